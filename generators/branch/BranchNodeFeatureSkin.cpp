@@ -71,7 +71,7 @@ bool CBranchNode::InterpolateSpineSamples(const SSkinVertex* pVertices, size_t n
         return true;
     }
     const float x = std::clamp(u, 0.0f, 1.0f) * static_cast<float>(n - 1);
-    const int32_t k = std::clamp(GenerationMode::TruncateToInt(x), 0, n - 1);
+    const int32_t k = std::clamp(EyeTruncToInt(x), 0, n - 1);
     const int32_t k1 = std::min(k + 1, n - 1);
     const float t = x - static_cast<float>(k);
     const SSkinVertex& a = pVertices[nStart + k];
@@ -266,9 +266,9 @@ void CBranchNode::AppendFeatureMeshPoints(std::vector<double>& vPoints, std::vec
     // Texture ranges that are not finite have no tiles to place meshes on.
     if (du == 0.0f || !std::isfinite(du) || !std::isfinite(vLast - vFirst))
         return;
-    const int32_t U = GenerationMode::TruncateToInt(std::round(std::fabs(du)));
+    const int32_t U = EyeTruncToInt(std::round(std::fabs(du)));
     const int32_t Vt = GenerationMode::ClampToInt(
-        static_cast<long long>(GenerationMode::TruncateToInt(std::round(std::fabs(vLast - vFirst)))) + 1);
+        static_cast<long long>(EyeTruncToInt(std::round(std::fabs(vLast - vFirst)))) + 1);
     const float uBase = std::floor(uFirst);
     const float vBase = std::floor(std::min(vFirst, vLast));
     // A feature point the user deleted stays in the list as a copy of point 0, so the numbers of the
@@ -288,7 +288,7 @@ void CBranchNode::AppendFeatureMeshPoints(std::vector<double>& vPoints, std::vec
                              1.0f)
                 : 0.0f;
         int32_t m =
-            std::min(nLodOffset + GenerationMode::TruncateToInt(static_cast<float>(nCount) * g), nCount - 1);
+            std::min(nLodOffset + EyeTruncToInt(static_cast<float>(nCount) * g), nCount - 1);
         while (m > 0 && pInfo->m_vLods[static_cast<size_t>(m)].m_vVertices.empty())
             --m;
         m = std::max(m, 0);
@@ -392,8 +392,8 @@ void CBranchNode::AppendFeatureMeshPoints(std::vector<double>& vPoints, std::vec
                                                 static_cast<double>(nLowCount) + 0.5);
                 };
                 const int32_t nRings =
-                    GenerationMode::ClampToInt(static_cast<long long>(GenerationMode::TruncateToInt(
-                                                   static_cast<float>(GenerationMode::TruncateToInt(
+                    GenerationMode::ClampToInt(static_cast<long long>(EyeTruncToInt(
+                                                   static_cast<float>(EyeTruncToInt(
                                                        static_cast<float>(h / fSpacing + 0.5))) *
                                                        fScaleV +
                                                    0.5f)) +
@@ -463,8 +463,8 @@ void CBranchNode::AppendFeatureDensityPoints(std::vector<double>& vPoints, std::
             }
         }
     }
-    const int32_t nColumns = GenerationMode::TruncateToInt(std::min(fColumns, fCap));
-    const int32_t nRows = GenerationMode::TruncateToInt(std::min(fRows, fCap));
+    const int32_t nColumns = EyeTruncToInt(std::min(fColumns, fCap));
+    const int32_t nRows = EyeTruncToInt(std::min(fRows, fCap));
     // While a growth frame is computed the painted points slide down with the grown part: a point
     // keeps only what is grown below it.
     const float fHidden =

@@ -40,7 +40,7 @@ bool CentreOnSurface(CBranchNode& rNode, CNode* pSurface, const EyeVec3& P, cons
             continue;
         vMin = EyeVec3(std::min(vMin.x, vHit.x), std::min(vMin.y, vHit.y), std::min(vMin.z, vHit.z));
         vMax = EyeVec3(std::max(vMax.x, vHit.x), std::max(vMax.y, vHit.y), std::max(vMax.z, vHit.z));
-        abQuarters[std::clamp(GenerationMode::TruncateToInt(t * 4.0f), 0, 3)] = true;
+        abQuarters[std::clamp(EyeTruncToInt(t * 4.0f), 0, 3)] = true;
     }
     if (!(abQuarters[0] && abQuarters[1] && abQuarters[2] && abQuarters[3]))
         return false;

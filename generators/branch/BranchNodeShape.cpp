@@ -41,7 +41,7 @@ void CBranchNode::ComputeShapeControlAnchor()
     else
     {
         const float f = static_cast<float>(m_vSpine.size() - 1) * b;
-        const int64_t i = GenerationMode::TruncateToInt(f);
+        const int64_t i = EyeTruncToInt(f);
         const SSpinePoint& rA = GetSpinePointClamped(i, m_vSpine);
         const SSpinePoint& rB = GetSpinePointClamped(i + 1, m_vSpine);
         const float s = f - static_cast<float>(i);

@@ -444,9 +444,9 @@ int32_t CBranchNode::ComputeRadialSegments(float fLodValue, int32_t nLevel)
     if (!std::isfinite(c))
         c = 0.0f;
     const int32_t b = GenerationMode::ClampToInt(
-        static_cast<long long>(GenerationMode::TruncateToInt(GetValueFloat(eRadialRelative) * c * c_fTwoPi)) +
+        static_cast<long long>(EyeTruncToInt(GetValueFloat(eRadialRelative) * c * c_fTwoPi)) +
         GetValueInt(eRadialAbsolute) + 1);
-    int32_t n = std::max(4, GenerationMode::TruncateToInt(
+    int32_t n = std::max(4, EyeTruncToInt(
                                 GetCurveValue(eDynamicLodRadialSegments, fLodValue) * static_cast<float>(b)));
     if (IsExtensionNode())
     {
@@ -458,7 +458,7 @@ int32_t CBranchNode::ComputeRadialSegments(float fLodValue, int32_t nLevel)
         return std::max(4, n);
     }
     return std::max(
-        4, GenerationMode::TruncateToInt(GetCurveValue(eResolutionRadial, 0.0f) * static_cast<float>(n)));
+        4, EyeTruncToInt(GetCurveValue(eResolutionRadial, 0.0f) * static_cast<float>(n)));
 }
 
 void CBranchNode::GetWindSettings(SBranchUvSettings& rSettings)
@@ -736,7 +736,7 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
     int32_t nSplitCount = -1;
     if (m_nSplitMode == 2)
     {
-        const int32_t g = std::max(GenerationMode::TruncateToInt(sSettings.m_fUTileCount + 0.5f), 1);
+        const int32_t g = std::max(EyeTruncToInt(sSettings.m_fUTileCount + 0.5f), 1);
         nSplitCount = std::max(f, 3 * g);
         while ((nSplitCount - 1) % g != 0)
             ++nSplitCount;
@@ -798,9 +798,9 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
         if (!bSubD)
         {
             int32_t b =
-                m_nSplitMode == 2 ? h : GenerationMode::TruncateToInt(static_cast<float>(h - 4) * t + 4.0f);
+                m_nSplitMode == 2 ? h : EyeTruncToInt(static_cast<float>(h - 4) * t + 4.0f);
             if (nSplitCount >= 0)
-                b = GenerationMode::TruncateToInt(static_cast<float>(nSplitCount - b) * rPoint.m_fPercent +
+                b = EyeTruncToInt(static_cast<float>(nSplitCount - b) * rPoint.m_fPercent +
                                                   static_cast<float>(b));
             // An extension's first ring continues its parent's last one vertex for vertex.
             if (j == 0 && t != 1.0f && IsExtensionNode())

@@ -100,7 +100,7 @@ float PeriodicOctaveNoise(const float afTable[c_nOctaveNoiseTableSize], float x)
     for (int o = 0; o < 4; ++o)
     {
         const int N = c_anCells[o];
-        int i = GenerationMode::TruncateToInt(f * static_cast<float>(N));
+        int i = EyeTruncToInt(f * static_cast<float>(N));
         if (i >= N || i < 0)
             i = 0;
         const int j = i == N - 1 ? 0 : i + 1;
@@ -760,7 +760,7 @@ void CBranchNode::ApplyJink()
     ReduceSeed(stream, static_cast<uint32_t>(GetValueInt(eJinkSeed)));
     const int32_t J = GenerationMode::ClampToInt(
         static_cast<long long>(GetValueInt(eJinkAbsolute)) +
-        GenerationMode::TruncateToInt(m_fSpineLength * 0.5f * GetValueFloat(eJinkRelative) + 0.5f));
+        EyeTruncToInt(m_fSpineLength * 0.5f * GetValueFloat(eJinkRelative) + 0.5f));
     if (J <= 0)
         return;
     const float g = 1.0f / static_cast<float>(J);
@@ -776,7 +776,7 @@ void CBranchNode::ApplyJink()
         const float c = GetCurveValue(eJinkAbsolute, p);
         const float e =
             std::clamp(static_cast<float>(nPrevious) / static_cast<float>(N) + fShare * c, 0.0f, 1.0f);
-        int32_t nEnd = GenerationMode::TruncateToInt(e * static_cast<float>(N));
+        int32_t nEnd = EyeTruncToInt(e * static_cast<float>(N));
         if (nEnd <= nPrevious)
             nEnd = nPrevious + 1;
         if (nEnd >= N)
@@ -817,21 +817,21 @@ void CBranchNode::SampleSpine(SBranchLodData& rLevel, float fLodValue)
     const float fLodScale = GetCurveValue(eDynamicLodLengthSegments, fLodValue);
     // Counts from curve values are truncated inside the int range (NaN counts 0) and summed in 64 bits.
     int32_t w =
-        GenerationMode::TruncateToInt(static_cast<float>(GetValueInt(eSegmentsLengthAbsolute)) * fLodScale);
+        EyeTruncToInt(static_cast<float>(GetValueInt(eSegmentsLengthAbsolute)) * fLodScale);
     const float fSizeScalar = GetSizeScalar();
     float d = fSizeScalar != 0.0f ? m_fSpineLength / fSizeScalar : 0.0f;
     if (GetValueChoice(eSegmentsRelativeBasis) == 1 && m_fStartRadius > 0.0f)
         d /= m_fStartRadius;
     w = GenerationMode::ClampToInt(
         static_cast<long long>(w) +
-        GenerationMode::TruncateToInt(GetValueFloat(eSegmentsLengthRelative) * d * fLodScale));
+        EyeTruncToInt(GetValueFloat(eSegmentsLengthRelative) * d * fLodScale));
     if (GetValueChoice(eSegmentsRelativeBasis) == 1 && static_cast<size_t>(std::max(w, 0)) > 100 * nAccurate)
     {
         m_bValidPosition = false;
         return;
     }
     if (m_pGenerator == nullptr || !m_pGenerator->m_bChildDependsOnParentDetail)
-        w = GenerationMode::TruncateToInt(static_cast<float>(w) * GetCurveValue(eResolutionLength, 0.0f));
+        w = EyeTruncToInt(static_cast<float>(w) * GetCurveValue(eResolutionLength, 0.0f));
 
     // Segment positions spread by the length curve.
     std::vector<float> vPositions;

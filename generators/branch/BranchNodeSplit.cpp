@@ -67,7 +67,7 @@ void CBranchNode::BuildSplitSkin(SBranchLodData& rLevel, const SBranchUvSettings
 
     const int32_t e = std::max(static_cast<int32_t>(sSettings.m_fUTileCount + 0.5f), 2);
     float beta = beta0;
-    int32_t g = GenerationMode::TruncateToInt(static_cast<float>(e) * beta + 0.5f);
+    int32_t g = EyeTruncToInt(static_cast<float>(e) * beta + 0.5f);
     if (g <= 0)
     {
         g = 1;

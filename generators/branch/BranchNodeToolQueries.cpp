@@ -139,7 +139,7 @@ bool CBranchNode::MapHitToLayer(int32_t nFirst, float a, float b, float& rfAroun
     const std::vector<SSpinePoint>& vSpine = m_sLod0.m_vSpine;
     if (vSpine.empty())
         return false;
-    const int32_t i = GenerationMode::TruncateToInt(static_cast<float>(vSpine.size() - 1) * rfAlong);
+    const int32_t i = EyeTruncToInt(static_cast<float>(vSpine.size() - 1) * rfAlong);
     const float R = i >= 0 && static_cast<size_t>(i) < vSpine.size() ? vSpine[static_cast<size_t>(i)].m_fRadius
                                                                        : vSpine.front().m_fRadius;
     rfRatio = m_fLod0Length / (R * 2.0f * std::numbers::pi_v<float>);

@@ -21,7 +21,7 @@ namespace
 // The spine index of a fraction of N points.
 int32_t BendIndex(int32_t N, float f)
 {
-    return GenerationMode::TruncateToInt(std::floor(static_cast<float>(N - 1) * f + 0.5f));
+    return EyeTruncToInt(std::floor(static_cast<float>(N - 1) * f + 0.5f));
 }
 
 // The rotation turning (0, 0, 1) into d, rolled about d so that its first axis lines up with vFirst.
@@ -209,7 +209,7 @@ void CBranchNode::ApplyBends()
         const int32_t N = static_cast<int32_t>(m_vSpine.size());
         const int32_t E = N - 1;
         const int32_t m = BendIndex(N, rBend.m_fPivot);
-        int32_t g = GenerationMode::TruncateToInt(std::floor(static_cast<float>(E) * rBend.m_fGrab + 0.5f));
+        int32_t g = EyeTruncToInt(std::floor(static_cast<float>(E) * rBend.m_fGrab + 0.5f));
         if (g == m)
             g = m + 1;
         const int32_t nStop = std::min(E, g);

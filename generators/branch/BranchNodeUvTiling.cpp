@@ -436,7 +436,7 @@ void CBranchNode::ComputePatchRowVCoords(std::vector<SSpinePoint>& vSpine, int32
             o = RowLength(a);
         }
     }
-    rTiling.m_nFirstRowV = GenerationMode::TruncateToInt(std::round(vBreaks.front().second));
+    rTiling.m_nFirstRowV = EyeTruncToInt(std::round(vBreaks.front().second));
 
     for (SSpinePoint& rPoint : vSpine)
         for (size_t j = 0; j + 1 < vBreaks.size(); ++j)

@@ -71,7 +71,7 @@ float CBranchNode::AddWeldLeadIn(SBranchLodData& rLevel, float fLodValue, float 
     SBranchWeldData& rWeld = *m_pWeld;
     // The lead-in count of level 0 comes from the weld offset and the weld segment scalar.
     int32_t R =
-        GenerationMode::TruncateToInt(GetValueFloat(eWeldingOffset) * GetValueFloat(c_nRecordWeldScalar) *
+        EyeTruncToInt(GetValueFloat(eWeldingOffset) * GetValueFloat(c_nRecordWeldScalar) *
                                       static_cast<float>(rWeld.m_vOuter.size())) /
         2;
     if (R <= 1)
@@ -283,7 +283,7 @@ void CBranchNode::BlendWeldFrames(SBranchLodData& rLevel)
             // The base ring's frame at the same ring fraction.
             const int32_t n0 = vSpine[0].m_nRingCount;
             const float x = static_cast<float>(n0 - 1) * t;
-            const int32_t a = std::clamp(GenerationMode::TruncateToInt(x), 0, std::max(n0 - 1, 0));
+            const int32_t a = std::clamp(EyeTruncToInt(x), 0, std::max(n0 - 1, 0));
             const int32_t b = std::min(a + 1, n0 - 1);
             const SSkinVertex& rA = rSkin.m_pVertices[vSpine[0].m_nRingStart + a];
             const SSkinVertex& rB = rSkin.m_pVertices[vSpine[0].m_nRingStart + b];
@@ -340,7 +340,7 @@ bool CBranchNode::SampleWeldRing(const std::vector<SSkinVertex>& vRing, float u,
         return true;
     }
     const float x = std::clamp(u, 0.0f, 1.0f) * static_cast<float>(m - 1);
-    const int32_t j = std::clamp(GenerationMode::TruncateToInt(x), 0, m - 1);
+    const int32_t j = std::clamp(EyeTruncToInt(x), 0, m - 1);
     if (j == m - 1)
     {
         rOut = vRing.back();

@@ -413,11 +413,11 @@ void CSpineNode::PrepareCap(SSpineLod& rLevel, float fLodPosition, int32_t nPart
         int32_t g =
             nStyle == 1 || nStyle == 3
                 ? GetValueInt(eSegmentsCap)
-                : GenerationMode::TruncateToInt(static_cast<float>(GetValueInt(eSegmentsCap)) *
+                : EyeTruncToInt(static_cast<float>(GetValueInt(eSegmentsCap)) *
                                                 (fSize != 0.0f ? m_fBaseRadius / fSize : 0.0f) * 0.5f);
-        g = GenerationMode::TruncateToInt(static_cast<float>(g) * GetCurveValue(eLodCapRings, fLodPosition));
+        g = EyeTruncToInt(static_cast<float>(g) * GetCurveValue(eLodCapRings, fLodPosition));
         const int32_t t =
-            GenerationMode::TruncateToInt(GetValueFloat(eSegmentsMultiplier) * static_cast<float>(g) *
+            EyeTruncToInt(GetValueFloat(eSegmentsMultiplier) * static_cast<float>(g) *
                                           GetCurveValue(eLodSegmentMultiplier, fLodPosition));
         rCap.m_nRingCount = std::max(t, 1) + 1;
         rCap.m_pOwner = this;

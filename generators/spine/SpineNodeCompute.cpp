@@ -485,7 +485,7 @@ void CSpineNode::ComputeBreaks(const int32_t anStopIndices[3], float a, float b)
                 m_asBreak[0].m_bBroken = true;
                 m_asBreak[0].m_fSpot = c;
             }
-            else if (GenerationMode::TruncateToInt(static_cast<float>(Count(0) - 1) * c) <
+            else if (EyeTruncToInt(static_cast<float>(Count(0) - 1) * c) <
                      m_nBifurcationIndex)
             {
                 m_bBifurcated = false;

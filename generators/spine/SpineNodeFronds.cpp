@@ -708,7 +708,7 @@ bool CSpineNode::MapMeshToFrond(int32_t nMesh, SSpineLod& rLevel, float fLodPosi
     m_nFrondMeshInUse = nMesh;
     const float q =
         1.0f - GetValueFloat(eLodFrondMeshIndex) * GetCurveValue(eLodFrondMeshIndex, fLodPosition);
-    int32_t nLevel = std::clamp(GenerationMode::TruncateToInt(q * 2.0f + 0.5f), 0, 2);
+    int32_t nLevel = std::clamp(EyeTruncToInt(q * 2.0f + 0.5f), 0, 2);
     nLevel = std::min(nLevel, static_cast<int32_t>(pMesh->m_vLods.size()) - 1);
     while (nLevel >= 1 && pMesh->m_vLods[static_cast<size_t>(nLevel)].m_vVertices.empty())
         --nLevel;

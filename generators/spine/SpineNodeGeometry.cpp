@@ -322,7 +322,7 @@ void CSpineNode::BuildLevelSamples(SSpineLod& rLevel, float fLodValue)
                             : GetValueFloat(eSegmentsLength) * (fSize != 0.0f ? L / fSize : 0.0f) * 0.04f;
         const int32_t n =
             std::max(m_bBifurcated ? 2 : 1,
-                     GenerationMode::TruncateToInt(b * GetCurveValue(eLodLengthSegments, fLodValue) *
+                     EyeTruncToInt(b * GetCurveValue(eLodLengthSegments, fLodValue) *
                                                    GetValueFloat(eSegmentsMultiplier) *
                                                    GetCurveValue(eLodSegmentMultiplier, fLodValue)));
         std::vector<float> v;

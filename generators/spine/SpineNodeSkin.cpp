@@ -213,7 +213,7 @@ void CSpineNode::BuildRings(SSpineLod& rLevel, float fLodPosition, int32_t nPart
     if (nStyle == 1 || nStyle == 3)
         b = GetValueInt(eSegmentsRadial) + 1;
     else
-        b = GenerationMode::TruncateToInt(
+        b = EyeTruncToInt(
             static_cast<float>(GetValueInt(eSegmentsRadial)) *
             (fSize != 0.0f ? std::sqrt(std::max(0.0f, m_fReferenceRadius / fSize)) : 0.0f) * 2.0f);
     if (b > 10000)
@@ -223,10 +223,10 @@ void CSpineNode::BuildRings(SSpineLod& rLevel, float fLodPosition, int32_t nPart
     }
     // Every conversion saturates (NaN gives 0), and a ring keeps to the usable bound whatever the
     // multipliers, so that a broken or huge value read from a file cannot overflow a count.
-    b = GenerationMode::TruncateToInt(static_cast<float>(b) *
+    b = EyeTruncToInt(static_cast<float>(b) *
                                       GetCurveValue(eLodRadialSegments, fLodPosition));
     const int32_t f =
-        std::clamp(GenerationMode::TruncateToInt(static_cast<float>(b) * GetValueFloat(eSegmentsMultiplier) *
+        std::clamp(EyeTruncToInt(static_cast<float>(b) * GetValueFloat(eSegmentsMultiplier) *
                                                  GetCurveValue(eLodSegmentMultiplier, fLodPosition)),
                    4, c_nMostRingVertices);
     BuildFlares(rLevel, nPart);
@@ -242,7 +242,7 @@ void CSpineNode::BuildRings(SSpineLod& rLevel, float fLodPosition, int32_t nPart
             c = std::max(5, f % 2 == 1 ? f : f + 1);
         else
             c = std::clamp(
-                GenerationMode::TruncateToInt(
+                EyeTruncToInt(
                     static_cast<float>(f - 4) * GetCurveValue(eSegmentsRadial, vPoints[i].m_fPercent) + 4.0f),
                 4, c_nMostRingVertices);
         if (m_bBifurcated)

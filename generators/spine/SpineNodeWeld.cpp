@@ -95,7 +95,7 @@ void CSpineNode::SampleBaseRing(const SSpineLod& rLevel, float fFraction, int32_
     if (n <= 0)
         return;
     const float x = static_cast<float>(n - 1) * fFraction;
-    const int32_t i0 = std::clamp(GenerationMode::TruncateToInt(x), 0, n - 1);
+    const int32_t i0 = std::clamp(EyeTruncToInt(x), 0, n - 1);
     const int32_t i1 = std::min(i0 + 1, n - 1);
     const float f = x - static_cast<float>(i0);
     const SSkinVertex& a = rPart.m_pBranchSkin->m_pVertices[rPoint.m_nRingStart + i0];

@@ -143,7 +143,7 @@ bool CGenAlgBifurcation::Generate(uint32_t nSeed, std::vector<SPlacement>& vList
     pParent->FindBifurcations(fThreshold, 0.25f, fSpacing / 2.0f, fLocality, vPoints, bBeforeBends);
 
     // Children alternate to either side of the alignment angle, starting on a side drawn per parent.
-    int c = TruncateToInt(NextRandom(streams.m_nPlacement) * 1000.0f);
+    int c = EyeTruncToInt(NextRandom(streams.m_nPlacement) * 1000.0f);
 
     bool bAccepted = false;
     float fPreviousAngle = 0.0f;
@@ -266,7 +266,7 @@ bool CGenAlgFlood::Generate(uint32_t nSeed, std::vector<SPlacement>& vList, floa
     const size_t nStart = vList.size();
 
     const auto [A, R] = EvaluateCounts(pParent, streams.m_nPlacement);
-    const int nCount = TruncateToCount(L * R + static_cast<float>(TruncateToInt(A)));
+    const int nCount = TruncateToCount(L * R + static_cast<float>(EyeTruncToInt(A)));
     for (int i = 0; i < nCount; ++i)
     {
         const float r1 = NextRandom(streams.m_nPlacement);
@@ -307,7 +307,7 @@ bool CGenAlgParent::Generate(uint32_t nSeed, std::vector<SPlacement>& vList, flo
     const size_t nStart = vList.size();
 
     const auto [A, R] = EvaluateCounts(pParent, streams.m_nPlacement);
-    const long long nSum = static_cast<long long>(TruncateToInt(A)) + TruncateToInt(L * R);
+    const long long nSum = static_cast<long long>(EyeTruncToInt(A)) + EyeTruncToInt(L * R);
     const int nCount = static_cast<int>(std::min<long long>(nSum, INT_MAX));
     for (int i = 0; i < nCount; ++i)
     {

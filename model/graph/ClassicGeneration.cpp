@@ -12,7 +12,6 @@
 using GenerationMode::c_nMaxChildrenPerParent;
 using GenerationMode::CapChildCount;
 using GenerationMode::TruncateToCount;
-using GenerationMode::TruncateToInt;
 
 CGenerationAlgorithm* CreateClassicAlgorithm(CGenerator* pGenerator)
 {
@@ -208,9 +207,9 @@ void CGenAlgClassic::StepDensity(bool bIncrease)
     if (m_pStyleProperty->GetInt() == eStyleRelative)
         fNew = fValue * (bIncrease ? 1.1f : 0.9f);
     else if (bIncrease)
-        fNew = static_cast<float>(static_cast<long long>(TruncateToInt(fValue + 0.5f)) + 1);
+        fNew = static_cast<float>(static_cast<long long>(EyeTruncToInt(fValue + 0.5f)) + 1);
     else
-        fNew = static_cast<float>(std::max(0LL, static_cast<long long>(TruncateToInt(fValue + 0.5f)) - 1));
+        fNew = static_cast<float>(std::max(0LL, static_cast<long long>(EyeTruncToInt(fValue + 0.5f)) - 1));
     StepValue(pProperty, fNew);
 }
 
@@ -246,7 +245,7 @@ bool CGenAlgClassic::Generate(uint32_t nSeed, std::vector<SPlacement>& vList, fl
     // kept at the per-parent limit.
     bool bCapped = false;
     const int n =
-        CapChildCount(static_cast<long long>(e) + TruncateToInt(bRelative ? L * B * 0.025f : B), bCapped);
+        CapChildCount(static_cast<long long>(e) + EyeTruncToInt(bRelative ? L * B * 0.025f : B), bCapped);
 
     const auto [fFirst, fLast] = EvaluateBoundaries(pParent, streams, pFirst, pLast);
 
@@ -296,7 +295,7 @@ bool CGenAlgClassic::Generate(uint32_t nSeed, std::vector<SPlacement>& vList, fl
         // Step placements: values shared by both kinds.
         const float U = EvaluateForParent(m_pStepsNumberProperty, pParent, streams.m_nPlacement);
         const float fSigma = EvaluateForParent(m_pStepsSpreadProperty, pParent, streams.m_nPlacement);
-        const int E = CapChildCount(TruncateToInt(bRelative ? L * U * 0.025f : U), bCapped);
+        const int E = CapChildCount(EyeTruncToInt(bRelative ? L * U * 0.025f : U), bCapped);
         if (E > 0)
         {
             std::vector<float> S;
@@ -315,7 +314,7 @@ bool CGenAlgClassic::Generate(uint32_t nSeed, std::vector<SPlacement>& vList, fl
             else
             {
                 T = bRelative
-                        ? CapChildCount(static_cast<long long>(TruncateToInt(B / U + 0.5f)) * E + e, bCapped)
+                        ? CapChildCount(static_cast<long long>(EyeTruncToInt(B / U + 0.5f)) * E + e, bCapped)
                         : n;
                 if (T <= 0)
                 {
@@ -368,7 +367,7 @@ bool CGenAlgClassic::Generate(uint32_t nSeed, std::vector<SPlacement>& vList, fl
                     long long c = 0;
                     if (bPerStep)
                     {
-                        c = TruncateToInt(m_pFrequencyProperty->EvaluateProfileCurve(fS0) * B);
+                        c = EyeTruncToInt(m_pFrequencyProperty->EvaluateProfileCurve(fS0) * B);
                         if (bDoubled)
                             c *= 2;
                         c += e;
@@ -383,7 +382,7 @@ bool CGenAlgClassic::Generate(uint32_t nSeed, std::vector<SPlacement>& vList, fl
                         {
                             const float fShare =
                                 vWeights[static_cast<size_t>(i)] / H * static_cast<float>(T) + fCarry;
-                            c = TruncateToInt(fShare + 0.5f);
+                            c = EyeTruncToInt(fShare + 0.5f);
                             fCarry = fShare - static_cast<float>(c);
                         }
                         if (bDoubled)

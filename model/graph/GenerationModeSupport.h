@@ -3,6 +3,7 @@
 // intervals and split points: the option sets of their curve properties, safe truncation of
 // counts, and the property-list questions every mode answers.
 
+#include "eye/EyeMath.h"
 #include "eye/EyeProperty.h"
 #include "model/graph/GenerationAlgorithm.h"
 
@@ -72,23 +73,10 @@ inline CGenerationAlgorithm::SCurveDefaults MakeCurveDefaults(float fValue, uint
     return d;
 }
 
-// int(v): truncation toward zero, kept inside the int range (NaN gives 0), so that a huge or broken
-// curve value cannot overflow a count.
-inline int TruncateToInt(float v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= static_cast<float>(INT_MAX))
-        return INT_MAX;
-    if (v <= static_cast<float>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(v);
-}
-
 // A count: the truncated value, at least 0.
 inline int TruncateToCount(float v)
 {
-    const int n = TruncateToInt(v);
+    const int n = EyeTruncToInt(v);
     return n > 0 ? n : 0;
 }
 

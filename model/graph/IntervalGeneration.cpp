@@ -131,7 +131,7 @@ bool CGenAlgInterval::Generate(uint32_t nSeed, std::vector<SPlacement>& vList, f
     const bool bGroup = ReadPropertyInt(m_pAlignStyleProperty) == eAlignGroup;
     const float G = (bAlign && bGroup) ? ComputeAlignAngle(0.0f, pParent) - 0.25f : 0.0f;
     const bool bBalance = ReadPropertyBool(m_pBalanceProperty);
-    const int nLimit = m_pLimitProperty != nullptr ? TruncateToInt(m_pLimitProperty->m_fValue + 0.5f) : 0;
+    const int nLimit = m_pLimitProperty != nullptr ? EyeTruncToInt(m_pLimitProperty->m_fValue + 0.5f) : 0;
     const float z = EvaluateForParent(m_pSpiralProperty, pParent, streams.m_nPlacement) * 0.1f;
     const float W = EvaluateForParent(m_pSweepProperty, pParent, streams.m_nSpiral);
 
@@ -147,8 +147,8 @@ bool CGenAlgInterval::Generate(uint32_t nSeed, std::vector<SPlacement>& vList, f
                 if (bAlign)
                     a = bGroup ? G : ComputeAlignAngle(v, pParent) - 0.25f;
                 const float K = EvaluateForParent(m_pCountProperty, pParent, streams.m_nPlacement);
-                const int n = TruncateToInt(EvaluateRawProfile(m_pCountProperty, v) *
-                                            static_cast<float>(TruncateToInt(K)));
+                const int n = EyeTruncToInt(EvaluateRawProfile(m_pCountProperty, v) *
+                                            static_cast<float>(EyeTruncToInt(K)));
                 const float o = (bBalance && k % 2 == 1 && n > 0) ? 0.5f / static_cast<float>(n) : 0.0f;
                 const float fStep = n < 3 ? 0.5f : 1.0f / static_cast<float>(n);
                 const float fSpreadProfile = m_pSpreadProperty->EvaluateProfileCurve(v);

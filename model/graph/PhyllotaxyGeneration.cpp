@@ -139,7 +139,7 @@ bool CGenAlgPhyllotaxy::Generate(uint32_t nSeed, std::vector<SPlacement>& vList,
     const bool bGroup = ReadPropertyInt(m_pAlignStyleProperty) == eAlignGroup;
     const float G = (bAlign && bGroup) ? ComputeAlignAngle(0.0f, pParent) - 0.25f : 0.0f;
     const int nStyle = ReadPropertyInt(m_pStyleProperty);
-    const int nLimit = m_pLimitProperty != nullptr ? TruncateToInt(m_pLimitProperty->m_fValue + 0.5f) : 0;
+    const int nLimit = m_pLimitProperty != nullptr ? EyeTruncToInt(m_pLimitProperty->m_fValue + 0.5f) : 0;
 
     if (fFirst <= fLast)
     {
@@ -210,9 +210,9 @@ bool CGenAlgPhyllotaxy::Generate(uint32_t nSeed, std::vector<SPlacement>& vList,
                 }
                 case eStyleWhorled:
                 {
-                    const int M = TruncateToInt(
+                    const int M = EyeTruncToInt(
                         EvaluateForParent(m_pChildrenPerNodeProperty, pParent, streams.m_nPlacement));
-                    const int c = TruncateToInt(EvaluateRawProfile(m_pChildrenPerNodeProperty, v) *
+                    const int c = EyeTruncToInt(EvaluateRawProfile(m_pChildrenPerNodeProperty, v) *
                                                 static_cast<float>(M));
                     const float fStep = c < 3 ? 0.5f : 1.0f / static_cast<float>(c);
                     for (int i = 0; i < c; ++i)

@@ -77,7 +77,7 @@ void StepNumber(const SNumberModeProperties& p, bool bIncrease)
 {
     if (p.m_pNumber == nullptr)
         return;
-    const int n = TruncateToInt(p.m_pNumber->m_fValue + 0.5f);
+    const int n = EyeTruncToInt(p.m_pNumber->m_fValue + 0.5f);
     const int nNew = bIncrease ? n + 1 : std::max(0, n - 1);
     CGenerationAlgorithm::StepValue(p.m_pNumber, static_cast<float>(nNew));
 }
@@ -101,12 +101,12 @@ bool GenerateNumber(const CGenerationAlgorithm& alg, const SNumberModeProperties
     {
         const float a = alg.EvaluateForParent(p.m_pNumber, pParent, streams.m_nPlacement);
         const float r = alg.GetLengthRatio(pParent);
-        d = e + TruncateToInt(r * a + 0.5f);
+        d = e + EyeTruncToInt(r * a + 0.5f);
     }
     else
     {
         const float b = alg.EvaluateForParent(p.m_pNumber, pParent, streams.m_nPlacement);
-        d = e + TruncateToInt(b);
+        d = e + EyeTruncToInt(b);
     }
 
     const auto [fFirst, fLast] = alg.EvaluateBoundaries(pParent, streams, pFirst, pLast);
@@ -135,7 +135,7 @@ bool GenerateNumber(const CGenerationAlgorithm& alg, const SNumberModeProperties
         int nCount = d;
         if (k > 1)
             nCount =
-                TruncateToInt((static_cast<float>(k - 1) * (1.0f - f) + 1.0f) * static_cast<float>(d) + 0.5f);
+                EyeTruncToInt((static_cast<float>(k - 1) * (1.0f - f) + 1.0f) * static_cast<float>(d) + 0.5f);
 
         float u = 0.0f;
         float fSmallest = 0.0f;

@@ -85,7 +85,7 @@ void StepSteps(const SStepModeProperties& p, bool bIncrease)
 {
     if (p.m_pSteps == nullptr)
         return;
-    const int n = TruncateToInt(p.m_pSteps->m_fValue + 0.5f);
+    const int n = EyeTruncToInt(p.m_pSteps->m_fValue + 0.5f);
     const int nNew = bIncrease ? n + 1 : std::max(0, n - 1);
     CGenerationAlgorithm::StepValue(p.m_pSteps, static_cast<float>(nNew));
 }
@@ -110,7 +110,7 @@ bool GenerateSteps(const CGenerationAlgorithm& alg, const SStepModeProperties& p
 
     const float fSteps = alg.EvaluateForParent(p.m_pSteps, pParent, streams.m_nPlacement);
     const int n =
-        bProportional ? TruncateToInt(fSteps * alg.GetLengthRatio(pParent) + 0.5f) : TruncateToInt(fSteps);
+        bProportional ? EyeTruncToInt(fSteps * alg.GetLengthRatio(pParent) + 0.5f) : EyeTruncToInt(fSteps);
 
     const float fSigma = alg.EvaluateForParent(p.m_pPerStepSpread, pParent, streams.m_nPlacement);
     const float N = alg.EvaluateForParent(p.m_pPerStepNumber, pParent, streams.m_nPlacement);
@@ -131,7 +131,7 @@ bool GenerateSteps(const CGenerationAlgorithm& alg, const SStepModeProperties& p
             const float fStep = P[static_cast<size_t>(i)];
             const float fAbsoluteStep = fFirst + (fLast - fFirst) * fStep;
 
-            int c = TruncateToInt(p.m_pPerStepNumber->EvaluateProfileCurve(fStep) * N);
+            int c = EyeTruncToInt(p.m_pPerStepNumber->EvaluateProfileCurve(fStep) * N);
             const bool bDoubled = k > 1 && f < fAbsoluteStep;
             if (bDoubled)
                 c *= 2;
