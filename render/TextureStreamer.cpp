@@ -1,6 +1,7 @@
 // Background loading of material textures: the request queue, the worker and the image combination.
 #include "render/TextureStreamer.h"
 
+#include "eye/EyeImageBudget.h"
 #include "eye/EyeSysApp.h"
 
 #include <FreeImage.h>
@@ -66,7 +67,7 @@ FIBITMAP* LoadImageFile(const std::string& strPath)
         nFlags = ICO_MAKEALPHA;
     else if (eFormat == FIF_JPEG)
         nFlags = JPEG_ACCURATE | JPEG_EXIFROTATE;
-    return FreeImage_Load(eFormat, szPath, nFlags);
+    return LoadImageWithinBudget(szPath, eFormat, nFlags);
 }
 
 // Scales to the target size and brings standard images to 32 bits per pixel.
