@@ -4,6 +4,7 @@
 
 #include "assets/FbxSceneLoader.h"
 #include "platform/OpenGL.h"
+#include "support/AddressSpaceBound.h"
 #include "support/FbxCameraFixture.h"
 #include "support/TestEnvironment.h"
 
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -316,3 +318,66 @@ TEST_F(FbxSceneLoaderTest, FilesThatCannotBeReadLeaveNoCameras)
     EXPECT_FALSE(m_pScene->EvaluateCurrentCamera(sView));
 }
 } // namespace
+
+namespace
+{
+// The fixture text with an object connected to itself (the first model), or a model connected to its
+// own camera attribute and back.
+std::string CyclicFbxText(bool bSelf)
+{
+    std::string strText = FbxFixtureText(MovingCameraScene());
+    const size_t uiModel = strText.find("Model: ");
+    const size_t uiAttribute = strText.find("NodeAttribute: ");
+    if (uiModel == std::string::npos || uiAttribute == std::string::npos)
+        return std::string();
+    const std::string strModel = strText.substr(uiModel + 7, strText.find(',', uiModel) - uiModel - 7);
+    const std::string strAttribute =
+        strText.substr(uiAttribute + 15, strText.find(',', uiAttribute) - uiAttribute - 15);
+    const std::string strExtra = bSelf ? "\tC: \"OO\"," + strModel + "," + strModel + "\n"
+                                       : "\tC: \"OO\"," + strModel + "," + strAttribute + "\n";
+    const size_t uiConnections = strText.find("Connections:");
+    const size_t uiBrace = strText.find('\n', uiConnections);
+    strText.insert(uiBrace + 1, strExtra);
+    return strText;
+}
+} // namespace
+
+// Object connections that run in a circle made the FBX reader recurse without end: such a file is
+// refused with a reason, in a child process first so that a crash shows as a failure.
+TEST_F(FbxSceneLoaderTest, ConnectionsInACircleAreRefused)
+{
+    for (const bool bSelf : {true, false})
+    {
+        SCOPED_TRACE(bSelf ? "connected to itself" : "two objects connected both ways");
+        const std::string strText = CyclicFbxText(bSelf);
+        ASSERT_FALSE(strText.empty());
+        const std::string strPath = m_cDir.filePath(bSelf ? "self.fbx" : "pair.fbx").toStdString();
+        {
+            std::ofstream cFile(strPath, std::ios::binary);
+            cFile << strText;
+        }
+        EXPECT_TRUE(RunsWithinAddressSpace(size_t(1) << 30,
+                                           [&]()
+                                           {
+                                               alarm(20);
+                                               TFbxSceneHolder pScene;
+                                               CreateFbxScene(pScene, strPath);
+                                               if (!pScene || pScene->ImportScene())
+                                                   _exit(4);
+                                           }));
+        if (HasFailure())
+            continue;
+        CreateFbxScene(m_pScene, strPath);
+        ASSERT_TRUE(m_pScene);
+        EXPECT_FALSE(m_pScene->ImportScene());
+        EXPECT_NE(m_pScene->GetImportError().find("circle"), std::string::npos) << m_pScene->GetImportError();
+        EXPECT_EQ(m_pScene->GetCameraCount(), 0);
+    }
+    // The same scene without the extra connection still imports.
+    const std::string strPath = m_cDir.filePath("plain.fbx").toStdString();
+    ASSERT_TRUE(WriteFbxFixture(strPath, MovingCameraScene()));
+    CreateFbxScene(m_pScene, strPath);
+    ASSERT_TRUE(m_pScene);
+    EXPECT_TRUE(m_pScene->ImportScene()) << m_pScene->GetImportError();
+    EXPECT_EQ(m_pScene->GetCameraCount(), 1);
+}
