@@ -319,29 +319,6 @@ TEST_F(FbxSceneLoaderTest, FilesThatCannotBeReadLeaveNoCameras)
 }
 } // namespace
 
-namespace
-{
-// The fixture text with an object connected to itself (the first model), or a model connected to its
-// own camera attribute and back.
-std::string CyclicFbxText(bool bSelf)
-{
-    std::string strText = FbxFixtureText(MovingCameraScene());
-    const size_t uiModel = strText.find("Model: ");
-    const size_t uiAttribute = strText.find("NodeAttribute: ");
-    if (uiModel == std::string::npos || uiAttribute == std::string::npos)
-        return std::string();
-    const std::string strModel = strText.substr(uiModel + 7, strText.find(',', uiModel) - uiModel - 7);
-    const std::string strAttribute =
-        strText.substr(uiAttribute + 15, strText.find(',', uiAttribute) - uiAttribute - 15);
-    const std::string strExtra = bSelf ? "\tC: \"OO\"," + strModel + "," + strModel + "\n"
-                                       : "\tC: \"OO\"," + strModel + "," + strAttribute + "\n";
-    const size_t uiConnections = strText.find("Connections:");
-    const size_t uiBrace = strText.find('\n', uiConnections);
-    strText.insert(uiBrace + 1, strExtra);
-    return strText;
-}
-} // namespace
-
 // Object connections that run in a circle made the FBX reader recurse without end: such a file is
 // refused with a reason, in a child process first so that a crash shows as a failure.
 TEST_F(FbxSceneLoaderTest, ConnectionsInACircleAreRefused)
@@ -349,7 +326,7 @@ TEST_F(FbxSceneLoaderTest, ConnectionsInACircleAreRefused)
     for (const bool bSelf : {true, false})
     {
         SCOPED_TRACE(bSelf ? "connected to itself" : "two objects connected both ways");
-        const std::string strText = CyclicFbxText(bSelf);
+        const std::string strText = CyclicFbxFixtureText(bSelf);
         ASSERT_FALSE(strText.empty());
         const std::string strPath = m_cDir.filePath(bSelf ? "self.fbx" : "pair.fbx").toStdString();
         {
