@@ -278,9 +278,10 @@ void ReadTextFbxConnections(const std::string& strText, std::vector<TFbxConnecti
     }
 }
 
-// Whether the file's object connections run in a circle (an object connected to itself, or to an
-// object below it): Assimp follows them without end.
-bool FbxConnectionsFormCycle(const std::string& strFileName)
+// Why the file must not reach Assimp, or nothing: its object connections run in a circle (an object
+// connected to itself, or to an object below it), which Assimp follows without end, or its binary node
+// records cannot be followed.
+std::string FbxConnectionsProblem(const std::string& strFileName)
 {
     std::ifstream cFile(strFileName, std::ios::binary);
     const std::string strBytes((std::istreambuf_iterator<char>(cFile)), std::istreambuf_iterator<char>());
@@ -288,7 +289,7 @@ bool FbxConnectionsFormCycle(const std::string& strFileName)
     if (strBytes.compare(0, 18, "Kaydara FBX Binary") == 0)
     {
         if (!ReadBinaryFbxConnections(strBytes, vConnections))
-            return true;
+            return "its node records are damaged";
     }
     else
         ReadTextFbxConnections(strBytes, vConnections);
@@ -316,7 +317,7 @@ bool FbxConnectionsFormCycle(const std::string& strFileName)
             const std::string strParent = it->second[uiNext++];
             int& rnState = mapState[strParent];
             if (rnState == 1)
-                return true;
+                return "its object connections run in a circle";
             if (rnState == 0)
             {
                 rnState = 1;
@@ -324,7 +325,7 @@ bool FbxConnectionsFormCycle(const std::string& strFileName)
             }
         }
     }
-    return false;
+    return std::string();
 }
 } // namespace
 
@@ -428,9 +429,9 @@ bool CFbxSceneLoader::ImportScene()
     s.m_cImporter.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_CAMERAS, true);
     s.m_cImporter.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_ANIMATIONS, true);
     // Assimp follows object connections without end when they run in a circle.
-    if (FbxConnectionsFormCycle(m_strFileName))
+    if (const std::string strProblem = FbxConnectionsProblem(m_strFileName); !strProblem.empty())
     {
-        m_strImportError = "its object connections run in a circle";
+        m_strImportError = strProblem;
         m_nStatus = eStatusNotLoadable;
         return false;
     }
