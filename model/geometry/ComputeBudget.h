@@ -12,6 +12,9 @@ struct SComputeBudget
 {
     // Bytes a generator's nodes and their geometry may take in one pass.
     static constexpr std::size_t c_uiGeneratorBytes = std::size_t(256) << 20;
+    // What a node takes besides its own object (child list, spine points, its smallest skins), counted
+    // with each node before it is made.
+    static constexpr std::size_t c_uiNodeAllowanceBytes = 2048;
 
     // Starts a pass: nothing reserved, nothing refused.
     void Reset();

@@ -192,7 +192,8 @@ bool CGenerator::GeneratePlacements(uint32_t nSeedAddend, std::vector<SPlacement
     // The nodes of the new placements are reserved from the budget before any of them is made.
     if (vList.size() > nStart &&
         !m_sComputeBudget.Reserve((vList.size() - nStart) *
-                                  (m_pTemplateNode->GetInstanceSize() + sizeof(SPlacement))))
+                                  (m_pTemplateNode->GetInstanceSize() + sizeof(SPlacement) +
+                                   SComputeBudget::c_uiNodeAllowanceBytes)))
     {
         m_bBudgetByCount.store(true, std::memory_order_relaxed);
         vList.resize(nStart);
