@@ -91,8 +91,9 @@ int32_t SizeLimit(int32_t nCode)
 }
 
 // 16 x 16 texels of one colour given as 0xAARRGGBB in memory order blue, green, red, alpha.
-uint8_t* MakePlaceholder(uint32_t uiColor)
+uint8_t* MakePlaceholder(uint32_t uiColor, size_t& ruiBytes)
 {
+    ruiBytes = 16 * 16 * 4;
     uint8_t* pPixels = new uint8_t[16 * 16 * 4];
     for (int i = 0; i < 16 * 16; ++i)
         std::memcpy(pPixels + 4 * i, &uiColor, 4);
@@ -375,21 +376,22 @@ void CAssets::BuildCombinedTexture(SMaterial& rMaterial, int nCombined, int nRgb
         {
             sRequest.m_pPixels = new uint8_t[rMaterial.m_vPlaceholder.size()];
             std::copy(rMaterial.m_vPlaceholder.begin(), rMaterial.m_vPlaceholder.end(), sRequest.m_pPixels);
+            sRequest.m_uiPixelBytes = rMaterial.m_vPlaceholder.size();
             sRequest.m_fWidth = float(rMaterial.m_nPlaceholderSizeX);
             sRequest.m_fHeight = float(rMaterial.m_nPlaceholderSizeY);
         }
         break;
     case eTexNormalGloss:
-        sRequest.m_pPixels = MakePlaceholder(rMaterial.m_uiPlaceholderNormalGloss);
+        sRequest.m_pPixels = MakePlaceholder(rMaterial.m_uiPlaceholderNormalGloss, sRequest.m_uiPixelBytes);
         break;
     case eTexSpecularMetal:
-        sRequest.m_pPixels = MakePlaceholder(rMaterial.m_uiPlaceholderSpecularMetal);
+        sRequest.m_pPixels = MakePlaceholder(rMaterial.m_uiPlaceholderSpecularMetal, sRequest.m_uiPixelBytes);
         break;
     case eTexSubsurface:
-        sRequest.m_pPixels = MakePlaceholder(rMaterial.m_uiPlaceholderSubsurface);
+        sRequest.m_pPixels = MakePlaceholder(rMaterial.m_uiPlaceholderSubsurface, sRequest.m_uiPixelBytes);
         break;
     case eTexCustom2Height:
-        sRequest.m_pPixels = MakePlaceholder(0x80FFFFFFu);
+        sRequest.m_pPixels = MakePlaceholder(0x80FFFFFFu, sRequest.m_uiPixelBytes);
         break;
     default:
         break;
@@ -463,17 +465,29 @@ void CAssets::UploadCombinedTexture(SMaterial& rMaterial, const STextureRequest&
     const uint8_t* pLevel = rRequest.m_pPixels;
     const uint8_t* pLast = pLevel;
     int nLevels = 0, nLastWidth = nWidth, nLastHeight = nHeight;
-    // Level 0 always; each next level while both halves stay above 8 (the streamer made exactly these).
+    // Level 0, then each next level while both halves stay above 8 (the streamer makes these), each
+    // only when the buffer holds all of it: a stored placeholder may hold its first level alone.
+    size_t uiOffset = 0;
     for (int w = nWidth, h = nHeight;; w /= 2, h /= 2)
     {
+        const size_t uiLevelBytes = size_t(w) * size_t(h) * 4u;
+        if (uiLevelBytes > rRequest.m_uiPixelBytes - uiOffset)
+            break;
         glTexImage2D(GL_TEXTURE_2D, nLevels, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, pLevel);
         pLast = pLevel;
         nLastWidth = w;
         nLastHeight = h;
         ++nLevels;
-        pLevel += size_t(w) * size_t(h) * 4u;
+        pLevel += uiLevelBytes;
+        uiOffset += uiLevelBytes;
         if (!(w / 2 > 8 && h / 2 > 8))
             break;
+    }
+    if (nLevels == 0)
+    {
+        // Not even the first level is there: nothing is uploaded, nothing kept.
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return;
     }
     // A small copy shows at the next load until the real images arrive.
     if (nWidth > 16 && nHeight > 16)

@@ -11,9 +11,14 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <assimp/BaseImporter.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <unordered_map>
 
 namespace
@@ -125,6 +130,203 @@ void Store(float* pafOut, const aiVector3D& v)
     pafOut[1] = v.y;
     pafOut[2] = v.z;
 }
+
+// The object connections of an FBX file ("OO" and "OP" records: child, then parent), read from the
+// binary node tree or from the text, without Assimp. False when the file's layout cannot be followed.
+using TFbxConnection = std::pair<std::string, std::string>;
+
+bool ReadBinaryFbxConnections(const std::string& strBytes, std::vector<TFbxConnection>& rvOut)
+{
+    const size_t uiSize = strBytes.size();
+    if (uiSize < 27)
+        return false;
+    auto U32 = [&strBytes](size_t i)
+    {
+        uint32_t u = 0;
+        std::memcpy(&u, strBytes.data() + i, 4);
+        return u;
+    };
+    auto U64 = [&strBytes](size_t i)
+    {
+        uint64_t u = 0;
+        std::memcpy(&u, strBytes.data() + i, 8);
+        return u;
+    };
+    const uint32_t uiVersion = U32(23);
+    const bool bWide = uiVersion >= 7500;
+    const size_t uiRecord = bWide ? 25 : 13;
+    // One node record at i: its end, property count and list length, name; false when it does not
+    // lie inside the bytes (or inside its parent, which ends at uiLimit).
+    struct SRecord
+    {
+        uint64_t m_uiEnd = 0, m_uiProperties = 0, m_uiListBytes = 0;
+        std::string m_strName;
+        size_t m_uiListStart = 0;
+    };
+    auto ReadRecord = [&](size_t i, size_t uiLimit, SRecord& r)
+    {
+        if (i + uiRecord > uiLimit)
+            return false;
+        r.m_uiEnd = bWide ? U64(i) : U32(i);
+        r.m_uiProperties = bWide ? U64(i + 8) : U32(i + 4);
+        r.m_uiListBytes = bWide ? U64(i + 16) : U32(i + 8);
+        const size_t uiNameLength = uint8_t(strBytes[i + uiRecord - 1]);
+        r.m_uiListStart = i + uiRecord + uiNameLength;
+        if (r.m_uiEnd == 0)
+            return true;
+        if (r.m_uiEnd <= i || r.m_uiEnd > uiLimit || r.m_uiListStart > r.m_uiEnd ||
+            r.m_uiListBytes > r.m_uiEnd - r.m_uiListStart)
+            return false;
+        r.m_strName.assign(strBytes, i + uiRecord, uiNameLength);
+        return true;
+    };
+    // The connection's kind and its two object ids, as text.
+    auto ReadConnection = [&](const SRecord& r, TFbxConnection& rConnection)
+    {
+        size_t i = r.m_uiListStart;
+        const size_t uiEnd = r.m_uiListStart + r.m_uiListBytes;
+        std::string astrValues[3];
+        for (int n = 0; n < 3 && uint64_t(n) < r.m_uiProperties; ++n)
+        {
+            if (i >= uiEnd)
+                return false;
+            const char cType = strBytes[i++];
+            if (cType == 'S' || cType == 'R')
+            {
+                if (i + 4 > uiEnd || U32(i) > uiEnd - i - 4)
+                    return false;
+                astrValues[n].assign(strBytes, i + 4, U32(i));
+                i += 4 + U32(i);
+            }
+            else if (cType == 'L' && i + 8 <= uiEnd)
+            {
+                astrValues[n] = std::to_string(U64(i));
+                i += 8;
+            }
+            else if (cType == 'I' && i + 4 <= uiEnd)
+            {
+                astrValues[n] = std::to_string(U32(i));
+                i += 4;
+            }
+            else
+                return false;
+        }
+        if (astrValues[0] != "OO" && astrValues[0] != "OP")
+            return true;
+        rConnection = {astrValues[1], astrValues[2]};
+        return !rConnection.first.empty();
+    };
+    size_t i = 27;
+    for (;;)
+    {
+        SRecord r;
+        if (!ReadRecord(i, uiSize, r))
+            return false;
+        if (r.m_uiEnd == 0)
+            return true;
+        if (r.m_strName == "Connections")
+        {
+            size_t j = r.m_uiListStart + r.m_uiListBytes;
+            while (j < r.m_uiEnd)
+            {
+                SRecord c;
+                if (!ReadRecord(j, r.m_uiEnd, c))
+                    return false;
+                if (c.m_uiEnd == 0)
+                    break;
+                TFbxConnection sConnection;
+                if (c.m_strName == "C" && !ReadConnection(c, sConnection))
+                    return false;
+                if (!sConnection.first.empty())
+                    rvOut.push_back(sConnection);
+                j = c.m_uiEnd;
+            }
+        }
+        i = r.m_uiEnd;
+    }
+}
+
+void ReadTextFbxConnections(const std::string& strText, std::vector<TFbxConnection>& rvOut)
+{
+    // C: "OO",child,parent (7.x) and Connect: "OO", "child", "parent" (6.x).
+    std::istringstream cText(strText);
+    std::string strLine;
+    while (std::getline(cText, strLine))
+    {
+        const size_t uiStart = strLine.find_first_not_of(" \t");
+        if (uiStart == std::string::npos)
+            continue;
+        const bool bC = strLine.compare(uiStart, 2, "C:") == 0;
+        if (!bC && strLine.compare(uiStart, 8, "Connect:") != 0)
+            continue;
+        std::vector<std::string> vFields;
+        std::string strField;
+        for (size_t k = strLine.find(':', uiStart) + 1; k <= strLine.size(); ++k)
+        {
+            if (k == strLine.size() || strLine[k] == ',')
+            {
+                const size_t a = strField.find_first_not_of(" \t\r\""),
+                             b = strField.find_last_not_of(" \t\r\"");
+                vFields.push_back(a == std::string::npos ? std::string() : strField.substr(a, b - a + 1));
+                strField.clear();
+            }
+            else
+                strField += strLine[k];
+        }
+        if (vFields.size() >= 3 && (vFields[0] == "OO" || vFields[0] == "OP"))
+            rvOut.emplace_back(vFields[1], vFields[2]);
+    }
+}
+
+// Why the file must not reach Assimp, or nothing: its object connections run in a circle (an object
+// connected to itself, or to an object below it), which Assimp follows without end, or its binary node
+// records cannot be followed.
+std::string FbxConnectionsProblem(const std::string& strFileName)
+{
+    std::ifstream cFile(strFileName, std::ios::binary);
+    const std::string strBytes((std::istreambuf_iterator<char>(cFile)), std::istreambuf_iterator<char>());
+    std::vector<TFbxConnection> vConnections;
+    if (strBytes.compare(0, 18, "Kaydara FBX Binary") == 0)
+    {
+        if (!ReadBinaryFbxConnections(strBytes, vConnections))
+            return "its node records are damaged";
+    }
+    else
+        ReadTextFbxConnections(strBytes, vConnections);
+    std::unordered_map<std::string, std::vector<std::string>> mapParents;
+    for (const TFbxConnection& rConnection : vConnections)
+        mapParents[rConnection.first].push_back(rConnection.second);
+    // Depth-first walk towards the parents; 1 on the current path, 2 done.
+    std::unordered_map<std::string, int> mapState;
+    for (const auto& rEntry : mapParents)
+    {
+        if (mapState[rEntry.first] != 0)
+            continue;
+        std::vector<std::pair<std::string, size_t>> vStack{{rEntry.first, 0}};
+        mapState[rEntry.first] = 1;
+        while (!vStack.empty())
+        {
+            auto& [strObject, uiNext] = vStack.back();
+            const auto it = mapParents.find(strObject);
+            if (it == mapParents.end() || uiNext >= it->second.size())
+            {
+                mapState[strObject] = 2;
+                vStack.pop_back();
+                continue;
+            }
+            const std::string strParent = it->second[uiNext++];
+            int& rnState = mapState[strParent];
+            if (rnState == 1)
+                return "its object connections run in a circle";
+            if (rnState == 0)
+            {
+                rnState = 1;
+                vStack.emplace_back(strParent, 0);
+            }
+        }
+    }
+    return std::string();
+}
 } // namespace
 
 struct CFbxSceneLoader::SScene
@@ -226,6 +428,29 @@ bool CFbxSceneLoader::ImportScene()
     // Cameras and animations are read by default; units stay as in the file (no global scale step).
     s.m_cImporter.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_CAMERAS, true);
     s.m_cImporter.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_ANIMATIONS, true);
+    // Assimp follows object connections without end when they run in a circle.
+    if (const std::string strProblem = FbxConnectionsProblem(m_strFileName); !strProblem.empty())
+    {
+        m_strImportError = strProblem;
+        m_nStatus = eStatusNotLoadable;
+        return false;
+    }
+    // Only the FBX reader is offered the file: the others would take a damaged file for theirs.
+    const size_t uiFbxReader = s.m_cImporter.GetImporterIndex(".fbx");
+    for (size_t i = s.m_cImporter.GetImporterCount(); i-- > 0;)
+    {
+        if (i == uiFbxReader)
+            continue;
+        Assimp::BaseImporter* pReader = s.m_cImporter.GetImporter(i);
+        if (pReader != nullptr && s.m_cImporter.UnregisterLoader(pReader) == AI_SUCCESS)
+            delete pReader;
+    }
+    if (uiFbxReader == size_t(-1))
+    {
+        m_strImportError = "no FBX reader is available";
+        m_nStatus = eStatusNotLoadable;
+        return false;
+    }
     s.m_pScene = s.m_cImporter.ReadFile(m_strFileName, aiProcess_Triangulate);
     if (s.m_pScene == nullptr || s.m_pScene->mRootNode == nullptr)
     {

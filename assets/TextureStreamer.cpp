@@ -1,6 +1,7 @@
 // Background loading of material textures: the request queue, the worker and the image combination.
 #include "assets/TextureStreamer.h"
 
+#include "eye/EyeImageBudget.h"
 #include "eye/EyeSysApp.h"
 
 #include <FreeImage.h>
@@ -66,7 +67,7 @@ FIBITMAP* LoadImageFile(const std::string& strPath)
         nFlags = ICO_MAKEALPHA;
     else if (eFormat == FIF_JPEG)
         nFlags = JPEG_ACCURATE | JPEG_EXIFROTATE;
-    return FreeImage_Load(eFormat, szPath, nFlags);
+    return LoadImageWithinBudget(szPath, eFormat, nFlags);
 }
 
 // Scales to the target size and brings standard images to 32 bits per pixel.
@@ -310,6 +311,7 @@ void CTextureStreamer::RequestTexture(STextureRequest& rRequest, bool bImmediate
         rRequest.m_fWidth = 16.0f;
         rRequest.m_fHeight = 16.0f;
         rRequest.m_pPixels = new uint8_t[c_nPlaceholderTexels * 4];
+        rRequest.m_uiPixelBytes = size_t(c_nPlaceholderTexels) * 4u;
         uint8_t aucTexel[4];
         PlaceholderTexel(rRequest.m_nKind, aucTexel);
         for (int32_t i = 0; i < c_nPlaceholderTexels; ++i)
@@ -418,6 +420,7 @@ void CTextureStreamer::LoadTexture(STextureRequest& rRequest)
     const int64_t nTexels = 4LL * nWidth * nHeight / 3;
     delete[] rRequest.m_pPixels;
     rRequest.m_pPixels = new uint8_t[static_cast<size_t>(std::max<int64_t>(nTexels, 1)) * 4];
+    rRequest.m_uiPixelBytes = static_cast<size_t>(std::max<int64_t>(nTexels, 1)) * 4;
     uint8_t* pPixels = rRequest.m_pPixels;
 
     uint8_t aucDefault[4];

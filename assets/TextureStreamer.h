@@ -40,6 +40,8 @@ struct STextureRequest
     float m_fHeight = 0.0f;
     // Blue, green, red, alpha per texel, bottom row first, the reduced levels after the full image.
     uint8_t* m_pPixels = nullptr;
+    // How many bytes m_pPixels holds: the upload reads no level beyond them.
+    size_t m_uiPixelBytes = 0;
     bool m_bLoaded = false;
 
     // How many of the two paths are set.

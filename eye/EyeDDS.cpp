@@ -1,4 +1,5 @@
 #include "eye/EyeDDS.h"
+#include "eye/EyeImageBudget.h"
 #include "eye/EyeSysApp.h"
 #include "platform/OpenGL.h"
 #include <algorithm>
@@ -188,6 +189,12 @@ unsigned int EyeLoadDDS(const unsigned char* pBytes, int32_t nLength, int nMinFi
     {
         EyePrintf(g_pSysApp, "<error> DDS texture of %u x %u pixels refused (the largest side is %u)\n",
                   uiWidth, uiHeight, c_uiMaxSide);
+        if (pDamaged)
+            *pDamaged = true;
+        return 0;
+    }
+    if (!ImageFitsPixelBudget(uiWidth, uiHeight, "DDS texture"))
+    {
         if (pDamaged)
             *pDamaged = true;
         return 0;

@@ -1,4 +1,5 @@
 #include "eye/EyeImage.h"
+#include "eye/EyeImageBudget.h"
 #include "eye/EyeSysApp.h"
 #include <FreeImage.h>
 #include <algorithm>
@@ -117,7 +118,7 @@ bool EyeImage::Load(const char* szFileName, int /*nFlag*/)
         nLoadFlags = ICO_MAKEALPHA;
     else if (eFormat == FIF_JPEG)
         nLoadFlags = JPEG_ACCURATE | JPEG_EXIFROTATE;
-    FIBITMAP* pBitmap = FreeImage_Load(eFormat, szFileName, nLoadFlags);
+    FIBITMAP* pBitmap = LoadImageWithinBudget(szFileName, eFormat, nLoadFlags);
     if (pBitmap == nullptr)
         return false;
 
@@ -171,6 +172,8 @@ void EyeImage::Allocate(int32_t nWidth, int32_t nHeight, int32_t nChannels)
 bool EyeImage::Resize(int32_t nWidth, int32_t nHeight)
 {
     if (m_pDef->m_pPixels == nullptr || g_pSysApp == nullptr)
+        return false;
+    if (!ImageFitsPixelBudget(nWidth, nHeight, "resampled image"))
         return false;
     unsigned char* pResized = g_pSysApp->ResampleImage(
         m_pDef->m_nWidth, m_pDef->m_nHeight, m_pDef->m_nChannels, m_pDef->m_pPixels, nWidth, nHeight);

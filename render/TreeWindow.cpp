@@ -425,6 +425,9 @@ void CTreeWindow::Compute()
 
 void CTreeWindow::LoadCameraFile()
 {
+    // A batch run draws no view: the camera file is not read (the setting itself is kept).
+    if (g_pSysApp != nullptr && g_pSysApp->IsBatchMode())
+        return;
     const bool bHadScene = m_pFbxCameraScene != nullptr;
     const std::string strFile = m_vProperties[ePropCameraFbxFile]->GetString();
     if (!bHadScene && strFile.empty())

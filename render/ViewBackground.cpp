@@ -5,6 +5,7 @@
 
 #include "eye/ConstantBuffer.h"
 #include "eye/EyeGrid.h"
+#include "eye/EyeImageBudget.h"
 #include "eye/EyeSysApp.h"
 #include "eye/Navigation.h"
 #include "eye/ViewState.h"
@@ -49,7 +50,7 @@ FIBITMAP* LoadLinearImage(const std::string& strPath, int32_t& rnWidth, int32_t&
         nFlags = ICO_MAKEALPHA;
     else if (eFormat == FIF_JPEG)
         nFlags = JPEG_ACCURATE | JPEG_EXIFROTATE;
-    FIBITMAP* pImage = FreeImage_Load(eFormat, szPath, nFlags);
+    FIBITMAP* pImage = LoadImageWithinBudget(szPath, eFormat, nFlags);
     if (pImage == nullptr)
         return nullptr;
     if (FreeImage_GetImageType(pImage) != FIT_RGBF)

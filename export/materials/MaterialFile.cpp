@@ -3,6 +3,7 @@
 #include "export/ExportFiles.h"
 #include "export/ExportManager.h"
 #include "export/context/ExportContext.h"
+#include "eye/EyeImageBudget.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLStreamWriter.h"
@@ -84,7 +85,7 @@ bool WriteMapTexture(const std::string& strSource, const std::string& strTarget,
         !FreeImage_FIFSupportsWriting(eOut))
         return false;
     FIBITMAP* pImage =
-        FreeImage_Load(eIn, strSource.c_str(), eIn == FIF_JPEG ? JPEG_ACCURATE | JPEG_EXIFROTATE : 0);
+        LoadImageWithinBudget(strSource.c_str(), eIn, eIn == FIF_JPEG ? JPEG_ACCURATE | JPEG_EXIFROTATE : 0);
     if (pImage == nullptr)
         return false;
     const int nWidth = static_cast<int>(FreeImage_GetWidth(pImage));

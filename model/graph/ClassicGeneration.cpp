@@ -218,6 +218,11 @@ void CGenAlgClassic::DecreaseDensity()
     StepDensity(false);
 }
 
+EyeProperty* CGenAlgClassic::GetCountProperty()
+{
+    return m_pFrequencyProperty;
+}
+
 void CGenAlgClassic::IncreaseDensity()
 {
     StepDensity(true);

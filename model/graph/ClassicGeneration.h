@@ -23,6 +23,7 @@ class CGenAlgClassic : public CGenerationAlgorithm
     void ResetAlign() override;
     void DecreaseDensity() override;
     void IncreaseDensity() override;
+    EyeProperty* GetCountProperty() override;
 
     // "Generation:Style" values.
     enum EStyle

@@ -96,6 +96,11 @@ EyeProperty* CGenerationAlgorithm::GetJumbleProperty()
     return nullptr;
 }
 
+EyeProperty* CGenerationAlgorithm::GetCountProperty()
+{
+    return nullptr;
+}
+
 EyeProperty* CGenerationAlgorithm::GetSpreadProperty()
 {
     return nullptr;

@@ -67,6 +67,8 @@ class CGenerationAlgorithm
     virtual void IncreaseDensity();
     virtual EyeProperty* GetJumbleProperty();
     virtual EyeProperty* GetSpreadProperty();
+    // The property that sets how many children a parent gets; null when no single one does.
+    virtual EyeProperty* GetCountProperty();
 
     CGenerator* GetGenerator() const { return m_pGenerator; }
 

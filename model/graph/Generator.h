@@ -10,6 +10,7 @@
 #include "eye/EyeTimer.h"
 #include "eye/ProgramConstants.h"
 #include "eye/RandomTable.h"
+#include "model/geometry/ComputeBudget.h"
 #include "model/geometry/GradientNoise.h"
 #include "model/graph/GenerationAlgorithm.h"
 #include "model/graph/GenerationMessages.h"
@@ -498,6 +499,10 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     bool m_bForceGeometryUpload = true;
 
     // Compute-pass state.
+    // What this generator's nodes and their geometry may take in one pass (the tree model resets it
+    // as a pass starts); m_bBudgetByCount tells that the node count passed it, not the geometry.
+    SComputeBudget m_sComputeBudget;
+    std::atomic<bool> m_bBudgetByCount{false};
     bool m_bNodesChanged = false;
     bool m_bSkipNodeUpdates = false;
     // Whether this generator's kind or the kind of a generator below it adds bones: the skeleton walk

@@ -58,6 +58,33 @@ struct SWorkerChanges
 };
 using TWorkerChanges = std::vector<SThreadSlot<SWorkerChanges>>;
 
+// Updates a node with its generator's budget named for the geometry it builds. An allocation that
+// fails (beyond the budget, or with memory gone) ends the node's compute there and marks the budget as
+// passed; the tree model stops the generator when the pass is done. Nothing is thrown on.
+bool UpdateWithinBudget(CNode* pNode, int32_t nPass)
+{
+    CGenerator* pGenerator = pNode->GetGenerator();
+    SComputeBudget* pBudget = pGenerator != nullptr ? &pGenerator->m_sComputeBudget : nullptr;
+    CComputeBudgetScope cScope(pBudget);
+    if (pBudget != nullptr)
+    {
+        // A generator past its budget computes no more nodes; the heap is looked at every few nodes.
+        thread_local uint32_t t_uiNodes = 0;
+        if (pBudget->WasExceeded() || ((++t_uiNodes & 31u) == 0 && pBudget->HeapGrewPastLimit()))
+            return false;
+    }
+    try
+    {
+        return pNode->Update(nPass);
+    }
+    catch (const std::bad_alloc&)
+    {
+        if (pBudget != nullptr)
+            pBudget->MarkExceeded();
+        return true;
+    }
+}
+
 // Updates the node at position i of a parallel update on this worker: the node makes and links its
 // own new children; entering them in the child generators' lists (and drawing their random tags,
 // deleting children no longer placed and storing whether the node placed its children itself) is kept
@@ -71,7 +98,7 @@ bool UpdateKeepingChildChanges(CNode* pNode, int32_t nPass, int i, SWorkerChange
     bool bChanged = false;
     {
         CNode::SDeferredChildScope cCollect(cChanges);
-        bChanged = pNode->Update(nPass);
+        bChanged = UpdateWithinBudget(pNode, nPass);
     }
     if (!cChanges.m_vCreated.empty() || !cChanges.m_vRemoved.empty())
         rWorker.m_vKept.emplace_back(i, std::move(cChanges));
@@ -553,7 +580,7 @@ void CGenerator::UpdateNodes(EyeBounds& rModelBounds, const std::vector<CForceOb
     {
         for (CNode* pNode : SortedBySeedId(m_vNodes))
         {
-            const bool bChanged = pNode->Update(0);
+            const bool bChanged = UpdateWithinBudget(pNode, 0);
             if (bChanged)
                 m_bAnyNodeChanged = true;
             GrowBounds(rModelBounds, pNode);
@@ -577,7 +604,7 @@ void CGenerator::UpdateNodes(EyeBounds& rModelBounds, const std::vector<CForceOb
             const std::vector<CNode*> vNodes = m_vNodes;
             for (CNode* pNode : vNodes)
             {
-                if (pNode->Update(0))
+                if (UpdateWithinBudget(pNode, 0))
                     m_bAnyNodeChanged = true;
                 GrowBounds(rModelBounds, pNode);
             }
@@ -810,7 +837,7 @@ void CGenerator::UpdateNodesProgressive(EyeBounds& rModelBounds, const std::vect
         for (int i = m_nResumeIndex; i < nCount; ++i)
         {
             CNode* pNode = vNodes[static_cast<size_t>(i)];
-            const bool bChanged = pNode->Update(0);
+            const bool bChanged = UpdateWithinBudget(pNode, 0);
             if (bChanged)
                 m_bAnyNodeChanged = true;
             if (m_bSerialUpdate || bChanged)
@@ -857,7 +884,19 @@ void CGenerator::ComputeBatchedNode()
     }
     m_bBatchesDirty = true;
     if (m_pBatchedNode != nullptr)
-        m_pBatchedNode->ComputeBatched();
+    {
+        // The batch's geometry counts against the budget as nodes' geometry does (see
+        // UpdateWithinBudget).
+        CComputeBudgetScope cScope(&m_sComputeBudget);
+        try
+        {
+            m_pBatchedNode->ComputeBatched();
+        }
+        catch (const std::bad_alloc&)
+        {
+            m_sComputeBudget.MarkExceeded();
+        }
+    }
     cTimer.Stop();
     m_fUpdateMilliseconds = cTimer.GetElapsedMilliseconds();
 }

@@ -163,6 +163,9 @@ bool CGenerator::GeneratePlacements(uint32_t nSeedAddend, std::vector<SPlacement
 
     if (m_bHandDrawn || (!bForce && m_pTemplateNode->IsBatched()) || !m_bActive)
         return false;
+    // A generator past its budget makes no more nodes in this pass.
+    if (m_sComputeBudget.WasExceeded())
+        return false;
 
     const size_t nStart = vList.size();
     bool bParentProvidesPlacements = false;
@@ -185,6 +188,15 @@ bool CGenerator::GeneratePlacements(uint32_t nSeedAddend, std::vector<SPlacement
         if (CGenerationAlgorithm* pAlgorithm = GetAlgorithm(m_nMode))
             bResult = pAlgorithm->Generate(nSeedAddend, vList, fLength, pParent, &fFirst, &fLast);
         pParent->AppendClickPlacements(vList, this, fFirst, fLast, ReadPropertyInt(m_pClickPlaceProperty));
+    }
+    // The nodes of the new placements are reserved from the budget before any of them is made.
+    if (vList.size() > nStart &&
+        !m_sComputeBudget.Reserve((vList.size() - nStart) *
+                                  (m_pTemplateNode->GetInstanceSize() + sizeof(SPlacement) +
+                                   SComputeBudget::c_uiNodeAllowanceBytes)))
+    {
+        m_bBudgetByCount.store(true, std::memory_order_relaxed);
+        vList.resize(nStart);
     }
     if (pnParentProvides != nullptr)
         *pnParentProvides = bParentProvidesPlacements ? 1 : 0;

@@ -97,16 +97,17 @@ bool GenerateNumber(const CGenerationAlgorithm& alg, const SNumberModeProperties
     // The count.
     const int e = pParent->GetCommonEditInt(CNode::eEditNumChildren);
     int d = 0;
+    bool bCapped = false;
     if (bProportional)
     {
         const float a = alg.EvaluateForParent(p.m_pNumber, pParent, streams.m_nPlacement);
         const float r = alg.GetLengthRatio(pParent);
-        d = e + EyeTruncToInt(r * a + 0.5f);
+        d = CapChildCount(static_cast<long long>(e) + EyeTruncToInt(r * a + 0.5f), bCapped);
     }
     else
     {
         const float b = alg.EvaluateForParent(p.m_pNumber, pParent, streams.m_nPlacement);
-        d = e + EyeTruncToInt(b);
+        d = CapChildCount(static_cast<long long>(e) + EyeTruncToInt(b), bCapped);
     }
 
     const auto [fFirst, fLast] = alg.EvaluateBoundaries(pParent, streams, pFirst, pLast);
@@ -134,8 +135,9 @@ bool GenerateNumber(const CGenerationAlgorithm& alg, const SNumberModeProperties
         // A split parent gets more children beyond its fork; the angle step stays 1 / d.
         int nCount = d;
         if (k > 1)
-            nCount =
-                EyeTruncToInt((static_cast<float>(k - 1) * (1.0f - f) + 1.0f) * static_cast<float>(d) + 0.5f);
+            nCount = CapChildCount(
+                EyeTruncToInt((static_cast<float>(k - 1) * (1.0f - f) + 1.0f) * static_cast<float>(d) + 0.5f),
+                bCapped);
 
         float u = 0.0f;
         float fSmallest = 0.0f;
@@ -232,6 +234,11 @@ void CGenAlgNumberMode::ResetAlign()
 void CGenAlgNumberMode::DecreaseDensity()
 {
     StepNumber(m_cProperties, false);
+}
+
+EyeProperty* CGenAlgNumberMode::GetCountProperty()
+{
+    return m_cProperties.m_pNumber;
 }
 
 void CGenAlgNumberMode::IncreaseDensity()

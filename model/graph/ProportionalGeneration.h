@@ -35,6 +35,7 @@ class CGenAlgNumberMode : public CGenerationAlgorithm
     void ResetAlign() override;
     void DecreaseDensity() override;
     void IncreaseDensity() override;
+    EyeProperty* GetCountProperty() override;
 
     SNumberModeProperties m_cProperties;
 

@@ -19,9 +19,72 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <string>
 
 namespace
 {
+// The "Segments:" values of a generator that ask for many vertices, as "name value" pairs; the message
+// of a generator whose geometry passed its budget names them.
+std::string LargeSegmentValues(CGenerator* pGenerator)
+{
+    constexpr float c_fManySegments = 1000.0f;
+    std::string strValues;
+    for (size_t i = 0; i < pGenerator->GetPropertyCount(); ++i)
+    {
+        EyeProperty* pProperty = pGenerator->GetProperty(i);
+        if (pProperty == nullptr || pProperty->GetName().rfind("Segments:", 0) != 0 ||
+            pProperty->GetName().find("Seed") != std::string::npos)
+            continue;
+        const float fValue = pProperty->IsSplineProperty()
+                                 ? static_cast<CSplineProperty*>(pProperty)->m_fValue
+                             : pProperty->GetType() == EyeProperty::eInteger ? float(pProperty->GetInt())
+                             : pProperty->GetType() == EyeProperty::eReal    ? float(pProperty->GetReal())
+                                                                             : 0.0f;
+        if (!(fValue >= c_fManySegments))
+            continue;
+        char szValue[32];
+        std::snprintf(szValue, sizeof(szValue), " %g", double(fValue));
+        strValues += (strValues.empty() ? "\"" : ", \"") + pProperty->GetName() + "\"" + szValue;
+    }
+    return strValues;
+}
+
+// Stops every generator whose nodes or geometry passed its budget in this pass: its nodes (and theirs)
+// are deleted, so that what was made is given back, and a message names the value to lower. The rest
+// of the tree computes on.
+void StopGeneratorsPastBudget(const std::vector<CGenerator*>& vGenerators)
+{
+    for (CGenerator* pGenerator : vGenerators)
+    {
+        SComputeBudget& rBudget = pGenerator->m_sComputeBudget;
+        if (!rBudget.WasExceeded() || rBudget.m_bStopped)
+            continue;
+        rBudget.m_bStopped = true;
+        pGenerator->DeleteAllNodes();
+        delete pGenerator->m_pBatchedNode;
+        pGenerator->m_pBatchedNode = nullptr;
+        pGenerator->m_bBatchesDirty = true;
+        const double dLimitMb = double(rBudget.m_uiLimit) / double(1 << 20);
+        // Too many nodes name the mode's count; too much geometry the segment values that ask for it,
+        // or the count when no segment value is large (many nodes of modest geometry).
+        const CGenerationAlgorithm* pAlgorithm = pGenerator->GetAlgorithm(pGenerator->GetMode());
+        EyeProperty* pCount = pAlgorithm != nullptr
+                                  ? const_cast<CGenerationAlgorithm*>(pAlgorithm)->GetCountProperty()
+                                  : nullptr;
+        const std::string strCount =
+            "\"" + (pCount != nullptr ? pCount->GetName() : std::string("Generation:Mode")) + "\"";
+        const bool bByCount = pGenerator->m_bBudgetByCount.load(std::memory_order_relaxed);
+        const std::string strValues = bByCount ? std::string() : LargeSegmentValues(pGenerator);
+        EyePrintf(
+            g_pSysApp,
+            "<error>Generator '%s' would take more memory than one compute may (%.0f MB for its %s): none "
+            "of its nodes are made. Lower %s.\n",
+            pGenerator->GetName().c_str(), dLimitMb, bByCount ? "nodes" : "geometry",
+            strValues.empty() ? strCount.c_str() : strValues.c_str());
+    }
+}
+
 // A compute that takes longer than this switches the model to progressive computing, and a finished
 // progressive pass whose generators took less switches it back.
 constexpr float c_fProgressiveThresholdMs = 300.0f;
@@ -278,6 +341,8 @@ bool CTreeModel::ComputeGenerators(bool& rbPending)
     {
         pGenerator->m_nDepthBelow = pGenerator->GetDepthBelow(true, false) - 1;
         pGenerator->PrepareCompute();
+        pGenerator->m_sComputeBudget.Reset();
+        pGenerator->m_bBudgetByCount.store(false, std::memory_order_relaxed);
     }
     m_setComputedThisPass.clear();
 
@@ -415,6 +480,9 @@ bool CTreeModel::ComputeAll(bool& rbChanged)
                     pGenerator->Update();
                 pGenerator->UpdateNodes(m_cModelBounds, vForces, rbChanged);
                 m_setComputedThisPass.insert(pGenerator);
+                // Its nodes placed the children of the generators below: any of them may have passed
+                // its budget.
+                StopGeneratorsPastBudget(m_vGenerators);
             }
             vWave.swap(vQueue);
             vQueue.clear();
@@ -488,6 +556,7 @@ bool CTreeModel::ComputeProgressive(bool& rbChanged)
                 bool bStepChanged = false;
                 pGenerator->UpdateNodesProgressive(m_cModelBounds, m_vPassForces, bStepChanged, m_cSliceTimer,
                                                    bDone, m_cComputeTimer, m_eComputeStyle == 1);
+                StopGeneratorsPastBudget(m_vGenerators);
                 UpdateComputeStatus(pGenerator);
                 bChanged = bChanged || bStepChanged;
                 m_bPassChanged = m_bPassChanged || bStepChanged;
@@ -652,6 +721,7 @@ bool CTreeModel::UpdateBatchedLeafGenerators()
         if (!bInputsComputed)
             continue;
         pGenerator->ComputeBatchedNode();
+        StopGeneratorsPastBudget({pGenerator});
         bAny = true;
     }
     return bAny;

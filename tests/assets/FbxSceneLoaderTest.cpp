@@ -4,6 +4,7 @@
 
 #include "assets/FbxSceneLoader.h"
 #include "platform/OpenGL.h"
+#include "support/AddressSpaceBound.h"
 #include "support/FbxCameraFixture.h"
 #include "support/TestEnvironment.h"
 
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -316,3 +318,111 @@ TEST_F(FbxSceneLoaderTest, FilesThatCannotBeReadLeaveNoCameras)
     EXPECT_FALSE(m_pScene->EvaluateCurrentCamera(sView));
 }
 } // namespace
+
+// Object connections that run in a circle made the FBX reader recurse without end: such a file is
+// refused with a reason, in a child process first so that a crash shows as a failure.
+TEST_F(FbxSceneLoaderTest, ConnectionsInACircleAreRefused)
+{
+    for (const bool bSelf : {true, false})
+    {
+        SCOPED_TRACE(bSelf ? "connected to itself" : "two objects connected both ways");
+        const std::string strText = CyclicFbxFixtureText(bSelf);
+        ASSERT_FALSE(strText.empty());
+        const std::string strPath = m_cDir.filePath(bSelf ? "self.fbx" : "pair.fbx").toStdString();
+        {
+            std::ofstream cFile(strPath, std::ios::binary);
+            cFile << strText;
+        }
+        EXPECT_TRUE(RunsWithinAddressSpace(size_t(1) << 30,
+                                           [&]()
+                                           {
+                                               alarm(20);
+                                               TFbxSceneHolder pScene;
+                                               CreateFbxScene(pScene, strPath);
+                                               if (!pScene || pScene->ImportScene())
+                                                   _exit(4);
+                                           }));
+        if (HasFailure())
+            continue;
+        CreateFbxScene(m_pScene, strPath);
+        ASSERT_TRUE(m_pScene);
+        EXPECT_FALSE(m_pScene->ImportScene());
+        EXPECT_NE(m_pScene->GetImportError().find("circle"), std::string::npos) << m_pScene->GetImportError();
+        EXPECT_EQ(m_pScene->GetCameraCount(), 0);
+    }
+    // The same scene without the extra connection still imports.
+    const std::string strPath = m_cDir.filePath("plain.fbx").toStdString();
+    ASSERT_TRUE(WriteFbxFixture(strPath, MovingCameraScene()));
+    CreateFbxScene(m_pScene, strPath);
+    ASSERT_TRUE(m_pScene);
+    EXPECT_TRUE(m_pScene->ImportScene()) << m_pScene->GetImportError();
+    EXPECT_EQ(m_pScene->GetCameraCount(), 1);
+}
+
+namespace
+{
+// A binary FBX 7.4 file of one top-level "Connections" node whose "C" records connect the given
+// object pairs ("OO", child, parent as 64-bit ids).
+std::string BinaryFbxWithConnections(const std::vector<std::pair<int64_t, int64_t>>& vPairs)
+{
+    std::string strBytes("Kaydara FBX Binary  ", 20);
+    strBytes += std::string("\0\x1a\0", 3);
+    const uint32_t uiVersion = 7400;
+    strBytes.append(reinterpret_cast<const char*>(&uiVersion), 4);
+    auto Word = [](uint32_t u) { return std::string(reinterpret_cast<const char*>(&u), 4); };
+    // A node record at offset uiAt with its properties and children, 32-bit layout.
+    auto Node = [&Word](size_t uiAt, const std::string& strName, const std::string& strProperties,
+                        uint32_t uiCount, const std::string& strChildren)
+    {
+        const size_t uiEnd = uiAt + 13 + strName.size() + strProperties.size() + strChildren.size() +
+                             (strChildren.empty() ? 0 : 13);
+        return Word(uint32_t(uiEnd)) + Word(uiCount) + Word(uint32_t(strProperties.size())) +
+               char(strName.size()) + strName + strProperties + strChildren +
+               (strChildren.empty() ? std::string() : std::string(13, '\0'));
+    };
+    const size_t uiConnections = strBytes.size();
+    std::string strChildren;
+    for (const auto& [nChild, nParent] : vPairs)
+    {
+        std::string strProperties = std::string("S") + Word(2) + "OO";
+        strProperties += 'L' + std::string(reinterpret_cast<const char*>(&nChild), 8);
+        strProperties += 'L' + std::string(reinterpret_cast<const char*>(&nParent), 8);
+        strChildren +=
+            Node(uiConnections + 13 + 11 + strChildren.size(), "C", strProperties, 3, std::string());
+    }
+    strBytes += Node(uiConnections, "Connections", std::string(), 0, strChildren);
+    strBytes += std::string(13, '\0');
+    return strBytes;
+}
+} // namespace
+
+// The binary layout is followed too: a circle among binary connection records is refused, a chain
+// is handed to the reader (which finds no scene in this file, for another reason).
+TEST_F(FbxSceneLoaderTest, BinaryConnectionsInACircleAreRefused)
+{
+    struct SCase
+    {
+        const char* m_szFile;
+        std::vector<std::pair<int64_t, int64_t>> m_vPairs;
+        bool m_bCircle;
+    };
+    const SCase aCases[] = {
+        {"self.fbx", {{1000, 0}, {2000, 2000}}, true},
+        {"ring.fbx", {{1000, 2000}, {2000, 3000}, {3000, 1000}}, true},
+        {"chain.fbx", {{1000, 2000}, {2000, 3000}, {3000, 0}}, false},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szFile);
+        const std::string strPath = m_cDir.filePath(c.m_szFile).toStdString();
+        {
+            std::ofstream cFile(strPath, std::ios::binary);
+            cFile << BinaryFbxWithConnections(c.m_vPairs);
+        }
+        CreateFbxScene(m_pScene, strPath);
+        ASSERT_TRUE(m_pScene);
+        m_pScene->ImportScene();
+        EXPECT_EQ(m_pScene->GetImportError().find("circle") != std::string::npos, c.m_bCircle)
+            << m_pScene->GetImportError();
+    }
+}

@@ -392,3 +392,44 @@ TEST_F(MaterialTextureTest, OneColourTexturesTakeNoAnisotropicFiltering)
     }
 }
 } // namespace
+
+// A model file's stream placeholder holds one level: 64 x 64 texels of 64 x 64 x 4 bytes. Until the
+// streamed image arrives that level alone is shown; no reduced level is read from beyond the buffer,
+// and the placeholder the next save writes is the one the file held.
+TEST_F(MaterialTextureTest, StoredPlaceholderUploadsOnlyTheLevelsItHolds)
+{
+    const std::string strImage = WriteSolidImage(m_cFolder, "bark.png", 256, 256, qRgba(20, 180, 30, 255));
+    CAssets::SMaterial& rMaterial = AddMaterial("Bark");
+    rMaterial.m_aMaps[CAssets::eMapColor].m_strTexFilename = strImage;
+    for (CAssets::SMaterialMap& rMap : rMaterial.m_aMaps)
+        rMap.m_uiFlags &= ~CAssets::c_uiLoadNow;
+    rMaterial.m_nPlaceholderSizeX = 64;
+    rMaterial.m_nPlaceholderSizeY = 64;
+    std::vector<uint8_t> vStored(64u * 64u * 4u);
+    for (size_t i = 0; i < vStored.size(); ++i)
+        vStored[i] = uint8_t(i % 4 == 3 ? 255 : 0x5A);
+    rMaterial.m_vPlaceholder = vStored;
+    const int32_t nId = rMaterial.m_nID;
+
+    SetMaterialShaderParameters(m_pAssets.get(), nId);
+    const CAssets::SMaterial* pMaterial = m_pAssets->GetMaterial(nId);
+    ASSERT_NE(pMaterial, nullptr);
+    const GLuint uiTexture = pMaterial->m_auiTextures[CAssets::eTexColorOpacity];
+    ASSERT_NE(uiTexture, 0u);
+    glBindTexture(GL_TEXTURE_2D, uiTexture);
+    GLint nMaxLevel = -1, nLevel1Width = -1;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &nMaxLevel);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &nLevel1Width);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(nMaxLevel, 0);
+    EXPECT_EQ(nLevel1Width, 0);
+    const STexel sTexel = ReadTexture(uiTexture);
+    EXPECT_EQ(sTexel.m_nWidth, 64);
+    EXPECT_EQ(sTexel.m_aRgba[0], 0x5A);
+    // What a save would write: the stored level, byte for byte.
+    EXPECT_EQ(pMaterial->m_nPlaceholderSizeX, 64);
+    EXPECT_EQ(pMaterial->m_nPlaceholderSizeY, 64);
+    EXPECT_EQ(pMaterial->m_vPlaceholder, vStored);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    m_pAssets->GetTextureStreamer()->Stop();
+}

@@ -10,6 +10,7 @@
 #include "render/CameraProjections.h"
 #include "render/Projection.h"
 #include "render/TreeWindow.h"
+#include "support/BoundedProcess.h"
 #include "support/FbxCameraFixture.h"
 #include "support/HeadlessApp.h"
 #include "support/TestEnvironment.h"
@@ -55,6 +56,8 @@ class TreeWindowCameraFileTest : public CGLTest
         ASSERT_TRUE(m_cDir.isValid());
         EnsureTreeKindRegistered();
         m_pApp = CCameraFileTestApp::Install();
+        // The window reads its camera file only outside batch runs.
+        m_pApp->SetBatchMode(false);
         m_pWindow = std::make_unique<CTreeWindow>();
         m_pApp->m_pWindow = m_pWindow.get();
         m_strMoving = Path("moving.fbx");
@@ -225,3 +228,39 @@ TEST_F(TreeWindowCameraFileTest, TheWheelStepsTheTimelineOneFramePerNotchAndFive
     EXPECT_TRUE(vSteps.empty());
 }
 } // namespace
+
+// A camera file whose object connections run in a circle crashed the FBX reader, in the window and in
+// a command-line export of a model naming it. A batch run does not read the camera file at all; the
+// window refuses such a file with a message.
+TEST_F(TreeWindowCameraFileTest, ABatchRunLeavesTheCameraFileAloneAndTheWindowRefusesCircles)
+{
+    const std::string strCircle = Path("circle.fbx");
+    {
+        std::ofstream cFile(strCircle, std::ios::binary);
+        cFile << CyclicFbxFixtureText(true);
+    }
+    m_pApp->SetBatchMode(true);
+    const std::string strBatch = SetCameraFile(strCircle);
+    EXPECT_FALSE(Scene());
+    EXPECT_EQ(strBatch.find("<error>"), std::string::npos) << strBatch;
+    // The model keeps the setting; its command-line export ends normally.
+    const std::string strModel = Path("camera.gxm");
+    m_pApp->BeginCapture();
+    const bool bSaved = m_pWindow->Save(strModel, false, false);
+    m_pApp->EndCapture();
+    ASSERT_TRUE(bSaved);
+    const SBoundedRun sRun = RunBoundedProcess(GrovixProgramPath(), {strModel, "-export", Path("camera.obj")},
+                                               m_cDir.path().toStdString());
+    EXPECT_FALSE(sRun.m_bTimedOut);
+    EXPECT_EQ(sRun.m_nSignal, 0) << sRun.m_strOutput;
+    EXPECT_GE(sRun.m_nExitCode, 0) << sRun.m_strOutput;
+    EXPECT_LT(sRun.m_uiPeakBytes, size_t(1) << 30);
+    EXPECT_EQ(sRun.m_strOutput.find("Camera file"), std::string::npos) << sRun.m_strOutput;
+
+    m_pApp->SetBatchMode(false);
+    SetCameraFile(std::string());
+    const std::string strWindow = SetCameraFile(strCircle);
+    EXPECT_FALSE(Scene());
+    EXPECT_NE(strWindow.find("<error>"), std::string::npos) << strWindow;
+    EXPECT_NE(strWindow.find("circle"), std::string::npos) << strWindow;
+}

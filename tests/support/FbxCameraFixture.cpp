@@ -156,3 +156,23 @@ SFbxFixtureScene MovingCameraScene()
     sScene.m_vCameras.push_back(sCamera);
     return sScene;
 }
+
+// The fixture text with an object connected to itself (the first model), or a model connected to its
+// own camera attribute and back.
+std::string CyclicFbxFixtureText(bool bSelf)
+{
+    std::string strText = FbxFixtureText(MovingCameraScene());
+    const size_t uiModel = strText.find("Model: ");
+    const size_t uiAttribute = strText.find("NodeAttribute: ");
+    if (uiModel == std::string::npos || uiAttribute == std::string::npos)
+        return std::string();
+    const std::string strModel = strText.substr(uiModel + 7, strText.find(',', uiModel) - uiModel - 7);
+    const std::string strAttribute =
+        strText.substr(uiAttribute + 15, strText.find(',', uiAttribute) - uiAttribute - 15);
+    const std::string strExtra = bSelf ? "\tC: \"OO\"," + strModel + "," + strModel + "\n"
+                                       : "\tC: \"OO\"," + strModel + "," + strAttribute + "\n";
+    const size_t uiConnections = strText.find("Connections:");
+    const size_t uiBrace = strText.find('\n', uiConnections);
+    strText.insert(uiBrace + 1, strExtra);
+    return strText;
+}

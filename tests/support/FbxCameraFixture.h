@@ -54,3 +54,7 @@ bool WriteFbxFixture(const std::string& strPath, const SFbxFixtureScene& rScene)
 // A camera at (0, -10, 2) looking along +Y with +Z up at frame 0, moving to (10, -10, 2) and turning
 // to look along -X by frame 30 (one second), in a Z-up file at 30 frames per second.
 SFbxFixtureScene MovingCameraScene();
+
+// The text of MovingCameraScene with one more object connection that closes a circle: the camera's
+// model connected to itself (bSelf) or to its own node attribute, which is connected to it.
+std::string CyclicFbxFixtureText(bool bSelf);

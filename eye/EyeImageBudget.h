@@ -1,0 +1,27 @@
+#pragma once
+// The one pixel budget of every image the program reads from a file or resamples. A header of a few
+// hundred bytes can claim millions of pixels on a side; a reader that believed it would ask for
+// gigabytes, or (a damaged OpenEXR header) read on past the end of the file for good. Sizes are read
+// from the header first, within the file's length, and checked here before anything is decoded.
+
+#include <FreeImage.h>
+
+#include <cstdint>
+#include <string>
+
+// The most pixels an image may have: 8192 x 8192.
+constexpr int64_t c_nMaxImagePixels = int64_t(8192) * 8192;
+
+// Whether an image of this size may be decoded or made; when not, a message names what (a file name
+// or an operation) and the size.
+bool ImageFitsPixelBudget(int64_t nWidth, int64_t nHeight, const std::string& strWhat);
+
+// Reads the image's width and height from its header without decoding any pixel: DDS and OpenEXR
+// headers are read here, within the file's length; other formats through FreeImage's header-only
+// load where the format offers one. False, with a message, when the header is damaged (an OpenEXR
+// header that does not end inside the file) or the size is beyond the budget; true when the size is
+// within it or the format has no header-only read.
+bool CheckImageFileSize(const char* szFileName, FREE_IMAGE_FORMAT eFormat);
+
+// FreeImage_Load after CheckImageFileSize; null when the check or the load fails.
+FIBITMAP* LoadImageWithinBudget(const char* szFileName, FREE_IMAGE_FORMAT eFormat, int nFlags);

@@ -1,0 +1,60 @@
+#pragma once
+// The memory one generator may take in one compute pass for the nodes it makes and the geometry they
+// build. Values a user can type (a hundred thousand segments around a branch, a million children per
+// parent) would otherwise make a compute allocate until the process dies. Node counts are reserved
+// before the nodes are made; skin vertices are reserved by CSkin::ResizeVertices on the thread of a
+// node's compute, which the compute scheduler names with CComputeBudgetScope.
+
+#include <atomic>
+#include <cstddef>
+
+struct SComputeBudget
+{
+    // Bytes a generator's nodes and their geometry may take in one pass.
+    static constexpr std::size_t c_uiGeneratorBytes = std::size_t(256) << 20;
+    // What a node takes besides its own object (child list, spine points, its smallest skins), counted
+    // with each node before it is made.
+    static constexpr std::size_t c_uiNodeAllowanceBytes = 2048;
+
+    // Starts a pass: nothing reserved, nothing refused.
+    void Reset();
+    // Reserves the bytes; false (nothing reserved, the budget marked as passed) when the pass's total
+    // would go beyond the limit.
+    bool Reserve(std::size_t uiBytes);
+    // Whether a reservation was refused in this pass.
+    // Whether the process's heap has grown by more than the limit since the first call of this pass:
+    // what a node allocates besides skins (spine points, child lists, a kind's own tables) is not
+    // reserved, and this catches it. Reads the allocator's totals, so callers ask now and then.
+    bool HeapGrewPastLimit();
+    // Marks the budget as passed by an allocation that failed on its own.
+    void MarkExceeded() { m_bExceeded.store(true, std::memory_order_relaxed); }
+    bool WasExceeded() const { return m_bExceeded.load(std::memory_order_relaxed); }
+    std::size_t GetRefusedBytes() const { return m_uiRefusedBytes.load(std::memory_order_relaxed); }
+
+    std::size_t m_uiLimit = c_uiGeneratorBytes;
+    std::atomic<std::size_t> m_uiReserved{0};
+    std::atomic<std::size_t> m_uiRefusedBytes{0};
+    std::atomic<bool> m_bExceeded{false};
+    std::atomic<std::size_t> m_uiHeapAtStart{0};
+    // Set once the tree model has stopped the generator in this pass.
+    bool m_bStopped = false;
+};
+
+// Names the budget that geometry built on this thread counts against, while it exists. Only at the
+// scope's own OpenMP level: inside a parallel region opened below it a failed reservation could not be
+// passed on to the compute's boundary, so such allocations are not counted.
+class CComputeBudgetScope
+{
+  public:
+    explicit CComputeBudgetScope(SComputeBudget* pBudget);
+    ~CComputeBudgetScope();
+    CComputeBudgetScope(const CComputeBudgetScope&) = delete;
+    CComputeBudgetScope& operator=(const CComputeBudgetScope&) = delete;
+
+    // The budget of this thread's current compute; null outside one.
+    static SComputeBudget* Current();
+
+  private:
+    SComputeBudget* m_pPrevious;
+    int m_nPreviousLevel;
+};

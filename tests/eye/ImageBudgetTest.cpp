@@ -1,0 +1,76 @@
+// Image files whose headers claim more pixels than the file could hold, or that end inside their
+// header: the image reader refuses them with a message before it decodes anything, within a small
+// address space and a few seconds, and a resample beyond the pixel budget is refused too.
+
+#include "eye/EyeImage.h"
+#include "eye/EyeImageBudget.h"
+#include "support/AddressSpaceBound.h"
+#include "support/HeadlessApp.h"
+#include "support/HostileImageFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+TEST(ImageBudget, LyingHeadersAreRefusedBeforeDecoding)
+{
+    struct SCase
+    {
+        const char* m_szFile;
+        EHostileImage m_eImage;
+        const char* m_szMessage;
+    };
+    const SCase aCases[] = {
+        {"wide.dds", EHostileImage::eWideDds, "9502728 x 8 pixels refused"},
+        {"huge.exr", EHostileImage::eHugeExr, "200000 x 200000 pixels refused"},
+        {"cut.exr", EHostileImage::eCutExrHeader, "header is damaged"},
+        {"long.exr", EHostileImage::eLongExrAttribute, "header is damaged"},
+    };
+    QTemporaryDir cFolder;
+    ASSERT_TRUE(cFolder.isValid());
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szFile);
+        const std::string strPath = cFolder.filePath(c.m_szFile).toStdString();
+        ASSERT_TRUE(WriteHostileImage(strPath, c.m_eImage));
+        // In a child first: the read must end (20 s), refuse the file and stay within 256 MB.
+        EXPECT_TRUE(RunsWithinAddressSpace(size_t(256) << 20,
+                                           [&]()
+                                           {
+                                               alarm(20);
+                                               EyeImage cImage;
+                                               if (cImage.Load(strPath.c_str(), 1))
+                                                   _exit(4);
+                                           }));
+        if (HasFailure())
+            continue;
+        CHeadlessApp* pApp = CHeadlessApp::Get();
+        ASSERT_NE(pApp, nullptr);
+        pApp->BeginCapture();
+        EyeImage cImage;
+        EXPECT_FALSE(cImage.Load(strPath.c_str(), 1));
+        const std::string strOutput = pApp->EndCapture();
+        EXPECT_NE(strOutput.find("<error>"), std::string::npos) << strOutput;
+        EXPECT_NE(strOutput.find(c.m_szMessage), std::string::npos) << strOutput;
+        EXPECT_EQ(cImage.GetPixels(), nullptr);
+    }
+}
+
+TEST(ImageBudget, ResamplingBeyondTheBudgetIsRefused)
+{
+    CHeadlessApp* pApp = CHeadlessApp::Get();
+    ASSERT_NE(pApp, nullptr);
+    EyeImage cImage;
+    cImage.Allocate(64, 8, 4);
+    pApp->BeginCapture();
+    EXPECT_FALSE(cImage.Resize(38010912, 32));
+    const std::string strOutput = pApp->EndCapture();
+    EXPECT_NE(strOutput.find("38010912 x 32 pixels refused"), std::string::npos) << strOutput;
+    EXPECT_EQ(cImage.GetWidth(), 64);
+    EXPECT_TRUE(ImageFitsPixelBudget(8192, 8192, "largest"));
+    pApp->BeginCapture();
+    EXPECT_FALSE(ImageFitsPixelBudget(8192, 8193, "one row more"));
+    pApp->EndCapture();
+}
