@@ -67,6 +67,8 @@ void CBranchNode::PropagateGrowthStep(void* pGrowthContext, float fTime, bool bF
         const float fRatio = s != 0.0f ? m_fSpineLength2 / s : 0.0f;
         n = GenerationMode::TruncateToCount(GetValueFloat(ePhysicsBones) * fRatio + 0.5f);
     }
+    // No more bones than the bones row allows, whatever a damaged value asks for.
+    n = std::min(n, static_cast<int32_t>(100000));
     vBones.clear();
     // A subdivision branch whose attachment to its parent's cage failed has no geometry to carry bones.
     const bool bFailedAttachment =
