@@ -243,11 +243,21 @@ void CSpineNode::CollectSpineControlPoints(std::vector<EyeVec3>& vPoints)
 {
     if (m_apSpines[0] == nullptr)
         return;
-    // The first point, then each point farther than 0.1 from the last one taken.
-    const size_t nFirst = vPoints.size();
+    vPoints.reserve(vPoints.size() + m_apSpines[0]->size());
     for (const SSpinePoint& rPoint : *m_apSpines[0])
-        if (vPoints.size() == nFirst || (rPoint.m_vPosition - vPoints.back()).Length() > 0.1f)
-            vPoints.push_back(rPoint.m_vPosition);
+        vPoints.push_back(rPoint.m_vPosition);
+}
+
+void CSpineNode::GetHandDrawnPointsAtStart(std::vector<EyeVec3>& vPoints)
+{
+    if (m_apSpines[0] == nullptr || m_apSpines[0]->empty())
+        return;
+    // The first point, then each point farther than 0.1 from the last one taken.
+    const std::vector<SSpinePoint>& vSpine = *m_apSpines[0];
+    vPoints.push_back(vSpine.front().m_vPosition);
+    for (size_t i = 1; i < vSpine.size(); ++i)
+        if ((vSpine[i].m_vPosition - vPoints.back()).Length() > 0.1f)
+            vPoints.push_back(vSpine[i].m_vPosition);
 }
 
 void CSpineNode::GetSpineBase(EyeVec3& rvPosition, float& rfValue, EyeVec3& rvDirection)
