@@ -690,6 +690,9 @@ class CSpineNode : public CNode
     // "Normals": the skins' vertex frames (tubes and caps at the base radius, fronds at a fifth of the
     // box); "Bones": each bone as an octahedron, faint through everything, then in place.
     void DrawOverlays(uint32_t uiDrawFlags, const SSpineLod& rLevel);
+    // The part slots drawn: the arms only while the spine forks (slots left from a file or an ended
+    // fork are not drawn).
+    int DrawnParts() const { return m_bBifurcated ? 3 : 1; }
     // The vertices of the tube, frond and cap skins of a level as large points.
     void DrawSelectedPoints(int32_t nLod) override;
     // A child generator's placement range along the spine: markers swept from the range's position

@@ -85,16 +85,17 @@ void CSpineNode::DrawOverlays(uint32_t uiDrawFlags, const SSpineLod& rLevel)
         if (cBox.IsValid())
             for (int i = 0; i < 3; ++i)
                 fExtent = std::max(fExtent, cBox.vMax[i] - cBox.vMin[i]);
-        for (const std::unique_ptr<SSpinePart>& rpPart : rLevel.m_apParts)
+        for (int p = 0; p < DrawnParts(); ++p)
         {
-            if (rpPart == nullptr)
+            const SSpinePart* pPart = rLevel.m_apParts[static_cast<size_t>(p)].get();
+            if (pPart == nullptr)
                 continue;
-            if (rpPart->m_pBranchSkin != nullptr)
-                rpPart->m_pBranchSkin->DrawDebugLines(false, nullptr, false, m_fBaseRadius);
-            if (rpPart->m_pCap != nullptr)
-                rpPart->m_pCap->m_cSkin.DrawDebugLines(false, nullptr, false, m_fBaseRadius);
-            CSkin* pFronds = SpineSkinHasIndices(rpPart->m_pFrondMeshSkin) ? rpPart->m_pFrondMeshSkin.get()
-                                                                             : rpPart->m_pFrondSkin.get();
+            if (pPart->m_pBranchSkin != nullptr)
+                pPart->m_pBranchSkin->DrawDebugLines(false, nullptr, false, m_fBaseRadius);
+            if (pPart->m_pCap != nullptr)
+                pPart->m_pCap->m_cSkin.DrawDebugLines(false, nullptr, false, m_fBaseRadius);
+            CSkin* pFronds = SpineSkinHasIndices(pPart->m_pFrondMeshSkin) ? pPart->m_pFrondMeshSkin.get()
+                                                                          : pPart->m_pFrondSkin.get();
             if (pFronds != nullptr)
                 pFronds->DrawDebugLines(false, nullptr, false, 0.2f * fExtent);
         }
@@ -118,11 +119,12 @@ void CSpineNode::DrawOverlays(uint32_t uiDrawFlags, const SSpineLod& rLevel)
             glEnable(GL_BLEND);
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
             glDisable(GL_ALPHA_TEST);
-            for (const std::unique_ptr<SSpinePart>& rpPart : rLevel.m_apParts)
+            for (int p = 0; p < DrawnParts(); ++p)
             {
-                if (rpPart == nullptr)
+                const SSpinePart* pPart = rLevel.m_apParts[static_cast<size_t>(p)].get();
+                if (pPart == nullptr)
                     continue;
-                for (const SBone& rBone : rpPart->m_vBones)
+                for (const SBone& rBone : pPart->m_vBones)
                 {
                     glColor4f(0.5f, 0.55f, 0.6f, fAlpha);
                     SpineBoneFaces(rBone, vFirstAxis);
@@ -139,19 +141,22 @@ void CSpineNode::DrawOverlays(uint32_t uiDrawFlags, const SSpineLod& rLevel)
 
 void CSpineNode::DrawSelectedPoints(int32_t nLod)
 {
-    if (nLod < 0 || static_cast<size_t>(nLod) >= m_vLods.size() || m_vLods[static_cast<size_t>(nLod)] == nullptr)
+    if (nLod < 0 || static_cast<size_t>(nLod) >= m_vLods.size() ||
+        m_vLods[static_cast<size_t>(nLod)] == nullptr)
         return;
     glPointSize(12.0f);
-    for (const std::unique_ptr<SSpinePart>& rpPart : m_vLods[static_cast<size_t>(nLod)]->m_apParts)
+    const SSpineLod& rLevel = *m_vLods[static_cast<size_t>(nLod)];
+    for (int p = 0; p < DrawnParts(); ++p)
     {
-        if (rpPart == nullptr)
+        const SSpinePart* pPart = rLevel.m_apParts[static_cast<size_t>(p)].get();
+        if (pPart == nullptr)
             continue;
-        if (rpPart->m_pBranchSkin != nullptr)
-            rpPart->m_pBranchSkin->DrawDebugPoints();
-        if (rpPart->m_pFrondSkin != nullptr)
-            rpPart->m_pFrondSkin->DrawDebugPoints();
-        if (rpPart->m_pCap != nullptr)
-            rpPart->m_pCap->m_cSkin.DrawDebugPoints();
+        if (pPart->m_pBranchSkin != nullptr)
+            pPart->m_pBranchSkin->DrawDebugPoints();
+        if (pPart->m_pFrondSkin != nullptr)
+            pPart->m_pFrondSkin->DrawDebugPoints();
+        if (pPart->m_pCap != nullptr)
+            pPart->m_pCap->m_cSkin.DrawDebugPoints();
     }
 }
 

@@ -96,3 +96,49 @@ TEST_F(SpineSelectedPoints, OnlyANodePickedOnItsOwnShowsItsPoints)
     SelectNode(false);
     tree.pTrunks->SetSelected(false);
 }
+
+TEST_F(SpineSelectedPoints, ArmsAreDrawnOnlyWhileTheSpineForks)
+{
+    // The arms' slots of a spine that does not fork (a node read from a file before its compute, or one
+    // whose fork ended) are never drawn: neither as points, nor as bones or normals. The main part is
+    // emptied so that whatever is lit comes from the arms.
+    const struct
+    {
+        const char* szName;
+        uint32_t uiFlags;
+        bool bNode; // picked on its own (points), else through its generator
+    } aCases[] = {
+        {"Points", 0u, true},
+        {"Bones", 0x20u, false},
+        {"Normals", 0x100u, false},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        SSpineModel tree;
+        SSpineModel::SetCurve(tree.pTrunks, "Bifurcation:Chance", 1.0f);
+        SSpineModel::SetCurve(tree.pTrunks, "Physics:Bones", 4.0f);
+        ASSERT_TRUE(tree.Compute());
+        CSpineNode* pTrunk = tree.Trunk();
+        ASSERT_NE(pTrunk, nullptr);
+        ASSERT_TRUE(pTrunk->m_bBifurcated);
+        ASSERT_EQ(pTrunk->m_vLods.size(), 1u);
+        SSpineLod& rLevel = *pTrunk->m_vLods[0];
+        ASSERT_NE(rLevel.m_apParts[1], nullptr);
+        ASSERT_NE(rLevel.m_apParts[2], nullptr);
+        ASSERT_FALSE(rLevel.m_apParts[1]->m_vBones.empty());
+        rLevel.m_apParts[0] = std::make_unique<SSpinePart>();
+        tree.model.m_uiDrawFlags = c.uiFlags;
+        if (c.bNode)
+            pTrunk->ToggleSelected();
+        else
+            tree.pTrunks->SetSelected(true);
+        ASSERT_GT(DrawAndCount(pTrunk), 0) << "the arms of a fork are drawn";
+        pTrunk->m_bBifurcated = false;
+        EXPECT_EQ(DrawAndCount(pTrunk), 0) << "arms without a fork are not";
+        if (c.bNode)
+            pTrunk->ToggleSelected();
+        else
+            tree.pTrunks->SetSelected(false);
+    }
+}
