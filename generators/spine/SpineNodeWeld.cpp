@@ -29,9 +29,9 @@ template <class T> T Mix(const T& a, const T& b, float t)
 // One ray against the parent's surface: a hit farther than fLimit from the origin counts as a miss;
 // rnKind 1 or 2 for the left or right arm of a forked spine parent, 0 otherwise. A spine parent searches
 // near the child's place, which it wrote into the child's attachment record while placing it. Every
-// other kind answers through its own surface query: the full query with the surface vertex first, then
-// the hit-point query of kinds that answer only a point (the root's ground), which gives a vertex at
-// the hit facing back along the ray.
+// other kind answers through its own full surface query (the root's ground included, with its own
+// normal and axes). A kind that answers only the hit-point query (a target, which hands its parent's
+// point on) gives a vertex at the hit facing back along the ray.
 bool QuerySurface(CNode* pParent, const EyeVec3& vOrigin, const EyeVec3& vDirection, float fLimit,
                   SSkinVertex& rVertex, SSkinVertexExtra& rExtra, int32_t& rnKind, const SSpineAttachInfo* pInfo)
 {
