@@ -223,12 +223,10 @@ void CSpineNode::BuildRings(SSpineLod& rLevel, float fLodPosition, int32_t nPart
     }
     // Every conversion saturates (NaN gives 0), and a ring keeps to the usable bound whatever the
     // multipliers, so that a broken or huge value read from a file cannot overflow a count.
-    b = EyeTruncToInt(static_cast<float>(b) *
-                                      GetCurveValue(eLodRadialSegments, fLodPosition));
-    const int32_t f =
-        std::clamp(EyeTruncToInt(static_cast<float>(b) * GetValueFloat(eSegmentsMultiplier) *
-                                                 GetCurveValue(eLodSegmentMultiplier, fLodPosition)),
-                   4, c_nMostRingVertices);
+    b = EyeTruncToInt(static_cast<float>(b) * GetCurveValue(eLodRadialSegments, fLodPosition));
+    const int32_t f = std::clamp(EyeTruncToInt(static_cast<float>(b) * GetValueFloat(eSegmentsMultiplier) *
+                                               GetCurveValue(eLodSegmentMultiplier, fLodPosition)),
+                                 4, c_nMostRingVertices);
     BuildFlares(rLevel, nPart);
 
     CTreeModel* pModel = GetTreeModel();
