@@ -45,8 +45,8 @@ TEST(SpineEdits, TheDrawingFrameTurnsByStartAngleAndRoll)
 
 TEST(SpineEdits, AWholeGeneratorGoingHandDrawnKeepsTheNodesOwnPerturbance)
 {
-    // The model's switch of one node silences the node's perturbance; the generator-wide switch passes
-    // the keep flag, and the node keeps following its generator.
+    // The model's switch of one node silences the node's perturbance and its forces; the generator-wide
+    // switch passes the keep flag, and the node keeps following its generator for both.
     for (bool bKeep : {false, true})
     {
         SCOPED_TRACE(bKeep);
@@ -54,9 +54,15 @@ TEST(SpineEdits, AWholeGeneratorGoingHandDrawnKeepsTheNodesOwnPerturbance)
         ASSERT_TRUE(tree.Compute());
         CSpineNode* pNode = tree.Trunk();
         ASSERT_TRUE(pNode->GetValueBool(CSpineNode::eSpinePerturbance));
-        ASSERT_TRUE(tree.model.SetHandDrawn(pNode, true, true, bKeep) || pNode->IsHandDrawn());
+        ASSERT_TRUE(pNode->m_bAllowForces);
+        ASSERT_FALSE(pNode->IsHandDrawn());
+        // Switching on answers false (only a switch off reports the cleared record), and the node is drawn.
+        EXPECT_FALSE(tree.model.SetHandDrawn(pNode, true, true, bKeep));
         ASSERT_TRUE(pNode->IsHandDrawn());
         EXPECT_EQ(pNode->GetValueBool(CSpineNode::eSpinePerturbance), bKeep);
+        ASSERT_NE(pNode->m_apNodeProperties, nullptr);
+        ASSERT_NE(pNode->m_apNodeProperties[CNode::ePropAllowForces], nullptr);
+        EXPECT_EQ(pNode->m_apNodeProperties[CNode::ePropAllowForces]->GetBool(), bKeep);
     }
 }
 

@@ -598,3 +598,41 @@ TEST(SpineQueries, SyncedMaterialListsGiveEachNodeTheCapRowOfItsBranchRow)
         }
     }
 }
+
+TEST(SpineQueries, MaterialListsShareTheirChoiceOnlyWithSyncAndMoreThanOneBranchRow)
+{
+    CSpineRowsApp app;
+    struct SCase
+    {
+        const char* szName;
+        bool bSync;
+        size_t nBranch, nCap, nFrond;
+        bool bShared;
+    };
+    const SCase aCases[] = {
+        {"Branch and cap", true, 3, 3, 1, true},      {"Branch and frond", true, 3, 1, 3, true},
+        {"Branch has one row", true, 1, 3, 3, false}, {"Only branch has rows", true, 3, 1, 1, false},
+        {"Sync off", false, 3, 3, 3, false},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        SSpineModel tree;
+        SSpineModel::SetBool(tree.pTrunks, "Materials:Sync index", c.bSync);
+        const std::pair<const char*, size_t> aLists[] = {
+            {"Materials:Branch", c.nBranch}, {"Materials:Cap", c.nCap}, {"Materials:Frond", c.nFrond}};
+        for (const auto& [szList, nRows] : aLists)
+        {
+            EyeProperty* pProperty = tree.pTrunks->FindProperty(szList);
+            ASSERT_NE(pProperty, nullptr);
+            ASSERT_TRUE(pProperty->IsMultiProperty());
+            EyeMultiProperty* pList = static_cast<EyeMultiProperty*>(pProperty);
+            while (pList->GetRowCount() > nRows)
+                pList->RemoveRow(-1);
+            while (pList->GetRowCount() < nRows)
+                ASSERT_NE(pList->AddRow(), nullptr);
+        }
+        EXPECT_EQ(tree.pTrunks->GetTemplateNode()->SharesMaterialChoice(tree.pTrunks->GetDerivedProperties()),
+                  c.bShared);
+    }
+}
