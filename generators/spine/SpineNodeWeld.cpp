@@ -29,9 +29,8 @@ template <class T> T Mix(const T& a, const T& b, float t)
 // One ray against the parent's surface: a hit farther than fLimit from the origin counts as a miss;
 // rnKind 1 or 2 for the left or right arm of a forked spine parent, 0 otherwise. A spine parent searches
 // near the child's place, which it wrote into the child's attachment record while placing it. Every
-// other kind answers through its own full surface query (the root's ground included, with its own
-// normal and axes). A kind that answers only the hit-point query (a target, which hands its parent's
-// point on) gives a vertex at the hit facing back along the ray.
+// other kind answers through its own full surface query: the root's ground with its own normal and
+// axes, a target with its parent's answer.
 bool QuerySurface(CNode* pParent, const EyeVec3& vOrigin, const EyeVec3& vDirection, float fLimit,
                   SSkinVertex& rVertex, SSkinVertexExtra& rExtra, int32_t& rnKind, const SSpineAttachInfo* pInfo)
 {
@@ -55,22 +54,11 @@ bool QuerySurface(CNode* pParent, const EyeVec3& vOrigin, const EyeVec3& vDirect
     rnKind = 0;
     SSkinVertex sVertex;
     SSkinVertexExtra sExtra;
-    if (pParent->IntersectRay(vOrigin, vDirection, sVertex, sExtra, fLimit, -1, 0.0f))
-    {
-        if (!((sVertex.m_vPosition - vOrigin).Length() <= fLimit))
-            return false;
-        rVertex = sVertex;
-        rExtra = sExtra;
-        return true;
-    }
-    EyeVec3 vHit;
-    float fDistance = 0.0f;
-    if (!pParent->IntersectRay(vOrigin, vDirection, vHit, fDistance) || !(fDistance <= fLimit))
+    if (!pParent->IntersectRay(vOrigin, vDirection, sVertex, sExtra, fLimit, -1, 0.0f) ||
+        !((sVertex.m_vPosition - vOrigin).Length() <= fLimit))
         return false;
-    rVertex = SSkinVertex();
-    rExtra = SSkinVertexExtra();
-    rVertex.m_vPosition = vHit;
-    rVertex.m_vNormal = vDirection * -1.0f;
+    rVertex = sVertex;
+    rExtra = sExtra;
     return true;
 }
 

@@ -701,6 +701,15 @@ bool CTargetNode::IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection
     return pParent != nullptr && pParent->IntersectRay(vOrigin, vDirection, rvHit, rfDistance);
 }
 
+bool CTargetNode::IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rVertex,
+                               SSkinVertexExtra& rExtra, float fAccept, int32_t nHintIndex,
+                               float fHintDistance)
+{
+    CNode* pParent = GetParentNode();
+    return pParent != nullptr &&
+           pParent->IntersectRay(vOrigin, vDirection, rVertex, rExtra, fAccept, nHintIndex, fHintDistance);
+}
+
 bool CTargetNode::IntersectSkin(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit,
                                 float& rfDistance)
 {

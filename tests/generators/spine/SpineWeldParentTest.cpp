@@ -4,6 +4,7 @@
 #include "tests/generators/spine/SpinePlaneStickSupport.h"
 #include "tests/generators/spine/SpineTestSupport.h"
 
+#include "generators/spine/TargetNode.h"
 #include "tests/support/GeneratorTestKinds.h"
 
 #include <algorithm>
@@ -133,4 +134,31 @@ TEST(SpineWeldParent, AWeldOutOfReachFailsWithTheClassicMessageOnly)
         // The tube keeps the shape the ring layout gave it.
         EXPECT_GT(pLimb->m_vLods.front()->m_apParts[0]->m_pBranchSkin->m_uiNumIndices, 0u);
     }
+}
+
+TEST(SpineWeldParent, ATargetAnswersTheFullSurfaceQueryOfItsParent)
+{
+    // A spine welded below a target lands on the target's parent with that parent's own frame, as if it
+    // were attached there; without a parent the target meets nothing.
+    CPlaneSurfaceStick::Reset(true);
+    CPlaneSurfaceStick::s_fPlaneZ = 2.0f;
+    CPlaneSurfaceStick cStick;
+    CTargetNode cTarget;
+    CNode& rAsked = cTarget;
+    SSkinVertex sVertex;
+    SSkinVertexExtra sExtra;
+    EXPECT_FALSE(rAsked.IntersectRay(EyeVec3(0.5f, 0.25f, 10.0f), EyeVec3(0.0f, 0.0f, -1.0f), sVertex, sExtra,
+                                     FLT_MAX, -1, 0.0f));
+    cTarget.LinkTo(&cStick, true);
+    ASSERT_TRUE(rAsked.IntersectRay(EyeVec3(0.5f, 0.25f, 10.0f), EyeVec3(0.0f, 0.0f, -1.0f), sVertex, sExtra,
+                                    FLT_MAX, -1, 0.0f));
+    EXPECT_EQ(CPlaneSurfaceStick::s_nQueries, 1);
+    EXPECT_EQ(sVertex.m_vPosition, EyeVec3(0.5f, 0.25f, 2.0f));
+    EXPECT_EQ(sVertex.m_vNormal, EyeVec3(0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(sVertex.m_vBinormal, EyeVec3(0.0f, 1.0f, 0.0f));
+    EXPECT_EQ(sVertex.m_vTangent, EyeVec3(1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(sVertex.m_vTexCoords, EyeVec2(3.0f, 5.0f));
+    EXPECT_EQ(sExtra.m_vSpineRange, EyeVec2(0.0f, 10.0f));
+    cTarget.LinkTo(nullptr, true);
+    CPlaneSurfaceStick::Reset(false);
 }
