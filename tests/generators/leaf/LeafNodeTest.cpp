@@ -5,6 +5,7 @@
 #include "tests/generators/branch/BranchTestSupport.h"
 #include "tests/generators/common/HandOverSupport.h"
 #include "tests/generators/common/LeafTypeRowsSupport.h"
+#include "tests/generators/common/NodeEditSupport.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include "export/context/ExportBatch.h"
@@ -1712,30 +1713,12 @@ TEST_F(COldLeafOverlayTest, ARejectedLeafIsNeitherDrawnCollectedUploadedNorExpor
     EXPECT_GT(nShown, 2);
 }
 
-// Records the property-bar requests while it lives; the wind mode is the one it replaced.
-class COldLeafBarRequestApp : public CStandInApp
-{
-  public:
-    int GetWindMode() override { return PreviousApp()->GetWindMode(); }
-    void RequestPropertyBarUpdate(bool bRebuild, bool bImmediate) override
-    {
-        m_vRequests.push_back({bRebuild, bImmediate});
-    }
-    std::vector<std::pair<bool, bool>> m_vRequests;
-};
-
 // Gives the node row of the record another value, the way the property bar does.
 void EditOldLeafRow(CLeafNode* pLeaf, int32_t nRecord)
 {
     EyeProperty* pRow = pLeaf->GetNodeRow(nRecord);
     ASSERT_NE(pRow, nullptr) << nRecord;
-    if (pRow->IsSplineProperty())
-        static_cast<CSplineProperty*>(pRow)->SetValue(0.5f);
-    else if (pRow->GetType() == EyeProperty::eReal)
-        pRow->SetReal(pRow->GetReal() + 0.5);
-    else
-        pRow->SetInt(pRow->GetInt() == 1 ? 2 : 1);
-    pLeaf->EyePropertyContainer::Update();
+    NodeEditTest::EditNodeRow(pRow, pLeaf);
 }
 
 // A node-level edit invalidates the leaf for a record of the whole node, only its geometry for a
@@ -1772,7 +1755,7 @@ TEST(OldLeafRecordChanges, EachRecordInvalidatesWhatItChangesAndRefreshesTheRows
             ASSERT_EQ(pLeaf->IsSelected(), bSelected);
             ASSERT_FALSE(pLeaf->m_bNeedsCompute);
             ASSERT_FALSE(pLeaf->m_bNeedsGeometry);
-            COldLeafBarRequestApp cApp;
+            NodeEditTest::CBarRequestApp cApp;
             EditOldLeafRow(pLeaf, c.nRecord);
             EXPECT_EQ(pLeaf->m_bNeedsCompute, c.bWholeNode);
             EXPECT_EQ(pLeaf->m_bNeedsGeometry, c.bWholeNode || c.bGeometry);
