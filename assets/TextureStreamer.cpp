@@ -52,24 +52,6 @@ int32_t NextPowerOfTwo(int32_t n)
     return p;
 }
 
-// Loads an image file; null when its type is unknown, unreadable or the load fails.
-FIBITMAP* LoadImageFile(const std::string& strPath)
-{
-    // File names are UTF-8, which FreeImage's byte-string functions hand to the file system as is.
-    const char* szPath = strPath.c_str();
-    FREE_IMAGE_FORMAT eFormat = FreeImage_GetFileType(szPath, 0);
-    if (eFormat == FIF_UNKNOWN)
-        eFormat = FreeImage_GetFIFFromFilename(szPath);
-    if (eFormat == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(eFormat))
-        return nullptr;
-    int nFlags = 0;
-    if (eFormat == FIF_ICO)
-        nFlags = ICO_MAKEALPHA;
-    else if (eFormat == FIF_JPEG)
-        nFlags = JPEG_ACCURATE | JPEG_EXIFROTATE;
-    return LoadImageWithinBudget(szPath, eFormat, nFlags);
-}
-
 // Scales to the target size and brings standard images to 32 bits per pixel.
 FIBITMAP* PrepareImage(FIBITMAP* pImage, int32_t nWidth, int32_t nHeight)
 {
@@ -395,7 +377,7 @@ void CTextureStreamer::LoadTexture(STextureRequest& rRequest)
     {
         if (apPaths[i]->empty())
             continue;
-        apImages[i] = LoadImageFile(*apPaths[i]);
+        apImages[i] = LoadImageFileWithinBudget(apPaths[i]->c_str());
         if (apImages[i] == nullptr)
         {
             *apFailed[i] = true;

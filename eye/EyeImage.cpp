@@ -106,19 +106,7 @@ bool EyeImage::Load(const char* szFileName, int /*nFlag*/)
     if (szFileName == nullptr || szFileName[0] == '\0')
         return false;
 
-    // File names are UTF-8, which FreeImage's byte-string functions pass to the file system as is.
-    FREE_IMAGE_FORMAT eFormat = FreeImage_GetFileType(szFileName, 0);
-    if (eFormat == FIF_UNKNOWN)
-        eFormat = FreeImage_GetFIFFromFilename(szFileName);
-    if (eFormat == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(eFormat))
-        return false;
-
-    int nLoadFlags = 0;
-    if (eFormat == FIF_ICO)
-        nLoadFlags = ICO_MAKEALPHA;
-    else if (eFormat == FIF_JPEG)
-        nLoadFlags = JPEG_ACCURATE | JPEG_EXIFROTATE;
-    FIBITMAP* pBitmap = LoadImageWithinBudget(szFileName, eFormat, nLoadFlags);
+    FIBITMAP* pBitmap = LoadImageFileWithinBudget(szFileName);
     if (pBitmap == nullptr)
         return false;
 

@@ -143,3 +143,26 @@ FIBITMAP* LoadImageWithinBudget(const char* szFileName, FREE_IMAGE_FORMAT eForma
         return nullptr;
     return FreeImage_Load(eFormat, szFileName, nFlags);
 }
+
+FREE_IMAGE_FORMAT ReadableImageFormat(const char* szFileName)
+{
+    FREE_IMAGE_FORMAT eFormat = FreeImage_GetFileType(szFileName, 0);
+    if (eFormat == FIF_UNKNOWN)
+        eFormat = FreeImage_GetFIFFromFilename(szFileName);
+    if (eFormat == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(eFormat))
+        return FIF_UNKNOWN;
+    return eFormat;
+}
+
+FIBITMAP* LoadImageFileWithinBudget(const char* szFileName)
+{
+    const FREE_IMAGE_FORMAT eFormat = ReadableImageFormat(szFileName);
+    if (eFormat == FIF_UNKNOWN)
+        return nullptr;
+    int nFlags = 0;
+    if (eFormat == FIF_ICO)
+        nFlags = ICO_MAKEALPHA;
+    else if (eFormat == FIF_JPEG)
+        nFlags = JPEG_ACCURATE | JPEG_EXIFROTATE;
+    return LoadImageWithinBudget(szFileName, eFormat, nFlags);
+}

@@ -25,3 +25,13 @@ bool CheckImageFileSize(const char* szFileName, FREE_IMAGE_FORMAT eFormat);
 
 // FreeImage_Load after CheckImageFileSize; null when the check or the load fails.
 FIBITMAP* LoadImageWithinBudget(const char* szFileName, FREE_IMAGE_FORMAT eFormat, int nFlags);
+
+// The file's format from its first bytes, else from its name; FIF_UNKNOWN when neither tells it or
+// FreeImage cannot read it. File names are UTF-8, which FreeImage's byte-string functions hand to the
+// file system as is.
+FREE_IMAGE_FORMAT ReadableImageFormat(const char* szFileName);
+
+// Reads an image file the way every viewer of the program does: its readable format, icons with
+// their alpha made, JPEGs decoded accurately and turned by their EXIF orientation, within the pixel
+// budget. Null when the format is unknown or unreadable, or the check or the load fails.
+FIBITMAP* LoadImageFileWithinBudget(const char* szFileName);

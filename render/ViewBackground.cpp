@@ -39,18 +39,7 @@ int32_t NextPowerOfTwoAtLeast(int32_t n)
 // The image as linear float RGB at power-of-two size; null when it cannot be read.
 FIBITMAP* LoadLinearImage(const std::string& strPath, int32_t& rnWidth, int32_t& rnHeight)
 {
-    const char* szPath = strPath.c_str();
-    FREE_IMAGE_FORMAT eFormat = FreeImage_GetFileType(szPath, 0);
-    if (eFormat == FIF_UNKNOWN)
-        eFormat = FreeImage_GetFIFFromFilename(szPath);
-    if (eFormat == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(eFormat))
-        return nullptr;
-    int nFlags = 0;
-    if (eFormat == FIF_ICO)
-        nFlags = ICO_MAKEALPHA;
-    else if (eFormat == FIF_JPEG)
-        nFlags = JPEG_ACCURATE | JPEG_EXIFROTATE;
-    FIBITMAP* pImage = LoadImageWithinBudget(szPath, eFormat, nFlags);
+    FIBITMAP* pImage = LoadImageFileWithinBudget(strPath.c_str());
     if (pImage == nullptr)
         return nullptr;
     if (FreeImage_GetImageType(pImage) != FIT_RGBF)

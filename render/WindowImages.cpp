@@ -38,37 +38,36 @@ QPainterPath HandleShape()
 
 QImage PaintGaugeHandle(bool bOutline)
 {
-    QImage cImage(c_nHandleSize, c_nHandleSize, QImage::Format_RGBA8888);
-    cImage.fill(Qt::transparent);
-    QPainter cPainter(&cImage);
-    cPainter.setRenderHint(QPainter::Antialiasing, true);
-    if (bOutline)
-    {
-        cPainter.setPen(QPen(Qt::white, 5.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        cPainter.setBrush(Qt::NoBrush);
-    }
-    else
-    {
-        cPainter.setPen(Qt::NoPen);
-        // White with a soft shade towards the bottom: the draw colour tints it.
-        QLinearGradient cShade(0.0, 0.0, 0.0, c_nHandleSize);
-        cShade.setColorAt(0.0, QColor(255, 255, 255));
-        cShade.setColorAt(1.0, QColor(200, 200, 200));
-        cPainter.setBrush(cShade);
-    }
-    cPainter.drawPath(HandleShape());
-    // Three grip lines across the body of the filled handle.
-    if (!bOutline)
-    {
-        cPainter.setPen(QPen(QColor(150, 150, 150), 2.0));
-        for (int i = 0; i < 3; ++i)
+    return PaintTransparentImage(
+        c_nHandleSize, c_nHandleSize, QImage::Format_RGBA8888,
+        [bOutline](QPainter& rPainter)
         {
-            const qreal x = (0.5 + 0.12 * i) * c_nHandleSize;
-            cPainter.drawLine(QPointF(x, 0.3 * c_nHandleSize), QPointF(x, 0.7 * c_nHandleSize));
-        }
-    }
-    cPainter.end();
-    return cImage;
+            if (bOutline)
+            {
+                rPainter.setPen(QPen(Qt::white, 5.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                rPainter.setBrush(Qt::NoBrush);
+            }
+            else
+            {
+                rPainter.setPen(Qt::NoPen);
+                // White with a soft shade towards the bottom: the draw colour tints it.
+                QLinearGradient cShade(0.0, 0.0, 0.0, c_nHandleSize);
+                cShade.setColorAt(0.0, QColor(255, 255, 255));
+                cShade.setColorAt(1.0, QColor(200, 200, 200));
+                rPainter.setBrush(cShade);
+            }
+            rPainter.drawPath(HandleShape());
+            // Three grip lines across the body of the filled handle.
+            if (!bOutline)
+            {
+                rPainter.setPen(QPen(QColor(150, 150, 150), 2.0));
+                for (int i = 0; i < 3; ++i)
+                {
+                    const qreal x = (0.5 + 0.12 * i) * c_nHandleSize;
+                    rPainter.drawLine(QPointF(x, 0.3 * c_nHandleSize), QPointF(x, 0.7 * c_nHandleSize));
+                }
+            }
+        });
 }
 
 // Smooth tiling value noise from a fixed seed: the same image at every start.
@@ -110,36 +109,37 @@ QImage PaintWindNoise()
 // for trees shorter than the person.
 QImage PaintHeightFigure(bool bSmall)
 {
-    QImage cImage(c_nFigureSize / 2, c_nFigureSize, QImage::Format_RGBA8888);
-    cImage.fill(Qt::transparent);
-    QPainter cPainter(&cImage);
-    cPainter.setRenderHint(QPainter::Antialiasing, true);
-    cPainter.setPen(Qt::NoPen);
-    cPainter.setBrush(Qt::white);
-    const qreal w = cImage.width(), h = cImage.height();
-    const qreal fGround = h * 0.967;
-    if (!bSmall)
-    {
-        // Head, body, arms and legs of a person seen from the front.
-        cPainter.drawEllipse(QPointF(0.5 * w, 0.1 * h), 0.085 * h, 0.085 * h);
-        QPainterPath cBody;
-        cBody.addRoundedRect(QRectF(0.3 * w, 0.2 * h, 0.4 * w, 0.38 * h), 0.08 * w, 0.08 * w);
-        cBody.addRoundedRect(QRectF(0.12 * w, 0.21 * h, 0.14 * w, 0.34 * h), 0.06 * w, 0.06 * w);
-        cBody.addRoundedRect(QRectF(0.74 * w, 0.21 * h, 0.14 * w, 0.34 * h), 0.06 * w, 0.06 * w);
-        cBody.addRoundedRect(QRectF(0.31 * w, 0.55 * h, 0.17 * w, fGround - 0.55 * h), 0.06 * w, 0.06 * w);
-        cBody.addRoundedRect(QRectF(0.52 * w, 0.55 * h, 0.17 * w, fGround - 0.55 * h), 0.06 * w, 0.06 * w);
-        cPainter.drawPath(cBody.simplified());
-    }
-    else
-    {
-        // A small animal sitting upright with a bushy tail, in the lower half of the image.
-        cPainter.drawEllipse(QPointF(0.55 * w, fGround - 0.3 * h), 0.16 * w, 0.06 * h);
-        cPainter.drawEllipse(QPointF(0.45 * w, fGround - 0.12 * h), 0.2 * w, 0.12 * h);
-        cPainter.drawEllipse(QPointF(0.8 * w, fGround - 0.22 * h), 0.14 * w, 0.2 * h);
-        cPainter.drawRect(QRectF(0.3 * w, fGround - 0.04 * h, 0.35 * w, 0.04 * h));
-    }
-    cPainter.end();
-    return cImage;
+    return PaintTransparentImage(
+        c_nFigureSize / 2, c_nFigureSize, QImage::Format_RGBA8888,
+        [bSmall](QPainter& rPainter)
+        {
+            rPainter.setPen(Qt::NoPen);
+            rPainter.setBrush(Qt::white);
+            const qreal w = c_nFigureSize / 2, h = c_nFigureSize;
+            const qreal fGround = h * 0.967;
+            if (!bSmall)
+            {
+                // Head, body, arms and legs of a person seen from the front.
+                rPainter.drawEllipse(QPointF(0.5 * w, 0.1 * h), 0.085 * h, 0.085 * h);
+                QPainterPath cBody;
+                cBody.addRoundedRect(QRectF(0.3 * w, 0.2 * h, 0.4 * w, 0.38 * h), 0.08 * w, 0.08 * w);
+                cBody.addRoundedRect(QRectF(0.12 * w, 0.21 * h, 0.14 * w, 0.34 * h), 0.06 * w, 0.06 * w);
+                cBody.addRoundedRect(QRectF(0.74 * w, 0.21 * h, 0.14 * w, 0.34 * h), 0.06 * w, 0.06 * w);
+                cBody.addRoundedRect(QRectF(0.31 * w, 0.55 * h, 0.17 * w, fGround - 0.55 * h), 0.06 * w,
+                                     0.06 * w);
+                cBody.addRoundedRect(QRectF(0.52 * w, 0.55 * h, 0.17 * w, fGround - 0.55 * h), 0.06 * w,
+                                     0.06 * w);
+                rPainter.drawPath(cBody.simplified());
+            }
+            else
+            {
+                // A small animal sitting upright with a bushy tail, in the lower half of the image.
+                rPainter.drawEllipse(QPointF(0.55 * w, fGround - 0.3 * h), 0.16 * w, 0.06 * h);
+                rPainter.drawEllipse(QPointF(0.45 * w, fGround - 0.12 * h), 0.2 * w, 0.12 * h);
+                rPainter.drawEllipse(QPointF(0.8 * w, fGround - 0.22 * h), 0.14 * w, 0.2 * h);
+                rPainter.drawRect(QRectF(0.3 * w, fGround - 0.04 * h, 0.35 * w, 0.04 * h));
+            }
+        });
 }
 
 const std::vector<SWindowImage>& GetWindowImages()

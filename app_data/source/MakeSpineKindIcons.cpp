@@ -12,10 +12,9 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
-#include <array>
 #include <cstdio>
-#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -107,78 +106,78 @@ void DrawFrond(QPainter& rPainter, bool bLeafMarks)
 
 QImage PaintIcon(EGlyph eGlyph)
 {
-    QImage cImage(c_nLeafKindIconSize, c_nLeafKindIconSize, QImage::Format_ARGB32_Premultiplied);
-    cImage.fill(Qt::transparent);
-    QPainter cPainter(&cImage);
-    cPainter.setRenderHint(QPainter::Antialiasing, true);
-    switch (eGlyph)
-    {
-    case eSpine:
-        DrawSpine(cPainter, 6.0);
-        break;
-    case eBranch:
-        DrawSpine(cPainter, 8.0);
-        DrawLimb(cPainter);
-        break;
-    case eFrond:
-    case eFrondLeaf:
-        DrawFrond(cPainter, eGlyph == eFrondLeaf);
-        break;
-    case eBranchFrond:
-    case eBranchFrondLeaf:
-    {
-        // A short tube carrying the frond.
-        cPainter.setPen(QPen(c_cGlyph, 8.0, Qt::SolidLine, Qt::RoundCap));
-        cPainter.drawLine(QPointF(0.5 * s, 0.96 * s), QPointF(0.5 * s, 0.7 * s));
-        cPainter.scale(0.86, 0.86);
-        cPainter.translate(0.08 * s, -0.02 * s);
-        DrawFrond(cPainter, eGlyph == eBranchFrondLeaf);
-        break;
-    }
-    case eTree:
-    {
-        // The root: a ground line under a trunk and its crown.
-        cPainter.setPen(QPen(c_cGlyph, 4.0, Qt::SolidLine, Qt::RoundCap));
-        cPainter.drawLine(QPointF(0.12 * s, 0.92 * s), QPointF(0.88 * s, 0.92 * s));
-        cPainter.setPen(QPen(c_cGlyph, 7.0, Qt::SolidLine, Qt::RoundCap));
-        cPainter.drawLine(QPointF(0.5 * s, 0.9 * s), QPointF(0.5 * s, 0.5 * s));
-        cPainter.setPen(Qt::NoPen);
-        cPainter.setBrush(c_cGlyph);
-        cPainter.drawEllipse(QPointF(0.5 * s, 0.36 * s), 0.3 * s, 0.26 * s);
-        cPainter.setPen(QPen(c_cDetail, 2.0, Qt::SolidLine, Qt::RoundCap));
-        cPainter.drawLine(QPointF(0.5 * s, 0.52 * s), QPointF(0.38 * s, 0.36 * s));
-        cPainter.drawLine(QPointF(0.5 * s, 0.48 * s), QPointF(0.62 * s, 0.3 * s));
-        break;
-    }
-    case eTarget:
-    {
-        // Rings and a cross hair.
-        cPainter.setPen(QPen(c_cGlyph, 4.0));
-        cPainter.setBrush(Qt::NoBrush);
-        cPainter.drawEllipse(QPointF(0.5 * s, 0.5 * s), 0.38 * s, 0.38 * s);
-        cPainter.drawEllipse(QPointF(0.5 * s, 0.5 * s), 0.2 * s, 0.2 * s);
-        cPainter.setPen(QPen(c_cGlyph, 3.0, Qt::SolidLine, Qt::FlatCap));
-        cPainter.drawLine(QPointF(0.5 * s, 0.04 * s), QPointF(0.5 * s, 0.96 * s));
-        cPainter.drawLine(QPointF(0.04 * s, 0.5 * s), QPointF(0.96 * s, 0.5 * s));
-        cPainter.setPen(Qt::NoPen);
-        cPainter.setBrush(c_cGlyph);
-        cPainter.drawEllipse(QPointF(0.5 * s, 0.5 * s), 0.06 * s, 0.06 * s);
-        break;
-    }
-    case eProxy:
-    {
-        // A dashed box standing in for the tree's shape, with a solid spine inside.
-        QPen cDashed(c_cGlyph, 4.0, Qt::DashLine, Qt::FlatCap, Qt::MiterJoin);
-        cDashed.setDashPattern({2.0, 1.5});
-        cPainter.setPen(cDashed);
-        cPainter.setBrush(Qt::NoBrush);
-        cPainter.drawRect(QRectF(0.12 * s, 0.08 * s, 0.76 * s, 0.84 * s));
-        cPainter.setPen(QPen(c_cGlyph, 6.0, Qt::SolidLine, Qt::RoundCap));
-        cPainter.drawLine(QPointF(0.5 * s, 0.8 * s), QPointF(0.5 * s, 0.24 * s));
-        break;
-    }
-    }
-    cPainter.end();
+    const QImage cImage = PaintTransparentImage(
+        c_nLeafKindIconSize, c_nLeafKindIconSize, QImage::Format_ARGB32_Premultiplied,
+        [eGlyph](QPainter& rPainter)
+        {
+            switch (eGlyph)
+            {
+            case eSpine:
+                DrawSpine(rPainter, 6.0);
+                break;
+            case eBranch:
+                DrawSpine(rPainter, 8.0);
+                DrawLimb(rPainter);
+                break;
+            case eFrond:
+            case eFrondLeaf:
+                DrawFrond(rPainter, eGlyph == eFrondLeaf);
+                break;
+            case eBranchFrond:
+            case eBranchFrondLeaf:
+            {
+                // A short tube carrying the frond.
+                rPainter.setPen(QPen(c_cGlyph, 8.0, Qt::SolidLine, Qt::RoundCap));
+                rPainter.drawLine(QPointF(0.5 * s, 0.96 * s), QPointF(0.5 * s, 0.7 * s));
+                rPainter.scale(0.86, 0.86);
+                rPainter.translate(0.08 * s, -0.02 * s);
+                DrawFrond(rPainter, eGlyph == eBranchFrondLeaf);
+                break;
+            }
+            case eTree:
+            {
+                // The root: a ground line under a trunk and its crown.
+                rPainter.setPen(QPen(c_cGlyph, 4.0, Qt::SolidLine, Qt::RoundCap));
+                rPainter.drawLine(QPointF(0.12 * s, 0.92 * s), QPointF(0.88 * s, 0.92 * s));
+                rPainter.setPen(QPen(c_cGlyph, 7.0, Qt::SolidLine, Qt::RoundCap));
+                rPainter.drawLine(QPointF(0.5 * s, 0.9 * s), QPointF(0.5 * s, 0.5 * s));
+                rPainter.setPen(Qt::NoPen);
+                rPainter.setBrush(c_cGlyph);
+                rPainter.drawEllipse(QPointF(0.5 * s, 0.36 * s), 0.3 * s, 0.26 * s);
+                rPainter.setPen(QPen(c_cDetail, 2.0, Qt::SolidLine, Qt::RoundCap));
+                rPainter.drawLine(QPointF(0.5 * s, 0.52 * s), QPointF(0.38 * s, 0.36 * s));
+                rPainter.drawLine(QPointF(0.5 * s, 0.48 * s), QPointF(0.62 * s, 0.3 * s));
+                break;
+            }
+            case eTarget:
+            {
+                // Rings and a cross hair.
+                rPainter.setPen(QPen(c_cGlyph, 4.0));
+                rPainter.setBrush(Qt::NoBrush);
+                rPainter.drawEllipse(QPointF(0.5 * s, 0.5 * s), 0.38 * s, 0.38 * s);
+                rPainter.drawEllipse(QPointF(0.5 * s, 0.5 * s), 0.2 * s, 0.2 * s);
+                rPainter.setPen(QPen(c_cGlyph, 3.0, Qt::SolidLine, Qt::FlatCap));
+                rPainter.drawLine(QPointF(0.5 * s, 0.04 * s), QPointF(0.5 * s, 0.96 * s));
+                rPainter.drawLine(QPointF(0.04 * s, 0.5 * s), QPointF(0.96 * s, 0.5 * s));
+                rPainter.setPen(Qt::NoPen);
+                rPainter.setBrush(c_cGlyph);
+                rPainter.drawEllipse(QPointF(0.5 * s, 0.5 * s), 0.06 * s, 0.06 * s);
+                break;
+            }
+            case eProxy:
+            {
+                // A dashed box standing in for the tree's shape, with a solid spine inside.
+                QPen cDashed(c_cGlyph, 4.0, Qt::DashLine, Qt::FlatCap, Qt::MiterJoin);
+                cDashed.setDashPattern({2.0, 1.5});
+                rPainter.setPen(cDashed);
+                rPainter.setBrush(Qt::NoBrush);
+                rPainter.drawRect(QRectF(0.12 * s, 0.08 * s, 0.76 * s, 0.84 * s));
+                rPainter.setPen(QPen(c_cGlyph, 6.0, Qt::SolidLine, Qt::RoundCap));
+                rPainter.drawLine(QPointF(0.5 * s, 0.8 * s), QPointF(0.5 * s, 0.24 * s));
+                break;
+            }
+            }
+        });
     return cImage.convertToFormat(QImage::Format_ARGB32);
 }
 
@@ -209,8 +208,7 @@ bool WriteDdsImage(const QImage& cImage, const std::string& strFile)
 {
     if (cImage.isNull())
         return false;
-    const QImage cPixels = cImage.convertToFormat(QImage::Format_ARGB32);
-    const uint32_t w = static_cast<uint32_t>(cPixels.width()), h = static_cast<uint32_t>(cPixels.height());
+    const uint32_t w = static_cast<uint32_t>(cImage.width()), h = static_cast<uint32_t>(cImage.height());
     std::vector<unsigned char> vData(128, 0);
     auto Word = [&vData](size_t nOffset, uint32_t uiValue)
     {
@@ -235,23 +233,7 @@ bool WriteDdsImage(const QImage& cImage, const std::string& strFile)
     Word(100, 0x000000FF); // blue mask
     Word(104, 0xFF000000); // alpha mask
     Word(108, 0x1000);     // texture
-    vData.reserve(vData.size() + size_t(w) * size_t(h) * 4u);
-    for (uint32_t y = 0; y < h; ++y)
-    {
-        const QRgb* pRow = reinterpret_cast<const QRgb*>(cPixels.constScanLine(static_cast<int>(y)));
-        for (uint32_t x = 0; x < w; ++x)
-        {
-            vData.push_back(static_cast<unsigned char>(qBlue(pRow[x])));
-            vData.push_back(static_cast<unsigned char>(qGreen(pRow[x])));
-            vData.push_back(static_cast<unsigned char>(qRed(pRow[x])));
-            vData.push_back(static_cast<unsigned char>(qAlpha(pRow[x])));
-        }
-    }
-    std::unique_ptr<FILE, int (*)(FILE*)> pFile(std::fopen(strFile.c_str(), "wb"), &std::fclose);
-    if (pFile == nullptr)
-        return false;
-    const bool bWritten = std::fwrite(vData.data(), 1, vData.size(), pFile.get()) == vData.size();
-    return std::fclose(pFile.release()) == 0 && bWritten;
+    return WriteBgraImageFile(std::move(vData), cImage, false, strFile);
 }
 } // namespace
 

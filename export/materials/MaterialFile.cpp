@@ -77,12 +77,9 @@ FIBITMAP* TextureBitmapFor(FIBITMAP* pImage, FREE_IMAGE_FORMAT eFormat)
 bool WriteMapTexture(const std::string& strSource, const std::string& strTarget, int nMaxSize,
                      SExportTextureMap& rRecord)
 {
-    FREE_IMAGE_FORMAT eIn = FreeImage_GetFileType(strSource.c_str(), 0);
-    if (eIn == FIF_UNKNOWN)
-        eIn = FreeImage_GetFIFFromFilename(strSource.c_str());
+    const FREE_IMAGE_FORMAT eIn = ReadableImageFormat(strSource.c_str());
     const FREE_IMAGE_FORMAT eOut = FreeImage_GetFIFFromFilename(strTarget.c_str());
-    if (eIn == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(eIn) || eOut == FIF_UNKNOWN ||
-        !FreeImage_FIFSupportsWriting(eOut))
+    if (eIn == FIF_UNKNOWN || eOut == FIF_UNKNOWN || !FreeImage_FIFSupportsWriting(eOut))
         return false;
     FIBITMAP* pImage =
         LoadImageWithinBudget(strSource.c_str(), eIn, eIn == FIF_JPEG ? JPEG_ACCURATE | JPEG_EXIFROTATE : 0);

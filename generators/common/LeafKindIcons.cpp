@@ -80,55 +80,67 @@ const std::vector<SLeafKindIcon>& GetLeafKindIcons()
     return s_vIcons;
 }
 
-QImage PaintLeafKindIcon(int nGlyph)
+QImage PaintTransparentImage(int nWidth, int nHeight, QImage::Format eFormat,
+                             const std::function<void(QPainter&)>& fnPaint)
 {
-    const qreal s = c_nLeafKindIconSize;
-    QImage cImage(c_nLeafKindIconSize, c_nLeafKindIconSize, QImage::Format_ARGB32_Premultiplied);
+    QImage cImage(nWidth, nHeight, eFormat);
     cImage.fill(Qt::transparent);
     QPainter cPainter(&cImage);
     cPainter.setRenderHint(QPainter::Antialiasing, true);
-    switch (nGlyph)
-    {
-    case 0: // Leaf mesh: a full leaf with its veins on a short stalk.
-        DrawStalk(cPainter, QPointF(0.2 * s, 0.86 * s), QPointF(0.32 * s, 0.74 * s));
-        DrawLeaf(cPainter, LeafPlacement(0.32 * s, 0.74 * s, 40.0, 0.74 * s), true, true);
-        break;
-    case 1: // Leaf: the outline of a plain leaf.
-        DrawStalk(cPainter, QPointF(0.22 * s, 0.86 * s), QPointF(0.32 * s, 0.76 * s));
-        DrawLeaf(cPainter, LeafPlacement(0.32 * s, 0.76 * s, 40.0, 0.7 * s), false, false);
-        break;
-    case 2: // Batched leaves: three leaves from one twig.
-        DrawStalk(cPainter, QPointF(0.5 * s, 0.94 * s), QPointF(0.5 * s, 0.6 * s));
-        DrawLeaf(cPainter, LeafPlacement(0.5 * s, 0.6 * s, -55.0, 0.42 * s), true, true);
-        DrawLeaf(cPainter, LeafPlacement(0.5 * s, 0.6 * s, 55.0, 0.42 * s), true, true);
-        DrawLeaf(cPainter, LeafPlacement(0.5 * s, 0.6 * s, 0.0, 0.54 * s), true, true);
-        break;
-    case 4: // Cap: the end of a branch closed by a dome.
-    {
-        cPainter.setPen(QPen(c_cGlyph, 4.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        cPainter.setBrush(Qt::NoBrush);
-        cPainter.drawLine(QPointF(0.3 * s, 0.94 * s), QPointF(0.3 * s, 0.5 * s));
-        cPainter.drawLine(QPointF(0.7 * s, 0.94 * s), QPointF(0.7 * s, 0.5 * s));
-        QPainterPath cDome;
-        cDome.moveTo(0.26 * s, 0.5 * s);
-        cDome.cubicTo(0.26 * s, 0.12 * s, 0.74 * s, 0.12 * s, 0.74 * s, 0.5 * s);
-        cDome.closeSubpath();
-        cPainter.setPen(Qt::NoPen);
-        cPainter.setBrush(c_cGlyph);
-        cPainter.drawPath(cDome);
-        cPainter.setPen(QPen(c_cDetail, 2.0, Qt::SolidLine, Qt::RoundCap));
-        cPainter.drawLine(QPointF(0.3 * s, 0.5 * s), QPointF(0.7 * s, 0.5 * s));
-        break;
-    }
-    case 3: // Leaf card: a flat card with a leaf on it.
-    default:
-        cPainter.setPen(QPen(c_cGlyph, 4.0, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-        cPainter.setBrush(Qt::NoBrush);
-        cPainter.drawRect(QRectF(0.1 * s, 0.1 * s, 0.8 * s, 0.8 * s));
-        DrawLeaf(cPainter, LeafPlacement(0.5 * s, 0.82 * s, 0.0, 0.62 * s), true, true);
-        break;
-    }
+    fnPaint(cPainter);
     cPainter.end();
+    return cImage;
+}
+
+QImage PaintLeafKindIcon(int nGlyph)
+{
+    const qreal s = c_nLeafKindIconSize;
+    const QImage cImage = PaintTransparentImage(
+        c_nLeafKindIconSize, c_nLeafKindIconSize, QImage::Format_ARGB32_Premultiplied,
+        [nGlyph, s](QPainter& rPainter)
+        {
+            switch (nGlyph)
+            {
+            case 0: // Leaf mesh: a full leaf with its veins on a short stalk.
+                DrawStalk(rPainter, QPointF(0.2 * s, 0.86 * s), QPointF(0.32 * s, 0.74 * s));
+                DrawLeaf(rPainter, LeafPlacement(0.32 * s, 0.74 * s, 40.0, 0.74 * s), true, true);
+                break;
+            case 1: // Leaf: the outline of a plain leaf.
+                DrawStalk(rPainter, QPointF(0.22 * s, 0.86 * s), QPointF(0.32 * s, 0.76 * s));
+                DrawLeaf(rPainter, LeafPlacement(0.32 * s, 0.76 * s, 40.0, 0.7 * s), false, false);
+                break;
+            case 2: // Batched leaves: three leaves from one twig.
+                DrawStalk(rPainter, QPointF(0.5 * s, 0.94 * s), QPointF(0.5 * s, 0.6 * s));
+                DrawLeaf(rPainter, LeafPlacement(0.5 * s, 0.6 * s, -55.0, 0.42 * s), true, true);
+                DrawLeaf(rPainter, LeafPlacement(0.5 * s, 0.6 * s, 55.0, 0.42 * s), true, true);
+                DrawLeaf(rPainter, LeafPlacement(0.5 * s, 0.6 * s, 0.0, 0.54 * s), true, true);
+                break;
+            case 4: // Cap: the end of a branch closed by a dome.
+            {
+                rPainter.setPen(QPen(c_cGlyph, 4.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                rPainter.setBrush(Qt::NoBrush);
+                rPainter.drawLine(QPointF(0.3 * s, 0.94 * s), QPointF(0.3 * s, 0.5 * s));
+                rPainter.drawLine(QPointF(0.7 * s, 0.94 * s), QPointF(0.7 * s, 0.5 * s));
+                QPainterPath cDome;
+                cDome.moveTo(0.26 * s, 0.5 * s);
+                cDome.cubicTo(0.26 * s, 0.12 * s, 0.74 * s, 0.12 * s, 0.74 * s, 0.5 * s);
+                cDome.closeSubpath();
+                rPainter.setPen(Qt::NoPen);
+                rPainter.setBrush(c_cGlyph);
+                rPainter.drawPath(cDome);
+                rPainter.setPen(QPen(c_cDetail, 2.0, Qt::SolidLine, Qt::RoundCap));
+                rPainter.drawLine(QPointF(0.3 * s, 0.5 * s), QPointF(0.7 * s, 0.5 * s));
+                break;
+            }
+            case 3: // Leaf card: a flat card with a leaf on it.
+            default:
+                rPainter.setPen(QPen(c_cGlyph, 4.0, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+                rPainter.setBrush(Qt::NoBrush);
+                rPainter.drawRect(QRectF(0.1 * s, 0.1 * s, 0.8 * s, 0.8 * s));
+                DrawLeaf(rPainter, LeafPlacement(0.5 * s, 0.82 * s, 0.0, 0.62 * s), true, true);
+                break;
+            }
+        });
     return cImage.convertToFormat(QImage::Format_ARGB32);
 }
 
@@ -136,8 +148,7 @@ bool WriteTargaImage(const QImage& cImage, const std::string& strFile)
 {
     if (cImage.isNull() || cImage.width() > 0xFFFF || cImage.height() > 0xFFFF)
         return false;
-    const QImage cPixels = cImage.convertToFormat(QImage::Format_ARGB32);
-    const int w = cPixels.width(), h = cPixels.height();
+    const int w = cImage.width(), h = cImage.height();
     // Uncompressed true colour, 32 bits per pixel with 8 alpha bits, origin at the bottom left.
     std::array<unsigned char, 18> aHeader{};
     aHeader[2] = 2;
@@ -147,10 +158,19 @@ bool WriteTargaImage(const QImage& cImage, const std::string& strFile)
     aHeader[15] = static_cast<unsigned char>(h >> 8);
     aHeader[16] = 32;
     aHeader[17] = 8;
-    std::vector<unsigned char> vData(aHeader.begin(), aHeader.end());
+    return WriteBgraImageFile(std::vector<unsigned char>(aHeader.begin(), aHeader.end()), cImage, true,
+                              strFile);
+}
+
+bool WriteBgraImageFile(std::vector<unsigned char> vData, const QImage& cImage, bool bBottomRowFirst,
+                        const std::string& strFile)
+{
+    const QImage cPixels = cImage.convertToFormat(QImage::Format_ARGB32);
+    const int w = cPixels.width(), h = cPixels.height();
     vData.reserve(vData.size() + static_cast<size_t>(w) * static_cast<size_t>(h) * 4u);
-    for (int y = h - 1; y >= 0; --y)
+    for (int i = 0; i < h; ++i)
     {
+        const int y = bBottomRowFirst ? h - 1 - i : i;
         const QRgb* pRow = reinterpret_cast<const QRgb*>(cPixels.constScanLine(y));
         for (int x = 0; x < w; ++x)
         {

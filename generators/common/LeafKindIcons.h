@@ -6,6 +6,7 @@
 
 #include <QImage>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,12 @@ struct SLeafKindIcon
 // Every painted kind icon, in the order of the glyph numbers.
 const std::vector<SLeafKindIcon>& GetLeafKindIcons();
 
+class QPainter;
+
+// A transparent image of the size and format, painted by fnPaint with antialiasing on.
+QImage PaintTransparentImage(int nWidth, int nHeight, QImage::Format eFormat,
+                             const std::function<void(QPainter&)>& fnPaint);
+
 // The icon of one glyph, c_nLeafKindIconSize pixels square, ARGB with straight alpha.
 constexpr int c_nLeafKindIconSize = 64;
 QImage PaintLeafKindIcon(int nGlyph);
@@ -27,3 +34,9 @@ QImage PaintLeafKindIcon(int nGlyph);
 // Writes the image as an uncompressed 32-bit Targa file (rows bottom first, blue, green, red,
 // alpha). False when the image is empty or the file cannot be written completely.
 bool WriteTargaImage(const QImage& cImage, const std::string& strFile);
+
+// Writes vData (a file's header) and after it the image's pixels, four bytes each (blue, green, red, straight
+// alpha), row by row from the top or, with bBottomRowFirst, from the bottom: the body of an uncompressed
+// 32-bit Targa or DDS file. False when the file cannot be written completely.
+bool WriteBgraImageFile(std::vector<unsigned char> vData, const QImage& cImage, bool bBottomRowFirst,
+                        const std::string& strFile);

@@ -9,6 +9,30 @@
 #include <algorithm>
 #include <cstdint>
 
+namespace
+{
+// Finds the table szTable on both sides; when both are tables and the target's has no rows yet, the
+// target is given as many rows as the source has (as far as rows can be added) and the answer is the
+// number of rows to copy. 0 when there is nothing to copy.
+size_t GrowEmptyTable(EyePropertyContainer* pSource, EyePropertyContainer* pTarget, const char* szTable,
+                      EyeMultiProperty*& rpFromTable, EyeMultiProperty*& rpToTable)
+{
+    EyeProperty* pFrom = pSource->FindProperty(szTable);
+    EyeProperty* pTo = pTarget->FindProperty(szTable);
+    if (pFrom == nullptr || pTo == nullptr || !pFrom->IsMultiProperty() || !pTo->IsMultiProperty())
+        return 0;
+    rpFromTable = static_cast<EyeMultiProperty*>(pFrom);
+    rpToTable = static_cast<EyeMultiProperty*>(pTo);
+    if (rpToTable->GetRowCount() != 0)
+        return 0;
+    const size_t nRows = rpFromTable->GetRowCount();
+    while (rpToTable->GetRowCount() < nRows)
+        if (rpToTable->AddRow() == nullptr)
+            break;
+    return std::min(nRows, rpToTable->GetRowCount());
+}
+} // namespace
+
 void CopyLegacyMaterialRows(EyePropertyContainer* pSource, EyePropertyContainer* pTarget, const char* szSwitch,
                             const char* szTable, bool bWithWeights)
 {
@@ -17,19 +41,9 @@ void CopyLegacyMaterialRows(EyePropertyContainer* pSource, EyePropertyContainer*
     EyeProperty* pSwitch = pSource->FindProperty(szSwitch);
     if (pSwitch == nullptr || pSwitch->GetInt() == 0)
         return;
-    EyeProperty* pFrom = pSource->FindProperty(szTable);
-    EyeProperty* pTo = pTarget->FindProperty(szTable);
-    if (pFrom == nullptr || pTo == nullptr || !pFrom->IsMultiProperty() || !pTo->IsMultiProperty())
-        return;
-    EyeMultiProperty* pFromTable = static_cast<EyeMultiProperty*>(pFrom);
-    EyeMultiProperty* pToTable = static_cast<EyeMultiProperty*>(pTo);
-    if (pToTable->GetRowCount() != 0)
-        return;
-    const size_t nRows = pFromTable->GetRowCount();
-    while (pToTable->GetRowCount() < nRows)
-        if (pToTable->AddRow() == nullptr)
-            break;
-    const size_t nCopied = std::min(nRows, pToTable->GetRowCount());
+    EyeMultiProperty* pFromTable = nullptr;
+    EyeMultiProperty* pToTable = nullptr;
+    const size_t nCopied = GrowEmptyTable(pSource, pTarget, szTable, pFromTable, pToTable);
     for (size_t i = 0; i < nCopied; ++i)
     {
         const int nRow = static_cast<int>(i);
@@ -77,20 +91,12 @@ void CopyLeafTypeRows(EyePropertyContainer* pSource, EyePropertyContainer* pTarg
 {
     if (pSource == nullptr || pTarget == nullptr)
         return;
-    EyeProperty* pFrom = pSource->FindProperty("Leaves:Type");
-    EyeProperty* pTo = pTarget->FindProperty("Leaves:Type");
-    if (pFrom == nullptr || pTo == nullptr || !pFrom->IsMultiProperty() || !pTo->IsMultiProperty())
+    EyeMultiProperty* pFromTable = nullptr;
+    EyeMultiProperty* pToTable = nullptr;
+    const size_t nCopied = GrowEmptyTable(pSource, pTarget, "Leaves:Type", pFromTable, pToTable);
+    if (nCopied == 0)
         return;
-    EyeMultiProperty* pFromTable = static_cast<EyeMultiProperty*>(pFrom);
-    EyeMultiProperty* pToTable = static_cast<EyeMultiProperty*>(pTo);
-    if (pToTable->GetRowCount() != 0)
-        return;
-    const size_t nRows = pFromTable->GetRowCount();
-    while (pToTable->GetRowCount() < nRows)
-        if (pToTable->AddRow() == nullptr)
-            break;
     const int nColumns = static_cast<int>(std::min(pFromTable->GetColumnCount(), pToTable->GetColumnCount()));
-    const size_t nCopied = std::min(nRows, pToTable->GetRowCount());
     for (size_t i = 0; i < nCopied; ++i)
         for (int c = 0; c < nColumns; ++c)
         {

@@ -3,6 +3,7 @@
 // collision items, property rows, wind rows, exports and the model file.
 
 #include "tests/generators/branch/BranchTestSupport.h"
+#include "tests/generators/common/NodeEditSupport.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include "assets/Assets.h"
@@ -1501,24 +1502,6 @@ TEST(BatchedLeafForces, AccurateKillActionCollapsesLeaves)
 
 namespace
 {
-// A force that only aligns: in alignment mode it pulls along +X, otherwise it adds nothing.
-class CBatchedAlignForce : public CForceObject
-{
-  public:
-    explicit CBatchedAlignForce(CTreeModel* pModel) : CForceObject(pModel)
-    {
-        FindProperty("Force:Type")->SetInt(1);
-        FindProperty("Force:Enabled")->SetBool(true);
-        FindProperty("Force:Align strength")->SetReal(1.0);
-    }
-    void ApplyForce(int32_t nModeFlag, int32_t, float, const EyeVec3&, const EyeMatrix3&, const EyeVec3&,
-                    const EyeMatrix3&, const EyeVec3&, const EyeVec3&, EyeVec3& rvOut, int32_t) override
-    {
-        if (nModeFlag == 1)
-            rvOut = EyeVec3(1.0f, 0.0f, 0.0f);
-    }
-};
-
 // Every built vertex position of the node, batch by batch.
 std::vector<EyeVec3> BatchedLeafPositions(const SBatchedModel& rTree)
 {
@@ -1540,7 +1523,7 @@ TEST(BatchedLeafForces, AlignmentFollowsTheForcesSwitch)
         tree.pLeaves->m_pAllowForcesProperty->SetBool(bForcesOn);
         SBatchedModel::SetInt(tree.pLeaves, "Forces:Align:Style", 1);
         SBatchedModel::SetCurve(tree.pLeaves, "Forces:Align:Amount", 1.0f);
-        CBatchedAlignForce cPull(&tree.model);
+        NodeEditTest::CAlignOnlyForce cPull(&tree.model, EyeVec3(1.0f, 0.0f, 0.0f));
         if (bBound)
             BindBatchedForce(tree.pLeaves, &cPull);
         EXPECT_TRUE(tree.Compute());
@@ -1855,18 +1838,6 @@ TEST(BatchedLeafRejected, RejectedParentsCarryNoLeavesAndNoCollisionItems)
     EXPECT_EQ(nItems, nOwned);
 }
 
-// Records the property-bar requests while it lives; the wind mode is the one it replaced.
-class CBatchedBarRequestApp : public CStandInApp
-{
-  public:
-    int GetWindMode() override { return PreviousApp()->GetWindMode(); }
-    void RequestPropertyBarUpdate(bool bRebuild, bool bImmediate) override
-    {
-        m_vRequests.push_back({bRebuild, bImmediate});
-    }
-    std::vector<std::pair<bool, bool>> m_vRequests;
-};
-
 // A node-level edit of a record that shapes the rows ("Leaves:Weld", "Forces:Align:Style") rebuilds the
 // property bar of the selected node; other records and an unselected node ask for nothing.
 TEST(BatchedLeafRecordChanges, RowShapingEditsRebuildTheSelectedNodesPropertyBar)
@@ -1893,14 +1864,8 @@ TEST(BatchedLeafRecordChanges, RowShapingEditsRebuildTheSelectedNodesPropertyBar
             ASSERT_GE(rRecord.m_nNodePropertyIndex, 0);
             EyeProperty* pRow = pNode->GetProperty(static_cast<size_t>(rRecord.m_nNodePropertyIndex));
             ASSERT_NE(pRow, nullptr);
-            CBatchedBarRequestApp cApp;
-            if (pRow->IsSplineProperty())
-                static_cast<CSplineProperty*>(pRow)->SetValue(0.5f);
-            else if (pRow->GetType() == EyeProperty::eReal)
-                pRow->SetReal(pRow->GetReal() + 0.5);
-            else
-                pRow->SetInt(pRow->GetInt() == 1 ? 2 : 1);
-            pNode->EyePropertyContainer::Update();
+            NodeEditTest::CBarRequestApp cApp;
+            NodeEditTest::EditNodeRow(pRow, pNode);
             EXPECT_FALSE(pNode->m_aNodeValues[c.nRecord].IsUnedited());
             const std::vector<std::pair<bool, bool>> vExpected =
                 c.bRefreshBar && bSelected ? std::vector<std::pair<bool, bool>>{{true, false}}

@@ -60,6 +60,25 @@ uint32_t EndFrameFor(SGrowthTree& s)
     return static_cast<uint32_t>(std::ceil(1.25f * L / std::max(k, 1e-6f))) + 1;
 }
 
+namespace
+{
+// Extensions of a trunk whose rings are rolled by a quarter of half a turn, growing without noise,
+// shown long after both have grown fully.
+CGenerator* GrowRolledExtensions(SGrowthTree& s)
+{
+    SBranchModel::SetCurve(s.tree.pTrunks, "Skin:Roll", 0.25f);
+    CGenerator* pExtensions = s.tree.AddBranches(s.tree.pTrunks, 1, "Extensions");
+    SBranchModel::SetInt(pExtensions, "Generation:Shared:Extend parent", 1);
+    SBranchModel::SetCurve(pExtensions, "Spine:Length:Absolute", 3.0f);
+    SBranchModel::SetCurve(pExtensions, "Spine:Length:+ % of parent", 0.0f);
+    SBranchModel::SetCurve(pExtensions, "Growth:Noise:Speed:Amount", 0.0f);
+    SBranchModel::SetCurve(pExtensions, "Growth:Noise:Wobble:Amount", 0.0f);
+    const uint32_t nEnd = EndFrameFor(s);
+    s.At(10 * nEnd, 10 * nEnd);
+    return pExtensions;
+}
+} // namespace
+
 TEST(BranchGrowth, WithoutGrowthPlaybackNoStateIsKept)
 {
     SGrowthTree s(false);
@@ -420,15 +439,7 @@ TEST(BranchGrowth, GrowthWizardPresetsByChoiceAndLevel)
 TEST(BranchGrowth, ExtensionsKeepTheirStartRollWhileGrowing)
 {
     SGrowthTree s(true);
-    SBranchModel::SetCurve(s.tree.pTrunks, "Skin:Roll", 0.25f);
-    CGenerator* pExtensions = s.tree.AddBranches(s.tree.pTrunks, 1, "Extensions");
-    SBranchModel::SetInt(pExtensions, "Generation:Shared:Extend parent", 1);
-    SBranchModel::SetCurve(pExtensions, "Spine:Length:Absolute", 3.0f);
-    SBranchModel::SetCurve(pExtensions, "Spine:Length:+ % of parent", 0.0f);
-    SBranchModel::SetCurve(pExtensions, "Growth:Noise:Speed:Amount", 0.0f);
-    SBranchModel::SetCurve(pExtensions, "Growth:Noise:Wobble:Amount", 0.0f);
-    const uint32_t nEnd = EndFrameFor(s);
-    s.At(10 * nEnd, 10 * nEnd);
+    CGenerator* pExtensions = GrowRolledExtensions(s);
     CBranchNode* pExtension = nullptr;
     for (CBranchNode* pNode : SBranchModel::Nodes(pExtensions))
         if (pNode->IsExtensionNode() && pNode->m_pGrowth != nullptr)
@@ -449,15 +460,7 @@ TEST(BranchGrowth, ExtensionsKeepTheirStartRollWhileGrowing)
 TEST(BranchGrowth, GrownExtensionFramesTurnByTheStoredRoll)
 {
     SGrowthTree s(true);
-    SBranchModel::SetCurve(s.tree.pTrunks, "Skin:Roll", 0.25f);
-    CGenerator* pExtensions = s.tree.AddBranches(s.tree.pTrunks, 1, "Extensions");
-    SBranchModel::SetInt(pExtensions, "Generation:Shared:Extend parent", 1);
-    SBranchModel::SetCurve(pExtensions, "Spine:Length:Absolute", 3.0f);
-    SBranchModel::SetCurve(pExtensions, "Spine:Length:+ % of parent", 0.0f);
-    SBranchModel::SetCurve(pExtensions, "Growth:Noise:Speed:Amount", 0.0f);
-    SBranchModel::SetCurve(pExtensions, "Growth:Noise:Wobble:Amount", 0.0f);
-    const uint32_t nEnd = EndFrameFor(s);
-    s.At(10 * nEnd, 10 * nEnd);
+    CGenerator* pExtensions = GrowRolledExtensions(s);
     CBranchNode* pExtension = nullptr;
     for (CBranchNode* pNode : SBranchModel::Nodes(pExtensions))
         if (pNode->IsExtensionNode() && pNode->m_pGrowth != nullptr && !pNode->m_bNotGrown)

@@ -22,6 +22,48 @@ struct SSplitTrunk
     SBranchModel tree;
 };
 
+// A split of the trunk or of an extension of it (plain, or reversed with 7), with U tiles on both and
+// the split's balance.
+struct SLimbSplit
+{
+    int32_t m_nExtend; // -1: the trunk splits
+    int32_t m_nUTiles;
+    float m_fBalance;
+};
+
+// Computes the split in the tree and answers the split node that has a skin (an extension node when an
+// extension splits); null, with a failure, when the tree does not compute.
+CBranchNode* ComputeSplitLimb(SBranchModel& tree, const SLimbSplit& c)
+{
+    CGenerator* pSplit = tree.pTrunks;
+    SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 5.0f);
+    if (c.m_nExtend >= 0)
+    {
+        pSplit = tree.AddBranches(tree.pTrunks, 1, "Extensions");
+        SBranchModel::SetInt(pSplit, "Generation:Shared:Extend parent", c.m_nExtend);
+        SBranchModel::SetCurve(pSplit, "Spine:Length:Absolute", 3.0f);
+        SBranchModel::SetCurve(pSplit, "Spine:Length:+ % of parent", 0.0f);
+    }
+    for (CGenerator* pGenerator : {tree.pTrunks, pSplit})
+    {
+        SBranchModel::SetCurve(pGenerator, "UV Mapping:U:Absolute", static_cast<float>(c.m_nUTiles));
+        SBranchModel::SetCurve(pGenerator, "UV Mapping:U:+ Relative", 0.0f);
+    }
+    SBranchModel::SetCurve(pSplit, "Skin:Splits:Chance", 1.0f);
+    SBranchModel::SetCurve(pSplit, "Skin:Splits:Balance", c.m_fBalance);
+    if (!tree.Compute())
+    {
+        ADD_FAILURE() << "the tree does not compute";
+        return nullptr;
+    }
+    CBranchNode* pNode = nullptr;
+    for (CBranchNode* pCandidate : SBranchModel::Nodes(pSplit))
+        if (pCandidate->m_sLod0.m_cSkin0.m_uiNumVertices > 0 &&
+            (c.m_nExtend < 0 || pCandidate->IsExtensionNode()))
+            pNode = pCandidate;
+    return pNode;
+}
+
 TEST(BranchSplits, ChoiceRingCountsAndMessages)
 {
     struct SCase
@@ -115,41 +157,14 @@ TEST(BranchSplits, LimbsOpenTowardTheTip)
 // and unbalanced splits of a trunk, a plain extension and a reversed one.
 TEST(BranchSplits, EveryRingOfALimbLiesOnItsOwnSide)
 {
-    struct SCase
-    {
-        int32_t m_nExtend; // -1: the trunk splits
-        int32_t m_nUTiles;
-        float m_fBalance;
-    };
-    const SCase aCases[] = {{-1, 2, 0.5f}, {1, 2, 0.5f},  {7, 2, 0.5f},
-                            {7, 3, 0.3f},  {1, 4, 0.75f}, {1, 3, 0.3f}};
-    for (const SCase& c : aCases)
+    const SLimbSplit aCases[] = {{-1, 2, 0.5f}, {1, 2, 0.5f},  {7, 2, 0.5f},
+                                 {7, 3, 0.3f},  {1, 4, 0.75f}, {1, 3, 0.3f}};
+    for (const SLimbSplit& c : aCases)
     {
         SCOPED_TRACE(testing::Message()
                      << "extend " << c.m_nExtend << " tiles " << c.m_nUTiles << " balance " << c.m_fBalance);
         SBranchModel tree;
-        CGenerator* pSplit = tree.pTrunks;
-        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 5.0f);
-        if (c.m_nExtend >= 0)
-        {
-            pSplit = tree.AddBranches(tree.pTrunks, 1, "Extensions");
-            SBranchModel::SetInt(pSplit, "Generation:Shared:Extend parent", c.m_nExtend);
-            SBranchModel::SetCurve(pSplit, "Spine:Length:Absolute", 3.0f);
-            SBranchModel::SetCurve(pSplit, "Spine:Length:+ % of parent", 0.0f);
-        }
-        for (CGenerator* pGenerator : {tree.pTrunks, pSplit})
-        {
-            SBranchModel::SetCurve(pGenerator, "UV Mapping:U:Absolute", static_cast<float>(c.m_nUTiles));
-            SBranchModel::SetCurve(pGenerator, "UV Mapping:U:+ Relative", 0.0f);
-        }
-        SBranchModel::SetCurve(pSplit, "Skin:Splits:Chance", 1.0f);
-        SBranchModel::SetCurve(pSplit, "Skin:Splits:Balance", c.m_fBalance);
-        ASSERT_TRUE(tree.Compute());
-        CBranchNode* pNode = nullptr;
-        for (CBranchNode* pCandidate : SBranchModel::Nodes(pSplit))
-            if (pCandidate->m_sLod0.m_cSkin0.m_uiNumVertices > 0 &&
-                (c.m_nExtend < 0 || pCandidate->IsExtensionNode()))
-                pNode = pCandidate;
+        CBranchNode* pNode = ComputeSplitLimb(tree, c);
         ASSERT_NE(pNode, nullptr);
         EXPECT_EQ(pNode->IsReversedExtension(), c.m_nExtend == 7);
         ASSERT_EQ(pNode->m_nSplitMode, 2);
@@ -189,40 +204,13 @@ TEST(BranchSplits, EveryRingOfALimbLiesOnItsOwnSide)
 // from the ring start with m0 + 1.
 TEST(BranchSplits, HalfSpinesListTheRingRangesOfTheirArcs)
 {
-    struct SCase
-    {
-        int32_t m_nExtend; // -1: the trunk splits
-        int32_t m_nUTiles;
-        float m_fBalance;
-    };
-    const SCase aCases[] = {{-1, 3, 0.3f}, {1, 4, 0.75f}, {7, 2, 0.5f}, {7, 3, 0.3f}, {7, 4, 0.75f}};
-    for (const SCase& c : aCases)
+    const SLimbSplit aCases[] = {{-1, 3, 0.3f}, {1, 4, 0.75f}, {7, 2, 0.5f}, {7, 3, 0.3f}, {7, 4, 0.75f}};
+    for (const SLimbSplit& c : aCases)
     {
         SCOPED_TRACE(testing::Message()
                      << "extend " << c.m_nExtend << " tiles " << c.m_nUTiles << " balance " << c.m_fBalance);
         SBranchModel tree;
-        CGenerator* pSplit = tree.pTrunks;
-        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 5.0f);
-        if (c.m_nExtend >= 0)
-        {
-            pSplit = tree.AddBranches(tree.pTrunks, 1, "Extensions");
-            SBranchModel::SetInt(pSplit, "Generation:Shared:Extend parent", c.m_nExtend);
-            SBranchModel::SetCurve(pSplit, "Spine:Length:Absolute", 3.0f);
-            SBranchModel::SetCurve(pSplit, "Spine:Length:+ % of parent", 0.0f);
-        }
-        for (CGenerator* pGenerator : {tree.pTrunks, pSplit})
-        {
-            SBranchModel::SetCurve(pGenerator, "UV Mapping:U:Absolute", static_cast<float>(c.m_nUTiles));
-            SBranchModel::SetCurve(pGenerator, "UV Mapping:U:+ Relative", 0.0f);
-        }
-        SBranchModel::SetCurve(pSplit, "Skin:Splits:Chance", 1.0f);
-        SBranchModel::SetCurve(pSplit, "Skin:Splits:Balance", c.m_fBalance);
-        ASSERT_TRUE(tree.Compute());
-        CBranchNode* pNode = nullptr;
-        for (CBranchNode* pCandidate : SBranchModel::Nodes(pSplit))
-            if (pCandidate->m_sLod0.m_cSkin0.m_uiNumVertices > 0 &&
-                (c.m_nExtend < 0 || pCandidate->IsExtensionNode()))
-                pNode = pCandidate;
+        CBranchNode* pNode = ComputeSplitLimb(tree, c);
         ASSERT_NE(pNode, nullptr);
         const bool bReversed = c.m_nExtend == 7;
         ASSERT_EQ(pNode->IsReversedExtension(), bReversed);

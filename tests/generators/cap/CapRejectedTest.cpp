@@ -3,8 +3,8 @@
 
 #include "tests/generators/cap/CapTestSupport.h"
 
-#include "export/context/ExportContext.h"
-#include "export/context/ExportOptions.h"
+#include "tests/generators/common/HandOverSupport.h"
+
 #include "platform/OpenGL.h"
 #include "support/TestEnvironment.h"
 
@@ -46,13 +46,7 @@ TEST_F(CCapRejectedTest, ACapThatLostItsEndIsNeitherDrawnCollectedUploadedNorExp
         pCaps->ResizeGeometryBatches(1);
         pCaps->m_vGeometryBatches[0].resize(1);
     }
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(-100, 100, -100, 100, -100, 100);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    const HandOverTest::CFeedbackView cView;
     int nRejected = 0;
     int nShown = 0;
     std::vector<CNode*> vCaps = pFirst->GetNodes();
@@ -61,19 +55,10 @@ TEST_F(CCapRejectedTest, ACapThatLostItsEndIsNeitherDrawnCollectedUploadedNorExp
     {
         CCapNode* pCap = static_cast<CCapNode*>(pNode);
         const int nTokens = CountOverlayTokens(pCap);
-        std::vector<CSkin*> vBatchSkins;
-        pCap->CollectGeometryBatches(0, vBatchSkins);
-        pCap->m_bGeometryUploaded = false;
-        pCap->UploadGeometry(0, 0, 0, 1, true);
-        SExportOptions sOptions;
-        CExportContext cContext(&tree.model, sOptions);
-        pCap->CollectExportBatches(&cContext);
+        const HandOverTest::SHandedOver s = HandOverTest::HandOver(pCap, &tree.model);
         if (!pCap->IsRejected())
         {
-            nShown += nTokens > 0 && !vBatchSkins.empty() && pCap->m_bGeometryUploaded &&
-                              !cContext.m_vBatches.empty()
-                          ? 1
-                          : 0;
+            nShown += nTokens > 0 && !s.vBatches.empty() && s.bUploaded && s.nExportBatches > 0 ? 1 : 0;
             continue;
         }
         ++nRejected;
@@ -83,14 +68,10 @@ TEST_F(CCapRejectedTest, ACapThatLostItsEndIsNeitherDrawnCollectedUploadedNorExp
             EXPECT_GT(pCap->GetLevel(0)->m_cSurface.m_uiNumIndices, 0u);
         }
         EXPECT_EQ(nTokens, 0);
-        EXPECT_TRUE(vBatchSkins.empty());
-        EXPECT_FALSE(pCap->m_bGeometryUploaded);
-        EXPECT_TRUE(cContext.m_vBatches.empty());
+        EXPECT_TRUE(s.vBatches.empty());
+        EXPECT_FALSE(s.bUploaded);
+        EXPECT_EQ(s.nExportBatches, 0u);
     }
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
     EXPECT_GT(nRejected, 1);
     EXPECT_GT(nShown, 1);
 }

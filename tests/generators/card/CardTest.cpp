@@ -9,6 +9,7 @@
 #include "model/tree/LeafCollisionGroups.h"
 #include "tests/generators/ExportBoneSupport.h"
 #include "tests/generators/branch/BranchTestSupport.h"
+#include "tests/generators/common/HandOverSupport.h"
 #include "tests/generators/common/LeafTypeRowsSupport.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
@@ -1218,13 +1219,7 @@ TEST_F(CCardOverlayTest, PuffinessAnchorOnTheSelectedAndTheCurrentCard)
     CCardNode* pCard = vCards.front();
     const int nWithAnchor = 3 + static_cast<int>(pCard->m_sLod0.m_cFirst.m_uiNumVertices);
     ASSERT_GT(nWithAnchor, 3);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(-100, 100, -100, 100, -100, 100);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    const HandOverTest::CFeedbackView cView;
     struct SOverlayCase
     {
         uint32_t uiFlags;
@@ -1254,10 +1249,6 @@ TEST_F(CCardOverlayTest, PuffinessAnchorOnTheSelectedAndTheCurrentCard)
         EXPECT_EQ(CountOverlayLines(pCard), c.nLines);
     }
     tree.model.m_pRayCastTarget = nullptr;
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
 }
 
 // A card whose placement is knocked out after it was built keeps its skin, but draws no overlay, is
@@ -1273,31 +1264,19 @@ TEST_F(CCardOverlayTest, ARejectedCardIsNeitherDrawnCollectedUploadedCollidedNor
     tree.pCards->ToggleSelected();
     tree.pCards->ResizeGeometryBatches(1);
     tree.pCards->m_vGeometryBatches[0].resize(1);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(-100, 100, -100, 100, -100, 100);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    const HandOverTest::CFeedbackView cView;
     int nRejected = 0;
     int nShown = 0;
     for (CCardNode* pCard : tree.Cards())
     {
         const int nLines = CountOverlayLines(pCard);
-        std::vector<CSkin*> vBatchSkins;
-        pCard->CollectGeometryBatches(0, vBatchSkins);
-        pCard->m_bGeometryUploaded = false;
-        pCard->UploadGeometry(0, 0, 0, 1, true);
+        const HandOverTest::SHandedOver s = HandOverTest::HandOver(pCard, &tree.model);
         SLeafCollisionContext sContext;
         pCard->ComputeLeafCollision(&sContext);
-        SExportOptions sOptions;
-        CExportContext cContext(&tree.model, sOptions);
-        pCard->CollectExportBatches(&cContext);
         if (!pCard->IsRejected())
         {
-            nShown += nLines > 0 && !vBatchSkins.empty() && pCard->m_bGeometryUploaded &&
-                              !sContext.m_mapGroups.empty() && !cContext.m_vBatches.empty()
+            nShown += nLines > 0 && !s.vBatches.empty() && s.bUploaded && !sContext.m_mapGroups.empty() &&
+                              s.nExportBatches > 0
                           ? 1
                           : 0;
             continue;
@@ -1305,15 +1284,11 @@ TEST_F(CCardOverlayTest, ARejectedCardIsNeitherDrawnCollectedUploadedCollidedNor
         ++nRejected;
         EXPECT_GT(pCard->m_sLod0.m_cFirst.m_uiNumIndices, 0u);
         EXPECT_EQ(nLines, 0);
-        EXPECT_TRUE(vBatchSkins.empty());
-        EXPECT_FALSE(pCard->m_bGeometryUploaded);
+        EXPECT_TRUE(s.vBatches.empty());
+        EXPECT_FALSE(s.bUploaded);
         EXPECT_TRUE(sContext.m_mapGroups.empty());
-        EXPECT_TRUE(cContext.m_vBatches.empty());
+        EXPECT_EQ(s.nExportBatches, 0u);
     }
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
     EXPECT_GT(nRejected, 2);
     EXPECT_GT(nShown, 2);
 }

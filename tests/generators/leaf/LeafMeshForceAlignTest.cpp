@@ -2,9 +2,8 @@
 // about its out axis toward the force, without it the leaf's up axis is turned onto the force; the leaf's
 // collision style has no say in it.
 
+#include "tests/generators/common/NodeEditSupport.h"
 #include "tests/generators/leaf/LeafMeshTestSupport.h"
-
-#include "model/graph/ForceObject.h"
 
 #include <gtest/gtest.h>
 
@@ -13,24 +12,6 @@ using namespace LeafMeshTest;
 namespace
 {
 const EyeVec3 c_vLeafPull = EyeVec3(0.2f, 0.7f, 0.7f).Normalized();
-
-// A force that only aligns: in alignment mode it pulls along c_vLeafPull, otherwise it adds nothing.
-class CLeafAlignPull : public CForceObject
-{
-  public:
-    explicit CLeafAlignPull(CTreeModel* pModel) : CForceObject(pModel)
-    {
-        FindProperty("Force:Type")->SetInt(1);
-        FindProperty("Force:Enabled")->SetBool(true);
-        FindProperty("Force:Align strength")->SetReal(1.0);
-    }
-    void ApplyForce(int32_t nModeFlag, int32_t, float, const EyeVec3&, const EyeMatrix3&, const EyeVec3&,
-                    const EyeMatrix3&, const EyeVec3&, const EyeVec3&, EyeVec3& rvOut, int32_t) override
-    {
-        if (nModeFlag == 1)
-            rvOut = c_vLeafPull;
-    }
-};
 
 float LeafAxisDistance(const EyeVec3& a, const EyeVec3& b)
 {
@@ -60,7 +41,7 @@ TEST(LeafMeshForceAlign, MatchBranchParentRollsTheLeafWhateverItsCollisionStyle)
         ASSERT_TRUE(pLeaf->ComputeStartFrame(nullptr));
         const EyeMatrix3 R = pLeaf->m_matStartFrame;
 
-        CLeafAlignPull cPull(&tree.model);
+        NodeEditTest::CAlignOnlyForce cPull(&tree.model, c_vLeafPull);
         SNodeForce sBinding;
         sBinding.m_pForce = &cPull;
         sBinding.m_fStrength = 1.0f;

@@ -3,6 +3,7 @@
 // current leaf, and nothing otherwise; the vertex points come from the model's point pass for a leaf
 // selected on its own, never from the leaf's DrawNode.
 
+#include "tests/generators/common/HandOverSupport.h"
 #include "tests/generators/leaf/LeafMeshTestSupport.h"
 
 #include "eye/ViewState.h"
@@ -88,13 +89,7 @@ TEST_F(CLeafMeshOverlayTest, FlagsAndSelectionChooseTheOverlays)
     const int nPoints = static_cast<int>(rFront.m_uiNumIndices);
     ASSERT_GT(nPoints, 0);
 
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(-100, 100, -100, 100, -100, 100);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    const HandOverTest::CFeedbackView cView;
     struct SCase
     {
         uint32_t uiFlags;
@@ -167,9 +162,5 @@ TEST_F(CLeafMeshOverlayTest, FlagsAndSelectionChooseTheOverlays)
     pLeaf->m_bCulled = false;
     tree.model.m_pRayCastTarget = nullptr;
     tree.model.m_pHoverObject = nullptr;
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
 }
 } // namespace

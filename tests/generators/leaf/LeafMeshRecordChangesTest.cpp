@@ -2,9 +2,8 @@
 // invalidates the leaf, a geometry-only record rebuilds its geometry where it stands, and a record that
 // shapes the rows asks a selected leaf's property bar to be rebuilt.
 
+#include "tests/generators/common/NodeEditSupport.h"
 #include "tests/generators/leaf/LeafMeshTestSupport.h"
-
-#include "support/StandInApp.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +13,6 @@ using namespace LeafMeshTest;
 
 namespace
 {
-// Records the property-bar requests while it lives; the wind mode is the one it replaced.
-class CLeafBarRequestApp : public CStandInApp
-{
-  public:
-    int GetWindMode() override { return PreviousApp()->GetWindMode(); }
-    void RequestPropertyBarUpdate(bool bRebuild, bool bImmediate) override
-    {
-        m_vRequests.push_back({bRebuild, bImmediate});
-    }
-    std::vector<std::pair<bool, bool>> m_vRequests;
-};
-
 struct SLeafRecordCase
 {
     int32_t nRecord;
@@ -75,7 +62,7 @@ TEST(LeafMeshRecordChanges, EachRecordInvalidatesWhatItChangesAndRefreshesTheRow
             ASSERT_EQ(pLeaf->IsSelected(), bSelected);
             ASSERT_FALSE(pLeaf->m_bNeedsCompute);
             ASSERT_FALSE(pLeaf->m_bNeedsGeometry);
-            CLeafBarRequestApp cApp;
+            NodeEditTest::CBarRequestApp cApp;
             EditRow(pLeaf, c.nRecord);
             EXPECT_FALSE(pLeaf->m_aNodeValues[c.nRecord].IsUnedited());
             EXPECT_EQ(pLeaf->m_bNeedsCompute, c.bWholeNode);

@@ -2,11 +2,9 @@
 // is neither collected, uploaded, exported nor handed to the leaf-collision pass, so it cannot cull the
 // leaves that are shown.
 
+#include "tests/generators/common/HandOverSupport.h"
 #include "tests/generators/leaf/LeafMeshTestSupport.h"
 
-#include "export/context/ExportBatch.h"
-#include "export/context/ExportContext.h"
-#include "export/context/ExportOptions.h"
 #include "generators/leaf/LeafMeshNode.h"
 #include "model/geometry/Skin.h"
 #include "model/tree/TreeModel.h"
@@ -50,27 +48,19 @@ TEST(LeafMeshRejected, ARejectedLeafKeepsItsSkinButIsNeitherCollectedUploadedNor
     int nShown = 0;
     for (CLeafMeshNode* pLeaf : tree.Leaves())
     {
-        std::vector<CSkin*> vBatches;
-        pLeaf->CollectGeometryBatches(0, vBatches);
-        std::vector<CSkin*> vLevel;
-        pLeaf->CollectSkins(0, vLevel);
-        pLeaf->m_bGeometryUploaded = false;
-        pLeaf->UploadGeometry(0, 0, 0, 1, true);
-        SExportOptions sOptions;
-        CExportContext cContext(&tree.model, sOptions);
-        pLeaf->CollectExportBatches(&cContext);
+        const HandOverTest::SHandedOver s = HandOverTest::HandOver(pLeaf, &tree.model);
         if (!pLeaf->IsRejected())
         {
-            nShown += pLeaf->m_bGeometryUploaded && !vBatches.empty() ? 1 : 0;
+            nShown += s.bUploaded && !s.vBatches.empty() ? 1 : 0;
             continue;
         }
         ++nRejected;
         // The leaf was built before its placement was rejected; the skin stays, unused.
         EXPECT_GT(pLeaf->m_sLod.m_cFront.m_uiNumIndices, 0u);
-        EXPECT_TRUE(vBatches.empty());
-        EXPECT_TRUE(vLevel.empty());
-        EXPECT_FALSE(pLeaf->m_bGeometryUploaded);
-        EXPECT_TRUE(cContext.m_vBatches.empty());
+        EXPECT_TRUE(s.vBatches.empty());
+        EXPECT_TRUE(s.vLevel.empty());
+        EXPECT_FALSE(s.bUploaded);
+        EXPECT_EQ(s.nExportBatches, 0u);
     }
     EXPECT_GT(nRejected, 5);
     EXPECT_GT(nShown, 5);

@@ -3,7 +3,9 @@
 // (collision offset, stored skins and a checked slot count).
 
 #include "tests/generators/branch/BranchTestSupport.h"
+#include "tests/generators/common/HandOverSupport.h"
 #include "tests/generators/common/LeafTypeRowsSupport.h"
+#include "tests/generators/common/NodeEditSupport.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include "export/context/ExportBatch.h"
@@ -1640,13 +1642,7 @@ TEST_F(COldLeafOverlayTest, OverlaysFollowTheSelectionAndTheDrawFlags)
     const int nVertexPoints = static_cast<int>(pSkin->m_uiNumIndices);
     ASSERT_GT(nVertexPoints, 0);
     pLeaf->m_aNodeValues[CLeafNode::eOrientation].SetInt(1);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(-100, 100, -100, 100, -100, 100);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    const HandOverTest::CFeedbackView cView;
     struct SCase
     {
         uint32_t uiFlags;
@@ -1675,10 +1671,6 @@ TEST_F(COldLeafOverlayTest, OverlaysFollowTheSelectionAndTheDrawFlags)
         EXPECT_GE(nCounts.second, c.nLeastPoints) << c.uiFlags << " " << c.bNodeSelected;
         EXPECT_LE(nCounts.second, c.nMostPoints) << c.uiFlags << " " << c.bNodeSelected;
     }
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
 }
 
 // A leaf whose placement is knocked out after it was built keeps its skin, but draws no overlay and is
@@ -1694,77 +1686,39 @@ TEST_F(COldLeafOverlayTest, ARejectedLeafIsNeitherDrawnCollectedUploadedNorExpor
     tree.pLeaves->ToggleSelected();
     tree.pLeaves->ResizeGeometryBatches(1);
     tree.pLeaves->m_vGeometryBatches[0].resize(1);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(-100, 100, -100, 100, -100, 100);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    const HandOverTest::CFeedbackView cView;
     int nRejected = 0;
     int nShown = 0;
     for (CLeafNode* pLeaf : tree.Leaves())
     {
         const std::pair<int, int> nOverlay = CountOverlay(pLeaf);
-        std::vector<CSkin*> vBatches;
-        pLeaf->CollectGeometryBatches(0, vBatches);
-        std::vector<CSkin*> vLevel;
-        pLeaf->CollectSkins(0, vLevel);
-        pLeaf->m_bGeometryUploaded = false;
-        pLeaf->UploadGeometry(0, 0, 0, 1, true);
         SExportOptions sOptions;
         sOptions.m_nCurrentLod = 0;
-        CExportContext cContext(&tree.model, sOptions);
-        pLeaf->CollectExportBatches(&cContext);
+        const HandOverTest::SHandedOver s = HandOverTest::HandOver(pLeaf, &tree.model, sOptions);
         if (!pLeaf->IsRejected())
         {
-            nShown += nOverlay.first > 0 && !vBatches.empty() && pLeaf->m_bGeometryUploaded &&
-                              !cContext.m_vBatches.empty()
-                          ? 1
-                          : 0;
+            nShown += nOverlay.first > 0 && !s.vBatches.empty() && s.bUploaded && s.nExportBatches > 0 ? 1 : 0;
             continue;
         }
         ++nRejected;
         ASSERT_NE(pLeaf->GetSkin(0, 0), nullptr);
         EXPECT_GT(pLeaf->GetSkin(0, 0)->m_uiNumIndices, 0u);
         EXPECT_EQ(nOverlay, std::make_pair(0, 0));
-        EXPECT_TRUE(vBatches.empty());
-        EXPECT_TRUE(vLevel.empty());
-        EXPECT_FALSE(pLeaf->m_bGeometryUploaded);
-        EXPECT_TRUE(cContext.m_vBatches.empty());
+        EXPECT_TRUE(s.vBatches.empty());
+        EXPECT_TRUE(s.vLevel.empty());
+        EXPECT_FALSE(s.bUploaded);
+        EXPECT_EQ(s.nExportBatches, 0u);
     }
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
     EXPECT_GT(nRejected, 2);
     EXPECT_GT(nShown, 2);
 }
-
-// Records the property-bar requests while it lives; the wind mode is the one it replaced.
-class COldLeafBarRequestApp : public CStandInApp
-{
-  public:
-    int GetWindMode() override { return PreviousApp()->GetWindMode(); }
-    void RequestPropertyBarUpdate(bool bRebuild, bool bImmediate) override
-    {
-        m_vRequests.push_back({bRebuild, bImmediate});
-    }
-    std::vector<std::pair<bool, bool>> m_vRequests;
-};
 
 // Gives the node row of the record another value, the way the property bar does.
 void EditOldLeafRow(CLeafNode* pLeaf, int32_t nRecord)
 {
     EyeProperty* pRow = pLeaf->GetNodeRow(nRecord);
     ASSERT_NE(pRow, nullptr) << nRecord;
-    if (pRow->IsSplineProperty())
-        static_cast<CSplineProperty*>(pRow)->SetValue(0.5f);
-    else if (pRow->GetType() == EyeProperty::eReal)
-        pRow->SetReal(pRow->GetReal() + 0.5);
-    else
-        pRow->SetInt(pRow->GetInt() == 1 ? 2 : 1);
-    pLeaf->EyePropertyContainer::Update();
+    NodeEditTest::EditNodeRow(pRow, pLeaf);
 }
 
 // A node-level edit invalidates the leaf for a record of the whole node, only its geometry for a
@@ -1801,7 +1755,7 @@ TEST(OldLeafRecordChanges, EachRecordInvalidatesWhatItChangesAndRefreshesTheRows
             ASSERT_EQ(pLeaf->IsSelected(), bSelected);
             ASSERT_FALSE(pLeaf->m_bNeedsCompute);
             ASSERT_FALSE(pLeaf->m_bNeedsGeometry);
-            COldLeafBarRequestApp cApp;
+            NodeEditTest::CBarRequestApp cApp;
             EditOldLeafRow(pLeaf, c.nRecord);
             EXPECT_EQ(pLeaf->m_bNeedsCompute, c.bWholeNode);
             EXPECT_EQ(pLeaf->m_bNeedsGeometry, c.bWholeNode || c.bGeometry);

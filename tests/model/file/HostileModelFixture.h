@@ -8,12 +8,13 @@
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
 #include "model/graph/SplineProperty.h"
-#include "support/BoundedProgramRun.h"
+#include "support/BoundedProcess.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -123,11 +124,14 @@ class CHostileModelTest : public CTreeDocumentTestBase
     void ExpectCommandLineEnds(const std::string& strModel)
     {
         const std::string strObj = Path("out.obj");
-        const SBoundedRun sRun =
-            RunProgramBounded({strModel, "-export", strObj}, m_cFolder.path().toStdString());
-        ASSERT_TRUE(sRun.m_bFinished) << "still running after 30 s\n" << sRun.m_strOutput;
+        SBoundedRunLimits sLimits;
+        sLimits.m_uiAddressSpaceBytes = std::size_t(8) << 30;
+        sLimits.m_dTimeoutSeconds = 30.0;
+        const SBoundedRun sRun = RunBoundedProcess(GrovixProgramPath(), {strModel, "-export", strObj},
+                                                   m_cFolder.path().toStdString(), sLimits);
+        ASSERT_FALSE(sRun.m_bTimedOut) << "still running after 30 s\n" << sRun.m_strOutput;
         EXPECT_EQ(sRun.m_nSignal, 0) << sRun.m_strOutput;
-        EXPECT_LT(sRun.m_nPeakBytes, 1LL << 30) << sRun.m_strOutput;
+        EXPECT_LT(sRun.m_uiPeakBytes, std::size_t(1) << 30) << sRun.m_strOutput;
         if (sRun.m_nExitCode == 0)
             EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(strObj))) << sRun.m_strOutput;
         else
