@@ -70,7 +70,7 @@ TEST(BranchGrowth, WithoutGrowthPlaybackNoStateIsKept)
     EXPECT_FALSE(pTrunk->m_bNotGrown);
     EXPECT_GT(pTrunk->m_sLod0.m_cSkin0.m_uiNumVertices, 0u);
     // A node without growth is never reached on the timeline.
-    EXPECT_EQ(pTrunk->GetGrowthTimeAtLength(1.0f), 5000000.0f);
+    EXPECT_EQ(pTrunk->GetCapRadius(1.0f), 5000000.0f);
 }
 
 TEST(BranchGrowth, TheTrunkGrowsAlongTheSpeedCurveOfItsTime)
@@ -98,7 +98,7 @@ TEST(BranchGrowth, TheTrunkGrowsAlongTheSpeedCurveOfItsTime)
         }
         EXPECT_FALSE(pTrunk->m_bNotGrown);
         SGrowthInfo sInfo;
-        pTrunk->GetGrowthInfo(sInfo);
+        sInfo = pTrunk->GetOrientationDefaults().m_sGrowth;
         EXPECT_TRUE(sInfo.m_bGrowing);
         EXPECT_NEAR(pTrunk->m_pGrowth->m_fShownFraction, std::min(fExpected, 1.0f), 1e-5f);
         EXPECT_NEAR(sInfo.m_fFraction, std::min(fExpected, 1.0f), 2e-3f);
@@ -116,7 +116,7 @@ TEST(BranchGrowth, LimbsStartWhenTheTrunkReachesThem)
     CBranchNode* pTrunk = s.tree.Trunk();
     s.At(nEnd / 2, nEnd);
     SGrowthInfo sTrunk;
-    pTrunk->GetGrowthInfo(sTrunk);
+    sTrunk = pTrunk->GetOrientationDefaults().m_sGrowth;
     // The trunk is scaled down while it grows: a second scaling of the extension's rings would show.
     ASSERT_LT(sTrunk.m_fScale, 0.95f);
     ASSERT_GT(sTrunk.m_fFraction, 0.0f);
@@ -154,13 +154,13 @@ TEST(BranchGrowth, GrowthTimesFollowTheSpeed)
     ASSERT_GT(L, 0.0f);
     const float k = pTrunk->GetValueFloat(75) * s.tree.model.m_sTimelineData.m_fBranchRate;
     // The full length is reached at the start time plus L / k (the speed curve ends at 1).
-    EXPECT_NEAR(pTrunk->GetGrowthTimeAtLength(L), pTrunk->m_pGrowth->m_fStartTime + L / k, 1e-2f * L / k);
+    EXPECT_NEAR(pTrunk->GetCapRadius(L), pTrunk->m_pGrowth->m_fStartTime + L / k, 1e-2f * L / k);
     // Times rise with the length.
-    EXPECT_LE(pTrunk->GetGrowthTimeAtLength(0.25f * L), pTrunk->GetGrowthTimeAtLength(0.75f * L));
+    EXPECT_LE(pTrunk->GetCapRadius(0.25f * L), pTrunk->GetCapRadius(0.75f * L));
     // A branch that does not advance never reaches a length.
     SBranchModel::SetCurve(s.tree.pTrunks, "Growth:Speed scale", 0.0f);
     s.At(nEnd, nEnd);
-    EXPECT_EQ(s.tree.Trunk()->GetGrowthTimeAtLength(1.0f), -1.0f);
+    EXPECT_EQ(s.tree.Trunk()->GetCapRadius(1.0f), -1.0f);
 }
 
 TEST(BranchGrowth, DecoratorsDoNotGrow)
@@ -239,7 +239,7 @@ TEST(BranchGrowth, AnExtensionGrowingWithItsTrunkFollowsTheTrunksEndNow)
     const float fEndNow = pTrunk->m_sLod0.m_vSpine.back().m_fRadius;
     ASSERT_GT(fEndNow, 1.05f * pTrunk->m_pGrowth->m_vSpine.back().m_fRadius);
     SGrowthInfo sTrunk;
-    pTrunk->GetGrowthInfo(sTrunk);
+    sTrunk = pTrunk->GetOrientationDefaults().m_sGrowth;
     // The trunk is scaled down while it grows: a second scaling of the extension's rings would show.
     ASSERT_LT(sTrunk.m_fScale, 0.95f);
 
