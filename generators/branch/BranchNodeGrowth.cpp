@@ -572,8 +572,8 @@ void CBranchNode::ComputePrepass(int32_t nPass)
         for (SSpinePoint& rPoint : vSpine)
         {
             rPoint.m_vPosition = rEnd.m_vPosition + R.Apply(rPoint.m_vPosition - vBase);
-            // Each frame turns about its own third axis by the stored extension roll, the stored value
-            // taken as degrees.
+            // Each frame turns about its own third axis by the stored extension roll: the number kept
+            // is the start roll as a fraction of half a turn, and RotateZ takes it as degrees.
             rPoint.m_mOrientation = R.Apply(rPoint.m_mOrientation);
             rPoint.m_mOrientation.RotateZ(g.m_fExtensionRoll);
         }
