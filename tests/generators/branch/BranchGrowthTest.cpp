@@ -416,7 +416,7 @@ TEST(BranchGrowth, GrowthWizardPresetsByChoiceAndLevel)
 
 // An extension of a trunk whose rings are rolled continues the trunk's tip ring turned the same way:
 // its start roll is kept as a fraction of half a turn, and the full-grown growth frame shows the
-// extension as the ordinary compute built it.
+// extension as the ordinary compute built it, turned only by that stored number in degrees.
 TEST(BranchGrowth, ExtensionsKeepTheirStartRollWhileGrowing)
 {
     SGrowthTree s(true);
@@ -440,7 +440,13 @@ TEST(BranchGrowth, ExtensionsKeepTheirStartRollWhileGrowing)
     const std::vector<SSpinePoint>& vFull = pExtension->m_pGrowth->m_vSpine;
     ASSERT_FALSE(vGrown.empty());
     ASSERT_FALSE(vFull.empty());
-    EXPECT_GT(vGrown.front().m_mOrientation.GetRow(0).Dot(vFull.front().m_mOrientation.GetRow(0)), 0.999f);
+    // Grown, the first frame is the full-grown one turned about its third axis by the stored number in
+    // degrees (a quarter of a degree), not by the start roll (45 degrees) nor by a degree or more.
+    const EyeVec3 vGrownSide = vGrown.front().m_mOrientation.GetRow(0);
+    const EyeVec3 vFullSide = vFull.front().m_mOrientation.GetRow(0);
+    const float fTurn =
+        std::atan2(vFullSide.Cross(vGrownSide).Length(), vFullSide.Dot(vGrownSide)) * 180.0f / 3.14159265f;
+    EXPECT_NEAR(fTurn, std::fabs(pExtension->m_pGrowth->m_fExtensionRoll), 0.02f);
 }
 
 // A growing extension continues its parent's end and every frame of its grown spine is turned about its
