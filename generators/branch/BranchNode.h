@@ -692,9 +692,7 @@ class CBranchNode : public CNode
     void CollectGeometryBatches(int32_t nRow, std::vector<CSkin*>& vSkins) override;
     // The skins to draw of a level: its patch skins while tiled, else skin 0; nothing for a deleted or
     // skipped node, nor for a hidden one (or one of a hidden generator) unless bIncludeHidden.
-    void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool bIncludeHidden) override;
-    // The same without the hidden nodes.
-    void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins) override;
+    void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool bIncludeHidden = false) override;
     // Unless hidden or deleted: the first LOD 0 spine point's position when the node has a parent node;
     // then every child's.
     void GatherSpineData(std::vector<EyeVec3>& vPoints) override;
@@ -872,13 +870,10 @@ class CBranchNode : public CNode
     // The grown fraction at the timeline's time from the parent's growth and the "Growth:" settings;
     // rnStyle gets the timing style used, rbFollows whether the branch follows its parent.
     float ComputeGrowthTiming(const SGrowthInfo& sParent, int32_t& rnStyle, bool& rbFollows);
-    // What this branch tells the children growing on it.
-    void GetGrowthInfo(SGrowthInfo& rInfo) const;
-    // The timeline time at which the growth reaches a length along the full-grown spine: 5,000,000
-    // without a growth state, -1 when the branch does not advance.
-    float GetGrowthTimeAtLength(float fLength) const;
-    // Children ask a growing branch through the canonical slots: its growth record (with the base
-    // orientation defaults) and the point, frame and growth vector at a fraction of its grown spine.
+    // Children ask a growing branch through the canonical slots: what it tells the children growing on
+    // it (its growth record, with the base orientation defaults); the timeline time at which its growth
+    // reaches a length along the full-grown spine (5,000,000 without a growth state, -1 when the branch
+    // does not advance); and the point, frame and growth vector at a fraction of its grown spine.
     SNodeOrientationDefaults GetOrientationDefaults() override;
     float GetCapRadius(float fLength) override;
     bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame) override;

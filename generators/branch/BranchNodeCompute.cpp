@@ -247,7 +247,8 @@ float CBranchNode::ComputeSpineStart(EyeMatrix3& rmatFrame, float& rfRoll)
                 const float fTheta = AngleBetween(r, d);
                 const float fSide = r.Cross(d).Dot(rmatFrame.GetRow(2)) > 0.0f ? -1.0f : 1.0f;
                 rho = -(fSide * fTheta / 180.0f);
-                // The growth frame turns the grown spine by the same roll (a fraction of half a turn).
+                // The growth state keeps rho itself, the roll as a fraction of half a turn (the frame
+                // below turns by rho x 180 degrees); the growth frame hands that number to RotateZ.
                 if (m_pGrowth != nullptr)
                     m_pGrowth->m_fExtensionRoll = rho;
             }

@@ -175,11 +175,13 @@ void CBranchNode::CaptureGrowthState()
 // ---- Timing
 // ------------------------------------------------------------------------------------------------
 
-void CBranchNode::GetGrowthInfo(SGrowthInfo& rInfo) const
+SNodeOrientationDefaults CBranchNode::GetOrientationDefaults()
 {
+    SNodeOrientationDefaults sDefaults = CNode::GetOrientationDefaults();
+    SGrowthInfo& rInfo = sDefaults.m_sGrowth;
     rInfo = SGrowthInfo();
     if (m_pGrowth == nullptr)
-        return;
+        return sDefaults;
     const SBranchGrowthState& g = *m_pGrowth;
     rInfo.m_bGrowing = true;
     rInfo.m_fFullLength = g.m_vSpine.empty() ? 0.0f : g.m_vSpine.back().m_fDistance;
@@ -189,9 +191,10 @@ void CBranchNode::GetGrowthInfo(SGrowthInfo& rInfo) const
     rInfo.m_fStartFrame = g.m_fStartTime;
     rInfo.m_fScale = IsExtensionNode() ? g.m_fExtensionScale : m_fGrowthScale;
     rInfo.m_fSpeedFromParent = g.m_fGrowthSpeed;
+    return sDefaults;
 }
 
-float CBranchNode::GetGrowthTimeAtLength(float fLength) const
+float CBranchNode::GetCapRadius(float fLength)
 {
     if (m_pGrowth == nullptr)
         return c_fNeverReached;
@@ -250,7 +253,8 @@ float CBranchNode::ComputeGrowthTiming(const SGrowthInfo& sParent, int32_t& rnSt
     };
 
     float f = -1.0f;
-    CBranchNode* pParentBranch = AsBranch(GetParentNode());
+    CNode* pParent = GetParentNode();
+    const CBranchNode* pParentBranch = AsBranch(pParent);
     const bool bParentExtension = pParentBranch != nullptr && pParentBranch->IsExtensionNode();
     if (!sParent.m_bGrowing)
     {
@@ -279,20 +283,19 @@ float CBranchNode::ComputeGrowthTiming(const SGrowthInfo& sParent, int32_t& rnSt
                            sParent.m_fStartFrame;
             if (!bExtension)
                 fStart += std::max(fOffset, 0.0f);
-            if (pParentBranch != nullptr)
-                fStart = std::max(
-                    fStart, pParentBranch->GetGrowthTimeAtLength(sParent.m_fFullLength + m_fStartRadius -
-                                                                 sParent.m_fFullLength * fAttach));
+            if (pParent != nullptr)
+                fStart = std::max(fStart, pParent->GetCapRadius(sParent.m_fFullLength + m_fStartRadius -
+                                                                sParent.m_fFullLength * fAttach));
             g.m_fStartTime = fStart;
             f = T > fStart ? Grown(fStart) : -1.0f;
         }
     }
     else
     {
-        float fStart = pParentBranch != nullptr
-                           ? pParentBranch->GetGrowthTimeAtLength(fAttach * sParent.m_fFullLength +
-                                                                  m_fStartRadius * sParent.m_fScale)
-                           : 0.0f;
+        float fStart =
+            pParent != nullptr
+                ? pParent->GetCapRadius(fAttach * sParent.m_fFullLength + m_fStartRadius * sParent.m_fScale)
+                : 0.0f;
         if (fStart != -1.0f)
         {
             if (!bExtension)
@@ -362,8 +365,8 @@ void CBranchNode::ComputePrepass(int32_t nPass)
     CNode* pParent = GetParentNode();
     CBranchNode* pParentBranch = AsBranch(pParent);
     SGrowthInfo sParent;
-    if (pParentBranch != nullptr)
-        pParentBranch->GetGrowthInfo(sParent);
+    if (pParent != nullptr)
+        sParent = pParent->GetOrientationDefaults().m_sGrowth;
     int32_t nStyle = 0;
     bool bFollows = false;
     float f = ComputeGrowthTiming(sParent, nStyle, bFollows);
@@ -569,8 +572,8 @@ void CBranchNode::ComputePrepass(int32_t nPass)
         for (SSpinePoint& rPoint : vSpine)
         {
             rPoint.m_vPosition = rEnd.m_vPosition + R.Apply(rPoint.m_vPosition - vBase);
-            // Each frame turns about its own third axis by the stored extension roll, the stored value
-            // taken as degrees.
+            // Each frame turns about its own third axis by the stored extension roll: the number kept
+            // is the start roll as a fraction of half a turn, and RotateZ takes it as degrees.
             rPoint.m_mOrientation = R.Apply(rPoint.m_mOrientation);
             rPoint.m_mOrientation.RotateZ(g.m_fExtensionRoll);
         }
@@ -661,9 +664,7 @@ bool CBranchNode::ReweldGrowingBranch(const EyeMatrix3& matRotation, CNode* pPar
     SBranchWeldData& rWeld = *m_pWeld;
     // The snapshot turns with the grown branch.
     auto Turn = [&matRotation](const EyeVec3& v) { return matRotation.TransformVector(v); };
-    SGrowthInfo sParent;
-    if (CBranchNode* pParentBranch = AsBranch(pParent))
-        pParentBranch->GetGrowthInfo(sParent);
+    const SGrowthInfo sParent = pParent->GetOrientationDefaults().m_sGrowth;
     const float s = sParent.m_fScale;
     rWeld.m_vCentre = Turn(rSnap.m_vCentreOffset) * s + g.m_vGrownStart;
     const float t = std::pow(1.0f - m_fGrowthScale, 4.0f);
@@ -693,13 +694,6 @@ bool CBranchNode::ReweldGrowingBranch(const EyeMatrix3& matRotation, CNode* pPar
     };
     return Cast(rSnap.m_vOuter, rWeld.m_vOuter, &rWeld.m_vOuterExtras) &&
            Cast(rSnap.m_vMiddle, rWeld.m_vMiddle, nullptr) && Cast(rSnap.m_vInner, rWeld.m_vInner, nullptr);
-}
-
-SNodeOrientationDefaults CBranchNode::GetOrientationDefaults()
-{
-    SNodeOrientationDefaults sDefaults = CNode::GetOrientationDefaults();
-    GetGrowthInfo(sDefaults.m_sGrowth);
-    return sDefaults;
 }
 
 bool CBranchNode::PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame)
@@ -741,11 +735,6 @@ bool CBranchNode::PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3
         rmatFrame[e] = rA.m_mOrientation[e] + (rB.m_mOrientation[e] - rA.m_mOrientation[e]) * t;
     rmatFrame.Orthonormalize();
     return true;
-}
-
-float CBranchNode::GetCapRadius(float fLength)
-{
-    return GetGrowthTimeAtLength(fLength);
 }
 
 // ---- Texture and relief of a growing branch

@@ -1814,11 +1814,6 @@ void CBranchNode::CollectGeometryBatches(int32_t /*nRow*/, std::vector<CSkin*>& 
         vSkins.push_back(&m_sLod0.m_cSkin1);
 }
 
-void CBranchNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins)
-{
-    CollectSkins(nLod, vSkins, false);
-}
-
 void CBranchNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool bIncludeHidden)
 {
     SBranchLodData* pLevel = GetLodRecord(nLod);

@@ -145,10 +145,11 @@ void CBranchNode::BuildSplitSkin(SBranchLodData& rLevel, const SBranchUvSettings
         sHalf0.m_mOrientation = F0;
         sHalf0.m_vPosition = P + (M0 - P) * t;
         sHalf0.m_fRadius = R0;
-        // Each half lists ring vertices 0 .. m0 and m0 .. n - 1 by their stored index; a reversed
-        // extension gives half 0 the range from m0 on and half 1 the range up to m0.
-        sHalf0.m_nRingStart = bReversed ? s + m0 : s;
-        sHalf0.m_nRingCount = bReversed ? n - m0 : m0 + 1;
+        // Each half lists the stored vertices of its own arc, ring vertices 0 .. m0 and m0 .. n - 1. A
+        // reversed extension stores vertex k at s + n - 1 - k: half 0's arc is then the stored range
+        // from s + n - 1 - m0 to the ring's end, half 1's the range from s to s + n - 1 - m0.
+        sHalf0.m_nRingStart = bReversed ? s + n - 1 - m0 : s;
+        sHalf0.m_nRingCount = m0 + 1;
         rLevel.m_avHalfSpines[0].push_back(sHalf0);
 
         // Half 1.
@@ -170,7 +171,7 @@ void CBranchNode::BuildSplitSkin(SBranchLodData& rLevel, const SBranchUvSettings
         sHalf1.m_vPosition = P + (M1 - P) * t;
         sHalf1.m_fRadius = R1;
         sHalf1.m_nRingStart = bReversed ? s : s + m0;
-        sHalf1.m_nRingCount = bReversed ? m0 + 1 : n - m0;
+        sHalf1.m_nRingCount = n - m0;
         rLevel.m_avHalfSpines[1].push_back(sHalf1);
     }
 }

@@ -195,7 +195,7 @@ class CCapNode : public CNode
     void ComputeLod(int32_t nLod) override;
     // The surface, then the lip of a level: LOD 0 whatever the cap's state (the LOD ranking weighs it),
     // a further level only when it is shown.
-    void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins) override;
+    void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool bIncludeHidden = false) override;
     // The skins of a row for the batch lists; nothing of a culled, deleted or rejected node.
     void CollectGeometryBatches(int32_t nRow, std::vector<CSkin*>& vSkins) override;
     // Index 0 the LOD 0 lip, 1 the LOD 0 surface.

@@ -199,7 +199,7 @@ void CCapNode::ComputeLod(int32_t nLod)
 
 // ---- Skins, GPU batches and export -------------------------------------------------------------------
 
-void CCapNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins)
+void CCapNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool /*bIncludeHidden*/)
 {
     // LOD 0 is listed whatever the cap's state: the ranking of levels of detail weighs hidden and empty
     // caps too. A further level lists only what is shown of it.

@@ -249,7 +249,7 @@ class CCardNode : public CNode
     float GetLodScale(int32_t nLod) override;
     void SetLodCount(int32_t nCount) override;
     void ComputeLod(int32_t nLod) override;
-    void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins) override;
+    void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool bIncludeHidden = false) override;
     // The skins of a row for the batch lists; nothing of a culled, deleted or rejected node.
     void CollectGeometryBatches(int32_t nRow, std::vector<CSkin*>& vSkins) override;
     CSkin* GetSkin(int32_t nLod, int32_t nSkin) override;

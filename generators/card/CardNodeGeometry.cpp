@@ -592,7 +592,7 @@ void CCardNode::ComputeLod(int32_t nLod)
 
 // ---- Skins, GPU batches and export -------------------------------------------------------------------
 
-void CCardNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins)
+void CCardNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool /*bIncludeHidden*/)
 {
     // LOD 0 is listed whatever the card's state: the ranking of levels of detail weighs hidden cards
     // too. A further level lists only what is shown of it.

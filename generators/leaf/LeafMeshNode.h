@@ -341,7 +341,7 @@ class CLeafMeshNode : public CNode
     void UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nBucketCount,
                         bool bForce) override;
     void CollectGeometryBatches(int32_t nRow, std::vector<CSkin*>& vSkins) override;
-    void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins) override;
+    void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool bIncludeHidden = false) override;
     // The level's skins unless the node is proxy-culled, deleted, culled or the level removed: the front
     // skin, and without bFrontOnly (then also nothing for a hidden node or generator) the back skin of a
     // leaf with a back side.

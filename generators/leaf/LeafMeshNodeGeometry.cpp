@@ -50,7 +50,7 @@ void CLeafMeshNode::CollectGeometryBatches(int32_t nRow, std::vector<CSkin*>& vS
     CollectLevelSkins(nRow, vSkins, false);
 }
 
-void CLeafMeshNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins)
+void CLeafMeshNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool /*bIncludeHidden*/)
 {
     CollectLevelSkins(nLod, vSkins, true);
 }

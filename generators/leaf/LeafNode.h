@@ -219,7 +219,7 @@ class CLeafNode : public CNode
     // The skin of level nRow unless the keep test removed the leaf there (one skin: a leaf has no back).
     void CollectGeometryBatches(int32_t nRow, std::vector<CSkin*>& vSkins) override;
     // The same for the level-of-detail pass, nothing for a hidden leaf or generator.
-    void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins) override;
+    void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool bIncludeHidden = false) override;
     CSkin* GetSkin(int32_t nLod, int32_t nSkin) override;
     // One "Leaves" batch ("CameraFacingLeaves" for cards) of the export's level.
     void CollectExportBatches(CExportContext* pContext) override;

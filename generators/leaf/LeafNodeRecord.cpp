@@ -202,7 +202,7 @@ void CLeafNode::CollectGeometryBatches(int32_t nRow, std::vector<CSkin*>& vSkins
         vSkins.push_back(rSlot.m_pSkin.get());
 }
 
-void CLeafNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins)
+void CLeafNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool /*bIncludeHidden*/)
 {
     if (IsHidden() || (m_pGenerator != nullptr && m_pGenerator->IsHidden()))
         return;

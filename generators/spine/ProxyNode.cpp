@@ -443,11 +443,6 @@ void CProxyNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucke
     m_bGeometryUploaded = true;
 }
 
-void CProxyNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins)
-{
-    CollectSkins(nLod, vSkins, false);
-}
-
 void CProxyNode::CollectSkins(int32_t /*nLod*/, std::vector<CSkin*>& vSkins, bool bIncludeHidden)
 {
     if (m_bDeleted || m_bExcluded || m_bCulled)

@@ -99,9 +99,8 @@ class CProxyNode : public CNode
     // ---- Drawing and manipulators ----------------------------------------------------------------
     void UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nBucketCount,
                         bool bForce) override;
-    // Without hidden proxies; the three-argument form chooses.
-    void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins) override;
-    void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool bIncludeHidden) override;
+    // The proxy skin; a hidden proxy (or one of a hidden generator) only with bIncludeHidden.
+    void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool bIncludeHidden = false) override;
     void DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext) override;
     void AddManipulators(std::vector<void*>& vManipulators) override;
     // Three rotation dials and three offset arrows (each slot an SManipulator record) from the node's

@@ -836,11 +836,9 @@ class CSpineNode : public CNode
     bool HasSpineGeometry() override;
     void GetSpineAndSkin(std::vector<SSpinePoint>*& rpSpine, CSkin*& rpSkin) override;
     // Per part the branch, cap and frond (or frond mesh) skins of a level (the arms' only while
-    // forked); nothing for a deleted, inactive, culled or hidden node.
-    void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins) override;
-    // With bIncludeHidden a hidden node or generator still lists its skins (deleted, inactive and
-    // culled nodes never do).
-    void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool bIncludeHidden) override;
+    // forked); nothing for a deleted, inactive or culled node, nor for a hidden one (or one of a hidden
+    // generator) unless bIncludeHidden.
+    void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool bIncludeHidden = false) override;
     // Adds the first level's skins to the generator's GPU batches: branch skins as kind 0, caps as
     // kind 4, fronds as kind 6 (leaf-style fronds 8 or 10 by wind group).
     void UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nBucketCount,

@@ -5,11 +5,6 @@
 
 #include "model/graph/Generator.h"
 
-void CSpineNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins)
-{
-    CollectSkins(nLod, vSkins, false);
-}
-
 void CSpineNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool bIncludeHidden)
 {
     if (m_bDeleted || m_bRejected || m_bCulled)

@@ -866,18 +866,12 @@ void CTargetNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBuck
     m_bGeometryUploaded = true;
 }
 
-void CTargetNode::CollectSkins(int32_t /*nLod*/, std::vector<CSkin*>& vSkins)
+void CTargetNode::CollectSkins(int32_t /*nLod*/, std::vector<CSkin*>& vSkins, bool bIncludeHidden)
 {
-    if (m_bDeleted || m_bExcluded)
+    if (bIncludeHidden || m_bDeleted || m_bExcluded)
         return;
     if (m_cMarkerSkin.m_uiNumVertices > 0)
         vSkins.push_back(&m_cMarkerSkin);
-}
-
-void CTargetNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool bIncludeHidden)
-{
-    if (!bIncludeHidden)
-        CollectSkins(nLod, vSkins);
 }
 
 void CTargetNode::DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext)

@@ -132,10 +132,9 @@ class CTargetNode : public CNode
     // ---- Drawing ----------------------------------------------------------------------------------
     void UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nBucketCount,
                         bool bForce) override;
-    void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins) override;
-    // The marker is no surface: a list that includes hidden nodes (for ray casts and mesh edits) gets
-    // nothing from the target.
-    void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool bIncludeHidden) override;
+    // The marker skin; the marker is no surface: a list that includes hidden nodes (for ray casts and
+    // mesh edits) gets nothing from the target.
+    void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool bIncludeHidden = false) override;
     void DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext) override;
 
     // Turns m_mTargetFrame so that its axis "Settings:Point:Axis" points along the direction chosen by

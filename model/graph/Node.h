@@ -527,10 +527,8 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual bool HasGeometryForce();
     virtual void ProjectOntoMesh(const EyeVec3& vStart, const EyeVec3& vAxis, EyeVec3& rvDirection);
     virtual bool DependsOnTimeline();
-    virtual void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins);
-    // The same list, asked with or without hidden nodes (ray casting and mesh editing want them); a
-    // kind without its own rule answers the list above.
-    virtual void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool bIncludeHidden);
+    // The skins of a level, with or without hidden nodes (ray casting and mesh editing want them).
+    virtual void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool bIncludeHidden = false);
     virtual void SetLodCount(int32_t nCount);
     virtual void ComputeLod(int32_t nLod);
     virtual float GetLodScale(int32_t nLod);

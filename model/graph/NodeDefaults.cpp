@@ -728,11 +728,7 @@ bool CNode::DependsOnTimeline()
 {
     return true;
 }
-void CNode::CollectSkins(int32_t, std::vector<CSkin*>&) {}
-void CNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool)
-{
-    CollectSkins(nLod, vSkins);
-}
+void CNode::CollectSkins(int32_t, std::vector<CSkin*>&, bool) {}
 void CNode::SetLodCount(int32_t) {}
 void CNode::ComputeLod(int32_t) {}
 float CNode::GetLodScale(int32_t)

@@ -29,14 +29,14 @@ struct SHandDrawnData
 
     // Not stored.
     uint16_t m_bReanchorPending = 0;
-    EyeVec3 m_vecPendingStartPos;
-    EyeVec3 m_vecPendingDirection{1.0f, 0.0f, 0.0f};
-    float m_fPendingScale = 0.0f;
-    bool m_bStartMoved = false;
     bool m_bRefitEnabled = false;
-    // The direction the drawn start's first axis should face, used when m_bCorrectStartAngle is set;
-    // the spine writes the signed turn it found (degrees) and marks the drawing computed.
-    EyeVec3 m_vReferenceDirection;
+    // A new reference for the drawing's start, announced by the node's parent: the anchor point, the
+    // value given with it, and the direction the drawn start's first axis should face. The flag stays
+    // set until the node has used the reference (its roll and, for a branch, the discarded bends); the
+    // spine writes the signed turn it found (degrees) and marks the drawing computed.
+    EyeVec3 m_vecPendingStartPos;
+    float m_fPendingScale = 0.0f;
+    EyeVec3 m_vReferenceDirection{1.0f, 0.0f, 0.0f};
     bool m_bCorrectStartAngle = false;
     float m_fStartAngle = 0.0f;
     bool m_bComputed = false;

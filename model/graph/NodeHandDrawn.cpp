@@ -54,8 +54,8 @@ void CNode::AnnounceNewStart(const EyeVec3& vPosition, float fScale, const EyeVe
         return;
     m_pHandDrawn->m_vecPendingStartPos = vPosition;
     m_pHandDrawn->m_fPendingScale = fScale;
-    m_pHandDrawn->m_vecPendingDirection = vDirection;
-    m_pHandDrawn->m_bStartMoved = true;
+    m_pHandDrawn->m_vReferenceDirection = vDirection;
+    m_pHandDrawn->m_bCorrectStartAngle = true;
 }
 
 void CNode::FitHandDrawnStroke(const std::vector<EyeVec3>& vPoints, float fScale, int32_t nStyle)

@@ -434,7 +434,7 @@ TEST(BranchDecorator, GrowthRecordKeepsTheFullGrownShell)
             EXPECT_NEAR(vRecord[i].m_fPercent, vFull[i].m_fPercent, 1e-6f) << i;
         }
         SGrowthInfo sInfo;
-        pShell->GetGrowthInfo(sInfo);
+        sInfo = pShell->GetOrientationDefaults().m_sGrowth;
         EXPECT_NEAR(sInfo.m_fFullLength, fFullLength, 1e-5f);
     }
 }

@@ -89,7 +89,7 @@ TEST(BranchGrowth, WithoutGrowthPlaybackNoStateIsKept)
     EXPECT_FALSE(pTrunk->m_bNotGrown);
     EXPECT_GT(pTrunk->m_sLod0.m_cSkin0.m_uiNumVertices, 0u);
     // A node without growth is never reached on the timeline.
-    EXPECT_EQ(pTrunk->GetGrowthTimeAtLength(1.0f), 5000000.0f);
+    EXPECT_EQ(pTrunk->GetCapRadius(1.0f), 5000000.0f);
 }
 
 TEST(BranchGrowth, TheTrunkGrowsAlongTheSpeedCurveOfItsTime)
@@ -117,7 +117,7 @@ TEST(BranchGrowth, TheTrunkGrowsAlongTheSpeedCurveOfItsTime)
         }
         EXPECT_FALSE(pTrunk->m_bNotGrown);
         SGrowthInfo sInfo;
-        pTrunk->GetGrowthInfo(sInfo);
+        sInfo = pTrunk->GetOrientationDefaults().m_sGrowth;
         EXPECT_TRUE(sInfo.m_bGrowing);
         EXPECT_NEAR(pTrunk->m_pGrowth->m_fShownFraction, std::min(fExpected, 1.0f), 1e-5f);
         EXPECT_NEAR(sInfo.m_fFraction, std::min(fExpected, 1.0f), 2e-3f);
@@ -135,7 +135,7 @@ TEST(BranchGrowth, LimbsStartWhenTheTrunkReachesThem)
     CBranchNode* pTrunk = s.tree.Trunk();
     s.At(nEnd / 2, nEnd);
     SGrowthInfo sTrunk;
-    pTrunk->GetGrowthInfo(sTrunk);
+    sTrunk = pTrunk->GetOrientationDefaults().m_sGrowth;
     // The trunk is scaled down while it grows: a second scaling of the extension's rings would show.
     ASSERT_LT(sTrunk.m_fScale, 0.95f);
     ASSERT_GT(sTrunk.m_fFraction, 0.0f);
@@ -173,13 +173,13 @@ TEST(BranchGrowth, GrowthTimesFollowTheSpeed)
     ASSERT_GT(L, 0.0f);
     const float k = pTrunk->GetValueFloat(75) * s.tree.model.m_sTimelineData.m_fBranchRate;
     // The full length is reached at the start time plus L / k (the speed curve ends at 1).
-    EXPECT_NEAR(pTrunk->GetGrowthTimeAtLength(L), pTrunk->m_pGrowth->m_fStartTime + L / k, 1e-2f * L / k);
+    EXPECT_NEAR(pTrunk->GetCapRadius(L), pTrunk->m_pGrowth->m_fStartTime + L / k, 1e-2f * L / k);
     // Times rise with the length.
-    EXPECT_LE(pTrunk->GetGrowthTimeAtLength(0.25f * L), pTrunk->GetGrowthTimeAtLength(0.75f * L));
+    EXPECT_LE(pTrunk->GetCapRadius(0.25f * L), pTrunk->GetCapRadius(0.75f * L));
     // A branch that does not advance never reaches a length.
     SBranchModel::SetCurve(s.tree.pTrunks, "Growth:Speed scale", 0.0f);
     s.At(nEnd, nEnd);
-    EXPECT_EQ(s.tree.Trunk()->GetGrowthTimeAtLength(1.0f), -1.0f);
+    EXPECT_EQ(s.tree.Trunk()->GetCapRadius(1.0f), -1.0f);
 }
 
 TEST(BranchGrowth, DecoratorsDoNotGrow)
@@ -258,7 +258,7 @@ TEST(BranchGrowth, AnExtensionGrowingWithItsTrunkFollowsTheTrunksEndNow)
     const float fEndNow = pTrunk->m_sLod0.m_vSpine.back().m_fRadius;
     ASSERT_GT(fEndNow, 1.05f * pTrunk->m_pGrowth->m_vSpine.back().m_fRadius);
     SGrowthInfo sTrunk;
-    pTrunk->GetGrowthInfo(sTrunk);
+    sTrunk = pTrunk->GetOrientationDefaults().m_sGrowth;
     // The trunk is scaled down while it grows: a second scaling of the extension's rings would show.
     ASSERT_LT(sTrunk.m_fScale, 0.95f);
 
@@ -435,7 +435,7 @@ TEST(BranchGrowth, GrowthWizardPresetsByChoiceAndLevel)
 
 // An extension of a trunk whose rings are rolled continues the trunk's tip ring turned the same way:
 // its start roll is kept as a fraction of half a turn, and the full-grown growth frame shows the
-// extension as the ordinary compute built it.
+// extension as the ordinary compute built it, turned only by that stored number in degrees.
 TEST(BranchGrowth, ExtensionsKeepTheirStartRollWhileGrowing)
 {
     SGrowthTree s(true);
@@ -451,7 +451,13 @@ TEST(BranchGrowth, ExtensionsKeepTheirStartRollWhileGrowing)
     const std::vector<SSpinePoint>& vFull = pExtension->m_pGrowth->m_vSpine;
     ASSERT_FALSE(vGrown.empty());
     ASSERT_FALSE(vFull.empty());
-    EXPECT_GT(vGrown.front().m_mOrientation.GetRow(0).Dot(vFull.front().m_mOrientation.GetRow(0)), 0.999f);
+    // Grown, the first frame is the full-grown one turned about its third axis by the stored number in
+    // degrees (a quarter of a degree), not by the start roll (45 degrees) nor by a degree or more.
+    const EyeVec3 vGrownSide = vGrown.front().m_mOrientation.GetRow(0);
+    const EyeVec3 vFullSide = vFull.front().m_mOrientation.GetRow(0);
+    const float fTurn =
+        std::atan2(vFullSide.Cross(vGrownSide).Length(), vFullSide.Dot(vGrownSide)) * 180.0f / 3.14159265f;
+    EXPECT_NEAR(fTurn, std::fabs(pExtension->m_pGrowth->m_fExtensionRoll), 0.02f);
 }
 
 // A growing extension continues its parent's end and every frame of its grown spine is turned about its

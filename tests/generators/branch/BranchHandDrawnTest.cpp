@@ -557,8 +557,9 @@ TEST(BranchHandDrawnStartAngle, ComesFromTheFirstFourDrawnPoints)
 
 } // namespace
 
-// A drawing whose reference was set discards its freehand bends when its own first level builds its
-// skin, and the flag is spent; without the flag the bends stay.
+// A drawing given a new reference (the announced new start) discards its freehand bends when its own
+// first level builds its skin, and the flag is spent; the drawn start takes the turn from its first axis
+// to the announced direction. Without an announcement the bends stay.
 TEST(BranchHandDrawnReference, ASetReferenceDiscardsTheBendsOnce)
 {
     for (bool bReference : {false, true})
@@ -573,12 +574,16 @@ TEST(BranchHandDrawnReference, ASetReferenceDiscardsTheBendsOnce)
         s.pTrunk->ApplyBendAt(0.2f, 0.6f, vGrab, vGrab + vSide, true, 0.25f, false);
         ASSERT_TRUE(s.tree.model.ComputeModel());
         ASSERT_EQ(s.pTrunk->GetBendCount(), 1);
-        s.pTrunk->m_pHandDrawn->m_vReferenceDirection = vSide;
-        s.pTrunk->m_pHandDrawn->m_bCorrectStartAngle = bReference;
+        ASSERT_NE(s.pTrunk->m_pControlPoints, nullptr);
+        // A reference a quarter turn from the drawn start's first axis, about its growth axis.
+        const EyeVec3 vReference = s.pTrunk->m_pControlPoints->m_matFirstFrame.GetRow(1);
+        if (bReference)
+            s.pTrunk->AnnounceNewStart(s.pTrunk->m_vecStart, 1.0f, vReference);
         s.pTrunk->Invalidate();
         ASSERT_TRUE(s.tree.model.ComputeModel());
         EXPECT_EQ(s.pTrunk->GetBendCount(), bReference ? 0 : 1);
         EXPECT_FALSE(s.pTrunk->m_pHandDrawn->m_bCorrectStartAngle);
+        EXPECT_NEAR(std::fabs(s.pTrunk->m_pHandDrawn->m_fStartAngle), bReference ? 90.0f : 0.0f, 0.5f);
         // A later compute keeps what is left.
         s.pTrunk->Invalidate();
         ASSERT_TRUE(s.tree.model.ComputeModel());

@@ -6,13 +6,16 @@
 #include "tests/generators/branch/BranchTestSupport.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
+#include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 using namespace BranchTest;
 
@@ -66,6 +69,17 @@ bool Finite(const EyeVec3& v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+// The colour channel a "Vertex Color:" row sets (red in the lowest byte), -1 for other rows.
+int ColorChannel(const char* szProperty)
+{
+    const std::string strName(szProperty);
+    if (strName.rfind("Vertex Color:", 0) != 0)
+        return -1;
+    return strName.find(":Red:") != std::string::npos     ? 0
+           : strName.find(":Green:") != std::string::npos ? 1
+                                                          : 2;
+}
+
 // The value under test on the limbs (and, for the spine values, on the trunk too), computed with the
 // welded, tiled and coloured limbs that reach every conversion.
 TEST(BranchHostileValues, ComputeGivesFiniteBoundedGeometry)
@@ -86,7 +100,11 @@ TEST(BranchHostileValues, ComputeGivesFiniteBoundedGeometry)
             pGenerator->EyePropertyContainer::Update();
         }
         tree.Compute();
-        size_t nVertices = 0, nNotFinite = 0, nOutside = 0;
+        // A colour value that is not a number packs as a 0 channel; an infinite one is clamped to the
+        // channel's range.
+        const int nChannel = ColorChannel(c.szProperty);
+        const uint32_t uiExpectedChannel = std::isnan(c.fValue) || c.fValue < 0.0f ? 0u : 255u;
+        size_t nVertices = 0, nNotFinite = 0, nOutside = 0, nWrongColor = 0;
         for (CGenerator* pGenerator : {tree.pTrunks, pLimbs})
             for (CBranchNode* pNode : SBranchModel::Nodes(pGenerator))
                 for (const CSkin* pSkin : {&pNode->m_sLod0.m_cSkin0, &pNode->m_sLod0.m_cSkin1})
@@ -95,10 +113,20 @@ TEST(BranchHostileValues, ComputeGivesFiniteBoundedGeometry)
                     for (uint32_t i = 0; i < pSkin->m_uiNumIndices; ++i)
                         nOutside += pSkin->m_pIndices[i] < pSkin->m_uiNumVertices ? 0 : 1;
                     for (uint32_t i = 0; i < pSkin->m_uiNumVertices; ++i)
+                    {
                         nNotFinite += Finite(pSkin->m_pVertices[i].m_vPosition) ? 0 : 1;
+                        const uint32_t uiColor = pSkin->m_pVertices[i].m_uiColor;
+                        if (nChannel >= 0 && ((uiColor >> (8 * nChannel)) & 0xFFu) != uiExpectedChannel)
+                            ++nWrongColor;
+                    }
                 }
         EXPECT_EQ(nOutside, 0u);
         EXPECT_EQ(nNotFinite, 0u);
+        EXPECT_EQ(nWrongColor, 0u);
+        if (nChannel >= 0)
+        {
+            EXPECT_GT(nVertices, 0u);
+        }
         EXPECT_LT(nVertices, 2000000u);
     }
 }
@@ -108,8 +136,9 @@ class BranchHostileFile : public CTreeDocumentTestBase
 };
 
 // A model file written by the program, with the values of a curve replaced in its text: huge values a
-// float cannot hold (they read as infinity) and the largest float. The command-line export ends normally
-// with an export or a message.
+// float cannot hold (they read as infinity) and the largest float. The command-line export ends normally,
+// either with status 0 and a readable OBJ of finite vertices, or with a non-zero status and a tagged
+// message naming the problem.
 TEST_F(BranchHostileFile, CommandLineExportEndsWithAnExportOrAMessage)
 {
     CGenerator* pTrunks = AddGenerator("Branch", Model().FindTreeGenerator(), "Trunk");
@@ -167,9 +196,48 @@ TEST_F(BranchHostileFile, CommandLineExportEndsWithAnExportOrAMessage)
         ASSERT_TRUE(bFinished) << strOutput;
         ASSERT_EQ(cProcess.exitStatus(), QProcess::NormalExit) << strOutput;
         if (cProcess.exitCode() == 0)
-            EXPECT_TRUE(QFile::exists(QString::fromStdString(strOut))) << strOutput;
+        {
+            // An export: a readable OBJ with vertices, every coordinate finite.
+            QFile cObj(QString::fromStdString(strOut));
+            ASSERT_TRUE(cObj.open(QIODevice::ReadOnly | QIODevice::Text)) << strOutput;
+            size_t nVertices = 0, nNotFinite = 0;
+            while (!cObj.atEnd())
+            {
+                const QByteArray aLine = cObj.readLine();
+                if (!aLine.startsWith("v "))
+                    continue;
+                ++nVertices;
+                const QList<QByteArray> vWords = aLine.simplified().split(' ');
+                for (int i = 1; i < vWords.size(); ++i)
+                {
+                    bool bNumber = false;
+                    const double d = vWords[i].toDouble(&bNumber);
+                    nNotFinite += bNumber && std::isfinite(d) ? 0 : 1;
+                }
+            }
+            EXPECT_GT(nVertices, 0u) << strOutput;
+            EXPECT_EQ(nNotFinite, 0u) << strOutput;
+        }
         else
-            EXPECT_NE(strOutput.find('<'), std::string::npos) << strOutput;
+        {
+            // No export: a tagged message naming the problem (the damaged value or the property).
+            bool bNamed = false;
+            size_t nStart = 0;
+            while (nStart < strOutput.size())
+            {
+                size_t nEnd = strOutput.find('\n', nStart);
+                if (nEnd == std::string::npos)
+                    nEnd = strOutput.size();
+                const std::string strLine = strOutput.substr(nStart, nEnd - nStart);
+                if ((strLine.find("<error>") != std::string::npos ||
+                     strLine.find("<warning>") != std::string::npos) &&
+                    (strLine.find("damaged value") != std::string::npos ||
+                     strLine.find("Turbulence") != std::string::npos))
+                    bNamed = true;
+                nStart = nEnd + 1;
+            }
+            EXPECT_TRUE(bNamed) << strOutput;
+        }
     }
 }
 } // namespace

@@ -3,6 +3,8 @@
 
 #include "tests/generators/branch/BranchTestSupport.h"
 
+#include <algorithm>
+
 namespace BranchTest
 {
 namespace
@@ -33,7 +35,7 @@ struct SLimbSplit
 
 // Computes the split in the tree and answers the split node that has a skin (an extension node when an
 // extension splits); null, with a failure, when the tree does not compute.
-CBranchNode* ComputeSplitLimb(SBranchModel& tree, const SLimbSplit& c)
+CBranchNode* ComputeSplitLimb(SBranchModel& tree, const SLimbSplit& c, bool bConstantRadius = false)
 {
     CGenerator* pSplit = tree.pTrunks;
     SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 5.0f);
@@ -48,6 +50,12 @@ CBranchNode* ComputeSplitLimb(SBranchModel& tree, const SLimbSplit& c)
     {
         SBranchModel::SetCurve(pGenerator, "UV Mapping:U:Absolute", static_cast<float>(c.m_nUTiles));
         SBranchModel::SetCurve(pGenerator, "UV Mapping:U:+ Relative", 0.0f);
+        if (bConstantRadius)
+        {
+            // The "Max" profile: one radius from base to tip.
+            pGenerator->GetPropertyCurve(CBranchNode::eRadiusAbsolute)->SetPreset(1);
+            pGenerator->EyePropertyContainer::Update();
+        }
     }
     SBranchModel::SetCurve(pSplit, "Skin:Splits:Chance", 1.0f);
     SBranchModel::SetCurve(pSplit, "Skin:Splits:Balance", c.m_fBalance);
@@ -151,14 +159,13 @@ TEST(BranchSplits, LimbsOpenTowardTheTip)
 
 // Each limb's arc lies on its own side of the branch in every ring: the mean of the ring vertices a half
 // spine point lists lies ahead of the main spine point along that half's first axis (the direction in
-// which its limb parts). A reversed extension stores its rings the other way round; its halves still
-// pull, and list, the vertices of their own side while its split is balanced or leans toward half 1
-// (an unbalanced reversed split lists the ranges of HalfSpinesListTheRingRangesOfTheirArcs). Balanced
-// and unbalanced splits of a trunk, a plain extension and a reversed one.
+// which its limb parts). A reversed extension stores its rings the other way round; its halves must
+// still list, and pull, the vertices of their own side. Balanced and unbalanced splits of a trunk, a
+// plain extension and a reversed one.
 TEST(BranchSplits, EveryRingOfALimbLiesOnItsOwnSide)
 {
-    const SLimbSplit aCases[] = {{-1, 2, 0.5f}, {1, 2, 0.5f},  {7, 2, 0.5f},
-                                 {7, 3, 0.3f},  {1, 4, 0.75f}, {1, 3, 0.3f}};
+    const SLimbSplit aCases[] = {{-1, 2, 0.5f}, {1, 2, 0.5f},  {7, 2, 0.5f}, {7, 3, 0.3f},
+                                 {7, 4, 0.75f}, {1, 4, 0.75f}, {1, 3, 0.3f}};
     for (const SLimbSplit& c : aCases)
     {
         SCOPED_TRACE(testing::Message()
@@ -198,10 +205,10 @@ TEST(BranchSplits, EveryRingOfALimbLiesOnItsOwnSide)
     }
 }
 
-// Each half spine point lists its arc of the ring: for a plain branch half 0 starts at the ring start
-// with m0 + 1 vertices and half 1 at ring start + m0 with n - m0, m0 = (n / e) g the vertices of half 0's
-// g tiles of e; a reversed extension lists half 0 from ring start + m0 with n - m0 vertices and half 1
-// from the ring start with m0 + 1.
+// Each half spine point lists the vertices of its own limb: in every ring the two lists cover the ring
+// and share only the cleft vertex, and at the tip, where every vertex has reached its limb, each vertex a
+// half lists lies on that half's circle. Unbalanced splits make the two circles differ, so a list
+// holding the other limb's vertices shows; a reversed extension stores its rings the other way round.
 TEST(BranchSplits, HalfSpinesListTheRingRangesOfTheirArcs)
 {
     const SLimbSplit aCases[] = {{-1, 3, 0.3f}, {1, 4, 0.75f}, {7, 2, 0.5f}, {7, 3, 0.3f}, {7, 4, 0.75f}};
@@ -210,27 +217,44 @@ TEST(BranchSplits, HalfSpinesListTheRingRangesOfTheirArcs)
         SCOPED_TRACE(testing::Message()
                      << "extend " << c.m_nExtend << " tiles " << c.m_nUTiles << " balance " << c.m_fBalance);
         SBranchModel tree;
-        CBranchNode* pNode = ComputeSplitLimb(tree, c);
+        // One radius from base to tip: the tip ring keeps its size.
+        CBranchNode* pNode = ComputeSplitLimb(tree, c, true);
         ASSERT_NE(pNode, nullptr);
-        const bool bReversed = c.m_nExtend == 7;
-        ASSERT_EQ(pNode->IsReversedExtension(), bReversed);
+        ASSERT_EQ(pNode->IsReversedExtension(), c.m_nExtend == 7);
         ASSERT_EQ(pNode->m_nSplitMode, 2);
         const SBranchLodData& rLevel = pNode->m_sLod0;
-        const int32_t e = c.m_nUTiles;
-        const int32_t g = static_cast<int32_t>(static_cast<float>(e) * c.m_fBalance + 0.5f);
-        ASSERT_EQ(rLevel.m_avHalfSpines[0].size(), rLevel.m_vSpine.size());
-        ASSERT_EQ(rLevel.m_avHalfSpines[1].size(), rLevel.m_vSpine.size());
-        for (size_t i = 0; i < rLevel.m_vSpine.size(); ++i)
+        const CSkin& rSkin = rLevel.m_cSkin0;
+        const std::vector<SSpinePoint>& vSpine = rLevel.m_vSpine;
+        ASSERT_GE(vSpine.size(), 2u);
+        ASSERT_EQ(rLevel.m_avHalfSpines[0].size(), vSpine.size());
+        ASSERT_EQ(rLevel.m_avHalfSpines[1].size(), vSpine.size());
+        for (size_t i = 0; i < vSpine.size(); ++i)
         {
-            const int32_t n = rLevel.m_vSpine[i].m_nRingCount;
-            const int32_t s = rLevel.m_vSpine[i].m_nRingStart;
-            const int32_t m0 = (n / e) * g;
-            const SSpinePoint& rHalf0 = rLevel.m_avHalfSpines[0][i];
-            const SSpinePoint& rHalf1 = rLevel.m_avHalfSpines[1][i];
-            EXPECT_EQ(rHalf0.m_nRingStart, bReversed ? s + m0 : s) << i;
-            EXPECT_EQ(rHalf0.m_nRingCount, bReversed ? n - m0 : m0 + 1) << i;
-            EXPECT_EQ(rHalf1.m_nRingStart, bReversed ? s : s + m0) << i;
-            EXPECT_EQ(rHalf1.m_nRingCount, bReversed ? m0 + 1 : n - m0) << i;
+            const int32_t n = vSpine[i].m_nRingCount;
+            const int32_t s = vSpine[i].m_nRingStart;
+            std::vector<int32_t> vListed(static_cast<size_t>(n), 0);
+            for (int nHalf = 0; nHalf < 2; ++nHalf)
+            {
+                const SSpinePoint& rHalf = rLevel.m_avHalfSpines[nHalf][i];
+                ASSERT_GE(rHalf.m_nRingStart, s) << i;
+                ASSERT_LE(rHalf.m_nRingStart + rHalf.m_nRingCount, s + n) << i;
+                for (int32_t k = 0; k < rHalf.m_nRingCount; ++k)
+                    ++vListed[static_cast<size_t>(rHalf.m_nRingStart - s + k)];
+            }
+            EXPECT_EQ(std::count(vListed.begin(), vListed.end(), 0), 0) << "ring " << i;
+            EXPECT_EQ(std::count(vListed.begin(), vListed.end(), 2), 1) << "ring " << i;
+        }
+        for (int nHalf = 0; nHalf < 2; ++nHalf)
+        {
+            const SSpinePoint& rTip = rLevel.m_avHalfSpines[nHalf].back();
+            ASSERT_GT(rTip.m_fRadius, 0.0f);
+            for (int32_t k = 0; k < rTip.m_nRingCount; ++k)
+            {
+                const EyeVec3 vVertex = rSkin.m_pVertices[rTip.m_nRingStart + k].m_vPosition;
+                EXPECT_NEAR((vVertex - rTip.m_vPosition).Length(), rTip.m_fRadius,
+                            2e-3f * rTip.m_fRadius + 1e-4f)
+                    << "half " << nHalf << " vertex " << k;
+            }
         }
     }
 }

@@ -126,7 +126,7 @@ TEST(LeafMeshGrowth, LeafOnAGrowingBranchTakesItsGrowthVector)
     CBranchNode* pTrunk = static_cast<CBranchNode*>(tree.pTrunks->GetNodes().front());
     CLeafMeshNode* pLeaf = static_cast<CLeafMeshNode*>(tree.pLeaves->GetNodes().front());
     SGrowthInfo sInfo;
-    pTrunk->GetGrowthInfo(sInfo);
+    sInfo = pTrunk->GetOrientationDefaults().m_sGrowth;
     ASSERT_TRUE(sInfo.m_bGrowing);
     ASSERT_GT(sInfo.m_fFraction, 0.0f);
     ASSERT_LT(sInfo.m_fFraction, 1.0f) << "the trunk is part grown at this frame";

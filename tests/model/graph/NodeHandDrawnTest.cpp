@@ -109,7 +109,8 @@ TEST(NodeHandDrawnTest, ControlPointOffsetsAreStoredInTheStrokesOwnScale)
     pNode->MarkHandDrawnForRefit();
     EXPECT_TRUE(pNode->m_pHandDrawn->m_bReanchorPending);
     pNode->AnnounceNewStart(EyeVec3(1.0f, 0.0f, 0.0f), 3.0f, EyeVec3(0.0f, 1.0f, 0.0f));
-    EXPECT_TRUE(pNode->m_pHandDrawn->m_bStartMoved);
+    EXPECT_TRUE(pNode->m_pHandDrawn->m_bCorrectStartAngle);
+    EXPECT_EQ(pNode->m_pHandDrawn->m_vReferenceDirection, EyeVec3(0.0f, 1.0f, 0.0f));
     EXPECT_FLOAT_EQ(pNode->m_pHandDrawn->m_fPendingScale, 3.0f);
 
     // Re-fitting with the re-anchor flag but a single control point changes nothing.

@@ -110,7 +110,7 @@ class CModelTestStick : public CTestStickNode
     {
         return m_fChainLength >= 0.0f ? m_fChainLength : CTestStickNode::GetLength();
     }
-    void CollectSkins(int32_t, std::vector<CSkin*>& vSkins) override
+    void CollectSkins(int32_t, std::vector<CSkin*>& vSkins, bool) override
     {
         if (m_bWithVertices)
             vSkins.push_back(&m_cSkin);
