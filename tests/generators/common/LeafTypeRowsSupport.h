@@ -75,7 +75,8 @@ inline void ExpectLeafTypeRowsCopied(CNode& rKind, CGenerator* pSource, CGenerat
     for (int c = 0; c + 1 < nColumns; ++c)
     {
         const int32_t nNew = pTo->GetChild(0, c)->GetInt();
-        EXPECT_TRUE(vChoices[0][static_cast<size_t>(c)] != nNew || vChoices[1][static_cast<size_t>(c)] != nNew)
+        EXPECT_TRUE(vChoices[0][static_cast<size_t>(c)] != nNew ||
+                    vChoices[1][static_cast<size_t>(c)] != nNew)
             << "column " << c << " holds a new row's choice in both rows";
     }
     pTo->RemoveRow(-1);

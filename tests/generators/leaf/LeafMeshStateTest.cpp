@@ -313,5 +313,6 @@ TEST(LeafMeshAnswers, LeafTypeRowsCopyIntoAnEmptyList)
     const std::vector<int32_t> vMaterials = LeafTypeRowsTest::AddTwoMaterials(tree.model);
     ASSERT_EQ(vMaterials.size(), 2u);
     LeafTypeRowsTest::ExpectLeafTypeRowsCopied(*tree.pLeaves->GetTemplateNode(), tree.pLeaves, pTarget,
-                                               CLeafMeshNode::eType, {{vMaterials[0], -9}, {vMaterials[1], -8}});
+                                               CLeafMeshNode::eType,
+                                               {{vMaterials[0], -9}, {vMaterials[1], -8}});
 }

@@ -742,7 +742,8 @@ TEST(OldLeafExport, LeavesUnderAnUnshownBranchStayOut)
     CNode* pTrunk = tree.pTrunks->GetNodes().front();
     for (CLeafNode* pLeaf : tree.Leaves())
         ASSERT_EQ(pLeaf->GetParentNode(), pTrunk);
-    const auto Exported = [&]() {
+    const auto Exported = [&]()
+    {
         SExportOptions sOptions;
         sOptions.m_nCurrentLod = 0;
         CExportContext cContext(&tree.model, sOptions);
