@@ -163,12 +163,6 @@ bool CBatchedLeafNode::IsLeafLike()
     return true;
 }
 
-bool CBatchedLeafNode::TakesPartInCollision()
-{
-    const int32_t nStyle = m_aNodeValues[eCollisionStyle].GetIntReplace(m_vEdits);
-    return nStyle != 2 && nStyle != 3;
-}
-
 void CBatchedLeafNode::Save(EyeMasterXMLInterface* /*pXml*/) {}
 
 void CBatchedLeafNode::Load(EyeMasterXMLInterface* /*pXml*/) {}

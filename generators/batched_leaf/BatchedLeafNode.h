@@ -249,8 +249,6 @@ class CBatchedLeafNode : public CNode
     bool AvoidsBreakExtensions() override;
     bool HasWindWizardChoice() override;
     bool IsLeafLike() override;
-    // Unless "Collision:Style" is "Knock out others only" or "Nothing".
-    bool TakesPartInCollision() override;
     // No node record: a batched-leaf generator keeps everything in its generator properties.
     void Save(EyeMasterXMLInterface* pXml) override;
     void Load(EyeMasterXMLInterface* pXml) override;

@@ -117,12 +117,6 @@ bool CLeafMeshNode::IsLeafLike()
     return true;
 }
 
-bool CLeafMeshNode::TakesPartInCollision()
-{
-    const int32_t nStyle = m_aNodeValues[eCollisionStyle].GetIntReplace(m_vEdits);
-    return nStyle != 2 && nStyle != 3;
-}
-
 void CLeafMeshNode::ClearSkinVertexData()
 {
     m_sLod.m_cFront.CollapseIndexedVertices();

@@ -256,9 +256,6 @@ class CLeafMeshNode : public CNode
     // of an active geometry force farther from the leaf's position than "Forces:Geometry:Tolerance"
     // times the leaf size (1 % slack). False without such a force or without a built skin.
     bool CrossesGeometryForce();
-    // Whether leaf collision may knock the leaf out ("Collision:Style" with the node's edit neither
-    // "Knock out others only" nor "Nothing").
-    bool TakesPartInCollision() override;
     // Leaf collision removes the leaf: its level-0 skins collapse; its children go too only with
     // "Collision:Also remove descendants".
     void ClearSkinVertexData() override;

@@ -218,13 +218,15 @@ CSkin* CLeafNode::GetSkin(int32_t nLod, int32_t nSkin)
 
 void CLeafNode::CollectExportBatches(CExportContext* pContext)
 {
-    if (pContext == nullptr || m_bDeleted || m_bRejected || !m_bValidPosition)
-        return;
-    if (m_bCulled || IsHiddenOrIsolated() || (m_pGenerator != nullptr && m_pGenerator->IsHidden()))
+    if (pContext == nullptr)
         return;
     // An export of the selection takes the leaf only when it or its generator is selected.
     if (pContext->m_sOptions.m_bSelectedOnly && !IsSelected() &&
         (m_pGenerator == nullptr || !m_pGenerator->IsSelected()))
+        return;
+    // Only a leaf the tree shows goes out: its own marks and those of every ancestor (a leaf under a
+    // hidden, deleted or rejected branch stays out).
+    if (!IsVisibleInTree(false))
         return;
     const int32_t nLod = pContext->m_sOptions.m_nCurrentLod;
     if (nLod < 0 || static_cast<size_t>(nLod) >= m_vSkinSlots.size())

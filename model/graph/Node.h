@@ -258,7 +258,6 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual bool IsSecondValueEmpty(int32_t nPosition);
     virtual int32_t GetSecondValueByRow(int32_t nRow);
     virtual int32_t GetSecondValue(int32_t nPosition);
-    virtual void DescribeMaterialGroups(std::vector<std::string>& vGroupNames);
     // Copies material rows (and, with bWithTexCoords, texture-coordinate settings) from the properties
     // of one object to those of another; the node itself is not read. Nothing by default.
     virtual void DescribeMaterialGroups(EyePropertyContainer* pSource, EyePropertyContainer* pTarget,
@@ -340,13 +339,8 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // For every record whose node-level property changed, in record order: a whole-node effect runs
     // Invalidate, else a geometry effect runs InvalidateGeometry; records without an effect change nothing.
     // A changed record marked to refresh the property bar on selection asks for a property-bar update when
-    // the node is selected. Answers the marks of the changed records.
-    struct SRecordChangeMarks
-    {
-        bool m_bAfterCompute = false;        // a record scheduling the kind's after-compute work
-        bool m_bRefreshWhenSelected = false; // a record asking for a property-bar update on selection
-    };
-    SRecordChangeMarks ApplyRecordChangeEffects();
+    // the node is selected.
+    void ApplyRecordChangeEffects();
     // Whether the node-level property of a record changed; for a material list, whether a cell of its
     // rows did.
     static bool RecordPropertyChanged(EyeProperty* pProperty);
@@ -576,7 +570,6 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual bool GetForceAlignMatchParent();
     // Two axes and a mode for the force alignment; default (0, 0, 1), (0, 1, 0), mode 2.
     virtual void GetAlignmentAxes(EyeVec3& rvFirst, EyeVec3& rvSecond, int32_t& rnMode);
-    virtual bool TakesPartInCollision();
     virtual void RefreshMaterialChoices(const TAssetList& vMaterials, bool bRecurse);
     virtual void RefreshDisplacementChoices(const TAssetList& vDisplacements, bool bRecurse);
     virtual void RefreshMeshChoices(const TAssetList& vMeshes, bool bRecurse);

@@ -234,7 +234,6 @@ int32_t CNode::GetSecondValue(int32_t)
 {
     return 0;
 }
-void CNode::DescribeMaterialGroups(std::vector<std::string>&) {}
 void CNode::DescribeMaterialGroups(EyePropertyContainer*, EyePropertyContainer*, bool) const {}
 void CNode::CollectBones(int32_t, std::vector<SBone>&) {}
 bool CNode::IsZoneKind()
@@ -842,11 +841,6 @@ void CNode::GetAlignmentAxes(EyeVec3& rvFirst, EyeVec3& rvSecond, int32_t& rnMod
     rvFirst = EyeVec3(0.0f, 0.0f, 1.0f);
     rvSecond = EyeVec3(0.0f, 1.0f, 0.0f);
     rnMode = 2;
-}
-
-bool CNode::TakesPartInCollision()
-{
-    return true;
 }
 
 void CNode::RefreshChildData()

@@ -340,11 +340,11 @@ bool CNode::RecordPropertyChanged(EyeProperty* pProperty)
     return false;
 }
 
-CNode::SRecordChangeMarks CNode::ApplyRecordChangeEffects()
+void CNode::ApplyRecordChangeEffects()
 {
-    SRecordChangeMarks sMarks;
     if (!m_bHasNodeProperties)
-        return sMarks;
+        return;
+    bool bRefreshWhenSelected = false;
     TPropertyRecords& vRecords = GetPropertyRecords();
     for (size_t r = 0; r < vRecords.size() && static_cast<int32_t>(r) < m_nNumDerivedValues; ++r)
     {
@@ -357,14 +357,11 @@ CNode::SRecordChangeMarks CNode::ApplyRecordChangeEffects()
         else if (rRecord.m_bRecomputeGeometry)
             InvalidateGeometry();
         if (rRecord.m_bRefreshWhenSelected)
-            sMarks.m_bRefreshWhenSelected = true;
-        if (rRecord.m_bNotifySelection)
-            sMarks.m_bAfterCompute = true;
+            bRefreshWhenSelected = true;
     }
     // The rows a selected node shows may depend on the changed value: rebuild the property bar.
-    if (sMarks.m_bRefreshWhenSelected && IsSelected() && g_pSysApp)
+    if (bRefreshWhenSelected && IsSelected() && g_pSysApp)
         g_pSysApp->RequestPropertyBarUpdate(true, false);
-    return sMarks;
 }
 
 void CNode::LoadPropertiesFromEdits(TPropertyRecords& vRecords)

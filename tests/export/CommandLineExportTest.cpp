@@ -268,35 +268,66 @@ TEST(CommandLineExport, FailuresEndWithStatusOneAndAMessage)
 
 // A folder that refuses new files: the export ends with status 1 and leaves nothing in it. The
 // program runs as the test's own user, so this holds wherever the checkout is. A user whose
-// privileges override file permissions (the super-user) runs it without those privileges.
+// privileges override file permissions (the super-user) runs it without those privileges; the model
+// is copied into the test's folder first, where the program can read it without them. Where the
+// privileges cannot be dropped (a write into the folder still succeeds that way), the case is skipped.
 TEST(CommandLineExport, ReadOnlyFolderGivesStatusOne)
 {
     QTemporaryDir cFolder;
+    const QString strModel = cFolder.filePath("model.gxm");
+    ASSERT_TRUE(QFile::copy(SampleModels().front(), strModel));
     const QString strLocked = cFolder.filePath("locked");
     ASSERT_TRUE(QDir().mkpath(strLocked));
     ASSERT_TRUE(QFile::setPermissions(strLocked, QFile::ReadOwner | QFile::ExeOwner));
+    const auto Unlock = [&]
+    { QFile::setPermissions(strLocked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); };
     QString strProgram = QCoreApplication::applicationDirPath() + "/grovix";
-    QStringList astrArguments = {SampleModels().front(), "-export", strLocked + "/x.obj"};
+    QStringList astrArguments = {strModel, "-export", strLocked + "/x.obj"};
     {
         QFile cProbe(strLocked + "/probe");
         if (cProbe.open(QIODevice::WriteOnly))
         {
+            cProbe.close();
             cProbe.remove();
             const QString strSetpriv = QStandardPaths::findExecutable("setpriv");
-            if (strSetpriv.isEmpty())
+            const QString strShell = QStandardPaths::findExecutable("sh");
+            if (strSetpriv.isEmpty() || strShell.isEmpty())
             {
-                QFile::setPermissions(strLocked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-                GTEST_SKIP() << "this user writes into read-only folders, and setpriv is missing";
+                Unlock();
+                GTEST_SKIP() << "this user writes into read-only folders, and setpriv or sh is missing";
             }
             const QString strDropped = "-dac_override,-dac_read_search,-fowner";
-            astrArguments =
-                QStringList({"--inh-caps=" + strDropped, "--bounding-set=" + strDropped, strProgram}) +
-                astrArguments;
+            const QStringList astrDrop = {"--inh-caps=" + strDropped, "--bounding-set=" + strDropped};
+            // The same drop around a shell: it must be refused the write into the folder, and still
+            // reach the program and the model.
+            const SRun sProbe =
+                RunProcess(strSetpriv,
+                           astrDrop + QStringList{strShell, "-c",
+                                                  "if ( : > \"$1\" ) 2>/dev/null; then echo wrote; "
+                                                  "else echo refused; fi; "
+                                                  "if [ -x \"$2\" ] && [ -r \"$3\" ]; then echo reached; fi",
+                                                  "probe", strLocked + "/probe", strProgram, strModel},
+                           cFolder.path());
+            QFile::remove(strLocked + "/probe");
+            if (sProbe.strOutput.find("refused") == std::string::npos)
+            {
+                Unlock();
+                GTEST_SKIP() << "the privileges that override file permissions cannot be dropped here: "
+                             << sProbe.strOutput;
+            }
+            if (sProbe.strOutput.find("reached") == std::string::npos)
+            {
+                Unlock();
+                GTEST_SKIP() << "without the privileges that override file permissions the program "
+                                "cannot be reached: "
+                             << strProgram.toStdString();
+            }
+            astrArguments = astrDrop + QStringList{strProgram} + astrArguments;
             strProgram = strSetpriv;
         }
     }
     const SRun sRun = RunProcess(strProgram, astrArguments, cFolder.path());
-    QFile::setPermissions(strLocked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    Unlock();
     EXPECT_EQ(sRun.nExitCode, 1) << sRun.strOutput;
     EXPECT_NE(sRun.strOutput.find("<grovix error> Something went wrong when exporting"), std::string::npos)
         << sRun.strOutput;

@@ -1298,7 +1298,9 @@ TEST(CardMaterialChoice, LeafTypeRowsCopyIntoAnEmptyList)
 {
     SCardModel tree;
     CGenerator* pTarget = tree.AddGeneratorOf<CCardNode>(tree.pTrunks, "Target cards");
+    const std::vector<int32_t> vMaterials = LeafTypeRowsTest::AddTwoMaterials(tree.model);
+    ASSERT_EQ(vMaterials.size(), 2u);
     LeafTypeRowsTest::ExpectLeafTypeRowsCopied(*tree.pCards->GetTemplateNode(), tree.pCards, pTarget,
-                                               CCardNode::eType, {{0}, {0}});
+                                               CCardNode::eType, {{vMaterials[0]}, {vMaterials[1]}});
 }
 } // namespace

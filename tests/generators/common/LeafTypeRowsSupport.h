@@ -2,11 +2,13 @@
 // The leaf kinds' copy of "Leaves:Type" rows from one generator to another: a check shared by the leaf,
 // leaf-mesh and card tests.
 
+#include "assets/Assets.h"
 #include "eye/EyeMultiProperty.h"
 #include "model/graph/AssetChoices.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
 #include "model/graph/SplineProperty.h"
+#include "model/tree/TreeModel.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +27,23 @@ inline void SetCellWeight(EyeProperty* pCell, float fWeight)
         pCell->SetReal(fWeight);
 }
 
+// Two materials in the model's library, offered by every material list; answers their ids.
+inline std::vector<int32_t> AddTwoMaterials(CTreeModel& rModel)
+{
+    CAssets* pAssets = rModel.GetAssets();
+    std::vector<int32_t> vIds;
+    if (pAssets == nullptr)
+        return vIds;
+    for (const char* szName : {"Maple leaf", "Oak leaf"})
+        vIds.push_back(pAssets->GetMaterials()[pAssets->AddMaterial(szName, -1)].m_nID);
+    rModel.RefreshMaterialChoices(true, false);
+    return vIds;
+}
+
 // The source gets two rows with distinct weights (its last column) and the choices of the other
-// columns set to nChoices per row; the kind then copies them into the target emptied of its rows, and
-// leaves a target that has rows alone.
+// columns set to vChoices per row; the kind then copies them into the target emptied of its rows, and
+// leaves a target that has rows alone. Give choices that differ from a new row's so that a cell the
+// copy misses shows.
 inline void ExpectLeafTypeRowsCopied(CNode& rKind, CGenerator* pSource, CGenerator* pTarget, int32_t nRecord,
                                      const std::vector<std::vector<int32_t>>& vChoices)
 {
@@ -44,11 +60,27 @@ inline void ExpectLeafTypeRowsCopied(CNode& rKind, CGenerator* pSource, CGenerat
     for (int r = 0; r < 2; ++r)
     {
         for (int c = 0; c + 1 < nColumns; ++c)
-            pFrom->GetChild(r, c)->SetInt(vChoices[static_cast<size_t>(r)][static_cast<size_t>(c)]);
+        {
+            const int32_t nChoice = vChoices[static_cast<size_t>(r)][static_cast<size_t>(c)];
+            pFrom->GetChild(r, c)->SetInt(nChoice);
+            ASSERT_EQ(pFrom->GetChild(r, c)->GetInt(), nChoice) << r << " " << c;
+        }
         SetCellWeight(pFrom->GetChild(r, nColumns - 1), afWeights[r]);
     }
     while (pTo->GetRowCount() > 0)
         pTo->RemoveRow(-1);
+    // In every choice column a source row differs from a new row of the target, so that a copy that
+    // misses the column leaves a difference.
+    ASSERT_NE(pTo->AddRow(), nullptr);
+    for (int c = 0; c + 1 < nColumns; ++c)
+    {
+        const int32_t nNew = pTo->GetChild(0, c)->GetInt();
+        EXPECT_TRUE(vChoices[0][static_cast<size_t>(c)] != nNew ||
+                    vChoices[1][static_cast<size_t>(c)] != nNew)
+            << "column " << c << " holds a new row's choice in both rows";
+    }
+    pTo->RemoveRow(-1);
+    ASSERT_EQ(pTo->GetRowCount(), 0u);
 
     rKind.DescribeMaterialGroups(pSource, pTarget, false);
     ASSERT_EQ(pTo->GetRowCount(), 2u);

@@ -109,22 +109,6 @@ TEST(LeafMeshSeasonState, LeafThatLeftTheGroundIsBlownAway)
     }
 }
 
-// Leaf collision asks every node through the node interface whether it takes part: "Knock out others
-// only" and "Nothing" keep the leaf, the node's edit decides over the generator's value.
-TEST(LeafMeshCollisionQuery, CollisionStyleDecidesWhetherTheLeafTakesPart)
-{
-    SLeafModel tree(1);
-    ASSERT_TRUE(tree.Compute());
-    CLeafMeshNode* pLeaf = tree.Leaves().at(0);
-    CNode* pNode = pLeaf;
-    for (const auto& [nStyle, bTakesPart] :
-         {std::pair{0, true}, std::pair{1, true}, std::pair{2, false}, std::pair{3, false}})
-    {
-        pLeaf->m_aNodeValues[CLeafMeshNode::eCollisionStyle].m_uValue = static_cast<uint32_t>(nStyle);
-        EXPECT_EQ(pNode->TakesPartInCollision(), bTakesPart) << nStyle;
-    }
-}
-
 // A child on a leaf takes the wind block of the leaf's first vertex only when the leaf has a usable
 // mesh asset; the built-in leaf mesh, a missing asset or an unplaced leaf answer the wind mode's
 // default block.

@@ -8,6 +8,8 @@
 #include "generators/leaf/LeafMeshNode.h"
 #include "model/geometry/Skin.h"
 #include "model/tree/TreeModel.h"
+#include "platform/OpenGL.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -93,4 +95,82 @@ TEST(LeafMeshRejected, RejectedLeavesTakeNoPartInLeafCollision)
         nShownCulled += !vLeaves[i]->IsRejected() && vFresh[i] ? 1 : 0;
     }
     EXPECT_GT(nShownCulled, 0);
+}
+
+// Lines a leaf's DrawNode sends, caught in OpenGL feedback mode.
+static int DrawnLines(CLeafMeshNode* pLeaf)
+{
+    std::vector<GLfloat> vBuffer(1 << 18);
+    glFeedbackBuffer(static_cast<GLsizei>(vBuffer.size()), GL_3D, vBuffer.data());
+    glRenderMode(GL_FEEDBACK);
+    pLeaf->DrawNode(false, 0, 0, nullptr);
+    const GLint nValues = glRenderMode(GL_RENDER);
+    int nLines = 0;
+    for (GLint i = 0; i < nValues;)
+    {
+        const GLfloat fToken = vBuffer[static_cast<size_t>(i)];
+        if (fToken == GL_LINE_TOKEN || fToken == GL_LINE_RESET_TOKEN)
+        {
+            ++nLines;
+            i += 7;
+        }
+        else if (fToken == GL_POINT_TOKEN)
+            i += 4;
+        else if (fToken == GL_POLYGON_TOKEN)
+            i += 2 + 3 * static_cast<GLint>(vBuffer[static_cast<size_t>(i) + 1]);
+        else
+        {
+            ADD_FAILURE() << "token " << fToken;
+            break;
+        }
+    }
+    return nLines;
+}
+
+class CLeafMeshRejectedDrawTest : public CGLTest
+{
+};
+
+// With the vertex frames on and the generator selected, every shown leaf draws its frames; a rejected
+// leaf, which still holds its old skin, draws nothing.
+TEST_F(CLeafMeshRejectedDrawTest, ARejectedLeafDrawsNothing)
+{
+    SKnockedOutLeaves tree;
+    ASSERT_TRUE(tree.Compute());
+    tree.KnockOut();
+    ASSERT_TRUE(tree.Compute());
+    tree.model.m_uiDrawFlags = 0x100;
+    if (!tree.pLeaves->IsSelected())
+        tree.pLeaves->ToggleSelected();
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(-100, 100, -100, 100, -100, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    int nRejected = 0;
+    int nShown = 0;
+    for (CLeafMeshNode* pLeaf : tree.Leaves())
+    {
+        const int nLines = DrawnLines(pLeaf);
+        if (pLeaf->IsRejected())
+        {
+            ++nRejected;
+            EXPECT_GT(pLeaf->m_sLod.m_cFront.m_uiNumIndices, 0u);
+            EXPECT_EQ(nLines, 0);
+        }
+        else if (!pLeaf->IsCulled())
+        {
+            ++nShown;
+            EXPECT_GE(nLines, 3 * static_cast<int>(pLeaf->m_sLod.m_cFront.m_uiNumIndices));
+        }
+    }
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    tree.pLeaves->ToggleSelected();
+    EXPECT_GT(nRejected, 5);
+    EXPECT_GT(nShown, 5);
 }

@@ -310,6 +310,9 @@ TEST(LeafMeshAnswers, LeafTypeRowsCopyIntoAnEmptyList)
 {
     SLeafModel tree(1);
     CGenerator* pTarget = tree.AddGeneratorOf<CLeafMeshNode>(tree.pTrunks, "Target leaves");
+    const std::vector<int32_t> vMaterials = LeafTypeRowsTest::AddTwoMaterials(tree.model);
+    ASSERT_EQ(vMaterials.size(), 2u);
     LeafTypeRowsTest::ExpectLeafTypeRowsCopied(*tree.pLeaves->GetTemplateNode(), tree.pLeaves, pTarget,
-                                               CLeafMeshNode::eType, {{0, -9}, {0, -8}});
+                                               CLeafMeshNode::eType,
+                                               {{vMaterials[0], -9}, {vMaterials[1], -8}});
 }

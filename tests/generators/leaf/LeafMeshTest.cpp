@@ -302,19 +302,6 @@ TEST(LeafMeshCompute, TheBuiltInLeafTakesTheMaterialsTextureRatio)
     EXPECT_NEAR(fWideLength, fLength, 1e-4f);
 }
 
-TEST(LeafMeshCompute, KnockOutFollowsTheCollisionStyle)
-{
-    SLeafModel tree(1);
-    ASSERT_TRUE(tree.Compute());
-    CLeafMeshNode* pLeaf = tree.Leaves().at(0);
-    for (const auto& [nStyle, bKnockable] :
-         {std::pair{0, true}, std::pair{1, true}, std::pair{2, false}, std::pair{3, false}})
-    {
-        pLeaf->m_aNodeValues[CLeafMeshNode::eCollisionStyle].m_uValue = static_cast<uint32_t>(nStyle);
-        EXPECT_EQ(pLeaf->TakesPartInCollision(), bKnockable) << nStyle;
-    }
-}
-
 TEST(LeafMeshCompute, CollisionRemovalCollapsesTheLeaf)
 {
     SLeafModel tree(2);

@@ -733,6 +733,50 @@ TEST(OldLeafExport, OneBatchPerLeafWithItsOrientation)
     EXPECT_TRUE(cOther.m_vBatches.empty());
 }
 
+// A leaf goes out only when the tree shows it: a hidden, deleted or rejected trunk keeps the leaves on
+// it out, as the leaf's own marks do.
+TEST(OldLeafExport, LeavesUnderAnUnshownBranchStayOut)
+{
+    SOldLeafModel tree(3);
+    tree.UseCards();
+    ASSERT_TRUE(tree.Compute());
+    ASSERT_EQ(tree.pTrunks->GetNodes().size(), 1u);
+    CNode* pTrunk = tree.pTrunks->GetNodes().front();
+    for (CLeafNode* pLeaf : tree.Leaves())
+        ASSERT_EQ(pLeaf->GetParentNode(), pTrunk);
+    const auto Exported = [&]()
+    {
+        SExportOptions sOptions;
+        sOptions.m_nCurrentLod = 0;
+        CExportContext cContext(&tree.model, sOptions);
+        for (CLeafNode* pLeaf : tree.Leaves())
+            pLeaf->CollectExportBatches(&cContext);
+        return cContext.m_vBatches.size();
+    };
+    const struct
+    {
+        const char* szName;
+        bool bHidden;
+        bool bDeleted;
+        bool bRejected;
+    } aCases[] = {{"shown", false, false, false},
+                  {"hidden trunk", true, false, false},
+                  {"deleted trunk", false, true, false},
+                  {"rejected trunk", false, false, true}};
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        pTrunk->SetHidden(c.bHidden);
+        pTrunk->m_bDeleted = c.bDeleted;
+        pTrunk->m_bRejected = c.bRejected;
+        const bool bShown = !c.bHidden && !c.bDeleted && !c.bRejected;
+        EXPECT_EQ(Exported(), bShown ? 3u : 0u);
+    }
+    pTrunk->SetHidden(false);
+    pTrunk->m_bDeleted = false;
+    pTrunk->m_bRejected = false;
+}
+
 // Instance records: one per leaf under its material's name (the generator's name without a material),
 // holding the centre of its skin's sphere, its start frame row by row and the sphere's radius.
 TEST(OldLeafExport, InstanceRecordsByMaterialName)
@@ -1849,7 +1893,9 @@ TEST(OldLeafRows, LeafTypeRowsCopyIntoAnEmptyList)
 {
     SOldLeafModel tree(1);
     CGenerator* pTarget = tree.AddGeneratorOf<CLeafNode>(tree.pTrunks, "Target leaves");
+    const std::vector<int32_t> vMaterials = LeafTypeRowsTest::AddTwoMaterials(tree.model);
+    ASSERT_EQ(vMaterials.size(), 2u);
     LeafTypeRowsTest::ExpectLeafTypeRowsCopied(*tree.pLeaves->GetTemplateNode(), tree.pLeaves, pTarget,
-                                               CLeafNode::eType, {{0, 0}, {-3, 0}});
+                                               CLeafNode::eType, {{0, vMaterials[0]}, {-3, vMaterials[1]}});
 }
 } // namespace

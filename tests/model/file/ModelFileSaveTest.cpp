@@ -113,16 +113,35 @@ TEST_F(ModelFileSaveTest, ReadOnlyFolderKeepsTheOldFile)
                                       QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     ASSERT_TRUE(QFile::setPermissions(QString::fromStdString(Path("locked")),
                                       QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const auto Unlock = [&]
+    {
+        QFile::setPermissions(QString::fromStdString(Path("locked")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    };
     bool bSaved = true;
+    bool bDropped = true;
     std::string strMessages;
     {
-        CCapturedOutput cOutput(false);
         CUnprivilegedFileAccess cAccess;
-        bSaved = m_pDocument->Save(strPath, false, false);
-        strMessages = cOutput.Text();
+        // Where the privileges that override file permissions stay (they cannot be dropped here), the
+        // folder takes new files all the same: nothing to test then.
+        QFile cProbe(QString::fromStdString(Path("locked/probe")));
+        if (cProbe.open(QIODevice::WriteOnly))
+        {
+            cProbe.close();
+            cProbe.remove();
+            bDropped = false;
+        }
+        else
+        {
+            CCapturedOutput cOutput(false);
+            bSaved = m_pDocument->Save(strPath, false, false);
+            strMessages = cOutput.Text();
+        }
     }
-    QFile::setPermissions(QString::fromStdString(Path("locked")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    Unlock();
+    if (!bDropped)
+        GTEST_SKIP() << "the privileges that override file permissions cannot be dropped here";
     EXPECT_FALSE(bSaved);
     ExpectFailedSaveKeptEverything(strPath, strOldBytes, strMessages, "no temporary file can be created in the folder");
 }

@@ -108,7 +108,6 @@ TEST(NodeObjectTest, DefaultOperationsAnswerTheBaseBehaviour)
     EXPECT_TRUE(n.HasNoAnchors());
     EXPECT_TRUE(n.UsesCollections());
     EXPECT_TRUE(n.DependsOnTimeline());
-    EXPECT_TRUE(n.TakesPartInCollision());
     EXPECT_EQ(n.GetExtensionCount(), 1);
     EXPECT_EQ(n.GetLodStyle(), 4);
     EXPECT_EQ(n.GetShaderKind(), 3);
