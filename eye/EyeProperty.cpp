@@ -1,4 +1,5 @@
 #include "eye/EyeProperty.h"
+#include "eye/EyeMath.h"
 #include "eye/EyePropertyContainer.h"
 #include "eye/EyeSysApp.h"
 #include <cfloat>
@@ -8,18 +9,10 @@
 
 namespace
 {
-// A float truncated toward zero into the int range: values beyond it saturate (a plain conversion
-// would be undefined there), a NaN gives nNaN.
-int32_t EyeTruncToInt(float fValue, int32_t nNaN)
+// A float truncated toward zero into the int range (saturating); a NaN gives nNaN.
+int32_t TruncOr(float fValue, int32_t nNaN)
 {
-    if (std::isnan(fValue))
-        return nNaN;
-    const double dValue = std::trunc(static_cast<double>(fValue));
-    if (dValue >= static_cast<double>(INT32_MAX))
-        return INT32_MAX;
-    if (dValue <= static_cast<double>(INT32_MIN))
-        return INT32_MIN;
-    return static_cast<int32_t>(dValue);
+    return std::isnan(fValue) ? nNaN : EyeTruncToInt(fValue);
 }
 } // namespace
 
@@ -91,8 +84,8 @@ bool EyeProperty::SetName(const std::string& strName)
 int32_t EyeProperty::ClampInt(int32_t nValue) const
 {
     // The unbounded range stops one short of INT_MIN.
-    const int32_t nLower = (m_fMin == -FLT_MAX) ? -2147483647 : EyeTruncToInt(m_fMin, -2147483647);
-    const int32_t nUpper = (m_fMax == FLT_MAX) ? 2147483647 : EyeTruncToInt(m_fMax, 2147483647);
+    const int32_t nLower = (m_fMin == -FLT_MAX) ? -2147483647 : TruncOr(m_fMin, -2147483647);
+    const int32_t nUpper = (m_fMax == FLT_MAX) ? 2147483647 : TruncOr(m_fMax, 2147483647);
     int32_t nResult = std::min(nValue, nUpper);
     nResult = std::max(nResult, nLower);
     return nResult;
@@ -343,7 +336,7 @@ void EyeProperty::ChangeType(int32_t eType)
     if (m_eType == eInteger && eType == eReal)
         m_uValue.SetFloat(static_cast<double>(m_uValue.GetInt()));
     else if (m_eType == eReal && eType == eInteger)
-        m_uValue.SetInt(EyeTruncToInt(m_uValue.GetFloat(), 0));
+        m_uValue.SetInt(TruncOr(m_uValue.GetFloat(), 0));
     else
     {
         EyePrintf(g_pSysApp, "<error> INTERNAL: Unsupported type change (%d to %d)\n", m_eType, eType);

@@ -3,6 +3,7 @@
 // every child handed the bone at its place along the branch.
 
 #include "generators/branch/BranchNode.h"
+#include "generators/common/KindRecords.h"
 
 #include "model/graph/GenerationModeSupport.h"
 #include "model/graph/Generator.h"
@@ -67,8 +68,7 @@ void CBranchNode::PropagateGrowthStep(void* pGrowthContext, float fTime, bool bF
         const float fRatio = s != 0.0f ? m_fSpineLength2 / s : 0.0f;
         n = GenerationMode::TruncateToCount(GetValueFloat(ePhysicsBones) * fRatio + 0.5f);
     }
-    // No more bones than the bones row allows, whatever a damaged value asks for.
-    n = std::min(n, static_cast<int32_t>(100000));
+    n = std::min(n, c_nMostBonesPerNode);
     vBones.clear();
     // A subdivision branch whose attachment to its parent's cage failed has no geometry to carry bones.
     const bool bFailedAttachment =

@@ -17,7 +17,7 @@ int32_t IdentityRowInt(const TGeneratorProperties& vProperties, int32_t nRecord)
         return 0;
     EyeProperty* pProperty = vProperties[static_cast<size_t>(nRecord)];
     if (pProperty->IsSplineProperty())
-        return static_cast<int32_t>(static_cast<CSplineProperty*>(pProperty)->m_fValue);
+        return EyeTruncToInt(static_cast<CSplineProperty*>(pProperty)->m_fValue);
     pProperty->Refresh();
     return pProperty->GetValue().GetInt();
 }

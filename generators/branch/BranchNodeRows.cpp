@@ -36,7 +36,7 @@ int32_t BranchRowInt(const TGeneratorProperties& vProperties, int32_t nRecord)
     if (pProperty == nullptr)
         return 0;
     if (pProperty->IsSplineProperty())
-        return static_cast<int32_t>(static_cast<CSplineProperty*>(pProperty)->m_fValue);
+        return EyeTruncToInt(static_cast<CSplineProperty*>(pProperty)->m_fValue);
     return pProperty->GetInt();
 }
 
@@ -120,7 +120,7 @@ int32_t GeneratorRowInt(const TGeneratorProperties& vProperties, const char* szN
         if (pProperty != nullptr && pProperty->GetName() == szName)
         {
             if (pProperty->IsSplineProperty())
-                return static_cast<int32_t>(static_cast<CSplineProperty*>(pProperty)->m_fValue);
+                return EyeTruncToInt(static_cast<CSplineProperty*>(pProperty)->m_fValue);
             pProperty->Refresh();
             return pProperty->GetValue().GetInt();
         }

@@ -20,6 +20,10 @@ class CSplineProperty;
 // level-of-detail curve, L resolution curve, S a seed value, M material choices, U UV-patch column,
 // X displacement sources, C a change invalidates the child generators' placements, K clamp the
 // profile, Q clamp the position, P plain Boolean at node level, x not saved.
+// The most bones one node makes: the maximum of the kinds' "Physics:Bones" rows, also when a damaged
+// value or a curve asks for more.
+constexpr int32_t c_nMostBonesPerNode = 100000;
+
 struct SKindRecordRow
 {
     int16_t m_nIndex;

@@ -4,6 +4,8 @@
 
 #include "generators/spine/SpineNode.h"
 
+#include "generators/common/KindRecords.h"
+
 #include "export/context/ExportBatch.h"
 #include "export/context/ExportContext.h"
 #include "model/graph/GenerationModeSupport.h"
@@ -75,6 +77,7 @@ void CSpineNode::PropagateGrowthStep(void* pGrowthContext, float fTime, bool bFl
     }
     else
         n = std::max(GetValueInt(ePhysicsBones), 0);
+    n = std::min(n, c_nMostBonesPerNode);
 
     // Which geometry carries mass: the branch tube and, when asked, the fronds.
     const bool bUseFronds = GetValueBool(ePhysicsUseFrondGeometry);

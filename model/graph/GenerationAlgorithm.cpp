@@ -2,6 +2,7 @@
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeSysApp.h"
 #include "model/graph/ClassicGeneration.h"
+#include "model/graph/GenerationModeSupport.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
 #include "model/graph/SplineProperty.h"
@@ -266,7 +267,8 @@ CGenerationAlgorithm::SBoundaries CGenerationAlgorithm::EvaluateBoundaries(CNode
 void CGenerationAlgorithm::AppendEditedChildren(std::vector<SPlacement>& vList, CNode* pParent,
                                                 SStreams& streams, float fFirst, float fLast) const
 {
-    const int e = pParent->GetCommonEditInt(CNode::eEditNumChildren);
+    // The edit comes from the file as it was saved: no more children than any mode places per parent.
+    const int e = std::min(pParent->GetCommonEditInt(CNode::eEditNumChildren), GenerationMode::c_nMaxChildrenPerParent);
     for (int i = 0; i < e; ++i)
     {
         const float r1 = NextRandom(streams.m_nPlacement);

@@ -253,7 +253,7 @@ void CNode::Compute()
         {
             CSplineProperty* pCurve = static_cast<CSplineProperty*>(pProperty);
             if (rRecord.m_eType == EyeProperty::eInteger)
-                rEdit.SetOffsetInt(static_cast<int32_t>(pCurve->m_fValue));
+                rEdit.SetOffsetInt(EyeTruncToInt(pCurve->m_fValue));
             else
                 rEdit.SetOffsetFloat(pCurve->m_fValue);
             StoreProfile(pCurve, rEdit);
