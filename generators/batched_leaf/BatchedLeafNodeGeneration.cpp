@@ -229,7 +229,8 @@ void CBatchedLeafNode::PlaceLeaves(int32_t nTypeCount, int32_t nThinning,
     int32_t nLeafVertices = 1;
     for (int32_t t = 0; t < nTypeCount; ++t)
         nLeafVertices = std::max(nLeafVertices, m_vLeafTypes[static_cast<size_t>(t)].m_nVertexCount);
-    constexpr size_t c_uiVertexBytes = 2 * (sizeof(SSkinVertex) + sizeof(SSkinVertexExtra)) + 4 * sizeof(uint32_t);
+    constexpr size_t c_uiVertexBytes =
+        2 * (sizeof(SSkinVertex) + sizeof(SSkinVertexExtra)) + 4 * sizeof(uint32_t);
     const size_t uiLeafBytes = static_cast<size_t>(nLeafVertices) * c_uiVertexBytes + 2 * sizeof(uint32_t);
 
 #pragma omp parallel

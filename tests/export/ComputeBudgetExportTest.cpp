@@ -237,11 +237,21 @@ TEST(ComputeBudgetExport, LargeSaneTreesKeepAllTheirLeaves)
         size_t m_uiMinVertices;
     };
     const std::vector<SSaneCase> vCases = {
-        {{"a thousand leaf meshes per twig", "Broadleaf.gxm", "Leaves", nullptr, -1,
-          {{"Generation:Frequency", 1000.0f}}, ""},
+        {{"a thousand leaf meshes per twig",
+          "Broadleaf.gxm",
+          "Leaves",
+          nullptr,
+          -1,
+          {{"Generation:Frequency", 1000.0f}},
+          ""},
          360000},
-        {{"six thousand batched needles per whorl", "Conifer.gxm", "Needles", nullptr, -1,
-          {{"Generation:Frequency", 6000.0f}}, ""},
+        {{"six thousand batched needles per whorl",
+          "Conifer.gxm",
+          "Needles",
+          nullptr,
+          -1,
+          {{"Generation:Frequency", 6000.0f}},
+          ""},
          690000},
     };
     for (const SSaneCase& c : vCases)
