@@ -35,6 +35,7 @@ enum class EHeader
 {
     eSize,
     eDamaged,
+    eTooManyTiles,
     eUnknown
 };
 
@@ -134,7 +135,7 @@ EHeader ReadExrSize(const char* szFileName, int64_t& rnWidth, int64_t& rnHeight)
             const uint64_t uiTiles = ((uint64_t(nWidth) + uiTileWidth - 1) / uiTileWidth) *
                                      ((uint64_t(nHeight) + uiTileHeight - 1) / uiTileHeight);
             if (uiTiles > uiFileBytes / 8)
-                return EHeader::eDamaged;
+                return EHeader::eTooManyTiles;
         }
         // The largest part decides; a negative size counts as the largest, for the budget to refuse.
         auto Pixels = [](int64_t w, int64_t h) { return w < 0 || h < 0 ? HUGE_VAL : double(w) * double(h); };
@@ -276,6 +277,13 @@ bool CheckImageFileSize(const char* szFileName, FREE_IMAGE_FORMAT eFormat)
             FreeImage_Unload(pHeader);
             eHeader = EHeader::eSize;
         }
+    }
+    if (eHeader == EHeader::eTooManyTiles)
+    {
+        EyePrintf(g_pSysApp,
+                  "<error>Image [%s] refused: its header asks for more tiles than the file holds.\n",
+                  szFileName);
+        return false;
     }
     if (eHeader == EHeader::eDamaged)
     {

@@ -175,6 +175,7 @@ bool CGenerator::GeneratePlacements(uint32_t nSeedAddend, std::vector<SPlacement
     float fLast = 1.0f;
     const bool bOnePerParent = m_pTemplateNode->IsOnePerParent();
 
+    CGenerationAlgorithm::TakeReservedPlacements();
     if (pParent->ProvidesChildPlacements(nStart))
     {
         bParentProvidesPlacements = true;
@@ -185,7 +186,6 @@ bool CGenerator::GeneratePlacements(uint32_t nSeedAddend, std::vector<SPlacement
     }
     else if (!bOnePerParent)
     {
-        CGenerationAlgorithm::TakeReservedPlacements();
         if (CGenerationAlgorithm* pAlgorithm = GetAlgorithm(m_nMode))
             bResult = pAlgorithm->Generate(nSeedAddend, vList, fLength, pParent, &fFirst, &fLast);
         pParent->AppendClickPlacements(vList, this, fFirst, fLast, ReadPropertyInt(m_pClickPlaceProperty));
@@ -200,9 +200,7 @@ bool CGenerator::GeneratePlacements(uint32_t nSeedAddend, std::vector<SPlacement
         m_bBudgetByCount.store(true, std::memory_order_relaxed);
     // Past the budget, none of them is made: the generator stops when the pass ends.
     if (nNew > 0 && m_sComputeBudget.WasExceeded())
-    {
         vList.resize(nStart);
-    }
     if (pnParentProvides != nullptr)
         *pnParentProvides = bParentProvidesPlacements ? 1 : 0;
     else
