@@ -20,15 +20,16 @@ namespace
 // must end (20 s), refuse the file and stay within 256 MB.
 void ExpectRefusedBeforeDecoding(const std::string& strPath, const char* szMessage)
 {
-    EXPECT_TRUE(RunsWithinAddressSpace(size_t(256) << 20,
-                                       [&]()
-                                       {
-                                           alarm(20);
-                                           EyeImage cImage;
-                                           if (cImage.Load(strPath.c_str(), 1))
-                                               _exit(4);
-                                       }));
-    if (::testing::Test::HasFailure())
+    const bool bChildRefused = RunsWithinAddressSpace(size_t(256) << 20,
+                                                      [&]()
+                                                      {
+                                                          alarm(20);
+                                                          EyeImage cImage;
+                                                          if (cImage.Load(strPath.c_str(), 1))
+                                                              _exit(4);
+                                                      });
+    EXPECT_TRUE(bChildRefused);
+    if (!bChildRefused)
         return;
     CHeadlessApp* pApp = CHeadlessApp::Get();
     ASSERT_NE(pApp, nullptr);
