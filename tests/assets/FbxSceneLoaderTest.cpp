@@ -449,16 +449,18 @@ TEST_F(FbxSceneLoaderTest, TextConnectionsAreReadWhateverTheirLineLayout)
         SCOPED_TRACE(c.m_szFile);
         const std::string strPath = std::string(GROVIX_TEST_DATA_DIR) + "/fbx/" + c.m_szFile;
         // In a child process first, so that a crash or an endless recursion shows as a failure.
-        EXPECT_TRUE(RunsWithinAddressSpace(size_t(1) << 30,
-                                           [&]()
-                                           {
-                                               alarm(20);
-                                               TFbxSceneHolder pScene;
-                                               CreateFbxScene(pScene, strPath);
-                                               if (!pScene || pScene->ImportScene() == c.m_bCircle)
-                                                   _exit(4);
-                                           }));
-        if (HasFailure())
+        const bool bChildAsExpected =
+            RunsWithinAddressSpace(size_t(1) << 30,
+                                   [&]()
+                                   {
+                                       alarm(20);
+                                       TFbxSceneHolder pScene;
+                                       CreateFbxScene(pScene, strPath);
+                                       if (!pScene || pScene->ImportScene() == c.m_bCircle)
+                                           _exit(4);
+                                   });
+        EXPECT_TRUE(bChildAsExpected);
+        if (!bChildAsExpected)
             continue;
         CreateFbxScene(m_pScene, strPath);
         ASSERT_TRUE(m_pScene);
