@@ -19,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string_view>
 #include <unordered_map>
 
 namespace
@@ -131,8 +132,9 @@ void Store(float* pafOut, const aiVector3D& v)
     pafOut[2] = v.z;
 }
 
-// The object connections of an FBX file ("OO" and "OP" records: child, then parent), read from the
-// binary node tree or from the text, without Assimp. False when the file's layout cannot be followed.
+// The object-to-object connections of an FBX file ("OO" records: child, then parent), read from the
+// binary node tree or from the text, without Assimp. Object-to-property links ("OP") are left out:
+// Assimp does not follow them when it builds the node tree. False when the layout cannot be followed.
 using TFbxConnection = std::pair<std::string, std::string>;
 
 bool ReadBinaryFbxConnections(const std::string& strBytes, std::vector<TFbxConnection>& rvOut)
@@ -211,7 +213,7 @@ bool ReadBinaryFbxConnections(const std::string& strBytes, std::vector<TFbxConne
             else
                 return false;
         }
-        if (astrValues[0] != "OO" && astrValues[0] != "OP")
+        if (astrValues[0] != "OO")
             return true;
         rConnection = {astrValues[1], astrValues[2]};
         return !rConnection.first.empty();
@@ -248,34 +250,60 @@ bool ReadBinaryFbxConnections(const std::string& strBytes, std::vector<TFbxConne
 
 void ReadTextFbxConnections(const std::string& strText, std::vector<TFbxConnection>& rvOut)
 {
-    // C: "OO",child,parent (7.x) and Connect: "OO", "child", "parent" (6.x).
-    std::istringstream cText(strText);
-    std::string strLine;
-    while (std::getline(cText, strLine))
+    // Tokens as Assimp's text reader takes them, whatever the line layout: keys end with ':', strings
+    // are quoted, ';' starts a comment to the end of its line, values are separated by commas. The
+    // connections are C: "OO",child,parent (7.x) and Connect: "OO", "child", "parent" (6.x).
+    std::vector<std::string> vValues;
+    bool bInConnection = false;
+    auto Finish = [&]()
     {
-        const size_t uiStart = strLine.find_first_not_of(" \t");
-        if (uiStart == std::string::npos)
-            continue;
-        const bool bC = strLine.compare(uiStart, 2, "C:") == 0;
-        if (!bC && strLine.compare(uiStart, 8, "Connect:") != 0)
-            continue;
-        std::vector<std::string> vFields;
-        std::string strField;
-        for (size_t k = strLine.find(':', uiStart) + 1; k <= strLine.size(); ++k)
+        if (bInConnection && vValues.size() >= 3 && vValues[0] == "OO")
+            rvOut.emplace_back(vValues[1], vValues[2]);
+        bInConnection = false;
+        vValues.clear();
+    };
+    const size_t uiSize = strText.size();
+    for (size_t i = 0; i < uiSize;)
+    {
+        const char c = strText[i];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',')
+            ++i;
+        else if (c == ';')
         {
-            if (k == strLine.size() || strLine[k] == ',')
-            {
-                const size_t a = strField.find_first_not_of(" \t\r\""),
-                             b = strField.find_last_not_of(" \t\r\"");
-                vFields.push_back(a == std::string::npos ? std::string() : strField.substr(a, b - a + 1));
-                strField.clear();
-            }
-            else
-                strField += strLine[k];
+            const size_t uiEnd = strText.find('\n', i);
+            i = uiEnd == std::string::npos ? uiSize : uiEnd;
         }
-        if (vFields.size() >= 3 && (vFields[0] == "OO" || vFields[0] == "OP"))
-            rvOut.emplace_back(vFields[1], vFields[2]);
+        else if (c == '{' || c == '}')
+        {
+            Finish();
+            ++i;
+        }
+        else if (c == '"')
+        {
+            const size_t uiEnd = strText.find('"', i + 1);
+            const size_t uiStop = uiEnd == std::string::npos ? uiSize : uiEnd;
+            if (bInConnection)
+                vValues.push_back(strText.substr(i + 1, uiStop - i - 1));
+            i = uiStop + 1;
+        }
+        else
+        {
+            size_t j = i;
+            while (j < uiSize && std::string_view(" \t\r\n,;{}\"").find(strText[j]) == std::string_view::npos)
+                ++j;
+            std::string strToken = strText.substr(i, j - i);
+            i = j;
+            if (!strToken.empty() && strToken.back() == ':')
+            {
+                Finish();
+                strToken.pop_back();
+                bInConnection = strToken == "C" || strToken == "Connect";
+            }
+            else if (bInConnection)
+                vValues.push_back(std::move(strToken));
+        }
     }
+    Finish();
 }
 
 // Why the file must not reach Assimp, or nothing: its object connections run in a circle (an object

@@ -1,6 +1,8 @@
 #include "eye/EyeImageBudget.h"
 #include "eye/EyeSysApp.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -33,6 +35,7 @@ enum class EHeader
 {
     eSize,
     eDamaged,
+    eTooManyTiles,
     eUnknown
 };
 
@@ -46,19 +49,29 @@ EHeader ReadDdsSize(const char* szFileName, int64_t& rnWidth, int64_t& rnHeight)
     return EHeader::eSize;
 }
 
-// Walks the attributes of a single-part OpenEXR header (name, type, size, value) up to the empty
-// name that ends it, never past the bytes read, and takes the data window's size.
+uint64_t FileBytes(const char* szFileName)
+{
+    std::ifstream cFile(szFileName, std::ios::binary | std::ios::ate);
+    const std::streamoff nSize = cFile ? std::streamoff(cFile.tellg()) : std::streamoff(0);
+    return nSize > 0 ? uint64_t(nSize) : 0;
+}
+
+// Walks the attributes of an OpenEXR header (name, type, size, value) up to the empty name that ends
+// it, never past the bytes read, and takes the data window's size. A multi-part file (version bit
+// 0x1000) holds one such header per part and an empty one after the last: each is walked the same
+// way and the largest window is taken. A tiled part whose level 0 alone has more tiles than the file
+// could hold offsets for (eight bytes a tile) is damaged: its reader would walk them all.
 EHeader ReadExrSize(const char* szFileName, int64_t& rnWidth, int64_t& rnHeight)
 {
     const std::vector<unsigned char> v = ReadFileStart(szFileName, c_uiMaxExrHeaderBytes);
     if (v.size() < 8 || ReadWord(v.data()) != 20000630u)
         return EHeader::eDamaged;
     const uint32_t uiVersion = ReadWord(v.data() + 4);
-    // Multi-part and deep files are laid out otherwise; their reader is left to judge them.
-    if ((uiVersion & 0x1800u) != 0)
-        return EHeader::eUnknown;
+    const bool bMultiPart = (uiVersion & 0x1000u) != 0;
+    const uint64_t uiFileBytes = FileBytes(szFileName);
     size_t i = 8;
     bool bWindow = false;
+    rnWidth = rnHeight = 0;
     // A zero-terminated string inside the bytes; false when none ends there.
     auto ReadString = [&v, &i](std::string& rstrOut)
     {
@@ -71,30 +84,150 @@ EHeader ReadExrSize(const char* szFileName, int64_t& rnWidth, int64_t& rnHeight)
         ++i;
         return true;
     };
-    for (;;)
+    for (int nPart = 0;; ++nPart)
     {
-        std::string strName, strType;
-        if (!ReadString(strName))
-            return EHeader::eDamaged;
-        if (strName.empty())
-            break;
-        if (!ReadString(strType) || i + 4 > v.size())
-            return EHeader::eDamaged;
-        const int32_t nSize = int32_t(ReadWord(v.data() + i));
-        i += 4;
-        if (nSize < 0 || size_t(nSize) > v.size() - i)
-            return EHeader::eDamaged;
-        if (strName == "dataWindow" && strType == "box2i" && nSize == 16)
+        // The empty header after the last part of a multi-part file.
+        if (bMultiPart && nPart > 0)
         {
-            const int32_t x0 = int32_t(ReadWord(v.data() + i)), y0 = int32_t(ReadWord(v.data() + i + 4));
-            const int32_t x1 = int32_t(ReadWord(v.data() + i + 8)), y1 = int32_t(ReadWord(v.data() + i + 12));
-            rnWidth = int64_t(x1) - int64_t(x0) + 1;
-            rnHeight = int64_t(y1) - int64_t(y0) + 1;
-            bWindow = true;
+            if (i >= v.size())
+                return EHeader::eDamaged;
+            if (v[i] == 0)
+                break;
         }
-        i += size_t(nSize);
+        bool bPartWindow = false;
+        int64_t nWidth = 0, nHeight = 0;
+        uint64_t uiTileWidth = 0, uiTileHeight = 0;
+        for (;;)
+        {
+            std::string strName, strType;
+            if (!ReadString(strName))
+                return EHeader::eDamaged;
+            if (strName.empty())
+                break;
+            if (!ReadString(strType) || i + 4 > v.size())
+                return EHeader::eDamaged;
+            const int32_t nSize = int32_t(ReadWord(v.data() + i));
+            i += 4;
+            if (nSize < 0 || size_t(nSize) > v.size() - i)
+                return EHeader::eDamaged;
+            if (strName == "dataWindow" && strType == "box2i" && nSize == 16)
+            {
+                const int32_t x0 = int32_t(ReadWord(v.data() + i)), y0 = int32_t(ReadWord(v.data() + i + 4));
+                const int32_t x1 = int32_t(ReadWord(v.data() + i + 8)),
+                              y1 = int32_t(ReadWord(v.data() + i + 12));
+                nWidth = int64_t(x1) - int64_t(x0) + 1;
+                nHeight = int64_t(y1) - int64_t(y0) + 1;
+                bPartWindow = true;
+            }
+            else if (strName == "tiles" && strType == "tiledesc" && nSize == 9)
+            {
+                uiTileWidth = ReadWord(v.data() + i);
+                uiTileHeight = ReadWord(v.data() + i + 4);
+                if (uiTileWidth == 0 || uiTileHeight == 0)
+                    return EHeader::eDamaged;
+            }
+            i += size_t(nSize);
+        }
+        if (!bPartWindow)
+            return EHeader::eDamaged;
+        if (uiTileWidth != 0 && nWidth > 0 && nHeight > 0)
+        {
+            const uint64_t uiTiles = ((uint64_t(nWidth) + uiTileWidth - 1) / uiTileWidth) *
+                                     ((uint64_t(nHeight) + uiTileHeight - 1) / uiTileHeight);
+            if (uiTiles > uiFileBytes / 8)
+                return EHeader::eTooManyTiles;
+        }
+        // The largest part decides; a negative size counts as the largest, for the budget to refuse.
+        auto Pixels = [](int64_t w, int64_t h) { return w < 0 || h < 0 ? HUGE_VAL : double(w) * double(h); };
+        if (!bWindow || Pixels(nWidth, nHeight) > Pixels(rnWidth, rnHeight))
+        {
+            rnWidth = nWidth;
+            rnHeight = nHeight;
+        }
+        bWindow = true;
+        if (!bMultiPart)
+            break;
     }
     return bWindow ? EHeader::eSize : EHeader::eDamaged;
+}
+// GIF: the logical screen's size, and that of the first image (its offset added), whichever is larger;
+// the extension blocks before it are stepped over within the bytes read.
+EHeader ReadGifSize(const char* szFileName, int64_t& rnWidth, int64_t& rnHeight)
+{
+    constexpr size_t c_uiMostBytes = size_t(1) << 20;
+    const std::vector<unsigned char> v = ReadFileStart(szFileName, c_uiMostBytes);
+    if (v.size() < 13 || std::memcmp(v.data(), "GIF", 3) != 0)
+        return EHeader::eDamaged;
+    auto Half = [&v](size_t i) { return int64_t(v[i]) | (int64_t(v[i + 1]) << 8); };
+    rnWidth = Half(6);
+    rnHeight = Half(8);
+    size_t i = 13;
+    if ((v[10] & 0x80) != 0)
+        i += 3 * (size_t(2) << (v[10] & 7));
+    while (i < v.size())
+    {
+        if (v[i] == 0x2C)
+        {
+            if (i + 9 > v.size())
+                return EHeader::eDamaged;
+            rnWidth = std::max(rnWidth, Half(i + 1) + Half(i + 5));
+            rnHeight = std::max(rnHeight, Half(i + 3) + Half(i + 7));
+            break;
+        }
+        if (v[i] != 0x21 || i + 2 > v.size())
+            break;
+        // An extension: its label, then sub-blocks up to an empty one.
+        i += 2;
+        while (i < v.size() && v[i] != 0)
+            i += 1 + size_t(v[i]);
+        ++i;
+    }
+    return EHeader::eSize;
+}
+
+// WBMP (type 0): type and fixed-header fields, then width and height as multi-byte integers (seven
+// bits a byte, the high bit set on every byte but the last).
+EHeader ReadWbmpSize(const char* szFileName, int64_t& rnWidth, int64_t& rnHeight)
+{
+    const std::vector<unsigned char> v = ReadFileStart(szFileName, 64);
+    size_t i = 0;
+    auto ReadNumber = [&v, &i](int64_t& rnOut)
+    {
+        rnOut = 0;
+        for (int k = 0; k < 8; ++k)
+        {
+            if (i >= v.size())
+                return false;
+            const unsigned char c = v[i++];
+            rnOut = (rnOut << 7) | (c & 0x7F);
+            if ((c & 0x80) == 0)
+                return true;
+        }
+        return false;
+    };
+    int64_t nType = 0;
+    if (!ReadNumber(nType) || nType != 0 || i >= v.size())
+        return EHeader::eDamaged;
+    // The fixed header byte, and any extension headers it announces.
+    const bool bExtended = (v[i++] & 0x80) != 0;
+    while (bExtended && i < v.size() && (v[i++] & 0x80) != 0)
+    {
+    }
+    if (!ReadNumber(rnWidth) || !ReadNumber(rnHeight))
+        return EHeader::eDamaged;
+    return EHeader::eSize;
+}
+
+// SGI: the magic 474, then storage, bytes per channel and dimension, then the x and y sizes (big
+// endian 16-bit words).
+EHeader ReadSgiSize(const char* szFileName, int64_t& rnWidth, int64_t& rnHeight)
+{
+    const std::vector<unsigned char> v = ReadFileStart(szFileName, 12);
+    if (v.size() < 12 || v[0] != 0x01 || v[1] != 0xDA)
+        return EHeader::eDamaged;
+    rnWidth = (int64_t(v[6]) << 8) | v[7];
+    rnHeight = (int64_t(v[8]) << 8) | v[9];
+    return EHeader::eSize;
 }
 } // namespace
 
@@ -119,7 +252,23 @@ bool CheckImageFileSize(const char* szFileName, FREE_IMAGE_FORMAT eFormat)
         eHeader = ReadDdsSize(szFileName, nWidth, nHeight);
     else if (eFormat == FIF_EXR)
         eHeader = ReadExrSize(szFileName, nWidth, nHeight);
-    else if (FreeImage_FIFSupportsNoPixels(eFormat))
+    else if (eFormat == FIF_GIF)
+        eHeader = ReadGifSize(szFileName, nWidth, nHeight);
+    else if (eFormat == FIF_WBMP)
+        eHeader = ReadWbmpSize(szFileName, nWidth, nHeight);
+    else if (eFormat == FIF_SGI)
+        eHeader = ReadSgiSize(szFileName, nWidth, nHeight);
+    else if (eFormat == FIF_KOALA)
+        return true; // always 320 x 200
+    else if (!FreeImage_FIFSupportsNoPixels(eFormat))
+    {
+        // Its size could only be known by decoding it, which might ask for any amount of memory.
+        EyePrintf(g_pSysApp,
+                  "<error>Image [%s] refused: the size of a %s image cannot be read before decoding it.\n",
+                  szFileName, FreeImage_GetFormatFromFIF(eFormat));
+        return false;
+    }
+    else
     {
         if (FIBITMAP* pHeader = FreeImage_Load(eFormat, szFileName, FIF_LOAD_NOPIXELS))
         {
@@ -128,6 +277,13 @@ bool CheckImageFileSize(const char* szFileName, FREE_IMAGE_FORMAT eFormat)
             FreeImage_Unload(pHeader);
             eHeader = EHeader::eSize;
         }
+    }
+    if (eHeader == EHeader::eTooManyTiles)
+    {
+        EyePrintf(g_pSysApp,
+                  "<error>Image [%s] refused: its header asks for more tiles than the file holds.\n",
+                  szFileName);
+        return false;
     }
     if (eHeader == EHeader::eDamaged)
     {

@@ -16,11 +16,11 @@ constexpr int64_t c_nMaxImagePixels = int64_t(8192) * 8192;
 // or an operation) and the size.
 bool ImageFitsPixelBudget(int64_t nWidth, int64_t nHeight, const std::string& strWhat);
 
-// Reads the image's width and height from its header without decoding any pixel: DDS and OpenEXR
-// headers are read here, within the file's length; other formats through FreeImage's header-only
-// load where the format offers one. False, with a message, when the header is damaged (an OpenEXR
-// header that does not end inside the file) or the size is beyond the budget; true when the size is
-// within it or the format has no header-only read.
+// Reads the image's width and height from its header without decoding any pixel: DDS, OpenEXR (every
+// part), GIF, WBMP and SGI headers are read here, within the file's length; other formats through
+// FreeImage's header-only load. False, with a message, when the header is damaged (an OpenEXR header
+// that does not end inside the file, or a tile layout the file cannot hold), the size is beyond the
+// budget, or the format's size cannot be read without decoding; true when the size is within it.
 bool CheckImageFileSize(const char* szFileName, FREE_IMAGE_FORMAT eFormat);
 
 // FreeImage_Load after CheckImageFileSize; null when the check or the load fails.

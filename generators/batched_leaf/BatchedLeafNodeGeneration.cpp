@@ -9,6 +9,7 @@
 #include "eye/EyeSysApp.h"
 #include "eye/RandomTable.h"
 #include "model/geometry/MeshInfo.h"
+#include "model/geometry/SkinVertex.h"
 #include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorForce.h"
@@ -222,6 +223,15 @@ void CBatchedLeafNode::PlaceLeaves(int32_t nTypeCount, int32_t nThinning,
     const int nParents = static_cast<int>(vParents.size());
     const int32_t c = nBatchesPerThread;
     const int32_t nThreadCount = static_cast<int32_t>(vCounters.size());
+    // The geometry a leaf builds, at most: its batch's vertices and the copy an export keeps, their
+    // indices and its owner record. It is built in parallel below the compute, where the skins count
+    // nothing, so it is reserved here as the leaves are placed.
+    int32_t nLeafVertices = 1;
+    for (int32_t t = 0; t < nTypeCount; ++t)
+        nLeafVertices = std::max(nLeafVertices, m_vLeafTypes[static_cast<size_t>(t)].m_nVertexCount);
+    constexpr size_t c_uiVertexBytes =
+        2 * (sizeof(SSkinVertex) + sizeof(SSkinVertexExtra)) + 4 * sizeof(uint32_t);
+    const size_t uiLeafBytes = static_cast<size_t>(nLeafVertices) * c_uiVertexBytes + 2 * sizeof(uint32_t);
 
 #pragma omp parallel
     {
@@ -244,6 +254,13 @@ void CBatchedLeafNode::PlaceLeaves(int32_t nTypeCount, int32_t nThinning,
             const float s = pParent->GetSizeScalar();
             const float L = s != 0.0f ? pParent->GetLength() / s : 0.0f;
             m_pGenerator->GeneratePlacements(uiSeed, rBatch.m_vPlacements, L, pParent, true);
+            if (rBatch.m_vPlacements.size() > nFirst &&
+                !m_pGenerator->m_sComputeBudget.Reserve((rBatch.m_vPlacements.size() - nFirst) * uiLeafBytes))
+            {
+                m_pGenerator->m_bBudgetByCount.store(true, std::memory_order_relaxed);
+                rBatch.m_vPlacements.resize(nFirst);
+                continue;
+            }
 
             for (size_t k = nFirst; k < rBatch.m_vPlacements.size(); ++k)
             {

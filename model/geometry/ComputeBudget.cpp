@@ -14,7 +14,6 @@ thread_local int t_nBudgetLevel = 0;
 void SComputeBudget::Reset()
 {
     m_uiReserved.store(0, std::memory_order_relaxed);
-    m_uiRefusedBytes.store(0, std::memory_order_relaxed);
     m_bExceeded.store(false, std::memory_order_relaxed);
     m_bStopped = false;
     m_uiHeapAtStart.store(0, std::memory_order_relaxed);
@@ -40,8 +39,6 @@ bool SComputeBudget::Reserve(std::size_t uiBytes)
     {
         if (uiBytes > m_uiLimit || uiHeld > m_uiLimit - uiBytes)
         {
-            m_uiRefusedBytes.store(uiHeld + uiBytes < uiHeld ? SIZE_MAX : uiHeld + uiBytes,
-                                   std::memory_order_relaxed);
             m_bExceeded.store(true, std::memory_order_relaxed);
             return false;
         }

@@ -11,17 +11,17 @@
 struct SComputeBudget
 {
     // Bytes a generator's nodes and their geometry may take in one pass.
-    static constexpr std::size_t c_uiGeneratorBytes = std::size_t(256) << 20;
-    // What a node takes besides its own object (child list, spine points, its smallest skins), counted
-    // with each node before it is made.
+    static constexpr std::size_t c_uiGeneratorBytes = std::size_t(512) << 20;
+    // What a branch or spine node takes besides its own object and skins (child list, spine points),
+    // counted with each node before it is made; a leaf, card or leaf mesh node keeps much less.
     static constexpr std::size_t c_uiNodeAllowanceBytes = 2048;
+    static constexpr std::size_t c_uiLeafAllowanceBytes = 256;
 
-    // Starts a pass: nothing reserved, nothing refused.
+    // Starts a pass: nothing reserved.
     void Reset();
     // Reserves the bytes; false (nothing reserved, the budget marked as passed) when the pass's total
     // would go beyond the limit.
     bool Reserve(std::size_t uiBytes);
-    // Whether a reservation was refused in this pass.
     // Whether the process's heap has grown by more than the limit since the first call of this pass:
     // what a node allocates besides skins (spine points, child lists, a kind's own tables) is not
     // reserved, and this catches it. Reads the allocator's totals, so callers ask now and then.
@@ -29,11 +29,9 @@ struct SComputeBudget
     // Marks the budget as passed by an allocation that failed on its own.
     void MarkExceeded() { m_bExceeded.store(true, std::memory_order_relaxed); }
     bool WasExceeded() const { return m_bExceeded.load(std::memory_order_relaxed); }
-    std::size_t GetRefusedBytes() const { return m_uiRefusedBytes.load(std::memory_order_relaxed); }
 
     std::size_t m_uiLimit = c_uiGeneratorBytes;
     std::atomic<std::size_t> m_uiReserved{0};
-    std::atomic<std::size_t> m_uiRefusedBytes{0};
     std::atomic<bool> m_bExceeded{false};
     std::atomic<std::size_t> m_uiHeapAtStart{0};
     // Set once the tree model has stopped the generator in this pass.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 const char* const g_aszGenerationModeNames[eGenerationModeCount] = {
     "Classic",    "Proportional", "Proportional steps", "Absolute", "Absolute steps",
@@ -19,6 +20,46 @@ const char* const g_aszGenerationModeNames[eGenerationModeCount] = {
 // The modes without an algorithm yet keep a null entry: generators then have no object for them.
 TGenerationAlgorithmFactory g_apfnGenerationAlgorithms[eGenerationModeCount] = {
     &CreateClassicAlgorithm, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+namespace
+{
+thread_local size_t t_nReservedPlacements = 0;
+} // namespace
+
+// The placement, and for kinds that make a node per placement the node object and what it keeps
+// besides its skins (a leaf keeps little; a branch or spine its child list and spine points). A
+// batched kind makes no node: it reserves its leaves' geometry as it places them.
+std::size_t PlacementBudgetBytes(CNode* pTemplate)
+{
+    if (pTemplate->IsBatched())
+        return sizeof(SPlacement);
+    return sizeof(SPlacement) + pTemplate->GetInstanceSize() +
+           (pTemplate->IsLeafLike() ? SComputeBudget::c_uiLeafAllowanceBytes
+                                    : SComputeBudget::c_uiNodeAllowanceBytes);
+}
+
+bool CGenerationAlgorithm::ReservePlacements(size_t nCount) const
+{
+    CNode* pTemplate = m_pGenerator != nullptr ? m_pGenerator->GetTemplateNode() : nullptr;
+    if (pTemplate == nullptr || nCount == 0)
+        return true;
+    const size_t uiEach = PlacementBudgetBytes(pTemplate);
+    if (nCount > SIZE_MAX / uiEach || !m_pGenerator->m_sComputeBudget.Reserve(nCount * uiEach))
+    {
+        m_pGenerator->m_sComputeBudget.MarkExceeded();
+        m_pGenerator->m_bBudgetByCount.store(true, std::memory_order_relaxed);
+        return false;
+    }
+    t_nReservedPlacements += nCount;
+    return true;
+}
+
+size_t CGenerationAlgorithm::TakeReservedPlacements()
+{
+    const size_t nCount = t_nReservedPlacements;
+    t_nReservedPlacements = 0;
+    return nCount;
+}
 
 int32_t ReadPropertyInt(EyeProperty* pProperty)
 {

@@ -34,6 +34,9 @@ enum EGenerationMode : int32_t
 // The texts of the "Generation:Mode" choices, by mode.
 extern const char* const g_aszGenerationModeNames[eGenerationModeCount];
 
+// What one placement of the template's kind takes from a compute budget before its node is made.
+std::size_t PlacementBudgetBytes(CNode* pTemplate);
+
 class CGenerationAlgorithm
 {
   public:
@@ -71,6 +74,13 @@ class CGenerationAlgorithm
     virtual EyeProperty* GetCountProperty();
 
     CGenerator* GetGenerator() const { return m_pGenerator; }
+
+    // Reserves nCount more placements from the generator's compute budget before they are listed, so
+    // that a typed count never fills the list past it; false when the budget refuses them (the mode
+    // then lists no more for this parent).
+    bool ReservePlacements(size_t nCount) const;
+    // The placements reserved on this thread since the last call (GeneratePlacements reserves the rest).
+    static size_t TakeReservedPlacements();
 
     // Shared helpers of the modes --------------------------------------------------------------
 

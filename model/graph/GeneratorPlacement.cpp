@@ -175,6 +175,7 @@ bool CGenerator::GeneratePlacements(uint32_t nSeedAddend, std::vector<SPlacement
     float fLast = 1.0f;
     const bool bOnePerParent = m_pTemplateNode->IsOnePerParent();
 
+    CGenerationAlgorithm::TakeReservedPlacements();
     if (pParent->ProvidesChildPlacements(nStart))
     {
         bParentProvidesPlacements = true;
@@ -189,15 +190,17 @@ bool CGenerator::GeneratePlacements(uint32_t nSeedAddend, std::vector<SPlacement
             bResult = pAlgorithm->Generate(nSeedAddend, vList, fLength, pParent, &fFirst, &fLast);
         pParent->AppendClickPlacements(vList, this, fFirst, fLast, ReadPropertyInt(m_pClickPlaceProperty));
     }
-    // The nodes of the new placements are reserved from the budget before any of them is made.
-    if (vList.size() > nStart &&
-        !m_sComputeBudget.Reserve((vList.size() - nStart) *
-                                  (m_pTemplateNode->GetInstanceSize() + sizeof(SPlacement) +
-                                   SComputeBudget::c_uiNodeAllowanceBytes)))
-    {
+    // The nodes of the new placements are reserved from the budget before any of them is made. A
+    // batched kind makes no node per placement: it reserves its leaves' geometry as it places them.
+    // What the mode reserved while it listed them is not reserved twice.
+    const size_t nReserved = CGenerationAlgorithm::TakeReservedPlacements();
+    const size_t nNew = vList.size() - nStart;
+    if (nNew > nReserved &&
+        !m_sComputeBudget.Reserve((nNew - nReserved) * PlacementBudgetBytes(m_pTemplateNode)))
         m_bBudgetByCount.store(true, std::memory_order_relaxed);
+    // Past the budget, none of them is made: the generator stops when the pass ends.
+    if (nNew > 0 && m_sComputeBudget.WasExceeded())
         vList.resize(nStart);
-    }
     if (pnParentProvides != nullptr)
         *pnParentProvides = bParentProvidesPlacements ? 1 : 0;
     else

@@ -152,6 +152,8 @@ bool CGenAlgInterval::Generate(uint32_t nSeed, std::vector<SPlacement>& vList, f
                 const float o = (bBalance && k % 2 == 1 && n > 0) ? 0.5f / static_cast<float>(n) : 0.0f;
                 const float fStep = n < 3 ? 0.5f : 1.0f / static_cast<float>(n);
                 const float fSpreadProfile = m_pSpreadProperty->EvaluateProfileCurve(v);
+                if (n > 0 && !ReservePlacements(static_cast<size_t>(n)))
+                    break;
                 for (int j = 0; j < n; ++j)
                 {
                     const float r = NextRandom(streams.m_nPlacement);

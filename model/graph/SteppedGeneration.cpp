@@ -154,6 +154,8 @@ bool GenerateSteps(const CGenerationAlgorithm& alg, const SStepModeProperties& p
             const float Wt = W * p.m_pSweep->EvaluateProfileCurve(t);
             const float fSpreadProfile = p.m_pPerStepSpread->EvaluateProfileCurve(fStep);
 
+            if (!alg.ReservePlacements(static_cast<size_t>(c)))
+                break;
             const size_t nStepStart = vList.size();
             float fSmallest = 0.0f;
             float fLargest = 0.0f;

@@ -24,24 +24,26 @@
 
 namespace
 {
-// The "Segments:" values of a generator that ask for many vertices, as "name value" pairs; the message
-// of a generator whose geometry passed its budget names them.
-std::string LargeSegmentValues(CGenerator* pGenerator)
+// The values of a generator that ask for much, as "name value" pairs: its "Segments:" values that ask
+// for many vertices, or the current mode's own values that ask for many children.
+std::string LargeValues(CGenerator* pGenerator, CGenerationAlgorithm* pMode)
 {
-    constexpr float c_fManySegments = 1000.0f;
+    constexpr float c_fMany = 1000.0f;
     std::string strValues;
     for (size_t i = 0; i < pGenerator->GetPropertyCount(); ++i)
     {
         EyeProperty* pProperty = pGenerator->GetProperty(i);
-        if (pProperty == nullptr || pProperty->GetName().rfind("Segments:", 0) != 0 ||
-            pProperty->GetName().find("Seed") != std::string::npos)
+        if (pProperty == nullptr || pProperty->GetName().find("Seed") != std::string::npos)
+            continue;
+        if (pMode != nullptr ? !pMode->HidesProperty(pProperty, false, false)
+                             : pProperty->GetName().rfind("Segments:", 0) != 0)
             continue;
         const float fValue = pProperty->IsSplineProperty()
                                  ? static_cast<CSplineProperty*>(pProperty)->m_fValue
                              : pProperty->GetType() == EyeProperty::eInteger ? float(pProperty->GetInt())
                              : pProperty->GetType() == EyeProperty::eReal    ? float(pProperty->GetReal())
                                                                              : 0.0f;
-        if (!(fValue >= c_fManySegments))
+        if (!(fValue > c_fMany))
             continue;
         char szValue[32];
         std::snprintf(szValue, sizeof(szValue), " %g", double(fValue));
@@ -68,14 +70,16 @@ void StopGeneratorsPastBudget(const std::vector<CGenerator*>& vGenerators)
         const double dLimitMb = double(rBudget.m_uiLimit) / double(1 << 20);
         // Too many nodes name the mode's count; too much geometry the segment values that ask for it,
         // or the count when no segment value is large (many nodes of modest geometry).
-        const CGenerationAlgorithm* pAlgorithm = pGenerator->GetAlgorithm(pGenerator->GetMode());
-        EyeProperty* pCount = pAlgorithm != nullptr
-                                  ? const_cast<CGenerationAlgorithm*>(pAlgorithm)->GetCountProperty()
-                                  : nullptr;
-        const std::string strCount =
-            "\"" + (pCount != nullptr ? pCount->GetName() : std::string("Generation:Mode")) + "\"";
+        // A mode with no single count property (steps, intervals) names its values that are large.
+        CGenerationAlgorithm* pAlgorithm = pGenerator->GetAlgorithm(pGenerator->GetMode());
+        EyeProperty* pCount = pAlgorithm != nullptr ? pAlgorithm->GetCountProperty() : nullptr;
+        std::string strCount = pCount != nullptr ? "\"" + pCount->GetName() + "\"" : std::string();
+        if (strCount.empty() && pAlgorithm != nullptr)
+            strCount = LargeValues(pGenerator, pAlgorithm);
+        if (strCount.empty())
+            strCount = "\"Generation:Mode\"";
         const bool bByCount = pGenerator->m_bBudgetByCount.load(std::memory_order_relaxed);
-        const std::string strValues = bByCount ? std::string() : LargeSegmentValues(pGenerator);
+        const std::string strValues = bByCount ? std::string() : LargeValues(pGenerator, nullptr);
         EyePrintf(
             g_pSysApp,
             "<error>Generator '%s' would take more memory than one compute may (%.0f MB for its %s): none "

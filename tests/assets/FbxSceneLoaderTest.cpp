@@ -421,8 +421,52 @@ TEST_F(FbxSceneLoaderTest, BinaryConnectionsInACircleAreRefused)
         }
         CreateFbxScene(m_pScene, strPath);
         ASSERT_TRUE(m_pScene);
-        m_pScene->ImportScene();
+        // The chain reaches the reader, which finds no scene in this file.
+        EXPECT_FALSE(m_pScene->ImportScene());
         EXPECT_EQ(m_pScene->GetImportError().find("circle") != std::string::npos, c.m_bCircle)
             << m_pScene->GetImportError();
+        EXPECT_FALSE(m_pScene->GetImportError().empty());
+    }
+}
+
+// The text is read as tokens, not lines: a connection split over two lines, two connections on one
+// line or a comment inside one are seen as the reader sees them. Only object links count: a camera
+// whose LookAt property points at its own parent null is no circle.
+TEST_F(FbxSceneLoaderTest, TextConnectionsAreReadWhateverTheirLineLayout)
+{
+    struct SCase
+    {
+        const char* m_szFile;
+        bool m_bCircle;
+        int m_nCameras;
+    };
+    const SCase aCases[] = {
+        {"self_split.fbx", true, 0},   {"self_sameline.fbx", true, 0},   {"self_comment.fbx", true, 0},
+        {"plain_split.fbx", false, 1}, {"plain_sameline.fbx", false, 1}, {"lookat.fbx", false, 1},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szFile);
+        const std::string strPath = std::string(GROVIX_TEST_DATA_DIR) + "/fbx/" + c.m_szFile;
+        // In a child process first, so that a crash or an endless recursion shows as a failure.
+        const bool bChildAsExpected =
+            RunsWithinAddressSpace(size_t(1) << 30,
+                                   [&]()
+                                   {
+                                       alarm(20);
+                                       TFbxSceneHolder pScene;
+                                       CreateFbxScene(pScene, strPath);
+                                       if (!pScene || pScene->ImportScene() == c.m_bCircle)
+                                           _exit(4);
+                                   });
+        EXPECT_TRUE(bChildAsExpected);
+        if (!bChildAsExpected)
+            continue;
+        CreateFbxScene(m_pScene, strPath);
+        ASSERT_TRUE(m_pScene);
+        EXPECT_EQ(m_pScene->ImportScene(), !c.m_bCircle) << m_pScene->GetImportError();
+        EXPECT_EQ(m_pScene->GetImportError().find("circle") != std::string::npos, c.m_bCircle)
+            << m_pScene->GetImportError();
+        EXPECT_EQ(m_pScene->GetCameraCount(), c.m_nCameras);
     }
 }

@@ -16,6 +16,7 @@
 
 #include <QTemporaryDir>
 
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -58,6 +59,17 @@ struct SBudgetCase
     // What the message names.
     const char* m_szProperty;
 };
+
+// The vertex lines of an OBJ file.
+size_t ObjVertexCount(const std::string& strPath)
+{
+    std::ifstream cFile(strPath);
+    size_t uiCount = 0;
+    for (std::string strLine; std::getline(cFile, strLine);)
+        if (strLine.rfind("v ", 0) == 0)
+            ++uiCount;
+    return uiCount;
+}
 
 // Opens the sample, applies the case and saves it as a model file of its own.
 bool WriteBudgetModel(const SBudgetCase& c, const std::string& strPath)
@@ -166,6 +178,28 @@ TEST(ComputeBudgetExport, HugeTypedValuesEndWithAMessageNamingTheProperty)
          c_nAbsolute,
          {{"Generation:Absolute:Number", 1e6f}},
          "Generation:Absolute:Number"},
+        // Modes with no single count: their typed values are named.
+        {"intervals and children per interval",
+         "Broadleaf.gxm",
+         "Limbs",
+         nullptr,
+         eModeInterval,
+         {{"Generation:Interval:Frequency", 1e6f}, {"Generation:Interval:Count", 1e6f}},
+         "Generation:Interval:Count"},
+        {"branches per absolute step",
+         "Broadleaf.gxm",
+         "Limbs",
+         nullptr,
+         eModeAbsoluteSteps,
+         {{"Generation:Absolute Steps:Per Step:Number", 1e6f}},
+         "Generation:Absolute Steps:Per Step:Number"},
+        {"branches per proportional step",
+         "Broadleaf.gxm",
+         "Limbs",
+         nullptr,
+         eModeProportionalSteps,
+         {{"Generation:Proportional Steps:Per Step:Number", 1e6f}},
+         "Generation:Proportional Steps:Per Step:Number"},
     };
     for (const SBudgetCase& c : vCases)
     {
@@ -185,6 +219,76 @@ TEST(ComputeBudgetExport, HugeTypedValuesEndWithAMessageNamingTheProperty)
         EXPECT_EQ(sRun.m_nExitCode, 0) << sRun.m_strOutput;
         EXPECT_NE(sRun.m_strOutput.find(c.m_szProperty), std::string::npos) << sRun.m_strOutput;
         EXPECT_NE(sRun.m_strOutput.find("<error>"), std::string::npos) << sRun.m_strOutput;
-        EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(strObj)));
+        // The generator whose value it is is the one stopped, not its parent.
+        const std::string strStopped =
+            std::string("Generator '") + (c.m_szAddedKind != nullptr ? "Added" : c.m_szGenerator) + "'";
+        EXPECT_NE(sRun.m_strOutput.find(strStopped), std::string::npos) << sRun.m_strOutput;
+        EXPECT_GT(ObjVertexCount(strObj), 0u);
     }
+}
+
+// Large but sane trees stay within the budget: every leaf is computed and exported.
+TEST(ComputeBudgetExport, LargeSaneTreesKeepAllTheirLeaves)
+{
+    struct SSaneCase
+    {
+        SBudgetCase m_sCase;
+        // Fewer vertices than this means leaves were removed (without them the tree has some thousands).
+        size_t m_uiMinVertices;
+    };
+    const std::vector<SSaneCase> vCases = {
+        {{"a thousand leaf meshes per twig",
+          "Broadleaf.gxm",
+          "Leaves",
+          nullptr,
+          -1,
+          {{"Generation:Frequency", 1000.0f}},
+          ""},
+         360000},
+        {{"six thousand batched needles per whorl",
+          "Conifer.gxm",
+          "Needles",
+          nullptr,
+          -1,
+          {{"Generation:Frequency", 6000.0f}},
+          ""},
+         690000},
+    };
+    for (const SSaneCase& c : vCases)
+    {
+        SCOPED_TRACE(c.m_sCase.m_szLabel);
+        QTemporaryDir cFolder;
+        ASSERT_TRUE(cFolder.isValid());
+        const std::string strModel = cFolder.filePath("large.gxm").toStdString();
+        ASSERT_TRUE(WriteBudgetModel(c.m_sCase, strModel));
+        const std::string strObj = cFolder.filePath("large.obj").toStdString();
+        const SBoundedRun sRun = RunBoundedProcess(GrovixProgramPath(), {strModel, "-export", strObj},
+                                                   cFolder.path().toStdString());
+        EXPECT_FALSE(sRun.m_bTimedOut);
+        EXPECT_EQ(sRun.m_nExitCode, 0) << sRun.m_strOutput;
+        EXPECT_EQ(sRun.m_strOutput.find("would take more memory"), std::string::npos) << sRun.m_strOutput;
+        EXPECT_GE(ObjVertexCount(strObj), c.m_uiMinVertices);
+    }
+}
+
+// A generator stopped by its budget computes again once the value is lowered.
+TEST(ComputeBudgetExport, LoweringTheValueBringsTheGeneratorBack)
+{
+    TestSupport::CSampleReadApp cApp;
+    CTreeDocument cDocument;
+    ASSERT_TRUE(cApp.OpenSample(cDocument, "Broadleaf.gxm"));
+    CTreeModel& rModel = cDocument.m_cTreeModel;
+    CGenerator* pLeaves = FindGeneratorNamed(rModel, "Leaves");
+    ASSERT_NE(pLeaves, nullptr);
+
+    ASSERT_TRUE(SetBudgetProperty(pLeaves, "Generation:Frequency", 1e6f));
+    rModel.MarkAllDirty();
+    rModel.ComputeModel();
+    EXPECT_TRUE(pLeaves->GetNodes().empty());
+
+    ASSERT_TRUE(SetBudgetProperty(pLeaves, "Generation:Frequency", 20.0f));
+    rModel.MarkAllDirty();
+    rModel.ComputeModel();
+    EXPECT_FALSE(pLeaves->GetNodes().empty());
+    EXPECT_FALSE(pLeaves->m_sComputeBudget.WasExceeded());
 }

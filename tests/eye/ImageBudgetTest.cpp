@@ -14,6 +14,35 @@
 
 #include <unistd.h>
 
+namespace
+{
+// The image at strPath is refused with a message naming szMessage: in a child first, where the read
+// must end (20 s), refuse the file and stay within 256 MB.
+void ExpectRefusedBeforeDecoding(const std::string& strPath, const char* szMessage)
+{
+    const bool bChildRefused = RunsWithinAddressSpace(size_t(256) << 20,
+                                                      [&]()
+                                                      {
+                                                          alarm(20);
+                                                          EyeImage cImage;
+                                                          if (cImage.Load(strPath.c_str(), 1))
+                                                              _exit(4);
+                                                      });
+    EXPECT_TRUE(bChildRefused);
+    if (!bChildRefused)
+        return;
+    CHeadlessApp* pApp = CHeadlessApp::Get();
+    ASSERT_NE(pApp, nullptr);
+    pApp->BeginCapture();
+    EyeImage cImage;
+    EXPECT_FALSE(cImage.Load(strPath.c_str(), 1));
+    const std::string strOutput = pApp->EndCapture();
+    EXPECT_NE(strOutput.find("<error>"), std::string::npos) << strOutput;
+    EXPECT_NE(strOutput.find(szMessage), std::string::npos) << strOutput;
+    EXPECT_EQ(cImage.GetPixels(), nullptr);
+}
+} // namespace
+
 TEST(ImageBudget, LyingHeadersAreRefusedBeforeDecoding)
 {
     struct SCase
@@ -35,26 +64,35 @@ TEST(ImageBudget, LyingHeadersAreRefusedBeforeDecoding)
         SCOPED_TRACE(c.m_szFile);
         const std::string strPath = cFolder.filePath(c.m_szFile).toStdString();
         ASSERT_TRUE(WriteHostileImage(strPath, c.m_eImage));
-        // In a child first: the read must end (20 s), refuse the file and stay within 256 MB.
-        EXPECT_TRUE(RunsWithinAddressSpace(size_t(256) << 20,
-                                           [&]()
-                                           {
-                                               alarm(20);
-                                               EyeImage cImage;
-                                               if (cImage.Load(strPath.c_str(), 1))
-                                                   _exit(4);
-                                           }));
-        if (HasFailure())
-            continue;
-        CHeadlessApp* pApp = CHeadlessApp::Get();
-        ASSERT_NE(pApp, nullptr);
-        pApp->BeginCapture();
-        EyeImage cImage;
-        EXPECT_FALSE(cImage.Load(strPath.c_str(), 1));
-        const std::string strOutput = pApp->EndCapture();
-        EXPECT_NE(strOutput.find("<error>"), std::string::npos) << strOutput;
-        EXPECT_NE(strOutput.find(c.m_szMessage), std::string::npos) << strOutput;
-        EXPECT_EQ(cImage.GetPixels(), nullptr);
+        ExpectRefusedBeforeDecoding(strPath, c.m_szMessage);
+    }
+}
+
+// Headers of a few dozen bytes: multi-part and deep OpenEXR headers are walked within the file too,
+// a tiled OpenEXR file cannot have more tiles than it holds offsets for, and the formats FreeImage
+// cannot read header-only have their sizes read from their own headers.
+TEST(ImageBudget, HeadersOfEveryFormatAreReadBeforeDecoding)
+{
+    struct SCase
+    {
+        const char* m_szFile;
+        const char* m_szMessage;
+    };
+    const SCase aCases[] = {
+        {"hostile_multipart_long.exr", "header is damaged"},
+        {"hostile_deep_long.exr", "header is damaged"},
+        {"hostile_multipart_huge.exr", "200000 x 200000 pixels refused"},
+        {"hostile_tiled1x1_8192.exr", "more tiles than the file holds"},
+        {"hostile_ripmap_8192.exr", "more tiles than the file holds"},
+        {"hostile_huge.gif", "65535 x 65535 pixels refused"},
+        {"hostile_huge.wbmp", "1000000 x 1000000 pixels refused"},
+        {"hostile_huge.sgi", "65535 x 65535 pixels refused"},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szFile);
+        ExpectRefusedBeforeDecoding(std::string(GROVIX_TEST_DATA_DIR) + "/images/" + c.m_szFile,
+                                    c.m_szMessage);
     }
 }
 

@@ -253,8 +253,11 @@ TEST_F(TreeWindowCameraFileTest, ABatchRunLeavesTheCameraFileAloneAndTheWindowRe
                                                m_cDir.path().toStdString());
     EXPECT_FALSE(sRun.m_bTimedOut);
     EXPECT_EQ(sRun.m_nSignal, 0) << sRun.m_strOutput;
-    EXPECT_GE(sRun.m_nExitCode, 0) << sRun.m_strOutput;
+    EXPECT_EQ(sRun.m_nExitCode, 0) << sRun.m_strOutput;
     EXPECT_LT(sRun.m_uiPeakBytes, size_t(1) << 30);
+    // The window's model holds no tree: the export writes its (empty) file and nothing else.
+    EXPECT_TRUE(std::ifstream(Path("camera.obj")).good()) << sRun.m_strOutput;
+    EXPECT_EQ(sRun.m_strOutput.find("<error>"), std::string::npos) << sRun.m_strOutput;
     EXPECT_EQ(sRun.m_strOutput.find("Camera file"), std::string::npos) << sRun.m_strOutput;
 
     m_pApp->SetBatchMode(false);
