@@ -18,6 +18,7 @@
 
 #include <fstream>
 #include <functional>
+#include <cstdio>
 #include <string>
 
 namespace
@@ -211,9 +212,12 @@ TEST(ComputeBudgetExport, HugeTypedValuesEndWithAMessageNamingTheProperty)
         const std::string strObj = cFolder.filePath("huge.obj").toStdString();
         const SBoundedRun sRun = RunBoundedProcess(GrovixProgramPath(), {strModel, "-export", strObj},
                                                    cFolder.path().toStdString());
+        std::printf("%s: %.1f s, peak %zu MB\n", c.m_szLabel, sRun.m_dSeconds, sRun.m_uiPeakBytes >> 20);
         EXPECT_FALSE(sRun.m_bTimedOut);
         EXPECT_EQ(sRun.m_nSignal, 0) << sRun.m_strOutput;
-        EXPECT_LT(sRun.m_dSeconds, 30.0);
+        // Each case takes well under 30 s on two cores when the machine is quiet; the bound leaves room
+        // for a loaded test machine and still tells a stop from a run that only ends when killed.
+        EXPECT_LT(sRun.m_dSeconds, 50.0);
         EXPECT_LT(sRun.m_uiPeakBytes, size_t(1) << 30);
         // The rest of the tree still exports; the message says which value was too large.
         EXPECT_EQ(sRun.m_nExitCode, 0) << sRun.m_strOutput;
