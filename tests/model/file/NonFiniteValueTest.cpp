@@ -89,3 +89,66 @@ TEST_F(NonFiniteValueTest, FileWithANonFiniteNumberIsRefusedAndChangesNothing)
     }
 }
 } // namespace
+
+namespace
+{
+// Finite numbers far beyond what a compute makes (a bone count of 2^31 or 3.4e38, a child-count edit of
+// two thousand million for the placement modes that honour it) end the command-line export within its
+// limits: the count stops at the most the compute makes.
+TEST_F(NonFiniteValueTest, HugeFiniteCountsFromAFileEndTheExportWithinItsLimits)
+{
+    BuildKindsModel();
+    const auto SpineBones = [](const char* szText)
+    {
+        return [szText](pugi::xml_document& rXml)
+        {
+            pugi::xml_node cRecord = PropertyRecord(GeneratorRecord(rXml, "Stalk"), "Physics:Bones");
+            return cRecord && cRecord.child("Value").text().set(szText);
+        };
+    };
+    // A child-count edit on the first trunk node, with the leaf-mesh children placed in that mode.
+    const auto EditedChildren = [](int nMode)
+    {
+        return [nMode](pugi::xml_document& rXml)
+        {
+            pugi::xml_node cMode = PropertyRecord(GeneratorRecord(rXml, "On Leaf Mesh"), "Generation:Mode");
+            const std::vector<pugi::xml_node> vTrunk = NodeRecords(rXml, "Branch");
+            if (!cMode || vTrunk.empty())
+                return false;
+            cMode.child("Value").text().set(nMode);
+            pugi::xml_node cExtra = vTrunk.front().child("Extra");
+            cExtra.prepend_child("Indices").append_child("num_children").append_attribute("index") = 0;
+            cExtra.prepend_child("Edits").append_child("Edit").append_attribute("offset") = "2000000000";
+            return true;
+        };
+    };
+    const struct
+    {
+        const char* m_szName;
+        std::function<bool(pugi::xml_document&)> m_fnEdit;
+    } asCases[] = {
+        {"spine bones 2147483647", SpineBones("2147483647")},
+        {"spine bones 3.4e38", SpineBones("3.4e38")},
+        {"spine bones curve point 3.4e38",
+         [](pugi::xml_document& rXml)
+         {
+             pugi::xml_node cY = PropertyRecord(GeneratorRecord(rXml, "Stalk"), "Physics:Bones")
+                                     .select_node(".//ControlPoint/Y")
+                                     .node();
+             return cY && cY.text().set("3.4e38");
+         }},
+        {"2e9 children, phyllotaxy", EditedChildren(5)},
+        {"2e9 children, interval", EditedChildren(6)},
+        {"2e9 children, bifurcation", EditedChildren(7)},
+    };
+    for (const auto& sCase : asCases)
+    {
+        SCOPED_TRACE(sCase.m_szName);
+        pugi::xml_document cXml;
+        SaveAsXml(cXml);
+        ASSERT_TRUE(sCase.m_fnEdit(cXml));
+        ExpectCommandLineEnds(WriteModel(cXml, "huge.gxm"));
+        EXPECT_EQ(m_nLastExitCode, 0) << m_strLastRunOutput;
+    }
+}
+} // namespace
