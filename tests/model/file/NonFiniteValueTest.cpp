@@ -4,6 +4,8 @@
 
 #include "tests/model/file/HostileModelFixture.h"
 
+#include <cfloat>
+
 namespace
 {
 class NonFiniteValueTest : public CHostileModelTest
@@ -149,6 +151,67 @@ TEST_F(NonFiniteValueTest, HugeFiniteCountsFromAFileEndTheExportWithinItsLimits)
         ASSERT_TRUE(sCase.m_fnEdit(cXml));
         ExpectCommandLineEnds(WriteModel(cXml, "huge.gxm"));
         EXPECT_EQ(m_nLastExitCode, 0) << m_strLastRunOutput;
+    }
+}
+} // namespace
+
+namespace
+{
+// A curve's value in a file beyond its row's range is clamped into it when read, as the
+// same number typed by a user is.
+TEST_F(NonFiniteValueTest, CurveNumbersBeyondTheirRangeAreClampedAsTypedOnesAre)
+{
+    BuildKindsModel();
+    CGenerator* pTrunk = FindGeneratorByName(*m_pDocument, "Trunk");
+    ASSERT_NE(pTrunk, nullptr);
+    // The first curve with a bounded value range.
+    CSplineProperty* pValueCurve = nullptr;
+    for (size_t i = 0; i < pTrunk->GetPropertyCount(); ++i)
+    {
+        EyeProperty* pProperty = pTrunk->GetProperty(i);
+        if (!pProperty->IsSplineProperty())
+            continue;
+        CSplineProperty* pCurve = static_cast<CSplineProperty*>(pProperty);
+        if (pValueCurve == nullptr && pCurve->m_bUseValue && pCurve->m_fValueMin > -FLT_MAX &&
+            pCurve->m_fValueMax < 1000.0f)
+            pValueCurve = pCurve;
+    }
+    ASSERT_NE(pValueCurve, nullptr);
+    const struct
+    {
+        CSplineProperty* m_pCurve;
+        const char* m_szElement;
+        float m_fNumber;
+    } asCases[] = {
+        {pValueCurve, "Value", pValueCurve->m_fValueMax + 1.0e6f},
+        {pValueCurve, "Value", pValueCurve->m_fValueMin - 1.0e6f},
+    };
+    for (const auto& sCase : asCases)
+    {
+        const std::string strName = sCase.m_pCurve->GetName();
+        SCOPED_TRACE(strName + " " + sCase.m_szElement + " = " + std::to_string(sCase.m_fNumber));
+        pugi::xml_document cXml;
+        SaveAsXml(cXml);
+        pugi::xml_node cRecord = PropertyRecord(GeneratorRecord(cXml, "Trunk"), strName);
+        ASSERT_TRUE(cRecord);
+        SetText(cRecord, sCase.m_szElement, std::to_string(sCase.m_fNumber));
+        const std::string strPath = WriteModel(cXml, "range.gxm");
+
+        bool bOpened = false;
+        CTreeDocument* pDocument = OpenCopy(strPath, bOpened);
+        ASSERT_TRUE(bOpened) << m_strOpenOutput;
+        CGenerator* pRead = FindGeneratorByName(*pDocument, "Trunk");
+        ASSERT_NE(pRead, nullptr);
+        EyeProperty* pProperty = pRead->FindProperty(strName);
+        ASSERT_TRUE(pProperty != nullptr && pProperty->IsSplineProperty());
+        const CSplineProperty* pReadCurve = static_cast<CSplineProperty*>(pProperty);
+
+        // The same number typed into the curve of the model (saved above, before this edit).
+        sCase.m_pCurve->SetValue(sCase.m_fNumber);
+        EXPECT_EQ(pReadCurve->m_fValue, sCase.m_pCurve->m_fValue);
+        EXPECT_GE(pReadCurve->m_fValue, sCase.m_pCurve->m_fValueMin);
+        EXPECT_LE(pReadCurve->m_fValue, sCase.m_pCurve->m_fValueMax);
+        m_pApp->m_pDocument = m_pDocument.get();
     }
 }
 } // namespace
