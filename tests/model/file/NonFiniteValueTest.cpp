@@ -215,3 +215,60 @@ TEST_F(NonFiniteValueTest, CurveNumbersBeyondTheirRangeAreClampedAsTypedOnesAre)
     }
 }
 } // namespace
+
+namespace
+{
+class NonFiniteBlobTest : public NonFiniteValueTest
+{
+  protected:
+    // Exports the file with the command line and answers the number of vertices written (-1: none).
+    int ExportedVertexCount(const std::string& strModel)
+    {
+        const std::string strObj = Path("blob.obj");
+        QFile::remove(QString::fromStdString(strObj));
+        SBoundedRunLimits sLimits;
+        sLimits.m_uiAddressSpaceBytes = std::size_t(8) << 30;
+        sLimits.m_dTimeoutSeconds = 30.0;
+        const SBoundedRun sRun = RunBoundedProcess(GrovixProgramPath(), {strModel, "-export", strObj},
+                                                   m_cFolder.path().toStdString(), sLimits);
+        m_strLastRunOutput = sRun.m_strOutput;
+        m_nLastExitCode = sRun.m_nExitCode;
+        QFile cFile(QString::fromStdString(strObj));
+        if (!cFile.open(QIODevice::ReadOnly))
+            return -1;
+        int nVertices = 0;
+        while (!cFile.atEnd())
+            if (cFile.readLine().startsWith("v "))
+                ++nVertices;
+        return nVertices;
+    }
+};
+
+// A paint layer whose data holds a number that is not finite is dropped with a message; the node keeps
+// its geometry, as one without the layer has.
+TEST_F(NonFiniteBlobTest, PaintLayerWithANonFiniteNumberIsDroppedAndTheTrunkStays)
+{
+    BuildKindsModel();
+    pugi::xml_document cBase;
+    SaveAsXml(cBase);
+    const int nBaseVertices = ExportedVertexCount(WriteModel(cBase, "base.gxm"));
+    ASSERT_GT(nBaseVertices, 0) << m_strLastRunOutput;
+    for (const char* szData : {"AADAfwAAwH8AAMB/AADAfw==" /* NaN */, "AACAfwAAgH8AAIB/AACAfw==" /* inf */})
+    {
+        SCOPED_TRACE(szData);
+        pugi::xml_document cXml;
+        SaveAsXml(cXml);
+        const std::vector<pugi::xml_node> vTrunk = NodeRecords(cXml, "Branch");
+        ASSERT_FALSE(vTrunk.empty());
+        pugi::xml_node cLayer =
+            vTrunk.front().child("Extra").append_child("FreeHand").append_child("PaintDisplacement");
+        cLayer.append_child("m_nWidth").text().set(2);
+        cLayer.append_child("m_nHeight").text().set(2);
+        cLayer.append_child("m_pData").text().set(szData);
+        EXPECT_EQ(ExportedVertexCount(WriteModel(cXml, "paint.gxm")), nBaseVertices) << m_strLastRunOutput;
+        EXPECT_EQ(m_nLastExitCode, 0) << m_strLastRunOutput;
+        EXPECT_NE(m_strLastRunOutput.find("\"m_pData\" holds a number that is not finite"), std::string::npos)
+            << m_strLastRunOutput;
+    }
+}
+} // namespace
