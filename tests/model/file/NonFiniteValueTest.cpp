@@ -272,3 +272,29 @@ TEST_F(NonFiniteBlobTest, PaintLayerWithANonFiniteNumberIsDroppedAndTheTrunkStay
     }
 }
 } // namespace
+
+namespace
+{
+// A leaf's collision offset holding a number that is not finite is dropped with a message.
+TEST_F(NonFiniteBlobTest, LeafCollisionOffsetWithANonFiniteNumberIsDropped)
+{
+    BuildKindsModel();
+    CGenerator* pLeaves = AddGenerator("Leaf", FindGeneratorByName(*m_pDocument, "Trunk"), "Leaves");
+    ASSERT_NE(pLeaves, nullptr);
+    SetCurveValue(pLeaves, "Generation:Frequency", 3.0f);
+    Model().MarkAllDirty();
+    ASSERT_TRUE(Model().ComputeModel());
+    pugi::xml_document cXml;
+    SaveAsXml(cXml);
+    const std::vector<pugi::xml_node> vLeaves = NodeRecords(cXml, "Leaf");
+    ASSERT_FALSE(vLeaves.empty());
+    pugi::xml_node cOffset = vLeaves.front().select_node(".//Collision/CollisionOffset").node();
+    ASSERT_TRUE(cOffset);
+    cOffset.text().set("AADAfwAAwH8AAMB/" /* three NaNs */);
+    bool bOpened = false;
+    OpenCopy(WriteModel(cXml, "leaf.gxm"), bOpened);
+    EXPECT_NE(m_strOpenOutput.find("\"CollisionOffset\" holds a number that is not finite"), std::string::npos)
+        << m_strOpenOutput;
+    m_pApp->m_pDocument = m_pDocument.get();
+}
+} // namespace
