@@ -15,6 +15,7 @@
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLInterface.h"
 #include "model/file/ModelFileValues.h"
+#include "model/graph/FreehandData.h"
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/SceneObjectFactory.h"
@@ -91,10 +92,12 @@ void CLeafNode::Load(EyeMasterXMLInterface* pXml)
     }
     if (pXml->EnterChild("Collision"))
     {
-        // A stored offset shorter than three floats leaves the offset as it was.
-        EyeVec3 vOffset = m_vCollisionOffset;
-        if (pXml->ReadBinary("CollisionOffset", &vOffset, static_cast<int>(sizeof(float) * 3)))
-            m_vCollisionOffset = vOffset;
+        // A stored offset shorter than three floats, or holding a number that is not finite (reported),
+        // leaves the offset as it was.
+        float afOffset[3];
+        if (pXml->ReadBinary("CollisionOffset", afOffset, static_cast<int>(sizeof(afOffset))) &&
+            CheckFiniteBlob(afOffset, 3, "CollisionOffset"))
+            m_vCollisionOffset = EyeVec3(afOffset[0], afOffset[1], afOffset[2]);
         m_bCulled = pXml->ReadBool("Culled", false);
         pXml->Parent();
     }

@@ -332,9 +332,6 @@ bool CTreeDocument::Open(const std::string& strPath, bool bComputeDisabled)
 
     if (!bRead)
     {
-        // The whole file was refused: records it would have left out are no news.
-        m_nLeftOutRecords = 0;
-        m_strFirstLeftOut.clear();
         m_strDocumentFolder = strPreviousDocumentFolder;
         if (!bReported)
         {
@@ -342,7 +339,16 @@ bool CTreeDocument::Open(const std::string& strPath, bool bComputeDisabled)
             if (sDamage.m_nCount > 0)
                 EyePrintf(g_pSysApp, "<error>%d damaged value(s), the first: %s. The open model was left unchanged.\n",
                           sDamage.m_nCount, sDamage.m_strFirst.c_str());
+            // A left-out record the model cannot do without (the tree's root node) is the reason.
+            else if (m_nLeftOutRecords > 0)
+                EyePrintf(
+                    g_pSysApp,
+                    "<error>%d damaged record(s), the first: %s. The file cannot be read without them; the "
+                    "open model was left unchanged.\n",
+                    m_nLeftOutRecords, m_strFirstLeftOut.c_str());
         }
+        m_nLeftOutRecords = 0;
+        m_strFirstLeftOut.clear();
         m_bLoading = false;
         m_bLoadingFile = false;
         return false;

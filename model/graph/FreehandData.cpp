@@ -141,6 +141,29 @@ void PaintOneLayer(SPaintLayer& rLayer, float u, float v, float fAspect, float f
 }
 } // namespace
 
+// Every float of a blob is a finite number (a writer writes no others).
+bool AllFinite(const float* pf, size_t nCount)
+{
+    for (size_t i = 0; i < nCount; ++i)
+    {
+        if (!std::isfinite(pf[i]))
+            return false;
+    }
+    return true;
+}
+
+// A blob holding a float that is no finite number is damaged: reported, and dropped as an
+// undecodable one is.
+bool CheckFiniteBlob(const float* pf, size_t nCount, const char* szName)
+{
+    if (AllFinite(pf, nCount))
+        return true;
+    EyePrintf(g_pSysApp,
+              "<error>Damaged node record: \"%s\" holds a number that is not finite. It is dropped.\n",
+              szName);
+    return false;
+}
+
 void SavePaintLayer(EyeXMLInterface* pXml, const SPaintLayer& rLayer)
 {
     if (pXml == nullptr)
@@ -182,6 +205,13 @@ bool LoadPaintLayer(EyeXMLInterface* pXml, SPaintLayer& rLayer, const char* szOw
     rLayer.m_nHeight = nHeight;
     rLayer.m_vData.assign(static_cast<size_t>(nCells), 0.0f);
     pXml->ReadBinary("m_pData", rLayer.m_vData.data(), static_cast<int>(nBytes));
+    if (!CheckFiniteBlob(rLayer.m_vData.data(), rLayer.m_vData.size(), "m_pData"))
+    {
+        rLayer.m_vData.clear();
+        rLayer.m_nWidth = 0;
+        rLayer.m_nHeight = 0;
+        return false;
+    }
     return true;
 }
 

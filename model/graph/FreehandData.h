@@ -47,3 +47,7 @@ void SavePaintLayer(EyeXMLInterface* pXml, const SPaintLayer& rLayer);
 // Data that does not fit the size (missing, short or beyond what a document can hold) is reported
 // through the owner's name and dropped: the layer is then left empty (0 x 0). False in that case.
 bool LoadPaintLayer(EyeXMLInterface* pXml, SPaintLayer& rLayer, const char* szOwnerName = "");
+// Every float of the blob is a finite number.
+bool AllFinite(const float* pf, size_t nCount);
+// False, with a damaged-record message naming szName, when a float of the blob is not finite.
+bool CheckFiniteBlob(const float* pf, size_t nCount, const char* szName);

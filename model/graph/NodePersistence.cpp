@@ -70,29 +70,6 @@ void WriteMatrixBlob(EyeXMLInterface* pXml, const char* szName, const EyeMatrix3
     pXml->WriteBinary(szName, m.Data(), 9 * sizeof(float));
 }
 
-// Every float of a blob is a finite number (a writer writes no others).
-bool AllFinite(const float* pf, size_t nCount)
-{
-    for (size_t i = 0; i < nCount; ++i)
-    {
-        if (!std::isfinite(pf[i]))
-            return false;
-    }
-    return true;
-}
-
-// A blob holding a float that is no finite number is damaged: reported, and dropped as an
-// undecodable one is.
-bool CheckFiniteBlob(const float* pf, size_t nCount, const char* szName)
-{
-    if (AllFinite(pf, nCount))
-        return true;
-    EyePrintf(g_pSysApp,
-              "<error>Damaged node record: \"%s\" holds a number that is not finite. It is dropped.\n",
-              szName);
-    return false;
-}
-
 // Missing, undecodable or damaged blobs leave the value as it was.
 void ReadVec3Blob(EyeXMLInterface* pXml, const char* szName, EyeVec3& rv)
 {

@@ -686,10 +686,12 @@ void CSplineProperty::LoadRecord(EyeXMLInterface* pXml, bool bCheck)
     auto Float = [&](int i, float fDefault)
     { return aszTexts[i] != nullptr ? static_cast<float>(adReals[i]) : fDefault; };
     auto Int = [&](int i, int nDefault) { return aszTexts[i] != nullptr ? asInts[i].m_nValue : nDefault; };
+    // A value beyond the row's range is clamped into it, as a typed one is.
     if (m_bUseValue)
-        m_fValue = static_cast<float>(Double(eValue, 1.0));
+        m_fValue = std::min(std::max(static_cast<float>(Double(eValue, 1.0)), m_fValueMin), m_fValueMax);
     if (m_bUseVariance)
-        m_fVariance = static_cast<float>(Double(eVariance, 0.0));
+        m_fVariance =
+            std::min(std::max(static_cast<float>(Double(eVariance, 0.0)), m_fVarianceMin), m_fVarianceMax);
     if (m_bUseEnabled)
         m_bEnabled = aszTexts[eEnabled] != nullptr ? EyeXMLInterface::TextToBool(aszTexts[eEnabled]) : false;
     // Negative weights are never written; a damaged one reads as 0 like a missing one.

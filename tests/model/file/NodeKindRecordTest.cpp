@@ -95,3 +95,54 @@ TEST_F(NodeKindRecordTest, GeneratorWhoseKindChangedUnderItsNodesKeepsNoneOfThem
     m_pApp->m_pDocument = m_pDocument.get();
 }
 } // namespace
+
+namespace
+{
+// When the record left out is the tree's root node, the file cannot be read: the refusal says which
+// record was damaged, in the window and on the command line.
+TEST_F(NodeKindRecordTest, RefusalForALeftOutRootNodeSaysWhy)
+{
+    BuildKindsModel();
+    const struct
+    {
+        const char* m_szName;
+        std::function<bool(pugi::xml_document&)> m_fnEdit;
+    } asCases[] = {
+        {"tree node record on the leaf-mesh generator",
+         [](pugi::xml_document& rXml)
+         {
+             const std::string strGuid = GeneratorRecord(rXml, "On Leaf Mesh").child_value("GUID");
+             const std::vector<pugi::xml_node> vTree = NodeRecords(rXml, "Tree");
+             if (strGuid.empty() || vTree.empty())
+                 return false;
+             SetText(vTree.front(), "GeneratorGUID", strGuid);
+             return true;
+         }},
+        {"tree generator typed Branch",
+         [](pugi::xml_document& rXml)
+         {
+             for (pugi::xml_node cRecord : rXml.child("Grovix").child("Generators").children("Generator"))
+                 if (std::string(cRecord.attribute("Type").value()) == "Tree")
+                     return cRecord.attribute("Type").set_value("Branch");
+             return false;
+         }},
+    };
+    for (const auto& sCase : asCases)
+    {
+        SCOPED_TRACE(sCase.m_szName);
+        pugi::xml_document cXml;
+        SaveAsXml(cXml);
+        ASSERT_TRUE(sCase.m_fnEdit(cXml));
+        const std::string strPath = WriteModel(cXml, "root.gxm");
+        bool bOpened = true;
+        OpenCopy(strPath, bOpened);
+        EXPECT_FALSE(bOpened);
+        const std::string strWhy = "damaged record(s), the first: Node Type = \"Tree\"";
+        EXPECT_NE(m_strOpenOutput.find(strWhy), std::string::npos) << m_strOpenOutput;
+        ExpectCommandLineEnds(strPath);
+        EXPECT_NE(m_nLastExitCode, 0);
+        EXPECT_NE(m_strLastRunOutput.find(strWhy), std::string::npos) << m_strLastRunOutput;
+        m_pApp->m_pDocument = m_pDocument.get();
+    }
+}
+} // namespace

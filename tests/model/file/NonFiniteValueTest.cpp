@@ -4,6 +4,8 @@
 
 #include "tests/model/file/HostileModelFixture.h"
 
+#include <cfloat>
+
 namespace
 {
 class NonFiniteValueTest : public CHostileModelTest
@@ -87,5 +89,212 @@ TEST_F(NonFiniteValueTest, FileWithANonFiniteNumberIsRefusedAndChangesNothing)
         EXPECT_NE(m_nLastExitCode, 0) << m_strLastRunOutput;
         EXPECT_NE(m_strLastRunOutput.find("damaged value(s)"), std::string::npos) << m_strLastRunOutput;
     }
+}
+} // namespace
+
+namespace
+{
+// Finite numbers far beyond what a compute makes (a bone count of 2^31 or 3.4e38, a child-count edit of
+// two thousand million for the placement modes that honour it) end the command-line export within its
+// limits: the count stops at the most the compute makes.
+TEST_F(NonFiniteValueTest, HugeFiniteCountsFromAFileEndTheExportWithinItsLimits)
+{
+    BuildKindsModel();
+    const auto SpineBones = [](const char* szText)
+    {
+        return [szText](pugi::xml_document& rXml)
+        {
+            pugi::xml_node cRecord = PropertyRecord(GeneratorRecord(rXml, "Stalk"), "Physics:Bones");
+            return cRecord && cRecord.child("Value").text().set(szText);
+        };
+    };
+    // A child-count edit on the first trunk node, with the leaf-mesh children placed in that mode.
+    const auto EditedChildren = [](int nMode)
+    {
+        return [nMode](pugi::xml_document& rXml)
+        {
+            pugi::xml_node cMode = PropertyRecord(GeneratorRecord(rXml, "On Leaf Mesh"), "Generation:Mode");
+            const std::vector<pugi::xml_node> vTrunk = NodeRecords(rXml, "Branch");
+            if (!cMode || vTrunk.empty())
+                return false;
+            cMode.child("Value").text().set(nMode);
+            pugi::xml_node cExtra = vTrunk.front().child("Extra");
+            cExtra.prepend_child("Indices").append_child("num_children").append_attribute("index") = 0;
+            cExtra.prepend_child("Edits").append_child("Edit").append_attribute("offset") = "2000000000";
+            return true;
+        };
+    };
+    const struct
+    {
+        const char* m_szName;
+        std::function<bool(pugi::xml_document&)> m_fnEdit;
+    } asCases[] = {
+        {"spine bones 2147483647", SpineBones("2147483647")},
+        {"spine bones 3.4e38", SpineBones("3.4e38")},
+        {"spine bones curve point 3.4e38",
+         [](pugi::xml_document& rXml)
+         {
+             pugi::xml_node cY = PropertyRecord(GeneratorRecord(rXml, "Stalk"), "Physics:Bones")
+                                     .select_node(".//ControlPoint/Y")
+                                     .node();
+             return cY && cY.text().set("3.4e38");
+         }},
+        {"2e9 children, phyllotaxy", EditedChildren(5)},
+        {"2e9 children, interval", EditedChildren(6)},
+        {"2e9 children, bifurcation", EditedChildren(7)},
+    };
+    for (const auto& sCase : asCases)
+    {
+        SCOPED_TRACE(sCase.m_szName);
+        pugi::xml_document cXml;
+        SaveAsXml(cXml);
+        ASSERT_TRUE(sCase.m_fnEdit(cXml));
+        ExpectCommandLineEnds(WriteModel(cXml, "huge.gxm"));
+        EXPECT_EQ(m_nLastExitCode, 0) << m_strLastRunOutput;
+    }
+}
+} // namespace
+
+namespace
+{
+// A curve's value in a file beyond its row's range is clamped into it when read, as the
+// same number typed by a user is.
+TEST_F(NonFiniteValueTest, CurveNumbersBeyondTheirRangeAreClampedAsTypedOnesAre)
+{
+    BuildKindsModel();
+    CGenerator* pTrunk = FindGeneratorByName(*m_pDocument, "Trunk");
+    ASSERT_NE(pTrunk, nullptr);
+    // The first curve with a bounded value range.
+    CSplineProperty* pValueCurve = nullptr;
+    for (size_t i = 0; i < pTrunk->GetPropertyCount(); ++i)
+    {
+        EyeProperty* pProperty = pTrunk->GetProperty(i);
+        if (!pProperty->IsSplineProperty())
+            continue;
+        CSplineProperty* pCurve = static_cast<CSplineProperty*>(pProperty);
+        if (pValueCurve == nullptr && pCurve->m_bUseValue && pCurve->m_fValueMin > -FLT_MAX &&
+            pCurve->m_fValueMax < 1000.0f)
+            pValueCurve = pCurve;
+    }
+    ASSERT_NE(pValueCurve, nullptr);
+    const struct
+    {
+        CSplineProperty* m_pCurve;
+        const char* m_szElement;
+        float m_fNumber;
+    } asCases[] = {
+        {pValueCurve, "Value", pValueCurve->m_fValueMax + 1.0e6f},
+        {pValueCurve, "Value", pValueCurve->m_fValueMin - 1.0e6f},
+    };
+    for (const auto& sCase : asCases)
+    {
+        const std::string strName = sCase.m_pCurve->GetName();
+        SCOPED_TRACE(strName + " " + sCase.m_szElement + " = " + std::to_string(sCase.m_fNumber));
+        pugi::xml_document cXml;
+        SaveAsXml(cXml);
+        pugi::xml_node cRecord = PropertyRecord(GeneratorRecord(cXml, "Trunk"), strName);
+        ASSERT_TRUE(cRecord);
+        SetText(cRecord, sCase.m_szElement, std::to_string(sCase.m_fNumber));
+        const std::string strPath = WriteModel(cXml, "range.gxm");
+
+        bool bOpened = false;
+        CTreeDocument* pDocument = OpenCopy(strPath, bOpened);
+        ASSERT_TRUE(bOpened) << m_strOpenOutput;
+        CGenerator* pRead = FindGeneratorByName(*pDocument, "Trunk");
+        ASSERT_NE(pRead, nullptr);
+        EyeProperty* pProperty = pRead->FindProperty(strName);
+        ASSERT_TRUE(pProperty != nullptr && pProperty->IsSplineProperty());
+        const CSplineProperty* pReadCurve = static_cast<CSplineProperty*>(pProperty);
+
+        // The same number typed into the curve of the model (saved above, before this edit).
+        sCase.m_pCurve->SetValue(sCase.m_fNumber);
+        EXPECT_EQ(pReadCurve->m_fValue, sCase.m_pCurve->m_fValue);
+        EXPECT_GE(pReadCurve->m_fValue, sCase.m_pCurve->m_fValueMin);
+        EXPECT_LE(pReadCurve->m_fValue, sCase.m_pCurve->m_fValueMax);
+        m_pApp->m_pDocument = m_pDocument.get();
+    }
+}
+} // namespace
+
+namespace
+{
+class NonFiniteBlobTest : public NonFiniteValueTest
+{
+  protected:
+    // Exports the file with the command line and answers the number of vertices written (-1: none).
+    int ExportedVertexCount(const std::string& strModel)
+    {
+        const std::string strObj = Path("blob.obj");
+        QFile::remove(QString::fromStdString(strObj));
+        SBoundedRunLimits sLimits;
+        sLimits.m_uiAddressSpaceBytes = std::size_t(8) << 30;
+        sLimits.m_dTimeoutSeconds = 30.0;
+        const SBoundedRun sRun = RunBoundedProcess(GrovixProgramPath(), {strModel, "-export", strObj},
+                                                   m_cFolder.path().toStdString(), sLimits);
+        m_strLastRunOutput = sRun.m_strOutput;
+        m_nLastExitCode = sRun.m_nExitCode;
+        QFile cFile(QString::fromStdString(strObj));
+        if (!cFile.open(QIODevice::ReadOnly))
+            return -1;
+        int nVertices = 0;
+        while (!cFile.atEnd())
+            if (cFile.readLine().startsWith("v "))
+                ++nVertices;
+        return nVertices;
+    }
+};
+
+// A paint layer whose data holds a number that is not finite is dropped with a message; the node keeps
+// its geometry, as one without the layer has.
+TEST_F(NonFiniteBlobTest, PaintLayerWithANonFiniteNumberIsDroppedAndTheTrunkStays)
+{
+    BuildKindsModel();
+    pugi::xml_document cBase;
+    SaveAsXml(cBase);
+    const int nBaseVertices = ExportedVertexCount(WriteModel(cBase, "base.gxm"));
+    ASSERT_GT(nBaseVertices, 0) << m_strLastRunOutput;
+    for (const char* szData : {"AADAfwAAwH8AAMB/AADAfw==" /* NaN */, "AACAfwAAgH8AAIB/AACAfw==" /* inf */})
+    {
+        SCOPED_TRACE(szData);
+        pugi::xml_document cXml;
+        SaveAsXml(cXml);
+        const std::vector<pugi::xml_node> vTrunk = NodeRecords(cXml, "Branch");
+        ASSERT_FALSE(vTrunk.empty());
+        pugi::xml_node cLayer =
+            vTrunk.front().child("Extra").append_child("FreeHand").append_child("PaintDisplacement");
+        cLayer.append_child("m_nWidth").text().set(2);
+        cLayer.append_child("m_nHeight").text().set(2);
+        cLayer.append_child("m_pData").text().set(szData);
+        EXPECT_EQ(ExportedVertexCount(WriteModel(cXml, "paint.gxm")), nBaseVertices) << m_strLastRunOutput;
+        EXPECT_EQ(m_nLastExitCode, 0) << m_strLastRunOutput;
+        EXPECT_NE(m_strLastRunOutput.find("\"m_pData\" holds a number that is not finite"), std::string::npos)
+            << m_strLastRunOutput;
+    }
+}
+} // namespace
+
+namespace
+{
+// A leaf's collision offset holding a number that is not finite is dropped with a message.
+TEST_F(NonFiniteBlobTest, LeafCollisionOffsetWithANonFiniteNumberIsDropped)
+{
+    BuildKindsModel();
+    CGenerator* pLeaves = AddGenerator("Leaf", FindGeneratorByName(*m_pDocument, "Trunk"), "Leaves");
+    ASSERT_NE(pLeaves, nullptr);
+    SetCurveValue(pLeaves, "Generation:Frequency", 3.0f);
+    Model().MarkAllDirty();
+    ASSERT_TRUE(Model().ComputeModel());
+    pugi::xml_document cXml;
+    SaveAsXml(cXml);
+    const std::vector<pugi::xml_node> vLeaves = NodeRecords(cXml, "Leaf");
+    ASSERT_FALSE(vLeaves.empty());
+    pugi::xml_node cOffset = vLeaves.front().select_node(".//Collision/CollisionOffset").node();
+    ASSERT_TRUE(cOffset);
+    cOffset.text().set("AADAfwAAwH8AAMB/" /* three NaNs */);
+    bool bOpened = false;
+    OpenCopy(WriteModel(cXml, "leaf.gxm"), bOpened);
+    EXPECT_NE(m_strOpenOutput.find("\"CollisionOffset\" holds a number that is not finite"), std::string::npos)
+        << m_strOpenOutput;
+    m_pApp->m_pDocument = m_pDocument.get();
 }
 } // namespace
