@@ -142,15 +142,9 @@ TEST_F(CLeafMeshRejectedDrawTest, ARejectedLeafDrawsNothing)
     tree.model.m_uiDrawFlags = 0x100;
     if (!tree.pLeaves->IsSelected())
         tree.pLeaves->ToggleSelected();
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(-100, 100, -100, 100, -100, 100);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
     int nRejected = 0;
     int nShown = 0;
+    HandOverTest::CFeedbackView cView;
     for (CLeafMeshNode* pLeaf : tree.Leaves())
     {
         const int nLines = DrawnLines(pLeaf);
@@ -166,10 +160,6 @@ TEST_F(CLeafMeshRejectedDrawTest, ARejectedLeafDrawsNothing)
             EXPECT_GE(nLines, 3 * static_cast<int>(pLeaf->m_sLod.m_cFront.m_uiNumIndices));
         }
     }
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
     tree.pLeaves->ToggleSelected();
     EXPECT_GT(nRejected, 5);
     EXPECT_GT(nShown, 5);
