@@ -21,12 +21,18 @@ uint32_t ReadWord(const unsigned char* p)
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
-// The first bytes of the file (at most uiMost), or fewer when the file is shorter.
-std::vector<unsigned char> ReadFileStart(const char* szFileName, size_t uiMost)
+// The first bytes of the file (at most uiMost), or fewer when the file is shorter; the file's whole size
+// in *puiFileBytes when asked.
+std::vector<unsigned char> ReadFileStart(const char* szFileName, size_t uiMost, uint64_t* puiFileBytes = nullptr)
 {
-    std::vector<unsigned char> vBytes(uiMost);
-    std::ifstream cFile(szFileName, std::ios::binary);
-    cFile.read(reinterpret_cast<char*>(vBytes.data()), std::streamsize(uiMost));
+    std::ifstream cFile(szFileName, std::ios::binary | std::ios::ate);
+    const std::streamoff nSize = cFile ? std::streamoff(cFile.tellg()) : std::streamoff(0);
+    const uint64_t uiFileBytes = nSize > 0 ? uint64_t(nSize) : 0;
+    if (puiFileBytes != nullptr)
+        *puiFileBytes = uiFileBytes;
+    std::vector<unsigned char> vBytes(size_t(std::min<uint64_t>(uiMost, uiFileBytes)));
+    cFile.seekg(0);
+    cFile.read(reinterpret_cast<char*>(vBytes.data()), std::streamsize(vBytes.size()));
     vBytes.resize(cFile.good() || cFile.eof() ? size_t(cFile.gcount()) : 0);
     return vBytes;
 }
@@ -49,13 +55,6 @@ EHeader ReadDdsSize(const char* szFileName, int64_t& rnWidth, int64_t& rnHeight)
     return EHeader::eSize;
 }
 
-uint64_t FileBytes(const char* szFileName)
-{
-    std::ifstream cFile(szFileName, std::ios::binary | std::ios::ate);
-    const std::streamoff nSize = cFile ? std::streamoff(cFile.tellg()) : std::streamoff(0);
-    return nSize > 0 ? uint64_t(nSize) : 0;
-}
-
 // Walks the attributes of an OpenEXR header (name, type, size, value) up to the empty name that ends
 // it, never past the bytes read, and takes the data window's size. A multi-part file (version bit
 // 0x1000) holds one such header per part and an empty one after the last: each is walked the same
@@ -63,12 +62,12 @@ uint64_t FileBytes(const char* szFileName)
 // could hold offsets for (eight bytes a tile) is damaged: its reader would walk them all.
 EHeader ReadExrSize(const char* szFileName, int64_t& rnWidth, int64_t& rnHeight)
 {
-    const std::vector<unsigned char> v = ReadFileStart(szFileName, c_uiMaxExrHeaderBytes);
+    uint64_t uiFileBytes = 0;
+    const std::vector<unsigned char> v = ReadFileStart(szFileName, c_uiMaxExrHeaderBytes, &uiFileBytes);
     if (v.size() < 8 || ReadWord(v.data()) != 20000630u)
         return EHeader::eDamaged;
     const uint32_t uiVersion = ReadWord(v.data() + 4);
     const bool bMultiPart = (uiVersion & 0x1000u) != 0;
-    const uint64_t uiFileBytes = FileBytes(szFileName);
     size_t i = 8;
     bool bWindow = false;
     rnWidth = rnHeight = 0;

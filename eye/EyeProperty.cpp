@@ -336,7 +336,7 @@ void EyeProperty::ChangeType(int32_t eType)
     if (m_eType == eInteger && eType == eReal)
         m_uValue.SetFloat(static_cast<double>(m_uValue.GetInt()));
     else if (m_eType == eReal && eType == eInteger)
-        m_uValue.SetInt(TruncOr(m_uValue.GetFloat(), 0));
+        m_uValue.SetInt(EyeTruncToInt(m_uValue.GetFloat()));
     else
     {
         EyePrintf(g_pSysApp, "<error> INTERNAL: Unsupported type change (%d to %d)\n", m_eType, eType);

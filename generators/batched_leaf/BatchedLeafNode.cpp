@@ -119,12 +119,9 @@ uint32_t* CBatchedLeafNode::GetSeedSlot(int32_t nSeedPosition)
 
 void CBatchedLeafNode::Compute()
 {
-    if (m_bRefreshingProperties)
-        return;
     // A change invalidates the whole node; a changed record that shapes the rows also rebuilds the
     // property bar of the selected node.
-    CNode::Compute();
-    ApplyRecordChangeEffects();
+    ComputeWithRecordEffects();
 }
 
 bool CBatchedLeafNode::AttachChild(float, float, int32_t, EyeVec3&, EyeMatrix3&, EyeMatrix3&, float&, float&,

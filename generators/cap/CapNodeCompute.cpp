@@ -19,10 +19,7 @@ constexpr float c_fPi = 3.14159265f;
 
 void CCapNode::Compute()
 {
-    if (m_bRefreshingProperties)
-        return;
-    CNode::Compute();
-    ApplyRecordChangeEffects();
+    ComputeWithRecordEffects();
 }
 
 bool CCapNode::HasRecordChangeEffects() const

@@ -24,11 +24,8 @@ CSplineProperty* RecordCurve(const TGeneratorProperties& vProperties, int32_t nR
 
 void CCardNode::Compute()
 {
-    if (m_bRefreshingProperties)
-        return;
-    CNode::Compute();
     // The after-compute mark of the wind group and vertex-colour styles asks nothing more of a card.
-    ApplyRecordChangeEffects();
+    ComputeWithRecordEffects();
 }
 
 bool CCardNode::HasRecordChangeEffects() const

@@ -106,10 +106,7 @@ EyeTexture* CLeafMeshNode::GetIconTexture()
 
 void CLeafMeshNode::Compute()
 {
-    if (m_bRefreshingProperties)
-        return;
-    CNode::Compute();
-    ApplyRecordChangeEffects();
+    ComputeWithRecordEffects();
 }
 
 bool CLeafMeshNode::IsLeafLike()

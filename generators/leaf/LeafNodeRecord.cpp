@@ -431,10 +431,7 @@ bool CLeafNode::IsDrivingProperty(EyeProperty* pProperty)
 
 void CLeafNode::Compute()
 {
-    if (m_bRefreshingProperties)
-        return;
-    CNode::Compute();
-    ApplyRecordChangeEffects();
+    ComputeWithRecordEffects();
 }
 
 void CLeafNode::OnPropertyChanged(EyeProperty* pProperty)

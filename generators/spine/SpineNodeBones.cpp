@@ -209,7 +209,7 @@ int32_t CSpineNode::GetBoneCount(int32_t nRow)
         return 0;
     int32_t nCount = 0;
     const SSpineLod& rLevel = *m_vLods[static_cast<size_t>(nRow)];
-    for (int p = 0; p < (m_bBifurcated ? 3 : 1); ++p)
+    for (int p = 0; p < DrawnParts(); ++p)
         if (const SSpinePart* pPart = rLevel.m_apParts[static_cast<size_t>(p)].get())
             nCount += static_cast<int32_t>(pPart->m_vBones.size());
     return nCount;
@@ -264,7 +264,7 @@ void CSpineNode::CollectExportBatches(CExportContext* pContext)
             ? pParent->FindSpinePointAt(m_fAbsoluteStartPercent + GetCommonEditFloat(eEditPosition), m_uiSeedId)
             : 0;
     // The arms' slots are read only while the node is forked.
-    for (int i = 0; i < (m_bBifurcated ? 3 : 1); ++i)
+    for (int i = 0; i < DrawnParts(); ++i)
     {
         SSpinePart* pPart = rLevel.m_apParts[static_cast<size_t>(i)].get();
         if (pPart == nullptr)

@@ -287,7 +287,7 @@ void CSpineNode::CollectBones(int32_t nLod, std::vector<SBone>& vBones)
         IsHidden())
         return;
     const SSpineLod& rLevel = *m_vLods[static_cast<size_t>(nLod)];
-    for (int p = 0; p < (m_bBifurcated ? 3 : 1); ++p)
+    for (int p = 0; p < DrawnParts(); ++p)
         if (const SSpinePart* pPart = rLevel.m_apParts[static_cast<size_t>(p)].get())
             vBones.insert(vBones.end(), pPart->m_vBones.begin(), pPart->m_vBones.end());
 }

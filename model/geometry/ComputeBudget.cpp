@@ -1,6 +1,7 @@
 #include "model/geometry/ComputeBudget.h"
 
 #include <cstdint>
+#include <new>
 
 #include <malloc.h>
 #include <omp.h>
@@ -44,6 +45,13 @@ bool SComputeBudget::Reserve(std::size_t uiBytes)
         }
     } while (!m_uiReserved.compare_exchange_weak(uiHeld, uiHeld + uiBytes, std::memory_order_relaxed));
     return true;
+}
+
+void ReserveForCurrentCompute(std::size_t uiBytes)
+{
+    SComputeBudget* pBudget = CComputeBudgetScope::Current();
+    if (pBudget != nullptr && !pBudget->Reserve(uiBytes))
+        throw std::bad_alloc();
 }
 
 CComputeBudgetScope::CComputeBudgetScope(SComputeBudget* pBudget)

@@ -38,6 +38,10 @@ struct SComputeBudget
     bool m_bStopped = false;
 };
 
+// Reserves uiBytes from the budget of this thread's compute (nothing outside one); throws
+// std::bad_alloc when refused, which the compute's boundary turns into a stopped generator.
+void ReserveForCurrentCompute(std::size_t uiBytes);
+
 // Names the budget that geometry built on this thread counts against, while it exists. Only at the
 // scope's own OpenMP level: inside a parallel region opened below it a failed reservation could not be
 // passed on to the compute's boundary, so such allocations are not counted.

@@ -52,9 +52,7 @@ void ResizeIndexArray(std::uint32_t*& pArray, std::uint32_t& uiCount, std::uint3
         uiCount = 0;
         uiCapacity = 0;
         // Index arrays count against the compute's budget as vertex blocks do.
-        SComputeBudget* pBudget = CComputeBudgetScope::Current();
-        if (pBudget != nullptr && !pBudget->Reserve(std::size_t(uiRequest) * sizeof(std::uint32_t)))
-            throw std::bad_alloc();
+        ReserveForCurrentCompute(std::size_t(uiRequest) * sizeof(std::uint32_t));
         pArray = new std::uint32_t[uiRequest];
         uiCapacity = uiRequest;
     }
@@ -214,13 +212,9 @@ void CSkin::ResizeVertices(std::uint32_t uiCount)
         FreeVertexBlock();
         // Inside a node's compute the block counts against its generator's budget; a block beyond it
         // fails as an allocation would, and the compute's boundary stops the generator.
-        SComputeBudget* pBudget = CComputeBudgetScope::Current();
-        if (pBudget != nullptr && !pBudget->Reserve(std::size_t(uiCount) * kVertexSlotBytes))
-        {
-            m_uiNumVertices = 0;
-            m_uiComputedVertexCount = 0;
-            throw std::bad_alloc();
-        }
+        m_uiNumVertices = 0;
+        m_uiComputedVertexCount = 0;
+        ReserveForCurrentCompute(std::size_t(uiCount) * kVertexSlotBytes);
         char* pBlock = static_cast<char*>(::operator new(std::size_t(uiCount) * kVertexSlotBytes));
         m_pVertices = reinterpret_cast<SSkinVertex*>(pBlock);
         m_pVertexExtras =

@@ -341,6 +341,9 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // A changed record marked to refresh the property bar on selection asks for a property-bar update when
     // the node is selected.
     void ApplyRecordChangeEffects();
+    // The Compute of kinds with record change effects: CNode::Compute, then the changed records'
+    // effects; nothing while the node's rows are being refreshed.
+    void ComputeWithRecordEffects();
     // Whether the node-level property of a record changed; for a material list, whether a cell of its
     // rows did.
     static bool RecordPropertyChanged(EyeProperty* pProperty);

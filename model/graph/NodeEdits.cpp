@@ -340,6 +340,14 @@ bool CNode::RecordPropertyChanged(EyeProperty* pProperty)
     return false;
 }
 
+void CNode::ComputeWithRecordEffects()
+{
+    if (m_bRefreshingProperties)
+        return;
+    CNode::Compute();
+    ApplyRecordChangeEffects();
+}
+
 void CNode::ApplyRecordChangeEffects()
 {
     if (!m_bHasNodeProperties)
