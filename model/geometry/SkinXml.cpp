@@ -56,6 +56,25 @@ template <typename T> T ValueAt(const std::vector<T>& aValues, std::uint32_t i)
     return aValues.empty() ? T{} : aValues[i];
 }
 
+// An array of floats read for a record holding a number that is not finite is damaged: reported, and the
+// record is not read (the cursor goes back to the record's parent). True for a sound (or empty) array.
+template <typename T>
+bool FiniteArray(EyeXMLInterface& cDocument, const std::string& strElement, const char* szName,
+                 const std::vector<T>& aValues)
+{
+    static_assert(sizeof(T) % sizeof(float) == 0);
+    const float* pf = reinterpret_cast<const float*>(aValues.data());
+    const std::size_t nFloats = aValues.size() * (sizeof(T) / sizeof(float));
+    if (std::all_of(pf, pf + nFloats, [](float f) { return std::isfinite(f); }))
+        return true;
+    EyePrintf(g_pSysApp,
+              "<error>Damaged skin record [%s]: its %s array holds a number that is not finite.  The record "
+              "was not read.\n",
+              strElement.c_str(), szName);
+    cDocument.Parent();
+    return false;
+}
+
 bool ReadExact(std::FILE* pFile, void* pBuffer, std::size_t nBytes)
 {
     return nBytes == 0 || std::fread(pBuffer, 1, nBytes, pFile) == nBytes;
@@ -197,13 +216,44 @@ void CSkin::ReadXml(EyeXMLInterface& cDocument, const std::string& strPrefix,
     }
     const std::uint32_t n = static_cast<std::uint32_t>(nVertices);
 
-    m_aAmbientOcclusion.resize(n, std::array<float, 4>{0.0f, 0.0f, 0.0f, 0.0f});
     // The full occlusion array, or else the compressed one that stores the last component only.
-    const bool bFull =
-        n > 0 && std::uint32_t(ElementsInArray(cDocument, "AmbientOcclusion", 16)) >= n &&
-        cDocument.ReadBinary("AmbientOcclusion", m_aAmbientOcclusion.data(), static_cast<int>(n * 16));
+    std::vector<std::array<float, 4>> aOcclusion;
+    const bool bFull = n > 0 && ReadArray(cDocument, "AmbientOcclusion", aOcclusion, n);
+    if (bFull && !FiniteArray(cDocument, strElement, "AmbientOcclusion", aOcclusion))
+        return;
+
+    std::vector<EyeVec3> aPositions, aNormals, aBinormals, aTangents, aLodPositions, aWindExtra;
+    std::vector<EyeVec2> aTexCoords;
+    std::vector<std::array<float, 4>> aWindData;
+    std::vector<std::uint32_t> aBoneIds;
+    bool bWindExtra = false;
+    if (bWhole && n > 0)
+    {
+        ReadArray(cDocument, "Positions", aPositions, n);
+        ReadArray(cDocument, "Normals", aNormals, n);
+        ReadArray(cDocument, "Binormals", aBinormals, n);
+        ReadArray(cDocument, "Tangents", aTangents, n);
+        ReadArray(cDocument, "BaseTexCoords", aTexCoords, n);
+        ReadArray(cDocument, "LodPositions", aLodPositions, n);
+        ReadArray(cDocument, "WindData", aWindData, n);
+        ReadArray(cDocument, "BoneIDs", aBoneIds, n);
+        bWindExtra = ReadArray(cDocument, "WindExtra", aWindExtra, n);
+        if (!FiniteArray(cDocument, strElement, "Positions", aPositions) ||
+            !FiniteArray(cDocument, strElement, "Normals", aNormals) ||
+            !FiniteArray(cDocument, strElement, "Binormals", aBinormals) ||
+            !FiniteArray(cDocument, strElement, "Tangents", aTangents) ||
+            !FiniteArray(cDocument, strElement, "BaseTexCoords", aTexCoords) ||
+            !FiniteArray(cDocument, strElement, "LodPositions", aLodPositions) ||
+            !FiniteArray(cDocument, strElement, "WindData", aWindData) ||
+            !FiniteArray(cDocument, strElement, "WindExtra", aWindExtra))
+            return;
+    }
+
+    m_aAmbientOcclusion.resize(n, std::array<float, 4>{0.0f, 0.0f, 0.0f, 0.0f});
     std::vector<std::uint8_t> aCompressed;
-    if (!bFull && ReadArray(cDocument, "CompressedAO", aCompressed, n))
+    if (bFull)
+        std::copy(aOcclusion.begin(), aOcclusion.end(), m_aAmbientOcclusion.begin());
+    else if (ReadArray(cDocument, "CompressedAO", aCompressed, n))
     {
         for (std::uint32_t i = 0; i < n; ++i)
             m_aAmbientOcclusion[i] = {0.0f, 0.0f, 0.0f, static_cast<float>(aCompressed[i]) / 255.0f};
@@ -231,20 +281,7 @@ void CSkin::ReadXml(EyeXMLInterface& cDocument, const std::string& strPrefix,
                 m_pVertexExtras[i] = sDefaultExtra;
             }
         }
-
-        std::vector<EyeVec3> aPositions, aNormals, aBinormals, aTangents, aLodPositions, aWindExtra;
-        std::vector<EyeVec2> aTexCoords;
-        std::vector<std::array<float, 4>> aWindData;
-        std::vector<std::uint32_t> aBoneIds;
-        ReadArray(cDocument, "Positions", aPositions, n);
-        ReadArray(cDocument, "Normals", aNormals, n);
-        ReadArray(cDocument, "Binormals", aBinormals, n);
-        ReadArray(cDocument, "Tangents", aTangents, n);
-        ReadArray(cDocument, "BaseTexCoords", aTexCoords, n);
-        ReadArray(cDocument, "LodPositions", aLodPositions, n);
-        ReadArray(cDocument, "WindData", aWindData, n);
-        ReadArray(cDocument, "BoneIDs", aBoneIds, n);
-        m_bHasWindExtra = ReadArray(cDocument, "WindExtra", aWindExtra, n);
+        m_bHasWindExtra = bWindExtra;
 
         for (std::uint32_t i = 0; i < n; ++i)
         {

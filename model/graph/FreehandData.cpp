@@ -137,6 +137,7 @@ void PaintOneLayer(SPaintLayer& rLayer, float u, float v, float fAspect, float f
             const float k = std::clamp(3.0f * cell.m_fWeight * fStrength, 0.0f, 1.0f);
             rValue += k * (fGoal - rValue);
         }
+        rValue = std::clamp(rValue, -c_fMostPaintValue, c_fMostPaintValue);
     }
 }
 } // namespace
@@ -212,6 +213,8 @@ bool LoadPaintLayer(EyeXMLInterface* pXml, SPaintLayer& rLayer, const char* szOw
         rLayer.m_nHeight = 0;
         return false;
     }
+    for (float& rValue : rLayer.m_vData)
+        rValue = std::clamp(rValue, -c_fMostPaintValue, c_fMostPaintValue);
     return true;
 }
 

@@ -36,6 +36,10 @@ extern SVertexEditServices g_sVertexEditServices;
 
 // Side of the square paint layers the brush works on.
 constexpr int32_t c_nPaintLayerSize = 1024;
+// The largest magnitude of a painted value: the brush panel sets values from -100 to 100, and a
+// displacement of a hundred radii is already far beyond any relief. Values read from documents and
+// values the brush adds up to stop there.
+constexpr float c_fMostPaintValue = 100.0f;
 // Bytes of one click spot in documents, and of one click in the older three-value form.
 constexpr int c_nClickSpotBytes = 28;
 constexpr int c_nLegacyClickBytes = 12;
@@ -46,6 +50,7 @@ void SavePaintLayer(EyeXMLInterface* pXml, const SPaintLayer& rLayer);
 // Reads "m_nWidth" and "m_nHeight" (defaults: the layer's own) and, when both are above 0, the data.
 // Data that does not fit the size (missing, short or beyond what a document can hold) is reported
 // through the owner's name and dropped: the layer is then left empty (0 x 0). False in that case.
+// Finite values beyond c_fMostPaintValue are clamped to it.
 bool LoadPaintLayer(EyeXMLInterface* pXml, SPaintLayer& rLayer, const char* szOwnerName = "");
 // Every float of the blob is a finite number.
 bool AllFinite(const float* pf, size_t nCount);

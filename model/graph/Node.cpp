@@ -437,6 +437,8 @@ void CNode::CreateNodeProperties(TPropertyRecords& vRecords)
     {
         EyeProperty* pProperty =
             CreateProperty(c_aszCommonPropertyNames[eProperty], CommonPropertyType(eProperty), false);
+        if (pProperty != nullptr && CommonPropertyType(eProperty) == EyeProperty::eReal)
+            pProperty->SetClamp(-c_fMostCommonEditOffset, c_fMostCommonEditOffset);
         m_apNodeProperties[eProperty] = pProperty;
     }
     if (m_apNodeProperties[ePropAllowForces])

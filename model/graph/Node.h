@@ -76,6 +76,11 @@ struct SNodeOrientationDefaults
 // level by level from the root, after the full-grown compute); -1 is the ordinary pre-pass.
 constexpr int32_t c_nGrowthPlaybackPass = -2;
 
+// The largest magnitude of a node's common float edits (moves in model units, turns, sizes, anchor
+// axes and angles): at a million units float geometry has lost the precision to show a branch, and
+// far beyond it sums overflow. Typed values stop there, and so do values read from files.
+constexpr float c_fMostCommonEditOffset = 1.0e6f;
+
 // The 48-byte branch-wind block of twelve floats.
 struct SBranchWindBlock
 {
@@ -1064,7 +1069,7 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     bool HasNodeEdits() const;
     SBend* GetCurrentBend();
 
-    // The float offset of a common edit, 0 when unedited.
+    // The float offset of a common edit, 0 when unedited, within c_fMostCommonEditOffset either way.
     float GetCommonEditFloat(int32_t nCommonEdit) const;
     int32_t GetCommonEditInt(int32_t nCommonEdit) const;
     // The edit of a common index, created when missing.

@@ -65,7 +65,8 @@ float CNode::GetCommonEditFloat(int32_t nCommonEdit) const
     const int16_t nIndex = m_anEditIndex[nCommonEdit];
     if (nIndex < 0 || static_cast<size_t>(nIndex) >= m_vEdits.size())
         return 0.0f;
-    return m_vEdits[static_cast<size_t>(nIndex)].GetOffsetFloat();
+    return std::clamp(m_vEdits[static_cast<size_t>(nIndex)].GetOffsetFloat(), -c_fMostCommonEditOffset,
+                      c_fMostCommonEditOffset);
 }
 
 int32_t CNode::GetCommonEditInt(int32_t nCommonEdit) const

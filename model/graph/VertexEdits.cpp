@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 static_assert(sizeof(EyeVec3) == 12 && sizeof(EyeMatrix3) == 36 && sizeof(EyeVec2) == 8,
               "the document blobs are the lists' raw bytes");
@@ -45,8 +46,14 @@ template <typename T> void ReadEditBlob(EyeXMLInterface* pXml, const char* szKey
         return;
     // A blob that does not hold the whole list leaves the zeros the list was sized with.
     std::vector<unsigned char> vBytes(vList.size() * static_cast<size_t>(nBytesEach));
-    if (pXml->ReadBinary(szKey, vBytes.data(), static_cast<int>(vBytes.size())))
-        std::memcpy(static_cast<void*>(vList.data()), vBytes.data(), vBytes.size());
+    if (!pXml->ReadBinary(szKey, vBytes.data(), static_cast<int>(vBytes.size())))
+        return;
+    std::memcpy(static_cast<void*>(vList.data()), vBytes.data(), vBytes.size());
+    // Lists of floats holding a number that is not finite are damaged: reported and dropped.
+    if constexpr (!std::is_integral_v<T>)
+        if (!CheckFiniteBlob(reinterpret_cast<const float*>(vList.data()), vBytes.size() / sizeof(float),
+                             szKey))
+            vList.clear();
 }
 
 std::shared_ptr<SVertexEdits> CreateServiceRecord(int32_t nSkin, int32_t nLod)

@@ -144,6 +144,21 @@ TEST(FreehandDataTest, DabsThatPaintNothing)
     EXPECT_EQ(Sum(other.m_pFreeHand->m_aPaintLayers[SFreeHandData::ePaintDisplacement]), 0.0f);
 }
 
+// Adding dab after dab (or subtracting) stops at the most a painted cell holds, the same bound a value
+// read from a file is clamped to.
+TEST(FreehandDataTest, AddedDabsStopAtTheMostACellHolds)
+{
+    CScopedApp app;
+    for (float fStrength : {5.0f, -5.0f})
+    {
+        CPaintStick node;
+        for (int i = 0; i < 30; ++i)
+            node.PaintLayers(nullptr, 0.5f, 0.5f, 0.01f, 0.0f, fStrength, 0.0f, c_afNoColor, 0, 0, 0);
+        EXPECT_EQ(Cell(node, SFreeHandData::ePaintDisplacement, N / 2, N / 2),
+                  std::copysign(c_fMostPaintValue, fStrength));
+    }
+}
+
 TEST(FreehandDataTest, BrushWrapsAcrossUButStopsAtTheEdgeOfV)
 {
     CScopedApp app;
