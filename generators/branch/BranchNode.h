@@ -1250,6 +1250,11 @@ class CBranchNode : public CNode
                                 const SBranchUvSettings& sSettings);
     // V per spine point by the "UV Mapping:V:" settings (also the texture pass without a tiling record).
     void ComputeTiledVCoords(SBranchLodData& rLevel, const SBranchUvSettings& sSettings);
+    // A texture coordinate within a million tiles either way (NaN as 0). That is far beyond any mapping,
+    // and the V steps along the spine (scales, offsets and pinches at the ends of their ranges,
+    // compounded from point to point), the twist of U and the weld band's V gradient then stay finite
+    // instead of running into infinities and NaN.
+    static float BoundTexCoord(float f);
     // Single mode with "Optimize segments": a spine point at the whole V nearest each segment's start
     // where that V lies inside the segment (at most one per segment, none where V falls).
     void InsertWholeVSpinePoints(std::vector<SSpinePoint>& vSpine);

@@ -28,6 +28,8 @@ constexpr int32_t c_nMessageWeldAndSink = 52;
 constexpr int32_t c_nMessageUOffsetTwistOff = 48;
 constexpr int32_t c_nMessageLeftRadialSegment = 25;
 
+constexpr float c_fMostTexCoord = 1.0e6f;
+
 // The U tile count as a divisor: fractional counts stay, only 0 and non-finite counts fall back to 1.
 float UTileDivisor(const SBranchUvSettings& sSettings)
 {
@@ -1106,6 +1108,11 @@ void CBranchNode::ComputeSkinFrames(SBranchLodData& rLevel)
     SmoothExtensionNormals(rLevel);
 }
 
+float CBranchNode::BoundTexCoord(float f)
+{
+    return std::isnan(f) ? 0.0f : std::clamp(f, -c_fMostTexCoord, c_fMostTexCoord);
+}
+
 void CBranchNode::ComputeTiledVCoords(SBranchLodData& rLevel, const SBranchUvSettings& sSettings)
 {
     m_fVRate = 1.0f;
@@ -1185,7 +1192,7 @@ void CBranchNode::ComputeTiledVCoords(SBranchLodData& rLevel, const SBranchUvSet
         const float l = bExtension && pParentSpine != nullptr && pParent->HasStitchSeams() ? fParentV : 0.0f;
         for (SSpinePoint& rPoint : vSpine)
             rPoint.m_fTexV = rPoint.m_fTexVBase =
-                std::clamp((1.0f - l) * rPoint.m_fPercent + l, 0.0f, 1.0f) * o;
+                BoundTexCoord(std::clamp((1.0f - l) * rPoint.m_fPercent + l, 0.0f, 1.0f) * o);
     }
     else if (sSettings.m_bAnchoredAtStart || bExtension)
     {
@@ -1226,6 +1233,7 @@ void CBranchNode::ComputeTiledVCoords(SBranchLodData& rLevel, const SBranchUvSet
             }
             if (i > 0)
                 V = (V - vSpine[0].m_fTexV) * o + vSpine[0].m_fTexV;
+            V = BoundTexCoord(V);
             rPoint.m_fTexV = V;
             rPoint.m_fTexVBase = V;
         }
@@ -1266,6 +1274,7 @@ void CBranchNode::ComputeTiledVCoords(SBranchLodData& rLevel, const SBranchUvSet
             {
                 V = fNext - B * f * 0.075f;
             }
+            V = BoundTexCoord(V);
             rPoint.m_fTexV = V;
             rPoint.m_fTexVBase = V;
             rPoint.m_fTexVDetail = 0.0f;
@@ -1434,9 +1443,9 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
                 EyeVec2& rTexCoords = rSkin.m_pVertices[rPoint.m_nRingStart + j].m_vTexCoords;
                 rTexCoords.y = rPoint.m_fTexV;
                 if (!bVOnly)
-                    rTexCoords.x =
+                    rTexCoords.x = BoundTexCoord(
                         static_cast<float>(j) / static_cast<float>(nRing - 1) * sSettings.m_fUTileCount +
-                        sSettings.m_fUOffset + sSettings.m_fTwist * (rPoint.m_fTexV - fTwistBaseV);
+                        sSettings.m_fUOffset + sSettings.m_fTwist * (rPoint.m_fTexV - fTwistBaseV));
             }
         }
         return;
@@ -1462,8 +1471,8 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
         {
             SSkinVertex& rVertex = rSkin.m_pVertices[s + j];
             const float u = static_cast<float>(j) / static_cast<float>(nRing - 1);
-            rVertex.m_vTexCoords = EyeVec2(u * sSettings.m_fUTileCount + sSettings.m_fUOffset +
-                                               sSettings.m_fTwist * (rPoint.m_fTexV - fTwistBaseV),
+            rVertex.m_vTexCoords = EyeVec2(BoundTexCoord(u * sSettings.m_fUTileCount + sSettings.m_fUOffset +
+                                                         sSettings.m_fTwist * (rPoint.m_fTexV - fTwistBaseV)),
                                            rPoint.m_fTexV);
             if (bDisplace && (!bWelding || b > 0) && (!bSubdSkin || sDisplacement.m_pCageSums != nullptr))
                 DisplaceSkinVertex(rVertex, rPoint, b, u, sDisplacement, s + j);

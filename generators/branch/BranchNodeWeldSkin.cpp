@@ -240,8 +240,8 @@ void CBranchNode::FinishWeldRings(SBranchLodData& rLevel)
     for (int32_t i = W - 1; i >= 0; --i)
         for (int32_t k = 0; k < X; ++k)
             Vertex(i, k).m_vTexCoords.y =
-                Vertex(i + 1, k).m_vTexCoords.y -
-                (Vertex(i + 1, k).m_vPosition - Vertex(i, k).m_vPosition).Length() * fGradient;
+                BoundTexCoord(Vertex(i + 1, k).m_vTexCoords.y -
+                              (Vertex(i + 1, k).m_vPosition - Vertex(i, k).m_vPosition).Length() * fGradient);
 }
 
 void CBranchNode::BlendWeldFrames(SBranchLodData& rLevel)

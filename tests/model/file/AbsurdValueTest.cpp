@@ -9,6 +9,7 @@
 #include "model/graph/NodeHandData.h"
 
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -298,5 +299,78 @@ TEST_F(AbsurdValueTest, SkinRecordHoldingANumberThatIsNotFiniteIsNotRead)
         for (float f : rOcclusion)
             EXPECT_TRUE(std::isfinite(f));
     m_pApp->m_pDocument = m_pDocument.get();
+}
+
+// Texture-mapping values a user can type, at the ends of their ranges, give finite texture coordinates
+// on every exported vertex (a V pinch of 2147483647 compounded along the spine into infinities and NaN).
+TEST_F(AbsurdValueTest, TextureMappingValuesAtTheEndsOfTheirRangesGiveFiniteCoordinates)
+{
+    BuildKindsModel();
+    CGenerator* pTrunk = FindGeneratorByName(*m_pDocument, "Trunk");
+    ASSERT_NE(pTrunk, nullptr);
+    const struct
+    {
+        std::vector<std::pair<const char*, float>> m_vCurves;
+        int m_nVStyle; // -1: the default style
+        int m_nVAnchor;
+        int m_nTilingStyle = 0;
+    } asCases[] = {
+        {{{"UV Mapping:V:Pinch", 2147483647.0f}}, -1, 0},
+        {{{"UV Mapping:V:Pinch", -FLT_MAX}}, -1, 0},
+        {{{"UV Mapping:V:Pinch", 2147483647.0f}}, 2, 0},
+        {{{"UV Mapping:V:Pinch", 2147483647.0f}}, 0, 0},
+        {{{"UV Mapping:V:Scale", FLT_MAX}}, 0, 0},
+        {{{"UV Mapping:V:Scale", FLT_MAX}}, 2, 1},
+        {{{"UV Mapping:V:Scale", -FLT_MAX}, {"UV Mapping:V:Offset", FLT_MAX}}, 1, 1},
+        {{{"UV Mapping:V:Offset", FLT_MAX}, {"UV Mapping:V:Pinch", -1.0e30f}}, 1, 0},
+        {{{"UV Mapping:U:Twist:Amount", FLT_MAX}, {"UV Mapping:U:Offset", -FLT_MAX}}, -1, 0},
+        {{{"UV Mapping:U:Offset", FLT_MAX}, {"UV Mapping:U:+ Relative", FLT_MAX}}, -1, 0},
+        {{{"UV Mapping:U:Absolute", 2147483647.0f}, {"UV Mapping:U:Twist:Amount", -FLT_MAX}}, -1, 0},
+        {{{"UV Mapping:V:Pinch", 2147483647.0f}, {"UV Mapping:U:Twist:Amount", FLT_MAX}}, -1, 0, 1},
+        {{{"UV Mapping:V:Scale", FLT_MAX}, {"UV Mapping:U:Offset", FLT_MAX}}, 0, 1, 2},
+    };
+    for (const auto& sCase : asCases)
+    {
+        std::string strTrace = "style " + std::to_string(sCase.m_nVStyle) + " anchor " +
+                               std::to_string(sCase.m_nVAnchor) + " tiling " +
+                               std::to_string(sCase.m_nTilingStyle);
+        for (const auto& [szName, fValue] : sCase.m_vCurves)
+            strTrace += std::string(", ") + szName + " " + std::to_string(fValue);
+        SCOPED_TRACE(strTrace);
+        // The rows of the case, set on the trunk's generator and put back afterwards.
+        std::vector<float> vOld;
+        for (const auto& [szName, fValue] : sCase.m_vCurves)
+        {
+            EyeProperty* pCurve = pTrunk->FindProperty(szName);
+            ASSERT_TRUE(pCurve != nullptr && pCurve->IsSplineProperty()) << szName;
+            vOld.push_back(static_cast<CSplineProperty*>(pCurve)->m_fValue);
+        }
+        for (const auto& [szName, fValue] : sCase.m_vCurves)
+            SetCurveValue(pTrunk, szName, fValue);
+        EyeProperty* pStyle = pTrunk->FindProperty("UV Mapping:V:Style");
+        ASSERT_NE(pStyle, nullptr);
+        const int nOldStyle = pStyle->GetInt();
+        if (sCase.m_nVStyle >= 0)
+            pStyle->SetInt(sCase.m_nVStyle);
+        EyeProperty* pAnchor = pTrunk->FindProperty("UV Mapping:V:Anchor");
+        ASSERT_NE(pAnchor, nullptr);
+        pAnchor->SetInt(sCase.m_nVAnchor);
+        EyeProperty* pTiling = pTrunk->FindProperty("UV Mapping:Tiling:Style");
+        ASSERT_NE(pTiling, nullptr);
+        pTiling->SetInt(sCase.m_nTilingStyle);
+        pTrunk->EyePropertyContainer::Update();
+        pugi::xml_document cXml;
+        SaveAsXml(cXml);
+        const SExport sRead = Export(WriteModel(cXml, "uv.gxm"));
+        EXPECT_EQ(m_nLastExitCode, 0) << m_strLastRunOutput;
+        EXPECT_GT(sRead.m_nTexCoords, 0) << m_strLastRunOutput;
+        EXPECT_TRUE(sRead.m_bFinite);
+        for (size_t i = 0; i < vOld.size(); ++i)
+            SetCurveValue(pTrunk, sCase.m_vCurves[i].first, vOld[i]);
+        pStyle->SetInt(nOldStyle);
+        pAnchor->SetInt(0);
+        pTiling->SetInt(0);
+        pTrunk->EyePropertyContainer::Update();
+    }
 }
 } // namespace
