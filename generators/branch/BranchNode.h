@@ -806,11 +806,9 @@ class CBranchNode : public CNode
     // The anchor, direction and size of the "Shape Control:" group on the walked spine (style 1), or
     // the has-shape-control flag alone (style 2).
     void ComputeShapeControlAnchor();
-    // The LOD 0 spine's position and orthonormal frame at a length fraction (lowered by the sink);
-    // false without a spine or past its last point.
-    bool FindSpineFrameAt(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame) override;
-    // The same, with the radius there plus half the start radius; the kind code is always 16 (a branch
-    // has no fork, so the side is not read).
+    // The LOD 0 spine's position and orthonormal frame at a length fraction (lowered by the sink), with
+    // the radius there plus half the start radius; false without a spine or past its last point. The
+    // kind code is always 16 (a branch has no fork, so the side is not read).
     bool FindSpineFrameAt(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame, uint32_t uiSide,
                           int32_t& rnKind, float& rfRadius) override;
 
@@ -849,7 +847,6 @@ class CBranchNode : public CNode
     void GetVertexColorAt(float fPosition, int32_t nAnchor, bool bFromExtension, const EyeVec3& vPoint,
                           float afColor[3]);
     // The same colour as a vector, the surface colour query every child kind asks of its parent.
-    using CNode::GetReferencePoint;
     EyeVec3 GetReferencePoint(float fPosition, int32_t nAnchor, bool bFromExtension) override;
     // The parent's colour at this node's place (black unless the parent is a branch).
     void GetParentVertexColor(float afColor[3]);
@@ -876,7 +873,6 @@ class CBranchNode : public CNode
     // does not advance); and the point, frame and growth vector at a fraction of its grown spine.
     SNodeOrientationDefaults GetOrientationDefaults() override;
     float GetCapRadius(float fLength) override;
-    bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame) override;
     bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame,
                         EyeVec3& rvMotion) override;
     // The weld rings of the snapshot cast again onto the parent around the grown start; false when a
@@ -1148,11 +1144,10 @@ class CBranchNode : public CNode
     // ---- Surface rays and small overrides --------------------------------------------------------------
     // A branch can be drawn by hand.
     bool HasSpine() override;
-    // Other nodes' rays on the level-0 skin: the nearest hit over every triangle.
-    bool IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit,
-                      float& rfDistance) override;
-    bool IntersectSkin(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit,
-                       float& rfDistance) override;
+    // The weld query of a child: the nearest hit on the level-0 skin over every triangle, its inner
+    // faces included (a ray from inside the branch, a child's start on the axis, meets the wall).
+    bool IntersectSkin(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rsVertex,
+                       SSkinVertexExtra& rsExtra, uint32_t uiSeedId, float fSize, void* pWeldCache) override;
     // A ray searched near a place on the spine: from the ring of spine point nHintIndex (walked back
     // toward the base while fAccept exceeds the distance covered, fHintDistance past that point)
     // accepting only triangles facing the ray (normal . direction below -0.25), then, without a hit
@@ -1506,10 +1501,7 @@ class CBranchNode : public CNode
     int32_t QueryIntValue(int32_t nWhich) override;
 
     // The growth wizard: the growth rows for revealing the tree in place (bInPlace) or growing it out
-    // of its parents; the speed profile and the start % follow the generator's level. Without a level
-    // the first level is taken.
-    void ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties) override;
-    void ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties, bool bInPlace) override;
+    // of its parents; the speed profile and the start % follow the generator's level.
     void ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties, bool bInPlace,
                                 int32_t nLevel) override;
 

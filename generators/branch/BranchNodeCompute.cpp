@@ -419,10 +419,11 @@ void CBranchNode::ComputeNode()
             {
                 EyeVec3 vDirection = m_matStartFrame.TransformVector(EyeVec3(0.0f, 1.0f, 0.0f));
                 vDirection.Normalize();
-                EyeVec3 vHit;
-                float fDistance = 0.0f;
-                if (pSurface->IntersectSkin(m_vecStart, vDirection, vHit, fDistance))
-                    m_vecStart = vHit;
+                SSkinVertex sHit;
+                SSkinVertexExtra sHitExtra;
+                if (pSurface->IntersectSkin(m_vecStart, vDirection, sHit, sHitExtra, m_uiSeedId,
+                                            m_fStartRadius, nullptr))
+                    m_vecStart = sHit.m_vPosition;
             }
         }
         if ((m_uFlagsA & 1u) != 0)

@@ -696,12 +696,6 @@ bool CBranchNode::ReweldGrowingBranch(const EyeMatrix3& matRotation, CNode* pPar
            Cast(rSnap.m_vMiddle, rWeld.m_vMiddle, nullptr) && Cast(rSnap.m_vInner, rWeld.m_vInner, nullptr);
 }
 
-bool CBranchNode::PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame)
-{
-    EyeVec3 vMotion;
-    return CBranchNode::PlaceAlongPath(fPercent, rvPosition, rmatFrame, vMotion);
-}
-
 bool CBranchNode::PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame,
                                  EyeVec3& rvMotion)
 {

@@ -31,16 +31,6 @@ constexpr int c_nPresetDroop = 9;
 constexpr int c_nPresetSCurve = 12;
 } // namespace
 
-void CBranchNode::ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties)
-{
-    ApplyGeneratorDefaults(vGeneratorProperties, false, 1);
-}
-
-void CBranchNode::ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties, bool bInPlace)
-{
-    ApplyGeneratorDefaults(vGeneratorProperties, bInPlace, 1);
-}
-
 void CBranchNode::ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties, bool bInPlace,
                                          int32_t nLevel)
 {

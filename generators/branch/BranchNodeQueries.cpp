@@ -252,29 +252,11 @@ void CBranchNode::GetHandDrawnPointsAtStart(std::vector<EyeVec3>& vPoints)
 
 // ---- Surface rays ----------------------------------------------------------------------------------------
 
-bool CBranchNode::IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit,
-                               float& rfDistance)
+bool CBranchNode::IntersectSkin(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rsVertex,
+                                SSkinVertexExtra& rsExtra, uint32_t /*uiSeedId*/, float /*fSize*/,
+                                void* /*pWeldCache*/)
 {
-    SSkinVertex sVertex;
-    SSkinVertexExtra sExtra;
-    if (!IntersectRay(vOrigin, vDirection, sVertex, sExtra, FLT_MAX, -1, 0.0f))
-        return false;
-    rvHit = sVertex.m_vPosition;
-    rfDistance = (rvHit - vOrigin).Length();
-    return true;
-}
-
-bool CBranchNode::IntersectSkin(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit,
-                                float& rfDistance)
-{
-    // The skin's inner faces: a ray from inside the branch (a child's start on the axis) meets the wall.
-    SSkinVertex sVertex;
-    SSkinVertexExtra sExtra;
-    if (!m_sLod0.m_cSkin0.IntersectRay(vOrigin, vDirection, sVertex, sExtra, false))
-        return false;
-    rvHit = sVertex.m_vPosition;
-    rfDistance = (rvHit - vOrigin).Length();
-    return true;
+    return m_sLod0.m_cSkin0.IntersectRay(vOrigin, vDirection, rsVertex, rsExtra, false);
 }
 
 bool CBranchNode::HasSpine()

@@ -164,13 +164,6 @@ bool CBranchNode::FindShapeControlOwner(CBranchNode*& rpOwner, CNode*& rpChildOn
     return false;
 }
 
-bool CBranchNode::FindSpineFrameAt(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame)
-{
-    int32_t nKind = 0;
-    float fRadius = 0.0f;
-    return FindSpineFrameAt(fPercent, rvPosition, rmatFrame, 0u, nKind, fRadius);
-}
-
 bool CBranchNode::FindSpineFrameAt(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame, uint32_t,
                                    int32_t& rnKind, float& rfRadius)
 {

@@ -385,10 +385,13 @@ void CBranchNode::SnapSkinToParent(SBranchLodData& rLevel)
             for (size_t j = i + 1; j-- > 0;)
             {
                 const EyeVec3& vFrom = vSpine[j].m_vPosition;
-                EyeVec3 vHit;
-                float fDistance = 0.0f;
-                if (!pParent->IntersectSkin(vFrom, vDirection, vHit, fDistance) ||
-                    !((vHit - vFrom).Length() < fLimit))
+                SSkinVertex sHit;
+                SSkinVertexExtra sHitExtra;
+                if (!pParent->IntersectSkin(vFrom, vDirection, sHit, sHitExtra, m_uiSeedId, m_fStartRadius,
+                                            nullptr))
+                    continue;
+                const EyeVec3 vHit = sHit.m_vPosition;
+                if (!((vHit - vFrom).Length() < fLimit))
                     continue;
                 rVertex.m_vPosition =
                     rVertex.m_vPosition +

@@ -235,7 +235,6 @@ class CCardNode : public CNode
     // message 69 for an anchor the mesh level does not have.
     EyeVec3 GetVertexColorAt(int32_t nAnchor);
     // A child's surface colour query: the colour at its anchor.
-    using CNode::GetReferencePoint;
     EyeVec3 GetReferencePoint(float fPosition, int32_t nAnchor, bool bFromExtension) override;
     // Leaf collision culls the node; clearing the mark recomputes it, since its skin was collapsed.
     void SetCulled(bool bCulled) override;

@@ -303,8 +303,7 @@ class CLeafMeshNode : public CNode
     // The grown point of a child off the anchors: the leaf's parent places it (as AttachChild with
     // anchor -1 does). Children on anchors ask AttachChild, which reads the anchor on the skin built for
     // the current frame.
-    bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame) override;
-    // The same with the parent's motion vector at the grown point.
+    // The parent's motion vector at the grown point comes with it.
     bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame,
                         EyeVec3& rvMotion) override;
 
@@ -318,7 +317,6 @@ class CLeafMeshNode : public CNode
     // triangle); (0, 0, 0) without a mesh with anchors, and with message 62 past the anchor list.
     EyeVec3 GetVertexColorAt(int32_t nAnchor);
     // A child's surface colour query: the colour at its anchor.
-    using CNode::GetReferencePoint;
     EyeVec3 GetReferencePoint(float fPosition, int32_t nAnchor, bool bFromExtension) override;
 
     // ---- Viewport overlays -----------------------------------------------------------------------------
@@ -458,12 +456,10 @@ class CLeafMeshNode : public CNode
     // ("Wind:VFX:Weight" 0); otherwise it becomes "Wind:VFX:Group" and shapes the weight's profile.
     void ApplyWindMode(const TGeneratorProperties& vGeneratorProperties, int32_t nChoice,
                        bool bFlag) override;
-    // The growth wizard without its in-place choice: the "Parent" timing.
-    void ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties) override;
-    // The growth wizard as the tree model runs it, with the wizard's in-place choice.
-    void ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties, bool bInPlace) override;
-    // The growth wizard's preset of the "Growth:" rows; bInPlace picks the "In place" timing.
-    void ApplyGrowthWizard(const TGeneratorProperties& vGeneratorProperties, bool bInPlace);
+    // The growth wizard's preset of the "Growth:" rows; bInPlace picks the "In place" timing, else the
+    // "Parent" timing. The level is not read.
+    void ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties, bool bInPlace,
+                                int32_t nLevel) override;
 
     // ---- Persistence ------------------------------------------------------------------------------------
     // The common node record, then "AltOffset" when the node overrides its leaf type.

@@ -77,14 +77,6 @@ SNodeOrientationDefaults CLeafMeshNode::GetOrientationDefaults()
     return sDefaults;
 }
 
-bool CLeafMeshNode::PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame)
-{
-    if (!IsSelectable(false))
-        return false;
-    CNode* pParent = GetParentNode();
-    return pParent != nullptr && pParent->PlaceAlongPath(fPercent, rvPosition, rmatFrame);
-}
-
 bool CLeafMeshNode::PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame, EyeVec3& rvMotion)
 {
     rvMotion = EyeVec3();

@@ -257,17 +257,8 @@ void CLeafMeshNode::ApplyWindMode(const TGeneratorProperties& vGeneratorProperti
     }
 }
 
-void CLeafMeshNode::ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties)
-{
-    ApplyGrowthWizard(vGeneratorProperties, false);
-}
-
-void CLeafMeshNode::ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties, bool bInPlace)
-{
-    ApplyGrowthWizard(vGeneratorProperties, bInPlace);
-}
-
-void CLeafMeshNode::ApplyGrowthWizard(const TGeneratorProperties& vGeneratorProperties, bool bInPlace)
+void CLeafMeshNode::ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties, bool bInPlace,
+                                           int32_t /*nLevel*/)
 {
     if (static_cast<size_t>(eGrowthSmoothing) >= vGeneratorProperties.size())
         return;

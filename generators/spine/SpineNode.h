@@ -549,8 +549,6 @@ class CSpineNode : public CNode
     int32_t ChoosePart(float fFraction, uint32_t uiSide) const;
     // Minus the sink depth along the growth axis of a point of part 0; zero without sink.
     EyeVec3 GetSinkOffset(int32_t nReferencePoint) const;
-    // The position and frame at a fraction of the main part.
-    bool FindSpineFrameAt(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame) override;
     // The frame at a fraction on the part the fork side chooses (beyond the fork an arm): position and
     // orthonormal frame by interpolation, the sink added; the radius there plus half the base radius;
     // the code is always 14. False without a level of detail or a segment there.
@@ -592,10 +590,6 @@ class CSpineNode : public CNode
     bool IntersectSurface(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rVertex,
                           SSkinVertexExtra& rExtra, float fSearch, const SSpineAttachInfo* pInfo,
                           int32_t& rnPart) const;
-    // Other kinds' ray on this spine: the nearest hit on the first level's tubes (else frond meshes),
-    // searched over the whole spine.
-    bool IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit,
-                      float& rfDistance) override;
     // A welding child's surface query: the nearest hit on the first level's tubes of every part (the
     // arms of a forked spine included), else on the frond meshes, a hit closer than fAccept ending a
     // part's search early. The hint names no part, so the search covers each part whole.

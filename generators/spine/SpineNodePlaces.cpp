@@ -137,13 +137,6 @@ float CSpineNode::GetRadiusAt(float fPercent, uint32_t uiSeedId, float& rfSecond
     return (rA.m_fRadius + (rB.m_fRadius - rA.m_fRadius) * t) * 0.85f;
 }
 
-bool CSpineNode::FindSpineFrameAt(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame)
-{
-    int32_t nCode = 0;
-    float fRadius = 0.0f;
-    return FindSpineFrameAt(fPercent, rvPosition, rmatFrame, 0u, nCode, fRadius);
-}
-
 bool CSpineNode::FindSpineFrameAt(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame, uint32_t uiSide,
                                   int32_t& rnCode, float& rfRadius)
 {
@@ -618,17 +611,4 @@ bool CSpineNode::IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection,
     // A hint of point and distance alone could lie on any part, so every part is searched from its start.
     int32_t nPart = 0;
     return IntersectSurface(vOrigin, vDirection, rVertex, rExtra, fAccept, nullptr, nPart);
-}
-
-bool CSpineNode::IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit,
-                              float& rfDistance)
-{
-    SSkinVertex sVertex;
-    SSkinVertexExtra sExtra;
-    int32_t nPart = 0;
-    if (!IntersectSurface(vOrigin, vDirection, sVertex, sExtra, FLT_MAX, nullptr, nPart))
-        return false;
-    rvHit = sVertex.m_vPosition;
-    rfDistance = (rvHit - vOrigin).Length();
-    return true;
 }

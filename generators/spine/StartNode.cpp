@@ -874,7 +874,8 @@ EyeVec3 CStartNode::GetUpVector(float& rfScalar)
     return EyeVec3(0.0f, 0.0f, 1.0f);
 }
 
-void CStartNode::ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties)
+void CStartNode::ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties, bool /*bInPlace*/,
+                                        int32_t /*nLevel*/)
 {
     EyeProperty* pProperty = PropertyAt(vGeneratorProperties, eLeafCollisionEnabled);
     if (pProperty == nullptr)

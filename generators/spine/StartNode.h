@@ -220,7 +220,8 @@ class CStartNode : public CNode
     // The ground plane: normal (0, 0, 1), offset "Shape:Sink".
     EyeVec3 GetUpVector(float& rfScalar) override;
     // Growth set-up switches leaf collision off.
-    void ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties) override;
+    void ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties, bool bInPlace,
+                                int32_t nLevel) override;
     bool ComputesBeforeWalk(int32_t nPass) override;
     CNode* GetCageNode() override;
     float GetCageSize() override;
@@ -255,14 +256,9 @@ class CStartNode : public CNode
     bool FindSpinePositionNear(const EyeVec3& vPoint, float& rfPercent, float& rfDistance, int32_t& rnIndex,
                                const EyeVec3& vFirstPlane, const EyeVec3& vSecondPlane,
                                const EyeVec3& vRayDirection) override;
-    // The ground plane z = -"Shape:Sink" ahead of the ray.
-    bool IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit,
-                      float& rfDistance) override;
-    // The ground plane behind the ray origin first, then ahead of it.
-    bool IntersectSkin(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit,
-                       float& rfDistance) override;
-    // The full surface queries on the ground plane: the hit with the plane's frame, normal (0, 0, 1),
-    // binormal (0, 1, 0), tangent (1, 0, 0), and empty extras; ahead of the ray, or both ways as above.
+    // The surface queries on the ground plane z = -"Shape:Sink": the hit with the plane's frame, normal
+    // (0, 0, 1), binormal (0, 1, 0), tangent (1, 0, 0), and empty extras. IntersectRay looks ahead of
+    // the ray; IntersectSkin behind the ray origin first, then ahead of it.
     bool IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rVertex,
                       SSkinVertexExtra& rExtra, float fAccept, int32_t nHintIndex,
                       float fHintDistance) override;
@@ -275,9 +271,9 @@ class CStartNode : public CNode
     void PlaceManipulators(std::vector<void*>& vManipulators) override;
     // The disk colour packed (red in the lowest byte, alpha 255).
     uint32_t GetGroundColor();
-    // The colour children take from the root: the "Vertex Color:" values while the model computes vertex
-    // colours, else blue (0, 0, 1) in wind mode 8 and black otherwise.
-    EyeVec3 GetReferencePoint() override;
+    // The colour children take from the root, wherever they sit: the "Vertex Color:" values while the
+    // model computes vertex colours, else blue (0, 0, 1) in wind mode 8 and black otherwise.
+    EyeVec3 GetReferencePoint(float fPosition, int32_t nAnchor, bool bFromExtension) override;
 
     // ---- Services of the tree model, the tree window and the main window -----------------------
     // Texels of "Lightmap:Target resolution".

@@ -77,7 +77,7 @@ int32_t CStartNode::GroundSegmentCount(float fRadius)
 
 uint32_t CStartNode::GetGroundColor()
 {
-    const EyeVec3 vColor = GetReferencePoint();
+    const EyeVec3 vColor = GetReferencePoint(0.0f, -1, false);
     uint32_t uColor = 0xFF000000u;
     for (int i = 0; i < 3; ++i)
     {
@@ -88,7 +88,7 @@ uint32_t CStartNode::GetGroundColor()
     return uColor;
 }
 
-EyeVec3 CStartNode::GetReferencePoint()
+EyeVec3 CStartNode::GetReferencePoint(float /*fPosition*/, int32_t /*nAnchor*/, bool /*bFromExtension*/)
 {
     const CTreeModel* pModel = GetTreeModel();
     if (pModel != nullptr && pModel->m_bComputeVertexColors)
@@ -250,29 +250,13 @@ bool CStartNode::FindSpinePositionNear(const EyeVec3& vPoint, float& rfPercent, 
     return false;
 }
 
-bool CStartNode::IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit,
-                              float& rfDistance)
-{
-    return HitGroundPlane(vOrigin, vDirection, GetValueFloat(eShapeSink), rvHit, rfDistance);
-}
-
-bool CStartNode::IntersectSkin(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit,
-                               float& rfDistance)
-{
-    // Behind the origin first, so that a point above the ground finds the ground below it.
-    const float fSink = GetValueFloat(eShapeSink);
-    if (HitGroundPlane(vOrigin, vDirection * -1.0f, fSink, rvHit, rfDistance))
-        return true;
-    return HitGroundPlane(vOrigin, vDirection, fSink, rvHit, rfDistance);
-}
-
 bool CStartNode::IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rVertex,
                               SSkinVertexExtra& rExtra, float /*fAccept*/, int32_t /*nHintIndex*/,
                               float /*fHintDistance*/)
 {
     EyeVec3 vHit;
     float fDistance = 0.0f;
-    if (!IntersectRay(vOrigin, vDirection, vHit, fDistance))
+    if (!HitGroundPlane(vOrigin, vDirection, GetValueFloat(eShapeSink), vHit, fDistance))
         return false;
     FillGroundVertex(vHit, rVertex, rExtra);
     return true;
@@ -282,9 +266,12 @@ bool CStartNode::IntersectSkin(const EyeVec3& vOrigin, const EyeVec3& vDirection
                                SSkinVertexExtra& rsExtra, uint32_t /*uiSeedId*/, float /*fSize*/,
                                void* /*pWeldCache*/)
 {
+    // Behind the origin first, so that a point above the ground finds the ground below it.
+    const float fSink = GetValueFloat(eShapeSink);
     EyeVec3 vHit;
     float fDistance = 0.0f;
-    if (!IntersectSkin(vOrigin, vDirection, vHit, fDistance))
+    if (!HitGroundPlane(vOrigin, vDirection * -1.0f, fSink, vHit, fDistance) &&
+        !HitGroundPlane(vOrigin, vDirection, fSink, vHit, fDistance))
         return false;
     FillGroundVertex(vHit, rsVertex, rsExtra);
     return true;

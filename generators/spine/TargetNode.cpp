@@ -694,13 +694,6 @@ float CTargetNode::GetLength()
     return pParent != nullptr ? pParent->GetLength() : 0.0f;
 }
 
-bool CTargetNode::IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit,
-                               float& rfDistance)
-{
-    CNode* pParent = GetParentNode();
-    return pParent != nullptr && pParent->IntersectRay(vOrigin, vDirection, rvHit, rfDistance);
-}
-
 bool CTargetNode::IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rVertex,
                                SSkinVertexExtra& rExtra, float fAccept, int32_t nHintIndex,
                                float fHintDistance)
@@ -710,12 +703,13 @@ bool CTargetNode::IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection
            pParent->IntersectRay(vOrigin, vDirection, rVertex, rExtra, fAccept, nHintIndex, fHintDistance);
 }
 
-bool CTargetNode::IntersectSkin(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit,
-                                float& rfDistance)
+bool CTargetNode::IntersectSkin(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rsVertex,
+                                SSkinVertexExtra& rsExtra, uint32_t uiSeedId, float fSize, void* pWeldCache)
 {
     CNode* pParent = GetParentNode();
     CNode* pSurface = pParent != nullptr ? pParent->GetSpineOwner() : nullptr;
-    return pSurface != nullptr && pSurface->IntersectSkin(vOrigin, vDirection, rvHit, rfDistance);
+    return pSurface != nullptr &&
+           pSurface->IntersectSkin(vOrigin, vDirection, rsVertex, rsExtra, uiSeedId, fSize, pWeldCache);
 }
 
 bool CTargetNode::IsConversionOrTargetKind()
@@ -723,11 +717,11 @@ bool CTargetNode::IsConversionOrTargetKind()
     return true;
 }
 
-EyeVec3 CTargetNode::GetReferencePoint()
+EyeVec3 CTargetNode::GetReferencePoint(float fPosition, int32_t nAnchor, bool bFromExtension)
 {
     if (CNode* pParent = GetParentNode())
-        return pParent->GetReferencePoint();
-    return CNode::GetReferencePoint();
+        return pParent->GetReferencePoint(fPosition, nAnchor, bFromExtension);
+    return CNode::GetReferencePoint(fPosition, nAnchor, bFromExtension);
 }
 
 void CTargetNode::CreateHandDrawnFromPoints(const EyeVec3& vAimPoint, float fScale,

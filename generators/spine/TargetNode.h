@@ -111,16 +111,15 @@ class CTargetNode : public CNode
     CNode* GetSpineOwner() override;
     CNode* FindBranchAncestor() override;
     float GetLength() override;
-    bool IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit,
-                      float& rfDistance) override;
     bool IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rVertex,
                       SSkinVertexExtra& rExtra, float fAccept, int32_t nHintIndex,
                       float fHintDistance) override;
-    bool IntersectSkin(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit,
-                       float& rfDistance) override;
+    // The weld query goes to the surface of the target's parent (its spine owner).
+    bool IntersectSkin(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rsVertex,
+                       SSkinVertexExtra& rsExtra, uint32_t uiSeedId, float fSize, void* pWeldCache) override;
     bool IsConversionOrTargetKind() override;
-    // The colour children take from their parent: the target's parent's answer.
-    EyeVec3 GetReferencePoint() override;
+    // The colour children take from their parent: the target's parent's answer at the same place.
+    EyeVec3 GetReferencePoint(float fPosition, int32_t nAnchor, bool bFromExtension) override;
     // A target drawn with the freehand tools: the node moves to the drawn point, pulled back toward the
     // viewer by a tenth of the parent's attachment radius, its Z axis along the view direction.
     void CreateHandDrawnFromPoints(const EyeVec3& vAimPoint, float fScale,

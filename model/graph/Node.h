@@ -443,10 +443,6 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
                                       EyeMatrix3& rmatStartFrame, float& rfPathValue, uint32_t uiSeedId,
                                       CGenerator* pGenerator);
     virtual void GetMeshAnchorFrame(int32_t nAnchor, EyeVec3& rvPosition, EyeMatrix3& rmatFrame);
-    virtual bool IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit,
-                              float& rfDistance);
-    virtual bool IntersectSkin(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit,
-                               float& rfDistance);
     // The surface query a welding child asks: a ray on the surface this node stands for, with the
     // interpolated vertex at the hit; a hit closer than fAccept ends the search. nHintIndex (below 0: no
     // hint) and fHintDistance tell where on the spine the child sits, for kinds that search from there.
@@ -507,9 +503,9 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // Some active binding's force is a "Geometry" force using the mesh asset nMeshId (others: id -1).
     virtual bool HasActiveForceOfType(int32_t nMeshId);
     virtual bool IsSecondaryGeometry();
-    virtual EyeVec3 GetReferencePoint();
     // The surface colour (0..1 per channel) a child reads at its place on this node: a length fraction,
-    // an attachment index and whether it extends this node. Default: the answer without a place.
+    // an attachment index and whether it extends this node. Default: black. Kinds with one colour (the
+    // root) leave the place aside.
     virtual EyeVec3 GetReferencePoint(float fPosition, int32_t nAnchor, bool bFromExtension);
     virtual float GetSingleChildPercent();
     virtual bool UsesAlternateOrientation();
@@ -659,9 +655,9 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // and by AddManipulators; cleared by the kind once it has filled all of its records.
     bool NeedsManipulatorRebuild() const { return m_bManipulatorRebuild; }
     void SetManipulatorRebuild(bool bRebuild) { m_bManipulatorRebuild = bRebuild; }
-    virtual bool FindSpineFrameAt(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame);
-    // The same place on the part the fork side chooses, with the radius there and a code naming the kind
-    // that answered (14 spine, 16 branch); false where the node has no spine there.
+    // The position and frame at a fraction of the node's spine, on the part the fork side chooses, with
+    // the radius there and a code naming the kind that answered (14 spine, 16 branch); false where the
+    // node has no spine there.
     virtual bool FindSpineFrameAt(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame, uint32_t uiSide,
                                   int32_t& rnKind, float& rfRadius);
     virtual float DistanceToSpine(const EyeVec3& vPoint);
@@ -750,11 +746,8 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
                                std::vector<EyeMatrix3>& /*vOrientations*/)
     {
     }
-    virtual void ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties);
-    // The growth wizard with its "In place" choice; kinds without that choice answer the plain defaults.
-    virtual void ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties, bool bInPlace);
-    // The growth wizard given the generator's level too, for kinds whose presets depend on it; the
-    // default leaves the level aside.
+    // The growth wizard's defaults for the generator's rows, with its "In place" choice and the
+    // generator's level (kinds whose presets depend on neither leave them aside). Default: nothing.
     virtual void ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties, bool bInPlace,
                                         int32_t nLevel);
     virtual SNodeOrientationDefaults GetOrientationDefaults();
@@ -762,10 +755,8 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // cannot tell (it does not grow on the timeline).
     virtual float GetCapRadius(float fLength);
     // The position and (unturned) frame of the node's geometry as grown at this moment, at a fraction of
-    // its path; default false.
-    virtual bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame);
-    // The same, with the motion vector of the grown geometry at that point (what growing leaves write
-    // into their vertices); kinds without one answer the point above with a zero vector.
+    // its path, with the motion vector of the grown geometry at that point (what growing leaves write
+    // into their vertices; zero for kinds without one); default false.
     virtual bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame,
                                 EyeVec3& rvMotion);
 

@@ -566,14 +566,6 @@ bool CNode::AttachChildInPrepass(float, float, EyeVec3&, EyeMatrix3&, float&, ui
     return false;
 }
 void CNode::GetMeshAnchorFrame(int32_t, EyeVec3&, EyeMatrix3&) {}
-bool CNode::IntersectRay(const EyeVec3&, const EyeVec3&, EyeVec3&, float&)
-{
-    return false;
-}
-bool CNode::IntersectSkin(const EyeVec3&, const EyeVec3&, EyeVec3&, float&)
-{
-    return false;
-}
 bool CNode::IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rVertex,
                          SSkinVertexExtra& rExtra, float fAccept, int32_t /*nHintIndex*/,
                          float /*fHintDistance*/)
@@ -675,13 +667,9 @@ bool CNode::IsSecondaryGeometry()
 {
     return false;
 }
-EyeVec3 CNode::GetReferencePoint()
-{
-    return EyeVec3();
-}
 EyeVec3 CNode::GetReferencePoint(float /*fPosition*/, int32_t /*nAnchor*/, bool /*bFromExtension*/)
 {
-    return GetReferencePoint();
+    return EyeVec3();
 }
 float CNode::GetSingleChildPercent()
 {
@@ -1015,10 +1003,6 @@ bool CNode::IsCapKind()
 // ---- Manipulators, spines and hand drawing --------------------------------------------------------------
 
 void CNode::PlaceManipulators(std::vector<void*>&) {}
-bool CNode::FindSpineFrameAt(float, EyeVec3&, EyeMatrix3&)
-{
-    return false;
-}
 bool CNode::FindSpineFrameAt(float, EyeVec3&, EyeMatrix3&, uint32_t, int32_t&, float&)
 {
     return false;
@@ -1187,15 +1171,7 @@ int32_t CNode::GetWindWizardCurveRecord()
     return -1;
 }
 void CNode::GetSpineEndpoints(EyeMatrix3&, EyeVec3&) {}
-void CNode::ApplyGeneratorDefaults(const TGeneratorProperties&) {}
-void CNode::ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties, bool /*bInPlace*/)
-{
-    ApplyGeneratorDefaults(vGeneratorProperties);
-}
-void CNode::ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties, bool bInPlace, int32_t)
-{
-    ApplyGeneratorDefaults(vGeneratorProperties, bInPlace);
-}
+void CNode::ApplyGeneratorDefaults(const TGeneratorProperties&, bool, int32_t) {}
 SNodeOrientationDefaults CNode::GetOrientationDefaults()
 {
     return SNodeOrientationDefaults();
@@ -1204,15 +1180,10 @@ float CNode::GetCapRadius(float)
 {
     return -1.0f;
 }
-bool CNode::PlaceAlongPath(float, EyeVec3&, EyeMatrix3&)
-{
-    return false;
-}
-
-bool CNode::PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame, EyeVec3& rvMotion)
+bool CNode::PlaceAlongPath(float, EyeVec3&, EyeMatrix3&, EyeVec3& rvMotion)
 {
     rvMotion = EyeVec3();
-    return PlaceAlongPath(fPercent, rvPosition, rmatFrame);
+    return false;
 }
 
 // ---- Pre-pass and cage support ----------------------------------------------------------------------------

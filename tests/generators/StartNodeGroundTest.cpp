@@ -184,7 +184,8 @@ TEST(StartNodeGround, DiskColourFollowsVertexColoursOrTheWindMode)
         EXPECT_EQ(g.m_pRoot->m_cRingSkin.m_pVertices[1025].m_uiColor, c.m_uColor);
         // The colour a child asks of its parent through the node interface is the same choice.
         CNode* pAsNode = g.m_pRoot;
-        ExpectNearVec(pAsNode->GetReferencePoint(), c.m_vColor);
+        for (float fPlace : {0.0f, 0.7f})
+            ExpectNearVec(pAsNode->GetReferencePoint(fPlace, -1, false), c.m_vColor);
     }
 }
 
@@ -268,22 +269,25 @@ TEST(StartNodeGround, RaysMeetTheGroundPlaneBelowTheSink)
 {
     SGroundFixture g;
     g.Shape(10.0, 2.0, 0.0);
-    CStartNode& r = *g.m_pRoot;
-    EyeVec3 vHit;
-    float fDistance = 0.0f;
-    ASSERT_TRUE(r.IntersectRay(EyeVec3(1, 1, 8), EyeVec3(0, 0, -1), vHit, fDistance));
-    ExpectNearVec(vHit, EyeVec3(1, 1, -2));
-    EXPECT_NEAR(fDistance, 10.0f, 1e-5f);
+    CNode& r = *g.m_pRoot;
+    SSkinVertex sVertex;
+    SSkinVertexExtra sExtra;
+    auto Ray = [&](const EyeVec3& vOrigin, const EyeVec3& vDirection)
+    { return r.IntersectRay(vOrigin, vDirection, sVertex, sExtra, 1e9f, -1, 0.0f); };
+    auto Skin = [&](const EyeVec3& vOrigin, const EyeVec3& vDirection)
+    { return r.IntersectSkin(vOrigin, vDirection, sVertex, sExtra, 0u, 1.0f, nullptr); };
+    ASSERT_TRUE(Ray(EyeVec3(1, 1, 8), EyeVec3(0, 0, -1)));
+    ExpectNearVec(sVertex.m_vPosition, EyeVec3(1, 1, -2));
     // Away from the plane: only the query that tries both ways hits, behind the origin.
-    EXPECT_FALSE(r.IntersectRay(EyeVec3(1, 1, 8), EyeVec3(0, 0, 1), vHit, fDistance));
-    ASSERT_TRUE(r.IntersectSkin(EyeVec3(1, 1, 8), EyeVec3(0, 0, 1), vHit, fDistance));
-    ExpectNearVec(vHit, EyeVec3(1, 1, -2));
+    EXPECT_FALSE(Ray(EyeVec3(1, 1, 8), EyeVec3(0, 0, 1)));
+    ASSERT_TRUE(Skin(EyeVec3(1, 1, 8), EyeVec3(0, 0, 1)));
+    ExpectNearVec(sVertex.m_vPosition, EyeVec3(1, 1, -2));
     // Below the plane looking down: the reversed ray comes first.
-    ASSERT_TRUE(r.IntersectSkin(EyeVec3(0, 0, -5), EyeVec3(0, 0, -1), vHit, fDistance));
-    ExpectNearVec(vHit, EyeVec3(0, 0, -2));
+    ASSERT_TRUE(Skin(EyeVec3(0, 0, -5), EyeVec3(0, 0, -1)));
+    ExpectNearVec(sVertex.m_vPosition, EyeVec3(0, 0, -2));
     // Parallel rays miss in both.
-    EXPECT_FALSE(r.IntersectRay(EyeVec3(0, 0, 5), EyeVec3(1, 0, 0), vHit, fDistance));
-    EXPECT_FALSE(r.IntersectSkin(EyeVec3(0, 0, 5), EyeVec3(1, 0, 0), vHit, fDistance));
+    EXPECT_FALSE(Ray(EyeVec3(0, 0, 5), EyeVec3(1, 0, 0)));
+    EXPECT_FALSE(Skin(EyeVec3(0, 0, 5), EyeVec3(1, 0, 0)));
 }
 
 TEST(StartNodeGround, TheFullSurfaceQueriesAnswerTheGroundsOwnFrame)

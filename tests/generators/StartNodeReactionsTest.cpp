@@ -433,7 +433,7 @@ TEST_F(StartNodeGenerator, GrowthSetUpSwitchesLeafCollisionOff)
     for (bool bBefore : {true, false})
     {
         m_g.SetBool(CStartNode::eLeafCollisionEnabled, bBefore);
-        m_g.m_pTemplate->ApplyGeneratorDefaults(m_g.m_pGenerator->GetDerivedProperties());
+        m_g.m_pTemplate->ApplyGeneratorDefaults(m_g.m_pGenerator->GetDerivedProperties(), false, 1);
         m_g.Update();
         EXPECT_FALSE(m_g.Property(CStartNode::eLeafCollisionEnabled)->GetBool());
         EXPECT_FALSE(m_g.m_pRoot->m_pDerivedValues[CStartNode::eLeafCollisionEnabled].GetRawBool());

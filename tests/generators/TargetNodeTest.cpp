@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <memory>
 
 namespace
@@ -331,9 +332,10 @@ TEST(TargetNode, SurfaceQueriesGoToTheParent)
     EXPECT_EQ(f.m_pTarget->FindBranchAncestor(), nullptr);
     CTargetNode cLonely;
     EXPECT_EQ(cLonely.GetLength(), 0.0f);
-    EyeVec3 vHit;
-    float fDistance = 0.0f;
-    EXPECT_FALSE(cLonely.IntersectRay(EyeVec3(), EyeVec3(0, 0, 1), vHit, fDistance));
+    SSkinVertex sVertex;
+    SSkinVertexExtra sExtra;
+    EXPECT_FALSE(cLonely.IntersectRay(EyeVec3(), EyeVec3(0, 0, 1), sVertex, sExtra, FLT_MAX, -1, 0.0f));
+    EXPECT_FALSE(cLonely.IntersectSkin(EyeVec3(), EyeVec3(0, 0, 1), sVertex, sExtra, 0u, 1.0f, nullptr));
 }
 
 TEST(TargetNode, ChildrenStartFromTheTargetPointWithTheTargetFrame)
@@ -374,11 +376,15 @@ class CTargetTestApp : public CStandInApp
     EyeVec3 m_vView{0.0f, 1.0f, 0.0f};
 };
 
-// A wall that answers a colour of its own to its children.
+// A wall that answers its children a colour by their place: blue is the length fraction, green the
+// anchor index.
 class CTintedWall : public CWallNode
 {
   public:
-    EyeVec3 GetReferencePoint() override { return EyeVec3(0.25f, 0.5f, 0.75f); }
+    EyeVec3 GetReferencePoint(float fPosition, int32_t nAnchor, bool bFromExtension) override
+    {
+        return EyeVec3(bFromExtension ? 1.0f : 0.25f, static_cast<float>(nAnchor), fPosition);
+    }
 };
 
 int g_nTargetAnchorRefreshes = 0;
@@ -452,9 +458,11 @@ TEST(TargetNode, ColourComesFromTheParentAndScriptsLeaveForcesAlone)
     CTargetNode cTarget;
     cTarget.LinkTo(&cWall, true);
     CNode* pAsNode = &cTarget;
-    ExpectTargetVec(pAsNode->GetReferencePoint(), EyeVec3(0.25f, 0.5f, 0.75f));
+    // A child of the target asks at its own place and gets the wall's colour there.
+    ExpectTargetVec(pAsNode->GetReferencePoint(0.75f, 2, false), EyeVec3(0.25f, 2.0f, 0.75f));
+    ExpectTargetVec(pAsNode->GetReferencePoint(0.5f, 0, true), EyeVec3(1.0f, 0.0f, 0.5f));
     cTarget.LinkTo(nullptr, true);
-    ExpectTargetVec(pAsNode->GetReferencePoint(), EyeVec3());
+    ExpectTargetVec(pAsNode->GetReferencePoint(0.75f, 2, false), EyeVec3());
 
     CTestStickNode cRows;
     const TGeneratorProperties vNone;

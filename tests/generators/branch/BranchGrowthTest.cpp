@@ -569,7 +569,7 @@ TEST(BranchPlaceAlongPath, BlendsTheSamplesAroundAFractionOfTheFirstLevelLength)
     pTrunk->m_pGrowth.reset();
     pTrunk->m_sLod0.m_vSpine.clear();
     pTrunk->m_fLod0Length = 4.0f;
-    EyeVec3 vPosition;
+    EyeVec3 vPosition, vMotion;
     EyeMatrix3 matFrame;
-    EXPECT_FALSE(pTrunk->PlaceAlongPath(0.0f, vPosition, matFrame));
+    EXPECT_FALSE(pTrunk->PlaceAlongPath(0.0f, vPosition, matFrame, vMotion));
 }

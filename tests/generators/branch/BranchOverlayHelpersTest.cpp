@@ -73,7 +73,9 @@ TEST(BranchOverlayHelpers, FalloffBeadsWalkBothWaysFromTheCentre)
     ASSERT_GT(b, 0.0f);
     EyeVec3 vCentre;
     EyeMatrix3 F;
-    ASSERT_TRUE(t.FindSpineFrameAt(0.5f, vCentre, F));
+    int32_t nKind = 0;
+    float fRadius = 0.0f;
+    ASSERT_TRUE(t.FindSpineFrameAt(0.5f, vCentre, F, 0u, nKind, fRadius));
 
     // Radius 0: one bead at the centre, of size 0.
     const std::vector<std::pair<EyeVec3, float>> vPoint = t.ComputeFalloffBeads(0, 0.0f, 1.0f, 0.5f, 0.0f, 1.0f);

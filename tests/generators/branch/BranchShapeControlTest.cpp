@@ -82,19 +82,21 @@ TEST(BranchSpineFrame, FramesAlongTheSpineAreOrthonormal)
     ASSERT_GE(vSpine.size(), 2u);
     EyeVec3 vPosition;
     EyeMatrix3 matFrame;
-    ASSERT_TRUE(pTrunk->FindSpineFrameAt(0.0f, vPosition, matFrame));
+    int32_t nKind = 0;
+    float fRadius = 0.0f;
+    ASSERT_TRUE(pTrunk->FindSpineFrameAt(0.0f, vPosition, matFrame, 0u, nKind, fRadius));
     const EyeVec3 vSink = vSpine[1].m_mOrientation.GetRow(2) * pTrunk->GetEffectiveSink();
     EXPECT_LT((vPosition + vSink - vSpine.front().m_vPosition).Length(), 1e-4f);
     for (float x : {0.1f, 0.37f, 0.5f, 0.9f, 1.0f})
     {
-        ASSERT_TRUE(pTrunk->FindSpineFrameAt(x, vPosition, matFrame)) << x;
+        ASSERT_TRUE(pTrunk->FindSpineFrameAt(x, vPosition, matFrame, 0u, nKind, fRadius)) << x;
         for (int r = 0; r < 3; ++r)
         {
             EXPECT_NEAR(matFrame.GetRow(r).Length(), 1.0f, 1e-4f) << x;
             EXPECT_NEAR(matFrame.GetRow(r).Dot(matFrame.GetRow((r + 1) % 3)), 0.0f, 1e-4f) << x;
         }
     }
-    EXPECT_FALSE(pTrunk->FindSpineFrameAt(1.5f, vPosition, matFrame));
+    EXPECT_FALSE(pTrunk->FindSpineFrameAt(1.5f, vPosition, matFrame, 0u, nKind, fRadius));
 }
 
 // Asked through the node interface, a branch answers the radius at the fraction (the blend of the two
@@ -135,12 +137,13 @@ TEST(BranchSpineFrame, AnswersTheRadiusThereAndItsKind)
             SCOPED_TRACE(testing::Message() << c.x << " side " << uiSide);
             EyeVec3 vPosition, vPlain;
             EyeMatrix3 matFrame, matPlain;
-            int32_t nKind = 0;
-            float fRadius = -1.0f;
+            int32_t nKind = 0, nPlainKind = 0;
+            float fRadius = -1.0f, fPlainRadius = -1.0f;
             ASSERT_TRUE(pNode->FindSpineFrameAt(c.x, vPosition, matFrame, uiSide, nKind, fRadius));
             EXPECT_EQ(nKind, 16);
             EXPECT_NEAR(fRadius, c.fRadius, 1e-4f);
-            ASSERT_TRUE(pNode->FindSpineFrameAt(c.x, vPlain, matPlain));
+            // The fork side is not read: side 0 gives the same place.
+            ASSERT_TRUE(pNode->FindSpineFrameAt(c.x, vPlain, matPlain, 0u, nPlainKind, fPlainRadius));
             EXPECT_LT((vPosition - vPlain).Length(), 1e-6f);
             for (int e = 0; e < 9; ++e)
                 EXPECT_NEAR(matFrame[e], matPlain[e], 1e-6f) << e;

@@ -15,7 +15,6 @@ namespace
 class CSnapParent : public CBranchNode
 {
   public:
-    using CBranchNode::IntersectSkin;
     bool IsStitchAttached() override { return m_bAdapts; }
     bool GetStitchRange(float& rfBlend, float& rfReach, float& rfDistance) override
     {
@@ -25,8 +24,8 @@ class CSnapParent : public CBranchNode
         return m_bAdapts;
     }
     float MapStitchPosition(float t) override { return t * t; }
-    bool IntersectSkin(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvHit,
-                       float& rfDistance) override
+    bool IntersectSkin(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rsVertex,
+                       SSkinVertexExtra&, uint32_t, float, void*) override
     {
         if (vOrigin.z > m_fMissAbove)
             return false;
@@ -40,8 +39,7 @@ class CSnapParent : public CBranchNode
         const float t = (-b + std::sqrt(fDisc)) / (2.0f * a);
         if (t <= 0.0f)
             return false;
-        rvHit = vOrigin + vDirection * t;
-        rfDistance = t;
+        rsVertex.m_vPosition = vOrigin + vDirection * t;
         return true;
     }
     bool m_bAdapts = true;

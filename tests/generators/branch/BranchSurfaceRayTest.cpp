@@ -46,21 +46,33 @@ TEST(BranchSurfaceRay, RaysMeetTheSkinAtItsRadius)
     const EyeVec3 vOrigin = rMiddle.m_vPosition + EyeVec3(10.0f, 0.0f, 0.0f);
     const EyeVec3 vToward(-1.0f, 0.0f, 0.0f);
 
+    // The surface query without a hint and the weld query, as other nodes ask them.
+    SSkinVertex sVertex;
+    SSkinVertexExtra sExtra;
+    CNode* pAsked = pTrunk;
+    auto Ray = [&](const EyeVec3& vFrom, const EyeVec3& vAlong, EyeVec3& rvHit)
+    {
+        const bool bHit = pAsked->IntersectRay(vFrom, vAlong, sVertex, sExtra, FLT_MAX, -1, 0.0f);
+        rvHit = sVertex.m_vPosition;
+        return bHit;
+    };
+    auto Skin = [&](const EyeVec3& vFrom, const EyeVec3& vAlong, EyeVec3& rvHit)
+    {
+        const bool bHit = pAsked->IntersectSkin(vFrom, vAlong, sVertex, sExtra, 0u, 1.0f, nullptr);
+        rvHit = sVertex.m_vPosition;
+        return bHit;
+    };
     EyeVec3 vHit;
-    float fDistance = 0.0f;
-    ASSERT_TRUE(pTrunk->IntersectRay(vOrigin, vToward, vHit, fDistance));
+    ASSERT_TRUE(Ray(vOrigin, vToward, vHit));
     EXPECT_NEAR(RayAxisDistance(pTrunk, vHit), rMiddle.m_fRadius, 0.05f * rMiddle.m_fRadius + 1e-3f);
-    EXPECT_NEAR(fDistance, (vHit - vOrigin).Length(), 1e-5f);
     // The skin's inner faces: from the axis outward the wall is met at the radius, from outside the
     // far wall.
     EyeVec3 vSkinHit;
-    ASSERT_TRUE(pTrunk->IntersectSkin(rMiddle.m_vPosition, vToward * -1.0f, vSkinHit, fDistance));
+    ASSERT_TRUE(Skin(rMiddle.m_vPosition, vToward * -1.0f, vSkinHit));
     EXPECT_NEAR((vSkinHit - vHit).Length(), 0.0f, 0.05f * rMiddle.m_fRadius + 1e-3f);
-    ASSERT_TRUE(pTrunk->IntersectSkin(vOrigin, vToward, vSkinHit, fDistance));
+    ASSERT_TRUE(Skin(vOrigin, vToward, vSkinHit));
     EXPECT_NEAR(vSkinHit.x, rMiddle.m_vPosition.x - rMiddle.m_fRadius, 0.05f * rMiddle.m_fRadius + 1e-3f);
 
-    SSkinVertex sVertex;
-    SSkinVertexExtra sExtra;
     const int32_t nHint = static_cast<int32_t>(pTrunk->m_sLod0.m_vSpine.size() / 2);
     ASSERT_TRUE(pTrunk->IntersectRay(vOrigin, vToward, sVertex, sExtra, FLT_MAX, nHint, 0.0f));
     EXPECT_NEAR((sVertex.m_vPosition - vHit).Length(), 0.0f, 1e-3f);
@@ -69,9 +81,10 @@ TEST(BranchSurfaceRay, RaysMeetTheSkinAtItsRadius)
     EXPECT_NEAR(RayAxisDistance(pTrunk, sVertex.m_vPosition), rMiddle.m_fRadius,
                 0.05f * rMiddle.m_fRadius + 1e-3f);
 
-    EXPECT_FALSE(pTrunk->IntersectRay(vOrigin, vToward * -1.0f, vHit, fDistance));
-    EXPECT_FALSE(pTrunk->IntersectSkin(vOrigin, vToward * -1.0f, vHit, fDistance));
-    EXPECT_FALSE(pTrunk->IntersectSkin(vOrigin + EyeVec3(0.0f, 0.0f, 1000.0f), vToward, vHit, fDistance));
+    EyeVec3 vMissed;
+    EXPECT_FALSE(Ray(vOrigin, vToward * -1.0f, vMissed));
+    EXPECT_FALSE(Skin(vOrigin, vToward * -1.0f, vMissed));
+    EXPECT_FALSE(Skin(vOrigin + EyeVec3(0.0f, 0.0f, 1000.0f), vToward, vMissed));
 }
 
 // "Weld start" moves a limb's start from the trunk's axis onto the trunk's skin.

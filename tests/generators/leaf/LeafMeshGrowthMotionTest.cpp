@@ -26,11 +26,11 @@ class CMovingLeafParent : public CBranchNode
     CNode* CreateInstance(int32_t, CGenerator*) override { return new CMovingLeafParent; }
     CNode** CreateInstanceArray(int32_t nCount) override { return CreateNodeArray<CMovingLeafParent>(nCount); }
     size_t GetInstanceSize() override { return sizeof(CMovingLeafParent); }
-    using CBranchNode::PlaceAlongPath;
     bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame, EyeVec3& rvMotion) override
     {
+        const bool bPlaced = CBranchNode::PlaceAlongPath(fPercent, rvPosition, rmatFrame, rvMotion);
         rvMotion = g_vMovingParentMotion;
-        return CBranchNode::PlaceAlongPath(fPercent, rvPosition, rmatFrame);
+        return bPlaced;
     }
 };
 

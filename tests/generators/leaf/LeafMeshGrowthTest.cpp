@@ -837,7 +837,6 @@ class CGrowthAnswerTrunk : public CBranchNode
     {
         return TrunkGrowthAnswers().nWindChoice;
     }
-    using CBranchNode::PlaceAlongPath;
     bool PlaceAlongPath(float fPercent, EyeVec3& rvPosition, EyeMatrix3& rmatFrame,
                         EyeVec3& rvMotion) override
     {
@@ -1064,13 +1063,13 @@ TEST(LeafMeshGrowth, LeavesOnAGrowingBranchSitOnItsGrownSpine)
     const std::vector<SSpinePoint>& vSpine = pTrunk->m_sLod0.m_vSpine;
     ASSERT_GE(vSpine.size(), 2u);
     // The grown point at a fraction lies on the grown spine, from its start to its present tip.
-    EyeVec3 vPoint;
+    EyeVec3 vPoint, vMotion;
     EyeMatrix3 matFrame;
-    ASSERT_TRUE(pTrunk->PlaceAlongPath(0.0f, vPoint, matFrame));
+    ASSERT_TRUE(pTrunk->PlaceAlongPath(0.0f, vPoint, matFrame, vMotion));
     EXPECT_LT((vPoint - vSpine.front().m_vPosition).Length(), 1e-4f);
-    ASSERT_TRUE(pTrunk->PlaceAlongPath(1.0f, vPoint, matFrame));
+    ASSERT_TRUE(pTrunk->PlaceAlongPath(1.0f, vPoint, matFrame, vMotion));
     EXPECT_LT((vPoint - vSpine.back().m_vPosition).Length(), 1e-4f);
-    EXPECT_FALSE(pTrunk->PlaceAlongPath(1.5f, vPoint, matFrame));
+    EXPECT_FALSE(pTrunk->PlaceAlongPath(1.5f, vPoint, matFrame, vMotion));
 
     // Visible leaves are no higher than the grown tip along the trunk's axis.
     const EyeVec3 vAxis = (vSpine.back().m_vPosition - vSpine.front().m_vPosition).Normalized();

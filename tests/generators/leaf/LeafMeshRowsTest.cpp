@@ -143,13 +143,9 @@ TEST(LeafMeshResets, GrowthWizardPresets)
     ASSERT_NE(pStyle, nullptr);
     for (bool bInPlace : {true, false})
     {
-        pTemplate->ApplyGrowthWizard(vRows, bInPlace);
+        pTemplate->ApplyGeneratorDefaults(vRows, bInPlace, 1);
         EXPECT_EQ(pStyle->GetInt(), bInPlace ? 0 : 1);
     }
-    // Without the in-place choice the defaults give the "Parent" timing.
-    pStyle->SetInt(0);
-    pTemplate->ApplyGeneratorDefaults(vRows);
-    EXPECT_EQ(pStyle->GetInt(), 1);
     // The tree model's wizard run carries its in-place choice to the leaf template.
     for (bool bInPlace : {true, false, true})
     {
@@ -503,9 +499,9 @@ TEST(LeafMeshResets, ValuesAreWrittenAndAnnouncedOnlyWhenTheyChange)
     }
 
     // The growth wizard a second time: the rows it only gives values to are left unannounced.
-    pTemplate->ApplyGrowthWizard(vRows, false);
+    pTemplate->ApplyGeneratorDefaults(vRows, false, 1);
     CLeafCurveNoticeApp cApp(7);
-    pTemplate->ApplyGrowthWizard(vRows, false);
+    pTemplate->ApplyGeneratorDefaults(vRows, false, 1);
     for (const char* szRow : {"Growth:Smoothing", "Growth:Timing:Offset", "Growth:Noise:Wobble:Frequency",
                               "Growth:Noise:Speed:Frequency"})
     {
@@ -516,7 +512,7 @@ TEST(LeafMeshResets, ValuesAreWrittenAndAnnouncedOnlyWhenTheyChange)
     // A changed value is announced.
     CSplineProperty* pOffset = LeafMeshCurveRow(tree.pLeaves, "Growth:Timing:Offset");
     pOffset->m_fValue = 3.0f;
-    pTemplate->ApplyGrowthWizard(vRows, false);
+    pTemplate->ApplyGeneratorDefaults(vRows, false, 1);
     EXPECT_EQ(cApp.Notices(pOffset->GetName()), 1);
     EXPECT_EQ(pOffset->m_fValue, 10.0f);
 }

@@ -217,13 +217,12 @@ TEST(SpineRays, RaysHitTheNearerTubeAndPicksPlaceOnTheSpine)
         EXPECT_EQ(nPart, c.nPart);
         EXPECT_NEAR((sVertex.m_vPosition - c.pNear->m_vPosition).Length(), c.pNear->m_fRadius,
                     0.05f + 0.2f * c.pNear->m_fRadius);
-        // Other kinds ask through the node's ray: the same hit, with its distance along the ray.
+        // Other kinds ask through the node's ray: the same hit.
         CNode* pAsked = pNode;
-        EyeVec3 vHit;
-        float fDistance = -1.0f;
-        ASSERT_TRUE(pAsked->IntersectRay(c.vOrigin, c.vDirection, vHit, fDistance));
-        EXPECT_LT((vHit - sVertex.m_vPosition).Length(), 1e-4f);
-        EXPECT_NEAR(fDistance, (vHit - c.vOrigin).Length(), 1e-4f);
+        SSkinVertex sAsked;
+        SSkinVertexExtra sAskedExtra;
+        ASSERT_TRUE(pAsked->IntersectRay(c.vOrigin, c.vDirection, sAsked, sAskedExtra, FLT_MAX, -1, 0.0f));
+        EXPECT_LT((sAsked.m_vPosition - sVertex.m_vPosition).Length(), 1e-4f);
     }
     // A ray that passes beside the tree meets nothing.
     SSkinVertex sVertex;
@@ -232,10 +231,8 @@ TEST(SpineRays, RaysHitTheNearerTubeAndPicksPlaceOnTheSpine)
     EXPECT_FALSE(pNode->IntersectSurface(rA.m_vPosition + EyeVec3(0.0f, 0.0f, 500.0f), vAcross, sVertex,
                                          sExtra, 1.0f, nullptr, nPart));
     EXPECT_EQ(nPart, 0);
-    EyeVec3 vMissed;
-    float fMissed = 0.0f;
     EXPECT_FALSE(static_cast<CNode*>(pNode)->IntersectRay(rA.m_vPosition + EyeVec3(0.0f, 0.0f, 500.0f),
-                                                          vAcross, vMissed, fMissed));
+                                                          vAcross, sVertex, sExtra, FLT_MAX, -1, 0.0f));
 
     // A pick at an arm's point lands on that arm at its fraction; the ray must face the plane.
     const EyeMatrix3& F = rA.m_mOrientation;

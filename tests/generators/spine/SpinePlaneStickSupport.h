@@ -56,7 +56,6 @@ class CPlaneSurfaceStick : public CTestStickNode
         }
         return true;
     }
-    using CNode::IntersectRay;
 
     // The plane far below, no queries counted, unmarked hits.
     static void Reset(bool bMarkedHits)

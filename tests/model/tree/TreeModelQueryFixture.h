@@ -112,7 +112,7 @@ class CQueryTestNode : public CNode
             m_bCulled = bCulled;
     }
     void CollectSpineControlPoints(std::vector<EyeVec3>& vPoints) override { vPoints = m_vSpine; }
-    void ApplyGeneratorDefaults(const TGeneratorProperties& vProperties) override
+    void ApplyGeneratorDefaults(const TGeneratorProperties& vProperties, bool, int32_t) override
     {
         m_vDefaultsApplied.push_back(&vProperties);
     }
