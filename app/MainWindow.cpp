@@ -3,6 +3,8 @@
 
 #include "app/Analytics.h"
 #include "app/MainWindowForm.h"
+#include "editors/GenerationEditorDockWidget.h"
+#include "platform/QtOpenGL.h"
 #include "app/ModelFileNames.h"
 #include "model/graph/NodeKindSupport.h"
 #include "app/TextFormat.h"
@@ -120,6 +122,7 @@ void MainWindow::BuildInteractive()
         pTabBar->setDrawBase(false);
     }
     setCentralWidget(m_pMdiArea);
+    connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { WindowActivated(); });
     setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
     setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
 
@@ -147,8 +150,9 @@ void MainWindow::BuildInteractive()
 
     // Docks, in creation order. Those whose editors come with other parts of the program hold an
     // empty contents widget until then.
-    QDockWidget* pGenerationDock = m_pForm->dockGenerationEditor;
+    CGenerationEditorDockWidget* pGenerationDock = m_pForm->dockGenerationEditor;
     pGenerationDock->setFloating(false);
+    pGenerationDock->SetUp(GetSurfaceFormat(this));
     addDockWidget(Qt::LeftDockWidgetArea, pGenerationDock);
     ConnectDockToggle(m_pForm->actionGeneration_Editor, pGenerationDock);
 

@@ -3,6 +3,7 @@
 #include "app/ExportCommands.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowForm.h"
+#include "editors/GenerationEditorDockWidget.h"
 #include "app/ModelFileNames.h"
 #include "app/PathHelpers.h"
 #include "app/RecentFiles.h"

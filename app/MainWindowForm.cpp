@@ -1,4 +1,5 @@
 #include "app/MainWindowForm.h"
+#include "editors/GenerationEditorDockWidget.h"
 #include "widgets/MessageConsole.h"
 #include <QAction>
 #include <QDockWidget>
@@ -163,15 +164,11 @@ void Ui_MainWindow::setupUi(QMainWindow* pMainWindow)
     dockOutput->setWidget(dockOutputContents);
     pMainWindow->addDockWidget(Qt::RightDockWidgetArea, dockOutput);
 
-    // The generation editor's dock; its contents are added when the editor is built into it.
-    dockGenerationEditor = new QDockWidget(pMainWindow);
+    // The generation editor's dock; the main window builds the editor into it (SetUp).
+    dockGenerationEditor = new CGenerationEditorDockWidget(pMainWindow);
     dockGenerationEditor->setObjectName("dockGenerationEditor");
     dockGenerationEditor->setWindowTitle("Generation");
     dockGenerationEditor->setAcceptDrops(true);
-    dockWidgetContents_3 = new CDockPlaceholder(QSize(400, 400));
-    dockWidgetContents_3->setObjectName("dockWidgetContents_3");
-    dockWidgetContents_3->setAcceptDrops(true);
-    dockGenerationEditor->setWidget(dockWidgetContents_3);
     pMainWindow->addDockWidget(Qt::RightDockWidgetArea, dockGenerationEditor);
 
     QObject::connect(actionExit, &QAction::triggered, pMainWindow, &QMainWindow::close);

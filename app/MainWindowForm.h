@@ -2,6 +2,8 @@
 #include <QSize>
 #include <QWidget>
 
+class CGenerationEditorDockWidget;
+
 class CConsoleView;
 class QAction;
 class QDockWidget;
@@ -82,6 +84,5 @@ class Ui_MainWindow
     QVBoxLayout* verticalLayout = nullptr;
     CConsoleView* textOutput = nullptr;
 
-    QDockWidget* dockGenerationEditor = nullptr;
-    QWidget* dockWidgetContents_3 = nullptr;
+    CGenerationEditorDockWidget* dockGenerationEditor = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "scene/Fan.h"
 #include "platform/QtOpenGL.h"
 #include "app/MainWindowForm.h"
+#include "editors/GenerationEditorDockWidget.h"
 #include "app/PathHelpers.h"
 #include "assets/FbxSceneLoader.h"
 #include "eye/EyePropertyContainer.h"

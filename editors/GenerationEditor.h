@@ -1,0 +1,268 @@
+#pragma once
+// CGenerationEditor: the node-graph view of the generators of one tree model. Every generator is a
+// round icon; levels of the generator graph are rows (portrait) or columns (landscape); links are
+// S-curves from a parent generator to each child. It is a display system drawn by a
+// CDisplaySystemWidget inside the "Generation" dock; it never owns the model, the widget or the
+// generators. Layout space: x along a level (4 units per column), y = 4 x level; view space equals
+// layout space in portrait and shows a layout point (x, y) at (y, -x) in landscape.
+
+#include "eye/EyeGrid.h"
+#include "eye/EyeMath.h"
+#include "eye/EyeMouseState.h"
+#include "eye/EyeTexture.h"
+#include "eye/EyeTextureText.h"
+#include "eye/QtGuiLayer.h"
+
+#include <QObject>
+#include <QString>
+
+#include <climits>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class CForceObject;
+class CGenerator;
+class CMiniColorDialog;
+class CTreeModel;
+class QColor;
+class QCursor;
+class QOpenGLWidget;
+class QSettings;
+
+// One drop target of the row under the mouse while generators are dragged.
+struct SDropSlot
+{
+    // Min x, min y, max x, max y in layout space.
+    SGridBox m_cRect;
+    // 2 before the first icon, 1 between two icons (or the whole empty row), 0 after the last.
+    int32_t m_nSide = 1;
+    // Insertion index in the row.
+    int32_t m_nIndex = 0;
+};
+
+// One force marker drawn in the current frame.
+struct SForceMarker
+{
+    // View-space rectangle of the marker quad.
+    SGridBox m_cRect;
+    CForceObject* m_pForce = nullptr;
+};
+
+// The editor's images, in the order they are loaded.
+enum EGenerationEditorTexture
+{
+    eGenTexGround,
+    eGenTexShadow,
+    eGenTexRing,
+    eGenTexLink,
+    eGenTexHighlight,
+    eGenTexArrow,
+    eGenTexHandDrawn,
+    eGenTexTarget,
+    eGenTexNotHandDrawnSource,
+    eGenTexHidden,
+    eGenTexDrop,
+    eGenTexGroupTop,
+    eGenTexGroupTopSelected,
+    eGenTexGroupBottom,
+    eGenTexGroupBottomSelected,
+    eGenTexMeshForce,
+    eGenTexMeshForceHover,
+    eGenTexForce,
+    eGenTexForceHover,
+    eGenTexCollision,
+    eGenTexCollisionHover,
+    eGenTexCrosshair,
+    eGenTexObjectSelected,
+    eGenTexInactive,
+    eGenTexDot,
+    eGenTexBlank,
+    eGenTexBorder,
+    eGenTexNote,
+    eGenTexWarning,
+    eGenTexError,
+    eGenTexBeta,
+    eGenTexLock,
+    eGenTexCount
+};
+
+// File names of the editor's images under the application folder + "/../app_data/", in load order.
+const char* GenerationEditorTextureFile(int nIndex);
+
+class CGenerationEditor : public QObject, public CQtGuiLayer
+{
+    Q_OBJECT
+
+  public:
+    CGenerationEditor();
+    ~CGenerationEditor() override;
+    CGenerationEditor(const CGenerationEditor&) = delete;
+    CGenerationEditor& operator=(const CGenerationEditor&) = delete;
+
+    // Framework identity.
+    EyeGuid GetClassGuid() const override;
+    std::string GetClassName() const override;
+
+    // Display-system operations the widget calls.
+    void InitializeGL() override;
+    void Render() override;
+    // The base operation, then the grid's map size and a fit of the view's aspect.
+    void SetSize(int32_t nWidth, int32_t nHeight) override;
+    void Activate() override;
+    // Kind 0 (and every other kind) frames the whole graph.
+    void Zoom(int32_t nKind) override;
+    void OnKeyPress(QKeyEvent* pEvent) override;
+
+    // Attaches the model of the active tree window (null detaches), lays out and frames it.
+    void SetTreeModel(CTreeModel* pModel);
+    CTreeModel* GetTreeModel() const { return m_pTreeModel; }
+    void SetWidget(QOpenGLWidget* pWidget) { m_pWidget = pWidget; }
+    QOpenGLWidget* GetWidget() const { return m_pWidget; }
+    // The next draw frames the graph.
+    void SetFitViewPending() { m_bFitViewPending = true; }
+    bool IsFitViewPending() const { return m_bFitViewPending; }
+
+    // Layout (GenerationEditorLayout.cpp) ---------------------------------------------------------
+    // Target positions of every visible generator, the layout bounds, the collapse positions, the
+    // order values and the leaf-only-descendants flags. Does nothing without a model.
+    void LayoutGenerators();
+    // Levels from the links, the list order by level, then a layout animated over 0.2 s.
+    void ArrangeGenerators();
+    // Reorders one level of the model's generator list by the list position of each parent.
+    void SortLevelByParent(int nLevel);
+    // Renumbers "m_nOrderValue" level by level, left to right.
+    void UpdateOrderValues();
+    // Frames the layout bounds in the grid.
+    void ZoomAll();
+    // Advances the arrange animation; true while it runs.
+    bool Animate();
+    // Chooses portrait or landscape so that the layout's long side lies along the view's.
+    void UpdateAutoOrientation();
+    // "m_bHasDescendants" of every generator: whether at least one link has it as parent end.
+    void UpdateHasDescendants();
+    // True when the model holds a generator of a legacy kind; sets *pbSpine / *pbLeaf for the
+    // selected ones (never clears them).
+    bool FindLegacyGenerators(bool* pbSpine, bool* pbLeaf);
+    const SGridBox& GetLayoutBounds() const { return m_cLayoutBounds; }
+    float GetAnimFraction() const { return m_fAnimFraction; }
+    // Layout space to view space and back, in the current orientation.
+    static EyeVec2 LayoutToView(const EyeVec2& v);
+    static EyeVec2 ViewToLayout(const EyeVec2& v);
+
+    // Commands -------------------------------------------------------------------------------------
+    // Flips the hidden flag of the selected generators (and of collapsed ones' descendants),
+    // forces and collision objects.
+    void ToggleVisibility();
+    // Whether the model has a selected generator.
+    bool HasSelectedGenerators() const;
+
+    // Rendering (GenerationEditorRender.cpp, GenerationEditorDraw.cpp) ------------------------------
+    void LoadFont();
+    // The bound texture on a quad of width fSize and height fSize x fAspect centred on a layout
+    // point, upright in both orientations; its view rectangle goes to m_cLastQuad.
+    void DrawIconQuad(const float* pPoint, float fSize, float fAspect, float fRotation);
+    void DrawLinks();
+    void DrawLinkCurve(const float* pFrom, const float* pTo);
+    void DrawGenerator(CGenerator* pGenerator);
+    void DrawName(CGenerator* pGenerator);
+    void DrawDraggedName(CGenerator* pGenerator, const float* pPoint, float fAlpha);
+    void DrawForceMarkers();
+    void DrawForcesIcon();
+    void DrawCollisionIcon();
+    void DrawOverlays();
+    void DrawDragLinks();
+    void DrawDragFeedback();
+    // Points of the link curve from p to q (layout space) for u units per pixel; nMinimum points at
+    // least, density points per 1/u units of length.
+    static std::vector<EyeVec2> LinkCurvePoints(const EyeVec2& p, const EyeVec2& q, float fUnitsPerPixel,
+                                                float fDensity, int nMinimum);
+    // The statistics line under an icon for times mode 1 to 3 ("" for 0 and other modes).
+    static std::string StatisticsText(int nMode, float fComputeMs, float fPerNodeMs, int64_t nPolygons);
+    // "Total: %s" with the node count grouped in thousands.
+    static std::string TotalText(int64_t nNodes);
+    const std::string& GetGpuInfo() const { return m_strGpuInfo; }
+    EyeGrid& GetGrid() { return m_cGrid; }
+    const std::vector<SForceMarker>& GetForceMarkers() const { return m_vForceMarkers; }
+
+    // Settings -------------------------------------------------------------------------------------
+    // Reads the class-wide settings from the store; absent keys keep their values, out-of-range
+    // values fall back to the defaults.
+    void ReadSettings(QSettings& rSettings);
+    // Writes the orientation pair (and the older pair's removal) and the style, name and times keys.
+    static void WriteSettings(QSettings& rSettings, int nTimesMode);
+    // The defaults of the class-wide settings.
+    static void ResetSettings();
+    int GetTimesMode() const { return m_eTimesMode; }
+    void SetTimesMode(int nMode);
+
+    static bool s_bLandscape;
+    static bool s_bAutoOrient;
+    static bool s_bShowAllNames;
+    static bool s_bCompact;
+
+  public slots:
+    void BackgroundColorChanged(QColor cColor);
+
+  public:
+    // Mouse, hover, dragging and dropping
+    // (GenerationEditorMouse.cpp, GenerationEditorDrag.cpp)
+    // A drag counts as moved when x or y differ from the press by more than 3 pixels.
+    bool HasDragMoved() const
+    {
+        return std::abs(m_cMouse.GetX() - m_cMouseAtPress.GetX()) > 3 ||
+               std::abs(m_cMouse.GetY() - m_cMouseAtPress.GetY()) > 3;
+    }
+    EyeMouseState m_cMouse;
+    EyeMouseState m_cMouseAtPress;
+    CGenerator* m_pHoverGenerator = nullptr;
+    EyeVec2 m_vPressPosition;
+    int32_t m_nDropLevel = 0;
+    bool m_bGeneratorPressed = false;
+    CGenerator* m_pPressedGenerator = nullptr;
+    std::map<CGenerator*, EyeVec2> m_mapDragged;
+    int32_t m_nDragLevel = 0;
+    std::vector<SDropSlot> m_vDropSlots;
+    bool m_bDropIntoGenerator = false;
+    bool m_bHandCursor = false;
+    bool m_bHoverSceneIcon = false;
+    CGenerator* m_pHoverMessageGenerator = nullptr;
+    const SForceMarker* m_pHoverForceMarker = nullptr;
+    static bool s_bContextMenuIdle;
+    // End of the mouse block
+
+  private:
+    // Layout helpers.
+    void LayoutCompact();
+    void LayoutStandard();
+    // The frame's parts.
+    void DrawFrameBackground();
+    void DrawEmptyScreen();
+    void DrawRubberBand();
+    // Text at a view point with the given anchor.
+    void DrawTextAt(float x, float y, const std::string& strText, float fMaxWidth = 0.0f);
+    bool IsSelectedLook(CGenerator* pGenerator) const;
+
+    EyeGrid m_cGrid;
+    EyeTexture m_acTextures[eGenTexCount];
+    CTreeModel* m_pTreeModel = nullptr;
+    EyeTextureText m_cFont;
+    SGridBox m_cLayoutBounds;
+    bool m_bFitViewPending = true;
+    QString m_strTemplateFolder;
+    double m_dAnimStart = 0.0;
+    double m_dAnimEnd = 0.0;
+    float m_fAnimFraction = 1.0f;
+    QOpenGLWidget* m_pWidget = nullptr;
+    QCursor* m_pCursorPoint = nullptr;
+    QCursor* m_pCursorGrab = nullptr;
+    EyeVec2 m_vForcesIconPos = EyeVec2(-1.98f, -1.875f);
+    EyeVec2 m_vCollisionIconPos = EyeVec2(1.98f, -1.875f);
+    float m_fLineWidth = 1.0f;
+    std::string m_strGpuInfo;
+    SGridBox m_cLastQuad;
+    std::vector<SForceMarker> m_vForceMarkers;
+    CMiniColorDialog* m_pColorDialog = nullptr;
+    int32_t m_eTimesMode = 0;
+};
