@@ -18,18 +18,19 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
 class CForceObject;
 class CGenerator;
-class CMiniColorDialog;
 class CTreeModel;
 class QColor;
 class QCursor;
 class QOpenGLWidget;
 class QSettings;
+class QWidget;
 
 // One drop target of the row under the mouse while generators are dragged.
 struct SDropSlot
@@ -263,6 +264,7 @@ class CGenerationEditor : public QObject, public CQtGuiLayer
     std::string m_strGpuInfo;
     SGridBox m_cLastQuad;
     std::vector<SForceMarker> m_vForceMarkers;
-    CMiniColorDialog* m_pColorDialog = nullptr;
+    // The compact colour picker while it edits the selected generators' icon colours (none yet).
+    QWidget* m_pColorDialog = nullptr;
     int32_t m_eTimesMode = 0;
 };
