@@ -124,15 +124,18 @@ class CEditorMouseFixture : public ::testing::Test
                                                            {m_pCap, EyeVec2(4, 8)}};
         for (const auto& [pGenerator, vPlace] : aPlaces)
             pGenerator->SetGraphPosition(vPlace, true);
+        m_pEditor->GetGrid().SetMapSize(m_nWidth, m_nHeight);
         m_pEditor->GetGrid().SetView(SGridBox(-10.0f, -4.0f, 10.0f, 16.0f));
     }
 
     CTreeModel& Model() { return m_pDocument->m_cTreeModel; }
 
-    // The window pixel (origin bottom left) of a layout point in portrait.
-    static EyeVec2 Pixel(const EyeVec2& vLayout)
+    // The window pixel (origin bottom left) of a layout point in portrait, in the editor's view.
+    EyeVec2 Pixel(const EyeVec2& vLayout)
     {
-        return EyeVec2((vLayout.x + 10.0f) * 20.0f, (vLayout.y + 4.0f) * 20.0f);
+        const SGridBox& r = m_pEditor->GetGrid().GetView();
+        return EyeVec2((vLayout.x - r.fMinX) / r.GetWidth() * float(m_nWidth),
+                       (vLayout.y - r.fMinY) / r.GetHeight() * float(m_nHeight));
     }
 
     EyeMouseState State(const EyeVec2& vLayout, int nButton)
@@ -220,4 +223,6 @@ class CEditorMouseFixture : public ::testing::Test
     CGenerator* m_pTwig = nullptr;
     CGenerator* m_pCap = nullptr;
     EyeVec2 m_vLastPixel;
+    int m_nWidth = 400;
+    int m_nHeight = 400;
 };
