@@ -193,6 +193,9 @@ bool CGenerationEditor::OnMouseMove(EyeMouseState* pMouse, EyeVec2 vDelta, bool*
     }
 
     const bool bLevelChanged = UpdateDropLevel();
+    // The cursor tells whether the new row takes the drop.
+    if (bLevelChanged && !m_mapDragged.empty())
+        UpdateHover();
     const bool bMarkerChanged = (m_pHoverForceMarker != nullptr) != bMarkerBefore ||
                                 (bMarkerBefore && (m_sHoverForceMarker.m_pForce != sMarkerBefore.m_pForce ||
                                                    !(m_sHoverForceMarker.m_cRect == sMarkerBefore.m_cRect)));

@@ -33,6 +33,7 @@ class CEditorTestApp : public CStandInApp
     bool IsZoomGesture(bool) override { return false; }
     bool IsKeyDown(char cKey) override { return cKey == ' ' && m_bSpace; }
     float GetElapsedSeconds() override { return PreviousApp()->GetElapsedSeconds(); }
+    std::string GetApplicationFolder() override { return PreviousApp()->GetApplicationFolder(); }
     void AddUndo(EyeBase* pObject, const std::string& strActionName, bool bCreated) override
     {
         if (m_pDocument != nullptr)

@@ -144,3 +144,36 @@ TEST_F(GenerationEditorReleaseTest, APressThatEndsElsewhereLandsNothing)
         m_pApp->TakeOutput();
     }
 }
+
+TEST_F(GenerationEditorReleaseTest, TheCursorShowsWhereADropWouldLand)
+{
+    auto Shape = [&] { return m_pView->cursor().shape(); };
+    auto DragOver = [&](const EyeVec2& v)
+    { Send(QEvent::MouseMove, ViewPixel(v), Qt::NoButton, Qt::LeftButton); };
+
+    // Hovering without a drag: the pointing hand over an icon, the arrow elsewhere.
+    Send(QEvent::MouseMove, ViewPixel(EyeVec2(4, 4)), Qt::NoButton, Qt::NoButton);
+    EXPECT_TRUE(m_pViewEditor->m_bHandCursor);
+    EXPECT_NE(Shape(), Qt::ArrowCursor);
+    Send(QEvent::MouseMove, ViewPixel(EyeVec2(8, -3)), Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(Shape(), Qt::ArrowCursor);
+
+    StartTwigDrag();
+    const Qt::CursorShape eGrab = Shape();
+    EXPECT_NE(eGrab, Qt::ForbiddenCursor) << "an empty row takes the drop";
+    EXPECT_NE(eGrab, Qt::ArrowCursor);
+    DragOver(EyeVec2(-4, 4));
+    EXPECT_EQ(Shape(), Qt::ForbiddenCursor) << "its own parent";
+    EXPECT_FALSE(m_pViewEditor->m_bHandCursor);
+    DragOver(EyeVec2(4, 4));
+    EXPECT_EQ(Shape(), eGrab) << "a branch takes it";
+    EXPECT_TRUE(m_pViewEditor->m_bHandCursor);
+    DragOver(EyeVec2(4, 8));
+    EXPECT_EQ(Shape(), Qt::ForbiddenCursor) << "a cap takes no children";
+    DragOver(EyeVec2(0, 4.5f));
+    EXPECT_EQ(Shape(), Qt::ForbiddenCursor) << "no slot on its parent's row";
+    DragOver(EyeVec2(9, 0.5f));
+    Send(QEvent::MouseButtonRelease, ViewPixel(EyeVec2(9, 0.5f)), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(Shape(), Qt::ArrowCursor);
+    EXPECT_EQ(m_pApp->TakeOutput(), "<warning>'Twig' can not go below level 1.\n");
+}
