@@ -6,6 +6,7 @@
 #include "generators/leaf/LeafNode.h"
 #include "generators/spine/SpineNode.h"
 #include "generators/subdiv/SubDivNode.h"
+#include "model/file/TreeDocument.h"
 #include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Link.h"
@@ -234,8 +235,71 @@ void CGenerationEditor::BackgroundColorChanged(QColor cColor)
         g_pSysApp->RequestUpdate(0);
 }
 
-void CGenerationEditor::OnKeyPress(QKeyEvent*)
+void CGenerationEditor::OnKeyPress(QKeyEvent* pEvent)
 {
+    if (m_pTreeModel == nullptr || pEvent == nullptr)
+        return;
+    const Qt::KeyboardModifiers eModifiers = pEvent->modifiers();
+    const bool bCtrl = (eModifiers & Qt::ControlModifier) != 0;
+    const bool bShift = (eModifiers & Qt::ShiftModifier) != 0;
+    EyeDisplaySystem* pActive = g_pSysApp != nullptr ? g_pSysApp->GetActiveDisplaySystem() : nullptr;
+    CTreeDocument* pDocument = dynamic_cast<CTreeDocument*>(pActive);
+    switch (pEvent->key())
+    {
+    case Qt::Key_A:
+        ZoomAll();
+        break;
+    case Qt::Key_C:
+        if (bCtrl && pDocument != nullptr)
+            pDocument->CopySelection(nullptr, false);
+        break;
+    case Qt::Key_D:
+        if (bShift && !bCtrl)
+        {
+            std::vector<CGenerator*> vDescendants;
+            for (CGenerator* pGenerator : m_pTreeModel->m_vGenerators)
+                if (pGenerator->IsSelected())
+                    m_pTreeModel->GetDescendants(pGenerator, vDescendants);
+            for (CGenerator* pGenerator : vDescendants)
+                pGenerator->SetSelected(true);
+            if (g_pSysApp != nullptr)
+                g_pSysApp->SelectionChanged(false);
+        }
+        break;
+    case Qt::Key_E:
+    case Qt::Key_Q:
+    case Qt::Key_R:
+    case Qt::Key_W:
+    case Qt::Key_Tab:
+        // Manipulator and edit-mode keys work while the editor has the focus.
+        if (CQtGuiLayer* pLayer = dynamic_cast<CQtGuiLayer*>(pActive))
+            pLayer->OnKeyPress(pEvent);
+        break;
+    case Qt::Key_H:
+        ToggleVisibility();
+        break;
+    case Qt::Key_I:
+        m_pTreeModel->ApplyVisibilityCommand(1);
+        break;
+    case Qt::Key_V:
+        if (bCtrl && pDocument != nullptr)
+        {
+            if (bShift)
+                pDocument->PasteInto();
+            else
+            {
+                pDocument->Paste(nullptr);
+                LayoutGenerators();
+            }
+        }
+        break;
+    case Qt::Key_F2:
+        if (g_pSysApp != nullptr)
+            g_pSysApp->RenameSelected();
+        break;
+    default:
+        break;
+    }
     if (g_pSysApp != nullptr)
         g_pSysApp->RequestUpdate(0);
 }

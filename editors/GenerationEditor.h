@@ -184,9 +184,6 @@ class CGenerationEditor : public QObject, public CQtGuiLayer
     static std::string StatisticsText(int nMode, float fComputeMs, float fPerNodeMs, int64_t nPolygons);
     // "Total: %s" with the node count grouped in thousands.
     static std::string TotalText(int64_t nNodes);
-    const std::string& GetGpuInfo() const { return m_strGpuInfo; }
-    EyeGrid& GetGrid() { return m_cGrid; }
-    const std::vector<SForceMarker>& GetForceMarkers() const { return m_vForceMarkers; }
 
     // Settings -------------------------------------------------------------------------------------
     // Reads the class-wide settings from the store; absent keys keep their values, out-of-range
