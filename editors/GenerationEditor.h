@@ -277,6 +277,9 @@ class CGenerationEditor : public QObject, public CQtGuiLayer
     // list order follows the restored order values, and the graph is laid out again.
     void RestoreAfterUndo();
 
+    // The tests place the view through the grid itself.
+    friend class CGenerationEditorTestAccess;
+
     SForceMarker m_sHoverForceMarker;
     // The press was given up (focus lost, release never reported): its release only ends it.
     bool m_bPressAbandoned = false;

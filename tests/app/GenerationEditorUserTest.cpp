@@ -23,6 +23,13 @@
 #include <cstring>
 #include <map>
 
+// The editor's view grid, which the program keeps to the editor.
+class CGenerationEditorTestAccess
+{
+  public:
+    static const EyeGrid& Grid(CGenerationEditor& rEditor) { return rEditor.m_cGrid; }
+};
+
 namespace
 {
 // Every vertex position of the computed tree, skin by skin, the skins in a fixed order.
@@ -110,7 +117,7 @@ class GenerationEditorUserTest : public MainWindowFixture
         QOpenGLWidget* pView = pEditor->GetWidget();
         const EyeVec2 v =
             CGenerationEditor::LayoutToView(pGenerator->GetGraphPosition(pEditor->GetAnimFraction()));
-        const SGridBox& r = pEditor->GetGrid().GetView();
+        const SGridBox& r = CGenerationEditorTestAccess::Grid(*pEditor).GetView();
         const float x = (v.x - r.fMinX) / r.GetWidth() * float(pView->width());
         const float y = (v.y - r.fMinY) / r.GetHeight() * float(pView->height());
         return QPoint(int(std::lround(x)), pView->height() - int(std::lround(y)));

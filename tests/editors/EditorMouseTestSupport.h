@@ -22,6 +22,13 @@
 #include <utility>
 #include <vector>
 
+// The editor's view grid, which the program keeps to the editor.
+class CGenerationEditorTestAccess
+{
+  public:
+    static EyeGrid& Grid(CGenerationEditor& rEditor) { return rEditor.m_cGrid; }
+};
+
 class CEditorTestApp : public CStandInApp
 {
   public:
@@ -125,16 +132,17 @@ class CEditorMouseFixture : public ::testing::Test
                                                            {m_pCap, EyeVec2(4, 8)}};
         for (const auto& [pGenerator, vPlace] : aPlaces)
             pGenerator->SetGraphPosition(vPlace, true);
-        m_pEditor->GetGrid().SetMapSize(m_nWidth, m_nHeight);
-        m_pEditor->GetGrid().SetView(SGridBox(-10.0f, -4.0f, 10.0f, 16.0f));
+        Grid().SetMapSize(m_nWidth, m_nHeight);
+        Grid().SetView(SGridBox(-10.0f, -4.0f, 10.0f, 16.0f));
     }
 
     CTreeModel& Model() { return m_pDocument->m_cTreeModel; }
+    EyeGrid& Grid() { return CGenerationEditorTestAccess::Grid(*m_pEditor); }
 
     // The window pixel (origin bottom left) of a layout point in portrait, in the editor's view.
     EyeVec2 Pixel(const EyeVec2& vLayout)
     {
-        const SGridBox& r = m_pEditor->GetGrid().GetView();
+        const SGridBox& r = Grid().GetView();
         return EyeVec2((vLayout.x - r.fMinX) / r.GetWidth() * float(m_nWidth),
                        (vLayout.y - r.fMinY) / r.GetHeight() * float(m_nHeight));
     }

@@ -21,10 +21,10 @@ class GenerationEditorDropTest : public CEditorMouseFixture
     // The drop level the editor finds with the grid's mouse at a view point.
     int32_t DropLevelWithMouseAt(const EyeVec2& vView)
     {
-        SGridBox cView = m_pEditor->GetGrid().GetView();
+        SGridBox cView = Grid().GetView();
         const float x = (vView.x - cView.fMinX) / cView.GetWidth() * 400.0f;
         const float y = (vView.y - cView.fMinY) / cView.GetHeight() * 400.0f;
-        m_pEditor->GetGrid().PixelToGrid(x, y);
+        Grid().PixelToGrid(x, y);
         m_pEditor->UpdateDropLevel();
         return m_pEditor->m_nDropLevel;
     }
@@ -60,7 +60,7 @@ TEST_F(GenerationEditorDropTest, DragCarriesTheSubtreeAndOffersSlotsOnlyBelowThe
     Press(EyeVec2(0, 0));
     MoveTo(EyeVec2(2, 2));
     EXPECT_TRUE(m_pEditor->m_mapDragged.empty());
-    EXPECT_EQ(m_pEditor->GetGrid().GetDragMode(), 2);
+    EXPECT_EQ(Grid().GetDragMode(), 2);
     Release(EyeVec2(2, 2));
 
     // Trunk takes Twig along; on level 2 the row of Twig's level offers the slots around Cap.

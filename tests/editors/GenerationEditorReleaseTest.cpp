@@ -126,7 +126,7 @@ TEST_F(GenerationEditorReleaseTest, APressThatEndsElsewhereLandsNothing)
         EXPECT_EQ(m_pDocument->GetUndoName(), "");
         EXPECT_TRUE(m_pViewEditor->m_mapDragged.empty());
         EXPECT_FALSE(m_pViewEditor->m_bGeneratorPressed);
-        EXPECT_EQ(m_pViewEditor->GetGrid().GetDragMode(), 0);
+        EXPECT_EQ(Grid().GetDragMode(), 0);
         for (CGenerator* pGenerator : Model().m_vGenerators)
             EXPECT_FALSE(pGenerator->m_bDragged) << pGenerator->GetName();
         EXPECT_EQ(m_pView->cursor().shape(), Qt::ArrowCursor);

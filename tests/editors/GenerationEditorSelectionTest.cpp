@@ -91,7 +91,7 @@ TEST_F(GenerationEditorSelectionTest, RubberBandsSelectGeneratorsElseLinks)
         for (const std::string& str : c.m_vSelected)
             vExpected.push_back(str == "<Side>" ? LinkInto(m_pSide) : str);
         EXPECT_EQ(SelectedNames(), vExpected);
-        EXPECT_EQ(m_pEditor->GetGrid().GetDragMode(), 0);
+        EXPECT_EQ(Grid().GetDragMode(), 0);
     }
 }
 
@@ -113,7 +113,7 @@ TEST_F(GenerationEditorSelectionTest, OverlappingIconsHoverTheLaterAndClickTheFi
 
 TEST_F(GenerationEditorSelectionTest, WheelPanAndDoubleClickMoveTheView)
 {
-    EyeGrid& rGrid = m_pEditor->GetGrid();
+    EyeGrid& rGrid = Grid();
     const SGridBox cHome = rGrid.GetView();
     EyeMouseState cState = State(EyeVec2(0, 6), 1);
     for (int nDelta : {-3, 0, 3})
