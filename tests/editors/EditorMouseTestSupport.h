@@ -131,7 +131,8 @@ class CEditorMouseFixture : public ::testing::Test
                                                            {m_pTwig, EyeVec2(-4, 8)},
                                                            {m_pCap, EyeVec2(4, 8)}};
         for (const auto& [pGenerator, vPlace] : aPlaces)
-            pGenerator->SetGraphPosition(vPlace, true);
+            if (pGenerator != nullptr)
+                pGenerator->SetGraphPosition(vPlace, true);
         Grid().SetMapSize(m_nWidth, m_nHeight);
         Grid().SetView(SGridBox(-10.0f, -4.0f, 10.0f, 16.0f));
     }

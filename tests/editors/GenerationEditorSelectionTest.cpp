@@ -160,3 +160,31 @@ TEST_F(GenerationEditorSelectionTest, WheelPanAndDoubleClickMoveTheView)
     m_pEditor->OnMouseDoubleClick(&cState);
     EXPECT_FALSE(m_pCap->m_bCollapsed);
 }
+
+TEST_F(GenerationEditorSelectionTest, AGeneratorDeletedElsewhereIsNoLongerHoveredOrDragged)
+{
+    // Hovered, then deleted by another view: a double click without a move fits the view as over
+    // empty space, and a right press selects nothing.
+    MoveTo(EyeVec2(4, 8));
+    ASSERT_EQ(m_pEditor->m_pHoverGenerator, m_pCap);
+    ASSERT_TRUE(Model().DeleteObjects({m_pCap}, false));
+    m_pCap = nullptr;
+    const SGridBox cHome = Grid().GetView();
+    EyeMouseState cState = State(EyeVec2(4, 8), 0);
+    m_pEditor->OnMouseDoubleClick(&cState);
+    EXPECT_NE(Grid().GetView(), cHome);
+    EXPECT_EQ(m_pEditor->m_pHoverGenerator, nullptr);
+    PlaceAtHome();
+
+    // Deleted in the middle of its drag: the drag ends there and its release lands nothing.
+    Press(EyeVec2(-4, 4));
+    MoveTo(EyeVec2(0, 12));
+    ASSERT_TRUE(m_pEditor->IsDragged(m_pTwig));
+    ASSERT_TRUE(Model().DeleteObjects({m_pTwig}, false));
+    m_pTwig = nullptr;
+    MoveTo(EyeVec2(1, 12));
+    EXPECT_TRUE(m_pEditor->m_mapDragged.empty());
+    Release(EyeVec2(1, 12));
+    EXPECT_EQ(m_pTrunk->GetLevel(), 1);
+    EXPECT_EQ(Model().GetParent(m_pTrunk), m_pTree);
+}
