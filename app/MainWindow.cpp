@@ -275,6 +275,8 @@ void MainWindow::ConnectDockToggle(QAction* pAction, QDockWidget* pDock)
 
 void MainWindow::ConnectFileActions()
 {
+    connect(m_pForm->actionUndo, &QAction::triggered, this, &MainWindow::SlotUndo);
+    connect(m_pForm->actionRedo, &QAction::triggered, this, &MainWindow::SlotRedo);
     connect(m_pForm->actionOpen, &QAction::triggered, this, &MainWindow::fileOpen);
     connect(m_pForm->actionClose, &QAction::triggered, this, &MainWindow::SlotClose);
     connect(m_pForm->actionSave, &QAction::triggered, this, &MainWindow::SlotSave);

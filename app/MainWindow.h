@@ -265,6 +265,10 @@ class MainWindow : public QMainWindow, public EyeSysApp
     void SlotWindWizard();
     // Resets every lightmap scalar of the current tree window's model.
     void SlotResetLightmapScalars();
+    // Undo and redo the newest step of the active tree window's document; the views, the property
+    // bar and the generation editor follow the restored objects.
+    void SlotUndo();
+    void SlotRedo();
     // The usage report of the start of work: OpenGL vendor and renderer of the shared context.
     void ReportLaunch();
     void OnIdleDraw();
@@ -344,6 +348,10 @@ class MainWindow : public QMainWindow, public EyeSysApp
     CDisplaySystemWidget* FindActiveView(CTreeWindow*& rpTreeWindow) const;
     // Runs the animation step of every tree window in the document area; true when any animates.
     bool AnimateAllTreeWindows();
+    // The undo and redo entries name the steps they would restore; disabled with nothing to restore.
+    void UpdateUndoActions();
+    // The common part of undo and redo.
+    void RestoreUndoStep(bool bRedo);
     // Keeps the generation editor on the active model, runs its animation and redraws it when asked.
     void GenerationEditorIdleStep(bool bRedraw);
 

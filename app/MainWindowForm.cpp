@@ -81,6 +81,10 @@ void Ui_MainWindow::setupUi(QMainWindow* pMainWindow)
     actionReset_lightmap_scalars =
         CreateAction(pMainWindow, "actionReset_lightmap_scalars", "Reset lightmap scalars");
 
+    actionUndo = CreateAction(pMainWindow, "actionUndo", "&Undo", QKeySequence("Ctrl+Z"));
+    actionRedo = CreateAction(pMainWindow, "actionRedo", "&Redo", QKeySequence("Ctrl+Y"));
+    actionRedo->setShortcuts({QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z")});
+
     // Menus.
     menuBar = new QMenuBar(pMainWindow);
     menuBar->setObjectName("menuBar");
@@ -122,6 +126,9 @@ void Ui_MainWindow::setupUi(QMainWindow* pMainWindow)
     menuFile->addAction(actionRecentFiles);
     menuFile->addSeparator();
     menuFile->addAction(actionExit);
+
+    menuEdit->addAction(actionUndo);
+    menuEdit->addAction(actionRedo);
 
     menuWindow->addAction(actionProperties);
     menuWindow->addAction(actionGeneration_Editor);

@@ -64,6 +64,8 @@ class Ui_MainWindow
     // The world-building export; the entry is hidden.
     QAction* actionExport_world_building_data = nullptr;
     QAction* actionExit = nullptr;
+    QAction* actionUndo = nullptr;
+    QAction* actionRedo = nullptr;
 
     // Window menu: one checkable entry per dock.
     QAction* actionProperties = nullptr;

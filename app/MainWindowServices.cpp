@@ -51,13 +51,6 @@ void MainWindow::SelectionChanged(bool bRebuildNow)
     ScheduleIdle(1);
 }
 
-void MainWindow::SetAllSelected(bool)
-{
-    if (m_bBatchMode)
-        return;
-    SelectionChanged(false);
-}
-
 void MainWindow::RequestPropertyBarUpdate(bool bRebuild, bool bImmediate)
 {
     if (m_bBatchMode || bImmediate)
@@ -184,6 +177,7 @@ void MainWindow::UpdateActions()
     for (const auto& entry : aEntries)
         if (entry.pAction != nullptr && entry.pDock != nullptr)
             entry.pAction->setChecked(IsDockShown(entry.pDock));
+    UpdateUndoActions();
 
     // Tab bars of tabbed docks can be rearranged; each reports a move exactly once.
     for (QTabBar* pTabBar : findChildren<QTabBar*>())

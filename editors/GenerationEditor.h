@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,83 @@ class CGenerationEditor : public QObject, public CQtGuiLayer
     CGenerator* m_pHoverMessageGenerator = nullptr;
     const SForceMarker* m_pHoverForceMarker = nullptr;
     static bool s_bContextMenuIdle;
+
+    // Framework mouse, drag and focus operations (GenerationEditorMouse.cpp).
+    void OnMouseDown(EyeMouseState* pMouse) override;
+    void OnMouseUp(EyeMouseState* pMouse) override;
+    // True when the editor must be redrawn.
+    bool OnMouseMove(EyeMouseState* pMouse, EyeVec2 vDelta, bool* pResetReference) override;
+    void OnMouseDoubleClick(EyeMouseState* pMouse) override;
+    void OnMouseWheel(EyeMouseState* pMouse, int32_t nDelta) override;
+    // A press in progress is given up: its release may go elsewhere now.
+    void OnFocusOut(QFocusEvent* pEvent) override;
+    void OnLeave(QEvent* pEvent) override;
+    // An asset dragged over the editor from another pane: hover and drop row follow it.
+    void OnDragMove(QDragMoveEvent* pEvent) override;
+
+    // Selects the first generator within 1 unit of the mouse (toggles with Ctrl or Shift), else a
+    // link; true when a generator was selected and no drag runs. bClearFirst deselects everything
+    // first unless Ctrl or Shift is held.
+    bool ClickSelect(bool bClearFirst);
+    // Selects the first link whose segment passes within 5 pixels of the mouse (or whose midpoint
+    // lies within 0.2); true when one was selected.
+    bool PickLink();
+
+    // Hover state and cursor from the grid's mouse; true when anything drawn changed.
+    bool UpdateHover();
+    // The level row under the mouse; true when it changed (the drop slots follow while dragging).
+    bool UpdateDropLevel();
+    // The row of a level coordinate (layout y): trunc((c + 2) / 4), truncated toward zero.
+    static int32_t DropLevelAt(float fLevelCoordinate);
+    // Starts dragging the pressed generator with its descendants (mouse in layout space); the Tree
+    // generator never moves.
+    void BeginDrag(float x, float y);
+    // Forgets the drag, the drop slots and the pressed generator.
+    void EndDrag();
+    // The drop targets of the row under the mouse.
+    void UpdateDropSlots();
+    // The topmost force marker whose rectangle holds the view point.
+    void UpdateHoverForceMarker(const float* pView);
+    // Selects the generators inside a layout rectangle (x0, y0, x1, y1), else the links whose
+    // midpoint lies inside; adds to the selection.
+    void SelectInRect(const float* pRect);
+    // Lands the dragged generators at a layout point: in a row slot (level and place change), on a
+    // generator that takes children (linked below it) or nowhere (they glide back). One undo step.
+    void DropDragged(const float* pPoint);
+    bool IsDragged(CGenerator* pGenerator) const { return m_mapDragged.count(pGenerator) != 0; }
+    // After an undo or redo restored generators and links: no press or hover is left, every level's
+    // list order follows the restored order values, and the graph is laid out again.
+    void RestoreAfterUndo();
+
+    // The tests place the view through the grid itself.
+    friend class CGenerationEditorTestAccess;
+
+    SForceMarker m_sHoverForceMarker;
+    // The press was given up (focus lost, release never reported): its release only ends it.
+    bool m_bPressAbandoned = false;
+
+  private:
+    EyeVec2 ShownPosition(CGenerator* pGenerator) const;
+    EyeVec2 MouseInLayout(EyeMouseState* pMouse);
+    bool IsInsideView(EyeMouseState* pMouse);
+    void SetWidgetCursor(const QCursor& cCursor);
+    void ReleaseLeft(EyeMouseState* pMouse);
+    void AbandonPress();
+    int32_t CountSelectedGenerators() const;
+    void StartArrangeAnimation();
+    // Records every generator of the levels for undo, and every dragged one.
+    void RecordLevelsForUndo(const std::set<int32_t>& setLevels, const char* szAction);
+    // The levels a drop by nDelta levels touches: where the dragged ones are, where they go, and the
+    // rows below those.
+    std::set<int32_t> DraggedLevels(int32_t nDelta) const;
+    // The model's generator list after a row drop at insertion index nIndex.
+    std::vector<CGenerator*> RowDropOrder(int32_t nIndex, int32_t nDelta) const;
+    void FinishDrop(int nUpdateFlags);
+    // Every icon stays where it shows; the dragged ones glide back from the point.
+    void SendDraggedBack(const EyeVec2& vPoint);
+    void ReportRefusedDrop(CGenerator* pTarget, CGenerator* pDragged, CGenerator* pParent);
+
+  public:
     // End of the mouse block
 
   private:

@@ -1,0 +1,248 @@
+// The generation editor as a new user meets it, in the real main window with real mouse and key
+// events: a sample opens and its generators show in the Generation dock; a click on a generator
+// selects it for the 3D view too; a branch generator dragged onto another generator is linked there,
+// the tree recomputes and the dock shows the new graph; Ctrl+Z gives the tree back exactly.
+// With GROVIX_SCREENSHOT_DIR set, the window is saved as PNG pictures at each step.
+#include "MainWindowTestSupport.h"
+
+#include "app/MainWindowForm.h"
+#include "editors/GenerationEditor.h"
+#include "model/geometry/SkinVertex.h"
+#include "model/graph/Generator.h"
+#include "model/graph/Link.h"
+#include "render/DisplaySystemWidget.h"
+#include "render/TreeWindow.h"
+#include "support/HeadlessApp.h"
+#include "support/VertexWords.h"
+
+#include <QOpenGLWidget>
+#include <QTest>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+// The editor's view grid, which the program keeps to the editor.
+class CGenerationEditorTestAccess
+{
+  public:
+    static const EyeGrid& Grid(CGenerationEditor& rEditor) { return rEditor.m_cGrid; }
+};
+
+namespace
+{
+// Every vertex position of the computed tree, skin by skin, the skins in a fixed order.
+std::vector<std::pair<std::string, std::vector<float>>> TreePositions(CTreeModel& rModel)
+{
+    constexpr size_t nStride = (sizeof(SSkinVertex) + sizeof(SSkinVertexExtra)) / 4;
+    constexpr size_t nPosition = offsetof(SSkinVertex, m_vPosition) / 4;
+    std::vector<std::pair<std::string, std::vector<float>>> vSkins;
+    for (const SVertexWordsSkin& rSkin : CollectVertexWords(rModel))
+    {
+        std::vector<float> vPositions;
+        for (size_t i = 0; i + nStride <= rSkin.m_vWords.size(); i += nStride)
+            for (size_t k = 0; k < 3; ++k)
+            {
+                float f = 0.0f;
+                std::memcpy(&f, &rSkin.m_vWords[i + nPosition + k], 4);
+                vPositions.push_back(f);
+            }
+        vSkins.emplace_back(rSkin.m_strWhere, std::move(vPositions));
+    }
+    std::sort(vSkins.begin(), vSkins.end());
+    return vSkins;
+}
+
+size_t CountPositions(const std::vector<std::pair<std::string, std::vector<float>>>& vSkins)
+{
+    size_t n = 0;
+    for (const auto& rSkin : vSkins)
+        n += rSkin.second.size() / 3;
+    return n;
+}
+
+// Pixels of the selection outline's yellow in a picture.
+int CountYellow(const QImage& cImage)
+{
+    int n = 0;
+    for (int y = 0; y < cImage.height(); ++y)
+        for (int x = 0; x < cImage.width(); ++x)
+        {
+            const QRgb c = cImage.pixel(x, y);
+            n += qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 100 ? 1 : 0;
+        }
+    return n;
+}
+
+CGenerator* FindGenerator(CTreeModel& rModel, const std::string& strName)
+{
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        if (pGenerator->GetName() == strName)
+            return pGenerator;
+    return nullptr;
+}
+} // namespace
+
+class GenerationEditorUserTest : public MainWindowFixture
+{
+  protected:
+    void TearDown() override
+    {
+        m_pScope.reset();
+        m_pWindow.reset();
+        MainWindowFixture::TearDown();
+    }
+
+    // Runs the event loop until the model has computed everything it was asked to, and the editor's
+    // arrangement has ended.
+    bool WaitForTree(CTreeModel& rModel)
+    {
+        const bool bDone = QTest::qWaitFor(
+            [&]
+            {
+                CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
+                return !rModel.NeedsCompute() && !rModel.m_bComputing &&
+                       (pEditor == nullptr || pEditor->GetAnimFraction() >= 1.0f);
+            },
+            60000);
+        QTest::qWait(200);
+        return bDone && !rModel.NeedsCompute();
+    }
+
+    // The point of the editor's view where a generator's icon shows, in the view's own pixels.
+    QPoint IconPoint(CGenerator* pGenerator)
+    {
+        CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
+        QOpenGLWidget* pView = pEditor->GetWidget();
+        const EyeVec2 v =
+            CGenerationEditor::LayoutToView(pGenerator->GetGraphPosition(pEditor->GetAnimFraction()));
+        const SGridBox& r = CGenerationEditorTestAccess::Grid(*pEditor).GetView();
+        const float x = (v.x - r.fMinX) / r.GetWidth() * float(pView->width());
+        const float y = (v.y - r.fMinY) / r.GetHeight() * float(pView->height());
+        return QPoint(int(std::lround(x)), pView->height() - int(std::lround(y)));
+    }
+
+    // The same point in the main window's own window, where the platform delivers mouse events.
+    QPoint InWindow(const QPoint& cViewPoint)
+    {
+        QOpenGLWidget* pView = m_pWindow->GetGenerationEditor()->GetWidget();
+        return pView->mapTo(pView->window(), cViewPoint);
+    }
+
+    void Shot(const char* szName)
+    {
+        const QByteArray strFolder = qgetenv("GROVIX_SCREENSHOT_DIR");
+        if (strFolder.isEmpty())
+            return;
+        m_pWindow->grab().save(QString::fromUtf8(strFolder) + "/" + szName + ".png");
+        if (QOpenGLWidget* pView = m_pWindow->GetGenerationEditor()->GetWidget())
+            pView->grabFramebuffer().save(QString::fromUtf8(strFolder) + "/" + szName + "-dock.png");
+    }
+
+    std::unique_ptr<MainWindow> m_pWindow;
+    std::unique_ptr<CSysAppScope> m_pScope;
+};
+
+TEST_F(GenerationEditorUserTest, PickRelinkAndUndoWithTheMouse)
+{
+    m_pWindow = MakeMainWindow(true);
+    m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
+    m_pWindow->resize(1600, 1000);
+    m_pWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+    m_pWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow.get()));
+    const QString strSample = QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm";
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(strSample, false, false));
+    }
+    CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
+    ASSERT_NE(pTreeWindow, nullptr);
+    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
+    ASSERT_TRUE(WaitForTree(rModel));
+
+    // The dock shows the model's generators, every icon inside the view.
+    CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
+    ASSERT_NE(pEditor, nullptr);
+    EXPECT_EQ(pEditor->GetTreeModel(), &rModel);
+    QOpenGLWidget* pView = pEditor->GetWidget();
+    ASSERT_NE(pView, nullptr);
+    ASSERT_TRUE(pView->isVisible());
+    CGenerator* pTwigs = FindGenerator(rModel, "Twigs");
+    CGenerator* pTrunk = FindGenerator(rModel, "Trunk");
+    CGenerator* pLimbs = FindGenerator(rModel, "Limbs");
+    ASSERT_TRUE(pTwigs && pTrunk && pLimbs);
+    ASSERT_EQ(rModel.GetParent(pTwigs), pLimbs);
+    const QImage cFirst = pView->grabFramebuffer();
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+    {
+        const QPoint p = IconPoint(pGenerator);
+        EXPECT_TRUE(pView->rect().contains(p)) << pGenerator->GetName();
+    }
+    // An icon is drawn where the Twigs generator stands: its centre differs from the empty corner.
+    EXPECT_NE(cFirst.pixel(IconPoint(pTwigs)), cFirst.pixel(QPoint(pView->width() - 3, pView->height() - 3)));
+    Shot("1-opened");
+
+    // A click on Twigs selects it alone, and the 3D view outlines its branches.
+    CDisplaySystemWidget* p3dView = nullptr;
+    for (CDisplaySystemWidget* pCandidate : m_pWindow->findChildren<CDisplaySystemWidget*>())
+        if (pCandidate != pView && pCandidate->isVisible() &&
+            (p3dView == nullptr ||
+             pCandidate->width() * pCandidate->height() > p3dView->width() * p3dView->height()))
+            p3dView = pCandidate;
+    ASSERT_NE(p3dView, nullptr);
+    const int nYellowBefore = CountYellow(p3dView->grabFramebuffer());
+    QWindow* pWindowHandle = pView->window()->windowHandle();
+    ASSERT_NE(pWindowHandle, nullptr);
+    QTest::mouseMove(pWindowHandle, InWindow(IconPoint(pTwigs)));
+    QTest::mouseClick(pWindowHandle, Qt::LeftButton, Qt::NoModifier, InWindow(IconPoint(pTwigs)));
+    QTest::qWait(100);
+    EXPECT_TRUE(pTwigs->IsSelected());
+    std::vector<CGenerator*> vSelected;
+    rModel.GetSelectedGenerators(vSelected);
+    EXPECT_EQ(vSelected, std::vector<CGenerator*>{pTwigs});
+    const int nYellowAfter = CountYellow(p3dView->grabFramebuffer());
+    EXPECT_GT(nYellowAfter, nYellowBefore + 500) << nYellowBefore << " yellow pixels before the click";
+    Shot("2-selected");
+
+    // Twigs dragged onto Trunk: linked there, one level below it, and the tree grows anew.
+    const auto vBefore = TreePositions(rModel);
+    ASSERT_GT(CountPositions(vBefore), 0u);
+    const int32_t nTwigsLevel = pTwigs->GetLevel();
+    const QPoint cFrom = InWindow(IconPoint(pTwigs));
+    const QPoint cTo = InWindow(IconPoint(pTrunk));
+    QTest::mousePress(pWindowHandle, Qt::LeftButton, Qt::NoModifier, cFrom);
+    for (int i = 1; i <= 10; ++i)
+    {
+        QTest::mouseMove(pWindowHandle, cFrom + (cTo - cFrom) * i / 10);
+        QTest::qWait(10);
+    }
+    EXPECT_TRUE(pEditor->IsDragged(pTwigs)) << "the icon follows the mouse";
+    EXPECT_EQ(pEditor->m_pHoverGenerator, pTrunk);
+    Shot("3-dragging");
+    QTest::mouseRelease(pWindowHandle, Qt::LeftButton, Qt::NoModifier, cTo);
+    EXPECT_EQ(rModel.GetParent(pTwigs), pTrunk);
+    EXPECT_EQ(pTwigs->GetLevel(), pTrunk->GetLevel() + 1);
+    EXPECT_NE(pTwigs->GetLevel(), nTwigsLevel);
+    EXPECT_FALSE(pEditor->IsDragged(pTwigs));
+    EXPECT_EQ(pView->cursor().shape(), Qt::ArrowCursor);
+    ASSERT_TRUE(WaitForTree(rModel));
+    const auto vRelinked = TreePositions(rModel);
+    EXPECT_NE(vRelinked, vBefore) << "the twigs grow on the trunk now";
+    const QImage cRelinked = pView->grabFramebuffer();
+    EXPECT_NE(cRelinked, cFirst) << "the dock shows the new graph";
+    EXPECT_EQ(m_pWindow->findChild<QAction*>("actionUndo")->text(), "Undo link creation");
+    Shot("4-relinked");
+
+    // Ctrl+Z: the link from Limbs is back and the tree is the one first computed.
+    QTest::keyClick(m_pWindow.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(rModel.GetParent(pTwigs), pLimbs);
+    EXPECT_EQ(pTwigs->GetLevel(), nTwigsLevel);
+    ASSERT_TRUE(WaitForTree(rModel));
+    const auto vUndone = TreePositions(rModel);
+    EXPECT_EQ(CountPositions(vUndone), CountPositions(vBefore));
+    EXPECT_EQ(vUndone, vBefore);
+    Shot("5-undone");
+}
