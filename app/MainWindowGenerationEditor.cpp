@@ -29,10 +29,10 @@ void MainWindow::WindowActivated()
         pEditor->SetFitViewPending();
         if (pModel != nullptr)
             pEditor->UpdateHasDescendants();
+        if (QOpenGLWidget* pView = pEditor->GetWidget())
+            pView->update();
     }
     m_pForm->dockGenerationEditor->UpdateButtons();
-    if (QOpenGLWidget* pView = pEditor->GetWidget())
-        pView->update();
 }
 
 void MainWindow::LayoutGenerationEditor()

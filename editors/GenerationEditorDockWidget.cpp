@@ -106,6 +106,12 @@ void CGenerationEditorDockWidget::slotZoomAll()
         m_pEditor->ZoomAll();
 }
 
+void CGenerationEditorDockWidget::slotRename()
+{
+    if (m_pEditor != nullptr && g_pSysApp != nullptr)
+        g_pSysApp->RenameSelected();
+}
+
 void CGenerationEditorDockWidget::slotArrange()
 {
     if (m_pEditor != nullptr)

@@ -31,6 +31,7 @@ class CGenerationEditorDockWidget : public QDockWidget
 
   public slots:
     void slotZoomAll();
+    void slotRename();
     void slotArrange();
     void slotRandomize();
     void slotAdd();

@@ -4,6 +4,7 @@
 
 #include "editors/GenerationEditor.h"
 #include "eye/EyeGrid.h"
+#include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
 #include "model/tree/TreeModel.h"
 #include "support/GLFramebufferTest.h"
@@ -268,4 +269,51 @@ TEST(GenerationEditorTexts, TotalsAndStatistics)
     EXPECT_EQ(CGenerationEditor::StatisticsText(1, 12.34f, 0.5f, 7), "12.3 ms");
     EXPECT_EQ(CGenerationEditor::StatisticsText(2, 12.34f, 0.25f, 7), "0.2 ms");
     EXPECT_EQ(CGenerationEditor::StatisticsText(0, 12.34f, 0.5f, 7), "");
+}
+
+namespace
+{
+// A force whose generator set the test gives.
+class CMarkedForce : public CForceObject
+{
+  public:
+    CMarkedForce(CTreeModel* pModel, std::vector<CGenerator*> vGenerators)
+        : CForceObject(pModel), m_vGenerators(std::move(vGenerators))
+    {
+    }
+    void GetGenerators(std::vector<CGenerator*>& vOut) override
+    {
+        vOut.insert(vOut.end(), m_vGenerators.begin(), m_vGenerators.end());
+    }
+    std::vector<CGenerator*> m_vGenerators;
+};
+} // namespace
+
+TEST_F(GenerationEditorPicture, ForceMarkersStepAroundTheIconsTheyAct)
+{
+    SDrawnTree tree;
+    CGenerator* pThree = tree.apChildren[0];
+    CGenerator* pOne = tree.apChildren[2];
+    // Three forces on the first child; the first of them also acts on the last child.
+    for (int i = 0; i < 3; ++i)
+    {
+        std::vector<CGenerator*> vSet = {pThree};
+        if (i == 0)
+            vSet.push_back(pOne);
+        tree.model.AddForce(new CMarkedForce(&tree.model, vSet), "Force");
+    }
+    Draw(&tree.model);
+    auto MarkerAt = [](CGenerator* g, float fDegrees)
+    {
+        const float a = fDegrees * 3.14159265f / 180.0f;
+        return g->m_vecGraphPosition + EyeVec2(0.75f * std::cos(a), 0.75f * std::sin(a));
+    };
+    // White markers (the forces have no colour of their own) over the icon's colour.
+    for (const float fAngle : {200.0f, 229.0f, 258.0f})
+        EXPECT_TRUE(Near(PixelAt(MarkerAt(pThree, fAngle)), {255, 255, 255}, 10))
+            << fAngle << ": " << Text(PixelAt(MarkerAt(pThree, fAngle)));
+    EXPECT_TRUE(Near(PixelAt(MarkerAt(pOne, 200.0f)), {255, 255, 255}, 10));
+    EXPECT_FALSE(Near(PixelAt(MarkerAt(pOne, 229.0f)), {255, 255, 255}, 10));
+    EXPECT_FALSE(Near(PixelAt(MarkerAt(pThree, 287.0f)), {255, 255, 255}, 10));
+    m_pEditor->SetTreeModel(nullptr);
 }
