@@ -27,6 +27,11 @@ class CGenerationEditorTestAccess
 {
   public:
     static EyeGrid& Grid(CGenerationEditor& rEditor) { return rEditor.m_cGrid; }
+    // The force markers of the last frame drawn.
+    static const std::vector<SForceMarker>& Markers(CGenerationEditor& rEditor)
+    {
+        return rEditor.m_vForceMarkers;
+    }
 };
 
 class CEditorTestApp : public CStandInApp
