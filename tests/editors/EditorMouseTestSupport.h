@@ -142,6 +142,16 @@ class CEditorMouseFixture : public ::testing::Test
         Grid().SetView(SGridBox(-10.0f, -4.0f, 10.0f, 16.0f));
     }
 
+    // Levels run left to right: the same layout shows at view (y, -x), in a view from (-4, -10) to
+    // (16, 10).
+    void UseLandscape()
+    {
+        CGenerationEditor::s_bAutoOrient = false;
+        CGenerationEditor::s_bLandscape = true;
+        PlaceAtHome();
+        Grid().SetView(SGridBox(-4.0f, -10.0f, 16.0f, 10.0f));
+    }
+
     CTreeModel& Model() { return m_pDocument->m_cTreeModel; }
     EyeGrid& Grid() { return CGenerationEditorTestAccess::Grid(*m_pEditor); }
 
@@ -149,8 +159,9 @@ class CEditorMouseFixture : public ::testing::Test
     EyeVec2 Pixel(const EyeVec2& vLayout)
     {
         const SGridBox& r = Grid().GetView();
-        return EyeVec2((vLayout.x - r.fMinX) / r.GetWidth() * float(m_nWidth),
-                       (vLayout.y - r.fMinY) / r.GetHeight() * float(m_nHeight));
+        const EyeVec2 v = CGenerationEditor::LayoutToView(vLayout);
+        return EyeVec2((v.x - r.fMinX) / r.GetWidth() * float(m_nWidth),
+                       (v.y - r.fMinY) / r.GetHeight() * float(m_nHeight));
     }
 
     EyeMouseState State(const EyeVec2& vLayout, int nButton)

@@ -188,3 +188,18 @@ TEST_F(GenerationEditorSelectionTest, AGeneratorDeletedElsewhereIsNoLongerHovere
     EXPECT_EQ(m_pTrunk->GetLevel(), 1);
     EXPECT_EQ(Model().GetParent(m_pTrunk), m_pTree);
 }
+
+TEST_F(GenerationEditorSelectionTest, LandscapeTurnsTheMouseIntoLayoutSpace)
+{
+    UseLandscape();
+    Click(EyeVec2(-4, 4));
+    EXPECT_EQ(SelectedNames(), std::vector<std::string>{"Trunk"});
+    // The band's corners turn with the view: Trunk and Side stand inside it.
+    Drag(EyeVec2(-6, 2.5f), EyeVec2(6, 5.5f));
+    EXPECT_EQ(SelectedNames(), (std::vector<std::string>{"Trunk", "Side"}));
+    // The row under the mouse is the view's x; a drop on Side links Twig there.
+    MoveTo(EyeVec2(0, 5.9f));
+    EXPECT_EQ(m_pEditor->m_nDropLevel, 1);
+    Drag(EyeVec2(-4, 8), EyeVec2(4, 4));
+    EXPECT_EQ(Model().GetParent(m_pTwig), m_pSide);
+}
