@@ -16,12 +16,14 @@
 #include "support/VertexWords.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QOpenGLWidget>
 #include <QTest>
 #include <QWindow>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 
 // The editor's view grid, which the program keeps to the editor.
@@ -76,6 +78,31 @@ int CountYellow(const QImage& cImage)
     return n;
 }
 
+// Counts how often the main window loses the activation or the editor's view the focus: the test
+// programs run side by side on one virtual display, and another one's window may take them away in
+// the middle of a gesture (the editor then gives the press up and changes nothing).
+class CDeactivationCounter : public QObject
+{
+  public:
+    CDeactivationCounter(QWidget* pWindow, QWidget* pView) : m_pWindow(pWindow), m_pView(pView)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~CDeactivationCounter() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override
+    {
+        if ((pObject == m_pWindow && pEvent->type() == QEvent::WindowDeactivate) ||
+            (pObject == m_pView && pEvent->type() == QEvent::FocusOut))
+            ++m_nCount;
+        return false;
+    }
+    int m_nCount = 0;
+
+  private:
+    QWidget* m_pWindow;
+    QWidget* m_pView;
+};
+
 CGenerator* FindGenerator(CTreeModel& rModel, const std::string& strName)
 {
     for (CGenerator* pGenerator : rModel.m_vGenerators)
@@ -102,12 +129,24 @@ class GenerationEditorUserTest : public MainWindowFixture
         const bool bDone = QTest::qWaitFor(
             [&]
             {
+                // The main window computes the tree of its active sub-window: a window of another
+                // test program on the same display must not keep it waiting.
+                if (!m_pWindow->isActiveWindow())
+                    QApplication::setActiveWindow(m_pWindow.get());
                 CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
                 return !rModel.NeedsCompute() && !rModel.m_bComputing &&
                        (pEditor == nullptr || pEditor->GetAnimFraction() >= 1.0f);
             },
             60000);
         QTest::qWait(200);
+        if (!bDone)
+        {
+            CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
+            ADD_FAILURE() << "still computing: needs compute " << rModel.NeedsCompute() << ", computing "
+                          << rModel.m_bComputing << ", arrangement at "
+                          << (pEditor != nullptr ? pEditor->GetAnimFraction() : 1.0f) << ", navigating "
+                          << m_pWindow->IsNavigating(0) << m_pWindow->IsNavigating(1);
+        }
         return bDone && !rModel.NeedsCompute();
     }
 
@@ -129,6 +168,25 @@ class GenerationEditorUserTest : public MainWindowFixture
     {
         QOpenGLWidget* pView = m_pWindow->GetGenerationEditor()->GetWidget();
         return pView->mapTo(pView->window(), cViewPoint);
+    }
+
+    // Runs a gesture until it ran once with the window active throughout (or it took effect);
+    // false when the display never left the window alone.
+    bool WithActiveWindow(CDeactivationCounter& rCounter, const std::function<void()>& fnGesture,
+                          const std::function<bool()>& fnDone)
+    {
+        for (int nTry = 0; nTry < 5; ++nTry)
+        {
+            m_pWindow->activateWindow();
+            QApplication::setActiveWindow(m_pWindow.get());
+            if (!QTest::qWaitFor([&] { return m_pWindow->isActiveWindow(); }, 2000))
+                continue;
+            rCounter.m_nCount = 0;
+            fnGesture();
+            if (rCounter.m_nCount == 0 || fnDone())
+                return true;
+        }
+        return false;
     }
 
     void Shot(const char* szName)
@@ -197,9 +255,16 @@ TEST_F(GenerationEditorUserTest, PickRelinkAndUndoWithTheMouse)
     const int nYellowBefore = CountYellow(p3dView->grabFramebuffer());
     QWindow* pWindowHandle = pView->window()->windowHandle();
     ASSERT_NE(pWindowHandle, nullptr);
-    QTest::mouseMove(pWindowHandle, InWindow(IconPoint(pTwigs)));
-    QTest::mouseClick(pWindowHandle, Qt::LeftButton, Qt::NoModifier, InWindow(IconPoint(pTwigs)));
-    QTest::qWait(100);
+    CDeactivationCounter cDeactivations(m_pWindow.get(), pView);
+    ASSERT_TRUE(WithActiveWindow(
+        cDeactivations,
+        [&]
+        {
+            QTest::mouseMove(pWindowHandle, InWindow(IconPoint(pTwigs)));
+            QTest::mouseClick(pWindowHandle, Qt::LeftButton, Qt::NoModifier, InWindow(IconPoint(pTwigs)));
+            QTest::qWait(100);
+        },
+        [&] { return pTwigs->IsSelected(); }));
     EXPECT_TRUE(pTwigs->IsSelected());
     std::vector<CGenerator*> vSelected;
     rModel.GetSelectedGenerators(vSelected);
@@ -220,16 +285,26 @@ TEST_F(GenerationEditorUserTest, PickRelinkAndUndoWithTheMouse)
     const int32_t nTwigsLevel = pTwigs->GetLevel();
     const QPoint cFrom = InWindow(IconPoint(pTwigs));
     const QPoint cTo = InWindow(IconPoint(pTrunk));
-    QTest::mousePress(pWindowHandle, Qt::LeftButton, Qt::NoModifier, cFrom);
-    for (int i = 1; i <= 10; ++i)
-    {
-        QTest::mouseMove(pWindowHandle, cFrom + (cTo - cFrom) * i / 10);
-        QTest::qWait(10);
-    }
-    EXPECT_TRUE(pEditor->IsDragged(pTwigs)) << "the icon follows the mouse";
-    EXPECT_EQ(pEditor->m_pHoverGenerator, pTrunk);
-    Shot("3-dragging");
-    QTest::mouseRelease(pWindowHandle, Qt::LeftButton, Qt::NoModifier, cTo);
+    bool bDragged = false;
+    CGenerator* pHovered = nullptr;
+    ASSERT_TRUE(WithActiveWindow(
+        cDeactivations,
+        [&]
+        {
+            QTest::mousePress(pWindowHandle, Qt::LeftButton, Qt::NoModifier, cFrom);
+            for (int i = 1; i <= 10; ++i)
+            {
+                QTest::mouseMove(pWindowHandle, cFrom + (cTo - cFrom) * i / 10);
+                QTest::qWait(10);
+            }
+            bDragged = pEditor->IsDragged(pTwigs);
+            pHovered = pEditor->m_pHoverGenerator;
+            Shot("3-dragging");
+            QTest::mouseRelease(pWindowHandle, Qt::LeftButton, Qt::NoModifier, cTo);
+        },
+        [&] { return rModel.GetParent(pTwigs) == pTrunk; }));
+    EXPECT_TRUE(bDragged) << "the icon follows the mouse";
+    EXPECT_EQ(pHovered, pTrunk);
     EXPECT_EQ(rModel.GetParent(pTwigs), pTrunk);
     EXPECT_EQ(pTwigs->GetLevel(), pTrunk->GetLevel() + 1);
     EXPECT_NE(pTwigs->GetLevel(), nTwigsLevel);
@@ -246,7 +321,9 @@ TEST_F(GenerationEditorUserTest, PickRelinkAndUndoWithTheMouse)
 
     // Ctrl+Z in the editor (which leaves the key to the main window): the link from Limbs is back
     // and the tree is the one first computed.
-    QTest::keyClick(pView, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WithActiveWindow(
+        cDeactivations, [&] { QTest::keyClick(pView, Qt::Key_Z, Qt::ControlModifier); },
+        [&] { return rModel.GetParent(pTwigs) == pLimbs; }));
     EXPECT_EQ(rModel.GetParent(pTwigs), pLimbs);
     EXPECT_EQ(pTwigs->GetLevel(), nTwigsLevel);
     ASSERT_TRUE(WaitForTree(rModel));
