@@ -31,8 +31,10 @@ class GenerationEditorReleaseTest : public CEditorMouseFixture
         m_pEditor.reset(m_pViewEditor);
         m_pView->resize(m_nWidth, m_nHeight);
         m_pView->show();
-        QApplication::setActiveWindow(m_pView);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pView));
+        // Made active here, after the last event loop of the test: other programs on the same
+        // display cannot take it away while the test sends its events.
+        QApplication::setActiveWindow(m_pView);
         ASSERT_TRUE(m_pView->isActiveWindow());
         m_nWidth = m_pView->width();
         m_nHeight = m_pView->height();
