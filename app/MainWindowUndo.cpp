@@ -21,7 +21,8 @@ void MainWindow::SlotRedo()
 void MainWindow::RestoreUndoStep(bool bRedo)
 {
     CTreeWindow* pTreeWindow = GetActiveTreeWindow();
-    if (pTreeWindow == nullptr)
+    // Nothing to restore: the document and its views stay as they are.
+    if (pTreeWindow == nullptr || (bRedo ? pTreeWindow->GetRedoName() : pTreeWindow->GetUndoName()).empty())
         return;
     if (bRedo)
         pTreeWindow->Redo();

@@ -291,6 +291,7 @@ class CGenerationEditor : public QObject, public CQtGuiLayer
     void SetWidgetCursor(const QCursor& cCursor);
     void ReleaseLeft(EyeMouseState* pMouse);
     void AbandonPress();
+    void ForgetGoneGenerators();
     int32_t CountSelectedGenerators() const;
     void StartArrangeAnimation();
     // Records every generator of the levels for undo, and every dragged one.

@@ -41,6 +41,28 @@ float Distance(const EyeVec2& a, const EyeVec2& b)
 }
 } // namespace
 
+void CGenerationEditor::ForgetGoneGenerators()
+{
+    // Generators deleted elsewhere since the last event (the 3D view, a command) are no longer
+    // hovered, pressed or dragged.
+    const std::vector<CGenerator*>& rList = m_pTreeModel->m_vGenerators;
+    auto Gone = [&](CGenerator* p)
+    { return p != nullptr && std::find(rList.begin(), rList.end(), p) == rList.end(); };
+    if (Gone(m_pHoverGenerator))
+        m_pHoverGenerator = nullptr;
+    if (Gone(m_pHoverMessageGenerator))
+        m_pHoverMessageGenerator = nullptr;
+    bool bDragGone = Gone(m_pPressedGenerator);
+    for (const auto& rEntry : m_mapDragged)
+        bDragGone = bDragGone || Gone(rEntry.first);
+    if (bDragGone)
+    {
+        EndDrag();
+        SetWidgetCursor(QCursor(Qt::ArrowCursor));
+        m_bPressAbandoned = true;
+    }
+}
+
 EyeVec2 CGenerationEditor::MouseInLayout(EyeMouseState* pMouse)
 {
     return ViewToLayout(m_cGrid.PixelToGrid(float(pMouse->GetX()), float(pMouse->GetY())));
@@ -58,6 +80,7 @@ void CGenerationEditor::OnMouseDown(EyeMouseState* pMouse)
 {
     if (m_pTreeModel == nullptr || pMouse == nullptr)
         return;
+    ForgetGoneGenerators();
     m_cMouseAtPress.Assign(*pMouse);
     m_cMouse.Assign(*pMouse);
     const int32_t nButton = pMouse->GetMode();
@@ -118,6 +141,7 @@ bool CGenerationEditor::OnMouseMove(EyeMouseState* pMouse, EyeVec2 vDelta, bool*
 {
     if (m_pTreeModel == nullptr || pMouse == nullptr)
         return false;
+    ForgetGoneGenerators();
     m_cMouse.Assign(*pMouse);
     if (std::fabs(vDelta.x) > 300.0f)
         return false;
@@ -206,6 +230,7 @@ void CGenerationEditor::OnMouseUp(EyeMouseState* pMouse)
 {
     if (m_pTreeModel == nullptr || pMouse == nullptr)
         return;
+    ForgetGoneGenerators();
     SetWidgetCursor(QCursor(Qt::ArrowCursor));
     const int32_t nButton = pMouse->GetMode();
     if (nButton == 1)
@@ -320,6 +345,8 @@ void CGenerationEditor::ReleaseLeft(EyeMouseState* pMouse)
 
 void CGenerationEditor::AbandonPress()
 {
+    if (m_pTreeModel != nullptr)
+        ForgetGoneGenerators();
     if (m_pTreeModel != nullptr && !m_mapDragged.empty())
     {
         SendDraggedBack(ViewToLayout(m_cGrid.GetMouse()));
@@ -382,6 +409,7 @@ void CGenerationEditor::OnMouseDoubleClick(EyeMouseState* pMouse)
 {
     if (m_pTreeModel == nullptr || pMouse == nullptr)
         return;
+    ForgetGoneGenerators();
     if (m_pHoverGenerator == nullptr)
     {
         ZoomAll();

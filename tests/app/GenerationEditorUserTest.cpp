@@ -15,6 +15,7 @@
 #include "support/HeadlessApp.h"
 #include "support/VertexWords.h"
 
+#include <QAction>
 #include <QOpenGLWidget>
 #include <QTest>
 #include <QWindow>
@@ -207,6 +208,12 @@ TEST_F(GenerationEditorUserTest, PickRelinkAndUndoWithTheMouse)
     EXPECT_GT(nYellowAfter, nYellowBefore + 500) << nYellowBefore << " yellow pixels before the click";
     Shot("2-selected");
 
+    QAction* pUndo = m_pWindow->findChild<QAction*>("actionUndo");
+    QAction* pRedo = m_pWindow->findChild<QAction*>("actionRedo");
+    ASSERT_TRUE(pUndo && pRedo);
+    EXPECT_FALSE(pUndo->isEnabled()) << "a selection is no edit";
+    EXPECT_EQ(pUndo->text(), "Nothing to undo");
+
     // Twigs dragged onto Trunk: linked there, one level below it, and the tree grows anew.
     const auto vBefore = TreePositions(rModel);
     ASSERT_GT(CountPositions(vBefore), 0u);
@@ -233,16 +240,20 @@ TEST_F(GenerationEditorUserTest, PickRelinkAndUndoWithTheMouse)
     EXPECT_NE(vRelinked, vBefore) << "the twigs grow on the trunk now";
     const QImage cRelinked = pView->grabFramebuffer();
     EXPECT_NE(cRelinked, cFirst) << "the dock shows the new graph";
-    EXPECT_EQ(m_pWindow->findChild<QAction*>("actionUndo")->text(), "Undo link creation");
+    EXPECT_EQ(pUndo->text(), "Undo link creation");
+    EXPECT_TRUE(pUndo->isEnabled());
     Shot("4-relinked");
 
-    // Ctrl+Z: the link from Limbs is back and the tree is the one first computed.
-    QTest::keyClick(m_pWindow.get(), Qt::Key_Z, Qt::ControlModifier);
+    // Ctrl+Z in the editor (which leaves the key to the main window): the link from Limbs is back
+    // and the tree is the one first computed.
+    QTest::keyClick(pView, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(rModel.GetParent(pTwigs), pLimbs);
     EXPECT_EQ(pTwigs->GetLevel(), nTwigsLevel);
     ASSERT_TRUE(WaitForTree(rModel));
     const auto vUndone = TreePositions(rModel);
     EXPECT_EQ(CountPositions(vUndone), CountPositions(vBefore));
     EXPECT_EQ(vUndone, vBefore);
+    EXPECT_EQ(pRedo->text(), "Redo link creation");
+    EXPECT_FALSE(pUndo->isEnabled());
     Shot("5-undone");
 }

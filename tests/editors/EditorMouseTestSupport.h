@@ -27,6 +27,11 @@ class CGenerationEditorTestAccess
 {
   public:
     static EyeGrid& Grid(CGenerationEditor& rEditor) { return rEditor.m_cGrid; }
+    // The force markers of the last frame drawn.
+    static const std::vector<SForceMarker>& Markers(CGenerationEditor& rEditor)
+    {
+        return rEditor.m_vForceMarkers;
+    }
 };
 
 class CEditorTestApp : public CStandInApp
@@ -131,9 +136,20 @@ class CEditorMouseFixture : public ::testing::Test
                                                            {m_pTwig, EyeVec2(-4, 8)},
                                                            {m_pCap, EyeVec2(4, 8)}};
         for (const auto& [pGenerator, vPlace] : aPlaces)
-            pGenerator->SetGraphPosition(vPlace, true);
+            if (pGenerator != nullptr)
+                pGenerator->SetGraphPosition(vPlace, true);
         Grid().SetMapSize(m_nWidth, m_nHeight);
         Grid().SetView(SGridBox(-10.0f, -4.0f, 10.0f, 16.0f));
+    }
+
+    // Levels run left to right: the same layout shows at view (y, -x), in a view from (-4, -10) to
+    // (16, 10).
+    void UseLandscape()
+    {
+        CGenerationEditor::s_bAutoOrient = false;
+        CGenerationEditor::s_bLandscape = true;
+        PlaceAtHome();
+        Grid().SetView(SGridBox(-4.0f, -10.0f, 16.0f, 10.0f));
     }
 
     CTreeModel& Model() { return m_pDocument->m_cTreeModel; }
@@ -143,8 +159,9 @@ class CEditorMouseFixture : public ::testing::Test
     EyeVec2 Pixel(const EyeVec2& vLayout)
     {
         const SGridBox& r = Grid().GetView();
-        return EyeVec2((vLayout.x - r.fMinX) / r.GetWidth() * float(m_nWidth),
-                       (vLayout.y - r.fMinY) / r.GetHeight() * float(m_nHeight));
+        const EyeVec2 v = CGenerationEditor::LayoutToView(vLayout);
+        return EyeVec2((v.x - r.fMinX) / r.GetWidth() * float(m_nWidth),
+                       (v.y - r.fMinY) / r.GetHeight() * float(m_nHeight));
     }
 
     EyeMouseState State(const EyeVec2& vLayout, int nButton)

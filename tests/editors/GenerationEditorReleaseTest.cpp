@@ -4,6 +4,7 @@
 // or leaves a drag, a dragged icon or a grabbing cursor behind, and the next click works as usual.
 #include "EditorMouseTestSupport.h"
 
+#include "model/graph/ForceObject.h"
 #include "platform/GLContext.h"
 #include "render/DisplaySystemWidget.h"
 
@@ -176,4 +177,73 @@ TEST_F(GenerationEditorReleaseTest, TheCursorShowsWhereADropWouldLand)
     Send(QEvent::MouseButtonRelease, ViewPixel(EyeVec2(9, 0.5f)), Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(Shape(), Qt::ArrowCursor);
     EXPECT_EQ(m_pApp->TakeOutput(), "<warning>'Twig' can not go below level 1.\n");
+}
+
+namespace
+{
+// A force acting on the generators the test names.
+class CActingForce : public CForceObject
+{
+  public:
+    CActingForce(CTreeModel* pModel, std::vector<CGenerator*> vGenerators)
+        : CForceObject(pModel), m_vGenerators(std::move(vGenerators))
+    {
+    }
+    void GetGenerators(std::vector<CGenerator*>& vOut) override
+    {
+        vOut.insert(vOut.end(), m_vGenerators.begin(), m_vGenerators.end());
+    }
+    std::vector<CGenerator*> m_vGenerators;
+};
+} // namespace
+
+TEST_F(GenerationEditorReleaseTest, TheTopmostForceMarkerIsHoveredAndAClickSelectsItsForce)
+{
+    CActingForce* pFirst = new CActingForce(&Model(), {m_pTrunk});
+    CActingForce* pSecond = new CActingForce(&Model(), {m_pTrunk});
+    Model().AddForce(pFirst, "Force");
+    Model().AddForce(pSecond, "Force");
+    // Portrait whatever the view's shape, in the view the test set.
+    CGenerationEditor::s_bAutoOrient = false;
+    PlaceAtHome();
+    auto Draw = [&]
+    {
+        // The view paints a few plain frames before the editor's own.
+        for (int i = 0; i < 6; ++i)
+            (void)m_pView->grabFramebuffer();
+    };
+    // The markers of the two forces on Trunk overlap at this point: 200 and 229 degrees around it.
+    const EyeVec2 vBoth(-4.6f, 3.6f);
+    // The first frame the editor draws frames the graph; then the test's view again.
+    Draw();
+    PlaceAtHome();
+    Draw();
+    const auto& rMarkers = CGenerationEditorTestAccess::Markers(*m_pViewEditor);
+    ASSERT_EQ(rMarkers.size(), 2u) << "one marker per force on Trunk";
+    EXPECT_EQ(Grid().GetView(), SGridBox(-10.0f, -4.0f, 10.0f, 16.0f));
+    Send(QEvent::MouseMove, ViewPixel(vBoth), Qt::NoButton, Qt::NoButton);
+    ASSERT_NE(m_pViewEditor->m_pHoverForceMarker, nullptr);
+    EXPECT_EQ(m_pViewEditor->m_pHoverForceMarker->m_pForce, pSecond) << "the one drawn last";
+
+    // A selected force's markers are drawn again on top.
+    pFirst->SetSelected(true);
+    Draw();
+    Send(QEvent::MouseMove, ViewPixel(vBoth + EyeVec2(0.05f, 0.0f)), Qt::NoButton, Qt::NoButton);
+    ASSERT_NE(m_pViewEditor->m_pHoverForceMarker, nullptr);
+    EXPECT_EQ(m_pViewEditor->m_pHoverForceMarker->m_pForce, pFirst);
+
+    // Frames drawn between the move and the click rebuild the markers; the click still selects the
+    // hovered force alone, and presses no generator.
+    pFirst->SetSelected(false);
+    m_pSide->SetSelected(true);
+    Draw();
+    Send(QEvent::MouseMove, ViewPixel(vBoth), Qt::NoButton, Qt::NoButton);
+    Draw();
+    Send(QEvent::MouseButtonPress, ViewPixel(vBoth), Qt::LeftButton, Qt::LeftButton);
+    EXPECT_FALSE(m_pViewEditor->m_bGeneratorPressed);
+    Draw();
+    Send(QEvent::MouseButtonRelease, ViewPixel(vBoth), Qt::LeftButton, Qt::NoButton);
+    EXPECT_TRUE(pSecond->IsSelected());
+    EXPECT_FALSE(pFirst->IsSelected());
+    EXPECT_TRUE(SelectedNames().empty()) << "the other selection is cleared";
 }

@@ -160,3 +160,46 @@ TEST_F(GenerationEditorSelectionTest, WheelPanAndDoubleClickMoveTheView)
     m_pEditor->OnMouseDoubleClick(&cState);
     EXPECT_FALSE(m_pCap->m_bCollapsed);
 }
+
+TEST_F(GenerationEditorSelectionTest, AGeneratorDeletedElsewhereIsNoLongerHoveredOrDragged)
+{
+    // Hovered, then deleted by another view: a double click without a move fits the view as over
+    // empty space, and a right press selects nothing.
+    MoveTo(EyeVec2(4, 8));
+    ASSERT_EQ(m_pEditor->m_pHoverGenerator, m_pCap);
+    ASSERT_TRUE(Model().DeleteObjects({m_pCap}, false));
+    m_pCap = nullptr;
+    const SGridBox cHome = Grid().GetView();
+    EyeMouseState cState = State(EyeVec2(4, 8), 0);
+    m_pEditor->OnMouseDoubleClick(&cState);
+    EXPECT_NE(Grid().GetView(), cHome);
+    EXPECT_EQ(m_pEditor->m_pHoverGenerator, nullptr);
+    PlaceAtHome();
+
+    // Deleted in the middle of its drag: the drag ends there and its release lands nothing.
+    Press(EyeVec2(-4, 4));
+    MoveTo(EyeVec2(0, 12));
+    ASSERT_TRUE(m_pEditor->IsDragged(m_pTwig));
+    ASSERT_TRUE(Model().DeleteObjects({m_pTwig}, false));
+    m_pTwig = nullptr;
+    MoveTo(EyeVec2(1, 12));
+    EXPECT_TRUE(m_pEditor->m_mapDragged.empty());
+    Release(EyeVec2(1, 12));
+    EXPECT_EQ(m_pTrunk->GetLevel(), 1);
+    EXPECT_EQ(Model().GetParent(m_pTrunk), m_pTree);
+}
+
+TEST_F(GenerationEditorSelectionTest, LandscapeTurnsTheMouseIntoLayoutSpace)
+{
+    UseLandscape();
+    Click(EyeVec2(-4, 4));
+    EXPECT_EQ(SelectedNames(), std::vector<std::string>{"Trunk"});
+    // The band's corners turn with the view: Trunk and Side stand inside it.
+    Drag(EyeVec2(-6, 2.5f), EyeVec2(6, 5.5f));
+    EXPECT_EQ(SelectedNames(), (std::vector<std::string>{"Trunk", "Side"}));
+    // The row under the mouse is the view's x; a drop on Side links Twig there.
+    MoveTo(EyeVec2(0, 5.9f));
+    EXPECT_EQ(m_pEditor->m_nDropLevel, 1);
+    Drag(EyeVec2(-4, 8), EyeVec2(4, 4));
+    EXPECT_EQ(Model().GetParent(m_pTwig), m_pSide);
+}
