@@ -281,6 +281,14 @@ void CGenerationEditor::OnKeyPress(QKeyEvent* pEvent)
     case Qt::Key_I:
         m_pTreeModel->ApplyVisibilityCommand(1);
         break;
+    case Qt::Key_L:
+        // Shift+L (select all like the selection) belongs to the generator menu's commands.
+        if (!bShift)
+            m_pTreeModel->ToggleGeneratorLock();
+        break;
+    case Qt::Key_T:
+        m_pTreeModel->ToggleHandDrawnTarget();
+        break;
     case Qt::Key_V:
         if (bCtrl && pDocument != nullptr)
         {

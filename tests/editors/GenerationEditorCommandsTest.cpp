@@ -147,6 +147,32 @@ TEST(GenerationEditorCommands, ShiftDSelectsEveryDescendant)
     cEditor.SetTreeModel(nullptr);
 }
 
+TEST(GenerationEditorCommands, LockAndTargetKeysActOnTheSelection)
+{
+    CCommandApp app;
+    SCommandTree tree;
+    CGenerator* a = tree.Add(tree.pRoot);
+    CGenerator* b = tree.Add(tree.pRoot);
+    a->m_bHandDrawn = true;
+    b->m_bHandDrawn = true;
+    b->m_bHandDrawnTarget = true;
+    CGenerationEditor cEditor;
+    cEditor.SetTreeModel(&tree.model);
+    a->SetSelected(true);
+    Press(cEditor, Qt::Key_L);
+    EXPECT_FALSE(a->m_bHandDrawnSource);
+    EXPECT_TRUE(b->m_bHandDrawnSource);
+    Press(cEditor, Qt::Key_L, Qt::ShiftModifier);
+    EXPECT_FALSE(a->m_bHandDrawnSource);
+    Press(cEditor, Qt::Key_L);
+    EXPECT_TRUE(a->m_bHandDrawnSource);
+    // T makes the selected hand-drawn generator its siblings' target.
+    Press(cEditor, Qt::Key_T);
+    EXPECT_TRUE(a->m_bHandDrawnTarget);
+    EXPECT_FALSE(b->m_bHandDrawnTarget);
+    cEditor.SetTreeModel(nullptr);
+}
+
 TEST(GenerationEditorCommands, LegacySearchColoursAndDescendantFlags)
 {
     CCommandApp app;

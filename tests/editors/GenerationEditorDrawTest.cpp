@@ -317,3 +317,31 @@ TEST_F(GenerationEditorPicture, ForceMarkersStepAroundTheIconsTheyAct)
     EXPECT_FALSE(Near(PixelAt(MarkerAt(pThree, 287.0f)), {255, 255, 255}, 10));
     m_pEditor->SetTreeModel(nullptr);
 }
+
+TEST_F(GenerationEditorPicture, ForcesIconIsFaintWithoutForces)
+{
+    // The Forces icon stands at layout (-1.98, -1.875); sampled a little off its centre line.
+    const EyeVec2 vIcon(-1.98f, -1.875f + 0.3f);
+    auto Distance = [](const std::array<int, 3>& a, const std::array<int, 3>& b)
+    { return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]); };
+    std::array<int, 3> aWithout{}, aWith{};
+    {
+        SDrawnTree tree;
+        Draw(&tree.model);
+        aWithout = PixelAt(vIcon);
+        m_pEditor->SetTreeModel(nullptr);
+    }
+    {
+        SDrawnTree tree;
+        tree.model.AddForce(new CMarkedForce(&tree.model, {}), "Force");
+        Draw(&tree.model);
+        aWith = PixelAt(vIcon);
+        m_pEditor->SetTreeModel(nullptr);
+    }
+    // Below the Tree generator's level the view is shaded (and the ground strip lies over it): a faint
+    // icon stays nearer that colour.
+    const std::array<int, 3> aShade = {110, 125, 144};
+    EXPECT_GT(Distance(aWith, aShade), Distance(aWithout, aShade) + 20)
+        << Text(aWith) << " with a force, " << Text(aWithout) << " without";
+    EXPECT_GT(Distance(aWithout, aShade), 5) << "the icon is drawn faintly, not left out";
+}
