@@ -3,6 +3,8 @@
 
 #include "app/Analytics.h"
 #include "app/MainWindowForm.h"
+#include "editors/GenerationEditorDockWidget.h"
+#include "platform/QtOpenGL.h"
 #include "app/ModelFileNames.h"
 #include "model/graph/NodeKindSupport.h"
 #include "app/TextFormat.h"
@@ -120,6 +122,7 @@ void MainWindow::BuildInteractive()
         pTabBar->setDrawBase(false);
     }
     setCentralWidget(m_pMdiArea);
+    connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { WindowActivated(); });
     setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
     setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
 
@@ -147,8 +150,9 @@ void MainWindow::BuildInteractive()
 
     // Docks, in creation order. Those whose editors come with other parts of the program hold an
     // empty contents widget until then.
-    QDockWidget* pGenerationDock = m_pForm->dockGenerationEditor;
+    CGenerationEditorDockWidget* pGenerationDock = m_pForm->dockGenerationEditor;
     pGenerationDock->setFloating(false);
+    pGenerationDock->SetUp(GetSurfaceFormat(this));
     addDockWidget(Qt::LeftDockWidgetArea, pGenerationDock);
     ConnectDockToggle(m_pForm->actionGeneration_Editor, pGenerationDock);
 
@@ -271,6 +275,8 @@ void MainWindow::ConnectDockToggle(QAction* pAction, QDockWidget* pDock)
 
 void MainWindow::ConnectFileActions()
 {
+    connect(m_pForm->actionUndo, &QAction::triggered, this, &MainWindow::SlotUndo);
+    connect(m_pForm->actionRedo, &QAction::triggered, this, &MainWindow::SlotRedo);
     connect(m_pForm->actionOpen, &QAction::triggered, this, &MainWindow::fileOpen);
     connect(m_pForm->actionClose, &QAction::triggered, this, &MainWindow::SlotClose);
     connect(m_pForm->actionSave, &QAction::triggered, this, &MainWindow::SlotSave);

@@ -15,6 +15,7 @@
 class CConsoleView;
 class CDisplaySystemGroupWidget;
 class CDisplaySystemWidget;
+class CGenerationEditor;
 class CTreeModel;
 class CTreeWindow;
 class QCursor;
@@ -85,6 +86,7 @@ class MainWindow : public QMainWindow, public EyeSysApp
     // Asks for one new name for the active tree window's selected objects; each renamed object is
     // recorded for undo first.
     void RenameSelected() override;
+    void LayoutGenerationEditor() override;
     void UpdateActions() override;
     float GetSizeIndicator() override;
     float GetTexelDensityTarget() override;
@@ -243,6 +245,8 @@ class MainWindow : public QMainWindow, public EyeSysApp
     std::string GetFavoriteProperties(const std::string& strClassName) const;
     // The output console; null in batch mode.
     CConsoleView* GetConsole() const;
+    // The program's one generation editor; null in batch runs.
+    CGenerationEditor* GetGenerationEditor() const;
     // The document area; null in batch mode.
     QMdiArea* GetMdiArea() const { return m_pMdiArea; }
     // Shows and raises the dock of the output console.
@@ -261,9 +265,15 @@ class MainWindow : public QMainWindow, public EyeSysApp
     void SlotWindWizard();
     // Resets every lightmap scalar of the current tree window's model.
     void SlotResetLightmapScalars();
+    // Undo and redo the newest step of the active tree window's document; the views, the property
+    // bar and the generation editor follow the restored objects.
+    void SlotUndo();
+    void SlotRedo();
     // The usage report of the start of work: OpenGL vendor and renderer of the shared context.
     void ReportLaunch();
     void OnIdleDraw();
+    // The active sub-window changed: the generation editor shows its model (none without one).
+    void WindowActivated();
     void SlotRearrangeTab(int nFrom, int nTo);
     void DockingBarsChanged(bool bVisible);
     void SlotToggleVisibilityAndRaise();
@@ -338,6 +348,12 @@ class MainWindow : public QMainWindow, public EyeSysApp
     CDisplaySystemWidget* FindActiveView(CTreeWindow*& rpTreeWindow) const;
     // Runs the animation step of every tree window in the document area; true when any animates.
     bool AnimateAllTreeWindows();
+    // The undo and redo entries name the steps they would restore; disabled with nothing to restore.
+    void UpdateUndoActions();
+    // The common part of undo and redo.
+    void RestoreUndoStep(bool bRedo);
+    // Keeps the generation editor on the active model, runs its animation and redraws it when asked.
+    void GenerationEditorIdleStep(bool bRedraw);
 
     std::unique_ptr<Ui_MainWindow> m_pForm;
     std::string m_strAppFolder;

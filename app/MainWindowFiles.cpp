@@ -3,6 +3,8 @@
 #include "app/ExportCommands.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowForm.h"
+#include "editors/GenerationEditor.h"
+#include "editors/GenerationEditorDockWidget.h"
 #include "app/ModelFileNames.h"
 #include "app/PathHelpers.h"
 #include "app/RecentFiles.h"
@@ -103,8 +105,18 @@ bool MainWindow::OpenModelFile(const QString& strPath, bool bAsNew, bool bComput
         }
         else
             SetCurrentFile(strPath);
-        // The generation editor would recount the generators' descendants and look for legacy
-        // generators here; the program has no generation editor yet.
+        // The generation editor shows the new tree, recounts its generators' descendants and looks
+        // for legacy generators.
+        WindowActivated();
+        CGenerationEditor* pEditor = GetGenerationEditor();
+        if (pEditor != nullptr && pEditor->GetTreeModel() == &pTreeWindow->m_cTreeModel)
+        {
+            pEditor->UpdateHasDescendants();
+            bool bSpine = false, bLeaf = false;
+            if (pEditor->FindLegacyGenerators(&bSpine, &bLeaf))
+                EyePrintf(this, "<warning>This model uses legacy generators.  Consider upgrading them in the "
+                                "Generation Editor for better peformance and more modeling features.\n");
+        }
         m_bRepaintNow = true;
         // The next model-file dialog starts in this folder; batch runs leave the user's dialogs alone.
         if (!bAsNew && !m_bBatchMode)

@@ -1,4 +1,5 @@
 #include "app/MainWindowForm.h"
+#include "editors/GenerationEditorDockWidget.h"
 #include "widgets/MessageConsole.h"
 #include <QAction>
 #include <QDockWidget>
@@ -80,6 +81,10 @@ void Ui_MainWindow::setupUi(QMainWindow* pMainWindow)
     actionReset_lightmap_scalars =
         CreateAction(pMainWindow, "actionReset_lightmap_scalars", "Reset lightmap scalars");
 
+    actionUndo = CreateAction(pMainWindow, "actionUndo", "&Undo", QKeySequence("Ctrl+Z"));
+    actionRedo = CreateAction(pMainWindow, "actionRedo", "&Redo", QKeySequence("Ctrl+Y"));
+    actionRedo->setShortcuts({QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z")});
+
     // Menus.
     menuBar = new QMenuBar(pMainWindow);
     menuBar->setObjectName("menuBar");
@@ -122,6 +127,9 @@ void Ui_MainWindow::setupUi(QMainWindow* pMainWindow)
     menuFile->addSeparator();
     menuFile->addAction(actionExit);
 
+    menuEdit->addAction(actionUndo);
+    menuEdit->addAction(actionRedo);
+
     menuWindow->addAction(actionProperties);
     menuWindow->addAction(actionGeneration_Editor);
     menuAssets = menuWindow->addMenu("&Assets");
@@ -163,15 +171,11 @@ void Ui_MainWindow::setupUi(QMainWindow* pMainWindow)
     dockOutput->setWidget(dockOutputContents);
     pMainWindow->addDockWidget(Qt::RightDockWidgetArea, dockOutput);
 
-    // The generation editor's dock; its contents are added when the editor is built into it.
-    dockGenerationEditor = new QDockWidget(pMainWindow);
+    // The generation editor's dock; the main window builds the editor into it (SetUp).
+    dockGenerationEditor = new CGenerationEditorDockWidget(pMainWindow);
     dockGenerationEditor->setObjectName("dockGenerationEditor");
     dockGenerationEditor->setWindowTitle("Generation");
     dockGenerationEditor->setAcceptDrops(true);
-    dockWidgetContents_3 = new CDockPlaceholder(QSize(400, 400));
-    dockWidgetContents_3->setObjectName("dockWidgetContents_3");
-    dockWidgetContents_3->setAcceptDrops(true);
-    dockGenerationEditor->setWidget(dockWidgetContents_3);
     pMainWindow->addDockWidget(Qt::RightDockWidgetArea, dockGenerationEditor);
 
     QObject::connect(actionExit, &QAction::triggered, pMainWindow, &QMainWindow::close);

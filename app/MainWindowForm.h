@@ -2,6 +2,8 @@
 #include <QSize>
 #include <QWidget>
 
+class CGenerationEditorDockWidget;
+
 class CConsoleView;
 class QAction;
 class QDockWidget;
@@ -62,6 +64,8 @@ class Ui_MainWindow
     // The world-building export; the entry is hidden.
     QAction* actionExport_world_building_data = nullptr;
     QAction* actionExit = nullptr;
+    QAction* actionUndo = nullptr;
+    QAction* actionRedo = nullptr;
 
     // Window menu: one checkable entry per dock.
     QAction* actionProperties = nullptr;
@@ -82,6 +86,5 @@ class Ui_MainWindow
     QVBoxLayout* verticalLayout = nullptr;
     CConsoleView* textOutput = nullptr;
 
-    QDockWidget* dockGenerationEditor = nullptr;
-    QWidget* dockWidgetContents_3 = nullptr;
+    CGenerationEditorDockWidget* dockGenerationEditor = nullptr;
 };

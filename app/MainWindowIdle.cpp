@@ -169,6 +169,7 @@ void MainWindow::OnIdle()
     }
     if (m_bPropertyBarPending)
         m_bPropertyBarRebuild = false;
+    GenerationEditorIdleStep(m_bEditorUpdatePending || m_nRedrawFlags != 0);
 
     if (m_nRedrawFlags != 0 && pView != nullptr)
     {

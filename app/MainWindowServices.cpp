@@ -6,6 +6,7 @@
 #include "scene/Fan.h"
 #include "platform/QtOpenGL.h"
 #include "app/MainWindowForm.h"
+#include "editors/GenerationEditorDockWidget.h"
 #include "app/PathHelpers.h"
 #include "assets/FbxSceneLoader.h"
 #include "eye/EyePropertyContainer.h"
@@ -48,13 +49,6 @@ void MainWindow::SelectionChanged(bool bRebuildNow)
         m_bSelectionPending = false;
     }
     ScheduleIdle(1);
-}
-
-void MainWindow::SetAllSelected(bool)
-{
-    if (m_bBatchMode)
-        return;
-    SelectionChanged(false);
 }
 
 void MainWindow::RequestPropertyBarUpdate(bool bRebuild, bool bImmediate)
@@ -183,6 +177,7 @@ void MainWindow::UpdateActions()
     for (const auto& entry : aEntries)
         if (entry.pAction != nullptr && entry.pDock != nullptr)
             entry.pAction->setChecked(IsDockShown(entry.pDock));
+    UpdateUndoActions();
 
     // Tab bars of tabbed docks can be rearranged; each reports a move exactly once.
     for (QTabBar* pTabBar : findChildren<QTabBar*>())

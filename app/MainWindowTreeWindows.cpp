@@ -1,6 +1,8 @@
 // Which tree window the application works on, and the OpenGL contexts.
 #include "app/MainWindow.h"
 #include "app/MainWindowForm.h"
+#include "editors/GenerationEditor.h"
+#include "editors/GenerationEditorDockWidget.h"
 #include "platform/GLContext.h"
 #include "platform/QtOpenGL.h"
 #include "render/DisplaySystemGroupWidget.h"
@@ -137,6 +139,13 @@ void MainWindow::DeleteSubWindow(QMdiSubWindow* pSubWindow)
 {
     if (CDisplaySystemGroupWidget* pWidget = dynamic_cast<CDisplaySystemGroupWidget*>(pSubWindow->widget()))
         pWidget->SetClosing(true);
+    // The generation editor lets go of the model before it goes.
+    if (CGenerationEditor* pEditor = GetGenerationEditor())
+    {
+        CTreeWindow* pTreeWindow = TreeWindowOfSubWindow(pSubWindow);
+        if (pTreeWindow != nullptr && pEditor->GetTreeModel() == &pTreeWindow->m_cTreeModel)
+            pEditor->SetTreeModel(nullptr);
+    }
     m_pMdiArea->removeSubWindow(pSubWindow);
     delete pSubWindow;
 }

@@ -176,11 +176,13 @@ bool CDisplaySystemWidget::event(QEvent* pEvent)
     {
         QMouseEvent* pMouseEvent = static_cast<QMouseEvent*>(pEvent);
         mouseMoveEvent(pMouseEvent);
-        // A button change whose press or release event never came is reported here.
+        // A button change whose press or release event never came is reported here, marked so.
         if (m_pDisplaySystem != nullptr)
         {
             StoreMouseEvent(pMouseEvent);
+            m_pMouseState->SetUserValue(c_nUnreportedButtonValue, 1);
             ReportButtonChanges(pMouseEvent->buttons());
+            m_pMouseState->SetUserValue(c_nUnreportedButtonValue, 0);
         }
         return true;
     }

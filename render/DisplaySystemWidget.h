@@ -13,6 +13,11 @@ class CQtGuiLayer;
 class EyeDisplaySystem;
 class EyeMouseState;
 
+// The mouse-state user value that is 1 while the widget reports a button change that no press or
+// release event announced, found on a later move: the release went elsewhere (another window, a
+// dialog), so the host saw it late and at the wrong place.
+constexpr int c_nUnreportedButtonValue = 0;
+
 class CDisplaySystemWidget : public QOpenGLWidget
 {
   public:

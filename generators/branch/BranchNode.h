@@ -559,6 +559,8 @@ class CBranchNode : public CNode
 
     // ---- Kind identity, creation and schema -------------------------------------------------------
     std::string GetTypeName() const override;
+    // Generators link below this kind's generators.
+    bool AcceptsChildGenerators() override { return true; }
     EyeGuid GetKindGuid() const override;
     CNode* CreateInstance(int32_t nCountHint, CGenerator* pGenerator) override;
     CNode** CreateInstanceArray(int32_t nCount) override;

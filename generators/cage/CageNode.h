@@ -22,6 +22,8 @@ struct SCageSource
 class CCageNode : public TPlainNodeKind<CCageNode>
 {
   public:
+    // Generators link below this kind's generators.
+    bool AcceptsChildGenerators() override { return true; }
     enum ERecord : int32_t
     {
         eSubdivisionLevel = 0,

@@ -115,6 +115,8 @@ class CCardNode : public CNode
     EyeGuid GetClassGuid() const override;
     std::string GetClassName() const override;
     std::string GetTypeName() const override;
+    // Generators link below this kind's generators.
+    bool AcceptsChildGenerators() override { return true; }
     EyeGuid GetKindGuid() const override;
     void GetKindColor(float afColor[4], const TGeneratorProperties* pGeneratorProperties) override;
     CNode* CreateInstance(int32_t nCountHint, CGenerator* pGenerator) override;

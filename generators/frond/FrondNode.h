@@ -6,6 +6,10 @@
 
 class CFrondNode : public TPlainNodeKind<CFrondNode>
 {
+  public:
+    // Generators link below this kind's generators.
+    bool AcceptsChildGenerators() override { return true; }
+
   protected:
     const SNodeKindIdentity& GetIdentity() const override;
 };

@@ -422,6 +422,8 @@ class CSpineNode : public CNode
 
     // ---- Kind identity, creation and schema -------------------------------------------------------
     std::string GetTypeName() const override;
+    // Generators link below this kind's generators.
+    bool AcceptsChildGenerators() override { return true; }
     EyeGuid GetKindGuid() const override;
     CNode* CreateInstance(int32_t nCountHint, CGenerator* pGenerator) override;
     CNode** CreateInstanceArray(int32_t nCount) override;

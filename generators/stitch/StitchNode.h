@@ -6,6 +6,10 @@
 
 class CStitchNode : public TPlainNodeKind<CStitchNode>
 {
+  public:
+    // Generators link below this kind's generators.
+    bool AcceptsChildGenerators() override { return true; }
+
   protected:
     const SNodeKindIdentity& GetIdentity() const override;
 };

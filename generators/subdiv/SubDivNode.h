@@ -6,6 +6,10 @@
 
 class CSubDivNode : public TPlainNodeKind<CSubDivNode>
 {
+  public:
+    // Generators link below this kind's generators.
+    bool AcceptsChildGenerators() override { return true; }
+
   protected:
     const SNodeKindIdentity& GetIdentity() const override;
 };

@@ -7,6 +7,8 @@
 class CZoneNode : public TPlainNodeKind<CZoneNode>
 {
   public:
+    // Generators link below this kind's generators.
+    bool AcceptsChildGenerators() override { return true; }
     // Extends the collection's box by the zone's box (when the zone is collected and its box is valid),
     // then passes the call on to its children.
     void CollectWorldBuilding(SWorldBuildingData& rData, int32_t nNameSource,

@@ -168,6 +168,9 @@ class CTreeDocument : public CQtGuiLayer
     // Writes the present state of every live object the snapshot has a record for.
     void CopyObjectStates(EyeMasterXMLInterface& xmlSnapshot, EyeMasterXMLInterface& xmlOut);
     void ClearUndoStacks(bool bUndo, bool bRedo);
+    // The action names of the newest undo and redo steps; empty when there is none.
+    std::string GetUndoName() const { return m_vUndo.empty() ? std::string() : m_vUndo.back().m_strName; }
+    std::string GetRedoName() const { return m_vRedo.empty() ? std::string() : m_vRedo.back().m_strName; }
     // The state the newest undo step leads to (0 without one).
     uint64_t GetUndoState() const { return m_vUndo.empty() ? 0 : m_vUndo.back().m_nState; }
 

@@ -444,6 +444,10 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     bool m_bCollapsed = false;
     bool m_bHiddenByCollapse = false;
     int32_t m_eFadePolicy = 0;
+    // Generation editor, not saved: the icon follows the mouse in a drag; every descendant is of a leaf
+    // kind (or there is none).
+    bool m_bDragged = false;
+    bool m_bLeafOnlyDescendants = true;
     // -1 until a material list is created.
     int32_t m_nFirstMaterialListIndex = -1;
     int32_t m_nChosenMaterialRow = -1;

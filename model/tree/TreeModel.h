@@ -798,6 +798,9 @@ class CTreeModel : public EyeDisplayObject
     void ToggleGeneratorLock();
     // A selected hand-drawn generator becomes (or stops being) the hand-drawn target of its siblings.
     void ToggleHandDrawnTarget();
+    // A hand-drawn generator becomes the receiver of new strokes among the children of its one parent;
+    // any other generator is left alone. An update is requested in every case.
+    void SetHandDrawnTarget(CGenerator* pGenerator);
 
     // Unique names: on a clash the last word counts up ("Force 2" -> "Force 3") or " 2" is appended.
     // The object being named (may be null) is no clash.

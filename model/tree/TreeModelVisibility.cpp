@@ -418,3 +418,22 @@ void CTreeModel::ToggleHandDrawnTarget()
     if (g_pSysApp != nullptr)
         g_pSysApp->RequestUpdate(0);
 }
+
+void CTreeModel::SetHandDrawnTarget(CGenerator* pGenerator)
+{
+    if (pGenerator != nullptr && pGenerator->m_bHandDrawn)
+    {
+        std::vector<CGenerator*> vParents;
+        GetParents(pGenerator, vParents);
+        if (vParents.size() == 1)
+        {
+            std::vector<CGenerator*> vSiblings;
+            GetChildren(vParents.front(), vSiblings);
+            for (CGenerator* pSibling : vSiblings)
+                pSibling->m_bHandDrawnTarget = false;
+        }
+        pGenerator->m_bHandDrawnTarget = true;
+    }
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestUpdate(0);
+}

@@ -1,0 +1,69 @@
+// Undo and redo of the active tree window's document, and the edit actions that name them.
+#include "app/MainWindow.h"
+
+#include "app/MainWindowForm.h"
+#include "editors/GenerationEditor.h"
+#include "render/3dDisplaySystem.h"
+#include "render/TreeWindow.h"
+
+#include <QAction>
+
+void MainWindow::SlotUndo()
+{
+    RestoreUndoStep(false);
+}
+
+void MainWindow::SlotRedo()
+{
+    RestoreUndoStep(true);
+}
+
+void MainWindow::RestoreUndoStep(bool bRedo)
+{
+    CTreeWindow* pTreeWindow = GetActiveTreeWindow();
+    // Nothing to restore: the document and its views stay as they are.
+    if (pTreeWindow == nullptr || (bRedo ? pTreeWindow->GetRedoName() : pTreeWindow->GetUndoName()).empty())
+        return;
+    if (bRedo)
+        pTreeWindow->Redo();
+    else
+        pTreeWindow->Undo();
+    // The generation editor lets go of the generator under the mouse and shows the restored graph.
+    if (CGenerationEditor* pEditor = GetGenerationEditor();
+        pEditor != nullptr && pEditor->GetTreeModel() == &pTreeWindow->m_cTreeModel)
+        pEditor->RestoreAfterUndo();
+    RequestRedraw();
+    RequestPropertyBarUpdate(true, false);
+    UpdateActions();
+}
+
+void MainWindow::UpdateUndoActions()
+{
+    if (!m_pForm || m_pForm->actionUndo == nullptr || m_pForm->actionRedo == nullptr)
+        return;
+    const CTreeWindow* pTreeWindow = GetActiveTreeWindow();
+    const std::string strUndo = pTreeWindow != nullptr ? pTreeWindow->GetUndoName() : std::string();
+    const std::string strRedo = pTreeWindow != nullptr ? pTreeWindow->GetRedoName() : std::string();
+    m_pForm->actionUndo->setEnabled(!strUndo.empty());
+    m_pForm->actionUndo->setText(strUndo.empty() ? "Nothing to undo"
+                                                 : "Undo " + QString::fromStdString(strUndo));
+    m_pForm->actionRedo->setEnabled(!strRedo.empty());
+    m_pForm->actionRedo->setText(strRedo.empty() ? "Nothing to redo"
+                                                 : "Redo " + QString::fromStdString(strRedo));
+}
+
+void MainWindow::SetAllSelected(bool bSelected)
+{
+    if (m_bBatchMode)
+        return;
+    if (CTreeWindow* pTreeWindow = GetActiveTreeWindow())
+    {
+        // The window's scene objects, then everything of its model.
+        if (C3dDisplaySystem* pSystem = pTreeWindow->Get3dDisplaySystem())
+            for (EyeDisplayObject* pRoot : pSystem->m_vRootObjects)
+                pRoot->SetSelectedRecursive(bSelected);
+        pTreeWindow->m_cTreeModel.SetAllSelected(bSelected, !bSelected);
+        RequestRedraw();
+    }
+    SelectionChanged(false);
+}

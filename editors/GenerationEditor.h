@@ -1,0 +1,346 @@
+#pragma once
+// CGenerationEditor: the node-graph view of the generators of one tree model. Every generator is a
+// round icon; levels of the generator graph are rows (portrait) or columns (landscape); links are
+// S-curves from a parent generator to each child. It is a display system drawn by a
+// CDisplaySystemWidget inside the "Generation" dock; it never owns the model, the widget or the
+// generators. Layout space: x along a level (4 units per column), y = 4 x level; view space equals
+// layout space in portrait and shows a layout point (x, y) at (y, -x) in landscape.
+
+#include "eye/EyeGrid.h"
+#include "eye/EyeMath.h"
+#include "eye/EyeMouseState.h"
+#include "eye/EyeTexture.h"
+#include "eye/EyeTextureText.h"
+#include "eye/QtGuiLayer.h"
+
+#include <QObject>
+#include <QString>
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+class CForceObject;
+class CGenerator;
+class CTreeModel;
+class QColor;
+class QCursor;
+class QOpenGLWidget;
+class QSettings;
+class QWidget;
+
+// One drop target of the row under the mouse while generators are dragged.
+struct SDropSlot
+{
+    // Min x, min y, max x, max y in layout space.
+    SGridBox m_cRect;
+    // 2 before the first icon, 1 between two icons (or the whole empty row), 0 after the last.
+    int32_t m_nSide = 1;
+    // Insertion index in the row.
+    int32_t m_nIndex = 0;
+};
+
+// One force marker drawn in the current frame.
+struct SForceMarker
+{
+    // View-space rectangle of the marker quad.
+    SGridBox m_cRect;
+    CForceObject* m_pForce = nullptr;
+};
+
+// The editor's images, in the order they are loaded.
+enum EGenerationEditorTexture
+{
+    eGenTexGround,
+    eGenTexShadow,
+    eGenTexRing,
+    eGenTexLink,
+    eGenTexHighlight,
+    eGenTexArrow,
+    eGenTexHandDrawn,
+    eGenTexTarget,
+    eGenTexNotHandDrawnSource,
+    eGenTexHidden,
+    eGenTexDrop,
+    eGenTexGroupTop,
+    eGenTexGroupTopSelected,
+    eGenTexGroupBottom,
+    eGenTexGroupBottomSelected,
+    eGenTexMeshForce,
+    eGenTexMeshForceHover,
+    eGenTexForce,
+    eGenTexForceHover,
+    eGenTexCollision,
+    eGenTexCollisionHover,
+    eGenTexCrosshair,
+    eGenTexObjectSelected,
+    eGenTexInactive,
+    eGenTexDot,
+    eGenTexBlank,
+    eGenTexBorder,
+    eGenTexNote,
+    eGenTexWarning,
+    eGenTexError,
+    eGenTexBeta,
+    eGenTexLock,
+    eGenTexCount
+};
+
+// File names of the editor's images under the application folder + "/../app_data/", in load order.
+const char* GenerationEditorTextureFile(int nIndex);
+
+class CGenerationEditor : public QObject, public CQtGuiLayer
+{
+    Q_OBJECT
+
+  public:
+    CGenerationEditor();
+    ~CGenerationEditor() override;
+    CGenerationEditor(const CGenerationEditor&) = delete;
+    CGenerationEditor& operator=(const CGenerationEditor&) = delete;
+
+    // Framework identity.
+    EyeGuid GetClassGuid() const override;
+    std::string GetClassName() const override;
+
+    // Display-system operations the widget calls.
+    void InitializeGL() override;
+    void Render() override;
+    // The base operation, then the grid's map size and a fit of the view's aspect.
+    void SetSize(int32_t nWidth, int32_t nHeight) override;
+    void Activate() override;
+    // Kind 0 (and every other kind) frames the whole graph.
+    void Zoom(int32_t nKind) override;
+    void OnKeyPress(QKeyEvent* pEvent) override;
+
+    // Attaches the model of the active tree window (null detaches), lays out and frames it.
+    void SetTreeModel(CTreeModel* pModel);
+    CTreeModel* GetTreeModel() const { return m_pTreeModel; }
+    void SetWidget(QOpenGLWidget* pWidget) { m_pWidget = pWidget; }
+    QOpenGLWidget* GetWidget() const { return m_pWidget; }
+    // The next draw frames the graph.
+    void SetFitViewPending() { m_bFitViewPending = true; }
+    bool IsFitViewPending() const { return m_bFitViewPending; }
+
+    // Layout (GenerationEditorLayout.cpp) ---------------------------------------------------------
+    // Target positions of every visible generator, the layout bounds, the collapse positions, the
+    // order values and the leaf-only-descendants flags. Does nothing without a model.
+    void LayoutGenerators();
+    // Levels from the links, the list order by level, then a layout animated over 0.2 s.
+    void ArrangeGenerators();
+    // Reorders one level of the model's generator list by the list position of each parent.
+    void SortLevelByParent(int nLevel);
+    // Renumbers "m_nOrderValue" level by level, left to right.
+    void UpdateOrderValues();
+    // Frames the layout bounds in the grid.
+    void ZoomAll();
+    // Advances the arrange animation; true while it runs.
+    bool Animate();
+    // Chooses portrait or landscape so that the layout's long side lies along the view's.
+    void UpdateAutoOrientation();
+    // "m_bHasDescendants" of every generator: whether at least one link has it as parent end.
+    void UpdateHasDescendants();
+    // True when the model holds a generator of a legacy kind; sets *pbSpine / *pbLeaf for the
+    // selected ones (never clears them).
+    bool FindLegacyGenerators(bool* pbSpine, bool* pbLeaf);
+    const SGridBox& GetLayoutBounds() const { return m_cLayoutBounds; }
+    float GetAnimFraction() const { return m_fAnimFraction; }
+    // Layout space to view space and back, in the current orientation.
+    static EyeVec2 LayoutToView(const EyeVec2& v);
+    static EyeVec2 ViewToLayout(const EyeVec2& v);
+
+    // Commands -------------------------------------------------------------------------------------
+    // Flips the hidden flag of the selected generators (and of collapsed ones' descendants),
+    // forces and collision objects.
+    void ToggleVisibility();
+    // Whether the model has a selected generator.
+    bool HasSelectedGenerators() const;
+
+    // Rendering (GenerationEditorRender.cpp, GenerationEditorDraw.cpp) ------------------------------
+    void LoadFont();
+    // The bound texture on a quad of width fSize and height fSize x fAspect centred on a layout
+    // point, upright in both orientations; its view rectangle goes to m_cLastQuad.
+    void DrawIconQuad(const float* pPoint, float fSize, float fAspect, float fRotation);
+    void DrawLinks();
+    void DrawLinkCurve(const float* pFrom, const float* pTo);
+    void DrawGenerator(CGenerator* pGenerator);
+    void DrawName(CGenerator* pGenerator);
+    void DrawDraggedName(CGenerator* pGenerator, const float* pPoint, float fAlpha);
+    void DrawForceMarkers();
+    void DrawForcesIcon();
+    void DrawCollisionIcon();
+    void DrawOverlays();
+    void DrawDragLinks();
+    void DrawDragFeedback();
+    // Points of the link curve from p to q (layout space) for u units per pixel; nMinimum points at
+    // least, density points per 1/u units of length.
+    static std::vector<EyeVec2> LinkCurvePoints(const EyeVec2& p, const EyeVec2& q, float fUnitsPerPixel,
+                                                float fDensity, int nMinimum);
+    // The statistics line under an icon for times mode 1 to 3 ("" for 0 and other modes).
+    static std::string StatisticsText(int nMode, float fComputeMs, float fPerNodeMs, int64_t nPolygons);
+    // "Total: %s" with the node count grouped in thousands.
+    static std::string TotalText(int64_t nNodes);
+
+    // Settings -------------------------------------------------------------------------------------
+    // Reads the class-wide settings from the store; absent keys keep their values, out-of-range
+    // values fall back to the defaults.
+    void ReadSettings(QSettings& rSettings);
+    // Writes the orientation pair (and the older pair's removal) and the style, name and times keys.
+    static void WriteSettings(QSettings& rSettings, int nTimesMode);
+    // The defaults of the class-wide settings.
+    static void ResetSettings();
+    int GetTimesMode() const { return m_eTimesMode; }
+    void SetTimesMode(int nMode);
+
+    static bool s_bLandscape;
+    static bool s_bAutoOrient;
+    static bool s_bShowAllNames;
+    static bool s_bCompact;
+
+  public slots:
+    void BackgroundColorChanged(QColor cColor);
+
+  public:
+    // Mouse, hover, dragging and dropping
+    // (GenerationEditorMouse.cpp, GenerationEditorDrag.cpp)
+    // A drag counts as moved when x or y differ from the press by more than 3 pixels.
+    bool HasDragMoved() const
+    {
+        return std::abs(m_cMouse.GetX() - m_cMouseAtPress.GetX()) > 3 ||
+               std::abs(m_cMouse.GetY() - m_cMouseAtPress.GetY()) > 3;
+    }
+    EyeMouseState m_cMouse;
+    EyeMouseState m_cMouseAtPress;
+    CGenerator* m_pHoverGenerator = nullptr;
+    EyeVec2 m_vPressPosition;
+    int32_t m_nDropLevel = 0;
+    bool m_bGeneratorPressed = false;
+    CGenerator* m_pPressedGenerator = nullptr;
+    std::map<CGenerator*, EyeVec2> m_mapDragged;
+    int32_t m_nDragLevel = 0;
+    std::vector<SDropSlot> m_vDropSlots;
+    bool m_bDropIntoGenerator = false;
+    bool m_bHandCursor = false;
+    bool m_bHoverSceneIcon = false;
+    CGenerator* m_pHoverMessageGenerator = nullptr;
+    const SForceMarker* m_pHoverForceMarker = nullptr;
+    static bool s_bContextMenuIdle;
+
+    // Framework mouse, drag and focus operations (GenerationEditorMouse.cpp).
+    void OnMouseDown(EyeMouseState* pMouse) override;
+    void OnMouseUp(EyeMouseState* pMouse) override;
+    // True when the editor must be redrawn.
+    bool OnMouseMove(EyeMouseState* pMouse, EyeVec2 vDelta, bool* pResetReference) override;
+    void OnMouseDoubleClick(EyeMouseState* pMouse) override;
+    void OnMouseWheel(EyeMouseState* pMouse, int32_t nDelta) override;
+    // A press in progress is given up: its release may go elsewhere now.
+    void OnFocusOut(QFocusEvent* pEvent) override;
+    void OnLeave(QEvent* pEvent) override;
+    // An asset dragged over the editor from another pane: hover and drop row follow it.
+    void OnDragMove(QDragMoveEvent* pEvent) override;
+
+    // Selects the first generator within 1 unit of the mouse (toggles with Ctrl or Shift), else a
+    // link; true when a generator was selected and no drag runs. bClearFirst deselects everything
+    // first unless Ctrl or Shift is held.
+    bool ClickSelect(bool bClearFirst);
+    // Selects the first link whose segment passes within 5 pixels of the mouse (or whose midpoint
+    // lies within 0.2); true when one was selected.
+    bool PickLink();
+
+    // Hover state and cursor from the grid's mouse; true when anything drawn changed.
+    bool UpdateHover();
+    // The level row under the mouse; true when it changed (the drop slots follow while dragging).
+    bool UpdateDropLevel();
+    // The row of a level coordinate (layout y): trunc((c + 2) / 4), truncated toward zero.
+    static int32_t DropLevelAt(float fLevelCoordinate);
+    // Starts dragging the pressed generator with its descendants (mouse in layout space); the Tree
+    // generator never moves.
+    void BeginDrag(float x, float y);
+    // Forgets the drag, the drop slots and the pressed generator.
+    void EndDrag();
+    // The drop targets of the row under the mouse.
+    void UpdateDropSlots();
+    // The topmost force marker whose rectangle holds the view point.
+    void UpdateHoverForceMarker(const float* pView);
+    // Selects the generators inside a layout rectangle (x0, y0, x1, y1), else the links whose
+    // midpoint lies inside; adds to the selection.
+    void SelectInRect(const float* pRect);
+    // Lands the dragged generators at a layout point: in a row slot (level and place change), on a
+    // generator that takes children (linked below it) or nowhere (they glide back). One undo step.
+    void DropDragged(const float* pPoint);
+    bool IsDragged(CGenerator* pGenerator) const { return m_mapDragged.count(pGenerator) != 0; }
+    // After an undo or redo restored generators and links: no press or hover is left, every level's
+    // list order follows the restored order values, and the graph is laid out again.
+    void RestoreAfterUndo();
+
+    // The tests place the view through the grid itself.
+    friend class CGenerationEditorTestAccess;
+
+    SForceMarker m_sHoverForceMarker;
+    // The press was given up (focus lost, release never reported): its release only ends it.
+    bool m_bPressAbandoned = false;
+
+  private:
+    EyeVec2 ShownPosition(CGenerator* pGenerator) const;
+    EyeVec2 MouseInLayout(EyeMouseState* pMouse);
+    bool IsInsideView(EyeMouseState* pMouse);
+    void SetWidgetCursor(const QCursor& cCursor);
+    void ReleaseLeft(EyeMouseState* pMouse);
+    void AbandonPress();
+    void ForgetGoneGenerators();
+    int32_t CountSelectedGenerators() const;
+    void StartArrangeAnimation();
+    // Records every generator of the levels for undo, and every dragged one.
+    void RecordLevelsForUndo(const std::set<int32_t>& setLevels, const char* szAction);
+    // The levels a drop by nDelta levels touches: where the dragged ones are, where they go, and the
+    // rows below those.
+    std::set<int32_t> DraggedLevels(int32_t nDelta) const;
+    // The model's generator list after a row drop at insertion index nIndex.
+    std::vector<CGenerator*> RowDropOrder(int32_t nIndex, int32_t nDelta) const;
+    void FinishDrop(int nUpdateFlags);
+    // Every icon stays where it shows; the dragged ones glide back from the point.
+    void SendDraggedBack(const EyeVec2& vPoint);
+    void ReportRefusedDrop(CGenerator* pTarget, CGenerator* pDragged, CGenerator* pParent);
+
+  public:
+    // End of the mouse block
+
+  private:
+    // Layout helpers.
+    void LayoutCompact();
+    void LayoutStandard();
+    // The frame's parts.
+    void DrawFrameBackground();
+    void DrawEmptyScreen();
+    void DrawRubberBand();
+    // Text at a view point with the given anchor.
+    void DrawTextAt(float x, float y, const std::string& strText, float fMaxWidth = 0.0f);
+    bool IsSelectedLook(CGenerator* pGenerator) const;
+
+    EyeGrid m_cGrid;
+    EyeTexture m_acTextures[eGenTexCount];
+    CTreeModel* m_pTreeModel = nullptr;
+    EyeTextureText m_cFont;
+    SGridBox m_cLayoutBounds;
+    bool m_bFitViewPending = true;
+    QString m_strTemplateFolder;
+    double m_dAnimStart = 0.0;
+    double m_dAnimEnd = 0.0;
+    float m_fAnimFraction = 1.0f;
+    QOpenGLWidget* m_pWidget = nullptr;
+    QCursor* m_pCursorPoint = nullptr;
+    QCursor* m_pCursorGrab = nullptr;
+    EyeVec2 m_vForcesIconPos = EyeVec2(-1.98f, -1.875f);
+    EyeVec2 m_vCollisionIconPos = EyeVec2(1.98f, -1.875f);
+    float m_fLineWidth = 1.0f;
+    std::string m_strGpuInfo;
+    SGridBox m_cLastQuad;
+    std::vector<SForceMarker> m_vForceMarkers;
+    // The compact colour picker while it edits the selected generators' icon colours (none yet).
+    QWidget* m_pColorDialog = nullptr;
+    int32_t m_eTimesMode = 0;
+};

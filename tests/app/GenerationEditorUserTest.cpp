@@ -1,0 +1,336 @@
+// The generation editor as a new user meets it, in the real main window with real mouse and key
+// events: a sample opens and its generators show in the Generation dock; a click on a generator
+// selects it for the 3D view too; a branch generator dragged onto another generator is linked there,
+// the tree recomputes and the dock shows the new graph; Ctrl+Z gives the tree back exactly.
+// With GROVIX_SCREENSHOT_DIR set, the window is saved as PNG pictures at each step.
+#include "MainWindowTestSupport.h"
+
+#include "app/MainWindowForm.h"
+#include "editors/GenerationEditor.h"
+#include "model/geometry/SkinVertex.h"
+#include "model/graph/Generator.h"
+#include "model/graph/Link.h"
+#include "render/DisplaySystemWidget.h"
+#include "render/TreeWindow.h"
+#include "support/HeadlessApp.h"
+#include "support/VertexWords.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QOpenGLWidget>
+#include <QTest>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <map>
+
+// The editor's view grid, which the program keeps to the editor.
+class CGenerationEditorTestAccess
+{
+  public:
+    static const EyeGrid& Grid(CGenerationEditor& rEditor) { return rEditor.m_cGrid; }
+};
+
+namespace
+{
+// Every vertex position of the computed tree, skin by skin, the skins in a fixed order.
+std::vector<std::pair<std::string, std::vector<float>>> TreePositions(CTreeModel& rModel)
+{
+    constexpr size_t nStride = (sizeof(SSkinVertex) + sizeof(SSkinVertexExtra)) / 4;
+    constexpr size_t nPosition = offsetof(SSkinVertex, m_vPosition) / 4;
+    std::vector<std::pair<std::string, std::vector<float>>> vSkins;
+    for (const SVertexWordsSkin& rSkin : CollectVertexWords(rModel))
+    {
+        std::vector<float> vPositions;
+        for (size_t i = 0; i + nStride <= rSkin.m_vWords.size(); i += nStride)
+            for (size_t k = 0; k < 3; ++k)
+            {
+                float f = 0.0f;
+                std::memcpy(&f, &rSkin.m_vWords[i + nPosition + k], 4);
+                vPositions.push_back(f);
+            }
+        vSkins.emplace_back(rSkin.m_strWhere, std::move(vPositions));
+    }
+    std::sort(vSkins.begin(), vSkins.end());
+    return vSkins;
+}
+
+size_t CountPositions(const std::vector<std::pair<std::string, std::vector<float>>>& vSkins)
+{
+    size_t n = 0;
+    for (const auto& rSkin : vSkins)
+        n += rSkin.second.size() / 3;
+    return n;
+}
+
+// Pixels of the selection outline's yellow in a picture.
+int CountYellow(const QImage& cImage)
+{
+    int n = 0;
+    for (int y = 0; y < cImage.height(); ++y)
+        for (int x = 0; x < cImage.width(); ++x)
+        {
+            const QRgb c = cImage.pixel(x, y);
+            n += qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 100 ? 1 : 0;
+        }
+    return n;
+}
+
+// Counts how often the main window loses the activation or the editor's view the focus: the test
+// programs run side by side on one virtual display, and another one's window may take them away in
+// the middle of a gesture (the editor then gives the press up and changes nothing).
+class CDeactivationCounter : public QObject
+{
+  public:
+    CDeactivationCounter(QWidget* pWindow, QWidget* pView) : m_pWindow(pWindow), m_pView(pView)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~CDeactivationCounter() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override
+    {
+        if ((pObject == m_pWindow && pEvent->type() == QEvent::WindowDeactivate) ||
+            (pObject == m_pView && pEvent->type() == QEvent::FocusOut))
+            ++m_nCount;
+        return false;
+    }
+    int m_nCount = 0;
+
+  private:
+    QWidget* m_pWindow;
+    QWidget* m_pView;
+};
+
+CGenerator* FindGenerator(CTreeModel& rModel, const std::string& strName)
+{
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        if (pGenerator->GetName() == strName)
+            return pGenerator;
+    return nullptr;
+}
+} // namespace
+
+class GenerationEditorUserTest : public MainWindowFixture
+{
+  protected:
+    void TearDown() override
+    {
+        m_pScope.reset();
+        m_pWindow.reset();
+        MainWindowFixture::TearDown();
+    }
+
+    // Runs the event loop until the model has computed everything it was asked to, and the editor's
+    // arrangement has ended.
+    bool WaitForTree(CTreeModel& rModel)
+    {
+        const bool bDone = QTest::qWaitFor(
+            [&]
+            {
+                // The main window computes the tree of its active sub-window: a window of another
+                // test program on the same display must not keep it waiting.
+                if (!m_pWindow->isActiveWindow())
+                    QApplication::setActiveWindow(m_pWindow.get());
+                CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
+                return !rModel.NeedsCompute() && !rModel.m_bComputing &&
+                       (pEditor == nullptr || pEditor->GetAnimFraction() >= 1.0f);
+            },
+            60000);
+        QTest::qWait(200);
+        if (!bDone)
+        {
+            CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
+            ADD_FAILURE() << "still computing: needs compute " << rModel.NeedsCompute() << ", computing "
+                          << rModel.m_bComputing << ", arrangement at "
+                          << (pEditor != nullptr ? pEditor->GetAnimFraction() : 1.0f) << ", navigating "
+                          << m_pWindow->IsNavigating(0) << m_pWindow->IsNavigating(1);
+        }
+        return bDone && !rModel.NeedsCompute();
+    }
+
+    // The point of the editor's view where a generator's icon shows, in the view's own pixels.
+    QPoint IconPoint(CGenerator* pGenerator)
+    {
+        CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
+        QOpenGLWidget* pView = pEditor->GetWidget();
+        const EyeVec2 v =
+            CGenerationEditor::LayoutToView(pGenerator->GetGraphPosition(pEditor->GetAnimFraction()));
+        const SGridBox& r = CGenerationEditorTestAccess::Grid(*pEditor).GetView();
+        const float x = (v.x - r.fMinX) / r.GetWidth() * float(pView->width());
+        const float y = (v.y - r.fMinY) / r.GetHeight() * float(pView->height());
+        return QPoint(int(std::lround(x)), pView->height() - int(std::lround(y)));
+    }
+
+    // The same point in the main window's own window, where the platform delivers mouse events.
+    QPoint InWindow(const QPoint& cViewPoint)
+    {
+        QOpenGLWidget* pView = m_pWindow->GetGenerationEditor()->GetWidget();
+        return pView->mapTo(pView->window(), cViewPoint);
+    }
+
+    // Runs a gesture until it ran once with the window active throughout (or it took effect);
+    // false when the display never left the window alone.
+    bool WithActiveWindow(CDeactivationCounter& rCounter, const std::function<void()>& fnGesture,
+                          const std::function<bool()>& fnDone)
+    {
+        for (int nTry = 0; nTry < 5; ++nTry)
+        {
+            m_pWindow->activateWindow();
+            QApplication::setActiveWindow(m_pWindow.get());
+            if (!QTest::qWaitFor([&] { return m_pWindow->isActiveWindow(); }, 2000))
+                continue;
+            rCounter.m_nCount = 0;
+            fnGesture();
+            if (rCounter.m_nCount == 0 || fnDone())
+                return true;
+        }
+        return false;
+    }
+
+    void Shot(const char* szName)
+    {
+        const QByteArray strFolder = qgetenv("GROVIX_SCREENSHOT_DIR");
+        if (strFolder.isEmpty())
+            return;
+        m_pWindow->grab().save(QString::fromUtf8(strFolder) + "/" + szName + ".png");
+        if (QOpenGLWidget* pView = m_pWindow->GetGenerationEditor()->GetWidget())
+            pView->grabFramebuffer().save(QString::fromUtf8(strFolder) + "/" + szName + "-dock.png");
+    }
+
+    std::unique_ptr<MainWindow> m_pWindow;
+    std::unique_ptr<CSysAppScope> m_pScope;
+};
+
+TEST_F(GenerationEditorUserTest, PickRelinkAndUndoWithTheMouse)
+{
+    m_pWindow = MakeMainWindow(true);
+    m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
+    m_pWindow->resize(1600, 1000);
+    m_pWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+    m_pWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow.get()));
+    const QString strSample = QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm";
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(strSample, false, false));
+    }
+    CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
+    ASSERT_NE(pTreeWindow, nullptr);
+    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
+    ASSERT_TRUE(WaitForTree(rModel));
+
+    // The dock shows the model's generators, every icon inside the view.
+    CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
+    ASSERT_NE(pEditor, nullptr);
+    EXPECT_EQ(pEditor->GetTreeModel(), &rModel);
+    QOpenGLWidget* pView = pEditor->GetWidget();
+    ASSERT_NE(pView, nullptr);
+    ASSERT_TRUE(pView->isVisible());
+    CGenerator* pTwigs = FindGenerator(rModel, "Twigs");
+    CGenerator* pTrunk = FindGenerator(rModel, "Trunk");
+    CGenerator* pLimbs = FindGenerator(rModel, "Limbs");
+    ASSERT_TRUE(pTwigs && pTrunk && pLimbs);
+    ASSERT_EQ(rModel.GetParent(pTwigs), pLimbs);
+    const QImage cFirst = pView->grabFramebuffer();
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+    {
+        const QPoint p = IconPoint(pGenerator);
+        EXPECT_TRUE(pView->rect().contains(p)) << pGenerator->GetName();
+    }
+    // An icon is drawn where the Twigs generator stands: its centre differs from the empty corner.
+    EXPECT_NE(cFirst.pixel(IconPoint(pTwigs)), cFirst.pixel(QPoint(pView->width() - 3, pView->height() - 3)));
+    Shot("1-opened");
+
+    // A click on Twigs selects it alone, and the 3D view outlines its branches.
+    CDisplaySystemWidget* p3dView = nullptr;
+    for (CDisplaySystemWidget* pCandidate : m_pWindow->findChildren<CDisplaySystemWidget*>())
+        if (pCandidate != pView && pCandidate->isVisible() &&
+            (p3dView == nullptr ||
+             pCandidate->width() * pCandidate->height() > p3dView->width() * p3dView->height()))
+            p3dView = pCandidate;
+    ASSERT_NE(p3dView, nullptr);
+    const int nYellowBefore = CountYellow(p3dView->grabFramebuffer());
+    QWindow* pWindowHandle = pView->window()->windowHandle();
+    ASSERT_NE(pWindowHandle, nullptr);
+    CDeactivationCounter cDeactivations(m_pWindow.get(), pView);
+    ASSERT_TRUE(WithActiveWindow(
+        cDeactivations,
+        [&]
+        {
+            QTest::mouseMove(pWindowHandle, InWindow(IconPoint(pTwigs)));
+            QTest::mouseClick(pWindowHandle, Qt::LeftButton, Qt::NoModifier, InWindow(IconPoint(pTwigs)));
+            QTest::qWait(100);
+        },
+        [&] { return pTwigs->IsSelected(); }));
+    EXPECT_TRUE(pTwigs->IsSelected());
+    std::vector<CGenerator*> vSelected;
+    rModel.GetSelectedGenerators(vSelected);
+    EXPECT_EQ(vSelected, std::vector<CGenerator*>{pTwigs});
+    const int nYellowAfter = CountYellow(p3dView->grabFramebuffer());
+    EXPECT_GT(nYellowAfter, nYellowBefore + 500) << nYellowBefore << " yellow pixels before the click";
+    Shot("2-selected");
+
+    QAction* pUndo = m_pWindow->findChild<QAction*>("actionUndo");
+    QAction* pRedo = m_pWindow->findChild<QAction*>("actionRedo");
+    ASSERT_TRUE(pUndo && pRedo);
+    EXPECT_FALSE(pUndo->isEnabled()) << "a selection is no edit";
+    EXPECT_EQ(pUndo->text(), "Nothing to undo");
+
+    // Twigs dragged onto Trunk: linked there, one level below it, and the tree grows anew.
+    const auto vBefore = TreePositions(rModel);
+    ASSERT_GT(CountPositions(vBefore), 0u);
+    const int32_t nTwigsLevel = pTwigs->GetLevel();
+    const QPoint cFrom = InWindow(IconPoint(pTwigs));
+    const QPoint cTo = InWindow(IconPoint(pTrunk));
+    bool bDragged = false;
+    CGenerator* pHovered = nullptr;
+    ASSERT_TRUE(WithActiveWindow(
+        cDeactivations,
+        [&]
+        {
+            QTest::mousePress(pWindowHandle, Qt::LeftButton, Qt::NoModifier, cFrom);
+            for (int i = 1; i <= 10; ++i)
+            {
+                QTest::mouseMove(pWindowHandle, cFrom + (cTo - cFrom) * i / 10);
+                QTest::qWait(10);
+            }
+            bDragged = pEditor->IsDragged(pTwigs);
+            pHovered = pEditor->m_pHoverGenerator;
+            Shot("3-dragging");
+            QTest::mouseRelease(pWindowHandle, Qt::LeftButton, Qt::NoModifier, cTo);
+        },
+        [&] { return rModel.GetParent(pTwigs) == pTrunk; }));
+    EXPECT_TRUE(bDragged) << "the icon follows the mouse";
+    EXPECT_EQ(pHovered, pTrunk);
+    EXPECT_EQ(rModel.GetParent(pTwigs), pTrunk);
+    EXPECT_EQ(pTwigs->GetLevel(), pTrunk->GetLevel() + 1);
+    EXPECT_NE(pTwigs->GetLevel(), nTwigsLevel);
+    EXPECT_FALSE(pEditor->IsDragged(pTwigs));
+    EXPECT_EQ(pView->cursor().shape(), Qt::ArrowCursor);
+    ASSERT_TRUE(WaitForTree(rModel));
+    const auto vRelinked = TreePositions(rModel);
+    EXPECT_NE(vRelinked, vBefore) << "the twigs grow on the trunk now";
+    const QImage cRelinked = pView->grabFramebuffer();
+    EXPECT_NE(cRelinked, cFirst) << "the dock shows the new graph";
+    EXPECT_EQ(pUndo->text(), "Undo link creation");
+    EXPECT_TRUE(pUndo->isEnabled());
+    Shot("4-relinked");
+
+    // Ctrl+Z in the editor (which leaves the key to the main window): the link from Limbs is back
+    // and the tree is the one first computed.
+    ASSERT_TRUE(WithActiveWindow(
+        cDeactivations, [&] { QTest::keyClick(pView, Qt::Key_Z, Qt::ControlModifier); },
+        [&] { return rModel.GetParent(pTwigs) == pLimbs; }));
+    EXPECT_EQ(rModel.GetParent(pTwigs), pLimbs);
+    EXPECT_EQ(pTwigs->GetLevel(), nTwigsLevel);
+    ASSERT_TRUE(WaitForTree(rModel));
+    const auto vUndone = TreePositions(rModel);
+    EXPECT_EQ(CountPositions(vUndone), CountPositions(vBefore));
+    EXPECT_EQ(vUndone, vBefore);
+    EXPECT_EQ(pRedo->text(), "Redo link creation");
+    EXPECT_FALSE(pUndo->isEnabled());
+    Shot("5-undone");
+}

@@ -1,0 +1,347 @@
+// The generation editor's picture, drawn offscreen into a framebuffer and read back: icons where the
+// layout puts them (portrait and landscape), links between them, the selected look, the empty screen;
+// and the link curves and the texts under the icons.
+
+#include "editors/GenerationEditor.h"
+#include "eye/EyeGrid.h"
+#include "model/graph/ForceObject.h"
+#include "model/graph/Generator.h"
+#include "model/tree/TreeModel.h"
+#include "support/GLFramebufferTest.h"
+#include "support/GeneratorTestKinds.h"
+
+#include <QPalette>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+constexpr int c_nPicture = 256;
+const std::array<int, 3> c_aBackground = {141, 158, 176};
+
+// A model with its own Tree generator and three stick generators on level 1.
+struct SDrawnTree
+{
+    SDrawnTree() : pRoot(model.FindTreeGenerator())
+    {
+        for (CGenerator*& rpChild : apChildren)
+        {
+            CTestStickNode* pTemplate = new CTestStickNode;
+            model.AddNodeTemplate(pTemplate);
+            rpChild = new CGenerator(&model, pTemplate);
+            model.AddGenerator(rpChild);
+            model.CreateLink(pRoot, rpChild);
+        }
+    }
+    CTreeModel model;
+    CGenerator* pRoot;
+    CGenerator* apChildren[3] = {};
+};
+
+class GenerationEditorPicture : public TGLFramebufferTest<c_nPicture>
+{
+  protected:
+    void SetUp() override
+    {
+        TGLFramebufferTest<c_nPicture>::SetUp();
+        CGenerationEditor::ResetSettings();
+        CGenerationEditor::s_bAutoOrient = false;
+        m_pEditor = std::make_unique<CGenerationEditor>();
+        m_pEditor->InitializeGL();
+        m_pEditor->SetSize(c_nPicture, c_nPicture);
+    }
+    void TearDown() override
+    {
+        m_pEditor.reset();
+        CGenerationEditor::ResetSettings();
+        TGLFramebufferTest<c_nPicture>::TearDown();
+    }
+
+    // Draws one frame of the model (or the empty screen) and keeps the view the editor framed.
+    void Draw(CTreeModel* pModel)
+    {
+        m_pEditor->SetTreeModel(pModel);
+        m_pEditor->SetFitViewPending();
+        glBindFramebuffer(GL_FRAMEBUFFER, m_uiFramebuffer);
+        m_pEditor->Render();
+        // The same framing on a grid of the same size gives the view the picture shows.
+        EyeGrid cGrid;
+        cGrid.SetMapSize(c_nPicture, c_nPicture);
+        cGrid.SetZoomThreshold(2.0f);
+        const SGridBox& b = m_pEditor->GetLayoutBounds();
+        if (pModel != nullptr)
+            cGrid.ZoomToBoxWithMargin(
+                CGenerationEditor::s_bLandscape ? SGridBox(b.fMinY, -b.fMaxX, b.fMaxY, -b.fMinX) : b);
+        m_cView = cGrid.GetView();
+    }
+
+    // The pixel showing a layout point.
+    std::array<int, 3> PixelAt(const EyeVec2& vLayout) const
+    {
+        const EyeVec2 v = CGenerationEditor::LayoutToView(vLayout);
+        const int x = static_cast<int>((v.x - m_cView.fMinX) / m_cView.GetWidth() * c_nPicture);
+        const int y = static_cast<int>((v.y - m_cView.fMinY) / m_cView.GetHeight() * c_nPicture);
+        return FramebufferPixel(x, y);
+    }
+
+    static bool Near(const std::array<int, 3>& a, const std::array<int, 3>& b, int nTolerance)
+    {
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(a[i] - b[i]) > nTolerance)
+                return false;
+        return true;
+    }
+
+    static std::array<int, 3> Bytes(const float afColor[4])
+    {
+        return {static_cast<int>(std::lround(afColor[0] * 255.0f)),
+                static_cast<int>(std::lround(afColor[1] * 255.0f)),
+                static_cast<int>(std::lround(afColor[2] * 255.0f))};
+    }
+
+    std::unique_ptr<CGenerationEditor> m_pEditor;
+    SGridBox m_cView;
+};
+
+std::string Text(const std::array<int, 3>& a)
+{
+    return std::to_string(a[0]) + "," + std::to_string(a[1]) + "," + std::to_string(a[2]);
+}
+} // namespace
+
+TEST_F(GenerationEditorPicture, IconsStandWhereTheLayoutPutsThemAndLinksJoinThem)
+{
+    for (const bool bLandscape : {false, true})
+    {
+        CGenerationEditor::s_bLandscape = bLandscape;
+        SDrawnTree tree;
+        tree.apChildren[1]->SetSelected(true);
+        Draw(&tree.model);
+        const char* szCase = bLandscape ? "landscape" : "portrait";
+
+        // Each level-1 icon shows its foreground colour (the stick kind's plain white icon tinted),
+        // the selected one yellow.
+        for (int i = 0; i < 3; ++i)
+        {
+            CGenerator* g = tree.apChildren[i];
+            const EyeVec2 p = g->m_vecGraphPosition;
+            ASSERT_EQ(p, EyeVec2(-4.0f + 4.0f * static_cast<float>(i), 4.0f)) << szCase;
+            float afFore[4];
+            g->GetForegroundIconColor(afFore);
+            const std::array<int, 3> aExpected =
+                g->IsSelected() ? std::array<int, 3>{255, 255, 0} : Bytes(afFore);
+            EXPECT_TRUE(Near(PixelAt(p), aExpected, 4))
+                << szCase << ", icon " << i << ": " << Text(PixelAt(p)) << " instead of " << Text(aExpected);
+        }
+
+        // The link into the first child: the link's mark at its midpoint in the link colour, and the
+        // curve itself a quarter of the way, where it leaves the parent.
+        const EyeVec2 a = tree.pRoot->m_vecGraphPosition, b = tree.apChildren[0]->m_vecGraphPosition;
+        const EyeVec2 m = (a + b) * 0.5f;
+        EXPECT_TRUE(Near(PixelAt(m), {230, 237, 230}, 12)) << szCase << ": " << Text(PixelAt(m));
+        const float s = 1.0f / (1.0f + std::exp(3.0f));
+        const EyeVec2 q(a.x + 0.5f + ((b.x - 0.5f) - (a.x + 0.5f)) * s, a.y + (b.y - a.y) * 0.25f);
+        int nBrightest = 0;
+        const EyeVec2 aOffsets[] = {{0, 0}, {0.04f, 0}, {-0.04f, 0}, {0, 0.04f}, {0, -0.04f}};
+        for (const EyeVec2& d : aOffsets)
+        {
+            const std::array<int, 3> c = PixelAt(q + d);
+            nBrightest = std::max(nBrightest, c[0] + c[1] + c[2]);
+        }
+        EXPECT_GT(nBrightest, 3 * 200) << szCase << ": no link drawn at the curve";
+
+        // Away from icons, links and texts the background shows.
+        const EyeVec2 vEmpty(-5.2f, 1.0f);
+        EXPECT_TRUE(Near(PixelAt(vEmpty), c_aBackground, 3)) << szCase << ": " << Text(PixelAt(vEmpty));
+        m_pEditor->SetTreeModel(nullptr);
+    }
+}
+
+TEST_F(GenerationEditorPicture, HiddenLinksAreLeftOutAndFadingOnesDrawn)
+{
+    SDrawnTree tree;
+    tree.apChildren[0]->m_eFadePolicy = 2;
+    tree.apChildren[2]->m_eFadePolicy = 3;
+    Draw(&tree.model);
+    const EyeVec2 a = tree.pRoot->m_vecGraphPosition;
+    const EyeVec2 vHidden = (a + tree.apChildren[0]->m_vecGraphPosition) * 0.5f;
+    const EyeVec2 vFading = (a + tree.apChildren[2]->m_vecGraphPosition) * 0.5f;
+    EXPECT_TRUE(Near(PixelAt(vHidden), c_aBackground, 3)) << Text(PixelAt(vHidden));
+    EXPECT_TRUE(Near(PixelAt(vFading), {230, 237, 230}, 12)) << Text(PixelAt(vFading));
+    // A hidden generator's icon is not drawn.
+    EXPECT_TRUE(Near(PixelAt(tree.apChildren[0]->m_vecGraphPosition), c_aBackground, 3));
+    m_pEditor->SetTreeModel(nullptr);
+}
+
+TEST_F(GenerationEditorPicture, EmptyScreenAsksForATree)
+{
+    Draw(nullptr);
+    const QColor cWindow = QPalette().color(QPalette::Window);
+    const std::array<int, 3> aWindow = {cWindow.red(), cWindow.green(), cWindow.blue()};
+    // The view is about one unit per pixel around the centre; the two lines of text stand on the
+    // origin and 25 units above it, in a colour darker than the background (lighter on a dark one).
+    const QColor cText = std::sqrt(cWindow.redF() * cWindow.redF() + cWindow.greenF() * cWindow.greenF() +
+                                   cWindow.blueF() * cWindow.blueF()) < 0.5
+                             ? cWindow.lighter(200)
+                             : cWindow.darker(200);
+    const int nTextSum = cText.red() + cText.green() + cText.blue();
+    // The number of pixels of a band of rows that are not background, and the one nearest the text
+    // colour; antialiased edges lie in between.
+    auto Count = [&](int y0, int y1, int* pnNearest = nullptr)
+    {
+        int nText = 0, nNearest = 1000;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < c_nPicture; ++x)
+            {
+                const std::array<int, 3> c = FramebufferPixel(x, y);
+                if (Near(c, aWindow, 8))
+                    continue;
+                ++nText;
+                nNearest = std::min(nNearest, std::abs(c[0] + c[1] + c[2] - nTextSum));
+            }
+        if (pnNearest != nullptr)
+            *pnNearest = nNearest;
+        return nText;
+    };
+    const int c = c_nPicture / 2;
+    int nNearest = 0;
+    EXPECT_GT(Count(c, c + 20, &nNearest), 100) << "\"to view its generators.\"";
+    EXPECT_LT(nNearest, 30);
+    EXPECT_GT(Count(c + 25, c + 46, &nNearest), 100) << "\"Please load or create a tree\"";
+    EXPECT_LT(nNearest, 30);
+    // Nothing else: no grid, no icons.
+    EXPECT_EQ(Count(0, c - 4), 0);
+    EXPECT_EQ(Count(c + 50, c_nPicture), 0);
+}
+
+TEST(GenerationEditorCurves, PointCountsFollowTheZoom)
+{
+    struct SCase
+    {
+        EyeVec2 p, q;
+        float fUnitsPerPixel, fDensity;
+        int nMinimum;
+        size_t nPoints;
+    };
+    const SCase aCases[] = {
+        // 0.5 units apart at 100 pixels per unit: the minimum of 20.
+        {{0, 0}, {0.3f, 0.4f}, 0.01f, 0.1f, 20, 20},
+        // 100 units apart at 0.1 units per pixel: 2 + 100.
+        {{0, 0}, {60, 80}, 0.1f, 0.1f, 20, 102},
+        // The glow dots of marked links are three times as dense.
+        {{0, 0}, {60, 80}, 0.1f, 0.3f, 20, 302},
+        // Drag links have no minimum.
+        {{0, 0}, {0, 1}, 1.0f, 2.1f, 0, 4},
+    };
+    for (const SCase& c : aCases)
+    {
+        const std::vector<EyeVec2> v =
+            CGenerationEditor::LinkCurvePoints(c.p, c.q, c.fUnitsPerPixel, c.fDensity, c.nMinimum);
+        ASSERT_EQ(v.size(), c.nPoints);
+        // From half a unit beside the parent to half a unit beside the child, level by level, with the
+        // logistic step across the siblings.
+        // The step's ends lie 1 / (1 + e^6) short of 0 and 1.
+        const float fEnd = 1.0f / (1.0f + std::exp(6.0f));
+        const float fFrom = c.p.x + 0.5f, fTo = c.q.x - 0.5f;
+        EXPECT_NEAR(v.front().x, fFrom + (fTo - fFrom) * fEnd, 1e-3f);
+        EXPECT_FLOAT_EQ(v.front().y, c.p.y);
+        EXPECT_NEAR(v.back().x, fTo - (fTo - fFrom) * fEnd, 1e-3f);
+        EXPECT_FLOAT_EQ(v.back().y, c.q.y);
+        for (size_t i = 1; i < v.size(); ++i)
+            EXPECT_GT(v[i].y - v[i - 1].y, -1e-6f);
+    }
+    const std::vector<EyeVec2> v = CGenerationEditor::LinkCurvePoints({0, 0}, {9, 4}, 1.0f, 0.1f, 21);
+    ASSERT_EQ(v.size(), 21u);
+    EXPECT_NEAR(v[10].x, 4.5f, 1e-4f);
+    EXPECT_NEAR(v[10].y, 2.0f, 1e-4f);
+}
+
+TEST(GenerationEditorTexts, TotalsAndStatistics)
+{
+    EXPECT_EQ(CGenerationEditor::TotalText(0), "Total: 0");
+    EXPECT_EQ(CGenerationEditor::TotalText(31), "Total: 31");
+    EXPECT_EQ(CGenerationEditor::TotalText(1234567), "Total: 1,234,567");
+    EXPECT_EQ(CGenerationEditor::StatisticsText(3, 0.0f, 0.0f, 1234567), "1,234,567 polys");
+    EXPECT_EQ(CGenerationEditor::StatisticsText(3, 0.0f, 0.0f, 999), "999 polys");
+    EXPECT_EQ(CGenerationEditor::StatisticsText(1, 12.34f, 0.5f, 7), "12.3 ms");
+    EXPECT_EQ(CGenerationEditor::StatisticsText(2, 12.34f, 0.25f, 7), "0.2 ms");
+    EXPECT_EQ(CGenerationEditor::StatisticsText(0, 12.34f, 0.5f, 7), "");
+}
+
+namespace
+{
+// A force whose generator set the test gives.
+class CMarkedForce : public CForceObject
+{
+  public:
+    CMarkedForce(CTreeModel* pModel, std::vector<CGenerator*> vGenerators)
+        : CForceObject(pModel), m_vGenerators(std::move(vGenerators))
+    {
+    }
+    void GetGenerators(std::vector<CGenerator*>& vOut) override
+    {
+        vOut.insert(vOut.end(), m_vGenerators.begin(), m_vGenerators.end());
+    }
+    std::vector<CGenerator*> m_vGenerators;
+};
+} // namespace
+
+TEST_F(GenerationEditorPicture, ForceMarkersStepAroundTheIconsTheyAct)
+{
+    SDrawnTree tree;
+    CGenerator* pThree = tree.apChildren[0];
+    CGenerator* pOne = tree.apChildren[2];
+    // Three forces on the first child; the first of them also acts on the last child.
+    for (int i = 0; i < 3; ++i)
+    {
+        std::vector<CGenerator*> vSet = {pThree};
+        if (i == 0)
+            vSet.push_back(pOne);
+        tree.model.AddForce(new CMarkedForce(&tree.model, vSet), "Force");
+    }
+    Draw(&tree.model);
+    auto MarkerAt = [](CGenerator* g, float fDegrees)
+    {
+        const float a = fDegrees * 3.14159265f / 180.0f;
+        return g->m_vecGraphPosition + EyeVec2(0.75f * std::cos(a), 0.75f * std::sin(a));
+    };
+    // White markers (the forces have no colour of their own) over the icon's colour.
+    for (const float fAngle : {200.0f, 229.0f, 258.0f})
+        EXPECT_TRUE(Near(PixelAt(MarkerAt(pThree, fAngle)), {255, 255, 255}, 10))
+            << fAngle << ": " << Text(PixelAt(MarkerAt(pThree, fAngle)));
+    EXPECT_TRUE(Near(PixelAt(MarkerAt(pOne, 200.0f)), {255, 255, 255}, 10));
+    EXPECT_FALSE(Near(PixelAt(MarkerAt(pOne, 229.0f)), {255, 255, 255}, 10));
+    EXPECT_FALSE(Near(PixelAt(MarkerAt(pThree, 287.0f)), {255, 255, 255}, 10));
+    m_pEditor->SetTreeModel(nullptr);
+}
+
+TEST_F(GenerationEditorPicture, ForcesIconIsFaintWithoutForces)
+{
+    // The Forces icon stands at layout (-1.98, -1.875); sampled a little off its centre line.
+    const EyeVec2 vIcon(-1.98f, -1.875f + 0.3f);
+    auto Distance = [](const std::array<int, 3>& a, const std::array<int, 3>& b)
+    { return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]); };
+    std::array<int, 3> aWithout{}, aWith{};
+    {
+        SDrawnTree tree;
+        Draw(&tree.model);
+        aWithout = PixelAt(vIcon);
+        m_pEditor->SetTreeModel(nullptr);
+    }
+    {
+        SDrawnTree tree;
+        tree.model.AddForce(new CMarkedForce(&tree.model, {}), "Force");
+        Draw(&tree.model);
+        aWith = PixelAt(vIcon);
+        m_pEditor->SetTreeModel(nullptr);
+    }
+    // Below the Tree generator's level the view is shaded (and the ground strip lies over it): a faint
+    // icon stays nearer that colour.
+    const std::array<int, 3> aShade = {110, 125, 144};
+    EXPECT_GT(Distance(aWith, aShade), Distance(aWithout, aShade) + 20)
+        << Text(aWith) << " with a force, " << Text(aWithout) << " without";
+    EXPECT_GT(Distance(aWithout, aShade), 5) << "the icon is drawn faintly, not left out";
+}
