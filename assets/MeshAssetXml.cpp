@@ -191,17 +191,6 @@ template <class T> void ReadCountedBlob(EyeMasterXMLInterface& xml, const char* 
         ReadBlobRecords(xml, szKey, static_cast<size_t>(nCount), rvValues);
 }
 
-// Default cut-out data for a level that is not a cut-out yet: a full mask and white colours.
-void InitCutout(SMeshData& rLevel)
-{
-    if (rLevel.m_bIsCutout)
-        return;
-    rLevel.m_bIsCutout = true;
-    rLevel.m_vSolidMask.m_uiBitCount = 65536;
-    rLevel.m_vSolidMask.m_vWords.assign(65536 / 32, 0xFFFFFFFFu);
-    rLevel.m_vColors.assign(65536, 0xFFFFFFFFu);
-}
-
 void ReadCutoutLevel(EyeMasterXMLInterface& xml, SMeshData& rLevel)
 {
     rLevel.m_bTwoSided = xml.ReadBoolAttribute("TwoSided", rLevel.m_bTwoSided);
@@ -346,6 +335,7 @@ void CAssets::ReadMeshXml(EyeMasterXMLInterface& xml, SMesh& rMesh)
     EmptyGeometry(rMesh.m_vLods[0]);
     if (rMesh.m_bEmbedded)
         ReadEmbeddedData(xml, rMesh.m_vLods[0]);
+    LoadMeshFile(rMesh, 0);
     for (int nLevel = 1; nLevel < 3; ++nLevel)
     {
         if (!xml.EnterChild("Lod_" + std::to_string(nLevel)))
@@ -356,11 +346,11 @@ void CAssets::ReadMeshXml(EyeMasterXMLInterface& xml, SMesh& rMesh)
         if (rMesh.m_bEmbedded && !ReadEmbeddedData(xml, rLevel))
             EmptyGeometry(rLevel);
         xml.Parent();
+        LoadMeshFile(rMesh, nLevel);
     }
     if (xml.EnterChild("Cutout"))
     {
-        for (SMeshData& rLevel : rMesh.m_vLods)
-            InitCutout(rLevel);
+        rMesh.InitCutouts();
         rMesh.m_nCutoutMaterialID = ReadCheckedIntAttribute(xml, "MaterialID", rMesh.m_nCutoutMaterialID);
         for (int nLevel = 0; nLevel < 3; ++nLevel)
         {
