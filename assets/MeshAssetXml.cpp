@@ -98,8 +98,20 @@ bool ReadEmbeddedData(EyeMasterXMLInterface& xml, SMeshData& rLevel)
                     ReadBlobRecords(xml, "Anchors", static_cast<size_t>(nAnchors), rLevel.m_vAnchors);
             }
         }
-        if (nQuads > 0)
-            ReadBlobRecords(xml, "QuadIndices", static_cast<size_t>(nQuads), rLevel.m_vQuadIndices);
+        if (nQuads % 4 != 0)
+            ReportReadDamage("NumQuadIndices", std::to_string(nQuads));
+        if (nQuads > 0 && ReadBlobRecords(xml, "QuadIndices", static_cast<size_t>(nQuads), rLevel.m_vQuadIndices))
+        {
+            // Quads name the vertices read with them; one past them is damage, as for triangles.
+            for (uint32_t uiIndex : rLevel.m_vQuadIndices)
+            {
+                if (uiIndex >= rLevel.m_vVertices.size())
+                {
+                    ReportReadDamage("QuadIndices", std::to_string(uiIndex));
+                    break;
+                }
+            }
+        }
         const bool bKeep = bDecoded && nVertices > 0 && nIndices > 0;
         EyeBounds cBox;
         for (const SMeshVertex& sVertex : rLevel.m_vVertices)

@@ -19,11 +19,14 @@
 #include <QProcess>
 
 #include <fstream>
+#include <vector>
 
 namespace
 {
 class MeshAssetProgramTest : public CTreeDocumentTestBase
 {
+  protected:
+    CAssets& Library() { return *Model().GetAssets(); }
 };
 
 // While it lives, generator table rows get their cells as the program's own application gives them;
@@ -146,4 +149,47 @@ TEST_F(MeshAssetProgramTest, AnObjLeafMeshGrowsAsLeavesAndIsExported)
     }
     EXPECT_EQ(nLeafFaces, 3 * nLeaves);
     EXPECT_GE(nLeafVertices, 5 * nLeaves);
+}
+
+// Embedded geometry whose triangles or quads name vertices it does not hold makes the model file be
+// refused; held in memory (an undo snapshot, a library copy) it is not used.
+TEST_F(MeshAssetProgramTest, EmbeddedIndicesPastTheirVerticesAreRefused)
+{
+    const struct
+    {
+        const char* m_szCase;
+        std::vector<uint32_t> m_vTriangles;
+        std::vector<uint32_t> m_vQuads;
+    } c_aCases[] = {
+        {"triangle corner past the vertices", {0, 1, 7}, {0, 1, 2, 2}},
+        {"quad corner past the vertices", {0, 1, 2}, {0, 1, 2, 9}},
+        {"quad list cut short", {0, 1, 2}, {0, 1, 2}},
+    };
+    for (const auto& c : c_aCases)
+    {
+        SCOPED_TRACE(c.m_szCase);
+        CTreeDocument& rSource = NewDocument();
+        CAssets& rAssets = *rSource.m_cTreeModel.GetAssets();
+        CAssets::SMesh& rMesh = rAssets.GetMeshes()[rAssets.AddMesh("Stored leaf", 12)];
+        rMesh.m_bEmbedded = true;
+        SMeshData& rLevel = rMesh.m_vLods[0];
+        rLevel.m_vVertices.resize(4);
+        for (int i = 0; i < 4; ++i)
+            rLevel.m_vVertices[static_cast<size_t>(i)].m_vPosition =
+                EyeVec3(static_cast<float>(i & 1), static_cast<float>(i / 2), 0.0f);
+        rLevel.m_vIndices = c.m_vTriangles;
+        rLevel.m_vQuadIndices = c.m_vQuads;
+        const std::string strPath = Path("stored.gxm");
+        ASSERT_TRUE(rSource.Save(strPath, false, false));
+
+        CCapturedOutput cOutput(false);
+        EXPECT_FALSE(m_pDocument->Open(strPath, false));
+        EXPECT_NE(cOutput.Text().find("is invalid or corrupt"), std::string::npos) << cOutput.Text();
+        EXPECT_TRUE(Library().GetMeshes().empty());
+
+        EXPECT_FALSE(rAssets.LoadMeshFile(rMesh, 0));
+        EXPECT_TRUE(rLevel.m_vVertices.empty());
+        EXPECT_TRUE(rLevel.m_vIndices.empty());
+        EXPECT_TRUE(rLevel.m_vQuadIndices.empty());
+    }
 }

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <clocale>
@@ -230,11 +232,20 @@ TEST(MeshReaderTest, WrittenLevelsReadBackTheSame)
     const std::string strSource = cFiles.Write(
         "source.obj", "v -1.5 0 0.25\nv 2.5 0 0.25\nv 2.5 3.75 0.25\nv -1.5 3.75 0.5\nvt 0 0\nvt 1 0\n"
                       "vt 1 1\nvt 0 1\nf 1/1 2/2 3/3\nf 1/1 3/3 4/4\n");
-    SLoadedMesh sSource(strSource, 6, false);
-    ASSERT_TRUE(sSource.m_bResult) << sSource.m_strPrinted;
+    // A locale with decimal commas, built for this test when the system has none installed.
     const char* szOldLocale = std::setlocale(LC_NUMERIC, nullptr);
     const std::string strOldLocale = szOldLocale != nullptr ? szOldLocale : "C";
+    const QString strLocales = cFiles.m_cFolder.filePath("locales");
+    QDir().mkpath(strLocales);
+    QProcess::execute("localedef", {"-i", "de_DE", "-f", "UTF-8", strLocales + "/de_DE.UTF-8"});
+    const QByteArray aOldPath = qgetenv("LOCPATH");
+    qputenv("LOCPATH", strLocales.toUtf8());
     const bool bCommaLocale = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    EXPECT_TRUE(!bCommaLocale || std::localeconv()->decimal_point[0] == ',');
+
+    SLoadedMesh sSource(strSource, 6, false);
+    ASSERT_TRUE(sSource.m_bResult) << sSource.m_strPrinted;
+    EXPECT_FLOAT_EQ(sSource.Level().m_cOrigExtents.vMax.y, 3.75f);
     for (const char* szName : {"copy.gxh", "copy.GXH", "copy.obj", "copy.txt"})
     {
         SCOPED_TRACE(szName);
@@ -276,8 +287,12 @@ TEST(MeshReaderTest, WrittenLevelsReadBackTheSame)
         }
     }
     std::setlocale(LC_NUMERIC, strOldLocale.c_str());
+    if (aOldPath.isNull())
+        qunsetenv("LOCPATH");
+    else
+        qputenv("LOCPATH", aOldPath);
     if (!bCommaLocale)
-        GTEST_LOG_(INFO) << "no decimal-comma locale installed; the files were written in the C locale";
+        GTEST_LOG_(INFO) << "no decimal-comma locale could be made; the files were written in the C locale";
 
     CCapturedOutput cOutput(false);
     EXPECT_FALSE(WriteMeshAssetFile(&sSource.m_cAssets, *sSource.m_pMesh, 0,
