@@ -862,7 +862,8 @@ void CAssets::SetMaterialCutoutMesh(int32_t nMaterial, int32_t nMesh, bool bReor
     if (pMesh->m_nFlip >= 0 && pMesh->m_nFlip < 8)
         pMesh->m_nFlip = c_anFlips[pMesh->m_nFlip];
     pMesh->m_vWind = EyeVec3(0.0f, 1.0f, 0.0f);
-    // Reloading the levels from their files belongs to the mesh loaders.
+    // The new flip applies to the geometry only once the levels are read again.
+    LoadMeshFile(*pMesh, -1);
 }
 
 void CAssets::MarkMaterialTexturesDirty(int32_t nMaterial)

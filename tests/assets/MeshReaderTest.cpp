@@ -471,3 +471,43 @@ TEST(MeshReaderTest, LevelsRayCastsAndWritersShareTheUnitizingBase)
     for (const SMeshVertex& v : rMesh.m_vLods[1].m_vVertices)
         EXPECT_TRUE(std::isfinite(v.m_vPosition.x));
 }
+
+// Leaf references of a raw XML file are attached to the surface after loading: the closest triangle,
+// barycentric weights of the closest point, the distance after unitizing and one group per material.
+TEST(MeshReaderTest, LeafReferencesAttachToTheClosestTriangle)
+{
+    SMeshFolder cFiles;
+    const std::string strPath = cFiles.Write("leaves.xml", R"(<GrovixRaw><Objects>
+      <Object ID="1" Name="Twig">
+        <Points Count="4"><X>0 2 2 0</X><Y>0 0 2 2</Y><Z>0 0 0 0</Z></Points>
+        <Vertices Count="4"><NormalZ>1 1 1 1</NormalZ></Vertices>
+        <Triangles Count="2"><PointIndices>0 1 2 0 2 3</PointIndices><VertexIndices>0 1 2 0 2 3</VertexIndices></Triangles>
+        <LeafReferences Count="2" Material="7"><X>1.5 0.5</X><Y>0.5 1.5</Y><Z>0.25 -0.25</Z>
+          <RotAxisX>0 0</RotAxisX><RotAxisY>0 0</RotAxisY><RotAxisZ>1 1</RotAxisZ><RotAngle>90 0</RotAngle></LeafReferences>
+      </Object></Objects></GrovixRaw>)");
+    SLoadedMesh sMesh(strPath, 6);
+    ASSERT_TRUE(sMesh.m_bResult) << sMesh.m_strPrinted;
+    const SMeshData& rLevel = sMesh.Level();
+    ASSERT_EQ(rLevel.m_vLeafReferences.size(), 2u);
+    const float fBase = rLevel.m_fOrigScale;
+    EXPECT_FLOAT_EQ(fBase, std::sqrt(8.0f));
+    const struct
+    {
+        int32_t m_nTriangle;
+        EyeVec3 m_vWeights;
+    } c_aExpected[] = {{0, EyeVec3(0.25f, 0.5f, 0.25f)}, {3, EyeVec3(0.25f, 0.25f, 0.5f)}};
+    for (size_t i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(i);
+        const SMeshLeafReference& r = rLevel.m_vLeafReferences[i];
+        EXPECT_EQ(r.m_nTriangle, c_aExpected[i].m_nTriangle);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(r.m_vPosition[k], c_aExpected[i].m_vWeights[k], 1e-5f) << k;
+        EXPECT_NEAR(r.m_fDistance, std::sqrt(1.5f * 1.5f + 0.5f * 0.5f + 0.25f * 0.25f) / fBase, 1e-5f);
+        EXPECT_EQ(r.m_nMaterialGroup, 1);
+        EXPECT_NEAR(std::fabs(r.m_vNormal.z), 1.0f, 1e-5f);
+    }
+    // 90 degrees about z: the first row becomes the y axis.
+    EXPECT_NEAR(std::fabs(rLevel.m_vLeafReferences[0].m_mRotation[0][1]), 1.0f, 1e-5f);
+    EXPECT_NEAR(rLevel.m_vLeafReferences[1].m_mRotation[0][0], 1.0f, 1e-5f);
+}
