@@ -376,6 +376,9 @@ class CAssets : public EyeDisplayObject
     // (a scale of 0 or one that is not finite changes nothing).
     static void ScaleMeshLevel(SMeshInfo& rMesh, int nLevel);
     static void UnscaleMeshLevel(SMeshInfo& rMesh, int nLevel);
+    // Switches a mesh's legacy collection flag: on empties its three levels, off reads them from
+    // their files again. Nothing when the flag does not change.
+    void SetMeshCollection(SMesh& rMesh, bool bCollection);
     // Rebuilds the combined levels of every mesh with a more-LODs chain (and drops those of meshes
     // without one).
     void BuildMoreLodsMeshes();

@@ -397,6 +397,27 @@ bool SMeshInfo::IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, 
                                                        FLT_MAX);
 }
 
+void CAssets::SetMeshCollection(SMesh& rMesh, bool bCollection)
+{
+    if (rMesh.m_bCollection == bCollection)
+        return;
+    rMesh.m_bCollection = bCollection;
+    if (!bCollection)
+    {
+        LoadMeshFile(rMesh, -1);
+        return;
+    }
+    for (SMeshData& rLevel : rMesh.m_vLods)
+    {
+        rLevel.m_vVertices.clear();
+        rLevel.m_vIndices.clear();
+        rLevel.m_vQuadIndices.clear();
+        rLevel.m_vVertexRadii.clear();
+        rLevel.m_cExtents = EyeBounds();
+        rLevel.m_cOrigExtents = EyeBounds();
+    }
+}
+
 void CAssets::BuildMoreLodsMeshes()
 {
     for (SMesh& rMesh : m_vMeshes)

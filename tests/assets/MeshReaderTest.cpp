@@ -400,6 +400,12 @@ TEST(MeshReaderTest, AFailingLevelMakesTheLoadFail)
     EXPECT_TRUE(rMesh.m_vLods[0].m_vVertices.empty());
     EXPECT_TRUE(rMesh.m_vLods[1].m_vVertices.empty());
     EXPECT_EQ(rMesh.m_vLods[2].m_vVertices.size(), 4u);
+    // A collection mesh holds no geometry; switched back it reads its files again.
+    cAssets.SetMeshCollection(rMesh, true);
+    EXPECT_TRUE(rMesh.m_vLods[2].m_vVertices.empty());
+    EXPECT_FALSE(rMesh.m_vLods[2].m_cExtents.IsValid());
+    cAssets.SetMeshCollection(rMesh, false);
+    EXPECT_EQ(rMesh.m_vLods[2].m_vVertices.size(), 4u);
     // A level without a file is no failure: only level 2 asked for now.
     EXPECT_TRUE(cAssets.LoadMeshFile(rMesh, 2));
     EXPECT_FALSE(cAssets.LoadMeshFile(rMesh, 3));
