@@ -517,3 +517,55 @@ TEST(MeshReaderTest, LeafReferencesAttachToTheClosestTriangle)
     EXPECT_NEAR(std::fabs(rLevel.m_vLeafReferences[0].m_mRotation[0][1]), 1.0f, 1e-5f);
     EXPECT_NEAR(rLevel.m_vLeafReferences[1].m_mRotation[0][0], 1.0f, 1e-5f);
 }
+
+// Orientation and flip codes map positions and normals; the winding turns when the map mirrors,
+// unless flipped normals turn it back.
+TEST(MeshReaderTest, OrientationAndFlipCodesMapTheLevel)
+{
+    SMeshFolder cFiles;
+    const std::string strPath =
+        cFiles.Write("oriented.obj", "v 0 0 0\nv 1 0 0\nv 1 2 3\nvn 0 0 1\nf 1//1 2//1 3//1\n");
+    const struct
+    {
+        int32_t m_nOrient;
+        int32_t m_nFlip;
+        bool m_bFlipNormals;
+        EyeVec3 m_vCorner; // the third corner, at the file's size
+        EyeVec3 m_vNormal;
+        bool m_bReversed;
+    } c_aCases[] = {
+        {6, 0, false, EyeVec3(1, 2, 3), EyeVec3(0, 0, 1), false},
+        {7, 0, false, EyeVec3(1, -3, 2), EyeVec3(0, -1, 0), false},
+        {1, 0, false, EyeVec3(1, 3, 2), EyeVec3(0, 1, 0), true},
+        {9, 0, false, EyeVec3(1, 3, 2), EyeVec3(0, 1, 0), true},
+        {8, 0, true, EyeVec3(1, 2, -3), EyeVec3(0, 0, 1), false},
+        {3, 0, false, EyeVec3(2, -3, -1), EyeVec3(0, -1, 0), false},
+        {4, 0, false, EyeVec3(-3, 1, -2), EyeVec3(-1, 0, 0), false},
+        {6, 1, false, EyeVec3(-1, 2, 3), EyeVec3(0, 0, 1), true},
+        {6, 4, false, EyeVec3(-1, -2, 3), EyeVec3(0, 0, 1), false},
+        {6, 7, false, EyeVec3(-1, -2, -3), EyeVec3(0, 0, -1), true},
+        {42, 0, false, EyeVec3(1, 2, 3), EyeVec3(0, 0, 1), false},
+    };
+    for (const auto& c : c_aCases)
+    {
+        SCOPED_TRACE(testing::Message() << "orient " << c.m_nOrient << " flip " << c.m_nFlip);
+        CAssets cAssets(nullptr);
+        CAssets::SMesh& rMesh = cAssets.GetMeshes()[cAssets.AddMesh("Leaf", -1)];
+        rMesh.m_nOrient = c.m_nOrient;
+        rMesh.m_nFlip = c.m_nFlip;
+        rMesh.m_bFlipNormals = c.m_bFlipNormals;
+        rMesh.m_bFixWinding = false;
+        rMesh.m_vLods[0].m_strFilename = strPath;
+        ASSERT_TRUE(cAssets.LoadMeshFile(rMesh, 0));
+        const SMeshData& rLevel = rMesh.m_vLods[0];
+        ASSERT_EQ(rLevel.m_vVertices.size(), 3u);
+        const EyeVec3 vCorner = rLevel.m_vVertices[2].m_vPosition * rLevel.m_fOrigScale;
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_NEAR(vCorner[k], c.m_vCorner[k], 1e-5f) << k;
+            EXPECT_NEAR(rLevel.m_vVertices[2].m_vNormal[k], c.m_vNormal[k], 1e-6f) << k;
+        }
+        EXPECT_EQ(rLevel.m_vIndices,
+                  c.m_bReversed ? (std::vector<uint32_t>{0, 2, 1}) : (std::vector<uint32_t>{0, 1, 2}));
+    }
+}
