@@ -100,7 +100,8 @@ bool ReadEmbeddedData(EyeMasterXMLInterface& xml, SMeshData& rLevel)
         }
         if (nQuads % 4 != 0)
             ReportReadDamage("NumQuadIndices", std::to_string(nQuads));
-        if (nQuads > 0 && ReadBlobRecords(xml, "QuadIndices", static_cast<size_t>(nQuads), rLevel.m_vQuadIndices))
+        if (nQuads > 0 &&
+            ReadBlobRecords(xml, "QuadIndices", static_cast<size_t>(nQuads), rLevel.m_vQuadIndices))
         {
             // Quads name the vertices read with them; one past them is damage, as for triangles.
             for (uint32_t uiIndex : rLevel.m_vQuadIndices)
