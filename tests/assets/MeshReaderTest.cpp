@@ -569,3 +569,23 @@ TEST(MeshReaderTest, OrientationAndFlipCodesMapTheLevel)
                   c.m_bReversed ? (std::vector<uint32_t>{0, 2, 1}) : (std::vector<uint32_t>{0, 1, 2}));
     }
 }
+
+// The plain loader of helper geometry: the file as named, its quads as triangles, nothing oriented or
+// unitized.
+TEST(MeshReaderTest, PlainLoadTurnsQuadsIntoTriangles)
+{
+    SMeshFolder cFiles;
+    const std::string strPath = cFiles.Write("plain.obj", "v 0 0 0\nv 4 0 0\nv 4 2 0\nv 0 2 0\nf 1 2 3 4\n");
+    SMeshData sLevel;
+    sLevel.m_strFilename = strPath;
+    ASSERT_TRUE(sLevel.LoadFile());
+    EXPECT_EQ(sLevel.m_vIndices, (std::vector<uint32_t>{0, 1, 3, 1, 2, 3}));
+    EXPECT_TRUE(sLevel.m_vQuadIndices.empty());
+    EXPECT_EQ(sLevel.m_cExtents.vMax, EyeVec3(4, 2, 0));
+    EXPECT_EQ(sLevel.m_vVertices[2].m_vPosition, EyeVec3(4, 2, 0));
+    // No selector is split off: the whole name is the file, which does not exist.
+    SMeshData sSelected;
+    sSelected.m_strFilename = strPath + "#group";
+    EXPECT_FALSE(sSelected.LoadFile());
+    EXPECT_TRUE(sSelected.m_vVertices.empty());
+}
