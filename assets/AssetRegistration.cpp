@@ -112,6 +112,11 @@ const bool s_bRegistered = []()
         if (pAssets != nullptr)
             pAssets->GetMeshNames(vList);
     };
+    rServices.m_pfnBuildMoreLodsMeshes = [](CAssets* pAssets)
+    {
+        if (pAssets != nullptr)
+            pAssets->BuildMoreLodsMeshes();
+    };
     rServices.m_pfnGetDisplacementNames = [](CAssets* pAssets, TAssetNameList& vList)
     {
         if (pAssets != nullptr)

@@ -93,23 +93,6 @@ const float* NoiseTile()
     return s_afTile;
 }
 
-void ComputeVertexRadii(SMeshData& rLevel)
-{
-    rLevel.m_vVertexRadii.resize(rLevel.m_vVertices.size());
-    float fLargest = 0.0f;
-    for (size_t i = 0; i < rLevel.m_vVertices.size(); ++i)
-    {
-        const EyeVec3& v = rLevel.m_vVertices[i].m_vPosition;
-        rLevel.m_vVertexRadii[i] = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-        fLargest = std::max(fLargest, rLevel.m_vVertexRadii[i]);
-    }
-    if (fLargest > 0.0f)
-    {
-        for (float& rfRadius : rLevel.m_vVertexRadii)
-            rfRadius /= fLargest;
-    }
-}
-
 template <class TRecord>
 void FillNames(const std::vector<TRecord>& vRecords, std::vector<std::pair<std::string, int32_t>>& vList)
 {
@@ -879,7 +862,8 @@ void CAssets::SetMaterialCutoutMesh(int32_t nMaterial, int32_t nMesh, bool bReor
     if (pMesh->m_nFlip >= 0 && pMesh->m_nFlip < 8)
         pMesh->m_nFlip = c_anFlips[pMesh->m_nFlip];
     pMesh->m_vWind = EyeVec3(0.0f, 1.0f, 0.0f);
-    // Reloading the levels from their files belongs to the mesh loaders.
+    // The new flip applies to the geometry only once the levels are read again.
+    LoadMeshFile(*pMesh, -1);
 }
 
 void CAssets::MarkMaterialTexturesDirty(int32_t nMaterial)

@@ -357,6 +357,39 @@ class CAssets : public EyeDisplayObject
     // The model's asset choice lists follow the library.
     void RefreshModelChoices();
 
+    // Mesh asset services (MeshAssetServices.cpp) -----------------------------------------------------
+    // Per vertex |position| divided by the largest one (left as is when all are 0).
+    static void ComputeVertexRadii(SMeshData& rLevel);
+    // Makes triangles and quads agree: without bKeepQuads, quads that stand beside triangles are added
+    // to the quads paired from the triangles; an empty triangle list is rebuilt from the quads, an
+    // empty quad list from the triangles.
+    static void SyncTrianglesAndQuads(SMeshData& rLevel, bool bKeepQuads);
+    // Pairs triangles sharing an edge into quads, the most rectangular pairs first; an unpaired
+    // triangle (a, b, c) becomes the quad (a, b, c, c).
+    static void BuildQuadsFromTriangles(SMeshData& rLevel);
+    // Rebuilds binormal and tangent from the normal when either is shorter than 0.1; whether it did.
+    static bool FillTangentFrame(SMeshVertex& rVertex);
+    // Copies the first texture coordinates into the lightmap ones; clears the mesh's lightmap-UV
+    // flag when a vertex lies inside another triangle's UV area.
+    static void CheckMeshUVOverlap(SMeshInfo& rMesh, int nLevel);
+    // Multiplies / divides a level's positions and stored-position box by level 0's original scale
+    // (a scale of 0 or one that is not finite changes nothing).
+    static void ScaleMeshLevel(SMeshInfo& rMesh, int nLevel);
+    static void UnscaleMeshLevel(SMeshInfo& rMesh, int nLevel);
+    // Switches a mesh's legacy collection flag: on empties its three levels, off reads them from
+    // their files again. Nothing when the flag does not change.
+    void SetMeshCollection(SMesh& rMesh, bool bCollection);
+    // Rebuilds the combined levels of every mesh with a more-LODs chain (and drops those of meshes
+    // without one).
+    void BuildMoreLodsMeshes();
+
+    // Mesh file loading (MeshFileLoading.cpp) ----------------------------------------------------------
+    // Loads level nLevel (0 to 2, or -1 for all three) of the mesh from its file, or refreshes what an
+    // embedded mesh derives from its stored geometry, then orients, cleans, unitizes and attaches leaf
+    // references. False when a level that names a file fails (a warning names it) or nLevel is out
+    // of range; the other levels are still loaded.
+    bool LoadMeshFile(SMesh& rMesh, int nLevel);
+
     // Material textures (AssetTextures.cpp); GUI thread with a GL context current ------------------------
     // The default textures (made once; InitResources makes them when a context first exists).
     enum EDefaultTexture : int

@@ -98,8 +98,21 @@ bool ReadEmbeddedData(EyeMasterXMLInterface& xml, SMeshData& rLevel)
                     ReadBlobRecords(xml, "Anchors", static_cast<size_t>(nAnchors), rLevel.m_vAnchors);
             }
         }
-        if (nQuads > 0)
-            ReadBlobRecords(xml, "QuadIndices", static_cast<size_t>(nQuads), rLevel.m_vQuadIndices);
+        if (nQuads % 4 != 0)
+            ReportReadDamage("NumQuadIndices", std::to_string(nQuads));
+        if (nQuads > 0 &&
+            ReadBlobRecords(xml, "QuadIndices", static_cast<size_t>(nQuads), rLevel.m_vQuadIndices))
+        {
+            // Quads name the vertices read with them; one past them is damage, as for triangles.
+            for (uint32_t uiIndex : rLevel.m_vQuadIndices)
+            {
+                if (uiIndex >= rLevel.m_vVertices.size())
+                {
+                    ReportReadDamage("QuadIndices", std::to_string(uiIndex));
+                    break;
+                }
+            }
+        }
         const bool bKeep = bDecoded && nVertices > 0 && nIndices > 0;
         EyeBounds cBox;
         for (const SMeshVertex& sVertex : rLevel.m_vVertices)
@@ -189,17 +202,6 @@ template <class T> void ReadCountedBlob(EyeMasterXMLInterface& xml, const char* 
     const int nCount = ReadCount(xml, szKey, sizeof(T));
     if (nCount > 0)
         ReadBlobRecords(xml, szKey, static_cast<size_t>(nCount), rvValues);
-}
-
-// Default cut-out data for a level that is not a cut-out yet: a full mask and white colours.
-void InitCutout(SMeshData& rLevel)
-{
-    if (rLevel.m_bIsCutout)
-        return;
-    rLevel.m_bIsCutout = true;
-    rLevel.m_vSolidMask.m_uiBitCount = 65536;
-    rLevel.m_vSolidMask.m_vWords.assign(65536 / 32, 0xFFFFFFFFu);
-    rLevel.m_vColors.assign(65536, 0xFFFFFFFFu);
 }
 
 void ReadCutoutLevel(EyeMasterXMLInterface& xml, SMeshData& rLevel)
@@ -346,6 +348,7 @@ void CAssets::ReadMeshXml(EyeMasterXMLInterface& xml, SMesh& rMesh)
     EmptyGeometry(rMesh.m_vLods[0]);
     if (rMesh.m_bEmbedded)
         ReadEmbeddedData(xml, rMesh.m_vLods[0]);
+    LoadMeshFile(rMesh, 0);
     for (int nLevel = 1; nLevel < 3; ++nLevel)
     {
         if (!xml.EnterChild("Lod_" + std::to_string(nLevel)))
@@ -356,11 +359,11 @@ void CAssets::ReadMeshXml(EyeMasterXMLInterface& xml, SMesh& rMesh)
         if (rMesh.m_bEmbedded && !ReadEmbeddedData(xml, rLevel))
             EmptyGeometry(rLevel);
         xml.Parent();
+        LoadMeshFile(rMesh, nLevel);
     }
     if (xml.EnterChild("Cutout"))
     {
-        for (SMeshData& rLevel : rMesh.m_vLods)
-            InitCutout(rLevel);
+        rMesh.InitCutouts();
         rMesh.m_nCutoutMaterialID = ReadCheckedIntAttribute(xml, "MaterialID", rMesh.m_nCutoutMaterialID);
         for (int nLevel = 0; nLevel < 3; ++nLevel)
         {

@@ -1,15 +1,20 @@
 // Reading the text mesh file and compiling scene-object display models from it.
 
 #include "assets/MeshTextFile.h"
+#include "assets/Assets.h"
+#include "assets/MeshFiles.h"
 
 #include "eye/EyeSysApp.h"
 #include "eye/EyeTextScanner.h"
 #include "model/geometry/MeshInfo.h"
+#include "model/tree/TreeModel.h"
 #include "platform/OpenGL.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <cstdio>
 #include <map>
 
 namespace
@@ -20,7 +25,8 @@ bool NextLineNumber(EyeTextScanner& rScanner, float& rfValue)
     const char* szToken = rScanner.NextWord(false);
     if (szToken == nullptr || *szToken == '\0')
         return false;
-    rfValue = std::strtof(szToken, nullptr);
+    // The mesh files' own reader: a "," decimal locale must not cut numbers short.
+    rfValue = ReadMeshNumber(szToken);
     return true;
 }
 } // namespace
@@ -39,6 +45,7 @@ void ReadMeshTextFile(EyeTextScanner& rScanner, SMeshData& rLevel)
     rLevel.m_vVertices.reserve(rLevel.m_vVertices.size() + nReserve);
     rLevel.m_vIndices.reserve(rLevel.m_vIndices.size() + nReserve);
 
+    const size_t nFirstIndex = rLevel.m_vIndices.size();
     std::map<SMeshVertex, uint32_t> mapShared;
     for (size_t nCorner = 0; nCorner < nCorners && rScanner.ReadLine() != nullptr; ++nCorner)
     {
@@ -73,6 +80,8 @@ void ReadMeshTextFile(EyeTextScanner& rScanner, SMeshData& rLevel)
         rLevel.m_vIndices.push_back(uiIndex);
         mapShared.emplace(sVertex, uiIndex);
     }
+    // A file that ends inside a triangle: its first corners make no triangle.
+    rLevel.m_vIndices.resize(nFirstIndex + (rLevel.m_vIndices.size() - nFirstIndex) / 3 * 3);
 }
 
 uint32_t LoadModelDisplayList(const std::string& strPath)
@@ -102,4 +111,127 @@ uint32_t LoadModelDisplayList(const std::string& strPath)
     glEnd();
     glEndList();
     return uiList;
+}
+
+namespace
+{
+// One number as printf's "%g" writes it (six significant digits), with "." whatever the locale.
+void AppendMeshFileNumber(std::string& rstrOut, float fValue)
+{
+    char acBuffer[32];
+    const auto result =
+        std::to_chars(acBuffer, acBuffer + sizeof(acBuffer), fValue, std::chars_format::general, 6);
+    rstrOut.append(acBuffer, result.ptr);
+}
+
+void AppendMeshFileNumbers(std::string& rstrOut, std::initializer_list<float> afValues, const char* szEnd)
+{
+    bool bFirst = true;
+    for (float fValue : afValues)
+    {
+        if (!bFirst)
+            rstrOut += ' ';
+        AppendMeshFileNumber(rstrOut, fValue);
+        bFirst = false;
+    }
+    rstrOut += szEnd;
+}
+
+void AppendObjCorner(std::string& rstrOut, uint32_t uiVertex)
+{
+    const std::string strNumber = std::to_string(uiVertex + 1);
+    rstrOut += strNumber + "/" + strNumber + "/" + strNumber;
+}
+} // namespace
+
+bool WriteMeshAssetFile(const CAssets* pAssets, const SMeshInfo& rMesh, int nLevel,
+                        const std::string& strPath)
+{
+    if (strPath.empty() || nLevel < 0 || nLevel >= static_cast<int>(rMesh.m_vLods.size()))
+        return false;
+    std::FILE* pFile = std::fopen(strPath.c_str(), "w");
+    if (pFile == nullptr)
+    {
+        EyePrintf(g_pSysApp, "<error> Could not save file [%s]\n", strPath.c_str());
+        return false;
+    }
+    const SMeshData& rLevel = rMesh.m_vLods[static_cast<size_t>(nLevel)];
+    // The level's unitizing base brings the positions back to their size in the file.
+    const float fScale =
+        rMesh.m_bUnitized && nLevel != 0 ? rLevel.m_fOrigScale : rMesh.m_vLods[0].m_fOrigScale;
+    const size_t nVertices = rLevel.m_vVertices.size();
+    std::string strOut;
+    std::string strExtension = GetSuffixAfterLast(strPath, '.');
+    for (char& c : strExtension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (strExtension == "gxh")
+    {
+        strOut += std::to_string(rLevel.m_vIndices.size() / 3) + "\n";
+        for (uint32_t uiIndex : rLevel.m_vIndices)
+        {
+            if (uiIndex >= nVertices)
+                continue;
+            const SMeshVertex& v = rLevel.m_vVertices[uiIndex];
+            AppendMeshFileNumbers(
+                strOut, {fScale * v.m_vPosition.x, fScale * v.m_vPosition.y, fScale * v.m_vPosition.z}, " ");
+            AppendMeshFileNumbers(strOut, {v.m_vNormal.x, v.m_vNormal.y, v.m_vNormal.z}, " ");
+            AppendMeshFileNumbers(strOut, {v.m_vTexCoords.x, v.m_vTexCoords.y}, " ");
+            AppendMeshFileNumbers(strOut, {v.m_vTexCoords2.x, v.m_vTexCoords2.y}, " ");
+            AppendMeshFileNumbers(strOut, {v.m_vColor.x, v.m_vColor.y, v.m_vColor.z}, "\n");
+        }
+    }
+    else
+    {
+        for (const SMeshVertex& v : rLevel.m_vVertices)
+        {
+            strOut += "v ";
+            AppendMeshFileNumbers(
+                strOut, {fScale * v.m_vPosition.x, fScale * v.m_vPosition.y, fScale * v.m_vPosition.z}, "\n");
+            strOut += "vn ";
+            AppendMeshFileNumbers(strOut, {v.m_vNormal.x, v.m_vNormal.y, v.m_vNormal.z}, "\n");
+            strOut += "vt ";
+            AppendMeshFileNumbers(strOut, {v.m_vTexCoords.x, v.m_vTexCoords.y}, "\n");
+        }
+        const CTreeModel* pModel = pAssets != nullptr ? pAssets->GetTreeModel() : nullptr;
+        if (pModel != nullptr && pModel->UseQuadsForMeshes())
+        {
+            for (size_t i = 0; i + 3 < rLevel.m_vQuadIndices.size(); i += 4)
+            {
+                const uint32_t* q = &rLevel.m_vQuadIndices[i];
+                strOut += "f ";
+                AppendObjCorner(strOut, q[0]);
+                strOut += ' ';
+                AppendObjCorner(strOut, q[1]);
+                strOut += ' ';
+                AppendObjCorner(strOut, q[2]);
+                if (q[2] != q[3])
+                {
+                    strOut += ' ';
+                    AppendObjCorner(strOut, q[3]);
+                }
+                strOut += "\n";
+            }
+        }
+        else
+        {
+            for (size_t i = 0; i + 2 < rLevel.m_vIndices.size(); i += 3)
+            {
+                strOut += "f ";
+                AppendObjCorner(strOut, rLevel.m_vIndices[i]);
+                strOut += ' ';
+                AppendObjCorner(strOut, rLevel.m_vIndices[i + 1]);
+                strOut += ' ';
+                AppendObjCorner(strOut, rLevel.m_vIndices[i + 2]);
+                strOut += "\n";
+            }
+        }
+    }
+    const bool bWritten = std::fwrite(strOut.data(), 1, strOut.size(), pFile) == strOut.size();
+    const bool bClosed = std::fclose(pFile) == 0;
+    if (!bWritten || !bClosed)
+    {
+        EyePrintf(g_pSysApp, "<error> Could not save file [%s]\n", strPath.c_str());
+        return false;
+    }
+    return true;
 }

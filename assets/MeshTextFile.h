@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <string>
 
+class CAssets;
 class EyeTextScanner;
 struct SMeshData;
+struct SMeshInfo;
 
 // Reads the triangles from a scanner opened on the file (numbers as reals, blanks separating, quoted
 // tokens accepted) into the level: equal corners share one vertex, normals are normalised, the
@@ -19,3 +21,10 @@ void ReadMeshTextFile(EyeTextScanner& rScanner, SMeshData& rLevel);
 // and position per corner) and returns its name. A file that cannot be read gives a display list name
 // with nothing compiled and the error "Failed to load model". GL context current.
 uint32_t LoadModelDisplayList(const std::string& strPath);
+
+// Writes level nLevel of a mesh asset at its size before unitizing: a text mesh file when the path's
+// extension is "gxh" (in any case), else a Wavefront OBJ file, with quads when the library's model
+// asks for quads. Numbers in the "C" notation whatever the locale. An empty path writes nothing; a
+// file that cannot be opened gives "<error> Could not save file [...]" and false.
+bool WriteMeshAssetFile(const CAssets* pAssets, const SMeshInfo& rMesh, int nLevel,
+                        const std::string& strPath);

@@ -12,6 +12,7 @@
 #include <vector>
 
 class CSkin;
+struct SSkinVertex;
 
 // One vertex of a mesh, 148 bytes. Embedded mesh data stores these records verbatim, so the layout
 // is part of the model file format.
@@ -72,6 +73,11 @@ struct SMeshData
     SMeshData& operator=(const SMeshData& sOther);
     // Releases strings and vectors only: skins and scenes belong to the asset library.
     ~SMeshData();
+
+    // Reads the file m_strFilename names as it is (no selector split off; raw XML splits its own)
+    // and turns its quads into triangles, without orienting or unitizing; m_cExtents grows by the
+    // positions. Whether vertices and faces were read.
+    bool LoadFile();
 
     std::vector<SMeshVertex> m_vVertices;
     // Triangle corners, three per triangle.
@@ -144,4 +150,18 @@ struct SMeshInfo
     // level takes the original scale of level 0. Not stored in asset files.
     bool m_bPerLevelScale = false;
     std::vector<SMeshData> m_vLods;
+
+    // The base a level's positions were divided by: its own original scale when the mesh is
+    // unitized (and for level 0), else level 0's. Ray casts and writers multiply by it again.
+    float GetLevelBase(int nLevel) const;
+    // Builds the level's ray-cast skin (positions back at their size before unitizing) and scene once;
+    // safe from generation threads.
+    void PrepareRayCast(int nLevel);
+    // The nearest hit of the ray on level 0's ray-cast skin with the attributes interpolated there;
+    // false on a miss or before PrepareRayCast.
+    bool IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, SRayHit& rHit,
+                      SSkinVertex& rAttributes) const;
+    // Gives every level that is not yet a cut-out the default cut-out data (a square outline, a full
+    // mask and white colours of 256 x 256 cells) and marks it.
+    void InitCutouts();
 };

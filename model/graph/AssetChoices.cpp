@@ -136,6 +136,12 @@ void GetMeshNames(CAssets* pAssets, TAssetNameList& vList)
         g_sAssetServices.m_pfnGetMeshNames(pAssets, vList);
 }
 
+void BuildMoreLodsMeshes(CAssets* pAssets)
+{
+    if (g_sAssetServices.m_pfnBuildMoreLodsMeshes != nullptr)
+        g_sAssetServices.m_pfnBuildMoreLodsMeshes(pAssets);
+}
+
 void GetDisplacementNames(CAssets* pAssets, TAssetNameList& vList)
 {
     if (g_sAssetServices.m_pfnGetDisplacementNames != nullptr)

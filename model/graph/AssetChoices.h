@@ -63,6 +63,8 @@ struct SAssetServices
     void (*m_pfnGetMaskNames)(CAssets* pAssets, TAssetNameList& vList) = nullptr;
     // Whether the library holds the material, and then its two-sided setting.
     bool (*m_pfnGetMaterialTwoSided)(CAssets* pAssets, int32_t nMaterial, bool& rbTwoSided) = nullptr;
+    // Rebuilds the combined levels of the meshes that chain further meshes as levels of detail.
+    void (*m_pfnBuildMoreLodsMeshes)(CAssets* pAssets) = nullptr;
 };
 
 extern SAssetServices g_sAssetServices;
@@ -76,6 +78,7 @@ void GetMaterialNames(CAssets* pAssets, TAssetNameList& vList);
 void GetMeshNames(CAssets* pAssets, TAssetNameList& vList);
 void GetDisplacementNames(CAssets* pAssets, TAssetNameList& vList);
 void GetMaskNames(CAssets* pAssets, TAssetNameList& vList);
+void BuildMoreLodsMeshes(CAssets* pAssets);
 
 // The derived property of record nRecord of the generator as a material list; null for a record
 // without a derived property, and null with an error for one that is not a list.

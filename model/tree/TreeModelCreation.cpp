@@ -203,6 +203,8 @@ void CTreeModel::RefreshMeshChoices(bool bGenerators, bool bNodes)
 
 void CTreeModel::RefreshMeshChoices(const std::vector<CGenerator*>& vGenerators, bool bNodes)
 {
+    // Generators see the combined levels of chained meshes.
+    BuildMoreLodsMeshes(m_pAssets);
     TAssetNameList vList;
     GetMeshNames(m_pAssets, vList);
     for (CGenerator* pGenerator : vGenerators)

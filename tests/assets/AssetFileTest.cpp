@@ -63,6 +63,8 @@ class AssetFileTest : public CTreeDocumentTestBase
             rLevel.m_fAngle = 12.5f;
         }
         rMesh.m_vLods[1].m_strFilename = strTexture;
+        // What the library derives from embedded geometry (quads, lightmap coordinates), as after an open.
+        ASSERT_TRUE(rAssets.LoadMeshFile(rMesh, -1));
 
         CAssets::SMaterial& rBark = rAssets.GetMaterials()[rAssets.AddMaterial("Bark", 21)];
         rBark.m_bTwoSided = true;

@@ -62,11 +62,11 @@ TEST(MeshTextFileTest, CornersAreSharedNormalisedAndDefaulted)
         bool m_bReported;
         float m_fColorRed; // of the first vertex
     } c_aCases[] = {
-        {"0\n1 2 3 0 0 1 0 0\n", 0, false, 0.0f},                     // no triangles
-        {"-3\n", 0, false, 0.0f},                                       // a negative count
-        {"1\n1 2 3 0 0 1 0 0\n4 5 6 0 0 1 0 0\n", 2, false, 1.0f},     // the file ends early; colour 1
+        {"0\n1 2 3 0 0 1 0 0\n", 0, false, 0.0f},                  // no triangles
+        {"-3\n", 0, false, 0.0f},                                  // a negative count
+        {"1\n1 2 3 0 0 1 0 0\n4 5 6 0 0 1 0 0\n", 0, false, 1.0f}, // ends inside its triangle; colour 1
         {"1\n1 2 3 0 0 1\n4 5 6 0 0 1 0 0\n7 8 9 0 0 1 0 0 0 0 0.5 0.5 0.5\n", 3, true, 1.0f}, // no UVs
-        {"100000000000\n1 2 3 0 0 1 0 0 0 0 0.25\n", 1, false, 0.25f}, // a count far beyond the file
+        {"100000000000\n1 2 3 0 0 1 0 0 0 0 0.25\n", 0, false, 0.25f}, // a count far beyond the file
     };
     for (const auto& c : c_aCases)
     {

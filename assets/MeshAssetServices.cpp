@@ -1,0 +1,478 @@
+// What the library does with loaded mesh levels: vertex radii, quads paired from triangles and
+// triangles from quads, tangent frames, the lightmap-UV check, level scaling, ray-cast copies and the
+// combined levels of a chain of meshes.
+
+#include "assets/Assets.h"
+
+#include "model/geometry/MeshInfo.h"
+#include "model/geometry/Skin.h"
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+void CAssets::ComputeVertexRadii(SMeshData& rLevel)
+{
+    rLevel.m_vVertexRadii.resize(rLevel.m_vVertices.size());
+    float fLargest = 0.0f;
+    for (size_t i = 0; i < rLevel.m_vVertices.size(); ++i)
+    {
+        rLevel.m_vVertexRadii[i] = rLevel.m_vVertices[i].m_vPosition.Length();
+        fLargest = std::max(fLargest, rLevel.m_vVertexRadii[i]);
+    }
+    if (fLargest > 0.0f)
+    {
+        for (float& rfRadius : rLevel.m_vVertexRadii)
+            rfRadius /= fLargest;
+    }
+}
+
+namespace
+{
+// Below this many elements a pass runs on the calling thread: small leaf meshes gain nothing from a
+// thread team.
+constexpr long long c_nMinParallelMeshElements = 4096;
+
+struct SQuadCandidate
+{
+    uint32_t m_uiFirst = 0;
+    uint32_t m_uiSecond = 0;
+    std::array<uint32_t, 4> m_auiCorners{};
+    float m_fScore = 0.0f;
+};
+
+using TMeshEdge = std::pair<uint32_t, uint32_t>;
+
+TMeshEdge SortedEdge(uint32_t a, uint32_t b)
+{
+    return a < b ? TMeshEdge(a, b) : TMeshEdge(b, a);
+}
+
+float Cross2(const EyeVec2& a, const EyeVec2& b)
+{
+    return a.x * b.y - a.y * b.x;
+}
+} // namespace
+
+void CAssets::BuildQuadsFromTriangles(SMeshData& rLevel)
+{
+    rLevel.m_vQuadIndices.clear();
+    const size_t nTriangles = rLevel.m_vIndices.size() / 3;
+    if (nTriangles == 0)
+        return;
+    const uint32_t* puiCorners = rLevel.m_vIndices.data();
+    const std::vector<SMeshVertex>& vVertices = rLevel.m_vVertices;
+
+    // Edge table: at most five triangles per edge.
+    std::map<TMeshEdge, std::array<uint32_t, 6>> mapEdges;
+    for (size_t t = 0; t < nTriangles; ++t)
+    {
+        const uint32_t* c = puiCorners + 3 * t;
+        for (int n = 0; n < 3; ++n)
+        {
+            std::array<uint32_t, 6>& rList = mapEdges[SortedEdge(c[n], c[(n + 1) % 3])];
+            if (rList[5] < 5)
+                rList[rList[5]++] = static_cast<uint32_t>(t);
+        }
+    }
+
+    std::vector<SQuadCandidate> vCandidates;
+#pragma omp parallel for schedule(static) if (static_cast <long long>(nTriangles) >=                         \
+                                              c_nMinParallelMeshElements)
+    for (long long t = 0; t < static_cast<long long>(nTriangles); ++t)
+    {
+        const uint32_t* c = puiCorners + 3 * t;
+        std::vector<SQuadCandidate> vOwn;
+        for (int n = 0; n < 3; ++n)
+        {
+            const auto it = mapEdges.find(SortedEdge(c[n], c[(n + 1) % 3]));
+            const std::array<uint32_t, 6>& rList = it->second;
+            for (uint32_t k = 0; k < rList[5]; ++k)
+            {
+                const uint32_t u = rList[k];
+                if (u <= static_cast<uint32_t>(t))
+                    continue;
+                const int anOther[3] = {static_cast<int>(puiCorners[3 * u]),
+                                        static_cast<int>(puiCorners[3 * u + 1]),
+                                        static_cast<int>(puiCorners[3 * u + 2])};
+                const int nFourth =
+                    FindThirdCorner(anOther, static_cast<int>(c[n]), static_cast<int>(c[(n + 1) % 3]));
+                if (nFourth < 0)
+                    continue;
+                SQuadCandidate sCandidate;
+                sCandidate.m_uiFirst = static_cast<uint32_t>(t);
+                sCandidate.m_uiSecond = u;
+                int nWrite = 0;
+                for (int j = 0; j < 3; ++j)
+                {
+                    sCandidate.m_auiCorners[static_cast<size_t>(nWrite++)] = c[j];
+                    if (j == n)
+                        sCandidate.m_auiCorners[static_cast<size_t>(nWrite++)] =
+                            static_cast<uint32_t>(nFourth);
+                }
+                EyeVec3 e[4];
+                for (int j = 0; j < 4; ++j)
+                    e[j] = (vVertices[sCandidate.m_auiCorners[static_cast<size_t>((j + 1) % 4)]].m_vPosition -
+                            vVertices[sCandidate.m_auiCorners[static_cast<size_t>(j)]].m_vPosition)
+                               .Normalized();
+                sCandidate.m_fScore = std::fabs(e[0].Dot(e[1])) + std::fabs(e[1].Dot(e[2])) +
+                                      std::fabs(e[2].Dot(e[3])) + std::fabs(e[3].Dot(e[0]));
+                vOwn.push_back(sCandidate);
+            }
+        }
+        if (!vOwn.empty())
+        {
+#pragma omp critical(MeshQuadCandidates)
+            vCandidates.insert(vCandidates.end(), vOwn.begin(), vOwn.end());
+        }
+    }
+    // Equal scores in triangle order, so that the pairing does not depend on the threads.
+    std::sort(vCandidates.begin(), vCandidates.end(),
+              [](const SQuadCandidate& a, const SQuadCandidate& b)
+              {
+                  if (a.m_fScore != b.m_fScore)
+                      return a.m_fScore < b.m_fScore;
+                  return a.m_uiFirst != b.m_uiFirst ? a.m_uiFirst < b.m_uiFirst : a.m_uiSecond < b.m_uiSecond;
+              });
+    std::vector<char> vUsed(nTriangles, 0);
+    std::vector<uint32_t>& rQuads = rLevel.m_vQuadIndices;
+    for (const SQuadCandidate& sCandidate : vCandidates)
+    {
+        if (vUsed[sCandidate.m_uiFirst] || vUsed[sCandidate.m_uiSecond])
+            continue;
+        vUsed[sCandidate.m_uiFirst] = vUsed[sCandidate.m_uiSecond] = 1;
+        rQuads.insert(rQuads.end(), sCandidate.m_auiCorners.begin(), sCandidate.m_auiCorners.end());
+    }
+    // The diagonal from corner 0 to corner 2 is the one with the larger sum of squared half areas.
+    const long long nQuads = static_cast<long long>(rQuads.size() / 4);
+#pragma omp parallel for schedule(static) if (nQuads >= c_nMinParallelMeshElements)
+    for (long long q = 0; q < nQuads; ++q)
+    {
+        uint32_t* c = rQuads.data() + 4 * q;
+        const EyeVec3& p0 = vVertices[c[0]].m_vPosition;
+        const EyeVec3& p1 = vVertices[c[1]].m_vPosition;
+        const EyeVec3& p2 = vVertices[c[2]].m_vPosition;
+        const EyeVec3& p3 = vVertices[c[3]].m_vPosition;
+        const float fS02 =
+            (p1 - p0).Cross(p2 - p0).LengthSquared() + (p2 - p0).Cross(p3 - p0).LengthSquared();
+        const float fS13 =
+            (p2 - p1).Cross(p3 - p1).LengthSquared() + (p3 - p1).Cross(p0 - p1).LengthSquared();
+        if (fS13 > fS02)
+            std::rotate(c, c + 1, c + 4);
+    }
+    for (size_t t = 0; t < nTriangles; ++t)
+    {
+        if (vUsed[t])
+            continue;
+        const uint32_t* c = puiCorners + 3 * t;
+        rQuads.insert(rQuads.end(), {c[0], c[1], c[2], c[2]});
+    }
+}
+
+void CAssets::SyncTrianglesAndQuads(SMeshData& rLevel, bool bKeepQuads)
+{
+    if (!bKeepQuads && !rLevel.m_vIndices.empty() && !rLevel.m_vQuadIndices.empty())
+    {
+        const std::vector<uint32_t> vKept = rLevel.m_vQuadIndices;
+        BuildQuadsFromTriangles(rLevel);
+        rLevel.m_vQuadIndices.insert(rLevel.m_vQuadIndices.end(), vKept.begin(), vKept.end());
+        rLevel.m_vIndices.clear();
+    }
+    if (rLevel.m_vIndices.empty())
+    {
+        rLevel.m_vIndices.reserve(rLevel.m_vQuadIndices.size() * 3 / 4 + 1);
+        for (size_t i = 0; i + 3 < rLevel.m_vQuadIndices.size(); i += 4)
+        {
+            const uint32_t* q = rLevel.m_vQuadIndices.data() + i;
+            if (q[1] != q[0] && q[3] != q[0] && q[1] != q[3])
+                rLevel.m_vIndices.insert(rLevel.m_vIndices.end(), {q[0], q[1], q[3]});
+            if (q[1] != q[2] && q[1] != q[3] && q[3] != q[2])
+                rLevel.m_vIndices.insert(rLevel.m_vIndices.end(), {q[1], q[2], q[3]});
+        }
+    }
+    else if (rLevel.m_vQuadIndices.empty())
+        BuildQuadsFromTriangles(rLevel);
+}
+
+bool CAssets::FillTangentFrame(SMeshVertex& rVertex)
+{
+    if (rVertex.m_vTangent.Length() >= 0.1f && rVertex.m_vBinormal.Length() >= 0.1f)
+        return false;
+    const EyeVec3& n = rVertex.m_vNormal;
+    const EyeVec3 vReference =
+        n == EyeVec3(1.0f, 0.0f, 0.0f) ? EyeVec3(0.0f, 1.0f, 0.0f) : EyeVec3(1.0f, 0.0f, 0.0f);
+    rVertex.m_vBinormal = n.Cross(vReference).Normalized();
+    rVertex.m_vTangent = rVertex.m_vBinormal.Cross(n).Normalized();
+    return true;
+}
+
+void CAssets::CheckMeshUVOverlap(SMeshInfo& rMesh, int nLevel)
+{
+    if (nLevel < 0 || nLevel >= static_cast<int>(rMesh.m_vLods.size()))
+        return;
+    SMeshData& rLevel = rMesh.m_vLods[static_cast<size_t>(nLevel)];
+    std::vector<SMeshVertex>& vVertices = rLevel.m_vVertices;
+    const long long nVertices = static_cast<long long>(vVertices.size());
+    struct SUvRecord
+    {
+        float m_fU;
+        float m_fV;
+        uint32_t m_uiVertex;
+    };
+    std::vector<SUvRecord> vRecords(vVertices.size());
+#pragma omp parallel for schedule(static) if (nVertices >= c_nMinParallelMeshElements)
+    for (long long i = 0; i < nVertices; ++i)
+        vRecords[static_cast<size_t>(i)] = {vVertices[static_cast<size_t>(i)].m_vTexCoords.x,
+                                            vVertices[static_cast<size_t>(i)].m_vTexCoords.y,
+                                            static_cast<uint32_t>(i)};
+    std::sort(vRecords.begin(), vRecords.end(),
+              [](const SUvRecord& a, const SUvRecord& b) { return a.m_fU < b.m_fU; });
+
+    bool bOverlap = false;
+    const long long nTriangles = static_cast<long long>(rLevel.m_vIndices.size() / 3);
+    const uint32_t* puiCorners = rLevel.m_vIndices.data();
+#pragma omp parallel for schedule(dynamic, 256) if (nTriangles >= c_nMinParallelMeshElements)
+    for (long long t = 0; t < nTriangles; ++t)
+    {
+        bool bFound = false;
+#pragma omp atomic read
+        bFound = bOverlap;
+        if (bFound)
+            continue;
+        const uint32_t* c = puiCorners + 3 * t;
+        if (c[0] >= vVertices.size() || c[1] >= vVertices.size() || c[2] >= vVertices.size())
+            continue;
+        const EyeVec2 t0 = vVertices[c[0]].m_vTexCoords;
+        const EyeVec2 t1 = vVertices[c[1]].m_vTexCoords;
+        const EyeVec2 t2 = vVertices[c[2]].m_vTexCoords;
+        const float fMinU = std::min({t0.x, t1.x, t2.x});
+        const float fMaxU = std::max({t0.x, t1.x, t2.x});
+        const float fArea = Cross2(t1 - t0, t2 - t0);
+        auto itRecord = std::lower_bound(vRecords.begin(), vRecords.end(), fMinU,
+                                         [](const SUvRecord& r, float fU) { return r.m_fU < fU; });
+        for (; itRecord != vRecords.end() && itRecord->m_fU <= fMaxU; ++itRecord)
+        {
+            const uint32_t v = itRecord->m_uiVertex;
+            if (v == c[0] || v == c[1] || v == c[2])
+                continue;
+            const EyeVec2 p(itRecord->m_fU, itRecord->m_fV);
+            const float fA = Cross2(t1 - t0, p - t0);
+            const float fW = Cross2(t0 - t2, p - t2);
+            const bool bSameSign = (fA > 0.0f && fW > 0.0f) || (fA < 0.0f && fW < 0.0f);
+            const bool bInside = bSameSign && (fArea < 0.0f ? (fW < -1e-7f && fArea <= fA + fW)
+                                                            : (fW > 1e-7f && fArea >= fA + fW));
+            if (bInside)
+            {
+#pragma omp atomic write
+                bOverlap = true;
+                break;
+            }
+        }
+    }
+#pragma omp parallel for schedule(static) if (nVertices >= c_nMinParallelMeshElements)
+    for (long long i = 0; i < nVertices; ++i)
+        vVertices[static_cast<size_t>(i)].m_vLightmapTexCoords =
+            vVertices[static_cast<size_t>(i)].m_vTexCoords;
+    if (bOverlap)
+        rMesh.m_bLightmapUVs = false;
+}
+
+namespace
+{
+void MultiplyMeshLevel(SMeshData& rLevel, float fFactor)
+{
+    for (SMeshVertex& rVertex : rLevel.m_vVertices)
+        rVertex.m_vPosition *= fFactor;
+    if (rLevel.m_cExtents.IsValid())
+        rLevel.m_cExtents = EyeBounds(rLevel.m_cExtents.vMin * fFactor, rLevel.m_cExtents.vMax * fFactor);
+}
+} // namespace
+
+// The box before unitizing (m_cOrigExtents) is in the file's size and stays as it is: only the
+// stored positions and their box follow the base.
+void CAssets::ScaleMeshLevel(SMeshInfo& rMesh, int nLevel)
+{
+    if (nLevel < 0 || nLevel >= static_cast<int>(rMesh.m_vLods.size()))
+        return;
+    const float fScale = rMesh.m_vLods[0].m_fOrigScale;
+    if (fScale != 0.0f && std::isfinite(fScale))
+        MultiplyMeshLevel(rMesh.m_vLods[static_cast<size_t>(nLevel)], fScale);
+}
+
+void CAssets::UnscaleMeshLevel(SMeshInfo& rMesh, int nLevel)
+{
+    if (nLevel < 0 || nLevel >= static_cast<int>(rMesh.m_vLods.size()))
+        return;
+    const float fScale = rMesh.m_vLods[0].m_fOrigScale;
+    if (fScale != 0.0f && std::isfinite(fScale))
+        MultiplyMeshLevel(rMesh.m_vLods[static_cast<size_t>(nLevel)], 1.0f / fScale);
+}
+
+namespace
+{
+// Combined levels own the skins and scenes a ray-cast preparation made for them.
+void ReleaseCombinedLevels(SMeshInfo& rCombined)
+{
+    for (SMeshData& rLevel : rCombined.m_vLods)
+    {
+        rLevel.m_cRayCast.Release();
+        rLevel.m_cRayCast.m_pSkin = nullptr;
+        delete rLevel.m_pSkin;
+        rLevel.m_pSkin = nullptr;
+    }
+}
+} // namespace
+
+float SMeshInfo::GetLevelBase(int nLevel) const
+{
+    if (nLevel < 0 || nLevel >= static_cast<int>(m_vLods.size()))
+        return 1.0f;
+    return m_bUnitized || nLevel == 0 ? m_vLods[static_cast<size_t>(nLevel)].m_fOrigScale
+                                      : m_vLods[0].m_fOrigScale;
+}
+
+void SMeshInfo::PrepareRayCast(int nLevel)
+{
+    if (nLevel < 0 || nLevel >= static_cast<int>(m_vLods.size()))
+        return;
+    SMeshData& rLevel = m_vLods[static_cast<size_t>(nLevel)];
+    const float fBase = GetLevelBase(nLevel);
+#pragma omp critical(MeshAssetRayCast)
+    {
+        if (rLevel.m_pSkin == nullptr)
+        {
+            CSkin* pSkin = new CSkin();
+            const uint32_t uiVertices = static_cast<uint32_t>(rLevel.m_vVertices.size());
+            // Only triangles whose corners exist reach the scene.
+            std::vector<uint32_t> vIndices;
+            vIndices.reserve(rLevel.m_vIndices.size());
+            for (size_t i = 0; i + 2 < rLevel.m_vIndices.size(); i += 3)
+            {
+                const uint32_t* c = rLevel.m_vIndices.data() + i;
+                if (c[0] < uiVertices && c[1] < uiVertices && c[2] < uiVertices)
+                    vIndices.insert(vIndices.end(), c, c + 3);
+            }
+            pSkin->ResizeTriangleIndices(static_cast<uint32_t>(vIndices.size()));
+            std::copy(vIndices.begin(), vIndices.end(), pSkin->m_pIndices);
+            pSkin->ResizeVertices(uiVertices);
+            for (uint32_t i = 0; i < uiVertices; ++i)
+            {
+                const SMeshVertex& v = rLevel.m_vVertices[i];
+                SSkinVertex& rOut = pSkin->m_pVertices[i];
+                rOut.InitWhite();
+                rOut.m_vPosition = v.m_vPosition * fBase;
+                rOut.m_vLodPosition = rOut.m_vPosition;
+                rOut.m_fLodDataW = 1.0f;
+                rOut.m_vNormal = v.m_vNormal;
+                rOut.m_vBinormal = v.m_vBinormal;
+                rOut.m_fBinormalW = 0.0f;
+                rOut.m_vTangent = v.m_vTangent;
+                rOut.m_vTexCoords = v.m_vTexCoords;
+                rOut.m_vWindExtraXY = EyeVec2(0.0f, 0.0f);
+                SSkinVertexExtra& rExtra = pSkin->m_pVertexExtras[i];
+                std::memset(static_cast<void*>(&rExtra), 0, sizeof(rExtra));
+                rExtra.m_vTexCoords2 = v.m_vLightmapTexCoords;
+                rExtra.m_vAmbientOcclusion[3] = 1.0f;
+            }
+            pSkin->ApplyAmbientOcclusion(true, false);
+            pSkin->SetBounds(rLevel.m_cExtents);
+            rLevel.m_pSkin = pSkin;
+        }
+        rLevel.m_cRayCast.Build(rLevel.m_pSkin);
+    }
+}
+
+bool SMeshInfo::IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, SRayHit& rHit,
+                             SSkinVertex& rAttributes) const
+{
+    if (m_vLods.empty() || m_vLods[0].m_pSkin == nullptr)
+        return false;
+    return m_vLods[0].m_cRayCast.IntersectInterpolated(vOrigin, vDirection, rHit, rAttributes, nullptr,
+                                                       FLT_MAX);
+}
+
+void CAssets::SetMeshCollection(SMesh& rMesh, bool bCollection)
+{
+    if (rMesh.m_bCollection == bCollection)
+        return;
+    rMesh.m_bCollection = bCollection;
+    if (!bCollection)
+    {
+        LoadMeshFile(rMesh, -1);
+        return;
+    }
+    for (SMeshData& rLevel : rMesh.m_vLods)
+    {
+        rLevel.m_vVertices.clear();
+        rLevel.m_vIndices.clear();
+        rLevel.m_vQuadIndices.clear();
+        rLevel.m_vVertexRadii.clear();
+        rLevel.m_cExtents = EyeBounds();
+        rLevel.m_cOrigExtents = EyeBounds();
+    }
+}
+
+void CAssets::BuildMoreLodsMeshes()
+{
+    for (SMesh& rMesh : m_vMeshes)
+    {
+        if (rMesh.m_nMoreLodsMeshID == -1)
+        {
+            if (rMesh.m_pMoreLodsInfo != nullptr)
+                ReleaseCombinedLevels(*rMesh.m_pMoreLodsInfo);
+            delete rMesh.m_pMoreLodsInfo;
+            rMesh.m_pMoreLodsInfo = nullptr;
+            continue;
+        }
+        if (rMesh.m_pMoreLodsInfo == nullptr)
+            rMesh.m_pMoreLodsInfo = new SMeshInfo();
+        SMeshInfo& rCombined = *rMesh.m_pMoreLodsInfo;
+        // The description without the levels.
+        rCombined.m_vWind = rMesh.m_vWind;
+        rCombined.m_bRippleDirectionIsNormal = rMesh.m_bRippleDirectionIsNormal;
+        rCombined.m_vRippleDir = rMesh.m_vRippleDir;
+        rCombined.m_nFlip = rMesh.m_nFlip;
+        rCombined.m_nOrient = rMesh.m_nOrient;
+        rCombined.m_nSpineStyle = rMesh.m_nSpineStyle;
+        rCombined.m_nPivotStyle = rMesh.m_nPivotStyle;
+        rCombined.m_strName = rMesh.m_strName;
+        rCombined.m_fWeight = rMesh.m_fWeight;
+        rCombined.m_fCollisionScale = rMesh.m_fCollisionScale;
+        rCombined.m_bUnitized = rMesh.m_bUnitized;
+        rCombined.m_bLightmapUVs = rMesh.m_bLightmapUVs;
+        rCombined.m_bDraftIsSimple = rMesh.m_bDraftIsSimple;
+        rCombined.m_fScale = rMesh.m_fScale;
+        ReleaseCombinedLevels(rCombined);
+        rCombined.m_vLods.clear();
+
+        const float fFirstScale = rMesh.m_vLods.empty() ? 1.0f : rMesh.m_vLods[0].m_fOrigScale;
+        std::set<int32_t> setVisited;
+        SMesh* pCurrent = &rMesh;
+        while (pCurrent != nullptr && setVisited.insert(pCurrent->m_nID).second)
+        {
+            const bool bLater = !rCombined.m_vLods.empty();
+            const float fCurrentScale = pCurrent->m_vLods.empty() ? 1.0f : pCurrent->m_vLods[0].m_fOrigScale;
+            // Later meshes of the chain keep their size relative to the first one (a scale of 0 is not used).
+            const float fFactor = bLater && fFirstScale != 0.0f ? fCurrentScale / fFirstScale : 1.0f;
+            for (const SMeshData& rLevel : pCurrent->m_vLods)
+            {
+                if (rLevel.m_vIndices.empty())
+                    continue;
+                // A copy of its own: the source's skin and scene stay with the source.
+                rCombined.m_vLods.emplace_back();
+                rCombined.m_vLods.back() = rLevel;
+                if (fFactor != 1.0f)
+                    MultiplyMeshLevel(rCombined.m_vLods.back(), fFactor);
+            }
+            pCurrent = GetMesh(pCurrent->m_nMoreLodsMeshID);
+        }
+        while (rCombined.m_vLods.size() < 3)
+            rCombined.m_vLods.emplace_back();
+    }
+}
