@@ -41,7 +41,10 @@ QString LargestSample()
 class CAoBenchApp : public CBenchApp
 {
   public:
-    std::string GetApplicationFolder() override { return QCoreApplication::applicationDirPath().toStdString(); }
+    std::string GetApplicationFolder() override
+    {
+        return QCoreApplication::applicationDirPath().toStdString();
+    }
     void MakeGLContextCurrent() override
     {
         if (g_pBenchContext != nullptr)

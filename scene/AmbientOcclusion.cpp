@@ -185,7 +185,8 @@ std::vector<SOcclusionView> MakeOcclusionViews(int32_t nQuality, const EyeVec3& 
         float afRange[3][2] = {{FLT_MAX, -FLT_MAX}, {FLT_MAX, -FLT_MAX}, {FLT_MAX, -FLT_MAX}};
         for (int k = 0; k < 8; ++k)
         {
-            const EyeVec3 vCorner((k & 1) ? vMax.x : vMin.x, (k & 2) ? vMax.y : vMin.y, (k & 4) ? vMax.z : vMin.z);
+            const EyeVec3 vCorner((k & 1) ? vMax.x : vMin.x, (k & 2) ? vMax.y : vMin.y,
+                                  (k & 4) ? vMax.z : vMin.z);
             const EyeVec3 d = vCorner - vEye;
             const float afDot[3] = {d.Dot(vRight), d.Dot(vUp), d.Dot(vForward)};
             for (int a = 0; a < 3; ++a)
@@ -195,7 +196,8 @@ std::vector<SOcclusionView> MakeOcclusionViews(int32_t nQuality, const EyeVec3& 
             }
         }
         EyeMatrix4 cProjection;
-        cProjection.Ortho(afRange[0][0], afRange[0][1], afRange[1][0], afRange[1][1], afRange[2][0], afRange[2][1]);
+        cProjection.Ortho(afRange[0][0], afRange[0][1], afRange[1][0], afRange[1][1], afRange[2][0],
+                          afRange[2][1]);
         v.m_fNear = afRange[2][0];
         v.m_fFar = afRange[2][1];
         v.m_vEye = vEye;
@@ -259,8 +261,8 @@ void FillOcclusionVolume(std::vector<SOcclusionCell>& vVolume, int32_t N, const 
     for (int64_t c = 0; c < nCells; ++c)
     {
         const int x = int(c % N), y = int((c / N) % N), z = int(c / (int64_t(N) * N));
-        const float p[4] = {vMin.x + float(x) * vStep.x, vMin.y + float(y) * vStep.y, vMin.z + float(z) * vStep.z,
-                            1.0f};
+        const float p[4] = {vMin.x + float(x) * vStep.x, vMin.y + float(y) * vStep.y,
+                            vMin.z + float(z) * vStep.z, 1.0f};
         int nCovering = 0, nSeeing = 0;
         EyeVec3 vSum;
         for (int i = 0; i < nViews; ++i)
@@ -314,13 +316,15 @@ void SmoothOcclusionVolume(std::vector<SOcclusionCell>& vVolume, int32_t N, int3
                         for (int b = std::max(y - 1, 0); b <= std::min(y + 1, N - 1); ++b)
                             for (int a = std::max(x - 1, 0); a <= std::min(x + 1, N - 1); ++a)
                             {
-                                const SOcclusionCell& r = vCopy[size_t(a) + size_t(N) * (size_t(b) + size_t(N) * size_t(c))];
+                                const SOcclusionCell& r =
+                                    vCopy[size_t(a) + size_t(N) * (size_t(b) + size_t(N) * size_t(c))];
                                 const float t = (r.m_fOpenness - 0.25f) * (r.m_fOpenness - 0.25f) + 0.4375f;
                                 fWeights += t;
                                 fOpen += r.m_fOpenness * t;
                                 vDirection = vDirection + r.m_vDirection * t;
                             }
-                    SOcclusionCell& rCell = vVolume[size_t(x) + size_t(N) * (size_t(y) + size_t(N) * size_t(z))];
+                    SOcclusionCell& rCell =
+                        vVolume[size_t(x) + size_t(N) * (size_t(y) + size_t(N) * size_t(z))];
                     rCell.m_fOpenness = fOpen / fWeights;
                     rCell.m_vDirection = vDirection.Normalized();
                 }
@@ -331,8 +335,9 @@ void SmoothOcclusionVolume(std::vector<SOcclusionCell>& vVolume, int32_t N, int3
 
 CAmbientOcclusion::CAmbientOcclusion(CTreeModel* pModel) : m_pModel(pModel) {}
 
-bool CAmbientOcclusion::RenderDepth(const SOcclusionQuality& sQuality, const std::vector<SOcclusionView>& vViews,
-                                    bool bLodPass, std::vector<float>& vDepth)
+bool CAmbientOcclusion::RenderDepth(const SOcclusionQuality& sQuality,
+                                    const std::vector<SOcclusionView>& vViews, bool bLodPass,
+                                    std::vector<float>& vDepth)
 {
     CTreeModel& rModel = *m_pModel;
     if (g_pSysApp != nullptr)
@@ -436,7 +441,8 @@ bool CAmbientOcclusion::RenderDepth(const SOcclusionQuality& sQuality, const std
             // Geometry forces that are part of the model or occlude it.
             for (CForceObject* pForce : rModel.m_vForces)
             {
-                if (pForce == nullptr || !(IsOn(pForce, "Mesh:Include in model") || IsOn(pForce, "Mesh:Ambient occluder")))
+                if (pForce == nullptr ||
+                    !(IsOn(pForce, "Mesh:Include in model") || IsOn(pForce, "Mesh:Ambient occluder")))
                     continue;
                 glPushMatrix();
                 glMultMatrixf(pForce->GetLocalMatrix().Data());

@@ -70,7 +70,8 @@ class CAmbientOcclusion : public CModelOcclusion
     void BuildOcclusionVolume(int nQuality) override;
     // Openness and open directions of the skins' vertices in the level-of-detail volume, over the box
     // that volume was built on. Before that volume exists every vertex counts as fully open.
-    void ComputeOcclusionStatistics(SOcclusionStatistics& rStatistics, const std::vector<CSkin*>& vSkins) override;
+    void ComputeOcclusionStatistics(SOcclusionStatistics& rStatistics,
+                                    const std::vector<CSkin*>& vSkins) override;
 
     // The level-of-detail volume and the box it covers (widened).
     int32_t m_nLodOcclusionGridSize = 0;

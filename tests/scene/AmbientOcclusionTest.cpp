@@ -1,13 +1,13 @@
 // Ambient occlusion: the quality table, the volume steps on plain images, the statistics of skins, and
 // a sample model whose batches receive the occlusion (the same at every thread count) and lose it again.
 
+#include "scene/AmbientOcclusion.h"
 #include "eye/RandomTable.h"
 #include "model/geometry/GpuBatch.h"
 #include "model/geometry/Skin.h"
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/Generator.h"
 #include "model/tree/TreeModel.h"
-#include "scene/AmbientOcclusion.h"
 #include "support/SampleReadApp.h"
 #include "support/TestEnvironment.h"
 
@@ -64,7 +64,8 @@ TEST(AmbientOcclusion, ViewsFrameTheWidenedBox)
             EXPECT_NEAR(v.m_vForward.Length(), 1.0f, 1e-5f);
             for (int k = 0; k < 8; ++k)
             {
-                const float p[3] = {vMin.x + ((k & 1) ? vExtent.x : 0.0f), vMin.y + ((k & 2) ? vExtent.y : 0.0f),
+                const float p[3] = {vMin.x + ((k & 1) ? vExtent.x : 0.0f),
+                                    vMin.y + ((k & 2) ? vExtent.y : 0.0f),
                                     vMin.z + ((k & 4) ? vExtent.z : 0.0f)};
                 const float* m = v.m_afProjectionModelview;
                 for (int r = 0; r < 3; ++r)
