@@ -12,6 +12,7 @@
 #include "model/geometry/DebugGeometry.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
+#include "model/tree/SceneObjectFactory.h"
 #include "model/tree/TreeModel.h"
 #include "platform/OpenGL.h"
 #include "platform/QtOpenGL.h"
@@ -609,6 +610,8 @@ void C3dDisplaySystem::DrawFrame()
     for (EyeDisplayObject* pObject : m_vRootObjects)
         if (dynamic_cast<CTreeModel*>(pObject) == nullptr)
             UpdateWorldMatrices(pObject, cIdentity);
+    for (EyeDisplayObject* pObject : GetModelSceneObjects())
+        UpdateWorldMatrices(pObject, cIdentity);
     ApplyClipPlanes();
     if (m_bObjectsAdded)
     {
@@ -935,13 +938,18 @@ void C3dDisplaySystem::DrawScene()
     while (glGetError() != GL_NO_ERROR)
     {
     }
+    const std::vector<EyeDisplayObject*> vSceneObjects = GetModelSceneObjects();
     for (EyeDisplayObject* pObject : m_vRootObjects)
+        DrawObject(pObject, s, true, 0);
+    for (EyeDisplayObject* pObject : vSceneObjects)
         DrawObject(pObject, s, true, 0);
     if (!m_bShadowDraw)
         DrawGround(s);
     if (m_fnLightingHook)
         m_fnLightingHook();
     for (EyeDisplayObject* pObject : m_vRootObjects)
+        DrawObject(pObject, s, true, 1);
+    for (EyeDisplayObject* pObject : vSceneObjects)
         DrawObject(pObject, s, true, 1);
     if (!m_bShadowDraw)
     {
@@ -1016,21 +1024,42 @@ void C3dDisplaySystem::UpdateWorldMatrices(EyeDisplayObject* pObject, const EyeM
             UpdateWorldMatrices(pChild, cWorld);
 }
 
+std::vector<EyeDisplayObject*> C3dDisplaySystem::GetModelSceneObjects() const
+{
+    std::vector<EyeDisplayObject*> vObjects;
+    if (m_pTreeModel == nullptr)
+        return vObjects;
+    for (CCollisionObject* pObject : m_pTreeModel->m_vCollisionObjects)
+        if (EyeDisplayObject* p = GetCollisionObjectObject(pObject))
+            vObjects.push_back(p);
+    for (CSceneCamera* pCamera : m_pTreeModel->m_vSceneCameras)
+        if (EyeDisplayObject* p = GetSceneCameraObject(pCamera))
+            vObjects.push_back(p);
+    return vObjects;
+}
+
 void C3dDisplaySystem::DrawObjectOverlays()
 {
     for (EyeDisplayObject* pObject : m_vRootObjects)
+        pObject->DrawOverlay(m_apViewStates[m_nCurrentView]);
+    for (EyeDisplayObject* pObject : GetModelSceneObjects())
         pObject->DrawOverlay(m_apViewStates[m_nCurrentView]);
 }
 
 void C3dDisplaySystem::DrawObjectsForView(SViewState* pState)
 {
+    const std::vector<EyeDisplayObject*> vSceneObjects = GetModelSceneObjects();
     for (EyeDisplayObject* pObject : m_vRootObjects)
+        DrawObject(pObject, pState, false, 0);
+    for (EyeDisplayObject* pObject : vSceneObjects)
         DrawObject(pObject, pState, false, 0);
     if (!m_bShadowDraw)
         DrawGround(pState);
     if (m_fnLightingHook)
         m_fnLightingHook();
     for (EyeDisplayObject* pObject : m_vRootObjects)
+        DrawObject(pObject, pState, false, 1);
+    for (EyeDisplayObject* pObject : vSceneObjects)
         DrawObject(pObject, pState, false, 1);
 }
 

@@ -229,6 +229,10 @@ class C3dDisplaySystem
     void DrawObject(EyeDisplayObject* pObject, SViewState* pState, bool bHelpers, int32_t nPass);
     void UpdateWorldMatrices(EyeDisplayObject* pObject, const EyeMatrix4& cParent);
     void DrawObjectOverlays();
+    // The tree model's collision objects and scene cameras, read from the model at every use (they
+    // come and go with its edits, undo steps and files): drawn, picked and given their matrices like
+    // the root objects.
+    std::vector<EyeDisplayObject*> GetModelSceneObjects() const;
     void DrawObjectsForView(SViewState* pState);
     void DrawSingleView();
     void DrawFourViews();
