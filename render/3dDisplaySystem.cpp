@@ -16,11 +16,13 @@
 #include "model/tree/TreeModel.h"
 #include "platform/OpenGL.h"
 #include "platform/QtOpenGL.h"
+#include "render/CameraProjections.h"
 #include "render/CentralProjection.h"
 #include "render/OrthoProjection.h"
 #include "scene/Axis.h"
 #include "scene/EyeLight.h"
 #include "scene/Fan.h"
+#include "scene/SceneCamera.h"
 
 #include <QFile>
 
@@ -1036,6 +1038,46 @@ std::vector<EyeDisplayObject*> C3dDisplaySystem::GetModelSceneObjects() const
         if (EyeDisplayObject* p = GetSceneCameraObject(pCamera))
             vObjects.push_back(p);
     return vObjects;
+}
+
+void C3dDisplaySystem::DrawThroughSceneCamera(CSceneCamera* pCamera, int32_t nWidth, int32_t nHeight)
+{
+    if (pCamera == nullptr || nWidth <= 0 || nHeight <= 0)
+        return;
+    if (!m_pPreviewState)
+        m_pPreviewState = std::make_unique<SViewState>();
+    const int nKind = pCamera->IsOrthographic() ? 1 : 0;
+    if (!m_pPreviewProjections[nKind])
+    {
+        m_pPreviewProjections[nKind] = std::make_unique<CSceneCameraProjection>(m_apGrids[m_nCurrentView], m_pPreviewState.get());
+        m_pPreviewState->m_bOrthographic = nKind == 1;
+    }
+    CSceneCameraProjection* pProjection = static_cast<CSceneCameraProjection*>(m_pPreviewProjections[nKind].get());
+    pProjection->SetSceneCamera(pCamera);
+    SViewState* pState = m_pPreviewState.get();
+    // The preview draws with its own view state in place of the current view's.
+    SViewState* pViewState = m_apViewStates[m_nCurrentView];
+    *pState = *pViewState;
+    if (nKind == 0)
+    {
+        pState->m_fFieldOfView = pCamera->ReadReal("Settings:FOV", 45.0f);
+        pState->m_fNearPlane = pCamera->ReadReal("Settings:Near", 0.01f);
+        pState->m_fFarPlane = pCamera->ReadReal("Settings:Far", 100.0f);
+    }
+    pState->m_bOrthographic = nKind == 1;
+    pState->m_pSceneCamera = pCamera;
+    pState->m_pCamera = nullptr;
+    pState->m_bActive = false;
+    pState->m_bShadowRender = false;
+    m_apViewStates[m_nCurrentView] = pState;
+    pProjection->SetSize(uint32_t(nWidth), uint32_t(nHeight));
+    SetupRenderState();
+    pProjection->ApplyProjection(false);
+    g_cConstantBuffer.SetMatrix(
+        0, NavigationMultiply(EyeMatrix4(pState->m_afProjectionMatrix), EyeMatrix4(pState->m_afViewMatrix)).Data());
+    g_cConstantBuffer.SetMatrix(32, pState->m_afViewMatrix);
+    DrawScene();
+    m_apViewStates[m_nCurrentView] = pViewState;
 }
 
 void C3dDisplaySystem::DrawObjectOverlays()
