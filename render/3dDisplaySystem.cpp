@@ -1049,10 +1049,12 @@ void C3dDisplaySystem::DrawThroughSceneCamera(CSceneCamera* pCamera, int32_t nWi
     const int nKind = pCamera->IsOrthographic() ? 1 : 0;
     if (!m_pPreviewProjections[nKind])
     {
-        m_pPreviewProjections[nKind] = std::make_unique<CSceneCameraProjection>(m_apGrids[m_nCurrentView], m_pPreviewState.get());
+        m_pPreviewProjections[nKind] =
+            std::make_unique<CSceneCameraProjection>(m_apGrids[m_nCurrentView], m_pPreviewState.get());
         m_pPreviewState->m_bOrthographic = nKind == 1;
     }
-    CSceneCameraProjection* pProjection = static_cast<CSceneCameraProjection*>(m_pPreviewProjections[nKind].get());
+    CSceneCameraProjection* pProjection =
+        static_cast<CSceneCameraProjection*>(m_pPreviewProjections[nKind].get());
     pProjection->SetSceneCamera(pCamera);
     SViewState* pState = m_pPreviewState.get();
     // The preview draws with its own view state in place of the current view's.
@@ -1074,7 +1076,8 @@ void C3dDisplaySystem::DrawThroughSceneCamera(CSceneCamera* pCamera, int32_t nWi
     SetupRenderState();
     pProjection->ApplyProjection(false);
     g_cConstantBuffer.SetMatrix(
-        0, NavigationMultiply(EyeMatrix4(pState->m_afProjectionMatrix), EyeMatrix4(pState->m_afViewMatrix)).Data());
+        0, NavigationMultiply(EyeMatrix4(pState->m_afProjectionMatrix), EyeMatrix4(pState->m_afViewMatrix))
+               .Data());
     g_cConstantBuffer.SetMatrix(32, pState->m_afViewMatrix);
     DrawScene();
     m_apViewStates[m_nCurrentView] = pViewState;

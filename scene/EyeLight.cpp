@@ -7,8 +7,8 @@
 #include "eye/EyeSysApp.h"
 #include "eye/EyeTexture.h"
 #include "eye/EyeXMLInterface.h"
-#include "model/file/TreeDocument.h"
 #include "eye/ProgramConstants.h"
+#include "model/file/TreeDocument.h"
 #include "model/tree/ModelServices.h"
 #include "platform/OpenGL.h"
 #include "scene/EnvironmentMap.h"
@@ -418,7 +418,8 @@ void EyeLight::Compute()
     if (IsModified("Ambient Occlusion:Quality") && g_pSysApp != nullptr && !g_pSysApp->IsLoadingDocument() &&
         !g_pSysApp->IsRestoringUndo())
     {
-        if (CTreeDocument* pDocument = GetActiveTreeDocument(); pDocument != nullptr && pDocument->m_cTreeModel.m_pLight == this)
+        if (CTreeDocument* pDocument = GetActiveTreeDocument();
+            pDocument != nullptr && pDocument->m_cTreeModel.m_pLight == this)
             pDocument->m_cTreeModel.m_bAmbientOcclusionRequested = true;
     }
 
@@ -575,7 +576,8 @@ void EyeLight::BuildEnvironmentTexture()
     if (strFile.empty())
         return;
     const std::string strFolder =
-        (g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string(".")) + "/../app_data/light_presets/";
+        (g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string(".")) +
+        "/../app_data/light_presets/";
     std::vector<float> vPicture;
     int nWidth = 0, nHeight = 0;
     if (!LoadEnvironmentPicture(strFile, strFolder, vPicture, nWidth, nHeight))
@@ -593,8 +595,8 @@ void EyeLight::BuildEnvironmentTexture()
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB16F, c_nEnvironmentSide, c_nEnvironmentSide * c_nEnvironmentBlocks, 0,
-                 GL_RGB, GL_FLOAT, vImage.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB16F, c_nEnvironmentSide, c_nEnvironmentSide * c_nEnvironmentBlocks,
+                 0, GL_RGB, GL_FLOAT, vImage.data());
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 

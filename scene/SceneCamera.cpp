@@ -1,13 +1,13 @@
 #include "scene/SceneCamera.h"
 
+#include "eye/EyeDisplaySystem.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
+#include "eye/EyeTexture.h"
 #include "eye/ViewState.h"
 #include "model/geometry/BoxOutline.h"
 #include "model/tree/SceneObjectFactory.h"
 #include "model/tree/TreeModel.h"
-#include "eye/EyeDisplaySystem.h"
-#include "eye/EyeTexture.h"
 #include "platform/OpenGL.h"
 
 #include <QFile>
@@ -60,12 +60,13 @@ uint32_t g_auiMaterialLists[2] = {0, 0};
 bool LoadCameraModel(uint32_t uiList, const std::string& strFile)
 {
     const std::string strPath =
-        (g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string(".")) + "/../app_data/Scene Objects/" +
-        strFile;
+        (g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string(".")) +
+        "/../app_data/Scene Objects/" + strFile;
     QFile cFile(QString::fromStdString(strPath));
     if (!cFile.open(QIODevice::ReadOnly | QIODevice::Text))
     {
-        EyePrintf(g_pSysApp, "<error>INTERNAL ERRROR: Failed to locate camera model at '%s'.\n", strPath.c_str());
+        EyePrintf(g_pSysApp, "<error>INTERNAL ERRROR: Failed to locate camera model at '%s'.\n",
+                  strPath.c_str());
         return false;
     }
     std::vector<EyeVec3> vPositions, vNormals;
@@ -138,8 +139,10 @@ bool LoadCameraModel(uint32_t uiList, const std::string& strFile)
     {
         if (g_auiMaterialLists[nSelected] == 0)
             g_auiMaterialLists[nSelected] = glGenLists(1);
-        const float afAmbient[4] = {nSelected ? 1.0f : 0.35f, nSelected ? 1.0f : 0.35f, nSelected ? 0.0f : 0.35f, 1.0f};
-        const float afDiffuse[4] = {nSelected ? 1.0f : 0.5f, nSelected ? 1.0f : 0.5f, nSelected ? 0.0f : 0.5f, 1.0f};
+        const float afAmbient[4] = {nSelected ? 1.0f : 0.35f, nSelected ? 1.0f : 0.35f,
+                                    nSelected ? 0.0f : 0.35f, 1.0f};
+        const float afDiffuse[4] = {nSelected ? 1.0f : 0.5f, nSelected ? 1.0f : 0.5f, nSelected ? 0.0f : 0.5f,
+                                    1.0f};
         const float afEmission[4] = {0.0f, 0.0f, 0.0f, 1.0f};
         const float afSpecular[4] = {0.352f, 0.352f, 0.352f, 1.0f};
         glNewList(g_auiMaterialLists[nSelected], GL_COMPILE);
@@ -163,7 +166,8 @@ void DrawCameraModel(bool bOrthographic, bool bSelected)
         r.m_uiList = glGenLists(1);
         LoadCameraModel(r.m_uiList, bOrthographic ? "Orthographic.obj" : "Perspective.obj");
         const std::string strFolder =
-            (g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string(".")) + "/../app_data/Scene Objects/";
+            (g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string(".")) +
+            "/../app_data/Scene Objects/";
         r.m_cTexture.Load(strFolder + (bOrthographic ? "Orthographic_AO.png" : "Perspective_AO.png"), true);
     }
     if (g_auiMaterialLists[bSelected ? 1 : 0] != 0)
@@ -183,7 +187,8 @@ const bool s_bSceneCameraRegistered = []()
 }();
 } // namespace
 
-void (*CSceneCamera::s_pfnDrawThroughCamera)(CSceneCamera* pCamera, int32_t nWidth, int32_t nHeight) = nullptr;
+void (*CSceneCamera::s_pfnDrawThroughCamera)(CSceneCamera* pCamera, int32_t nWidth,
+                                             int32_t nHeight) = nullptr;
 
 CSceneCamera::CSceneCamera(CTreeModel* pModel, bool bOrthographic)
     : m_pTreeModel(pModel), m_nKind(bOrthographic ? eKindOrthographic : eKindPerspective)
