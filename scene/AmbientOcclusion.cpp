@@ -344,8 +344,12 @@ bool CAmbientOcclusion::RenderDepth(const SOcclusionQuality& sQuality,
         g_pSysApp->MakeGLContextCurrent();
     if (QOpenGLContext::currentContext() == nullptr)
     {
-        EyePrintf(g_pSysApp, "<warning> Ambient occlusion needs OpenGL rendering, which is not available; "
-                             "the tree keeps its former occlusion.\n");
+        // The level-of-detail pass goes on without its volume (every vertex counts as open); a bake
+        // that was asked for is told.
+        if (!bLodPass)
+            EyePrintf(g_pSysApp,
+                      "<warning> Ambient occlusion needs OpenGL rendering, which is not available; "
+                      "the tree keeps no occlusion.\n");
         return false;
     }
     const int S = sQuality.m_nFramebufferSide, T = sQuality.m_nTileSide;
@@ -392,6 +396,8 @@ bool CAmbientOcclusion::RenderDepth(const SOcclusionQuality& sQuality,
     glPushMatrix();
     if (rModel.m_bRenderModesDirty)
         rModel.BuildRenderModeShaders();
+    if (rModel.m_bRebuildGeneratorBatches)
+        rModel.RebuildGeneratorBatches(0, false);
     {
         COcclusionRenderScope cScope(rModel, bLodPass);
         for (int i = 0; i < int(vViews.size()); ++i)
@@ -436,7 +442,8 @@ bool CAmbientOcclusion::RenderDepth(const SOcclusionQuality& sQuality,
             s.m_auiViewSize[1] = uint32_t(T);
             g_cConstantBuffer.SetMatrix(0, v.m_afProjectionModelview);
             g_cConstantBuffer.SetMatrix(32, s.m_afViewMatrix);
-            rModel.RenderPass(&s);
+            // The model draws as it stands: the views must not compute it anew in the middle of an
+            // export or of its level-of-detail pass (which both build the volume).
             rModel.Draw(&s, false);
             // Geometry forces that are part of the model or occlude it.
             for (CForceObject* pForce : rModel.m_vForces)
@@ -512,40 +519,47 @@ void CAmbientOcclusion::ComputeOcclusionStatistics(SOcclusionStatistics& rStatis
     EyeVec3 vDirectionSum, vSum3, vSum6, vSum2;
     double dWeight3 = 0.0, dWeight6 = 0.0, dWeight2 = 0.0;
     uint64_t nCount = 0;
+    // The samples of one skin are taken in parallel, then summed in vertex order: the result does not
+    // depend on the thread count, and no worker waits for another.
+    std::vector<float> vOpen;
+    std::vector<EyeVec3> vDirections;
     for (const CSkin* pSkin : vSkins)
     {
         if (pSkin == nullptr || pSkin->m_pVertices == nullptr)
             continue;
         const int64_t nVertices = int64_t(pSkin->m_uiNumVertices);
-#pragma omp parallel for schedule(static) if (nVertices > 4096)
-        for (int64_t v = 0; v < nVertices; ++v)
+        vOpen.assign(size_t(nVertices), 1.0f);
+        vDirections.assign(size_t(nVertices), EyeVec3());
+        if (bVolume)
         {
-            const EyeVec3& p = pSkin->m_pVertices[v].m_vPosition;
-            float a = 1.0f;
-            EyeVec3 D;
-            if (bVolume)
+#pragma omp parallel for schedule(static) if (nVertices > 4096)
+            for (int64_t v = 0; v < nVertices; ++v)
             {
+                const EyeVec3& p = pSkin->m_pVertices[v].m_vPosition;
                 const float g[3] = {(p.x - m_vLodMin.x) / m_vLodExtent.x * float(N - 1),
                                     (p.y - m_vLodMin.y) / m_vLodExtent.y * float(N - 1),
                                     (p.z - m_vLodMin.z) / m_vLodExtent.z * float(N - 1)};
-                SampleVolume(m_vLodOcclusionVolume, N, g, a, D);
-                D = D.Normalized();
+                EyeVec3 D;
+                SampleVolume(m_vLodOcclusionVolume, N, g, vOpen[size_t(v)], D);
+                vDirections[size_t(v)] = D.Normalized();
             }
+        }
+        for (int64_t v = 0; v < nVertices; ++v)
+        {
+            const EyeVec3& p = pSkin->m_pVertices[v].m_vPosition;
+            const float a = vOpen[size_t(v)];
             const float a3 = a * a * a, a6 = a3 * a3, b2 = (1.0f - a) * (1.0f - a);
-#pragma omp critical(OcclusionStatistics)
-            {
-                fMin = std::min(fMin, a);
-                fMax = std::max(fMax, a);
-                fSum += a;
-                vDirectionSum = vDirectionSum + D * a;
-                vSum3 = vSum3 + p * a3;
-                vSum6 = vSum6 + p * a6;
-                vSum2 = vSum2 + p * b2;
-                dWeight3 += a3;
-                dWeight6 += a6;
-                dWeight2 += b2;
-                ++nCount;
-            }
+            fMin = std::min(fMin, a);
+            fMax = std::max(fMax, a);
+            fSum += a;
+            vDirectionSum = vDirectionSum + vDirections[size_t(v)] * a;
+            vSum3 = vSum3 + p * a3;
+            vSum6 = vSum6 + p * a6;
+            vSum2 = vSum2 + p * b2;
+            dWeight3 += a3;
+            dWeight6 += a6;
+            dWeight2 += b2;
+            ++nCount;
         }
     }
     rStatistics = SOcclusionStatistics();
