@@ -352,6 +352,15 @@ bool CAmbientOcclusion::RenderDepth(const SOcclusionQuality& sQuality,
                       "the tree keeps no occlusion.\n");
         return false;
     }
+    // The views draw with the model's programs. The level-of-detail pass runs inside a compute and
+    // never builds them (a build may ask the user about a shader error): without them it goes on with
+    // every vertex open.
+    if (rModel.m_bRenderModesDirty || !rModel.m_pShaderTable)
+    {
+        if (bLodPass)
+            return false;
+        rModel.BuildRenderModeShaders();
+    }
     const int S = sQuality.m_nFramebufferSide, T = sQuality.m_nTileSide;
     QOpenGLFramebufferObjectFormat cFormat;
     cFormat.setMipmap(false);
@@ -394,8 +403,6 @@ bool CAmbientOcclusion::RenderDepth(const SOcclusionQuality& sQuality,
     glPushMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
-    if (rModel.m_bRenderModesDirty)
-        rModel.BuildRenderModeShaders();
     if (rModel.m_bRebuildGeneratorBatches)
         rModel.RebuildGeneratorBatches(0, false);
     {

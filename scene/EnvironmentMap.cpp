@@ -57,34 +57,74 @@ float RadicalInverse(uint32_t i)
     return float(double(i) * 2.3283064365386963e-10);
 }
 
-// One prefiltered texel (row i, column j) from the blur stack for the roughness.
-void PrefilterTexel(const std::vector<float>& vStack, const std::vector<float>& vPoints, float r, int i,
-                    int j, float* pOut)
+// The tangent frame ImportanceSampleGGX builds around a unit normal.
+void GgxFrame(const EyeVec3& vNormal, EyeVec3& rvT, EyeVec3& rvB)
+{
+    const EyeVec3 vReference = std::fabs(vNormal.z) < 0.999f ? EyeVec3(0, 0, 1) : EyeVec3(1, 0, 0);
+    rvT = vReference.Cross(vNormal);
+    const float fLength = rvT.Length();
+    if (fLength > 0.0f)
+        rvT = rvT * (1.0f / fLength);
+    rvB = vNormal.Cross(rvT);
+}
+
+// One sample point of a roughness in the tangent frame (x along T, y along B, z along the normal), with
+// the stack level it reads: both depend on the point and the roughness only, not on the texel.
+struct SGgxSample
+{
+    float m_afH[3];
+    float m_fLevel;
+};
+
+std::vector<SGgxSample> MakeGgxSamples(const std::vector<float>& vPoints, float r)
 {
     const float a = r * r;
+    std::vector<SGgxSample> vSamples(c_nSamples);
+    for (int s = 0; s < c_nSamples; ++s)
+    {
+        // Around the normal (0, 0, 1) the frame's T is (0, -1, 0) and B is (1, 0, 0).
+        const EyeVec3 H = ImportanceSampleGGX(vPoints[size_t(2 * s)], vPoints[size_t(2 * s + 1)], r,
+                                              EyeVec3(0.0f, 0.0f, 1.0f));
+        SGgxSample& rSample = vSamples[size_t(s)];
+        rSample.m_afH[0] = -H.y;
+        rSample.m_afH[1] = H.x;
+        rSample.m_afH[2] = H.z;
+        const float fCos = H.z;
+        // N . H is the sample's cosine.
+        const float q = std::clamp(fCos, 0.0f, 1.0f);
+        const float fBase = q * q * (a - 1.0f) + 1.0f;
+        const float v = std::max(fBase * fBase, 1e-10f);
+        const float w = std::max(a, 1e-5f);
+        rSample.m_fLevel = 0.707f * std::log2((1.0f / ((w / v) * float(c_nSamples))) /
+                                              (float(M_PI) / (6.0f * float(A) * float(A))));
+    }
+    return vSamples;
+}
+
+// One prefiltered texel (row i, column j) from the blur stack with the roughness's samples.
+void PrefilterTexel(const std::vector<float>& vStack, const std::vector<SGgxSample>& vSamples, int i, int j,
+                    float* pOut)
+{
     const float t = (float(i) / float(A - 1) - 0.5f) * float(M_PI);
     const float p = (float(j) / float(A) - 0.5f) * 2.0f * float(M_PI);
     const EyeVec3 N(std::sin(p) * std::cos(t), std::cos(p) * std::cos(t), std::sin(t));
+    EyeVec3 T, B;
+    GgxFrame(N, T, B);
     double afSum[3] = {0.0, 0.0, 0.0};
     double dWeight = 0.0;
-    for (int s = 0; s < c_nSamples; ++s)
+    for (const SGgxSample& rSample : vSamples)
     {
-        const EyeVec3 H = ImportanceSampleGGX(vPoints[size_t(2 * s)], vPoints[size_t(2 * s + 1)], r, N);
+        const EyeVec3 H = T * rSample.m_afH[0] + B * rSample.m_afH[1] + N * rSample.m_afH[2];
         const float NH = N.Dot(H);
         const EyeVec3 L = H * (2.0f * NH) - N;
         const float NL = N.Dot(L);
         if (!(NL > 0.0f))
             continue;
-        const float q = std::clamp(NH, 0.0f, 1.0f);
-        const float v = std::max(std::pow(q * q * (a - 1.0f) + 1.0f, 2.0f), 1e-10f);
-        const float w = std::max(a, 1e-5f);
-        float fLevel = 0.707f * std::log2((1.0f / ((w / v) * float(c_nSamples))) /
-                                          (float(M_PI) / (6.0f * float(A) * float(A))));
         const float u = std::atan2(L.z, std::sqrt(L.x * L.x + L.y * L.y));
         const int nColumn = EnvironmentColumn(std::atan2(L.x, L.y));
         int nRow0 = 0, nRow1 = 0;
         float f = 0.0f;
-        EnvironmentRows(u, fLevel, nRow0, nRow1, f);
+        EnvironmentRows(u, rSample.m_fLevel, nRow0, nRow1, f);
         const float* p0 = &vStack[(size_t(nRow0) * size_t(A) + size_t(nColumn)) * 3];
         const float* p1 = &vStack[(size_t(nRow1) * size_t(A) + size_t(nColumn)) * 3];
         for (int k = 0; k < 3; ++k)
@@ -183,12 +223,8 @@ EyeVec3 ImportanceSampleGGX(float fX1, float fX2, float fRoughness, const EyeVec
     const float fCos = std::sqrt((1.0f - fX2) / ((r4 - 1.0f) * fX2 + 1.0f));
     const float fSin = std::sqrt(std::max(1.0f - fCos * fCos, 0.0f));
     const float fPhi = 2.0f * float(M_PI) * fX1;
-    const EyeVec3 vReference = std::fabs(vNormal.z) < 0.999f ? EyeVec3(0, 0, 1) : EyeVec3(1, 0, 0);
-    EyeVec3 T = vReference.Cross(vNormal);
-    const float fLength = T.Length();
-    if (fLength > 0.0f)
-        T = T * (1.0f / fLength);
-    const EyeVec3 B = vNormal.Cross(T);
+    EyeVec3 T, B;
+    GgxFrame(vNormal, T, B);
     return T * (fSin * std::cos(fPhi)) + B * (fSin * std::sin(fPhi)) + vNormal * fCos;
 }
 
@@ -291,11 +327,12 @@ std::vector<float> BuildEnvironmentImage(const std::vector<float>& vRgb, int nWi
     std::vector<float> vBlock(nBlock);
     for (int k = 1; k < c_nEnvironmentBlocks; ++k)
     {
-        const float r = float(k) / float(c_nEnvironmentBlocks - 1);
+        const std::vector<SGgxSample> vSamples =
+            MakeGgxSamples(vPoints, float(k) / float(c_nEnvironmentBlocks - 1));
 #pragma omp parallel for schedule(static)
         for (int i = 0; i < A; ++i)
             for (int j = 0; j < A; ++j)
-                PrefilterTexel(vStack, vPoints, r, i, j, &vBlock[(size_t(i) * size_t(A) + size_t(j)) * 3]);
+                PrefilterTexel(vStack, vSamples, i, j, &vBlock[(size_t(i) * size_t(A) + size_t(j)) * 3]);
         GaussianBlur(2.0f, vBlock.data(), A, A, A * 12, true, false);
         std::copy(vBlock.begin(), vBlock.end(), vOut.begin() + std::ptrdiff_t(nBlock * size_t(k)));
     }
