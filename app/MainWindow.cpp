@@ -242,6 +242,10 @@ void MainWindow::BuildInteractive()
     connect(m_pForm->actionWind_wizard, &QAction::triggered, this, &MainWindow::SlotWindWizard);
     connect(m_pForm->actionReset_lightmap_scalars, &QAction::triggered, this,
             &MainWindow::SlotResetLightmapScalars);
+    connect(m_pForm->actionCompute_ambient_occlusion, &QAction::triggered, this,
+            &MainWindow::SlotComputeAmbientOcclusion);
+    connect(m_pForm->actionClear_ambient_occlusion, &QAction::triggered, this,
+            &MainWindow::SlotClearAmbientOcclusion);
     m_pMdiArea->setActivationOrder(QMdiArea::StackingOrder);
 
     OfferBackupRecovery();

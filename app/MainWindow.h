@@ -269,6 +269,10 @@ class MainWindow : public QMainWindow, public EyeSysApp
     // bar and the generation editor follow the restored objects.
     void SlotUndo();
     void SlotRedo();
+    // Bakes the current tree's ambient occlusion at its light's quality (volume and vertices), or
+    // clears it back to fully open.
+    void SlotComputeAmbientOcclusion();
+    void SlotClearAmbientOcclusion();
     // The usage report of the start of work: OpenGL vendor and renderer of the shared context.
     void ReportLaunch();
     void OnIdleDraw();

@@ -80,6 +80,10 @@ void Ui_MainWindow::setupUi(QMainWindow* pMainWindow)
     actionWind_wizard = CreateAction(pMainWindow, "actionWind_wizard", "Wind wizard...");
     actionReset_lightmap_scalars =
         CreateAction(pMainWindow, "actionReset_lightmap_scalars", "Reset lightmap scalars");
+    actionCompute_ambient_occlusion = CreateAction(pMainWindow, "actionCompute_ambient_occlusion",
+                                                   "&Render ambient occlusion", QKeySequence(Qt::Key_O));
+    actionClear_ambient_occlusion =
+        CreateAction(pMainWindow, "actionClear_ambient_occlusion", "C&lear ambient occlusion");
 
     actionUndo = CreateAction(pMainWindow, "actionUndo", "&Undo", QKeySequence("Ctrl+Z"));
     actionRedo = CreateAction(pMainWindow, "actionRedo", "&Redo", QKeySequence("Ctrl+Y"));
@@ -101,6 +105,9 @@ void Ui_MainWindow::setupUi(QMainWindow* pMainWindow)
     menuHelp = menuBar->addMenu("&Help ");
     menuHelp->setObjectName("menuHelp");
 
+    menuTools->addAction(actionCompute_ambient_occlusion);
+    menuTools->addAction(actionClear_ambient_occlusion);
+    menuTools->addSeparator();
     menuTools->addAction(actionWind_wizard);
     menuTools->addSeparator();
     menuTools->addAction(actionReset_lightmap_scalars);

@@ -80,6 +80,8 @@ class Ui_MainWindow
     QAction* actionScript_editor = nullptr;
     QAction* actionWind_wizard = nullptr;
     QAction* actionReset_lightmap_scalars = nullptr;
+    QAction* actionCompute_ambient_occlusion = nullptr;
+    QAction* actionClear_ambient_occlusion = nullptr;
 
     QDockWidget* dockOutput = nullptr;
     QWidget* dockOutputContents = nullptr;

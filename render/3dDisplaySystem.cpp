@@ -12,14 +12,17 @@
 #include "model/geometry/DebugGeometry.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
+#include "model/tree/SceneObjectFactory.h"
 #include "model/tree/TreeModel.h"
 #include "platform/OpenGL.h"
 #include "platform/QtOpenGL.h"
+#include "render/CameraProjections.h"
 #include "render/CentralProjection.h"
 #include "render/OrthoProjection.h"
 #include "scene/Axis.h"
 #include "scene/EyeLight.h"
 #include "scene/Fan.h"
+#include "scene/SceneCamera.h"
 
 #include <QFile>
 
@@ -609,6 +612,8 @@ void C3dDisplaySystem::DrawFrame()
     for (EyeDisplayObject* pObject : m_vRootObjects)
         if (dynamic_cast<CTreeModel*>(pObject) == nullptr)
             UpdateWorldMatrices(pObject, cIdentity);
+    for (EyeDisplayObject* pObject : GetModelSceneObjects())
+        UpdateWorldMatrices(pObject, cIdentity);
     ApplyClipPlanes();
     if (m_bObjectsAdded)
     {
@@ -935,13 +940,18 @@ void C3dDisplaySystem::DrawScene()
     while (glGetError() != GL_NO_ERROR)
     {
     }
+    const std::vector<EyeDisplayObject*> vSceneObjects = GetModelSceneObjects();
     for (EyeDisplayObject* pObject : m_vRootObjects)
+        DrawObject(pObject, s, true, 0);
+    for (EyeDisplayObject* pObject : vSceneObjects)
         DrawObject(pObject, s, true, 0);
     if (!m_bShadowDraw)
         DrawGround(s);
     if (m_fnLightingHook)
         m_fnLightingHook();
     for (EyeDisplayObject* pObject : m_vRootObjects)
+        DrawObject(pObject, s, true, 1);
+    for (EyeDisplayObject* pObject : vSceneObjects)
         DrawObject(pObject, s, true, 1);
     if (!m_bShadowDraw)
     {
@@ -1016,21 +1026,85 @@ void C3dDisplaySystem::UpdateWorldMatrices(EyeDisplayObject* pObject, const EyeM
             UpdateWorldMatrices(pChild, cWorld);
 }
 
+std::vector<EyeDisplayObject*> C3dDisplaySystem::GetModelSceneObjects() const
+{
+    std::vector<EyeDisplayObject*> vObjects;
+    if (m_pTreeModel == nullptr)
+        return vObjects;
+    for (CCollisionObject* pObject : m_pTreeModel->m_vCollisionObjects)
+        if (EyeDisplayObject* p = GetCollisionObjectObject(pObject))
+            vObjects.push_back(p);
+    for (CSceneCamera* pCamera : m_pTreeModel->m_vSceneCameras)
+        if (EyeDisplayObject* p = GetSceneCameraObject(pCamera))
+            vObjects.push_back(p);
+    return vObjects;
+}
+
+void C3dDisplaySystem::DrawThroughSceneCamera(CSceneCamera* pCamera, int32_t nWidth, int32_t nHeight)
+{
+    if (pCamera == nullptr || nWidth <= 0 || nHeight <= 0)
+        return;
+    if (!m_pPreviewState)
+        m_pPreviewState = std::make_unique<SViewState>();
+    const int nKind = pCamera->IsOrthographic() ? 1 : 0;
+    if (!m_pPreviewProjections[nKind])
+    {
+        m_pPreviewProjections[nKind] =
+            std::make_unique<CSceneCameraProjection>(m_apGrids[m_nCurrentView], m_pPreviewState.get());
+        m_pPreviewState->m_bOrthographic = nKind == 1;
+    }
+    CSceneCameraProjection* pProjection =
+        static_cast<CSceneCameraProjection*>(m_pPreviewProjections[nKind].get());
+    pProjection->SetSceneCamera(pCamera);
+    SViewState* pState = m_pPreviewState.get();
+    // The preview draws with its own view state in place of the current view's.
+    SViewState* pViewState = m_apViewStates[m_nCurrentView];
+    *pState = *pViewState;
+    if (nKind == 0)
+    {
+        pState->m_fFieldOfView = pCamera->ReadReal("Settings:FOV", 45.0f);
+        pState->m_fNearPlane = pCamera->ReadReal("Settings:Near", 0.01f);
+        pState->m_fFarPlane = pCamera->ReadReal("Settings:Far", 100.0f);
+    }
+    pState->m_bOrthographic = nKind == 1;
+    pState->m_pSceneCamera = pCamera;
+    pState->m_pCamera = nullptr;
+    pState->m_bActive = false;
+    pState->m_bShadowRender = false;
+    m_apViewStates[m_nCurrentView] = pState;
+    pProjection->SetSize(uint32_t(nWidth), uint32_t(nHeight));
+    SetupRenderState();
+    pProjection->ApplyProjection(false);
+    g_cConstantBuffer.SetMatrix(
+        0, NavigationMultiply(EyeMatrix4(pState->m_afProjectionMatrix), EyeMatrix4(pState->m_afViewMatrix))
+               .Data());
+    g_cConstantBuffer.SetMatrix(32, pState->m_afViewMatrix);
+    DrawScene();
+    m_apViewStates[m_nCurrentView] = pViewState;
+}
+
 void C3dDisplaySystem::DrawObjectOverlays()
 {
     for (EyeDisplayObject* pObject : m_vRootObjects)
+        pObject->DrawOverlay(m_apViewStates[m_nCurrentView]);
+    for (EyeDisplayObject* pObject : GetModelSceneObjects())
         pObject->DrawOverlay(m_apViewStates[m_nCurrentView]);
 }
 
 void C3dDisplaySystem::DrawObjectsForView(SViewState* pState)
 {
+    const std::vector<EyeDisplayObject*> vSceneObjects = GetModelSceneObjects();
     for (EyeDisplayObject* pObject : m_vRootObjects)
+        DrawObject(pObject, pState, false, 0);
+    for (EyeDisplayObject* pObject : vSceneObjects)
         DrawObject(pObject, pState, false, 0);
     if (!m_bShadowDraw)
         DrawGround(pState);
     if (m_fnLightingHook)
         m_fnLightingHook();
     for (EyeDisplayObject* pObject : m_vRootObjects)
+        DrawObject(pObject, pState, false, 1);
+    for (EyeDisplayObject* pObject : vSceneObjects)
         DrawObject(pObject, pState, false, 1);
 }
 

@@ -22,6 +22,7 @@
 
 class CNode;
 class CProjection;
+class CSceneCamera;
 class CTreeModel;
 class EyeDisplayObject;
 class EyeGrid;
@@ -229,6 +230,18 @@ class C3dDisplaySystem
     void DrawObject(EyeDisplayObject* pObject, SViewState* pState, bool bHelpers, int32_t nPass);
     void UpdateWorldMatrices(EyeDisplayObject* pObject, const EyeMatrix4& cParent);
     void DrawObjectOverlays();
+    // The tree model's collision objects and scene cameras, read from the model at every use (they
+    // come and go with its edits, undo steps and files): drawn, picked and given their matrices like
+    // the root objects.
+    std::vector<EyeDisplayObject*> GetModelSceneObjects() const;
+
+    // Draws the scene as the scene camera sees it into the current viewport of the pixel size (the
+    // camera's preview), without the camera itself.
+    void DrawThroughSceneCamera(CSceneCamera* pCamera, int32_t nWidth, int32_t nHeight);
+
+    // The preview's view state and projections (perspective, orthographic), made on first use.
+    std::unique_ptr<SViewState> m_pPreviewState;
+    std::unique_ptr<CProjection> m_pPreviewProjections[2];
     void DrawObjectsForView(SViewState* pState);
     void DrawSingleView();
     void DrawFourViews();

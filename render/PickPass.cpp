@@ -102,6 +102,8 @@ void C3dDisplaySystem::ScenePick(const std::vector<EyeDisplayObject*>& vExtra)
             DepthPickObject(pObject);
     for (EyeDisplayObject* pObject : vExtra)
         DepthPickObject(pObject);
+    for (EyeDisplayObject* pObject : GetModelSceneObjects())
+        DepthPickObject(pObject);
     m_pPickedObject = EyeDisplayObject::GetPickedObject();
     m_fPickedDepth = EyeDisplayObject::GetPickedDepth();
 }

@@ -2,6 +2,8 @@
 // effect. The property table itself is in TreeWindowProperties.cpp.
 #include "render/TreeWindow.h"
 
+#include "scene/SceneCamera.h"
+
 #include "assets/FbxSceneLoader.h"
 #include "assets/TextureFiltering.h"
 #include "eye/EyeDisplayObject.h"
@@ -56,6 +58,14 @@ CTreeWindow::CTreeWindow() : QObject(nullptr)
             CNodeManipulators::CollectEditedNodes(m_cTreeModel, GetEditMode(), vNodes);
         });
     m_p3dDisplaySystem->AddObject(m_pNodeManipulators.get());
+    // Scene cameras preview what they see through the active window's renderer.
+    CSceneCamera::s_pfnDrawThroughCamera = [](CSceneCamera* pCamera, int32_t nWidth, int32_t nHeight)
+    {
+        CTreeWindow* pWindow =
+            g_pSysApp != nullptr ? dynamic_cast<CTreeWindow*>(g_pSysApp->GetActiveDisplaySystem()) : nullptr;
+        if (pWindow != nullptr && pWindow->m_p3dDisplaySystem)
+            pWindow->m_p3dDisplaySystem->DrawThroughSceneCamera(pCamera, nWidth, nHeight);
+    };
 }
 
 CTreeWindow::~CTreeWindow()

@@ -294,8 +294,10 @@ void CTreeWindow::Render()
         m_bManipulatorRebuildRequested = false;
         m_bRedrawPending = true;
     }
-    // A requested ambient-occlusion bake waits for the leaf-collision pass.
-    if (rModel.m_bAmbientOcclusionRequested &&
+    // A requested ambient-occlusion bake waits until the tree has settled: computed, its leaf-collision
+    // pass over and its batches rebuilt after it (a later rebuild would drop the baked values).
+    if (rModel.m_bAmbientOcclusionRequested && !rModel.m_bNeedsCompute && !rModel.m_bCollisionPassDue &&
+        !rModel.m_bRebuildGeneratorBatches &&
         !(rModel.m_pCollisionThread != nullptr && rModel.m_pCollisionThread->IsRunning()))
     {
         rModel.m_bAmbientOcclusionRequested = false;

@@ -7,10 +7,16 @@
 #include "eye/EyeSysApp.h"
 #include "eye/EyeTexture.h"
 #include "eye/EyeXMLInterface.h"
+#include "eye/ProgramConstants.h"
 #include "model/file/TreeDocument.h"
+#include "model/tree/ModelServices.h"
 #include "platform/OpenGL.h"
+#include "scene/EnvironmentMap.h"
 
 #include <QColor>
+#include <QCursor>
+#include <QFileInfo>
+#include <QMenu>
 #include <QString>
 
 #include <cfloat>
@@ -98,6 +104,12 @@ std::array<float, 3> ReadColorAttribute(EyeXMLInterface& xml, const char* szName
     return ParseColorText(xml.ReadStringAttribute(szName, "#ffffff"));
 }
 } // namespace
+
+SPropertyClipboard& GetPropertyClipboard()
+{
+    static SPropertyClipboard s_sClipboard;
+    return s_sClipboard;
+}
 
 std::array<float, 3> ParseColorText(const std::string& strText)
 {
@@ -377,6 +389,8 @@ void EyeLight::Compute()
 
     EyeProperty* pHdri = FindProperty("Environment:Ambient:HDRI");
     EyeProperty* pAmbientType = FindProperty("Environment:Ambient:Type");
+    if (pHdri != nullptr && pHdri->IsModified())
+        BuildEnvironmentTexture();
     if (pHdri != nullptr && pHdri->IsModified() && !m_bApplying)
     {
         // A file entered by hand switches the ambient to image lighting with its usual settings.
@@ -400,6 +414,15 @@ void EyeLight::Compute()
          {"Environment:Ambient:Sky", "Environment:Ambient:Horizon", "Environment:Ambient:Ground"})
         SetEditable(szName, nAmbientType <= 0);
 
+    // A new quality bakes the tree's occlusion again (not while a document reads the light).
+    if (IsModified("Ambient Occlusion:Quality") && g_pSysApp != nullptr && !g_pSysApp->IsLoadingDocument() &&
+        !g_pSysApp->IsRestoringUndo())
+    {
+        if (CTreeDocument* pDocument = GetActiveTreeDocument();
+            pDocument != nullptr && pDocument->m_cTreeModel.m_pLight == this)
+            pDocument->m_cTreeModel.m_bAmbientOcclusionRequested = true;
+    }
+
     if (m_nUpgradeCounter > 0)
     {
         ApplyPreset(0);
@@ -414,18 +437,167 @@ void EyeLight::OnPropertyChanged(EyeProperty* pProperty)
 {
     if (pProperty == nullptr)
         return;
-    for (const char* szCommand : c_aszCommands)
+    if (IsNamed(pProperty, "Commands:Copy"))
+        CopyProperties();
+    else if (IsNamed(pProperty, "Commands:Paste"))
+        PasteProperties();
+    else if (IsNamed(pProperty, "Ambient Occlusion:Computation:Render") ||
+             IsNamed(pProperty, "Ambient Occlusion:Computation:Clear"))
     {
-        // The copy and paste, the ambient-occlusion commands and the two menus are not part of this
-        // light yet: their buttons do nothing.
-        if (IsNamed(pProperty, szCommand))
+        CTreeDocument* pDocument = GetActiveTreeDocument();
+        if (pDocument == nullptr)
             return;
+        CTreeModel& rModel = pDocument->m_cTreeModel;
+        // The bake runs in the tree window's next frame, once the leaf-collision pass lets it.
+        if (IsNamed(pProperty, "Ambient Occlusion:Computation:Render"))
+            rModel.m_bAmbientOcclusionRequested = true;
+        else
+            rModel.ClearAmbientOcclusion();
+        if (g_pSysApp != nullptr)
+            g_pSysApp->RequestRedraw();
     }
-    // The rotation reset returns to the light's rest direction, not to the framework's zero
-    // rotation.
-    ResetRotation();
+    else if (IsNamed(pProperty, "Rendering:Window background..."))
+        ShowBackgroundMenu();
+    else if (IsNamed(pProperty, "Environment:Preset..."))
+        ShowPresetMenu();
+    else
+    {
+        // The rotation reset returns to the light's rest direction, not to the framework's zero
+        // rotation, as one undo step.
+        if (g_pSysApp != nullptr)
+            g_pSysApp->AddUndo(this, "reset rotation", false);
+        ResetRotation();
+        if (g_pSysApp != nullptr)
+            g_pSysApp->RequestFullRedraw();
+    }
+}
+
+void EyeLight::ShowPresetMenu()
+{
+    if (m_vPresets.empty() || g_pSysApp == nullptr || g_pSysApp->IsBatchMode())
+        return;
+    QMenu cMenu;
+    for (size_t i = 0; i < m_vPresets.size(); ++i)
+        cMenu.addAction(QString::fromStdString(m_vPresets[i].m_strName))->setData(int(i));
+    QAction* pChosen = cMenu.exec(QCursor::pos());
+    if (pChosen == nullptr)
+        return;
+    g_pSysApp->AddUndo(this, "lighting preset", false);
+    ApplyPreset(pChosen->data().toInt());
+}
+
+void EyeLight::ShowBackgroundMenu()
+{
+    CTreeDocument* pDocument = GetActiveTreeDocument();
+    if (pDocument == nullptr || g_pSysApp == nullptr || g_pSysApp->IsBatchMode())
+        return;
+    const std::string strHdri = FindProperty("Environment:Ambient:HDRI") != nullptr
+                                    ? FindProperty("Environment:Ambient:HDRI")->GetString()
+                                    : std::string();
+    QMenu cMenu;
+    QAction* pAmbient = cMenu.addAction("Ambient");
+    QAction* pHdri = cMenu.addAction("HDRI");
+    pHdri->setEnabled(!strHdri.empty() && m_uiEnvironmentTexture != 0 &&
+                      QFileInfo::exists(QString::fromStdString(strHdri)));
+    cMenu.addSeparator();
+    QAction* pSettings = cMenu.addAction("Go to window settings...");
+    QAction* pChosen = cMenu.exec(QCursor::pos());
+    EyeProperty* pStyle = pDocument->FindProperty("Viewport:Background:Style");
+    if (pChosen == pAmbient && pStyle != nullptr)
+        pStyle->SetInt(0);
+    else if (pChosen == pHdri && pStyle != nullptr)
+    {
+        pStyle->SetInt(5);
+        if (EyeProperty* pImage = pDocument->FindProperty("Viewport:Background:Image"))
+            pImage->SetString(strHdri);
+    }
+    else if (pChosen == pSettings)
+    {
+        g_pSysApp->SetAllSelected(false);
+        pDocument->SetSelected(true);
+        g_pSysApp->SelectionChanged(false);
+    }
+}
+
+void EyeLight::CopyProperties()
+{
+    SPropertyClipboard& rClipboard = GetPropertyClipboard();
+    rClipboard.m_strKind = g_strLightObjectType;
+    rClipboard.m_vValues.clear();
+    for (EyeProperty* pProperty : m_vProperties)
+        CapturePropertyValue(pProperty, rClipboard.m_vValues);
     if (g_pSysApp != nullptr)
-        g_pSysApp->RequestFullRedraw();
+        g_pSysApp->RequestPropertyBarUpdate(true, false);
+}
+
+void EyeLight::PasteProperties()
+{
+    const SPropertyClipboard& rClipboard = GetPropertyClipboard();
+    // Only the settings of a light go into a light: another object's snapshots could carry names the
+    // light shares.
+    if (rClipboard.m_strKind != g_strLightObjectType || rClipboard.m_vValues.empty())
+        return;
+    if (g_pSysApp != nullptr)
+        g_pSysApp->AddUndo(this, "light object paste", false);
+    m_bApplying = true;
+    const std::vector<SPropertyValue> vValues = rClipboard.m_vValues;
+    for (const SPropertyValue& rValue : vValues)
+        ApplyPropertyValue(rValue, m_vProperties);
+    // Runs the pending compute while the flag keeps the pasted ambient type.
+    if (EyeProperty* pIntensity = FindProperty("Environment:Directional:Intensity"))
+        pIntensity->GetReal();
+    m_bApplying = false;
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestPropertyBarUpdate(true, false);
+}
+
+void EyeLight::ReleaseResources()
+{
+    if (m_uiEnvironmentTexture != 0)
+    {
+        glDeleteTextures(1, &m_uiEnvironmentTexture);
+        m_uiEnvironmentTexture = 0;
+    }
+}
+
+void EyeLight::BuildEnvironmentTexture()
+{
+    if (g_pSysApp != nullptr)
+        g_pSysApp->MakeGLContextCurrent();
+    if (m_uiEnvironmentTexture != 0)
+    {
+        glDeleteTextures(1, &m_uiEnvironmentTexture);
+        m_uiEnvironmentTexture = 0;
+    }
+    EyeProperty* pHdri = FindProperty("Environment:Ambient:HDRI");
+    std::string strFile = pHdri != nullptr ? pHdri->GetString() : std::string();
+    if (strFile.empty())
+        strFile = m_strPresetHdri;
+    if (strFile.empty())
+        return;
+    const std::string strFolder =
+        (g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string(".")) +
+        "/../app_data/light_presets/";
+    std::vector<float> vPicture;
+    int nWidth = 0, nHeight = 0;
+    if (!LoadEnvironmentPicture(strFile, strFolder, vPicture, nWidth, nHeight))
+    {
+        EyePrintf(g_pSysApp, "<warning>The environment image '%s' could not be read.\n", strFile.c_str());
+        return;
+    }
+    const std::vector<float> vImage = BuildEnvironmentImage(vPicture, nWidth, nHeight);
+    if (g_pSysApp != nullptr)
+        g_pSysApp->MakeGLContextCurrent();
+    glGenTextures(1, &m_uiEnvironmentTexture);
+    glBindTexture(GL_TEXTURE_2D, m_uiEnvironmentTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB16F, c_nEnvironmentSide, c_nEnvironmentSide * c_nEnvironmentBlocks,
+                 0, GL_RGB, GL_FLOAT, vImage.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 std::string EyeLight::GetPropertyDescription(EyeProperty* pProperty)
@@ -458,6 +630,11 @@ bool EyeLight::IsPropertyVisible(EyeProperty* pProperty)
     if (pProperty == nullptr)
         return false;
     const std::string strName = pProperty->GetName();
+    if (strName == "Commands:Paste")
+    {
+        const SPropertyClipboard& rClipboard = GetPropertyClipboard();
+        pProperty->SetEditable(rClipboard.m_strKind == g_strLightObjectType && !rClipboard.m_vValues.empty());
+    }
     if (strName.find("Transform:") != std::string::npos)
         return false;
     for (const char* szHidden : c_aszHidden)
@@ -682,4 +859,8 @@ void EyeLight::ApplyPreset(int32_t nIndex)
     if (EyeProperty* pColor = FindProperty("Environment:Directional:Color"))
         pColor->GetColor();
     m_bApplying = false;
+    // The window shows the ambient light behind the tree again.
+    if (CTreeDocument* pDocument = GetActiveTreeDocument())
+        if (EyeProperty* pStyle = pDocument->FindProperty("Viewport:Background:Style"))
+            pStyle->SetInt(0);
 }

@@ -7,6 +7,7 @@
 
 #include "eye/EyeDisplayObject.h"
 #include "model/graph/GrovixBaseObject.h"
+#include "model/graph/PropertySnapshot.h"
 
 #include <array>
 #include <cstdint>
@@ -34,6 +35,15 @@ struct SLightPreset
     float m_fAmbientSubsurfaceScale = 1.0f;
 };
 
+// The shared property clipboard: snapshots of an object's properties and the kind of object they came
+// from ("Light object" for the light).
+struct SPropertyClipboard
+{
+    std::string m_strKind;
+    std::vector<SPropertyValue> m_vValues;
+};
+SPropertyClipboard& GetPropertyClipboard();
+
 // Red, green and blue (0..1) of a colour text in any form Qt's colour parser accepts; a text it
 // cannot parse gives the components of Qt's invalid colour.
 std::array<float, 3> ParseColorText(const std::string& strText);
@@ -52,6 +62,8 @@ class EyeLight : public EyeDisplayObject, public CGrovixBaseObject
     // Framework overrides ------------------------------------------------------------------------
     // The light has no icon image: a shared texture that is never loaded.
     EyeTexture* GetIconTexture() override;
+    // Deletes the environment texture.
+    void ReleaseResources() override;
     // Selecting the light switches the active tree window to generator editing first.
     void SetSelected(bool bSelected) override;
     EyeGuid GetClassGuid() const override;
@@ -110,6 +122,16 @@ class EyeLight : public EyeDisplayObject, public CGrovixBaseObject
     // Computes left that still apply the first preset after an old model file was read.
     int32_t GetUpgradeCounter() const { return m_nUpgradeCounter; }
 
+    // Rebuilds the environment texture from "Environment:Ambient:HDRI", else from the preset's HDRI
+    // file; none when neither names a picture that loads.
+    void BuildEnvironmentTexture();
+
+    // Copy: every property's snapshot onto the shared clipboard as a "Light object". Paste: the
+    // clipboard's snapshots into the properties of the same names, as one undo step; a clipboard that
+    // holds no light settings is not pasted.
+    void CopyProperties();
+    void PasteProperties();
+
     // Reads the presets of one file into vPresets (appended); false when the file cannot be read or
     // its root has no child.
     static bool ReadPresetFile(const std::string& strFileName, std::vector<SLightPreset>& vPresets);
@@ -125,6 +147,9 @@ class EyeLight : public EyeDisplayObject, public CGrovixBaseObject
     uint32_t m_uiEnvironmentTexture = 0;
 
   private:
+    // The popup menus of "Environment:Preset..." and "Rendering:Window background...".
+    void ShowPresetMenu();
+    void ShowBackgroundMenu();
     // Rotation 45 degrees about X: the light's rest direction.
     void ResetRotation();
     float GetRealValue(const char* szName, float fDefault);

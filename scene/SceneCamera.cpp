@@ -1,12 +1,17 @@
 #include "scene/SceneCamera.h"
 
+#include "eye/EyeDisplaySystem.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
+#include "eye/EyeTexture.h"
 #include "eye/ViewState.h"
 #include "model/geometry/BoxOutline.h"
 #include "model/tree/SceneObjectFactory.h"
 #include "model/tree/TreeModel.h"
 #include "platform/OpenGL.h"
+
+#include <QFile>
+#include <QTextStream>
 
 #include <algorithm>
 #include <cfloat>
@@ -36,6 +41,142 @@ bool IsNamed(EyeProperty* pProperty, const char* szName)
     return pProperty != nullptr && pProperty->GetName() == szName;
 }
 
+// The camera models and their textures, shared by every camera and kept for the program's life.
+struct SCameraModel
+{
+    bool m_bLoaded = false;
+    uint32_t m_uiList = 0;
+    EyeTexture m_cTexture;
+};
+SCameraModel& CameraModel(bool bOrthographic)
+{
+    static SCameraModel s_asModels[2];
+    return s_asModels[bOrthographic ? 1 : 0];
+}
+uint32_t g_auiMaterialLists[2] = {0, 0};
+
+// Compiles a Wavefront OBJ file's triangles (positions, texture coordinates, normals) into the list,
+// scaled to a unit diagonal; false, the list left empty, when the file cannot be read.
+bool LoadCameraModel(uint32_t uiList, const std::string& strFile)
+{
+    const std::string strPath =
+        (g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string(".")) +
+        "/../app_data/Scene Objects/" + strFile;
+    QFile cFile(QString::fromStdString(strPath));
+    if (!cFile.open(QIODevice::ReadOnly | QIODevice::Text))
+    {
+        EyePrintf(g_pSysApp, "<error>INTERNAL ERRROR: Failed to locate camera model at '%s'.\n",
+                  strPath.c_str());
+        return false;
+    }
+    std::vector<EyeVec3> vPositions, vNormals;
+    std::vector<std::array<float, 2>> vTexCoords;
+    struct SCorner
+    {
+        int p = -1, t = -1, n = -1;
+    };
+    std::vector<SCorner> vCorners;
+    QTextStream cStream(&cFile);
+    EyeBounds cBounds;
+    while (!cStream.atEnd())
+    {
+        const QStringList astrWords = cStream.readLine().simplified().split(' ', Qt::SkipEmptyParts);
+        if (astrWords.isEmpty())
+            continue;
+        const QString& strKey = astrWords[0];
+        if ((strKey == "v" || strKey == "vn") && astrWords.size() >= 4)
+        {
+            const EyeVec3 v(astrWords[1].toFloat(), astrWords[2].toFloat(), astrWords[3].toFloat());
+            (strKey == "v" ? vPositions : vNormals).push_back(v);
+            if (strKey == "v")
+                cBounds.Include(v);
+        }
+        else if (strKey == "vt" && astrWords.size() >= 3)
+            vTexCoords.push_back({astrWords[1].toFloat(), astrWords[2].toFloat()});
+        else if (strKey == "f" && astrWords.size() >= 4)
+        {
+            std::vector<SCorner> vFace;
+            for (int i = 1; i < astrWords.size(); ++i)
+            {
+                const QStringList astrIndices = astrWords[i].split('/');
+                SCorner c;
+                c.p = astrIndices.value(0).toInt() - 1;
+                c.t = astrIndices.size() > 1 && !astrIndices[1].isEmpty() ? astrIndices[1].toInt() - 1 : -1;
+                c.n = astrIndices.size() > 2 ? astrIndices[2].toInt() - 1 : -1;
+                vFace.push_back(c);
+            }
+            for (size_t i = 2; i < vFace.size(); ++i)
+                vCorners.insert(vCorners.end(), {vFace[0], vFace[i - 1], vFace[i]});
+        }
+    }
+    const float fDiagonal = cBounds.IsValid() ? cBounds.GetSize().Length() : 0.0f;
+    const float fScale = fDiagonal > 0.0f ? 1.0f / fDiagonal : 1.0f;
+    glNewList(uiList, GL_COMPILE);
+    glPushAttrib(GL_ENABLE_BIT);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    for (int i = 1; i < 8; ++i)
+        glDisable(GL_LIGHT0 + i);
+    glBegin(GL_TRIANGLES);
+    for (const SCorner& c : vCorners)
+    {
+        if (c.p < 0 || size_t(c.p) >= vPositions.size())
+            continue;
+        if (c.n >= 0 && size_t(c.n) < vNormals.size())
+            glNormal3f(vNormals[size_t(c.n)].x, vNormals[size_t(c.n)].y, vNormals[size_t(c.n)].z);
+        if (c.t >= 0 && size_t(c.t) < vTexCoords.size())
+            glTexCoord2f(vTexCoords[size_t(c.t)][0], vTexCoords[size_t(c.t)][1]);
+        const EyeVec3 v = vPositions[size_t(c.p)] * fScale;
+        glVertex3f(v.x, v.y, v.z);
+    }
+    glEnd();
+    glPopAttrib();
+    glEndList();
+
+    // The two material lists, made anew with each model.
+    for (int nSelected = 0; nSelected < 2; ++nSelected)
+    {
+        if (g_auiMaterialLists[nSelected] == 0)
+            g_auiMaterialLists[nSelected] = glGenLists(1);
+        const float afAmbient[4] = {nSelected ? 1.0f : 0.35f, nSelected ? 1.0f : 0.35f,
+                                    nSelected ? 0.0f : 0.35f, 1.0f};
+        const float afDiffuse[4] = {nSelected ? 1.0f : 0.5f, nSelected ? 1.0f : 0.5f, nSelected ? 0.0f : 0.5f,
+                                    1.0f};
+        const float afEmission[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        const float afSpecular[4] = {0.352f, 0.352f, 0.352f, 1.0f};
+        glNewList(g_auiMaterialLists[nSelected], GL_COMPILE);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, afAmbient);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, afDiffuse);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, afEmission);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, afSpecular);
+        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 64.0f);
+        glEndList();
+    }
+    return true;
+}
+
+// Calls the shared model of the kind, loading it on first use (a failed load is not tried again).
+void DrawCameraModel(bool bOrthographic, bool bSelected)
+{
+    SCameraModel& r = CameraModel(bOrthographic);
+    if (!r.m_bLoaded)
+    {
+        r.m_bLoaded = true;
+        r.m_uiList = glGenLists(1);
+        LoadCameraModel(r.m_uiList, bOrthographic ? "Orthographic.obj" : "Perspective.obj");
+        const std::string strFolder =
+            (g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string(".")) +
+            "/../app_data/Scene Objects/";
+        r.m_cTexture.Load(strFolder + (bOrthographic ? "Orthographic_AO.png" : "Perspective_AO.png"), true);
+    }
+    if (g_auiMaterialLists[bSelected ? 1 : 0] != 0)
+        glCallList(g_auiMaterialLists[bSelected ? 1 : 0]);
+    r.m_cTexture.Bind();
+    if (r.m_uiList != 0)
+        glCallList(r.m_uiList);
+}
+
 const bool s_bSceneCameraRegistered = []()
 {
     SSceneObjectFactories& rTable = GetSceneObjectFactories();
@@ -45,6 +186,9 @@ const bool s_bSceneCameraRegistered = []()
     return true;
 }();
 } // namespace
+
+void (*CSceneCamera::s_pfnDrawThroughCamera)(CSceneCamera* pCamera, int32_t nWidth,
+                                             int32_t nHeight) = nullptr;
 
 CSceneCamera::CSceneCamera(CTreeModel* pModel, bool bOrthographic)
     : m_pTreeModel(pModel), m_nKind(bOrthographic ? eKindOrthographic : eKindPerspective)
@@ -181,6 +325,17 @@ void CSceneCamera::GetOutputSize(int32_t& rnWidth, int32_t& rnHeight)
         rnWidth = int32_t(float(e) * a);
 }
 
+void CSceneCamera::UpdateFrustum()
+{
+    const float a = GetAspectRatio();
+    const float t = std::tan(ReadReal("Settings:FOV", 45.0f) * 0.5f * float(M_PI) / 180.0f);
+    const float n = ReadReal("Settings:Near", 0.01f), f = ReadReal("Settings:Far", 100.0f);
+    const float afNear[6] = {-t * n * a, n, -t * n, t * n * a, n, t * n};
+    const float afFar[6] = {-t * f * a, f, -t * f, t * f * a, f, t * f};
+    std::memcpy(m_afNearRectangle, afNear, sizeof(afNear));
+    std::memcpy(m_afFarRectangle, afFar, sizeof(afFar));
+}
+
 void CSceneCamera::Compute()
 {
     const int32_t nKind = ReadInt("Settings:Type", m_nKind);
@@ -189,20 +344,117 @@ void CSceneCamera::Compute()
     m_fWidth = ReadReal("Settings:Width", 5.0f);
     m_fHeight = ReadReal("Settings:Height", 5.0f);
     m_fDepth = ReadReal("Settings:Depth", 2.0f);
-
-    const float a = GetAspectRatio();
-    const float t = std::tan(ReadReal("Settings:FOV", 45.0f) * 0.5f * float(M_PI) / 180.0f);
-    const float n = ReadReal("Settings:Near", 0.01f), f = ReadReal("Settings:Far", 100.0f);
-    const float afNear[6] = {-t * n * a, n, -t * n, t * n * a, n, t * n};
-    const float afFar[6] = {-t * f * a, f, -t * f, t * f * a, f, t * f};
-    std::memcpy(m_afNearRectangle, afNear, sizeof(afNear));
-    std::memcpy(m_afFarRectangle, afFar, sizeof(afFar));
+    // The frustum follows the field of view, the planes and the render size (its aspect ratio), so it
+    // is made at every compute.
+    UpdateFrustum();
 
     EyeDisplayObject::Compute();
-    // The rows shown depend on the kind.
-    if (bKindChanged && g_pSysApp != nullptr)
+    // The rows shown depend on the kind and on the resolution choices.
+    EyeProperty* pRender = FindProperty("Render:Resolution");
+    EyeProperty* pExport = FindProperty("Export:Resolution");
+    if (g_pSysApp != nullptr && (bKindChanged || (pRender != nullptr && pRender->IsModified()) ||
+                                 (pExport != nullptr && pExport->IsModified())))
         g_pSysApp->RequestPropertyBarUpdate(true, false);
     RequestRedraw();
+}
+
+void CSceneCamera::OnPropertyChanged(EyeProperty* pProperty)
+{
+    const bool bMaterial = IsNamed(pProperty, "Export:Export material...");
+    const bool bImage = IsNamed(pProperty, "Render:Export image...");
+    const bool bPhoto = IsNamed(pProperty, "Render:Render photo...");
+    if (!bMaterial && !bImage && !bPhoto)
+    {
+        EyeDisplayObject::OnPropertyChanged(pProperty);
+        return;
+    }
+    // Only a tree window renders through a camera.
+    if (g_pSysApp == nullptr || g_pSysApp->GetActiveDisplaySystem() == nullptr ||
+        g_pSysApp->GetActiveDisplaySystem()->GetRootObjectList() == nullptr)
+        return;
+    if (bMaterial)
+        g_pSysApp->RenderMaterialImage(this);
+    else if (bImage)
+        g_pSysApp->RenderImage(this);
+    else
+        g_pSysApp->RenderPhoto(this);
+}
+
+void CSceneCamera::GetPreviewSize(int32_t nWindowWidth, float fSize, float fAspect, int32_t& rnWidth,
+                                  int32_t& rnHeight)
+{
+    // A window narrower than 150 pixels has no excess: the preview keeps its 50 pixels.
+    rnWidth = EyeTruncToInt(float(std::max(nWindowWidth - 150, 0)) * std::clamp(fSize, 0.0f, 1.0f) + 50.0f);
+    rnHeight = fAspect > 0.0f ? EyeTruncToInt(float(rnWidth) / fAspect) : rnWidth;
+}
+
+void CSceneCamera::DrawOverlay(SViewState* pView)
+{
+    if (pView == nullptr || g_pSysApp == nullptr || g_pSysApp->IsRenderingImage())
+        return;
+    const int32_t nShow = ReadInt("Overlay:Show", 0);
+    if (nShow == 2 || (nShow == 0 && !IsSelected()))
+        return;
+    EyeDisplaySystem* pDisplay = g_pSysApp->GetActiveDisplaySystem();
+    if (pDisplay == nullptr || pDisplay->GetRootObjectList() == nullptr)
+        return;
+    int32_t w = 0, h = 0;
+    pDisplay->GetSize(&w, &h, false);
+    if (w <= 0 || h <= 0)
+    {
+        w = pView->m_anViewRectangle[2];
+        h = pView->m_anViewRectangle[3];
+    }
+    int32_t pw = 0, ph = 0;
+    GetPreviewSize(w, ReadReal("Overlay:Size", 0.2f), GetAspectRatio(), pw, ph);
+    if (pw <= 0 || ph <= 0)
+        return;
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_VIEWPORT_BIT | GL_SCISSOR_BIT | GL_COLOR_BUFFER_BIT |
+                 GL_DEPTH_BUFFER_BIT | GL_TRANSFORM_BIT);
+    glViewport(50, 50, pw, ph);
+    glScissor(50, 50, pw, ph);
+    glEnable(GL_SCISSOR_TEST);
+    glClearColor(0.3f, 0.3f, 0.3f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    if (s_pfnDrawThroughCamera != nullptr)
+        s_pfnDrawThroughCamera(this, pw, ph);
+    glUseProgram(0);
+
+    // The frame, in window pixels.
+    glViewport(0, 0, w, h);
+    glScissor(0, 0, w, h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, double(w), 0.0, double(h), -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+    glBegin(GL_LINE_LOOP);
+    glVertex2f(50.0f, 50.0f);
+    glVertex2f(50.0f + float(pw), 50.0f);
+    glVertex2f(50.0f + float(pw), 50.0f + float(ph));
+    glVertex2f(50.0f, 50.0f + float(ph));
+    glEnd();
+    if (IsOrthographic())
+    {
+        glBegin(GL_LINES);
+        glVertex2f(50.0f + float(pw) * 0.5f, 50.0f);
+        glVertex2f(50.0f + float(pw) * 0.5f, 62.0f);
+        glEnd();
+    }
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
 }
 
 bool CSceneCamera::IsDrivingProperty(EyeProperty* pProperty)
@@ -277,14 +529,21 @@ void CSceneCamera::DrawOrthographicFrame(bool bSelected)
 {
     const float afMin[3] = {-m_fWidth * 0.5f, 0.0f, -m_fDepth * 0.5f};
     const float afMax[3] = {m_fWidth * 0.5f, m_fHeight, m_fDepth * 0.5f};
-    // The captured box, highlighted while selected; the bounds grow by 2% of its largest edge.
-    if (bSelected)
-    {
-        const float fGrow = 0.02f * std::max(m_fWidth, std::max(m_fHeight, m_fDepth));
-        SetBoundingBox(EyeBounds(EyeVec3(afMin[0] - fGrow, afMin[1] - fGrow, afMin[2] - fGrow),
-                                 EyeVec3(afMax[0] + fGrow, afMax[1] + fGrow, afMax[2] + fGrow)));
-        glColor4f(1.0f, 1.0f, 0.0f, 1.0f);
-    }
+    glPushMatrix();
+    glTranslatef(0.0f, m_fHeight * 0.5f, m_fDepth * 0.5f);
+    glRotatef(-90.0f, 1.0f, 0.0f, 0.0f);
+    glScalef(m_fIconScale, m_fIconScale, m_fIconScale);
+    DrawCameraModel(true, bSelected);
+    glPopMatrix();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    // The captured box only while selected; the bounds grow by 2% of its largest edge.
+    if (!bSelected)
+        return;
+    const float fGrow = 0.02f * std::max(m_fWidth, std::max(m_fHeight, m_fDepth));
+    SetBoundingBox(EyeBounds(EyeVec3(afMin[0] - fGrow, afMin[1] - fGrow, afMin[2] - fGrow),
+                             EyeVec3(afMax[0] + fGrow, afMax[1] + fGrow, afMax[2] + fGrow)));
+    glColor4f(1.0f, 1.0f, 0.0f, 1.0f);
     DrawBoxOutline(afMin, afMax);
 }
 
@@ -292,10 +551,17 @@ void CSceneCamera::DrawPerspectiveFrame(bool bSelected)
 {
     const float s = m_fIconScale;
     SetBoundingBox(EyeBounds(EyeVec3(-s, -s, -s), EyeVec3(s, s, s)));
-    if (m_afFarRectangle[0] > m_afFarRectangle[3])
+    glPushMatrix();
+    glScalef(s, s, s);
+    DrawCameraModel(false, bSelected);
+    glPopMatrix();
+    // The frustum only while selected.
+    if (!bSelected || m_afFarRectangle[0] > m_afFarRectangle[3])
         return;
-    if (bSelected)
-        glColor4f(1.0f, 1.0f, 0.0f, 1.0f);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glColor4f(1.0f, 1.0f, 0.0f, 1.0f);
     const float fNear = ReadReal("Settings:Near", 0.01f), fFar = ReadReal("Settings:Far", 100.0f);
     const float d = std::fabs((fFar - fNear) * 0.001f);
     glBegin(GL_LINES);

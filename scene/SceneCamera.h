@@ -28,12 +28,16 @@ class CSceneCamera : public EyeDisplayObject, public CGrovixBaseObject
     EyeGuid GetClassGuid() const override;
     std::string GetClassName() const override;
     void Compute() override;
+    // The three commands run the image, material and photo exports through this camera.
+    void OnPropertyChanged(EyeProperty* pProperty) override;
     bool IsDrivingProperty(EyeProperty* pProperty) override;
     bool IsPropertyVisible(EyeProperty* pProperty) override;
     bool ShowsProperty(EyeProperty* pProperty) override;
     bool ContributesToBounds() override;
     void Draw(SViewState* pView, bool bPicking) override;
     void DrawBoundingBox(SViewState* pView, bool bPicking) override;
+    // The picture-in-picture preview of what the camera sees, in the lower left of the window.
+    void DrawOverlay(SViewState* pView) override;
 
     // Width over height of the camera's picture: the box for an orthographic camera, the render size
     // for a perspective one; 1 when the height is not above 0.
@@ -41,6 +45,14 @@ class CSceneCamera : public EyeDisplayObject, public CGrovixBaseObject
     // The pixel size of the camera's output (export resolution shaped by the aspect for an
     // orthographic camera, the render size for a perspective one).
     void GetOutputSize(int32_t& rnWidth, int32_t& rnHeight);
+
+    // The preview's rectangle in a window of nWindowWidth pixels: width (w - 150) x size + 50 (the
+    // window's excess over 150 pixels, none in a narrower window), height width / aspect.
+    static void GetPreviewSize(int32_t nWindowWidth, float fSize, float fAspect, int32_t& rnWidth,
+                               int32_t& rnHeight);
+    // Draws the active window's scene through the camera into the current viewport of the given pixel
+    // size; the viewport's owner (the tree window) provides it. Nothing while it is not set.
+    static void (*s_pfnDrawThroughCamera)(CSceneCamera* pCamera, int32_t nWidth, int32_t nHeight);
 
     // A setting's value as it stands now (the default when the property is missing).
     float ReadReal(const char* szName, float fDefault) const;
@@ -64,6 +76,8 @@ class CSceneCamera : public EyeDisplayObject, public CGrovixBaseObject
     void GetRenderSize(int32_t& rnWidth, int32_t& rnHeight);
     void DrawOrthographicFrame(bool bSelected);
     void DrawPerspectiveFrame(bool bSelected);
+    // The near and far rectangles from the field of view, the planes and the aspect ratio.
+    void UpdateFrustum();
 
     CTreeModel* m_pTreeModel;
     int32_t m_nKind;

@@ -17,6 +17,9 @@ void CCollisionThread::Start()
     if (QThread::isRunning())
         return;
     m_bFinishDue.store(true);
+    // The cancel flag is cleared here, under the model's mutex, before the thread exists: a stop
+    // requested at any time after the start (even before the body runs) reaches the pass.
+    m_pModel->ClearCollisionStopRequest();
     QThread::start(QThread::InheritPriority);
 }
 
@@ -39,7 +42,6 @@ void CCollisionThread::Done()
 
 void CCollisionThread::run()
 {
-    m_pModel->ClearCollisionStopRequest();
     m_pModel->ComputeLeafCollision();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The model's leaf-collision worker: a QThread whose body clears the model's cancel flag and runs the
-// model's pass; its end is reported on the GUI thread, where the model completes the pass once.
+// The model's leaf-collision worker: a QThread started with the model's cancel flag cleared, whose body
+// runs the model's pass; its end is reported on the GUI thread, where the model completes the pass once.
 
 #include "model/tree/ModelServices.h"
 

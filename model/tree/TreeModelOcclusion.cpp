@@ -204,7 +204,9 @@ bool SampleSkinAmbientOcclusion(const CTreeModel& rModel, CSkin& rSkin, bool bTw
     if (rSkin.m_pVertices == nullptr || !MakeOcclusionSampleGrid(rModel, sGrid))
         return false;
     const int64_t nCount = rSkin.m_uiNumVertices;
-#pragma omp parallel for schedule(static) if (!omp_in_parallel())
+    // Small skins (most leaves) are sampled on the calling thread: a parallel region per skin costs
+    // more than the samples.
+#pragma omp parallel for schedule(static) if (!omp_in_parallel() && nCount > 4096)
     for (int64_t i = 0; i < nCount; ++i)
     {
         const float fValue = SampleVertexOcclusion(sGrid, rSkin.m_pVertices[i], bTwoSided);

@@ -52,9 +52,10 @@ class SceneObjectCreationTest : public ::testing::Test
         // The program's own registrations (light, wind object) come back for the tests that follow.
         GetSceneObjectFactories() = m_sPreviousFactories;
         s_pFactoryRecord = nullptr;
-        // The record owns the test cameras, not the model (which would delete them through the
-        // program's own camera class now registered again).
+        // The record owns the test cameras and collision objects, not the model (which would delete
+        // them through the program's own classes now registered again).
         m_pTree->model.m_vSceneCameras.clear();
+        m_pTree->model.m_vCollisionObjects.clear();
         // The model deletes its forces with itself.
         m_pTree.reset();
     }
