@@ -569,11 +569,11 @@ CSpineNode::SStepCollision CSpineNode::TestStepCollisions(const EyeVec3& d, cons
             TurnFrameOnto(F, vBefore, vDirection);
             break;
         case 2:
-            sResult.m_bStopped = true;
-            return sResult;
-        case 3:
             sResult.m_bPruned = true;
             break;
+        case 3:
+            sResult.m_bStopped = true;
+            return sResult;
         case 4:
             sResult.m_bRemoved = true;
             return sResult;

@@ -1,5 +1,5 @@
-// Collisions of the spine's growth: each answer of a force's collision test (nothing, deflect, stop,
-// prune, remove, an unknown code) and what the spine makes of it.
+// Collisions of the spine's growth: each answer of a force's collision test (nothing, deflect, prune,
+// stop, remove, an unknown code) and what the spine makes of it.
 
 #include "tests/generators/spine/SpineTestSupport.h"
 
@@ -93,8 +93,8 @@ TEST(SpineCollisions, EachAnswerOfTheCollisionTestShapesTheSpine)
     };
     // The force answers from point 5 (half way) on.
     const SCase aCases[] = {
-        {0, 11, true, true, -1.0f, 1.0f}, {1, 11, true, false, -1.0f, 1.0f}, {2, 6, true, true, 0.6f, 1.0f},
-        {3, 11, true, true, -1.0f, 0.5f}, {4, 6, false, false, -1.0f, 0.0f}, {9, 11, true, true, -1.0f, 1.0f},
+        {0, 11, true, true, -1.0f, 1.0f}, {1, 11, true, false, -1.0f, 1.0f}, {3, 6, true, true, 0.6f, 1.0f},
+        {2, 11, true, true, -1.0f, 0.5f}, {4, 6, false, false, -1.0f, 0.0f}, {9, 11, true, true, -1.0f, 1.0f},
     };
     for (const SCase& c : aCases)
     {
@@ -137,7 +137,7 @@ TEST(SpineCollisions, EachAnswerOfTheCollisionTestShapesTheSpine)
             EXPECT_NEAR(pTrunk->m_asBreak[0].m_fSpot, c.fBrokenAt, 1e-5f) << c.nAnswer;
         }
         EXPECT_NEAR(pTrunk->m_fSpineLength, fPlainLength * c.fLengthFactor, 1e-3f) << c.nAnswer;
-        if (c.nAnswer == 3)
+        if (c.nAnswer == 2)
         {
             // Only the first prune cuts, though the force answers it at every later point too.
             EXPECT_NEAR(pTrunk->m_afArmCut[0], 0.5f, 1e-6f);
@@ -177,7 +177,7 @@ TEST(SpineCollisions, ADrawnSpineReactsToTheCollisionTestsAlongItsPath)
     // point 9, since the last point's step and so its distance along the path are 0) and the drawn
     // length stays; a stop ends the tests; a removal clears the spine.
     const SCase aCases[] = {
-        {0, 11, true, -1.0f}, {2, 6, true, -1.0f}, {3, 11, true, 0.9f}, {4, 6, false, -1.0f}};
+        {0, 11, true, -1.0f}, {3, 6, true, -1.0f}, {2, 11, true, 0.9f}, {4, 6, false, -1.0f}};
     for (const SCase& c : aCases)
     {
         CSpineWallForce cForce(&tree.model, c.nAnswer, 5.0f * s - 1e-3f, EyeVec3(1.0f, 0.0f, 0.0f));
