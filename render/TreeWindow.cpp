@@ -106,6 +106,12 @@ void CTreeWindow::AddDisplayObject(EyeDisplayObject* pObject)
 
 CForceObject* CTreeWindow::CreateForce(int32_t nCode)
 {
+    // The generators as they were before: their bindings to the new force belong to the same step.
+    if (g_pSysApp != nullptr)
+    {
+        for (CGenerator* pGenerator : m_cTreeModel.m_vGenerators)
+            g_pSysApp->AddUndo(pGenerator, "new force", false);
+    }
     CForceObject* pForce = m_cTreeModel.CreateForce(nCode < eForceTypeCount ? nCode : eForceGeometry);
     if (pForce == nullptr)
         return nullptr;
@@ -129,6 +135,9 @@ CForceObject* CTreeWindow::CreateForce(int32_t nCode)
     pForce->SetName(strName);
     if (g_pSysApp != nullptr)
         g_pSysApp->AddUndo(pForce, "new force", true);
+    // Every generator binds itself now, switched on where it is selected.
+    for (CGenerator* pGenerator : m_cTreeModel.m_vGenerators)
+        pGenerator->SyncForces(m_cTreeModel.m_vForces);
     m_cTreeModel.MarkForcesChanged();
     return pForce;
 }

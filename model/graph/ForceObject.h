@@ -140,13 +140,13 @@ class CForceObject : public EyeDisplayObject, public CGrovixBaseObject
     bool Supports3DRendering() override;
 
     // Evaluation --------------------------------------------------------------------------------------
-    // The vector the force gives one point (or Knockout's flag in x). nAlign 0: deflection, 1:
-    // alignment. nAxis chooses the growth axis in matPointFrame. Read-only: called from the workers of
-    // a generator pass.
+    // Adds the vector the force gives one point (or Knockout's flag in x) into rvOut. nAlign 0:
+    // deflection, 1: alignment. nAxis chooses the growth axis in matPointFrame. Read-only: called from the
+    // workers of a generator pass.
     virtual void ApplyForce(int32_t nAlign, int32_t nAxis, float fStrength, const EyeVec3& vReference,
                             const EyeMatrix3& matAlignFrame, const EyeVec3& vPoint,
                             const EyeMatrix3& matPointFrame, const EyeVec3& vTarget,
-                            const EyeVec3& vCrossAxis, EyeVec3& rvResult, int32_t nBehavior);
+                            const EyeVec3& vCrossAxis, EyeVec3& rvOut, int32_t nBehavior);
     // The attenuation factor at a distance from the force (align or plain settings).
     float Attenuate(bool bAlign, float fDistance, bool bNoneGivesZero) const;
     // The value of "Animation:Growth:Lifetime %" at t.

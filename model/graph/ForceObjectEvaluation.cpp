@@ -69,9 +69,17 @@ float CForceObject::Attenuate(bool bAlign, float fDistance, bool bNoneGivesZero)
 void CForceObject::ApplyForce(int32_t nAlign, int32_t nAxis, float fStrength, const EyeVec3& vReference,
                               const EyeMatrix3& matAlignFrame, const EyeVec3& vPoint,
                               const EyeMatrix3& matPointFrame, const EyeVec3& vTarget,
-                              const EyeVec3& vCrossAxis, EyeVec3& rvResult, int32_t nBehavior)
+                              const EyeVec3& vCrossAxis, EyeVec3& rvOut, int32_t nBehavior)
 {
-    rvResult = EyeVec3();
+    // The answer is added into the caller's vector on every way out (callers sum several forces,
+    // some onto a direction they already hold); a force that does nothing adds zero.
+    struct SAddOnReturn
+    {
+        EyeVec3& m_rOut;
+        EyeVec3 m_vResult;
+        ~SAddOnReturn() { m_rOut += m_vResult; }
+    } sAnswer{rvOut, EyeVec3()};
+    EyeVec3& rvResult = sAnswer.m_vResult;
     const bool bAlign = nAlign != 0;
     float s = fStrength;
 

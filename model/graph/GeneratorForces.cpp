@@ -68,6 +68,9 @@ void CGenerator::SyncForces(const std::vector<CForceObject*>& vForces)
         SGeneratorForce& rBinding = m_vGeneratorForces[i];
         if (i >= vForces.size() || vForces[i] == nullptr || vForces[i]->m_guid != rBinding.m_guidForce)
         {
+            // The nodes the force acted on grow again without it.
+            if (rBinding.IsEnabled())
+                InvalidateAllNodes();
             if (rBinding.m_pStrengthProperty != nullptr)
                 DeleteProperty(rBinding.m_pStrengthProperty);
             m_vGeneratorForces.erase(m_vGeneratorForces.begin() + static_cast<std::ptrdiff_t>(i));

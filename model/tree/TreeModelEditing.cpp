@@ -384,6 +384,12 @@ bool CTreeModel::DeleteObjects(const std::vector<EyeBase*>& vObjects, bool bUndo
         bGraphChanged = true;
     }
 
+    // The generators' bindings to a deleted force (their curves and switches) come back with it.
+    if (bUndo && !vForces.empty())
+    {
+        for (CGenerator* pGenerator : m_vGenerators)
+            RecordUndo(pGenerator, c_szDeletionAction);
+    }
     for (CForceObject* pForce : vForces)
     {
         if (!Contains(m_vForces, pForce))

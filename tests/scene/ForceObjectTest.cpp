@@ -310,30 +310,34 @@ TEST(ForceObject, EachKindGivesItsVector)
         const std::string strWhat = std::string(GetForceTypeName(c.m_nType)) + " align " +
                                     std::to_string(c.m_nAlign) + " axis " + std::to_string(c.m_nAxis);
         std::unique_ptr<CForceObject> pForce = MakeForce(c.m_nType);
-        EyeVec3 vResult(9, 9, 9);
+        EyeVec3 vResult;
         pForce->ApplyForce(c.m_nAlign, c.m_nAxis, c.m_fStrength, c.m_vReference, I, c.m_vPoint, I,
                            c.m_vTarget, EyeVec3(), vResult, 0);
         ExpectVec(vResult, c.m_vExpected, strWhat);
     }
 }
 
-TEST(ForceObject, DisabledOrZeroStrengthForcesAndGeometryWithoutRowsGiveNothing)
+TEST(ForceObject, DisabledOrZeroStrengthForcesAndGeometryWithoutRowsAddNothing)
 {
     const EyeMatrix3 I;
+    // The answer is added to what the caller holds.
     std::unique_ptr<CForceObject> pForce = MakeForce(eForceDirection);
     EyeVec3 v(1, 1, 1);
+    pForce->ApplyForce(0, 2, 1.0f, {}, I, {}, I, {}, {}, v, 0);
+    ExpectVec(v, {1, 1, 0.5f}, "added");
+    v = EyeVec3(1, 1, 1);
     pForce->ApplyForce(0, 2, 0.0f, {}, I, {}, I, {}, {}, v, 0);
-    ExpectVec(v, {}, "strength 0");
+    ExpectVec(v, {1, 1, 1}, "strength 0");
     pForce->m_pEnabledProperty->SetBool(false);
     pForce->Update();
     v = EyeVec3(1, 1, 1);
     pForce->ApplyForce(1, 2, 1.0f, {}, I, {}, I, {}, {}, v, 0);
-    ExpectVec(v, {}, "disabled");
+    ExpectVec(v, {1, 1, 1}, "disabled");
 
     std::unique_ptr<CForceObject> pGeometry = MakeForce(eForceGeometry);
     v = EyeVec3(1, 1, 1);
     pGeometry->ApplyForce(0, 2, 1.0f, {}, I, {}, I, {}, {}, v, 0);
-    ExpectVec(v, {}, "no behaviour rows");
+    ExpectVec(v, {1, 1, 1}, "no behaviour rows");
 }
 
 TEST(ForceObject, AttenuationFollowsTheDistance)
