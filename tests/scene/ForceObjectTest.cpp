@@ -611,3 +611,28 @@ TEST(ForceObjectModel, AForcedTreeIsTheSameAtOneAndEightThreads)
         bSame = avPositions[0][v] == avPositions[1][v];
     EXPECT_TRUE(bSame);
 }
+
+TEST(ForceObject, ScalingTheSceneScalesDistancesAndPlace)
+{
+    for (const int32_t nType : {eForceMagnet, eForceGeometry})
+    {
+        CForceObject f(nullptr);
+        f.m_pTypeProperty->SetInt(nType);
+        f.SetTranslation(EyeVec3(1, 2, 3));
+        f.Update();
+        f.Scale(2.0f);
+        f.Update();
+        EXPECT_DOUBLE_EQ(f.m_pAttenuationDistanceProperty->GetReal(), 30.0) << nType;
+        EXPECT_DOUBLE_EQ(f.m_pFalloffDistanceProperty->GetReal(), 10.0) << nType;
+        EXPECT_DOUBLE_EQ(f.m_pAlignDistanceProperty->GetReal(), 2.0) << nType;
+        EXPECT_DOUBLE_EQ(f.m_pAlignFalloffDistanceProperty->GetReal(), 1.0) << nType;
+        ExpectVec(f.GetTranslation(), {2, 4, 6}, "translation");
+        EXPECT_FLOAT_EQ(f.m_fFalloffEnd, 30.0f);
+        EXPECT_FLOAT_EQ(f.GetTransformProperty(EyeTransform::eScaleUniform)->GetReal(),
+                        nType == eForceGeometry ? 2.0f : 1.0f);
+        // Selecting a hidden force shows it again.
+        f.SetHidden(true);
+        f.SetSelected(true);
+        EXPECT_FALSE(f.IsHidden());
+    }
+}
