@@ -5,6 +5,7 @@
 
 #include "model/graph/ForceObject.h"
 #include "eye/EyeMultiProperty.h"
+#include "eye/EyeXMLInterface.h"
 #include "eye/RandomTable.h"
 #include "model/file/TreeDocument.h"
 #include "model/geometry/Skin.h"
@@ -255,8 +256,11 @@ TEST(ForceObject, ChangingTheTypeRenamesTheForceUnlessItWasRead)
     EXPECT_EQ(pSecond->GetName(), "Magnet 2");
     // A record read from a file keeps its stored name although its type was set by the read.
     EyeMasterXMLInterface xml;
+    xml.NewDocument("Extra", "");
     xml.WriteBool("fmv2", true);
+    xml.GoToBase();
     pSecond->Load(&xml);
+    EXPECT_TRUE(pSecond->m_bBehaviorsV2);
     pSecond->EyeDisplayObject::SetName("Stored");
     pSecond->m_pTypeProperty->SetInt(eForceTwist);
     pSecond->Update();
@@ -635,4 +639,36 @@ TEST(ForceObject, ScalingTheSceneScalesDistancesAndPlace)
         f.SetSelected(true);
         EXPECT_FALSE(f.IsHidden());
     }
+}
+
+TEST(ForceObject, ARecordOfTheEarlierFormatSeedsTheFirstBehaviourOnce)
+{
+    CForceObject f(nullptr);
+    f.m_pTypeProperty->SetInt(eForceGeometry);
+    f.m_pActionsProperty->AddRow();
+    f.Update();
+    // Read from a record without "fmv2" whose legacy actions are Avoid and Prune.
+    EyeMasterXMLInterface xml;
+    xml.NewDocument("Extra", "");
+    f.Load(&xml);
+    EXPECT_FALSE(f.m_bBehaviorsV2);
+    f.m_pLegacyForceActionProperty->SetInt(eForceActionAvoid);
+    f.m_pLegacyCollideActionProperty->SetInt(eCollidePrune);
+    f.Update();
+    ASSERT_EQ(f.m_pActionsProperty->GetRowCount(), 1u);
+    EXPECT_EQ(f.m_pActionsProperty->GetChild(0, 2)->GetInt(), eForceActionAvoid);
+    EXPECT_EQ(f.m_pActionsProperty->GetChild(0, 3)->GetInt(), eCollidePrune);
+    EXPECT_EQ(f.m_pActionsProperty->GetChild(0, 0)->GetInt(), 0);
+    EXPECT_TRUE(f.m_bBehaviorsV2);
+    // Saved, the record says "fmv2"; read back, nothing is converted again.
+    EyeMasterXMLInterface cSaved;
+    cSaved.NewDocument("Extra", "");
+    f.Save(&cSaved);
+    cSaved.GoToBase();
+    EXPECT_TRUE(cSaved.ReadBool("fmv2", false));
+    f.m_pActionsProperty->GetChild(0, 2)->SetInt(eForceActionAttract);
+    f.Load(&cSaved);
+    f.m_pLegacyForceActionProperty->SetInt(eForceActionNone);
+    f.Update();
+    EXPECT_EQ(f.m_pActionsProperty->GetChild(0, 2)->GetInt(), eForceActionAttract);
 }
