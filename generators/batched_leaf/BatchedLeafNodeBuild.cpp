@@ -558,7 +558,8 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch,
                     const float fStrength = rBinding.m_pStrengthProperty != nullptr
                                                 ? rBinding.m_pStrengthProperty->m_fValue
                                                 : 0.0f;
-                    rBinding.m_pForce->ApplyForce(0, 0, fStrength, Y, V, Y, V, V.GetRow(2), u0, vSum, -1);
+                    rBinding.m_pForce->ApplyForce(0, 0, fStrength, Y, V, Y, V, V.GetRow(2), u0, vSum,
+                                                  rBinding.m_nSetIndex);
                 }
                 if (vSum.Length() > 0.0f && y.Length() > 0.0f)
                 {

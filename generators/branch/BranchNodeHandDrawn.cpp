@@ -9,6 +9,7 @@
 #include "eye/EyeSysApp.h"
 #include "eye/PolylineFit.h"
 #include "model/graph/ForceObject.h"
+#include "model/graph/Generator.h"
 #include "model/graph/NodeForce.h"
 #include "model/graph/NodeHandData.h"
 
@@ -255,12 +256,19 @@ void CBranchNode::BuildHandDrawnSpinePoints(const std::vector<EyeMatrix3>& vTurn
         {
             const EyeVec3 d = F.GetRow(2);
             EyeVec3 v = d;
-            for (const SNodeForce& rBinding : m_vForces)
+            for (size_t i = 0; i < m_vForces.size(); ++i)
             {
+                const SNodeForce& rBinding = m_vForces[i];
                 if (!rBinding.IsEnabled(this, false) || rBinding.m_pForce == nullptr)
                     continue;
                 const float fStrength = rBinding.GetStrength(t, this, -1.0f);
-                rBinding.m_pForce->ApplyForce(0, 0, fStrength, p, F, m_vecStart, matStart, d, d, v, -1);
+                // The behaviour the generator chose for a Geometry force.
+                const int32_t nBehavior =
+                    m_pGenerator != nullptr && i < m_pGenerator->m_vGeneratorForces.size()
+                        ? m_pGenerator->m_vGeneratorForces[i].m_nSetIndex
+                        : 0;
+                rBinding.m_pForce->ApplyForce(0, 0, fStrength, p, F, m_vecStart, matStart, d, d, v,
+                                              nBehavior);
             }
             if (v.Normalize() > 0.0f)
                 HandDrawnAlignTurn(F, HandDrawnUnit(d), v);

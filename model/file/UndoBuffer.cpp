@@ -336,9 +336,14 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
                         sRef.m_aGuid = pCreated->m_guid;
                         vRecreated.push_back(sRef);
                     });
-                // Generators read afterwards see the restored forces.
+                // Generators read afterwards see the restored forces: their binding records find the
+                // binding properties they restore.
                 if (bSection && sSection.m_eKind == eUndoForce)
+                {
+                    for (CGenerator* pGenerator : m_cTreeModel.m_vGenerators)
+                        pGenerator->SyncForces(m_cTreeModel.m_vForces);
                     m_cTreeModel.m_bRefreshForceBindings = true;
+                }
             }
         }
         m_mapGuidToObject.clear();

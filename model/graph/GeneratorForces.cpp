@@ -68,6 +68,9 @@ void CGenerator::SyncForces(const std::vector<CForceObject*>& vForces)
         SGeneratorForce& rBinding = m_vGeneratorForces[i];
         if (i >= vForces.size() || vForces[i] == nullptr || vForces[i]->m_guid != rBinding.m_guidForce)
         {
+            // The nodes the force acted on grow again without it.
+            if (rBinding.IsEnabled())
+                InvalidateAllNodes();
             if (rBinding.m_pStrengthProperty != nullptr)
                 DeleteProperty(rBinding.m_pStrengthProperty);
             m_vGeneratorForces.erase(m_vGeneratorForces.begin() + static_cast<std::ptrdiff_t>(i));
@@ -102,9 +105,7 @@ void CGenerator::SyncForces(const std::vector<CForceObject*>& vForces)
         SGeneratorForce sBinding;
         sBinding.m_pOwner = this;
         sBinding.m_strPrefix = m_strForcePrefix;
-        sBinding.m_pForce = pForce;
-        sBinding.m_guidForce = pForce->m_guid;
-        sBinding.m_strForceName = pForce->GetName();
+        sBinding.Bind(pForce);
         sBinding.m_pStrengthProperty = CreateStrengthProperty(*this, pForce, sBinding.m_strForceName);
         m_vGeneratorForces.push_back(sBinding);
 

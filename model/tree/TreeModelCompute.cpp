@@ -329,6 +329,9 @@ bool CTreeModel::ComputeGenerators(bool& rbPending)
     }
 
     m_bHasGeneratorForce = std::any_of(m_vForces.begin(), m_vForces.end(), TakesGeometryFromGenerators);
+    // Every force caches its world frame, containers and behaviours before any generator reads them.
+    for (CForceObject* pForce : m_vForces)
+        pForce->PrepareCompute();
 
     if (!m_mapHandDrawnInserts.empty() && g_pSysApp != nullptr)
         g_pSysApp->RequestPropertyBarUpdate(true, false);

@@ -384,6 +384,12 @@ bool CTreeModel::DeleteObjects(const std::vector<EyeBase*>& vObjects, bool bUndo
         bGraphChanged = true;
     }
 
+    // The generators' bindings to a deleted force (their curves and switches) come back with it.
+    if (bUndo && !vForces.empty())
+    {
+        for (CGenerator* pGenerator : m_vGenerators)
+            RecordUndo(pGenerator, c_szDeletionAction);
+    }
     for (CForceObject* pForce : vForces)
     {
         if (!Contains(m_vForces, pForce))
@@ -739,11 +745,7 @@ void CTreeModel::ResetLightmapScalars()
             continue;
         if (g_pSysApp != nullptr)
             g_pSysApp->AddUndo(pForce, "reset lightmap scalars", false);
-        EyeProperty* pScale = pForce->FindProperty("Mesh:Material:Lightmap:Scale");
-        if (CSplineProperty* pCurve = dynamic_cast<CSplineProperty*>(pScale))
-            pCurve->SetValue(1.0f);
-        else if (pScale != nullptr)
-            pScale->SetReal(1.0);
+        pForce->ResetLightmapScale();
     }
     for (CGenerator* pGenerator : m_vGenerators)
     {

@@ -180,11 +180,14 @@ void CTreeModel::RenderPass(SViewState* pView)
 
     if (!m_bDeferredCompute)
     {
-        if (m_bForcesChanged)
+        // A force came, went (an undo step, a deletion, a read) or was renamed: every generator
+        // brings its bindings in step.
+        if (m_bForcesChanged || m_bRefreshForceBindings)
         {
             for (CGenerator* pGenerator : m_vGenerators)
                 pGenerator->SyncForces(m_vForces);
             m_bForcesChanged = false;
+            m_bRefreshForceBindings = false;
         }
         if (!m_setChangedForces.empty() || !m_setChangedForcesDeferred.empty())
             ApplyDirtyObjects();

@@ -1,0 +1,179 @@
+// Forces in the real main window: a Direction force added to a sample through the tree window is one
+// undo step, bends the branches the view shows and draws in the viewport; undoing the step takes the
+// force and its bend away again.
+#include "MainWindowTestSupport.h"
+#include "model/geometry/Skin.h"
+#include "model/geometry/SkinVertex.h"
+#include "model/graph/ForceObject.h"
+#include "model/graph/Generator.h"
+#include "model/graph/Node.h"
+#include "model/graph/SplineProperty.h"
+#include "render/3dDisplaySystem.h"
+#include "render/DisplaySystemWidget.h"
+#include "render/TreeWindow.h"
+#include "support/HeadlessApp.h"
+#include <QApplication>
+#include <QImage>
+#include <QResizeEvent>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace
+{
+std::vector<EyeVec3> CollectPositions(CTreeModel& rModel)
+{
+    std::vector<EyeVec3> vPositions;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        for (CNode* pNode : pGenerator->GetNodes())
+            for (int32_t nSkin = 0; nSkin < 4; ++nSkin)
+                if (const CSkin* pSkin = pNode->GetSkin(0, nSkin))
+                    for (uint32_t v = 0; v < pSkin->m_uiNumVertices; ++v)
+                        vPositions.push_back(pSkin->m_pVertices[v].m_vPosition);
+    return vPositions;
+}
+
+float LargestMove(const std::vector<EyeVec3>& a, const std::vector<EyeVec3>& b)
+{
+    if (a.size() != b.size())
+        return 1e9f;
+    float fMax = 0.0f;
+    for (size_t i = 0; i < a.size(); ++i)
+        fMax = std::max(fMax, (a[i] - b[i]).Length());
+    return fMax;
+}
+
+// Pixels of a frame that differ from another frame of the same size, above the status line (which
+// shows compute times).
+int CountChangedPixels(const QImage& a, const QImage& b)
+{
+    int n = 0;
+    for (int y = 0; y < std::min(a.height(), b.height()) - 24; ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    return n;
+}
+} // namespace
+
+class ForceWindowTest : public MainWindowFixture
+{
+  protected:
+    void TearDown() override
+    {
+        m_pApp.reset();
+        m_pWindow.reset();
+        MainWindowFixture::TearDown();
+    }
+
+    // Frames until the view has computed and drawn the model; the last frame.
+    QImage Settle()
+    {
+        QImage cFrame;
+        for (int i = 0; i < 4; ++i)
+            cFrame = m_pView->grabFramebuffer();
+        while (m_pView->GetStartFrames() > 0)
+            cFrame = m_pView->grabFramebuffer();
+        return m_pView->grabFramebuffer();
+    }
+
+    std::unique_ptr<MainWindow> m_pWindow;
+    std::unique_ptr<CSysAppScope> m_pApp;
+    CDisplaySystemWidget* m_pView = nullptr;
+};
+
+TEST_F(ForceWindowTest, ADirectionForceBendsTheTreeDrawsAndGoesWithItsUndoStep)
+{
+    m_pWindow = MakeMainWindow(true);
+    m_pApp = std::make_unique<CSysAppScope>(m_pWindow.get());
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm",
+                                             false, false));
+    }
+    CTreeWindow* pTree = m_pWindow->GetCurrentTreeWindow(true);
+    ASSERT_NE(pTree, nullptr);
+    for (CDisplaySystemWidget* pWidget : m_pWindow->findChildren<CDisplaySystemWidget*>())
+        if (pWidget->GetDisplaySystem() == pTree)
+            m_pView = pWidget;
+    ASSERT_NE(m_pView, nullptr);
+    const QSize cSize(320, 320);
+    m_pView->resize(cSize);
+    m_pView->grabFramebuffer();
+    QResizeEvent cResize(cSize, QSize());
+    QApplication::sendEvent(m_pView, &cResize);
+    const QImage cStraightFrame = Settle();
+    CTreeModel& rModel = pTree->m_cTreeModel;
+    const std::vector<EyeVec3> vStraight = CollectPositions(rModel);
+    ASSERT_GT(vStraight.size(), 100u);
+
+    // Every generator selected: the new force's bindings start switched on for each of them.
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        pGenerator->SetSelected(true);
+    pTree->FlushPendingUndo();
+    const size_t nUndoSteps = pTree->m_vUndo.size();
+    CForceObject* pForce = pTree->CreateForce(eForceDirection);
+    ASSERT_NE(pForce, nullptr);
+    EXPECT_EQ(pForce->GetName(), "Direction");
+    pForce->SetRotation(EyeVec3(0, 1, 0), 90.0f);
+    pForce->m_pStrengthProperty->SetReal(3.0);
+    pTree->FlushPendingUndo();
+    ASSERT_EQ(pTree->m_vUndo.size(), nUndoSteps + 1);
+    EXPECT_EQ(pTree->m_vUndo.back().m_strName, "new force");
+    // The next frames bind every generator to the force and compute the bent tree.
+    Settle();
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        pGenerator->SetSelected(false);
+    pForce->SetSelected(true);
+    const QImage cBentFrame = Settle();
+    // GROVIX_FORCE_FRAMES names a folder that keeps the frames for a look.
+    const QString strFrames = qEnvironmentVariable("GROVIX_FORCE_FRAMES");
+    if (!strFrames.isEmpty())
+    {
+        cStraightFrame.save(strFrames + "/straight.png");
+        cBentFrame.save(strFrames + "/bent.png");
+    }
+    ASSERT_EQ(rModel.m_vForces.size(), 1u);
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+    {
+        EyeProperty* pBinding = pGenerator->FindProperty("Forces:Direction");
+        ASSERT_NE(pBinding, nullptr) << pGenerator->GetName();
+        EXPECT_TRUE(static_cast<CSplineProperty*>(pBinding)->m_bEnabled) << pGenerator->GetName();
+    }
+    const std::vector<EyeVec3> vBent = CollectPositions(rModel);
+    EXPECT_GT(LargestMove(vBent, vStraight), 0.5f) << "the branches bend";
+    // The force is one of the view's objects, and the frame shows it and the bent tree.
+    const std::vector<EyeDisplayObject*>& vRoots = pTree->Get3dDisplaySystem()->m_vRootObjects;
+    EXPECT_NE(std::find(vRoots.begin(), vRoots.end(), pForce), vRoots.end());
+    EXPECT_GT(CountChangedPixels(cBentFrame, cStraightFrame), 100);
+
+    // Undo: the force goes, and the tree grows straight again.
+    pTree->Undo();
+    EXPECT_TRUE(rModel.m_vForces.empty());
+    const QImage cUndoneFrame = Settle();
+    EXPECT_TRUE(rModel.m_vForces.empty());
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        EXPECT_EQ(pGenerator->FindProperty("Forces:Direction"), nullptr) << pGenerator->GetName();
+    EXPECT_LT(LargestMove(CollectPositions(rModel), vStraight), 1e-3f);
+    if (!strFrames.isEmpty())
+        cUndoneFrame.save(strFrames + "/undone.png");
+    EXPECT_LT(CountChangedPixels(cUndoneFrame, cStraightFrame), 50);
+
+    // Redo brings it back bent; deleting it is one undo step of its own.
+    pTree->Redo();
+    ASSERT_EQ(rModel.m_vForces.size(), 1u);
+    Settle();
+    EXPECT_LT(LargestMove(CollectPositions(rModel), vBent), 1e-3f);
+    pTree->FlushPendingUndo();
+    const size_t nBeforeDelete = pTree->m_vUndo.size();
+    ASSERT_TRUE(rModel.DeleteObjects({rModel.m_vForces.front()}, true));
+    pTree->FlushPendingUndo();
+    EXPECT_EQ(pTree->m_vUndo.size(), nBeforeDelete + 1);
+    EXPECT_TRUE(rModel.m_vForces.empty());
+    Settle();
+    EXPECT_LT(LargestMove(CollectPositions(rModel), vStraight), 1e-3f);
+    pTree->Undo();
+    ASSERT_EQ(rModel.m_vForces.size(), 1u);
+    EXPECT_EQ(rModel.m_vForces.front()->GetName(), "Direction");
+    Settle();
+    EXPECT_LT(LargestMove(CollectPositions(rModel), vBent), 1e-3f);
+}
