@@ -9,6 +9,7 @@
 
 CForceObject::CForceObject(CTreeModel* pModel) : m_pTreeModel(pModel)
 {
+    m_cGeneratorSet.SetModel(pModel);
     // These properties live as long as the object (nothing deletes, replaces or renames them), so the
     // readers below, run for every force binding during placement, keep pointers instead of looking up
     // names.
@@ -70,6 +71,39 @@ int32_t CForceObject::SolveObstruction(const EyeVec3&, const EyeVec3&, EyeVec3&,
     if (!rSettings.m_pSuperScene)
         EyePrintf(g_pSysApp, "<error>[INTERNAL] Superscene not initialized for obstruction.\n");
     return 0;
+}
+
+bool CForceObject::PrepareCompute()
+{
+    return false;
+}
+
+void CForceObject::BuildGeneratorScene(CGenerator*) {}
+
+bool CForceObject::AffectsGenerator(const CGenerator*)
+{
+    return false;
+}
+
+void CForceObject::ReleaseScenes() {}
+
+void CForceObject::PrepareMeshAsset()
+{
+    m_bGeometryDirty = false;
+}
+
+void CForceObject::PrepareGeometryScene() {}
+
+void CForceObject::BuildDisplayMeshes()
+{
+    m_bRebuildDisplayMesh = false;
+}
+
+void CForceObject::CollectExportGeometry(CExportContext*) {}
+
+bool CForceObject::FindClosestPoint(const EyeVec3&, EyeVec3&, float&)
+{
+    return false;
 }
 
 float CForceObject::GetDrawSize()

@@ -4,6 +4,7 @@
 // themselves (direction, magnet, gnarl ... knockout) replace the virtual operations.
 
 #include "eye/EyeDisplayObject.h"
+#include "model/graph/GeneratorSet.h"
 #include "model/graph/GrovixBaseObject.h"
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 class CGenerator;
 class CNode;
+class CExportContext;
 class CTreeModel;
 class CSplineProperty;
 class EyeProperty;
@@ -86,6 +88,25 @@ class CForceObject : public EyeDisplayObject, public CGrovixBaseObject
     // After a model was read: a geometry force built from a legacy mesh collection switches to the
     // collection's generators as its sources; true when it converted. The base converts nothing.
     virtual bool ConvertLegacyCollection();
+    // Per-compute preparation on the GUI thread before any generator computes. True when the force is a
+    // Geometry force made from generators (its scene fills during the compute).
+    virtual bool PrepareCompute();
+    // After a generator's walk of a compute, on the thread that runs the compute: a Geometry force made
+    // from generators adds that generator's skins to its scene when the generator is in its set.
+    virtual void BuildGeneratorScene(CGenerator* pGenerator);
+    // The generator's nodes form the force's surface (it is in the set resolved for this compute).
+    virtual bool AffectsGenerator(const CGenerator* pGenerator);
+    // Releases the ray-tracing scenes (the next preparation builds them again).
+    virtual void ReleaseScenes();
+    // The mesh asset's data and the ray-tracing scene of a Geometry force, prepared when
+    // m_bGeometryDirty is set (the base only clears the flag).
+    virtual void PrepareMeshAsset();
+    virtual void PrepareGeometryScene();
+    // The display meshes of a mesh-asset Geometry force (the base has none and clears the flag).
+    virtual void BuildDisplayMeshes();
+    // Adds what the force exports with the tree (a Geometry force's mesh) to an export; the base adds
+    // nothing.
+    virtual void CollectExportGeometry(CExportContext* pContext);
     // The size the force's indicator is drawn at in the viewport (scene units); the handles of nodes
     // bound to the force are scaled by it. The base answers one unit.
     virtual float GetDrawSize();
@@ -103,11 +124,23 @@ class CForceObject : public EyeDisplayObject, public CGrovixBaseObject
     // Set by nodes whose binding is active.
     bool m_bInUse = false;
 
+    // The generators whose geometry forms a Geometry force with source Generators, by GUID.
+    SGeneratorSet m_cGeneratorSet;
+    // Mesh-asset data and the ray-tracing scene are to be prepared again.
+    bool m_bGeometryDirty = true;
+    // The display meshes are rebuilt at the next draw or export.
+    bool m_bRebuildDisplayMesh = true;
+    bool m_bIndicatorDirty = true;
+    int32_t m_nDisplayLodCount = 1;
+
   protected:
     CTreeModel* m_pTreeModel;
     EyeProperty* m_pTypeProperty = nullptr;
     EyeProperty* m_pEnabledProperty = nullptr;
     EyeProperty* m_pAlignStrengthProperty = nullptr;
     EyeProperty* m_pMeshProperty = nullptr;
+    EyeProperty* m_pSelectGeneratorsProperty = nullptr;
     CSplineProperty* m_pLifetimeProperty = nullptr;
+    // The closest surface point of a Geometry force's scene; false without a scene or a hit.
+    virtual bool FindClosestPoint(const EyeVec3& vPoint, EyeVec3& rvClosest, float& rfDistance);
 };

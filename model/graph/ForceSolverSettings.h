@@ -10,14 +10,35 @@
 #include <vector>
 
 class CForceObject;
+struct RTCSceneTy;
 struct SBranchSolverSettings;
 
+// User data of one instance geometry: the scene it instances and the rotation-scale matrix (nine
+// floats, row-vector order) that turns the instanced scene's directions into world space, with its
+// inverse transpose for normals; both null when the instanced scene already is in world space.
+struct SForceInstanceData
+{
+    RTCSceneTy* m_pScene = nullptr;
+    const float* m_pRotationScale = nullptr;
+    const float* m_pNormalMatrix = nullptr;
+};
+
 // The joined scene over every obstruction force of one walk, so one solver call tests all of their
-// meshes together. Built when a walk collected obstruction forces, released after the walk. The
-// geometry force kinds keep their ray-tracing data per force; the joined scene lists those forces.
+// meshes together: one instance of each force's scene. Built when a walk collected obstruction
+// forces, released after the walk (the solver's look-ahead copies share it). The geometry forces keep
+// their ray-tracing data per force (scene/GeometryForce*.cpp builds and releases this one).
 struct SForceSuperScene
 {
+    SForceSuperScene() = default;
+    ~SForceSuperScene();
+    SForceSuperScene(const SForceSuperScene&) = delete;
+    SForceSuperScene& operator=(const SForceSuperScene&) = delete;
+
     std::vector<CForceObject*> m_vForces;
+    // The joined scene; null when the device could not make one.
+    RTCSceneTy* m_pScene = nullptr;
+    // One record per force (the instances' user data points here).
+    std::vector<SForceInstanceData> m_vInstanceData;
 
     // Joins the settings' obstruction forces into a new scene held by the settings (replacing one it
     // held); nothing without forces.
