@@ -86,6 +86,8 @@ SForceDisplayMesh::~SForceDisplayMesh()
 
 CGeometryForce::CGeometryForce(CTreeModel* pModel) : CForceObject(pModel)
 {
+    // A Geometry force is placed like any scene object (nothing when the force already has the groups).
+    CreateTransformProperties(true, true, true);
     m_vDisplayMeshes.push_back(std::make_unique<SForceDisplayMesh>());
 }
 
@@ -93,6 +95,12 @@ CGeometryForce::~CGeometryForce()
 {
     DropAllEntries();
     ReleaseScenes();
+}
+
+void CGeometryForce::OnTransformChanged(bool bFromParent)
+{
+    CForceObject::OnTransformChanged(bFromParent);
+    m_bGeometryDirty = true;
 }
 
 // ---- State

@@ -441,7 +441,7 @@ void CTreeModel::CollectGeneratorForces(CGenerator* pGenerator, std::vector<CFor
     vForces.clear();
     for (CForceObject* pForce : m_vForces)
     {
-        if (pGenerator->UsesForce(pForce) && pForce->AffectsGenerator(pGenerator))
+        if (pGenerator->UsesForce(pForce) && pForce->UsesNodeAsGeometry(pGenerator))
             vForces.push_back(pForce);
     }
 }

@@ -8,6 +8,7 @@
 #include "model/geometry/MeshInfo.h"
 #include "model/graph/ForceSolverSettings.h"
 #include "model/tree/TreeModel.h"
+#include "support/ForceMeshFixtures.h"
 #include "support/StandInApp.h"
 
 #include <embree3/rtcore.h>
@@ -19,38 +20,6 @@
 
 namespace
 {
-// Fills level 0 of a mesh asset with the cube [-h, h]^3 around vCentre: 24 vertices (a normal per
-// face) and 12 triangles wound counter-clockwise seen from outside.
-void FillCube(SMeshData& rLevel, const EyeVec3& vCentre, float h)
-{
-    rLevel.m_vVertices.clear();
-    rLevel.m_vIndices.clear();
-    for (int nAxis = 0; nAxis < 3; ++nAxis)
-        for (int nSign = -1; nSign <= 1; nSign += 2)
-        {
-            EyeVec3 n;
-            n[nAxis] = static_cast<float>(nSign);
-            // u x v = n, so the corners c + (+-u +-v) in this order run counter-clockwise around n.
-            EyeVec3 u;
-            u[(nAxis + 1) % 3] = 1.0f;
-            EyeVec3 v = n.Cross(u);
-            const uint32_t uiBase = static_cast<uint32_t>(rLevel.m_vVertices.size());
-            const float afU[4] = {-1.0f, 1.0f, 1.0f, -1.0f};
-            const float afV[4] = {-1.0f, -1.0f, 1.0f, 1.0f};
-            for (int k = 0; k < 4; ++k)
-            {
-                SMeshVertex sVertex;
-                sVertex.m_vPosition = vCentre + (n + u * afU[k] + v * afV[k]) * h;
-                sVertex.m_vNormal = n;
-                sVertex.m_vBinormal = u;
-                sVertex.m_vTangent = v;
-                rLevel.m_vVertices.push_back(sVertex);
-            }
-            for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u})
-                rLevel.m_vIndices.push_back(uiBase + i);
-        }
-}
-
 // A model with a cube mesh asset (edge 2, centred on vCentre) and a Geometry force showing it.
 struct SCubeForce
 {
@@ -58,7 +27,7 @@ struct SCubeForce
     {
         CAssets* pAssets = model.GetAssets();
         CAssets::SMesh& rMesh = pAssets->GetMeshes()[pAssets->AddMesh("Cube", -1)];
-        FillCube(rMesh.m_vLods[0], vCentre, fHalf);
+        FillForceCube(rMesh.m_vLods[0], vCentre, fHalf);
         nMesh = rMesh.m_nID;
         pForce = dynamic_cast<CGeometryForce*>(model.CreateForce(c_nForceTypeGeometry));
         if (pForce == nullptr)
