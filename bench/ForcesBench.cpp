@@ -2,10 +2,12 @@
 // triangles in the crown that every branch generator is bound to with an obstruct behaviour, so that
 // every branch step of the tree asks the force's scenes and the obstruction solver bends the branches
 // that meet it. The first argument is the program's OpenMP thread count, the second 1 with the force;
-// the counters give the nodes computed and, with the force, the triangles of its mesh.
+// the counters give the nodes computed, the triangles of the force's mesh and the branch nodes it
+// obstructed.
 
 #include "assets/Assets.h"
 #include "bench/BenchApp.h"
+#include "generators/branch/BranchNode.h"
 #include "model/file/TreeDocument.h"
 #include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
@@ -76,14 +78,11 @@ struct SForcedSample
         nTriangles = static_cast<int64_t>(rMesh.m_vLods[0].m_vIndices.size() / 3);
         CForceObject* pForce = rModel.CreateForce(c_nForceTypeGeometry);
         pForce->FindProperty("Mesh:Mesh")->SetInt(rMesh.m_nID);
-        EyeProperty* pActions = pForce->FindProperty("Behavior:Actions");
-        if (pActions != nullptr && pActions->IsMultiProperty())
-            static_cast<EyeMultiProperty*>(pActions)->AddRow();
-        pForce->EyePropertyContainer::Update();
-        std::vector<std::pair<int32_t, std::string>> vBehaviors;
-        pForce->GetBehaviorSets(vBehaviors);
-        const int32_t nBehavior = vBehaviors.empty() ? -1 : vBehaviors.front().first;
+        // One behaviour: obstruct.
+        const int32_t nBehavior = AddForceBehavior(pForce, 1);
         for (CGenerator* pGenerator : rModel.m_vGenerators)
+        {
+            pGenerator->SyncForces(rModel.m_vForces);
             for (SGeneratorForce& rBinding : pGenerator->m_vGeneratorForces)
                 if (rBinding.m_pForce == pForce && rBinding.m_pStrengthProperty != nullptr)
                 {
@@ -92,6 +91,7 @@ struct SForcedSample
                     rBinding.m_pStrengthProperty->NotifyChanged();
                     pGenerator->EyePropertyContainer::Update();
                 }
+        }
         Compute();
     }
 
@@ -102,6 +102,17 @@ struct SForcedSample
         cDocument.m_cTreeModel.MarkAllDirty();
         cDocument.m_cTreeModel.ComputeModel();
         pApp->m_pDocument = nullptr;
+    }
+
+    // Branch nodes the force obstructed.
+    int64_t ObstructedCount() const
+    {
+        int64_t n = 0;
+        for (CGenerator* pGenerator : cDocument.m_cTreeModel.m_vGenerators)
+            for (CNode* pNode : pGenerator->GetNodes())
+                if (CBranchNode* pBranch = dynamic_cast<CBranchNode*>(pNode))
+                    n += (pBranch->m_uFlagsA & 128u) != 0 ? 1 : 0;
+        return n;
     }
 
     int64_t NodeCount() const
@@ -130,6 +141,7 @@ void BM_ComputeSampleWithGeometryForce(benchmark::State& state)
         sSample.Compute();
     state.counters["nodes"] = static_cast<double>(sSample.NodeCount());
     state.counters["triangles"] = static_cast<double>(sSample.nTriangles);
+    state.counters["obstructed"] = static_cast<double>(sSample.ObstructedCount());
 }
 BENCHMARK(BM_ComputeSampleWithGeometryForce)
     ->ArgNames({"threads", "force"})

@@ -169,6 +169,8 @@ class CGeometryForce : public CForceObject
     int32_t Solve(RTCSceneTy* pScene, const EyeVec3& vReference, const EyeVec3& vPosition,
                   EyeVec3& rvDirection, float fStep, float fStartRadius, float fEndRadius,
                   SBranchSolverSettings& rContext, bool& rbObstructed, bool& rbTooBent, EyeVec3* pDebugPoint);
+    // Whether any force of the context has a surface to find.
+    bool HasSurface(const SBranchSolverSettings& rContext) const;
     // TestCollision's obstruct action: one solve over this force alone, with the force's own limits.
     int32_t SolveAlone(const EyeVec3& vEntryDirection, const EyeVec3& vPosition, EyeVec3& rvDirection,
                        float fStep, float fRadius, float fRadiusNext, bool& rbHit);

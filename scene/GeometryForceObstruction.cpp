@@ -84,6 +84,18 @@ EyeVec3 RotateAbout(const EyeVec3& v, const EyeVec3& n, float fDegrees)
 }
 } // namespace
 
+bool CGeometryForce::HasSurface(const SBranchSolverSettings& rContext) const
+{
+    for (CForceObject* pListed : rContext.m_vObstructionForces)
+    {
+        const CGeometryForce* pForce = dynamic_cast<const CGeometryForce*>(pListed);
+        if (pForce != nullptr && pForce->GetForceScene() != nullptr &&
+            (pForce->GetMeshGeometryId() != -1 || pForce->GetSceneGeometryCount() > 0))
+            return true;
+    }
+    return false;
+}
+
 int32_t CGeometryForce::SolveObstruction(const EyeVec3& vEntryDirection, const EyeVec3& vPosition,
                                          EyeVec3& rvDirection, float fStep, float fRadius, float fRadiusNext,
                                          float, SBranchSolverSettings& rSettings, bool& rbHit,
@@ -288,10 +300,14 @@ int32_t CGeometryForce::Solve(RTCSceneTy* pScene, const EyeVec3& vReference, con
     bool bClear = nTotalHits == 0 || fStartRadius < L * 0.1f;
     if (rContext.m_bTopLevel && !bSkipPushOut)
     {
+        // Only surface points closer than the clearance matter, so the query looks no farther; none
+        // there means the end point is clear (when there is a surface at all).
+        const float fClearance = fEndRadius * fTolerance;
+        const bool bHasSurface = HasSurface(rContext);
         EyeVec3 c;
-        for (int32_t nPush = 0; nPush < I && FindClosestPoint(E, c, &rContext, FLT_MAX); ++nPush)
+        for (int32_t nPush = 0; nPush < I && bHasSurface; ++nPush)
         {
-            if (!((E - c).Length() < fEndRadius * fTolerance))
+            if (!FindClosestPoint(E, c, &rContext, fClearance) || !((E - c).Length() < fClearance))
             {
                 bClear = true;
                 break;

@@ -236,10 +236,11 @@ int32_t CGeometryForce::TestCollision(const EyeVec3& vEntryDirection, const EyeV
             nResult = 2;
             break;
         }
-        // Near the end of the step: the surface lies closer than what the step has still to grow.
+        // Near the end of the step: the surface lies closer than what the step has still to grow (the
+        // query looks no farther).
         const EyeVec3 vEnd = vPosition + rvDirection * fStep;
         EyeVec3 c;
-        if (FindClosestPoint(vEnd, c, nullptr, FLT_MAX) && (c - vEnd).Length() < fStep)
+        if (FindClosestPoint(vEnd, c, nullptr, fStep) && (c - vEnd).Length() < fStep)
             nResult = 2;
         break;
     }
@@ -273,7 +274,7 @@ int32_t CGeometryForce::TestStopCollision(const EyeVec3& vOrigin, const EyeVec3&
         return 3;
     const EyeVec3 vEnd = vOrigin + vDirection * fLength;
     EyeVec3 c;
-    if (FindClosestPoint(vEnd, c, nullptr, FLT_MAX) && (c - vEnd).Length() < fEndRadius)
+    if (FindClosestPoint(vEnd, c, nullptr, fEndRadius) && (c - vEnd).Length() < fEndRadius)
         return 3;
     return 0;
 }
@@ -340,7 +341,8 @@ bool CGeometryForce::IsNearGeometry(const EyeVec3& vPoint, const EyeVec3& vDirec
             return true;
     }
     EyeVec3 c;
-    if (!FindClosestPoint(vPoint, c, pContext, FLT_MAX))
+    // Only a point within the near distance matters: the query looks no farther.
+    if (!FindClosestPoint(vPoint, c, pContext, fRadius))
         return false;
     return (c - vPoint).Length() < fRadius;
 }

@@ -126,6 +126,9 @@ bool CGeometryForce::PrepareCompute()
     if (!IsGeometryForce())
         return false;
     m_bGeneratorSource = ReadSource() == c_nSourceGenerators;
+    // A transform edited since the last compute rebuilds the matrix here, which marks the geometry dirty.
+    EyeMatrix4 mForce;
+    GetMatrix(mForce);
     if (m_bGeometryDirty || m_pForceScene == nullptr)
     {
         PrepareMeshAsset();
@@ -143,6 +146,9 @@ bool CGeometryForce::PrepareCompute()
 
 void CGeometryForce::PrepareMeshAsset()
 {
+    // A matrix rebuilt from changed properties reports the change: it happens before the flag clears.
+    EyeMatrix4 mForce;
+    GetMatrix(mForce);
     m_bGeometryDirty = false;
     const int32_t nMesh = m_pMeshProperty != nullptr ? m_pMeshProperty->GetInt() : 0;
     CAssets* pAssets = m_pTreeModel != nullptr ? m_pTreeModel->GetAssets() : nullptr;
@@ -540,10 +546,25 @@ void SForceSuperScene::Build(SBranchSolverSettings& rSettings)
         return;
     auto pSuper = std::make_shared<SForceSuperScene>();
     pSuper->m_vForces = rSettings.m_vObstructionForces;
+    pSuper->m_vInstanceData.resize(pSuper->m_vForces.size());
+    // One obstructing force: its own scene already is that force's world-space surface (a mesh asset
+    // through its instance), so no scene is built by the worker that grows the node.
+    if (pSuper->m_vForces.size() == 1)
+    {
+        const CGeometryForce* pForce = dynamic_cast<const CGeometryForce*>(pSuper->m_vForces.front());
+        if (pForce != nullptr && pForce->IsGeometryForce() && pForce->GetForceScene() != nullptr)
+        {
+            pSuper->m_pScene = pForce->GetForceScene();
+            rtcRetainScene(pSuper->m_pScene);
+            pSuper->m_vInstanceData.front().m_pScene =
+                pForce->TakesGeneratorSource() ? pSuper->m_pScene : pForce->GetMeshScene();
+            rSettings.m_pSuperScene = std::move(pSuper);
+            return;
+        }
+    }
     pSuper->m_pScene = NewForceScene();
     if (pSuper->m_pScene == nullptr)
         return;
-    pSuper->m_vInstanceData.resize(pSuper->m_vForces.size());
     for (size_t i = 0; i < pSuper->m_vForces.size(); ++i)
     {
         const CGeometryForce* pForce = dynamic_cast<const CGeometryForce*>(pSuper->m_vForces[i]);

@@ -1,8 +1,10 @@
 #pragma once
-// Closed meshes for geometry-force tests and benchmarks, written into level 0 of a mesh asset: a cube
-// and a sphere, their triangles wound counter-clockwise seen from outside.
+// Closed meshes for geometry-force tests and benchmarks, written into level 0 of a mesh asset (a cube
+// and a sphere, their triangles wound counter-clockwise seen from outside), and behaviour rows.
 
+#include "eye/EyeMultiProperty.h"
 #include "model/geometry/MeshInfo.h"
+#include "model/graph/ForceObject.h"
 
 #include <cmath>
 #include <cstdint>
@@ -70,4 +72,30 @@ inline void FillForceSphere(SMeshData& rLevel, const EyeVec3& vCentre, float r, 
             for (uint32_t k : {a, b, b + 1, a, b + 1, a + 1})
                 rLevel.m_vIndices.push_back(k);
         }
+}
+
+// The behaviour table of the force: found, or made with the columns of a Geometry force.
+inline EyeMultiProperty* ForceBehaviorTable(CForceObject* pForce)
+{
+    EyeProperty* pActions = pForce->FindProperty("Behavior:Actions");
+    if (pActions == nullptr)
+        return pForce->CreateMultiProperty(
+            "Behavior:Actions", {":Set %d:Hidden ID", ":Set %d:Name", ":Set %d:Force", ":Set %d:Collide"},
+            {EyeProperty::eInteger, EyeProperty::eString, EyeProperty::eInteger, EyeProperty::eInteger},
+            true);
+    return pActions->IsMultiProperty() ? static_cast<EyeMultiProperty*>(pActions) : nullptr;
+}
+
+// Appends a behaviour row with the collide action (force action None); its ID is its position.
+inline int32_t AddForceBehavior(CForceObject* pForce, int32_t nCollide)
+{
+    EyeMultiProperty* pTable = ForceBehaviorTable(pForce);
+    pTable->AddRow();
+    const int nRow = static_cast<int>(pTable->GetRowCount()) - 1;
+    pForce->EyePropertyContainer::Update();
+    pTable->GetChild(nRow, 0)->SetInt(nRow);
+    pTable->GetChild(nRow, 2)->SetInt(2);
+    pTable->GetChild(nRow, 3)->SetInt(nCollide);
+    pForce->EyePropertyContainer::Update();
+    return nRow;
 }

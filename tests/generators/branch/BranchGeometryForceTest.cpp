@@ -28,32 +28,6 @@ constexpr int32_t c_nRowObstruct = 1;
 constexpr int32_t c_nRowPrune = 2;
 constexpr int32_t c_nRowStop = 3;
 
-// The behaviour table of the force: found, or made with the columns of a Geometry force.
-EyeMultiProperty* Actions(CForceObject* pForce)
-{
-    EyeProperty* pActions = pForce->FindProperty("Behavior:Actions");
-    if (pActions == nullptr)
-        return pForce->CreateMultiProperty(
-            "Behavior:Actions", {":Set %d:Hidden ID", ":Set %d:Name", ":Set %d:Force", ":Set %d:Collide"},
-            {EyeProperty::eInteger, EyeProperty::eString, EyeProperty::eInteger, EyeProperty::eInteger},
-            true);
-    return pActions->IsMultiProperty() ? static_cast<EyeMultiProperty*>(pActions) : nullptr;
-}
-
-// Appends a behaviour row with the collide action (force action None); its ID is its position.
-int32_t AddBehavior(CForceObject* pForce, int32_t nCollide)
-{
-    EyeMultiProperty* pTable = Actions(pForce);
-    pTable->AddRow();
-    const int nRow = static_cast<int>(pTable->GetRowCount()) - 1;
-    pForce->EyePropertyContainer::Update();
-    pTable->GetChild(nRow, 0)->SetInt(nRow);
-    pTable->GetChild(nRow, 2)->SetInt(2);
-    pTable->GetChild(nRow, 3)->SetInt(nCollide);
-    pForce->EyePropertyContainer::Update();
-    return nRow;
-}
-
 // A trunk 20 long straight up from the ground and a Geometry force over a cube mesh asset; the force
 // is bound to the trunk generator by the behaviour with the given collide action.
 struct SCubeTrunk
@@ -69,7 +43,7 @@ struct SCubeTrunk
         pForce = dynamic_cast<CGeometryForce*>(tree.model.CreateForce(c_nForceTypeGeometry));
         pForce->FindProperty("Force:Type")->SetInt(c_nForceTypeGeometry);
         pForce->FindProperty("Mesh:Mesh")->SetInt(rMesh.m_nID);
-        nBehavior = AddBehavior(pForce, nCollide);
+        nBehavior = AddForceBehavior(pForce, nCollide);
         Bind(tree.pTrunks);
     }
 
