@@ -115,8 +115,6 @@ class CGeometryForce : public CForceObject
     bool IntersectMeshRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3& rvPoint,
                           EyeVec3& rvNormal, float& rfDistance) override;
     bool IsGeometryPendingFor(const CGenerator* pGenerator) override;
-    // The collide action of the behaviour row at a position of "Behavior:Actions" (0 for none).
-    int32_t GetBehaviorSetAction(int32_t nSet) override;
     bool UsesNodeAsGeometry(const CGenerator* pGenerator) override;
     void GetGenerators(std::vector<CGenerator*>& vGenerators) override;
     int32_t SolveObstruction(const EyeVec3& vEntryDirection, const EyeVec3& vPosition, EyeVec3& rvDirection,

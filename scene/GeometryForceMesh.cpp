@@ -117,7 +117,7 @@ void CGeometryForce::CollectExportGeometry(CExportContext* pContext)
     const int32_t nMaterial = pMaterial != nullptr ? pMaterial->GetInt() : 0;
     if (pInclude == nullptr || !pInclude->GetBool() || nMaterial < 1)
         return;
-    if (m_bRebuildDisplayMesh)
+    if (m_bRebuildDisplayMesh || m_vDisplayMeshes.empty() || m_vDisplayMeshes.front()->m_nVertexCount == 0)
         BuildDisplayMeshes();
     const int nLod = pContext->m_sOptions.m_nCurrentLod;
     if (nLod < 0 || static_cast<size_t>(nLod) >= m_vDisplayMeshes.size())
@@ -125,6 +125,11 @@ void CGeometryForce::CollectExportGeometry(CExportContext* pContext)
     SForceDisplayMesh& rRecord = *m_vDisplayMeshes[static_cast<size_t>(nLod)];
     if (rRecord.m_nTriangleCount < 1)
         return;
+    // The export places scene-object meshes by the object's world matrix, which only the viewport's
+    // draw pass keeps up to date: a batch export has drawn nothing.
+    EyeMatrix4 mWorld;
+    GetMatrix(mWorld);
+    SetLocalMatrix(mWorld);
     SExportBatch sBatch;
     sBatch.m_pSceneObject = this;
     sBatch.m_eGeometryType = eExportMeshes;

@@ -190,17 +190,6 @@ bool CGeometryForce::FindClosestPoint(const EyeVec3& vPoint, EyeVec3& rvClosest,
 // ---- Collide tests
 // -----------------------------------------------------------------------------------------
 
-int32_t CGeometryForce::GetBehaviorSetAction(int32_t nSet)
-{
-    EyeProperty* pActions = FindProperty("Behavior:Actions");
-    if (!IsGeometryForce() || pActions == nullptr || !pActions->IsMultiProperty() || nSet < 0)
-        return 0;
-    EyeMultiProperty* pTable = static_cast<EyeMultiProperty*>(pActions);
-    EyeProperty* pCollide =
-        static_cast<size_t>(nSet) < pTable->GetRowCount() ? pTable->GetChild(nSet, 3) : nullptr;
-    return pCollide != nullptr ? pCollide->GetInt() : 0;
-}
-
 int32_t CGeometryForce::ReadCollideAction(int32_t nBehavior)
 {
     return GetBehaviorSetAction(nBehavior);

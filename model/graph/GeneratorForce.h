@@ -20,6 +20,16 @@ struct SGeneratorForce
     bool IsStrengthModified() const;
     // The strength curve is switched on.
     bool IsEnabled() const;
+    // Switched on and the force turns orientations ("Force:Align strength" above 0).
+    bool IsAligning() const;
+    // Switched on and the force only pushes (align strength 0 or below).
+    bool IsDeflecting() const;
+    // Flips the remembered enabled state.
+    void ToggleEnabled() { m_bWasEnabled = !m_bWasEnabled; }
+    // Binds the entry to a force: pointer, GUID and current name.
+    void Bind(CForceObject* pForce);
+    // m_nSetIndex from the strength property's force-behaviour ID (CForceObject::FindBehaviorIndex).
+    void RefreshBehaviorIndex();
 
     // Container that holds the strength property.
     EyePropertyContainer* m_pOwner = nullptr;
@@ -30,7 +40,7 @@ struct SGeneratorForce
     EyeGuid m_guidForce;
     std::string m_strForceName;
     std::string m_strPrefix;
-    // Position of the chosen generator set of a mesh force.
+    // Position of the chosen behaviour in the force's behaviour records (0 when none is chosen).
     int32_t m_nSetIndex = 0;
     // The strength curve's enabled switch as last refreshed.
     bool m_bWasEnabled = false;

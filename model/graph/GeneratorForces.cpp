@@ -102,9 +102,7 @@ void CGenerator::SyncForces(const std::vector<CForceObject*>& vForces)
         SGeneratorForce sBinding;
         sBinding.m_pOwner = this;
         sBinding.m_strPrefix = m_strForcePrefix;
-        sBinding.m_pForce = pForce;
-        sBinding.m_guidForce = pForce->m_guid;
-        sBinding.m_strForceName = pForce->GetName();
+        sBinding.Bind(pForce);
         sBinding.m_pStrengthProperty = CreateStrengthProperty(*this, pForce, sBinding.m_strForceName);
         m_vGeneratorForces.push_back(sBinding);
 

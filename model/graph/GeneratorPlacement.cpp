@@ -415,19 +415,9 @@ void CGenerator::PrepareCompute()
     if (m_bUseExcludeContainers)
         FindForceContainers(strExclude, m_vExcludeContainers);
 
-    // The position of the chosen generator set among the force's sets; -1 when it has no such set.
+    // The position of the chosen behaviour among the force's behaviour records (0 for none chosen).
     for (SGeneratorForce& rBinding : m_vGeneratorForces)
-    {
-        if (rBinding.m_pStrengthProperty == nullptr || rBinding.m_pForce == nullptr)
-            continue;
-        std::vector<std::pair<int32_t, std::string>> vSets;
-        rBinding.m_pForce->GetBehaviorSets(vSets);
-        const auto it =
-            std::find_if(vSets.begin(), vSets.end(),
-                         [&](const std::pair<int32_t, std::string>& rSet)
-                         { return rSet.first == rBinding.m_pStrengthProperty->m_nForceBehaviorID; });
-        rBinding.m_nSetIndex = it != vSets.end() ? static_cast<int32_t>(it - vSets.begin()) : -1;
-    }
+        rBinding.RefreshBehaviorIndex();
 }
 
 void CGenerator::UpdateActiveState()

@@ -231,7 +231,7 @@ bool CNode::HasActiveForceOfType(int32_t nMeshId)
         if (!rBinding.IsActive(this, false) || !rBinding.m_pForce)
             continue;
         const int32_t nForceMesh =
-            rBinding.GetForceType() == c_nForceTypeGeometry ? rBinding.m_pForce->GetMeshId() : -1;
+            rBinding.GetForceType() == c_nForceTypeGeometry ? rBinding.m_pForce->GetMeshAssetId() : -1;
         if (nForceMesh == nMeshId)
             return true;
     }

@@ -329,6 +329,11 @@ bool CTreeModel::ComputeGenerators(bool& rbPending)
     }
 
     m_bHasGeneratorForce = std::any_of(m_vForces.begin(), m_vForces.end(), TakesGeometryFromGenerators);
+    // Every force caches its world frame, containers and behaviours before any generator reads them; a
+    // Geometry force drops the generator geometry of the last compute here, before any skin is
+    // recomputed.
+    for (CForceObject* pForce : m_vForces)
+        pForce->PrepareCompute();
 
     if (!m_mapHandDrawnInserts.empty() && g_pSysApp != nullptr)
         g_pSysApp->RequestPropertyBarUpdate(true, false);
@@ -340,11 +345,6 @@ bool CTreeModel::ComputeGenerators(bool& rbPending)
     m_bRebuildGeneratorBatches = true;
     m_bDrawDataDirty = true;
     DecideDegradation();
-
-    // Every force prepares before any generator computes; a Geometry force drops the generator geometry
-    // of the last compute here, before any skin is recomputed.
-    for (CForceObject* pForce : m_vForces)
-        pForce->PrepareCompute();
 
     for (CGenerator* pGenerator : m_vGenerators)
     {

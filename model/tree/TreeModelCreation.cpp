@@ -169,6 +169,14 @@ CLink* CTreeModel::CreateLink(CGenerator* pParent, CGenerator* pChild)
 void CTreeModel::RefreshMaterialChoices(bool bGenerators, bool bNodes)
 {
     RefreshMaterialChoices(bGenerators ? m_vGenerators : std::vector<CGenerator*>(), bNodes);
+    // Without a library the forces keep their choices: an empty list would turn every chosen
+    // material into "None".
+    if (m_pAssets == nullptr)
+        return;
+    TAssetNameList vList;
+    GetMaterialNames(m_pAssets, vList);
+    for (CForceObject* pForce : m_vForces)
+        pForce->SetMaterialChoices(vList);
 }
 
 void CTreeModel::RefreshMaterialChoices(const std::vector<CGenerator*>& vGenerators, bool bNodes)
@@ -199,6 +207,12 @@ void CTreeModel::RefreshDisplacementChoices(const std::vector<CGenerator*>& vGen
 void CTreeModel::RefreshMeshChoices(bool bGenerators, bool bNodes)
 {
     RefreshMeshChoices(bGenerators ? m_vGenerators : std::vector<CGenerator*>(), bNodes);
+    if (m_pAssets == nullptr)
+        return;
+    TAssetNameList vList;
+    GetMeshNames(m_pAssets, vList);
+    for (CForceObject* pForce : m_vForces)
+        pForce->SetMeshChoices(vList);
 }
 
 void CTreeModel::RefreshMeshChoices(const std::vector<CGenerator*>& vGenerators, bool bNodes)

@@ -739,11 +739,7 @@ void CTreeModel::ResetLightmapScalars()
             continue;
         if (g_pSysApp != nullptr)
             g_pSysApp->AddUndo(pForce, "reset lightmap scalars", false);
-        EyeProperty* pScale = pForce->FindProperty("Mesh:Material:Lightmap:Scale");
-        if (CSplineProperty* pCurve = dynamic_cast<CSplineProperty*>(pScale))
-            pCurve->SetValue(1.0f);
-        else if (pScale != nullptr)
-            pScale->SetReal(1.0);
+        pForce->ResetLightmapScale();
     }
     for (CGenerator* pGenerator : m_vGenerators)
     {

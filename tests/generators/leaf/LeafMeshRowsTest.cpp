@@ -241,8 +241,7 @@ TEST(LeafMeshResets, TheModelCommandResetsEveryLeafAndTheGeneratorRow)
     }
     // A force with a lightmap scale of its own.
     std::unique_ptr<CForceObject> pForce(new CForceObject(&tree.model));
-    EyeProperty* pForceScale =
-        pForce->CreateProperty("Mesh:Material:Lightmap:Scale", EyeProperty::eReal, true);
+    EyeProperty* pForceScale = pForce->FindProperty("Mesh:Material:Lightmap:Scale");
     ASSERT_NE(pForceScale, nullptr);
     pForceScale->SetReal(0.25);
     tree.model.m_vForces.push_back(pForce.get());

@@ -26,8 +26,7 @@ class CTestForce : public CForceObject
     {
         SetName(strName);
         FindProperty("Force:Type")->SetInt(nType);
-        m_pActions = CreateMultiProperty("Behavior:Actions", {":Set %d:Hidden ID", ":Set %d:Name"},
-                                         {EyeProperty::eInteger, EyeProperty::eString}, true);
+        m_pActions = m_pActionsProperty;
     }
     bool UsesNodeAsGeometry(const CGenerator* pGenerator) override { return pGenerator == m_pGeometrySource; }
     void OnNodeChanged(CNode* pNode) override { m_vChangedNodes.push_back(pNode); }
@@ -249,8 +248,8 @@ TEST_F(ForceBindingTest, QueriesByIndexAndName)
     EXPECT_FLOAT_EQ(pSticks->EvaluateForceCurve(2, 0.4f), 1.0f);
 
     EXPECT_EQ(pSticks->GetForceColorByName("Nothing"), 0xFFFFFFFFu);
-    EXPECT_EQ(pSticks->GetForceColorByName("A"), 0xFFFFFFFFu) << "a force without a colour property";
-    pB->CreateProperty("Force:Color", EyeProperty::eColor, true)->SetColor(0x80C0FF40u);
+    EXPECT_EQ(pSticks->GetForceColorByName("A"), pA->FindProperty("Force:Color")->GetColor());
+    pB->FindProperty("Force:Color")->SetColor(0x80C0FF40u);
     EXPECT_EQ(pSticks->GetForceColorByName("B"), 0x80C0FF40u);
 
     // Building the model may already have reported selection changes: count from here.
@@ -345,7 +344,7 @@ TEST_F(ForceBindingTest, GeometryForceKeepsAValidBehaviorSet)
 }
 
 // The model's compute gives every binding the position of its chosen set among the force's sets, which
-// the nodes hand to the force when they apply it.
+// the nodes hand to the force when they apply it; an ID no row carries falls back to the first row.
 TEST_F(ForceBindingTest, ComputeFindsThePositionOfTheChosenSet)
 {
     CTestForce* pMesh = new CTestForce(&tree.model, "Mesh", c_nForceTypeGeometry);
@@ -359,7 +358,7 @@ TEST_F(ForceBindingTest, ComputeFindsThePositionOfTheChosenSet)
         int32_t nChosenId;
         int32_t nExpectedIndex;
     };
-    for (const SCase& c : {SCase{42, 2}, SCase{40, 0}, SCase{41, 1}, SCase{7, -1}})
+    for (const SCase& c : {SCase{42, 2}, SCase{40, 0}, SCase{41, 1}, SCase{7, 0}})
     {
         rBinding.m_pStrengthProperty->m_nForceBehaviorID = c.nChosenId;
         tree.model.MarkAllDirty();
@@ -376,6 +375,10 @@ TEST_F(ForceBindingTest, ChangedNodesAreReportedToTheForcesTheyUse)
     CTestForce* pMesh = new CTestForce(&tree.model, "Mesh", c_nForceTypeGeometry);
     CTestForce* pUnused = new CTestForce(&tree.model, "Unused", 0);
     tree.model.m_vForces = {pMesh, pUnused};
+    // The forces' own edits reach the generators before the passes, as a render pass hands them on.
+    pMesh->Update();
+    pUnused->Update();
+    tree.model.ApplyDirtyObjects();
     pMesh->m_pGeometrySource = pSticks;
     pSticks->SyncForces(tree.model.m_vForces);
     pSticks->m_vGeneratorForces.at(0).m_pStrengthProperty->m_bEnabled = 1;

@@ -142,6 +142,7 @@ TEST(NodeForcesTest, StrengthAlongTheNodeAddsTheEditAndItsProfile)
 TEST(NodeForcesTest, GeometryForcesByMeshAndKnockoutTests)
 {
     CTestForce cGeometry(c_nGeometry, EyeVec3());
+    cGeometry.SetMeshChoices({{"Acorn", 7}});
     cGeometry.FindProperty("Mesh:Mesh")->SetInt(7);
     CTestForce cDirection(c_nDirection, EyeVec3());
     CTestForce cKnockout(c_nKnockout, EyeVec3(0.0f, 0.0f, 0.0f));

@@ -164,10 +164,12 @@ TEST_F(SceneObjectCreationTest, ForcesAreTypedNamedAndRefreshTheChoiceLists)
 
     CForceObject* pFirst = m_pTree->model.CreateForce(3);
     ASSERT_NE(pFirst, nullptr);
+    // A force is named after its type once it has computed.
     EXPECT_EQ(pFirst->GetForceType(), 3);
-    EXPECT_EQ(pFirst->GetName(), "Force");
+    EXPECT_EQ(pFirst->GetName(), "Twist");
     CForceObject* pSecond = m_pTree->model.CreateForce(c_nForceTypeKnockout);
-    EXPECT_EQ(pSecond->GetName(), "Force 2");
+    pSecond->Update();
+    EXPECT_EQ(pSecond->GetName(), "Knockout");
     EXPECT_EQ(m_pTree->model.m_vForces, (std::vector<CForceObject*>{pFirst, pSecond}));
     std::vector<std::string> vNames;
     std::vector<int32_t> vValues;
@@ -180,8 +182,10 @@ TEST_F(SceneObjectCreationTest, ForcesAreTypedNamedAndRefreshTheChoiceLists)
     EXPECT_EQ(vValues, (std::vector<int32_t>{-2, -3, 11, 12}));
 
     // A force is named uniquely among the generators and links too.
-    pGenerator->SetName("Force 3");
-    EXPECT_EQ(m_pTree->model.CreateForce(0)->GetName(), "Force 4");
+    pGenerator->SetName("Force");
+    CForceObject* pDirection = m_pTree->model.CreateForce(0);
+    pDirection->Update();
+    EXPECT_EQ(pDirection->GetName(), "Force 2");
 
     // A registered force class takes over construction.
     GetSceneObjectFactories().m_pfnCreateForce = [](CTreeModel* pModel) -> CForceObject*
@@ -191,8 +195,8 @@ TEST_F(SceneObjectCreationTest, ForcesAreTypedNamedAndRefreshTheChoiceLists)
     };
     CForceObject* pFifth = m_pTree->model.CreateForce(6);
     EXPECT_EQ(m_sRecord.m_nForcesMade, 1);
-    EXPECT_EQ(pFifth->GetName(), "Force 5");
     EXPECT_EQ(pFifth->GetForceType(), 6);
+    EXPECT_EQ(pFifth->GetName(), "Geometry");
 }
 
 TEST_F(SceneObjectCreationTest, NewGeneratorsAreBoundToEveryForceAndRefreshEveryGenerator)
