@@ -127,6 +127,10 @@ class CGeometryForce : public CForceObject
     void BuildDisplayMeshes() override;
     // Adds the mesh of a visible Geometry force included in the model, with a material, to the export.
     void CollectExportGeometry(CExportContext* pContext) override;
+    // The display mesh of the view's level of detail, shaded in "Mesh:Material:Color" (with its edges,
+    // outlined in yellow when selected), under the force's matrix.
+    void DrawMeshAsset(SViewState* pView) override;
+    void DrawMeshFlat(SViewState* pView) override;
     const std::vector<std::unique_ptr<SForceDisplayMesh>>& GetDisplayMeshes() const
     {
         return m_vDisplayMeshes;
@@ -167,6 +171,9 @@ class CGeometryForce : public CForceObject
     int32_t Solve(RTCSceneTy* pScene, const EyeVec3& vReference, const EyeVec3& vPosition,
                   EyeVec3& rvDirection, float fStep, float fStartRadius, float fEndRadius,
                   SBranchSolverSettings& rContext, bool& rbObstructed, bool& rbTooBent, EyeVec3* pDebugPoint);
+    // The skin the view draws: the display mesh of its level of detail (rebuilt when due); null for
+    // none.
+    const CSkin* GetDrawnSkin();
     // Whether any force of the context has a surface to find.
     bool HasSurface(const SBranchSolverSettings& rContext) const;
     // TestCollision's obstruct action: one solve over this force alone, with the force's own limits.

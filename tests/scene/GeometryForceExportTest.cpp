@@ -1,5 +1,5 @@
-// The mesh of a Geometry force in the model: its display copies per level of detail, and the batch a
-// force included in the model with a material adds to an export, read back from the written OBJ.
+// The mesh of a Geometry force in the model: its display copies per level of detail, its drawing, and
+// the batch a force included in the model with a material adds to an export, read back from the OBJ.
 
 #include "scene/GeometryForce.h"
 
@@ -8,6 +8,7 @@
 #include "model/geometry/Skin.h"
 #include "model/tree/TreeModel.h"
 #include "support/ForceMeshFixtures.h"
+#include "support/GLFramebufferTest.h"
 #include "support/StandInApp.h"
 
 #include <assimp/Importer.hpp>
@@ -138,4 +139,46 @@ TEST(GeometryForceExport, DisplayLevelsFollowTheAssetLevels)
     s.pForce->FindProperty("Mesh:Mesh")->SetInt(0);
     s.pForce->BuildDisplayMeshes();
     EXPECT_EQ(s.pForce->GetDisplayMeshes()[0]->m_nTriangleCount, 0);
+}
+
+namespace
+{
+class GeometryForceDrawTest : public TGLFramebufferTest<64>
+{
+};
+} // namespace
+
+// The mesh asset is drawn shaded in its display colour where the cube is, nothing beside it; a selected
+// force outlines it in yellow.
+TEST_F(GeometryForceDrawTest, CubeIsDrawnInItsDisplayColour)
+{
+    CStandInApp app;
+    CTreeModel model;
+    CAssets* pAssets = model.GetAssets();
+    CAssets::SMesh& rMesh = pAssets->GetMeshes()[pAssets->AddMesh("Rock", -1)];
+    FillForceCube(rMesh.m_vLods[0], EyeVec3(), 0.5f);
+    CGeometryForce* pForce = dynamic_cast<CGeometryForce*>(model.CreateForce(c_nForceTypeGeometry));
+    ASSERT_NE(pForce, nullptr);
+    pForce->FindProperty("Force:Type")->SetInt(c_nForceTypeGeometry);
+    pForce->FindProperty("Mesh:Mesh")->SetInt(rMesh.m_nID);
+    pForce->FindProperty("Mesh:Material:Color")->SetColorRGBA(0.0f, 1.0f, 0.0f, 1.0f);
+    pForce->EyePropertyContainer::Update();
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    pForce->DrawMeshAsset(nullptr);
+    const std::array<int, 3> aCentre = FramebufferPixel(32, 32);
+    EXPECT_EQ(aCentre[0], 0);
+    EXPECT_GT(aCentre[1], 100);
+    EXPECT_EQ(aCentre[2], 0);
+    const std::array<int, 3> aBeside = FramebufferPixel(4, 4);
+    EXPECT_EQ(aBeside[1], 0);
+
+    pForce->SetSelected(true);
+    glClear(GL_COLOR_BUFFER_BIT);
+    pForce->DrawMeshAsset(nullptr);
+    // The cube's edge at x = 0.5 is column 48.
+    const std::array<int, 3> aEdge = FramebufferPixel(48, 32);
+    EXPECT_GT(aEdge[0], 200);
+    EXPECT_GT(aEdge[1], 200);
+    EXPECT_LT(aEdge[2], 60);
 }
