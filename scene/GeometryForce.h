@@ -93,6 +93,12 @@ class CGeometryForce : public CForceObject
     bool CastRay(RTCSceneTy* pScene, const EyeVec3& vOrigin, const EyeVec3& vDirection, EyeVec3* pHit,
                  EyeVec3* pNormal, EyeVec3* pAttribute0, EyeVec3* pAttribute1, EyeVec3* pAttribute2,
                  int32_t* pGeometryId, int32_t* pPrimitiveId, bool bFrontFacesOnly) const;
+    // CastRay over several scenes: the nearest hit of any. Geometry ids are told apart by the scene
+    // (the position of the scene times 2^20 is added).
+    bool CastScenes(const std::vector<RTCSceneTy*>& vScenes, const EyeVec3& vOrigin,
+                    const EyeVec3& vDirection, EyeVec3* pHit, EyeVec3* pNormal, EyeVec3* pAttribute0,
+                    EyeVec3* pAttribute1, EyeVec3* pAttribute2, int32_t* pGeometryId, int32_t* pPrimitiveId,
+                    bool bFrontFacesOnly) const;
     // The nearest surface point within fRadius: over the forces of the context when it lists any,
     // else over this force's scene.
     bool FindClosestPoint(const EyeVec3& vPoint, EyeVec3& rvClosest, const SBranchSolverSettings* pContext,
@@ -168,9 +174,10 @@ class CGeometryForce : public CForceObject
     int32_t ReadSource() const;
     int32_t ReadCollideAction(int32_t nBehavior);
     // Guards and steps of the obstruction solver.
-    int32_t Solve(RTCSceneTy* pScene, const EyeVec3& vReference, const EyeVec3& vPosition,
-                  EyeVec3& rvDirection, float fStep, float fStartRadius, float fEndRadius,
-                  SBranchSolverSettings& rContext, bool& rbObstructed, bool& rbTooBent, EyeVec3* pDebugPoint);
+    int32_t Solve(const std::vector<RTCSceneTy*>& vScenes, const EyeVec3& vReference,
+                  const EyeVec3& vPosition, EyeVec3& rvDirection, float fStep, float fStartRadius,
+                  float fEndRadius, SBranchSolverSettings& rContext, bool& rbObstructed, bool& rbTooBent,
+                  EyeVec3* pDebugPoint);
     // The skin the view draws: the display mesh of its level of detail (rebuilt when due); null for
     // none.
     const CSkin* GetDrawnSkin();

@@ -103,12 +103,12 @@ int32_t CGeometryForce::SolveObstruction(const EyeVec3& vEntryDirection, const E
 {
     if (!m_bGeneratorSource && m_nMeshGeometryId == -1)
         return 0;
-    if (!rSettings.m_pSuperScene || rSettings.m_pSuperScene->m_pScene == nullptr)
+    if (!rSettings.m_pSuperScene || rSettings.m_pSuperScene->m_vScenes.empty())
     {
         EyePrintf(g_pSysApp, "<error>[INTERNAL] Superscene not initialized for obstruction.\n");
         return 0;
     }
-    return Solve(rSettings.m_pSuperScene->m_pScene, vEntryDirection, vPosition, rvDirection, fStep,
+    return Solve(rSettings.m_pSuperScene->m_vScenes, vEntryDirection, vPosition, rvDirection, fStep,
                  std::max(fRadius, 0.0f), std::max(fRadiusNext, 0.0f), rSettings, rbHit, rbTooBent,
                  pHitPoint);
 }
@@ -133,14 +133,14 @@ int32_t CGeometryForce::SolveAlone(const EyeVec3& vEntryDirection, const EyeVec3
     sContext.m_bSkipBackfaces = false;
     sContext.m_vObstructionForces.assign(1, this);
     bool bTooBent = false;
-    return Solve(m_pForceScene, vEntryDirection, vPosition, rvDirection, fStep, std::max(fRadius, 0.0f),
+    return Solve({m_pForceScene}, vEntryDirection, vPosition, rvDirection, fStep, std::max(fRadius, 0.0f),
                  std::max(fRadiusNext, 0.0f), sContext, rbHit, bTooBent, nullptr);
 }
 
-int32_t CGeometryForce::Solve(RTCSceneTy* pScene, const EyeVec3& vReference, const EyeVec3& vPosition,
-                              EyeVec3& rvDirection, float L, float fStartRadius, float fEndRadius,
-                              SBranchSolverSettings& rContext, bool& rbObstructed, bool& rbTooBent,
-                              EyeVec3* pDebugPoint)
+int32_t CGeometryForce::Solve(const std::vector<RTCSceneTy*>& vScenes, const EyeVec3& vReference,
+                              const EyeVec3& vPosition, EyeVec3& rvDirection, float L, float fStartRadius,
+                              float fEndRadius, SBranchSolverSettings& rContext, bool& rbObstructed,
+                              bool& rbTooBent, EyeVec3* pDebugPoint)
 {
     int32_t nResult = 0;
     const bool bFrontOnly = rContext.m_bSkipBackfaces;
@@ -173,7 +173,7 @@ int32_t CGeometryForce::Solve(RTCSceneTy* pScene, const EyeVec3& vReference, con
             sCopy.m_bTopLevel = false;
             EyeVec3 d = rvDirection;
             bool bLocalTooBent = false;
-            if (Solve(pScene, vReference, vPosition, d, static_cast<float>(n + 1) * L, fStartRadius,
+            if (Solve(vScenes, vReference, vPosition, d, static_cast<float>(n + 1) * L, fStartRadius,
                       fEndRadius, sCopy, rbObstructed, bLocalTooBent, nullptr) != 0)
                 nResult = 1;
             const float w = 1.0f - static_cast<float>(n) / static_cast<float>(f + 1);
@@ -204,8 +204,8 @@ int32_t CGeometryForce::Solve(RTCSceneTy* pScene, const EyeVec3& vReference, con
                 EyeVec3 n;
                 int32_t nGeometry = -1;
                 int32_t nPrimitive = -1;
-                if (!CastRay(pScene, o, rvDirection, &h, &n, nullptr, nullptr, nullptr, &nGeometry,
-                             &nPrimitive, bFrontOnly))
+                if (!CastScenes(vScenes, o, rvDirection, &h, &n, nullptr, nullptr, nullptr, &nGeometry,
+                                &nPrimitive, bFrontOnly))
                     break;
                 o = h + rvDirection * (L * 0.01f);
                 if (nPrimitive == nPreviousPrimitive && nGeometry == nPreviousGeometry && !bBackFacesOnly)
@@ -265,8 +265,8 @@ int32_t CGeometryForce::Solve(RTCSceneTy* pScene, const EyeVec3& vReference, con
             const float w = (1.0f - std::max(x, 0.0f)) * (1.0f - std::max(x, 0.0f));
             EyeVec3 nf;
             EyeVec3 vBinormal;
-            if (CastRay(pScene, E, Unit(c - E), nullptr, &nf, nullptr, &vBinormal, nullptr, nullptr, nullptr,
-                        false))
+            if (CastScenes(vScenes, E, Unit(c - E), nullptr, &nf, nullptr, &vBinormal, nullptr, nullptr,
+                           nullptr, false))
             {
                 float o = rContext.m_fT * rContext.m_fFollowNoiseTurbulence * rContext.m_fNoiseTurbulenceAt;
                 o -= std::floor(o);
@@ -348,8 +348,8 @@ int32_t CGeometryForce::Solve(RTCSceneTy* pScene, const EyeVec3& vReference, con
 
     // Final check: the solved step must not run into a surface, nor bend beyond the limit.
     EyeVec3 h;
-    if (CastRay(pScene, vPosition, rvDirection, &h, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                bFrontOnly) &&
+    if (CastScenes(vScenes, vPosition, rvDirection, &h, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                   bFrontOnly) &&
         (h - vPosition).Length() < L)
         nResult = GiveUp();
     if (AngleBetween(vReference, rvDirection) > fLimit)

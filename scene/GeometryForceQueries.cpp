@@ -137,6 +137,52 @@ bool CGeometryForce::CastRay(RTCSceneTy* pScene, const EyeVec3& vOrigin, const E
     return false;
 }
 
+bool CGeometryForce::CastScenes(const std::vector<RTCSceneTy*>& vScenes, const EyeVec3& vOrigin,
+                                const EyeVec3& vDirection, EyeVec3* pHit, EyeVec3* pNormal,
+                                EyeVec3* pAttribute0, EyeVec3* pAttribute1, EyeVec3* pAttribute2,
+                                int32_t* pGeometryId, int32_t* pPrimitiveId, bool bFrontFacesOnly) const
+{
+    if (vScenes.size() == 1)
+        return CastRay(vScenes.front(), vOrigin, vDirection, pHit, pNormal, pAttribute0, pAttribute1,
+                       pAttribute2, pGeometryId, pPrimitiveId, bFrontFacesOnly);
+    bool bFound = false;
+    float fBest = FLT_MAX;
+    for (size_t i = 0; i < vScenes.size(); ++i)
+    {
+        EyeVec3 h;
+        EyeVec3 n;
+        EyeVec3 a0;
+        EyeVec3 a1;
+        EyeVec3 a2;
+        int32_t nGeometry = -1;
+        int32_t nPrimitive = -1;
+        if (!CastRay(vScenes[i], vOrigin, vDirection, &h, &n, pAttribute0 != nullptr ? &a0 : nullptr,
+                     pAttribute1 != nullptr ? &a1 : nullptr, pAttribute2 != nullptr ? &a2 : nullptr,
+                     &nGeometry, &nPrimitive, bFrontFacesOnly))
+            continue;
+        const float d = (h - vOrigin).LengthSquared();
+        if (bFound && !(d < fBest))
+            continue;
+        bFound = true;
+        fBest = d;
+        if (pHit != nullptr)
+            *pHit = h;
+        if (pNormal != nullptr)
+            *pNormal = n;
+        if (pAttribute0 != nullptr)
+            *pAttribute0 = a0;
+        if (pAttribute1 != nullptr)
+            *pAttribute1 = a1;
+        if (pAttribute2 != nullptr)
+            *pAttribute2 = a2;
+        if (pGeometryId != nullptr)
+            *pGeometryId = nGeometry + static_cast<int32_t>(i << 20);
+        if (pPrimitiveId != nullptr)
+            *pPrimitiveId = nPrimitive;
+    }
+    return bFound;
+}
+
 bool CGeometryForce::FindClosestPoint(const EyeVec3& vPoint, EyeVec3& rvClosest,
                                       const SBranchSolverSettings* pContext, float fRadius) const
 {

@@ -17,6 +17,7 @@
 #include "model/tree/TreeModel.h"
 
 #include <embree3/rtcore.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -28,8 +29,18 @@ namespace
 {
 constexpr int32_t c_nSourceGenerators = 1;
 
+// Scenes are built by the thread that runs the compute, between generator passes; a worker of a
+// generator pass building one would race the queries of the others.
+void CheckBuildingThread()
+{
+    if (omp_in_parallel())
+        EyePrintf(g_pSysApp,
+                  "<error>[INTERNAL] A geometry force's ray-tracing scene is built by a compute worker.\n");
+}
+
 RTCScene NewForceScene()
 {
+    CheckBuildingThread();
     RTCDevice pDevice = GetRayCastDevice();
     if (pDevice == nullptr)
         return nullptr;
@@ -375,6 +386,7 @@ void CGeometryForce::AttachSkin(CNode* pNode, CSkin* pSkin)
         return;
     if (!IndicesInRange(pSkin->m_pIndices, pSkin->m_uiNumIndices, pSkin->m_uiNumVertices))
         return;
+    CheckBuildingThread();
     RTCGeometry pGeometry = rtcNewGeometry(GetRayCastDevice(), RTC_GEOMETRY_TYPE_TRIANGLE);
     ShareSkinBuffers(pGeometry, pSkin);
     rtcSetGeometryPointQueryFunction(pGeometry, ForcePointQueryCallback);
@@ -533,12 +545,6 @@ bool ForcePointQueryCallback(RTCPointQueryFunctionArguments* pArgs)
 // ---- Super-scene
 // -------------------------------------------------------------------------------------------
 
-SForceSuperScene::~SForceSuperScene()
-{
-    if (m_pScene != nullptr)
-        rtcReleaseScene(m_pScene);
-}
-
 void SForceSuperScene::Build(SBranchSolverSettings& rSettings)
 {
     rSettings.m_pSuperScene.reset();
@@ -546,52 +552,14 @@ void SForceSuperScene::Build(SBranchSolverSettings& rSettings)
         return;
     auto pSuper = std::make_shared<SForceSuperScene>();
     pSuper->m_vForces = rSettings.m_vObstructionForces;
-    pSuper->m_vInstanceData.resize(pSuper->m_vForces.size());
-    // One obstructing force: its own scene already is that force's world-space surface (a mesh asset
-    // through its instance), so no scene is built by the worker that grows the node.
-    if (pSuper->m_vForces.size() == 1)
+    for (CForceObject* pListed : pSuper->m_vForces)
     {
-        const CGeometryForce* pForce = dynamic_cast<const CGeometryForce*>(pSuper->m_vForces.front());
-        if (pForce != nullptr && pForce->IsGeometryForce() && pForce->GetForceScene() != nullptr)
-        {
-            pSuper->m_pScene = pForce->GetForceScene();
-            rtcRetainScene(pSuper->m_pScene);
-            pSuper->m_vInstanceData.front().m_pScene =
-                pForce->TakesGeneratorSource() ? pSuper->m_pScene : pForce->GetMeshScene();
-            rSettings.m_pSuperScene = std::move(pSuper);
-            return;
-        }
+        const CGeometryForce* pForce = dynamic_cast<const CGeometryForce*>(pListed);
+        if (pForce != nullptr && pForce->IsGeometryForce() && pForce->GetForceScene() != nullptr &&
+            std::find(pSuper->m_vScenes.begin(), pSuper->m_vScenes.end(), pForce->GetForceScene()) ==
+                pSuper->m_vScenes.end())
+            pSuper->m_vScenes.push_back(pForce->GetForceScene());
     }
-    pSuper->m_pScene = NewForceScene();
-    if (pSuper->m_pScene == nullptr)
-        return;
-    for (size_t i = 0; i < pSuper->m_vForces.size(); ++i)
-    {
-        const CGeometryForce* pForce = dynamic_cast<const CGeometryForce*>(pSuper->m_vForces[i]);
-        if (pForce == nullptr || !pForce->IsGeometryForce())
-            continue;
-        const bool bGenerators = pForce->TakesGeneratorSource();
-        RTCScene pScene = bGenerators ? pForce->GetForceScene() : pForce->GetMeshScene();
-        if (pScene == nullptr)
-            continue;
-        RTCGeometry pInstance = rtcNewGeometry(GetRayCastDevice(), RTC_GEOMETRY_TYPE_INSTANCE);
-        rtcSetGeometryInstancedScene(pInstance, pScene);
-        rtcSetGeometryTimeStepCount(pInstance, 1);
-        SForceInstanceData& rData = pSuper->m_vInstanceData[i];
-        rData.m_pScene = pScene;
-        if (!bGenerators)
-        {
-            rtcSetGeometryTransform(pInstance, 0, RTC_FORMAT_FLOAT4X4_COLUMN_MAJOR,
-                                    pForce->GetInstanceMatrix());
-            rData.m_pRotationScale = pForce->GetInstanceRotation();
-            rData.m_pNormalMatrix = pForce->GetInstanceNormalMatrix();
-        }
-        rtcSetGeometryUserData(pInstance, &rData);
-        rtcCommitGeometry(pInstance);
-        rtcAttachGeometry(pSuper->m_pScene, pInstance);
-        rtcReleaseGeometry(pInstance);
-    }
-    rtcCommitScene(pSuper->m_pScene);
     rSettings.m_pSuperScene = std::move(pSuper);
 }
 

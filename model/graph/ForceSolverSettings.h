@@ -23,27 +23,21 @@ struct SForceInstanceData
     const float* m_pNormalMatrix = nullptr;
 };
 
-// The joined scene over every obstruction force of one walk, so one solver call tests all of their
-// meshes together: one instance of each force's scene. Built when a walk collected obstruction
-// forces, released after the walk (the solver's look-ahead copies share it). The geometry forces keep
-// their ray-tracing data per force (scene/GeometryForce*.cpp builds and releases this one).
+// The obstruction forces of one walk, so that one solver call tests all of their surfaces together:
+// each force's own ray-tracing scene (in world space; a mesh asset through its instance), cast one
+// after the other with the nearest hit kept. Made when a walk collected obstruction forces, dropped
+// after the walk (the solver's look-ahead copies share it). Nothing here builds a ray-tracing scene:
+// scenes are built only by the thread that runs the compute, never by a growing node's worker.
 struct SForceSuperScene
 {
-    SForceSuperScene() = default;
-    ~SForceSuperScene();
-    SForceSuperScene(const SForceSuperScene&) = delete;
-    SForceSuperScene& operator=(const SForceSuperScene&) = delete;
-
     std::vector<CForceObject*> m_vForces;
-    // The joined scene; null when the device could not make one.
-    RTCSceneTy* m_pScene = nullptr;
-    // One record per force (the instances' user data points here).
-    std::vector<SForceInstanceData> m_vInstanceData;
+    // The scenes of the listed forces that have one, in list order.
+    std::vector<RTCSceneTy*> m_vScenes;
 
-    // Joins the settings' obstruction forces into a new scene held by the settings (replacing one it
+    // Joins the settings' obstruction forces into a new record held by the settings (replacing one it
     // held); nothing without forces.
     static void Build(SBranchSolverSettings& rSettings);
-    // Releases the settings' scene and clears its handle.
+    // Drops the settings' record.
     static void Release(SBranchSolverSettings& rSettings);
 };
 

@@ -244,6 +244,7 @@ TEST(BranchGeometryForce, SameTreeAtOneAndEightThreads)
         CGenerator* pLimbs = s.tree.AddBranches(s.tree.pTrunks, 24, "Limbs");
         SBranchModel::SetCurve(pLimbs, "Spine:Length:Absolute", 6.0f);
         SBranchModel::SetCurve(pLimbs, "Spine:Length:+ % of parent", 0.0f);
+        SBranchModel::SetCurve(pLimbs, "Spine:Orientation:Start angle", 0.4f);
         s.Bind(pLimbs);
         s.Grow(EyeVec3(0.0f, 3.0f, 12.0f), 30.0f);
         for (CBranchNode* pLimb : SBranchModel::Nodes(pLimbs))
@@ -366,4 +367,77 @@ TEST(BranchGeometryForce, SurfaceIsReadyOnceItsGeneratorsAreIn)
     EXPECT_TRUE(s.pForce->IsGeometryPendingFor(s.pSiblings));
     s.pForce->BuildGeneratorScene(s.tree.pTrunks);
     EXPECT_FALSE(s.pForce->IsGeometryPendingFor(s.pSiblings));
+}
+
+namespace
+{
+// Keeps what the application prints while it lives.
+class CConsoleCapture : public EyeSysApp
+{
+  public:
+    CConsoleCapture() : EyeSysApp(Detach(this)) {}
+    ~CConsoleCapture() override { g_pSysApp = s_pOuter; }
+    EyeGuid CreateGuid() override { return s_pOuter->CreateGuid(); }
+    void Print(const std::string& strText) override { m_strText += strText; }
+    std::string m_strText;
+
+  private:
+    static EyeSysApp* Detach(EyeSysApp* pSelf)
+    {
+        s_pOuter = g_pSysApp;
+        g_pSysApp = nullptr;
+        return pSelf;
+    }
+    static inline EyeSysApp* s_pOuter = nullptr;
+};
+} // namespace
+
+// Limbs obstructed by two cubes at once, grown by 8 threads: the solver tests both surfaces without a
+// ray-tracing scene being built by a worker, and the limbs keep clear of both cubes.
+TEST(BranchGeometryForce, TwoForcesObstructWithoutScenesBuiltByWorkers)
+{
+    const int nBefore = omp_get_max_threads();
+    omp_set_num_threads(8);
+    SCubeTrunk s(EyeVec3(), 1.5f, c_nRowObstruct);
+    CAssets* pAssets = s.tree.model.GetAssets();
+    CAssets::SMesh& rMesh = pAssets->GetMeshes()[pAssets->AddMesh("Second", -1)];
+    FillForceCube(rMesh.m_vLods[0], EyeVec3(), 1.5f);
+    CGeometryForce* pSecond = dynamic_cast<CGeometryForce*>(s.tree.model.CreateForce(c_nForceTypeGeometry));
+    ASSERT_NE(pSecond, nullptr);
+    pSecond->FindProperty("Mesh:Mesh")->SetInt(rMesh.m_nID);
+    const int32_t nSecondBehavior = AddForceBehavior(pSecond, c_nRowObstruct);
+    CGenerator* pLimbs = s.tree.AddBranches(s.tree.pTrunks, 24, "Limbs");
+    SBranchModel::SetCurve(pLimbs, "Spine:Length:Absolute", 6.0f);
+    SBranchModel::SetCurve(pLimbs, "Spine:Length:+ % of parent", 0.0f);
+    SBranchModel::SetCurve(pLimbs, "Spine:Orientation:Start angle", 0.4f);
+    SBranchModel::SetInt(pLimbs, "Forces:Obstruction:Give up action", 0);
+    s.Bind(pLimbs);
+    for (SGeneratorForce& rBinding : pLimbs->m_vGeneratorForces)
+        if (rBinding.m_pForce == pSecond && rBinding.m_pStrengthProperty != nullptr)
+        {
+            rBinding.m_pStrengthProperty->m_bEnabled = true;
+            rBinding.m_pStrengthProperty->m_nForceBehaviorID = nSecondBehavior;
+            rBinding.m_pStrengthProperty->NotifyChanged();
+        }
+    pLimbs->EyePropertyContainer::Update();
+    ASSERT_TRUE(s.tree.Compute());
+    CBranchNode* pTrunk = s.tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    const EyeVec3 vBase = pTrunk->m_vSpine.front().m_vPosition;
+    s.pForce->SetTranslation(vBase + EyeVec3(2.2f, 0.0f, 10.0f));
+    s.pForce->SetRotation(EyeVec3(0.0f, 1.0f, 0.0f), 25.0f);
+    pSecond->SetTranslation(vBase + EyeVec3(-2.2f, 0.5f, 14.0f));
+    pSecond->SetRotation(EyeVec3(1.0f, 0.0f, 0.0f), 25.0f);
+    CConsoleCapture cConsole;
+    ASSERT_TRUE(s.tree.Compute());
+    omp_set_num_threads(nBefore);
+    EXPECT_EQ(cConsole.m_strText.find("[INTERNAL]"), std::string::npos) << cConsole.m_strText;
+    int nObstructed = 0;
+    for (CBranchNode* pLimb : SBranchModel::Nodes(pLimbs))
+    {
+        nObstructed += (pLimb->m_uFlagsA & 128u) != 0 ? 1 : 0;
+        EXPECT_EQ(CountInside(pLimb, s.pForce), 0);
+        EXPECT_EQ(CountInside(pLimb, pSecond), 0);
+    }
+    EXPECT_GT(nObstructed, 0);
 }
