@@ -9,7 +9,9 @@
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLInterface.h"
+#include "model/graph/AssetChoices.h"
 #include "model/graph/ControlPoint.h"
+#include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
 #include "model/tree/SceneObjectFactory.h"
@@ -100,6 +102,35 @@ void CTreeWindow::GetObjects(std::vector<EyeDisplayObject*>& vObjects)
 void CTreeWindow::AddDisplayObject(EyeDisplayObject* pObject)
 {
     m_p3dDisplaySystem->AddObject(pObject);
+}
+
+CForceObject* CTreeWindow::CreateForce(int32_t nCode)
+{
+    CForceObject* pForce = m_cTreeModel.CreateForce(nCode < eForceTypeCount ? nCode : eForceGeometry);
+    if (pForce == nullptr)
+        return nullptr;
+    AddDisplayObject(pForce);
+    std::string strName = GetForceTypeName(pForce->GetForceType());
+    if (nCode >= eForceTypeCount)
+    {
+        TAssetNameList vMeshes;
+        GetMeshNames(m_cTreeModel.GetAssets(), vMeshes);
+        const size_t nEntry = static_cast<size_t>(nCode - eForceTypeCount);
+        if (nEntry < vMeshes.size())
+        {
+            strName = vMeshes[nEntry].first;
+            pForce->SetMeshChoices(vMeshes);
+            if (pForce->m_pMeshProperty != nullptr)
+                pForce->m_pMeshProperty->SetInt(vMeshes[nEntry].second);
+        }
+    }
+    // The type is the force's own from the start: the next compute keeps the name given here.
+    pForce->Update();
+    pForce->SetName(strName);
+    if (g_pSysApp != nullptr)
+        g_pSysApp->AddUndo(pForce, "new force", true);
+    m_cTreeModel.MarkForcesChanged();
+    return pForce;
 }
 
 void CTreeWindow::ForgetObject(EyeDisplayObject* pObject)

@@ -324,6 +324,10 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     std::vector<EyeDisplayObject*>* GetRootObjectList() override;
     void GetObjects(std::vector<EyeDisplayObject*>& vObjects) override;
     void AddDisplayObject(EyeDisplayObject* pObject) override;
+    // Adds a force as one undo step "new force": codes 0 to 10 make a force of that kind named after
+    // it; 11 and above a Geometry force on the mesh asset at position code - 11 of the library's mesh
+    // list, named after the mesh. Null when the model made none.
+    CForceObject* CreateForce(int32_t nCode);
     void ForgetObject(EyeDisplayObject* pObject) override;
     // The manipulators of the nodes being edited, drawn over every view.
     CNodeManipulators* GetNodeManipulators() const { return m_pNodeManipulators.get(); }
@@ -411,6 +415,10 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     bool m_bWindBandHovered = false;
 
   private:
+    // The model's forces are scene objects of this window: every force that came into the model
+    // (created, read from a file, restored by an undo step) joins the window's root objects.
+    void SyncForceObjects();
+
     std::vector<SOverlayText> m_vOverlayTexts;
     std::vector<SOverlayText> m_vBoxedOverlayTexts;
     QTimer* m_pHoverTimer = nullptr;

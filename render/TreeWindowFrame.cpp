@@ -8,6 +8,7 @@
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "eye/Navigation.h"
+#include "model/graph/ForceObject.h"
 #include "model/tree/ModelServices.h"
 #include "model/tree/SceneObjectFactory.h"
 #include "platform/OpenGL.h"
@@ -123,6 +124,7 @@ void CTreeWindow::Render()
     C3dDisplaySystem& rSystem = *m_p3dDisplaySystem;
     CTreeModel& rModel = m_cTreeModel;
     CConstantBuffer& rBlock = g_cConstantBuffer;
+    SyncForceObjects();
     float* c = rBlock.m_afValues;
     EyeLight* pLight = rModel.m_pLight;
 
@@ -421,6 +423,16 @@ void CTreeWindow::CreateShadowBuffer()
     if (nPreviousFramebuffer != 0)
         glBindFramebuffer(GL_FRAMEBUFFER, GLuint(nPreviousFramebuffer));
     m_bShadowBufferDirty = false;
+}
+
+void CTreeWindow::SyncForceObjects()
+{
+    const std::vector<EyeDisplayObject*>& vRoots = m_p3dDisplaySystem->m_vRootObjects;
+    for (CForceObject* pForce : m_cTreeModel.m_vForces)
+    {
+        if (pForce != nullptr && std::find(vRoots.begin(), vRoots.end(), pForce) == vRoots.end())
+            m_p3dDisplaySystem->AddObject(pForce);
+    }
 }
 
 void CTreeWindow::RenderShadowMap()

@@ -137,6 +137,8 @@ class CGeometryForce : public CForceObject
     // outlined in yellow when selected), under the force's matrix.
     void DrawMeshAsset(SViewState* pView) override;
     void DrawMeshFlat(SViewState* pView) override;
+    // The world-space corners of the surface's triangles (the attenuation lines are drawn on them).
+    void CollectIndicatorTriangles(std::vector<EyeVec3>& vCorners) override;
     const std::vector<std::unique_ptr<SForceDisplayMesh>>& GetDisplayMeshes() const
     {
         return m_vDisplayMeshes;

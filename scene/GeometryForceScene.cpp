@@ -471,6 +471,29 @@ void CGeometryForce::OnNodeChanged(CNode* pNode)
     AddNodeToGeneratorScene(pNode);
 }
 
+void CGeometryForce::CollectIndicatorTriangles(std::vector<EyeVec3>& vCorners)
+{
+    if (!IsGeometryForce())
+        return;
+    if (m_bGeneratorSource)
+    {
+        for (const auto& [uiId, rEntry] : m_mapSceneGeometry)
+        {
+            const CSkin* pSkin = rEntry.m_pSkin;
+            for (uint32_t i = 0; pSkin != nullptr && i < pSkin->m_uiNumIndices / 3 * 3; ++i)
+                vCorners.push_back(pSkin->m_pVertices[pSkin->m_pIndices[i]].m_vPosition);
+        }
+        return;
+    }
+    if (m_pSceneMesh == nullptr || m_pSceneMesh->m_vLods.empty() || m_nMeshGeometryId == -1)
+        return;
+    const SMeshData& rLevel = m_pSceneMesh->m_vLods[0];
+    const size_t nCorners = rLevel.m_vIndices.size() / 3 * 3;
+    for (size_t i = 0; i < nCorners; ++i)
+        vCorners.push_back(
+            TransformPoint(m_afInstanceMatrix, rLevel.m_vVertices[rLevel.m_vIndices[i]].m_vPosition));
+}
+
 // ---- Point queries
 // -----------------------------------------------------------------------------------------
 

@@ -138,6 +138,7 @@ class CForceObject : public EyeDisplayObject, public CGrovixBaseObject
     bool IsSceneObject() override { return true; }
     // The force's model, indicator, attenuation rings and pivot (scene/ForceDraw.cpp).
     void Draw(SViewState* pView, bool bPicking) override;
+    bool Supports3DRendering() override;
 
     // Evaluation --------------------------------------------------------------------------------------
     // The vector the force gives one point (or Knockout's flag in x). nAlign 0: deflection, 1:
@@ -229,6 +230,9 @@ class CForceObject : public EyeDisplayObject, public CGrovixBaseObject
     // Adds what the force exports with the tree (a Geometry force's mesh) to an export; the base adds
     // nothing.
     virtual void CollectExportGeometry(CExportContext* pContext);
+    // The world-space triangles (three corners each) of a Geometry force's surface, for its
+    // attenuation lines; the base has none.
+    virtual void CollectIndicatorTriangles(std::vector<EyeVec3>& vCorners);
 
     // Model-facing operations -------------------------------------------------------------------------
     // The size the force's indicator is drawn at in the viewport (scene units); the handles of nodes

@@ -86,3 +86,5 @@ float CForceObject::GetContainerWeight(const EyeVec3& vPoint)
         return 0.0f;
     return IsInside(vPoint, 0.0f) ? 1.0f : 0.0f;
 }
+
+void CForceObject::CollectIndicatorTriangles(std::vector<EyeVec3>&) {}
