@@ -397,8 +397,12 @@ void CForceObject::DrawMeshOverlay(SViewState* pView)
     glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
     glDepthMask(GL_FALSE);
     glPushMatrix();
-    // The display mesh is in world space.
+    // The display mesh is in the force's own frame (as the export takes it): under the view, the
+    // force's matrix.
     glLoadMatrixf(pView->m_afViewMatrix);
+    EyeMatrix4 mForce;
+    GetMatrix(mForce);
+    glMultMatrixf(mForce.Data());
     DrawMeshFlat(pView);
     glPopMatrix();
     glPopAttrib();

@@ -4,6 +4,7 @@
 
 #include "assets/Assets.h"
 #include "model/geometry/Skin.h"
+#include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
 #include "model/tree/ModelServices.h"
@@ -81,6 +82,9 @@ void CTreeModel::CollectExportData(CExportContext& rContext)
         }
         for (CGenerator* pGenerator : m_vGenerators)
             pGenerator->CollectExportBatches(&rContext);
+        // Geometry forces included in the model add their meshes.
+        for (CForceObject* pForce : m_vForces)
+            pForce->CollectExportGeometry(&rContext);
     }
     rContext.m_sOptions.m_nCurrentLod = 0;
     SampleExportOcclusion(*this, rContext);

@@ -818,6 +818,15 @@ void CForceObject::SetGenerators(const std::vector<CGenerator*>& vGenerators)
     m_bIndicatorDirty = true;
 }
 
+void CForceObject::BuildGeneratorScene(CGenerator*) {}
+
+bool CForceObject::AffectsGenerator(const CGenerator*)
+{
+    return false;
+}
+
+void CForceObject::CollectExportGeometry(CExportContext*) {}
+
 float CForceObject::GetDrawSize()
 {
     return 1.0f;

@@ -17,6 +17,7 @@
 
 class CGenerator;
 class CNode;
+class CExportContext;
 class CTreeModel;
 class CSplineProperty;
 class EyeMultiProperty;
@@ -210,6 +211,11 @@ class CForceObject : public EyeDisplayObject, public CGrovixBaseObject
     // After a model was read: a geometry force built from a legacy mesh collection switches to the
     // collection's generators as its sources; true when it converted. The base converts nothing.
     virtual bool ConvertLegacyCollection();
+    // After a generator's walk of a compute, on the thread that runs the compute: a Geometry force made
+    // from generators adds that generator's skins to its scene when the generator is in its set.
+    virtual void BuildGeneratorScene(CGenerator* pGenerator);
+    // The generator's nodes form the force's surface (it is in the set resolved for this compute).
+    virtual bool AffectsGenerator(const CGenerator* pGenerator);
     // Releases the ray-tracing scenes (the next preparation builds them again).
     virtual void ReleaseScenes();
     // The mesh asset's data and the ray-tracing scene of a Geometry force, prepared when
@@ -221,6 +227,9 @@ class CForceObject : public EyeDisplayObject, public CGrovixBaseObject
     // Draws the mesh asset of a Geometry force (lit, in its material) or flat in one colour.
     virtual void DrawMeshAsset(SViewState* pView);
     virtual void DrawMeshFlat(SViewState* pView);
+    // Adds what the force exports with the tree (a Geometry force's mesh) to an export; the base adds
+    // nothing.
+    virtual void CollectExportGeometry(CExportContext* pContext);
     // The world-space triangles (three corners each) of a Geometry force's surface, for its
     // attenuation lines; the base has none.
     virtual void CollectIndicatorTriangles(std::vector<EyeVec3>& vCorners);

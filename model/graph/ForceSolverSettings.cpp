@@ -15,18 +15,3 @@ void SBranchSolverSettings::SeedNoise(uint32_t uiSeed)
         BuildOctaveNoiseTable(m_aafNoiseTables[i], stream);
     }
 }
-
-void SForceSuperScene::Build(SBranchSolverSettings& rSettings)
-{
-    rSettings.m_pSuperScene.reset();
-    if (rSettings.m_vObstructionForces.empty())
-        return;
-    auto pScene = std::make_shared<SForceSuperScene>();
-    pScene->m_vForces = rSettings.m_vObstructionForces;
-    rSettings.m_pSuperScene = std::move(pScene);
-}
-
-void SForceSuperScene::Release(SBranchSolverSettings& rSettings)
-{
-    rSettings.m_pSuperScene.reset();
-}

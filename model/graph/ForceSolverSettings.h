@@ -10,19 +10,34 @@
 #include <vector>
 
 class CForceObject;
+struct RTCSceneTy;
 struct SBranchSolverSettings;
 
-// The joined scene over every obstruction force of one walk, so one solver call tests all of their
-// meshes together. Built when a walk collected obstruction forces, released after the walk. The
-// geometry force kinds keep their ray-tracing data per force; the joined scene lists those forces.
+// User data of one instance geometry: the scene it instances and the rotation-scale matrix (nine
+// floats, row-vector order) that turns the instanced scene's directions into world space, with its
+// inverse transpose for normals; both null when the instanced scene already is in world space.
+struct SForceInstanceData
+{
+    RTCSceneTy* m_pScene = nullptr;
+    const float* m_pRotationScale = nullptr;
+    const float* m_pNormalMatrix = nullptr;
+};
+
+// The obstruction forces of one walk, so that one solver call tests all of their surfaces together:
+// each force's own ray-tracing scene (in world space; a mesh asset through its instance), cast one
+// after the other with the nearest hit kept. Made when a walk collected obstruction forces, dropped
+// after the walk (the solver's look-ahead copies share it). Nothing here builds a ray-tracing scene:
+// scenes are built only by the thread that runs the compute, never by a growing node's worker.
 struct SForceSuperScene
 {
     std::vector<CForceObject*> m_vForces;
+    // The scenes of the listed forces that have one, in list order.
+    std::vector<RTCSceneTy*> m_vScenes;
 
-    // Joins the settings' obstruction forces into a new scene held by the settings (replacing one it
+    // Joins the settings' obstruction forces into a new record held by the settings (replacing one it
     // held); nothing without forces.
     static void Build(SBranchSolverSettings& rSettings);
-    // Releases the settings' scene and clears its handle.
+    // Drops the settings' record.
     static void Release(SBranchSolverSettings& rSettings);
 };
 

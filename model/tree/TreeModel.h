@@ -660,8 +660,11 @@ class CTreeModel : public EyeDisplayObject
     // Steps of the compute.
     // The degradation decision of a generator compute.
     void DecideDegradation();
-    // Appends the forces of m_vForces that affect the generator and that it uses.
+    // Replaces vForces by the forces of m_vForces whose surface the generator forms and that it uses.
     void CollectGeneratorForces(CGenerator* pGenerator, std::vector<CForceObject*>& vForces) const;
+    // Hands a generator whose walk of this compute is done to every force (Geometry forces made from
+    // it add its skins to their scenes).
+    void BuildGeneratorScenes(CGenerator* pGenerator);
     // After a wave: the children of its generators are queued for the pass or wait.
     void DistributeChildren(const std::vector<CGenerator*>& vWave, int32_t nPass,
                             std::vector<CGenerator*>& vQueue, std::set<CGenerator*>& setWaiting) const;

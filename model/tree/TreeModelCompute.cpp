@@ -329,7 +329,9 @@ bool CTreeModel::ComputeGenerators(bool& rbPending)
     }
 
     m_bHasGeneratorForce = std::any_of(m_vForces.begin(), m_vForces.end(), TakesGeometryFromGenerators);
-    // Every force caches its world frame, containers and behaviours before any generator reads them.
+    // Every force caches its world frame, containers and behaviours before any generator reads them; a
+    // Geometry force drops the generator geometry of the last compute here, before any skin is
+    // recomputed.
     for (CForceObject* pForce : m_vForces)
         pForce->PrepareCompute();
 
@@ -434,11 +436,21 @@ void CTreeModel::DecideDegradation()
 
 void CTreeModel::CollectGeneratorForces(CGenerator* pGenerator, std::vector<CForceObject*>& vForces) const
 {
+    // The forces whose surface this generator's nodes form and that act on it: its nodes update one
+    // after the other, each seeing the ones before it in the surface.
+    vForces.clear();
     for (CForceObject* pForce : m_vForces)
     {
-        if (pGenerator->UsesForce(pForce))
+        if (pGenerator->UsesForce(pForce) && pForce->UsesNodeAsGeometry(pGenerator))
             vForces.push_back(pForce);
     }
+}
+
+void CTreeModel::BuildGeneratorScenes(CGenerator* pGenerator)
+{
+    // On the thread that runs the compute, once the generator's nodes are done.
+    for (CForceObject* pForce : m_vForces)
+        pForce->BuildGeneratorScene(pGenerator);
 }
 
 void CTreeModel::DistributeChildren(const std::vector<CGenerator*>& vWave, int32_t nPass,
@@ -486,6 +498,7 @@ bool CTreeModel::ComputeAll(bool& rbChanged)
                 if (pGenerator->IsDirty())
                     pGenerator->Update();
                 pGenerator->UpdateNodes(m_cModelBounds, vForces, rbChanged);
+                BuildGeneratorScenes(pGenerator);
                 m_setComputedThisPass.insert(pGenerator);
                 // Its nodes placed the children of the generators below: any of them may have passed
                 // its budget.
@@ -571,6 +584,7 @@ bool CTreeModel::ComputeProgressive(bool& rbChanged)
                 if (bDone)
                 {
                     m_nResumeIndex = idx + 1;
+                    BuildGeneratorScenes(pGenerator);
                     m_setComputedThisPass.insert(pGenerator);
                 }
                 if (bStepChanged && SliceEnds())

@@ -1,0 +1,141 @@
+// Geometry forces over a mesh asset: the render copies of the asset, one per display level of detail,
+// and the mesh a force included in the model adds to an export.
+
+#include "scene/GeometryForce.h"
+
+#include "assets/Assets.h"
+#include "export/context/ExportBatch.h"
+#include "export/context/ExportContext.h"
+#include "model/geometry/MeshInfo.h"
+#include "model/geometry/Skin.h"
+#include "model/graph/SplineProperty.h"
+#include "model/tree/TreeModel.h"
+
+#include <algorithm>
+
+namespace
+{
+// The asset level a display level shows: level 2 for the farthest, 0 for the nearest, falling back to
+// the next finer level that has vertices.
+size_t ChooseAssetLevel(const SMeshInfo& rMesh, float f)
+{
+    int L = EyeTruncToInt(2.0f * (1.0f - f) + 0.5f);
+    L = L > 1 ? 2 : (L < 1 ? 0 : 1);
+    for (int l = L; l >= 0; --l)
+        if (static_cast<size_t>(l) < rMesh.m_vLods.size() &&
+            !rMesh.m_vLods[static_cast<size_t>(l)].m_vVertices.empty())
+            return static_cast<size_t>(l);
+    return 0;
+}
+
+// The skin of one asset level in the render vertex layout, in the force's own frame.
+void FillSkin(CSkin& rSkin, const SMeshData& rLevel, float fScale)
+{
+    const uint32_t uiVertices = static_cast<uint32_t>(rLevel.m_vVertices.size());
+    uint32_t uiIndices = static_cast<uint32_t>(rLevel.m_vIndices.size() / 3 * 3);
+    for (uint32_t i = 0; i < uiIndices; ++i)
+        if (rLevel.m_vIndices[i] >= uiVertices)
+        {
+            uiIndices = 0;
+            break;
+        }
+    rSkin.ResizeVertices(uiVertices);
+    rSkin.ResizeTriangleIndices(uiIndices);
+    EyeBounds cBounds;
+    for (uint32_t i = 0; i < uiVertices; ++i)
+    {
+        const SMeshVertex& rSource = rLevel.m_vVertices[i];
+        SSkinVertex& v = rSkin.m_pVertices[i];
+        v.InitWhite();
+        v.m_vPosition = rSource.m_vPosition * fScale;
+        v.m_fAmbientOcclusion = 1.0f;
+        v.m_vNormal = rSource.m_vNormal;
+        v.m_vBinormal = rSource.m_vBinormal;
+        v.m_vTangent = rSource.m_vTangent;
+        v.m_vTexCoords = rSource.m_vTexCoords;
+        v.m_vWindExtraXY = EyeVec2();
+        v.m_vLodPosition = v.m_vPosition;
+        v.m_fLodDataW = 1.0f;
+        std::fill(std::begin(v.m_sBranchWind.m_afWords), std::end(v.m_sBranchWind.m_afWords), 0.0f);
+        v.m_vAnchor = EyeVec3();
+        v.m_fWindExtraZ = 0.0f;
+        v.m_uiColor = 0xFFFFFFFFu;
+        cBounds.Include(v.m_vPosition);
+    }
+    std::copy(rLevel.m_vIndices.begin(), rLevel.m_vIndices.begin() + uiIndices, rSkin.m_pIndices);
+    rSkin.SetBounds(cBounds);
+}
+} // namespace
+
+void CGeometryForce::BuildDisplayMeshes()
+{
+    EyeBounds cBox;
+    const int32_t nMesh = m_pMeshProperty != nullptr ? m_pMeshProperty->GetInt() : 0;
+    CAssets* pAssets = m_pTreeModel != nullptr ? m_pTreeModel->GetAssets() : nullptr;
+    SMeshInfo* pMesh =
+        IsGeometryForce() && nMesh > 0 && pAssets != nullptr ? pAssets->GetMeshInfo(nMesh) : nullptr;
+    const size_t nCount = static_cast<size_t>(std::max(m_nDisplayLodCount, 1));
+    if (m_vDisplayMeshes.size() > nCount)
+        m_vDisplayMeshes.clear();
+    while (m_vDisplayMeshes.size() < nCount)
+        m_vDisplayMeshes.push_back(std::make_unique<SForceDisplayMesh>());
+    CSplineProperty* pLod = dynamic_cast<CSplineProperty*>(FindProperty("Mesh:Level of detail"));
+    for (size_t i = 0; i < nCount; ++i)
+    {
+        SForceDisplayMesh& rRecord = *m_vDisplayMeshes[i];
+        CSkin& rSkin = *rRecord.m_pSkin;
+        rSkin.Reset();
+        rRecord.m_nVertexCount = 0;
+        rRecord.m_nTriangleCount = 0;
+        if (pMesh == nullptr || pMesh->m_vLods.empty())
+            continue;
+        const float p = nCount > 1 ? static_cast<float>(i) / static_cast<float>(nCount - 1) : 0.0f;
+        const float f = pLod != nullptr ? pLod->EvaluateProfileCurve(p) : 1.0f - p;
+        if (f < 0.0f)
+            continue;
+        const SMeshData& rLevel = pMesh->m_vLods[ChooseAssetLevel(*pMesh, f)];
+        // The asset's own scale and the scale its level 0 was read at.
+        const float fScale = pMesh->m_fScale * pMesh->m_vLods[0].m_fOrigScale;
+        FillSkin(rSkin, rLevel, fScale);
+        rRecord.m_nVertexCount = static_cast<int32_t>(rSkin.m_uiNumVertices);
+        rRecord.m_nTriangleCount = static_cast<int32_t>(rSkin.m_uiNumIndices / 3);
+        if (i == 0 && rSkin.m_uiNumVertices > 0)
+            cBox = rSkin.m_cBounds;
+    }
+    SetBoundingBox(cBox);
+    m_bRebuildDisplayMesh = false;
+}
+
+void CGeometryForce::CollectExportGeometry(CExportContext* pContext)
+{
+    if (pContext == nullptr || (pContext->m_sOptions.m_bSelectedOnly && !IsSelected()))
+        return;
+    if (!IsGeometryForce() || m_bGeneratorSource || IsHiddenOrIsolated())
+        return;
+    EyeProperty* pInclude = FindProperty("Mesh:Include in model");
+    EyeProperty* pMaterial = FindProperty("Mesh:Material:Material");
+    const int32_t nMaterial = pMaterial != nullptr ? pMaterial->GetInt() : 0;
+    if (pInclude == nullptr || !pInclude->GetBool() || nMaterial < 1)
+        return;
+    if (m_bRebuildDisplayMesh || m_vDisplayMeshes.empty() || m_vDisplayMeshes.front()->m_nVertexCount == 0)
+        BuildDisplayMeshes();
+    const int nLod = pContext->m_sOptions.m_nCurrentLod;
+    if (nLod < 0 || static_cast<size_t>(nLod) >= m_vDisplayMeshes.size())
+        return;
+    SForceDisplayMesh& rRecord = *m_vDisplayMeshes[static_cast<size_t>(nLod)];
+    if (rRecord.m_nTriangleCount < 1)
+        return;
+    // The export places scene-object meshes by the object's world matrix, which only the viewport's
+    // draw pass keeps up to date: a batch export has drawn nothing.
+    EyeMatrix4 mWorld;
+    GetMatrix(mWorld);
+    SetLocalMatrix(mWorld);
+    SExportBatch sBatch;
+    sBatch.m_pSceneObject = this;
+    sBatch.m_eGeometryType = eExportMeshes;
+    sBatch.m_nMaterial = nMaterial;
+    sBatch.m_pSkin = rRecord.m_pSkin.get();
+    EyeProperty* pLightmap = FindProperty("Mesh:Material:Lightmap:Scale");
+    sBatch.m_fLightmapScalar = pLightmap != nullptr ? static_cast<float>(pLightmap->GetReal()) : 1.0f;
+    pContext->AddBatch(sBatch);
+}
