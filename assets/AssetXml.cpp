@@ -71,18 +71,6 @@ std::string FileNameOf(const std::string& strPath)
     return nSeparator == std::string::npos ? strPath : strPath.substr(nSeparator + 1);
 }
 
-// Whether two masks select alike (everything but name, id and image).
-bool SameMaskLimits(const CAssets::SMask& sA, const CAssets::SMask& sB)
-{
-    return sA.m_bExclusive == sB.m_bExclusive && sA.m_fFuzziness == sB.m_fFuzziness && sA.m_eType == sB.m_eType &&
-           sA.m_fMinElevation == sB.m_fMinElevation && sA.m_fMaxElevation == sB.m_fMaxElevation &&
-           sA.m_fMinSlope == sB.m_fMinSlope && sA.m_fMaxSlope == sB.m_fMaxSlope && sA.m_fMinU == sB.m_fMinU &&
-           sA.m_fMaxU == sB.m_fMaxU && sA.m_fMinV == sB.m_fMinV && sA.m_fMaxV == sB.m_fMaxV &&
-           sA.m_strFilename == sB.m_strFilename && sA.m_nChannel == sB.m_nChannel &&
-           sA.m_fAbsMinElevation == sB.m_fAbsMinElevation && sA.m_fAbsMaxElevation == sB.m_fAbsMaxElevation &&
-           sA.m_bUseRelative == sB.m_bUseRelative && sA.m_nLayer == sB.m_nLayer;
-}
-
 // Puts the records into the order of the ids (records moved, so that each keeps what it owns); records
 // whose ids the order does not name follow in their present order.
 template <class TRecord>
@@ -615,8 +603,6 @@ void CAssets::ReadAssetsXml(EyeMasterXMLInterface& xml, STreeImportContext* pImp
     SUsedAssets sRead;
     std::vector<SLegacyColorSet> vColorSets;
     bool bLegacy = false;
-    // The children a generator places depend on its masks: a restore that changes one recomputes.
-    bool bMasksChanged = false;
     // An undo restore gives the records back their stored names exactly and their stored order.
     std::vector<int32_t> avOrder[4];
     auto Remember = [&](std::set<int32_t>& rSet, std::map<uint32_t, uint32_t> STreeImportContext::*pMap,
@@ -700,7 +686,6 @@ void CAssets::ReadAssetsXml(EyeMasterXMLInterface& xml, STreeImportContext* pImp
                 Remember(sRead.m_setMasks, &STreeImportContext::m_mapMaskIds, nStoredID, rMask.m_nID);
                 if (bRestoringUndo)
                     rMask.m_strName = strName;
-                const SMask sBefore = rMask;
                 rMask.m_bExclusive = xml.ReadBool("Exclusive", false);
                 rMask.m_fFuzziness = ReadCheckedFloat(xml, "Fuzziness", 0.0f);
                 rMask.m_eType = ReadCheckedInt(xml, "Type", 0);
@@ -725,7 +710,6 @@ void CAssets::ReadAssetsXml(EyeMasterXMLInterface& xml, STreeImportContext* pImp
                     rMask.m_strFilename = strFilename;
                     LoadMaskImage(rMask);
                 }
-                bMasksChanged = bMasksChanged || !SameMaskLimits(sBefore, rMask);
             }
             else if (strElement == "ColorSet" && bMaterials)
             {
@@ -875,6 +859,4 @@ void CAssets::ReadAssetsXml(EyeMasterXMLInterface& xml, STreeImportContext* pImp
     }
     m_bModified = true;
     RefreshModelChoices();
-    if (bRestoringUndo && bMasksChanged && m_pModel != nullptr)
-        m_pModel->MarkAllDirty();
 }
