@@ -1,6 +1,8 @@
 // Draws the textures of the sample models: a tiling bark, a broad leaf and a needle sprig, the last
-// two with their cut-out in the alpha channel, so that they can be made again at any time:
-//   grovix_make_sample_textures <textures folder>
+// two with their cut-out in the alpha channel; and, given the application's data folder, the picture
+// of the error material that stands in for a material whose maps fail to load. They can be made
+// again at any time:
+//   grovix_make_sample_textures <textures folder> [<app_data folder>]
 // Everything is computed per pixel from fixed seeds: the same files come out every time.
 
 #include <QCoreApplication>
@@ -220,14 +222,42 @@ QImage DrawNeedles(int nWidth, int nHeight)
     }
     return cImage;
 }
+// The error material's picture: white with dark diagonal bands, which the error material's red
+// colour turns into red and dark red warning stripes; it tiles.
+QImage DrawErrorPattern(int nSize)
+{
+    QImage cImage(nSize, nSize, QImage::Format_ARGB32);
+    for (int y = 0; y < nSize; ++y)
+    {
+        for (int x = 0; x < nSize; ++x)
+        {
+            const float fBand = std::fmod(static_cast<float>(x + y) / (nSize / 4.0f), 1.0f);
+            const float fDark = SmoothStep(0.45f, 0.5f, fBand) * (1.0f - SmoothStep(0.95f, 1.0f, fBand));
+            const float fValue = 1.0f - 0.7f * fDark;
+            cImage.setPixel(x, y, Rgba(fValue, fValue, fValue, 1.0f));
+        }
+    }
+    return cImage;
+}
+
+bool Write(const QImage& cImage, const QString& strPath)
+{
+    if (cImage.save(strPath, "PNG"))
+    {
+        std::printf("%s\n", strPath.toLocal8Bit().constData());
+        return true;
+    }
+    std::fprintf(stderr, "%s could not be written\n", strPath.toLocal8Bit().constData());
+    return false;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication cApplication(argc, argv);
-    if (argc != 2)
+    if (argc != 2 && argc != 3)
     {
-        std::fprintf(stderr, "usage: grovix_make_sample_textures <textures folder>\n");
+        std::fprintf(stderr, "usage: grovix_make_sample_textures <textures folder> [<app_data folder>]\n");
         return 2;
     }
     const QString strFolder = QString::fromLocal8Bit(argv[1]);
@@ -243,15 +273,8 @@ int main(int argc, char** argv)
     };
     int nFailures = 0;
     for (const auto& sTexture : asTextures)
-    {
-        const QString strPath = QDir(strFolder).filePath(sTexture.m_szName);
-        if (sTexture.m_cImage.save(strPath, "PNG"))
-            std::printf("%s\n", strPath.toLocal8Bit().constData());
-        else
-        {
-            std::fprintf(stderr, "%s could not be written\n", strPath.toLocal8Bit().constData());
-            ++nFailures;
-        }
-    }
+        nFailures += Write(sTexture.m_cImage, QDir(strFolder).filePath(sTexture.m_szName)) ? 0 : 1;
+    if (argc == 3)
+        nFailures += Write(DrawErrorPattern(64), QDir(QString::fromLocal8Bit(argv[2])).filePath("MaterialError.png")) ? 0 : 1;
     return nFailures == 0 ? 0 : 1;
 }
