@@ -13,7 +13,8 @@
 namespace
 {
 // A group box holding a column of ticked check boxes that ends in an expanding spacer.
-QGroupBox* MakeGroup(QWidget* pParent, const char* szTitle, std::initializer_list<std::pair<QCheckBox**, const char*>> lBoxes)
+QGroupBox* MakeGroup(QWidget* pParent, const char* szTitle,
+                     std::initializer_list<std::pair<QCheckBox**, const char*>> lBoxes)
 {
     QGroupBox* pGroup = new QGroupBox(QObject::tr(szTitle), pParent);
     QVBoxLayout* pColumn = new QVBoxLayout(pGroup);
@@ -37,14 +38,16 @@ void Ui_CTreeImportDialog::setupUi(QDialog* pDialog)
     QVBoxLayout* pMain = new QVBoxLayout(pDialog);
     QHBoxLayout* pGroups = new QHBoxLayout();
     pGroups->setSpacing(5);
-    m_pGeometryGroup = MakeGroup(pDialog, "Geometry",
-                                 {{&m_pGenerators, "Generators"}, {&m_pNodes, "Node edits"}, {&m_pForces, "Forces"}});
+    m_pGeometryGroup =
+        MakeGroup(pDialog, "Geometry",
+                  {{&m_pGenerators, "Generators"}, {&m_pNodes, "Node edits"}, {&m_pForces, "Forces"}});
     m_pAssetsGroup = MakeGroup(pDialog, "Assets",
                                {{&m_pMaterials, "Materials"},
                                 {&m_pMeshes, "Meshes"},
                                 {&m_pDisplacements, "Displacements"},
                                 {&m_pMasks, "Masks"}});
-    m_pOtherGroup = MakeGroup(pDialog, "Other", {{&m_pCollision, "Collision objects"}, {&m_pCameras, "Capture cameras"}});
+    m_pOtherGroup =
+        MakeGroup(pDialog, "Other", {{&m_pCollision, "Collision objects"}, {&m_pCameras, "Capture cameras"}});
     m_pGenerators->setObjectName("m_pGenerators");
     m_pNodes->setObjectName("m_pNodes");
     m_pForces->setObjectName("m_pForces");
@@ -58,7 +61,8 @@ void Ui_CTreeImportDialog::setupUi(QDialog* pDialog)
     pGroups->addWidget(m_pAssetsGroup, 1);
     pGroups->addWidget(m_pOtherGroup, 1);
     pMain->addLayout(pGroups);
-    m_pButtonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, pDialog);
+    m_pButtonBox =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, pDialog);
     pMain->addWidget(m_pButtonBox);
     QObject::connect(m_pButtonBox, &QDialogButtonBox::accepted, pDialog, &QDialog::accept);
     QObject::connect(m_pButtonBox, &QDialogButtonBox::rejected, pDialog, &QDialog::reject);

@@ -99,9 +99,11 @@ QImage DrawBark(int nSize)
             const float fFurrow = SmoothStep(0.05f, 0.45f, fRidge);
             const float fGrain = TilingFractal(fU, fV, 32, 8, 23);
             const float fPlates = TilingFractal(fU, fV, 8, 6, 37);
-            const float fLight = (0.35f + 0.65f * fFurrow) * (0.75f + 0.4f * fGrain) * (0.85f + 0.3f * fPlates);
-            cImage.setPixel(x, nSize - 1 - y,
-                            Rgba(0.42f * fLight + 0.03f, 0.31f * fLight + 0.02f, 0.21f * fLight + 0.01f, 1.0f));
+            const float fLight =
+                (0.35f + 0.65f * fFurrow) * (0.75f + 0.4f * fGrain) * (0.85f + 0.3f * fPlates);
+            cImage.setPixel(
+                x, nSize - 1 - y,
+                Rgba(0.42f * fLight + 0.03f, 0.31f * fLight + 0.02f, 0.21f * fLight + 0.01f, 1.0f));
         }
     }
     return cImage;
@@ -119,7 +121,7 @@ QImage DrawLeaf(int nWidth, int nHeight)
         for (int x = 0; x < nWidth; ++x)
         {
             const float fU = (x + 0.5f) / nWidth * 2.0f - 1.0f; // -1 .. 1 across
-            const float fT = (y + 0.5f) / nHeight;               // 0 at the stalk, 1 at the tip
+            const float fT = (y + 0.5f) / nHeight;              // 0 at the stalk, 1 at the tip
             const float fAcross = std::fabs(fU);
             float fCoverage = 0.0f;
             float fRed = 0.20f, fGreen = 0.40f, fBlue = 0.09f;
@@ -147,8 +149,9 @@ QImage DrawLeaf(int nWidth, int nHeight)
                 // The midrib and the side veins, running out and up from it.
                 const float fMidrib = 1.0f - SmoothStep(0.008f, 0.025f, fAcross);
                 const float fVeinPhase = s * 9.0f - fAcross * 3.2f;
-                const float fVein = (1.0f - SmoothStep(0.02f, 0.08f, std::fabs(fVeinPhase - std::round(fVeinPhase)))) *
-                                    SmoothStep(0.02f, 0.06f, fAcross);
+                const float fVein =
+                    (1.0f - SmoothStep(0.02f, 0.08f, std::fabs(fVeinPhase - std::round(fVeinPhase)))) *
+                    SmoothStep(0.02f, 0.06f, fAcross);
                 const float fLighter = std::max(fMidrib, 0.6f * fVein);
                 fShade *= 1.0f + 0.35f * fLighter;
                 fRed = 0.20f * fShade + 0.10f * fLighter;
@@ -204,8 +207,8 @@ QImage DrawNeedles(int nWidth, int nHeight)
                 for (float fSide : {-1.0f, 1.0f})
                 {
                     const float fJitter = 0.05f * (Hash(n, fSide > 0 ? 1 : 0, 71) - 0.5f);
-                    const float fDistance =
-                        SegmentDistance(fU, fY, 0.0f, fStart, fSide * fReach, fStart + 0.45f * fReach + fJitter);
+                    const float fDistance = SegmentDistance(fU, fY, 0.0f, fStart, fSide * fReach,
+                                                            fStart + 0.45f * fReach + fJitter);
                     const float fNeedle = Clamp01((0.028f - fDistance) / fPixel + 0.5f);
                     if (fNeedle > fCoverage)
                     {
@@ -275,6 +278,9 @@ int main(int argc, char** argv)
     for (const auto& sTexture : asTextures)
         nFailures += Write(sTexture.m_cImage, QDir(strFolder).filePath(sTexture.m_szName)) ? 0 : 1;
     if (argc == 3)
-        nFailures += Write(DrawErrorPattern(64), QDir(QString::fromLocal8Bit(argv[2])).filePath("MaterialError.png")) ? 0 : 1;
+        nFailures +=
+            Write(DrawErrorPattern(64), QDir(QString::fromLocal8Bit(argv[2])).filePath("MaterialError.png"))
+                ? 0
+                : 1;
     return nFailures == 0 ? 0 : 1;
 }

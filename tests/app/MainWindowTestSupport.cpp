@@ -71,7 +71,8 @@ void CModalAnswerer::Poll()
     }
     else if (QDialog* pOptions = qobject_cast<QDialog*>(pModal);
              pOptions != nullptr && (pOptions->objectName().startsWith("CExportMeshDialog") ||
-                                     pOptions->objectName() == "GxfExportDialog"))
+                                     pOptions->objectName() == "GxfExportDialog" ||
+                                     pOptions->objectName() == "CTreeImportDialog"))
     {
         m_astrOptionDialogs << pOptions->objectName() + "|" + pOptions->windowTitle();
         if (m_pfnOptions)

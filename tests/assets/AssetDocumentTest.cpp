@@ -99,7 +99,8 @@ TEST_F(AssetDocumentTest, CollectingSaveStoresOnlyNamesThatReadBackBesideTheMode
     const bool bSaved = m_pDocument->Save(strModel, true, false);
     QDir::setCurrent(strWorking);
     ASSERT_TRUE(bSaved);
-    EXPECT_TRUE(QDir(QString::fromStdString(Path("cwd"))).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_TRUE(
+        QDir(QString::fromStdString(Path("cwd"))).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
 
     const std::string strText = ReadDocumentText(strModel);
     EXPECT_NE(strText.find("<TexFilename>leaf_2.png</TexFilename>"), std::string::npos) << strText;
@@ -114,9 +115,12 @@ TEST_F(AssetDocumentTest, CollectingSaveStoresOnlyNamesThatReadBackBesideTheMode
     ASSERT_TRUE(m_pDocument->Open(strModel, false));
     const CAssets::SMaterial* pMaterial = Assets().GetMaterial(nID);
     ASSERT_NE(pMaterial, nullptr);
-    EXPECT_EQ(Canonical(pMaterial->m_aMaps[CAssets::eMapColor].m_strTexFilename), Canonical(Path("out/leaf_2.png")));
-    EXPECT_EQ(Canonical(pMaterial->m_aMaps[CAssets::eMapOpacity].m_strTexFilename), Canonical(Path("out/_odd.png")));
-    EXPECT_EQ(Canonical(pMaterial->m_aMaps[CAssets::eMapNormal].m_strTexFilename), Canonical(Path("out/a_b.png")));
+    EXPECT_EQ(Canonical(pMaterial->m_aMaps[CAssets::eMapColor].m_strTexFilename),
+              Canonical(Path("out/leaf_2.png")));
+    EXPECT_EQ(Canonical(pMaterial->m_aMaps[CAssets::eMapOpacity].m_strTexFilename),
+              Canonical(Path("out/_odd.png")));
+    EXPECT_EQ(Canonical(pMaterial->m_aMaps[CAssets::eMapNormal].m_strTexFilename),
+              Canonical(Path("out/a_b.png")));
 
     // A plain save of a file whose relative name would read as absolute stores it verbatim instead.
     CAssets::SMaterial& rOdd = Assets().GetMaterials()[Assets().AddMaterial("Odd", -1)];
