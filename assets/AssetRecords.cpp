@@ -239,7 +239,8 @@ bool CAssets::SMaterial::IsEquivalent(const SMaterial& sOther) const
 // Moves: what a record owns goes with it, so that a record moved down after a removal keeps its own
 // textures, images, skins and scenes and the moved-from record holds none of them.
 
-CAssets::SRoughness::SRoughness(SRoughness&& sOther) noexcept : SRoughness(static_cast<const SRoughness&>(sOther))
+CAssets::SRoughness::SRoughness(SRoughness&& sOther) noexcept
+    : SRoughness(static_cast<const SRoughness&>(sOther))
 {
     sOther.m_pfImage = nullptr;
     sOther.m_nImageWidth = 0;
@@ -303,10 +304,11 @@ CAssets::SMaterial& CAssets::SMaterial::operator=(SMaterial&& sOther) noexcept
 }
 
 CAssets::SMesh::SMesh(SMesh&& sOther) noexcept
-    : SMessageReporterObject(sOther), SMeshInfo(std::move(static_cast<SMeshInfo&>(sOther))), m_nID(sOther.m_nID),
-      m_bFixWinding(sOther.m_bFixWinding), m_bFlipNormals(sOther.m_bFlipNormals), m_bEmbedded(sOther.m_bEmbedded),
-      m_bCollection(sOther.m_bCollection), m_nCutoutMaterialID(sOther.m_nCutoutMaterialID),
-      m_nMoreLodsMeshID(sOther.m_nMoreLodsMeshID), m_pMoreLodsInfo(sOther.m_pMoreLodsInfo)
+    : SMessageReporterObject(sOther), SMeshInfo(std::move(static_cast<SMeshInfo&>(sOther))),
+      m_nID(sOther.m_nID), m_bFixWinding(sOther.m_bFixWinding), m_bFlipNormals(sOther.m_bFlipNormals),
+      m_bEmbedded(sOther.m_bEmbedded), m_bCollection(sOther.m_bCollection),
+      m_nCutoutMaterialID(sOther.m_nCutoutMaterialID), m_nMoreLodsMeshID(sOther.m_nMoreLodsMeshID),
+      m_pMoreLodsInfo(sOther.m_pMoreLodsInfo)
 {
     sOther.m_pMoreLodsInfo = nullptr;
 }

@@ -73,8 +73,7 @@ std::string FileNameOf(const std::string& strPath)
 
 // Puts the records into the order of the ids (records moved, so that each keeps what it owns); records
 // whose ids the order does not name follow in their present order.
-template <class TRecord>
-void RestoreOrder(std::vector<TRecord>& vRecords, const std::vector<int32_t>& vOrder)
+template <class TRecord> void RestoreOrder(std::vector<TRecord>& vRecords, const std::vector<int32_t>& vOrder)
 {
     std::vector<TRecord> vOrdered;
     vOrdered.reserve(vRecords.size());
@@ -231,9 +230,10 @@ std::string CAssets::MakeStoredFilename(std::string& strPath, bool bCollect,
                 // The copy's own result decides: a failed copy leaves the record on its original.
                 if (!QFile::copy(strSource, strTarget))
                 {
-                    EyePrintf(g_pSysApp,
-                              "<warning>The file [%s] could not be copied to [%s]; the model keeps its path.\n",
-                              strPath.c_str(), strTargetPath.c_str());
+                    EyePrintf(
+                        g_pSysApp,
+                        "<warning>The file [%s] could not be copied to [%s]; the model keeps its path.\n",
+                        strPath.c_str(), strTargetPath.c_str());
                     return StoredRelativePath(strPath);
                 }
                 bUsable = true;
@@ -609,8 +609,8 @@ void CAssets::ReadAssetsXml(EyeMasterXMLInterface& xml, STreeImportContext* pImp
                         int nStoredID, int32_t nID)
     {
         rSet.insert(nID);
-        const int nKind = pMap == &STreeImportContext::m_mapMaterialIds ? 0
-                          : pMap == &STreeImportContext::m_mapMeshIds   ? 1
+        const int nKind = pMap == &STreeImportContext::m_mapMaterialIds       ? 0
+                          : pMap == &STreeImportContext::m_mapMeshIds         ? 1
                           : pMap == &STreeImportContext::m_mapDisplacementIds ? 2
                                                                               : 3;
         avOrder[nKind].push_back(nID);

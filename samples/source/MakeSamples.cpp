@@ -150,7 +150,9 @@ void AddMaterials(CTreeModel& rModel, std::initializer_list<SSampleMaterial> asM
             if (CAssets::SMaterial* pMaterial = pAssets->GetMaterial(nId))
             {
                 const std::string strTexture =
-                    QDir(g_strSampleFolder).absoluteFilePath(QString("textures/") + sMaterial.m_szTexture).toStdString();
+                    QDir(g_strSampleFolder)
+                        .absoluteFilePath(QString("textures/") + sMaterial.m_szTexture)
+                        .toStdString();
                 CAssets::SMaterialMap& rColor = pMaterial->m_aMaps[CAssets::eMapColor];
                 rColor.m_vColor = sMaterial.m_vColor;
                 rColor.m_strTexFilename = strTexture;
@@ -205,8 +207,9 @@ int main(int argc, char** argv)
     QDir().mkpath(strFolder);
     g_strSampleFolder = strFolder;
     if (!QFileInfo::exists(QDir(strFolder).filePath("textures/Bark.png")))
-        std::printf("<grovix warning> %s has no textures yet: run grovix_make_sample_textures %s/textures first.\n",
-                    strFolder.toLocal8Bit().constData(), strFolder.toLocal8Bit().constData());
+        std::printf(
+            "<grovix warning> %s has no textures yet: run grovix_make_sample_textures %s/textures first.\n",
+            strFolder.toLocal8Bit().constData(), strFolder.toLocal8Bit().constData());
     bool bAll = true;
 
     // A broadleaf tree: trunk, two levels of branches and leaf meshes on the twigs.

@@ -532,7 +532,8 @@ TEST_F(MaterialTextureTest, ConstantBlockCarriesEveryValueOfTheMaterial)
 TEST_F(MaterialTextureTest, MissingColourFileShowsTheErrorPictureUntilTheFileIsThere)
 {
     const CAssets::SMaterial& rError = m_pAssets->GetErrorMaterial();
-    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(rError.m_aMaps[CAssets::eMapColor].m_strTexFilename)))
+    ASSERT_TRUE(
+        QFileInfo::exists(QString::fromStdString(rError.m_aMaps[CAssets::eMapColor].m_strTexFilename)))
         << rError.m_aMaps[CAssets::eMapColor].m_strTexFilename;
     CAssets::SMaterial& rMaterial = AddMaterial("Lost");
     const std::string strMissing = m_cFolder.filePath("later.png").toStdString();
