@@ -170,3 +170,62 @@ TEST_F(AssetDocumentTest, UndoRestoresOrderNamesAndMaskLimits)
     EXPECT_EQ(MaterialList(Assets()), vBefore);
 }
 } // namespace
+
+namespace
+{
+// Older files: legacy colour sets and materials become current materials, and a displacement that
+// follows a legacy material does not normalise unless it says so.
+TEST_F(AssetDocumentTest, LegacyMaterialsAndColourSetsAreUpgraded)
+{
+    const std::string strSection =
+        "<Assets>"
+        "<ColorSet ID=\"4\" Name=\"Set\"/>"
+        "<ColorSet ID=\"0\" Name=\"Skipped\"/>"
+        "<Material ID=\"9\" Name=\"Old bark\"><UnwrapScale>2</UnwrapScale>"
+        "<UserData>note</UserData><ColorID>4</ColorID>"
+        "<Textures><Diffuse>/maps/bark.png</Diffuse><Normal>/maps/bark_n.png</Normal>"
+        "</Textures></Material>"
+        "<Material ID=\"10\" Name=\"No set\"><ColorID>77</ColorID></Material>"
+        "<Material Name=\"No id\"/>"
+        "<Roughness ID=\"3\" Name=\"Bumps\"/>"
+        "<Roughness ID=\"5\" Name=\"Flat\"><Normalize>true</Normalize></Roughness>"
+        "</Assets>";
+    EyeMasterXMLInterface xml;
+    ASSERT_TRUE(xml.LoadFromString(strSection));
+    xml.GoToBase();
+    Assets().ReadAssetsXml(xml, nullptr, nullptr);
+
+    ASSERT_EQ(Assets().GetMaterials().size(), 2u);
+    const CAssets::SMaterial* pBark = Assets().GetMaterial(9);
+    ASSERT_NE(pBark, nullptr);
+    EXPECT_EQ(pBark->m_strName, "Old bark");
+    EXPECT_EQ(pBark->m_strUserData, "note");
+    EXPECT_FLOAT_EQ(pBark->m_fUnwrapScale, 2.0f);
+    EXPECT_TRUE(pBark->m_bTwoSided) << "the set's culling 0 culls no side";
+    const CAssets::SMaterialMap* m = pBark->m_aMaps;
+    EXPECT_EQ(m[CAssets::eMapColor].m_strTexFilename, "/maps/bark.png");
+    EXPECT_EQ(m[CAssets::eMapOpacity].m_strTexFilename, "/maps/bark.png");
+    EXPECT_EQ(m[CAssets::eMapOpacity].m_nTexSource, 4);
+    EXPECT_EQ(m[CAssets::eMapNormal].m_strTexFilename, "/maps/bark_n.png");
+    // The default colour set: white diffuse, shininess 13.7, specular 0x191919, transmission 0x545454
+    // converted to 120 per channel.
+    EXPECT_NEAR(m[CAssets::eMapColor].m_vColor.x, 1.0f, 1e-6f);
+    EXPECT_NEAR(m[CAssets::eMapGloss].m_vColor.x, 0.17761f, 1e-5f);
+    EXPECT_NEAR(m[CAssets::eMapSpecular].m_vColor.x, 0.70980f, 1e-5f);
+    EXPECT_NEAR(m[CAssets::eMapSpecular].m_vColor.z, 0.70980f, 1e-5f);
+    EXPECT_NEAR(m[CAssets::eMapSubsurfaceAmount].m_vColor.x, 0.23529f, 1e-5f);
+    EXPECT_NEAR(m[CAssets::eMapSubsurfaceColor].m_vColor.x, 0.875f, 1e-5f);
+    EXPECT_NEAR(m[CAssets::eMapSubsurfaceColor].m_vColor.y, 1.0f, 1e-5f);
+    EXPECT_NEAR(m[CAssets::eMapSubsurfaceColor].m_vColor.z, 0.625f, 1e-5f);
+    // Without its colour set: two-sided, the constructor's colours.
+    const CAssets::SMaterial* pNoSet = Assets().GetMaterial(10);
+    ASSERT_NE(pNoSet, nullptr);
+    EXPECT_TRUE(pNoSet->m_bTwoSided);
+    EXPECT_NEAR(pNoSet->m_aMaps[CAssets::eMapGloss].m_vColor.x, 0.25f, 1e-6f);
+
+    ASSERT_NE(Assets().GetDisplacement(3), nullptr);
+    EXPECT_FALSE(Assets().GetDisplacement(3)->m_bNormalize);
+    ASSERT_NE(Assets().GetDisplacement(5), nullptr);
+    EXPECT_TRUE(Assets().GetDisplacement(5)->m_bNormalize);
+}
+} // namespace
