@@ -9,6 +9,7 @@
 #include "app/PathHelpers.h"
 #include "app/RecentFiles.h"
 #include "app/TextFormat.h"
+#include "assets/TreeImportDialog.h"
 #include "export/ExportManager.h"
 #include "export/TreeGeometryExporter.h"
 #include "eye/EyeProperty.h"
@@ -177,9 +178,14 @@ void MainWindow::fileImport()
         GetOpenFileNameRemembered(this, "Import Grovix Model File", c_strModelFileFilter, QString());
     if (strFile.isEmpty())
         return;
-    // Without the import dialog, whose choices of parts come with the generation editor, everything
-    // the other file holds is imported.
-    const STreeImportOptions sOptions;
+    // The user picks the parts of the file to take over; cancelling imports nothing.
+    STreeImportOptions sOptions;
+    {
+        CTreeImportDialog cDialog(nullptr);
+        if (cDialog.exec() != QDialog::Accepted)
+            return;
+        cDialog.GetOptions(&sOptions);
+    }
     m_pLoadingTreeWindow = pTreeWindow;
     pTreeWindow->ImportFile(strFile.toUtf8().toStdString(), sOptions);
     m_pLoadingTreeWindow = nullptr;

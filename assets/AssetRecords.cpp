@@ -234,3 +234,102 @@ bool CAssets::SMaterial::IsEquivalent(const SMaterial& sOther) const
     }
     return true;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Moves: what a record owns goes with it, so that a record moved down after a removal keeps its own
+// textures, images, skins and scenes and the moved-from record holds none of them.
+
+CAssets::SRoughness::SRoughness(SRoughness&& sOther) noexcept
+    : SRoughness(static_cast<const SRoughness&>(sOther))
+{
+    sOther.m_pfImage = nullptr;
+    sOther.m_nImageWidth = 0;
+    sOther.m_nImageHeight = 0;
+}
+
+CAssets::SRoughness& CAssets::SRoughness::operator=(SRoughness&& sOther) noexcept
+{
+    float* pfImage = m_pfImage;
+    const int32_t nWidth = m_nImageWidth;
+    const int32_t nHeight = m_nImageHeight;
+    *this = static_cast<const SRoughness&>(sOther);
+    sOther.m_pfImage = pfImage;
+    sOther.m_nImageWidth = nWidth;
+    sOther.m_nImageHeight = nHeight;
+    return *this;
+}
+
+CAssets::SMaterial::SMaterial(SMaterial&& sOther) noexcept : SMaterial(static_cast<const SMaterial&>(sOther))
+{
+    for (int k = 0; k < eTexCount; ++k)
+    {
+        sOther.m_auiTextures[k] = 0;
+        sOther.m_avTextureSizes[k] = EyeVec2();
+    }
+    sOther.m_cHeightDisplacement.m_pfImage = nullptr;
+    sOther.m_cHeightDisplacement.m_nImageWidth = 0;
+    sOther.m_cHeightDisplacement.m_nImageHeight = 0;
+}
+
+CAssets::SMaterial& CAssets::SMaterial::operator=(SMaterial&& sOther) noexcept
+{
+    if (this == &sOther)
+        return *this;
+    // The stored fields as a copy takes them, but with the working state of the maps unchanged: the
+    // record only changes its place.
+    uint32_t auiFlags[eMapCount];
+    float afSizes[eMapCount][2];
+    for (int i = 0; i < eMapCount; ++i)
+    {
+        auiFlags[i] = sOther.m_aMaps[i].m_uiFlags;
+        afSizes[i][0] = sOther.m_aMaps[i].m_fTexSizeX;
+        afSizes[i][1] = sOther.m_aMaps[i].m_fTexSizeY;
+    }
+    const bool bHeightDirty = sOther.m_bHeightImageDirty;
+    *this = static_cast<const SMaterial&>(sOther);
+    for (int i = 0; i < eMapCount; ++i)
+    {
+        m_aMaps[i].m_uiFlags = auiFlags[i];
+        m_aMaps[i].m_fTexSizeX = afSizes[i][0];
+        m_aMaps[i].m_fTexSizeY = afSizes[i][1];
+    }
+    m_bHeightImageDirty = bHeightDirty;
+    for (int k = 0; k < eTexCount; ++k)
+    {
+        std::swap(m_auiTextures[k], sOther.m_auiTextures[k]);
+        std::swap(m_avTextureSizes[k], sOther.m_avTextureSizes[k]);
+    }
+    m_cHeightDisplacement = std::move(sOther.m_cHeightDisplacement);
+    return *this;
+}
+
+CAssets::SMesh::SMesh(SMesh&& sOther) noexcept
+    : SMessageReporterObject(sOther), SMeshInfo(std::move(static_cast<SMeshInfo&>(sOther))),
+      m_nID(sOther.m_nID), m_bFixWinding(sOther.m_bFixWinding), m_bFlipNormals(sOther.m_bFlipNormals),
+      m_bEmbedded(sOther.m_bEmbedded), m_bCollection(sOther.m_bCollection),
+      m_nCutoutMaterialID(sOther.m_nCutoutMaterialID), m_nMoreLodsMeshID(sOther.m_nMoreLodsMeshID),
+      m_pMoreLodsInfo(sOther.m_pMoreLodsInfo)
+{
+    sOther.m_pMoreLodsInfo = nullptr;
+}
+
+CAssets::SMesh& CAssets::SMesh::operator=(SMesh&& sOther) noexcept
+{
+    if (this == &sOther)
+        return *this;
+    // The levels are exchanged with the source's, so that skins and scenes each stay with one level.
+    std::vector<SMeshData> vMine = std::move(m_vLods);
+    std::vector<SMeshData> vTheirs = std::move(sOther.m_vLods);
+    static_cast<SMeshInfo&>(*this) = static_cast<const SMeshInfo&>(sOther);
+    m_vLods = std::move(vTheirs);
+    sOther.m_vLods = std::move(vMine);
+    m_nID = sOther.m_nID;
+    m_bFixWinding = sOther.m_bFixWinding;
+    m_bFlipNormals = sOther.m_bFlipNormals;
+    m_bEmbedded = sOther.m_bEmbedded;
+    m_bCollection = sOther.m_bCollection;
+    m_nCutoutMaterialID = sOther.m_nCutoutMaterialID;
+    m_nMoreLodsMeshID = sOther.m_nMoreLodsMeshID;
+    std::swap(m_pMoreLodsInfo, sOther.m_pMoreLodsInfo);
+    return *this;
+}

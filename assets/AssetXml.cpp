@@ -71,6 +71,33 @@ std::string FileNameOf(const std::string& strPath)
     return nSeparator == std::string::npos ? strPath : strPath.substr(nSeparator + 1);
 }
 
+// Puts the records into the order of the ids (records moved, so that each keeps what it owns); records
+// whose ids the order does not name follow in their present order.
+template <class TRecord> void RestoreOrder(std::vector<TRecord>& vRecords, const std::vector<int32_t>& vOrder)
+{
+    std::vector<TRecord> vOrdered;
+    vOrdered.reserve(vRecords.size());
+    std::vector<bool> vTaken(vRecords.size(), false);
+    for (int32_t nID : vOrder)
+    {
+        for (size_t i = 0; i < vRecords.size(); ++i)
+        {
+            if (!vTaken[i] && vRecords[i].m_nID == nID)
+            {
+                vOrdered.push_back(std::move(vRecords[i]));
+                vTaken[i] = true;
+                break;
+            }
+        }
+    }
+    for (size_t i = 0; i < vRecords.size(); ++i)
+    {
+        if (!vTaken[i])
+            vOrdered.push_back(std::move(vRecords[i]));
+    }
+    vRecords = std::move(vOrdered);
+}
+
 bool ChildNameIs(const EyeXMLInterface& xml, const char* szName)
 {
     return xml.GetName() == szName;
@@ -136,6 +163,17 @@ using namespace AssetXml;
 // ---------------------------------------------------------------------------------------------
 // File names
 
+std::string CAssets::StoredRelativePath(const std::string& strPath) const
+{
+    const std::string strRelative = m_pDocument->MakeRelativePath(strPath);
+    // A relative name that the reader would take as absolute (a ':') or verbatim (a leading '*') is
+    // stored as the absolute path marked verbatim instead.
+    if (!strRelative.empty() && (strRelative[0] == '*' || strRelative.find(':') != std::string::npos) &&
+        strRelative != strPath)
+        return "*" + strPath;
+    return strRelative;
+}
+
 std::string CAssets::MakeStoredFilename(std::string& strPath, bool bCollect,
                                         std::map<std::string, std::string>& mapCollected)
 {
@@ -144,7 +182,7 @@ std::string CAssets::MakeStoredFilename(std::string& strPath, bool bCollect,
     if (m_pDocument == nullptr)
         return strPath;
     if (!bCollect)
-        return m_pDocument->MakeRelativePath(strPath);
+        return StoredRelativePath(strPath);
     const auto itKnown = mapCollected.find(strPath);
     if (itKnown != mapCollected.end())
     {
@@ -152,35 +190,64 @@ std::string CAssets::MakeStoredFilename(std::string& strPath, bool bCollect,
         strPath = m_pDocument->MakeAbsolutePath(strStored);
         return strStored;
     }
-    const std::string strFileName = FileNameOf(strPath);
-    std::string strStored = strFileName;
+    // The copy's name is read back as a name beside the model: one that would read as absolute
+    // (a ':' anywhere) or verbatim (a leading '*') is never stored; those characters become '_'.
+    std::string strFileName = FileNameOf(strPath);
+    std::replace(strFileName.begin(), strFileName.end(), ':', '_');
+    if (!strFileName.empty() && strFileName[0] == '*')
+        strFileName[0] = '_';
     auto Taken = [&](const std::string& strName)
     {
         return std::any_of(mapCollected.begin(), mapCollected.end(),
                            [&](const auto& rEntry) { return rEntry.second == strName; });
     };
-    for (int nNumber = 2; Taken(strStored); ++nNumber)
-        strStored = GetPrefixBeforeLast(strFileName, '.') + "_" + std::to_string(nNumber) + "." +
-                    GetSuffixAfterLast(strPath, '.');
-
-    // Copy beside the model. A different file of that name already there is never overwritten: the
-    // record then keeps its path to the original.
     const QString strSource = QString::fromStdString(strPath);
-    const std::string strTargetPath = m_pDocument->MakeAbsolutePath(strStored);
-    const QString strTarget = QString::fromStdString(strTargetPath);
     const QFileInfo cSource(strSource);
-    const QFileInfo cTarget(strTarget);
-    bool bUsable = false;
-    if (cSource.exists() && cTarget.exists())
-        bUsable = cSource.canonicalFilePath() == cTarget.canonicalFilePath() || SameFileContent(strSource, strTarget);
-    else if (cSource.exists())
-        bUsable = QFile::copy(strSource, strTarget);
-    if (!bUsable)
+    if (!cSource.exists() || strFileName.empty())
     {
         EyePrintf(g_pSysApp, "<warning>The file [%s] could not be copied beside the model; the model keeps its path.\n",
                   strPath.c_str());
-        return m_pDocument->MakeRelativePath(strPath);
+        return StoredRelativePath(strPath);
     }
+    // The first free name: not stored for another file by this save, and beside the model either
+    // absent (the file is copied there) or holding this very file. A different file of that name is
+    // never overwritten nor taken for this one: the next number is tried.
+    std::string strStored = strFileName;
+    std::string strTargetPath;
+    bool bUsable = false;
+    for (int nNumber = 2; nNumber < 100000 && !bUsable; ++nNumber)
+    {
+        if (!Taken(strStored))
+        {
+            strTargetPath = m_pDocument->MakeAbsolutePath(strStored);
+            const QString strTarget = QString::fromStdString(strTargetPath);
+            const QFileInfo cTarget(strTarget);
+            if (cTarget.exists())
+                bUsable = cSource.canonicalFilePath() == cTarget.canonicalFilePath() ||
+                          SameFileContent(strSource, strTarget);
+            else
+            {
+                // The copy's own result decides: a failed copy leaves the record on its original.
+                if (!QFile::copy(strSource, strTarget))
+                {
+                    EyePrintf(
+                        g_pSysApp,
+                        "<warning>The file [%s] could not be copied to [%s]; the model keeps its path.\n",
+                        strPath.c_str(), strTargetPath.c_str());
+                    return StoredRelativePath(strPath);
+                }
+                bUsable = true;
+            }
+        }
+        if (!bUsable)
+        {
+            const std::string strExtension = GetSuffixAfterLast(strFileName, '.');
+            strStored = GetPrefixBeforeLast(strFileName, '.') + "_" + std::to_string(nNumber) +
+                        (strExtension.empty() ? std::string() : "." + strExtension);
+        }
+    }
+    if (!bUsable)
+        return StoredRelativePath(strPath);
     mapCollected[strPath] = strStored;
     strPath = strTargetPath;
     return strStored;
@@ -536,10 +603,17 @@ void CAssets::ReadAssetsXml(EyeMasterXMLInterface& xml, STreeImportContext* pImp
     SUsedAssets sRead;
     std::vector<SLegacyColorSet> vColorSets;
     bool bLegacy = false;
+    // An undo restore gives the records back their stored names exactly and their stored order.
+    std::vector<int32_t> avOrder[4];
     auto Remember = [&](std::set<int32_t>& rSet, std::map<uint32_t, uint32_t> STreeImportContext::*pMap,
                         int nStoredID, int32_t nID)
     {
         rSet.insert(nID);
+        const int nKind = pMap == &STreeImportContext::m_mapMaterialIds       ? 0
+                          : pMap == &STreeImportContext::m_mapMeshIds         ? 1
+                          : pMap == &STreeImportContext::m_mapDisplacementIds ? 2
+                                                                              : 3;
+        avOrder[nKind].push_back(nID);
         if (pImport != nullptr)
             (pImport->*pMap)[static_cast<uint32_t>(nStoredID)] = static_cast<uint32_t>(nID);
     };
@@ -558,6 +632,8 @@ void CAssets::ReadAssetsXml(EyeMasterXMLInterface& xml, STreeImportContext* pImp
                 const unsigned nIndex = AddMaterial(strName, pImport != nullptr ? -1 : nStoredID);
                 Remember(sRead.m_setMaterials, &STreeImportContext::m_mapMaterialIds, nStoredID,
                          m_vMaterials[nIndex].m_nID);
+                if (bRestoringUndo)
+                    m_vMaterials[nIndex].m_strName = strName;
                 ReadMaterialXml(xml, m_vMaterials[nIndex]);
             }
             else if (strElement == "Mesh" && bMeshes)
@@ -566,6 +642,8 @@ void CAssets::ReadAssetsXml(EyeMasterXMLInterface& xml, STreeImportContext* pImp
                     continue;
                 const unsigned nIndex = AddMesh(strName, pImport != nullptr ? -1 : nStoredID);
                 Remember(sRead.m_setMeshes, &STreeImportContext::m_mapMeshIds, nStoredID, m_vMeshes[nIndex].m_nID);
+                if (bRestoringUndo)
+                    m_vMeshes[nIndex].m_strName = strName;
                 ReadMeshXml(xml, m_vMeshes[nIndex]);
             }
             else if (strElement == "Roughness" && bDisplacements)
@@ -576,6 +654,8 @@ void CAssets::ReadAssetsXml(EyeMasterXMLInterface& xml, STreeImportContext* pImp
                 SRoughness& rDisplacement = m_vDisplacements[nIndex];
                 Remember(sRead.m_setDisplacements, &STreeImportContext::m_mapDisplacementIds, nStoredID,
                          rDisplacement.m_nID);
+                if (bRestoringUndo)
+                    rDisplacement.m_strName = strName;
                 // The image depends on all six values: it is made again only when one of them changed,
                 // so that an undo restore does not reload every displacement file.
                 const std::string strFilename = ReadFilename(xml, "Filename", std::string());
@@ -604,6 +684,8 @@ void CAssets::ReadAssetsXml(EyeMasterXMLInterface& xml, STreeImportContext* pImp
                 const unsigned nIndex = AddMask(strName, pImport != nullptr ? -1 : nStoredID);
                 SMask& rMask = m_vMasks[nIndex];
                 Remember(sRead.m_setMasks, &STreeImportContext::m_mapMaskIds, nStoredID, rMask.m_nID);
+                if (bRestoringUndo)
+                    rMask.m_strName = strName;
                 rMask.m_bExclusive = xml.ReadBool("Exclusive", false);
                 rMask.m_fFuzziness = ReadCheckedFloat(xml, "Fuzziness", 0.0f);
                 rMask.m_eType = ReadCheckedInt(xml, "Type", 0);
@@ -669,6 +751,8 @@ void CAssets::ReadAssetsXml(EyeMasterXMLInterface& xml, STreeImportContext* pImp
                 const unsigned nIndex = AddMaterial(strName, pImport != nullptr ? -1 : nStoredID);
                 SMaterial& rMaterial = m_vMaterials[nIndex];
                 Remember(sRead.m_setMaterials, &STreeImportContext::m_mapMaterialIds, nStoredID, rMaterial.m_nID);
+                if (bRestoringUndo)
+                    rMaterial.m_strName = strName;
                 rMaterial.m_strUserData = xml.ReadString("UserData", std::string());
                 rMaterial.m_fUnwrapScale = ReadCheckedFloat(xml, "UnwrapScale", 1.0f);
                 const int nColorSet = ReadCheckedInt(xml, "ColorID", 0);
@@ -722,13 +806,15 @@ void CAssets::ReadAssetsXml(EyeMasterXMLInterface& xml, STreeImportContext* pImp
 
     if (pImport != nullptr)
     {
-        // Asset ids the imported records hold follow the ids given on import.
+        // Asset ids the imported records hold follow the ids given on import. An id the file's
+        // imported records do not hold names nothing that came along: it becomes none, never the id 0,
+        // which may well name an asset of this library.
         auto Translate = [](int32_t& rnID, const std::map<uint32_t, uint32_t>& mapIds)
         {
             if (rnID < 0)
                 return;
             const auto it = mapIds.find(static_cast<uint32_t>(rnID));
-            rnID = it != mapIds.end() ? static_cast<int32_t>(it->second) : 0;
+            rnID = it != mapIds.end() ? static_cast<int32_t>(it->second) : -1;
         };
         for (SMaterial& rMaterial : m_vMaterials)
         {
@@ -753,6 +839,13 @@ void CAssets::ReadAssetsXml(EyeMasterXMLInterface& xml, STreeImportContext* pImp
     {
         // After an undo restore this drops the assets the snapshot does not hold.
         RemoveAssetsOutside(sRead);
+        if (bRestoringUndo)
+        {
+            RestoreOrder(m_vMaterials, avOrder[0]);
+            RestoreOrder(m_vMeshes, avOrder[1]);
+            RestoreOrder(m_vDisplacements, avOrder[2]);
+            RestoreOrder(m_vMasks, avOrder[3]);
+        }
     }
     RebuildIndexMaps();
     ClearStaleCutoutReferences();

@@ -145,6 +145,14 @@ class CAssets : public EyeDisplayObject
     // A displacement asset; also the height image a material makes from its Height map.
     struct SRoughness : SMessageReporterObject
     {
+        SRoughness() = default;
+        // Copies share the image pointer: the library owns the image once.
+        SRoughness(const SRoughness&) = default;
+        SRoughness& operator=(const SRoughness&) = default;
+        // A move hands the image over: the source keeps none (a removal moves the later records down).
+        SRoughness(SRoughness&& sOther) noexcept;
+        SRoughness& operator=(SRoughness&& sOther) noexcept;
+
         std::string m_strName;
         int32_t m_nID = -1;
         std::string m_strFilename;
@@ -165,6 +173,10 @@ class CAssets : public EyeDisplayObject
         // One-sided, id -1, every map enabled without a file, with its slot's defaults.
         SMaterial();
         SMaterial(const SMaterial&) = default;
+        // A move hands over everything the material owns (GL textures, height image); the source keeps
+        // none. The library moves records when one before them is removed.
+        SMaterial(SMaterial&& sOther) noexcept;
+        SMaterial& operator=(SMaterial&& sOther) noexcept;
         // Copies every stored field (preview and placeholder too); of each map the values, file,
         // adjustments and image statistics (not the image size) and flag bits 0 to 6, then flags every
         // map for rebuild and immediate load and marks the height image dirty. The target keeps its
@@ -217,6 +229,14 @@ class CAssets : public EyeDisplayObject
     // A mesh asset: its description with three levels, and the asset's own settings.
     struct SMesh : SMessageReporterObject, SMeshInfo
     {
+        SMesh() = default;
+        // Copies share the combined-level record: the library deletes it once.
+        SMesh(const SMesh&) = default;
+        SMesh& operator=(const SMesh&) = default;
+        // A move hands the levels' skins and scenes and the combined-level record over.
+        SMesh(SMesh&& sOther) noexcept;
+        SMesh& operator=(SMesh&& sOther) noexcept;
+
         int32_t m_nID = -1;
         bool m_bFixWinding = false;
         bool m_bFlipNormals = false;
@@ -461,6 +481,9 @@ class CAssets : public EyeDisplayObject
     std::string ReadFilename(EyeMasterXMLInterface& xml, const char* szKey,
                              const std::string& strDefault) const;
     std::string AbsolutePath(const std::string& strStored) const;
+    // The path relative to the model's folder, or "*" + the path where a relative name would not read
+    // back as this file.
+    std::string StoredRelativePath(const std::string& strPath) const;
 
     CTreeModel* m_pModel = nullptr;
     std::unique_ptr<CTextureStreamer> m_pTextureStreamer;

@@ -65,7 +65,38 @@ SMeshData& SMeshData::operator=(const SMeshData& sOther)
     return *this;
 }
 
+// Levels move only when a list of levels grows; the geometry is copied and the skin and scene change
+// hands.
+SMeshData::SMeshData(SMeshData&& sOther) noexcept
+{
+    CopyGeometry(sOther);
+    SwapRayCast(sOther);
+}
+
+SMeshData& SMeshData::operator=(SMeshData&& sOther) noexcept
+{
+    if (this == &sOther)
+        return *this;
+    CopyGeometry(sOther);
+    SwapRayCast(sOther);
+    return *this;
+}
+
 SMeshData::~SMeshData() = default;
+
+void SMeshData::SwapRayCast(SMeshData& sOther)
+{
+    std::swap(m_pSkin, sOther.m_pSkin);
+    std::swap(m_cRayCast.m_pScene, sOther.m_cRayCast.m_pScene);
+    std::swap(m_cRayCast.m_pGeometry, sOther.m_cRayCast.m_pGeometry);
+    std::swap(m_cRayCast.m_pSkin, sOther.m_cRayCast.m_pSkin);
+    const bool bBuilt = m_cRayCast.m_bBuilt.load();
+    const bool bHasGeometry = m_cRayCast.m_bHasGeometry.load();
+    m_cRayCast.m_bBuilt.store(sOther.m_cRayCast.m_bBuilt.load());
+    m_cRayCast.m_bHasGeometry.store(sOther.m_cRayCast.m_bHasGeometry.load());
+    sOther.m_cRayCast.m_bBuilt.store(bBuilt);
+    sOther.m_cRayCast.m_bHasGeometry.store(bHasGeometry);
+}
 
 void SMeshData::CopyGeometry(const SMeshData& sOther)
 {

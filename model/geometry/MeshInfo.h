@@ -71,6 +71,10 @@ struct SMeshData
     // Copies the geometry; releases the target's own ray-cast scene and deletes its skin, leaving
     // both empty (the source's are not taken over; the next ray-cast preparation builds new ones).
     SMeshData& operator=(const SMeshData& sOther);
+    // A move hands the skin and its scene over (the source keeps neither); a move assignment swaps
+    // them, so that each stays with exactly one level.
+    SMeshData(SMeshData&& sOther) noexcept;
+    SMeshData& operator=(SMeshData&& sOther) noexcept;
     // Releases strings and vectors only: skins and scenes belong to the asset library.
     ~SMeshData();
 
@@ -123,6 +127,8 @@ struct SMeshData
   private:
     // Every field except the skin and the ray-cast scene.
     void CopyGeometry(const SMeshData& sOther);
+    // Exchanges the skin and the ray-cast scene with another level.
+    void SwapRayCast(SMeshData& sOther);
 };
 
 // The description of one mesh with its levels of detail.

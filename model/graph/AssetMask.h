@@ -10,6 +10,30 @@
 // A mask asset of the asset library.
 struct SAssetMask : SMessageReporterObject
 {
+    SAssetMask() = default;
+    // Copies share the image pointer: the library owns the image once.
+    SAssetMask(const SAssetMask&) = default;
+    SAssetMask& operator=(const SAssetMask&) = default;
+    // A move hands the image over: the source keeps none.
+    SAssetMask(SAssetMask&& sOther) noexcept : SAssetMask(static_cast<const SAssetMask&>(sOther))
+    {
+        sOther.m_pfImage = nullptr;
+        sOther.m_nImageWidth = 0;
+        sOther.m_nImageHeight = 0;
+    }
+    // Exchanges the images, so that each stays with exactly one record.
+    SAssetMask& operator=(SAssetMask&& sOther) noexcept
+    {
+        float* pfImage = m_pfImage;
+        const int32_t nWidth = m_nImageWidth;
+        const int32_t nHeight = m_nImageHeight;
+        *this = static_cast<const SAssetMask&>(sOther);
+        sOther.m_pfImage = pfImage;
+        sOther.m_nImageWidth = nWidth;
+        sOther.m_nImageHeight = nHeight;
+        return *this;
+    }
+
     std::string m_strName;
     int32_t m_nID = -1;
     bool m_bExclusive = false;

@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -114,20 +115,28 @@ void ShapeBranches(CGenerator* pBranches, float fFrequency, float fStartAngle, f
     SetCurve(pBranches, "Skin:Radius:+ % of parent", fRadiusOfParent);
 }
 
-// A material of a sample: its name, the colour of its colour map (sRGB) and whether both sides of
-// its faces are drawn (leaves are seen from both sides).
+// A material of a sample: its name, the colour its colour map is tinted with (sRGB), whether both
+// sides of its faces are drawn (leaves are seen from both sides), its texture in the samples'
+// "textures" folder (made by grovix_make_sample_textures) and whether the texture's alpha cuts the
+// shape out.
 struct SSampleMaterial
 {
     const char* m_szName;
     EyeVec3 m_vColor;
     bool m_bTwoSided;
+    const char* m_szTexture;
+    bool m_bCutout;
 };
 
-// The colours of the samples' materials: brown bark, a lighter young stem, green leaves, dark needles.
-const SSampleMaterial c_sBark = {"Bark", EyeVec3(0.36f, 0.27f, 0.19f), false};
-const SSampleMaterial c_sStem = {"Stem", EyeVec3(0.45f, 0.37f, 0.24f), false};
-const SSampleMaterial c_sLeaf = {"Leaf", EyeVec3(0.26f, 0.45f, 0.12f), true};
-const SSampleMaterial c_sNeedles = {"Needles", EyeVec3(0.15f, 0.30f, 0.13f), true};
+// Bark on the wood, a lighter tint of it on a young stem, a broad leaf and a needle sprig.
+const SSampleMaterial c_sBark = {"Bark", EyeVec3(1.0f, 1.0f, 1.0f), false, "Bark.png", false};
+const SSampleMaterial c_sStem = {"Stem", EyeVec3(1.0f, 0.95f, 0.8f), false, "Bark.png", false};
+const SSampleMaterial c_sLeaf = {"Leaf", EyeVec3(1.0f, 1.0f, 1.0f), true, "Leaf.png", true};
+const SSampleMaterial c_sNeedles = {"Needles", EyeVec3(1.0f, 1.0f, 1.0f), true, "Needles.png", true};
+
+// The folder the samples are written into; their textures lie in its "textures" folder, and the
+// model files name them relative to themselves.
+QString g_strSampleFolder;
 
 // Adds the materials with ids 1, 2, ... in the order given.
 void AddMaterials(CTreeModel& rModel, std::initializer_list<SSampleMaterial> asMaterials)
@@ -140,7 +149,20 @@ void AddMaterials(CTreeModel& rModel, std::initializer_list<SSampleMaterial> asM
             pAssets->AddMaterial(sMaterial.m_szName, nId);
             if (CAssets::SMaterial* pMaterial = pAssets->GetMaterial(nId))
             {
-                pMaterial->m_aMaps[CAssets::eMapColor].m_vColor = sMaterial.m_vColor;
+                const std::string strTexture =
+                    QDir(g_strSampleFolder)
+                        .absoluteFilePath(QString("textures/") + sMaterial.m_szTexture)
+                        .toStdString();
+                CAssets::SMaterialMap& rColor = pMaterial->m_aMaps[CAssets::eMapColor];
+                rColor.m_vColor = sMaterial.m_vColor;
+                rColor.m_strTexFilename = strTexture;
+                if (sMaterial.m_bCutout)
+                {
+                    // The opacity is the same file's alpha channel.
+                    CAssets::SMaterialMap& rOpacity = pMaterial->m_aMaps[CAssets::eMapOpacity];
+                    rOpacity.m_strTexFilename = strTexture;
+                    rOpacity.m_nTexSource = 4;
+                }
                 pMaterial->m_bTwoSided = sMaterial.m_bTwoSided;
             }
             ++nId;
@@ -183,6 +205,11 @@ int main(int argc, char** argv)
     CSampleApp cApp;
     const QString strFolder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("samples");
     QDir().mkpath(strFolder);
+    g_strSampleFolder = strFolder;
+    if (!QFileInfo::exists(QDir(strFolder).filePath("textures/Bark.png")))
+        std::printf(
+            "<grovix warning> %s has no textures yet: run grovix_make_sample_textures %s/textures first.\n",
+            strFolder.toLocal8Bit().constData(), strFolder.toLocal8Bit().constData());
     bool bAll = true;
 
     // A broadleaf tree: trunk, two levels of branches and leaf meshes on the twigs.

@@ -238,7 +238,9 @@ TEST_F(ExportCommandsTest, MeshExportWritesTheChosenFormatAndRemembersItsFilter)
     ASSERT_EQ(cAnswerer.m_astrFileDialogs.size(), 1);
     EXPECT_EQ(cAnswerer.m_astrFileDialogs[0],
               "Export Mesh|Wavefront OBJ (*.obj);;Grovix Raw XML (*.xml)|Wavefront OBJ (*.obj)|Sapling.obj");
-    EXPECT_EQ(Files(), QStringList({"x.gxmat", "x.mtl", "x.obj"}));
+    // The sample's textures are written beside the mesh: the stem's bark and the leaf with its opacity.
+    EXPECT_EQ(Files(),
+              QStringList({"Leaf.png", "Leaf_Opacity.png", "Stem.png", "x.gxmat", "x.mtl", "x.obj"}));
     const std::string strObj = ReadTextFile(Path("x.obj"));
     EXPECT_EQ(strObj.rfind("# Wavefront Object File\n", 0), 0u);
     EXPECT_GT(CountLinesStartingWith(strObj, "f "), 0u);

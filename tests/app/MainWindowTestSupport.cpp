@@ -70,8 +70,9 @@ void CModalAnswerer::Poll()
         static_cast<QDialog*>(pDialog)->accept();
     }
     else if (QDialog* pOptions = qobject_cast<QDialog*>(pModal);
-             pOptions != nullptr && (pOptions->objectName().startsWith("CExportMeshDialog") ||
-                                     pOptions->objectName() == "GxfExportDialog"))
+             pOptions != nullptr &&
+             (pOptions->objectName().startsWith("CExportMeshDialog") ||
+              pOptions->objectName() == "GxfExportDialog" || pOptions->objectName() == "CTreeImportDialog"))
     {
         m_astrOptionDialogs << pOptions->objectName() + "|" + pOptions->windowTitle();
         if (m_pfnOptions)

@@ -433,3 +433,138 @@ TEST_F(MaterialTextureTest, StoredPlaceholderUploadsOnlyTheLevelsItHolds)
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     m_pAssets->GetTextureStreamer()->Stop();
 }
+
+namespace
+{
+// Every value of a material reaches its float of the constant block, colours in linear space, and
+// the twelve adjustment blocks follow the combined textures' map pairs.
+TEST_F(MaterialTextureTest, ConstantBlockCarriesEveryValueOfTheMaterial)
+{
+    CAssets::SMaterial& rMaterial = AddMaterial("Values");
+    const std::string strImage = WriteSolidImage(m_cFolder, "grey.png", 16, 16, qRgba(128, 128, 128, 255));
+    CAssets::SMaterialMap* m = rMaterial.m_aMaps;
+    m[CAssets::eMapColor].m_vColor = EyeVec3(0.5f, 0.25f, 1.0f);
+    m[CAssets::eMapOpacity].m_vColor.x = 0.7f;
+    m[CAssets::eMapNormal].m_vColor.x = 0.5f;
+    m[CAssets::eMapGloss].m_vColor.x = 0.3f;
+    m[CAssets::eMapSpecular].m_vColor = EyeVec3(0.04f, 0.2f, 0.9f);
+    m[CAssets::eMapMetallic].m_vColor.x = 0.6f;
+    m[CAssets::eMapSubsurfaceColor].m_vColor = EyeVec3(0.1f, 0.8f, 0.3f);
+    m[CAssets::eMapSubsurfaceAmount].m_vColor.x = 0.45f;
+    m[CAssets::eMapCustom].m_vColor = EyeVec3(0.7f, 0.6f, 0.5f);
+    m[CAssets::eMapAO].m_vColor.x = 0.85f;
+    m[CAssets::eMapCustom2].m_vColor = EyeVec3(0.3f, 0.2f, 0.1f);
+    m[CAssets::eMapHeight].m_vColor.x = 0.65f;
+    rMaterial.m_fVariationAmount = 0.4f;
+    rMaterial.m_avVariationColors[0] = EyeVec3(0.2f, 0.4f, 0.6f);
+    rMaterial.m_avVariationColors[2] = EyeVec3(0.9f, 0.05f, 0.5f);
+    rMaterial.m_bTwoSided = true;
+    // Each map has a file and its own red tint, so that its adjustment block can be told apart.
+    for (int i = 0; i < CAssets::eMapCount; ++i)
+    {
+        m[i].m_strTexFilename = strImage;
+        m[i].m_vTexTint.x = 0.01f * float(i + 1);
+    }
+    SetMaterialShaderParameters(m_pAssets.get(), rMaterial.m_nID);
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    const float* c = g_cConstantBuffer.m_afValues;
+    const struct
+    {
+        int m_nFloat;
+        float m_fExpected;
+    } asCases[] = {
+        {139, 1.0f},
+        {140, SrgbToLinear(0.5f)},
+        {141, SrgbToLinear(0.25f)},
+        {142, 1.0f},
+        {143, 0.7f},
+        {144, 2.0f},
+        {145, 0.3f},
+        {146, 0.04f / 12.92f},
+        {147, SrgbToLinear(0.2f)},
+        {148, SrgbToLinear(0.9f)},
+        {149, 0.6f},
+        {150, SrgbToLinear(0.1f)},
+        {151, SrgbToLinear(0.8f)},
+        {152, SrgbToLinear(0.3f)},
+        {153, 0.45f},
+        {154, SrgbToLinear(0.7f)},
+        {155, SrgbToLinear(0.6f)},
+        {156, SrgbToLinear(0.5f)},
+        {157, 0.85f},
+        {158, SrgbToLinear(0.3f)},
+        {159, SrgbToLinear(0.2f)},
+        {160, SrgbToLinear(0.1f)},
+        {161, 0.65f},
+        {163, 0.4f},
+        {164, SrgbToLinear(0.2f)},
+        {165, SrgbToLinear(0.4f)},
+        {166, SrgbToLinear(0.6f)},
+        {170, SrgbToLinear(0.9f)},
+        {171, SrgbToLinear(0.05f)},
+        {172, SrgbToLinear(0.5f)},
+        {173, 1.0f},
+        {174, 1.0f},
+        {175, 16.0f},
+        {176, 16.0f},
+    };
+    for (const auto& sCase : asCases)
+        EXPECT_NEAR(c[sCase.m_nFloat], sCase.m_fExpected, 1e-6f) << "float " << sCase.m_nFloat;
+    EXPECT_NEAR(SrgbToLinear(0.5f), 0.21404f, 1e-5f);
+    EXPECT_NEAR(SrgbToLinear(0.9f), 0.78741f, 1e-5f);
+    // Block j starts at 178 + 16 j; its fourth value is its map's red tint.
+    const int anBlockMaps[12] = {CAssets::eMapColor,           CAssets::eMapOpacity,
+                                 CAssets::eMapNormal,          CAssets::eMapGloss,
+                                 CAssets::eMapSpecular,        CAssets::eMapMetallic,
+                                 CAssets::eMapSubsurfaceColor, CAssets::eMapSubsurfaceAmount,
+                                 CAssets::eMapCustom,          CAssets::eMapAO,
+                                 CAssets::eMapCustom2,         CAssets::eMapHeight};
+    for (int j = 0; j < 12; ++j)
+        EXPECT_NEAR(c[178 + 16 * j + 3], 0.01f * float(anBlockMaps[j] + 1), 1e-6f) << "block " << j;
+    for (int i = 430; i <= 437; ++i)
+        EXPECT_EQ(c[i], 0.0f) << i;
+    EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+}
+
+// A material whose colour file is missing draws with the error material: its red colour and its
+// picture on unit 0, until the file is there and the map rebuilt.
+TEST_F(MaterialTextureTest, MissingColourFileShowsTheErrorPictureUntilTheFileIsThere)
+{
+    const CAssets::SMaterial& rError = m_pAssets->GetErrorMaterial();
+    ASSERT_TRUE(
+        QFileInfo::exists(QString::fromStdString(rError.m_aMaps[CAssets::eMapColor].m_strTexFilename)))
+        << rError.m_aMaps[CAssets::eMapColor].m_strTexFilename;
+    CAssets::SMaterial& rMaterial = AddMaterial("Lost");
+    const std::string strMissing = m_cFolder.filePath("later.png").toStdString();
+    rMaterial.m_aMaps[CAssets::eMapColor].m_strTexFilename = strMissing;
+    rMaterial.m_aMaps[CAssets::eMapColor].m_vColor = EyeVec3(0.0f, 1.0f, 0.0f);
+    const int32_t nId = rMaterial.m_nID;
+    SetMaterialShaderParameters(m_pAssets.get(), nId);
+    ASSERT_NE(rError.m_auiTextures[CAssets::eTexColorOpacity], 0u);
+    EXPECT_EQ((rError.m_aMaps[CAssets::eMapColor].m_uiFlags & CAssets::c_uiLoadFailed), 0u)
+        << "the error picture itself loads";
+    EXPECT_EQ(BoundTexture(0), rError.m_auiTextures[CAssets::eTexColorOpacity]);
+    const STexel sError = ReadTexture(BoundTexture(0));
+    EXPECT_EQ(sError.m_nWidth, 64);
+    const float* c = g_cConstantBuffer.m_afValues;
+    EXPECT_FLOAT_EQ(c[140], 1.0f);
+    EXPECT_FLOAT_EQ(c[141], 0.0f);
+    EXPECT_FLOAT_EQ(c[139], 1.0f) << "the error material is two-sided";
+
+    // Drawn again without a change: still the error material.
+    SetMaterialShaderParameters(m_pAssets.get(), nId);
+    EXPECT_EQ(BoundTexture(0), rError.m_auiTextures[CAssets::eTexColorOpacity]);
+
+    // The file appears and the map is rebuilt: the material's own picture and colour.
+    WriteSolidImage(m_cFolder, "later.png", 32, 32, qRgba(10, 200, 30, 255));
+    m_pAssets->MarkMaterialTexturesDirty(nId);
+    SetMaterialShaderParameters(m_pAssets.get(), nId);
+    const CAssets::SMaterial* pMaterial = m_pAssets->GetMaterial(nId);
+    EXPECT_EQ(pMaterial->m_aMaps[CAssets::eMapColor].m_uiFlags & CAssets::c_uiLoadFailed, 0u);
+    EXPECT_EQ(BoundTexture(0), pMaterial->m_auiTextures[CAssets::eTexColorOpacity]);
+    EXPECT_EQ(ReadTexture(BoundTexture(0)).m_aRgba[1], 200);
+    EXPECT_FLOAT_EQ(c[140], 0.0f);
+    EXPECT_FLOAT_EQ(c[141], 1.0f);
+}
+} // namespace

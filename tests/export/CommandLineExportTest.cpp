@@ -495,15 +495,21 @@ TEST(CommandLineExport, TexturesTheMtlNamesAreBesideIt)
         ASSERT_TRUE(WriteTestImage(strImage, 32, 16, true));
         const QString strModel = cFolder.filePath("textured.gxm");
         {
-            // A copy of the first sample whose every material but the first takes the image.
+            // A copy of the first sample whose first material has no texture (the samples' own are
+            // taken away) and whose every other material takes the image.
             CSampleReadApp cApp;
             CTreeDocument cDocument;
             cApp.m_pDocument = &cDocument;
             ASSERT_TRUE(cDocument.Open(astrModels.front().toStdString(), false));
             std::vector<CAssets::SMaterial>& vMaterials = cDocument.m_cTreeModel.GetAssets()->GetMaterials();
             ASSERT_GE(vMaterials.size(), 2u);
-            for (size_t i = 1; i < vMaterials.size(); ++i)
-                vMaterials[i].m_aMaps[CAssets::eMapColor].m_strTexFilename = strImage;
+            for (size_t i = 0; i < vMaterials.size(); ++i)
+            {
+                for (CAssets::SMaterialMap& rMap : vMaterials[i].m_aMaps)
+                    rMap.m_strTexFilename.clear();
+                if (i > 0)
+                    vMaterials[i].m_aMaps[CAssets::eMapColor].m_strTexFilename = strImage;
+            }
             ASSERT_TRUE(cDocument.Save(strModel.toStdString(), false, false));
             cApp.m_pDocument = nullptr;
         }

@@ -12,6 +12,7 @@
 #include "model/tree/TreeModel.h"
 #include "support/SampleReadApp.h"
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -93,8 +94,8 @@ TEST(SampleModels, LeafRowsChooseTheLeafMaterialAndTheLeavesGrow)
         for (const std::string& strMaterial : vWood)
             EXPECT_EQ(strMaterial, c.m_szWoodMaterial);
 
-        // The colour maps carry the colours a tree has (no texture, so the colour is what is drawn):
-        // wood brown (red over green over blue), leaves green (green over red and blue), two-sided.
+        // The colour maps' textures carry the colours a tree has: wood brown (red over green over
+        // blue), leaves green (green over red and blue where the leaf is, its cut-out around it).
         const auto MaterialNamed = [&rModel](const std::string& strName) -> const CAssets::SMaterial*
         {
             for (const CAssets::SMaterial& rMaterial : rModel.GetAssets()->GetMaterials())
@@ -106,12 +107,44 @@ TEST(SampleModels, LeafRowsChooseTheLeafMaterialAndTheLeavesGrow)
         const CAssets::SMaterial* pLeaf = MaterialNamed(c.m_szMaterial);
         ASSERT_NE(pWood, nullptr);
         ASSERT_NE(pLeaf, nullptr);
-        const EyeVec3 vWoodColor = pWood->m_aMaps[CAssets::eMapColor].m_vColor;
-        const EyeVec3 vLeafColor = pLeaf->m_aMaps[CAssets::eMapColor].m_vColor;
+        // The average colour of a texture over its opaque texels, and the share of clear texels.
+        const auto Average = [](const std::string& strFile, double& rdClear)
+        {
+            const QImage cImage(QString::fromStdString(strFile));
+            double adSum[3] = {};
+            double dCount = 0.0;
+            rdClear = 0.0;
+            for (int y = 0; y < cImage.height(); ++y)
+                for (int x = 0; x < cImage.width(); ++x)
+                {
+                    const QRgb uiPixel = cImage.pixel(x, y);
+                    if (qAlpha(uiPixel) < 128)
+                    {
+                        rdClear += 1.0;
+                        continue;
+                    }
+                    adSum[0] += qRed(uiPixel);
+                    adSum[1] += qGreen(uiPixel);
+                    adSum[2] += qBlue(uiPixel);
+                    dCount += 1.0;
+                }
+            const double dTexels = std::max(1.0, double(cImage.width()) * cImage.height());
+            rdClear /= dTexels;
+            return EyeVec3(float(adSum[0] / std::max(dCount, 1.0)), float(adSum[1] / std::max(dCount, 1.0)),
+                           float(adSum[2] / std::max(dCount, 1.0)));
+        };
+        const CAssets::SMaterialMap& rLeafOpacity = pLeaf->m_aMaps[CAssets::eMapOpacity];
+        EXPECT_EQ(rLeafOpacity.m_strTexFilename, pLeaf->m_aMaps[CAssets::eMapColor].m_strTexFilename);
+        EXPECT_EQ(rLeafOpacity.m_nTexSource, 4) << "the opacity is the leaf picture's alpha";
+        double dWoodClear = 0.0, dLeafClear = 0.0;
+        const EyeVec3 vWoodColor = Average(pWood->m_aMaps[CAssets::eMapColor].m_strTexFilename, dWoodClear);
+        const EyeVec3 vLeafColor = Average(pLeaf->m_aMaps[CAssets::eMapColor].m_strTexFilename, dLeafClear);
         EXPECT_TRUE(vWoodColor.x > vWoodColor.y && vWoodColor.y > vWoodColor.z)
             << vWoodColor.x << " " << vWoodColor.y << " " << vWoodColor.z;
         EXPECT_TRUE(vLeafColor.y > vLeafColor.x && vLeafColor.y > vLeafColor.z)
             << vLeafColor.x << " " << vLeafColor.y << " " << vLeafColor.z;
+        EXPECT_EQ(dWoodClear, 0.0);
+        EXPECT_GT(dLeafClear, 0.2) << "the leaf is cut out of its picture";
         EXPECT_TRUE(pLeaf->m_bTwoSided);
         EXPECT_FALSE(pWood->m_bTwoSided);
 

@@ -1,9 +1,10 @@
 #include "support/ShaderTestSupport.h"
 
 #include "assets/Assets.h"
-#include "eye/ConstantBuffer.h"
+#include "assets/TextureStreamer.h"
 #include "export/ExportManager.h"
 #include "export/ExportProgressDialog.h"
+#include "eye/ConstantBuffer.h"
 #include "eye/EyeGrid.h"
 #include "eye/EyeProperty.h"
 #include "eye/Navigation.h"
@@ -31,9 +32,11 @@
 #include "support/TestEnvironment.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -1803,6 +1806,18 @@ TEST_F(ModelRenderTest, SampleTreeDrawsOffscreenThroughTheRealPrograms)
         glReadPixels(0, 0, k_nSize, k_nSize, GL_RGBA, GL_UNSIGNED_BYTE, vPixels.data());
         return vPixels;
     };
+    // The sample's textures stream in the background: the first frames show their placeholders, the
+    // pass after the streamer finished uploads them.
+    Render();
+    if (CTextureStreamer* pStreamer =
+            rModel.GetAssets() != nullptr ? rModel.GetAssets()->GetTextureStreamer() : nullptr)
+    {
+        QElapsedTimer cTimer;
+        cTimer.start();
+        while ((pStreamer->GetProgress(nullptr) || pStreamer->GetQueuedCount() > 0) &&
+               cTimer.elapsed() < 20000)
+            QThread::msleep(5);
+    }
     const std::vector<uint8_t> vFirst = Render();
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     auto IsBackground = [&](int x, int y)
