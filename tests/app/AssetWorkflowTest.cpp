@@ -32,7 +32,7 @@ namespace
 {
 const char* const c_aszWood[] = {"Trunk", "Limbs", "Twigs"};
 
-CGenerator* FindGenerator(CTreeModel& rModel, const std::string& strName)
+CGenerator* FindWorkflowGenerator(CTreeModel& rModel, const std::string& strName)
 {
     for (CGenerator* pGenerator : rModel.m_vGenerators)
     {
@@ -163,7 +163,7 @@ class AssetWorkflowTest : public MainWindowFixture
         const int32_t nId = pAssets->AddMaterialFromTexture(Path("mine/Magenta.png").toStdString(), false);
         for (const char* szName : c_aszWood)
         {
-            CGenerator* pGenerator = FindGenerator(pTree->m_cTreeModel, szName);
+            CGenerator* pGenerator = FindWorkflowGenerator(pTree->m_cTreeModel, szName);
             EXPECT_NE(pGenerator, nullptr) << szName;
             if (pGenerator == nullptr)
                 continue;
@@ -208,7 +208,7 @@ TEST_F(AssetWorkflowTest, AUsersPictureAddedAsAMaterialShowsOnTheBranches)
     EXPECT_EQ(pTree->m_cTreeModel.GetAssets()->GetMaterial(nId), nullptr);
     for (const char* szName : c_aszWood)
         for (EyeProperty* pCell :
-             MaterialCells(FindGenerator(pTree->m_cTreeModel, szName), "Materials:Branch"))
+             MaterialCells(FindWorkflowGenerator(pTree->m_cTreeModel, szName), "Materials:Branch"))
             EXPECT_EQ(pCell->GetInt(), 1) << szName << ": the bark again";
     const QImage cUndone = Picture();
     cUndone.save("/tmp/assetworkflow-undone.png");
@@ -255,7 +255,7 @@ TEST_F(AssetWorkflowTest, AModelSavesReopensAndImportsIntoAnotherWithItsAssets)
     EXPECT_NE(MaterialIdNamed(*pOtherAssets, "Bark"), -1);
     EXPECT_NE(MaterialIdNamed(*pOtherAssets, "Leaf"), -1);
     EXPECT_EQ(pOtherAssets->GetMaterialName(nId), "Already here");
-    CGenerator* pTrunk = FindGenerator(pOther->m_cTreeModel, "Trunk");
+    CGenerator* pTrunk = FindWorkflowGenerator(pOther->m_cTreeModel, "Trunk");
     ASSERT_NE(pTrunk, nullptr);
     for (EyeProperty* pCell : MaterialCells(pTrunk, "Materials:Branch"))
         EXPECT_EQ(pCell->GetInt(), nImported) << "the imported wood names the imported material";
