@@ -435,6 +435,7 @@ void CAssets::UploadCombinedTexture(SMaterial& rMaterial, const STextureRequest&
     // A request that was loaded carries the images' sizes and the opacity statistics.
     if (rRequest.m_bLoaded)
     {
+        const float fAspectBefore = GetMaterialAspect(rMaterial.m_nID, -1);
         rA.m_fTexSizeX = rRequest.m_fFirstWidth;
         rA.m_fTexSizeY = rRequest.m_fFirstHeight;
         rB.m_fTexSizeX = rRequest.m_fSecondWidth;
@@ -443,6 +444,10 @@ void CAssets::UploadCombinedTexture(SMaterial& rMaterial, const STextureRequest&
         rB.m_fImageMax = rRequest.m_fMaximumOpacity;
         rB.m_fImageMean = rRequest.m_fMeanOpacity;
         rMaterial.m_avTextureSizes[k] = EyeVec2(rRequest.m_fWidth, rRequest.m_fHeight);
+        // Leaf shapes follow the image's aspect: a model saved before its images were read grows
+        // again once the real sizes are known, so the tree does not depend on when a texture arrived.
+        if (m_pModel != nullptr && GetMaterialAspect(rMaterial.m_nID, -1) != fAspectBefore)
+            m_pModel->MarkAllDirty();
     }
     if (rRequest.m_bFirstFailed || rRequest.m_bSecondFailed || rRequest.m_pPixels == nullptr)
         return;

@@ -101,8 +101,12 @@ TEST_F(ForceWindowTest, ADirectionForceBendsTheTreeDrawsAndGoesWithItsUndoStep)
     m_pView->grabFramebuffer();
     QResizeEvent cResize(cSize, QSize());
     QApplication::sendEvent(m_pView, &cResize);
-    const QImage cStraightFrame = Settle();
     CTreeModel& rModel = pTree->m_cTreeModel;
+    // The first frames bake ambient occlusion, which a recompute of the batches drops again; the
+    // frames compared here are all of the unshaded tree.
+    Settle();
+    rModel.ClearAmbientOcclusion();
+    const QImage cStraightFrame = Settle();
     const std::vector<EyeVec3> vStraight = CollectPositions(rModel);
     ASSERT_GT(vStraight.size(), 100u);
 

@@ -295,12 +295,14 @@ TEST_F(GenerationEditorPicture, ForceMarkersStepAroundTheIconsTheyAct)
     CGenerator* pThree = tree.apChildren[0];
     CGenerator* pOne = tree.apChildren[2];
     // Three forces on the first child; the first of them also acts on the last child.
+    std::vector<CForceObject*> vForces;
     for (int i = 0; i < 3; ++i)
     {
         std::vector<CGenerator*> vSet = {pThree};
         if (i == 0)
             vSet.push_back(pOne);
-        tree.model.AddForce(new CMarkedForce(&tree.model, vSet), "Force");
+        vForces.push_back(new CMarkedForce(&tree.model, vSet));
+        tree.model.AddForce(vForces.back(), "Force");
     }
     Draw(&tree.model);
     auto MarkerAt = [](CGenerator* g, float fDegrees)
@@ -308,13 +310,22 @@ TEST_F(GenerationEditorPicture, ForceMarkersStepAroundTheIconsTheyAct)
         const float a = fDegrees * 3.14159265f / 180.0f;
         return g->m_vecGraphPosition + EyeVec2(0.75f * std::cos(a), 0.75f * std::sin(a));
     };
-    // White markers (the forces have no colour of their own) over the icon's colour.
-    for (const float fAngle : {200.0f, 229.0f, 258.0f})
-        EXPECT_TRUE(Near(PixelAt(MarkerAt(pThree, fAngle)), {255, 255, 255}, 10))
-            << fAngle << ": " << Text(PixelAt(MarkerAt(pThree, fAngle)));
-    EXPECT_TRUE(Near(PixelAt(MarkerAt(pOne, 200.0f)), {255, 255, 255}, 10));
-    EXPECT_FALSE(Near(PixelAt(MarkerAt(pOne, 229.0f)), {255, 255, 255}, 10));
-    EXPECT_FALSE(Near(PixelAt(MarkerAt(pThree, 287.0f)), {255, 255, 255}, 10));
+    // Each marker shows its force's colour over the icon.
+    auto ColorOf = [](CForceObject* pForce)
+    {
+        const uint32_t u = pForce->FindProperty("Force:Color")->GetColor();
+        return std::array<int, 3>{static_cast<int>(u & 0xFFu), static_cast<int>((u >> 8) & 0xFFu),
+                                  static_cast<int>((u >> 16) & 0xFFu)};
+    };
+    const float afAngles[] = {200.0f, 229.0f, 258.0f};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(Near(PixelAt(MarkerAt(pThree, afAngles[i])), ColorOf(vForces[i]), 10))
+            << afAngles[i] << ": " << Text(PixelAt(MarkerAt(pThree, afAngles[i]))) << " instead of "
+            << Text(ColorOf(vForces[i]));
+    EXPECT_TRUE(Near(PixelAt(MarkerAt(pOne, 200.0f)), ColorOf(vForces[0]), 10));
+    EXPECT_FALSE(Near(PixelAt(MarkerAt(pOne, 229.0f)), ColorOf(vForces[1]), 10));
+    for (CForceObject* pForce : vForces)
+        EXPECT_FALSE(Near(PixelAt(MarkerAt(pThree, 287.0f)), ColorOf(pForce), 10));
     m_pEditor->SetTreeModel(nullptr);
 }
 
