@@ -16,9 +16,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
-#include <QSize>
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -156,22 +153,15 @@ void AddMaterials(CTreeModel& rModel, std::initializer_list<SSampleMaterial> asM
                     QDir(g_strSampleFolder)
                         .absoluteFilePath(QString("textures/") + sMaterial.m_szTexture)
                         .toStdString();
-                // The maps carry the image's size, as a model saved after its textures loaded does:
-                // leaf shapes follow the texture's aspect from the first compute on.
-                const QSize cSize = QImageReader(QString::fromStdString(strTexture)).size();
                 CAssets::SMaterialMap& rColor = pMaterial->m_aMaps[CAssets::eMapColor];
                 rColor.m_vColor = sMaterial.m_vColor;
                 rColor.m_strTexFilename = strTexture;
-                rColor.m_fTexSizeX = static_cast<float>(std::max(cSize.width(), 0));
-                rColor.m_fTexSizeY = static_cast<float>(std::max(cSize.height(), 0));
                 if (sMaterial.m_bCutout)
                 {
                     // The opacity is the same file's alpha channel.
                     CAssets::SMaterialMap& rOpacity = pMaterial->m_aMaps[CAssets::eMapOpacity];
                     rOpacity.m_strTexFilename = strTexture;
                     rOpacity.m_nTexSource = 4;
-                    rOpacity.m_fTexSizeX = rColor.m_fTexSizeX;
-                    rOpacity.m_fTexSizeY = rColor.m_fTexSizeY;
                 }
                 pMaterial->m_bTwoSided = sMaterial.m_bTwoSided;
             }
