@@ -124,7 +124,17 @@ class GenerationEditorUserTest : public MainWindowFixture
 
     // Runs the event loop until the model has computed everything it was asked to, and the editor's
     // arrangement has ended.
+    // A texture that arrives after a compute and changes its material's aspect computes the tree again:
+    // the tree has settled once it stays computed.
     bool WaitForTree(CTreeModel& rModel)
+    {
+        for (int nTry = 0; nTry < 4; ++nTry)
+            if (WaitForCompute(rModel))
+                return true;
+        return false;
+    }
+
+    bool WaitForCompute(CTreeModel& rModel)
     {
         const bool bDone = QTest::qWaitFor(
             [&]
