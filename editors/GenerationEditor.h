@@ -173,6 +173,8 @@ class CGenerationEditor : public QObject, public CQtGuiLayer
     void DrawForceMarkers();
     void DrawForcesIcon();
     void DrawCollisionIcon();
+    // The Forces or Collision icon: its picture (the hover picture follows it), count and label.
+    void DrawSceneObjectIcon(const EyeVec2& x, bool bSelected, size_t nCount, int nTexture, const char* szLabel);
     void DrawOverlays();
     void DrawDragLinks();
     void DrawDragFeedback();

@@ -413,44 +413,30 @@ void CGenerationEditor::DrawForceMarkers()
 
 void CGenerationEditor::DrawForcesIcon()
 {
-    const EyeVec2 x = m_vForcesIconPos;
-    const bool bSelected = m_pTreeModel->m_nSelectedForces > 0;
-    if (bSelected)
-    {
-        m_acTextures[eGenTexObjectSelected].Bind();
-        glColor4f(1.0f, 1.0f, 0.0f, 1.0f);
-        DrawIconQuad(&x.x, 1.32f, 1.0f, 0.0f);
-    }
-    const size_t nCount = m_pTreeModel->m_vForces.size();
-    m_acTextures[bSelected ? eGenTexForceHover : eGenTexForce].Bind();
-    glColor4f(1.0f, 1.0f, 1.0f, nCount > 0 ? 1.0f : 0.35f);
-    DrawIconQuad(&x.x, 1.32f, 1.0f, 0.0f);
-
-    const EyeVec2 v = LayoutToView(x);
-    m_cFont.SetSize(0.375f);
-    m_cFont.SetAlignment(10);
-    glColor4f(0.1f, 0.1f, 0.1f, 1.0f);
-    DrawTextAt(v.x, v.y + 0.66f, "Forces");
-    m_cFont.SetSize(0.28125f);
-    m_cFont.SetAlignment(3);
-    glColor4f(1.0f, 1.0f, 1.0f, 0.8f);
-    DrawTextAt(v.x + 0.462f, v.y + 0.462f, GroupThousands(static_cast<int64_t>(nCount)));
-    m_cFont.SetSize(0.75f);
-    glDisable(GL_TEXTURE_2D);
+    DrawSceneObjectIcon(m_vForcesIconPos, m_pTreeModel->m_nSelectedForces > 0, m_pTreeModel->m_vForces.size(),
+                        eGenTexForce, "Forces");
 }
 
 void CGenerationEditor::DrawCollisionIcon()
 {
-    const EyeVec2 x = m_vCollisionIconPos;
-    const bool bSelected = m_pTreeModel->m_nSelectedCollisionObjects > 0;
+    DrawSceneObjectIcon(m_vCollisionIconPos, m_pTreeModel->m_nSelectedCollisionObjects > 0,
+                        m_pTreeModel->m_vCollisionObjects.size(), eGenTexCollision, "Collision");
+}
+
+static_assert(eGenTexForceHover == eGenTexForce + 1 && eGenTexCollisionHover == eGenTexCollision + 1,
+              "each scene-object picture is followed by its hover picture");
+
+void CGenerationEditor::DrawSceneObjectIcon(const EyeVec2& x, bool bSelected, size_t nCount, int nTexture,
+                                            const char* szLabel)
+{
     if (bSelected)
     {
         m_acTextures[eGenTexObjectSelected].Bind();
         glColor4f(1.0f, 1.0f, 0.0f, 1.0f);
         DrawIconQuad(&x.x, 1.32f, 1.0f, 0.0f);
     }
-    const size_t nCount = m_pTreeModel->m_vCollisionObjects.size();
-    m_acTextures[bSelected ? eGenTexCollisionHover : eGenTexCollision].Bind();
+    // The hover picture follows its plain one in the texture list.
+    m_acTextures[bSelected ? nTexture + 1 : nTexture].Bind();
     glColor4f(1.0f, 1.0f, 1.0f, nCount > 0 ? 1.0f : 0.35f);
     DrawIconQuad(&x.x, 1.32f, 1.0f, 0.0f);
 
@@ -458,7 +444,7 @@ void CGenerationEditor::DrawCollisionIcon()
     m_cFont.SetSize(0.375f);
     m_cFont.SetAlignment(10);
     glColor4f(0.1f, 0.1f, 0.1f, 1.0f);
-    DrawTextAt(v.x, v.y + 0.66f, "Collision");
+    DrawTextAt(v.x, v.y + 0.66f, szLabel);
     m_cFont.SetSize(0.28125f);
     m_cFont.SetAlignment(3);
     glColor4f(1.0f, 1.0f, 1.0f, 0.8f);
