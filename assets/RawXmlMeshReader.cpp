@@ -16,6 +16,14 @@
 #include <string>
 #include <vector>
 
+// Steps over the blanks before a list's next item; false at the end of the text.
+static bool SkipToNextListItem(const char*& p)
+{
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')
+        ++p;
+    return *p != '\0';
+}
+
 size_t ParseFloatList(const char* szText, void* pOut, size_t nStride, size_t nCount)
 {
     if (szText == nullptr)
@@ -25,9 +33,7 @@ size_t ParseFloatList(const char* szText, void* pOut, size_t nStride, size_t nCo
     size_t nRead = 0;
     while (nRead < nCount)
     {
-        while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')
-            ++p;
-        if (*p == '\0')
+        if (!SkipToNextListItem(p))
             break;
         const char* pStart = p;
         const float fValue = ReadMeshNumber(p, true);
@@ -49,9 +55,7 @@ size_t ParseIntList(const char* szText, void* pOut, size_t nStride, size_t nCoun
     size_t nRead = 0;
     while (nRead < nCount)
     {
-        while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')
-            ++p;
-        if (*p == '\0')
+        if (!SkipToNextListItem(p))
             break;
         const bool bNegative = *p == '-';
         if (bNegative)
