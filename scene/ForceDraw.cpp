@@ -173,6 +173,22 @@ void CForceObject::Draw(SViewState* pView, bool bPicking)
         PrepareMeshAsset();
         PrepareGeometryScene();
     }
+    // A selected force made of generators shows which they are: their geometry in the highlight colour.
+    if (bGeometry && m_eSource == eForceSourceGenerators && IsSelected() && m_pTreeModel != nullptr)
+    {
+        std::vector<CGenerator*> vGenerators;
+        ResolveGeneratorSet(vGenerators);
+        if (!vGenerators.empty())
+        {
+            const float afHighlight[4] = {1.0f, 1.0f, 0.5f, 1.0f};
+            glMatrixMode(GL_MODELVIEW);
+            glPushMatrix();
+            glLoadMatrixf(pView->m_afViewMatrix);
+            m_pTreeModel->DrawGeneratorsInColor(pView, vGenerators, afHighlight);
+            glPopMatrix();
+            glUseProgram(0);
+        }
+    }
     if (m_bReloadModels)
         ReloadModels();
     if (m_bRebuildDisplayMesh)

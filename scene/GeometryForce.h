@@ -131,6 +131,9 @@ class CGeometryForce : public CForceObject
     // Mesh asset: display and export copies ----------------------------------------------------------
     // Rebuilds the display meshes of every display level of detail and the object's bounding box.
     void BuildDisplayMeshes() override;
+    // A force over a legacy mesh collection becomes a force over the generators that used the collection.
+    bool ConvertLegacyCollection() override;
+    void AddMeshStatistics(SModelStatistics& rTotals, SModelStatistics& rSelected) override;
     // Adds the mesh of a visible Geometry force included in the model, with a material, to the export.
     void CollectExportGeometry(CExportContext* pContext) override;
     // The display mesh of the view's level of detail, shaded in "Mesh:Material:Color" (with its edges,

@@ -8,6 +8,7 @@
 #include "export/context/ExportContext.h"
 #include "model/geometry/MeshInfo.h"
 #include "model/geometry/Skin.h"
+#include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 
@@ -104,6 +105,57 @@ void CGeometryForce::BuildDisplayMeshes()
     }
     SetBoundingBox(cBox);
     m_bRebuildDisplayMesh = false;
+}
+
+bool CGeometryForce::ConvertLegacyCollection()
+{
+    if (!IsGeometryForce() || m_pTreeModel == nullptr || m_pMeshProperty == nullptr)
+        return false;
+    CAssets* pAssets = m_pTreeModel->GetAssets();
+    const int32_t nMesh = m_pMeshProperty->GetInt();
+    if (pAssets == nullptr || !pAssets->IsMeshCollection(nMesh))
+        return false;
+    std::vector<CGenerator*> vUsers;
+    std::vector<int32_t> vCollections;
+    for (CGenerator* pGenerator : m_pTreeModel->m_vGenerators)
+    {
+        vCollections.clear();
+        pGenerator->GetCollectionIndices(vCollections);
+        if (std::find(vCollections.begin(), vCollections.end(), nMesh) != vCollections.end())
+            vUsers.push_back(pGenerator);
+    }
+    m_pSourceProperty->SetInt(eForceSourceGenerators);
+    m_cGeneratorSet.Clear();
+    for (CGenerator* pGenerator : vUsers)
+        m_cGeneratorSet.Insert(pGenerator);
+    m_pTreeModel->MarkAllDirty();
+    return true;
+}
+
+void CGeometryForce::AddMeshStatistics(SModelStatistics& rTotals, SModelStatistics& rSelected)
+{
+    if (m_bRebuildDisplayMesh)
+        BuildDisplayMeshes();
+    if (!IsGeometryForce() || m_pIncludeInModelProperty == nullptr || !m_pIncludeInModelProperty->GetBool() ||
+        IsHiddenOrIsolated() || m_pTreeModel == nullptr)
+        return;
+    const int32_t nLod = m_pTreeModel->m_nShownLod;
+    if (nLod < 0 || static_cast<size_t>(nLod) >= m_vDisplayMeshes.size())
+        return;
+    const SForceDisplayMesh& rRecord = *m_vDisplayMeshes[static_cast<size_t>(nLod)];
+    if (rRecord.m_nTriangleCount < 1)
+        return;
+    EyeMatrix4 mWorld;
+    GetMatrix(mWorld);
+    EyeBounds cBounds;
+    rRecord.m_pSkin->ComputeTransformedBounds(cBounds, mWorld);
+    for (SModelStatistics* pTotals : {&rTotals, IsSelected() ? &rSelected : nullptr})
+    {
+        if (pTotals == nullptr)
+            continue;
+        pTotals->m_cBounds.Include(cBounds);
+        pTotals->m_nGeometryForcePrimitives += rRecord.m_nTriangleCount;
+    }
 }
 
 void CGeometryForce::CollectExportGeometry(CExportContext* pContext)

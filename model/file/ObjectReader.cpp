@@ -463,7 +463,7 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
             const std::string strFileName = strName;
             // Forces carry names unique among the model's forces (force lists name them).
             if (pForce != nullptr)
-                pObject->SetName(rModel.MakeUniqueForceName(strName, pForce));
+                pObject->SetName(rModel.MakeUniqueObjectName(strName, pForce));
             else
                 pObject->SetName(strName);
             if (pImport != nullptr && pForce != nullptr)

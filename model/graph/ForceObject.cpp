@@ -301,7 +301,7 @@ bool CForceObject::SetName(const std::string& strName)
 {
     // Unique among the model's forces (force lists and rule scripts name forces).
     const std::string strUnique =
-        m_pTreeModel != nullptr ? m_pTreeModel->MakeUniqueForceName(strName, this) : strName;
+        m_pTreeModel != nullptr ? m_pTreeModel->MakeUniqueObjectName(strName, this) : strName;
     EyeDisplayObject::SetName(strUnique);
     if (m_bConstructed && m_pTreeModel != nullptr)
         m_pTreeModel->MarkForcesChanged();

@@ -23,6 +23,7 @@ class CSplineProperty;
 class EyeMultiProperty;
 class EyeProperty;
 struct SBranchSolverSettings;
+struct SModelStatistics;
 struct SViewState;
 
 // The values of "Force:Type".
@@ -224,6 +225,9 @@ class CForceObject : public EyeDisplayObject, public CGrovixBaseObject
     virtual void PrepareGeometryScene();
     // The display meshes of a mesh-asset Geometry force (the base has none and clears the flag).
     virtual void BuildDisplayMeshes();
+    // Adds the shown mesh of a visible Geometry force that is part of the model to the model's
+    // statistics (and to the selection's when the force is selected); other forces add nothing.
+    virtual void AddMeshStatistics(SModelStatistics& rTotals, SModelStatistics& rSelected);
     // Draws the mesh asset of a Geometry force (lit, in its material) or flat in one colour.
     virtual void DrawMeshAsset(SViewState* pView);
     virtual void DrawMeshFlat(SViewState* pView);

@@ -70,6 +70,8 @@ void CForceObject::BuildDisplayMeshes()
     m_bRebuildDisplayMesh = false;
 }
 
+void CForceObject::AddMeshStatistics(SModelStatistics&, SModelStatistics&) {}
+
 void CForceObject::DrawMeshAsset(SViewState*) {}
 
 void CForceObject::DrawMeshFlat(SViewState*) {}

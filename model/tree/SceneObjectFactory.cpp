@@ -6,50 +6,9 @@
 #include "model/tree/TreeModel.h"
 
 #include <algorithm>
-#include <charconv>
-#include <climits>
 
 namespace
 {
-std::vector<std::string> SplitWords(const std::string& strText)
-{
-    std::vector<std::string> vWords;
-    size_t nStart = 0;
-    while (nStart <= strText.size())
-    {
-        const size_t nSpace = strText.find(' ', nStart);
-        const size_t nEnd = nSpace == std::string::npos ? strText.size() : nSpace;
-        if (nEnd > nStart)
-            vWords.push_back(strText.substr(nStart, nEnd - nStart));
-        if (nSpace == std::string::npos)
-            break;
-        nStart = nSpace + 1;
-    }
-    return vWords;
-}
-
-std::string JoinWords(const std::vector<std::string>& vWords)
-{
-    std::string strText;
-    for (const std::string& strWord : vWords)
-    {
-        if (!strText.empty())
-            strText += ' ';
-        strText += strWord;
-    }
-    return strText;
-}
-
-// The whole word as an integer.
-bool ReadsAsInteger(const std::string& strWord, long long& rnValue)
-{
-    if (strWord.empty())
-        return false;
-    const char* pEnd = strWord.data() + strWord.size();
-    const std::from_chars_result result = std::from_chars(strWord.data(), pEnd, rnValue);
-    return result.ec == std::errc() && result.ptr == pEnd;
-}
-
 // The entry of the list whose framework object is pObject.
 template <typename T>
 T* FindEntryFor(const std::vector<T*>& vEntries, const EyeBase* pObject, EyeDisplayObject* (*pfnFramework)(T*))
@@ -90,22 +49,6 @@ SSceneObjectFactories& GetSceneObjectFactories()
 {
     static SSceneObjectFactories s_sTable;
     return s_sTable;
-}
-
-std::string MakeUniqueSceneName(const std::string& strBase, const std::vector<std::string>& vTaken)
-{
-    std::vector<std::string> vWords = SplitWords(strBase);
-    std::string strName = JoinWords(vWords);
-    while (std::find(vTaken.begin(), vTaken.end(), strName) != vTaken.end())
-    {
-        long long nValue = 0;
-        if (!vWords.empty() && ReadsAsInteger(vWords.back(), nValue) && nValue < LLONG_MAX)
-            vWords.back() = std::to_string(nValue + 1);
-        else
-            vWords.push_back("2");
-        strName = JoinWords(vWords);
-    }
-    return strName;
 }
 
 CFan* CreateFan(CTreeModel* pModel)

@@ -807,7 +807,8 @@ class CTreeModel : public EyeDisplayObject
 
     // Unique names: on a clash the last word counts up ("Force 2" -> "Force 3") or " 2" is appended.
     // The object being named (may be null) is no clash.
-    std::string MakeUniqueForceName(const std::string& strName, const CForceObject* pForce) const;
+    // A name no other generator, link or scene object of the model carries (pSelf may be null).
+    std::string MakeUniqueObjectName(const std::string& strName, const EyeBase* pSelf) const;
     std::string MakeUniqueGeneratorName(const std::string& strName, const CGenerator* pGenerator) const;
 
     // Settings the Tree generator's properties pass on, and state setters.
@@ -1032,6 +1033,10 @@ class CTreeModel : public EyeDisplayObject
     // The display system draws the model in two passes (the view record's object pass): the geometry
     // in pass 0, the selection outline, hover highlight and the nodes' overlays in pass 1.
     void Draw(SViewState* pView, bool bPicking) override;
+    // Draws the geometry of the given generators as lines in one colour, under the caller's matrices
+    // (a selected generator-made force shows its generators this way).
+    void DrawGeneratorsInColor(SViewState* pView, const std::vector<CGenerator*>& vGenerators,
+                               const float* pafColor);
     // Walks the node tree from the root drawing each node's overlays (`CNode::DrawNode`), then the
     // vertex points of every shown node selected on its own (`CNode::DrawSelectedPoints`).
     void DrawNodeOverlays(SViewState* pView);

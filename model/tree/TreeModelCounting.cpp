@@ -267,6 +267,8 @@ void CTreeModel::UpdatePolygonStatistics()
     };
     Store(sModel, m_sModelStatistics);
     Store(sSelection, m_sSelectionStatistics);
+    for (CForceObject* pForce : m_vForces)
+        pForce->AddMeshStatistics(m_sModelStatistics, m_sSelectionStatistics);
     m_bStatisticsDirty = false;
 }
 

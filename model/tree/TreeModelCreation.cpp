@@ -72,14 +72,8 @@ void CTreeModel::AddForce(CForceObject* pForce, const std::string& strName)
 {
     if (pForce == nullptr || std::find(m_vForces.begin(), m_vForces.end(), pForce) != m_vForces.end())
         return;
-    std::vector<std::string> vTaken;
-    for (CGenerator* pGenerator : m_vGenerators)
-        vTaken.push_back(pGenerator->GetName());
-    for (CLink* pLink : m_vLinks)
-        vTaken.push_back(pLink->GetName());
-    for (CForceObject* pOther : m_vForces)
-        vTaken.push_back(pOther->GetName());
-    pForce->SetName(MakeUniqueSceneName(strName, vTaken));
+    pForce->SetName(MakeUniqueObjectName(strName, pForce));
+    pForce->SetDisplayLodCount(std::max(m_nLodCount, 1));
     m_vForces.push_back(pForce);
 }
 

@@ -130,6 +130,27 @@ void CTreeModel::DrawGeometryPasses(SViewState*)
     }
 }
 
+void CTreeModel::DrawGeneratorsInColor(SViewState* pView, const std::vector<CGenerator*>& vGenerators,
+                                       const float* pafColor)
+{
+    if (pView == nullptr || m_bShadowPass)
+        return;
+    UpdateFacingMatrix(pView);
+    SetFrameShaderConstants(pView);
+    glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT | GL_CURRENT_BIT);
+    glDisable(GL_BLEND);
+    glDisable(GL_ALPHA_TEST);
+    SetDrawColor(pafColor);
+    glLineWidth(1.5f);
+    for (CGenerator* pGenerator : vGenerators)
+    {
+        if (pGenerator != nullptr && !pGenerator->IsHidden())
+            RunPassLoop(eBatchPassWireframe, pGenerator, false);
+    }
+    glPopAttrib();
+    UnbindShaderProgram();
+}
+
 void CTreeModel::DrawSelectionOutline(SViewState*)
 {
     if (m_bShadowPass || m_bOffscreenRender)

@@ -1,4 +1,4 @@
-// Unique names of new scene cameras, forces and generators. One rule for all three lists: on a clash
+// Unique names of new scene cameras, forces and generators. One rule for every list: on a clash
 // the last space-separated word is counted up when it is a number, otherwise " 2" is appended, and
 // the list is searched again from its start.
 
@@ -6,8 +6,12 @@
 
 #include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
+#include "model/graph/Link.h"
+#include "model/tree/SceneObjectFactory.h"
 
 #include <QString>
+
+#include <algorithm>
 
 #include <cstdint>
 #include <string>
@@ -56,36 +60,58 @@ void CountUp(std::vector<std::string>& vWords)
         vWords.push_back("2");
 }
 
-// pSelf (may be null) is the object being named: its own name is no clash.
-template <typename TObject>
-std::string MakeUniqueName(const std::string& strWanted, const std::vector<TObject*>& vObjects,
-                           const TObject* pSelf)
+} // namespace
+
+std::string MakeUniqueSceneName(const std::string& strWanted, const std::vector<std::string>& vTaken)
 {
     std::vector<std::string> vWords = SplitWords(strWanted);
     std::string strCandidate = JoinWords(vWords);
-    for (size_t i = 0; i < vObjects.size();)
+    while (std::find(vTaken.begin(), vTaken.end(), strCandidate) != vTaken.end())
     {
-        TObject* pObject = vObjects[i];
-        if (pObject == pSelf || pObject->GetName() != strCandidate)
-        {
-            ++i;
-            continue;
-        }
         CountUp(vWords);
         strCandidate = JoinWords(vWords);
-        i = 0;
     }
     return strCandidate;
 }
-} // namespace
 
-std::string CTreeModel::MakeUniqueForceName(const std::string& strName, const CForceObject* pForce) const
+std::string CTreeModel::MakeUniqueObjectName(const std::string& strName, const EyeBase* pSelf) const
 {
-    return MakeUniqueName<CForceObject>(strName, m_vForces, pForce);
+    // Generators, links and scene objects share one name space: the generation editor and the
+    // property bar list them side by side.
+    std::vector<std::string> vTaken;
+    const auto take = [&](const EyeBase* pObject)
+    {
+        if (pObject != nullptr && pObject != pSelf)
+            vTaken.push_back(pObject->GetName());
+    };
+    for (CGenerator* pGenerator : m_vGenerators)
+        take(pGenerator);
+    for (CLink* pLink : m_vLinks)
+        take(pLink);
+    for (CForceObject* pForce : m_vForces)
+        take(pForce);
+    const SSceneObjectFactories& rTable = GetSceneObjectFactories();
+    if (rTable.m_pfnCollisionObject != nullptr)
+    {
+        for (CCollisionObject* pObject : m_vCollisionObjects)
+            take(rTable.m_pfnCollisionObject(pObject));
+    }
+    if (rTable.m_pfnSceneCameraObject != nullptr)
+    {
+        for (CSceneCamera* pCamera : m_vSceneCameras)
+            take(rTable.m_pfnSceneCameraObject(pCamera));
+    }
+    return MakeUniqueSceneName(strName, vTaken);
 }
 
 std::string CTreeModel::MakeUniqueGeneratorName(const std::string& strName,
                                                 const CGenerator* pGenerator) const
 {
-    return MakeUniqueName<CGenerator>(strName, m_vGenerators, pGenerator);
+    std::vector<std::string> vTaken;
+    for (CGenerator* pOther : m_vGenerators)
+    {
+        if (pOther != pGenerator)
+            vTaken.push_back(pOther->GetName());
+    }
+    return MakeUniqueSceneName(strName, vTaken);
 }

@@ -295,6 +295,9 @@ void CTreeModel::UpdateDynamicLodSettings()
         if (g_pSysApp != nullptr)
             g_pSysApp->MakeGLContextCurrent();
         InvalidateRendering();
+        // A Geometry force's mesh has one display copy per level.
+        for (CForceObject* pForce : m_vForces)
+            pForce->SetDisplayLodCount(m_nLodCount);
     }
     m_bPostComputeDue = true;
     RequestRedraw();

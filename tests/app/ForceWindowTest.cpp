@@ -181,3 +181,68 @@ TEST_F(ForceWindowTest, ADirectionForceBendsTheTreeDrawsAndGoesWithItsUndoStep)
     Settle();
     EXPECT_LT(LargestMove(CollectPositions(rModel), vBent), 1e-3f);
 }
+
+namespace
+{
+// Pixels in the pale yellow that marks the generators of a selected generator-made force.
+int CountHighlightPixels(const QImage& cFrame)
+{
+    int n = 0;
+    for (int y = 0; y < cFrame.height() - 24; ++y)
+        for (int x = 0; x < cFrame.width(); ++x)
+        {
+            const QRgb c = cFrame.pixel(x, y);
+            n += qRed(c) > 235 && qGreen(c) > 235 && qBlue(c) > 100 && qBlue(c) < 160 ? 1 : 0;
+        }
+    return n;
+}
+} // namespace
+
+// A Geometry force made of the trunk's generator draws that generator in its highlight colour while
+// the force is selected, and not otherwise.
+TEST_F(ForceWindowTest, ASelectedGeneratorMadeForceShowsItsGenerators)
+{
+    m_pWindow = MakeMainWindow(true);
+    m_pApp = std::make_unique<CSysAppScope>(m_pWindow.get());
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm",
+                                             false, false));
+    }
+    CTreeWindow* pTree = m_pWindow->GetCurrentTreeWindow(true);
+    ASSERT_NE(pTree, nullptr);
+    for (CDisplaySystemWidget* pWidget : m_pWindow->findChildren<CDisplaySystemWidget*>())
+        if (pWidget->GetDisplaySystem() == pTree)
+            m_pView = pWidget;
+    ASSERT_NE(m_pView, nullptr);
+    const QSize cSize(320, 320);
+    m_pView->resize(cSize);
+    m_pView->grabFramebuffer();
+    QResizeEvent cResize(cSize, QSize());
+    QApplication::sendEvent(m_pView, &cResize);
+    CTreeModel& rModel = pTree->m_cTreeModel;
+    Settle();
+    rModel.ClearAmbientOcclusion();
+
+    CGenerator* pTrunk = nullptr;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        if (pGenerator->GetLevel() == 1)
+            pTrunk = pGenerator;
+    ASSERT_NE(pTrunk, nullptr);
+    CForceObject* pForce = pTree->CreateForce(eForceGeometry);
+    ASSERT_NE(pForce, nullptr);
+    pForce->FindProperty("Mesh:Source")->SetInt(1);
+    pForce->SetGenerators({pTrunk});
+    pForce->SetSelected(false);
+    const QImage cPlain = Settle();
+    pForce->SetSelected(true);
+    const QImage cHighlighted = Settle();
+    const QString strFrames = qEnvironmentVariable("GROVIX_FORCE_FRAMES");
+    if (!strFrames.isEmpty())
+    {
+        cPlain.save(strFrames + "/plain.png");
+        cHighlighted.save(strFrames + "/highlighted.png");
+    }
+    EXPECT_LT(CountHighlightPixels(cPlain), 10);
+    EXPECT_GT(CountHighlightPixels(cHighlighted), 100);
+}

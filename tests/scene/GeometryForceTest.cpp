@@ -216,3 +216,47 @@ TEST(GeometryForceScene, MeshWithoutTrianglesHasNoGeometry)
     EyeVec3 vClosest;
     EXPECT_FALSE(s.pForce->FindClosestPoint(EyeVec3(0.0f, 0.0f, 9.0f), vClosest, nullptr, FLT_MAX));
 }
+
+// The model's statistics count the shown mesh of an included force, placed by the force's transform;
+// the selection's only while it is selected; hidden or left out of the model, nothing.
+TEST(GeometryForceStatistics, AnIncludedMeshCountsWhereTheForceStands)
+{
+    struct SCase
+    {
+        const char* szName;
+        bool bInclude;
+        bool bSelected;
+        bool bHidden;
+        int32_t nModel;
+        int32_t nSelection;
+    };
+    const SCase aCases[] = {
+        {"included", true, false, false, 12, 0},
+        {"included and selected", true, true, false, 12, 12},
+        {"left out", false, true, false, 0, 0},
+        {"hidden", true, false, true, 0, 0},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        SCubeForce s;
+        ASSERT_NE(s.pForce, nullptr);
+        s.pForce->FindProperty("Mesh:Include in model")->SetBool(c.bInclude);
+        s.pForce->SetTranslation(EyeVec3(10.0f, 0.0f, 0.0f));
+        s.pForce->Update();
+        if (c.bSelected)
+            s.pForce->SetSelected(true);
+        if (c.bHidden)
+            s.pForce->SetHidden(true);
+        s.model.UpdatePolygonStatistics();
+        EXPECT_EQ(s.model.m_sModelStatistics.m_nGeometryForcePrimitives, c.nModel);
+        EXPECT_EQ(s.model.m_sSelectionStatistics.m_nGeometryForcePrimitives, c.nSelection);
+        if (c.nModel > 0)
+        {
+            ASSERT_TRUE(s.model.m_sModelStatistics.m_cBounds.IsValid());
+            EXPECT_NEAR(s.model.m_sModelStatistics.m_cBounds.vMax.x, 11.0f, 1e-4f);
+            EXPECT_NEAR(s.model.m_sModelStatistics.m_cBounds.vMin.x, 9.0f, 1e-4f);
+            EXPECT_NEAR(s.model.m_sModelStatistics.m_cBounds.vMax.z, 6.0f, 1e-4f);
+        }
+    }
+}

@@ -115,7 +115,9 @@ TEST_F(SceneObjectCreationTest, UniqueNameRule)
         {"Force", {"Force"}, "Force 2"},
         {"Force", {"Force", "Force 2", "Force 3"}, "Force 4"},
         {"Force 7", {"Force 7"}, "Force 8"},
-        {"Ortho  camera", {"Ortho camera"}, "Ortho camera 2"},
+        // Names are compared as typed: a double space is another name.
+        {"Ortho  camera", {"Ortho camera"}, "Ortho  camera"},
+        {"Ortho camera", {"Ortho camera"}, "Ortho camera 2"},
         {"Cam 2x", {"Cam 2x"}, "Cam 2x 2"},
     };
     for (const SCase& c : aCases)

@@ -39,7 +39,7 @@ TEST_F(CUniqueNameTest, ForceNamesCountUpOnAClash)
         SCOPED_TRACE(std::string("[") + rCase.m_szWanted + "]");
         for (const std::string& strName : rCase.m_vPresent)
             AddForce(strName, 0);
-        EXPECT_EQ(m_pModel->MakeUniqueForceName(rCase.m_szWanted, nullptr), rCase.m_szExpected);
+        EXPECT_EQ(m_pModel->MakeUniqueObjectName(rCase.m_szWanted, nullptr), rCase.m_szExpected);
         for (CForceObject* pForce : m_pModel->m_vForces)
             delete pForce;
         m_pModel->m_vForces.clear();
@@ -49,9 +49,9 @@ TEST_F(CUniqueNameTest, ForceNamesCountUpOnAClash)
 TEST_F(CUniqueNameTest, TheForceBeingNamedIsNoClash)
 {
     CForceObject* pForce = AddForce("Force", 0);
-    EXPECT_EQ(m_pModel->MakeUniqueForceName("Force", pForce), "Force");
+    EXPECT_EQ(m_pModel->MakeUniqueObjectName("Force", pForce), "Force");
     AddForce("Force 2", 0);
-    EXPECT_EQ(m_pModel->MakeUniqueForceName("Force 2", pForce), "Force 3");
+    EXPECT_EQ(m_pModel->MakeUniqueObjectName("Force 2", pForce), "Force 3");
 }
 
 TEST_F(CUniqueNameTest, PastedGeneratorNamesCountUpAndAGeneratorKeepsItsOwnName)
@@ -68,5 +68,17 @@ TEST_F(CUniqueNameTest, PastedGeneratorNamesCountUpAndAGeneratorKeepsItsOwnName)
     // Forces and generators are separate lists.
     AddForce("Trunk", 0);
     EXPECT_EQ(m_pModel->MakeUniqueGeneratorName("Trunk", nullptr), "Trunk");
+}
+
+// A force shares the model's name space with the generators: renaming one to a generator's name (as a
+// type change does) numbers it.
+TEST_F(CUniqueNameTest, AForceTakesNoGeneratorsName)
+{
+    AddGenerator(m_cBranchKind, m_pTree, "Twist");
+    CForceObject* pForce = AddForce("Force", 0);
+    pForce->SetName("Twist");
+    EXPECT_EQ(pForce->GetName(), "Twist 2");
+    pForce->SetName("Force");
+    EXPECT_EQ(pForce->GetName(), "Force");
 }
 } // namespace
