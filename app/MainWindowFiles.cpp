@@ -187,8 +187,14 @@ void MainWindow::fileImport()
         cDialog.GetOptions(&sOptions);
     }
     m_pLoadingTreeWindow = pTreeWindow;
-    pTreeWindow->ImportFile(strFile.toUtf8().toStdString(), sOptions);
+    const bool bImported = pTreeWindow->ImportFile(strFile.toUtf8().toStdString(), sOptions);
     m_pLoadingTreeWindow = nullptr;
+    // The imported generators join the graph: the editor sorts the whole graph again.
+    if (bImported)
+    {
+        if (CGenerationEditor* pEditor = GetGenerationEditor())
+            pEditor->ArrangeGenerators();
+    }
     UpdateActions();
     RequestRedraw();
 }
