@@ -234,6 +234,11 @@ void CTreeWindow::Render()
     if (bFirstCompute && rModel.m_bHasComputed)
         rSystem.ZoomAll();
 
+    if (rModel.m_bShadowBufferDirty)
+    {
+        m_bShadowBufferDirty = true;
+        rModel.m_bShadowBufferDirty = false;
+    }
     if (m_bShadowBufferDirty)
     {
         m_bRedrawPending = true;

@@ -384,6 +384,7 @@ void EyeLight::Compute()
                                          ? rModel.m_uiDrawFlags | c_uiShadowDrawFlag
                                          : rModel.m_uiDrawFlags & ~c_uiShadowDrawFlag;
             rModel.SetDrawFlags(uiFlags);
+            rModel.m_bShadowBufferDirty = true;
         }
     }
 

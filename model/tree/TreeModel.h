@@ -1103,6 +1103,8 @@ class CTreeModel : public EyeDisplayObject
     std::string m_strRenderMode;
     // The programs must be built before the next draw.
     bool m_bRenderModesDirty = true;
+    // The light's shadow quality changed: the window makes its shadow map again at the new size.
+    bool m_bShadowBufferDirty = false;
     bool m_bLightmapRenderMode = false;
     // The render-mode file's name holds "_scribed".
     bool m_bScribedRenderMode = false;

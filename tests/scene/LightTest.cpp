@@ -346,18 +346,23 @@ TEST_F(LightTest, ShadowQualitySwitchesTheShadowFlagOfTheActiveModel)
 {
     EyeLight& rLight = Light();
     Model().SetDrawFlags(0);
+    Model().m_bShadowBufferDirty = false;
     rLight.SetShadowQuality(3);
     rLight.GetIntensity();
     EXPECT_EQ(Model().m_uiDrawFlags, 0x800u);
+    // The window's shadow map is made again at the new quality's size.
+    EXPECT_TRUE(Model().m_bShadowBufferDirty);
     Model().SetDrawFlags(0xFFFFu);
     rLight.SetShadowQuality(0);
     rLight.GetIntensity();
     EXPECT_EQ(Model().m_uiDrawFlags, 0xF7FFu);
     // An unchanged quality leaves the flags alone.
     Model().SetDrawFlags(0x1u);
+    Model().m_bShadowBufferDirty = false;
     Find(rLight, "Environment:Directional:Intensity")->SetReal(3.0);
     rLight.GetIntensity();
     EXPECT_EQ(Model().m_uiDrawFlags, 0x1u);
+    EXPECT_FALSE(Model().m_bShadowBufferDirty);
 }
 
 TEST_F(LightTest, PresetsAreReadFromThePresetFileWithDefaultsForMissingAttributes)
