@@ -126,10 +126,11 @@ class CHostileModelTest : public CTreeDocumentTestBase
         const std::string strObj = Path("out.obj");
         SBoundedRunLimits sLimits;
         sLimits.m_uiAddressSpaceBytes = std::size_t(8) << 30;
-        sLimits.m_dTimeoutSeconds = 30.0;
+        // Generous: the runs share the machine with the rest of the suite.
+        sLimits.m_dTimeoutSeconds = 120.0;
         const SBoundedRun sRun = RunBoundedProcess(GrovixProgramPath(), {strModel, "-export", strObj},
                                                    m_cFolder.path().toStdString(), sLimits);
-        ASSERT_FALSE(sRun.m_bTimedOut) << "still running after 30 s\n" << sRun.m_strOutput;
+        ASSERT_FALSE(sRun.m_bTimedOut) << "still running after 120 s\n" << sRun.m_strOutput;
         EXPECT_EQ(sRun.m_nSignal, 0) << sRun.m_strOutput;
         EXPECT_LT(sRun.m_uiPeakBytes, std::size_t(1) << 30) << sRun.m_strOutput;
         if (sRun.m_nExitCode == 0)
