@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVector>
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <string>
 #include <typeinfo>
@@ -19,6 +20,7 @@
 
 class CScrollableToolbox;
 class EyeProperty;
+class EyePropertyContainer;
 class QFontMetrics;
 class QPainter;
 class QPushButton;
@@ -81,6 +83,9 @@ class CScrollableToolboxItem : public QObject
     QPushButton* m_pGroupButton = nullptr;
     QPushButton* m_pHelpButton = nullptr;
     bool m_bDirty = false;
+    // The same-named properties of every edited object the row is bound to (one per object, the
+    // first is GetProperty's); emptied by Reset.
+    std::vector<EyeProperty*> m_vBoundProperties;
     int m_nMeasuredWidth = 0;
     int m_nNameWidth = 0;
     int m_nValueTextSpace = 0;
@@ -210,6 +215,8 @@ class CScrollableToolbox : public QAbstractScrollArea
     int m_nMaxIndent = 0;
     bool m_bNodeEditMode = false;
     bool m_bSmoothScrolling = true;
+    // The "Help" entry of the row menu: the owner of the row's property and the clicked item's name.
+    std::function<void(EyePropertyContainer*, const std::string&)> m_fnShowHelp;
 
   public slots:
     void ScrollTimer();
