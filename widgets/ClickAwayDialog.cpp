@@ -70,7 +70,8 @@ bool CClickAwayDialog::event(QEvent* pEvent)
     {
         auto* pKey = static_cast<QKeyEvent*>(pEvent);
         QObject* pMain = dynamic_cast<QObject*>(g_pSysApp);
-        if ((pKey->modifiers() & Qt::ControlModifier) && (pKey->key() == Qt::Key_Y || pKey->key() == Qt::Key_Z))
+        if ((pKey->modifiers() & Qt::ControlModifier) &&
+            (pKey->key() == Qt::Key_Y || pKey->key() == Qt::Key_Z))
         {
             const bool bRedo = pKey->key() == Qt::Key_Y || (pKey->modifiers() & Qt::ShiftModifier);
             if (pMain != nullptr)
@@ -141,8 +142,9 @@ void CClickAwayDialog::mouseMoveEvent(QMouseEvent* pEvent)
         else
             m_eDragZone = 0;
         static const Qt::CursorShape c_aeCursors[9] = {
-            Qt::ArrowCursor,    Qt::SizeHorCursor, Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor,
-            Qt::SizeHorCursor,  Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor};
+            Qt::ArrowCursor,     Qt::SizeHorCursor,   Qt::SizeFDiagCursor,
+            Qt::SizeVerCursor,   Qt::SizeBDiagCursor, Qt::SizeHorCursor,
+            Qt::SizeFDiagCursor, Qt::SizeVerCursor,   Qt::SizeBDiagCursor};
         setCursor(c_aeCursors[m_eDragZone]);
         return;
     }
@@ -153,16 +155,35 @@ void CClickAwayDialog::mouseMoveEvent(QMouseEvent* pEvent)
     const QPoint L = G.bottomRight() - m_ptShownSize;
     switch (m_eDragZone)
     {
-    case 0: G.moveTopLeft(g - m_ptPress); break;
-    case 1: G.setLeft(std::min(g.x(), L.x())); break;
-    case 2: G.setTopLeft(QPoint(std::min(g.x(), L.x()), std::min(g.y(), L.y()))); break;
-    case 3: G.setTop(std::min(g.y(), L.y())); break;
-    case 4: G.setTopRight(QPoint(g.x(), std::min(g.y(), L.y()))); break;
-    case 5: G.setRight(g.x()); break;
-    case 6: G.setBottomRight(g); break;
-    case 7: G.setBottom(g.y()); break;
-    case 8: G.setBottomLeft(QPoint(std::min(g.x(), L.x()), g.y())); break;
-    default: break;
+    case 0:
+        G.moveTopLeft(g - m_ptPress);
+        break;
+    case 1:
+        G.setLeft(std::min(g.x(), L.x()));
+        break;
+    case 2:
+        G.setTopLeft(QPoint(std::min(g.x(), L.x()), std::min(g.y(), L.y())));
+        break;
+    case 3:
+        G.setTop(std::min(g.y(), L.y()));
+        break;
+    case 4:
+        G.setTopRight(QPoint(g.x(), std::min(g.y(), L.y())));
+        break;
+    case 5:
+        G.setRight(g.x());
+        break;
+    case 6:
+        G.setBottomRight(g);
+        break;
+    case 7:
+        G.setBottom(g.y());
+        break;
+    case 8:
+        G.setBottomLeft(QPoint(std::min(g.x(), L.x()), g.y()));
+        break;
+    default:
+        break;
     }
     setGeometry(G);
     pEvent->accept();
@@ -193,8 +214,8 @@ void CClickAwayDialog::paintEvent(QPaintEvent* pEvent)
     for (int i = 0; i < 2; ++i)
     {
         const QColor cWindow = palette().color(QPalette::Window);
-        QPen cPen(i == 0 ? cWindow.darker(150) : cWindow.lighter(150), nStrip / 10, Qt::SolidLine, Qt::SquareCap,
-                  Qt::BevelJoin);
+        QPen cPen(i == 0 ? cWindow.darker(150) : cWindow.lighter(150), nStrip / 10, Qt::SolidLine,
+                  Qt::SquareCap, Qt::BevelJoin);
         cPainter.setPen(cPen);
         for (int k = 0; k < 3; ++k)
         {

@@ -187,7 +187,8 @@ CMiniColorDialog::CMiniColorDialog(QWidget* pParent) : CClickAwayDialog(pParent)
     connect(m_pwGreenEdit, &QLineEdit::editingFinished, this, qOverload<>(&CMiniColorDialog::SetGreen));
     connect(m_pwBlueEdit, &QLineEdit::editingFinished, this, qOverload<>(&CMiniColorDialog::SetBlue));
     connect(m_pwHueEdit, &QLineEdit::editingFinished, this, qOverload<>(&CMiniColorDialog::SetHue));
-    connect(m_pwSaturationEdit, &QLineEdit::editingFinished, this, qOverload<>(&CMiniColorDialog::SetSaturation));
+    connect(m_pwSaturationEdit, &QLineEdit::editingFinished, this,
+            qOverload<>(&CMiniColorDialog::SetSaturation));
     connect(m_pwValueEdit, &QLineEdit::editingFinished, this, qOverload<>(&CMiniColorDialog::SetValue));
     connect(m_pwBrightHue, &QSlider::valueChanged, this, &CMiniColorDialog::SetBrightHue);
     connect(m_pwGray, &QSlider::valueChanged, this, &CMiniColorDialog::SetGray);
@@ -197,8 +198,8 @@ CMiniColorDialog::CMiniColorDialog(QWidget* pParent) : CClickAwayDialog(pParent)
 
 CMiniColorDialog::~CMiniColorDialog() = default;
 
-void CMiniColorDialog::PopUp(const QString& strTitle, const QColor& cStart, QObject* pReceiver, const char* szSlot,
-                             const QPoint& ptScreen)
+void CMiniColorDialog::PopUp(const QString& strTitle, const QColor& cStart, QObject* pReceiver,
+                             const char* szSlot, const QPoint& ptScreen)
 {
     // A receiver of an earlier opening no longer hears this picker's changes.
     disconnect(this, SIGNAL(colorChanged(QColor)), nullptr, nullptr);
@@ -354,7 +355,8 @@ void CMiniColorDialog::SetSaturation()
     if (m_bUpdating)
         return;
     const QColor c = m_cColor.toHsv();
-    m_cColor = QColor::fromHsvF(std::max(0.0, c.hsvHueF()), ParseUnitField(), c.valueF(), m_cColor.alphaF()).toRgb();
+    m_cColor =
+        QColor::fromHsvF(std::max(0.0, c.hsvHueF()), ParseUnitField(), c.valueF(), m_cColor.alphaF()).toRgb();
     UpdateControls();
 }
 
@@ -364,7 +366,8 @@ void CMiniColorDialog::SetValue()
         return;
     const QColor c = m_cColor.toHsv();
     m_cColor =
-        QColor::fromHsvF(std::max(0.0, c.hsvHueF()), c.hsvSaturationF(), ParseUnitField(), m_cColor.alphaF()).toRgb();
+        QColor::fromHsvF(std::max(0.0, c.hsvHueF()), c.hsvSaturationF(), ParseUnitField(), m_cColor.alphaF())
+            .toRgb();
     UpdateControls();
 }
 
@@ -435,8 +438,8 @@ void CMiniColorDialog::mousePressEvent(QMouseEvent* pEvent)
 void CMiniColorDialog::keyPressEvent(QKeyEvent* pEvent)
 {
     const int nKey = pEvent->key();
-    if (m_bEyedropper && (nKey == Qt::Key_Space || nKey == Qt::Key_Escape || nKey == Qt::Key_Return ||
-                          nKey == Qt::Key_Enter))
+    if (m_bEyedropper &&
+        (nKey == Qt::Key_Space || nKey == Qt::Key_Escape || nKey == Qt::Key_Return || nKey == Qt::Key_Enter))
     {
         EndEyedropper();
         pEvent->accept();
