@@ -58,6 +58,7 @@ class CDoubleSpinBox : public QDoubleSpinBox
     double m_dMin = 0.0;
     double m_dMax = 0.0;
     bool m_bDragging = false;
+    bool m_bHadMouseTracking = false;
 };
 
 // A slider that jumps to the clicked position and follows the mouse from there.
