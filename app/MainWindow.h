@@ -16,7 +16,10 @@ class CConsoleView;
 class CDisplaySystemGroupWidget;
 class CDisplaySystemWidget;
 class CGenerationEditor;
+class CMiniColorDialog;
 class CPropertyBar;
+class QColor;
+class QPoint;
 class CTreeModel;
 class CTreeWindow;
 class QCursor;
@@ -261,6 +264,13 @@ class MainWindow : public QMainWindow, public EyeSysApp
     // Watches every event of the application (installed on the application object interactively):
     // held mouse buttons and printable keys, Tab to switch the edit mode, file-open events.
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+
+    // The window's compact colour picker (made on first use), shown at the screen position with the
+    // title and start colour; its changes go to the receiver's slot (a SLOT() signature) until it hides.
+    void ShowMiniColorDialog(const QString& strTitle, const QColor& cColor, QObject* pReceiver,
+                             const char* szSlot, const QPoint& ptScreen);
+    // The picker, null before its first use.
+    CMiniColorDialog* GetMiniColorDialog() const;
 
   public slots:
     void OnIdle();
