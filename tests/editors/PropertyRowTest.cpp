@@ -13,6 +13,8 @@
 #include "widgets/ThumbWheel.h"
 
 #include "support/StandInApp.h"
+#include "tests/app/MainWindowTestSupport.h"
+#include "widgets/MiniColorDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -515,6 +517,92 @@ TEST_F(PropertyRowFixture, VarianceModeAndReadOnlyPropertiesDisableTheEditors)
         EXPECT_EQ(pRow->IsEditable(true), nCase != 2);
     }
     g_bVarianceMode = false;
+}
+
+// The colour rows with the main window's picker: each opening records one step per object however
+// many changes follow, and serves only the row that opened it.
+class PropertyRowPickerTest : public MainWindowFixture
+{
+  protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        m_pWindow = MakeMainWindow(false);
+        m_pApp = std::make_unique<CRowRecordingApp>();
+        m_pToolbox = std::make_unique<CScrollableToolbox>(nullptr);
+        m_pToolbox->resize(420, 400);
+        m_pToolbox->show();
+    }
+    void TearDown() override
+    {
+        if (CMiniColorDialog* pPicker = m_pWindow->GetMiniColorDialog())
+            pPicker->hide();
+        m_pToolbox->Clear();
+        m_pToolbox.reset();
+        m_pApp.reset();
+        m_pWindow.reset();
+        MainWindowFixture::TearDown();
+    }
+    CGxiColor* MakeColourRow(CRowTestObject* pObjects, const char* szName)
+    {
+        std::vector<EyeProperty*> vProperties;
+        for (int n = 0; n < 2; ++n)
+        {
+            EyeProperty* pProperty = pObjects[n].CreateProperty(szName, EyeProperty::eColor, true);
+            pProperty->SetColor(0xFF000000u);
+            vProperties.push_back(pProperty);
+        }
+        auto* pGroup = m_pToolbox->AcquirePooledRow<CGxiProperty>();
+        pGroup->m_strName = QString("Group ") + szName;
+        auto* pRow = m_pToolbox->AcquirePooledRow<CGxiColor>();
+        pRow->m_strName = szName;
+        pRow->SetProperties(vProperties);
+        pGroup->AddChild(pRow);
+        m_pToolbox->AddItem(pGroup);
+        QImage cImage(8, 8, QImage::Format_ARGB32);
+        QPainter cPainter(&cImage);
+        m_pToolbox->Layout(true, &cPainter);
+        return pRow;
+    }
+    std::unique_ptr<MainWindow> m_pWindow;
+    std::unique_ptr<CRowRecordingApp> m_pApp;
+    std::unique_ptr<CScrollableToolbox> m_pToolbox;
+};
+
+TEST_F(PropertyRowPickerTest, EachOpeningIsOneStepPerObjectAndServesOnlyItsRow)
+{
+    CRowTestObject aFirst[2];
+    CRowTestObject aSecond[2];
+    CGxiColor* pFirst = MakeColourRow(aFirst, "Tint");
+    CGxiColor* pSecond = MakeColourRow(aSecond, "Shade");
+    ASSERT_NE(pFirst->m_pMainWidget, nullptr);
+    ASSERT_NE(pSecond->m_pMainWidget, nullptr);
+
+    static_cast<CColorButton*>(pFirst->m_pMainWidget)->click();
+    CMiniColorDialog* pPicker = m_pWindow->GetMiniColorDialog();
+    ASSERT_NE(pPicker, nullptr);
+    ASSERT_TRUE(pPicker->isVisible());
+    EXPECT_EQ(pPicker->windowTitle().toStdString(), "Tint");
+    // Several changes while the picker stays open: all objects follow, one step each.
+    for (int nRed : {50, 120, 255})
+        pPicker->m_pwRed->setValue(nRed);
+    for (int n = 0; n < 2; ++n)
+        EXPECT_EQ(aFirst[n].FindProperty("Tint")->GetColor(), 0xFF0000FFu);
+    EXPECT_EQ(m_pApp->m_vUndo.size(), 2u);
+
+    // Opened again for the other row while still open: only that row hears the changes.
+    static_cast<CColorButton*>(pSecond->m_pMainWidget)->click();
+    ASSERT_TRUE(pPicker->isVisible());
+    EXPECT_EQ(pPicker->windowTitle().toStdString(), "Shade");
+    pPicker->m_pwGreen->setValue(255);
+    for (int n = 0; n < 2; ++n)
+    {
+        EXPECT_EQ(aFirst[n].FindProperty("Tint")->GetColor(), 0xFF0000FFu);
+        EXPECT_EQ(aSecond[n].FindProperty("Shade")->GetColor(), 0xFF00FF00u);
+    }
+    ASSERT_EQ(m_pApp->m_vUndo.size(), 4u);
+    EXPECT_EQ(m_pApp->m_vUndo[2].first, &aSecond[0]);
+    EXPECT_EQ(m_pApp->m_vUndo[3].first, &aSecond[1]);
 }
 
 TEST(PropertyRowSliderTest, SliderRangesAndMappingFollowTheClampRange)
