@@ -3,6 +3,7 @@
 // records one undo step per object (one per drag, however many values it passes).
 #include "editors/PropertyRow.h"
 #include "editors/ScrollableToolbox.h"
+#include "eye/EyeMultiProperty.h"
 #include "eye/EyePropertyContainer.h"
 #include "model/graph/GrovixBaseObject.h"
 #include "model/graph/PropertySnapshot.h"
@@ -49,10 +50,12 @@ class CRowRecordingApp : public CStandInApp
     }
     void NotifyPropertyEdited() override { ++m_nEdited; }
     void RequestPropertyBarUpdate(bool /*bRebuild*/, bool /*bImmediate*/) override { ++m_nBarUpdates; }
+    void Print(const std::string& strText) override { m_strPrinted += strText; }
 
     std::vector<std::pair<EyeBase*, std::string>> m_vUndo;
     int m_nEdited = 0;
     int m_nBarUpdates = 0;
+    std::string m_strPrinted;
 };
 
 void SendMouse(QWidget* pWidget, QEvent::Type eType, QPoint pt, Qt::MouseButtons eButtons)
@@ -458,6 +461,73 @@ TEST_F(PropertyRowFixture, APastedColourIsWrittenToEveryObjectAsOneStepPerObject
     for (EyeProperty* pProperty : vColours)
         EXPECT_EQ(pProperty->GetColor(), 0xFF0000FFu);
     ExpectOneStepPerObject("property change");
+}
+
+TEST_F(PropertyRowFixture, MultiPropertyRowsAddRemoveAndDeleteEntriesOfEveryObject)
+{
+    std::vector<EyeProperty*> vTables;
+    for (CRowTestObject& rObject : m_aObjects)
+    {
+        EyeMultiProperty* pTable = rObject.CreateMultiProperty(
+            "Masks", {":%d:Id", ":%d:On"}, {EyeProperty::eInteger, EyeProperty::eBoolean}, true);
+        ASSERT_NE(pTable, nullptr);
+        pTable->m_bUserRows = 1;
+        pTable->m_nMaxRows = 3;
+        vTables.push_back(pTable);
+    }
+    auto Rows = [&](int n) { return static_cast<EyeMultiProperty*>(vTables[n])->GetRowCount(); };
+    auto* pHead = MakeRow<CGxiMultiGroup>(vTables, "Masks");
+    ASSERT_NE(pHead->m_pMainWidget, nullptr);
+    ASSERT_NE(pHead->m_pwRemoveButton, nullptr);
+    auto* pAdd = static_cast<QPushButton*>(pHead->m_pMainWidget);
+    for (int n = 0; n < 4; ++n)
+        pAdd->click();
+    // The fourth press finds the maximum reached on both objects.
+    EXPECT_EQ(Rows(0), 3u);
+    EXPECT_EQ(Rows(1), 3u);
+    EXPECT_EQ(UndoCount("multiproperty change"), 6u);
+    EXPECT_NE(m_cApp.m_strPrinted.find("<warning> Max number of children groups has been reached [3]"),
+              std::string::npos);
+    static_cast<QPushButton*>(pHead->m_pwRemoveButton)->click();
+    EXPECT_EQ(Rows(0), 2u);
+    EXPECT_EQ(Rows(1), 2u);
+
+    // Entry groups under the head get a delete button; it removes that entry from every object.
+    m_pToolbox->Clear();
+    m_cApp.m_vUndo.clear();
+    auto* pGroup = m_pToolbox->AcquirePooledRow<CGxiProperty>();
+    pGroup->m_strName = "Group";
+    pHead = m_pToolbox->AcquirePooledRow<CGxiMultiGroup>();
+    pHead->m_strName = "Masks";
+    pHead->SetProperties(vTables);
+    pGroup->AddChild(pHead);
+    std::vector<CGxiProperty*> vEntries;
+    for (int nEntry = 0; nEntry < 2; ++nEntry)
+    {
+        auto* pEntry = m_pToolbox->AcquirePooledRow<CGxiProperty>();
+        pEntry->m_strName = QString::number(nEntry);
+        auto* pCell = m_pToolbox->AcquirePooledRow<CGxiNumber>();
+        pCell->m_strName = "Id";
+        pCell->SetProperties({static_cast<EyeMultiProperty*>(vTables[0])->GetChild(nEntry, 0),
+                              static_cast<EyeMultiProperty*>(vTables[1])->GetChild(nEntry, 0)});
+        pEntry->AddChild(pCell);
+        pHead->AddChild(pEntry);
+        vEntries.push_back(pEntry);
+    }
+    static_cast<EyeMultiProperty*>(vTables[0])->GetChild(1, 0)->SetInt(42);
+    m_pToolbox->AddItem(pGroup);
+    Layout();
+    for (CGxiProperty* pEntry : vEntries)
+    {
+        EXPECT_TRUE(pEntry->m_bDeletable);
+        ASSERT_NE(pEntry->m_pwDeleteButton, nullptr);
+    }
+    vEntries[0]->m_pwDeleteButton->click();
+    EXPECT_EQ(Rows(0), 1u);
+    EXPECT_EQ(Rows(1), 1u);
+    // The first entry went: the remaining one is the former second.
+    EXPECT_EQ(static_cast<EyeMultiProperty*>(vTables[0])->GetChild(0, 0)->GetInt(), 42);
+    ExpectOneStepPerObject("multiproperty change");
 }
 
 TEST_F(PropertyRowFixture, RowsOutOfViewLeaveTheirWidgetsAloneAndReloadWhenTheyComeBack)
