@@ -120,6 +120,10 @@ TEST_F(PropertyRowWindowTest, DraggingANumberRowOfTheTrunkIsOneUndoStepAndUndoGi
     ASSERT_TRUE(QTest::qWaitFor(
         [&]
         {
+            // The main window computes only its active tree: another program's window on the same
+            // display must not keep it waiting.
+            if (!m_pWindow->isActiveWindow())
+                QApplication::setActiveWindow(m_pWindow.get());
             const auto it = pBar->GetRows().find(strKey);
             pRow = it != pBar->GetRows().end() ? dynamic_cast<CGxiNumber*>(it->second) : nullptr;
             return pRow != nullptr && pRow->m_pwSpinBox != nullptr && pRow->m_pwSpinBox->isVisible() &&
