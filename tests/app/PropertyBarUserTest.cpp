@@ -11,6 +11,7 @@
 #include "eye/EyeProperty.h"
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/Generator.h"
+#include "model/graph/PropertySnapshot.h"
 #include "render/TreeWindow.h"
 #include "support/HeadlessApp.h"
 #include "support/VertexWords.h"
@@ -365,4 +366,90 @@ TEST_F(PropertyBarUserTest, FavouritesOutliveTheProgram)
     cSettings.beginGroup("PropertyFavorites");
     EXPECT_EQ(cSettings.value(QString::fromStdString(strClass)).toString(), "Skin:Radius:Clamp to parent");
     EXPECT_FALSE(cSettings.contains("ClearedKind"));
+}
+
+// The row menu copies a row's value into the property clipboard and pastes it back; a value is pasted
+// only into a property of its own type: a Real's bits never land in an Integer of the same name.
+TEST_F(PropertyBarUserTest, RowMenuCopiesAndPastesOnlyTheSameType)
+{
+    OpenWindow();
+    const QString strSample = QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm";
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(strSample, false, false));
+    }
+    CTreeModel& rModel = m_pWindow->GetCurrentTreeWindow(true)->m_cTreeModel;
+    ASSERT_TRUE(WaitForTree(rModel));
+    CGenerator* pTrunk = FindGenerator(rModel, "Trunk");
+    ASSERT_NE(pTrunk, nullptr);
+    ASSERT_TRUE(Select(rModel, {pTrunk}));
+    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+    CScrollableToolboxItem* pRow = Row(pBar, "Segments:Accuracy");
+    ASSERT_NE(pRow, nullptr);
+    EyeProperty* pAccuracy = FindLabelled(pTrunk, "Segments:Accuracy");
+    ASSERT_EQ(pAccuracy->GetType(), EyeProperty::eInteger);
+    const int32_t nBefore = pAccuracy->GetInt();
+    QAction* pUndo = m_pWindow->findChild<QAction*>("actionUndo");
+
+    // Chooses an entry of the row menu with the keyboard; answers whether the entry was enabled.
+    auto choose = [&](const QString& strEntry)
+    {
+        bool bEnabled = false;
+        QTimer::singleShot(200,
+                           [&]
+                           {
+                               QMenu* pMenu = nullptr;
+                               for (QWidget* pTop : QApplication::topLevelWidgets())
+                                   if (QMenu* pCandidate = qobject_cast<QMenu*>(pTop);
+                                       pCandidate != nullptr && pCandidate->isVisible())
+                                       pMenu = pCandidate;
+                               if (pMenu == nullptr)
+                                   return;
+                               for (QAction* pAction : pMenu->actions())
+                                   if (pAction->text() == strEntry)
+                                   {
+                                       bEnabled = pAction->isEnabled();
+                                       if (bEnabled)
+                                           pMenu->setActiveAction(pAction);
+                                   }
+                               if (bEnabled)
+                                   QTest::keyClick(pMenu, Qt::Key_Return);
+                               else
+                                   pMenu->close();
+                           });
+        pBar->GetToolbox()->ShowContextMenu(Row(pBar, "Segments:Accuracy"));
+        QTest::qWait(50);
+        return bEnabled;
+    };
+
+    ASSERT_TRUE(choose("Copy 'Accuracy'"));
+    EXPECT_EQ(g_strClipboardSource, "Accuracy");
+    ASSERT_EQ(g_vecPropertyClipboard.size(), 1u);
+    EXPECT_EQ(g_vecPropertyClipboard[0].m_nType, EyeProperty::eInteger);
+    EXPECT_EQ(g_vecPropertyClipboard[0].m_Value.GetInt(), nBefore);
+
+    // A Real of the same name fits nothing here: "Paste" is greyed out and the value stays.
+    SPropertyValue sReal = g_vecPropertyClipboard[0];
+    sReal.m_nType = EyeProperty::eReal;
+    sReal.m_Value.SetFloat(2.5);
+    g_vecPropertyClipboard = {sReal};
+    EXPECT_FALSE(choose("Paste"));
+    pBar->GetToolbox()->PasteToItem(Row(pBar, "Segments:Accuracy"));
+    EXPECT_EQ(pAccuracy->GetInt(), nBefore);
+    QTest::qWait(50);
+    EXPECT_FALSE(pUndo->isEnabled()) << "nothing pasted, nothing to undo";
+
+    // An Integer is pasted, as one undo step.
+    SPropertyValue sInteger = sReal;
+    sInteger.m_nType = EyeProperty::eInteger;
+    sInteger.m_Value.SetInt(nBefore + 20);
+    g_vecPropertyClipboard = {sInteger};
+    ASSERT_TRUE(choose("Paste"));
+    EXPECT_EQ(pAccuracy->GetInt(), nBefore + 20);
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_TRUE(pUndo->isEnabled());
+    Activate();
+    QTest::keyClick(m_pWindow.get(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_EQ(pAccuracy->GetInt(), nBefore);
 }
