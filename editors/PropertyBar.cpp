@@ -41,6 +41,14 @@ int ActiveEditMode()
     return g_pSysApp != nullptr ? g_pSysApp->GetEditMode() : 0;
 }
 
+// The bar's contents ask for the dock's initial size of 400 x 500 pixels, whatever they hold.
+class CBarContent : public QWidget
+{
+  public:
+    explicit CBarContent(QWidget* pParent) : QWidget(pParent) {}
+    QSize sizeHint() const override { return QSize(400, 500); }
+};
+
 struct SStartButton
 {
     const char* m_szGroup;
@@ -76,7 +84,7 @@ CPropertyBar::CPropertyBar(QWidget* pParent) : QDockWidget(pParent)
     resize(400, 500);
     setFocusPolicy(Qt::StrongFocus);
 
-    QWidget* pContent = new QWidget(this);
+    QWidget* pContent = new CBarContent(this);
     pContent->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     pContent->setContentsMargins(3, 0, 3, 0);
     QVBoxLayout* pLayout = new QVBoxLayout(pContent);
