@@ -112,6 +112,9 @@ void CDoubleSpinBox::mousePressEvent(QMouseEvent* pEvent)
     {
         QApplication::setOverrideCursor(Qt::BlankCursor);
         m_bDragging = true;
+        // Moves without a button then still arrive, so a release lost elsewhere ends the drag.
+        m_bHadMouseTracking = hasMouseTracking();
+        setMouseTracking(true);
     }
     m_ptPress = pEvent->pos();
     m_dValue = m_dDrag = value();
@@ -159,6 +162,7 @@ void CDoubleSpinBox::FinishDrag()
     {
         m_bDragging = false;
         QApplication::restoreOverrideCursor();
+        setMouseTracking(m_bHadMouseTracking);
     }
     Synchronise();
     emit EndSpin();
