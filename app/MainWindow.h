@@ -16,6 +16,10 @@ class CConsoleView;
 class CDisplaySystemGroupWidget;
 class CDisplaySystemWidget;
 class CGenerationEditor;
+class CMiniColorDialog;
+class CPropertyBar;
+class QColor;
+class QPoint;
 class CTreeModel;
 class CTreeWindow;
 class QCursor;
@@ -133,6 +137,7 @@ class MainWindow : public QMainWindow, public EyeSysApp
     void AddFavoriteProperty(const std::string& strClassName, const std::string& strPropertyName) override;
     void RemoveFavoriteProperty(const std::string& strClassName, const std::string& strPropertyName) override;
     void ClearFavoriteProperties(const std::string& strClassName) override;
+    std::string GetPropertyBarTab() override;
     void AddUndo(EyeBase* pObject, const std::string& strActionName, bool bCreated) override;
     void RevertToLastUndoState() override;
     bool IsReadingModelFile() override;
@@ -221,8 +226,9 @@ class MainWindow : public QMainWindow, public EyeSysApp
     // The last step of the interactive construction.
     void CompleteStartup();
     // nOptions are QFileDialog::Options. An empty result means the user cancelled.
-    QString GetOpenFileNameRemembered(QWidget* pParent, const QString& strCaption, const QString& strFilter,
-                                      const QString& strDefaultPath, int nOptions = 0);
+    Q_INVOKABLE QString GetOpenFileNameRemembered(QWidget* pParent, const QString& strCaption,
+                                                  const QString& strFilter, const QString& strDefaultPath,
+                                                  int nOptions = 0);
     QStringList GetOpenFileNamesRemembered(QWidget* pParent, const QString& strCaption,
                                            const QString& strFilter, const QString& strDefaultPath,
                                            int nOptions = 0);
@@ -246,6 +252,7 @@ class MainWindow : public QMainWindow, public EyeSysApp
     // The output console; null in batch mode.
     CConsoleView* GetConsole() const;
     // The program's one generation editor; null in batch runs.
+    CPropertyBar* GetPropertyBar() const { return m_pPropertyBar; }
     CGenerationEditor* GetGenerationEditor() const;
     // The document area; null in batch mode.
     QMdiArea* GetMdiArea() const { return m_pMdiArea; }
@@ -258,6 +265,14 @@ class MainWindow : public QMainWindow, public EyeSysApp
     // Watches every event of the application (installed on the application object interactively):
     // held mouse buttons and printable keys, Tab to switch the edit mode, file-open events.
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+
+    // The window's compact colour picker (made on first use), shown at the screen position with the
+    // title and start colour; its changes go to the receiver's slot (a SLOT() signature) until it hides.
+    // Invokable: the property rows reach it through the meta-object system.
+    Q_INVOKABLE void ShowMiniColorDialog(const QString& strTitle, const QColor& cColor, QObject* pReceiver,
+                                         const char* szSlot, const QPoint& ptScreen);
+    // The picker, null before its first use.
+    CMiniColorDialog* GetMiniColorDialog() const;
 
   public slots:
     void OnIdle();
@@ -358,6 +373,14 @@ class MainWindow : public QMainWindow, public EyeSysApp
     void RestoreUndoStep(bool bRedo);
     // Keeps the generation editor on the active model, runs its animation and redraws it when asked.
     void GenerationEditorIdleStep(bool bRedraw);
+    // The "Properties" dock: the property bar with the main window's start-panel actions and the
+    // favourites of this window.
+    QDockWidget* CreatePropertyBar();
+    // The idle pass's part for the property bar: a changed selection sets its objects, a requested
+    // update rebuilds its rows or refreshes their values.
+    void PropertyBarIdleStep(bool bSelectionChanged);
+    // The selected objects of the active tree window that have properties, in selection order.
+    std::vector<EyePropertyContainer*> GetPropertyBarObjects();
 
     std::unique_ptr<Ui_MainWindow> m_pForm;
     std::string m_strAppFolder;
@@ -413,6 +436,10 @@ class MainWindow : public QMainWindow, public EyeSysApp
     // The document area and the docks whose contents come with their own editors.
     QMdiArea* m_pMdiArea = nullptr;
     QDockWidget* m_pPropertyBarDock = nullptr;
+    CPropertyBar* m_pPropertyBar = nullptr;
+    // A filter the program asked the property bar for, applied by the next idle pass.
+    std::string m_strPendingPropertyFilter;
+    bool m_bPropertyFilterPending = false;
     QDockWidget* m_pMaterialPaneDock = nullptr;
     QDockWidget* m_pMaterialSetPaneDock = nullptr;
     QDockWidget* m_pMeshPaneDock = nullptr;

@@ -1,0 +1,226 @@
+#pragma once
+// The rows of the property bar. A row stands for one property name of the current selection and
+// edits, in one step, the same-named property of every selected object: the bar binds it to that
+// list (one property per object, in selection order) and the toolbox asks it to place its widgets
+// and reload its values. Group rows are plain CGxiProperty rows without a property.
+//
+// Every edit records one undo step per bound property's container before it writes ("property
+// change"); a drag (spin box, slider, thumb wheel) records once at its start. Slots return at once
+// while the row updates its own widgets or lies in the pool.
+
+#include "editors/ScrollableToolbox.h"
+
+#include <QColor>
+#include <vector>
+
+class CColorButton;
+class CDoubleSpinBox;
+class CNoWheelComboBox;
+class CThumbWheel;
+class EyeProperty;
+class QAbstractSlider;
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+
+// Set while the property bar edits variance settings: value widgets are disabled then.
+extern bool g_bVarianceMode;
+
+class CGxiProperty : public CScrollableToolboxItem
+{
+    Q_OBJECT
+
+  public:
+    CGxiProperty();
+    ~CGxiProperty() override;
+
+    EyeProperty* GetProperty() override;
+    void Reset() override;
+    void Paint(QPainter* pPainter, int nDepth) override;
+    void PaintLabel(QPainter* pPainter) override;
+    void PlaceWidgets(int nDepth, bool bRefresh) override;
+    void CopyToClipboard(std::vector<SPropertyValue>& vClipboard) override;
+    QWidget* GetFocusWidget() override;
+    // The first property's editable flag; with bRecurse also true when a child row is editable.
+    virtual bool IsEditable(bool bRecurse);
+
+    // Binds the row to the same-named property of every edited object (nothing happens for the
+    // row's own list).
+    void SetProperties(const std::vector<EyeProperty*>& vProperties);
+
+    // Slider helpers (a slider shows positions 0 to 1000 for a range). A Real has a slider range
+    // when both clamp bounds are set; a curve when its Value range is finite and holds the Value.
+    static bool HasSliderRange(const EyeProperty* pProperty);
+    // Writes the slider position as a value into the property; returns it (0 without a range).
+    static float SliderToValue(EyeProperty* pProperty, QAbstractSlider* pSlider);
+    static void ValueToSlider(EyeProperty* pProperty, QAbstractSlider* pSlider);
+
+    // Set by a multi-group parent on each entry's group row: a delete button instead of a name.
+    bool m_bDeletable = false;
+    // True while the row changes its own widgets and while it lies in the pool.
+    bool m_bUpdating = true;
+    // A value reload was asked for while the row was out of view.
+    bool m_bPendingRefresh = false;
+    // A drag is in progress and its undo step has been recorded.
+    bool m_bSpinning = false;
+    QWidget* m_pMainWidget = nullptr;
+    QPushButton* m_pwDeleteButton = nullptr;
+
+  public slots:
+    void StartSpin();
+    void EndSpin();
+    void SlotSliderMoved(int nValue);
+    void PressedMultipropDelete();
+
+  protected:
+    // Steps 1 to 3 of every row's refresh: visibility, the pending reload and the group behaviour.
+    // True when the row goes on to create, place and load its editor; rbValues then says whether
+    // to reload.
+    bool BeginRefresh(int nDepth, bool& rbValues);
+    // The rectangle the row's editors share.
+    QRect ValueArea() const;
+    // Editable and not in variance mode.
+    bool ValueWidgetsEnabled();
+    // Every widget of the row, for hiding and showing together.
+    virtual void CollectWidgets(std::vector<QWidget*>& vWidgets);
+    void ShowWidgets(bool bShow);
+    // One undo step per bound property's container.
+    void RecordUndo(const char* szAction);
+    // The current tree window's model hears about the edit.
+    static void NotifyModel();
+    // Takes a widget of class T from the toolbox's pool.
+    template <class T> T* Acquire(const QString& strObjectName = QString())
+    {
+        return m_pToolbox->AcquireWidget<T>(strObjectName);
+    }
+    QColor NameColour(bool bValueText);
+};
+
+// Integer and Real properties: a choice list (Integers with choices) or a spin box, with a
+// randomize button (seeds), a slider (finite Real ranges) or a thumb wheel beside it.
+class CGxiNumber : public CGxiProperty
+{
+    Q_OBJECT
+
+  public:
+    CGxiNumber();
+    void Reset() override;
+    void PlaceWidgets(int nDepth, bool bRefresh) override;
+    QWidget* GetFocusWidget() override;
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override;
+
+    CNoWheelComboBox* m_pwCombo = nullptr;
+    CDoubleSpinBox* m_pwSpinBox = nullptr;
+    QPushButton* m_pwRandomize = nullptr;
+    CThumbWheel* m_pwThumbWheel = nullptr;
+    QSlider* m_pwSlider = nullptr;
+
+  public slots:
+    void ValueChanged(double dValue);
+    void EditingFinished();
+    void ComboChange(int iItem);
+    void Randomize();
+    void SlotThumbWheelMoved(int nValue);
+
+  protected:
+    void CollectWidgets(std::vector<QWidget*>& vWidgets) override;
+
+  private:
+    void CreateWidgets();
+    void LoadValues();
+};
+
+class CGxiCheckbox : public CGxiProperty
+{
+    Q_OBJECT
+
+  public:
+    void PlaceWidgets(int nDepth, bool bRefresh) override;
+    QWidget* GetFocusWidget() override;
+
+  public slots:
+    void Checked(int iState);
+};
+
+// Booleans whose container treats them as actions: pressing toggles them once per object.
+class CGxiButton : public CGxiProperty
+{
+    Q_OBJECT
+
+  public:
+    void PaintLabel(QPainter* pPainter) override;
+    void PlaceWidgets(int nDepth, bool bRefresh) override;
+    QWidget* GetFocusWidget() override;
+
+  public slots:
+    void Pressed();
+};
+
+// String, Filename and Folder properties; the last two get a browse button.
+class CGxiString : public CGxiProperty
+{
+    Q_OBJECT
+
+  public:
+    void Reset() override;
+    void PlaceWidgets(int nDepth, bool bRefresh) override;
+    QWidget* GetFocusWidget() override;
+
+    QPushButton* m_pwBrowseButton = nullptr;
+
+  public slots:
+    void TextChanged();
+    void Browse();
+
+  protected:
+    void CollectWidgets(std::vector<QWidget*>& vWidgets) override;
+};
+
+class CGxiColor : public CGxiProperty
+{
+    Q_OBJECT
+
+  public:
+    void Reset() override;
+    void PlaceWidgets(int nDepth, bool bRefresh) override;
+
+    // The picker was opened from this row and its first change has not been applied yet.
+    bool m_bColorDialogOpen = false;
+
+  public slots:
+    void ButtonPressed();
+    void ColorChanged(QColor cColor);
+};
+
+// The head row of a multi-property: add and remove buttons; its child rows are the entries.
+class CGxiMultiGroup : public CGxiProperty
+{
+    Q_OBJECT
+
+  public:
+    void Reset() override;
+    void Paint(QPainter* pPainter, int nDepth) override;
+    void PlaceWidgets(int nDepth, bool bRefresh) override;
+
+    QPushButton* m_pwRemoveButton = nullptr;
+
+  public slots:
+    void PressedPlus();
+    void PressedMinus();
+
+  protected:
+    void CollectWidgets(std::vector<QWidget*>& vWidgets) override;
+};
+
+class CGxiUvPatchButton : public CGxiProperty
+{
+    Q_OBJECT
+
+  public:
+    void PaintLabel(QPainter* pPainter) override;
+    void PlaceWidgets(int nDepth, bool bRefresh) override;
+
+  public slots:
+    void Pressed();
+};

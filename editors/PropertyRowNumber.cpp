@@ -1,0 +1,360 @@
+// The number row: a choice list or a spin box with a randomize button, a slider or a thumb wheel.
+#include "editors/PropertyRow.h"
+
+#include "eye/EyeProperty.h"
+#include "eye/EyePropertyContainer.h"
+#include "eye/EyeSysApp.h"
+#include "model/graph/GrovixBaseObject.h"
+#include "model/graph/Node.h"
+#include "widgets/DragSpinBox.h"
+#include "widgets/NoWheelComboBox.h"
+#include "widgets/ThumbWheel.h"
+
+#include <QEvent>
+#include <QIcon>
+#include <QPalette>
+#include <QPushButton>
+#include <QSlider>
+#include <algorithm>
+#include <cstdlib>
+
+namespace
+{
+constexpr double c_dFloatLimit = 3.4028234663852886e38;
+
+bool IsNodeValue(EyeProperty* pProperty)
+{
+    return dynamic_cast<CNode*>(pProperty->GetContainer()) != nullptr;
+}
+} // namespace
+
+CGxiNumber::CGxiNumber() = default;
+
+void CGxiNumber::Reset()
+{
+    m_pwCombo = nullptr;
+    m_pwSpinBox = nullptr;
+    m_pwRandomize = nullptr;
+    m_pwThumbWheel = nullptr;
+    m_pwSlider = nullptr;
+    CGxiProperty::Reset();
+}
+
+QWidget* CGxiNumber::GetFocusWidget()
+{
+    return m_pMainWidget;
+}
+
+void CGxiNumber::CollectWidgets(std::vector<QWidget*>& vWidgets)
+{
+    CGxiProperty::CollectWidgets(vWidgets);
+    vWidgets.push_back(m_pwRandomize);
+    vWidgets.push_back(m_pwThumbWheel);
+    vWidgets.push_back(m_pwSlider);
+}
+
+bool CGxiNumber::eventFilter(QObject* pObject, QEvent* pEvent)
+{
+    // The wheel never moves the slider: it scrolls the bar.
+    if (pObject == m_pwSlider && pEvent->type() == QEvent::Wheel)
+    {
+        pEvent->ignore();
+        return true;
+    }
+    return CGxiProperty::eventFilter(pObject, pEvent);
+}
+
+void CGxiNumber::CreateWidgets()
+{
+    EyeProperty* pProperty = GetProperty();
+    if (pProperty->HasChoices())
+    {
+        m_pwCombo = Acquire<CNoWheelComboBox>();
+        m_pMainWidget = m_pwCombo;
+        connect(m_pwCombo, qOverload<int>(&QComboBox::currentIndexChanged), this, &CGxiNumber::ComboChange);
+    }
+    else
+    {
+        m_pwSpinBox = Acquire<CDoubleSpinBox>();
+        m_pMainWidget = m_pwSpinBox;
+        if (pProperty->GetType() == EyeProperty::eReal)
+        {
+            m_pwSpinBox->setDecimals(3);
+            m_pwSpinBox->setSingleStep(0.001);
+        }
+        else
+        {
+            m_pwSpinBox->setDecimals(0);
+            m_pwSpinBox->setSingleStep(1.0);
+        }
+        // The property setters clamp; the spin box itself accepts every value.
+        if (pProperty->GetType() == EyeProperty::eReal)
+            m_pwSpinBox->setRange(-c_dFloatLimit, c_dFloatLimit);
+        else
+            m_pwSpinBox->setRange(-2147483647.0, 2147483647.0);
+        connect(m_pwSpinBox, &QDoubleSpinBox::editingFinished, this, &CGxiNumber::EditingFinished);
+        connect(m_pwSpinBox, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
+                &CGxiNumber::ValueChanged);
+        connect(m_pwSpinBox, &CDoubleSpinBox::StartSpin, this, &CGxiProperty::StartSpin);
+        connect(m_pwSpinBox, &CDoubleSpinBox::EndSpin, this, &CGxiProperty::EndSpin);
+
+        auto* pObject = dynamic_cast<CGrovixBaseObject*>(pProperty->GetContainer());
+        if (pObject != nullptr && pObject->HasRandomizeButton(pProperty))
+        {
+            m_pwRandomize = Acquire<QPushButton>("RandomizeButton");
+            const QString strFolder = QString::fromStdString(
+                g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string());
+            m_pwRandomize->setIcon(QIcon(strFolder + "/../app_data/Property Bar/RandomizeButton.png"));
+            connect(m_pwRandomize, &QPushButton::clicked, this, &CGxiNumber::Randomize);
+        }
+        else if (HasSliderRange(pProperty))
+        {
+            m_pwSlider = Acquire<QSlider>();
+            m_pwSlider->setRange(0, 1000);
+            m_pwSlider->setOrientation(Qt::Horizontal);
+            m_pwSlider->setTracking(true);
+            m_pwSlider->installEventFilter(this);
+            connect(m_pwSlider, &QSlider::valueChanged, this, &CGxiProperty::SlotSliderMoved);
+            connect(m_pwSlider, &QSlider::sliderPressed, this, &CGxiProperty::StartSpin);
+            connect(m_pwSlider, &QSlider::sliderReleased, this, &CGxiProperty::EndSpin);
+        }
+        else
+        {
+            m_pwThumbWheel = Acquire<CThumbWheel>();
+            connect(m_pwThumbWheel, &CThumbWheel::SignalValueChanged, this, &CGxiNumber::SlotThumbWheelMoved);
+            connect(m_pwThumbWheel, &CThumbWheel::SignalStartSpin, this, &CGxiProperty::StartSpin);
+            connect(m_pwThumbWheel, &CThumbWheel::SignalEndSpin, this, &CGxiProperty::EndSpin);
+        }
+    }
+    ShowWidgets(true);
+}
+
+void CGxiNumber::PlaceWidgets(int nDepth, bool bRefresh)
+{
+    bool bValues = bRefresh;
+    if (!BeginRefresh(nDepth, bValues))
+        return;
+    if (m_pMainWidget == nullptr)
+    {
+        CreateWidgets();
+        bValues = true;
+    }
+    QRect rcArea = ValueArea();
+    if (m_pwRandomize != nullptr)
+        rcArea.setRight(rcArea.right() - CScrollableToolbox::ScaledSize(24));
+    const int nWidth = rcArea.width();
+    const int u = std::min(std::clamp(nWidth / 3, 100, 140), nWidth);
+    const bool bEnabled = ValueWidgetsEnabled();
+    QWidget* pSide = m_pwSlider != nullptr ? static_cast<QWidget*>(m_pwSlider) : m_pwThumbWheel;
+    QRect rcMain = rcArea;
+    if (pSide != nullptr)
+        rcMain.setLeft(rcArea.right() + 1 - u);
+    m_pMainWidget->setGeometry(rcMain);
+    m_pMainWidget->setEnabled(bEnabled);
+    m_pMainWidget->lower();
+    if (pSide != nullptr)
+    {
+        QRect rcSide(QPoint(rcArea.left(), rcArea.top()), QPoint(rcArea.right() - u - 4, rcArea.bottom()));
+        if (pSide == m_pwThumbWheel)
+            rcSide.adjust(0, 4, 0, -4);
+        pSide->setGeometry(rcSide);
+        pSide->setVisible(nWidth - 20 >= u);
+        pSide->setEnabled(bEnabled);
+        pSide->lower();
+    }
+    if (m_pwRandomize != nullptr)
+    {
+        const int s = CScrollableToolbox::ScaledSize(24);
+        m_pwRandomize->setGeometry(QRect(QPoint(rcArea.right() + 2, rcArea.top() - 1),
+                                         QPoint(rcArea.right() + s - 2, rcArea.bottom() + 1)));
+        m_pwRandomize->setEnabled(bEnabled);
+        m_pwRandomize->lower();
+    }
+    if (bValues)
+        LoadValues();
+    m_bUpdating = false;
+}
+
+void CGxiNumber::LoadValues()
+{
+    EyeProperty* pFirst = GetProperty();
+    bool bHighlight = false;
+    if (m_pwCombo != nullptr)
+    {
+        std::vector<std::string> vNames;
+        std::vector<int32_t> vValues;
+        pFirst->GetChoices(vNames, vValues);
+        m_pwCombo->clear();
+        const int32_t nCurrent = pFirst->GetInt();
+        int nIndex = 0;
+        for (size_t n = 0; n < vNames.size(); ++n)
+        {
+            const int32_t nValue = n < vValues.size() ? vValues[n] : static_cast<int32_t>(n);
+            m_pwCombo->addItem(QString::fromStdString(vNames[n]), nValue);
+            if (nValue == nCurrent)
+                nIndex = static_cast<int>(n);
+        }
+        m_pwCombo->setCurrentIndex(nIndex);
+        bHighlight = IsNodeValue(pFirst) && nIndex != 0;
+    }
+    else if (m_pwSpinBox != nullptr)
+    {
+        if (pFirst->GetType() == EyeProperty::eInteger)
+        {
+            const int32_t nValue = pFirst->GetInt();
+            m_pwSpinBox->setValue(nValue);
+            bHighlight = IsNodeValue(pFirst) && nValue != 0;
+        }
+        else
+        {
+            const double dValue = pFirst->GetReal();
+            m_pwSpinBox->setValue(dValue);
+            bHighlight = IsNodeValue(pFirst) && dValue != 0.0;
+        }
+        if (m_pwSlider != nullptr)
+            ValueToSlider(pFirst, m_pwSlider);
+    }
+    bool bDiffer = false;
+    for (EyeProperty* pProperty : m_vBoundProperties)
+    {
+        if (pProperty->GetType() == EyeProperty::eReal && pFirst->GetType() == EyeProperty::eReal)
+            bDiffer = bDiffer || pProperty->GetReal() != pFirst->GetReal();
+        else
+            bDiffer = bDiffer || pProperty->GetInt() != pFirst->GetInt();
+    }
+    if (bDiffer)
+    {
+        const QColor c = m_pToolbox->palette().color(QPalette::Disabled, QPalette::Window).darker(110);
+        m_pMainWidget->setStyleSheet(
+            QString::asprintf("background-color:rgb(%d,%d,%d);", c.red(), c.green(), c.blue()));
+    }
+    else if (bHighlight)
+        m_pMainWidget->setStyleSheet(QString::asprintf("background-color:rgb(%d,%d,%d);", 124, 117, 88));
+    else
+        m_pMainWidget->setStyleSheet(QString());
+}
+
+void CGxiNumber::ValueChanged(double /*dValue*/)
+{
+    if (m_bUpdating)
+        return;
+    // A drag applies every value at once; typed values wait for the end of editing.
+    if (m_bSpinning)
+        EditingFinished();
+}
+
+void CGxiNumber::EditingFinished()
+{
+    if (m_bUpdating || m_pwSpinBox == nullptr)
+        return;
+    const double v = m_pwSpinBox->value();
+    const auto nTruncated = static_cast<int32_t>(std::clamp(v, -2147483647.0, 2147483647.0));
+    bool bAnyInteger = false;
+    for (EyeProperty* pProperty : m_vBoundProperties)
+    {
+        if (!m_bSpinning && g_pSysApp != nullptr)
+            g_pSysApp->AddUndo(pProperty->GetContainer(), "property change", false);
+        if (pProperty->GetType() == EyeProperty::eInteger)
+        {
+            bAnyInteger = true;
+            pProperty->SetInt(nTruncated);
+            pProperty->GetInt();
+        }
+        else if (pProperty->GetType() == EyeProperty::eReal)
+        {
+            pProperty->SetReal(v);
+            pProperty->GetReal();
+        }
+    }
+    NotifyModel();
+    // Show what was stored (the setters clamp).
+    m_bUpdating = true;
+    EyeProperty* pFirst = GetProperty();
+    if (bAnyInteger)
+    {
+        if (nTruncated != pFirst->GetInt() || v != nTruncated)
+            m_pwSpinBox->setValue(pFirst->GetInt());
+    }
+    else if (m_pwSpinBox->value() != pFirst->GetReal())
+        m_pwSpinBox->setValue(pFirst->GetReal());
+    if (m_pwSlider != nullptr)
+        ValueToSlider(pFirst, m_pwSlider);
+    m_bUpdating = false;
+    if (g_pSysApp != nullptr)
+    {
+        g_pSysApp->RequestRedraw();
+        g_pSysApp->RequestPropertyBarUpdate(false, false);
+    }
+}
+
+void CGxiNumber::SlotThumbWheelMoved(int nValue)
+{
+    if (m_bUpdating || m_pwThumbWheel == nullptr)
+        return;
+    for (EyeProperty* pProperty : m_vBoundProperties)
+    {
+        if (pProperty->GetType() == EyeProperty::eInteger)
+        {
+            if (m_pwThumbWheel->m_nSteps != 0)
+                pProperty->SetInt(pProperty->GetInt() + m_pwThumbWheel->m_nSteps);
+            pProperty->GetInt();
+        }
+        else if (pProperty->GetType() == EyeProperty::eReal)
+        {
+            pProperty->SetReal(pProperty->GetReal() + nValue / 100.0);
+            pProperty->GetReal();
+        }
+    }
+    NotifyModel();
+    m_bUpdating = true;
+    if (EyeProperty* pFirst = GetProperty(); pFirst != nullptr && m_pwSpinBox != nullptr)
+        m_pwSpinBox->setValue(pFirst->GetType() == EyeProperty::eInteger ? pFirst->GetInt()
+                                                                         : pFirst->GetReal());
+    m_bUpdating = false;
+    if (g_pSysApp != nullptr)
+    {
+        g_pSysApp->RequestRedraw();
+        g_pSysApp->RequestPropertyBarUpdate(false, false);
+    }
+}
+
+void CGxiNumber::Randomize()
+{
+    if (m_bUpdating)
+        return;
+    // Every selected object receives the same seed.
+    const int r = rand();
+    for (EyeProperty* pProperty : m_vBoundProperties)
+    {
+        if (g_pSysApp != nullptr)
+            g_pSysApp->AddUndo(pProperty->GetContainer(), "randomize", false);
+        pProperty->SetInt(r % 30000);
+        pProperty->GetInt();
+    }
+    NotifyModel();
+    if (g_pSysApp != nullptr)
+    {
+        g_pSysApp->RequestPropertyBarUpdate(false, false);
+        g_pSysApp->RequestRedraw();
+    }
+}
+
+void CGxiNumber::ComboChange(int iItem)
+{
+    if (m_bUpdating || m_pwCombo == nullptr || iItem < 0)
+        return;
+    const int x = m_pwCombo->itemData(iItem).toInt();
+    for (EyeProperty* pProperty : m_vBoundProperties)
+    {
+        if (g_pSysApp != nullptr)
+            g_pSysApp->AddUndo(pProperty->GetContainer(), "property change", false);
+        pProperty->SetInt(x);
+        pProperty->GetInt();
+    }
+    NotifyModel();
+    if (g_pSysApp != nullptr)
+    {
+        g_pSysApp->RequestPropertyBarUpdate(false, false);
+        g_pSysApp->RequestRedraw();
+    }
+}

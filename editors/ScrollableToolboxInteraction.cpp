@@ -1,0 +1,333 @@
+// The user's side of the scrollable toolbox: hover in the label column, the row menu with the
+// property clipboard, favourites and help, the double click that toggles the edit mode, and Tab
+// between the rows' editing widgets.
+#include "editors/ScrollableToolbox.h"
+#include "eye/EyeObject.h"
+#include "eye/EyeProperty.h"
+#include "eye/EyePropertyContainer.h"
+#include "eye/EyeSysApp.h"
+#include "model/graph/PropertySnapshot.h"
+#include "render/TreeWindow.h"
+#include <QAction>
+#include <QCursor>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+#include <functional>
+
+namespace
+{
+CTreeWindow* ActiveTreeWindow()
+{
+    return g_pSysApp != nullptr ? dynamic_cast<CTreeWindow*>(g_pSysApp->GetActiveDisplaySystem()) : nullptr;
+}
+
+// The item and its descendants, depth-first, last child first.
+void WalkItems(CScrollableToolboxItem* pItem, const std::function<void(CScrollableToolboxItem*)>& fnVisit)
+{
+    fnVisit(pItem);
+    for (int n = pItem->m_vChildren.size() - 1; n >= 0; --n)
+        WalkItems(pItem->m_vChildren[n], fnVisit);
+}
+
+std::string OwnerClassName(EyeProperty* pProperty)
+{
+    EyePropertyContainer* pOwner = pProperty->GetContainer();
+    return pOwner != nullptr ? pOwner->GetClassName() : std::string();
+}
+
+// The rows below (and including) the item that hold properties.
+std::vector<CScrollableToolboxItem*> BoundRows(CScrollableToolboxItem* pItem)
+{
+    std::vector<CScrollableToolboxItem*> vRows;
+    WalkItems(pItem,
+              [&](CScrollableToolboxItem* p)
+              {
+                  if (!p->m_vBoundProperties.empty())
+                      vRows.push_back(p);
+              });
+    return vRows;
+}
+
+// Writes the clipboard into the bound properties of the rows: a value goes only into a property of the
+// same name and the same type (a Real never receives an Integer's or a colour's bits; a curve goes
+// into curves only, whose snapshots carry no type number). Each changed
+// owner is recorded once for undo. With bTest nothing is written; answers whether anything fits.
+bool PasteClipboard(const std::vector<CScrollableToolboxItem*>& vRows, bool bTest)
+{
+    bool bFits = false;
+    std::vector<EyePropertyContainer*> vRecorded;
+    for (const SPropertyValue& rValue : g_vecPropertyClipboard)
+        for (CScrollableToolboxItem* pRow : vRows)
+            for (EyeProperty* pProperty : pRow->m_vBoundProperties)
+            {
+                if (pProperty == nullptr || pProperty->GetName() != rValue.m_strName ||
+                    rValue.m_bSpline != pProperty->IsSplineProperty() ||
+                    (!rValue.m_bSpline && pProperty->GetType() != rValue.m_nType) ||
+                    rValue.m_bMulti != pProperty->IsMultiProperty())
+                    continue;
+                bFits = true;
+                if (bTest)
+                    return true;
+                EyePropertyContainer* pOwner = pProperty->GetContainer();
+                if (pOwner != nullptr &&
+                    std::find(vRecorded.begin(), vRecorded.end(), pOwner) == vRecorded.end())
+                {
+                    vRecorded.push_back(pOwner);
+                    g_pSysApp->AddUndo(pOwner, "Paste", false);
+                }
+                std::vector<EyeProperty*> vTarget{pProperty};
+                ApplyPropertyValue(rValue, vTarget);
+            }
+    return bFits;
+}
+} // namespace
+
+CScrollableToolboxItem* CScrollableToolbox::HitTestItem(CScrollableToolboxItem* pItem, const QPoint& cPoint)
+{
+    return pItem != nullptr ? pItem->HitTest(cPoint) : nullptr;
+}
+
+void CScrollableToolbox::mouseMoveEvent(QMouseEvent* pEvent)
+{
+    const QPoint cPoint = pEvent->pos();
+    CScrollableToolboxItem* pHovered = nullptr;
+    if (cPoint.x() < m_nLabelWidth)
+    {
+        viewport()->setCursor(Qt::PointingHandCursor);
+        if (GetGroupStacking())
+            for (CScrollableToolboxItem* pItem : m_vItems)
+                if (pItem->m_rcDisplay.contains(cPoint))
+                {
+                    pHovered = pItem;
+                    break;
+                }
+        if (pHovered == nullptr)
+            for (CScrollableToolboxItem* pItem : m_vItems)
+                if ((pHovered = HitTestItem(pItem, cPoint)) != nullptr)
+                    break;
+    }
+    else
+        viewport()->setCursor(Qt::ArrowCursor);
+    if (pHovered != m_pHovered)
+    {
+        m_pHovered = pHovered;
+        viewport()->update();
+    }
+}
+
+void CScrollableToolbox::mousePressEvent(QMouseEvent* pEvent)
+{
+    if (pEvent->button() != Qt::RightButton)
+        return;
+    const QPoint cPoint = pEvent->pos();
+    CScrollableToolboxItem* pTarget = nullptr;
+    for (CScrollableToolboxItem* pItem : m_vItems)
+        if (pItem->m_rcDisplay.contains(cPoint))
+        {
+            pTarget = pItem;
+            break;
+        }
+    if (pTarget == nullptr)
+        for (CScrollableToolboxItem* pItem : m_vItems)
+        {
+            CScrollableToolboxItem* pHit = HitTestItem(pItem, cPoint);
+            if (pHit != nullptr && (!pHit->m_vChildren.isEmpty() || cPoint.x() < m_nLabelWidth))
+            {
+                pTarget = pHit;
+                break;
+            }
+        }
+    if (pTarget != nullptr)
+        ShowContextMenu(pTarget);
+}
+
+void CScrollableToolbox::mouseDoubleClickEvent(QMouseEvent* pEvent)
+{
+    if (pEvent->button() != Qt::LeftButton || pEvent->pos().x() >= m_nLabelWidth)
+        return;
+    for (CScrollableToolboxItem* pItem : m_vItems)
+        if (HitTestItem(pItem, pEvent->pos()) != nullptr)
+        {
+            ToggleEditMode();
+            return;
+        }
+}
+
+void CScrollableToolbox::ToggleEditMode()
+{
+    if (g_pSysApp == nullptr)
+        return;
+    if (g_pSysApp->GetEditMode() >= 1)
+        g_pSysApp->EnterGeneratorEditMode();
+    else
+        g_pSysApp->EnterNodeEditMode();
+}
+
+void CScrollableToolbox::ScrollBy(int nPixels)
+{
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + nPixels);
+    QPainter cPainter(viewport());
+    Layout(false, &cPainter);
+}
+
+bool CScrollableToolbox::HandleTab(QWidget* pWidget, bool bForward)
+{
+    if (QLineEdit* pEdit = qobject_cast<QLineEdit*>(pWidget); pEdit != nullptr && pEdit->hasFocus())
+        pEdit->deselect();
+    auto it = m_mapWidgetItems.find(pWidget);
+    if (it == m_mapWidgetItems.end())
+        return true;
+    CScrollableToolboxItem* pRow = it->second;
+    const int y0 = pRow->m_rcLayout.top();
+    const int t0 = m_nStackTop;
+    const int b0 = m_nStackBottom;
+    for (CScrollableToolboxItem* pItem = bForward ? pRow->m_pNext : pRow->m_pPrev; pItem != nullptr;
+         pItem = bForward ? pItem->m_pNext : pItem->m_pPrev)
+    {
+        const int y = pItem->m_rcLayout.top();
+        ScrollBy(m_nStackBottom - b0);
+        ScrollBy(y - y0);
+        ScrollBy(t0 - m_nStackTop);
+        QWidget* pFocus = pItem->GetFocusWidget();
+        if (pFocus != nullptr && pFocus->isEnabled())
+        {
+            pFocus->setFocus(bForward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            if (QLineEdit* pEdit = qobject_cast<QLineEdit*>(pFocus))
+                pEdit->selectAll();
+            return true;
+        }
+    }
+    return true;
+}
+
+bool CScrollableToolbox::eventFilter(QObject* pObject, QEvent* pEvent)
+{
+    QWidget* pWidget = qobject_cast<QWidget*>(pObject);
+    if (pWidget == nullptr)
+        return QAbstractScrollArea::eventFilter(pObject, pEvent);
+    if (pEvent->type() == QEvent::KeyPress)
+    {
+        QKeyEvent* pKey = static_cast<QKeyEvent*>(pEvent);
+        if (pKey->key() == Qt::Key_Tab || pKey->key() == Qt::Key_Backtab)
+            return HandleTab(pWidget, pKey->key() == Qt::Key_Tab && !(pKey->modifiers() & Qt::ShiftModifier));
+    }
+    else if (pEvent->type() == QEvent::Enter && pWidget->parentWidget() == viewport())
+    {
+        // Moving onto a row's widget ends the hover of the label column.
+        QMouseEvent cMove(QEvent::MouseMove, QPointF(pWidget->geometry().center()), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+        mouseMoveEvent(&cMove);
+        viewport()->setCursor(Qt::ArrowCursor);
+    }
+    return QAbstractScrollArea::eventFilter(pObject, pEvent);
+}
+
+void CScrollableToolbox::PasteToItem(CScrollableToolboxItem* pItem)
+{
+    if (ActiveTreeWindow() == nullptr || pItem == nullptr)
+        return;
+    if (g_strClipboardSource == "All")
+    {
+        std::vector<CScrollableToolboxItem*> vRows;
+        for (CScrollableToolboxItem* pRow : GetAllPooledRows())
+            if (!pRow->m_vBoundProperties.empty())
+                vRows.push_back(pRow);
+        PasteClipboard(vRows, false);
+    }
+    else
+        PasteClipboard(BoundRows(pItem), false);
+    g_pSysApp->RequestPropertyBarUpdate(false, false);
+    g_pSysApp->RequestRedraw();
+}
+
+void CScrollableToolbox::ShowContextMenu(CScrollableToolboxItem* pItem)
+{
+    if (pItem == nullptr || g_pSysApp == nullptr)
+        return;
+    QMenu cMenu(this);
+    QAction* pCopy = cMenu.addAction("Copy '" + pItem->m_strName + "'");
+    QAction* pCopyAll = cMenu.addAction("Copy all visible");
+    QAction* pPaste = cMenu.addAction("Paste");
+    bool bPasteFits = false;
+    if (ActiveTreeWindow() != nullptr)
+    {
+        if (g_strClipboardSource == "All")
+        {
+            std::vector<CScrollableToolboxItem*> vRows;
+            for (CScrollableToolboxItem* pRow : GetAllPooledRows())
+                if (!pRow->m_vBoundProperties.empty())
+                    vRows.push_back(pRow);
+            bPasteFits = PasteClipboard(vRows, true);
+        }
+        else
+            bPasteFits = PasteClipboard(BoundRows(pItem), true);
+    }
+    pPaste->setEnabled(bPasteFits);
+    cMenu.addSeparator();
+    const bool bOnFavorites = g_pSysApp->GetPropertyBarTab() == "Favorites";
+    QAction* pAddFavorite = nullptr;
+    QAction* pRemoveFavorite = nullptr;
+    QAction* pClearFavorites = nullptr;
+    if (!bOnFavorites)
+        pAddFavorite = cMenu.addAction("Add to 'Favorites'");
+    else
+    {
+        pRemoveFavorite = cMenu.addAction("Remove from 'Favorites'");
+        pClearFavorites = cMenu.addAction("Clear 'Favorites'");
+    }
+    cMenu.addSeparator();
+    QAction* pHelp = cMenu.addAction("Help");
+
+    QAction* pChosen = cMenu.exec(QCursor::pos());
+    if (pChosen == nullptr)
+        return;
+    if (pChosen == pCopy)
+    {
+        g_strClipboardSource = pItem->m_strName.toStdString();
+        g_vecPropertyClipboard.clear();
+        pItem->CopyToClipboard(g_vecPropertyClipboard);
+    }
+    else if (pChosen == pCopyAll)
+    {
+        g_strClipboardSource = "All";
+        g_vecPropertyClipboard.clear();
+        for (CScrollableToolboxItem* pRow : GetAllPooledRows())
+            pRow->CopyToClipboard(g_vecPropertyClipboard);
+    }
+    else if (pChosen == pPaste)
+        PasteToItem(pItem);
+    else if (pChosen == pAddFavorite || pChosen == pRemoveFavorite || pChosen == pClearFavorites)
+    {
+        // The rows are rebuilt by every favourites change, so the names are gathered first.
+        std::vector<std::pair<std::string, std::string>> vNames;
+        WalkItems(pItem,
+                  [&](CScrollableToolboxItem* p)
+                  {
+                      if (EyeProperty* pProperty = p->GetProperty())
+                          vNames.emplace_back(OwnerClassName(pProperty), pProperty->GetLabel());
+                  });
+        for (const auto& [strClass, strLabel] : vNames)
+        {
+            if (pChosen == pAddFavorite)
+                g_pSysApp->AddFavoriteProperty(strClass, strLabel);
+            else if (pChosen == pRemoveFavorite)
+                g_pSysApp->RemoveFavoriteProperty(strClass, strLabel);
+            else
+                g_pSysApp->ClearFavoriteProperties(strClass);
+        }
+    }
+    else if (pChosen == pHelp)
+    {
+        CScrollableToolboxItem* pLeaf = pItem;
+        while (!pLeaf->m_vChildren.isEmpty())
+            pLeaf = pLeaf->m_vChildren.first();
+        if (EyeProperty* pProperty = pLeaf->GetProperty(); pProperty != nullptr && m_fnShowHelp)
+            m_fnShowHelp(pProperty->GetContainer(), pItem->m_strName.toStdString());
+    }
+}
