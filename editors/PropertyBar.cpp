@@ -3,6 +3,7 @@
 #include "eye/EyeObject.h"
 #include "eye/EyePropertyContainer.h"
 #include "eye/EyeSysApp.h"
+#include "model/graph/ControlPoint.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
 #include "model/tree/TreeModel.h"
@@ -328,7 +329,7 @@ void CPropertyBar::SetGroupStacking(bool bOn)
 bool CPropertyBar::HasControlPoint() const
 {
     for (EyePropertyContainer* pObject : m_vObjects)
-        if (pObject->GetClassName() == "ControlPoint")
+        if (dynamic_cast<CControlPoint*>(pObject) != nullptr)
             return true;
     return false;
 }
