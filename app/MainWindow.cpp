@@ -156,7 +156,7 @@ void MainWindow::BuildInteractive()
     addDockWidget(Qt::LeftDockWidgetArea, pGenerationDock);
     ConnectDockToggle(m_pForm->actionGeneration_Editor, pGenerationDock);
 
-    m_pPropertyBarDock = CreateDock("dockPropertyBar", "Properties", QSize(400, 500));
+    m_pPropertyBarDock = CreatePropertyBar();
     splitDockWidget(pGenerationDock, m_pPropertyBarDock, Qt::Vertical);
     ConnectDockToggle(m_pForm->actionProperties, m_pPropertyBarDock);
 

@@ -17,6 +17,7 @@ class CDisplaySystemGroupWidget;
 class CDisplaySystemWidget;
 class CGenerationEditor;
 class CMiniColorDialog;
+class CPropertyBar;
 class QColor;
 class QPoint;
 class CTreeModel;
@@ -136,6 +137,7 @@ class MainWindow : public QMainWindow, public EyeSysApp
     void AddFavoriteProperty(const std::string& strClassName, const std::string& strPropertyName) override;
     void RemoveFavoriteProperty(const std::string& strClassName, const std::string& strPropertyName) override;
     void ClearFavoriteProperties(const std::string& strClassName) override;
+    std::string GetPropertyBarTab() override;
     void AddUndo(EyeBase* pObject, const std::string& strActionName, bool bCreated) override;
     void RevertToLastUndoState() override;
     bool IsReadingModelFile() override;
@@ -249,6 +251,7 @@ class MainWindow : public QMainWindow, public EyeSysApp
     // The output console; null in batch mode.
     CConsoleView* GetConsole() const;
     // The program's one generation editor; null in batch runs.
+    CPropertyBar* GetPropertyBar() const { return m_pPropertyBar; }
     CGenerationEditor* GetGenerationEditor() const;
     // The document area; null in batch mode.
     QMdiArea* GetMdiArea() const { return m_pMdiArea; }
@@ -368,6 +371,14 @@ class MainWindow : public QMainWindow, public EyeSysApp
     void RestoreUndoStep(bool bRedo);
     // Keeps the generation editor on the active model, runs its animation and redraws it when asked.
     void GenerationEditorIdleStep(bool bRedraw);
+    // The "Properties" dock: the property bar with the main window's start-panel actions and the
+    // favourites of this window.
+    QDockWidget* CreatePropertyBar();
+    // The idle pass's part for the property bar: a changed selection sets its objects, a requested
+    // update rebuilds its rows or refreshes their values.
+    void PropertyBarIdleStep(bool bSelectionChanged);
+    // The selected objects of the active tree window that have properties, in selection order.
+    std::vector<EyePropertyContainer*> GetPropertyBarObjects();
 
     std::unique_ptr<Ui_MainWindow> m_pForm;
     std::string m_strAppFolder;
@@ -423,6 +434,10 @@ class MainWindow : public QMainWindow, public EyeSysApp
     // The document area and the docks whose contents come with their own editors.
     QMdiArea* m_pMdiArea = nullptr;
     QDockWidget* m_pPropertyBarDock = nullptr;
+    CPropertyBar* m_pPropertyBar = nullptr;
+    // A filter the program asked the property bar for, applied by the next idle pass.
+    std::string m_strPendingPropertyFilter;
+    bool m_bPropertyFilterPending = false;
     QDockWidget* m_pMaterialPaneDock = nullptr;
     QDockWidget* m_pMaterialSetPaneDock = nullptr;
     QDockWidget* m_pMeshPaneDock = nullptr;

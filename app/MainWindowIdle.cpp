@@ -149,6 +149,7 @@ void MainWindow::OnIdle()
 
     // The generation editor, the property bar, the asset panes and the timeline come later; their
     // steps of the pass are left out until they exist.
+    const bool bPropertyBarSelection = m_bSelectionPending;
     if (m_bSelectionPending || m_bViewRefreshPending || m_nRedrawFlags != 0 || bTreeAnimates)
     {
         if (m_bSelectionPending)
@@ -167,6 +168,7 @@ void MainWindow::OnIdle()
         m_nRedrawFlags = 1;
         m_bEditorUpdatePending = true;
     }
+    PropertyBarIdleStep(bPropertyBarSelection);
     if (m_bPropertyBarPending)
         m_bPropertyBarRebuild = false;
     GenerationEditorIdleStep(m_bEditorUpdatePending || m_nRedrawFlags != 0);

@@ -7,6 +7,8 @@
 #include "platform/QtOpenGL.h"
 #include "app/MainWindowForm.h"
 #include "editors/GenerationEditorDockWidget.h"
+#include "editors/PropertyBar.h"
+#include "editors/ScrollableToolbox.h"
 #include "app/PathHelpers.h"
 #include "assets/FbxSceneLoader.h"
 #include "eye/EyePropertyContainer.h"
@@ -47,14 +49,30 @@ void MainWindow::SelectionChanged(bool bRebuildNow)
         m_bPropertyBarRebuild = false;
         m_bAssetPanesPending = true;
         m_bSelectionPending = false;
+        if (m_pPropertyBar != nullptr && !m_bClosing)
+            m_pPropertyBar->SetObjects(GetPropertyBarObjects(), false);
     }
     ScheduleIdle(1);
 }
 
 void MainWindow::RequestPropertyBarUpdate(bool bRebuild, bool bImmediate)
 {
-    if (m_bBatchMode || bImmediate)
+    if (m_bBatchMode)
         return;
+    if (bImmediate)
+    {
+        if (m_pPropertyBar != nullptr && !m_bClosing)
+        {
+            if (bRebuild)
+                m_pPropertyBar->RebuildRows();
+            else
+                m_pPropertyBar->RefreshValues();
+        }
+        return;
+    }
+    // The rows may name properties that change before the next pass: they are not painted until then.
+    if (bRebuild && m_pPropertyBar != nullptr)
+        m_pPropertyBar->GetToolbox()->m_bRebuildPending = true;
     m_bPropertyBarRebuild = m_bPropertyBarRebuild || bRebuild;
     m_bPropertyBarPending = true;
     ScheduleIdle(1);
@@ -110,11 +128,15 @@ void MainWindow::ShowWindowProperties()
 void MainWindow::SetPropertyBarFilter(const std::string& strFilter)
 {
     m_strStatusText = strFilter;
+    m_strPendingPropertyFilter = strFilter;
+    m_bPropertyFilterPending = true;
     ScheduleIdle(1);
 }
 
-void MainWindow::ShowPropertyGroup(const std::string&)
+void MainWindow::ShowPropertyGroup(const std::string& strPropertyName)
 {
+    if (m_pPropertyBar != nullptr)
+        m_pPropertyBar->ShowProperty(strPropertyName);
     RequestPropertyBarUpdate(false, false);
 }
 
@@ -220,6 +242,8 @@ void MainWindow::RefreshPropertyBar()
         m_pPropertyBarTimer->stop();
     m_bPropertyBarPending = false;
     m_bPropertyBarRebuild = false;
+    if (m_pPropertyBar != nullptr)
+        m_pPropertyBar->SetObjects({}, false);
     if (!m_bClosing)
         RequestPropertyBarUpdate(true, false);
 }
@@ -457,6 +481,8 @@ void MainWindow::AddFavoriteProperty(const std::string& strClassName, const std:
     m_mapFavorites[strClassName] = JoinFavorites(vNames);
     if (m_mapFavorites[strClassName].empty())
         m_mapFavorites.erase(strClassName);
+    if (m_pPropertyBar != nullptr)
+        m_pPropertyBar->RefreshFavorites();
     RequestPropertyBarUpdate(true, false);
 }
 
@@ -471,12 +497,16 @@ void MainWindow::RemoveFavoriteProperty(const std::string& strClassName, const s
         if (it->second.empty())
             m_mapFavorites.erase(it);
     }
+    if (m_pPropertyBar != nullptr)
+        m_pPropertyBar->RefreshFavorites();
     RequestPropertyBarUpdate(true, false);
 }
 
 void MainWindow::ClearFavoriteProperties(const std::string& strClassName)
 {
     m_mapFavorites.erase(strClassName);
+    if (m_pPropertyBar != nullptr)
+        m_pPropertyBar->RefreshFavorites();
     RequestPropertyBarUpdate(true, false);
 }
 

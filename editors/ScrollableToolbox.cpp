@@ -565,6 +565,8 @@ void CScrollableToolbox::PaintItemTree(QPainter* pPainter, CScrollableToolboxIte
 
 void CScrollableToolbox::paintEvent(QPaintEvent*)
 {
+    if (m_bRebuildPending)
+        return;
     QPainter cPainter(viewport());
     cPainter.fillRect(viewport()->rect().adjusted(0, 0, -2, 0), viewport()->palette().window());
     if (!m_vItems.isEmpty() && ((m_uFlags & 1u) != 0 || m_nLabelWidth == 0))

@@ -215,6 +215,9 @@ class CScrollableToolbox : public QAbstractScrollArea
     int m_nMaxIndent = 0;
     bool m_bNodeEditMode = false;
     bool m_bSmoothScrolling = true;
+    // Set while the application has a rebuild of the rows pending: the rows would be stale, so
+    // nothing is painted.
+    bool m_bRebuildPending = false;
     // The "Help" entry of the row menu: the owner of the row's property and the clicked item's name.
     std::function<void(EyePropertyContainer*, const std::string&)> m_fnShowHelp;
 
