@@ -8,6 +8,7 @@
 #include "eye/EyeSysApp.h"
 #include "widgets/ColorButton.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
 #include <QFileDialog>
@@ -19,9 +20,15 @@
 
 namespace
 {
+// The application's main window: the registered application object, else the top-level window.
 MainWindow* GetMainWindow()
 {
-    return dynamic_cast<MainWindow*>(g_pSysApp);
+    if (auto* pMain = dynamic_cast<MainWindow*>(g_pSysApp))
+        return pMain;
+    for (QWidget* pWidget : QApplication::topLevelWidgets())
+        if (auto* pMain = qobject_cast<MainWindow*>(pWidget))
+            return pMain;
+    return nullptr;
 }
 
 QString PropertyBarIcon(const char* szFile)

@@ -3,6 +3,8 @@
 #include "eye/EyePropertyContainer.h"
 #include "model/graph/SplineProperty.h"
 
+#include <cmath>
+
 void CapturePropertyValue(EyeProperty* pProperty, std::vector<SPropertyValue>& vOut)
 {
     if (pProperty == nullptr)
@@ -51,6 +53,10 @@ void ApplyPropertyValue(const SPropertyValue& value, std::vector<EyeProperty*>& 
         EyeProperty* pProperty = vProperties[i];
         if (pProperty == nullptr || pProperty->GetName() != value.m_strName)
             continue;
+        // A snapshot goes only into a property of its own kind: a curve into a curve, a plain value into
+        // the same type (Integer and Real are converted into each other); anything else is skipped.
+        if (pProperty->IsSplineProperty() != value.m_bSpline)
+            continue;
         if (pProperty->IsSplineProperty())
         {
             CSplineProperty* pSpline = static_cast<CSplineProperty*>(pProperty);
@@ -72,7 +78,13 @@ void ApplyPropertyValue(const SPropertyValue& value, std::vector<EyeProperty*>& 
         }
         else if (!value.m_bMulti)
         {
-            pProperty->SetValue(value.m_Value);
+            const int32_t eTarget = pProperty->GetType();
+            if (value.m_nType == eTarget)
+                pProperty->SetValue(value.m_Value);
+            else if (value.m_nType == EyeProperty::eInteger && eTarget == EyeProperty::eReal)
+                pProperty->SetReal(value.m_Value.GetInt());
+            else if (value.m_nType == EyeProperty::eReal && eTarget == EyeProperty::eInteger)
+                pProperty->SetInt(static_cast<int32_t>(std::lround(value.m_Value.GetFloat())));
         }
         else if (pProperty->IsMultiProperty())
         {

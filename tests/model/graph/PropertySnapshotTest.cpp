@@ -151,6 +151,7 @@ TEST(PropertySnapshotTest, ApplyWritesEveryPropertyOfTheName)
     EyeProperty* other = second.CreateProperty("Shape:Other", EyeProperty::eReal, true);
     SPropertyValue value;
     value.m_strName = "Shape:Scale";
+    value.m_nType = EyeProperty::eReal;
     value.m_Value.SetFloat(4.5f);
     std::vector<EyeProperty*> vList = {a, other, b};
     ApplyPropertyValue(value, vList);

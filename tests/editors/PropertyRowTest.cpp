@@ -1,0 +1,751 @@
+// The property rows in a real toolbox, bound to real properties of two objects: which editors each
+// kind of property gets, the marks for differing values, and that every edit writes all objects and
+// records one undo step per object (one per drag, however many values it passes).
+#include "editors/PropertyRow.h"
+#include "editors/ScrollableToolbox.h"
+#include "eye/EyeMultiProperty.h"
+#include "eye/EyePropertyContainer.h"
+#include "model/graph/GrovixBaseObject.h"
+#include "model/graph/PropertySnapshot.h"
+#include "model/graph/SplineProperty.h"
+#include "widgets/ColorButton.h"
+#include "widgets/DragSpinBox.h"
+#include "widgets/NoWheelComboBox.h"
+#include "widgets/ThumbWheel.h"
+
+#include "support/StandInApp.h"
+#include "tests/app/MainWindowTestSupport.h"
+#include "widgets/MiniColorDialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSlider>
+#include <cfloat>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace
+{
+// An object with properties; "Seed" is its random seed.
+class CRowTestObject : public EyePropertyContainer, public CGrovixBaseObject
+{
+  public:
+    EyeGuid GetClassGuid() const override { return EyeGuid(); }
+    std::string GetClassName() const override { return "RowTestObject"; }
+    bool HasRandomizeButton(EyeProperty* pProperty) override { return pProperty->GetName() == "Seed"; }
+};
+
+// Records the undo steps and notifications the rows send.
+class CRowRecordingApp : public CStandInApp
+{
+  public:
+    void AddUndo(EyeBase* pObject, const std::string& strActionName, bool /*bCreated*/) override
+    {
+        m_vUndo.emplace_back(pObject, strActionName);
+    }
+    void NotifyPropertyEdited() override { ++m_nEdited; }
+    void RequestPropertyBarUpdate(bool /*bRebuild*/, bool /*bImmediate*/) override { ++m_nBarUpdates; }
+    void Print(const std::string& strText) override { m_strPrinted += strText; }
+
+    std::vector<std::pair<EyeBase*, std::string>> m_vUndo;
+    int m_nEdited = 0;
+    int m_nBarUpdates = 0;
+    std::string m_strPrinted;
+};
+
+void SendMouse(QWidget* pWidget, QEvent::Type eType, QPoint pt, Qt::MouseButtons eButtons)
+{
+    const Qt::MouseButton eButton = eType == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent cEvent(eType, pt, pWidget->mapToGlobal(pt), eButton, eButtons, Qt::NoModifier);
+    QApplication::sendEvent(pWidget, &cEvent);
+}
+
+// Two objects with the same-named property, a toolbox showing one group with one row for it.
+class PropertyRowFixture : public ::testing::Test
+{
+  public:
+    void SetUp() override
+    {
+        m_pToolbox = std::make_unique<CScrollableToolbox>(nullptr);
+        m_pToolbox->resize(420, 400);
+        m_pToolbox->show();
+        g_bVarianceMode = false;
+    }
+    void TearDown() override
+    {
+        m_pToolbox->Clear();
+        while (QApplication::overrideCursor() != nullptr)
+            QApplication::restoreOverrideCursor();
+    }
+
+    // The property on both objects, with a setup applied to each (type, clamp, choices ...).
+    std::vector<EyeProperty*> MakeProperties(const std::string& strName, int32_t eType,
+                                             const std::function<void(EyeProperty*, int)>& fnSetup = {})
+    {
+        std::vector<EyeProperty*> vProperties;
+        for (int n = 0; n < 2; ++n)
+        {
+            EyeProperty* pProperty = m_aObjects[n].CreateProperty(strName, eType, true);
+            if (fnSetup)
+                fnSetup(pProperty, n);
+            vProperties.push_back(pProperty);
+        }
+        return vProperties;
+    }
+
+    // A group "Group" holding one row of class T bound to the properties; laid out and placed.
+    template <class T> T* MakeRow(const std::vector<EyeProperty*>& vProperties, const char* szName = "Value")
+    {
+        auto* pGroup = m_pToolbox->AcquirePooledRow<CGxiProperty>();
+        pGroup->m_strName = "Group";
+        auto* pRow = m_pToolbox->AcquirePooledRow<T>();
+        pRow->m_strName = szName;
+        pRow->SetProperties(vProperties);
+        pGroup->AddChild(pRow);
+        m_pToolbox->AddItem(pGroup);
+        Layout();
+        return pRow;
+    }
+    void Layout()
+    {
+        QImage cImage(8, 8, QImage::Format_ARGB32);
+        QPainter cPainter(&cImage);
+        m_pToolbox->Layout(true, &cPainter);
+    }
+    size_t UndoCount(const std::string& strName) const
+    {
+        return static_cast<size_t>(std::count_if(m_cApp.m_vUndo.begin(), m_cApp.m_vUndo.end(),
+                                                 [&](const auto& r) { return r.second == strName; }));
+    }
+    // Every object got exactly one step of that name.
+    void ExpectOneStepPerObject(const std::string& strName) const
+    {
+        EXPECT_EQ(m_cApp.m_vUndo.size(), 2u);
+        EXPECT_EQ(UndoCount(strName), 2u);
+        for (const CRowTestObject& rObject : m_aObjects)
+            EXPECT_EQ(std::count_if(m_cApp.m_vUndo.begin(), m_cApp.m_vUndo.end(),
+                                    [&](const auto& r) { return r.first == &rObject; }),
+                      1);
+    }
+
+    CRowRecordingApp m_cApp;
+    CRowTestObject m_aObjects[2];
+    std::unique_ptr<CScrollableToolbox> m_pToolbox;
+};
+
+TEST_F(PropertyRowFixture, NumberRowsChooseTheirSideControlByTypeRangeAndSeed)
+{
+    struct SCase
+    {
+        const char* szName;
+        int32_t eType;
+        std::function<void(EyeProperty*, int)> fnSetup;
+        bool bCombo, bSlider, bWheel, bRandomize;
+    };
+    const SCase aCases[] = {
+        {"Real with both bounds", EyeProperty::eReal, [](EyeProperty* p, int) { p->SetClamp(0.0f, 2.0f); },
+         false, true, false, false},
+        {"Real with an open bound", EyeProperty::eReal,
+         [](EyeProperty* p, int) { p->SetClamp(0.0f, FLT_MAX); }, false, false, true, false},
+        {"Real without bounds", EyeProperty::eReal, {}, false, false, true, false},
+        {"Integer with bounds", EyeProperty::eInteger, [](EyeProperty* p, int) { p->SetClamp(0, 10); }, false,
+         false, true, false},
+        {"Integer with choices", EyeProperty::eInteger,
+         [](EyeProperty* p, int) {
+             p->SetChoices({"a", "b", "c"});
+         },
+         true, false, false, false},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        m_pToolbox->Clear();
+        auto* pRow = MakeRow<CGxiNumber>(MakeProperties(c.szName, c.eType, c.fnSetup));
+        EXPECT_EQ(pRow->m_pwCombo != nullptr, c.bCombo);
+        EXPECT_EQ(pRow->m_pwSpinBox != nullptr, !c.bCombo);
+        EXPECT_EQ(pRow->m_pwSlider != nullptr, c.bSlider);
+        EXPECT_EQ(pRow->m_pwThumbWheel != nullptr, c.bWheel);
+        EXPECT_EQ(pRow->m_pwRandomize != nullptr, c.bRandomize);
+        ASSERT_NE(pRow->GetFocusWidget(), nullptr);
+        EXPECT_TRUE(pRow->GetFocusWidget()->isVisible());
+        EXPECT_EQ(pRow->GetFocusWidget(), pRow->m_pMainWidget);
+    }
+    m_pToolbox->Clear();
+    auto* pSeed = MakeRow<CGxiNumber>(MakeProperties("Seed", EyeProperty::eInteger));
+    EXPECT_NE(pSeed->m_pwRandomize, nullptr);
+    EXPECT_EQ(pSeed->m_pwSlider, nullptr);
+    EXPECT_EQ(pSeed->m_pwThumbWheel, nullptr);
+}
+
+TEST_F(PropertyRowFixture, EachRowKindCreatesItsEditor)
+{
+    struct SCase
+    {
+        const char* szName;
+        int32_t eType;
+        std::function<CGxiProperty*(PropertyRowFixture&, const std::vector<EyeProperty*>&)> fnMake;
+        const char* szMainClass;
+        bool bBrowse;
+    };
+    const SCase aCases[] = {
+        {"Boolean", EyeProperty::eBoolean,
+         [](auto& f, const auto& v) { return f.template MakeRow<CGxiCheckbox>(v); }, "QCheckBox", false},
+        {"action", EyeProperty::eBoolean,
+         [](auto& f, const auto& v) { return f.template MakeRow<CGxiButton>(v); }, "QPushButton", false},
+        {"String", EyeProperty::eString,
+         [](auto& f, const auto& v) { return f.template MakeRow<CGxiString>(v); }, "QLineEdit", false},
+        {"Filename", EyeProperty::eFilename,
+         [](auto& f, const auto& v) { return f.template MakeRow<CGxiString>(v); }, "QLineEdit", true},
+        {"Folder", EyeProperty::eFolder,
+         [](auto& f, const auto& v) { return f.template MakeRow<CGxiString>(v); }, "QLineEdit", true},
+        {"Color", EyeProperty::eColor,
+         [](auto& f, const auto& v) { return f.template MakeRow<CGxiColor>(v); }, "CColorButton", false},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        m_pToolbox->Clear();
+        CGxiProperty* pRow = c.fnMake(*this, MakeProperties(c.szName, c.eType));
+        ASSERT_NE(pRow->m_pMainWidget, nullptr);
+        EXPECT_STREQ(pRow->m_pMainWidget->metaObject()->className(), c.szMainClass);
+        EXPECT_TRUE(pRow->m_pMainWidget->isVisible());
+        if (auto* pString = dynamic_cast<CGxiString*>(pRow))
+        {
+            EXPECT_EQ(pString->m_pwBrowseButton != nullptr, c.bBrowse);
+        }
+    }
+    // A group row and a row without properties create no editor.
+    m_pToolbox->Clear();
+    auto* pEmpty = MakeRow<CGxiNumber>({});
+    EXPECT_EQ(pEmpty->m_pMainWidget, nullptr);
+}
+
+TEST_F(PropertyRowFixture, DifferingValuesAreMarkedAndEqualOnesAreNot)
+{
+    struct SCase
+    {
+        const char* szName;
+        int32_t eType;
+        std::function<void(EyeProperty*, int)> fnSetup;
+        bool bDiffer;
+    };
+    const SCase aCases[] = {
+        {"Integers differ", EyeProperty::eInteger, [](EyeProperty* p, int n) { p->SetInt(n == 0 ? 3 : -3); },
+         true},
+        {"Integers equal", EyeProperty::eInteger, [](EyeProperty* p, int) { p->SetInt(-3); }, false},
+        {"Reals differ", EyeProperty::eReal, [](EyeProperty* p, int n) { p->SetReal(n * 0.5); }, true},
+        {"Reals equal", EyeProperty::eReal, [](EyeProperty* p, int) { p->SetReal(0.25); }, false},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        m_pToolbox->Clear();
+        auto* pRow = MakeRow<CGxiNumber>(MakeProperties(c.szName, c.eType, c.fnSetup));
+        EXPECT_EQ(pRow->m_pMainWidget->styleSheet().contains("background-color:rgb("), c.bDiffer)
+            << pRow->m_pMainWidget->styleSheet().toStdString();
+    }
+    for (bool bDiffer : {true, false})
+    {
+        m_pToolbox->Clear();
+        auto* pColour = MakeRow<CGxiColor>(MakeProperties(
+            "Colour", EyeProperty::eColor,
+            [&](EyeProperty* p, int n) { p->SetColor(bDiffer && n ? 0xFF00FF00u : 0xFF0000FFu); }));
+        EXPECT_EQ(pColour->m_pMainWidget->styleSheet() == "background-color:lightgrey;", bDiffer);
+        EXPECT_EQ(static_cast<CColorButton*>(pColour->m_pMainWidget)->GetColor(), QColor(255, 0, 0));
+        m_pToolbox->Clear();
+        auto* pText = MakeRow<CGxiString>(MakeProperties("Text", EyeProperty::eString,
+                                                         [&](EyeProperty* p, int n)
+                                                         { p->SetString(bDiffer && n ? "b" : "a"); }));
+        EXPECT_EQ(pText->m_pMainWidget->styleSheet() == "background-color:lightgrey;", bDiffer);
+        EXPECT_EQ(static_cast<QLineEdit*>(pText->m_pMainWidget)->text().toStdString(), "a");
+    }
+}
+
+TEST_F(PropertyRowFixture, ATypedValueIsClampedWrittenToEveryObjectAndRecordedOncePerObject)
+{
+    auto vProperties =
+        MakeProperties("Length", EyeProperty::eReal, [](EyeProperty* p, int) { p->SetClamp(0.0f, 2.0f); });
+    auto* pRow = MakeRow<CGxiNumber>(vProperties);
+    pRow->m_pwSpinBox->setValue(5.0);
+    // Typing alone applies nothing; the end of editing does.
+    EXPECT_EQ(vProperties[0]->GetReal(), 0.0);
+    EXPECT_TRUE(m_cApp.m_vUndo.empty());
+    emit pRow->m_pwSpinBox->editingFinished();
+    for (EyeProperty* pProperty : vProperties)
+        EXPECT_EQ(pProperty->GetReal(), 2.0);
+    EXPECT_EQ(pRow->m_pwSpinBox->value(), 2.0);
+    ExpectOneStepPerObject("property change");
+    EXPECT_EQ(m_cApp.m_nEdited, 1);
+    // The slider follows the stored value: 2 on 0..2 is the end.
+    EXPECT_EQ(pRow->m_pwSlider->value(), 1000);
+}
+
+TEST_F(PropertyRowFixture, AnIntegerRowShowsTheClampedStoredValue)
+{
+    auto vProperties =
+        MakeProperties("Count", EyeProperty::eInteger, [](EyeProperty* p, int) { p->SetClamp(0, 10); });
+    auto* pRow = MakeRow<CGxiNumber>(vProperties);
+    EXPECT_EQ(pRow->m_pwSpinBox->decimals(), 0);
+    pRow->m_pwSpinBox->setValue(25.0);
+    emit pRow->m_pwSpinBox->editingFinished();
+    for (EyeProperty* pProperty : vProperties)
+        EXPECT_EQ(pProperty->GetInt(), 10);
+    EXPECT_EQ(pRow->m_pwSpinBox->value(), 10.0);
+    ExpectOneStepPerObject("property change");
+}
+
+TEST_F(PropertyRowFixture, ADragOfAnyValueWidgetIsOneUndoStepPerObject)
+{
+    enum EWidget
+    {
+        eSpinBox,
+        eSlider,
+        eThumbWheel
+    };
+    for (EWidget eWidget : {eSpinBox, eSlider, eThumbWheel})
+    {
+        SCOPED_TRACE(eWidget);
+        m_pToolbox->Clear();
+        m_cApp.m_vUndo.clear();
+        auto vProperties = MakeProperties("Drag" + std::to_string(eWidget), EyeProperty::eReal,
+                                          [&](EyeProperty* p, int)
+                                          {
+                                              if (eWidget == eSlider)
+                                                  p->SetClamp(0.0f, 2.0f);
+                                              p->SetReal(1.0);
+                                          });
+        auto* pRow = MakeRow<CGxiNumber>(vProperties);
+        if (eWidget == eSpinBox)
+        {
+            CDoubleSpinBox* pBox = pRow->m_pwSpinBox;
+            const QPoint pt(pBox->width() / 2, pBox->height() / 2);
+            SendMouse(pBox, QEvent::MouseButtonPress, pt, Qt::LeftButton);
+            // 30 pixels up at step 0.001: 0.009 per move.
+            for (int n = 0; n < 5; ++n)
+                SendMouse(pBox, QEvent::MouseMove, pt - QPoint(0, 30), Qt::LeftButton);
+            SendMouse(pBox, QEvent::MouseButtonRelease, pt, Qt::NoButton);
+            for (EyeProperty* pProperty : vProperties)
+                EXPECT_NEAR(pProperty->GetReal(), 1.045, 1e-6);
+        }
+        else if (eWidget == eSlider)
+        {
+            QSlider* pSlider = pRow->m_pwSlider;
+            ASSERT_NE(pSlider, nullptr);
+            EXPECT_EQ(pSlider->value(), 500);
+            pSlider->setSliderDown(true);
+            for (int nPosition : {600, 700, 250})
+                pSlider->setSliderPosition(nPosition);
+            pSlider->setSliderDown(false);
+            for (EyeProperty* pProperty : vProperties)
+                EXPECT_NEAR(pProperty->GetReal(), 0.5, 1e-6);
+            EXPECT_NEAR(pRow->m_pwSpinBox->value(), 0.5, 1e-6);
+        }
+        else
+        {
+            CThumbWheel* pWheel = pRow->m_pwThumbWheel;
+            ASSERT_NE(pWheel, nullptr);
+            SendMouse(pWheel, QEvent::MouseButtonPress, QPoint(10, 5), Qt::LeftButton);
+            SendMouse(pWheel, QEvent::MouseMove, QPoint(30, 5), Qt::LeftButton);
+            SendMouse(pWheel, QEvent::MouseMove, QPoint(35, 5), Qt::LeftButton);
+            SendMouse(pWheel, QEvent::MouseButtonRelease, QPoint(35, 5), Qt::NoButton);
+            // 25 pixels: a quarter.
+            for (EyeProperty* pProperty : vProperties)
+                EXPECT_NEAR(pProperty->GetReal(), 1.25, 1e-6);
+        }
+        ExpectOneStepPerObject("property change");
+        EXPECT_FALSE(pRow->m_bSpinning);
+    }
+}
+
+TEST_F(PropertyRowFixture, IntegerThumbWheelMovesInWholeSteps)
+{
+    auto vProperties =
+        MakeProperties("Steps", EyeProperty::eInteger, [](EyeProperty* p, int n) { p->SetInt(n); });
+    auto* pRow = MakeRow<CGxiNumber>(vProperties);
+    CThumbWheel* pWheel = pRow->m_pwThumbWheel;
+    ASSERT_NE(pWheel, nullptr);
+    SendMouse(pWheel, QEvent::MouseButtonPress, QPoint(0, 5), Qt::LeftButton);
+    SendMouse(pWheel, QEvent::MouseMove, QPoint(15, 5), Qt::LeftButton);
+    EXPECT_EQ(vProperties[0]->GetInt(), 0);
+    SendMouse(pWheel, QEvent::MouseMove, QPoint(45, 5), Qt::LeftButton);
+    SendMouse(pWheel, QEvent::MouseButtonRelease, QPoint(45, 5), Qt::NoButton);
+    // 45 pixels cross two steps; each object moves from its own value.
+    EXPECT_EQ(vProperties[0]->GetInt(), 2);
+    EXPECT_EQ(vProperties[1]->GetInt(), 3);
+}
+
+TEST_F(PropertyRowFixture, RandomizeGivesEveryObjectTheSameSeed)
+{
+    auto vProperties =
+        MakeProperties("Seed", EyeProperty::eInteger, [](EyeProperty* p, int n) { p->SetInt(-5 - n); });
+    auto* pRow = MakeRow<CGxiNumber>(vProperties);
+    ASSERT_NE(pRow->m_pwRandomize, nullptr);
+    for (int n = 0; n < 5; ++n)
+    {
+        m_cApp.m_vUndo.clear();
+        pRow->m_pwRandomize->click();
+        const int nSeed = vProperties[0]->GetInt();
+        EXPECT_GE(nSeed, 0);
+        EXPECT_LT(nSeed, 30000);
+        EXPECT_EQ(vProperties[1]->GetInt(), nSeed);
+        ExpectOneStepPerObject("randomize");
+    }
+}
+
+TEST_F(PropertyRowFixture, ChoiceListsSelectTheStoredValueAndWriteTheChosenOne)
+{
+    auto vProperties = MakeProperties("Mode", EyeProperty::eInteger,
+                                      [](EyeProperty* p, int)
+                                      {
+                                          p->SetChoices({"low", "mid", "high"}, {10, 20, 30});
+                                          p->SetInt(20);
+                                      });
+    auto* pRow = MakeRow<CGxiNumber>(vProperties);
+    ASSERT_NE(pRow->m_pwCombo, nullptr);
+    EXPECT_EQ(pRow->m_pwCombo->count(), 3);
+    EXPECT_EQ(pRow->m_pwCombo->currentIndex(), 1);
+    EXPECT_TRUE(m_cApp.m_vUndo.empty());
+    pRow->m_pwCombo->setCurrentIndex(2);
+    for (EyeProperty* pProperty : vProperties)
+        EXPECT_EQ(pProperty->GetInt(), 30);
+    ExpectOneStepPerObject("property change");
+}
+
+TEST_F(PropertyRowFixture, CheckTextAndActionRowsWriteEveryObject)
+{
+    auto vBools = MakeProperties("Flag", EyeProperty::eBoolean);
+    auto* pCheck = MakeRow<CGxiCheckbox>(vBools);
+    static_cast<QCheckBox*>(pCheck->m_pMainWidget)->click();
+    EXPECT_TRUE(vBools[0]->GetBool());
+    EXPECT_TRUE(vBools[1]->GetBool());
+    ExpectOneStepPerObject("property change");
+
+    m_pToolbox->Clear();
+    m_cApp.m_vUndo.clear();
+    auto vTexts = MakeProperties("Text", EyeProperty::eString);
+    auto* pText = MakeRow<CGxiString>(vTexts);
+    auto* pEdit = static_cast<QLineEdit*>(pText->m_pMainWidget);
+    // Leaving the field unchanged is no edit.
+    emit pEdit->editingFinished();
+    EXPECT_TRUE(m_cApp.m_vUndo.empty());
+    pEdit->setText("bark");
+    emit pEdit->editingFinished();
+    EXPECT_EQ(vTexts[0]->GetString(), "bark");
+    EXPECT_EQ(vTexts[1]->GetString(), "bark");
+    ExpectOneStepPerObject("property change");
+
+    m_pToolbox->Clear();
+    m_cApp.m_vUndo.clear();
+    auto vActions =
+        MakeProperties("Reset", EyeProperty::eBoolean, [](EyeProperty* p, int n) { p->SetBool(n == 1); });
+    auto* pButton = MakeRow<CGxiButton>(vActions, "Reset");
+    EXPECT_EQ(static_cast<QPushButton*>(pButton->m_pMainWidget)->text().toStdString(), "Reset");
+    static_cast<QPushButton*>(pButton->m_pMainWidget)->click();
+    // Each object toggles once.
+    EXPECT_TRUE(vActions[0]->GetBool());
+    EXPECT_FALSE(vActions[1]->GetBool());
+}
+
+TEST_F(PropertyRowFixture, APastedColourIsWrittenToEveryObjectAsOneStepPerObject)
+{
+    auto vColours =
+        MakeProperties("Tint", EyeProperty::eColor, [](EyeProperty* p, int) { p->SetColor(0xFF000000u); });
+    auto* pRow = MakeRow<CGxiColor>(vColours);
+    auto* pButton = static_cast<CColorButton*>(pRow->m_pMainWidget);
+    emit pButton->pasteColor(QColor(255, 0, 0));
+    for (EyeProperty* pProperty : vColours)
+        EXPECT_EQ(pProperty->GetColor(), 0xFF0000FFu);
+    ExpectOneStepPerObject("property change");
+}
+
+TEST_F(PropertyRowFixture, MultiPropertyRowsAddRemoveAndDeleteEntriesOfEveryObject)
+{
+    std::vector<EyeProperty*> vTables;
+    for (CRowTestObject& rObject : m_aObjects)
+    {
+        EyeMultiProperty* pTable = rObject.CreateMultiProperty(
+            "Masks", {":%d:Id", ":%d:On"}, {EyeProperty::eInteger, EyeProperty::eBoolean}, true);
+        ASSERT_NE(pTable, nullptr);
+        pTable->m_bUserRows = 1;
+        pTable->m_nMaxRows = 3;
+        vTables.push_back(pTable);
+    }
+    auto Rows = [&](int n) { return static_cast<EyeMultiProperty*>(vTables[n])->GetRowCount(); };
+    auto* pHead = MakeRow<CGxiMultiGroup>(vTables, "Masks");
+    ASSERT_NE(pHead->m_pMainWidget, nullptr);
+    ASSERT_NE(pHead->m_pwRemoveButton, nullptr);
+    auto* pAdd = static_cast<QPushButton*>(pHead->m_pMainWidget);
+    for (int n = 0; n < 4; ++n)
+        pAdd->click();
+    // The fourth press finds the maximum reached on both objects.
+    EXPECT_EQ(Rows(0), 3u);
+    EXPECT_EQ(Rows(1), 3u);
+    EXPECT_EQ(UndoCount("multiproperty change"), 6u);
+    EXPECT_NE(m_cApp.m_strPrinted.find("<warning> Max number of children groups has been reached [3]"),
+              std::string::npos);
+    static_cast<QPushButton*>(pHead->m_pwRemoveButton)->click();
+    EXPECT_EQ(Rows(0), 2u);
+    EXPECT_EQ(Rows(1), 2u);
+
+    // Entry groups under the head get a delete button; it removes that entry from every object.
+    m_pToolbox->Clear();
+    m_cApp.m_vUndo.clear();
+    auto* pGroup = m_pToolbox->AcquirePooledRow<CGxiProperty>();
+    pGroup->m_strName = "Group";
+    pHead = m_pToolbox->AcquirePooledRow<CGxiMultiGroup>();
+    pHead->m_strName = "Masks";
+    pHead->SetProperties(vTables);
+    pGroup->AddChild(pHead);
+    std::vector<CGxiProperty*> vEntries;
+    for (int nEntry = 0; nEntry < 2; ++nEntry)
+    {
+        auto* pEntry = m_pToolbox->AcquirePooledRow<CGxiProperty>();
+        pEntry->m_strName = QString::number(nEntry);
+        auto* pCell = m_pToolbox->AcquirePooledRow<CGxiNumber>();
+        pCell->m_strName = "Id";
+        pCell->SetProperties({static_cast<EyeMultiProperty*>(vTables[0])->GetChild(nEntry, 0),
+                              static_cast<EyeMultiProperty*>(vTables[1])->GetChild(nEntry, 0)});
+        pEntry->AddChild(pCell);
+        pHead->AddChild(pEntry);
+        vEntries.push_back(pEntry);
+    }
+    static_cast<EyeMultiProperty*>(vTables[0])->GetChild(1, 0)->SetInt(42);
+    m_pToolbox->AddItem(pGroup);
+    Layout();
+    for (CGxiProperty* pEntry : vEntries)
+    {
+        EXPECT_TRUE(pEntry->m_bDeletable);
+        ASSERT_NE(pEntry->m_pwDeleteButton, nullptr);
+    }
+    vEntries[0]->m_pwDeleteButton->click();
+    EXPECT_EQ(Rows(0), 1u);
+    EXPECT_EQ(Rows(1), 1u);
+    // The first entry went: the remaining one is the former second.
+    EXPECT_EQ(static_cast<EyeMultiProperty*>(vTables[0])->GetChild(0, 0)->GetInt(), 42);
+    ExpectOneStepPerObject("multiproperty change");
+}
+
+TEST_F(PropertyRowFixture, RowsOutOfViewLeaveTheirWidgetsAloneAndReloadWhenTheyComeBack)
+{
+    auto vProperties =
+        MakeProperties("Far", EyeProperty::eInteger, [](EyeProperty* p, int) { p->SetInt(4); });
+    auto* pRow = MakeRow<CGxiNumber>(vProperties);
+    ASSERT_NE(pRow->m_pwSpinBox, nullptr);
+    EXPECT_EQ(pRow->m_pwSpinBox->value(), 4.0);
+    // Out of the visible band: hidden, the reload waits.
+    const int nStackBottom = m_pToolbox->m_nStackBottom;
+    pRow->m_rcDisplay.moveTop(nStackBottom + 100);
+    vProperties[0]->SetInt(9);
+    vProperties[1]->SetInt(9);
+    pRow->PlaceWidgets(1, true);
+    EXPECT_FALSE(pRow->m_pwSpinBox->isVisible());
+    EXPECT_TRUE(pRow->m_bPendingRefresh);
+    EXPECT_EQ(pRow->m_pwSpinBox->value(), 4.0);
+    // Back in view without a reload request: the pending one runs.
+    pRow->m_rcDisplay.moveTop(m_pToolbox->m_nStackTop + 10);
+    pRow->PlaceWidgets(1, false);
+    EXPECT_TRUE(pRow->m_pwSpinBox->isVisible());
+    EXPECT_EQ(pRow->m_pwSpinBox->value(), 9.0);
+    EXPECT_FALSE(pRow->m_bPendingRefresh);
+}
+
+TEST_F(PropertyRowFixture, CopyingARowSnapshotsItsPropertyUnderItsLabel)
+{
+    auto vProperties = MakeProperties("Skin:Radius", EyeProperty::eReal,
+                                      [](EyeProperty* p, int n)
+                                      {
+                                          p->SetReal(0.5 + n);
+                                          p->SetLabel("Skin:Radius");
+                                      });
+    MakeRow<CGxiNumber>(vProperties, "Radius");
+    std::vector<SPropertyValue> vClipboard;
+    m_pToolbox->m_vItems.front()->CopyToClipboard(vClipboard);
+    ASSERT_EQ(vClipboard.size(), 1u);
+    EXPECT_EQ(vClipboard[0].m_strName, "Skin:Radius");
+    EXPECT_EQ(vClipboard[0].m_nType, EyeProperty::eReal);
+    EXPECT_FLOAT_EQ(vClipboard[0].m_Value.GetFloat(), 0.5f);
+    EXPECT_FALSE(vClipboard[0].m_bSpline);
+}
+
+TEST_F(PropertyRowFixture, VarianceModeAndReadOnlyPropertiesDisableTheEditors)
+{
+    for (int nCase = 0; nCase < 3; ++nCase)
+    {
+        SCOPED_TRACE(nCase);
+        m_pToolbox->Clear();
+        g_bVarianceMode = nCase == 1;
+        auto vProperties = MakeProperties("Editable" + std::to_string(nCase), EyeProperty::eReal,
+                                          [&](EyeProperty* p, int) { p->SetEditable(nCase != 2); });
+        auto* pRow = MakeRow<CGxiNumber>(vProperties);
+        EXPECT_EQ(pRow->m_pMainWidget->isEnabled(), nCase == 0);
+        EXPECT_EQ(pRow->m_pwThumbWheel->isEnabled(), nCase == 0);
+        EXPECT_EQ(pRow->IsEditable(true), nCase != 2);
+    }
+    g_bVarianceMode = false;
+}
+
+// The colour rows with the main window's picker: each opening records one step per object however
+// many changes follow, and serves only the row that opened it.
+class PropertyRowPickerTest : public MainWindowFixture
+{
+  protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        m_pWindow = MakeMainWindow(false);
+        m_pApp = std::make_unique<CRowRecordingApp>();
+        m_pToolbox = std::make_unique<CScrollableToolbox>(nullptr);
+        m_pToolbox->resize(420, 400);
+        m_pToolbox->show();
+    }
+    void TearDown() override
+    {
+        if (CMiniColorDialog* pPicker = m_pWindow->GetMiniColorDialog())
+            pPicker->hide();
+        m_pToolbox->Clear();
+        m_pToolbox.reset();
+        m_pApp.reset();
+        m_pWindow.reset();
+        MainWindowFixture::TearDown();
+    }
+    CGxiColor* MakeColourRow(CRowTestObject* pObjects, const char* szName)
+    {
+        std::vector<EyeProperty*> vProperties;
+        for (int n = 0; n < 2; ++n)
+        {
+            EyeProperty* pProperty = pObjects[n].CreateProperty(szName, EyeProperty::eColor, true);
+            pProperty->SetColor(0xFF000000u);
+            vProperties.push_back(pProperty);
+        }
+        auto* pGroup = m_pToolbox->AcquirePooledRow<CGxiProperty>();
+        pGroup->m_strName = QString("Group ") + szName;
+        auto* pRow = m_pToolbox->AcquirePooledRow<CGxiColor>();
+        pRow->m_strName = szName;
+        pRow->SetProperties(vProperties);
+        pGroup->AddChild(pRow);
+        m_pToolbox->AddItem(pGroup);
+        QImage cImage(8, 8, QImage::Format_ARGB32);
+        QPainter cPainter(&cImage);
+        m_pToolbox->Layout(true, &cPainter);
+        return pRow;
+    }
+    std::unique_ptr<MainWindow> m_pWindow;
+    std::unique_ptr<CRowRecordingApp> m_pApp;
+    std::unique_ptr<CScrollableToolbox> m_pToolbox;
+};
+
+TEST_F(PropertyRowPickerTest, EachOpeningIsOneStepPerObjectAndServesOnlyItsRow)
+{
+    CRowTestObject aFirst[2];
+    CRowTestObject aSecond[2];
+    CGxiColor* pFirst = MakeColourRow(aFirst, "Tint");
+    CGxiColor* pSecond = MakeColourRow(aSecond, "Shade");
+    ASSERT_NE(pFirst->m_pMainWidget, nullptr);
+    ASSERT_NE(pSecond->m_pMainWidget, nullptr);
+
+    static_cast<CColorButton*>(pFirst->m_pMainWidget)->click();
+    CMiniColorDialog* pPicker = m_pWindow->GetMiniColorDialog();
+    ASSERT_NE(pPicker, nullptr);
+    ASSERT_TRUE(pPicker->isVisible());
+    EXPECT_EQ(pPicker->windowTitle().toStdString(), "Tint");
+    // Several changes while the picker stays open: all objects follow, one step each.
+    for (int nRed : {50, 120, 255})
+        pPicker->m_pwRed->setValue(nRed);
+    for (int n = 0; n < 2; ++n)
+        EXPECT_EQ(aFirst[n].FindProperty("Tint")->GetColor(), 0xFF0000FFu);
+    EXPECT_EQ(m_pApp->m_vUndo.size(), 2u);
+
+    // Opened again for the other row while still open: only that row hears the changes.
+    static_cast<CColorButton*>(pSecond->m_pMainWidget)->click();
+    ASSERT_TRUE(pPicker->isVisible());
+    EXPECT_EQ(pPicker->windowTitle().toStdString(), "Shade");
+    pPicker->m_pwGreen->setValue(255);
+    for (int n = 0; n < 2; ++n)
+    {
+        EXPECT_EQ(aFirst[n].FindProperty("Tint")->GetColor(), 0xFF0000FFu);
+        EXPECT_EQ(aSecond[n].FindProperty("Shade")->GetColor(), 0xFF00FF00u);
+    }
+    ASSERT_EQ(m_pApp->m_vUndo.size(), 4u);
+    EXPECT_EQ(m_pApp->m_vUndo[2].first, &aSecond[0]);
+    EXPECT_EQ(m_pApp->m_vUndo[3].first, &aSecond[1]);
+}
+
+TEST(PropertyRowSliderTest, SliderRangesAndMappingFollowTheClampRange)
+{
+    CRowTestObject cObject;
+    struct SRange
+    {
+        const char* szName;
+        int32_t eType;
+        float fMin, fMax;
+        bool bSlider;
+    };
+    const SRange aRanges[] = {
+        {"Real closed", EyeProperty::eReal, -1.0f, 3.0f, true},
+        {"Real open above", EyeProperty::eReal, -1.0f, FLT_MAX, false},
+        {"Real open below", EyeProperty::eReal, -FLT_MAX, 3.0f, false},
+        {"Integer closed", EyeProperty::eInteger, 0.0f, 10.0f, false},
+    };
+    for (const SRange& r : aRanges)
+    {
+        EyeProperty* pProperty = cObject.CreateProperty(r.szName, r.eType, true);
+        pProperty->SetClamp(r.fMin, r.fMax);
+        EXPECT_EQ(CGxiProperty::HasSliderRange(pProperty), r.bSlider) << r.szName;
+    }
+
+    struct SCurve
+    {
+        const char* szName;
+        float fMin, fMax, fValue;
+        bool bInteger;
+        bool bSlider;
+    };
+    const SCurve aCurves[] = {
+        {"inside", 0.0f, 2.0f, 1.0f, false, true},
+        {"outside", 0.0f, 2.0f, 3.0f, false, false},
+        {"integer valued", 0.0f, 2.0f, 1.0f, true, false},
+        {"unbounded", -FLT_MAX, FLT_MAX, 1.0f, false, false},
+    };
+    for (const SCurve& c : aCurves)
+    {
+        CSplineProperty cCurve(c.szName, nullptr);
+        cCurve.m_fValueMin = c.fMin;
+        cCurve.m_fValueMax = c.fMax;
+        cCurve.m_fValue = c.fValue;
+        cCurve.m_bIntegerValued = c.bInteger;
+        EXPECT_EQ(CGxiProperty::HasSliderRange(&cCurve), c.bSlider) << c.szName;
+    }
+
+    EyeProperty* pReal = cObject.CreateProperty("Mapped", EyeProperty::eReal, true);
+    pReal->SetClamp(-1.0f, 3.0f);
+    QSlider cSlider;
+    cSlider.setRange(0, 1000);
+    struct SPosition
+    {
+        double dValue;
+        int nPosition;
+    };
+    for (const SPosition& p :
+         {SPosition{-1.0, 0}, SPosition{1.0, 500}, SPosition{3.0, 1000}, SPosition{0.001, 250}})
+    {
+        pReal->SetReal(p.dValue);
+        CGxiProperty::ValueToSlider(pReal, &cSlider);
+        EXPECT_EQ(cSlider.value(), p.nPosition) << p.dValue;
+        EXPECT_EQ(cSlider.toolTip(), QString::number(pReal->GetReal(), 'g', 6));
+    }
+    cSlider.setValue(750);
+    EXPECT_FLOAT_EQ(CGxiProperty::SliderToValue(pReal, &cSlider), 2.0f);
+    EXPECT_FLOAT_EQ(static_cast<float>(pReal->GetReal()), 2.0f);
+    // Integers have no slider mapping.
+    EyeProperty* pInt = cObject.CreateProperty("Int", EyeProperty::eInteger, true);
+    pInt->SetClamp(0, 10);
+    pInt->SetInt(3);
+    EXPECT_EQ(CGxiProperty::SliderToValue(pInt, &cSlider), 0.0f);
+    EXPECT_EQ(pInt->GetInt(), 3);
+}
+} // namespace
