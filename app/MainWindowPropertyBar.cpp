@@ -16,7 +16,8 @@ QDockWidget* MainWindow::CreatePropertyBar()
     m_pPropertyBar = new CPropertyBar(this);
     m_pPropertyBar->setObjectName("dockPropertyBar");
     m_pPropertyBar->setFloating(false);
-    m_pPropertyBar->m_fnFavorites = [this](const std::string& strClass) { return GetFavoriteProperties(strClass); };
+    m_pPropertyBar->m_fnFavorites = [this](const std::string& strClass)
+    { return GetFavoriteProperties(strClass); };
     m_pPropertyBar->m_mapActions["AO"] = [this] { SlotComputeAmbientOcclusion(); };
     m_pPropertyBar->m_mapActions["Open"] = [this] { fileOpen(); };
     m_pPropertyBar->m_mapActions["BrowseSamples"] = [this] { BrowseSamples(); };

@@ -23,12 +23,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-
 namespace
 {
 QString ApplicationFolder()
 {
-    return QString::fromStdString(g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string("."));
+    return QString::fromStdString(g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder()
+                                                       : std::string("."));
 }
 
 CTreeWindow* ActiveTreeWindow()
@@ -139,16 +139,18 @@ void CPropertyBar::BuildRibbon(QWidget* pContent)
         pButtons->addWidget(pButton);
         return pButton;
     };
-    m_pGeneratorButton = make(
-        "Generator", "LeftRibbon", "generator_mode_icon.png",
-        "All property edits apply to the selected generator(s).  This mode affects all of the individuals nodes\n"
-        "created by the generator(s) and allows parent curve editing.\n\nHot key: Tab");
-    m_pNodeButton = make("Node", "MiddleRibbon", "node_edit_icon.png",
-                         "All property edits apply to the selected node(s).  Property edits in this mode are "
-                         "offsets to the\nthe value computed by the generator and should be used for fine tuning "
-                         "only.\n\nHot key: Tab");
-    m_pFreehandButton = make("Freehand", "RightRibbon", "Freehand_mode_icon.png",
-                             "Use the freehand tools to shape and edit individual nodes manually.\n\nHot key: Tab");
+    m_pGeneratorButton = make("Generator", "LeftRibbon", "generator_mode_icon.png",
+                              "All property edits apply to the selected generator(s).  This mode affects all "
+                              "of the individuals nodes\n"
+                              "created by the generator(s) and allows parent curve editing.\n\nHot key: Tab");
+    m_pNodeButton =
+        make("Node", "MiddleRibbon", "node_edit_icon.png",
+             "All property edits apply to the selected node(s).  Property edits in this mode are "
+             "offsets to the\nthe value computed by the generator and should be used for fine tuning "
+             "only.\n\nHot key: Tab");
+    m_pFreehandButton =
+        make("Freehand", "RightRibbon", "Freehand_mode_icon.png",
+             "Use the freehand tools to shape and edit individual nodes manually.\n\nHot key: Tab");
     pLayout->addLayout(pButtons);
     m_pRibbon->hide();
 }
@@ -202,8 +204,8 @@ void CPropertyBar::BuildStartPanel(QWidget* pContent)
     for (const SStartButton& rButton : c_aStartButtons)
     {
         QGridLayout* pGrid = mapGrids[rButton.m_szGroup];
-        QPushButton* pButton = new QPushButton(QIcon(strIcons + rButton.m_szIcon), rButton.m_szText,
-                                               pGrid->parentWidget());
+        QPushButton* pButton =
+            new QPushButton(QIcon(strIcons + rButton.m_szIcon), rButton.m_szText, pGrid->parentWidget());
         pButton->setObjectName("SimpleModeButton");
         pButton->setIconSize(QSize(22, 25));
         connect(pButton, SIGNAL(clicked()), this, rButton.m_szSlot);
@@ -250,7 +252,8 @@ void CPropertyBar::SetObjects(const std::vector<EyePropertyContainer*>& vObjects
             {
                 CGenerator* pGenerator = pNode->GetGenerator();
                 const std::string strName = pGenerator != nullptr ? pGenerator->GetName() : pFirst->GetName();
-                m_pNameEdit->setText(QString::fromStdString(strName + (m_vObjects.size() >= 2 ? " nodes" : " node")));
+                m_pNameEdit->setText(
+                    QString::fromStdString(strName + (m_vObjects.size() >= 2 ? " nodes" : " node")));
             }
             else
             {
@@ -430,7 +433,8 @@ void CPropertyBar::SlotEditLightProperties()
 
 void CPropertyBar::SlotWindWizard()
 {
-    if (CTreeWindow* pWindow = ActiveTreeWindow(); pWindow != nullptr && pWindow->m_cTreeModel.m_pFan != nullptr)
+    if (CTreeWindow* pWindow = ActiveTreeWindow();
+        pWindow != nullptr && pWindow->m_cTreeModel.m_pFan != nullptr)
         pWindow->m_cTreeModel.m_pFan->RunWindWizard();
 }
 
@@ -444,10 +448,11 @@ void CPropertyBar::SlotRandomize()
     if (ActiveTreeWindow() == nullptr)
     {
         if (g_pSysApp == nullptr || !g_pSysApp->IsBatchMode())
-            QMessageBox::information(this, "No Tree Model Open",
-                                     "There is currently no tree model open to randomize.  Please use the 'Open "
-                                     "a sample tree' button above to open a model.",
-                                     QMessageBox::Ok);
+            QMessageBox::information(
+                this, "No Tree Model Open",
+                "There is currently no tree model open to randomize.  Please use the 'Open "
+                "a sample tree' button above to open a model.",
+                QMessageBox::Ok);
         return;
     }
     RunAction("Randomize");

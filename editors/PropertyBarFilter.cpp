@@ -39,8 +39,7 @@ void CPropertyBar::RebuildTabStrip()
         if (auto it = m_mapLastTab.find(m_strClassName); it != m_mapLastTab.end())
             strRemembered = it->second;
 
-    disconnect(m_pTabGroup, &QButtonGroup::idClicked, this,
-               &CPropertyBar::FilterTabChanged);
+    disconnect(m_pTabGroup, &QButtonGroup::idClicked, this, &CPropertyBar::FilterTabChanged);
     m_vTabs.clear();
     for (QAbstractButton* pButton : m_pTabGroup->buttons())
     {
@@ -67,8 +66,9 @@ void CPropertyBar::RebuildTabStrip()
             for (const std::string& strName : vNames)
             {
                 m_setFavoriteNames.insert(strName);
-                sFavorites.m_strFilter += (sFavorites.m_strFilter.empty() ? "" : "|") +
-                                          QRegularExpression::escape(QString::fromStdString(strName)).toStdString();
+                sFavorites.m_strFilter +=
+                    (sFavorites.m_strFilter.empty() ? "" : "|") +
+                    QRegularExpression::escape(QString::fromStdString(strName)).toStdString();
             }
             m_strFavoritesFilter = sFavorites.m_strFilter;
             m_vTabs.push_back(sFavorites);
@@ -139,6 +139,7 @@ bool CPropertyBar::PassesFilter(const std::string& strKey, const QRegExp& cPatte
 
 void CPropertyBar::FilterTabChanged(int iIndex)
 {
+
     if (iIndex <= 0 || iIndex > static_cast<int>(m_vTabs.size()))
     {
         m_mapLastTab[m_strClassName] = "ALL";
@@ -198,12 +199,12 @@ void CPropertyBar::ShowProperty(const std::string& strName)
         m_pToolbox->viewport()->update();
         return;
     }
-    if (strName != m_strShownProperty && !m_pTabGroup->buttons().isEmpty())
+    // The tabs are visited in order and every matching one is chosen, so the last match stays chosen.
+    if (strName != m_strShownProperty && !m_pTabGroup->buttons().isEmpty() &&
+        strName.find("Reserved:") == std::string::npos)
     {
         for (size_t k = 0; k < m_vTabs.size(); ++k)
         {
-            if (strName.find("Reserved:") != std::string::npos)
-                break;
             const QRegExp cPattern(QString::fromStdString(m_vTabs[k].m_strFilter), Qt::CaseSensitive);
             if (m_strFilter.empty() || cPattern.indexIn(QString::fromStdString(strName)) >= 0)
                 if (QAbstractButton* pButton = m_pTabGroup->button(static_cast<int>(k) + 1))
@@ -220,8 +221,9 @@ void CPropertyBar::RefreshFavorites()
     // A class without favourites left cannot stay on its favourites tab.
     if (m_strCurrentTab == "Favorites")
     {
-        const std::string strList =
-            (m_fnFavorites && !vObjects.empty()) ? m_fnFavorites(vObjects.front()->GetClassName()) : std::string();
+        const std::string strList = (m_fnFavorites && !vObjects.empty())
+                                        ? m_fnFavorites(vObjects.front()->GetClassName())
+                                        : std::string();
         if (strList.empty())
         {
             m_pFilterString->clear();

@@ -45,6 +45,23 @@ CGxiProperty* AcquireRowFor(CScrollableToolbox* pToolbox, EyeProperty* pProperty
         return pToolbox->AcquirePooledRow<CGxiProperty>();
     }
 }
+// Several edited objects whose plain values differ: the row's widgets show the first object's value,
+// so the row says that the others differ.
+bool ValuesDiffer(const std::vector<EyeProperty*>& vList)
+{
+    EyeProperty* pFirst = vList.front();
+    if (pFirst->IsMultiProperty() || pFirst->IsSplineProperty())
+        return false;
+    const bool bText = pFirst->GetType() == EyeProperty::eString ||
+                       pFirst->GetType() == EyeProperty::eFilename ||
+                       pFirst->GetType() == EyeProperty::eFolder;
+    for (size_t n = 1; n < vList.size(); ++n)
+    {
+        if (bText ? vList[n]->GetString() != pFirst->GetString() : vList[n]->GetValue() != pFirst->GetValue())
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 CScrollableToolboxItem* CPropertyBar::GetRow(const std::string& strFullName, const std::string& strValueText,
@@ -123,6 +140,8 @@ void CPropertyBar::BuildRows()
                 strValueText = EyeProperty::ValueToText(pProperty->m_nUserTag, sValue, pProperty);
             }
         }
+        else if (m_vObjects.size() >= 2 && ValuesDiffer(vList))
+            strValueText = "<multi>";
         CScrollableToolboxItem* pRow = GetRow(strKey, strValueText, vList.front());
         if (CGxiProperty* pPropertyRow = dynamic_cast<CGxiProperty*>(pRow))
             pPropertyRow->SetProperties(vList);

@@ -121,7 +121,8 @@ void CScrollableToolboxItem::PlaceWidgets(int nDepth, bool)
     }
     const int w = CScrollableToolbox::ScaledSize(14);
     m_pGroupButton->setGeometry(m_rcDisplay.adjusted(0, -1, -w, 1));
-    m_pHelpButton->setGeometry(QRect(m_rcDisplay.right() - w, m_rcDisplay.top() - 1, w, m_rcDisplay.height()));
+    m_pHelpButton->setGeometry(
+        QRect(m_rcDisplay.right() - w, m_rcDisplay.top() - 1, w, m_rcDisplay.height()));
     m_pGroupButton->raise();
     m_pHelpButton->raise();
 }
@@ -158,7 +159,8 @@ void CScrollableToolboxItem::Measure(const QFontMetrics& cMetrics, int nDepth)
     if (m_vChildren.isEmpty() && m_nMeasuredWidth == 0)
     {
         m_nNameWidth = cMetrics.tightBoundingRect(m_strName).width();
-        m_nValueTextSpace = m_strValueText.isEmpty() ? 0 : cMetrics.tightBoundingRect(m_strValueText).width() + 20;
+        m_nValueTextSpace =
+            m_strValueText.isEmpty() ? 0 : cMetrics.tightBoundingRect(m_strValueText).width() + 20;
         m_nMeasuredWidth = m_nValueTextSpace + m_pToolbox->m_nIndent * nDepth + m_nNameWidth;
     }
     m_pToolbox->m_nLabelWidth = std::max(m_pToolbox->m_nLabelWidth, m_nMeasuredWidth);
@@ -244,7 +246,8 @@ void QGroupShadow::paintEvent(QPaintEvent*)
     const int nHeight = height();
     if (nHeight <= 2)
         return;
-    QColor cColour = (parentWidget() != nullptr ? parentWidget()->palette() : palette()).color(QPalette::Window);
+    QColor cColour =
+        (parentWidget() != nullptr ? parentWidget()->palette() : palette()).color(QPalette::Window);
     cColour = cColour.darker(125);
     if (cColour.red() < 100)
         cColour = cColour.darker(125);
@@ -293,7 +296,8 @@ int CScrollableToolbox::ScaledSize(int n)
     return static_cast<int>(InterfaceScale() * static_cast<float>(n) + 0.5f);
 }
 
-QString CScrollableToolbox::ElideToWidth(const QFontMetrics& cMetrics, const QString& strText, const QRect& rcArea)
+QString CScrollableToolbox::ElideToWidth(const QFontMetrics& cMetrics, const QString& strText,
+                                         const QRect& rcArea)
 {
     return cMetrics.elidedText(strText, Qt::ElideRight, rcArea.width());
 }
@@ -496,7 +500,8 @@ void CScrollableToolbox::Layout(bool bRefresh, QPainter* pMeasure)
             {
                 QRect rcShadow = pLast->m_rcLayout;
                 rcShadow.setBottom(rcViewport.bottom());
-                rcShadow.setTop(std::max(rcViewport.bottom() - g_nToolboxShadowHeight, pLast->m_rcDisplay.bottom()));
+                rcShadow.setTop(
+                    std::max(rcViewport.bottom() - g_nToolboxShadowHeight, pLast->m_rcDisplay.bottom()));
                 rcShadow.setRight(rcShadow.right() + 2);
                 m_pBottomShadow->setGeometry(rcShadow);
                 m_pBottomShadow->m_nAlphaMax = nAlpha;
@@ -614,6 +619,9 @@ void CScrollableToolbox::SetRevealOnClick(bool bReveal)
 
 void CScrollableToolbox::ScrollToItem(CScrollableToolboxItem* pItem, bool bImmediate)
 {
+    // The target comes from the item's place: rows added since the last paint are placed first.
+    if (pItem != nullptr && (m_uFlags & 1u) != 0)
+        Layout(false, nullptr);
     const int P = verticalScrollBar()->value();
     const int g = g_nToolboxRowHeight;
     int nTarget = 0;
@@ -700,7 +708,8 @@ void CScrollableToolbox::ShowRow(const QString& strPath)
 CScrollableToolboxItem* CScrollableToolbox::FindRowByPropertyName(CScrollableToolboxItem* pItem,
                                                                   const std::string& strName)
 {
-    if (EyeProperty* pProperty = pItem->GetProperty(); pProperty != nullptr && pProperty->GetName() == strName)
+    if (EyeProperty* pProperty = pItem->GetProperty();
+        pProperty != nullptr && pProperty->GetName() == strName)
         return pItem;
     for (CScrollableToolboxItem* pChild : pItem->m_vChildren)
         if (CScrollableToolboxItem* pFound = FindRowByPropertyName(pChild, strName))

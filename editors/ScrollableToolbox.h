@@ -160,7 +160,8 @@ class CScrollableToolbox : public QAbstractScrollArea
     // The pool of each class and name grows by its size + 8.
     template <class T> T* AcquireWidget(const QString& strObjectName)
     {
-        SToolboxPool& rPool = m_mapWidgetPool[std::string(typeid(T).name()) + "_" + strObjectName.toStdString()];
+        SToolboxPool& rPool =
+            m_mapWidgetPool[std::string(typeid(T).name()) + "_" + strObjectName.toStdString()];
         if (rPool.m_nUsed >= rPool.m_vecObjects.size())
         {
             const size_t nSize = rPool.m_vecObjects.size();

@@ -66,14 +66,16 @@ bool PasteClipboard(const std::vector<CScrollableToolboxItem*>& vRows, bool bTes
             for (EyeProperty* pProperty : pRow->m_vBoundProperties)
             {
                 if (pProperty == nullptr || pProperty->GetName() != rValue.m_strName ||
-                    pProperty->GetType() != rValue.m_nType || rValue.m_bSpline != pProperty->IsSplineProperty() ||
+                    pProperty->GetType() != rValue.m_nType ||
+                    rValue.m_bSpline != pProperty->IsSplineProperty() ||
                     rValue.m_bMulti != pProperty->IsMultiProperty())
                     continue;
                 bFits = true;
                 if (bTest)
                     return true;
                 EyePropertyContainer* pOwner = pProperty->GetContainer();
-                if (pOwner != nullptr && std::find(vRecorded.begin(), vRecorded.end(), pOwner) == vRecorded.end())
+                if (pOwner != nullptr &&
+                    std::find(vRecorded.begin(), vRecorded.end(), pOwner) == vRecorded.end())
                 {
                     vRecorded.push_back(pOwner);
                     g_pSysApp->AddUndo(pOwner, "Paste", false);
@@ -217,8 +219,8 @@ bool CScrollableToolbox::eventFilter(QObject* pObject, QEvent* pEvent)
     else if (pEvent->type() == QEvent::Enter && pWidget->parentWidget() == viewport())
     {
         // Moving onto a row's widget ends the hover of the label column.
-        QMouseEvent cMove(QEvent::MouseMove, QPointF(pWidget->geometry().center()), Qt::NoButton, Qt::NoButton,
-                          Qt::NoModifier);
+        QMouseEvent cMove(QEvent::MouseMove, QPointF(pWidget->geometry().center()), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
         mouseMoveEvent(&cMove);
         viewport()->setCursor(Qt::ArrowCursor);
     }

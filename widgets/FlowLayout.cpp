@@ -8,7 +8,8 @@ CFlowLayout::CFlowLayout(QWidget* pParent, int nMargin, int nHSpacing, int nVSpa
     setContentsMargins(nMargin, nMargin, nMargin, nMargin);
 }
 
-CFlowLayout::CFlowLayout(int nMargin, int nHSpacing, int nVSpacing) : m_nHSpacing(nHSpacing), m_nVSpacing(nVSpacing)
+CFlowLayout::CFlowLayout(int nMargin, int nHSpacing, int nVSpacing)
+    : m_nHSpacing(nHSpacing), m_nVSpacing(nVSpacing)
 {
     setContentsMargins(nMargin, nMargin, nMargin, nMargin);
 }
@@ -87,7 +88,8 @@ void CFlowLayout::setGeometry(const QRect& rcArea)
 int CFlowLayout::DoLayout(const QRect& rcArea, bool bTestOnly) const
 {
     const QMargins cMargins = contentsMargins();
-    const QRect rcInner = rcArea.adjusted(cMargins.left(), cMargins.top(), -cMargins.right(), -cMargins.bottom());
+    const QRect rcInner =
+        rcArea.adjusted(cMargins.left(), cMargins.top(), -cMargins.right(), -cMargins.bottom());
     int x = rcInner.x();
     int y = rcInner.y();
     int nLineHeight = 0;

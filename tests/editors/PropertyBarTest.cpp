@@ -1,0 +1,361 @@
+// The property bar over small objects of its own: which row class each property gets, the group
+// rows, the filter and the search field, the rows shared by several objects with "<multi>", the
+// growth of the row pools, the tab remembered per class, the favourites tab (exact names, names with
+// pattern characters) and a rename as one undo step.
+#include "tests/app/MainWindowTestSupport.h"
+
+#include "editors/PropertyBar.h"
+#include "editors/PropertyRow.h"
+#include "editors/ScrollableToolbox.h"
+#include "eye/EyeMultiProperty.h"
+#include "eye/EyeProperty.h"
+#include "eye/EyePropertyContainer.h"
+#include "model/graph/GrovixBaseObject.h"
+#include "model/graph/SplineProperty.h"
+#include "support/HeadlessApp.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QLineEdit>
+#include <QTest>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <typeinfo>
+
+namespace
+{
+// The application the bar talks to: records undo steps with the object's name at that moment.
+class CBarTestApp : public EyeSysApp
+{
+  public:
+    CBarTestApp() : EyeSysApp(this) {}
+    EyeGuid CreateGuid() override { return EyeGuid::CreateRandom(); }
+    void AddUndo(EyeBase* pObject, const std::string& strAction, bool) override
+    {
+        m_vUndo.emplace_back(pObject != nullptr ? pObject->GetName() : std::string(), strAction);
+    }
+    int GetEditMode() override { return m_nEditMode; }
+    void Print(const std::string&) override {}
+    bool IsBatchMode() override { return true; }
+
+    std::vector<std::pair<std::string, std::string>> m_vUndo;
+    int m_nEditMode = 0;
+};
+
+// An object with tabs, a driving Boolean and properties it hides on request.
+class CBarObject : public EyePropertyContainer, public CGrovixBaseObject
+{
+  public:
+    explicit CBarObject(std::string strClass = "Branch") : m_strClass(std::move(strClass)) {}
+    EyeGuid GetClassGuid() const override
+    {
+        EyeGuid guid;
+        guid.m_uData1 = 0x7BA2B0B1;
+        return guid;
+    }
+    std::string GetClassName() const override { return m_strClass; }
+    bool IsDrivingProperty(EyeProperty* pProperty) override { return pProperty->GetName() == "Actions:Run"; }
+    bool IsPropertyVisible(EyeProperty* pProperty) override
+    {
+        return m_setHidden.count(pProperty->GetName()) == 0;
+    }
+    void GetPropertyTabs(std::vector<SPropertyTab>& vTabs, const std::vector<EyeProperty*>*) override
+    {
+        vTabs = {{"Skin", "Skin:", "", "Skin tip"}, {"Spine", "Spine:|Segments:", "", ""}};
+    }
+    EyeProperty* Add(const std::string& strName, int32_t eType)
+    {
+        return CreateProperty(strName, eType, true);
+    }
+
+    std::string m_strClass;
+    std::set<std::string> m_setHidden;
+};
+
+class PropertyBarTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        {
+            CCapturedOutput cQuiet(false);
+            m_pApp = std::make_unique<CBarTestApp>();
+        }
+        m_pScope = std::make_unique<CSysAppScope>(m_pApp.get());
+        m_pBar = std::make_unique<CPropertyBar>(nullptr);
+        m_pBar->m_fnFavorites = [this](const std::string& strClass) { return m_mapFavorites[strClass]; };
+        m_pBar->resize(400, 600);
+        m_pBar->show();
+    }
+    void TearDown() override
+    {
+        m_pBar.reset();
+        m_pScope.reset();
+        m_pApp.reset();
+    }
+
+    CScrollableToolboxItem* Row(const std::string& strKey)
+    {
+        auto it = m_pBar->GetRows().find(strKey);
+        return it == m_pBar->GetRows().end() ? nullptr : it->second;
+    }
+    // The keys of the rows that edit a property, in map order.
+    std::vector<std::string> PropertyRows()
+    {
+        std::vector<std::string> vKeys;
+        for (const auto& [strKey, pRow] : m_pBar->GetRows())
+            if (pRow->GetProperty() != nullptr)
+                vKeys.push_back(strKey);
+        return vKeys;
+    }
+    QAbstractButton* TabButton(int nId) { return m_pBar->findChild<QButtonGroup*>()->button(nId); }
+
+    std::unique_ptr<CBarTestApp> m_pApp;
+    std::unique_ptr<CSysAppScope> m_pScope;
+    std::unique_ptr<CPropertyBar> m_pBar;
+    std::map<std::string, std::string> m_mapFavorites;
+};
+} // namespace
+
+TEST_F(PropertyBarTest, EachPropertyTypeGetsItsRowClass)
+{
+    CBarObject cObject;
+    struct SCase
+    {
+        const char* m_szName;
+        int32_t m_eType;
+        const std::type_info& m_rRow;
+    };
+    const SCase aCases[] = {
+        {"Actions:Run", EyeProperty::eBoolean, typeid(CGxiButton)},
+        {"Actions:Enabled", EyeProperty::eBoolean, typeid(CGxiCheckbox)},
+        {"Shape:Count", EyeProperty::eInteger, typeid(CGxiNumber)},
+        {"Shape:Scale", EyeProperty::eReal, typeid(CGxiNumber)},
+        {"Files:Title", EyeProperty::eString, typeid(CGxiString)},
+        {"Files:Texture", EyeProperty::eFilename, typeid(CGxiString)},
+        {"Files:Folder", EyeProperty::eFolder, typeid(CGxiString)},
+        {"Shape:Tint", EyeProperty::eColor, typeid(CGxiColor)},
+        {"Shape:Gradient", EyeProperty::eInterpolatedColor, typeid(CGxiProperty)},
+    };
+    for (const SCase& rCase : aCases)
+        cObject.Add(rCase.m_szName, rCase.m_eType);
+    cObject.CreateMultiProperty("Shape:Rows", {":%d:Id"}, {EyeProperty::eInteger}, true);
+    AddSplineProperty(&cObject, "Shape:Length");
+    m_pBar->SetObjects({&cObject}, false);
+
+    for (const SCase& rCase : aCases)
+    {
+        CScrollableToolboxItem* pRow = Row(rCase.m_szName);
+        ASSERT_NE(pRow, nullptr) << rCase.m_szName;
+        EXPECT_EQ(std::string(typeid(*pRow).name()), rCase.m_rRow.name()) << rCase.m_szName;
+    }
+    ASSERT_NE(Row("Shape:Rows"), nullptr);
+    EXPECT_NE(dynamic_cast<CGxiMultiGroup*>(Row("Shape:Rows")), nullptr);
+    // A curve-valued property gets a plain row for now.
+    ASSERT_NE(Row("Shape:Length"), nullptr);
+    EXPECT_EQ(std::string(typeid(*Row("Shape:Length")).name()), typeid(CGxiProperty).name());
+}
+
+TEST_F(PropertyBarTest, GroupRowsFiltersAndSearch)
+{
+    CBarObject cObject;
+    for (const char* szName :
+         {"Common:Anchor:Axis X", "Common:Anchor:Axis Y", "Spine:Length", "Segments:Count", "Skin:Radius",
+          "Skin:Radius scale", "Reserved:Secret", "Skin:Reserved:Hidden"})
+        cObject.Add(szName, EyeProperty::eReal);
+    m_pBar->SetObjects({&cObject}, false);
+
+    // Every prefix is a group row made once; labels are the last part of the name.
+    ASSERT_NE(Row("Common"), nullptr);
+    ASSERT_NE(Row("Common:Anchor"), nullptr);
+    ASSERT_NE(Row("Common:Anchor:Axis X"), nullptr);
+    EXPECT_EQ(Row("Common")->m_strName, "Common");
+    EXPECT_EQ(Row("Common:Anchor")->m_strName, "Anchor");
+    EXPECT_EQ(Row("Common:Anchor:Axis X")->m_strName, "Axis X");
+    EXPECT_EQ(Row("Common:Anchor:Axis X")->m_pParent, Row("Common:Anchor"));
+    EXPECT_EQ(Row("Common:Anchor")->m_vChildren.size(), 2);
+    EXPECT_EQ(Row("Reserved:Secret"), nullptr) << "never a row";
+    EXPECT_EQ(Row("Skin:Reserved:Hidden"), nullptr);
+
+    // A filter keeps the names that contain it or that its pattern matches (ignoring case), and only
+    // their groups.
+    struct SCase
+    {
+        const char* m_szFilter;
+        std::vector<std::string> m_vRows;
+    };
+    const SCase aCases[] = {
+        {"Spine:", {"Spine:Length"}},
+        {"radius", {"Skin:Radius", "Skin:Radius scale"}},
+        {"Spine:|Segments:", {"Segments:Count", "Spine:Length"}},
+        {"^Skin:Radius$", {"Skin:Radius"}},
+        // Not a valid pattern: only plain containment lets a name through.
+        {"Skin:Radius(", {"Skin:Radius"}},
+        {"",
+         {"Common:Anchor:Axis X", "Common:Anchor:Axis Y", "Segments:Count", "Skin:Radius",
+          "Skin:Radius scale", "Spine:Length"}},
+    };
+    QLineEdit* pSearch = m_pBar->GetFilterField();
+    for (const SCase& rCase : aCases)
+    {
+        pSearch->clear();
+        QTest::keyClicks(pSearch, rCase.m_szFilter);
+        if (*rCase.m_szFilter == '\0')
+            m_pBar->ClearFilter();
+        EXPECT_EQ(PropertyRows(), rCase.m_vRows) << rCase.m_szFilter;
+        EXPECT_TRUE(TabButton(0)->isChecked()) << "typing checks \" All \"";
+    }
+    m_pBar->SlotFilterChanged("Spine:");
+    EXPECT_EQ(Row("Common"), nullptr) << "no group without a kept row";
+    EXPECT_EQ(Row("Skin"), nullptr);
+}
+
+TEST_F(PropertyBarTest, SharedRowsAndMultiValues)
+{
+    CBarObject cFirst;
+    CBarObject cSecond;
+    EyeProperty* pScale1 = cFirst.Add("Shape:Scale", EyeProperty::eReal);
+    EyeProperty* pScale2 = cSecond.Add("Shape:Scale", EyeProperty::eReal);
+    cFirst.Add("Shape:Count", EyeProperty::eInteger)->SetInt(4);
+    cSecond.Add("Shape:Count", EyeProperty::eInteger)->SetInt(4);
+    cFirst.Add("Shape:Twist", EyeProperty::eReal);
+    cFirst.Add("Shape:Hidden", EyeProperty::eReal);
+    cSecond.Add("Shape:Hidden", EyeProperty::eReal);
+    cSecond.m_setHidden.insert("Shape:Hidden");
+    pScale1->SetReal(1.5);
+    pScale2->SetReal(2.5);
+    // A generated value: nodes point their property at the value the generator computed.
+    float fGenerated = 0.25f;
+    EyeProperty* pGenerated1 = cFirst.Add("Shape:Computed", EyeProperty::eReal);
+    EyeProperty* pGenerated2 = cSecond.Add("Shape:Computed", EyeProperty::eReal);
+    for (EyeProperty* pProperty : {pGenerated1, pGenerated2})
+        pProperty->SetUserData(&fGenerated, EyeProperty::eReal);
+    bool bGenerated = true;
+    EyeProperty* pFlag = cFirst.Add("Shape:Flag", EyeProperty::eBoolean);
+    pFlag->SetUserData(&bGenerated, EyeProperty::eBoolean);
+
+    m_pBar->SetObjects({&cFirst}, false);
+    ASSERT_NE(Row("Shape:Computed"), nullptr);
+    EXPECT_EQ(Row("Shape:Computed")->m_strValueText, "0.250");
+    ASSERT_NE(Row("Shape:Flag"), nullptr);
+    EXPECT_EQ(Row("Shape:Flag")->m_strValueText, "True");
+    EXPECT_EQ(Row("Shape:Scale")->m_strValueText, "");
+    EXPECT_EQ(m_pBar->windowTitle(), "Properties");
+
+    m_pBar->SetObjects({&cFirst, &cSecond}, false);
+    EXPECT_EQ(m_pBar->windowTitle(), "Properties (2 selected)");
+    EXPECT_EQ(Row("Shape:Twist"), nullptr) << "the second object has none";
+    EXPECT_EQ(Row("Shape:Hidden"), nullptr) << "the second object hides it";
+    ASSERT_NE(Row("Shape:Scale"), nullptr);
+    EXPECT_EQ(Row("Shape:Scale")->m_strValueText, "<multi>") << "1.5 and 2.5";
+    ASSERT_NE(Row("Shape:Count"), nullptr);
+    EXPECT_EQ(Row("Shape:Count")->m_strValueText, "") << "both 4";
+    EXPECT_EQ(Row("Shape:Computed")->m_strValueText, "<multi>");
+    // The row edits both objects' properties.
+    EXPECT_EQ(Row("Shape:Scale")->m_vBoundProperties, (std::vector<EyeProperty*>{pScale1, pScale2}));
+}
+
+TEST_F(PropertyBarTest, RowPoolsGrowBySizePlusEight)
+{
+    CBarObject cObject;
+    for (int n = 0; n < 8; ++n)
+        cObject.Add("Numbers:Value " + std::to_string(n), EyeProperty::eReal);
+    CScrollableToolbox* pToolbox = m_pBar->GetToolbox();
+    m_pBar->SetObjects({&cObject}, false);
+    EXPECT_EQ(pToolbox->GetPoolSize(typeid(CGxiNumber).name()), 8u);
+    CScrollableToolboxItem* pFirstRow = Row("Numbers:Value 0");
+
+    // The ninth number row: 8 + 16.
+    cObject.Add("Numbers:Value 8", EyeProperty::eReal);
+    m_pBar->SetObjects({&cObject}, true);
+    EXPECT_EQ(pToolbox->GetPoolSize(typeid(CGxiNumber).name()), 24u);
+    // A rebuild takes the same rows again, in the same order, and makes none.
+    m_pBar->RebuildRows();
+    EXPECT_EQ(pToolbox->GetPoolSize(typeid(CGxiNumber).name()), 24u);
+    EXPECT_EQ(Row("Numbers:Value 0"), pFirstRow);
+    // Clearing hands every row back without its properties.
+    m_pBar->SetObjects({}, false);
+    EXPECT_EQ(pFirstRow->GetProperty(), nullptr);
+    EXPECT_TRUE(pFirstRow->m_vBoundProperties.empty());
+}
+
+TEST_F(PropertyBarTest, TabsAreRememberedPerClass)
+{
+    CBarObject cBranch;
+    CBarObject cOther;
+    CBarObject cLeaf("Leaf");
+    for (CBarObject* pObject : {&cBranch, &cOther, &cLeaf})
+    {
+        pObject->Add("Skin:Radius", EyeProperty::eReal);
+        pObject->Add("Spine:Length", EyeProperty::eReal);
+    }
+    m_pBar->SetObjects({&cBranch}, false);
+    ASSERT_NE(TabButton(1), nullptr);
+    EXPECT_EQ(TabButton(1)->text(), "Skin");
+    EXPECT_EQ(TabButton(1)->toolTip(), "Skin tip");
+    TabButton(1)->click();
+    EXPECT_EQ(m_pBar->GetCurrentTabName(), "Skin");
+    EXPECT_EQ(m_pBar->GetFilterField()->text(), "Skin:") << "the tab's filter shows in the search field";
+    EXPECT_EQ(PropertyRows(), std::vector<std::string>{"Skin:Radius"});
+
+    // Another object of the class gets the same tab; another class its own (" All " here).
+    m_pBar->SetObjects({&cOther}, false);
+    EXPECT_TRUE(TabButton(1)->isChecked());
+    EXPECT_EQ(PropertyRows(), std::vector<std::string>{"Skin:Radius"});
+    m_pBar->SetObjects({&cLeaf}, false);
+    EXPECT_TRUE(TabButton(0)->isChecked());
+    EXPECT_EQ(PropertyRows().size(), 2u);
+    m_pBar->SetObjects({&cBranch}, false);
+    EXPECT_TRUE(TabButton(1)->isChecked());
+}
+
+// The favourites tab shows its names and nothing else: a favourite that begins another property's
+// name does not bring that one in, and a name with pattern characters is matched as it is.
+TEST_F(PropertyBarTest, FavouritesTabMatchesExactNames)
+{
+    CBarObject cObject;
+    for (const char* szName : {"Skin:Radius", "Skin:Radius scale", "Size (cm)", "Size cm", "Spine:Length"})
+        cObject.Add(szName, EyeProperty::eReal);
+    m_mapFavorites["Branch"] = "Skin:Radius|Size (cm)";
+    m_pBar->SetObjects({&cObject}, false);
+    ASSERT_EQ(m_pBar->GetTabs().back().m_strTabName, "Favorites");
+    QAbstractButton* pFavorites = TabButton(static_cast<int>(m_pBar->GetTabs().size()));
+    ASSERT_NE(pFavorites, nullptr);
+    pFavorites->click();
+    EXPECT_EQ(m_pBar->GetCurrentTabName(), "Favorites");
+    EXPECT_EQ(PropertyRows(), (std::vector<std::string>{"Size (cm)", "Skin:Radius"}));
+
+    // The favourites of the class change: the tab follows; once none are left, " All " is back.
+    m_mapFavorites["Branch"] = "Spine:Length";
+    m_pBar->RefreshFavorites();
+    EXPECT_EQ(PropertyRows(), std::vector<std::string>{"Spine:Length"});
+    m_mapFavorites["Branch"].clear();
+    m_pBar->RefreshFavorites();
+    EXPECT_EQ(m_pBar->GetCurrentTabName(), "");
+    EXPECT_EQ(m_pBar->GetFilterField()->text(), "");
+    EXPECT_EQ(PropertyRows().size(), 5u);
+}
+
+// A rename through the name field is recorded for undo, one step per renamed object, before the
+// name changes; the same text again changes nothing.
+TEST_F(PropertyBarTest, RenameIsOneUndoStep)
+{
+    CBarObject cFirst;
+    CBarObject cSecond;
+    cFirst.SetName("Oak");
+    cSecond.SetName("Elm");
+    m_pBar->SetObjects({&cFirst, &cSecond}, false);
+    QLineEdit* pName = m_pBar->GetNameField();
+    ASSERT_TRUE(pName->isEnabled());
+    EXPECT_EQ(pName->text(), "Oak");
+    pName->setText("Ash");
+    emit pName->editingFinished();
+    EXPECT_EQ(cFirst.GetName(), "Ash");
+    EXPECT_EQ(cSecond.GetName(), "Ash");
+    EXPECT_EQ(m_pApp->m_vUndo,
+              (std::vector<std::pair<std::string, std::string>>{{"Oak", "rename"}, {"Elm", "rename"}}));
+    emit pName->editingFinished();
+    EXPECT_EQ(m_pApp->m_vUndo.size(), 2u) << "the same name again is no edit";
+}
