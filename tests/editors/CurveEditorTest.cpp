@@ -245,7 +245,9 @@ TEST_F(CurveEditing, StepAndPulseInsertTheirPointsAroundTheClick)
             EXPECT_NEAR(v[2 + i].y, c.vNew[i].y, 0.003f) << c.szEntry;
         }
         if (c.vNew.size() == 2)
+        {
             EXPECT_NEAR(v[3].x - v[2].x, 0.005f, 1e-5f) << c.szEntry;
+        }
         EXPECT_EQ(UndoSteps(), nSteps + 1) << c.szEntry;
         EXPECT_EQ(m_pTree->GetUndoName(), "curve edit") << c.szEntry;
     }
@@ -479,9 +481,11 @@ TEST_F(CurveEditing, InvalidClipboardCurvesAreRefusedOnEveryPath)
         EXPECT_TRUE(m_pRadius->GetProfileSpline().IsMonotonic(1000)) << c.szName;
         EXPECT_EQ(UndoSteps(), nSteps) << c.szName;
         if (c.ePath != MENU_PASTE)
+        {
             EXPECT_NE(m_pWindow->GetConsole()->GetHtml().find("Invalid curve created", nConsole),
                       std::string::npos)
                 << c.szName;
+        }
     }
 
     // A valid clipboard curve pastes through the keys, in one undo step.
