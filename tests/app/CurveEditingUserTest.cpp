@@ -19,6 +19,7 @@
 #include "widgets/MessageConsole.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -192,5 +193,46 @@ TEST_F(CurveEditingUserTest, EditTheTrunkRadiusFromItsThumbnail)
     EXPECT_TRUE(pCurve->IsMonotonic(1000));
     m_pWindow->OnIdle();
     EXPECT_EQ(m_pWindow->GetCurrentTreeWindow(true)->m_vUndo.size(), nStepsNow);
+
+    // The enabled combo and the force behaviour set are edits like every other: one undo step each.
+    CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
+    pRadius->m_bUseEnabled = true;
+    pRadius->m_bUseEnabledCombo = true;
+    pRadius->m_nEnabledCombo = 0;
+    m_pWindow->RequestPropertyBarUpdate(true, false);
+    QTest::qWait(300);
+    QComboBox* pCombo = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            auto itRow = pBar->GetRows().find("Skin:Radius:Absolute");
+            pRow = itRow != pBar->GetRows().end() ? dynamic_cast<CGxiSpline*>(itRow->second) : nullptr;
+            if (pRow == nullptr)
+                return false;
+            pBar->GetToolbox()->ScrollToItem(pRow, true);
+            pCombo = pRow->m_pwEnabledCombo;
+            return pCombo != nullptr && pCombo->isVisible();
+        },
+        5000));
+    EXPECT_EQ(pCombo->currentText(), "Gen");
+    // Steps still open are closed first, as the next idle pass would.
+    pTreeWindow->FlushPendingUndo();
+    size_t nCount = pTreeWindow->m_vUndo.size();
+    pCombo->setCurrentIndex(2);
+    EXPECT_EQ(pRadius->m_nEnabledCombo, 2);
+    pTreeWindow->FlushPendingUndo();
+    EXPECT_EQ(pTreeWindow->m_vUndo.size(), nCount + 1);
+    m_pWindow->SlotUndo();
+    EXPECT_EQ(pRadius->m_nEnabledCombo, 0);
+
+    pTreeWindow->FlushPendingUndo();
+    nCount = pTreeWindow->m_vUndo.size();
+    const int32_t nBehavior = pRadius->m_nForceBehaviorID;
+    pRow->SetForceBehavior(nBehavior + 7);
+    EXPECT_EQ(pRadius->m_nForceBehaviorID, nBehavior + 7);
+    pTreeWindow->FlushPendingUndo();
+    EXPECT_EQ(pTreeWindow->m_vUndo.size(), nCount + 1);
+    m_pWindow->SlotUndo();
+    EXPECT_EQ(pRadius->m_nForceBehaviorID, nBehavior);
 }
 } // namespace

@@ -4,6 +4,7 @@
 #include "editors/CurveEditor.h"
 #include "app/MainWindow.h"
 #include "editors/CurveEditorDialog.h"
+#include "editors/PropertyRowCurve.h"
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
@@ -12,6 +13,7 @@
 #include "widgets/CurveThumbnailButton.h"
 #include "widgets/DragSpinBox.h"
 #include "widgets/MessageConsole.h"
+#include "widgets/NoWheelComboBox.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -515,5 +517,113 @@ TEST_F(CurveEditing, TypedXIsClampedToTheUnitRange)
     EXPECT_NEAR(pEditor->GetPoints()[2].cOut.x, 1.0f, 1e-5f);
     EXPECT_NEAR(pEditor->GetPoints()[2].cIn.x, 0.6f, 1e-5f);
     EXPECT_TRUE(pEditor->GetEditedCurve()->IsMonotonic(1000));
+}
+// A generator two levels down, with a curve property of its own.
+CGenerator* FindGrandchild(CTreeModel& rModel, CSplineProperty*& rpCurve)
+{
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+    {
+        std::vector<CGenerator*> vAncestors;
+        rModel.GetAncestors(pGenerator, vAncestors);
+        if (vAncestors.size() < 2)
+            continue;
+        for (size_t n = 0; n < pGenerator->GetPropertyCount(); ++n)
+            if (pGenerator->GetProperty(n)->IsSplineProperty())
+            {
+                rpCurve = static_cast<CSplineProperty*>(pGenerator->GetProperty(n));
+                return pGenerator;
+            }
+    }
+    return nullptr;
+}
+
+TEST_F(CurveEditing, ThumbnailBadgeNamesTheFirstCustomParentLevel)
+{
+    CSplineProperty* pCurve = nullptr;
+    CGenerator* pGenerator = FindGrandchild(m_pTree->m_cTreeModel, pCurve);
+    ASSERT_NE(pGenerator, nullptr);
+    struct SCase
+    {
+        int nCustom; // the first parent curve that is not flat, -1 for none
+        int nBadge;  // the number the badge shows, 0 for no badge
+    };
+    for (const SCase& c : {SCase{-1, 0}, SCase{0, 0}, SCase{1, 2}})
+    {
+        pCurve->m_vParentCurves.assign(2, EyeBezierSpline());
+        for (int i = 0; i < 2; ++i)
+            pCurve->m_vParentCurves[i].SetPreset(i == c.nCustom ? 4 : 1);
+        CSplineButton cButton;
+        cButton.resize(60, 22);
+        cButton.SetProperties({pCurve}, false, false);
+        EXPECT_EQ(cButton.GetBadgeIndex(), std::max(0, c.nCustom)) << c.nCustom;
+        // The badge is a lighter patch at the bottom right of the thumbnail (the rising curve is drawn at
+        // the top there).
+        const QImage cImage = cButton.grab().toImage();
+        const QColor cBadgeArea = cImage.pixelColor(cImage.width() - 4, cImage.height() - 4);
+        const QColor cWindow = cButton.palette().color(QPalette::Active, QPalette::Window);
+        if (c.nBadge > 0)
+        {
+            EXPECT_GT(cBadgeArea.lightness(), cWindow.lightness() + 8) << c.nCustom;
+        }
+        else
+        {
+            EXPECT_NEAR(cBadgeArea.lightness(), cWindow.lightness(), 4) << c.nCustom;
+        }
+        // The profile view never shows a badge.
+        CSplineButton cProfile;
+        cProfile.resize(60, 22);
+        cProfile.SetProperties({pCurve}, true, false);
+        const QImage cProfileImage = cProfile.grab().toImage();
+        EXPECT_LE(cProfileImage.pixelColor(cProfileImage.width() - 4, cProfileImage.height() - 4).lightness(),
+                  cWindow.lightness() + 4)
+            << c.nCustom;
+    }
+}
+
+// The parent level the dialog opens at is one of the levels its list offers, also for generation
+// curves, whose list leaves out the nearest ancestor.
+TEST_F(CurveEditing, TheOpenedParentLevelIsAlwaysInTheList)
+{
+    CSplineProperty* pCurve = nullptr;
+    CGenerator* pGenerator = FindGrandchild(m_pTree->m_cTreeModel, pCurve);
+    ASSERT_NE(pGenerator, nullptr);
+    std::vector<CGenerator*> vAncestors;
+    m_pTree->m_cTreeModel.GetAncestors(pGenerator, vAncestors);
+    const int nAncestors = static_cast<int>(vAncestors.size());
+    for (bool bGeneration : {false, true})
+    {
+        pCurve->m_bUseParentCurves = true;
+        pCurve->m_bGenerationCurve = bGeneration;
+        // Every level flat but the deepest.
+        pCurve->m_vParentCurves.assign(nAncestors, EyeBezierSpline());
+        for (int i = 0; i < nAncestors; ++i)
+            pCurve->m_vParentCurves[i].SetPreset(i == nAncestors - 1 ? 5 : 1);
+        CBezierSplineEditor* pEditor = Open(1, pCurve);
+        ASSERT_NE(pEditor, nullptr);
+        CNoWheelComboBox* pList = m_pDialog->GetForm()->m_pwParent;
+        const int nLevels = bGeneration ? nAncestors - 1 : nAncestors;
+        EXPECT_EQ(pList->count(), std::max(1, nLevels)) << bGeneration;
+        EXPECT_GE(pEditor->GetParentLevel(), 0) << bGeneration;
+        EXPECT_LT(pEditor->GetParentLevel(), pList->count()) << bGeneration;
+        EXPECT_EQ(pList->currentIndex(), pEditor->GetParentLevel()) << bGeneration;
+        // The entry names its generator: nearest first, without the nearest for generation curves.
+        EXPECT_TRUE(pList->itemText(0).startsWith(
+            QString("1 - %1").arg(QString::fromStdString(vAncestors[bGeneration ? 1 : 0]->GetName()))))
+            << pList->itemText(0).toStdString();
+    }
+    pCurve->m_bGenerationCurve = false;
+}
+
+TEST(CurveRowText, VarianceButtonShowsTheVarianceInFewCharacters)
+{
+    struct SCase
+    {
+        float fVariance;
+        const char* szText;
+    };
+    for (const SCase& c :
+         {SCase{0.0f, "+/-"}, SCase{0.25f, ".25"}, SCase{-0.25f, ".25"}, SCase{0.004f, ".00"},
+          SCase{2.345f, "2.3"}, SCase{12.6f, "13"}, SCase{999.0f, "999"}, SCase{1000.0f, "+/-"}})
+        EXPECT_EQ(CGxiSpline::VarianceText(c.fVariance), c.szText) << c.fVariance;
 }
 } // namespace
