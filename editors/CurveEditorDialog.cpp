@@ -155,8 +155,12 @@ void CSplineEditorDialog::BuildForm()
             m_pUi->m_pwPresets->addItem(strName);
     }
     // The heading shows as its picture only.
-    m_pUi->m_pwPresets->setItemText(0, QString());
-    m_pUi->m_pwPresets->setItemIcon(0, QIcon(strPictures + "Presets.png"));
+    const QPixmap cPresets(strPictures + "Presets.png");
+    if (!cPresets.isNull())
+    {
+        m_pUi->m_pwPresets->setItemText(0, QString());
+        m_pUi->m_pwPresets->setItemIcon(0, QIcon(cPresets));
+    }
     m_pUi->horizontalLayout_2->addWidget(m_pUi->m_pwPresets);
 
     m_pUi->label_3 = new QLabel(" X", this);
@@ -181,7 +185,11 @@ void CSplineEditorDialog::BuildForm()
     m_pUi->m_pwPin = new QPushButton(this);
     m_pUi->m_pwPin->setObjectName("m_pwPin");
     m_pUi->m_pwPin->setCheckable(true);
-    m_pUi->m_pwPin->setIcon(QIcon(strPictures + "pin.png"));
+    const QPixmap cPin(strPictures + "pin.png");
+    if (!cPin.isNull())
+        m_pUi->m_pwPin->setIcon(QIcon(cPin));
+    else
+        m_pUi->m_pwPin->setText("Pin");
     m_pUi->m_pwPin->setToolTip("Pin this curve editor so it doesn't go away.");
     m_pUi->horizontalLayout_2->addWidget(m_pUi->m_pwPin);
 
@@ -349,6 +357,7 @@ bool CSplineEditorDialog::Edit(const std::vector<EyeProperty*>& vProperties, int
         }
         if (nLevel >= 0 && nLevel < nLevels)
             m_pUi->m_pwParent->setCurrentIndex(nLevel);
+        m_pUi->m_pwParent->adjustSize();
     }
     else
     {

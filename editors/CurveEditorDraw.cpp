@@ -418,12 +418,13 @@ void CBezierSplineEditor::DrawStatusText()
         cPainter.rotate(-90.0);
         cPainter.setPen(cStrip.bActive ? QColor(255, 255, 255) : QColor(178, 178, 178));
         QFont cFont = cPainter.font();
-        cFont.setPixelSize(std::max(8, std::min(14, 14)));
+        // The text is as high as the strip is wide (20 pixels over a view one unit wide).
+        const float fStripPixels = 20.0f / std::max(0.001f, m_fRight - m_fLeft);
+        cFont.setPixelSize(std::clamp(static_cast<int>(fStripPixels * 0.7f), 8, 20));
         cPainter.setFont(cFont);
         const float fLength = q.y - p.y;
         const QRectF rect(5.0, -10.0, std::max(0.0f, fLength - 10.0f), 20.0);
-        cPainter.drawText(rect,
-                          (bWind && cStrip.fX > 0.5f ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+        cPainter.drawText(rect, (bWind ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
                           QString::fromStdString(cStrip.strLabel));
         cPainter.restore();
     }
