@@ -754,10 +754,8 @@ void CBezierSplineEditor::FinishBox()
     }
     else if (m_bBoxActive && std::fabs(m_fBoxX2 - m_fBoxX1) > 0.001f)
     {
-        m_fLeft = std::min(m_fBoxX1, m_fBoxX2);
-        m_fRight = std::max(m_fBoxX1, m_fBoxX2);
-        m_fBottom = std::min(m_fBoxY1, m_fBoxY2);
-        m_fTop = std::max(m_fBoxY1, m_fBoxY2);
+        SetView(std::min(m_fBoxX1, m_fBoxX2), std::max(m_fBoxX1, m_fBoxX2), std::min(m_fBoxY1, m_fBoxY2),
+                std::max(m_fBoxY1, m_fBoxY2));
     }
     m_bBoxActive = false;
     if (!m_bNavigating && !m_bEditDrag)

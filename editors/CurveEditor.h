@@ -73,8 +73,6 @@ class CBezierSplineEditor : public QOpenGLWidget
     int GetParentLevel() const { return m_nCurveIndex; }
     // The profile curve (created on first use) or the parent curve at the index; null when unbound.
     EyeBezierSpline* GetEditedCurve() const;
-    CSplineProperty* GetProperty() const { return m_pProperty; }
-    bool IsProfile() const { return m_bProfile; }
     void SetDialog(CSplineEditorDialog* pDialog) { m_pDialog = pDialog; }
 
     // Editing ---------------------------------------------------------------------------------------
@@ -105,8 +103,6 @@ class CBezierSplineEditor : public QOpenGLWidget
     const QString& GetStatusText() const { return m_strStatus; }
     void GetView(float& fLeft, float& fRight, float& fBottom, float& fTop) const;
     void SetView(float fLeft, float fRight, float fBottom, float fTop);
-    bool IsScaleMode() const { return m_bScaleMode; }
-    float GetScaleFactor() const { return m_fScaleFactor; }
     // The label strips of the bound property's x axis (level of detail or wind strength); empty
     // for other curves.
     std::vector<SCurveLabelStrip> GetLabelStrips() const;

@@ -73,8 +73,6 @@ class CSplineEditorDialog : public CClickAwayDialog
     // The property's curve this dialog edits in its mode and at the editor's level.
     EyeBezierSpline* GetEditedCurve(CSplineProperty* pProperty);
     const std::set<CSplineProperty*>& GetProperties() const { return m_setProperties; }
-    bool IsProfileMode() const { return m_bProfileMode; }
-    bool IsPinned() const { return m_bPinned; }
     Ui_SplineEditorDialog* GetForm() const { return m_pUi; }
 
   public slots:

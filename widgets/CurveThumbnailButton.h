@@ -44,8 +44,6 @@ class CSplineButton : public QPushButton
     // Shows the curve properties of the list (other properties are dropped), their profile or parent
     // curves, dimmed when they differ; the cached drawing is dropped.
     void SetProperties(const std::vector<EyeProperty*>& vProperties, bool bProfile, bool bDiffers);
-    const std::vector<CSplineProperty*>& GetProperties() const { return m_vProperties; }
-    bool IsProfile() const { return m_bProfile; }
     // The parent-curve index the badge shows (-1 without a property): the first custom curve.
     int GetBadgeIndex() const;
     // The parent levels of the first property (CountParentLevels).
