@@ -71,8 +71,15 @@ class CurveEditingUserTest : public MainWindowFixture
     {
         for (int nTry = 0; nTry < 4; ++nTry)
         {
-            const bool bDone =
-                QTest::qWaitFor([&] { return !rModel.NeedsCompute() && !rModel.m_bComputing; }, 60000);
+            const bool bDone = QTest::qWaitFor(
+                [&]
+                {
+                    // The tree computes while its window is the active one.
+                    if (QApplication::activeWindow() == nullptr)
+                        QApplication::setActiveWindow(m_pWindow.get());
+                    return !rModel.NeedsCompute() && !rModel.m_bComputing;
+                },
+                60000);
             QTest::qWait(200);
             if (bDone && !rModel.NeedsCompute())
                 return true;
