@@ -228,8 +228,9 @@ class MainWindow : public QMainWindow, public EyeSysApp
     // The last step of the interactive construction.
     void CompleteStartup();
     // nOptions are QFileDialog::Options. An empty result means the user cancelled.
-    QString GetOpenFileNameRemembered(QWidget* pParent, const QString& strCaption, const QString& strFilter,
-                                      const QString& strDefaultPath, int nOptions = 0);
+    Q_INVOKABLE QString GetOpenFileNameRemembered(QWidget* pParent, const QString& strCaption,
+                                                  const QString& strFilter, const QString& strDefaultPath,
+                                                  int nOptions = 0);
     QStringList GetOpenFileNamesRemembered(QWidget* pParent, const QString& strCaption,
                                            const QString& strFilter, const QString& strDefaultPath,
                                            int nOptions = 0);
@@ -275,8 +276,9 @@ class MainWindow : public QMainWindow, public EyeSysApp
 
     // The window's compact colour picker (made on first use), shown at the screen position with the
     // title and start colour; its changes go to the receiver's slot (a SLOT() signature) until it hides.
-    void ShowMiniColorDialog(const QString& strTitle, const QColor& cColor, QObject* pReceiver,
-                             const char* szSlot, const QPoint& ptScreen);
+    // Invokable: the property rows reach it through the meta-object system.
+    Q_INVOKABLE void ShowMiniColorDialog(const QString& strTitle, const QColor& cColor, QObject* pReceiver,
+                                         const char* szSlot, const QPoint& ptScreen);
     // The picker, null before its first use.
     CMiniColorDialog* GetMiniColorDialog() const;
 

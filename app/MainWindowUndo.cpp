@@ -4,6 +4,7 @@
 #include "app/MainWindowForm.h"
 #include "editors/CurveEditorDialog.h"
 #include "editors/GenerationEditor.h"
+#include "editors/PropertyBar.h"
 #include "render/3dDisplaySystem.h"
 #include "render/TreeWindow.h"
 
@@ -25,6 +26,9 @@ void MainWindow::RestoreUndoStep(bool bRedo)
     // Nothing to restore: the document and its views stay as they are.
     if (pTreeWindow == nullptr || (bRedo ? pTreeWindow->GetRedoName() : pTreeWindow->GetUndoName()).empty())
         return;
+    // Control points an undo step deletes must not stay in the property bar.
+    if (m_pPropertyBar != nullptr && m_pPropertyBar->HasControlPoint())
+        m_pPropertyBar->SetObjects({}, false);
     if (bRedo)
         pTreeWindow->Redo();
     else

@@ -3,6 +3,7 @@
 #include "eye/EyeObject.h"
 #include "eye/EyePropertyContainer.h"
 #include "eye/EyeSysApp.h"
+#include "model/graph/ControlPoint.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
 #include "model/tree/TreeModel.h"
@@ -41,6 +42,14 @@ int ActiveEditMode()
     return g_pSysApp != nullptr ? g_pSysApp->GetEditMode() : 0;
 }
 
+// The bar's contents ask for the dock's initial size of 400 x 500 pixels, whatever they hold.
+class CBarContent : public QWidget
+{
+  public:
+    explicit CBarContent(QWidget* pParent) : QWidget(pParent) {}
+    QSize sizeHint() const override { return QSize(400, 500); }
+};
+
 struct SStartButton
 {
     const char* m_szGroup;
@@ -76,7 +85,7 @@ CPropertyBar::CPropertyBar(QWidget* pParent) : QDockWidget(pParent)
     resize(400, 500);
     setFocusPolicy(Qt::StrongFocus);
 
-    QWidget* pContent = new QWidget(this);
+    QWidget* pContent = new CBarContent(this);
     pContent->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     pContent->setContentsMargins(3, 0, 3, 0);
     QVBoxLayout* pLayout = new QVBoxLayout(pContent);
@@ -320,7 +329,7 @@ void CPropertyBar::SetGroupStacking(bool bOn)
 bool CPropertyBar::HasControlPoint() const
 {
     for (EyePropertyContainer* pObject : m_vObjects)
-        if (pObject->GetClassName() == "ControlPoint")
+        if (dynamic_cast<CControlPoint*>(pObject) != nullptr)
             return true;
     return false;
 }

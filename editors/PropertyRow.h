@@ -48,7 +48,6 @@ class CGxiProperty : public CScrollableToolboxItem
     // Binds the row to the same-named property of every edited object (nothing happens for the
     // row's own list).
     void SetProperties(const std::vector<EyeProperty*>& vProperties);
-    const std::vector<EyeProperty*>& GetProperties() const { return m_vBoundProperties; }
 
     // Slider helpers (a slider shows positions 0 to 1000 for a range). A Real has a slider range
     // when both clamp bounds are set; a curve when its Value range is finite and holds the Value.

@@ -1,7 +1,6 @@
 // The smaller rows: check box, action button, text, colour, multi-property head and UV patch.
 #include "editors/PropertyRow.h"
 
-#include "app/MainWindow.h"
 #include "eye/EyeMultiProperty.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyePropertyContainer.h"
@@ -20,14 +19,16 @@
 
 namespace
 {
-// The application's main window: the registered application object, else the top-level window.
-MainWindow* GetMainWindow()
+// The application's main window (the registered application object, else the top-level window of
+// that class). The rows sit below the application and reach its services by name.
+QObject* GetMainWindow()
 {
-    if (auto* pMain = dynamic_cast<MainWindow*>(g_pSysApp))
-        return pMain;
+    if (auto* pObject = dynamic_cast<QObject*>(g_pSysApp);
+        pObject != nullptr && pObject->inherits("MainWindow"))
+        return pObject;
     for (QWidget* pWidget : QApplication::topLevelWidgets())
-        if (auto* pMain = qobject_cast<MainWindow*>(pWidget))
-            return pMain;
+        if (pWidget->inherits("MainWindow"))
+            return pWidget;
     return nullptr;
 }
 
@@ -232,12 +233,15 @@ void CGxiString::Browse()
     if (pFirst->GetType() == EyeProperty::eFolder)
         strChosen =
             QFileDialog::getExistingDirectory(m_pToolbox, QString(), strCurrent, QFileDialog::ShowDirsOnly);
-    else if (MainWindow* pMain = GetMainWindow())
+    else if (QObject* pMain = GetMainWindow())
     {
         EyePropertyContainer* pContainer = pFirst->GetContainer();
         const QString strFilter =
             pContainer != nullptr ? QString::fromStdString(pContainer->GetFileFilter(pFirst)) : QString();
-        strChosen = pMain->GetOpenFileNameRemembered(m_pToolbox, QString(), strFilter, strCurrent);
+        QMetaObject::invokeMethod(pMain, "GetOpenFileNameRemembered", Qt::DirectConnection,
+                                  Q_RETURN_ARG(QString, strChosen), Q_ARG(QWidget*, m_pToolbox),
+                                  Q_ARG(QString, QString()), Q_ARG(QString, strFilter),
+                                  Q_ARG(QString, strCurrent), Q_ARG(int, 0));
     }
     if (m_pwBrowseButton != nullptr)
         m_pwBrowseButton->setDown(false);
@@ -291,12 +295,15 @@ void CGxiColor::PlaceWidgets(int nDepth, bool bRefresh)
 void CGxiColor::ButtonPressed()
 {
     auto* pButton = qobject_cast<CColorButton*>(m_pMainWidget);
-    MainWindow* pMain = GetMainWindow();
+    QObject* pMain = GetMainWindow();
     if (m_bUpdating || pButton == nullptr || pMain == nullptr)
         return;
     m_bColorDialogOpen = true;
-    pMain->ShowMiniColorDialog(m_strName, pButton->GetColor(), this, SLOT(ColorChanged(QColor)),
-                               pButton->mapToGlobal(pButton->rect().bottomLeft()));
+    const char* szSlot = SLOT(ColorChanged(QColor));
+    QMetaObject::invokeMethod(pMain, "ShowMiniColorDialog", Qt::DirectConnection, Q_ARG(QString, m_strName),
+                              Q_ARG(QColor, pButton->GetColor()), Q_ARG(QObject*, this),
+                              Q_ARG(const char*, szSlot),
+                              Q_ARG(QPoint, pButton->mapToGlobal(pButton->rect().bottomLeft())));
 }
 
 void CGxiColor::ColorChanged(QColor cColor)

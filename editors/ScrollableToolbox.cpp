@@ -631,7 +631,15 @@ void CScrollableToolbox::ScrollToItem(CScrollableToolboxItem* pItem, bool bImmed
         const int H = height();
         const int N = m_vItems.size();
         const int nIndex = m_vItems.indexOf(pItem);
-        const int k = GetGroupStacking() ? g * (nIndex >= 0 ? nIndex : N) : 0;
+        // The headers stacked above the item: those before it, and for a row or nested group also
+        // its own top-level group's (not every header, which would leave the row under the bottom
+        // stack of a long list).
+        CScrollableToolboxItem* pTop = pItem;
+        while (pTop->m_pParent != nullptr)
+            pTop = pTop->m_pParent;
+        const int nTopIndex = m_vItems.indexOf(pTop);
+        const int nAbove = nIndex >= 0 ? nIndex : (nTopIndex >= 0 ? nTopIndex + 1 : N);
+        const int k = GetGroupStacking() ? g * nAbove : 0;
         nTarget = P + L.top() - k;
         if (m_bRevealOnClick != 0)
         {
@@ -642,7 +650,7 @@ void CScrollableToolbox::ScrollToItem(CScrollableToolboxItem* pItem, bool bImmed
             }
             else
             {
-                const int nAfter = nIndex >= 0 ? N - 1 - nIndex : N;
+                const int nAfter = nIndex >= 0 ? N - 1 - nIndex : (nTopIndex >= 0 ? N - 1 - nTopIndex : N);
                 const int H2 = H + 7 - g * nAfter;
                 if (L.bottom() > H2 && L.bottom() - H2 > L.height() / 2)
                     nTarget = std::min(nTarget, P + L.bottom() - H2);

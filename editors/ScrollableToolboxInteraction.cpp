@@ -55,7 +55,8 @@ std::vector<CScrollableToolboxItem*> BoundRows(CScrollableToolboxItem* pItem)
 }
 
 // Writes the clipboard into the bound properties of the rows: a value goes only into a property of the
-// same label and the same type (a Real never receives an Integer's or a colour's bits). Each changed
+// same name and the same type (a Real never receives an Integer's or a colour's bits; a curve goes
+// into curves only, whose snapshots carry no type number). Each changed
 // owner is recorded once for undo. With bTest nothing is written; answers whether anything fits.
 bool PasteClipboard(const std::vector<CScrollableToolboxItem*>& vRows, bool bTest)
 {
@@ -66,8 +67,8 @@ bool PasteClipboard(const std::vector<CScrollableToolboxItem*>& vRows, bool bTes
             for (EyeProperty* pProperty : pRow->m_vBoundProperties)
             {
                 if (pProperty == nullptr || pProperty->GetName() != rValue.m_strName ||
-                    pProperty->GetType() != rValue.m_nType ||
                     rValue.m_bSpline != pProperty->IsSplineProperty() ||
+                    (!rValue.m_bSpline && pProperty->GetType() != rValue.m_nType) ||
                     rValue.m_bMulti != pProperty->IsMultiProperty())
                     continue;
                 bFits = true;

@@ -68,11 +68,6 @@ bool CColorButton::HasClipboardColor()
     return ColorClipboard().m_bFilled;
 }
 
-QColor CColorButton::GetClipboardColor()
-{
-    return ColorClipboard().m_cColor;
-}
-
 void CColorButton::mousePressEvent(QMouseEvent* pEvent)
 {
     if (pEvent->button() != Qt::RightButton)
@@ -83,7 +78,7 @@ void CColorButton::mousePressEvent(QMouseEvent* pEvent)
     QMenu cMenu(this);
     QAction* pCopy = cMenu.addAction("Copy color");
     QAction* pPaste = cMenu.addAction("Paste color");
-    pPaste->setEnabled(ColorClipboard().m_bFilled);
+    pPaste->setEnabled(HasClipboardColor());
     QAction* pChosen = cMenu.exec(pEvent->globalPos());
     if (pChosen == pCopy)
     {

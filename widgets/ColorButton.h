@@ -25,9 +25,8 @@ class CColorButton : public QPushButton
     static unsigned PackColor(const QColor& cColor);
     static QColor UnpackColor(unsigned uPacked);
 
-    // The process-wide colour clipboard: filled by "Copy color", never emptied afterwards.
+    // Whether "Copy color" filled the process-wide colour clipboard (never emptied afterwards).
     static bool HasClipboardColor();
-    static QColor GetClipboardColor();
 
   signals:
     // After a drop.

@@ -22,8 +22,6 @@ class CDoubleSpinBox : public QDoubleSpinBox
     void GetRange(float& fMin, float& fMax);
     // Captures the real range if needed and clamps the value into it.
     void ClampValue();
-    // True between a press on the arrows and the end of that drag.
-    bool IsDragging() const { return m_bDragging; }
 
     QValidator::State validate(QString& strText, int& nPos) const override;
     double valueFromText(const QString& strText) const override;

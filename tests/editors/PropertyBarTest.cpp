@@ -18,6 +18,8 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <map>
@@ -359,4 +361,74 @@ TEST_F(PropertyBarTest, RenameIsOneUndoStep)
               (std::vector<std::pair<std::string, std::string>>{{"Oak", "rename"}, {"Elm", "rename"}}));
     emit pName->editingFinished();
     EXPECT_EQ(m_pApp->m_vUndo.size(), 2u) << "the same name again is no edit";
+}
+
+// The toolbox with many groups: rows 20 pixels high, a label column of at most 35 % of the width,
+// one header button per top-level group, the headers of groups scrolled past pinned at the top and
+// those below the view at the bottom; Tab moves between the rows' editors; a clear hides every
+// pooled widget.
+TEST_F(PropertyBarTest, ToolboxPinsHeadersAndTabsBetweenRows)
+{
+    CBarObject cObject;
+    const int nGroups = 10;
+    for (int nGroup = 0; nGroup < nGroups; ++nGroup)
+        for (int nRow = 0; nRow < 6; ++nRow)
+            cObject.Add("Group " + std::to_string(nGroup) + ":A rather long property name number " +
+                            std::to_string(nRow),
+                        EyeProperty::eReal);
+    m_pBar->resize(400, 500);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pBar.get()));
+    m_pBar->SetObjects({&cObject}, false);
+    CScrollableToolbox* pToolbox = m_pBar->GetToolbox();
+    pToolbox->viewport()->repaint();
+    EXPECT_EQ(g_nToolboxRowHeight, 20);
+    EXPECT_GT(pToolbox->m_nLabelWidth, 0);
+    EXPECT_LE(pToolbox->m_nLabelWidth, int(pToolbox->viewport()->width() * 0.35));
+    int nHeaders = 0;
+    for (QPushButton* pButton : pToolbox->viewport()->findChildren<QPushButton*>("PropertyGroupButton"))
+        nHeaders += pButton->isVisible() ? 1 : 0;
+    EXPECT_EQ(nHeaders, nGroups);
+
+    // Scrolled to the middle: the headers above the view stack at the top, one row each, and those
+    // below it at the bottom.
+    QScrollBar* pBar = pToolbox->verticalScrollBar();
+    ASSERT_GT(pBar->maximum(), 0);
+    pBar->setValue(pBar->maximum() / 2);
+    pToolbox->viewport()->repaint();
+    const int nBottom = pToolbox->viewport()->rect().bottom();
+    int nPinnedTop = 0;
+    int nPinnedBottom = 0;
+    for (CScrollableToolboxItem* pGroup : pToolbox->GetItems())
+    {
+        if (pGroup->m_rcLayout.top() < 0 && pGroup->m_rcDisplay.top() != pGroup->m_rcLayout.top())
+        {
+            EXPECT_EQ(pGroup->m_rcDisplay.top(), 20 * nPinnedTop) << pGroup->m_strName.toStdString();
+            ++nPinnedTop;
+        }
+        if (pGroup->m_rcDisplay.bottom() != pGroup->m_rcLayout.bottom() &&
+            pGroup->m_rcLayout.bottom() > nBottom)
+        {
+            EXPECT_LE(pGroup->m_rcDisplay.bottom(), nBottom) << pGroup->m_strName.toStdString();
+            ++nPinnedBottom;
+        }
+    }
+    EXPECT_GT(nPinnedTop, 0);
+    EXPECT_GT(nPinnedBottom, 0);
+
+    // Tab from one row's spin box reaches the next row's.
+    pBar->setValue(0);
+    pToolbox->viewport()->repaint();
+    QWidget* pFirst = Row("Group 0:A rather long property name number 0")->GetFocusWidget();
+    QWidget* pSecond = Row("Group 0:A rather long property name number 1")->GetFocusWidget();
+    ASSERT_TRUE(pFirst && pSecond);
+    m_pBar->activateWindow();
+    pFirst->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pFirst->hasFocus(); }, 2000));
+    QTest::keyClick(pFirst, Qt::Key_Tab);
+    EXPECT_TRUE(pSecond->hasFocus());
+
+    // Nothing edited: no pooled widget stays visible.
+    m_pBar->SetObjects({}, false);
+    for (QWidget* pWidget : pToolbox->viewport()->findChildren<QWidget*>())
+        EXPECT_FALSE(pWidget->isVisible()) << pWidget->objectName().toStdString();
 }

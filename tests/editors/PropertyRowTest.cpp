@@ -13,6 +13,7 @@
 #include "widgets/NoWheelComboBox.h"
 #include "widgets/ThumbWheel.h"
 
+#include "support/NodeTestKinds.h"
 #include "support/StandInApp.h"
 #include "tests/app/MainWindowTestSupport.h"
 #include "widgets/MiniColorDialog.h"
@@ -263,6 +264,36 @@ TEST_F(PropertyRowFixture, DifferingValuesAreMarkedAndEqualOnesAreNot)
                                                          { p->SetString(bDiffer && n ? "b" : "a"); }));
         EXPECT_EQ(pText->m_pMainWidget->styleSheet() == "background-color:lightgrey;", bDiffer);
         EXPECT_EQ(static_cast<QLineEdit*>(pText->m_pMainWidget)->text().toStdString(), "a");
+    }
+}
+
+TEST_F(PropertyRowFixture, NodeValuesThatAreNotNeutralAreHighlighted)
+{
+    struct SCase
+    {
+        const char* szName;
+        bool bNode;
+        double dValue;
+        bool bHighlight;
+    };
+    const SCase aCases[] = {
+        {"node at 0", true, 0.0, false},
+        {"node at 0.5", true, 0.5, true},
+        {"generator-level object at 0.5", false, 0.5, false},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        m_pToolbox->Clear();
+        CTestNode cNode(DefaultTestKindConfig());
+        CRowTestObject cObject;
+        EyePropertyContainer* pOwner = c.bNode ? static_cast<EyePropertyContainer*>(&cNode) : &cObject;
+        EyeProperty* pProperty = pOwner->CreateProperty("Node offset", EyeProperty::eReal, true);
+        pProperty->SetReal(c.dValue);
+        auto* pRow = MakeRow<CGxiNumber>({pProperty});
+        EXPECT_EQ(pRow->m_pMainWidget->styleSheet() == "background-color:rgb(124,117,88);", c.bHighlight)
+            << pRow->m_pMainWidget->styleSheet().toStdString();
+        m_pToolbox->Clear();
     }
 }
 

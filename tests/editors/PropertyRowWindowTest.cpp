@@ -117,16 +117,26 @@ TEST_F(PropertyRowWindowTest, DraggingANumberRowOfTheTrunkIsOneUndoStepAndUndoGi
     pSearch->setFocus();
     QTest::keyClicks(pSearch, QString::fromStdString(strKey));
     CGxiNumber* pRow = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&]
-        {
-            const auto it = pBar->GetRows().find(strKey);
-            pRow = it != pBar->GetRows().end() ? dynamic_cast<CGxiNumber*>(it->second) : nullptr;
-            return pRow != nullptr && pRow->m_pwSpinBox != nullptr && pRow->m_pwSpinBox->isVisible() &&
-                   !rModel.NeedsCompute() && !rModel.m_bComputing;
-        },
-        20000))
-        << DescribeRows(*m_pWindow);
+    auto RowShown = [&]
+    {
+        return QTest::qWaitFor(
+            [&]
+            {
+                // The main window computes only its active tree: another program's window on the same
+                // display must not keep it waiting.
+                if (!m_pWindow->isActiveWindow())
+                    QApplication::setActiveWindow(m_pWindow.get());
+                const auto it = pBar->GetRows().find(strKey);
+                pRow = it != pBar->GetRows().end() ? dynamic_cast<CGxiNumber*>(it->second) : nullptr;
+                return pRow != nullptr && pRow->m_pwSpinBox != nullptr && pRow->m_pwSpinBox->isVisible();
+            },
+            20000);
+    };
+    ASSERT_TRUE(RowShown()) << DescribeRows(*m_pWindow);
+    // A compute still running may rebuild the bar: the row is looked up again once the tree stands.
+    ASSERT_TRUE(WaitForTree(rModel));
+    QTest::qWait(100);
+    ASSERT_TRUE(RowShown()) << DescribeRows(*m_pWindow);
     EyeProperty* pProperty = pRow->GetProperty();
     ASSERT_EQ(pProperty->GetContainer(), pTrunk);
 

@@ -202,7 +202,6 @@ TEST(DragSpinBoxTest, ALostReleaseStillRestoresTheCursorAndEndsTheDragOnce)
             SendMouse(&cSpin.m_cBox, QEvent::MouseMove, pt - QPoint(0, 5), Qt::NoButton);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         EXPECT_EQ(cEnd.count(), 1);
-        EXPECT_FALSE(cSpin.m_cBox.IsDragging());
         // A release arriving afterwards ends nothing a second time.
         SendMouse(&cSpin.m_cBox, QEvent::MouseButtonRelease, pt, Qt::NoButton);
         EXPECT_EQ(cEnd.count(), 1);
