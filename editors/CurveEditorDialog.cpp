@@ -432,7 +432,7 @@ void CSplineEditorDialog::CurveEdited(bool bModified, bool)
 
 void CSplineEditorDialog::SetPointFields(bool bEnableX, float fX, bool bEnableY, float fY)
 {
-    if (m_bUpdating)
+    if (m_bUpdating || m_bTyping)
         return;
     m_bUpdating = true;
     m_pUi->m_pwX->setEnabled(bEnableX);
@@ -550,9 +550,10 @@ void CSplineEditorDialog::ApplyTypedPosition(bool)
     float x = fRange != 0.0f ? (static_cast<float>(m_pUi->m_pwX->value()) - m_fXMin) / fRange : 0.0f;
     // Curve x lies in 0..1 however it was typed.
     x = std::clamp(x, 0.0f, 1.0f);
-    m_bUpdating = true;
+    // The fields are not refilled from the move they cause, but the move is recorded for undo.
+    m_bTyping = true;
     m_pUi->m_pwEditor->SetSelectedPosition(x, static_cast<float>(m_pUi->m_pwY->value()));
-    m_bUpdating = false;
+    m_bTyping = false;
     m_pUi->m_pwEditor->update();
 }
 

@@ -102,6 +102,8 @@ class CSplineEditorDialog : public CClickAwayDialog
     float m_fXMax = 1.0f;
     bool m_bProfileMode = false;
     bool m_bUpdating = true;
+    // A typed position is being applied.
+    bool m_bTyping = false;
     std::set<CSplineProperty*> m_setProperties;
     bool m_bPinned = false;
     QTimer* m_pWindTimer = nullptr;

@@ -521,8 +521,11 @@ TEST_F(CurveEditing, TypedXIsClampedToTheUnitRange)
     pEditor->SelectItem(2, 2);
     CDoubleSpinBox* pX = m_pDialog->GetForm()->m_pwX;
     EXPECT_NEAR(pX->value(), 10.0 * 0.85, 1e-4);
+    const size_t nSteps = UndoSteps();
     pX->setValue(12.0);
     EXPECT_NEAR(pEditor->GetPoints()[2].cOut.x, 1.0f, 1e-5f);
+    // A typed position is an edit like every other: one undo step.
+    EXPECT_EQ(UndoSteps(), nSteps + 1);
     QMetaObject::invokeMethod(m_pDialog, "XYEditingFinished");
     EXPECT_NEAR(pEditor->GetPoints()[2].cOut.x, 1.0f, 1e-5f);
     EXPECT_NEAR(pEditor->GetPoints()[2].cIn.x, 0.6f, 1e-5f);
