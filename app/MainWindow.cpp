@@ -3,6 +3,7 @@
 
 #include "app/Analytics.h"
 #include "app/MainWindowForm.h"
+#include "editors/CurveEditorDialog.h"
 #include "editors/GenerationEditorDockWidget.h"
 #include "platform/QtOpenGL.h"
 #include "app/ModelFileNames.h"
@@ -76,6 +77,9 @@ MainWindow::MainWindow(bool bInteractive, bool bShowStartDialog, QWidget* pParen
 
     // The wheel over a view through an imported camera steps this window's timeline.
     CFbxCamera::s_fnStepTimeline = [this](int32_t nFrames) { StepTimeline(nFrames); };
+    // Curve buttons of the property rows open this window's curve editor.
+    SetSplineEditorOpener([this](const std::vector<EyeProperty*>& vProperties, int nMode, const QPoint& ptGlobal)
+                          { ShowSplineEditor(vProperties, nMode, ptGlobal, 0.0f, 1.0f, -1); });
 
     m_pIdleTimer = new QTimer(this);
     m_pIdleTimer->setObjectName("IdleTimer");
@@ -417,6 +421,7 @@ MainWindow::~MainWindow()
     if (qApp != nullptr)
         qApp->removeEventFilter(this);
     CFbxCamera::s_fnStepTimeline = nullptr;
+    SetSplineEditorOpener(nullptr);
     // Tree windows go while the application services they may call on are still whole.
     m_bClosing = true;
     if (m_pAutosaveTimer != nullptr)

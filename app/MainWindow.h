@@ -19,6 +19,8 @@ class CGenerationEditor;
 class CMiniColorDialog;
 class CPropertyBar;
 class QColor;
+class CSplineEditorDialog;
+class EyeProperty;
 class QPoint;
 class CTreeModel;
 class CTreeWindow;
@@ -254,6 +256,12 @@ class MainWindow : public QMainWindow, public EyeSysApp
     // The program's one generation editor; null in batch runs.
     CPropertyBar* GetPropertyBar() const { return m_pPropertyBar; }
     CGenerationEditor* GetGenerationEditor() const;
+    // Opens the one curve editor dialog for curve properties (created on first use): nMode 1 the
+    // parent curves, 2 the profile curve; the dialog's corner goes to ptGlobal. Nothing in batch runs.
+    void ShowSplineEditor(const std::vector<EyeProperty*>& vProperties, int nMode, const QPoint& ptGlobal,
+                          float fXMin, float fXMax, int nParentLevel);
+    // The curve editor dialog; null until it is first opened.
+    CSplineEditorDialog* GetSplineEditorDialog() const { return m_pSplineEditorDialog; }
     // The document area; null in batch mode.
     QMdiArea* GetMdiArea() const { return m_pMdiArea; }
     // Shows and raises the dock of the output console.
@@ -329,6 +337,7 @@ class MainWindow : public QMainWindow, public EyeSysApp
     QMenu* createPopupMenu() override;
 
   private:
+    CSplineEditorDialog* m_pSplineEditorDialog = nullptr;
     // Shown and in front of its tab group (a dock behind another tab counts as hidden).
     static bool IsDockShown(const QDockWidget* pDock);
     void BuildInteractive();

@@ -2,6 +2,7 @@
 #include "app/MainWindow.h"
 
 #include "app/MainWindowForm.h"
+#include "editors/CurveEditorDialog.h"
 #include "editors/GenerationEditor.h"
 #include "editors/PropertyBar.h"
 #include "render/3dDisplaySystem.h"
@@ -36,6 +37,9 @@ void MainWindow::RestoreUndoStep(bool bRedo)
     if (CGenerationEditor* pEditor = GetGenerationEditor();
         pEditor != nullptr && pEditor->GetTreeModel() == &pTreeWindow->m_cTreeModel)
         pEditor->RestoreAfterUndo();
+    // An open curve editor shows the restored curve.
+    if (m_pSplineEditorDialog != nullptr)
+        m_pSplineEditorDialog->RefreshEditor();
     RequestRedraw();
     RequestPropertyBarUpdate(true, false);
     UpdateActions();

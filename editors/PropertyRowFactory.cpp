@@ -3,6 +3,7 @@
 // text. Rows come from the toolbox's per-class pools.
 #include "editors/PropertyBar.h"
 #include "editors/PropertyRow.h"
+#include "editors/PropertyRowCurve.h"
 #include "editors/ScrollableToolbox.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyePropertyContainer.h"
@@ -18,9 +19,8 @@ CGxiProperty* AcquireRowFor(CScrollableToolbox* pToolbox, EyeProperty* pProperty
         return pToolbox->AcquirePooledRow<CGxiProperty>();
     if (pProperty->IsMultiProperty())
         return pToolbox->AcquirePooledRow<CGxiMultiGroup>();
-    // Curve-valued properties: a plain row until the curve row exists.
     if (pProperty->IsSplineProperty())
-        return pToolbox->AcquirePooledRow<CGxiProperty>();
+        return pToolbox->AcquirePooledRow<CGxiSpline>();
     switch (pProperty->GetType())
     {
     case EyeProperty::eBoolean:

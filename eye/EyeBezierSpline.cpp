@@ -231,6 +231,36 @@ bool EyeBezierSpline::IsMonotonic(int nSteps) const
     return true;
 }
 
+bool EyeBezierSpline::MakeCyclic()
+{
+    const int n = static_cast<int>(m_aControlPoints.size());
+    if (n < 2)
+        return true;
+    const SControlPoint cFirst = m_aControlPoints[0];
+    const SControlPoint cLast = m_aControlPoints[n - 1];
+    EyeBezierSpline cEndsAtStart;
+    for (int i = 0; i + 1 < n; ++i)
+        cEndsAtStart.AddControlPoint(m_aControlPoints[i].m_vPosition, m_aControlPoints[i].m_vTangent,
+                                     m_aControlPoints[i].m_fTangentLength);
+    cEndsAtStart.AddControlPoint(EyeVec2(1.0f, cFirst.m_vPosition.y), cFirst.m_vTangent, cFirst.m_fTangentLength);
+    if (cEndsAtStart.IsMonotonic(1000))
+    {
+        *this = cEndsAtStart;
+        return true;
+    }
+    EyeBezierSpline cStartsAtEnd;
+    cStartsAtEnd.AddControlPoint(EyeVec2(0.0f, cLast.m_vPosition.y), cLast.m_vTangent, cLast.m_fTangentLength);
+    for (int i = 1; i < n; ++i)
+        cStartsAtEnd.AddControlPoint(m_aControlPoints[i].m_vPosition, m_aControlPoints[i].m_vTangent,
+                                     m_aControlPoints[i].m_fTangentLength);
+    if (cStartsAtEnd.IsMonotonic(1000))
+    {
+        *this = cStartsAtEnd;
+        return true;
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Sample table and weights
 

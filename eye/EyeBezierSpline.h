@@ -138,6 +138,10 @@ class EyeBezierSpline
     // True when the points at parameters i / nSteps (i = 0..nSteps) have strictly increasing x, the
     // first above -0.00001.
     bool IsMonotonic(int nSteps) const;
+    // Makes the ends meet: the last point takes the first point's height and tangent or, when that
+    // folds the curve, the first takes the last's. False, the curve unchanged, when neither is valid;
+    // true without change for fewer than two points.
+    bool MakeCyclic();
 
     // Rebuilds the sample table when out of date, recognising the simple shapes when asked.
     void BuildSamples(bool bDetectShape) const;

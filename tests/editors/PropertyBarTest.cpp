@@ -6,6 +6,7 @@
 
 #include "editors/PropertyBar.h"
 #include "editors/PropertyRow.h"
+#include "editors/PropertyRowCurve.h"
 #include "editors/ScrollableToolbox.h"
 #include "eye/EyeMultiProperty.h"
 #include "eye/EyeProperty.h"
@@ -155,9 +156,9 @@ TEST_F(PropertyBarTest, EachPropertyTypeGetsItsRowClass)
     }
     ASSERT_NE(Row("Shape:Rows"), nullptr);
     EXPECT_NE(dynamic_cast<CGxiMultiGroup*>(Row("Shape:Rows")), nullptr);
-    // A curve-valued property gets a plain row for now.
+    // A curve-valued property gets the curve row.
     ASSERT_NE(Row("Shape:Length"), nullptr);
-    EXPECT_EQ(std::string(typeid(*Row("Shape:Length")).name()), typeid(CGxiProperty).name());
+    EXPECT_EQ(std::string(typeid(*Row("Shape:Length")).name()), typeid(CGxiSpline).name());
 }
 
 TEST_F(PropertyBarTest, GroupRowsFiltersAndSearch)

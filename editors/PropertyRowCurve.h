@@ -1,0 +1,72 @@
+#pragma once
+// CGxiSpline: the property row of curve properties. For every selected object at once it edits the
+// curve's Value or (in variance mode) its Variance with a spin box and a slider or thumb wheel, shows
+// the Variance on a small button, opens the curve editor from the parent and profile thumbnails,
+// switches the curve on and off, randomizes seed curves, and for force curves shows the force's
+// name in its colour with a menu of its behaviour sets.
+
+#include "editors/PropertyRow.h"
+
+#include <QString>
+
+class CDoubleSpinBox;
+class CSplineButton;
+class CSplineProperty;
+class CThumbWheel;
+class QCheckBox;
+class QComboBox;
+class QPushButton;
+class QSlider;
+
+class CGxiSpline : public CGxiProperty
+{
+    Q_OBJECT
+
+  public:
+    CGxiSpline();
+    void Reset() override;
+    void PaintLabel(QPainter* pPainter) override;
+    void PlaceWidgets(int nDepth, bool bRefresh) override;
+    QWidget* GetFocusWidget() override;
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override;
+
+    // The variance button's text for a Variance.
+    static QString VarianceText(float fVariance);
+
+    CDoubleSpinBox* m_pwSpinBox = nullptr;
+    QSlider* m_pwSlider = nullptr;
+    CThumbWheel* m_pwThumbWheel = nullptr;
+    QPushButton* m_pwRandomize = nullptr;
+    QPushButton* m_pwVarianceButton = nullptr;
+    CSplineButton* m_pwParentCurveButton = nullptr;
+    CSplineButton* m_pwProfileCurveButton = nullptr;
+    QCheckBox* m_pwEnableCheck = nullptr;
+    QComboBox* m_pwEnabledCombo = nullptr;
+    QPushButton* m_pwForceNameButton = nullptr;
+    bool m_bWidgetsCreated = false;
+
+  public slots:
+    void ValueChanged(double dValue);
+    void EditingFinished();
+    void ValueVariance();
+    void ParentCurve();
+    void ProfileCurve();
+    void Enable(bool bState);
+    void NameClick();
+    void Randomize();
+    void SlotThumbWheelMoved(int nValue);
+    void SlotEnabledComboChanged(int nIndex);
+    // Chooses a behaviour set of the row's force for every bound curve (one undo step).
+    void SetForceBehavior(int nSetId);
+
+  protected:
+    void CollectWidgets(std::vector<QWidget*>& vWidgets) override;
+
+  private:
+    CSplineProperty* FirstCurve();
+    void CreateWidgets();
+    void LoadValues();
+    // Edits the Variance (variance mode, or a curve without Value), else the Value.
+    bool EditsVariance();
+    class CGenerator* FindGenerator();
+};

@@ -1,0 +1,642 @@
+// The curve editor on the trunk radius curve of a real sample model in the real main window: menus and
+// their disabled texts, inserting steps and pulses, making curves cyclical, zooming, the level-of-detail
+// strips, one undo step per edit and the refusal of invalid curves from every path.
+#include "editors/CurveEditor.h"
+#include "app/MainWindow.h"
+#include "editors/CurveEditorDialog.h"
+#include "editors/PropertyRowCurve.h"
+#include "model/graph/Generator.h"
+#include "model/graph/SplineProperty.h"
+#include "model/tree/TreeModel.h"
+#include "render/TreeWindow.h"
+#include "tests/app/MainWindowTestSupport.h"
+#include "widgets/CurveThumbnailButton.h"
+#include "widgets/DragSpinBox.h"
+#include "widgets/MessageConsole.h"
+#include "widgets/NoWheelComboBox.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace
+{
+// Other test programs share the virtual display and take its activation away at any time: the dialog
+// under test does not hear of it (its click-away behaviour is not what these tests look at).
+class CIgnoreDeactivation : public QObject
+{
+  public:
+    bool eventFilter(QObject*, QEvent* pEvent) override { return pEvent->type() == QEvent::WindowDeactivate; }
+};
+
+struct SMenuEntry
+{
+    QString strText;
+    bool bEnabled;
+};
+
+// A curve of control points with handles of the given lengths along x.
+EyeBezierSpline MakeCurve(const std::vector<std::pair<EyeVec2, float>>& vPoints)
+{
+    EyeBezierSpline cCurve;
+    for (const auto& [v, fLength] : vPoints)
+        cCurve.AddControlPoint(v, EyeVec2(1.0f, 0.0f), fLength);
+    return cCurve;
+}
+
+class CurveEditing : public MainWindowFixture
+{
+  protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        m_pWindow = MakeMainWindow(true);
+        m_pApp = std::make_unique<CSysAppScope>(m_pWindow.get());
+        const QString strSample = QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm";
+        ASSERT_TRUE(m_pWindow->OpenModelFile(strSample, false, false));
+        m_pTree = m_pWindow->GetCurrentTreeWindow(true);
+        ASSERT_NE(m_pTree, nullptr);
+        m_pWindow->OnIdle();
+        for (CGenerator* pGenerator : m_pTree->m_cTreeModel.m_vGenerators)
+            if (EyeProperty* pProperty = pGenerator->FindProperty("Skin:Radius:Absolute"))
+            {
+                m_pTrunk = pGenerator;
+                m_pRadius = dynamic_cast<CSplineProperty*>(pProperty);
+                break;
+            }
+        ASSERT_NE(m_pRadius, nullptr);
+        m_pWindow->OnIdle();
+        // The main window is active before the curve editor opens over it.
+        m_pWindow->show();
+        m_pWindow->activateWindow();
+        (void)QTest::qWaitForWindowActive(m_pWindow.get(), 3000);
+        QTest::qWait(50);
+    }
+    void TearDown() override
+    {
+        g_CurveClipboard = EyeBezierSpline();
+        m_pApp.reset();
+        m_pWindow.reset();
+        MainWindowFixture::TearDown();
+    }
+
+    // Opens the curve editor on the radius curve (mode 1 parent curves, 2 the profile) and gives the
+    // editor a known size and the unit view.
+    CBezierSplineEditor* Open(int nMode, CSplineProperty* pProperty = nullptr)
+    {
+        m_pWindow->ShowSplineEditor({pProperty != nullptr ? pProperty : m_pRadius}, nMode, QPoint(40, 40),
+                                    0.0f, 1.0f, -1);
+        m_pDialog = m_pWindow->GetSplineEditorDialog();
+        if (m_pDialog == nullptr)
+            return nullptr;
+        CBezierSplineEditor* pEditor = m_pDialog->GetForm()->m_pwEditor;
+        m_pDialog->installEventFilter(&m_cIgnoreDeactivation);
+        // The window system's activation settles before the test goes on.
+        (void)QTest::qWaitForWindowActive(m_pDialog, 1000);
+        QTest::qWait(20);
+        m_pDialog->resize(538, 332);
+        pEditor->resize(500, 400);
+        pEditor->SetView(0.0f, 1.0f, 0.0f, 1.0f);
+        return pEditor;
+    }
+    // The edited curve replaced by a curve of our own, without an undo step.
+    CBezierSplineEditor* OpenWith(const EyeBezierSpline& cCurve)
+    {
+        CBezierSplineEditor* pEditor = Open(1);
+        *pEditor->GetEditedCurve() = cCurve;
+        pEditor->RebuildPoints();
+        return pEditor;
+    }
+    // Widget position (y downward) of a curve point in the unit view.
+    static QPoint At(CBezierSplineEditor* pEditor, float x, float y)
+    {
+        float l, r, b, t;
+        pEditor->GetView(l, r, b, t);
+        return QPoint(static_cast<int>(std::lround((x - l) / (r - l) * pEditor->width())),
+                      pEditor->height() -
+                          static_cast<int>(std::lround((y - b) / (t - b) * pEditor->height())));
+    }
+    static void Send(CBezierSplineEditor* pEditor, QEvent::Type eType, const QPoint& pt,
+                     Qt::MouseButton eButton, Qt::MouseButtons eHeld)
+    {
+        QMouseEvent cEvent(eType, pt, pEditor->mapToGlobal(pt), eButton, eHeld, Qt::NoModifier);
+        QApplication::sendEvent(pEditor, &cEvent);
+    }
+    // Right-clicks at the point, reads the menu's entries and chooses the entry with the text (none: the
+    // menu closes).
+    std::vector<SMenuEntry> RunMenu(CBezierSplineEditor* pEditor, const QPoint& pt, const QString& strChoice)
+    {
+        std::vector<SMenuEntry> vEntries;
+        Send(pEditor, QEvent::MouseMove, pt, Qt::NoButton, Qt::NoButton);
+        QTimer cPoll;
+        cPoll.setInterval(5);
+        QObject::connect(&cPoll, &QTimer::timeout,
+                         [&]()
+                         {
+                             auto* pMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                             if (pMenu == nullptr)
+                                 return;
+                             cPoll.stop();
+                             QAction* pChoice = nullptr;
+                             for (QAction* pAction : pMenu->actions())
+                             {
+                                 if (pAction->isSeparator())
+                                     continue;
+                                 vEntries.push_back({pAction->text(), pAction->isEnabled()});
+                                 if (pAction->text() == strChoice && pAction->isEnabled())
+                                     pChoice = pAction;
+                             }
+                             if (pChoice != nullptr)
+                             {
+                                 QTest::mouseClick(pMenu, Qt::LeftButton, Qt::NoModifier,
+                                                   pMenu->actionGeometry(pChoice).center());
+                             }
+                             else
+                             {
+                                 pMenu->close();
+                             }
+                         });
+        cPoll.start();
+        Send(pEditor, QEvent::MouseButtonPress, pt, Qt::RightButton, Qt::RightButton);
+        Send(pEditor, QEvent::MouseButtonRelease, pt, Qt::RightButton, Qt::NoButton);
+        QTest::qWait(20);
+        return vEntries;
+    }
+    static bool Has(const std::vector<SMenuEntry>& v, const QString& strText, bool bEnabled)
+    {
+        for (const SMenuEntry& e : v)
+            if (e.strText == strText)
+                return e.bEnabled == bEnabled;
+        return false;
+    }
+    size_t UndoSteps()
+    {
+        m_pWindow->OnIdle();
+        return m_pTree->m_vUndo.size();
+    }
+    std::vector<EyeVec2> Points(const EyeBezierSpline& cCurve)
+    {
+        std::vector<EyeVec2> v;
+        for (const auto& c : cCurve.GetControlPoints())
+            v.push_back(c.m_vPosition);
+        return v;
+    }
+
+    std::unique_ptr<MainWindow> m_pWindow;
+    std::unique_ptr<CSysAppScope> m_pApp;
+    CTreeWindow* m_pTree = nullptr;
+    CGenerator* m_pTrunk = nullptr;
+    CSplineProperty* m_pRadius = nullptr;
+    CSplineEditorDialog* m_pDialog = nullptr;
+    CIgnoreDeactivation m_cIgnoreDeactivation;
+};
+
+// A rising curve through (0.2, 0.2) and (0.8, 0.8) between (0, 0) and (1, 1).
+EyeBezierSpline Rising()
+{
+    return MakeCurve({{EyeVec2(0.0f, 0.0f), 0.05f},
+                      {EyeVec2(0.2f, 0.2f), 0.05f},
+                      {EyeVec2(0.8f, 0.8f), 0.05f},
+                      {EyeVec2(1.0f, 1.0f), 0.05f}});
+}
+
+TEST_F(CurveEditing, InsertEntriesShowTheirCannotTextsWhereTheCurveWouldFold)
+{
+    struct SCase
+    {
+        float x;
+        bool bInside;
+    };
+    for (const SCase& c :
+         {SCase{0.5f, true}, SCase{0.0f, false}, SCase{1.0f, false}, SCase{-0.1f, false}, SCase{1.2f, false}})
+    {
+        CBezierSplineEditor* pEditor = OpenWith(Rising());
+        pEditor->SetView(-0.5f, 1.5f, -0.5f, 1.5f);
+        const std::vector<SMenuEntry> v = RunMenu(pEditor, At(pEditor, c.x, 0.3f), QString());
+        ASSERT_FALSE(v.empty()) << c.x;
+        EXPECT_TRUE(Has(v, "Insert pulse to here", true) == c.bInside) << c.x;
+        EXPECT_TRUE(Has(v, "Cannot insert pulse to here", false) == !c.bInside) << c.x;
+        EXPECT_TRUE(Has(v, "Cannot insert step point here", false) == !c.bInside) << c.x;
+        EXPECT_TRUE(Has(v, "Cannot insert point here", false) == !c.bInside) << c.x;
+        EXPECT_TRUE(Has(v, "Cannot insert collapsed point here", false) == !c.bInside) << c.x;
+        // Nothing is selected: handles cannot be collapsed and nothing deleted.
+        EXPECT_TRUE(Has(v, "Cannot collapse/expand handles\tH", false)) << c.x;
+        EXPECT_TRUE(Has(v, "Delete selected control points\tDEL", false)) << c.x;
+        EXPECT_TRUE(Has(v, "Make cyclical", true)) << c.x;
+    }
+}
+
+TEST_F(CurveEditing, StepAndPulseInsertTheirPointsAroundTheClick)
+{
+    struct SCase
+    {
+        const char* szEntry;
+        std::vector<EyeVec2> vNew;
+    };
+    const float x = 0.5f, y = 0.9f;
+    const std::vector<SCase> vCases = {
+        {"Insert step here", {EyeVec2(x - 0.0025f, 0.2f), EyeVec2(x + 0.0025f, 0.8f)}},
+        {"Insert point here", {EyeVec2(x, y)}},
+        {"Insert collapsed point here", {EyeVec2(x, y)}},
+    };
+    for (const SCase& c : vCases)
+    {
+        CBezierSplineEditor* pEditor = OpenWith(Rising());
+        const size_t nSteps = UndoSteps();
+        RunMenu(pEditor, At(pEditor, x, y), c.szEntry);
+        const std::vector<EyeVec2> v = Points(*pEditor->GetEditedCurve());
+        ASSERT_EQ(v.size(), 4 + c.vNew.size()) << c.szEntry;
+        // The click lands on whole pixels: compare to what it reached.
+        for (size_t i = 0; i < c.vNew.size(); ++i)
+        {
+            EXPECT_NEAR(v[2 + i].x, c.vNew[i].x, 0.003f) << c.szEntry;
+            EXPECT_NEAR(v[2 + i].y, c.vNew[i].y, 0.003f) << c.szEntry;
+        }
+        if (c.vNew.size() == 2)
+        {
+            EXPECT_NEAR(v[3].x - v[2].x, 0.005f, 1e-5f) << c.szEntry;
+        }
+        EXPECT_EQ(UndoSteps(), nSteps + 1) << c.szEntry;
+        EXPECT_EQ(m_pTree->GetUndoName(), "curve edit") << c.szEntry;
+    }
+
+    // A pulse over a flat curve at 0.5: outer pair on the curve, inner pair at the clicked height.
+    CBezierSplineEditor* pEditor =
+        OpenWith(MakeCurve({{EyeVec2(0.0f, 0.5f), 0.0f}, {EyeVec2(1.0f, 0.5f), 0.0f}}));
+    RunMenu(pEditor, At(pEditor, x, y), "Insert pulse to here");
+    const std::vector<EyeVec2> v = Points(*pEditor->GetEditedCurve());
+    ASSERT_EQ(v.size(), 6u);
+    const float fClick = v[1].x + 0.01f;
+    EXPECT_NEAR(fClick, x, 0.003f);
+    const float afX[4] = {-0.01f, -0.0075f, 0.0075f, 0.01f};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(v[1 + i].x - fClick, afX[i], 1e-5f) << i;
+    EXPECT_NEAR(v[1].y, 0.5f, 1e-5f);
+    EXPECT_NEAR(v[4].y, 0.5f, 1e-5f);
+    EXPECT_NEAR(v[2].y, y, 0.003f);
+    EXPECT_NEAR(v[3].y, y, 0.003f);
+}
+
+// A curve whose first control point lies right of the click has no height to step from.
+TEST_F(CurveEditing, StepLeftOfTheFirstPointIsRefused)
+{
+    CBezierSplineEditor* pEditor =
+        OpenWith(MakeCurve({{EyeVec2(0.3f, 0.2f), 0.05f}, {EyeVec2(1.0f, 0.8f), 0.05f}}));
+    const EyeBezierSpline cBefore = *pEditor->GetEditedCurve();
+    const size_t nSteps = UndoSteps();
+    const std::vector<SMenuEntry> v = RunMenu(pEditor, At(pEditor, 0.1f, 0.5f), "Insert step here");
+    EXPECT_TRUE(Has(v, "Cannot insert step point here", false));
+    EXPECT_EQ(Points(*pEditor->GetEditedCurve()), Points(cBefore));
+    EXPECT_EQ(UndoSteps(), nSteps);
+}
+
+TEST_F(CurveEditing, MakeCyclicalJoinsTheEndsOrLeavesTheCurveWithoutAnUndoStep)
+{
+    CBezierSplineEditor* pEditor =
+        OpenWith(MakeCurve({{EyeVec2(0.0f, 0.0f), 0.1f}, {EyeVec2(1.0f, 1.0f), 0.1f}}));
+    size_t nSteps = UndoSteps();
+    RunMenu(pEditor, At(pEditor, 0.5f, 0.2f), "Make cyclical");
+    std::vector<EyeVec2> v = Points(*pEditor->GetEditedCurve());
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[1], EyeVec2(1.0f, 0.0f));
+    EXPECT_EQ(UndoSteps(), nSteps + 1);
+    m_pWindow->SlotUndo();
+    EXPECT_EQ(Points(*pEditor->GetEditedCurve())[1], EyeVec2(1.0f, 1.0f));
+
+    // Neither way fits this curve: its last but one point lies past x = 1, so it cannot end at 1, and
+    // the last point's long handle folds it when it starts the curve before a point close to 0.
+    const EyeBezierSpline cFolding = MakeCurve({{EyeVec2(0.0f, 0.0f), 0.01f},
+                                                {EyeVec2(0.05f, 0.3f), 0.01f},
+                                                {EyeVec2(1.01f, 0.6f), 0.01f},
+                                                {EyeVec2(1.5f, 1.0f), 0.3f}});
+    ASSERT_TRUE(cFolding.IsMonotonic(1000));
+    EyeBezierSpline cTry = cFolding;
+    ASSERT_FALSE(cTry.MakeCyclic());
+    pEditor = OpenWith(cFolding);
+    nSteps = UndoSteps();
+    RunMenu(pEditor, At(pEditor, 0.5f, 0.2f), "Make cyclical");
+    EXPECT_EQ(Points(*pEditor->GetEditedCurve()), Points(cFolding));
+    EXPECT_EQ(UndoSteps(), nSteps);
+}
+
+TEST_F(CurveEditing, WheelZoomsByOnePercentPerTenthOfANotchUntilTheLimit)
+{
+    CBezierSplineEditor* pEditor = OpenWith(Rising());
+    auto Wheel = [&](int nDelta)
+    {
+        QWheelEvent cEvent(QPointF(100, 100), pEditor->mapToGlobal(QPoint(100, 100)), QPoint(),
+                           QPoint(0, nDelta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(pEditor, &cEvent);
+    };
+    float l, r, b, t;
+    Wheel(120);
+    pEditor->GetView(l, r, b, t);
+    EXPECT_NEAR(r - l, 1.12f, 1e-5f);
+    EXPECT_NEAR(t - b, 1.12f, 1e-5f);
+    EXPECT_NEAR((l + r) / 2.0f, 0.5f, 1e-5f);
+    // Zooming in stops once the view is at most 0.1 wide and high; zooming out still works.
+    pEditor->SetView(0.45f, 0.5499f, 0.45f, 0.5499f);
+    Wheel(-120);
+    pEditor->GetView(l, r, b, t);
+    EXPECT_NEAR(r - l, 0.0999f, 1e-6f);
+    Wheel(120);
+    pEditor->GetView(l, r, b, t);
+    EXPECT_NEAR(r - l, 0.0999f * 1.12f, 1e-5f);
+    pEditor->SetView(0.4f, 0.6f, 0.4f, 0.6f);
+    Wheel(-120);
+    pEditor->GetView(l, r, b, t);
+    EXPECT_NEAR(r - l, 0.2f * 0.88f, 1e-5f);
+}
+
+TEST_F(CurveEditing, LevelOfDetailCurvesShowFourStripsWithTheActiveOneMarked)
+{
+    m_pRadius->m_bLodCurve = true;
+    CBezierSplineEditor* pEditor = Open(1);
+    const std::vector<SCurveLabelStrip> v = pEditor->GetLabelStrips();
+    ASSERT_EQ(v.size(), 4u);
+    const float afX[4] = {0.0f, 0.333f, 0.667f, 1.0f};
+    const char* const aszLabels[4] = {"High (active)", "Medium", "Low", "Draft"};
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_FLOAT_EQ(v[i].fX, afX[i]);
+        EXPECT_EQ(v[i].strLabel, aszLabels[i]);
+    }
+    // The strips are drawn: grey columns at their places, none between them.
+    pEditor->SetView(-0.1f, 1.1f, -0.1f, 1.1f);
+    const QImage cImage = pEditor->grabFramebuffer();
+    const int y = At(pEditor, 0.0f, 0.75f).y();
+    const QColor cStrip(89, 89, 89);
+    for (float x : afX)
+    {
+        const QColor c = cImage.pixelColor(At(pEditor, x, 0.75f).x(), y);
+        EXPECT_NEAR(c.red(), cStrip.red(), 3) << x;
+        EXPECT_NEAR(c.green(), cStrip.green(), 3) << x;
+    }
+    const QColor cBetween = cImage.pixelColor(At(pEditor, 0.5f, 0.75f).x(), y);
+    EXPECT_GT(std::abs(cBetween.red() - cStrip.red()), 10);
+
+    m_pRadius->m_bLodCurve = false;
+    EXPECT_TRUE(pEditor->GetLabelStrips().empty());
+}
+
+TEST_F(CurveEditing, DraggingAPointIsOneUndoStepAndUndoRestoresTheCurve)
+{
+    CBezierSplineEditor* pEditor = OpenWith(Rising());
+    const EyeBezierSpline cBefore = *pEditor->GetEditedCurve();
+    const size_t nSteps = UndoSteps();
+    const QPoint ptFrom = At(pEditor, 0.2f, 0.2f);
+    Send(pEditor, QEvent::MouseMove, ptFrom, Qt::NoButton, Qt::NoButton);
+    Send(pEditor, QEvent::MouseButtonPress, ptFrom, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i <= 10; ++i)
+    {
+        Send(pEditor, QEvent::MouseMove, ptFrom + QPoint(0, -8 * i), Qt::NoButton, Qt::LeftButton);
+        // Idle passes between the moves close undo steps: the drag must still make only one.
+        m_pWindow->OnIdle();
+    }
+    Send(pEditor, QEvent::MouseButtonRelease, ptFrom + QPoint(0, -80), Qt::LeftButton, Qt::NoButton);
+    const std::vector<EyeVec2> vAfter = Points(*pEditor->GetEditedCurve());
+    EXPECT_NEAR(vAfter[1].y, 0.2f + 80.0f / pEditor->height(), 0.003f);
+    EXPECT_FLOAT_EQ(vAfter[1].x, 0.2f);
+    EXPECT_EQ(UndoSteps(), nSteps + 1);
+    EXPECT_EQ(m_pTree->GetUndoName(), "curve edit");
+    m_pWindow->SlotUndo();
+    EXPECT_EQ(Points(m_pRadius->m_vParentCurves[pEditor->GetParentLevel()]), Points(cBefore));
+    // The editor shows the restored curve.
+    EXPECT_NEAR(pEditor->GetPoints()[1].cPoint.y, 0.2f, 1e-6f);
+}
+
+// Dragging a point past its neighbour would fold the curve: it is never written, and the release
+// returns to the last valid curve.
+TEST_F(CurveEditing, ADragThatFoldsTheCurveNeverReachesTheModel)
+{
+    CBezierSplineEditor* pEditor = OpenWith(Rising());
+    const QPoint ptFrom = At(pEditor, 0.2f, 0.2f);
+    Send(pEditor, QEvent::MouseMove, ptFrom, Qt::NoButton, Qt::NoButton);
+    Send(pEditor, QEvent::MouseButtonPress, ptFrom, Qt::LeftButton, Qt::LeftButton);
+    const QPoint ptFar = At(pEditor, 0.9f, 0.2f);
+    Send(pEditor, QEvent::MouseMove, ptFar, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(pEditor->GetStatusText(), "Invalid curve created");
+    EXPECT_TRUE(pEditor->GetEditedCurve()->IsMonotonic(1000));
+    EXPECT_FLOAT_EQ(Points(*pEditor->GetEditedCurve())[1].x, 0.2f);
+    Send(pEditor, QEvent::MouseButtonRelease, ptFar, Qt::LeftButton, Qt::NoButton);
+    EXPECT_FLOAT_EQ(pEditor->GetPoints()[1].cPoint.x, 0.2f);
+}
+
+// Every way a curve comes in passes the same check: an invalid clipboard curve is refused with the
+// message and without an undo step.
+TEST_F(CurveEditing, InvalidClipboardCurvesAreRefusedOnEveryPath)
+{
+    EyeBezierSpline cFolded;
+    cFolded.AddControlPoint(EyeVec2(0.0f, 0.0f), EyeVec2(1.0f, 0.0f), 0.0f);
+    cFolded.AddControlPoint(EyeVec2(0.7f, 0.5f), EyeVec2(1.0f, 0.0f), 0.0f);
+    cFolded.AddControlPoint(EyeVec2(0.3f, 0.6f), EyeVec2(1.0f, 0.0f), 0.0f);
+    cFolded.AddControlPoint(EyeVec2(1.0f, 1.0f), EyeVec2(1.0f, 0.0f), 0.0f);
+    ASSERT_FALSE(cFolded.IsMonotonic(1000));
+    EyeBezierSpline cFoldedDrawn = cFolded;
+    std::vector<float> aHeights(1000, 0.5f);
+    cFoldedDrawn.SetDrawnSamples(aHeights);
+
+    enum EPath
+    {
+        KEY_PASTE,
+        MENU_PASTE,
+        BUTTON_PASTE,
+    };
+    struct SCase
+    {
+        const char* szName;
+        EPath ePath;
+        bool bDrawnClipboard;
+        bool bDrawnTarget;
+    };
+    for (const SCase& c :
+         {SCase{"Ctrl+V", KEY_PASTE, false, false}, SCase{"Ctrl+V drawn", KEY_PASTE, true, false},
+          SCase{"Ctrl+V into drawn", KEY_PASTE, true, true}, SCase{"menu", MENU_PASTE, false, false},
+          SCase{"menu drawn", MENU_PASTE, true, true}, SCase{"thumbnail", BUTTON_PASTE, false, false},
+          SCase{"thumbnail drawn", BUTTON_PASTE, true, false}})
+    {
+        EyeBezierSpline cTarget = Rising();
+        if (c.bDrawnTarget)
+            cTarget.SetFrozen(true);
+        CBezierSplineEditor* pEditor = OpenWith(cTarget);
+        const std::vector<EyeVec2> vBefore = Points(*pEditor->GetEditedCurve());
+        g_CurveClipboard = c.bDrawnClipboard ? cFoldedDrawn : cFolded;
+        const size_t nSteps = UndoSteps();
+        const size_t nConsole = m_pWindow->GetConsole()->GetHtml().size();
+        switch (c.ePath)
+        {
+        case KEY_PASTE:
+            pEditor->setFocus();
+            QTest::keyClick(pEditor, Qt::Key_V, Qt::ControlModifier);
+            EXPECT_EQ(pEditor->GetStatusText(), "Invalid curve created") << c.szName;
+            break;
+        case MENU_PASTE:
+        {
+            const std::vector<SMenuEntry> v =
+                RunMenu(pEditor, At(pEditor, 0.5f, 0.5f), "Paste curve\tCtrl-V");
+            EXPECT_TRUE(Has(v, "Paste curve\tCtrl-V", false)) << c.szName;
+            break;
+        }
+        case BUTTON_PASTE:
+        {
+            CSplineButton cButton;
+            cButton.SetProperties({m_pRadius}, true, false);
+            EXPECT_FALSE(cButton.PasteCurves()) << c.szName;
+            break;
+        }
+        }
+        EXPECT_EQ(Points(*pEditor->GetEditedCurve()), vBefore) << c.szName;
+        EXPECT_TRUE(m_pRadius->GetProfileSpline().IsMonotonic(1000)) << c.szName;
+        EXPECT_EQ(UndoSteps(), nSteps) << c.szName;
+        if (c.ePath != MENU_PASTE)
+        {
+            EXPECT_NE(m_pWindow->GetConsole()->GetHtml().find("Invalid curve created", nConsole),
+                      std::string::npos)
+                << c.szName;
+        }
+    }
+
+    // A valid clipboard curve pastes through the keys, in one undo step.
+    CBezierSplineEditor* pEditor = OpenWith(Rising());
+    g_CurveClipboard = MakeCurve({{EyeVec2(0.0f, 0.3f), 0.0f}, {EyeVec2(1.0f, 0.6f), 0.0f}});
+    const size_t nSteps = UndoSteps();
+    pEditor->setFocus();
+    QTest::keyClick(pEditor, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Points(*pEditor->GetEditedCurve()), Points(g_CurveClipboard));
+    EXPECT_EQ(UndoSteps(), nSteps + 1);
+}
+
+// Typed coordinates reach the curve inside 0..1, when typing and when the field is left.
+TEST_F(CurveEditing, TypedXIsClampedToTheUnitRange)
+{
+    CBezierSplineEditor* pEditor = OpenWith(Rising());
+    m_pWindow->ShowSplineEditor({m_pRadius}, 1, QPoint(40, 40), 0.0f, 10.0f, -1);
+    pEditor->SetView(0.0f, 1.0f, 0.0f, 1.0f);
+    // The out-handle of the point at 0.8 is selected alone. At x = 1 the curve stays valid; at 1.2 (the
+    // typed 12 of the range 0..10 unclamped) it would fold and be discarded.
+    pEditor->SelectItem(2, 2);
+    CDoubleSpinBox* pX = m_pDialog->GetForm()->m_pwX;
+    EXPECT_NEAR(pX->value(), 10.0 * 0.85, 1e-4);
+    const size_t nSteps = UndoSteps();
+    pX->setValue(12.0);
+    EXPECT_NEAR(pEditor->GetPoints()[2].cOut.x, 1.0f, 1e-5f);
+    // A typed position is an edit like every other: one undo step.
+    EXPECT_EQ(UndoSteps(), nSteps + 1);
+    QMetaObject::invokeMethod(m_pDialog, "XYEditingFinished");
+    EXPECT_NEAR(pEditor->GetPoints()[2].cOut.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(pEditor->GetPoints()[2].cIn.x, 0.6f, 1e-5f);
+    EXPECT_TRUE(pEditor->GetEditedCurve()->IsMonotonic(1000));
+}
+// A generator two levels down, with a curve property of its own.
+CGenerator* FindGrandchild(CTreeModel& rModel, CSplineProperty*& rpCurve)
+{
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+    {
+        std::vector<CGenerator*> vAncestors;
+        rModel.GetAncestors(pGenerator, vAncestors);
+        if (vAncestors.size() < 2)
+            continue;
+        for (size_t n = 0; n < pGenerator->GetPropertyCount(); ++n)
+            if (pGenerator->GetProperty(n)->IsSplineProperty())
+            {
+                rpCurve = static_cast<CSplineProperty*>(pGenerator->GetProperty(n));
+                return pGenerator;
+            }
+    }
+    return nullptr;
+}
+
+TEST_F(CurveEditing, ThumbnailBadgeNamesTheFirstCustomParentLevel)
+{
+    CSplineProperty* pCurve = nullptr;
+    CGenerator* pGenerator = FindGrandchild(m_pTree->m_cTreeModel, pCurve);
+    ASSERT_NE(pGenerator, nullptr);
+    struct SCase
+    {
+        int nCustom; // the first parent curve that is not flat, -1 for none
+        int nBadge;  // the number the badge shows, 0 for no badge
+    };
+    for (const SCase& c : {SCase{-1, 0}, SCase{0, 0}, SCase{1, 2}})
+    {
+        pCurve->m_vParentCurves.assign(2, EyeBezierSpline());
+        for (int i = 0; i < 2; ++i)
+            pCurve->m_vParentCurves[i].SetPreset(i == c.nCustom ? 4 : 1);
+        CSplineButton cButton;
+        cButton.resize(60, 22);
+        cButton.SetProperties({pCurve}, false, false);
+        EXPECT_EQ(cButton.GetBadgeIndex(), std::max(0, c.nCustom)) << c.nCustom;
+        // The badge is a lighter patch at the bottom right of the thumbnail (the rising curve is drawn at
+        // the top there).
+        const QImage cImage = cButton.grab().toImage();
+        const QColor cBadgeArea = cImage.pixelColor(cImage.width() - 4, cImage.height() - 4);
+        const QColor cWindow = cButton.palette().color(QPalette::Active, QPalette::Window);
+        if (c.nBadge > 0)
+        {
+            EXPECT_GT(cBadgeArea.lightness(), cWindow.lightness() + 8) << c.nCustom;
+        }
+        else
+        {
+            EXPECT_NEAR(cBadgeArea.lightness(), cWindow.lightness(), 4) << c.nCustom;
+        }
+        // The profile view never shows a badge.
+        CSplineButton cProfile;
+        cProfile.resize(60, 22);
+        cProfile.SetProperties({pCurve}, true, false);
+        const QImage cProfileImage = cProfile.grab().toImage();
+        EXPECT_LE(cProfileImage.pixelColor(cProfileImage.width() - 4, cProfileImage.height() - 4).lightness(),
+                  cWindow.lightness() + 4)
+            << c.nCustom;
+    }
+}
+
+// The parent level the dialog opens at is one of the levels its list offers, also for generation
+// curves, whose list leaves out the nearest ancestor.
+TEST_F(CurveEditing, TheOpenedParentLevelIsAlwaysInTheList)
+{
+    CSplineProperty* pCurve = nullptr;
+    CGenerator* pGenerator = FindGrandchild(m_pTree->m_cTreeModel, pCurve);
+    ASSERT_NE(pGenerator, nullptr);
+    std::vector<CGenerator*> vAncestors;
+    m_pTree->m_cTreeModel.GetAncestors(pGenerator, vAncestors);
+    const int nAncestors = static_cast<int>(vAncestors.size());
+    for (bool bGeneration : {false, true})
+    {
+        pCurve->m_bUseParentCurves = true;
+        pCurve->m_bGenerationCurve = bGeneration;
+        // Every level flat but the deepest.
+        pCurve->m_vParentCurves.assign(nAncestors, EyeBezierSpline());
+        for (int i = 0; i < nAncestors; ++i)
+            pCurve->m_vParentCurves[i].SetPreset(i == nAncestors - 1 ? 5 : 1);
+        CBezierSplineEditor* pEditor = Open(1, pCurve);
+        ASSERT_NE(pEditor, nullptr);
+        CNoWheelComboBox* pList = m_pDialog->GetForm()->m_pwParent;
+        const int nLevels = bGeneration ? nAncestors - 1 : nAncestors;
+        EXPECT_EQ(pList->count(), std::max(1, nLevels)) << bGeneration;
+        EXPECT_GE(pEditor->GetParentLevel(), 0) << bGeneration;
+        EXPECT_LT(pEditor->GetParentLevel(), pList->count()) << bGeneration;
+        EXPECT_EQ(pList->currentIndex(), pEditor->GetParentLevel()) << bGeneration;
+        // The entry names its generator: nearest first, without the nearest for generation curves.
+        EXPECT_TRUE(pList->itemText(0).startsWith(
+            QString("1 - %1").arg(QString::fromStdString(vAncestors[bGeneration ? 1 : 0]->GetName()))))
+            << pList->itemText(0).toStdString();
+    }
+    pCurve->m_bGenerationCurve = false;
+}
+
+TEST(CurveRowText, VarianceButtonShowsTheVarianceInFewCharacters)
+{
+    struct SCase
+    {
+        float fVariance;
+        const char* szText;
+    };
+    for (const SCase& c :
+         {SCase{0.0f, "+/-"}, SCase{0.25f, ".25"}, SCase{-0.25f, ".25"}, SCase{0.004f, ".00"},
+          SCase{2.345f, "2.3"}, SCase{12.6f, "13"}, SCase{999.0f, "999"}, SCase{1000.0f, "+/-"}})
+        EXPECT_EQ(CGxiSpline::VarianceText(c.fVariance), c.szText) << c.fVariance;
+}
+} // namespace
