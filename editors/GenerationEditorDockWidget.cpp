@@ -118,9 +118,17 @@ void CGenerationEditorDockWidget::slotArrange()
         m_pEditor->ArrangeGenerators();
 }
 
-void CGenerationEditorDockWidget::slotRandomize() {}
+void CGenerationEditorDockWidget::slotRandomize()
+{
+    if (m_pEditor != nullptr)
+        m_pEditor->Randomize();
+}
 
-void CGenerationEditorDockWidget::slotAdd() {}
+void CGenerationEditorDockWidget::slotAdd()
+{
+    if (m_pEditor != nullptr && m_pEditor->GetTreeModel() != nullptr)
+        m_pEditor->ShowTemplateMenu();
+}
 
 void CGenerationEditorDockWidget::slotToggleVisibility()
 {
@@ -161,8 +169,16 @@ void CGenerationEditorDockWidget::SlotWindowLayout()
         g_pSysApp->RequestUpdate(0);
 }
 
-void CGenerationEditorDockWidget::SlotOptions() {}
+void CGenerationEditorDockWidget::SlotOptions()
+{
+    if (m_pEditor != nullptr && m_pEditor->GetTreeModel() != nullptr)
+        m_pEditor->ShowEmptySpaceMenu(true);
+}
 
 void CGenerationEditorDockWidget::SlotUpgrade() {}
 
-void CGenerationEditorDockWidget::SlotGeneratorActions() {}
+void CGenerationEditorDockWidget::SlotGeneratorActions()
+{
+    if (m_pEditor != nullptr && m_pEditor->GetTreeModel() != nullptr)
+        m_pEditor->ShowGeneratorMenu(true);
+}
