@@ -14,6 +14,7 @@
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 #include "render/TreeWindow.h"
+#include "scene/CollisionObject.h"
 
 #include <QColor>
 
@@ -320,6 +321,14 @@ bool CGenerationEditor::DeleteSelected(bool bSceneObjects)
     for (CLink* pLink : m_pTreeModel->m_vLinks)
         if (pLink->IsSelected())
             vDelete.push_back(pLink);
+    // Selected forces and collision objects go in the same deletion, once: only those still in the
+    // model's lists are taken (a cut may have deleted them already).
+    for (CForceObject* pForce : m_pTreeModel->m_vForces)
+        if (pForce->IsSelected())
+            vDelete.push_back(pForce);
+    for (CCollisionObject* pObject : m_pTreeModel->m_vCollisionObjects)
+        if (pObject->IsSelected())
+            vDelete.push_back(pObject);
     m_pTreeModel->DeleteObjects(vDelete, true);
     if (bSceneObjects)
         if (CTreeWindow* pWindow = ActiveTreeWindow())

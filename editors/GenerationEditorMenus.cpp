@@ -756,7 +756,7 @@ void CGenerationEditor::ChangeForceMembership(int nMode)
     std::vector<CGenerator*> vSelected;
     m_pTreeModel->GetSelectedGenerators(vSelected);
     std::vector<CGenerator*> vMembers;
-    pForce->GetGenerators(vMembers);
+    pForce->ResolveGeneratorSet(vMembers);
     if (nMode == 0)
     {
         for (CGenerator* pGenerator : vSelected)
