@@ -247,6 +247,8 @@ class MainWindow : public QMainWindow, public EyeSysApp
     CConsoleView* GetConsole() const;
     // The program's one generation editor; null in batch runs.
     CGenerationEditor* GetGenerationEditor() const;
+    // The generation editor's actions of the main window's menus (the growth wizard).
+    void SetUpGenerationEditorActions();
     // The document area; null in batch mode.
     QMdiArea* GetMdiArea() const { return m_pMdiArea; }
     // Shows and raises the dock of the output console.
@@ -263,6 +265,9 @@ class MainWindow : public QMainWindow, public EyeSysApp
     void OnIdle();
     // Runs the wind wizard of the active tree window's wind object.
     void SlotWindWizard();
+    // "Growth wizard...": batched leaves become leaf meshes, growth is animated and the chosen style
+    // applied to the active model, as one undo step.
+    void SlotGrowthWizard();
     // Resets every lightmap scalar of the current tree window's model.
     void SlotResetLightmapScalars();
     // Undo and redo the newest step of the active tree window's document; the views, the property

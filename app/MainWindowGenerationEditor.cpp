@@ -5,9 +5,15 @@
 #include "app/MainWindowForm.h"
 #include "editors/GenerationEditor.h"
 #include "editors/GenerationEditorDockWidget.h"
+#include "editors/GrowthWizardDialog.h"
+#include "model/graph/Generator.h"
+#include "model/tree/TreeModel.h"
 #include "render/DisplaySystemGroupWidget.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
+
+#include <QAction>
+#include <QMenu>
 
 CGenerationEditor* MainWindow::GetGenerationEditor() const
 {
@@ -57,4 +63,42 @@ void MainWindow::GenerationEditorIdleStep(bool bRedraw)
         pEditor->GetWidget()->update();
     if (bAnimates)
         ScheduleIdle(16);
+}
+
+void MainWindow::SetUpGenerationEditorActions()
+{
+    if (m_pForm == nullptr || m_pForm->menuTools == nullptr)
+        return;
+    QAction* pGrowth = new QAction("Growth wizard...", this);
+    pGrowth->setObjectName("actionGrowth_wizard");
+    // Beside the wind wizard in the Tools menu.
+    m_pForm->menuTools->insertAction(m_pForm->actionReset_lightmap_scalars, pGrowth);
+    connect(pGrowth, &QAction::triggered, this, &MainWindow::SlotGrowthWizard);
+}
+
+void MainWindow::SlotGrowthWizard()
+{
+    CTreeWindow* pTreeWindow = GetCurrentTreeWindow(false);
+    CGenerationEditor* pEditor = GetGenerationEditor();
+    if (pTreeWindow == nullptr || pEditor == nullptr || IsBatchMode())
+        return;
+    CGrowthWizardDialog cDialog(nullptr);
+    if (cDialog.exec() != QDialog::Accepted)
+        return;
+    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
+    if (pEditor->GetTreeModel() != &rModel)
+        pEditor->SetTreeModel(&rModel);
+    pEditor->ConvertBatchedLeafGenerators();
+    // The style changes every generator's growth settings: all of them go into the same undo step.
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        AddUndo(pGenerator, "growth wizard", false);
+    STimelineData sTimeline = rModel.m_sTimelineData;
+    sTimeline.m_bGrowth = true;
+    rModel.SetTimelineData(sTimeline);
+    rModel.ApplyGrowthWizard(cDialog.IsReveal());
+    rModel.MarkAllDirty();
+    ReportAnalyticsEvent("growth", "wizard", "");
+    RequestPropertyBarUpdate(true, false);
+    RequestUpdate(1);
+    RequestRedraw();
 }

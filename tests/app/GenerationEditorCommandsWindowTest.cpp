@@ -21,9 +21,11 @@
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocumentFragment>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
@@ -798,4 +800,77 @@ TEST_F(GenerationEditorCommandsWindowTest, ColourVisibilityAndMembershipEditsUnd
     vMembers.clear();
     m_pModel->m_vForces.back()->ResolveGeneratorSet(vMembers);
     EXPECT_TRUE(vMembers.empty());
+}
+
+TEST_F(GenerationEditorCommandsWindowTest, GrowthWizardConvertsBatchedLeavesAndEnablesGrowth)
+{
+    CGenerator* pBranch = Add(m_pRoot, "Branch");
+    Add(pBranch, "BatchedLeaf");
+    Add(pBranch, "BatchedLeaf");
+    SelectOnly({pBranch});
+    auto CountKind = [&](const char* szKind)
+    {
+        size_t n = 0;
+        for (CGenerator* pGenerator : m_pModel->m_vGenerators)
+            n += pGenerator->GetTemplateNode()->GetClassName() == szKind ? 1 : 0;
+        return n;
+    };
+    const size_t nBatched = CountKind("BatchedLeaf");
+    const size_t nLeafMeshes = CountKind("Leaf Mesh");
+    const size_t nGenerators = m_pModel->m_vGenerators.size();
+    QAction* pAction = m_pWindow->findChild<QAction*>("actionGrowth_wizard");
+    ASSERT_NE(pAction, nullptr);
+    EXPECT_EQ(pAction->text(), "Growth wizard...");
+
+    // The dialog opens with Grow checked; the answer is given when it shows.
+    struct SRun
+    {
+        bool m_bAccept;
+        bool m_bReveal;
+    };
+    auto RunWizard = [&](const SRun& rRun)
+    {
+        bool bSeen = false, bGrowChecked = false;
+        QTimer cTimer;
+        cTimer.setInterval(20);
+        QObject::connect(&cTimer, &QTimer::timeout,
+                         [&]
+                         {
+                             QDialog* pDialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                             if (pDialog == nullptr || pDialog->objectName() != "CGrowthWizardDialog")
+                                 return;
+                             bSeen = true;
+                             bGrowChecked = pDialog->findChild<QRadioButton*>("m_pwGrow")->isChecked();
+                             if (rRun.m_bReveal)
+                                 pDialog->findChild<QRadioButton*>("m_pwReveal")->setChecked(true);
+                             if (rRun.m_bAccept)
+                                 pDialog->accept();
+                             else
+                                 pDialog->reject();
+                         });
+        cTimer.start();
+        pAction->trigger();
+        cTimer.stop();
+        EXPECT_TRUE(bSeen);
+        EXPECT_TRUE(bGrowChecked);
+    };
+    RunWizard({false, true});
+    EXPECT_EQ(CountKind("BatchedLeaf"), nBatched) << "cancel changes nothing";
+    EXPECT_FALSE(m_pModel->m_sTimelineData.m_bGrowth);
+    EXPECT_TRUE(pBranch->IsSelected());
+
+    RunWizard({true, false});
+    EXPECT_EQ(CountKind("BatchedLeaf"), 0u);
+    EXPECT_EQ(CountKind("Leaf Mesh"), nLeafMeshes + nBatched);
+    EXPECT_EQ(m_pModel->m_vGenerators.size(), nGenerators);
+    EXPECT_TRUE(m_pModel->m_sTimelineData.m_bGrowth);
+    // The selection: the generators made by the conversion are selected beside what was.
+    std::vector<CGenerator*> vSelected;
+    m_pModel->GetSelectedGenerators(vSelected);
+    EXPECT_EQ(vSelected.size(), 1 + nBatched);
+    for (CGenerator* pGenerator : vSelected)
+        EXPECT_TRUE(pGenerator == pBranch || pGenerator->GetTemplateNode()->GetClassName() == "Leaf Mesh");
+    // One undo gives the batched leaves back.
+    Undo();
+    EXPECT_EQ(CountKind("BatchedLeaf"), nBatched);
 }
