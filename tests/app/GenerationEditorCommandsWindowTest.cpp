@@ -874,3 +874,37 @@ TEST_F(GenerationEditorCommandsWindowTest, GrowthWizardConvertsBatchedLeavesAndE
     Undo();
     EXPECT_EQ(CountKind("BatchedLeaf"), nBatched);
 }
+
+TEST_F(GenerationEditorCommandsWindowTest, ShippedTemplatesLoadUnderTheTreeGenerator)
+{
+    const QString strRoot = QString(GROVIX_TEST_DATA_DIR) + "/../../templates";
+    QStringList vFiles;
+    for (const QString& strFolder : {QString("Generators"), QString("Trees")})
+        for (const QString& strFile : QDir(strRoot + "/" + strFolder).entryList({"*.gxt"}, QDir::Files))
+            vFiles << strRoot + "/" + strFolder + "/" + strFile;
+    ASSERT_GE(vFiles.size(), 10);
+    // The menu of the shipped folder offers both groups.
+    m_pEditor->SetTemplateFolder(QDir(strRoot).absolutePath());
+    QMenu cMenu;
+    m_pEditor->BuildTemplateMenu(&cMenu, QString());
+    const QStringList vTop = TopLevel(&cMenu);
+    EXPECT_TRUE(vTop.contains("Generators"));
+    EXPECT_TRUE(vTop.contains("Trees"));
+    for (const QString& strFile : vFiles)
+    {
+        SCOPED_TRACE(strFile.toStdString());
+        const std::vector<CGenerator*> vOld = m_pModel->m_vGenerators;
+        SelectOnly({});
+        const std::string strOutput = Printed([&] { m_pEditor->LoadTemplateFile(strFile.toStdString()); });
+        EXPECT_EQ(strOutput.find("rror"), std::string::npos) << strOutput;
+        size_t nNew = 0, nUnderRoot = 0;
+        for (CGenerator* pGenerator : m_pModel->m_vGenerators)
+            if (std::find(vOld.begin(), vOld.end(), pGenerator) == vOld.end())
+            {
+                ++nNew;
+                nUnderRoot += m_pModel->GetParent(pGenerator) == m_pRoot ? 1 : 0;
+            }
+        EXPECT_GE(nNew, 1u);
+        EXPECT_EQ(nUnderRoot, 1u);
+    }
+}
