@@ -268,6 +268,8 @@ class MainWindow : public QMainWindow, public EyeSysApp
     // "Growth wizard...": batched leaves become leaf meshes, growth is animated and the chosen style
     // applied to the active model, as one undo step.
     void SlotGrowthWizard();
+    // "New...": the start dialog; its check box is stored as "ShowNewOnStart" whichever way it closes.
+    void fileNew();
     // Resets every lightmap scalar of the current tree window's model.
     void SlotResetLightmapScalars();
     // Undo and redo the newest step of the active tree window's document; the views, the property

@@ -6,6 +6,7 @@
 #include "editors/GenerationEditor.h"
 #include "editors/GenerationEditorDockWidget.h"
 #include "editors/GrowthWizardDialog.h"
+#include "editors/NewTreeDialog.h"
 #include "model/graph/Generator.h"
 #include "model/tree/TreeModel.h"
 #include "render/DisplaySystemGroupWidget.h"
@@ -14,6 +15,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QSettings>
 
 CGenerationEditor* MainWindow::GetGenerationEditor() const
 {
@@ -74,6 +76,29 @@ void MainWindow::SetUpGenerationEditorActions()
     // Beside the wind wizard in the Tools menu.
     m_pForm->menuTools->insertAction(m_pForm->actionReset_lightmap_scalars, pGrowth);
     connect(pGrowth, &QAction::triggered, this, &MainWindow::SlotGrowthWizard);
+
+    QAction* pNew = new QAction("&New...", this);
+    pNew->setObjectName("actionNew");
+    pNew->setShortcut(QKeySequence("Ctrl+N"));
+    pNew->setToolTip("Start a new tree from a template or open a recent one");
+    m_pForm->menuFile->insertAction(m_pForm->actionOpen, pNew);
+    connect(pNew, &QAction::triggered, this, &MainWindow::fileNew);
+}
+
+void MainWindow::fileNew()
+{
+    if (IsBatchMode())
+        return;
+    CNewTreeDialog cDialog(
+        this,
+        [this](const QString& strPath, bool bTemplate)
+        {
+            if (OpenModelFile(strPath, bTemplate, false) && bTemplate)
+                MarkCurrentTreeUntitled();
+        },
+        [this] { fileOpen(); });
+    cDialog.exec();
+    QSettings().setValue("ShowNewOnStart", cDialog.GetShowOnStartup());
 }
 
 void MainWindow::SlotGrowthWizard()

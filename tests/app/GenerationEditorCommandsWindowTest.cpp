@@ -6,6 +6,7 @@
 #include "MainWindowTestSupport.h"
 
 #include "editors/GenerationEditor.h"
+#include "editors/NewTreeDialog.h"
 #include "model/file/TreeDocument.h"
 #include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
@@ -18,14 +19,20 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QMenu>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocumentFragment>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cstring>
@@ -907,4 +914,138 @@ TEST_F(GenerationEditorCommandsWindowTest, ShippedTemplatesLoadUnderTheTreeGener
         EXPECT_GE(nNew, 1u);
         EXPECT_EQ(nUnderRoot, 1u);
     }
+}
+
+TEST_F(GenerationEditorCommandsWindowTest, StartDialogShowsRecentModelsAndForgetsGoneOnes)
+{
+    QTemporaryDir cDir;
+    ASSERT_TRUE(cDir.isValid());
+    const QString strSample = QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm";
+    const QString strModel = cDir.path() + "/Big_Oak_Tree.gxm";
+    ASSERT_TRUE(QFile::copy(strSample, strModel));
+    // A side thumbnail in pure red.
+    QImage cRed(64, 32, QImage::Format_RGB32);
+    cRed.fill(QColor(255, 0, 0));
+    ASSERT_TRUE(cRed.save(cDir.path() + "/Thumb_Big_Oak_Tree.jpg"));
+    const QString strGone = cDir.path() + "/Gone.gxm";
+    struct SCase
+    {
+        QStringList m_vRecent;
+        int m_nTiles;
+        QStringList m_vRecentAfter;
+    };
+    const std::vector<SCase> vCases = {
+        {{}, 0, {}},
+        {{strModel, strGone}, 2, {strModel}},
+    };
+    for (const SCase& rCase : vCases)
+    {
+        SCOPED_TRACE(rCase.m_vRecent.join(",").toStdString());
+        QSettings().setValue("recentFileList", rCase.m_vRecent);
+        QSettings().remove("ShowNewOnStart");
+        bool bSeen = false;
+        int nTiles = -1;
+        QIcon cIcon;
+        QTimer cTimer;
+        cTimer.setInterval(20);
+        QObject::connect(&cTimer, &QTimer::timeout,
+                         [&]
+                         {
+                             CNewTreeDialog* pDialog =
+                                 qobject_cast<CNewTreeDialog*>(QApplication::activeModalWidget());
+                             if (pDialog == nullptr || bSeen)
+                                 return;
+                             bSeen = true;
+                             EXPECT_EQ(pDialog->windowTitle(), "New Tree");
+                             QWidget* pList = pDialog->findChild<QWidget*>("m_pOpenList");
+                             ASSERT_NE(pList, nullptr);
+                             const QList<QToolButton*> vTiles =
+                                 pList->findChildren<QToolButton*>("NewTemplateButton");
+                             nTiles = vTiles.size();
+                             // Wait for the loader, then take its results.
+                             EXPECT_TRUE(pDialog->GetLoader()->wait(20000));
+                             QApplication::processEvents();
+                             if (!vTiles.isEmpty())
+                             {
+                                 EXPECT_EQ(vTiles.front()->text(), "Big Oak Tree");
+                                 cIcon = vTiles.front()->icon();
+                             }
+                             pDialog->findChild<QCheckBox*>("m_pStartup")->setChecked(false);
+                             pDialog->findChild<QPushButton*>("m_pCancel")->click();
+                         });
+        cTimer.start();
+        m_pWindow->fileNew();
+        cTimer.stop();
+        EXPECT_TRUE(bSeen);
+        EXPECT_EQ(nTiles, rCase.m_nTiles);
+        EXPECT_EQ(QSettings().value("recentFileList").toStringList(), rCase.m_vRecentAfter);
+        EXPECT_FALSE(QSettings().value("ShowNewOnStart", true).toBool());
+        if (rCase.m_nTiles > 0)
+        {
+            const QImage cShown = cIcon.pixmap(90, 90).toImage();
+            ASSERT_FALSE(cShown.isNull());
+            // The tile shows the model's thumbnail, not the application icon.
+            const QImage cExpected = CLoadTreeIconThread::ReadThumbnail(strModel, 90, nullptr);
+            ASSERT_FALSE(cExpected.isNull());
+            const QColor c = cShown.pixelColor(cShown.width() / 2, cShown.height() / 2);
+            const QColor e = cExpected.pixelColor(45, 45);
+            EXPECT_NEAR(c.red(), e.red(), 8);
+            EXPECT_NEAR(c.green(), e.green(), 8);
+            EXPECT_NEAR(c.blue(), e.blue(), 8);
+        }
+    }
+    // The loader scales to a square; a model without an embedded thumbnail shows its side file.
+    const QImage cThumb = CLoadTreeIconThread::ReadThumbnail(strModel, 90, nullptr);
+    EXPECT_EQ(cThumb.size(), QSize(90, 90));
+    EXPECT_TRUE(CLoadTreeIconThread::ReadThumbnail(strGone, 90, nullptr).isNull());
+    const QString strPlain = cDir.path() + "/Plain.gxm";
+    {
+        QFile cPlain(strPlain);
+        ASSERT_TRUE(cPlain.open(QIODevice::WriteOnly));
+        cPlain.write("<?xml version=\"1.0\"?>\n<Grovix Version=\"9.0\"></Grovix>\n");
+    }
+    EXPECT_TRUE(CLoadTreeIconThread::ReadThumbnail(strPlain, 90, nullptr).isNull());
+    ASSERT_TRUE(cRed.save(cDir.path() + "/Thumb_Plain.jpg"));
+    const QImage cSide = CLoadTreeIconThread::ReadThumbnail(strPlain, 180, nullptr);
+    ASSERT_EQ(cSide.size(), QSize(180, 180));
+    EXPECT_GT(cSide.pixelColor(90, 90).red(), 200);
+    EXPECT_LT(cSide.pixelColor(90, 90).green(), 60);
+
+    // A dialog closed while its loader still has work never leaves a running thread deleted.
+    QStringList vMany;
+    for (int i = 0; i < 16; ++i)
+        vMany << strModel;
+    QSettings().setValue("recentFileList", vMany);
+    for (int i = 0; i < 5; ++i)
+    {
+        auto pDialog = std::make_unique<CNewTreeDialog>(m_pWindow.get(), nullptr, nullptr);
+        pDialog.reset();
+    }
+    QApplication::processEvents();
+
+    // Choosing a recent tile opens the model under its own name.
+    QSettings().setValue("recentFileList", QStringList{strModel});
+    const int nWindows = int(m_pWindow->findChildren<CTreeWindow*>().size());
+    QTimer cClick;
+    cClick.setInterval(20);
+    QObject::connect(&cClick, &QTimer::timeout,
+                     [&]
+                     {
+                         if (CNewTreeDialog* pDialog =
+                                 qobject_cast<CNewTreeDialog*>(QApplication::activeModalWidget()))
+                             if (QToolButton* pTile = pDialog->findChild<QWidget*>("m_pOpenList")
+                                                          ->findChild<QToolButton*>("NewTemplateButton"))
+                                 pTile->click();
+                     });
+    cClick.start();
+    {
+        CCapturedOutput cQuiet(false);
+        m_pWindow->fileNew();
+    }
+    cClick.stop();
+    CTreeWindow* pOpened = m_pWindow->GetCurrentTreeWindow(true);
+    ASSERT_NE(pOpened, nullptr);
+    EXPECT_NE(pOpened, m_pTreeWindow);
+    EXPECT_EQ(QFileInfo(QString::fromStdString(pOpened->m_strFileName)).fileName(), "Big_Oak_Tree.gxm");
+    (void)nWindows;
 }
