@@ -87,7 +87,7 @@ QAction* FindAction(QMenu* pMenu, const QString& strText)
     return nullptr;
 }
 
-CGenerator* FindGenerator(CTreeModel& rModel, const std::string& strName)
+CGenerator* FindNamedGenerator(CTreeModel& rModel, const std::string& strName)
 {
     for (CGenerator* pGenerator : rModel.m_vGenerators)
         if (pGenerator->GetName() == strName)
@@ -363,7 +363,7 @@ TEST_F(GenerationEditorCommandsWindowTest, DeleteRefusesTheTreeGeneratorAndUndoe
     Undo();
     EXPECT_EQ(m_pModel->m_vGenerators.size(), nGenerators);
     EXPECT_EQ(m_pModel->m_vLinks.size(), nLinks);
-    CGenerator* pBack = FindGenerator(*m_pModel, strLeaf);
+    CGenerator* pBack = FindNamedGenerator(*m_pModel, strLeaf);
     ASSERT_NE(pBack, nullptr);
     ASSERT_NE(m_pModel->GetParent(pBack), nullptr);
     EXPECT_EQ(m_pModel->GetParent(m_pModel->GetParent(pBack)), m_pRoot);
@@ -453,7 +453,7 @@ TEST_F(GenerationEditorCommandsWindowTest, ConversionKeepsParentChildrenAndNameA
     Undo();
     EXPECT_EQ(m_pModel->m_vGenerators.size(), nGenerators);
     EXPECT_EQ(m_pModel->m_vLinks.size(), nLinks);
-    CGenerator* pOld = FindGenerator(*m_pModel, "Leaf Mesh 2");
+    CGenerator* pOld = FindNamedGenerator(*m_pModel, "Leaf Mesh 2");
     ASSERT_NE(pOld, nullptr);
     EXPECT_EQ(pOld->GetTemplateNode()->GetClassName(), "Leaf Mesh");
     EXPECT_EQ(m_pModel->GetParent(pOld), pBranch);
@@ -477,7 +477,7 @@ TEST_F(GenerationEditorCommandsWindowTest, ConversionKeepsParentChildrenAndNameA
     m_pEditor->ConvertBatchedLeafGenerators();
     EXPECT_EQ(CountKind("BatchedLeaf"), 0u);
     EXPECT_EQ(CountKind("Leaf Mesh"), nLeafMeshes + nBatched);
-    EXPECT_EQ(FindGenerator(*m_pModel, "Batched A"), nullptr);
+    EXPECT_EQ(FindNamedGenerator(*m_pModel, "Batched A"), nullptr);
 }
 
 TEST_F(GenerationEditorCommandsWindowTest, VarianceCommandsSetDistributionAndCohesionOnly)
@@ -546,7 +546,7 @@ TEST_F(GenerationEditorCommandsWindowTest, VarianceCommandsSetDistributionAndCoh
     // One undo brings the last command's values back (the undo restores the generator anew).
     const std::string strName = pBranch->GetName();
     Undo();
-    CGenerator* pBack = FindGenerator(*m_pModel, strName);
+    CGenerator* pBack = FindNamedGenerator(*m_pModel, strName);
     ASSERT_NE(pBack, nullptr);
     size_t nWithVariance = 0;
     for (CSplineProperty* pCurve : Curves(pBack))
@@ -772,7 +772,7 @@ TEST_F(GenerationEditorCommandsWindowTest, ColourVisibilityAndMembershipEditsUnd
     pBranch->GetForegroundIconColor(afAfter);
     EXPECT_NEAR(afAfter[1], 200.0f / 255.0f, 1e-4f);
     Undo();
-    CGenerator* pBack = FindGenerator(*m_pModel, pBranch->GetName());
+    CGenerator* pBack = FindNamedGenerator(*m_pModel, pBranch->GetName());
     ASSERT_NE(pBack, nullptr);
     float afUndone[4];
     pBack->GetForegroundIconColor(afUndone);
@@ -784,7 +784,7 @@ TEST_F(GenerationEditorCommandsWindowTest, ColourVisibilityAndMembershipEditsUnd
     m_pEditor->SlotToggleVisibility();
     EXPECT_TRUE(pBack->IsHidden());
     Undo();
-    pBack = FindGenerator(*m_pModel, pBranch->GetName());
+    pBack = FindNamedGenerator(*m_pModel, pBranch->GetName());
     ASSERT_NE(pBack, nullptr);
     EXPECT_FALSE(pBack->IsHidden());
 
