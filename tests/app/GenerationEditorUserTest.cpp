@@ -444,7 +444,7 @@ TEST_F(GenerationEditorUserTest, AddDropDeleteUndoAndTemplatesThroughTheMenus)
         const QPoint cInWindow = pEditorView->mapTo(pEditorView->window(), cPoint);
         m_pWindow->activateWindow();
         QApplication::setActiveWindow(m_pWindow.get());
-        QTest::qWaitFor([&] { return m_pWindow->isActiveWindow(); }, 2000);
+        (void)QTest::qWaitFor([&] { return m_pWindow->isActiveWindow(); }, 2000);
         QTest::mouseMove(pHandle, cInWindow);
         QTest::qWait(50);
         QTest::mousePress(pHandle, Qt::RightButton, Qt::NoModifier, cInWindow);
