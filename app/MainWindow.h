@@ -247,8 +247,12 @@ class MainWindow : public QMainWindow, public EyeSysApp
     CConsoleView* GetConsole() const;
     // The program's one generation editor; null in batch runs.
     CGenerationEditor* GetGenerationEditor() const;
-    // The generation editor's actions of the main window's menus (the growth wizard).
+    // The generation editor's actions of the main window's menus (the growth wizard, New...) and its
+    // message pop-up.
     void SetUpGenerationEditorActions();
+    // After a compute: the message pop-up, when shown, lists the new messages.
+    void RefreshMessageDialog() override;
+    class CErrorDialog* GetMessageDialog() const { return m_pMessageDialog; }
     // The document area; null in batch mode.
     QMdiArea* GetMdiArea() const { return m_pMdiArea; }
     // Shows and raises the dock of the output console.
@@ -270,6 +274,8 @@ class MainWindow : public QMainWindow, public EyeSysApp
     void SlotGrowthWizard();
     // "New...": the start dialog; its check box is stored as "ShowNewOnStart" whichever way it closes.
     void fileNew();
+    // The message pop-up of the active tree window, refreshed and shown at the mouse pointer.
+    void ShowMessageDialog();
     // Resets every lightmap scalar of the current tree window's model.
     void SlotResetLightmapScalars();
     // Undo and redo the newest step of the active tree window's document; the views, the property
@@ -426,6 +432,8 @@ class MainWindow : public QMainWindow, public EyeSysApp
     QDockWidget* m_pMaskPaneDock = nullptr;
     QDockWidget* m_pDisplacementPaneDock = nullptr;
     QDockWidget* m_pTimelineDock = nullptr;
+    // The generation-message pop-up (made with the generation editor's actions).
+    class CErrorDialog* m_pMessageDialog = nullptr;
 
     // The shared OpenGL context and its offscreen surface, created on first use.
     QOpenGLContext* m_pSharedContext = nullptr;

@@ -2,10 +2,12 @@
 // relayout requests of the document.
 #include "app/MainWindow.h"
 
+#include "app/AppPreferences.h"
 #include "app/MainWindowForm.h"
 #include "editors/GenerationEditor.h"
 #include "editors/GenerationEditorDockWidget.h"
 #include "editors/GrowthWizardDialog.h"
+#include "editors/MessageDialog.h"
 #include "editors/NewTreeDialog.h"
 #include "model/graph/Generator.h"
 #include "model/tree/TreeModel.h"
@@ -14,6 +16,7 @@
 #include "render/TreeWindow.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QMenu>
 #include <QSettings>
 
@@ -83,6 +86,28 @@ void MainWindow::SetUpGenerationEditorActions()
     pNew->setToolTip("Start a new tree from a template or open a recent one");
     m_pForm->menuFile->insertAction(m_pForm->actionOpen, pNew);
     connect(pNew, &QAction::triggered, this, &MainWindow::fileNew);
+
+    m_pMessageDialog = new CErrorDialog(nullptr, this, &g_nWindowMessageStyle, &g_bWindowMessageFull);
+    if (CGenerationEditor* pEditor = GetGenerationEditor())
+        connect(pEditor, &CGenerationEditor::MessageBadgeClicked, this, &MainWindow::ShowMessageDialog);
+}
+
+void MainWindow::ShowMessageDialog()
+{
+    CTreeWindow* pTreeWindow = GetCurrentTreeWindow(false);
+    if (m_pMessageDialog == nullptr || pTreeWindow == nullptr || IsBatchMode())
+        return;
+    m_pMessageDialog->SetOwner(pTreeWindow);
+    m_pMessageDialog->UpdateMessages();
+    m_pMessageDialog->ShowAt(QCursor::pos());
+}
+
+void MainWindow::RefreshMessageDialog()
+{
+    if (m_pMessageDialog == nullptr || !m_pMessageDialog->isVisible())
+        return;
+    m_pMessageDialog->SetOwner(GetCurrentTreeWindow(false));
+    m_pMessageDialog->UpdateMessages();
 }
 
 void MainWindow::fileNew()

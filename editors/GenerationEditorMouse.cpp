@@ -282,14 +282,14 @@ void CGenerationEditor::ReleaseLeft(EyeMouseState* pMouse)
     CTreeModel& rModel = *m_pTreeModel;
     if (m_pHoverMessageGenerator != nullptr)
     {
-        // The message dialog of the tree window comes with the generator commands; the generator
-        // whose badge was clicked is selected.
+        // The generator whose badge was clicked is selected and its messages pop up.
         if (!ControlOrShift() && g_pSysApp != nullptr)
             g_pSysApp->SetAllSelected(false);
         m_pHoverMessageGenerator->SetSelected(true);
         if (g_pSysApp != nullptr)
             g_pSysApp->SelectionChanged(false);
         m_pHoverMessageGenerator = nullptr;
+        emit MessageBadgeClicked();
         return;
     }
     if (m_pHoverForceMarker != nullptr)

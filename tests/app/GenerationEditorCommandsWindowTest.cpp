@@ -5,14 +5,18 @@
 // undo steps of the edits that had none.
 #include "MainWindowTestSupport.h"
 
+#include "app/AppPreferences.h"
 #include "editors/GenerationEditor.h"
+#include "editors/MessageDialog.h"
 #include "editors/NewTreeDialog.h"
 #include "model/file/TreeDocument.h"
 #include "model/graph/ForceObject.h"
+#include "model/graph/GenerationMessages.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Link.h"
 #include "model/graph/Node.h"
 #include "model/graph/SplineProperty.h"
+#include "model/tree/MessageTable.h"
 #include "render/TreeWindow.h"
 #include "support/HeadlessApp.h"
 #include "widgets/MessageConsole.h"
@@ -24,6 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -1048,4 +1053,137 @@ TEST_F(GenerationEditorCommandsWindowTest, StartDialogShowsRecentModelsAndForget
     EXPECT_NE(pOpened, m_pTreeWindow);
     EXPECT_EQ(QFileInfo(QString::fromStdString(pOpened->m_strFileName)).fileName(), "Big_Oak_Tree.gxm");
     (void)nWindows;
+}
+
+TEST_F(GenerationEditorCommandsWindowTest, MessageDialogListsTheSelectionsMessagesWithCounts)
+{
+    // The tree computed: its generators have nodes.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            QApplication::setActiveWindow(m_pWindow.get());
+            return !m_pModel->NeedsCompute() && !m_pModel->m_bComputing;
+        },
+        60000));
+    CGenerator* pTwigs = FindNamedGenerator(*m_pModel, "Twigs");
+    CGenerator* pLimbs = FindNamedGenerator(*m_pModel, "Limbs");
+    ASSERT_TRUE(pTwigs && pLimbs);
+    ASSERT_GE(pTwigs->GetNodes().size(), 3u);
+    ASSERT_GE(pLimbs->GetNodes().size(), 2u);
+    int nWarning = -1, nNote = -1, nError = -1;
+    for (int i = 0; i < c_nGenerationMessageCount; ++i)
+        if (const SMessageInfo* pInfo = GetGenerationMessage(i);
+            pInfo != nullptr && pInfo->m_strTitle[0] != 0)
+        {
+            if (pInfo->m_nSeverity == 2 && nWarning < 0)
+                nWarning = i;
+            if (pInfo->m_nSeverity == 3 && nNote < 0)
+                nNote = i;
+            if (pInfo->m_nSeverity <= 1 && nError < 0)
+                nError = i;
+        }
+    ASSERT_TRUE(nWarning >= 0 && nNote >= 0 && nError >= 0);
+    auto Raise = [](CGenerator* pGenerator, int nMessage, size_t nNodes)
+    {
+        SThreadMessageLists* pLists = pGenerator->GetMessageLists();
+        for (size_t i = 0; i < nNodes; ++i)
+            pLists->Add(nMessage, pGenerator->GetNodes()[i]);
+        pLists->Collect();
+    };
+    for (CGenerator* pGenerator : m_pModel->m_vGenerators)
+        pGenerator->GetMessageLists()->Clear();
+    Raise(pTwigs, nWarning, 3);
+    Raise(pLimbs, nWarning, 2);
+    Raise(pLimbs, nNote, 1);
+
+    CErrorDialog* pDialog = m_pWindow->GetMessageDialog();
+    ASSERT_NE(pDialog, nullptr);
+    pDialog->SetOwner(m_pTreeWindow);
+    auto Lines = [&]
+    {
+        QStringList v;
+        QListWidget* pList = pDialog->findChild<QListWidget*>("m_pwList");
+        for (int i = 0; i < pList->count(); ++i)
+            v << pList->item(i)->text();
+        return v;
+    };
+    const QString strWarning = GetGenerationMessage(nWarning)->m_strTitle;
+    const QString strNote = GetGenerationMessage(nNote)->m_strTitle;
+    struct SCase
+    {
+        const char* m_szWhat;
+        std::function<void()> m_fnSelect;
+        QString m_strTitle;
+        QStringList m_vLines;
+    };
+    const std::vector<SCase> vCases = {
+        {"two generators",
+         [&] {
+             SelectOnly({pTwigs, pLimbs});
+         },
+         "Messages for: Multiple",
+         {strWarning + " (5 nodes)", strNote}},
+        {"one generator",
+         [&] { SelectOnly({pLimbs}); },
+         "Messages for: Limbs",
+         {strWarning + " (2 nodes)", strNote}},
+        {"one node",
+         [&]
+         {
+             SelectOnly({});
+             g_pSysApp->SetEditMode(1);
+             pTwigs->GetNodes()[0]->SetSelected(true);
+         },
+         "Messages for: Twigs",
+         {strWarning}},
+        {"nothing", [&] { SelectOnly({}); }, "Messages for: ", {strWarning, strNote}},
+    };
+    for (const SCase& rCase : vCases)
+    {
+        SCOPED_TRACE(rCase.m_szWhat);
+        rCase.m_fnSelect();
+        pDialog->UpdateMessages();
+        EXPECT_EQ(pDialog->windowTitle(), rCase.m_strTitle);
+        EXPECT_EQ(Lines(), rCase.m_vLines);
+    }
+    pTwigs->GetNodes()[0]->SetSelected(false);
+    g_pSysApp->SetEditMode(0);
+
+    // The message bar: the most severe message first, filtered by the style; "[reporters/examined]".
+    SelectOnly({pTwigs, pLimbs, m_pRoot});
+    pDialog->UpdateMessages();
+    int nReporters = 0, nExamined = 0;
+    const int nSavedStyle = g_nWindowMessageStyle;
+    g_nWindowMessageStyle = 0;
+    EXPECT_EQ(pDialog->GetDisplayMessage(nReporters, nExamined), nWarning);
+    EXPECT_EQ(nReporters, 2);
+    EXPECT_EQ(nExamined, 3);
+    g_nWindowMessageStyle = 2;
+    EXPECT_EQ(pDialog->GetDisplayMessage(nReporters, nExamined), -2) << "errors only";
+    Raise(pLimbs, nError, 1);
+    pDialog->UpdateMessages();
+    EXPECT_EQ(pDialog->GetDisplayMessage(nReporters, nExamined), nError);
+    g_nWindowMessageStyle = 3;
+    EXPECT_EQ(pDialog->GetDisplayMessage(nReporters, nExamined), -2);
+    g_nWindowMessageStyle = nSavedStyle;
+
+    // "Nodes" on the warning selects exactly the nodes that raised it, in node editing.
+    SelectOnly({pTwigs});
+    pDialog->UpdateMessages();
+    QPushButton* pGeneratorButton = pDialog->findChild<QPushButton*>("m_pSelectGenerator");
+    EXPECT_EQ(pGeneratorButton->text(), "Nodes");
+    pGeneratorButton->click();
+    size_t nSelectedNodes = 0;
+    for (CNode* pNode : pTwigs->GetNodes())
+        nSelectedNodes += pNode->IsSelected() ? 1 : 0;
+    EXPECT_EQ(nSelectedNodes, 3u);
+    EXPECT_EQ(pGeneratorButton->text(), "Generator");
+
+    // A badge click in the editor brings the pop-up up for the active window.
+    pDialog->hide();
+    SelectOnly({pLimbs});
+    QMetaObject::invokeMethod(m_pEditor, "MessageBadgeClicked");
+    EXPECT_TRUE(pDialog->isVisible());
+    EXPECT_EQ(pDialog->windowTitle(), "Messages for: Limbs");
+    pDialog->hide();
 }
