@@ -276,6 +276,8 @@ class MainWindow : public QMainWindow, public EyeSysApp
     void fileNew();
     // The message pop-up of the active tree window, refreshed and shown at the mouse pointer.
     void ShowMessageDialog();
+    // The add-geometry pop-up (made on first use) at a global point.
+    void ShowAddTemplateDialog(QPoint cGlobal);
     // Resets every lightmap scalar of the current tree window's model.
     void SlotResetLightmapScalars();
     // Undo and redo the newest step of the active tree window's document; the views, the property
@@ -434,6 +436,7 @@ class MainWindow : public QMainWindow, public EyeSysApp
     QDockWidget* m_pTimelineDock = nullptr;
     // The generation-message pop-up (made with the generation editor's actions).
     class CErrorDialog* m_pMessageDialog = nullptr;
+    class CAddTemplateDialog* m_pAddTemplateDialog = nullptr;
 
     // The shared OpenGL context and its offscreen surface, created on first use.
     QOpenGLContext* m_pSharedContext = nullptr;

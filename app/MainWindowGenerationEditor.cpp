@@ -4,6 +4,7 @@
 
 #include "app/AppPreferences.h"
 #include "app/MainWindowForm.h"
+#include "editors/AddTemplateDialog.h"
 #include "editors/GenerationEditor.h"
 #include "editors/GenerationEditorDockWidget.h"
 #include "editors/GrowthWizardDialog.h"
@@ -90,6 +91,17 @@ void MainWindow::SetUpGenerationEditorActions()
     m_pMessageDialog = new CErrorDialog(nullptr, this, &g_nWindowMessageStyle, &g_bWindowMessageFull);
     if (CGenerationEditor* pEditor = GetGenerationEditor())
         connect(pEditor, &CGenerationEditor::MessageBadgeClicked, this, &MainWindow::ShowMessageDialog);
+    connect(m_pForm->dockGenerationEditor, &CGenerationEditorDockWidget::AddTemplateDialogRequested, this,
+            &MainWindow::ShowAddTemplateDialog);
+}
+
+void MainWindow::ShowAddTemplateDialog(QPoint cGlobal)
+{
+    if (IsBatchMode())
+        return;
+    if (m_pAddTemplateDialog == nullptr)
+        m_pAddTemplateDialog = new CAddTemplateDialog(this, GetGenerationEditor());
+    m_pAddTemplateDialog->ShowAt(cGlobal);
 }
 
 void MainWindow::ShowMessageDialog()

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QMenu>
 #include <QPushButton>
@@ -126,7 +127,12 @@ void CGenerationEditorDockWidget::slotRandomize()
 
 void CGenerationEditorDockWidget::slotAdd()
 {
-    if (m_pEditor != nullptr && m_pEditor->GetTreeModel() != nullptr)
+    if (m_pEditor == nullptr || m_pEditor->GetTreeModel() == nullptr)
+        return;
+    QWidget* pButton = qobject_cast<QWidget*>(sender());
+    if ((QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) != 0 && pButton != nullptr)
+        emit AddTemplateDialogRequested(pButton->mapToGlobal(pButton->rect().bottomLeft()));
+    else
         m_pEditor->ShowTemplateMenu();
 }
 

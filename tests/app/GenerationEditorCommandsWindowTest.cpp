@@ -6,6 +6,7 @@
 #include "MainWindowTestSupport.h"
 
 #include "app/AppPreferences.h"
+#include "editors/AddTemplateDialog.h"
 #include "editors/GenerationEditor.h"
 #include "editors/MessageDialog.h"
 #include "editors/NewTreeDialog.h"
@@ -1185,5 +1186,60 @@ TEST_F(GenerationEditorCommandsWindowTest, MessageDialogListsTheSelectionsMessag
     QMetaObject::invokeMethod(m_pEditor, "MessageBadgeClicked");
     EXPECT_TRUE(pDialog->isVisible());
     EXPECT_EQ(pDialog->windowTitle(), "Messages for: Limbs");
+    pDialog->hide();
+}
+
+TEST_F(GenerationEditorCommandsWindowTest, AddGeometryPopUpListsTemplateFoldersAndAddsEachClick)
+{
+    QTemporaryDir cDir;
+    ASSERT_TRUE(cDir.isValid());
+    const QString strRoot = cDir.path() + "/templates";
+    ASSERT_TRUE(QDir().mkpath(strRoot + "/Empty"));
+    ASSERT_TRUE(QDir().mkpath(strRoot + "/Trees"));
+    auto Write = [](const QString& strPath, const QByteArray& aData)
+    {
+        QFile cFile(strPath);
+        ASSERT_TRUE(cFile.open(QIODevice::WriteOnly));
+        cFile.write(aData);
+    };
+    Write(strRoot + "/__Shrub_Small.gxt", "");
+    Write(strRoot + "/__Shrub_Small.txt", "A small shrub.");
+    QImage cGreen(8, 8, QImage::Format_RGB32);
+    cGreen.fill(Qt::green);
+    ASSERT_TRUE(cGreen.save(strRoot + "/__Shrub_Small.png"));
+    Write(strRoot + "/Trees/Big_oak.gxt", "");
+    Write(strRoot + "/Trees/notes.txt", "");
+    const QString strAppIcon = QString(GROVIX_TEST_DATA_DIR) + "/../../app_data/grovix.png";
+    const std::vector<STemplateCategory> vCategories = CAddTemplateDialog::ScanTemplates(strRoot, strAppIcon);
+    ASSERT_EQ(vCategories.size(), 3u);
+    EXPECT_EQ(vCategories[0].m_strName, "");
+    ASSERT_EQ(vCategories[0].m_vTemplates.size(), 1u);
+    const STemplateEntry& rShrub = vCategories[0].m_vTemplates[0];
+    EXPECT_EQ(rShrub.m_strTitle, "Shrub Small");
+    EXPECT_EQ(rShrub.m_strDescription, "A small shrub.");
+    EXPECT_EQ(rShrub.m_strFilename, QDir(strRoot).absoluteFilePath("__Shrub_Small.gxt"));
+    EXPECT_FALSE(rShrub.m_cIcon.isNull());
+    std::map<QString, size_t> mapCounts;
+    for (size_t i = 1; i < vCategories.size(); ++i)
+        mapCounts[vCategories[i].m_strName] = vCategories[i].m_vTemplates.size();
+    EXPECT_EQ(mapCounts, (std::map<QString, size_t>{{"Empty", 0}, {"Trees", 1}}));
+
+    // The program's pop-up shows the shipped templates; two clicks add two templates.
+    m_pWindow->ShowAddTemplateDialog(QPoint(50, 50));
+    CAddTemplateDialog* pDialog = m_pWindow->findChild<CAddTemplateDialog*>();
+    ASSERT_NE(pDialog, nullptr);
+    EXPECT_EQ(pDialog->windowTitle(), "Add Geometry");
+    std::vector<QListWidgetItem*> vItems;
+    for (QListWidget* pTiles : pDialog->findChildren<QListWidget*>("m_pTemplateList"))
+        for (int i = 0; i < pTiles->count(); ++i)
+            vItems.push_back(pTiles->item(i));
+    ASSERT_GE(vItems.size(), 2u);
+    const size_t nBefore = m_pModel->m_vGenerators.size();
+    SelectOnly({});
+    pDialog->AddTemplate(vItems[0]);
+    const size_t nAfterOne = m_pModel->m_vGenerators.size();
+    EXPECT_GT(nAfterOne, nBefore);
+    pDialog->AddTemplate(vItems[1]);
+    EXPECT_GT(m_pModel->m_vGenerators.size(), nAfterOne);
     pDialog->hide();
 }
