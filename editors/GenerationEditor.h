@@ -322,6 +322,7 @@ class CGenerationEditor : public QObject, public CQtGuiLayer
     void SlotTarget();
     void SlotToggleLock();
     void SlotConvertToHandDrawn();
+    void SlotClearNodeEdits();
     void SlotClearFreehandEdits();
     void SlotRandomize();
     void SlotClearVariances();

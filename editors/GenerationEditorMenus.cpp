@@ -175,6 +175,7 @@ void CGenerationEditor::BuildGeneratorMenu(QMenu* pMenu, bool bFromDock)
     pMenu->addSeparator();
     AddAction(pMenu, "Toggle visibility\tH", this, SLOT(SlotToggleVisibility()));
     pMenu->addSeparator();
+    AddAction(pMenu, "Clear node edits", this, SLOT(SlotClearNodeEdits()));
     AddAction(pMenu, "Select nodes with edits", this, SLOT(SlotSelectNodesWithEdits()));
     AddAction(pMenu, "Select and reveal hidden nodes", this, SLOT(SlotSelectAndRevealHiddenNodes()));
     pMenu->addSeparator();
@@ -594,6 +595,35 @@ void CGenerationEditor::SlotClearHandDrawn()
     m_pTreeModel->SetNeedsCompute();
     if (g_pSysApp != nullptr)
         g_pSysApp->RequestRedraw();
+}
+
+void CGenerationEditor::SlotClearNodeEdits()
+{
+    if (m_pTreeModel == nullptr)
+        return;
+    std::vector<CGenerator*> vSelected;
+    m_pTreeModel->GetSelectedGenerators(vSelected);
+    const int32_t nLosses = m_pTreeModel->CountNodeEditLosses(vSelected, false);
+    if (nLosses != 0 && g_pSysApp != nullptr && !g_pSysApp->ConfirmNodeEditLoss(nLosses))
+        return;
+    for (CGenerator* pGenerator : vSelected)
+    {
+        bool bRecorded = false;
+        for (CNode* pNode : pGenerator->GetNodes())
+        {
+            if (pNode == nullptr || !pNode->HasNodeEdits())
+                continue;
+            if (!bRecorded && g_pSysApp != nullptr)
+                g_pSysApp->AddUndo(pGenerator, "clear node edits", false);
+            bRecorded = true;
+            pNode->ClearNodeEdits();
+        }
+        if (bRecorded)
+            pGenerator->InvalidateAllNodes();
+    }
+    m_pTreeModel->SetNeedsCompute();
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestUpdate(1);
 }
 
 void CGenerationEditor::SlotClearFreehandEdits()

@@ -300,6 +300,7 @@ TEST_F(GenerationEditorCommandsWindowTest, MenusFollowTheSelection)
                                    "-",
                                    "Toggle visibility\tH",
                                    "-",
+                                   "Clear node edits",
                                    "Select nodes with edits",
                                    "Select and reveal hidden nodes",
                                    "-",
