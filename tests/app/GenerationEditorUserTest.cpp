@@ -158,6 +158,10 @@ class CMenuChooser
                              m_bDone = true;
                              for (QAction* pAction : pMenu->actions())
                                  m_vTop << pAction->text();
+                             const QByteArray strFolder = qgetenv("GROVIX_SCREENSHOT_DIR");
+                             if (!strFolder.isEmpty())
+                                 pMenu->grab().save(QString::fromUtf8(strFolder) + "/menu-" +
+                                                    m_vPath.front().left(12).replace(' ', '_') + ".png");
                              QAction* pAction = FindPath(pMenu, m_vPath);
                              m_bFound = pAction != nullptr && pAction->isEnabled();
                              pMenu->close();
