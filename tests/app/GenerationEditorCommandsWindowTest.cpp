@@ -1244,3 +1244,48 @@ TEST_F(GenerationEditorCommandsWindowTest, AddGeometryPopUpListsTemplateFoldersA
     EXPECT_GT(m_pModel->m_vGenerators.size(), nAfterOne);
     pDialog->hide();
 }
+
+TEST_F(GenerationEditorCommandsWindowTest, ArrowKeysWalkTheGraphAndShiftLSelectsAlike)
+{
+    CGenerator* pTrunk = FindNamedGenerator(*m_pModel, "Trunk");
+    CGenerator* pLimbs = FindNamedGenerator(*m_pModel, "Limbs");
+    ASSERT_TRUE(pTrunk && pLimbs);
+    CGenerator* pSide = Add(pTrunk, "Branch");
+    ASSERT_EQ(m_pModel->GetParent(pLimbs), pTrunk);
+    auto Key = [&](int nKey, Qt::KeyboardModifiers eModifiers = Qt::NoModifier)
+    {
+        QKeyEvent cEvent(QEvent::KeyPress, nKey, eModifiers);
+        m_pEditor->OnKeyPress(&cEvent);
+    };
+    auto Selected = [&]
+    {
+        std::vector<CGenerator*> v;
+        m_pModel->GetSelectedGenerators(v);
+        return v;
+    };
+    SelectOnly({pLimbs});
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Selected(), std::vector<CGenerator*>{pTrunk}) << "down goes to the parent";
+    Key(Qt::Key_Up);
+    EXPECT_EQ(Selected(), std::vector<CGenerator*>{pLimbs}) << "up goes to the first child";
+    Key(Qt::Key_Right);
+    EXPECT_EQ(Selected(), std::vector<CGenerator*>{pSide}) << "right goes to the next sibling";
+    Key(Qt::Key_Right);
+    EXPECT_EQ(Selected(), std::vector<CGenerator*>{pLimbs}) << "and wraps";
+    Key(Qt::Key_Left);
+    EXPECT_EQ(Selected(), std::vector<CGenerator*>{pSide});
+
+    // Shift+L: every branch generator like the selected one.
+    SelectOnly({pSide});
+    Key(Qt::Key_L, Qt::ShiftModifier);
+    for (CGenerator* pGenerator : m_pModel->m_vGenerators)
+        EXPECT_EQ(pGenerator->IsSelected(), pGenerator->GetDetailedTypeName() == pSide->GetDetailedTypeName())
+            << pGenerator->GetName();
+    // Ctrl+D duplicates the selection as one undo step.
+    SelectOnly({pSide});
+    const size_t nBefore = m_pModel->m_vGenerators.size();
+    Key(Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(m_pModel->m_vGenerators.size(), nBefore + 1);
+    Undo();
+    EXPECT_EQ(m_pModel->m_vGenerators.size(), nBefore);
+}
