@@ -37,6 +37,7 @@ class CGenerationEditorTestAccess
 {
   public:
     static const EyeGrid& Grid(CGenerationEditor& rEditor) { return rEditor.m_cGrid; }
+    static EyeVec2 ForcesIcon(CGenerationEditor& rEditor) { return rEditor.m_vForcesIconPos; }
 };
 
 namespace
@@ -551,4 +552,26 @@ TEST_F(GenerationEditorUserTest, AddDropDeleteUndoAndTemplatesThroughTheMenus)
     EXPECT_EQ(rModel.m_vGenerators.size(), nBeforeTemplate + 2);
     ASSERT_TRUE(WaitForTree(rModel));
     EXPECT_GT(CountWords(rModel), nWordsWithLeaves) << "the second stem grows too";
+
+    // 5. A click on the Forces icon opens the forces menu; "Add" > "Direction" adds a force.
+    const size_t nForces = rModel.m_vForces.size();
+    {
+        const EyeVec2 v = CGenerationEditor::LayoutToView(CGenerationEditorTestAccess::ForcesIcon(*pEditor));
+        const SGridBox& r = CGenerationEditorTestAccess::Grid(*pEditor).GetView();
+        const QPoint cIcon(int(std::lround((v.x - r.fMinX) / r.GetWidth() * float(pView->width()))),
+                           pView->height() -
+                               int(std::lround((v.y - r.fMinY) / r.GetHeight() * float(pView->height()))));
+        CMenuChooser cChooser({"Add", "Direction"});
+        QWindow* pHandle = pView->window()->windowHandle();
+        const QPoint cInWindow = pView->mapTo(pView->window(), cIcon);
+        QTest::mouseMove(pHandle, cInWindow);
+        QTest::qWait(50);
+        QTest::mouseClick(pHandle, Qt::LeftButton, Qt::NoModifier, cInWindow);
+        QTest::qWait(100);
+        ASSERT_TRUE(cChooser.m_bDone) << "no forces menu";
+        EXPECT_TRUE(cChooser.m_bFound) << cChooser.m_vTop.join("|").toStdString();
+    }
+    EXPECT_EQ(rModel.m_vForces.size(), nForces + 1);
+    pTreeWindow->FlushPendingUndo();
+    EXPECT_EQ(pTreeWindow->GetUndoName(), "new force");
 }
