@@ -350,7 +350,15 @@ TEST_F(GenerationEditorUserTest, PickRelinkAndUndoWithTheMouse)
     std::vector<CGenerator*> vSelected;
     rModel.GetSelectedGenerators(vSelected);
     EXPECT_EQ(vSelected, std::vector<CGenerator*>{pTwigs});
-    const int nYellowAfter = CountYellow(p3dView->grabFramebuffer());
+    // The 3D view draws the outline at its next frame, which may come late on a busy machine.
+    int nYellowAfter = 0;
+    (void)QTest::qWaitFor(
+        [&]
+        {
+            nYellowAfter = CountYellow(p3dView->grabFramebuffer());
+            return nYellowAfter > nYellowBefore + 500;
+        },
+        10000);
     EXPECT_GT(nYellowAfter, nYellowBefore + 500) << nYellowBefore << " yellow pixels before the click";
     Shot("2-selected");
 
