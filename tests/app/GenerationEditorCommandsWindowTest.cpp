@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -1288,4 +1289,67 @@ TEST_F(GenerationEditorCommandsWindowTest, ArrowKeysWalkTheGraphAndShiftLSelects
     EXPECT_EQ(m_pModel->m_vGenerators.size(), nBefore + 1);
     Undo();
     EXPECT_EQ(m_pModel->m_vGenerators.size(), nBefore);
+}
+
+TEST_F(GenerationEditorCommandsWindowTest, RandomizeAndIconColourStartFollowTheSelection)
+{
+    CGenerator* pTrunk = FindNamedGenerator(*m_pModel, "Trunk");
+    CGenerator* pLimbs = FindNamedGenerator(*m_pModel, "Limbs");
+    ASSERT_TRUE(pTrunk && pLimbs);
+    auto Seeds = [&](CGenerator* pGenerator)
+    {
+        std::vector<int> v;
+        for (const SSeedProperty& rSeed : pGenerator->GetSeedProperties())
+            v.push_back(rSeed.m_pProperty->GetInt());
+        return v;
+    };
+    ASSERT_FALSE(Seeds(pTrunk).empty());
+    // Only the Tree generator selected: every generator gets new seeds; with a branch too, only the
+    // selected ones.
+    struct SCase
+    {
+        std::vector<CGenerator*> m_vSelected;
+        bool m_bLimbsChange;
+    };
+    for (const SCase& rCase : {SCase{{m_pRoot}, true}, SCase{{m_pRoot, pTrunk}, false}})
+    {
+        SelectOnly({});
+        for (CGenerator* pGenerator : rCase.m_vSelected)
+            pGenerator->SetSelected(true);
+        // New seeds may repeat one by chance; three tries make that negligible.
+        bool bTrunkChanged = false, bLimbsChanged = false;
+        for (int nTry = 0; nTry < 3; ++nTry)
+        {
+            const auto vTrunk = Seeds(pTrunk), vLimbs = Seeds(pLimbs);
+            m_pEditor->SlotRandomize();
+            bTrunkChanged |= Seeds(pTrunk) != vTrunk;
+            bLimbsChanged |= Seeds(pLimbs) != vLimbs;
+        }
+        EXPECT_TRUE(bTrunkChanged);
+        EXPECT_EQ(bLimbsChanged, rCase.m_bLimbsChange);
+    }
+
+    // "Background..." starts from the hovered generator's colour, truncated to 8 bits, and gives it
+    // to every selected generator at once.
+    const float afGrey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    pLimbs->SetBackgroundIconColor(afGrey);
+    SelectOnly({pTrunk, pLimbs});
+    m_pEditor->m_pHoverGenerator = pLimbs;
+    m_pEditor->SlotSetBackgroundColor();
+    m_pEditor->m_pHoverGenerator = nullptr;
+    for (CGenerator* pGenerator : {pTrunk, pLimbs})
+    {
+        float afColor[4];
+        pGenerator->GetBackgroundIconColor(afColor);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(afColor[i], 127.0f / 255.0f, 1e-6f) << pGenerator->GetName();
+    }
+    const QList<QColorDialog*> vPickers = m_pWindow->findChildren<QColorDialog*>();
+    ASSERT_EQ(vPickers.size(), 1);
+    for (QColorDialog* pPicker : vPickers)
+    {
+        EXPECT_EQ(pPicker->windowTitle(), "Background Color");
+        EXPECT_EQ(pPicker->currentColor(), QColor(127, 127, 127));
+        pPicker->hide();
+    }
 }
