@@ -232,7 +232,6 @@ class CGenerationEditor : public QObject, public CQtGuiLayer
     // Loads a template file under the selection (under the Tree generator when nothing is selected).
     void LoadTemplateFile(const std::string& strPath);
     void SetTemplateFolder(const QString& strFolder) { m_strTemplateFolder = strFolder; }
-    const QString& GetTemplateFolder() const { return m_strTemplateFolder; }
     // Menu titles of a template file and of a template folder.
     static QString TemplateFileTitle(const QString& strFileName);
     static QString TemplateFolderTitle(const QString& strFolderName);

@@ -44,7 +44,6 @@ class CErrorDialog : public QDialog
     void UpdateMessages();
     // The id of the message the viewport's message bar shows, -2 for none.
     int GetDisplayMessage(int& nReporters, int& nExamined) const;
-    const std::map<int, SMessageReporters, SMessageOrder>& GetMessages() const { return m_mapMessages; }
     // Shown centred on a global point, kept on the screen.
     void ShowAt(const QPoint& cGlobal);
 
