@@ -244,6 +244,7 @@ void MainWindow::BuildInteractive()
 
     ConnectFileActions();
     connect(m_pForm->actionWind_wizard, &QAction::triggered, this, &MainWindow::SlotWindWizard);
+    SetUpGenerationEditorActions();
     connect(m_pForm->actionReset_lightmap_scalars, &QAction::triggered, this,
             &MainWindow::SlotResetLightmapScalars);
     connect(m_pForm->actionCompute_ambient_occlusion, &QAction::triggered, this,

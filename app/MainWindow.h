@@ -253,8 +253,9 @@ class MainWindow : public QMainWindow, public EyeSysApp
     std::string GetFavoriteProperties(const std::string& strClassName) const;
     // The output console; null in batch mode.
     CConsoleView* GetConsole() const;
-    // The program's one generation editor; null in batch runs.
+    // The program's one property bar; null in batch runs.
     CPropertyBar* GetPropertyBar() const { return m_pPropertyBar; }
+    // The program's one generation editor; null in batch runs.
     CGenerationEditor* GetGenerationEditor() const;
     // Opens the one curve editor dialog for curve properties (created on first use): nMode 1 the
     // parent curves, 2 the profile curve; the dialog's corner goes to ptGlobal. Nothing in batch runs.
@@ -262,6 +263,12 @@ class MainWindow : public QMainWindow, public EyeSysApp
                           float fXMin, float fXMax, int nParentLevel);
     // The curve editor dialog; null until it is first opened.
     CSplineEditorDialog* GetSplineEditorDialog() const { return m_pSplineEditorDialog; }
+    // The generation editor's actions of the main window's menus (the growth wizard, New...) and its
+    // message pop-up.
+    void SetUpGenerationEditorActions();
+    // After a compute: the message pop-up, when shown, lists the new messages.
+    void RefreshMessageDialog() override;
+    class CErrorDialog* GetMessageDialog() const { return m_pMessageDialog; }
     // The document area; null in batch mode.
     QMdiArea* GetMdiArea() const { return m_pMdiArea; }
     // Shows and raises the dock of the output console.
@@ -286,6 +293,15 @@ class MainWindow : public QMainWindow, public EyeSysApp
     void OnIdle();
     // Runs the wind wizard of the active tree window's wind object.
     void SlotWindWizard();
+    // "Growth wizard...": batched leaves become leaf meshes, growth is animated and the chosen style
+    // applied to the active model, as one undo step.
+    void SlotGrowthWizard();
+    // "New...": the start dialog; its check box is stored as "ShowNewOnStart" whichever way it closes.
+    void fileNew();
+    // The message pop-up of the active tree window, refreshed and shown at the mouse pointer.
+    void ShowMessageDialog();
+    // The add-geometry pop-up (made on first use) at a global point.
+    void ShowAddTemplateDialog(QPoint cGlobal);
     // Resets every lightmap scalar of the current tree window's model.
     void SlotResetLightmapScalars();
     // Undo and redo the newest step of the active tree window's document; the views, the property
@@ -455,6 +471,9 @@ class MainWindow : public QMainWindow, public EyeSysApp
     QDockWidget* m_pMaskPaneDock = nullptr;
     QDockWidget* m_pDisplacementPaneDock = nullptr;
     QDockWidget* m_pTimelineDock = nullptr;
+    // The generation-message pop-up (made with the generation editor's actions).
+    class CErrorDialog* m_pMessageDialog = nullptr;
+    class CAddTemplateDialog* m_pAddTemplateDialog = nullptr;
 
     // The shared OpenGL context and its offscreen surface, created on first use.
     QOpenGLContext* m_pSharedContext = nullptr;

@@ -2,12 +2,24 @@
 // relayout requests of the document.
 #include "app/MainWindow.h"
 
+#include "app/AppPreferences.h"
 #include "app/MainWindowForm.h"
+#include "editors/AddTemplateDialog.h"
 #include "editors/GenerationEditor.h"
 #include "editors/GenerationEditorDockWidget.h"
+#include "editors/GrowthWizardDialog.h"
+#include "editors/MessageDialog.h"
+#include "editors/NewTreeDialog.h"
+#include "model/graph/Generator.h"
+#include "model/tree/TreeModel.h"
 #include "render/DisplaySystemGroupWidget.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QMenu>
+#include <QSettings>
 
 CGenerationEditor* MainWindow::GetGenerationEditor() const
 {
@@ -57,4 +69,98 @@ void MainWindow::GenerationEditorIdleStep(bool bRedraw)
         pEditor->GetWidget()->update();
     if (bAnimates)
         ScheduleIdle(16);
+}
+
+void MainWindow::SetUpGenerationEditorActions()
+{
+    if (m_pForm == nullptr || m_pForm->menuTools == nullptr)
+        return;
+    QAction* pGrowth = new QAction("Growth wizard...", this);
+    pGrowth->setObjectName("actionGrowth_wizard");
+    // Beside the wind wizard in the Tools menu.
+    m_pForm->menuTools->insertAction(m_pForm->actionReset_lightmap_scalars, pGrowth);
+    connect(pGrowth, &QAction::triggered, this, &MainWindow::SlotGrowthWizard);
+
+    QAction* pNew = new QAction("&New...", this);
+    pNew->setObjectName("actionNew");
+    pNew->setShortcut(QKeySequence("Ctrl+N"));
+    pNew->setToolTip("Start a new tree from a template or open a recent one");
+    m_pForm->menuFile->insertAction(m_pForm->actionOpen, pNew);
+    connect(pNew, &QAction::triggered, this, &MainWindow::fileNew);
+
+    m_pMessageDialog = new CErrorDialog(nullptr, this, &g_nWindowMessageStyle, &g_bWindowMessageFull);
+    if (CGenerationEditor* pEditor = GetGenerationEditor())
+        connect(pEditor, &CGenerationEditor::MessageBadgeClicked, this, &MainWindow::ShowMessageDialog);
+    connect(m_pForm->dockGenerationEditor, &CGenerationEditorDockWidget::AddTemplateDialogRequested, this,
+            &MainWindow::ShowAddTemplateDialog);
+}
+
+void MainWindow::ShowAddTemplateDialog(QPoint cGlobal)
+{
+    if (IsBatchMode())
+        return;
+    if (m_pAddTemplateDialog == nullptr)
+        m_pAddTemplateDialog = new CAddTemplateDialog(this, GetGenerationEditor());
+    m_pAddTemplateDialog->ShowAt(cGlobal);
+}
+
+void MainWindow::ShowMessageDialog()
+{
+    CTreeWindow* pTreeWindow = GetCurrentTreeWindow(false);
+    if (m_pMessageDialog == nullptr || pTreeWindow == nullptr || IsBatchMode())
+        return;
+    m_pMessageDialog->SetOwner(pTreeWindow);
+    m_pMessageDialog->UpdateMessages();
+    m_pMessageDialog->ShowAt(QCursor::pos());
+}
+
+void MainWindow::RefreshMessageDialog()
+{
+    if (m_pMessageDialog == nullptr || !m_pMessageDialog->isVisible())
+        return;
+    m_pMessageDialog->SetOwner(GetCurrentTreeWindow(false));
+    m_pMessageDialog->UpdateMessages();
+}
+
+void MainWindow::fileNew()
+{
+    if (IsBatchMode())
+        return;
+    CNewTreeDialog cDialog(
+        this,
+        [this](const QString& strPath, bool bTemplate)
+        {
+            if (OpenModelFile(strPath, bTemplate, false) && bTemplate)
+                MarkCurrentTreeUntitled();
+        },
+        [this] { fileOpen(); });
+    cDialog.exec();
+    QSettings().setValue("ShowNewOnStart", cDialog.GetShowOnStartup());
+}
+
+void MainWindow::SlotGrowthWizard()
+{
+    CTreeWindow* pTreeWindow = GetCurrentTreeWindow(false);
+    CGenerationEditor* pEditor = GetGenerationEditor();
+    if (pTreeWindow == nullptr || pEditor == nullptr || IsBatchMode())
+        return;
+    CGrowthWizardDialog cDialog(nullptr);
+    if (cDialog.exec() != QDialog::Accepted)
+        return;
+    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
+    if (pEditor->GetTreeModel() != &rModel)
+        pEditor->SetTreeModel(&rModel);
+    pEditor->ConvertBatchedLeafGenerators();
+    // The style changes every generator's growth settings: all of them go into the same undo step.
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        AddUndo(pGenerator, "growth wizard", false);
+    STimelineData sTimeline = rModel.m_sTimelineData;
+    sTimeline.m_bGrowth = true;
+    rModel.SetTimelineData(sTimeline);
+    rModel.ApplyGrowthWizard(cDialog.IsReveal());
+    rModel.MarkAllDirty();
+    ReportAnalyticsEvent("growth", "wizard", "");
+    RequestPropertyBarUpdate(true, false);
+    RequestUpdate(1);
+    RequestRedraw();
 }

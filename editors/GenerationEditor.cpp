@@ -20,6 +20,8 @@
 #include <QSettings>
 #include <QVariant>
 
+#include <algorithm>
+
 bool CGenerationEditor::s_bLandscape = false;
 bool CGenerationEditor::s_bAutoOrient = true;
 bool CGenerationEditor::s_bShowAllNames = true;
@@ -250,11 +252,49 @@ void CGenerationEditor::OnKeyPress(QKeyEvent* pEvent)
         ZoomAll();
         break;
     case Qt::Key_C:
-        if (bCtrl && pDocument != nullptr)
-            pDocument->CopySelection(nullptr, false);
+        if (bCtrl)
+        {
+            if (pDocument != nullptr)
+                pDocument->CopySelection(nullptr, false);
+        }
+        else if (eModifiers == Qt::NoModifier)
+        {
+            m_pTreeModel->Conceal();
+            LayoutGenerators();
+        }
+        break;
+    case Qt::Key_X:
+        if (bCtrl)
+        {
+            if (dynamic_cast<CTreeWindow*>(pActive) != nullptr)
+                SlotCut();
+        }
+        else if (eModifiers == Qt::NoModifier)
+        {
+            m_pTreeModel->Expose();
+            LayoutGenerators();
+        }
+        break;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        DeleteSelected();
+        break;
+    case Qt::Key_Left:
+        StepSelection(2);
+        break;
+    case Qt::Key_Right:
+        StepSelection(1);
+        break;
+    case Qt::Key_Up:
+        StepSelection(4);
+        break;
+    case Qt::Key_Down:
+        StepSelection(0);
         break;
     case Qt::Key_D:
-        if (bShift && !bCtrl)
+        if (bCtrl)
+            DuplicateSelected();
+        else if (bShift)
         {
             std::vector<CGenerator*> vDescendants;
             for (CGenerator* pGenerator : m_pTreeModel->m_vGenerators)
@@ -282,8 +322,9 @@ void CGenerationEditor::OnKeyPress(QKeyEvent* pEvent)
         m_pTreeModel->ApplyVisibilityCommand(1);
         break;
     case Qt::Key_L:
-        // Shift+L (select all like the selection) belongs to the generator menu's commands.
-        if (!bShift)
+        if (bShift)
+            SlotSelectAllLike();
+        else
             m_pTreeModel->ToggleGeneratorLock();
         break;
     case Qt::Key_T:
@@ -363,13 +404,19 @@ void CGenerationEditor::ToggleVisibility()
         if (pGenerator == nullptr || !pGenerator->IsSelected())
             continue;
         bAny = true;
+        if (g_pSysApp != nullptr)
+            g_pSysApp->AddUndo(pGenerator, "toggle visibility", false);
         pGenerator->ToggleHidden();
         if (pGenerator->m_bCollapsed)
         {
             std::vector<CGenerator*> vDescendants;
             m_pTreeModel->GetDescendants(pGenerator, vDescendants);
             for (CGenerator* pDescendant : vDescendants)
+            {
+                if (g_pSysApp != nullptr)
+                    g_pSysApp->AddUndo(pDescendant, "toggle visibility", false);
                 pDescendant->SetHidden(pGenerator->IsHidden());
+            }
         }
         pGenerator->InvalidatePlacement();
         m_pTreeModel->SetNeedsCompute();
@@ -385,9 +432,60 @@ void CGenerationEditor::ToggleVisibility()
         if (pForce == nullptr || !pForce->IsSelected())
             continue;
         if (g_pSysApp != nullptr)
+        {
             g_pSysApp->RequestRedraw();
+            g_pSysApp->AddUndo(pForce, "toggle visibility", false);
+        }
         pForce->ToggleHidden();
     }
     if (bAny && g_pSysApp != nullptr)
         g_pSysApp->RequestUpdate(1);
+}
+
+void CGenerationEditor::StepSelection(int nMode)
+{
+    if (m_pTreeModel == nullptr)
+        return;
+    std::vector<CGenerator*> vSelected;
+    m_pTreeModel->GetSelectedGenerators(vSelected);
+    if (vSelected.empty())
+        return;
+    CGenerator* pFrom = vSelected.back();
+    CGenerator* pTo = nullptr;
+    if (nMode == 0)
+    {
+        pTo = m_pTreeModel->GetParent(pFrom);
+    }
+    else if (nMode == 4)
+    {
+        std::vector<CGenerator*> vChildren;
+        m_pTreeModel->GetChildren(pFrom, vChildren);
+        pTo = vChildren.empty() ? nullptr : vChildren.front();
+    }
+    else
+    {
+        // Siblings: the generators of the same level with the same parent, in list order.
+        CGenerator* pParent = m_pTreeModel->GetParent(pFrom);
+        std::vector<CGenerator*> vSiblings;
+        for (CGenerator* pGenerator : m_pTreeModel->m_vGenerators)
+            if (pGenerator->GetLevel() == pFrom->GetLevel() &&
+                m_pTreeModel->GetParent(pGenerator) == pParent && !pGenerator->m_bHiddenByCollapse)
+                vSiblings.push_back(pGenerator);
+        const auto it = std::find(vSiblings.begin(), vSiblings.end(), pFrom);
+        if (it != vSiblings.end() && vSiblings.size() > 1)
+        {
+            const size_t n = size_t(it - vSiblings.begin());
+            pTo = vSiblings[nMode == 1 ? (n + 1) % vSiblings.size()
+                                       : (n + vSiblings.size() - 1) % vSiblings.size()];
+        }
+    }
+    if (pTo == nullptr || pTo->m_bHiddenByCollapse)
+        return;
+    if (g_pSysApp != nullptr)
+        g_pSysApp->SetAllSelected(false);
+    m_pTreeModel->SetAllSelected(false, true);
+    pTo->SetSelected(true);
+    RevealSelected();
+    if (g_pSysApp != nullptr)
+        g_pSysApp->SelectionChanged(false);
 }

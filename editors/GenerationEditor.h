@@ -24,11 +24,16 @@
 #include <string>
 #include <vector>
 
+class CCollisionObject;
 class CForceObject;
 class CGenerator;
 class CTreeModel;
+class QAction;
+class QByteArray;
 class QColor;
+class QColorDialog;
 class QCursor;
+class QMenu;
 class QOpenGLWidget;
 class QSettings;
 class QWidget;
@@ -42,6 +47,15 @@ struct SDropSlot
     int32_t m_nSide = 1;
     // Insertion index in the row.
     int32_t m_nIndex = 0;
+};
+
+// The 12 bytes an asset pane puts into a drag: asset kind (1 material, 2 mesh, 3 displacement,
+// 4 mask), the asset's row in its pane and its id in the asset library.
+struct SAssetPayload
+{
+    int32_t m_nKind = 0;
+    int32_t m_nRow = 0;
+    int32_t m_nId = 0;
 };
 
 // One force marker drawn in the current frame.
@@ -160,6 +174,72 @@ class CGenerationEditor : public QObject, public CQtGuiLayer
     // Whether the model has a selected generator.
     bool HasSelectedGenerators() const;
 
+    // Generator commands (GenerationEditorCommands.cpp) ----------------------------------------------
+    // A generator of node template i: under the first selected generator that takes children, else
+    // unlinked on the level row under the mouse (level 1 at least). Selected and revealed.
+    void AddDefaultGenerator(int nTemplate);
+    void AddChildGenerator(int nTemplate);
+    // Links the first selected generator that takes children to m_pHoverGenerator ("link creation").
+    void LinkSelectedToHover();
+    // Moves the view only as far as needed to show every selected icon.
+    void RevealSelected();
+    // Replaces a leaf generator by one of the node kind (its class name): the new one takes the old
+    // one's level, place, settings, parent link and children; the old one is deleted. One undo step;
+    // nothing (and no undo record) when no template has that kind or the user keeps the node edits.
+    // Returns the new generator or null.
+    CGenerator* ConvertLeafGenerator(CGenerator* pGenerator, const std::string& strKind);
+    // Every batched-leaf generator becomes a leaf-mesh generator.
+    void ConvertBatchedLeafGenerators();
+    // The selected generators (a snapshot taken first) become generators of the kind.
+    void ConvertSelectedGenerators(const std::string& strKind);
+    // Deletes the selected generators (the Tree generator refuses) and links; with bSceneObjects also
+    // the tree window's other selected scene objects. Always true.
+    bool DeleteSelected(bool bSceneObjects = true);
+    // Duplicates the selection through the document; a collapsed generator takes its subtree along.
+    void DuplicateSelected();
+    // Level moves (one level per command, refused with a warning where a link forbids it) and moves
+    // of one place along the level. Each is one undo step.
+    void MoveSelectedDown();
+    void MoveSelectedUp();
+    void MoveSelectedLeft();
+    void MoveSelectedRight();
+    // Clears the own foreground or background icon colour of the selected generators.
+    void ResetIconColors(bool bForeground);
+    // The variance commands: 0 clear, 1 uniform, 2 gaussian, 3 cohesive, 4 blended.
+    void ApplyVarianceCommand(int nCommand);
+    // Randomizes the selected generators (every generator when only the Tree generator or nothing is
+    // selected). One undo step.
+    void Randomize();
+
+    // Menus (GenerationEditorMenus.cpp) --------------------------------------------------------------
+    // Each Build fills a menu as it is shown; each Show builds a fresh menu and runs it at the cursor.
+    void BuildGeneratorMenu(QMenu* pMenu, bool bFromDock);
+    void BuildEmptySpaceMenu(QMenu* pMenu, bool bFromDock);
+    void BuildForcesMenu(QMenu* pMenu);
+    void BuildCollisionMenu(QMenu* pMenu);
+    void ShowGeneratorMenu(bool bFromDock);
+    void ShowEmptySpaceMenu(bool bFromDock);
+    void ShowForcesMenu();
+    void ShowCollisionMenu();
+    // Runs a menu at the cursor; tests replace how it runs.
+    void RunMenu(QMenu* pMenu);
+
+    // Templates (GenerationEditorTemplates.cpp) ------------------------------------------------------
+    // The templates menu of a folder (empty: m_strTemplateFolder); the top level adds the default
+    // generators and "From file...".
+    void BuildTemplateMenu(QMenu* pMenu, QString strFolder);
+    void ShowTemplateMenu();
+    // Loads a template file under the selection (under the Tree generator when nothing is selected).
+    void LoadTemplateFile(const std::string& strPath);
+    void SetTemplateFolder(const QString& strFolder) { m_strTemplateFolder = strFolder; }
+    // Menu titles of a template file and of a template folder.
+    static QString TemplateFileTitle(const QString& strFileName);
+    static QString TemplateFolderTitle(const QString& strFolderName);
+    // A template file name the save command writes: ".gxt" added unless it ends so (any case).
+    static QString TemplateSavePath(const QString& strChosen);
+    // Set by tests: the menus run through this instead of QMenu::exec (null: exec).
+    void (*m_pfnRunMenu)(QMenu*) = nullptr;
+
     // Rendering (GenerationEditorRender.cpp, GenerationEditorDraw.cpp) ------------------------------
     void LoadFont();
     // The bound texture on a quad of width fSize and height fSize x fAspect centred on a layout
@@ -203,8 +283,76 @@ class CGenerationEditor : public QObject, public CQtGuiLayer
     static bool s_bShowAllNames;
     static bool s_bCompact;
 
+  signals:
+    // A generator's message badge was clicked (the generator is selected): the messages pop up.
+    void MessageBadgeClicked();
+
   public slots:
     void BackgroundColorChanged(QColor cColor);
+    void ForegroundColorChanged(QColor cColor);
+    void SlotZoomAll();
+    void SlotAddTemplate();
+    void SlotAddDefault();
+    void SlotArrangeGenerators();
+    void SlotOrganize();
+    void SlotToggleVisibility();
+    void SlotMoveUp();
+    void SlotMoveDown();
+    void SlotMoveLeft();
+    void SlotMoveRight();
+    void SlotRename();
+    void SlotSaveAsTemplate();
+    void SlotAddTemplateFromFile();
+    void SlotSelectForce();
+    void SlotToggleForceVisibility();
+    void SlotToggleMeshForceVisibility();
+    void SlotSelectCollisionObject();
+    void SlotAddCollisionSphere();
+    void SlotAddCollisionCapsule();
+    void SlotToggleCollisionObjectVisibility();
+    void SlotAddForce();
+    void SlotAddMeshForce();
+    void SlotAddGeneratorMeshForce();
+    void SlotCut();
+    void SlotCopy();
+    void SlotPaste();
+    void SlotPasteInto();
+    void SlotDuplicate();
+    void SlotTarget();
+    void SlotToggleLock();
+    void SlotConvertToHandDrawn();
+    void SlotClearNodeEdits();
+    void SlotClearFreehandEdits();
+    void SlotRandomize();
+    void SlotClearVariances();
+    void SlotUniformVariances();
+    void SlotGaussianVariances();
+    void SlotCohesiveVariances();
+    void SlotBlendedVariances();
+    void SlotDelete();
+    void SlotSelectAllLike();
+    void SlotSelectAllLikeLevel();
+    void SlotSelectAllLikeSameColor();
+    void SlotSelectAllDescendants();
+    void SlotSelectAllLikeDescendants();
+    void SlotSelectAllLikeDescendantsSameColor();
+    void SlotSelectNodesWithEdits();
+    void SlotSelectAndRevealHiddenNodes();
+    void SlotConvertToLeafMesh();
+    void SlotConvertToBatchedLeaf();
+    void SlotClearHandDrawn();
+    void SlotAddToForce();
+    void SlotRemoveFromForce();
+    void SlotReplaceInForce();
+    void SlotShowAllNames();
+    void SlotShowSelectedNames();
+    void SlotSetForegroundColor();
+    void SlotSetBackgroundColor();
+    void SlotResetForegroundColor();
+    void SlotResetBackgroundColor();
+    void SlotStandard();
+    void SlotCompact();
+    void SlotTimes();
 
   public:
     // Mouse, hover, dragging and dropping
@@ -244,6 +392,17 @@ class CGenerationEditor : public QObject, public CQtGuiLayer
     void OnLeave(QEvent* pEvent) override;
     // An asset dragged over the editor from another pane: hover and drop row follow it.
     void OnDragMove(QDragMoveEvent* pEvent) override;
+    // An asset dropped on a generator icon (GenerationEditorAssetDrop.cpp).
+    void OnDrop(QDropEvent* pEvent) override;
+    // The drop's payload (the first MIME format's data) given to a target generator; other sizes
+    // than 12 bytes and unknown kinds are ignored.
+    void DropAsset(const QByteArray& aData, CGenerator* pTarget);
+    static bool ReadAssetPayload(const QByteArray& aData, SAssetPayload& rPayload);
+    void DropMaterial(const SAssetPayload& sPayload, CGenerator* pTarget);
+    void DropMesh(const SAssetPayload& sPayload, CGenerator* pTarget);
+    void DropDisplacement(const SAssetPayload& sPayload, CGenerator* pTarget);
+    // Set by tests: picks from the choice menu of a drop instead of running it (null: exec).
+    QAction* (*m_pfnChooseMenu)(QMenu*) = nullptr;
 
     // Selects the first generator within 1 unit of the mouse (toggles with Ctrl or Shift), else a
     // link; true when a generator was selected and no drag runs. bClearFirst deselects everything
@@ -307,6 +466,26 @@ class CGenerationEditor : public QObject, public CQtGuiLayer
     // Every icon stays where it shows; the dragged ones glide back from the point.
     void SendDraggedBack(const EyeVec2& vPoint);
     void ReportRefusedDrop(CGenerator* pTarget, CGenerator* pDragged, CGenerator* pParent);
+    // A generator of node template i on the level, uniquely named, recorded as created.
+    CGenerator* CreateDefaultGenerator(int nTemplate, int32_t nLevel);
+    void MoveSelectedAlongLevel(bool bRight);
+    // The value of the entry chosen among (value, text) entries: the only one at once, else from a
+    // menu at the cursor; -1 when none is chosen.
+    int ChooseAssetProperty(const std::vector<std::pair<int, QString>>& vChoices);
+    // The drop target and, when it is selected, every selected generator of its kind.
+    std::vector<CGenerator*> DropTargets(CGenerator* pTarget) const;
+    // Arrow keys: 0 parent, 1 next sibling, 2 previous sibling (both wrapping), 4 first child.
+    void StepSelection(int nMode);
+    // The force or collision object a menu action names (by identity), null when it is gone.
+    CForceObject* ForceOfAction(QObject* pSender) const;
+    CCollisionObject* CollisionObjectOfAction(QObject* pSender) const;
+    // The "like" selections: bLevel on the reference's level only, bColor with its icon colours,
+    // bDescendants among the selected generators' descendants.
+    void SelectLike(bool bLevel, bool bColor, bool bDescendants);
+    void ChangeForceMembership(int nMode);
+    void PickIconColor(bool bForeground);
+    void AddViewBlock(QMenu* pMenu);
+    void AddCollisionObject(bool bCapsule);
 
   public:
     // End of the mouse block
@@ -342,7 +521,7 @@ class CGenerationEditor : public QObject, public CQtGuiLayer
     std::string m_strGpuInfo;
     SGridBox m_cLastQuad;
     std::vector<SForceMarker> m_vForceMarkers;
-    // The compact colour picker while it edits the selected generators' icon colours (none yet).
-    QWidget* m_pColorDialog = nullptr;
+    // The colour picker that edits the selected generators' icon colours; made on first use.
+    QColorDialog* m_pColorDialog = nullptr;
     int32_t m_eTimesMode = 0;
 };

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QMenu>
 #include <QPushButton>
@@ -118,9 +119,22 @@ void CGenerationEditorDockWidget::slotArrange()
         m_pEditor->ArrangeGenerators();
 }
 
-void CGenerationEditorDockWidget::slotRandomize() {}
+void CGenerationEditorDockWidget::slotRandomize()
+{
+    if (m_pEditor != nullptr)
+        m_pEditor->Randomize();
+}
 
-void CGenerationEditorDockWidget::slotAdd() {}
+void CGenerationEditorDockWidget::slotAdd()
+{
+    if (m_pEditor == nullptr || m_pEditor->GetTreeModel() == nullptr)
+        return;
+    QWidget* pButton = qobject_cast<QWidget*>(sender());
+    if ((QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) != 0 && pButton != nullptr)
+        emit AddTemplateDialogRequested(pButton->mapToGlobal(pButton->rect().bottomLeft()));
+    else
+        m_pEditor->ShowTemplateMenu();
+}
 
 void CGenerationEditorDockWidget::slotToggleVisibility()
 {
@@ -161,8 +175,16 @@ void CGenerationEditorDockWidget::SlotWindowLayout()
         g_pSysApp->RequestUpdate(0);
 }
 
-void CGenerationEditorDockWidget::SlotOptions() {}
+void CGenerationEditorDockWidget::SlotOptions()
+{
+    if (m_pEditor != nullptr && m_pEditor->GetTreeModel() != nullptr)
+        m_pEditor->ShowEmptySpaceMenu(true);
+}
 
 void CGenerationEditorDockWidget::SlotUpgrade() {}
 
-void CGenerationEditorDockWidget::SlotGeneratorActions() {}
+void CGenerationEditorDockWidget::SlotGeneratorActions()
+{
+    if (m_pEditor != nullptr && m_pEditor->GetTreeModel() != nullptr)
+        m_pEditor->ShowGeneratorMenu(true);
+}

@@ -1,4 +1,5 @@
 #pragma once
+#include <QPoint>
 // CGenerationEditorDockWidget: the "Generation" dock of the main window. It creates the program's one
 // generation editor, shows it in an OpenGL view and puts a row of flat ribbon buttons above it (Add,
 // Actions, Randomize, Options and Upgrade, the last shown only while the model holds legacy
@@ -28,6 +29,10 @@ class CGenerationEditorDockWidget : public QDockWidget
 
     CGenerationEditor* GetEditor() const { return m_pEditor; }
     CDisplaySystemGroupWidget* GetGroupWidget() const { return m_pGroupWidget; }
+
+  signals:
+    // "Add" clicked with Shift held: the add-geometry pop-up at the button's bottom-left corner.
+    void AddTemplateDialogRequested(QPoint cGlobal);
 
   public slots:
     void slotZoomAll();

@@ -12,6 +12,7 @@
 #include "model/tree/TreeModel.h"
 #include "platform/OpenGL.h"
 
+#include <QColorDialog>
 #include <QWidget>
 
 #include <algorithm>

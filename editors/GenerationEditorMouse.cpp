@@ -93,6 +93,10 @@ void CGenerationEditor::OnMouseDown(EyeMouseState* pMouse)
             const EyeVec2 m = MouseInLayout(pMouse);
             const bool bSceneIcon =
                 Distance(m, m_vForcesIconPos) < 0.66f || Distance(m, m_vCollisionIconPos) < 0.66f;
+            if (Distance(m, m_vForcesIconPos) < 0.66f)
+                ShowForcesMenu();
+            else if (Distance(m, m_vCollisionIconPos) < 0.66f)
+                ShowCollisionMenu();
             if (!bSceneIcon && !Navigating(1))
             {
                 for (CGenerator* pGenerator : m_pTreeModel->m_vGenerators)
@@ -121,13 +125,23 @@ void CGenerationEditor::OnMouseDown(EyeMouseState* pMouse)
         {
             s_bContextMenuIdle = false;
             const EyeVec2 m = MouseInLayout(pMouse);
-            const bool bSceneIcon =
-                Distance(m, m_vForcesIconPos) < 0.66f || Distance(m, m_vCollisionIconPos) < 0.66f;
-            if (!bSceneIcon)
+            if (Distance(m, m_vForcesIconPos) < 0.66f)
+            {
+                ShowForcesMenu();
+            }
+            else if (Distance(m, m_vCollisionIconPos) < 0.66f)
+            {
+                ShowCollisionMenu();
+            }
+            else
             {
                 ClickSelect(m_pHoverGenerator != nullptr && !m_pHoverGenerator->IsSelected());
                 if (g_pSysApp != nullptr)
                     g_pSysApp->RequestUpdate(0);
+                if (CountSelectedGenerators() > 0)
+                    ShowGeneratorMenu(false);
+                else
+                    ShowEmptySpaceMenu(false);
             }
             s_bContextMenuIdle = true;
         }
@@ -268,14 +282,14 @@ void CGenerationEditor::ReleaseLeft(EyeMouseState* pMouse)
     CTreeModel& rModel = *m_pTreeModel;
     if (m_pHoverMessageGenerator != nullptr)
     {
-        // The message dialog of the tree window comes with the generator commands; the generator
-        // whose badge was clicked is selected.
+        // The generator whose badge was clicked is selected and its messages pop up.
         if (!ControlOrShift() && g_pSysApp != nullptr)
             g_pSysApp->SetAllSelected(false);
         m_pHoverMessageGenerator->SetSelected(true);
         if (g_pSysApp != nullptr)
             g_pSysApp->SelectionChanged(false);
         m_pHoverMessageGenerator = nullptr;
+        emit MessageBadgeClicked();
         return;
     }
     if (m_pHoverForceMarker != nullptr)
@@ -416,7 +430,10 @@ void CGenerationEditor::OnMouseDoubleClick(EyeMouseState* pMouse)
         return;
     }
     if (AppQuery(&EyeSysApp::IsControlDown))
+    {
+        SlotSelectAllLike();
         return;
+    }
     m_pHoverGenerator->ToggleCollapse(m_fAnimFraction);
     LayoutGenerators();
     StartArrangeAnimation();

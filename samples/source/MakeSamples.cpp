@@ -12,6 +12,7 @@
 #include "model/graph/GeneratorPropertyAccess.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
+#include "samples/source/MakeTemplates.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -268,5 +269,10 @@ int main(int argc, char** argv)
                             return pStem && pLeaves && ChooseMaterial(pStem, "Materials:Branch", 1) &&
                                    ChooseMaterial(pLeaves, "Leaves:Type", 2);
                         });
+    // The generator templates beside the samples' folder (a second argument names another folder).
+    const QString strTemplates =
+        argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir(strFolder).absoluteFilePath("../templates");
+    bAll &=
+        WriteShippedTemplates(strTemplates, [&](CTreeDocument* pDocument) { cApp.m_pDocument = pDocument; });
     return bAll ? 0 : 1;
 }

@@ -17,8 +17,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDropEvent>
+#include <QFile>
+#include <QMenu>
+#include <QMimeData>
 #include <QOpenGLWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -31,6 +37,7 @@ class CGenerationEditorTestAccess
 {
   public:
     static const EyeGrid& Grid(CGenerationEditor& rEditor) { return rEditor.m_cGrid; }
+    static EyeVec2 ForcesIcon(CGenerationEditor& rEditor) { return rEditor.m_vForcesIconPos; }
 };
 
 namespace
@@ -111,6 +118,70 @@ CGenerator* FindGenerator(CTreeModel& rModel, const std::string& strName)
     return nullptr;
 }
 } // namespace
+
+namespace menu_flow
+{
+size_t CountWords(CTreeModel& rModel)
+{
+    size_t n = 0;
+    for (const SVertexWordsSkin& rSkin : CollectVertexWords(rModel))
+        n += rSkin.m_vWords.size();
+    return n;
+}
+
+QAction* FindPath(QMenu* pMenu, const QStringList& vPath)
+{
+    for (QAction* pAction : pMenu->actions())
+    {
+        if (pAction->text() != vPath.front())
+            continue;
+        if (vPath.size() == 1)
+            return pAction;
+        return pAction->menu() != nullptr ? FindPath(pAction->menu(), vPath.mid(1)) : nullptr;
+    }
+    return nullptr;
+}
+
+// While it lives: the first context menu that pops up gets the entry of the path triggered and is
+// closed. The texts of the menu's top level are kept.
+class CMenuChooser
+{
+  public:
+    explicit CMenuChooser(const QStringList& vPath) : m_vPath(vPath)
+    {
+        m_cTimer.setInterval(20);
+        QObject::connect(&m_cTimer, &QTimer::timeout,
+                         [this]
+                         {
+                             QMenu* pMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                             if (pMenu == nullptr || m_bDone)
+                                 return;
+                             m_bDone = true;
+                             for (QAction* pAction : pMenu->actions())
+                                 m_vTop << pAction->text();
+                             const QByteArray strFolder = qgetenv("GROVIX_SCREENSHOT_DIR");
+                             if (!strFolder.isEmpty())
+                                 pMenu->grab().save(QString::fromUtf8(strFolder) + "/menu-" +
+                                                    m_vPath.front().left(12).replace(' ', '_') + ".png");
+                             QAction* pAction = FindPath(pMenu, m_vPath);
+                             m_bFound = pAction != nullptr && pAction->isEnabled();
+                             pMenu->close();
+                             if (m_bFound)
+                                 pAction->trigger();
+                         });
+        m_cTimer.start();
+    }
+    QStringList m_vPath;
+    QStringList m_vTop;
+    bool m_bDone = false;
+    bool m_bFound = false;
+
+  private:
+    QTimer m_cTimer;
+};
+} // namespace menu_flow
+using menu_flow::CMenuChooser;
+using menu_flow::CountWords;
 
 class GenerationEditorUserTest : public MainWindowFixture
 {
@@ -279,7 +350,15 @@ TEST_F(GenerationEditorUserTest, PickRelinkAndUndoWithTheMouse)
     std::vector<CGenerator*> vSelected;
     rModel.GetSelectedGenerators(vSelected);
     EXPECT_EQ(vSelected, std::vector<CGenerator*>{pTwigs});
-    const int nYellowAfter = CountYellow(p3dView->grabFramebuffer());
+    // The 3D view draws the outline at its next frame, which may come late on a busy machine.
+    int nYellowAfter = 0;
+    (void)QTest::qWaitFor(
+        [&]
+        {
+            nYellowAfter = CountYellow(p3dView->grabFramebuffer());
+            return nYellowAfter > nYellowBefore + 500;
+        },
+        10000);
     EXPECT_GT(nYellowAfter, nYellowBefore + 500) << nYellowBefore << " yellow pixels before the click";
     Shot("2-selected");
 
@@ -343,4 +422,164 @@ TEST_F(GenerationEditorUserTest, PickRelinkAndUndoWithTheMouse)
     EXPECT_EQ(pRedo->text(), "Redo link creation");
     EXPECT_FALSE(pUndo->isEnabled());
     Shot("5-undone");
+}
+
+// The commands as a new user reaches them: a right press on a branch opens the generator menu, whose
+// "Add geometry to selected" adds a leaf generator under it; a material dropped on the new icon is
+// assigned to it; Delete removes a generator and Ctrl+Z brings it back; the selection saved as a
+// template comes back from the empty-space menu's "Add geometry". Every step shows in the computed tree.
+TEST_F(GenerationEditorUserTest, AddDropDeleteUndoAndTemplatesThroughTheMenus)
+{
+    m_pWindow = MakeMainWindow(true);
+    m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
+    m_pWindow->resize(1600, 1000);
+    m_pWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+    m_pWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow.get()));
+    const QString strSample = QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm";
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(strSample, false, false));
+    }
+    CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
+    ASSERT_NE(pTreeWindow, nullptr);
+    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
+    ASSERT_TRUE(WaitForTree(rModel));
+    CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
+    ASSERT_NE(pEditor, nullptr);
+    // A right press (and release) at a point of the editor's view; the menu that opens is answered by
+    // a menu chooser.
+    auto RightClick = [&](const QPoint& cPoint)
+    {
+        QOpenGLWidget* pEditorView = pEditor->GetWidget();
+        QWindow* pHandle = pEditorView->window()->windowHandle();
+        const QPoint cInWindow = pEditorView->mapTo(pEditorView->window(), cPoint);
+        m_pWindow->activateWindow();
+        QApplication::setActiveWindow(m_pWindow.get());
+        (void)QTest::qWaitFor([&] { return m_pWindow->isActiveWindow(); }, 2000);
+        QTest::mouseMove(pHandle, cInWindow);
+        QTest::qWait(50);
+        QTest::mousePress(pHandle, Qt::RightButton, Qt::NoModifier, cInWindow);
+        QTest::mouseRelease(pHandle, Qt::RightButton, Qt::NoModifier, cInWindow);
+        QTest::qWait(100);
+    };
+    CGenerator* pStem = FindGenerator(rModel, "Stem");
+    ASSERT_NE(pStem, nullptr);
+    const size_t nWordsAtStart = CountWords(rModel);
+    ASSERT_GT(nWordsAtStart, 0u);
+    const size_t nGenerators = rModel.m_vGenerators.size();
+
+    // 1. Right press on the stem: the generator menu; "Add geometry to selected" > "Default
+    // generator" > "Leaf mesh" hangs a new leaf generator under it.
+    {
+        CMenuChooser cChooser({"Add geometry to selected", "Default generator", "Leaf mesh"});
+        RightClick(IconPoint(pStem));
+        ASSERT_TRUE(cChooser.m_bDone) << "no menu opened";
+        EXPECT_TRUE(cChooser.m_vTop.contains("Delete\tDel")) << cChooser.m_vTop.join("|").toStdString();
+        EXPECT_TRUE(cChooser.m_bFound);
+    }
+    ASSERT_EQ(rModel.m_vGenerators.size(), nGenerators + 1);
+    std::vector<CGenerator*> vSelected;
+    rModel.GetSelectedGenerators(vSelected);
+    ASSERT_EQ(vSelected.size(), 1u);
+    CGenerator* pLeaves = vSelected.front();
+    EXPECT_EQ(pLeaves->GetTemplateNode()->GetClassName(), "Leaf Mesh");
+    EXPECT_EQ(rModel.GetParent(pLeaves), pStem);
+    ASSERT_TRUE(WaitForTree(rModel));
+    const size_t nWordsWithLeaves = CountWords(rModel);
+    EXPECT_GT(nWordsWithLeaves, nWordsAtStart) << "the new leaves show in the 3D view";
+    pTreeWindow->FlushPendingUndo();
+    EXPECT_NE(pTreeWindow->GetUndoName(), "");
+
+    // 2. A material dragged out of the material pane and dropped on the new icon.
+    {
+        QMimeData cData;
+        QByteArray aPayload(12, '\0');
+        const int32_t anWords[3] = {1, 0, 2};
+        std::memcpy(aPayload.data(), anWords, 12);
+        cData.setData("GX_Material", aPayload);
+        QOpenGLWidget* pView = pEditor->GetWidget();
+        const QPoint cPoint = IconPoint(pLeaves);
+        QDragEnterEvent cEnter(cPoint, Qt::CopyAction, &cData, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(pView, &cEnter);
+        QDragMoveEvent cMove(cPoint, Qt::CopyAction, &cData, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(pView, &cMove);
+        QDropEvent cDrop(cPoint, Qt::CopyAction, &cData, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(pView, &cDrop);
+    }
+    pTreeWindow->FlushPendingUndo();
+    EXPECT_EQ(pTreeWindow->GetUndoName(), "dropped material");
+    ASSERT_TRUE(WaitForTree(rModel));
+
+    // 3. Delete the leaves with the key, then Ctrl+Z: the tree is as it was with them.
+    QOpenGLWidget* pView = pEditor->GetWidget();
+    pView->setFocus();
+    g_pSysApp->SetAllSelected(false);
+    pLeaves->SetSelected(true);
+    const std::string strLeaves = pLeaves->GetName();
+    QTest::keyClick(pView, Qt::Key_Delete);
+    EXPECT_EQ(FindGenerator(rModel, strLeaves), nullptr);
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_EQ(CountWords(rModel), nWordsAtStart);
+    pTreeWindow->FlushPendingUndo();
+    QTest::keyClick(pView, Qt::Key_Z, Qt::ControlModifier);
+    QTest::qWait(100);
+    ASSERT_NE(FindGenerator(rModel, strLeaves), nullptr);
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_EQ(CountWords(rModel), nWordsWithLeaves);
+
+    // 4. The stem and its leaves saved as a template from the generator menu, and loaded again from
+    // the empty-space menu's "Add geometry".
+    QTemporaryDir cDir;
+    ASSERT_TRUE(cDir.isValid());
+    pEditor->SetTemplateFolder(cDir.path());
+    pLeaves = FindGenerator(rModel, strLeaves);
+    pStem = FindGenerator(rModel, "Stem");
+    ASSERT_TRUE(pLeaves && pStem);
+    g_pSysApp->SetAllSelected(false);
+    pStem->SetSelected(true);
+    pLeaves->SetSelected(true);
+    {
+        CModalAnswerer cAnswer;
+        cAnswer.m_strFile = cDir.path() + "/Stem_with_leaves";
+        CMenuChooser cChooser({"Save selected as template..."});
+        RightClick(IconPoint(pStem));
+        EXPECT_TRUE(cChooser.m_bFound);
+    }
+    ASSERT_TRUE(QFile::exists(cDir.path() + "/Stem_with_leaves.gxt"));
+    const size_t nBeforeTemplate = rModel.m_vGenerators.size();
+    g_pSysApp->SetAllSelected(false);
+    {
+        CMenuChooser cChooser({"Add geometry", "Stem with leaves"});
+        // An empty corner of the view.
+        RightClick(QPoint(5, pView->height() / 2));
+        ASSERT_TRUE(cChooser.m_bDone);
+        EXPECT_TRUE(cChooser.m_bFound) << cChooser.m_vTop.join("|").toStdString();
+    }
+    EXPECT_EQ(rModel.m_vGenerators.size(), nBeforeTemplate + 2);
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_GT(CountWords(rModel), nWordsWithLeaves) << "the second stem grows too";
+
+    // 5. A click on the Forces icon opens the forces menu; "Add" > "Direction" adds a force.
+    const size_t nForces = rModel.m_vForces.size();
+    {
+        const EyeVec2 v = CGenerationEditor::LayoutToView(CGenerationEditorTestAccess::ForcesIcon(*pEditor));
+        const SGridBox& r = CGenerationEditorTestAccess::Grid(*pEditor).GetView();
+        const QPoint cIcon(int(std::lround((v.x - r.fMinX) / r.GetWidth() * float(pView->width()))),
+                           pView->height() -
+                               int(std::lround((v.y - r.fMinY) / r.GetHeight() * float(pView->height()))));
+        CMenuChooser cChooser({"Add", "Direction"});
+        QWindow* pHandle = pView->window()->windowHandle();
+        const QPoint cInWindow = pView->mapTo(pView->window(), cIcon);
+        QTest::mouseMove(pHandle, cInWindow);
+        QTest::qWait(50);
+        QTest::mouseClick(pHandle, Qt::LeftButton, Qt::NoModifier, cInWindow);
+        QTest::qWait(100);
+        ASSERT_TRUE(cChooser.m_bDone) << "no forces menu";
+        EXPECT_TRUE(cChooser.m_bFound) << cChooser.m_vTop.join("|").toStdString();
+    }
+    EXPECT_EQ(rModel.m_vForces.size(), nForces + 1);
+    pTreeWindow->FlushPendingUndo();
+    EXPECT_EQ(pTreeWindow->GetUndoName(), "new force");
 }

@@ -162,8 +162,12 @@ TEST(GenerationEditorCommands, LockAndTargetKeysActOnTheSelection)
     Press(cEditor, Qt::Key_L);
     EXPECT_FALSE(a->m_bHandDrawnSource);
     EXPECT_TRUE(b->m_bHandDrawnSource);
+    // Shift+L selects every generator like the selection and locks nothing.
     Press(cEditor, Qt::Key_L, Qt::ShiftModifier);
     EXPECT_FALSE(a->m_bHandDrawnSource);
+    EXPECT_TRUE(b->IsSelected());
+    EXPECT_TRUE(b->m_bHandDrawnSource);
+    b->SetSelected(false);
     Press(cEditor, Qt::Key_L);
     EXPECT_TRUE(a->m_bHandDrawnSource);
     // T makes the selected hand-drawn generator its siblings' target.

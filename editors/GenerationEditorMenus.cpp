@@ -1,0 +1,893 @@
+// The generation editor's context menus (generator, empty space, forces, collision objects) and the
+// slots their entries run. Menus are built when they open; an entry that names an object carries the
+// object's GUID, so a slot finds it again after the menu's event loop (or does nothing when it went).
+#include "editors/GenerationEditor.h"
+
+#include "assets/Assets.h"
+#include "eye/EyeObject.h"
+#include "eye/EyeProperty.h"
+#include "eye/EyeSysApp.h"
+#include "eye/EyeXMLInterface.h"
+#include "model/file/TreeDocument.h"
+#include "model/graph/ForceObject.h"
+#include "model/graph/Generator.h"
+#include "model/graph/Link.h"
+#include "model/graph/Node.h"
+#include "model/tree/TreeModel.h"
+#include "render/TreeWindow.h"
+#include "scene/CollisionObject.h"
+
+#include <QAction>
+#include <QColorDialog>
+#include <QCursor>
+#include <QMenu>
+#include <QOpenGLWidget>
+#include <QSettings>
+#include <QVariant>
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+CTreeWindow* ActiveTreeWindow()
+{
+    return g_pSysApp != nullptr ? dynamic_cast<CTreeWindow*>(g_pSysApp->GetActiveDisplaySystem()) : nullptr;
+}
+
+QByteArray GuidData(const EyeSandboxIcon* pObject)
+{
+    return QByteArray(reinterpret_cast<const char*>(&pObject->m_guid), int(sizeof(EyeGuid)));
+}
+
+bool HasGuid(const EyeSandboxIcon* pObject, const QVariant& vData)
+{
+    const QByteArray a = vData.toByteArray();
+    return pObject != nullptr && a.size() == int(sizeof(EyeGuid)) &&
+           std::memcmp(a.constData(), &pObject->m_guid, sizeof(EyeGuid)) == 0;
+}
+
+QAction* AddAction(QMenu* pMenu, const QString& strText, QObject* pReceiver, const char* szSlot)
+{
+    QAction* pAction = pMenu->addAction(strText);
+    QObject::connect(pAction, SIGNAL(triggered()), pReceiver, szSlot);
+    return pAction;
+}
+
+QAction* AddCheckable(QMenu* pMenu, const QString& strText, QObject* pReceiver, const char* szSlot,
+                      bool bChecked)
+{
+    QAction* pAction = AddAction(pMenu, strText, pReceiver, szSlot);
+    pAction->setCheckable(true);
+    pAction->setChecked(bChecked);
+    return pAction;
+}
+
+bool IsGeometryForce(CForceObject* pForce)
+{
+    return pForce != nullptr && pForce->GetForceType() == 6;
+}
+
+// The action that sent the running slot, null when the sender is no action.
+QAction* SendingAction(QObject* pSender)
+{
+    return qobject_cast<QAction*>(pSender);
+}
+} // namespace
+
+void CGenerationEditor::RunMenu(QMenu* pMenu)
+{
+    if (m_pfnRunMenu != nullptr)
+        m_pfnRunMenu(pMenu);
+    else
+        pMenu->exec(QCursor::pos());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Generator menu
+
+void CGenerationEditor::AddViewBlock(QMenu* pMenu)
+{
+    AddAction(pMenu, "Zoom all\tA", this, SLOT(SlotZoomAll()));
+    AddAction(pMenu, "Layout generators", this, SLOT(SlotArrangeGenerators()));
+    QMenu* pStyle = pMenu->addMenu("Style");
+    AddCheckable(pStyle, "Standard", this, SLOT(SlotStandard()), !s_bCompact);
+    AddCheckable(pStyle, "Compact", this, SLOT(SlotCompact()), s_bCompact);
+    QMenu* pOrientation = pMenu->addMenu("Orientation");
+    AddCheckable(pOrientation, "Portrait", this, SLOT(SlotOrganize()), !s_bLandscape && !s_bAutoOrient)
+        ->setData(0);
+    AddCheckable(pOrientation, "Landscape", this, SLOT(SlotOrganize()), s_bLandscape && !s_bAutoOrient)
+        ->setData(1);
+    AddCheckable(pOrientation, "Automatic", this, SLOT(SlotOrganize()), s_bAutoOrient)->setData(2);
+}
+
+void CGenerationEditor::BuildGeneratorMenu(QMenu* pMenu, bool bFromDock)
+{
+    if (m_pTreeModel == nullptr || pMenu == nullptr)
+        return;
+    CTreeModel& rModel = *m_pTreeModel;
+    bool bAnySelected = false, bCanTakeChildren = false, bAnyHandDrawn = false, bAnyCanHandDraw = false;
+    bool bAllBatchedLeaf = true, bAllLeafMesh = true;
+    bool bPasteValid = false, bPasteIntoAllowed = false;
+    if (ActiveTreeWindow() != nullptr)
+    {
+        for (CGenerator* pGenerator : rModel.m_vGenerators)
+        {
+            if (!pGenerator->IsSelected())
+                continue;
+            CNode* pTemplate = pGenerator->GetTemplateNode();
+            bAnySelected = true;
+            bCanTakeChildren |= pTemplate != nullptr && pTemplate->AcceptsChildGenerators();
+            bAnyHandDrawn |= pGenerator->m_bHandDrawn;
+            bAnyCanHandDraw |= pTemplate != nullptr && pTemplate->CanBeHandDrawn();
+            const std::string strKind = pTemplate != nullptr ? pTemplate->GetClassName() : std::string();
+            bAllBatchedLeaf &= strKind == "BatchedLeaf";
+            bAllLeafMesh &= strKind == "Leaf Mesh";
+        }
+        bPasteValid = g_cClipboard.IsValid();
+        bPasteIntoAllowed = bAnySelected && g_bClipboardHasOneGenerator;
+    }
+    bool bSpine = false, bLeaf = false;
+    FindLegacyGenerators(&bSpine, &bLeaf);
+
+    if (bCanTakeChildren)
+        BuildTemplateMenu(pMenu->addMenu("Add geometry to selected"), m_strTemplateFolder);
+    AddAction(pMenu, "Save selected as template...", this, SLOT(SlotSaveAsTemplate()))
+        ->setEnabled(bAnySelected);
+    pMenu->addSeparator();
+    AddAction(pMenu, "Make geometry force from selected", this, SLOT(SlotAddGeneratorMeshForce()));
+    QMenu* pForceActions = pMenu->addMenu("Geometry force actions");
+    bool bAnyGeometryForce = false;
+    struct SForceSub
+    {
+        const char* m_szTitle;
+        const char* m_szSlot;
+    };
+    const SForceSub asSubs[3] = {{"Add selected to", SLOT(SlotAddToForce())},
+                                 {"Remove selected from", SLOT(SlotRemoveFromForce())},
+                                 {"Replace with selected in", SLOT(SlotReplaceInForce())}};
+    for (const SForceSub& rSub : asSubs)
+    {
+        QMenu* pSub = pForceActions->addMenu(rSub.m_szTitle);
+        for (size_t i = 0; i < rModel.m_vForces.size(); ++i)
+        {
+            CForceObject* pForce = rModel.m_vForces[i];
+            if (!IsGeometryForce(pForce) || pForce->m_pSourceProperty == nullptr ||
+                pForce->m_pSourceProperty->GetInt() != eForceSourceGenerators)
+                continue;
+            bAnyGeometryForce = true;
+            QAction* pAction =
+                AddAction(pSub, QString::fromStdString(pForce->GetName()), this, rSub.m_szSlot);
+            pAction->setData(GuidData(pForce));
+        }
+    }
+    pForceActions->setEnabled(bAnyGeometryForce);
+    pMenu->addSeparator();
+    QMenu* pHand = pMenu->addMenu("Hand drawing");
+    const bool bHandEdits = bAnyHandDrawn && bAnyCanHandDraw;
+    AddAction(pHand, "Clear", this, SLOT(SlotClearHandDrawn()))->setEnabled(bHandEdits);
+    pHand->addSeparator();
+    AddAction(pHand, "Draw into selected\tT", this, SLOT(SlotTarget()))->setEnabled(bHandEdits);
+    AddAction(pHand, "Toggle lock on selected\tL", this, SLOT(SlotToggleLock()))->setEnabled(bHandEdits);
+    pHand->addSeparator();
+    AddAction(pHand, "Convert to hand drawn", this, SLOT(SlotConvertToHandDrawn()))
+        ->setEnabled(bAnyCanHandDraw);
+    pMenu->addSeparator();
+    AddAction(pMenu, "Toggle visibility\tH", this, SLOT(SlotToggleVisibility()));
+    pMenu->addSeparator();
+    AddAction(pMenu, "Clear node edits", this, SLOT(SlotClearNodeEdits()));
+    AddAction(pMenu, "Select nodes with edits", this, SLOT(SlotSelectNodesWithEdits()));
+    AddAction(pMenu, "Select and reveal hidden nodes", this, SLOT(SlotSelectAndRevealHiddenNodes()));
+    pMenu->addSeparator();
+    AddAction(pMenu, "Clear freehand edits", this, SLOT(SlotClearFreehandEdits()));
+    pMenu->addSeparator();
+    AddAction(pMenu, "Randomize selected", this, SLOT(SlotRandomize()));
+    QMenu* pVariance = pMenu->addMenu("Variance");
+    AddAction(pVariance, "Clear", this, SLOT(SlotClearVariances()));
+    pVariance->addSeparator();
+    AddAction(pVariance, "All uniform", this, SLOT(SlotUniformVariances()));
+    AddAction(pVariance, "All gaussian", this, SLOT(SlotGaussianVariances()));
+    AddAction(pVariance, "All cohesive", this, SLOT(SlotCohesiveVariances()));
+    AddAction(pVariance, "All blended", this, SLOT(SlotBlendedVariances()));
+    pMenu->addSeparator();
+    QMenu* pSelect = pMenu->addMenu("Select");
+    const bool bOne = CountSelectedGenerators() == 1;
+    AddAction(pSelect, "All like selected\tShift+L", this, SLOT(SlotSelectAllLike()))->setEnabled(bOne);
+    AddAction(pSelect, "All like selected, same color", this, SLOT(SlotSelectAllLikeSameColor()))
+        ->setEnabled(bOne);
+    AddAction(pSelect, "All like selected at this level", this, SLOT(SlotSelectAllLikeLevel()))
+        ->setEnabled(bOne);
+    pSelect->addSeparator();
+    AddAction(pSelect, "All descendants\tShift+D", this, SLOT(SlotSelectAllDescendants()))->setEnabled(bOne);
+    AddAction(pSelect, "All descendants like selected", this, SLOT(SlotSelectAllLikeDescendants()))
+        ->setEnabled(bOne);
+    AddAction(pSelect, "All descendants like selected, same color", this,
+              SLOT(SlotSelectAllLikeDescendantsSameColor()))
+        ->setEnabled(bOne);
+    pMenu->addSeparator();
+    AddAction(pMenu, "Cut\tCtrl+X", this, SLOT(SlotCut()));
+    AddAction(pMenu, "Copy\tCtrl+C", this, SLOT(SlotCopy()));
+    AddAction(pMenu, "Paste\tCtrl+V", this, SLOT(SlotPaste()))->setEnabled(bPasteValid);
+    AddAction(pMenu, "Paste into\tCtrl+Shift+V", this, SLOT(SlotPasteInto()))->setEnabled(bPasteIntoAllowed);
+    AddAction(pMenu, "Duplicate\tCtrl+D", this, SLOT(SlotDuplicate()));
+    pMenu->addSeparator();
+    AddAction(pMenu, "Rename\tF2", this, SLOT(SlotRename()))->setEnabled(bAnySelected);
+    AddAction(pMenu, "Delete\tDel", this, SLOT(SlotDelete()))->setEnabled(bAnySelected);
+    QMenu* pColors = pMenu->addMenu("Icon colors");
+    AddAction(pColors, "Background...", this, SLOT(SlotSetBackgroundColor()))->setEnabled(bAnySelected);
+    AddAction(pColors, "Reset", this, SLOT(SlotResetBackgroundColor()));
+    pColors->addSeparator();
+    AddAction(pColors, "Foreground...", this, SLOT(SlotSetForegroundColor()))->setEnabled(bAnySelected);
+    AddAction(pColors, "Reset", this, SLOT(SlotResetForegroundColor()));
+    if (bAllBatchedLeaf)
+        AddAction(pMenu, "Convert to 'Leaf Mesh'", this, SLOT(SlotConvertToLeafMesh()));
+    if (bAllLeafMesh && !bAllBatchedLeaf)
+        AddAction(pMenu, "Convert to 'Batched Leaves'", this, SLOT(SlotConvertToBatchedLeaf()));
+    if (!bFromDock)
+    {
+        pMenu->addSeparator();
+        AddViewBlock(pMenu);
+    }
+}
+
+void CGenerationEditor::BuildEmptySpaceMenu(QMenu* pMenu, bool bFromDock)
+{
+    if (m_pTreeModel == nullptr || pMenu == nullptr)
+        return;
+    if (!bFromDock)
+    {
+        BuildTemplateMenu(pMenu->addMenu("Add geometry"), m_strTemplateFolder);
+        pMenu->addSeparator();
+    }
+    AddViewBlock(pMenu);
+    pMenu->addSeparator();
+    if (!bFromDock)
+        AddAction(pMenu, "Randomize", this, SLOT(SlotRandomize()));
+    AddAction(pMenu, "Paste\tCtrl+V", this, SLOT(SlotPaste()))
+        ->setEnabled(ActiveTreeWindow() != nullptr && g_cClipboard.IsValid());
+    pMenu->addSeparator();
+    AddCheckable(pMenu, "Show all names", this, SLOT(SlotShowAllNames()), s_bShowAllNames);
+    AddCheckable(pMenu, "Show selected names", this, SLOT(SlotShowSelectedNames()), !s_bShowAllNames);
+    pMenu->addSeparator();
+    const char* const aszTimes[4] = {"No statistics", "Total time", "Average time", "Polygon count"};
+    for (int i = 0; i < 4; ++i)
+        AddCheckable(pMenu, aszTimes[i], this, SLOT(SlotTimes()), m_eTimesMode == i)->setData(i);
+}
+
+void CGenerationEditor::BuildForcesMenu(QMenu* pMenu)
+{
+    if (m_pTreeModel == nullptr || pMenu == nullptr)
+        return;
+    const std::vector<CForceObject*>& vForces = m_pTreeModel->m_vForces;
+    for (CForceObject* pForce : vForces)
+    {
+        QAction* pAction = AddCheckable(pMenu, QString::fromStdString(pForce->GetName()), this,
+                                        SLOT(SlotSelectForce()), pForce->IsSelected());
+        pAction->setData(GuidData(pForce));
+    }
+    if (vForces.size() >= 2)
+    {
+        pMenu->addSeparator();
+        AddAction(pMenu, "Select all", this, SLOT(SlotSelectForce()))->setData(0);
+    }
+    if (!vForces.empty())
+        pMenu->addSeparator();
+    QMenu* pAdd = pMenu->addMenu("Add");
+    for (int nType = 0; nType <= 10; ++nType)
+    {
+        if (nType == 6)
+            continue;
+        AddAction(pAdd, GetForceTypeName(nType), this, SLOT(SlotAddForce()))->setData(nType);
+    }
+    QMenu* pGeometry = pAdd->addMenu("Geometry");
+    AddAction(pGeometry, "From selected generators", this, SLOT(SlotAddGeneratorMeshForce()))
+        ->setEnabled(CountSelectedGenerators() != 0);
+    AddAction(pGeometry, "No specified mesh", this, SLOT(SlotAddMeshForce()))->setData(6);
+    if (CAssets* pAssets = m_pTreeModel->GetAssets())
+    {
+        std::vector<std::pair<std::string, int32_t>> vMeshes;
+        pAssets->GetMeshNames(vMeshes);
+        if (!vMeshes.empty())
+            pGeometry->addSeparator();
+        for (size_t i = 0; i < vMeshes.size(); ++i)
+            AddAction(pGeometry, QString::fromStdString(vMeshes[i].first), this, SLOT(SlotAddMeshForce()))
+                ->setData(int(11 + i));
+    }
+    if (!vForces.empty())
+    {
+        pMenu->addSeparator();
+        AddAction(pMenu, "Toggle visibility", this, SLOT(SlotToggleForceVisibility()));
+    }
+}
+
+void CGenerationEditor::BuildCollisionMenu(QMenu* pMenu)
+{
+    if (m_pTreeModel == nullptr || pMenu == nullptr)
+        return;
+    const std::vector<CCollisionObject*>& vObjects = m_pTreeModel->m_vCollisionObjects;
+    for (CCollisionObject* pObject : vObjects)
+    {
+        QAction* pAction = AddCheckable(pMenu, QString::fromStdString(pObject->GetName()), this,
+                                        SLOT(SlotSelectCollisionObject()), pObject->IsSelected());
+        pAction->setData(GuidData(pObject));
+    }
+    if (vObjects.size() >= 2)
+    {
+        pMenu->addSeparator();
+        AddAction(pMenu, "Select all", this, SLOT(SlotSelectCollisionObject()))->setData(0);
+    }
+    if (!vObjects.empty())
+        pMenu->addSeparator();
+    QMenu* pAdd = pMenu->addMenu("Add");
+    AddAction(pAdd, "Sphere", this, SLOT(SlotAddCollisionSphere()));
+    AddAction(pAdd, "Capsule", this, SLOT(SlotAddCollisionCapsule()));
+    if (!vObjects.empty())
+    {
+        pMenu->addSeparator();
+        AddAction(pMenu, "Toggle visibility", this, SLOT(SlotToggleCollisionObjectVisibility()));
+    }
+}
+
+void CGenerationEditor::ShowGeneratorMenu(bool bFromDock)
+{
+    QMenu cMenu;
+    BuildGeneratorMenu(&cMenu, bFromDock);
+    RunMenu(&cMenu);
+}
+
+void CGenerationEditor::ShowEmptySpaceMenu(bool bFromDock)
+{
+    QMenu cMenu;
+    BuildEmptySpaceMenu(&cMenu, bFromDock);
+    RunMenu(&cMenu);
+}
+
+void CGenerationEditor::ShowForcesMenu()
+{
+    QMenu cMenu;
+    BuildForcesMenu(&cMenu);
+    RunMenu(&cMenu);
+}
+
+void CGenerationEditor::ShowCollisionMenu()
+{
+    QMenu cMenu;
+    BuildCollisionMenu(&cMenu);
+    RunMenu(&cMenu);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Objects named by menu entries
+
+CForceObject* CGenerationEditor::ForceOfAction(QObject* pSender) const
+{
+    QAction* pAction = SendingAction(pSender);
+    if (pAction == nullptr || m_pTreeModel == nullptr)
+        return nullptr;
+    for (CForceObject* pForce : m_pTreeModel->m_vForces)
+        if (HasGuid(pForce, pAction->data()))
+            return pForce;
+    return nullptr;
+}
+
+CCollisionObject* CGenerationEditor::CollisionObjectOfAction(QObject* pSender) const
+{
+    QAction* pAction = SendingAction(pSender);
+    if (pAction == nullptr || m_pTreeModel == nullptr)
+        return nullptr;
+    for (CCollisionObject* pObject : m_pTreeModel->m_vCollisionObjects)
+        if (HasGuid(pObject, pAction->data()))
+            return pObject;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// View and settings slots
+
+void CGenerationEditor::SlotZoomAll()
+{
+    ZoomAll();
+}
+
+void CGenerationEditor::SlotArrangeGenerators()
+{
+    ArrangeGenerators();
+}
+
+void CGenerationEditor::SlotOrganize()
+{
+    if (QAction* pAction = SendingAction(sender()))
+    {
+        switch (pAction->data().toInt())
+        {
+        case 0:
+            s_bLandscape = false;
+            s_bAutoOrient = false;
+            break;
+        case 1:
+            s_bLandscape = true;
+            s_bAutoOrient = false;
+            break;
+        case 2:
+            s_bAutoOrient = true;
+            break;
+        default:
+            break;
+        }
+        LayoutGenerators();
+        ZoomAll();
+    }
+    QSettings cSettings;
+    cSettings.setValue("preferences/gen_ed_landscape", s_bLandscape);
+    cSettings.setValue("preferences/gen_ed_auto_orient", s_bAutoOrient);
+}
+
+void CGenerationEditor::SlotShowAllNames()
+{
+    s_bShowAllNames = true;
+    QSettings().setValue("preferences/gen_ed_show_all_names", s_bShowAllNames);
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestUpdate(0);
+}
+
+void CGenerationEditor::SlotShowSelectedNames()
+{
+    s_bShowAllNames = false;
+    QSettings().setValue("preferences/gen_ed_show_all_names", s_bShowAllNames);
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestUpdate(0);
+}
+
+void CGenerationEditor::SlotStandard()
+{
+    s_bCompact = false;
+    LayoutGenerators();
+    QSettings().setValue("preferences/gen_ed_compact", s_bCompact);
+}
+
+void CGenerationEditor::SlotCompact()
+{
+    s_bCompact = true;
+    LayoutGenerators();
+    QSettings().setValue("preferences/gen_ed_compact", s_bCompact);
+}
+
+void CGenerationEditor::SlotTimes()
+{
+    QAction* pAction = SendingAction(sender());
+    if (pAction == nullptr)
+        return;
+    SetTimesMode(pAction->data().toInt());
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestUpdate(0);
+    QSettings().setValue("preferences/gen_ed_times", m_eTimesMode);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Generator slots
+
+void CGenerationEditor::SlotAddDefault()
+{
+    if (QAction* pAction = SendingAction(sender()))
+        AddDefaultGenerator(pAction->data().toInt());
+}
+
+void CGenerationEditor::SlotToggleVisibility()
+{
+    ToggleVisibility();
+}
+
+void CGenerationEditor::SlotMoveUp()
+{
+    MoveSelectedUp();
+    LayoutGenerators();
+}
+
+void CGenerationEditor::SlotMoveDown()
+{
+    MoveSelectedDown();
+    LayoutGenerators();
+}
+
+void CGenerationEditor::SlotMoveLeft()
+{
+    MoveSelectedLeft();
+}
+
+void CGenerationEditor::SlotMoveRight()
+{
+    MoveSelectedRight();
+}
+
+void CGenerationEditor::SlotRename()
+{
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RenameSelected();
+}
+
+void CGenerationEditor::SlotCut()
+{
+    CTreeWindow* pWindow = ActiveTreeWindow();
+    if (pWindow == nullptr || m_pTreeModel == nullptr)
+        return;
+    // The cut copy deletes the selected scene objects itself; the delete then takes the generators
+    // and links only.
+    pWindow->CopySelection(nullptr, true);
+    DeleteSelected(false);
+}
+
+void CGenerationEditor::SlotCopy()
+{
+    if (CTreeWindow* pWindow = ActiveTreeWindow())
+        pWindow->CopySelection(nullptr, false);
+}
+
+void CGenerationEditor::SlotPaste()
+{
+    if (CTreeWindow* pWindow = ActiveTreeWindow())
+    {
+        pWindow->Paste(nullptr);
+        UpdateHasDescendants();
+        LayoutGenerators();
+    }
+}
+
+void CGenerationEditor::SlotPasteInto()
+{
+    if (CTreeWindow* pWindow = ActiveTreeWindow())
+    {
+        pWindow->PasteInto();
+        UpdateHasDescendants();
+        LayoutGenerators();
+    }
+}
+
+void CGenerationEditor::SlotDuplicate()
+{
+    DuplicateSelected();
+}
+
+void CGenerationEditor::SlotDelete()
+{
+    DeleteSelected();
+}
+
+void CGenerationEditor::SlotTarget()
+{
+    if (m_pTreeModel != nullptr)
+        m_pTreeModel->ToggleHandDrawnTarget();
+}
+
+void CGenerationEditor::SlotToggleLock()
+{
+    if (m_pTreeModel == nullptr)
+        return;
+    m_pTreeModel->ToggleGeneratorLock();
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestUpdate(0);
+}
+
+void CGenerationEditor::SlotConvertToHandDrawn()
+{
+    if (m_pTreeModel == nullptr)
+        return;
+    std::vector<CGenerator*> vSelected;
+    m_pTreeModel->GetSelectedGenerators(vSelected);
+    for (CGenerator* pGenerator : vSelected)
+        m_pTreeModel->ToggleHandDrawn(pGenerator);
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}
+
+void CGenerationEditor::SlotClearHandDrawn()
+{
+    if (m_pTreeModel == nullptr)
+        return;
+    for (CGenerator* pGenerator : m_pTreeModel->m_vGenerators)
+    {
+        if (!pGenerator->IsSelected() || !pGenerator->m_bHandDrawn)
+            continue;
+        if (g_pSysApp != nullptr)
+            g_pSysApp->AddUndo(pGenerator, "clear hand drawn", false);
+        pGenerator->DeleteAllNodes();
+        pGenerator->InvalidateChildPlacements();
+    }
+    m_pTreeModel->SetNeedsCompute();
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}
+
+void CGenerationEditor::SlotClearNodeEdits()
+{
+    if (m_pTreeModel == nullptr)
+        return;
+    std::vector<CGenerator*> vSelected;
+    m_pTreeModel->GetSelectedGenerators(vSelected);
+    const int32_t nLosses = m_pTreeModel->CountNodeEditLosses(vSelected, false);
+    if (nLosses != 0 && g_pSysApp != nullptr && !g_pSysApp->ConfirmNodeEditLoss(nLosses))
+        return;
+    for (CGenerator* pGenerator : vSelected)
+    {
+        bool bRecorded = false;
+        for (CNode* pNode : pGenerator->GetNodes())
+        {
+            if (pNode == nullptr || !pNode->HasNodeEdits())
+                continue;
+            if (!bRecorded && g_pSysApp != nullptr)
+                g_pSysApp->AddUndo(pGenerator, "clear node edits", false);
+            bRecorded = true;
+            pNode->ClearNodeEdits();
+        }
+        if (bRecorded)
+            pGenerator->InvalidateAllNodes();
+    }
+    m_pTreeModel->SetNeedsCompute();
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestUpdate(1);
+}
+
+void CGenerationEditor::SlotClearFreehandEdits()
+{
+    if (m_pTreeModel != nullptr)
+        m_pTreeModel->ClearFreehandEdits();
+}
+
+void CGenerationEditor::SlotRandomize()
+{
+    Randomize();
+}
+
+void CGenerationEditor::SlotClearVariances()
+{
+    ApplyVarianceCommand(0);
+}
+
+void CGenerationEditor::SlotUniformVariances()
+{
+    ApplyVarianceCommand(1);
+}
+
+void CGenerationEditor::SlotGaussianVariances()
+{
+    ApplyVarianceCommand(2);
+}
+
+void CGenerationEditor::SlotCohesiveVariances()
+{
+    ApplyVarianceCommand(3);
+}
+
+void CGenerationEditor::SlotBlendedVariances()
+{
+    ApplyVarianceCommand(4);
+}
+
+void CGenerationEditor::SlotConvertToLeafMesh()
+{
+    ConvertSelectedGenerators("Leaf Mesh");
+}
+
+void CGenerationEditor::SlotConvertToBatchedLeaf()
+{
+    ConvertSelectedGenerators("BatchedLeaf");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Icon colours
+
+void CGenerationEditor::PickIconColor(bool bForeground)
+{
+    if (m_pTreeModel == nullptr)
+        return;
+    float afStart[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    if (m_pHoverGenerator != nullptr)
+    {
+        if (bForeground)
+            m_pHoverGenerator->GetForegroundIconColor(afStart);
+        else
+            m_pHoverGenerator->GetBackgroundIconColor(afStart);
+    }
+    const QColor cStart(int(afStart[0] * 255.0f), int(afStart[1] * 255.0f), int(afStart[2] * 255.0f), 255);
+    if (bForeground)
+        ForegroundColorChanged(cStart);
+    else
+        BackgroundColorChanged(cStart);
+    if (m_pColorDialog == nullptr)
+    {
+        m_pColorDialog = new QColorDialog(m_pWidget);
+        m_pColorDialog->setOption(QColorDialog::DontUseNativeDialog, true);
+        m_pColorDialog->setOption(QColorDialog::NoButtons, true);
+    }
+    if (g_pSysApp != nullptr && g_pSysApp->IsBatchMode())
+        return;
+    m_pColorDialog->disconnect(this);
+    m_pColorDialog->setWindowTitle(bForeground ? "Foreground Color" : "Background Color");
+    m_pColorDialog->setCurrentColor(cStart);
+    if (bForeground)
+        connect(m_pColorDialog, SIGNAL(currentColorChanged(QColor)), this,
+                SLOT(ForegroundColorChanged(QColor)));
+    else
+        connect(m_pColorDialog, SIGNAL(currentColorChanged(QColor)), this,
+                SLOT(BackgroundColorChanged(QColor)));
+    m_pColorDialog->move(QCursor::pos());
+    m_pColorDialog->show();
+    m_pColorDialog->raise();
+}
+
+void CGenerationEditor::SlotSetForegroundColor()
+{
+    PickIconColor(true);
+}
+
+void CGenerationEditor::SlotSetBackgroundColor()
+{
+    PickIconColor(false);
+}
+
+void CGenerationEditor::SlotResetForegroundColor()
+{
+    ResetIconColors(true);
+}
+
+void CGenerationEditor::SlotResetBackgroundColor()
+{
+    ResetIconColors(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Forces and collision objects
+
+void CGenerationEditor::SlotAddForce()
+{
+    QAction* pAction = SendingAction(sender());
+    CTreeWindow* pWindow = ActiveTreeWindow();
+    if (pAction == nullptr || pWindow == nullptr)
+        return;
+    pWindow->CreateForce(pAction->data().toInt());
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestUpdate(1);
+}
+
+void CGenerationEditor::SlotAddMeshForce()
+{
+    SlotAddForce();
+}
+
+void CGenerationEditor::SlotAddGeneratorMeshForce()
+{
+    CTreeWindow* pWindow = ActiveTreeWindow();
+    if (pWindow == nullptr || m_pTreeModel == nullptr)
+        return;
+    std::vector<CGenerator*> vSelected;
+    m_pTreeModel->GetSelectedGenerators(vSelected);
+    CForceObject* pForce = pWindow->CreateForce(6);
+    if (pForce == nullptr)
+        return;
+    if (pForce->m_pSourceProperty != nullptr)
+        pForce->m_pSourceProperty->SetInt(eForceSourceGenerators);
+    pForce->Update();
+    pForce->SetGenerators(vSelected);
+    if (g_pSysApp != nullptr)
+    {
+        g_pSysApp->SetAllSelected(false);
+        pForce->SetSelected(true);
+        g_pSysApp->SelectionChanged(false);
+        g_pSysApp->RequestUpdate(1);
+        if (!g_pSysApp->IsBatchMode())
+            g_pSysApp->RenameSelected();
+    }
+}
+
+void CGenerationEditor::ChangeForceMembership(int nMode)
+{
+    CForceObject* pForce = ForceOfAction(sender());
+    if (pForce == nullptr || m_pTreeModel == nullptr)
+        return;
+    std::vector<CGenerator*> vSelected;
+    m_pTreeModel->GetSelectedGenerators(vSelected);
+    std::vector<CGenerator*> vMembers;
+    pForce->ResolveGeneratorSet(vMembers);
+    if (nMode == 0)
+    {
+        for (CGenerator* pGenerator : vSelected)
+            if (std::find(vMembers.begin(), vMembers.end(), pGenerator) == vMembers.end())
+                vMembers.push_back(pGenerator);
+    }
+    else if (nMode == 1)
+    {
+        vMembers.erase(
+            std::remove_if(vMembers.begin(), vMembers.end(),
+                           [&](CGenerator* p)
+                           { return std::find(vSelected.begin(), vSelected.end(), p) != vSelected.end(); }),
+            vMembers.end());
+    }
+    else
+    {
+        vMembers = vSelected;
+    }
+    if (g_pSysApp != nullptr)
+        g_pSysApp->AddUndo(pForce, "force generators", false);
+    pForce->SetGenerators(vMembers);
+    m_pTreeModel->MarkAllDirty();
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestUpdate(1);
+}
+
+void CGenerationEditor::SlotAddToForce()
+{
+    ChangeForceMembership(0);
+}
+
+void CGenerationEditor::SlotRemoveFromForce()
+{
+    ChangeForceMembership(1);
+}
+
+void CGenerationEditor::SlotReplaceInForce()
+{
+    ChangeForceMembership(2);
+}
+
+void CGenerationEditor::SlotToggleForceVisibility()
+{
+    if (m_pTreeModel == nullptr)
+        return;
+    m_pTreeModel->ToggleForceVisibility();
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestUpdate(0);
+}
+
+void CGenerationEditor::SlotToggleMeshForceVisibility()
+{
+    if (m_pTreeModel == nullptr)
+        return;
+    m_pTreeModel->ToggleMeshForceVisibility();
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestUpdate(0);
+}
+
+void CGenerationEditor::SlotToggleCollisionObjectVisibility()
+{
+    if (m_pTreeModel == nullptr)
+        return;
+    bool bAnyShown = false;
+    for (CCollisionObject* pObject : m_pTreeModel->m_vCollisionObjects)
+        bAnyShown |= !pObject->IsHidden();
+    for (CCollisionObject* pObject : m_pTreeModel->m_vCollisionObjects)
+    {
+        if (g_pSysApp != nullptr)
+            g_pSysApp->AddUndo(pObject, "toggle visibility", false);
+        pObject->SetHidden(bAnyShown);
+    }
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}
+
+void CGenerationEditor::AddCollisionObject(bool bCapsule)
+{
+    CTreeWindow* pWindow = ActiveTreeWindow();
+    if (pWindow == nullptr || m_pTreeModel == nullptr)
+        return;
+    CCollisionObject* pObject = m_pTreeModel->CreateCollisionObject();
+    if (pObject == nullptr)
+        return;
+    pObject->SetShape(EyeVec3(0.0f, 0.0f, 1.0f), 1.0f, bCapsule, EyeVec3(0.0f, 0.0f, 3.0f));
+    if (g_pSysApp != nullptr)
+    {
+        g_pSysApp->AddUndo(pObject, "new collision object", true);
+        g_pSysApp->SetAllSelected(false);
+        pObject->SetSelected(true);
+        g_pSysApp->SelectionChanged(false);
+        g_pSysApp->RequestUpdate(1);
+    }
+}
+
+void CGenerationEditor::SlotAddCollisionSphere()
+{
+    AddCollisionObject(false);
+}
+
+void CGenerationEditor::SlotAddCollisionCapsule()
+{
+    AddCollisionObject(true);
+}

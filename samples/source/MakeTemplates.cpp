@@ -1,0 +1,139 @@
+// The generator templates of the "templates" folder: one default generator of every node kind that
+// grows geometry (sub-folder "Generators") and a few small trees to hang under a selection (sub-folder
+// "Trees"). Each template is the selection of a model built here, saved as a template; a text file
+// beside each one is its description in the add-geometry dialog.
+#include "samples/source/MakeTemplates.h"
+
+#include "model/file/TreeDocument.h"
+#include "model/graph/Generator.h"
+#include "model/graph/Node.h"
+#include "model/graph/SplineProperty.h"
+#include "model/tree/TreeModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+CGenerator* Add(CTreeModel& rModel, const std::string& strKind, CGenerator* pParent,
+                const std::string& strName)
+{
+    CNode* pTemplate = rModel.FindNodeTemplateByClassName(strKind);
+    if (pTemplate == nullptr)
+    {
+        std::printf("<grovix error> Node kind '%s' is not registered.\n", strKind.c_str());
+        return nullptr;
+    }
+    CGenerator* pGenerator = rModel.CreateGenerator(pTemplate);
+    if (pGenerator == nullptr)
+        return nullptr;
+    if (pParent != nullptr)
+        rModel.CreateLink(pParent, pGenerator);
+    if (!strName.empty())
+        pGenerator->SetName(strName);
+    pGenerator->SetSelected(true);
+    return pGenerator;
+}
+
+void SetCurve(CGenerator* pGenerator, const std::string& strName, float fValue)
+{
+    std::vector<EyeProperty*> vProperties;
+    pGenerator->GetProperties(vProperties, false);
+    for (EyeProperty* pProperty : vProperties)
+        if (CSplineProperty* pCurve = dynamic_cast<CSplineProperty*>(pProperty);
+            pCurve != nullptr && pCurve->GetName() == strName)
+        {
+            pCurve->m_fValue = fValue;
+            pCurve->NotifyChanged();
+        }
+}
+
+// Builds the selection in a new document and saves it as a template with its description.
+bool WriteTemplate(const QString& strFolder, const QString& strFile, const QString& strDescription,
+                   const std::function<void(CTreeDocument*)>& fnUse,
+                   const std::function<bool(CTreeModel&, CGenerator*)>& fnBuild)
+{
+    QDir().mkpath(strFolder);
+    CTreeDocument cDocument;
+    fnUse(&cDocument);
+    CTreeModel& rModel = cDocument.m_cTreeModel;
+    CGenerator* pTree = rModel.FindTreeGenerator();
+    bool bDone = pTree != nullptr && fnBuild(rModel, pTree);
+    const QString strPath = QDir(strFolder).filePath(strFile);
+    bDone = bDone && cDocument.SaveAsTemplate(strPath.toStdString());
+    fnUse(nullptr);
+    if (bDone)
+    {
+        QFile cText(strPath.left(strPath.lastIndexOf('.')) + ".txt");
+        if (cText.open(QIODevice::WriteOnly | QIODevice::Text))
+            QTextStream(&cText) << strDescription << "\n";
+    }
+    std::printf("%s %s\n", bDone ? "wrote" : "failed", strPath.toLocal8Bit().constData());
+    return bDone;
+}
+} // namespace
+
+bool WriteShippedTemplates(const QString& strFolder, const std::function<void(CTreeDocument*)>& fnUse)
+{
+    bool bAll = true;
+    // One generator of each kind that grows geometry of its own, with the kind's default settings.
+    const std::vector<std::pair<std::string, QString>> vKinds = {{"Branch", "Branch"},
+                                                                 {"Leaf Mesh", "Leaf_mesh"},
+                                                                 {"BatchedLeaf", "Batched_leaves"},
+                                                                 {"Frond", "Frond"},
+                                                                 {"Cap", "Cap"},
+                                                                 {"Fin", "Fin"},
+                                                                 {"Knot", "Knot"},
+                                                                 {"Card", "Card"},
+                                                                 {"Decal", "Decal"}};
+    const QString strGenerators = QDir(strFolder).filePath("Generators");
+    for (const auto& [strKind, strFile] : vKinds)
+        bAll &= WriteTemplate(
+            strGenerators, strFile + ".gxt",
+            "A " + QString::fromStdString(strKind) + " generator with its default settings.", fnUse,
+            [&, strKind = strKind](CTreeModel& rModel, CGenerator* pTree)
+            { return Add(rModel, strKind, pTree, std::string()) != nullptr; });
+
+    const QString strTrees = QDir(strFolder).filePath("Trees");
+    bAll &= WriteTemplate(strTrees, "_Branches_with_leaves.gxt",
+                          "Two levels of branches with leaf meshes on the outer one.", fnUse,
+                          [](CTreeModel& rModel, CGenerator* pTree)
+                          {
+                              CGenerator* pLimbs = Add(rModel, "Branch", pTree, "Limbs");
+                              CGenerator* pTwigs = Add(rModel, "Branch", pLimbs, "Twigs");
+                              CGenerator* pLeaves = Add(rModel, "Leaf Mesh", pTwigs, "Leaves");
+                              if (pLeaves != nullptr)
+                                  SetCurve(pLeaves, "Generation:Frequency", 8.0f);
+                              return pLimbs && pTwigs && pLeaves;
+                          });
+    bAll &=
+        WriteTemplate(strTrees, "Conifer_whorls.gxt", "Whorls of branches covered in batched needles.", fnUse,
+                      [](CTreeModel& rModel, CGenerator* pTree)
+                      {
+                          CGenerator* pWhorls = Add(rModel, "Branch", pTree, "Whorls");
+                          CGenerator* pNeedles = Add(rModel, "BatchedLeaf", pWhorls, "Needles");
+                          if (pWhorls != nullptr)
+                              SetCurve(pWhorls, "Generation:Frequency", 30.0f);
+                          if (pNeedles != nullptr)
+                              SetCurve(pNeedles, "Generation:Frequency", 60.0f);
+                          return pWhorls && pNeedles;
+                      });
+    bAll &= WriteTemplate(strTrees, "Fronds_on_branches.gxt", "Branches that carry fronds.", fnUse,
+                          [](CTreeModel& rModel, CGenerator* pTree)
+                          {
+                              CGenerator* pBranches = Add(rModel, "Branch", pTree, "Branches");
+                              CGenerator* pFronds = Add(rModel, "Frond", pBranches, "Fronds");
+                              return pBranches && pFronds;
+                          });
+    // The folders end with a separator between the single generators and the trees.
+    QFile cSeparator(QDir(strFolder).filePath("Generators_.sep"));
+    if (cSeparator.open(QIODevice::WriteOnly))
+        cSeparator.close();
+    return bAll;
+}

@@ -1,0 +1,11 @@
+#pragma once
+// The generator templates shipped in the "templates" folder, written through the document API.
+#include <QString>
+
+#include <functional>
+
+class CTreeDocument;
+
+// Writes the templates into the folder (its sub-folders "Generators" and "Trees"); fnUse tells the
+// application object which document is being written (null when done). False when one failed.
+bool WriteShippedTemplates(const QString& strFolder, const std::function<void(CTreeDocument*)>& fnUse);
