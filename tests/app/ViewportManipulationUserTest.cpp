@@ -1,0 +1,223 @@
+// The viewport as an editing surface, tried the way a new user tries it in the real main window with
+// real mouse events: a click on the trunk selects it, the transform gizmo shows on it, hovering its
+// arrow names the handle, dragging the arrow moves the trunk and the tree grows anew, and Ctrl+Z gives
+// the tree back exactly. With GROVIX_SCREENSHOT_DIR set, the view is saved as PNG pictures.
+#include "MainWindowTestSupport.h"
+
+#include "eye/ViewState.h"
+#include "model/geometry/SkinVertex.h"
+#include "model/graph/Generator.h"
+#include "render/3dDisplaySystem.h"
+#include "render/DisplaySystemWidget.h"
+#include "render/TransformManipulator.h"
+#include "render/TreeWindow.h"
+#include "scene/Anchor.h"
+#include "support/HeadlessApp.h"
+#include "support/VertexWords.h"
+
+#include <GL/glu.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QTest>
+#include <QWindow>
+
+#include <cstring>
+
+namespace
+{
+// Every vertex position of the computed tree, skin by skin, the skins in a fixed order.
+std::vector<std::pair<std::string, std::vector<float>>> ManipulatedTreePositions(CTreeModel& rModel)
+{
+    constexpr size_t nStride = (sizeof(SSkinVertex) + sizeof(SSkinVertexExtra)) / 4;
+    constexpr size_t nPosition = offsetof(SSkinVertex, m_vPosition) / 4;
+    std::vector<std::pair<std::string, std::vector<float>>> vSkins;
+    for (const SVertexWordsSkin& rSkin : CollectVertexWords(rModel))
+    {
+        std::vector<float> vPositions;
+        for (size_t i = 0; i + nStride <= rSkin.m_vWords.size(); i += nStride)
+            for (size_t k = 0; k < 3; ++k)
+            {
+                float f = 0.0f;
+                std::memcpy(&f, &rSkin.m_vWords[i + nPosition + k], 4);
+                vPositions.push_back(f);
+            }
+        vSkins.emplace_back(rSkin.m_strWhere, std::move(vPositions));
+    }
+    std::sort(vSkins.begin(), vSkins.end());
+    return vSkins;
+}
+} // namespace
+
+class ViewportManipulationUserTest : public MainWindowFixture
+{
+  protected:
+    void TearDown() override
+    {
+        m_pScope.reset();
+        m_pWindow.reset();
+        MainWindowFixture::TearDown();
+    }
+
+    // Runs the event loop until the tree stays computed (a texture arriving later may compute it
+    // again).
+    bool WaitForTree(CTreeModel& rModel)
+    {
+        for (int nTry = 0; nTry < 4; ++nTry)
+        {
+            const bool bDone = QTest::qWaitFor(
+                [&]
+                {
+                    if (!m_pWindow->isActiveWindow())
+                        QApplication::setActiveWindow(m_pWindow.get());
+                    return !rModel.NeedsCompute() && !rModel.m_bComputing;
+                },
+                60000);
+            QTest::qWait(200);
+            if (bDone && !rModel.NeedsCompute())
+                return true;
+        }
+        return false;
+    }
+
+    // The 3D view of the current tree window: the largest visible display widget but the dock's.
+    CDisplaySystemWidget* TreeView()
+    {
+        CDisplaySystemWidget* pBest = nullptr;
+        for (CDisplaySystemWidget* p : m_pWindow->findChildren<CDisplaySystemWidget*>())
+            if (p->isVisible() && dynamic_cast<CTreeWindow*>(p->GetDisplaySystem()) != nullptr &&
+                (pBest == nullptr || p->width() * p->height() > pBest->width() * pBest->height()))
+                pBest = p;
+        return pBest;
+    }
+
+    // A world point in the view's widget pixels (top left origin), through the active view.
+    QPoint ToWidget(const EyeVec3& p)
+    {
+        const SViewState* s = m_pTree->Get3dDisplaySystem()->GetActiveViewState();
+        double x = 0, y = 0, z = 0;
+        gluProject(p.x, p.y, p.z, s->m_adModelview, s->m_adProjection, s->m_anViewport, &x, &y, &z);
+        const qreal r = m_pView->devicePixelRatioF();
+        return QPoint(int(std::lround(x / r)), m_pView->height() - int(std::lround(y / r)));
+    }
+
+    QPoint InWindow(const QPoint& p) { return m_pView->mapTo(m_pView->window(), p); }
+
+    void Shot(const char* szName)
+    {
+        const QByteArray strFolder = qgetenv("GROVIX_SCREENSHOT_DIR");
+        if (!strFolder.isEmpty())
+            m_pView->grabFramebuffer().save(QString::fromUtf8(strFolder) + "/" + szName + ".png");
+    }
+
+    std::unique_ptr<MainWindow> m_pWindow;
+    std::unique_ptr<CSysAppScope> m_pScope;
+    CTreeWindow* m_pTree = nullptr;
+    CDisplaySystemWidget* m_pView = nullptr;
+};
+
+TEST_F(ViewportManipulationUserTest, DragTheGizmoArrowMovesTheTrunkAndUndoGivesItBack)
+{
+    m_pWindow = MakeMainWindow(true);
+    m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
+    m_pWindow->resize(1400, 1000);
+    m_pWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+    m_pWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow.get()));
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm",
+                                             false, false));
+    }
+    m_pTree = m_pWindow->GetCurrentTreeWindow(true);
+    ASSERT_NE(m_pTree, nullptr);
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    ASSERT_TRUE(WaitForTree(rModel));
+    m_pView = TreeView();
+    ASSERT_NE(m_pView, nullptr);
+    QWindow* pHandle = m_pView->window()->windowHandle();
+    ASSERT_NE(pHandle, nullptr);
+
+    // The trunk: the branch generator with one node whose box is the tallest.
+    CGenerator* pTrunkGenerator = nullptr;
+    CNode* pTrunk = nullptr;
+    float fTallest = 0.0f;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+    {
+        if (pGenerator->GetTemplateNode() == nullptr ||
+            pGenerator->GetTemplateNode()->GetClassName() != "Branch" || pGenerator->GetNodeCount() != 1)
+            continue;
+        CNode* pNode = pGenerator->GetNodes().front();
+        const EyeBounds b = pNode->GetBoundingBox();
+        if (b.IsValid() && b.GetSize().z > fTallest)
+        {
+            fTallest = b.GetSize().z;
+            pTrunk = pNode;
+            pTrunkGenerator = pGenerator;
+        }
+    }
+    ASSERT_NE(pTrunk, nullptr);
+    Shot("manip-1-opened");
+
+    // In node editing a click on the trunk selects its node; the gizmo shows on the node's anchor.
+    m_pTree->SlotNodeEdit();
+    QTest::qWait(100);
+    const EyeBounds b = pTrunk->GetBoundingBox();
+    const QPoint cTrunk =
+        ToWidget(EyeVec3(b.GetCenter().x, b.GetCenter().y, b.vMin.z + 0.3f * b.GetSize().z));
+    QTest::mouseMove(pHandle, InWindow(cTrunk));
+    QTest::mouseClick(pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cTrunk));
+    QTest::qWait(300);
+    CTransformManipulator& rGizmo = *m_pTree->Get3dDisplaySystem()->m_pTransformManipulator;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rGizmo.HasTargets(); }, 3000))
+        << "trunk selected " << pTrunkGenerator->IsSelected() << " node " << pTrunk->IsSelected();
+    Shot("manip-2-selected");
+
+    ASSERT_EQ(rGizmo.m_vTargets.size(), 1u);
+    EXPECT_NE(dynamic_cast<CAnchor*>(rGizmo.m_vTargets[0].m_pObject), nullptr);
+    const EyeVec3 vStart = rGizmo.m_vTargets[0].m_pObject->GetTranslation();
+
+    // Hovering the X arrow names it beside the gizmo.
+    const QPoint cArrow = ToWidget(rGizmo.m_mFrame.TransformPoint(EyeVec3(0.7f * rGizmo.m_fSize, 0, 0)));
+    const QPoint cOrigin = ToWidget(rGizmo.m_mFrame.GetTranslation());
+    QTest::mouseMove(pHandle, InWindow(cArrow));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rGizmo.GetHoveredHandle() == 1; }, 2000));
+    EXPECT_EQ(rGizmo.GetHoverText(), "global: translate [x]");
+    Shot("manip-3-hovered");
+
+    // Dragging the arrow outwards moves the trunk along X while the mouse moves; one undo step.
+    QAction* pUndo = m_pWindow->findChild<QAction*>("actionUndo");
+    ASSERT_NE(pUndo, nullptr);
+    const auto vBefore = ManipulatedTreePositions(rModel);
+    ASSERT_FALSE(vBefore.empty());
+    const QPoint cOut = cArrow + (cArrow - cOrigin);
+    QTest::mousePress(pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cArrow));
+    for (int i = 1; i <= 8; ++i)
+    {
+        QTest::mouseMove(pHandle, InWindow(cArrow + (cOut - cArrow) * i / 8));
+        QTest::qWait(20);
+    }
+    EXPECT_EQ(rGizmo.GetActiveHandle(), 1);
+    EXPECT_EQ(rGizmo.m_strRelativeText.rfind("r[", 0), 0u);
+    Shot("manip-4-dragging");
+    QTest::mouseRelease(pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cOut));
+    EXPECT_FALSE(rGizmo.IsDragging());
+    const EyeVec3 vMoved = m_pTree->Get3dDisplaySystem()->m_pTransformManipulator->m_vTargets.empty()
+                               ? vStart
+                               : rGizmo.m_vTargets[0].m_pObject->GetTranslation();
+    EXPECT_GT(vMoved.x - vStart.x, 0.05f);
+    EXPECT_NEAR(vMoved.y, vStart.y, 1e-3f);
+    EXPECT_NEAR(vMoved.z, vStart.z, 1e-3f);
+    ASSERT_TRUE(WaitForTree(rModel));
+    const auto vAfter = ManipulatedTreePositions(rModel);
+    EXPECT_NE(vAfter, vBefore) << "the trunk grows at its new place";
+    EXPECT_EQ(pUndo->text(), "Undo manipulation");
+    Shot("manip-5-moved");
+
+    // Ctrl+Z: the tree as it was.
+    QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_EQ(ManipulatedTreePositions(rModel), vBefore);
+    Shot("manip-6-undone");
+}
