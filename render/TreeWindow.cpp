@@ -21,6 +21,7 @@
 #include "render/3dCamera.h"
 #include "render/3dDisplaySystem.h"
 #include "render/Projection.h"
+#include "render/TransformManipulator.h"
 #include "scene/Anchor.h"
 #include "scene/Axis.h"
 #include "scene/NodeManipulators.h"
@@ -666,6 +667,23 @@ void CTreeWindow::OnMouseUp(EyeMouseState* pMouse)
         return;
     }
     m_p3dDisplaySystem->OnMouseUp(pMouse);
+}
+
+void CTreeWindow::OnFocusOut(QFocusEvent* pEvent)
+{
+    CTreeDocument::OnFocusOut(pEvent);
+    C3dDisplaySystem& rSystem = *m_p3dDisplaySystem;
+    if (!rSystem.m_pTransformManipulator->IsDragging() && !rSystem.IsDragging() &&
+        !rSystem.m_bStrokeInProgress)
+        return;
+    // What the drag did so far stays, as the one undo step its press recorded; the release is no click.
+    EyeMouseState cRelease;
+    cRelease.Assign(rSystem.GetMouseState());
+    cRelease.SetMode(0);
+    rSystem.m_bClickWithoutDrag = false;
+    rSystem.OnMouseUp(&cRelease);
+    rSystem.m_bStrokeInProgress = false;
+    RequestRedraw();
 }
 
 void CTreeWindow::OnMouseDoubleClick(EyeMouseState* pMouse)

@@ -319,6 +319,8 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     void OnMouseDoubleClick(EyeMouseState* pMouse) override;
     void OnMouseWheel(EyeMouseState* pMouse, int32_t nDelta) override;
     bool OnMouseMove(EyeMouseState* pMouse, EyeVec2 vDelta, bool* pResetReference) override;
+    // A drag whose release will not arrive (the view lost the focus) ends as the release would end it.
+    void OnFocusOut(QFocusEvent* pEvent) override;
     C3dDisplaySystem* Get3dDisplaySystem() const { return m_p3dDisplaySystem.get(); }
     // The scene objects are the 3D display system's root objects.
     std::vector<EyeDisplayObject*>* GetRootObjectList() override;

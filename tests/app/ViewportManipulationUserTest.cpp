@@ -110,72 +110,86 @@ class ViewportManipulationUserTest : public MainWindowFixture
             m_pView->grabFramebuffer().save(QString::fromUtf8(strFolder) + "/" + szName + ".png");
     }
 
+    // Opens the sapling in a shown main window and selects its trunk with a click in node editing; the
+    // gizmo then stands on the trunk's anchor.
+    void OpenAndSelectTheTrunk()
+    {
+        m_pWindow = MakeMainWindow(true);
+        m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
+        m_pWindow->resize(1400, 1000);
+        m_pWindow->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+        m_pWindow->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow.get()));
+        {
+            CCapturedOutput cQuiet(false);
+            ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm",
+                                                 false, false));
+        }
+        m_pTree = m_pWindow->GetCurrentTreeWindow(true);
+        ASSERT_NE(m_pTree, nullptr);
+        CTreeModel& rModel = m_pTree->m_cTreeModel;
+        ASSERT_TRUE(WaitForTree(rModel));
+        m_pView = TreeView();
+        ASSERT_NE(m_pView, nullptr);
+        QWindow* pHandle = m_pView->window()->windowHandle();
+        ASSERT_NE(pHandle, nullptr);
+        m_pHandle = pHandle;
+
+        // The trunk: the branch generator with one node whose box is the tallest.
+        CGenerator* pTrunkGenerator = nullptr;
+        CNode* pTrunk = nullptr;
+        float fTallest = 0.0f;
+        for (CGenerator* pGenerator : rModel.m_vGenerators)
+        {
+            if (pGenerator->GetTemplateNode() == nullptr ||
+                pGenerator->GetTemplateNode()->GetClassName() != "Branch" || pGenerator->GetNodeCount() != 1)
+                continue;
+            CNode* pNode = pGenerator->GetNodes().front();
+            const EyeBounds b = pNode->GetBoundingBox();
+            if (b.IsValid() && b.GetSize().z > fTallest)
+            {
+                fTallest = b.GetSize().z;
+                pTrunk = pNode;
+                pTrunkGenerator = pGenerator;
+            }
+        }
+        ASSERT_NE(pTrunk, nullptr);
+        Shot("manip-1-opened");
+
+        // In node editing a click on the trunk selects its node; the gizmo shows on the node's anchor.
+        m_pTree->SlotNodeEdit();
+        QTest::qWait(100);
+        const EyeBounds b = pTrunk->GetBoundingBox();
+        const QPoint cTrunk =
+            ToWidget(EyeVec3(b.GetCenter().x, b.GetCenter().y, b.vMin.z + 0.3f * b.GetSize().z));
+        QTest::mouseMove(pHandle, InWindow(cTrunk));
+        QTest::mouseClick(pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cTrunk));
+        QTest::qWait(300);
+        CTransformManipulator& rGizmo = *m_pTree->Get3dDisplaySystem()->m_pTransformManipulator;
+        m_pGizmo = &rGizmo;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rGizmo.HasTargets(); }, 3000))
+            << "trunk selected " << pTrunkGenerator->IsSelected() << " node " << pTrunk->IsSelected();
+        Shot("manip-2-selected");
+
+        ASSERT_EQ(rGizmo.m_vTargets.size(), 1u);
+        EXPECT_NE(dynamic_cast<CAnchor*>(rGizmo.m_vTargets[0].m_pObject), nullptr);
+    }
+
     std::unique_ptr<MainWindow> m_pWindow;
     std::unique_ptr<CSysAppScope> m_pScope;
     CTreeWindow* m_pTree = nullptr;
+    CTransformManipulator* m_pGizmo = nullptr;
+    QWindow* m_pHandle = nullptr;
     CDisplaySystemWidget* m_pView = nullptr;
 };
 
 TEST_F(ViewportManipulationUserTest, DragTheGizmoArrowMovesTheTrunkAndUndoGivesItBack)
 {
-    m_pWindow = MakeMainWindow(true);
-    m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
-    m_pWindow->resize(1400, 1000);
-    m_pWindow->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
-    m_pWindow->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow.get()));
-    {
-        CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm",
-                                             false, false));
-    }
-    m_pTree = m_pWindow->GetCurrentTreeWindow(true);
-    ASSERT_NE(m_pTree, nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenAndSelectTheTrunk());
+    CTransformManipulator& rGizmo = *m_pGizmo;
     CTreeModel& rModel = m_pTree->m_cTreeModel;
-    ASSERT_TRUE(WaitForTree(rModel));
-    m_pView = TreeView();
-    ASSERT_NE(m_pView, nullptr);
-    QWindow* pHandle = m_pView->window()->windowHandle();
-    ASSERT_NE(pHandle, nullptr);
-
-    // The trunk: the branch generator with one node whose box is the tallest.
-    CGenerator* pTrunkGenerator = nullptr;
-    CNode* pTrunk = nullptr;
-    float fTallest = 0.0f;
-    for (CGenerator* pGenerator : rModel.m_vGenerators)
-    {
-        if (pGenerator->GetTemplateNode() == nullptr ||
-            pGenerator->GetTemplateNode()->GetClassName() != "Branch" || pGenerator->GetNodeCount() != 1)
-            continue;
-        CNode* pNode = pGenerator->GetNodes().front();
-        const EyeBounds b = pNode->GetBoundingBox();
-        if (b.IsValid() && b.GetSize().z > fTallest)
-        {
-            fTallest = b.GetSize().z;
-            pTrunk = pNode;
-            pTrunkGenerator = pGenerator;
-        }
-    }
-    ASSERT_NE(pTrunk, nullptr);
-    Shot("manip-1-opened");
-
-    // In node editing a click on the trunk selects its node; the gizmo shows on the node's anchor.
-    m_pTree->SlotNodeEdit();
-    QTest::qWait(100);
-    const EyeBounds b = pTrunk->GetBoundingBox();
-    const QPoint cTrunk =
-        ToWidget(EyeVec3(b.GetCenter().x, b.GetCenter().y, b.vMin.z + 0.3f * b.GetSize().z));
-    QTest::mouseMove(pHandle, InWindow(cTrunk));
-    QTest::mouseClick(pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cTrunk));
-    QTest::qWait(300);
-    CTransformManipulator& rGizmo = *m_pTree->Get3dDisplaySystem()->m_pTransformManipulator;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rGizmo.HasTargets(); }, 3000))
-        << "trunk selected " << pTrunkGenerator->IsSelected() << " node " << pTrunk->IsSelected();
-    Shot("manip-2-selected");
-
-    ASSERT_EQ(rGizmo.m_vTargets.size(), 1u);
-    EXPECT_NE(dynamic_cast<CAnchor*>(rGizmo.m_vTargets[0].m_pObject), nullptr);
+    QWindow* pHandle = m_pHandle;
     const EyeVec3 vStart = rGizmo.m_vTargets[0].m_pObject->GetTranslation();
 
     // Hovering the X arrow names it beside the gizmo.
@@ -220,4 +234,43 @@ TEST_F(ViewportManipulationUserTest, DragTheGizmoArrowMovesTheTrunkAndUndoGivesI
     ASSERT_TRUE(WaitForTree(rModel));
     EXPECT_EQ(ManipulatedTreePositions(rModel), vBefore);
     Shot("manip-6-undone");
+}
+
+// The view loses the focus in the middle of a drag (another window comes up) and the release goes
+// elsewhere: the drag ends there, keeps what it did as one undo step, and later moves of the mouse
+// change nothing.
+TEST_F(ViewportManipulationUserTest, ADragWhoseReleaseNeverArrivesEndsCleanly)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenAndSelectTheTrunk());
+    CTransformManipulator& rGizmo = *m_pGizmo;
+    EyeDisplayObject* pAnchor = rGizmo.m_vTargets[0].m_pObject;
+    const EyeVec3 vStart = pAnchor->GetTranslation();
+    const QPoint cArrow = ToWidget(rGizmo.m_mFrame.TransformPoint(EyeVec3(0.7f * rGizmo.m_fSize, 0, 0)));
+    const QPoint cOut = cArrow + (cArrow - ToWidget(rGizmo.m_mFrame.GetTranslation()));
+    QTest::mouseMove(m_pHandle, InWindow(cArrow));
+    QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cArrow));
+    for (int i = 1; i <= 4; ++i)
+    {
+        QTest::mouseMove(m_pHandle, InWindow(cArrow + (cOut - cArrow) * i / 4));
+        QTest::qWait(20);
+    }
+    ASSERT_TRUE(rGizmo.IsDragging());
+    const EyeVec3 vHalfway = pAnchor->GetTranslation();
+    ASSERT_GT(vHalfway.x - vStart.x, 0.01f);
+
+    QFocusEvent cFocusOut(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(m_pView, &cFocusOut);
+    EXPECT_FALSE(rGizmo.IsDragging());
+    EXPECT_FALSE(m_pTree->Get3dDisplaySystem()->IsDragging());
+    EXPECT_EQ(m_pTree->Get3dDisplaySystem()->m_nPickRequest, C3dDisplaySystem::ePickNone)
+        << "no click either";
+    QAction* pUndo = m_pWindow->findChild<QAction*>("actionUndo");
+    ASSERT_NE(pUndo, nullptr);
+    EXPECT_EQ(pUndo->text(), "Undo manipulation");
+
+    // The gizmo, rebuilt where the trunk is now, is not dragged by the mouse any more.
+    QTest::mouseMove(m_pHandle, InWindow(cOut + (cOut - cArrow)));
+    QTest::qWait(50);
+    EXPECT_NEAR((pAnchor->GetTranslation() - vHalfway).Length(), 0.0f, 1e-5f);
+    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cOut + (cOut - cArrow)));
 }
