@@ -5,6 +5,11 @@
 #include "model/graph/Node.h"
 #include "model/tree/TreeModel.h"
 
+#include <QSettings>
+
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 bool SpaceHeld()
@@ -12,6 +17,49 @@ bool SpaceHeld()
     return g_pSysApp != nullptr && g_pSysApp->IsSpaceDown();
 }
 } // namespace
+
+bool CEditTools::s_bRotateGizmoShown = false;
+
+CEditTools::CEditTools()
+{
+    QSettings cSettings;
+    if (cSettings.contains("preferences/ad_gizmo"))
+        m_nArtDirectorGizmoHidden = cSettings.value("preferences/ad_gizmo").toInt();
+    if (cSettings.contains("preferences/bend_gizmo"))
+        s_bRotateGizmoShown = cSettings.value("preferences/bend_gizmo").toBool();
+}
+
+CEditTools::~CEditTools()
+{
+    QSettings cSettings;
+    cSettings.setValue("preferences/ad_gizmo", m_nArtDirectorGizmoHidden);
+    cSettings.setValue("preferences/bend_gizmo", s_bRotateGizmoShown);
+}
+
+void CEditTools::SetBendSize(float fSize)
+{
+    m_fBendSize = std::clamp(fSize, 0.0f, 1.0f);
+}
+
+void CEditTools::AdjustBendSize(float fStep)
+{
+    SetBendSize(m_fBendSize + fStep * 0.01f);
+    RequestRedraw();
+}
+
+bool CEditTools::ToggleBendHandles()
+{
+    m_bBendHandlesShown = !m_bBendHandlesShown;
+    RequestRedraw();
+    return m_bBendHandlesShown;
+}
+
+void CEditTools::ScaleVertexFalloff(float fDelta, bool /*bManipulating*/)
+{
+    const float fFactor = fDelta >= 0.0f ? 1.0f + fDelta / 1000.0f : 1.0f - std::fabs(fDelta) / 1000.0f;
+    SetVertexFalloffDistance(m_fVertexFalloffDistance * fFactor);
+    RequestRedraw();
+}
 
 CNode* CEditTools::GetActiveNode() const
 {
@@ -158,10 +206,6 @@ bool CEditTools::DeleteSelectedVertices()
 {
     return false;
 }
-
-void CEditTools::ScaleVertexFalloff(float /*fDelta*/, bool /*bManipulating*/) {}
-
-void CEditTools::AdjustBendSize(float /*fStep*/) {}
 
 void CEditTools::RefreshVertexTarget(CNode* /*pNode*/, int32_t /*a*/, int32_t /*b*/) {}
 

@@ -5,8 +5,10 @@
 // changes to it.
 //
 // The tools hold the window's edit mode (the application answers its edit-mode query from the
-// current tree window's tools) and the freehand tool. Handles, brushes and the vertex tool are not
-// there yet: the tools take no mouse input, draw nothing and never drag.
+// current tree window's tools), the freehand tool and the tool settings the keys and the wheel step
+// (bend size, bend handles, the node handles' visibility, the vertex falloff). The handles, the bend
+// gizmo, the brush strokes and the vertex tool's editing are not there yet: the tools take no mouse
+// input, draw nothing and never drag.
 
 #include <cstdint>
 #include <string>
@@ -20,8 +22,10 @@ struct SViewState;
 class CEditTools
 {
   public:
-    CEditTools() = default;
-    virtual ~CEditTools() = default;
+    // Reads the stored settings ("preferences/ad_gizmo", "preferences/bend_gizmo").
+    CEditTools();
+    // Writes them back: the last tools destroyed decide the stored values.
+    virtual ~CEditTools();
     CEditTools(const CEditTools&) = delete;
     CEditTools& operator=(const CEditTools&) = delete;
 
@@ -117,10 +121,28 @@ class CEditTools
     // The text of the window's hover tip: the hover text while no drag is in progress and Space is
     // not held, else empty.
     std::string GetHoverTipText();
-    // Wheel with the vertex tool and Space held.
+    // Wheel with the vertex tool and Space held: a delta of 120 scales the soft-selection radius by
+    // 1.12 up or 0.88 down.
     virtual void ScaleVertexFalloff(float fDelta, bool bManipulating);
-    // Wheel with the bend tool and Ctrl held; the "[" and "]" keys.
+    // Wheel with the bend tool and Ctrl held; the "[" and "]" keys: size + step x 0.01.
     virtual void AdjustBendSize(float fStep);
+    // The "[" and "]" keys (-1, +1): the bend size.
+    void AdjustToolValue(float fStep) { AdjustBendSize(fStep); }
+    // Clamps to [0, 1].
+    void SetBendSize(float fSize);
+    float GetBendSize() const { return m_fBendSize; }
+    // The S key: the bend handles shown or hidden until the next hover; answers the new state.
+    bool ToggleBendHandles();
+    bool ToggleOption() { return ToggleBendHandles(); }
+    bool AreBendHandlesShown() const { return m_bBendHandlesShown; }
+    // The A key: the node property handles hidden or shown.
+    void ToggleArtDirectorGizmo() { m_nArtDirectorGizmoHidden = m_nArtDirectorGizmoHidden != 0 ? 0 : 1; }
+    bool IsArtDirectorGizmoHidden() const { return m_nArtDirectorGizmoHidden != 0; }
+    float GetVertexFalloffDistance() const { return m_fVertexFalloffDistance; }
+    void SetVertexFalloffDistance(float fDistance)
+    {
+        m_fVertexFalloffDistance = fDistance < 0.0f ? 0.0f : fDistance;
+    }
 
   protected:
     // The edit node becomes the model's ray-cast target and is selected.
@@ -133,4 +155,10 @@ class CEditTools
     int32_t m_nViewportWidth = 0;
     int32_t m_nViewportHeight = 0;
     bool m_bDragging = false;
+    int32_t m_nArtDirectorGizmoHidden = 0;
+    float m_fBendSize = 0.25f;
+    bool m_bBendHandlesShown = true;
+    float m_fVertexFalloffDistance = 1.0f;
+    // The bend gizmo's three rotation handles shown, for every window alike (kept in the settings).
+    static bool s_bRotateGizmoShown;
 };

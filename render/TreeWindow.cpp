@@ -58,7 +58,9 @@ CTreeWindow::CTreeWindow() : QObject(nullptr)
     m_pNodeManipulators = std::make_unique<CNodeManipulators>(
         [this](std::vector<CNode*>& vNodes)
         {
-            CNodeManipulators::CollectEditedNodes(m_cTreeModel, GetEditMode(), vNodes);
+            // The A key hides the node handles.
+            if (!m_p3dDisplaySystem->GetEditTools()->IsArtDirectorGizmoHidden())
+                CNodeManipulators::CollectEditedNodes(m_cTreeModel, GetEditMode(), vNodes);
         });
     m_p3dDisplaySystem->AddObject(m_pNodeManipulators.get());
     // Scene cameras preview what they see through the active window's renderer.

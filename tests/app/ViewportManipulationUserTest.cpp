@@ -9,9 +9,11 @@
 #include "model/graph/Generator.h"
 #include "render/3dDisplaySystem.h"
 #include "render/DisplaySystemWidget.h"
+#include "render/EditTools.h"
 #include "render/TransformManipulator.h"
 #include "render/TreeWindow.h"
 #include "scene/Anchor.h"
+#include "scene/NodeManipulators.h"
 #include "support/HeadlessApp.h"
 #include "support/VertexWords.h"
 
@@ -273,4 +275,68 @@ TEST_F(ViewportManipulationUserTest, ADragWhoseReleaseNeverArrivesEndsCleanly)
     QTest::qWait(50);
     EXPECT_NEAR((pAnchor->GetTranslation() - vHalfway).Length(), 0.0f, 1e-5f);
     QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cOut + (cOut - cArrow)));
+}
+
+// The viewport keys: W on the mode already chosen turns the gizmo off and on again, E and R turn it
+// into the rotate and scale gizmo (an anchor cannot be scaled: no gizmo then), Q flips its axes to local and back, A hides and shows the trunk's
+// node handles, "[" and "]" step the bend size.
+TEST_F(ViewportManipulationUserTest, KeysChooseTheGizmoAndStepTheTools)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenAndSelectTheTrunk());
+    CTransformManipulator& rGizmo = *m_pGizmo;
+    C3dDisplaySystem& rSystem = *m_pTree->Get3dDisplaySystem();
+    auto Key = [&](Qt::Key eKey)
+    {
+        QTest::keyClick(m_pView, eKey);
+        QTest::qWait(30);
+    };
+    ASSERT_EQ(rGizmo.GetModeMask(), CTransformManipulator::c_uiTranslateMask);
+    struct SCase
+    {
+        Qt::Key eKey;
+        uint32_t uiMask;
+        bool bTargets;
+    };
+    const SCase aCases[] = {{Qt::Key_W, 0u, false},
+                            {Qt::Key_W, CTransformManipulator::c_uiTranslateMask, true},
+                            {Qt::Key_E, CTransformManipulator::c_uiRotateMask, true},
+                            {Qt::Key_R, CTransformManipulator::c_uiScaleMask, false},
+                            {Qt::Key_W, CTransformManipulator::c_uiTranslateMask, true}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << "key " << QKeySequence(c.eKey).toString().toStdString() << " to mask " << c.uiMask);
+        Key(c.eKey);
+        EXPECT_EQ(rGizmo.GetModeMask(), c.uiMask);
+        EXPECT_EQ(rGizmo.HasTargets(), c.bTargets);
+        if (c.eKey == Qt::Key_E)
+            Shot("manip-8-rotate");
+    }
+    Key(Qt::Key_Q);
+    EXPECT_EQ(rGizmo.m_nCoordinateSystem, 2);
+    Key(Qt::Key_Q);
+    EXPECT_EQ(rGizmo.m_nCoordinateSystem, 0);
+
+    CNodeManipulators* pHandles = m_pTree->GetNodeManipulators();
+    m_pView->grabFramebuffer();
+    const size_t nHandles = pHandles->GetRecordCount();
+    EXPECT_GT(nHandles, 0u) << "the trunk's handles show";
+    Key(Qt::Key_A);
+    m_pView->grabFramebuffer();
+    EXPECT_EQ(pHandles->GetRecordCount(), 0u);
+    Shot("manip-7-handles-hidden");
+    Key(Qt::Key_A);
+    m_pView->grabFramebuffer();
+    EXPECT_EQ(pHandles->GetRecordCount(), nHandles);
+
+    CEditTools& rTools = *rSystem.GetEditTools();
+    const float fSize = rTools.GetBendSize();
+    Key(Qt::Key_BracketRight);
+    EXPECT_NEAR(rTools.GetBendSize(), fSize + 0.01f, 1e-5f);
+    Key(Qt::Key_BracketLeft);
+    Key(Qt::Key_BracketLeft);
+    EXPECT_NEAR(rTools.GetBendSize(), fSize - 0.01f, 1e-5f);
+    const bool bShown = rTools.AreBendHandlesShown();
+    Key(Qt::Key_S);
+    EXPECT_NE(rTools.AreBendHandlesShown(), bShown);
 }
