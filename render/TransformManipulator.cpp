@@ -164,6 +164,13 @@ std::string FormatAngle(const char* szFormat, float fAngle, const EyeVec3& v)
     return sz;
 }
 
+// The values the property bar shows follow every step of a drag.
+void RefreshPropertyBar()
+{
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestPropertyBarUpdate(false, false);
+}
+
 const EyeVec3 c_avAxes[3] = {EyeVec3(1, 0, 0), EyeVec3(0, 1, 0), EyeVec3(0, 0, 1)};
 } // namespace
 
@@ -756,6 +763,7 @@ void CTransformManipulator::DragTranslate(SViewState* pView, EyeMouseState* pMou
                 m_vDragDelta[i] *= EyeVec3(mParent(i, 0), mParent(i, 1), mParent(i, 2)).Length();
         }
     }
+    RefreshPropertyBar();
 }
 
 void CTransformManipulator::DragRotate(SViewState* pView, EyeMouseState* pMouse, float dx, float dy,
@@ -816,6 +824,7 @@ void CTransformManipulator::DragRotate(SViewState* pView, EyeMouseState* pMouse,
         pObject->SetRotation(s.vAxis, s.fAngle);
         m_strAbsoluteText = FormatAngle("a[%g deg (%4.2f, %4.2f, %4.2f)]", s.fAngle, s.vAxis);
     }
+    RefreshPropertyBar();
 }
 
 void CTransformManipulator::DragScale(EyeMouseState* pMouse, float /*dy*/, const SSnapSettings& rSnap)
@@ -860,6 +869,7 @@ void CTransformManipulator::DragScale(EyeMouseState* pMouse, float /*dy*/, const
         m_strAbsoluteText = Format3("a[%4.2f, %4.2f, %4.2f]", vNew);
         r.m_pObject->SetScale(vNew);
     }
+    RefreshPropertyBar();
 }
 
 void CTransformManipulator::PlaceAtPoint(const EyeVec3& vPoint, const EyeVec3& /*vViewDirection*/,

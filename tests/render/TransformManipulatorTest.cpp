@@ -7,8 +7,10 @@
 #include "eye/EyeMouseState.h"
 #include "eye/EyeTextureText.h"
 #include "eye/ViewState.h"
+#include "model/graph/ControlPoint.h"
 #include "render/3dDisplaySystem.h"
 #include "scene/EyeLight.h"
+#include "support/NodeTestKinds.h"
 #include "support/TestEnvironment.h"
 
 #include <GL/glu.h>
@@ -36,6 +38,12 @@ class CGizmoTestApp : public CHeadlessApp
     {
         m_vUndo.push_back({pObject, strName});
     }
+    void RequestPropertyBarUpdate(bool bRebuild, bool /*bImmediate*/) override
+    {
+        if (!bRebuild)
+            ++m_nPropertyBarRefreshes;
+    }
+    int m_nPropertyBarRefreshes = 0;
 
     bool m_abHeld[3] = {false, false, false};
     std::vector<std::pair<EyeBase*, std::string>> m_vUndo;
@@ -396,4 +404,66 @@ TEST_F(TransformGizmoTest, OverlayGizmoKeepsItsLastPlaceWhenUnprojectingFails)
     EXPECT_NE(cOutput.Text().find("<error>Failed to compute overlay manipulator position"),
               std::string::npos);
     EXPECT_NEAR((Gizmo().m_vPosition - vPlaced).Length(), 0.0f, 1e-5f);
+}
+
+// Control points move through their curve: a translate drag moves the point and records the undo
+// step on its owner node as "cp manipulation"; the first point of a curve never moves, and holding it
+// blocks the whole drag. The property bar follows every step that changed something.
+TEST_F(TransformGizmoTest, ControlPointsMoveThroughTheirOwnerNodeWithItsUndoStep)
+{
+    CGizmoCube cFrame;
+    Add(&cFrame);
+    CTestNode cOwner(std::make_shared<STestKindConfig>());
+    for (const auto& [nIndex, bMoves] : {std::pair{1, true}, std::pair{0, false}})
+    {
+        SCOPED_TRACE(nIndex);
+        CControlPoint cPoint;
+        cPoint.m_nIndex = nIndex;
+        cPoint.m_pOwnerNode = &cOwner;
+        cPoint.m_vPosition = EyeVec3(0.2f, 0.0f, 0.0f);
+        Add(&cPoint);
+        cPoint.SetSelected(true);
+        Show();
+        ASSERT_EQ(Gizmo().m_vTargets.size(), 1u);
+        EXPECT_NEAR(Gizmo().m_vPosition.x, 0.2f, 1e-5f);
+        m_pApp->m_vUndo.clear();
+        m_pApp->m_nPropertyBarRefreshes = 0;
+        const EyeVec3 vGrab = Gizmo().m_mFrame.TransformPoint(EyeVec3(0.6f * Gizmo().m_fSize, 0, 0));
+        DragFromTo(ToWindow(vGrab), ToWindow(vGrab + EyeVec3(0.5f, 0, 0)), false);
+        ASSERT_EQ(Gizmo().GetActiveHandle(), 1);
+        ASSERT_EQ(m_pApp->m_vUndo.size(), 1u);
+        EXPECT_EQ(m_pApp->m_vUndo[0].first, static_cast<EyeBase*>(&cOwner));
+        EXPECT_EQ(m_pApp->m_vUndo[0].second, "cp manipulation");
+        EXPECT_NEAR(cPoint.m_vPosition.x, bMoves ? 0.7f : 0.2f, 0.02f);
+        EXPECT_EQ(m_pApp->m_nPropertyBarRefreshes > 0, bMoves);
+        m_pApp->m_abHeld[0] = false;
+        EyeMouseState cUp = GizmoMouse(0, 0, 0);
+        m_pSystem->OnMouseUp(&cUp);
+        cPoint.SetSelected(false);
+        m_pSystem->ForgetObject(&cPoint);
+        m_vAdded.pop_back();
+    }
+}
+
+// The T-key click puts the targets at the clicked point, expressed in their parent's space.
+TEST_F(TransformGizmoTest, PlaceAtPointPutsTheTargetThereInItsParentsSpace)
+{
+    CGizmoCube cParent, cChild;
+    cParent.SetTranslation(EyeVec3(0, 4, 0));
+    cParent.SetScale(EyeVec3(2, 2, 2));
+    Add(&cParent);
+    cParent.AddChild(&cChild, true);
+    cChild.SetSelected(true);
+    Show();
+    ASSERT_EQ(Gizmo().m_vTargets.size(), 1u);
+    const float afRay[6] = {};
+    Gizmo().PlaceAtPoint(EyeVec3(1, 2, 3), EyeVec3(0, -1, 0), nullptr, afRay);
+    const EyeVec3 t = cChild.GetTranslation();
+    EXPECT_NEAR(t.x, 0.5f, 1e-5f);
+    EXPECT_NEAR(t.y, -1.0f, 1e-5f);
+    EXPECT_NEAR(t.z, 1.5f, 1e-5f);
+    m_pSystem->DrawFrame();
+    const EyeVec3 w = cChild.GetLocalMatrix().GetTranslation();
+    EXPECT_NEAR((w - EyeVec3(1, 2, 3)).Length(), 0.0f, 1e-4f) << "in the world it is at the point";
+    cParent.RemoveChild(&cChild, true);
 }
