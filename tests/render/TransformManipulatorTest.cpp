@@ -467,3 +467,27 @@ TEST_F(TransformGizmoTest, PlaceAtPointPutsTheTargetThereInItsParentsSpace)
     EXPECT_NEAR((w - EyeVec3(1, 2, 3)).Length(), 0.0f, 1e-4f) << "in the world it is at the point";
     cParent.RemoveChild(&cChild, true);
 }
+
+// Turning the Z axis towards a vector: afterwards the target's own Z axis points along it in the
+// world, whatever its parent's turn and its own earlier rotation.
+TEST_F(TransformGizmoTest, OrientAxisTurnsTheLocalAxisOntoTheVector)
+{
+    CGizmoCube cParent, cChild;
+    cParent.SetRotation(EyeVec3(1, 0, 0), 30.0f);
+    Add(&cParent);
+    cParent.AddChild(&cChild, true);
+    cChild.SetRotation(EyeVec3(0, 1, 0), 50.0f);
+    cChild.SetSelected(true);
+    Gizmo().SetModeMask(CTransformManipulator::c_uiRotateMask);
+    Show();
+    ASSERT_EQ(Gizmo().m_vTargets.size(), 1u);
+    for (const EyeVec3& vTo : {EyeVec3(0, 1, 0), EyeVec3(0.6f, 0, -0.8f), EyeVec3(0, 0, -1)})
+    {
+        SCOPED_TRACE(testing::Message() << vTo.x << " " << vTo.y << " " << vTo.z);
+        Gizmo().OrientAxisToVector(EyeVec3(0, 0, 1), vTo);
+        m_pSystem->DrawFrame();
+        const EyeVec3 vZ = cChild.GetLocalMatrix().TransformVector(EyeVec3(0, 0, 1)).Normalized();
+        EXPECT_NEAR((vZ - vTo).Length(), 0.0f, 1e-4f);
+    }
+    cParent.RemoveChild(&cChild, true);
+}
