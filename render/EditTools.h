@@ -6,15 +6,20 @@
 //
 // The tools hold the window's edit mode (the application answers its edit-mode query from the
 // current tree window's tools), the freehand tool and the tool settings the keys and the wheel step
-// (bend size, bend handles, the node handles' visibility, the vertex falloff). The handles, the bend
-// gizmo, the brush strokes and the vertex tool's editing are not there yet: the tools take no mouse
-// input, draw nothing and never drag.
+// (bend size, bend handles, the node handles' visibility, the vertex falloff). In node editing the
+// ring dials and arrows the edited nodes offer (drawn by the window's node manipulators) are hovered
+// and dragged here: a drag changes the bound node value of every selected node of the same type. The
+// bend gizmo, the brush strokes and the vertex tool's editing are not there yet.
+
+#include "eye/EyeMath.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 class CNode;
+class CNodeManipulators;
+struct SManipulator;
 class CTreeModel;
 class EyeDisplayObject;
 struct SViewState;
@@ -43,6 +48,11 @@ class CEditTools
     // The scene object that carries the vertex selection for the transform manipulator.
     void SetEditHelper(EyeDisplayObject* pHelper) { m_pEditHelper = pHelper; }
     EyeDisplayObject* GetEditHelper() const { return m_pEditHelper; }
+    // The window's records of the handles the edited nodes offer.
+    void SetNodeHandles(CNodeManipulators* pHandles) { m_pNodeHandles = pHandles; }
+    // The record under the mouse (-1 none) and, while it is dragged, "%s: %4.2f" of its value.
+    int32_t GetHoveredNodeHandle() const { return m_nHoveredRecord; }
+    std::string GetStatusText() const;
 
     // The window's viewport size in pixels, from its resize.
     void SetViewportSize(int32_t nWidth, int32_t nHeight)
@@ -78,7 +88,8 @@ class CEditTools
     // Freehand editing: the selection is cleared, the edit node is targeted and selected.
     virtual void EnterFreehandEdit();
     // Rebuilds the handles for the selection (null: the edit node alone).
-    virtual void Refresh(const std::vector<EyeDisplayObject*>* pObjects, int32_t x, int32_t y, SViewState* pView);
+    virtual void Refresh(const std::vector<EyeDisplayObject*>* pObjects, int32_t x, int32_t y,
+                         SViewState* pView);
     // An object leaves the scene: its handles go.
     virtual void RemoveHandlesOf(EyeDisplayObject* pObject);
     // The edit node changed: the vertex selection follows it.
@@ -161,4 +172,19 @@ class CEditTools
     float m_fVertexFalloffDistance = 1.0f;
     // The bend gizmo's three rotation handles shown, for every window alike (kept in the settings).
     static bool s_bRotateGizmoShown;
+
+  private:
+    // The record at an index when it can be dragged now.
+    const SManipulator* DraggableRecord(int32_t nRecord) const;
+    // The point of the drag line closest to the ray through a window position.
+    bool PointOnDragLine(const SViewState& rView, float x, float y, EyeVec3& rPoint) const;
+
+    CNodeManipulators* m_pNodeHandles = nullptr;
+    int32_t m_nHoveredRecord = -1;
+    // The world line a drag is measured along, from the hovered record's window segment.
+    EyeVec3 m_avDragLine[2];
+    EyeVec3 m_vPreviousDragPoint;
+    std::string m_strValueLabel;
+    float m_fValue = 0.0f;
+    bool m_bValueShown = false;
 };

@@ -63,6 +63,8 @@ CTreeWindow::CTreeWindow() : QObject(nullptr)
                 CNodeManipulators::CollectEditedNodes(m_cTreeModel, GetEditMode(), vNodes);
         });
     m_p3dDisplaySystem->AddObject(m_pNodeManipulators.get());
+    // In node editing the edit tools drag the values these handles stand for.
+    m_p3dDisplaySystem->GetEditTools()->SetNodeHandles(m_pNodeManipulators.get());
     // Scene cameras preview what they see through the active window's renderer.
     CSceneCamera::s_pfnDrawThroughCamera = [](CSceneCamera* pCamera, int32_t nWidth, int32_t nHeight)
     {

@@ -5,6 +5,7 @@
 #include "MainWindowTestSupport.h"
 
 #include "eye/ViewState.h"
+#include "generators/common/Manipulator.h"
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/Generator.h"
 #include "render/3dDisplaySystem.h"
@@ -278,8 +279,8 @@ TEST_F(ViewportManipulationUserTest, ADragWhoseReleaseNeverArrivesEndsCleanly)
 }
 
 // The viewport keys: W on the mode already chosen turns the gizmo off and on again, E and R turn it
-// into the rotate and scale gizmo (an anchor cannot be scaled: no gizmo then), Q flips its axes to local and back, A hides and shows the trunk's
-// node handles, "[" and "]" step the bend size.
+// into the rotate and scale gizmo (an anchor cannot be scaled: no gizmo then), Q flips its axes to local and
+// back, A hides and shows the trunk's node handles, "[" and "]" step the bend size.
 TEST_F(ViewportManipulationUserTest, KeysChooseTheGizmoAndStepTheTools)
 {
     ASSERT_NO_FATAL_FAILURE(OpenAndSelectTheTrunk());
@@ -339,4 +340,77 @@ TEST_F(ViewportManipulationUserTest, KeysChooseTheGizmoAndStepTheTools)
     const bool bShown = rTools.AreBendHandlesShown();
     Key(Qt::Key_S);
     EXPECT_NE(rTools.AreBendHandlesShown(), bShown);
+}
+
+// A node handle of the selected trunk dragged along its ring: the value it stands for changes while
+// the mouse moves, the tip names it, the trunk grows anew, and Ctrl+Z gives the value back.
+TEST_F(ViewportManipulationUserTest, DraggingANodeHandleChangesItsValue)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenAndSelectTheTrunk());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    C3dDisplaySystem& rSystem = *m_pTree->Get3dDisplaySystem();
+    CEditTools& rTools = *rSystem.GetEditTools();
+    CNodeManipulators* pHandles = m_pTree->GetNodeManipulators();
+    m_pView->grabFramebuffer();
+    // The first ring dial bound to a value that drags along its band (the trunk's length), grabbed in
+    // the middle of the band.
+    const SViewState& rView = *rSystem.GetActiveViewState();
+    const EyeVec3 vLook(rView.m_afDirection[0], rView.m_afDirection[1], rView.m_afDirection[2]);
+    int32_t nRecord = -1;
+    QPoint cGrab, cAlong;
+    for (size_t i = 0; i < pHandles->GetRecordCount() && nRecord < 0; ++i)
+    {
+        const SManipulator& r = pHandles->GetRecord(i);
+        if (r.m_nKind != 4 || r.m_pProperty == nullptr || r.m_uDragAcross != 0)
+            continue;
+        const std::vector<EyeVec3> vStrip = CNodeManipulators::BuildStrip(
+            r, CNodeManipulators::UnitsPerPixel(r.m_vPosition, rView) * 40.0f, vLook);
+        if (vStrip.size() < 8)
+            continue;
+        const size_t m = (vStrip.size() / 4) * 2;
+        const QPoint a = ToWidget((vStrip[m] + vStrip[m + 1]) * 0.5f);
+        const size_t n = std::min(m + 4, vStrip.size() - 2);
+        const QPoint b = ToWidget((vStrip[n] + vStrip[n + 1]) * 0.5f);
+        if ((b - a).manhattanLength() < 3 || !m_pView->rect().contains(a))
+            continue;
+        nRecord = int32_t(i);
+        cGrab = a;
+        cAlong = b - a;
+    }
+    ASSERT_GE(nRecord, 0) << pHandles->GetRecordCount() << " records";
+    const SManipulator& rRecord = pHandles->GetRecord(size_t(nRecord));
+    EyeProperty* pProperty = rRecord.m_pProperty;
+    const double dBefore = pProperty->GetReal();
+    const auto vBefore = ManipulatedTreePositions(rModel);
+
+    QTest::mouseMove(m_pHandle, InWindow(cGrab));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.GetHoveredNodeHandle() == nRecord; }, 2000));
+    EXPECT_EQ(rTools.GetHoverTipText(), rRecord.m_strName);
+    Shot("manip-9-node-handle-hovered");
+    QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cGrab));
+    EXPECT_TRUE(rTools.IsDragging());
+    EXPECT_FALSE(rSystem.m_pTransformManipulator->IsDragging()) << "the handle took the press";
+    const QPoint cEnd = cGrab + cAlong * 4;
+    for (int i = 1; i <= 6; ++i)
+    {
+        QTest::mouseMove(m_pHandle, InWindow(cGrab + (cEnd - cGrab) * i / 6));
+        QTest::qWait(20);
+    }
+    EXPECT_NE(pProperty->GetReal(), dBefore) << "the value follows the mouse";
+    EXPECT_EQ(rTools.GetStatusText().rfind(rRecord.m_strName + " (offset): ", 0), 0u)
+        << rTools.GetStatusText();
+    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cEnd));
+    EXPECT_FALSE(rTools.IsDragging());
+    const double dAfter = pProperty->GetReal();
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_NE(ManipulatedTreePositions(rModel), vBefore) << "the trunk grows with the new value";
+    QAction* pUndo = m_pWindow->findChild<QAction*>("actionUndo");
+    ASSERT_NE(pUndo, nullptr);
+    EXPECT_EQ(pUndo->text(), "Undo node manipulation");
+    Shot("manip-10-node-handle-dragged");
+
+    QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_EQ(ManipulatedTreePositions(rModel), vBefore);
+    EXPECT_NE(dAfter, dBefore);
 }
