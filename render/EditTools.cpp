@@ -36,6 +36,9 @@ CEditTools::CEditTools()
 
 CEditTools::~CEditTools()
 {
+    // A command-line run leaves the user's settings alone.
+    if (g_pSysApp == nullptr || g_pSysApp->IsBatchMode())
+        return;
     QSettings cSettings;
     cSettings.setValue("preferences/ad_gizmo", m_nArtDirectorGizmoHidden);
     cSettings.setValue("preferences/bend_gizmo", s_bRotateGizmoShown);

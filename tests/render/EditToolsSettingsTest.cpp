@@ -2,6 +2,7 @@
 // the vertex falloff grows and shrinks by the wheel, and the node-handle and rotate-gizmo choices
 // outlive the tools in the settings.
 
+#include "eye/EyeSysApp.h"
 #include "render/EditTools.h"
 
 #include <QSettings>
@@ -55,6 +56,18 @@ TEST(EditToolsSettingsTest, WheelScalesTheVertexFalloff)
 TEST(EditToolsSettingsTest, ChoicesOutliveTheToolsInTheSettings)
 {
     QSettings().remove("preferences/ad_gizmo");
+    QSettings().remove("preferences/bend_gizmo");
+    ASSERT_NE(g_pSysApp, nullptr);
+    const bool bBatch = g_pSysApp->IsBatchMode();
+    {
+        // A command-line run writes nothing.
+        g_pSysApp->SetBatchMode(true);
+        CEditTools cTools;
+        cTools.ToggleArtDirectorGizmo();
+    }
+    EXPECT_FALSE(QSettings().contains("preferences/ad_gizmo"));
+    EXPECT_FALSE(QSettings().contains("preferences/bend_gizmo"));
+    g_pSysApp->SetBatchMode(false);
     {
         CEditTools cTools;
         EXPECT_FALSE(cTools.IsArtDirectorGizmoHidden());
@@ -79,4 +92,6 @@ TEST(EditToolsSettingsTest, ChoicesOutliveTheToolsInTheSettings)
         EXPECT_EQ(QSettings().value("preferences/ad_gizmo").toInt(), 1);
     }
     QSettings().remove("preferences/ad_gizmo");
+    QSettings().remove("preferences/bend_gizmo");
+    g_pSysApp->SetBatchMode(bBatch);
 }
