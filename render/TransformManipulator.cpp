@@ -222,6 +222,10 @@ bool CTransformManipulator::IsSingleLightOrWind() const
 
 void CTransformManipulator::Build(SViewState* pView, const std::vector<EyeDisplayObject*>& vSelection)
 {
+    // While a drag runs the targets keep the values it started from (a rebuild asked for by a
+    // recomputed node would make the drag add its delta again from where it has got to).
+    if (m_nActiveHandle != 0)
+        return;
     m_vTargets.clear();
     m_vPosition = EyeVec3();
     m_fSize = 0.0f;

@@ -491,3 +491,28 @@ TEST_F(TransformGizmoTest, OrientAxisTurnsTheLocalAxisOntoTheVector)
     }
     cParent.RemoveChild(&cChild, true);
 }
+
+// A rebuild asked for while a drag runs (a recomputed node asks for one) keeps the drag's start
+// values: moving the mouse back to the same place gives the same position, not the delta twice.
+TEST_F(TransformGizmoTest, ARebuildDuringADragKeepsItsStartValues)
+{
+    CGizmoCube cCube;
+    Add(&cCube);
+    cCube.SetSelected(true);
+    Show();
+    const EyeVec3 vGrab = Gizmo().m_mFrame.TransformPoint(EyeVec3(0.6f * Gizmo().m_fSize, 0, 0));
+    const EyeVec2 b = ToWindow(vGrab + EyeVec3(0.5f, 0, 0));
+    DragFromTo(ToWindow(vGrab), b, false);
+    ASSERT_TRUE(Gizmo().IsDragging());
+    const float fMoved = cCube.GetTranslation().x;
+    EXPECT_GT(fMoved, 0.4f);
+    m_pSystem->DrawFrame();
+    m_pSystem->UpdateManipulators();
+    EyeMouseState cMove = GizmoMouse(std::round(b.x), std::round(b.y), 4);
+    bool bJump = false;
+    m_pSystem->OnMouseMove(&cMove, 0.0f, 0.0f, bJump, 1.0f);
+    EXPECT_TRUE(Gizmo().IsDragging());
+    EXPECT_NEAR(cCube.GetTranslation().x, fMoved, 1e-5f);
+    m_pApp->m_abHeld[0] = false;
+    m_pSystem->OnMouseUp(&cMove);
+}
