@@ -1,9 +1,19 @@
 #include "render/EditTools.h"
 
+#include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
+#include "eye/ViewState.h"
+#include "generators/common/Manipulator.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
 #include "model/tree/TreeModel.h"
+#include "platform/OpenGL.h"
+#include "scene/NodeManipulators.h"
+
+#include <QSettings>
+
+#include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -12,6 +22,52 @@ bool SpaceHeld()
     return g_pSysApp != nullptr && g_pSysApp->IsSpaceDown();
 }
 } // namespace
+
+bool CEditTools::s_bRotateGizmoShown = false;
+
+CEditTools::CEditTools()
+{
+    QSettings cSettings;
+    if (cSettings.contains("preferences/ad_gizmo"))
+        m_nArtDirectorGizmoHidden = cSettings.value("preferences/ad_gizmo").toInt();
+    if (cSettings.contains("preferences/bend_gizmo"))
+        s_bRotateGizmoShown = cSettings.value("preferences/bend_gizmo").toBool();
+}
+
+CEditTools::~CEditTools()
+{
+    // A command-line run leaves the user's settings alone.
+    if (g_pSysApp == nullptr || g_pSysApp->IsBatchMode())
+        return;
+    QSettings cSettings;
+    cSettings.setValue("preferences/ad_gizmo", m_nArtDirectorGizmoHidden);
+    cSettings.setValue("preferences/bend_gizmo", s_bRotateGizmoShown);
+}
+
+void CEditTools::SetBendSize(float fSize)
+{
+    m_fBendSize = std::clamp(fSize, 0.0f, 1.0f);
+}
+
+void CEditTools::AdjustBendSize(float fStep)
+{
+    SetBendSize(m_fBendSize + fStep * 0.01f);
+    RequestRedraw();
+}
+
+bool CEditTools::ToggleBendHandles()
+{
+    m_bBendHandlesShown = !m_bBendHandlesShown;
+    RequestRedraw();
+    return m_bBendHandlesShown;
+}
+
+void CEditTools::ScaleVertexFalloff(float fDelta, bool /*bManipulating*/)
+{
+    const float fFactor = fDelta >= 0.0f ? 1.0f + fDelta / 1000.0f : 1.0f - std::fabs(fDelta) / 1000.0f;
+    SetVertexFalloffDistance(m_fVertexFalloffDistance * fFactor);
+    RequestRedraw();
+}
 
 CNode* CEditTools::GetActiveNode() const
 {
@@ -122,25 +178,211 @@ void CEditTools::BindEditHelper(CNode* /*pNode*/) {}
 
 void CEditTools::Draw(SViewState* /*pView*/, bool /*bActiveView*/) {}
 
-bool CEditTools::Hover(int32_t /*x*/, int32_t /*y*/, SViewState* /*pView*/)
+namespace
 {
-    return false;
+bool UnprojectPoint(const SViewState& rView, double x, double y, double z, EyeVec3& rOut)
+{
+    double a[3] = {};
+    if (gluUnProject(x, y, z, rView.m_adModelview, rView.m_adProjection, rView.m_anViewport, &a[0], &a[1],
+                     &a[2]) != GL_TRUE)
+        return false;
+    rOut = EyeVec3(float(a[0]), float(a[1]), float(a[2]));
+    return true;
 }
 
-bool CEditTools::BeginDrag(SViewState* /*pView*/, int32_t /*x*/, int32_t /*y*/)
+// The world point halfway between the near and far points under a window position.
+bool MidDepthPoint(const SViewState& rView, const EyeVec2& p, EyeVec3& rOut)
 {
-    return false;
+    EyeVec3 vNear, vFar;
+    if (!UnprojectPoint(rView, p.x, p.y, 0.0, vNear) || !UnprojectPoint(rView, p.x, p.y, 1.0, vFar))
+        return false;
+    rOut = (vNear + vFar) * 0.5f;
+    return true;
 }
 
-bool CEditTools::Drag(SViewState* /*pView*/, int32_t /*x*/, int32_t /*y*/, float /*dx*/, float /*dy*/)
+bool InTriangle(const EyeVec2& p, const EyeVec2& a, const EyeVec2& b, const EyeVec2& c)
 {
-    return false;
+    auto Side = [](const EyeVec2& u, const EyeVec2& v, const EyeVec2& w)
+    { return (v.x - u.x) * (w.y - u.y) - (v.y - u.y) * (w.x - u.x); };
+    const float d1 = Side(p, a, b), d2 = Side(p, b, c), d3 = Side(p, c, a);
+    const bool bNegative = d1 < 0.0f || d2 < 0.0f || d3 < 0.0f;
+    const bool bPositive = d1 > 0.0f || d2 > 0.0f || d3 > 0.0f;
+    return !(bNegative && bPositive);
+}
+} // namespace
+
+const SManipulator* CEditTools::DraggableRecord(int32_t nRecord) const
+{
+    // Node values are dragged in node editing, while the node handles are shown.
+    if (m_pNodeHandles == nullptr || m_nEditMode != 1 || m_nArtDirectorGizmoHidden != 0 || nRecord < 0 ||
+        size_t(nRecord) >= m_pNodeHandles->GetRecordCount())
+        return nullptr;
+    const SManipulator& r = m_pNodeHandles->GetRecord(size_t(nRecord));
+    return r.m_uActive != 0 && r.m_pProperty != nullptr && r.m_pOwner != nullptr ? &r : nullptr;
+}
+
+bool CEditTools::Hover(int32_t x, int32_t y, SViewState* pView)
+{
+    if (pView == nullptr || m_bDragging || m_pNodeHandles == nullptr)
+        return false;
+    const EyeVec2 vMouse{float(x), float(y)};
+    const EyeVec3 vLook(pView->m_afDirection[0], pView->m_afDirection[1], pView->m_afDirection[2]);
+    int32_t nFound = -1;
+    EyeVec2 avSegment[2];
+    for (size_t i = 0; i < m_pNodeHandles->GetRecordCount(); ++i)
+    {
+        const SManipulator* pRecord = DraggableRecord(int32_t(i));
+        if (pRecord == nullptr)
+            continue;
+        const float fScale = CNodeManipulators::UnitsPerPixel(pRecord->m_vPosition, *pView) * 40.0f;
+        const std::vector<EyeVec3> vStrip = CNodeManipulators::BuildStrip(*pRecord, fScale, vLook);
+        std::vector<EyeVec2> vWindow;
+        bool bOffScreen = false;
+        for (const EyeVec3& p : vStrip)
+        {
+            double w[3] = {};
+            if (gluProject(p.x, p.y, p.z, pView->m_adModelview, pView->m_adProjection, pView->m_anViewport,
+                           &w[0], &w[1], &w[2]) != GL_TRUE ||
+                w[2] < 0.0 || w[2] > 1.0)
+                bOffScreen = true;
+            vWindow.emplace_back(float(w[0]), float(w[1]));
+        }
+        if (bOffScreen)
+            continue;
+        for (size_t k = 0; k + 2 < vWindow.size(); ++k)
+            if (InTriangle(vMouse, vWindow[k], vWindow[k + 1], vWindow[k + 2]))
+            {
+                // Along the rim there (or at its middle); across it for a handle that drags across.
+                size_t a = k + 2, b = k;
+                if (pRecord->m_uDragAlongMiddle != 0 && vWindow.size() >= 4)
+                {
+                    const size_t m = (vWindow.size() / 4) * 2;
+                    a = std::min(m + 2, vWindow.size() - 2);
+                    b = m >= 2 ? m - 2 : 0;
+                }
+                avSegment[0] = vWindow[a];
+                avSegment[1] = vWindow[b];
+                if (pRecord->m_uDragAcross != 0)
+                {
+                    const EyeVec2 c = (avSegment[0] + avSegment[1]) * 0.5f,
+                                  d = (avSegment[0] - avSegment[1]) * 0.5f;
+                    avSegment[0] = c + EyeVec2(d.y, -d.x);
+                    avSegment[1] = c - EyeVec2(d.y, -d.x);
+                }
+                nFound = int32_t(i);
+                break;
+            }
+    }
+    if (nFound >= 0 && (!MidDepthPoint(*pView, avSegment[1], m_avDragLine[0]) ||
+                        !MidDepthPoint(*pView, avSegment[0], m_avDragLine[1])))
+        nFound = -1;
+    const bool bChanged = nFound != m_nHoveredRecord;
+    m_nHoveredRecord = nFound;
+    return bChanged;
+}
+
+bool CEditTools::PointOnDragLine(const SViewState& rView, float x, float y, EyeVec3& rPoint) const
+{
+    EyeVec3 vNear, vFar;
+    if (!UnprojectPoint(rView, x, y, 0.0, vNear) || !UnprojectPoint(rView, x, y, 1.0, vFar))
+        return false;
+    // The closest points of the drag line and the mouse ray.
+    const EyeVec3 u = (m_avDragLine[1] - m_avDragLine[0]).Normalized(), v = (vFar - vNear).Normalized();
+    const EyeVec3 w = m_avDragLine[0] - vNear;
+    const float b = u.Dot(v), d = u.Dot(w), e = v.Dot(w), fDenominator = 1.0f - b * b;
+    if (std::fabs(fDenominator) < 1e-9f)
+    {
+        rPoint = m_avDragLine[0];
+        return true;
+    }
+    rPoint = m_avDragLine[0] + u * ((b * e - d) / fDenominator);
+    return true;
+}
+
+bool CEditTools::BeginDrag(SViewState* pView, int32_t x, int32_t y)
+{
+    const SManipulator* pRecord = DraggableRecord(m_nHoveredRecord);
+    if (pView == nullptr || pRecord == nullptr)
+        return false;
+    const float fx = float(x + pView->m_anViewport[0]), fy = float(y + pView->m_anViewport[1]);
+    if (!PointOnDragLine(*pView, fx, fy, m_vPreviousDragPoint))
+        return false;
+    // One undo step for every node whose handles show: a drag changes the selected nodes alike.
+    if (g_pSysApp != nullptr)
+        for (CNode* pNode : m_pNodeHandles->GetNodes())
+            g_pSysApp->AddUndo(pNode, "node manipulation", false);
+    m_bDragging = true;
+    return true;
+}
+
+bool CEditTools::Drag(SViewState* pView, int32_t x, int32_t y, float /*dx*/, float /*dy*/)
+{
+    const SManipulator* pHovered = DraggableRecord(m_nHoveredRecord);
+    if (!m_bDragging || pView == nullptr || pHovered == nullptr)
+        return false;
+    EyeVec3 p;
+    if (!PointOnDragLine(*pView, float(x + pView->m_anViewport[0]), float(y + pView->m_anViewport[1]), p))
+    {
+        EyePrintf(g_pSysApp, "<warning> Failed to compute property manipulation data %d %d\n", 0, 0);
+        return true;
+    }
+    const EyeVec3 vStep = p - m_vPreviousDragPoint;
+    const float fAlong = vStep.Length() > 0.0f
+                             ? vStep.Normalized().Dot((m_avDragLine[1] - m_avDragLine[0]).Normalized())
+                             : 0.0f;
+    const float w = fAlong * vStep.Length();
+    m_vPreviousDragPoint = p;
+    const float fDelta = w * pHovered->m_afDragScale[pHovered->m_uDragAcross != 0 ? 1 : 0];
+    if (fDelta == 0.0f)
+        return true;
+    const std::string strName = pHovered->m_strName;
+    const std::string strType = pHovered->m_pOwner->GetTypeName();
+    const std::string strProperty = pHovered->m_pProperty->GetName();
+    for (size_t i = 0; i < m_pNodeHandles->GetRecordCount(); ++i)
+    {
+        const SManipulator* pRecord = DraggableRecord(int32_t(i));
+        if (pRecord == nullptr ||
+            (int32_t(i) != m_nHoveredRecord &&
+             (pRecord->m_pProperty->GetName() != strProperty || pRecord->m_pOwner->GetTypeName() != strType)))
+            continue;
+        EyeProperty* pProperty = pRecord->m_pProperty;
+        pProperty->SetReal(pProperty->GetReal() + double(fDelta));
+        if (int32_t(i) == m_nHoveredRecord)
+        {
+            m_strValueLabel = strName + " (offset)";
+            m_fValue = float(pProperty->GetReal());
+            m_bValueShown = true;
+        }
+        // The node takes the changed row over as its edit and computes again.
+        pRecord->m_pOwner->EyePropertyContainer::Update();
+        pRecord->m_pOwner->Invalidate();
+    }
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestPropertyBarUpdate(false, false);
+    RequestRedraw();
+    return true;
 }
 
 bool CEditTools::EndDrag()
 {
+    const bool bWasDragging = m_bDragging;
     m_bDragging = false;
-    return false;
+    m_bValueShown = false;
+    return bWasDragging;
+}
+
+std::string CEditTools::GetStatusText() const
+{
+    if (m_bDragging)
+    {
+        if (!m_bValueShown)
+            return std::string();
+        char sz[256];
+        std::snprintf(sz, sizeof(sz), "%s: %4.2f", m_strValueLabel.c_str(), double(m_fValue));
+        return sz;
+    }
+    const SManipulator* pRecord = DraggableRecord(m_nHoveredRecord);
+    return pRecord != nullptr ? pRecord->m_strName : std::string();
 }
 
 void CEditTools::BeginPaint() {}
@@ -159,10 +401,6 @@ bool CEditTools::DeleteSelectedVertices()
     return false;
 }
 
-void CEditTools::ScaleVertexFalloff(float /*fDelta*/, bool /*bManipulating*/) {}
-
-void CEditTools::AdjustBendSize(float /*fStep*/) {}
-
 void CEditTools::RefreshVertexTarget(CNode* /*pNode*/, int32_t /*a*/, int32_t /*b*/) {}
 
 void CEditTools::ClearBends() {}
@@ -170,7 +408,7 @@ void CEditTools::ClearBends() {}
 std::string CEditTools::GetHoverText(bool& rbHint)
 {
     rbHint = false;
-    return std::string();
+    return GetStatusText();
 }
 
 std::string CEditTools::GetHoverTipText()

@@ -5,14 +5,21 @@
 // changes to it.
 //
 // The tools hold the window's edit mode (the application answers its edit-mode query from the
-// current tree window's tools) and the freehand tool. Handles, brushes and the vertex tool are not
-// there yet: the tools take no mouse input, draw nothing and never drag.
+// current tree window's tools), the freehand tool and the tool settings the keys and the wheel step
+// (bend size, bend handles, the node handles' visibility, the vertex falloff). In node editing the
+// ring dials and arrows the edited nodes offer (drawn by the window's node manipulators) are hovered
+// and dragged here: a drag changes the bound node value of every selected node of the same type. The
+// bend gizmo, the brush strokes and the vertex tool's editing are not there yet.
+
+#include "eye/EyeMath.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 class CNode;
+class CNodeManipulators;
+struct SManipulator;
 class CTreeModel;
 class EyeDisplayObject;
 struct SViewState;
@@ -20,8 +27,10 @@ struct SViewState;
 class CEditTools
 {
   public:
-    CEditTools() = default;
-    virtual ~CEditTools() = default;
+    // Reads the stored settings ("preferences/ad_gizmo", "preferences/bend_gizmo").
+    CEditTools();
+    // Writes them back: the last tools destroyed decide the stored values.
+    virtual ~CEditTools();
     CEditTools(const CEditTools&) = delete;
     CEditTools& operator=(const CEditTools&) = delete;
 
@@ -39,6 +48,11 @@ class CEditTools
     // The scene object that carries the vertex selection for the transform manipulator.
     void SetEditHelper(EyeDisplayObject* pHelper) { m_pEditHelper = pHelper; }
     EyeDisplayObject* GetEditHelper() const { return m_pEditHelper; }
+    // The window's records of the handles the edited nodes offer.
+    void SetNodeHandles(CNodeManipulators* pHandles) { m_pNodeHandles = pHandles; }
+    // The record under the mouse (-1 none) and, while it is dragged, "%s: %4.2f" of its value.
+    int32_t GetHoveredNodeHandle() const { return m_nHoveredRecord; }
+    std::string GetStatusText() const;
 
     // The window's viewport size in pixels, from its resize.
     void SetViewportSize(int32_t nWidth, int32_t nHeight)
@@ -74,7 +88,8 @@ class CEditTools
     // Freehand editing: the selection is cleared, the edit node is targeted and selected.
     virtual void EnterFreehandEdit();
     // Rebuilds the handles for the selection (null: the edit node alone).
-    virtual void Refresh(const std::vector<EyeDisplayObject*>* pObjects, int32_t x, int32_t y, SViewState* pView);
+    virtual void Refresh(const std::vector<EyeDisplayObject*>* pObjects, int32_t x, int32_t y,
+                         SViewState* pView);
     // An object leaves the scene: its handles go.
     virtual void RemoveHandlesOf(EyeDisplayObject* pObject);
     // The edit node changed: the vertex selection follows it.
@@ -117,10 +132,28 @@ class CEditTools
     // The text of the window's hover tip: the hover text while no drag is in progress and Space is
     // not held, else empty.
     std::string GetHoverTipText();
-    // Wheel with the vertex tool and Space held.
+    // Wheel with the vertex tool and Space held: a delta of 120 scales the soft-selection radius by
+    // 1.12 up or 0.88 down.
     virtual void ScaleVertexFalloff(float fDelta, bool bManipulating);
-    // Wheel with the bend tool and Ctrl held; the "[" and "]" keys.
+    // Wheel with the bend tool and Ctrl held; the "[" and "]" keys: size + step x 0.01.
     virtual void AdjustBendSize(float fStep);
+    // The "[" and "]" keys (-1, +1): the bend size.
+    void AdjustToolValue(float fStep) { AdjustBendSize(fStep); }
+    // Clamps to [0, 1].
+    void SetBendSize(float fSize);
+    float GetBendSize() const { return m_fBendSize; }
+    // The S key: the bend handles shown or hidden until the next hover; answers the new state.
+    bool ToggleBendHandles();
+    bool ToggleOption() { return ToggleBendHandles(); }
+    bool AreBendHandlesShown() const { return m_bBendHandlesShown; }
+    // The A key: the node property handles hidden or shown.
+    void ToggleArtDirectorGizmo() { m_nArtDirectorGizmoHidden = m_nArtDirectorGizmoHidden != 0 ? 0 : 1; }
+    bool IsArtDirectorGizmoHidden() const { return m_nArtDirectorGizmoHidden != 0; }
+    float GetVertexFalloffDistance() const { return m_fVertexFalloffDistance; }
+    void SetVertexFalloffDistance(float fDistance)
+    {
+        m_fVertexFalloffDistance = fDistance < 0.0f ? 0.0f : fDistance;
+    }
 
   protected:
     // The edit node becomes the model's ray-cast target and is selected.
@@ -133,4 +166,25 @@ class CEditTools
     int32_t m_nViewportWidth = 0;
     int32_t m_nViewportHeight = 0;
     bool m_bDragging = false;
+    int32_t m_nArtDirectorGizmoHidden = 0;
+    float m_fBendSize = 0.25f;
+    bool m_bBendHandlesShown = true;
+    float m_fVertexFalloffDistance = 1.0f;
+    // The bend gizmo's three rotation handles shown, for every window alike (kept in the settings).
+    static bool s_bRotateGizmoShown;
+
+  private:
+    // The record at an index when it can be dragged now.
+    const SManipulator* DraggableRecord(int32_t nRecord) const;
+    // The point of the drag line closest to the ray through a window position.
+    bool PointOnDragLine(const SViewState& rView, float x, float y, EyeVec3& rPoint) const;
+
+    CNodeManipulators* m_pNodeHandles = nullptr;
+    int32_t m_nHoveredRecord = -1;
+    // The world line a drag is measured along, from the hovered record's window segment.
+    EyeVec3 m_avDragLine[2];
+    EyeVec3 m_vPreviousDragPoint;
+    std::string m_strValueLabel;
+    float m_fValue = 0.0f;
+    bool m_bValueShown = false;
 };

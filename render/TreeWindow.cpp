@@ -21,6 +21,7 @@
 #include "render/3dCamera.h"
 #include "render/3dDisplaySystem.h"
 #include "render/Projection.h"
+#include "render/TransformManipulator.h"
 #include "scene/Anchor.h"
 #include "scene/Axis.h"
 #include "scene/NodeManipulators.h"
@@ -57,9 +58,13 @@ CTreeWindow::CTreeWindow() : QObject(nullptr)
     m_pNodeManipulators = std::make_unique<CNodeManipulators>(
         [this](std::vector<CNode*>& vNodes)
         {
-            CNodeManipulators::CollectEditedNodes(m_cTreeModel, GetEditMode(), vNodes);
+            // The A key hides the node handles.
+            if (!m_p3dDisplaySystem->GetEditTools()->IsArtDirectorGizmoHidden())
+                CNodeManipulators::CollectEditedNodes(m_cTreeModel, GetEditMode(), vNodes);
         });
     m_p3dDisplaySystem->AddObject(m_pNodeManipulators.get());
+    // In node editing the edit tools drag the values these handles stand for.
+    m_p3dDisplaySystem->GetEditTools()->SetNodeHandles(m_pNodeManipulators.get());
     // Scene cameras preview what they see through the active window's renderer.
     CSceneCamera::s_pfnDrawThroughCamera = [](CSceneCamera* pCamera, int32_t nWidth, int32_t nHeight)
     {
@@ -666,6 +671,23 @@ void CTreeWindow::OnMouseUp(EyeMouseState* pMouse)
         return;
     }
     m_p3dDisplaySystem->OnMouseUp(pMouse);
+}
+
+void CTreeWindow::OnFocusOut(QFocusEvent* pEvent)
+{
+    CTreeDocument::OnFocusOut(pEvent);
+    C3dDisplaySystem& rSystem = *m_p3dDisplaySystem;
+    if (!rSystem.m_pTransformManipulator->IsDragging() && !rSystem.IsDragging() &&
+        !rSystem.m_bStrokeInProgress)
+        return;
+    // What the drag did so far stays, as the one undo step its press recorded; the release is no click.
+    EyeMouseState cRelease;
+    cRelease.Assign(rSystem.GetMouseState());
+    cRelease.SetMode(0);
+    rSystem.m_bClickWithoutDrag = false;
+    rSystem.OnMouseUp(&cRelease);
+    rSystem.m_bStrokeInProgress = false;
+    RequestRedraw();
 }
 
 void CTreeWindow::OnMouseDoubleClick(EyeMouseState* pMouse)

@@ -319,6 +319,14 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     void OnMouseDoubleClick(EyeMouseState* pMouse) override;
     void OnMouseWheel(EyeMouseState* pMouse, int32_t nDelta) override;
     bool OnMouseMove(EyeMouseState* pMouse, EyeVec2 vDelta, bool* pResetReference) override;
+    // A drag whose release will not arrive (the view lost the focus) ends as the release would end it.
+    void OnFocusOut(QFocusEvent* pEvent) override;
+    // The gizmo's and the edit tools' keys; a release rebuilds the gizmo and the tools' hover.
+    void OnKeyPress(QKeyEvent* pEvent) override;
+    void OnKeyRelease(QKeyEvent* pEvent) override;
+    // The gizmo's mode (0 none, 1 translate, 2 rotate, 3 scale); the mode already chosen chosen again
+    // turns the gizmo off while it has targets, unless bForce.
+    void SetManipulatorMode(int32_t nMode, bool bForce);
     C3dDisplaySystem* Get3dDisplaySystem() const { return m_p3dDisplaySystem.get(); }
     // The scene objects are the 3D display system's root objects.
     std::vector<EyeDisplayObject*>* GetRootObjectList() override;

@@ -169,6 +169,10 @@ void CAnchor::AttachToNode(CNode* pNode)
                               pNode->GetCommonEditFloat(CNode::eEditAnchorZ));
     const EyeAxisAngle cRotation = matFrame.ToAxisAngle();
     SetRotation(cRotation.vAxis, cRotation.fAngle);
+    // The matrix follows now, while the write-back is off: taking the node's values over is no edit
+    // of the node (a later rebuild would write them back and compute the node again).
+    EyeMatrix4 mMatrix;
+    GetMatrix(mMatrix);
     m_bSuppressSync = false;
 }
 

@@ -130,7 +130,7 @@ TEST_F(TreeWindowManipulatorsTest, SelectedRootGeneratorShowsTheGroundDials)
 namespace
 {
 // A gizmo that counts how often it is built for the selection.
-class CCountingManipulator : public CTransformManipulator
+class CCountingGizmoForDials : public CTransformManipulator
 {
   public:
     void Build(SViewState* pView, const std::vector<EyeDisplayObject*>& vSelection) override
@@ -149,8 +149,8 @@ TEST_F(TreeWindowManipulatorsTest, RebuildRequestsAndAnchorRefreshesBuildTheGizm
     CTreeWindow* pWindow = OpenSapling();
     ASSERT_NE(pWindow, nullptr);
     C3dDisplaySystem& rSystem = *pWindow->Get3dDisplaySystem();
-    auto pOwned = std::make_unique<CCountingManipulator>();
-    CCountingManipulator& rGizmo = *pOwned;
+    auto pOwned = std::make_unique<CCountingGizmoForDials>();
+    CCountingGizmoForDials& rGizmo = *pOwned;
     rSystem.m_pTransformManipulator = std::move(pOwned);
     Paint();
     EXPECT_EQ(rGizmo.m_nBuilds, 0);

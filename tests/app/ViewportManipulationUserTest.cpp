@@ -1,0 +1,416 @@
+// The viewport as an editing surface, tried the way a new user tries it in the real main window with
+// real mouse events: a click on the trunk selects it, the transform gizmo shows on it, hovering its
+// arrow names the handle, dragging the arrow moves the trunk and the tree grows anew, and Ctrl+Z gives
+// the tree back exactly. With GROVIX_SCREENSHOT_DIR set, the view is saved as PNG pictures.
+#include "MainWindowTestSupport.h"
+
+#include "eye/ViewState.h"
+#include "generators/common/Manipulator.h"
+#include "model/geometry/SkinVertex.h"
+#include "model/graph/Generator.h"
+#include "render/3dDisplaySystem.h"
+#include "render/DisplaySystemWidget.h"
+#include "render/EditTools.h"
+#include "render/TransformManipulator.h"
+#include "render/TreeWindow.h"
+#include "scene/Anchor.h"
+#include "scene/NodeManipulators.h"
+#include "support/HeadlessApp.h"
+#include "support/VertexWords.h"
+
+#include <GL/glu.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QTest>
+#include <QWindow>
+
+#include <cstring>
+
+namespace
+{
+// Every vertex position of the computed tree, skin by skin, the skins in a fixed order.
+std::vector<std::pair<std::string, std::vector<float>>> ManipulatedTreePositions(CTreeModel& rModel)
+{
+    constexpr size_t nStride = (sizeof(SSkinVertex) + sizeof(SSkinVertexExtra)) / 4;
+    constexpr size_t nPosition = offsetof(SSkinVertex, m_vPosition) / 4;
+    std::vector<std::pair<std::string, std::vector<float>>> vSkins;
+    for (const SVertexWordsSkin& rSkin : CollectVertexWords(rModel))
+    {
+        std::vector<float> vPositions;
+        for (size_t i = 0; i + nStride <= rSkin.m_vWords.size(); i += nStride)
+            for (size_t k = 0; k < 3; ++k)
+            {
+                float f = 0.0f;
+                std::memcpy(&f, &rSkin.m_vWords[i + nPosition + k], 4);
+                vPositions.push_back(f);
+            }
+        vSkins.emplace_back(rSkin.m_strWhere, std::move(vPositions));
+    }
+    std::sort(vSkins.begin(), vSkins.end());
+    return vSkins;
+}
+} // namespace
+
+class ViewportManipulationUserTest : public MainWindowFixture
+{
+  protected:
+    void TearDown() override
+    {
+        m_pScope.reset();
+        m_pWindow.reset();
+        MainWindowFixture::TearDown();
+    }
+
+    // Runs the event loop until the tree stays computed (a texture arriving later may compute it
+    // again).
+    bool WaitForTree(CTreeModel& rModel)
+    {
+        for (int nTry = 0; nTry < 4; ++nTry)
+        {
+            const bool bDone = QTest::qWaitFor(
+                [&]
+                {
+                    if (!m_pWindow->isActiveWindow())
+                        QApplication::setActiveWindow(m_pWindow.get());
+                    return !rModel.NeedsCompute() && !rModel.m_bComputing;
+                },
+                60000);
+            QTest::qWait(200);
+            if (bDone && !rModel.NeedsCompute())
+                return true;
+        }
+        return false;
+    }
+
+    // The 3D view of the current tree window: the largest visible display widget but the dock's.
+    CDisplaySystemWidget* TreeView()
+    {
+        CDisplaySystemWidget* pBest = nullptr;
+        for (CDisplaySystemWidget* p : m_pWindow->findChildren<CDisplaySystemWidget*>())
+            if (p->isVisible() && dynamic_cast<CTreeWindow*>(p->GetDisplaySystem()) != nullptr &&
+                (pBest == nullptr || p->width() * p->height() > pBest->width() * pBest->height()))
+                pBest = p;
+        return pBest;
+    }
+
+    // A world point in the view's widget pixels (top left origin), through the active view.
+    QPoint ToWidget(const EyeVec3& p)
+    {
+        const SViewState* s = m_pTree->Get3dDisplaySystem()->GetActiveViewState();
+        double x = 0, y = 0, z = 0;
+        gluProject(p.x, p.y, p.z, s->m_adModelview, s->m_adProjection, s->m_anViewport, &x, &y, &z);
+        const qreal r = m_pView->devicePixelRatioF();
+        return QPoint(int(std::lround(x / r)), m_pView->height() - int(std::lround(y / r)));
+    }
+
+    QPoint InWindow(const QPoint& p) { return m_pView->mapTo(m_pView->window(), p); }
+
+    void Shot(const char* szName)
+    {
+        const QByteArray strFolder = qgetenv("GROVIX_SCREENSHOT_DIR");
+        if (!strFolder.isEmpty())
+            m_pView->grabFramebuffer().save(QString::fromUtf8(strFolder) + "/" + szName + ".png");
+    }
+
+    // Opens the sapling in a shown main window and selects its trunk with a click in node editing; the
+    // gizmo then stands on the trunk's anchor.
+    void OpenAndSelectTheTrunk()
+    {
+        m_pWindow = MakeMainWindow(true);
+        m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
+        m_pWindow->resize(1400, 1000);
+        m_pWindow->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+        m_pWindow->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow.get()));
+        {
+            CCapturedOutput cQuiet(false);
+            ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm",
+                                                 false, false));
+        }
+        m_pTree = m_pWindow->GetCurrentTreeWindow(true);
+        ASSERT_NE(m_pTree, nullptr);
+        CTreeModel& rModel = m_pTree->m_cTreeModel;
+        ASSERT_TRUE(WaitForTree(rModel));
+        m_pView = TreeView();
+        ASSERT_NE(m_pView, nullptr);
+        QWindow* pHandle = m_pView->window()->windowHandle();
+        ASSERT_NE(pHandle, nullptr);
+        m_pHandle = pHandle;
+
+        // The trunk: the branch generator with one node whose box is the tallest.
+        CGenerator* pTrunkGenerator = nullptr;
+        CNode* pTrunk = nullptr;
+        float fTallest = 0.0f;
+        for (CGenerator* pGenerator : rModel.m_vGenerators)
+        {
+            if (pGenerator->GetTemplateNode() == nullptr ||
+                pGenerator->GetTemplateNode()->GetClassName() != "Branch" || pGenerator->GetNodeCount() != 1)
+                continue;
+            CNode* pNode = pGenerator->GetNodes().front();
+            const EyeBounds b = pNode->GetBoundingBox();
+            if (b.IsValid() && b.GetSize().z > fTallest)
+            {
+                fTallest = b.GetSize().z;
+                pTrunk = pNode;
+                pTrunkGenerator = pGenerator;
+            }
+        }
+        ASSERT_NE(pTrunk, nullptr);
+        Shot("manip-1-opened");
+
+        // In node editing a click on the trunk selects its node; the gizmo shows on the node's anchor.
+        m_pTree->SlotNodeEdit();
+        QTest::qWait(100);
+        const EyeBounds b = pTrunk->GetBoundingBox();
+        const QPoint cTrunk =
+            ToWidget(EyeVec3(b.GetCenter().x, b.GetCenter().y, b.vMin.z + 0.3f * b.GetSize().z));
+        QTest::mouseMove(pHandle, InWindow(cTrunk));
+        QTest::mouseClick(pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cTrunk));
+        QTest::qWait(300);
+        CTransformManipulator& rGizmo = *m_pTree->Get3dDisplaySystem()->m_pTransformManipulator;
+        m_pGizmo = &rGizmo;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rGizmo.HasTargets(); }, 3000))
+            << "trunk selected " << pTrunkGenerator->IsSelected() << " node " << pTrunk->IsSelected();
+        Shot("manip-2-selected");
+
+        ASSERT_EQ(rGizmo.m_vTargets.size(), 1u);
+        EXPECT_NE(dynamic_cast<CAnchor*>(rGizmo.m_vTargets[0].m_pObject), nullptr);
+    }
+
+    std::unique_ptr<MainWindow> m_pWindow;
+    std::unique_ptr<CSysAppScope> m_pScope;
+    CTreeWindow* m_pTree = nullptr;
+    CTransformManipulator* m_pGizmo = nullptr;
+    QWindow* m_pHandle = nullptr;
+    CDisplaySystemWidget* m_pView = nullptr;
+};
+
+TEST_F(ViewportManipulationUserTest, DragTheGizmoArrowMovesTheTrunkAndUndoGivesItBack)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenAndSelectTheTrunk());
+    CTransformManipulator& rGizmo = *m_pGizmo;
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    QWindow* pHandle = m_pHandle;
+    const EyeVec3 vStart = rGizmo.m_vTargets[0].m_pObject->GetTranslation();
+
+    // Hovering the X arrow names it beside the gizmo.
+    const QPoint cArrow = ToWidget(rGizmo.m_mFrame.TransformPoint(EyeVec3(0.7f * rGizmo.m_fSize, 0, 0)));
+    const QPoint cOrigin = ToWidget(rGizmo.m_mFrame.GetTranslation());
+    QTest::mouseMove(pHandle, InWindow(cArrow));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rGizmo.GetHoveredHandle() == 1; }, 2000));
+    EXPECT_EQ(rGizmo.GetHoverText(), "global: translate [x]");
+    Shot("manip-3-hovered");
+
+    // Dragging the arrow outwards moves the trunk along X while the mouse moves; one undo step.
+    QAction* pUndo = m_pWindow->findChild<QAction*>("actionUndo");
+    ASSERT_NE(pUndo, nullptr);
+    const auto vBefore = ManipulatedTreePositions(rModel);
+    ASSERT_FALSE(vBefore.empty());
+    const QPoint cOut = cArrow + (cArrow - cOrigin);
+    QTest::mousePress(pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cArrow));
+    for (int i = 1; i <= 8; ++i)
+    {
+        QTest::mouseMove(pHandle, InWindow(cArrow + (cOut - cArrow) * i / 8));
+        QTest::qWait(20);
+    }
+    EXPECT_EQ(rGizmo.GetActiveHandle(), 1);
+    EXPECT_EQ(rGizmo.m_strRelativeText.rfind("r[", 0), 0u);
+    Shot("manip-4-dragging");
+    QTest::mouseRelease(pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cOut));
+    EXPECT_FALSE(rGizmo.IsDragging());
+    const EyeVec3 vMoved = m_pTree->Get3dDisplaySystem()->m_pTransformManipulator->m_vTargets.empty()
+                               ? vStart
+                               : rGizmo.m_vTargets[0].m_pObject->GetTranslation();
+    EXPECT_GT(vMoved.x - vStart.x, 0.05f);
+    EXPECT_NEAR(vMoved.y, vStart.y, 1e-3f);
+    EXPECT_NEAR(vMoved.z, vStart.z, 1e-3f);
+    ASSERT_TRUE(WaitForTree(rModel));
+    const auto vAfter = ManipulatedTreePositions(rModel);
+    EXPECT_NE(vAfter, vBefore) << "the trunk grows at its new place";
+    EXPECT_EQ(pUndo->text(), "Undo manipulation");
+    Shot("manip-5-moved");
+
+    // Ctrl+Z: the tree as it was.
+    QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_EQ(ManipulatedTreePositions(rModel), vBefore);
+    Shot("manip-6-undone");
+}
+
+// The view loses the focus in the middle of a drag (another window comes up) and the release goes
+// elsewhere: the drag ends there, keeps what it did as one undo step, and later moves of the mouse
+// change nothing.
+TEST_F(ViewportManipulationUserTest, ADragWhoseReleaseNeverArrivesEndsCleanly)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenAndSelectTheTrunk());
+    CTransformManipulator& rGizmo = *m_pGizmo;
+    EyeDisplayObject* pAnchor = rGizmo.m_vTargets[0].m_pObject;
+    const EyeVec3 vStart = pAnchor->GetTranslation();
+    const QPoint cArrow = ToWidget(rGizmo.m_mFrame.TransformPoint(EyeVec3(0.7f * rGizmo.m_fSize, 0, 0)));
+    const QPoint cOut = cArrow + (cArrow - ToWidget(rGizmo.m_mFrame.GetTranslation()));
+    QTest::mouseMove(m_pHandle, InWindow(cArrow));
+    QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cArrow));
+    for (int i = 1; i <= 4; ++i)
+    {
+        QTest::mouseMove(m_pHandle, InWindow(cArrow + (cOut - cArrow) * i / 4));
+        QTest::qWait(20);
+    }
+    ASSERT_TRUE(rGizmo.IsDragging());
+    const EyeVec3 vHalfway = pAnchor->GetTranslation();
+    ASSERT_GT(vHalfway.x - vStart.x, 0.01f);
+
+    QFocusEvent cFocusOut(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(m_pView, &cFocusOut);
+    EXPECT_FALSE(rGizmo.IsDragging());
+    EXPECT_FALSE(m_pTree->Get3dDisplaySystem()->IsDragging());
+    EXPECT_EQ(m_pTree->Get3dDisplaySystem()->m_nPickRequest, C3dDisplaySystem::ePickNone)
+        << "no click either";
+    QAction* pUndo = m_pWindow->findChild<QAction*>("actionUndo");
+    ASSERT_NE(pUndo, nullptr);
+    EXPECT_EQ(pUndo->text(), "Undo manipulation");
+
+    // The gizmo, rebuilt where the trunk is now, is not dragged by the mouse any more.
+    QTest::mouseMove(m_pHandle, InWindow(cOut + (cOut - cArrow)));
+    QTest::qWait(50);
+    EXPECT_NEAR((pAnchor->GetTranslation() - vHalfway).Length(), 0.0f, 1e-5f);
+    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cOut + (cOut - cArrow)));
+}
+
+// The viewport keys: W on the mode already chosen turns the gizmo off and on again, E and R turn it
+// into the rotate and scale gizmo (an anchor cannot be scaled: no gizmo then), Q flips its axes to local and
+// back, A hides and shows the trunk's node handles, "[" and "]" step the bend size.
+TEST_F(ViewportManipulationUserTest, KeysChooseTheGizmoAndStepTheTools)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenAndSelectTheTrunk());
+    CTransformManipulator& rGizmo = *m_pGizmo;
+    C3dDisplaySystem& rSystem = *m_pTree->Get3dDisplaySystem();
+    auto Key = [&](Qt::Key eKey)
+    {
+        QTest::keyClick(m_pView, eKey);
+        QTest::qWait(30);
+    };
+    ASSERT_EQ(rGizmo.GetModeMask(), CTransformManipulator::c_uiTranslateMask);
+    struct SCase
+    {
+        Qt::Key eKey;
+        uint32_t uiMask;
+        bool bTargets;
+    };
+    const SCase aCases[] = {{Qt::Key_W, 0u, false},
+                            {Qt::Key_W, CTransformManipulator::c_uiTranslateMask, true},
+                            {Qt::Key_E, CTransformManipulator::c_uiRotateMask, true},
+                            {Qt::Key_R, CTransformManipulator::c_uiScaleMask, false},
+                            {Qt::Key_W, CTransformManipulator::c_uiTranslateMask, true}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << "key " << QKeySequence(c.eKey).toString().toStdString() << " to mask " << c.uiMask);
+        Key(c.eKey);
+        EXPECT_EQ(rGizmo.GetModeMask(), c.uiMask);
+        EXPECT_EQ(rGizmo.HasTargets(), c.bTargets);
+        if (c.eKey == Qt::Key_E)
+            Shot("manip-8-rotate");
+    }
+    Key(Qt::Key_Q);
+    EXPECT_EQ(rGizmo.m_nCoordinateSystem, 2);
+    Key(Qt::Key_Q);
+    EXPECT_EQ(rGizmo.m_nCoordinateSystem, 0);
+
+    CNodeManipulators* pHandles = m_pTree->GetNodeManipulators();
+    m_pView->grabFramebuffer();
+    const size_t nHandles = pHandles->GetRecordCount();
+    EXPECT_GT(nHandles, 0u) << "the trunk's handles show";
+    Key(Qt::Key_A);
+    m_pView->grabFramebuffer();
+    EXPECT_EQ(pHandles->GetRecordCount(), 0u);
+    Shot("manip-7-handles-hidden");
+    Key(Qt::Key_A);
+    m_pView->grabFramebuffer();
+    EXPECT_EQ(pHandles->GetRecordCount(), nHandles);
+
+    CEditTools& rTools = *rSystem.GetEditTools();
+    const float fSize = rTools.GetBendSize();
+    Key(Qt::Key_BracketRight);
+    EXPECT_NEAR(rTools.GetBendSize(), fSize + 0.01f, 1e-5f);
+    Key(Qt::Key_BracketLeft);
+    Key(Qt::Key_BracketLeft);
+    EXPECT_NEAR(rTools.GetBendSize(), fSize - 0.01f, 1e-5f);
+    const bool bShown = rTools.AreBendHandlesShown();
+    Key(Qt::Key_S);
+    EXPECT_NE(rTools.AreBendHandlesShown(), bShown);
+}
+
+// A node handle of the selected trunk dragged along its ring: the value it stands for changes while
+// the mouse moves, the tip names it, the trunk grows anew, and Ctrl+Z gives the value back.
+TEST_F(ViewportManipulationUserTest, DraggingANodeHandleChangesItsValue)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenAndSelectTheTrunk());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    C3dDisplaySystem& rSystem = *m_pTree->Get3dDisplaySystem();
+    CEditTools& rTools = *rSystem.GetEditTools();
+    CNodeManipulators* pHandles = m_pTree->GetNodeManipulators();
+    m_pView->grabFramebuffer();
+    // The first ring dial bound to a value that drags along its band (the trunk's length), grabbed in
+    // the middle of the band.
+    const SViewState& rView = *rSystem.GetActiveViewState();
+    const EyeVec3 vLook(rView.m_afDirection[0], rView.m_afDirection[1], rView.m_afDirection[2]);
+    int32_t nRecord = -1;
+    QPoint cGrab, cAlong;
+    for (size_t i = 0; i < pHandles->GetRecordCount() && nRecord < 0; ++i)
+    {
+        const SManipulator& r = pHandles->GetRecord(i);
+        if (r.m_nKind != 4 || r.m_pProperty == nullptr || r.m_uDragAcross != 0)
+            continue;
+        const std::vector<EyeVec3> vStrip = CNodeManipulators::BuildStrip(
+            r, CNodeManipulators::UnitsPerPixel(r.m_vPosition, rView) * 40.0f, vLook);
+        if (vStrip.size() < 8)
+            continue;
+        const size_t m = (vStrip.size() / 4) * 2;
+        const QPoint a = ToWidget((vStrip[m] + vStrip[m + 1]) * 0.5f);
+        const size_t n = std::min(m + 4, vStrip.size() - 2);
+        const QPoint b = ToWidget((vStrip[n] + vStrip[n + 1]) * 0.5f);
+        if ((b - a).manhattanLength() < 3 || !m_pView->rect().contains(a))
+            continue;
+        nRecord = int32_t(i);
+        cGrab = a;
+        cAlong = b - a;
+    }
+    ASSERT_GE(nRecord, 0) << pHandles->GetRecordCount() << " records";
+    const SManipulator& rRecord = pHandles->GetRecord(size_t(nRecord));
+    EyeProperty* pProperty = rRecord.m_pProperty;
+    const double dBefore = pProperty->GetReal();
+    const auto vBefore = ManipulatedTreePositions(rModel);
+
+    QTest::mouseMove(m_pHandle, InWindow(cGrab));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.GetHoveredNodeHandle() == nRecord; }, 2000));
+    EXPECT_EQ(rTools.GetHoverTipText(), rRecord.m_strName);
+    Shot("manip-9-node-handle-hovered");
+    QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cGrab));
+    EXPECT_TRUE(rTools.IsDragging());
+    EXPECT_FALSE(rSystem.m_pTransformManipulator->IsDragging()) << "the handle took the press";
+    const QPoint cEnd = cGrab + cAlong * 4;
+    for (int i = 1; i <= 6; ++i)
+    {
+        QTest::mouseMove(m_pHandle, InWindow(cGrab + (cEnd - cGrab) * i / 6));
+        QTest::qWait(20);
+    }
+    EXPECT_NE(pProperty->GetReal(), dBefore) << "the value follows the mouse";
+    EXPECT_EQ(rTools.GetStatusText().rfind(rRecord.m_strName + " (offset): ", 0), 0u)
+        << rTools.GetStatusText();
+    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cEnd));
+    EXPECT_FALSE(rTools.IsDragging());
+    const double dAfter = pProperty->GetReal();
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_NE(ManipulatedTreePositions(rModel), vBefore) << "the trunk grows with the new value";
+    QAction* pUndo = m_pWindow->findChild<QAction*>("actionUndo");
+    ASSERT_NE(pUndo, nullptr);
+    EXPECT_EQ(pUndo->text(), "Undo node manipulation");
+    Shot("manip-10-node-handle-dragged");
+
+    QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_EQ(ManipulatedTreePositions(rModel), vBefore);
+    EXPECT_NE(dAfter, dBefore);
+}

@@ -1,0 +1,97 @@
+// The edit tools' settings as the keys and the wheel change them: the bend size stays within [0, 1],
+// the vertex falloff grows and shrinks by the wheel, and the node-handle and rotate-gizmo choices
+// outlive the tools in the settings.
+
+#include "eye/EyeSysApp.h"
+#include "render/EditTools.h"
+
+#include <QSettings>
+
+#include <memory>
+
+TEST(EditToolsSettingsTest, BendSizeStaysWithinZeroAndOne)
+{
+    struct SCase
+    {
+        float fStart, fStep, fExpected;
+    };
+    // Steps are hundredths of the branch, from the keys ("[" -1, "]" +1) and the wheel (delta x 0.02).
+    const SCase aCases[] = {{0.25f, 1.0f, 0.26f},  {0.25f, -1.0f, 0.24f}, {0.995f, 1.0f, 1.0f},
+                            {0.005f, -1.0f, 0.0f}, {0.25f, 2.4f, 0.274f}, {0.5f, 170.0f, 1.0f},
+                            {0.5f, -70.0f, 0.0f}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << c.fStart << " + " << c.fStep);
+        CEditTools cTools;
+        cTools.SetBendSize(c.fStart);
+        cTools.AdjustBendSize(c.fStep);
+        EXPECT_NEAR(cTools.GetBendSize(), c.fExpected, 1e-5f);
+    }
+    CEditTools cTools;
+    EXPECT_FLOAT_EQ(cTools.GetBendSize(), 0.25f) << "the default";
+    cTools.SetBendSize(1.7f);
+    EXPECT_FLOAT_EQ(cTools.GetBendSize(), 1.0f);
+    cTools.SetBendSize(-0.2f);
+    EXPECT_FLOAT_EQ(cTools.GetBendSize(), 0.0f);
+}
+
+TEST(EditToolsSettingsTest, WheelScalesTheVertexFalloff)
+{
+    struct SCase
+    {
+        float fDelta, fExpected;
+    };
+    const SCase aCases[] = {
+        {120.0f, 1.12f}, {-120.0f, 0.88f}, {240.0f, 1.24f}, {-2000.0f, 0.0f}, {0.0f, 1.0f}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.fDelta);
+        CEditTools cTools;
+        EXPECT_FLOAT_EQ(cTools.GetVertexFalloffDistance(), 1.0f);
+        cTools.ScaleVertexFalloff(c.fDelta, false);
+        EXPECT_NEAR(cTools.GetVertexFalloffDistance(), c.fExpected, 1e-5f);
+    }
+}
+
+TEST(EditToolsSettingsTest, ChoicesOutliveTheToolsInTheSettings)
+{
+    QSettings().remove("preferences/ad_gizmo");
+    QSettings().remove("preferences/bend_gizmo");
+    ASSERT_NE(g_pSysApp, nullptr);
+    const bool bBatch = g_pSysApp->IsBatchMode();
+    {
+        // A command-line run writes nothing.
+        g_pSysApp->SetBatchMode(true);
+        CEditTools cTools;
+        cTools.ToggleArtDirectorGizmo();
+    }
+    EXPECT_FALSE(QSettings().contains("preferences/ad_gizmo"));
+    EXPECT_FALSE(QSettings().contains("preferences/bend_gizmo"));
+    g_pSysApp->SetBatchMode(false);
+    {
+        CEditTools cTools;
+        EXPECT_FALSE(cTools.IsArtDirectorGizmoHidden());
+        EXPECT_TRUE(cTools.AreBendHandlesShown());
+        EXPECT_FALSE(cTools.ToggleOption());
+        EXPECT_FALSE(cTools.AreBendHandlesShown());
+        EXPECT_TRUE(cTools.ToggleOption());
+        cTools.ToggleArtDirectorGizmo();
+        EXPECT_TRUE(cTools.IsArtDirectorGizmoHidden());
+    }
+    EXPECT_EQ(QSettings().value("preferences/ad_gizmo").toInt(), 1);
+    EXPECT_TRUE(QSettings().contains("preferences/bend_gizmo"));
+    {
+        // Two windows: the one destroyed last decides.
+        auto pFirst = std::make_unique<CEditTools>();
+        auto pSecond = std::make_unique<CEditTools>();
+        EXPECT_TRUE(pFirst->IsArtDirectorGizmoHidden()) << "read back";
+        pFirst->ToggleArtDirectorGizmo();
+        pFirst.reset();
+        EXPECT_EQ(QSettings().value("preferences/ad_gizmo").toInt(), 0);
+        pSecond.reset();
+        EXPECT_EQ(QSettings().value("preferences/ad_gizmo").toInt(), 1);
+    }
+    QSettings().remove("preferences/ad_gizmo");
+    QSettings().remove("preferences/bend_gizmo");
+    g_pSysApp->SetBatchMode(bBatch);
+}
