@@ -1,0 +1,438 @@
+// The FBX writers on small collected scenes: the file read back by Assimp and by the tests' own record
+// reader (scene information, units, time modes, joints and skin weights, materials and textures,
+// leaf-reference instances, spine curves), and failed or cancelled runs that leave no file.
+
+#include "export/exporters/fbx/FbxExporter.h"
+#include "ExportTestSupport.h"
+#include "export/ExportManager.h"
+#include "export/ExportProgressDialog.h"
+#include "export/context/ExportContext.h"
+#include "model/file/ModelFile.h"
+#include "support/FbxBinaryReader.h"
+#include "support/GeneratorTestKinds.h"
+
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace
+{
+// A box with the textured material Bark (colour and normal maps) and a triangle pair with the plain
+// material Leaf, grouped by material into the objects Bark and Leaf.
+struct SFbxScene
+{
+    SFbxScene()
+    {
+        const std::string strImage = textures.filePath("bark.tga").toStdString();
+        EXPECT_TRUE(WriteTestImage(strImage, 8, 4, true));
+        CAssets* pAssets = tree.model.GetAssets();
+        pAssets->AddMaterial("Bark", 1);
+        pAssets->GetMaterial(1)->m_aMaps[0].m_strTexFilename = strImage;
+        pAssets->GetMaterial(1)->m_aMaps[2].m_strTexFilename = strImage;
+        pAssets->AddMaterial("Leaf", 2);
+        pAssets->GetMaterial(2)->m_aMaps[0].m_vColor = EyeVec3(0.25f, 0.5f, 0.75f);
+        pAssets->GetMaterial(2)->m_aMaps[0].m_uiFlags &= ~CAssets::c_uiTexEnabled;
+        MakeBoxSkin(aSkins[0], EyeVec3(0, 0, 0), 1.0f);
+        MakeTriangleSkin(aSkins[1], {{0, 0, 10}, {0, 0, 20}, {6, 0, 18}, {0, 0, 22.5f}}, {0, 1, 2, 3, 2, 1});
+    }
+    // Collects the two skins (materials as given) and exports to the path.
+    bool Export(const SExportOptions& sOptions, const std::string& strPath, int nBoxMaterial = 1,
+                const std::function<void(CExportContext&)>& fnBefore = nullptr)
+    {
+        pContext = std::make_unique<CExportContext>(&tree.model, sOptions);
+        pContext->AddBatch(MakeBatch(&aSkins[0], nBoxMaterial));
+        pContext->AddBatch(MakeBatch(&aSkins[1], 2));
+        pContext->CollectMaterials(nullptr);
+        if (fnBefore)
+            fnBefore(*pContext);
+        return pContext->Export(strPath);
+    }
+    static SExportOptions ByMaterial()
+    {
+        SExportOptions o;
+        o.m_eGrouping = 1;
+        return o;
+    }
+    QTemporaryDir textures;
+    STestTree tree;
+    CSkin aSkins[2];
+    std::unique_ptr<CExportContext> pContext;
+};
+
+SFbxFile ReadBack(const std::string& strPath)
+{
+    SFbxFile sFile;
+    std::string strError;
+    EXPECT_TRUE(ReadFbxFile(strPath, sFile, strError)) << strError;
+    return sFile;
+}
+
+std::string NameOf(const FbxRecord& rObject)
+{
+    const std::string& s = rObject.m_vValues.at(1).m_strBytes;
+    return s.substr(0, s.find('\0'));
+}
+
+// Object id -> record, over every object of the file.
+std::map<int64_t, const FbxRecord*> ObjectsById(const SFbxFile& sFile)
+{
+    std::map<int64_t, const FbxRecord*> map;
+    if (const FbxRecord* pObjects = FindFbxRecord(sFile.m_vRecords, "Objects"))
+        for (const FbxRecord& r : pObjects->m_vChildren)
+            map[r.m_vValues.at(0).m_nInteger] = &r;
+    return map;
+}
+
+// (child, parent, property) of every connection.
+std::vector<std::tuple<int64_t, int64_t, std::string>> Connections(const SFbxFile& sFile)
+{
+    std::vector<std::tuple<int64_t, int64_t, std::string>> v;
+    if (const FbxRecord* p = FindFbxRecord(sFile.m_vRecords, "Connections"))
+        for (const FbxRecord& c : p->m_vChildren)
+            v.emplace_back(c.m_vValues.at(1).m_nInteger, c.m_vValues.at(2).m_nInteger,
+                           c.m_vValues.size() > 3 ? c.m_vValues[3].m_strBytes : std::string());
+    return v;
+}
+
+std::vector<std::string> ModelNames(const SFbxFile& sFile)
+{
+    std::vector<std::string> v;
+    for (const auto& [nId, pRecord] : ObjectsById(sFile))
+        if (pRecord->m_strName == "Model")
+            v.push_back(NameOf(*pRecord));
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+const FbxRecord* GlobalProperty(const SFbxFile& sFile, const std::string& strName)
+{
+    const FbxRecord* pGlobal = FindFbxRecord(sFile.m_vRecords, "GlobalSettings");
+    return pGlobal != nullptr ? FindFbxProperty(*pGlobal, strName) : nullptr;
+}
+} // namespace
+
+TEST(FbxExporter, RegistryKeysAndDescriptions)
+{
+    CTreeGeometryExporter* pMesh = FindExporter("tree.FBX");
+    CTreeGeometryExporter* pGame = FindGameExporter("tree.fbx");
+    ASSERT_NE(pMesh, nullptr);
+    ASSERT_NE(pGame, nullptr);
+    EXPECT_NE(pMesh, pGame);
+    EXPECT_EQ(pMesh->GetDescription(), "    Autodesk FBX");
+    EXPECT_EQ(pGame->GetDescription(), "  Autodesk FBX");
+    EXPECT_FALSE(pMesh->IsGame());
+    EXPECT_TRUE(pGame->IsGame());
+    EXPECT_EQ(pMesh->GetWindMode(), 4);
+    EXPECT_FALSE(pGame->UsesEngineGrouping());
+}
+
+TEST(FbxExporter, UnitsTreeInformationAndVersionTexts)
+{
+    const std::pair<int, double> aUnits[] = {{0, 100000.0}, {1, 100.0}, {2, 1.0},   {3, 160934.4}, {4, 91.44},
+                                             {5, 30.48},    {6, 2.54},  {7, 30.48}, {-1, 30.48}};
+    for (const auto& [nUnit, dCm] : aUnits)
+        EXPECT_DOUBLE_EQ(CTreeGeometryFBXExporter::CentimetresPerUnit(nUnit), dCm) << nUnit;
+
+    const std::pair<std::map<std::string, std::string>, std::string> aInfo[] = {
+        {{{"Tags", "tall"}}, "Tags: tall\n"},
+        {{{"Other", "x"}, {"Date", "today"}}, ""},
+        {{{"Description", "d"}, {"Names", "Oak"}, {"Size", "9 m"}, {"Zzz", "no"}},
+         "Names: Oak\nSize: 9 m\nDescription: d\n"},
+        {{{"Biome", "b"}, {"ScientificNames", "Q"}, {"FileCategories", "f"}, {"SpeciesCategories", "s"}},
+         "ScientificNames: Q\nSpeciesCategories: s\nFileCategories: f\nBiome: b\n"},
+    };
+    for (const auto& [mapInfo, strComment] : aInfo)
+        EXPECT_EQ(CTreeGeometryFBXExporter::TreeInfoComment(mapInfo), strComment);
+
+    EXPECT_EQ(CTreeGeometryFBXExporter::ApplicationVersionText(),
+              std::to_string(c_nProgramVersionMajor) + "." + std::to_string(c_nProgramVersionMinor) + "." +
+                  std::to_string(c_nProgramVersionPatch) + " ");
+}
+
+TEST(FbxExporter, SpineKnotsForAnyNumberOfPoints)
+{
+    const std::pair<size_t, std::vector<double>> aCases[] = {
+        {2, {0, 0, 0, 0, 1, 1, 1, 1}},
+        {3, {0, 0, 0, 0, 1, 2, 3, 4, 4, 4, 4}},
+        {4, {0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 7, 7, 7}},
+    };
+    for (const auto& [n, vKnots] : aCases)
+        EXPECT_EQ(CTreeGeometryFBXExporter::SpineKnots(3 * n - 2), vKnots) << n;
+}
+
+TEST(FbxExporter, SceneMaterialsAndTexturesReadBack)
+{
+    QTemporaryDir cFolder;
+    const std::string strPath = cFolder.filePath("tree.fbx").toStdString();
+    SFbxScene s;
+    testing::internal::CaptureStdout();
+    const bool bWritten = s.Export(SFbxScene::ByMaterial(), strPath);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(bWritten);
+    EXPECT_TRUE(QFileInfo::exists(cFolder.filePath("tree.gxmat")));
+
+    Assimp::Importer cImporter;
+    const aiScene* pScene = cImporter.ReadFile(strPath, aiProcess_Triangulate);
+    ASSERT_NE(pScene, nullptr) << cImporter.GetErrorString();
+    size_t uiTriangles = 0, uiVertices = 0;
+    for (unsigned i = 0; i < pScene->mNumMeshes; ++i)
+    {
+        uiTriangles += pScene->mMeshes[i]->mNumFaces;
+        uiVertices += pScene->mMeshes[i]->mNumVertices;
+        EXPECT_TRUE(pScene->mMeshes[i]->HasNormals());
+        EXPECT_TRUE(pScene->mMeshes[i]->HasVertexColors(0));
+        EXPECT_TRUE(pScene->mMeshes[i]->HasTextureCoords(1)) << "blend_ao";
+    }
+    // Six quads and two triangles, each polygon corner its own vertex.
+    EXPECT_EQ(uiTriangles, 12u + 2u);
+    EXPECT_EQ(uiVertices, 24u + 6u);
+    std::map<std::string, std::string> mapTextures;
+    for (unsigned i = 0; i < pScene->mNumMaterials; ++i)
+    {
+        aiString strName, strTexture;
+        pScene->mMaterials[i]->Get(AI_MATKEY_NAME, strName);
+        mapTextures[strName.C_Str()] =
+            pScene->mMaterials[i]->GetTexture(aiTextureType_DIFFUSE, 0, &strTexture) == AI_SUCCESS
+                ? strTexture.C_Str()
+                : "-";
+        if (std::string(strName.C_Str()) == "Leaf_Mat")
+        {
+            aiColor3D c;
+            ASSERT_EQ(pScene->mMaterials[i]->Get(AI_MATKEY_COLOR_DIFFUSE, c), AI_SUCCESS);
+            EXPECT_NEAR(c.g, 0.5f, 1e-6f);
+            EXPECT_NEAR(c.b, 0.75f, 1e-6f);
+        }
+    }
+    EXPECT_EQ(mapTextures, (std::map<std::string, std::string>{{"Bark_Mat", "Bark.png"}, {"Leaf_Mat", "-"}}));
+
+    // Texture objects and the properties they are connected to.
+    const SFbxFile sFile = ReadBack(strPath);
+    const auto mapObjects = ObjectsById(sFile);
+    std::set<std::string> setLinks;
+    for (const auto& [nChild, nParent, strProperty] : Connections(sFile))
+        if (mapObjects.count(nChild) && mapObjects.count(nParent) &&
+            mapObjects.at(nChild)->m_strName == "Texture")
+            setLinks.insert(NameOf(*mapObjects.at(nChild)) + " > " + NameOf(*mapObjects.at(nParent)) + " " +
+                            strProperty);
+    EXPECT_EQ(setLinks, (std::set<std::string>{"Bark_Mat_Color > Bark_Mat DiffuseColor",
+                                               "Bark_Mat_Normal > Bark_Mat NormalMap"}));
+    // Layer element names of the object meshes.
+    std::set<std::string> setElements;
+    for (const auto& [nId, pRecord] : mapObjects)
+        if (pRecord->m_strName == "Geometry" && NameOf(*pRecord) == "Bark")
+            for (const FbxRecord& e : pRecord->m_vChildren)
+                if (e.m_strName.rfind("LayerElement", 0) == 0)
+                    setElements.insert(e.m_strName + " " + std::to_string(e.m_vValues[0].m_nInteger) + " " +
+                                       FindFbxRecord(e.m_vChildren, "Name")->m_vValues[0].m_strBytes);
+    EXPECT_EQ(setElements,
+              (std::set<std::string>{"LayerElementColor 0 color", "LayerElementMaterial 0 material",
+                                     "LayerElementNormal 0 normal", "LayerElementUV 0 uv0",
+                                     "LayerElementUV 1 blend_ao"}));
+
+    // Scene information and the declared settings.
+    const FbxRecord* pInfo = FindFbxRecord(sFile.m_vRecords, "FBXHeaderExtension/SceneInfo");
+    ASSERT_NE(pInfo, nullptr);
+    EXPECT_EQ(FindFbxProperty(*pInfo, "Original|ApplicationName")->m_vValues.back().m_strBytes,
+              "Grovix Vurudiz");
+    EXPECT_EQ(FindFbxProperty(*pInfo, "Original|ApplicationVersion")->m_vValues.back().m_strBytes,
+              CTreeGeometryFBXExporter::ApplicationVersionText());
+    EXPECT_EQ(FindFbxRecord(pInfo->m_vChildren, "MetaData/Keywords")->m_vValues[0].m_strBytes, "grovix");
+    // The default axis option is "Maya Y-Up".
+    EXPECT_EQ(GlobalProperty(sFile, "UpAxis")->m_vValues.back().m_nInteger, 1);
+    EXPECT_EQ(sFile.m_uiVersion, 7400u);
+}
+
+TEST(FbxExporter, OptionsChooseUnitAxisTimeModeAndVersion)
+{
+    struct SCase
+    {
+        int nConvertUnit;
+        int nAxis;
+        float fFps;
+        bool bCompatible;
+        double dUnit;
+        int nUp, nCoordSign, nTimeMode;
+        uint32_t uiVersion;
+    };
+    const SCase aCases[] = {
+        {5, 2, 30.0f, false, 91.44, 2, 1, 6, 7400},     {7, 6, 29.9995f, true, 2.54, 1, -1, 6, 7300},
+        {2, 1, 29.99f, false, 100.0, 2, 1, 14, 7400},   {3, 3, 0.0f, false, 1.0, 1, -1, 6, 7400},
+        {1, 0, 24.0f, false, 100000.0, 1, 1, 14, 7400},
+    };
+    for (const SCase& c : aCases)
+    {
+        QTemporaryDir cFolder;
+        const std::string strPath = cFolder.filePath("o.fbx").toStdString();
+        SFbxScene s;
+        SExportOptions o = SFbxScene::ByMaterial();
+        o.m_nConvertUnit = c.nConvertUnit;
+        o.m_nFBXAxis = c.nAxis;
+        o.m_fAnimationFPS = c.fFps;
+        o.m_bCacheFBXCompatible = c.bCompatible;
+        testing::internal::CaptureStdout();
+        const bool bWritten = s.Export(o, strPath);
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(bWritten);
+        const SFbxFile sFile = ReadBack(strPath);
+        EXPECT_EQ(sFile.m_uiVersion, c.uiVersion);
+        EXPECT_DOUBLE_EQ(GlobalProperty(sFile, "UnitScaleFactor")->m_vValues.back().m_dReal, c.dUnit)
+            << c.nConvertUnit;
+        EXPECT_EQ(GlobalProperty(sFile, "UpAxis")->m_vValues.back().m_nInteger, c.nUp) << c.nAxis;
+        EXPECT_EQ(GlobalProperty(sFile, "CoordAxisSign")->m_vValues.back().m_nInteger, c.nCoordSign)
+            << c.nAxis;
+        EXPECT_EQ(GlobalProperty(sFile, "TimeMode")->m_vValues.back().m_nInteger, c.nTimeMode) << c.fFps;
+        if (c.nTimeMode == 14)
+        {
+            EXPECT_NEAR(GlobalProperty(sFile, "CustomFrameRate")->m_vValues.back().m_dReal, c.fFps, 1e-4);
+        }
+        // Assimp agrees on the unit.
+        Assimp::Importer cImporter;
+        const aiScene* pScene = cImporter.ReadFile(strPath, 0);
+        ASSERT_NE(pScene, nullptr);
+        double dUnit = 0.0;
+        float fUnit = 0.0f;
+        if (pScene->mMetaData->Get("UnitScaleFactor", fUnit))
+            dUnit = fUnit;
+        else
+            pScene->mMetaData->Get("UnitScaleFactor", dUnit);
+        EXPECT_NEAR(dUnit, c.dUnit, c.dUnit * 1e-6);
+    }
+}
+
+TEST(FbxExporter, JointsAndSmoothSkinWeights)
+{
+    // Bone 1 from z 10 to 20; bone 2 continues from its end on the same node (no start joint of its
+    // own); bone 3 is a second root, so a "Root" joint holds both.
+    struct SWeights
+    {
+        bool bSecondRoot;
+        bool bSmooth;
+    };
+    for (const SWeights& c : {SWeights{false, true}, SWeights{true, true}, SWeights{false, false}})
+    {
+        QTemporaryDir cFolder;
+        const std::string strPath = cFolder.filePath("b.fbx").toStdString();
+        SFbxScene s;
+        for (uint32_t v = 0; v < s.aSkins[1].m_uiNumVertices; ++v)
+            s.aSkins[1].m_pVertexExtras[v].m_uiBoneId = 2;
+        for (uint32_t v = 0; v < s.aSkins[0].m_uiNumVertices; ++v)
+            s.aSkins[0].m_pVertexExtras[v].m_uiBoneId = 0;
+        SExportOptions o = SFbxScene::ByMaterial();
+        o.m_bIncludeBones = true;
+        o.m_bBonesSmooth = c.bSmooth;
+        o.m_nFBXAxis = 2;
+        testing::internal::CaptureStdout();
+        const bool bWritten = s.Export(o, strPath, 1,
+                                       [&c](CExportContext& r)
+                                       {
+                                           SExportBone& b1 = r.m_mapBones[1];
+                                           b1.m_nId = 1;
+                                           b1.m_vStart = EyeVec3(0, 0, 10);
+                                           b1.m_vEnd = EyeVec3(0, 0, 20);
+                                           b1.m_fRadius = 0.5f;
+                                           SExportBone& b2 = r.m_mapBones[2];
+                                           b2.m_nId = 2;
+                                           b2.m_nParentId = 1;
+                                           b2.m_vStart = EyeVec3(0, 0, 20);
+                                           b2.m_vEnd = EyeVec3(0, 0, 30);
+                                           if (c.bSecondRoot)
+                                           {
+                                               SExportBone& b3 = r.m_mapBones[3];
+                                               b3.m_nId = 3;
+                                               b3.m_vStart = EyeVec3(5, 0, 0);
+                                               b3.m_vEnd = EyeVec3(5, 0, 1);
+                                           }
+                                       });
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(bWritten);
+        const SFbxFile sFile = ReadBack(strPath);
+        const std::vector<std::string> vNames = ModelNames(sFile);
+        const std::vector<std::string> vExpected =
+            c.bSecondRoot ? std::vector<std::string>{"Bark",       "Bone_1_End", "Bone_1_Start",
+                                                     "Bone_2_End", "Bone_3_End", "Bone_3_Start",
+                                                     "Leaf",       "Root",       "b"}
+                          : std::vector<std::string>{"Bark", "Bone_1_End", "Bone_2_End", "Leaf", "Root", "b"};
+        EXPECT_EQ(vNames, vExpected);
+
+        // Weights per joint name and control point position (z), from the file's clusters.
+        const auto mapObjects = ObjectsById(sFile);
+        const auto vConnections = Connections(sFile);
+        std::map<std::string, std::map<float, double>> mapWeights;
+        std::map<std::string, std::vector<double>> mapAll;
+        for (const auto& [nId, pRecord] : mapObjects)
+        {
+            if (pRecord->m_strName != "Deformer" || pRecord->m_vValues.at(2).m_strBytes != "Cluster")
+                continue;
+            std::string strJoint;
+            int64_t nSkin = 0;
+            for (const auto& [nChild, nParent, strProperty] : vConnections)
+            {
+                if (nParent == nId && mapObjects.count(nChild))
+                    strJoint = NameOf(*mapObjects.at(nChild));
+                if (nChild == nId)
+                    nSkin = nParent;
+            }
+            int64_t nGeometry = 0;
+            for (const auto& [nChild, nParent, strProperty] : vConnections)
+                if (nChild == nSkin)
+                    nGeometry = nParent;
+            ASSERT_EQ(mapObjects.count(nGeometry), 1u);
+            const FbxRecord& rGeometry = *mapObjects.at(nGeometry);
+            const std::vector<double>& vPoints =
+                FindFbxRecord(rGeometry.m_vChildren, "Vertices")->m_vValues[0].m_vReals;
+            const FbxRecord* pIndexes = FindFbxRecord(pRecord->m_vChildren, "Indexes");
+            const FbxRecord* pWeights = FindFbxRecord(pRecord->m_vChildren, "Weights");
+            for (size_t i = 0; i < pIndexes->m_vValues[0].m_vIntegers.size(); ++i)
+            {
+                const size_t uiPoint = static_cast<size_t>(pIndexes->m_vValues[0].m_vIntegers[i]);
+                const float z = static_cast<float>(vPoints.at(uiPoint * 3 + 2));
+                mapWeights[NameOf(rGeometry) + ":" + strJoint][z] = pWeights->m_vValues[0].m_vReals[i];
+                mapAll[NameOf(rGeometry) + ":" + strJoint].push_back(pWeights->m_vValues[0].m_vReals[i]);
+            }
+        }
+        // Bone 2's start joint is bone 1's end joint; its parent's start joint is the root bone's.
+        const std::string strParent = c.bSecondRoot ? "Leaf:Bone_1_Start" : "Leaf:Root";
+        if (c.bSmooth)
+        {
+            EXPECT_NEAR(mapWeights["Leaf:Bone_1_End"][20.0f], 1e-5, 1e-9);
+            EXPECT_NEAR(mapWeights[strParent][20.0f], 1.0 - 1e-5, 1e-6);
+            EXPECT_NEAR(mapWeights["Leaf:Bone_1_End"][10.0f], 1.0, 1e-6);
+            EXPECT_NEAR(mapWeights[strParent][10.0f], 0.0, 1e-6);
+            EXPECT_NEAR(mapWeights["Leaf:Bone_1_End"][22.5f], 0.5, 1e-6);
+            EXPECT_NEAR(mapWeights[strParent][22.5f], 0.5, 1e-6);
+        }
+        else
+        {
+            EXPECT_EQ(mapWeights["Leaf:Bone_1_End"].size(), 4u);
+            EXPECT_EQ(mapWeights.count(strParent), 0u);
+        }
+        // Vertices without a bone go to the "Root" joint when there is one (weight 1), else to the
+        // lowest bone's root bone, whose start joint is then named "Root" (smoothed on that bone alone).
+        EXPECT_EQ(mapAll["Bark:Root"].size(), 8u);
+        EXPECT_EQ(mapAll.size(), c.bSmooth ? 3u : 2u) << testing::PrintToString(mapWeights);
+        for (double w : mapAll["Bark:Root"])
+        {
+            if (c.bSecondRoot || !c.bSmooth)
+            {
+                EXPECT_DOUBLE_EQ(w, 1.0);
+            }
+            else
+            {
+                EXPECT_GT(w, 0.9);
+            }
+        }
+
+        Assimp::Importer cImporter;
+        const aiScene* pScene = cImporter.ReadFile(strPath, 0);
+        ASSERT_NE(pScene, nullptr) << cImporter.GetErrorString();
+        unsigned uiBones = 0;
+        for (unsigned i = 0; i < pScene->mNumMeshes; ++i)
+            uiBones += pScene->mMeshes[i]->mNumBones;
+        EXPECT_EQ(uiBones, c.bSmooth ? 3u : 2u);
+    }
+}
