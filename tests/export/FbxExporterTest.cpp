@@ -436,3 +436,226 @@ TEST(FbxExporter, JointsAndSmoothSkinWeights)
         EXPECT_EQ(uiBones, c.bSmooth ? 3u : 2u);
     }
 }
+
+TEST(FbxExporter, LeafReferencesShareOneTriangleUnderUniqueInstanceNames)
+{
+    QTemporaryDir cFolder;
+    const std::string strPath = cFolder.filePath("l.fbx").toStdString();
+    SFbxScene s;
+    SExportOptions o = SFbxScene::ByMaterial();
+    o.m_bIncludeLeafReferences = true;
+    o.m_nFBXAxis = 2;
+    const EyeVec3 avPositions[2] = {EyeVec3(1, 2, 3), EyeVec3(-4, 0.5f, 7)};
+    testing::internal::CaptureStdout();
+    const bool bWritten = s.Export(o, strPath, 1,
+                                   [&avPositions, &s](CExportContext& r)
+                                   {
+                                       for (const EyeVec3& v : avPositions)
+                                       {
+                                           SExportBatch b = MakeBatch(&s.aSkins[1], 2, eExportLeaves);
+                                           b.m_vLeafPosition = v;
+                                           b.m_vLeafRotationAxis = EyeVec3(0, 0, 1);
+                                           b.m_fLeafRotationAngle = 90.0f;
+                                           b.m_fScale = 2.0f;
+                                           r.AddBatch(b);
+                                       }
+                                   });
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(bWritten);
+    const SFbxFile sFile = ReadBack(strPath);
+    const std::vector<std::string> vNames = ModelNames(sFile);
+    EXPECT_EQ(std::count(vNames.begin(), vNames.end(), "Leaf_Mat Instance"), 1);
+    EXPECT_EQ(std::count(vNames.begin(), vNames.end(), "Leaf_Mat Instance_2"), 1);
+    EXPECT_EQ(std::count(vNames.begin(), vNames.end(), "Leaf_Mat"), 1);
+    // One reference triangle, the attribute of both instances.
+    const auto mapObjects = ObjectsById(sFile);
+    int64_t nReference = 0;
+    for (const auto& [nId, pRecord] : mapObjects)
+        if (pRecord->m_strName == "Geometry" && NameOf(*pRecord) == "Leaf_Mat")
+        {
+            EXPECT_EQ(nReference, 0) << "one reference mesh";
+            nReference = nId;
+            EXPECT_EQ(FindFbxRecord(pRecord->m_vChildren, "Vertices")->m_vValues[0].m_vReals,
+                      std::vector<double>({0, 0, 0, 0.5, 1, 0, -0.5, 1, 0}));
+            EXPECT_EQ(FindFbxRecord(pRecord->m_vChildren, "PolygonVertexIndex")->m_vValues[0].m_vIntegers,
+                      std::vector<int32_t>({0, 1, -3}));
+        }
+    int nUses = 0;
+    for (const auto& [nChild, nParent, strProperty] : Connections(sFile))
+        if (nChild == nReference)
+        {
+            ++nUses;
+            EXPECT_EQ(NameOf(*mapObjects.at(nParent)).rfind("Leaf_Mat Instance", 0), 0u);
+        }
+    EXPECT_EQ(nUses, 2);
+
+    // Assimp places each instance at its leaf, turned a quarter about Z and scaled twice.
+    Assimp::Importer cImporter;
+    const aiScene* pScene = cImporter.ReadFile(strPath, 0);
+    ASSERT_NE(pScene, nullptr) << cImporter.GetErrorString();
+    for (int i = 0; i < 2; ++i)
+    {
+        const aiNode* pNode = nullptr;
+        std::function<void(const aiNode*)> fnFind = [&](const aiNode* p)
+        {
+            if (std::string(p->mName.C_Str()) == (i == 0 ? "Leaf_Mat Instance" : "Leaf_Mat Instance_2"))
+                pNode = p;
+            for (unsigned k = 0; k < p->mNumChildren; ++k)
+                fnFind(p->mChildren[k]);
+        };
+        fnFind(pScene->mRootNode);
+        ASSERT_NE(pNode, nullptr) << i;
+        aiMatrix4x4 m;
+        for (const aiNode* p = pNode; p != nullptr; p = p->mParent)
+            m = p->mTransformation * m;
+        const aiVector3D vOrigin = m * aiVector3D(0, 0, 0);
+        const aiVector3D vTip = m * aiVector3D(0.5f, 1, 0) - vOrigin;
+        EXPECT_NEAR(vOrigin.x, avPositions[i].x, 1e-4f);
+        EXPECT_NEAR(vOrigin.y, avPositions[i].y, 1e-4f);
+        EXPECT_NEAR(vOrigin.z, avPositions[i].z, 1e-4f);
+        // (0.5, 1) turned by 90 degrees about Z and doubled: (-2, 1).
+        EXPECT_NEAR(vTip.x, -2.0f, 1e-4f);
+        EXPECT_NEAR(vTip.y, 1.0f, 1e-4f);
+    }
+}
+
+TEST(FbxExporter, PolygonsWithoutAMaterialDrawWithTheDefaultOne)
+{
+    QTemporaryDir cFolder;
+    const std::string strPath = cFolder.filePath("d.fbx").toStdString();
+    SFbxScene s;
+    SExportOptions o = SFbxScene::ByMaterial();
+    testing::internal::CaptureStdout();
+    // The box's batch names a material the collection never saw.
+    const bool bWritten =
+        s.Export(o, strPath, 1, [](CExportContext& r) { r.m_vBatches[0].m_nMaterial = 77; });
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(bWritten);
+    const SFbxFile sFile = ReadBack(strPath);
+    const auto mapObjects = ObjectsById(sFile);
+    std::map<std::string, std::set<std::string>> mapMaterials;
+    for (const auto& [nChild, nParent, strProperty] : Connections(sFile))
+        if (mapObjects.count(nChild) && mapObjects.count(nParent) &&
+            mapObjects.at(nChild)->m_strName == "Material")
+            mapMaterials[NameOf(*mapObjects.at(nParent))].insert(NameOf(*mapObjects.at(nChild)));
+    ASSERT_EQ(mapMaterials.size(), 2u) << testing::PrintToString(mapMaterials);
+    std::set<std::string> setAll;
+    for (const auto& [strModel, setNames] : mapMaterials)
+        setAll.insert(setNames.begin(), setNames.end());
+    EXPECT_EQ(setAll, (std::set<std::string>{"Default", "Leaf_Mat"}));
+}
+
+TEST(FbxExporter, AQuadWithARepeatedCornerIsWrittenAsATriangle)
+{
+    QTemporaryDir cFolder;
+    const std::string strPath = cFolder.filePath("q.fbx").toStdString();
+    SFbxScene s;
+    // Corners 1 and 2 of the second quad lie on one position.
+    MakeTriangleSkin(s.aSkins[0],
+                     {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {2, 0, 0}, {2, 1, 0}}, {},
+                     {0, 1, 2, 3, 1, 4, 5, 6});
+    testing::internal::CaptureStdout();
+    const bool bWritten = s.Export(SFbxScene::ByMaterial(), strPath);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(bWritten);
+    const SFbxFile sFile = ReadBack(strPath);
+    for (const auto& [nId, pRecord] : ObjectsById(sFile))
+        if (pRecord->m_strName == "Geometry" && NameOf(*pRecord) == "Bark")
+        {
+            const std::vector<int32_t>& v =
+                FindFbxRecord(pRecord->m_vChildren, "PolygonVertexIndex")->m_vValues[0].m_vIntegers;
+            std::vector<int> vCorners;
+            int n = 0;
+            for (int32_t i : v)
+            {
+                ++n;
+                if (i < 0)
+                {
+                    vCorners.push_back(n);
+                    n = 0;
+                }
+            }
+            EXPECT_EQ(vCorners, std::vector<int>({4, 3}));
+            // Normals, colours and blend values follow every written corner.
+            for (const FbxRecord& e : pRecord->m_vChildren)
+                for (const char* szIndex : {"NormalsIndex", "ColorIndex", "UVIndex"})
+                {
+                    if (const FbxRecord* pIndex = FindFbxRecord(e.m_vChildren, szIndex))
+                    {
+                        EXPECT_EQ(pIndex->m_vValues[0].m_vIntegers.size(), 7u) << e.m_strName;
+                    }
+                }
+        }
+}
+
+TEST(FbxExporter, FailedOrCancelledRunsLeaveTheTargetAsItWas)
+{
+    CExportManager* pManager = CExportManager::Instance();
+    CExportProgressDialog* pDialog = pManager->GetProgressDialog();
+    ASSERT_NE(pDialog, nullptr);
+    enum EFault
+    {
+        eCancel,
+        eMaterialFile,
+        eMissingFolder
+    };
+    for (const bool bGame : {false, true})
+        for (EFault eFault : {eCancel, eMaterialFile, eMissingFolder})
+        {
+            if (bGame && eFault == eMaterialFile)
+                continue;
+            QTemporaryDir cFolder;
+            const QString strTarget =
+                eFault == eMissingFolder ? cFolder.filePath("none/tree.fbx") : cFolder.filePath("tree.fbx");
+            if (eFault != eMissingFolder)
+            {
+                QFile cOld(strTarget);
+                ASSERT_TRUE(cOld.open(QIODevice::WriteOnly));
+                cOld.write("previous\n");
+            }
+            if (eFault == eMaterialFile)
+            {
+                ASSERT_TRUE(QDir().mkdir(cFolder.filePath("tree.gxmat")));
+            }
+            SFbxScene s;
+            SExportOptions o = SFbxScene::ByMaterial();
+            o.m_bGame = bGame;
+            o.m_nGroupHierarchyLevel = 0;
+            QTimer cPress;
+            if (eFault == eCancel)
+            {
+                pDialog->Reset();
+                pDialog->show();
+                QObject::connect(&cPress, &QTimer::timeout,
+                                 [pDialog]()
+                                 {
+                                     if (pDialog->m_strMessage == "Exporting geometry")
+                                         pDialog->Cancel();
+                                 });
+                cPress.start(0);
+            }
+            testing::internal::CaptureStdout();
+            const bool bWritten = s.Export(o, strTarget.toStdString());
+            testing::internal::GetCapturedStdout();
+            cPress.stop();
+            if (eFault == eCancel)
+            {
+                EXPECT_TRUE(pManager->CheckCancel());
+                pDialog->Reset();
+                pDialog->hide();
+            }
+            EXPECT_FALSE(bWritten) << bGame << " " << eFault;
+            if (eFault != eMissingFolder)
+            {
+                EXPECT_EQ(ReadTextFile(strTarget), "previous\n") << bGame << " " << eFault;
+            }
+            else
+            {
+                EXPECT_FALSE(QFileInfo::exists(strTarget));
+            }
+            for (const QString& strName : QDir(cFolder.path()).entryList(QDir::Files | QDir::Hidden))
+                EXPECT_TRUE(strName == "tree.fbx" || strName.endsWith(".png") || strName.endsWith(".gxmat") ||
+                            strName.endsWith(".gxgmat"))
+                    << strName.toStdString();
+        }
+}
