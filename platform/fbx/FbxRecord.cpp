@@ -36,7 +36,7 @@ template <typename T> void PutArray(std::string& rstrOut, const std::vector<T>& 
         std::string strPacked(uiPacked, '\0');
         if (compress2(reinterpret_cast<Bytef*>(&strPacked[0]), &uiPacked,
                       reinterpret_cast<const Bytef*>(v.data()), static_cast<uLong>(uiBytes),
-                      Z_DEFAULT_COMPRESSION) == Z_OK)
+                      Z_BEST_SPEED) == Z_OK)
         {
             PutLittle<uint32_t>(rstrOut, 1);
             PutLittle<uint32_t>(rstrOut, static_cast<uint32_t>(uiPacked));
