@@ -42,6 +42,7 @@ class CRecordBuilder
     void AddMaterial(const FbxSurfacePhong* pMaterial);
     void AddTexture(const FbxFileTexture* pTexture);
     void AddSkin(const FbxSkin* pSkin);
+    void AddVertexCache(const FbxVertexCacheDeformer* pDeformer);
     bool FirstTime(int64_t nId) { return m_setDone.insert(nId).second; }
     void Connect(int64_t nChild, int64_t nParent)
     {
@@ -424,12 +425,55 @@ void CRecordBuilder::AddMesh(const FbxMesh* pMesh)
             AddSkin(pSkin);
             Connect(pSkin->m_nId, pMesh->m_nId);
         }
+    for (const FbxObject* pDeformer : pMesh->m_vDeformers)
+        if (const FbxVertexCacheDeformer* pCache = dynamic_cast<const FbxVertexCacheDeformer*>(pDeformer))
+        {
+            AddVertexCache(pCache);
+            Connect(pCache->m_nId, pMesh->m_nId);
+        }
+}
+
+void CRecordBuilder::AddVertexCache(const FbxVertexCacheDeformer* pDeformer)
+{
+    if (!FirstTime(pDeformer->m_nId))
+        return;
+    FbxRecord& r = m_cObjects.Child("Deformer");
+    r.Add(FbxValue::Long(pDeformer->m_nId))
+        .Add(FbxValue::String(FbxObjectName(pDeformer->m_strName, "Deformer")))
+        .Add(FbxValue::String("VertexCacheDeformer"));
+    r.Child("Version").Add(FbxValue::Int(100));
+    FbxRecord& rProperties = r.Child("Properties70");
+    PString(rProperties, "ChannelName", pDeformer->m_strChannelName);
+    PEnum(rProperties, "ChannelType", pDeformer->m_nChannelType);
+    PBool(rProperties, "Active", pDeformer->m_bActive);
+    Count("Deformer");
+    if (const FbxCache* pCache = pDeformer->m_pCache)
+    {
+        FbxRecord& c = m_cObjects.Child("Cache");
+        c.Add(FbxValue::Long(pCache->m_nId))
+            .Add(FbxValue::String(FbxObjectName(pCache->m_strName, "Cache")))
+            .Add(FbxValue::String(""));
+        c.Child("Version").Add(FbxValue::Int(100));
+        FbxRecord& rCache = c.Child("Properties70");
+        P(rCache, "CacheFile", "KString", "XRefUrl", "").Add(FbxValue::String(pCache->m_strRelativeFile));
+        P(rCache, "CacheFileAbsolutePath", "KString", "XRefUrl", "")
+            .Add(FbxValue::String(pCache->m_strAbsoluteFile));
+        PEnum(rCache, "CacheFileType", pCache->m_nFormat == 1 ? 1 : 2);
+        Count("Cache");
+        Connect(pCache->m_nId, pDeformer->m_nId);
+    }
 }
 
 void CRecordBuilder::AddCurve(const FbxNurbsCurve* pCurve)
 {
     if (!FirstTime(pCurve->m_nId))
         return;
+    for (const FbxObject* pDeformer : pCurve->m_vDeformers)
+        if (const FbxVertexCacheDeformer* pCache = dynamic_cast<const FbxVertexCacheDeformer*>(pDeformer))
+        {
+            AddVertexCache(pCache);
+            Connect(pCache->m_nId, pCurve->m_nId);
+        }
     FbxRecord& r = m_cObjects.Child("Geometry");
     r.Add(FbxValue::Long(pCurve->m_nId))
         .Add(FbxValue::String(FbxObjectName(pCurve->m_strName, "Geometry")))

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <memory>
@@ -215,6 +216,46 @@ class FbxSkin : public FbxObject
   public:
     std::vector<FbxCluster*> m_vClusters;
     void AddCluster(FbxCluster* pCluster) { m_vClusters.push_back(pCluster); }
+};
+
+// A vertex cache: its files (relative and absolute name) and format (1 PC2, 2 Maya). PC2 files are
+// written by their users; Maya caches are written here: an XML description beside one data file
+// (or one per frame), "mcc" (32-bit IFF blocks) or "mcx" (64-bit).
+class FbxCache : public FbxObject
+{
+  public:
+    ~FbxCache() override;
+    std::string m_strRelativeFile;
+    std::string m_strAbsoluteFile;
+    int m_nFormat = 2;
+    // Maya caches: opens the description and data for writing; false when they cannot be written.
+    bool OpenFileForWrite(bool bFilePerFrame, double dFramesPerSecond, const std::string& strChannel,
+                          bool bMcx);
+    int GetChannelIndex(const std::string& strChannel) const { return strChannel == m_strChannel ? 0 : -1; }
+    // One frame of float vectors (count points) at the time in seconds.
+    bool Write(int nChannel, double dSeconds, const float* pPoints, size_t uiCount);
+    // Finishes the data and the description; false when anything failed to be written.
+    bool CloseFile();
+
+  private:
+    bool WriteBlocks(FILE* pFile, const std::string& strBlocks);
+    std::string m_strChannel;
+    bool m_bOpen = false;
+    bool m_bFilePerFrame = false;
+    bool m_bMcx = false;
+    bool m_bFailed = false;
+    double m_dFramesPerSecond = 30.0;
+    int m_nFrames = 0;
+    FILE* m_pData = nullptr;
+};
+
+class FbxVertexCacheDeformer : public FbxObject
+{
+  public:
+    FbxCache* m_pCache = nullptr;
+    std::string m_strChannelName;
+    int m_nChannelType = 0; // positions
+    bool m_bActive = true;
 };
 
 // Bind pose: nodes with their global matrices.

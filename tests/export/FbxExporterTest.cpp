@@ -154,6 +154,18 @@ TEST(FbxExporter, UnitsTreeInformationAndVersionTexts)
                   std::to_string(c_nProgramVersionPatch) + " ");
 }
 
+TEST(FbxExporter, NamesInCachePathsLoseTheirSeparators)
+{
+    const std::pair<const char*, const char*> aCases[] = {
+        {"Trunk", "Trunk"},     {"a/b", "a_b"},      {"a\\b", "a_b"},
+        {"..", "_.."},          {".", "_."},         {"", "_"},
+        {"x:y*z?", "x_y_z_"},   {"<q>|\"", "_q___"}, {"tab\tend", "tab_end"},
+        {"Zweig ä", "Zweig ä"},
+    };
+    for (const auto& [szName, szSafe] : aCases)
+        EXPECT_EQ(CTreeGeometryFBXExporter::SafePathPart(szName), szSafe) << szName;
+}
+
 TEST(FbxExporter, SpineKnotsForAnyNumberOfPoints)
 {
     const std::pair<size_t, std::vector<double>> aCases[] = {
@@ -658,4 +670,84 @@ TEST(FbxExporter, FailedOrCancelledRunsLeaveTheTargetAsItWas)
                             strName.endsWith(".gxgmat"))
                     << strName.toStdString();
         }
+}
+
+TEST(FbxExporter, WindVertexCachesBesideTheFile)
+{
+    struct SCase
+    {
+        int nFormat;
+        bool bFilePerFrame;
+        float fLength;
+    };
+    for (const SCase& c : {SCase{2, false, 0.5f}, SCase{2, false, 0.25f}, SCase{2, false, 0.0f},
+                           SCase{1, false, 0.2f}, SCase{0, true, 0.2f}})
+    {
+        QTemporaryDir cFolder;
+        const std::string strPath = cFolder.filePath("w.fbx").toStdString();
+        SFbxScene s;
+        s.tree.model.GetAssets()->GetMaterial(1)->m_strName = "Ba/rk";
+        SExportOptions o = SFbxScene::ByMaterial();
+        o.m_bAnimationWind = true;
+        o.m_fAnimationFPS = 30.0f;
+        o.m_fAnimationLength = c.fLength;
+        o.m_nCacheFBXFormat = c.nFormat;
+        o.m_bCacheFBXFilePerFrame = c.bFilePerFrame;
+        testing::internal::CaptureStdout();
+        const bool bWritten = s.Export(o, strPath);
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(bWritten) << c.nFormat;
+        const QDir cCaches(cFolder.filePath("w_fpc"));
+        std::string strObject;
+        for (const QString& strName : cCaches.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (strName.startsWith("Ba"))
+                strObject = strName.toStdString();
+        ASSERT_EQ(strObject, "Ba_rk") << testing::PrintToString(cCaches.entryList().join(' ').toStdString());
+        const QString strCacheFolder = cCaches.filePath(QString::fromStdString(strObject));
+        const SFbxFile sFile = ReadBack(strPath);
+        std::set<std::string> setFiles;
+        for (const auto& [nId, pRecord] : ObjectsById(sFile))
+            if (pRecord->m_strName == "Cache")
+                setFiles.insert(FindFbxProperty(*pRecord, "CacheFile")->m_vValues.back().m_strBytes);
+        if (c.nFormat == 2)
+        {
+            EXPECT_EQ(setFiles.count("w_fpc/Ba_rk/Ba_rk.pc2"), 1u) << testing::PrintToString(setFiles);
+            QFile cPc2(strCacheFolder + "/Ba_rk.pc2");
+            ASSERT_TRUE(cPc2.open(QIODevice::ReadOnly));
+            const QByteArray a = cPc2.readAll();
+            ASSERT_GE(a.size(), 32);
+            EXPECT_EQ(std::string(a.constData(), 12), std::string("POINTCACHE2\0", 12));
+            int32_t anHeader[2];
+            float afHeader[2];
+            int32_t nSamples = 0;
+            std::memcpy(anHeader, a.constData() + 12, 8);
+            std::memcpy(afHeader, a.constData() + 20, 8);
+            std::memcpy(&nSamples, a.constData() + 28, 4);
+            EXPECT_EQ(anHeader[0], 1);
+            EXPECT_EQ(anHeader[1], 8) << "the box's distinct positions";
+            EXPECT_EQ(afHeader[0], 0.0f);
+            EXPECT_EQ(afHeader[1], 1.0f);
+            // The header counts exactly the frames the file holds.
+            EXPECT_EQ(static_cast<size_t>(a.size()), 32u + 12u * 8u * static_cast<size_t>(nSamples));
+            if (c.fLength == 0.5f || c.fLength == 0.0f)
+            {
+                EXPECT_EQ(nSamples, c.fLength > 0.0f ? 15 : 0);
+            }
+            else
+            {
+                EXPECT_GT(nSamples, 0);
+            }
+        }
+        else
+        {
+            const char* szData = c.nFormat == 1 ? "Ba_rk.mcx" : "Ba_rkFrame0.mc";
+            EXPECT_EQ(setFiles.count("w_fpc/Ba_rk/Ba_rk.xml"), 1u) << testing::PrintToString(setFiles);
+            const std::string strXml = ReadTextFile(strCacheFolder + "/Ba_rk.xml");
+            EXPECT_NE(strXml.find("ChannelName=\"Ba_rk\""), std::string::npos) << strXml;
+            EXPECT_NE(strXml.find(c.bFilePerFrame ? "OneFilePerFrame" : "\"OneFile\""), std::string::npos);
+            const std::string strData = ReadTextFile(strCacheFolder + "/" + szData);
+            EXPECT_EQ(strData.substr(0, 4), c.nFormat == 1 ? "FOR8" : "FOR4") << szData;
+            EXPECT_NE(strData.find("FVCA"), std::string::npos);
+        }
+    }
 }

@@ -14,7 +14,9 @@
 #include "model/tree/TreeModel.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -519,9 +521,12 @@ void CTreeGeometryFBXExporter::ExportObject(const SExportHierarchy& rObject, Fbx
     // Positions relative to the object's pivot, unless bones keep them in model space.
     auto Local = [&](const EyeVec3& v) { return bBones ? v : v - O.m_vPosition; };
 
+    FbxMesh* pObjectMesh = nullptr;
+    FbxNurbsCurve* pSpineCurve = nullptr;
     if (o.m_bInclude3dGeometry || bGame)
     {
         FbxMesh* pMesh = m_pManager->Make<FbxMesh>(O.m_strName);
+        pObjectMesh = pMesh;
         // Layers 0 and 1 (and 2 for games) are made before any is held: making one moves the others.
         pMesh->GetLayer(bGame ? 2 : 1);
         FbxLayer* pLayer0 = pMesh->GetLayer(0);
@@ -670,6 +675,7 @@ void CTreeGeometryFBXExporter::ExportObject(const SExportHierarchy& rObject, Fbx
     {
         const std::string strName = O.m_strName + "_Spine";
         FbxNurbsCurve* pCurve = m_pManager->Make<FbxNurbsCurve>(strName);
+        pSpineCurve = pCurve;
         const size_t n = O.m_vSpinePoints.size();
         const size_t uiPoints = 3 * n - 2;
         pCurve->m_nOrder = 4;
@@ -698,11 +704,193 @@ void CTreeGeometryFBXExporter::ExportObject(const SExportHierarchy& rObject, Fbx
         pParent->AddChild(pSpine);
     }
 
+    if (!bGame && o.m_bAnimationWind && (!O.m_vVertices.empty() || pSpineCurve != nullptr))
+        ExportWindCaches(O, pObjectMesh, pSpineCurve);
+
     for (const SExportHierarchy* pChild : O.m_vChildren)
     {
         if (pExportManager->CheckCancel())
             break;
         ExportObject(*pChild, N);
+    }
+}
+
+CTreeGeometryFBXExporter::SPointCache2Header::SPointCache2Header()
+{
+    std::memset(m_acSignature, 0, sizeof(m_acSignature));
+    std::memcpy(m_acSignature, "POINTCACHE2", 11);
+}
+
+std::string CTreeGeometryFBXExporter::SafePathPart(const std::string& strName)
+{
+    std::string s = strName;
+    for (char& c : s)
+        if (c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' ||
+            c == '|' || static_cast<unsigned char>(c) < 32)
+            c = '_';
+    // "." and ".." would name the folder itself or its parent.
+    if (s.empty() || s == "." || s == "..")
+        s = "_" + s;
+    return s;
+}
+
+void CTreeGeometryFBXExporter::ExportWindCaches(const SExportHierarchy& O, FbxMesh* pMesh,
+                                                FbxNurbsCurve* pSpine)
+{
+    CExportContext& rContext = *m_pContext;
+    const SExportOptions& o = rContext.m_sOptions;
+    CExportManager* pExportManager = CExportManager::Instance();
+    const std::string strFileName = FileNameOf(m_strPath);
+    const std::string strObject = SafePathPart(O.m_strName);
+    const std::string strRelative = SafePathPart(WithoutExtension(strFileName)) + "_fpc/" + strObject + "/";
+    const size_t uiSlash = m_strPath.find_last_of("/\\");
+    const std::string strFolder =
+        uiSlash == std::string::npos ? std::string() : m_strPath.substr(0, uiSlash + 1);
+    const std::string strAbsolute = strFolder + strRelative;
+    QDir().mkpath(QString::fromStdString(strAbsolute));
+    const bool bPc2 = o.m_nCacheFBXFormat == 2;
+
+    auto MakeCache = [&](const std::string& strChannel, const std::string& strStem, FbxGeometryBase* pTarget)
+    {
+        FbxCache* pCache = m_pManager->Make<FbxCache>(strChannel);
+        const std::string strFile = bPc2 ? strStem + ".pc2" : SafePathPart(strChannel) + ".xml";
+        pCache->m_strRelativeFile = strRelative + strFile;
+        pCache->m_strAbsoluteFile = strAbsolute + strFile;
+        pCache->m_nFormat = bPc2 ? 1 : 2;
+        FbxVertexCacheDeformer* pDeformer = m_pManager->Make<FbxVertexCacheDeformer>(strChannel);
+        pDeformer->m_pCache = pCache;
+        pDeformer->m_strChannelName = strChannel;
+        if (pTarget != nullptr)
+            pTarget->m_vDeformers.push_back(pDeformer);
+        return pCache;
+    };
+    FbxCache* pSpineCache =
+        pSpine != nullptr ? MakeCache(O.m_strName + "_Spine", strObject + "_Spine", pSpine) : nullptr;
+    if (O.m_vVertices.empty())
+        return;
+    FbxCache* pObjectCache = MakeCache(O.m_strName, strObject, pMesh);
+
+    const size_t uiSpinePoints = O.m_vSpinePoints.empty() ? 0 : 3 * O.m_vSpinePoints.size() - 2;
+    FILE* pObjectFile = nullptr;
+    FILE* pSpineFile = nullptr;
+    SPointCache2Header sHeader;
+    sHeader.m_nNumSamples = static_cast<int32_t>(o.m_fAnimationFPS * o.m_fAnimationLength);
+    if (bPc2)
+    {
+        pObjectFile = std::fopen(pObjectCache->m_strAbsoluteFile.c_str(), "wb");
+        if (pObjectFile == nullptr)
+        {
+            EyePrintf(g_pSysApp, "<warning> Unable to write the vertex cache [%s].\n",
+                      pObjectCache->m_strAbsoluteFile.c_str());
+            return;
+        }
+        sHeader.m_nNumPoints = static_cast<int32_t>(O.m_vIndices.size());
+        std::fwrite(&sHeader, sizeof(sHeader), 1, pObjectFile);
+        if (pSpineCache != nullptr)
+        {
+            pSpineFile = std::fopen(pSpineCache->m_strAbsoluteFile.c_str(), "wb");
+            if (pSpineFile != nullptr)
+            {
+                SPointCache2Header sSpine = sHeader;
+                sSpine.m_nNumPoints = static_cast<int32_t>(uiSpinePoints);
+                std::fwrite(&sSpine, sizeof(sSpine), 1, pSpineFile);
+            }
+        }
+    }
+    else
+    {
+        const bool bMcx = o.m_nCacheFBXFormat == 1;
+        if (!pObjectCache->OpenFileForWrite(o.m_bCacheFBXFilePerFrame, o.m_fAnimationFPS, O.m_strName, bMcx))
+        {
+            EyePrintf(g_pSysApp, "<warning> Unable to write the vertex cache [%s].\n",
+                      pObjectCache->m_strAbsoluteFile.c_str());
+            return;
+        }
+        if (pSpineCache != nullptr &&
+            !pSpineCache->OpenFileForWrite(o.m_bCacheFBXFilePerFrame, o.m_fAnimationFPS,
+                                           O.m_strName + "_Spine", bMcx))
+            pSpineCache = nullptr;
+    }
+
+    // Positions of the object's distinct points: without bones relative to its pivot, then T.
+    auto Transform = [&](std::vector<float>& v, size_t uiCount)
+    {
+        const int n = static_cast<int>(uiCount);
+#pragma omp parallel for schedule(static)
+        for (int i = 0; i < n; ++i)
+        {
+            EyeVec3 p(v[3 * i], v[3 * i + 1], v[3 * i + 2]);
+            if (!o.m_bIncludeBones)
+                p = p - O.m_vPosition;
+            p = rContext.TransformPosition(p);
+            v[3 * i] = p.x;
+            v[3 * i + 1] = p.y;
+            v[3 * i + 2] = p.z;
+        }
+    };
+    const float afInstance[12] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 1};
+    const double dFrameSeconds = 1.0 / (o.m_fAnimationFPS > 0.0f ? o.m_fAnimationFPS : 30.0f);
+    std::vector<float> vPositions, vSpine, vCurve;
+    int32_t nFrames = 0;
+    rContext.BeginWindAnimation(0.0f, 10.0f);
+    while (rContext.AdvanceAnimationFrame())
+    {
+        if (pExportManager->CheckCancel())
+            break;
+        pExportManager->SetProgress("Exporting animation", m_nProgressTotal > 0
+                                                               ? static_cast<float>(m_nProgressStep) /
+                                                                     static_cast<float>(m_nProgressTotal)
+                                                               : 0.0f);
+        ++m_nProgressStep;
+        rContext.ComputeWindFrame(1, O, 0, afInstance, vPositions, nullptr);
+        const size_t uiPoints = vPositions.size() / 3;
+        Transform(vPositions, uiPoints);
+        const double dTime = nFrames * dFrameSeconds;
+        if (bPc2)
+            std::fwrite(vPositions.data(), sizeof(float), vPositions.size(), pObjectFile);
+        else
+            pObjectCache->Write(pObjectCache->GetChannelIndex(O.m_strName), dTime, vPositions.data(),
+                                uiPoints);
+        if (uiSpinePoints > 0 && (pSpineFile != nullptr || (!bPc2 && pSpineCache != nullptr)))
+        {
+            rContext.ComputeWindFrame(2, O, 0, afInstance, vSpine, nullptr);
+            const size_t n = vSpine.size() / 3;
+            Transform(vSpine, n);
+            vCurve.assign(uiSpinePoints * 3, 0.0f);
+            for (size_t i = 0; i < n && 3 * i < uiSpinePoints; ++i)
+                for (size_t k = 0; k < 3; ++k)
+                    vCurve[9 * i + k] = vSpine[3 * i + k];
+            for (size_t i = 0; i + 1 < n; ++i)
+                for (size_t k = 0; k < 3; ++k)
+                {
+                    const float a = vCurve[9 * i + k], b = vCurve[9 * (i + 1) + k];
+                    vCurve[9 * i + 3 + k] = (3 * a + b) * 0.25f;
+                    vCurve[9 * i + 6 + k] = (a + 3 * b) * 0.25f;
+                }
+            if (bPc2)
+                std::fwrite(vCurve.data(), sizeof(float), vCurve.size(), pSpineFile);
+            else
+                pSpineCache->Write(0, dTime, vCurve.data(), uiSpinePoints);
+        }
+        ++nFrames;
+    }
+    if (bPc2)
+    {
+        // The header counts the frames written, which the loop decides.
+        for (FILE* pFile : {pObjectFile, pSpineFile})
+        {
+            if (pFile == nullptr)
+                continue;
+            std::fseek(pFile, offsetof(SPointCache2Header, m_nNumSamples), SEEK_SET);
+            std::fwrite(&nFrames, sizeof(nFrames), 1, pFile);
+            std::fclose(pFile);
+        }
+    }
+    else
+    {
+        pObjectCache->CloseFile();
+        if (pSpineCache != nullptr)
+            pSpineCache->CloseFile();
     }
 }
 

@@ -57,6 +57,24 @@ class CTreeGeometryFBXExporter : public CTreeGeometryExporter
     // The knot vector of an open cubic curve of N control points: four zeros, 1 ... N - 4, four N - 3.
     static std::vector<double> SpineKnots(size_t uiPoints);
 
+    // A name as one part of a path: separators and characters no file system takes become "_".
+    static std::string SafePathPart(const std::string& strName);
+    // The wind animation of the object as vertex caches (PC2 or Maya) beside the file, hung on its mesh
+    // (when it has one) and spine curve (when it has one).
+    void ExportWindCaches(const SExportHierarchy& rObject, FbxMesh* pMesh, FbxNurbsCurve* pSpine);
+
+    // The 32-byte header of a Point Cache 2 file.
+    struct SPointCache2Header
+    {
+        SPointCache2Header();
+        char m_acSignature[12];
+        int32_t m_nVersion = 1;
+        int32_t m_nNumPoints = 0;
+        float m_fStartFrame = 0.0f;
+        float m_fSampleRate = 1.0f;
+        int32_t m_nNumSamples = 0;
+    };
+
     struct SBoneNodes
     {
         SExportBone* m_pBone = nullptr;
