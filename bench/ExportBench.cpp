@@ -1,8 +1,9 @@
-// The command-line export of the largest sample model to OBJ and FBX: the whole program run, the program's
-// start-up and shutdown alone, and the phases in the process: opening the model file, the batch
-// preparation (OpenGL context, render-mode shaders, wind reset, the full compute, the batches, the
-// leaf-collision pass), computing the tree, writing OBJ, MTL and material file, and writing FBX with its material file. Runs under a display
-// (xvfb-run) for OpenGL; without one the preparation is skipped.
+// The command-line export of the largest sample model to OBJ and FBX: the whole program run, the
+// program's start-up and shutdown alone, and the phases in the process: opening the model file, the
+// batch preparation (OpenGL context, render-mode shaders, wind reset, the full compute, the batches,
+// the leaf-collision pass), computing the tree, writing OBJ, MTL and material file, and writing FBX
+// with its material file. Runs under a display (xvfb-run) for OpenGL; without one the preparation is
+// skipped.
 
 #include "bench/BenchApp.h"
 #include "export/ExportManager.h"

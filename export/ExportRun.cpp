@@ -185,7 +185,8 @@ bool CExportContext::Export(const std::string& strPath)
             pDocument = dynamic_cast<CTreeDocument*>(g_pSysApp->GetActiveDisplaySystem());
         if (pDocument == nullptr)
             EyePrintf(g_pSysApp, "<error> There is no model document to write as [%s].\n", strPath.c_str());
-        const bool bDocument = pDocument != nullptr && pDocument->Save(WithoutExtension(strPath) + ".gxe", false, true);
+        const bool bDocument =
+            pDocument != nullptr && pDocument->Save(WithoutExtension(strPath) + ".gxe", false, true);
         return bMaterials && bDocument;
     }
 

@@ -58,8 +58,8 @@ FIBITMAP* TextureBitmapFor(FIBITMAP* pImage, FREE_IMAGE_FORMAT eFormat)
 // Writes the map's library image as a texture of the export's format, no larger than the options'
 // maximum size, through a temporary file. False (nothing left behind) when the image cannot be read
 // or the format cannot be written.
-bool WriteMapTexture(const std::string& strSource, const std::string& strTarget, int nMaxSize, int nMipmapMode,
-                     SExportTextureMap& rRecord)
+bool WriteMapTexture(const std::string& strSource, const std::string& strTarget, int nMaxSize,
+                     int nMipmapMode, SExportTextureMap& rRecord)
 {
     const FREE_IMAGE_FORMAT eIn = ReadableImageFormat(strSource.c_str());
     const std::string strFormatPath =
@@ -106,8 +106,8 @@ bool WriteMapTexture(const std::string& strSource, const std::string& strTarget,
     SExportTextureMap sWritten;
     bool bWritten = SaveTextureImageAs(pTexture, strTarget, strTemporary, nMipmapMode, sWritten);
     if (!bConsole)
-        bWritten =
-            bWritten ? CommitTemporaryFile(strTemporary, strTarget) : (DiscardTemporaryFile(strTemporary), false);
+        bWritten = bWritten ? CommitTemporaryFile(strTemporary, strTarget)
+                            : (DiscardTemporaryFile(strTemporary), false);
     if (bWritten)
     {
         rRecord.m_strFile = sWritten.m_strFile;
