@@ -55,11 +55,11 @@ FIBITMAP* TextureBitmapFor(FIBITMAP* pImage, FREE_IMAGE_FORMAT eFormat)
     return nullptr;
 }
 
-// Writes the map's library image as a texture of the export's format, no larger than the options'
-// maximum size, through a temporary file. False (nothing left behind) when the image cannot be read
+// Writes the map's library image as a texture of the export's format, at the size ExportTextureSize
+// gives, through a temporary file. False (nothing left behind) when the image cannot be read
 // or the format cannot be written.
-bool WriteMapTexture(const std::string& strSource, const std::string& strTarget, int nMaxSize,
-                     int nMipmapMode, SExportTextureMap& rRecord)
+bool WriteMapTexture(const std::string& strSource, const std::string& strTarget, int nMaxSize, bool bGame,
+                     bool bKeepSize, int nMipmapMode, SExportTextureMap& rRecord)
 {
     const FREE_IMAGE_FORMAT eIn = ReadableImageFormat(strSource.c_str());
     const std::string strFormatPath =
@@ -77,15 +77,12 @@ bool WriteMapTexture(const std::string& strSource, const std::string& strTarget,
         return false;
     const int nWidth = static_cast<int>(FreeImage_GetWidth(pImage));
     const int nHeight = static_cast<int>(FreeImage_GetHeight(pImage));
-    const int nLarger = std::max(std::max(nWidth, nHeight), 4);
-    if (nMaxSize > 0 && nMaxSize < nLarger)
+    const std::pair<int, int> sSize = ExportTextureSize(nWidth, nHeight, nMaxSize, bGame, bKeepSize);
+    if (sSize.first != nWidth || sSize.second != nHeight)
     {
-        const float fScale = static_cast<float>(nMaxSize) / static_cast<float>(nLarger);
-        FIBITMAP* pSmaller = FreeImage_Rescale(
-            pImage, std::max(1, static_cast<int>(static_cast<float>(nWidth) * fScale)),
-            std::max(1, static_cast<int>(static_cast<float>(nHeight) * fScale)), FILTER_CATMULLROM);
+        FIBITMAP* pRescaled = FreeImage_Rescale(pImage, sSize.first, sSize.second, FILTER_CATMULLROM);
         FreeImage_Unload(pImage);
-        pImage = pSmaller;
+        pImage = pRescaled;
         if (pImage == nullptr)
             return false;
     }
@@ -158,8 +155,11 @@ bool ExportMapTexture(CExportContext& rContext, SExportMaterial& m, int nMap, co
     {
         // Opacity and colour maps keep their alpha coverage down the mipmaps, normal maps their length.
         const int nMipmapMode = nMap == 2 ? 2 : (nMap == 0 || nMap == 1 ? 1 : 0);
+        // Billboard-like materials (their own pictures and the first atlas page) keep their size.
+        const bool bKeepSize =
+            m.m_strName.find("_Billboard_Mat") != std::string::npos || m.m_nID == 12345 || m.m_nID == 23456;
         if (!WriteMapTexture(m.m_astrSourceFiles[static_cast<size_t>(nMap)], strPath, o.m_nTextureMaxSize,
-                             nMipmapMode, rRecord))
+                             o.m_bGame, bKeepSize, nMipmapMode, rRecord))
             return false;
         setWritten.insert(strPath);
         rRecord.m_nMaterialId = static_cast<uint32_t>(m.m_nID);
@@ -190,6 +190,33 @@ void CopyLibraryMaterial(std::map<int32_t, SExportMaterial>& rMaterials, const C
         vColor = EyeVec3(-1.0f, -1.0f, -1.0f);
 }
 } // namespace
+
+std::pair<int, int> ExportTextureSize(int nWidth, int nHeight, int nMaxSize, bool bGame, bool bKeepSize)
+{
+    int W = std::max(nWidth, 4);
+    int H = std::max(nHeight, 4);
+    if (bKeepSize)
+        return {W, H};
+    if (nMaxSize > 0)
+    {
+        const float s = std::min(static_cast<float>(nMaxSize) / static_cast<float>(std::max(W, H)), 1.0f);
+        W = std::max(1, static_cast<int>(static_cast<float>(W) * s));
+        H = std::max(1, static_cast<int>(static_cast<float>(H) * s));
+    }
+    if (bGame)
+    {
+        auto NextPowerOfTwo = [](int n)
+        {
+            int p = 1;
+            while (p < n && p < (1 << 30))
+                p <<= 1;
+            return p;
+        };
+        W = NextPowerOfTwo(W);
+        H = NextPowerOfTwo(H);
+    }
+    return {W, H};
+}
 
 std::string GetTextureExtension(const CExportContext& rContext)
 {
