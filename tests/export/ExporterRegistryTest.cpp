@@ -76,7 +76,8 @@ TEST(ExporterRegistry, BuiltInWritersAreRegisteredForMeshExports)
 
 TEST(ExporterRegistry, FilterSortsByDescriptionsWithTheirBlanks)
 {
-    // Test exporters beside the built-in game writers ("  Autodesk FBX", "  Wavefront OBJ", "Grovix Raw XML").
+    // Test exporters beside the built-in game writers ("  Autodesk FBX", "  Wavefront OBJ",
+    // "Grovix Raw XML").
     CRecordingExporter cFbx("tfb", true);
     cFbx.m_strDescription = "    Autodesk FBX";
     CRecordingExporter cObj("tob", true);
