@@ -95,5 +95,6 @@ TEST(ExporterRegistry, FilterSortsByDescriptionsWithTheirBlanks)
               "    Autodesk FBX;   Wavefront OBJ;  Alembic AA;  Alembic IO;  Autodesk FBX;  Wavefront OBJ;"
               "Grovix Raw XML;Grovix Raw XML");
     // The mesh registry lists the built-in writers.
-    EXPECT_EQ(BuildExporterFilter(false), "Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;Grovix Raw XML (*.xml)");
+    EXPECT_EQ(BuildExporterFilter(false),
+              "Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;Grovix Raw XML (*.xml)");
 }
