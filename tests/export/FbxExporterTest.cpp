@@ -751,3 +751,24 @@ TEST(FbxExporter, WindVertexCachesBesideTheFile)
         }
     }
 }
+
+TEST(FbxExporter, GrowthAndWindTogetherWriteTheObjectsWithoutCaches)
+{
+    QTemporaryDir cFolder;
+    const std::string strPath = cFolder.filePath("g.fbx").toStdString();
+    SFbxScene s;
+    SExportOptions o = SFbxScene::ByMaterial();
+    o.m_bAnimationWind = true;
+    o.m_bAnimationGrowth = true;
+    o.m_fAnimationFPS = 30.0f;
+    o.m_fAnimationLength = 0.2f;
+    o.m_nCacheFBXFormat = 2;
+    testing::internal::CaptureStdout();
+    const bool bWritten = s.Export(o, strPath);
+    const std::string strOutput = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(bWritten);
+    EXPECT_NE(strOutput.find("<warning> FBX wind caches are not written"), std::string::npos) << strOutput;
+    EXPECT_FALSE(QFileInfo::exists(cFolder.filePath("g_fpc")));
+    const std::vector<std::string> vNames = ModelNames(ReadBack(strPath));
+    EXPECT_EQ(std::count(vNames.begin(), vNames.end(), "Bark"), 1);
+}

@@ -239,6 +239,10 @@ bool CTreeGeometryFBXExporter::ExportScene()
         else
             ExportMaterials();
     }
+    if (!IsGame() && o.m_bAnimationWind && o.m_bAnimationGrowth)
+        EyePrintf(g_pSysApp, "<warning> FBX wind caches are not written with a growth animation: [%s] holds "
+                             "the objects as collected.\n",
+                  m_strPath.c_str());
     if (bMaterials && !pExportManager->CheckCancel())
     {
         pExportManager->SetProgress("Exporting geometry", 0.0f);
@@ -704,7 +708,9 @@ void CTreeGeometryFBXExporter::ExportObject(const SExportHierarchy& rObject, Fbx
         pParent->AddChild(pSpine);
     }
 
-    if (!bGame && o.m_bAnimationWind && (!O.m_vVertices.empty() || pSpineCurve != nullptr))
+    // A growth animation rebuilds the objects at every frame step, under the object being cached:
+    // wind caches are written for wind-only animations (the scene says so once).
+    if (!bGame && o.m_bAnimationWind && !o.m_bAnimationGrowth && (!O.m_vVertices.empty() || pSpineCurve != nullptr))
         ExportWindCaches(O, pObjectMesh, pSpineCurve);
 
     for (const SExportHierarchy* pChild : O.m_vChildren)
