@@ -52,6 +52,33 @@ std::string Int32Data(int32_t n)
     return s;
 }
 
+// The text as an XML attribute value.
+std::string XmlAttribute(const std::string& strText)
+{
+    std::string s;
+    for (char c : strText)
+    {
+        switch (c)
+        {
+        case '&':
+            s += "&amp;";
+            break;
+        case '"':
+            s += "&quot;";
+            break;
+        case '<':
+            s += "&lt;";
+            break;
+        case '>':
+            s += "&gt;";
+            break;
+        default:
+            s += c;
+        }
+    }
+    return s;
+}
+
 std::string WithoutExtension(const std::string& strPath)
 {
     const size_t uiDot = strPath.rfind('.');
@@ -174,7 +201,7 @@ bool FbxCache::CloseFile()
     strXml += "  <cacheTimePerFrame TimePerFrame=\"" + std::to_string(nPerFrame) + "\"/>\n";
     strXml += "  <cacheVersion Version=\"2.0\"/>\n  <Channels>\n";
     strXml +=
-        "    <channel0 ChannelName=\"" + m_strChannel +
+        "    <channel0 ChannelName=\"" + XmlAttribute(m_strChannel) +
         "\" ChannelType=\"FloatVectorArray\" ChannelInterpretation=\"positions\" SamplingType=\"Regular\" "
         "SamplingRate=\"" +
         std::to_string(nPerFrame) + "\" StartTime=\"0\" EndTime=\"" + std::to_string(nEnd) + "\"/>\n";

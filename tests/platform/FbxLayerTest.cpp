@@ -388,3 +388,46 @@ TEST(FbxScene, ExporterRefusesAnUnwritablePathAndKeepsTheTarget)
     EXPECT_TRUE(QFileInfo(strFolderTarget).isDir());
     EXPECT_EQ(QDir(cDir.path()).entryList(QDir::Files).size(), 0);
 }
+
+TEST(FbxScene, MayaCacheDescriptionAndBlocks)
+{
+    struct SCase
+    {
+        bool bFilePerFrame;
+        bool bMcx;
+        const char* szFirstData;
+    };
+    for (const SCase& c : {SCase{false, false, "c.mc"}, SCase{false, true, "c.mcx"}, SCase{true, false, "cFrame0.mc"},
+                           SCase{true, true, "cFrame1.mcx"}})
+    {
+        QTemporaryDir cDir;
+        FbxManager* pManager = FbxManager::Create();
+        FbxCache* pCache = pManager->Make<FbxCache>("c");
+        pCache->m_strAbsoluteFile = cDir.filePath("c.xml").toStdString();
+        ASSERT_TRUE(pCache->OpenFileForWrite(c.bFilePerFrame, 30.0, "a&\"b<", c.bMcx));
+        EXPECT_EQ(pCache->GetChannelIndex("a&\"b<"), 0);
+        const float afPoints[6] = {1, 2, 3, 4, 5, 6};
+        for (int nFrame = 0; nFrame < 2; ++nFrame)
+            EXPECT_TRUE(pCache->Write(0, nFrame / 30.0, afPoints, 2));
+        EXPECT_TRUE(pCache->CloseFile());
+        pManager->Destroy();
+        QFile cXml(cDir.filePath("c.xml"));
+        ASSERT_TRUE(cXml.open(QIODevice::ReadOnly));
+        const std::string strXml = cXml.readAll().toStdString();
+        EXPECT_NE(strXml.find("ChannelName=\"a&amp;&quot;b&lt;\""), std::string::npos) << strXml;
+        // 6000 ticks a second: 200 a frame at 30 frames a second; two frames end at 200.
+        EXPECT_NE(strXml.find("<cacheTimePerFrame TimePerFrame=\"200\"/>"), std::string::npos);
+        EXPECT_NE(strXml.find("<time Range=\"0-200\"/>"), std::string::npos);
+        EXPECT_NE(strXml.find(c.bMcx ? "Format=\"mcx\"" : "Format=\"mcc\""), std::string::npos);
+        QFile cData(cDir.filePath(c.szFirstData));
+        ASSERT_TRUE(cData.open(QIODevice::ReadOnly)) << c.szFirstData;
+        const QByteArray a = cData.readAll();
+        EXPECT_EQ(a.left(4), QByteArray(c.bMcx ? "FOR8" : "FOR4"));
+        // The positions as big-endian floats: 1.0f is 3f 80 00 00.
+        const int nValues = a.indexOf("FVCA");
+        ASSERT_GE(nValues, 0);
+        const int nStart = nValues + 4 + (c.bMcx ? 8 : 4);
+        EXPECT_EQ(a.mid(nStart, 4), QByteArray("\x3f\x80\x00\x00", 4));
+        EXPECT_EQ(a.count("MYCH"), c.bFilePerFrame ? 1 : 2);
+    }
+}
