@@ -1,8 +1,9 @@
-// The command-line export of the largest sample model to OBJ: the whole program run, the program's
-// start-up and shutdown alone, and the phases in the process: opening the model file, the batch
-// preparation (OpenGL context, render-mode shaders, wind reset, the full compute, the batches, the
-// leaf-collision pass), computing the tree, writing OBJ, MTL and material file. Runs under a display
-// (xvfb-run) for OpenGL; without one the preparation is skipped.
+// The command-line export of the largest sample model to OBJ and FBX: the whole program run, the
+// program's start-up and shutdown alone, and the phases in the process: opening the model file, the
+// batch preparation (OpenGL context, render-mode shaders, wind reset, the full compute, the batches,
+// the leaf-collision pass), computing the tree, writing OBJ, MTL and material file, and writing FBX
+// with its material file. Runs under a display (xvfb-run) for OpenGL; without one the preparation is
+// skipped.
 
 #include "bench/BenchApp.h"
 #include "export/ExportManager.h"
@@ -63,6 +64,16 @@ void BM_CommandLineExportObj(benchmark::State& state)
             state.SkipWithError("the export failed");
 }
 BENCHMARK(BM_CommandLineExportObj)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CommandLineExportFbx(benchmark::State& state)
+{
+    QTemporaryDir cFolder;
+    const QString strSample = LargestSample();
+    for (auto _ : state)
+        if (RunProgram({strSample, "-export", cFolder.filePath("tree.fbx")}) != 0)
+            state.SkipWithError("the export failed");
+}
+BENCHMARK(BM_CommandLineExportFbx)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The program's fixed cost: libraries, application and main window, a model file that is not there
 // (status 1), shutdown.
@@ -177,7 +188,9 @@ void BM_ComputeSample(benchmark::State& state)
 }
 BENCHMARK(BM_ComputeSample)->Unit(benchmark::kMillisecond);
 
-void BM_WriteObj(benchmark::State& state)
+// The export of the computed sample to the file (collection, materials and the writer), and the
+// size of the file written.
+void WriteSample(benchmark::State& state, const char* szFile, const char* szCounter)
 {
     CBenchApp* pApp = static_cast<CBenchApp*>(g_pSysApp);
     QTemporaryDir cFolder;
@@ -191,12 +204,23 @@ void BM_WriteObj(benchmark::State& state)
     for (auto _ : state)
     {
         if (!CExportManager::Instance()->ExportTree(&cDocument.m_cTreeModel, SExportOptions(),
-                                                    cFolder.filePath("tree.obj"), mapAdjustments))
+                                                    cFolder.filePath(szFile), mapAdjustments))
             state.SkipWithError("the export failed");
     }
-    state.counters["obj_bytes"] = static_cast<double>(QFileInfo(cFolder.filePath("tree.obj")).size());
+    state.counters[szCounter] = static_cast<double>(QFileInfo(cFolder.filePath(szFile)).size());
+}
+
+void BM_WriteObj(benchmark::State& state)
+{
+    WriteSample(state, "tree.obj", "obj_bytes");
 }
 BENCHMARK(BM_WriteObj)->Unit(benchmark::kMillisecond);
+
+void BM_WriteFbx(benchmark::State& state)
+{
+    WriteSample(state, "tree.fbx", "fbx_bytes");
+}
+BENCHMARK(BM_WriteFbx)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)

@@ -3,6 +3,7 @@
 
 #include "export/context/ExportContext.h"
 
+#include "export/ExportManager.h"
 #include "export/TreeGeometryExporter.h"
 #include "export/materials/MaterialFile.h"
 #include "eye/EyeSysApp.h"
@@ -176,11 +177,17 @@ bool CExportContext::Export(const std::string& strPath)
     if (strExtension == "gxe")
     {
         // The engine file: the material file of the whole library, and the model document beside it.
-        WriteMaterialFile(*this, WithoutExtension(strPath) + ".gxmat", strPath, true, nullptr, true);
-        if (g_pSysApp != nullptr)
-            if (CTreeDocument* pDocument = dynamic_cast<CTreeDocument*>(g_pSysApp->GetActiveDisplaySystem()))
-                pDocument->Save(WithoutExtension(strPath) + ".gxe", false, true);
-        return true;
+        // The export succeeds only when both were written.
+        const bool bMaterials =
+            WriteMaterialFile(*this, WithoutExtension(strPath) + ".gxmat", strPath, true, nullptr, true);
+        CTreeDocument* pDocument = CExportManager::Instance()->FindDocumentOfModel(m_pModel);
+        if (pDocument == nullptr && g_pSysApp != nullptr)
+            pDocument = dynamic_cast<CTreeDocument*>(g_pSysApp->GetActiveDisplaySystem());
+        if (pDocument == nullptr)
+            EyePrintf(g_pSysApp, "<error> There is no model document to write as [%s].\n", strPath.c_str());
+        const bool bDocument =
+            pDocument != nullptr && pDocument->Save(WithoutExtension(strPath) + ".gxe", false, true);
+        return bMaterials && bDocument;
     }
 
     const SExportOptions& o = m_sOptions;

@@ -47,7 +47,7 @@ struct SExportBatch
     int32_t m_nMeshLod = 0;
     int32_t m_nSubMaterial = -1;
     uint8_t m_bWindLeaf2 = 0;
-    // Material id; ids of 1000 and more are colour variants of the id modulo 1000.
+    // Material id; colour variants have ids of their own (MaterialVariantId).
     int32_t m_nMaterial = -1;
     CSkin* m_pSkin = nullptr;
     // Index ranges of the skin's triangle and quad lists; -1, -1 = all.

@@ -2,6 +2,7 @@
 
 #include "export/context/ExportContext.h"
 
+#include "export/materials/MaterialVariants.h"
 #include "eye/EyeSysApp.h"
 #include "model/geometry/Skin.h"
 #include "model/tree/TreeModel.h"
@@ -11,19 +12,21 @@
 
 namespace
 {
-// Variant k (1 to 3) of the base entry: id + 1000 k, name + "_v(k + 1)", only colour k kept.
+// Variant k (1 to 3) of the base entry: its own id (MaterialVariantId), name + "_v(k + 1)", only
+// colour k kept. An entry already under that id (a library material of an id that large) is kept.
 void AddVariants(std::map<int32_t, SExportMaterial>& rMaterials, int32_t nId)
 {
     for (int k = 1; k <= 3; ++k)
     {
-        const int32_t nVariant = nId + 1000 * k;
+        const int32_t nVariant = MaterialVariantId(nId, k);
+        if (rMaterials.count(nVariant) != 0)
+            continue;
         SExportMaterial sVariant = rMaterials.at(nId);
         sVariant.m_strName += "_v" + std::to_string(k + 1);
         sVariant.m_nID = nVariant;
         for (int c = 0; c < 3; ++c)
             if (c != k - 1)
                 sVariant.m_avVariationColors[c] = EyeVec3(-1.0f, -1.0f, -1.0f);
-        rMaterials.erase(nVariant);
         rMaterials.emplace(nVariant, sVariant);
     }
     for (EyeVec3& vColor : rMaterials.at(nId).m_avVariationColors)
@@ -103,7 +106,7 @@ void CExportContext::CollectMaterials(const std::map<int32_t, CAssets::SMaterial
                         // Values of 1 or more would name variants that do not exist: keep within 0..3.
                         const int k = std::clamp(
                             static_cast<int>(pSkin->m_pVertices[uiVertex].m_fBinormalW * 4.0f), 0, 3);
-                        rnMaterial = nId + 1000 * k;
+                        rnMaterial = MaterialVariantId(nId, k);
                     }
                 }
             }

@@ -3,6 +3,8 @@
 #include "export/ExportFiles.h"
 #include "export/ExportManager.h"
 #include "export/context/ExportContext.h"
+#include "export/materials/MaterialVariants.h"
+#include "export/materials/TextureImage.h"
 #include "eye/EyeImageBudget.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
@@ -39,24 +41,6 @@ bool FlipsBacksideNormals(CExportContext& rContext)
     return pProperty != nullptr && pProperty->GetInt() != 0;
 }
 
-// Saving flags by format: BMP and PNG 1 (run-length encoding; fastest compression), Targa 2
-// (run-length encoding), TIFF LZW.
-int TextureSaveFlags(FREE_IMAGE_FORMAT eFormat)
-{
-    switch (eFormat)
-    {
-    case FIF_BMP:
-    case FIF_PNG:
-        return 1;
-    case FIF_TARGA:
-        return 2;
-    case FIF_TIFF:
-        return 0x4000;
-    default:
-        return 0;
-    }
-}
-
 // The bitmap in the form the target format stores: float RGB(A) for EXR, else 8 bits per channel
 // with alpha kept where the image is transparent. Null when the format cannot take it.
 FIBITMAP* TextureBitmapFor(FIBITMAP* pImage, FREE_IMAGE_FORMAT eFormat)
@@ -71,15 +55,21 @@ FIBITMAP* TextureBitmapFor(FIBITMAP* pImage, FREE_IMAGE_FORMAT eFormat)
     return nullptr;
 }
 
-// Writes the map's library image as a texture of the export's format, no larger than the options'
-// maximum size, through a temporary file. False (nothing left behind) when the image cannot be read
+// Writes the map's library image as a texture of the export's format, at the size ExportTextureSize
+// gives, through a temporary file. False (nothing left behind) when the image cannot be read
 // or the format cannot be written.
-bool WriteMapTexture(const std::string& strSource, const std::string& strTarget, int nMaxSize,
-                     SExportTextureMap& rRecord)
+bool WriteMapTexture(const std::string& strSource, const std::string& strTarget, int nMaxSize, bool bGame,
+                     bool bKeepSize, int nMipmapMode, SExportTextureMap& rRecord)
 {
     const FREE_IMAGE_FORMAT eIn = ReadableImageFormat(strSource.c_str());
-    const FREE_IMAGE_FORMAT eOut = FreeImage_GetFIFFromFilename(strTarget.c_str());
-    if (eIn == FIF_UNKNOWN || eOut == FIF_UNKNOWN || !FreeImage_FIFSupportsWriting(eOut))
+    const std::string strFormatPath =
+        strTarget.size() > 4 && strTarget.compare(strTarget.size() - 4, 4, ".gnf") == 0
+            ? strTarget.substr(0, strTarget.size() - 4) + ".dds"
+            : strTarget;
+    const FREE_IMAGE_FORMAT eOut = FreeImage_GetFIFFromFilename(strFormatPath.c_str());
+    // DDS is written by the block compressor, which FreeImage does not offer.
+    const bool bDds = eOut == FIF_DDS;
+    if (eIn == FIF_UNKNOWN || eOut == FIF_UNKNOWN || (!bDds && !FreeImage_FIFSupportsWriting(eOut)))
         return false;
     FIBITMAP* pImage =
         LoadImageWithinBudget(strSource.c_str(), eIn, eIn == FIF_JPEG ? JPEG_ACCURATE | JPEG_EXIFROTATE : 0);
@@ -87,35 +77,40 @@ bool WriteMapTexture(const std::string& strSource, const std::string& strTarget,
         return false;
     const int nWidth = static_cast<int>(FreeImage_GetWidth(pImage));
     const int nHeight = static_cast<int>(FreeImage_GetHeight(pImage));
-    const int nLarger = std::max(std::max(nWidth, nHeight), 4);
-    if (nMaxSize > 0 && nMaxSize < nLarger)
+    const std::pair<int, int> sSize = ExportTextureSize(nWidth, nHeight, nMaxSize, bGame, bKeepSize);
+    if (sSize.first != nWidth || sSize.second != nHeight)
     {
-        const float fScale = static_cast<float>(nMaxSize) / static_cast<float>(nLarger);
-        FIBITMAP* pSmaller = FreeImage_Rescale(
-            pImage, std::max(1, static_cast<int>(static_cast<float>(nWidth) * fScale)),
-            std::max(1, static_cast<int>(static_cast<float>(nHeight) * fScale)), FILTER_CATMULLROM);
+        FIBITMAP* pRescaled = FreeImage_Rescale(pImage, sSize.first, sSize.second, FILTER_CATMULLROM);
         FreeImage_Unload(pImage);
-        pImage = pSmaller;
+        pImage = pRescaled;
         if (pImage == nullptr)
             return false;
     }
-    FIBITMAP* pTexture = TextureBitmapFor(pImage, eOut);
+    FIBITMAP* pTexture = nullptr;
+    if (bDds)
+    {
+        const bool bAlpha = FreeImage_IsTransparent(pImage) != 0 || FreeImage_GetBPP(pImage) == 32;
+        pTexture = bAlpha ? FreeImage_ConvertTo32Bits(pImage) : FreeImage_ConvertTo24Bits(pImage);
+    }
+    else
+        pTexture = TextureBitmapFor(pImage, eOut);
     FreeImage_Unload(pImage);
     if (pTexture == nullptr)
         return false;
-    const std::string strTemporary = TemporaryPathFor(strTarget);
-    bool bWritten = FreeImage_Save(eOut, pTexture, strTemporary.c_str(), TextureSaveFlags(eOut)) != 0;
-    bWritten =
-        bWritten ? CommitTemporaryFile(strTemporary, strTarget) : (DiscardTemporaryFile(strTemporary), false);
+    // A console target keeps its own name; everything else goes through a temporary file.
+    const bool bConsole = strFormatPath != strTarget;
+    const std::string strTemporary = bConsole ? strTarget : TemporaryPathFor(strTarget);
+    SExportTextureMap sWritten;
+    bool bWritten = SaveTextureImageAs(pTexture, strTarget, strTemporary, nMipmapMode, sWritten);
+    if (!bConsole)
+        bWritten = bWritten ? CommitTemporaryFile(strTemporary, strTarget)
+                            : (DiscardTemporaryFile(strTemporary), false);
     if (bWritten)
     {
-        const unsigned uiBits = FreeImage_GetBPP(pTexture);
-        rRecord.m_strFile = strTarget;
-        rRecord.m_strFormat =
-            std::string(FreeImage_GetFormatFromFIF(eOut)) +
-            (uiBits == 8 ? " (Grayscale)" : (uiBits == 32 || uiBits == 128 ? " (RGBA)" : " (RGB)"));
-        rRecord.m_nWidth = static_cast<int32_t>(FreeImage_GetWidth(pTexture));
-        rRecord.m_nHeight = static_cast<int32_t>(FreeImage_GetHeight(pTexture));
+        rRecord.m_strFile = sWritten.m_strFile;
+        rRecord.m_strFormat = sWritten.m_strFormat;
+        rRecord.m_nWidth = sWritten.m_nWidth;
+        rRecord.m_nHeight = sWritten.m_nHeight;
     }
     FreeImage_Unload(pTexture);
     return bWritten;
@@ -158,8 +153,13 @@ bool ExportMapTexture(CExportContext& rContext, SExportMaterial& m, int nMap, co
     const std::string strPath = strFolder + strStem + GetTextureExtension(rContext);
     if (!o.m_bTextureSkipWriting && setWritten.count(strPath) == 0)
     {
+        // Opacity and colour maps keep their alpha coverage down the mipmaps, normal maps their length.
+        const int nMipmapMode = nMap == 2 ? 2 : (nMap == 0 || nMap == 1 ? 1 : 0);
+        // Billboard-like materials (their own pictures and the first atlas page) keep their size.
+        const bool bKeepSize =
+            m.m_strName.find("_Billboard_Mat") != std::string::npos || m.m_nID == 12345 || m.m_nID == 23456;
         if (!WriteMapTexture(m.m_astrSourceFiles[static_cast<size_t>(nMap)], strPath, o.m_nTextureMaxSize,
-                             rRecord))
+                             o.m_bGame, bKeepSize, nMipmapMode, rRecord))
             return false;
         setWritten.insert(strPath);
         rRecord.m_nMaterialId = static_cast<uint32_t>(m.m_nID);
@@ -178,17 +178,45 @@ void CopyLibraryMaterial(std::map<int32_t, SExportMaterial>& rMaterials, const C
     {
         SExportMaterial sVariant(rSource);
         sVariant.m_strName += "_v" + std::to_string(k + 1);
-        sVariant.m_nID = rSource.m_nID + 1000 * k;
+        sVariant.m_nID = MaterialVariantId(rSource.m_nID, k);
+        if (rMaterials.count(sVariant.m_nID) != 0)
+            continue;
         for (int c = 0; c < 3; ++c)
             if (c != k - 1)
                 sVariant.m_avVariationColors[c] = EyeVec3(-1.0f, -1.0f, -1.0f);
-        rMaterials.erase(sVariant.m_nID);
         rMaterials.emplace(sVariant.m_nID, sVariant);
     }
     for (EyeVec3& vColor : rMaterials.at(rSource.m_nID).m_avVariationColors)
         vColor = EyeVec3(-1.0f, -1.0f, -1.0f);
 }
 } // namespace
+
+std::pair<int, int> ExportTextureSize(int nWidth, int nHeight, int nMaxSize, bool bGame, bool bKeepSize)
+{
+    int W = std::max(nWidth, 4);
+    int H = std::max(nHeight, 4);
+    if (bKeepSize)
+        return {W, H};
+    if (nMaxSize > 0)
+    {
+        const float s = std::min(static_cast<float>(nMaxSize) / static_cast<float>(std::max(W, H)), 1.0f);
+        W = std::max(1, static_cast<int>(static_cast<float>(W) * s));
+        H = std::max(1, static_cast<int>(static_cast<float>(H) * s));
+    }
+    if (bGame)
+    {
+        auto NextPowerOfTwo = [](int n)
+        {
+            int p = 1;
+            while (p < n && p < (1 << 30))
+                p <<= 1;
+            return p;
+        };
+        W = NextPowerOfTwo(W);
+        H = NextPowerOfTwo(H);
+    }
+    return {W, H};
+}
 
 std::string GetTextureExtension(const CExportContext& rContext)
 {

@@ -231,28 +231,35 @@ TEST_F(ExportCommandsTest, MeshExportWritesTheChosenFormatAndRemembersItsFilter)
     QAction* pMesh = FindExportAction(*m_pWindow, "actionExport");
     ASSERT_NE(pMesh, nullptr);
     CModalAnswerer cAnswerer;
-    cAnswerer.m_strFile = Path("x.obj");
+    cAnswerer.m_strFile = Path("x.fbx");
     pMesh->trigger();
-    // Without a stored filter and without FBX, the first entry is preselected; the tree's name is
-    // proposed with its extension.
+    // Without a stored filter FBX is preselected; the tree's name is proposed with its extension.
     ASSERT_EQ(cAnswerer.m_astrFileDialogs.size(), 1);
-    EXPECT_EQ(cAnswerer.m_astrFileDialogs[0],
-              "Export Mesh|Wavefront OBJ (*.obj);;Grovix Raw XML (*.xml)|Wavefront OBJ (*.obj)|Sapling.obj");
+    EXPECT_EQ(cAnswerer.m_astrFileDialogs[0], "Export Mesh|Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;Grovix Raw "
+                                              "XML (*.xml)|Autodesk FBX (*.fbx)|Sapling.fbx");
     // The sample's textures are written beside the mesh: the stem's bark and the leaf with its opacity.
-    EXPECT_EQ(Files(),
-              QStringList({"Leaf.png", "Leaf_Opacity.png", "Stem.png", "x.gxmat", "x.mtl", "x.obj"}));
-    const std::string strObj = ReadTextFile(Path("x.obj"));
+    EXPECT_EQ(Files(), QStringList({"Leaf.png", "Leaf_Opacity.png", "Stem.png", "x.fbx", "x.gxmat"}));
+    EXPECT_EQ(ReadTextFile(Path("x.fbx")).rfind("Kaydara FBX Binary  ", 0), 0u);
+    EXPECT_EQ(QSettings().value("ExportMeshDialog/Filter").toString(), "Autodesk FBX (*.fbx)");
+
+    // A stored OBJ filter writes OBJ.
+    QSettings().setValue("ExportMeshDialog/Filter", "Wavefront OBJ (*.obj)");
+    cAnswerer.m_strFile = Path("o.obj");
+    pMesh->trigger();
+    ASSERT_EQ(cAnswerer.m_astrFileDialogs.size(), 2);
+    EXPECT_TRUE(cAnswerer.m_astrFileDialogs[1].endsWith("|Wavefront OBJ (*.obj)|Sapling.obj"))
+        << cAnswerer.m_astrFileDialogs[1].toStdString();
+    const std::string strObj = ReadTextFile(Path("o.obj"));
     EXPECT_EQ(strObj.rfind("# Wavefront Object File\n", 0), 0u);
     EXPECT_GT(CountLinesStartingWith(strObj, "f "), 0u);
-    EXPECT_EQ(QSettings().value("ExportMeshDialog/Filter").toString(), "Wavefront OBJ (*.obj)");
 
     // The remembered filter is preselected next time and gives the proposed extension.
     QSettings().setValue("ExportMeshDialog/Filter", "Grovix Raw XML (*.xml)");
     cAnswerer.m_strFile = Path("y.xml");
     pMesh->trigger();
-    ASSERT_EQ(cAnswerer.m_astrFileDialogs.size(), 2);
-    EXPECT_TRUE(cAnswerer.m_astrFileDialogs[1].endsWith("|Grovix Raw XML (*.xml)|Sapling.xml"))
-        << cAnswerer.m_astrFileDialogs[1].toStdString();
+    ASSERT_EQ(cAnswerer.m_astrFileDialogs.size(), 3);
+    EXPECT_TRUE(cAnswerer.m_astrFileDialogs[2].endsWith("|Grovix Raw XML (*.xml)|Sapling.xml"))
+        << cAnswerer.m_astrFileDialogs[2].toStdString();
     pugi::xml_document cDocument;
     ASSERT_TRUE(cDocument.load_file(Path("y.xml").toUtf8().constData()));
     EXPECT_TRUE(cDocument.child("GrovixRaw").child("Objects"));
@@ -321,9 +328,9 @@ TEST_F(ExportCommandsTest, EachCommandHandsTheManagerItsKindOfExport)
     // The game dialog lists the game formats, sorted by their descriptions.
     ASSERT_EQ(cAnswerer.m_astrFileDialogs.size(), 4);
     EXPECT_EQ(cAnswerer.m_astrFileDialogs[2].section('|', 1, 1),
-              "Wavefront OBJ (*.obj);;Test (*.tst);;Grovix Raw XML (*.xml)");
+              "Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;Test (*.tst);;Grovix Raw XML (*.xml)");
     EXPECT_EQ(cAnswerer.m_astrFileDialogs[0].section('|', 1, 1),
-              "Wavefront OBJ (*.obj);;Test (*.tst);;Grovix Raw XML (*.xml)");
+              "Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;Test (*.tst);;Grovix Raw XML (*.xml)");
 }
 
 TEST_F(ExportCommandsTest, GameExportToObjWritesTheGameFiles)
@@ -331,10 +338,11 @@ TEST_F(ExportCommandsTest, GameExportToObjWritesTheGameFiles)
     OpenSapling();
     CModalAnswerer cAnswerer;
     cAnswerer.m_strFile = Path("g.obj");
+    QSettings().setValue("ExportMeshDialogGame/Filter", "Wavefront OBJ (*.obj)");
     FindExportAction(*m_pWindow, "actionGameExport")->trigger();
     ASSERT_EQ(cAnswerer.m_astrFileDialogs.size(), 1);
-    EXPECT_EQ(cAnswerer.m_astrFileDialogs[0],
-              "Export Mesh|Wavefront OBJ (*.obj);;Grovix Raw XML (*.xml)|Wavefront OBJ (*.obj)|Sapling.obj");
+    EXPECT_EQ(cAnswerer.m_astrFileDialogs[0], "Export Mesh|Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;Grovix Raw "
+                                              "XML (*.xml)|Wavefront OBJ (*.obj)|Sapling.obj");
     EXPECT_EQ(Files(), QStringList({"g.gxgmat", "g.mtl", "g.obj"}));
     EXPECT_EQ(QSettings().value("ExportMeshDialogGame/Filter").toString(), "Wavefront OBJ (*.obj)");
     // Unchanged atlas adjustments leave the tree unmodified.

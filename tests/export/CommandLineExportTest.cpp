@@ -249,9 +249,12 @@ TEST(CommandLineExport, FailuresEndWithStatusOneAndAMessage)
     const SCase aCases[] = {
         {{strModel, "-export", cFolder.filePath("missing/x.obj")},
          "<grovix error> Something went wrong when exporting\n"},
-        {{strModel, "-export", cFolder.filePath("x.fbx")}, "is not available yet"},
+        {{strModel, "-export", cFolder.filePath("missing/x.fbx")},
+         "<grovix error> Something went wrong when exporting\n"},
+        {{strModel, "-export_game", cFolder.filePath("missing/x.fbx")},
+         "<grovix error> Something went wrong when exporting\n"},
         {{strModel, "-export", cFolder.filePath("x.abc")}, "is not available yet"},
-        {{strModel, "-export_game", cFolder.filePath("x.fbx")}, "is not available yet"},
+        {{strModel, "-export_game", cFolder.filePath("x.usd")}, "is not available yet"},
         {{strModel, "-export", cFolder.filePath("x.zzz")}, "<grovix error> No exporter found for file ["},
         {{strModel, "-export_game", cFolder.filePath("x.zzz")},
          "<grovix error> No game exporter found for file ["},
@@ -385,7 +388,10 @@ TEST(CommandLineExport, FailedWritesLeaveNoFileForAnyUser)
         {"-export", strNotAFolder + "/x.xml", false},
         {"-export_game", strNotAFolder + "/x.obj", false},
         {"-export_game", strNotAFolder + "/x.xml", false},
+        {"-export", strNotAFolder + "/x.fbx", false},
+        {"-export_game", strNotAFolder + "/x.fbx", false},
         {"-export", strFull + "/x.obj", true},
+        {"-export", strFull + "/x.fbx", true},
         {"-export", strFull + "/x.xml", true},
     };
     // A process over its file-size limit gets write errors instead of the signal once it ignores it
@@ -418,7 +424,8 @@ TEST(CommandLineExport, FailedWritesLeaveNoFileForAnyUser)
     // No temporary file stays behind, and the geometry file never took its name.
     const QStringList astrLeft = QDir(strFull).entryList(QDir::Files | QDir::Hidden);
     for (const QString& strName : astrLeft)
-        EXPECT_FALSE(strName.endsWith(".part") || strName == "x.obj" || strName == "x.xml")
+        EXPECT_FALSE(strName.endsWith(".part") || strName.contains(".writing") || strName == "x.obj" ||
+                     strName == "x.xml" || strName == "x.fbx")
             << strName.toStdString();
 }
 

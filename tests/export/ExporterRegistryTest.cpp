@@ -76,7 +76,8 @@ TEST(ExporterRegistry, BuiltInWritersAreRegisteredForMeshExports)
 
 TEST(ExporterRegistry, FilterSortsByDescriptionsWithTheirBlanks)
 {
-    // Test exporters beside the built-in game writers ("  Wavefront OBJ", "Grovix Raw XML").
+    // Test exporters beside the built-in game writers ("  Autodesk FBX", "  Wavefront OBJ",
+    // "Grovix Raw XML").
     CRecordingExporter cFbx("tfb", true);
     cFbx.m_strDescription = "    Autodesk FBX";
     CRecordingExporter cObj("tob", true);
@@ -88,11 +89,12 @@ TEST(ExporterRegistry, FilterSortsByDescriptionsWithTheirBlanks)
     CRecordingExporter cZeta("zzz", true);
     cZeta.m_strDescription = "  Alembic AA";
     EXPECT_EQ(BuildExporterFilter(true), "Autodesk FBX (*.tfb);;Wavefront OBJ (*.tob);;Alembic AA (*.zzz);;"
-                                         "Alembic IO (*.tab);;Wavefront OBJ (*.obj);;Grovix Raw XML (*.txm);;"
-                                         "Grovix Raw XML (*.xml)");
+                                         "Alembic IO (*.tab);;Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;"
+                                         "Grovix Raw XML (*.txm);;Grovix Raw XML (*.xml)");
     EXPECT_EQ(ListGameExporterDescriptions(),
-              "    Autodesk FBX;   Wavefront OBJ;  Alembic AA;  Alembic IO;  Wavefront OBJ;Grovix Raw XML;"
-              "Grovix Raw XML");
+              "    Autodesk FBX;   Wavefront OBJ;  Alembic AA;  Alembic IO;  Autodesk FBX;  Wavefront OBJ;"
+              "Grovix Raw XML;Grovix Raw XML");
     // The mesh registry lists the built-in writers.
-    EXPECT_EQ(BuildExporterFilter(false), "Wavefront OBJ (*.obj);;Grovix Raw XML (*.xml)");
+    EXPECT_EQ(BuildExporterFilter(false),
+              "Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;Grovix Raw XML (*.xml)");
 }

@@ -5,6 +5,7 @@
 #include "export/ExportManager.h"
 #include "export/context/ExportContext.h"
 #include "export/materials/MaterialFile.h"
+#include "export/materials/MaterialVariants.h"
 #include "support/GeneratorTestKinds.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,39 @@ CAssets::SMaterial& AddLibraryMaterial(CTreeModel& rModel, const std::string& st
     return *rModel.GetAssets()->GetMaterial(nId);
 }
 } // namespace
+
+TEST(MaterialCollection, VariantsNeverTakeTheIdOfALibraryMaterial)
+{
+    // Library materials with ids above 1000 beside a material with colour variants: each batch keeps
+    // its own material, whichever of the two is collected first.
+    for (bool bLibraryFirst : {false, true})
+    {
+        STestTree tree;
+        CAssets::SMaterial& rBark = AddLibraryMaterial(tree.model, "Bark", 5);
+        rBark.m_fVariationAmount = 0.5f;
+        AddLibraryMaterial(tree.model, "Moss", 1005);
+        AddLibraryMaterial(tree.model, "Lichen", 2005);
+        CSkin aSkins[2];
+        MakeBoxSkin(aSkins[0], EyeVec3(), 1.0f);
+        MakeBoxSkin(aSkins[1], EyeVec3(), 1.0f);
+        for (uint32_t v = 0; v < aSkins[0].m_uiNumVertices; ++v)
+            aSkins[0].m_pVertices[v].m_fBinormalW = 0.3f;
+        CExportContext cContext(&tree.model, SExportOptions());
+        if (bLibraryFirst)
+            cContext.AddBatch(MakeBatch(&aSkins[1], 1005));
+        cContext.AddBatch(MakeBatch(&aSkins[0], 5));
+        if (!bLibraryFirst)
+            cContext.AddBatch(MakeBatch(&aSkins[1], 1005));
+        cContext.AddBatch(MakeBatch(&aSkins[1], 2005));
+        cContext.CollectMaterials(nullptr);
+        std::map<int32_t, std::string> mapNames;
+        for (const SExportBatch& b : cContext.m_vBatches)
+            mapNames[b.m_nMaterial] = cContext.m_mapMaterials.at(b.m_nMaterial).m_strName;
+        EXPECT_EQ(mapNames.at(1005), "Moss_Mat") << bLibraryFirst;
+        EXPECT_EQ(mapNames.at(2005), "Lichen_Mat") << bLibraryFirst;
+        EXPECT_EQ(mapNames.at(MaterialVariantId(5, 1)), "Bark_v2_Mat") << bLibraryFirst;
+    }
+}
 
 TEST(MaterialCollection, ExportNamesKeepLettersAndDigits)
 {
@@ -66,14 +100,14 @@ TEST(MaterialCollection, VariantsFollowTheFirstVertexOfEachBatch)
     cContext.CollectMaterials(nullptr);
 
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(cContext.m_vBatches[static_cast<size_t>(i)].m_nMaterial, 5 + 1000 * i) << afW[i];
+        EXPECT_EQ(cContext.m_vBatches[static_cast<size_t>(i)].m_nMaterial, MaterialVariantId(5, i)) << afW[i];
     std::vector<std::string> vNames;
     for (const auto& [strName, pMaterial] : cContext.m_mapMaterialsByName)
         vNames.push_back(strName);
     EXPECT_EQ(vNames, std::vector<std::string>({"Bark_Mat", "Bark_v2_Mat", "Bark_v3_Mat", "Bark_v4_Mat",
                                                 "Default_Mat", "Leaf_Mat"}));
     EXPECT_FLOAT_EQ(cContext.m_mapMaterials[5].m_avVariationColors[0].x, -1.0f);
-    const SExportMaterial& rVariant2 = cContext.m_mapMaterials[2005];
+    const SExportMaterial& rVariant2 = cContext.m_mapMaterials[MaterialVariantId(5, 2)];
     EXPECT_FLOAT_EQ(rVariant2.m_avVariationColors[0].x, -1.0f);
     EXPECT_FLOAT_EQ(rVariant2.m_avVariationColors[1].x, 0.2f);
     EXPECT_FLOAT_EQ(rVariant2.m_avVariationColors[2].x, -1.0f);

@@ -406,7 +406,8 @@ TEST(ObjExporter, MtlNamesOnlyTheTexturesWrittenBesideIt)
         {"bmp to jpeg", "leaf.bmp", false, "JPEG", -1, true, "JPEG (RGB)", 16, 8},
         {"limited size", "leaf.tga", true, "TGA", 4, true, "TARGA (RGBA)", 4, 2},
         {"missing source", "", true, "PNG", -1, false, "", 0, 0},
-        {"format this build cannot write", "leaf.tga", true, "DDS", -1, false, "", 0, 0},
+        {"dds through the block compressor", "leaf.tga", true, "DDS", -1, true, "DDS (DXT5)", 16, 8},
+        {"format that takes no colour images", "leaf.tga", true, "GIF", -1, false, "", 0, 0},
     };
     for (const SCase& c : aCases)
     {

@@ -1,0 +1,216 @@
+// End to end: the program exports the sample model to FBX from the command line (mesh and game
+// exports, with bones and spines by an option file), and Assimp reads the files back with the counts
+// of the same model's OBJ and raw XML exports.
+
+#include "ExportTestSupport.h"
+#include "support/FbxBinaryReader.h"
+
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace
+{
+struct SFbxRun
+{
+    int nExitCode = -1;
+    std::string strOutput;
+};
+
+SFbxRun RunGrovixForFbx(const QStringList& astrArguments, const QString& strWorkFolder)
+{
+    QProcess cProcess;
+    QProcessEnvironment cEnvironment = QProcessEnvironment::systemEnvironment();
+    cEnvironment.insert("QT_QPA_PLATFORM", "offscreen");
+    cEnvironment.insert("XDG_CONFIG_HOME", strWorkFolder + "/settings");
+    cProcess.setProcessEnvironment(cEnvironment);
+    cProcess.setWorkingDirectory(strWorkFolder);
+    cProcess.start(QCoreApplication::applicationDirPath() + "/grovix", astrArguments);
+    SFbxRun sRun;
+    if (cProcess.waitForStarted(10000) && cProcess.waitForFinished(120000))
+        sRun.nExitCode = cProcess.exitStatus() == QProcess::NormalExit ? cProcess.exitCode() : -1;
+    else
+        cProcess.kill();
+    sRun.strOutput = cProcess.readAllStandardOutput().toStdString();
+    return sRun;
+}
+
+QString BroadleafSample()
+{
+    return QCoreApplication::applicationDirPath() + "/../samples/Broadleaf.gxm";
+}
+
+struct SFbxCounts
+{
+    bool bRead = false;
+    size_t uiTriangles = 0;
+    size_t uiVertices = 0;
+    size_t uiBones = 0;
+    unsigned uiUVChannels = 0;
+    std::set<std::string> setMaterials;
+    std::set<std::string> setNodes;
+};
+
+void CollectNodeNames(const aiNode* pNode, std::set<std::string>& rset)
+{
+    rset.insert(pNode->mName.C_Str());
+    for (unsigned i = 0; i < pNode->mNumChildren; ++i)
+        CollectNodeNames(pNode->mChildren[i], rset);
+}
+
+SFbxCounts ReadWithAssimp(const QString& strPath)
+{
+    SFbxCounts s;
+    Assimp::Importer cImporter;
+    const aiScene* pScene =
+        cImporter.ReadFile(strPath.toStdString(), aiProcess_Triangulate | aiProcess_JoinIdenticalVertices);
+    EXPECT_NE(pScene, nullptr) << strPath.toStdString() << ": " << cImporter.GetErrorString();
+    if (pScene == nullptr)
+        return s;
+    s.bRead = true;
+    for (unsigned i = 0; i < pScene->mNumMeshes; ++i)
+    {
+        const aiMesh* pMesh = pScene->mMeshes[i];
+        s.uiTriangles += pMesh->mNumFaces;
+        s.uiVertices += pMesh->mNumVertices;
+        s.uiBones += pMesh->mNumBones;
+        s.uiUVChannels = std::max(s.uiUVChannels, pMesh->GetNumUVChannels());
+    }
+    for (unsigned i = 0; i < pScene->mNumMaterials; ++i)
+    {
+        aiString strName;
+        pScene->mMaterials[i]->Get(AI_MATKEY_NAME, strName);
+        s.setMaterials.insert(strName.C_Str());
+    }
+    CollectNodeNames(pScene->mRootNode, s.setNodes);
+    return s;
+}
+} // namespace
+
+TEST(FbxCommandLine, MeshAndGameExportsReadBackWithTheCountsOfTheirObjFiles)
+{
+    for (const char* szOption : {"-export", "-export_game"})
+    {
+        QTemporaryDir cFolder;
+        const SFbxRun sFbx =
+            RunGrovixForFbx({BroadleafSample(), szOption, cFolder.filePath("x.fbx")}, cFolder.path());
+        ASSERT_EQ(sFbx.nExitCode, 0) << szOption << "\n" << sFbx.strOutput;
+        const SFbxRun sObj =
+            RunGrovixForFbx({BroadleafSample(), szOption, cFolder.filePath("x.obj")}, cFolder.path());
+        ASSERT_EQ(sObj.nExitCode, 0) << sObj.strOutput;
+        const bool bGame = std::string(szOption) == "-export_game";
+        // The mesh export writes its material file beside it, the game export its game material file.
+        EXPECT_TRUE(QFileInfo::exists(cFolder.filePath(bGame ? "x.gxgmat" : "x.gxmat")));
+
+        const SFbxCounts sFromFbx = ReadWithAssimp(cFolder.filePath("x.fbx"));
+        const SFbxCounts sFromObj = ReadWithAssimp(cFolder.filePath("x.obj"));
+        ASSERT_TRUE(sFromFbx.bRead && sFromObj.bRead);
+        EXPECT_GT(sFromFbx.uiTriangles, 1000u);
+        EXPECT_EQ(sFromFbx.uiTriangles, sFromObj.uiTriangles) << szOption;
+        EXPECT_EQ(sFromFbx.uiVertices, sFromObj.uiVertices) << szOption;
+        // Assimp names the OBJ's materials as the MTL does, and adds its own default one.
+        std::set<std::string> setObjMaterials = sFromObj.setMaterials;
+        setObjMaterials.erase("DefaultMaterial");
+        EXPECT_EQ(sFromFbx.setMaterials, setObjMaterials) << szOption;
+        // The root object is named after the file; games carry the lightmap coordinates as a third set.
+        EXPECT_EQ(sFromFbx.setNodes.count("x"), 1u);
+        EXPECT_EQ(sFromFbx.uiUVChannels, bGame ? 3u : 2u);
+
+        SFbxFile sFile;
+        std::string strError;
+        ASSERT_TRUE(ReadFbxFile(cFolder.filePath("x.fbx").toStdString(), sFile, strError)) << strError;
+        EXPECT_EQ(sFile.m_uiVersion, bGame ? 7300u : 7400u);
+        const FbxRecord* pGlobal = FindFbxRecord(sFile.m_vRecords, "GlobalSettings");
+        ASSERT_NE(pGlobal, nullptr);
+        // Mesh exports turn to the default "Maya Y-Up"; game exports stay Z up.
+        EXPECT_EQ(FindFbxProperty(*pGlobal, "UpAxis")->m_vValues.back().m_nInteger, bGame ? 2 : 1);
+        const FbxRecord* pInfo = FindFbxRecord(sFile.m_vRecords, "FBXHeaderExtension/SceneInfo");
+        ASSERT_NE(pInfo, nullptr);
+        // The file of the tree window that shows the model.
+        const FbxRecord* pFileName = FindFbxProperty(*pInfo, "Original|FileName");
+        ASSERT_NE(pFileName, nullptr);
+        EXPECT_EQ(
+            QFileInfo(QString::fromStdString(pFileName->m_vValues.back().m_strBytes)).canonicalFilePath(),
+            QFileInfo(BroadleafSample()).canonicalFilePath());
+        EXPECT_EQ(FindFbxProperty(*pInfo, "Original|ApplicationName")->m_vValues.back().m_strBytes,
+                  "Grovix Vurudiz");
+    }
+}
+
+TEST(FbxCommandLine, BonesAndSpinesFromAnOptionFile)
+{
+    QTemporaryDir cFolder;
+    QFile cOptions(cFolder.filePath("bones.ini"));
+    ASSERT_TRUE(cOptions.open(QIODevice::WriteOnly));
+    cOptions.write("[Options]\nIncludeBones=true\nIncludeBranchSpines=true\nFBXAxis=2\n");
+    cOptions.close();
+    for (const char* szFile : {"b.fbx", "b.xml"})
+    {
+        const SFbxRun sRun = RunGrovixForFbx(
+            {BroadleafSample(), "-export", cFolder.filePath(szFile), "-export_options", cOptions.fileName()},
+            cFolder.path());
+        ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
+    }
+    pugi::xml_document cDocument;
+    ASSERT_TRUE(cDocument.load_file(cFolder.filePath("b.xml").toUtf8().constData()));
+    const int nBones = cDocument.child("GrovixRaw").child("Bones").attribute("Count").as_int();
+    ASSERT_GT(nBones, 1);
+
+    const SFbxCounts s = ReadWithAssimp(cFolder.filePath("b.fbx"));
+    ASSERT_TRUE(s.bRead);
+    // One end joint per bone of the export.
+    int nEnds = 0;
+    int nSpines = 0;
+    for (const std::string& strName : s.setNodes)
+    {
+        nEnds += strName.rfind("Bone_", 0) == 0 && strName.size() > 4 &&
+                 strName.substr(strName.size() - 4) == "_End";
+        nSpines += strName.size() > 6 && strName.substr(strName.size() - 6) == "_Spine";
+    }
+    EXPECT_EQ(nEnds, nBones);
+    EXPECT_GT(nSpines, 0);
+    EXPECT_EQ(s.setNodes.count("Root"), 1u);
+    EXPECT_GT(s.uiBones, 0u);
+
+    // Each spine curve: 3n - 2 control points of four values, knots as an open cubic.
+    SFbxFile sFile;
+    std::string strError;
+    ASSERT_TRUE(ReadFbxFile(cFolder.filePath("b.fbx").toStdString(), sFile, strError)) << strError;
+    const FbxRecord* pObjects = FindFbxRecord(sFile.m_vRecords, "Objects");
+    ASSERT_NE(pObjects, nullptr);
+    int nCurves = 0;
+    for (const FbxRecord* pGeometry : FbxChildren(*pObjects, "Geometry"))
+    {
+        if (pGeometry->m_vValues.at(2).m_strBytes != "NurbsCurve")
+            continue;
+        ++nCurves;
+        const std::vector<double>& vPoints =
+            FindFbxRecord(pGeometry->m_vChildren, "Points")->m_vValues[0].m_vReals;
+        const std::vector<double>& vKnots =
+            FindFbxRecord(pGeometry->m_vChildren, "KnotVector")->m_vValues[0].m_vReals;
+        ASSERT_EQ(vPoints.size() % 4, 0u);
+        const size_t N = vPoints.size() / 4;
+        EXPECT_EQ(N % 3, 1u);
+        ASSERT_EQ(vKnots.size(), N + 4);
+        if (N >= 4)
+        {
+            EXPECT_EQ(vKnots[3], 0.0);
+            EXPECT_EQ(vKnots[4], N > 4 ? 1.0 : static_cast<double>(N) - 3.0);
+            EXPECT_EQ(vKnots.back(), static_cast<double>(N) - 3.0);
+        }
+        // Inner control points lie a quarter and three quarters between their spine points.
+        for (size_t i = 0; i + 3 < N; i += 3)
+            for (size_t k = 0; k < 3; ++k)
+                EXPECT_NEAR(vPoints[(i + 1) * 4 + k],
+                            0.75 * vPoints[i * 4 + k] + 0.25 * vPoints[(i + 3) * 4 + k], 1e-4);
+    }
+    EXPECT_EQ(nCurves, nSpines);
+}
