@@ -252,6 +252,10 @@ class CFrondNode : public CNode
     std::vector<SFrondSpinePoint> m_vSpinePoints;
     uint32_t m_auiSeeds[c_nSeedCount] = {};
     float m_fMaxWidth = 0.0f;
+    // The rib profiles of curl and gravity at every rib point's fraction, sampled once per spine build
+    // (every rib of a frond has the same point count).
+    std::vector<float> m_vRibCurl;
+    std::vector<float> m_vRibGravity;
     bool m_bFlipped = false;
     bool m_bHasBackside = false;
 };

@@ -169,6 +169,14 @@ bool CFrondNode::BuildFrondSpine(CNode* pParent)
     int32_t c = GetValueInt(eAccuracy);
     if (c < 3)
         c = 2;
+    m_vRibCurl.resize(static_cast<size_t>(c));
+    m_vRibGravity.resize(static_cast<size_t>(c));
+    for (int32_t i = 0; i < c; ++i)
+    {
+        const float h = static_cast<float>(i) / static_cast<float>(c - 1);
+        m_vRibCurl[static_cast<size_t>(i)] = GetCurveValue(eCurl, h);
+        m_vRibGravity[static_cast<size_t>(i)] = GetCurveValue(eGravity, h);
+    }
 
     // Left-right variance of the two sides.
     float A = 0.0f;
@@ -259,14 +267,15 @@ bool CFrondNode::TraceRib(std::vector<SSpinePoint>& vRib, int32_t n, const EyeVe
         rPoint.m_vOffset = vGrowthOffset;
         rPoint.m_mOrientation = M;
         EyeVec3 u = Unit(M.GetRow(2));
+        const bool bTabled = static_cast<size_t>(n) == m_vRibCurl.size();
         if (C != 0.0f)
         {
-            M.RotateY(fCurlParent * C * 45.0f * GetCurveValue(eCurl, h));
+            M.RotateY(fCurlParent * C * 45.0f * (bTabled ? m_vRibCurl[static_cast<size_t>(i)] : GetCurveValue(eCurl, h)));
             u = Unit(M.GetRow(2));
         }
         if (G != 0.0f)
         {
-            const EyeVec3 uDown = Unit(u - EyeVec3(0.0f, 0.0f, 1.0f) * (G * GetCurveValue(eGravity, h) * fGravityParent));
+            const EyeVec3 uDown = Unit(u - EyeVec3(0.0f, 0.0f, 1.0f) * (G * (bTabled ? m_vRibGravity[static_cast<size_t>(i)] : GetCurveValue(eGravity, h)) * fGravityParent));
             RotateByVectorToVector(uDown, u, M);
             M.Orthonormalize();
             u = Unit(M.GetRow(2));

@@ -13,6 +13,7 @@
 #include "model/tree/WindState.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -140,6 +141,20 @@ void CFrondNode::BuildFrondSurface(SFrondLodLevel& rLevel, int32_t /*nLod*/, flo
     const bool bVisibleChildren = m_pGenerator != nullptr && !m_pGenerator->m_bChildrenHidden;
     CNode* pParent = GetParentNode();
 
+    // What depends only on the column: the place across (2|b|) and the rib fraction there.
+    std::vector<float> vCross(uc);
+    std::vector<std::array<float, 3>> vColorCross(uc);
+    for (uint32_t k = 0; k < uc; ++k)
+    {
+        const float u = static_cast<float>(k) / static_cast<float>(uc - 1);
+        const float t = m_bFlipped ? 1.0f - u : u;
+        const float fAcross = 2.0f * std::fabs(t - 0.5f);
+        vCross[k] = GetCurveValue(nCross, fAcross);
+        // The rib fraction of the sample (1 - 2t on the positive rib, 2t - 1 on the negative one).
+        for (int i = 0; i < 3; ++i)
+            vColorCross[k][static_cast<size_t>(i)] = bColors ? GetCurveValue(anCross[i], fAcross) : 0.0f;
+    }
+
     EyeBounds cBox;
     cBox.SetEmpty();
     const int nSides = bTwoSided ? 2 : 1;
@@ -168,6 +183,13 @@ void CFrondNode::BuildFrondSurface(SFrondLodLevel& rLevel, int32_t /*nLod*/, flo
                 }
             }
             const float cw = W * GetCurveValue(nWeight, pj);
+            const float fBoost = W * GetCurveValue(nBoost, pj);
+            const float fAlignmentRow = fAlignment != 0.0f ? fAlignment * GetCurveValue(eLightingAlignment, pj) : 0.0f;
+            const float fSpreadRow = fSpread != 0.0f ? GetCurveValue(eLightingSpread, pj) * 2.0f * fSpread : 0.0f;
+            float afValueRow[3] = {0.0f, 0.0f, 0.0f};
+            if (bColors)
+                for (int i = 0; i < 3; ++i)
+                    afValueRow[i] = afColorValue[i] * GetCurveValue(anValue[i], pj);
             const EyeVec3 vZ = Unit(rSpine.m_mOrientation.GetRow(2));
             for (uint32_t k = 0; k < uc; ++k)
             {
@@ -192,11 +214,11 @@ void CFrondNode::BuildFrondSurface(SFrondLodLevel& rLevel, int32_t /*nLod*/, flo
                 const EyeVec3 n = rVertex.m_vNormal;
                 EyeVec3 n2 = n;
                 if (fAlignment != 0.0f)
-                    n2 = n2 + (Unit(rVertex.m_vBinormal) - n2) * (fAlignment * GetCurveValue(eLightingAlignment, pj));
+                    n2 = n2 + (Unit(rVertex.m_vBinormal) - n2) * fAlignmentRow;
                 if (fSpread != 0.0f)
                 {
                     const EyeVec3 e = t < 0.5f ? rVertex.m_vTangent * -1.0f : rVertex.m_vTangent;
-                    n2 = n2 + (e * g - n2) * (GetCurveValue(eLightingSpread, pj) * std::fabs(b) * 2.0f * fSpread);
+                    n2 = n2 + (e * g - n2) * (fSpreadRow * std::fabs(b));
                 }
                 if (!(n2 == n))
                     TurnFrame(n, Unit(n2), rVertex);
@@ -212,18 +234,14 @@ void CFrondNode::BuildFrondSurface(SFrondLodLevel& rLevel, int32_t /*nLod*/, flo
                 static_assert(sizeof(rVertex.m_sBranchWind) == sizeof(P.m_sBranchWind));
                 std::memcpy(&rVertex.m_sBranchWind, P.m_sBranchWind, sizeof(P.m_sBranchWind));
                 rVertex.m_vAnchor = rSpine.m_vPosition;
-                const float fAcross = 2.0f * std::fabs(b);
                 if (nWindMode == c_nWindModeSdk)
                 {
-                    rVertex.m_vWindExtraXY = EyeVec2(
-                        std::clamp(W * GetCurveValue(nBoost, pj) + cw * GetCurveValue(nCross, fAcross), 0.0f, 1.0f),
-                        0.0f);
+                    rVertex.m_vWindExtraXY = EyeVec2(std::clamp(fBoost + cw * vCross[k], 0.0f, 1.0f), 0.0f);
                     rVertex.m_fWindExtraZ = 0.0f;
                 }
                 else
                 {
-                    rVertex.m_vWindExtraXY =
-                        EyeVec2(PackDirection(vZ), cw * GetCurveValue(nCross, fAcross) + W * GetCurveValue(nBoost, pj));
+                    rVertex.m_vWindExtraXY = EyeVec2(PackDirection(vZ), cw * vCross[k] + fBoost);
                     rVertex.m_fWindExtraZ = cw;
                 }
                 rVertex.m_uiPickIndex = 0;
@@ -231,13 +249,12 @@ void CFrondNode::BuildFrondSurface(SFrondLodLevel& rLevel, int32_t /*nLod*/, flo
                 {
                     float afChannel[3] = {vBase.x, vBase.y, vBase.z};
                     for (int i = 0; i < 3; ++i)
-                        afChannel[i] += afColorValue[i] * GetCurveValue(anValue[i], pj) *
-                                        GetCurveValue(anCross[i], P.m_fPercent);
+                        afChannel[i] += afValueRow[i] * vColorCross[k][static_cast<size_t>(i)];
                     rVertex.m_uiColor = PackColor(afChannel[0], afChannel[1], afChannel[2]);
                 }
                 else if (nWindMode == c_nWindModeLumberyard)
                 {
-                    const float fRed = bVisibleChildren ? 0.0f : cw * GetCurveValue(nCross, P.m_fPercent);
+                    const float fRed = bVisibleChildren ? 0.0f : cw * vCross[k];
                     rVertex.m_uiColor = PackColor(fRed, vBase.y, vBase.z);
                 }
                 else
