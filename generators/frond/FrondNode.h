@@ -174,6 +174,28 @@ class CFrondNode : public CNode
     void Save(EyeMasterXMLInterface* pXml) override;
     void Load(EyeMasterXMLInterface* pXml) override;
 
+    // ---- Property bar, season, collision and lightmap ------------------------------------------------
+    // Only the active wind mode's weight, cross, boost and rib rows; the mode-less wind rows and the
+    // mesh resolution never; "Vertex Color:" rows only while vertex colours are computed.
+    bool IsGeneratorPropertyVisible(EyeProperty* pProperty, const TGeneratorProperties& vGeneratorProperties,
+                                    bool bDisplay) override;
+    // Node rows: the same wind rule, and "Common:Number of children" hidden.
+    bool IsPropertyVisible(EyeProperty* pProperty) override;
+    // "Geometry", "Forces", "Segments", "Lighting", "Material", "Collision", "Animation", "LOD".
+    void GetPropertyTabs(std::vector<SPropertyTab>& vTabs, const std::vector<EyeProperty*>* pContext) override;
+    // The season clock scaled by "Season:Time scale", shifted by the start offset, the inherited offset
+    // and the season lights; clamped to 0..1.
+    SNodeSeasonState GetSeasonState() override;
+    // One item over the level-0 front skin, grouped under the branch the frond's parent grows on.
+    void ComputeLeafCollision(void* pCollisionContext) override;
+    // A frond that comes back from the collision pass's cull is computed again.
+    void SetCulled(bool bCulled) override;
+    // Collapses the level-0 front skin; the children too with "Collision:Also remove descendants".
+    void ClearSkinVertexData() override;
+    void ResetLightmapScalars() override;
+    // "Lightmap:Weight": Value 1 and a "Max" parent curve.
+    void ApplyLightmapDefaults(const TGeneratorProperties& vGeneratorProperties) override;
+
     // ---- Compute pass -------------------------------------------------------------------------------
     void Compute() override;
     bool HasRecordChangeEffects() const override;
