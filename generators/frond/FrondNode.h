@@ -196,6 +196,13 @@ class CFrondNode : public CNode
     // "Lightmap:Weight": Value 1 and a "Max" parent curve.
     void ApplyLightmapDefaults(const TGeneratorProperties& vGeneratorProperties) override;
 
+    // ---- Wind -----------------------------------------------------------------------------------------
+    // In the Games and Visual Effects modes with the mode's rib wind on: the parent's level + 1 while the
+    // mode has a level left (2 Games, 4 Visual Effects), else the parent's; -1 otherwise.
+    int32_t GetWindLevel() override;
+    // Finds the level the ribs' branch wind takes (message 63 when none is left).
+    void PrepareRibWind();
+
     // ---- Compute pass -------------------------------------------------------------------------------
     void Compute() override;
     bool HasRecordChangeEffects() const override;
@@ -278,6 +285,9 @@ class CFrondNode : public CNode
     // (every rib of a frond has the same point count).
     std::vector<float> m_vRibCurl;
     std::vector<float> m_vRibGravity;
+    // The branch-wind level the ribs take in the Games or Visual Effects mode (the parent's level + 1),
+    // 0 for no rib wind; found once per spine build.
+    int32_t m_nRibWindLevel = 0;
     bool m_bFlipped = false;
     bool m_bHasBackside = false;
 };

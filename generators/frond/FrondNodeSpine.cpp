@@ -9,7 +9,9 @@
 #include "model/graph/AssetChoices.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeServices.h"
+#include "model/geometry/SkinVertex.h"
 #include "model/tree/TreeModel.h"
+#include "model/tree/WindState.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -20,6 +22,7 @@ namespace
 constexpr int32_t c_nMessageNoBranchParent = 57;
 constexpr int32_t c_nMessageParentInvalid = 58;
 constexpr int32_t c_nMessageParentTooShort = 59;
+constexpr int32_t c_nMessageNoRibWindLevel = 63;
 constexpr int32_t c_nMessageNoSeasonMaterial = 68;
 
 // The point at percentage p of a spine: the first segment a <= p <= b with a < b, interpolated; false
@@ -208,6 +211,7 @@ bool CFrondNode::BuildFrondSpine(CNode* pParent)
         }
     }
 
+    PrepareRibWind();
     m_fMaxWidth = 0.0f;
     const size_t N = m_vSpinePoints.size();
     const float fWidth = GetValueFloat(eScaleWidth);
@@ -282,7 +286,77 @@ bool CFrondNode::TraceRib(std::vector<SSpinePoint>& vRib, int32_t n, const EyeVe
         }
         P = P + u * a;
     }
+
+    // The rib sways on a branch-wind level of its own, pivoting at its start.
+    if (m_nRibWindLevel > 0 && n > 1)
+    {
+        const float K = QuantizeDirectionKey(Unit(vRib.back().m_vPosition - vRib.front().m_vPosition));
+        const int nWindMode = CTreeModel::GetWindMode(GetTreeModel());
+        if (nWindMode == c_nWindModeSdk)
+        {
+            const float Wr = GetValueFloat(eGamesRibsWeight);
+            const int32_t L = m_nRibWindLevel;
+            for (int32_t i = 0; i < n; ++i)
+            {
+                const float h = static_cast<float>(i) / static_cast<float>(n - 1);
+                float* pWind = vRib[static_cast<size_t>(i)].m_sBranchWind;
+                const int32_t nBase = L == 1 ? 0 : 4;
+                pWind[nBase] = vP0.x;
+                pWind[nBase + 1] = vP0.y;
+                pWind[nBase + 2] = vP0.z;
+                pWind[nBase + 3] = Wr * h * GetCurveValue(eGamesRibsWeight, h);
+                pWind[L == 1 ? 8 : 9] = K;
+            }
+        }
+        else if (nWindMode == c_nWindModeVfx)
+        {
+            const float Q = DirectionToSphericalKey(vP0);
+            const float Wr = GetValueFloat(eVfxRibsWeight);
+            const size_t nBase = static_cast<size_t>(3 * (m_nRibWindLevel - 1));
+            for (int32_t i = 0; i < n; ++i)
+            {
+                const float h = static_cast<float>(i) / static_cast<float>(n - 1);
+                float* pWind = vRib[static_cast<size_t>(i)].m_sBranchWind;
+                pWind[nBase] = Q;
+                pWind[nBase + 1] = K;
+                pWind[nBase + 2] = Wr * GetCurveValue(eVfxRibsWeight, h) * 0.5f * static_cast<float>(n) * a;
+            }
+        }
+    }
     return true;
+}
+
+void CFrondNode::PrepareRibWind()
+{
+    m_nRibWindLevel = 0;
+    const int nWindMode = CTreeModel::GetWindMode(GetTreeModel());
+    const bool bGames = nWindMode == c_nWindModeSdk && GetValueBool(eGamesRibsApply);
+    const bool bVfx = nWindMode == c_nWindModeVfx && GetValueBool(eVfxRibsApply);
+    CNode* pParent = GetParentNode();
+    if ((!bGames && !bVfx) || pParent == nullptr)
+        return;
+    SBranchWindBlock sBlock;
+    int32_t nParentLevel = 0;
+    pParent->GetBranchWind(sBlock, 0.5f, -1, nParentLevel);
+    const int32_t L = std::max(nParentLevel, 0) + 1;
+    if (L > (bGames ? 2 : 4))
+    {
+        AddMessage(c_nMessageNoRibWindLevel);
+        return;
+    }
+    m_nRibWindLevel = L;
+}
+
+int32_t CFrondNode::GetWindLevel()
+{
+    const int nWindMode = CTreeModel::GetWindMode(GetTreeModel());
+    const bool bGames = nWindMode == c_nWindModeSdk && GetValueBool(eGamesRibsApply);
+    const bool bVfx = nWindMode == c_nWindModeVfx && GetValueBool(eVfxRibsApply);
+    CNode* pParent = GetParentNode();
+    if ((!bGames && !bVfx) || pParent == nullptr)
+        return -1;
+    const int32_t b = std::max(pParent->GetWindLevel(), 0);
+    return b + 1 > (bGames ? 2 : 4) ? b : b + 1;
 }
 
 void CFrondNode::SampleFrondRib(SSpinePoint& rOut, const std::vector<SSpinePoint>& vRib, float x, int nWindMode)
