@@ -6,7 +6,11 @@
 
 #include "assets/Assets.h"
 #include "eye/RandomTable.h"
+#include "eye/EyeSysApp.h"
 #include "model/graph/AssetChoices.h"
+#include "model/graph/ForceObject.h"
+#include "model/graph/GeneratorForce.h"
+#include "model/graph/NodeForce.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeServices.h"
 #include "model/geometry/SkinVertex.h"
@@ -148,6 +152,7 @@ bool CFrondNode::BuildFrondSpine(CNode* pParent)
     {
         SFrondSpinePoint sPoint;
         static_cast<SSpinePoint&>(sPoint) = rPoint;
+        AlignFrondSpinePoint(sPoint);
         m_vSpinePoints.push_back(std::move(sPoint));
     };
     SSpinePoint sCut;
@@ -241,6 +246,40 @@ bool CFrondNode::BuildFrondSpine(CNode* pParent)
     return true;
 }
 
+int32_t CFrondNode::GetForceBehavior(size_t j) const
+{
+    if (m_pGenerator == nullptr || j >= m_pGenerator->m_vGeneratorForces.size())
+        return 0;
+    return m_pGenerator->m_vGeneratorForces[j].m_nSetIndex;
+}
+
+void CFrondNode::AlignFrondSpinePoint(SSpinePoint& rPoint)
+{
+    const EyeVec3 x0 = rPoint.m_mOrientation.GetRow(0);
+    const EyeVec3 z0 = rPoint.m_mOrientation.GetRow(2);
+    EyeVec3 S;
+    bool bAny = false;
+    for (size_t j = 0; j < m_vForces.size(); ++j)
+    {
+        const SNodeForce& rBinding = m_vForces[j];
+        if (rBinding.m_pForce == nullptr || !rBinding.IsActiveWithStrength(this, false))
+            continue;
+        EyeVec3 vOut;
+        const EyeMatrix3 matPoint = rPoint.m_mOrientation;
+        rBinding.m_pForce->ApplyForce(1, 0, rBinding.m_pForce->GetAlignStrength(), rPoint.m_vPosition,
+                                      rPoint.m_mOrientation, rPoint.m_vPosition, matPoint, z0, z0, vOut,
+                                      GetForceBehavior(j));
+        S += vOut;
+        bAny = true;
+    }
+    if (!bAny)
+        return;
+    const float k = std::clamp(S.Length() * GetValueFloat(eAlignAmount), 0.0f, 1.0f);
+    S = Unit(S);
+    const EyeVec3 x1 = Unit(x0 + (S - x0) * k);
+    RollFrameTowardVector(x1, x0, z0, rPoint.m_mOrientation);
+}
+
 // ---- Ribs ---------------------------------------------------------------------------------------------
 
 bool CFrondNode::TraceRib(std::vector<SSpinePoint>& vRib, int32_t n, const EyeVec3& vP0,
@@ -251,6 +290,7 @@ bool CFrondNode::TraceRib(std::vector<SSpinePoint>& vRib, int32_t n, const EyeVe
     vRib.assign(static_cast<size_t>(n), SSpinePoint());
     EyeVec3 P = vP0;
     EyeMatrix3 M = matM0;
+    const EyeVec3 d0 = Unit(matM0.GetRow(2));
     const float G = GetValueFloat(eGravity) * (1.0f + v);
     const float F = GetValueFloat(eFold) * (1.0f + v);
     const float C = GetValueFloat(eCurl) * (1.0f + v);
@@ -269,6 +309,25 @@ bool CFrondNode::TraceRib(std::vector<SSpinePoint>& vRib, int32_t n, const EyeVe
         std::copy(afWind, afWind + 12, rPoint.m_sBranchWind);
         rPoint.m_vPosition = P;
         rPoint.m_vOffset = vGrowthOffset;
+        // The scene's forces turn the rib's running direction.
+        const EyeVec3 d = Unit(M.GetRow(2));
+        if (!m_vForces.empty())
+        {
+            EyeVec3 d2 = d;
+            for (size_t j = 0; j < m_vForces.size(); ++j)
+            {
+                const SNodeForce& rBinding = m_vForces[j];
+                if (rBinding.m_pForce == nullptr || !rBinding.IsActive(this, false))
+                    continue;
+                EyeVec3 vOut;
+                rBinding.m_pForce->ApplyForce(0, 2, rBinding.GetStrength(h, this, -1.0f) * (1.0f + v), vP0, matM0, P,
+                                              M, d0, d0, vOut, 0);
+                d2 += vOut;
+            }
+            d2 = Unit(d2);
+            RotateByVectorToVector(d2, d, M);
+            M.Orthonormalize();
+        }
         rPoint.m_mOrientation = M;
         EyeVec3 u = Unit(M.GetRow(2));
         const bool bTabled = static_cast<size_t>(n) == m_vRibCurl.size();
@@ -284,7 +343,38 @@ bool CFrondNode::TraceRib(std::vector<SSpinePoint>& vRib, int32_t n, const EyeVe
             M.Orthonormalize();
             u = Unit(M.GetRow(2));
         }
-        P = P + u * a;
+        EyeVec3 vNext = P + u * a;
+        // Geometry forces deflect the rib or stop the frond.
+        bool bDeflected = false;
+        for (size_t j = 0; j < m_vForces.size(); ++j)
+        {
+            const SNodeForce& rBinding = m_vForces[j];
+            if (rBinding.m_pForce == nullptr || !rBinding.IsActive(this, false))
+                continue;
+            EyeVec3 vDirection = u;
+            bool bHit = false;
+            bool bTested = false;
+            const int32_t nCode = rBinding.m_pForce->TestCollision(d, P, vDirection, a, 0.0f, 0.0f,
+                                                                   static_cast<float>(i) * a, GetForceBehavior(j),
+                                                                   bHit, bTested);
+            if (nCode == 1)
+            {
+                RotateByVectorToVector(Unit(vDirection), u, M);
+                M.Orthonormalize();
+                u = Unit(M.GetRow(2));
+                bDeflected = true;
+            }
+            else if (nCode >= 2 && nCode <= 4)
+            {
+                vRib.clear();
+                return false;
+            }
+            else if (nCode != 0)
+                EyePrintf(g_pSysApp, "<error>[INTERNAL ERROR - '%s']Invalid collision type.\n", GetName().c_str());
+        }
+        if (bDeflected)
+            vNext = P + u * a;
+        P = vNext;
     }
 
     // The rib sways on a branch-wind level of its own, pivoting at its start.
