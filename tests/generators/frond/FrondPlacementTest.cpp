@@ -188,3 +188,33 @@ TEST(FrondPlacement, AFrondWithoutABranchParentRaisesItsMessage)
     EXPECT_FALSE(BranchTest::HasMessage(tree.pFronds, tree.Frond(), 57));
 }
 } // namespace
+
+namespace
+{
+// A parent spine of no point or of one point cannot carry a frond: each says why.
+TEST(FrondPlacement, AParentSpineTooShortRaisesItsMessage)
+{
+    const std::pair<size_t, int32_t> aCases[] = {{0, 58}, {1, 59}};
+    for (const auto& [nPoints, nMessage] : aCases)
+    {
+        SCOPED_TRACE(nMessage);
+        SFrondModel tree;
+        ASSERT_TRUE(tree.Compute());
+        CFrondNode* pFrond = tree.Frond();
+        ASSERT_NE(pFrond, nullptr);
+        ASSERT_TRUE(pFrond->m_bValidPosition);
+        std::vector<SSpinePoint>& vSpine = tree.Trunk()->m_sLod0.m_vSpine;
+        const std::vector<SSpinePoint> vKept = vSpine;
+        vSpine.resize(nPoints);
+        pFrond->AddMessage(-1);
+        pFrond->ComputeNode();
+        pFrond->ComputeGeometry();
+        vSpine = vKept;
+        tree.pFronds->m_cMessages.Collect();
+        EXPECT_TRUE(BranchTest::HasMessage(tree.pFronds, pFrond, nMessage));
+        EXPECT_FALSE(pFrond->m_bValidPosition);
+        EXPECT_FALSE(pFrond->m_bHasSkin);
+        EXPECT_EQ(pFrond->m_sLevel0.m_cFront.m_uiNumVertices, 0u);
+    }
+}
+} // namespace
