@@ -74,13 +74,10 @@ void DrawStalk(QPainter& rPainter, const QPointF& cFrom, const QPointF& cTo)
 
 const std::vector<SLeafKindIcon>& GetLeafKindIcons()
 {
-    static const std::vector<SLeafKindIcon> s_vIcons = {{"generator_leaf_mesh.tga", 0},
-                                                        {"generator_leaf.tga", 1},
-                                                        {"generator_leaf_batch.tga", 2},
-                                                        {"generator_leaf_card.tga", 3},
-                                                        {"generator_cap.tga", 4},
-                                                        {"generator_new_frond.tga", 5},
-                                                        {"generator_fin.tga", 6}};
+    static const std::vector<SLeafKindIcon> s_vIcons = {
+        {"generator_leaf_mesh.tga", 0}, {"generator_leaf.tga", 1}, {"generator_leaf_batch.tga", 2},
+        {"generator_leaf_card.tga", 3}, {"generator_cap.tga", 4},  {"generator_new_frond.tga", 5},
+        {"generator_fin.tga", 6}};
     return s_vIcons;
 }
 

@@ -25,11 +25,13 @@ const uint8_t c_aFrondClassGuid[16] = {0x60, 0x18, 0x5C, 0xC8, 0xFB, 0x49, 0xEA,
 const uint8_t c_aFrondGeneratorGuid[16] = {0xF1, 0xDC, 0xE2, 0x35, 0x2B, 0x97, 0x74, 0x43,
                                            0xA4, 0x46, 0xD7, 0xBF, 0xCB, 0x04, 0x96, 0x4A};
 
-const SNodeKindRegistration s_cFrondRegistration("Frond", "CFrondNode", []() -> CNode* { return new CFrondNode; });
+const SNodeKindRegistration s_cFrondRegistration("Frond", "CFrondNode",
+                                                 []() -> CNode* { return new CFrondNode; });
 
 constexpr float c_fMax = FLT_MAX;
 
-const std::vector<const char*> c_vAncestorChoices = {"Global", "Deep", "Intermediate", "Local", "None", "Origin"};
+const std::vector<const char*> c_vAncestorChoices = {"Global", "Deep", "Intermediate",
+                                                     "Local",  "None", "Origin"};
 const std::vector<const char*> c_vColorStyles = {"Set", "Offset from parent"};
 
 // Seeds: 0 Leaves, 1 LOD, 2 Vertex colors.
@@ -39,7 +41,19 @@ const SKindRecordRow c_aFrondRecordRows[] = {
     {0, "Material:Flip", 'B', 'p', 1, 0, 0, 1, nullptr, nullptr, -1, "g", {}},
     {1, "Material:Two sided", 'B', 'p', 0, 0, 0, 1, nullptr, nullptr, -1, "g", {}},
     {18, "Material:Mesh:Index", 'I', 'c', 0, 0, 0, 2.9f, "Max", nullptr, -1, "gn", {}},
-    {19, "Material:Mesh:Resolution", 'R', 'c', 1, 0, 0, 1, nullptr, "Resolution - aggressive", -1, "cgnvL", {}},
+    {19,
+     "Material:Mesh:Resolution",
+     'R',
+     'c',
+     1,
+     0,
+     0,
+     1,
+     nullptr,
+     "Resolution - aggressive",
+     -1,
+     "cgnvL",
+     {}},
     {37, "Shape:Unification", 'I', 'p', 0, 0, 0, 1, nullptr, nullptr, 0, "cg", c_vAncestorChoices},
     {50, "Shape:Gravity", 'R', 'c', 0, 0, -c_fMax, c_fMax, "Max", "Linear growth", 0, "cg", {}},
     {7, "Shape:Fold", 'R', 'c', 0, 0, -1, 1, "Max", nullptr, 0, "cg", {}},
@@ -57,7 +71,8 @@ const SKindRecordRow c_aFrondRecordRows[] = {
     {11, "Lighting:Alignment", 'R', 'c', 0, 0, 0, c_fMax, "Max", "Max", 0, "cg", {}},
     {12, "Lighting:Spread", 'R', 'c', 0, 0, 0, c_fMax, "Max", "Max", 0, "cg", {}},
     {45, "Lighting:Smooth", 'R', 'c', 0, 0, 0, 1, "Max", nullptr, 0, "cg", {}},
-    {47, "Lighting:Parent Puffiness:Anchor", 'I', 'p', 1, 0, 0, 1, nullptr, nullptr, 0, "cg", c_vAncestorChoices},
+    {47, "Lighting:Parent Puffiness:Anchor", 'I', 'p', 1, 0, 0, 1, nullptr, nullptr, 0, "cg",
+     c_vAncestorChoices},
     {46, "Lighting:Parent Puffiness:Amount", 'R', 'c', 0, 0, 0, 1, "Max", "Max", 0, "cg", {}},
     {70, "Lighting:Adjustments:Up", 'R', 'c', 0, 0, -c_fMax, c_fMax, "Max", nullptr, 0, "cg", {}},
     {71, "Lighting:Adjustments:Right", 'R', 'c', 0, 0, -c_fMax, c_fMax, "Max", nullptr, 0, "cg", {}},
@@ -90,7 +105,18 @@ const SKindRecordRow c_aFrondRecordRows[] = {
     {16, "Season:Start offset", 'R', 'c', 0, 0.05f, -0.25f, 0.25f, "Max", nullptr, 0, "g", {}},
     {17, "Season:Time scale", 'R', 'c', 1, 0.05f, 0, 2, "Max", nullptr, 0, "g", {}},
     {38, "Lightmap:Weight", 'R', 'c', 1, 0, 0, c_fMax, "Max", "Droop", 0, "cg", {}},
-    {20, "Collision:Style", 'I', 'p', 0, 0, 0, 1, nullptr, nullptr, -1, "cg",
+    {20,
+     "Collision:Style",
+     'I',
+     'p',
+     0,
+     0,
+     0,
+     1,
+     nullptr,
+     nullptr,
+     -1,
+     "cg",
      {"Everything", "Ignore siblings", "Knock out others only", "Nothing"}},
     {21, "Collision:Weight", 'R', 'c', 1, 0, 0, c_fMax, "Max", nullptr, 0, "", {}},
     {22, "Collision:Pivot threshold", 'R', 'p', 0.2f, 0, 0, 1, nullptr, nullptr, 0, "", {}},
@@ -106,7 +132,19 @@ const SKindRecordRow c_aFrondRecordRows[] = {
     {33, "Vertex Color:Blue:Style", 'I', 'p', 1, 0, 0, 1, nullptr, nullptr, -1, "cgH", c_vColorStyles},
     {34, "Vertex Color:Blue:Value", 'R', 'c', 0, 0, -c_fMax, c_fMax, "Max", "Max", 2, "cg", {}},
     {35, "Vertex Color:Blue:Cross", 'R', 'c', 1, 0, 0, 1, nullptr, "Max", 2, "cgn", {}},
-    {39, "Vertex Color:Mesh Asset:Style", 'I', 'p', 0, 0, 0, 1, nullptr, nullptr, -1, "cgH", {"Interpolate", "Add"}},
+    {39,
+     "Vertex Color:Mesh Asset:Style",
+     'I',
+     'p',
+     0,
+     0,
+     0,
+     1,
+     nullptr,
+     nullptr,
+     -1,
+     "cgH",
+     {"Interpolate", "Add"}},
     {36, "Vertex Color:Mesh Asset:Contribution", 'R', 'c', 0, 0, 0, 1, "Max", "Max", 2, "cg", {}},
 };
 
@@ -318,7 +356,8 @@ float CFrondNode::GetCurveValue(int32_t nRecord, float t) const
     const CSplineProperty* pCurve = KindRecordCurve(m_pGenerator, nRecord);
     if (pCurve == nullptr || pCurve->m_pProfileCurve.Get() == nullptr)
         return 1.0f;
-    return m_aDerived[nRecord].EvaluateCurve(std::clamp(t, 0.0f, 1.0f), pCurve->m_pProfileCurve.Get(), m_vEdits);
+    return m_aDerived[nRecord].EvaluateCurve(std::clamp(t, 0.0f, 1.0f), pCurve->m_pProfileCurve.Get(),
+                                             m_vEdits);
 }
 
 float CFrondNode::GetParentCurveValue(int32_t nRecord, float t) const

@@ -27,7 +27,10 @@ struct SFrondLodLevel
     uint8_t m_uFlags = 0;
 
     bool IsStale() const { return (m_uFlags & 1u) != 0; }
-    void SetStale(bool bStale) { m_uFlags = static_cast<uint8_t>(bStale ? (m_uFlags | 1u) : (m_uFlags & ~1u)); }
+    void SetStale(bool bStale)
+    {
+        m_uFlags = static_cast<uint8_t>(bStale ? (m_uFlags | 1u) : (m_uFlags & ~1u));
+    }
 };
 
 // One point of the frond's spine: the parent's spine point re-based to the frond (percentage 0 at the
@@ -182,7 +185,8 @@ class CFrondNode : public CNode
     // Node rows: the same wind rule, and "Common:Number of children" hidden.
     bool IsPropertyVisible(EyeProperty* pProperty) override;
     // "Geometry", "Forces", "Segments", "Lighting", "Material", "Collision", "Animation", "LOD".
-    void GetPropertyTabs(std::vector<SPropertyTab>& vTabs, const std::vector<EyeProperty*>* pContext) override;
+    void GetPropertyTabs(std::vector<SPropertyTab>& vTabs,
+                         const std::vector<EyeProperty*>* pContext) override;
     // The season clock scaled by "Season:Time scale", shifted by the start offset, the inherited offset
     // and the season lights; clamped to 0..1.
     SNodeSeasonState GetSeasonState() override;
@@ -244,7 +248,8 @@ class CFrondNode : public CNode
     // Traces one rib of n points from P0 along the third row of M0, a apart. False when a geometry
     // force stopped it.
     bool TraceRib(std::vector<SSpinePoint>& vRib, int32_t n, const EyeVec3& vP0, const EyeMatrix3& matM0,
-                  float a, bool bSide, float t, float v, const float afWind[12], const EyeVec3& vGrowthOffset);
+                  float a, bool bSide, float t, float v, const float afWind[12],
+                  const EyeVec3& vGrowthOffset);
     // Turns one spine point about its Z axis toward the node's aligning forces.
     void AlignFrondSpinePoint(SSpinePoint& rPoint);
     // The behaviour index of the generator's entry for force binding j (0 without one).

@@ -8,9 +8,9 @@ bool CFrondNode::ProvidesChildPlacements(size_t /*nCountSoFar*/)
     return true;
 }
 
-void CFrondNode::GenerateChildPlacements(std::vector<SPlacement>& /*vPlacements*/, CGenerator* /*pChildGenerator*/,
-                                         uint32_t /*nSeedAddend*/, float /*fFirst*/, float /*fLast*/,
-                                         int32_t /*nAnchors*/)
+void CFrondNode::GenerateChildPlacements(std::vector<SPlacement>& /*vPlacements*/,
+                                         CGenerator* /*pChildGenerator*/, uint32_t /*nSeedAddend*/,
+                                         float /*fFirst*/, float /*fLast*/, int32_t /*nAnchors*/)
 {
     // A flat frond has no anchors (mesh fronds bring them with their mesh).
 }
@@ -24,8 +24,8 @@ bool CFrondNode::AttachChild(float fPercent, float fAngle, int32_t nAnchorIndex,
     {
         CNode* pParent = GetParentNode();
         return pParent != nullptr && pParent->AttachChild(fPercent, fAngle, nAnchorIndex, rvPosition,
-                                                          rmatStartFrame, rmatAttachFrame, rfPathValue, rfRadius,
-                                                          pContext, uiSeedId, pGenerator, bFlag);
+                                                          rmatStartFrame, rmatAttachFrame, rfPathValue,
+                                                          rfRadius, pContext, uiSeedId, pGenerator, bFlag);
     }
     return false;
 }

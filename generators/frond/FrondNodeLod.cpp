@@ -131,7 +131,8 @@ void CFrondNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucke
 {
     if (m_bGeometryUploaded && !bForce)
         return;
-    if (m_bCulled || m_bDeleted || m_bRejected || m_bNeedsCompute || m_bNeedsGeometry || !m_bShown || !m_bHasSkin)
+    if (m_bCulled || m_bDeleted || m_bRejected || m_bNeedsCompute || m_bNeedsGeometry || !m_bShown ||
+        !m_bHasSkin)
         return;
     if (nBucketCount > 0 && nNodeIndex % nBucketCount != nBucket)
         return;
@@ -143,7 +144,8 @@ void CFrondNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucke
     const uint32_t uiNode = static_cast<uint32_t>(nNodeIndex);
     pLevel->m_cFront.SetBounds(GetBoundingBox());
     m_pGenerator->AddToGeometryBatch(eGeometryFrond, uiNode, eMaterial, nRow, nBucket,
-                                     static_cast<uint32_t>(std::max(m_nMaterialId, 0)), &pLevel->m_cFront, 0, 0, 0);
+                                     static_cast<uint32_t>(std::max(m_nMaterialId, 0)), &pLevel->m_cFront, 0,
+                                     0, 0);
     if (m_bHasBackside && pLevel->m_cBack.m_uiNumVertices > 0)
     {
         pLevel->m_cBack.SetBounds(GetBoundingBox());

@@ -22,8 +22,9 @@
 namespace
 {
 // The mode-less wind records: the property bar shows the active mode's set instead.
-constexpr int32_t c_anModeless[] = {CFrondNode::eWindAmount, CFrondNode::eWindCross, CFrondNode::eRibsApplyWind,
-                                    CFrondNode::eRibsAmount, CFrondNode::eWindBoost};
+constexpr int32_t c_anModeless[] = {CFrondNode::eWindAmount, CFrondNode::eWindCross,
+                                    CFrondNode::eRibsApplyWind, CFrondNode::eRibsAmount,
+                                    CFrondNode::eWindBoost};
 
 // Whether the record is one of the per-mode wind records the wind mode does not use.
 bool IsOtherModesWindRecord(int32_t nRecord, int nMode)
@@ -31,7 +32,8 @@ bool IsOtherModesWindRecord(int32_t nRecord, int nMode)
     const bool bVfx = nRecord >= CFrondNode::eVfxWeight && nRecord <= CFrondNode::eVfxBoost;
     const bool bGames = nRecord >= CFrondNode::eGamesWeight && nRecord <= CFrondNode::eGamesBoost;
     const bool bLegacy = nRecord >= CFrondNode::eLegacyWeight && nRecord <= CFrondNode::eLegacyBoost;
-    const bool bLumberyard = nRecord == CFrondNode::eLumberyardWeight || nRecord == CFrondNode::eLumberyardCross;
+    const bool bLumberyard =
+        nRecord == CFrondNode::eLumberyardWeight || nRecord == CFrondNode::eLumberyardCross;
     if (nMode == 6)
         return bVfx || bLegacy || bLumberyard;
     if (nMode == 7)
@@ -48,7 +50,8 @@ bool IsHiddenWindRecord(int32_t nRecord, int nMode)
 }
 } // namespace
 
-bool CFrondNode::IsGeneratorPropertyVisible(EyeProperty* pProperty, const TGeneratorProperties& vGeneratorProperties,
+bool CFrondNode::IsGeneratorPropertyVisible(EyeProperty* pProperty,
+                                            const TGeneratorProperties& vGeneratorProperties,
                                             bool /*bDisplay*/)
 {
     if (pProperty == nullptr)
@@ -74,12 +77,14 @@ bool CFrondNode::IsPropertyVisible(EyeProperty* pProperty)
         return false;
     const int nMode = CTreeModel::GetWindMode(GetTreeModel());
     for (int32_t nRecord = eWindAmount; nRecord < c_nRecordCount; ++nRecord)
-        if (IsHiddenWindRecord(nRecord, nMode) && pProperty == FindNodeRecordRow(this, GetPropertyRecords(), nRecord))
+        if (IsHiddenWindRecord(nRecord, nMode) &&
+            pProperty == FindNodeRecordRow(this, GetPropertyRecords(), nRecord))
             return false;
     return true;
 }
 
-void CFrondNode::GetPropertyTabs(std::vector<SPropertyTab>& vTabs, const std::vector<EyeProperty*>* /*pContext*/)
+void CFrondNode::GetPropertyTabs(std::vector<SPropertyTab>& vTabs,
+                                 const std::vector<EyeProperty*>* /*pContext*/)
 {
     vTabs.clear();
     vTabs.push_back({"Geometry", "Shape:|Segments:|Material:|Lighting:", "", ""});
@@ -115,8 +120,9 @@ void CFrondNode::ComputeLeafCollision(void* pCollisionContext)
         return;
     const int32_t nStyle = m_aDerived[eCollisionStyle].GetChoice(m_vEdits, false);
     CSkin& rSkin = m_sLevel0.m_cFront;
-    if (IsHiddenOrIsolated() || (m_pGenerator != nullptr && m_pGenerator->IsHiddenOrIsolated()) || m_bCulled ||
-        m_bRejected || m_bDeleted || nStyle == 3 || m_sLevel0.IsStale() || rSkin.m_pVertices == nullptr)
+    if (IsHiddenOrIsolated() || (m_pGenerator != nullptr && m_pGenerator->IsHiddenOrIsolated()) ||
+        m_bCulled || m_bRejected || m_bDeleted || nStyle == 3 || m_sLevel0.IsStale() ||
+        rSkin.m_pVertices == nullptr)
         return;
     if (pContext->m_bRestore)
         rSkin.ParallelCopyVertices();
@@ -126,7 +132,8 @@ void CFrondNode::ComputeLeafCollision(void* pCollisionContext)
     for (uint32_t i = 0; i < rSkin.m_uiNumIndices; ++i)
         sItem.m_sBounds.Include(rSkin.m_pVertices[rSkin.m_pIndices[i]].m_vPosition);
     const EyeVec3 s = m_vecStart;
-    const int32_t nSeed = static_cast<int32_t>(100.0f * s.z) + static_cast<int32_t>(500.0f * m_fAngleStartPercent) +
+    const int32_t nSeed = static_cast<int32_t>(100.0f * s.z) +
+                          static_cast<int32_t>(500.0f * m_fAngleStartPercent) +
                           static_cast<int32_t>(100.0f * s.y) + static_cast<int32_t>(100.0f * s.x);
     SRandomStream uiStream = 0;
     ReduceSeed(uiStream, static_cast<uint32_t>(nSeed));

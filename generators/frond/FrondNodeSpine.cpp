@@ -5,15 +5,15 @@
 #include "generators/frond/FrondNode.h"
 
 #include "assets/Assets.h"
-#include "eye/RandomTable.h"
 #include "eye/EyeSysApp.h"
+#include "eye/RandomTable.h"
+#include "model/geometry/SkinVertex.h"
 #include "model/graph/AssetChoices.h"
 #include "model/graph/ForceObject.h"
+#include "model/graph/Generator.h"
 #include "model/graph/GeneratorForce.h"
 #include "model/graph/NodeForce.h"
-#include "model/graph/Generator.h"
 #include "model/graph/NodeServices.h"
-#include "model/geometry/SkinVertex.h"
 #include "model/tree/TreeModel.h"
 #include "model/tree/WindState.h"
 
@@ -204,7 +204,8 @@ bool CFrondNode::BuildFrondSpine(CNode* pParent)
     // turn, so that the fronds of a crown agree on their sides.
     float fRoll = 0.0f;
     EyeVec3 vAncestor;
-    if (FindAncestorByDepthFraction(m_aDerived[eUnification].GetChoice(m_vEdits, false), vAncestor, 0.0f, 0.0f))
+    if (FindAncestorByDepthFraction(m_aDerived[eUnification].GetChoice(m_vEdits, false), vAncestor, 0.0f,
+                                    0.0f))
     {
         const EyeVec3 d = m_vecStart - vAncestor;
         const EyeVec3 vX = m_vSpinePoints.front().m_mOrientation.GetRow(0);
@@ -283,8 +284,8 @@ void CFrondNode::AlignFrondSpinePoint(SSpinePoint& rPoint)
 // ---- Ribs ---------------------------------------------------------------------------------------------
 
 bool CFrondNode::TraceRib(std::vector<SSpinePoint>& vRib, int32_t n, const EyeVec3& vP0,
-                          const EyeMatrix3& matM0, float a, bool bSide, float t, float v, const float afWind[12],
-                          const EyeVec3& vGrowthOffset)
+                          const EyeMatrix3& matM0, float a, bool bSide, float t, float v,
+                          const float afWind[12], const EyeVec3& vGrowthOffset)
 {
     n = std::max(n, 2);
     vRib.assign(static_cast<size_t>(n), SSpinePoint());
@@ -320,8 +321,8 @@ bool CFrondNode::TraceRib(std::vector<SSpinePoint>& vRib, int32_t n, const EyeVe
                 if (rBinding.m_pForce == nullptr || !rBinding.IsActive(this, false))
                     continue;
                 EyeVec3 vOut;
-                rBinding.m_pForce->ApplyForce(0, 2, rBinding.GetStrength(h, this, -1.0f) * (1.0f + v), vP0, matM0, P,
-                                              M, d0, d0, vOut, 0);
+                rBinding.m_pForce->ApplyForce(0, 2, rBinding.GetStrength(h, this, -1.0f) * (1.0f + v), vP0,
+                                              matM0, P, M, d0, d0, vOut, 0);
                 d2 += vOut;
             }
             d2 = Unit(d2);
@@ -333,12 +334,16 @@ bool CFrondNode::TraceRib(std::vector<SSpinePoint>& vRib, int32_t n, const EyeVe
         const bool bTabled = static_cast<size_t>(n) == m_vRibCurl.size();
         if (C != 0.0f)
         {
-            M.RotateY(fCurlParent * C * 45.0f * (bTabled ? m_vRibCurl[static_cast<size_t>(i)] : GetCurveValue(eCurl, h)));
+            M.RotateY(fCurlParent * C * 45.0f *
+                      (bTabled ? m_vRibCurl[static_cast<size_t>(i)] : GetCurveValue(eCurl, h)));
             u = Unit(M.GetRow(2));
         }
         if (G != 0.0f)
         {
-            const EyeVec3 uDown = Unit(u - EyeVec3(0.0f, 0.0f, 1.0f) * (G * (bTabled ? m_vRibGravity[static_cast<size_t>(i)] : GetCurveValue(eGravity, h)) * fGravityParent));
+            const EyeVec3 uDown = Unit(
+                u - EyeVec3(0.0f, 0.0f, 1.0f) *
+                        (G * (bTabled ? m_vRibGravity[static_cast<size_t>(i)] : GetCurveValue(eGravity, h)) *
+                         fGravityParent));
             RotateByVectorToVector(uDown, u, M);
             M.Orthonormalize();
             u = Unit(M.GetRow(2));
@@ -354,9 +359,9 @@ bool CFrondNode::TraceRib(std::vector<SSpinePoint>& vRib, int32_t n, const EyeVe
             EyeVec3 vDirection = u;
             bool bHit = false;
             bool bTested = false;
-            const int32_t nCode = rBinding.m_pForce->TestCollision(d, P, vDirection, a, 0.0f, 0.0f,
-                                                                   static_cast<float>(i) * a, GetForceBehavior(j),
-                                                                   bHit, bTested);
+            const int32_t nCode =
+                rBinding.m_pForce->TestCollision(d, P, vDirection, a, 0.0f, 0.0f, static_cast<float>(i) * a,
+                                                 GetForceBehavior(j), bHit, bTested);
             if (nCode == 1)
             {
                 RotateByVectorToVector(Unit(vDirection), u, M);
@@ -370,7 +375,8 @@ bool CFrondNode::TraceRib(std::vector<SSpinePoint>& vRib, int32_t n, const EyeVe
                 return false;
             }
             else if (nCode != 0)
-                EyePrintf(g_pSysApp, "<error>[INTERNAL ERROR - '%s']Invalid collision type.\n", GetName().c_str());
+                EyePrintf(g_pSysApp, "<error>[INTERNAL ERROR - '%s']Invalid collision type.\n",
+                          GetName().c_str());
         }
         if (bDeflected)
             vNext = P + u * a;
@@ -449,7 +455,8 @@ int32_t CFrondNode::GetWindLevel()
     return b + 1 > (bGames ? 2 : 4) ? b : b + 1;
 }
 
-void CFrondNode::SampleFrondRib(SSpinePoint& rOut, const std::vector<SSpinePoint>& vRib, float x, int nWindMode)
+void CFrondNode::SampleFrondRib(SSpinePoint& rOut, const std::vector<SSpinePoint>& vRib, float x,
+                                int nWindMode)
 {
     if (vRib.size() < 2)
         return;

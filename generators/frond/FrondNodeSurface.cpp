@@ -29,13 +29,15 @@ EyeVec3 Unit(const EyeVec3& v)
 // The unit Z axis of a spine point packed into one float, two decimal digits per component.
 float PackDirection(const EyeVec3& z)
 {
-    return std::floor((z.y * 0.99f + 1.0f) * 0.5f * 100.0f) / 100.0f + std::floor((z.x + 1.0f) * 0.5f * 100.0f) +
+    return std::floor((z.y * 0.99f + 1.0f) * 0.5f * 100.0f) / 100.0f +
+           std::floor((z.x + 1.0f) * 0.5f * 100.0f) +
            std::floor((z.z * 0.99f + 1.0f) * 0.5f * 100.0f) / 10000.0f;
 }
 
 uint32_t PackColor(float r, float g, float b)
 {
-    auto Byte = [](float f) { return static_cast<uint32_t>(static_cast<int32_t>(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f)); };
+    auto Byte = [](float f)
+    { return static_cast<uint32_t>(static_cast<int32_t>(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f)); };
     return Byte(r) | (Byte(g) << 8) | (Byte(b) << 16) | (255u << 24);
 }
 
@@ -90,10 +92,10 @@ int32_t CFrondNode::ChooseFrondMeshLod(int32_t nLevels, float c, float x, int32_
     // One rule for every level count: the position x (0 full detail, 1 the lowest), scaled by the
     // resolution, runs from level 0 up to the last level, then the node's index shifts it.
     const int32_t nLast = nLevels - 1;
-    const int32_t nIndex = static_cast<int32_t>(std::clamp(c, 0.0f, 1.0f) * std::clamp(x, 0.0f, 1.0f) *
-                                                    static_cast<float>(nLast) +
-                                                0.25f) +
-                           k;
+    const int32_t nIndex =
+        static_cast<int32_t>(
+            std::clamp(c, 0.0f, 1.0f) * std::clamp(x, 0.0f, 1.0f) * static_cast<float>(nLast) + 0.25f) +
+        k;
     return std::clamp(nIndex, 0, nLast);
 }
 
@@ -111,8 +113,8 @@ void CFrondNode::BuildFrondSurface(SFrondLodLevel& rLevel, int32_t /*nLod*/, flo
     rFront.m_bKeepVertexAnchors = true;
 
     // Vertices across.
-    const int32_t nTotal = GetValueInt(eWidthAbsolute) +
-                           static_cast<int32_t>(GetValueFloat(eWidthRelative) * m_fMaxWidth) + 1;
+    const int32_t nTotal =
+        GetValueInt(eWidthAbsolute) + static_cast<int32_t>(GetValueFloat(eWidthRelative) * m_fMaxWidth) + 1;
     int32_t c = static_cast<int32_t>(GetCurveValue(eLodMesh, x) * static_cast<float>(nTotal));
     if (c < 2)
         c = 2;
@@ -127,7 +129,8 @@ void CFrondNode::BuildFrondSurface(SFrondLodLevel& rLevel, int32_t /*nLod*/, flo
     const float fAlignment = GetValueFloat(eLightingAlignment);
     const float fSpread = GetValueFloat(eLightingSpread);
     const bool bColors = pModel != nullptr && pModel->m_bComputeVertexColors;
-    const float afColorValue[3] = {GetValueFloat(eRedValue), GetValueFloat(eGreenValue), GetValueFloat(eBlueValue)};
+    const float afColorValue[3] = {GetValueFloat(eRedValue), GetValueFloat(eGreenValue),
+                                   GetValueFloat(eBlueValue)};
     const bool abOffset[3] = {GetValueInt(eRedStyle) == 1, GetValueInt(eGreenStyle) == 1,
                               GetValueInt(eBlueStyle) == 1};
     const int32_t anCross[3] = {eRedCross, eGreenCross, eBlueCross};
@@ -170,7 +173,8 @@ void CFrondNode::BuildFrondSurface(SFrondLodLevel& rLevel, int32_t /*nLod*/, flo
             if (pParent != nullptr && ((bColors && (abOffset[0] || abOffset[1] || abOffset[2])) ||
                                        (!bColors && nWindMode == c_nWindModeLumberyard)))
             {
-                const EyeVec3 vParent = pParent->GetReferencePoint(rSpine.m_fParentPercent, m_nAnchorIndex, false);
+                const EyeVec3 vParent =
+                    pParent->GetReferencePoint(rSpine.m_fParentPercent, m_nAnchorIndex, false);
                 vBase = vParent;
                 if (bColors)
                 {
@@ -184,8 +188,10 @@ void CFrondNode::BuildFrondSurface(SFrondLodLevel& rLevel, int32_t /*nLod*/, flo
             }
             const float cw = W * GetCurveValue(nWeight, pj);
             const float fBoost = W * GetCurveValue(nBoost, pj);
-            const float fAlignmentRow = fAlignment != 0.0f ? fAlignment * GetCurveValue(eLightingAlignment, pj) : 0.0f;
-            const float fSpreadRow = fSpread != 0.0f ? GetCurveValue(eLightingSpread, pj) * 2.0f * fSpread : 0.0f;
+            const float fAlignmentRow =
+                fAlignment != 0.0f ? fAlignment * GetCurveValue(eLightingAlignment, pj) : 0.0f;
+            const float fSpreadRow =
+                fSpread != 0.0f ? GetCurveValue(eLightingSpread, pj) * 2.0f * fSpread : 0.0f;
             float afValueRow[3] = {0.0f, 0.0f, 0.0f};
             if (bColors)
                 for (int i = 0; i < 3; ++i)
@@ -310,7 +316,8 @@ void CFrondNode::BuildFrondSurface(SFrondLodLevel& rLevel, int32_t /*nLod*/, flo
                     const bool bForward = (s == 0) != m_bFlipped;
                     const uint32_t aForward[4] = {a + uc + 1, a + uc, a, a + 1};
                     const uint32_t aBackward[4] = {a + uc + 1, a + 1, a, a + uc};
-                    pQuad = std::copy(bForward ? aForward : aBackward, (bForward ? aForward : aBackward) + 4, pQuad);
+                    pQuad = std::copy(bForward ? aForward : aBackward, (bForward ? aForward : aBackward) + 4,
+                                      pQuad);
                 }
     }
     else

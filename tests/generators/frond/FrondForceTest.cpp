@@ -20,14 +20,15 @@ class CFixedForce : public CForceObject
     {
         SetName("Fixed");
     }
-    void ApplyForce(int32_t nAlign, int32_t, float fStrength, const EyeVec3&, const EyeMatrix3&, const EyeVec3&,
-                    const EyeMatrix3&, const EyeVec3&, const EyeVec3&, EyeVec3& rvOut, int32_t) override
+    void ApplyForce(int32_t nAlign, int32_t, float fStrength, const EyeVec3&, const EyeMatrix3&,
+                    const EyeVec3&, const EyeMatrix3&, const EyeVec3&, const EyeVec3&, EyeVec3& rvOut,
+                    int32_t) override
     {
         if (nAlign == 0)
             rvOut += m_vPush * fStrength;
     }
-    int32_t TestCollision(const EyeVec3&, const EyeVec3&, EyeVec3&, float, float, float, float fDistance, int32_t,
-                          bool& rbHit, bool& rbTested) override
+    int32_t TestCollision(const EyeVec3&, const EyeVec3&, EyeVec3&, float, float, float, float fDistance,
+                          int32_t, bool& rbHit, bool& rbTested) override
     {
         rbTested = true;
         rbHit = fDistance > 0.0f && m_nSteps++ >= m_nQuietSteps;

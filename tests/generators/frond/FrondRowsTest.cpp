@@ -43,16 +43,18 @@ TEST(FrondRows, TheGeneratorShowsOnlyTheActiveWindModesRows)
         ASSERT_NE(pFrond, nullptr);
         const TGeneratorProperties& vProperties = tree.pFronds->GetDerivedProperties();
         for (const char* szName : c.vShown)
-            EXPECT_TRUE(pFrond->IsGeneratorPropertyVisible(tree.pFronds->FindProperty(szName), vProperties, true))
+            EXPECT_TRUE(
+                pFrond->IsGeneratorPropertyVisible(tree.pFronds->FindProperty(szName), vProperties, true))
                 << szName;
         for (const char* szName : c.vHidden)
-            EXPECT_FALSE(pFrond->IsGeneratorPropertyVisible(tree.pFronds->FindProperty(szName), vProperties, true))
+            EXPECT_FALSE(
+                pFrond->IsGeneratorPropertyVisible(tree.pFronds->FindProperty(szName), vProperties, true))
                 << szName;
         // Rows that are not wind rows stay.
-        EXPECT_TRUE(
-            pFrond->IsGeneratorPropertyVisible(tree.pFronds->FindProperty("Shape:Gravity"), vProperties, true));
-        EXPECT_FALSE(pFrond->IsGeneratorPropertyVisible(tree.pFronds->FindProperty("Material:Mesh:Resolution"),
-                                                        vProperties, true));
+        EXPECT_TRUE(pFrond->IsGeneratorPropertyVisible(tree.pFronds->FindProperty("Shape:Gravity"),
+                                                       vProperties, true));
+        EXPECT_FALSE(pFrond->IsGeneratorPropertyVisible(
+            tree.pFronds->FindProperty("Material:Mesh:Resolution"), vProperties, true));
     }
 }
 
@@ -61,7 +63,7 @@ TEST(FrondRows, TheFrondListsItsEightTabsInOrder)
     CFrondNode cFrond;
     std::vector<SPropertyTab> vTabs;
     cFrond.GetPropertyTabs(vTabs, nullptr);
-    const std::vector<std::string> vNames = {"Geometry", "Forces",  "Segments",  "Lighting",
+    const std::vector<std::string> vNames = {"Geometry", "Forces",    "Segments",  "Lighting",
                                              "Material", "Collision", "Animation", "LOD"};
     ASSERT_EQ(vTabs.size(), vNames.size());
     for (size_t i = 0; i < vNames.size(); ++i)
@@ -77,7 +79,10 @@ TEST(FrondRows, TheSeasonPositionFollowsTheClockScaleAndOffset)
         float fScale;
         float fOffset;
         float fExpected;
-    } aCases[] = {{0.5f, 1.0f, 0.0f, 0.5f}, {0.5f, 0.5f, 0.1f, 0.35f}, {0.9f, 2.0f, 0.0f, 1.0f}, {0.1f, 1.0f, -0.25f, 0.0f}};
+    } aCases[] = {{0.5f, 1.0f, 0.0f, 0.5f},
+                  {0.5f, 0.5f, 0.1f, 0.35f},
+                  {0.9f, 2.0f, 0.0f, 1.0f},
+                  {0.1f, 1.0f, -0.25f, 0.0f}};
     for (const auto& c : aCases)
     {
         SFrondModel tree;

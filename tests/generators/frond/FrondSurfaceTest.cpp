@@ -28,11 +28,11 @@ TEST(FrondKind, FrondAndFinEachHaveTheirOwnGeneratorGuid)
 {
     CFrondNode cFrond;
     CFinNode cFin;
-    EXPECT_EQ(cFrond.GetClassGuid(), GuidOf({0x60, 0x18, 0x5C, 0xC8, 0xFB, 0x49, 0xEA, 0x4E, 0xA0, 0x11, 0xFD, 0x97,
-                                             0xE5, 0x22, 0x84, 0xC7}));
+    EXPECT_EQ(cFrond.GetClassGuid(), GuidOf({0x60, 0x18, 0x5C, 0xC8, 0xFB, 0x49, 0xEA, 0x4E, 0xA0, 0x11, 0xFD,
+                                             0x97, 0xE5, 0x22, 0x84, 0xC7}));
     // The frond keeps the generator identifier both kinds once shared.
-    EXPECT_EQ(cFrond.GetKindGuid(), GuidOf({0xF1, 0xDC, 0xE2, 0x35, 0x2B, 0x97, 0x74, 0x43, 0xA4, 0x46, 0xD7, 0xBF,
-                                            0xCB, 0x04, 0x96, 0x4A}));
+    EXPECT_EQ(cFrond.GetKindGuid(), GuidOf({0xF1, 0xDC, 0xE2, 0x35, 0x2B, 0x97, 0x74, 0x43, 0xA4, 0x46, 0xD7,
+                                            0xBF, 0xCB, 0x04, 0x96, 0x4A}));
     EXPECT_NE(cFin.GetKindGuid(), cFrond.GetKindGuid());
     EXPECT_NE(cFin.GetClassGuid(), cFrond.GetClassGuid());
 }
@@ -128,7 +128,8 @@ TEST(FrondSurface, VerticesAcrossFollowTheWidthSegmentsAndBothFacesDoubleThem)
         ASSERT_NE(pFrond, nullptr);
         const uint32_t N = static_cast<uint32_t>(pFrond->m_vSpinePoints.size());
         const uint32_t nAcross = std::max<uint32_t>(
-            2u, static_cast<uint32_t>(c.nAbsolute + static_cast<int32_t>(c.fRelative * pFrond->m_fMaxWidth) + 1));
+            2u,
+            static_cast<uint32_t>(c.nAbsolute + static_cast<int32_t>(c.fRelative * pFrond->m_fMaxWidth) + 1));
         const uint32_t nSides = c.bTwoSided ? 2u : 1u;
         const CSkin& rSkin = pFrond->m_sLevel0.m_cFront;
         EXPECT_EQ(rSkin.m_uiNumVertices, nSides * N * nAcross);
@@ -136,8 +137,10 @@ TEST(FrondSurface, VerticesAcrossFollowTheWidthSegmentsAndBothFacesDoubleThem)
         EXPECT_TRUE(BranchTest::IndicesInside(rSkin));
         // Row j, column k: the first column lies on the positive rib's tip, the last on the negative's.
         const SFrondSpinePoint& rRow = pFrond->m_vSpinePoints[1];
-        EXPECT_LT((rSkin.m_pVertices[nAcross].m_vPosition - rRow.m_vRibPositive.back().m_vPosition).Length(), 1e-4f);
-        EXPECT_LT((rSkin.m_pVertices[2 * nAcross - 1].m_vPosition - rRow.m_vRibNegative.back().m_vPosition).Length(),
+        EXPECT_LT((rSkin.m_pVertices[nAcross].m_vPosition - rRow.m_vRibPositive.back().m_vPosition).Length(),
+                  1e-4f);
+        EXPECT_LT((rSkin.m_pVertices[2 * nAcross - 1].m_vPosition - rRow.m_vRibNegative.back().m_vPosition)
+                      .Length(),
                   1e-4f);
         if (!c.bTwoSided)
             continue;
@@ -322,7 +325,8 @@ TEST(FrondMeshLevels, FullDetailAtFullSizeForAnyNumberOfLevels)
         int32_t nPrevious = 0;
         for (int i = 0; i <= 20; ++i)
         {
-            const int32_t nLevel = CFrondNode::ChooseFrondMeshLod(n, 1.0f, static_cast<float>(i) / 20.0f, 0, false);
+            const int32_t nLevel =
+                CFrondNode::ChooseFrondMeshLod(n, 1.0f, static_cast<float>(i) / 20.0f, 0, false);
             EXPECT_GE(nLevel, nPrevious);
             EXPECT_LE(nLevel, n - 1);
             nPrevious = nLevel;

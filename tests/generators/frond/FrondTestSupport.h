@@ -1,8 +1,8 @@
 #pragma once
 // An upright trunk with one frond generator on it for the frond tests, and small readers of the fronds.
 
-#include "generators/frond/FrondNode.h"
 #include "generators/common/KindRecords.h"
+#include "generators/frond/FrondNode.h"
 #include "tests/generators/branch/BranchTestSupport.h"
 
 namespace FrondTest
