@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+struct SMeshInfo;
+
 // One level of detail of a frond: the surface, the separate back side and the stale flag (bit 0: the
 // level is out of date or shows nothing).
 struct SFrondLodLevel
@@ -260,6 +262,15 @@ class CFrondNode : public CNode
                                int nWindMode);
     // The flat frond surface of a level (position x: the level's place between full and lowest detail).
     void BuildFrondSurface(SFrondLodLevel& rLevel, int32_t nLod, float x);
+    // The mesh frond of a level: the chosen level of the frond's mesh asset bent along the spine and
+    // ribs; false (skins empty) without a usable mesh level.
+    bool BuildMeshFrond(SFrondLodLevel& rLevel, int32_t nLod, float x);
+    // The mesh frond where the frond has a usable mesh, else the flat surface.
+    void BuildFrondLevel(SFrondLodLevel& rLevel, int32_t nLod, float x);
+    // The frond's mesh asset, null for none.
+    const SMeshInfo* GetFrondMesh() const;
+    // The level of the mesh for LOD curve value x (a level without vertices gives way to a finer one).
+    int32_t ChooseMeshLevel(const SMeshInfo& rMesh, float x) const;
     // Turns every vertex frame of the level by the three lighting-adjustment angles.
     void ApplyFrondLightingAdjustments(SFrondLodLevel& rLevel);
     // The automatic flip decision from the parent's hierarchy seed.

@@ -75,7 +75,7 @@ void CFrondNode::ComputeLod(int32_t nLod)
     if (nLod > 0)
     {
         const EyeBounds cBox = GetBoundingBox();
-        BuildFrondSurface(*pLevel, nLod, x);
+        BuildFrondLevel(*pLevel, nLod, x);
         SetBoundingBox(cBox);
     }
     SFrondLodLevel* pFiner = nLod > 0 ? GetLevel(nLod - 1) : nullptr;

@@ -7,6 +7,7 @@
 #include "assets/Assets.h"
 #include "eye/EyeSysApp.h"
 #include "eye/RandomTable.h"
+#include "model/geometry/MeshInfo.h"
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/AssetChoices.h"
 #include "model/graph/ForceObject.h"
@@ -26,6 +27,8 @@ namespace
 constexpr int32_t c_nMessageNoBranchParent = 57;
 constexpr int32_t c_nMessageParentInvalid = 58;
 constexpr int32_t c_nMessageParentTooShort = 59;
+constexpr int32_t c_nMessageMeshNoWidth = 60;
+constexpr int32_t c_nMessageMeshNotAlong = 61;
 constexpr int32_t c_nMessageNoRibWindLevel = 63;
 constexpr int32_t c_nMessageNoSeasonMaterial = 68;
 
@@ -172,7 +175,28 @@ bool CFrondNode::BuildFrondSpine(CNode* pParent)
     // Length and aspect (width over length of the frond's picture).
     const float m = m_vSpinePoints.front().m_fDistance;
     const float L = m_vSpinePoints.back().m_fDistance - m;
-    const float v = pAssets != nullptr ? pAssets->GetMaterialAspect(m_nMaterialId, -10) : 1.0f;
+    float v = pAssets != nullptr ? pAssets->GetMaterialAspect(m_nMaterialId, -10) : 1.0f;
+    if (const SMeshInfo* pMesh = GetFrondMesh(); pMesh != nullptr && !pMesh->m_vLods.empty())
+    {
+        const int32_t nLevel = ChooseMeshLevel(*pMesh, GetCurveValue(eLodMesh, 0.0f));
+        if (nLevel >= 0)
+        {
+            // A mesh frond is as wide, for its length, as its mesh.
+            const EyeBounds& cBox = pMesh->m_vLods[static_cast<size_t>(nLevel)].m_cExtents;
+            if (!(cBox.vMax.y > 0.0f))
+            {
+                AddMessage(c_nMessageMeshNotAlong);
+                return false;
+            }
+            const float w = std::max(cBox.vMax.x, std::fabs(cBox.vMin.x));
+            if (!(w > 0.0f))
+            {
+                AddMessage(c_nMessageMeshNoWidth);
+                return false;
+            }
+            v = 2.0f * w / cBox.vMax.y;
+        }
+    }
 
     int32_t c = GetValueInt(eAccuracy);
     if (c < 3)
@@ -515,6 +539,6 @@ void CFrondNode::ComputeGeometry()
         const int32_t nCode = static_cast<int32_t>(m_aDerived[eFlip].GetEditOffset(uiWord, m_vEdits));
         m_bFlipped = nCode == 1 ? true : nCode == 2 ? false : RandomFrondFlip();
     }
-    BuildFrondSurface(m_sLevel0, 0, 0.0f);
+    BuildFrondLevel(m_sLevel0, 0, 0.0f);
     m_bHasSkin = m_sLevel0.m_cFront.m_uiNumVertices > 0;
 }
