@@ -9,6 +9,7 @@
 // The CNode operations the kind answers itself are marked override under their CNode names; the kind's
 // own steps (spine, ribs, surface, lighting adjustments) are plain members.
 
+#include "model/geometry/MeshInfo.h"
 #include "model/geometry/Skin.h"
 #include "model/graph/Node.h"
 #include "model/graph/SpinePoint.h"
@@ -168,6 +169,13 @@ class CFrondNode : public CNode
                      EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue,
                      float& rfRadius, void* pContext, uint32_t uiSeedId, CGenerator* pGenerator,
                      bool bFlag) override;
+    // The block at an anchor (the corners' blocks weighted), the first vertex's for anchor -1, the
+    // mode's default block on a frond without anchors; the level is the parent's wind level.
+    void GetBranchWind(SBranchWindBlock& rBlock, float fPosition, int32_t nAnchor, int32_t& rnLevel) override;
+    // The vertex colour at an anchor; black elsewhere.
+    EyeVec3 GetReferencePoint(float fPosition, int32_t nAnchor, bool bFromExtension) override;
+    // The anchors of the frond's chosen mesh level; null without a mesh, a valid position or a surface.
+    const std::vector<TMeshAnchorRecord>* GetAnchorRecords() const;
     bool AcceptsChildGenerators() override;
     // A frond without material rows is built untextured (material 0).
     bool MaterialOptional() override;
@@ -219,6 +227,8 @@ class CFrondNode : public CNode
     void ComputeGeometry() override;
 
     // ---- Levels of detail, GPU batches and export ----------------------------------------------------
+    // The length of the frond's spine; 0 without one (children need a parent with a length).
+    float GetLength() override;
     // Fronds are ranked by the model's Fronds curve.
     int32_t GetLodStyle() override;
     float GetSurfaceArea() override;

@@ -27,6 +27,12 @@ SFrondLodLevel* CFrondNode::GetLevel(int32_t nLod)
     return m_vLowerLevels[static_cast<size_t>(nLod - 1)].get();
 }
 
+float CFrondNode::GetLength()
+{
+    return m_vSpinePoints.size() < 2 ? 0.0f
+                                     : m_vSpinePoints.back().m_fDistance - m_vSpinePoints.front().m_fDistance;
+}
+
 int32_t CFrondNode::GetLodStyle()
 {
     return 3;

@@ -6,6 +6,8 @@
 #include "assets/Assets.h"
 #include "model/geometry/MeshInfo.h"
 
+#include <cstring>
+
 using namespace FrondTest;
 
 namespace
@@ -123,6 +125,62 @@ TEST(FrondMesh, AMeshWithoutWidthOrLengthRaisesItsMessage)
         EXPECT_TRUE(BranchTest::HasMessage(tree.pFronds, pFrond, c.nMessage));
         EXPECT_FALSE(pFrond->m_bValidPosition);
         EXPECT_EQ(pFrond->m_sLevel0.m_cFront.m_uiNumVertices, 0u);
+    }
+}
+} // namespace
+
+namespace
+{
+TMeshAnchorRecord AnchorRecord(int32_t nTriangle, float fParameter, int32_t nGroup)
+{
+    TMeshAnchorRecord r{};
+    const float afPoint[3] = {1.0f / 3.0f, 1.0f / 3.0f, 1.0f / 3.0f};
+    const float afDirection[3] = {0.0f, 0.0f, 1.0f};
+    std::memcpy(r.data(), &nTriangle, 4);
+    std::memcpy(r.data() + 4, &fParameter, 4);
+    std::memcpy(r.data() + 8, afPoint, 12);
+    std::memcpy(r.data() + 20, afDirection, 12);
+    std::memcpy(r.data() + 32, &nGroup, 4);
+    return r;
+}
+
+// Children placed on the frond's mesh anchors: one per anchor inside the generator's window, each on
+// its anchor's triangle of the built frond.
+TEST(FrondMesh, ChildrenSitOnTheFrondsAnchors)
+{
+    SFrondModel tree;
+    ASSERT_NE(tree.model.GetAssets(), nullptr);
+    AddGridMesh(*tree.model.GetAssets(), 0.5f, 0.0f, 1.0f);
+    SMeshData& rLevel = tree.model.GetAssets()->GetMeshes().back().m_vLods.front();
+    // Three anchors along the frond, on the triangles that start at index positions 0, 24 and 96.
+    rLevel.m_vAnchors = {AnchorRecord(0, 0.1f, 0), AnchorRecord(24, 0.5f, 0), AnchorRecord(96, 0.9f, 0)};
+    CFrondNode* pFrond = ComputeMeshFrond(tree, false);
+    ASSERT_NE(pFrond, nullptr);
+    ASSERT_EQ(pFrond->m_nMeshId, c_nMeshId);
+    CGenerator* pChildren = tree.AddBranches(tree.pFronds, 1, "On fronds");
+    SFrondModel::SetCurve(pChildren, "Spine:Length:Absolute", 0.5f);
+    SFrondModel::SetCurve(pChildren, "Spine:Length:+ % of parent", 0.0f);
+    SFrondModel::SetCurve(pChildren, "Generation:Last", 0.6f);
+    // A radius of their own: a frond gives its children none.
+    SFrondModel::SetCurve(pChildren, "Skin:Radius:Absolute", 0.05f);
+    SFrondModel::SetCurve(pChildren, "Skin:Radius:+ % of parent", 0.0f);
+    ASSERT_TRUE(tree.Compute());
+    pFrond = tree.Frond();
+    ASSERT_NE(pFrond, nullptr);
+    // The window [0, 0.6] holds the first two anchors.
+    ASSERT_EQ(pChildren->GetNodes().size(), 2u);
+    const CSkin& rSkin = pFrond->m_sLevel0.m_cFront;
+    for (CNode* pChild : pChildren->GetNodes())
+    {
+        ASSERT_TRUE(pChild->m_nAnchorIndex == 0 || pChild->m_nAnchorIndex == 1);
+        const uint32_t t = pChild->m_nAnchorIndex == 0 ? 0u : 24u;
+        const EyeVec3 vCentre = (rSkin.m_pVertices[rSkin.m_pIndices[t]].m_vPosition +
+                                 rSkin.m_pVertices[rSkin.m_pIndices[t + 1]].m_vPosition +
+                                 rSkin.m_pVertices[rSkin.m_pIndices[t + 2]].m_vPosition) *
+                                (1.0f / 3.0f);
+        EXPECT_TRUE(pChild->m_bValidPosition);
+        EXPECT_TRUE(pChild->m_bHasSkin);
+        EXPECT_LT((pChild->GetStartPosition() - vCentre).Length(), 1e-3f) << pChild->m_nAnchorIndex;
     }
 }
 } // namespace
