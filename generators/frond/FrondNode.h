@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+struct SManipulator;
 struct SMeshInfo;
 
 // One level of detail of a frond: the surface, the separate back side and the stale flag (bit 0: the
@@ -248,6 +249,15 @@ class CFrondNode : public CNode
     // The ribs of a selected frond and, with the "Normals" draw flag, the vertex frames; then the
     // children.
     void DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext) override;
+
+    // ---- Manipulators -----------------------------------------------------------------------------------
+    static constexpr int32_t c_nManipulatorCount = 4;
+    // Records the node's first handle and makes room for its four.
+    void AddManipulators(std::vector<void*>& vManipulators) override;
+    void PlaceManipulators(std::vector<void*>& vManipulators) override;
+    // Writes "Roll", "Width scale", "Fold" and "Curl" from the node's first handle on, as far as the list
+    // reaches, at the tip of the frond's spine (the node's own place and frame without one).
+    void BuildFrondManipulators(std::vector<SManipulator>& vList);
 
     // ---- The kind's own steps ------------------------------------------------------------------------
     // The level of a number: 0 the member, further ones from SetLodCount; null outside.
