@@ -4,6 +4,7 @@
 
 #include "bench/BenchApp.h"
 #include "generators/branch/BranchNode.h"
+#include "generators/frond/FrondNode.h"
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
@@ -138,6 +139,43 @@ BENCHMARK(BM_BranchTreeFromScratch)
     ->Arg(8)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The same tree with a frond on every twig (690 fronds): the tree is computed once, then each iteration
+// recomputes the fronds alone (their spines, ribs and surfaces). The counters give the frond vertices
+// made and the wall time per frond vertex.
+void BM_FrondsOnTheLastLevel(benchmark::State& state)
+{
+    omp_set_num_threads(static_cast<int>(state.range(0)));
+    SBranchTree cTree;
+    CFrondNode* pTemplate = new CFrondNode;
+    pTemplate->BuildPropertyRecords();
+    pTemplate->BuildRecordIndexMap();
+    cTree.model.AddNodeTemplate(pTemplate);
+    CGenerator* pFronds = cTree.model.CreateGenerator(pTemplate);
+    pFronds->SetName("Fronds");
+    cTree.model.CreateLink(cTree.m_vLevels.back(), pFronds);
+    SBranchTree::Set(pFronds, "Shape:Gravity", 0.3f);
+    SBranchTree::Set(pFronds, "Shape:Fold", 0.2f);
+    SBranchTree::Set(pFronds, "Segments:Width:Absolute", 8.0f);
+    cTree.Compute();
+    int64_t nVertices = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (CNode* pNode : pFronds->GetNodes())
+            pNode->Invalidate();
+        state.ResumeTiming();
+        cTree.model.ComputeModel();
+    }
+    for (CNode* pNode : pFronds->GetNodes())
+        nVertices += static_cast<CFrondNode*>(pNode)->m_sLevel0.m_cFront.m_uiNumVertices;
+    state.counters["fronds"] = static_cast<double>(pFronds->GetNodes().size());
+    state.counters["frond_vertices"] = static_cast<double>(nVertices);
+    state.counters["time_per_frond_vertex"] =
+        benchmark::Counter(static_cast<double>(nVertices),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FrondsOnTheLastLevel)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv)

@@ -6,7 +6,9 @@
 #include <QPainterPath>
 #include <QTransform>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -72,11 +74,10 @@ void DrawStalk(QPainter& rPainter, const QPointF& cFrom, const QPointF& cTo)
 
 const std::vector<SLeafKindIcon>& GetLeafKindIcons()
 {
-    static const std::vector<SLeafKindIcon> s_vIcons = {{"generator_leaf_mesh.tga", 0},
-                                                        {"generator_leaf.tga", 1},
-                                                        {"generator_leaf_batch.tga", 2},
-                                                        {"generator_leaf_card.tga", 3},
-                                                        {"generator_cap.tga", 4}};
+    static const std::vector<SLeafKindIcon> s_vIcons = {
+        {"generator_leaf_mesh.tga", 0}, {"generator_leaf.tga", 1}, {"generator_leaf_batch.tga", 2},
+        {"generator_leaf_card.tga", 3}, {"generator_cap.tga", 4},  {"generator_new_frond.tga", 5},
+        {"generator_fin.tga", 6}};
     return s_vIcons;
 }
 
@@ -130,6 +131,53 @@ QImage PaintLeafKindIcon(int nGlyph)
                 rPainter.drawPath(cDome);
                 rPainter.setPen(QPen(c_cDetail, 2.0, Qt::SolidLine, Qt::RoundCap));
                 rPainter.drawLine(QPointF(0.3 * s, 0.5 * s), QPointF(0.7 * s, 0.5 * s));
+                break;
+            }
+            case 5: // Frond: a curved midrib with leaflets on both sides, shorter toward the tip.
+            {
+                QPainterPath cRib;
+                cRib.moveTo(0.2 * s, 0.9 * s);
+                cRib.cubicTo(0.45 * s, 0.6 * s, 0.6 * s, 0.35 * s, 0.82 * s, 0.12 * s);
+                rPainter.setPen(QPen(c_cGlyph, 4.0, Qt::SolidLine, Qt::RoundCap));
+                rPainter.setBrush(Qt::NoBrush);
+                rPainter.drawPath(cRib);
+                // Leaflets: strokes leaning toward the tip, one on each side of the rib.
+                rPainter.setPen(QPen(c_cGlyph, 5.0, Qt::SolidLine, Qt::RoundCap));
+                for (int i = 0; i < 6; ++i)
+                {
+                    const qreal t = 0.12 + 0.14 * i;
+                    const QPointF cAt = cRib.pointAtPercent(t);
+                    const QPointF cAhead = cRib.pointAtPercent(std::min(t + 0.02, 1.0));
+                    QPointF d = cAhead - cAt;
+                    const qreal fLength = std::hypot(d.x(), d.y());
+                    if (fLength <= 0.0)
+                        continue;
+                    d /= fLength;
+                    const QPointF n(-d.y(), d.x());
+                    const qreal fReach = (0.3 - 0.035 * i) * s;
+                    rPainter.drawLine(cAt, cAt + (n * 0.8 + d * 0.6) * fReach);
+                    rPainter.drawLine(cAt, cAt + (n * -0.8 + d * 0.6) * fReach);
+                }
+                break;
+            }
+            case 6: // Fin: a branch with flat plates standing out of its side.
+            {
+                rPainter.setPen(QPen(c_cGlyph, 4.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                rPainter.setBrush(Qt::NoBrush);
+                rPainter.drawLine(QPointF(0.36 * s, 0.94 * s), QPointF(0.36 * s, 0.06 * s));
+                rPainter.drawLine(QPointF(0.54 * s, 0.94 * s), QPointF(0.54 * s, 0.06 * s));
+                rPainter.setPen(Qt::NoPen);
+                rPainter.setBrush(c_cGlyph);
+                for (int i = 0; i < 3; ++i)
+                {
+                    const qreal y = (0.2 + 0.26 * i) * s;
+                    QPainterPath cFin;
+                    cFin.moveTo(0.54 * s, y);
+                    cFin.cubicTo(0.74 * s, y - 0.04 * s, 0.9 * s, y + 0.06 * s, 0.86 * s, y + 0.14 * s);
+                    cFin.lineTo(0.54 * s, y + 0.16 * s);
+                    cFin.closeSubpath();
+                    rPainter.drawPath(cFin);
+                }
                 break;
             }
             case 3: // Leaf card: a flat card with a leaf on it.

@@ -12,6 +12,7 @@
 #include "model/graph/GeneratorPropertyAccess.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
+#include "samples/source/MakePalmSample.h"
 #include "samples/source/MakeTemplates.h"
 
 #include <QCoreApplication>
@@ -268,6 +269,13 @@ int main(int argc, char** argv)
                             // The stem is drawn in "Stem" (id 1), the leaves in "Leaf" (id 2).
                             return pStem && pLeaves && ChooseMaterial(pStem, "Materials:Branch", 1) &&
                                    ChooseMaterial(pLeaves, "Leaves:Type", 2);
+                        });
+    // A palm: a bare trunk with a crown of fronds on leaf stalks.
+    bAll &= WriteSample(cApp, strFolder, "Palm.gxm",
+                        [](CTreeModel& rModel)
+                        {
+                            AddMaterials(rModel, {c_sStem, c_sLeaf});
+                            return BuildPalmSample(rModel, 1, 2, ChooseMaterial);
                         });
     // The generator templates beside the samples' folder (a second argument names another folder).
     const QString strTemplates =

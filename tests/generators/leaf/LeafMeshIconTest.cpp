@@ -8,6 +8,7 @@
 #include "eye/EyeTexture.h"
 #include "generators/cap/CapNode.h"
 #include "generators/common/LeafKindIcons.h"
+#include "generators/frond/FrondNode.h"
 #include "generators/leaf/LeafMeshNode.h"
 #include "generators/leaf/LeafNode.h"
 #include "model/graph/NodeKindSupport.h"
@@ -62,9 +63,14 @@ TEST_F(LeafMeshIcon, EveryLeafKindIconLoadsAndMatchesItsPainting)
     EyeTexture* pCapIcon = cCap.GetIconTexture();
     ASSERT_NE(pCapIcon, nullptr);
     EXPECT_TRUE(pCapIcon->IsLoaded());
+    // So are the frond kind's.
+    CFrondNode cFrond;
+    EyeTexture* pFrondIcon = cFrond.GetIconTexture();
+    ASSERT_NE(pFrondIcon, nullptr);
+    EXPECT_TRUE(pFrondIcon->IsLoaded());
 
     const std::string strFolder = g_pSysApp->GetApplicationFolder() + "/../app_data/";
-    ASSERT_EQ(GetLeafKindIcons().size(), 5u);
+    ASSERT_EQ(GetLeafKindIcons().size(), 7u);
     for (const SLeafKindIcon& rIcon : GetLeafKindIcons())
     {
         SCOPED_TRACE(rIcon.m_szFile);
@@ -128,7 +134,7 @@ TEST_F(LeafMeshIcon, TargaFilesReadBackAsTheirImage)
 
     // The painted glyphs differ from one another and are not empty.
     std::vector<QImage> vGlyphs;
-    for (int nGlyph = 0; nGlyph < 5; ++nGlyph)
+    for (int nGlyph = 0; nGlyph < 7; ++nGlyph)
     {
         vGlyphs.push_back(PaintLeafKindIcon(nGlyph));
         int nCovered = 0;

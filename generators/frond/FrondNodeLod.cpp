@@ -1,0 +1,243 @@
+// A frond's levels of detail (the lower levels rebuilt with fewer vertices across, and the finer level
+// shrinking onto the spine when the frond leaves a level), its skins for the renderer and the level-of-
+// detail pass, its GPU batches, its export batches and its overlays in the viewport.
+
+#include "generators/frond/FrondNode.h"
+
+#include "export/context/ExportBatch.h"
+#include "export/context/ExportContext.h"
+#include "model/graph/Generator.h"
+#include "model/graph/GeneratorBatches.h"
+#include "model/tree/TreeModel.h"
+#include "platform/OpenGL.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr uint32_t c_uiFrondFramesFlag = 0x100;
+}
+
+SFrondLodLevel* CFrondNode::GetLevel(int32_t nLod)
+{
+    if (nLod == 0)
+        return &m_sLevel0;
+    if (nLod < 0 || static_cast<size_t>(nLod) > m_vLowerLevels.size())
+        return nullptr;
+    return m_vLowerLevels[static_cast<size_t>(nLod - 1)].get();
+}
+
+float CFrondNode::GetLength()
+{
+    return m_vSpinePoints.size() < 2 ? 0.0f
+                                     : m_vSpinePoints.back().m_fDistance - m_vSpinePoints.front().m_fDistance;
+}
+
+int32_t CFrondNode::GetLodStyle()
+{
+    return 3;
+}
+
+float CFrondNode::GetSurfaceArea()
+{
+    return m_sLevel0.m_cFront.ComputeSurfaceArea();
+}
+
+float CFrondNode::GetLodScale(int32_t /*nLod*/)
+{
+    return GetValueFloat(eLodWeight);
+}
+
+void CFrondNode::SetLodCount(int32_t nCount)
+{
+    m_vLowerLevels.clear();
+    for (int32_t i = 1; i < nCount; ++i)
+        m_vLowerLevels.push_back(std::make_unique<SFrondLodLevel>());
+    m_sLevel0.SetStale(false);
+}
+
+void CFrondNode::ComputeLod(int32_t nLod)
+{
+    SFrondLodLevel* pLevel = GetLevel(nLod);
+    if (pLevel == nullptr)
+        return;
+    CTreeModel* pModel = GetTreeModel();
+    const SNodeLodState* pState = pModel != nullptr ? pModel->GetNodeLodState(this, nLod) : nullptr;
+    const float x = pState != nullptr ? pState->m_fPosition : 0.0f;
+    const bool bCollapse = pState != nullptr && pState->m_bRemoved;
+
+    // A frond knocked out by leaf collision has zero normals: it builds no lower levels.
+    const CSkin& rFull = m_sLevel0.m_cFront;
+    const bool bUsable = rFull.m_uiNumVertices > 0 && !(rFull.m_pVertices[0].m_vNormal == EyeVec3());
+    if (!m_bValidPosition || !bUsable)
+    {
+        pLevel->SetStale(true);
+        pLevel->m_cFront.Reset();
+        pLevel->m_cBack.Reset();
+        return;
+    }
+    // The lower levels are built on the frond's own (level-0) spine, which stays in place for the
+    // handles and the next compute.
+    if (nLod > 0)
+    {
+        const EyeBounds cBox = GetBoundingBox();
+        BuildFrondLevel(*pLevel, nLod, x);
+        SetBoundingBox(cBox);
+    }
+    SFrondLodLevel* pFiner = nLod > 0 ? GetLevel(nLod - 1) : nullptr;
+    if (bCollapse)
+    {
+        // The frond leaves this level: the finer level shrinks onto the spine as it fades.
+        pLevel->SetStale(true);
+        if (pFiner != nullptr)
+            for (CSkin* pSkin : {&pFiner->m_cFront, &pFiner->m_cBack})
+                for (uint32_t i = 0; i < pSkin->m_uiNumVertices; ++i)
+                    pSkin->m_pVertices[i].m_vLodPosition = pSkin->m_pVertices[i].m_vAnchor;
+        return;
+    }
+    if (pFiner != nullptr)
+    {
+        pFiner->m_cFront.ResetLodPositions();
+        pFiner->m_cBack.ResetLodPositions();
+    }
+    pLevel->SetStale(false);
+    pLevel->m_cFront.ResetLodPositions();
+    pLevel->m_cBack.ResetLodPositions();
+}
+
+void CFrondNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool bIncludeHidden)
+{
+    if (m_bCulled || m_bDeleted || m_bRejected)
+        return;
+    if (!bIncludeHidden && (IsHidden() || (m_pGenerator != nullptr && m_pGenerator->IsHidden())))
+        return;
+    SFrondLodLevel* pLevel = GetLevel(nLod);
+    if (pLevel == nullptr || pLevel->IsStale())
+        return;
+    vSkins.push_back(&pLevel->m_cFront);
+    if (m_bHasBackside)
+        vSkins.push_back(&pLevel->m_cBack);
+}
+
+void CFrondNode::CollectGeometryBatches(int32_t nRow, std::vector<CSkin*>& vSkins)
+{
+    CollectSkins(nRow, vSkins, false);
+}
+
+CSkin* CFrondNode::GetSkin(int32_t nLod, int32_t nSkin)
+{
+    SFrondLodLevel* pLevel = GetLevel(nLod);
+    if (pLevel == nullptr)
+        return nullptr;
+    return nSkin == 0 ? &pLevel->m_cFront : nSkin == 1 ? &pLevel->m_cBack : nullptr;
+}
+
+void CFrondNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nBucketCount,
+                                bool bForce)
+{
+    if (m_bGeometryUploaded && !bForce)
+        return;
+    if (m_bCulled || m_bDeleted || m_bRejected || m_bNeedsCompute || m_bNeedsGeometry || !m_bShown ||
+        !m_bHasSkin)
+        return;
+    if (nBucketCount > 0 && nNodeIndex % nBucketCount != nBucket)
+        return;
+    if (IsHidden() || m_pGenerator == nullptr || m_pGenerator->IsHidden())
+        return;
+    SFrondLodLevel* pLevel = GetLevel(nRow);
+    if (pLevel == nullptr || pLevel->IsStale() || pLevel->m_cFront.m_uiNumVertices == 0)
+        return;
+    const uint32_t uiNode = static_cast<uint32_t>(nNodeIndex);
+    pLevel->m_cFront.SetBounds(GetBoundingBox());
+    m_pGenerator->AddToGeometryBatch(eGeometryFrond, uiNode, eMaterial, nRow, nBucket,
+                                     static_cast<uint32_t>(std::max(m_nMaterialId, 0)), &pLevel->m_cFront, 0,
+                                     0, 0);
+    if (m_bHasBackside && pLevel->m_cBack.m_uiNumVertices > 0)
+    {
+        pLevel->m_cBack.SetBounds(GetBoundingBox());
+        m_pGenerator->AddToGeometryBatch(eGeometryFrond, uiNode, eMaterial, nRow, nBucket,
+                                         static_cast<uint32_t>(m_nBackMaterialId), &pLevel->m_cBack, 0, 0, 0);
+    }
+    m_bGeometryUploaded = true;
+}
+
+void CFrondNode::CollectExportBatches(CExportContext* pContext)
+{
+    if (pContext == nullptr)
+        return;
+    const bool bSelected = IsSelected() || (m_pGenerator != nullptr && m_pGenerator->IsSelected());
+    if ((pContext->m_sOptions.m_bSelectedOnly && !bSelected) || !IsVisibleInTree(false))
+        return;
+    if (m_bCulled || m_bDeleted || m_bRejected || !m_bHasSkin)
+        return;
+    const int32_t nLod = pContext->m_sOptions.m_nCurrentLod;
+    SFrondLodLevel* pLevel = GetLevel(nLod);
+    if (pLevel == nullptr || pLevel->IsStale())
+        return;
+    // The frond sways with the bone of its place on the parent.
+    const uint32_t uiBoneId = static_cast<uint32_t>(FindSpinePointAt(m_fAbsoluteStartPercent, m_uiSeedId));
+    SExportBatch sBatch;
+    sBatch.m_nLod = nLod;
+    sBatch.m_pNode = this;
+    sBatch.m_pGenerator = m_pGenerator;
+    sBatch.m_eGeometryType = eExportFronds;
+    sBatch.m_fLightmapScalar = GetValueFloat(eLightmapWeight) * GetCurveValue(eLightmapWeight, 0.0f);
+    sBatch.m_pLightmapScalarValue = &m_aDerived[eLightmapWeight];
+    if (pLevel->m_cFront.m_uiNumIndices > 0)
+    {
+        SExportBatch sFront = sBatch;
+        sFront.m_nPart = 0;
+        sFront.m_nMaterial = std::max(m_nMaterialId, 0);
+        sFront.m_pSkin = &pLevel->m_cFront;
+        pLevel->m_cFront.SetBoneIds(uiBoneId);
+        pContext->AddBatch(sFront);
+    }
+    if (m_bHasBackside && pLevel->m_cBack.m_uiNumIndices > 0)
+    {
+        SExportBatch sBack = sBatch;
+        sBack.m_nPart = 1;
+        sBack.m_nMaterial = m_nBackMaterialId;
+        sBack.m_pSkin = &pLevel->m_cBack;
+        pLevel->m_cBack.SetBoneIds(uiBoneId);
+        pContext->AddBatch(sBack);
+    }
+}
+
+void CFrondNode::DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext)
+{
+    if (m_bCulled || m_bDeleted || m_bRejected)
+        return;
+    const bool bShown = !IsHidden() && m_pGenerator != nullptr && !m_pGenerator->IsHidden();
+    const bool bSelected = IsSelected() || (m_pGenerator != nullptr && m_pGenerator->IsSelected());
+    if (bShown && bSelected && nPass == 0)
+    {
+        // Both ribs of every spine point: the points, then a strip through them.
+        glPointSize(8.0f);
+        glColor4f(0.5f, 1.0f, 1.0f, 1.0f);
+        for (const SFrondSpinePoint& rPoint : m_vSpinePoints)
+            for (const std::vector<SSpinePoint>* pRib : {&rPoint.m_vRibPositive, &rPoint.m_vRibNegative})
+            {
+                glBegin(GL_POINTS);
+                for (const SSpinePoint& rRib : *pRib)
+                    glVertex3f(rRib.m_vPosition.x, rRib.m_vPosition.y, rRib.m_vPosition.z);
+                glEnd();
+                glLineWidth(1.0f);
+                glBegin(GL_LINE_STRIP);
+                for (const SSpinePoint& rRib : *pRib)
+                    glVertex3f(rRib.m_vPosition.x, rRib.m_vPosition.y, rRib.m_vPosition.z);
+                glEnd();
+            }
+        CTreeModel* pModel = GetTreeModel();
+        SFrondLodLevel* pLevel = GetLevel(nLod);
+        if (pModel != nullptr && (pModel->m_uiDrawFlags & c_uiFrondFramesFlag) != 0 && pLevel != nullptr)
+        {
+            const EyeVec3 vSize = GetBoundingBox().IsValid() ? GetBoundingBox().GetSize() : EyeVec3();
+            const float fScale = 0.1f * std::max({vSize.x, vSize.y, vSize.z});
+            pLevel->m_cFront.DrawDebugLines(false, nullptr, false, fScale);
+            if (m_bHasBackside)
+                pLevel->m_cBack.DrawDebugLines(false, nullptr, false, fScale);
+        }
+    }
+    if (bChildren)
+        CNode::DrawNode(bChildren, nPass, nLod, pDrawContext);
+}

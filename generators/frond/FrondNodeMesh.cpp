@@ -1,0 +1,278 @@
+// The frond built from a mesh asset: the mesh's y axis runs along the frond, its x axis across it
+// (negative x toward the positive rib), its z axis off the surface; every vertex is carried onto the
+// frond's spine and ribs at its place, with the lighting shape and wind data of the flat frond.
+
+#include "generators/frond/FrondNode.h"
+
+#include "assets/Assets.h"
+#include "model/geometry/MeshInfo.h"
+#include "model/graph/Generator.h"
+#include "model/graph/NodeServices.h"
+#include "model/tree/TreeModel.h"
+#include "model/tree/WindState.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+EyeVec3 Unit(const EyeVec3& v)
+{
+    const float fLength = v.Length();
+    return fLength > 0.0f ? v * (1.0f / fLength) : v;
+}
+
+// A box with every coordinate set and no maximum below its minimum.
+bool IsUsableBox(const EyeBounds& cBox)
+{
+    return cBox.IsValid() && cBox.vMin.x <= cBox.vMax.x && cBox.vMin.y <= cBox.vMax.y &&
+           cBox.vMin.z <= cBox.vMax.z;
+}
+} // namespace
+
+const SMeshInfo* CFrondNode::GetFrondMesh() const
+{
+    if (m_nMeshId <= 0)
+        return nullptr;
+    CTreeModel* pModel = m_pGenerator != nullptr ? m_pGenerator->GetTreeModel() : nullptr;
+    CAssets* pAssets = pModel != nullptr ? pModel->GetAssets() : nullptr;
+    return pAssets != nullptr ? pAssets->GetMeshInfo(m_nMeshId) : nullptr;
+}
+
+int32_t CFrondNode::ChooseMeshLevel(const SMeshInfo& rMesh, float x) const
+{
+    const bool bParentsHidden = m_pGenerator != nullptr && m_pGenerator->m_bChildrenHidden;
+    int32_t nLevel =
+        ChooseFrondMeshLod(static_cast<int32_t>(rMesh.m_vLods.size()), GetCurveValue(eMeshResolution, 0.0f),
+                           x, GetValueInt(eMeshIndex), bParentsHidden);
+    // A level without vertices gives way to the next finer one.
+    while (nLevel > 0 && rMesh.m_vLods[static_cast<size_t>(nLevel)].m_vVertices.empty())
+        --nLevel;
+    return nLevel;
+}
+
+bool CFrondNode::BuildMeshFrond(SFrondLodLevel& rLevel, int32_t /*nLod*/, float x)
+{
+    CSkin& rFront = rLevel.m_cFront;
+    rFront.Reset();
+    rLevel.m_cBack.Reset();
+    m_bHasBackside = false;
+    const SMeshInfo* pMesh = GetFrondMesh();
+    if (m_vSpinePoints.size() < 2 || pMesh == nullptr || pMesh->m_vLods.empty())
+        return false;
+    const int32_t nLevel = ChooseMeshLevel(*pMesh, GetCurveValue(eLodMesh, x));
+    if (nLevel < 0)
+        return false;
+    const SMeshData& rData = pMesh->m_vLods[static_cast<size_t>(nLevel)];
+    const SMeshData& rFull = pMesh->m_vLods.front();
+    if (!IsUsableBox(rData.m_cExtents) || !IsUsableBox(rFull.m_cExtents) || rData.m_vVertices.empty())
+        return false;
+    const float E0 = rFull.m_cExtents.vMax.y - rFull.m_cExtents.vMin.y;
+    const float y0 = rData.m_cExtents.vMin.y;
+    const float ey = rData.m_cExtents.vMax.y - y0;
+    const float hw = std::max(std::fabs(rData.m_cExtents.vMax.x), std::fabs(rData.m_cExtents.vMin.x));
+    if (!(E0 > 0.0f) || !(hw > 0.0f))
+        return false;
+
+    CTreeModel* pModel = GetTreeModel();
+    const int nWindMode = CTreeModel::GetWindMode(pModel);
+    const bool bTwoSided = GetValueBool(eTwoSided);
+    const uint32_t v = static_cast<uint32_t>(rData.m_vVertices.size());
+    const uint32_t m = static_cast<uint32_t>(rData.m_vIndices.size());
+    rFront.SetAnchor(m_vecStart, false);
+    rFront.m_bKeepVertexAnchors = true;
+    rFront.ResizeVertices(bTwoSided ? 2 * v : v);
+    rFront.ResizeTriangleIndices(bTwoSided ? 2 * m : m);
+    std::copy(rData.m_vIndices.begin(), rData.m_vIndices.end(), rFront.m_pIndices);
+    if (bTwoSided)
+        for (uint32_t t = 0; t + 2 < m; t += 3)
+        {
+            rFront.m_pIndices[m + t] = v + rData.m_vIndices[t];
+            rFront.m_pIndices[m + t + 1] = v + rData.m_vIndices[t + 2];
+            rFront.m_pIndices[m + t + 2] = v + rData.m_vIndices[t + 1];
+        }
+    const uint32_t q = static_cast<uint32_t>(rData.m_vQuadIndices.size());
+    if (pModel != nullptr && pModel->UseQuadsForMeshes() && q > 0)
+    {
+        rFront.ResizeQuadIndices(bTwoSided ? 2 * q : q);
+        std::copy(rData.m_vQuadIndices.begin(), rData.m_vQuadIndices.end(), rFront.m_pQuadIndices);
+        if (bTwoSided)
+            for (uint32_t j = 0; j + 3 < q; j += 4)
+                for (uint32_t c = 0; c < 4; ++c)
+                    rFront.m_pQuadIndices[q + j + c] = v + rData.m_vQuadIndices[j + 3 - c];
+    }
+    else
+        rFront.ClearQuadIndices(false);
+    if (m_bFlipped)
+        rFront.FlipWinding();
+
+    // Along the frond: the spine's length; its place of every vertex is y over the full mesh's length.
+    const size_t N = m_vSpinePoints.size();
+    const float L = m_vSpinePoints.back().m_fDistance - m_vSpinePoints.front().m_fDistance;
+    const float fLastSegment = m_vSpinePoints[N - 1].m_fDistance - m_vSpinePoints[N - 2].m_fDistance;
+    const float hs = GetValueFloat(eScaleHeight);
+    const float fAlignment = GetValueFloat(eLightingAlignment);
+    const float fSpread = GetValueFloat(eLightingSpread);
+    const int32_t nWeight = nWindMode == c_nWindModeSdk        ? eGamesWeight
+                            : nWindMode == c_nWindModeVfx      ? eVfxWeight
+                            : nWindMode == 8                   ? eLumberyardWeight
+                            : nWindMode >= 0 && nWindMode <= 5 ? eLegacyWeight
+                                                               : eWindAmount;
+    const int32_t nCross = nWindMode == c_nWindModeSdk        ? eGamesCross
+                           : nWindMode == c_nWindModeVfx      ? eVfxCross
+                           : nWindMode == 8                   ? eLumberyardCross
+                           : nWindMode >= 0 && nWindMode <= 5 ? eLegacyCross
+                                                              : eWindCross;
+    const int32_t nBoost = nWindMode == c_nWindModeSdk        ? eGamesBoost
+                           : nWindMode == c_nWindModeVfx      ? eVfxBoost
+                           : nWindMode >= 0 && nWindMode <= 5 ? eLegacyBoost
+                                                              : eWindBoost;
+    const float W = GetValueFloat(nWeight);
+    const float fSeedW = static_cast<float>(m_iPlacementSeed) * (1.0f / 2147483648.0f);
+    const EyeVec3 vFirstZ = Unit(m_vSpinePoints.front().m_mOrientation.GetRow(2));
+
+    EyeBounds cBox;
+    cBox.SetEmpty();
+    const int nSides = bTwoSided ? 2 : 1;
+    for (int s = 0; s < nSides; ++s)
+    {
+        const float g = s == 0 ? 1.0f : -1.0f;
+        for (uint32_t i = 0; i < v; ++i)
+        {
+            const SMeshVertex& V = rData.m_vVertices[i];
+            const float u = V.m_vPosition.y / E0;
+            // The spine segment under the vertex and the fraction along it.
+            size_t a = 0;
+            size_t b = 0;
+            float f = 0.0f;
+            if (u >= 1.0f)
+            {
+                a = N - 2;
+                b = N - 1;
+                f = u == 1.0f ? 1.0f : (fLastSegment > 0.0f ? 1.0f + (u - 1.0f) * L / fLastSegment : 1.0f);
+            }
+            else if (u > 0.0f)
+                for (size_t k = 0; k + 1 < N; ++k)
+                {
+                    const float p = m_vSpinePoints[k].m_fPercent;
+                    const float r = m_vSpinePoints[k + 1].m_fPercent;
+                    if (p <= u && u <= r && p < r)
+                    {
+                        a = k;
+                        b = k + 1;
+                        f = (u - p) / (r - p);
+                    }
+                }
+            const SFrondSpinePoint& rA = m_vSpinePoints[a];
+            const SFrondSpinePoint& rB = m_vSpinePoints[b];
+            const EyeVec3 za = Unit(rA.m_mOrientation.GetRow(2));
+            const float xv = m_bFlipped ? -V.m_vPosition.x : V.m_vPosition.x;
+            const float qx = std::fabs(xv) / hw;
+            SSpinePoint Ra = rA;
+            SSpinePoint Rb = rB;
+            SampleFrondRib(Ra, xv < 0.0f ? rA.m_vRibPositive : rA.m_vRibNegative, qx, nWindMode);
+            SampleFrondRib(Rb, xv < 0.0f ? rB.m_vRibPositive : rB.m_vRibNegative, qx, nWindMode);
+            if (u < 0.0f)
+            {
+                // Before the first spine point the frond runs on along the first point's axis.
+                Ra.m_vPosition += vFirstZ * (u * L);
+                Rb.m_vPosition += vFirstZ * (u * L);
+            }
+            SSpinePoint P;
+            SSpinePoint::Interpolate(P, Ra, Rb, f, nWindMode);
+            EyeMatrix3 F = P.m_mOrientation;
+            F.RotateY(90.0f);
+            if (xv >= 0.0f)
+                F.RotateZ(180.0f);
+
+            SSkinVertex& rVertex = rFront.m_pVertices[static_cast<uint32_t>(s) * v + i];
+            SSkinVertexExtra& rExtra = rFront.m_pVertexExtras[static_cast<uint32_t>(s) * v + i];
+            rVertex.m_vNormal = F.TransformVector(V.m_vNormal * g);
+            rVertex.m_vTangent = F.TransformVector(V.m_vTangent * g);
+            rVertex.m_vBinormal = F.TransformVector(V.m_vBinormal);
+            const EyeVec3 n = rVertex.m_vNormal;
+            EyeVec3 n2 = n;
+            if (fAlignment != 0.0f)
+                n2 = n2 + (za - n2) * (GetCurveValue(eLightingAlignment, u) * fAlignment);
+            if (fSpread != 0.0f)
+            {
+                const EyeVec3 e = xv < 0.0f ? rVertex.m_vTangent * -1.0f : rVertex.m_vTangent;
+                n2 = n2 + (e * g - n2) * (GetCurveValue(eLightingSpread, u) * qx * fSpread);
+            }
+            if (!(n2 == n))
+            {
+                EyeMatrix3 T(rVertex.m_vNormal, rVertex.m_vBinormal, rVertex.m_vTangent);
+                RotateByVectorToVector(Unit(n2), n, T);
+                rVertex.m_vNormal = T.GetRow(0);
+                rVertex.m_vBinormal = T.GetRow(1);
+                rVertex.m_vTangent = T.GetRow(2);
+            }
+            if (m_bFlipped)
+                rVertex.m_vTangent = rVertex.m_vTangent * -1.0f;
+            rVertex.m_vPosition = P.m_vPosition + Unit(F.GetRow(2)) * (L * V.m_vPosition.z * hs *
+                                                                       GetCurveValue(eScaleHeight, u));
+            rVertex.m_fAmbientOcclusion = 1.0f;
+            rVertex.m_fNormalW = 0.0f;
+            rVertex.m_vTexCoords = V.m_vTexCoords;
+            rVertex.m_vLodPosition = rVertex.m_vPosition;
+            rVertex.m_fLodDataW = 1.0f;
+            rVertex.m_fBinormalW = fSeedW;
+            std::memcpy(&rVertex.m_sBranchWind, P.m_sBranchWind, sizeof(P.m_sBranchWind));
+            rVertex.m_vAnchor = rA.m_vPosition + (rB.m_vPosition - rA.m_vPosition) * f;
+            // The wind weight runs along the chosen level's own length, in mesh units.
+            const float t = ey > 0.0f ? (V.m_vPosition.y - y0) / ey : 0.0f;
+            float cw = W * GetCurveValue(nWeight, t);
+            if (nWindMode == c_nWindModeSdk)
+            {
+                rVertex.m_vWindExtraXY = EyeVec2(
+                    std::clamp(W * GetCurveValue(nBoost, t) + cw * GetCurveValue(nCross, qx), 0.0f, 1.0f),
+                    0.0f);
+                rVertex.m_fWindExtraZ = 0.0f;
+            }
+            else
+            {
+                if (xv < 0.0f)
+                    cw = -cw;
+                rVertex.m_vWindExtraXY = EyeVec2(QuantizeDirectionKey(za), cw * GetCurveValue(nCross, qx) +
+                                                                               W * GetCurveValue(nBoost, t));
+                rVertex.m_fWindExtraZ = cw;
+            }
+            rVertex.m_uiPickIndex = 0;
+            rVertex.m_uiColor = 0xFFFFFFFFu;
+            rExtra.Reset();
+            rExtra.m_vAmbientOcclusion = {0.0f, 0.0f, 1.0f, 1.0f};
+            rExtra.m_uiBoneId = 1;
+            rExtra.m_vSpineRange = EyeVec2(1.0f, 0.0f);
+            rExtra.m_afGeneratorData0[0] = u;
+            rExtra.m_afGeneratorData0[1] = 0.0f;
+            rExtra.m_afGeneratorData0[2] = P.m_vOffset.x;
+            rExtra.m_vAltCoords = EyeVec2(P.m_vOffset.y, P.m_vOffset.z);
+            rExtra.m_fBoneParameter = rA.m_fParentPercent + (rB.m_fParentPercent - rA.m_fParentPercent) * f;
+            if (s == 0)
+                cBox.Include(rVertex.m_vPosition);
+        }
+    }
+    SetBoundingBox(cBox);
+
+    float fSpacing = 0.0f;
+    CAssets* pAssets = pModel != nullptr ? pModel->GetAssets() : nullptr;
+    m_nBackMaterialId = pAssets != nullptr ? pAssets->GetBackMaterial(m_nMaterialId, fSpacing) : -1;
+    m_bHasBackside = m_nBackMaterialId > 0;
+    if (m_bHasBackside)
+        rLevel.m_cBack.MakeBackside(rFront, fSpacing);
+    const float fSmooth = GetValueFloat(eLightingSmooth);
+    if (fSmooth != 0.0f)
+        rFront.RecomputeNormals(fSmooth, m_bFlipped);
+    ApplyFrondLightingAdjustments(rLevel);
+    return true;
+}
+
+void CFrondNode::BuildFrondLevel(SFrondLodLevel& rLevel, int32_t nLod, float x)
+{
+    // A mesh that gives no usable level leaves the frond its flat surface.
+    if (m_nMeshId > 0 && BuildMeshFrond(rLevel, nLod, x))
+        return;
+    BuildFrondSurface(rLevel, nLod, x);
+}

@@ -1,0 +1,186 @@
+// Fronds built from a mesh asset: the mesh's y runs along the frond and its x across it onto the ribs;
+// both faces double the vertices; a mesh without width or without length along the frond says so.
+
+#include "tests/generators/frond/FrondTestSupport.h"
+
+#include "assets/Assets.h"
+#include "model/geometry/MeshInfo.h"
+
+#include <cstring>
+
+using namespace FrondTest;
+
+namespace
+{
+constexpr int32_t c_nMeshId = 41;
+
+// A flat grid of nColumns x nRows vertices spanning x in [-fHalfWidth, fHalfWidth] and y in [fY0, fY1].
+void AddGridMesh(CAssets& rAssets, float fHalfWidth, float fY0, float fY1)
+{
+    const unsigned nIndex = rAssets.AddMesh("Frond grid", c_nMeshId);
+    SMeshInfo& rMesh = rAssets.GetMeshes()[nIndex];
+    rMesh.m_vLods.resize(1);
+    SMeshData& rLevel = rMesh.m_vLods.front();
+    const int nColumns = 5;
+    const int nRows = 6;
+    rLevel.m_cExtents.SetEmpty();
+    for (int r = 0; r < nRows; ++r)
+        for (int c = 0; c < nColumns; ++c)
+        {
+            SMeshVertex sVertex;
+            sVertex.m_vPosition = EyeVec3(fHalfWidth * (2.0f * static_cast<float>(c) / (nColumns - 1) - 1.0f),
+                                          fY0 + (fY1 - fY0) * static_cast<float>(r) / (nRows - 1), 0.0f);
+            sVertex.m_vNormal = EyeVec3(0.0f, 0.0f, 1.0f);
+            sVertex.m_vBinormal = EyeVec3(0.0f, 1.0f, 0.0f);
+            sVertex.m_vTangent = EyeVec3(1.0f, 0.0f, 0.0f);
+            rLevel.m_vVertices.push_back(sVertex);
+            rLevel.m_cExtents.Include(sVertex.m_vPosition);
+        }
+    for (int r = 0; r + 1 < nRows; ++r)
+        for (int c = 0; c + 1 < nColumns; ++c)
+        {
+            const uint32_t a = static_cast<uint32_t>(r * nColumns + c);
+            rLevel.m_vIndices.insert(rLevel.m_vIndices.end(),
+                                     {a, a + 1, a + nColumns, a + 1, a + nColumns + 1, a + nColumns});
+        }
+}
+
+CFrondNode* ComputeMeshFrond(SFrondModel& rTree, bool bTwoSided)
+{
+    SFrondModel::SetBool(rTree.pFronds, "Material:Two sided", bTwoSided);
+    EXPECT_TRUE(rTree.Compute());
+    CFrondNode* pFrond = rTree.Frond();
+    if (pFrond == nullptr)
+        return nullptr;
+    // The node's own mesh choice of its material row.
+    pFrond->SetSecondValue(0, c_nMeshId);
+    EXPECT_TRUE(rTree.Compute());
+    return rTree.Frond();
+}
+
+TEST(FrondMesh, TheMeshIsLaidAlongTheSpineAndAcrossTheRibs)
+{
+    for (const bool bTwoSided : {false, true})
+    {
+        SCOPED_TRACE(bTwoSided);
+        SFrondModel tree;
+        ASSERT_NE(tree.model.GetAssets(), nullptr);
+        AddGridMesh(*tree.model.GetAssets(), 0.5f, 0.0f, 1.0f);
+        CFrondNode* pFrond = ComputeMeshFrond(tree, bTwoSided);
+        ASSERT_NE(pFrond, nullptr);
+        ASSERT_EQ(pFrond->m_nMeshId, c_nMeshId);
+        ASSERT_TRUE(pFrond->m_bValidPosition);
+        const CSkin& rSkin = pFrond->m_sLevel0.m_cFront;
+        const uint32_t nSides = bTwoSided ? 2u : 1u;
+        EXPECT_EQ(rSkin.m_uiNumVertices, nSides * 30u);
+        EXPECT_EQ(rSkin.m_uiNumIndices, nSides * 5u * 4u * 6u);
+        EXPECT_TRUE(BranchTest::IndicesInside(rSkin));
+        // The mesh is as wide as long: so is the frond.
+        const std::vector<SFrondSpinePoint>& vSpine = pFrond->m_vSpinePoints;
+        const float L = vSpine.back().m_fDistance - vSpine.front().m_fDistance;
+        EXPECT_NEAR(pFrond->m_fMaxWidth, L, 1e-3f * L);
+        // The mesh's middle column runs along the spine, its ends on the first and last spine points;
+        // its edge columns lie on the rib tips (negative x on the positive rib).
+        EXPECT_LT((rSkin.m_pVertices[2].m_vPosition - vSpine.front().m_vPosition).Length(), 1e-3f);
+        EXPECT_LT((rSkin.m_pVertices[27].m_vPosition - vSpine.back().m_vPosition).Length(), 1e-3f);
+        EXPECT_LT(
+            (rSkin.m_pVertices[0].m_vPosition - vSpine.front().m_vRibPositive.back().m_vPosition).Length(),
+            1e-3f);
+        EXPECT_LT(
+            (rSkin.m_pVertices[4].m_vPosition - vSpine.front().m_vRibNegative.back().m_vPosition).Length(),
+            1e-3f);
+        // Every normal stands off the flat frond's surface, and a back face turns the other way.
+        for (uint32_t i = 0; i < 30; ++i)
+        {
+            EXPECT_NEAR(
+                std::fabs(rSkin.m_pVertices[i].m_vNormal.Dot(vSpine.front().m_mOrientation.GetRow(0))), 1.0f,
+                1e-3f);
+            if (bTwoSided)
+            {
+                EXPECT_NEAR(rSkin.m_pVertices[i].m_vNormal.Dot(rSkin.m_pVertices[30 + i].m_vNormal), -1.0f,
+                            1e-3f);
+            }
+        }
+    }
+}
+
+TEST(FrondMesh, AMeshWithoutWidthOrLengthRaisesItsMessage)
+{
+    const struct
+    {
+        const char* szName;
+        float fHalfWidth;
+        float fY0;
+        float fY1;
+        int32_t nMessage;
+    } aCases[] = {{"NoWidth", 0.0f, 0.0f, 1.0f, 60}, {"NothingAlong", 0.5f, -1.0f, 0.0f, 61}};
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        SFrondModel tree;
+        ASSERT_NE(tree.model.GetAssets(), nullptr);
+        AddGridMesh(*tree.model.GetAssets(), c.fHalfWidth, c.fY0, c.fY1);
+        CFrondNode* pFrond = ComputeMeshFrond(tree, false);
+        ASSERT_NE(pFrond, nullptr);
+        EXPECT_TRUE(BranchTest::HasMessage(tree.pFronds, pFrond, c.nMessage));
+        EXPECT_FALSE(pFrond->m_bValidPosition);
+        EXPECT_EQ(pFrond->m_sLevel0.m_cFront.m_uiNumVertices, 0u);
+    }
+}
+} // namespace
+
+namespace
+{
+TMeshAnchorRecord AnchorRecord(int32_t nTriangle, float fParameter, int32_t nGroup)
+{
+    TMeshAnchorRecord r{};
+    const float afPoint[3] = {1.0f / 3.0f, 1.0f / 3.0f, 1.0f / 3.0f};
+    const float afDirection[3] = {0.0f, 0.0f, 1.0f};
+    std::memcpy(r.data(), &nTriangle, 4);
+    std::memcpy(r.data() + 4, &fParameter, 4);
+    std::memcpy(r.data() + 8, afPoint, 12);
+    std::memcpy(r.data() + 20, afDirection, 12);
+    std::memcpy(r.data() + 32, &nGroup, 4);
+    return r;
+}
+
+// Children placed on the frond's mesh anchors: one per anchor inside the generator's window, each on
+// its anchor's triangle of the built frond.
+TEST(FrondMesh, ChildrenSitOnTheFrondsAnchors)
+{
+    SFrondModel tree;
+    ASSERT_NE(tree.model.GetAssets(), nullptr);
+    AddGridMesh(*tree.model.GetAssets(), 0.5f, 0.0f, 1.0f);
+    SMeshData& rLevel = tree.model.GetAssets()->GetMeshes().back().m_vLods.front();
+    // Three anchors along the frond, on the triangles that start at index positions 0, 24 and 96.
+    rLevel.m_vAnchors = {AnchorRecord(0, 0.1f, 0), AnchorRecord(24, 0.5f, 0), AnchorRecord(96, 0.9f, 0)};
+    CFrondNode* pFrond = ComputeMeshFrond(tree, false);
+    ASSERT_NE(pFrond, nullptr);
+    ASSERT_EQ(pFrond->m_nMeshId, c_nMeshId);
+    CGenerator* pChildren = tree.AddBranches(tree.pFronds, 1, "On fronds");
+    SFrondModel::SetCurve(pChildren, "Spine:Length:Absolute", 0.5f);
+    SFrondModel::SetCurve(pChildren, "Spine:Length:+ % of parent", 0.0f);
+    SFrondModel::SetCurve(pChildren, "Generation:Last", 0.6f);
+    // A radius of their own: a frond gives its children none.
+    SFrondModel::SetCurve(pChildren, "Skin:Radius:Absolute", 0.05f);
+    SFrondModel::SetCurve(pChildren, "Skin:Radius:+ % of parent", 0.0f);
+    ASSERT_TRUE(tree.Compute());
+    pFrond = tree.Frond();
+    ASSERT_NE(pFrond, nullptr);
+    // The window [0, 0.6] holds the first two anchors.
+    ASSERT_EQ(pChildren->GetNodes().size(), 2u);
+    const CSkin& rSkin = pFrond->m_sLevel0.m_cFront;
+    for (CNode* pChild : pChildren->GetNodes())
+    {
+        ASSERT_TRUE(pChild->m_nAnchorIndex == 0 || pChild->m_nAnchorIndex == 1);
+        const uint32_t t = pChild->m_nAnchorIndex == 0 ? 0u : 24u;
+        const EyeVec3 vCentre = (rSkin.m_pVertices[rSkin.m_pIndices[t]].m_vPosition +
+                                 rSkin.m_pVertices[rSkin.m_pIndices[t + 1]].m_vPosition +
+                                 rSkin.m_pVertices[rSkin.m_pIndices[t + 2]].m_vPosition) *
+                                (1.0f / 3.0f);
+        EXPECT_TRUE(pChild->m_bValidPosition);
+        EXPECT_TRUE(pChild->m_bHasSkin);
+        EXPECT_LT((pChild->GetStartPosition() - vCentre).Length(), 1e-3f) << pChild->m_nAnchorIndex;
+    }
+}
+} // namespace
