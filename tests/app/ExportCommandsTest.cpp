@@ -11,6 +11,7 @@
 #include "model/graph/Node.h"
 #include "render/TreeWindow.h"
 #include "scene/Fan.h"
+#include "widgets/NoWheelComboBox.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -159,6 +160,11 @@ TEST(ExportCommandTextsTest, CombinedGameExportNamesAndModelOrder)
         {true, {"oak", "birch", "ash"}, {"pine", "pine_2", "pine_3"}},
         {true, {"oak"}, {"pine"}},
         {false, {"oak", "birch", "ash"}, {"oak", "birch", "ash"}},
+        // Equal tree names must not write one file over the other.
+        {false, {"oak", "oak", "oak"}, {"oak", "oak_2", "oak_3"}},
+        {false, {"Oak", "oak", "birch"}, {"Oak", "oak_2", "birch"}},
+        // A taken suffix is skipped.
+        {false, {"oak", "oak_2", "oak"}, {"oak", "oak_2", "oak_3"}},
     };
     for (const auto& c : asCases)
         EXPECT_EQ(CombinedExportNames("/out/pine.gx", c.vOwn, c.bSequential), c.vNames);
@@ -525,4 +531,84 @@ TEST_F(ExportCommandsTest, CombinedGameExportWritesOneFilePerOpenTree)
     FindExportAction(*m_pWindow, "actionGameExport")->trigger();
     EXPECT_TRUE(QFileInfo::exists(Path("pine.xml"))) << Files().join(' ').toStdString();
     EXPECT_TRUE(QFileInfo::exists(Path("pine_2.xml"))) << Files().join(' ').toStdString();
+}
+
+TEST_F(ExportCommandsTest, CombinedExportByTreeNameKeepsTreesOfEqualNamesApart)
+{
+    OpenSapling();
+    OpenSapling();
+    CModalAnswerer cAnswerer;
+    cAnswerer.m_strFile = Path("pine.xml");
+    cAnswerer.m_pfnOptions = [](QDialog* pDialog)
+    {
+        if (auto* pGame = qobject_cast<CExportMeshDialogGame*>(pDialog))
+        {
+            pGame->m_pUi->m_pCombinedTrees->setChecked(true);
+            pGame->m_pUi->m_pCombinedFilenames->setCurrentText("Tree name");
+        }
+    };
+    QSettings().setValue("ExportMeshDialogGame/Filter", "Grovix Raw XML (*.xml)");
+    FindExportAction(*m_pWindow, "actionGameExport")->trigger();
+    EXPECT_TRUE(QFileInfo::exists(Path("Sapling.xml"))) << Files().join(' ').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(Path("Sapling_2.xml"))) << Files().join(' ').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Path("pine.xml")));
+}
+
+namespace
+{
+// Records every time an export option dialog of the game kind is shown on screen.
+class CGameDialogShowWatcher : public QObject
+{
+  public:
+    CGameDialogShowWatcher() { qApp->installEventFilter(this); }
+    ~CGameDialogShowWatcher() override { qApp->removeEventFilter(this); }
+    int m_nShown = 0;
+
+  protected:
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override
+    {
+        if (pEvent->type() == QEvent::Show && qobject_cast<CExportMeshDialogGame*>(pObject) != nullptr)
+            ++m_nShown;
+        return false;
+    }
+};
+
+// A game format that cannot carry bones: its set-up clears and hides the row, as the OBJ format does.
+class CBonelessGameExporter : public CRecordingExporter
+{
+  public:
+    CBonelessGameExporter() : CRecordingExporter("tst", true) {}
+    bool SetupGameDialog(CExportMeshDialogGame& rDialog) override
+    {
+        rDialog.m_pUi->m_pIncludeBones->setChecked(false);
+        CExportMeshDialogGame::HideRow(rDialog.m_pUi->m_pIncludeBones);
+        return true;
+    }
+};
+} // namespace
+
+TEST_F(ExportCommandsTest, QuickExportNeverShowsTheDialogAndKeepsWhatTheFormatForces)
+{
+    OpenSapling();
+    // The document's quick-save entry and the remembered settings both ask for bones, which the OBJ
+    // game format hides and forces off.
+    m_pWindow->GetCurrentTreeWindow(true)->m_mapQuickSaveSettings["tst"] =
+        "[Options]\nIncludeBones=true\nIncludeLeafReferences=true\nTransformFlipZ=true\n";
+    {
+        QSettings cSettings;
+        cSettings.beginGroup("ExportMeshDialog3_tstgame");
+        cSettings.setValue("IncludeBones", true);
+        cSettings.setValue("TextureSaveFormat", "PNG");
+    }
+    CBonelessGameExporter cGame;
+    CModalAnswerer cAnswerer;
+    cAnswerer.m_strFile = Path("quick.tst");
+    CGameDialogShowWatcher cWatcher;
+    FindExportAction(*m_pWindow, "actionQuickGameExport")->trigger();
+    ASSERT_EQ(cGame.m_nCalls, 1);
+    EXPECT_EQ(cWatcher.m_nShown, 0);
+    EXPECT_TRUE(cAnswerer.m_astrOptionDialogs.isEmpty());
+    EXPECT_TRUE(cGame.m_sOptions.m_bTransformFlipZ);
+    EXPECT_TRUE(cGame.m_sOptions.m_bIncludeLeafReferences);
+    EXPECT_FALSE(cGame.m_sOptions.m_bIncludeBones);
 }
