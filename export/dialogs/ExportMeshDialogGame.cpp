@@ -32,6 +32,9 @@
 #include <QUuid>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 QFormLayout* NewGameForm(QGroupBox* pGroup)
@@ -553,6 +556,19 @@ bool CExportMeshDialogGame::UsesSequentialNames() const
 std::string CExportMeshDialogGame::GetAtlasName() const
 {
     return m_pUi->m_pAtlasName->text().toStdString();
+}
+
+TAtlasAdjustments NonIdentityAtlasAdjustments(const TAtlasAdjustments& mapAdjustments)
+{
+    TAtlasAdjustments mapEdits;
+    for (const auto& [strName, a] : mapAdjustments)
+    {
+        const float afValues[5] = {a.m_fX, a.m_fY, a.m_fScaleX - 1.0f, a.m_fScaleY - 1.0f, a.m_fRotation};
+        if (std::any_of(std::begin(afValues), std::end(afValues),
+                        [](float f) { return std::fabs(f) >= 0.00001f; }))
+            mapEdits.emplace(strName, a);
+    }
+    return mapEdits;
 }
 
 void CExportMeshDialogGame::OfferStoredAdjustments(const TAtlasAdjustments& mapAdjustments)

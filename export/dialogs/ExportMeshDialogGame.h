@@ -32,6 +32,8 @@ class QSlider;
 class QToolButton;
 
 using TAtlasAdjustments = std::map<std::string, SAtlasAdjustment>;
+// The entries whose X, Y, ScaleX, ScaleY or Rotation differs from 0, 0, 1, 1, 0 by at least 0.00001.
+TAtlasAdjustments NonIdentityAtlasAdjustments(const TAtlasAdjustments& mapAdjustments);
 
 // The controls of the game export dialog.
 struct Ui_CExportMeshDialogGame
@@ -126,7 +128,11 @@ class CExportMeshDialogGame : public QDialog
     std::string GetAtlasName() const;
     // The atlas adjustments the export takes: those offered (the active model's stored ones).
     void OfferStoredAdjustments(const TAtlasAdjustments& mapAdjustments);
-    TAtlasAdjustments GetAtlasAdjustments() const { return m_mapAtlasAdjustments; }
+    // Only entries that move, turn or scale their piece: an identity entry is no edit.
+    TAtlasAdjustments GetAtlasAdjustments() const
+    {
+        return NonIdentityAtlasAdjustments(m_mapAtlasAdjustments);
+    }
 
     // Read and write the game key set in a QSettings already inside its group.
     void ReadSettings(QSettings& rSettings);

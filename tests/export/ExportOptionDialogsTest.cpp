@@ -896,3 +896,38 @@ TEST_F(ExportOptionDialogs, EveryKeyOfBothDialogsTravelsThroughAnOptionFile)
     ASSERT_TRUE(LoadExportOptionsFile(cTarget, strGame.toStdString()));
     EXPECT_EQ(WrittenKeys(m_cFiles.filePath("gback.ini"), GameWriter(cTarget)), mapGame);
 }
+
+TEST_F(ExportOptionDialogs, AtlasAdjustmentsTheExportTakesAreOnlyRealEdits)
+{
+    const auto Adjust = [](float x, float y, float sx, float sy, float r)
+    {
+        SAtlasAdjustment a;
+        a.m_fX = x;
+        a.m_fY = y;
+        a.m_fScaleX = sx;
+        a.m_fScaleY = sy;
+        a.m_fRotation = r;
+        return a;
+    };
+    const TAtlasAdjustments mapStored = {
+        {"identity", Adjust(0.0f, 0.0f, 1.0f, 1.0f, 0.0f)},
+        {"tiny", Adjust(0.000009f, -0.000009f, 1.000009f, 0.999991f, 0.000009f)},
+        {"moved", Adjust(0.00001f, 0.0f, 1.0f, 1.0f, 0.0f)},
+        {"turned", Adjust(0.0f, 0.0f, 1.0f, 1.0f, -90.0f)},
+        {"scaled", Adjust(0.0f, 0.0f, 1.0f, 0.5f, 0.0f)},
+    };
+    const TAtlasAdjustments mapEdits = NonIdentityAtlasAdjustments(mapStored);
+    std::vector<std::string> vNames;
+    for (const auto& rEntry : mapEdits)
+        vNames.push_back(rEntry.first);
+    EXPECT_EQ(vNames, (std::vector<std::string>{"moved", "scaled", "turned"}));
+    EXPECT_FLOAT_EQ(mapEdits.at("scaled").m_fScaleY, 0.5f);
+
+    // The dialog hands the export the edits of what it was offered.
+    CExportMeshDialogGame cDialog(nullptr);
+    cDialog.Setup({&m_cModel}, nullptr, "t.gx");
+    cDialog.OfferStoredAdjustments(mapStored);
+    EXPECT_EQ(cDialog.GetAtlasAdjustments().size(), 3u);
+    cDialog.OfferStoredAdjustments({{"identity", Adjust(0.0f, 0.0f, 1.0f, 1.0f, 0.0f)}});
+    EXPECT_TRUE(cDialog.GetAtlasAdjustments().empty());
+}
