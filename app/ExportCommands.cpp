@@ -104,7 +104,22 @@ std::vector<std::string> CombinedExportNames(const QString& strTarget,
                                              const std::vector<std::string>& vModelNames, bool bSequential)
 {
     if (!bSequential)
-        return vModelNames;
+    {
+        // Equal tree names would write one file over the other: a later one gets the first free "_n"
+        // suffix (letter case ignored, as file systems may).
+        std::vector<std::string> vNames;
+        QStringList astrTaken;
+        for (const std::string& strOwn : vModelNames)
+        {
+            const QString strName = QString::fromStdString(strOwn);
+            QString strUnique = strName;
+            for (int n = 2; astrTaken.contains(strUnique, Qt::CaseInsensitive); ++n)
+                strUnique = QString("%1_%2").arg(strName).arg(n);
+            astrTaken << strUnique;
+            vNames.push_back(strUnique.toStdString());
+        }
+        return vNames;
+    }
     const QString strBase = QFileInfo(strTarget).completeBaseName();
     std::vector<std::string> vNames;
     for (size_t i = 0; i < vModelNames.size(); ++i)
@@ -121,7 +136,10 @@ SExportOptions CommandLineExportOptions(QWidget* pParent, CTreeModel* pModel,
     if (bGame)
     {
         CExportMeshDialogGame cDialog(pParent);
-        cDialog.Setup({pModel}, pExporter, strFile);
+        // The format adapts the dialog first, as on the menu, so that what it forces holds here too.
+        if (pExporter != nullptr)
+            pExporter->SetupGameDialog(cDialog);
+        cDialog.Setup({pModel}, pExporter, strFile, false);
         if (!strOptionsFile.empty())
             LoadExportOptionsFile(cDialog, strOptionsFile);
         sOptions = cDialog.GetOptions();

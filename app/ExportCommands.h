@@ -47,7 +47,8 @@ bool AtlasAdjustmentsEqual(const std::map<std::string, SAtlasAdjustment>& a,
 std::vector<CTreeModel*> GameExportModels(const std::vector<CTreeModel*>& vOpen, CTreeModel* pActive);
 // The file names (without folder and extension) of a combined game export: with sequential names the
 // target's complete base name for the first model and that name followed by "_n" for the model at
-// position n (counting from 1); else each model's own name.
+// position n (counting from 1); else each model's own name, a name equal to an earlier one (letter
+// case ignored) followed by the first "_n" (n from 2) that no earlier name bears.
 std::vector<std::string> CombinedExportNames(const QString& strTarget,
                                              const std::vector<std::string>& vModelNames, bool bSequential);
 // The options of a command-line export: the remembered settings of the extension, then the keys of the

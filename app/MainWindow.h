@@ -221,6 +221,9 @@ class MainWindow : public QMainWindow, public EyeSysApp
                                            bool bGame);
     // Test-data dump of the batch tree into a folder; false when nothing was written.
     Q_INVOKABLE bool ExportTestData(const std::string& strDirectory, int iVersion);
+    // The four render-mode images of the batch tree as it stands, saved as strFilename + image name +
+    // ".png"; false when one could not be rendered or saved.
+    Q_INVOKABLE bool ExportTestImages(const QString& strFilename, int iVersion);
 
     // --- Recent files, titles and remembered file dialogs ------------------------------------------
     void SetCurrentFile(const QString& strPath);

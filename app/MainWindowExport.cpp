@@ -216,14 +216,13 @@ void MainWindow::SlotGameExport()
     CExportMeshDialogGame cDialog(this);
     cDialog.setWindowTitle(GameExportDialogTitle(pAction->text()));
     const bool bShow = pExporter->SetupGameDialog(cDialog);
-    cDialog.Setup(vModels, pExporter, strTarget.toStdString());
+    // A quick export takes the options the document kept from its last accepted dialog; its dialog is
+    // never shown.
+    const bool bQuick = pAction->text().startsWith("Quick");
+    cDialog.Setup(vModels, pExporter, strTarget.toStdString(), !bQuick);
     cDialog.OfferStoredAdjustments(rModel.m_mapAtlasAdjustments);
-    if (pAction->text().startsWith("Quick"))
-    {
-        // A quick export takes the options the document kept from its last accepted dialog.
-        cDialog.hide();
+    if (bQuick)
         cDialog.LoadQuick(false);
-    }
     else if (bShow && cDialog.exec() != QDialog::Accepted)
         return;
 

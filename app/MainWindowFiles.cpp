@@ -274,16 +274,6 @@ bool MainWindow::ExportCommandLineTree(const std::string& strFile, const std::st
     return bWritten;
 }
 
-bool MainWindow::ExportTestData(const std::string&, int)
-{
-    if (m_pBatchTreeWindow == nullptr)
-    {
-        std::printf("<grovix error> Tree not loaded\n");
-        std::fflush(stdout);
-    }
-    return false;
-}
-
 void MainWindow::SetCurrentFile(const QString& strPath)
 {
     if (m_bBatchMode)

@@ -105,8 +105,13 @@ std::string BuildExportSummary(const std::vector<CExportContext*>& vContexts,
 
         AppendIndentedLine("Geometry", strText, 1);
         AppendIndentedLine("{", strText, 1);
-        for (const SExportHierarchy* pObject : rContext.m_sRoot.m_vChildren)
-            FormatExportSummary(*pObject, strText, 2);
+        // Without grouping the root itself carries the geometry: it is then the one object listed, so
+        // that the counts of what was written are not lost.
+        if (!rContext.m_sRoot.m_vVertices.empty())
+            FormatExportSummary(rContext.m_sRoot, strText, 2);
+        else
+            for (const SExportHierarchy* pObject : rContext.m_sRoot.m_vChildren)
+                FormatExportSummary(*pObject, strText, 2);
         AppendIndentedLine("}\n", strText, 1);
 
         AppendIndentedLine("Materials", strText, 1);

@@ -595,8 +595,20 @@ bool LoadExportOptionsFileInto(QWidget* pDialog, const std::string& strFileName,
     }
     QSettings cSettings(strFile, QSettings::IniFormat);
     cSettings.beginGroup("Options");
+    TakeRefusedOptionValues();
     fnRead(cSettings);
     cSettings.endGroup();
+    // Values the readers refused are named, key by key; the rest of the file applies.
+    const QStringList astrRefused = TakeRefusedOptionValues();
+    if (!astrRefused.isEmpty())
+    {
+        std::string strLines;
+        for (const QString& strRefused : astrRefused)
+            strLines += "<grovix warning> " + strRefused.toStdString() + "\n";
+        ReportOptionFileProblem(
+            pDialog, strLines.c_str(),
+            QString("Export option file [%1]:\n\n%2").arg(strFile, astrRefused.join('\n')));
+    }
     if (cSettings.status() != QSettings::NoError)
         ReportOptionFileProblem(
             pDialog,

@@ -32,6 +32,9 @@
 #include <QUuid>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 QFormLayout* NewGameForm(QGroupBox* pGroup)
@@ -381,7 +384,7 @@ std::string CExportMeshDialogGame::QuickSaveKey() const
 }
 
 void CExportMeshDialogGame::Setup(const std::vector<CTreeModel*>& vModels, CTreeGeometryExporter* pExporter,
-                                  const std::string& strFilename)
+                                  const std::string& strFilename, bool bShow)
 {
     Ui_CExportMeshDialogGame& u = *m_pUi;
     m_vTreeModels = vModels;
@@ -406,8 +409,8 @@ void CExportMeshDialogGame::Setup(const std::vector<CTreeModel*>& vModels, CTree
     cSettings.beginGroup(SettingsGroup());
     // A format never accepted in the dialog reminds the user of the presets; never in a batch run,
     // which must not wait for a click.
-    m_bFirstTimeArmed =
-        !cSettings.contains("TextureSaveFormat") && !(g_pSysApp != nullptr && g_pSysApp->IsBatchMode());
+    const bool bInteractive = bShow && !(g_pSysApp != nullptr && g_pSysApp->IsBatchMode());
+    m_bFirstTimeArmed = !cSettings.contains("TextureSaveFormat") && bInteractive;
     if (m_bFirstTimeArmed)
         QTimer::singleShot(500, this, &CExportMeshDialogGame::FirstTime);
     ReadSettings(cSettings);
@@ -420,7 +423,7 @@ void CExportMeshDialogGame::Setup(const std::vector<CTreeModel*>& vModels, CTree
         GetUnitName(FindClosestUnit(g_pSysApp != nullptr ? g_pSysApp->GetSizeIndicator() : 0.0f))));
     resize(0, 0);
     adjustSize();
-    if (g_pSysApp == nullptr || !g_pSysApp->IsBatchMode())
+    if (bInteractive)
     {
         show();
         resize(0, 0);
@@ -555,6 +558,19 @@ std::string CExportMeshDialogGame::GetAtlasName() const
     return m_pUi->m_pAtlasName->text().toStdString();
 }
 
+TAtlasAdjustments NonIdentityAtlasAdjustments(const TAtlasAdjustments& mapAdjustments)
+{
+    TAtlasAdjustments mapEdits;
+    for (const auto& [strName, a] : mapAdjustments)
+    {
+        const float afValues[5] = {a.m_fX, a.m_fY, a.m_fScaleX - 1.0f, a.m_fScaleY - 1.0f, a.m_fRotation};
+        if (std::any_of(std::begin(afValues), std::end(afValues),
+                        [](float f) { return std::fabs(f) >= 0.00001f; }))
+            mapEdits.emplace(strName, a);
+    }
+    return mapEdits;
+}
+
 void CExportMeshDialogGame::OfferStoredAdjustments(const TAtlasAdjustments& mapAdjustments)
 {
     m_mapAtlasAdjustments = mapAdjustments;
@@ -629,8 +645,12 @@ SExportOptions CExportMeshDialogGame::GetOptions()
 void CExportMeshDialogGame::ReadSettings(QSettings& rSettings)
 {
     Ui_CExportMeshDialogGame& u = *m_pUi;
+    // A check box the format's set-up hid holds what the format forces; stored keys do not change it.
     const auto ReadCheck = [&rSettings](const char* szKey, QAbstractButton* pButton)
-    { pButton->setChecked(ReadOptionBool(rSettings, szKey, pButton->isChecked())); };
+    {
+        if (!pButton->isHidden())
+            pButton->setChecked(ReadOptionBool(rSettings, szKey, pButton->isChecked()));
+    };
     // Radio buttons: the last key that reads true selects its button; false deselects nothing.
     const auto ReadRadio = [&rSettings](const char* szKey, QRadioButton* pButton)
     {
@@ -686,8 +706,10 @@ void CExportMeshDialogGame::ReadSettings(QSettings& rSettings)
                               m_pVertexColorPacking->m_pBlue, m_pVertexColorPacking->m_pAlpha};
     for (int i = 0; i < 4; ++i)
     {
-        const int nSource = ReadOptionIndex(rSettings, aColors[i].first, aColors[i].second);
-        if (nSource >= 0 && nSource < apChoices[i]->count())
+        // Absent keys take the channel's constant default source.
+        int nSource = aColors[i].second;
+        ReadOptionChoice(rSettings, aColors[i].first, apChoices[i]->count(), nSource);
+        if (nSource < apChoices[i]->count())
             apChoices[i]->setCurrentIndex(nSource);
     }
 }
@@ -813,9 +835,14 @@ void CExportMeshDialogGame::Load(bool)
 
 std::vector<std::pair<QString, QString>> CExportMeshDialogGame::PresetEntries(int* pnFirstUser) const
 {
+    return GamePresetEntries(ApplicationFolder() + "/../export_to_game_presets",
+                             UserDataFolder() + "/export_to_game_presets", pnFirstUser);
+}
+
+std::vector<std::pair<QString, QString>> GamePresetEntries(const QString& strInstalled,
+                                                           const QString& strUser, int* pnFirstUser)
+{
     std::vector<std::pair<QString, QString>> vEntries;
-    const QString strInstalled = ApplicationFolder() + "/../export_to_game_presets";
-    const QString strUser = UserDataFolder() + "/export_to_game_presets";
     int nFirstUser = -1;
     for (const QString& strFolder : {strInstalled, strUser})
     {
@@ -825,11 +852,7 @@ std::vector<std::pair<QString, QString>> CExportMeshDialogGame::PresetEntries(in
              QDir(strFolder).entryList({"*.ini"}, QDir::Files, QDir::Name | QDir::IgnoreCase))
         {
             const QString strCaption = QFileInfo(strName).completeBaseName().replace('_', ' ').trimmed();
-            // A name present in the installed folder loads the installed copy.
-            const QString strPath = QFileInfo::exists(strInstalled + "/" + strName)
-                                        ? strInstalled + "/" + strName
-                                        : strUser + "/" + strName;
-            vEntries.emplace_back(strCaption, strPath);
+            vEntries.emplace_back(strCaption, strFolder + "/" + strName);
         }
     }
     if (pnFirstUser != nullptr)

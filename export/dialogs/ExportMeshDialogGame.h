@@ -32,6 +32,8 @@ class QSlider;
 class QToolButton;
 
 using TAtlasAdjustments = std::map<std::string, SAtlasAdjustment>;
+// The entries whose X, Y, ScaleX, ScaleY or Rotation differs from 0, 0, 1, 1, 0 by at least 0.00001.
+TAtlasAdjustments NonIdentityAtlasAdjustments(const TAtlasAdjustments& mapAdjustments);
 
 // The controls of the game export dialog.
 struct Ui_CExportMeshDialogGame
@@ -115,9 +117,10 @@ class CExportMeshDialogGame : public QDialog
     ~CExportMeshDialogGame() override;
 
     // Binds the dialog to one export: fills the file-based lists, restores the stored controls of the
-    // format and, outside batch mode, shows the dialog non-modally.
+    // format (a control the format's set-up hid keeps the value the set-up gave it) and, outside batch
+    // mode and unless bShow is off (a quick export), shows the dialog non-modally.
     void Setup(const std::vector<CTreeModel*>& vModels, CTreeGeometryExporter* pExporter,
-               const std::string& strFilename);
+               const std::string& strFilename, bool bShow = true);
     // A fresh default record with the dialog's choices written into it.
     SExportOptions GetOptions();
     bool IsCombined() const;
@@ -125,7 +128,11 @@ class CExportMeshDialogGame : public QDialog
     std::string GetAtlasName() const;
     // The atlas adjustments the export takes: those offered (the active model's stored ones).
     void OfferStoredAdjustments(const TAtlasAdjustments& mapAdjustments);
-    TAtlasAdjustments GetAtlasAdjustments() const { return m_mapAtlasAdjustments; }
+    // Only entries that move, turn or scale their piece: an identity entry is no edit.
+    TAtlasAdjustments GetAtlasAdjustments() const
+    {
+        return NonIdentityAtlasAdjustments(m_mapAtlasAdjustments);
+    }
 
     // Read and write the game key set in a QSettings already inside its group.
     void ReadSettings(QSettings& rSettings);
@@ -133,8 +140,7 @@ class CExportMeshDialogGame : public QDialog
     // The texture-packer list: shipped packers, the user's packers after a separator, then "New...";
     // the entry whose value is strSelect becomes current.
     void FillTexturePackers(const QString& strSelect);
-    // The game presets: (menu caption, file path) of the installed folder, then the user's folder;
-    // bUserStart receives the index of the first entry of the user's folder.
+    // The game presets (GamePresetEntries) of the installed and the user's preset folder.
     std::vector<std::pair<QString, QString>> PresetEntries(int* pnFirstUser = nullptr) const;
     // What the game exporters' adaptations use: a control hidden together with its label, the
     // vertex-packing rows and the vertex-colour row hidden, the maximum texture size chosen by value.
@@ -174,5 +180,11 @@ class CExportMeshDialogGame : public QDialog
     TAtlasAdjustments m_mapAtlasAdjustments;
 };
 
+// The game presets: (menu caption, file path) of the "*.ini" files of the installed folder, then of
+// the user's folder, each sorted by name without regard to letter case; pnFirstUser receives the index
+// of the user folder's first entry. Every entry loads the file of its own folder, so a user preset
+// named like an installed one stays loadable (listed twice, the user's after the separator).
+std::vector<std::pair<QString, QString>> GamePresetEntries(const QString& strInstalled,
+                                                           const QString& strUser, int* pnFirstUser);
 // Loads an option file into the game dialog (messages as for the mesh dialog).
 bool LoadExportOptionsFile(CExportMeshDialogGame& rDialog, const std::string& strFileName);

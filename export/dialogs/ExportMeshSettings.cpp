@@ -29,12 +29,10 @@ bool IsMeshExtension(const SExportMeshTarget& rTarget, const char* szExtension)
     return rTarget.m_strExtension == szExtension;
 }
 
-// An index key selects its entry only when it names one.
+// An index key selects its entry only when it names one; any other value is refused.
 void ReadMeshIndex(const QSettings& rSettings, const char* szKey, int nCount, int& rnIndex)
 {
-    const int nIndex = ReadOptionIndex(rSettings, szKey, rnIndex);
-    if (nIndex >= 0 && nIndex < nCount)
-        rnIndex = nIndex;
+    ReadOptionChoice(rSettings, szKey, nCount, rnIndex);
 }
 
 void ReadMeshBool(const QSettings& rSettings, const char* szKey, bool& rbValue)

@@ -1,5 +1,30 @@
 #include "export/dialogs/OptionValues.h"
 
+#include <cmath>
+
+namespace
+{
+QStringList& RefusedOptionValues()
+{
+    static QStringList s_astrRefused;
+    return s_astrRefused;
+}
+} // namespace
+
+void RefuseOptionValue(const char* szKey, const QString& strValue)
+{
+    RefusedOptionValues() << QString("Export option [%1] has the value [%2], which it cannot take; it keeps "
+                                     "its previous value.")
+                                 .arg(QLatin1String(szKey), strValue);
+}
+
+QStringList TakeRefusedOptionValues()
+{
+    QStringList astrRefused;
+    astrRefused.swap(RefusedOptionValues());
+    return astrRefused;
+}
+
 bool ReadOptionBool(const QSettings& rSettings, const char* szKey, bool bCurrent)
 {
     if (!rSettings.contains(szKey))
@@ -13,8 +38,25 @@ int ReadOptionIndex(const QSettings& rSettings, const char* szKey, int nCurrent)
     if (!rSettings.contains(szKey))
         return nCurrent;
     bool bOk = false;
-    const int nValue = rSettings.value(szKey).toString().trimmed().toInt(&bOk);
-    return bOk ? nValue : 0;
+    const QString strText = rSettings.value(szKey).toString();
+    const int nValue = strText.trimmed().toInt(&bOk);
+    if (bOk)
+        return nValue;
+    RefuseOptionValue(szKey, strText);
+    return nCurrent;
+}
+
+void ReadOptionChoice(const QSettings& rSettings, const char* szKey, int nCount, int& rnIndex)
+{
+    if (!rSettings.contains(szKey))
+        return;
+    bool bOk = false;
+    const QString strText = rSettings.value(szKey).toString();
+    const int nIndex = strText.trimmed().toInt(&bOk);
+    if (bOk && nIndex >= 0 && nIndex < nCount)
+        rnIndex = nIndex;
+    else
+        RefuseOptionValue(szKey, strText);
 }
 
 float ReadOptionReal(const QSettings& rSettings, const char* szKey, float fCurrent)
@@ -22,8 +64,12 @@ float ReadOptionReal(const QSettings& rSettings, const char* szKey, float fCurre
     if (!rSettings.contains(szKey))
         return fCurrent;
     bool bOk = false;
-    const float fValue = rSettings.value(szKey).toString().trimmed().toFloat(&bOk);
-    return bOk ? fValue : 0.0f;
+    const QString strText = rSettings.value(szKey).toString();
+    const float fValue = strText.trimmed().toFloat(&bOk);
+    if (bOk && std::isfinite(fValue))
+        return fValue;
+    RefuseOptionValue(szKey, strText);
+    return fCurrent;
 }
 
 void FillSizeChoice(QComboBox* pCombo, bool bOriginal)
@@ -44,9 +90,9 @@ void ReadSizeChoice(const QSettings& rSettings, const char* szKey, QComboBox* pC
 
 void ReadIndexChoice(const QSettings& rSettings, const char* szKey, QComboBox* pCombo)
 {
-    const int nIndex = ReadOptionIndex(rSettings, szKey, pCombo->currentIndex());
-    if (nIndex >= 0 && nIndex < pCombo->count())
-        pCombo->setCurrentIndex(nIndex);
+    int nIndex = pCombo->currentIndex();
+    ReadOptionChoice(rSettings, szKey, pCombo->count(), nIndex);
+    pCombo->setCurrentIndex(nIndex);
 }
 
 void ReadTextChoice(const QSettings& rSettings, const char* szKey, QComboBox* pCombo)

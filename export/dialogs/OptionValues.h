@@ -4,14 +4,23 @@
 
 #include <QComboBox>
 #include <QSettings>
+#include <QStringList>
 
 // False for an empty text, "0" or "false" in any letter case; true for any other text; bCurrent when
 // the key is absent.
 bool ReadOptionBool(const QSettings& rSettings, const char* szKey, bool bCurrent);
-// A decimal integer; a text that is not a number reads as 0; nCurrent when the key is absent.
+// A decimal integer; nCurrent when the key is absent or its text is not a number (which is refused).
 int ReadOptionIndex(const QSettings& rSettings, const char* szKey, int nCurrent);
-// A single-precision number; a text that is not a number reads as 0; fCurrent when absent.
+// An index key that must name one of nCount entries: rnIndex keeps its value when the key is absent,
+// and when the stored value is not an entry's position (refused).
+void ReadOptionChoice(const QSettings& rSettings, const char* szKey, int nCount, int& rnIndex);
+// A single-precision number; fCurrent when absent or when the text is not a number (refused).
 float ReadOptionReal(const QSettings& rSettings, const char* szKey, float fCurrent);
+
+// Option files are outside input: a stored value a reader cannot use is refused, the option keeps its
+// value and one message naming the key is kept until the loader of the file takes and reports them.
+void RefuseOptionValue(const char* szKey, const QString& strValue);
+QStringList TakeRefusedOptionValues();
 
 // Fills a size choice with its entries, each carrying its pixel size as item data: "Original"
 // (99999999) first when bOriginal, then 8192 down to 256.
@@ -20,7 +29,7 @@ void FillSizeChoice(QComboBox* pCombo, bool bOriginal);
 // key is absent); a size not in the list selects the first entry.
 void ReadSizeChoice(const QSettings& rSettings, const char* szKey, QComboBox* pCombo);
 // Check boxes and radio buttons read as booleans, combo boxes as indexes; an index outside the list
-// leaves the choice unchanged.
+// is refused and leaves the choice unchanged.
 void ReadIndexChoice(const QSettings& rSettings, const char* szKey, QComboBox* pCombo);
 // Selects the entry whose text equals the stored one exactly; any other text keeps the current entry.
 void ReadTextChoice(const QSettings& rSettings, const char* szKey, QComboBox* pCombo);

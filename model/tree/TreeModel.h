@@ -349,6 +349,8 @@ class CTreeModel : public EyeDisplayObject
     // compute, the batches rebuilt and counted. False when the shaders cannot be built (the build has
     // reported why).
     bool PrepareBatchExport(EyePropertyContainer* pTreeWindow);
+    // The statistics of a test dump: one line "name: n nodes, p polygons" per generator, in list order.
+    std::string GetTestDataText() const;
     // Rebuilds the bone list from the root node (not during a degraded pass): the root bone, the bones
     // the nodes hang below it, then the masses, descendant counts and depths.
     void RebuildSkeleton();

@@ -3,11 +3,13 @@
 #include "eye/EyeProperty.h"
 #include "eye/EyePropertyContainer.h"
 #include "eye/EyeSysApp.h"
+#include "model/graph/Generator.h"
 #include "model/tree/ModelServices.h"
 #include "model/tree/SceneObjectFactory.h"
 #include "model/tree/TreeModel.h"
 
 #include <algorithm>
+#include <cstdio>
 
 bool CTreeModel::PrepareBatchExport(EyePropertyContainer* pTreeWindow)
 {
@@ -37,4 +39,21 @@ bool CTreeModel::PrepareBatchExport(EyePropertyContainer* pTreeWindow)
         ComputeVertexAmbientOcclusion();
     }
     return true;
+}
+
+std::string CTreeModel::GetTestDataText() const
+{
+    std::string strText;
+    for (const CGenerator* pGenerator : m_vGenerators)
+    {
+        if (pGenerator == nullptr)
+            continue;
+        // The name is written as it is, never read as a pattern.
+        char szCounts[64];
+        std::snprintf(szCounts, sizeof(szCounts), ": %d nodes, %d polygons\n",
+                      static_cast<int>(pGenerator->GetNodeCount()),
+                      static_cast<int>(pGenerator->m_nPrimitiveTotal));
+        strText += pGenerator->GetName() + szCounts;
+    }
+    return strText;
 }

@@ -11,12 +11,16 @@
 #include "model/graph/Node.h"
 #include "render/TreeWindow.h"
 #include "scene/Fan.h"
+#include "widgets/NoWheelComboBox.h"
 
+#include "export/ExportProgressDialog.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -159,6 +163,11 @@ TEST(ExportCommandTextsTest, CombinedGameExportNamesAndModelOrder)
         {true, {"oak", "birch", "ash"}, {"pine", "pine_2", "pine_3"}},
         {true, {"oak"}, {"pine"}},
         {false, {"oak", "birch", "ash"}, {"oak", "birch", "ash"}},
+        // Equal tree names must not write one file over the other.
+        {false, {"oak", "oak", "oak"}, {"oak", "oak_2", "oak_3"}},
+        {false, {"Oak", "oak", "birch"}, {"Oak", "oak_2", "birch"}},
+        // A taken suffix is skipped.
+        {false, {"oak", "oak_2", "oak"}, {"oak", "oak_2", "oak_3"}},
     };
     for (const auto& c : asCases)
         EXPECT_EQ(CombinedExportNames("/out/pine.gx", c.vOwn, c.bSequential), c.vNames);
@@ -533,4 +542,234 @@ TEST_F(ExportCommandsTest, CombinedGameExportWritesOneFilePerOpenTree)
     FindExportAction(*m_pWindow, "actionGameExport")->trigger();
     EXPECT_TRUE(QFileInfo::exists(Path("pine.xml"))) << Files().join(' ').toStdString();
     EXPECT_TRUE(QFileInfo::exists(Path("pine_2.xml"))) << Files().join(' ').toStdString();
+}
+
+TEST_F(ExportCommandsTest, CombinedExportByTreeNameKeepsTreesOfEqualNamesApart)
+{
+    OpenSapling();
+    OpenSapling();
+    CModalAnswerer cAnswerer;
+    cAnswerer.m_strFile = Path("pine.xml");
+    cAnswerer.m_pfnOptions = [](QDialog* pDialog)
+    {
+        if (auto* pGame = qobject_cast<CExportMeshDialogGame*>(pDialog))
+        {
+            pGame->m_pUi->m_pCombinedTrees->setChecked(true);
+            pGame->m_pUi->m_pCombinedFilenames->setCurrentText("Tree name");
+        }
+    };
+    QSettings().setValue("ExportMeshDialogGame/Filter", "Grovix Raw XML (*.xml)");
+    FindExportAction(*m_pWindow, "actionGameExport")->trigger();
+    EXPECT_TRUE(QFileInfo::exists(Path("Sapling.xml"))) << Files().join(' ').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(Path("Sapling_2.xml"))) << Files().join(' ').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(Path("pine.xml")));
+}
+
+namespace
+{
+// Records every time an export option dialog of the game kind is shown on screen.
+class CGameDialogShowWatcher : public QObject
+{
+  public:
+    CGameDialogShowWatcher() { qApp->installEventFilter(this); }
+    ~CGameDialogShowWatcher() override { qApp->removeEventFilter(this); }
+    int m_nShown = 0;
+
+  protected:
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override
+    {
+        if (pEvent->type() == QEvent::Show && qobject_cast<CExportMeshDialogGame*>(pObject) != nullptr)
+            ++m_nShown;
+        return false;
+    }
+};
+
+// A game format that cannot carry bones: its set-up clears and hides the row, as the OBJ format does.
+class CBonelessGameExporter : public CRecordingExporter
+{
+  public:
+    CBonelessGameExporter() : CRecordingExporter("tst", true) {}
+    bool SetupGameDialog(CExportMeshDialogGame& rDialog) override
+    {
+        rDialog.m_pUi->m_pIncludeBones->setChecked(false);
+        CExportMeshDialogGame::HideRow(rDialog.m_pUi->m_pIncludeBones);
+        return true;
+    }
+};
+} // namespace
+
+TEST_F(ExportCommandsTest, QuickExportNeverShowsTheDialogAndKeepsWhatTheFormatForces)
+{
+    OpenSapling();
+    // The document's quick-save entry and the remembered settings both ask for bones, which the OBJ
+    // game format hides and forces off.
+    m_pWindow->GetCurrentTreeWindow(true)->m_mapQuickSaveSettings["tst"] =
+        "[Options]\nIncludeBones=true\nIncludeLeafReferences=true\nTransformFlipZ=true\n";
+    {
+        QSettings cSettings;
+        cSettings.beginGroup("ExportMeshDialog3_tstgame");
+        cSettings.setValue("IncludeBones", true);
+        cSettings.setValue("TextureSaveFormat", "PNG");
+    }
+    CBonelessGameExporter cGame;
+    CModalAnswerer cAnswerer;
+    cAnswerer.m_strFile = Path("quick.tst");
+    CGameDialogShowWatcher cWatcher;
+    FindExportAction(*m_pWindow, "actionQuickGameExport")->trigger();
+    ASSERT_EQ(cGame.m_nCalls, 1);
+    EXPECT_EQ(cWatcher.m_nShown, 0);
+    EXPECT_TRUE(cAnswerer.m_astrOptionDialogs.isEmpty());
+    EXPECT_TRUE(cGame.m_sOptions.m_bTransformFlipZ);
+    EXPECT_TRUE(cGame.m_sOptions.m_bIncludeLeafReferences);
+    EXPECT_FALSE(cGame.m_sOptions.m_bIncludeBones);
+}
+
+namespace
+{
+// Answers the export summary when it shows (keeping its text) and counts the progress window's
+// appearances and the largest fraction it reached.
+class CSummaryAndProgressWatcher : public QObject
+{
+  public:
+    CSummaryAndProgressWatcher()
+    {
+        connect(&m_cTimer, &QTimer::timeout, this, &CSummaryAndProgressWatcher::Poll);
+        m_cTimer.start(5);
+        qApp->installEventFilter(this);
+    }
+    ~CSummaryAndProgressWatcher() override { qApp->removeEventFilter(this); }
+
+    QStringList m_astrSummaries;
+    int m_nProgressShown = 0;
+
+  protected:
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override
+    {
+        if (pEvent->type() == QEvent::Show && qobject_cast<CExportProgressDialog*>(pObject) != nullptr)
+            ++m_nProgressShown;
+        return false;
+    }
+
+  private:
+    void Poll()
+    {
+        QDialog* pDialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (pDialog == nullptr || pDialog->objectName() != "ExportSummaryDialog")
+            return;
+        if (QPlainTextEdit* pText = pDialog->findChild<QPlainTextEdit*>("m_pText"))
+            m_astrSummaries << pDialog->windowTitle() + "|" + pText->toPlainText();
+        pDialog->accept();
+    }
+    QTimer m_cTimer;
+};
+
+QByteArray ReadBytes(const QString& strPath)
+{
+    QFile cFile(strPath);
+    return cFile.open(QIODevice::ReadOnly) ? cFile.readAll() : QByteArray();
+}
+} // namespace
+
+// As a new user would: File > Export, OBJ with textures, a summary; the dialog remembers the choices
+// next time, saves them as an option file, and the command line with that file writes the same mesh.
+TEST_F(ExportCommandsTest, MenuExportWithSummaryRemembersAndItsOptionFileGivesTheSameFilesInBatch)
+{
+    OpenSapling();
+    ASSERT_TRUE(QDir().mkpath(Path("menu")));
+    CModalAnswerer cAnswerer;
+    cAnswerer.m_strFile = Path("menu/tree.obj");
+    cAnswerer.m_pfnOptions = [](QDialog* pDialog)
+    {
+        auto* pMesh = qobject_cast<CExportMeshDialog*>(pDialog);
+        ASSERT_NE(pMesh, nullptr);
+        pMesh->m_pUi->m_pShowSummary->setChecked(true);
+        pMesh->m_pUi->m_pTransformFlipX->setChecked(true);
+        pMesh->m_pUi->m_pTextureSkipWriting->setChecked(false);
+    };
+    CSummaryAndProgressWatcher cWatcher;
+    QSettings().setValue("ExportMeshDialog/Filter", "Wavefront OBJ (*.obj)");
+    FindExportAction(*m_pWindow, "actionExport")->trigger();
+    ASSERT_TRUE(QFileInfo::exists(Path("menu/tree.obj"))) << Files().join(' ').toStdString();
+    EXPECT_EQ(cAnswerer.m_astrOptionDialogs, QStringList({"CExportMeshDialog|Export Mesh"}));
+    EXPECT_GE(cWatcher.m_nProgressShown, 1);
+    ASSERT_EQ(cWatcher.m_astrSummaries.size(), 1);
+    const QString strSummary = cWatcher.m_astrSummaries.front();
+    EXPECT_TRUE(strSummary.startsWith("Export Summary|" + Path("menu") + "/tree.obj\n{\n\tGeometry\n\t{\n"))
+        << strSummary.toStdString();
+    for (const char* szLine : {"\t\t\tVertices: ", "\t\t\tPolygons: ", "\t\t\tDraw calls: ", "\tMaterials\n",
+                               "\tOther\n\t{\n\t\tBones: "})
+        EXPECT_TRUE(strSummary.contains(szLine)) << szLine << "\n" << strSummary.toStdString();
+    // The written textures are listed under their material.
+    EXPECT_TRUE(
+        strSummary.contains(QRegularExpression("\t\tID \\d+ - .+\n\t\t\\{\n\t\t\t/.+\n\t\t\t\t\\d+x\\d+\n")))
+        << strSummary.toStdString();
+
+    // Next time the dialog starts with the same choices; there the user saves them as an option file.
+    const QString strOptions = Path("mine.ini");
+    bool bSeen = false;
+    cAnswerer.m_bCancelOptions = true;
+    cAnswerer.m_pfnOptions = [&](QDialog* pDialog)
+    {
+        auto* pMesh = qobject_cast<CExportMeshDialog*>(pDialog);
+        ASSERT_NE(pMesh, nullptr);
+        bSeen = true;
+        EXPECT_TRUE(pMesh->m_pUi->m_pShowSummary->isChecked());
+        EXPECT_TRUE(pMesh->m_pUi->m_pTransformFlipX->isChecked());
+        // The answerer is busy with this dialog: a second one answers the file dialog of "Save...".
+        CModalAnswerer cSaveAnswerer;
+        cSaveAnswerer.m_strFile = strOptions;
+        pMesh->Save(false);
+        EXPECT_EQ(cSaveAnswerer.m_astrFileDialogs.size(), 1);
+    };
+    cAnswerer.m_strFile = Path("menu/again.obj");
+    FindExportAction(*m_pWindow, "actionExport")->trigger();
+    EXPECT_TRUE(bSeen);
+    EXPECT_FALSE(QFileInfo::exists(Path("menu/again.obj")));
+    ASSERT_TRUE(QFileInfo::exists(strOptions));
+
+    // The command line, with settings of its own, applies the file and writes the same mesh.
+    ASSERT_TRUE(QDir().mkpath(Path("batch")));
+    QProcess cProcess;
+    QProcessEnvironment cEnvironment = QProcessEnvironment::systemEnvironment();
+    cEnvironment.remove("QT_QPA_PLATFORM");
+    cEnvironment.insert("XDG_CONFIG_HOME", Path("batchsettings"));
+    cProcess.setProcessEnvironment(cEnvironment);
+    cProcess.start(QCoreApplication::applicationDirPath() + "/grovix",
+                   {QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm", "-export",
+                    Path("batch/tree.obj"), "-export_options", strOptions});
+    ASSERT_TRUE(cProcess.waitForStarted(10000) && cProcess.waitForFinished(120000));
+    EXPECT_EQ(cProcess.exitCode(), 0) << cProcess.readAllStandardOutput().toStdString();
+    const QByteArray strMenu = ReadBytes(Path("menu/tree.obj"));
+    const QByteArray strBatch = ReadBytes(Path("batch/tree.obj"));
+    ASSERT_FALSE(strBatch.isEmpty());
+    EXPECT_EQ(strBatch.count("\nv "), strMenu.count("\nv "));
+    EXPECT_EQ(strBatch.count("\nf "), strMenu.count("\nf "));
+    // The interactive tree and the batch run's tree may place a leaf slightly apart (the batch run
+    // computes afresh): positions and normals are compared by count, every other line exactly.
+    const auto Structure = [](const QByteArray& strObj)
+    {
+        QList<QByteArray> vLines;
+        for (const QByteArray& strLine : strObj.split('\n'))
+            if (!strLine.startsWith("v ") && !strLine.startsWith("vn "))
+                vLines << strLine;
+        return vLines;
+    };
+    const QList<QByteArray> vMenuLines = Structure(strMenu);
+    const QList<QByteArray> vBatchLines = Structure(strBatch);
+    for (int i = 0; i < std::min(vMenuLines.size(), vBatchLines.size()); ++i)
+        if (vMenuLines[i] != vBatchLines[i])
+        {
+            ADD_FAILURE() << "line " << i << ": menu [" << vMenuLines[i].toStdString() << "], batch ["
+                          << vBatchLines[i].toStdString() << "]";
+            break;
+        }
+    EXPECT_EQ(vBatchLines.size(), vMenuLines.size());
+    // The trunk stands where it stood: the option file's transform (the flipped x) applied in batch.
+    const int nFirstVertex = strMenu.indexOf("\nv ");
+    ASSERT_GE(nFirstVertex, 0);
+    const QByteArray strVertex =
+        strMenu.mid(nFirstVertex, strMenu.indexOf('\n', nFirstVertex + 1) - nFirstVertex);
+    EXPECT_TRUE(strBatch.contains(strVertex)) << strVertex.toStdString();
+    EXPECT_EQ(QDir(Path("batch")).entryList(QDir::Files, QDir::Name),
+              QDir(Path("menu")).entryList(QDir::Files, QDir::Name));
 }

@@ -175,6 +175,30 @@ TEST(ExportDialogs, SummaryGroupsTexturesByMaterialSmallestFirst)
     EXPECT_NE(strEmpty.find("\tMaterials\n\t{\n\t}\n\n"), std::string::npos) << strEmpty;
 }
 
+// An export without grouping keeps its whole mesh in the root object: the summary must still count it.
+TEST(ExportDialogs, SummaryCountsTheGeometryOfAnUngroupedExport)
+{
+    CExportContext cContext(nullptr, SExportOptions());
+    cContext.m_sRoot.m_strName = "pine";
+    cContext.m_sRoot.m_vVertices.resize(1234567);
+    cContext.m_sRoot.m_mapPolygons[0].resize(1000);
+    cContext.m_sRoot.m_mapPolygons[2].resize(24);
+    const std::string strText = BuildExportSummary({&cContext}, {"pine"}, "/out", ".obj");
+    EXPECT_NE(strText.find("\tGeometry\n"
+                           "\t{\n"
+                           "\t\tpine\n"
+                           "\t\t{\n"
+                           "\t\t\tVertices: 1,234,567\n"
+                           "\t\t\tPolygons: 1,024\n"
+                           "\t\t\tDraw calls: 2\n"
+                           "\t\t\t\tMaterialID 0 - 1,000 polygons\n"
+                           "\t\t\t\tMaterialID 2 - 24 polygons\n"
+                           "\t\t}\n\n"
+                           "\t}\n\n"),
+              std::string::npos)
+        << strText;
+}
+
 TEST(ExportDialogs, ManagerReportsProgressOnlyWhileTheDialogShows)
 {
     CExportManager* pManager = CExportManager::Instance();

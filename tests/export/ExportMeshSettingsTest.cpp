@@ -183,8 +183,8 @@ TEST_F(ExportMeshSettingsTest, NumbersRoundAsTheNumberBoxesShowThem)
         {"[Options]\nTransformScale=0.126\nAnimationFPS=23.96\n", 0.13f, 24.0f},
         {"[Options]\nTransformScale=-4\nAnimationFPS=0.2\n", 0.0f, 1.0f},
         {"[Options]\nTransformScale=2e9\nAnimationFPS=5000\n", 1e9f, 1000.0f},
-        // A text that is no number reads as 0, which the ranges then keep in.
-        {"[Options]\nTransformScale=abc\nAnimationFPS=x\n", 0.0f, 1.0f},
+        // A text that is no number is refused: the values stay as they were.
+        {"[Options]\nTransformScale=abc\nAnimationFPS=x\n", 1.0f, 30.0f},
     };
     for (const SCase& c : aCases)
     {

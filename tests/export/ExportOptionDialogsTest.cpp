@@ -5,6 +5,7 @@
 #include "export/dialogs/ExportDialogHooks.h"
 #include "export/dialogs/ExportMeshDialog.h"
 #include "export/dialogs/ExportMeshDialogGame.h"
+#include "export/dialogs/ExportMeshSettings.h"
 #include "export/dialogs/VertexColorPacking.h"
 #include "export/exporters/obj/ObjExporter.h"
 #include "export/exporters/rawxml/RawXmlExporter.h"
@@ -14,6 +15,9 @@
 #include "widgets/NoWheelComboBox.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <set>
 
 #include <QAction>
 #include <QCheckBox>
@@ -70,6 +74,24 @@ class ExportOptionDialogs : public ::testing::Test
     QTemporaryDir m_cFiles;
     CTreeModel m_cModel;
 };
+
+// Every key and its text as a key-set writer wrote them into an option file.
+std::map<QString, QString> WrittenKeys(const QString& strFile, const std::function<void(QSettings&)>& fnWrite)
+{
+    {
+        QSettings cFile(strFile, QSettings::IniFormat);
+        cFile.clear();
+        cFile.beginGroup("Options");
+        fnWrite(cFile);
+        cFile.endGroup();
+    }
+    QSettings cFile(strFile, QSettings::IniFormat);
+    cFile.beginGroup("Options");
+    std::map<QString, QString> mapKeys;
+    for (const QString& strKey : cFile.childKeys())
+        mapKeys[strKey] = cFile.value(strKey).toString();
+    return mapKeys;
+}
 
 bool ShownIn(const QWidget* pWidget, const QWidget& rDialog)
 {
@@ -317,8 +339,8 @@ TEST_F(ExportOptionDialogs, OptionFilesIntoTheMeshDialog)
         {"[Options]\nTextureMaxSize=3000\n", 99999999, 0, 1},
         {"[Options]\nTextureMaxSize=1024\nGroupMaterial=true\nGroupHierarchy=true\n", 1024, 1, 1},
         {"[Options]\nGroupHierarchy=false\nGroupMaterial=false\nGroupGeometryType=false\n", 99999999, 0, 1},
-        // A game file's blend flag is no index: it reads as "Exclude".
-        {"[Options]\nIncludeVertexBlends=true\n", 99999999, 0, 0},
+        // A game file's blend flag is no index: it is refused and the choice keeps "Include".
+        {"[Options]\nIncludeVertexBlends=true\n", 99999999, 0, 1},
         {"[Options]\nIncludeVertexBlends=2\n", 99999999, 0, 2},
         {"", 99999999, 0, 1},
     };
@@ -642,4 +664,270 @@ TEST_F(ExportOptionDialogs, GamePresetsAreListedByNameAndLoaded)
         qunsetenv("XDG_DATA_HOME");
     else
         qputenv("XDG_DATA_HOME", strOldData);
+}
+
+TEST_F(ExportOptionDialogs, OptionValuesTheChoicesCannotTakeAreRefusedByKey)
+{
+    struct SCase
+    {
+        const char* m_szText;
+        // The lines reported, in reading order; the dialog keeps what it had for each of these keys.
+        std::vector<std::string> m_vRefused;
+    };
+    const SCase aCases[] = {
+        {"[Options]\nIncludeVertexBlends=true\n", {"IncludeVertexBlends"}},
+        {"[Options]\nGroupHierarchyLevel=-1\nConvertUnit=8\n", {"GroupHierarchyLevel", "ConvertUnit"}},
+        {"[Options]\nTransformScale=abc\nFBXAxis=7\nCacheFBXFormat= \n",
+         {"TransformScale", "CacheFBXFormat", "FBXAxis"}},
+        {"[Options]\nIncludeVertexBlends=2\nConvertUnit=7\nTransformScale=3\n", {}},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szText);
+        CExportMeshDialog cDialog(nullptr);
+        cDialog.Setup(&m_cModel, "tree.fbx");
+        const SExportOptions sBefore = cDialog.GetOptions();
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(LoadExportOptionsFile(cDialog, WriteOptionFile("r.ini", c.m_szText).toStdString()));
+        const std::string strOut = testing::internal::GetCapturedStdout();
+        std::string strExpected;
+        for (const std::string& strKey : c.m_vRefused)
+        {
+            EXPECT_NE(strOut.find("[" + strKey + "]"), std::string::npos) << strOut;
+            strExpected += "<grovix warning> Export option [" + strKey + "]";
+        }
+        size_t uiLines = 0;
+        for (size_t i = strOut.find("<grovix warning> Export option ["); i != std::string::npos;
+             i = strOut.find("<grovix warning> Export option [", i + 1))
+            ++uiLines;
+        EXPECT_EQ(uiLines, c.m_vRefused.size()) << strOut;
+        const SExportOptions s = cDialog.GetOptions();
+        if (c.m_vRefused.empty())
+        {
+            EXPECT_EQ(s.m_nVertexBlends, 2);
+            EXPECT_EQ(s.m_nConvertUnit, 7);
+            EXPECT_FLOAT_EQ(s.m_fTransformScale, 3.0f);
+            continue;
+        }
+        // Refused values change nothing.
+        EXPECT_EQ(s.m_nVertexBlends, sBefore.m_nVertexBlends);
+        EXPECT_EQ(s.m_nGroupHierarchyLevel, sBefore.m_nGroupHierarchyLevel);
+        EXPECT_EQ(s.m_nConvertUnit, sBefore.m_nConvertUnit);
+        EXPECT_EQ(s.m_nFBXAxis, sBefore.m_nFBXAxis);
+        EXPECT_EQ(s.m_nCacheFBXFormat, sBefore.m_nCacheFBXFormat);
+        EXPECT_FLOAT_EQ(s.m_fTransformScale, sBefore.m_fTransformScale);
+    }
+
+    // The game dialog: an index of -1, a flag read as a channel index, a scale that is no number.
+    CExportMeshDialogGame cGame(nullptr);
+    cGame.Setup({&m_cModel}, nullptr, "t.xml");
+    const SExportOptions sBefore = cGame.GetOptions();
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(LoadExportOptionsFile(
+        cGame, WriteOptionFile("g.ini", "[Options]\nTextureBillboardCount=-1\nColorRed=true\nConvertUnit=99\n"
+                                        "TransformScale=x\nTransformFlipX=true\n")
+                   .toStdString()));
+    const std::string strOut = testing::internal::GetCapturedStdout();
+    for (const char* szKey : {"TextureBillboardCount", "ColorRed", "ConvertUnit", "TransformScale"})
+        EXPECT_NE(strOut.find(std::string("<grovix warning> Export option [") + szKey + "]"),
+                  std::string::npos)
+            << strOut;
+    const SExportOptions s = cGame.GetOptions();
+    EXPECT_EQ(s.m_nTextureBillboardCount, sBefore.m_nTextureBillboardCount);
+    EXPECT_EQ(s.m_nColorRed, sBefore.m_nColorRed);
+    EXPECT_EQ(s.m_nConvertUnit, sBefore.m_nConvertUnit);
+    EXPECT_FLOAT_EQ(s.m_fTransformScale, sBefore.m_fTransformScale);
+    // The usable key of the same file applies.
+    EXPECT_TRUE(s.m_bTransformFlipX);
+}
+
+TEST_F(ExportOptionDialogs, UserPresetNamedLikeAnInstalledOneLoadsTheUsersFile)
+{
+    const QString strInstalled = m_cFiles.filePath("installed");
+    const QString strUser = m_cFiles.filePath("user");
+    ASSERT_TRUE(QDir().mkpath(strInstalled) && QDir().mkpath(strUser));
+    const std::pair<QString, const char*> aFiles[] = {
+        {strInstalled + "/Engine.ini", "[Options]\nTransformScale=2\n"},
+        {strInstalled + "/b_side.ini", ""},
+        {strUser + "/Engine.ini", "[Options]\nTransformScale=7\n"},
+        {strUser + "/Mine.ini", "[Options]\nTransformScale=9\n"}};
+    for (const auto& rFile : aFiles)
+    {
+        QFile cFile(rFile.first);
+        ASSERT_TRUE(cFile.open(QIODevice::WriteOnly));
+        cFile.write(rFile.second);
+    }
+    int nFirstUser = -1;
+    const std::vector<std::pair<QString, QString>> vEntries =
+        GamePresetEntries(strInstalled, strUser, &nFirstUser);
+    const std::vector<std::pair<QString, QString>> vExpected = {{"b side", strInstalled + "/b_side.ini"},
+                                                                {"Engine", strInstalled + "/Engine.ini"},
+                                                                {"Engine", strUser + "/Engine.ini"},
+                                                                {"Mine", strUser + "/Mine.ini"}};
+    EXPECT_EQ(vEntries, vExpected);
+    EXPECT_EQ(nFirstUser, 2);
+    const std::pair<int, float> aLoads[] = {{1, 2.0f}, {2, 7.0f}, {3, 9.0f}};
+    for (const auto& rLoad : aLoads)
+    {
+        CExportMeshDialogGame cDialog(nullptr);
+        cDialog.Setup({&m_cModel}, nullptr, "t.gx");
+        ASSERT_TRUE(LoadExportOptionsFile(cDialog, vEntries[rLoad.first].second.toStdString()));
+        EXPECT_FLOAT_EQ(cDialog.GetOptions().m_fTransformScale, rLoad.second) << rLoad.first;
+    }
+}
+
+TEST_F(ExportOptionDialogs, EveryKeyOfBothDialogsTravelsThroughAnOptionFile)
+{
+    // The mesh key set: every value away from its default (two states, as the grouping keys are one
+    // choice written as three flags).
+    SExportMeshSettings sFirst;
+    sFirst.m_nGroupBy = 1;
+    sFirst.m_nGroupHierarchyLevel = 4;
+    sFirst.m_bInclude3dGeometry = false;
+    sFirst.m_bIncludeBones = sFirst.m_bIncludeLeafReferences = sFirst.m_bIncludeBranchSpines = true;
+    sFirst.m_nIncludeVertexBlends = 2;
+    sFirst.m_nConvertUnit = 5;
+    sFirst.m_fTransformScale = 30.48;
+    sFirst.m_bTransformSwapYZ = false;
+    sFirst.m_bTransformFlipX = sFirst.m_bTransformFlipY = sFirst.m_bTransformFlipZ = true;
+    sFirst.m_bTextureFlipV = true;
+    sFirst.m_nTextureSaveFormat = 5;
+    sFirst.m_nTextureMaxSize = 3;
+    sFirst.m_bTextureUnwrapUVs = true;
+    sFirst.m_bTextureVariations = false;
+    sFirst.m_bTextureFlipOpacity = sFirst.m_bTextureFlipNormalG = sFirst.m_bTextureSkipWriting = true;
+    sFirst.m_bAnimationGrowth = sFirst.m_bAnimationWind = sFirst.m_bAnimationWindLoop = true;
+    sFirst.m_bAnimationWindGusting = true;
+    sFirst.m_nAnimationWindStrengthFrom = 2;
+    sFirst.m_fAnimationWindStrength = 0.625;
+    sFirst.m_fAnimationFPS = 24.0;
+    sFirst.m_fAnimationLength = 12.5;
+    sFirst.m_nFBXAxis = 6;
+    sFirst.m_nCacheFBXFormat = 2;
+    sFirst.m_nCacheAlembicLeafRefs = 1;
+    sFirst.m_bCacheFBXCompatible = sFirst.m_bAnimationVelocities = sFirst.m_bCacheFBXFilePerFrame = true;
+    sFirst.m_bCacheAlembicExtraAttributes = true;
+    sFirst.m_bBonesSmooth = false;
+    sFirst.m_bShowSummary = true;
+    SExportMeshSettings sSecond = sFirst;
+    sSecond.m_nGroupBy = 2;
+
+    const auto MeshWriter = [](const SExportMeshSettings& rState)
+    { return [&rState](QSettings& rSettings) { WriteExportMeshSettings(rSettings, rState); }; };
+    const SExportMeshSettings sDefault;
+    const std::map<QString, QString> mapDefault =
+        WrittenKeys(m_cFiles.filePath("d.ini"), MeshWriter(sDefault));
+    EXPECT_EQ(mapDefault.size(), 40u);
+    std::set<QString> setChanged;
+    for (const SExportMeshSettings* pState : {&sFirst, &sSecond})
+    {
+        const QString strFile = m_cFiles.filePath("mesh.ini");
+        const std::map<QString, QString> mapWritten = WrittenKeys(strFile, MeshWriter(*pState));
+        SExportMeshSettings sRead;
+        {
+            QSettings cFile(strFile, QSettings::IniFormat);
+            cFile.beginGroup("Options");
+            ReadExportMeshSettings(cFile, sRead);
+        }
+        EXPECT_EQ(WrittenKeys(m_cFiles.filePath("back.ini"), MeshWriter(sRead)), mapWritten);
+        for (const auto& rKey : mapWritten)
+            if (mapDefault.at(rKey.first) != rKey.second)
+                setChanged.insert(rKey.first);
+    }
+    for (const auto& rKey : mapDefault)
+        EXPECT_EQ(setChanged.count(rKey.first), 1u) << rKey.first.toStdString() << " never left its default";
+
+    // The game key set: every control of a fresh dialog changed, saved, loaded into another dialog.
+    CExportMeshDialogGame cSource(nullptr);
+    cSource.Setup({&m_cModel}, nullptr, "t.xml");
+    const auto GameWriter = [](CExportMeshDialogGame& rDialog)
+    { return [&rDialog](QSettings& rSettings) { rDialog.WriteSettings(rSettings); }; };
+    const std::map<QString, QString> mapGameDefault =
+        WrittenKeys(m_cFiles.filePath("gd.ini"), GameWriter(cSource));
+    Ui_CExportMeshDialogGame& u = *cSource.m_pUi;
+    u.m_pLodBillboard->setChecked(true);
+    u.m_pAtlasEverything->setChecked(true);
+    std::set<QString> setFixed = {"LodHighest", "LodAll", "LodAllBillboard", "AtlasNone", "AtlasNonWrapping"};
+    for (const auto& rKey : mapGameDefault)
+    {
+        const QString strKey = rKey.first;
+        QWidget* pControl = cSource.findChild<QWidget*>("m_p" + strKey);
+        if (strKey == "BillboardTopDownHeight")
+            pControl = u.m_pTextureBillboardTopDownHeight;
+        const std::map<QString, QComboBox*> mapColors = {
+            {"ColorRed", cSource.m_pVertexColorPacking->m_pRed},
+            {"ColorGreen", cSource.m_pVertexColorPacking->m_pGreen},
+            {"ColorBlue", cSource.m_pVertexColorPacking->m_pBlue},
+            {"ColorAlpha", cSource.m_pVertexColorPacking->m_pAlpha}};
+        if (mapColors.count(strKey) != 0)
+            pControl = mapColors.at(strKey);
+        if (qobject_cast<QRadioButton*>(pControl) != nullptr)
+            continue;
+        if (auto* pCheck = qobject_cast<QCheckBox*>(pControl))
+            pCheck->setChecked(!pCheck->isChecked());
+        else if (auto* pCombo = qobject_cast<QComboBox*>(pControl))
+        {
+            // The packer lists end with "New...", which opens the editor: never chosen here.
+            const int nCount = pCombo->count() - (strKey == "TexturePacking" ? 1 : 0);
+            if (nCount > 1)
+                pCombo->setCurrentIndex((pCombo->currentIndex() + 1) % nCount);
+            else
+                setFixed.insert(strKey);
+        }
+        else if (auto* pSpin = qobject_cast<QDoubleSpinBox*>(pControl))
+            pSpin->setValue(pSpin->value() + 1.5);
+        else if (auto* pSlider = qobject_cast<QSlider*>(pControl))
+            pSlider->setValue(pSlider->value() == 75 ? 25 : 75);
+        else
+            ADD_FAILURE() << "no control for the key " << strKey.toStdString();
+    }
+    const QString strGame = m_cFiles.filePath("game.ini");
+    const std::map<QString, QString> mapGame = WrittenKeys(strGame, GameWriter(cSource));
+    EXPECT_EQ(mapGame.size(), mapGameDefault.size());
+    for (const auto& rKey : mapGame)
+    {
+        if (setFixed.count(rKey.first) == 0)
+        {
+            EXPECT_NE(rKey.second, mapGameDefault.at(rKey.first)) << rKey.first.toStdString();
+        }
+    }
+    CExportMeshDialogGame cTarget(nullptr);
+    cTarget.Setup({&m_cModel}, nullptr, "t.xml");
+    ASSERT_TRUE(LoadExportOptionsFile(cTarget, strGame.toStdString()));
+    EXPECT_EQ(WrittenKeys(m_cFiles.filePath("gback.ini"), GameWriter(cTarget)), mapGame);
+}
+
+TEST_F(ExportOptionDialogs, AtlasAdjustmentsTheExportTakesAreOnlyRealEdits)
+{
+    const auto Adjust = [](float x, float y, float sx, float sy, float r)
+    {
+        SAtlasAdjustment a;
+        a.m_fX = x;
+        a.m_fY = y;
+        a.m_fScaleX = sx;
+        a.m_fScaleY = sy;
+        a.m_fRotation = r;
+        return a;
+    };
+    const TAtlasAdjustments mapStored = {
+        {"identity", Adjust(0.0f, 0.0f, 1.0f, 1.0f, 0.0f)},
+        {"tiny", Adjust(0.000009f, -0.000009f, 1.000009f, 0.999991f, 0.000009f)},
+        {"moved", Adjust(0.00001f, 0.0f, 1.0f, 1.0f, 0.0f)},
+        {"turned", Adjust(0.0f, 0.0f, 1.0f, 1.0f, -90.0f)},
+        {"scaled", Adjust(0.0f, 0.0f, 1.0f, 0.5f, 0.0f)},
+    };
+    const TAtlasAdjustments mapEdits = NonIdentityAtlasAdjustments(mapStored);
+    std::vector<std::string> vNames;
+    for (const auto& rEntry : mapEdits)
+        vNames.push_back(rEntry.first);
+    EXPECT_EQ(vNames, (std::vector<std::string>{"moved", "scaled", "turned"}));
+    EXPECT_FLOAT_EQ(mapEdits.at("scaled").m_fScaleY, 0.5f);
+
+    // The dialog hands the export the edits of what it was offered.
+    CExportMeshDialogGame cDialog(nullptr);
+    cDialog.Setup({&m_cModel}, nullptr, "t.gx");
+    cDialog.OfferStoredAdjustments(mapStored);
+    EXPECT_EQ(cDialog.GetAtlasAdjustments().size(), 3u);
+    cDialog.OfferStoredAdjustments({{"identity", Adjust(0.0f, 0.0f, 1.0f, 1.0f, 0.0f)}});
+    EXPECT_TRUE(cDialog.GetAtlasAdjustments().empty());
 }
