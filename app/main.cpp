@@ -5,6 +5,7 @@
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorBatches.h"
 #include "model/tree/TreeModel.h"
+#include "platform/CpuTopology.h"
 #include "platform/GLContext.h"
 #include "platform/ProcessHeap.h"
 #include "platform/QtOpenGL.h"
@@ -155,6 +156,7 @@ void FlushStreams()
 
 int main(int argc, char** argv)
 {
+    RestartWithPassiveWaiting(argv);
     ConfigureProcessHeap();
     std::ios::sync_with_stdio(true);
     const QString strStartFolder = QDir::currentPath();
