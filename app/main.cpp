@@ -5,7 +5,6 @@
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorBatches.h"
 #include "model/tree/TreeModel.h"
-#include "platform/CpuTopology.h"
 #include "platform/GLContext.h"
 #include "platform/ProcessHeap.h"
 #include "platform/QtOpenGL.h"
@@ -156,7 +155,6 @@ void FlushStreams()
 
 int main(int argc, char** argv)
 {
-    RestartWithPassiveWaiting(argv);
     ConfigureProcessHeap();
     std::ios::sync_with_stdio(true);
     const QString strStartFolder = QDir::currentPath();

@@ -5,7 +5,6 @@
 #include "eye/EyeSysApp.h"
 #include "model/file/TreeDocument.h"
 #include "platform/ProcessHeap.h"
-#include "platform/CpuTopology.h"
 
 #include <QCoreApplication>
 
@@ -32,8 +31,7 @@ class CBenchApp : public EyeSysApp
 // object; fnBeforeExit runs after the last benchmark, while both still exist.
 inline int RunBenchmarks(int argc, char** argv, const std::function<void(CBenchApp&)>& fnBeforeExit = {})
 {
-    // The program's own thread and allocator settings, so that the figures are the program's.
-    RestartWithPassiveWaiting(argv);
+    // The program's own allocator settings, so that the figures are the program's.
     ConfigureProcessHeap();
     QCoreApplication cApplication(argc, argv);
     CBenchApp cApp;

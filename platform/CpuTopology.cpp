@@ -2,9 +2,6 @@
 
 #include <omp.h>
 #include <sched.h>
-#include <unistd.h>
-
-#include <cstdlib>
 
 #include <algorithm>
 #include <fstream>
@@ -59,14 +56,4 @@ int AvailablePhysicalCores()
 int NodeUpdateWorkers()
 {
     return std::max(1, std::min(omp_get_max_threads(), AvailablePhysicalCores()));
-}
-
-void RestartWithPassiveWaiting(char** argv)
-{
-    if (argv == nullptr || std::getenv("OMP_WAIT_POLICY") != nullptr)
-        return;
-    if (setenv("OMP_WAIT_POLICY", "passive", 1) != 0)
-        return;
-    // Only returns when the program could not be started again; it then goes on spinning.
-    execv("/proc/self/exe", argv);
 }

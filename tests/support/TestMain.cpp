@@ -1,5 +1,4 @@
 #include "support/TestEnvironment.h"
-#include "platform/CpuTopology.h"
 #include "platform/ProcessHeap.h"
 #include <QDir>
 #include <QFile>
@@ -59,8 +58,7 @@ void UseProcessOwnTestHome(const QString& strTempFolder)
 
 int main(int argc, char** argv)
 {
-    // The tests run on the program's thread and allocator settings, which the program makes first thing.
-    RestartWithPassiveWaiting(argv);
+    // The tests run on the program's allocator settings, which the program makes first thing.
     ConfigureProcessHeap();
     // Every test process gets a temporary folder of its own, before any test environment asks for
     // one: ctest runs tests in parallel, and files the program writes under fixed names in the
