@@ -10,6 +10,7 @@
 #include "model/graph/SplineProperty.h"
 #include "model/graph/UvPatchProperty.h"
 #include "model/tree/TreeModel.h"
+#include "platform/CpuTopology.h"
 
 #include <omp.h>
 
@@ -590,7 +591,7 @@ void CGenerator::UpdateNodes(EyeBounds& rModelBounds, const std::vector<CForceOb
     }
     else
     {
-        const int W = std::max(1, omp_get_max_threads() / 2);
+        const int W = NodeUpdateWorkers();
         const int nCount = static_cast<int>(m_vNodes.size());
         if (nCount > W / 4)
         {

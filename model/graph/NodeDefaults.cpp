@@ -12,6 +12,7 @@
 #include "model/graph/NodeServices.h"
 #include "model/tree/TreeModel.h"
 #include "platform/OpenGL.h"
+#include "platform/CpuTopology.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -1643,7 +1644,7 @@ void CNode::UpdateShownStateBelow(bool bParentShown, bool bSequential, bool bPar
         return;
     }
     // The runs come in tree order: each worker goes through neighbouring subtrees.
-    const int nThreads = std::max(1, omp_get_max_threads() / 2);
+    const int nThreads = NodeUpdateWorkers();
     ParallelForWithAffinity(nCount, nThreads, UpdateRun);
 }
 

@@ -14,6 +14,7 @@
 #include "model/graph/SplineProperty.h"
 #include "model/tree/ModelServices.h"
 #include "model/tree/SceneObjectFactory.h"
+#include "platform/CpuTopology.h"
 
 #include <omp.h>
 
@@ -839,8 +840,7 @@ bool CTreeModel::FinishComputePass(bool bChanged)
     // of the pool ends or starts) shares them only among many generators.
     const int nGenerators = static_cast<int>(m_vGenerators.size());
     constexpr int c_nMinParallelCollect = 64;
-#pragma omp parallel for num_threads(std::max(1, omp_get_max_threads() / 2)) if (nGenerators >=              \
-                                                                                 c_nMinParallelCollect)
+#pragma omp parallel for num_threads(NodeUpdateWorkers()) if (nGenerators >= c_nMinParallelCollect)
     for (int i = 0; i < nGenerators; ++i)
         m_vGenerators[static_cast<size_t>(i)]->m_cMessages.Collect();
 
