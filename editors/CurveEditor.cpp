@@ -7,7 +7,7 @@
 #include "eye/Eye3dCamera.h"
 #include "eye/EyeSysApp.h"
 #include "model/graph/SplineProperty.h"
-#include "widgets/CurveThumbnailButton.h"
+#include "editors/CurveThumbnailButton.h"
 
 #include <QMouseEvent>
 #include <QSurfaceFormat>

@@ -159,7 +159,7 @@ class CBezierSplineEditor : public QOpenGLWidget
     bool ClampsCurve() const;
     float CurveValue(const EyeBezierSpline& cCurve, float x) const;
 
-    // Commands (15.110).
+    // Commands.
     void BuildCandidates(float x, float y);
     void SelectAllPoints();
     void CommandCollapse();
@@ -171,7 +171,7 @@ class CBezierSplineEditor : public QOpenGLWidget
     void ScaleStep(float fPixelDy);
     bool HasInteriorSelection() const;
 
-    // Drawing (15.112).
+    // Drawing.
     void DrawCurveStrip(const EyeBezierSpline& cCurve, float fOffsetX, float fOffsetY, bool bClamp,
                         bool bSetStatus);
     void DrawLabelStrips(float fStripWidth);

@@ -6,7 +6,7 @@
 #include "editors/CurveEditorDialog.h"
 #include "eye/EyeSysApp.h"
 #include "model/graph/SplineProperty.h"
-#include "widgets/CurveThumbnailButton.h"
+#include "editors/CurveThumbnailButton.h"
 
 #include <QKeyEvent>
 #include <QMenu>

@@ -4,7 +4,7 @@
 #include "eye/EyeSysApp.h"
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
-#include "widgets/CurveThumbnailButton.h"
+#include "editors/CurveThumbnailButton.h"
 #include "widgets/DragSpinBox.h"
 #include "widgets/NoWheelComboBox.h"
 

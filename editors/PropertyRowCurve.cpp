@@ -11,7 +11,7 @@
 #include "model/graph/Node.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
-#include "widgets/CurveThumbnailButton.h"
+#include "editors/CurveThumbnailButton.h"
 #include "widgets/DragSpinBox.h"
 #include "widgets/ThumbWheel.h"
 

@@ -15,7 +15,7 @@
 #include "render/TreeWindow.h"
 #include "support/HeadlessApp.h"
 #include "support/VertexWords.h"
-#include "widgets/CurveThumbnailButton.h"
+#include "editors/CurveThumbnailButton.h"
 #include "widgets/MessageConsole.h"
 
 #include <QApplication>

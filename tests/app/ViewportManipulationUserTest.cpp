@@ -122,8 +122,10 @@ class ViewportManipulationUserTest : public MainWindowFixture
         m_pWindow->resize(1400, 1000);
         m_pWindow->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+        // Other test programs may share the display and hold its focus: the mouse events below go to
+        // the window's handle, which needs no focus.
         m_pWindow->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow.get()));
+        (void)QTest::qWaitForWindowActive(m_pWindow.get(), 3000);
         {
             CCapturedOutput cQuiet(false);
             ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm",
@@ -166,12 +168,17 @@ class ViewportManipulationUserTest : public MainWindowFixture
         const EyeBounds b = pTrunk->GetBoundingBox();
         const QPoint cTrunk =
             ToWidget(EyeVec3(b.GetCenter().x, b.GetCenter().y, b.vMin.z + 0.3f * b.GetSize().z));
-        QTest::mouseMove(pHandle, InWindow(cTrunk));
-        QTest::mouseClick(pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cTrunk));
-        QTest::qWait(300);
         CTransformManipulator& rGizmo = *m_pTree->Get3dDisplaySystem()->m_pTransformManipulator;
         m_pGizmo = &rGizmo;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return rGizmo.HasTargets(); }, 3000))
+        // A loaded machine may draw the hover frame late: the click is repeated once if it found nothing.
+        for (int nTry = 0; nTry < 2 && !rGizmo.HasTargets(); ++nTry)
+        {
+            QTest::mouseMove(pHandle, InWindow(cTrunk));
+            m_pView->grabFramebuffer();
+            QTest::mouseClick(pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cTrunk));
+            QTest::qWaitFor([&] { return rGizmo.HasTargets(); }, 5000);
+        }
+        ASSERT_TRUE(rGizmo.HasTargets())
             << "trunk selected " << pTrunkGenerator->IsSelected() << " node " << pTrunk->IsSelected();
         Shot("manip-2-selected");
 

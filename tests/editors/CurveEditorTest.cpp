@@ -10,7 +10,7 @@
 #include "model/tree/TreeModel.h"
 #include "render/TreeWindow.h"
 #include "tests/app/MainWindowTestSupport.h"
-#include "widgets/CurveThumbnailButton.h"
+#include "editors/CurveThumbnailButton.h"
 #include "widgets/DragSpinBox.h"
 #include "widgets/MessageConsole.h"
 #include "widgets/NoWheelComboBox.h"

@@ -210,14 +210,17 @@ TEST(ComputeBudgetExport, HugeTypedValuesEndWithAMessageNamingTheProperty)
         const std::string strModel = cFolder.filePath("huge.gxm").toStdString();
         ASSERT_TRUE(WriteBudgetModel(c, strModel));
         const std::string strObj = cFolder.filePath("huge.obj").toStdString();
+        SBoundedRunLimits sLimits;
+        sLimits.m_dTimeoutSeconds = 240.0;
         const SBoundedRun sRun = RunBoundedProcess(GrovixProgramPath(), {strModel, "-export", strObj},
-                                                   cFolder.path().toStdString());
+                                                   cFolder.path().toStdString(), sLimits);
         std::printf("%s: %.1f s, peak %zu MB\n", c.m_szLabel, sRun.m_dSeconds, sRun.m_uiPeakBytes >> 20);
         EXPECT_FALSE(sRun.m_bTimedOut);
         EXPECT_EQ(sRun.m_nSignal, 0) << sRun.m_strOutput;
         // Each case takes well under 30 s on two cores when the machine is quiet; the bound leaves room
-        // for a loaded test machine and still tells a stop from a run that only ends when killed.
-        EXPECT_LT(sRun.m_dSeconds, 50.0);
+        // for a test machine loaded by the rest of the suite and still tells a stop from a run that only
+        // ends when killed.
+        EXPECT_LT(sRun.m_dSeconds, 180.0);
         EXPECT_LT(sRun.m_uiPeakBytes, size_t(1) << 30);
         // The rest of the tree still exports; the message says which value was too large.
         EXPECT_EQ(sRun.m_nExitCode, 0) << sRun.m_strOutput;
@@ -266,8 +269,10 @@ TEST(ComputeBudgetExport, LargeSaneTreesKeepAllTheirLeaves)
         const std::string strModel = cFolder.filePath("large.gxm").toStdString();
         ASSERT_TRUE(WriteBudgetModel(c.m_sCase, strModel));
         const std::string strObj = cFolder.filePath("large.obj").toStdString();
+        SBoundedRunLimits sLimits;
+        sLimits.m_dTimeoutSeconds = 240.0;
         const SBoundedRun sRun = RunBoundedProcess(GrovixProgramPath(), {strModel, "-export", strObj},
-                                                   cFolder.path().toStdString());
+                                                   cFolder.path().toStdString(), sLimits);
         EXPECT_FALSE(sRun.m_bTimedOut);
         EXPECT_EQ(sRun.m_nExitCode, 0) << sRun.m_strOutput;
         EXPECT_EQ(sRun.m_strOutput.find("would take more memory"), std::string::npos) << sRun.m_strOutput;

@@ -1,4 +1,4 @@
-#include "widgets/CurveThumbnailButton.h"
+#include "editors/CurveThumbnailButton.h"
 
 #include "eye/EyeSysApp.h"
 #include "model/graph/Generator.h"
