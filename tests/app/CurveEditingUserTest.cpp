@@ -27,28 +27,6 @@
 
 namespace
 {
-// Every vertex position of the computed tree, skin by skin, the skins in a fixed order.
-std::vector<std::pair<std::string, std::vector<float>>> CurveTreePositions(CTreeModel& rModel)
-{
-    constexpr size_t nStride = (sizeof(SSkinVertex) + sizeof(SSkinVertexExtra)) / 4;
-    constexpr size_t nPosition = offsetof(SSkinVertex, m_vPosition) / 4;
-    std::vector<std::pair<std::string, std::vector<float>>> vSkins;
-    for (const SVertexWordsSkin& rSkin : CollectVertexWords(rModel))
-    {
-        std::vector<float> vPositions;
-        for (size_t i = 0; i + nStride <= rSkin.m_vWords.size(); i += nStride)
-            for (size_t k = 0; k < 3; ++k)
-            {
-                float f = 0.0f;
-                std::memcpy(&f, &rSkin.m_vWords[i + nPosition + k], 4);
-                vPositions.push_back(f);
-            }
-        vSkins.emplace_back(rSkin.m_strWhere, std::move(vPositions));
-    }
-    std::sort(vSkins.begin(), vSkins.end());
-    return vSkins;
-}
-
 // Other test programs share the virtual display and take its activation away at any time: the dialog
 // under test does not hear of it.
 class CIgnoreUserDeactivation : public QObject
@@ -144,7 +122,7 @@ TEST_F(CurveEditingUserTest, EditTheTrunkRadiusFromItsThumbnail)
     EXPECT_EQ(pThumbnail->objectName(), "CurveButton");
 
     // A click on the thumbnail opens the curve editor on the radius curve.
-    const auto vBefore = CurveTreePositions(rModel);
+    const auto vBefore = CollectTreePositions(rModel);
     const size_t nSteps = m_pWindow->GetCurrentTreeWindow(true)->m_vUndo.size();
     QTest::mouseClick(pThumbnail, Qt::LeftButton);
     CSplineEditorDialog* pDialog = m_pWindow->GetSplineEditorDialog();
@@ -179,7 +157,7 @@ TEST_F(CurveEditingUserTest, EditTheTrunkRadiusFromItsThumbnail)
     EXPECT_LT(pCurve->GetControlPoints()[0].m_vPosition.y,
               cOriginal.GetControlPoints()[0].m_vPosition.y - 0.05f);
     ASSERT_TRUE(WaitForTree(rModel));
-    EXPECT_NE(CurveTreePositions(rModel), vBefore) << "the trunk follows its radius curve";
+    EXPECT_NE(CollectTreePositions(rModel), vBefore) << "the trunk follows its radius curve";
     EXPECT_EQ(m_pWindow->GetCurrentTreeWindow(true)->m_vUndo.size(), nSteps + 1);
     EXPECT_EQ(m_pWindow->GetCurrentTreeWindow(true)->GetUndoName(), "curve edit");
 
@@ -189,7 +167,7 @@ TEST_F(CurveEditingUserTest, EditTheTrunkRadiusFromItsThumbnail)
     EXPECT_EQ(pCurve->GetControlPoints()[0].m_vPosition.y, cOriginal.GetControlPoints()[0].m_vPosition.y);
     EXPECT_EQ(pEditor->GetPoints().front().cPoint.y, cOriginal.GetControlPoints()[0].m_vPosition.y);
     ASSERT_TRUE(WaitForTree(rModel));
-    EXPECT_EQ(CurveTreePositions(rModel), vBefore);
+    EXPECT_EQ(CollectTreePositions(rModel), vBefore);
 
     // An invalid curve on the clipboard: Ctrl+V is refused with the message, the curve stays.
     pEditor = pDialog->GetForm()->m_pwEditor;

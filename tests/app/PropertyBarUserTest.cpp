@@ -31,28 +31,6 @@
 
 namespace
 {
-// Every vertex position of the computed tree, skin by skin, the skins in a fixed order.
-std::vector<std::pair<std::string, std::vector<float>>> TreePositions(CTreeModel& rModel)
-{
-    constexpr size_t nStride = (sizeof(SSkinVertex) + sizeof(SSkinVertexExtra)) / 4;
-    constexpr size_t nPosition = offsetof(SSkinVertex, m_vPosition) / 4;
-    std::vector<std::pair<std::string, std::vector<float>>> vSkins;
-    for (const SVertexWordsSkin& rSkin : CollectVertexWords(rModel))
-    {
-        std::vector<float> vPositions;
-        for (size_t i = 0; i + nStride <= rSkin.m_vWords.size(); i += nStride)
-            for (size_t k = 0; k < 3; ++k)
-            {
-                float f = 0.0f;
-                std::memcpy(&f, &rSkin.m_vWords[i + nPosition + k], 4);
-                vPositions.push_back(f);
-            }
-        vSkins.emplace_back(rSkin.m_strWhere, std::move(vPositions));
-    }
-    std::sort(vSkins.begin(), vSkins.end());
-    return vSkins;
-}
-
 CGenerator* FindGenerator(CTreeModel& rModel, const std::string& strName)
 {
     for (CGenerator* pGenerator : rModel.m_vGenerators)
@@ -197,7 +175,7 @@ TEST_F(PropertyBarUserTest, EditTheTrunkFromTheBar)
 
     // Dragging the spin box's arrows upwards refines the trunk: more segments, one undo step. (The
     // length of a branch is a curve-valued property, whose row is a placeholder for now.)
-    const auto vBefore = TreePositions(rModel);
+    const auto vBefore = CollectTreePositions(rModel);
     const double dLengthBefore = Number(pLength);
     CDoubleSpinBox* pSpin = ShowSpinBox(pBar, "Segments:Accuracy");
     ASSERT_NE(pSpin, nullptr) << typeid(*Row(pBar, "Segments:Accuracy")).name() << " "
@@ -216,7 +194,7 @@ TEST_F(PropertyBarUserTest, EditTheTrunkFromTheBar)
     const double dDragged = Number(pLength);
     EXPECT_NE(dDragged, dLengthBefore) << "the drag changes the value";
     ASSERT_TRUE(WaitForTree(rModel));
-    EXPECT_NE(TreePositions(rModel), vBefore) << "the trunk is built anew";
+    EXPECT_NE(CollectTreePositions(rModel), vBefore) << "the trunk is built anew";
     QAction* pUndo = m_pWindow->findChild<QAction*>("actionUndo");
     ASSERT_NE(pUndo, nullptr);
     EXPECT_TRUE(pUndo->isEnabled());
@@ -227,7 +205,7 @@ TEST_F(PropertyBarUserTest, EditTheTrunkFromTheBar)
     QTest::keyClick(m_pWindow.get(), Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(WaitForTree(rModel));
     EXPECT_DOUBLE_EQ(Number(pLength), dLengthBefore);
-    EXPECT_EQ(TreePositions(rModel), vBefore);
+    EXPECT_EQ(CollectTreePositions(rModel), vBefore);
 
     // Typing a length: the value is taken on Enter and the tree grows again.
     ASSERT_TRUE(Select(rModel, {pTrunk}));
@@ -241,7 +219,7 @@ TEST_F(PropertyBarUserTest, EditTheTrunkFromTheBar)
     QTest::keyClick(pSpin, Qt::Key_Return);
     EXPECT_NEAR(Number(pLength), dTyped, 0.05);
     ASSERT_TRUE(WaitForTree(rModel));
-    EXPECT_NE(TreePositions(rModel), vBefore);
+    EXPECT_NE(CollectTreePositions(rModel), vBefore);
     // Two generators: the title counts them, and a value they do not share (the typed one among
     // them) shows "<multi>".
     ASSERT_TRUE(Select(rModel, {pTrunk, pLimbs}));
@@ -265,7 +243,7 @@ TEST_F(PropertyBarUserTest, EditTheTrunkFromTheBar)
     Activate();
     QTest::keyClick(m_pWindow.get(), Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(WaitForTree(rModel));
-    EXPECT_EQ(TreePositions(rModel), vBefore);
+    EXPECT_EQ(CollectTreePositions(rModel), vBefore);
 
     // Typing "radius" into the search field finds "Skin:Radius" and checks " All ".
     ASSERT_TRUE(Select(rModel, {pTrunk}));

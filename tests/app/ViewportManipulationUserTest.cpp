@@ -27,31 +27,6 @@
 
 #include <cstring>
 
-namespace
-{
-// Every vertex position of the computed tree, skin by skin, the skins in a fixed order.
-std::vector<std::pair<std::string, std::vector<float>>> ManipulatedTreePositions(CTreeModel& rModel)
-{
-    constexpr size_t nStride = (sizeof(SSkinVertex) + sizeof(SSkinVertexExtra)) / 4;
-    constexpr size_t nPosition = offsetof(SSkinVertex, m_vPosition) / 4;
-    std::vector<std::pair<std::string, std::vector<float>>> vSkins;
-    for (const SVertexWordsSkin& rSkin : CollectVertexWords(rModel))
-    {
-        std::vector<float> vPositions;
-        for (size_t i = 0; i + nStride <= rSkin.m_vWords.size(); i += nStride)
-            for (size_t k = 0; k < 3; ++k)
-            {
-                float f = 0.0f;
-                std::memcpy(&f, &rSkin.m_vWords[i + nPosition + k], 4);
-                vPositions.push_back(f);
-            }
-        vSkins.emplace_back(rSkin.m_strWhere, std::move(vPositions));
-    }
-    std::sort(vSkins.begin(), vSkins.end());
-    return vSkins;
-}
-} // namespace
-
 class ViewportManipulationUserTest : public MainWindowFixture
 {
   protected:
@@ -176,7 +151,7 @@ class ViewportManipulationUserTest : public MainWindowFixture
             QTest::mouseMove(pHandle, InWindow(cTrunk));
             m_pView->grabFramebuffer();
             QTest::mouseClick(pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cTrunk));
-            QTest::qWaitFor([&] { return rGizmo.HasTargets(); }, 5000);
+            (void)QTest::qWaitFor([&] { return rGizmo.HasTargets(); }, 5000);
         }
         ASSERT_TRUE(rGizmo.HasTargets())
             << "trunk selected " << pTrunkGenerator->IsSelected() << " node " << pTrunk->IsSelected();
@@ -213,7 +188,7 @@ TEST_F(ViewportManipulationUserTest, DragTheGizmoArrowMovesTheTrunkAndUndoGivesI
     // Dragging the arrow outwards moves the trunk along X while the mouse moves; one undo step.
     QAction* pUndo = m_pWindow->findChild<QAction*>("actionUndo");
     ASSERT_NE(pUndo, nullptr);
-    const auto vBefore = ManipulatedTreePositions(rModel);
+    const auto vBefore = CollectTreePositions(rModel);
     ASSERT_FALSE(vBefore.empty());
     const QPoint cOut = cArrow + (cArrow - cOrigin);
     QTest::mousePress(pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cArrow));
@@ -234,7 +209,7 @@ TEST_F(ViewportManipulationUserTest, DragTheGizmoArrowMovesTheTrunkAndUndoGivesI
     EXPECT_NEAR(vMoved.y, vStart.y, 1e-3f);
     EXPECT_NEAR(vMoved.z, vStart.z, 1e-3f);
     ASSERT_TRUE(WaitForTree(rModel));
-    const auto vAfter = ManipulatedTreePositions(rModel);
+    const auto vAfter = CollectTreePositions(rModel);
     EXPECT_NE(vAfter, vBefore) << "the trunk grows at its new place";
     EXPECT_EQ(pUndo->text(), "Undo manipulation");
     Shot("manip-5-moved");
@@ -242,7 +217,7 @@ TEST_F(ViewportManipulationUserTest, DragTheGizmoArrowMovesTheTrunkAndUndoGivesI
     // Ctrl+Z: the tree as it was.
     QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(WaitForTree(rModel));
-    EXPECT_EQ(ManipulatedTreePositions(rModel), vBefore);
+    EXPECT_EQ(CollectTreePositions(rModel), vBefore);
     Shot("manip-6-undone");
 }
 
@@ -388,7 +363,7 @@ TEST_F(ViewportManipulationUserTest, DraggingANodeHandleChangesItsValue)
     const SManipulator& rRecord = pHandles->GetRecord(size_t(nRecord));
     EyeProperty* pProperty = rRecord.m_pProperty;
     const double dBefore = pProperty->GetReal();
-    const auto vBefore = ManipulatedTreePositions(rModel);
+    const auto vBefore = CollectTreePositions(rModel);
 
     QTest::mouseMove(m_pHandle, InWindow(cGrab));
     ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.GetHoveredNodeHandle() == nRecord; }, 2000));
@@ -410,7 +385,7 @@ TEST_F(ViewportManipulationUserTest, DraggingANodeHandleChangesItsValue)
     EXPECT_FALSE(rTools.IsDragging());
     const double dAfter = pProperty->GetReal();
     ASSERT_TRUE(WaitForTree(rModel));
-    EXPECT_NE(ManipulatedTreePositions(rModel), vBefore) << "the trunk grows with the new value";
+    EXPECT_NE(CollectTreePositions(rModel), vBefore) << "the trunk grows with the new value";
     QAction* pUndo = m_pWindow->findChild<QAction*>("actionUndo");
     ASSERT_NE(pUndo, nullptr);
     EXPECT_EQ(pUndo->text(), "Undo node manipulation");
@@ -418,6 +393,6 @@ TEST_F(ViewportManipulationUserTest, DraggingANodeHandleChangesItsValue)
 
     QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(WaitForTree(rModel));
-    EXPECT_EQ(ManipulatedTreePositions(rModel), vBefore);
+    EXPECT_EQ(CollectTreePositions(rModel), vBefore);
     EXPECT_NE(dAfter, dBefore);
 }

@@ -210,3 +210,24 @@ std::string DescribeVertexWordDifferences(const std::vector<SVertexWordsSkin>& v
     }
     return cText.str();
 }
+
+std::vector<std::pair<std::string, std::vector<float>>> CollectTreePositions(CTreeModel& rModel)
+{
+    constexpr size_t nStride = (sizeof(SSkinVertex) + sizeof(SSkinVertexExtra)) / 4;
+    constexpr size_t nPosition = offsetof(SSkinVertex, m_vPosition) / 4;
+    std::vector<std::pair<std::string, std::vector<float>>> vSkins;
+    for (const SVertexWordsSkin& rSkin : CollectVertexWords(rModel))
+    {
+        std::vector<float> vPositions;
+        for (size_t i = 0; i + nStride <= rSkin.m_vWords.size(); i += nStride)
+            for (size_t k = 0; k < 3; ++k)
+            {
+                float f = 0.0f;
+                std::memcpy(&f, &rSkin.m_vWords[i + nPosition + k], 4);
+                vPositions.push_back(f);
+            }
+        vSkins.emplace_back(rSkin.m_strWhere, std::move(vPositions));
+    }
+    std::sort(vSkins.begin(), vSkins.end());
+    return vSkins;
+}

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CTreeModel;
@@ -34,3 +35,7 @@ std::size_t CountVertices(const std::vector<SVertexWordsSkin>& vSkins);
 // do not pair up are reported as such.
 std::string DescribeVertexWordDifferences(const std::vector<SVertexWordsSkin>& vFirst,
                                           const std::vector<SVertexWordsSkin>& vSecond);
+
+// Every vertex position of the computed tree (x, y, z per vertex), skin by skin, the skins in a fixed
+// order: two computes of the same tree give equal lists.
+std::vector<std::pair<std::string, std::vector<float>>> CollectTreePositions(CTreeModel& rModel);
