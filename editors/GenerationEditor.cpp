@@ -230,8 +230,13 @@ void CGenerationEditor::BackgroundColorChanged(QColor cColor)
         const float afColor[4] = {static_cast<float>(cColor.redF()), static_cast<float>(cColor.greenF()),
                                   static_cast<float>(cColor.blueF()), 1.0f};
         for (CGenerator* pGenerator : m_pTreeModel->m_vGenerators)
-            if (pGenerator != nullptr && pGenerator->IsSelected())
-                pGenerator->SetBackgroundIconColor(afColor);
+        {
+            if (pGenerator == nullptr || !pGenerator->IsSelected())
+                continue;
+            if (g_pSysApp != nullptr)
+                g_pSysApp->AddUndo(pGenerator, "icon color", false);
+            pGenerator->SetBackgroundIconColor(afColor);
+        }
     }
     if (g_pSysApp != nullptr)
         g_pSysApp->RequestUpdate(0);

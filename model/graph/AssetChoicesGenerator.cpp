@@ -285,14 +285,15 @@ void CGenerator::SetMultiPropertyItemsMatching(int32_t nMaterial, int32_t nOldGe
 
 void CGenerator::DropMask(int32_t nMask)
 {
-    if (m_pMasksProperty == nullptr)
+    if (m_pMasksProperty == nullptr || m_pMasksProperty->GetContainer() == nullptr)
         return;
+    // The step keeps the list as it was before the new row.
+    if (g_pSysApp != nullptr)
+        g_pSysApp->AddUndo(this, "dropped mask", false);
     const size_t nBefore = m_pMasksProperty->GetRowCount();
     m_pMasksProperty->AddRow();
     if (m_pMasksProperty->GetRowCount() <= nBefore)
         return;
-    if (g_pSysApp != nullptr)
-        g_pSysApp->AddUndo(this, "dropped mask", false);
     if (EyeProperty* pItem =
             m_pMasksProperty->GetChild(static_cast<int>(m_pMasksProperty->GetRowCount()) - 1, 0))
         pItem->SetInt(nMask);

@@ -352,7 +352,11 @@ void ToggleGroupHidden(const std::vector<EyeDisplayObject*>& vGroup)
     const bool bAnyShown =
         std::any_of(vGroup.begin(), vGroup.end(), [](EyeDisplayObject* p) { return IsShown(p); });
     for (EyeDisplayObject* pObject : vGroup)
+    {
+        if (g_pSysApp != nullptr)
+            g_pSysApp->AddUndo(pObject, "toggle visibility", false);
         pObject->SetHidden(bAnyShown);
+    }
 }
 } // namespace
 

@@ -769,6 +769,7 @@ TEST_F(GenerationEditorCommandsWindowTest, ColourVisibilityAndMembershipEditsUnd
     ASSERT_NE(pForce, nullptr);
     pForce->m_pSourceProperty->SetInt(eForceSourceGenerators);
     pForce->Update();
+    const std::string strGeometry = pForce->GetName();
     m_pTreeWindow->FlushPendingUndo();
 
     // Foreground colour.
@@ -785,6 +786,39 @@ TEST_F(GenerationEditorCommandsWindowTest, ColourVisibilityAndMembershipEditsUnd
     float afUndone[4];
     pBack->GetForegroundIconColor(afUndone);
     EXPECT_FLOAT_EQ(afUndone[1], afBefore[1]);
+
+    // Background colour.
+    SelectOnly({pBack});
+    pBack->GetBackgroundIconColor(afBefore);
+    m_pEditor->BackgroundColorChanged(QColor(250, 20, 40));
+    pBack->GetBackgroundIconColor(afAfter);
+    EXPECT_NEAR(afAfter[0], 250.0f / 255.0f, 1e-4f);
+    Undo();
+    pBack = FindNamedGenerator(*m_pModel, pBranch->GetName());
+    ASSERT_NE(pBack, nullptr);
+    pBack->GetBackgroundIconColor(afUndone);
+    EXPECT_FLOAT_EQ(afUndone[0], afBefore[0]);
+
+    // The forces' visibility toggle (the forces that are not Geometry forces).
+    CForceObject* pDirection = m_pTreeWindow->CreateForce(0);
+    ASSERT_NE(pDirection, nullptr);
+    const std::string strDirection = pDirection->GetName();
+    m_pTreeWindow->FlushPendingUndo();
+    const auto FindForce = [&](const std::string& strName) -> CForceObject*
+    {
+        for (CForceObject* p : m_pModel->m_vForces)
+            if (p->GetName() == strName)
+                return p;
+        return nullptr;
+    };
+    EXPECT_FALSE(pDirection->IsHidden());
+    m_pEditor->SlotToggleForceVisibility();
+    EXPECT_TRUE(pDirection->IsHidden());
+    Undo();
+    ASSERT_NE(FindForce(strDirection), nullptr);
+    EXPECT_FALSE(FindForce(strDirection)->IsHidden());
+    pForce = FindForce(strGeometry);
+    ASSERT_NE(pForce, nullptr);
 
     // Visibility.
     SelectOnly({pBack});

@@ -819,6 +819,14 @@ TEST_F(AssetChoiceTest, DroppingAMeshSetsMatchingGeometry)
 TEST_F(AssetChoiceTest, DroppedMasksAreListed)
 {
     tree.pLeaves->UpdateMaskChoices(assets.m_vMasks);
+    // Each drop's undo step is taken before its row is added, so that undoing it takes the row away.
+    std::vector<int32_t> vMasksAtUndo;
+    app->m_fnOnUndo = [&](EyeBase*)
+    {
+        std::vector<int32_t> vNow;
+        tree.pLeaves->GetMaskIndices(vNow);
+        vMasksAtUndo.push_back(static_cast<int32_t>(vNow.size()));
+    };
     tree.pLeaves->DropMask(22);
     tree.pLeaves->DropMask(21);
     std::vector<int32_t> vMasks;
@@ -827,6 +835,8 @@ TEST_F(AssetChoiceTest, DroppedMasksAreListed)
     ASSERT_EQ(app->m_vUndo.size(), 2u);
     EXPECT_EQ(app->m_vUndo[0].first, tree.pLeaves);
     EXPECT_EQ(app->m_vUndo[0].second, "dropped mask");
+    EXPECT_EQ(vMasksAtUndo, (std::vector<int32_t>{0, 1}));
+    app->m_fnOnUndo = nullptr;
 }
 
 // The generator's compute keeps the choice lists in step with the library: an edited row of a mesh list

@@ -14,6 +14,7 @@
 #include "support/GeneratorTestKinds.h"
 #include "support/HeadlessApp.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,7 +40,11 @@ class CGraphTestApp : public CHeadlessApp
     void AddUndo(EyeBase* pObject, const std::string& strAction, bool) override
     {
         m_vUndo.emplace_back(pObject, strAction);
+        // An undo step keeps the object as it stands when the step is recorded.
+        if (m_fnOnUndo)
+            m_fnOnUndo(pObject);
     }
+    std::function<void(EyeBase*)> m_fnOnUndo;
     bool IsLoadingDocument() override { return m_bLoading; }
     bool IsRestoringUndo() override { return m_bRestoringUndo; }
     bool ConfirmNodeEditLoss(int nCount) override
