@@ -22,40 +22,9 @@
 
 namespace
 {
-COffscreenGLContext* g_pBenchContext = nullptr;
 
-QString LargestSample()
-{
-    const QDir cSamples(QCoreApplication::applicationDirPath() + "/../samples");
-    QString strLargest;
-    qint64 nLargest = -1;
-    for (const QFileInfo& cInfo : cSamples.entryInfoList({"*.gxm"}, QDir::Files))
-        if (cInfo.size() > nLargest)
-        {
-            nLargest = cInfo.size();
-            strLargest = cInfo.absoluteFilePath();
-        }
-    return strLargest;
-}
 
-class CAoBenchApp : public CBenchApp
-{
-  public:
-    std::string GetApplicationFolder() override
-    {
-        return QCoreApplication::applicationDirPath().toStdString();
-    }
-    void MakeGLContextCurrent() override
-    {
-        if (g_pBenchContext != nullptr)
-            g_pBenchContext->MakeCurrent();
-    }
-};
 
-double MillisecondsSince(std::chrono::steady_clock::time_point t)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
-}
 
 void BM_AmbientOcclusion(benchmark::State& state)
 {
@@ -123,19 +92,5 @@ BENCHMARK(BM_AmbientOcclusion)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QSurfaceFormat::setDefaultFormat(CompatibilitySurfaceFormat());
-    QGuiApplication cApplication(argc, argv);
-    CAoBenchApp cApp;
-    COffscreenGLContext cContext;
-    if (qEnvironmentVariableIsSet("DISPLAY") && cContext.Create() && cContext.MakeCurrent())
-        g_pBenchContext = &cContext;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_pBenchContext = nullptr;
-    return 0;
+    return RunGLBenchmarks(argc, argv);
 }

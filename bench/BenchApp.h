@@ -6,10 +6,17 @@
 #include "model/file/TreeDocument.h"
 #include "platform/ProcessHeap.h"
 
+#include "platform/GLContext.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSurfaceFormat>
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <functional>
 
 class CBenchApp : public EyeSysApp
@@ -42,5 +49,67 @@ inline int RunBenchmarks(int argc, char** argv, const std::function<void(CBenchA
     if (fnBeforeExit)
         fnBeforeExit(cApp);
     benchmark::Shutdown();
+    return 0;
+}
+
+inline double MillisecondsSince(std::chrono::steady_clock::time_point t)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+}
+
+// The largest model file of the samples folder beside the build's bin folder.
+inline QString LargestSample()
+{
+    const QDir cSamples(QCoreApplication::applicationDirPath() + "/../samples");
+    QString strLargest;
+    qint64 nLargest = -1;
+    for (const QFileInfo& cInfo : cSamples.entryInfoList({"*.gxm"}, QDir::Files))
+        if (cInfo.size() > nLargest)
+        {
+            nLargest = cInfo.size();
+            strLargest = cInfo.absoluteFilePath();
+        }
+    return strLargest;
+}
+
+// The benchmark program's own OpenGL context, made current for the model's batch preparation; null
+// without a display.
+inline COffscreenGLContext* g_pBenchContext = nullptr;
+
+// The application object of the benchmarks that need OpenGL: the render modes and shaders are found
+// beside the executable's folder, as the program finds them, and the model's GL work goes to the
+// benchmark's own context.
+class CGLBenchApp : public CBenchApp
+{
+  public:
+    std::string GetApplicationFolder() override
+    {
+        return QCoreApplication::applicationDirPath().toStdString();
+    }
+    void MakeGLContextCurrent() override
+    {
+        if (g_pBenchContext != nullptr)
+            g_pBenchContext->MakeCurrent();
+    }
+};
+
+// Runs the benchmarks named on the command line under a GUI application with the program's surface
+// format and an offscreen context, where there is a display (offscreen Qt without one).
+inline int RunGLBenchmarks(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QSurfaceFormat::setDefaultFormat(CompatibilitySurfaceFormat());
+    QGuiApplication cApplication(argc, argv);
+    CGLBenchApp cApp;
+    COffscreenGLContext cContext;
+    if (qEnvironmentVariableIsSet("DISPLAY") && cContext.Create() && cContext.MakeCurrent())
+        g_pBenchContext = &cContext;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_pBenchContext = nullptr;
     return 0;
 }

@@ -24,21 +24,6 @@
 
 namespace
 {
-// The largest model file of the samples folder beside the build's bin folder.
-QString LargestSample()
-{
-    const QDir cSamples(QCoreApplication::applicationDirPath() + "/../samples");
-    QString strLargest;
-    qint64 nLargest = -1;
-    for (const QFileInfo& cInfo : cSamples.entryInfoList({"*.gxm"}, QDir::Files))
-        if (cInfo.size() > nLargest)
-        {
-            nLargest = cInfo.size();
-            strLargest = cInfo.absoluteFilePath();
-        }
-    return strLargest;
-}
-
 // Runs the program with the arguments; its exit status (-1 when it did not finish).
 int RunProgram(const QStringList& astrArguments)
 {
@@ -86,28 +71,8 @@ void BM_ProgramStartAndExit(benchmark::State& state)
 }
 BENCHMARK(BM_ProgramStartAndExit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The benchmark program's own OpenGL context, made current for the model's batch preparation.
-COffscreenGLContext* g_pBenchContext = nullptr;
 
-class CExportBenchApp : public CBenchApp
-{
-  public:
-    // The render modes and shaders are found beside the executable's folder, as the program finds them.
-    std::string GetApplicationFolder() override
-    {
-        return QCoreApplication::applicationDirPath().toStdString();
-    }
-    void MakeGLContextCurrent() override
-    {
-        if (g_pBenchContext != nullptr)
-            g_pBenchContext->MakeCurrent();
-    }
-};
 
-double MillisecondsSince(std::chrono::steady_clock::time_point t)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
-}
 
 // The batch preparation of the command-line export, whole, with the split of its steps as counters
 // (milliseconds of the last iteration).
@@ -225,21 +190,5 @@ BENCHMARK(BM_WriteFbx)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // The batch preparation needs OpenGL: a GUI application with the program's surface format and an
-    // offscreen context, where there is a display.
-    if (!qEnvironmentVariableIsSet("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QSurfaceFormat::setDefaultFormat(CompatibilitySurfaceFormat());
-    QGuiApplication cApplication(argc, argv);
-    CExportBenchApp cApp;
-    COffscreenGLContext cContext;
-    if (qEnvironmentVariableIsSet("DISPLAY") && cContext.Create() && cContext.MakeCurrent())
-        g_pBenchContext = &cContext;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_pBenchContext = nullptr;
-    return 0;
+    return RunGLBenchmarks(argc, argv);
 }

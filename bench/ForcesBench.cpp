@@ -31,20 +31,6 @@
 
 namespace
 {
-// The largest model file of the samples folder beside the build's bin folder.
-QString LargestSample()
-{
-    const QDir cSamples(QCoreApplication::applicationDirPath() + "/../samples");
-    QString strLargest;
-    qint64 nLargest = -1;
-    for (const QFileInfo& cInfo : cSamples.entryInfoList({"*.gxm"}, QDir::Files))
-        if (cInfo.size() > nLargest)
-        {
-            nLargest = cInfo.size();
-            strLargest = cInfo.absoluteFilePath();
-        }
-    return strLargest;
-}
 
 constexpr int c_nRings = 50;
 constexpr int c_nSegments = 100;
