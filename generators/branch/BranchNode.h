@@ -1067,8 +1067,9 @@ class CBranchNode : public CNode
     void FillShapeSettings(SShapeSettings& rSettings);
     // nRing < 0: a point between rings (a feature vertex), its amounts read at its own length
     // percentage, its weld fade the settings' sample fraction.
-    void DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rPoint, int32_t nRing, float u,
-                            const SDisplacementSettings& rSettings, int32_t nCageIndex = -1) const;
+    // fCos and fSin are those of the vertex's angle round the ring, 2 pi u.
+    void DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rPoint, int32_t nRing, float u, float fCos,
+                            float fSin, const SDisplacementSettings& rSettings, int32_t nCageIndex = -1) const;
     // The displacement inputs of one skin build of a level (per-ring amounts, painted map, growth
     // shifts, an extension's join, the weld fade); false when nothing displaces. With bCageSums a SubD
     // skin's level 0 collects the relief in the cage sums.

@@ -1408,7 +1408,8 @@ void CBranchNode::DisplaceFeatureVertex(SSkinVertex& rVertex, const SSpinePoint&
                                         float fWeldFraction, SDisplacementSettings& rSettings) const
 {
     rSettings.m_fSampleWeldFraction = fWeldFraction;
-    DisplaceSkinVertex(rVertex, rSample, -1, u, rSettings, -1);
+    const float fTheta = c_fTwoPi * u;
+    DisplaceSkinVertex(rVertex, rSample, -1, u, std::cos(fTheta), std::sin(fTheta), rSettings, -1);
 }
 
 void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSettings& sSettings,
@@ -1470,6 +1471,18 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
         const SSpinePoint& rPoint = vSpine[static_cast<size_t>(b)];
         const int32_t nRing = rPoint.m_nRingCount;
         const int32_t s = rPoint.m_nRingStart;
+        // Rings of one vertex count share the angles round them: each thread keeps the last ring's.
+        thread_local std::vector<float> vAngles;
+        if (bDisplace && vAngles.size() != 2 * static_cast<size_t>(std::max(nRing, 0)))
+        {
+            vAngles.resize(2 * static_cast<size_t>(std::max(nRing, 0)));
+            for (int32_t j = 0; j < nRing; ++j)
+            {
+                const float fTheta = c_fTwoPi * (static_cast<float>(j) / static_cast<float>(nRing - 1));
+                vAngles[2 * static_cast<size_t>(j)] = std::cos(fTheta);
+                vAngles[2 * static_cast<size_t>(j) + 1] = std::sin(fTheta);
+            }
+        }
         for (int32_t j = 0; j < nRing; ++j)
         {
             SSkinVertex& rVertex = rSkin.m_pVertices[s + j];
@@ -1478,7 +1491,8 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
                                                          sSettings.m_fTwist * (rPoint.m_fTexV - fTwistBaseV)),
                                            rPoint.m_fTexV);
             if (bDisplace && (!bWelding || b > 0) && (!bSubdSkin || sDisplacement.m_pCageSums != nullptr))
-                DisplaceSkinVertex(rVertex, rPoint, b, u, sDisplacement, s + j);
+                DisplaceSkinVertex(rVertex, rPoint, b, u, vAngles[2 * static_cast<size_t>(j)],
+                                   vAngles[2 * static_cast<size_t>(j) + 1], sDisplacement, s + j);
         }
         // The seam duplicate sits on the ring's first vertex.
         rSkin.m_pVertices[s + nRing - 1].m_vPosition = rSkin.m_pVertices[s].m_vPosition;
@@ -1498,12 +1512,10 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
 }
 
 void CBranchNode::DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rPoint, int32_t nRing, float u,
-                                     const SDisplacementSettings& rSettings, int32_t nCageIndex) const
+                                     float fCos, float fSin, const SDisplacementSettings& rSettings,
+                                     int32_t nCageIndex) const
 {
     const float t = rPoint.m_fPercent;
-    const float fTheta = c_fTwoPi * u;
-    const float fCos = std::cos(fTheta);
-    const float fSin = std::sin(fTheta);
     auto Sharp = [this](int32_t nRecord, float fNoise, float fScale)
     { return GetCurveValue(nRecord, (fNoise * fScale + 0.81f) / 1.62f) * 1.62f - 0.81f; };
 

@@ -998,8 +998,30 @@ float Perlin3D(int32_t nSeed, float x, float y, float z)
     return Lerp(yf0, yf1, zs) * 0.964921414852142333984375f;
 }
 
-// Cubic interpolation over the 4 x 4 x 4 lattice values around the cell.
-float ValueCubic3D(int32_t nSeed, float x, float y, float z)
+// Four lanes of the lattice arithmetic. The lanes do exactly the scalar operations in the scalar
+// order (no fused multiply-adds), so a vector result is bit for bit the scalar one.
+typedef uint32_t TLanesU __attribute__((vector_size(16)));
+typedef int32_t TLanesI __attribute__((vector_size(16)));
+typedef float TLanesF __attribute__((vector_size(16)));
+
+inline TLanesF ValuesFromHashes(TLanesU u)
+{
+    u *= k_uiHashMultiplier;
+    u *= u;
+    u ^= u << 19;
+    return __builtin_convertvector(reinterpret_cast<TLanesI>(u), TLanesF) * (1 / 2147483648.0f);
+}
+
+inline TLanesF CubicLerpLanes(TLanesF a, TLanesF b, TLanesF c, TLanesF d, float t)
+{
+    const TLanesF p = (d - c) - (a - b);
+    return t * t * t * p + t * t * ((a - b) - p) + t * (c - a) + b;
+}
+
+// Cubic interpolation over the 4 x 4 x 4 lattice values around the cell. The lanes hold the four
+// rows (y) of a layer, then, turned, the four layers (z) of a row. Processors with SSE4.1 take a
+// version with its 32-bit lane multiply; the results are the same.
+__attribute__((target_clones("sse4.1", "default"))) float ValueCubic3D(int32_t nSeed, float x, float y, float z)
 {
     const int32_t x1 = FastFloor(x);
     const int32_t y1 = FastFloor(y);
@@ -1009,33 +1031,26 @@ float ValueCubic3D(int32_t nSeed, float x, float y, float z)
     const float ys = y - static_cast<float>(y1);
     const float zs = z - static_cast<float>(z1);
 
-    uint32_t auiX[4], auiY[4], auiZ[4];
-    auiX[1] = Primed(x1, k_uiPrimeX);
-    auiY[1] = Primed(y1, k_uiPrimeY);
-    auiZ[1] = Primed(z1, k_uiPrimeZ);
-    auiX[0] = auiX[1] - k_uiPrimeX;
-    auiY[0] = auiY[1] - k_uiPrimeY;
-    auiZ[0] = auiZ[1] - k_uiPrimeZ;
-    auiX[2] = auiX[1] + k_uiPrimeX;
-    auiY[2] = auiY[1] + k_uiPrimeY;
-    auiZ[2] = auiZ[1] + k_uiPrimeZ;
-    auiX[3] = auiX[1] + (k_uiPrimeX << 1);
-    auiY[3] = auiY[1] + (k_uiPrimeY << 1);
-    auiZ[3] = auiZ[1] + (k_uiPrimeZ << 1);
+    const uint32_t uiX1 = Primed(x1, k_uiPrimeX);
+    const uint32_t uiY1 = Primed(y1, k_uiPrimeY);
+    const uint32_t uiZ1 = Primed(z1, k_uiPrimeZ);
+    const uint32_t auiX[4] = {uiX1 - k_uiPrimeX, uiX1, uiX1 + k_uiPrimeX, uiX1 + (k_uiPrimeX << 1)};
+    const uint32_t auiZ[4] = {uiZ1 - k_uiPrimeZ, uiZ1, uiZ1 + k_uiPrimeZ, uiZ1 + (k_uiPrimeZ << 1)};
+    const TLanesU vY = {uiY1 - k_uiPrimeY, uiY1, uiY1 + k_uiPrimeY, uiY1 + (k_uiPrimeY << 1)};
 
-    float afLayers[4];
+    TLanesF avRows[4]; // avRows[s][r]: layer s, row r, interpolated along x
     for (int s = 0; s < 4; s++)
     {
-        float afRows[4];
-        for (int r = 0; r < 4; r++)
-        {
-            afRows[r] = CubicLerp(
-                ValCoord(nSeed, auiX[0], auiY[r], auiZ[s]), ValCoord(nSeed, auiX[1], auiY[r], auiZ[s]),
-                ValCoord(nSeed, auiX[2], auiY[r], auiZ[s]), ValCoord(nSeed, auiX[3], auiY[r], auiZ[s]), xs);
-        }
-        afLayers[s] = CubicLerp(afRows[0], afRows[1], afRows[2], afRows[3], ys);
+        const TLanesU vYZ = vY ^ (static_cast<uint32_t>(nSeed) ^ auiZ[s]);
+        avRows[s] = CubicLerpLanes(ValuesFromHashes(vYZ ^ auiX[0]), ValuesFromHashes(vYZ ^ auiX[1]),
+                                   ValuesFromHashes(vYZ ^ auiX[2]), ValuesFromHashes(vYZ ^ auiX[3]), xs);
     }
-    return CubicLerp(afLayers[0], afLayers[1], afLayers[2], afLayers[3], zs) * (1 / (1.5f * 1.5f * 1.5f));
+    // Turned: avColumns[r][s].
+    TLanesF avColumns[4];
+    for (int r = 0; r < 4; r++)
+        avColumns[r] = TLanesF{avRows[0][r], avRows[1][r], avRows[2][r], avRows[3][r]};
+    const TLanesF vLayers = CubicLerpLanes(avColumns[0], avColumns[1], avColumns[2], avColumns[3], ys);
+    return CubicLerp(vLayers[0], vLayers[1], vLayers[2], vLayers[3], zs) * (1 / (1.5f * 1.5f * 1.5f));
 }
 
 float Value3D(int32_t nSeed, float x, float y, float z)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -354,4 +356,48 @@ TEST(NoiseTest, FractalSumsLayerOctavesWithRisingSeeds)
     EXPECT_FLOAT_EQ(cNoise.GetNoise3D(x, y, z),
                     cNoise.SingleNoise3D(321, fx, fy, fz) * fBound +
                         cNoise.SingleNoise3D(322, fx * 2, fy * 2, fz * 2) * fBound * 0.5f);
+}
+
+// Twenty thousand 3D samples per kind, near the origin and far out, folded into one 64-bit
+// fingerprint of their bits: a faster kernel must give exactly the values the reference one did.
+TEST(NoiseTest, ThreeDimensionalSamplesKeepTheirBits)
+{
+    struct SCase
+    {
+        int32_t nNoiseType;
+        int32_t nFractalType;
+        uint64_t uiFingerprint;
+    };
+    const SCase aCases[] = {
+        {4, 0, 0x2a0b2675b94a88aeull}, {4, 1, 0xacf7bcc01f8cbc35ull}, {4, 2, 0x2601ec7cca0735d6ull},
+        {5, 1, 0x40becf2a2ac3297bull}, {3, 1, 0xd5d6aecf01563b18ull},
+    };
+    for (size_t k = 0; k < std::size(aCases); ++k)
+    {
+        const SCase& c = aCases[k];
+        CGradientNoise cNoise;
+        cNoise.m_nSeed = 1337 + 17 * static_cast<int32_t>(k);
+        cNoise.m_fFrequency = 1.4f;
+        cNoise.m_eNoiseType = static_cast<CGradientNoise::ENoiseType>(c.nNoiseType);
+        cNoise.m_eFractalType = static_cast<CGradientNoise::EFractalType>(c.nFractalType);
+        cNoise.m_nOctaves = 4;
+        cNoise.UpdateTransformType3D();
+        cNoise.UpdateFractalBounding();
+        uint64_t uiHash = 1469598103934665603ull;
+        uint32_t uiState = 12345;
+        for (int i = 0; i < 20000; ++i)
+        {
+            float afPoint[3];
+            for (float& f : afPoint)
+            {
+                uiState = uiState * 1664525u + 1013904223u;
+                f = (static_cast<float>(uiState >> 8) / 16777216.0f - 0.5f) * (i < 10000 ? 20.0f : 2.0e5f);
+            }
+            const float fValue = cNoise.GetNoise3D(afPoint[0], afPoint[1], afPoint[2]);
+            uint32_t uiBits = 0;
+            std::memcpy(&uiBits, &fValue, sizeof(uiBits));
+            uiHash = (uiHash ^ uiBits) * 1099511628211ull;
+        }
+        EXPECT_EQ(uiHash, c.uiFingerprint) << "noise " << c.nNoiseType << ", fractal " << c.nFractalType;
+    }
 }
