@@ -252,39 +252,6 @@ bool IsExactly(const EyeVec3& v, float x, float y, float z)
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Vectors
-
-float EyeVec2::Normalize()
-{
-    const float fLength = Length();
-    if (fLength != 0.0f)
-    {
-        x /= fLength;
-        y /= fLength;
-    }
-    return fLength;
-}
-
-float EyeVec3::Normalize()
-{
-    const float fLength = Length();
-    if (fLength != 0.0f)
-    {
-        x /= fLength;
-        y /= fLength;
-        z /= fLength;
-    }
-    return fLength;
-}
-
-EyeVec3 EyeVec3::Normalized() const
-{
-    EyeVec3 v = *this;
-    v.Normalize();
-    return v;
-}
-
-// ---------------------------------------------------------------------------------------------
 // Bounds
 
 void EyeBounds::SetEmpty()

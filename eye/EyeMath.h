@@ -45,7 +45,16 @@ struct EyeVec2
     constexpr float Dot(const EyeVec2& v) const { return x * v.x + y * v.y; }
     float Length() const { return std::sqrt(x * x + y * y); }
     // Scales to unit length; a zero vector stays zero. Answers the former length.
-    float Normalize();
+    float Normalize()
+    {
+        const float fLength = Length();
+        if (fLength != 0.0f)
+        {
+            x /= fLength;
+            y /= fLength;
+        }
+        return fLength;
+    }
 };
 
 struct EyeVec3
@@ -95,9 +104,24 @@ struct EyeVec3
     constexpr float LengthSquared() const { return x * x + y * y + z * z; }
     float Length() const { return std::sqrt(x * x + y * y + z * z); }
     // Scales to unit length; a zero vector stays zero. Answers the former length.
-    float Normalize();
+    float Normalize()
+    {
+        const float fLength = Length();
+        if (fLength != 0.0f)
+        {
+            x /= fLength;
+            y /= fLength;
+            z /= fLength;
+        }
+        return fLength;
+    }
     // A unit-length copy; the zero vector for a zero vector.
-    EyeVec3 Normalized() const;
+    EyeVec3 Normalized() const
+    {
+        EyeVec3 v = *this;
+        v.Normalize();
+        return v;
+    }
 };
 
 // A float truncated towards zero into the 32-bit range: values beyond it saturate and NaN gives 0, so
