@@ -423,7 +423,7 @@ void CSkin::RestoreLodPositions()
 void CSkin::ParallelCopyVertices()
 {
     const std::int64_t nCount = m_uiNumVertices;
-#pragma omp parallel for if (!omp_in_parallel())
+#pragma omp parallel for if (!omp_in_parallel() && nCount >= c_nMinParallelSkinItems)
     for (std::int64_t i = 0; i < nCount; ++i)
     {
         const float* pSaved = m_pVertexExtras[i].m_afGeneratorData2;

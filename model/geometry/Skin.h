@@ -26,6 +26,10 @@ struct STriangleCache
     std::vector<EyeVec3> m_aEdges02;
 };
 
+// Vertex and triangle loops shorter than this run on the calling thread: starting a team and its
+// spinning workers cost more than such a loop.
+constexpr std::int64_t c_nMinParallelSkinItems = 16384;
+
 class CSkin
 {
   public:

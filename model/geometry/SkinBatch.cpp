@@ -35,7 +35,7 @@ void CSkin::ReadBackFromBatch()
         {m_uiBatchVertexEnd - m_uiBatchVertexStart, uiBatchVertices - m_uiBatchVertexStart, m_uiNumVertices});
     const std::int64_t nCount = uiCount;
     const std::size_t nFirstByte = std::size_t(m_uiBatchVertexStart) * sizeof(SSkinVertex);
-#pragma omp parallel for if (!omp_in_parallel())
+#pragma omp parallel for if (!omp_in_parallel() && nCount >= c_nMinParallelSkinItems)
     for (std::int64_t i = 0; i < nCount; ++i)
     {
         const unsigned char* pVertex = pSource + nFirstByte + std::size_t(i) * sizeof(SSkinVertex);

@@ -116,7 +116,7 @@ void CSkin::ComputeTangentFrames()
     SFrameTerms sTerms;
     AccumulateFrameTerms(*this, sTerms, false);
     const std::int64_t nVertices = m_uiNumVertices;
-#pragma omp parallel for if (!omp_in_parallel())
+#pragma omp parallel for if (!omp_in_parallel() && nVertices >= c_nMinParallelSkinItems)
     for (std::int64_t i = 0; i < nVertices; ++i)
     {
         SSkinVertex& v = m_pVertices[i];
@@ -134,7 +134,7 @@ void CSkin::RecomputeNormals(float fAmount, bool bNegateTangents)
     SFrameTerms sTerms;
     AccumulateFrameTerms(*this, sTerms, false);
     const std::int64_t nVertices = m_uiNumVertices;
-#pragma omp parallel for if (!omp_in_parallel())
+#pragma omp parallel for if (!omp_in_parallel() && nVertices >= c_nMinParallelSkinItems)
     for (std::int64_t i = 0; i < nVertices; ++i)
     {
         SSkinVertex& v = m_pVertices[i];
@@ -165,7 +165,7 @@ void CSkin::MakeBackside(CSkin& cSource, float fThickness)
     const std::int64_t nVertices = m_uiNumVertices;
     SSkinVertex* pBack = m_pVertices;
     SSkinVertex* pFront = cSource.m_pVertices;
-#pragma omp parallel for
+#pragma omp parallel for if (nVertices >= c_nMinParallelSkinItems)
     for (std::int64_t i = 0; i < nVertices; ++i)
     {
         EyeVec3& n = pBack[i].m_vNormal;
@@ -279,7 +279,7 @@ void CSkin::BuildQuadIndices()
 
     const std::int64_t nTriangles = m_uiNumIndices / 3;
     std::vector<SQuadTriangle> aTriangles(static_cast<std::size_t>(nTriangles));
-#pragma omp parallel for if (!omp_in_parallel())
+#pragma omp parallel for if (!omp_in_parallel() && nTriangles >= c_nMinParallelSkinItems)
     for (std::int64_t t = 0; t < nTriangles; ++t)
     {
         SQuadTriangle& sTriangle = aTriangles[t];
@@ -308,7 +308,7 @@ void CSkin::BuildQuadIndices()
     std::vector<SQuadCandidate> aCandidates;
     aCandidates.reserve(static_cast<std::size_t>(nTriangles) * 3);
     const SSkinVertex* pVertices = m_pVertices;
-#pragma omp parallel for if (!omp_in_parallel())
+#pragma omp parallel for if (!omp_in_parallel() && nTriangles >= c_nMinParallelSkinItems)
     for (std::int64_t t = 0; t < nTriangles; ++t)
     {
         const SQuadTriangle& sA = aTriangles[t];
@@ -382,7 +382,7 @@ void CSkin::BuildQuadIndices()
 
     // Split each quad along the diagonal that gives the smaller sum of squared triangle areas.
     const std::int64_t nQuads = static_cast<std::int64_t>(aOutput.size() / 4);
-#pragma omp parallel for if (!omp_in_parallel())
+#pragma omp parallel for if (!omp_in_parallel() && nQuads >= c_nMinParallelSkinItems)
     for (std::int64_t i = 0; i < nQuads; ++i)
     {
         std::uint32_t* pQuad = &aOutput[4 * i];
