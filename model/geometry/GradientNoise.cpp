@@ -998,30 +998,25 @@ float Perlin3D(int32_t nSeed, float x, float y, float z)
     return Lerp(yf0, yf1, zs) * 0.964921414852142333984375f;
 }
 
-// Four lanes of the lattice arithmetic. The lanes do exactly the scalar operations in the scalar
-// order (no fused multiply-adds), so a vector result is bit for bit the scalar one.
-typedef uint32_t TLanesU __attribute__((vector_size(16)));
-typedef int32_t TLanesI __attribute__((vector_size(16)));
-typedef float TLanesF __attribute__((vector_size(16)));
+// Lanes of the lattice arithmetic. The lanes do exactly the scalar operations in the scalar order
+// (no fused multiply-adds), so a vector result is bit for bit the scalar one.
+typedef uint32_t TLanesU __attribute__((vector_size(32)));
+typedef int32_t TLanesI __attribute__((vector_size(32)));
+typedef float TLanesF __attribute__((vector_size(32)));
+typedef float TQuadF __attribute__((vector_size(16)));
 
-inline TLanesF ValuesFromHashes(TLanesU u)
+inline TQuadF CubicLerpLanes(TQuadF a, TQuadF b, TQuadF c, TQuadF d, float t)
 {
-    u *= k_uiHashMultiplier;
-    u *= u;
-    u ^= u << 19;
-    return __builtin_convertvector(reinterpret_cast<TLanesI>(u), TLanesF) * (1 / 2147483648.0f);
-}
-
-inline TLanesF CubicLerpLanes(TLanesF a, TLanesF b, TLanesF c, TLanesF d, float t)
-{
-    const TLanesF p = (d - c) - (a - b);
+    const TQuadF p = (d - c) - (a - b);
     return t * t * t * p + t * t * ((a - b) - p) + t * (c - a) + b;
 }
 
-// Cubic interpolation over the 4 x 4 x 4 lattice values around the cell. The lanes hold the four
-// rows (y) of a layer, then, turned, the four layers (z) of a row. Processors with SSE4.1 take a
-// version with its 32-bit lane multiply; the results are the same.
-__attribute__((target_clones("sse4.1", "default"))) float ValueCubic3D(int32_t nSeed, float x, float y, float z)
+// Cubic interpolation over the 4 x 4 x 4 lattice values around the cell. The eight lanes hold the
+// four rows (y) of two layers (z) at once; then four lanes hold the four layers of a row.
+// Processors with AVX2 or SSE4.1 take versions with wider or 32-bit lane multiplies; the results are
+// the same.
+__attribute__((target_clones("avx2", "sse4.1", "default"))) float ValueCubic3D(int32_t nSeed, float x, float y,
+                                                                                float z)
 {
     const int32_t x1 = FastFloor(x);
     const int32_t y1 = FastFloor(y);
@@ -1036,20 +1031,38 @@ __attribute__((target_clones("sse4.1", "default"))) float ValueCubic3D(int32_t n
     const uint32_t uiZ1 = Primed(z1, k_uiPrimeZ);
     const uint32_t auiX[4] = {uiX1 - k_uiPrimeX, uiX1, uiX1 + k_uiPrimeX, uiX1 + (k_uiPrimeX << 1)};
     const uint32_t auiZ[4] = {uiZ1 - k_uiPrimeZ, uiZ1, uiZ1 + k_uiPrimeZ, uiZ1 + (k_uiPrimeZ << 1)};
-    const TLanesU vY = {uiY1 - k_uiPrimeY, uiY1, uiY1 + k_uiPrimeY, uiY1 + (k_uiPrimeY << 1)};
+    const uint32_t uiY0 = uiY1 - k_uiPrimeY;
+    const uint32_t uiY2 = uiY1 + k_uiPrimeY;
+    const uint32_t uiY3 = uiY1 + (k_uiPrimeY << 1);
+    const TLanesU vY = {uiY0, uiY1, uiY2, uiY3, uiY0, uiY1, uiY2, uiY3};
+    const uint32_t uiSeed = static_cast<uint32_t>(nSeed);
 
-    TLanesF avRows[4]; // avRows[s][r]: layer s, row r, interpolated along x
-    for (int s = 0; s < 4; s++)
+    TQuadF avRows[4]; // avRows[s][r]: layer s, row r, interpolated along x
+    for (int s = 0; s < 4; s += 2)
     {
-        const TLanesU vYZ = vY ^ (static_cast<uint32_t>(nSeed) ^ auiZ[s]);
-        avRows[s] = CubicLerpLanes(ValuesFromHashes(vYZ ^ auiX[0]), ValuesFromHashes(vYZ ^ auiX[1]),
-                                   ValuesFromHashes(vYZ ^ auiX[2]), ValuesFromHashes(vYZ ^ auiX[3]), xs);
+        const uint32_t uiZa = uiSeed ^ auiZ[s];
+        const uint32_t uiZb = uiSeed ^ auiZ[s + 1];
+        const TLanesU vYZ = vY ^ TLanesU{uiZa, uiZa, uiZa, uiZa, uiZb, uiZb, uiZb, uiZb};
+        // The lattice values of the four columns (x), then the cubic along x, as the scalar
+        // ValCoord and CubicLerp compute them.
+        TLanesF av[4];
+        for (int i = 0; i < 4; i++)
+        {
+            TLanesU u = (vYZ ^ auiX[i]) * k_uiHashMultiplier;
+            u *= u;
+            u ^= u << 19;
+            av[i] = __builtin_convertvector(reinterpret_cast<TLanesI>(u), TLanesF) * (1 / 2147483648.0f);
+        }
+        const TLanesF p = (av[3] - av[2]) - (av[0] - av[1]);
+        const TLanesF vTwo = xs * xs * xs * p + xs * xs * ((av[0] - av[1]) - p) + xs * (av[2] - av[0]) + av[1];
+        avRows[s] = __builtin_shufflevector(vTwo, vTwo, 0, 1, 2, 3);
+        avRows[s + 1] = __builtin_shufflevector(vTwo, vTwo, 4, 5, 6, 7);
     }
     // Turned: avColumns[r][s].
-    TLanesF avColumns[4];
+    TQuadF avColumns[4];
     for (int r = 0; r < 4; r++)
-        avColumns[r] = TLanesF{avRows[0][r], avRows[1][r], avRows[2][r], avRows[3][r]};
-    const TLanesF vLayers = CubicLerpLanes(avColumns[0], avColumns[1], avColumns[2], avColumns[3], ys);
+        avColumns[r] = TQuadF{avRows[0][r], avRows[1][r], avRows[2][r], avRows[3][r]};
+    const TQuadF vLayers = CubicLerpLanes(avColumns[0], avColumns[1], avColumns[2], avColumns[3], ys);
     return CubicLerp(vLayers[0], vLayers[1], vLayers[2], vLayers[3], zs) * (1 / (1.5f * 1.5f * 1.5f));
 }
 
