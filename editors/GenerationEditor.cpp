@@ -97,9 +97,6 @@ CGenerationEditor::CGenerationEditor()
 {
     setObjectName("Generation Editor");
     SetName("Generation Editor");
-    // Keys the store does not hold give the defaults, whatever an earlier editor left in the
-    // class-wide settings.
-    ResetSettings();
     QSettings cSettings;
     ReadSettings(cSettings);
     if (g_pSysApp != nullptr)
