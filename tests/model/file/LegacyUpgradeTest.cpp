@@ -488,3 +488,26 @@ TEST_F(LegacyUpgrade, CapsTakeTheMaterialOfTheNearestUpgradedAncestorsCap)
     EXPECT_EQ(CapMaterials("Twig"), std::vector<int>{nBark});
 }
 } // namespace
+
+namespace
+{
+TEST_F(LegacyUpgrade, SubdivisionBranchesBecomeSubdividedBranchesWithACapAsAsked)
+{
+    for (const bool bCaps : {true, false})
+    {
+        SCOPED_TRACE(bCaps);
+        TearDown();
+        SetUp();
+        CGenerator* pOld = AddGenerator("SubDiv", Tree(), "Smooth");
+        ASSERT_NE(pOld, nullptr);
+        pOld->SetSelected(true);
+        Upgrade(bCaps, true, false, true);
+        CGenerator* pNew = Named("Smooth");
+        ASSERT_NE(pNew, nullptr);
+        EXPECT_EQ(KindOf(pNew), "Branch");
+        EXPECT_EQ(ValueOf(pNew, "Skin:Type"), 1.0f);
+        // Fronds are never made for this kind; a cap whenever caps are asked for.
+        EXPECT_EQ(ChildKinds(pNew), bCaps ? std::vector<std::string>{"Cap"} : std::vector<std::string>{});
+    }
+}
+} // namespace
