@@ -295,6 +295,22 @@ CGenerator* MakeCompanion(CTreeModel& rModel, CGenerator* pNewBranch, CNode* pTe
     return pCompanion;
 }
 
+// A new row of a material table; a mesh column starts at "Any" (a mesh choice the row's material
+// does not offer would clear the row at the next refresh of the mesh choices).
+EyeProperty* AppendRow(EyeMultiProperty* pTable)
+{
+    EyeProperty* pFirst = pTable->AddRow();
+    if (pFirst == nullptr)
+        return nullptr;
+    for (EyeProperty* pCell : pTable->GetRow(static_cast<int>(pTable->GetRowCount()) - 1))
+    {
+        const std::string_view strName = pCell->GetStoredName();
+        if (strName.size() >= 5 && strName.substr(strName.size() - 5) == ":Mesh")
+            pCell->SetInt(-10);
+    }
+    return pFirst;
+}
+
 bool NoMaterial(int nMaterial)
 {
     return nMaterial == 0 || nMaterial == -2;
@@ -336,7 +352,7 @@ void FillInMaterial(EyeMultiProperty* pTable, int (*pfnLookup)(CGenerator*, CTre
         const int nMaterial = pfnLookup(pNewBranch, rModel);
         if (NoMaterial(nMaterial))
             return;
-        if (EyeProperty* pFirst = pTable->AddRow())
+        if (EyeProperty* pFirst = AppendRow(pTable))
             pFirst->SetInt(nMaterial);
         return;
     }
@@ -370,6 +386,9 @@ void ConvertRows(CTreeModel& rModel, EyeMultiProperty* pFrom, EyeMultiProperty* 
         return;
     while (pTo->GetRowCount() > 0)
         pTo->RemoveRow(static_cast<int>(pTo->GetRowCount()) - 1);
+    // The rows that stay: (row, material). The cutout meshes are given first, so that the new
+    // generator's material choices list the materials that now carry one.
+    std::vector<std::pair<int, int>> vKept;
     for (size_t i = 0; i < pFrom->GetRowCount(); ++i)
     {
         EyeProperty* pMesh = pFrom->GetChild(static_cast<int>(i), 0);
@@ -380,6 +399,7 @@ void ConvertRows(CTreeModel& rModel, EyeMultiProperty* pFrom, EyeMultiProperty* 
         const int nMaterial = pMaterial->GetInt();
         if (nMesh == 0 || nMaterial == 0)
             continue;
+        vKept.emplace_back(static_cast<int>(i), nMaterial);
         if (rRun.m_setCutoutMaterialIds.count(nMaterial) == 0 && rRun.m_setCutoutMeshIds.count(nMesh) == 0)
         {
             // The library changes too: the step restores it.
@@ -392,12 +412,17 @@ void ConvertRows(CTreeModel& rModel, EyeMultiProperty* pFrom, EyeMultiProperty* 
             rRun.m_setCutoutMaterialIds.insert(nMaterial);
             rRun.m_setCutoutMeshIds.insert(nMesh);
         }
-        EyeProperty* pFirst = pTo->AddRow();
+    }
+    if (CGenerator* pOwner = dynamic_cast<CGenerator*>(pTo->GetContainer()); pOwner != nullptr && !vKept.empty())
+        rModel.RefreshMaterialChoices(std::vector<CGenerator*>{pOwner}, false);
+    for (const auto& [nRow, nMaterial] : vKept)
+    {
+        EyeProperty* pFirst = AppendRow(pTo);
         if (pFirst == nullptr)
             continue;
         pFirst->SetInt(nMaterial);
         // The weight column: a kind whose rows also choose a mesh has it after the mesh column.
-        CopyValue(WeightCell(pFrom, static_cast<int>(i)), WeightCell(pTo, static_cast<int>(pTo->GetRowCount()) - 1));
+        CopyValue(WeightCell(pFrom, nRow), WeightCell(pTo, static_cast<int>(pTo->GetRowCount()) - 1));
     }
 }
 } // namespace

@@ -511,3 +511,71 @@ TEST_F(LegacyUpgrade, SubdivisionBranchesBecomeSubdividedBranchesWithACapAsAsked
     }
 }
 } // namespace
+
+namespace
+{
+// Legacy leaf rows (mesh, material, weight) become rows of the material alone, which carries the
+// mesh as its cutout mesh; the asset change is part of the undo step.
+TEST_F(LegacyUpgrade, LeafRowsHandTheirMeshesToTheirMaterials)
+{
+    CAssets* pAssets = Model().GetAssets();
+    ASSERT_NE(pAssets, nullptr);
+    const int nOak = pAssets->GetMaterials()[pAssets->AddMaterial("Oak leaf", -1)].m_nID;
+    const int nMaple = pAssets->GetMaterials()[pAssets->AddMaterial("Maple leaf", -1)].m_nID;
+    const int nCard = pAssets->GetMeshes()[pAssets->AddMesh("Card", -1)].m_nID;
+    const int nCluster = pAssets->GetMeshes()[pAssets->AddMesh("Cluster", -1)].m_nID;
+    Model().RefreshMaterialChoices(true, true);
+    Model().RefreshMeshChoices(true, true);
+    CGenerator* pTrunk = AddGenerator("Branch", Tree(), "Trunk");
+    CGenerator* pOld = AddGenerator("Leaf", pTrunk, "Leaves");
+    Model().RefreshMaterialChoices(true, true);
+    Model().RefreshMeshChoices(true, true);
+    auto* pRows = static_cast<EyeMultiProperty*>(pOld->FindProperty("Leaves:Type"));
+    ASSERT_TRUE(pRows != nullptr && pRows->IsMultiProperty());
+    while (pRows->GetRowCount() > 0)
+        pRows->RemoveRow(-1);
+    // mesh, material, weight
+    const struct
+    {
+        int m_nMesh, m_nMaterial;
+        float m_fWeight;
+    } asRows[] = {{nCard, nOak, 0.5f}, {0, nMaple, 1.0f}, {nCluster, 0, 1.0f}, {nCluster, nOak, 0.25f},
+                  {nCluster, nMaple, 0.75f}};
+    for (const auto& r : asRows)
+    {
+        ASSERT_NE(pRows->AddRow(), nullptr);
+        const int nRow = static_cast<int>(pRows->GetRowCount()) - 1;
+        pRows->GetChild(nRow, 0)->SetInt(r.m_nMesh);
+        pRows->GetChild(nRow, 1)->SetInt(r.m_nMaterial);
+        ASSERT_TRUE(pRows->GetChild(nRow, 2)->IsSplineProperty());
+        static_cast<CSplineProperty*>(pRows->GetChild(nRow, 2))->SetValue(r.m_fWeight);
+    }
+    ASSERT_EQ(pRows->GetChild(0, 0)->GetInt(), nCard) << "the mesh choices know the library's meshes";
+    pOld->SetSelected(true);
+    Upgrade();
+
+    CGenerator* pNew = Named("Leaves");
+    ASSERT_EQ(KindOf(pNew), "Leaf Mesh");
+    auto* pNewRows = static_cast<EyeMultiProperty*>(pNew->FindProperty("Leaves:Type"));
+    ASSERT_TRUE(pNewRows != nullptr && pNewRows->IsMultiProperty());
+    // Rows without a mesh or a material go; the others keep their material and weight.
+    std::vector<std::pair<int, float>> vRows;
+    for (size_t i = 0; i < pNewRows->GetRowCount(); ++i)
+    {
+        float fWeight = NAN;
+        for (EyeProperty* pCell : pNewRows->GetRow(static_cast<int>(i)))
+            if (pCell->IsSplineProperty())
+                fWeight = static_cast<CSplineProperty*>(pCell)->m_fValue;
+        vRows.emplace_back(pNewRows->GetChild(static_cast<int>(i), 0)->GetInt(), fWeight);
+    }
+    EXPECT_EQ(vRows, (std::vector<std::pair<int, float>>{{nOak, 0.5f}, {nOak, 0.25f}, {nMaple, 0.75f}}));
+    // The first row naming a material gives it its mesh: oak keeps the card; the cluster of oak's
+    // second row went to no one, so maple's row gives it to maple.
+    EXPECT_EQ(pAssets->GetMaterial(nOak)->m_nCutoutMeshID, nCard);
+    EXPECT_EQ(pAssets->GetMaterial(nMaple)->m_nCutoutMeshID, nCluster);
+
+    m_pDocument->Undo();
+    EXPECT_EQ(KindOf(Named("Leaves")), "Leaf");
+    EXPECT_EQ(pAssets->GetMaterial(nOak)->m_nCutoutMeshID, -1) << "the library is restored with the step";
+}
+} // namespace
