@@ -417,8 +417,8 @@ void CGenerationEditor::SlotUpgradeLegacyGenerators()
     m_pHoverMessageGenerator = nullptr;
     m_pHoverForceMarker = nullptr;
     EndDrag();
-    m_pTreeModel->UpgradeLegacyGenerators(cDialog.CreateCaps(), cDialog.CreateFronds(), cDialog.EnableExtensions(),
-                                          cDialog.FavourIndividualLeaves());
+    m_pTreeModel->UpgradeLegacyGenerators(cDialog.CreateCaps(), cDialog.CreateFronds(),
+                                          cDialog.EnableExtensions(), cDialog.FavourIndividualLeaves());
     UpdateHasDescendants();
     ArrangeGenerators();
     if (g_pSysApp != nullptr)

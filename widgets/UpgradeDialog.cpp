@@ -9,19 +9,22 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-UpgradeDialog::UpgradeDialog(bool bShowSpineOptions, bool bShowLeafOptions, QWidget* pParent) : QDialog(pParent)
+UpgradeDialog::UpgradeDialog(bool bShowSpineOptions, bool bShowLeafOptions, QWidget* pParent)
+    : QDialog(pParent)
 {
     setObjectName("UpgradeDialog");
     setWindowTitle("Upgrade");
     setModal(true);
     QVBoxLayout* pLayout = new QVBoxLayout(this);
 
-    QLabel* pIntro = new QLabel("Selected generators will be replaced with their equivalent, newer versions.", this);
+    QLabel* pIntro =
+        new QLabel("Selected generators will be replaced with their equivalent, newer versions.", this);
     pIntro->setWordWrap(true);
     pLayout->addWidget(pIntro);
-    QLabel* pWarning = new QLabel("<b>Warning:</b> the model will change. Node edits of the upgraded generators "
-                                  "are lost and the upgraded generators are randomized.",
-                                  this);
+    QLabel* pWarning =
+        new QLabel("<b>Warning:</b> the model will change. Node edits of the upgraded generators "
+                   "are lost and the upgraded generators are randomized.",
+                   this);
     pWarning->setWordWrap(true);
     pLayout->addWidget(pWarning);
 

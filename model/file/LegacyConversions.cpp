@@ -264,14 +264,16 @@ void ConvertTextureCoordinates(CGenerator* pOld, CGenerator* pNew)
 void ConvertFlares(CGenerator* pOld, CGenerator* pNew)
 {
     const float n = NumberOf(pOld, "Branch:Flares:Number");
-    SetNumber(pNew, "Displacement:Flares:Radius", n > 0.0f ? NumberOf(pOld, "Branch:Flares:Length") * 10.0f : 0.0f);
+    SetNumber(pNew, "Displacement:Flares:Radius",
+              n > 0.0f ? NumberOf(pOld, "Branch:Flares:Length") * 10.0f : 0.0f);
     SetNumber(pNew, "Displacement:Flares:Noise scale", n * 0.35f);
     SetNumber(pNew, "Displacement:Flares:Pinch", 0.9f);
 }
 
 // A companion of the new branch generator: made from the template, recorded as created, linked below
 // the branch generator by a new link that joins the model's links after the conversion.
-CGenerator* MakeCompanion(CTreeModel& rModel, CGenerator* pNewBranch, CNode* pTemplate, SLegacyUpgradeRun& rRun)
+CGenerator* MakeCompanion(CTreeModel& rModel, CGenerator* pNewBranch, CNode* pTemplate,
+                          SLegacyUpgradeRun& rRun)
 {
     if (pTemplate == nullptr || pNewBranch == nullptr)
         return nullptr;
@@ -342,8 +344,8 @@ int FindCompanionMaterial(CGenerator* pNewBranch, CTreeModel& rModel, const char
 
 // Rows without a material take the one a neighbouring companion chose; a table without rows gets one
 // only when a material is found.
-void FillInMaterial(EyeMultiProperty* pTable, int (*pfnLookup)(CGenerator*, CTreeModel&), CGenerator* pNewBranch,
-                    CTreeModel& rModel)
+void FillInMaterial(EyeMultiProperty* pTable, int (*pfnLookup)(CGenerator*, CTreeModel&),
+                    CGenerator* pNewBranch, CTreeModel& rModel)
 {
     if (pTable == nullptr)
         return;
@@ -413,7 +415,8 @@ void ConvertRows(CTreeModel& rModel, EyeMultiProperty* pFrom, EyeMultiProperty* 
             rRun.m_setCutoutMeshIds.insert(nMesh);
         }
     }
-    if (CGenerator* pOwner = dynamic_cast<CGenerator*>(pTo->GetContainer()); pOwner != nullptr && !vKept.empty())
+    if (CGenerator* pOwner = dynamic_cast<CGenerator*>(pTo->GetContainer());
+        pOwner != nullptr && !vKept.empty())
         rModel.RefreshMaterialChoices(std::vector<CGenerator*>{pOwner}, false);
     for (const auto& [nRow, nMaterial] : vKept)
     {
@@ -470,7 +473,8 @@ void ConvertLegacySpineProperties(CTreeModel& rModel, CGenerator* pOld, CGenerat
     Copy(pOld, "Spine:Start angle", pNew, "Spine:Orientation:Start angle");
     if (bTrunk)
         Plus(pNew, "Spine:Orientation:Start angle", 0.5f);
-    SetNumber(pNew, "Spine:Orientation:Start angle", std::fabs(NumberOf(pNew, "Spine:Orientation:Start angle")));
+    SetNumber(pNew, "Spine:Orientation:Start angle",
+              std::fabs(NumberOf(pNew, "Spine:Orientation:Start angle")));
     Copy(pOld, "Spine:Alignment", pNew, "Spine:Orientation:Alignment");
     Copy(pOld, "Spine:Roll", pNew, "Spine:Orientation:Roll");
     Copy(pOld, "Spine:Break chance", pNew, "Spine:Break:Chance");
@@ -540,8 +544,8 @@ void ConvertLegacyBranchProperties(CTreeModel&, CGenerator* pOld, CGenerator* pN
         Copy(pOld, "Segments:Radial", pNew, "Segments:Radial:Absolute");
         Zero(pNew, "Segments:Radial: + Relative");
     }
-    for (const char* szName : {"Segments:Radial:Absolute", "Segments:Radial: + Relative", "Segments:Length:Absolute",
-                               "Segments:Length: + Relative"})
+    for (const char* szName : {"Segments:Radial:Absolute", "Segments:Radial: + Relative",
+                               "Segments:Length:Absolute", "Segments:Length: + Relative"})
         Times(pNew, szName, m);
     ParentCurvesOn(pNew, "Segments:Radial: + Relative");
     ParentCurvesOn(pNew, "Segments:Length: + Relative");
@@ -552,7 +556,8 @@ void ConvertLegacySpineVariantProperties(CTreeModel& rModel, CGenerator* pOld, C
 {
     ConvertLength(pOld, pNew);
     Copy(pOld, "Spine:Start angle", pNew, "Spine:Orientation:Start angle");
-    SetNumber(pNew, "Spine:Orientation:Start angle", std::fabs(NumberOf(pNew, "Spine:Orientation:Start angle")));
+    SetNumber(pNew, "Spine:Orientation:Start angle",
+              std::fabs(NumberOf(pNew, "Spine:Orientation:Start angle")));
     if (bTrunk)
         Plus(pNew, "Spine:Orientation:Start angle", 0.5f);
     Copy(pOld, "Spine:Roll", pNew, "Spine:Orientation:Roll");
@@ -560,7 +565,8 @@ void ConvertLegacySpineVariantProperties(CTreeModel& rModel, CGenerator* pOld, C
     {
         Copy(pOld, "Spine:Perturbance:Disturbance", pNew, "Spine:Noise:Late:Amount");
         Copy(pOld, "Spine:Perturbance:Jink amount", pNew, "Spine:Noise:Early:Amount");
-        SetNumber(pNew, "Spine:Noise:Early:Threshold", 1.0f - NumberOf(pOld, "Spine:Perturbance:Jink frequency"));
+        SetNumber(pNew, "Spine:Noise:Early:Threshold",
+                  1.0f - NumberOf(pOld, "Spine:Perturbance:Jink frequency"));
         Times(pNew, "Spine:Noise:Early:Amount", 0.1f);
     }
     else
@@ -692,7 +698,8 @@ CGenerator* ConvertLegacyFrondProperties(CTreeModel& rModel, CGenerator* pOld, C
     return pFrond;
 }
 
-void ConvertLegacyLeafProperties(CTreeModel& rModel, CGenerator* pOld, CGenerator* pNew, SLegacyUpgradeRun& rRun)
+void ConvertLegacyLeafProperties(CTreeModel& rModel, CGenerator* pOld, CGenerator* pNew,
+                                 SLegacyUpgradeRun& rRun)
 {
     ConvertRows(rModel, Table(pOld, "Leaves:Type"), Table(pNew, "Leaves:Type"), true, rRun);
     Copy(pOld, "Leaves:Size", pNew, "Leaves:Size");

@@ -62,7 +62,8 @@ CGenerator* ConvertLegacyCapRingProperties(CTreeModel& rModel, CGenerator* pOld,
 CGenerator* ConvertLegacyFrondProperties(CTreeModel& rModel, CGenerator* pOld, CGenerator* pNewBranch,
                                          CNode* pFrondTemplate, SLegacyUpgradeRun& rRun);
 // Legacy leaves to a leaf-mesh or batched-leaf generator.
-void ConvertLegacyLeafProperties(CTreeModel& rModel, CGenerator* pOld, CGenerator* pNew, SLegacyUpgradeRun& rRun);
+void ConvertLegacyLeafProperties(CTreeModel& rModel, CGenerator* pOld, CGenerator* pNew,
+                                 SLegacyUpgradeRun& rRun);
 // The first material chosen by a cap (frond) generator hanging from the nearest ancestor of the new
 // branch generator that has one; 0 when there is none.
 int ConvertLegacyCapMaterial(CGenerator* pNewBranch, CTreeModel& rModel);

@@ -67,7 +67,8 @@ struct SAssetServices
     void (*m_pfnBuildMoreLodsMeshes)(CAssets* pAssets) = nullptr;
     // Makes the mesh the material's cutout mesh; with bReorient the mesh's orientation code is
     // converted from the leaf convention of older versions and its wind direction reset.
-    void (*m_pfnSetMaterialCutoutMesh)(CAssets* pAssets, int32_t nMaterial, int32_t nMesh, bool bReorient) = nullptr;
+    void (*m_pfnSetMaterialCutoutMesh)(CAssets* pAssets, int32_t nMaterial, int32_t nMesh,
+                                       bool bReorient) = nullptr;
 };
 
 extern SAssetServices g_sAssetServices;

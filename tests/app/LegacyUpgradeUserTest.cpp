@@ -29,7 +29,6 @@
 #include <QTimer>
 #include <QWindow>
 
-
 namespace
 {
 CGenerator* Named(CTreeModel& rModel, const std::string& strName)
@@ -54,7 +53,8 @@ std::vector<std::string> Graph(CTreeModel& rModel)
     for (CGenerator* pGenerator : rModel.m_vGenerators)
     {
         CGenerator* pParent = rModel.GetParent(pGenerator);
-        v.push_back(KindOf(pGenerator) + ":" + pGenerator->GetName() + ":" + std::to_string(pGenerator->GetLevel()) +
+        v.push_back(KindOf(pGenerator) + ":" + pGenerator->GetName() + ":" +
+                    std::to_string(pGenerator->GetLevel()) +
                     (pParent != nullptr ? " under " + pParent->GetName() : std::string()));
     }
     std::sort(v.begin(), v.end());
@@ -130,7 +130,8 @@ class LegacyUpgradeUserTest : public MainWindowFixture
             CGenerationEditor::LayoutToView(pGenerator->GetGraphPosition(pEditor->GetAnimFraction()));
         const SGridBox& r = CGenerationEditorTestAccess::Grid(*pEditor).GetView();
         const QPoint cView(int(std::lround((v.x - r.fMinX) / r.GetWidth() * float(pView->width()))),
-                           pView->height() - int(std::lround((v.y - r.fMinY) / r.GetHeight() * float(pView->height()))));
+                           pView->height() -
+                               int(std::lround((v.y - r.fMinY) / r.GetHeight() * float(pView->height()))));
         return pView->mapTo(pView->window(), cView);
     }
 
@@ -173,7 +174,8 @@ TEST_F(LegacyUpgradeUserTest, OpenSelectUpgradeAndUndo)
         CCapturedOutput cQuiet(false);
         ASSERT_TRUE(m_pWindow->OpenModelFile(QString::fromStdString(strFile), false, false));
     }
-    EXPECT_NE(m_pWindow->GetConsole()->GetHtml().find("This model uses legacy generators.", nConsole), std::string::npos);
+    EXPECT_NE(m_pWindow->GetConsole()->GetHtml().find("This model uses legacy generators.", nConsole),
+              std::string::npos);
     CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
     ASSERT_NE(pTreeWindow, nullptr);
     CTreeModel& rModel = pTreeWindow->m_cTreeModel;

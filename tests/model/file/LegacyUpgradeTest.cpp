@@ -67,8 +67,9 @@ class CUpgradeTestApp : public CDocumentTestApp
     EyeProperty* CreateRowProperty(int nType, EyePropertyContainer* pOwner, const std::string& strName,
                                    bool) override
     {
-        return dynamic_cast<CGenerator*>(pOwner) != nullptr ? CreateGeneratorRowProperty(nType, pOwner, strName)
-                                                           : nullptr;
+        return dynamic_cast<CGenerator*>(pOwner) != nullptr
+                   ? CreateGeneratorRowProperty(nType, pOwner, strName)
+                   : nullptr;
     }
 
   private:
@@ -223,7 +224,8 @@ TEST_F(LegacyUpgrade, SpinePropertiesConvertAsTheTableSays)
          [](CGenerator* p)
          {
              EXPECT_FLOAT_EQ(ValueOf(p, "Segments:Length:Absolute"), 7.0f);
-             EXPECT_TRUE(static_cast<CSplineProperty*>(p->FindProperty("Segments:Length:Absolute"))->m_bIntegerValued);
+             EXPECT_TRUE(static_cast<CSplineProperty*>(p->FindProperty("Segments:Length:Absolute"))
+                             ->m_bIntegerValued);
          }},
         {"no flares", false, [](CGenerator* p) { Set(p, "Branch:Flares:Number", 0); },
          [](CGenerator* p)
@@ -318,8 +320,8 @@ TEST_F(LegacyUpgrade, FrondAndCapCompanionsFollowTheGeometryTypesAndOptions)
     };
     for (const SCase& c : c_asCases)
     {
-        SCOPED_TRACE(std::to_string(c.m_bCapOn) + std::to_string(c.m_bFrondOn) + std::to_string(c.m_bCreateCaps) +
-                     std::to_string(c.m_bCreateFronds));
+        SCOPED_TRACE(std::to_string(c.m_bCapOn) + std::to_string(c.m_bFrondOn) +
+                     std::to_string(c.m_bCreateCaps) + std::to_string(c.m_bCreateFronds));
         TearDown();
         SetUp();
         CGenerator* pOld = AddGenerator("Spine", Tree(), "Trunk");
@@ -371,7 +373,8 @@ TEST_F(LegacyUpgrade, LeavesBecomeLeafMeshesOrBatchedLeavesAndKeepTheirSettings)
             EXPECT_FLOAT_EQ(ValueOf(pNew, "Local Orientation:Sky influence"), 0.25f);
         }
         // The extension is never asked of leaves.
-        EXPECT_EQ(ValueOf(pNew, "Generation:Shared:Extend parent"), ValueOf(pTrunk, "Generation:Shared:Extend parent"));
+        EXPECT_EQ(ValueOf(pNew, "Generation:Shared:Extend parent"),
+                  ValueOf(pTrunk, "Generation:Shared:Extend parent"));
         EXPECT_EQ(Model().GetParent(pNew), pTrunk);
         // Leaves make no companions.
         EXPECT_EQ(Model().m_vGenerators.size(), 3u);
@@ -395,7 +398,8 @@ TEST_F(LegacyUpgrade, OnlySelectedLegacyGeneratorsAreReplacedAndTheirNeighboursR
 
     // Replacements stand where the legacy generators stood; the trunk's cap joins at the end.
     EXPECT_EQ(ListOf(), (std::vector<std::string>{"Tree:" + Tree()->GetName(), "Branch:Trunk", "Branch:Limb",
-                                                  "Leaf:Leaves", "Spine:Other", "Cap:" + Model().m_vGenerators.back()->GetName()}));
+                                                  "Leaf:Leaves", "Spine:Other",
+                                                  "Cap:" + Model().m_vGenerators.back()->GetName()}));
     CGenerator* pNewTrunk = Named("Trunk");
     CGenerator* pNewLimb = Named("Limb");
     EXPECT_EQ(Model().GetParent(pNewTrunk), Tree());
@@ -539,7 +543,10 @@ TEST_F(LegacyUpgrade, LeafRowsHandTheirMeshesToTheirMaterials)
     {
         int m_nMesh, m_nMaterial;
         float m_fWeight;
-    } asRows[] = {{nCard, nOak, 0.5f}, {0, nMaple, 1.0f}, {nCluster, 0, 1.0f}, {nCluster, nOak, 0.25f},
+    } asRows[] = {{nCard, nOak, 0.5f},
+                  {0, nMaple, 1.0f},
+                  {nCluster, 0, 1.0f},
+                  {nCluster, nOak, 0.25f},
                   {nCluster, nMaple, 0.75f}};
     for (const auto& r : asRows)
     {
