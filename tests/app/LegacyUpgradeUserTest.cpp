@@ -276,6 +276,16 @@ TEST_F(LegacyUpgradeUserTest, OpenSelectUpgradeAndUndo)
     EXPECT_FALSE(pEditor->FindLegacyGenerators(nullptr, nullptr));
     pDock->UpdateButtons();
     EXPECT_FALSE(pUpgrade->isVisible());
+    // Without a legacy generator selected the generator menu offers no upgrade.
+    {
+        m_pWindow->SetAllSelected(false);
+        pNewTrunk->SetSelected(true);
+        QMenu cMenu;
+        pEditor->BuildGeneratorMenu(&cMenu, false);
+        for (QAction* pAction : cMenu.actions())
+            EXPECT_NE(pAction->text(), "Upgrade legacy generator(s)...");
+        EXPECT_FALSE(cMenu.actions().isEmpty());
+    }
     const auto vUpgradedTree = CollectTreePositions(rModel);
     EXPECT_NE(vUpgradedTree, vLegacyTree) << "the tree is grown by the new generators";
     pTreeWindow->FlushPendingUndo();
