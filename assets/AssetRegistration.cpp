@@ -102,6 +102,11 @@ const bool s_bRegistered = []()
         for (size_t i = 0; i < vNames.size(); ++i)
             vMeshes.emplace_back(vNames[i], vIds[i]);
     };
+    rServices.m_pfnSetMaterialCutoutMesh = [](CAssets* pAssets, int32_t nMaterial, int32_t nMesh, bool bReorient)
+    {
+        if (pAssets != nullptr)
+            pAssets->SetMaterialCutoutMesh(nMaterial, nMesh, bReorient);
+    };
     rServices.m_pfnGetMaterialNames = [](CAssets* pAssets, TAssetNameList& vList)
     {
         if (pAssets != nullptr)

@@ -13,10 +13,12 @@
 #include "model/graph/Node.h"
 #include "model/tree/TreeModel.h"
 #include "render/TreeWindow.h"
+#include "widgets/UpgradeDialog.h"
 
 #include <QColor>
 #include <QCursor>
 #include <QKeyEvent>
+#include <QOpenGLWidget>
 #include <QSettings>
 #include <QVariant>
 
@@ -148,12 +150,12 @@ void CGenerationEditor::ReadSettings(QSettings& rSettings)
         bool bOk = false;
         const int nMode = rSettings.value(c_szTimesKey).toInt(&bOk);
         if (bOk && nMode >= 0 && nMode <= 3)
-            m_eTimesMode = nMode;
+            SetTimesMode(nMode);
         else
         {
             EyePrintf(g_pSysApp, "<warning>The setting %s holds no usable value; the default is used.\n",
                       c_szTimesKey);
-            m_eTimesMode = 0;
+            SetTimesMode(0);
         }
     }
     if (rSettings.contains(c_szOldLandscapeKey) || rSettings.contains(c_szOldAutoOrientKey))
@@ -188,7 +190,8 @@ void CGenerationEditor::SetSize(int32_t nWidth, int32_t nHeight)
 {
     EyeDisplaySystem::SetSize(nWidth, nHeight);
     m_cGrid.SetMapSize(nWidth, nHeight);
-    m_cGrid.ApplyAspect();
+    // The view keeps its height and takes the width of the new aspect.
+    m_cGrid.MatchAspectWidth();
 }
 
 void CGenerationEditor::Activate()
@@ -397,6 +400,34 @@ bool CGenerationEditor::FindLegacyGenerators(bool* pbSpine, bool* pbLeaf)
             *pbLeaf = true;
     }
     return bFound;
+}
+
+void CGenerationEditor::SlotUpgradeLegacyGenerators()
+{
+    bool bSpine = false, bLeaf = false;
+    FindLegacyGenerators(&bSpine, &bLeaf);
+    if (!bSpine && !bLeaf)
+        return;
+    UpgradeDialog cDialog(bSpine, bLeaf, m_pWidget != nullptr ? m_pWidget->window() : nullptr);
+    const bool bAsk = g_pSysApp == nullptr || !g_pSysApp->IsBatchMode();
+    if (bAsk && cDialog.exec() != QDialog::Accepted)
+        return;
+    // The replaced generators are gone once the run returns: nothing here may point at them.
+    m_pHoverGenerator = nullptr;
+    m_pHoverMessageGenerator = nullptr;
+    m_pHoverForceMarker = nullptr;
+    EndDrag();
+    m_pTreeModel->UpgradeLegacyGenerators(cDialog.CreateCaps(), cDialog.CreateFronds(),
+                                          cDialog.EnableExtensions(), cDialog.FavourIndividualLeaves());
+    UpdateHasDescendants();
+    ArrangeGenerators();
+    if (g_pSysApp != nullptr)
+    {
+        g_pSysApp->RequestMaterialPaneRefresh();
+        g_pSysApp->RequestMeshPaneRefresh(1);
+        g_pSysApp->SelectionChanged(true);
+        g_pSysApp->RequestUpdate(1);
+    }
 }
 
 void CGenerationEditor::ToggleVisibility()

@@ -353,6 +353,9 @@ class CGenerationEditor : public QObject, public CQtGuiLayer
     void SlotStandard();
     void SlotCompact();
     void SlotTimes();
+    // Asks how the selected legacy generators are upgraded and upgrades them (one undo step); nothing
+    // without a selected legacy generator. A batch run takes the dialog's defaults without asking.
+    void SlotUpgradeLegacyGenerators();
 
   public:
     // Mouse, hover, dragging and dropping

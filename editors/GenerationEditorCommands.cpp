@@ -402,6 +402,9 @@ void CGenerationEditor::MoveSelectedDown()
         }
         Record(pGenerator, c_szLevelMove, false);
         pGenerator->SetLevel(nLevel - 1);
+        // Some kinds shape their nodes by the level: the moved generator recomputes.
+        pGenerator->InvalidateAllNodes();
+        m_pTreeModel->SetNeedsCompute();
     }
 }
 
@@ -436,6 +439,9 @@ void CGenerationEditor::MoveSelectedUp()
         }
         Record(pGenerator, c_szLevelMove, false);
         pGenerator->SetLevel(nLevel + 1);
+        // Some kinds shape their nodes by the level: the moved generator recomputes.
+        pGenerator->InvalidateAllNodes();
+        m_pTreeModel->SetNeedsCompute();
     }
 }
 

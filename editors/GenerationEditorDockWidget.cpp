@@ -3,6 +3,7 @@
 
 #include "editors/GenerationEditor.h"
 #include "eye/EyeSysApp.h"
+#include "model/tree/TreeModel.h"
 #include "render/DisplaySystemGroupWidget.h"
 #include "render/DisplaySystemWidget.h"
 
@@ -122,7 +123,31 @@ void CGenerationEditorDockWidget::slotArrange()
 void CGenerationEditorDockWidget::slotRandomize()
 {
     if (m_pEditor != nullptr)
-        m_pEditor->Randomize();
+        m_pEditor->SlotRandomize();
+}
+
+void CGenerationEditorDockWidget::slotReset()
+{
+    if (m_pEditor != nullptr && m_pEditor->GetTreeModel() != nullptr)
+        m_pEditor->SlotClearNodeEdits();
+}
+
+void CGenerationEditorDockWidget::slotTarget()
+{
+    if (m_pEditor != nullptr && m_pEditor->GetTreeModel() != nullptr)
+        m_pEditor->GetTreeModel()->ToggleHandDrawnTarget();
+}
+
+void CGenerationEditorDockWidget::slotLock()
+{
+    if (m_pEditor != nullptr && m_pEditor->GetTreeModel() != nullptr)
+        m_pEditor->GetTreeModel()->ToggleGeneratorLock();
+}
+
+void CGenerationEditorDockWidget::slotDelete()
+{
+    if (m_pEditor != nullptr)
+        m_pEditor->DeleteSelected();
 }
 
 void CGenerationEditorDockWidget::slotAdd()
@@ -181,7 +206,11 @@ void CGenerationEditorDockWidget::SlotOptions()
         m_pEditor->ShowEmptySpaceMenu(true);
 }
 
-void CGenerationEditorDockWidget::SlotUpgrade() {}
+void CGenerationEditorDockWidget::SlotUpgrade()
+{
+    if (m_pEditor != nullptr)
+        m_pEditor->SlotUpgradeLegacyGenerators();
+}
 
 void CGenerationEditorDockWidget::SlotGeneratorActions()
 {

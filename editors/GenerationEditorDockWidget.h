@@ -39,7 +39,13 @@ class CGenerationEditorDockWidget : public QDockWidget
     void slotRename();
     void slotArrange();
     void slotRandomize();
+    // Clears the node edits of the selected generators.
+    void slotReset();
     void slotAdd();
+    // Hand-drawn target and lock of the selected generators.
+    void slotTarget();
+    void slotLock();
+    void slotDelete();
     void slotToggleVisibility();
     void SlotWindowLayout();
     void SlotOptions();

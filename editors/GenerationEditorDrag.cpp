@@ -451,7 +451,13 @@ void CGenerationEditor::DropDragged(const float* pPoint)
             {
                 pGenerator->SetLevel(pGenerator->GetLevel() + nDelta);
                 pGenerator->SetGraphPosition(P + vOffset, true);
+                // Some kinds shape their nodes by the generator's level: only the moved ones
+                // recompute. A move along the row changes no geometry.
+                if (nDelta != 0)
+                    pGenerator->InvalidateAllNodes();
             }
+            if (nDelta != 0)
+                rModel.SetNeedsCompute();
             rModel.m_vGenerators = vNewOrder;
             SortLevelByParent(m_nDropLevel + 1);
         }

@@ -351,7 +351,9 @@ void CGenerationEditor::UpdateOrderValues()
     if (nRoots != 1)
         EyePrintf(g_pSysApp, "<error>Failure to find exactly one start node (found %d).\n",
                   static_cast<int>(nRoots));
-    bool bChanged = false;
+    // The numbers are the saved left-to-right order of the icons. The compute follows the links, not
+    // these numbers, so a new numbering recomputes nothing: a row drop or a relink invalidates what
+    // it changed itself.
     int32_t nOrder = 0;
     for (auto& rLevel : mapLevels)
     {
@@ -360,14 +362,8 @@ void CGenerationEditor::UpdateOrderValues()
                          [](CGenerator* a, CGenerator* b)
                          { return a->m_vecGraphPosition.x < b->m_vecGraphPosition.x; });
         for (CGenerator* pGenerator : rList)
-        {
-            if (pGenerator->m_nOrderValue != nOrder)
-                bChanged = true;
             pGenerator->m_nOrderValue = nOrder++;
-        }
     }
-    if (bChanged)
-        m_pTreeModel->MarkAllDirtyAndRedraw();
 }
 
 void CGenerationEditor::SortLevelByParent(int nLevel)

@@ -135,6 +135,11 @@ void CGenerationEditor::BuildGeneratorMenu(QMenu* pMenu, bool bFromDock)
     AddAction(pMenu, "Save selected as template...", this, SLOT(SlotSaveAsTemplate()))
         ->setEnabled(bAnySelected);
     pMenu->addSeparator();
+    if (bSpine || bLeaf)
+    {
+        AddAction(pMenu, "Upgrade legacy generator(s)...", this, SLOT(SlotUpgradeLegacyGenerators()));
+        pMenu->addSeparator();
+    }
     AddAction(pMenu, "Make geometry force from selected", this, SLOT(SlotAddGeneratorMeshForce()));
     QMenu* pForceActions = pMenu->addMenu("Geometry force actions");
     bool bAnyGeometryForce = false;

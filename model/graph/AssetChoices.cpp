@@ -154,6 +154,12 @@ void GetMaskNames(CAssets* pAssets, TAssetNameList& vList)
         g_sAssetServices.m_pfnGetMaskNames(pAssets, vList);
 }
 
+void SetMaterialCutoutMesh(CAssets* pAssets, int32_t nMaterial, int32_t nMesh, bool bReorient)
+{
+    if (pAssets != nullptr && g_sAssetServices.m_pfnSetMaterialCutoutMesh != nullptr)
+        g_sAssetServices.m_pfnSetMaterialCutoutMesh(pAssets, nMaterial, nMesh, bReorient);
+}
+
 // ---------------------------------------------------------------------------------------------
 // A node's material from a material list
 

@@ -65,6 +65,10 @@ struct SAssetServices
     bool (*m_pfnGetMaterialTwoSided)(CAssets* pAssets, int32_t nMaterial, bool& rbTwoSided) = nullptr;
     // Rebuilds the combined levels of the meshes that chain further meshes as levels of detail.
     void (*m_pfnBuildMoreLodsMeshes)(CAssets* pAssets) = nullptr;
+    // Makes the mesh the material's cutout mesh; with bReorient the mesh's orientation code is
+    // converted from the leaf convention of older versions and its wind direction reset.
+    void (*m_pfnSetMaterialCutoutMesh)(CAssets* pAssets, int32_t nMaterial, int32_t nMesh,
+                                       bool bReorient) = nullptr;
 };
 
 extern SAssetServices g_sAssetServices;
@@ -78,6 +82,8 @@ void GetMaterialNames(CAssets* pAssets, TAssetNameList& vList);
 void GetMeshNames(CAssets* pAssets, TAssetNameList& vList);
 void GetDisplacementNames(CAssets* pAssets, TAssetNameList& vList);
 void GetMaskNames(CAssets* pAssets, TAssetNameList& vList);
+// Nothing without a library or a registered service.
+void SetMaterialCutoutMesh(CAssets* pAssets, int32_t nMaterial, int32_t nMesh, bool bReorient);
 void BuildMoreLodsMeshes(CAssets* pAssets);
 
 // The derived property of record nRecord of the generator as a material list; null for a record

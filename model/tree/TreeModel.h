@@ -773,6 +773,13 @@ class CTreeModel : public EyeDisplayObject
     // Forces built from legacy mesh collections take the collections' generators as sources and the
     // asset library drops its collection meshes; a note tells the user when anything changed.
     void ConvertLegacyCollections();
+    // Replaces every selected generator of a legacy kind ("Spine", "SubDiv", "Leaf") by a branch (with
+    // cap and frond generators as asked for) or by a leaf-mesh (bFavourIndividualLeaves) or batched-leaf
+    // generator that carries its settings over; links, names and places follow. One undo step
+    // ("Upgrade generator"); the replaced generators are freed, the step brings them back. Levels of
+    // the new generators are left to the generation editor's arrangement, which follows the run.
+    void UpgradeLegacyGenerators(bool bCreateCaps, bool bCreateFronds, bool bEnableExtensions,
+                                 bool bFavourIndividualLeaves);
 
     // Visibility by level, isolation and compute focus.
     // Hides the deepest shown level below the selection (below level 1 without a selection).

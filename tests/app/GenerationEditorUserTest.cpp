@@ -3,6 +3,7 @@
 // selects it for the 3D view too; a branch generator dragged onto another generator is linked there,
 // the tree recomputes and the dock shows the new graph; Ctrl+Z gives the tree back exactly.
 // With GROVIX_SCREENSHOT_DIR set, the window is saved as PNG pictures at each step.
+#include "GenerationEditorTestAccess.h"
 #include "MainWindowTestSupport.h"
 
 #include "app/MainWindowForm.h"
@@ -32,13 +33,6 @@
 #include <functional>
 #include <map>
 
-// The editor's view grid, which the program keeps to the editor.
-class CGenerationEditorTestAccess
-{
-  public:
-    static const EyeGrid& Grid(CGenerationEditor& rEditor) { return rEditor.m_cGrid; }
-    static EyeVec2 ForcesIcon(CGenerationEditor& rEditor) { return rEditor.m_vForcesIconPos; }
-};
 
 namespace
 {

@@ -57,7 +57,7 @@ class CModalAnswerer : public QObject
     QStringList m_astrDialogFolders; // the folder each file dialog started in
     // "title|filters|selected filter|proposed file name" of each file dialog
     QStringList m_astrFileDialogs;
-    // Export option dialogs, the tree import options and the world-building form: "object name|title" of each; m_pfnOptions may set
+    // Export option dialogs, the tree import options, the legacy upgrade dialog and the world-building form: "object name|title" of each; m_pfnOptions may set
     // controls before the dialog is accepted (cancelled with m_bCancelOptions).
     QStringList m_astrOptionDialogs;
     std::function<void(QDialog*)> m_pfnOptions;

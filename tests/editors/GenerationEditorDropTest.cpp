@@ -230,3 +230,20 @@ TEST_F(GenerationEditorDropTest, RowDropsChangeLevelAndPlaceAsOneUndoStep)
     EXPECT_EQ(Model().m_vGenerators, vOrder);
     EXPECT_EQ(CloseStep(), "");
 }
+
+// The order of a row is the icons' order only: a drop along the row recomputes nothing, a drop to
+// another row recomputes the moved generators (some kinds shape their nodes by the level).
+TEST_F(GenerationEditorDropTest, RowDropsRecomputeOnlyWhatTheyChange)
+{
+    ASSERT_TRUE(Model().ComputeModel());
+    ASSERT_FALSE(Model().NeedsCompute());
+    Drag(EyeVec2(4, 4), EyeVec2(-7, 4));
+    ASSERT_EQ(m_pSide->GetLevel(), 1);
+    EXPECT_FALSE(Model().NeedsCompute()) << "a new place in the row";
+
+    CloseStep();
+    PlaceAtHome();
+    Drag(EyeVec2(-4, 4), EyeVec2(7, 8));
+    ASSERT_EQ(m_pTrunk->GetLevel(), 2);
+    EXPECT_TRUE(Model().NeedsCompute()) << "a new level";
+}

@@ -3,6 +3,7 @@
 // and the reordering of a level by parent.
 
 #include "editors/GenerationEditor.h"
+#include "EditorMouseTestSupport.h"
 #include "eye/EyeSysApp.h"
 #include "model/graph/Generator.h"
 #include "model/tree/TreeModel.h"
@@ -326,4 +327,34 @@ TEST_F(GenerationEditorLayout, OrderValuesRunLevelByLevelLeftToRight)
     EXPECT_EQ(tree.model.m_vGenerators[0], a1);
     EXPECT_EQ(tree.model.m_vGenerators[1], b1);
     cEditor.SetTreeModel(nullptr);
+}
+
+// A resize keeps the height the view shows and gives it the width of the new shape, so a taller
+// dock shows the same levels, narrower, instead of zooming out.
+TEST_F(GenerationEditorLayout, AResizeKeepsTheShownHeightAndTakesTheNewWidth)
+{
+    struct SCase
+    {
+        const char* m_szName;
+        int m_nWidth, m_nHeight;
+        SGridBox m_cExpected;
+    };
+    const SCase aCases[] = {
+        {"taller", 400, 800, SGridBox(-2.5f, -5.0f, 2.5f, 5.0f)},
+        {"wider", 800, 400, SGridBox(-10.0f, -5.0f, 10.0f, 5.0f)},
+        {"same shape", 200, 200, SGridBox(-5.0f, -5.0f, 5.0f, 5.0f)},
+    };
+    for (const SCase& c : aCases)
+    {
+        CGenerationEditor cEditor;
+        EyeGrid& rGrid = CGenerationEditorTestAccess::Grid(cEditor);
+        cEditor.SetSize(400, 400);
+        ASSERT_TRUE(rGrid.SetViewBox(SGridBox(-5.0f, -5.0f, 5.0f, 5.0f)));
+        cEditor.SetSize(c.m_nWidth, c.m_nHeight);
+        const SGridBox& b = rGrid.GetView();
+        EXPECT_NEAR(b.fMinX, c.m_cExpected.fMinX, 1e-4f) << c.m_szName;
+        EXPECT_NEAR(b.fMinY, c.m_cExpected.fMinY, 1e-4f) << c.m_szName;
+        EXPECT_NEAR(b.fMaxX, c.m_cExpected.fMaxX, 1e-4f) << c.m_szName;
+        EXPECT_NEAR(b.fMaxY, c.m_cExpected.fMaxY, 1e-4f) << c.m_szName;
+    }
 }
