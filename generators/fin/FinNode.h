@@ -174,6 +174,8 @@ class CFinNode : public CNode
                      EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue,
                      float& rfRadius, void* pContext, uint32_t uiSeedId, CGenerator* pGenerator,
                      bool bFlag) override;
+    // A fin without "Fins:Type" rows is built untextured (material 0) from the built-in mesh.
+    bool MaterialOptional() override { return true; }
     // The mesh override of the "Fins:Type" rows ("AltOffset"): position 0.
     void SetSecondValue(int32_t nPosition, int32_t nValue) override;
     int32_t GetSecondValue(int32_t nPosition) override;
