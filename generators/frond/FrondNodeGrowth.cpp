@@ -166,7 +166,14 @@ void CFrondNode::ApplyFrondWindMode(const TGeneratorProperties& vGeneratorProper
 {
     const bool bParentSkinned = (nFlags & 1) != 0;
     const bool bWideFronds = (nFlags & 2) != 0;
-    const int nMode = CTreeModel::GetWindMode(GetTreeModel());
+    // The wizard asks the kind's template, which belongs to no generator: the rows' generator tells the
+    // model and its wind mode.
+    CTreeModel* pModel = GetTreeModel();
+    for (EyeProperty* pProperty : vGeneratorProperties)
+        if (pModel == nullptr && pProperty != nullptr)
+            if (CGenerator* pOwner = dynamic_cast<CGenerator*>(pProperty->GetContainer()))
+                pModel = pOwner->GetTreeModel();
+    const int nMode = CTreeModel::GetWindMode(pModel);
     // The active mode's rows: weight, cross, boost and, in the Games and Visual Effects modes, the ribs.
     int32_t nWeight = eLegacyWeight;
     int32_t nCross = eLegacyCross;
