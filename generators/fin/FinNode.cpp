@@ -439,10 +439,7 @@ void CFinNode::ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProp
     constexpr int c_nSCurve = 12;
     SetCurvePreset(Curve(eGrowthSpeed), 0.25f, 0.05f, c_nSCurve);
     if (EyeProperty* pStyle = vGeneratorProperties[eGrowthTimingStyle])
-    {
         pStyle->SetInt(bInPlace ? 0 : 1);
-        pStyle->NotifyChanged();
-    }
     SetCurvePreset(Curve(eGrowthStart), 0.1f, 0.05f, 0);
     if (CSplineProperty* pSize = Curve(eGrowthSize))
     {

@@ -436,6 +436,8 @@ bool CFinNode::BuildFinVertices(const SMeshData& rMesh, CNode* pParent, float r,
         cNoise.UpdateTransformType3D();
     }
     const bool bRadii = rMesh.m_vVertexRadii.size() == n;
+    const int32_t nHint = m_pStartFrame != nullptr ? m_pStartFrame->m_nIndex : -1;
+    const float fHintDistance = m_pStartFrame != nullptr ? m_pStartFrame->m_fDistance : 0.0f;
     const float F = P.m_fFold;
     const float C = P.m_fCurl;
     const int nWindMode = P.m_nWindMode;
@@ -511,7 +513,10 @@ bool CFinNode::BuildFinVertices(const SMeshData& rMesh, CNode* pParent, float r,
         const float fReach = r > 0.0f ? 3.0f * r : 1.0f;
         SSkinVertex sHit;
         SSkinVertexExtra sHitExtra;
-        if (!pParent->IntersectRay(vSurface + vNormal * fReach, vNormal * -1.0f, sHit, sHitExtra, 0.0f, -1, 0.0f))
+        // Any hit before the parent's axis is on the near side: it ends the search, which starts where
+        // the fin sits on the parent.
+        if (!pParent->IntersectRay(vSurface + vNormal * fReach, vNormal * -1.0f, sHit, sHitExtra, fReach, nHint,
+                                   fHintDistance))
         {
             bFailed = true;
             break;
