@@ -405,15 +405,15 @@ bool CFinNode::BuildFinVertices(const SMeshData& rMesh, CNode* pParent, float r,
     const float fRoll = P.m_fRoll * 180.0f;
     const float fCosZ = std::cos(fRoll / c_fDegrees);
     const float fSinZ = std::sin(fRoll / c_fDegrees);
-    // The fin's orientation: peeling bark lies on the surface (turned about x by a quarter less), a
-    // protrusion stands out of it; peeling up first turns half round about y.
+    // The fin's orientation: peeling bark lies on the surface (turned about x by a quarter less), its
+    // free end down the parent; a protrusion stands out of it. Peeling up turns the lying fin half round
+    // about the surface normal, so that its free end points up the parent and its face still outward.
     auto Orient = [&P](EyeVec3 v)
     {
         if (P.m_bPeeling)
         {
-            if (P.m_bPeelingUp)
-                v = TurnY(v, 180.0f);
-            return TurnX(v, P.m_fStartAngle * 180.0f - 90.0f);
+            v = TurnX(v, P.m_fStartAngle * 180.0f - 90.0f);
+            return P.m_bPeelingUp ? TurnY(v, 180.0f) : v;
         }
         return TurnX(v, P.m_fStartAngle * 180.0f);
     };

@@ -63,7 +63,9 @@ TEST(Fin, FinsSitOnTheTrunksSurface)
         const char* szStyle;
         int nStyle;
         bool bStandsOut;
-    } aCases[] = {{"protrusion", 0, true}, {"peeling up", 1, false}, {"peeling down", 2, false}};
+        // The direction the free end of the fin (the plate's far row) takes along the upright trunk.
+        float fFreeEnd;
+    } aCases[] = {{"protrusion", 0, true, 0.0f}, {"peeling up", 1, false, 1.0f}, {"peeling down", 2, false, -1.0f}};
     for (const SCase& c : aCases)
     {
         SCOPED_TRACE(c.szStyle);
@@ -99,6 +101,15 @@ TEST(Fin, FinsSitOnTheTrunksSurface)
                 EXPECT_GT(fFar - fNear, 0.5f);
             else
                 EXPECT_LT(fFar - fNear, 0.4f);
+            if (c.fFreeEnd != 0.0f)
+            {
+                // The far row (vertices 20-24) lies up or down the trunk from the base row (0-4), and the
+                // faces look out of the bark.
+                const float dz = rSkin.m_pVertices[22].m_vPosition.z - rSkin.m_pVertices[2].m_vPosition.z;
+                EXPECT_GT(dz * c.fFreeEnd, 0.01f);
+                const EyeVec3 vOut = rSkin.m_pVertices[12].m_vPosition - pTrunk->GetStartPosition();
+                EXPECT_GT(rSkin.m_pVertices[12].m_vNormal.Dot(EyeVec3(vOut.x, vOut.y, 0.0f)), 0.0f);
+            }
             // The node stands at the middle of its fin, inside its box.
             const EyeBounds cBox = pFin->GetBoundingBox();
             EXPECT_TRUE(cBox.IsValid());
