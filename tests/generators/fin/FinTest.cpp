@@ -169,6 +169,38 @@ TEST(Fin, FlipFoldAndCurlChangeTheFin)
     EXPECT_EQ(rFlipped.m_pIndices[2], rPlain.m_pIndices[1]);
 }
 
+TEST(Fin, PuffinessTurnsTheNormalsAwayFromTheFinsMiddle)
+{
+    // The fin's own outward spread of its normals, summed over its vertices.
+    auto Spread = [](const CFinNode& rFin)
+    {
+        const CSkin& rSkin = rFin.m_sLevel0.m_cSkin;
+        EyeBounds cBox;
+        for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+            cBox.Include(rSkin.m_pVertices[i].m_vPosition);
+        float fSum = 0.0f;
+        for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+        {
+            EyeVec3 d = rSkin.m_pVertices[i].m_vPosition - cBox.GetCenter();
+            if (d.Length() > 0.0f)
+                fSum += rSkin.m_pVertices[i].m_vNormal.Dot(d * (1.0f / d.Length()));
+        }
+        return fSum;
+    };
+    SFinModel flat;
+    ASSERT_TRUE(flat.Compute());
+    SFinModel puffed;
+    SFinModel::SetCurve(puffed.pFins, "Lighting:Puffiness", 1.0f);
+    ASSERT_TRUE(puffed.Compute());
+    const CFinNode& rFlat = *flat.Fins().front();
+    const CFinNode& rPuffed = *puffed.Fins().front();
+    ASSERT_EQ(rFlat.m_sLevel0.m_cSkin.m_uiNumVertices, rPuffed.m_sLevel0.m_cSkin.m_uiNumVertices);
+    EXPECT_GT(Spread(rPuffed), Spread(rFlat) + 1.0f);
+    // The positions stay.
+    for (uint32_t i = 0; i < rFlat.m_sLevel0.m_cSkin.m_uiNumVertices; ++i)
+        EXPECT_EQ(rFlat.m_sLevel0.m_cSkin.m_pVertices[i].m_vPosition, rPuffed.m_sLevel0.m_cSkin.m_pVertices[i].m_vPosition);
+}
+
 TEST(Fin, MeshLevelIsFullDetailAtFullSizeForAnyLevelCount)
 {
     for (int32_t nLevels : {1, 2, 3, 4, 6})
