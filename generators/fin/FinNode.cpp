@@ -82,7 +82,18 @@ const SKindRecordRow c_aFinRecordRows[] = {
     {19, "Growth:Transitions:Orientation", 'R', 'c', 0, 0, -c_fMax, c_fMax, "Max", "S-Curve", 0, "c", {}},
     {20, "Growth:Transitions:Curl", 'R', 'c', 0, 0, -c_fMax, c_fMax, "Max", "S-Curve", 0, "c", {}},
     {21, "Growth:Transitions:Fold", 'R', 'c', 0, 0, -c_fMax, c_fMax, "Max", "S-Curve", 0, "c", {}},
-    {23, "Growth:Timing:Style", 'I', 'p', 0, 0, 0, 2, nullptr, nullptr, 0, "c",
+    {23,
+     "Growth:Timing:Style",
+     'I',
+     'p',
+     0,
+     0,
+     0,
+     2,
+     nullptr,
+     nullptr,
+     0,
+     "c",
      {"In place", "Parent", "Parent's start and end"}},
     {22, "Growth:Timing:Start %", 'R', 'c', 1, 0, 0, 1, "Max", nullptr, 0, "c", {}},
     {24, "Growth:Timing:Offset", 'I', 'c', 0, 0, 0, c_fMax, "Max", nullptr, 0, "c", {}},
@@ -221,12 +232,13 @@ EyeTexture* CFinNode::GetIconTexture()
 
 bool CFinNode::AttachChild(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,
                            EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue,
-                           float& rfRadius, void* pContext, uint32_t uiSeedId, CGenerator* pGenerator, bool bFlag)
+                           float& rfRadius, void* pContext, uint32_t uiSeedId, CGenerator* pGenerator,
+                           bool bFlag)
 {
     CNode* pParent = GetParentNode();
-    return pParent != nullptr && pParent->AttachChild(fPercent, fAngle, nAnchorIndex, rvPosition, rmatStartFrame,
-                                                      rmatAttachFrame, rfPathValue, rfRadius, pContext, uiSeedId,
-                                                      pGenerator, bFlag);
+    return pParent != nullptr &&
+           pParent->AttachChild(fPercent, fAngle, nAnchorIndex, rvPosition, rmatStartFrame, rmatAttachFrame,
+                                rfPathValue, rfRadius, pContext, uiSeedId, pGenerator, bFlag);
 }
 
 std::string CFinNode::GetVertexEditSkinName(int32_t nSkin)
@@ -344,7 +356,8 @@ float CFinNode::GetCurveValue(int32_t nRecord, float t) const
     const CSplineProperty* pCurve = KindRecordCurve(m_pGenerator, nRecord);
     if (pCurve == nullptr || pCurve->m_pProfileCurve.Get() == nullptr)
         return 1.0f;
-    return m_aDerived[nRecord].EvaluateCurve(std::clamp(t, 0.0f, 1.0f), pCurve->m_pProfileCurve.Get(), m_vEdits);
+    return m_aDerived[nRecord].EvaluateCurve(std::clamp(t, 0.0f, 1.0f), pCurve->m_pProfileCurve.Get(),
+                                             m_vEdits);
 }
 
 EyeProperty* CFinNode::GetNodeRow(int32_t nRecord)
@@ -354,14 +367,15 @@ EyeProperty* CFinNode::GetNodeRow(int32_t nRecord)
 
 // ---- Property bar ----------------------------------------------------------------------------------------
 
-bool CFinNode::IsGeneratorPropertyVisible(EyeProperty* pProperty, const TGeneratorProperties& vGeneratorProperties,
-                                          bool /*bDisplay*/)
+bool CFinNode::IsGeneratorPropertyVisible(EyeProperty* pProperty,
+                                          const TGeneratorProperties& vGeneratorProperties, bool /*bDisplay*/)
 {
     if (pProperty == nullptr)
         return false;
     const std::string& strName = pProperty->GetName();
     CTreeModel* pModel = GetTreeModel();
-    if (pModel != nullptr && !pModel->m_bComputeVertexColors && strName.find("Vertex Color:") != std::string::npos)
+    if (pModel != nullptr && !pModel->m_bComputeVertexColors &&
+        strName.find("Vertex Color:") != std::string::npos)
         return false;
     const int32_t nRecord = RecordOf(pProperty, vGeneratorProperties);
     if (nRecord == eGrowthOrientationStyle || nRecord == eMeshLod)
@@ -380,7 +394,8 @@ bool CFinNode::IsPropertyVisible(EyeProperty* pProperty)
     return pProperty != GetNodeRow(eGrowthOrientationStyle) && pProperty != GetNodeRow(eMeshLod);
 }
 
-void CFinNode::GetPropertyTabs(std::vector<SPropertyTab>& vTabs, const std::vector<EyeProperty*>* /*pContext*/)
+void CFinNode::GetPropertyTabs(std::vector<SPropertyTab>& vTabs,
+                               const std::vector<EyeProperty*>* /*pContext*/)
 {
     vTabs.clear();
     if (g_pSysApp == nullptr || g_pSysApp->GetEditMode() < 1)
@@ -428,8 +443,8 @@ void CFinNode::ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProp
     cEase.AddControlPoint(EyeVec2(0.0f, 1.0f), EyeVec2(1.0f, 0.0f), 0.45f);
     cEase.AddControlPoint(EyeVec2(1.0f, 0.0f), EyeVec2(1.0f, 0.0f), 0.45f);
 
-    for (int32_t nRecord :
-         {eGrowthSpeed, eGrowthSize, eGrowthOrientation, eGrowthCurl, eGrowthFold, eGrowthStart, eGrowthOffset})
+    for (int32_t nRecord : {eGrowthSpeed, eGrowthSize, eGrowthOrientation, eGrowthCurl, eGrowthFold,
+                            eGrowthStart, eGrowthOffset})
         if (CSplineProperty* pCurve = Curve(nRecord))
         {
             pCurve->m_vParentCurves.clear();
@@ -447,7 +462,8 @@ void CFinNode::ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProp
         pSize->NotifyChanged();
     }
     SetCurvePreset(Curve(eGrowthOrientation), 1.0f, -1.0f, c_nSCurve);
-    for (const auto& [nRecord, fValue] : {std::pair<int32_t, float>{eGrowthCurl, -0.5f}, {eGrowthFold, -0.25f}})
+    for (const auto& [nRecord, fValue] :
+         {std::pair<int32_t, float>{eGrowthCurl, -0.5f}, {eGrowthFold, -0.25f}})
         if (CSplineProperty* pCurve = Curve(nRecord))
         {
             pCurve->SetValue(fValue);

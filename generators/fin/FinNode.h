@@ -266,8 +266,8 @@ class CFinNode : public CNode
     // at); -2 for no resolution while the generator's children are hidden.
     static int32_t ChooseFinMeshLevel(int32_t nLevels, float c, float p, int32_t k, bool bChildrenHidden);
     // Lays the mesh level onto the parent; true when the fin failed to attach (the skin is then reset).
-    bool BuildFinVertices(const SMeshData& rMesh, CNode* pParent, float r, float L, CSkin& rSkin, int32_t nLod,
-                          const SFinVertexParams& rParams, EyeBounds& rBounds);
+    bool BuildFinVertices(const SMeshData& rMesh, CNode* pParent, float r, float L, CSkin& rSkin,
+                          int32_t nLod, const SFinVertexParams& rParams, EyeBounds& rBounds);
     // Fills the vertex parameters of one level build.
     void FillVertexParams(SFinVertexParams& rParams, float fSeason);
     // The growth value of the timeline's current time (-1 not started, 0 none).

@@ -241,7 +241,8 @@ int32_t CFinNode::ChooseFinMeshLod(const SMeshInfo* pMesh, float p) const
     return nLevel;
 }
 
-// ---- Level build -------------------------------------------------------------------------------------------
+// ---- Level build
+// -------------------------------------------------------------------------------------------
 
 void CFinNode::FillVertexParams(SFinVertexParams& P, float fSeason)
 {
@@ -260,8 +261,9 @@ void CFinNode::FillVertexParams(SFinVertexParams& P, float fSeason)
     P.m_bFlip = m_bFlipped;
     const int32_t nStyle = m_aDerived[eOrientationStyle].GetChoice(m_vEdits, false);
     P.m_bPeeling = nStyle != 0;
-    P.m_bPeelingUp = nStyle == 1 ||
-                     (nStyle == 3 && FirstDraw(static_cast<uint32_t>(static_cast<float>(m_uiSeedId) * 17.6f)) < 0.5f);
+    P.m_bPeelingUp =
+        nStyle == 1 ||
+        (nStyle == 3 && FirstDraw(static_cast<uint32_t>(static_cast<float>(m_uiSeedId) * 17.6f)) < 0.5f);
     P.m_vScale = EyeVec3(GetValueFloat(eScaleX), GetValueFloat(eScaleY), GetValueFloat(eScaleZ));
     if (m_nMeshId == c_nBuiltInMesh && pModel != nullptr && pModel->GetAssets() != nullptr)
         P.m_vScale.x *= pModel->GetAssets()->GetMaterialAspect(m_nMaterialId, -10);
@@ -458,7 +460,8 @@ bool CFinNode::BuildFinVertices(const SMeshData& rMesh, CNode* pParent, float r,
         if (bNoise)
         {
             const float f = P.m_fNoiseFrequency;
-            const float fNoise = cNoise.GetNoise3D(f * p.x + 1000.0f, f * p.y + 1000.0f, f * p.z + 1000.0f) * 1.4f;
+            const float fNoise =
+                cNoise.GetNoise3D(f * p.x + 1000.0f, f * p.y + 1000.0f, f * p.z + 1000.0f) * 1.4f;
             p += V.m_vNormal * (fNoise * P.m_fNoiseAmount * GetCurveValue(eVertexAmount, fParam));
         }
         // The bend of the vertex frame: a turn about y from the fold, then about x from the curl.
@@ -515,8 +518,8 @@ bool CFinNode::BuildFinVertices(const SMeshData& rMesh, CNode* pParent, float r,
         SSkinVertexExtra sHitExtra;
         // Any hit before the parent's axis is on the near side: it ends the search, which starts where
         // the fin sits on the parent.
-        if (!pParent->IntersectRay(vSurface + vNormal * fReach, vNormal * -1.0f, sHit, sHitExtra, fReach, nHint,
-                                   fHintDistance))
+        if (!pParent->IntersectRay(vSurface + vNormal * fReach, vNormal * -1.0f, sHit, sHitExtra, fReach,
+                                   nHint, fHintDistance))
         {
             bFailed = true;
             break;

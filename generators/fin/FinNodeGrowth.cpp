@@ -21,7 +21,8 @@ void CFinNode::ComputePrepass(int32_t nPass)
         return;
     }
     CNode* pParent = GetParentNode();
-    const SGrowthInfo sParent = pParent != nullptr ? pParent->GetOrientationDefaults().m_sGrowth : SGrowthInfo();
+    const SGrowthInfo sParent =
+        pParent != nullptr ? pParent->GetOrientationDefaults().m_sGrowth : SGrowthInfo();
     bool bInPlace = false;
     bool bParentRelative = false;
     const float v = ComputeFinGrowth(bInPlace, bParentRelative);
@@ -44,7 +45,8 @@ void CFinNode::ComputePrepass(int32_t nPass)
         g.m_fGrowthPosition = p * sParent.m_fFraction;
     EyeVec3 vMotion;
     EyeMatrix3 matFrame;
-    if (!pParent->PlaceAlongPath(std::clamp(g.m_fGrowthPosition, 0.0f, 1.0f), g.m_vGrowthPoint, matFrame, vMotion))
+    if (!pParent->PlaceAlongPath(std::clamp(g.m_fGrowthPosition, 0.0f, 1.0f), g.m_vGrowthPoint, matFrame,
+                                 vMotion))
         g.m_vGrowthPoint = g.m_vNodePosition;
     m_bValidPosition = true;
     m_bGrowthBuild = true;
@@ -70,7 +72,8 @@ float CFinNode::ComputeFinGrowth(bool& rbInPlace, bool& rbParentRelative)
     const float T = pModel != nullptr ? pModel->m_sTimelineData.m_fGrowthFrame : 0.0f;
     const float s = GetValueFloat(eGrowthSpeed);
     CNode* pParent = GetParentNode();
-    const SGrowthInfo sParent = pParent != nullptr ? pParent->GetOrientationDefaults().m_sGrowth : SGrowthInfo();
+    const SGrowthInfo sParent =
+        pParent != nullptr ? pParent->GetOrientationDefaults().m_sGrowth : SGrowthInfo();
 
     auto GrowFrom = [&](float fStart)
     {

@@ -4,10 +4,10 @@
 
 #include "generators/fin/FinNode.h"
 
-#include "eye/EyeSysApp.h"
-#include "eye/RandomTable.h"
 #include "export/context/ExportBatch.h"
 #include "export/context/ExportContext.h"
+#include "eye/EyeSysApp.h"
+#include "eye/RandomTable.h"
 #include "generators/common/Manipulator.h"
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorBatches.h"
@@ -117,12 +117,13 @@ CSkin* CFinNode::GetSkin(int32_t nLod, int32_t nSkin)
     return pLevel != nullptr ? &pLevel->m_cSkin : nullptr;
 }
 
-void CFinNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nBucketCount, bool bForce)
+void CFinNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nBucketCount,
+                              bool bForce)
 {
     if (m_bGeometryUploaded && !bForce)
         return;
-    if (m_bCulled || m_bDeleted || m_bRejected || m_bNeedsCompute || m_bNeedsGeometry || !m_bShown || !m_bHasSkin ||
-        m_bGrowthHidden)
+    if (m_bCulled || m_bDeleted || m_bRejected || m_bNeedsCompute || m_bNeedsGeometry || !m_bShown ||
+        !m_bHasSkin || m_bGrowthHidden)
         return;
     if (nBucketCount > 0 && nNodeIndex % nBucketCount != nBucket)
         return;
@@ -133,7 +134,8 @@ void CFinNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket,
         return;
     pLevel->m_cSkin.SetBounds(GetBoundingBox());
     m_pGenerator->AddToGeometryBatch(eGeometryFrond, static_cast<uint32_t>(nNodeIndex), eType, nRow, nBucket,
-                                     static_cast<uint32_t>(std::max(m_nMaterialId, 0)), &pLevel->m_cSkin, 0, 0, 0);
+                                     static_cast<uint32_t>(std::max(m_nMaterialId, 0)), &pLevel->m_cSkin, 0,
+                                     0, 0);
     m_bGeometryUploaded = true;
 }
 
@@ -211,9 +213,9 @@ void CFinNode::ComputeLeafCollision(void* pCollisionContext)
         return;
     const int32_t nStyle = m_aDerived[eCollisionStyle].GetChoice(m_vEdits, false);
     CSkin& rSkin = m_sLevel0.m_cSkin;
-    if (nStyle == 3 || IsHiddenOrIsolated() || (m_pGenerator != nullptr && m_pGenerator->IsHiddenOrIsolated()) ||
-        m_bCulled || m_bRejected || m_bDeleted || m_sLevel0.m_bSkipped || rSkin.m_pVertices == nullptr ||
-        rSkin.m_uiNumVertices == 0)
+    if (nStyle == 3 || IsHiddenOrIsolated() ||
+        (m_pGenerator != nullptr && m_pGenerator->IsHiddenOrIsolated()) || m_bCulled || m_bRejected ||
+        m_bDeleted || m_sLevel0.m_bSkipped || rSkin.m_pVertices == nullptr || rSkin.m_uiNumVertices == 0)
         return;
     if (pContext->m_bRestore)
         rSkin.ParallelCopyVertices();
@@ -226,7 +228,8 @@ void CFinNode::ComputeLeafCollision(void* pCollisionContext)
         sItem.m_sBounds.Include(rVertex.m_vPosition);
     }
     const EyeVec3 s = m_vecStart;
-    const int32_t nSeed = static_cast<int32_t>(100.0f * s.z) + static_cast<int32_t>(500.0f * m_fAngleStartPercent) +
+    const int32_t nSeed = static_cast<int32_t>(100.0f * s.z) +
+                          static_cast<int32_t>(500.0f * m_fAngleStartPercent) +
                           static_cast<int32_t>(100.0f * s.y) + static_cast<int32_t>(100.0f * s.x);
     SRandomStream uiStream = 0;
     ReduceSeed(uiStream, static_cast<uint32_t>(nSeed));
@@ -314,7 +317,8 @@ void CFinNode::BuildFinManipulators(std::vector<SManipulator>& vList)
         const int32_t j = i + k;
         if (j >= n)
         {
-            EyePrintf(g_pSysApp, "<warning>[INTERNAL WARNING]Node manipulator out of bounds [%d of %d].\n", j, n);
+            EyePrintf(g_pSysApp, "<warning>[INTERNAL WARNING]Node manipulator out of bounds [%d of %d].\n", j,
+                      n);
             return;
         }
         const SArc& a = aArcs[k];

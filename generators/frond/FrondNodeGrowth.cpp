@@ -92,7 +92,8 @@ void CFrondNode::ComputePrepass(int32_t nPass)
     CNode* pParent = GetParentNode();
     const CFrondNode* pParentFrond = dynamic_cast<const CFrondNode*>(pParent);
     m_bGrowthHidden = pParentFrond != nullptr && pParentFrond->m_bGrowthHidden;
-    const SGrowthInfo sParent = pParent != nullptr ? pParent->GetOrientationDefaults().m_sGrowth : SGrowthInfo();
+    const SGrowthInfo sParent =
+        pParent != nullptr ? pParent->GetOrientationDefaults().m_sGrowth : SGrowthInfo();
     if (pParent == nullptr || !(GetCurveValue(eGrowthSpeed, sParent.m_fFraction) > 0.0f) ||
         (sParent.m_bGrowing && !(sParent.m_fFraction > 0.0f)))
         m_bGrowthHidden = true;

@@ -258,8 +258,10 @@ bool CFrondNode::BuildMeshFrond(SFrondLodLevel& rLevel, int32_t /*nLod*/, float 
                 rVertex.m_fWindExtraZ = cw;
             }
             rVertex.m_uiPickIndex = 0;
-            const float fParentPercent = rA.m_fParentPercent + (rB.m_fParentPercent - rA.m_fParentPercent) * f;
-            rVertex.m_uiColor = MeshVertexColor(sColors, std::clamp(u, 0.0f, 1.0f), qx, fParentPercent, V.m_vColor);
+            const float fParentPercent =
+                rA.m_fParentPercent + (rB.m_fParentPercent - rA.m_fParentPercent) * f;
+            rVertex.m_uiColor =
+                MeshVertexColor(sColors, std::clamp(u, 0.0f, 1.0f), qx, fParentPercent, V.m_vColor);
             rExtra.Reset();
             rExtra.m_vAmbientOcclusion = {0.0f, 0.0f, 1.0f, 1.0f};
             rExtra.m_uiBoneId = 1;
@@ -288,12 +290,13 @@ bool CFrondNode::BuildMeshFrond(SFrondLodLevel& rLevel, int32_t /*nLod*/, float 
     return true;
 }
 
-uint32_t CFrondNode::MeshVertexColor(const SMeshColorSources& rSources, float u, float q, float fParentPercent,
-                                     const EyeVec3& vMeshColor)
+uint32_t CFrondNode::MeshVertexColor(const SMeshColorSources& rSources, float u, float q,
+                                     float fParentPercent, const EyeVec3& vMeshColor)
 {
     auto Byte = [](float v)
     { return static_cast<uint32_t>(static_cast<int32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f)); };
-    auto Pack = [&Byte](const float af[3]) { return Byte(af[0]) | (Byte(af[1]) << 8) | (Byte(af[2]) << 16) | (255u << 24); };
+    auto Pack = [&Byte](const float af[3])
+    { return Byte(af[0]) | (Byte(af[1]) << 8) | (Byte(af[2]) << 16) | (255u << 24); };
     CNode* pParent = GetParentNode();
     if (rSources.m_bColors)
     {
@@ -325,11 +328,13 @@ uint32_t CFrondNode::MeshVertexColor(const SMeshColorSources& rSources, float u,
     }
     if (rSources.m_bLumberyard)
     {
-        const EyeVec3 vParent =
-            pParent != nullptr ? pParent->GetReferencePoint(fParentPercent, m_nAnchorIndex, false) : EyeVec3();
-        const float fRed = rSources.m_bVisibleChildren ? 0.0f
-                                                       : rSources.m_fWeight * GetCurveValue(rSources.m_nWeight, u) *
-                                                             GetCurveValue(rSources.m_nCross, q);
+        const EyeVec3 vParent = pParent != nullptr
+                                    ? pParent->GetReferencePoint(fParentPercent, m_nAnchorIndex, false)
+                                    : EyeVec3();
+        const float fRed = rSources.m_bVisibleChildren
+                               ? 0.0f
+                               : rSources.m_fWeight * GetCurveValue(rSources.m_nWeight, u) *
+                                     GetCurveValue(rSources.m_nCross, q);
         const float af[3] = {fRed, vParent.y, vParent.z};
         return Pack(af);
     }

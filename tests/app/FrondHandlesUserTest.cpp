@@ -82,8 +82,8 @@ TEST_F(FrondHandlesUserTest, ClickingAFrondShowsItsHandles)
     (void)QTest::qWaitForWindowActive(m_pWindow.get(), 3000);
     {
         CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(
-            m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Palm.gxm", false, false));
+        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Palm.gxm", false,
+                                             false));
     }
     m_pTree = m_pWindow->GetCurrentTreeWindow(true);
     ASSERT_NE(m_pTree, nullptr);

@@ -65,7 +65,8 @@ TEST(Fin, FinsSitOnTheTrunksSurface)
         bool bStandsOut;
         // The direction the free end of the fin (the plate's far row) takes along the upright trunk.
         float fFreeEnd;
-    } aCases[] = {{"protrusion", 0, true, 0.0f}, {"peeling up", 1, false, 1.0f}, {"peeling down", 2, false, -1.0f}};
+    } aCases[] = {
+        {"protrusion", 0, true, 0.0f}, {"peeling up", 1, false, 1.0f}, {"peeling down", 2, false, -1.0f}};
     for (const SCase& c : aCases)
     {
         SCOPED_TRACE(c.szStyle);
@@ -198,7 +199,8 @@ TEST(Fin, PuffinessTurnsTheNormalsAwayFromTheFinsMiddle)
     EXPECT_GT(Spread(rPuffed), Spread(rFlat) + 1.0f);
     // The positions stay.
     for (uint32_t i = 0; i < rFlat.m_sLevel0.m_cSkin.m_uiNumVertices; ++i)
-        EXPECT_EQ(rFlat.m_sLevel0.m_cSkin.m_pVertices[i].m_vPosition, rPuffed.m_sLevel0.m_cSkin.m_pVertices[i].m_vPosition);
+        EXPECT_EQ(rFlat.m_sLevel0.m_cSkin.m_pVertices[i].m_vPosition,
+                  rPuffed.m_sLevel0.m_cSkin.m_pVertices[i].m_vPosition);
 }
 
 TEST(Fin, MeshLevelIsFullDetailAtFullSizeForAnyLevelCount)
@@ -248,7 +250,8 @@ TEST(Fin, LowerLevelsAndTheirFade)
         ASSERT_GT(pLevel->m_cSkin.m_uiNumVertices, 0u);
         // A kept level stays where it is while it fades.
         for (uint32_t i = 0; i < pLevel->m_cSkin.m_uiNumVertices; ++i)
-            EXPECT_EQ(pLevel->m_cSkin.m_pVertices[i].m_vLodPosition, pLevel->m_cSkin.m_pVertices[i].m_vPosition);
+            EXPECT_EQ(pLevel->m_cSkin.m_pVertices[i].m_vLodPosition,
+                      pLevel->m_cSkin.m_pVertices[i].m_vPosition);
     }
     // Lower levels build from coarser mesh levels and leave the node where the full level put it.
     EXPECT_LE(pFin->GetLevel(2)->m_cSkin.m_uiNumVertices, pFin->GetLevel(0)->m_cSkin.m_uiNumVertices);
@@ -308,27 +311,28 @@ TEST(Fin, PropertyTableAndVisibility)
                   {CFinNode::eMeshContribution, "Vertex Color:Mesh contribution"}};
     for (const auto& r : aNames)
         EXPECT_EQ(vRecords[static_cast<size_t>(r.nRecord)].m_strName, r.szName);
-    EXPECT_EQ(cFin.GetRandomSeedNames(),
-              (std::vector<std::string>{"Random Seeds:Fins", "Random Seeds:LOD", "Random Seeds:Vertex colors"}));
+    EXPECT_EQ(cFin.GetRandomSeedNames(), (std::vector<std::string>{"Random Seeds:Fins", "Random Seeds:LOD",
+                                                                   "Random Seeds:Vertex colors"}));
 
     SFinModel tree;
     ASSERT_TRUE(tree.Compute());
     tree.model.m_bComputeVertexColors = false;
     const TGeneratorProperties& vProperties = tree.pFins->GetDerivedProperties();
     CNode* pTemplate = tree.Fins().front();
-    for (const char* szHidden : {"Fins:Blend", "Growth:Transitions:Orientation style", "Fins:Resolution:Mesh LOD",
-                                 "Vertex Color:Red:Value"})
+    for (const char* szHidden : {"Fins:Blend", "Growth:Transitions:Orientation style",
+                                 "Fins:Resolution:Mesh LOD", "Vertex Color:Red:Value"})
     {
         EyeProperty* pProperty = tree.pFins->FindProperty(szHidden);
         ASSERT_NE(pProperty, nullptr) << szHidden;
         EXPECT_FALSE(pTemplate->IsGeneratorPropertyVisible(pProperty, vProperties, true)) << szHidden;
     }
     for (const char* szShown : {"Fins:Size", "Deformation:Fold", "Lighting:Puffiness"})
-        EXPECT_TRUE(pTemplate->IsGeneratorPropertyVisible(tree.pFins->FindProperty(szShown), vProperties, true))
+        EXPECT_TRUE(
+            pTemplate->IsGeneratorPropertyVisible(tree.pFins->FindProperty(szShown), vProperties, true))
             << szShown;
     tree.model.m_bComputeVertexColors = true;
-    EXPECT_TRUE(
-        pTemplate->IsGeneratorPropertyVisible(tree.pFins->FindProperty("Vertex Color:Red:Value"), vProperties, true));
+    EXPECT_TRUE(pTemplate->IsGeneratorPropertyVisible(tree.pFins->FindProperty("Vertex Color:Red:Value"),
+                                                      vProperties, true));
 
     // The mesh the node uses.
     struct

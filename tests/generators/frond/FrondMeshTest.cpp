@@ -209,7 +209,8 @@ TEST(FrondMesh, MeshFrondsTakeTheirVertexColours)
         SFrondModel tree;
         tree.model.m_bComputeVertexColors = true;
         AddGridMesh(*tree.model.GetAssets(), 0.5f, 0.0f, 1.0f);
-        for (const char* szStyle : {"Vertex Color:Red:Style", "Vertex Color:Green:Style", "Vertex Color:Blue:Style"})
+        for (const char* szStyle :
+             {"Vertex Color:Red:Style", "Vertex Color:Green:Style", "Vertex Color:Blue:Style"})
             SFrondModel::SetInt(tree.pFronds, szStyle, 0);
         SFrondModel::SetCurve(tree.pFronds, "Vertex Color:Red:Value", 0.5f);
         SFrondModel::SetInt(tree.pFronds, "Vertex Color:Mesh Asset:Style", c.nMeshStyle);
