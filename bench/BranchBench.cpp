@@ -4,6 +4,7 @@
 
 #include "bench/BenchApp.h"
 #include "generators/branch/BranchNode.h"
+#include "generators/fin/FinNode.h"
 #include "generators/frond/FrondNode.h"
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
@@ -176,6 +177,43 @@ void BM_FrondsOnTheLastLevel(benchmark::State& state)
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FrondsOnTheLastLevel)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same tree with four fins on every twig: each iteration recomputes the fins alone (placement and
+// every vertex laid onto the twig's surface by its attachment and ray). The counters give the fin
+// vertices made and the wall time per fin vertex.
+void BM_FinsOnTheLastLevel(benchmark::State& state)
+{
+    omp_set_num_threads(static_cast<int>(state.range(0)));
+    SBranchTree cTree;
+    CFinNode* pTemplate = new CFinNode;
+    pTemplate->BuildPropertyRecords();
+    pTemplate->BuildRecordIndexMap();
+    cTree.model.AddNodeTemplate(pTemplate);
+    CGenerator* pFins = cTree.model.CreateGenerator(pTemplate);
+    pFins->SetName("Fins");
+    cTree.model.CreateLink(cTree.m_vLevels.back(), pFins);
+    SBranchTree::Set(pFins, "Generation:Frequency", 4.0f);
+    SBranchTree::Set(pFins, "Fins:Size", 0.3f);
+    SBranchTree::Set(pFins, "Deformation:Curl", 0.2f);
+    cTree.Compute();
+    int64_t nVertices = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (CNode* pNode : pFins->GetNodes())
+            pNode->Invalidate();
+        state.ResumeTiming();
+        cTree.model.ComputeModel();
+    }
+    for (CNode* pNode : pFins->GetNodes())
+        nVertices += static_cast<CFinNode*>(pNode)->m_sLevel0.m_cSkin.m_uiNumVertices;
+    state.counters["fins"] = static_cast<double>(pFins->GetNodes().size());
+    state.counters["fin_vertices"] = static_cast<double>(nVertices);
+    state.counters["time_per_fin_vertex"] =
+        benchmark::Counter(static_cast<double>(nVertices),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FinsOnTheLastLevel)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv)

@@ -47,6 +47,32 @@ struct SFrondSpinePoint : SSpinePoint
     std::vector<SSpinePoint> m_vRibNegative;
 };
 
+// What the vertex colours of a mesh frond are made from, read once per build.
+struct SMeshColorSources
+{
+    bool m_bColors = false;
+    bool m_bLumberyard = false;
+    bool m_abOffset[3] = {false, false, false};
+    float m_afValue[3] = {0.0f, 0.0f, 0.0f};
+    bool m_bAdd = false;
+    float m_fContribution = 0.0f;
+    int32_t m_nWeight = 0;
+    int32_t m_nCross = 0;
+    float m_fWeight = 0.0f;
+    bool m_bVisibleChildren = false;
+};
+
+// The growth playback's additions to a frond's shape at its parent's growth, and the push of its rib
+// points.
+struct SFrondGrowthTerms
+{
+    float m_fAmount = 0.0f;
+    float m_fGravity = 0.0f;
+    float m_fCurl = 0.0f;
+    float m_fFold = 0.0f;
+    float m_fRoll = 0.0f;
+};
+
 class CFrondNode : public CNode
 {
   public:
@@ -250,6 +276,31 @@ class CFrondNode : public CNode
     // children.
     void DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDrawContext) override;
 
+    // ---- Growth playback, the skeleton pass and the wizards ---------------------------------------
+    // In the growth-playback walk: the frond is rebuilt along its partly grown parent, its shape moving
+    // through the growth transitions; a frond whose parent has not grown yet shows nothing.
+    void ComputePrepass(int32_t nPass) override;
+    // The shape's growth additions at the parent's current growth.
+    SFrondGrowthTerms ComputeFrondGrowthTerms() const;
+    // The skeleton pass: with bFlag (the games grass wind) the first two branch-wind words of the
+    // level-0 front vertices are scaled by 1 / fTime (the model's height); then the children.
+    void PropagateGrowthStep(void* pGrowthContext, float fTime, bool bFlag) override;
+    // The wind wizards' frond defaults for the active wind mode's rows. nFlags bit 0: the parent
+    // generator has skin geometry; bit 1: the leaves are wide, flat fronds.
+    void ApplyFrondWindMode(const TGeneratorProperties& vGeneratorProperties, int32_t nFlags) override;
+    // Option 0, the wizard's rib wind: "Wind:Ribs:Apply branch wind", and with it on "Wind:Ribs:Amount"
+    // 1 with a "Linear growth" profile, on the generator of this (template) node.
+    void SetFrondOption(int32_t nOption, bool bOn) override;
+    // The growth wizard's preset of the five "Growth:" rows.
+    void ApplyGeneratorDefaults(const TGeneratorProperties& vGeneratorProperties, bool bInPlace,
+                                int32_t nLevel) override;
+    // Vertex edits: "Front" (mesh 0) and "Back" (mesh 1).
+    bool SupportsVertexEdits() override { return true; }
+    int32_t GetVertexEditSkinCount() override { return 2; }
+    std::string GetVertexEditSkinName(int32_t nSkin) override;
+    // Binds the node's stored edits of both skins of a level to them and applies them.
+    void ApplyFrondVertexEdits(SFrondLodLevel& rLevel, int32_t nLod);
+
     // ---- Manipulators -----------------------------------------------------------------------------------
     static constexpr int32_t c_nManipulatorCount = 4;
     // Records the node's first handle and makes room for its four.
@@ -287,6 +338,10 @@ class CFrondNode : public CNode
     bool BuildMeshFrond(SFrondLodLevel& rLevel, int32_t nLod, float x);
     // The mesh frond where the frond has a usable mesh, else the flat surface.
     void BuildFrondLevel(SFrondLodLevel& rLevel, int32_t nLod, float x);
+    // The packed colour of a mesh-frond vertex at u along and q across the frond (parent position
+    // fParentPercent), from the channel values, the parent's colour and the mesh vertex's own colour.
+    uint32_t MeshVertexColor(const SMeshColorSources& rSources, float u, float q, float fParentPercent,
+                             const EyeVec3& vMeshColor);
     // The frond's mesh asset, null for none.
     const SMeshInfo* GetFrondMesh() const;
     // The level of the mesh for LOD curve value x (a level without vertices gives way to a finer one).
@@ -330,6 +385,12 @@ class CFrondNode : public CNode
     int32_t m_nRibWindLevel = 0;
     bool m_bFlipped = false;
     bool m_bHasBackside = false;
+    // Set while the growth playback builds the frond.
+    bool m_bBuilding = false;
+    // The frond shows nothing in the current growth frame.
+    bool m_bGrowthHidden = false;
+    // The divisor the last skeleton pass applied to the level-0 wind words (1: none since the build).
+    float m_fWindScale = 1.0f;
 };
 
 // The kind's property records, for the schema tests.

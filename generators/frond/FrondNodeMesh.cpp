@@ -133,6 +133,24 @@ bool CFrondNode::BuildMeshFrond(SFrondLodLevel& rLevel, int32_t /*nLod*/, float 
     const float fSeedW = static_cast<float>(m_iPlacementSeed) * (1.0f / 2147483648.0f);
     const EyeVec3 vFirstZ = Unit(m_vSpinePoints.front().m_mOrientation.GetRow(2));
 
+    // The colour sources of the vertices.
+    SMeshColorSources sColors;
+    sColors.m_bColors = pModel != nullptr && pModel->m_bComputeVertexColors;
+    sColors.m_bLumberyard = !sColors.m_bColors && nWindMode == 8;
+    sColors.m_nWeight = nWeight;
+    sColors.m_nCross = nCross;
+    sColors.m_fWeight = W;
+    sColors.m_bVisibleChildren = m_pGenerator != nullptr && !m_pGenerator->m_bChildrenHidden;
+    sColors.m_bAdd = GetValueInt(eMeshStyle) == 1;
+    sColors.m_fContribution = sColors.m_bColors ? GetValueFloat(eMeshContribution) : 0.0f;
+    const int32_t anStyles[3] = {eRedStyle, eGreenStyle, eBlueStyle};
+    const int32_t anValues[3] = {eRedValue, eGreenValue, eBlueValue};
+    for (int c = 0; c < 3; ++c)
+    {
+        sColors.m_abOffset[c] = GetValueInt(anStyles[c]) == 1;
+        sColors.m_afValue[c] = sColors.m_bColors ? GetValueFloat(anValues[c]) : 0.0f;
+    }
+
     EyeBounds cBox;
     cBox.SetEmpty();
     const int nSides = bTwoSided ? 2 : 1;
@@ -240,7 +258,10 @@ bool CFrondNode::BuildMeshFrond(SFrondLodLevel& rLevel, int32_t /*nLod*/, float 
                 rVertex.m_fWindExtraZ = cw;
             }
             rVertex.m_uiPickIndex = 0;
-            rVertex.m_uiColor = 0xFFFFFFFFu;
+            const float fParentPercent =
+                rA.m_fParentPercent + (rB.m_fParentPercent - rA.m_fParentPercent) * f;
+            rVertex.m_uiColor =
+                MeshVertexColor(sColors, std::clamp(u, 0.0f, 1.0f), qx, fParentPercent, V.m_vColor);
             rExtra.Reset();
             rExtra.m_vAmbientOcclusion = {0.0f, 0.0f, 1.0f, 1.0f};
             rExtra.m_uiBoneId = 1;
@@ -269,10 +290,63 @@ bool CFrondNode::BuildMeshFrond(SFrondLodLevel& rLevel, int32_t /*nLod*/, float 
     return true;
 }
 
+uint32_t CFrondNode::MeshVertexColor(const SMeshColorSources& rSources, float u, float q,
+                                     float fParentPercent, const EyeVec3& vMeshColor)
+{
+    auto Byte = [](float v)
+    { return static_cast<uint32_t>(static_cast<int32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f)); };
+    auto Pack = [&Byte](const float af[3])
+    { return Byte(af[0]) | (Byte(af[1]) << 8) | (Byte(af[2]) << 16) | (255u << 24); };
+    CNode* pParent = GetParentNode();
+    if (rSources.m_bColors)
+    {
+        const bool bAnyOffset = rSources.m_abOffset[0] || rSources.m_abOffset[1] || rSources.m_abOffset[2];
+        const EyeVec3 vParent = bAnyOffset && pParent != nullptr
+                                    ? pParent->GetReferencePoint(fParentPercent, m_nAnchorIndex, false)
+                                    : EyeVec3();
+        const float afParent[3] = {vParent.x, vParent.y, vParent.z};
+        const int32_t anValues[3] = {eRedValue, eGreenValue, eBlueValue};
+        const int32_t anCross[3] = {eRedCross, eGreenCross, eBlueCross};
+        const float afMesh[3] = {vMeshColor.x, vMeshColor.y, vMeshColor.z};
+        const float fMeshCurve = rSources.m_fContribution > 0.0f ? GetCurveValue(eMeshContribution, u) : 0.0f;
+        float af[3];
+        for (int c = 0; c < 3; ++c)
+        {
+            float v = (rSources.m_abOffset[c] ? afParent[c] : 0.0f) +
+                      rSources.m_afValue[c] * GetCurveValue(anValues[c], u) * GetCurveValue(anCross[c], q);
+            v = std::min(v, 1.0f);
+            if (rSources.m_fContribution > 0.0f)
+            {
+                if (rSources.m_bAdd)
+                    v += fMeshCurve * afMesh[c] * rSources.m_fContribution;
+                else
+                    v += (fMeshCurve * afMesh[c] - v) * rSources.m_fContribution;
+            }
+            af[c] = v;
+        }
+        return Pack(af);
+    }
+    if (rSources.m_bLumberyard)
+    {
+        const EyeVec3 vParent = pParent != nullptr
+                                    ? pParent->GetReferencePoint(fParentPercent, m_nAnchorIndex, false)
+                                    : EyeVec3();
+        const float fRed = rSources.m_bVisibleChildren
+                               ? 0.0f
+                               : rSources.m_fWeight * GetCurveValue(rSources.m_nWeight, u) *
+                                     GetCurveValue(rSources.m_nCross, q);
+        const float af[3] = {fRed, vParent.y, vParent.z};
+        return Pack(af);
+    }
+    return 0xFFFFFFFFu;
+}
+
 void CFrondNode::BuildFrondLevel(SFrondLodLevel& rLevel, int32_t nLod, float x)
 {
     // A mesh that gives no usable level leaves the frond its flat surface.
-    if (m_nMeshId > 0 && BuildMeshFrond(rLevel, nLod, x))
-        return;
-    BuildFrondSurface(rLevel, nLod, x);
+    if (!(m_nMeshId > 0 && BuildMeshFrond(rLevel, nLod, x)))
+        BuildFrondSurface(rLevel, nLod, x);
+    if (nLod == 0)
+        m_fWindScale = 1.0f;
+    ApplyFrondVertexEdits(rLevel, nLod);
 }

@@ -316,10 +316,22 @@ bool CFrondNode::TraceRib(std::vector<SSpinePoint>& vRib, int32_t n, const EyeVe
     EyeVec3 P = vP0;
     EyeMatrix3 M = matM0;
     const EyeVec3 d0 = Unit(matM0.GetRow(2));
-    const float G = GetValueFloat(eGravity) * (1.0f + v);
-    const float F = GetValueFloat(eFold) * (1.0f + v);
-    const float C = GetValueFloat(eCurl) * (1.0f + v);
-    const float R = GetValueFloat(eRoll);
+    float G = GetValueFloat(eGravity) * (1.0f + v);
+    float F = GetValueFloat(eFold) * (1.0f + v);
+    float C = GetValueFloat(eCurl) * (1.0f + v);
+    float R = GetValueFloat(eRoll);
+    // While the growth playback builds the frond, the shape moves through its growth transitions and
+    // the rib points are pushed out along the rib by the growth speed.
+    float fGrowthAmount = 0.0f;
+    if (m_bBuilding)
+    {
+        const SFrondGrowthTerms sTerms = ComputeFrondGrowthTerms();
+        fGrowthAmount = sTerms.m_fAmount;
+        G += sTerms.m_fGravity;
+        C += sTerms.m_fCurl;
+        F += sTerms.m_fFold;
+        R += sTerms.m_fRoll;
+    }
     if (R != 0.0f)
         M.RotateY(R * (bSide ? 180.0f : -180.0f) * GetCurveValue(eRoll, t));
     if (F != 0.0f)
@@ -334,6 +346,8 @@ bool CFrondNode::TraceRib(std::vector<SSpinePoint>& vRib, int32_t n, const EyeVe
         std::copy(afWind, afWind + 12, rPoint.m_sBranchWind);
         rPoint.m_vPosition = P;
         rPoint.m_vOffset = vGrowthOffset;
+        if (m_bBuilding && i > 0 && fGrowthAmount > 0.0f)
+            rPoint.m_vOffset += Unit(P - vRib[static_cast<size_t>(i - 1)].m_vPosition) * (fGrowthAmount * h);
         // The scene's forces turn the rib's running direction.
         const EyeVec3 d = Unit(M.GetRow(2));
         if (!m_vForces.empty())

@@ -135,6 +135,9 @@ const SSampleMaterial c_sBark = {"Bark", EyeVec3(1.0f, 1.0f, 1.0f), false, "Bark
 const SSampleMaterial c_sStem = {"Stem", EyeVec3(1.0f, 0.95f, 0.8f), false, "Bark.png", false};
 const SSampleMaterial c_sLeaf = {"Leaf", EyeVec3(1.0f, 1.0f, 1.0f), true, "Leaf.png", true};
 const SSampleMaterial c_sNeedles = {"Needles", EyeVec3(1.0f, 1.0f, 1.0f), true, "Needles.png", true};
+// A cactus's green skin and its pale spines.
+const SSampleMaterial c_sCactus = {"Cactus", EyeVec3(0.45f, 0.75f, 0.35f), false, "Bark.png", false};
+const SSampleMaterial c_sSpines = {"Spines", EyeVec3(1.0f, 0.95f, 0.75f), true, "Bark.png", false};
 
 // The folder the samples are written into; their textures lie in its "textures" folder, and the
 // model files name them relative to themselves.
@@ -276,6 +279,37 @@ int main(int argc, char** argv)
                         {
                             AddMaterials(rModel, {c_sStem, c_sLeaf});
                             return BuildPalmSample(rModel, 1, 2, ChooseMaterial);
+                        });
+    // A columnar cactus: a thick stem with upturned arms, both covered in fins standing out as spines.
+    bAll &= WriteSample(cApp, strFolder, "Cactus.gxm",
+                        [](CTreeModel& rModel)
+                        {
+                            AddMaterials(rModel, {c_sCactus, c_sSpines});
+                            CGenerator* pTree = rModel.FindTreeGenerator();
+                            CGenerator* pStem = AddGenerator(rModel, "Branch", pTree, "Stem");
+                            CGenerator* pArms = AddGenerator(rModel, "Branch", pStem, "Arms");
+                            ShapeTrunk(pStem, 10.0f, 1.2f);
+                            ShapeBranches(pArms, 3.0f, 0.3f, 0.45f, 0.6f);
+                            SetCurve(pArms, "Generation:First", 0.35f);
+                            SetCurve(pArms, "Generation:Last", 0.65f);
+                            bool bFins = true;
+                            for (CGenerator* pParent : {pStem, pArms})
+                            {
+                                CGenerator* pSpines = AddGenerator(rModel, "Fin", pParent, "Spines");
+                                bFins = bFins && pSpines != nullptr;
+                                SetCurve(pSpines, "Generation:Frequency", pParent == pStem ? 160.0f : 70.0f);
+                                // Thin, short protrusions, bent a little toward the tip.
+                                SetCurve(pSpines, "Fins:Size", 0.16f);
+                                SetCurve(pSpines, "Deformation:Scale:X", 0.3f);
+                                // None on the closing tips, whose surface runs out under a fin.
+                                SetCurve(pSpines, "Generation:Last", 0.9f);
+                                SetCurve(pSpines, "Deformation:Curl", 0.15f);
+                                SetCurve(pSpines, "Orientation:Start angle", 0.1f);
+                                bFins = bFins && ChooseMaterial(pSpines, "Fins:Type", 2);
+                            }
+                            // The stem and arms are drawn in "Cactus" (id 1), the spines in "Spines" (id 2).
+                            return pStem && pArms && bFins && ChooseMaterial(pStem, "Materials:Branch", 1) &&
+                                   ChooseMaterial(pArms, "Materials:Branch", 1);
                         });
     // The generator templates beside the samples' folder (a second argument names another folder).
     const QString strTemplates =

@@ -184,3 +184,43 @@ TEST(FrondMesh, ChildrenSitOnTheFrondsAnchors)
     }
 }
 } // namespace
+
+namespace
+{
+TEST(FrondMesh, MeshFrondsTakeTheirVertexColours)
+{
+    const struct
+    {
+        const char* szName;
+        int nMeshStyle;
+        float fContribution;
+        uint32_t uiExpected;
+    } aCases[] = {
+        // Only the channel values: red at half, green and blue off.
+        {"values", 0, 0.0f, 0xFF000080u},
+        // "Add" with a full contribution: the white mesh vertex drives every channel to 1.
+        {"add the mesh", 1, 1.0f, 0xFFFFFFFFu},
+        // "Interpolate" half way toward the white mesh vertex.
+        {"interpolate", 0, 0.5f, 0xFF8080BFu},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        SFrondModel tree;
+        tree.model.m_bComputeVertexColors = true;
+        AddGridMesh(*tree.model.GetAssets(), 0.5f, 0.0f, 1.0f);
+        for (const char* szStyle :
+             {"Vertex Color:Red:Style", "Vertex Color:Green:Style", "Vertex Color:Blue:Style"})
+            SFrondModel::SetInt(tree.pFronds, szStyle, 0);
+        SFrondModel::SetCurve(tree.pFronds, "Vertex Color:Red:Value", 0.5f);
+        SFrondModel::SetInt(tree.pFronds, "Vertex Color:Mesh Asset:Style", c.nMeshStyle);
+        SFrondModel::SetCurve(tree.pFronds, "Vertex Color:Mesh Asset:Contribution", c.fContribution);
+        CFrondNode* pFrond = ComputeMeshFrond(tree, false);
+        ASSERT_NE(pFrond, nullptr);
+        const CSkin& rSkin = pFrond->m_sLevel0.m_cFront;
+        ASSERT_EQ(rSkin.m_uiNumVertices, 30u);
+        for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+            EXPECT_EQ(rSkin.m_pVertices[i].m_uiColor, c.uiExpected) << i;
+    }
+}
+} // namespace

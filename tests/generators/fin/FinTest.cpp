@@ -1,0 +1,404 @@
+// Fins on an upright trunk: placement onto the trunk's surface (protrusions stand out, peeling bark
+// lies on the bark), the flip, fold and curl, mesh levels, levels of detail, the failure message, the
+// property table, the model-file record, the export batch, the collision item and the handles.
+
+#include "tests/generators/branch/BranchTestSupport.h"
+
+#include "assets/Assets.h"
+#include "export/context/ExportBatch.h"
+#include "export/context/ExportContext.h"
+#include "generators/common/KindRecords.h"
+#include "generators/common/Manipulator.h"
+#include "generators/fin/FinNode.h"
+#include "model/geometry/MeshInfo.h"
+#include "model/tree/LeafCollisionGroups.h"
+#include "model/tree/MessageTable.h"
+
+#include <cmath>
+
+namespace
+{
+// A trunk 6 long and 1 in radius standing up along z, with a fin generator on it.
+struct SFinModel : BranchTest::SBranchModel
+{
+    explicit SFinModel(int nFins = 6)
+    {
+        SetCurve(pTrunks, "Spine:Length:Absolute", 6.0f);
+        pFins = AddGeneratorOf<CFinNode>(pTrunks, "Fins");
+        FixSeeds(pFins);
+        SetCurve(pFins, "Generation:Frequency", static_cast<float>(nFins));
+        SetCurve(pFins, "Fins:Size", 0.3f);
+        SetBool(pFins, "Fins:Flip", false);
+    }
+
+    std::vector<CFinNode*> Fins() const
+    {
+        std::vector<CFinNode*> vFins;
+        for (CNode* pNode : pFins->GetNodes())
+            vFins.push_back(static_cast<CFinNode*>(pNode));
+        return vFins;
+    }
+
+    CGenerator* pFins = nullptr;
+};
+
+// The distance of a point from the upright axis through a point.
+float AxisDistance(const EyeVec3& v, const EyeVec3& vAxis)
+{
+    return std::sqrt((v.x - vAxis.x) * (v.x - vAxis.x) + (v.y - vAxis.y) * (v.y - vAxis.y));
+}
+
+std::vector<EyeVec3> Positions(const CSkin& rSkin)
+{
+    std::vector<EyeVec3> v;
+    for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+        v.push_back(rSkin.m_pVertices[i].m_vPosition);
+    return v;
+}
+
+TEST(Fin, FinsSitOnTheTrunksSurface)
+{
+    struct SCase
+    {
+        const char* szStyle;
+        int nStyle;
+        bool bStandsOut;
+        // The direction the free end of the fin (the plate's far row) takes along the upright trunk.
+        float fFreeEnd;
+    } aCases[] = {
+        {"protrusion", 0, true, 0.0f}, {"peeling up", 1, false, 1.0f}, {"peeling down", 2, false, -1.0f}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szStyle);
+        SFinModel tree;
+        SFinModel::SetInt(tree.pFins, "Orientation:Style", c.nStyle);
+        ASSERT_TRUE(tree.Compute());
+        CNode* pTrunk = tree.Trunk();
+        ASSERT_NE(pTrunk, nullptr);
+        const std::vector<CFinNode*> vFins = tree.Fins();
+        ASSERT_EQ(vFins.size(), 6u);
+        for (CFinNode* pFin : vFins)
+        {
+            ASSERT_TRUE(pFin->m_bValidPosition);
+            const CSkin& rSkin = pFin->m_sLevel0.m_cSkin;
+            // The built-in plate of 5 x 5 vertices, two triangles per cell.
+            ASSERT_EQ(rSkin.m_uiNumVertices, 25u);
+            ASSERT_EQ(rSkin.m_uiNumIndices, 16u * 6u);
+            EXPECT_TRUE(BranchTest::IndicesInside(rSkin));
+            float fNear = 1e9f;
+            float fFar = 0.0f;
+            for (const EyeVec3& v : Positions(rSkin))
+            {
+                EXPECT_GE(v.z, -0.01f);
+                EXPECT_LE(v.z, 6.01f);
+                fNear = std::min(fNear, AxisDistance(v, pTrunk->GetStartPosition()));
+                fFar = std::max(fFar, AxisDistance(v, pTrunk->GetStartPosition()));
+            }
+            // The base lies on the bark (the trunk tapers from a radius of 1 at its foot); a protrusion
+            // reaches well out of it, bark stays close to it.
+            EXPECT_GT(fNear, 0.3f);
+            EXPECT_LT(fNear, 1.05f);
+            if (c.bStandsOut)
+                EXPECT_GT(fFar - fNear, 0.5f);
+            else
+                EXPECT_LT(fFar - fNear, 0.4f);
+            if (c.fFreeEnd != 0.0f)
+            {
+                // The far row (vertices 20-24) lies up or down the trunk from the base row (0-4), and the
+                // faces look out of the bark.
+                const float dz = rSkin.m_pVertices[22].m_vPosition.z - rSkin.m_pVertices[2].m_vPosition.z;
+                EXPECT_GT(dz * c.fFreeEnd, 0.01f);
+                const EyeVec3 vOut = rSkin.m_pVertices[12].m_vPosition - pTrunk->GetStartPosition();
+                EXPECT_GT(rSkin.m_pVertices[12].m_vNormal.Dot(EyeVec3(vOut.x, vOut.y, 0.0f)), 0.0f);
+            }
+            // The node stands at the middle of its fin, inside its box.
+            const EyeBounds cBox = pFin->GetBoundingBox();
+            EXPECT_TRUE(cBox.IsValid());
+            for (int a = 0; a < 3; ++a)
+            {
+                EXPECT_GE(pFin->m_vecStart[a], cBox.vMin[a] - 1e-4f);
+                EXPECT_LE(pFin->m_vecStart[a], cBox.vMax[a] + 1e-4f);
+            }
+        }
+    }
+}
+
+TEST(Fin, FlipFoldAndCurlChangeTheFin)
+{
+    SFinModel base;
+    ASSERT_TRUE(base.Compute());
+    const std::vector<EyeVec3> vPlain = Positions(base.Fins().front()->m_sLevel0.m_cSkin);
+    ASSERT_FALSE(vPlain.empty());
+    struct SCase
+    {
+        const char* szName;
+        float fFold;
+        float fCurl;
+    } aCases[] = {{"fold", 0.5f, 0.0f}, {"curl", 0.0f, 0.5f}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        SFinModel tree;
+        SFinModel::SetCurve(tree.pFins, "Deformation:Fold", c.fFold);
+        SFinModel::SetCurve(tree.pFins, "Deformation:Curl", c.fCurl);
+        ASSERT_TRUE(tree.Compute());
+        const std::vector<EyeVec3> vBent = Positions(tree.Fins().front()->m_sLevel0.m_cSkin);
+        ASSERT_EQ(vBent.size(), vPlain.size());
+        float fMoved = 0.0f;
+        for (size_t i = 0; i < vBent.size(); ++i)
+        {
+            fMoved = std::max(fMoved, (vBent[i] - vPlain[i]).Length());
+            EXPECT_TRUE(std::isfinite(vBent[i].x) && std::isfinite(vBent[i].y) && std::isfinite(vBent[i].z));
+        }
+        EXPECT_GT(fMoved, 0.01f);
+    }
+    // A flipped fin mirrors the mesh and reverses the winding.
+    SFinModel flipped;
+    SFinModel::SetBool(flipped.pFins, "Fins:Flip", true);
+    ASSERT_TRUE(flipped.Compute());
+    const std::vector<CFinNode*> vFlipped = flipped.Fins();
+    size_t nFlipped = vFlipped.size();
+    for (size_t i = 0; i < vFlipped.size(); ++i)
+        if (vFlipped[i]->m_bFlipped)
+            nFlipped = i;
+    ASSERT_LT(nFlipped, vFlipped.size()) << "the random flip picks about half of six fins";
+    const CSkin& rFlipped = vFlipped[nFlipped]->m_sLevel0.m_cSkin;
+    const CSkin& rPlain = base.Fins()[nFlipped]->m_sLevel0.m_cSkin;
+    ASSERT_EQ(rFlipped.m_uiNumIndices, rPlain.m_uiNumIndices);
+    EXPECT_EQ(rFlipped.m_pIndices[0], rPlain.m_pIndices[0]);
+    EXPECT_EQ(rFlipped.m_pIndices[1], rPlain.m_pIndices[2]);
+    EXPECT_EQ(rFlipped.m_pIndices[2], rPlain.m_pIndices[1]);
+}
+
+TEST(Fin, PuffinessTurnsTheNormalsAwayFromTheFinsMiddle)
+{
+    // The fin's own outward spread of its normals, summed over its vertices.
+    auto Spread = [](const CFinNode& rFin)
+    {
+        const CSkin& rSkin = rFin.m_sLevel0.m_cSkin;
+        EyeBounds cBox;
+        for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+            cBox.Include(rSkin.m_pVertices[i].m_vPosition);
+        float fSum = 0.0f;
+        for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+        {
+            EyeVec3 d = rSkin.m_pVertices[i].m_vPosition - cBox.GetCenter();
+            if (d.Length() > 0.0f)
+                fSum += rSkin.m_pVertices[i].m_vNormal.Dot(d * (1.0f / d.Length()));
+        }
+        return fSum;
+    };
+    SFinModel flat;
+    ASSERT_TRUE(flat.Compute());
+    SFinModel puffed;
+    SFinModel::SetCurve(puffed.pFins, "Lighting:Puffiness", 1.0f);
+    ASSERT_TRUE(puffed.Compute());
+    const CFinNode& rFlat = *flat.Fins().front();
+    const CFinNode& rPuffed = *puffed.Fins().front();
+    ASSERT_EQ(rFlat.m_sLevel0.m_cSkin.m_uiNumVertices, rPuffed.m_sLevel0.m_cSkin.m_uiNumVertices);
+    EXPECT_GT(Spread(rPuffed), Spread(rFlat) + 1.0f);
+    // The positions stay.
+    for (uint32_t i = 0; i < rFlat.m_sLevel0.m_cSkin.m_uiNumVertices; ++i)
+        EXPECT_EQ(rFlat.m_sLevel0.m_cSkin.m_pVertices[i].m_vPosition,
+                  rPuffed.m_sLevel0.m_cSkin.m_pVertices[i].m_vPosition);
+}
+
+TEST(Fin, MeshLevelIsFullDetailAtFullSizeForAnyLevelCount)
+{
+    for (int32_t nLevels : {1, 2, 3, 4, 6})
+    {
+        SCOPED_TRACE(nLevels);
+        // Full detail (curve value 1) gives level 0; the lowest detail the last level; monotone between.
+        EXPECT_EQ(CFinNode::ChooseFinMeshLevel(nLevels, 1.0f, 1.0f, 0, false), 0);
+        EXPECT_EQ(CFinNode::ChooseFinMeshLevel(nLevels, 1.0f, 0.0f, 0, false), nLevels - 1);
+        int32_t nPrevious = 0;
+        for (float p = 1.0f; p >= 0.0f; p -= 0.05f)
+        {
+            const int32_t n = CFinNode::ChooseFinMeshLevel(nLevels, 1.0f, p, 0, false);
+            EXPECT_GE(n, nPrevious);
+            nPrevious = n;
+        }
+        // The offset shifts toward coarser levels, within the levels there are.
+        EXPECT_EQ(CFinNode::ChooseFinMeshLevel(nLevels, 1.0f, 1.0f, 1, false), std::min(1, nLevels - 1));
+    }
+    // No resolution while every child generator is hidden asks for the built-in mesh.
+    EXPECT_EQ(CFinNode::ChooseFinMeshLevel(3, 0.0f, 1.0f, 0, true), -2);
+    EXPECT_EQ(CFinNode::ChooseFinMeshLevel(3, 0.0f, 1.0f, 0, false), 0);
+}
+
+TEST(Fin, LowerLevelsAndTheirFade)
+{
+    SFinModel tree;
+    ASSERT_TRUE(tree.Compute());
+    CFinNode* pFin = tree.Fins().front();
+    for (int32_t nCount : {0, 1})
+    {
+        pFin->SetLodCount(nCount);
+        EXPECT_EQ(pFin->GetLevel(1), nullptr);
+    }
+    pFin->SetLodCount(3);
+    ASSERT_NE(pFin->GetLevel(2), nullptr);
+    const EyeVec3 vStart = pFin->m_vecStart;
+    pFin->ComputeLod(0);
+    pFin->ComputeLod(1);
+    pFin->ComputeLod(2);
+    for (int32_t k : {0, 1, 2})
+    {
+        SCOPED_TRACE(k);
+        const SFinLodLevel* pLevel = pFin->GetLevel(k);
+        ASSERT_FALSE(pLevel->m_bSkipped);
+        ASSERT_GT(pLevel->m_cSkin.m_uiNumVertices, 0u);
+        // A kept level stays where it is while it fades.
+        for (uint32_t i = 0; i < pLevel->m_cSkin.m_uiNumVertices; ++i)
+            EXPECT_EQ(pLevel->m_cSkin.m_pVertices[i].m_vLodPosition,
+                      pLevel->m_cSkin.m_pVertices[i].m_vPosition);
+    }
+    // Lower levels build from coarser mesh levels and leave the node where the full level put it.
+    EXPECT_LE(pFin->GetLevel(2)->m_cSkin.m_uiNumVertices, pFin->GetLevel(0)->m_cSkin.m_uiNumVertices);
+    EXPECT_EQ(pFin->m_vecStart, vStart);
+
+    // A level built while the full level is empty is skipped and empty.
+    pFin->m_sLevel0.m_cSkin.Reset();
+    pFin->ComputeLod(1);
+    EXPECT_TRUE(pFin->GetLevel(1)->m_bSkipped);
+    EXPECT_EQ(pFin->GetLevel(1)->m_cSkin.m_uiNumVertices, 0u);
+}
+
+TEST(Fin, AFinThatFindsNoSurfaceFailsWithItsMessage)
+{
+    SFinModel tree;
+    ASSERT_TRUE(tree.Compute());
+    ASSERT_FALSE(tree.Fins().empty());
+    // Without the trunk's skin the rays of the fins' vertices find no surface to land on.
+    CSkin* pTrunkSkin = tree.Trunk()->GetSkin(0, 0);
+    ASSERT_NE(pTrunkSkin, nullptr);
+    pTrunkSkin->Reset();
+    for (CFinNode* pFin : tree.Fins())
+    {
+        ASSERT_TRUE(pFin->m_bValidPosition);
+        pFin->ComputeGeometry();
+        tree.pFins->m_cMessages.Collect();
+        EXPECT_FALSE(pFin->m_bValidPosition);
+        EXPECT_EQ(pFin->m_sLevel0.m_cSkin.m_uiNumVertices, 0u);
+        EXPECT_TRUE(BranchTest::HasMessage(tree.pFins, pFin, 56));
+        // The failed fin stays at its place on the trunk, not at the origin.
+        EXPECT_GT(pFin->m_vecStart.Length(), 1.0f);
+    }
+}
+
+TEST(Fin, PropertyTableAndVisibility)
+{
+    CFinNode cFin;
+    cFin.BuildPropertyRecords();
+    const TPropertyRecords& vRecords = GetFinPropertyRecords();
+    ASSERT_EQ(vRecords.size(), 46u);
+    const std::vector<int32_t>& vOrder = cFin.GetPropertyOrder();
+    ASSERT_EQ(vOrder.size(), 46u);
+    const int32_t anOrder[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  12, 13, 14, 9,  10, 11, 15,
+                               36, 16, 17, 25, 18, 19, 20, 21, 23, 22, 24, 26, 27, 28, 29, 32,
+                               31, 37, 38, 39, 40, 41, 42, 43, 44, 45, 33, 34, 35, 30};
+    EXPECT_EQ(vOrder, std::vector<int32_t>(std::begin(anOrder), std::end(anOrder)));
+    const struct
+    {
+        int32_t nRecord;
+        const char* szName;
+    } aNames[] = {{CFinNode::eSize, "Fins:Size"},
+                  {CFinNode::eType, "Fins:Type"},
+                  {CFinNode::eCurl, "Deformation:Curl"},
+                  {CFinNode::ePuffiness, "Lighting:Puffiness"},
+                  {CFinNode::eMeshLod, "Fins:Resolution:Mesh LOD"},
+                  {CFinNode::eLodMeshIndex, "Dynamic LOD:Mesh index"},
+                  {CFinNode::eMeshContribution, "Vertex Color:Mesh contribution"}};
+    for (const auto& r : aNames)
+        EXPECT_EQ(vRecords[static_cast<size_t>(r.nRecord)].m_strName, r.szName);
+    EXPECT_EQ(cFin.GetRandomSeedNames(), (std::vector<std::string>{"Random Seeds:Fins", "Random Seeds:LOD",
+                                                                   "Random Seeds:Vertex colors"}));
+
+    SFinModel tree;
+    ASSERT_TRUE(tree.Compute());
+    tree.model.m_bComputeVertexColors = false;
+    const TGeneratorProperties& vProperties = tree.pFins->GetDerivedProperties();
+    CNode* pTemplate = tree.Fins().front();
+    for (const char* szHidden : {"Fins:Blend", "Growth:Transitions:Orientation style",
+                                 "Fins:Resolution:Mesh LOD", "Vertex Color:Red:Value"})
+    {
+        EyeProperty* pProperty = tree.pFins->FindProperty(szHidden);
+        ASSERT_NE(pProperty, nullptr) << szHidden;
+        EXPECT_FALSE(pTemplate->IsGeneratorPropertyVisible(pProperty, vProperties, true)) << szHidden;
+    }
+    for (const char* szShown : {"Fins:Size", "Deformation:Fold", "Lighting:Puffiness"})
+        EXPECT_TRUE(
+            pTemplate->IsGeneratorPropertyVisible(tree.pFins->FindProperty(szShown), vProperties, true))
+            << szShown;
+    tree.model.m_bComputeVertexColors = true;
+    EXPECT_TRUE(pTemplate->IsGeneratorPropertyVisible(tree.pFins->FindProperty("Vertex Color:Red:Value"),
+                                                      vProperties, true));
+
+    // The mesh the node uses.
+    struct
+    {
+        int32_t nAlt;
+        int32_t nExpected;
+    } aAlt[] = {{0, 7}, {-1, 0}, {-2, -2}, {12, 12}};
+    for (const auto& a : aAlt)
+    {
+        cFin.m_nSecondaryValue = 7;
+        cFin.SetSecondValue(0, a.nAlt);
+        EXPECT_EQ(cFin.GetMaterialSetIndex(0), a.nExpected) << a.nAlt;
+    }
+}
+
+TEST(Fin, ExportBatchCollisionItemAndHandles)
+{
+    SFinModel tree;
+    ASSERT_TRUE(tree.Compute());
+    CFinNode* pFin = tree.Fins().front();
+    ASSERT_TRUE(pFin->m_bHasSkin);
+
+    // Export: one batch of the fins' own geometry type, never the fronds'.
+    SExportOptions sOptions;
+    CExportContext cContext(&tree.model, sOptions);
+    pFin->CollectExportBatches(&cContext);
+    ASSERT_EQ(cContext.m_vBatches.size(), 1u);
+    EXPECT_EQ(cContext.m_vBatches.front().m_eGeometryType, eExportMeshes);
+    EXPECT_EQ(cContext.m_vBatches.front().m_pSkin, &pFin->m_sLevel0.m_cSkin);
+
+    // Collision: an item under the trunk's parent's place, none with "Nothing".
+    for (int nStyle : {0, 2, 3})
+    {
+        SCOPED_TRACE(nStyle);
+        SFinModel::SetInt(tree.pFins, "Collision:Style", nStyle);
+        ASSERT_TRUE(tree.Compute());
+        pFin = tree.Fins().front();
+        SLeafCollisionContext sCollision;
+        pFin->ComputeLeafCollision(&sCollision);
+        size_t nItems = 0;
+        for (const auto& rGroup : sCollision.m_mapGroups)
+            nItems += rGroup.second.m_vItems.size();
+        EXPECT_EQ(nItems, nStyle == 3 ? 0u : 1u);
+        EXPECT_EQ(pFin->NeedsRecompute(), nStyle == 0);
+        if (nItems == 1)
+        {
+            const SLeafCollisionItem& rItem = sCollision.m_mapGroups.begin()->second.m_vItems.front();
+            EXPECT_EQ(rItem.m_pNode, pFin);
+            EXPECT_EQ(rItem.m_bKnockOutOthersOnly, nStyle == 2 ? 1 : 0);
+            EXPECT_TRUE(rItem.m_sBounds.IsValid());
+        }
+    }
+
+    // Handles: seven, or as many as the list holds with a warning.
+    std::vector<SManipulator> vList(7);
+    pFin->m_nFirstManipulator = 0;
+    pFin->BuildFinManipulators(vList);
+    const char* aszNames[] = {"Start angle", "Roll", "Size", "Fold", "Curl", "Position", "Rotation"};
+    for (size_t i = 0; i < 7; ++i)
+    {
+        EXPECT_EQ(vList[i].m_strName, aszNames[i]);
+        EXPECT_EQ(vList[i].m_pOwner, pFin);
+        EXPECT_EQ(vList[i].m_nKind, i == 5 ? 5 : 4);
+    }
+    std::vector<SManipulator> vShort(3);
+    pFin->BuildFinManipulators(vShort);
+    EXPECT_EQ(vShort[2].m_strName, "Size");
+}
+} // namespace
