@@ -224,7 +224,11 @@ void CTreeWindow::CreateToolbar(CDisplaySystemGroupWidget* pHost)
             pButton->setIcon(QIcon(strFolder + r.m_szIcon));
         pButton->setCheckable(r.m_bCheckable);
         pButton->setToolTip(QString::fromUtf8(r.m_szTooltip));
-        if (r.m_nButton == eButtonFastEdit)
+        // The slots are reached by name: the view and selection commands that live with the key map
+        // connect as soon as the window has them.
+        if (metaObject()->indexOfSlot(QMetaObject::normalizedSignature(r.m_szSlot + 1)) < 0)
+            ;
+        else if (r.m_nButton == eButtonFastEdit)
             connect(pButton, SIGNAL(toggled(bool)), this, r.m_szSlot);
         else
             connect(pButton, SIGNAL(clicked()), this, r.m_szSlot);

@@ -591,6 +591,9 @@ TEST_F(TreeWindowFrameTest, ImageWithRenderModeLeavesTheWindowAsItWas)
     const std::string strMode = rModel.m_strRenderMode;
     const uint32_t uiFlags = rModel.m_uiDrawFlags;
     const uint32_t uiColor = pWindow->FindProperty("Viewport:Background:Color")->GetColor();
+    // The user's selection: the image shows none of it, the window has it back afterwards.
+    CGenerator* pSelected = rModel.m_vGenerators.back();
+    pSelected->SetSelected(true);
 
     m_pView->makeCurrent();
     QOpenGLFramebufferObjectFormat cFormat;
@@ -626,6 +629,8 @@ TEST_F(TreeWindowFrameTest, ImageWithRenderModeLeavesTheWindowAsItWas)
     EXPECT_EQ(rModel.m_uiDrawFlags, uiFlags);
     EXPECT_EQ(pWindow->FindProperty("Viewport:Background:Color")->GetColor(), uiColor);
     EXPECT_FALSE(pWindow->m_bRenderingImage);
+    EXPECT_TRUE(pSelected->IsSelected());
+    pSelected->SetSelected(false);
 }
 
 // An image with a background colour of its own: the colour fills the image even while the active view
