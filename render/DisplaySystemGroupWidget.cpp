@@ -32,7 +32,8 @@ CDisplaySystemGroupWidget::CDisplaySystemGroupWidget(EyeDisplaySystem* pDisplayS
     CFlowLayout* pRibbonLayout = new CFlowLayout(m_pRibbon, 4, 1, 1);
     pRibbonLayout->setContentsMargins(4, 4, 4, 4);
     m_pRibbon->setContentsMargins(0, 0, 0, 0);
-    m_pRibbon->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // A narrow window clips a group that does not fit a row instead of widening the whole view.
+    m_pRibbon->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 
     QFrame* pFrame = new QFrame(this);
     pFrame->setFrameStyle(static_cast<int>(QFrame::Box) | static_cast<int>(QFrame::Sunken));

@@ -410,6 +410,10 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     bool m_bUpdatingToolbar = false;
     bool m_bUpdatingModeButtons = false;
     bool m_bBeautyRender = false;
+    // The message badge's icons: error, warning, note.
+    EyeTexture m_acMessageIcons[3];
+    // The icon the last badge showed (0 error, 1 warning, 2 note; -1 none).
+    int32_t m_nDrawnBadgeIcon = -1;
 
   public slots:
     void SlotAllowNodeEditing();

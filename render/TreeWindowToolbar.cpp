@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QBitmap>
 #include <QCursor>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QMetaObject>
@@ -202,7 +203,8 @@ void CTreeWindow::CreateToolbar(CDisplaySystemGroupWidget* pHost)
     {
         QGroupBox* pGroup = new QGroupBox(c_aszGroupTitles[g], pRibbon);
         pGroup->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        pGroup->setContentsMargins(4, 0, 4, 0);
+        // The title keeps a line of its own above the buttons.
+        pGroup->setContentsMargins(4, pGroup->fontMetrics().height(), 4, 0);
         QHBoxLayout* pLayout = new QHBoxLayout(pGroup);
         pLayout->setContentsMargins(0, 0, 0, 0);
         pLayout->setSpacing(1);
@@ -226,12 +228,10 @@ void CTreeWindow::CreateToolbar(CDisplaySystemGroupWidget* pHost)
         pButton->setToolTip(QString::fromUtf8(r.m_szTooltip));
         // The slots are reached by name: the view and selection commands that live with the key map
         // connect as soon as the window has them.
-        if (metaObject()->indexOfSlot(QMetaObject::normalizedSignature(r.m_szSlot + 1)) < 0)
-            ;
-        else if (r.m_nButton == eButtonFastEdit)
-            connect(pButton, SIGNAL(toggled(bool)), this, r.m_szSlot);
-        else
-            connect(pButton, SIGNAL(clicked()), this, r.m_szSlot);
+        const bool bHasSlot = metaObject()->indexOfSlot(QMetaObject::normalizedSignature(r.m_szSlot + 1)) >= 0;
+        if (bHasSlot)
+            connect(pButton, r.m_nButton == eButtonFastEdit ? SIGNAL(toggled(bool)) : SIGNAL(clicked()), this,
+                    r.m_szSlot);
         pGroup->layout()->addWidget(pButton);
         m_apToolbarButtons[r.m_nButton] = pButton;
     }
@@ -319,7 +319,11 @@ void CTreeWindow::ApplyToolbarCompression()
         if (r.m_szLabel != nullptr)
             m_apToolbarButtons[r.m_nButton]->setText(m_bCompressedToolbar ? QString() : QString(r.m_szLabel));
     const char* szCollapse = m_bCompressedToolbar ? "arrow_right.png" : "arrow_left.png";
-    m_apToolbarButtons[eButtonCollapse]->setIcon(QIcon(ToolbarFolder() + szCollapse));
+    const QString strCollapse = ToolbarFolder() + szCollapse;
+    m_apToolbarButtons[eButtonCollapse]->setIcon(QIcon(strCollapse));
+    // Without its picture the button still shows which way it folds.
+    if (!QFileInfo::exists(strCollapse))
+        m_apToolbarButtons[eButtonCollapse]->setText(m_bCompressedToolbar ? ">>" : "<<");
     m_apToolbarButtons[eButtonCollapse]->setProperty("iconFile", QString(szCollapse));
     QSettings().setValue(c_szCompressedKey, m_bCompressedToolbar);
 }

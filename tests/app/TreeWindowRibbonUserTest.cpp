@@ -245,7 +245,7 @@ TEST_F(TreeWindowRibbonUserTest, RibbonGroupsButtonsTooltipsAndDrawFlagActions)
         {CTreeWindow::eButtonCollision, "Post", "RibbonButton", "Collision", false, true,
          "Eliminate colliding leaf meshes."},
         {CTreeWindow::eButtonExport, "Post", "RibbonButton", "Export", false, false, "Export the model"},
-        {CTreeWindow::eButtonCollapse, "Post", "RibbonButton", "", false, true, "Collapse or expand the toolbar."},
+        {CTreeWindow::eButtonCollapse, "Post", "RibbonButton", "<<", false, true, "Collapse or expand the toolbar."},
     };
     for (const SButton& r : c_asButtons)
     {
@@ -458,5 +458,6 @@ TEST_F(TreeWindowRibbonUserTest, GenerationWarningShowsTheMessageBadge)
     QTest::qWait(100);
     m_pView->grabFramebuffer();
     EXPECT_EQ(m_pTree->m_strDrawnBadgeText, GetGenerationMessage(nWarning)->m_strTitle);
+    EXPECT_EQ(m_pTree->m_nDrawnBadgeIcon, 1) << "the warning icon";
     Picture("message-badge");
 }
