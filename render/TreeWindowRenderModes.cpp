@@ -13,6 +13,7 @@
 #include "scene/Fan.h"
 #include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
+#include "model/graph/Link.h"
 #include "model/graph/Node.h"
 
 #include <QAction>
@@ -249,6 +250,9 @@ void CTreeWindow::RenderImageWithRenderMode(uint32_t uiWidth, uint32_t uiHeight,
     for (CForceObject* pForce : rModel.m_vForces)
         if (pForce->IsSelected())
             vSelected.push_back(pForce);
+    for (CLink* pLink : rModel.m_vLinks)
+        if (pLink->IsSelected())
+            vSelected.push_back(pLink);
     for (EyeSandboxIcon* pSingleton :
          {static_cast<EyeSandboxIcon*>(rModel.m_pLight), static_cast<EyeSandboxIcon*>(rModel.m_pFan)})
         if (pSingleton != nullptr)
