@@ -682,6 +682,8 @@ void CTreeWindow::ReleaseGraphics()
 void CTreeWindow::OnMouseDown(EyeMouseState* pMouse)
 {
     // The window's overlay controls come first; the rest goes through the display system's routing.
+    if (WindowMouseDown(pMouse))
+        return;
     if (pMouse->GetMode() == 0 && OverlayMouseDown(float(pMouse->GetX()), float(pMouse->GetY())))
         return;
     m_p3dDisplaySystem->OnMouseDown(pMouse);
@@ -689,6 +691,11 @@ void CTreeWindow::OnMouseDown(EyeMouseState* pMouse)
 
 void CTreeWindow::OnMouseUp(EyeMouseState* pMouse)
 {
+    if (WindowMouseUp(pMouse))
+    {
+        RequestRedraw();
+        return;
+    }
     if (pMouse->GetMode() == 0 && OverlayMouseUp())
     {
         RequestRedraw();
@@ -737,15 +744,19 @@ void CTreeWindow::OnMouseDoubleClick(EyeMouseState* pMouse)
 
 void CTreeWindow::OnMouseWheel(EyeMouseState* pMouse, int32_t nDelta)
 {
+    if (WindowMouseWheel(nDelta))
+        return;
     m_p3dDisplaySystem->OnMouseWheel(pMouse, int16_t(std::clamp(nDelta, -32768, 32767)));
 }
 
 bool CTreeWindow::OnMouseMove(EyeMouseState* pMouse, EyeVec2 vDelta, bool* pResetReference)
 {
+    const bool bBadgeChanged = WindowMouseMove(pMouse);
     if (OverlayMouseMove(float(pMouse->GetX()), float(pMouse->GetY())))
         return true;
     bool bJump = false;
-    const bool bRedraw = m_p3dDisplaySystem->OnMouseMove(pMouse, vDelta.x, vDelta.y, bJump, 1.0f);
+    const bool bRedraw =
+        m_p3dDisplaySystem->OnMouseMove(pMouse, vDelta.x, vDelta.y, bJump, 1.0f) || bBadgeChanged;
     if (bJump && pResetReference != nullptr)
         *pResetReference = true;
     return bRedraw;

@@ -380,6 +380,18 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     void ApplyLodMenuChoice(QAction* pChosen);
     void BuildGizmoMenu(QMenu* pMenu);
     void BuildCollisionMenu(QMenu* pMenu);
+    // The window's own share of a press, release, move and wheel turn before the display system's:
+    // the level-of-detail and wind menus, the corner light button, the message badge and the normals
+    // scale wheel. True when the event was the window's.
+    bool WindowMouseDown(EyeMouseState* pMouse);
+    bool WindowMouseUp(EyeMouseState* pMouse);
+    bool WindowMouseMove(EyeMouseState* pMouse);
+    bool WindowMouseWheel(int32_t nDelta);
+    // The message list, refreshed, centred on the mouse cursor.
+    void ShowMessageDialog();
+    // Hit tests of the overlay's controls (window pixels from the bottom left).
+    bool IsOverMessageBadge(float x, float y) const;
+    bool IsOverCornerLightButton(float x, float y) const;
     // Render-mode shortcut target: index 0 to 8 from Ctrl+1 to Ctrl+9.
     void SelectRenderModeShortcut(int nIndex) { SetRenderModeByIndex(nIndex); }
 

@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QGroupBox>
 #include <QLayout>
@@ -460,4 +461,47 @@ TEST_F(TreeWindowRibbonUserTest, GenerationWarningShowsTheMessageBadge)
     EXPECT_EQ(m_pTree->m_strDrawnBadgeText, GetGenerationMessage(nWarning)->m_strTitle);
     EXPECT_EQ(m_pTree->m_nDrawnBadgeIcon, 1) << "the warning icon";
     Picture("message-badge");
+}
+
+TEST_F(TreeWindowRibbonUserTest, ViewportCornerLightButtonAndMessageBadgeAnswerTheMouse)
+{
+    OpenSapling();
+    Settle();
+    EyeLight* pLight = m_pTree->m_cTreeModel.m_pLight;
+    ASSERT_NE(pLight, nullptr);
+    EyeProperty* pQuality = pLight->FindProperty("Shadows:Quality");
+    const int32_t nChoice = pQuality->GetInt() == 2 ? 3 : 2;
+    {
+        // A right click on the light button in the top right corner opens the light menu.
+        CMenuClicker cClicker({"Shadows", QString::fromStdString(EyeLight::GetShadowQualityName(nChoice))});
+        QTest::mouseClick(m_pView, Qt::RightButton, Qt::NoModifier, QPoint(m_pView->width() - 10, 10));
+        QTest::qWaitFor([&] { return cClicker.Done(); }, 5000);
+        EXPECT_EQ(cClicker.m_strProblem, "");
+        EXPECT_EQ(pQuality->GetInt(), nChoice);
+    }
+
+    // A warning's badge: a click on it opens the window's message list at the pointer.
+    int nWarning = -1;
+    for (int i = 0; i < c_nGenerationMessageCount && nWarning < 0; ++i)
+        if (const SMessageInfo* pInfo = GetGenerationMessage(i);
+            pInfo != nullptr && pInfo->m_strTitle[0] != 0 && pInfo->m_nSeverity == 2)
+            nWarning = i;
+    CGenerator* pGenerator = m_pTree->m_cTreeModel.m_vGenerators.back();
+    pGenerator->GetMessageLists()->Add(nWarning, pGenerator->GetNodes()[0]);
+    pGenerator->GetMessageLists()->Collect();
+    g_pSysApp->SelectionChanged(false);
+    QTest::qWait(100);
+    m_pView->grabFramebuffer();
+    const SOverlayRect r = m_pTree->m_rMessageBadge;
+    ASSERT_FALSE(r.IsEmpty());
+    ASSERT_NE(m_pTree->m_pMessageDialog, nullptr);
+    EXPECT_FALSE(m_pTree->m_pMessageDialog->isVisible());
+    const QPoint cBadge(int((r.m_fLeft + r.m_fRight) / 2), m_pView->height() - int((r.m_fBottom + r.m_fTop) / 2));
+    QTest::mouseMove(m_pView, cBadge);
+    QTest::qWait(50);
+    EXPECT_TRUE(m_pTree->m_bMessageBadgeHovered);
+    QTest::mouseClick(m_pView, Qt::LeftButton, Qt::NoModifier, cBadge);
+    EXPECT_TRUE(m_pTree->m_pMessageDialog->isVisible());
+    Picture("message-list");
+    m_pTree->m_pMessageDialog->hide();
 }
