@@ -39,9 +39,9 @@ QString IconFolder()
     return QString::fromStdString(strApp) + "/../app_data/Tree Window ToolBar/";
 }
 
-const char* const c_aszForceIcons[11] = {"force-direction.png", "force-magnet.png",      "force-gnarl.png",
-                                         "force-twist.png",     "force-curl.png",        "force-planar.png",
-                                         "force-mesh.png",      "force-return.png",      "force-seasonlight.png",
+const char* const c_aszForceIcons[11] = {"force-direction.png",  "force-magnet.png",  "force-gnarl.png",
+                                         "force-twist.png",      "force-curl.png",    "force-planar.png",
+                                         "force-mesh.png",       "force-return.png",  "force-seasonlight.png",
                                          "force-seasonwind.png", "force-knockout.png"};
 
 QAction* AddEntry(QMenu* pMenu, const QString& strText, const QVariant& vData = QVariant())
@@ -52,7 +52,8 @@ QAction* AddEntry(QMenu* pMenu, const QString& strText, const QVariant& vData = 
     return pAction;
 }
 
-QAction* AddCheckEntry(QMenu* pMenu, const QString& strText, bool bChecked, const QVariant& vData = QVariant())
+QAction* AddCheckEntry(QMenu* pMenu, const QString& strText, bool bChecked,
+                       const QVariant& vData = QVariant())
 {
     QAction* pAction = AddEntry(pMenu, strText, vData);
     pAction->setCheckable(true);
@@ -106,7 +107,8 @@ void CTreeWindow::SetForceActionIcon(QAction* pAction, int nKind, uint32_t uColo
 void CTreeWindow::SetCameraActionIcon(QAction* pAction, bool bOrthographic)
 {
     if (pAction != nullptr)
-        pAction->setIcon(QIcon(IconFolder() + (bOrthographic ? "camera_ortho.png" : "camera_perspective.png")));
+        pAction->setIcon(
+            QIcon(IconFolder() + (bOrthographic ? "camera_ortho.png" : "camera_perspective.png")));
 }
 
 void CTreeWindow::SetCollisionActionIcon(QAction* pAction, bool bCapsule)
@@ -135,12 +137,13 @@ void CTreeWindow::BuildShowMenu(QMenu* pMenu)
         const char* m_szText;
         uint32_t m_uiBits;
     };
-    for (const SFlagEntry& r : {SFlagEntry{"Bones", 32}, SFlagEntry{"Hints", 128}, SFlagEntry{"Normals\tN", 256},
-                                SFlagEntry{"Disable two sided rendering", 2097152}, SFlagEntry{"Cages", 1048576}})
-        connect(AddCheckEntry(pMenu, r.m_szText, (uiFlags & r.m_uiBits) != 0, r.m_uiBits), &QAction::triggered, this,
-                &CTreeWindow::SlotToggleDrawFlag);
-    connect(AddCheckEntry(pMenu, "Ground", m_vProperties[ePropShowGround]->GetBool()), &QAction::triggered, this,
-            &CTreeWindow::ToggleGroundShadow);
+    for (const SFlagEntry& r :
+         {SFlagEntry{"Bones", 32}, SFlagEntry{"Hints", 128}, SFlagEntry{"Normals\tN", 256},
+          SFlagEntry{"Disable two sided rendering", 2097152}, SFlagEntry{"Cages", 1048576}})
+        connect(AddCheckEntry(pMenu, r.m_szText, (uiFlags & r.m_uiBits) != 0, r.m_uiBits),
+                &QAction::triggered, this, &CTreeWindow::SlotToggleDrawFlag);
+    connect(AddCheckEntry(pMenu, "Ground", m_vProperties[ePropShowGround]->GetBool()), &QAction::triggered,
+            this, &CTreeWindow::ToggleGroundShadow);
     pMenu->addSeparator();
     connect(AddCheckEntry(pMenu, "Beauty render", m_bBeautyRender), &QAction::triggered, this,
             &CTreeWindow::SlotToggleBeautyRender);
@@ -148,7 +151,8 @@ void CTreeWindow::BuildShowMenu(QMenu* pMenu)
     QMenu* pStyle = pMenu->addMenu("Selection style");
     pStyle->setEnabled(!m_bBeautyRender);
     const bool bAnySelected = m_cTreeModel.m_nSelectedGenerators > 0 || m_cTreeModel.m_nSelectedNodes > 0 ||
-                              m_cTreeModel.m_nSelectedForces > 0 || m_cTreeModel.m_nSelectedCollisionObjects > 0;
+                              m_cTreeModel.m_nSelectedForces > 0 ||
+                              m_cTreeModel.m_nSelectedCollisionObjects > 0;
     QAction* pHighlight = AddEntry(pStyle, "Toggle highlighting\t~,`");
     pHighlight->setEnabled(bAnySelected);
     connect(pHighlight, &QAction::triggered, this, [this] { SlotToggleHighlighting(); });
@@ -176,10 +180,10 @@ void CTreeWindow::BuildShowMenu(QMenu* pMenu)
             });
     QMenu* pOverlay = pMenu->addMenu("Overlay");
     pOverlay->setEnabled(!m_bBeautyRender);
-    connect(AddCheckEntry(pOverlay, "Text", m_vProperties[ePropShowOverlay]->GetBool()), &QAction::triggered, this,
-            &CTreeWindow::ToggleOverlay);
-    connect(AddCheckEntry(pOverlay, "Light", m_vProperties[ePropShowLight]->GetBool()), &QAction::triggered, this,
-            &CTreeWindow::ToggleLight);
+    connect(AddCheckEntry(pOverlay, "Text", m_vProperties[ePropShowOverlay]->GetBool()), &QAction::triggered,
+            this, &CTreeWindow::ToggleOverlay);
+    connect(AddCheckEntry(pOverlay, "Light", m_vProperties[ePropShowLight]->GetBool()), &QAction::triggered,
+            this, &CTreeWindow::ToggleLight);
     AddFanEntries(pOverlay->addMenu("Show fan"));
     connect(AddCheckEntry(pOverlay, "Axis indicator", m_vProperties[ePropShowAxisIndicator]->GetBool()),
             &QAction::triggered, this, &CTreeWindow::ToggleAxisIndicator);
@@ -196,7 +200,8 @@ void CTreeWindow::SlotNewSelectionMenu()
 {
     QMenu cMenu;
     const bool bAnySelected = m_cTreeModel.m_nSelectedGenerators > 0 || m_cTreeModel.m_nSelectedNodes > 0 ||
-                              m_cTreeModel.m_nSelectedForces > 0 || m_cTreeModel.m_nSelectedCollisionObjects > 0;
+                              m_cTreeModel.m_nSelectedForces > 0 ||
+                              m_cTreeModel.m_nSelectedCollisionObjects > 0;
     QAction* pHighlight = AddEntry(&cMenu, "Toggle highlighting\t~");
     pHighlight->setEnabled(bAnySelected);
     connect(pHighlight, &QAction::triggered, this, [this] { SlotToggleHighlighting(); });
@@ -224,7 +229,8 @@ void CTreeWindow::BuildForcesMenu(QMenu* pMenu)
     const std::vector<CForceObject*>& vForces = m_cTreeModel.m_vForces;
     if (!vForces.empty())
     {
-        connect(AddEntry(pMenu, "Toggle visibility\t6"), &QAction::triggered, this, [this] { SlotToggleForces(); });
+        connect(AddEntry(pMenu, "Toggle visibility\t6"), &QAction::triggered, this,
+                [this] { SlotToggleForces(); });
         pMenu->addSeparator();
     }
     if (vForces.size() >= 2)
@@ -282,7 +288,8 @@ void CTreeWindow::BuildCollisionObjectsMenu(QMenu* pMenu)
     }
     if (vObjects.size() >= 2)
     {
-        connect(AddEntry(pMenu, "Select all", 0), SIGNAL(triggered()), this, SLOT(SlotSelectCollisionObject()));
+        connect(AddEntry(pMenu, "Select all", 0), SIGNAL(triggered()), this,
+                SLOT(SlotSelectCollisionObject()));
         pMenu->addSeparator();
     }
     for (CCollisionObject* pObject : vObjects)
@@ -317,7 +324,8 @@ void CTreeWindow::BuildCameraMenu(QMenu* pMenu)
     const std::vector<CSceneCamera*>& vCameras = m_cTreeModel.m_vSceneCameras;
     if (!vCameras.empty())
     {
-        connect(AddEntry(pMenu, "Toggle visibility"), &QAction::triggered, this, [this] { SlotToggleCameras(); });
+        connect(AddEntry(pMenu, "Toggle visibility"), &QAction::triggered, this,
+                [this] { SlotToggleCameras(); });
         pMenu->addSeparator();
     }
     if (vCameras.size() >= 2)
@@ -357,8 +365,8 @@ void CTreeWindow::SlotAddSceneObject()
     QMenu* pForce = cMenu.addMenu("Add force");
     for (int nKind = 0; nKind <= 10; ++nKind)
         if (nKind != eForceGeometry)
-            connect(AddEntry(pForce, QString::fromStdString(GetForceTypeName(nKind)), nKind), &QAction::triggered,
-                    this, &CTreeWindow::SlotAddForce);
+            connect(AddEntry(pForce, QString::fromStdString(GetForceTypeName(nKind)), nKind),
+                    &QAction::triggered, this, &CTreeWindow::SlotAddForce);
     QMenu* pMesh = pForce->addMenu("Mesh");
     connect(AddEntry(pMesh, "No specified mesh", int(eForceGeometry)), &QAction::triggered, this,
             &CTreeWindow::SlotAddForce);
@@ -369,7 +377,8 @@ void CTreeWindow::SlotAddSceneObject()
                 &QAction::triggered, this, &CTreeWindow::SlotAddForce);
     QMenu* pCollision = cMenu.addMenu("Add collision object");
     connect(AddEntry(pCollision, "Sphere"), &QAction::triggered, this, &CTreeWindow::SlotAddCollisionSphere);
-    connect(AddEntry(pCollision, "Capsule"), &QAction::triggered, this, &CTreeWindow::SlotAddCollisionCapsule);
+    connect(AddEntry(pCollision, "Capsule"), &QAction::triggered, this,
+            &CTreeWindow::SlotAddCollisionCapsule);
     cMenu.exec(QCursor::pos());
 }
 
@@ -438,8 +447,8 @@ void CTreeWindow::BuildCollisionMenu(QMenu* pMenu)
     const char* const c_aszOverlaps[4] = {"None", "Low", "Medium", "High"};
     const float c_afOverlaps[4] = {0.0f, 0.15f, 0.35f, 0.8f};
     for (int i = 0; i < 4; ++i)
-        AddCheckEntry(pOverlap, c_aszOverlaps[i], SameValue(m_cTreeModel.m_fClusterPlaneScale, c_afOverlaps[i]),
-                      100 + i)
+        AddCheckEntry(pOverlap, c_aszOverlaps[i],
+                      SameValue(m_cTreeModel.m_fClusterPlaneScale, c_afOverlaps[i]), 100 + i)
             ->setProperty("overlap", c_afOverlaps[i]);
     AddCheckEntry(pMenu, "Use spherical test for leaves", m_cTreeModel.m_bSphericalTests, 200)
         ->setEnabled(nQuality != 0);
@@ -473,8 +482,10 @@ void CTreeWindow::BuildTransformMenu(QMenu* pMenu)
 {
     const int32_t nMode = m_vProperties[ePropManipulatorMode]->GetInt();
     connect(AddCheckEntry(pMenu, "Select", nMode == 0), &QAction::triggered, this, &CTreeWindow::SlotSelect);
-    connect(AddCheckEntry(pMenu, "Translate\tW", nMode == 1), &QAction::triggered, this, &CTreeWindow::SlotTranslate);
-    connect(AddCheckEntry(pMenu, "Rotate\tE", nMode == 2), &QAction::triggered, this, &CTreeWindow::SlotRotate);
+    connect(AddCheckEntry(pMenu, "Translate\tW", nMode == 1), &QAction::triggered, this,
+            &CTreeWindow::SlotTranslate);
+    connect(AddCheckEntry(pMenu, "Rotate\tE", nMode == 2), &QAction::triggered, this,
+            &CTreeWindow::SlotRotate);
     connect(AddCheckEntry(pMenu, "Scale\tR", nMode == 3), &QAction::triggered, this, &CTreeWindow::SlotScale);
 }
 
@@ -491,7 +502,10 @@ void CTreeWindow::BuildWindowMenu(QMenu* pMenu)
             [this] { SlotWindowProperties(true); });
     pMenu->addSeparator();
     auto Toggle = [this, pMenu](const char* szText, int nProperty, void (CTreeWindow::*pfnSlot)())
-    { connect(AddCheckEntry(pMenu, szText, m_vProperties[nProperty]->GetBool()), &QAction::triggered, this, pfnSlot); };
+    {
+        connect(AddCheckEntry(pMenu, szText, m_vProperties[nProperty]->GetBool()), &QAction::triggered, this,
+                pfnSlot);
+    };
     Toggle("Overlay", ePropShowOverlay, &CTreeWindow::ToggleOverlay);
     Toggle("Light", ePropShowLight, &CTreeWindow::ToggleLight);
     AddFanEntries(pMenu->addMenu("Show fan"));
@@ -516,8 +530,8 @@ void CTreeWindow::BuildResolutionMenu(QMenu* pMenu)
     const float fResolution = m_cTreeModel.m_fPreviewResolution;
     auto Entry = [this, pMenu, fResolution](const char* szText, float fLevel)
     {
-        connect(AddCheckEntry(pMenu, szText, SameValue(fResolution, fLevel), fLevel), &QAction::triggered, this,
-                &CTreeWindow::SlotNewResolution);
+        connect(AddCheckEntry(pMenu, szText, SameValue(fResolution, fLevel), fLevel), &QAction::triggered,
+                this, &CTreeWindow::SlotNewResolution);
     };
     Entry("High", 0.0f);
     Entry("Medium", 0.333f);
@@ -561,7 +575,8 @@ void CTreeWindow::BuildLightMenu(QMenu* pMenu)
     EyeProperty* pQuality = pLight->FindProperty("Shadows:Quality");
     const int32_t nQuality = pQuality != nullptr ? pQuality->GetInt() : 0;
     for (int i = 0; i < EyeLight::c_nShadowQualityCount; ++i)
-        AddCheckEntry(pShadows, QString::fromStdString(EyeLight::GetShadowQualityName(i)), nQuality == i, 1000 + i);
+        AddCheckEntry(pShadows, QString::fromStdString(EyeLight::GetShadowQualityName(i)), nQuality == i,
+                      1000 + i);
     QMenu* pOcclusion = pMenu->addMenu("Ambient occlusion");
     // The key map has no key for the occlusion render, so the entry shows none.
     AddEntry(pOcclusion, "Render", -2);

@@ -47,7 +47,8 @@ void CTreeWindow::ShowMessageDialog()
         return;
     RefreshMessages();
     const QPoint cCursor = QCursor::pos();
-    m_pMessageDialog->move(cCursor.x() - m_pMessageDialog->width() / 2, cCursor.y() - m_pMessageDialog->height() / 2);
+    m_pMessageDialog->move(cCursor.x() - m_pMessageDialog->width() / 2,
+                           cCursor.y() - m_pMessageDialog->height() / 2);
     m_pMessageDialog->show();
     m_pMessageDialog->raise();
 }

@@ -62,13 +62,12 @@ enum
     eGroupPost
 };
 
-
 // Rows in the order the buttons stand inside their groups.
 const SButtonRecord c_asButtons[] = {
     {CTreeWindow::eButtonRender, eGroupView, "RibbonButton", "render_icon.png", "", false,
      SLOT(SlotNewRenderModeMenu()), "Render", "Specify the style in which the scene is rendered."},
-    {CTreeWindow::eButtonShow, eGroupView, "RibbonButton", "show_icon.png", "", false, SLOT(SlotNewShowMenu()),
-     "Show", "Control which geometry types are shown in the viewport."},
+    {CTreeWindow::eButtonShow, eGroupView, "RibbonButton", "show_icon.png", "", false,
+     SLOT(SlotNewShowMenu()), "Show", "Control which geometry types are shown in the viewport."},
     {CTreeWindow::eButtonZoom, eGroupView, "RibbonButton", "zoom_icon.png", "", false, SLOT(SlotZoomSmart()),
      "Zoom",
      "Zoom the camera view to show the selection.  If nothing is selected, zoom out far enough to show the "
@@ -80,7 +79,8 @@ const SButtonRecord c_asButtons[] = {
      "('double-clicking' anywhere on the model is a shortcut for this action)"},
     {CTreeWindow::eButtonForces, eGroupScene, "RibbonButton", "forces_icon.png", "", false,
      SLOT(SlotNewForcesMenu()), "Forces",
-     "Access force functions.  Forces are modeling tools that manipulate growth in world-space.  Examples\nof "
+     "Access force functions.  Forces are modeling tools that manipulate growth in world-space.  "
+     "Examples\nof "
      "their use include gravity (downward direction forces) and growing geometry around 3d\ngeometry "
      "(geometry forces)\n\nHot key: 6 (toggles forces in the viewport)"},
     {CTreeWindow::eButtonCollisionObjects, eGroupScene, "RibbonButton", "collision_icon.png", "", false,
@@ -88,8 +88,8 @@ const SButtonRecord c_asButtons[] = {
      "Access collision object functions.  Collision objects are simple geometric primitives\nthat can be "
      "accessed via the SDK to assist with collision at run-time.\n\nHot key: 7 (toggles collision objects in "
      "the viewport)"},
-    {CTreeWindow::eButtonWind, eGroupScene, "RibbonButton", "wind_icon.png", "", false, SLOT(SlotNewWindMenu()),
-     "Wind",
+    {CTreeWindow::eButtonWind, eGroupScene, "RibbonButton", "wind_icon.png", "", false,
+     SLOT(SlotNewWindMenu()), "Wind",
      "Access high level wind functions.  Wind is controlled by a combination of properties in the\nmodel "
      "(typically in the 'Wind' group) and properties of the fan object.\n\nHot key: 8 (toggles wind)"},
     {CTreeWindow::eButtonLight, eGroupScene, "RibbonButton", "light_icon.png", "Light", false,
@@ -101,8 +101,7 @@ const SButtonRecord c_asButtons[] = {
     {CTreeWindow::eButtonResolutionMenu, eGroupResolution, "RibbonButton", "resolution_icon.png", "", false,
      SLOT(SlotResolutionMenu()), nullptr, "Set the polygonal resolution for this model."},
     {CTreeWindow::eButtonHigh, eGroupResolution, "LeftRibbon", "", "High", true, SLOT(SlotHighResolution()),
-     nullptr,
-     "High resolution (full segments in the branches, highest LOD meshes, all nodes computed)."},
+     nullptr, "High resolution (full segments in the branches, highest LOD meshes, all nodes computed)."},
     {CTreeWindow::eButtonMedium, eGroupResolution, "MiddleRibbon", "", "Medium", true,
      SLOT(SlotMediumResolution()), nullptr,
      "Medium resolution (reduced segments in the branches, second LOD meshes, some nodes removed)."},
@@ -110,8 +109,8 @@ const SButtonRecord c_asButtons[] = {
      nullptr,
      "Low resolution (significantly reduced segments in the branches, lowest LOD meshes, many nodes "
      "removed)."},
-    {CTreeWindow::eButtonDraft, eGroupResolution, "RightRibbon", "", "Draft", true, SLOT(SlotDraftResolution()),
-     nullptr,
+    {CTreeWindow::eButtonDraft, eGroupResolution, "RightRibbon", "", "Draft", true,
+     SLOT(SlotDraftResolution()), nullptr,
      "Draft resolution (ultra low resolution everywhere, intended for fast computing and workflow "
      "acceleration only)."},
     {CTreeWindow::eButtonGenerators, eGroupMode, "LeftRibbon", "generator_mode_icon.png", "Generators", true,
@@ -127,22 +126,22 @@ const SButtonRecord c_asButtons[] = {
      "Use the freehand tools to shape and edit individual nodes manually.\n\nHot key: Tab"},
     {CTreeWindow::eButtonComputeStyle, eGroupMode, "RibbonButton", "", "Compute Style", false,
      SLOT(SlotComputeStyle()), nullptr, "Change the algorithm by which the model is computed.\n"},
-    {CTreeWindow::eButtonAdd, eGroupEdit, "RibbonButton", "edit_add_icon.png", "", false, SLOT(SlotAddGeometry()),
-     "Add",
+    {CTreeWindow::eButtonAdd, eGroupEdit, "RibbonButton", "edit_add_icon.png", "", false,
+     SLOT(SlotAddGeometry()), "Add",
      "Add geometry to the model based on a set of predefined templates.  Once a template has been added,\n"
      "select any of the new generators to edit the model."},
     {CTreeWindow::eButtonVisibility, eGroupEdit, "RibbonButton", "edit_visibility_icon.png", "", false,
      SLOT(SlotVisibilityMenu()), "Visibility",
      "Control how much of the model is visible.  Use these options to\ntemporarily reduce computing and "
      "rendering complexity."},
-    {CTreeWindow::eButtonGizmo, eGroupEdit, "RibbonButton", "edit_gizmo_icon.png", "", false, SLOT(SlotGizmo()),
-     "Gizmo", "Set options for the transform gizmo.\n"},
+    {CTreeWindow::eButtonGizmo, eGroupEdit, "RibbonButton", "edit_gizmo_icon.png", "", false,
+     SLOT(SlotGizmo()), "Gizmo", "Set options for the transform gizmo.\n"},
     {CTreeWindow::eButtonSeason, eGroupEdit, "RibbonButton", "edit_season_icon.png", "", false,
      SLOT(SlotSeason()), "Season",
      "Set the season of the current model.  This is applicable to any models that makes use of the "
      "season\nproperties on generators and the season curves on materials.\n\nHot key: Alt+S"},
-    {CTreeWindow::eButtonFastEdit, eGroupMisc, "RibbonButton", "focus_icon.png", "", true, SLOT(SlotFastEdit(bool)),
-     "Fast Edit", "Enable this option to speed up computation time during edits."},
+    {CTreeWindow::eButtonFastEdit, eGroupMisc, "RibbonButton", "focus_icon.png", "", true,
+     SLOT(SlotFastEdit(bool)), "Fast Edit", "Enable this option to speed up computation time during edits."},
     {CTreeWindow::eButtonTool, eGroupMisc, "RibbonButton", "selection_only.png", "", false,
      SLOT(SlotTransformMenu()), "Tool", "Select which tool is used for selected scene objects."},
     {CTreeWindow::eButtonWindow, eGroupMisc, "RibbonButton", "tree_window_properties.png", "", false,
@@ -156,7 +155,8 @@ const SButtonRecord c_asButtons[] = {
      SLOT(SlotCollision()), "Collision",
      "Eliminate colliding leaf meshes.  Meshes are removed in the background according to the quality "
      "setting:\n\nHigh:\t\tleaf-leaf and leaf-branch collisions are eliminated, as many leaves as possible "
-     "remain (slowest)\nMedium:\tleaf-leaf and leaf-branch collisions are eliminated, more leaves are removed "
+     "remain (slowest)\nMedium:\tleaf-leaf and leaf-branch collisions are eliminated, more leaves are "
+     "removed "
      "in favor of faster execution\nLow:\t\tmost leaf-leaf collision are eliminated, leaf-branch collisions "
      "are ignored\nNone:\t\tcollisions are ignored"},
     {CTreeWindow::eButtonExport, eGroupPost, "RibbonButton", "export_icon.png", "", false, SLOT(SlotExport()),
@@ -173,8 +173,8 @@ struct SDrawFlagAction
     const char* m_szText;
     uint32_t m_uiBits;
 };
-const SDrawFlagAction c_asDrawFlagActions[6] = {{"Leaves\t1", 3},    {"Fronds\t2", 8},
-                                                {"Branches\t3", 4},  {"Zones / Meshes (no wind)\t4", 512},
+const SDrawFlagAction c_asDrawFlagActions[6] = {{"Leaves\t1", 3},     {"Fronds\t2", 8},
+                                                {"Branches\t3", 4},   {"Zones / Meshes (no wind)\t4", 512},
                                                 {"Proxies\t9", 4096}, {"Targets\t5", 1024}};
 
 bool SameLevel(float a, float b)
@@ -217,8 +217,8 @@ void CTreeWindow::CreateToolbar(CDisplaySystemGroupWidget* pHost)
         QGroupBox* pGroup = apGroups[r.m_nGroup];
         QPushButton* pButton = new QPushButton(QString::fromUtf8(r.m_szText), pGroup);
         pButton->setObjectName(r.m_szStyle);
-        const bool bRaised = r.m_nButton == eButtonCollapse || r.m_nButton == eButtonTool ||
-                             r.m_nButton == eButtonWindow;
+        const bool bRaised =
+            r.m_nButton == eButtonCollapse || r.m_nButton == eButtonTool || r.m_nButton == eButtonWindow;
         pButton->setFlat(!bRaised);
         if (r.m_nGroup == eGroupMode)
             pButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -228,7 +228,8 @@ void CTreeWindow::CreateToolbar(CDisplaySystemGroupWidget* pHost)
         pButton->setToolTip(QString::fromUtf8(r.m_szTooltip));
         // The slots are reached by name: the view and selection commands that live with the key map
         // connect as soon as the window has them.
-        const bool bHasSlot = metaObject()->indexOfSlot(QMetaObject::normalizedSignature(r.m_szSlot + 1)) >= 0;
+        const bool bHasSlot =
+            metaObject()->indexOfSlot(QMetaObject::normalizedSignature(r.m_szSlot + 1)) >= 0;
         if (bHasSlot)
             connect(pButton, r.m_nButton == eButtonFastEdit ? SIGNAL(toggled(bool)) : SIGNAL(clicked()), this,
                     r.m_szSlot);
@@ -240,6 +241,9 @@ void CTreeWindow::CreateToolbar(CDisplaySystemGroupWidget* pHost)
     m_apToolbarButtons[eButtonExport]->hide();
     m_apToolbarButtons[eButtonComputeStyle]->setVisible(false);
     apGroups[eGroupMisc]->hide();
+    // The season selector the Season button opens is not part of this program yet: a button that does
+    // nothing is not shown.
+    m_apToolbarButtons[eButtonSeason]->hide();
     for (QGroupBox* pGroup : apGroups)
         pRibbonLayout->addWidget(pGroup);
 
@@ -294,7 +298,7 @@ void CTreeWindow::UpdateToolbar()
     m_apToolbarButtons[eButtonNodes]->setChecked(nEditMode == 1);
     m_apToolbarButtons[eButtonFreehand]->setChecked(nEditMode == 2);
     m_apToolbarButtons[eButtonComputeStyle]->setText(m_cTreeModel.m_eComputeStyle == 1 ? "Quantized"
-                                                                                        : "Standard");
+                                                                                       : "Standard");
     m_bUpdatingModeButtons = false;
 
     QPushButton* pFastEdit = m_apToolbarButtons[eButtonFastEdit];

@@ -164,11 +164,13 @@ class TreeWindowRibbonUserTest : public MainWindowFixture
             return "no button";
         CMenuClicker cClicker(vPath);
         QTest::mouseClick(pButton, Qt::LeftButton);
-        QTest::qWaitFor([&] { return cClicker.Done(); }, 5000);
+        const bool bFinished = QTest::qWaitFor([&] { return cClicker.Done(); }, 5000);
         QApplication::processEvents();
+        if (!bFinished)
+            return "menu never finished";
         if (pFirstMenu != nullptr)
             *pFirstMenu = cClicker.m_vFirstMenu;
-        return cClicker.Done() ? cClicker.m_strProblem : QString("menu never finished");
+        return cClicker.m_strProblem;
     }
 
     void Picture(const char* szName)
@@ -219,34 +221,42 @@ TEST_F(TreeWindowRibbonUserTest, RibbonGroupsButtonsTooltipsAndDrawFlagActions)
          "Control which geometry types are shown in the viewport."},
         {CTreeWindow::eButtonZoom, "View", "RibbonButton", "Zoom", false, true, "Zoom the camera view"},
         {CTreeWindow::eButtonTarget, "View", "RibbonButton", "Target", false, false, "Click this button"},
-        {CTreeWindow::eButtonForces, "Scene", "RibbonButton", "Forces", false, true, "Access force functions."},
+        {CTreeWindow::eButtonForces, "Scene", "RibbonButton", "Forces", false, true,
+         "Access force functions."},
         {CTreeWindow::eButtonCollisionObjects, "Scene", "RibbonButton", "Collision Objects", false, true,
          "Access collision object functions."},
         {CTreeWindow::eButtonWind, "Scene", "RibbonButton", "Wind", false, true, "Access high level wind"},
-        {CTreeWindow::eButtonLight, "Scene", "RibbonButton", "Light", false, true, "Access light properties."},
+        {CTreeWindow::eButtonLight, "Scene", "RibbonButton", "Light", false, true,
+         "Access light properties."},
         {CTreeWindow::eButtonCameras, "Scene", "RibbonButton", "Cameras", false, true, "Access scene camera"},
         {CTreeWindow::eButtonHigh, "Resolution", "LeftRibbon", "High", true, false, "High resolution"},
-        {CTreeWindow::eButtonMedium, "Resolution", "MiddleRibbon", "Medium", true, false, "Medium resolution"},
+        {CTreeWindow::eButtonMedium, "Resolution", "MiddleRibbon", "Medium", true, false,
+         "Medium resolution"},
         {CTreeWindow::eButtonLow, "Resolution", "MiddleRibbon", "Low", true, false, "Low resolution"},
         {CTreeWindow::eButtonDraft, "Resolution", "RightRibbon", "Draft", true, false, "Draft resolution"},
         {CTreeWindow::eButtonGenerators, "Mode", "LeftRibbon", "Generator", true, true,
          "All property edits apply to the selected generator(s)."},
         {CTreeWindow::eButtonNodes, "Mode", "MiddleRibbon", "Node", true, true,
          "All property edits apply to the selected node(s)."},
-        {CTreeWindow::eButtonFreehand, "Mode", "RightRibbon", "Freehand", true, true, "Use the freehand tools"},
-        {CTreeWindow::eButtonComputeStyle, "Mode", "RibbonButton", "Standard", false, false, "Change the algorithm"},
+        {CTreeWindow::eButtonFreehand, "Mode", "RightRibbon", "Freehand", true, true,
+         "Use the freehand tools"},
+        {CTreeWindow::eButtonComputeStyle, "Mode", "RibbonButton", "Standard", false, false,
+         "Change the algorithm"},
         {CTreeWindow::eButtonAdd, "Edit", "RibbonButton", "Add", false, true, "Add geometry to the model"},
-        {CTreeWindow::eButtonVisibility, "Edit", "RibbonButton", "Visibility", false, true, "Control how much"},
+        {CTreeWindow::eButtonVisibility, "Edit", "RibbonButton", "Visibility", false, true,
+         "Control how much"},
         {CTreeWindow::eButtonGizmo, "Edit", "RibbonButton", "Gizmo", false, true,
          "Set options for the transform gizmo."},
-        {CTreeWindow::eButtonSeason, "Edit", "RibbonButton", "Season", false, true, "Set the season"},
-        {CTreeWindow::eButtonFastEdit, "Misc", "RibbonButton", "Fast Edit", true, false, "Enable this option"},
+        {CTreeWindow::eButtonSeason, "Edit", "RibbonButton", "Season", false, false, "Set the season"},
+        {CTreeWindow::eButtonFastEdit, "Misc", "RibbonButton", "Fast Edit", true, false,
+         "Enable this option"},
         {CTreeWindow::eButtonTool, "Misc", "RibbonButton", "Tool", false, false, "Select which tool"},
         {CTreeWindow::eButtonAO, "Post", "RibbonButton", "AO", false, true, "Compute ambient occlusion"},
         {CTreeWindow::eButtonCollision, "Post", "RibbonButton", "Collision", false, true,
          "Eliminate colliding leaf meshes."},
         {CTreeWindow::eButtonExport, "Post", "RibbonButton", "Export", false, false, "Export the model"},
-        {CTreeWindow::eButtonCollapse, "Post", "RibbonButton", "<<", false, true, "Collapse or expand the toolbar."},
+        {CTreeWindow::eButtonCollapse, "Post", "RibbonButton", "<<", false, true,
+         "Collapse or expand the toolbar."},
     };
     for (const SButton& r : c_asButtons)
     {
@@ -267,7 +277,8 @@ TEST_F(TreeWindowRibbonUserTest, RibbonGroupsButtonsTooltipsAndDrawFlagActions)
     EXPECT_FALSE(m_pTree->GetToolbarButton(CTreeWindow::eButtonTarget)->toolTip().contains("Hot key"));
     EXPECT_FALSE(m_pTree->GetToolbarButton(CTreeWindow::eButtonAO)->toolTip().contains("Hot key"));
     EXPECT_FALSE(m_pTree->GetToolbarButton(CTreeWindow::eButtonHigh)->toolTip().contains("Ctrl+D"));
-    EXPECT_TRUE(m_pTree->GetToolbarButton(CTreeWindow::eButtonGenerators)->isChecked()) << "generator editing";
+    EXPECT_TRUE(m_pTree->GetToolbarButton(CTreeWindow::eButtonGenerators)->isChecked())
+        << "generator editing";
 
     // The six draw-flag actions live on the hidden tool bar; each flips exactly its bits.
     EXPECT_FALSE(m_pHost->GetToolBar()->isVisible());
@@ -276,8 +287,9 @@ TEST_F(TreeWindowRibbonUserTest, RibbonGroupsButtonsTooltipsAndDrawFlagActions)
         const char* m_szText;
         uint32_t m_uiBits;
     };
-    const SFlag c_asFlags[6] = {{"Leaves\t1", 3},    {"Fronds\t2", 8},     {"Branches\t3", 4},
-                                {"Zones / Meshes (no wind)\t4", 512}, {"Proxies\t9", 4096}, {"Targets\t5", 1024}};
+    const SFlag c_asFlags[6] = {{"Leaves\t1", 3},     {"Fronds\t2", 8},
+                                {"Branches\t3", 4},   {"Zones / Meshes (no wind)\t4", 512},
+                                {"Proxies\t9", 4096}, {"Targets\t5", 1024}};
     CTreeModel& rModel = m_pTree->m_cTreeModel;
     for (int i = 0; i < 6; ++i)
     {
@@ -387,7 +399,8 @@ TEST_F(TreeWindowRibbonUserTest, LightMenuChangesTheShadowsAndThePresetAsUndoSte
     const int32_t nChoice = nBefore == 1 ? 4 : 1;
     QStringList vTop;
     EXPECT_EQ(ClickAndChoose(CTreeWindow::eButtonLight,
-                             {"Shadows", QString::fromStdString(EyeLight::GetShadowQualityName(nChoice))}, &vTop),
+                             {"Shadows", QString::fromStdString(EyeLight::GetShadowQualityName(nChoice))},
+                             &vTop),
               "");
     EXPECT_EQ(vTop, (QStringList{"Edit light properties...", "Presets", "Shadows", "Ambient occlusion"}));
     EXPECT_EQ(pQuality->GetInt(), nChoice);
@@ -421,7 +434,9 @@ TEST_F(TreeWindowRibbonUserTest, WindMenuSwitchesTheWindOffAndOnAgain)
     EXPECT_EQ(ClickAndChoose(CTreeWindow::eButtonWind, {"Enabled"}), "");
     EXPECT_EQ(rModel.IsFanWindActive(), bStart);
     if (!bStart)
+    {
         EXPECT_EQ(ClickAndChoose(CTreeWindow::eButtonWind, {"Enabled"}), "");
+    }
     ASSERT_TRUE(rModel.IsFanWindActive());
 
     // With the wind on the tree sways: two frames a moment apart differ; switched off it stands still.
@@ -475,7 +490,7 @@ TEST_F(TreeWindowRibbonUserTest, ViewportCornerLightButtonAndMessageBadgeAnswerT
         // A right click on the light button in the top right corner opens the light menu.
         CMenuClicker cClicker({"Shadows", QString::fromStdString(EyeLight::GetShadowQualityName(nChoice))});
         QTest::mouseClick(m_pView, Qt::RightButton, Qt::NoModifier, QPoint(m_pView->width() - 10, 10));
-        QTest::qWaitFor([&] { return cClicker.Done(); }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return cClicker.Done(); }, 5000)) << "the light menu opened";
         EXPECT_EQ(cClicker.m_strProblem, "");
         EXPECT_EQ(pQuality->GetInt(), nChoice);
     }
@@ -496,7 +511,8 @@ TEST_F(TreeWindowRibbonUserTest, ViewportCornerLightButtonAndMessageBadgeAnswerT
     ASSERT_FALSE(r.IsEmpty());
     ASSERT_NE(m_pTree->m_pMessageDialog, nullptr);
     EXPECT_FALSE(m_pTree->m_pMessageDialog->isVisible());
-    const QPoint cBadge(int((r.m_fLeft + r.m_fRight) / 2), m_pView->height() - int((r.m_fBottom + r.m_fTop) / 2));
+    const QPoint cBadge(int((r.m_fLeft + r.m_fRight) / 2),
+                        m_pView->height() - int((r.m_fBottom + r.m_fTop) / 2));
     QTest::mouseMove(m_pView, cBadge);
     QTest::qWait(50);
     EXPECT_TRUE(m_pTree->m_bMessageBadgeHovered);

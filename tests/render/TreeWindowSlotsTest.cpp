@@ -43,7 +43,7 @@ class TreeWindowSlotsTest : public ::testing::Test
         QStringList v;
         for (QAction* pAction : rMenu.actions())
         {
-            QString strEntry = pAction->isSeparator()      ? QString("-")
+            QString strEntry = pAction->isSeparator()       ? QString("-")
                                : pAction->menu() != nullptr ? "[" + pAction->menu()->title() + "]"
                                                             : pAction->text();
             if (pAction->isChecked())
@@ -169,8 +169,9 @@ TEST_F(TreeWindowSlotsTest, ForcesMenuWithOneForceHasNoSelectAll)
     QMenu* pAdd = Submenu(cEmpty, "Add force");
     ASSERT_NE(pAdd, nullptr);
     // Every kind but Geometry, which has its own submenu.
-    EXPECT_EQ(Entries(*pAdd), (QStringList{"Direction", "Magnet", "Gnarl", "Twist", "Curl", "Planar", "Return",
-                                           "Season light", "Season wind", "Knockout", "[Geometry]"}));
+    EXPECT_EQ(Entries(*pAdd),
+              (QStringList{"Direction", "Magnet", "Gnarl", "Twist", "Curl", "Planar", "Return",
+                           "Season light", "Season wind", "Knockout", "[Geometry]"}));
     QMenu* pGeometry = Submenu(*pAdd, "Geometry");
     ASSERT_NE(pGeometry, nullptr);
     EXPECT_EQ(Entries(*pGeometry), (QStringList{"From selected generators~", "No specified mesh"}));
@@ -192,9 +193,9 @@ TEST_F(TreeWindowSlotsTest, LeafCollisionMenuChecksAndEnables)
     Model().m_bSphericalTests = true;
     QMenu cMenu;
     m_pWindow->BuildCollisionMenu(&cMenu);
-    EXPECT_EQ(Entries(cMenu), (QStringList{"None*", "Low quality", "Medium quality", "High quality", "-",
-                                           "[Cluster plane overlap prevention]~",
-                                           "Use spherical test for leaves*~"}));
+    EXPECT_EQ(Entries(cMenu),
+              (QStringList{"None*", "Low quality", "Medium quality", "High quality", "-",
+                           "[Cluster plane overlap prevention]~", "Use spherical test for leaves*~"}));
     EXPECT_EQ(Entries(*Submenu(cMenu, "Cluster plane overlap prevention")),
               (QStringList{"None", "Low", "Medium*", "High"}));
 
