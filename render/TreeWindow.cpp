@@ -754,6 +754,8 @@ bool CTreeWindow::OnMouseMove(EyeMouseState* pMouse, EyeVec2 vDelta, bool* pRese
     const bool bBadgeChanged = WindowMouseMove(pMouse);
     if (OverlayMouseMove(float(pMouse->GetX()), float(pMouse->GetY())))
         return true;
+    if (WindowDrag(pMouse, vDelta))
+        return true;
     bool bJump = false;
     const bool bRedraw =
         m_p3dDisplaySystem->OnMouseMove(pMouse, vDelta.x, vDelta.y, bJump, 1.0f) || bBadgeChanged;

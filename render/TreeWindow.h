@@ -34,6 +34,7 @@ class QPushButton;
 class QWidget;
 class EyeMasterXMLInterface;
 class EyeProperty;
+class EyeTransform;
 class QMenu;
 class QOpenGLFramebufferObject;
 class QTimer;
@@ -387,6 +388,14 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     bool WindowMouseUp(EyeMouseState* pMouse);
     bool WindowMouseMove(EyeMouseState* pMouse);
     bool WindowMouseWheel(int32_t nDelta);
+    // V with the left button turns the light, G the wind object; G with the navigation button changes
+    // the wind strength. True when the move was one of these drags.
+    bool WindowDrag(EyeMouseState* pMouse, EyeVec2 vDelta);
+    // Turns an object about the world origin by a pointer drag: only the larger of dx and dy counts (dy
+    // on a tie); dx yaws about the world z axis by dx degrees (twice with Shift), dy pitches about the
+    // horizontal axis across the object's point vLocalPoint by dy / 4 degrees.
+    static void RotateObjectByDrag(EyeTransform* pObject, const EyeVec3& vLocalPoint, float dx, float dy,
+                                   bool bShift);
     // The message list, refreshed, centred on the mouse cursor.
     void ShowMessageDialog();
     // Hit tests of the overlay's controls (window pixels from the bottom left).

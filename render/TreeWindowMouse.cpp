@@ -8,8 +8,14 @@
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 
+#include "model/tree/SceneObjectFactory.h"
+#include "render/3dDisplaySystem.h"
+#include "scene/EyeLight.h"
+#include "scene/Fan.h"
+
 #include <QCursor>
 #include <QDialog>
+#include <QGuiApplication>
 
 #include <algorithm>
 #include <cmath>
@@ -114,6 +120,55 @@ bool CTreeWindow::WindowMouseWheel(int32_t nDelta)
     pScale->SetReal(std::max(0.01, pScale->GetReal() + double(nDelta) * 0.001));
     EyePropertyContainer::Update();
     m_cTreeModel.SetDrawFlags(m_cTreeModel.m_uiDrawFlags | 256u);
+    RequestRedraw();
+    return true;
+}
+
+void CTreeWindow::RotateObjectByDrag(EyeTransform* pObject, const EyeVec3& vLocalPoint, float dx, float dy,
+                                     bool bShift)
+{
+    if (pObject == nullptr)
+        return;
+    if (std::fabs(dx) > std::fabs(dy))
+        dy = 0.0f;
+    else
+        dx = 0.0f;
+    EyeMatrix4 cMatrix;
+    pObject->GetMatrix(cMatrix);
+    EyeMatrix4 cYaw;
+    cYaw.RotateAxis(EyeVec3(0.0f, 0.0f, 1.0f), dx * (bShift ? 2.0f : 1.0f));
+    const EyeVec3 p = cMatrix.TransformPoint(vLocalPoint);
+    EyeVec3 vAxis(p.y, -p.x, 0.0f);
+    EyeMatrix4 cPitch;
+    const float fLength = std::sqrt(vAxis.x * vAxis.x + vAxis.y * vAxis.y);
+    if (fLength > 0.0f)
+        cPitch.RotateAxis(vAxis * (1.0f / fLength), dy * 0.25f);
+    // The object's own transform first, then the yaw, then the pitch (row vectors).
+    pObject->SetFromMatrix(cPitch.Multiply(cYaw.Multiply(cMatrix)));
+}
+
+bool CTreeWindow::WindowDrag(EyeMouseState* pMouse, EyeVec2 vDelta)
+{
+    if (g_pSysApp == nullptr)
+        return false;
+    const bool bShift = (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) != 0;
+    CTreeModel& rModel = m_cTreeModel;
+    EyeDisplayObject* pWind = GetFanObject(rModel.m_pFan);
+    if (pMouse->IsNavigating(0) && g_pSysApp->IsKeyDown('V') && rModel.m_pLight != nullptr)
+        RotateObjectByDrag(rModel.m_pLight, EyeVec3(0.0f, 0.0f, -1.0f), vDelta.x, vDelta.y, bShift);
+    else if (pMouse->IsNavigating(0) && g_pSysApp->IsKeyDown('G') && pWind != nullptr)
+        RotateObjectByDrag(pWind, EyeVec3(1.0f, 0.0f, 0.0f), vDelta.x, vDelta.y, bShift);
+    else if (pMouse->IsNavigating(1) && g_pSysApp->IsKeyDown('G') && rModel.m_pFan != nullptr)
+    {
+        EyeProperty* pStrength = rModel.m_pFan->FindProperty("Settings:Strength");
+        if (pStrength == nullptr)
+            return false;
+        pStrength->SetReal(pStrength->GetReal() + double(vDelta.y) * 0.0025);
+        rModel.m_pFan->EyePropertyContainer::Update();
+    }
+    else
+        return false;
+    m_p3dDisplaySystem->m_bClickWithoutDrag = false;
     RequestRedraw();
     return true;
 }

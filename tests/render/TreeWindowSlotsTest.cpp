@@ -5,15 +5,19 @@
 #include "eye/EyeProperty.h"
 #include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
+#include "model/tree/SceneObjectFactory.h"
 #include "render/3dDisplaySystem.h"
 #include "render/TransformManipulator.h"
 #include "render/TreeWindow.h"
 #include "scene/CollisionObject.h"
+#include "scene/Fan.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include <QAction>
 #include <QMenu>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace
@@ -263,4 +267,41 @@ TEST_F(TreeWindowSlotsTest, ResolutionMenuChecksWithinATolerance)
     m_pWindow->BuildResolutionMenu(&cMenu);
     Entry(cMenu, "Draft")->trigger();
     EXPECT_FLOAT_EQ(Model().m_fPreviewResolution, 1.0f);
+}
+
+// A drag turns the wind object about the world origin: only the larger of the two moves counts, a
+// horizontal drag yaws by its pixels (twice with Shift), a vertical one pitches by a quarter of them.
+TEST_F(TreeWindowSlotsTest, DragTurnsTheWindObjectByTheLargerMove)
+{
+    CFan* pFan = Model().m_pFan;
+    ASSERT_NE(pFan, nullptr);
+    EyeTransform* pWind = GetFanObject(pFan);
+    ASSERT_NE(pWind, nullptr);
+    // Angle in degrees between the object's x axis before and after a drag, and the change of its
+    // x axis' height.
+    auto Turn = [&](float dx, float dy, bool bShift, float& rfLift)
+    {
+        EyeMatrix4 cStart;
+        cStart.SetIdentity();
+        cStart.SetTranslation(EyeVec3(10.0f, 0.0f, 0.0f));
+        pWind->SetFromMatrix(cStart);
+        CTreeWindow::RotateObjectByDrag(pWind, EyeVec3(1.0f, 0.0f, 0.0f), dx, dy, bShift);
+        EyeMatrix4 cEnd;
+        pWind->GetMatrix(cEnd);
+        const EyeVec3 vBefore = cStart.TransformVector(EyeVec3(1, 0, 0));
+        const EyeVec3 vAfter = cEnd.TransformVector(EyeVec3(1, 0, 0));
+        rfLift = vAfter.z - vBefore.z;
+        const float fDot =
+            std::clamp(vBefore.x * vAfter.x + vBefore.y * vAfter.y + vBefore.z * vAfter.z, -1.0f, 1.0f);
+        return std::acos(fDot) * 180.0f / 3.14159265f;
+    };
+    float fLift = 0.0f;
+    EXPECT_NEAR(Turn(10.0f, 0.0f, true, fLift), 20.0f, 0.05f) << "Shift doubles the yaw";
+    EXPECT_NEAR(fLift, 0.0f, 1e-5f) << "a yaw keeps the axis level";
+    EXPECT_NEAR(Turn(10.0f, 0.0f, false, fLift), 10.0f, 0.05f);
+    EXPECT_NEAR(Turn(0.0f, 10.0f, false, fLift), 2.5f, 0.05f);
+    EXPECT_GT(std::fabs(fLift), 0.01f) << "a pitch tilts the axis";
+    // A diagonal drag does only the larger move: here the 6-pixel yaw.
+    EXPECT_NEAR(Turn(6.0f, 4.0f, false, fLift), 6.0f, 0.05f);
+    EXPECT_NEAR(fLift, 0.0f, 1e-5f);
 }
