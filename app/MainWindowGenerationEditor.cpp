@@ -116,6 +116,9 @@ void MainWindow::ShowMessageDialog()
 
 void MainWindow::RefreshMessageDialog()
 {
+    // The active window's badge follows the messages of the last compute.
+    if (CTreeWindow* pTreeWindow = GetCurrentTreeWindow(false))
+        pTreeWindow->RefreshMessages();
     if (m_pMessageDialog == nullptr || !m_pMessageDialog->isVisible())
         return;
     m_pMessageDialog->SetOwner(GetCurrentTreeWindow(false));

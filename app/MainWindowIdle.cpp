@@ -160,6 +160,8 @@ void MainWindow::OnIdle()
             {
                 pTreeWindow->UpdateSelectionHistory();
                 UpdateActions();
+                pTreeWindow->UpdateToolbar();
+                pTreeWindow->RefreshMessages();
             }
             m_bPropertyBarRebuild = false;
             m_bAssetPanesPending = true;
@@ -182,7 +184,12 @@ void MainWindow::OnIdle()
             pView->repaint();
         }
     }
+    if (m_bStatusPending && pTreeWindow != nullptr)
+        pTreeWindow->UpdateToolbar();
     m_bStatusPending = false;
+    // A click that picked a generator some forces are made from offers those forces once.
+    if (pTreeWindow != nullptr && !IsBatchMode())
+        pTreeWindow->OfferGeneratorForces();
     if (!m_bImageDialogRunning && (bTreeAnimates || bOthersAnimate))
         ScheduleIdle(1);
     m_bEditorUpdatePending = false;

@@ -1,6 +1,8 @@
 // Which tree window the application works on, and the OpenGL contexts.
 #include "app/MainWindow.h"
+#include "app/AppPreferences.h"
 #include "app/MainWindowForm.h"
+#include "editors/MessageDialog.h"
 #include "editors/GenerationEditor.h"
 #include "editors/GenerationEditorDockWidget.h"
 #include "platform/GLContext.h"
@@ -111,6 +113,20 @@ CDisplaySystemGroupWidget* MainWindow::AddTreeWindowWidget(CTreeWindow* pTreeWin
         m_pForm ? m_pForm->dockGenerationEditor->findChild<QOpenGLWidget*>() : nullptr;
     CDisplaySystemGroupWidget* pWidget =
         new CDisplaySystemGroupWidget(pTreeWindow, this, GetSurfaceFormat(this), pShareView);
+    pTreeWindow->CreateToolbar(pWidget);
+    // The window's own message list, which its badge shows the current message of.
+    CErrorDialog* pMessages = new CErrorDialog(pTreeWindow, pWidget, &g_nWindowMessageStyle, &g_bWindowMessageFull);
+    pMessages->hide();
+    pTreeWindow->m_pMessageDialog = pMessages;
+    pTreeWindow->m_fnCurrentMessage = [pMessages](int32_t& rnId, int32_t& rnIndex, int32_t& rnCount)
+    {
+        int nReporters = 0, nExamined = 0;
+        rnId = pMessages->GetDisplayMessage(nReporters, nExamined);
+        rnIndex = 1;
+        rnCount = pMessages->GetMessageCount();
+    };
+    pTreeWindow->m_fnRefreshMessages = [pMessages] { pMessages->UpdateMessages(); };
+    pMessages->UpdateMessages();
     // The display system's cursors (splitters, manipulator handles) show on its view; the view owns
     // the tree window, so the hook never outlives the widget it sets.
     CDisplaySystemWidget* pView = pWidget->GetView();

@@ -44,6 +44,8 @@ class CErrorDialog : public QDialog
     void UpdateMessages();
     // The id of the message the viewport's message bar shows, -2 for none.
     int GetDisplayMessage(int& nReporters, int& nExamined) const;
+    // How many different messages the selection raised.
+    int GetMessageCount() const { return int(m_mapMessages.size()); }
     // Shown centred on a global point, kept on the screen.
     void ShowAt(const QPoint& cGlobal);
 

@@ -254,6 +254,11 @@ class C3dDisplaySystem
     void DrawHeightIndicator();
     void DrawGround(SViewState* pState);
     void DrawPivotMarker();
+    // The border of an inset view whose lower left corner is pixel (x, y), nWidth x nHeight pixels, in
+    // a window of uiWindowWidth x uiWindowHeight: leaves a pixel-exact 2D overlay over the whole window
+    // (viewport, scissor box and matrices) with depth test, scissor test and lighting off and black.
+    static void DrawInsetOutline(int x, int y, unsigned uiWindowWidth, unsigned uiWindowHeight, int nWidth,
+                                 int nHeight);
     // The model's annotation segments (its debug arrows) with their points and labels.
     void DrawAnnotationSegments();
     // Binds the figure texture beside the height ruler (the small animal or the standing person).

@@ -2,6 +2,7 @@
 #include "render/DisplaySystemGroupWidget.h"
 
 #include "render/DisplaySystemWidget.h"
+#include "widgets/FlowLayout.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -24,14 +25,15 @@ CDisplaySystemGroupWidget::CDisplaySystemGroupWidget(EyeDisplaySystem* pDisplayS
     if (m_pToolBar->layout() != nullptr)
         m_pToolBar->layout()->setSpacing(1);
 
-    // The owner fills the ribbon with buttons; a row layout with the ribbon's spacing holds them.
+    // The owner fills the ribbon with button groups; they wrap into further rows when the window is
+    // too narrow for one.
     m_pRibbon = new QWidget(this);
     m_pRibbon->setObjectName("Ribbon");
-    QHBoxLayout* pRibbonLayout = new QHBoxLayout(m_pRibbon);
-    pRibbonLayout->setSpacing(1);
+    CFlowLayout* pRibbonLayout = new CFlowLayout(m_pRibbon, 4, 1, 1);
     pRibbonLayout->setContentsMargins(4, 4, 4, 4);
     m_pRibbon->setContentsMargins(0, 0, 0, 0);
-    m_pRibbon->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // A narrow window clips a group that does not fit a row instead of widening the whole view.
+    m_pRibbon->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 
     QFrame* pFrame = new QFrame(this);
     pFrame->setFrameStyle(static_cast<int>(QFrame::Box) | static_cast<int>(QFrame::Sunken));

@@ -26,6 +26,17 @@
 #include "scene/Axis.h"
 #include "scene/NodeManipulators.h"
 
+#include "render/EditTools.h"
+#include "eye/Eye3dCamera.h"
+#include "scene/CollisionObject.h"
+#include "scene/Fan.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QDragMoveEvent>
+#include <QMetaObject>
+#include <QPushButton>
+
 #include <algorithm>
 
 CTreeWindow::CTreeWindow() : QObject(nullptr)
@@ -195,6 +206,8 @@ int32_t CTreeWindow::GetEditMode() const
 
 void CTreeWindow::SlotNodeEdit()
 {
+    if (m_bUpdatingModeButtons)
+        return;
     C3dDisplaySystem& rSystem = *m_p3dDisplaySystem;
     if (GetEditMode() != 1)
     {
@@ -207,13 +220,17 @@ void CTreeWindow::SlotNodeEdit()
         rSystem.m_bRayCastTarget = pNode != nullptr;
     }
     rSystem.UpdateManipulators();
+    UpdateToolbar();
     RequestRedraw();
 }
 
 void CTreeWindow::SlotGeneratorEdit()
 {
-    if (GetEditMode() == 0)
+    if (m_bUpdatingModeButtons || GetEditMode() == 0)
+    {
+        UpdateToolbar();
         return;
+    }
     CNode* pEditNode = m_cTreeModel.GetEditNode();
     CGenerator* pGenerator = pEditNode != nullptr ? pEditNode->GetGenerator() : nullptr;
     for (size_t g = 0; pGenerator == nullptr && g < m_cTreeModel.m_vGenerators.size(); ++g)
@@ -230,13 +247,19 @@ void CTreeWindow::SlotGeneratorEdit()
         m_cTreeModel.SetRayCastTarget(pEditNode);
     }
     m_p3dDisplaySystem->UpdateManipulators();
+    UpdateToolbar();
     RequestRedraw();
 }
 
 void CTreeWindow::SlotFreehandEdit()
 {
-    if (GetEditMode() == 2)
+    if (m_bUpdatingModeButtons)
         return;
+    if (GetEditMode() == 2)
+    {
+        UpdateToolbar();
+        return;
+    }
     C3dDisplaySystem& rSystem = *m_p3dDisplaySystem;
     CNode* pNode = m_cTreeModel.GetEditNode();
     if (pNode != nullptr)
@@ -245,6 +268,7 @@ void CTreeWindow::SlotFreehandEdit()
     rSystem.m_pRayCastTargetNode = pNode;
     rSystem.m_bRayCastTarget = pNode != nullptr;
     rSystem.GetEditTools()->EnterFreehandEdit();
+    UpdateToolbar();
 }
 
 bool CTreeWindow::ShowsProperty(EyeProperty* pProperty)
@@ -658,6 +682,8 @@ void CTreeWindow::ReleaseGraphics()
 void CTreeWindow::OnMouseDown(EyeMouseState* pMouse)
 {
     // The window's overlay controls come first; the rest goes through the display system's routing.
+    if (WindowMouseDown(pMouse))
+        return;
     if (pMouse->GetMode() == 0 && OverlayMouseDown(float(pMouse->GetX()), float(pMouse->GetY())))
         return;
     m_p3dDisplaySystem->OnMouseDown(pMouse);
@@ -665,6 +691,11 @@ void CTreeWindow::OnMouseDown(EyeMouseState* pMouse)
 
 void CTreeWindow::OnMouseUp(EyeMouseState* pMouse)
 {
+    if (WindowMouseUp(pMouse))
+    {
+        RequestRedraw();
+        return;
+    }
     if (pMouse->GetMode() == 0 && OverlayMouseUp())
     {
         RequestRedraw();
@@ -713,15 +744,21 @@ void CTreeWindow::OnMouseDoubleClick(EyeMouseState* pMouse)
 
 void CTreeWindow::OnMouseWheel(EyeMouseState* pMouse, int32_t nDelta)
 {
+    if (WindowMouseWheel(nDelta))
+        return;
     m_p3dDisplaySystem->OnMouseWheel(pMouse, int16_t(std::clamp(nDelta, -32768, 32767)));
 }
 
 bool CTreeWindow::OnMouseMove(EyeMouseState* pMouse, EyeVec2 vDelta, bool* pResetReference)
 {
+    const bool bBadgeChanged = WindowMouseMove(pMouse);
     if (OverlayMouseMove(float(pMouse->GetX()), float(pMouse->GetY())))
         return true;
+    if (WindowDrag(pMouse, vDelta))
+        return true;
     bool bJump = false;
-    const bool bRedraw = m_p3dDisplaySystem->OnMouseMove(pMouse, vDelta.x, vDelta.y, bJump, 1.0f);
+    const bool bRedraw =
+        m_p3dDisplaySystem->OnMouseMove(pMouse, vDelta.x, vDelta.y, bJump, 1.0f) || bBadgeChanged;
     if (bJump && pResetReference != nullptr)
         *pResetReference = true;
     return bRedraw;
@@ -773,4 +810,614 @@ std::array<float, 4> CTreeWindow::GetBackgroundColor()
     return {static_cast<float>(uColor & 0xFFu) / 255.0f, static_cast<float>((uColor >> 8) & 0xFFu) / 255.0f,
             static_cast<float>((uColor >> 16) & 0xFFu) / 255.0f,
             static_cast<float>((uColor >> 24) & 0xFFu) / 255.0f};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window slots reached from the toolbar, the pop-up menus and the keys
+
+namespace
+{
+void RequestStatusAndRedraw()
+{
+    if (g_pSysApp != nullptr)
+    {
+        g_pSysApp->RequestStatusUpdate();
+        g_pSysApp->RequestRedraw();
+    }
+}
+
+// Hidden directly or by isolation.
+bool IsHiddenObject(EyeDisplayObject* pObject)
+{
+    return pObject->IsHiddenOrIsolated();
+}
+
+// Shows the whole group when any of it is hidden, else hides it all.
+void ToggleGroupShown(const std::vector<EyeDisplayObject*>& vGroup)
+{
+    const bool bAnyHidden = std::any_of(vGroup.begin(), vGroup.end(), IsHiddenObject);
+    for (EyeDisplayObject* pObject : vGroup)
+    {
+        pObject->SetHidden(!bAnyHidden);
+        if (!bAnyHidden)
+            continue;
+        pObject->SetIsolateHidden(false);
+    }
+}
+
+// The Tree generator's Boolean property; null without one.
+EyeProperty* TreeSwitch(CTreeModel& rModel, const char* szName)
+{
+    CGenerator* pTree = rModel.FindTreeGenerator();
+    return pTree != nullptr ? pTree->FindProperty(szName) : nullptr;
+}
+
+void InvokeMainWindowSlot(const char* szSlot)
+{
+    if (QObject* pMain = g_pSysApp != nullptr ? dynamic_cast<QObject*>(g_pSysApp) : nullptr)
+        QMetaObject::invokeMethod(pMain, szSlot, Qt::DirectConnection);
+}
+} // namespace
+
+void CTreeWindow::SlotAllowNodeEditing()
+{
+    if (GetEditMode() != 0)
+    {
+        const bool bGuard = m_bUpdatingModeButtons;
+        m_bUpdatingModeButtons = false;
+        SlotGeneratorEdit();
+        m_bUpdatingModeButtons = bGuard;
+    }
+    else
+        SlotNodeEdit();
+    UpdateToolbar();
+    m_p3dDisplaySystem->UpdateManipulators();
+    m_p3dDisplaySystem->UpdateToolHover();
+    RequestRedraw();
+}
+
+void CTreeWindow::CycleEditMode()
+{
+    switch (GetEditMode())
+    {
+    case 0:
+        SlotNodeEdit();
+        break;
+    case 1:
+        SlotFreehandEdit();
+        break;
+    default:
+        SlotGeneratorEdit();
+        break;
+    }
+}
+
+void CTreeWindow::SlotRename()
+{
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RenameSelected();
+}
+
+void CTreeWindow::SlotToggleDrawFlag()
+{
+    QAction* pAction = qobject_cast<QAction*>(sender());
+    if (pAction == nullptr)
+        return;
+    m_nRememberedExtras = 0;
+    m_cTreeModel.SetDrawFlags(m_cTreeModel.m_uiDrawFlags ^ pAction->data().toUInt());
+    UpdateToolbar();
+    RequestStatusAndRedraw();
+}
+
+void CTreeWindow::SlotToggleExtras(bool)
+{
+    if (m_bUpdatingToolbar)
+        return;
+    constexpr uint32_t c_uiExtras = 32 + 64 + 128 + 256;
+    uint32_t uiFlags = m_cTreeModel.m_uiDrawFlags;
+    if ((uiFlags & c_uiExtras) != 0)
+    {
+        m_nRememberedExtras = int32_t(uiFlags & c_uiExtras);
+        uiFlags &= ~c_uiExtras;
+    }
+    else
+    {
+        if (m_nRememberedExtras == 0)
+            m_nRememberedExtras = 32;
+        uiFlags |= uint32_t(m_nRememberedExtras);
+    }
+    m_cTreeModel.SetDrawFlags(uiFlags);
+    RequestStatusAndRedraw();
+}
+
+void CTreeWindow::SlotToggleHighlighting(bool)
+{
+    if (m_bUpdatingToolbar)
+        return;
+    m_cTreeModel.m_bHighlightActive = !m_cTreeModel.m_bHighlightActive;
+    m_cTreeModel.m_bOutlineDirty = true;
+    for (CControlPoint* pPoint : m_cTreeModel.m_vControlPoints)
+        pPoint->SetHidden(!m_cTreeModel.m_bHighlightActive);
+    RequestRedraw();
+}
+
+void CTreeWindow::SlotAddForce()
+{
+    QAction* pAction = qobject_cast<QAction*>(sender());
+    if (pAction == nullptr)
+        return;
+    CreateForce(pAction->data().toInt());
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestUpdate(1);
+}
+
+void CTreeWindow::SlotAddForceFromGenerators()
+{
+    CreateForceFromGenerators(true);
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RenameSelected();
+}
+
+CForceObject* CTreeWindow::CreateForceFromGenerators(bool bAtPlacementPoint)
+{
+    std::vector<CGenerator*> vGenerators;
+    m_cTreeModel.GetSelectedGenerators(vGenerators);
+    if (g_pSysApp != nullptr)
+    {
+        g_pSysApp->SetAllSelected(false);
+        for (CGenerator* pGenerator : m_cTreeModel.m_vGenerators)
+            g_pSysApp->AddUndo(pGenerator, "new force", false);
+    }
+    CForceObject* pForce = m_cTreeModel.CreateForce(eForceGeometry);
+    if (pForce == nullptr)
+        return nullptr;
+    // The placement point is the model's start position until the pick ray exists.
+    (void)bAtPlacementPoint;
+    AddDisplayObject(pForce);
+    pForce->Update();
+    const std::string strName = vGenerators.size() == 1 ? vGenerators.front()->GetName() : "generators";
+    pForce->SetName(m_cTreeModel.MakeUniqueObjectName(strName, pForce));
+    if (pForce->m_pSourceProperty != nullptr)
+        pForce->m_pSourceProperty->SetInt(eForceSourceGenerators);
+    pForce->Update();
+    pForce->SetGenerators(vGenerators);
+    if (g_pSysApp != nullptr)
+        g_pSysApp->AddUndo(pForce, "new force", true);
+    for (CGenerator* pGenerator : m_cTreeModel.m_vGenerators)
+        pGenerator->SyncForces(m_cTreeModel.m_vForces);
+    m_cTreeModel.MarkForcesChanged();
+    return pForce;
+}
+
+namespace
+{
+std::string FreeCollisionName(const CTreeModel& rModel, const char* szBase)
+{
+    for (int n = 1;; ++n)
+    {
+        const std::string strName = std::string(szBase) + " " + std::to_string(n);
+        const bool bTaken = std::any_of(rModel.m_vCollisionObjects.begin(), rModel.m_vCollisionObjects.end(),
+                                        [&](CCollisionObject* p) { return p->GetName() == strName; });
+        if (!bTaken)
+            return strName;
+    }
+}
+} // namespace
+
+static void AddCollisionObject(CTreeWindow* pWindow, bool bCapsule)
+{
+    CTreeModel& rModel = pWindow->m_cTreeModel;
+    CCollisionObject* pObject = rModel.CreateCollisionObject();
+    if (pObject == nullptr)
+        return;
+    if (g_pSysApp != nullptr)
+        g_pSysApp->SetAllSelected(false);
+    pObject->SetName(FreeCollisionName(rModel, bCapsule ? "Capsule" : "Sphere"));
+    pObject->SetSelected(true);
+    pObject->SetShape(EyeVec3(0, 0, 0), 5.0f, bCapsule, EyeVec3(0, 0, bCapsule ? 5.0f : 0.0f));
+    pObject->SetSelected(true);
+    pWindow->AddDisplayObject(pObject);
+    if (g_pSysApp != nullptr)
+        g_pSysApp->SelectionChanged(false);
+}
+
+void CTreeWindow::SlotAddCollisionSphere()
+{
+    AddCollisionObject(this, false);
+}
+
+void CTreeWindow::SlotAddCollisionCapsule()
+{
+    AddCollisionObject(this, true);
+}
+
+void CTreeWindow::SlotToggleForces(bool)
+{
+    if (m_bUpdatingToolbar)
+        return;
+    std::vector<EyeDisplayObject*> vGroup;
+    for (CForceObject* pForce : m_cTreeModel.m_vForces)
+    {
+        if (pForce->GetForceType() == eForceGeometry)
+        {
+            if (pForce->m_eSource == eForceSourceGenerators)
+                continue;
+            if (pForce->m_pIncludeInModelProperty != nullptr && pForce->m_pIncludeInModelProperty->GetBool())
+                continue;
+        }
+        vGroup.push_back(pForce);
+    }
+    ToggleGroupShown(vGroup);
+    RequestStatusAndRedraw();
+}
+
+void CTreeWindow::SlotToggleCollisionObjects(bool)
+{
+    if (m_bUpdatingToolbar)
+        return;
+    ToggleGroupShown(std::vector<EyeDisplayObject*>(m_cTreeModel.m_vCollisionObjects.begin(),
+                                                    m_cTreeModel.m_vCollisionObjects.end()));
+    RequestStatusAndRedraw();
+}
+
+void CTreeWindow::SlotToggleCameras(bool)
+{
+    if (m_bUpdatingToolbar)
+        return;
+    ToggleGroupShown(std::vector<EyeDisplayObject*>(m_cTreeModel.m_vSceneCameras.begin(),
+                                                    m_cTreeModel.m_vSceneCameras.end()));
+    RequestStatusAndRedraw();
+}
+
+void CTreeWindow::SlotToggleWind(bool)
+{
+    if (m_bUpdatingToolbar)
+        return;
+    if (m_cTreeModel.m_pFan != nullptr)
+        m_cTreeModel.m_pFan->ToggleEnabled();
+    RequestStatusAndRedraw();
+}
+
+void CTreeWindow::SlotSelect()
+{
+    SetManipulatorMode(0, false);
+    RequestStatusAndRedraw();
+}
+
+void CTreeWindow::SlotTranslate()
+{
+    SetManipulatorMode(1, false);
+    RequestStatusAndRedraw();
+    UpdateToolbar();
+}
+
+void CTreeWindow::SlotRotate()
+{
+    SetManipulatorMode(2, false);
+    RequestStatusAndRedraw();
+    UpdateToolbar();
+}
+
+void CTreeWindow::SlotScale()
+{
+    SetManipulatorMode(3, false);
+    RequestStatusAndRedraw();
+    UpdateToolbar();
+}
+
+void CTreeWindow::SlotDelete()
+{
+    DeleteSelection();
+}
+
+void CTreeWindow::DeleteSelection()
+{
+    if (m_p3dDisplaySystem->DeleteToolSelection())
+        return;
+    m_cTreeModel.StopCollisionThread();
+    DeleteSelectedSceneObjects();
+    m_cTreeModel.DeleteSelection();
+    m_p3dDisplaySystem->GetEditTools()->ClearBends();
+    UpdateToolbar();
+}
+
+void CTreeWindow::DeleteSelectedSceneObjects()
+{
+    C3dDisplaySystem& rSystem = *m_p3dDisplaySystem;
+    bool bForces = false;
+    for (CForceObject* pForce : m_cTreeModel.m_vForces)
+        if (pForce->IsSelected())
+        {
+            rSystem.ForgetObject(pForce);
+            bForces = true;
+        }
+    if (bForces)
+    {
+        if (m_cTreeModel.m_pRootNode != nullptr)
+            m_cTreeModel.m_pRootNode->Invalidate();
+        m_cTreeModel.SetNeedsCompute();
+    }
+    for (CCollisionObject* pObject : m_cTreeModel.m_vCollisionObjects)
+        if (pObject->IsSelected())
+            rSystem.ForgetObject(pObject);
+    rSystem.CollectSceneCameras();
+    const std::vector<Eye3dCamera*> vCameras = rSystem.m_vSceneCameras;
+    for (Eye3dCamera* pCamera : vCameras)
+        if (pCamera->IsSelected())
+        {
+            rSystem.ForgetObject(pCamera);
+            rSystem.ResetViewsOfCamera(pCamera);
+        }
+}
+
+void CTreeWindow::GetSelectedObjects(std::vector<EyeDisplayObject*>& vObjects)
+{
+    for (EyeDisplayObject* pSingleton : {m_cTreeModel.GetLightObject(), GetFanObject(m_cTreeModel.m_pFan),
+                                         static_cast<EyeDisplayObject*>(m_pGizmos->GetAxis())})
+        if (pSingleton != nullptr && pSingleton->IsSelected())
+            vObjects.push_back(pSingleton);
+    std::vector<EyeDisplayObject*> vScene;
+    m_p3dDisplaySystem->CollectSelectedSceneObjects(vScene);
+    vObjects.insert(vObjects.end(), vScene.begin(), vScene.end());
+    m_cTreeModel.UpdateCounts(vObjects, false);
+    RefreshMessages();
+}
+
+void CTreeWindow::OnDragMove(QDragMoveEvent* pEvent)
+{
+    if (pEvent == nullptr)
+        return;
+    C3dDisplaySystem& rSystem = *m_p3dDisplaySystem;
+    rSystem.m_nPickRequest = 5;
+    static EyeMouseState s_cDragMouse;
+    s_cDragMouse.SetPosition(EyeVec2(float(pEvent->pos().x()), float(m_nHeight - pEvent->pos().y())));
+    bool bJump = false;
+    rSystem.OnMouseMove(&s_cDragMouse, 0.0f, 0.0f, bJump, 1.0f);
+    RequestRedraw();
+}
+
+void CTreeWindow::SlotToggleLowDetailNav()
+{
+    if (EyeProperty* pProperty = TreeSwitch(m_cTreeModel, "Interactive Degradation:Low detail navigation"))
+    {
+        pProperty->SetBool(!pProperty->GetBool());
+        m_cTreeModel.FindTreeGenerator()->EyePropertyContainer::Update();
+    }
+    if (g_pSysApp != nullptr)
+    {
+        g_pSysApp->RequestPropertyBarUpdate(true, false);
+        g_pSysApp->RequestStatusUpdate();
+    }
+}
+
+void CTreeWindow::SlotToggleInteractiveDegradation()
+{
+    if (EyeProperty* pProperty = TreeSwitch(m_cTreeModel, "Interactive Degradation:Enabled"))
+    {
+        pProperty->SetBool(!pProperty->GetBool());
+        m_cTreeModel.FindTreeGenerator()->EyePropertyContainer::Update();
+    }
+    UpdateToolbar();
+    if (g_pSysApp != nullptr)
+    {
+        g_pSysApp->RequestPropertyBarUpdate(true, false);
+        g_pSysApp->RequestStatusUpdate();
+    }
+}
+
+void CTreeWindow::SlotFastEdit(bool)
+{
+    if (m_bUpdatingToolbar)
+        return;
+    SlotToggleInteractiveDegradation();
+}
+
+void CTreeWindow::SlotDegradationButton(bool)
+{
+    if (m_bUpdatingToolbar)
+        return;
+    EyeProperty* pEnabled = TreeSwitch(m_cTreeModel, "Interactive Degradation:Enabled");
+    EyeProperty* pLowDetail = TreeSwitch(m_cTreeModel, "Interactive Degradation:Low detail navigation");
+    if (pEnabled == nullptr || pLowDetail == nullptr)
+        return;
+    if (pEnabled->GetBool() || pLowDetail->GetBool())
+    {
+        m_bRememberedDegradation = pEnabled->GetBool();
+        m_bRememberedLowDetailNav = pLowDetail->GetBool();
+        pEnabled->SetBool(false);
+        pLowDetail->SetBool(false);
+    }
+    else
+    {
+        pLowDetail->SetBool(m_bRememberedLowDetailNav);
+        pEnabled->SetBool(m_bRememberedDegradation);
+    }
+    m_cTreeModel.FindTreeGenerator()->EyePropertyContainer::Update();
+    UpdateToolbar();
+    if (g_pSysApp != nullptr)
+    {
+        g_pSysApp->RequestPropertyBarUpdate(true, false);
+        g_pSysApp->RequestStatusUpdate();
+    }
+}
+
+void CTreeWindow::SlotToggleDisableCompute()
+{
+    m_cTreeModel.ToggleDisableCompute();
+}
+
+static void EditTreeGenerator(CTreeWindow* pWindow, const char* szFilter)
+{
+    if (g_pSysApp == nullptr)
+        return;
+    g_pSysApp->SetPropertyBarFilter(szFilter);
+    g_pSysApp->SetAllSelected(false);
+    if (CGenerator* pTree = pWindow->m_cTreeModel.FindTreeGenerator())
+        pTree->SetSelected(true);
+    g_pSysApp->SelectionChanged(false);
+}
+
+void CTreeWindow::SlotEditDegradation()
+{
+    EditTreeGenerator(this, "Degradation:");
+}
+
+void CTreeWindow::SlotEditInteractiveDegradation()
+{
+    EditTreeGenerator(this, " Degradation:");
+}
+
+void CTreeWindow::SlotWindowProperties(bool bShow)
+{
+    if (bShow && g_pSysApp != nullptr)
+        g_pSysApp->ShowWindowProperties();
+}
+
+void CTreeWindow::SlotScribed(bool)
+{
+    m_cTreeModel.m_bScribedRenderMode = !m_cTreeModel.m_bScribedRenderMode;
+    RequestRedraw();
+}
+
+void CTreeWindow::SlotConvertToHandDrawn()
+{
+    m_cTreeModel.ConvertSelectionToHandDrawn();
+}
+
+void CTreeWindow::SlotCut()
+{
+    CopySelection(nullptr, true);
+}
+
+void CTreeWindow::SlotCopy()
+{
+    CopySelection(nullptr, false);
+}
+
+void CTreeWindow::SlotPaste()
+{
+    Paste(nullptr);
+}
+
+void CTreeWindow::SlotDuplicate()
+{
+    Duplicate();
+}
+
+// The bool window property flips.
+static void ToggleWindowSwitch(CTreeWindow* pWindow, int nEntry)
+{
+    EyeProperty* pProperty = pWindow->GetWindowProperty(nEntry);
+    if (pProperty == nullptr)
+        return;
+    pProperty->Refresh();
+    pProperty->SetBool(!pProperty->GetBool());
+    pWindow->EyePropertyContainer::Update();
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}
+
+void CTreeWindow::ToggleOverlay()
+{
+    ToggleWindowSwitch(this, ePropShowOverlay);
+}
+
+void CTreeWindow::ToggleLight()
+{
+    ToggleWindowSwitch(this, ePropShowLight);
+}
+
+void CTreeWindow::ToggleHeightIndicator()
+{
+    ToggleWindowSwitch(this, ePropShowHeight);
+}
+
+void CTreeWindow::ToggleAxisIndicator()
+{
+    ToggleWindowSwitch(this, ePropShowAxisIndicator);
+}
+
+void CTreeWindow::ToggleGrid()
+{
+    ToggleWindowSwitch(this, ePropShowGrid);
+}
+
+void CTreeWindow::ToggleGroundShadow()
+{
+    ToggleWindowSwitch(this, ePropShowGround);
+}
+
+static void SetResolution(CTreeWindow* pWindow, float fLevel)
+{
+    pWindow->m_cTreeModel.SetPreviewResolution(fLevel);
+    pWindow->UpdateResolutionButtons();
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}
+
+void CTreeWindow::SlotHighResolution()
+{
+    SetResolution(this, 0.0f);
+}
+
+void CTreeWindow::SlotMediumResolution()
+{
+    SetResolution(this, 0.333f);
+}
+
+void CTreeWindow::SlotLowResolution()
+{
+    SetResolution(this, 0.667f);
+}
+
+void CTreeWindow::SlotDraftResolution()
+{
+    SetResolution(this, 1.0f);
+}
+
+void CTreeWindow::SlotSeason()
+{
+    // The season selector belongs to the editing tools, which have none in this program yet.
+}
+
+void CTreeWindow::SlotSeasonMouse()
+{
+    SlotSeason();
+}
+
+void CTreeWindow::SlotAddGeometry()
+{
+    if (QObject* pMain = g_pSysApp != nullptr ? dynamic_cast<QObject*>(g_pSysApp) : nullptr)
+    {
+        QPushButton* pButton = GetToolbarButton(eButtonAdd);
+        const QPoint cCorner =
+            pButton != nullptr ? pButton->mapToGlobal(pButton->rect().bottomLeft()) : QCursor::pos();
+        QMetaObject::invokeMethod(pMain, "ShowAddTemplateDialog", Qt::DirectConnection, Q_ARG(QPoint, cCorner));
+    }
+}
+
+void CTreeWindow::SlotAO()
+{
+    InvokeMainWindowSlot("SlotComputeAmbientOcclusion");
+}
+
+void CTreeWindow::SlotExport()
+{
+    InvokeMainWindowSlot("SlotExportSelected");
+}
+
+void CTreeWindow::SlotTexturesFinishedStreaming() {}
+
+void CTreeWindow::SlotAddSceneAnchor() {}
+
+void CTreeWindow::SlotToggleBeautyRender()
+{
+    m_bBeautyRender = !m_bBeautyRender;
+    RequestRedraw();
+}
+
+void CTreeWindow::SlotComputeStyle()
+{
+    m_cTreeModel.ToggleComputeStyle();
+    UpdateToolbar();
 }

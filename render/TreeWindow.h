@@ -25,8 +25,16 @@ class CDemoCamera;
 class CFbxSceneLoader;
 class CViewGizmos;
 class CNodeManipulators;
+class CDisplaySystemGroupWidget;
+class QDialog;
+class CForceObject;
+class QAction;
+class QCursor;
+class QPushButton;
+class QWidget;
 class EyeMasterXMLInterface;
 class EyeProperty;
+class EyeTransform;
 class QMenu;
 class QOpenGLFramebufferObject;
 class QTimer;
@@ -310,6 +318,195 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     void SlotHoverTimer();
     void SlotNewWindMenu();
     void SlotWindMenuResult();
+
+
+    // ---- Toolbar, window slots and pop-up menus --------------------------------------------------
+  public:
+    // Fills the host's ribbon with the window's button groups, puts the six draw-flag actions on the
+    // host's (hidden) tool bar and the Ctrl+1..9 render-mode shortcuts on the host, and applies the
+    // stored compression preference. Called once, before the host is shown.
+    void CreateToolbar(CDisplaySystemGroupWidget* pHost);
+    // Writes the window's state into the buttons: tool icon, edit mode, compute style, fast edit and
+    // the draw-flag actions. Programmatic check changes reach no slot meanwhile.
+    void UpdateToolbar() override;
+    // Labels (expanded) or icons only (compressed); stores the preference.
+    void ApplyToolbarCompression();
+    // Exactly the button of the model's preview resolution is checked.
+    void UpdateResolutionButtons();
+    // A background image that names the old gradient picture goes while no image style is chosen.
+    void ClearLegacyGradientImage();
+    // The window's message dialog reads the messages of the current selection again.
+    void RefreshMessages();
+    // The display system's tool hover is brought up to date; true when it changed.
+    bool UpdateToolHover();
+    // The property bar rebuilds at the next idle pass.
+    void RequestPropertyRefresh();
+    // Appends the window's selected objects: the light, wind and axis objects, the scene objects, then
+    // the model's; the message dialog then reads the messages of that selection.
+    void GetSelectedObjects(std::vector<EyeDisplayObject*>& vObjects);
+    // The window's delete (Delete key, delete slot): the edit tools' own item alone when they have one,
+    // else the selected scene objects and then the model's selection.
+    void DeleteSelection();
+    // The selected forces, collision objects, anchors and scene cameras leave the views (a scene
+    // camera's views get a default projection).
+    void DeleteSelectedSceneObjects() override;
+    // Generator -> node -> freehand -> generator.
+    void CycleEditMode();
+    // A drag moving over the view hover-picks what lies under it.
+    void OnDragMove(QDragMoveEvent* pEvent) override;
+    // A geometry force shaped by the selected generators, one undo step "new force".
+    CForceObject* CreateForceFromGenerators(bool bAtPlacementPoint);
+    // Menu icons of the force kinds (tinted when uColor is not 0), camera and collision kinds.
+    static void SetForceActionIcon(QAction* pAction, int nKind, uint32_t uColor);
+    static void SetCameraActionIcon(QAction* pAction, bool bOrthographic);
+    static void SetCollisionActionIcon(QAction* pAction, bool bCapsule);
+    // The light, level-of-detail and generator-force pop-up menus.
+    void ShowLightMenu();
+    void ShowLodMenu();
+    void OfferGeneratorForces();
+    // Builders of the pop-up menus, shared by the slots and the tests (each fills pMenu).
+    void BuildShowMenu(QMenu* pMenu);
+    void BuildForcesMenu(QMenu* pMenu);
+    void BuildCollisionObjectsMenu(QMenu* pMenu);
+    void BuildCameraMenu(QMenu* pMenu);
+    void BuildWindowMenu(QMenu* pMenu);
+    void BuildResolutionMenu(QMenu* pMenu);
+    void BuildTransformMenu(QMenu* pMenu);
+    void BuildLightMenu(QMenu* pMenu);
+    void BuildLodMenu(QMenu* pMenu);
+    // Applies a chosen entry of the gizmo, leaf-collision, light and LOD menus (null: dismissed).
+    void ApplyGizmoMenuChoice(QAction* pChosen);
+    void ApplyCollisionMenuChoice(QAction* pChosen);
+    void ApplyLightMenuChoice(QAction* pChosen);
+    void ApplyLodMenuChoice(QAction* pChosen);
+    void BuildGizmoMenu(QMenu* pMenu);
+    void BuildCollisionMenu(QMenu* pMenu);
+    // The window's own share of a press, release, move and wheel turn before the display system's:
+    // the level-of-detail and wind menus, the corner light button, the message badge and the normals
+    // scale wheel. True when the event was the window's.
+    bool WindowMouseDown(EyeMouseState* pMouse);
+    bool WindowMouseUp(EyeMouseState* pMouse);
+    bool WindowMouseMove(EyeMouseState* pMouse);
+    bool WindowMouseWheel(int32_t nDelta);
+    // V with the left button turns the light, G the wind object; G with the navigation button changes
+    // the wind strength. True when the move was one of these drags.
+    bool WindowDrag(EyeMouseState* pMouse, EyeVec2 vDelta);
+    // Turns an object about the world origin by a pointer drag: only the larger of dx and dy counts (dy
+    // on a tie); dx yaws about the world z axis by dx degrees (twice with Shift), dy pitches about the
+    // horizontal axis across the object's point vLocalPoint by dy / 4 degrees.
+    static void RotateObjectByDrag(EyeTransform* pObject, const EyeVec3& vLocalPoint, float dx, float dy,
+                                   bool bShift);
+    // The message list, refreshed, centred on the mouse cursor.
+    void ShowMessageDialog();
+    // Hit tests of the overlay's controls (window pixels from the bottom left).
+    bool IsOverMessageBadge(float x, float y) const;
+    bool IsOverCornerLightButton(float x, float y) const;
+    // Render-mode shortcut target: index 0 to 8 from Ctrl+1 to Ctrl+9.
+    void SelectRenderModeShortcut(int nIndex) { SetRenderModeByIndex(nIndex); }
+
+    // Toolbar widgets (owned by the host through Qt parenthood; null before CreateToolbar).
+    enum EToolbarButton : int
+    {
+        eButtonRender, eButtonShow, eButtonZoom, eButtonTarget, eButtonForces, eButtonCollisionObjects,
+        eButtonWind, eButtonLight, eButtonCameras, eButtonResolutionMenu, eButtonHigh, eButtonMedium,
+        eButtonLow, eButtonDraft, eButtonGenerators, eButtonNodes, eButtonFreehand, eButtonComputeStyle,
+        eButtonAdd, eButtonVisibility, eButtonGizmo, eButtonSeason, eButtonFastEdit, eButtonTool,
+        eButtonWindow, eButtonAO, eButtonCollision, eButtonExport, eButtonCollapse, eToolbarButtonCount
+    };
+    QPushButton* m_apToolbarButtons[eToolbarButtonCount] = {};
+    QPushButton* GetToolbarButton(int nButton) const
+    {
+        return nButton >= 0 && nButton < eToolbarButtonCount ? m_apToolbarButtons[nButton] : nullptr;
+    }
+    // Leaves, Fronds, Branches, Zones / Meshes, Proxies, Targets.
+    QAction* m_apDrawFlagActions[6] = {};
+    CDisplaySystemGroupWidget* m_pToolbarHost = nullptr;
+    // The window's message list (made by the application with the host) and how it reads the messages
+    // of the current selection again; the badge's m_fnCurrentMessage asks it for its current message.
+    QDialog* m_pMessageDialog = nullptr;
+    std::function<void()> m_fnRefreshMessages;
+    QCursor* m_pTargetCursor = nullptr;
+    QWidget* m_pSeasonSelector = nullptr;
+    bool m_bCompressedToolbar = false;
+    bool m_bUpdatingToolbar = false;
+    bool m_bUpdatingModeButtons = false;
+    bool m_bBeautyRender = false;
+    // The message badge's icons: error, warning, note.
+    EyeTexture m_acMessageIcons[3];
+    // The icon the last badge showed (0 error, 1 warning, 2 note; -1 none).
+    int32_t m_nDrawnBadgeIcon = -1;
+
+  public slots:
+    void SlotAllowNodeEditing();
+    void SlotRename();
+    void SlotToggleExtras(bool bState = true);
+    void SlotToggleHighlighting(bool bState = true);
+    void SlotAddSceneObject();
+    void SlotAddForce();
+    void SlotAddForceFromGenerators();
+    void SlotAddCollisionSphere();
+    void SlotAddCollisionCapsule();
+    void SlotToggleForces(bool bState = true);
+    void SlotToggleCollisionObjects(bool bState = true);
+    void SlotToggleWind(bool bState = true);
+    void SlotTranslate();
+    void SlotScale();
+    void SlotRotate();
+    void SlotSelect();
+    void SlotDelete();
+    void SlotToggleLowDetailNav();
+    void SlotToggleInteractiveDegradation();
+    void SlotToggleDisableCompute();
+    void SlotEditDegradation();
+    void SlotEditInteractiveDegradation();
+    void SlotDegradationButton(bool bState = true);
+    void SlotWindowProperties(bool bShow = true);
+    void SlotSelectionStyleResult();
+    void SlotTransformMenu();
+    void SlotScribed(bool bState = true);
+    void SlotConvertToHandDrawn();
+    void SlotCut();
+    void SlotCopy();
+    void SlotPaste();
+    void SlotDuplicate();
+    void SlotWindowMenu();
+    void ToggleOverlay();
+    void ToggleLight();
+    void ToggleHeightIndicator();
+    void ToggleAxisIndicator();
+    void ToggleGrid();
+    void ToggleGroundShadow();
+    void SlotSelectBackgroundImage();
+    void SlotClearBackgroundImage();
+    void SlotEditBackground();
+    void SlotResolutionMenu();
+    void SlotHighResolution();
+    void SlotMediumResolution();
+    void SlotLowResolution();
+    void SlotDraftResolution();
+    void SlotNewResolution();
+    void SlotNewShowMenu();
+    void SlotNewSelectionMenu();
+    void SlotNewForcesMenu();
+    void SlotNewCollisionObjectsMenu();
+    void SlotNewLightMenu();
+    void SlotNewCameraMenu();
+    void SlotSeason();
+    void SlotGizmo();
+    void SlotSeasonMouse();
+    void SlotAddGeometry();
+    void SlotAO();
+    void SlotFastEdit(bool bState = true);
+    void SlotCompress();
+    void SlotToggleDrawFlag();
+    void SlotCollision();
+    void SlotExport();
+    void SlotTexturesFinishedStreaming();
+    void SlotAddSceneAnchor();
+    void SlotToggleCameras(bool bState = true);
+    void SlotToggleBeautyRender();
+    void SlotComputeStyle();
+    // ---- end of the toolbar, slots and menus block -----------------------------------------------
 
   public:
     void ReleaseGraphics() override;

@@ -103,6 +103,9 @@ void CTreeWindow::InitResources()
     rSystem.InitializeGraphics();
     m_cLabelText.SetSize(12.0f);
     m_cNoiseTexture.Load(strData + "game_wind_noise.tga", true);
+    const char* const c_aszMessageIcons[3] = {"error.png", "warning.png", "Note.png"};
+    for (int i = 0; i < 3; ++i)
+        m_acMessageIcons[i].Load(strData + "Property Bar/" + c_aszMessageIcons[i], false);
     rSystem.Resize(uint32_t(std::max(m_nWidth, 1)), uint32_t(std::max(m_nHeight, 1)));
 }
 

@@ -1054,6 +1054,30 @@ void CTreeWindow::DrawMessageBadge(float y)
         m_cLabelText.Draw(strText);
         glPopMatrix();
     }
+    // The message's kind as an icon square at the badge's lower-left corner.
+    m_nDrawnBadgeIcon = -1;
+    const int nSeverity = pInfo != nullptr ? pInfo->m_nSeverity : -1;
+    const int nIcon = nSeverity == 0 || nSeverity == 1 ? 0 : nSeverity == 2 ? 1 : nSeverity == 3 ? 2 : -1;
+    if (nIcon >= 0 && m_acMessageIcons[nIcon].Bind())
+    {
+        const float fSide = 1.2f * (rBadge.m_fTop - rBadge.m_fBottom);
+        const float x0 = rBadge.m_fLeft, y0 = rBadge.m_fBottom;
+        glEnable(GL_TEXTURE_2D);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        glBegin(GL_QUADS);
+        glTexCoord2f(0.0f, 0.0f);
+        glVertex2f(x0, y0);
+        glTexCoord2f(1.0f, 0.0f);
+        glVertex2f(x0 + fSide, y0);
+        glTexCoord2f(1.0f, 1.0f);
+        glVertex2f(x0 + fSide, y0 + fSide);
+        glTexCoord2f(0.0f, 1.0f);
+        glVertex2f(x0, y0 + fSide);
+        glEnd();
+        m_nDrawnBadgeIcon = nIcon;
+    }
     m_rMessageBadge = rBadge;
     m_strDrawnBadgeText = strText;
     glColor4fv(c_afNormalText);

@@ -11,6 +11,10 @@
 #include "render/Projection.h"
 #include "scene/EyeLight.h"
 #include "scene/Fan.h"
+#include "model/graph/ForceObject.h"
+#include "model/graph/Generator.h"
+#include "model/graph/Link.h"
+#include "model/graph/Node.h"
 
 #include <QAction>
 #include <QCursor>
@@ -36,11 +40,12 @@ QString UserRenderModeFolder()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/render_modes/";
 }
 
-// Readable entries of a folder, no links, in the order the file system gives them.
+// Readable entries of a folder, no links, by name with letter case ignored: the menu, Ctrl+digit and
+// the model's default render mode then agree on every machine, whatever order the file system lists.
 QFileInfoList ListFolder(const QString& strFolder, QDir::Filters eKinds)
 {
     return QDir(strFolder).entryInfoList(eKinds | QDir::Readable | QDir::NoSymLinks | QDir::NoDotAndDotDot,
-                                         QDir::Unsorted);
+                                         QDir::Name | QDir::IgnoreCase);
 }
 
 bool IsRenderModeFile(const QFileInfo& cInfo)
@@ -221,7 +226,33 @@ void CTreeWindow::RenderImageWithRenderMode(uint32_t uiWidth, uint32_t uiHeight,
         pTarget->bind();
     SetSize(int32_t(uiWidth), int32_t(uiHeight));
     // Nothing shows selected in the image: the scene's light, wind object and cameras, then every
-    // object of the model (links and forces included).
+    // object of the model (links and forces included). The user's selection comes back afterwards.
+    std::vector<EyeSandboxIcon*> vSelected;
+    for (EyeSandboxIcon* pSingleton :
+         {static_cast<EyeSandboxIcon*>(rModel.m_pLight), static_cast<EyeSandboxIcon*>(rModel.m_pFan)})
+        if (pSingleton != nullptr && pSingleton->IsSelected())
+            vSelected.push_back(pSingleton);
+    rSystem.CollectSceneCameras();
+    for (Eye3dCamera* pCamera : rSystem.m_vSceneCameras)
+        if (pCamera->IsSelected())
+            vSelected.push_back(pCamera);
+    for (EyeDisplayObject* pObject : rSystem.m_vRootObjects)
+        if (pObject->IsSelected())
+            vSelected.push_back(pObject);
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+    {
+        if (pGenerator->IsSelected())
+            vSelected.push_back(pGenerator);
+        for (CNode* pNode : pGenerator->GetNodes())
+            if (pNode != nullptr && pNode->IsSelected())
+                vSelected.push_back(pNode);
+    }
+    for (CForceObject* pForce : rModel.m_vForces)
+        if (pForce->IsSelected())
+            vSelected.push_back(pForce);
+    for (CLink* pLink : rModel.m_vLinks)
+        if (pLink->IsSelected())
+            vSelected.push_back(pLink);
     for (EyeSandboxIcon* pSingleton :
          {static_cast<EyeSandboxIcon*>(rModel.m_pLight), static_cast<EyeSandboxIcon*>(rModel.m_pFan)})
         if (pSingleton != nullptr)
@@ -253,6 +284,12 @@ void CTreeWindow::RenderImageWithRenderMode(uint32_t uiWidth, uint32_t uiHeight,
         StoreRenderMode(strModeBefore);
         rModel.BuildRenderModeShaders();
     }
+    // The selection the user had before the image (duplicates from the several lists are harmless).
+    for (EyeSandboxIcon* pObject : vSelected)
+        if (!pObject->IsSelected())
+            pObject->SetSelected(true);
+    if (!vSelected.empty())
+        rSystem.UpdateManipulators();
     if (g_pSysApp != nullptr)
         g_pSysApp->MakeGLContextCurrent();
     if (pTarget != nullptr)

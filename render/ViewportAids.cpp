@@ -346,3 +346,30 @@ void C3dDisplaySystem::DrawAnnotationSegments()
     glDepthMask(GL_TRUE);
     glPopAttrib();
 }
+
+void C3dDisplaySystem::DrawInsetOutline(int x, int y, unsigned uiWindowWidth, unsigned uiWindowHeight, int nWidth,
+                                        int nHeight)
+{
+    glViewport(0, 0, GLsizei(uiWindowWidth), GLsizei(uiWindowHeight));
+    glScissor(0, 0, GLsizei(uiWindowWidth), GLsizei(uiWindowHeight));
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluOrtho2D(0.0, double(uiWindowWidth), 0.0, double(uiWindowHeight));
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_LIGHTING);
+    glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+    const float x0 = float(x), y0 = float(y), x1 = float(x + nWidth), y1 = float(y + nHeight);
+    glBegin(GL_LINES);
+    glVertex2f(x1, y1);
+    glVertex2f(x0, y1);
+    glVertex2f(x0, y1);
+    glVertex2f(x0, y0);
+    glVertex2f(x0, y0);
+    glVertex2f(x1, y0);
+    glVertex2f(x1, y0);
+    glVertex2f(x1, y1);
+    glEnd();
+}

@@ -1,7 +1,10 @@
 // The tree window in model files: its settings and toolbar memories travel in the "Window" record and
 // come back when the file is opened into another window.
 
+#include "eye/EyeGrid.h"
 #include "eye/EyeProperty.h"
+#include "eye/EyeXMLInterface.h"
+#include "render/Projection.h"
 #include "render/3dDisplaySystem.h"
 #include "render/TreeWindow.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
@@ -272,3 +275,45 @@ TEST_F(TreeWindowFileTest, EverySavedSettingComesBackAndReachesTheRenderer)
     EXPECT_EQ(pSystem->m_bLighting, cSaved.FindProperty("General Rendering:Render States:Lighting")->GetBool());
 }
 } // namespace
+
+// The views travel in the model file under their element names, in the record's order, and open into
+// another window with their kinds, grids and active view.
+TEST_F(TreeWindowFileTest, ViewsTravelInTheModelFileUnderTheirElementNames)
+{
+    CTreeWindow cSaved;
+    C3dDisplaySystem* pSaved = cSaved.Get3dDisplaySystem();
+    pSaved->m_nWidth = pSaved->m_nHeight = 200;
+    pSaved->SetViewProjection(0, 0);
+    pSaved->SetViewProjection(3, 2);
+    pSaved->GetGrid(1)->SetSpacing(7);
+    pSaved->m_nActiveView = 1;
+    Activate(cSaved);
+    const std::string strPath = Path("views.gxm");
+    ASSERT_TRUE(cSaved.Save(strPath, false, false));
+
+    EyeMasterXMLInterface cFile;
+    ASSERT_TRUE(cFile.Load(strPath));
+    const std::string strText = cFile.SaveToString();
+    const char* const c_aszElements[] = {
+        "<Near_Clip>",           "<Far_Clip>",           "<Projection_Types>",      "<PT_UPPER_LEFT>0<",
+        "<PT_LOWER_LEFT>2<",     "<PT_UPPER_RIGHT>0<",   "<PT_LOWER_RIGHT>2<",      "<Grid_Upper_Left>",
+        "<Grid_Lower_Left>",     "<Grid_Upper_Right>",   "<Grid_Lower_Right>",      "<Projection_Upper_Left>",
+        "<Projection_Lower_Left>", "<Projection_Upper_Right>", "<Projection_Lower_Right>", "<Current_Projection>1<"};
+    size_t nAt = 0;
+    for (const char* szElement : c_aszElements)
+    {
+        const size_t nFound = strText.find(szElement, nAt);
+        ASSERT_NE(nFound, std::string::npos) << szElement << " after position " << nAt;
+        nAt = nFound;
+    }
+
+    CTreeWindow cOpened;
+    Activate(cOpened);
+    ASSERT_TRUE(cOpened.Open(strPath, false));
+    C3dDisplaySystem* pOpened = cOpened.Get3dDisplaySystem();
+    const int32_t anKinds[4] = {0, 2, 0, 2};
+    for (int v = 0; v < 4; ++v)
+        EXPECT_EQ(pOpened->GetProjection(v)->GetKind(), anKinds[v]) << v;
+    EXPECT_EQ(pOpened->GetGrid(1)->GetSpacing(), 7);
+    EXPECT_EQ(pOpened->m_nActiveView, 1);
+}

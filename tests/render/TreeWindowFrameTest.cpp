@@ -591,6 +591,9 @@ TEST_F(TreeWindowFrameTest, ImageWithRenderModeLeavesTheWindowAsItWas)
     const std::string strMode = rModel.m_strRenderMode;
     const uint32_t uiFlags = rModel.m_uiDrawFlags;
     const uint32_t uiColor = pWindow->FindProperty("Viewport:Background:Color")->GetColor();
+    // The user's selection: the image shows none of it, the window has it back afterwards.
+    CGenerator* pSelected = rModel.m_vGenerators.back();
+    pSelected->SetSelected(true);
 
     m_pView->makeCurrent();
     QOpenGLFramebufferObjectFormat cFormat;
@@ -626,6 +629,8 @@ TEST_F(TreeWindowFrameTest, ImageWithRenderModeLeavesTheWindowAsItWas)
     EXPECT_EQ(rModel.m_uiDrawFlags, uiFlags);
     EXPECT_EQ(pWindow->FindProperty("Viewport:Background:Color")->GetColor(), uiColor);
     EXPECT_FALSE(pWindow->m_bRenderingImage);
+    EXPECT_TRUE(pSelected->IsSelected());
+    pSelected->SetSelected(false);
 }
 
 // An image with a background colour of its own: the colour fills the image even while the active view
@@ -681,9 +686,9 @@ TEST_F(TreeWindowFrameTest, FrameServesThePendingAnchorRefreshUnlessTheDocumentL
     }
 }
 
-// An image shows nothing selected (links included) and the wind of the wind object; the document's
-// timeline wind setting is the same afterwards.
-TEST_F(TreeWindowFrameTest, ImageWithRenderModeDeselectsAndKeepsTheTimelineWindSetting)
+// An image is drawn with nothing selected (links included) and the wind of the wind object; the
+// user's selection and the document's timeline wind setting are the same afterwards.
+TEST_F(TreeWindowFrameTest, ImageWithRenderModeKeepsTheSelectionAndTheTimelineWindSetting)
 {
     CTreeWindow* pWindow = OpenSample("Sapling.gxm", QSize(160, 200));
     CTreeModel& rModel = pWindow->m_cTreeModel;
@@ -700,8 +705,8 @@ TEST_F(TreeWindowFrameTest, ImageWithRenderModeDeselectsAndKeepsTheTimelineWindS
         rModel.m_vGenerators.front()->SetSelected(true);
         rModel.m_sTimelineData.m_bWind = bTimelineWind;
         pWindow->RenderImageWithRenderMode(64, 80, true, false, "", false, nullptr, &cTarget);
-        EXPECT_FALSE(rModel.m_vLinks.front()->IsSelected());
-        EXPECT_FALSE(rModel.m_vGenerators.front()->IsSelected());
+        EXPECT_TRUE(rModel.m_vLinks.front()->IsSelected());
+        EXPECT_TRUE(rModel.m_vGenerators.front()->IsSelected());
         EXPECT_EQ(rModel.m_sTimelineData.m_bWind, bTimelineWind);
     }
     cTarget.release();
@@ -749,9 +754,14 @@ TEST_F(TreeWindowFrameTest, ImageShowsNoSelectionOutlineOfTheLastFrame)
         Paint();
         const QImage cSelected = Paint();
         ASSERT_GT(ComparePictures(cUnselected, cSelected).m_nChanged, 20) << "no outline drawn";
+        const bool bSelectedBefore = pObject->IsSelected();
+        const bool bGeneratorBefore = pSelected->IsSelected();
         const QImage cAfterSelection = Image();
-        EXPECT_FALSE(pObject->IsSelected());
         EXPECT_LT(ComparePictures(cPlain, cAfterSelection).m_nChanged, 10);
+        // The selection comes back after the image.
+        EXPECT_EQ(pObject->IsSelected(), bSelectedBefore);
+        EXPECT_EQ(pSelected->IsSelected(), bGeneratorBefore);
+        rModel.SetAllSelected(false, true);
     }
 }
 

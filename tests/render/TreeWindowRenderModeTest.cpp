@@ -133,15 +133,10 @@ TEST_F(TreeWindowRenderModeTest, MenuLabelsShortcutsSeparatorsAndSubmenus)
     m_pWindow->BuildRenderModeMenu(&cMenu, false, QString());
     m_pWindow->BuildRenderModeMenu(&cMenu, true, QString());
     const std::vector<std::string> vEntries = Entries(cMenu);
-    // Files first (in the folder's own order), then a separator and the submenus, then a separator and
-    // the user's files. Only the application's top level has shortcuts.
-    ASSERT_EQ(vEntries.size(), 8u);
-    const std::set<std::string> setFiles = {vEntries[0], vEntries[1]};
-    EXPECT_EQ(setFiles.count("Leaf Shade\tCtrl+1") + setFiles.count("Leaf Shade\tCtrl+2"), 1u);
-    EXPECT_EQ(setFiles.count("Pre fx Look\tCtrl+1") + setFiles.count("Pre fx Look\tCtrl+2"), 1u);
-    EXPECT_NE(vEntries[0].substr(vEntries[0].size() - 1), vEntries[1].substr(vEntries[1].size() - 1));
-    EXPECT_EQ(std::vector<std::string>(vEntries.begin() + 2, vEntries.end()),
-              (std::vector<std::string>{"-", "[Extra]", "Inner Mode", "[end]", "-", "User One"}));
+    // Files first by name (letter case ignored, so underscores lead), then a separator and the
+    // submenus, then a separator and the user's files. Only the application's top level has shortcuts.
+    EXPECT_EQ(vEntries, (std::vector<std::string>{"Leaf Shade\tCtrl+1", "Pre fx Look\tCtrl+2", "-", "[Extra]",
+                                                  "Inner Mode", "[end]", "-", "User One"}));
 
     // Entries carry their path relative to their folder; the current one is checked.
     QAction* pCurrent = FindAction(cMenu, "Pre_fx_Look.fx");
@@ -184,6 +179,8 @@ TEST_F(TreeWindowRenderModeTest, OnlyTheFirstEightFilesGetShortcutsAndCtrlDigits
         }
     }
     ASSERT_EQ(vTopFiles.size(), 10u);
+    EXPECT_EQ(vTopFiles[1], "Mode1.fx") << "listed by name";
+    EXPECT_EQ(vTopFiles[8], "Mode8.fx");
     EXPECT_EQ(nWithShortcut, 8);
 
     // Ctrl+9 (index 8) chooses the ninth file though it shows no shortcut; beyond the last nothing.

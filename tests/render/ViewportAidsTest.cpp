@@ -6,6 +6,7 @@
 #include "render/WindowImages.h"
 #include "eye/EyeImage.h"
 #include "platform/OpenGL.h"
+#include "support/GLFramebufferTest.h"
 #include "support/TestEnvironment.h"
 
 #include <QImage>
@@ -199,3 +200,41 @@ TEST(WindowImageFiles, DataFolderHoldsThePaintedImages)
     EXPECT_EQ(vPainted.size(), 5u);
 }
 } // namespace
+
+// The inset view's border: black lines around the rectangle, the inside untouched, and the state left
+// as a pixel-exact overlay over the whole window.
+class InsetOutlineTest : public TGLFramebufferTest<64>
+{
+};
+
+TEST_F(InsetOutlineTest, BlackBorderAroundTheInsetOverTheWholeWindow)
+{
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glViewport(5, 5, 10, 10);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_SCISSOR_TEST);
+    C3dDisplaySystem::DrawInsetOutline(10, 12, 64, 64, 30, 20);
+    // A border pixel within half a pixel of each edge's middle is black.
+    auto BlackNear = [](int x, int y)
+    {
+        for (int dx = -1; dx <= 0; ++dx)
+            for (int dy = -1; dy <= 0; ++dy)
+                if (FramebufferPixel(x + dx, y + dy) == std::array<int, 3>{0, 0, 0})
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(BlackNear(25, 12)) << "bottom";
+    EXPECT_TRUE(BlackNear(25, 32)) << "top";
+    EXPECT_TRUE(BlackNear(10, 22)) << "left";
+    EXPECT_TRUE(BlackNear(40, 22)) << "right";
+    EXPECT_EQ(FramebufferPixel(25, 22), (std::array<int, 3>{255, 255, 255})) << "inside";
+    EXPECT_EQ(FramebufferPixel(50, 50), (std::array<int, 3>{255, 255, 255})) << "outside";
+    GLint anViewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, anViewport);
+    EXPECT_EQ(anViewport[2], 64);
+    EXPECT_EQ(anViewport[3], 64);
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+}
