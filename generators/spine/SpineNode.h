@@ -484,11 +484,9 @@ class CSpineNode : public CNode
     void SetWindWizardOption(bool bOn) override;
     // A drawn spine follows its path: "Spine:Perturbance" goes off.
     void ApplyHandDrawnProperties(const TGeneratorProperties& vGeneratorProperties, bool bOn) override;
-    // The positions of every point of the main full-resolution spine, appended.
+    // The main full-resolution spine as a polyline: its first point, then each point farther than 0.1
+    // from the last one appended.
     void CollectSpineControlPoints(std::vector<EyeVec3>& vPoints) override;
-    // The main spine's outline: its first point, then each point farther than 0.1 from the last one
-    // appended.
-    void GetHandDrawnPointsAtStart(std::vector<EyeVec3>& vPoints) override;
     // The first branch-skin vertex of the first level's main part, its first texture coordinate and
     // the first axis of that part's first sample; nothing without such a vertex.
     void GetSpineBase(EyeVec3& rvPosition, float& rfValue, EyeVec3& rvDirection) override;

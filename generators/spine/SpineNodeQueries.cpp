@@ -241,15 +241,6 @@ void CSpineNode::ApplyHandDrawnProperties(const TGeneratorProperties& vGenerator
 
 void CSpineNode::CollectSpineControlPoints(std::vector<EyeVec3>& vPoints)
 {
-    if (m_apSpines[0] == nullptr)
-        return;
-    vPoints.reserve(vPoints.size() + m_apSpines[0]->size());
-    for (const SSpinePoint& rPoint : *m_apSpines[0])
-        vPoints.push_back(rPoint.m_vPosition);
-}
-
-void CSpineNode::GetHandDrawnPointsAtStart(std::vector<EyeVec3>& vPoints)
-{
     if (m_apSpines[0] == nullptr || m_apSpines[0]->empty())
         return;
     // The first point, then each point farther than 0.1 from the last one taken.

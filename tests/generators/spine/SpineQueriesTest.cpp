@@ -464,7 +464,6 @@ TEST(SpineQueries, TheSpinePolylineKeepsPointsFartherThanATenthApart)
 {
     // A long spine keeps every point; a short one, its points closer than 0.1, is thinned: each point kept
     // lies beyond 0.1 from the one before it, and each point left out within 0.1 of the last one kept.
-    // The control points of the drawn spine are never thinned: every point of the main spine, in order.
     for (float fLength : {20.0f, 0.4f})
     {
         SCOPED_TRACE(fLength);
@@ -477,14 +476,8 @@ TEST(SpineQueries, TheSpinePolylineKeepsPointsFartherThanATenthApart)
         float fShortest = FLT_MAX;
         for (size_t i = 1; i < vSpine.size(); ++i)
             fShortest = std::min(fShortest, (vSpine[i].m_vPosition - vSpine[i - 1].m_vPosition).Length());
-        std::vector<EyeVec3> vControls;
-        pNode->CollectSpineControlPoints(vControls);
-        ASSERT_EQ(vControls.size(), vSpine.size());
-        for (size_t i = 0; i < vSpine.size(); ++i)
-            EXPECT_EQ(vControls[i], vSpine[i].m_vPosition) << i;
-
         std::vector<EyeVec3> vPoints;
-        pNode->GetHandDrawnPointsAtStart(vPoints);
+        pNode->CollectSpineControlPoints(vPoints);
         ASSERT_FALSE(vPoints.empty());
         EXPECT_EQ(vPoints.front(), vSpine.front().m_vPosition);
         if (fShortest > 0.1f)
