@@ -224,7 +224,16 @@ CClickSlider::CClickSlider(QWidget* pParent) : QSlider(pParent) {}
 
 void CClickSlider::mousePressEvent(QMouseEvent* pEvent)
 {
+    if (pEvent->button() == Qt::LeftButton && !isSliderDown())
+        setSliderDown(true);
     mouseMoveEvent(pEvent);
+}
+
+void CClickSlider::mouseReleaseEvent(QMouseEvent* pEvent)
+{
+    if (isSliderDown())
+        setSliderDown(false);
+    pEvent->accept();
 }
 
 void CClickSlider::mouseMoveEvent(QMouseEvent* pEvent)
