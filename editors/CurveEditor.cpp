@@ -245,7 +245,7 @@ bool CBezierSplineEditor::ApplyToCurve()
     EyeBezierSpline* pCurve = GetEditedCurve();
     if (pCurve == nullptr)
         return true;
-    if (g_pSysApp != nullptr)
+    if (g_pSysApp != nullptr && (m_pDialog == nullptr || !m_pDialog->WaitsForRunningPass()))
         g_pSysApp->NotifyPropertyEdited();
     if (pCurve->IsFrozen())
     {

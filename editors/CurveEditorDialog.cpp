@@ -416,17 +416,21 @@ CTreeModel* CSplineEditorDialog::FindModel(CSplineProperty* pProperty)
     return nullptr;
 }
 
+bool CSplineEditorDialog::WaitsForRunningPass()
+{
+    if (m_setProperties.empty() || g_pSysApp == nullptr || !g_pSysApp->IsNavigating(0))
+        return false;
+    CTreeModel* pModel = FindModel(*m_setProperties.begin());
+    return pModel != nullptr && pModel->IsProgressivePassPending();
+}
+
 void CSplineEditorDialog::CurveEdited(bool bModified, bool)
 {
     // While the mouse drags and the model still works through a time-sliced pass, the pass is left
     // to finish: the edit reaches the model with a later move or the release. (Looked at before the
     // edit is announced, which abandons a running pass.)
-    if (!m_setProperties.empty() && g_pSysApp != nullptr && g_pSysApp->IsNavigating(0))
-    {
-        CTreeModel* pModel = FindModel(*m_setProperties.begin());
-        if (pModel != nullptr && pModel->IsProgressivePassPending())
-            return;
-    }
+    if (WaitsForRunningPass())
+        return;
     if (g_pSysApp != nullptr)
         g_pSysApp->NotifyPropertyEdited();
     if (m_setProperties.empty())

@@ -68,6 +68,9 @@ class CSplineEditorDialog : public CClickAwayDialog
     // Called by the editor widget.
     void RecordUndo();
     void CurveEdited(bool bModified, bool bFromPaste);
+    // The mouse drags while the first property's model works through a time-sliced pass: the edit
+    // waits (for a later move or the release) instead of restarting the pass.
+    bool WaitsForRunningPass();
     void SetPointFields(bool bEnableX, float fX, bool bEnableY, float fY);
 
     // The property's curve this dialog edits in its mode and at the editor's level.

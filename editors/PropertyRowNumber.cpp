@@ -399,7 +399,11 @@ void CGxiNumber::ComboChange(int iItem)
         x = ImportAsset(x == c_nImportMaterial);
         if (x < 0)
         {
-            // Nothing imported: the list shows the stored choice again.
+            // Nothing imported: the list shows the stored choice again at once, and the bar is
+            // rebuilt.
+            m_bUpdating = true;
+            LoadValues();
+            m_bUpdating = false;
             if (g_pSysApp != nullptr)
                 g_pSysApp->RequestPropertyBarUpdate(true, false);
             return;

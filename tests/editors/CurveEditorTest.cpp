@@ -837,6 +837,32 @@ TEST_F(CurveEditing, TheThumbnailMenuRefusesInvalidCurvesAndIgnoresRightClicks)
     EXPECT_EQ(UndoSteps(), nSteps + 1);
 }
 
+// While the mouse drags a point and the model works through a time-sliced pass, the moves leave the
+// pass alone; the release spreads the edit, which abandons the pass for a fresh compute.
+TEST_F(CurveEditing, ADragDuringATimeSlicedPassWaitsForTheRelease)
+{
+    CBezierSplineEditor* pEditor = OpenWith(Rising());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    ComputeTree();
+    const QPoint ptFrom = At(pEditor, 0.2f, 0.2f);
+    QTest::mouseMove(pEditor, ptFrom);
+    QTest::mousePress(pEditor, Qt::LeftButton, Qt::NoModifier, ptFrom);
+    ASSERT_TRUE(m_pWindow->IsNavigating(0)) << "the window sees the held button";
+    // A pass under way (the idle pass computes no slices while the button is held).
+    rModel.BeginProgressivePass();
+    ASSERT_TRUE(rModel.IsProgressivePassPending());
+    for (int i = 1; i <= 4; ++i)
+    {
+        Send(pEditor, QEvent::MouseMove, ptFrom + QPoint(0, -10 * i), Qt::NoButton, Qt::LeftButton);
+        ASSERT_TRUE(m_pWindow->IsNavigating(0));
+    }
+    EXPECT_GT(pEditor->GetEditedCurve()->GetControlPoints()[1].m_vPosition.y, 0.21f) << "the curve moves";
+    EXPECT_TRUE(rModel.IsProgressivePassPending()) << "the running pass is not restarted by every move";
+    QTest::mouseRelease(pEditor, Qt::LeftButton, Qt::NoModifier, ptFrom + QPoint(0, -40));
+    EXPECT_FALSE(rModel.IsProgressivePassPending());
+    EXPECT_TRUE(rModel.NeedsCompute());
+}
+
 // A generator two levels down, with a curve property of its own.
 CGenerator* FindGrandchild(CTreeModel& rModel, CSplineProperty*& rpCurve)
 {
