@@ -119,6 +119,7 @@ void CBezierSplineEditor::SelectItem(int nPoint, int nPart)
 {
     for (int i = 0; i < ItemCount(); ++i)
         Item(i).bSelected = false;
+    m_nActive = -1;
     if (nPoint >= 0 && nPoint < static_cast<int>(m_vPoints.size()))
     {
         Item(3 * nPoint + nPart).bSelected = true;
@@ -469,9 +470,12 @@ void CBezierSplineEditor::SettleSelection(bool bToggle)
     const bool bHoveredSelected = m_nHovered >= 0 && Item(m_nHovered).bSelected;
     const bool bHoveredHandle = m_nHovered >= 0 && Item(m_nHovered).bHandle;
     const bool bActiveHandle = m_nActive >= 0 && m_nActive < ItemCount() && Item(m_nActive).bHandle;
+    // A new selection: the hovered item alone (or nothing).
     if ((!bControl && !bHoveredSelected) || bHoveredHandle || bActiveHandle)
-        for (int i = 0; i < ItemCount(); ++i)
-            Item(i).bSelected = false;
+    {
+        SelectItem(m_nHovered >= 0 ? m_nHovered / 3 : -1, m_nHovered >= 0 ? m_nHovered % 3 : 0);
+        return;
+    }
     if (m_nHovered >= 0)
     {
         SCurveEditItem& c = Item(m_nHovered);
@@ -636,22 +640,9 @@ void CBezierSplineEditor::mouseMoveEvent(QMouseEvent* pEvent)
         }
         else
         {
+            // The first move of the press settles what is dragged.
             if (!m_bMoved)
-            {
-                // The first move of the press settles what is dragged.
-                const bool bControl = ControlDown();
-                const bool bHoveredSelected = m_nHovered >= 0 && Item(m_nHovered).bSelected;
-                const bool bHoveredHandle = m_nHovered >= 0 && Item(m_nHovered).bHandle;
-                const bool bActiveHandle =
-                    m_nActive >= 0 && m_nActive < ItemCount() && Item(m_nActive).bHandle;
-                if ((!bControl && !bHoveredSelected) || bHoveredHandle || bActiveHandle)
-                    for (int i = 0; i < ItemCount(); ++i)
-                        Item(i).bSelected = false;
-                if (m_nHovered >= 0)
-                    Item(m_nHovered).bSelected = true;
-                m_nActive = m_nHovered;
-                ReportSelection();
-            }
+                SettleSelection(false);
             if (m_nActive >= 0 && m_nActive < ItemCount())
             {
                 SCurveEditItem& cActive = Item(m_nActive);

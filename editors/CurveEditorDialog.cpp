@@ -163,6 +163,8 @@ void CSplineEditorDialog::BuildForm()
         m_pUi->m_pwPresets->setItemText(0, QString());
         m_pUi->m_pwPresets->setItemIcon(0, QIcon(cPresets));
     }
+    // Room for the heading's picture beside the arrow.
+    m_pUi->m_pwPresets->setMinimumContentsLength(2);
     m_pUi->horizontalLayout_2->addWidget(m_pUi->m_pwPresets);
 
     m_pUi->label_3 = new QLabel(" X", this);
