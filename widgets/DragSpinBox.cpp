@@ -244,7 +244,20 @@ void CClickSlider::mouseMoveEvent(QMouseEvent* pEvent)
         f = rcTrack.width() > 0 ? static_cast<double>(pEvent->pos().x()) / rcTrack.width() : 0.0;
     else
         f = rcTrack.height() > 0 ? 1.0 - static_cast<double>(pEvent->pos().y()) / rcTrack.height() : 0.0;
-    setValue(static_cast<int>(f * (maximum() - minimum()) + minimum() + 0.5));
+    const int nValue = static_cast<int>(f * (maximum() - minimum()) + minimum() + 0.5);
     pEvent->accept();
-    emit sliderMoved(value());
+    // While the slider is held the slider itself reports the move (once); otherwise it is reported
+    // here.
+    if (isSliderDown())
+    {
+        const int nBefore = sliderPosition();
+        setSliderPosition(nValue);
+        if (sliderPosition() == nBefore)
+            emit sliderMoved(sliderPosition());
+    }
+    else
+    {
+        setValue(nValue);
+        emit sliderMoved(value());
+    }
 }
