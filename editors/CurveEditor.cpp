@@ -119,6 +119,7 @@ void CBezierSplineEditor::SelectItem(int nPoint, int nPart)
 {
     for (int i = 0; i < ItemCount(); ++i)
         Item(i).bSelected = false;
+    m_nActive = -1;
     if (nPoint >= 0 && nPoint < static_cast<int>(m_vPoints.size()))
     {
         Item(3 * nPoint + nPart).bSelected = true;
@@ -137,6 +138,25 @@ void CBezierSplineEditor::RecordUndo()
 {
     if (m_pDialog != nullptr)
         m_pDialog->RecordUndo();
+}
+
+bool CBezierSplineEditor::RecordAndApply(bool& rbRecorded)
+{
+    EyeBezierSpline* pCurve = GetEditedCurve();
+    if (pCurve == nullptr)
+        return false;
+    if (!pCurve->IsFrozen() && !IsValidCurve(BuildCurve()))
+    {
+        m_strStatus = g_szInvalidCurve;
+        update();
+        return false;
+    }
+    if (!rbRecorded)
+    {
+        RecordUndo();
+        rbRecorded = true;
+    }
+    return ApplyToCurve();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -226,7 +246,7 @@ bool CBezierSplineEditor::ApplyToCurve()
     EyeBezierSpline* pCurve = GetEditedCurve();
     if (pCurve == nullptr)
         return true;
-    if (g_pSysApp != nullptr)
+    if (g_pSysApp != nullptr && (m_pDialog == nullptr || !m_pDialog->WaitsForRunningPass()))
         g_pSysApp->NotifyPropertyEdited();
     if (pCurve->IsFrozen())
     {
@@ -278,20 +298,23 @@ void CBezierSplineEditor::ReportSelection()
         m_pDialog->SetPointFields(bXEditable && bAny, x, bAny, y);
 }
 
-void CBezierSplineEditor::SetSelectedPosition(float x, float y)
+bool CBezierSplineEditor::SetSelectedPosition(float x, float y, bool bRecordUndo)
 {
     if (m_pProperty == nullptr)
-        return;
+        return false;
     if (m_pProperty->m_fValue != 0.0f)
         y /= m_pProperty->m_fValue;
     const int n = static_cast<int>(m_vPoints.size());
+    const std::vector<SCurveEditPoint> vOld = m_vPoints;
+    bool bRecorded = !bRecordUndo;
     std::vector<int> vSelected;
     for (int i = 0; i < n; ++i)
         if (m_vPoints[i].cPoint.bSelected && !(i == 0 && m_pProperty->m_bLockFirstPoint))
             vSelected.push_back(i);
+    bool bMoved = false;
     if (vSelected.empty())
     {
-        for (int nPart = 1; nPart <= 2; ++nPart)
+        for (int nPart = 1; nPart <= 2 && !bMoved; ++nPart)
             for (int i = 0; i < n; ++i)
             {
                 SCurveEditPoint& e = m_vPoints[i];
@@ -299,38 +322,45 @@ void CBezierSplineEditor::SetSelectedPosition(float x, float y)
                 SCurveEditItem& cOther = nPart == 1 ? e.cOut : e.cIn;
                 if (!cThis.bSelected)
                     continue;
-                RecordUndo();
                 cThis.x = x;
                 cThis.y = y;
                 cOther.x = 2.0f * e.cPoint.x - x;
                 cOther.y = 2.0f * e.cPoint.y - y;
-                if (!ApplyToCurve())
-                    RebuildPoints();
-                return;
+                bMoved = true;
+                break;
             }
-        return;
+        if (!bMoved)
+            return false;
     }
-    RecordUndo();
-    for (int i : vSelected)
+    else
     {
-        SCurveEditPoint& e = m_vPoints[i];
-        float fNewX = e.cPoint.x;
-        if (i == 0)
-            fNewX = 0.0f;
-        else if (i == n - 1)
-            fNewX = 1.0f;
-        else if (vSelected.size() == 1)
-            fNewX = x;
-        const float dx = fNewX - e.cPoint.x, dy = y - e.cPoint.y;
-        for (SCurveEditItem* pItem : {&e.cPoint, &e.cIn, &e.cOut})
+        for (int i : vSelected)
         {
-            pItem->x += dx;
-            pItem->y += dy;
+            SCurveEditPoint& e = m_vPoints[i];
+            float fNewX = e.cPoint.x;
+            if (i == 0)
+                fNewX = 0.0f;
+            else if (i == n - 1)
+                fNewX = 1.0f;
+            else if (vSelected.size() == 1)
+                fNewX = x;
+            const float dx = fNewX - e.cPoint.x, dy = y - e.cPoint.y;
+            for (SCurveEditItem* pItem : {&e.cPoint, &e.cIn, &e.cOut})
+            {
+                pItem->x += dx;
+                pItem->y += dy;
+            }
         }
     }
-    if (!ApplyToCurve())
+    if (!RecordAndApply(bRecorded))
+    {
+        m_vPoints = vOld;
         RebuildPoints();
+        update();
+        return false;
+    }
     update();
+    return true;
 }
 
 void CBezierSplineEditor::ClearSelection()
@@ -440,9 +470,12 @@ void CBezierSplineEditor::SettleSelection(bool bToggle)
     const bool bHoveredSelected = m_nHovered >= 0 && Item(m_nHovered).bSelected;
     const bool bHoveredHandle = m_nHovered >= 0 && Item(m_nHovered).bHandle;
     const bool bActiveHandle = m_nActive >= 0 && m_nActive < ItemCount() && Item(m_nActive).bHandle;
+    // A new selection: the hovered item alone (or nothing).
     if ((!bControl && !bHoveredSelected) || bHoveredHandle || bActiveHandle)
-        for (int i = 0; i < ItemCount(); ++i)
-            Item(i).bSelected = false;
+    {
+        SelectItem(m_nHovered >= 0 ? m_nHovered / 3 : -1, m_nHovered >= 0 ? m_nHovered % 3 : 0);
+        return;
+    }
     if (m_nHovered >= 0)
     {
         SCurveEditItem& c = Item(m_nHovered);
@@ -488,12 +521,17 @@ void CBezierSplineEditor::mousePressEvent(QMouseEvent* pEvent)
             return;
         }
         EyeBezierSpline* pCurve = GetEditedCurve();
+        m_bUndoRecorded = false;
         if (pCurve != nullptr && pCurve->IsFrozen())
+        {
+            // Even a single click paints: the dot is an edit of its own.
+            RecordUndo();
+            m_bUndoRecorded = true;
             DrawFreehand(m_vMouse, m_vMouse);
+        }
         m_bEditDrag = true;
         m_bBoxArmed = true;
         m_bMoved = false;
-        m_bUndoRecorded = false;
     }
 }
 
@@ -593,35 +631,20 @@ void CBezierSplineEditor::mouseMoveEvent(QMouseEvent* pEvent)
         EyeBezierSpline* pCurve = GetEditedCurve();
         if (pCurve != nullptr && pCurve->IsFrozen())
         {
-            if (!m_bMoved)
+            if (!m_bUndoRecorded)
+            {
                 RecordUndo();
+                m_bUndoRecorded = true;
+            }
             DrawFreehand(EyeVec2(m_vMouse.x - du, m_vMouse.y - dv), m_vMouse);
         }
         else
         {
+            // The first move of the press settles what is dragged.
             if (!m_bMoved)
-            {
-                // The first move of the press settles what is dragged.
-                const bool bControl = ControlDown();
-                const bool bHoveredSelected = m_nHovered >= 0 && Item(m_nHovered).bSelected;
-                const bool bHoveredHandle = m_nHovered >= 0 && Item(m_nHovered).bHandle;
-                const bool bActiveHandle =
-                    m_nActive >= 0 && m_nActive < ItemCount() && Item(m_nActive).bHandle;
-                if ((!bControl && !bHoveredSelected) || bHoveredHandle || bActiveHandle)
-                    for (int i = 0; i < ItemCount(); ++i)
-                        Item(i).bSelected = false;
-                if (m_nHovered >= 0)
-                    Item(m_nHovered).bSelected = true;
-                m_nActive = m_nHovered;
-                ReportSelection();
-            }
+                SettleSelection(false);
             if (m_nActive >= 0 && m_nActive < ItemCount())
             {
-                if (!m_bUndoRecorded)
-                {
-                    RecordUndo();
-                    m_bUndoRecorded = true;
-                }
                 SCurveEditItem& cActive = Item(m_nActive);
                 if (cActive.bHandle)
                 {
@@ -632,7 +655,7 @@ void CBezierSplineEditor::mouseMoveEvent(QMouseEvent* pEvent)
                     cMoved.y += dv;
                     cOpposite.x -= du;
                     cOpposite.y -= dv;
-                    if (!ApplyToCurve())
+                    if (!RecordAndApply(m_bUndoRecorded))
                     {
                         cMoved.x -= du;
                         cMoved.y -= dv;
@@ -659,8 +682,11 @@ void CBezierSplineEditor::mouseMoveEvent(QMouseEvent* pEvent)
                         }
                         bAnything = true;
                     }
-                    if (bAnything)
-                        ApplyToCurve();
+                    // The undo step is taken by the first move the curve accepts.
+                    if (bAnything && IsValidCurve(BuildCurve()))
+                        RecordAndApply(m_bUndoRecorded);
+                    else if (bAnything)
+                        m_strStatus = g_szInvalidCurve;
                 }
                 if (!m_bReferenceTaken && pCurve != nullptr)
                 {
@@ -710,11 +736,14 @@ void CBezierSplineEditor::mouseReleaseEvent(QMouseEvent* pEvent)
         else
         {
             EyeBezierSpline* pCurve = GetEditedCurve();
-            if (!m_bBoxActive && !m_bZoomedByDrag && pCurve != nullptr && !pCurve->IsFrozen() &&
-                !ApplyToCurve())
+            if (!m_bBoxActive && !m_bZoomedByDrag && pCurve != nullptr && !ApplyToCurve())
                 RebuildPoints();
             m_bZoomedByDrag = false;
         }
+        // A painted dot reaches the model like a painted stroke.
+        if (!m_bMoved && m_bUndoRecorded)
+            if (EyeBezierSpline* pCurve = GetEditedCurve(); pCurve != nullptr && pCurve->IsFrozen())
+                ApplyToCurve();
         FinishBox();
         if (g_pSysApp != nullptr)
             g_pSysApp->RequestPropertyBarUpdate(false, false);

@@ -83,8 +83,9 @@ class CBezierSplineEditor : public QOpenGLWidget
     bool ApplyToCurve();
     // Fills the dialog's X and Y fields from the selection.
     void ReportSelection();
-    // Moves the selected points (or the first selected handle) to a typed position.
-    void SetSelectedPosition(float x, float y);
+    // Moves the selected points (or the first selected handle) to a typed position; with bRecordUndo
+    // the move is one undo step. True when the curve took the move (a refused move records nothing).
+    bool SetSelectedPosition(float x, float y, bool bRecordUndo = true);
     void ClearSelection();
     // Frames every item, or only the selected ones.
     void ZoomToItems(bool bSelectedOnly);
@@ -101,6 +102,11 @@ class CBezierSplineEditor : public QOpenGLWidget
     // State read by the drawing, the dialog and tests ------------------------------------------------
     const std::vector<SCurveEditPoint>& GetPoints() const { return m_vPoints; }
     const QString& GetStatusText() const { return m_strStatus; }
+    void SetStatusText(const QString& strText)
+    {
+        m_strStatus = strText;
+        update();
+    }
     void GetView(float& fLeft, float& fRight, float& fBottom, float& fTop) const;
     void SetView(float fLeft, float fRight, float fBottom, float fTop);
     // The label strips of the bound property's x axis (level of detail or wind strength); empty
@@ -146,6 +152,10 @@ class CBezierSplineEditor : public QOpenGLWidget
     EyeVec2 EventToCurve(const QPoint& pt);
     bool Inactive() const;
     void RecordUndo();
+    // The editable points, when they make a valid curve, are recorded for undo (unless rbRecorded is
+    // already set, which it then becomes) and written back; otherwise the status says so and the
+    // curve is unchanged. Refused edits thus leave no undo step.
+    bool RecordAndApply(bool& rbRecorded);
     void ClearStatus() { m_strStatus.clear(); }
     void HitTest();
     void SettleSelection(bool bToggle);

@@ -221,7 +221,6 @@ void CBezierSplineEditor::CommandFlipHorizontally()
     const int n = static_cast<int>(m_vPoints.size());
     if (n == 0)
         return;
-    RecordUndo();
     struct SOffsets
     {
         EyeVec2 vIn, vOut;
@@ -255,8 +254,10 @@ void CBezierSplineEditor::CommandFlipHorizontally()
         dst.cOut.x = dst.cPoint.x + o.vOut.x;
         dst.cOut.y = dst.cPoint.y - o.vOut.y;
     }
-    if (!ApplyToCurve())
-        m_strStatus = g_szInvalidCurve;
+    // A flip that gives no valid curve leaves the curve and the undo history alone.
+    bool bRecorded = false;
+    if (!RecordAndApply(bRecorded))
+        m_vPoints = vOld;
     RebuildPoints();
 }
 
@@ -264,36 +265,38 @@ void CBezierSplineEditor::CommandFlipVertically()
 {
     if (m_vPoints.empty())
         return;
-    RecordUndo();
+    const std::vector<SCurveEditPoint> vOld = m_vPoints;
     for (SCurveEditPoint& e : m_vPoints)
         for (SCurveEditItem* pItem : {&e.cPoint, &e.cIn, &e.cOut})
             pItem->y = 1.0f - pItem->y;
-    ApplyToCurve();
+    bool bRecorded = false;
+    if (!RecordAndApply(bRecorded))
+        m_vPoints = vOld;
     RebuildPoints();
 }
 
-void CBezierSplineEditor::CommandDelete(bool bRecordEachTime)
+void CBezierSplineEditor::CommandDelete(bool)
 {
-    bool bRecorded = !bRecordEachTime;
-    if (!bRecordEachTime)
-        RecordUndo();
+    // The points are deleted from the editable copy first; the step is recorded only when a point
+    // went and the remaining points make a valid curve.
+    const std::vector<SCurveEditPoint> vOld = m_vPoints;
+    bool bDeleted = false;
     for (int i = 1; i + 1 < static_cast<int>(m_vPoints.size());)
     {
         if (m_vPoints[i].cPoint.bSelected)
         {
-            if (!bRecorded)
-            {
-                RecordUndo();
-                bRecorded = true;
-            }
+            bDeleted = true;
             m_vPoints.erase(m_vPoints.begin() + i);
             i = 1;
             continue;
         }
         ++i;
     }
-    if (!ApplyToCurve())
-        m_strStatus = g_szInvalidCurve;
+    if (!bDeleted)
+        return;
+    bool bRecorded = false;
+    if (!RecordAndApply(bRecorded))
+        m_vPoints = vOld;
     RebuildPoints();
 }
 

@@ -3,7 +3,9 @@
 #include "editors/CurveEditor.h"
 #include "eye/EyeSysApp.h"
 #include "model/graph/Generator.h"
+#include "model/graph/Node.h"
 #include "model/graph/SplineProperty.h"
+#include "model/tree/TreeModel.h"
 #include "editors/CurveThumbnailButton.h"
 #include "widgets/DragSpinBox.h"
 #include "widgets/NoWheelComboBox.h"
@@ -161,6 +163,8 @@ void CSplineEditorDialog::BuildForm()
         m_pUi->m_pwPresets->setItemText(0, QString());
         m_pUi->m_pwPresets->setItemIcon(0, QIcon(cPresets));
     }
+    // Room for the heading's picture beside the arrow.
+    m_pUi->m_pwPresets->setMinimumContentsLength(2);
     m_pUi->horizontalLayout_2->addWidget(m_pUi->m_pwPresets);
 
     m_pUi->label_3 = new QLabel(" X", this);
@@ -334,7 +338,7 @@ bool CSplineEditorDialog::Edit(const std::vector<EyeProperty*>& vProperties, int
             strTitle += ".Parent";
         m_bWindTimerWanted = pFirst->m_bWindCurve;
         if (EyeBezierSpline* pCurve = GetEditedCurve(pFirst))
-            m_pUi->m_pDraw->setChecked(pCurve->IsFrozen());
+            SetDrawChecked(pCurve->IsFrozen());
     }
     setWindowTitle(strTitle);
 
@@ -404,8 +408,31 @@ void CSplineEditorDialog::RecordUndo()
         g_pSysApp->AddUndo(pProperty->GetContainer(), "curve edit", false);
 }
 
+CTreeModel* CSplineEditorDialog::FindModel(CSplineProperty* pProperty)
+{
+    EyePropertyContainer* pContainer = pProperty != nullptr ? pProperty->GetContainer() : nullptr;
+    if (auto* pGenerator = dynamic_cast<CGenerator*>(pContainer))
+        return pGenerator->GetTreeModel();
+    if (auto* pNode = dynamic_cast<CNode*>(pContainer))
+        return pNode->GetGenerator() != nullptr ? pNode->GetGenerator()->GetTreeModel() : nullptr;
+    return nullptr;
+}
+
+bool CSplineEditorDialog::WaitsForRunningPass()
+{
+    if (m_setProperties.empty() || g_pSysApp == nullptr || !g_pSysApp->IsNavigating(0))
+        return false;
+    CTreeModel* pModel = FindModel(*m_setProperties.begin());
+    return pModel != nullptr && pModel->IsProgressivePassPending();
+}
+
 void CSplineEditorDialog::CurveEdited(bool bModified, bool)
 {
+    // While the mouse drags and the model still works through a time-sliced pass, the pass is left
+    // to finish: the edit reaches the model with a later move or the release. (Looked at before the
+    // edit is announced, which abandons a running pass.)
+    if (WaitsForRunningPass())
+        return;
     if (g_pSysApp != nullptr)
         g_pSysApp->NotifyPropertyEdited();
     if (m_setProperties.empty())
@@ -422,7 +449,7 @@ void CSplineEditorDialog::CurveEdited(bool bModified, bool)
         pProperty->GetReal();
     MarkParentLevel(bModified);
     if (pFirstCurve != nullptr)
-        m_pUi->m_pDraw->setChecked(pFirstCurve->IsFrozen());
+        SetDrawChecked(pFirstCurve->IsFrozen());
     if (g_pSysApp != nullptr)
     {
         g_pSysApp->RequestRedraw();
@@ -488,7 +515,7 @@ void CSplineEditorDialog::Preset(int iItem)
         pProperty->NotifyChanged();
         pProperty->GetReal();
     }
-    m_pUi->m_pDraw->setChecked(false);
+    SetDrawChecked(false);
     m_pUi->m_pwEditor->RebuildPoints();
     m_pUi->m_pwEditor->ZoomToItems(false);
     m_pUi->m_pwEditor->update();
@@ -503,18 +530,56 @@ void CSplineEditorDialog::Preset(int iItem)
     }
 }
 
+void CSplineEditorDialog::SetDrawChecked(bool bDraw)
+{
+    // The toggle that follows is part of the edit that set the button: no undo step of its own.
+    const bool bWasFromCode = m_bDrawFromCode;
+    m_bDrawFromCode = true;
+    m_pUi->m_pDraw->setChecked(bDraw);
+    m_bDrawFromCode = bWasFromCode;
+}
+
 void CSplineEditorDialog::ToggledDraw(bool bDraw)
 {
-    RecordUndo();
+    // Leaving drawn form fits control points to the drawing: the fits are tried on copies first, and
+    // when any of them is no valid curve every curve stays drawn and nothing is recorded.
+    std::vector<std::pair<CSplineProperty*, EyeBezierSpline>> vChanged;
+    bool bValid = true;
     for (CSplineProperty* pProperty : m_setProperties)
     {
         EyeBezierSpline* pCurve = GetEditedCurve(pProperty);
         if (pCurve == nullptr || pCurve->IsFrozen() == bDraw)
             continue;
-        pCurve->SetFrozen(bDraw);
-        // Leaving drawn form fits new control points: the model follows the fitted curve.
+        EyeBezierSpline cCopy = *pCurve;
+        cCopy.SetFrozen(bDraw);
+        if (!bDraw && !IsValidCurve(cCopy))
+            bValid = false;
+        vChanged.emplace_back(pProperty, cCopy);
+    }
+    if (!bValid)
+    {
+        m_pUi->m_pwEditor->SetStatusText(g_szInvalidCurve);
+        EyePrintf(g_pSysApp, "<warning>%s: the drawn curve is kept\n", g_szInvalidCurve);
+        SetDrawChecked(true);
+        m_pUi->m_pwEditor->update();
+        return;
+    }
+    if (!m_bDrawFromCode && !vChanged.empty())
+        RecordUndo();
+    for (auto& [pProperty, cCurve] : vChanged)
+    {
+        *GetEditedCurve(pProperty) = cCurve;
+        // Leaving drawn form: the model follows the fitted curve.
         if (!bDraw)
+        {
             pProperty->NotifyChanged();
+            pProperty->GetReal();
+        }
+    }
+    if (!bDraw && !vChanged.empty() && g_pSysApp != nullptr)
+    {
+        g_pSysApp->RequestRedraw();
+        g_pSysApp->RequestPropertyBarUpdate(false, false);
     }
     m_pUi->m_pwEditor->RebuildPoints();
     m_pUi->m_pwEditor->ZoomToItems(false);
@@ -537,12 +602,17 @@ void CSplineEditorDialog::XYStartScroll()
 {
     if (m_bUpdating)
         return;
+    // The whole drag of the field is one undo step.
     RecordUndo();
+    m_bSpinning = true;
 }
 
-void CSplineEditorDialog::EndScroll() {}
+void CSplineEditorDialog::EndScroll()
+{
+    m_bSpinning = false;
+}
 
-void CSplineEditorDialog::ApplyTypedPosition(bool)
+void CSplineEditorDialog::ApplyTypedPosition(bool bFinished)
 {
     if (m_bUpdating)
         return;
@@ -551,8 +621,13 @@ void CSplineEditorDialog::ApplyTypedPosition(bool)
     // Curve x lies in 0..1 however it was typed.
     x = std::clamp(x, 0.0f, 1.0f);
     // The fields are not refilled from the move they cause, but the move is recorded for undo.
+    // A drag of the field recorded its step at its start; typing records one step for the whole
+    // edit (every keystroke changes the value), which ends when the field finishes editing.
+    const bool bRecord = !m_bSpinning && !m_bFieldUndoTaken;
     m_bTyping = true;
-    m_pUi->m_pwEditor->SetSelectedPosition(x, static_cast<float>(m_pUi->m_pwY->value()));
+    if (m_pUi->m_pwEditor->SetSelectedPosition(x, static_cast<float>(m_pUi->m_pwY->value()), bRecord) &&
+        bRecord && !bFinished)
+        m_bFieldUndoTaken = true;
     m_bTyping = false;
     m_pUi->m_pwEditor->update();
 }
@@ -565,6 +640,7 @@ void CSplineEditorDialog::XYValueChanged(double)
 void CSplineEditorDialog::XYEditingFinished()
 {
     ApplyTypedPosition(true);
+    m_bFieldUndoTaken = false;
 }
 
 bool CSplineEditorDialog::event(QEvent* pEvent)
@@ -588,6 +664,15 @@ void CSplineEditorDialog::Deactivated()
 {
     if (m_pWindTimer != nullptr)
         m_pWindTimer->stop();
+    m_bSpinning = false;
+    m_bFieldUndoTaken = false;
+    // Nobody hears the dialog's own signals while it has no properties (destroyed() stays, Qt's
+    // own bookkeeping relies on it).
+    disconnect(this, &QDialog::finished, nullptr, nullptr);
+    disconnect(this, &QDialog::accepted, nullptr, nullptr);
+    disconnect(this, &QDialog::rejected, nullptr, nullptr);
+    disconnect(this, &QWidget::windowTitleChanged, nullptr, nullptr);
+    disconnect(this, &QWidget::customContextMenuRequested, nullptr, nullptr);
     m_setProperties.clear();
     m_bProfileMode = false;
     // The editor lets go of the curve as well: keys that still reach it find nothing to edit.

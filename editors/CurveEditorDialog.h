@@ -68,6 +68,9 @@ class CSplineEditorDialog : public CClickAwayDialog
     // Called by the editor widget.
     void RecordUndo();
     void CurveEdited(bool bModified, bool bFromPaste);
+    // The mouse drags while the first property's model works through a time-sliced pass: the edit
+    // waits (for a later move or the release) instead of restarting the pass.
+    bool WaitsForRunningPass();
     void SetPointFields(bool bEnableX, float fX, bool bEnableY, float fY);
 
     // The property's curve this dialog edits in its mode and at the editor's level.
@@ -96,6 +99,9 @@ class CSplineEditorDialog : public CClickAwayDialog
     void MarkParentLevel(bool bModified);
     void SetControlsEnabled(bool bEnabled);
     void ApplyTypedPosition(bool bFinished);
+    // Sets the Draw button from the code: the resulting toggle records no undo step of its own.
+    void SetDrawChecked(bool bDraw);
+    static class CTreeModel* FindModel(CSplineProperty* pProperty);
 
     Ui_SplineEditorDialog* m_pUi = nullptr;
     float m_fXMin = 0.0f;
@@ -104,6 +110,12 @@ class CSplineEditorDialog : public CClickAwayDialog
     bool m_bUpdating = true;
     // A typed position is being applied.
     bool m_bTyping = false;
+    // A drag of the X or Y field is under way (its undo step is recorded).
+    bool m_bSpinning = false;
+    // A typed edit of the X or Y field has recorded its undo step.
+    bool m_bFieldUndoTaken = false;
+    // The Draw button is being set from the code.
+    bool m_bDrawFromCode = false;
     std::set<CSplineProperty*> m_setProperties;
     bool m_bPinned = false;
     QTimer* m_pWindTimer = nullptr;

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -79,6 +80,8 @@ bool CSplineButton::event(QEvent* pEvent)
     return QPushButton::event(pEvent);
 }
 
+// Installed on the copy menu: a right click in the menu (the release of the click that opened it
+// included) chooses nothing; entries are chosen with the left button or the keyboard.
 bool CSplineButton::eventFilter(QObject*, QEvent* pEvent)
 {
     if (pEvent->type() == QEvent::MouseButtonPress || pEvent->type() == QEvent::MouseButtonRelease)
@@ -97,18 +100,30 @@ void CSplineButton::CopyCurves()
         g_ParentCurvesClipboard = pFirst->m_vParentCurves;
 }
 
+bool CSplineButton::ClipboardFilled() const
+{
+    return m_bProfile ? g_CurveClipboard.GetControlPointCount() > 0 : !g_ParentCurvesClipboard.empty();
+}
+
+bool CSplineButton::ClipboardValid() const
+{
+    // Every curve that reaches a property passes the one validity check.
+    if (!ClipboardFilled())
+        return false;
+    if (m_bProfile)
+        return IsValidCurve(g_CurveClipboard);
+    return std::all_of(g_ParentCurvesClipboard.begin(), g_ParentCurvesClipboard.end(), IsValidCurve);
+}
+
 bool CSplineButton::PasteCurves()
 {
     if (m_vProperties.empty())
         return false;
-    // Every curve that reaches a property passes the one validity check.
-    bool bValid = m_bProfile ? IsValidCurve(g_CurveClipboard) : !g_ParentCurvesClipboard.empty();
-    if (!m_bProfile)
-        for (const EyeBezierSpline& cCurve : g_ParentCurvesClipboard)
-            bValid = bValid && IsValidCurve(cCurve);
-    if (!bValid)
+    if (!ClipboardValid())
     {
         EyePrintf(g_pSysApp, "<warning>%s: the clipboard's curve is not pasted\n", g_szInvalidCurve);
+        // The user sees the refusal where the paste was asked for.
+        QToolTip::showText(mapToGlobal(rect().bottomLeft()), g_szInvalidCurve, this);
         return false;
     }
     for (CSplineProperty* pProperty : m_vProperties)
@@ -137,10 +152,16 @@ void CSplineButton::mousePressEvent(QMouseEvent* pEvent)
         return;
     }
     QMenu cMenu(this);
+    cMenu.installEventFilter(this);
     QAction* pCopy = cMenu.addAction("Copy");
     QAction* pPaste = cMenu.addAction("Paste");
-    pPaste->setEnabled(m_bProfile ? g_CurveClipboard.GetControlPointCount() > 0
-                                  : !g_ParentCurvesClipboard.empty());
+    // An invalid clipboard cannot be pasted: the entry is disabled and says why.
+    pPaste->setEnabled(ClipboardValid());
+    if (ClipboardFilled() && !ClipboardValid())
+    {
+        pPaste->setToolTip(g_szInvalidCurve);
+        cMenu.setToolTipsVisible(true);
+    }
     QAction* pChosen = cMenu.exec(pEvent->globalPos());
     if (pChosen == pCopy)
         CopyCurves();

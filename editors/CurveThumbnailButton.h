@@ -53,6 +53,10 @@ class CSplineButton : public QPushButton
     // that holds an invalid curve.
     void CopyCurves();
     bool PasteCurves();
+    // The clipboard of the shown view holds something (the "Paste" entry exists), and it is valid
+    // (the entry is enabled).
+    bool ClipboardFilled() const;
+    bool ClipboardValid() const;
 
   protected:
     bool event(QEvent* pEvent) override;

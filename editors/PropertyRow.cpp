@@ -182,6 +182,57 @@ void CGxiProperty::NotifyModel()
         g_pSysApp->NotifyPropertyEdited();
 }
 
+namespace
+{
+constexpr double c_dRowFloatLimit = 3.4028234663852886e38;
+} // namespace
+
+CDoubleSpinBox* CGxiProperty::AcquireValueSpinBox(bool bInteger)
+{
+    CDoubleSpinBox* pBox = Acquire<CDoubleSpinBox>();
+    if (bInteger)
+    {
+        pBox->setSingleStep(1.0);
+        pBox->setDecimals(0);
+        pBox->setRange(-2147483647.0, 2147483647.0);
+    }
+    else
+    {
+        pBox->setSingleStep(0.001);
+        pBox->setDecimals(3);
+        // The property setters clamp; the spin box itself accepts every value.
+        pBox->setRange(-c_dRowFloatLimit, c_dRowFloatLimit);
+    }
+    connect(pBox, &CDoubleSpinBox::StartSpin, this, &CGxiProperty::StartSpin);
+    connect(pBox, &CDoubleSpinBox::EndSpin, this, &CGxiProperty::EndSpin);
+    return pBox;
+}
+
+QPushButton* CGxiProperty::AcquireRandomizeButton()
+{
+    QPushButton* pButton = Acquire<QPushButton>("RandomizeButton");
+    const QString strFolder =
+        QString::fromStdString(g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string());
+    pButton->setIcon(QIcon(strFolder + "/../app_data/Property Bar/RandomizeButton.png"));
+    pButton->setToolTip("Randomize");
+    return pButton;
+}
+
+CClickSlider* CGxiProperty::AcquireValueSlider(int nPageStep)
+{
+    CClickSlider* pSlider = Acquire<CClickSlider>();
+    pSlider->setRange(0, 1000);
+    pSlider->setOrientation(Qt::Horizontal);
+    pSlider->setTracking(true);
+    if (nPageStep > 0)
+        pSlider->setPageStep(nPageStep);
+    pSlider->installEventFilter(this);
+    connect(pSlider, &QSlider::valueChanged, this, &CGxiProperty::SlotSliderMoved);
+    connect(pSlider, &QSlider::sliderPressed, this, &CGxiProperty::StartSpin);
+    connect(pSlider, &QSlider::sliderReleased, this, &CGxiProperty::EndSpin);
+    return pSlider;
+}
+
 void CGxiProperty::StartSpin()
 {
     if (m_bUpdating)

@@ -13,7 +13,9 @@
 #include <QColor>
 #include <vector>
 
+class CClickSlider;
 class CColorButton;
+class QObject;
 class CDoubleSpinBox;
 class CNoWheelComboBox;
 class CThumbWheel;
@@ -23,6 +25,10 @@ class QCheckBox;
 class QLineEdit;
 class QPushButton;
 class QSlider;
+
+// The application's main window (the registered application object, else the top-level window of
+// that class). The rows sit below the application and reach its services by name.
+QObject* GetMainWindow();
 
 // Set while the property bar edits variance settings: value widgets are disabled then.
 extern bool g_bVarianceMode;
@@ -89,6 +95,16 @@ class CGxiProperty : public CScrollableToolboxItem
     void RecordUndo(const char* szAction);
     // The current tree window's model hears about the edit.
     static void NotifyModel();
+    // The value widgets the number and curve rows share, taken from the pool and bracketed for undo
+    // (StartSpin/EndSpin of the row); the row connects their value signals to its own slots.
+    // The spin box: whole numbers (step 1, no decimals, the int range) or reals (step 0.001, three
+    // decimals, the float range).
+    CDoubleSpinBox* AcquireValueSpinBox(bool bInteger);
+    // The randomize button of seed values, with its picture.
+    QPushButton* AcquireRandomizeButton();
+    // The slider of a bounded value: positions 0 to 1000, jumping to the click; the row filters its
+    // wheel events and its moves reach SlotSliderMoved.
+    CClickSlider* AcquireValueSlider(int nPageStep);
     // Takes a widget of class T from the toolbox's pool.
     template <class T> T* Acquire(const QString& strObjectName = QString())
     {
@@ -114,7 +130,7 @@ class CGxiNumber : public CGxiProperty
     CDoubleSpinBox* m_pwSpinBox = nullptr;
     QPushButton* m_pwRandomize = nullptr;
     CThumbWheel* m_pwThumbWheel = nullptr;
-    QSlider* m_pwSlider = nullptr;
+    CClickSlider* m_pwSlider = nullptr;
 
   public slots:
     void ValueChanged(double dValue);
@@ -129,6 +145,9 @@ class CGxiNumber : public CGxiProperty
   private:
     void CreateWidgets();
     void LoadValues();
+    // Runs the import behind a choice list's import entry (a picture as a new material, or a mesh
+    // file as a new mesh asset) in the row's model; the new asset's id, or -1 when nothing was added.
+    int32_t ImportAsset(bool bMaterial);
 };
 
 class CGxiCheckbox : public CGxiProperty

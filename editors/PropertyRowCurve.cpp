@@ -3,6 +3,7 @@
 
 #include "editors/CurveEditorDialog.h"
 #include "editors/PropertyBar.h"
+#include "editors/VarianceSettingsDialog.h"
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeSysApp.h"
 #include "model/graph/ForceObject.h"
@@ -31,8 +32,6 @@
 
 namespace
 {
-constexpr double c_dFloatLimit = 3.4028234663852886e38;
-
 bool SameCurve(const EyeBezierSpline& a, const EyeBezierSpline& b)
 {
     if (a.GetControlPointCount() != b.GetControlPointCount())
@@ -53,7 +52,11 @@ QString Background(const QColor& c)
 }
 } // namespace
 
-CGxiSpline::CGxiSpline() = default;
+CGxiSpline::CGxiSpline()
+{
+    // The first curve row creates the one variance settings popup of the program.
+    CVarianceSettingsDialog::CreateShared(GetApplicationMainWindow());
+}
 
 void CGxiSpline::Reset()
 {
@@ -152,15 +155,7 @@ void CGxiSpline::CreateWidgets()
     {
         if (HasSliderRange(pCurve))
         {
-            m_pwSlider = Acquire<QSlider>();
-            m_pwSlider->setRange(0, 1000);
-            m_pwSlider->setOrientation(Qt::Horizontal);
-            m_pwSlider->setTracking(true);
-            m_pwSlider->setPageStep(250);
-            m_pwSlider->installEventFilter(this);
-            connect(m_pwSlider, &QSlider::valueChanged, this, &CGxiProperty::SlotSliderMoved);
-            connect(m_pwSlider, &QSlider::sliderPressed, this, &CGxiProperty::StartSpin);
-            connect(m_pwSlider, &QSlider::sliderReleased, this, &CGxiProperty::EndSpin);
+            m_pwSlider = AcquireValueSlider(250);
         }
         else
         {
@@ -169,32 +164,15 @@ void CGxiSpline::CreateWidgets()
             connect(m_pwThumbWheel, &CThumbWheel::SignalStartSpin, this, &CGxiProperty::StartSpin);
             connect(m_pwThumbWheel, &CThumbWheel::SignalEndSpin, this, &CGxiProperty::EndSpin);
         }
-        m_pwSpinBox = Acquire<CDoubleSpinBox>();
+        m_pwSpinBox = AcquireValueSpinBox(pCurve->m_bIntegerValued);
         m_pMainWidget = m_pwSpinBox;
-        if (pCurve->m_bIntegerValued)
-        {
-            m_pwSpinBox->setSingleStep(1.0);
-            m_pwSpinBox->setDecimals(0);
-            m_pwSpinBox->setRange(-2147483647.0, 2147483647.0);
-        }
-        else
-        {
-            m_pwSpinBox->setSingleStep(0.001);
-            m_pwSpinBox->setDecimals(3);
-            m_pwSpinBox->setRange(-c_dFloatLimit, c_dFloatLimit);
-        }
         connect(m_pwSpinBox, &QDoubleSpinBox::editingFinished, this, &CGxiSpline::EditingFinished);
         connect(m_pwSpinBox, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
                 &CGxiSpline::ValueChanged);
-        connect(m_pwSpinBox, &CDoubleSpinBox::StartSpin, this, &CGxiProperty::StartSpin);
-        connect(m_pwSpinBox, &CDoubleSpinBox::EndSpin, this, &CGxiProperty::EndSpin);
         auto* pObject = dynamic_cast<CGrovixBaseObject*>(pCurve->GetContainer());
         if (pObject != nullptr && pObject->HasRandomizeButton(pCurve))
         {
-            m_pwRandomize = Acquire<QPushButton>("RandomizeButton");
-            const QString strFolder = QString::fromStdString(
-                g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string());
-            m_pwRandomize->setIcon(QIcon(strFolder + "/../app_data/Property Bar/RandomizeButton.png"));
+            m_pwRandomize = AcquireRandomizeButton();
             connect(m_pwRandomize, &QPushButton::clicked, this, &CGxiSpline::Randomize);
         }
     }
@@ -579,16 +557,15 @@ void CGxiSpline::SlotEnabledComboChanged(int nIndex)
 
 void CGxiSpline::ValueVariance()
 {
-    if (m_bUpdating || g_pSysApp == nullptr)
+    SlotVarianceSettings();
+}
+
+void CGxiSpline::SlotVarianceSettings()
+{
+    if (m_bUpdating)
         return;
-    // The variance settings popup is not part of this program yet: the button switches the bar's
-    // variance mode instead, in which the row edits the Variance.
-    for (QObject* pObject = m_pToolbox; pObject != nullptr; pObject = pObject->parent())
-        if (auto* pBar = qobject_cast<CPropertyBar*>(pObject))
-        {
-            pBar->VarianceMode(!g_bVarianceMode);
-            return;
-        }
+    if (CVarianceSettingsDialog* pDialog = CVarianceSettingsDialog::Shared())
+        pDialog->PopUp(m_vBoundProperties, QCursor::pos());
 }
 
 void CGxiSpline::ParentCurve()

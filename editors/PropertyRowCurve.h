@@ -9,6 +9,7 @@
 
 #include <QString>
 
+class CClickSlider;
 class CDoubleSpinBox;
 class CSplineButton;
 class CSplineProperty;
@@ -34,7 +35,7 @@ class CGxiSpline : public CGxiProperty
     static QString VarianceText(float fVariance);
 
     CDoubleSpinBox* m_pwSpinBox = nullptr;
-    QSlider* m_pwSlider = nullptr;
+    CClickSlider* m_pwSlider = nullptr;
     CThumbWheel* m_pwThumbWheel = nullptr;
     QPushButton* m_pwRandomize = nullptr;
     QPushButton* m_pwVarianceButton = nullptr;
@@ -56,6 +57,8 @@ class CGxiSpline : public CGxiProperty
     void Randomize();
     void SlotThumbWheelMoved(int nValue);
     void SlotEnabledComboChanged(int nIndex);
+    // Opens the shared variance settings popup for the row's curves at the cursor.
+    void SlotVarianceSettings();
     // Chooses a behaviour set of the row's force for every bound curve (one undo step).
     void SetForceBehavior(int nSetId);
 

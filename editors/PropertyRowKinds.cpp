@@ -4,7 +4,9 @@
 #include "eye/EyeMultiProperty.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyePropertyContainer.h"
+#include "editors/UvPatchDialog.h"
 #include "eye/EyeSysApp.h"
+#include "model/graph/UvPatchProperty.h"
 #include "widgets/ColorButton.h"
 
 #include <QApplication>
@@ -17,10 +19,6 @@
 #include <QPushButton>
 #include <algorithm>
 
-namespace
-{
-// The application's main window (the registered application object, else the top-level window of
-// that class). The rows sit below the application and reach its services by name.
 QObject* GetMainWindow()
 {
     if (auto* pObject = dynamic_cast<QObject*>(g_pSysApp);
@@ -32,6 +30,8 @@ QObject* GetMainWindow()
     return nullptr;
 }
 
+namespace
+{
 QString PropertyBarIcon(const char* szFile)
 {
     const QString strFolder =
@@ -485,10 +485,20 @@ void CGxiUvPatchButton::PlaceWidgets(int nDepth, bool bRefresh)
 
 void CGxiUvPatchButton::Pressed()
 {
-    if (m_bUpdating || m_vBoundProperties.size() != 1 || g_pSysApp == nullptr)
+    if (m_bUpdating || m_vBoundProperties.size() != 1 || m_pMainWidget == nullptr)
         return;
-    // The UV area chooser is not part of this program yet.
-    EyePrintf(g_pSysApp, "<warning> The UV patch chooser is not available in this version\n");
-    g_pSysApp->RequestRedraw();
-    g_pSysApp->RequestPropertyBarUpdate(false, false);
+    auto* pProperty = dynamic_cast<CUvPatchProperty*>(m_vBoundProperties.front());
+    if (pProperty == nullptr)
+        return;
+    // A new chooser at every press, owned by the button; the hidden choosers of earlier presses
+    // (which may name a property that is gone by now) go.
+    for (CUvPatchDialog* pOld : m_pMainWidget->findChildren<CUvPatchDialog*>(QString(), Qt::FindDirectChildrenOnly))
+        pOld->deleteLater();
+    auto* pDialog = new CUvPatchDialog(pProperty, m_pMainWidget);
+    pDialog->Refresh();
+    pDialog->move(QCursor::pos());
+    KeepWidgetOnScreen(pDialog);
+    pDialog->show();
+    pDialog->raise();
+    pDialog->activateWindow();
 }

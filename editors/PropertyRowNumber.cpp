@@ -1,16 +1,20 @@
 // The number row: a choice list or a spin box with a randomize button, a slider or a thumb wheel.
 #include "editors/PropertyRow.h"
 
+#include "assets/Assets.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyePropertyContainer.h"
 #include "eye/EyeSysApp.h"
 #include "model/graph/GrovixBaseObject.h"
+#include "model/graph/Generator.h"
 #include "model/graph/Node.h"
+#include "model/tree/TreeModel.h"
 #include "widgets/DragSpinBox.h"
 #include "widgets/NoWheelComboBox.h"
 #include "widgets/ThumbWheel.h"
 
 #include <QEvent>
+#include <QFileInfo>
 #include <QIcon>
 #include <QPalette>
 #include <QPushButton>
@@ -20,7 +24,10 @@
 
 namespace
 {
-constexpr double c_dFloatLimit = 3.4028234663852886e38;
+const char* const c_szImportMaterial = "----Import new material----";
+const char* const c_szImportMesh = "----Import new mesh----";
+constexpr int c_nImportMaterial = -100;
+constexpr int c_nImportMesh = -200;
 
 bool IsNodeValue(EyeProperty* pProperty)
 {
@@ -75,48 +82,21 @@ void CGxiNumber::CreateWidgets()
     }
     else
     {
-        m_pwSpinBox = Acquire<CDoubleSpinBox>();
+        m_pwSpinBox = AcquireValueSpinBox(pProperty->GetType() != EyeProperty::eReal);
         m_pMainWidget = m_pwSpinBox;
-        if (pProperty->GetType() == EyeProperty::eReal)
-        {
-            m_pwSpinBox->setDecimals(3);
-            m_pwSpinBox->setSingleStep(0.001);
-        }
-        else
-        {
-            m_pwSpinBox->setDecimals(0);
-            m_pwSpinBox->setSingleStep(1.0);
-        }
-        // The property setters clamp; the spin box itself accepts every value.
-        if (pProperty->GetType() == EyeProperty::eReal)
-            m_pwSpinBox->setRange(-c_dFloatLimit, c_dFloatLimit);
-        else
-            m_pwSpinBox->setRange(-2147483647.0, 2147483647.0);
         connect(m_pwSpinBox, &QDoubleSpinBox::editingFinished, this, &CGxiNumber::EditingFinished);
         connect(m_pwSpinBox, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
                 &CGxiNumber::ValueChanged);
-        connect(m_pwSpinBox, &CDoubleSpinBox::StartSpin, this, &CGxiProperty::StartSpin);
-        connect(m_pwSpinBox, &CDoubleSpinBox::EndSpin, this, &CGxiProperty::EndSpin);
 
         auto* pObject = dynamic_cast<CGrovixBaseObject*>(pProperty->GetContainer());
         if (pObject != nullptr && pObject->HasRandomizeButton(pProperty))
         {
-            m_pwRandomize = Acquire<QPushButton>("RandomizeButton");
-            const QString strFolder = QString::fromStdString(
-                g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string());
-            m_pwRandomize->setIcon(QIcon(strFolder + "/../app_data/Property Bar/RandomizeButton.png"));
+            m_pwRandomize = AcquireRandomizeButton();
             connect(m_pwRandomize, &QPushButton::clicked, this, &CGxiNumber::Randomize);
         }
         else if (HasSliderRange(pProperty))
         {
-            m_pwSlider = Acquire<QSlider>();
-            m_pwSlider->setRange(0, 1000);
-            m_pwSlider->setOrientation(Qt::Horizontal);
-            m_pwSlider->setTracking(true);
-            m_pwSlider->installEventFilter(this);
-            connect(m_pwSlider, &QSlider::valueChanged, this, &CGxiProperty::SlotSliderMoved);
-            connect(m_pwSlider, &QSlider::sliderPressed, this, &CGxiProperty::StartSpin);
-            connect(m_pwSlider, &QSlider::sliderReleased, this, &CGxiProperty::EndSpin);
+            m_pwSlider = AcquireValueSlider(0);
         }
         else
         {
@@ -194,6 +174,12 @@ void CGxiNumber::LoadValues()
             if (nValue == nCurrent)
                 nIndex = static_cast<int>(n);
         }
+        // Asset choices end with an entry that imports a new asset of the kind.
+        const std::string& strName = pFirst->GetName();
+        if (strName.find(":Material") != std::string::npos)
+            m_pwCombo->addItem(c_szImportMaterial, c_nImportMaterial);
+        else if (strName.find(":Geometry") != std::string::npos && strName.find("Generation:") == std::string::npos)
+            m_pwCombo->addItem(c_szImportMesh, c_nImportMesh);
         m_pwCombo->setCurrentIndex(nIndex);
         bHighlight = IsNodeValue(pFirst) && nIndex != 0;
     }
@@ -339,11 +325,90 @@ void CGxiNumber::Randomize()
     }
 }
 
+namespace
+{
+// The file the user picks, through the main window's remembered-folder dialog when there is one.
+QString ChooseImportFile(QWidget* pParent, const QString& strCaption, const QString& strFilter)
+{
+    QString strChosen;
+    if (QObject* pMain = GetMainWindow())
+        QMetaObject::invokeMethod(pMain, "GetOpenFileNameRemembered", Qt::DirectConnection,
+                                  Q_RETURN_ARG(QString, strChosen), Q_ARG(QWidget*, pParent),
+                                  Q_ARG(QString, strCaption), Q_ARG(QString, strFilter),
+                                  Q_ARG(QString, QString()), Q_ARG(int, 0));
+    return strChosen;
+}
+
+CAssets* AssetsOf(EyeProperty* pProperty)
+{
+    EyePropertyContainer* pContainer = pProperty->GetContainer();
+    CGenerator* pGenerator = dynamic_cast<CGenerator*>(pContainer);
+    if (pGenerator == nullptr)
+        if (auto* pNode = dynamic_cast<CNode*>(pContainer))
+            pGenerator = pNode->GetGenerator();
+    return pGenerator != nullptr && pGenerator->GetTreeModel() != nullptr ? pGenerator->GetTreeModel()->GetAssets()
+                                                                          : nullptr;
+}
+} // namespace
+
+int32_t CGxiNumber::ImportAsset(bool bMaterial)
+{
+    CAssets* pAssets = AssetsOf(GetProperty());
+    if (pAssets == nullptr)
+        return -1;
+    const QString strFile =
+        bMaterial ? ChooseImportFile(m_pToolbox, "Import Material",
+                                     "Images (*.png *.jpg *.jpeg *.tga *.tif *.tiff *.bmp *.dds *.exr);;All files (*)")
+                  : ChooseImportFile(m_pToolbox, "Import Mesh", "Meshes (*.obj *.xml);;All files (*)");
+    if (strFile.isEmpty())
+        return -1;
+    const std::string strPath = strFile.toUtf8().toStdString();
+    int32_t nId = -1;
+    if (bMaterial)
+    {
+        nId = pAssets->AddMaterialFromTexture(strPath, false);
+        if (nId < 0)
+            EyePrintf(g_pSysApp, "<error> No material could be made from [%s]\n", strPath.c_str());
+    }
+    else
+    {
+        const unsigned nIndex = pAssets->AddMesh(QFileInfo(strFile).completeBaseName().toStdString(), -1);
+        CAssets::SMesh& rMesh = pAssets->GetMeshes()[nIndex];
+        rMesh.m_vLods[0].m_strFilename = strPath;
+        if (pAssets->LoadMeshFile(rMesh, 0) && !rMesh.m_vLods[0].m_vVertices.empty())
+            nId = rMesh.m_nID;
+        else
+        {
+            // Nothing half-made stays in the library.
+            pAssets->RemoveMesh(nIndex);
+            EyePrintf(g_pSysApp, "<error> The mesh file [%s] could not be read\n", strPath.c_str());
+        }
+    }
+    if (nId >= 0)
+        pAssets->RefreshModelChoices();
+    return nId;
+}
+
 void CGxiNumber::ComboChange(int iItem)
 {
     if (m_bUpdating || m_pwCombo == nullptr || iItem < 0)
         return;
-    const int x = m_pwCombo->itemData(iItem).toInt();
+    int x = m_pwCombo->itemData(iItem).toInt();
+    if (x == c_nImportMaterial || x == c_nImportMesh)
+    {
+        x = ImportAsset(x == c_nImportMaterial);
+        if (x < 0)
+        {
+            // Nothing imported: the list shows the stored choice again at once, and the bar is
+            // rebuilt.
+            m_bUpdating = true;
+            LoadValues();
+            m_bUpdating = false;
+            if (g_pSysApp != nullptr)
+                g_pSysApp->RequestPropertyBarUpdate(true, false);
+            return;
+        }
+    }
     for (EyeProperty* pProperty : m_vBoundProperties)
     {
         if (g_pSysApp != nullptr)

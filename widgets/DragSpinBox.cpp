@@ -224,7 +224,16 @@ CClickSlider::CClickSlider(QWidget* pParent) : QSlider(pParent) {}
 
 void CClickSlider::mousePressEvent(QMouseEvent* pEvent)
 {
+    if (pEvent->button() == Qt::LeftButton && !isSliderDown())
+        setSliderDown(true);
     mouseMoveEvent(pEvent);
+}
+
+void CClickSlider::mouseReleaseEvent(QMouseEvent* pEvent)
+{
+    if (isSliderDown())
+        setSliderDown(false);
+    pEvent->accept();
 }
 
 void CClickSlider::mouseMoveEvent(QMouseEvent* pEvent)
@@ -235,7 +244,20 @@ void CClickSlider::mouseMoveEvent(QMouseEvent* pEvent)
         f = rcTrack.width() > 0 ? static_cast<double>(pEvent->pos().x()) / rcTrack.width() : 0.0;
     else
         f = rcTrack.height() > 0 ? 1.0 - static_cast<double>(pEvent->pos().y()) / rcTrack.height() : 0.0;
-    setValue(static_cast<int>(f * (maximum() - minimum()) + minimum() + 0.5));
+    const int nValue = static_cast<int>(f * (maximum() - minimum()) + minimum() + 0.5);
     pEvent->accept();
-    emit sliderMoved(value());
+    // While the slider is held the slider itself reports the move (once); otherwise it is reported
+    // here.
+    if (isSliderDown())
+    {
+        const int nBefore = sliderPosition();
+        setSliderPosition(nValue);
+        if (sliderPosition() == nBefore)
+            emit sliderMoved(sliderPosition());
+    }
+    else
+    {
+        setValue(nValue);
+        emit sliderMoved(value());
+    }
 }

@@ -59,7 +59,9 @@ class CDoubleSpinBox : public QDoubleSpinBox
     bool m_bHadMouseTracking = false;
 };
 
-// A slider that jumps to the clicked position and follows the mouse from there.
+// A slider that jumps to the clicked position and follows the mouse from there. A left press and
+// its release still bracket the drag with sliderPressed and sliderReleased, so that owners record a
+// drag as one undo step.
 class CClickSlider : public QSlider
 {
     Q_OBJECT
@@ -70,4 +72,5 @@ class CClickSlider : public QSlider
   protected:
     void mousePressEvent(QMouseEvent* pEvent) override;
     void mouseMoveEvent(QMouseEvent* pEvent) override;
+    void mouseReleaseEvent(QMouseEvent* pEvent) override;
 };

@@ -289,6 +289,8 @@ class CTreeModel : public EyeDisplayObject
     void StartDueCollisionPass();
     // After a property edit: a running progressive pass is abandoned and a new compute requested.
     void OnPropertyEdited();
+    // A time-sliced compute pass is under way and not finished.
+    bool IsProgressivePassPending() const { return m_bDeferredCompute; }
     // The full compute of the tree; false when the application's progress refused the compute.
     bool ComputeModel();
     // One compute of the generator graph; rbPending is set when work remains (a progressive pass

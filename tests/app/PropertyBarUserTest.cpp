@@ -16,11 +16,23 @@
 #include "support/HeadlessApp.h"
 #include "support/VertexWords.h"
 #include "widgets/DragSpinBox.h"
+#include "widgets/NoWheelComboBox.h"
+#include "UrlRecorder.h"
+#include "assets/Assets.h"
+#include "editors/PropertyRowCurve.h"
+#include "editors/VarianceSettingsDialog.h"
+#include "model/graph/SplineProperty.h"
+#include "widgets/MessageConsole.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QComboBox>
+#include <QImage>
+#include <QPainter>
+#include <QDesktopServices>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSettings>
@@ -135,6 +147,17 @@ class PropertyBarUserTest : public MainWindowFixture
         return pSpin;
     }
 
+    // The start panel's button with the text.
+    QPushButton* StartButton(const QString& strText)
+    {
+        QWidget* pStartPanel = m_pWindow->GetPropertyBar()->findChild<QWidget*>("SimpleWidget");
+        if (pStartPanel == nullptr)
+            return nullptr;
+        for (QPushButton* pButton : pStartPanel->findChildren<QPushButton*>())
+            if (pButton->text() == strText)
+                return pButton;
+        return nullptr;
+    }
     std::unique_ptr<MainWindow> m_pWindow;
     std::unique_ptr<CSysAppScope> m_pScope;
 };
@@ -430,4 +453,235 @@ TEST_F(PropertyBarUserTest, RowMenuCopiesAndPastesOnlyTheSameType)
     QTest::keyClick(m_pWindow.get(), Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(WaitForTree(rModel));
     EXPECT_EQ(pAccuracy->GetInt(), nBefore);
+}
+
+// The start panel's commands: New opens the new-tree chooser, Randomize gives the open model new
+// seeds in one undo step, and the Help buttons open the addresses of their settings.
+TEST_F(PropertyBarUserTest, StartPanelButtonsRunTheirCommands)
+{
+    OpenWindow();
+    CUrlRecorder cUrls;
+    for (const char* szScheme : {"http", "https", "file"})
+        QDesktopServices::setUrlHandler(szScheme, &cUrls, "Open");
+    QSettings().setValue("urls/forum", "https://forum.invalid/grovix");
+
+    // New...: the new-tree chooser opens (and is closed here).
+    QPushButton* pNew = StartButton("New...");
+    ASSERT_NE(pNew, nullptr);
+    QString strModal;
+    QTimer cCloser;
+    cCloser.setInterval(10);
+    QObject::connect(&cCloser, &QTimer::timeout,
+                     [&]
+                     {
+                         if (QWidget* pModal = QApplication::activeModalWidget())
+                         {
+                             strModal = pModal->metaObject()->className();
+                             if (auto* pDialog = qobject_cast<QDialog*>(pModal))
+                                 pDialog->reject();
+                         }
+                     });
+    cCloser.start();
+    QTest::mouseClick(pNew, Qt::LeftButton);
+    cCloser.stop();
+    EXPECT_EQ(strModal, "CNewTreeDialog");
+
+    // Help: the forum's address from the settings, the documentation beside the program; a page
+    // without an address says so.
+    QTest::mouseClick(StartButton("Forum..."), Qt::LeftButton);
+    QTest::mouseClick(StartButton("Documentation..."), Qt::LeftButton);
+    const size_t nConsole = m_pWindow->GetConsole()->GetHtml().size();
+    QTest::mouseClick(StartButton("Shop for models..."), Qt::LeftButton);
+    ASSERT_EQ(cUrls.m_vOpened.size(), 2);
+    EXPECT_EQ(cUrls.m_vOpened[0], QUrl("https://forum.invalid/grovix"));
+    EXPECT_TRUE(cUrls.m_vOpened[1].isLocalFile());
+    EXPECT_TRUE(cUrls.m_vOpened[1].toLocalFile().endsWith("README.md"));
+    EXPECT_NE(m_pWindow->GetConsole()->GetHtml().find("urls/shop", nConsole), std::string::npos);
+    for (const char* szScheme : {"http", "https", "file"})
+        QDesktopServices::unsetUrlHandler(szScheme);
+
+    // Randomize: every generator draws new seeds; undo gives the old ones back.
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm", false,
+                                             false));
+    }
+    CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
+    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
+    ASSERT_TRUE(WaitForTree(rModel));
+    ASSERT_TRUE(Select(rModel, {}));
+    auto Seeds = [&]
+    {
+        std::vector<int32_t> v;
+        for (CGenerator* pGenerator : rModel.m_vGenerators)
+            for (const SSeedProperty& rSeed : pGenerator->GetSeedProperties())
+                if (rSeed.m_pProperty != nullptr)
+                    v.push_back(rSeed.m_pProperty->GetInt());
+        return v;
+    };
+    const std::vector<int32_t> vBefore = Seeds();
+    ASSERT_FALSE(vBefore.empty());
+    QPushButton* pRandomize = StartButton("Randomize");
+    ASSERT_NE(pRandomize, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pRandomize->isEnabled() && pRandomize->isVisible(); }, 3000));
+    pTreeWindow->FlushPendingUndo();
+    const size_t nSteps = pTreeWindow->m_vUndo.size();
+    QTest::mouseClick(pRandomize, Qt::LeftButton);
+    EXPECT_NE(Seeds(), vBefore);
+    pTreeWindow->FlushPendingUndo();
+    EXPECT_EQ(pTreeWindow->m_vUndo.size(), nSteps + 1);
+    EXPECT_EQ(pTreeWindow->GetUndoName(), "randomize");
+    m_pWindow->SlotUndo();
+    EXPECT_EQ(Seeds(), vBefore);
+}
+
+// A material choice list ends with "----Import new material----": choosing it imports a picture as a
+// new material and chooses it (one undo step); cancelling the file dialog changes nothing.
+TEST_F(PropertyBarUserTest, ChoosingImportNewMaterialAddsAndChoosesThePicture)
+{
+    OpenWindow();
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm", false,
+                                             false));
+    }
+    CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
+    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
+    ASSERT_TRUE(WaitForTree(rModel));
+    // The stem's branch material, in a row of a toolbox of its own (the sample's bar does not list
+    // the material rows of its generators).
+    EyeProperty* pMaterial = nullptr;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        if (EyeProperty* pFound = pGenerator->FindProperty("Materials:Branch:0:Material"))
+            pMaterial = pFound;
+    ASSERT_NE(pMaterial, nullptr);
+    ASSERT_TRUE(pMaterial->HasChoices());
+    CScrollableToolbox cToolbox(nullptr);
+    cToolbox.resize(420, 300);
+    cToolbox.show();
+    auto* pGroup = cToolbox.AcquirePooledRow<CGxiProperty>();
+    pGroup->m_strName = "Materials";
+    CGxiNumber* pRow = cToolbox.AcquirePooledRow<CGxiNumber>();
+    pRow->m_strName = "Material";
+    pRow->SetProperties({pMaterial});
+    pGroup->AddChild(pRow);
+    cToolbox.AddItem(pGroup);
+    auto Layout = [&]
+    {
+        QImage cImage(8, 8, QImage::Format_ARGB32);
+        QPainter cPainter(&cImage);
+        cToolbox.Layout(true, &cPainter);
+    };
+    Layout();
+    ASSERT_NE(pRow->m_pwCombo, nullptr);
+    QComboBox* pCombo = pRow->m_pwCombo;
+    ASSERT_GT(pCombo->count(), 1);
+    EXPECT_EQ(pCombo->itemText(pCombo->count() - 1), "----Import new material----");
+    EXPECT_EQ(pCombo->itemData(pCombo->count() - 1).toInt(), -100);
+    EyeProperty* pProperty = pRow->GetProperty();
+    const int32_t nChosen = pProperty->GetInt();
+    CAssets* pAssets = rModel.GetAssets();
+    ASSERT_NE(pAssets, nullptr);
+    const size_t nMaterials = pAssets->GetMaterials().size();
+
+    // Cancelled: nothing changes, the list shows the stored choice again.
+    {
+        CModalAnswerer cAnswer;
+        pCombo->setCurrentIndex(pCombo->count() - 1);
+        EXPECT_EQ(cAnswer.m_astrFileDialogs.size(), 1);
+    }
+    EXPECT_EQ(pProperty->GetInt(), nChosen);
+    EXPECT_EQ(pAssets->GetMaterials().size(), nMaterials);
+    EXPECT_EQ(pRow->m_pwCombo->currentData().toInt(), nChosen) << "the list shows the stored choice again";
+
+    // A picture chosen: a new material named after it is chosen, in one undo step.
+    pTreeWindow->FlushPendingUndo();
+    const size_t nSteps = pTreeWindow->m_vUndo.size();
+    {
+        CModalAnswerer cAnswer;
+        cAnswer.m_strFile = QString(GROVIX_TEST_DATA_DIR) + "/../../samples/textures/Leaf.png";
+        pRow->m_pwCombo->setCurrentIndex(pRow->m_pwCombo->count() - 1);
+    }
+    ASSERT_EQ(pAssets->GetMaterials().size(), nMaterials + 1);
+    const CAssets::SMaterial& rNew = pAssets->GetMaterials().back();
+    EXPECT_EQ(pProperty->GetInt(), rNew.m_nID);
+    pTreeWindow->FlushPendingUndo();
+    EXPECT_EQ(pTreeWindow->m_vUndo.size(), nSteps + 1);
+    m_pWindow->SlotUndo();
+    EXPECT_EQ(pMaterial->GetInt(), nChosen);
+    cToolbox.Clear();
+}
+
+// The variance button of a curve row in the real bar opens the variance settings for every selected
+// generator; the changes of one opening are one undo step that undo takes back for all of them.
+TEST_F(PropertyBarUserTest, TheVarianceSettingsEditEverySelectedGenerator)
+{
+    OpenWindow();
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm",
+                                             false, false));
+    }
+    CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
+    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
+    ASSERT_TRUE(WaitForTree(rModel));
+    CGenerator* pLimbs = FindGenerator(rModel, "Limbs");
+    CGenerator* pTrunk = FindGenerator(rModel, "Trunk");
+    ASSERT_TRUE(pLimbs && pTrunk);
+    ASSERT_TRUE(Select(rModel, {pTrunk, pLimbs}));
+    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+    CGxiSpline* pRow = nullptr;
+    for (const auto& [strKey, pItem] : pBar->GetRows())
+        if (auto* pCurveRow = dynamic_cast<CGxiSpline*>(pItem); pCurveRow != nullptr && pCurveRow->m_vBoundProperties.size() == 2)
+        {
+            pBar->GetToolbox()->ScrollToItem(pCurveRow, true);
+            if (QTest::qWaitFor(
+                    [&]
+                    {
+                        return pCurveRow->m_pwVarianceButton != nullptr &&
+                               pCurveRow->m_pwVarianceButton->isVisible();
+                    },
+                    500))
+            {
+                pRow = pCurveRow;
+                break;
+            }
+        }
+    ASSERT_NE(pRow, nullptr) << "a shared curve with a variance";
+    std::vector<CSplineProperty*> vCurves;
+    float fTrunkCohesion = -1.0f;
+    for (EyeProperty* pProperty : pRow->m_vBoundProperties)
+    {
+        vCurves.push_back(static_cast<CSplineProperty*>(pProperty));
+        if (pProperty->GetContainer() == pTrunk)
+            fTrunkCohesion = vCurves.back()->m_fCohesion;
+    }
+    ASSERT_NE(fTrunkCohesion, 1.0f) << "the test changes the cohesion";
+    const std::string strCurve = vCurves.front()->GetName();
+    pTreeWindow->FlushPendingUndo();
+    const size_t nSteps = pTreeWindow->m_vUndo.size();
+
+    QTest::mouseClick(pRow->m_pwVarianceButton, Qt::LeftButton);
+    CVarianceSettingsDialog* pDialog = CVarianceSettingsDialog::Shared();
+    ASSERT_NE(pDialog, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pDialog->isVisible(); }, 2000));
+    EXPECT_EQ(pDialog->GetProperties().size(), 2u);
+    // A click at the left end of the cohesion slider: fully cohesive; then a typed variance.
+    CClickSlider* pCohesion = pDialog->GetForm()->m_pwCohesion;
+    QTest::mouseClick(pCohesion, Qt::LeftButton, Qt::NoModifier, QPoint(0, pCohesion->height() / 2));
+    m_pWindow->OnIdle();
+    pDialog->GetForm()->m_pwVariance->setValue(0.5);
+    for (CSplineProperty* pCurve : vCurves)
+    {
+        EXPECT_FLOAT_EQ(pCurve->m_fCohesion, 1.0f);
+        EXPECT_FLOAT_EQ(pCurve->m_fVariance, 0.5f);
+    }
+    pTreeWindow->FlushPendingUndo();
+    EXPECT_EQ(pTreeWindow->m_vUndo.size(), nSteps + 1);
+    EXPECT_EQ(pTreeWindow->GetUndoName(), "Variance edit");
+    pDialog->hide();
+    m_pWindow->SlotUndo();
+    auto* pRestored = dynamic_cast<CSplineProperty*>(FindGenerator(rModel, "Trunk")->FindProperty(strCurve));
+    ASSERT_NE(pRestored, nullptr);
+    EXPECT_FLOAT_EQ(pRestored->m_fCohesion, fTrunkCohesion);
 }

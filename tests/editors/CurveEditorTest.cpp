@@ -14,14 +14,18 @@
 #include "widgets/DragSpinBox.h"
 #include "widgets/MessageConsole.h"
 #include "widgets/NoWheelComboBox.h"
+#include "support/VertexWords.h"
 
 #include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QToolTip>
+#include <QPushButton>
 #include <QWheelEvent>
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -47,6 +51,8 @@ EyeBezierSpline MakeCurve(const std::vector<std::pair<EyeVec2, float>>& vPoints)
         cCurve.AddControlPoint(v, EyeVec2(1.0f, 0.0f), fLength);
     return cCurve;
 }
+
+EyeBezierSpline Rising();
 
 class CurveEditing : public MainWindowFixture
 {
@@ -177,6 +183,35 @@ class CurveEditing : public MainWindowFixture
     {
         m_pWindow->OnIdle();
         return m_pTree->m_vUndo.size();
+    }
+    // Runs the idle passes until the tree has computed what it was asked to.
+    void ComputeTree()
+    {
+        CTreeModel& rModel = m_pTree->m_cTreeModel;
+        for (int i = 0; i < 2000; ++i)
+        {
+            m_pWindow->OnIdle();
+            if (!rModel.NeedsCompute() && !rModel.IsProgressivePassPending() && !rModel.m_bComputing)
+                break;
+            QTest::qWait(2);
+        }
+    }
+    // The radius's profile curve in drawn form (samples from the function), shown in the editor with
+    // the Draw button checked.
+    CBezierSplineEditor* OpenDrawn(const std::function<float(int)>& fnSample)
+    {
+        CBezierSplineEditor* pEditor = Open(2);
+        EyeBezierSpline* pCurve = pEditor->GetEditedCurve();
+        *pCurve = Rising();
+        pCurve->SetFrozen(true);
+        std::vector<float> aHeights(1000);
+        for (int i = 0; i < 1000; ++i)
+            aHeights[i] = fnSample(i);
+        pCurve->SetDrawnSamples(aHeights);
+        m_pRadius->NotifyChanged();
+        pEditor = Open(2);
+        pEditor->SetView(0.0f, 1.0f, 0.0f, 1.0f);
+        return pEditor;
     }
     std::vector<EyeVec2> Points(const EyeBezierSpline& cCurve)
     {
@@ -415,6 +450,7 @@ TEST_F(CurveEditing, ADragThatFoldsTheCurveNeverReachesTheModel)
 {
     CBezierSplineEditor* pEditor = OpenWith(Rising());
     const QPoint ptFrom = At(pEditor, 0.2f, 0.2f);
+    const size_t nSteps = UndoSteps();
     Send(pEditor, QEvent::MouseMove, ptFrom, Qt::NoButton, Qt::NoButton);
     Send(pEditor, QEvent::MouseButtonPress, ptFrom, Qt::LeftButton, Qt::LeftButton);
     const QPoint ptFar = At(pEditor, 0.9f, 0.2f);
@@ -424,6 +460,8 @@ TEST_F(CurveEditing, ADragThatFoldsTheCurveNeverReachesTheModel)
     EXPECT_FLOAT_EQ(Points(*pEditor->GetEditedCurve())[1].x, 0.2f);
     Send(pEditor, QEvent::MouseButtonRelease, ptFar, Qt::LeftButton, Qt::NoButton);
     EXPECT_FLOAT_EQ(pEditor->GetPoints()[1].cPoint.x, 0.2f);
+    // Nothing reached the curve, so nothing is in the undo history either.
+    EXPECT_EQ(UndoSteps(), nSteps);
 }
 
 // Every way a curve comes in passes the same check: an invalid clipboard curve is refused with the
@@ -531,6 +569,300 @@ TEST_F(CurveEditing, TypedXIsClampedToTheUnitRange)
     EXPECT_NEAR(pEditor->GetPoints()[2].cIn.x, 0.6f, 1e-5f);
     EXPECT_TRUE(pEditor->GetEditedCurve()->IsMonotonic(1000));
 }
+// Painting on a drawn curve is an edit like every other: the stroke (and a single click's dot)
+// reaches the model as one undo step, the tree follows, and undo gives the tree back.
+TEST_F(CurveEditing, PaintingADrawnCurveReachesTheModelAsOneUndoStep)
+{
+    CBezierSplineEditor* pEditor = OpenDrawn([](int) { return 0.3f; });
+    EXPECT_TRUE(m_pDialog->GetForm()->m_pDraw->isChecked());
+    ComputeTree();
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    const auto vBefore = CollectTreePositions(rModel);
+    const size_t nSteps = UndoSteps();
+
+    const QPoint ptFrom = At(pEditor, 0.2f, 0.9f);
+    Send(pEditor, QEvent::MouseMove, ptFrom, Qt::NoButton, Qt::NoButton);
+    Send(pEditor, QEvent::MouseButtonPress, ptFrom, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i <= 8; ++i)
+    {
+        Send(pEditor, QEvent::MouseMove, At(pEditor, 0.2f + 0.075f * i, 0.9f), Qt::NoButton, Qt::LeftButton);
+        m_pWindow->OnIdle();
+    }
+    Send(pEditor, QEvent::MouseButtonRelease, At(pEditor, 0.8f, 0.9f), Qt::LeftButton, Qt::NoButton);
+    EyeBezierSpline& rCurve = m_pRadius->GetProfileSpline();
+    EXPECT_TRUE(rCurve.IsFrozen());
+    EXPECT_NEAR(EvaluateCurve(&rCurve, 0.5f), 0.9f, 0.02f);
+    EXPECT_NEAR(EvaluateCurve(&rCurve, 0.05f), 0.3f, 0.02f);
+    EXPECT_EQ(UndoSteps(), nSteps + 1);
+    ComputeTree();
+    const auto vPainted = CollectTreePositions(rModel);
+    EXPECT_NE(vPainted, vBefore) << "the trunk follows the painted radius";
+
+    m_pWindow->SlotUndo();
+    EXPECT_NEAR(EvaluateCurve(&m_pRadius->GetProfileSpline(), 0.5f), 0.3f, 0.02f);
+    ComputeTree();
+    EXPECT_EQ(CollectTreePositions(rModel), vBefore);
+
+    // A click paints a dot: also one step that reaches the model.
+    pEditor = m_pDialog->GetForm()->m_pwEditor;
+    const size_t nNow = UndoSteps();
+    const QPoint ptDot = At(pEditor, 0.5f, 1.0f);
+    Send(pEditor, QEvent::MouseMove, ptDot, Qt::NoButton, Qt::NoButton);
+    Send(pEditor, QEvent::MouseButtonPress, ptDot, Qt::LeftButton, Qt::LeftButton);
+    Send(pEditor, QEvent::MouseButtonRelease, ptDot, Qt::LeftButton, Qt::NoButton);
+    EXPECT_NEAR(m_pRadius->GetProfileSpline().GetSamples()[500].y, 1.0f, 0.02f);
+    EXPECT_TRUE(rModel.NeedsCompute()) << "the model hears of the dot";
+    EXPECT_EQ(UndoSteps(), nNow + 1);
+}
+
+// Leaving drawn form fits control points to the drawing. A fit that folds is refused with the
+// message: the curve stays drawn, Draw stays checked, and no undo step is recorded.
+TEST_F(CurveEditing, LeavingDrawModeKeepsOnlyAValidFit)
+{
+    struct SCase
+    {
+        const char* szName;
+        std::function<float(int)> fnSample;
+        bool bValid;
+    };
+    const SCase aCases[] = {
+        {"a gentle rise", [](int i) { return 0.2f + 0.0006f * static_cast<float>(i); }, true},
+        // A square wave of period 4 samples gives a fit whose handles fold back in x.
+        {"a fine square wave", [](int i) { return (i / 4) % 2 != 0 ? 1.0f : 0.0f; }, false},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        CBezierSplineEditor* pEditor = OpenDrawn(c.fnSample);
+        QPushButton* pDraw = m_pDialog->GetForm()->m_pDraw;
+        ASSERT_TRUE(pDraw->isChecked());
+        const size_t nSteps = UndoSteps();
+        const size_t nConsole = m_pWindow->GetConsole()->GetHtml().size();
+        QTest::mouseClick(pDraw, Qt::LeftButton);
+        EyeBezierSpline& rCurve = m_pRadius->GetProfileSpline();
+        EXPECT_EQ(pDraw->isChecked(), !c.bValid);
+        EXPECT_EQ(rCurve.IsFrozen(), !c.bValid);
+        EXPECT_TRUE(rCurve.IsFrozen() || IsValidCurve(rCurve));
+        EXPECT_EQ(UndoSteps(), nSteps + (c.bValid ? 1u : 0u));
+        if (!c.bValid)
+        {
+            EXPECT_EQ(pEditor->GetStatusText(), "Invalid curve created");
+            EXPECT_NE(m_pWindow->GetConsole()->GetHtml().find("Invalid curve created", nConsole),
+                      std::string::npos);
+        }
+        else
+        {
+            EXPECT_GE(pEditor->GetPoints().size(), 2u);
+            m_pWindow->SlotUndo();
+            EXPECT_TRUE(m_pRadius->GetProfileSpline().IsFrozen()) << "undo returns to the drawing";
+        }
+    }
+}
+
+// The Draw button follows a pasted drawn curve and a preset inside the edit's own undo step: undo
+// returns to the curve and the form before.
+TEST_F(CurveEditing, TheDrawButtonFollowsPastesAndPresetsWithinTheirStep)
+{
+    CBezierSplineEditor* pEditor = OpenWith(Rising());
+    QPushButton* pDraw = m_pDialog->GetForm()->m_pDraw;
+    ASSERT_FALSE(pDraw->isChecked());
+    g_CurveClipboard = Rising();
+    g_CurveClipboard.SetFrozen(true);
+    std::vector<float> aHeights(1000, 0.7f);
+    g_CurveClipboard.SetDrawnSamples(aHeights);
+    const size_t nSteps = UndoSteps();
+    pEditor->setFocus();
+    QTest::keyClick(pEditor, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(pDraw->isChecked());
+    EXPECT_TRUE(pEditor->GetEditedCurve()->IsFrozen());
+    EXPECT_EQ(UndoSteps(), nSteps + 1);
+
+    // A preset while drawn: the curve leaves drawn form, one step.
+    m_pDialog->GetForm()->m_pwPresets->setCurrentIndex(4);
+    EXPECT_FALSE(pDraw->isChecked());
+    EXPECT_FALSE(pEditor->GetEditedCurve()->IsFrozen());
+    EXPECT_EQ(UndoSteps(), nSteps + 2);
+    m_pWindow->SlotUndo();
+    m_pWindow->SlotUndo();
+    EXPECT_FALSE(pEditor->GetEditedCurve()->IsFrozen());
+    EXPECT_EQ(Points(*pEditor->GetEditedCurve()), Points(Rising()));
+}
+
+// A drag of the Y field passes many values and idle passes but is one undo step; typing a value
+// (each keystroke changes it) is one step for the whole edit; a typed position that folds the curve
+// is refused without a step.
+TEST_F(CurveEditing, CoordinateFieldsRecordOneStepPerDragOrTypedEdit)
+{
+    CBezierSplineEditor* pEditor = OpenWith(Rising());
+    pEditor->SelectItem(1, 0);
+    CDoubleSpinBox* pY = m_pDialog->GetForm()->m_pwY;
+    ASSERT_TRUE(pY->isEnabled());
+    size_t nSteps = UndoSteps();
+    const QPoint pt(pY->width() / 2, pY->height() / 2);
+    QMouseEvent cPress(QEvent::MouseButtonPress, pt, pY->mapToGlobal(pt), Qt::LeftButton, Qt::LeftButton,
+                       Qt::NoModifier);
+    QApplication::sendEvent(pY, &cPress);
+    for (int i = 0; i < 6; ++i)
+    {
+        QMouseEvent cMove(QEvent::MouseMove, pt - QPoint(0, 20), pY->mapToGlobal(pt - QPoint(0, 20)),
+                          Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(pY, &cMove);
+        m_pWindow->OnIdle();
+    }
+    QMouseEvent cRelease(QEvent::MouseButtonRelease, pt, pY->mapToGlobal(pt), Qt::LeftButton, Qt::NoButton,
+                         Qt::NoModifier);
+    QApplication::sendEvent(pY, &cRelease);
+    EXPECT_GT(pEditor->GetEditedCurve()->GetControlPoints()[1].m_vPosition.y, 0.2f);
+    EXPECT_EQ(UndoSteps(), nSteps + 1) << "one step for the drag";
+
+    nSteps = UndoSteps();
+    pY->setFocus();
+    pY->selectAll();
+    for (const char* szKey : {"0", ".", "4", "5"})
+    {
+        QTest::keyClicks(pY, szKey);
+        m_pWindow->OnIdle();
+    }
+    QTest::keyClick(pY, Qt::Key_Return);
+    // The field shows the curve's y times the property's Value.
+    EXPECT_NEAR(pEditor->GetEditedCurve()->GetControlPoints()[1].m_vPosition.y * m_pRadius->m_fValue, 0.45f,
+                1e-5f);
+    EXPECT_EQ(UndoSteps(), nSteps + 1) << "one step for the typed value";
+
+    // The out-handle of the point at 0.2 typed past the next point: refused.
+    pEditor->SelectItem(1, 2);
+    nSteps = UndoSteps();
+    const std::vector<EyeVec2> vBefore = Points(*pEditor->GetEditedCurve());
+    m_pDialog->GetForm()->m_pwX->setValue(0.95);
+    QMetaObject::invokeMethod(m_pDialog, "XYEditingFinished");
+    EXPECT_EQ(Points(*pEditor->GetEditedCurve()), vBefore);
+    EXPECT_TRUE(pEditor->GetEditedCurve()->IsMonotonic(1000));
+    EXPECT_EQ(UndoSteps(), nSteps);
+}
+
+// A flip whose result folds (a curve ending at x 0.5 mirrors its inner point past its end) is
+// refused with the message and leaves the undo history alone; a valid flip is one step.
+TEST_F(CurveEditing, RefusedFlipsLeaveNoUndoStep)
+{
+    const EyeBezierSpline cShort = MakeCurve(
+        {{EyeVec2(0.0f, 0.0f), 0.0f}, {EyeVec2(0.02f, 0.3f), 0.0f}, {EyeVec2(0.5f, 1.0f), 0.0f}});
+    ASSERT_TRUE(IsValidCurve(cShort));
+    CBezierSplineEditor* pEditor = OpenWith(cShort);
+    size_t nSteps = UndoSteps();
+    RunMenu(pEditor, At(pEditor, 0.3f, 0.3f), "Flip curve horizontally");
+    EXPECT_EQ(Points(*pEditor->GetEditedCurve()), Points(cShort));
+    EXPECT_EQ(UndoSteps(), nSteps);
+
+    pEditor = OpenWith(Rising());
+    nSteps = UndoSteps();
+    RunMenu(pEditor, At(pEditor, 0.3f, 0.3f), "Flip curve horizontally");
+    EXPECT_NEAR(Points(*pEditor->GetEditedCurve())[1].x, 0.2f, 1e-5f);
+    EXPECT_NEAR(Points(*pEditor->GetEditedCurve())[1].y, 0.8f, 1e-5f);
+    EXPECT_EQ(UndoSteps(), nSteps + 1);
+}
+
+// The thumbnail's copy menu: "Paste" is disabled for an invalid clipboard and says why; a right
+// click inside the menu chooses nothing; a direct paste of an invalid curve tells the user.
+TEST_F(CurveEditing, TheThumbnailMenuRefusesInvalidCurvesAndIgnoresRightClicks)
+{
+    CSplineButton cButton;
+    cButton.resize(60, 20);
+    cButton.SetProperties({m_pRadius}, true, false);
+    cButton.show();
+    (void)QTest::qWaitForWindowExposed(&cButton);
+
+    // Opens the menu, looks at "Paste", then runs fnInMenu on it; the menu is closed afterwards.
+    auto RunThumbnailMenu = [&](const std::function<void(QMenu*, QAction*)>& fnInMenu)
+    {
+        QTimer cPoll;
+        cPoll.setInterval(5);
+        QObject::connect(&cPoll, &QTimer::timeout,
+                         [&]()
+                         {
+                             auto* pMenu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                             if (pMenu == nullptr)
+                                 return;
+                             cPoll.stop();
+                             QAction* pPaste = nullptr;
+                             for (QAction* pAction : pMenu->actions())
+                                 if (pAction->text() == "Paste")
+                                     pPaste = pAction;
+                             fnInMenu(pMenu, pPaste);
+                             if (pMenu->isVisible())
+                                 pMenu->close();
+                         });
+        cPoll.start();
+        QTest::mouseClick(&cButton, Qt::RightButton, Qt::NoModifier, QPoint(10, 10));
+        QTest::qWait(20);
+    };
+
+    EyeBezierSpline cFolded = MakeCurve({{EyeVec2(0.0f, 0.0f), 0.0f},
+                                         {EyeVec2(0.7f, 0.5f), 0.0f},
+                                         {EyeVec2(0.3f, 0.6f), 0.0f},
+                                         {EyeVec2(1.0f, 1.0f), 0.0f}});
+    g_CurveClipboard = cFolded;
+    bool bSeen = false;
+    RunThumbnailMenu(
+        [&](QMenu*, QAction* pPaste)
+        {
+            ASSERT_NE(pPaste, nullptr);
+            bSeen = true;
+            EXPECT_FALSE(pPaste->isEnabled());
+            EXPECT_EQ(pPaste->toolTip(), "Invalid curve created");
+        });
+    EXPECT_TRUE(bSeen);
+    const size_t nSteps = UndoSteps();
+    EXPECT_FALSE(cButton.PasteCurves());
+    EXPECT_EQ(QToolTip::text(), "Invalid curve created");
+    EXPECT_EQ(UndoSteps(), nSteps);
+
+    // A valid clipboard: the right button in the menu does not paste, the left one does.
+    const EyeBezierSpline cValid = MakeCurve({{EyeVec2(0.0f, 0.4f), 0.0f}, {EyeVec2(1.0f, 0.6f), 0.0f}});
+    g_CurveClipboard = cValid;
+    bool bRightPasted = true;
+    RunThumbnailMenu(
+        [&](QMenu* pMenu, QAction* pPaste)
+        {
+            ASSERT_NE(pPaste, nullptr);
+            EXPECT_TRUE(pPaste->isEnabled());
+            QTest::mouseClick(pMenu, Qt::RightButton, Qt::NoModifier, pMenu->actionGeometry(pPaste).center());
+            bRightPasted = Points(m_pRadius->GetProfileSpline()) == Points(cValid);
+        });
+    EXPECT_FALSE(bRightPasted);
+    EXPECT_EQ(UndoSteps(), nSteps);
+    RunThumbnailMenu(
+        [&](QMenu* pMenu, QAction* pPaste)
+        { QTest::mouseClick(pMenu, Qt::LeftButton, Qt::NoModifier, pMenu->actionGeometry(pPaste).center()); });
+    EXPECT_EQ(Points(m_pRadius->GetProfileSpline()), Points(cValid));
+    EXPECT_EQ(UndoSteps(), nSteps + 1);
+}
+
+// While the mouse drags a point and the model works through a time-sliced pass, the moves leave the
+// pass alone; the release spreads the edit, which abandons the pass for a fresh compute.
+TEST_F(CurveEditing, ADragDuringATimeSlicedPassWaitsForTheRelease)
+{
+    CBezierSplineEditor* pEditor = OpenWith(Rising());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    ComputeTree();
+    const QPoint ptFrom = At(pEditor, 0.2f, 0.2f);
+    QTest::mouseMove(pEditor, ptFrom);
+    QTest::mousePress(pEditor, Qt::LeftButton, Qt::NoModifier, ptFrom);
+    ASSERT_TRUE(m_pWindow->IsNavigating(0)) << "the window sees the held button";
+    // A pass under way (the idle pass computes no slices while the button is held).
+    rModel.BeginProgressivePass();
+    ASSERT_TRUE(rModel.IsProgressivePassPending());
+    for (int i = 1; i <= 4; ++i)
+    {
+        Send(pEditor, QEvent::MouseMove, ptFrom + QPoint(0, -10 * i), Qt::NoButton, Qt::LeftButton);
+        ASSERT_TRUE(m_pWindow->IsNavigating(0));
+    }
+    EXPECT_GT(pEditor->GetEditedCurve()->GetControlPoints()[1].m_vPosition.y, 0.21f) << "the curve moves";
+    EXPECT_TRUE(rModel.IsProgressivePassPending()) << "the running pass is not restarted by every move";
+    QTest::mouseRelease(pEditor, Qt::LeftButton, Qt::NoModifier, ptFrom + QPoint(0, -40));
+    EXPECT_FALSE(rModel.IsProgressivePassPending());
+    EXPECT_TRUE(rModel.NeedsCompute());
+}
+
 // A generator two levels down, with a curve property of its own.
 CGenerator* FindGrandchild(CTreeModel& rModel, CSplineProperty*& rpCurve)
 {

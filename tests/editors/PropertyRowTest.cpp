@@ -2,6 +2,11 @@
 // kind of property gets, the marks for differing values, and that every edit writes all objects and
 // records one undo step per object (one per drag, however many values it passes).
 #include "editors/PropertyRow.h"
+#include "editors/PropertyRowCurve.h"
+#include "editors/UvPatchDialog.h"
+#include "editors/VarianceSettingsDialog.h"
+#include "model/graph/AssetChoices.h"
+#include "model/graph/UvPatchProperty.h"
 #include "editors/ScrollableToolbox.h"
 #include "eye/EyeMultiProperty.h"
 #include "eye/EyePropertyContainer.h"
@@ -20,12 +25,15 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSlider>
+#include <QTest>
+#include <map>
 #include <cfloat>
 #include <gtest/gtest.h>
 #include <memory>
@@ -391,6 +399,222 @@ TEST_F(PropertyRowFixture, ADragOfAnyValueWidgetIsOneUndoStepPerObject)
         ExpectOneStepPerObject("property change");
         EXPECT_FALSE(pRow->m_bSpinning);
     }
+}
+
+// The slider of a bounded value jumps to the click and follows the mouse; the whole drag is one
+// step per object.
+TEST_F(PropertyRowFixture, TheSliderJumpsToTheClickAndADragIsOneStepPerObject)
+{
+    auto vProperties = MakeProperties("Bounded", EyeProperty::eReal,
+                                      [](EyeProperty* p, int)
+                                      {
+                                          p->SetClamp(0.0f, 2.0f);
+                                          p->SetReal(0.2);
+                                      });
+    auto* pRow = MakeRow<CGxiNumber>(vProperties);
+    QSlider* pSlider = pRow->m_pwSlider;
+    ASSERT_NE(pSlider, nullptr);
+    ASSERT_TRUE(pSlider->isVisible());
+    const int w = pSlider->width() - 19;
+    ASSERT_GT(w, 40);
+    const int y = pSlider->height() / 2;
+    // A press at a quarter of the groove sets a quarter of the range at once.
+    SendMouse(pSlider, QEvent::MouseButtonPress, QPoint(w / 4, y), Qt::LeftButton);
+    for (EyeProperty* pProperty : vProperties)
+        EXPECT_NEAR(pProperty->GetReal(), 0.5, 0.02);
+    SendMouse(pSlider, QEvent::MouseMove, QPoint(w / 2, y), Qt::LeftButton);
+    SendMouse(pSlider, QEvent::MouseMove, QPoint(3 * w / 4, y), Qt::LeftButton);
+    SendMouse(pSlider, QEvent::MouseButtonRelease, QPoint(3 * w / 4, y), Qt::NoButton);
+    for (EyeProperty* pProperty : vProperties)
+        EXPECT_NEAR(pProperty->GetReal(), 1.5, 0.02);
+    ExpectOneStepPerObject("property change");
+    EXPECT_FALSE(pRow->m_bSpinning);
+}
+
+// The variance button of a curve row opens the one variance popup for every bound curve, loaded from
+// the first; each opening is one "Variance edit" per object however many changes follow, and every
+// change writes all six values into every curve.
+TEST_F(PropertyRowFixture, TheVarianceButtonEditsTheVarianceOfEveryBoundCurveInOneStep)
+{
+    std::vector<EyeProperty*> vCurves;
+    for (int n = 0; n < 2; ++n)
+    {
+        CSplineProperty* pCurve = AddSplineProperty(&m_aObjects[n], "Shape:Length");
+        ASSERT_NE(pCurve, nullptr);
+        pCurve->m_bUseValue = true;
+        pCurve->m_bUseVariance = true;
+        pCurve->m_bUseParentCurves = false;
+        pCurve->m_bUseProfileCurve = false;
+        pCurve->m_fVariance = n == 0 ? 0.25f : 3.0f;
+        pCurve->m_fOutliers = 0.5f;
+        pCurve->m_fCohesion = 0.25f;
+        pCurve->m_fCohesionScale = 2.0f;
+        pCurve->m_fCohesionOffset = n == 0 ? 0.125f : -4.0f;
+        pCurve->m_eDistribution = 1;
+        vCurves.push_back(pCurve);
+    }
+    auto* pRow = MakeRow<CGxiSpline>(vCurves, "Length");
+    ASSERT_NE(pRow->m_pwVarianceButton, nullptr);
+    EXPECT_EQ(pRow->m_pwVarianceButton->text(), ".25");
+    QTest::mouseClick(pRow->m_pwVarianceButton, Qt::LeftButton);
+    CVarianceSettingsDialog* pDialog = CVarianceSettingsDialog::Shared();
+    ASSERT_NE(pDialog, nullptr);
+    EXPECT_TRUE(pDialog->isVisible());
+    EXPECT_EQ(pDialog->windowTitle(), "Variance Settings");
+    ASSERT_EQ(pDialog->GetProperties().size(), 2u);
+    Ui_CVarianceSettingsDialog* pUi = pDialog->GetForm();
+    // The first curve's values: Outliers 0.5 is position 500 (499.5 + 0.5), Cohesion 0.25 is 749.
+    EXPECT_DOUBLE_EQ(pUi->m_pwVariance->value(), 0.25);
+    EXPECT_EQ(pUi->m_pwFavorOutliers->value(), 500);
+    EXPECT_EQ(pUi->m_pwCohesion->value(), 749);
+    EXPECT_EQ(pUi->m_pwDistribution->currentIndex(), 1);
+    EXPECT_DOUBLE_EQ(pUi->m_pwCohesionOffset->value(), 0.125);
+    EXPECT_TRUE(m_cApp.m_vUndo.empty()) << "opening changes nothing";
+
+    // Cohesion to "Random": every value of the first goes into both curves.
+    pUi->m_pwCohesion->setValue(999);
+    pUi->m_pwFavorOutliers->setValue(999);
+    for (EyeProperty* pProperty : vCurves)
+    {
+        auto* pCurve = static_cast<CSplineProperty*>(pProperty);
+        EXPECT_FLOAT_EQ(pCurve->m_fCohesion, 0.0f);
+        EXPECT_FLOAT_EQ(pCurve->m_fOutliers, 1.0f);
+        EXPECT_FLOAT_EQ(pCurve->m_fVariance, 0.25f);
+        EXPECT_FLOAT_EQ(pCurve->m_fCohesionOffset, 0.125f);
+        EXPECT_EQ(pCurve->m_eDistribution, 1);
+    }
+    // A thumb-wheel step of +3 raises the variance by 0.003.
+    emit pUi->m_pwVarianceWheel->SignalValueChanged(3);
+    EXPECT_NEAR(pUi->m_pwVariance->value(), 0.253, 1e-6);
+    for (EyeProperty* pProperty : vCurves)
+        EXPECT_NEAR(static_cast<CSplineProperty*>(pProperty)->m_fVariance, 0.253f, 1e-6f);
+    pUi->m_pwDistribution->setCurrentIndex(0);
+    EXPECT_EQ(static_cast<CSplineProperty*>(vCurves[1])->m_eDistribution, 0);
+    ExpectOneStepPerObject("Variance edit");
+
+    // The next opening is a step of its own; a list without curves edits nothing.
+    m_cApp.m_vUndo.clear();
+    pDialog->PopUp(vCurves, QPoint(10, 10));
+    pUi->m_pwCohesionScale->setValue(5.0);
+    ExpectOneStepPerObject("Variance edit");
+    EXPECT_FLOAT_EQ(static_cast<CSplineProperty*>(vCurves[1])->m_fCohesionScale, 5.0f);
+    m_cApp.m_vUndo.clear();
+    EyeProperty* pPlain = m_aObjects[0].CreateProperty("Plain", EyeProperty::eReal, true);
+    pDialog->PopUp({pPlain}, QPoint(10, 10));
+    EXPECT_TRUE(pDialog->GetProperties().empty());
+    EXPECT_DOUBLE_EQ(pUi->m_pwCohesionScale->value(), 5.0);
+    pUi->m_pwCohesionScale->setValue(6.0);
+    EXPECT_TRUE(m_cApp.m_vUndo.empty());
+    EXPECT_FLOAT_EQ(static_cast<CSplineProperty*>(vCurves[0])->m_fCohesionScale, 5.0f);
+    pDialog->hide();
+}
+
+// The UV patch chooser offers the whole map, "Any" (with several areas) and the material's areas;
+// choosing stores the area index or placement, touches the property once and is one undo step.
+TEST_F(PropertyRowFixture, TheUvPatchChooserListsTheMaterialsAreasAndStoresTheChoice)
+{
+    static std::map<int32_t, std::vector<std::string>> s_mapAreas;
+    const SAssetServices sPrevious = g_sAssetServices;
+    g_sAssetServices.m_pfnGetMaterialSetMembers = [](CAssets*, int32_t nId, std::vector<SMaterialSetMember>& v)
+    {
+        // Material 50 is a set of two; the others are plain materials.
+        if (nId == 50)
+            v = {SMaterialSetMember{1, 1.0f, nullptr}, SMaterialSetMember{3, 1.0f, nullptr}};
+        else
+            v = {SMaterialSetMember{nId, 1.0f, nullptr}};
+    };
+    g_sAssetServices.m_pfnGetMaterialUvAreas = [](CAssets*, int32_t nId, std::vector<std::string>& v)
+    {
+        auto it = s_mapAreas.find(nId);
+        if (it != s_mapAreas.end())
+            v = it->second;
+    };
+    s_mapAreas = {{1, {}}, {2, {"Leaf_1"}}, {3, {"Bark", "Leaf_2", "Twig"}}};
+
+    auto Items = [](QComboBox* pCombo)
+    {
+        QStringList v;
+        for (int i = 0; i < pCombo->count(); ++i)
+            v << pCombo->itemText(i);
+        return v;
+    };
+    struct SCase
+    {
+        const char* szName;
+        int32_t nMaterial;
+        int32_t nStored;
+        QStringList vItems;
+        int nShown;
+        int32_t nKept;
+    };
+    const SCase aCases[] = {
+        {"no areas, index 0 reset", 1, 0, {"Whole map"}, 0, -10},
+        {"one area, Any shown as whole map", 2, -9, {"Whole map", "Leaf_1"}, 0, -9},
+        {"three areas", 3, 1, {"Whole map", "Any", "Bark", "Leaf_2", "Twig"}, 3, 1},
+        {"a set of two: untouched", 50, 7, {"Whole map"}, 0, 7},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        CUvPatchProperty cPatch("Materials:0:UV patch", nullptr);
+        cPatch.SetMaterialId(c.nMaterial);
+        cPatch.m_nAreaIndex = c.nStored;
+        CUvPatchDialog cDialog(&cPatch, nullptr);
+        cDialog.Refresh();
+        EXPECT_EQ(Items(cDialog.GetForm()->m_pwMapArea), c.vItems);
+        EXPECT_EQ(cDialog.GetForm()->m_pwMapArea->currentIndex(), c.nShown);
+        EXPECT_EQ(cPatch.m_nAreaIndex, c.nKept);
+        EXPECT_EQ(cDialog.windowTitle(), "Patch Options");
+    }
+
+    // Choosing the third name stores 2, "Any" stores -9; each change toggles the value once.
+    CUvPatchProperty cPatch("Materials:0:UV patch", nullptr);
+    cPatch.SetMaterialId(3);
+    CUvPatchDialog cDialog(&cPatch, nullptr);
+    cDialog.Refresh();
+    const double dBefore = cPatch.GetReal();
+    cDialog.GetForm()->m_pwMapArea->setCurrentIndex(4);
+    EXPECT_EQ(cPatch.m_nAreaIndex, 2);
+    EXPECT_NE(cPatch.GetReal(), dBefore);
+    cDialog.GetForm()->m_pwMapArea->setCurrentIndex(1);
+    EXPECT_EQ(cPatch.m_nAreaIndex, -9);
+    EXPECT_EQ(cPatch.GetReal(), dBefore);
+    cDialog.GetForm()->m_pwVSettingsCombo->setCurrentIndex(1);
+    EXPECT_EQ(cPatch.m_eVSetting, 1);
+    EXPECT_EQ(m_cApp.m_vUndo.size(), 3u);
+    // Reopening without a change toggles nothing.
+    const double dNow = cPatch.GetReal();
+    cDialog.Refresh();
+    EXPECT_EQ(cPatch.GetReal(), dNow);
+    g_sAssetServices = sPrevious;
+}
+
+// The UV patch row opens a chooser for its one property at each press; with two objects it is
+// disabled.
+TEST_F(PropertyRowFixture, TheUvPatchRowOpensAChooserForItsSingleProperty)
+{
+    CUvPatchProperty* pPatch = AddUvPatchProperty(&m_aObjects[0], "Materials:0:UV patch");
+    ASSERT_NE(pPatch, nullptr);
+    auto* pRow = MakeRow<CGxiUvPatchButton>({pPatch}, "UV patch");
+    auto* pButton = qobject_cast<QPushButton*>(pRow->m_pMainWidget);
+    ASSERT_NE(pButton, nullptr);
+    EXPECT_TRUE(pButton->isEnabled());
+    QTest::mouseClick(pButton, Qt::LeftButton);
+    QList<CUvPatchDialog*> vDialogs = pButton->findChildren<CUvPatchDialog*>();
+    ASSERT_EQ(vDialogs.size(), 1);
+    EXPECT_TRUE(vDialogs.front()->isVisible());
+    EXPECT_EQ(vDialogs.front()->GetForm()->m_pwMapArea->itemText(0), "Whole map");
+    vDialogs.front()->hide();
+    // A second press makes a fresh chooser; the earlier one goes.
+    QTest::mouseClick(pButton, Qt::LeftButton);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(pButton->findChildren<CUvPatchDialog*>().size(), 1);
+    pButton->findChildren<CUvPatchDialog*>().front()->hide();
+
+    m_pToolbox->Clear();
+    CUvPatchProperty* pOther = AddUvPatchProperty(&m_aObjects[1], "Materials:0:UV patch");
+    auto* pTwo = MakeRow<CGxiUvPatchButton>({pPatch, pOther}, "UV patch");
+    EXPECT_FALSE(pTwo->m_pMainWidget->isEnabled());
 }
 
 TEST_F(PropertyRowFixture, IntegerThumbWheelMovesInWholeSteps)
