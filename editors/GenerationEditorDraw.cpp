@@ -12,7 +12,7 @@
 #include "model/tree/TreeModel.h"
 #include "platform/OpenGL.h"
 
-#include <QColorDialog>
+#include "widgets/MiniColorDialog.h"
 #include <QWidget>
 
 #include <algorithm>
