@@ -33,9 +33,9 @@ bool SMessageOrder::operator()(int a, int b) const
 }
 
 CErrorDialog::CErrorDialog(CTreeWindow* pOwner, QWidget* pParent, int* pnStyle, bool* pbFull)
-    : QDialog(pParent, Qt::Tool | Qt::FramelessWindowHint), m_pTreeWindow(pOwner), m_pnStyle(pnStyle),
-      m_pbFull(pbFull)
+    : CClickAwayDialog(pParent), m_pTreeWindow(pOwner), m_pnStyle(pnStyle), m_pbFull(pbFull)
 {
+    setWindowFlags(windowFlags() | Qt::Tool);
     setObjectName("CErrorDialog");
     setWindowTitle("Messages");
     resize(425, 417);
@@ -365,12 +365,4 @@ void CErrorDialog::ShowAt(const QPoint& cGlobal)
     show();
     raise();
     activateWindow();
-}
-
-bool CErrorDialog::event(QEvent* pEvent)
-{
-    // A click elsewhere hides the pop-up.
-    if (pEvent->type() == QEvent::WindowDeactivate && isVisible())
-        hide();
-    return QDialog::event(pEvent);
 }

@@ -742,6 +742,9 @@ TEST_F(GenerationEditorWorkflowTest, MenuEntriesOfObjectsDeletedWhileOpenDoNothi
         m_pEditor->BuildGeneratorMenu(&cMenu, false);
         QAction* pMake = FindEntry(&cMenu, "Make geometry force from selected");
         ASSERT_NE(pMake, nullptr);
+        // The new force is named at once.
+        CModalAnswerer cAnswerer;
+        cAnswerer.m_strInput = "Twig force";
         pMake->trigger();
     }
     ASSERT_EQ(m_pModel->m_vForces.size(), nForces + 1);
