@@ -22,9 +22,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 bool SMessageOrder::operator()(int a, int b) const
@@ -207,6 +210,19 @@ void CErrorDialog::UpdateMessages()
         m_pwList->setCurrentRow(0);
     else
         SelectionChanged();
+    // The display settings show the program's current ones.
+    if (QComboBox* pStyle = findChild<QComboBox*>("m_pwWindowStyle"); pStyle != nullptr && m_pnStyle != nullptr)
+    {
+        const QSignalBlocker cBlock(pStyle);
+        pStyle->setCurrentIndex(std::clamp(*m_pnStyle, 0, pStyle->count() - 1));
+    }
+    if (m_pbFull != nullptr)
+        for (const char* szName : {"m_pwFullMessage", "m_pwIconOnly"})
+            if (QRadioButton* pButton = findChild<QRadioButton*>(szName))
+            {
+                const QSignalBlocker cBlock(pButton);
+                pButton->setChecked(*m_pbFull == (std::strcmp(szName, "m_pwFullMessage") == 0));
+            }
 }
 
 int CErrorDialog::CurrentMessage() const

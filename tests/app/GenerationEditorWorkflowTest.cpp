@@ -5,6 +5,7 @@
 // the menu, and menu entries whose object went while the menu was open.
 #include "MainWindowTestSupport.h"
 
+#include "app/AppPreferences.h"
 #include "editors/GenerationEditor.h"
 #include "editors/MessageDialog.h"
 #include "editors/NewTreeDialog.h"
@@ -23,6 +24,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -781,4 +784,24 @@ TEST_F(GenerationEditorWorkflowTest, MessagePopUpFollowsTheSelection)
     EXPECT_TRUE(QTest::qWaitFor([&] { return pDialog->windowTitle() == "Messages for: Limbs"; }, 5000))
         << pDialog->windowTitle().toStdString() << (pDialog->isVisible() ? " (shown)" : " (hidden)");
     pDialog->hide();
+
+    // Its display settings show the program's message-bar settings each time it is refreshed.
+    QComboBox* pStyle = pDialog->findChild<QComboBox*>("m_pwWindowStyle");
+    QRadioButton* pFull = pDialog->findChild<QRadioButton*>("m_pwFullMessage");
+    QRadioButton* pIcon = pDialog->findChild<QRadioButton*>("m_pwIconOnly");
+    ASSERT_TRUE(pStyle && pFull && pIcon);
+    const int nStyle = g_nWindowMessageStyle;
+    const bool bFull = g_bWindowMessageFull;
+    for (const auto& [nSetStyle, bSetFull] : {std::pair<int, bool>{2, false}, std::pair<int, bool>{1, true}})
+    {
+        g_nWindowMessageStyle = nSetStyle;
+        g_bWindowMessageFull = bSetFull;
+        pDialog->UpdateMessages();
+        EXPECT_EQ(pStyle->currentIndex(), nSetStyle);
+        EXPECT_EQ(pFull->isChecked(), bSetFull);
+        EXPECT_EQ(pIcon->isChecked(), !bSetFull);
+        EXPECT_EQ(g_nWindowMessageStyle, nSetStyle) << "showing the settings does not change them";
+    }
+    g_nWindowMessageStyle = nStyle;
+    g_bWindowMessageFull = bFull;
 }
