@@ -518,7 +518,7 @@ TEST_F(GenerationEditorWorkflowTest, StartDialogComesAtStartUpAndAfterTheLastTre
     EXPECT_FALSE(QSettings().value("recentFileList").toStringList().join(",").contains("tree_templates"));
 }
 
-// Every shipped tree template opens, and each carries a thumbnail (in the file or beside it).
+// Every shipped tree template opens, and each carries a thumbnail of its tree.
 TEST_F(GenerationEditorWorkflowTest, ShippedTreeTemplatesOpenAndHaveThumbnails)
 {
     const QDir cRoot(QString(GROVIX_TEST_DATA_DIR) + "/../../tree_templates");
@@ -533,7 +533,19 @@ TEST_F(GenerationEditorWorkflowTest, ShippedTreeTemplatesOpenAndHaveThumbnails)
     for (const QString& strPath : vPaths)
     {
         SCOPED_TRACE(strPath.toStdString());
-        EXPECT_FALSE(CLoadTreeIconThread::ReadThumbnail(strPath, 90, nullptr).isNull());
+        // A picture of the tree, not an empty (black) one.
+        const QImage cThumb = CLoadTreeIconThread::ReadThumbnail(strPath, 90, nullptr);
+        ASSERT_FALSE(cThumb.isNull());
+        int nLow = 255, nHigh = 0;
+        for (int y = 0; y < cThumb.height(); y += 3)
+            for (int x = 0; x < cThumb.width(); x += 3)
+            {
+                const int nGrey = qGray(cThumb.pixel(x, y));
+                nLow = std::min(nLow, nGrey);
+                nHigh = std::max(nHigh, nGrey);
+            }
+        EXPECT_GT(nHigh, 60);
+        EXPECT_GT(nHigh - nLow, 40);
         CCapturedOutput cQuiet(false);
         ASSERT_TRUE(m_pWindow->OpenModelFile(strPath, true, false));
         CTreeWindow* pOpened = m_pWindow->GetCurrentTreeWindow(true);
