@@ -239,9 +239,9 @@ class MainWindow : public QMainWindow, public EyeSysApp
     QStringList GetOpenFileNamesRemembered(QWidget* pParent, const QString& strCaption,
                                            const QString& strFilter, const QString& strDefaultPath,
                                            int nOptions = 0);
-    QString GetSaveFileNameRemembered(QWidget* pParent, const QString& strCaption, const QString& strFilter,
-                                      const QString& strDefaultPath, int nOptions = 0,
-                                      QString* pSelectedFilter = nullptr);
+    Q_INVOKABLE QString GetSaveFileNameRemembered(QWidget* pParent, const QString& strCaption,
+                                                  const QString& strFilter, const QString& strDefaultPath,
+                                                  int nOptions = 0, QString* pSelectedFilter = nullptr);
     // Cursors of the viewport's manipulators, built on first request and owned by the window.
     Q_INVOKABLE QCursor* GetRotateCursor();
     Q_INVOKABLE QCursor* GetSizeAllCursor();
@@ -303,6 +303,10 @@ class MainWindow : public QMainWindow, public EyeSysApp
     void SlotGrowthWizard();
     // "New...": the start dialog; its check box is stored as "ShowNewOnStart" whichever way it closes.
     void fileNew();
+    // The start dialog when it is wanted: an interactive window, the setting "ShowNewOnStart" on, and
+    // the environment variable GROVIX_NO_START_DIALOG unset (test runs set it). bStartUp: the first
+    // call at start-up, which also needs no model on the command line.
+    void ShowStartDialogIfWanted(bool bStartUp);
     // The message pop-up of the active tree window, refreshed and shown at the mouse pointer.
     void ShowMessageDialog();
     // The add-geometry pop-up (made on first use) at a global point.

@@ -141,6 +141,14 @@ void MainWindow::fileNew()
     QSettings().setValue("ShowNewOnStart", cDialog.GetShowOnStartup());
 }
 
+void MainWindow::ShowStartDialogIfWanted(bool bStartUp)
+{
+    if (IsBatchMode() || m_bClosing || (bStartUp && !m_bShowStartDialog) ||
+        qEnvironmentVariableIsSet("GROVIX_NO_START_DIALOG") || !QSettings().value("ShowNewOnStart", true).toBool())
+        return;
+    fileNew();
+}
+
 void MainWindow::SlotGrowthWizard()
 {
     CTreeWindow* pTreeWindow = GetCurrentTreeWindow(false);

@@ -165,6 +165,8 @@ void MainWindow::OnIdle()
             }
             m_bPropertyBarRebuild = false;
             m_bAssetPanesPending = true;
+            // An open message pop-up follows the selection.
+            RefreshMessageDialog();
         }
         m_bSelectionPending = false;
         m_nRedrawFlags = 1;

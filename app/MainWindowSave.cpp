@@ -161,8 +161,9 @@ void MainWindow::SlotClose()
     }
     m_bClosing = false;
     SelectionChanged(false);
-    // With the last tree closed the start dialog would open here (setting "ShowNewOnStart"); the
-    // program has no start dialog yet.
+    // With the last tree closed the start dialog offers the next one.
+    if (pSubWindow != nullptr && m_pMdiArea != nullptr && m_pMdiArea->subWindowList().isEmpty())
+        ShowStartDialogIfWanted(false);
 }
 
 void MainWindow::SlotCloseTab(int nWhich)

@@ -191,6 +191,8 @@ int main(int argc, char** argv)
     {
         if (!sLine.m_strModelFile.isEmpty())
             pMainWindow->OpenModelFile(sLine.m_strModelFile, false, false);
+        else
+            QTimer::singleShot(0, pMainWindow, [pMainWindow] { pMainWindow->ShowStartDialogIfWanted(true); });
         if (qEnvironmentVariableIsSet("GROVIX_TEST_QUIT_WHEN_IDLE"))
             QTimer::singleShot(0, pMainWindow, [pMainWindow] { ReportAndClose(*pMainWindow); });
         nStatus = cApplication.exec();

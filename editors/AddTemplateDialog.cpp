@@ -62,8 +62,9 @@ std::vector<STemplateCategory> CAddTemplateDialog::ScanTemplates(const QString& 
 }
 
 CAddTemplateDialog::CAddTemplateDialog(QWidget* pParent, CGenerationEditor* pEditor)
-    : QDialog(pParent, Qt::Tool | Qt::FramelessWindowHint), m_pEditor(pEditor)
+    : CClickAwayDialog(pParent), m_pEditor(pEditor)
 {
+    setWindowFlags(windowFlags() | Qt::Tool);
     setObjectName("CAddTemplateDialog");
     setWindowTitle("Add Geometry");
     setFocusPolicy(Qt::StrongFocus);
@@ -139,11 +140,4 @@ void CAddTemplateDialog::ShowAt(const QPoint& cGlobal)
     raise();
     activateWindow();
     setFocus();
-}
-
-bool CAddTemplateDialog::event(QEvent* pEvent)
-{
-    if (pEvent->type() == QEvent::WindowDeactivate && isVisible())
-        hide();
-    return QDialog::event(pEvent);
 }

@@ -4,7 +4,7 @@
 // the folder's name; a click adds the template under the selection, and the pop-up stays open for the
 // next one. It hides when its window loses the activation.
 
-#include <QDialog>
+#include "widgets/ClickAwayDialog.h"
 #include <QIcon>
 #include <QString>
 
@@ -29,7 +29,7 @@ struct STemplateCategory
     std::vector<STemplateEntry> m_vTemplates;
 };
 
-class CAddTemplateDialog : public QDialog
+class CAddTemplateDialog : public CClickAwayDialog
 {
     Q_OBJECT
 
@@ -43,9 +43,6 @@ class CAddTemplateDialog : public QDialog
 
   public slots:
     void AddTemplate(QListWidgetItem* pItem);
-
-  protected:
-    bool event(QEvent* pEvent) override;
 
   private:
     void BuildTiles(const std::vector<STemplateCategory>& vCategories);

@@ -13,6 +13,7 @@
 #include "model/graph/Node.h"
 #include "model/tree/TreeModel.h"
 #include "render/TreeWindow.h"
+#include "scene/CollisionObject.h"
 #include "widgets/UpgradeDialog.h"
 
 #include <QColor>
@@ -462,17 +463,21 @@ void CGenerationEditor::ToggleVisibility()
             m_pTreeModel->InvalidatePrepassGenerators(pGenerator);
         }
     }
-    // Collision objects have no kind of their own in this program yet: the list stays empty.
-    for (CForceObject* pForce : m_pTreeModel->m_vForces)
+    // Selected scene objects flip too: forces, then collision objects.
+    std::vector<EyeDisplayObject*> vSceneObjects(m_pTreeModel->m_vForces.begin(), m_pTreeModel->m_vForces.end());
+    vSceneObjects.insert(vSceneObjects.end(), m_pTreeModel->m_vCollisionObjects.begin(),
+                         m_pTreeModel->m_vCollisionObjects.end());
+    for (EyeDisplayObject* pObject : vSceneObjects)
     {
-        if (pForce == nullptr || !pForce->IsSelected())
+        if (pObject == nullptr || !pObject->IsSelected())
             continue;
+        bAny = true;
         if (g_pSysApp != nullptr)
         {
             g_pSysApp->RequestRedraw();
-            g_pSysApp->AddUndo(pForce, "toggle visibility", false);
+            g_pSysApp->AddUndo(pObject, "toggle visibility", false);
         }
-        pForce->ToggleHidden();
+        pObject->ToggleHidden();
     }
     if (bAny && g_pSysApp != nullptr)
         g_pSysApp->RequestUpdate(1);

@@ -31,7 +31,7 @@ class CTreeModel;
 class QAction;
 class QByteArray;
 class QColor;
-class QColorDialog;
+class CMiniColorDialog;
 class QCursor;
 class QMenu;
 class QOpenGLWidget;
@@ -192,6 +192,8 @@ class CGenerationEditor : public QObject, public CQtGuiLayer
     void ConvertBatchedLeafGenerators();
     // The selected generators (a snapshot taken first) become generators of the kind.
     void ConvertSelectedGenerators(const std::string& strKind);
+    // Writes the property clipboard into the selected generators (bTest: only whether any value fits).
+    bool PasteProperties(bool bTest);
     // Deletes the selected generators (the Tree generator refuses) and links; with bSceneObjects also
     // the tree window's other selected scene objects. Always true.
     bool DeleteSelected(bool bSceneObjects = true);
@@ -317,6 +319,9 @@ class CGenerationEditor : public QObject, public CQtGuiLayer
     void SlotCopy();
     void SlotPaste();
     void SlotPasteInto();
+    // The property clipboard into the selected generators (the Tree generator when none is), one
+    // "Paste" undo step; each value goes to the property of its name and kind.
+    void SlotPasteProperties();
     void SlotDuplicate();
     void SlotTarget();
     void SlotToggleLock();
@@ -525,6 +530,6 @@ class CGenerationEditor : public QObject, public CQtGuiLayer
     SGridBox m_cLastQuad;
     std::vector<SForceMarker> m_vForceMarkers;
     // The colour picker that edits the selected generators' icon colours; made on first use.
-    QColorDialog* m_pColorDialog = nullptr;
+    CMiniColorDialog* m_pColorDialog = nullptr;
     int32_t m_eTimesMode = 0;
 };

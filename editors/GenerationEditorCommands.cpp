@@ -215,16 +215,19 @@ CGenerator* CGenerationEditor::ConvertLeafGenerator(CGenerator* pOld, const std:
     rModel.GetChildren(pOld, vChildren);
     CGenerator* pParent = vParents.empty() ? nullptr : vParents.front();
     const size_t nPlace = size_t(std::find(vList.begin(), vList.end(), pOld) - vList.begin());
+    const bool bCollapsed = pOld->m_bCollapsed;
 
-    // The old generator goes first, with its links, as recorded deletions; a refusal (node edits the
-    // user keeps) leaves the model as it was.
+    // The old generator goes first, with its links, as recorded deletions. Only the generator itself
+    // goes: the subtree a collapsed one hides is taken over by the new generator, and the question
+    // about lost node edits is the caller's, once for everything it converts.
     if (m_pHoverGenerator == pOld)
         m_pHoverGenerator = nullptr;
     if (m_pHoverMessageGenerator == pOld)
         m_pHoverMessageGenerator = nullptr;
     if (m_pPressedGenerator == pOld)
         m_pPressedGenerator = nullptr;
-    if (!rModel.DeleteObjects(std::vector<EyeBase*>{pOld}, true))
+    Record(pOld, c_szGeneratorConversion, false);
+    if (!rModel.DeleteObjects(std::vector<EyeBase*>{pOld}, true, true))
         return nullptr;
 
     CGenerator* pNew = rModel.CreateGenerator(pTemplate);
@@ -263,6 +266,7 @@ CGenerator* CGenerationEditor::ConvertLeafGenerator(CGenerator* pOld, const std:
         Record(pLink, c_szGeneratorConversion, true);
     }
     pNew->SetLevel(nLevel);
+    pNew->m_bCollapsed = bCollapsed;
     pNew->SetSelected(true);
 
     UpdateHasDescendants();
@@ -277,12 +281,18 @@ void CGenerationEditor::ConvertBatchedLeafGenerators()
 {
     if (m_pTreeModel == nullptr)
         return;
-    // A snapshot: every conversion changes the list.
+    // A snapshot: every conversion changes the list. A generator no longer listed is never looked at
+    // (its memory may be gone).
     const std::vector<CGenerator*> vBefore = m_pTreeModel->m_vGenerators;
     for (CGenerator* pGenerator : vBefore)
+    {
+        const std::vector<CGenerator*>& vNow = m_pTreeModel->m_vGenerators;
+        if (std::find(vNow.begin(), vNow.end(), pGenerator) == vNow.end())
+            continue;
         if (pGenerator->GetTemplateNode() != nullptr &&
             pGenerator->GetTemplateNode()->GetClassName() == "BatchedLeaf")
             ConvertLeafGenerator(pGenerator, "Leaf Mesh");
+    }
 }
 
 void CGenerationEditor::ConvertSelectedGenerators(const std::string& strKind)
@@ -291,8 +301,28 @@ void CGenerationEditor::ConvertSelectedGenerators(const std::string& strKind)
         return;
     std::vector<CGenerator*> vSelected;
     m_pTreeModel->GetSelectedGenerators(vSelected);
+    // Those that would really change; the user is asked once about the node edits all of them lose.
+    CNode* pTemplate = m_pTreeModel->FindNodeTemplateByClassName(strKind);
+    if (pTemplate == nullptr)
+        return;
+    vSelected.erase(std::remove_if(vSelected.begin(), vSelected.end(),
+                                   [&](CGenerator* pGenerator)
+                                   { return pGenerator->IsRootGenerator() || pGenerator->GetTemplateNode() == pTemplate; }),
+                    vSelected.end());
+    if (vSelected.empty())
+        return;
+    if (g_pSysApp != nullptr)
+    {
+        const int32_t nLosses = m_pTreeModel->CountNodeEditLosses(vSelected, true);
+        if (nLosses != 0 && !g_pSysApp->ConfirmNodeEditLoss(nLosses))
+            return;
+    }
     for (CGenerator* pGenerator : vSelected)
-        ConvertLeafGenerator(pGenerator, strKind);
+    {
+        const std::vector<CGenerator*>& vNow = m_pTreeModel->m_vGenerators;
+        if (std::find(vNow.begin(), vNow.end(), pGenerator) != vNow.end())
+            ConvertLeafGenerator(pGenerator, strKind);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -611,10 +641,16 @@ void CGenerationEditor::Randomize()
     bool bSelectedOnly = false;
     for (CGenerator* pGenerator : m_pTreeModel->m_vGenerators)
         bSelectedOnly |= pGenerator->IsSelected() && !pGenerator->IsRootGenerator();
+    // New seeds regrow the nodes: the edits on them, and on those grown from them, go.
+    std::vector<CGenerator*> vChanged;
     for (CGenerator* pGenerator : m_pTreeModel->m_vGenerators)
+        if (!bSelectedOnly || pGenerator->IsSelected())
+            vChanged.push_back(pGenerator);
+    const int32_t nLosses = m_pTreeModel->CountNodeEditLosses(vChanged, bSelectedOnly);
+    if (nLosses != 0 && g_pSysApp != nullptr && !g_pSysApp->ConfirmNodeEditLoss(nLosses))
+        return;
+    for (CGenerator* pGenerator : vChanged)
     {
-        if (bSelectedOnly && !pGenerator->IsSelected())
-            continue;
         Record(pGenerator, "randomize", false);
         pGenerator->Randomize(nullptr);
         pGenerator->InvalidateAllNodes();

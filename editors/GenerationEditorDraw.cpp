@@ -11,8 +11,8 @@
 #include "model/tree/MessageTable.h"
 #include "model/tree/TreeModel.h"
 #include "platform/OpenGL.h"
+#include "widgets/MiniColorDialog.h"
 
-#include <QColorDialog>
 #include <QWidget>
 
 #include <algorithm>

@@ -13,12 +13,14 @@
 #include "model/graph/Generator.h"
 #include "model/graph/Link.h"
 #include "model/graph/Node.h"
+#include "model/graph/PropertySnapshot.h"
+#include "editors/ScrollableToolbox.h"
 #include "model/tree/TreeModel.h"
 #include "render/TreeWindow.h"
 #include "scene/CollisionObject.h"
+#include "widgets/MiniColorDialog.h"
 
 #include <QAction>
-#include <QColorDialog>
 #include <QCursor>
 #include <QMenu>
 #include <QOpenGLWidget>
@@ -214,6 +216,10 @@ void CGenerationEditor::BuildGeneratorMenu(QMenu* pMenu, bool bFromDock)
     AddAction(pMenu, "Copy\tCtrl+C", this, SLOT(SlotCopy()));
     AddAction(pMenu, "Paste\tCtrl+V", this, SLOT(SlotPaste()))->setEnabled(bPasteValid);
     AddAction(pMenu, "Paste into\tCtrl+Shift+V", this, SLOT(SlotPasteInto()))->setEnabled(bPasteIntoAllowed);
+    if (!g_strClipboardSource.empty())
+        AddAction(pMenu, "Paste '" + QString::fromStdString(g_strClipboardSource) + "'", this,
+                  SLOT(SlotPasteProperties()))
+            ->setEnabled(PasteProperties(true));
     AddAction(pMenu, "Duplicate\tCtrl+D", this, SLOT(SlotDuplicate()));
     pMenu->addSeparator();
     AddAction(pMenu, "Rename\tF2", this, SLOT(SlotRename()))->setEnabled(bAnySelected);
@@ -697,26 +703,13 @@ void CGenerationEditor::PickIconColor(bool bForeground)
         ForegroundColorChanged(cStart);
     else
         BackgroundColorChanged(cStart);
-    if (m_pColorDialog == nullptr)
-    {
-        m_pColorDialog = new QColorDialog(m_pWidget);
-        m_pColorDialog->setOption(QColorDialog::DontUseNativeDialog, true);
-        m_pColorDialog->setOption(QColorDialog::NoButtons, true);
-    }
     if (g_pSysApp != nullptr && g_pSysApp->IsBatchMode())
         return;
-    m_pColorDialog->disconnect(this);
-    m_pColorDialog->setWindowTitle(bForeground ? "Foreground Color" : "Background Color");
-    m_pColorDialog->setCurrentColor(cStart);
-    if (bForeground)
-        connect(m_pColorDialog, SIGNAL(currentColorChanged(QColor)), this,
-                SLOT(ForegroundColorChanged(QColor)));
-    else
-        connect(m_pColorDialog, SIGNAL(currentColorChanged(QColor)), this,
-                SLOT(BackgroundColorChanged(QColor)));
-    m_pColorDialog->move(QCursor::pos());
-    m_pColorDialog->show();
-    m_pColorDialog->raise();
+    if (m_pColorDialog == nullptr)
+        m_pColorDialog = new CMiniColorDialog(m_pWidget);
+    m_pColorDialog->PopUp(bForeground ? "Foreground Color" : "Background Color", cStart, this,
+                          bForeground ? SLOT(ForegroundColorChanged(QColor)) : SLOT(BackgroundColorChanged(QColor)),
+                          QCursor::pos());
 }
 
 void CGenerationEditor::SlotSetForegroundColor()
@@ -840,6 +833,62 @@ void CGenerationEditor::SlotToggleForceVisibility()
     m_pTreeModel->ToggleForceVisibility();
     if (g_pSysApp != nullptr)
         g_pSysApp->RequestUpdate(0);
+}
+
+bool CGenerationEditor::PasteProperties(bool bTest)
+{
+    if (m_pTreeModel == nullptr || g_vecPropertyClipboard.empty())
+        return false;
+    std::vector<CGenerator*> vTargets;
+    m_pTreeModel->GetSelectedGenerators(vTargets);
+    if (vTargets.empty())
+        if (CGenerator* pTree = m_pTreeModel->FindTreeGenerator())
+            vTargets.push_back(pTree);
+    bool bFits = false;
+    for (CGenerator* pGenerator : vTargets)
+    {
+        std::vector<EyeProperty*> vProperties;
+        pGenerator->GetProperties(vProperties, false);
+        bool bRecorded = false;
+        for (const SPropertyValue& rValue : g_vecPropertyClipboard)
+            for (EyeProperty* pProperty : vProperties)
+            {
+                if (pProperty == nullptr || pProperty->GetName() != rValue.m_strName ||
+                    rValue.m_bSpline != pProperty->IsSplineProperty() ||
+                    (!rValue.m_bSpline && pProperty->GetType() != rValue.m_nType) ||
+                    rValue.m_bMulti != pProperty->IsMultiProperty())
+                    continue;
+                bFits = true;
+                if (bTest)
+                    return true;
+                if (!bRecorded && g_pSysApp != nullptr)
+                    g_pSysApp->AddUndo(pGenerator, "Paste", false);
+                bRecorded = true;
+                std::vector<EyeProperty*> vTarget{pProperty};
+                ApplyPropertyValue(rValue, vTarget);
+                break;
+            }
+        if (bRecorded)
+        {
+            pGenerator->m_cMessages.Clear();
+            pGenerator->InvalidateAllNodes();
+        }
+    }
+    if (bFits && !bTest)
+    {
+        m_pTreeModel->SetNeedsCompute();
+        if (g_pSysApp != nullptr)
+        {
+            g_pSysApp->RequestPropertyBarUpdate(true, false);
+            g_pSysApp->RequestUpdate(1);
+        }
+    }
+    return bFits;
+}
+
+void CGenerationEditor::SlotPasteProperties()
+{
+    PasteProperties(false);
 }
 
 void CGenerationEditor::SlotToggleMeshForceVisibility()

@@ -11,6 +11,7 @@
 #include "model/tree/TreeModel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -23,26 +24,37 @@
 namespace
 {
 const char* const c_szTemplateFilter = "Templates (*.gxt);;All files (*.*)";
-const char* const c_szTemplateDialogKey = "preferences/gen_ed_template_dialog_folder";
 
 CTreeDocument* ActiveDocument()
 {
     return g_pSysApp != nullptr ? dynamic_cast<CTreeDocument*>(g_pSysApp->GetActiveDisplaySystem()) : nullptr;
 }
 
-// A file dialog that starts in the folder used last and remembers the folder of the answer.
+// The main window's remembering file dialogs (the folder of the last answer for this filter).
 QString AskForFile(QWidget* pParent, const QString& strCaption, bool bSave)
 {
-    QSettings cSettings;
-    QFileDialog cDialog(pParent, strCaption, cSettings.value(c_szTemplateDialogKey).toString(),
-                        QString(c_szTemplateFilter));
-    cDialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    cDialog.setAcceptMode(bSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    cDialog.setFileMode(bSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    if (cDialog.exec() != QDialog::Accepted || cDialog.selectedFiles().isEmpty())
+    QObject* pMain = dynamic_cast<QObject*>(g_pSysApp);
+    if (pMain == nullptr || !pMain->inherits("MainWindow"))
+    {
+        pMain = nullptr;
+        for (QWidget* pWidget : QApplication::topLevelWidgets())
+            if (pWidget->inherits("MainWindow"))
+                pMain = pWidget;
+    }
+    if (pMain == nullptr)
         return QString();
-    const QString strFile = cDialog.selectedFiles().front();
-    cSettings.setValue(c_szTemplateDialogKey, QFileInfo(strFile).absolutePath());
+    QString strFile;
+    const QString strFilter = QString(c_szTemplateFilter);
+    if (bSave)
+        QMetaObject::invokeMethod(pMain, "GetSaveFileNameRemembered", Qt::DirectConnection,
+                                  Q_RETURN_ARG(QString, strFile), Q_ARG(QWidget*, pParent),
+                                  Q_ARG(QString, strCaption), Q_ARG(QString, strFilter), Q_ARG(QString, QString()),
+                                  Q_ARG(int, 0), Q_ARG(QString*, nullptr));
+    else
+        QMetaObject::invokeMethod(pMain, "GetOpenFileNameRemembered", Qt::DirectConnection,
+                                  Q_RETURN_ARG(QString, strFile), Q_ARG(QWidget*, pParent),
+                                  Q_ARG(QString, strCaption), Q_ARG(QString, strFilter), Q_ARG(QString, QString()),
+                                  Q_ARG(int, 0));
     return strFile;
 }
 } // namespace
@@ -121,7 +133,7 @@ void CGenerationEditor::BuildTemplateMenu(QMenu* pMenu, QString strFolder)
         CNode* pTemplate = m_pTreeModel->GetNodeTemplate(i);
         if (pTemplate == nullptr)
             continue;
-        QAction* pAction = pDefaults->addAction(QString::fromStdString(pTemplate->GetTypeName()));
+        QAction* pAction = pDefaults->addAction(QString::fromStdString(pTemplate->GetDisplayName()));
         pAction->setData(int(i));
         connect(pAction, SIGNAL(triggered()), this, SLOT(SlotAddDefault()));
     }

@@ -22,9 +22,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 bool SMessageOrder::operator()(int a, int b) const
@@ -33,9 +36,9 @@ bool SMessageOrder::operator()(int a, int b) const
 }
 
 CErrorDialog::CErrorDialog(CTreeWindow* pOwner, QWidget* pParent, int* pnStyle, bool* pbFull)
-    : QDialog(pParent, Qt::Tool | Qt::FramelessWindowHint), m_pTreeWindow(pOwner), m_pnStyle(pnStyle),
-      m_pbFull(pbFull)
+    : CClickAwayDialog(pParent), m_pTreeWindow(pOwner), m_pnStyle(pnStyle), m_pbFull(pbFull)
 {
+    setWindowFlags(windowFlags() | Qt::Tool);
     setObjectName("CErrorDialog");
     setWindowTitle("Messages");
     resize(425, 417);
@@ -207,6 +210,19 @@ void CErrorDialog::UpdateMessages()
         m_pwList->setCurrentRow(0);
     else
         SelectionChanged();
+    // The display settings show the program's current ones.
+    if (QComboBox* pStyle = findChild<QComboBox*>("m_pwWindowStyle"); pStyle != nullptr && m_pnStyle != nullptr)
+    {
+        const QSignalBlocker cBlock(pStyle);
+        pStyle->setCurrentIndex(std::clamp(*m_pnStyle, 0, pStyle->count() - 1));
+    }
+    if (m_pbFull != nullptr)
+        for (const char* szName : {"m_pwFullMessage", "m_pwIconOnly"})
+            if (QRadioButton* pButton = findChild<QRadioButton*>(szName))
+            {
+                const QSignalBlocker cBlock(pButton);
+                pButton->setChecked(*m_pbFull == (std::strcmp(szName, "m_pwFullMessage") == 0));
+            }
 }
 
 int CErrorDialog::CurrentMessage() const
@@ -365,12 +381,4 @@ void CErrorDialog::ShowAt(const QPoint& cGlobal)
     show();
     raise();
     activateWindow();
-}
-
-bool CErrorDialog::event(QEvent* pEvent)
-{
-    // A click elsewhere hides the pop-up.
-    if (pEvent->type() == QEvent::WindowDeactivate && isVisible())
-        hide();
-    return QDialog::event(pEvent);
 }

@@ -4,7 +4,7 @@
 // whole). A line's description shows below the list; "First", "All" and "Generator"/"Nodes" select
 // the objects that raised it. It hides when its window loses the activation.
 
-#include <QDialog>
+#include "widgets/ClickAwayDialog.h"
 
 #include <map>
 #include <set>
@@ -29,7 +29,7 @@ struct SMessageOrder
     bool operator()(int a, int b) const;
 };
 
-class CErrorDialog : public QDialog
+class CErrorDialog : public CClickAwayDialog
 {
     Q_OBJECT
 
@@ -57,9 +57,6 @@ class CErrorDialog : public QDialog
     void SelectOne();
     void SelectAll();
     void SelectGenerator();
-
-  protected:
-    bool event(QEvent* pEvent) override;
 
   private:
     int CurrentMessage() const;

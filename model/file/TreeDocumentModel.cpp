@@ -18,8 +18,9 @@
 void CTreeDocument::DeleteModelObjects(const std::vector<EyeBase*>& vObjects)
 {
     // The model asks nothing while an undo step is restored; objects of a read are deleted without a
-    // question either (they were only just made).
-    m_cTreeModel.DeleteObjects(vObjects, false);
+    // question either (they were only just made). Exactly the objects listed go: a collapsed generator
+    // whose creation is undone leaves the generators below it to their own records.
+    m_cTreeModel.DeleteObjects(vObjects, false, true);
     m_cTreeModel.m_bRefreshForceBindings = true;
 }
 

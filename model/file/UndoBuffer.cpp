@@ -18,11 +18,31 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
 #include <utility>
 
 namespace
 {
+// Reorders the generators of each level by their order values, each level keeping the list places it
+// holds (the order between levels stays as it is).
+void RestoreRowOrder(std::vector<CGenerator*>& vGenerators)
+{
+    std::map<int32_t, std::vector<size_t>> mapPlaces;
+    for (size_t i = 0; i < vGenerators.size(); ++i)
+        mapPlaces[vGenerators[i]->GetLevel()].push_back(i);
+    for (const auto& [nLevel, vPlaces] : mapPlaces)
+    {
+        std::vector<CGenerator*> vRow;
+        for (size_t nPlace : vPlaces)
+            vRow.push_back(vGenerators[nPlace]);
+        std::stable_sort(vRow.begin(), vRow.end(),
+                         [](const CGenerator* a, const CGenerator* b) { return a->m_nOrderValue < b->m_nOrderValue; });
+        for (size_t i = 0; i < vPlaces.size(); ++i)
+            vGenerators[vPlaces[i]] = vRow[i];
+    }
+}
+
 // The sections of a snapshot in reading order, with their record names and the kind of their objects.
 struct SSnapshotSection
 {
@@ -309,6 +329,7 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
         BeginSerialization();
 
         std::vector<SUndoObjectRef> vRecreated;
+        bool bGeneratorsRead = false;
         if (xmlSnapshot.IsValid())
         {
             // The rule script is read back too: a step that recorded it restores its script and rules.
@@ -338,6 +359,7 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
                     });
                 // Generators read afterwards see the restored forces: their binding records find the
                 // binding properties they restore.
+                bGeneratorsRead = bGeneratorsRead || (bSection && sSection.m_eKind == eUndoGenerator);
                 if (bSection && sSection.m_eKind == eUndoForce)
                 {
                     for (CGenerator* pGenerator : m_cTreeModel.m_vGenerators)
@@ -357,6 +379,10 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
         }
         m_bLoading = false;
         m_bRestoringUndo = false;
+        // Restored generators bring back their places in their rows (their order values): each row is
+        // put in that order again within the places the row holds in the list.
+        if (bGeneratorsRead)
+            RestoreRowOrder(m_cTreeModel.m_vGenerators);
     }
 
     m_strBaseFolder.clear();

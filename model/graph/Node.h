@@ -229,6 +229,8 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // The kind's name as the user sees it ("Tree", "Branch", "Batched leaf" ...); new generators take it.
     // The type key in model files is GetClassName.
     std::string GetTypeName() const override = 0;
+    // The kind's name in menus ("Leaf mesh", "Mesh converter", "Mesh detail" ...).
+    virtual std::string GetDisplayName() const;
     virtual EyeGuid GetKindGuid() const = 0;
     virtual std::string GetDetailedTypeName(const TGeneratorProperties* pGeneratorProperties);
     virtual int32_t GetKindRevision();

@@ -133,6 +133,21 @@ CGenerator* CNode::GetGenerator() const
     return m_pGenerator;
 }
 
+std::string CNode::GetDisplayName() const
+{
+    // The kinds whose model-file key is not the name a user reads.
+    static const std::pair<const char*, const char*> c_aNames[] = {{"Leaf Mesh", "Leaf mesh"},
+                                                                   {"BatchedLeaf", "Batched leaf"},
+                                                                   {"BranchMesh", "Mesh"},
+                                                                   {"Conversion-Tools", "Mesh converter"},
+                                                                   {"MeshDetail", "Mesh detail"}};
+    const std::string strClass = GetClassName();
+    for (const auto& [pszClass, pszName] : c_aNames)
+        if (strClass == pszClass)
+            return pszName;
+    return GetTypeName();
+}
+
 std::string CNode::GetDetailedTypeName(const TGeneratorProperties*)
 {
     return GetClassName();

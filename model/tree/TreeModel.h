@@ -877,8 +877,10 @@ class CTreeModel : public EyeDisplayObject
     // Editing operations.
     // Deletes generators, links, nodes and forces (a collapsed generator takes its descendants). Asks
     // before node edits are lost (not while an undo step is restored); false when refused, with
-    // nothing deleted. bUndo records an "object deletion" step per object.
-    bool DeleteObjects(const std::vector<EyeBase*>& vObjects, bool bUndo);
+    // nothing deleted. bUndo records an "object deletion" step per object. bExactly: only the objects
+    // given go (a collapsed generator's hidden subtree stays) and nobody is asked; for a conversion, whose
+    // new generator takes over the subtree, and for undo steps, which list every object themselves.
+    bool DeleteObjects(const std::vector<EyeBase*>& vObjects, bool bUndo, bool bExactly = false);
     // The tree window's delete of the selection.
     void DeleteSelection();
     // Node edits the generators (and with bRecursive their unselected descendants) would lose; 0 when

@@ -239,7 +239,7 @@ int32_t CTreeModel::CountNodeEditLosses(const std::vector<CGenerator*>& vGenerat
     return nCount;
 }
 
-bool CTreeModel::DeleteObjects(const std::vector<EyeBase*>& vObjects, bool bUndo)
+bool CTreeModel::DeleteObjects(const std::vector<EyeBase*>& vObjects, bool bUndo, bool bExactly)
 {
     // A running progressive pass is abandoned for a full compute, as after a property edit.
     OnPropertyEdited();
@@ -256,7 +256,7 @@ bool CTreeModel::DeleteObjects(const std::vector<EyeBase*>& vObjects, bool bUndo
     for (size_t i = 0; i < nGiven; ++i)
     {
         CGenerator* pGenerator = dynamic_cast<CGenerator*>(vList[i]);
-        if (pGenerator == nullptr || !pGenerator->m_bCollapsed)
+        if (pGenerator == nullptr || !pGenerator->m_bCollapsed || bExactly)
             continue;
         std::vector<CGenerator*> vBelow;
         GetDescendants(pGenerator, vBelow);
@@ -270,7 +270,7 @@ bool CTreeModel::DeleteObjects(const std::vector<EyeBase*>& vObjects, bool bUndo
                     vList.end());
     }
 
-    if (g_pSysApp != nullptr && !g_pSysApp->IsRestoringUndo())
+    if (g_pSysApp != nullptr && !g_pSysApp->IsRestoringUndo() && !bExactly)
     {
         std::vector<CGenerator*> vAffected;
         for (EyeBase* pObject : vList)

@@ -21,6 +21,7 @@
 #include "render/TreeWindow.h"
 #include "support/HeadlessApp.h"
 #include "widgets/MessageConsole.h"
+#include "widgets/MiniColorDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -1378,12 +1379,21 @@ TEST_F(GenerationEditorCommandsWindowTest, RandomizeAndIconColourStartFollowTheS
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(afColor[i], 127.0f / 255.0f, 1e-6f) << pGenerator->GetName();
     }
-    const QList<QColorDialog*> vPickers = m_pWindow->findChildren<QColorDialog*>();
+    const QList<CMiniColorDialog*> vPickers = m_pWindow->findChildren<CMiniColorDialog*>();
     ASSERT_EQ(vPickers.size(), 1);
-    for (QColorDialog* pPicker : vPickers)
+    for (CMiniColorDialog* pPicker : vPickers)
     {
         EXPECT_EQ(pPicker->windowTitle(), "Background Color");
-        EXPECT_EQ(pPicker->currentColor(), QColor(127, 127, 127));
+        EXPECT_EQ(pPicker->GetColor(), QColor(127, 127, 127));
+        // A colour picked in the picker goes to every selected generator at once.
+        pPicker->SetRed(255);
+        for (CGenerator* pGenerator : {pTrunk, pLimbs})
+        {
+            float afRed[4];
+            pGenerator->GetBackgroundIconColor(afRed);
+            EXPECT_NEAR(afRed[0], 1.0f, 1e-6f);
+            EXPECT_NEAR(afRed[1], 127.0f / 255.0f, 1e-6f);
+        }
         pPicker->hide();
     }
 }

@@ -18,7 +18,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDropEvent>
+#include <QToolButton>
 #include <QFile>
 #include <QMenu>
 #include <QMimeData>
@@ -431,13 +433,40 @@ TEST_F(GenerationEditorUserTest, AddDropDeleteUndoAndTemplatesThroughTheMenus)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
     m_pWindow->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow.get()));
-    const QString strSample = QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm";
+    // 0. No file yet: File > New opens the start dialog, and a click on the shipped "Young sapling"
+    // template starts a new untitled tree from it.
+    ASSERT_EQ(m_pWindow->GetCurrentTreeWindow(true), nullptr);
     {
+        bool bChosen = false;
+        QTimer cAnswer;
+        cAnswer.setInterval(20);
+        QObject::connect(&cAnswer, &QTimer::timeout,
+                         [&]
+                         {
+                             QDialog* pDialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                             if (pDialog == nullptr || pDialog->objectName() != "CNewTreeDialog" || bChosen)
+                                 return;
+                             QWidget* pRow = pDialog->findChild<QWidget*>("m_pTemplateList");
+                             for (QToolButton* pTile : pRow->findChildren<QToolButton*>("NewTemplateButton"))
+                                 if (pTile->toolTip().startsWith("Young sapling\n"))
+                                 {
+                                     bChosen = true;
+                                     QTest::mouseClick(pTile, Qt::LeftButton);
+                                     return;
+                                 }
+                             pDialog->reject();
+                         });
+        cAnswer.start();
+        QAction* pNew = m_pWindow->findChild<QAction*>("actionNew");
+        ASSERT_NE(pNew, nullptr);
         CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(strSample, false, false));
+        pNew->trigger();
+        cAnswer.stop();
+        ASSERT_TRUE(bChosen) << "no template tile \"Young sapling\" in the start dialog";
     }
     CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
     ASSERT_NE(pTreeWindow, nullptr);
+    EXPECT_TRUE(pTreeWindow->m_strFileName.empty()) << "the template opens as a new untitled tree";
     CTreeModel& rModel = pTreeWindow->m_cTreeModel;
     ASSERT_TRUE(WaitForTree(rModel));
     CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
@@ -486,7 +515,16 @@ TEST_F(GenerationEditorUserTest, AddDropDeleteUndoAndTemplatesThroughTheMenus)
     pTreeWindow->FlushPendingUndo();
     EXPECT_NE(pTreeWindow->GetUndoName(), "");
 
-    // 2. A material dragged out of the material pane and dropped on the new icon.
+    // 2. A material dragged out of the material pane and dropped on the new icon: the leaves change
+    // their look in the 3D view.
+    CDisplaySystemWidget* p3dView = nullptr;
+    for (CDisplaySystemWidget* pCandidate : m_pWindow->findChildren<CDisplaySystemWidget*>())
+        if (pCandidate != pEditor->GetWidget() && pCandidate->isVisible() &&
+            (p3dView == nullptr ||
+             pCandidate->width() * pCandidate->height() > p3dView->width() * p3dView->height()))
+            p3dView = pCandidate;
+    ASSERT_NE(p3dView, nullptr);
+    const QImage cBeforeDrop = p3dView->grabFramebuffer();
     {
         QMimeData cData;
         QByteArray aPayload(12, '\0');
@@ -505,6 +543,22 @@ TEST_F(GenerationEditorUserTest, AddDropDeleteUndoAndTemplatesThroughTheMenus)
     pTreeWindow->FlushPendingUndo();
     EXPECT_EQ(pTreeWindow->GetUndoName(), "dropped material");
     ASSERT_TRUE(WaitForTree(rModel));
+    {
+        int nChanged = 0;
+        (void)QTest::qWaitFor(
+            [&]
+            {
+                const QImage cAfter = p3dView->grabFramebuffer();
+                nChanged = 0;
+                if (cAfter.size() == cBeforeDrop.size())
+                    for (int y = 0; y < cAfter.height(); y += 2)
+                        for (int x = 0; x < cAfter.width(); x += 2)
+                            nChanged += cAfter.pixel(x, y) != cBeforeDrop.pixel(x, y) ? 1 : 0;
+                return nChanged > 100;
+            },
+            10000);
+        EXPECT_GT(nChanged, 100) << "the dropped material shows on the leaves";
+    }
 
     // 3. Delete the leaves with the key, then Ctrl+Z: the tree is as it was with them.
     QOpenGLWidget* pView = pEditor->GetWidget();

@@ -70,6 +70,8 @@ int main(int argc, char** argv)
         setenv("TMPDIR", QFile::encodeName(cTempFolder.path()).constData(), 1);
         UseProcessOwnTestHome(cTempFolder.path());
     }
+    // No start dialog in the program the tests build or start, unless a test asks for one.
+    setenv("GROVIX_NO_START_DIALOG", "1", 1);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new CTestEnvironment);
     const int nResult = RUN_ALL_TESTS();
