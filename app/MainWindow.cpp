@@ -255,6 +255,9 @@ void MainWindow::BuildInteractive()
     connect(m_pForm->actionClear_ambient_occlusion, &QAction::triggered, this,
             &MainWindow::SlotClearAmbientOcclusion);
     m_pMdiArea->setActivationOrder(QMdiArea::StackingOrder);
+    connect(m_pSearchHelpEdit, &QLineEdit::returnPressed, this, &MainWindow::SearchHelp);
+    SlotChangeTheme(1);
+    ConnectActions();
 
     OfferBackupRecovery();
 
@@ -399,6 +402,9 @@ void MainWindow::closeEvent(QCloseEvent* pEvent)
         DeleteSubWindow(pSubWindow);
     }
 
+    // The stored state holds the docks as they were before a full screen without them.
+    if (m_pForm && m_nFullscreenMode != 0)
+        m_pForm->actionNormal->trigger();
     if (!m_bLayoutReset)
         QSettings().setValue(c_strStateKey, saveState(0));
     SavePreferences(m_sPreferences, GetPreferenceExtras());

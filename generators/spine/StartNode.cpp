@@ -384,7 +384,9 @@ void CStartNode::Load(EyeMasterXMLInterface* pXml)
                                 const std::string strKey = pXml->ReadStringAttribute("Key", std::string());
                                 const std::string strValue =
                                     pXml->ReadStringAttribute("Value", std::string());
-                                if (!strKey.empty() && !strValue.empty())
+                                // An item with an empty key is the user's too (the tree information
+                                // dialog writes one from a custom row without a key).
+                                if (!strValue.empty())
                                     m_mapTreeInfo[strKey] = strValue;
                             });
     }
