@@ -54,6 +54,9 @@ QByteArray BuildCompilerProject(const SCompilerProject& s)
         WriteProperty(cXml, "Billboards:Horizontal:Height", "0.5");
     }
     cXml.writeEndDocument();
+    // The writer ends the document with a line break; the project is one line.
+    while (aText.endsWith('\n'))
+        aText.chop(1);
     return aText;
 }
 

@@ -28,6 +28,7 @@ class QCursor;
 class QDockWidget;
 class QDragEnterEvent;
 class QDropEvent;
+class QKeyEvent;
 class QLineEdit;
 class QMdiArea;
 class QMdiSubWindow;
@@ -410,6 +411,8 @@ class MainWindow : public QMainWindow, public EyeSysApp
     bool event(QEvent* pEvent) override;
     void changeEvent(QEvent* pEvent) override;
     void closeEvent(QCloseEvent* pEvent) override;
+    // Alt+Return or Alt+Enter cycles the full-screen modes; ";" applies the theme again.
+    void keyPressEvent(QKeyEvent* pEvent) override;
     void dragEnterEvent(QDragEnterEvent* pEvent) override;
     void dropEvent(QDropEvent* pEvent) override;
     // No context menu on dock titles or the dock area.

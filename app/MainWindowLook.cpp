@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMessageBox>
 #include <QPixmap>
@@ -44,8 +45,9 @@ QString ScaleStyleSheet(const QString& strStyle, float fScale)
         while (nStart > 0 && (strText[nStart - 1].isDigit() || strText[nStart - 1] == '.'))
             --nStart;
         const float fValue = strText.mid(nStart, p - nStart).toFloat();
-        strText.replace(nStart, p - nStart, QString::number(int(fValue * fScale + 0.25f)));
-        nFrom = p + 3;
+        const QString strScaled = QString::number(int(fValue * fScale + 0.25f));
+        strText.replace(nStart, p - nStart, strScaled);
+        nFrom = nStart + strScaled.size() + 2;
     }
     strText += QString("QMenu::item:checked, QMenu::item:unchecked { padding:%1px %2px %1px %1px }")
                    .arg(int(fScale * 4.0f + 0.25f))
@@ -160,4 +162,20 @@ void MainWindow::ToggleFullscreen()
     else
         showMaximized();
     UpdateActions();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* pEvent)
+{
+    const bool bReturn = pEvent->key() == Qt::Key_Return || pEvent->key() == Qt::Key_Enter;
+    if (bReturn && pEvent->modifiers().testFlag(Qt::AltModifier))
+    {
+        ToggleFullscreen();
+        return;
+    }
+    if (pEvent->key() == Qt::Key_Semicolon)
+    {
+        SlotChangeTheme(1);
+        return;
+    }
+    QMainWindow::keyPressEvent(pEvent);
 }
