@@ -62,7 +62,15 @@ void MainWindow::ConnectActions()
     connect(rForm.actionCheck_for_updates, &QAction::triggered, this, [this]() { CheckForUpdates(false); });
     // The property bar's preferences button opens the Property Bar page.
     if (m_pPropertyBar != nullptr)
+    {
         m_pPropertyBar->m_mapActions["Preferences"] = [this] { slotPreferences(2); };
+        // The start panel's page buttons open the same pages as the Help menu.
+        m_pPropertyBar->m_mapActions["Url:Documentation"] = [this] { Help(); };
+        m_pPropertyBar->m_mapActions["Url:VideoTutorials"] = [this] { SlotVideoTutorials(); };
+        m_pPropertyBar->m_mapActions["Url:Shop"] = [this] { SlotShopForTrees(); };
+        m_pPropertyBar->m_mapActions["Url:Forum"] = [this] { SlotUE4ModelingIssues(); };
+        m_pPropertyBar->m_mapActions["New"] = [this] { fileNew(); };
+    }
 
     rForm.actionRedo->setShortcuts({QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z")});
     rForm.actionNormal->setData(0);

@@ -3,6 +3,7 @@
 // shortcuts; full screen and back; the preferences dialog with its effect on the autosave surviving a
 // restart; scene unit conversion as one undo step; the tree information dialog; the About dialog.
 #include "MainWindowTestSupport.h"
+#include "UrlCatcher.h"
 
 #include "app/AppPreferencesDialog.h"
 #include "app/MainWindowForm.h"
@@ -16,7 +17,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
 #include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <QComboBox>
@@ -526,3 +529,56 @@ TEST_F(MenuCommandsUserTest, RenamingSeveralObjectsKeepsTheirNamesApart)
         setNames.insert(pGenerator->GetName());
     EXPECT_EQ(setNames, (std::set<std::string>{"Branch", "Branch 2"}));
 }
+
+TEST_F(MenuCommandsUserTest, HelpOpensPagesOnlyWhenAsked)
+{
+    CUrlCatcher cCatcher;
+    OpenWindow();
+    EXPECT_TRUE(cCatcher.m_astrUrls.isEmpty());
+    QLineEdit* pSearch = m_pWindow->findChild<QLineEdit*>();
+    ASSERT_NE(pSearch, nullptr);
+    pSearch->setFocus();
+    QTest::keyClicks(pSearch, "wind wizard");
+    QTest::keyClick(pSearch, Qt::Key_Return);
+    ASSERT_EQ(cCatcher.m_astrUrls.size(), 1);
+    EXPECT_TRUE(cCatcher.m_astrUrls[0].endsWith("vurudiz/doku.php?do=search&id=wind+wizard"))
+        << cCatcher.m_astrUrls[0].toStdString();
+    EXPECT_TRUE(pSearch->text().isEmpty());
+    // An empty field still searches.
+    QTest::keyClick(pSearch, Qt::Key_Return);
+    ASSERT_EQ(cCatcher.m_astrUrls.size(), 2);
+    EXPECT_TRUE(cCatcher.m_astrUrls[1].endsWith("id="));
+
+    Action("actionUser_manual")->trigger();
+    Action("actionVideo_tutorials")->trigger();
+    Action("actionYouTube_channel_2")->trigger();
+    ASSERT_EQ(cCatcher.m_astrUrls.size(), 5);
+    EXPECT_TRUE(cCatcher.m_astrUrls[2].endsWith("vurudiz/doku.php"));
+    // Both video entries open the same channel.
+    EXPECT_EQ(cCatcher.m_astrUrls[3], cCatcher.m_astrUrls[4]);
+}
+
+TEST_F(MenuCommandsUserTest, CompilingATreeWithoutAWritableFileCreatesNothing)
+{
+    OpenWindow();
+    const auto fTempFolders = []()
+    { return QDir(QDir::tempPath()).entryList({"{*}"}, QDir::Dirs | QDir::NoDotAndDotDot); };
+    const QStringList astrBefore = fTempFolders();
+    // No tree, then an untitled tree: nothing is created.
+    EXPECT_FALSE(m_pWindow->CompileTree());
+    m_pWindow->OpenModelFile(c_strMenuSample, true, false);
+    ASSERT_NE(m_pWindow->GetCurrentTreeWindow(false), nullptr);
+    EXPECT_FALSE(m_pWindow->CompileTree());
+    EXPECT_EQ(fTempFolders(), astrBefore);
+
+    // A saved tree without the compiler: the run fails, says so, and its temporary folder is gone.
+    QTemporaryDir cDir;
+    const QString strModel = cDir.path() + "/oak.young.gxm";
+    ASSERT_TRUE(QFile::copy(c_strMenuSample, strModel));
+    QFile::setPermissions(strModel, QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_TRUE(m_pWindow->OpenModelFile(strModel, false, false));
+    EXPECT_FALSE(m_pWindow->CompileTree());
+    EXPECT_EQ(fTempFolders(), astrBefore);
+    EXPECT_EQ(QDir(cDir.path()).entryList(QDir::Files), QStringList{"oak.young.gxm"});
+}
+
