@@ -582,3 +582,52 @@ TEST_F(MenuCommandsUserTest, CompilingATreeWithoutAWritableFileCreatesNothing)
     EXPECT_EQ(QDir(cDir.path()).entryList(QDir::Files), QStringList{"oak.young.gxm"});
 }
 
+
+TEST_F(MenuCommandsUserTest, MenusOpenFromTheMenuBarAndRunTheirEntries)
+{
+    OpenWindow();
+    QMenuBar* pBar = m_pWindow->findChild<QMenuBar*>("menuBar");
+    ASSERT_NE(pBar, nullptr);
+    // Each menu opens under its title with the mouse and closes with Escape; the Tools menu only with
+    // a tree.
+    const auto fOpenAndClose = [&](const char* pName)
+    {
+        QMenu* pMenu = Menu(pName);
+        QTest::mouseClick(pBar, Qt::LeftButton, {}, pBar->actionGeometry(pMenu->menuAction()).center());
+        const bool bOpened = QTest::qWaitFor([&] { return pMenu->isVisible(); }, 1000);
+        if (bOpened)
+        {
+            QTest::keyClick(pMenu, Qt::Key_Escape);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !pMenu->isVisible(); }, 2000)) << pName;
+        }
+        return bOpened;
+    };
+    for (const char* pName : {"menuFile", "menuEdit", "menuWindow", "menuHelp"})
+        EXPECT_TRUE(fOpenAndClose(pName)) << pName;
+    EXPECT_FALSE(fOpenAndClose("menuTools"));
+
+    // Edit > Preferences... clicked with the mouse opens the dialog on its first page.
+    QMenu* pEdit = Menu("menuEdit");
+    CModalAnswerer cAnswerer;
+    int nPage = -1;
+    cAnswerer.m_pfnOptions = [&](QDialog* pDialog) { nPage = pDialog->findChild<QTabWidget*>()->currentIndex(); };
+    QTest::mouseClick(pBar, Qt::LeftButton, {}, pBar->actionGeometry(pEdit->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pEdit->isVisible(); }, 2000));
+    QTest::mouseClick(pEdit, Qt::LeftButton, {}, pEdit->actionGeometry(Action("actionPreferences")).center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !cAnswerer.m_astrOptionDialogs.isEmpty(); }, 5000));
+    EXPECT_EQ(cAnswerer.m_astrOptionDialogs, QStringList{"AppPreferences|Preferences"});
+    EXPECT_EQ(nPage, 0);
+
+    // A disabled entry does nothing when clicked: Tree info without a tree.
+    cAnswerer.m_astrOptionDialogs.clear();
+    QTest::mouseClick(pBar, Qt::LeftButton, {}, pBar->actionGeometry(pEdit->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pEdit->isVisible(); }, 2000));
+    QTest::mouseClick(pEdit, Qt::LeftButton, {}, pEdit->actionGeometry(Action("actionTree_info")).center());
+    QTest::qWait(100);
+    EXPECT_TRUE(cAnswerer.m_astrOptionDialogs.isEmpty());
+    if (pEdit->isVisible())
+        QTest::keyClick(pEdit, Qt::Key_Escape);
+
+    ASSERT_NE(OpenSample(), nullptr);
+    EXPECT_TRUE(fOpenAndClose("menuTools"));
+}
