@@ -127,6 +127,8 @@ void MainWindow::BuildInteractive()
     }
     setCentralWidget(m_pMdiArea);
     connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { WindowActivated(); });
+    // The theme comes before the docks, so that they are laid out once with its font and sizes.
+    SlotChangeTheme(1);
     setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
     setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
 
@@ -256,7 +258,6 @@ void MainWindow::BuildInteractive()
             &MainWindow::SlotClearAmbientOcclusion);
     m_pMdiArea->setActivationOrder(QMdiArea::StackingOrder);
     connect(m_pSearchHelpEdit, &QLineEdit::returnPressed, this, &MainWindow::SearchHelp);
-    SlotChangeTheme(1);
     ConnectActions();
 
     OfferBackupRecovery();

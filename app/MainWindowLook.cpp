@@ -89,9 +89,12 @@ void MainWindow::SlotChangeTheme(int /*iForce*/)
 {
     if (m_bBatchMode)
         return;
+    // Setting an equal font would still lay every widget out again.
     const QFont cFont = CApplication::ApplicationFont();
-    QApplication::setFont(cFont);
-    setFont(cFont);
+    if (QApplication::font() != cFont)
+        QApplication::setFont(cFont);
+    if (font() != cFont)
+        setFont(cFont);
 
     const QString strFolder = QString::fromStdString(GetApplicationFolder());
     QDir::setCurrent(strFolder);

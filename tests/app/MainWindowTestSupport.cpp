@@ -1,4 +1,5 @@
 #include "MainWindowTestSupport.h"
+#include "app/Application.h"
 #include "support/HeadlessApp.h"
 #include <QAbstractButton>
 #include <QApplication>
@@ -93,6 +94,9 @@ void MainWindowFixture::SetUp()
     ASSERT_TRUE(strSettings.startsWith(QDir::tempPath())) << strSettings.toStdString();
     QSettings().clear();
     m_nThreads = omp_get_max_threads();
+    // The program's font, as main sets it before the window exists.
+    if (QApplication::font() != CApplication::ApplicationFont())
+        QApplication::setFont(CApplication::ApplicationFont());
 }
 
 void MainWindowFixture::TearDown()
