@@ -7,6 +7,7 @@
 
 #include "app/AppPreferencesDialog.h"
 #include "app/MainWindowForm.h"
+#include "editors/PropertyBar.h"
 #include "eye/EyeProperty.h"
 #include "generators/spine/StartNode.h"
 #include "model/graph/Generator.h"
@@ -28,6 +29,7 @@
 #include <QMenu>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -630,4 +632,72 @@ TEST_F(MenuCommandsUserTest, MenusOpenFromTheMenuBarAndRunTheirEntries)
 
     ASSERT_NE(OpenSample(), nullptr);
     EXPECT_TRUE(fOpenAndClose("menuTools"));
+}
+
+TEST_F(MenuCommandsUserTest, UnitConversionProposesTheModelsUnitAndScaleByOneIsStillAStep)
+{
+    OpenWindow();
+    CTreeWindow* pTree = OpenSample();
+    ASSERT_NE(pTree, nullptr);
+    // A model saved in metres while the program works in feet.
+    pTree->m_cTreeModel.m_fSceneUnitScale = 1.8288f;
+    {
+        CModalAnswerer cAnswerer;
+        cAnswerer.m_bCancelOptions = true;
+        QString strFrom, strTo;
+        cAnswerer.m_pfnOptions = [&](QDialog* pDialog)
+        {
+            strFrom = pDialog->findChild<QComboBox*>("m_pwConvertFrom")->currentText();
+            strTo = pDialog->findChild<QComboBox*>("m_pwConvertTo")->currentText();
+        };
+        Action("actionScene_unit_conversion")->trigger();
+        EXPECT_EQ(strFrom, "Meters");
+        EXPECT_EQ(strTo, "Feet");
+    }
+
+    const size_t nSteps = pTree->m_vUndo.size();
+    EyeProperty* pIconScale = pTree->m_vProperties[CTreeWindow::ePropIconScale];
+    const float fIconScale = pIconScale->GetReal();
+    {
+        CModalAnswerer cAnswerer;
+        cAnswerer.m_pfnOptions = [](QDialog* pDialog)
+        { EXPECT_EQ(pDialog->findChild<QDoubleSpinBox*>("m_pwScale")->value(), 1.0); };
+        Action("actionArbitrary_scene_scale")->trigger();
+        EXPECT_EQ(cAnswerer.m_astrOptionDialogs, QStringList{"ScaleDialog|Scene Scale"});
+    }
+    EXPECT_EQ(pTree->m_vUndo.size(), nSteps + 1);
+    EXPECT_EQ(pTree->GetUndoName(), "Arbitrary scene scale");
+    EXPECT_FLOAT_EQ(pTree->m_vProperties[CTreeWindow::ePropIconScale]->GetReal(), fIconScale);
+    // Neither command changes the preference.
+    EXPECT_FLOAT_EQ(m_pWindow->GetPreferences().m_fSizeIndicator, 6.0f);
+}
+
+TEST_F(MenuCommandsUserTest, PreferencesFromThePropertyBarAndTheShaderCacheButton)
+{
+    OpenWindow();
+    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+    ASSERT_NE(pBar, nullptr);
+    EXPECT_FALSE(m_pWindow->m_bClearShaderCacheOnExit);
+    {
+        CModalAnswerer cAnswerer;
+        cAnswerer.m_bCancelOptions = true;
+        int nPage = -1;
+        cAnswerer.m_pfnOptions = [&](QDialog* pDialog)
+        { nPage = pDialog->findChild<QTabWidget*>("tabWidget")->currentIndex(); };
+        pBar->Prefs();
+        EXPECT_EQ(nPage, 2);
+    }
+
+    // "Clear Shader Cache" acts at once, whatever becomes of the dialog.
+    CModalAnswerer cAnswerer;
+    cAnswerer.m_strButton = "OK";
+    {
+        CAppPreferencesDialog cDialog(m_pWindow.get());
+        cDialog.findChild<QPushButton*>("m_pClearShaderCache")->click();
+        cDialog.reject();
+    }
+    EXPECT_TRUE(m_pWindow->m_bClearShaderCacheOnExit);
+    EXPECT_EQ(cAnswerer.m_astrBoxes,
+              QStringList{"Shader Cache|The shader cache will be cleared the next time you close and restart the "
+                          "Grovix Vurudiz"});
 }
