@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
@@ -123,9 +124,13 @@ CTreeInfoDialog::CTreeInfoDialog(QWidget* pParent, const TTreeInfo& mapInfo, con
     QHBoxLayout* pBottom = new QHBoxLayout;
     m_pCopyPaste = new QToolButton;
     m_pCopyPaste->setObjectName("m_pCopyPaste");
-    m_pCopyPaste->setIcon(QIcon(strApplicationFolder + "/../app_data/Asset Bars/copy_paste.png"));
-    if (m_pCopyPaste->icon().isNull())
+    const QString strIcon = strApplicationFolder + "/../app_data/Asset Bars/copy_paste.png";
+    // Without its picture the button shows the menu arrow, so that it is still found.
+    if (QFile::exists(strIcon))
+        m_pCopyPaste->setIcon(QIcon(strIcon));
+    else
         m_pCopyPaste->setArrowType(Qt::DownArrow);
+    m_pCopyPaste->setToolTip("Copy, paste or clear the tree information");
     pBottom->addWidget(m_pCopyPaste);
     pBottom->addStretch(1);
     QDialogButtonBox* pButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
@@ -182,9 +187,11 @@ void CTreeInfoDialog::SetInfo(const TTreeInfo& mapInfo)
         QStringList astrKeys;
         for (const auto& rEntry : m_mapHiddenCustom)
             astrKeys << Text(rEntry.first);
-        m_pMoreCustom->setText(QString("%1 more custom items are kept unchanged: %2")
-                                   .arg(m_mapHiddenCustom.size())
-                                   .arg(astrKeys.join(", ")));
+        m_pMoreCustom->setText(m_mapHiddenCustom.size() == 1
+                                   ? QString("One more custom item is kept unchanged: %1").arg(astrKeys.front())
+                                   : QString("%1 more custom items are kept unchanged: %2")
+                                         .arg(m_mapHiddenCustom.size())
+                                         .arg(astrKeys.join(", ")));
         m_pMoreCustom->show();
     }
 }
