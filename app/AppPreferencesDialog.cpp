@@ -38,7 +38,8 @@ QComboBox* AddComboRow(QFormLayout* pLayout, QWidget* pLabel, const char* pName,
     return pCombo;
 }
 
-QComboBox* AddComboRow(QFormLayout* pLayout, const char* pLabel, const char* pName, const QStringList& astrItems)
+QComboBox* AddComboRow(QFormLayout* pLayout, const char* pLabel, const char* pName,
+                       const QStringList& astrItems)
 {
     return AddComboRow(pLayout, new QLabel(pLabel), pName, astrItems);
 }
@@ -92,7 +93,8 @@ QPushButton* AddResetButton(QVBoxLayout* pPage, const char* pText, const char* p
 } // namespace
 
 CAppPreferencesDialog::CAppPreferencesDialog(QWidget* pParent)
-    : QDialog(pParent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QDialog(pParent,
+              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setObjectName("AppPreferences");
     setWindowTitle("Preferences");
@@ -204,7 +206,8 @@ CAppPreferencesDialog::CAppPreferencesDialog(QWidget* pParent)
     pRenderPage->addLayout(pForm);
     for (const char* pNote :
          {"1 - Applies to newly created windows.",
-          "2 - Must be enabled for alpha-to-coverage (\"Best available\" transparency setting) to work.  Works "
+          "2 - Must be enabled for alpha-to-coverage (\"Best available\" transparency setting) to work.  "
+          "Works "
           "only when the graphics card driver allows applications to control their anti-aliasing settings."})
     {
         QLabel* pLabel = new QLabel(pNote);
@@ -212,8 +215,8 @@ CAppPreferencesDialog::CAppPreferencesDialog(QWidget* pParent)
         pRenderPage->addWidget(pLabel);
     }
     pRenderPage->addStretch(1);
-    connect(AddResetButton(pRenderPage, "Reset Render Preferences", "pResetRender"), &QPushButton::clicked, this,
-            &CAppPreferencesDialog::ResetRender);
+    connect(AddResetButton(pRenderPage, "Reset Render Preferences", "pResetRender"), &QPushButton::clicked,
+            this, &CAppPreferencesDialog::ResetRender);
     tabWidget->addTab(pRender, "Render");
     tabWidget->setCurrentIndex(0);
 }
@@ -338,8 +341,9 @@ void CAppPreferencesDialog::ClearShaderCache()
         pMainWindow = dynamic_cast<MainWindow*>(g_pSysApp);
     if (pMainWindow != nullptr)
         pMainWindow->m_bClearShaderCacheOnExit = true;
-    QMessageBox::information(this, "Shader Cache",
-                             "The shader cache will be cleared the next time you close and restart the Grovix "
-                             "Vurudiz",
-                             QMessageBox::Ok);
+    QMessageBox::information(
+        this, "Shader Cache",
+        "The shader cache will be cleared the next time you close and restart the Grovix "
+        "Vurudiz",
+        QMessageBox::Ok);
 }

@@ -60,7 +60,8 @@ QByteArray BuildCompilerProject(const SCompilerProject& s)
     return aText;
 }
 
-void CompilerProjectNames(const QString& strModelPath, QString& rstrAtlas, QString& rstrTree, QString& rstrPath)
+void CompilerProjectNames(const QString& strModelPath, QString& rstrAtlas, QString& rstrTree,
+                          QString& rstrPath)
 {
     rstrPath = strModelPath;
     rstrPath.replace('\\', '/');

@@ -20,7 +20,8 @@ QByteArray BuildCompilerProject(const SCompilerProject& sProject);
 
 // The names the project uses for a model file: the atlas (base name up to the first "." + "_Atlas"),
 // the tree (file name cut before its last ".") and the path with forward slashes.
-void CompilerProjectNames(const QString& strModelPath, QString& rstrAtlas, QString& rstrTree, QString& rstrPath);
+void CompilerProjectNames(const QString& strModelPath, QString& rstrAtlas, QString& rstrTree,
+                          QString& rstrPath);
 
 // Removes a folder with everything in it; failures are ignored.
 void RemoveFolderRecursively(const QString& strFolder);

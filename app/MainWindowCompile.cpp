@@ -56,7 +56,8 @@ bool MainWindow::CompileTree()
 
     // Started with an argument list: no shell sees the paths.
     const QString strCompiler =
-        QDir(QString::fromStdString(GetApplicationFolder()) + "/../win32/Grovix Compiler.com").canonicalPath();
+        QDir(QString::fromStdString(GetApplicationFolder()) + "/../win32/Grovix Compiler.com")
+            .canonicalPath();
     bool bCompiled = false;
     if (strCompiler.isEmpty())
         EyePrintf(this, "<warning> The Grovix Compiler was not found.\n");

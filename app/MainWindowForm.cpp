@@ -62,7 +62,8 @@ void Ui_MainWindow::setupUi(QMainWindow* pMainWindow)
     actionExportSelected = CreateAction(pMainWindow, "actionExportSelected", "Ex&port selected as mesh...");
     actionExport_world_building_data =
         CreateAction(pMainWindow, "actionExport_world_building_data", "Export world building data...");
-    actionRender_photo = CreateAction(pMainWindow, "actionRender_photo", "Render photo...", QKeySequence("F9"));
+    actionRender_photo =
+        CreateAction(pMainWindow, "actionRender_photo", "Render photo...", QKeySequence("F9"));
     actionExport_image = CreateAction(pMainWindow, "actionExport_image", "Export image...");
     actionExport_material =
         CreateAction(pMainWindow, "actionExport_material", "Export material...", QKeySequence("F10"));
@@ -77,8 +78,10 @@ void Ui_MainWindow::setupUi(QMainWindow* pMainWindow)
 
     actionUndo = CreateAction(pMainWindow, "actionUndo", "&Undo", QKeySequence("Ctrl+Z"));
     actionRedo = CreateAction(pMainWindow, "actionRedo", "&Redo", QKeySequence("Ctrl+Y"));
-    actionUndo_selection = CreateAction(pMainWindow, "actionUndo_selection", "U&ndo selection", QKeySequence("Alt+Z"));
-    actionRedo_selection = CreateAction(pMainWindow, "actionRedo_selection", "R&edo selection", QKeySequence("Alt+Y"));
+    actionUndo_selection =
+        CreateAction(pMainWindow, "actionUndo_selection", "U&ndo selection", QKeySequence("Alt+Z"));
+    actionRedo_selection =
+        CreateAction(pMainWindow, "actionRedo_selection", "R&edo selection", QKeySequence("Alt+Y"));
     actionTree_info = CreateAction(pMainWindow, "actionTree_info", "&Tree info...");
     actionPreferences = CreateAction(pMainWindow, "actionPreferences", "&Preferences...");
     actionPreferences->setMenuRole(QAction::PreferencesRole);
@@ -97,7 +100,8 @@ void Ui_MainWindow::setupUi(QMainWindow* pMainWindow)
     actionArbitrary_scene_scale =
         CreateAction(pMainWindow, "actionArbitrary_scene_scale", "&Arbitrary scene scale...");
     actionWind_wizard = CreateAction(pMainWindow, "actionWind_wizard", "Wind wizard...");
-    actionRemove_unused_assets = CreateAction(pMainWindow, "actionRemove_unused_assets", "Remove unused assets");
+    actionRemove_unused_assets =
+        CreateAction(pMainWindow, "actionRemove_unused_assets", "Remove unused assets");
     actionReset_lightmap_scalars =
         CreateAction(pMainWindow, "actionReset_lightmap_scalars", "Reset lightmap scalars");
 
@@ -106,7 +110,8 @@ void Ui_MainWindow::setupUi(QMainWindow* pMainWindow)
     actionNormal = CreateCheckableAction(pMainWindow, "actionNormal", "Normal");
     actionNormal->setChecked(true);
     actionFullscreen_2 = CreateCheckableAction(pMainWindow, "actionFullscreen_2", "Full screen");
-    actionFullscreen_no_bars = CreateCheckableAction(pMainWindow, "actionFullscreen_no_bars", "Full screen, no bars");
+    actionFullscreen_no_bars =
+        CreateCheckableAction(pMainWindow, "actionFullscreen_no_bars", "Full screen, no bars");
     actionProperties = CreateCheckableAction(pMainWindow, "actionProperties", "&Properties");
     actionGeneration_Editor =
         CreateCheckableAction(pMainWindow, "actionGeneration_Editor", "&Generation editor");
@@ -126,7 +131,8 @@ void Ui_MainWindow::setupUi(QMainWindow* pMainWindow)
     actionAbout_Grovix_Vurudiz =
         CreateAction(pMainWindow, "actionAbout_Grovix_Vurudiz", "&About Grovix Vurudiz...");
     actionAbout_Grovix_Vurudiz->setMenuRole(QAction::AboutRole);
-    actionShop_for_tree_models_2 = CreateAction(pMainWindow, "actionShop_for_tree_models_2", "&Shop for models...");
+    actionShop_for_tree_models_2 =
+        CreateAction(pMainWindow, "actionShop_for_tree_models_2", "&Shop for models...");
     actionSupport_for_UE4_integration_issues = CreateAction(
         pMainWindow, "actionSupport_for_UE4_integration_issues", "Support for UE4 integration issues...");
     actionSupport_for_modeling_issues =

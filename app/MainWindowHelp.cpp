@@ -64,18 +64,24 @@ class Ui_AboutDialog
         m_pAboutText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         m_pAboutText->setWordWrap(true);
         m_pAboutText->setOpenExternalLinks(true);
-        const QString strLink = "<a href=\"%1\"><span style=\"text-decoration: underline; color:#e3ffd2;\">%2</span></a>";
+        const QString strLink =
+            "<a href=\"%1\"><span style=\"text-decoration: underline; color:#e3ffd2;\">%2</span></a>";
         m_pAboutText->setText(
             "<html><body>"
             "<p align=\"center\"><b>Copyright (c) Orv, Inc. All rights reserved. Grovix and Vurudiz are "
             "trademarks of Orv, Inc.</b></p>"
-            "<p>Visit us at " + strLink.arg(c_szWebSite, "www.grovix.example") + ".</p>"
-            "<p>For sales questions write to " + strLink.arg("mailto:sales@grovix.example", "sales@grovix.example") + ".</p>"
+            "<p>Visit us at " +
+            strLink.arg(c_szWebSite, "www.grovix.example") +
+            ".</p>"
+            "<p>For sales questions write to " +
+            strLink.arg("mailto:sales@grovix.example", "sales@grovix.example") +
+            ".</p>"
             "<p>Warning: this program is protected by copyright law and international treaties. Unauthorised "
             "copying or distribution of this program, or of any part of it, may result in civil and "
             "criminal penalties.</p>"
             "<p>This program uses libraries under their own licences; see " +
-            strLink.arg(QString(c_szManualPage) + "?id=licences", "the list of licences") + ".</p>"
+            strLink.arg(QString(c_szManualPage) + "?id=licences", "the list of licences") +
+            ".</p>"
             "</body></html>");
         verticalLayout->addWidget(m_pAboutText, 1);
 

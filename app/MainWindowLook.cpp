@@ -4,8 +4,8 @@
 
 #include "app/AppPreferencesDialog.h"
 #include "app/Application.h"
-#include "app/StyleSheet.h"
 #include "app/MainWindowForm.h"
+#include "app/StyleSheet.h"
 #include "editors/PropertyBar.h"
 #include "editors/ScrollableToolbox.h"
 #include "eye/Eye3dCamera.h"
@@ -131,7 +131,8 @@ void MainWindow::ResetLayout()
         return;
     m_bLayoutReset = true;
     QSettings cSettings;
-    for (const char* pKey : {"MainWindow/State", "MainWindow/Width", "MainWindow/Height", "MainWindow/Maximized"})
+    for (const char* pKey :
+         {"MainWindow/State", "MainWindow/Width", "MainWindow/Height", "MainWindow/Maximized"})
         cSettings.remove(pKey);
     QMessageBox::information(this, "Reset Layout", "Restart the application for the changes to take effect.",
                              QMessageBox::Ok);

@@ -61,9 +61,10 @@ class Ui_ScaleDialog
         pDialog->setWindowModality(Qt::ApplicationModal);
         pDialog->resize(342, 146);
         QVBoxLayout* pLayout = new QVBoxLayout(pDialog);
-        QLabel* pLabel = new QLabel("This operation affects the position and scale of forces, collision objects, "
-                                    "and the tree. As a result, the tree shape may subtly change. ",
-                                    pDialog);
+        QLabel* pLabel =
+            new QLabel("This operation affects the position and scale of forces, collision objects, "
+                       "and the tree. As a result, the tree shape may subtly change. ",
+                       pDialog);
         pLabel->setObjectName("label");
         pLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         pLabel->setWordWrap(true);
@@ -100,9 +101,10 @@ class Ui_UnitConversionDialog
         pDialog->resize(335, 188);
         QVBoxLayout* pLayout = new QVBoxLayout(pDialog);
         pLayout->setSpacing(5);
-        QLabel* pLabel = new QLabel("This operation affects the position and scale of forces, collision objects, "
-                                    "and the tree. As a result, the tree shape may subtly change.",
-                                    pDialog);
+        QLabel* pLabel =
+            new QLabel("This operation affects the position and scale of forces, collision objects, "
+                       "and the tree. As a result, the tree shape may subtly change.",
+                       pDialog);
         pLabel->setObjectName("label");
         pLabel->setMinimumHeight(50);
         pLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -118,7 +120,8 @@ class Ui_UnitConversionDialog
         pGrid->setObjectName("gridLayout");
         pGrid->setHorizontalSpacing(3);
         pGrid->setVerticalSpacing(1);
-        const QStringList astrUnits = {"Kilometers", "Meters", "Centimeters", "Miles", "Yards", "Feet", "Inches"};
+        const QStringList astrUnits = {"Kilometers", "Meters", "Centimeters", "Miles",
+                                       "Yards",      "Feet",   "Inches"};
         m_pwConvertFrom = new QComboBox(pDialog);
         m_pwConvertFrom->setObjectName("m_pwConvertFrom");
         m_pwConvertFrom->addItems(astrUnits);
@@ -174,7 +177,8 @@ void MainWindow::SlotImportCamera()
         GetOpenFileNamesRemembered(this, "Import Camera from fbx", "FBX Files (*.fbx)", QString());
     // The window loads the camera when the property changes.
     for (const QString& strFile : astrFiles)
-        pTreeWindow->m_vProperties[CTreeWindow::ePropCameraFbxFile]->SetString(strFile.toUtf8().toStdString());
+        pTreeWindow->m_vProperties[CTreeWindow::ePropCameraFbxFile]->SetString(
+            strFile.toUtf8().toStdString());
     if (!astrFiles.isEmpty())
     {
         RequestRedraw();

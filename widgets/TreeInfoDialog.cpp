@@ -19,9 +19,9 @@
 
 TTreeInfo g_mapTreeInfoClipboard;
 
-const char* const CTreeInfoDialog::s_apKnownKeys[9] = {"Names",  "ScientificNames", "SpeciesCategories",
-                                                       "ModelCategories", "Biome", "Height", "Tags",
-                                                       "Author", "Description"};
+const char* const CTreeInfoDialog::s_apKnownKeys[9] = {
+    "Names", "ScientificNames", "SpeciesCategories", "ModelCategories", "Biome", "Height",
+    "Tags",  "Author",          "Description"};
 
 namespace
 {
@@ -65,8 +65,10 @@ QString Text(const std::string& strText)
 }
 } // namespace
 
-CTreeInfoDialog::CTreeInfoDialog(QWidget* pParent, const TTreeInfo& mapInfo, const QString& strApplicationFolder)
-    : QDialog(pParent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+CTreeInfoDialog::CTreeInfoDialog(QWidget* pParent, const TTreeInfo& mapInfo,
+                                 const QString& strApplicationFolder)
+    : QDialog(pParent,
+              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_strChoicesFile(strApplicationFolder + "/../app_data/TreeInfoChoices.ini")
 {
     setObjectName("TreeInfoDialog");
@@ -140,7 +142,8 @@ CTreeInfoDialog::CTreeInfoDialog(QWidget* pParent, const TTreeInfo& mapInfo, con
     connect(pButtons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(pButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    for (QToolButton* pButton : {m_pSpeciesChoice, m_pModelChoice, m_pBiomeChoice, m_pHeightChoice, m_pTagChoice})
+    for (QToolButton* pButton :
+         {m_pSpeciesChoice, m_pModelChoice, m_pBiomeChoice, m_pHeightChoice, m_pTagChoice})
         connect(pButton, &QToolButton::clicked, this, &CTreeInfoDialog::ChoiceButton);
     connect(m_pCopyPaste, &QToolButton::clicked, this, &CTreeInfoDialog::CopyPaste);
     SetInfo(mapInfo);
@@ -187,11 +190,12 @@ void CTreeInfoDialog::SetInfo(const TTreeInfo& mapInfo)
         QStringList astrKeys;
         for (const auto& rEntry : m_mapHiddenCustom)
             astrKeys << Text(rEntry.first);
-        m_pMoreCustom->setText(m_mapHiddenCustom.size() == 1
-                                   ? QString("One more custom item is kept unchanged: %1").arg(astrKeys.front())
-                                   : QString("%1 more custom items are kept unchanged: %2")
-                                         .arg(m_mapHiddenCustom.size())
-                                         .arg(astrKeys.join(", ")));
+        m_pMoreCustom->setText(
+            m_mapHiddenCustom.size() == 1
+                ? QString("One more custom item is kept unchanged: %1").arg(astrKeys.front())
+                : QString("%1 more custom items are kept unchanged: %2")
+                      .arg(m_mapHiddenCustom.size())
+                      .arg(astrKeys.join(", ")));
         m_pMoreCustom->show();
     }
 }
@@ -242,8 +246,10 @@ void CTreeInfoDialog::ChoiceButton()
         const char* pKey;
         QLineEdit* pField;
     } aChoices[] = {
-        {m_pSpeciesChoice, "SpeciesChoices", m_pSpecies}, {m_pModelChoice, "ModelChoices", m_pModels},
-        {m_pBiomeChoice, "BiomeChoices", m_pBiome},       {m_pHeightChoice, "HeightChoices", m_pHeight},
+        {m_pSpeciesChoice, "SpeciesChoices", m_pSpecies},
+        {m_pModelChoice, "ModelChoices", m_pModels},
+        {m_pBiomeChoice, "BiomeChoices", m_pBiome},
+        {m_pHeightChoice, "HeightChoices", m_pHeight},
         {m_pTagChoice, "TagChoices", m_pTags},
     };
     for (const auto& rChoice : aChoices)

@@ -18,16 +18,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QDockWidget>
 #include <QDoubleSpinBox>
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSettings>
@@ -148,9 +148,9 @@ TEST_F(MenuCommandsUserTest, EveryMenuShowsItsEntriesInOrder)
     for (QAction* pAction : m_pWindow->findChild<QMenuBar*>("menuBar")->actions())
         astrTitles << pAction->text();
     EXPECT_EQ(astrTitles.join("|"), "&File|&Edit|&Tools|&Window|&Help ");
-    for (const char* pHidden :
-         {"actionExport_world_building_data", "actionShop_for_tree_models_2",
-          "actionSupport_for_UE4_integration_issues", "actionSupport_for_modeling_issues", "actionCheck_for_updates"})
+    for (const char* pHidden : {"actionExport_world_building_data", "actionShop_for_tree_models_2",
+                                "actionSupport_for_UE4_integration_issues",
+                                "actionSupport_for_modeling_issues", "actionCheck_for_updates"})
         EXPECT_FALSE(Action(pHidden)->isVisible()) << pHidden;
     EXPECT_FALSE(Action("actionCheck_for_updates")->isEnabled());
     // The search field beside the menu bar.
@@ -165,15 +165,24 @@ TEST_F(MenuCommandsUserTest, ShortcutsAndActionData)
         const char* pName;
         QString strShortcuts;
     } asCases[] = {
-        {"actionOpen", "Ctrl+O"},           {"actionClose", "Ctrl+W"},
-        {"actionSave", "Ctrl+S"},           {"actionSaveAs", "Ctrl+Shift+S"},
-        {"actionSaveAsWithAssets", "Ctrl+Alt+Shift+S"}, {"actionImport_tree_parts", "Ctrl+I"},
-        {"actionGameExport", "Ctrl+E"},     {"actionExport", "Ctrl+Shift+E"},
-        {"actionRender_photo", "F9"},       {"actionExport_material", "F10"},
-        {"actionUndo", "Ctrl+Z"},           {"actionRedo", "Ctrl+Y, Ctrl+Shift+Z"},
-        {"actionUndo_selection", "Alt+Z"},  {"actionRedo_selection", "Alt+Y"},
-        {"actionCompute_ambient_occlusion", "O"}, {"actionUser_manual", "F1"},
-        {"actionTree_info", ""},            {"actionPreferences", ""},
+        {"actionOpen", "Ctrl+O"},
+        {"actionClose", "Ctrl+W"},
+        {"actionSave", "Ctrl+S"},
+        {"actionSaveAs", "Ctrl+Shift+S"},
+        {"actionSaveAsWithAssets", "Ctrl+Alt+Shift+S"},
+        {"actionImport_tree_parts", "Ctrl+I"},
+        {"actionGameExport", "Ctrl+E"},
+        {"actionExport", "Ctrl+Shift+E"},
+        {"actionRender_photo", "F9"},
+        {"actionExport_material", "F10"},
+        {"actionUndo", "Ctrl+Z"},
+        {"actionRedo", "Ctrl+Y, Ctrl+Shift+Z"},
+        {"actionUndo_selection", "Alt+Z"},
+        {"actionRedo_selection", "Alt+Y"},
+        {"actionCompute_ambient_occlusion", "O"},
+        {"actionUser_manual", "F1"},
+        {"actionTree_info", ""},
+        {"actionPreferences", ""},
     };
     for (const auto& c : asCases)
     {
@@ -419,7 +428,7 @@ TEST_F(MenuCommandsUserTest, SceneUnitConversionIsOneUndoStep)
     {
         EyeProperty* pSize = rModel.m_pRootNode->m_pGenerator->FindProperty("Generation:Size scalar");
         return pSize != nullptr && pSize->IsSplineProperty() ? static_cast<CSplineProperty*>(pSize)->m_fValue
-                                                              : -1.0f;
+                                                             : -1.0f;
     };
     const float fSizeBefore = fSize();
     ASSERT_GT(fSizeBefore, 0.0f);
@@ -439,7 +448,8 @@ TEST_F(MenuCommandsUserTest, SceneUnitConversionIsOneUndoStep)
         CModalAnswerer cAnswerer;
         cAnswerer.m_pfnOptions = [](QDialog* pDialog)
         {
-            EXPECT_EQ(pDialog->findChild<QLabel*>("m_pCurrentUnit")->text(), "The current scene unit is Foot");
+            EXPECT_EQ(pDialog->findChild<QLabel*>("m_pCurrentUnit")->text(),
+                      "The current scene unit is Foot");
             pDialog->findChild<QComboBox*>("m_pwConvertFrom")->setCurrentIndex(5);
             pDialog->findChild<QComboBox*>("m_pwConvertTo")->setCurrentIndex(1);
         };
@@ -472,7 +482,8 @@ TEST_F(MenuCommandsUserTest, TreeInfoDialogKeepsEveryItemAndIsOneUndoStep)
         mapStart[std::string("custom ") + c] = std::string("value ") + c;
     pRoot->m_mapTreeInfo = mapStart;
 
-    // Accepted unchanged: the seven custom items (two beyond the five rows) survive, and the step is recorded.
+    // Accepted unchanged: the seven custom items (two beyond the five rows) survive, and the step is
+    // recorded.
     {
         CModalAnswerer cAnswerer;
         cAnswerer.m_pfnOptions = [](QDialog* pDialog)
@@ -509,7 +520,8 @@ TEST_F(MenuCommandsUserTest, AboutShowsTheVersion)
     { strVersion = pDialog->findChild<QLabel*>("m_pwVersionLabel")->text(); };
     Action("actionAbout_Grovix_Vurudiz")->trigger();
     EXPECT_EQ(cAnswerer.m_astrOptionDialogs, QStringList{"AboutDialog|About Grovix Vurudiz"});
-    EXPECT_TRUE(strVersion.contains(QString("Version 9.3.0 (Build %1)").arg(__DATE__))) << strVersion.toStdString();
+    EXPECT_TRUE(strVersion.contains(QString("Version 9.3.0 (Build %1)").arg(__DATE__)))
+        << strVersion.toStdString();
 }
 
 TEST_F(MenuCommandsUserTest, RenamingSeveralObjectsKeepsTheirNamesApart)
@@ -584,7 +596,6 @@ TEST_F(MenuCommandsUserTest, CompilingATreeWithoutAWritableFileCreatesNothing)
     EXPECT_EQ(QDir(cDir.path()).entryList(QDir::Files), QStringList{"oak.young.gxm"});
 }
 
-
 TEST_F(MenuCommandsUserTest, MenusOpenFromTheMenuBarAndRunTheirEntries)
 {
     OpenWindow();
@@ -612,7 +623,8 @@ TEST_F(MenuCommandsUserTest, MenusOpenFromTheMenuBarAndRunTheirEntries)
     QMenu* pEdit = Menu("menuEdit");
     CModalAnswerer cAnswerer;
     int nPage = -1;
-    cAnswerer.m_pfnOptions = [&](QDialog* pDialog) { nPage = pDialog->findChild<QTabWidget*>()->currentIndex(); };
+    cAnswerer.m_pfnOptions = [&](QDialog* pDialog)
+    { nPage = pDialog->findChild<QTabWidget*>()->currentIndex(); };
     QTest::mouseClick(pBar, Qt::LeftButton, {}, pBar->actionGeometry(pEdit->menuAction()).center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return pEdit->isVisible(); }, 2000));
     QTest::mouseClick(pEdit, Qt::LeftButton, {}, pEdit->actionGeometry(Action("actionPreferences")).center());
@@ -697,7 +709,8 @@ TEST_F(MenuCommandsUserTest, PreferencesFromThePropertyBarAndTheShaderCacheButto
         cDialog.reject();
     }
     EXPECT_TRUE(m_pWindow->m_bClearShaderCacheOnExit);
-    EXPECT_EQ(cAnswerer.m_astrBoxes,
-              QStringList{"Shader Cache|The shader cache will be cleared the next time you close and restart the "
-                          "Grovix Vurudiz"});
+    EXPECT_EQ(
+        cAnswerer.m_astrBoxes,
+        QStringList{"Shader Cache|The shader cache will be cleared the next time you close and restart the "
+                    "Grovix Vurudiz"});
 }

@@ -43,7 +43,8 @@ TEST(ShellHelpers, HelpSearchEncodesTheTerm)
     for (const auto& c : asCases)
     {
         const QString strUrl = MainWindow::HelpSearchUrl(c.strText);
-        EXPECT_TRUE(strUrl.startsWith("https://") && strUrl.contains("vurudiz/doku.php?do=search&")) << strUrl.toStdString();
+        EXPECT_TRUE(strUrl.startsWith("https://") && strUrl.contains("vurudiz/doku.php?do=search&"))
+            << strUrl.toStdString();
         EXPECT_TRUE(strUrl.endsWith(c.strQueryEnd)) << strUrl.toStdString();
         // The term reads back as typed, and nothing else joins the query.
         const QUrlQuery cQuery(QUrl(strUrl).query());
@@ -118,9 +119,10 @@ TEST(ShellHelpers, CompilerProjectNamesAndHostilePaths)
     sProject.m_bHorizontalBillboard = true;
     const QByteArray aText = BuildCompilerProject(sProject);
     EXPECT_FALSE(aText.contains('\n'));
-    EXPECT_TRUE(aText.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?><GrovixCompiler VersionMajor=\"6\" "
-                                 "VersionMinor=\"3\"><General><Property Name=\"General:Output directory\" "
-                                 "Value=\"*/tmp/{id}/\"/></General>"))
+    EXPECT_TRUE(
+        aText.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?><GrovixCompiler VersionMajor=\"6\" "
+                         "VersionMinor=\"3\"><General><Property Name=\"General:Output directory\" "
+                         "Value=\"*/tmp/{id}/\"/></General>"))
         << aText.toStdString();
     EXPECT_TRUE(aText.endsWith("<Property Name=\"Billboards:Number\" Value=\"0\"/><Property "
                                "Name=\"Billboards:Horizontal:Include\" Value=\"true\"/><Property "
@@ -182,14 +184,20 @@ TEST(ShellHelpers, StoredPreferencesAreValidated)
         {"m_fAutosaveInterval", 0.0, [](const SAppPreferences& s) { return s.m_fAutosaveInterval == 5.0f; }},
         {"m_fAutosaveInterval", -3.0, [](const SAppPreferences& s) { return s.m_fAutosaveInterval == 5.0f; }},
         {"m_fAutosaveInterval", 0.01, [](const SAppPreferences& s) { return s.m_fAutosaveInterval == 0.1f; }},
-        {"m_fAutosaveInterval", 5000.0, [](const SAppPreferences& s) { return s.m_fAutosaveInterval == 1000.0f; }},
-        {"m_fAutosaveInterval", "nan", [](const SAppPreferences& s) { return s.m_fAutosaveInterval == 5.0f; }},
+        {"m_fAutosaveInterval", 5000.0,
+         [](const SAppPreferences& s) { return s.m_fAutosaveInterval == 1000.0f; }},
+        {"m_fAutosaveInterval", "nan",
+         [](const SAppPreferences& s) { return s.m_fAutosaveInterval == 5.0f; }},
         {"m_fDisplayScaling", 7.0, [](const SAppPreferences& s) { return s.m_fDisplayScaling == 1.0f; }},
         {"m_fSizeIndicator", 0.0, [](const SAppPreferences& s) { return s.m_fSizeIndicator == 6.0f; }},
-        {"m_fTexelDensityTarget", 1e9, [](const SAppPreferences& s) { return s.m_fTexelDensityTarget == 65536.0f; }},
-        {"m_nMaxTextureResolution", 3000, [](const SAppPreferences& s) { return s.m_nMaxTextureResolution == 4096; }},
-        {"m_nMaxTextureResolution", 0, [](const SAppPreferences& s) { return s.m_nMaxTextureResolution == 2048; }},
-        {"m_nMaxTextureResolution", 1 << 20, [](const SAppPreferences& s) { return s.m_nMaxTextureResolution == 8192; }},
+        {"m_fTexelDensityTarget", 1e9,
+         [](const SAppPreferences& s) { return s.m_fTexelDensityTarget == 65536.0f; }},
+        {"m_nMaxTextureResolution", 3000,
+         [](const SAppPreferences& s) { return s.m_nMaxTextureResolution == 4096; }},
+        {"m_nMaxTextureResolution", 0,
+         [](const SAppPreferences& s) { return s.m_nMaxTextureResolution == 2048; }},
+        {"m_nMaxTextureResolution", 1 << 20,
+         [](const SAppPreferences& s) { return s.m_nMaxTextureResolution == 8192; }},
         {"m_nSamples", 9, [](const SAppPreferences& s) { return s.m_nSamples == 2; }},
         {"m_nShadowSamples", -1, [](const SAppPreferences& s) { return s.m_nShadowSamples == 1; }},
         {"m_nFanVisibility", 3, [](const SAppPreferences& s) { return s.m_nFanVisibility == 0; }},
