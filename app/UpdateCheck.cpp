@@ -5,18 +5,18 @@
 std::vector<TVersion> ReadReplyVersions(const QString& strReply)
 {
     static const QRegularExpression s_cSeparators(R"([\{\}\,\:\"])");
-    const QStringList astrPieces = strReply.split(s_cSeparators, Qt::SkipEmptyParts);
+    const QStringList astrTokens = strReply.split(s_cSeparators, Qt::SkipEmptyParts);
     std::vector<TVersion> vVersions;
-    for (int i = 0; i + 1 < astrPieces.size(); ++i)
+    for (int i = 0; i + 1 < astrTokens.size(); ++i)
     {
-        if (astrPieces[i] != "ver")
+        if (astrTokens[i] != "ver")
             continue;
-        const QStringList astrParts = astrPieces[i + 1].split('.', Qt::KeepEmptyParts);
+        const QStringList astrNumbers = astrTokens[i + 1].split('.', Qt::KeepEmptyParts);
         TVersion aVersion = {0, 0, 0};
-        for (int j = 0; j < 3 && j < astrParts.size(); ++j)
+        for (int j = 0; j < 3 && j < astrNumbers.size(); ++j)
         {
             bool bNumber = false;
-            const int nValue = astrParts[j].toInt(&bNumber, 10);
+            const int nValue = astrNumbers[j].toInt(&bNumber, 10);
             aVersion[size_t(j)] = bNumber ? nValue : 0;
         }
         vVersions.push_back(aVersion);

@@ -9,11 +9,11 @@
 using TVersion = std::array<int, 3>;
 
 // Every version a reply names under the key "ver": the text is cut at braces, commas, colons and
-// double quotes (empty pieces dropped), and the piece after each "ver" is split at "." into major,
-// minor and patch; a missing or non-numeric part counts as 0.
+// double quotes (empty tokens dropped), and the token after each "ver" is split at "." into major,
+// minor and patch; a missing or non-numeric number counts as 0.
 std::vector<TVersion> ReadReplyVersions(const QString& strReply);
 
-// True when a is newer than b, compared part by part from the left.
+// True when a is newer than b, comparing major, then minor, then patch.
 bool IsNewerVersion(const TVersion& a, const TVersion& b);
 
 // The version of this program.
