@@ -1,6 +1,8 @@
 #include "app/AppPreferences.h"
 #include <QSettings>
 #include <QString>
+#include <algorithm>
+#include <cmath>
 
 int g_nWindowMessageStyle = 0;
 bool g_bWindowMessageFull = true;
@@ -98,9 +100,36 @@ void SetPreferenceDefaults(SAppPreferences& sPreferences)
     sPreferences = SAppPreferences();
 }
 
+void ValidatePreferences(SAppPreferences& s)
+{
+    const SAppPreferences sDefaults;
+    const auto fClampReal = [](float& rfValue, float fMin, float fMax, float fDefault)
+    { rfValue = std::isfinite(rfValue) ? std::clamp(rfValue, fMin, fMax) : fDefault; };
+    const auto fClampChoice = [](int& rnValue, int nCount, int nDefault)
+    { rnValue = rnValue >= 0 && rnValue < nCount ? rnValue : nDefault; };
+    fClampReal(s.m_fDisplayScaling, 0.0f, 1.0f, sDefaults.m_fDisplayScaling);
+    fClampReal(s.m_fTexelDensityTarget, 0.0f, 65536.0f, sDefaults.m_fTexelDensityTarget);
+    // The figure must have a size; an interval of 0 or less would run the autosave without pause.
+    if (!std::isfinite(s.m_fSizeIndicator) || s.m_fSizeIndicator <= 0.0f)
+        s.m_fSizeIndicator = sDefaults.m_fSizeIndicator;
+    if (!std::isfinite(s.m_fAutosaveInterval) || s.m_fAutosaveInterval <= 0.0f)
+        s.m_fAutosaveInterval = sDefaults.m_fAutosaveInterval;
+    s.m_fAutosaveInterval = std::clamp(s.m_fAutosaveInterval, 0.1f, 1000.0f);
+    fClampChoice(s.m_nFanVisibility, 3, sDefaults.m_nFanVisibility);
+    fClampChoice(s.m_eControlScheme, 3, sDefaults.m_eControlScheme);
+    fClampChoice(s.m_iGroupClick, 2, sDefaults.m_iGroupClick);
+    fClampChoice(s.m_nSamples, 4, sDefaults.m_nSamples);
+    fClampChoice(s.m_nShadowSamples, 5, sDefaults.m_nShadowSamples);
+    // A power of two from 512 to 8192; anything else becomes the nearest one.
+    const int nResolution = s.m_nMaxTextureResolution;
+    const int nExponent = nResolution > 0 ? int(std::log2(double(nResolution)) + 0.5) : 11;
+    s.m_nMaxTextureResolution = 1 << std::clamp(nExponent, 9, 13);
+}
+
 void LoadPreferences(QSettings& cSettings, SAppPreferences& sPreferences, const SPreferenceExtras& sExtras)
 {
     VisitPreferences(sPreferences, sExtras, SReader{cSettings});
+    ValidatePreferences(sPreferences);
 }
 
 void LoadPreferences(SAppPreferences& sPreferences, const SPreferenceExtras& sExtras)

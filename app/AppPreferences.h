@@ -53,7 +53,12 @@ extern bool g_bWindowMessageFull;
 // Writes every member's default; the extras are not touched.
 void SetPreferenceDefaults(SAppPreferences& sPreferences);
 
-// Reads every stored key; a key the store does not hold leaves its value unchanged. Null extras are skipped.
+// Brings values a settings store may hold but the program cannot use back into range: reals that are
+// not finite or out of range, choices outside their lists, an autosave interval of 0 or less (which
+// would save without pause), a texture resolution that is no power of two from 512 to 8192.
+void ValidatePreferences(SAppPreferences& sPreferences);
+
+// Reads every stored key, then validates the record; a key the store does not hold leaves its value unchanged. Null extras are skipped.
 void LoadPreferences(QSettings& cSettings, SAppPreferences& sPreferences, const SPreferenceExtras& sExtras);
 // The same from the application's default settings store.
 void LoadPreferences(SAppPreferences& sPreferences, const SPreferenceExtras& sExtras);

@@ -127,6 +127,8 @@ void MainWindow::BuildInteractive()
     }
     setCentralWidget(m_pMdiArea);
     connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { WindowActivated(); });
+    // The theme comes before the docks, so that they are laid out once with its font and sizes.
+    SlotChangeTheme(1);
     setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
     setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
 
@@ -255,6 +257,8 @@ void MainWindow::BuildInteractive()
     connect(m_pForm->actionClear_ambient_occlusion, &QAction::triggered, this,
             &MainWindow::SlotClearAmbientOcclusion);
     m_pMdiArea->setActivationOrder(QMdiArea::StackingOrder);
+    connect(m_pSearchHelpEdit, &QLineEdit::returnPressed, this, &MainWindow::SearchHelp);
+    ConnectActions();
 
     OfferBackupRecovery();
 
@@ -399,6 +403,9 @@ void MainWindow::closeEvent(QCloseEvent* pEvent)
         DeleteSubWindow(pSubWindow);
     }
 
+    // The stored state holds the docks as they were before a full screen without them.
+    if (m_pForm && m_nFullscreenMode != 0)
+        m_pForm->actionNormal->trigger();
     if (!m_bLayoutReset)
         QSettings().setValue(c_strStateKey, saveState(0));
     SavePreferences(m_sPreferences, GetPreferenceExtras());

@@ -28,6 +28,7 @@ class QCursor;
 class QDockWidget;
 class QDragEnterEvent;
 class QDropEvent;
+class QKeyEvent;
 class QLineEdit;
 class QMdiArea;
 class QMdiSubWindow;
@@ -352,17 +353,100 @@ class MainWindow : public QMainWindow, public EyeSysApp
     // formats.
     void TriggerDefaultExport();
 
+    // --- Edit and view commands --------------------------------------------------------------------
+    // Steps the active tree's selection history back or forward.
+    void UndoSelection();
+    void RedoSelection();
+    // The current tree window's own settings in the property bar.
+    void SlotShowWindowProperties();
+    // Toggles the draw-flag bits the sending action carries as its data.
+    void SlotDrawFlag();
+    // When the wind object is drawn: always, only with wind on, never.
+    void SlotFanAlways();
+    void SlotFanWhenWindIsOn();
+    void SlotFanNever();
+
+    // --- Model commands ----------------------------------------------------------------------------
+    // The tree information of the active tree in its dialog; an accepted dialog is one undo step.
+    void TreeInfo();
+    // Each chosen FBX file becomes the current tree window's camera file in turn.
+    void SlotImportCamera();
+    // Commands whose work this build does not offer yet; their entries are disabled.
+    void ImportMaterialAsset();
+    void ImportMeshAsset();
+    void SlotGenerateCollsionPrimitives();
+    void SlotCreateGeometryForce();
+    void SlotRemoveUnusedAssets();
+    void SlotRenderPhoto();
+    void SlotScreenshot();
+    void SlotExportMaterial();
+    void SlotImageSequence();
+    // Scale the current tree and its scene by a typed factor, or by the ratio of two length units; one
+    // undo step each.
+    void SlotArbitrarySceneScale();
+    void SlotSceneUnitConversion();
+
+    // --- Preferences, theme, layout and full screen ------------------------------------------------
+    // The preferences dialog on page iPage; OK copies the controls into the record and applies them.
+    void slotPreferences(int iPage = 0);
+    // Font, style sheet scaled by the display scaling, and the document area's background.
+    void SlotChangeTheme(int iForce);
+    // The docks return to their built-in arrangement at the next start.
+    void ResetLayout();
+    // Normal, full screen or full screen without docks, from the sending action's data; without a
+    // sender the next mode in turn.
+    void ToggleFullscreen();
+
+    // --- Help, web links, About and updates --------------------------------------------------------
+    void Help();
+    void SearchHelp();
+    void SlotWebSite();
+    void SlotShopForTrees();
+    void SlotVideoTutorials();
+    void SlotYouTube();
+    void SlotFacebook();
+    void SlotTwitter();
+    void SlotUE4Issues();
+    void SlotUE4ModelingIssues();
+    void SystemInformation();
+    void SlotAbout();
+    // Prepares the version request and answers a reply; this program never sends it (see README).
+    void CheckForUpdates(bool bAuto = false);
+
   protected:
     bool event(QEvent* pEvent) override;
     void changeEvent(QEvent* pEvent) override;
     void closeEvent(QCloseEvent* pEvent) override;
+    // Alt+Return or Alt+Enter cycles the full-screen modes; ";" applies the theme again.
+    void keyPressEvent(QKeyEvent* pEvent) override;
     void dragEnterEvent(QDragEnterEvent* pEvent) override;
     void dropEvent(QDropEvent* pEvent) override;
     // No context menu on dock titles or the dock area.
     QMenu* createPopupMenu() override;
 
+  public:
+    // The address the help search of strText opens: blanks become "+", everything else is encoded.
+    static QString HelpSearchUrl(const QString& strText);
+    // Opens an address in the user's web browser; nothing is reported when none opens.
+    static void OpenUrl(const std::string& strAddress);
+    // The full-screen mode: 0 normal, 1 full screen, 2 full screen without docks.
+    int GetFullscreenMode() const { return m_nFullscreenMode; }
+    // Why a menu command is disabled in this build; empty for commands that work.
+    static QString DisabledActionReason(const QString& strObjectName);
+    // Scales the current tree, its scene objects and the tree window's own scene settings by fFactor,
+    // recorded as one undo step under strUndoName; then redraws and frames the scene.
+    void ScaleCurrentScene(float fFactor, const std::string& strUndoName);
+    // Writes the compiler project of the current tree ("temp.gxc" in a new temporary folder) and runs
+    // the compiler on it; the results are copied beside the model file. Answers false in every case.
+    Q_INVOKABLE bool CompileTree();
+
   private:
     CSplineEditorDialog* m_pSplineEditorDialog = nullptr;
+    void ConnectActions();
+    void StepSelection(bool bForward);
+    void SetFanVisibilityFromMenu(int nVisibility);
+    int m_nFullscreenMode = 0;
+    bool m_bUpdateCheckQuiet = false;
     // Shown and in front of its tab group (a dock behind another tab counts as hidden).
     static bool IsDockShown(const QDockWidget* pDock);
     void BuildInteractive();

@@ -44,6 +44,7 @@ class Ui_MainWindow
     QMenu* menuTools = nullptr;
     QMenu* menuWindow = nullptr;
     QMenu* menuAssets = nullptr;
+    QMenu* menuFullscreen = nullptr;
     QMenu* menuHelp = nullptr;
     QStatusBar* statusBar = nullptr;
 
@@ -64,8 +65,51 @@ class Ui_MainWindow
     // The world-building export; the entry is hidden.
     QAction* actionExport_world_building_data = nullptr;
     QAction* actionExit = nullptr;
+    QAction* actionImport_material_asset = nullptr;
+    QAction* actionImport_mesh_asset = nullptr;
+    QAction* actionImport_camera_from_FBX = nullptr;
+    // The image commands of the current tree.
+    QAction* actionRender_photo = nullptr;
+    QAction* actionExport_image = nullptr;
+    QAction* actionExport_material = nullptr;
+    QAction* actionExport_image_sequence = nullptr;
+
+    // Edit menu.
     QAction* actionUndo = nullptr;
     QAction* actionRedo = nullptr;
+    QAction* actionUndo_selection = nullptr;
+    QAction* actionRedo_selection = nullptr;
+    QAction* actionTree_info = nullptr;
+    QAction* actionPreferences = nullptr;
+
+    // Tools menu.
+    QAction* actionGenerate_collision_primitives = nullptr;
+    QAction* actionCreate_Geometry_Force_from_selected_generators = nullptr;
+    QAction* actionScene_unit_conversion = nullptr;
+    QAction* actionArbitrary_scene_scale = nullptr;
+    QAction* actionRemove_unused_assets = nullptr;
+    // Where the growth wizard of the generation editor's actions joins the wind wizard.
+    QAction* separatorAfterWizards = nullptr;
+
+    // Window menu: the tree window's own properties, the full-screen modes and the layout reset.
+    QAction* actionEdit_Tree_Window_properties = nullptr;
+    QAction* actionNormal = nullptr;
+    QAction* actionFullscreen_2 = nullptr;
+    QAction* actionFullscreen_no_bars = nullptr;
+    QAction* m_pwMenuResetLayout = nullptr;
+
+    // Help menu; the last four entries are hidden.
+    QAction* actionUser_manual = nullptr;
+    QAction* actionVideo_tutorials = nullptr;
+    QAction* actionAbout_Grovix_Vurudiz = nullptr;
+    QAction* actionFollow_us_on_Twitter_2 = nullptr;
+    QAction* actionYouTube_channel_2 = nullptr;
+    QAction* actionFacebook_2 = nullptr;
+    QAction* actionWebSite = nullptr;
+    QAction* actionShop_for_tree_models_2 = nullptr;
+    QAction* actionSupport_for_UE4_integration_issues = nullptr;
+    QAction* actionSupport_for_modeling_issues = nullptr;
+    QAction* actionCheck_for_updates = nullptr;
 
     // Window menu: one checkable entry per dock.
     QAction* actionProperties = nullptr;

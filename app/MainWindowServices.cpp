@@ -10,6 +10,7 @@
 #include "editors/PropertyBar.h"
 #include "editors/ScrollableToolbox.h"
 #include "app/PathHelpers.h"
+#include "app/TextFormat.h"
 #include "assets/FbxSceneLoader.h"
 #include "eye/EyePropertyContainer.h"
 #include "model/graph/Generator.h"
@@ -163,54 +164,19 @@ void MainWindow::RenameSelected()
     cDialog.setTextValue(bSingle ? QString::fromStdString(vSelected.front()->GetName()) : QString());
     if (cDialog.exec() == QDialog::Accepted && !cDialog.textValue().isEmpty())
     {
-        const std::string strName = cDialog.textValue().toStdString();
-        for (EyeDisplayObject* pObject : vSelected)
+        // Several objects keep distinct names: the first takes the name, the others are numbered
+        // from 2 on.
+        const std::vector<std::string> vNames =
+            NumberedNames(cDialog.textValue().toStdString(), vSelected.size());
+        for (size_t i = 0; i < vSelected.size(); ++i)
         {
-            AddUndo(pObject, "rename", false);
-            pObject->SetName(strName);
+            AddUndo(vSelected[i], "rename", false);
+            vSelected[i]->SetName(vNames[i]);
         }
     }
     SelectionChanged(false);
     RequestFullRedraw();
     RequestPropertyBarUpdate(true, false);
-}
-
-void MainWindow::UpdateActions()
-{
-    if (m_bBatchMode || !m_pForm)
-        return;
-
-    // The Window menu's check marks follow the docks.
-    const struct
-    {
-        QAction* pAction;
-        QDockWidget* pDock;
-    } aEntries[] = {
-        {m_pForm->actionProperties, m_pPropertyBarDock},
-        {m_pForm->actionGeneration_Editor, m_pForm->dockGenerationEditor},
-        {m_pForm->actionMaterials_2, m_pMaterialPaneDock},
-        {m_pForm->actionMaterial_sets, m_pMaterialSetPaneDock},
-        {m_pForm->actionMeshes_2, m_pMeshPaneDock},
-        {m_pForm->actionDisplacements, m_pDisplacementPaneDock},
-        {m_pForm->actionMasks, m_pMaskPaneDock},
-        {m_pForm->actionOutput, m_pForm->dockOutput},
-        {m_pForm->actionTimeline, m_pTimelineDock},
-    };
-    for (const auto& entry : aEntries)
-        if (entry.pAction != nullptr && entry.pDock != nullptr)
-            entry.pAction->setChecked(IsDockShown(entry.pDock));
-    UpdateUndoActions();
-
-    // Tab bars of tabbed docks can be rearranged; each reports a move exactly once.
-    for (QTabBar* pTabBar : findChildren<QTabBar*>())
-    {
-        pTabBar->setElideMode(Qt::ElideNone);
-        if (pTabBar->parent() != this)
-            continue;
-        pTabBar->setMovable(true);
-        disconnect(pTabBar, &QTabBar::tabMoved, this, &MainWindow::SlotRearrangeTab);
-        connect(pTabBar, &QTabBar::tabMoved, this, &MainWindow::SlotRearrangeTab);
-    }
 }
 
 float MainWindow::GetSizeIndicator()

@@ -47,3 +47,12 @@ void FormatVersionString(std::string& strVersion, std::string& strProductLine)
         FormatString("%d.%d.%d %s", c_nVersionMajor, c_nVersionMinor, c_nVersionBuild, c_strVersionSuffix);
     strProductLine = "Vurudiz " + strVersion;
 }
+
+std::vector<std::string> NumberedNames(const std::string& strName, size_t nCount)
+{
+    std::vector<std::string> vNames;
+    vNames.reserve(nCount);
+    for (size_t i = 0; i < nCount; ++i)
+        vNames.push_back(i == 0 ? strName : strName + " " + std::to_string(i + 1));
+    return vNames;
+}

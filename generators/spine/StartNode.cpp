@@ -381,10 +381,14 @@ void CStartNode::Load(EyeMasterXMLInterface* pXml)
         pXml->ReadListItems("TreeInfo", "Item",
                             [&]()
                             {
-                                const std::string strKey = pXml->ReadStringAttribute("Key", std::string());
+                                // An item without a Key attribute is incomplete; one whose key is
+                                // empty is the user's (the tree information dialog writes one from a
+                                // custom row without a key).
+                                static const std::string s_strMissing(1, '\x01');
+                                const std::string strKey = pXml->ReadStringAttribute("Key", s_strMissing);
                                 const std::string strValue =
                                     pXml->ReadStringAttribute("Value", std::string());
-                                if (!strKey.empty() && !strValue.empty())
+                                if (strKey != s_strMissing && !strValue.empty())
                                     m_mapTreeInfo[strKey] = strValue;
                             });
     }

@@ -203,8 +203,9 @@ TEST_F(AppPreferencesTest, ExtrasWithoutHolderAreSkipped)
     EXPECT_FALSE(m_pSettings->contains("preferences/WindowMessageFull"));
 }
 
-// Values of the wrong kind convert the way the settings store converts them; nothing is validated.
-TEST_F(AppPreferencesTest, StoredValuesConvertWithoutValidation)
+// Values of the wrong kind convert the way the settings store converts them; a value outside its
+// range then becomes its default (the range checks themselves are tested in ShellHelpers).
+TEST_F(AppPreferencesTest, StoredValuesConvertThenAreBroughtIntoRange)
 {
     m_pSettings->setValue("preferences/m_nSamples", "abc");
     m_pSettings->setValue("preferences/m_nShadowSamples", 9);
@@ -215,7 +216,7 @@ TEST_F(AppPreferencesTest, StoredValuesConvertWithoutValidation)
     SExtraValues sExtra;
     LoadPreferences(*Reopened(), sPrefs, sExtra.Extras());
     EXPECT_EQ(sPrefs.m_nSamples, 0);
-    EXPECT_EQ(sPrefs.m_nShadowSamples, 9);
+    EXPECT_EQ(sPrefs.m_nShadowSamples, SAppPreferences().m_nShadowSamples);
     EXPECT_FALSE(sPrefs.m_bUseSliders);
     EXPECT_EQ(sPrefs.m_fDisplayScaling, 0.1f);
     EXPECT_EQ(sExtra.nWindowMessageStyle, 3);

@@ -356,8 +356,9 @@ TEST_F(MainWindowServicesTest, RenameSelectedAsksOnceAndRecordsEachObject)
         m_pWindow->RenameSelected();
         EXPECT_EQ(cAnswers.m_astrBoxes.size(), 1);
     }
+    // The names stay apart: the second object is numbered.
     EXPECT_EQ(pFirst->GetName(), "Leaf");
-    EXPECT_EQ(pSecond->GetName(), "Leaf");
+    EXPECT_EQ(pSecond->GetName(), "Leaf 2");
     pTree->FlushPendingUndo();
     EXPECT_NE(pTree->GetUndoState(), uBefore);
     ASSERT_FALSE(pTree->m_vUndo.empty());

@@ -1,4 +1,5 @@
 #include "MainWindowTestSupport.h"
+#include "app/Application.h"
 #include "support/HeadlessApp.h"
 #include <QAbstractButton>
 #include <QApplication>
@@ -73,7 +74,9 @@ void CModalAnswerer::Poll()
              pOptions != nullptr &&
              (pOptions->objectName().startsWith("CExportMeshDialog") ||
               pOptions->objectName() == "GxfExportDialog" || pOptions->objectName() == "CTreeImportDialog" ||
-              pOptions->objectName() == "UpgradeDialog"))
+              pOptions->objectName() == "UpgradeDialog" || pOptions->objectName() == "AppPreferences" ||
+              pOptions->objectName() == "TreeInfoDialog" || pOptions->objectName() == "ScaleDialog" ||
+              pOptions->objectName() == "UnitConversionDialog" || pOptions->objectName() == "AboutDialog"))
     {
         m_astrOptionDialogs << pOptions->objectName() + "|" + pOptions->windowTitle();
         if (m_pfnOptions)
@@ -91,6 +94,9 @@ void MainWindowFixture::SetUp()
     ASSERT_TRUE(strSettings.startsWith(QDir::tempPath())) << strSettings.toStdString();
     QSettings().clear();
     m_nThreads = omp_get_max_threads();
+    // The program's font, as main sets it before the window exists.
+    if (QApplication::font() != CApplication::ApplicationFont())
+        QApplication::setFont(CApplication::ApplicationFont());
 }
 
 void MainWindowFixture::TearDown()

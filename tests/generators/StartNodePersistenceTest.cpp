@@ -133,7 +133,9 @@ TEST(StartNodePersistence, LoadKeepsTheLaterOfTwoItemsAndDropsIncompleteOnes)
                     "<After>7</After>");
     CStartNode cNode;
     cNode.Load(&xml);
-    EXPECT_EQ(cNode.m_mapTreeInfo, (std::map<std::string, std::string>{{"Age", "40"}, {"Species", "Beech"}}));
+    // An empty key is a key like any other; an item without a key attribute or without a value is dropped.
+    EXPECT_EQ(cNode.m_mapTreeInfo,
+              (std::map<std::string, std::string>{{"", "no key"}, {"Age", "40"}, {"Species", "Beech"}}));
     EXPECT_FLOAT_EQ(cNode.m_fRadius, 2.0f);
     // The cursor is back on the object element.
     EXPECT_EQ(xml.GetName(), "Object");
