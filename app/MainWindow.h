@@ -198,7 +198,7 @@ class MainWindow : public QMainWindow, public EyeSysApp
     // The open dialog started in the samples folder.
     void BrowseSamples();
     // Opens the web page whose address the setting strKey holds (the start panel's Help buttons).
-    void OpenHelpPage(const std::string& strKey);
+
     // The current tree forgets its file: the next save asks for a name.
     void MarkCurrentTreeUntitled();
     // Saves the active tree under its own name; an untitled tree or an autosave copy asks for a name.

@@ -10,28 +10,9 @@
 #include "render/TreeWindow.h"
 #include "model/graph/Generator.h"
 #include <QAction>
-#include <QDesktopServices>
-#include <QDir>
-#include <QSettings>
-#include <QUrl>
 
 namespace
 {
-// The web pages of the start panel's Help buttons: (settings key, default address). The addresses are
-// settings, so an installation can point them elsewhere; the documentation opens the README that
-// ships beside the program.
-struct SHelpPage
-{
-    const char* m_szAction;
-    const char* m_szKey;
-};
-const SHelpPage c_aHelpPages[] = {
-    {"Url:Documentation", "urls/documentation"},
-    {"Url:VideoTutorials", "urls/videoTutorials"},
-    {"Url:Shop", "urls/shop"},
-    {"Url:Forum", "urls/forum"},
-};
-
 // New seeds for every generator of the model, through the model's own operation where it has one.
 template <class TModel> void RandomizeModel(TModel& rModel)
 {
@@ -46,21 +27,6 @@ template <class TModel> void RandomizeModel(TModel& rModel)
 }
 } // namespace
 
-void MainWindow::OpenHelpPage(const std::string& strKey)
-{
-    QString strAddress = QSettings().value(QString::fromStdString(strKey)).toString().trimmed();
-    if (strAddress.isEmpty() && strKey == "urls/documentation")
-        strAddress = QUrl::fromLocalFile(QDir::cleanPath(QString::fromStdString(m_strAppFolder) + "/../README.md"))
-                         .toString();
-    if (strAddress.isEmpty())
-    {
-        EyePrintf(this, "<warning> No address is set for this page (setting \"%s\")\n", strKey.c_str());
-        return;
-    }
-    if (!QDesktopServices::openUrl(QUrl::fromUserInput(strAddress)))
-        EyePrintf(this, "<warning> The page [%s] could not be opened\n", strAddress.toUtf8().constData());
-}
-
 QDockWidget* MainWindow::CreatePropertyBar()
 {
     m_pPropertyBar = new CPropertyBar(this);
@@ -72,7 +38,6 @@ QDockWidget* MainWindow::CreatePropertyBar()
     m_pPropertyBar->m_mapActions["Open"] = [this] { fileOpen(); };
     m_pPropertyBar->m_mapActions["BrowseSamples"] = [this] { BrowseSamples(); };
     m_pPropertyBar->m_mapActions["Export"] = [this] { m_pForm->actionExport->trigger(); };
-    m_pPropertyBar->m_mapActions["New"] = [this] { fileNew(); };
     m_pPropertyBar->m_mapActions["Randomize"] = [this]
     {
         if (CTreeWindow* pTreeWindow = GetActiveTreeWindow())
@@ -82,10 +47,7 @@ QDockWidget* MainWindow::CreatePropertyBar()
             RequestPropertyBarUpdate(false, false);
         }
     };
-    for (const SHelpPage& rPage : c_aHelpPages)
-        m_pPropertyBar->m_mapActions[rPage.m_szAction] = [this, strKey = std::string(rPage.m_szKey)]
-        { OpenHelpPage(strKey); };
-    // There is no preferences dialog: "Preferences" stays without an action.
+    // "New", "Preferences" and the Help pages are the menus' own commands (ConnectActions).
     m_pPropertyBar->SetGroupStacking(m_sPreferences.m_bUseGroupStacking);
     m_pPropertyBar->GetToolbox()->SetSmoothScrolling(m_sPreferences.m_bSmoothScrolling);
     m_pPropertyBar->GetToolbox()->m_bRevealOnClick = m_sPreferences.m_iGroupClick == 0 ? 1 : 0;

@@ -17,7 +17,7 @@
 #include "support/VertexWords.h"
 #include "widgets/DragSpinBox.h"
 #include "widgets/NoWheelComboBox.h"
-#include "UrlRecorder.h"
+#include "UrlCatcher.h"
 #include "assets/Assets.h"
 #include "editors/PropertyRowCurve.h"
 #include "editors/VarianceSettingsDialog.h"
@@ -456,14 +456,11 @@ TEST_F(PropertyBarUserTest, RowMenuCopiesAndPastesOnlyTheSameType)
 }
 
 // The start panel's commands: New opens the new-tree chooser, Randomize gives the open model new
-// seeds in one undo step, and the Help buttons open the addresses of their settings.
+// seeds in one undo step, and the Help buttons open the pages the Help menu opens.
 TEST_F(PropertyBarUserTest, StartPanelButtonsRunTheirCommands)
 {
     OpenWindow();
-    CUrlRecorder cUrls;
-    for (const char* szScheme : {"http", "https", "file"})
-        QDesktopServices::setUrlHandler(szScheme, &cUrls, "Open");
-    QSettings().setValue("urls/forum", "https://forum.invalid/grovix");
+    CUrlCatcher cUrls;
 
     // New...: the new-tree chooser opens (and is closed here).
     QPushButton* pNew = StartButton("New...");
@@ -486,19 +483,29 @@ TEST_F(PropertyBarUserTest, StartPanelButtonsRunTheirCommands)
     cCloser.stop();
     EXPECT_EQ(strModal, "CNewTreeDialog");
 
-    // Help: the forum's address from the settings, the documentation beside the program; a page
-    // without an address says so.
-    QTest::mouseClick(StartButton("Forum..."), Qt::LeftButton);
-    QTest::mouseClick(StartButton("Documentation..."), Qt::LeftButton);
-    const size_t nConsole = m_pWindow->GetConsole()->GetHtml().size();
-    QTest::mouseClick(StartButton("Shop for models..."), Qt::LeftButton);
-    ASSERT_EQ(cUrls.m_vOpened.size(), 2);
-    EXPECT_EQ(cUrls.m_vOpened[0], QUrl("https://forum.invalid/grovix"));
-    EXPECT_TRUE(cUrls.m_vOpened[1].isLocalFile());
-    EXPECT_TRUE(cUrls.m_vOpened[1].toLocalFile().endsWith("README.md"));
-    EXPECT_NE(m_pWindow->GetConsole()->GetHtml().find("urls/shop", nConsole), std::string::npos);
-    for (const char* szScheme : {"http", "https", "file"})
-        QDesktopServices::unsetUrlHandler(szScheme);
+    // Help: each button opens the page of its Help menu entry.
+    struct SPage
+    {
+        const char* m_szButton;
+        const char* m_szMenuEntry;
+    };
+    const SPage aPages[] = {{"Forum...", "actionSupport_for_modeling_issues"},
+                            {"Documentation...", "actionUser_manual"},
+                            {"Shop for models...", "actionShop_for_tree_models_2"}};
+    for (const SPage& rPage : aPages)
+    {
+        SCOPED_TRACE(rPage.m_szButton);
+        QAction* pMenuEntry = m_pWindow->findChild<QAction*>(rPage.m_szMenuEntry);
+        ASSERT_NE(pMenuEntry, nullptr);
+        cUrls.m_astrUrls.clear();
+        QTest::mouseClick(StartButton(rPage.m_szButton), Qt::LeftButton);
+        ASSERT_EQ(cUrls.m_astrUrls.size(), 1);
+        const QString strButtonPage = cUrls.m_astrUrls.front();
+        cUrls.m_astrUrls.clear();
+        pMenuEntry->trigger();
+        ASSERT_EQ(cUrls.m_astrUrls.size(), 1);
+        EXPECT_EQ(strButtonPage, cUrls.m_astrUrls.front());
+    }
 
     // Randomize: every generator draws new seeds; undo gives the old ones back.
     {
