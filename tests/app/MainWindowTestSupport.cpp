@@ -72,7 +72,8 @@ void CModalAnswerer::Poll()
     else if (QDialog* pOptions = qobject_cast<QDialog*>(pModal);
              pOptions != nullptr &&
              (pOptions->objectName().startsWith("CExportMeshDialog") ||
-              pOptions->objectName() == "GxfExportDialog" || pOptions->objectName() == "CTreeImportDialog"))
+              pOptions->objectName() == "GxfExportDialog" || pOptions->objectName() == "CTreeImportDialog" ||
+              pOptions->objectName() == "CollisionObjectDialog"))
     {
         m_astrOptionDialogs << pOptions->objectName() + "|" + pOptions->windowTitle();
         if (m_pfnOptions)
