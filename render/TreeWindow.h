@@ -461,6 +461,22 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     // editor (the submenu is left out without one).
     static std::function<void(QMenu*)> s_fnBuildTemplateMenu;
 
+    // Window operations the main window and the scene objects call.
+    // One undo step with the text; the icons and every view follow the scene's new scale.
+    void ScaleScene(float fFactor, const std::string& strUndoText);
+    // "Viewport:Background:Style" back to 0 (ambient light).
+    void ResetBackgroundStyle();
+    // "General Rendering:Transparency".
+    int32_t GetTransparencyMode();
+    CProjection* GetActiveProjection() const;
+    // The edit tools' freehand tool in node and freehand editing; 5 in generator editing.
+    int32_t GetFreehandTool() const;
+    void SetGeneratorEditMode() { SlotGeneratorEdit(); }
+    void SetNodeEditMode() { SlotNodeEdit(); }
+    // The camera file the views can look through (its cameras are loaded by the setting's change).
+    void SetCameraFbxFile(const std::string& strPath);
+    void RemoveAllControlPoints();
+
     // Near and far point of the last click ray (the placement ray).
     EyeVec3 m_avPlacementRay[2];
     // Looking through a scene camera: the projection taken out of the active view (owned while

@@ -186,8 +186,8 @@ void CTreeWindow::GetSize(int32_t* pWidth, int32_t* pHeight, bool bApplySafeFram
     EyeProperty* pShow = m_vProperties[ePropSafeFrameShow];
     if (pShow == nullptr || !pShow->GetBool())
         return;
-    const double w = m_vProperties[ePropSafeFrameWidth]->GetReal();
-    const double h = m_vProperties[ePropSafeFrameHeight]->GetReal();
+    const double w = m_vProperties[ePropSafeFrameWidth]->GetInt();
+    const double h = m_vProperties[ePropSafeFrameHeight]->GetInt();
     if (h > 0.0 && w > 0.0)
         *pHeight = static_cast<int32_t>(*pWidth / (w / h));
 }
@@ -220,6 +220,51 @@ EyeVec3 CTreeWindow::ComputePlacementPoint() const
     if (B.z != A.z && X.z < 0.0f)
         X = A + vAB * (-A.z / (B.z - A.z));
     return X;
+}
+
+// Window operations ------------------------------------------------------------------------------------
+
+void CTreeWindow::ScaleScene(float fFactor, const std::string& strUndoText)
+{
+    if (g_pSysApp != nullptr)
+        g_pSysApp->AddUndo(this, strUndoText, false);
+    EyeProperty* pScale = m_vProperties[ePropIconScale];
+    pScale->SetReal(pScale->GetReal() * fFactor);
+    EyePropertyContainer::Update();
+    m_p3dDisplaySystem->ScaleViews(fFactor);
+    Redraw();
+}
+
+void CTreeWindow::ResetBackgroundStyle()
+{
+    m_vProperties[ePropBackgroundStyle]->SetInt(0);
+    EyePropertyContainer::Update();
+}
+
+int32_t CTreeWindow::GetTransparencyMode()
+{
+    return m_vProperties[ePropTransparency]->GetInt();
+}
+
+CProjection* CTreeWindow::GetActiveProjection() const
+{
+    return m_p3dDisplaySystem->m_apProjections[m_p3dDisplaySystem->m_nActiveView];
+}
+
+int32_t CTreeWindow::GetFreehandTool() const
+{
+    return GetEditMode() == 0 ? 5 : static_cast<int32_t>(m_p3dDisplaySystem->GetEditTools()->GetFreehandTool());
+}
+
+void CTreeWindow::SetCameraFbxFile(const std::string& strPath)
+{
+    m_vProperties[ePropCameraFbxFile]->SetString(strPath);
+    EyePropertyContainer::Update();
+}
+
+void CTreeWindow::RemoveAllControlPoints()
+{
+    m_cTreeModel.RemoveControlPoints(nullptr, true);
 }
 
 // Collision objects --------------------------------------------------------------------------------------

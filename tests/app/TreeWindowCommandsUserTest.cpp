@@ -11,6 +11,8 @@
 #include "render/CollisionObjectDialog.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/EditTools.h"
+#include "render/Projection.h"
+#include "scene/SceneCamera.h"
 #include "render/TreeWindow.h"
 #include "scene/CollisionObject.h"
 #include "support/HeadlessApp.h"
@@ -280,6 +282,13 @@ TEST_F(TreeWindowCommandsUserTest, ScriptedCommandsAnswerAndReport)
         if (c.nProjection >= 0)
             EXPECT_EQ(rSystem.GetActiveProjectionKind(), c.nProjection) << c.szName;
     }
+    // Zoom kinds other than 0 (everything) and 1 (the selection) are refused.
+    {
+        CSysAppScope cPrinter(pHeadless);
+        CCapturedOutput cOutput(false);
+        m_pTree->Zoom(2);
+        EXPECT_NE(cOutput.Text().find("Invalid zoom type (navigation state unchanged)"), std::string::npos);
+    }
     // A scene camera of the model can be named by its number.
     Model().CreateSceneCamera(false);
     EXPECT_TRUE(m_pTree->ExecuteCommand("SetCameraByName", {0}));
@@ -374,4 +383,97 @@ TEST_F(TreeWindowCommandsUserTest, CollisionNamesTakeTheLowestFreeNumber)
     pThree->SetName("Sphere 3");
     EXPECT_EQ(m.MakeUniqueCollisionName("Sphere"), "Sphere 2");
     EXPECT_EQ(m.MakeUniqueCollisionName("Capsule"), "Capsule 1");
+}
+
+TEST_F(TreeWindowCommandsUserTest, WindowOperationsOfOtherSubsystems)
+{
+    Open("Sapling.gxm");
+    CTreeWindow& w = *m_pTree;
+
+    // Placement: the ray point nearest the model's centre; below the ground it moves up to z = 0.
+    const EyeVec3 vCentre = Model().GetBoundingBox().GetCenter();
+    w.m_avPlacementRay[0] = EyeVec3(vCentre.x - 100.0f, vCentre.y, vCentre.z + 1.0f);
+    w.m_avPlacementRay[1] = EyeVec3(vCentre.x + 100.0f, vCentre.y, vCentre.z + 1.0f);
+    EXPECT_NEAR((w.ComputePlacementPoint() - EyeVec3(vCentre.x, vCentre.y, vCentre.z + 1.0f)).Length(), 0.0f, 1e-3f);
+    // Passing above the centre but pointing below the ground: the point on the ground.
+    w.m_avPlacementRay[0] = EyeVec3(vCentre.x, vCentre.y - 50.0f, 40.0f);
+    w.m_avPlacementRay[1] = EyeVec3(vCentre.x, vCentre.y + 50.0f, -60.0f);
+    const EyeVec3 vGround = w.ComputePlacementPoint();
+    EXPECT_NEAR(vGround.z, 0.0f, 1e-4f);
+    EXPECT_NEAR(vGround.y, vCentre.y - 10.0f, 1e-3f);
+    w.m_avPlacementRay[1] = w.m_avPlacementRay[0];
+    EXPECT_EQ(w.ComputePlacementPoint(), EyeVec3(0.0f, 0.0f, 0.0f));
+
+    // The safe frame gives image output its aspect: 1920 x 1080 at a width of 800 is 450 high.
+    w.GetWindowProperty(CTreeWindow::ePropSafeFrameShow)->SetBool(true);
+    w.GetWindowProperty(CTreeWindow::ePropSafeFrameWidth)->SetInt(1920);
+    w.GetWindowProperty(CTreeWindow::ePropSafeFrameHeight)->SetInt(1080);
+    int32_t nWidth = 0, nHeight = 0;
+    w.GetSize(&nWidth, &nHeight, false);
+    const int32_t nPlainHeight = nHeight;
+    ASSERT_GT(nWidth, 0);
+    w.GetSize(&nWidth, &nHeight, true);
+    EXPECT_EQ(nHeight, static_cast<int32_t>(nWidth / (1920.0 / 1080.0)));
+    w.GetWindowProperty(CTreeWindow::ePropSafeFrameShow)->SetBool(false);
+    w.GetSize(&nWidth, &nHeight, true);
+    EXPECT_EQ(nHeight, nPlainHeight);
+
+    // Descriptions, file filters and tabs.
+    EXPECT_EQ(w.GetPropertyDescription(w.GetWindowProperty(CTreeWindow::ePropLayout)),
+              "Determines the number of viewports visible");
+    EXPECT_EQ(w.GetPropertyDescription(w.GetWindowProperty(CTreeWindow::ePropZoomSelectedBias)),
+              "Scales how far away cameras are placed from target objects during zoom operations");
+    EXPECT_FALSE(w.GetFileFilter(w.GetWindowProperty(CTreeWindow::ePropBackgroundImage)).empty());
+    EXPECT_TRUE(w.GetFileFilter(w.GetWindowProperty(CTreeWindow::ePropLayout)).empty());
+    std::vector<SPropertyTab> vTabs(1);
+    w.GetPropertyTabs(vTabs, nullptr);
+    ASSERT_EQ(vTabs.size(), 3u);
+    EXPECT_EQ(vTabs[0].m_strTabName + "=" + vTabs[0].m_strFilter,
+              "Rendering=General Rendering:|Shadow Mapping:|Frustum:|Misc");
+    EXPECT_EQ(vTabs[1].m_strTabName + "=" + vTabs[1].m_strFilter, "Viewport=Viewport:|Screenshot");
+    EXPECT_EQ(vTabs[2].m_strTabName + "=" + vTabs[2].m_strFilter, "Interaction=Manipulator:|Hand Draw");
+
+    // Scaling the scene is one undo step and scales the 3D icons.
+    EyeProperty* pIconScale = w.GetWindowProperty(CTreeWindow::ePropIconScale);
+    const double dScale = pIconScale->GetReal();
+    w.FlushPendingUndo();
+    const size_t nSteps = w.m_vUndo.size();
+    w.ScaleScene(2.0f, "scale scene");
+    w.FlushPendingUndo();
+    EXPECT_NEAR(pIconScale->GetReal(), dScale * 2.0, 1e-6);
+    ASSERT_EQ(w.m_vUndo.size(), nSteps + 1);
+    EXPECT_EQ(w.m_vUndo.back().m_strName, "scale scene");
+}
+
+TEST_F(TreeWindowCommandsUserTest, LookingThroughASceneCameraComesBackToTheSameView)
+{
+    Open("Sapling.gxm");
+    CTreeWindow& w = *m_pTree;
+    C3dDisplaySystem& rSystem = *w.Get3dDisplaySystem();
+    CSceneCamera* pCamera = Model().CreateSceneCamera(false);
+    ASSERT_NE(pCamera, nullptr);
+    rSystem.SetLayout(LO_FOUR);
+    rSystem.m_nActiveView = 1;
+    CProjection* pOriginal = rSystem.m_apProjections[1];
+    w.ViewThroughSceneCamera(pCamera);
+    EXPECT_EQ(rSystem.m_nLayout, LO_ONE);
+    EXPECT_TRUE(rSystem.m_apProjections[1]->IsSceneCameraProjection());
+    // A second look before the view came back keeps the projection to return to.
+    w.ViewThroughSceneCamera(pCamera);
+    EXPECT_TRUE(rSystem.m_apProjections[1]->IsSceneCameraProjection());
+    w.EndViewThroughSceneCamera();
+    EXPECT_EQ(rSystem.m_nLayout, LO_FOUR);
+    EXPECT_EQ(rSystem.m_nActiveView, 1);
+    EXPECT_EQ(rSystem.m_apProjections[1], pOriginal);
+    EXPECT_EQ(w.m_pSavedProjection, nullptr);
+
+    // From the single layout only the projection changes and comes back.
+    rSystem.SetLayout(LO_ONE);
+    const int32_t nActive = rSystem.m_nActiveView;
+    CProjection* pSingle = rSystem.m_apProjections[nActive];
+    w.ViewThroughSceneCamera(pCamera);
+    EXPECT_EQ(rSystem.m_nLayout, LO_ONE);
+    w.EndViewThroughSceneCamera();
+    EXPECT_EQ(rSystem.m_nLayout, LO_ONE);
+    EXPECT_EQ(rSystem.m_apProjections[nActive], pSingle);
 }
