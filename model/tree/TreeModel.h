@@ -14,6 +14,7 @@
 #include "model/tree/TimelineData.h"
 #include "model/tree/WindState.h"
 
+#include <array>
 #include <atomic>
 #include <climits>
 #include <cstdint>
@@ -800,6 +801,11 @@ class CTreeModel : public EyeDisplayObject
     // included geometry forces merged down to the requested count. One undo step; nothing without an
     // active display system.
     void GenerateCollisionObjects();
+    // Sphere candidates (centre x, y, z, radius) cut to the largest max(round(count x fPercentage / 2),
+    // nTarget), then merged pair by pair (smallest squared centre distance minus radius sum first)
+    // down to nTarget.
+    static void ReduceCollisionSpheres(std::vector<std::array<float, 4>>& vSpheres, int32_t nTarget,
+                                       float fPercentage);
     // "<base> <n>" with the smallest n from 1 that no collision object of the model is named.
     std::string MakeUniqueCollisionName(const std::string& strBase) const;
 

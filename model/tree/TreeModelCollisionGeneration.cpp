@@ -106,6 +106,28 @@ void MergeSpheres(std::vector<SSphere>& vSpheres, size_t nTarget)
 }
 } // namespace
 
+void CTreeModel::ReduceCollisionSpheres(std::vector<std::array<float, 4>>& vSpheres, int32_t nTarget,
+                                        float fPercentage)
+{
+    std::vector<SSphere> vList;
+    for (const std::array<float, 4>& a : vSpheres)
+        vList.push_back({EyeVec3(a[0], a[1], a[2]), a[3]});
+    const size_t c = vList.size();
+    const size_t nTargetCount = static_cast<size_t>(std::max(nTarget, 0));
+    const size_t nK = static_cast<size_t>(std::floor(static_cast<double>(c) * fPercentage * 0.5 + 0.5));
+    const size_t nKeep = std::min(c, std::max(nK, nTargetCount));
+    if (nKeep < c)
+    {
+        std::stable_sort(vList.begin(), vList.end(),
+                         [](const SSphere& a, const SSphere& b) { return a.fRadius > b.fRadius; });
+        vList.resize(nKeep);
+    }
+    MergeSpheres(vList, nTargetCount);
+    vSpheres.clear();
+    for (const SSphere& rSphere : vList)
+        vSpheres.push_back({rSphere.vCentre.x, rSphere.vCentre.y, rSphere.vCentre.z, rSphere.fRadius});
+}
+
 std::string CTreeModel::MakeUniqueCollisionName(const std::string& strBase) const
 {
     for (int n = 1;; ++n)
@@ -256,16 +278,13 @@ void CTreeModel::GenerateCollisionObjects()
             }
         }
 
-        const size_t c = vCandidates.size();
-        const size_t nK = static_cast<size_t>(std::floor(static_cast<double>(c) * s.m_fLeafEncompassPercentage * 0.5 + 0.5));
-        const size_t nKeep = std::min(c, std::max(nK, static_cast<size_t>(s.m_nLeafSpheres)));
-        if (nKeep < c)
-        {
-            std::stable_sort(vCandidates.begin(), vCandidates.end(),
-                             [](const SSphere& a, const SSphere& b) { return a.fRadius > b.fRadius; });
-            vCandidates.resize(nKeep);
-        }
-        MergeSpheres(vCandidates, static_cast<size_t>(s.m_nLeafSpheres));
+        std::vector<std::array<float, 4>> vPacked;
+        for (const SSphere& rSphere : vCandidates)
+            vPacked.push_back({rSphere.vCentre.x, rSphere.vCentre.y, rSphere.vCentre.z, rSphere.fRadius});
+        ReduceCollisionSpheres(vPacked, s.m_nLeafSpheres, s.m_fLeafEncompassPercentage);
+        vCandidates.clear();
+        for (const std::array<float, 4>& a : vPacked)
+            vCandidates.push_back({EyeVec3(a[0], a[1], a[2]), a[3]});
         int32_t nNumber = 1;
         for (const SSphere& cSphere : vCandidates)
         {

@@ -317,6 +317,8 @@ TEST_F(TreeWindowCommandsUserTest, CollisionDialogShowsTheSettingsAndGeneratesNa
         sSeen.dSpheres = pDialog->findChild<CDoubleSpinBox*>("m_pwNumSpheres")->value();
         sSeen.dSpherePercentage = pDialog->findChild<CDoubleSpinBox*>("m_pwSpherePercentage")->value();
     };
+    m_pTree->FlushPendingUndo();
+    const size_t nSteps = m_pTree->m_vUndo.size();
     m_pTree->GenerateCollisionObjects();
     ASSERT_EQ(cAnswerer.m_astrOptionDialogs.size(), 1);
     EXPECT_EQ(cAnswerer.m_astrOptionDialogs.front(), "CollisionObjectDialog|Generate Collision Objects");
@@ -347,6 +349,14 @@ TEST_F(TreeWindowCommandsUserTest, CollisionDialogShowsTheSettingsAndGeneratesNa
     EXPECT_NE(vCapsules[1].find(" Capsule 2"), std::string::npos) << vCapsules[1];
     EXPECT_NE(vCapsules[2].find(" Capsule 3"), std::string::npos) << vCapsules[2];
     EXPECT_EQ(vSpheres, (std::vector<std::string>{"Leaf Sphere 1", "Leaf Sphere 2", "Leaf Sphere 3"}));
+
+    // The whole generation is one undo step, which takes the objects away again.
+    m_pTree->FlushPendingUndo();
+    ASSERT_EQ(m_pTree->m_vUndo.size(), nSteps + 1);
+    m_pTree->Undo();
+    EXPECT_TRUE(m.m_vCollisionObjects.empty());
+    m_pTree->Redo();
+    EXPECT_EQ(m.m_vCollisionObjects.size(), 6u);
 
     // Fewer objects, confirmed: the old ones go first and the dialog reopens with the new values.
     cAnswerer.m_pfnOptions = [](QDialog* pDialog)
