@@ -461,6 +461,8 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     // editor (the submenu is left out without one).
     static std::function<void(QMenu*)> s_fnBuildTemplateMenu;
 
+    // A removed object leaves the display system; the edit node's removal ends its edits.
+    void OnObjectRemoved(EyeBase* pObject) override;
     // Window operations the main window and the scene objects call.
     // One undo step with the text; the icons and every view follow the scene's new scale.
     void ScaleScene(float fFactor, const std::string& strUndoText);

@@ -6,6 +6,7 @@
 #include "eye/EyeImage.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
+#include "model/graph/Node.h"
 #include "model/tree/SceneObjectFactory.h"
 #include "render/3dCamera.h"
 #include "assets/FbxSceneLoader.h"
@@ -222,6 +223,21 @@ EyeVec3 CTreeWindow::ComputePlacementPoint() const
     return X;
 }
 
+void CTreeWindow::OnObjectRemoved(EyeBase* pObject)
+{
+    CTreeDocument::OnObjectRemoved(pObject);
+    if (EyeDisplayObject* pDisplayObject = dynamic_cast<EyeDisplayObject*>(pObject))
+    {
+        m_p3dDisplaySystem->RemoveObject(pDisplayObject);
+        m_p3dDisplaySystem->ForgetObject(pDisplayObject);
+    }
+    if (pObject != nullptr && pObject == static_cast<EyeBase*>(m_cTreeModel.m_pRayCastTarget))
+    {
+        m_p3dDisplaySystem->GetEditTools()->ClearBends();
+        m_cTreeModel.SetRayCastTarget(nullptr);
+    }
+}
+
 // Window operations ------------------------------------------------------------------------------------
 
 void CTreeWindow::ScaleScene(float fFactor, const std::string& strUndoText)
@@ -286,11 +302,11 @@ void CTreeWindow::GenerateCollisionObjects()
 
 void CTreeWindow::AddSceneCamera(bool bOrthographic)
 {
+    // The display system draws and picks the model's cameras from the model's list.
     CSceneCamera* pCamera = m_cTreeModel.CreateSceneCamera(bOrthographic);
     EyeDisplayObject* pObject = GetSceneCameraObject(pCamera);
     if (pObject == nullptr)
         return;
-    m_p3dDisplaySystem->AddObject(pObject);
     if (g_pSysApp != nullptr)
         g_pSysApp->SetAllSelected(false);
     if (EyeTransform* pTransform = dynamic_cast<EyeTransform*>(pObject))
@@ -314,7 +330,6 @@ void CTreeWindow::SlotDropCamera()
     EyeDisplayObject* pObject = GetSceneCameraObject(pCamera);
     if (pObject == nullptr)
         return;
-    m_p3dDisplaySystem->AddObject(pObject);
     if (g_pSysApp != nullptr)
         g_pSysApp->SetAllSelected(false);
     const int32_t nActive = m_p3dDisplaySystem->m_nActiveView;

@@ -175,12 +175,10 @@ void CTreeModel::GenerateCollisionObjects()
         if (pObject == nullptr)
             return false;
         SetCollisionShape(pObject, vCentre, fRadius, bCapsule, vEnd);
+        // The display system draws and picks the model's collision objects from the model's list.
         EyeDisplayObject* pFramework = GetCollisionObjectObject(pObject);
         if (pFramework != nullptr)
-        {
             pFramework->SetName(strName);
-            pDisplay->AddDisplayObject(pFramework);
-        }
         g_pSysApp->AddUndo(pFramework, c_szCreateAction, true);
         return true;
     };

@@ -316,6 +316,9 @@ TEST_F(TreeWindowCommandsUserTest, CollisionDialogShowsTheSettingsAndGeneratesNa
         sSeen.dCapsulePercentage = pDialog->findChild<CDoubleSpinBox*>("m_pwCapsulePercentage")->value();
         sSeen.dSpheres = pDialog->findChild<CDoubleSpinBox*>("m_pwNumSpheres")->value();
         sSeen.dSpherePercentage = pDialog->findChild<CDoubleSpinBox*>("m_pwSpherePercentage")->value();
+        const QString strShots = qEnvironmentVariable("GROVIX_SCREENSHOT_DIR");
+        if (!strShots.isEmpty())
+            pDialog->grab().save(strShots + "/collision-dialog.png");
     };
     m_pTree->FlushPendingUndo();
     const size_t nSteps = m_pTree->m_vUndo.size();
@@ -329,13 +332,16 @@ TEST_F(TreeWindowCommandsUserTest, CollisionDialogShowsTheSettingsAndGeneratesNa
     EXPECT_DOUBLE_EQ(sSeen.dSpherePercentage, 0.5);
 
     // Three capsules, the first on the trunk, numbered from 1 after their generators; three leaf
-    // spheres; each is one of the view's objects.
+    // spheres. The view draws them from the model's list: none is a root object of its own, which
+    // would be drawn twice and left behind when an undo step deletes it.
     std::vector<std::string> vCapsules, vSpheres;
     const std::vector<EyeDisplayObject*>& vRoots = m_pTree->Get3dDisplaySystem()->m_vRootObjects;
+    const std::vector<EyeDisplayObject*> vDrawn = m_pTree->Get3dDisplaySystem()->GetModelSceneObjects();
     for (CCollisionObject* pObject : m.m_vCollisionObjects)
     {
         (pObject->IsCapsule() ? vCapsules : vSpheres).push_back(pObject->GetName());
-        EXPECT_NE(std::find(vRoots.begin(), vRoots.end(), pObject), vRoots.end()) << pObject->GetName();
+        EXPECT_NE(std::find(vDrawn.begin(), vDrawn.end(), pObject), vDrawn.end()) << pObject->GetName();
+        EXPECT_EQ(std::find(vRoots.begin(), vRoots.end(), pObject), vRoots.end()) << pObject->GetName();
     }
     ASSERT_EQ(vCapsules.size(), 3u);
     // The trunk: the first spine or branch node below the root.
@@ -350,11 +356,20 @@ TEST_F(TreeWindowCommandsUserTest, CollisionDialogShowsTheSettingsAndGeneratesNa
     EXPECT_NE(vCapsules[2].find(" Capsule 3"), std::string::npos) << vCapsules[2];
     EXPECT_EQ(vSpheres, (std::vector<std::string>{"Leaf Sphere 1", "Leaf Sphere 2", "Leaf Sphere 3"}));
 
+    // GROVIX_SCREENSHOT_DIR names a folder that keeps the model with its collision objects for a look.
+    const QString strShots = qEnvironmentVariable("GROVIX_SCREENSHOT_DIR");
+    if (!strShots.isEmpty())
+    {
+        CCapturedOutput cQuiet(false);
+        m_pTree->Save((strShots + "/collision-objects.gxm").toStdString(), false, false);
+    }
+
     // The whole generation is one undo step, which takes the objects away again.
     m_pTree->FlushPendingUndo();
     ASSERT_EQ(m_pTree->m_vUndo.size(), nSteps + 1);
     m_pTree->Undo();
     EXPECT_TRUE(m.m_vCollisionObjects.empty());
+    m_pView->grabFramebuffer();
     m_pTree->Redo();
     EXPECT_EQ(m.m_vCollisionObjects.size(), 6u);
 
