@@ -502,3 +502,65 @@ TEST_F(TreeWindowCommandsUserTest, LookingThroughASceneCameraComesBackToTheSameV
     EXPECT_EQ(rSystem.m_nLayout, LO_ONE);
     EXPECT_EQ(rSystem.m_apProjections[nActive], pSingle);
 }
+
+TEST_F(TreeWindowCommandsUserTest, KeysChangeTheModelAsTheUserSeesIt)
+{
+    Open("Broadleaf.gxm");
+    CTreeModel& m = Model();
+
+    // Ctrl+C and Ctrl+V copy and paste a generator.
+    std::vector<CGenerator*> vChildren;
+    m.GetChildren(m.FindTreeGenerator(), vChildren);
+    ASSERT_FALSE(vChildren.empty());
+    m.SetAllSelected(false, true);
+    vChildren.front()->SetSelected(true);
+    const size_t nGenerators = m.m_vGenerators.size();
+    Press(Qt::Key_C, Qt::ControlModifier);
+    Press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(m.m_vGenerators.size(), nGenerators + 1);
+
+    // Key 7 shows all collision objects when any is hidden, else hides them all.
+    std::vector<CCollisionObject*> vObjects;
+    for (int i = 0; i < 3; ++i)
+        vObjects.push_back(m.CreateCollisionObject());
+    vObjects[1]->SetHidden(true);
+    Press(Qt::Key_7);
+    for (CCollisionObject* pObject : vObjects)
+        EXPECT_FALSE(pObject->IsHidden());
+    Press(Qt::Key_7);
+    for (CCollisionObject* pObject : vObjects)
+        EXPECT_TRUE(pObject->IsHidden());
+
+    // "-" stops at subdivision level 0; Shift and "+" raise it.
+    EyeProperty* pLevel = m.FindTreeGenerator()->FindProperty("Subdivision:Level");
+    ASSERT_NE(pLevel, nullptr);
+    pLevel->SetInt(0);
+    Press(Qt::Key_Minus);
+    EXPECT_EQ(pLevel->GetInt(), 0);
+    Press(Qt::Key_Plus, Qt::ShiftModifier);
+    EXPECT_EQ(pLevel->GetInt(), 1);
+    Press(Qt::Key_Minus);
+    EXPECT_EQ(pLevel->GetInt(), 0);
+
+    // F shows only the edit node's family; Ctrl+F shows every node again.
+    m_pView->update();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            m_pView->grabFramebuffer();
+            return !m.NeedsCompute() && !m.m_bComputing;
+        },
+        60000));
+    CGenerator* pLeaves = m.m_vGenerators.back();
+    for (CGenerator* pGenerator : m.m_vGenerators)
+        if (pGenerator->GetNodeCount() > 1)
+            pLeaves = pGenerator;
+    ASSERT_GT(pLeaves->GetNodeCount(), 1);
+    CNode* pFocus = pLeaves->GetNodes().front();
+    m.SetRayCastTarget(pFocus);
+    Press(Qt::Key_F);
+    EXPECT_FALSE(pFocus->IsHidden());
+    EXPECT_TRUE(pLeaves->GetNodes().back()->IsHidden());
+    Press(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_FALSE(pLeaves->GetNodes().back()->IsHidden());
+}
