@@ -4,6 +4,7 @@
 #include "MainWindowTestSupport.h"
 
 #include "eye/EyeProperty.h"
+#include "model/file/TreeDocument.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
 #include "model/tree/SceneObjectFactory.h"
@@ -36,6 +37,8 @@ class TreeWindowCommandsUserTest : public MainWindowFixture
   protected:
     void TearDown() override
     {
+        // The clipboard is the program's: the next test starts with an empty one.
+        g_cClipboard.Clear();
         m_pScope.reset();
         m_pWindow.reset();
         MainWindowFixture::TearDown();
