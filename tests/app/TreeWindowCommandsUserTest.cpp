@@ -39,6 +39,7 @@ class TreeWindowCommandsUserTest : public MainWindowFixture
     {
         // The clipboard is the program's: the next test starts with an empty one.
         g_cClipboard.Clear();
+        g_bClipboardHasOneGenerator = false;
         m_pScope.reset();
         m_pWindow.reset();
         MainWindowFixture::TearDown();
