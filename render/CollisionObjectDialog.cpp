@@ -38,8 +38,8 @@ QLabel* MakeLabel(QGroupBox* pBox, const char* szName, bool bRightToLeft)
     return pLabel;
 }
 
-CDoubleSpinBox* MakeSpinBox(QGroupBox* pBox, const char* szName, int nDecimals, double dMaximum,
-                            double dStep, double dValue)
+CDoubleSpinBox* MakeSpinBox(QGroupBox* pBox, const char* szName, int nDecimals, double dMaximum, double dStep,
+                            double dValue)
 {
     CDoubleSpinBox* pSpin = new CDoubleSpinBox(pBox);
     pSpin->setObjectName(szName);

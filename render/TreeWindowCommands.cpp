@@ -2,6 +2,7 @@
 // the placement point of new scene objects, the view and scene-camera commands, and the dialog of the
 // collision-object generation.
 
+#include "assets/FbxSceneLoader.h"
 #include "eye/Eye3dCamera.h"
 #include "eye/EyeImage.h"
 #include "eye/EyeProperty.h"
@@ -9,7 +10,6 @@
 #include "model/graph/Node.h"
 #include "model/tree/SceneObjectFactory.h"
 #include "render/3dCamera.h"
-#include "assets/FbxSceneLoader.h"
 #include "render/3dDisplaySystem.h"
 #include "render/CameraProjections.h"
 #include "render/CollisionObjectDialog.h"
@@ -31,13 +31,15 @@ const std::map<std::string, std::string>& PropertyDescriptions()
         {"General Rendering:3D icons", "Determines when 3D icons are rendered"},
         {"General Rendering:3D icon scale", "Scales the size of all 3D icons"},
         {"General Rendering:Frustum culling", "Enables optimizations based on visibility"},
-        {"General Rendering:Level of detail", "Enables Level-of-Detail optimizations for those objects that use it"},
+        {"General Rendering:Level of detail",
+         "Enables Level-of-Detail optimizations for those objects that use it"},
         {"General Rendering:Initialize", "Controls which render states are reset per frame"},
         {"General Rendering:Render States:Lighting", "Enables lighting"},
         {"General Rendering:Render States:Wireframe", "Enables wireframe (lines only) rendering"},
         {"General Rendering:Render States:Texture mapping", "Enables texture mapping"},
         {"General Rendering:Render States:Blending", "Enables blending (a must for transparency)"},
-        {"General Rendering:Render States:Backface culling", "Enables rendering optimizations based on polygon visibility"},
+        {"General Rendering:Render States:Backface culling",
+         "Enables rendering optimizations based on polygon visibility"},
         {"General Rendering:Render States:Line width", "Controls the width of lines"},
         {"General Rendering:Render States:Line smooth", "Enables anti-aliasing for lines"},
         {"General Rendering:Render States:Point size", "Controls the size of points"},
@@ -45,16 +47,20 @@ const std::map<std::string, std::string>& PropertyDescriptions()
         {"General Rendering:Render States:Alpha test", "Enables alpha testing"},
         {"General Rendering:Alpha test value", "Sets the value used for the alpha test"},
         {"Manipulator:Mode", "Sets the type of mouse-controlled manipulation currently in use"},
-        {"Manipulator:Coordinate system", "Sets the coordinate system used for mouse-controlled manipulation"},
+        {"Manipulator:Coordinate system",
+         "Sets the coordinate system used for mouse-controlled manipulation"},
         {"Manipulator:Show text", "Enables text displaying transformation information on the manipulator"},
         {"Manipulator:Smooth lines", "Enables anti-aliasing of manipulator lines"},
         {"Manipulator:Size scale", "Controls the size of the manipulator"},
         {"Frustum:Automatic clipping planes", "Determines how near and far clipping planes are computed"},
-        {"Frustum:Update automatic planes now", "Resets the automatic near and far clipping planes based on current scene extents"},
+        {"Frustum:Update automatic planes now",
+         "Resets the automatic near and far clipping planes based on current scene extents"},
         {"Frustum:Manual near clipping plane", "User controlled near clipping plane value"},
         {"Frustum:Manual far clipping plane", "User controlled far clipping plane value"},
-        {"Frustum:Near clipping plane scale", "Multiplier used on the automatically computed near clipping plane (should stay near 1.0 for most scenes)"},
-        {"Frustum:Far clipping plane scale", "Multiplier used on the automatically computed far clipping plane (should stay near 1.0 for most scenes)"},
+        {"Frustum:Near clipping plane scale", "Multiplier used on the automatically computed near clipping "
+                                              "plane (should stay near 1.0 for most scenes)"},
+        {"Frustum:Far clipping plane scale", "Multiplier used on the automatically computed far clipping "
+                                             "plane (should stay near 1.0 for most scenes)"},
         {"Viewport:Layout", "Determines the number of viewports visible"},
         {"Viewport:Background:Color", "Sets the background color"},
         {"Viewport:Grid lines color", "Sets the grid color"},
@@ -69,15 +75,20 @@ const std::map<std::string, std::string>& PropertyDescriptions()
         {"Viewport:Grid:Rotation snap units", "Smallest degrees of rotation when snap is enabled"},
         {"Viewport:Grid:Scale snap enabled", "Enables scale snapping"},
         {"Viewport:Grid:Scale snap units", "Smallest amount of scaling when snap is enabled"},
-        {"Viewport:Grid:Apply changes to all projections", "When enabled, changes go to all viewports -- not just the active one"},
+        {"Viewport:Grid:Apply changes to all projections",
+         "When enabled, changes go to all viewports -- not just the active one"},
         {"Hover:Object", "The object under the pointer"},
         {"Hover:X", "The X coordinate of the pointer relative to the window (measured in pixels)"},
         {"Hover:Y", "The Y coordinate of the pointer relative to the window (measured in pixels)"},
-        {"Hover:X percent", "The X coordinate of the pointer relative to the window (a percentage in the range [0.0, 1.0])"},
-        {"Hover:Y percent", "The Y coordinate of the pointer relative to the window (a percentage in the range [0.0, 1.0])"},
+        {"Hover:X percent",
+         "The X coordinate of the pointer relative to the window (a percentage in the range [0.0, 1.0])"},
+        {"Hover:Y percent",
+         "The Y coordinate of the pointer relative to the window (a percentage in the range [0.0, 1.0])"},
         {"Miscellaneous:Print scene graph", "Prints the scene graph to the console each frame"},
-        {"Miscellaneous:Zoom selected bias", "Scales how far away cameras are placed from target objects during zoom operations"},
-        {"Miscellaneous:Check for OpenGL errors on each object", "Enables OpenGL error checking per object (incurring a performance penalty)"},
+        {"Miscellaneous:Zoom selected bias",
+         "Scales how far away cameras are placed from target objects during zoom operations"},
+        {"Miscellaneous:Check for OpenGL errors on each object",
+         "Enables OpenGL error checking per object (incurring a performance penalty)"},
     };
     return s_mapDescriptions;
 }
@@ -99,9 +110,14 @@ void Redraw()
 
 const std::vector<std::string>& CTreeWindow::GetCommandNames()
 {
-    static const std::vector<std::string> s_vCommands = {
-        "SetCameraByName (string)", "SetCameraByPointer (unsigned int)", "Perspective", "XY plane",
-        "XZ plane", "YZ plane", "Zoom all", "Zoom selected"};
+    static const std::vector<std::string> s_vCommands = {"SetCameraByName (string)",
+                                                         "SetCameraByPointer (unsigned int)",
+                                                         "Perspective",
+                                                         "XY plane",
+                                                         "XZ plane",
+                                                         "YZ plane",
+                                                         "Zoom all",
+                                                         "Zoom selected"};
     return s_vCommands;
 }
 
@@ -269,7 +285,8 @@ CProjection* CTreeWindow::GetActiveProjection() const
 
 int32_t CTreeWindow::GetFreehandTool() const
 {
-    return GetEditMode() == 0 ? 5 : static_cast<int32_t>(m_p3dDisplaySystem->GetEditTools()->GetFreehandTool());
+    return GetEditMode() == 0 ? 5
+                              : static_cast<int32_t>(m_p3dDisplaySystem->GetEditTools()->GetFreehandTool());
 }
 
 void CTreeWindow::SetCameraFbxFile(const std::string& strPath)

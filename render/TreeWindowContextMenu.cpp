@@ -70,8 +70,8 @@ void CTreeWindow::AddProjectionEntries(QMenu* pMenu)
     {
         pMenu->addSeparator();
         for (int32_t i = 0; i < m_pFbxCameraScene->GetCameraCount(); ++i)
-            Entry(pMenu, QString::fromStdString(m_pFbxCameraScene->GetCameraName(i)), this, SLOT(SlotViewport()),
-                  6 + i);
+            Entry(pMenu, QString::fromStdString(m_pFbxCameraScene->GetCameraName(i)), this,
+                  SLOT(SlotViewport()), 6 + i);
     }
     if (nKind == eProjectionPerspective)
     {
@@ -91,8 +91,8 @@ void CTreeWindow::AddProjectionEntries(QMenu* pMenu)
         {
             CSceneCamera* pSceneCamera = m_cTreeModel.m_vSceneCameras[i];
             EyeDisplayObject* pObject = GetSceneCameraObject(pSceneCamera);
-            Checkable(pMenu, QString::fromStdString(pObject != nullptr ? pObject->GetName() : std::string()), this,
-                      SLOT(SlotCameraProjection()), static_cast<int>(i),
+            Checkable(pMenu, QString::fromStdString(pObject != nullptr ? pObject->GetName() : std::string()),
+                      this, SLOT(SlotCameraProjection()), static_cast<int>(i),
                       pThrough != nullptr && pThrough->GetSceneCamera() == pSceneCamera);
         }
     }
@@ -166,7 +166,7 @@ void CTreeWindow::BuildContextMenu(QMenu* pMenu)
 
     QMenu* pSelect = pMenu->addMenu("Select");
     static const char* const c_aszWalks[] = {"Parent\tDown", "Next sibling\tRight", "Previous sibling\tLeft",
-                                             "All siblings",  "Child\tUp",          "All children",
+                                             "All siblings", "Child\tUp",           "All children",
                                              "Descendants"};
     for (int i = 0; i < 7; ++i)
         Entry(pSelect, c_aszWalks[i], this, SLOT(SlotSelectAction()), i);
@@ -200,8 +200,9 @@ void CTreeWindow::BuildContextMenu(QMenu* pMenu)
 
     pMenu->addSeparator();
     QMenu* pShow = pMenu->addMenu("Show");
-    static const std::pair<const char*, uint32_t> c_aShown[] = {
-        {"Leaves", 3}, {"Fronds", 8}, {"Branches", 4}, {"Zones / Meshes", 512}, {"Targets", 1024}, {"Proxies", 4096}};
+    static const std::pair<const char*, uint32_t> c_aShown[] = {{"Leaves", 3},     {"Fronds", 8},
+                                                                {"Branches", 4},   {"Zones / Meshes", 512},
+                                                                {"Targets", 1024}, {"Proxies", 4096}};
     for (const auto& [szName, uiBits] : c_aShown)
         Checkable(pShow, szName, this, SLOT(SlotToggleDrawFlag()), static_cast<uint>(uiBits),
                   (rModel.m_uiDrawFlags & uiBits) != 0);

@@ -352,15 +352,19 @@ void CTreeWindow::OnKeyPress(QKeyEvent* pEvent)
             m_cTreeModel.DeleteSelection();
             break;
         case Qt::Key_Down:
+            rTools.ClearBends();
             m_cTreeModel.ExtendSelection(0);
             break;
         case Qt::Key_Right:
+            rTools.ClearBends();
             m_cTreeModel.ExtendSelection(1);
             break;
         case Qt::Key_Left:
+            rTools.ClearBends();
             m_cTreeModel.ExtendSelection(2);
             break;
         case Qt::Key_Up:
+            rTools.ClearBends();
             m_cTreeModel.ExtendSelection(4);
             break;
         case Qt::Key_F2:

@@ -5,6 +5,7 @@
 #include "model/graph/ForceObject.h"
 #include "model/tree/SceneObjectFactory.h"
 #include "render/3dDisplaySystem.h"
+#include "render/EditTools.h"
 #include "render/TreeWindow.h"
 
 #include <QAction>
@@ -13,7 +14,8 @@
 
 namespace
 {
-QAction* AddEntry(QMenu* pMenu, const char* szText, QObject* pReceiver, const char* szSlot, const QVariant& vData)
+QAction* AddEntry(QMenu* pMenu, const char* szText, QObject* pReceiver, const char* szSlot,
+                  const QVariant& vData)
 {
     QAction* pAction = pMenu->addAction(szText);
     pAction->setData(vData);
@@ -65,8 +67,12 @@ void CTreeWindow::SlotSelection()
 
 void CTreeWindow::SlotSelectAction()
 {
-    if (QAction* pAction = qobject_cast<QAction*>(sender()))
-        m_cTreeModel.ExtendSelection(pAction->data().toInt());
+    QAction* pAction = qobject_cast<QAction*>(sender());
+    if (pAction == nullptr)
+        return;
+    // The bend gizmos belong to the selection that goes.
+    m_p3dDisplaySystem->GetEditTools()->ClearBends();
+    m_cTreeModel.ExtendSelection(pAction->data().toInt());
 }
 
 void CTreeWindow::SlotSelectForce()

@@ -9,15 +9,13 @@
 
 namespace
 {
-template <typename T>
-void AppendUnique(std::vector<T*>& vList, T* pItem)
+template <typename T> void AppendUnique(std::vector<T*>& vList, T* pItem)
 {
     if (pItem != nullptr && std::find(vList.begin(), vList.end(), pItem) == vList.end())
         vList.push_back(pItem);
 }
 
-template <typename T>
-T* Neighbour(const std::vector<T*>& vSiblings, T* pItem, bool bNext)
+template <typename T> T* Neighbour(const std::vector<T*>& vSiblings, T* pItem, bool bNext)
 {
     const auto it = std::find(vSiblings.begin(), vSiblings.end(), pItem);
     if (it == vSiblings.end() || vSiblings.empty())
@@ -108,7 +106,8 @@ void CTreeModel::ExtendSelection(int32_t nMode)
         for (CNode* pNode : vSelected)
         {
             CNode* pParent = pNode->GetParentNode();
-            const std::vector<CNode*> vSiblings = pParent != nullptr ? ChildNodes(pParent) : std::vector<CNode*>();
+            const std::vector<CNode*> vSiblings =
+                pParent != nullptr ? ChildNodes(pParent) : std::vector<CNode*>();
             const std::vector<CNode*> vChildren = ChildNodes(pNode);
             switch (nMode)
             {

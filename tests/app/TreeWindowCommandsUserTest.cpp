@@ -13,9 +13,9 @@
 #include "render/DisplaySystemWidget.h"
 #include "render/EditTools.h"
 #include "render/Projection.h"
-#include "scene/SceneCamera.h"
 #include "render/TreeWindow.h"
 #include "scene/CollisionObject.h"
+#include "scene/SceneCamera.h"
 #include "support/HeadlessApp.h"
 #include "widgets/DragSpinBox.h"
 
@@ -142,8 +142,8 @@ TEST_F(TreeWindowCommandsUserTest, KeysOfTheViewportActOncePerPress)
          [&] { return CTreeModel::GetSelectionStyle(); }, [](int n) { return n == 0 ? 1 : 0; }},
         {"Tab goes to node editing once", Qt::Key_Tab, Qt::NoModifier, [&] { return m_pTree->GetEditMode(); },
          [](int n) { return (n + 1) % 3; }},
-        {"Tab goes on to freehand editing", Qt::Key_Tab, Qt::NoModifier, [&] { return m_pTree->GetEditMode(); },
-         [](int n) { return (n + 1) % 3; }},
+        {"Tab goes on to freehand editing", Qt::Key_Tab, Qt::NoModifier,
+         [&] { return m_pTree->GetEditMode(); }, [](int n) { return (n + 1) % 3; }},
         {"Tab comes back to generator editing", Qt::Key_Tab, Qt::NoModifier,
          [&] { return m_pTree->GetEditMode(); }, [](int n) { return (n + 1) % 3; }},
     };
@@ -205,10 +205,10 @@ TEST_F(TreeWindowCommandsUserTest, ContextMenuEntriesFollowTheSelection)
         QMenu cMenu;
         m_pTree->BuildContextMenu(&cMenu);
         const std::vector<QString> vTitles = Titles(cMenu);
-        const std::vector<QString> vExpected = {"Add geometry", "Add force", "Add collision object",
-                                                "Add scene camera", "Select", "Cut\tCtrl+X", "Copy\tCtrl+C",
-                                                "Paste\tCtrl+V", "Duplicate\tCtrl+D", "Show", "Render mode",
-                                                "Zoom", "Visibility", "Manipulator", "Window"};
+        const std::vector<QString> vExpected = {
+            "Add geometry", "Add force",    "Add collision object", "Add scene camera",  "Select",
+            "Cut\tCtrl+X",  "Copy\tCtrl+C", "Paste\tCtrl+V",        "Duplicate\tCtrl+D", "Show",
+            "Render mode",  "Zoom",         "Visibility",           "Manipulator",       "Window"};
         EXPECT_EQ(vTitles, vExpected);
         // Opening the menu with nothing selected selects the Tree generator.
         EXPECT_TRUE(m.FindTreeGenerator()->IsSelected());
@@ -246,9 +246,14 @@ TEST_F(TreeWindowCommandsUserTest, ScriptedCommandsAnswerAndReport)
     // Reports go to the standard output through the test program's own application object.
     EyeSysApp* pHeadless = g_pSysApp;
     Open("Sapling.gxm");
-    const std::vector<std::string> vExpectedNames = {
-        "SetCameraByName (string)", "SetCameraByPointer (unsigned int)", "Perspective", "XY plane",
-        "XZ plane", "YZ plane", "Zoom all", "Zoom selected"};
+    const std::vector<std::string> vExpectedNames = {"SetCameraByName (string)",
+                                                     "SetCameraByPointer (unsigned int)",
+                                                     "Perspective",
+                                                     "XY plane",
+                                                     "XZ plane",
+                                                     "YZ plane",
+                                                     "Zoom all",
+                                                     "Zoom selected"};
     EXPECT_EQ(m_pTree->GetCommandNames(), vExpectedNames);
     struct SCase
     {
@@ -265,7 +270,11 @@ TEST_F(TreeWindowCommandsUserTest, ScriptedCommandsAnswerAndReport)
         {"Perspective", {}, false, nullptr, 0},
         {"Zoom all", {1, 2, 3}, false, nullptr, 0},
         {"Zoom selected", {}, false, nullptr, 0},
-        {"SetCameraByPointer", {1, 2}, false, "SetCameraByPointer expects one argument (2 were passed in).", 0},
+        {"SetCameraByPointer",
+         {1, 2},
+         false,
+         "SetCameraByPointer expects one argument (2 were passed in).",
+         0},
         {"SetCameraByName", {}, false, "SetCameraByName expects one argument (0 were passed in).", 0},
         // No scene camera has that number: a failure, not a success.
         {"SetCameraByName", {3}, false, "no scene camera 3", 0},
@@ -280,11 +289,17 @@ TEST_F(TreeWindowCommandsUserTest, ScriptedCommandsAnswerAndReport)
         EXPECT_EQ(m_pTree->ExecuteCommand(c.szName, c.vArguments), c.bResult) << c.szName;
         const std::string strText = cOutput.Text();
         if (c.szMessage != nullptr)
+        {
             EXPECT_NE(strText.find(c.szMessage), std::string::npos) << c.szName << ": " << strText;
+        }
         else
+        {
             EXPECT_EQ(strText.find("<error>"), std::string::npos) << c.szName << ": " << strText;
+        }
         if (c.nProjection >= 0)
+        {
             EXPECT_EQ(rSystem.GetActiveProjectionKind(), c.nProjection) << c.szName;
+        }
     }
     // Zoom kinds other than 0 (everything) and 1 (the selection) are refused.
     {
@@ -305,7 +320,8 @@ TEST_F(TreeWindowCommandsUserTest, CollisionDialogShowsTheSettingsAndGeneratesNa
     CModalAnswerer cAnswerer;
     struct SSeen
     {
-        bool bClear = false, bCapsules = false, bSpheres = false, bLeaves = false, bForces = false, bZones = false;
+        bool bClear = false, bCapsules = false, bSpheres = false, bLeaves = false, bForces = false,
+             bZones = false;
         double dCapsules = 0, dCapsulePercentage = 0, dSpheres = 0, dSpherePercentage = 0;
     } sSeen;
     cAnswerer.m_pfnOptions = [&](QDialog* pDialog)
@@ -329,7 +345,8 @@ TEST_F(TreeWindowCommandsUserTest, CollisionDialogShowsTheSettingsAndGeneratesNa
     m_pTree->GenerateCollisionObjects();
     ASSERT_EQ(cAnswerer.m_astrOptionDialogs.size(), 1);
     EXPECT_EQ(cAnswerer.m_astrOptionDialogs.front(), "CollisionObjectDialog|Generate Collision Objects");
-    EXPECT_TRUE(sSeen.bClear && sSeen.bCapsules && sSeen.bSpheres && sSeen.bLeaves && sSeen.bForces && sSeen.bZones);
+    EXPECT_TRUE(sSeen.bClear && sSeen.bCapsules && sSeen.bSpheres && sSeen.bLeaves && sSeen.bForces &&
+                sSeen.bZones);
     EXPECT_EQ(sSeen.dCapsules, 3.0);
     EXPECT_DOUBLE_EQ(sSeen.dCapsulePercentage, 0.75);
     EXPECT_EQ(sSeen.dSpheres, 3.0);
@@ -423,7 +440,8 @@ TEST_F(TreeWindowCommandsUserTest, WindowOperationsOfOtherSubsystems)
     const EyeVec3 vCentre = Model().GetBoundingBox().GetCenter();
     w.m_avPlacementRay[0] = EyeVec3(vCentre.x - 100.0f, vCentre.y, vCentre.z + 1.0f);
     w.m_avPlacementRay[1] = EyeVec3(vCentre.x + 100.0f, vCentre.y, vCentre.z + 1.0f);
-    EXPECT_NEAR((w.ComputePlacementPoint() - EyeVec3(vCentre.x, vCentre.y, vCentre.z + 1.0f)).Length(), 0.0f, 1e-3f);
+    EXPECT_NEAR((w.ComputePlacementPoint() - EyeVec3(vCentre.x, vCentre.y, vCentre.z + 1.0f)).Length(), 0.0f,
+                1e-3f);
     // Passing above the centre but pointing below the ground: the point on the ground.
     w.m_avPlacementRay[0] = EyeVec3(vCentre.x, vCentre.y - 50.0f, 40.0f);
     w.m_avPlacementRay[1] = EyeVec3(vCentre.x, vCentre.y + 50.0f, -60.0f);

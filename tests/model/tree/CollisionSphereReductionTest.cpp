@@ -55,11 +55,16 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CollisionSphereReductionTest,
     ::testing::Values(
         // Round(10 x 0.5 / 2) = 3 = the target: the three largest stay, nothing merges.
-        SReductionCase{"ten leaves", TenLeaves(), 3, 0.5f,
+        SReductionCase{"ten leaves",
+                       TenLeaves(),
+                       3,
+                       0.5f,
                        {{90.0f, 0.0f, 0.0f, 1.9f}, {80.0f, 0.0f, 0.0f, 1.8f}, {70.0f, 0.0f, 0.0f, 1.7f}}},
         // Two kept spheres at one centre merge into one there with the mean radius.
         SReductionCase{"same centre",
-                       WithTinyOnes({{0.0f, 0.0f, 0.0f, 4.0f}, {0.0f, 0.0f, 0.0f, 2.0f}}, 2), 1, 1.0f,
+                       WithTinyOnes({{0.0f, 0.0f, 0.0f, 4.0f}, {0.0f, 0.0f, 0.0f, 2.0f}}, 2),
+                       1,
+                       1.0f,
                        {{0.0f, 0.0f, 0.0f, 3.0f}}},
         // The merge cost is the squared distance minus the radii: the small close pair merges, not
         // the large pair that overlaps more by plain distance.
@@ -69,13 +74,16 @@ INSTANTIATE_TEST_SUITE_P(
                                      {100.0f, 0.0f, 0.0f, 0.5f},
                                      {100.5f, 0.0f, 0.0f, 0.5f}},
                                     4),
-                       3, 1.0f,
+                       3,
+                       1.0f,
                        {{0.0f, 0.0f, 0.0f, 4.0f}, {3.0f, 0.0f, 0.0f, 4.0f}, {100.25f, 0.0f, 0.0f, 0.75f}}},
         // A merged sphere leans towards the larger one and covers both.
-        SReductionCase{"unequal pair",
-                       WithTinyOnes({{0.0f, 0.0f, 0.0f, 3.0f}, {0.5f, 0.0f, 0.0f, 2.9f}, {30.0f, 0.0f, 0.0f, 2.8f}},
-                                    3),
-                       2, 1.0f, {{0.2f, 0.0f, 0.0f, 3.2f}, {30.0f, 0.0f, 0.0f, 2.8f}}},
+        SReductionCase{
+            "unequal pair",
+            WithTinyOnes({{0.0f, 0.0f, 0.0f, 3.0f}, {0.5f, 0.0f, 0.0f, 2.9f}, {30.0f, 0.0f, 0.0f, 2.8f}}, 3),
+            2,
+            1.0f,
+            {{0.2f, 0.0f, 0.0f, 3.2f}, {30.0f, 0.0f, 0.0f, 2.8f}}},
         // Fewer candidates than asked for: all stay as they are.
         SReductionCase{"few candidates", {{1.0f, 2.0f, 3.0f, 0.5f}}, 3, 0.5f, {{1.0f, 2.0f, 3.0f, 0.5f}}},
         SReductionCase{"no candidates", {}, 3, 0.5f, {}}),
