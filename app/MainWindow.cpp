@@ -4,6 +4,7 @@
 #include "app/Analytics.h"
 #include "app/MainWindowForm.h"
 #include "editors/CurveEditorDialog.h"
+#include "editors/GenerationEditor.h"
 #include "editors/GenerationEditorDockWidget.h"
 #include "platform/QtOpenGL.h"
 #include "app/ModelFileNames.h"
@@ -161,6 +162,12 @@ void MainWindow::BuildInteractive()
     pGenerationDock->SetUp(GetSurfaceFormat(this));
     addDockWidget(Qt::LeftDockWidgetArea, pGenerationDock);
     ConnectDockToggle(m_pForm->actionGeneration_Editor, pGenerationDock);
+    // The viewport's context menu offers the generation editor's templates.
+    CTreeWindow::s_fnBuildTemplateMenu = [this](QMenu* pMenu)
+    {
+        if (CGenerationEditor* pEditor = GetGenerationEditor())
+            pEditor->BuildTemplateMenu(pMenu, QString());
+    };
 
     m_pPropertyBarDock = CreatePropertyBar();
     splitDockWidget(pGenerationDock, m_pPropertyBarDock, Qt::Vertical);
@@ -432,6 +439,7 @@ MainWindow::~MainWindow()
     if (qApp != nullptr)
         qApp->removeEventFilter(this);
     CFbxCamera::s_fnStepTimeline = nullptr;
+    CTreeWindow::s_fnBuildTemplateMenu = nullptr;
     SetSplineEditorOpener(nullptr);
     // Tree windows go while the application services they may call on are still whole.
     m_bClosing = true;

@@ -354,9 +354,11 @@ bool MainWindow::eventFilter(QObject* pWatched, QEvent* pEvent)
             }
             if (!bPress && g_bTabPressed)
             {
-                // The current tree window would advance its edit mode here (generator, node,
-                // freehand); without one the key only ends.
+                // The release advances the current tree window's edit mode (generator, node,
+                // freehand) once; without one the key only ends.
                 g_bTabPressed = false;
+                if (CTreeWindow* pTreeWindow = GetActiveTreeWindow())
+                    pTreeWindow->CycleEditMode();
                 return true;
             }
         }

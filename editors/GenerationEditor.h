@@ -312,6 +312,7 @@ class CGenerationEditor : public QObject, public CQtGuiLayer
     void SlotAddCollisionSphere();
     void SlotAddCollisionCapsule();
     void SlotToggleCollisionObjectVisibility();
+    void SlotGenerateCollisionPrimitives();
     void SlotAddForce();
     void SlotAddMeshForce();
     void SlotAddGeneratorMeshForce();

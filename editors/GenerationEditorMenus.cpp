@@ -337,6 +337,8 @@ void CGenerationEditor::BuildCollisionMenu(QMenu* pMenu)
         pMenu->addSeparator();
         AddAction(pMenu, "Toggle visibility", this, SLOT(SlotToggleCollisionObjectVisibility()));
     }
+    pMenu->addSeparator();
+    AddAction(pMenu, "Generate collision objects...", this, SLOT(SlotGenerateCollisionPrimitives()));
 }
 
 void CGenerationEditor::ShowGeneratorMenu(bool bFromDock)
@@ -934,6 +936,12 @@ void CGenerationEditor::AddCollisionObject(bool bCapsule)
         g_pSysApp->SelectionChanged(false);
         g_pSysApp->RequestUpdate(1);
     }
+}
+
+void CGenerationEditor::SlotGenerateCollisionPrimitives()
+{
+    if (CTreeWindow* pWindow = ActiveTreeWindow())
+        pWindow->GenerateCollisionObjects();
 }
 
 void CGenerationEditor::SlotAddCollisionSphere()

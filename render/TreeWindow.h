@@ -7,6 +7,7 @@
 #include "model/file/TreeDocument.h"
 #include "model/graph/GrovixBaseObject.h"
 
+#include "eye/EyeMath.h"
 #include "eye/EyeTexture.h"
 #include "eye/EyeTextureText.h"
 
@@ -32,6 +33,8 @@ class QAction;
 class QCursor;
 class QPushButton;
 class QWidget;
+class CProjection;
+class CSceneCamera;
 class EyeMasterXMLInterface;
 class EyeProperty;
 class EyeTransform;
@@ -618,6 +621,106 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     bool m_bWindGustHovered = false;
     bool m_bWindFrequencyHovered = false;
     bool m_bWindBandHovered = false;
+
+
+    // Window commands, context menu, key map, selection navigation and view commands ---------------
+  public:
+    // The scripted commands ("SetCameraByName (string)" ... "Zoom selected") and their execution.
+    const std::vector<std::string>& GetCommandNames() override;
+    bool ExecuteCommand(const std::string& strName, const std::vector<int32_t>& vArguments) override;
+    std::string GetPropertyDescription(EyeProperty* pProperty) override;
+    std::string GetFileFilter(EyeProperty* pProperty) override;
+    // "Rendering", "Viewport" and "Interaction".
+    void GetPropertyTabs(std::vector<SPropertyTab>& vTabs, const std::vector<EyeProperty*>* pContext) override;
+    // The window size; with bApplySafeFrame and the safe frame shown, the height follows its aspect.
+    void GetSize(int32_t* pWidth, int32_t* pHeight, bool bApplySafeFrame) override;
+    // 0 frames everything, 1 the selection, in all views; other kinds are refused.
+    void Zoom(int32_t nKind) override;
+    // Where a new scene object goes: the point of the placement ray nearest the model's centre, moved
+    // up to the ground when it lies below it; the origin for a ray without length.
+    EyeVec3 ComputePlacementPoint() const;
+    // The modal dialog of the collision-object generation, then the generation when confirmed.
+    void GenerateCollisionObjects();
+    // Looks through a scene camera in the single layout, remembering what it replaces.
+    void ViewThroughSceneCamera(CSceneCamera* pCamera);
+    // Puts back the projection (and layout) ViewThroughSceneCamera replaced.
+    void EndViewThroughSceneCamera();
+    // The viewport's right-click menu (the view-label menu while the pointer is over the label).
+    void ShowContextMenu();
+    // Fills the menu ShowContextMenu runs (separate so the menu can be inspected).
+    void BuildContextMenu(QMenu* pMenu);
+    // Adds the projection and camera entries of the active view.
+    void AddProjectionEntries(QMenu* pMenu);
+
+    // Fills the context menu's template submenu; set by the application while it has a generation
+    // editor (the submenu is left out without one).
+    static std::function<void(QMenu*)> s_fnBuildTemplateMenu;
+
+    // A removed object leaves the display system; the edit node's removal ends its edits.
+    void OnObjectRemoved(EyeBase* pObject) override;
+    // Window operations the main window and the scene objects call.
+    // One undo step with the text; the icons and every view follow the scene's new scale.
+    void ScaleScene(float fFactor, const std::string& strUndoText);
+    // "Viewport:Background:Style" back to 0 (ambient light).
+    void ResetBackgroundStyle();
+    // "General Rendering:Transparency".
+    int32_t GetTransparencyMode();
+    CProjection* GetActiveProjection() const;
+    // The edit tools' freehand tool in node and freehand editing; 5 in generator editing.
+    int32_t GetFreehandTool() const;
+    void SetGeneratorEditMode() { SlotGeneratorEdit(); }
+    void SetNodeEditMode() { SlotNodeEdit(); }
+    // The camera file the views can look through (its cameras are loaded by the setting's change).
+    void SetCameraFbxFile(const std::string& strPath);
+    void RemoveAllControlPoints();
+
+    // Near and far point of the last click ray (the placement ray).
+    EyeVec3 m_avPlacementRay[2];
+    // Looking through a scene camera: the projection taken out of the active view (owned while
+    // saved), and the layout it left.
+    std::unique_ptr<CProjection> m_pSavedProjection;
+    bool m_bLeftMultiView = false;
+    int32_t m_nSavedLayout = 0;
+    int32_t m_nSavedActiveView = 0;
+    // 1 while the navigation focus waits for a click on the model.
+    int32_t m_nPickMode = 0;
+
+  public slots:
+    void SlotSelection();
+    void SlotSelectAction();
+    void SlotSelectForce();
+    void SlotSelectCollisionObject();
+    void SlotSelectCamera();
+    void SlotVisibilityMenu();
+    void SlotVisibilityAction(bool bState = true);
+    void SlotComputeFocus();
+    void SlotComputeFocusSiblings();
+    void SlotComputeFocusAncestors();
+    void SlotEndComputeFocus();
+    void SlotAddCameraPerspective();
+    void SlotAddCameraOrtho();
+    void SlotDropCamera();
+    void SlotCameraProjection();
+    void SlotCamera();
+    void SlotNavigation();
+    void SlotNavigationFocus();
+    void SlotLayout();
+    void SlotViewport();
+    void SlotViewportDisableBackground();
+    void SlotSaveCamera();
+    void SlotRestoreCamera();
+    void SlotToggleViewLock();
+    void SlotZoomAll();
+    void SlotZoomSelected();
+    void SlotZoomResult();
+    void SlotZoomSmart();
+
+  private:
+    // Keys 6 and 7: every eligible force or every collision object shown, or all hidden.
+    void ToggleForcesTogether();
+    void ToggleCollisionObjectsTogether();
+    void SelectFocusNode(int32_t nMode);
+    void AddSceneCamera(bool bOrthographic);
 
   private:
     // The model's forces are scene objects of this window: every force that came into the model

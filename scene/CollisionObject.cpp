@@ -29,6 +29,9 @@ const bool s_bCollisionObjectRegistered = []()
     rTable.m_pfnCollisionCoreData = [](CCollisionObject* pObject, EyeVec3& vCentre, float& fRadius,
                                        bool& bCapsule, EyeVec3& vCentre2, std::string& strUserData)
     { pObject->GetCollisionInfo(vCentre, fRadius, bCapsule, vCentre2, strUserData); };
+    rTable.m_pfnSetCollisionShape = [](CCollisionObject* pObject, const EyeVec3& vCentre, float fRadius,
+                                       bool bCapsule, const EyeVec3& vEnd)
+    { pObject->SetShape(vCentre, fRadius, bCapsule, vEnd); };
     return true;
 }();
 } // namespace

@@ -120,3 +120,13 @@ void SelectWindObject(CTreeModel* pModel)
     g_pSysApp->SetPropertyBarFilter("");
     g_pSysApp->SelectionChanged(false);
 }
+
+bool SetCollisionShape(CCollisionObject* pObject, const EyeVec3& vCentre, float fRadius, bool bCapsule,
+                       const EyeVec3& vEnd)
+{
+    const SSceneObjectFactories& rTable = GetSceneObjectFactories();
+    if (pObject == nullptr || rTable.m_pfnSetCollisionShape == nullptr)
+        return false;
+    rTable.m_pfnSetCollisionShape(pObject, vCentre, fRadius, bCapsule, vEnd);
+    return true;
+}

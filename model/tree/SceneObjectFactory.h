@@ -40,6 +40,9 @@ struct SSceneObjectFactories
     // end and the user text. Without it the model writes no core shapes.
     void (*m_pfnCollisionCoreData)(CCollisionObject* pObject, EyeVec3& vCentre, float& fRadius, bool& bCapsule,
                                    EyeVec3& vCentre2, std::string& strUserData) = nullptr;
+    // CCollisionObject::SetShape: centre (a capsule's base), radius, capsule flag and a capsule's end.
+    void (*m_pfnSetCollisionShape)(CCollisionObject* pObject, const EyeVec3& vCentre, float fRadius, bool bCapsule,
+                                   const EyeVec3& vEnd) = nullptr;
     // The model's light; a model has none without it.
     EyeLight* (*m_pfnCreateLight)() = nullptr;
     // The light as the framework object that carries its properties (required with m_pfnCreateLight).
@@ -88,6 +91,9 @@ CSceneCamera* FindSceneCameraFor(const std::vector<CSceneCamera*>& vCameras, con
 // The core shape of a collision object (see m_pfnCollisionCoreData); false without a registered reader.
 bool GetCollisionCoreData(CCollisionObject* pObject, EyeVec3& vCentre, float& fRadius, bool& bCapsule,
                           EyeVec3& vCentre2, std::string& strUserData);
+// Gives the collision object its shape (see m_pfnSetCollisionShape); false without a registered setter.
+bool SetCollisionShape(CCollisionObject* pObject, const EyeVec3& vCentre, float fRadius, bool bCapsule,
+                       const EyeVec3& vEnd);
 // The camera naming rule on a list of names taken: the base, or the base with its last word counted
 // up (" 2" appended when the last word is no number) until the name is free.
 std::string MakeUniqueSceneName(const std::string& strBase, const std::vector<std::string>& vTaken);

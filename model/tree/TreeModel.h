@@ -14,6 +14,7 @@
 #include "model/tree/TimelineData.h"
 #include "model/tree/WindState.h"
 
+#include <array>
 #include <atomic>
 #include <climits>
 #include <cstdint>
@@ -798,6 +799,24 @@ class CTreeModel : public EyeDisplayObject
     // The object is recomputed at the next compute (the set ignores duplicates).
     void AddDirtyObject(EyeBase* pObject);
     void SetLeafCollisionEnabled(bool bEnabled);
+
+    // Moves the selection along the generator graph (generator editing) or the node tree (node and
+    // freehand editing): 0 parent, 1 next sibling, 2 previous sibling (both wrap), 3 all siblings,
+    // 4 first child, 5 all children, 6 all descendants. Nothing collected in generator editing keeps
+    // the selection.
+    void ExtendSelection(int32_t nMode);
+    // Collision-object generation with m_sCollisionGenerationSettings: capsules along the largest
+    // spines and branches, level by level from the root, and spheres around the leaves, zones and
+    // included geometry forces merged down to the requested count. One undo step; nothing without an
+    // active display system.
+    void GenerateCollisionObjects();
+    // Sphere candidates (centre x, y, z, radius) cut to the largest max(round(count x fPercentage / 2),
+    // nTarget), then merged pair by pair (smallest squared centre distance minus radius sum first)
+    // down to nTarget.
+    static void ReduceCollisionSpheres(std::vector<std::array<float, 4>>& vSpheres, int32_t nTarget,
+                                       float fPercentage);
+    // "<base> <n>" with the smallest n from 1 that no collision object of the model is named.
+    std::string MakeUniqueCollisionName(const std::string& strBase) const;
 
     // Visibility commands: kind 0 toggles the selection's hidden flag, 1 isolation, 2 shows all.
     void ApplyVisibilityCommand(int32_t nKind);

@@ -200,6 +200,13 @@ void CTreeModel::UpdateCounts(std::vector<EyeDisplayObject*>& vSelected, bool bG
             vSelected.push_back(pLink);
             ++m_nSelectedLinks;
         }
+        // Collision objects are counted only; they are not part of the returned list.
+        for (CCollisionObject* pObject : m_vCollisionObjects)
+        {
+            EyeDisplayObject* pFramework = GetCollisionObjectObject(pObject);
+            if (pFramework != nullptr && pFramework->IsSelected())
+                ++m_nSelectedCollisionObjects;
+        }
     }
 
     for (CGenerator* pGenerator : m_vGenerators)

@@ -76,7 +76,8 @@ void CModalAnswerer::Poll()
               pOptions->objectName() == "GxfExportDialog" || pOptions->objectName() == "CTreeImportDialog" ||
               pOptions->objectName() == "UpgradeDialog" || pOptions->objectName() == "AppPreferences" ||
               pOptions->objectName() == "TreeInfoDialog" || pOptions->objectName() == "ScaleDialog" ||
-              pOptions->objectName() == "UnitConversionDialog" || pOptions->objectName() == "AboutDialog"))
+              pOptions->objectName() == "UnitConversionDialog" || pOptions->objectName() == "AboutDialog" ||
+              pOptions->objectName() == "CollisionObjectDialog"))
     {
         m_astrOptionDialogs << pOptions->objectName() + "|" + pOptions->windowTitle();
         if (m_pfnOptions)

@@ -1,0 +1,588 @@
+// The tree window in the real main window, used as a user would: the viewport's keys, its context
+// menu, its scripted commands, the window's remembered toolbar settings and the collision-object
+// dialog with the objects it generates.
+#include "MainWindowTestSupport.h"
+
+#include "eye/EyeProperty.h"
+#include "model/file/TreeDocument.h"
+#include "model/graph/Generator.h"
+#include "model/graph/Node.h"
+#include "model/tree/SceneObjectFactory.h"
+#include "render/3dDisplaySystem.h"
+#include "render/CollisionObjectDialog.h"
+#include "render/DisplaySystemWidget.h"
+#include "render/EditTools.h"
+#include "render/Projection.h"
+#include "render/TreeWindow.h"
+#include "scene/CollisionObject.h"
+#include "scene/SceneCamera.h"
+#include "support/HeadlessApp.h"
+#include "widgets/DragSpinBox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+class TreeWindowCommandsUserTest : public MainWindowFixture
+{
+  protected:
+    void TearDown() override
+    {
+        // The clipboard is the program's: the next test starts with an empty one.
+        g_cClipboard.Clear();
+        g_bClipboardHasOneGenerator = false;
+        m_pScope.reset();
+        m_pWindow.reset();
+        MainWindowFixture::TearDown();
+    }
+
+    void Open(const char* szSample)
+    {
+        m_pWindow = MakeMainWindow(true);
+        m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
+        m_pWindow->resize(1200, 900);
+        m_pWindow->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+        {
+            CCapturedOutput cQuiet(false);
+            ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/" + szSample,
+                                                 false, false));
+        }
+        m_pTree = m_pWindow->GetCurrentTreeWindow(true);
+        ASSERT_NE(m_pTree, nullptr);
+        for (CDisplaySystemWidget* p : m_pWindow->findChildren<CDisplaySystemWidget*>())
+            if (p->GetDisplaySystem() == m_pTree && (m_pView == nullptr || p->width() > m_pView->width()))
+                m_pView = p;
+        ASSERT_NE(m_pView, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Model().NeedsCompute() && !Model().m_bComputing; }, 60000));
+        m_pView->setFocus();
+    }
+
+    CTreeModel& Model() { return m_pTree->m_cTreeModel; }
+    int Window(CTreeWindow::EWindowProperty e) { return m_pTree->GetWindowProperty(e)->GetInt(); }
+    void Press(int nKey, Qt::KeyboardModifiers eModifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(m_pView, static_cast<Qt::Key>(nKey), eModifiers);
+        QApplication::processEvents();
+    }
+
+    std::unique_ptr<MainWindow> m_pWindow;
+    std::unique_ptr<CSysAppScope> m_pScope;
+    CTreeWindow* m_pTree = nullptr;
+    CDisplaySystemWidget* m_pView = nullptr;
+};
+
+namespace
+{
+std::vector<QString> Titles(const QMenu& rMenu)
+{
+    std::vector<QString> v;
+    for (QAction* pAction : rMenu.actions())
+        if (!pAction->isSeparator())
+            v.push_back(pAction->text());
+    return v;
+}
+
+QAction* FindEntry(QMenu& rMenu, const QString& strText)
+{
+    for (QAction* pAction : rMenu.actions())
+    {
+        if (pAction->text() == strText)
+            return pAction;
+        if (QMenu* pSub = pAction->menu())
+            if (QAction* pFound = FindEntry(*pSub, strText))
+                return pFound;
+    }
+    return nullptr;
+}
+} // namespace
+
+TEST_F(TreeWindowCommandsUserTest, KeysOfTheViewportActOncePerPress)
+{
+    Open("Sapling.gxm");
+    CTreeModel& m = Model();
+    m.SetAllSelected(false, true);
+    struct SCase
+    {
+        const char* szWhat;
+        int nKey;
+        Qt::KeyboardModifiers eModifiers;
+        std::function<int()> fnState;
+        std::function<int(int)> fnExpected;
+    };
+    const std::vector<SCase> vCases = {
+        {"E rotates", Qt::Key_E, Qt::NoModifier, [&] { return Window(CTreeWindow::ePropManipulatorMode); },
+         [](int) { return 2; }},
+        {"R scales", Qt::Key_R, Qt::NoModifier, [&] { return Window(CTreeWindow::ePropManipulatorMode); },
+         [](int) { return 3; }},
+        {"W translates", Qt::Key_W, Qt::NoModifier, [&] { return Window(CTreeWindow::ePropManipulatorMode); },
+         [](int) { return 1; }},
+        {"Q flips the axes", Qt::Key_Q, Qt::NoModifier,
+         [&] { return Window(CTreeWindow::ePropManipulatorSpace); }, [](int n) { return n == 0 ? 2 : 0; }},
+        {"N flips the normals", Qt::Key_N, Qt::NoModifier, [&] { return int(m.m_uiDrawFlags & 256u); },
+         [](int n) { return n ^ 256; }},
+        {"1 flips the leaves", Qt::Key_1, Qt::NoModifier, [&] { return int(m.m_uiDrawFlags & 3u); },
+         [](int n) { return n ^ 3; }},
+        {"F11 stops computing", Qt::Key_F11, Qt::NoModifier, [&] { return int(m.m_bComputeDisabled); },
+         [](int n) { return 1 - n; }},
+        {"F11 resumes computing", Qt::Key_F11, Qt::NoModifier, [&] { return int(m.m_bComputeDisabled); },
+         [](int n) { return 1 - n; }},
+        {"Shift+W switches the selection style", Qt::Key_W, Qt::ShiftModifier,
+         [&] { return CTreeModel::GetSelectionStyle(); }, [](int n) { return n == 0 ? 1 : 0; }},
+        {"Ctrl+Shift+W is the Shift command", Qt::Key_W, Qt::ShiftModifier | Qt::ControlModifier,
+         [&] { return CTreeModel::GetSelectionStyle(); }, [](int n) { return n == 0 ? 1 : 0; }},
+        {"Tab goes to node editing once", Qt::Key_Tab, Qt::NoModifier, [&] { return m_pTree->GetEditMode(); },
+         [](int n) { return (n + 1) % 3; }},
+        {"Tab goes on to freehand editing", Qt::Key_Tab, Qt::NoModifier,
+         [&] { return m_pTree->GetEditMode(); }, [](int n) { return (n + 1) % 3; }},
+        {"Tab comes back to generator editing", Qt::Key_Tab, Qt::NoModifier,
+         [&] { return m_pTree->GetEditMode(); }, [](int n) { return (n + 1) % 3; }},
+    };
+    for (const SCase& c : vCases)
+    {
+        const int nBefore = c.fnState();
+        Press(c.nKey, c.eModifiers);
+        EXPECT_EQ(c.fnState(), c.fnExpected(nBefore)) << c.szWhat;
+    }
+
+    // An auto-repeated press changes nothing.
+    const uint32_t uiFlags = m.m_uiDrawFlags;
+    QKeyEvent cRepeat(QEvent::KeyPress, Qt::Key_N, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(m_pView, &cRepeat);
+    EXPECT_EQ(m.m_uiDrawFlags, uiFlags);
+    // The same key without repeat flips the normals.
+    QKeyEvent cPress(QEvent::KeyPress, Qt::Key_N, Qt::NoModifier, QString(), false);
+    QApplication::sendEvent(m_pView, &cPress);
+    EXPECT_EQ(m.m_uiDrawFlags, uiFlags ^ 256u);
+}
+
+TEST_F(TreeWindowCommandsUserTest, ArrowsWalkTheGeneratorGraphAndHHidesTheSelection)
+{
+    Open("Sapling.gxm");
+    CTreeModel& m = Model();
+    ASSERT_EQ(m_pTree->GetEditMode(), 0);
+    CGenerator* pTree = m.FindTreeGenerator();
+    ASSERT_NE(pTree, nullptr);
+    std::vector<CGenerator*> vChildren;
+    m.GetChildren(pTree, vChildren);
+    ASSERT_FALSE(vChildren.empty());
+    m.SetAllSelected(false, true);
+    pTree->SetSelected(true);
+    Press(Qt::Key_Up);
+    EXPECT_TRUE(vChildren.front()->IsSelected());
+    EXPECT_FALSE(pTree->IsSelected());
+    Press(Qt::Key_Down);
+    EXPECT_TRUE(pTree->IsSelected());
+    EXPECT_FALSE(vChildren.front()->IsSelected());
+    // Nothing above the Tree generator: the selection stays.
+    Press(Qt::Key_Down);
+    EXPECT_TRUE(pTree->IsSelected());
+
+    m.SetAllSelected(false, true);
+    vChildren.front()->SetSelected(true);
+    ASSERT_FALSE(vChildren.front()->IsHidden());
+    Press(Qt::Key_H);
+    EXPECT_TRUE(vChildren.front()->IsHidden());
+    Press(Qt::Key_H);
+    EXPECT_FALSE(vChildren.front()->IsHidden());
+}
+
+TEST_F(TreeWindowCommandsUserTest, ContextMenuEntriesFollowTheSelection)
+{
+    Open("Sapling.gxm");
+    CTreeModel& m = Model();
+    m.SetAllSelected(false, true);
+    {
+        QMenu cMenu;
+        m_pTree->BuildContextMenu(&cMenu);
+        const std::vector<QString> vTitles = Titles(cMenu);
+        const std::vector<QString> vExpected = {
+            "Add geometry", "Add force",    "Add collision object", "Add scene camera",  "Select",
+            "Cut\tCtrl+X",  "Copy\tCtrl+C", "Paste\tCtrl+V",        "Duplicate\tCtrl+D", "Show",
+            "Render mode",  "Zoom",         "Visibility",           "Manipulator",       "Window"};
+        EXPECT_EQ(vTitles, vExpected);
+        // Opening the menu with nothing selected selects the Tree generator.
+        EXPECT_TRUE(m.FindTreeGenerator()->IsSelected());
+        EXPECT_FALSE(FindEntry(cMenu, "Cut\tCtrl+X")->isEnabled());
+        EXPECT_FALSE(FindEntry(cMenu, "Copy\tCtrl+C")->isEnabled());
+        EXPECT_FALSE(FindEntry(cMenu, "Duplicate\tCtrl+D")->isEnabled());
+        QAction* pNormals = FindEntry(cMenu, "Normals");
+        ASSERT_NE(pNormals, nullptr);
+        EXPECT_EQ(pNormals->isChecked(), (m.m_uiDrawFlags & 256u) != 0);
+        EXPECT_NE(FindEntry(cMenu, "Drop new perspective camera here"), nullptr);
+    }
+    // A collision object selected: no template submenu, and the clipboard entries are enabled.
+    CCollisionObject* pObject = m.CreateCollisionObject();
+    ASSERT_NE(pObject, nullptr);
+    pObject->SetName("Sphere 1");
+    m.SetAllSelected(false, true);
+    pObject->SetSelected(true);
+    {
+        QMenu cMenu;
+        m_pTree->BuildContextMenu(&cMenu);
+        EXPECT_EQ(Titles(cMenu).front(), "Add force");
+        EXPECT_TRUE(FindEntry(cMenu, "Cut\tCtrl+X")->isEnabled());
+        EXPECT_TRUE(FindEntry(cMenu, "Copy\tCtrl+C")->isEnabled());
+        QAction* pEntry = FindEntry(cMenu, "Sphere 1");
+        ASSERT_NE(pEntry, nullptr);
+        EXPECT_TRUE(pEntry->isChecked());
+        // Choosing "Four" in the layout submenu switches the layout.
+        FindEntry(cMenu, "Four")->trigger();
+        EXPECT_EQ(Window(CTreeWindow::ePropLayout), 1);
+    }
+}
+
+TEST_F(TreeWindowCommandsUserTest, ScriptedCommandsAnswerAndReport)
+{
+    // Reports go to the standard output through the test program's own application object.
+    EyeSysApp* pHeadless = g_pSysApp;
+    Open("Sapling.gxm");
+    const std::vector<std::string> vExpectedNames = {"SetCameraByName (string)",
+                                                     "SetCameraByPointer (unsigned int)",
+                                                     "Perspective",
+                                                     "XY plane",
+                                                     "XZ plane",
+                                                     "YZ plane",
+                                                     "Zoom all",
+                                                     "Zoom selected"};
+    EXPECT_EQ(m_pTree->GetCommandNames(), vExpectedNames);
+    struct SCase
+    {
+        const char* szName;
+        std::vector<int32_t> vArguments;
+        bool bResult;
+        const char* szMessage; // expected in the output; null: no error
+        int nProjection;       // the active view's kind afterwards, -1 unchecked
+    };
+    const std::vector<SCase> vCases = {
+        {"XY plane", {}, false, nullptr, 1},
+        {"XZ plane", {7, 8}, false, nullptr, 2},
+        {"YZ plane", {}, false, nullptr, 3},
+        {"Perspective", {}, false, nullptr, 0},
+        {"Zoom all", {1, 2, 3}, false, nullptr, 0},
+        {"Zoom selected", {}, false, nullptr, 0},
+        {"SetCameraByPointer",
+         {1, 2},
+         false,
+         "SetCameraByPointer expects one argument (2 were passed in).",
+         0},
+        {"SetCameraByName", {}, false, "SetCameraByName expects one argument (0 were passed in).", 0},
+        // No scene camera has that number: a failure, not a success.
+        {"SetCameraByName", {3}, false, "no scene camera 3", 0},
+        {"Zoom all ", {}, false, "Command not recognized ('Zoom all ').", 0},
+        {"zoom all", {}, false, "Command not recognized ('zoom all').", 0},
+    };
+    C3dDisplaySystem& rSystem = *m_pTree->Get3dDisplaySystem();
+    for (const SCase& c : vCases)
+    {
+        CSysAppScope cPrinter(pHeadless);
+        CCapturedOutput cOutput(false);
+        EXPECT_EQ(m_pTree->ExecuteCommand(c.szName, c.vArguments), c.bResult) << c.szName;
+        const std::string strText = cOutput.Text();
+        if (c.szMessage != nullptr)
+        {
+            EXPECT_NE(strText.find(c.szMessage), std::string::npos) << c.szName << ": " << strText;
+        }
+        else
+        {
+            EXPECT_EQ(strText.find("<error>"), std::string::npos) << c.szName << ": " << strText;
+        }
+        if (c.nProjection >= 0)
+        {
+            EXPECT_EQ(rSystem.GetActiveProjectionKind(), c.nProjection) << c.szName;
+        }
+    }
+    // Zoom kinds other than 0 (everything) and 1 (the selection) are refused.
+    {
+        CSysAppScope cPrinter(pHeadless);
+        CCapturedOutput cOutput(false);
+        m_pTree->Zoom(2);
+        EXPECT_NE(cOutput.Text().find("Invalid zoom type (navigation state unchanged)"), std::string::npos);
+    }
+    // A scene camera of the model can be named by its number.
+    Model().CreateSceneCamera(false);
+    EXPECT_TRUE(m_pTree->ExecuteCommand("SetCameraByName", {0}));
+}
+
+TEST_F(TreeWindowCommandsUserTest, CollisionDialogShowsTheSettingsAndGeneratesNamedObjects)
+{
+    Open("Broadleaf.gxm");
+    CTreeModel& m = Model();
+    CModalAnswerer cAnswerer;
+    struct SSeen
+    {
+        bool bClear = false, bCapsules = false, bSpheres = false, bLeaves = false, bForces = false,
+             bZones = false;
+        double dCapsules = 0, dCapsulePercentage = 0, dSpheres = 0, dSpherePercentage = 0;
+    } sSeen;
+    cAnswerer.m_pfnOptions = [&](QDialog* pDialog)
+    {
+        sSeen.bClear = pDialog->findChild<QCheckBox*>("m_pwClear")->isChecked();
+        sSeen.bCapsules = pDialog->findChild<QGroupBox*>("m_pwCapsules")->isChecked();
+        sSeen.bSpheres = pDialog->findChild<QGroupBox*>("m_pwSpheres")->isChecked();
+        sSeen.bLeaves = pDialog->findChild<QCheckBox*>("m_pwLeaves")->isChecked();
+        sSeen.bForces = pDialog->findChild<QCheckBox*>("m_pwForces")->isChecked();
+        sSeen.bZones = pDialog->findChild<QCheckBox*>("m_pwZones")->isChecked();
+        sSeen.dCapsules = pDialog->findChild<CDoubleSpinBox*>("m_pwNumCapsules")->value();
+        sSeen.dCapsulePercentage = pDialog->findChild<CDoubleSpinBox*>("m_pwCapsulePercentage")->value();
+        sSeen.dSpheres = pDialog->findChild<CDoubleSpinBox*>("m_pwNumSpheres")->value();
+        sSeen.dSpherePercentage = pDialog->findChild<CDoubleSpinBox*>("m_pwSpherePercentage")->value();
+        const QString strShots = qEnvironmentVariable("GROVIX_SCREENSHOT_DIR");
+        if (!strShots.isEmpty())
+            pDialog->grab().save(strShots + "/collision-dialog.png");
+    };
+    m_pTree->FlushPendingUndo();
+    const size_t nSteps = m_pTree->m_vUndo.size();
+    m_pTree->GenerateCollisionObjects();
+    ASSERT_EQ(cAnswerer.m_astrOptionDialogs.size(), 1);
+    EXPECT_EQ(cAnswerer.m_astrOptionDialogs.front(), "CollisionObjectDialog|Generate Collision Objects");
+    EXPECT_TRUE(sSeen.bClear && sSeen.bCapsules && sSeen.bSpheres && sSeen.bLeaves && sSeen.bForces &&
+                sSeen.bZones);
+    EXPECT_EQ(sSeen.dCapsules, 3.0);
+    EXPECT_DOUBLE_EQ(sSeen.dCapsulePercentage, 0.75);
+    EXPECT_EQ(sSeen.dSpheres, 3.0);
+    EXPECT_DOUBLE_EQ(sSeen.dSpherePercentage, 0.5);
+
+    // Three capsules, the first on the trunk, numbered from 1 after their generators; three leaf
+    // spheres. The view draws them from the model's list: none is a root object of its own, which
+    // would be drawn twice and left behind when an undo step deletes it.
+    std::vector<std::string> vCapsules, vSpheres;
+    const std::vector<EyeDisplayObject*>& vRoots = m_pTree->Get3dDisplaySystem()->m_vRootObjects;
+    const std::vector<EyeDisplayObject*> vDrawn = m_pTree->Get3dDisplaySystem()->GetModelSceneObjects();
+    for (CCollisionObject* pObject : m.m_vCollisionObjects)
+    {
+        (pObject->IsCapsule() ? vCapsules : vSpheres).push_back(pObject->GetName());
+        EXPECT_NE(std::find(vDrawn.begin(), vDrawn.end(), pObject), vDrawn.end()) << pObject->GetName();
+        EXPECT_EQ(std::find(vRoots.begin(), vRoots.end(), pObject), vRoots.end()) << pObject->GetName();
+    }
+    ASSERT_EQ(vCapsules.size(), 3u);
+    // The trunk: the first spine or branch node below the root.
+    CNode* pTrunk = nullptr;
+    for (EyeDisplayObject* pChild : m.m_pRootNode->GetChildren())
+        if (CNode* pNode = dynamic_cast<CNode*>(pChild); pNode != nullptr && pTrunk == nullptr)
+            pTrunk = pNode;
+    ASSERT_NE(pTrunk, nullptr);
+    ASSERT_NE(pTrunk->GetGenerator(), nullptr);
+    EXPECT_EQ(vCapsules[0], pTrunk->GetGenerator()->GetName() + " Capsule 1");
+    EXPECT_NE(vCapsules[1].find(" Capsule 2"), std::string::npos) << vCapsules[1];
+    EXPECT_NE(vCapsules[2].find(" Capsule 3"), std::string::npos) << vCapsules[2];
+    EXPECT_EQ(vSpheres, (std::vector<std::string>{"Leaf Sphere 1", "Leaf Sphere 2", "Leaf Sphere 3"}));
+
+    // GROVIX_SCREENSHOT_DIR names a folder that keeps the model with its collision objects for a look.
+    const QString strShots = qEnvironmentVariable("GROVIX_SCREENSHOT_DIR");
+    if (!strShots.isEmpty())
+    {
+        CCapturedOutput cQuiet(false);
+        m_pTree->Save((strShots + "/collision-objects.gxm").toStdString(), false, false);
+    }
+
+    // The whole generation is one undo step, which takes the objects away again.
+    m_pTree->FlushPendingUndo();
+    ASSERT_EQ(m_pTree->m_vUndo.size(), nSteps + 1);
+    m_pTree->Undo();
+    EXPECT_TRUE(m.m_vCollisionObjects.empty());
+    m_pView->grabFramebuffer();
+    m_pTree->Redo();
+    EXPECT_EQ(m.m_vCollisionObjects.size(), 6u);
+
+    // Fewer objects, confirmed: the old ones go first and the dialog reopens with the new values.
+    cAnswerer.m_pfnOptions = [](QDialog* pDialog)
+    {
+        pDialog->findChild<CDoubleSpinBox*>("m_pwNumCapsules")->setValue(1);
+        pDialog->findChild<QGroupBox*>("m_pwSpheres")->setChecked(false);
+    };
+    m_pTree->GenerateCollisionObjects();
+    ASSERT_EQ(m.m_vCollisionObjects.size(), 1u);
+    EXPECT_TRUE(m.m_vCollisionObjects.front()->IsCapsule());
+    EXPECT_EQ(m.m_sCollisionGenerationSettings.m_nBranchCapsules, 1);
+    EXPECT_FALSE(m.m_sCollisionGenerationSettings.m_bSpheres);
+    EXPECT_EQ(m.m_sCollisionGenerationSettings.m_nLeafSpheres, 3);
+
+    // Cancel after editing: settings and objects stay.
+    cAnswerer.m_bCancelOptions = true;
+    cAnswerer.m_pfnOptions = [](QDialog* pDialog)
+    { pDialog->findChild<CDoubleSpinBox*>("m_pwNumCapsules")->setValue(7); };
+    m_pTree->GenerateCollisionObjects();
+    EXPECT_EQ(m.m_sCollisionGenerationSettings.m_nBranchCapsules, 1);
+    EXPECT_EQ(m.m_vCollisionObjects.size(), 1u);
+}
+
+TEST_F(TreeWindowCommandsUserTest, CollisionNamesTakeTheLowestFreeNumber)
+{
+    Open("Sapling.gxm");
+    CTreeModel& m = Model();
+    EXPECT_EQ(m.MakeUniqueCollisionName("Sphere"), "Sphere 1");
+    CCollisionObject* pOne = m.CreateCollisionObject();
+    CCollisionObject* pThree = m.CreateCollisionObject();
+    ASSERT_NE(pOne, nullptr);
+    ASSERT_NE(pThree, nullptr);
+    pOne->SetName("Sphere 1");
+    pThree->SetName("Sphere 3");
+    EXPECT_EQ(m.MakeUniqueCollisionName("Sphere"), "Sphere 2");
+    EXPECT_EQ(m.MakeUniqueCollisionName("Capsule"), "Capsule 1");
+}
+
+TEST_F(TreeWindowCommandsUserTest, WindowOperationsOfOtherSubsystems)
+{
+    Open("Sapling.gxm");
+    CTreeWindow& w = *m_pTree;
+
+    // Placement: the ray point nearest the model's centre; below the ground it moves up to z = 0.
+    const EyeVec3 vCentre = Model().GetBoundingBox().GetCenter();
+    w.m_avPlacementRay[0] = EyeVec3(vCentre.x - 100.0f, vCentre.y, vCentre.z + 1.0f);
+    w.m_avPlacementRay[1] = EyeVec3(vCentre.x + 100.0f, vCentre.y, vCentre.z + 1.0f);
+    EXPECT_NEAR((w.ComputePlacementPoint() - EyeVec3(vCentre.x, vCentre.y, vCentre.z + 1.0f)).Length(), 0.0f,
+                1e-3f);
+    // Passing above the centre but pointing below the ground: the point on the ground.
+    w.m_avPlacementRay[0] = EyeVec3(vCentre.x, vCentre.y - 50.0f, 40.0f);
+    w.m_avPlacementRay[1] = EyeVec3(vCentre.x, vCentre.y + 50.0f, -60.0f);
+    const EyeVec3 vGround = w.ComputePlacementPoint();
+    EXPECT_NEAR(vGround.z, 0.0f, 1e-4f);
+    EXPECT_NEAR(vGround.y, vCentre.y - 10.0f, 1e-3f);
+    w.m_avPlacementRay[1] = w.m_avPlacementRay[0];
+    EXPECT_EQ(w.ComputePlacementPoint(), EyeVec3(0.0f, 0.0f, 0.0f));
+
+    // The safe frame gives image output its aspect: 1920 x 1080 at a width of 800 is 450 high.
+    w.GetWindowProperty(CTreeWindow::ePropSafeFrameShow)->SetBool(true);
+    w.GetWindowProperty(CTreeWindow::ePropSafeFrameWidth)->SetInt(1920);
+    w.GetWindowProperty(CTreeWindow::ePropSafeFrameHeight)->SetInt(1080);
+    int32_t nWidth = 0, nHeight = 0;
+    w.GetSize(&nWidth, &nHeight, false);
+    const int32_t nPlainHeight = nHeight;
+    ASSERT_GT(nWidth, 0);
+    w.GetSize(&nWidth, &nHeight, true);
+    EXPECT_EQ(nHeight, static_cast<int32_t>(nWidth / (1920.0 / 1080.0)));
+    w.GetWindowProperty(CTreeWindow::ePropSafeFrameShow)->SetBool(false);
+    w.GetSize(&nWidth, &nHeight, true);
+    EXPECT_EQ(nHeight, nPlainHeight);
+
+    // Descriptions, file filters and tabs.
+    EXPECT_EQ(w.GetPropertyDescription(w.GetWindowProperty(CTreeWindow::ePropLayout)),
+              "Determines the number of viewports visible");
+    EXPECT_EQ(w.GetPropertyDescription(w.GetWindowProperty(CTreeWindow::ePropZoomSelectedBias)),
+              "Scales how far away cameras are placed from target objects during zoom operations");
+    EXPECT_FALSE(w.GetFileFilter(w.GetWindowProperty(CTreeWindow::ePropBackgroundImage)).empty());
+    EXPECT_TRUE(w.GetFileFilter(w.GetWindowProperty(CTreeWindow::ePropLayout)).empty());
+    std::vector<SPropertyTab> vTabs(1);
+    w.GetPropertyTabs(vTabs, nullptr);
+    ASSERT_EQ(vTabs.size(), 3u);
+    EXPECT_EQ(vTabs[0].m_strTabName + "=" + vTabs[0].m_strFilter,
+              "Rendering=General Rendering:|Shadow Mapping:|Frustum:|Misc");
+    EXPECT_EQ(vTabs[1].m_strTabName + "=" + vTabs[1].m_strFilter, "Viewport=Viewport:|Screenshot");
+    EXPECT_EQ(vTabs[2].m_strTabName + "=" + vTabs[2].m_strFilter, "Interaction=Manipulator:|Hand Draw");
+
+    // Scaling the scene is one undo step and scales the 3D icons.
+    EyeProperty* pIconScale = w.GetWindowProperty(CTreeWindow::ePropIconScale);
+    const double dScale = pIconScale->GetReal();
+    w.FlushPendingUndo();
+    const size_t nSteps = w.m_vUndo.size();
+    w.ScaleScene(2.0f, "scale scene");
+    w.FlushPendingUndo();
+    EXPECT_NEAR(pIconScale->GetReal(), dScale * 2.0, 1e-6);
+    ASSERT_EQ(w.m_vUndo.size(), nSteps + 1);
+    EXPECT_EQ(w.m_vUndo.back().m_strName, "scale scene");
+}
+
+TEST_F(TreeWindowCommandsUserTest, LookingThroughASceneCameraComesBackToTheSameView)
+{
+    Open("Sapling.gxm");
+    CTreeWindow& w = *m_pTree;
+    C3dDisplaySystem& rSystem = *w.Get3dDisplaySystem();
+    CSceneCamera* pCamera = Model().CreateSceneCamera(false);
+    ASSERT_NE(pCamera, nullptr);
+    rSystem.SetLayout(LO_FOUR);
+    rSystem.m_nActiveView = 1;
+    CProjection* pOriginal = rSystem.m_apProjections[1];
+    w.ViewThroughSceneCamera(pCamera);
+    EXPECT_EQ(rSystem.m_nLayout, LO_ONE);
+    EXPECT_TRUE(rSystem.m_apProjections[1]->IsSceneCameraProjection());
+    // A second look before the view came back keeps the projection to return to.
+    w.ViewThroughSceneCamera(pCamera);
+    EXPECT_TRUE(rSystem.m_apProjections[1]->IsSceneCameraProjection());
+    w.EndViewThroughSceneCamera();
+    EXPECT_EQ(rSystem.m_nLayout, LO_FOUR);
+    EXPECT_EQ(rSystem.m_nActiveView, 1);
+    EXPECT_EQ(rSystem.m_apProjections[1], pOriginal);
+    EXPECT_EQ(w.m_pSavedProjection, nullptr);
+
+    // From the single layout only the projection changes and comes back.
+    rSystem.SetLayout(LO_ONE);
+    const int32_t nActive = rSystem.m_nActiveView;
+    CProjection* pSingle = rSystem.m_apProjections[nActive];
+    w.ViewThroughSceneCamera(pCamera);
+    EXPECT_EQ(rSystem.m_nLayout, LO_ONE);
+    w.EndViewThroughSceneCamera();
+    EXPECT_EQ(rSystem.m_nLayout, LO_ONE);
+    EXPECT_EQ(rSystem.m_apProjections[nActive], pSingle);
+}
+
+TEST_F(TreeWindowCommandsUserTest, KeysChangeTheModelAsTheUserSeesIt)
+{
+    Open("Broadleaf.gxm");
+    CTreeModel& m = Model();
+
+    // Ctrl+C and Ctrl+V copy and paste a generator.
+    std::vector<CGenerator*> vChildren;
+    m.GetChildren(m.FindTreeGenerator(), vChildren);
+    ASSERT_FALSE(vChildren.empty());
+    m.SetAllSelected(false, true);
+    vChildren.front()->SetSelected(true);
+    const size_t nGenerators = m.m_vGenerators.size();
+    Press(Qt::Key_C, Qt::ControlModifier);
+    Press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(m.m_vGenerators.size(), nGenerators + 1);
+
+    // Key 7 shows all collision objects when any is hidden, else hides them all.
+    std::vector<CCollisionObject*> vObjects;
+    for (int i = 0; i < 3; ++i)
+        vObjects.push_back(m.CreateCollisionObject());
+    vObjects[1]->SetHidden(true);
+    Press(Qt::Key_7);
+    for (CCollisionObject* pObject : vObjects)
+        EXPECT_FALSE(pObject->IsHidden());
+    Press(Qt::Key_7);
+    for (CCollisionObject* pObject : vObjects)
+        EXPECT_TRUE(pObject->IsHidden());
+
+    // "-" stops at subdivision level 0; Shift and "+" raise it.
+    EyeProperty* pLevel = m.FindTreeGenerator()->FindProperty("Subdivision:Level");
+    ASSERT_NE(pLevel, nullptr);
+    pLevel->SetInt(0);
+    Press(Qt::Key_Minus);
+    EXPECT_EQ(pLevel->GetInt(), 0);
+    Press(Qt::Key_Plus, Qt::ShiftModifier);
+    EXPECT_EQ(pLevel->GetInt(), 1);
+    Press(Qt::Key_Minus);
+    EXPECT_EQ(pLevel->GetInt(), 0);
+
+    // F shows only the edit node's family; Ctrl+F shows every node again.
+    m_pView->update();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            m_pView->grabFramebuffer();
+            return !m.NeedsCompute() && !m.m_bComputing;
+        },
+        60000));
+    CGenerator* pLeaves = m.m_vGenerators.back();
+    for (CGenerator* pGenerator : m.m_vGenerators)
+        if (pGenerator->GetNodeCount() > 1)
+            pLeaves = pGenerator;
+    ASSERT_GT(pLeaves->GetNodeCount(), 1);
+    CNode* pFocus = pLeaves->GetNodes().front();
+    m.SetRayCastTarget(pFocus);
+    Press(Qt::Key_F);
+    EXPECT_FALSE(pFocus->IsHidden());
+    EXPECT_TRUE(pLeaves->GetNodes().back()->IsHidden());
+    Press(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_FALSE(pLeaves->GetNodes().back()->IsHidden());
+}
