@@ -28,6 +28,7 @@ class CNodeManipulators;
 class EyeMasterXMLInterface;
 class EyeProperty;
 class QMenu;
+class QAction;
 class QOpenGLFramebufferObject;
 class QTimer;
 
@@ -324,6 +325,12 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     // The gizmo's and the edit tools' keys; a release rebuilds the gizmo and the tools' hover.
     void OnKeyPress(QKeyEvent* pEvent) override;
     void OnKeyRelease(QKeyEvent* pEvent) override;
+    // An asset dragged from an asset pane and dropped on the view: a 12-byte payload is checked and
+    // applied by the model to the object under the cursor (a branch that takes UV areas first offers
+    // the material's areas); a mesh dropped on empty space offers a geometry force made from it.
+    void OnDrop(QDropEvent* pEvent) override;
+    // Shows a drop's menu and answers the chosen entry (null: none); tests replace it.
+    static std::function<QAction*(QMenu&)> s_fnChooseDropMenuEntry;
     // The gizmo's mode (0 none, 1 translate, 2 rotate, 3 scale); the mode already chosen chosen again
     // turns the gizmo off while it has targets, unless bForce.
     void SetManipulatorMode(int32_t nMode, bool bForce);

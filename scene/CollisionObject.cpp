@@ -29,6 +29,7 @@ const bool s_bCollisionObjectRegistered = []()
     rTable.m_pfnCollisionCoreData = [](CCollisionObject* pObject, EyeVec3& vCentre, float& fRadius,
                                        bool& bCapsule, EyeVec3& vCentre2, std::string& strUserData)
     { pObject->GetCollisionInfo(vCentre, fRadius, bCapsule, vCentre2, strUserData); };
+    rTable.m_pfnScaleCollisionObject = [](CCollisionObject* pObject, float fFactor) { pObject->Scale(fFactor); };
     return true;
 }();
 } // namespace

@@ -40,6 +40,8 @@ struct SSceneObjectFactories
     // end and the user text. Without it the model writes no core shapes.
     void (*m_pfnCollisionCoreData)(CCollisionObject* pObject, EyeVec3& vCentre, float& fRadius, bool& bCapsule,
                                    EyeVec3& vCentre2, std::string& strUserData) = nullptr;
+    // CCollisionObject::Scale: radius, height and translation times the factor.
+    void (*m_pfnScaleCollisionObject)(CCollisionObject* pObject, float fFactor) = nullptr;
     // The model's light; a model has none without it.
     EyeLight* (*m_pfnCreateLight)() = nullptr;
     // The light as the framework object that carries its properties (required with m_pfnCreateLight).
