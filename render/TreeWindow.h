@@ -329,6 +329,9 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     // applied by the model to the object under the cursor (a branch that takes UV areas first offers
     // the material's areas); a mesh dropped on empty space offers a geometry force made from it.
     void OnDrop(QDropEvent* pEvent) override;
+    // A drag moving over the view hovers the object under it (scene objects included), so that the
+    // drop knows its target.
+    void OnDragMove(QDragMoveEvent* pEvent) override;
     // Shows a drop's menu and answers the chosen entry (null: none); tests replace it.
     static std::function<QAction*(QMenu&)> s_fnChooseDropMenuEntry;
     // The gizmo's mode (0 none, 1 translate, 2 rotate, 3 scale); the mode already chosen chosen again

@@ -4,6 +4,7 @@
 
 #include "render/TreeWindow.h"
 
+#include "eye/EyeMouseState.h"
 #include "eye/EyeSysApp.h"
 #include "model/graph/AssetChoices.h"
 #include "model/graph/ForceObject.h"
@@ -91,4 +92,18 @@ void CTreeWindow::OnDrop(QDropEvent* pEvent)
         m_cTreeModel.DropAsset(sDrop, pObject);
     RequestRedraw();
     m_cTreeModel.SetHoverObject(nullptr);
+}
+
+void CTreeWindow::OnDragMove(QDragMoveEvent* pEvent)
+{
+    if (pEvent == nullptr || m_p3dDisplaySystem == nullptr)
+        return;
+    m_p3dDisplaySystem->m_nPickRequest = C3dDisplaySystem::ePickDropHover;
+    EyeMouseState cMouse;
+    cMouse.SetPosition(EyeVec2(static_cast<float>(pEvent->pos().x()),
+                               static_cast<float>(m_p3dDisplaySystem->m_nHeight - pEvent->pos().y())));
+    bool bJump = false;
+    m_p3dDisplaySystem->OnMouseMove(&cMouse, 0.0f, 0.0f, bJump, 1.0f);
+    // The next frame's pick marks the object under the drag.
+    RequestRedraw();
 }

@@ -132,6 +132,9 @@ bool CTreeModel::IsValidAssetDrop(const SAssetDrop& sDrop) const
 
 void CTreeModel::FinishAssetDrop()
 {
+    // The whole tree is computed and its batches rebuilt again: a generator's own invalidation leaves
+    // the batches of a changed material list undrawn until the next full compute.
+    MarkAllDirty();
     m_bInvalidateRendering = true;
     m_bDrawDataDirty = true;
     if (g_pSysApp != nullptr)
