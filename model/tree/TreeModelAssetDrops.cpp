@@ -149,7 +149,8 @@ bool CTreeModel::DropAsset(const SAssetDrop& sDrop, EyeBase* pObject)
     const bool bKnownKind = sDrop.m_nKind >= SAssetDrop::eMaterial && sDrop.m_nKind <= SAssetDrop::eMask;
     bool bApplied = false;
     if (bKnownKind && !IsValidAssetDrop(sDrop))
-        EyePrintf(g_pSysApp, "<warning> The dropped asset (kind %d, row %d, id %d) is not in the asset library.\n",
+        EyePrintf(g_pSysApp,
+                  "<warning> The dropped asset (kind %d, row %d, id %d) is not in the asset library.\n",
                   sDrop.m_nKind, sDrop.m_nRow, sDrop.m_nId);
     else if (bKnownKind && (pObject != nullptr || sDrop.m_nKind == SAssetDrop::eMesh))
     {
@@ -345,10 +346,11 @@ void CTreeModel::DropMesh(const SAssetDrop& sDrop, EyeBase* pObject)
         const int32_t nRecord = MeshRecordOf(pPicked);
         if (nRecord < 0)
         {
-            EyePrintf(g_pSysApp,
-                      "<alert> Meshes cannot be dropped on '%s' generators. Try dropping a material with a mesh "
-                      "assigned to it instead.\n",
-                      pPicked->GetClassName().c_str());
+            EyePrintf(
+                g_pSysApp,
+                "<alert> Meshes cannot be dropped on '%s' generators. Try dropping a material with a mesh "
+                "assigned to it instead.\n",
+                pPicked->GetClassName().c_str());
             return;
         }
         int32_t nMaterial = m_nPickedAssetId;

@@ -37,7 +37,8 @@ void CTreeModel::LoadBlendMaskList()
     std::vector<std::string>& rList = GetBlendMaskList();
     if (!rList.empty())
         return;
-    const std::string strApplication = g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string();
+    const std::string strApplication =
+        g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string();
     for (const char* szFolder : {"/../blend_masks/standard/", "/../blend_masks/custom/"})
     {
         const std::string strFolder = strApplication + szFolder;

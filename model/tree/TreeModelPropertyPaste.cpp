@@ -36,7 +36,8 @@ int32_t RecordType(const SPropertyValue& rValue)
 bool TypesMatch(EyeProperty* pProperty, const SPropertyValue& rValue)
 {
     if (pProperty->IsSplineProperty())
-        return rValue.m_bSpline || (!rValue.m_bHasChoices && !rValue.m_bMulti && IsNumberType(rValue.m_nType));
+        return rValue.m_bSpline ||
+               (!rValue.m_bHasChoices && !rValue.m_bMulti && IsNumberType(rValue.m_nType));
     if (pProperty->IsMultiProperty() || rValue.m_bMulti)
         return pProperty->IsMultiProperty() && rValue.m_bMulti;
     const bool bChoices = pProperty->HasChoices();
@@ -149,7 +150,8 @@ void CTreeModel::CollectPasteTargets(std::vector<EyePropertyContainer*>& vTarget
         if (pObject != nullptr && pObject->IsSelected())
             vTargets.push_back(pObject);
     if (g_pSysApp != nullptr)
-        if (EyeDisplaySystem* pSystem = g_pSysApp->GetActiveDisplaySystem(); pSystem != nullptr && pSystem->IsSelected())
+        if (EyeDisplaySystem* pSystem = g_pSysApp->GetActiveDisplaySystem();
+            pSystem != nullptr && pSystem->IsSelected())
             vTargets.push_back(pSystem);
     if (vTargets.empty())
         if (CGenerator* pTree = FindTreeGenerator())
@@ -178,8 +180,9 @@ bool CTreeModel::PasteProperties(std::string strTitle, EyeProperty* pRowProperty
         {
             if (!vNewCells.empty() && !rValue.m_bMulti && !rValue.m_bSpline)
             {
-                const auto it = std::find_if(vNewCells.begin(), vNewCells.end(), [&](EyeProperty* pCell)
-                                             { return pCell->GetLabel() == rValue.m_strName; });
+                const auto it =
+                    std::find_if(vNewCells.begin(), vNewCells.end(),
+                                 [&](EyeProperty* pCell) { return pCell->GetLabel() == rValue.m_strName; });
                 if (it != vNewCells.end())
                 {
                     if (!bTestOnly && TypesMatch(*it, rValue))
@@ -201,7 +204,8 @@ bool CTreeModel::PasteProperties(std::string strTitle, EyeProperty* pRowProperty
                         continue;
                     const bool bRowRule = bSingleRow && pProperty->GetLabel() == strRowLabel;
                     if (bRowRule ? TypesMatch(pProperty, rValue)
-                                 : nPass == nPasses - 1 && NamesMatch(pProperty->GetLabel(), rValue.m_strName, strTitle) &&
+                                 : nPass == nPasses - 1 &&
+                                       NamesMatch(pProperty->GetLabel(), rValue.m_strName, strTitle) &&
                                        TypesMatch(pProperty, rValue))
                     {
                         pMatch = pProperty;
@@ -232,7 +236,8 @@ bool CTreeModel::PasteProperties(std::string strTitle, EyeProperty* pRowProperty
                             pTable->AddRow();
                             if (pTable->GetRowCount() == nBefore)
                                 break;
-                            for (EyeProperty* pCell : pTable->GetRow(static_cast<int>(pTable->GetRowCount()) - 1))
+                            for (EyeProperty* pCell :
+                                 pTable->GetRow(static_cast<int>(pTable->GetRowCount()) - 1))
                                 if (pCell != nullptr)
                                     vNewCells.push_back(pCell);
                         }

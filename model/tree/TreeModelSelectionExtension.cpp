@@ -132,8 +132,10 @@ void CTreeModel::ExtendSelection(int32_t nMode)
             case 4:
             {
                 // The children the user last selected in the first child's generator, else the first child.
-                EyeDisplayObject* pFirst = pNode->GetChildren().empty() ? nullptr : pNode->GetChildren().front();
-                CNode* pFirstNode = pFirst != nullptr && pFirst->IsNode() ? static_cast<CNode*>(pFirst) : nullptr;
+                EyeDisplayObject* pFirst =
+                    pNode->GetChildren().empty() ? nullptr : pNode->GetChildren().front();
+                CNode* pFirstNode =
+                    pFirst != nullptr && pFirst->IsNode() ? static_cast<CNode*>(pFirst) : nullptr;
                 std::vector<CNode*> vRemembered;
                 if (pFirstNode != nullptr && pFirstNode->GetGenerator() != nullptr)
                     pFirstNode->GetGenerator()->GetNodesByStoredIndices(vRemembered);

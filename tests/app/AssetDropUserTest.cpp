@@ -52,7 +52,8 @@ class AssetDropUserTest : public MainWindowFixture
         QDir(m_cDir.path()).mkpath("textures");
         ASSERT_TRUE(QFile::copy(strSamples + "Broadleaf.gxm", m_cDir.filePath("Broadleaf.gxm")));
         for (const char* szTexture : {"Bark.png", "Leaf.png"})
-            ASSERT_TRUE(QFile::copy(strSamples + "textures/" + szTexture, m_cDir.filePath("textures/") + szTexture));
+            ASSERT_TRUE(
+                QFile::copy(strSamples + "textures/" + szTexture, m_cDir.filePath("textures/") + szTexture));
         QImage cMagenta(64, 64, QImage::Format_ARGB32);
         cMagenta.fill(qRgba(255, 0, 255, 255));
         ASSERT_TRUE(cMagenta.save(m_cDir.filePath("Magenta.png"), "PNG"));
@@ -64,7 +65,8 @@ class AssetDropUserTest : public MainWindowFixture
         m_pTree = m_pWindow->GetCurrentTreeWindow(true);
         ASSERT_NE(m_pTree, nullptr);
         QMdiSubWindow* pSubWindow = m_pWindow->GetMdiArea()->currentSubWindow();
-        auto* pGroup = pSubWindow != nullptr ? dynamic_cast<CDisplaySystemGroupWidget*>(pSubWindow->widget()) : nullptr;
+        auto* pGroup =
+            pSubWindow != nullptr ? dynamic_cast<CDisplaySystemGroupWidget*>(pSubWindow->widget()) : nullptr;
         ASSERT_NE(pGroup, nullptr);
         m_pView = pGroup->GetView();
         const QSize cSize(240, 320);
@@ -96,7 +98,8 @@ class AssetDropUserTest : public MainWindowFixture
         CTreeModel& rModel = m_pTree->m_cTreeModel;
         while (cTimer.elapsed() < 60000 && (rModel.NeedsCompute() || rModel.m_bDeferredCompute))
             m_pView->grabFramebuffer();
-        while (cTimer.elapsed() < 20000 && (pStreamer->GetProgress(nullptr) || pStreamer->GetQueuedCount() > 0))
+        while (cTimer.elapsed() < 20000 &&
+               (pStreamer->GetProgress(nullptr) || pStreamer->GetQueuedCount() > 0))
             QThread::msleep(5);
         m_pView->grabFramebuffer();
         return m_pView->grabFramebuffer();
@@ -182,8 +185,8 @@ TEST_F(AssetDropUserTest, AMaterialDroppedOnTheTrunkIsUsedByIt)
     const QImage cBark = Picture();
     const int nMagentaBefore = MagentaPixels(cBark);
     // The user's picture becomes a material of the library, as the material pane adds one.
-    const int32_t nId =
-        m_pTree->m_cTreeModel.GetAssets()->AddMaterialFromTexture(m_cDir.filePath("Magenta.png").toStdString(), false);
+    const int32_t nId = m_pTree->m_cTreeModel.GetAssets()->AddMaterialFromTexture(
+        m_cDir.filePath("Magenta.png").toStdString(), false);
     ASSERT_GT(nId, 0);
     m_pTree->m_cTreeModel.RefreshMaterialChoices(true, true);
 

@@ -119,7 +119,8 @@ TEST_F(CAssetDropTest, GeometryForcesTakeMaterialsAndMeshesOtherForcesNothing)
     EXPECT_TRUE(m_pGeometry->FindProperty("Mesh:Include in model")->GetValue().GetBool());
     ASSERT_TRUE(m_pModel->DropAsset(Drop(SAssetDrop::eMesh, m_nRock), m_pGeometry));
     EXPECT_EQ(Raw(m_pGeometry, "Mesh:Mesh"), m_nRock);
-    EXPECT_EQ(m_pApp->UndoActionsOf(m_pGeometry), (std::vector<std::string>{"dropped material", "dropped mesh"}));
+    EXPECT_EQ(m_pApp->UndoActionsOf(m_pGeometry),
+              (std::vector<std::string>{"dropped material", "dropped mesh"}));
 
     m_pModel->DropAsset(Drop(SAssetDrop::eMaterial, m_nLeaf), m_pWind);
     m_pModel->DropAsset(Drop(SAssetDrop::eMesh, m_nRock), m_pWind);
@@ -162,7 +163,8 @@ TEST_F(CAssetDropTest, AMeshDroppedOnAGeneratorWhoseKindHasNoMeshRaisesTheAlert)
     m_pApp->BeginCapture();
     m_pModel->DropAsset(Drop(SAssetDrop::eMesh, m_nRock), m_pBranch);
     const std::string strPrinted = m_pApp->EndCapture();
-    EXPECT_NE(strPrinted.find("<alert> Meshes cannot be dropped on 'TestBranch' generators."), std::string::npos)
+    EXPECT_NE(strPrinted.find("<alert> Meshes cannot be dropped on 'TestBranch' generators."),
+              std::string::npos)
         << strPrinted;
     EXPECT_TRUE(m_pApp->m_vUndo.empty());
 }

@@ -48,8 +48,8 @@ class CFolderApp : public CHeadlessApp
 
 TEST_F(CControlPointRegistryTest, OnlySelectedAnchorsAreCountedAndHighlightingShowsThem)
 {
-    const int32_t aeKinds[5] = {CControlPoint::eAnchor, CControlPoint::eHandleAfter, CControlPoint::eHandleBefore,
-                                CControlPoint::eAnchor, CControlPoint::eAnchor};
+    const int32_t aeKinds[5] = {CControlPoint::eAnchor, CControlPoint::eHandleAfter,
+                                CControlPoint::eHandleBefore, CControlPoint::eAnchor, CControlPoint::eAnchor};
     for (int i = 0; i < 5; ++i)
     {
         m_aPoints[i].m_eKind = aeKinds[i];
@@ -78,7 +78,8 @@ TEST(BlendMaskList, FilledOnceFromTheStandardAndCustomFoldersWithoutLinks)
     std::filesystem::create_directories(cRoot / "bin");
     std::filesystem::create_directories(cRoot / "blend_masks/standard");
     std::ofstream(cRoot / "blend_masks/standard/Bark seam.png") << "x";
-    std::filesystem::create_symlink(cRoot / "blend_masks/standard/Bark seam.png", cRoot / "blend_masks/standard/Link.png");
+    std::filesystem::create_symlink(cRoot / "blend_masks/standard/Bark seam.png",
+                                    cRoot / "blend_masks/standard/Link.png");
     std::vector<std::string>& rList = CTreeModel::GetBlendMaskList();
     const std::vector<std::string> vKept = rList;
     rList.clear();

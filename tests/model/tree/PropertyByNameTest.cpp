@@ -61,9 +61,9 @@ TEST_F(CPropertyByNameTest, ValuesAreReadAsTheCommandLineWritesThem)
         const char* szExpected;
     };
     const SCase aCases[] = {
-        {"Test:Flag", "true", "true"}, {"Test:Flag", "True", "false"}, {"Test:Flag", "1", "false"},
-        {"Test:Count", "7", "7"},      {"Test:Count", "40", "10"},     {"Test:Count", "3.9", "3"},
-        {"Test:Amount", "1.25", "1.25"}, {"Test:Amount", "abc", "0.5"}, {"Test:Amount", "9", "2"},
+        {"Test:Flag", "true", "true"},   {"Test:Flag", "True", "false"}, {"Test:Flag", "1", "false"},
+        {"Test:Count", "7", "7"},        {"Test:Count", "40", "10"},     {"Test:Count", "3.9", "3"},
+        {"Test:Amount", "1.25", "1.25"}, {"Test:Amount", "abc", "0.5"},  {"Test:Amount", "9", "2"},
         {"Test:Text", "bark", "bark"},
     };
     for (const SCase& c : aCases)
@@ -103,7 +103,8 @@ TEST_F(CPropertyByNameTest, UnknownNamesAndUnsettableTypesAreReportedOnStandardO
         const char* szGenerator;
         const char* szProperty;
     };
-    for (const SCase& c : {SCase{"Twig", "Test:Missing"}, SCase{"twig", "Test:Count"}, SCase{"Twig", "Test:Tint"}})
+    for (const SCase& c :
+         {SCase{"Twig", "Test:Missing"}, SCase{"twig", "Test:Count"}, SCase{"Twig", "Test:Tint"}})
     {
         bool bSet = true;
         const std::string strOut =
@@ -133,7 +134,8 @@ TEST_F(CPropertyByNameTest, ScalingTheSceneIsOneLabelledStepOverTheTreeAndEveryF
     pSize->SetReal(1.5);
     m_pModel->ScaleScene(2.0, "scale scene");
     EXPECT_FLOAT_EQ(static_cast<float>(pSize->GetReal()), 3.0f);
-    for (EyeBase* pObject : {static_cast<EyeBase*>(m_pRoot), static_cast<EyeBase*>(m_pTree), static_cast<EyeBase*>(pForce)})
+    for (EyeBase* pObject :
+         {static_cast<EyeBase*>(m_pRoot), static_cast<EyeBase*>(m_pTree), static_cast<EyeBase*>(pForce)})
     {
         const std::vector<std::string> vActions = m_pApp->UndoActionsOf(pObject);
         ASSERT_FALSE(vActions.empty());

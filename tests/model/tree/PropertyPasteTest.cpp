@@ -24,8 +24,8 @@ class CPropertyPasteTest : public CTreeModelTest
     }
 
     // A property of the generator made for the test, with a range.
-    static EyeProperty* Make(CGenerator* pGenerator, const std::string& strName, int32_t eType, float fMin = -1000.0f,
-                             float fMax = 1000.0f)
+    static EyeProperty* Make(CGenerator* pGenerator, const std::string& strName, int32_t eType,
+                             float fMin = -1000.0f, float fMax = 1000.0f)
     {
         EyeProperty* pProperty = pGenerator->CreateProperty(strName, eType, true);
         if (eType == EyeProperty::eInteger || eType == EyeProperty::eReal)
@@ -94,9 +94,12 @@ TEST_F(CPropertyPasteTest, TypesThatDoNotFitAreSkippedSilently)
         bool bMatches;
     };
     const SCase aCases[] = {
-        {EyeProperty::eBoolean, EyeProperty::eBoolean, true}, {EyeProperty::eBoolean, EyeProperty::eInteger, false},
-        {EyeProperty::eColor, EyeProperty::eColor, true},     {EyeProperty::eColor, EyeProperty::eReal, false},
-        {EyeProperty::eInteger, EyeProperty::eBoolean, false}, {EyeProperty::eInteger, EyeProperty::eString, false},
+        {EyeProperty::eBoolean, EyeProperty::eBoolean, true},
+        {EyeProperty::eBoolean, EyeProperty::eInteger, false},
+        {EyeProperty::eColor, EyeProperty::eColor, true},
+        {EyeProperty::eColor, EyeProperty::eReal, false},
+        {EyeProperty::eInteger, EyeProperty::eBoolean, false},
+        {EyeProperty::eInteger, EyeProperty::eString, false},
     };
     m_pTarget->SetSelected(true);
     int n = 0;
@@ -185,8 +188,8 @@ TEST_F(CPropertyPasteTest, TablesGetTheirRowsBackWithTheirValues)
 {
     auto MakeTable = [](CGenerator* pGenerator)
     {
-        EyeMultiProperty* pTable = pGenerator->CreateMultiProperty("Masks", {" %d:Mask", " %d:Weight"},
-                                                                   {EyeProperty::eInteger, EyeProperty::eReal}, true);
+        EyeMultiProperty* pTable = pGenerator->CreateMultiProperty(
+            "Masks", {" %d:Mask", " %d:Weight"}, {EyeProperty::eInteger, EyeProperty::eReal}, true);
         return pTable;
     };
     EyeMultiProperty* pFrom = MakeTable(m_pSource);

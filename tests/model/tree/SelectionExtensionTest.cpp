@@ -43,7 +43,8 @@ class CSelectionExtensionTest : public CTreeModelTest
     std::string SelectedNodes() const
     {
         const std::vector<std::pair<CNode*, const char*>> vNames = {
-            {m_pRoot, "root"}, {m_pa, "a"}, {m_pb1, "b1"}, {m_pb2, "b2"}, {m_pb3, "b3"}, {m_pc1, "c1"}, {m_pc2, "c2"}};
+            {m_pRoot, "root"}, {m_pa, "a"},   {m_pb1, "b1"}, {m_pb2, "b2"},
+            {m_pb3, "b3"},     {m_pc1, "c1"}, {m_pc2, "c2"}};
         std::string strNames;
         for (const auto& [pNode, szName] : vNames)
             if (pNode->IsSelected())
