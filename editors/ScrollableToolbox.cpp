@@ -18,8 +18,6 @@
 int g_nToolboxRowHeight = 20;
 int g_nToolboxShadowHeight = 20;
 int g_nToolboxValueWidth = 75;
-std::vector<SPropertyValue> g_vecPropertyClipboard;
-std::string g_strClipboardSource;
 
 namespace
 {

@@ -1163,19 +1163,6 @@ void CTreeWindow::GetSelectedObjects(std::vector<EyeDisplayObject*>& vObjects)
     RefreshMessages();
 }
 
-void CTreeWindow::OnDragMove(QDragMoveEvent* pEvent)
-{
-    if (pEvent == nullptr)
-        return;
-    C3dDisplaySystem& rSystem = *m_p3dDisplaySystem;
-    rSystem.m_nPickRequest = 5;
-    static EyeMouseState s_cDragMouse;
-    s_cDragMouse.SetPosition(EyeVec2(float(pEvent->pos().x()), float(m_nHeight - pEvent->pos().y())));
-    bool bJump = false;
-    rSystem.OnMouseMove(&s_cDragMouse, 0.0f, 0.0f, bJump, 1.0f);
-    RequestRedraw();
-}
-
 void CTreeWindow::SlotToggleLowDetailNav()
 {
     if (EyeProperty* pProperty = TreeSwitch(m_cTreeModel, "Interactive Degradation:Low detail navigation"))

@@ -39,6 +39,7 @@ class EyeMasterXMLInterface;
 class EyeProperty;
 class EyeTransform;
 class QMenu;
+class QAction;
 class QOpenGLFramebufferObject;
 class QTimer;
 
@@ -355,8 +356,6 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     void DeleteSelectedSceneObjects() override;
     // Generator -> node -> freehand -> generator.
     void CycleEditMode();
-    // A drag moving over the view hover-picks what lies under it.
-    void OnDragMove(QDragMoveEvent* pEvent) override;
     // A geometry force shaped by the selected generators, one undo step "new force".
     CForceObject* CreateForceFromGenerators(bool bAtPlacementPoint);
     // Menu icons of the force kinds (tinted when uColor is not 0), camera and collision kinds.
@@ -524,6 +523,15 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     // The gizmo's and the edit tools' keys; a release rebuilds the gizmo and the tools' hover.
     void OnKeyPress(QKeyEvent* pEvent) override;
     void OnKeyRelease(QKeyEvent* pEvent) override;
+    // An asset dragged from an asset pane and dropped on the view: a 12-byte payload is checked and
+    // applied by the model to the object under the cursor (a branch that takes UV areas first offers
+    // the material's areas); a mesh dropped on empty space offers a geometry force made from it.
+    void OnDrop(QDropEvent* pEvent) override;
+    // A drag moving over the view hovers the object under it (scene objects included), so that the
+    // drop knows its target.
+    void OnDragMove(QDragMoveEvent* pEvent) override;
+    // Shows a drop's menu and answers the chosen entry (null: none); tests replace it.
+    static std::function<QAction*(QMenu&)> s_fnChooseDropMenuEntry;
     // The gizmo's mode (0 none, 1 translate, 2 rotate, 3 scale); the mode already chosen chosen again
     // turns the gizmo off while it has targets, unless bForce.
     void SetManipulatorMode(int32_t nMode, bool bForce);

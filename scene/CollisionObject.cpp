@@ -32,6 +32,7 @@ const bool s_bCollisionObjectRegistered = []()
     rTable.m_pfnSetCollisionShape = [](CCollisionObject* pObject, const EyeVec3& vCentre, float fRadius,
                                        bool bCapsule, const EyeVec3& vEnd)
     { pObject->SetShape(vCentre, fRadius, bCapsule, vEnd); };
+    rTable.m_pfnScaleCollisionObject = [](CCollisionObject* pObject, float fFactor) { pObject->Scale(fFactor); };
     return true;
 }();
 } // namespace

@@ -65,9 +65,7 @@ class CTreeModelRootLink final : public CRootModelLink
     void RestoreProxies() override { m_pModel->RestoreProxies(); }
     void RestoreCulledLeaves() override { m_pModel->RestoreCulledLeaves(); }
     void RestoreLeafPositions() override { m_pModel->RestoreLeafPositions(); }
-    // Seeded randomizing belongs to a model operation that does not exist yet; until then this
-    // reaction changes nothing in the model.
-    void RandomizeWithSeed(uint32_t) override {}
+    void RandomizeWithSeed(uint32_t uiSeed) override { m_pModel->RandomizeWithSeed(uiSeed); }
 };
 
 // Root reactions run on the GUI thread, one at a time: one link object serves every model.

@@ -260,6 +260,11 @@ class CForceObject : public EyeDisplayObject, public CGrovixBaseObject
     bool IsIncludedInModel(bool bNeedMaterial);
     void SetDisplayLodCount(int32_t nCount);
     void ResetLightmapScale();
+    // An asset dropped on the force in the viewport; only a Geometry force takes it. A material
+    // ("dropped material") becomes "Mesh:Material:Material" and switches "Mesh:Include in model" on; a
+    // mesh ("dropped mesh") becomes "Mesh:Mesh".
+    void OnMaterialDropped(int32_t nMaterial);
+    void OnMeshDropped(int32_t nMesh);
     // "Mesh:Mesh" of a Geometry force, -1 for any other type.
     int32_t GetMeshAssetId();
     // GetForceTypeName of the force's own type.

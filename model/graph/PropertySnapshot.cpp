@@ -5,6 +5,9 @@
 
 #include <cmath>
 
+std::vector<SPropertyValue> g_vecPropertyClipboard;
+std::string g_strClipboardSource;
+
 void CapturePropertyValue(EyeProperty* pProperty, std::vector<SPropertyValue>& vOut)
 {
     if (pProperty == nullptr)

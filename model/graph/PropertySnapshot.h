@@ -32,6 +32,12 @@ struct SPropertyValue
     std::vector<int> m_vecChoiceValues;
 };
 
+// The program's property clipboard, filled by the property bar's copy commands and read by the paste
+// of the tree model (CTreeModel::PasteProperties), and the label of what was copied last ("All" after
+// copying all visible rows). It lives only while the program runs.
+extern std::vector<SPropertyValue> g_vecPropertyClipboard;
+extern std::string g_strClipboardSource;
+
 // Appends the snapshot of the property (nothing for null). A curve property without a profile curve
 // gets one first.
 void CapturePropertyValue(EyeProperty* pProperty, std::vector<SPropertyValue>& vOut);

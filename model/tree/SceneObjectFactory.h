@@ -43,6 +43,8 @@ struct SSceneObjectFactories
     // CCollisionObject::SetShape: centre (a capsule's base), radius, capsule flag and a capsule's end.
     void (*m_pfnSetCollisionShape)(CCollisionObject* pObject, const EyeVec3& vCentre, float fRadius, bool bCapsule,
                                    const EyeVec3& vEnd) = nullptr;
+    // CCollisionObject::Scale: radius, height and translation times the factor.
+    void (*m_pfnScaleCollisionObject)(CCollisionObject* pObject, float fFactor) = nullptr;
     // The model's light; a model has none without it.
     EyeLight* (*m_pfnCreateLight)() = nullptr;
     // The light as the framework object that carries its properties (required with m_pfnCreateLight).

@@ -98,6 +98,7 @@ CTreeModel::CTreeModel()
         m_pLight = sScene.m_pfnCreateLight();
     m_pFan = CreateFan(this);
     InitShaderSlots();
+    LoadBlendMaskList();
     m_bConstructing = false;
 }
 

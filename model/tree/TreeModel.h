@@ -186,6 +186,9 @@ class CTreeModel : public EyeDisplayObject
     void DrawBoundingBox(SViewState* pView, bool bPicking) override;
     // Scene-graph walks stop here: the model reaches its nodes through its own drawing.
     bool SkipsChildTraversal() override;
+    // The asset library's drawing resources; the render-mode programs are rebuilt at the next pass and
+    // the wind moves on from the present moment.
+    void InitResources() override;
 
     // Object lists ---------------------------------------------------------------------------------
     // Takes ownership of a generator (appended to the generator list).
@@ -270,6 +273,14 @@ class CTreeModel : public EyeDisplayObject
     // every selected run. Each clears its request.
     void GrowControlPointSelection();
     void ShrinkControlPointSelection();
+    // The listed control points that are selected anchors.
+    int32_t CountSelectedControlPoints() const;
+    // Hides every listed control point while selection highlighting is off, shows them while it is on.
+    void SetControlPointsVisible();
+    // The process-wide blend-mask images (paths) the mesh converter and stitch generators offer, filled
+    // once from "blend_masks/standard/" and "blend_masks/custom/" beside the application folder.
+    static std::vector<std::string>& GetBlendMaskList();
+    static void LoadBlendMaskList();
     bool m_bGrowControlPointSelection = false;
     bool m_bShrinkControlPointSelection = false;
 
@@ -800,11 +811,6 @@ class CTreeModel : public EyeDisplayObject
     void AddDirtyObject(EyeBase* pObject);
     void SetLeafCollisionEnabled(bool bEnabled);
 
-    // Moves the selection along the generator graph (generator editing) or the node tree (node and
-    // freehand editing): 0 parent, 1 next sibling, 2 previous sibling (both wrap), 3 all siblings,
-    // 4 first child, 5 all children, 6 all descendants. Nothing collected in generator editing keeps
-    // the selection.
-    void ExtendSelection(int32_t nMode);
     // Collision-object generation with m_sCollisionGenerationSettings: capsules along the largest
     // spines and branches, level by level from the root, and spheres around the leaves, zones and
     // included geometry forces merged down to the requested count. One undo step; nothing without an
@@ -918,6 +924,43 @@ class CTreeModel : public EyeDisplayObject
     // Resets every lightmap scalar of the model: the node edits of the whole tree, each force's
     // lightmap scale and each generator's lightmap row (with undo steps); then marks everything dirty.
     void ResetLightmapScalars();
+    // New random seeds for every generator, or only for the selected ones (in generator-list order),
+    // each one undo step "randomize"; asks first when node edits would be lost (refused: nothing
+    // changes). The tree is recomputed.
+    void Randomize(bool bSelectedOnly);
+    // New seeds for every generator drawn from the C library's generator seeded with uiSeed, without
+    // the question: the same seed always gives the same seeds.
+    void RandomizeWithSeed(uint32_t uiSeed);
+    // Removes the per-node and hand-drawn edits of the selected generators' nodes, with one undo step
+    // "clear node edits" per edited node; asks first when edits would be lost.
+    void ClearNodeEdits();
+    // Moves or widens the selection along the structure: 0 parents, 1 next sibling, 2 previous
+    // sibling (both wrapping), 3 all siblings, 4 a child, 5 all children, 6 whole subtrees added at
+    // once. Generators in generator editing (edit mode 0), nodes otherwise; the first newly selected
+    // node becomes the ray-cast target. Other modes leave the selection as it is.
+    void ExtendSelection(int32_t nMode);
+    // Deselects everything of the active tree window and of this model.
+    void DeselectEverything();
+    // Writes the property clipboard (g_vecPropertyClipboard) into the selected objects (forces, links,
+    // generators, nodes, then the wind object, the light and the active window), or into the Tree
+    // generator when nothing is selected. With a clicked row's property and a one-value clipboard the
+    // first property of the same label and a compatible type takes it; otherwise names decide (after the
+    // title, when one is given). Integer and Real values are converted and clamped; a table gets its rows
+    // back with the values copied after it. Each changed target is one undo step "Paste". bTestOnly
+    // changes nothing. True when any property matched.
+    bool PasteProperties(std::string strTitle, EyeProperty* pRowProperty, bool bTestOnly);
+    // The paste targets in order (see PasteProperties).
+    void CollectPasteTargets(std::vector<EyePropertyContainer*>& vTargets);
+    // The command line's edit of one property of the first generator named exactly strGenerator: a
+    // curve takes the number as its value, a Boolean is true only for "true", numbers are converted and
+    // clamped, texts taken as they are. No undo step. A missing generator or property, or a type that
+    // takes no text, prints "<grovix error> Unable to set property ..." to the standard output and
+    // answers false.
+    bool SetPropertyByName(const std::string& strGenerator, const std::string& strProperty,
+                           const std::string& strValue);
+    // Scales the tree (its size scalar and position edits), every force and every collision object by
+    // the factor, under one undo label; nothing without a root node.
+    void ScaleScene(double dFactor, const std::string& strUndoLabel);
 
     // Used assets, counting and render data.
     // Inserts the asset ids (above 0) the object references into the four sets.
@@ -978,6 +1021,21 @@ class CTreeModel : public EyeDisplayObject
     // view redrawn and the property bar rebuilt. Nothing for a generator of another kind.
     void DropMaterialOnBatchedLeaves(CGenerator* pGenerator, int32_t nPickedMaterial, int32_t nMaterial,
                                      int32_t nRecord);
+    // An asset dropped on the object under the cursor (a node, generator or force; null for empty space,
+    // which only a mesh may be dropped on, and where the tree window offers a geometry force). The
+    // record is checked first: a kind outside 1 to 4 changes nothing, and an asset the library does not
+    // list at the record's row changes nothing but a warning. Answers whether the drop was applied.
+    // After every drop the cage and the Tree generator are invalidated.
+    bool DropAsset(const struct SAssetDrop& sDrop, EyeBase* pObject);
+    // The four kinds of drop. Each touched object records its undo step under the drop's label first.
+    void DropMaterial(const struct SAssetDrop& sDrop, EyeBase* pObject);
+    void DropMesh(const struct SAssetDrop& sDrop, EyeBase* pObject);
+    void DropDisplacement(const struct SAssetDrop& sDrop, EyeBase* pObject);
+    void DropMask(const struct SAssetDrop& sDrop, EyeBase* pObject);
+    // True when the library lists the record's id at the record's row in the list of its kind.
+    bool IsValidAssetDrop(const struct SAssetDrop& sDrop) const;
+    // The end of a drop that changed something: render data rebuilt, redraw, property bar rebuilt.
+    void FinishAssetDrop();
     // Refreshes the selection counters and appends the selected objects: forces, links, then
     // generators, then nodes (generators and nodes only with bGeneratorsAndNodesOnly).
     void UpdateCounts(std::vector<EyeDisplayObject*>& vSelected, bool bGeneratorsAndNodesOnly);
@@ -1022,6 +1080,8 @@ class CTreeModel : public EyeDisplayObject
     // Takes the object off its list and deletes it through its framework object.
     void DestroyCollisionObject(CCollisionObject* pObject);
     void DestroySceneCamera(CSceneCamera* pCamera);
+    // The targets draw new seeds and invalidate their nodes; the tree is recomputed and redrawn.
+    void DrawNewSeeds(const std::vector<CGenerator*>& vTargets);
     template <typename T>
     void DestroySceneObject(std::vector<T*>& vList, T* pObject, EyeDisplayObject* (*pfnFramework)(T*));
     void ForgetObject(EyeBase* pObject);

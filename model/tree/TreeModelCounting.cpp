@@ -281,6 +281,10 @@ void CTreeModel::UpdatePolygonStatistics()
 
 void CTreeModel::UploadGeneratorBatches(int32_t nLod, bool bAllLods)
 {
+    // The batches are filled from the node skins, which a running leaf-collision pass writes: the pass
+    // ends (and is completed) first, so that the two never touch a skin at once.
+    if (m_pCollisionThread != nullptr && m_pCollisionThread->IsRunning())
+        m_pCollisionThread->Wait();
     if (glUseProgram != nullptr)
         glUseProgram(0);
     const bool bPreviewingLods =

@@ -1,93 +1,99 @@
-// Extending or moving the selection along the generator graph and along the node tree.
+// Moving or widening the selection along the tree's structure: to parents, siblings, children or whole
+// subtrees, over the generator graph in generator editing and over the node tree in node editing.
+
+#include "model/tree/TreeModel.h"
 
 #include "eye/EyeSysApp.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
-#include "model/tree/TreeModel.h"
 
 #include <algorithm>
 
 namespace
 {
-template <typename T> void AppendUnique(std::vector<T*>& vList, T* pItem)
+// The child nodes of a node in stored order.
+std::vector<CNode*> ChildNodesOf(const EyeDisplayObject* pParent)
 {
-    if (pItem != nullptr && std::find(vList.begin(), vList.end(), pItem) == vList.end())
-        vList.push_back(pItem);
+    std::vector<CNode*> vNodes;
+    if (pParent == nullptr)
+        return vNodes;
+    for (EyeDisplayObject* pChild : pParent->GetChildren())
+        if (pChild != nullptr && pChild->IsNode())
+            vNodes.push_back(static_cast<CNode*>(pChild));
+    return vNodes;
 }
 
-template <typename T> T* Neighbour(const std::vector<T*>& vSiblings, T* pItem, bool bNext)
+// The sibling after (bNext) or before the item in its list, wrapping around; null when it is not listed.
+template <typename T> T* Neighbour(const std::vector<T*>& vList, const T* pItem, bool bNext)
 {
-    const auto it = std::find(vSiblings.begin(), vSiblings.end(), pItem);
-    if (it == vSiblings.end() || vSiblings.empty())
+    const auto it = std::find(vList.begin(), vList.end(), pItem);
+    if (it == vList.end())
         return nullptr;
-    const size_t n = vSiblings.size();
-    const size_t i = static_cast<size_t>(it - vSiblings.begin());
-    return vSiblings[bNext ? (i + 1) % n : (i + n - 1) % n];
+    const size_t n = static_cast<size_t>(it - vList.begin());
+    if (bNext)
+        return vList[(n + 1) % vList.size()];
+    return vList[(n + vList.size() - 1) % vList.size()];
 }
 
-std::vector<CNode*> ChildNodes(const CNode* pNode)
+void SelectVisibleSubtree(CNode* pNode)
 {
-    std::vector<CNode*> vChildren;
-    for (EyeDisplayObject* pChild : pNode->GetChildren())
-        if (CNode* pChildNode = dynamic_cast<CNode*>(pChild))
-            vChildren.push_back(pChildNode);
-    return vChildren;
-}
-
-void AppendDescendantNodes(const CNode* pNode, std::vector<CNode*>& vOut)
-{
-    for (CNode* pChild : ChildNodes(pNode))
-    {
-        AppendUnique(vOut, pChild);
-        AppendDescendantNodes(pChild, vOut);
-    }
+    pNode->SetSelected(true);
+    for (CNode* pChild : ChildNodesOf(pNode))
+        if (pChild->IsVisibleInTree(false))
+            SelectVisibleSubtree(pChild);
 }
 } // namespace
 
+void CTreeModel::DeselectEverything()
+{
+    if (g_pSysApp != nullptr)
+        g_pSysApp->SetAllSelected(false);
+    SetAllSelected(false, true);
+}
+
 void CTreeModel::ExtendSelection(int32_t nMode)
 {
-    const int nEditMode = g_pSysApp != nullptr ? g_pSysApp->GetEditMode() : 0;
-    std::vector<CGenerator*> vGenerators;
-    std::vector<CNode*> vNodes;
-    if (nEditMode == 0)
+    const bool bGeneratorEditing = g_pSysApp == nullptr || g_pSysApp->GetEditMode() == 0;
+    std::vector<CGenerator*> vNewGenerators;
+    std::vector<CNode*> vNewNodes;
+    if (bGeneratorEditing)
     {
         std::vector<CGenerator*> vSelected;
         GetSelectedGenerators(vSelected);
         for (CGenerator* pGenerator : vSelected)
         {
-            std::vector<CGenerator*> vParents, vChildren, vSiblings;
-            GetParents(pGenerator, vParents);
+            CGenerator* pParent = GetParent(pGenerator);
+            std::vector<CGenerator*> vSiblings;
+            if (pParent != nullptr)
+                GetChildren(pParent, vSiblings);
+            std::vector<CGenerator*> vChildren;
             GetChildren(pGenerator, vChildren);
-            if (!vParents.empty())
-                GetChildren(vParents.front(), vSiblings);
             switch (nMode)
             {
             case 0:
-                for (CGenerator* p : vParents)
-                    AppendUnique(vGenerators, p);
+                GetParents(pGenerator, vNewGenerators);
                 break;
             case 1:
             case 2:
-                AppendUnique(vGenerators, Neighbour(vSiblings, pGenerator, nMode == 1));
+                if (CGenerator* pSibling = Neighbour(vSiblings, pGenerator, nMode == 1))
+                    vNewGenerators.push_back(pSibling);
                 break;
             case 3:
-                for (CGenerator* p : vSiblings)
-                    AppendUnique(vGenerators, p);
+                vNewGenerators.insert(vNewGenerators.end(), vSiblings.begin(), vSiblings.end());
                 break;
             case 4:
                 if (!vChildren.empty())
-                    AppendUnique(vGenerators, vChildren.front());
+                    vNewGenerators.push_back(vChildren.front());
                 break;
             case 5:
-                for (CGenerator* p : vChildren)
-                    AppendUnique(vGenerators, p);
+                vNewGenerators.insert(vNewGenerators.end(), vChildren.begin(), vChildren.end());
                 break;
             case 6:
             {
                 std::vector<CGenerator*> vDescendants;
                 GetDescendants(pGenerator, vDescendants);
-                for (CGenerator* p : vDescendants)
-                    AppendUnique(vGenerators, p);
+                for (CGenerator* pDescendant : vDescendants)
+                    pDescendant->SetSelected(true);
                 break;
             }
             default:
@@ -97,62 +103,78 @@ void CTreeModel::ExtendSelection(int32_t nMode)
     }
     else
     {
-        std::vector<CNode*> vSelected;
-        for (CGenerator* pGenerator : m_vGenerators)
-            for (CNode* pNode : pGenerator->GetNodes())
-                if (pNode != nullptr && pNode->IsSelected())
-                    vSelected.push_back(pNode);
-        SetAllSelected(false, true);
-        for (CNode* pNode : vSelected)
+        std::vector<EyeDisplayObject*> vSelected;
+        if (m_pRootNode != nullptr)
+            CollectSelectedObjects(m_pRootNode, vSelected);
+        DeselectEverything();
+        for (EyeDisplayObject* pObject : vSelected)
         {
+            if (pObject == nullptr || !pObject->IsNode())
+                continue;
+            CNode* pNode = static_cast<CNode*>(pObject);
             CNode* pParent = pNode->GetParentNode();
-            const std::vector<CNode*> vSiblings =
-                pParent != nullptr ? ChildNodes(pParent) : std::vector<CNode*>();
-            const std::vector<CNode*> vChildren = ChildNodes(pNode);
+            const std::vector<CNode*> vSiblings = ChildNodesOf(pParent);
+            const std::vector<CNode*> vChildren = ChildNodesOf(pNode);
             switch (nMode)
             {
             case 0:
                 if (pParent != nullptr && pParent != m_pRootNode)
-                    AppendUnique(vNodes, pParent);
+                    vNewNodes.push_back(pParent);
                 break;
             case 1:
             case 2:
-                AppendUnique(vNodes, Neighbour(vSiblings, pNode, nMode == 1));
+                if (CNode* pSibling = Neighbour(vSiblings, pNode, nMode == 1))
+                    vNewNodes.push_back(pSibling);
                 break;
             case 3:
-                for (CNode* p : vSiblings)
-                    AppendUnique(vNodes, p);
+                vNewNodes.insert(vNewNodes.end(), vSiblings.begin(), vSiblings.end());
                 break;
             case 4:
-                if (!vChildren.empty())
-                    AppendUnique(vNodes, vChildren.front());
+            {
+                // The children the user last selected in the first child's generator, else the first child.
+                EyeDisplayObject* pFirst =
+                    pNode->GetChildren().empty() ? nullptr : pNode->GetChildren().front();
+                CNode* pFirstNode =
+                    pFirst != nullptr && pFirst->IsNode() ? static_cast<CNode*>(pFirst) : nullptr;
+                std::vector<CNode*> vRemembered;
+                if (pFirstNode != nullptr && pFirstNode->GetGenerator() != nullptr)
+                    pFirstNode->GetGenerator()->GetNodesByStoredIndices(vRemembered);
+                bool bAny = false;
+                for (CNode* pChild : vChildren)
+                    if (std::find(vRemembered.begin(), vRemembered.end(), pChild) != vRemembered.end())
+                    {
+                        vNewNodes.push_back(pChild);
+                        bAny = true;
+                    }
+                if (!bAny && pFirstNode != nullptr)
+                    vNewNodes.push_back(pFirstNode);
                 break;
+            }
             case 5:
-                for (CNode* p : vChildren)
-                    AppendUnique(vNodes, p);
+                vNewNodes.insert(vNewNodes.end(), vChildren.begin(), vChildren.end());
                 break;
             case 6:
-                AppendDescendantNodes(pNode, vNodes);
+                SelectVisibleSubtree(pNode);
                 break;
             default:
                 break;
             }
         }
     }
-    // The bend gizmos and the edit node belong to the selection that goes.
-    SetRayCastTarget(nullptr);
-    if (!vGenerators.empty() || !vNodes.empty())
-    {
-        SetAllSelected(false, true);
-        for (CGenerator* pGenerator : vGenerators)
-            pGenerator->SetSelected(true);
-        for (CNode* pNode : vNodes)
-            pNode->SetSelected(true);
-        SetRayCastTarget(vNodes.empty() ? nullptr : vNodes.front());
-    }
+
+    // The edit tools' bends and the ray-cast target belonged to the former selection.
+    m_pRayCastTarget = nullptr;
+    if (!vNewGenerators.empty() || !vNewNodes.empty())
+        DeselectEverything();
+    for (CGenerator* pGenerator : vNewGenerators)
+        pGenerator->SetSelected(true);
+    for (CNode* pNode : vNewNodes)
+        pNode->SetSelected(true);
+    SetRayCastTarget(vNewNodes.empty() ? nullptr : vNewNodes.front());
     m_bOutlineDirty = true;
     if (g_pSysApp != nullptr)
     {
+        g_pSysApp->RequestManipulatorUpdate();
         g_pSysApp->SelectionChanged(false);
         g_pSysApp->RequestRedraw();
     }

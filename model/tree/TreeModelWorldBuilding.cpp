@@ -69,8 +69,9 @@ void CTreeModel::ExportWorldBuilding(const std::string& strPath, int32_t nNameSo
         fTileX = sData.m_cBox.vMax.x - sData.m_cBox.vMin.x;
         fTileY = sData.m_cBox.vMax.y - sData.m_cBox.vMin.y;
     }
-    // A tile count below 1 would give a negative grid side: the placement is written once.
-    const int64_t n = 2 * static_cast<int64_t>(std::max(nTileCount, 1)) - 1;
+    // A tile count below 1 gives no grid at all (its side 2 x count - 1 would be negative and the
+    // count line would promise instances that are not there): nothing is written.
+    const int64_t n = nTileCount >= 1 ? 2 * static_cast<int64_t>(nTileCount) - 1 : 0;
     const int64_t h = n / 2;
     const float fOffsetX = -(static_cast<float>(h) * fTileX);
     const float fOffsetY = -(static_cast<float>(h) * fTileY);
@@ -82,6 +83,8 @@ void CTreeModel::ExportWorldBuilding(const std::string& strPath, int32_t nNameSo
     int64_t nTrees = 0;
     if (sData.m_mapRecords.empty())
         EyePrintf(g_pSysApp, "<warning> No world building data available.\n");
+    else if (n < 1)
+        EyePrintf(g_pSysApp, "<warning> A tile count of %d gives no tiles: nothing was written.\n", nTileCount);
     else if (nFormat == 0 || nFormat == 1)
     {
         std::FILE* pFile = std::fopen(strPath.c_str(), "w");

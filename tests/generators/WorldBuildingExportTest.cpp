@@ -192,6 +192,18 @@ TEST(WorldBuildingExport, NothingCollectedOrAnUnwritableFileWritesNothing)
         << strFailed;
     EXPECT_NE(strFailed.find("\ndone [exported 0 trees].\n"), std::string::npos) << strFailed;
 
+    // A tile count below 1 gives no tiles: no file, and above all no count line promising instances.
+    for (int32_t nTiles : {0, -3})
+    {
+        const std::string strNoTiles = cDir.filePath("no_tiles.gxf").toStdString();
+        const std::string strConsole = t.Export(strNoTiles, eWorldNameGenerator, nTiles, 1);
+        EXPECT_FALSE(std::filesystem::exists(strNoTiles)) << nTiles;
+        EXPECT_NE(strConsole.find("<warning> A tile count of " + std::to_string(nTiles) +
+                                  " gives no tiles: nothing was written.\n\ndone [exported 0 trees].\n"),
+                  std::string::npos)
+            << strConsole;
+    }
+
     // A format other than 0 and 1 writes nothing and counts nothing.
     const std::string strOther = cDir.filePath("other.txt").toStdString();
     const std::string strUnknown = t.Export(strOther, eWorldNameGenerator, 1, 2);

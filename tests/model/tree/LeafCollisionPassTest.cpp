@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <array>
 #include <deque>
 #include <memory>
@@ -515,4 +517,59 @@ TEST(LeafCollisionTests, ApplyCullsNodesCollapsesSharedLeavesAndCounts)
     ApplyLeafCollision(sLate, nLate, nFrondFaces, cAlways);
     EXPECT_EQ(nLate, 0);
     EXPECT_EQ(cLate.m_nCullCalls, 0);
+}
+
+TEST(LeafCollisionTests, CountsAreTheSameOnOneAndOnEightThreads)
+{
+    // Twelve groups of crossing leaf pairs and stacked leaves, some near a branch, counted at every
+    // quality with one OpenMP thread and with eight.
+    struct SResult
+    {
+        std::vector<int> vFlags;
+        int32_t nLeafFaces = 0;
+        int32_t nFrondFaces = 0;
+        bool operator==(const SResult& r) const
+        {
+            return vFlags == r.vFlags && nLeafFaces == r.nLeafFaces && nFrondFaces == r.nFrondFaces;
+        }
+    };
+    CCollisionLeafStore cStore;
+    SCollisionNodes cNodes;
+    auto Run = [&](int nThreads, int32_t nQuality)
+    {
+        SLeafCollisionContext sContext;
+        for (int g = 0; g < 12; ++g)
+        {
+            const EyeVec3 vAt(static_cast<float>(g % 4) * 1.5f, static_cast<float>(g / 4) * 1.5f, 0.0f);
+            std::vector<SLeafCollisionItem>& v = GroupItems(sContext, static_cast<float>(g));
+            v.push_back(cStore.Add(Shifted(c_aFlatLeaf, vAt), vAt, 0.3f + 0.05f * static_cast<float>(g)));
+            v.push_back(cStore.Add(Shifted(c_aCrossLeaf, vAt), vAt, 0.6f));
+            SLeafCollisionItem sFrond = cStore.Add(Shifted(c_aFlatLeaf, vAt + EyeVec3(0.2f, 0.3f, 0.1f)), vAt, 0.4f);
+            sFrond.m_bFrond = (g % 3 == 0) ? 1 : 0;
+            v.push_back(sFrond);
+        }
+        sContext.m_vObstacles.push_back(cStore.AddObstacle(Shifted(c_aCrossLeaf, EyeVec3(0.5f, 0, 0)), cNodes[0]));
+        const int nBefore = omp_get_max_threads();
+        omp_set_num_threads(nThreads);
+        RunCulling(sContext, nQuality, nQuality == 3 ? 0.35f : 0.0f);
+        SResult sResult;
+        CLeafCollisionCancel cNever;
+        ApplyLeafCollision(sContext, sResult.nLeafFaces, sResult.nFrondFaces, cNever);
+        omp_set_num_threads(nBefore);
+        for (int g = 0; g < 12; ++g)
+        {
+            const std::vector<int> vGroup = CulledFlags(sContext, static_cast<float>(g));
+            sResult.vFlags.insert(sResult.vFlags.end(), vGroup.begin(), vGroup.end());
+        }
+        return sResult;
+    };
+    for (int32_t nQuality = 1; nQuality <= 3; ++nQuality)
+    {
+        const SResult sOne = Run(1, nQuality);
+        const SResult sEight = Run(8, nQuality);
+        EXPECT_GT(sOne.nLeafFaces, 0) << nQuality;
+        EXPECT_EQ(sOne.vFlags, sEight.vFlags) << nQuality;
+        EXPECT_EQ(sOne.nLeafFaces, sEight.nLeafFaces) << nQuality;
+        EXPECT_EQ(sOne.nFrondFaces, sEight.nFrondFaces) << nQuality;
+    }
 }

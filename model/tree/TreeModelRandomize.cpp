@@ -1,0 +1,85 @@
+// New random seeds for the generators (all, the selected ones, or all from a fixed seed) and the
+// removal of the user's per-node edits of the selected generators.
+
+#include "model/tree/TreeModel.h"
+
+#include "eye/EyeSysApp.h"
+#include "model/graph/Generator.h"
+#include "model/graph/Node.h"
+
+#include <cstdlib>
+
+namespace
+{
+void RequestModelRedraw()
+{
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}
+} // namespace
+
+void CTreeModel::DrawNewSeeds(const std::vector<CGenerator*>& vTargets)
+{
+    for (CGenerator* pGenerator : vTargets)
+    {
+        // Records the "randomize" step and sets the seed properties.
+        pGenerator->Randomize(nullptr);
+        pGenerator->InvalidateAllNodes();
+    }
+    m_bInvalidateRendering = true;
+    m_bRebuildGeneratorBatches = true;
+    SetNeedsCompute();
+    RequestModelRedraw();
+}
+
+void CTreeModel::Randomize(bool bSelectedOnly)
+{
+    SetRayCastTarget(nullptr);
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestManipulatorUpdate();
+    std::vector<CGenerator*> vTargets;
+    if (bSelectedOnly)
+        GetSelectedGenerators(vTargets);
+    else
+        vTargets = m_vGenerators;
+    // Descendants count only for a selection: when every generator draws, each counts once as a target.
+    const int32_t nLosses = CountNodeEditLosses(vTargets, bSelectedOnly);
+    if (nLosses > 0 && g_pSysApp != nullptr && !g_pSysApp->ConfirmNodeEditLoss(nLosses))
+        return;
+    // New seeds discard the nodes of the current ones: a running pass must not write them meanwhile.
+    StopCollisionThread();
+    DrawNewSeeds(vTargets);
+}
+
+void CTreeModel::RandomizeWithSeed(uint32_t uiSeed)
+{
+    SetRayCastTarget(nullptr);
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestManipulatorUpdate();
+    StopCollisionThread();
+    // The generators draw from the C library's generator in list order: one seed, one set of seeds.
+    std::srand(uiSeed);
+    DrawNewSeeds(m_vGenerators);
+}
+
+void CTreeModel::ClearNodeEdits()
+{
+    std::vector<CGenerator*> vTargets;
+    GetSelectedGenerators(vTargets);
+    const int32_t nLosses = CountNodeEditLosses(vTargets, false);
+    if (nLosses > 0 && g_pSysApp != nullptr && !g_pSysApp->ConfirmNodeEditLoss(nLosses))
+        return;
+    StopCollisionThread();
+    for (CGenerator* pGenerator : vTargets)
+    {
+        if (g_pSysApp != nullptr)
+            for (CNode* pNode : pGenerator->GetNodes())
+                if (pNode != nullptr && pNode->HasNodeEdits() && !pNode->m_bDeleted)
+                    g_pSysApp->AddUndo(pNode, "clear node edits", false);
+        pGenerator->ClearNodeEditsOnLevel();
+    }
+    m_bInvalidateRendering = true;
+    m_bRebuildGeneratorBatches = true;
+    SetNeedsCompute();
+    RequestModelRedraw();
+}
