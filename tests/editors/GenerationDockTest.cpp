@@ -9,6 +9,7 @@
 #include "model/tree/TreeModel.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
+#include "tests/editors/EditorMouseTestSupport.h"
 #include "tests/app/MainWindowTestSupport.h"
 
 #include <QApplication>
@@ -45,7 +46,8 @@ class GenerationDock : public MainWindowFixture
         return pEditor != nullptr ? dynamic_cast<CDisplaySystemWidget*>(pEditor->GetWidget()) : nullptr;
     }
 
-    // One frame of the editor's view at a fixed size, past its grey start frames.
+    // One frame of the editor's view at a fixed size, past its grey start frames. A resize keeps
+    // the view's height, so the graph is framed again at the new size, as Zoom all does.
     QImage Frame()
     {
         CDisplaySystemWidget* pView = EditorView();
@@ -53,23 +55,19 @@ class GenerationDock : public MainWindowFixture
         pView->resize(cSize);
         QResizeEvent cResize(cSize, QSize());
         QApplication::sendEvent(pView, &cResize);
+        m_pWindow->GetGenerationEditor()->ZoomAll();
         pView->grabFramebuffer();
         while (pView->GetStartFrames() > 0)
             pView->grabFramebuffer();
         return pView->grabFramebuffer();
     }
 
-    // The image pixel showing a generator's icon centre in the last frame.
+    // The image pixel showing a generator's icon centre in the last frame, through the editor's own
+    // view of the graph.
     QColor IconPixel(const QImage& cImage, CGenerator* pGenerator)
     {
         CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
-        EyeGrid cGrid;
-        cGrid.SetMapSize(cImage.width(), cImage.height());
-        cGrid.SetZoomThreshold(2.0f);
-        const SGridBox& b = pEditor->GetLayoutBounds();
-        cGrid.ZoomToBoxWithMargin(
-            CGenerationEditor::s_bLandscape ? SGridBox(b.fMinY, -b.fMaxX, b.fMaxY, -b.fMinX) : b);
-        const SGridBox& v = cGrid.GetView();
+        const SGridBox& v = CGenerationEditorTestAccess::Grid(*pEditor).GetView();
         const EyeVec2 p = CGenerationEditor::LayoutToView(pGenerator->m_vecGraphPosition);
         const int x = static_cast<int>((p.x - v.fMinX) / v.GetWidth() * static_cast<float>(cImage.width()));
         const int y = static_cast<int>((v.fMaxY - p.y) / v.GetHeight() * static_cast<float>(cImage.height()));
