@@ -11,21 +11,6 @@
 #include "model/graph/Generator.h"
 #include <QAction>
 
-namespace
-{
-// New seeds for every generator of the model, through the model's own operation where it has one.
-template <class TModel> void RandomizeModel(TModel& rModel)
-{
-    if constexpr (requires(TModel& m) { m.Randomize(false); })
-        rModel.Randomize(false);
-    else
-    {
-        for (CGenerator* pGenerator : rModel.m_vGenerators)
-            pGenerator->Randomize(nullptr);
-        rModel.SetNeedsCompute();
-    }
-}
-} // namespace
 
 QDockWidget* MainWindow::CreatePropertyBar()
 {
@@ -42,7 +27,7 @@ QDockWidget* MainWindow::CreatePropertyBar()
     {
         if (CTreeWindow* pTreeWindow = GetActiveTreeWindow())
         {
-            RandomizeModel(pTreeWindow->m_cTreeModel);
+            pTreeWindow->m_cTreeModel.Randomize(false);
             RequestRedraw();
             RequestPropertyBarUpdate(false, false);
         }

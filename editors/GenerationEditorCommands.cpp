@@ -637,25 +637,12 @@ void CGenerationEditor::Randomize()
 {
     if (m_pTreeModel == nullptr)
         return;
-    m_pTreeModel->StopCollisionThread();
+    // The selected generators draw new seeds, or every generator when none but the root is selected;
+    // the model asks first when node edits would go.
     bool bSelectedOnly = false;
     for (CGenerator* pGenerator : m_pTreeModel->m_vGenerators)
         bSelectedOnly |= pGenerator->IsSelected() && !pGenerator->IsRootGenerator();
-    // New seeds regrow the nodes: the edits on them, and on those grown from them, go.
-    std::vector<CGenerator*> vChanged;
-    for (CGenerator* pGenerator : m_pTreeModel->m_vGenerators)
-        if (!bSelectedOnly || pGenerator->IsSelected())
-            vChanged.push_back(pGenerator);
-    const int32_t nLosses = m_pTreeModel->CountNodeEditLosses(vChanged, bSelectedOnly);
-    if (nLosses != 0 && g_pSysApp != nullptr && !g_pSysApp->ConfirmNodeEditLoss(nLosses))
-        return;
-    for (CGenerator* pGenerator : vChanged)
-    {
-        Record(pGenerator, "randomize", false);
-        pGenerator->Randomize(nullptr);
-        pGenerator->InvalidateAllNodes();
-    }
-    m_pTreeModel->MarkAllDirty();
+    m_pTreeModel->Randomize(bSelectedOnly);
     if (g_pSysApp != nullptr)
     {
         g_pSysApp->RequestPropertyBarUpdate(false, false);

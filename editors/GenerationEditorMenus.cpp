@@ -614,27 +614,7 @@ void CGenerationEditor::SlotClearNodeEdits()
 {
     if (m_pTreeModel == nullptr)
         return;
-    std::vector<CGenerator*> vSelected;
-    m_pTreeModel->GetSelectedGenerators(vSelected);
-    const int32_t nLosses = m_pTreeModel->CountNodeEditLosses(vSelected, false);
-    if (nLosses != 0 && g_pSysApp != nullptr && !g_pSysApp->ConfirmNodeEditLoss(nLosses))
-        return;
-    for (CGenerator* pGenerator : vSelected)
-    {
-        bool bRecorded = false;
-        for (CNode* pNode : pGenerator->GetNodes())
-        {
-            if (pNode == nullptr || !pNode->HasNodeEdits())
-                continue;
-            if (!bRecorded && g_pSysApp != nullptr)
-                g_pSysApp->AddUndo(pGenerator, "clear node edits", false);
-            bRecorded = true;
-            pNode->ClearNodeEdits();
-        }
-        if (bRecorded)
-            pGenerator->InvalidateAllNodes();
-    }
-    m_pTreeModel->SetNeedsCompute();
+    m_pTreeModel->ClearNodeEdits();
     if (g_pSysApp != nullptr)
         g_pSysApp->RequestUpdate(1);
 }
