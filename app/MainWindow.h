@@ -222,6 +222,12 @@ class MainWindow : public QMainWindow, public EyeSysApp
     // Export of the batch tree; false when nothing was exported.
     Q_INVOKABLE bool ExportCommandLineTree(const std::string& strFile, const std::string& strOptionsFilename,
                                            bool bGame);
+    // New seeds for every generator of the batch tree: nSeed -1 draws freely, any other seed gives
+    // the same tree every time.
+    Q_INVOKABLE void RandomizeCommandLineTree(int nSeed);
+    // One property of the named generator of the batch tree, set from text.
+    Q_INVOKABLE void EditCommandLineTreeProperty(const std::string& strGenerator, const std::string& strProperty,
+                                                 const std::string& strValue);
     // Test-data dump of the batch tree into a folder; false when nothing was written.
     Q_INVOKABLE bool ExportTestData(const std::string& strDirectory, int iVersion);
     // The four render-mode images of the batch tree as it stands, saved as strFilename + image name +

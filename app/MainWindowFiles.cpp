@@ -229,6 +229,24 @@ void MainWindow::dropEvent(QDropEvent* pEvent)
 
 // Both command-line jobs work on the batch tree window, which only a successfully opened model
 // creates; without it they do nothing and answer false.
+void MainWindow::RandomizeCommandLineTree(int nSeed)
+{
+    if (m_pBatchTreeWindow == nullptr)
+        return;
+    CTreeModel& rModel = m_pBatchTreeWindow->m_cTreeModel;
+    if (nSeed == -1)
+        rModel.Randomize(false);
+    else
+        rModel.RandomizeWithSeed(static_cast<uint32_t>(nSeed));
+}
+
+void MainWindow::EditCommandLineTreeProperty(const std::string& strGenerator, const std::string& strProperty,
+                                             const std::string& strValue)
+{
+    if (m_pBatchTreeWindow != nullptr)
+        m_pBatchTreeWindow->m_cTreeModel.SetPropertyByName(strGenerator, strProperty, strValue);
+}
+
 bool MainWindow::ExportCommandLineTree(const std::string& strFile, const std::string& strOptionsFilename,
                                        bool bGame)
 {

@@ -7,6 +7,7 @@
 #include "model/file/TreeDocument.h"
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorBatches.h"
+#include "model/graph/SplineProperty.h"
 #include "model/geometry/GpuBatch.h"
 #include "render/DisplaySystemGroupWidget.h"
 #include "render/DisplaySystemWidget.h"
@@ -191,6 +192,55 @@ TEST_F(ModelFilesTest, BatchOpenUsesTheBatchTreeWindow)
     EXPECT_FALSE(pWindow->OpenModelFile(Path("gone.gxm"), false, false));
     EXPECT_NE(cOutput.Text().find("cannot be found"), std::string::npos);
     EXPECT_EQ(pWindow->GetCurrentTreeWindow(true), pTree);
+}
+
+// The batch tree's commands by name: a fixed seed gives the same seeds every time and a free draw
+// others; a property is set by its generator's and its own names, and a name no generator bears
+// changes nothing.
+TEST_F(ModelFilesTest, BatchTreeRandomizesBySeedAndTakesPropertiesByName)
+{
+    std::unique_ptr<MainWindow> pWindow = MakeMainWindow(false);
+    CCapturedOutput cOutput;
+    ASSERT_TRUE(pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm", false, false));
+    CTreeModel& rModel = pWindow->GetCurrentTreeWindow(true)->m_cTreeModel;
+    auto Seeds = [&]
+    {
+        std::vector<int32_t> v;
+        for (CGenerator* pGenerator : rModel.m_vGenerators)
+            for (const SSeedProperty& rSeed : pGenerator->GetSeedProperties())
+                if (rSeed.m_pProperty != nullptr)
+                    v.push_back(rSeed.m_pProperty->GetInt());
+        return v;
+    };
+    const std::vector<int32_t> vOriginal = Seeds();
+    ASSERT_FALSE(vOriginal.empty());
+    ASSERT_TRUE(QMetaObject::invokeMethod(pWindow.get(), "RandomizeCommandLineTree", Q_ARG(int, 7)));
+    const std::vector<int32_t> vSeven = Seeds();
+    EXPECT_NE(vSeven, vOriginal);
+    pWindow->RandomizeCommandLineTree(-1);
+    EXPECT_NE(Seeds(), vSeven);
+    pWindow->RandomizeCommandLineTree(7);
+    EXPECT_EQ(Seeds(), vSeven);
+
+    // A generator's frequency curve takes the number from the text as its value.
+    CGenerator* pGenerator = nullptr;
+    CSplineProperty* pFrequency = nullptr;
+    for (CGenerator* pEach : rModel.m_vGenerators)
+        if (EyeProperty* p = pEach->FindProperty("Generation:Frequency");
+            p != nullptr && p->IsSplineProperty() && pGenerator == nullptr)
+        {
+            pGenerator = pEach;
+            pFrequency = static_cast<CSplineProperty*>(p);
+        }
+    ASSERT_NE(pFrequency, nullptr);
+    const float fWanted = pFrequency->m_fValue > 1.0f ? pFrequency->m_fValue - 1.0f : pFrequency->m_fValue + 1.0f;
+    const std::string strWanted = QString::number(fWanted).toStdString();
+    ASSERT_TRUE(QMetaObject::invokeMethod(pWindow.get(), "EditCommandLineTreeProperty",
+                                          Q_ARG(std::string, pGenerator->GetName()),
+                                          Q_ARG(std::string, "Generation:Frequency"), Q_ARG(std::string, strWanted)));
+    EXPECT_FLOAT_EQ(pFrequency->m_fValue, fWanted);
+    pWindow->EditCommandLineTreeProperty("No such generator", "Generation:Frequency", "2");
+    EXPECT_FLOAT_EQ(pFrequency->m_fValue, fWanted);
 }
 
 TEST_F(ModelFilesTest, OpenShowsTheTreeInANewSubWindow)
