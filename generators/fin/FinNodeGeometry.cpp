@@ -217,7 +217,9 @@ int32_t CFinNode::ChooseFinMeshLevel(int32_t nLevels, float c, float p, int32_t 
 {
     if (nLevels < 1)
         return -2;
-    if (c <= 0.0f && bChildrenHidden)
+    // Three levels (the usual fin mesh) take the built-in mesh at no resolution whatever the children;
+    // other counts only while every child generator is hidden.
+    if (c <= 0.0f && (nLevels == 3 || bChildrenHidden))
         return -2;
     // One rule for every level count: p falls from 1 (full detail) to 0 (the lowest); scaled by the
     // resolution it runs from level 0 to the last level, then the node's offset shifts it.

@@ -221,9 +221,19 @@ TEST(Fin, MeshLevelIsFullDetailAtFullSizeForAnyLevelCount)
         // The offset shifts toward coarser levels, within the levels there are.
         EXPECT_EQ(CFinNode::ChooseFinMeshLevel(nLevels, 1.0f, 1.0f, 1, false), std::min(1, nLevels - 1));
     }
-    // No resolution while every child generator is hidden asks for the built-in mesh.
-    EXPECT_EQ(CFinNode::ChooseFinMeshLevel(3, 0.0f, 1.0f, 0, true), -2);
-    EXPECT_EQ(CFinNode::ChooseFinMeshLevel(3, 0.0f, 1.0f, 0, false), 0);
+    // No resolution: three levels take the built-in mesh whatever the children; other counts only while
+    // every child generator is hidden.
+    const struct
+    {
+        int32_t nLevels;
+        float c;
+        bool bHidden;
+        int32_t nExpected;
+    } aNoResolution[] = {{3, 0.0f, true, -2}, {3, 0.0f, false, -2}, {3, -0.5f, false, -2},
+                         {2, 0.0f, true, -2}, {2, 0.0f, false, 0},  {4, -1.0f, false, 0}};
+    for (const auto& c : aNoResolution)
+        EXPECT_EQ(CFinNode::ChooseFinMeshLevel(c.nLevels, c.c, 1.0f, 0, c.bHidden), c.nExpected)
+            << c.nLevels << " " << c.c << " " << c.bHidden;
 }
 
 TEST(Fin, LowerLevelsAndTheirFade)
@@ -345,6 +355,51 @@ TEST(Fin, PropertyTableAndVisibility)
         cFin.m_nSecondaryValue = 7;
         cFin.SetSecondValue(0, a.nAlt);
         EXPECT_EQ(cFin.GetMaterialSetIndex(0), a.nExpected) << a.nAlt;
+    }
+}
+
+// Fins on limbs: every item goes under the trunk's start (the fin's grandparent), the same key the fronds
+// use, and each box reaches from the fin's vertices down to where they sit on the limb.
+TEST(Fin, CollisionItemsGoUnderTheGrandparentAndReachTheSurface)
+{
+    SFinModel tree(0);
+    CGenerator* pLimbs = tree.AddBranches(tree.pTrunks, 3, "Limbs");
+    SFinModel::SetCurve(pLimbs, "Spine:Length:Absolute", 3.0f);
+    SFinModel::SetCurve(pLimbs, "Spine:Length:+ % of parent", 0.0f);
+    CGenerator* pFins = tree.AddGeneratorOf<CFinNode>(pLimbs, "Limb fins");
+    tree.FixSeeds(pFins);
+    SFinModel::SetCurve(pFins, "Generation:Frequency", 2.0f);
+    SFinModel::SetCurve(pFins, "Fins:Size", 0.3f);
+    ASSERT_TRUE(tree.Compute());
+    ASSERT_EQ(pFins->GetNodes().size(), 6u);
+    SLeafCollisionContext sContext;
+    for (CNode* pNode : pFins->GetNodes())
+        pNode->ComputeLeafCollision(&sContext);
+    ASSERT_EQ(sContext.m_mapGroups.size(), 1u);
+    EXPECT_EQ(sContext.m_mapGroups.begin()->first, tree.Trunk()->GetStartPosition());
+    const std::vector<SLeafCollisionItem>& vItems = sContext.m_mapGroups.begin()->second.m_vItems;
+    ASSERT_EQ(vItems.size(), 6u);
+    auto Inside = [](const EyeBounds& b, const EyeVec3& v)
+    {
+        const float e = 1e-5f;
+        return v.x >= b.vMin.x - e && v.y >= b.vMin.y - e && v.z >= b.vMin.z - e && v.x <= b.vMax.x + e &&
+               v.y <= b.vMax.y + e && v.z <= b.vMax.z + e;
+    };
+    for (const SLeafCollisionItem& rItem : vItems)
+    {
+        const CSkin& rSkin = static_cast<CFinNode*>(rItem.m_pNode)->m_sLevel0.m_cSkin;
+        ASSERT_GT(rSkin.m_uiNumIndices, 0u);
+        EyeBounds cPositions;
+        cPositions.SetEmpty();
+        for (uint32_t i = 0; i < rSkin.m_uiNumIndices; ++i)
+        {
+            const SSkinVertex& v = rSkin.m_pVertices[rSkin.m_pIndices[i]];
+            cPositions.Include(v.m_vPosition);
+            EXPECT_TRUE(Inside(rItem.m_sBounds, v.m_vPosition));
+            EXPECT_TRUE(Inside(rItem.m_sBounds, v.m_vAnchor));
+        }
+        // The anchors widen the box beyond the vertices alone (a fin stands off the surface).
+        EXPECT_GT((rItem.m_sBounds.GetSize() - cPositions.GetSize()).Length(), 1e-4f);
     }
 }
 
