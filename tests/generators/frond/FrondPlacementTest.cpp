@@ -4,6 +4,7 @@
 #include "tests/generators/frond/FrondTestSupport.h"
 
 #include "eye/EyeMultiProperty.h"
+#include "tests/generators/leaf/LeafMeshTestSupport.h"
 #include "model/graph/SplineProperty.h"
 
 #include <cmath>
@@ -224,18 +225,29 @@ TEST(FrondPlacement, AParentSpineTooShortRaisesItsMessage)
 
 // A material list whose rows all weigh nothing leaves no material to draw: the frond reports it and
 // builds no surface.
+namespace
+{
+// A frond model whose generators' material lists get their weight cells.
+struct SFrondRowsModel : LeafMeshTest::SLeafAppHolder, SFrondModel
+{
+};
+} // namespace
+
 TEST(FrondPlacement, AMaterialListWithoutWeightRaisesMessage68AndBuildsNothing)
 {
-    SFrondModel tree;
+    SFrondRowsModel tree;
     ASSERT_TRUE(tree.Compute());
     ASSERT_NE(tree.Frond(), nullptr);
     ASSERT_GT(tree.Frond()->m_sLevel0.m_cFront.m_uiNumVertices, 0u);
     EXPECT_FALSE(BranchTest::HasMessage(tree.pFronds, tree.Frond(), 68));
 
-    auto* pList = dynamic_cast<EyeMultiProperty*>(tree.pFronds->FindProperty("Material:Frond"));
+    auto* pList = dynamic_cast<EyeMultiProperty*>(
+        tree.pFronds->GetDerivedProperties()[static_cast<size_t>(CFrondNode::eMaterial)]);
     ASSERT_NE(pList, nullptr);
-    while (pList->GetRowCount() < 2)
-        pList->AddRow();
+    while (pList->GetRowCount() < 2 && pList->AddRow() != nullptr)
+    {
+    }
+    ASSERT_GE(pList->GetRowCount(), 1u);
     int nWeights = 0;
     for (size_t r = 0; r < pList->GetRowCount(); ++r)
         for (size_t c = 0; c < pList->GetColumnCount(); ++c)
