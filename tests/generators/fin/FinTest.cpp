@@ -267,6 +267,25 @@ TEST(Fin, LowerLevelsAndTheirFade)
     EXPECT_LE(pFin->GetLevel(2)->m_cSkin.m_uiNumVertices, pFin->GetLevel(0)->m_cSkin.m_uiNumVertices);
     EXPECT_EQ(pFin->m_vecStart, vStart);
 
+    // Where the parent drops its fins at a level, the fin leaves that level and the finer level shrinks
+    // into the fin's base as it fades; the levels above stay put.
+    CBranchNode* pTrunk = tree.Trunk();
+    pTrunk->SetLodCount(3);
+    ASSERT_NE(pTrunk->GetLodRecord(2), nullptr);
+    pTrunk->GetLodRecord(2)->m_uFlags |= 1u;
+    for (int32_t k : {0, 1, 2})
+        pFin->ComputeLod(k);
+    EXPECT_TRUE(pFin->GetLevel(2)->m_bSkipped);
+    const SFinLodLevel* pFading = pFin->GetLevel(1);
+    ASSERT_FALSE(pFading->m_bSkipped);
+    ASSERT_GT(pFading->m_cSkin.m_uiNumVertices, 0u);
+    for (uint32_t i = 0; i < pFading->m_cSkin.m_uiNumVertices; ++i)
+        EXPECT_EQ(pFading->m_cSkin.m_pVertices[i].m_vLodPosition, pFin->m_vAttachPoint) << i;
+    const CSkin& rFull = pFin->GetLevel(0)->m_cSkin;
+    for (uint32_t i = 0; i < rFull.m_uiNumVertices; ++i)
+        EXPECT_EQ(rFull.m_pVertices[i].m_vLodPosition, rFull.m_pVertices[i].m_vPosition) << i;
+    pTrunk->GetLodRecord(2)->m_uFlags &= static_cast<uint8_t>(~1u);
+
     // A level built while the full level is empty is skipped and empty.
     pFin->m_sLevel0.m_cSkin.Reset();
     pFin->ComputeLod(1);
