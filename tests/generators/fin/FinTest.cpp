@@ -476,3 +476,42 @@ TEST(Fin, ExportBatchCollisionItemAndHandles)
     EXPECT_EQ(vShort[2].m_strName, "Size");
 }
 } // namespace
+
+// The season position runs with the timeline's season times the time scale, clamped to the season, and
+// the seasonal curl bends the fin only as the season moves on.
+TEST(Fin, TheSeasonPositionDrivesTheSeasonalCurl)
+{
+    SFinModel tree;
+    for (const char* szName : {"Season:Start offset", "Season:Time scale"})
+        SFinModel::Curve(tree.pFins, szName)->SetVariance(0.0f);
+    SFinModel::SetCurve(tree.pFins, "Season:Time scale", 1.5f);
+    SFinModel::SetCurve(tree.pFins, "Season:Curl", 0.5f);
+    auto At = [&](float fSeason)
+    {
+        tree.model.m_sTimelineData.m_fSeason = fSeason;
+        tree.model.MarkAllDirty();
+        EXPECT_TRUE(tree.Compute());
+        CFinNode* pFin = tree.Fins().front();
+        return std::make_pair(pFin->GetSeasonState().m_fSeasonPosition, Positions(pFin->m_sLevel0.m_cSkin));
+    };
+    const auto [fStart, vStart] = At(0.0f);
+    const auto [fLater, vLater] = At(0.2f);
+    const auto [fEnd, vEnd] = At(5.0f);
+    EXPECT_GE(fStart, 0.0f);
+    EXPECT_LE(fStart, 0.5f);
+    EXPECT_NEAR(fLater - fStart, 0.3f, 1e-4f);
+    EXPECT_FLOAT_EQ(fEnd, 1.0f);
+    ASSERT_EQ(vLater.size(), vStart.size());
+    ASSERT_EQ(vEnd.size(), vStart.size());
+    float fMoved = 0.0f;
+    for (size_t i = 0; i < vStart.size(); ++i)
+        fMoved = std::max(fMoved, (vEnd[i] - vStart[i]).Length());
+    EXPECT_GT(fMoved, 0.01f) << "the seasonal curl bends the fin";
+
+    // Without a seasonal curl the season leaves the fin as it is.
+    SFinModel::SetCurve(tree.pFins, "Season:Curl", 0.0f);
+    const auto [fPlainStart, vPlainStart] = At(0.0f);
+    const auto [fPlainEnd, vPlainEnd] = At(5.0f);
+    EXPECT_EQ(vPlainEnd, vPlainStart);
+    EXPECT_LT(fPlainStart, fPlainEnd);
+}
