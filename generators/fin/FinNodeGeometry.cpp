@@ -198,8 +198,10 @@ void CFinNode::ComputeGeometry()
         BuildFinSkin(m_nMeshId, m_sLevel0.m_cSkin, 0, 0.0f, fSeason);
     }
     m_bHasSkin = m_bValidPosition;
+    // The node's own state: its ancestors are marked shown only after the pass, and the playback checks
+    // the parent itself.
     if (m_pGrowth)
-        m_pGrowth->m_bSelectable = IsSelectable(true);
+        m_pGrowth->m_bSelectable = IsSelectable(false);
 }
 
 // ---- Meshes and mesh levels ------------------------------------------------------------------------------

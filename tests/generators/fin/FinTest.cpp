@@ -515,3 +515,56 @@ TEST(Fin, TheSeasonPositionDrivesTheSeasonalCurl)
     EXPECT_EQ(vPlainEnd, vPlainStart);
     EXPECT_LT(fPlainStart, fPlainEnd);
 }
+
+// Growth playback: before its start a fin is hidden and empty; once grown it has its full mesh; part way
+// it stands smaller than when fully grown.
+TEST(Fin, GrowthPlaybackShowsAFinFromItsStartAndGrowsIt)
+{
+    SFinModel tree(1);
+    // The tree computed as fully grown; then growth frames play from the root.
+    tree.model.m_sTimelineData.m_bGrowth = true;
+    tree.model.m_sTimelineData.m_fGrowthFrame = 1.0e7f;
+    ASSERT_TRUE(tree.Compute());
+    CFinNode* pFin = tree.Fins().front();
+    ASSERT_NE(pFin->m_pGrowth, nullptr);
+    auto Extent = [](const CSkin& rSkin)
+    {
+        EyeBounds b;
+        b.SetEmpty();
+        for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+            b.Include(rSkin.m_pVertices[i].m_vPosition);
+        return b.IsValid() ? b.GetSize().Length() : 0.0f;
+    };
+    auto PlayAt = [&](float fTime)
+    {
+        tree.model.m_sTimelineData.m_fGrowthFrame = fTime;
+        tree.model.GenerateBreadthFirst();
+    };
+
+    PlayAt(0.0f);
+    EXPECT_TRUE(pFin->m_bGrowthHidden);
+    EXPECT_EQ(pFin->m_sLevel0.m_cSkin.m_uiNumVertices, 0u);
+
+    PlayAt(1.0e7f);
+    EXPECT_FALSE(pFin->m_bGrowthHidden);
+    EXPECT_FLOAT_EQ(pFin->m_pGrowth->m_fGrowthFraction, 1.0f);
+    const uint32_t nFull = pFin->m_sLevel0.m_cSkin.m_uiNumVertices;
+    ASSERT_GT(nFull, 0u);
+    const float fGrown = Extent(pFin->m_sLevel0.m_cSkin);
+    ASSERT_GT(fGrown, 0.0f);
+
+    // Halfway through the fin's own growth: the time at which the fraction first passes a half.
+    float fLow = 0.0f, fHigh = 1.0e7f;
+    for (int i = 0; i < 60; ++i)
+    {
+        const float fMiddle = 0.5f * (fLow + fHigh);
+        PlayAt(fMiddle);
+        (pFin->m_bGrowthHidden || pFin->m_pGrowth->m_fGrowthFraction < 0.5f ? fLow : fHigh) = fMiddle;
+    }
+    PlayAt(fHigh);
+    ASSERT_FALSE(pFin->m_bGrowthHidden);
+    EXPECT_GT(pFin->m_pGrowth->m_fGrowthFraction, 0.0f);
+    EXPECT_LT(pFin->m_pGrowth->m_fGrowthFraction, 1.0f);
+    EXPECT_EQ(pFin->m_sLevel0.m_cSkin.m_uiNumVertices, nFull);
+    EXPECT_LT(Extent(pFin->m_sLevel0.m_cSkin), fGrown);
+}
