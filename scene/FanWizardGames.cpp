@@ -49,6 +49,33 @@ bool HasBranchWindLevels(CGenerator* pGenerator)
     return pGenerator != nullptr && pGenerator->GetTemplateNode() != nullptr &&
            pGenerator->GetTemplateNode()->HasWindWizardOption();
 }
+
+bool IsFrondGenerator(CGenerator* pGenerator)
+{
+    return pGenerator != nullptr && pGenerator->GetTemplateNode() != nullptr &&
+           pGenerator->GetTemplateNode()->IsFrondKind();
+}
+
+// Whether a generator's nodes carry a skin: its kind decides from the generator's "Skin:Type".
+bool HasSkinGeometry(CGenerator* pGenerator)
+{
+    std::vector<int32_t> vChoices;
+    if (EyeProperty* pType = pGenerator->FindProperty("Skin:Type"))
+        vChoices.push_back(pType->GetInt());
+    return pGenerator->GetTemplateNode() != nullptr &&
+           pGenerator->GetTemplateNode()->AcceptsGeneratorSetting(vChoices);
+}
+
+// Runs one of the frond kind's wizard hooks with the template node bound to the frond generator, so the
+// hook writes that generator's rows.
+template <typename F> void WithFrondTemplate(CGenerator* pGenerator, F&& fHook)
+{
+    CNode* pTemplate = pGenerator->GetTemplateNode();
+    CGenerator* pPrevious = pTemplate->GetGenerator();
+    pTemplate->SetGenerator(pGenerator);
+    fHook(pTemplate);
+    pTemplate->SetGenerator(pPrevious);
+}
 } // namespace
 
 void CFan::ApplyGamesShadeTreePreset(CWindWizardDialog& rDialog)
@@ -236,6 +263,22 @@ void CFan::ApplyGamesRipplePreset(CWindWizardDialog& rDialog, const float afReac
         }
     }
 
+    // Fronds take the frond wind defaults, knowing whether their parent is skinned and whether they are
+    // wide, flat fronds.
+    const bool bWideFronds = rDialog.GetLeafDescription() == 3;
+    for (CGenerator* pGenerator : m_pModel->m_vGenerators)
+    {
+        if (!IsFrondGenerator(pGenerator))
+            continue;
+        std::vector<CGenerator*> vParents;
+        m_pModel->GetParents(pGenerator, vParents);
+        if (vParents.empty() || vParents.front() == nullptr)
+            continue;
+        const int32_t nFlags = (HasSkinGeometry(vParents.front()) ? 1 : 0) | (bWideFronds ? 2 : 0);
+        WithFrondTemplate(pGenerator, [&](CNode* pTemplate)
+                          { pTemplate->ApplyFrondWindMode(pGenerator->GetDerivedProperties(), nFlags); });
+    }
+
     const float L = m_pModel->m_fLeafExtent;
     const float r1 = afReach[0];
     const float f = r1 > 0.0f ? 0.2f + 0.8f * std::clamp(1.0f - L / r1, 0.0f, 1.0f) : 1.0f;
@@ -284,6 +327,11 @@ void CFan::SetGeneratorWindWeightsAndLevels(CWindWizardDialog& rDialog)
             j >= 1 || (bPalm ? (bIndividual && k >= 1) : (k >= 1 && pGenerator->GetLevel() > 1));
         SetGeneratorWindOption(pGenerator, bApply);
     }
+    // Frond ribs follow the branch wind only on a palm whose fronds are its leaves.
+    const bool bRibWind = bPalm && !bIndividual;
+    for (CGenerator* pGenerator : m_pModel->m_vGenerators)
+        if (IsFrondGenerator(pGenerator))
+            WithFrondTemplate(pGenerator, [&](CNode* pTemplate) { pTemplate->SetFrondOption(0, bRibWind); });
     if (m_pModel->m_pRootNode != nullptr)
     {
         m_pModel->MarkAllDirty();

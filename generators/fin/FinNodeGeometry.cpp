@@ -198,8 +198,10 @@ void CFinNode::ComputeGeometry()
         BuildFinSkin(m_nMeshId, m_sLevel0.m_cSkin, 0, 0.0f, fSeason);
     }
     m_bHasSkin = m_bValidPosition;
+    // The node's own state: its ancestors are marked shown only after the pass, and the playback checks
+    // the parent itself.
     if (m_pGrowth)
-        m_pGrowth->m_bSelectable = IsSelectable(true);
+        m_pGrowth->m_bSelectable = IsSelectable(false);
 }
 
 // ---- Meshes and mesh levels ------------------------------------------------------------------------------
@@ -217,7 +219,9 @@ int32_t CFinNode::ChooseFinMeshLevel(int32_t nLevels, float c, float p, int32_t 
 {
     if (nLevels < 1)
         return -2;
-    if (c <= 0.0f && bChildrenHidden)
+    // Three levels (the usual fin mesh) take the built-in mesh at no resolution whatever the children;
+    // other counts only while every child generator is hidden.
+    if (c <= 0.0f && (nLevels == 3 || bChildrenHidden))
         return -2;
     // One rule for every level count: p falls from 1 (full detail) to 0 (the lowest); scaled by the
     // resolution it runs from level 0 to the last level, then the node's offset shifts it.

@@ -224,8 +224,10 @@ void CFinNode::ComputeLeafCollision(void* pCollisionContext)
     sItem.m_sBounds.SetEmpty();
     for (uint32_t i = 0; i < rSkin.m_uiNumIndices; ++i)
     {
+        // The box reaches from the fin's vertices down to where each sits on the parent's surface.
         const SSkinVertex& rVertex = rSkin.m_pVertices[rSkin.m_pIndices[i]];
         sItem.m_sBounds.Include(rVertex.m_vPosition);
+        sItem.m_sBounds.Include(rVertex.m_vAnchor);
     }
     const EyeVec3 s = m_vecStart;
     const int32_t nSeed = static_cast<int32_t>(100.0f * s.z) +

@@ -631,3 +631,84 @@ TEST_F(GenerationEditorUserTest, AddDropDeleteUndoAndTemplatesThroughTheMenus)
     pTreeWindow->FlushPendingUndo();
     EXPECT_EQ(pTreeWindow->GetUndoName(), "new force");
 }
+
+// A frond generator, then a fin generator, hung under the stem from its generator menu as a new user
+// does: each shows its own geometry in the computed tree, and Ctrl+Z takes the last one away again.
+TEST_F(GenerationEditorUserTest, FrondsAndFinsAddedFromTheGeneratorMenuShowOnTheStem)
+{
+    m_pWindow = MakeMainWindow(true);
+    m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
+    m_pWindow->resize(1600, 1000);
+    m_pWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+    m_pWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow.get()));
+    const QString strSample = QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm";
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(strSample, false, false));
+    }
+    CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
+    ASSERT_NE(pTreeWindow, nullptr);
+    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
+    ASSERT_TRUE(WaitForTree(rModel));
+    CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
+    ASSERT_NE(pEditor, nullptr);
+    CGenerator* pStem = FindGenerator(rModel, "Stem");
+    ASSERT_NE(pStem, nullptr);
+
+    auto AddUnderStem = [&](const char* szEntry) -> CGenerator*
+    {
+        const size_t nGenerators = rModel.m_vGenerators.size();
+        CMenuChooser cChooser({"Add geometry to selected", "Default generator", szEntry});
+        QOpenGLWidget* pEditorView = pEditor->GetWidget();
+        QWindow* pHandle = pEditorView->window()->windowHandle();
+        const QPoint cInWindow = pEditorView->mapTo(pEditorView->window(), IconPoint(pStem));
+        m_pWindow->activateWindow();
+        QApplication::setActiveWindow(m_pWindow.get());
+        (void)QTest::qWaitFor([&] { return m_pWindow->isActiveWindow(); }, 2000);
+        QTest::mouseMove(pHandle, cInWindow);
+        QTest::qWait(50);
+        QTest::mousePress(pHandle, Qt::RightButton, Qt::NoModifier, cInWindow);
+        QTest::mouseRelease(pHandle, Qt::RightButton, Qt::NoModifier, cInWindow);
+        QTest::qWait(100);
+        EXPECT_TRUE(cChooser.m_bDone) << "no menu opened";
+        EXPECT_TRUE(cChooser.m_bFound) << szEntry;
+        if (rModel.m_vGenerators.size() != nGenerators + 1)
+            return nullptr;
+        std::vector<CGenerator*> vSelected;
+        rModel.GetSelectedGenerators(vSelected);
+        return vSelected.size() == 1 ? vSelected.front() : nullptr;
+    };
+    const size_t nWordsAtStart = CountWords(rModel);
+    CGenerator* pFronds = AddUnderStem("Frond");
+    ASSERT_NE(pFronds, nullptr);
+    EXPECT_EQ(pFronds->GetTemplateNode()->GetClassName(), "Frond");
+    EXPECT_EQ(rModel.GetParent(pFronds), pStem);
+    ASSERT_TRUE(WaitForTree(rModel));
+    ASSERT_FALSE(pFronds->GetNodes().empty());
+    const size_t nWordsWithFronds = CountWords(rModel);
+    EXPECT_GT(nWordsWithFronds, nWordsAtStart) << "the fronds show in the 3D view";
+    pTreeWindow->FlushPendingUndo();
+
+    CGenerator* pFins = AddUnderStem("Fin");
+    ASSERT_NE(pFins, nullptr);
+    EXPECT_EQ(pFins->GetTemplateNode()->GetClassName(), "Fin");
+    EXPECT_EQ(rModel.GetParent(pFins), pStem);
+    ASSERT_TRUE(WaitForTree(rModel));
+    ASSERT_FALSE(pFins->GetNodes().empty());
+    EXPECT_GT(CountWords(rModel), nWordsWithFronds) << "the fins show in the 3D view";
+    Shot("fronds-and-fins");
+    pTreeWindow->FlushPendingUndo();
+
+    const std::string strFins = pFins->GetName();
+    const std::string strFronds = pFronds->GetName();
+    QOpenGLWidget* pView = pEditor->GetWidget();
+    pView->setFocus();
+    QTest::keyClick(pView, Qt::Key_Z, Qt::ControlModifier);
+    QTest::qWait(100);
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_EQ(FindGenerator(rModel, strFins), nullptr);
+    EXPECT_NE(FindGenerator(rModel, strFronds), nullptr);
+    EXPECT_EQ(CountWords(rModel), nWordsWithFronds);
+}

@@ -3,6 +3,7 @@
 
 #include "tests/generators/branch/BranchTestSupport.h"
 
+#include "generators/frond/FrondNode.h"
 #include "generators/leaf/LeafNode.h"
 #include "model/graph/GeneratorPropertyAccess.h"
 #include "model/graph/SplineProperty.h"
@@ -719,4 +720,51 @@ TEST(FanWizardTest, LegacyLeafStepReadsTheRowsInGeneratorOrder)
     EXPECT_EQ(s.Int("Leaf Motion:Ripple 2:Style"), 1);
     EXPECT_FLOAT_EQ(s.Value("Leaf Motion:Ripple 2:Distance"), fLeafSize * 0.2f);
     EXPECT_FLOAT_EQ(s.Value("Leaf Motion:Tumble 2:Frequency"), 2.0f);
+}
+
+// The wizard reaches a frond generator: its wind defaults (skinned parent, wide fronds) and, through the
+// generator step, its rib wind, which only a palm whose fronds are its leaves turns on.
+TEST(FanWizardTest, GamesWizardWritesTheFrondWindRows)
+{
+    const struct
+    {
+        int nModel;
+        int nDescription;
+        bool bIndividual;
+        bool bWide;
+        bool bRibWind;
+    } aCases[] = {{CWindWizardDialog::eModelPalm, 3, false, true, true},
+                  {CWindWizardDialog::eModelPalm, 4, true, false, false},
+                  {CWindWizardDialog::eModelShadeTree, 3, false, true, false}};
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.nModel * 10 + c.nDescription);
+        CWizardApp cApp;
+        cApp.m_nWindMode = c_nWindModeSdk;
+        SWizardTree s(CFan::eModeGames);
+        s.tree.SetWindMode(c_nWindModeSdk);
+        CGenerator* pFronds = s.tree.AddGeneratorOf<CFrondNode>(s.pLimbs, "Fronds");
+        ASSERT_TRUE(s.tree.Compute());
+        auto Curve = [&](const char* szName)
+        { return static_cast<CSplineProperty*>(pFronds->FindProperty(szName)); };
+        ASSERT_NE(Curve("Wind:Games:Weight"), nullptr);
+        Curve("Wind:Games:Weight")->SetValue(0.2f);
+        Curve("Wind:Games:Ribs:Weight")->SetValue(0.2f);
+        Curve("Wind:Ribs:Amount")->SetValue(0.3f);
+        pFronds->FindProperty("Wind:Games:Ribs:Apply branch wind")->SetBool(!c.bWide);
+        pFronds->FindProperty("Wind:Ribs:Apply branch wind")->SetBool(!c.bRibWind);
+
+        SWizardChoices w(c.nModel, 0, c_nKeepConditions);
+        w.SetLeaves(c.nDescription, c.bIndividual);
+        s.Fan()->ApplyWindWizardChoices(*w.pDialog);
+
+        EXPECT_FLOAT_EQ(Curve("Wind:Games:Weight")->m_fValue, 1.0f);
+        EXPECT_EQ(pFronds->FindProperty("Wind:Games:Ribs:Apply branch wind")->GetBool(), c.bWide);
+        EXPECT_FLOAT_EQ(Curve("Wind:Games:Ribs:Weight")->m_fValue, 1.0f);
+        EXPECT_EQ(pFronds->FindProperty("Wind:Ribs:Apply branch wind")->GetBool(), c.bRibWind);
+        EXPECT_FLOAT_EQ(Curve("Wind:Ribs:Amount")->m_fValue, c.bRibWind ? 1.0f : 0.3f);
+        // The frond generator is among the generators the wizard's undo step records.
+        EXPECT_TRUE(std::any_of(cApp.m_vUndo.begin(), cApp.m_vUndo.end(),
+                                [&](const CWizardApp::SUndo& u) { return u.m_pObject == pFronds; }));
+    }
 }

@@ -221,9 +221,19 @@ TEST(Fin, MeshLevelIsFullDetailAtFullSizeForAnyLevelCount)
         // The offset shifts toward coarser levels, within the levels there are.
         EXPECT_EQ(CFinNode::ChooseFinMeshLevel(nLevels, 1.0f, 1.0f, 1, false), std::min(1, nLevels - 1));
     }
-    // No resolution while every child generator is hidden asks for the built-in mesh.
-    EXPECT_EQ(CFinNode::ChooseFinMeshLevel(3, 0.0f, 1.0f, 0, true), -2);
-    EXPECT_EQ(CFinNode::ChooseFinMeshLevel(3, 0.0f, 1.0f, 0, false), 0);
+    // No resolution: three levels take the built-in mesh whatever the children; other counts only while
+    // every child generator is hidden.
+    const struct
+    {
+        int32_t nLevels;
+        float c;
+        bool bHidden;
+        int32_t nExpected;
+    } aNoResolution[] = {{3, 0.0f, true, -2}, {3, 0.0f, false, -2}, {3, -0.5f, false, -2},
+                         {2, 0.0f, true, -2}, {2, 0.0f, false, 0},  {4, -1.0f, false, 0}};
+    for (const auto& c : aNoResolution)
+        EXPECT_EQ(CFinNode::ChooseFinMeshLevel(c.nLevels, c.c, 1.0f, 0, c.bHidden), c.nExpected)
+            << c.nLevels << " " << c.c << " " << c.bHidden;
 }
 
 TEST(Fin, LowerLevelsAndTheirFade)
@@ -256,6 +266,25 @@ TEST(Fin, LowerLevelsAndTheirFade)
     // Lower levels build from coarser mesh levels and leave the node where the full level put it.
     EXPECT_LE(pFin->GetLevel(2)->m_cSkin.m_uiNumVertices, pFin->GetLevel(0)->m_cSkin.m_uiNumVertices);
     EXPECT_EQ(pFin->m_vecStart, vStart);
+
+    // Where the parent drops its fins at a level, the fin leaves that level and the finer level shrinks
+    // into the fin's base as it fades; the levels above stay put.
+    CBranchNode* pTrunk = tree.Trunk();
+    pTrunk->SetLodCount(3);
+    ASSERT_NE(pTrunk->GetLodRecord(2), nullptr);
+    pTrunk->GetLodRecord(2)->m_uFlags |= 1u;
+    for (int32_t k : {0, 1, 2})
+        pFin->ComputeLod(k);
+    EXPECT_TRUE(pFin->GetLevel(2)->m_bSkipped);
+    const SFinLodLevel* pFading = pFin->GetLevel(1);
+    ASSERT_FALSE(pFading->m_bSkipped);
+    ASSERT_GT(pFading->m_cSkin.m_uiNumVertices, 0u);
+    for (uint32_t i = 0; i < pFading->m_cSkin.m_uiNumVertices; ++i)
+        EXPECT_EQ(pFading->m_cSkin.m_pVertices[i].m_vLodPosition, pFin->m_vAttachPoint) << i;
+    const CSkin& rFull = pFin->GetLevel(0)->m_cSkin;
+    for (uint32_t i = 0; i < rFull.m_uiNumVertices; ++i)
+        EXPECT_EQ(rFull.m_pVertices[i].m_vLodPosition, rFull.m_pVertices[i].m_vPosition) << i;
+    pTrunk->GetLodRecord(2)->m_uFlags &= static_cast<uint8_t>(~1u);
 
     // A level built while the full level is empty is skipped and empty.
     pFin->m_sLevel0.m_cSkin.Reset();
@@ -348,6 +377,51 @@ TEST(Fin, PropertyTableAndVisibility)
     }
 }
 
+// Fins on limbs: every item goes under the trunk's start (the fin's grandparent), the same key the fronds
+// use, and each box reaches from the fin's vertices down to where they sit on the limb.
+TEST(Fin, CollisionItemsGoUnderTheGrandparentAndReachTheSurface)
+{
+    SFinModel tree(0);
+    CGenerator* pLimbs = tree.AddBranches(tree.pTrunks, 3, "Limbs");
+    SFinModel::SetCurve(pLimbs, "Spine:Length:Absolute", 3.0f);
+    SFinModel::SetCurve(pLimbs, "Spine:Length:+ % of parent", 0.0f);
+    CGenerator* pFins = tree.AddGeneratorOf<CFinNode>(pLimbs, "Limb fins");
+    tree.FixSeeds(pFins);
+    SFinModel::SetCurve(pFins, "Generation:Frequency", 2.0f);
+    SFinModel::SetCurve(pFins, "Fins:Size", 0.3f);
+    ASSERT_TRUE(tree.Compute());
+    ASSERT_EQ(pFins->GetNodes().size(), 6u);
+    SLeafCollisionContext sContext;
+    for (CNode* pNode : pFins->GetNodes())
+        pNode->ComputeLeafCollision(&sContext);
+    ASSERT_EQ(sContext.m_mapGroups.size(), 1u);
+    EXPECT_EQ(sContext.m_mapGroups.begin()->first, tree.Trunk()->GetStartPosition());
+    const std::vector<SLeafCollisionItem>& vItems = sContext.m_mapGroups.begin()->second.m_vItems;
+    ASSERT_EQ(vItems.size(), 6u);
+    auto Inside = [](const EyeBounds& b, const EyeVec3& v)
+    {
+        const float e = 1e-5f;
+        return v.x >= b.vMin.x - e && v.y >= b.vMin.y - e && v.z >= b.vMin.z - e && v.x <= b.vMax.x + e &&
+               v.y <= b.vMax.y + e && v.z <= b.vMax.z + e;
+    };
+    for (const SLeafCollisionItem& rItem : vItems)
+    {
+        const CSkin& rSkin = static_cast<CFinNode*>(rItem.m_pNode)->m_sLevel0.m_cSkin;
+        ASSERT_GT(rSkin.m_uiNumIndices, 0u);
+        EyeBounds cPositions;
+        cPositions.SetEmpty();
+        for (uint32_t i = 0; i < rSkin.m_uiNumIndices; ++i)
+        {
+            const SSkinVertex& v = rSkin.m_pVertices[rSkin.m_pIndices[i]];
+            cPositions.Include(v.m_vPosition);
+            EXPECT_TRUE(Inside(rItem.m_sBounds, v.m_vPosition));
+            EXPECT_TRUE(Inside(rItem.m_sBounds, v.m_vAnchor));
+        }
+        // The anchors widen the box beyond the vertices alone (a fin stands off the surface).
+        EXPECT_GT((rItem.m_sBounds.GetSize() - cPositions.GetSize()).Length(), 1e-4f);
+    }
+}
+
 TEST(Fin, ExportBatchCollisionItemAndHandles)
 {
     SFinModel tree;
@@ -402,3 +476,95 @@ TEST(Fin, ExportBatchCollisionItemAndHandles)
     EXPECT_EQ(vShort[2].m_strName, "Size");
 }
 } // namespace
+
+// The season position runs with the timeline's season times the time scale, clamped to the season, and
+// the seasonal curl bends the fin only as the season moves on.
+TEST(Fin, TheSeasonPositionDrivesTheSeasonalCurl)
+{
+    SFinModel tree;
+    for (const char* szName : {"Season:Start offset", "Season:Time scale"})
+        SFinModel::Curve(tree.pFins, szName)->SetVariance(0.0f);
+    SFinModel::SetCurve(tree.pFins, "Season:Time scale", 1.5f);
+    SFinModel::SetCurve(tree.pFins, "Season:Curl", 0.5f);
+    auto At = [&](float fSeason)
+    {
+        tree.model.m_sTimelineData.m_fSeason = fSeason;
+        tree.model.MarkAllDirty();
+        EXPECT_TRUE(tree.Compute());
+        CFinNode* pFin = tree.Fins().front();
+        return std::make_pair(pFin->GetSeasonState().m_fSeasonPosition, Positions(pFin->m_sLevel0.m_cSkin));
+    };
+    const auto [fStart, vStart] = At(0.0f);
+    const auto [fLater, vLater] = At(0.2f);
+    const auto [fEnd, vEnd] = At(5.0f);
+    EXPECT_GE(fStart, 0.0f);
+    EXPECT_LE(fStart, 0.5f);
+    EXPECT_NEAR(fLater - fStart, 0.3f, 1e-4f);
+    EXPECT_FLOAT_EQ(fEnd, 1.0f);
+    ASSERT_EQ(vLater.size(), vStart.size());
+    ASSERT_EQ(vEnd.size(), vStart.size());
+    float fMoved = 0.0f;
+    for (size_t i = 0; i < vStart.size(); ++i)
+        fMoved = std::max(fMoved, (vEnd[i] - vStart[i]).Length());
+    EXPECT_GT(fMoved, 0.01f) << "the seasonal curl bends the fin";
+
+    // Without a seasonal curl the season leaves the fin as it is.
+    SFinModel::SetCurve(tree.pFins, "Season:Curl", 0.0f);
+    const auto [fPlainStart, vPlainStart] = At(0.0f);
+    const auto [fPlainEnd, vPlainEnd] = At(5.0f);
+    EXPECT_EQ(vPlainEnd, vPlainStart);
+    EXPECT_LT(fPlainStart, fPlainEnd);
+}
+
+// Growth playback: before its start a fin is hidden and empty; once grown it has its full mesh; part way
+// it stands smaller than when fully grown.
+TEST(Fin, GrowthPlaybackShowsAFinFromItsStartAndGrowsIt)
+{
+    SFinModel tree(1);
+    // The tree computed as fully grown; then growth frames play from the root.
+    tree.model.m_sTimelineData.m_bGrowth = true;
+    tree.model.m_sTimelineData.m_fGrowthFrame = 1.0e7f;
+    ASSERT_TRUE(tree.Compute());
+    CFinNode* pFin = tree.Fins().front();
+    ASSERT_NE(pFin->m_pGrowth, nullptr);
+    auto Extent = [](const CSkin& rSkin)
+    {
+        EyeBounds b;
+        b.SetEmpty();
+        for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+            b.Include(rSkin.m_pVertices[i].m_vPosition);
+        return b.IsValid() ? b.GetSize().Length() : 0.0f;
+    };
+    auto PlayAt = [&](float fTime)
+    {
+        tree.model.m_sTimelineData.m_fGrowthFrame = fTime;
+        tree.model.GenerateBreadthFirst();
+    };
+
+    PlayAt(0.0f);
+    EXPECT_TRUE(pFin->m_bGrowthHidden);
+    EXPECT_EQ(pFin->m_sLevel0.m_cSkin.m_uiNumVertices, 0u);
+
+    PlayAt(1.0e7f);
+    EXPECT_FALSE(pFin->m_bGrowthHidden);
+    EXPECT_FLOAT_EQ(pFin->m_pGrowth->m_fGrowthFraction, 1.0f);
+    const uint32_t nFull = pFin->m_sLevel0.m_cSkin.m_uiNumVertices;
+    ASSERT_GT(nFull, 0u);
+    const float fGrown = Extent(pFin->m_sLevel0.m_cSkin);
+    ASSERT_GT(fGrown, 0.0f);
+
+    // Halfway through the fin's own growth: the time at which the fraction first passes a half.
+    float fLow = 0.0f, fHigh = 1.0e7f;
+    for (int i = 0; i < 60; ++i)
+    {
+        const float fMiddle = 0.5f * (fLow + fHigh);
+        PlayAt(fMiddle);
+        (pFin->m_bGrowthHidden || pFin->m_pGrowth->m_fGrowthFraction < 0.5f ? fLow : fHigh) = fMiddle;
+    }
+    PlayAt(fHigh);
+    ASSERT_FALSE(pFin->m_bGrowthHidden);
+    EXPECT_GT(pFin->m_pGrowth->m_fGrowthFraction, 0.0f);
+    EXPECT_LT(pFin->m_pGrowth->m_fGrowthFraction, 1.0f);
+    EXPECT_EQ(pFin->m_sLevel0.m_cSkin.m_uiNumVertices, nFull);
+    EXPECT_LT(Extent(pFin->m_sLevel0.m_cSkin), fGrown);
+}

@@ -3,6 +3,10 @@
 
 #include "tests/generators/frond/FrondTestSupport.h"
 
+#include "eye/EyeMultiProperty.h"
+#include "tests/generators/leaf/LeafMeshTestSupport.h"
+#include "model/graph/SplineProperty.h"
+
 #include <cmath>
 
 using namespace FrondTest;
@@ -218,3 +222,47 @@ TEST(FrondPlacement, AParentSpineTooShortRaisesItsMessage)
     }
 }
 } // namespace
+
+// A material list whose rows all weigh nothing leaves no material to draw: the frond reports it and
+// builds no surface.
+namespace
+{
+// A frond model whose generators' material lists get their weight cells.
+struct SFrondRowsModel : LeafMeshTest::SLeafAppHolder, SFrondModel
+{
+};
+} // namespace
+
+TEST(FrondPlacement, AMaterialListWithoutWeightRaisesMessage68AndBuildsNothing)
+{
+    SFrondRowsModel tree;
+    ASSERT_TRUE(tree.Compute());
+    ASSERT_NE(tree.Frond(), nullptr);
+    ASSERT_GT(tree.Frond()->m_sLevel0.m_cFront.m_uiNumVertices, 0u);
+    EXPECT_FALSE(BranchTest::HasMessage(tree.pFronds, tree.Frond(), 68));
+
+    auto* pList = dynamic_cast<EyeMultiProperty*>(
+        tree.pFronds->GetDerivedProperties()[static_cast<size_t>(CFrondNode::eMaterial)]);
+    ASSERT_NE(pList, nullptr);
+    while (pList->GetRowCount() < 2 && pList->AddRow() != nullptr)
+    {
+    }
+    ASSERT_GE(pList->GetRowCount(), 1u);
+    int nWeights = 0;
+    for (size_t r = 0; r < pList->GetRowCount(); ++r)
+        for (size_t c = 0; c < pList->GetColumnCount(); ++c)
+        {
+            EyeProperty* pCell = pList->GetChild(static_cast<int>(r), static_cast<int>(c));
+            if (pCell != nullptr && pCell->IsSplineProperty())
+            {
+                static_cast<CSplineProperty*>(pCell)->SetValue(r == 0 ? 0.0f : -2.0f);
+                ++nWeights;
+            }
+        }
+    ASSERT_GT(nWeights, 0);
+    tree.Compute();
+    CFrondNode* pFrond = tree.Frond();
+    ASSERT_NE(pFrond, nullptr);
+    EXPECT_TRUE(BranchTest::HasMessage(tree.pFronds, pFrond, 68));
+    EXPECT_EQ(pFrond->m_sLevel0.m_cFront.m_uiNumVertices, 0u);
+}
