@@ -432,7 +432,16 @@ void CSplineEditorDialog::CurveEdited(bool bModified, bool)
     // to finish: the edit reaches the model with a later move or the release. (Looked at before the
     // edit is announced, which abandons a running pass.)
     if (WaitsForRunningPass())
+    {
+        // A drag of the X/Y fields has no release of its own in the editor: its end announces it.
+        m_bFieldEditWaiting = m_bSpinning;
         return;
+    }
+    AnnounceCurveEdit(bModified);
+}
+
+void CSplineEditorDialog::AnnounceCurveEdit(bool bModified)
+{
     if (g_pSysApp != nullptr)
         g_pSysApp->NotifyPropertyEdited();
     if (m_setProperties.empty())
@@ -610,6 +619,11 @@ void CSplineEditorDialog::XYStartScroll()
 void CSplineEditorDialog::EndScroll()
 {
     m_bSpinning = false;
+    if (m_bFieldEditWaiting)
+    {
+        m_bFieldEditWaiting = false;
+        AnnounceCurveEdit(true);
+    }
 }
 
 void CSplineEditorDialog::ApplyTypedPosition(bool bFinished)

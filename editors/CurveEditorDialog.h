@@ -71,6 +71,9 @@ class CSplineEditorDialog : public CClickAwayDialog
     // The mouse drags while the first property's model works through a time-sliced pass: the edit
     // waits (for a later move or the release) instead of restarting the pass.
     bool WaitsForRunningPass();
+    // The edited curve reaches the model: copied to the other edited properties, announced, the
+    // tree recomputed and the bar refreshed.
+    void AnnounceCurveEdit(bool bModified);
     void SetPointFields(bool bEnableX, float fX, bool bEnableY, float fY);
 
     // The property's curve this dialog edits in its mode and at the editor's level.
@@ -112,6 +115,8 @@ class CSplineEditorDialog : public CClickAwayDialog
     bool m_bTyping = false;
     // A drag of the X or Y field is under way (its undo step is recorded).
     bool m_bSpinning = false;
+    // A field drag's edit waited for a running pass; the drag's end announces it.
+    bool m_bFieldEditWaiting = false;
     // A typed edit of the X or Y field has recorded its undo step.
     bool m_bFieldUndoTaken = false;
     // The Draw button is being set from the code.

@@ -863,6 +863,34 @@ TEST_F(CurveEditing, ADragDuringATimeSlicedPassWaitsForTheRelease)
     EXPECT_TRUE(rModel.NeedsCompute());
 }
 
+// A drag of the Y field while a time-sliced pass runs: the field has no release the editor sees, so
+// the drag's end gives the model the edit the pass held back.
+TEST_F(CurveEditing, AFieldDragDuringATimeSlicedPassReachesTheModelAtItsEnd)
+{
+    CBezierSplineEditor* pEditor = OpenWith(Rising());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    ComputeTree();
+    pEditor->SelectItem(1, 0);
+    CDoubleSpinBox* pY = m_pDialog->GetForm()->m_pwY;
+    ASSERT_TRUE(pY->isEnabled());
+    const QPoint pt(pY->width() / 2, pY->height() / 2);
+    QTest::mousePress(pY, Qt::LeftButton, Qt::NoModifier, pt);
+    ASSERT_TRUE(m_pWindow->IsNavigating(0));
+    rModel.BeginProgressivePass();
+    ASSERT_TRUE(rModel.IsProgressivePassPending());
+    for (int i = 1; i <= 4; ++i)
+    {
+        QMouseEvent cMove(QEvent::MouseMove, pt - QPoint(0, 10 * i), pY->mapToGlobal(pt - QPoint(0, 10 * i)),
+                          Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(pY, &cMove);
+    }
+    EXPECT_GT(pEditor->GetEditedCurve()->GetControlPoints()[1].m_vPosition.y, 0.21f) << "the curve moves";
+    EXPECT_TRUE(rModel.IsProgressivePassPending()) << "the drag leaves the running pass alone";
+    QTest::mouseRelease(pY, Qt::LeftButton, Qt::NoModifier, pt - QPoint(0, 40));
+    EXPECT_FALSE(rModel.IsProgressivePassPending());
+    EXPECT_TRUE(rModel.NeedsCompute()) << "the edit reached the model";
+}
+
 // A generator two levels down, with a curve property of its own.
 CGenerator* FindGrandchild(CTreeModel& rModel, CSplineProperty*& rpCurve)
 {
