@@ -223,7 +223,6 @@ QString MainWindow::DisabledActionReason(const QString& strObjectName)
         {"actionExport_image_sequence", "the image sequence dialog is not available"},
         {"actionImport_material_asset", "the material asset pane is not available"},
         {"actionImport_mesh_asset", "the mesh asset pane is not available"},
-        {"actionGenerate_collision_primitives", "collision object generation is not available"},
         {"actionCreate_Geometry_Force_from_selected_generators",
          "geometry forces from generators are not available"},
         {"actionRemove_unused_assets", "the unused-asset search is not available"},

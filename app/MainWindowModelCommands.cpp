@@ -282,7 +282,8 @@ void MainWindow::ImportMeshAsset()
 
 void MainWindow::SlotGenerateCollsionPrimitives()
 {
-    ReportUnavailable("actionGenerate_collision_primitives");
+    if (CTreeWindow* pTreeWindow = GetActiveTreeWindow())
+        pTreeWindow->GenerateCollisionObjects();
 }
 
 void MainWindow::SlotCreateGeometryForce()

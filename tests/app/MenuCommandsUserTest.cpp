@@ -229,13 +229,13 @@ TEST_F(MenuCommandsUserTest, EnabledStatesFollowTreeAndSelection)
         {"actionCompute_ambient_occlusion", {false, true, true}},
         {"actionWind_wizard", {false, true, true}},
         {"actionReset_lightmap_scalars", {false, true, true}},
+        {"actionGenerate_collision_primitives", {false, true, true}},
         {"actionUndo_selection", {false, false, true}},
         {"actionRedo_selection", {false, false, false}},
         // Entries whose dialogs this build lacks stay disabled throughout.
         {"actionRender_photo", {false, false, false}},
         {"actionExport_image", {false, false, false}},
         {"actionImport_mesh_asset", {false, false, false}},
-        {"actionGenerate_collision_primitives", {false, false, false}},
         // Always available.
         {"actionOpen", {true, true, true}},
         {"actionPreferences", {true, true, true}},
