@@ -17,6 +17,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 int32_t CAssets::s_nNextMaterialID = 1;
 int32_t CAssets::s_nNextDisplacementID = 1;
@@ -527,6 +528,10 @@ SMeshInfo* CAssets::GetMeshInfo(int32_t nID)
         return nullptr;
     SMeshInfo* pInfo =
         pMesh->m_pMoreLodsInfo != nullptr ? pMesh->m_pMoreLodsInfo : static_cast<SMeshInfo*>(pMesh);
+    // Nodes of one generator ask from several threads at once: the radii are filled in by one of
+    // them while the others wait, and are never read half written.
+    static std::mutex s_mutexRadii;
+    const std::lock_guard<std::mutex> cLock(s_mutexRadii);
     for (SMeshData& rLevel : pInfo->m_vLods)
     {
         if (rLevel.m_vVertexRadii.size() != rLevel.m_vVertices.size())

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -306,5 +310,41 @@ TEST(AssetSamplingTest, ImagesTileAndUnknownDisplacementsAreNeutral)
     EXPECT_EQ(GetSuffixAfterLast("name.", '.'), "");
     EXPECT_EQ(GetPrefixBeforeLast("a.b.png", '.'), "a.b");
     EXPECT_EQ(GetPrefixBeforeLast("plain", '.'), "plain");
+}
+
+// The nodes of a generator fetch their mesh from many threads at once; the first fetch fills in the
+// vertex radii. Every thread sees them whole: one per vertex, the farthest vertex at 1.
+TEST(AssetMeshTest, MeshRadiiFilledOnceWhileManyThreadsFetch)
+{
+    CAssets cAssets(nullptr);
+    const unsigned nIndex = cAssets.AddMesh("Wide", 91);
+    SMeshInfo& rMesh = cAssets.GetMeshes()[nIndex];
+    rMesh.m_vLods.resize(2);
+    for (SMeshData& rLevel : rMesh.m_vLods)
+        for (int i = 0; i < 60000; ++i)
+        {
+            SMeshVertex v;
+            v.m_vPosition = EyeVec3(static_cast<float>(i % 300), static_cast<float>(i / 300), 0.0f);
+            rLevel.m_vVertices.push_back(v);
+        }
+    std::atomic<int> nWhole{0};
+    std::vector<std::thread> vThreads;
+    for (int t = 0; t < 8; ++t)
+        vThreads.emplace_back(
+            [&]
+            {
+                const SMeshInfo* pInfo = cAssets.GetMeshInfo(91);
+                bool bWhole = pInfo != nullptr;
+                for (const SMeshData& rLevel : pInfo->m_vLods)
+                {
+                    bWhole = bWhole && rLevel.m_vVertexRadii.size() == rLevel.m_vVertices.size();
+                    bWhole = bWhole && *std::max_element(rLevel.m_vVertexRadii.begin(),
+                                                         rLevel.m_vVertexRadii.end()) == 1.0f;
+                }
+                nWhole += bWhole ? 1 : 0;
+            });
+    for (std::thread& rThread : vThreads)
+        rThread.join();
+    EXPECT_EQ(nWhole, 8);
 }
 } // namespace
