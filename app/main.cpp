@@ -7,6 +7,7 @@
 #include "model/tree/TreeModel.h"
 #include "platform/GLContext.h"
 #include "platform/ProcessHeap.h"
+#include "platform/ThreadWaiting.h"
 #include "platform/QtOpenGL.h"
 #include "render/DisplaySystemGroupWidget.h"
 #include "render/DisplaySystemWidget.h"
@@ -155,6 +156,7 @@ void FlushStreams()
 
 int main(int argc, char** argv)
 {
+    UsePassiveThreadWaiting(argv);
     ConfigureProcessHeap();
     std::ios::sync_with_stdio(true);
     const QString strStartFolder = QDir::currentPath();

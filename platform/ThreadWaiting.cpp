@@ -1,0 +1,25 @@
+#include "platform/ThreadWaiting.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace
+{
+const char* const c_szPolicy = "OMP_WAIT_POLICY";
+const char* const c_szSpinCount = "GOMP_SPINCOUNT";
+} // namespace
+
+void UsePassiveThreadWaiting(char** argv)
+{
+    if (std::getenv(c_szPolicy) != nullptr || std::getenv(c_szSpinCount) != nullptr || argv == nullptr ||
+        argv[0] == nullptr)
+        return;
+    if (setenv(c_szPolicy, "PASSIVE", 1) != 0)
+        return;
+    // The same program with the same arguments; /proc/self/exe names this very file even when argv[0]
+    // is a relative name or the program was started through a link.
+    execv("/proc/self/exe", argv);
+    // Still here: the restart failed, so this process goes on as it is, and the variable must not claim
+    // a policy its runtime never read (children would inherit it).
+    unsetenv(c_szPolicy);
+}

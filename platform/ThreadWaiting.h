@@ -1,0 +1,14 @@
+#pragma once
+// How the worker threads of parallel loops wait between two loops.
+
+// Makes OpenMP's idle workers sleep instead of spinning, unless the user's environment already chooses
+// ("OMP_WAIT_POLICY" or "GOMP_SPINCOUNT"). The runtime reads its settings once, when it is loaded and
+// before main runs, so the program starts itself again with the setting in its environment: call this
+// first thing in main, before any thread or file exists. Answers only when the program goes on in this
+// process (no restart was needed, or the restart failed).
+//
+// Spinning workers cost little on an idle machine but a lot when another process holds one of the
+// cores: a small loop's team then waits on the one worker that is not scheduled, and the spinning
+// workers take the time the busy core's threads need.
+void UsePassiveThreadWaiting(char** argv);
+
