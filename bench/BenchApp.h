@@ -5,6 +5,7 @@
 #include "eye/EyeSysApp.h"
 #include "model/file/TreeDocument.h"
 #include "platform/ProcessHeap.h"
+#include "platform/ThreadWaiting.h"
 
 #include "platform/GLContext.h"
 
@@ -38,7 +39,8 @@ class CBenchApp : public EyeSysApp
 // object; fnBeforeExit runs after the last benchmark, while both still exist.
 inline int RunBenchmarks(int argc, char** argv, const std::function<void(CBenchApp&)>& fnBeforeExit = {})
 {
-    // The program's own allocator settings, so that the figures are the program's.
+    // The program's own thread-waiting and allocator settings, so that the figures are the program's.
+    UsePassiveThreadWaiting(argv);
     ConfigureProcessHeap();
     QCoreApplication cApplication(argc, argv);
     CBenchApp cApp;

@@ -11,6 +11,7 @@
 #include "eye/EyeProperty.h"
 #include "model/graph/Generator.h"
 #include "platform/ProcessHeap.h"
+#include "platform/ThreadWaiting.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
 #include "widgets/DragSpinBox.h"
@@ -122,6 +123,7 @@ BENCHMARK(BM_PropertyEdit)
 
 int main(int argc, char** argv)
 {
+    UsePassiveThreadWaiting(argv);
     ConfigureProcessHeap();
     QApplication cApplication(argc, argv);
     // Settings of this run stay out of the user's store.

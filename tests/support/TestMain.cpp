@@ -1,5 +1,6 @@
 #include "support/TestEnvironment.h"
 #include "platform/ProcessHeap.h"
+#include "platform/ThreadWaiting.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -58,7 +59,9 @@ void UseProcessOwnTestHome(const QString& strTempFolder)
 
 int main(int argc, char** argv)
 {
-    // The tests run on the program's allocator settings, which the program makes first thing.
+    // The tests run on the program's thread-waiting and allocator settings, which the program makes
+    // first thing (many test processes share the cores, and spinning workers would slow them all).
+    UsePassiveThreadWaiting(argv);
     ConfigureProcessHeap();
     // Every test process gets a temporary folder of its own, before any test environment asks for
     // one: ctest runs tests in parallel, and files the program writes under fixed names in the
