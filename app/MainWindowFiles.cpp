@@ -253,16 +253,14 @@ bool MainWindow::ExportCommandLineTree(const std::string& strFile, const std::st
     if (m_pBatchTreeWindow == nullptr)
         return false;
     CTreeModel& rModel = m_pBatchTreeWindow->m_cTreeModel;
-    // The batch tree draws nowhere, but its export renders with the model's shaders: they are built in
-    // the off-screen context first. A failed build has printed its error and ends the run as failed.
+    // The batch tree draws nowhere, but its export may render with the model's shaders: they are built
+    // in the off-screen context first. A failed build has printed its error and ends the run as failed.
     if (!MakeSharedGLContextCurrent())
     {
         std::printf("<grovix error> Unable to create an OpenGL context for the export.\n");
         std::fflush(stdout);
         return false;
     }
-    if (!rModel.PrepareBatchExport(m_pBatchTreeWindow))
-        return false;
     CTreeGeometryExporter* pExporter = bGame ? FindGameExporter(strFile) : FindExporter(strFile);
     if (pExporter == nullptr)
     {
@@ -277,8 +275,27 @@ bool MainWindow::ExportCommandLineTree(const std::string& strFile, const std::st
         return false;
     }
 
-    const SExportOptions sOptions =
-        CommandLineExportOptions(this, &rModel, pExporter, strFile, strOptionsFilename, bGame);
+    SExportOptions sOptions;
+    if (bGame)
+    {
+        // The game options dialog reads the computed tree (its levels of detail and counts).
+        if (!rModel.PrepareBatchExport(m_pBatchTreeWindow))
+            return false;
+        sOptions = CommandLineExportOptions(this, &rModel, pExporter, strFile, strOptionsFilename, bGame);
+    }
+    else
+    {
+        // A mesh export draws only for what its file carries: vertex occlusion, an atlas or unwrapped
+        // textures; animated exports draw their frames as the window would. The options read the
+        // wind's strength as the preparation leaves it.
+        rModel.ResetWindSimulation(true);
+        sOptions = CommandLineExportOptions(this, &rModel, pExporter, strFile, strOptionsFilename, bGame);
+        const bool bDraws = pExporter->WritesVertexOcclusion() || sOptions.m_bAtlas ||
+                            sOptions.m_bTextureUnwrapUVs || sOptions.m_bAnimationGrowth ||
+                            sOptions.m_bAnimationWind;
+        if (!rModel.PrepareBatchExport(m_pBatchTreeWindow, bDraws))
+            return false;
+    }
     TAtlasAdjustments mapAdjustments;
     if (bGame)
         mapAdjustments = rModel.m_mapAtlasAdjustments;

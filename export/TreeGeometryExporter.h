@@ -28,6 +28,10 @@ class CTreeGeometryExporter
     virtual int GetWindMode() = 0;
     // True: a game export to this format groups its objects in the engine layout.
     virtual bool UsesEngineGrouping() = 0;
+    // True: the written file carries the vertices' ambient occlusion (in their colours or a channel of
+    // its own). A command-line export to a format without it has no occlusion volume built, and no
+    // drawing done for one.
+    virtual bool WritesVertexOcclusion() { return true; }
     // Stores path and context, writes the file or files and answers success.
     virtual bool Export(CExportContext* pContext, const std::string& strPath) = 0;
 

@@ -359,10 +359,11 @@ class CTreeModel : public EyeDisplayObject
     // Defined with the export context (export/context/CollectExportData.cpp).
     void CollectExportData(CExportContext& rContext);
     // Readies a model no window draws for a synchronous export: the tree window's transparency choice,
-    // the application's context made current, the render-mode shaders, the wind reset, one full
-    // compute, the batches rebuilt and counted. False when the shaders cannot be built (the build has
-    // reported why).
-    bool PrepareBatchExport(EyePropertyContainer* pTreeWindow);
+    // the wind reset, one full compute and the leaf-collision pass. An export that draws (its vertex
+    // occlusion, billboards, packed or baked textures) also has the application's context made
+    // current, the render-mode shaders built, the batches rebuilt and counted and the occlusion volume
+    // sampled into them. False when the shaders cannot be built (the build has reported why).
+    bool PrepareBatchExport(EyePropertyContainer* pTreeWindow, bool bDraws = true);
     // The statistics of a test dump: one line "name: n nodes, p polygons" per generator, in list order.
     std::string GetTestDataText() const;
     // Rebuilds the bone list from the root node (not during a degraded pass): the root bone, the bones

@@ -11,29 +11,35 @@
 #include <algorithm>
 #include <cstdio>
 
-bool CTreeModel::PrepareBatchExport(EyePropertyContainer* pTreeWindow)
+bool CTreeModel::PrepareBatchExport(EyePropertyContainer* pTreeWindow, bool bDraws)
 {
     if (pTreeWindow != nullptr)
         if (EyeProperty* pTransparency = pTreeWindow->FindProperty("General Rendering:Transparency"))
             m_nTransparencyStyle = std::clamp(pTransparency->GetInt(), 0, 4);
-    // In batch runs the application makes its off-screen context current.
-    if (g_pSysApp != nullptr)
-        g_pSysApp->MakeGLContextCurrent();
-    if (!BuildRenderModeShaders())
-        return false;
+    if (bDraws)
+    {
+        // In batch runs the application makes its off-screen context current.
+        if (g_pSysApp != nullptr)
+            g_pSysApp->MakeGLContextCurrent();
+        if (!BuildRenderModeShaders())
+            return false;
+    }
     ResetWindSimulation(true);
     // Edits made before the export (command-line property changes, randomising) are included: the
     // whole tree computes once, then every generator's batches are rebuilt and counted.
     MarkAllDirty();
     ComputeModel();
-    InvalidateRendering();
-    RebuildGeneratorBatches(0, false);
+    if (bDraws)
+    {
+        InvalidateRendering();
+        RebuildGeneratorBatches(0, false);
+    }
     // The export takes the leaves as the collision pass leaves them.
     RunLeafCollisionNow();
     UpdatePolygonStatistics();
     // The exported vertices carry the tree's ambient occlusion: the volume is built with the light's
     // quality and sampled into the batches; the export samples it into the skins it collects.
-    if (m_pOcclusion != nullptr)
+    if (bDraws && m_pOcclusion != nullptr)
     {
         m_pOcclusion->BuildOcclusionVolume(GetLightAmbientOcclusionQuality(m_pLight));
         ComputeVertexAmbientOcclusion();

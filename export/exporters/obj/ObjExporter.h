@@ -23,6 +23,8 @@ class CTreeGeometryOBJExporter : public CTreeGeometryExporter
     bool SetupGameDialog(CExportMeshDialogGame&) override { return true; }
     bool ShowOptionsDialog(CExportMeshDialog&) override { return true; }
     int GetWindMode() override { return 4; }
+    // Wavefront files have no vertex colours.
+    bool WritesVertexOcclusion() override { return false; }
     bool UsesEngineGrouping() override { return false; }
     bool Export(CExportContext* pContext, const std::string& strPath) override;
 
