@@ -1,8 +1,8 @@
-// One number edit through the property bar of the real main window: the largest sample open, its
-// trunk selected, the spin box of the trunk's "Segments:Accuracy" row set to a new value; timed from
-// that change to the recomputed tree drawn in the 3D view. Median of 20 repetitions on 8 threads. The
-// counters split the time into the row's change (undo record and property write), the compute and
-// the frame. Runs on a virtual display (scripts/run-style: xvfb-run), as the view needs OpenGL.
+// Number edits through the property bar of the real main window: the largest sample open, its trunk
+// selected, the spin box of the trunk's "Segments:Accuracy" row set to a new value (and the Broadleaf's
+// twig displacement likewise); timed from that change to the recomputed tree drawn in the 3D view.
+// Median of 20 repetitions on 8 threads and on 1. The counters split the time into the row's change
+// (undo record and property write), the compute and the frame. Runs on a virtual display (scripts/run-style: xvfb-run), as the view needs OpenGL.
 
 #include "app/MainWindow.h"
 #include "editors/PropertyBar.h"
@@ -26,6 +26,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <omp.h>
 
 namespace
@@ -70,28 +71,63 @@ struct SSession
 {
     std::unique_ptr<MainWindow> m_pWindow;
     CTreeModel* m_pModel = nullptr;
-    CGenerator* m_pTrunk = nullptr;
     CDoubleSpinBox* m_pSpin = nullptr;
     CDisplaySystemWidget* m_pView = nullptr;
+    std::string m_strEdit;
 };
 
 SSession* g_pSession = nullptr;
 
-void BM_PropertyEdit(benchmark::State& rState)
+// Opens the sample in the session's window (the new tree window becomes the current one), selects the
+// generator of that name and finds the spin box of its row; answers whether both exist. A session
+// already set up for this edit stays as it is.
+bool BeginEdit(SSession& s, const QString& strSample, const std::string& strGenerator, const std::string& strRow)
+{
+    const std::string strEdit = strSample.toStdString() + "|" + strGenerator + "|" + strRow;
+    if (s.m_strEdit == strEdit)
+        return s.m_pSpin != nullptr && s.m_pView != nullptr;
+    s.m_strEdit = strEdit;
+    s.m_pSpin = nullptr;
+    s.m_pView = nullptr;
+    MainWindow& rWindow = *s.m_pWindow;
+    if (!rWindow.OpenModelFile(strSample, false, false))
+        return false;
+    CTreeWindow* pTreeWindow = rWindow.GetCurrentTreeWindow(true);
+    s.m_pModel = &pTreeWindow->m_cTreeModel;
+    RunUntilComputed(*s.m_pModel);
+    CGenerator* pTarget = nullptr;
+    for (CGenerator* pGenerator : s.m_pModel->m_vGenerators)
+        if (pGenerator->GetName() == strGenerator)
+            pTarget = pGenerator;
+    s.m_pView = TreeView(rWindow);
+    if (pTarget == nullptr)
+        return false;
+    s.m_pModel->SetAllSelected(false, true);
+    pTarget->SetSelected(true);
+    rWindow.SelectionChanged(true);
+    CPropertyBar* pBar = rWindow.GetPropertyBar();
+    auto it = pBar->GetRows().find(strRow);
+    if (it == pBar->GetRows().end())
+        return false;
+    pBar->GetToolbox()->ScrollToItem(it->second, true);
+    for (int n = 0; n < 20 && s.m_pSpin == nullptr; ++n)
+    {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        s.m_pSpin = qobject_cast<CDoubleSpinBox*>(it->second->GetFocusWidget());
+    }
+    return s.m_pSpin != nullptr && s.m_pView != nullptr;
+}
+
+// Times the edit of the session's row, alternating between two values so that every edit is a change.
+void TimeEdits(benchmark::State& rState, double dFirst, double dSecond)
 {
     SSession& s = *g_pSession;
-    if (s.m_pSpin == nullptr || s.m_pView == nullptr)
-    {
-        rState.SkipWithError("no trunk row or no tree view");
-        return;
-    }
     omp_set_num_threads(static_cast<int>(rState.range(0)));
     double dChange = 0.0, dCompute = 0.0, dDraw = 0.0;
     int nStep = 0;
     for (auto _ : rState)
     {
-        // Alternating values, so that every edit is a change.
-        const double dValue = (nStep++ % 2) == 0 ? 60.0 : 50.0;
+        const double dValue = (nStep++ % 2) == 0 ? dFirst : dSecond;
         const TClock::time_point t0 = TClock::now();
         s.m_pSpin->setValue(dValue);
         const TClock::time_point t1 = TClock::now();
@@ -111,7 +147,38 @@ void BM_PropertyEdit(benchmark::State& rState)
     rState.counters["compute_ms"] = dCompute / n;
     rState.counters["draw_ms"] = dDraw / n;
 }
+
+// The trunk's "Segments:Accuracy" of the largest sample: the whole tree follows the trunk.
+void BM_PropertyEdit(benchmark::State& rState)
+{
+    if (!BeginEdit(*g_pSession, LargestSample(), "Trunk", "Segments:Accuracy"))
+    {
+        rState.SkipWithError("no trunk row or no tree view");
+        return;
+    }
+    TimeEdits(rState, 60.0, 50.0);
+}
+
+// The twigs' "Displacement:Shape:Amount" of the Broadleaf: only the twigs' skins change.
+void BM_TwigDisplacementEdit(benchmark::State& rState)
+{
+    if (!BeginEdit(*g_pSession, QString(GROVIX_SOURCE_DIR) + "/samples/Broadleaf.gxm", "Twigs",
+                   "Displacement:Shape:Amount"))
+    {
+        rState.SkipWithError("no twig displacement row or no tree view");
+        return;
+    }
+    TimeEdits(rState, 0.3, 0.2);
+}
 BENCHMARK(BM_PropertyEdit)
+    ->Arg(8)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Repetitions(20)
+    ->ReportAggregatesOnly(true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TwigDisplacementEdit)
     ->Arg(8)
     ->Arg(1)
     ->Iterations(1)
@@ -137,36 +204,8 @@ int main(int argc, char** argv)
     SSession sSession;
     g_pSession = &sSession;
     sSession.m_pWindow = std::make_unique<MainWindow>(true, false);
-    MainWindow& rWindow = *sSession.m_pWindow;
-    rWindow.resize(1600, 1000);
-    rWindow.show();
-    if (rWindow.OpenModelFile(LargestSample(), false, false))
-    {
-        CTreeWindow* pTreeWindow = rWindow.GetCurrentTreeWindow(true);
-        sSession.m_pModel = &pTreeWindow->m_cTreeModel;
-        RunUntilComputed(*sSession.m_pModel);
-        for (CGenerator* pGenerator : sSession.m_pModel->m_vGenerators)
-            if (pGenerator->GetName() == "Trunk")
-                sSession.m_pTrunk = pGenerator;
-        sSession.m_pView = TreeView(rWindow);
-    }
-    if (sSession.m_pTrunk != nullptr)
-    {
-        sSession.m_pModel->SetAllSelected(false, true);
-        sSession.m_pTrunk->SetSelected(true);
-        rWindow.SelectionChanged(true);
-        CPropertyBar* pBar = rWindow.GetPropertyBar();
-        auto it = pBar->GetRows().find("Segments:Accuracy");
-        if (it != pBar->GetRows().end())
-        {
-            pBar->GetToolbox()->ScrollToItem(it->second, true);
-            for (int n = 0; n < 20 && sSession.m_pSpin == nullptr; ++n)
-            {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-                sSession.m_pSpin = qobject_cast<CDoubleSpinBox*>(it->second->GetFocusWidget());
-            }
-        }
-    }
+    sSession.m_pWindow->resize(1600, 1000);
+    sSession.m_pWindow->show();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     sSession.m_pWindow.reset();
