@@ -249,54 +249,114 @@ void WidenOcclusionSilhouettes(std::vector<float>& vDepth, int32_t nFramebufferS
     }
 }
 
+namespace
+{
+// std::round (halves away from zero) without the library call, to the same bits: below 2^23 the
+// distance to the truncated value is exact, and anything larger (or not finite) is its own rounding.
+// Written without branches, so that a loop of them runs lane by lane.
+inline float RoundHalfAway(float x)
+{
+    const bool bSmall = std::fabs(x) < 8388608.0f;
+    const float t = float(int32_t(bSmall ? x : 0.0f));
+    const float d = x - t;
+    const float r = d >= 0.5f ? t + 1.0f : (d <= -0.5f ? t - 1.0f : std::copysign(t, x));
+    return bSmall ? r : x;
+}
+} // namespace
+
 void FillOcclusionVolume(std::vector<SOcclusionCell>& vVolume, int32_t N, const EyeVec3& vMin,
                          const EyeVec3& vExtent, const std::vector<SOcclusionView>& vViews,
                          const std::vector<float>& vDepth, int32_t nFramebufferSide, int32_t nTileSide)
 {
     vVolume.assign(size_t(N) * size_t(N) * size_t(N), SOcclusionCell());
+    if (N <= 0)
+        return;
     const EyeVec3 vStep = N > 1 ? vExtent * (1.0f / float(N - 1)) : EyeVec3();
-    const int64_t nCells = int64_t(vVolume.size());
     const int nViews = int(vViews.size());
-#pragma omp parallel for schedule(static)
-    for (int64_t c = 0; c < nCells; ++c)
+    const int64_t nRows = int64_t(N) * N;
+    // The cells' x coordinates, the same for every row.
+    std::vector<float> vX(static_cast<size_t>(N));
+    for (int x = 0; x < N; ++x)
+        vX[size_t(x)] = vMin.x + float(x) * vStep.x;
+    // One row of cells (along x) at a time, view by view: a view's depth tile stays in the cache for
+    // the whole row. Each cell still counts and sums its views in view order, so the volume is the
+    // same as a cell-by-cell walk would make it.
+#pragma omp parallel
     {
-        const int x = int(c % N), y = int((c / N) % N), z = int(c / (int64_t(N) * N));
-        const float p[4] = {vMin.x + float(x) * vStep.x, vMin.y + float(y) * vStep.y,
-                            vMin.z + float(z) * vStep.z, 1.0f};
-        int nCovering = 0, nSeeing = 0;
-        EyeVec3 vSum;
-        for (int i = 0; i < nViews; ++i)
+        std::vector<int> vCovering(static_cast<size_t>(N)), vSeeing(static_cast<size_t>(N));
+        std::vector<EyeVec3> vSum(static_cast<size_t>(N));
+        std::vector<float> vCell(static_cast<size_t>(N));
+        std::vector<int> vPixel(static_cast<size_t>(N));
+        const float* pX = vX.data();
+        float* pCell = vCell.data();
+        int* pPixel = vPixel.data();
+#pragma omp for schedule(static)
+        for (int64_t r = 0; r < nRows; ++r)
         {
-            const SOcclusionView& v = vViews[size_t(i)];
-            const float* m = v.m_afProjectionModelview;
-            float clip[3];
-            for (int r = 0; r < 3; ++r)
-                clip[r] = m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r] * p[3];
-            const int px = std::clamp(EyeTruncToInt((clip[0] * 0.5f + 0.5f) * float(nTileSide) + 0.5f), 0,
-                                      nTileSide - 1);
-            const int py = std::clamp(EyeTruncToInt((clip[1] * 0.5f + 0.5f) * float(nTileSide) + 0.5f), 0,
-                                      nTileSide - 1);
-            const float fWindow = std::round((clip[2] + 1.0f) * 0.5f * 16777216.0f) / 16777216.0f;
-            const float fCell = LinearDepth(fWindow, v.m_fNear, v.m_fFar);
-            const int nX = (i % c_nTilesPerRow) * nTileSide + px, nY = (i / c_nTilesPerRow) * nTileSide + py;
-            const float fImage = vDepth[size_t(nY) * size_t(nFramebufferSide) + size_t(nX)];
-            if (fImage < c_fBackground)
-                ++nCovering;
-            if (fImage >= fCell)
+            const int y = int(r % N), z = int(r / N);
+            const float py = vMin.y + float(y) * vStep.y, pz = vMin.z + float(z) * vStep.z;
+            std::fill(vCovering.begin(), vCovering.end(), 0);
+            std::fill(vSeeing.begin(), vSeeing.end(), 0);
+            std::fill(vSum.begin(), vSum.end(), EyeVec3());
+            for (int i = 0; i < nViews; ++i)
             {
-                ++nSeeing;
-                vSum = vSum + v.m_vForward;
+                const SOcclusionView& v = vViews[size_t(i)];
+                const float* m = v.m_afProjectionModelview;
+                // The row's constant terms of the clip coordinates (the point's w is 1).
+                float b[3], c[3], d[3];
+                for (int k = 0; k < 3; ++k)
+                {
+                    b[k] = m[4 + k] * py;
+                    c[k] = m[8 + k] * pz;
+                    d[k] = m[12 + k] * 1.0f;
+                }
+                const float n = v.m_fNear, f = v.m_fFar;
+                const EyeVec3 vForward = v.m_vForward;
+                const float* pTile = vDepth.data() + size_t((i / c_nTilesPerRow) * nTileSide) * size_t(nFramebufferSide) +
+                                     size_t((i % c_nTilesPerRow) * nTileSide);
+                // First every cell's pixel and depth in this view (lane by lane, the same operations
+                // as one cell at a time), then the look-ups.
+#pragma omp simd
+                for (int x = 0; x < N; ++x)
+                {
+                    const float px = pX[x];
+                    const float clip0 = m[0] * px + b[0] + c[0] + d[0];
+                    const float clip1 = m[1] * px + b[1] + c[1] + d[1];
+                    const float clip2 = m[2] * px + b[2] + c[2] + d[2];
+                    const int nX = std::clamp(EyeTruncToInt((clip0 * 0.5f + 0.5f) * float(nTileSide) + 0.5f), 0,
+                                              nTileSide - 1);
+                    const int nY = std::clamp(EyeTruncToInt((clip1 * 0.5f + 0.5f) * float(nTileSide) + 0.5f), 0,
+                                              nTileSide - 1);
+                    const float fWindow = RoundHalfAway((clip2 + 1.0f) * 0.5f * 16777216.0f) / 16777216.0f;
+                    pCell[x] = LinearDepth(fWindow, n, f);
+                    pPixel[x] = nY * nFramebufferSide + nX;
+                }
+                for (int x = 0; x < N; ++x)
+                {
+                    const float fImage = pTile[pPixel[x]];
+                    if (fImage < c_fBackground)
+                        ++vCovering[size_t(x)];
+                    if (fImage >= pCell[x])
+                    {
+                        ++vSeeing[size_t(x)];
+                        vSum[size_t(x)] = vSum[size_t(x)] + vForward;
+                    }
+                }
+            }
+            for (int x = 0; x < N; ++x)
+            {
+                SOcclusionCell& rCell = vVolume[size_t(x) + size_t(N) * size_t(r)];
+                if (vCovering[size_t(x)] == 0)
+                    rCell.m_fOpenness = 1.0f;
+                else
+                {
+                    const float fVisible =
+                        std::clamp(float(vSeeing[size_t(x)]) * 1.1f / float(vCovering[size_t(x)]), 0.0f, 1.0f);
+                    rCell.m_fOpenness = 1.0f - 1.0f / (std::exp(12.0f * fVisible - 4.0f) + 1.0f);
+                }
+                rCell.m_vDirection = vSum[size_t(x)].Normalized();
             }
         }
-        SOcclusionCell& rCell = vVolume[size_t(c)];
-        if (nCovering == 0)
-            rCell.m_fOpenness = 1.0f;
-        else
-        {
-            const float fVisible = std::clamp(float(nSeeing) * 1.1f / float(nCovering), 0.0f, 1.0f);
-            rCell.m_fOpenness = 1.0f - 1.0f / (std::exp(12.0f * fVisible - 4.0f) + 1.0f);
-        }
-        rCell.m_vDirection = vSum.Normalized();
     }
 }
 
