@@ -6,6 +6,8 @@
 #include "generators/branch/BranchNode.h"
 #include "generators/fin/FinNode.h"
 #include "generators/frond/FrondNode.h"
+#include "model/geometry/Skin.h"
+#include "model/geometry/SkinVertex.h"
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
@@ -15,6 +17,7 @@
 #include <malloc.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -140,6 +143,47 @@ BENCHMARK(BM_BranchTreeFromScratch)
     ->Arg(8)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The heap the computed tree holds, per skin vertex, above what the process held before the tree was
+// made (the allocator's count of bytes in use, mapped blocks included), on 8 threads. The counters
+// split it into what the skins hold: vertex blocks (vertex slots and side records, by capacity),
+// triangle and quad indices, and pending occlusion records.
+void BM_BranchTreeMemory(benchmark::State& state)
+{
+    omp_set_num_threads(8);
+    auto InUse = []
+    {
+        const struct mallinfo2 s = mallinfo2();
+        return static_cast<double>(s.uordblks + s.hblkhd);
+    };
+    double dTree = 0.0, dBlocks = 0.0, dIndices = 0.0, dOcclusion = 0.0;
+    int64_t nVertices = 0;
+    for (auto _ : state)
+    {
+        const double dBefore = InUse();
+        auto pTree = std::make_unique<SBranchTree>();
+        pTree->Compute();
+        dTree = InUse() - dBefore;
+        nVertices = pTree->VertexCount();
+        dBlocks = dIndices = dOcclusion = 0.0;
+        for (CGenerator* pGenerator : pTree->m_vLevels)
+            for (CNode* pNode : pGenerator->GetNodes())
+            {
+                const CSkin& rSkin = static_cast<CBranchNode*>(pNode)->m_sLod0.m_cSkin0;
+                dBlocks += static_cast<double>(rSkin.m_uiVertexCapacity) *
+                           static_cast<double>(sizeof(SSkinVertex) + sizeof(SSkinVertexExtra));
+                dIndices += 4.0 * static_cast<double>(rSkin.m_uiIndexCapacity + rSkin.m_uiQuadIndexCapacity);
+                dOcclusion += 16.0 * static_cast<double>(rSkin.m_aAmbientOcclusion.capacity());
+            }
+    }
+    const double n = static_cast<double>(std::max<int64_t>(nVertices, 1));
+    state.counters["vertices"] = static_cast<double>(nVertices);
+    state.counters["bytes_per_vertex"] = dTree / n;
+    state.counters["blocks_per_vertex"] = dBlocks / n;
+    state.counters["indices_per_vertex"] = dIndices / n;
+    state.counters["occlusion_per_vertex"] = dOcclusion / n;
+}
+BENCHMARK(BM_BranchTreeMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same tree with a frond on every twig (690 fronds): the tree is computed once, then each iteration
 // recomputes the fronds alone (their spines, ribs and surfaces). The counters give the frond vertices
