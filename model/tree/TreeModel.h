@@ -1035,8 +1035,10 @@ class CTreeModel : public EyeDisplayObject
     void DropMask(const struct SAssetDrop& sDrop, EyeBase* pObject);
     // True when the library lists the record's id at the record's row in the list of its kind.
     bool IsValidAssetDrop(const struct SAssetDrop& sDrop) const;
-    // The end of a drop that changed something: render data rebuilt, redraw, property bar rebuilt.
-    void FinishAssetDrop();
+    // The end of a drop that changed something: the changed nodes, and every node of the changed
+    // generators, computed again with their generators' batches; render data rebuilt, redraw, property
+    // bar rebuilt.
+    void FinishAssetDrop(const std::vector<CNode*>& vNodes, const std::vector<CGenerator*>& vGenerators);
     // Refreshes the selection counters and appends the selected objects: forces, links, then
     // generators, then nodes (generators and nodes only with bGeneratorsAndNodesOnly).
     void UpdateCounts(std::vector<EyeDisplayObject*>& vSelected, bool bGeneratorsAndNodesOnly);

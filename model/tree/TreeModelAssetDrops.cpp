@@ -130,11 +130,22 @@ bool CTreeModel::IsValidAssetDrop(const SAssetDrop& sDrop) const
            vList[static_cast<size_t>(sDrop.m_nRow)].second == sDrop.m_nId;
 }
 
-void CTreeModel::FinishAssetDrop()
+void CTreeModel::FinishAssetDrop(const std::vector<CNode*>& vNodes, const std::vector<CGenerator*>& vGenerators)
 {
-    // The whole tree is computed and its batches rebuilt again: a generator's own invalidation leaves
-    // the batches of a changed material list undrawn until the next full compute.
-    MarkAllDirty();
+    // The drop writes its values without the change notices of an edit, so the changed nodes are
+    // invalidated here, and their generators' batches (a material list may now hold another material)
+    // are rebuilt with them.
+    for (CNode* pNode : vNodes)
+        if (pNode != nullptr)
+        {
+            pNode->Invalidate();
+            if (CGenerator* pGenerator = pNode->GetGenerator())
+                pGenerator->m_bBatchesDirty = true;
+        }
+    for (CGenerator* pGenerator : vGenerators)
+        if (pGenerator != nullptr)
+            pGenerator->InvalidateAllNodes();
+    SetNeedsCompute();
     m_bInvalidateRendering = true;
     m_bDrawDataDirty = true;
     if (g_pSysApp != nullptr)
@@ -192,7 +203,7 @@ void CTreeModel::DropMask(const SAssetDrop& sDrop, EyeBase* pObject)
             vTargets.push_back(pGenerator);
         for (CGenerator* pTarget : vTargets)
             pTarget->DropMask(sDrop.m_nId);
-        FinishAssetDrop();
+        FinishAssetDrop({}, vTargets);
     }
     else if (CGenerator* pGenerator = dynamic_cast<CGenerator*>(pObject))
         pGenerator->DropMask(sDrop.m_nId);
@@ -221,7 +232,7 @@ void CTreeModel::DropDisplacement(const SAssetDrop& sDrop, EyeBase* pObject)
             RecordUndo(pTarget, "dropped displacement");
             pTarget->SetRecordValue(sDrop.m_nId, nRecord);
         }
-        FinishAssetDrop();
+        FinishAssetDrop(vTargets, {});
     }
     else if (CGenerator* pGenerator = dynamic_cast<CGenerator*>(pObject))
     {
@@ -235,12 +246,13 @@ void CTreeModel::DropDisplacement(const SAssetDrop& sDrop, EyeBase* pObject)
             RecordUndo(pPicked, "dropped displacement");
             ResetOwnValue(pPicked, nRecord);
         }
-        for (CGenerator* pTarget : SameKindTargets(*this, pGenerator))
+        const std::vector<CGenerator*> vTargets = SameKindTargets(*this, pGenerator);
+        for (CGenerator* pTarget : vTargets)
         {
             RecordUndo(pTarget, "dropped displacement");
             pTarget->SetPropertyInt(sDrop.m_nId, nRecord);
         }
-        FinishAssetDrop();
+        FinishAssetDrop({}, vTargets);
     }
 }
 
@@ -253,7 +265,7 @@ void CTreeModel::DropMaterial(const SAssetDrop& sDrop, EyeBase* pObject)
             // A branch whose drop goes to the UV area chosen when the drop began.
             RecordUndo(pNode, "dropped material");
             pNode->IsCutoutAt(sDrop.m_nId);
-            FinishAssetDrop();
+            FinishAssetDrop({pNode}, {});
             return;
         }
         const int32_t nRecord = m_nPickedPropertyIndex;
@@ -266,7 +278,7 @@ void CTreeModel::DropMaterial(const SAssetDrop& sDrop, EyeBase* pObject)
             RecordUndo(pTarget, "dropped material");
             pTarget->SetRecordListValue(sDrop.m_nId, nRecord);
         }
-        FinishAssetDrop();
+        FinishAssetDrop(vTargets, {});
     }
     else if (CForceObject* pForce = dynamic_cast<CForceObject*>(pObject))
     {
@@ -291,12 +303,13 @@ void CTreeModel::DropMaterial(const SAssetDrop& sDrop, EyeBase* pObject)
             nMaterial = nOwn;
             ResetOwnValue(m_pDropNode, m_nPickedPropertyIndex);
         }
-        for (CGenerator* pTarget : SameKindTargets(*this, pGenerator))
+        const std::vector<CGenerator*> vTargets = SameKindTargets(*this, pGenerator);
+        for (CGenerator* pTarget : vTargets)
         {
             RecordUndo(pTarget, "dropped material");
             pTarget->SetMultiPropertyItem(nMaterial, sDrop.m_nId, m_nPickedPropertyIndex, false, false);
         }
-        FinishAssetDrop();
+        FinishAssetDrop({}, vTargets);
     }
 }
 
@@ -315,7 +328,7 @@ void CTreeModel::DropMesh(const SAssetDrop& sDrop, EyeBase* pObject)
             if (nRecord >= 0)
                 pTarget->SetRecordFirstRowValue(sDrop.m_nId, nRecord);
         }
-        FinishAssetDrop();
+        FinishAssetDrop(vTargets, {});
     }
     else if (CForceObject* pForce = dynamic_cast<CForceObject*>(pObject))
     {
@@ -336,7 +349,7 @@ void CTreeModel::DropMesh(const SAssetDrop& sDrop, EyeBase* pObject)
             if (!pGenerator->IsHidden() && HasParent(pGenerator) && nRecord >= 0)
             {
                 pGenerator->SetMultiPropertyItemsMatching(0, -1, sDrop.m_nId, nRecord, false, false);
-                FinishAssetDrop();
+                FinishAssetDrop({}, {pGenerator});
             }
             return;
         }
@@ -362,12 +375,13 @@ void CTreeModel::DropMesh(const SAssetDrop& sDrop, EyeBase* pObject)
             ResetOwnValue(pPicked, nRecord);
         }
         const int32_t nShownMesh = MeshOfMaterialRow(pGenerator, nRecord, nMaterial);
-        for (CGenerator* pTarget : SameKindTargets(*this, pGenerator))
+        const std::vector<CGenerator*> vTargets = SameKindTargets(*this, pGenerator);
+        for (CGenerator* pTarget : vTargets)
         {
             RecordUndo(pTarget, "dropped mesh");
             pTarget->SetMultiPropertyItemsMatching(nMaterial, nShownMesh, sDrop.m_nId, nRecord, false, false);
         }
-        FinishAssetDrop();
+        FinishAssetDrop({}, vTargets);
     }
     // Empty space: the tree window offers a geometry force made from the mesh (CTreeWindow::OnDrop).
 }

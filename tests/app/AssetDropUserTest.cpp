@@ -194,6 +194,18 @@ TEST_F(AssetDropUserTest, AMaterialDroppedOnTheTrunkIsUsedByIt)
     QPoint cAt;
     ASSERT_TRUE(DragOver(pData.get(), pTrunk, cAt)) << "the trunk is never under the drag";
     Drop(pData.get(), cAt);
+    // Only the trunk computes again; the generators that follow it keep what they made (the Tree
+    // generator, which sums its inputs, follows every drop).
+    for (CGenerator* pGenerator : m_pTree->m_cTreeModel.m_vGenerators)
+    {
+        if (pGenerator == pTrunk || pGenerator->GetTemplateNode() == nullptr ||
+            pGenerator->GetTemplateNode()->ComputesBeforeWalk(-1))
+            continue;
+        int nInvalid = 0;
+        for (CNode* pNode : pGenerator->GetNodes())
+            nInvalid += pNode->m_bNeedsCompute ? 1 : 0;
+        EXPECT_EQ(nInvalid, 0) << pGenerator->GetName();
+    }
     m_pTree->FlushPendingUndo();
     const std::vector<int32_t> vAfter = BranchMaterials(pTrunk);
     EXPECT_NE(std::find(vAfter.begin(), vAfter.end(), nId), vAfter.end());
