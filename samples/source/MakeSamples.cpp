@@ -286,8 +286,9 @@ int main(int argc, char** argv)
                         [](CTreeModel& rModel)
                         {
                             AddMaterials(rModel, {c_sCactus, c_sSpines});
-                            // The spines are thorns: a cone mesh stored in the model file (mesh id 1).
-                            const bool bThorn = AddThornMesh(rModel, 1);
+                            // The spines are thorns: a cone mesh stored in the model file (mesh id 1), the
+                            // cut-out mesh of "Spines".
+                            const bool bThorn = AddThornMesh(rModel, 1, 2);
                             CGenerator* pTree = rModel.FindTreeGenerator();
                             CGenerator* pStem = AddGenerator(rModel, "Branch", pTree, "Stem");
                             CGenerator* pArms = AddGenerator(rModel, "Branch", pStem, "Arms");
@@ -309,7 +310,7 @@ int main(int argc, char** argv)
                                 SetCurve(pSpines, "Deformation:Curl", 0.15f);
                                 SetCurve(pSpines, "Orientation:Start angle", 0.1f);
                                 bFins = bFins && ChooseMaterial(pSpines, "Fins:Type", 2) &&
-                                        ChooseListMesh(pSpines, "Fins:Type", 1);
+                                        ChooseListMesh(pSpines, "Fins:Type", -9);
                             }
                             // The stem and arms are drawn in "Cactus" (id 1), the spines in "Spines" (id 2).
                             return bThorn && pStem && pArms && bFins &&

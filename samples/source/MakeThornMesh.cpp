@@ -70,11 +70,13 @@ void FillThornLevel(SMeshData& rLevel, int nSides)
 }
 } // namespace
 
-bool AddThornMesh(CTreeModel& rModel, int32_t nMeshId)
+bool AddThornMesh(CTreeModel& rModel, int32_t nMeshId, int32_t nMaterialId)
 {
     CAssets* pAssets = rModel.GetAssets();
-    if (pAssets == nullptr)
+    CAssets::SMaterial* pMaterial = pAssets != nullptr ? pAssets->GetMaterial(nMaterialId) : nullptr;
+    if (pMaterial == nullptr)
         return false;
+    pMaterial->m_nCutoutMeshID = nMeshId;
     CAssets::SMesh& rMesh = pAssets->GetMeshes()[pAssets->AddMesh("Thorn", nMeshId)];
     rMesh.m_bEmbedded = true;
     rMesh.m_vLods.resize(3);

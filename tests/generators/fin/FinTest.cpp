@@ -551,6 +551,8 @@ TEST(Fin, CollisionItemsGoUnderTheGrandparentAndReachTheSurface)
 TEST(Fin, AFinIsNotKnockedOutByTheBarkItStandsOn)
 {
     SFinModel tree;
+    // No pivot allowance: every touch of another surface counts, the bark under the fin's base too.
+    SFinModel::SetCurve(tree.pFins, "Collision:Pivot threshold", 0.0f);
     ASSERT_TRUE(tree.Compute());
     SLeafCollisionContext sContext;
     for (CFinNode* pFin : tree.Fins())
