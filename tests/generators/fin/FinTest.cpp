@@ -12,6 +12,8 @@
 #include "generators/fin/FinNode.h"
 #include "generators/frond/FrondNode.h"
 #include "model/geometry/MeshInfo.h"
+#include "model/graph/FreehandData.h"
+#include "model/graph/VertexEdits.h"
 #include "model/tree/LeafCollisionGroups.h"
 #include "model/tree/MessageTable.h"
 #include "render/EditTools.h"
@@ -753,4 +755,61 @@ TEST(Fin, TheVertexToolNamesTheSkinsOfFinsAndFronds)
     CEditTools cNoModel;
     EXPECT_EQ(cNoModel.GetVertexMeshCount(), 0);
     EXPECT_EQ(cNoModel.GetVertexMeshName(0), "");
+}
+
+// Stored vertex edits reach every level a fin builds, each bound to that level's skin and moving its
+// vertex along the vertex frame; edits made for another vertex count are reset with message 102.
+TEST(Fin, StoredVertexEditsMoveEveryLevelAndAChangedCountResetsThem)
+{
+    SFinModel tree;
+    tree.model.m_nLodCount = 2;
+    ASSERT_TRUE(tree.Compute());
+    CFinNode* pFin = tree.Fins().front();
+    pFin->SetLodCount(2);
+    pFin->ComputeLod(1);
+    const CSkin* apSkins[2] = {&pFin->GetLevel(0)->m_cSkin, &pFin->GetLevel(1)->m_cSkin};
+    std::vector<SSkinVertex> avBuilt[2];
+    for (int32_t k = 0; k < 2; ++k)
+    {
+        ASSERT_GT(apSkins[k]->m_uiNumVertices, 4u) << k;
+        avBuilt[k].assign(apSkins[k]->m_pVertices, apSkins[k]->m_pVertices + apSkins[k]->m_uiNumVertices);
+    }
+    pFin->EnsureVertexEditTable();
+    const float afMoves[2] = {0.5f, 0.25f};
+    for (int32_t k = 0; k < 2; ++k)
+    {
+        SVertexEdits* pEdits = pFin->GetMeshEdits(0, k, true);
+        ASSERT_NE(pEdits, nullptr) << k;
+        pEdits->BindToMesh(pFin, pFin->GetSkin(k, 0), 0, static_cast<uint32_t>(k));
+        ASSERT_EQ(pEdits->m_aMoves.size(), avBuilt[k].size());
+        pEdits->m_aMoves[3] = EyeVec3(0.0f, 0.0f, afMoves[k]);
+        pEdits->m_bEdited = true;
+    }
+    tree.pFins->m_cMessages.Clear();
+    pFin->ComputeGeometry();
+    pFin->ComputeLod(1);
+    tree.pFins->m_cMessages.Collect();
+    EXPECT_FALSE(BranchTest::HasMessage(tree.pFins, pFin, 102));
+    for (int32_t k = 0; k < 2; ++k)
+    {
+        SCOPED_TRACE(k);
+        const CSkin& rSkin = pFin->GetLevel(k)->m_cSkin;
+        EXPECT_EQ(pFin->GetMeshEdits(0, k, false)->m_pSkin, &rSkin);
+        ASSERT_EQ(rSkin.m_uiNumVertices, avBuilt[k].size());
+        // The edited vertex moved off its built place by the move's length; the others stayed.
+        EXPECT_NEAR((rSkin.m_pVertices[3].m_vPosition - avBuilt[k][3].m_vPosition).Length(), afMoves[k], 1e-3f);
+        EXPECT_LT((rSkin.m_pVertices[0].m_vPosition - avBuilt[k][0].m_vPosition).Length(), 1e-5f);
+    }
+
+    // Edits made for another vertex count: the fin is built as it is, and the user is told.
+    SVertexEdits* pFull = pFin->GetMeshEdits(0, 0, false);
+    pFull->m_aMoves.push_back(EyeVec3(0.0f, 0.0f, 1.0f));
+    pFull->m_aSelection.emplace_back();
+    pFin->ComputeGeometry();
+    tree.pFins->m_cMessages.Collect();
+    EXPECT_TRUE(BranchTest::HasMessage(tree.pFins, pFin, 102));
+    EXPECT_FALSE(pFull->m_bEdited);
+    const CSkin& rReset = pFin->GetLevel(0)->m_cSkin;
+    ASSERT_EQ(rReset.m_uiNumVertices, avBuilt[0].size());
+    EXPECT_LT((rReset.m_pVertices[3].m_vPosition - avBuilt[0][3].m_vPosition).Length(), 1e-5f);
 }
