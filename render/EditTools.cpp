@@ -77,7 +77,8 @@ CNode* CEditTools::GetActiveNode() const
 int32_t CEditTools::GetVertexMeshCount() const
 {
     CNode* pNode = GetActiveNode();
-    return pNode != nullptr && pNode->SupportsVertexEdits() ? std::max(pNode->GetVertexEditSkinCount(), 0) : 0;
+    return pNode != nullptr && pNode->SupportsVertexEdits() ? std::max(pNode->GetVertexEditSkinCount(), 0)
+                                                            : 0;
 }
 
 std::string CEditTools::GetVertexMeshName(int32_t nIndex) const

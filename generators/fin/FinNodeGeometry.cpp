@@ -547,7 +547,8 @@ bool CFinNode::BuildFinVertices(const SMeshData& rMesh, CNode* pParent, float r,
         SSkinVertexExtra sHitExtra;
         // Any hit before the parent's axis is on the near side: it ends the search, which starts where
         // the fin sits on the parent.
-        if (!CastOntoParent(pParent, nLod, vSurface + vNormal * fReach, vNormal * -1.0f, fReach, sHit, sHitExtra))
+        if (!CastOntoParent(pParent, nLod, vSurface + vNormal * fReach, vNormal * -1.0f, fReach, sHit,
+                            sHitExtra))
         {
             bFailed = true;
             break;

@@ -18,7 +18,7 @@ namespace
 constexpr uint32_t c_uiFrondFramesFlag = 0x100;
 // The draw flag that shows how pieces are constructed (anchors, ribs).
 constexpr uint32_t c_uiFrondConstructionFlag = 0x80;
-}
+} // namespace
 
 SFrondLodLevel* CFrondNode::GetLevel(int32_t nLod)
 {
@@ -245,7 +245,8 @@ void CFrondNode::DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDr
                 glColor4f(1.0f, 0.5f, 0.0f, 1.0f);
                 const float h = 0.05f * m_fMaxWidth;
                 glBegin(GL_LINES);
-                for (const EyeVec3& vAxis : {EyeVec3(h, 0.0f, 0.0f), EyeVec3(0.0f, h, 0.0f), EyeVec3(0.0f, 0.0f, h)})
+                for (const EyeVec3& vAxis :
+                     {EyeVec3(h, 0.0f, 0.0f), EyeVec3(0.0f, h, 0.0f), EyeVec3(0.0f, 0.0f, h)})
                 {
                     glVertex3f(A.x - vAxis.x, A.y - vAxis.y, A.z - vAxis.z);
                     glVertex3f(A.x + vAxis.x, A.y + vAxis.y, A.z + vAxis.z);

@@ -323,7 +323,8 @@ void CFrondNode::ApplyFrondParentPuffiness(CSkin& rSkin)
             continue;
         const float k = n.Dot(d) / fLengths;
         const float fAngle = k >= 1.0f ? 0.0f : k <= -1.0f ? 3.14159265f : std::acos(k);
-        const float fAlong = rSkin.m_pVertexExtras != nullptr ? rSkin.m_pVertexExtras[i].m_afGeneratorData0[0] : 0.0f;
+        const float fAlong =
+            rSkin.m_pVertexExtras != nullptr ? rSkin.m_pVertexExtras[i].m_afGeneratorData0[0] : 0.0f;
         const float fTurn = GetCurveValue(ePuffinessAmount, fAlong) * fAngle * a;
         if (fTurn == 0.0f)
             continue;

@@ -5,8 +5,8 @@
 
 #include "assets/Assets.h"
 #include "generators/fin/FinNode.h"
-#include "model/geometry/MeshInfo.h"
 #include "model/file/TreeDocument.h"
+#include "model/geometry/MeshInfo.h"
 #include "support/SampleReadApp.h"
 
 #include <assimp/Importer.hpp>

@@ -371,7 +371,8 @@ TEST(Fin, CurlHoldsLongMeshesOnTheirCircle)
             EXPECT_NEAR((q - EyeVec3(0.2f, 0.0f, R)).Length(), R, 1e-4f);
     }
     float fBend = 1.0f;
-    EXPECT_EQ(CFinNode::CurlFinPoint(EyeVec3(1.0f, 2.0f, 3.0f), 2.0f, 0.0f, fBend), EyeVec3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(CFinNode::CurlFinPoint(EyeVec3(1.0f, 2.0f, 3.0f), 2.0f, 0.0f, fBend),
+              EyeVec3(1.0f, 2.0f, 3.0f));
     EXPECT_EQ(fBend, 0.0f);
 
     // On the trunk: a strip three units long, curled, stays around the bark it stands on.
@@ -797,7 +798,8 @@ TEST(Fin, StoredVertexEditsMoveEveryLevelAndAChangedCountResetsThem)
         EXPECT_EQ(pFin->GetMeshEdits(0, k, false)->m_pSkin, &rSkin);
         ASSERT_EQ(rSkin.m_uiNumVertices, avBuilt[k].size());
         // The edited vertex moved off its built place by the move's length; the others stayed.
-        EXPECT_NEAR((rSkin.m_pVertices[3].m_vPosition - avBuilt[k][3].m_vPosition).Length(), afMoves[k], 1e-3f);
+        EXPECT_NEAR((rSkin.m_pVertices[3].m_vPosition - avBuilt[k][3].m_vPosition).Length(), afMoves[k],
+                    1e-3f);
         EXPECT_LT((rSkin.m_pVertices[0].m_vPosition - avBuilt[k][0].m_vPosition).Length(), 1e-5f);
     }
 

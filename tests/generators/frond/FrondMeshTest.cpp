@@ -239,7 +239,8 @@ TEST(FrondMesh, ParentPuffinessTurnsTheNormalsAwayFromTheAnchor)
             const float fLeft = std::acos(std::clamp(n.Normalized().Dot(d), -1.0f, 1.0f));
             EXPECT_NEAR(fLeft, fFull * (1.0f - c.fShare), 2e-3f) << i;
             // The frame turns as a whole.
-            EXPECT_NEAR(n.Dot(rSkin.m_pVertices[i].m_vTangent), n0.Dot(rPlain.m_pVertices[i].m_vTangent), 1e-4f)
+            EXPECT_NEAR(n.Dot(rSkin.m_pVertices[i].m_vTangent), n0.Dot(rPlain.m_pVertices[i].m_vTangent),
+                        1e-4f)
                 << i;
         }
     }
