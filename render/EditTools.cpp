@@ -74,6 +74,23 @@ CNode* CEditTools::GetActiveNode() const
     return m_pTreeModel != nullptr ? m_pTreeModel->GetEditNode() : nullptr;
 }
 
+int32_t CEditTools::GetVertexMeshCount() const
+{
+    CNode* pNode = GetActiveNode();
+    return pNode != nullptr && pNode->SupportsVertexEdits() ? std::max(pNode->GetVertexEditSkinCount(), 0)
+                                                            : 0;
+}
+
+std::string CEditTools::GetVertexMeshName(int32_t nIndex) const
+{
+    CNode* pNode = GetActiveNode();
+    if (pNode == nullptr)
+        return std::string();
+    if (nIndex < 0 || nIndex >= GetVertexMeshCount())
+        return "Error";
+    return pNode->GetVertexEditSkinName(nIndex);
+}
+
 bool CEditTools::IsVertexToolActive() const
 {
     return GetEditMode() == 2 && m_uiFreehandTool == eVertex;

@@ -114,6 +114,11 @@ class CEditTools
     // True when selected vertices were deleted.
     virtual bool DeleteSelectedVertices();
     virtual int32_t GetSelectedVertexCount() const { return 0; }
+    // The skins of the edit node the vertex tool may edit: their number (0 without an edit node or for
+    // a kind without vertex edits) and the node's name of skin i ("Error" outside them, empty without an
+    // edit node).
+    int32_t GetVertexMeshCount() const;
+    std::string GetVertexMeshName(int32_t nIndex) const;
     // Freehand editing with the bend tool (the wheel with Ctrl sizes the bend).
     virtual bool IsBendToolActive() const;
     // An edit node and Space held: the right button paints.

@@ -268,6 +268,13 @@ class CFinNode : public CNode
     // Lays the mesh level onto the parent; true when the fin failed to attach (the skin is then reset).
     bool BuildFinVertices(const SMeshData& rMesh, CNode* pParent, float r, float L, CSkin& rSkin,
                           int32_t nLod, const SFinVertexParams& rParams, EyeBounds& rBounds);
+    // The curl of one mesh point p (distance d from the fin's base) by amount C: the point rolls onto
+    // the circle of radius 1 / (2 pi C), weighted by d up to 1; rfBendX the turn of its frame about x.
+    static EyeVec3 CurlFinPoint(const EyeVec3& p, float d, float C, float& rfBendX);
+    // The ray back onto the parent for a vertex of level nLod: the parent's skin of that level when it
+    // has one and the ray meets it, else the parent's own query from the fin's place on it.
+    bool CastOntoParent(CNode* pParent, int32_t nLod, const EyeVec3& vOrigin, const EyeVec3& vDirection,
+                        float fAccept, SSkinVertex& rHit, SSkinVertexExtra& rHitExtra) const;
     // Fills the vertex parameters of one level build.
     void FillVertexParams(SFinVertexParams& rParams, float fSeason);
     // The growth value of the timeline's current time (-1 not started, 0 none).

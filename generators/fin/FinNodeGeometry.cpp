@@ -401,6 +401,44 @@ void CFinNode::BuildFinSkin(int32_t nMeshId, CSkin& rSkin, int32_t nLod, float x
     }
 }
 
+EyeVec3 CFinNode::CurlFinPoint(const EyeVec3& p, float d, float C, float& rfBendX)
+{
+    rfBendX = 0.0f;
+    if (C == 0.0f)
+        return p;
+    const float s = p.y > 0.0f ? 1.0f : -1.0f;
+    const float Lc = 1.0f / (2.0f * c_fPi * C);
+    const float theta = 2.0f * c_fPi * C * std::fabs(p.y);
+    const EyeVec3 vArc(p.x, s * Lc * std::sin(theta), Lc * (1.0f - std::cos(theta)));
+    const float fTurn = s * theta * c_fDegrees - 45.0f * C;
+    const EyeVec3 vThick = TurnX(EyeVec3(0.0f, 0.0f, p.z), fTurn);
+    // The curl takes hold with the distance from the base, fully from one unit on: a longer mesh rolls
+    // up on the circle instead of being thrown past it.
+    const float w = std::min(std::fabs(d), 1.0f);
+    rfBendX = fTurn * w;
+    return p + (vArc + vThick - p) * w;
+}
+
+bool CFinNode::CastOntoParent(CNode* pParent, int32_t nLod, const EyeVec3& vOrigin, const EyeVec3& vDirection,
+                              float fAccept, SSkinVertex& rHit, SSkinVertexExtra& rHitExtra) const
+{
+    // A lower level sits on the parent's surface of the same level, so that a coarser branch does not
+    // swallow or float its fins; the full level (and a parent without that level) uses the parent's
+    // own query from where the fin stands.
+    if (nLod > 0)
+    {
+        const CSkin* pLevel = pParent->GetSkin(nLod, 0);
+        float fDistance = 0.0f;
+        if (pLevel != nullptr && pLevel->m_pVertices != nullptr && pLevel->m_uiNumIndices > 0 &&
+            pLevel->IntersectRayFrom(vOrigin, vDirection, rHit, rHitExtra, fDistance, 0.0f, 0u,
+                                     pLevel->m_bAnchorOffset, false, 2.0f))
+            return true;
+    }
+    const int32_t nHint = m_pStartFrame != nullptr ? m_pStartFrame->m_nIndex : -1;
+    const float fHintDistance = m_pStartFrame != nullptr ? m_pStartFrame->m_fDistance : 0.0f;
+    return pParent->IntersectRay(vOrigin, vDirection, rHit, rHitExtra, fAccept, nHint, fHintDistance);
+}
+
 bool CFinNode::BuildFinVertices(const SMeshData& rMesh, CNode* pParent, float r, float L, CSkin& rSkin,
                                 int32_t nLod, const SFinVertexParams& P, EyeBounds& rBounds)
 {
@@ -442,8 +480,6 @@ bool CFinNode::BuildFinVertices(const SMeshData& rMesh, CNode* pParent, float r,
         cNoise.UpdateTransformType3D();
     }
     const bool bRadii = rMesh.m_vVertexRadii.size() == n;
-    const int32_t nHint = m_pStartFrame != nullptr ? m_pStartFrame->m_nIndex : -1;
-    const float fHintDistance = m_pStartFrame != nullptr ? m_pStartFrame->m_fDistance : 0.0f;
     const float F = P.m_fFold;
     const float C = P.m_fCurl;
     const int nWindMode = P.m_nWindMode;
@@ -484,18 +520,7 @@ bool CFinNode::BuildFinVertices(const SMeshData& rMesh, CNode* pParent, float r,
             fBendY = phi;
         }
         if (C != 0.0f)
-        {
-            const float s = p.y > 0.0f ? 1.0f : -1.0f;
-            const float Lc = 1.0f / (2.0f * c_fPi * C);
-            const float theta = 2.0f * c_fPi * C * std::fabs(p.y);
-            const EyeVec3 vArc(p.x, s * Lc * std::sin(theta), Lc * (1.0f - std::cos(theta)));
-            const float fTurn = s * theta * c_fDegrees - 45.0f * C;
-            const EyeVec3 vThick = TurnX(EyeVec3(0.0f, 0.0f, p.z), fTurn);
-            // The curl takes hold with the distance from the base (at most all of it).
-            const float w = std::min(d, 1.0f);
-            p = p + (vArc + vThick - p) * w;
-            fBendX = fTurn * w;
-        }
+            p = CurlFinPoint(p, d, C, fBendX);
         auto Bend = [fBendX, fBendY](const EyeVec3& v) { return TurnX(TurnY(v, fBendY), fBendX); };
 
         // Surface coordinates around and along the parent, and the height off its surface.
@@ -522,8 +547,8 @@ bool CFinNode::BuildFinVertices(const SMeshData& rMesh, CNode* pParent, float r,
         SSkinVertexExtra sHitExtra;
         // Any hit before the parent's axis is on the near side: it ends the search, which starts where
         // the fin sits on the parent.
-        if (!pParent->IntersectRay(vSurface + vNormal * fReach, vNormal * -1.0f, sHit, sHitExtra, fReach,
-                                   nHint, fHintDistance))
+        if (!CastOntoParent(pParent, nLod, vSurface + vNormal * fReach, vNormal * -1.0f, fReach, sHit,
+                            sHitExtra))
         {
             bFailed = true;
             break;
@@ -610,6 +635,8 @@ bool CFinNode::BuildFinVertices(const SMeshData& rMesh, CNode* pParent, float r,
         rExtra.Reset();
         rExtra.m_vTexCoords2 = V.m_vTexCoords2;
         rExtra.m_vAmbientOcclusion = {0.0f, 0.0f, 1.0f, 1.0f};
+        // Mesh pieces carry the flag 1 beside their occlusion, as fronds do.
+        rExtra.m_uiBoneId = 1;
         EyeVec3 vGrowthPoint = P.m_vGrowthPoint;
         if (P.m_fGrowthPush > 0.0f)
             vGrowthPoint += Unit(rVertex.m_vPosition - vSurface) * P.m_fGrowthPush;
@@ -620,7 +647,6 @@ bool CFinNode::BuildFinVertices(const SMeshData& rMesh, CNode* pParent, float r,
         rVertex.m_vLodPosition = rVertex.m_vPosition;
         rBounds.Include(rVertex.m_vPosition);
     }
-    (void)nLod;
     if (!bFailed)
         return false;
     // A fin that does not attach is no fin at all.

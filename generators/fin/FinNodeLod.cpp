@@ -246,8 +246,13 @@ void CFinNode::ComputeLeafCollision(void* pCollisionContext)
     sItem.m_pOwner = GetParentNode();
     sItem.m_pNode = this;
     sItem.m_nIndexCount = static_cast<int32_t>(rSkin.m_uiNumIndices);
+    sItem.m_fSphereFactor = 0.1f;
+    sItem.m_bSpherical = 0;
+    // A fin stands on its parent's bark: the parent's own surface never knocks it out.
+    sItem.m_bIgnoreParent = 1;
     sItem.m_pVertices = rSkin.m_pVertices;
     sItem.m_pIndices = rSkin.m_pIndices;
+    sItem.m_bQuads = 0;
     // The same group as fronds and leaves: everything that grows on the branch the parent grows on.
     CNode* pParent = GetParentNode();
     CNode* pBranch = pParent != nullptr ? pParent->GetParentNode() : nullptr;

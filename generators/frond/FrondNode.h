@@ -348,6 +348,10 @@ class CFrondNode : public CNode
     int32_t ChooseMeshLevel(const SMeshInfo& rMesh, float x) const;
     // Turns every vertex frame of the level by the three lighting-adjustment angles.
     void ApplyFrondLightingAdjustments(SFrondLodLevel& rLevel);
+    // A mesh frond's normals bent away from the ancestor point "Lighting:Parent Puffiness:Anchor"
+    // names, by "Lighting:Parent Puffiness:Amount" and its curve along the frond, so that a crown of
+    // fronds is lit as one rounded volume. The binormals and tangents turn with the normals.
+    void ApplyFrondParentPuffiness(CSkin& rSkin);
     // The automatic flip decision from the parent's hierarchy seed.
     bool RandomFrondFlip();
     // The mesh level a mesh of nLevels levels gives at LOD position x with resolution c and the node's

@@ -16,7 +16,9 @@
 namespace
 {
 constexpr uint32_t c_uiFrondFramesFlag = 0x100;
-}
+// The draw flag that shows how pieces are constructed (anchors, ribs).
+constexpr uint32_t c_uiFrondConstructionFlag = 0x80;
+} // namespace
 
 SFrondLodLevel* CFrondNode::GetLevel(int32_t nLod)
 {
@@ -209,33 +211,78 @@ void CFrondNode::DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDr
         return;
     const bool bShown = !IsHidden() && m_pGenerator != nullptr && !m_pGenerator->IsHidden();
     const bool bSelected = IsSelected() || (m_pGenerator != nullptr && m_pGenerator->IsSelected());
-    if (bShown && bSelected && nPass == 0)
+    CTreeModel* pModel = GetTreeModel();
+    SFrondLodLevel* pLevel = GetLevel(nLod);
+    if (bShown && bSelected && nPass == 0 && pModel != nullptr)
     {
-        // Both ribs of every spine point: the points, then a strip through them.
-        glPointSize(8.0f);
-        glColor4f(0.5f, 1.0f, 1.0f, 1.0f);
-        for (const SFrondSpinePoint& rPoint : m_vSpinePoints)
-            for (const std::vector<SSpinePoint>* pRib : {&rPoint.m_vRibPositive, &rPoint.m_vRibNegative})
-            {
-                glBegin(GL_POINTS);
-                for (const SSpinePoint& rRib : *pRib)
-                    glVertex3f(rRib.m_vPosition.x, rRib.m_vPosition.y, rRib.m_vPosition.z);
-                glEnd();
-                glLineWidth(1.0f);
-                glBegin(GL_LINE_STRIP);
-                for (const SSpinePoint& rRib : *pRib)
-                    glVertex3f(rRib.m_vPosition.x, rRib.m_vPosition.y, rRib.m_vPosition.z);
-                glEnd();
-            }
-        CTreeModel* pModel = GetTreeModel();
-        SFrondLodLevel* pLevel = GetLevel(nLod);
-        if (pModel != nullptr && (pModel->m_uiDrawFlags & c_uiFrondFramesFlag) != 0 && pLevel != nullptr)
+        // The mesh edges of the level.
+        if ((pModel->m_uiDrawFlags & c_uiFrondFramesFlag) != 0 && pLevel != nullptr)
         {
-            const EyeVec3 vSize = GetBoundingBox().IsValid() ? GetBoundingBox().GetSize() : EyeVec3();
-            const float fScale = 0.1f * std::max({vSize.x, vSize.y, vSize.z});
+            const EyeBounds cBox = GetBoundingBox();
+            float fScale = 0.0f;
+            if (cBox.IsValid() && cBox.vMin.x <= cBox.vMax.x && cBox.vMin.y <= cBox.vMax.y &&
+                cBox.vMin.z <= cBox.vMax.z)
+            {
+                const EyeVec3 vSize = cBox.GetSize();
+                fScale = 0.1f * std::max({vSize.x, vSize.y, vSize.z});
+            }
             pLevel->m_cFront.DrawDebugLines(false, nullptr, false, fScale);
             if (m_bHasBackside)
                 pLevel->m_cBack.DrawDebugLines(false, nullptr, false, fScale);
+        }
+        // The construction: the parent-puffiness anchor with the directions the normals bend along,
+        // and both ribs of every spine point, on top of everything, for the selected or focused frond.
+        const bool bFocused = IsSelected() || pModel->m_pRayCastTarget == this;
+        if ((pModel->m_uiDrawFlags & c_uiFrondConstructionFlag) != 0 && bFocused)
+        {
+            glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT | GL_POINT_BIT | GL_CURRENT_BIT);
+            glDepthRange(0.0, 0.0);
+            EyeVec3 A;
+            if (GetValueFloat(ePuffinessAmount) > 0.0f &&
+                FindAncestorByDepthFraction(GetValueInt(ePuffinessAnchor), A, 0.0f, 0.0f))
+            {
+                glLineWidth(2.0f);
+                glColor4f(1.0f, 0.5f, 0.0f, 1.0f);
+                const float h = 0.05f * m_fMaxWidth;
+                glBegin(GL_LINES);
+                for (const EyeVec3& vAxis :
+                     {EyeVec3(h, 0.0f, 0.0f), EyeVec3(0.0f, h, 0.0f), EyeVec3(0.0f, 0.0f, h)})
+                {
+                    glVertex3f(A.x - vAxis.x, A.y - vAxis.y, A.z - vAxis.z);
+                    glVertex3f(A.x + vAxis.x, A.y + vAxis.y, A.z + vAxis.z);
+                }
+                glEnd();
+                glLineWidth(1.0f);
+                if (pLevel != nullptr)
+                {
+                    glBegin(GL_LINES);
+                    for (uint32_t i = 0; i < pLevel->m_cFront.m_uiNumVertices; ++i)
+                    {
+                        const EyeVec3 v = A + (pLevel->m_cFront.m_pVertices[i].m_vPosition - A) * 1.1f;
+                        glVertex3f(A.x, A.y, A.z);
+                        glVertex3f(v.x, v.y, v.z);
+                    }
+                    glEnd();
+                }
+            }
+            glDisable(GL_DEPTH_TEST);
+            glPointSize(8.0f);
+            glColor4f(0.5f, 1.0f, 1.0f, 1.0f);
+            for (const SFrondSpinePoint& rPoint : m_vSpinePoints)
+                for (const std::vector<SSpinePoint>* pRib : {&rPoint.m_vRibPositive, &rPoint.m_vRibNegative})
+                {
+                    glBegin(GL_POINTS);
+                    for (const SSpinePoint& rRib : *pRib)
+                        glVertex3f(rRib.m_vPosition.x, rRib.m_vPosition.y, rRib.m_vPosition.z);
+                    glEnd();
+                    glLineWidth(1.0f);
+                    glBegin(GL_LINE_STRIP);
+                    for (const SSpinePoint& rRib : *pRib)
+                        glVertex3f(rRib.m_vPosition.x, rRib.m_vPosition.y, rRib.m_vPosition.z);
+                    glEnd();
+                }
+            glDepthRange(0.0, 1.0);
+            glPopAttrib();
         }
     }
     if (bChildren)

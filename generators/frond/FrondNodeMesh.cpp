@@ -277,17 +277,66 @@ bool CFrondNode::BuildMeshFrond(SFrondLodLevel& rLevel, int32_t /*nLod*/, float 
     }
     SetBoundingBox(cBox);
 
+    // The lighting of the front first, so that a separate back side takes the finished frames with it.
+    const float fSmooth = GetValueFloat(eLightingSmooth);
+    if (fSmooth != 0.0f)
+        rFront.RecomputeNormals(fSmooth, m_bFlipped);
+    ApplyFrondParentPuffiness(rFront);
+    ApplyFrondLightingAdjustments(rLevel);
     float fSpacing = 0.0f;
     CAssets* pAssets = pModel != nullptr ? pModel->GetAssets() : nullptr;
     m_nBackMaterialId = pAssets != nullptr ? pAssets->GetBackMaterial(m_nMaterialId, fSpacing) : -1;
     m_bHasBackside = m_nBackMaterialId > 0;
     if (m_bHasBackside)
         rLevel.m_cBack.MakeBackside(rFront, fSpacing);
-    const float fSmooth = GetValueFloat(eLightingSmooth);
-    if (fSmooth != 0.0f)
-        rFront.RecomputeNormals(fSmooth, m_bFlipped);
-    ApplyFrondLightingAdjustments(rLevel);
     return true;
+}
+
+void CFrondNode::ApplyFrondParentPuffiness(CSkin& rSkin)
+{
+    const float a = GetValueFloat(ePuffinessAmount);
+    if (!(a > 0.0f) || m_vSpinePoints.empty())
+        return;
+    EyeVec3 P;
+    if (!FindAncestorByDepthFraction(GetValueInt(ePuffinessAnchor), P, 0.0f, 0.0f))
+        return;
+    const float fNear = 0.001f * m_fMaxWidth;
+    EyeVec3 d = m_vSpinePoints.front().m_mOrientation.GetRow(2);
+    for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+    {
+        SSkinVertex& v = rSkin.m_pVertices[i];
+        const EyeVec3 e = v.m_vPosition - P;
+        // A vertex too close to the point keeps the direction of the vertex before it.
+        if (e.LengthSquared() >= fNear)
+        {
+            const float fLength = e.Length();
+            d = fLength > 0.0f ? e * (1.0f / fLength) : e;
+        }
+        const EyeVec3 n = v.m_vNormal;
+        EyeVec3 vAxis = n.Cross(d);
+        const float fAxis = vAxis.Length();
+        if (!(fAxis > 0.0f))
+            continue;
+        vAxis = vAxis * (1.0f / fAxis);
+        const float fLengths = n.Length() * d.Length();
+        if (!(fLengths > 0.0f))
+            continue;
+        const float k = n.Dot(d) / fLengths;
+        const float fAngle = k >= 1.0f ? 0.0f : k <= -1.0f ? 3.14159265f : std::acos(k);
+        const float fAlong =
+            rSkin.m_pVertexExtras != nullptr ? rSkin.m_pVertexExtras[i].m_afGeneratorData0[0] : 0.0f;
+        const float fTurn = GetCurveValue(ePuffinessAmount, fAlong) * fAngle * a;
+        if (fTurn == 0.0f)
+            continue;
+        // Right-handed about n x d: the normal turns toward d.
+        const float c = std::cos(fTurn);
+        const float s = std::sin(fTurn);
+        auto Turn = [&vAxis, c, s](const EyeVec3& w)
+        { return w * c + vAxis.Cross(w) * s + vAxis * (vAxis.Dot(w) * (1.0f - c)); };
+        v.m_vNormal = Turn(v.m_vNormal);
+        v.m_vBinormal = Turn(v.m_vBinormal);
+        v.m_vTangent = Turn(v.m_vTangent);
+    }
 }
 
 uint32_t CFrondNode::MeshVertexColor(const SMeshColorSources& rSources, float u, float q,

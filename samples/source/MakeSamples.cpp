@@ -14,6 +14,7 @@
 #include "model/tree/TreeModel.h"
 #include "samples/source/MakePalmSample.h"
 #include "samples/source/MakeTemplates.h"
+#include "samples/source/MakeThornMesh.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -285,6 +286,9 @@ int main(int argc, char** argv)
                         [](CTreeModel& rModel)
                         {
                             AddMaterials(rModel, {c_sCactus, c_sSpines});
+                            // The spines are thorns: a cone mesh stored in the model file (mesh id 1), the
+                            // cut-out mesh of "Spines".
+                            const bool bThorn = AddThornMesh(rModel, 1, 2);
                             CGenerator* pTree = rModel.FindTreeGenerator();
                             CGenerator* pStem = AddGenerator(rModel, "Branch", pTree, "Stem");
                             CGenerator* pArms = AddGenerator(rModel, "Branch", pStem, "Arms");
@@ -298,17 +302,19 @@ int main(int argc, char** argv)
                                 CGenerator* pSpines = AddGenerator(rModel, "Fin", pParent, "Spines");
                                 bFins = bFins && pSpines != nullptr;
                                 SetCurve(pSpines, "Generation:Frequency", pParent == pStem ? 160.0f : 70.0f);
-                                // Thin, short protrusions, bent a little toward the tip.
+                                // Short thorns standing out of the skin, bent a little toward the tip.
                                 SetCurve(pSpines, "Fins:Size", 0.16f);
-                                SetCurve(pSpines, "Deformation:Scale:X", 0.3f);
+                                SetCurve(pSpines, "Deformation:Scale:X", 1.0f);
                                 // None on the closing tips, whose surface runs out under a fin.
                                 SetCurve(pSpines, "Generation:Last", 0.9f);
                                 SetCurve(pSpines, "Deformation:Curl", 0.15f);
                                 SetCurve(pSpines, "Orientation:Start angle", 0.1f);
-                                bFins = bFins && ChooseMaterial(pSpines, "Fins:Type", 2);
+                                bFins = bFins && ChooseMaterial(pSpines, "Fins:Type", 2) &&
+                                        ChooseListMesh(pSpines, "Fins:Type", -9);
                             }
                             // The stem and arms are drawn in "Cactus" (id 1), the spines in "Spines" (id 2).
-                            return pStem && pArms && bFins && ChooseMaterial(pStem, "Materials:Branch", 1) &&
+                            return bThorn && pStem && pArms && bFins &&
+                                   ChooseMaterial(pStem, "Materials:Branch", 1) &&
                                    ChooseMaterial(pArms, "Materials:Branch", 1);
                         });
     // The generator templates beside the samples' folder (a second argument names another folder).

@@ -3,8 +3,10 @@
 
 #include "tests/generators/branch/BranchTestSupport.h"
 
+#include "assets/Assets.h"
 #include "generators/fin/FinNode.h"
 #include "model/file/TreeDocument.h"
+#include "model/geometry/MeshInfo.h"
 #include "support/SampleReadApp.h"
 
 #include <assimp/Importer.hpp>
@@ -35,12 +37,29 @@ TEST(FinSample, TheCactussFinsReachTheObjExport)
         cApp.m_pDocument = nullptr;
         cDocument.m_cTreeModel.MarkAllDirty();
         ASSERT_TRUE(cDocument.m_cTreeModel.ComputeModel());
+        // The spines are the sample's thorn mesh, stored in the model file: a cone of eight faces, each
+        // with its own three corners, at full detail.
+        CAssets* pAssets = cDocument.m_cTreeModel.GetAssets();
+        ASSERT_NE(pAssets, nullptr);
+        const SMeshInfo* pThorn = nullptr;
+        int32_t nThorn = -1;
+        for (const CAssets::SMesh& rMesh : pAssets->GetMeshes())
+            if (rMesh.m_strName == "Thorn")
+            {
+                nThorn = rMesh.m_nID;
+                pThorn = pAssets->GetMeshInfo(nThorn);
+            }
+        ASSERT_NE(pThorn, nullptr);
+        ASSERT_EQ(pThorn->m_vLods.size(), 3u);
+        ASSERT_EQ(pThorn->m_vLods[0].m_vVertices.size(), 24u);
         for (CGenerator* pGenerator : cDocument.m_cTreeModel.m_vGenerators)
             for (CNode* pNode : pGenerator->GetNodes())
                 if (CFinNode* pFin = dynamic_cast<CFinNode*>(pNode))
                 {
                     EXPECT_TRUE(pFin->m_bValidPosition);
-                    EXPECT_GT(pFin->m_sLevel0.m_cSkin.m_uiNumVertices, 0u);
+                    EXPECT_EQ(pFin->m_nMeshId, nThorn);
+                    EXPECT_EQ(pFin->m_sLevel0.m_cSkin.m_uiNumVertices, 24u);
+                    EXPECT_EQ(pFin->m_sLevel0.m_cSkin.m_uiNumIndices, 24u);
                     ++uiFins;
                     uiFinTriangles += pFin->m_sLevel0.m_cSkin.m_uiNumIndices / 3;
                 }

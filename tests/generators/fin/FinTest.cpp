@@ -10,9 +10,13 @@
 #include "generators/common/KindRecords.h"
 #include "generators/common/Manipulator.h"
 #include "generators/fin/FinNode.h"
+#include "generators/frond/FrondNode.h"
 #include "model/geometry/MeshInfo.h"
+#include "model/graph/FreehandData.h"
+#include "model/graph/VertexEdits.h"
 #include "model/tree/LeafCollisionGroups.h"
 #include "model/tree/MessageTable.h"
+#include "render/EditTools.h"
 
 #include <cmath>
 
@@ -293,6 +297,129 @@ TEST(Fin, LowerLevelsAndTheirFade)
     EXPECT_EQ(pFin->GetLevel(1)->m_cSkin.m_uiNumVertices, 0u);
 }
 
+// A lower level of a fin lands on the parent's skin of the same level: a trunk whose level-1 skin
+// stands farther out carries the level-1 fins out with it, while the full level stays on the full skin.
+TEST(Fin, LowerLevelsLandOnTheParentsSkinOfTheirLevel)
+{
+    SFinModel tree;
+    SFinModel::SetInt(tree.pFins, "Orientation:Style", 1);
+    ASSERT_TRUE(tree.Compute());
+    CBranchNode* pTrunk = tree.Trunk();
+    CFinNode* pFin = tree.Fins().front();
+    const EyeVec3 vAxis = pTrunk->GetStartPosition();
+    pTrunk->SetLodCount(2);
+    CSkin* pCoarse = pTrunk->GetSkin(1, 0);
+    ASSERT_NE(pCoarse, nullptr);
+    *pCoarse = *pTrunk->GetSkin(0, 0);
+    ASSERT_GT(pCoarse->m_uiNumIndices, 0u);
+    constexpr float c_fWiden = 1.25f;
+    for (uint32_t i = 0; i < pCoarse->m_uiNumVertices; ++i)
+    {
+        EyeVec3& v = pCoarse->m_pVertices[i].m_vPosition;
+        v = EyeVec3(vAxis.x + (v.x - vAxis.x) * c_fWiden, vAxis.y + (v.y - vAxis.y) * c_fWiden, v.z);
+    }
+    pFin->SetLodCount(2);
+    pFin->ComputeLod(0);
+    pFin->ComputeLod(1);
+    const CSkin& rFull = pFin->GetLevel(0)->m_cSkin;
+    const CSkin& rLow = pFin->GetLevel(1)->m_cSkin;
+    ASSERT_GT(rLow.m_uiNumVertices, 0u);
+    ASSERT_EQ(rLow.m_uiNumVertices, rFull.m_uiNumVertices);
+    // The base row of the fin (vertices 0-4) sits on the bark of its own level.
+    for (uint32_t i = 0; i < 5; ++i)
+    {
+        const float fFull = AxisDistance(rFull.m_pVertices[i].m_vPosition, vAxis);
+        const float fLow = AxisDistance(rLow.m_pVertices[i].m_vPosition, vAxis);
+        EXPECT_NEAR(fLow / fFull, c_fWiden, 0.08f) << i;
+    }
+    // A parent without that level keeps the fin on its full skin.
+    pCoarse->Reset();
+    pFin->ComputeLod(1);
+    ASSERT_EQ(pFin->GetLevel(1)->m_cSkin.m_uiNumVertices, rFull.m_uiNumVertices);
+    for (uint32_t i = 0; i < 5; ++i)
+        EXPECT_NEAR(AxisDistance(pFin->GetLevel(1)->m_cSkin.m_pVertices[i].m_vPosition, vAxis),
+                    AxisDistance(rFull.m_pVertices[i].m_vPosition, vAxis), 1e-3f)
+            << i;
+}
+
+// The curl rolls a point onto its circle, weighted by the distance from the base up to one unit: a mesh
+// longer than one unit stays on the circle instead of being thrown past it.
+TEST(Fin, CurlHoldsLongMeshesOnTheirCircle)
+{
+    const float C = 0.5f;
+    const float R = 1.0f / (2.0f * 3.14159265f * C);
+    struct SCase
+    {
+        float y;
+        float fWeight;
+    } aCases[] = {{0.0f, 0.0f}, {0.5f, 0.5f}, {1.0f, 1.0f}, {1.75f, 1.0f}, {3.0f, 1.0f}, {-2.5f, 1.0f}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.y);
+        float fBend = 0.0f;
+        const EyeVec3 p(0.2f, c.y, 0.0f);
+        const EyeVec3 q = CFinNode::CurlFinPoint(p, std::fabs(c.y), C, fBend);
+        const float theta = 2.0f * 3.14159265f * C * std::fabs(c.y);
+        const float s = c.y > 0.0f ? 1.0f : -1.0f;
+        const EyeVec3 vArc(0.2f, s * R * std::sin(theta), R * (1.0f - std::cos(theta)));
+        const EyeVec3 vExpected = p + (vArc - p) * c.fWeight;
+        EXPECT_NEAR(q.x, vExpected.x, 1e-5f);
+        EXPECT_NEAR(q.y, vExpected.y, 1e-4f);
+        EXPECT_NEAR(q.z, vExpected.z, 1e-4f);
+        EXPECT_NEAR(fBend, (s * theta * 57.29578f - 45.0f * C) * c.fWeight, 1e-2f);
+        if (c.fWeight == 1.0f)
+            EXPECT_NEAR((q - EyeVec3(0.2f, 0.0f, R)).Length(), R, 1e-4f);
+    }
+    float fBend = 1.0f;
+    EXPECT_EQ(CFinNode::CurlFinPoint(EyeVec3(1.0f, 2.0f, 3.0f), 2.0f, 0.0f, fBend),
+              EyeVec3(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(fBend, 0.0f);
+
+    // On the trunk: a strip three units long, curled, stays around the bark it stands on.
+    SFinModel tree(4);
+    ASSERT_NE(tree.model.GetAssets(), nullptr);
+    const unsigned nIndex = tree.model.GetAssets()->AddMesh("Long strip", 61);
+    SMeshInfo& rMesh = tree.model.GetAssets()->GetMeshes()[nIndex];
+    rMesh.m_vLods.resize(1);
+    SMeshData& rLevel = rMesh.m_vLods.front();
+    for (int j = 0; j <= 6; ++j)
+        for (float x : {-0.25f, 0.25f})
+        {
+            SMeshVertex v;
+            v.m_vPosition = EyeVec3(x, 0.5f * static_cast<float>(j), 0.0f);
+            v.m_vNormal = EyeVec3(0.0f, 0.0f, 1.0f);
+            v.m_vBinormal = EyeVec3(0.0f, 1.0f, 0.0f);
+            v.m_vTangent = EyeVec3(1.0f, 0.0f, 0.0f);
+            rLevel.m_vVertices.push_back(v);
+        }
+    for (uint32_t j = 0; j < 6; ++j)
+        rLevel.m_vIndices.insert(rLevel.m_vIndices.end(),
+                                 {2 * j, 2 * j + 1, 2 * j + 3, 2 * j, 2 * j + 3, 2 * j + 2});
+    SFinModel::SetCurve(tree.pFins, "Deformation:Curl", C);
+    ASSERT_TRUE(tree.Compute());
+    for (CFinNode* pFin : tree.Fins())
+    {
+        pFin->SetSecondValue(0, 61);
+        pFin->InvalidateGeometry();
+    }
+    ASSERT_TRUE(tree.Compute());
+    for (CFinNode* pFin : tree.Fins())
+    {
+        ASSERT_TRUE(pFin->m_bValidPosition);
+        const CSkin& rSkin = pFin->m_sLevel0.m_cSkin;
+        ASSERT_EQ(rSkin.m_uiNumVertices, 14u);
+        // Rows 2 apart (one turn of the circle at this curl) land on the same place once the curl has
+        // full hold: the rows at y = 2 and 3 on those at 0 and 1, so the strip rolls up instead of
+        // reaching past the bark's other side.
+        const std::pair<uint32_t, uint32_t> aSame[] = {{8, 0}, {9, 1}, {12, 4}, {13, 5}};
+        for (const auto& [a, b] : aSame)
+            EXPECT_LT((rSkin.m_pVertices[a].m_vPosition - rSkin.m_pVertices[b].m_vPosition).Length(), 1e-3f)
+                << a << " " << b;
+        // Half a turn on, the row stands off the base by the circle's diameter across the fin.
+        EXPECT_GT((rSkin.m_pVertices[6].m_vPosition - rSkin.m_pVertices[0].m_vPosition).Length(), 0.05f);
+    }
+}
+
 TEST(Fin, AFinThatFindsNoSurfaceFailsWithItsMessage)
 {
     SFinModel tree;
@@ -419,6 +546,37 @@ TEST(Fin, CollisionItemsGoUnderTheGrandparentAndReachTheSurface)
         }
         // The anchors widen the box beyond the vertices alone (a fin stands off the surface).
         EXPECT_GT((rItem.m_sBounds.GetSize() - cPositions.GetSize()).Length(), 1e-4f);
+    }
+}
+
+// At full collision quality the branches are obstacles: a fin stands on its parent's bark and is never
+// knocked out by it, while it still collides with what it does not grow on.
+TEST(Fin, AFinIsNotKnockedOutByTheBarkItStandsOn)
+{
+    SFinModel tree;
+    // No pivot allowance: every touch of another surface counts, the bark under the fin's base too.
+    SFinModel::SetCurve(tree.pFins, "Collision:Pivot threshold", 0.0f);
+    ASSERT_TRUE(tree.Compute());
+    SLeafCollisionContext sContext;
+    for (CFinNode* pFin : tree.Fins())
+        pFin->ComputeLeafCollision(&sContext);
+    ASSERT_EQ(sContext.m_mapGroups.size(), 1u);
+    for (const SLeafCollisionItem& rItem : sContext.m_mapGroups.begin()->second.m_vItems)
+    {
+        EXPECT_EQ(rItem.m_bIgnoreParent, 1);
+        EXPECT_EQ(rItem.m_pOwner, tree.Trunk());
+        EXPECT_EQ(rItem.m_bSpherical, 0);
+        EXPECT_EQ(rItem.m_bQuads, 0);
+        EXPECT_EQ(rItem.m_nFirstIndex, 0);
+        EXPECT_FLOAT_EQ(rItem.m_fSphereFactor, 0.1f);
+    }
+    tree.model.m_eCollisionQuality = 2;
+    tree.model.ComputeLeafCollision();
+    for (CFinNode* pFin : tree.Fins())
+    {
+        EXPECT_FALSE(pFin->m_bCulled);
+        ASSERT_GT(pFin->m_sLevel0.m_cSkin.m_uiNumVertices, 0u);
+        EXPECT_FALSE(pFin->m_sLevel0.m_cSkin.m_pVertices[0].m_vNormal == EyeVec3());
     }
 }
 
@@ -567,4 +725,93 @@ TEST(Fin, GrowthPlaybackShowsAFinFromItsStartAndGrowsIt)
     EXPECT_LT(pFin->m_pGrowth->m_fGrowthFraction, 1.0f);
     EXPECT_EQ(pFin->m_sLevel0.m_cSkin.m_uiNumVertices, nFull);
     EXPECT_LT(Extent(pFin->m_sLevel0.m_cSkin), fGrown);
+}
+
+// The vertex tool lists the skins of the edit node by the node's own names: a fin has one, a frond its
+// front and back; outside them the name is "Error", without an edit node there is none.
+TEST(Fin, TheVertexToolNamesTheSkinsOfFinsAndFronds)
+{
+    SFinModel tree;
+    ASSERT_TRUE(tree.Compute());
+    CFrondNode cFrond;
+    CEditTools cTools;
+    cTools.SetTreeModel(&tree.model);
+    struct SCase
+    {
+        const char* szKind;
+        CNode* pNode;
+        std::vector<std::string> vNames;
+    } aCases[] = {{"fin", tree.Fins().front(), {"Fin"}}, {"frond", &cFrond, {"Front", "Back"}}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szKind);
+        tree.model.m_pRayCastTarget = c.pNode;
+        ASSERT_EQ(cTools.GetVertexMeshCount(), static_cast<int32_t>(c.vNames.size()));
+        for (size_t i = 0; i < c.vNames.size(); ++i)
+            EXPECT_EQ(cTools.GetVertexMeshName(static_cast<int32_t>(i)), c.vNames[i]);
+        EXPECT_EQ(cTools.GetVertexMeshName(static_cast<int32_t>(c.vNames.size())), "Error");
+        EXPECT_EQ(cTools.GetVertexMeshName(-1), "Error");
+    }
+    tree.model.m_pRayCastTarget = nullptr;
+    CEditTools cNoModel;
+    EXPECT_EQ(cNoModel.GetVertexMeshCount(), 0);
+    EXPECT_EQ(cNoModel.GetVertexMeshName(0), "");
+}
+
+// Stored vertex edits reach every level a fin builds, each bound to that level's skin and moving its
+// vertex along the vertex frame; edits made for another vertex count are reset with message 102.
+TEST(Fin, StoredVertexEditsMoveEveryLevelAndAChangedCountResetsThem)
+{
+    SFinModel tree;
+    tree.model.m_nLodCount = 2;
+    ASSERT_TRUE(tree.Compute());
+    CFinNode* pFin = tree.Fins().front();
+    pFin->SetLodCount(2);
+    pFin->ComputeLod(1);
+    const CSkin* apSkins[2] = {&pFin->GetLevel(0)->m_cSkin, &pFin->GetLevel(1)->m_cSkin};
+    std::vector<SSkinVertex> avBuilt[2];
+    for (int32_t k = 0; k < 2; ++k)
+    {
+        ASSERT_GT(apSkins[k]->m_uiNumVertices, 4u) << k;
+        avBuilt[k].assign(apSkins[k]->m_pVertices, apSkins[k]->m_pVertices + apSkins[k]->m_uiNumVertices);
+    }
+    pFin->EnsureVertexEditTable();
+    const float afMoves[2] = {0.5f, 0.25f};
+    for (int32_t k = 0; k < 2; ++k)
+    {
+        SVertexEdits* pEdits = pFin->GetMeshEdits(0, k, true);
+        ASSERT_NE(pEdits, nullptr) << k;
+        pEdits->BindToMesh(pFin, pFin->GetSkin(k, 0), 0, static_cast<uint32_t>(k));
+        ASSERT_EQ(pEdits->m_aMoves.size(), avBuilt[k].size());
+        pEdits->m_aMoves[3] = EyeVec3(0.0f, 0.0f, afMoves[k]);
+        pEdits->m_bEdited = true;
+    }
+    tree.pFins->m_cMessages.Clear();
+    pFin->ComputeGeometry();
+    pFin->ComputeLod(1);
+    tree.pFins->m_cMessages.Collect();
+    EXPECT_FALSE(BranchTest::HasMessage(tree.pFins, pFin, 102));
+    for (int32_t k = 0; k < 2; ++k)
+    {
+        SCOPED_TRACE(k);
+        const CSkin& rSkin = pFin->GetLevel(k)->m_cSkin;
+        EXPECT_EQ(pFin->GetMeshEdits(0, k, false)->m_pSkin, &rSkin);
+        ASSERT_EQ(rSkin.m_uiNumVertices, avBuilt[k].size());
+        // The edited vertex moved off its built place by the move's length; the others stayed.
+        EXPECT_NEAR((rSkin.m_pVertices[3].m_vPosition - avBuilt[k][3].m_vPosition).Length(), afMoves[k],
+                    1e-3f);
+        EXPECT_LT((rSkin.m_pVertices[0].m_vPosition - avBuilt[k][0].m_vPosition).Length(), 1e-5f);
+    }
+
+    // Edits made for another vertex count: the fin is built as it is, and the user is told.
+    SVertexEdits* pFull = pFin->GetMeshEdits(0, 0, false);
+    pFull->m_aMoves.push_back(EyeVec3(0.0f, 0.0f, 1.0f));
+    pFull->m_aSelection.emplace_back();
+    pFin->ComputeGeometry();
+    tree.pFins->m_cMessages.Collect();
+    EXPECT_TRUE(BranchTest::HasMessage(tree.pFins, pFin, 102));
+    EXPECT_FALSE(pFull->m_bEdited);
+    const CSkin& rReset = pFin->GetLevel(0)->m_cSkin;
+    ASSERT_EQ(rReset.m_uiNumVertices, avBuilt[0].size());
+    EXPECT_LT((rReset.m_pVertices[3].m_vPosition - avBuilt[0][3].m_vPosition).Length(), 1e-5f);
 }

@@ -6,6 +6,8 @@
 #include "assets/Assets.h"
 #include "model/geometry/MeshInfo.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 using namespace FrondTest;
@@ -187,6 +189,63 @@ TEST(FrondMesh, ChildrenSitOnTheFrondsAnchors)
 
 namespace
 {
+// Parent puffiness bends a mesh frond's normals away from the ancestor point its anchor names: fully
+// at amount 1 with the curve flat at 1, half way at 0.5, and not at all with the anchor "None".
+TEST(FrondMesh, ParentPuffinessTurnsTheNormalsAwayFromTheAnchor)
+{
+    SFrondModel plain;
+    AddGridMesh(*plain.model.GetAssets(), 0.5f, 0.0f, 1.0f);
+    CFrondNode* pPlain = ComputeMeshFrond(plain, false);
+    ASSERT_NE(pPlain, nullptr);
+    const CSkin& rPlain = pPlain->m_sLevel0.m_cFront;
+    ASSERT_EQ(rPlain.m_uiNumVertices, 30u);
+    struct SCase
+    {
+        const char* szName;
+        float fAmount;
+        int nAnchor;
+        float fShare; // of the angle between the plain normal and the outward direction
+    } aCases[] = {{"full", 1.0f, 5, 1.0f}, {"half", 0.5f, 5, 0.5f}, {"no anchor", 1.0f, 4, 0.0f}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        SFrondModel tree;
+        AddGridMesh(*tree.model.GetAssets(), 0.5f, 0.0f, 1.0f);
+        SFrondModel::SetCurve(tree.pFronds, "Lighting:Parent Puffiness:Amount", c.fAmount);
+        SFrondModel::SetInt(tree.pFronds, "Lighting:Parent Puffiness:Anchor", c.nAnchor);
+        CFrondNode* pFrond = ComputeMeshFrond(tree, false);
+        ASSERT_NE(pFrond, nullptr);
+        const CSkin& rSkin = pFrond->m_sLevel0.m_cFront;
+        ASSERT_EQ(rSkin.m_uiNumVertices, rPlain.m_uiNumVertices);
+        EyeVec3 P;
+        const bool bAnchor = pFrond->FindAncestorByDepthFraction(c.nAnchor, P, 0.0f, 0.0f);
+        ASSERT_EQ(bAnchor, c.nAnchor != 4);
+        for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+        {
+            const EyeVec3 n0 = rPlain.m_pVertices[i].m_vNormal;
+            const EyeVec3 n = rSkin.m_pVertices[i].m_vNormal;
+            EXPECT_EQ(rSkin.m_pVertices[i].m_vPosition, rPlain.m_pVertices[i].m_vPosition) << i;
+            if (!bAnchor)
+            {
+                EXPECT_LT((n - n0).Length(), 1e-6f) << i;
+                continue;
+            }
+            // A vertex on the point itself borrows the direction of the one before it.
+            const EyeVec3 e = rSkin.m_pVertices[i].m_vPosition - P;
+            if (e.LengthSquared() < 0.001f * pFrond->m_fMaxWidth)
+                continue;
+            const EyeVec3 d = e.Normalized();
+            const float fFull = std::acos(std::clamp(n0.Normalized().Dot(d), -1.0f, 1.0f));
+            const float fLeft = std::acos(std::clamp(n.Normalized().Dot(d), -1.0f, 1.0f));
+            EXPECT_NEAR(fLeft, fFull * (1.0f - c.fShare), 2e-3f) << i;
+            // The frame turns as a whole.
+            EXPECT_NEAR(n.Dot(rSkin.m_pVertices[i].m_vTangent), n0.Dot(rPlain.m_pVertices[i].m_vTangent),
+                        1e-4f)
+                << i;
+        }
+    }
+}
+
 TEST(FrondMesh, MeshFrondsTakeTheirVertexColours)
 {
     const struct
