@@ -494,3 +494,26 @@ TEST(RuntimeExport, CommandLineWritesEveryRuntimeFileOfTheSample)
         EXPECT_GT(w.uiMaterials, 0u) << f.szExtension;
     }
 }
+
+TEST(RuntimeExport, BillboardWithoutItsPackerIsNotReportedPresent)
+{
+    QTemporaryDir cFolder;
+    const QString strPath = cFolder.filePath("boxes.gxsdk");
+    SRuntimeBoxes s;
+    SExportOptions o = SRuntimeBoxes::GameOptions();
+    o.m_eLodMode = 2;
+    o.m_strBillboardVertexPacking = "No_Such_Packer";
+    ASSERT_TRUE(s.Export(o, strPath.toStdString())) << s.strOutput;
+    EXPECT_NE(s.strOutput.find("Could not load vertex packer \"No_Such_Packer\""), std::string::npos) << s.strOutput;
+    CRuntimeFile cFile;
+    ASSERT_TRUE(cFile.Load(strPath.toStdString(), "GrovixSDK_______"));
+    const SRuntimeWalk w = WalkSdkFile(cFile);
+    EXPECT_TRUE(cFile.m_vErrors.empty()) << FirstError(cFile);
+    const CRuntimeTable cBillboard = cFile.Root().Table(30);
+    EXPECT_EQ(cBillboard.Byte(0), 0);
+    EXPECT_EQ(cBillboard.U32(2), 0u);
+    for (const std::string& strName : w.vMaterialNames)
+        EXPECT_EQ(strName.find("_Billboard_Mat"), std::string::npos) << strName;
+    EXPECT_EQ(w.vLevels.size(), 1u);
+    EXPECT_EQ(w.uiTotalVertices(), 48u);
+}
