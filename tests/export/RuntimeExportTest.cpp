@@ -6,12 +6,18 @@
 #include "export/ExportManager.h"
 #include "export/ExportProgressDialog.h"
 #include "export/context/ExportContext.h"
+#include "export/dialogs/ExportMeshDialogGame.h"
+#include "widgets/NoWheelComboBox.h"
 #include "support/GeneratorTestKinds.h"
 #include "support/RuntimeFileReader.h"
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -516,4 +522,43 @@ TEST(RuntimeExport, BillboardWithoutItsPackerIsNotReportedPresent)
         EXPECT_EQ(strName.find("_Billboard_Mat"), std::string::npos) << strName;
     EXPECT_EQ(w.vLevels.size(), 1u);
     EXPECT_EQ(w.uiTotalVertices(), 48u);
+}
+
+TEST(RuntimeExport, EngineFormatsAdaptTheGameExportDialog)
+{
+    struct SCase
+    {
+        const char* szTarget;
+        bool bEngineStart; // the starting values of the two game-engine formats
+        bool bVertexPacking;
+    };
+    const SCase aCases[] = {{"t.gx", true, false}, {"t.gx09", true, false}, {"t.gxsdk", false, true}};
+    for (const SCase& c : aCases)
+    {
+        CTreeGeometryExporter* pExporter = FindGameExporter(c.szTarget);
+        ASSERT_NE(pExporter, nullptr) << c.szTarget;
+        CExportMeshDialogGame cDialog(nullptr);
+        const Ui_CExportMeshDialogGame& u = *cDialog.m_pUi;
+        u.m_pIncludeBones->setChecked(true);
+        u.m_pTransformFlipX->setChecked(false);
+        EXPECT_TRUE(pExporter->SetupGameDialog(cDialog)) << c.szTarget;
+        for (QWidget* pHidden : std::initializer_list<QWidget*>{u.m_pIncludeBones, u.m_pIncludeLeafReferences,
+                                                                u.m_pGroupHierarchyLevel, u.m_pGroupHierarchyLevelLabel,
+                                                                u.m_pColorPacking, u.m_pColorPackingLabel})
+            EXPECT_FALSE(pHidden->isVisibleTo(&cDialog)) << c.szTarget << " " << pHidden->objectName().toStdString();
+        EXPECT_FALSE(u.m_pIncludeBones->isChecked()) << c.szTarget;
+        EXPECT_EQ(u.m_pVertexPacking->isVisibleTo(&cDialog), c.bVertexPacking) << c.szTarget;
+        EXPECT_EQ(u.m_pBillboardVertexPacking->isVisibleTo(&cDialog), c.bVertexPacking) << c.szTarget;
+        EXPECT_EQ(u.m_pTransformFlipX->isChecked(), c.bEngineStart) << c.szTarget;
+        if (c.bEngineStart)
+        {
+            EXPECT_DOUBLE_EQ(u.m_pTransformScale->value(), 30.48) << c.szTarget;
+            EXPECT_TRUE(u.m_pTextureFlipV->isChecked()) << c.szTarget;
+        }
+        else
+        {
+            EXPECT_FALSE(u.m_pPreset->isVisibleTo(&cDialog)) << c.szTarget;
+            EXPECT_FALSE(u.m_pIgnoreSmoothLOD->isVisibleTo(&cDialog)) << c.szTarget;
+        }
+    }
 }
