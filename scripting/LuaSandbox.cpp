@@ -18,9 +18,9 @@ lua_State* NewState()
     lua_State* L = luaL_newstate();
     if (L == nullptr)
         return nullptr;
-    static const luaL_Reg c_aLibraries[] = {{LUA_GNAME, luaopen_base},         {LUA_TABLIBNAME, luaopen_table},
-                                            {LUA_STRLIBNAME, luaopen_string},  {LUA_MATHLIBNAME, luaopen_math},
-                                            {LUA_UTF8LIBNAME, luaopen_utf8},   {LUA_COLIBNAME, luaopen_coroutine}};
+    static const luaL_Reg c_aLibraries[] = {
+        {LUA_GNAME, luaopen_base},       {LUA_TABLIBNAME, luaopen_table}, {LUA_STRLIBNAME, luaopen_string},
+        {LUA_MATHLIBNAME, luaopen_math}, {LUA_UTF8LIBNAME, luaopen_utf8}, {LUA_COLIBNAME, luaopen_coroutine}};
     for (const luaL_Reg& r : c_aLibraries)
     {
         luaL_requiref(L, r.name, r.func, 1);
@@ -39,7 +39,8 @@ lua_State* NewState()
 void ArmInstructionLimit(lua_State* L, int nInstructions)
 {
     // Setting the hook starts its count again.
-    lua_sethook(L, InstructionHook, LUA_MASKCOUNT, nInstructions > 0 ? nInstructions : c_nDefaultInstructionLimit);
+    lua_sethook(L, InstructionHook, LUA_MASKCOUNT,
+                nInstructions > 0 ? nInstructions : c_nDefaultInstructionLimit);
 }
 
 bool IsSafeFileName(const std::string& strName)

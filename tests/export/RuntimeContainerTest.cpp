@@ -1,9 +1,9 @@
 // The table container of the game runtime files byte for byte, the root tables of the three file
 // kinds, the fixed vertex records and what the writers compute per vertex and per wind table.
 
+#include "export/context/ExportHierarchy.h"
 #include "export/exporters/runtime/RuntimeTables.h"
 #include "export/exporters/runtime/RuntimeVertex.h"
-#include "export/context/ExportHierarchy.h"
 #include "model/tree/WindState.h"
 #include "support/RuntimeFileReader.h"
 
@@ -58,10 +58,22 @@ TEST(RuntimeContainer, WorkedTablesComeOutByteForByte)
     std::vector<uint8_t> vAbc = Words({2, 12, 16, 7, 4});
     vAbc.insert(vAbc.end(), {'a', 'b', 'c', 0});
     const SCase aCases[] = {
-        {"u32 7 and \"abc\"", [](CTableWriter& t) { t.AppendUInt(7); t.AppendString("abc"); }, vAbc},
+        {"u32 7 and \"abc\"",
+         [](CTableWriter& t)
+         {
+             t.AppendUInt(7);
+             t.AppendString("abc");
+         },
+         vAbc},
         {"no fields", [](CTableWriter&) {}, Words({0})},
         {"empty string", [](CTableWriter& t) { t.AppendString(""); }, Words({1, 8, 1, 0})},
-        {"byte then u32", [](CTableWriter& t) { t.AppendByte(5); t.AppendUInt(9); }, Words({2, 12, 16, 5, 9})},
+        {"byte then u32",
+         [](CTableWriter& t)
+         {
+             t.AppendByte(5);
+             t.AppendUInt(9);
+         },
+         Words({2, 12, 16, 5, 9})},
         {"empty array of tables",
          [](CTableWriter& t)
          {
@@ -70,9 +82,19 @@ TEST(RuntimeContainer, WorkedTablesComeOutByteForByte)
              t.AppendUInt(3);
          },
          Words({2, 12, 16, 0, 3})},
-        {"counted floats", [](CTableWriter& t) { const float af[2] = {1.0f, 2.0f}; t.AppendCounted(af, 2, 4); },
+        {"counted floats",
+         [](CTableWriter& t)
+         {
+             const float af[2] = {1.0f, 2.0f};
+             t.AppendCounted(af, 2, 4);
+         },
          Words({1, 8, 2, 0x3F800000u, 0x40000000u})},
-        {"index block", [](CTableWriter& t) { const uint16_t a[3] = {1, 2, 3}; t.AppendArray(a, 3, 2); },
+        {"index block",
+         [](CTableWriter& t)
+         {
+             const uint16_t a[3] = {1, 2, 3};
+             t.AppendArray(a, 3, 2);
+         },
          Words({1, 8, 3, 2, 0x00020001u, 0x00000003u})},
     };
     for (const SCase& c : aCases)
@@ -88,10 +110,12 @@ TEST(RuntimeContainer, NestedTablesKeepTheirOwnOffsetsAndWritersCanBeWrittenAgai
     const std::vector<uint8_t> vAlone = cItem.GetTableBytes();
     cItem.ClearBuffers();
 
-    const std::vector<uint8_t> vParent = TableBytes([&cItem](CTableWriter& t) {
-        t.AppendUInt(1);
-        t.AppendTable(cItem);
-    });
+    const std::vector<uint8_t> vParent = TableBytes(
+        [&cItem](CTableWriter& t)
+        {
+            t.AppendUInt(1);
+            t.AppendTable(cItem);
+        });
     // The child sits after the parent's 3 offset words and its u32.
     ASSERT_EQ(vParent.size(), 16 + vAlone.size());
     EXPECT_EQ(std::vector<uint8_t>(vParent.begin() + 16, vParent.end()), vAlone);
@@ -119,9 +143,14 @@ TEST(RuntimeContainer, RootTablesOfTheThreeFilesStartWhereTheirReadersLook)
              w.m_uiVersionMinor = 3;
              return w.BuildFileBytes();
          },
-         41, 184, {7, 8, 9, 11, 12, 13, 14, 17, 18, 19, 28, 29, 32, 33, 34, 35, 36, 37, 38, 39}},
+         41,
+         184,
+         {7, 8, 9, 11, 12, 13, 14, 17, 18, 19, 28, 29, 32, 33, 34, 35, 36, 37, 38, 39}},
         {"Grovix______", [] { return GameEngine8::CTreeWriter().BuildFileBytes(); }, 10, 56, {}},
-        {"Grovix9_________", [] { return GameEngine9::CTreeWriter().BuildFileBytes(); }, 21, 104,
+        {"Grovix9_________",
+         [] { return GameEngine9::CTreeWriter().BuildFileBytes(); },
+         21,
+         104,
          {4, 8, 9, 13, 14, 16, 17, 18, 19}},
     };
     for (const SCase& c : aCases)
@@ -314,7 +343,8 @@ TEST(RuntimeVertexMath, EngineVerticesTakeTheTransformAndTheWindLayoutOfTheirGen
     EXPECT_FLOAT_EQ(r8.m_afWindNonBranch[1], 8.0f + 7.0f / 16.0f + 7.0f / 256.0f);
     v.m_eGeometryType = 0;
     RuntimeVertex::ConvertVertex8(v, c_afIdentity, r8);
-    EXPECT_EQ(std::vector<float>(r8.m_afWindNonBranch, r8.m_afWindNonBranch + 3), (std::vector<float>{0, 0, 0}));
+    EXPECT_EQ(std::vector<float>(r8.m_afWindNonBranch, r8.m_afWindNonBranch + 3),
+              (std::vector<float>{0, 0, 0}));
 }
 
 TEST(RuntimeWindTables, CurvesScaleByFileKindAndTablesHaveTheirSizes)
@@ -412,12 +442,14 @@ TEST(RuntimeWindTables, LegacyBlockKeepsItsLayoutAndScalesLengths)
         size_t uiOffset;
         float fExpected;
     };
-    const SCase aCases[] = {{4, 3.0f}, {12, 0.5f}, {20, 0.25f}, {448, 20.0f}, {808, 4.0f}, {1268, 12.0f}, {1276, 0.75f}};
+    const SCase aCases[] = {{4, 3.0f},   {12, 0.5f},    {20, 0.25f},  {448, 20.0f},
+                            {808, 4.0f}, {1268, 12.0f}, {1276, 0.75f}};
     for (const SCase& c : aCases)
         EXPECT_FLOAT_EQ(TestSupport::ReadFloatWord(&v[c.uiOffset]), c.fExpected) << "offset " << c.uiOffset;
     EXPECT_EQ(TestSupport::ReadWord(&v[0]), 3u); // legacy "better"
     EXPECT_EQ(v[1307], 1);                       // ROLLING, the last stored flag
     EXPECT_EQ(v[1280], 0);
     sState.m_nMode = c_nWindModeSdk;
-    EXPECT_EQ(TestSupport::ReadWord(RuntimeVertex::BuildLegacyWindBlock(sState, c_afIdentity, 1.0f).data()), 0u);
+    EXPECT_EQ(TestSupport::ReadWord(RuntimeVertex::BuildLegacyWindBlock(sState, c_afIdentity, 1.0f).data()),
+              0u);
 }

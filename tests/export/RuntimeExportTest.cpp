@@ -7,9 +7,9 @@
 #include "export/ExportProgressDialog.h"
 #include "export/context/ExportContext.h"
 #include "export/dialogs/ExportMeshDialogGame.h"
-#include "widgets/NoWheelComboBox.h"
 #include "support/GeneratorTestKinds.h"
 #include "support/RuntimeFileReader.h"
+#include "widgets/NoWheelComboBox.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QLabel>
-#include <QPushButton>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -59,8 +59,8 @@ struct SRuntimeWalk
 
 // Checks the draw calls (16-byte records) of a level: contiguous from 0, covering every index, with
 // material indices inside the material array; and every index inside the vertex list.
-void CheckLevelRecords(const CRuntimeTable& t, const std::vector<uint8_t>& vCalls, const std::vector<uint32_t>& vIndices,
-                       uint32_t uiVertices, uint32_t uiMaterials)
+void CheckLevelRecords(const CRuntimeTable& t, const std::vector<uint8_t>& vCalls,
+                       const std::vector<uint32_t>& vIndices, uint32_t uiVertices, uint32_t uiMaterials)
 {
     uint32_t uiNext = 0;
     for (size_t k = 0; k + 16 <= vCalls.size(); k += 16)
@@ -75,7 +75,8 @@ void CheckLevelRecords(const CRuntimeTable& t, const std::vector<uint8_t>& vCall
         uiNext = uiFirst + uiCount;
     }
     if (uiNext != vIndices.size())
-        t.Error("draw calls cover " + std::to_string(uiNext) + " of " + std::to_string(vIndices.size()) + " indices");
+        t.Error("draw calls cover " + std::to_string(uiNext) + " of " + std::to_string(vIndices.size()) +
+                " indices");
     for (const uint32_t i : vIndices)
         if (i >= uiVertices)
         {
@@ -273,7 +274,8 @@ SRuntimeWalk WalkSdkFile(const CRuntimeFile& cFile)
             cData.Error("16-bit indices for " + std::to_string(sLevel.uiVertices) + " vertices");
         std::vector<uint32_t> vIndices;
         for (size_t k = 0; uiWidth > 0 && k + uiWidth <= vIndexBytes.size(); k += uiWidth)
-            vIndices.push_back(uiWidth == 2 ? uint32_t(vIndexBytes[k] | (vIndexBytes[k + 1] << 8)) : ReadWord(&vIndexBytes[k]));
+            vIndices.push_back(uiWidth == 2 ? uint32_t(vIndexBytes[k] | (vIndexBytes[k + 1] << 8))
+                                            : ReadWord(&vIndexBytes[k]));
         CheckLevelRecords(cInfo, vCalls, vIndices, sLevel.uiVertices, w.uiMaterials);
         w.vLevels.push_back(sLevel);
     }
@@ -333,7 +335,8 @@ struct SFormat
     const char* szHeader;
     int nKind; // 8, 9 or 0 for the runtime SDK
 };
-const SFormat c_aRuntimeFormats[] = {{"gx", "Grovix______", 8}, {"gx09", "Grovix9_________", 9}, {"gxsdk", "GrovixSDK_______", 0}};
+const SFormat c_aRuntimeFormats[] = {
+    {"gx", "Grovix______", 8}, {"gx09", "Grovix9_________", 9}, {"gxsdk", "GrovixSDK_______", 0}};
 
 SRuntimeWalk WalkRuntimeFile(const CRuntimeFile& cFile, int nKind)
 {
@@ -362,7 +365,8 @@ TEST(RuntimeExport, BoxesComeOutWithTheVerticesAndTrianglesOfTheirBatches)
         QTemporaryDir cFolder;
         SRuntimeBoxes s;
         const QString strPath = cFolder.filePath(QString("boxes.") + f.szExtension);
-        ASSERT_TRUE(s.Export(SRuntimeBoxes::GameOptions(), strPath.toStdString())) << f.szExtension << s.strOutput;
+        ASSERT_TRUE(s.Export(SRuntimeBoxes::GameOptions(), strPath.toStdString()))
+            << f.szExtension << s.strOutput;
         CRuntimeFile cFile;
         ASSERT_TRUE(cFile.Load(strPath.toStdString(), f.szHeader)) << f.szExtension;
         const SRuntimeWalk w = WalkRuntimeFile(cFile, f.nKind);
@@ -405,7 +409,8 @@ TEST(RuntimeExport, GenerationNineExtentsAndTheRuntimeSdkHeaderHoldTheExport)
     o.m_nConvertUnit = 3; // centimetres
     o.m_strTexturePacking = "__Standard";
     ASSERT_FALSE(t.Export(o, strSdk.toStdString())) << "no packer of that name exists";
-    EXPECT_NE(t.strOutput.find("Could not load texture packer __Standard\n"), std::string::npos) << t.strOutput;
+    EXPECT_NE(t.strOutput.find("Could not load texture packer __Standard\n"), std::string::npos)
+        << t.strOutput;
     EXPECT_FALSE(QFile::exists(strSdk));
     o.m_strTexturePacking = "Standard";
     ASSERT_TRUE(t.Export(o, strSdk.toStdString())) << t.strOutput;
@@ -440,8 +445,8 @@ TEST(RuntimeExport, FailedAndCancelledExportsLeaveThePreviousFile)
         }
         // A folder that does not exist: nothing is written.
         SRuntimeBoxes s;
-        EXPECT_FALSE(s.Export(SRuntimeBoxes::GameOptions(), cFolder.filePath("none/t.x").toStdString() + "." +
-                                                                 f.szExtension))
+        EXPECT_FALSE(s.Export(SRuntimeBoxes::GameOptions(),
+                              cFolder.filePath("none/t.x").toStdString() + "." + f.szExtension))
             << f.szExtension;
         // The user cancels as soon as the geometry starts.
         pDialog->Reset();
@@ -482,7 +487,8 @@ TEST(RuntimeExport, CommandLineWritesEveryRuntimeFileOfTheSample)
         cEnvironment.insert("XDG_CONFIG_HOME", cFolder.path() + "/settings");
         cProcess.setProcessEnvironment(cEnvironment);
         cProcess.setProcessChannelMode(QProcess::MergedChannels);
-        cProcess.start(QCoreApplication::applicationDirPath() + "/grovix", {strModel, "-export_game", strTarget});
+        cProcess.start(QCoreApplication::applicationDirPath() + "/grovix",
+                       {strModel, "-export_game", strTarget});
         ASSERT_TRUE(cProcess.waitForStarted(10000));
         if (!cProcess.waitForFinished(180000))
             cProcess.kill();
@@ -510,7 +516,8 @@ TEST(RuntimeExport, BillboardWithoutItsPackerIsNotReportedPresent)
     o.m_eLodMode = 2;
     o.m_strBillboardVertexPacking = "No_Such_Packer";
     ASSERT_TRUE(s.Export(o, strPath.toStdString())) << s.strOutput;
-    EXPECT_NE(s.strOutput.find("Could not load vertex packer \"No_Such_Packer\""), std::string::npos) << s.strOutput;
+    EXPECT_NE(s.strOutput.find("Could not load vertex packer \"No_Such_Packer\""), std::string::npos)
+        << s.strOutput;
     CRuntimeFile cFile;
     ASSERT_TRUE(cFile.Load(strPath.toStdString(), "GrovixSDK_______"));
     const SRuntimeWalk w = WalkSdkFile(cFile);
@@ -542,10 +549,11 @@ TEST(RuntimeExport, EngineFormatsAdaptTheGameExportDialog)
         u.m_pIncludeBones->setChecked(true);
         u.m_pTransformFlipX->setChecked(false);
         EXPECT_TRUE(pExporter->SetupGameDialog(cDialog)) << c.szTarget;
-        for (QWidget* pHidden : std::initializer_list<QWidget*>{u.m_pIncludeBones, u.m_pIncludeLeafReferences,
-                                                                u.m_pGroupHierarchyLevel, u.m_pGroupHierarchyLevelLabel,
-                                                                u.m_pColorPacking, u.m_pColorPackingLabel})
-            EXPECT_FALSE(pHidden->isVisibleTo(&cDialog)) << c.szTarget << " " << pHidden->objectName().toStdString();
+        for (QWidget* pHidden : std::initializer_list<QWidget*>{
+                 u.m_pIncludeBones, u.m_pIncludeLeafReferences, u.m_pGroupHierarchyLevel,
+                 u.m_pGroupHierarchyLevelLabel, u.m_pColorPacking, u.m_pColorPackingLabel})
+            EXPECT_FALSE(pHidden->isVisibleTo(&cDialog))
+                << c.szTarget << " " << pHidden->objectName().toStdString();
         EXPECT_FALSE(u.m_pIncludeBones->isChecked()) << c.szTarget;
         EXPECT_EQ(u.m_pVertexPacking->isVisibleTo(&cDialog), c.bVertexPacking) << c.szTarget;
         EXPECT_EQ(u.m_pBillboardVertexPacking->isVisibleTo(&cDialog), c.bVertexPacking) << c.szTarget;

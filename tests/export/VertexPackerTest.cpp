@@ -62,7 +62,8 @@ struct SPackerBench
         f.write(strText.data(), qint64(strText.size()));
     }
     // A description with the attributes (inside one "Main" stream) and the script body.
-    void Packer(const std::string& strAttributes, const std::string& strScript, const std::string& strRoot = "")
+    void Packer(const std::string& strAttributes, const std::string& strScript,
+                const std::string& strRoot = "")
     {
         Write("Test.xml", "<GrovixVertexPacker Program=\"test.lua\" " + strRoot + "><Stream Name=\"Main\">" +
                               strAttributes + "</Stream></GrovixVertexPacker>");
@@ -153,9 +154,11 @@ TEST(VertexPacker, IndexWidthFollowsTheVertexCountOfTheFirstStream)
         bool bForce32;
         uint32_t uiExpected;
     };
-    const SCase aCases[] = {{4, 65534, false, 2}, {4, 65535, false, 4}, {4, 10, true, 4}, {0, 0, false, 0}, {4, 0, false, 2}};
+    const SCase aCases[] = {
+        {4, 65534, false, 2}, {4, 65535, false, 4}, {4, 10, true, 4}, {0, 0, false, 0}, {4, 0, false, 2}};
     for (const SCase& c : aCases)
-        EXPECT_EQ(CTreeGeometryCustomGameExporter::ChooseIndexWidth(c.uiWidth, c.uiVertices, c.bForce32), c.uiExpected)
+        EXPECT_EQ(CTreeGeometryCustomGameExporter::ChooseIndexWidth(c.uiWidth, c.uiVertices, c.bForce32),
+                  c.uiExpected)
             << c.uiVertices << " vertices, forced " << c.bForce32;
 }
 
@@ -166,7 +169,8 @@ TEST(VertexPacker, ScriptResultsFillTheStreamsAndDescriptionsFillTheAttributes)
              "<Attribute Type=\"ubyte\" Count=\"-3\" Normalize=\"true\"/>",
              "set_attribute(1, 1, in_anchor[1])\nset_attribute(2, 1, 0.5)\n");
     ASSERT_EQ(b.Pack(), "");
-    const std::vector<GrovixSDK::CVertexAttributeWriter>& vAttributes = b.cExporter.m_cWriter.m_vGeometryAttributes;
+    const std::vector<GrovixSDK::CVertexAttributeWriter>& vAttributes =
+        b.cExporter.m_cWriter.m_vGeometryAttributes;
     ASSERT_EQ(vAttributes.size(), 2u);
     EXPECT_EQ(vAttributes[0].m_uiType, 7u);
     EXPECT_EQ(vAttributes[0].m_uiCount, 4u);
@@ -201,9 +205,14 @@ TEST(VertexPacker, TrianglesRegroupByMaterialAndBatchOfTheirHighestPriorityCorne
         {"no batch calls", "", {{0, 6}}, 4},
         // Corners 0, 1, 2 of the first triangle have types 1, 2, 3 and priorities 0, 5, 5.
         {"ties keep the earlier corner",
-         "set_batch_type(math.tointeger(in_anchor[1]) + 1)\nif in_anchor[1] > 0 then set_batch_priority(5) end\n", {{2, 6}}, 4},
+         "set_batch_type(math.tointeger(in_anchor[1]) + 1)\nif in_anchor[1] > 0 then set_batch_priority(5) "
+         "end\n",
+         {{2, 6}},
+         4},
         {"batch -1 sorts after the others",
-         "if in_anchor[1] == 3 then set_batch_type(-1) set_batch_priority(1) end\n", {{0, 3}, {4294967295u, 3}}, 4},
+         "if in_anchor[1] == 3 then set_batch_type(-1) set_batch_priority(1) end\n",
+         {{0, 3}, {4294967295u, 3}},
+         4},
         {"killed vertices drop their triangles", "if in_anchor[1] == 0 then kill() end\n", {{0, 3}}, 3},
         {"everything killed", "kill()\n", {}, 0},
     };
@@ -226,7 +235,8 @@ TEST(VertexPacker, TrianglesRegroupByMaterialAndBatchOfTheirHighestPriorityCorne
         EXPECT_EQ(b.Data().m_vIndices.size(), size_t(uiFirst) * 2) << c.szWhat;
         // Compacted: every index points at a kept vertex.
         for (size_t k = 0; k + 1 < b.Data().m_vIndices.size(); k += 2)
-            EXPECT_LT(uint32_t(b.Data().m_vIndices[k] | (b.Data().m_vIndices[k + 1] << 8)), c.uiVertices) << c.szWhat;
+            EXPECT_LT(uint32_t(b.Data().m_vIndices[k] | (b.Data().m_vIndices[k + 1] << 8)), c.uiVertices)
+                << c.szWhat;
     }
 }
 
@@ -246,7 +256,8 @@ TEST(VertexPacker, ForcedWideIndicesAndErrorsCarryTheScriptLine)
         std::string strMessage;
     };
     const SCase aCases[] = {
-        {"integer attribute 11", "\n\n\n\n\n\nset_attribute_integer(11, 1, 2)\n", "line 7: Attribute index out of bounds"},
+        {"integer attribute 11", "\n\n\n\n\n\nset_attribute_integer(11, 1, 2)\n",
+         "line 7: Attribute index out of bounds"},
         {"string attribute index", "set_attribute('a', 1, 2)", "line 1: Attribute index out of bounds"},
         {"float attribute index", "set_attribute(2.0, 1, 2)",
          "line 1: Incorrect type of argument 1 to set_attribute (should be integer)"},
@@ -290,15 +301,19 @@ TEST(VertexPacker, DescriptionsThatCannotBePackedAreRefusedBeforeAnyScriptRuns)
     };
     const SCase aCases[] = {
         {"seventeen attributes", "Test",
-         "<GrovixVertexPacker Program=\"test.lua\"><Stream Name=\"A\">" + strSeventeen + "</Stream></GrovixVertexPacker>",
+         "<GrovixVertexPacker Program=\"test.lua\"><Stream Name=\"A\">" + strSeventeen +
+             "</Stream></GrovixVertexPacker>",
          "at most 16 attributes"},
         {"a stream without attributes", "Test",
-         "<GrovixVertexPacker Program=\"test.lua\"><Stream Name=\"A\"/></GrovixVertexPacker>", "every stream"},
-        {"another root element", "Test", "<Other Program=\"test.lua\"/>", "Could not load vertex packer \"Test\""},
+         "<GrovixVertexPacker Program=\"test.lua\"><Stream Name=\"A\"/></GrovixVertexPacker>",
+         "every stream"},
+        {"another root element", "Test", "<Other Program=\"test.lua\"/>",
+         "Could not load vertex packer \"Test\""},
         {"a packer name leaving the folder", "../Test", "<GrovixVertexPacker Program=\"test.lua\"/>",
          "Could not load vertex packer \"../Test\""},
         {"a script name leaving the folder", "Test",
-         "<GrovixVertexPacker Program=\"../test.lua\"><Stream Name=\"A\"><Attribute/></Stream></GrovixVertexPacker>",
+         "<GrovixVertexPacker Program=\"../test.lua\"><Stream "
+         "Name=\"A\"><Attribute/></Stream></GrovixVertexPacker>",
          "Could not open lua file \"../test.lua\""},
         {"an empty packing name", "", "<GrovixVertexPacker/>", "Could not load vertex packer \"\""},
     };
@@ -363,7 +378,8 @@ TEST(LuaSandbox, OffersOnlyLibrariesThatStayInsideTheProgram)
         bool bSafe;
     };
     const SName aNames[] = {{"standard.lua", true}, {"__My packer", true}, {"../x.lua", false},
-                            {"sub/x.lua", false},  {"a\\b", false},        {"a..b", false}, {"c:x", false}};
+                            {"sub/x.lua", false},   {"a\\b", false},       {"a..b", false},
+                            {"c:x", false}};
     for (const SName& n : aNames)
         EXPECT_EQ(LuaSandbox::IsSafeFileName(n.szName), n.bSafe) << n.szName;
 }

@@ -52,7 +52,8 @@ CRuntimeTable::CRuntimeTable(const uint8_t* pTable, size_t uiSize, std::vector<s
     {
         const uint32_t o = Offset(i);
         if (o % 4 != 0)
-            Error("field " + std::to_string(i) + " offset " + std::to_string(o) + " is not on a 4-byte boundary");
+            Error("field " + std::to_string(i) + " offset " + std::to_string(o) +
+                  " is not on a 4-byte boundary");
         if (i == 0 && o != 4 * (n + 1))
             Error("first field at " + std::to_string(o) + " instead of " + std::to_string(4 * (n + 1)));
         if (i > 0 && o <= uiPrevious)
@@ -101,8 +102,8 @@ bool CRuntimeTable::CheckSize(uint32_t i, size_t uiBytes, const char* szKind) co
         return false;
     if (FieldSize(i) != Padded(uiBytes))
     {
-        Error(std::string("field ") + std::to_string(i) + " (" + szKind + ") takes " + std::to_string(FieldSize(i)) +
-              " bytes, its content " + std::to_string(uiBytes));
+        Error(std::string("field ") + std::to_string(i) + " (" + szKind + ") takes " +
+              std::to_string(FieldSize(i)) + " bytes, its content " + std::to_string(uiBytes));
         return FieldSize(i) >= uiBytes;
     }
     // The padding is zero.
@@ -218,7 +219,8 @@ CRuntimeTable CRuntimeFile::Root() const
 {
     if (m_vBytes.size() < m_uiHeaderSize + 4)
         return CRuntimeTable(nullptr, 0, &m_vErrors, "root");
-    return CRuntimeTable(m_vBytes.data() + m_uiHeaderSize, m_vBytes.size() - m_uiHeaderSize, &m_vErrors, "root");
+    return CRuntimeTable(m_vBytes.data() + m_uiHeaderSize, m_vBytes.size() - m_uiHeaderSize, &m_vErrors,
+                         "root");
 }
 
 } // namespace TestSupport

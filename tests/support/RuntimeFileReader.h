@@ -16,7 +16,8 @@ class CRuntimeTable
   public:
     CRuntimeTable() = default;
     // A table of uiSize bytes at pTable; problems go to pErrors under the name.
-    CRuntimeTable(const uint8_t* pTable, size_t uiSize, std::vector<std::string>* pErrors, std::string strName);
+    CRuntimeTable(const uint8_t* pTable, size_t uiSize, std::vector<std::string>* pErrors,
+                  std::string strName);
 
     bool IsValid() const { return m_pTable != nullptr; }
     uint32_t Count() const { return m_uiCount; }

@@ -14,9 +14,9 @@
 #include "widgets/NoWheelComboBox.h"
 
 #include <QCheckBox>
-#include <QLabel>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QPushButton>
 
 #include <cfloat>
@@ -261,7 +261,8 @@ bool CTreeGeometryGameExporter::PackMaterials()
     return true;
 }
 
-bool CTreeGeometryGameExporter::AddObjectGeometry(const SExportHierarchy& rObject, GameEngine8::CLodWriter& rLod)
+bool CTreeGeometryGameExporter::AddObjectGeometry(const SExportHierarchy& rObject,
+                                                  GameEngine8::CLodWriter& rLod)
 {
     CExportManager* pManager = CExportManager::Instance();
     if (!rObject.m_vVertices.empty())
@@ -307,8 +308,8 @@ bool CTreeGeometryGameExporter::WriteEngineFile()
     {
         PackMaterials();
         m_cWriter.m_uiLightmapResolution = uint32_t(std::max(rContext.GetLightmapResolution(), 0));
-        m_cWriter.m_sLegacyWind =
-            RuntimeVertex::BuildLegacyWindBlock(ModelWind(rContext), rContext.m_afTransform, o.m_fTransformScale);
+        m_cWriter.m_sLegacyWind = RuntimeVertex::BuildLegacyWindBlock(
+            ModelWind(rContext), rContext.m_afTransform, o.m_fTransformScale);
         pManager->SetProgress("Exporting geometry", 0.0f);
         const std::vector<SExportHierarchy*>& vLods = rContext.m_sRoot.m_vChildren;
         m_cWriter.m_vLods.reserve(vLods.size());
@@ -380,7 +381,8 @@ bool CTreeGeometryGameExporter9::PackMaterials()
     CExportManager* pManager = CExportManager::Instance();
     pManager->SetProgress("Packing textures", 0.0f);
     const std::string& strPacking = rContext.m_sOptions.m_strTexturePacking;
-    m_cWriter.m_strTexturePackerName = strPacking.substr(std::min(strPacking.find_first_not_of('_'), strPacking.size()));
+    m_cWriter.m_strTexturePackerName =
+        strPacking.substr(std::min(strPacking.find_first_not_of('_'), strPacking.size()));
     uint8_t bFlip = 0;
     if (rContext.m_pModel != nullptr)
         if (EyeDisplayObject* pLight = rContext.m_pModel->GetLightObject())
@@ -426,7 +428,8 @@ bool CTreeGeometryGameExporter9::AccumulateBounds(const SExportHierarchy& rObjec
     return true;
 }
 
-bool CTreeGeometryGameExporter9::AddObjectGeometry(const SExportHierarchy& rObject, GameEngine9::CLodWriter& rLod)
+bool CTreeGeometryGameExporter9::AddObjectGeometry(const SExportHierarchy& rObject,
+                                                   GameEngine9::CLodWriter& rLod)
 {
     CExportManager* pManager = CExportManager::Instance();
     if (!rObject.m_vVertices.empty())
@@ -486,7 +489,8 @@ bool CTreeGeometryGameExporter9::WriteEngineFile()
                        EyeVec3(m_afBounds[3], m_afBounds[4], m_afBounds[5]));
         sBox.Transform(EyeMatrix3(rContext.m_afTransform));
         m_sTransformedBounds = sBox;
-        const float afExtents[6] = {sBox.vMin.x, sBox.vMin.y, sBox.vMin.z, sBox.vMax.x, sBox.vMax.y, sBox.vMax.z};
+        const float afExtents[6] = {sBox.vMin.x, sBox.vMin.y, sBox.vMin.z,
+                                    sBox.vMax.x, sBox.vMax.y, sBox.vMax.z};
         std::copy(afExtents, afExtents + 6, m_cWriter.m_afExtents);
         m_cWriter.m_uiLightmapResolution = uint32_t(std::max(rContext.GetLightmapResolution(), 0));
         const SWindState& rWind = ModelWind(rContext);

@@ -15,8 +15,8 @@
 #include "widgets/NoWheelComboBox.h"
 
 #include <QCheckBox>
-#include <QLabel>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 
 #include <lua.hpp>
@@ -181,7 +181,8 @@ bool CTreeGeometryCustomGameExporter::WriteRuntimeFile()
     if (!bFailed && (o.m_eLodMode == 2 || o.m_eLodMode == 3))
     {
         const size_t uiBefore = rContext.m_sRoot.m_vChildren.size();
-        AddBillboardsToExport(rContext, RuntimeExport::BaseName(m_strFilename), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+        AddBillboardsToExport(rContext, RuntimeExport::BaseName(m_strFilename),
+                              {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
         bBillboards = rContext.m_sRoot.m_vChildren.size() > uiBefore && !rContext.m_bRenderingFailed;
         if (bBillboards)
         {
@@ -208,7 +209,8 @@ bool CTreeGeometryCustomGameExporter::WriteRuntimeFile()
         EyeBounds sBox(EyeVec3(m_afBounds[0], m_afBounds[1], m_afBounds[2]),
                        EyeVec3(m_afBounds[3], m_afBounds[4], m_afBounds[5]));
         sBox.Transform(EyeMatrix3(rContext.m_afTransform));
-        const float afExtents[6] = {sBox.vMin.x, sBox.vMin.y, sBox.vMin.z, sBox.vMax.x, sBox.vMax.y, sBox.vMax.z};
+        const float afExtents[6] = {sBox.vMin.x, sBox.vMin.y, sBox.vMin.z,
+                                    sBox.vMax.x, sBox.vMax.y, sBox.vMax.z};
         std::copy(afExtents, afExtents + 6, m_afTreeExtents);
     }
     const std::vector<SExportHierarchy*>& vLods = rContext.m_sRoot.m_vChildren;
@@ -259,7 +261,8 @@ bool CTreeGeometryCustomGameExporter::WriteRuntimeFile()
         for (const SExportCollisionObject& r : rContext.m_vCollisionObjects)
         {
             GrovixSDK::CCollisionObjectWriter c;
-            const float af[7] = {r.m_vPos1.x, r.m_vPos1.y, r.m_vPos1.z, r.m_vPos2.x, r.m_vPos2.y, r.m_vPos2.z, r.m_fRadius};
+            const float af[7] = {r.m_vPos1.x, r.m_vPos1.y, r.m_vPos1.z, r.m_vPos2.x,
+                                 r.m_vPos2.y, r.m_vPos2.z, r.m_fRadius};
             std::copy(af, af + 3, c.m_vCenter1);
             std::copy(af + 3, af + 6, c.m_vCenter2);
             c.m_fRadius = af[6];

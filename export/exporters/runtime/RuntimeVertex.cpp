@@ -154,9 +154,10 @@ std::vector<uint8_t> BuildLegacyWindBlock(const SWindState& rState, const float 
     const uint32_t uiQuality = rState.m_nMode >= 0 && rState.m_nMode <= 5 ? c_auQuality[rState.m_nMode] : 0u;
     w.push_back(0.0f); // the quality word, set below
     const SWindCommonParams& c = p.m_sCommon;
-    w.insert(w.end(), {c.m_fStrengthResponse, c.m_fDirectionResponse, p.m_fAnchorOffset, p.m_fAnchorDistanceScale,
-                       c.m_fGustFrequency, c.m_fGustStrengthMin, c.m_fGustStrengthMax, c.m_fGustDurationMin,
-                       c.m_fGustDurationMax, c.m_fGustRiseScalar, c.m_fGustFallScalar});
+    w.insert(w.end(),
+             {c.m_fStrengthResponse, c.m_fDirectionResponse, p.m_fAnchorOffset, p.m_fAnchorDistanceScale,
+              c.m_fGustFrequency, c.m_fGustStrengthMin, c.m_fGustStrengthMax, c.m_fGustDurationMin,
+              c.m_fGustDurationMax, c.m_fGustRiseScalar, c.m_fGustFallScalar});
     for (int i = 0; i < eOscCount; ++i)
         Curve(p.m_aafOscillation[i], 1.0f);
     w.push_back(p.m_fGlobalHeight * s);
@@ -170,8 +171,9 @@ std::vector<uint8_t> BuildLegacyWindBlock(const SWindState& rState, const float 
         Curve(b.m_afWhip, 1.0f);
         w.insert(w.end(), {b.m_fTurbulence, b.m_fTwitch, b.m_fTwitchFreqScale});
     }
-    const EyeVec3 vAnchor = TransformRow(
-        afM, EyeVec3(p.m_afFrondStyleBranchAnchor[0], p.m_afFrondStyleBranchAnchor[1], p.m_afFrondStyleBranchAnchor[2]));
+    const EyeVec3 vAnchor =
+        TransformRow(afM, EyeVec3(p.m_afFrondStyleBranchAnchor[0], p.m_afFrondStyleBranchAnchor[1],
+                                  p.m_afFrondStyleBranchAnchor[2]));
     w.insert(w.end(), {vAnchor.x, vAnchor.y, vAnchor.z, p.m_fMaxBranchLength * s});
     for (const SLegacyLeafWind& l : p.m_asLeaves)
     {

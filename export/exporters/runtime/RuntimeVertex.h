@@ -3,8 +3,8 @@
 // base-16 packing of unit directions, the quantised branch positions, the fixed vertex records of the
 // game-engine files and the copies of the model's wind parameters into the file tables.
 
-#include "eye/EyeMath.h"
 #include "export/exporters/runtime/RuntimeTables.h"
+#include "eye/EyeMath.h"
 
 #include <cstdint>
 #include <vector>

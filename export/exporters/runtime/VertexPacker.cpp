@@ -33,12 +33,15 @@ constexpr int c_nComponents = 4;
 SVertexResultSlot s_aaSlots[c_nSlots][c_nComponents];
 std::vector<SVertexBatchInfo> s_vBatchInfos;
 
-const char* const c_aszTypeNames[] = {"byte", "ubyte", "short", "ushort", "int", "uint", "half", "float", "double"};
+const char* const c_aszTypeNames[] = {"byte", "ubyte", "short", "ushort", "int",
+                                      "uint", "half",  "float", "double"};
 const uint32_t c_auTypeSizes[] = {1, 1, 2, 2, 4, 4, 2, 4, 8};
 
 const char* const c_szHeader =
-    "function process_vertex(in_anchor, in_offset, in_lod_offset, in_texcoord, in_lightmap_texcoord, in_normal, "
-    "in_binormal, in_tangent, in_vertex_color, in_vertex_alpha, in_ambient_occlusion, in_wind_branch1_position, "
+    "function process_vertex(in_anchor, in_offset, in_lod_offset, in_texcoord, in_lightmap_texcoord, "
+    "in_normal, "
+    "in_binormal, in_tangent, in_vertex_color, in_vertex_alpha, in_ambient_occlusion, "
+    "in_wind_branch1_position, "
     "in_wind_branch1_direction, in_wind_branch1_weight, in_wind_branch2_position, in_wind_branch2_direction, "
     "in_wind_branch2_weight, in_wind_ripple, in_bone_id, in_two_sided, in_geometry_type, "
     "in_original_geometry_type, in_tree_extents) ";
@@ -106,8 +109,8 @@ int LuaSetAttributeInteger(lua_State* L)
             L, "Incorrect number of arguments to set_attribute_integer (should be 3)",
             "Incorrect type of argument 1 to set_attribute_integer (should be integer)",
             "Incorrect type of argument 2 to set_attribute_integer (should be integer)",
-            "Incorrect type of argument 3 to set_attribute_integer (should be number or integer)", c_nIntegerSlots,
-            a, c))
+            "Incorrect type of argument 3 to set_attribute_integer (should be number or integer)",
+            c_nIntegerSlots, a, c))
         return RaiseError(L, szError);
     SVertexResultSlot& r = s_aaSlots[a][c];
     r.m_bReal = false;
@@ -212,7 +215,8 @@ uint32_t CTreeGeometryCustomGameExporter::ComponentType(const std::string& strNa
     return 0;
 }
 
-uint32_t CTreeGeometryCustomGameExporter::ChooseIndexWidth(uint32_t uiWidth, uint32_t uiVertices, bool bForce32)
+uint32_t CTreeGeometryCustomGameExporter::ChooseIndexWidth(uint32_t uiWidth, uint32_t uiVertices,
+                                                           bool bForce32)
 {
     return uiWidth == 4 && !bForce32 && uiVertices < 65535 ? 2u : uiWidth;
 }
@@ -245,7 +249,8 @@ uint16_t CTreeGeometryCustomGameExporter::FloatToHalf(float fValue)
     return uint16_t(uSign | (uint32_t(nExponent) << 10) | (uMantissa >> 13));
 }
 
-void CTreeGeometryCustomGameExporter::ConvertComponent(uint32_t uiType, const SVertexResultSlot& s, uint8_t* pOut)
+void CTreeGeometryCustomGameExporter::ConvertComponent(uint32_t uiType, const SVertexResultSlot& s,
+                                                       uint8_t* pOut)
 {
     const double r = s.m_bReal ? std::clamp(std::isnan(s.m_dReal) ? 0.0 : s.m_dReal, 0.0, 1.0) : 0.0;
     const int64_t n = s.m_nInteger;
@@ -272,8 +277,9 @@ void CTreeGeometryCustomGameExporter::ConvertComponent(uint32_t uiType, const SV
         PutLittle(pOut, FloatToHalf(s.m_bReal ? float(std::clamp(s.m_dReal, -65500.0, 65500.0)) : float(n)));
         break;
     case 7:
-        PutLittle(pOut, s.m_bReal ? float(std::clamp(s.m_dReal, -3.4028234663852886e38, 3.4028234663852886e38))
-                                  : float(n));
+        PutLittle(pOut, s.m_bReal
+                            ? float(std::clamp(s.m_dReal, -3.4028234663852886e38, 3.4028234663852886e38))
+                            : float(n));
         break;
     case 8:
         PutLittle(pOut, s.m_bReal ? s.m_dReal : double(n));
@@ -287,12 +293,14 @@ void CTreeGeometryCustomGameExporter::ConvertComponent(uint32_t uiType, const SV
 bool CTreeGeometryCustomGameExporter::LoadVertexPacker(bool bBillboard)
 {
     const SExportOptions* pOptions = m_pContext != nullptr ? &m_pContext->m_sOptions : nullptr;
-    const std::string strName =
-        pOptions == nullptr ? std::string() : (bBillboard ? pOptions->m_strBillboardVertexPacking : pOptions->m_strVertexPacking);
-    const std::string strFolder = m_strVertexPackingFolder.empty()
-                                      ? (g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string(".")) +
-                                            "/../vertex_packing/"
-                                      : m_strVertexPackingFolder;
+    const std::string strName = pOptions == nullptr ? std::string()
+                                                    : (bBillboard ? pOptions->m_strBillboardVertexPacking
+                                                                  : pOptions->m_strVertexPacking);
+    const std::string strFolder =
+        m_strVertexPackingFolder.empty()
+            ? (g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string(".")) +
+                  "/../vertex_packing/"
+            : m_strVertexPackingFolder;
     EyeXMLInterface cDocument;
     if (!LuaSandbox::IsSafeFileName(strName) || !cDocument.Load(strFolder + strName + ".xml") ||
         cDocument.GetBaseName() != "GrovixVertexPacker")
@@ -302,7 +310,8 @@ bool CTreeGeometryCustomGameExporter::LoadVertexPacker(bool bBillboard)
     }
     const std::string strBareName = strName.substr(std::min(strName.find_first_not_of('_'), strName.size()));
     (bBillboard ? m_cWriter.m_strBillboardPackerName : m_cWriter.m_strGeometryPackerName) = strBareName;
-    (bBillboard ? m_cWriter.m_strBillboardPackerXml : m_cWriter.m_strGeometryPackerXml) = cDocument.SaveToString();
+    (bBillboard ? m_cWriter.m_strBillboardPackerXml : m_cWriter.m_strGeometryPackerXml) =
+        cDocument.SaveToString();
     cDocument.GoToBase();
     m_bForce32bitIndices = Lower(cDocument.ReadStringAttribute("Force32bitIndices", "false")) == "true";
     const std::string strProgram = cDocument.ReadStringAttribute("Program", "");
@@ -327,7 +336,8 @@ bool CTreeGeometryCustomGameExporter::LoadVertexPacker(bool bBillboard)
                         continue;
                     SVertexAttributeDesc sAttribute;
                     sAttribute.m_nCount = std::clamp(cDocument.ReadIntAttribute("Count", 1), 1, 4);
-                    sAttribute.m_bNormalize = Lower(cDocument.ReadStringAttribute("Normalize", "false")) == "true";
+                    sAttribute.m_bNormalize =
+                        Lower(cDocument.ReadStringAttribute("Normalize", "false")) == "true";
                     sAttribute.m_strDescription = cDocument.ReadStringAttribute("Description", "");
                     sAttribute.m_uiType = ComponentType(cDocument.ReadStringAttribute("Type", ""));
                     sAttribute.m_nSlot = nSlot++;
@@ -342,10 +352,11 @@ bool CTreeGeometryCustomGameExporter::LoadVertexPacker(bool bBillboard)
     }
     if (nSlot > c_nSlots || !bFits)
     {
-        EyePrintf(g_pSysApp,
-                  "<error> Vertex packer \"%s\" cannot be used: it needs at most %d attributes and at least one "
-                  "attribute in every stream.\n",
-                  strName.c_str(), c_nSlots);
+        EyePrintf(
+            g_pSysApp,
+            "<error> Vertex packer \"%s\" cannot be used: it needs at most %d attributes and at least one "
+            "attribute in every stream.\n",
+            strName.c_str(), c_nSlots);
         return false;
     }
     m_vStreams = vStreams;
@@ -402,7 +413,8 @@ bool CTreeGeometryCustomGameExporter::LoadVertexPacker(bool bBillboard)
     return true;
 }
 
-void CTreeGeometryCustomGameExporter::PackVertices(const SExportHierarchy& rObject, GrovixSDK::CLodInfoWriter& rInfo,
+void CTreeGeometryCustomGameExporter::PackVertices(const SExportHierarchy& rObject,
+                                                   GrovixSDK::CLodInfoWriter& rInfo,
                                                    GrovixSDK::CLodDataWriter& rData)
 {
     if (m_bLuaError || m_pLua == nullptr)
@@ -488,7 +500,8 @@ void CTreeGeometryCustomGameExporter::PackVertices(const SExportHierarchy& rObje
                                                {
                                                    uint8_t ab[4];
                                                    PutLittle(ab, k + uiBase);
-                                                   rData.m_vIndices.insert(rData.m_vIndices.end(), ab, ab + 4);
+                                                   rData.m_vIndices.insert(rData.m_vIndices.end(), ab,
+                                                                           ab + 4);
                                                }
                                            });
             sCall.m_uiIndexCount = uint32_t(rData.m_vIndices.size() / 4) - sCall.m_uiFirstIndex;
@@ -552,7 +565,8 @@ void CTreeGeometryCustomGameExporter::PackLod(const SExportHierarchy& rRoot)
             }
             if (bKilled)
                 continue;
-            std::vector<uint32_t>& rGroup = mapGroups[{rCall.m_uiMaterial, s_vBatchInfos[uiBest].m_uiBatchType}];
+            std::vector<uint32_t>& rGroup =
+                mapGroups[{rCall.m_uiMaterial, s_vBatchInfos[uiBest].m_uiBatchType}];
             rGroup.insert(rGroup.end(), p, p + 3);
         }
     rInfo.m_vDrawCalls.clear();
@@ -586,8 +600,8 @@ void CTreeGeometryCustomGameExporter::PackLod(const SExportHierarchy& rRoot)
     for (size_t s = 0; s < m_vStreams.size(); ++s)
     {
         rData.m_vStreams[s].m_vVertices = std::move(vNewStreams[s]);
-        rInfo.m_vStreams[s].m_uiNumVertices =
-            uint32_t(rData.m_vStreams[s].m_vVertices.size() / std::max<uint32_t>(m_vStreams[s].m_uiStride, 1));
+        rInfo.m_vStreams[s].m_uiNumVertices = uint32_t(rData.m_vStreams[s].m_vVertices.size() /
+                                                       std::max<uint32_t>(m_vStreams[s].m_uiStride, 1));
     }
 
     // Index width: 16 bits when the level has geometry, stream 0 stays below 65535 vertices and the
