@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QTemporaryDir>
+
 #include <cstddef>
 
 using namespace GrovixDataBuffer;
@@ -452,4 +455,30 @@ TEST(RuntimeWindTables, LegacyBlockKeepsItsLayoutAndScalesLengths)
     sState.m_nMode = c_nWindModeSdk;
     EXPECT_EQ(TestSupport::ReadWord(RuntimeVertex::BuildLegacyWindBlock(sState, c_afIdentity, 1.0f).data()),
               0u);
+}
+
+TEST(RuntimeContainer, FilesAreWrittenWholeUnderAnyNameAndTheSameWriterGivesTheSameFile)
+{
+    QTemporaryDir cFolder;
+    GrovixSDK::CTreeWriter w;
+    w.m_uiVersionMajor = 9;
+    w.m_uiVersionMinor = 3;
+    w.m_strUserData = "Eiche \xC3\xBC \xE6\xA0\x91";
+    GrovixSDK::CMaterialWriter cMaterial;
+    cMaterial.m_strName = "Bark_Mat";
+    w.m_vMaterials.push_back(cMaterial);
+    const std::string strFirst = cFolder.filePath("B\xC3\xA4ume \xE6\xA0\x91.gxsdk").toStdString();
+    const std::string strSecond = cFolder.filePath("second.gxsdk").toStdString();
+    ASSERT_TRUE(w.SaveFile(strFirst));
+    ASSERT_TRUE(w.SaveFile(strSecond));
+    TestSupport::CRuntimeFile a, b;
+    ASSERT_TRUE(a.Load(strFirst, "GrovixSDK_______"));
+    ASSERT_TRUE(b.Load(strSecond, "GrovixSDK_______"));
+    EXPECT_EQ(a.m_vBytes, b.m_vBytes);
+    EXPECT_EQ(a.Root().String(2), w.m_strUserData);
+    EXPECT_EQ(a.Root().Table(6).Table(0).String(0), "Bark_Mat");
+    // Only the two files: no temporary file is left beside them.
+    EXPECT_EQ(QDir(cFolder.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    // A folder that does not exist: nothing, and failure.
+    EXPECT_FALSE(w.SaveFile(cFolder.filePath("none/x.gxsdk").toStdString()));
 }

@@ -579,15 +579,18 @@ TEST(RuntimeExport, AnExportAfterAFailedOneWritesTheSameFileAsTheFirst)
         const QString strFirst = cFolder.filePath(QString("a.") + f.szExtension);
         const QString strThird = cFolder.filePath(QString("c.") + f.szExtension);
         SRuntimeBoxes s;
-        ASSERT_TRUE(s.Export(SRuntimeBoxes::GameOptions(), strFirst.toStdString())) << f.szExtension << s.strOutput;
+        ASSERT_TRUE(s.Export(SRuntimeBoxes::GameOptions(), strFirst.toStdString()))
+            << f.szExtension << s.strOutput;
         // A failing run in between: the runtime SDK misses its vertex packer, the engine files their folder.
         SExportOptions o = SRuntimeBoxes::GameOptions();
         o.m_strVertexPacking = "No_Such_Packer";
         o.m_eLodMode = 1;
-        const std::string strFailing = f.nKind == 0 ? cFolder.filePath("b.gxsdk").toStdString()
-                                                    : cFolder.filePath("none/b.").toStdString() + f.szExtension;
+        const std::string strFailing = f.nKind == 0
+                                           ? cFolder.filePath("b.gxsdk").toStdString()
+                                           : cFolder.filePath("none/b.").toStdString() + f.szExtension;
         EXPECT_FALSE(s.Export(o, strFailing)) << f.szExtension;
-        ASSERT_TRUE(s.Export(SRuntimeBoxes::GameOptions(), strThird.toStdString())) << f.szExtension << s.strOutput;
+        ASSERT_TRUE(s.Export(SRuntimeBoxes::GameOptions(), strThird.toStdString()))
+            << f.szExtension << s.strOutput;
         const std::string strA = ReadAll(strFirst);
         EXPECT_FALSE(strA.empty()) << f.szExtension;
         EXPECT_TRUE(strA == ReadAll(strThird)) << f.szExtension;
