@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <set>
+
 using TestSupport::CRuntimeFile;
 using TestSupport::CRuntimeTable;
 using TestSupport::ReadWord;
@@ -594,5 +596,55 @@ TEST(RuntimeExport, AnExportAfterAFailedOneWritesTheSameFileAsTheFirst)
         const std::string strA = ReadAll(strFirst);
         EXPECT_FALSE(strA.empty()) << f.szExtension;
         EXPECT_TRUE(strA == ReadAll(strThird)) << f.szExtension;
+    }
+}
+
+TEST(RuntimeExport, DrawCallsCarryTheirObjectsGeometryTypeOrCameraFacingFlag)
+{
+    for (const SFormat& f : c_aRuntimeFormats)
+    {
+        if (f.nKind == 0)
+            continue;
+        QTemporaryDir cFolder;
+        const QString strPath = cFolder.filePath(QString("boxes.") + f.szExtension);
+        SRuntimeBoxes s;
+        s.pContext = std::make_unique<CExportContext>(&s.tree.model, SRuntimeBoxes::GameOptions());
+        s.pContext->AddBatch(MakeBatch(&s.aSkins[0], 1, eExportBranches));
+        s.pContext->AddBatch(MakeBatch(&s.aSkins[1], 2, eExportCameraFacingLeaves));
+        s.pContext->CollectMaterials(nullptr);
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(s.pContext->Export(strPath.toStdString())) << f.szExtension;
+        testing::internal::GetCapturedStdout();
+        CRuntimeFile cFile;
+        ASSERT_TRUE(cFile.Load(strPath.toStdString(), f.szHeader));
+        const bool b9 = f.nKind == 9;
+        const CRuntimeTable cLod = cFile.Root().Table(b9 ? 5 : 3).Table(0);
+        std::vector<uint8_t> vVertices, vIndices, vCalls;
+        const uint32_t uiVertexSize = b9 ? 144 : 140;
+        ASSERT_EQ(cLod.Counted(0, uiVertexSize, &vVertices), 48u) << f.szExtension;
+        cLod.Counted(1, 4, &vIndices);
+        ASSERT_EQ(cLod.Counted(2, 16, &vCalls), 2u) << f.szExtension;
+        std::multiset<uint32_t> setSecond;
+        for (size_t k = 0; k < vCalls.size(); k += 16)
+        {
+            const uint32_t uiSecond = ReadWord(&vCalls[k + 4]);
+            setSecond.insert(uiSecond);
+            // Every vertex the call draws belongs to an object of that kind.
+            const uint32_t uiFirst = ReadWord(&vCalls[k + 8]);
+            const uint32_t uiCount = ReadWord(&vCalls[k + 12]);
+            for (uint32_t i = uiFirst; i < uiFirst + uiCount; ++i)
+            {
+                const uint32_t v = ReadWord(&vIndices[size_t(i) * 4]);
+                if (b9)
+                {
+                    EXPECT_EQ(vVertices[size_t(v) * 144 + 136], uiSecond & 0xFFu) << "vertex " << v;
+                }
+            }
+        }
+        const std::multiset<uint32_t> setExpected =
+            b9 ? std::multiset<uint32_t>{0, 1}
+               : std::multiset<uint32_t>{eExportBranches, eExportCameraFacingLeaves};
+        EXPECT_EQ(setSecond, setExpected) << f.szExtension;
+        EXPECT_TRUE(cFile.m_vErrors.empty()) << FirstError(cFile);
     }
 }
