@@ -1,6 +1,7 @@
 #include "eye/TableContainer.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QString>
 
 #include <cstdio>
@@ -127,6 +128,29 @@ void CTableWriter::AppendArray(const void* pElements, unsigned uiCount, unsigned
     PadData();
 }
 
+void CTableWriter::AppendCounted(const void* pRecords, unsigned uiCount, unsigned uiRecordSize)
+{
+    m_vOffsets.push_back(uint32_t(m_vData.size()));
+    uint8_t a[4];
+    PutU32(a, uiCount);
+    AppendBytes(a, 4);
+    if (uiCount > 0 && uiRecordSize > 0)
+        AppendBytes(pRecords, uiCount * uiRecordSize);
+    PadData();
+}
+
+void CTableWriter::AppendTableArray(CTableWriter* const* ppElements, size_t uiCount)
+{
+    CTableWriter cArray;
+    for (size_t i = 0; i < uiCount; ++i)
+        cArray.AppendTable(*ppElements[i]);
+    cArray.FinishTable();
+    const std::vector<uint8_t> vBytes = cArray.GetTableBytes();
+    m_vOffsets.push_back(uint32_t(m_vData.size()));
+    AppendBytes(vBytes.data(), unsigned(vBytes.size()));
+    PadData();
+}
+
 void CTableWriter::AppendTable(CTableWriter& rChild)
 {
     rChild.BuildTable();
@@ -142,6 +166,11 @@ void CTableWriter::BuildTable()
     m_vData.clear();
     m_vOffsets.assign(1, 0u);
     WriteTable();
+    FinishTable();
+}
+
+void CTableWriter::FinishTable()
+{
     const uint32_t n = uint32_t(m_vOffsets.size() - 1);
     m_vOffsets[0] = n;
     for (uint32_t i = 1; i <= n; ++i)
@@ -164,21 +193,35 @@ void CTableWriter::ClearBuffers()
     m_vOffsets.assign(1, 0u);
 }
 
-bool CWriter::SaveFile(const std::string& strPath)
+std::vector<uint8_t> CWriter::BuildFileBytes()
 {
-    // Qt opens the UTF-8 path as the wide path it stands for, so one attempt covers both forms.
-    QFile cFile(QString::fromUtf8(strPath.c_str()));
-    if (!cFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
     BuildTable();
     const std::string strHeader = GetHeader();
-    const std::vector<uint8_t> vBytes = GetTableBytes();
-    bool bOk = cFile.write(strHeader.data(), qint64(strHeader.size())) == qint64(strHeader.size());
-    bOk = bOk && cFile.write(reinterpret_cast<const char*>(vBytes.data()), qint64(vBytes.size())) ==
-                     qint64(vBytes.size());
+    std::vector<uint8_t> vBytes(strHeader.begin(), strHeader.end());
+    const std::vector<uint8_t> vTable = GetTableBytes();
+    vBytes.insert(vBytes.end(), vTable.begin(), vTable.end());
     ClearBuffers();
-    cFile.close();
-    return bOk;
+    return vBytes;
+}
+
+bool CWriter::SaveFile(const std::string& strPath)
+{
+    // Qt opens the UTF-8 path as the wide path it stands for, so one attempt covers both forms. The
+    // bytes go to a temporary file beside the target, renamed over it only after every write and the
+    // flush succeeded: a failure leaves the previous file as it was and no partial file behind.
+    QSaveFile cFile(QString::fromUtf8(strPath.c_str()));
+    if (!cFile.open(QIODevice::WriteOnly))
+        return false;
+    const std::vector<uint8_t> vBytes = BuildFileBytes();
+    const bool bWritten = cFile.write(reinterpret_cast<const char*>(vBytes.data()), qint64(vBytes.size())) ==
+                          qint64(vBytes.size());
+    if (!bWritten)
+    {
+        cFile.cancelWriting();
+        cFile.commit();
+        return false;
+    }
+    return cFile.commit();
 }
 
 // Reader --------------------------------------------------------------------------------------------

@@ -34,13 +34,28 @@ class CTableWriter
     void AppendString(const std::string& strValue);
     // Byte count, then the bytes.
     void AppendBlob(const void* pBytes, unsigned uiCount);
-    // Element count, element size, then the elements.
+    // Element count, element size, then the elements (the index and vertex blocks of the game files).
     void AppendArray(const void* pElements, unsigned uiCount, unsigned uiElementSize);
+    // Record count, then the records back to back (no size word).
+    void AppendCounted(const void* pRecords, unsigned uiCount, unsigned uiRecordSize);
     // Builds the child completely and appends it as one field; the child's buffers are cleared after.
     void AppendTable(CTableWriter& rChild);
+    // One nested table whose fields are the element tables in order; no elements give the word 0.
+    void AppendTableArray(CTableWriter* const* ppElements, size_t uiCount);
+    template <class T> void AppendTableArray(std::vector<T>& rvElements)
+    {
+        std::vector<CTableWriter*> vPointers;
+        vPointers.reserve(rvElements.size());
+        for (T& rElement : rvElements)
+            vPointers.push_back(&rElement);
+        AppendTableArray(vPointers.data(), vPointers.size());
+    }
 
     // Builds this table: offset list (count first) and data. The result is in GetTableBytes.
     void BuildTable();
+    // Turns the collected fields into a table: entry 0 becomes the count, the offsets move past the
+    // offset list. BuildTable ends with it; a writer filled by hand calls it directly.
+    void FinishTable();
     // The built table's bytes: the n + 1 offset words followed by the data.
     std::vector<uint8_t> GetTableBytes() const;
     // Data empty, offset list back to the single placeholder.
@@ -61,9 +76,12 @@ class CWriter : public CTableWriter
   public:
     // The header string of the file kind.
     virtual std::string GetHeader() = 0;
-    // Builds the root table and writes header and table to the file (path as UTF-8); false when the
-    // file cannot be created, with nothing written.
+    // Builds the root table and writes header and table to the file (path as UTF-8) through a
+    // temporary file in the target's folder that replaces the target only when every byte was
+    // written; false when the file cannot be created or a write fails, the old file then unchanged.
     bool SaveFile(const std::string& strPath);
+    // The header followed by the built root table, as SaveFile writes it.
+    std::vector<uint8_t> BuildFileBytes();
 };
 
 // A read-side view of one table inside attached data. Every access is bounds-checked against the

@@ -336,8 +336,9 @@ TEST_F(ExportCommandsTest, EachCommandHandsTheManagerItsKindOfExport)
     }
     // The game dialog lists the game formats, sorted by their descriptions.
     ASSERT_EQ(cAnswerer.m_astrFileDialogs.size(), 4);
-    EXPECT_EQ(cAnswerer.m_astrFileDialogs[2].section('|', 1, 1),
-              "Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;Test (*.tst);;Grovix Raw XML (*.xml)");
+    const char* const szGameFilter = "Tessary / UnrealEngine (*.gx);;UnrealEngine (*.gx09);;Grovix SDK (*.gxsdk);;"
+                                     "Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;Test (*.tst);;Grovix Raw XML (*.xml)";
+    EXPECT_EQ(cAnswerer.m_astrFileDialogs[2].section('|', 1, 1), szGameFilter);
     EXPECT_EQ(cAnswerer.m_astrFileDialogs[0].section('|', 1, 1),
               "Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;Test (*.tst);;Grovix Raw XML (*.xml)");
 }
@@ -350,8 +351,9 @@ TEST_F(ExportCommandsTest, GameExportToObjWritesTheGameFiles)
     QSettings().setValue("ExportMeshDialogGame/Filter", "Wavefront OBJ (*.obj)");
     FindExportAction(*m_pWindow, "actionGameExport")->trigger();
     ASSERT_EQ(cAnswerer.m_astrFileDialogs.size(), 1);
-    EXPECT_EQ(cAnswerer.m_astrFileDialogs[0], "Export Mesh|Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;Grovix Raw "
-                                              "XML (*.xml)|Wavefront OBJ (*.obj)|Sapling.obj");
+    EXPECT_EQ(cAnswerer.m_astrFileDialogs[0], "Export Mesh|Tessary / UnrealEngine (*.gx);;UnrealEngine (*.gx09);;"
+                                              "Grovix SDK (*.gxsdk);;Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;"
+                                              "Grovix Raw XML (*.xml)|Wavefront OBJ (*.obj)|Sapling.obj");
     EXPECT_EQ(Files(), QStringList({"g.gxgmat", "g.mtl", "g.obj"}));
     EXPECT_EQ(QSettings().value("ExportMeshDialogGame/Filter").toString(), "Wavefront OBJ (*.obj)");
     // Unchanged atlas adjustments leave the tree unmodified.

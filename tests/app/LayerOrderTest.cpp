@@ -20,7 +20,8 @@ namespace
 {
 // Each layer with the layers right below it; a layer may include its own files and those of every
 // layer it reaches downwards. The export context (the records the node kinds fill) sits below the node
-// kinds; the rest of the export framework above the scene. The shared widgets know only the framework.
+// kinds; the rest of the export framework above the scene. The shared widgets know only the framework;
+// the sandboxed Lua scripting too, so that the exporters can run packing scripts.
 struct SLayer
 {
     const char* szFolder;
@@ -29,16 +30,16 @@ struct SLayer
 const SLayer c_aLayers[] = {
     {"platform", {}},
     {"eye", {"platform"}},
+    {"scripting", {"eye"}},
     {"widgets", {"eye"}},
     {"model", {"eye"}},
     {"assets", {"model"}},
     {"export/context", {"assets"}},
     {"generators", {"export/context"}},
     {"scene", {"generators", "widgets"}},
-    {"export", {"scene"}},
+    {"export", {"scene", "scripting"}},
     {"render", {"export"}},
     {"editors", {"render"}},
-    {"scripting", {"render"}},
     {"app", {"editors", "scripting"}},
 };
 

@@ -447,8 +447,8 @@ TEST_F(ExportOptionDialogs, GameExportersAdaptTheDialog)
         EXPECT_EQ(s.m_nTextureAtlasSize, 2048);
         EXPECT_EQ(s.m_nTextureBillboardCount, 8);
         EXPECT_FLOAT_EQ(s.m_fBillboardTopDownHeight, 0.5f);
-        // "New..." names no packer.
-        EXPECT_TRUE(s.m_strTexturePacking.empty());
+        // The shipped standard packer is the first choice.
+        EXPECT_EQ(s.m_strTexturePacking, "Standard");
     }
 
     // Stored settings of the format win over the exporter's first-export choices.
@@ -613,11 +613,12 @@ TEST_F(ExportOptionDialogs, TexturePackerListEndsWithNewWhichKeepsTheFormerChoic
     QStringList astrTexts;
     for (int i = 0; i < pList->count(); ++i)
         astrTexts << pList->itemText(i);
-    EXPECT_EQ(astrTexts, QStringList({"Bright Bark", "Plain", "", "New..."}));
+    // The shipped packers first, then the user's.
+    EXPECT_EQ(astrTexts, QStringList({"Standard", "", "Bright Bark", "Plain", "", "New..."}));
     EXPECT_EQ(pList->itemData(pList->count() - 1).toString(), "$$$");
     EXPECT_EQ(pList->currentText(), "Plain");
     EXPECT_EQ(cDialog.GetOptions().m_strTexturePacking, "Plain");
-    pList->setCurrentIndex(0);
+    pList->setCurrentIndex(pList->findText("Bright Bark"));
     EXPECT_EQ(cDialog.GetOptions().m_strTexturePacking, "Bright_Bark");
     // "New..." without a packer editor returns to the packer chosen before.
     pList->setCurrentIndex(pList->count() - 1);

@@ -76,8 +76,8 @@ TEST(ExporterRegistry, BuiltInWritersAreRegisteredForMeshExports)
 
 TEST(ExporterRegistry, FilterSortsByDescriptionsWithTheirBlanks)
 {
-    // Test exporters beside the built-in game writers ("  Autodesk FBX", "  Wavefront OBJ",
-    // "Grovix Raw XML").
+    // Test exporters beside the built-in game writers ("     Tessary / UnrealEngine",
+    // "     UnrealEngine", "   Grovix SDK", "  Autodesk FBX", "  Wavefront OBJ", "Grovix Raw XML").
     CRecordingExporter cFbx("tfb", true);
     cFbx.m_strDescription = "    Autodesk FBX";
     CRecordingExporter cObj("tob", true);
@@ -88,12 +88,14 @@ TEST(ExporterRegistry, FilterSortsByDescriptionsWithTheirBlanks)
     cRaw.m_strDescription = "Grovix Raw XML";
     CRecordingExporter cZeta("zzz", true);
     cZeta.m_strDescription = "  Alembic AA";
-    EXPECT_EQ(BuildExporterFilter(true), "Autodesk FBX (*.tfb);;Wavefront OBJ (*.tob);;Alembic AA (*.zzz);;"
+    EXPECT_EQ(BuildExporterFilter(true), "Tessary / UnrealEngine (*.gx);;UnrealEngine (*.gx09);;"
+                                         "Autodesk FBX (*.tfb);;Grovix SDK (*.gxsdk);;"
+                                         "Wavefront OBJ (*.tob);;Alembic AA (*.zzz);;"
                                          "Alembic IO (*.tab);;Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;"
                                          "Grovix Raw XML (*.txm);;Grovix Raw XML (*.xml)");
     EXPECT_EQ(ListGameExporterDescriptions(),
-              "    Autodesk FBX;   Wavefront OBJ;  Alembic AA;  Alembic IO;  Autodesk FBX;  Wavefront OBJ;"
-              "Grovix Raw XML;Grovix Raw XML");
+              "     Tessary / UnrealEngine;     UnrealEngine;    Autodesk FBX;   Grovix SDK;   Wavefront OBJ;"
+              "  Alembic AA;  Alembic IO;  Autodesk FBX;  Wavefront OBJ;Grovix Raw XML;Grovix Raw XML");
     // The mesh registry lists the built-in writers.
     EXPECT_EQ(BuildExporterFilter(false),
               "Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;Grovix Raw XML (*.xml)");

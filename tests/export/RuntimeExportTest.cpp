@@ -1,0 +1,650 @@
+// The game runtime exports end to end: the program writes the three runtime files of a sample model
+// from the command line, and exports of known boxes are compared with their batches. A strict reader
+// walks every table of every file: counts, offsets, padding, index ranges and draw-call coverage.
+
+#include "ExportTestSupport.h"
+#include "export/ExportManager.h"
+#include "export/ExportProgressDialog.h"
+#include "export/context/ExportContext.h"
+#include "export/dialogs/ExportMeshDialogGame.h"
+#include "support/GeneratorTestKinds.h"
+#include "support/RuntimeFileReader.h"
+#include "widgets/NoWheelComboBox.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <set>
+
+using TestSupport::CRuntimeFile;
+using TestSupport::CRuntimeTable;
+using TestSupport::ReadWord;
+
+namespace
+{
+// What a walk of a file found, level by level.
+struct SRuntimeLevel
+{
+    uint32_t uiVertices = 0;
+    uint32_t uiIndices = 0;
+    uint32_t uiDrawCalls = 0;
+};
+
+struct SRuntimeWalk
+{
+    std::vector<SRuntimeLevel> vLevels;
+    uint32_t uiMaterials = 0;
+    std::vector<std::string> vMaterialNames;
+    uint32_t uiTotalVertices() const
+    {
+        uint32_t n = 0;
+        for (const SRuntimeLevel& l : vLevels)
+            n += l.uiVertices;
+        return n;
+    }
+    uint32_t uiTotalIndices() const
+    {
+        uint32_t n = 0;
+        for (const SRuntimeLevel& l : vLevels)
+            n += l.uiIndices;
+        return n;
+    }
+};
+
+// Checks the draw calls (16-byte records) of a level: contiguous from 0, covering every index, with
+// material indices inside the material array; and every index inside the vertex list.
+void CheckLevelRecords(const CRuntimeTable& t, const std::vector<uint8_t>& vCalls,
+                       const std::vector<uint32_t>& vIndices, uint32_t uiVertices, uint32_t uiMaterials)
+{
+    uint32_t uiNext = 0;
+    for (size_t k = 0; k + 16 <= vCalls.size(); k += 16)
+    {
+        const uint32_t uiMaterial = ReadWord(&vCalls[k]);
+        const uint32_t uiFirst = ReadWord(&vCalls[k + 8]);
+        const uint32_t uiCount = ReadWord(&vCalls[k + 12]);
+        if (uiFirst != uiNext)
+            t.Error("draw call at " + std::to_string(uiFirst) + " instead of " + std::to_string(uiNext));
+        if (uiMaterials > 0 && uiMaterial >= uiMaterials)
+            t.Error("draw call material " + std::to_string(uiMaterial) + " beyond the materials");
+        uiNext = uiFirst + uiCount;
+    }
+    if (uiNext != vIndices.size())
+        t.Error("draw calls cover " + std::to_string(uiNext) + " of " + std::to_string(vIndices.size()) +
+                " indices");
+    for (const uint32_t i : vIndices)
+        if (i >= uiVertices)
+        {
+            t.Error("index " + std::to_string(i) + " beyond " + std::to_string(uiVertices) + " vertices");
+            break;
+        }
+}
+
+void WalkMaterialMaps(const CRuntimeTable& cMaps)
+{
+    for (uint32_t m = 0; m < cMaps.Count(); ++m)
+    {
+        const CRuntimeTable cMap = cMaps.Table(m);
+        cMap.Byte(0);
+        cMap.String(1);
+        cMap.Floats(2, 4);
+    }
+}
+
+void WalkTreeInfo(const CRuntimeTable& cInfo)
+{
+    if (cInfo.Count() != 6)
+        cInfo.Error("tree information has " + std::to_string(cInfo.Count()) + " fields");
+    const CRuntimeTable cItems = cInfo.Table(5);
+    std::string strPrevious;
+    for (uint32_t i = 0; i < cItems.Count(); ++i)
+    {
+        const std::string strKey = cItems.Table(i).String(0);
+        cItems.Table(i).String(1);
+        if (i > 0 && !(strPrevious < strKey))
+            cItems.Error("keys out of order");
+        strPrevious = strKey;
+    }
+}
+
+void WalkCollisionObjects(const CRuntimeTable& cObjects)
+{
+    for (uint32_t i = 0; i < cObjects.Count(); ++i)
+    {
+        const CRuntimeTable c = cObjects.Table(i);
+        c.Floats(0, 3);
+        c.Floats(1, 3);
+        c.F32(2);
+        c.String(3);
+    }
+}
+
+void WalkWind(const CRuntimeTable& cWind, uint32_t uiCommonFields)
+{
+    if (cWind.Count() != 20 || cWind.Table(0).Count() != uiCommonFields)
+        cWind.Error("wind table of " + std::to_string(cWind.Count()) + " fields");
+    for (uint32_t i = 1; i <= 4; ++i)
+    {
+        const CRuntimeTable c = cWind.Table(i);
+        for (uint32_t k = 0; k < c.Count(); ++k)
+            if (k < (i == 4 ? 4u : 5u) && c.Counted(k, 4) != 20)
+                c.Error("curve without 20 samples");
+    }
+    for (uint32_t k = 15; k < 20; ++k)
+        cWind.Byte(k);
+}
+
+// A game-engine file of generation 8 or 9.
+SRuntimeWalk WalkEngineFile(const CRuntimeFile& cFile, bool bGeneration9)
+{
+    SRuntimeWalk w;
+    const CRuntimeTable cRoot = cFile.Root();
+    if (cRoot.Count() != (bGeneration9 ? 21u : 10u))
+    {
+        cRoot.Error("root of " + std::to_string(cRoot.Count()) + " fields");
+        return w;
+    }
+    const uint32_t uiVertexSize = bGeneration9 ? 144 : 140;
+    const CRuntimeTable cMaterials = cRoot.Table(bGeneration9 ? 10 : 5);
+    w.uiMaterials = cMaterials.Count();
+    for (uint32_t m = 0; m < cMaterials.Count(); ++m)
+    {
+        const CRuntimeTable c = cMaterials.Table(m);
+        w.vMaterialNames.push_back(c.String(0));
+        for (uint32_t k = 1; k < c.Count() - 1; ++k)
+            c.Byte(k);
+        WalkMaterialMaps(c.Table(c.Count() - 1));
+    }
+    const CRuntimeTable cLods = cRoot.Table(bGeneration9 ? 5 : 3);
+    for (uint32_t l = 0; l < cLods.Count(); ++l)
+    {
+        const CRuntimeTable cLod = cLods.Table(l);
+        SRuntimeLevel sLevel;
+        std::vector<uint8_t> vIndexBytes, vCalls;
+        sLevel.uiVertices = cLod.Counted(0, uiVertexSize);
+        sLevel.uiIndices = cLod.Counted(1, 4, &vIndexBytes);
+        sLevel.uiDrawCalls = cLod.Counted(2, 16, &vCalls);
+        std::vector<uint32_t> vIndices;
+        for (size_t k = 0; k + 4 <= vIndexBytes.size(); k += 4)
+            vIndices.push_back(ReadWord(&vIndexBytes[k]));
+        CheckLevelRecords(cLod, vCalls, vIndices, sLevel.uiVertices, w.uiMaterials);
+        w.vLevels.push_back(sLevel);
+    }
+    WalkCollisionObjects(cRoot.Table(bGeneration9 ? 7 : 4));
+    cRoot.U32(bGeneration9 ? 11 : 6);
+    cRoot.Counted(bGeneration9 ? 20 : 8, 36);
+    WalkTreeInfo(cRoot.Table(bGeneration9 ? 3 : 9));
+    if (bGeneration9)
+    {
+        cRoot.Floats(2, 6);
+        const CRuntimeTable cBillboard = cRoot.Table(6);
+        cBillboard.Byte(0);
+        cBillboard.Byte(1);
+        cBillboard.U32(2);
+        cRoot.String(12);
+        WalkWind(cRoot.Table(15), 16);
+        for (uint32_t i : {4u, 8u, 9u, 13u, 14u, 16u, 17u, 18u, 19u})
+            if (cRoot.U32(i) != 0)
+                cRoot.Error("reserved field " + std::to_string(i) + " not 0");
+    }
+    else
+    {
+        cRoot.Byte(2);
+        if (cRoot.FieldSize(7) != 1308)
+            cRoot.Error("legacy wind block of " + std::to_string(cRoot.FieldSize(7)) + " bytes");
+    }
+    return w;
+}
+
+// A runtime-SDK file: information and data tables per level, in parallel.
+SRuntimeWalk WalkSdkFile(const CRuntimeFile& cFile)
+{
+    SRuntimeWalk w;
+    const CRuntimeTable cRoot = cFile.Root();
+    if (cRoot.Count() != 41)
+    {
+        cRoot.Error("root of " + std::to_string(cRoot.Count()) + " fields");
+        return w;
+    }
+    cRoot.String(2);
+    cRoot.Floats(3, 6);
+    WalkTreeInfo(cRoot.Table(4));
+    const CRuntimeTable cMaterials = cRoot.Table(6);
+    w.uiMaterials = cMaterials.Count();
+    for (uint32_t m = 0; m < cMaterials.Count(); ++m)
+    {
+        const CRuntimeTable c = cMaterials.Table(m);
+        w.vMaterialNames.push_back(c.String(0));
+        c.Byte(1);
+        WalkMaterialMaps(c.Table(2));
+    }
+    WalkWind(cRoot.Table(10), 12);
+    WalkCollisionObjects(cRoot.Table(15));
+    cRoot.Counted(16, 40);
+    for (uint32_t i : {20u, 21u, 23u, 24u, 26u, 27u})
+        cRoot.String(i);
+    for (uint32_t i : {22u, 25u})
+    {
+        const CRuntimeTable cAttributes = cRoot.Table(i);
+        for (uint32_t a = 0; a < cAttributes.Count(); ++a)
+        {
+            const CRuntimeTable c = cAttributes.Table(a);
+            if (c.U32(0) > 8 || c.U32(1) < 1 || c.U32(1) > 4)
+                c.Error("attribute type or count out of range");
+            c.Byte(2);
+            c.U32(3);
+            c.String(4);
+            c.String(5);
+        }
+    }
+    const CRuntimeTable cInfos = cRoot.Table(31);
+    const CRuntimeTable cDatas = cRoot.Table(40);
+    if (cInfos.Count() != cDatas.Count())
+        cRoot.Error("level information and data differ in number");
+    for (uint32_t l = 0; l < cInfos.Count() && l < cDatas.Count(); ++l)
+    {
+        const CRuntimeTable cInfo = cInfos.Table(l);
+        const CRuntimeTable cData = cDatas.Table(l);
+        SRuntimeLevel sLevel;
+        const CRuntimeTable cStreamInfos = cInfo.Table(0);
+        const CRuntimeTable cStreamDatas = cData.Table(0);
+        for (uint32_t s = 0; s < cStreamInfos.Count(); ++s)
+        {
+            const CRuntimeTable cSi = cStreamInfos.Table(s);
+            const CRuntimeTable cSd = cStreamDatas.Table(s);
+            uint32_t uiStride = 0;
+            const uint32_t uiCount = cSd.Block(1, &uiStride);
+            if (cSi.String(0) != cSd.String(0) || cSi.U32(1) != uiStride || cSi.U32(2) != uiCount)
+                cSi.Error("stream information does not match its data");
+            if (s == 0)
+                sLevel.uiVertices = uiCount;
+        }
+        std::vector<uint8_t> vCalls, vIndexBytes;
+        sLevel.uiDrawCalls = cInfo.Counted(1, 16, &vCalls);
+        uint32_t uiWidth = 0;
+        sLevel.uiIndices = cData.Block(1, &uiWidth, &vIndexBytes);
+        if (uiWidth != 2 && uiWidth != 4 && !(uiWidth == 0 && sLevel.uiIndices == 0))
+            cData.Error("index width " + std::to_string(uiWidth));
+        if (uiWidth == 2 && sLevel.uiVertices >= 65535)
+            cData.Error("16-bit indices for " + std::to_string(sLevel.uiVertices) + " vertices");
+        std::vector<uint32_t> vIndices;
+        for (size_t k = 0; uiWidth > 0 && k + uiWidth <= vIndexBytes.size(); k += uiWidth)
+            vIndices.push_back(uiWidth == 2 ? uint32_t(vIndexBytes[k] | (vIndexBytes[k + 1] << 8))
+                                            : ReadWord(&vIndexBytes[k]));
+        CheckLevelRecords(cInfo, vCalls, vIndices, sLevel.uiVertices, w.uiMaterials);
+        w.vLevels.push_back(sLevel);
+    }
+    const CRuntimeTable cBillboard = cRoot.Table(30);
+    cBillboard.Byte(0);
+    for (uint32_t i : {7u, 8u, 9u, 11u, 12u, 13u, 14u, 17u, 18u, 19u, 28u, 29u, 32u, 39u})
+        if (cRoot.U32(i) != 0)
+            cRoot.Error("reserved field " + std::to_string(i) + " not 0");
+    return w;
+}
+
+std::string FirstError(const CRuntimeFile& cFile)
+{
+    return cFile.m_vErrors.empty() ? std::string() : cFile.m_vErrors.front();
+}
+
+// Two boxes (24 vertices and 12 triangles each) of two materials, exported from a context.
+struct SRuntimeBoxes
+{
+    SRuntimeBoxes()
+    {
+        CAssets* pAssets = tree.model.GetAssets();
+        pAssets->AddMaterial("Bark", 1);
+        pAssets->AddMaterial("Leaf", 2);
+        MakeBoxSkin(aSkins[0], EyeVec3(0, 0, 0), 1.0f);
+        MakeBoxSkin(aSkins[1], EyeVec3(4, 0, 2), 0.5f);
+    }
+    static SExportOptions GameOptions()
+    {
+        SExportOptions o;
+        o.m_bGame = true;
+        o.m_strTexturePacking = "Standard";
+        o.m_strVertexPacking = "Standard";
+        o.m_strBillboardVertexPacking = "Standard_Billboard";
+        return o;
+    }
+    bool Export(const SExportOptions& o, const std::string& strPath)
+    {
+        pContext = std::make_unique<CExportContext>(&tree.model, o);
+        pContext->AddBatch(MakeBatch(&aSkins[0], 1));
+        pContext->AddBatch(MakeBatch(&aSkins[1], 2, eExportLeaves));
+        pContext->CollectMaterials(nullptr);
+        testing::internal::CaptureStdout();
+        const bool b = pContext->Export(strPath);
+        strOutput = testing::internal::GetCapturedStdout();
+        return b;
+    }
+    STestTree tree;
+    CSkin aSkins[2];
+    std::unique_ptr<CExportContext> pContext;
+    std::string strOutput;
+};
+
+struct SFormat
+{
+    const char* szExtension;
+    const char* szHeader;
+    int nKind; // 8, 9 or 0 for the runtime SDK
+};
+const SFormat c_aRuntimeFormats[] = {
+    {"gx", "Grovix______", 8}, {"gx09", "Grovix9_________", 9}, {"gxsdk", "GrovixSDK_______", 0}};
+
+SRuntimeWalk WalkRuntimeFile(const CRuntimeFile& cFile, int nKind)
+{
+    return nKind == 0 ? WalkSdkFile(cFile) : WalkEngineFile(cFile, nKind == 9);
+}
+
+// The boxes' extent (x -1 .. 4.5, y -1 .. 1, z -1 .. 2.5) in the export's axes and units.
+std::vector<float> ExpectedBoxExtents(const CExportContext& rContext)
+{
+    EyeBounds b(EyeVec3(-1.0f, -1.0f, -1.0f), EyeVec3(4.5f, 1.0f, 2.5f));
+    b.Transform(EyeMatrix3(rContext.m_afTransform));
+    return {b.vMin.x, b.vMin.y, b.vMin.z, b.vMax.x, b.vMax.y, b.vMax.z};
+}
+
+std::string ReadAll(const QString& strPath)
+{
+    QFile f(strPath);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+}
+} // namespace
+
+TEST(RuntimeExport, BoxesComeOutWithTheVerticesAndTrianglesOfTheirBatches)
+{
+    for (const SFormat& f : c_aRuntimeFormats)
+    {
+        QTemporaryDir cFolder;
+        SRuntimeBoxes s;
+        const QString strPath = cFolder.filePath(QString("boxes.") + f.szExtension);
+        ASSERT_TRUE(s.Export(SRuntimeBoxes::GameOptions(), strPath.toStdString()))
+            << f.szExtension << s.strOutput;
+        CRuntimeFile cFile;
+        ASSERT_TRUE(cFile.Load(strPath.toStdString(), f.szHeader)) << f.szExtension;
+        const SRuntimeWalk w = WalkRuntimeFile(cFile, f.nKind);
+        EXPECT_TRUE(cFile.m_vErrors.empty()) << f.szExtension << ": " << FirstError(cFile);
+        uint32_t uiBatchVertices = 0, uiBatchIndices = 0;
+        for (const SExportBatch& b : s.pContext->m_vBatches)
+        {
+            uiBatchVertices += b.m_pSkin->m_uiNumVertices;
+            uiBatchIndices += uint32_t(b.m_nEndTriangleIndex - b.m_nFirstTriangleIndex);
+        }
+        ASSERT_EQ(uiBatchVertices, 48u);
+        EXPECT_EQ(w.uiTotalVertices(), uiBatchVertices) << f.szExtension;
+        EXPECT_EQ(w.uiTotalIndices(), uiBatchIndices) << f.szExtension;
+        EXPECT_EQ(w.vMaterialNames, (std::vector<std::string>{"Bark_Mat", "Leaf_Mat"})) << f.szExtension;
+        ASSERT_EQ(w.vLevels.size(), 1u) << f.szExtension;
+        EXPECT_EQ(w.vLevels[0].uiDrawCalls, 2u) << f.szExtension;
+        // No temporary file stays beside the target.
+        EXPECT_EQ(QDir(cFolder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << f.szExtension;
+    }
+}
+
+TEST(RuntimeExport, GenerationNineExtentsAndTheRuntimeSdkHeaderHoldTheExport)
+{
+    QTemporaryDir cFolder;
+    SRuntimeBoxes s;
+    const QString strPath = cFolder.filePath("boxes.gx09");
+    ASSERT_TRUE(s.Export(SRuntimeBoxes::GameOptions(), strPath.toStdString())) << s.strOutput;
+    CRuntimeFile cFile;
+    ASSERT_TRUE(cFile.Load(strPath.toStdString(), "Grovix9_________"));
+    const std::vector<float> vExtents = cFile.Root().Floats(2, 6);
+    const std::vector<float> vExpected = ExpectedBoxExtents(*s.pContext);
+    ASSERT_EQ(vExtents.size(), 6u);
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_NEAR(vExtents[i], vExpected[i], 1e-4f * std::max(1.0f, std::fabs(vExpected[i]))) << i;
+    EXPECT_EQ(cFile.Root().String(12), "Standard");
+
+    const QString strSdk = cFolder.filePath("boxes.gxsdk");
+    SRuntimeBoxes t;
+    SExportOptions o = SRuntimeBoxes::GameOptions();
+    o.m_nConvertUnit = 3; // centimetres
+    o.m_strTexturePacking = "__Standard";
+    ASSERT_FALSE(t.Export(o, strSdk.toStdString())) << "no packer of that name exists";
+    EXPECT_NE(t.strOutput.find("Could not load texture packer __Standard\n"), std::string::npos)
+        << t.strOutput;
+    EXPECT_FALSE(QFile::exists(strSdk));
+    o.m_strTexturePacking = "Standard";
+    ASSERT_TRUE(t.Export(o, strSdk.toStdString())) << t.strOutput;
+    CRuntimeFile cSdk;
+    ASSERT_TRUE(cSdk.Load(strSdk.toStdString(), "GrovixSDK_______"));
+    const CRuntimeTable cRoot = cSdk.Root();
+    const std::vector<float> vSdkExtents = cRoot.Floats(3, 6);
+    const std::vector<float> vSdkExpected = ExpectedBoxExtents(*t.pContext);
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_NEAR(vSdkExtents[i], vSdkExpected[i], 1e-4f * std::max(1.0f, std::fabs(vSdkExpected[i]))) << i;
+    EXPECT_FLOAT_EQ(cRoot.Table(4).F32(1), 0.01f);
+    EXPECT_EQ(cRoot.String(20), "Standard");
+    EXPECT_EQ(cRoot.String(21).rfind("<?xml", 0), 0u);
+    EXPECT_EQ(cRoot.Table(22).Count(), 11u);
+    EXPECT_EQ(cRoot.String(26), "Standard");
+    EXPECT_TRUE(cSdk.m_vErrors.empty()) << FirstError(cSdk);
+}
+
+TEST(RuntimeExport, FailedAndCancelledExportsLeaveThePreviousFile)
+{
+    CExportManager* pManager = CExportManager::Instance();
+    CExportProgressDialog* pDialog = pManager->GetProgressDialog();
+    ASSERT_NE(pDialog, nullptr);
+    for (const SFormat& f : c_aRuntimeFormats)
+    {
+        QTemporaryDir cFolder;
+        const QString strPath = cFolder.filePath(QString("tree.") + f.szExtension);
+        {
+            QFile cOld(strPath);
+            ASSERT_TRUE(cOld.open(QIODevice::WriteOnly));
+            cOld.write("previous\n");
+        }
+        // A folder that does not exist: nothing is written.
+        SRuntimeBoxes s;
+        EXPECT_FALSE(s.Export(SRuntimeBoxes::GameOptions(),
+                              cFolder.filePath("none/t.x").toStdString() + "." + f.szExtension))
+            << f.szExtension;
+        // The user cancels as soon as the geometry starts.
+        pDialog->Reset();
+        pDialog->show();
+        QTimer cPress;
+        QObject::connect(&cPress, &QTimer::timeout,
+                         [pDialog]()
+                         {
+                             if (pDialog->m_strMessage == "Exporting geometry")
+                                 pDialog->Cancel();
+                         });
+        cPress.start(0);
+        const bool bWritten = s.Export(SRuntimeBoxes::GameOptions(), strPath.toStdString());
+        cPress.stop();
+        const bool bCancelled = pManager->CheckCancel();
+        pDialog->Reset();
+        pDialog->hide();
+        ASSERT_TRUE(bCancelled) << f.szExtension;
+        EXPECT_FALSE(bWritten) << f.szExtension;
+        EXPECT_EQ(ReadAll(strPath), "previous\n") << f.szExtension;
+        EXPECT_EQ(QDir(cFolder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << f.szExtension;
+        // A finished export replaces it.
+        ASSERT_TRUE(s.Export(SRuntimeBoxes::GameOptions(), strPath.toStdString())) << f.szExtension;
+        EXPECT_EQ(ReadAll(strPath).rfind(f.szHeader, 0), 0u) << f.szExtension;
+    }
+}
+
+TEST(RuntimeExport, CommandLineWritesEveryRuntimeFileOfTheSample)
+{
+    QTemporaryDir cFolder;
+    const QString strModel = QCoreApplication::applicationDirPath() + "/../samples/Broadleaf.gxm";
+    for (const SFormat& f : c_aRuntimeFormats)
+    {
+        const QString strTarget = cFolder.filePath(QString("tree.") + f.szExtension);
+        QProcess cProcess;
+        QProcessEnvironment cEnvironment = QProcessEnvironment::systemEnvironment();
+        cEnvironment.insert("QT_QPA_PLATFORM", "offscreen");
+        cEnvironment.insert("XDG_CONFIG_HOME", cFolder.path() + "/settings");
+        cProcess.setProcessEnvironment(cEnvironment);
+        cProcess.setProcessChannelMode(QProcess::MergedChannels);
+        cProcess.start(QCoreApplication::applicationDirPath() + "/grovix",
+                       {strModel, "-export_game", strTarget});
+        ASSERT_TRUE(cProcess.waitForStarted(10000));
+        if (!cProcess.waitForFinished(180000))
+            cProcess.kill();
+        const std::string strOutput = cProcess.readAll().toStdString();
+        ASSERT_EQ(cProcess.exitStatus(), QProcess::NormalExit) << f.szExtension;
+        EXPECT_EQ(cProcess.exitCode(), 0) << f.szExtension << "\n" << strOutput;
+        EXPECT_EQ(strOutput.find("<error>"), std::string::npos) << f.szExtension << "\n" << strOutput;
+        CRuntimeFile cFile;
+        ASSERT_TRUE(cFile.Load(strTarget.toStdString(), f.szHeader)) << f.szExtension;
+        const SRuntimeWalk w = WalkRuntimeFile(cFile, f.nKind);
+        EXPECT_TRUE(cFile.m_vErrors.empty()) << f.szExtension << ": " << FirstError(cFile);
+        ASSERT_FALSE(w.vLevels.empty()) << f.szExtension;
+        EXPECT_GT(w.vLevels[0].uiVertices, 100u) << f.szExtension;
+        EXPECT_GT(w.vLevels[0].uiDrawCalls, 0u) << f.szExtension;
+        EXPECT_GT(w.uiMaterials, 0u) << f.szExtension;
+    }
+}
+
+TEST(RuntimeExport, BillboardWithoutItsPackerIsNotReportedPresent)
+{
+    QTemporaryDir cFolder;
+    const QString strPath = cFolder.filePath("boxes.gxsdk");
+    SRuntimeBoxes s;
+    SExportOptions o = SRuntimeBoxes::GameOptions();
+    o.m_eLodMode = 2;
+    o.m_strBillboardVertexPacking = "No_Such_Packer";
+    ASSERT_TRUE(s.Export(o, strPath.toStdString())) << s.strOutput;
+    EXPECT_NE(s.strOutput.find("Could not load vertex packer \"No_Such_Packer\""), std::string::npos)
+        << s.strOutput;
+    CRuntimeFile cFile;
+    ASSERT_TRUE(cFile.Load(strPath.toStdString(), "GrovixSDK_______"));
+    const SRuntimeWalk w = WalkSdkFile(cFile);
+    EXPECT_TRUE(cFile.m_vErrors.empty()) << FirstError(cFile);
+    const CRuntimeTable cBillboard = cFile.Root().Table(30);
+    EXPECT_EQ(cBillboard.Byte(0), 0);
+    EXPECT_EQ(cBillboard.U32(2), 0u);
+    for (const std::string& strName : w.vMaterialNames)
+        EXPECT_EQ(strName.find("_Billboard_Mat"), std::string::npos) << strName;
+    EXPECT_EQ(w.vLevels.size(), 1u);
+    EXPECT_EQ(w.uiTotalVertices(), 48u);
+}
+
+TEST(RuntimeExport, EngineFormatsAdaptTheGameExportDialog)
+{
+    struct SCase
+    {
+        const char* szTarget;
+        bool bEngineStart; // the starting values of the two game-engine formats
+        bool bVertexPacking;
+    };
+    const SCase aCases[] = {{"t.gx", true, false}, {"t.gx09", true, false}, {"t.gxsdk", false, true}};
+    for (const SCase& c : aCases)
+    {
+        CTreeGeometryExporter* pExporter = FindGameExporter(c.szTarget);
+        ASSERT_NE(pExporter, nullptr) << c.szTarget;
+        CExportMeshDialogGame cDialog(nullptr);
+        const Ui_CExportMeshDialogGame& u = *cDialog.m_pUi;
+        u.m_pIncludeBones->setChecked(true);
+        u.m_pTransformFlipX->setChecked(false);
+        EXPECT_TRUE(pExporter->SetupGameDialog(cDialog)) << c.szTarget;
+        for (QWidget* pHidden : std::initializer_list<QWidget*>{
+                 u.m_pIncludeBones, u.m_pIncludeLeafReferences, u.m_pGroupHierarchyLevel,
+                 u.m_pGroupHierarchyLevelLabel, u.m_pColorPacking, u.m_pColorPackingLabel})
+            EXPECT_FALSE(pHidden->isVisibleTo(&cDialog))
+                << c.szTarget << " " << pHidden->objectName().toStdString();
+        EXPECT_FALSE(u.m_pIncludeBones->isChecked()) << c.szTarget;
+        EXPECT_EQ(u.m_pVertexPacking->isVisibleTo(&cDialog), c.bVertexPacking) << c.szTarget;
+        EXPECT_EQ(u.m_pBillboardVertexPacking->isVisibleTo(&cDialog), c.bVertexPacking) << c.szTarget;
+        EXPECT_EQ(u.m_pTransformFlipX->isChecked(), c.bEngineStart) << c.szTarget;
+        if (c.bEngineStart)
+        {
+            EXPECT_DOUBLE_EQ(u.m_pTransformScale->value(), 30.48) << c.szTarget;
+            EXPECT_TRUE(u.m_pTextureFlipV->isChecked()) << c.szTarget;
+        }
+        else
+        {
+            EXPECT_FALSE(u.m_pPreset->isVisibleTo(&cDialog)) << c.szTarget;
+            EXPECT_FALSE(u.m_pIgnoreSmoothLOD->isVisibleTo(&cDialog)) << c.szTarget;
+        }
+    }
+}
+
+TEST(RuntimeExport, AnExportAfterAFailedOneWritesTheSameFileAsTheFirst)
+{
+    for (const SFormat& f : c_aRuntimeFormats)
+    {
+        QTemporaryDir cFolder;
+        const QString strFirst = cFolder.filePath(QString("a.") + f.szExtension);
+        const QString strThird = cFolder.filePath(QString("c.") + f.szExtension);
+        SRuntimeBoxes s;
+        ASSERT_TRUE(s.Export(SRuntimeBoxes::GameOptions(), strFirst.toStdString()))
+            << f.szExtension << s.strOutput;
+        // A failing run in between: the runtime SDK misses its vertex packer, the engine files their folder.
+        SExportOptions o = SRuntimeBoxes::GameOptions();
+        o.m_strVertexPacking = "No_Such_Packer";
+        o.m_eLodMode = 1;
+        const std::string strFailing = f.nKind == 0
+                                           ? cFolder.filePath("b.gxsdk").toStdString()
+                                           : cFolder.filePath("none/b.").toStdString() + f.szExtension;
+        EXPECT_FALSE(s.Export(o, strFailing)) << f.szExtension;
+        ASSERT_TRUE(s.Export(SRuntimeBoxes::GameOptions(), strThird.toStdString()))
+            << f.szExtension << s.strOutput;
+        const std::string strA = ReadAll(strFirst);
+        EXPECT_FALSE(strA.empty()) << f.szExtension;
+        EXPECT_TRUE(strA == ReadAll(strThird)) << f.szExtension;
+    }
+}
+
+TEST(RuntimeExport, DrawCallsCarryTheirObjectsGeometryTypeOrCameraFacingFlag)
+{
+    for (const SFormat& f : c_aRuntimeFormats)
+    {
+        if (f.nKind == 0)
+            continue;
+        QTemporaryDir cFolder;
+        const QString strPath = cFolder.filePath(QString("boxes.") + f.szExtension);
+        SRuntimeBoxes s;
+        s.pContext = std::make_unique<CExportContext>(&s.tree.model, SRuntimeBoxes::GameOptions());
+        s.pContext->AddBatch(MakeBatch(&s.aSkins[0], 1, eExportBranches));
+        s.pContext->AddBatch(MakeBatch(&s.aSkins[1], 2, eExportCameraFacingLeaves));
+        s.pContext->CollectMaterials(nullptr);
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(s.pContext->Export(strPath.toStdString())) << f.szExtension;
+        testing::internal::GetCapturedStdout();
+        CRuntimeFile cFile;
+        ASSERT_TRUE(cFile.Load(strPath.toStdString(), f.szHeader));
+        const bool b9 = f.nKind == 9;
+        const CRuntimeTable cLod = cFile.Root().Table(b9 ? 5 : 3).Table(0);
+        std::vector<uint8_t> vVertices, vIndices, vCalls;
+        const uint32_t uiVertexSize = b9 ? 144 : 140;
+        ASSERT_EQ(cLod.Counted(0, uiVertexSize, &vVertices), 48u) << f.szExtension;
+        cLod.Counted(1, 4, &vIndices);
+        ASSERT_EQ(cLod.Counted(2, 16, &vCalls), 2u) << f.szExtension;
+        std::multiset<uint32_t> setSecond;
+        for (size_t k = 0; k < vCalls.size(); k += 16)
+        {
+            const uint32_t uiSecond = ReadWord(&vCalls[k + 4]);
+            setSecond.insert(uiSecond);
+            // Every vertex the call draws belongs to an object of that kind.
+            const uint32_t uiFirst = ReadWord(&vCalls[k + 8]);
+            const uint32_t uiCount = ReadWord(&vCalls[k + 12]);
+            for (uint32_t i = uiFirst; i < uiFirst + uiCount; ++i)
+            {
+                const uint32_t v = ReadWord(&vIndices[size_t(i) * 4]);
+                if (b9)
+                {
+                    EXPECT_EQ(vVertices[size_t(v) * 144 + 136], uiSecond & 0xFFu) << "vertex " << v;
+                }
+            }
+        }
+        const std::multiset<uint32_t> setExpected =
+            b9 ? std::multiset<uint32_t>{0, 1}
+               : std::multiset<uint32_t>{eExportBranches, eExportCameraFacingLeaves};
+        EXPECT_EQ(setSecond, setExpected) << f.szExtension;
+        EXPECT_TRUE(cFile.m_vErrors.empty()) << FirstError(cFile);
+    }
+}
