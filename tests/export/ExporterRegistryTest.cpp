@@ -77,7 +77,7 @@ TEST(ExporterRegistry, BuiltInWritersAreRegisteredForMeshExports)
 TEST(ExporterRegistry, FilterSortsByDescriptionsWithTheirBlanks)
 {
     // Test exporters beside the built-in game writers ("  Autodesk FBX", "  Wavefront OBJ",
-    // "Grovix Raw XML").
+    // " Universal Scene Description", "Grovix Raw XML").
     CRecordingExporter cFbx("tfb", true);
     cFbx.m_strDescription = "    Autodesk FBX";
     CRecordingExporter cObj("tob", true);
@@ -90,11 +90,13 @@ TEST(ExporterRegistry, FilterSortsByDescriptionsWithTheirBlanks)
     cZeta.m_strDescription = "  Alembic AA";
     EXPECT_EQ(BuildExporterFilter(true), "Autodesk FBX (*.tfb);;Wavefront OBJ (*.tob);;Alembic AA (*.zzz);;"
                                          "Alembic IO (*.tab);;Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;"
+                                         "Universal Scene Description (*.usd);;"
                                          "Grovix Raw XML (*.txm);;Grovix Raw XML (*.xml)");
     EXPECT_EQ(ListGameExporterDescriptions(),
               "    Autodesk FBX;   Wavefront OBJ;  Alembic AA;  Alembic IO;  Autodesk FBX;  Wavefront OBJ;"
-              "Grovix Raw XML;Grovix Raw XML");
+              " Universal Scene Description;Grovix Raw XML;Grovix Raw XML");
     // The mesh registry lists the built-in writers.
     EXPECT_EQ(BuildExporterFilter(false),
-              "Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;Grovix Raw XML (*.xml)");
+              "Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;Universal Scene Description (*.usd);;"
+              "Grovix Raw XML (*.xml)");
 }

@@ -1,5 +1,5 @@
 // End to end: the program exports the sample model to USD from the command line (mesh and game
-// exports, and a mesh export with leaf references, spines, hierarchy primvars and a wind animation
+// exports, and a mesh export with spines, hierarchy primvars and a wind animation
 // by an option file); the tests' own USD text reader reads the stages back, and their triangles
 // match what Assimp reads from the same model's OBJ export.
 
@@ -105,7 +105,7 @@ SStageSummary CheckStage(const SUsdaLayer& s, double dTime)
             }
             EXPECT_EQ(pIndices->Size(), uiCorners) << p.m_strPath;
             EXPECT_EQ(pSt->Size(), uiCorners) << p.m_strPath;
-            EXPECT_EQ(pNormals->Size(), pPoints->Size()) << p.m_strPath;
+            EXPECT_EQ(pNormals->Size(), uiCorners) << p.m_strPath;
             for (double d : pIndices->Numbers())
                 if (d < 0 || d >= static_cast<double>(pPoints->Size()))
                 {
@@ -172,12 +172,12 @@ TEST(UsdCommandLine, MeshAndGameStagesReadBackWithTheTrianglesOfTheirObjFiles)
     }
 }
 
-TEST(UsdCommandLine, AnOptionFileAsksForLeafReferencesSpinesAndWindFrames)
+TEST(UsdCommandLine, AnOptionFileAsksForSpinesHierarchyPrimvarsAndWindFrames)
 {
     QTemporaryDir cFolder;
     QFile cOptions(cFolder.filePath("usd.ini"));
     ASSERT_TRUE(cOptions.open(QIODevice::WriteOnly));
-    cOptions.write("[Options]\nIncludeLeafReferences=true\nIncludeBranchSpines=true\n"
+    cOptions.write("[Options]\nIncludeBranchSpines=true\n"
                    "CacheAlembicExtraAttributes=true\nAnimationWind=true\nAnimationFPS=4\nAnimationLength=1\n");
     cOptions.close();
     const SUsdRun sRun = RunGrovixForUsd(
@@ -188,11 +188,10 @@ TEST(UsdCommandLine, AnOptionFileAsksForLeafReferencesSpinesAndWindFrames)
     std::string strError;
     ASSERT_TRUE(ReadUsdaFile(cFolder.filePath("w.usd").toStdString(), s, strError)) << strError;
     EXPECT_EQ(s.m_mapMetadata.at("timeCodesPerSecond").m_dNumber, 4.0);
-    EXPECT_EQ(s.m_mapMetadata.at("endTimeCode").m_dNumber, 4.0);
-    for (int nFrame = 0; nFrame <= 4; ++nFrame)
+    EXPECT_EQ(s.m_mapMetadata.at("endTimeCode").m_dNumber, 3.0);
+    for (int nFrame = 0; nFrame <= 3; ++nFrame)
         CheckStage(s, nFrame);
     const SStageSummary r = CheckStage(s, 0);
-    EXPECT_GT(r.uiInstancers, 0u);
     EXPECT_GT(r.uiCurves, 0u);
     // Every moving array has a sample at every frame; the hierarchy names every mesh's pieces.
     size_t uiPointArrays = 0;
@@ -207,7 +206,7 @@ TEST(UsdCommandLine, AnOptionFileAsksForLeafReferencesSpinesAndWindFrames)
             std::vector<double> vTimes;
             for (const auto& [dTime, rValue] : a->m_mapSamples)
                 vTimes.push_back(dTime);
-            EXPECT_EQ(vTimes, (std::vector<double>{0, 1, 2, 3, 4})) << p.m_strPath;
+            EXPECT_EQ(vTimes, (std::vector<double>{0, 1, 2, 3})) << p.m_strPath;
             if (p.m_strType == "Mesh")
             {
                 const SUsdaAttribute* h = p.Attribute("primvars:hierarchy");
@@ -221,5 +220,6 @@ TEST(UsdCommandLine, AnOptionFileAsksForLeafReferencesSpinesAndWindFrames)
             fnWalk(*pChild);
     };
     fnWalk(s.m_sRoot);
-    EXPECT_GT(uiPointArrays, 2u);
+    // The tree's mesh and its spine at least.
+    EXPECT_GE(uiPointArrays, 2u);
 }

@@ -40,6 +40,7 @@ struct SUsdScene
         pAssets->AddMaterial("Leaf", 2);
         pAssets->GetMaterial(2)->m_aMaps[0].m_vColor = EyeVec3(0.25f, 0.5f, 0.75f);
         pAssets->GetMaterial(2)->m_aMaps[1].m_vColor = EyeVec3(0.75f, 0.75f, 0.75f);
+        pAssets->GetMaterial(2)->m_aMaps[3].m_vColor = EyeVec3(0.25f, 0.25f, 0.25f);
         pAssets->AddMesh("Oak  Leaf 2", 7);
         for (CAssets::SMesh& rMesh : pAssets->GetMeshes())
             if (rMesh.m_nID == 7)
@@ -65,6 +66,7 @@ struct SUsdScene
         pContext = std::make_unique<CExportContext>(&tree.model, sOptions);
         for (int nLod = 0; nLod < nLods; ++nLod)
         {
+            pContext->m_sOptions.m_nCurrentLod = nLod;
             SExportBatch b = MakeBatch(&aSkins[0], 1);
             b.m_nLod = nLod;
             b.m_pNode = tree.pRoot;
@@ -206,7 +208,6 @@ void ExpectMeshesAgreeWithObjects(const SUsdaLayer& s, const CExportContext& rCo
             return a != nullptr && a->m_bHasDefault ? a->m_sDefault : s_sNone;
         };
         EXPECT_EQ(Values("points").Size(), O.m_vIndices.size()) << strPath;
-        EXPECT_EQ(Values("normals").Size(), O.m_vIndices.size()) << strPath;
         EXPECT_EQ(Values("primvars:blend_ao").Size(), O.m_vIndices.size()) << strPath;
         EXPECT_EQ(Values("primvars:st").Size(), O.m_vVertices.size()) << strPath;
         const std::vector<double> vCounts = Values("faceVertexCounts").Numbers();
@@ -221,10 +222,12 @@ void ExpectMeshesAgreeWithObjects(const SUsdaLayer& s, const CExportContext& rCo
         EXPECT_EQ(uiQuads, static_cast<size_t>(O.m_nNumQuads)) << strPath;
         EXPECT_EQ(Values("faceVertexIndices").Size(), uiCorners) << strPath;
         EXPECT_EQ(Values("primvars:st:indices").Size(), uiCorners) << strPath;
+        // Normals per corner, so that corners at one point keep the normals of their faces.
+        EXPECT_EQ(Values("normals").Size(), uiCorners) << strPath;
         for (double d : Values("faceVertexIndices").Numbers())
             EXPECT_LT(d, static_cast<double>(O.m_vIndices.size()));
         EXPECT_EQ(p->Attribute("normals")->m_strType, "normal3f[]");
-        EXPECT_EQ(p->Attribute("normals")->m_mapMetadata.at("interpolation").m_strText, "vertex");
+        EXPECT_EQ(p->Attribute("normals")->m_mapMetadata.at("interpolation").m_strText, "faceVarying");
         EXPECT_EQ(p->Attribute("primvars:color")->m_strType, bGame ? "color4f[]" : "color3f[]");
         EXPECT_EQ(Values("primvars:color").m_vItems.at(0).Size(), bGame ? 4u : 3u);
         int nFirst = 0;
@@ -322,7 +325,7 @@ TEST(UsdExporter, FileAndPrimNames)
 
     const std::pair<const char*, const char*> aPrimNames[] = {
         {"Bark Dark", "Bark_Dark"}, {"Leaves_2", "Leaves_2"}, {"2nd leaf", "_2nd_leaf"},
-        {"", "_"},                  {"a/b.c:d", "a_b_c_d"},   {"Caf\xc3\xa9", "Caf__"}};
+        {"", "_"},                  {"a/b.c:d", "a_b_c_d"},   {"Caf\xc3\xa9", "Caf_"}};
     for (const auto& [szName, szExpected] : aPrimNames)
         EXPECT_EQ(CTreeGeometryUSDExporter::ValidPrimName(szName), szExpected) << szName;
 
@@ -350,7 +353,7 @@ TEST(UsdExporter, LeafOrientationsAsHalfPrecisionQuaternions)
         {EyeVec3(0, 0, 1), 0.0f, afIdentity, {1, 0, 0, 0}},
         {EyeVec3(1, 0, 0), 180.0f, afIdentity, {0, 1, 0, 0}},
         {EyeVec3(0, 1, 0), -90.0f, afIdentity, {h, 0, -h, 0}},
-        {EyeVec3(0, 0, 0), 0.0f, afSwapScaled, {h, -h, 0, 0}},
+        {EyeVec3(0, 0, 0), 0.0f, afSwapScaled, {h, h, 0, 0}},
     };
     for (const SCase& c : aCases)
     {
@@ -391,24 +394,23 @@ TEST(UsdExporter, MeshStagePrimsAndPrimvarsAgreeWithTheObjects)
     const std::pair<const char*, const char*> aPrims[] = {
         {"/x", "Scope"},
         {"/x/Materials", "Scope"},
-        {"/x/Materials/Bark_Dark", "Material"},
-        {"/x/Materials/Bark_Dark/stReader", "Shader"},
-        {"/x/Materials/Bark_Dark/Bark_DarkShader", "Shader"},
-        {"/x/Materials/Bark_Dark/diffuseColorTexture", "Shader"},
-        {"/x/Materials/Bark_Dark/normalTexture", "Shader"},
-        {"/x/Materials/Bark_Dark/roughnessTexture", "Shader"},
-        {"/x/Materials/Leaf/LeafShader", "Shader"},
+        {"/x/Materials/Bark_Dark_Mat", "Material"},
+        {"/x/Materials/Bark_Dark_Mat/stReader", "Shader"},
+        {"/x/Materials/Bark_Dark_Mat/Bark_Dark_MatShader", "Shader"},
+        {"/x/Materials/Bark_Dark_Mat/diffuseColorTexture", "Shader"},
+        {"/x/Materials/Bark_Dark_Mat/normalTexture", "Shader"},
+        {"/x/Materials/Bark_Dark_Mat/roughnessTexture", "Shader"},
+        {"/x/Materials/Leaf_Mat/Leaf_MatShader", "Shader"},
         {"/x/Bark_Dark", "Mesh"},
-        {"/x/Bark_Dark/Bark_DarkSG", "GeomSubset"},
-        {"/x/Bark_Dark/Spine", "BasisCurves"},
-        {"/x/Leaf/LeafSG", "GeomSubset"}};
+        {"/x/Bark_Dark/Bark_Dark_MatSG", "GeomSubset"},
+        {"/x/Leaf/Leaf_MatSG", "GeomSubset"}};
     for (const auto& [szPath, szType] : aPrims)
     {
         const SUsdaPrim* p = u.Prim(szPath);
         ASSERT_NE(p, nullptr) << szPath;
         EXPECT_EQ(p->m_strType, szType) << szPath;
     }
-    EXPECT_EQ(u.Prim("/x/Materials/Leaf/opacityTexture"), nullptr);
+    EXPECT_EQ(u.Prim("/x/Materials/Leaf_Mat/opacityTexture"), nullptr);
     ExpectMeshesAgreeWithObjects(u, *s.pContext, false);
     ExpectTargetsResolve(u);
 
@@ -428,32 +430,61 @@ TEST(UsdExporter, MeshStagePrimsAndPrimvarsAgreeWithTheObjects)
     const std::vector<double> vLevels = rBark.Attribute("primvars:hierarchy_level")->m_sDefault.Numbers();
     EXPECT_EQ(vLevels, std::vector<double>(6, 1.0));
     EXPECT_EQ(rBark.Attribute("primvars:hierarchy:indices")->m_sDefault.Numbers(), std::vector<double>(6, 0.0));
-    EXPECT_EQ(u.Prim("/x/Leaf")->Attribute("primvars:hierarchy:indices")->m_sDefault.Numbers(),
-              std::vector<double>(3, -1.0));
-    // Spine samples of radius 0.1, 0.2, 0.3 with the transform scale 2.
-    const SUsdaPrim& rSpine = *u.Prim("/x/Bark_Dark/Spine");
+    const SUsdaPrim& rLeaf = *u.Prim("/x/Leaf");
+    EXPECT_EQ(rLeaf.Attribute("primvars:hierarchy:indices")->m_sDefault.Numbers(),
+              std::vector<double>(rLeaf.Attribute("faceVertexCounts")->m_sDefault.Size(), -1.0));
+}
+
+TEST(UsdExporter, SpineCurvesOfTheHierarchyGrouping)
+{
+    QTemporaryDir cFolder;
+    SUsdScene s;
+    SExportOptions o = SUsdScene::ByMaterial();
+    o.m_eGrouping = 0;
+    o.m_bIncludeBranchSpines = true;
+    o.m_bCacheAlembicExtraAttributes = true;
+    o.m_fTransformScale = 2.0f;
+    ASSERT_TRUE(s.Export(o, cFolder.filePath("c.usd"))) << s.strOutput;
+    const SUsdaLayer u = ReadStage(cFolder.filePath("c.usd"));
+    std::vector<const SUsdaPrim*> vCurves;
+    ForEachPrim(u.m_sRoot,
+                [&vCurves](const SUsdaPrim& p)
+                {
+                    if (p.m_strType == "BasisCurves")
+                        vCurves.push_back(&p);
+                });
+    ASSERT_EQ(vCurves.size(), 1u);
+    const SUsdaPrim& rSpine = *vCurves[0];
+    EXPECT_EQ(rSpine.m_strName, "Spine");
+    // Spine samples of radius 0.1, 0.2 and 0.3, widths scaled as the export is.
+    const double dScale = s.pContext->m_sOptions.m_fTransformScale;
     const std::vector<double> vWidths = rSpine.Attribute("widths")->m_sDefault.Numbers();
     ASSERT_EQ(vWidths.size(), 3u);
     for (size_t i = 0; i < 3; ++i)
-        EXPECT_NEAR(vWidths[i], 0.2 * static_cast<double>(i + 1), 1e-6);
+        EXPECT_NEAR(vWidths[i], 0.1 * static_cast<double>(i + 1) * dScale, 1e-6);
+    EXPECT_EQ(rSpine.Attribute("type")->m_sDefault.m_strText, "linear");
     EXPECT_EQ(rSpine.Attribute("curveVertexCounts")->m_sDefault.Numbers(), std::vector<double>{3});
     EXPECT_EQ(rSpine.Attribute("points")->m_sDefault.Size(), 3u);
     EXPECT_EQ(InterpolationOf(rSpine, "hierarchy"), "constant");
+    EXPECT_EQ(rSpine.Attribute("primvars:hierarchy:indices")->m_sDefault.Numbers(), std::vector<double>{0});
+    EXPECT_EQ(rSpine.Attribute("primvars:hierarchy_level")->m_sDefault.Numbers(), std::vector<double>{1});
 }
 
 TEST(UsdExporter, MaterialNetworksUsePreviewSurfaceInputs)
 {
     QTemporaryDir cFolder;
     SUsdScene s;
-    ASSERT_TRUE(s.Export(SUsdScene::ByMaterial(), cFolder.filePath("m.usda"))) << s.strOutput;
-    const SUsdaLayer u = ReadStage(cFolder.filePath("m.usda"));
-    EXPECT_EQ(ExpectShaderInputsKnown(u), 9u);
+    ASSERT_TRUE(s.Export(SUsdScene::ByMaterial(), cFolder.filePath("m.usd"))) << s.strOutput;
+    const SUsdaLayer u = ReadStage(cFolder.filePath("m.usd"));
+    EXPECT_EQ(ExpectShaderInputsKnown(u), 7u);
     ExpectTargetsResolve(u);
     const std::string M = "/m/Materials/";
-    const SUsdaPrim& rBark = *u.Prim(M + "Bark_Dark/Bark_DarkShader");
+    const SUsdaPrim& rBark = *u.Prim(M + "Bark_Dark_Mat/Bark_Dark_MatShader");
     EXPECT_EQ(rBark.Attribute("inputs:opacityThreshold")->m_sDefault.m_dNumber, 0.1);
     EXPECT_EQ(rBark.Attribute("inputs:useSpecularWorkflow")->m_sDefault.m_dNumber, 0.0);
-    EXPECT_EQ(u.Prim(M + "Leaf/LeafShader")->Attribute("inputs:opacityThreshold"), nullptr);
+    EXPECT_EQ(u.Prim(M + "Leaf_Mat/Leaf_MatShader")->Attribute("inputs:opacityThreshold"), nullptr);
+    // Without a normal map the surface keeps its own normal.
+    EXPECT_EQ(u.Prim(M + "Leaf_Mat/Leaf_MatShader")->Attribute("inputs:normal"), nullptr);
     // Textured maps are connected; the plain ones hold their colour or value.
     struct SInput
     {
@@ -463,11 +494,13 @@ TEST(UsdExporter, MaterialNetworksUsePreviewSurfaceInputs)
         std::vector<double> vValue;
     };
     const SInput aInputs[] = {
-        {"Bark_Dark/Bark_DarkShader", "diffuseColor", "Bark_Dark/diffuseColorTexture.outputs:rgb", {}},
-        {"Bark_Dark/Bark_DarkShader", "normal", "Bark_Dark/normalTexture.outputs:rgb", {}},
-        {"Bark_Dark/Bark_DarkShader", "roughness", "Bark_Dark/roughnessTexture.outputs:r", {}},
-        {"Leaf/LeafShader", "diffuseColor", nullptr, {0.25, 0.5, 0.75}},
-        {"Leaf/LeafShader", "opacity", nullptr, {0.75}},
+        {"Bark_Dark_Mat/Bark_Dark_MatShader", "diffuseColor", "Bark_Dark_Mat/diffuseColorTexture.outputs:rgb", {}},
+        {"Bark_Dark_Mat/Bark_Dark_MatShader", "normal", "Bark_Dark_Mat/normalTexture.outputs:rgb", {}},
+        {"Bark_Dark_Mat/Bark_Dark_MatShader", "roughness", "Bark_Dark_Mat/roughnessTexture.outputs:r", {}},
+        {"Leaf_Mat/Leaf_MatShader", "diffuseColor", nullptr, {0.25, 0.5, 0.75}},
+        {"Leaf_Mat/Leaf_MatShader", "opacity", nullptr, {0.75}},
+        // A gloss value of 0.25 is roughness 0.75, as a gloss map would give.
+        {"Leaf_Mat/Leaf_MatShader", "roughness", nullptr, {0.75}},
     };
     for (const SInput& c : aInputs)
     {
@@ -483,18 +516,18 @@ TEST(UsdExporter, MaterialNetworksUsePreviewSurfaceInputs)
         }
     }
     // Gloss becomes roughness = 1 - gloss; normals are remapped to -1 .. 1; each texture reads "st".
-    const SUsdaPrim& rGloss = *u.Prim(M + "Bark_Dark/roughnessTexture");
+    const SUsdaPrim& rGloss = *u.Prim(M + "Bark_Dark_Mat/roughnessTexture");
     EXPECT_EQ(rGloss.Attribute("inputs:scale")->m_sDefault.Numbers(), (std::vector<double>{-1, -1, -1, 1}));
     EXPECT_EQ(rGloss.Attribute("inputs:bias")->m_sDefault.Numbers(), (std::vector<double>{1, 1, 1, 0}));
-    const SUsdaPrim& rNormal = *u.Prim(M + "Bark_Dark/normalTexture");
+    const SUsdaPrim& rNormal = *u.Prim(M + "Bark_Dark_Mat/normalTexture");
     EXPECT_EQ(rNormal.Attribute("inputs:scale")->m_sDefault.Numbers(), (std::vector<double>{2, 2, 2, 1}));
     EXPECT_EQ(rNormal.Attribute("inputs:bias")->m_sDefault.Numbers(), (std::vector<double>{-1, -1, -1, 0}));
     EXPECT_EQ(rNormal.Attribute("inputs:st")->m_vConnections,
-              std::vector<std::string>{M + "Bark_Dark/stReader.outputs:result"});
-    EXPECT_EQ(u.Prim(M + "Bark_Dark/stReader")->Attribute("inputs:varname")->m_sDefault.m_strText, "st");
-    EXPECT_FALSE(u.Prim(M + "Bark_Dark/diffuseColorTexture")->Attribute("inputs:file")->m_sDefault.m_strText.empty());
-    EXPECT_EQ(u.Prim(M + "Bark_Dark")->Attribute("outputs:surface")->m_vConnections,
-              std::vector<std::string>{M + "Bark_Dark/Bark_DarkShader.outputs:surface"});
+              std::vector<std::string>{M + "Bark_Dark_Mat/stReader.outputs:result"});
+    EXPECT_EQ(u.Prim(M + "Bark_Dark_Mat/stReader")->Attribute("inputs:varname")->m_sDefault.m_strText, "st");
+    EXPECT_FALSE(u.Prim(M + "Bark_Dark_Mat/diffuseColorTexture")->Attribute("inputs:file")->m_sDefault.m_strText.empty());
+    EXPECT_EQ(u.Prim(M + "Bark_Dark_Mat")->Attribute("outputs:surface")->m_vConnections,
+              std::vector<std::string>{M + "Bark_Dark_Mat/Bark_Dark_MatShader.outputs:surface"});
 }
 
 TEST(UsdExporter, AnimationFramesAreTimeSamplesUpToTheLastFrame)
@@ -510,16 +543,18 @@ TEST(UsdExporter, AnimationFramesAreTimeSamplesUpToTheLastFrame)
     const SUsdaLayer u = ReadStage(cFolder.filePath("a.usd"));
     EXPECT_EQ(u.m_mapMetadata.at("timeCodesPerSecond").m_dNumber, 10.0);
     EXPECT_EQ(u.m_mapMetadata.at("startTimeCode").m_dNumber, 0.0);
-    EXPECT_EQ(u.m_mapMetadata.at("endTimeCode").m_dNumber, 10.0);
+    // Ten frames of a second at 10 frames per second: time codes 0 to 9, whatever the rounding of
+    // the frame steps.
+    EXPECT_EQ(u.m_mapMetadata.at("endTimeCode").m_dNumber, 9.0);
     const SUsdaPrim& rBark = *u.Prim("/a/Bark_Dark");
     std::vector<double> vTimes;
     for (const auto& [dTime, rValue] : rBark.Attribute("points")->m_mapSamples)
     {
         vTimes.push_back(dTime);
-        EXPECT_EQ(rValue.Size(), 24u);
+        EXPECT_EQ(rValue.Size(), 8u);
     }
     std::vector<double> vExpected;
-    for (int i = 0; i <= 10; ++i)
+    for (int i = 0; i < 10; ++i)
         vExpected.push_back(i);
     EXPECT_EQ(vTimes, vExpected);
     EXPECT_EQ(rBark.Attribute("velocities")->m_mapSamples.size(), vExpected.size());
@@ -570,7 +605,7 @@ TEST(UsdExporter, LeafReferencesInstanceHiddenPrototypes)
     ASSERT_NE(pFolder, nullptr);
     // Prototypes under an "over": not drawn where they are defined, only through the instancers.
     EXPECT_EQ(pFolder->m_strSpecifier, "over");
-    EXPECT_EQ(pFolder->ChildNames(), (std::vector<std::string>{"Leaf_Oak_Leaf_2_lod0", "Leaf_Oak_Leaf_2_lod1"}));
+    EXPECT_EQ(pFolder->ChildNames(), (std::vector<std::string>{"Leaf_Mat_Oak_Leaf_2_lod0", "Leaf_Mat_Oak_Leaf_2_lod1"}));
     for (const auto& p : pFolder->m_vChildren)
     {
         EXPECT_EQ(p->m_strType, "Mesh");
@@ -578,8 +613,8 @@ TEST(UsdExporter, LeafReferencesInstanceHiddenPrototypes)
         EXPECT_EQ(p->Attribute("points")->m_sDefault.Size(), 3u);
         EXPECT_EQ(p->Attribute("faceVertexIndices")->m_sDefault.Numbers(), (std::vector<double>{0, 1, 2}));
         EXPECT_EQ(InterpolationOf(*p, "st"), "vertex");
-        ASSERT_NE(p->Child("LeafSG"), nullptr);
-        EXPECT_EQ(p->Child("LeafSG")->Relationship("material:binding")->m_vTargets.at(0), "/l/Materials/Leaf");
+        ASSERT_NE(p->Child("Leaf_MatSG"), nullptr);
+        EXPECT_EQ(p->Child("Leaf_MatSG")->Relationship("material:binding")->m_vTargets.at(0), "/l/Materials/Leaf_Mat");
     }
     // One instancer on the object that holds the references.
     const SUsdaPrim* pInstancer = nullptr;
@@ -595,9 +630,11 @@ TEST(UsdExporter, LeafReferencesInstanceHiddenPrototypes)
     ASSERT_NE(pInstancer, nullptr);
     EXPECT_EQ(pInstancer->m_strName, "LeafReferences");
     EXPECT_EQ(pInstancer->Relationship("prototypes")->m_vTargets,
-              (std::vector<std::string>{"/l/LeafMeshes/Leaf_Oak_Leaf_2_lod0", "/l/LeafMeshes/Leaf_Oak_Leaf_2_lod1"}));
+              (std::vector<std::string>{"/l/LeafMeshes/Leaf_Mat_Oak_Leaf_2_lod0", "/l/LeafMeshes/Leaf_Mat_Oak_Leaf_2_lod1"}));
     EXPECT_EQ(pInstancer->Attribute("protoIndices")->m_sDefault.Numbers(), (std::vector<double>{0, 1, 0}));
-    EXPECT_EQ(pInstancer->Attribute("scales")->m_sDefault.Numbers(), std::vector<double>(9, 1.0));
+    // Leaf scale 0.5 times the export's scale.
+    for (double d : pInstancer->Attribute("scales")->m_sDefault.Numbers())
+        EXPECT_NEAR(d, 0.5 * s.pContext->m_sOptions.m_fTransformScale, 1e-6);
     EXPECT_EQ(pInstancer->Attribute("orientations")->m_strType, "quath[]");
     const std::vector<double> vq = pInstancer->Attribute("orientations")->m_sDefault.Numbers();
     ASSERT_EQ(vq.size(), 12u);
@@ -618,6 +655,7 @@ TEST(UsdExporter, GameStageLevelsOfDetailAndGameMaterials)
     {
         QTemporaryDir cFolder;
         SUsdScene s;
+        s.tree.model.GetAssets()->GetMaterial(2)->m_strName = "Feuille \xc3\xa9";
         SExportOptions o = SUsdScene::ByMaterial();
         o.m_bGame = true;
         o.m_eLodMode = c.nLodMode;
@@ -651,15 +689,16 @@ TEST(UsdExporter, GameStageLevelsOfDetailAndGameMaterials)
         std::vector<std::string> vNames;
         for (const pugi::xml_node& m : cMaterials.children("Material"))
             vNames.push_back(m.attribute("Name").value());
-        EXPECT_EQ(vNames, (std::vector<std::string>{"Bark_Dark", "Leaf"}));
-        EXPECT_NE(u.Prim("/Game_Tree/Materials/Bark_Dark"), nullptr);
+        // Both carry the name made a valid prim name.
+        EXPECT_EQ(vNames, (std::vector<std::string>{"Bark_Dark_Mat", "Feuille___Mat"}));
+        EXPECT_NE(u.Prim("/Game_Tree/Materials/Feuille___Mat/Feuille___MatShader"), nullptr);
     }
 }
 
 namespace
 {
 // A game exporter whose packing gives outputs 0 ("_Color"), 2 ("_Normal") and 3 ("_Wetness", no
-// surface input) and fails for the material named "Leaf".
+// surface input) and fails for the material Leaf.
 class CPackingUsdGameExporter : public CTreeGeometryUSDGameExporter
 {
   public:
@@ -669,7 +708,7 @@ class CPackingUsdGameExporter : public CTreeGeometryUSDGameExporter
     bool PackMaterialTextures(SExportMaterial& rMaterial, std::vector<SPackedTexture>& rvTextures,
                               std::vector<std::string>& rvSuffixes) override
     {
-        if (rMaterial.m_strName == "Leaf")
+        if (rMaterial.m_strName == "Leaf_Mat")
             return false;
         rvTextures.assign(4, SPackedTexture());
         rvSuffixes.assign(16, std::string());
@@ -697,23 +736,24 @@ TEST(UsdExporter, PackedTexturesFeedPreviewSurfaceInputsAndTheCountHoldsWrittenM
     const bool bWritten = s.Export(o, cFolder.filePath("p.usd"));
     RegisterExporter("usd", pRegistered);
     ASSERT_TRUE(bWritten) << s.strOutput;
-    EXPECT_NE(s.strOutput.find("\"Leaf\" could not be packed"), std::string::npos) << s.strOutput;
+    EXPECT_NE(s.strOutput.find("\"Leaf_Mat\" could not be packed"), std::string::npos) << s.strOutput;
     EXPECT_NE(s.strOutput.find("\"_Wetness\" names no input"), std::string::npos) << s.strOutput;
     const SUsdaLayer u = ReadStage(cFolder.filePath("p.usd"));
     ExpectTargetsResolve(u);
     ExpectShaderInputsKnown(u);
-    const std::string M = "/p/Materials/Bark_Dark/";
-    const SUsdaPrim& rSurface = *u.Prim(M + "Bark_DarkShader");
+    const std::string M = "/p/Materials/Bark_Dark_Mat/";
+    ASSERT_NE(u.Prim(M + "Bark_Dark_MatShader"), nullptr);
+    const SUsdaPrim& rSurface = *u.Prim(M + "Bark_Dark_MatShader");
     EXPECT_EQ(rSurface.Attribute("inputs:diffuseColor")->m_vConnections,
-              std::vector<std::string>{M + "Bark_Dark_Color.outputs:rgb"});
+              std::vector<std::string>{M + "Bark_Dark_Mat_Color.outputs:rgb"});
     EXPECT_EQ(rSurface.Attribute("inputs:normal")->m_vConnections,
-              std::vector<std::string>{M + "Bark_Dark_Normal.outputs:rgb"});
+              std::vector<std::string>{M + "Bark_Dark_Mat_Normal.outputs:rgb"});
     // The packed images lie beside the stage.
-    EXPECT_EQ(u.Prim(M + "Bark_Dark_Color")->Attribute("inputs:file")->m_sDefault.m_strText, "Bark_Dark_Color.png");
-    ASSERT_NE(u.Prim(M + "Bark_Dark_Wetness"), nullptr);
-    EXPECT_EQ(u.Prim("/p/Materials/Leaf"), nullptr);
+    EXPECT_EQ(u.Prim(M + "Bark_Dark_Mat_Color")->Attribute("inputs:file")->m_sDefault.m_strText, "Bark_Dark_Mat_Color.png");
+    ASSERT_NE(u.Prim(M + "Bark_Dark_Mat_Wetness"), nullptr);
+    EXPECT_EQ(u.Prim("/p/Materials/Leaf_Mat"), nullptr);
     // The leaf faces bind nothing, since their material was not written.
-    EXPECT_EQ(u.Prim("/p/LOD0/Leaf/LeafSG")->Relationship("material:binding"), nullptr);
+    EXPECT_EQ(u.Prim("/p/LOD0/Leaf/Leaf_MatSG")->Relationship("material:binding"), nullptr);
     pugi::xml_document cDocument;
     ASSERT_TRUE(cDocument.load_file(cFolder.filePath("p.gxgmat").toStdString().c_str()));
     const pugi::xml_node cMaterials = cDocument.child("Materials");
@@ -740,7 +780,7 @@ TEST(UsdExporter, BillboardMaterialsFollowTheLevelOfDetailMode)
     ASSERT_TRUE(cDocument.load_file(cFolder.filePath("b.gxgmat").toStdString().c_str()));
     EXPECT_EQ(cDocument.child("Materials").attribute("Count").as_int(), 1);
     const SUsdaLayer u = ReadStage(cFolder.filePath("b.usd"));
-    EXPECT_EQ(u.Prim("/b/Materials")->ChildNames(), std::vector<std::string>{"Bark_Dark"});
+    EXPECT_EQ(u.Prim("/b/Materials")->ChildNames(), std::vector<std::string>{"Bark_Dark_Mat"});
     ExpectTargetsResolve(u);
 }
 
@@ -769,7 +809,9 @@ TEST(UsdExporter, FailedOrCancelledRunsReportFailureAndKeepTheTarget)
             }
             // A folder where the material file would go cannot be opened as a file.
             if (eFault == eMaterialFile)
+            {
                 ASSERT_TRUE(QDir().mkdir(cFolder.filePath(bGame ? "tree.gxgmat" : "tree.gxmat")));
+            }
             SUsdScene s;
             SExportOptions o = SUsdScene::ByMaterial();
             o.m_bGame = bGame;
@@ -808,4 +850,19 @@ TEST(UsdExporter, FailedOrCancelledRunsReportFailureAndKeepTheTarget)
                             strName.endsWith(".gxgmat"))
                     << strName.toStdString();
         }
+}
+
+TEST(UsdExporter, AGrowthAnimationKeepsItsLastFrame)
+{
+    QTemporaryDir cFolder;
+    SUsdScene s;
+    s.tree.model.m_sTimelineData.m_uiEndFrame = 3;
+    SExportOptions o = SUsdScene::ByMaterial();
+    o.m_bAnimationGrowth = true;
+    o.m_fAnimationFPS = 24.0f;
+    ASSERT_TRUE(s.Export(o, cFolder.filePath("g.usd"))) << s.strOutput;
+    const SUsdaLayer u = ReadStage(cFolder.filePath("g.usd"));
+    // The timeline's frames 0 to 3, each its own sample, the last one included.
+    EXPECT_EQ(u.m_mapMetadata.at("endTimeCode").m_dNumber, 3.0);
+    EXPECT_EQ(u.m_mapMetadata.at("timeCodesPerSecond").m_dNumber, 24.0);
 }

@@ -88,10 +88,16 @@ std::string CTreeGeometryUSDExporter::SiblingFilePath(const std::string& strPath
 
 std::string CTreeGeometryUSDExporter::ValidPrimName(const std::string& strName)
 {
-    std::string s = strName;
-    for (char& c : s)
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
-            c = '_';
+    std::string s;
+    for (char c : strName)
+    {
+        const unsigned char u = static_cast<unsigned char>(c);
+        // One "_" per character: the continuation bytes of a UTF-8 character add none.
+        if ((u & 0xC0u) == 0x80u)
+            continue;
+        const bool bValid = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        s += bValid ? c : '_';
+    }
     if (s.empty() || (s[0] >= '0' && s[0] <= '9'))
         s = "_" + s;
     return s;
@@ -300,8 +306,7 @@ void CTreeGeometryUSDExporter::WriteStageMetadata(bool bTime)
     {
         m_pStage->SetMetadata("timeCodesPerSecond", CUsdText::Number(o.m_fAnimationFPS));
         m_pStage->SetMetadata("startTimeCode", "0");
-        m_pStage->SetMetadata("endTimeCode",
-                              CUsdText::Number(static_cast<double>(o.m_fAnimationLength) * o.m_fAnimationFPS));
+        m_pStage->SetMetadata("endTimeCode", "0");
     }
 }
 
@@ -334,6 +339,8 @@ bool CTreeGeometryUSDExporter::ExportStage()
     bool bFailed = false;
     rContext.BeginWindAnimation(0.0f, 10.0f);
     const int nFrames = std::max(rContext.m_nNumFrames, 1);
+    // A wind animation has its number of frames; a growth animation runs to the timeline's end.
+    const bool bCounted = o.m_bAnimationWind && !o.m_bAnimationGrowth;
     for (;;)
     {
         // The frame that the last step collects is written too: the step answers whether another
@@ -354,9 +361,12 @@ bool CTreeGeometryUSDExporter::ExportStage()
             break;
         }
         ++m_nFrame;
-        if (!bMore)
+        if (!bMore || (bCounted && m_nFrame >= nFrames))
             break;
     }
+    // The time range is that of the samples written.
+    if (o.m_bAnimationWind || o.m_bAnimationGrowth)
+        m_pStage->SetMetadata("endTimeCode", CUsdText::Int(std::max(m_nFrame - 1, 0)));
     // A cancelled walk may have left objects out of the last frame.
     bCancelled = bCancelled || pExportManager->CheckCancel();
     bool bResult = false;
@@ -654,28 +664,30 @@ void CTreeGeometryUSDExporter::ExportObject(const SExportHierarchy& O, const std
 
         if (bGame || !TopologySkipped())
         {
-            std::vector<float> vNormals(vPoints.size()), vBlend(vPoints.size()),
+            std::vector<float> vBlend(vPoints.size()),
                 vColors(static_cast<size_t>(nPoints) * (bGame ? 4 : 3));
             const int nColor = bGame ? 4 : 3;
 #pragma omp parallel for schedule(static)
             for (int i = 0; i < nPoints; ++i)
             {
                 const SExportVertex& v = O.m_vVertices[O.m_vIndices[i]];
-                const EyeVec3 n = rContext.TransformDirection(v.m_vNormal);
-                const float afN[3] = {n.x, n.y, n.z};
                 const float afB[3] = {v.m_fBlend, v.m_fAmbientOcclusion, 0.0f};
                 const float afC[4] = {v.m_vColor.x, v.m_vColor.y, v.m_vColor.z, v.m_fColorAlpha};
-                std::copy(afN, afN + 3, &vNormals[3 * static_cast<size_t>(i)]);
                 std::copy(afB, afB + 3, &vBlend[3 * static_cast<size_t>(i)]);
                 std::copy(afC, afC + nColor, &vColors[static_cast<size_t>(nColor) * i]);
             }
             const int nVertices = static_cast<int>(O.m_vVertices.size());
-            std::vector<float> vSt(static_cast<size_t>(nVertices) * 2);
+            std::vector<float> vSt(static_cast<size_t>(nVertices) * 2), vVertexNormals(static_cast<size_t>(nVertices) * 3);
 #pragma omp parallel for schedule(static)
             for (int i = 0; i < nVertices; ++i)
             {
-                vSt[2 * static_cast<size_t>(i)] = O.m_vVertices[i].m_vTexCoord.x;
-                vSt[2 * static_cast<size_t>(i) + 1] = O.m_vVertices[i].m_vTexCoord.y;
+                const SExportVertex& v = O.m_vVertices[static_cast<size_t>(i)];
+                vSt[2 * static_cast<size_t>(i)] = v.m_vTexCoord.x;
+                vSt[2 * static_cast<size_t>(i) + 1] = v.m_vTexCoord.y;
+                const EyeVec3 n = rContext.TransformDirection(v.m_vNormal);
+                vVertexNormals[3 * static_cast<size_t>(i)] = n.x;
+                vVertexNormals[3 * static_cast<size_t>(i) + 1] = n.y;
+                vVertexNormals[3 * static_cast<size_t>(i) + 2] = n.z;
             }
             const size_t uiFaces = O.CountPolygons();
             std::vector<int> vCounts, vFaceIndices, vStIndices, vTypes, vHierarchy, vLevels;
@@ -701,11 +713,16 @@ void CTreeGeometryUSDExporter::ExportObject(const SExportHierarchy& O, const std
                         vLevels.push_back(r.m_nLevel);
                     }
                 }
+            // Normals per face corner, from the corner's export vertex: points that share a position
+            // keep the normals of their faces (hard edges, the two sides of a leaf).
+            std::vector<float> vNormals(3 * vStIndices.size());
+            for (size_t k = 0; k < vStIndices.size(); ++k)
+                std::copy_n(&vVertexNormals[3 * static_cast<size_t>(vStIndices[k])], 3, &vNormals[3 * k]);
             pPrim->CreateAttribute("faceVertexIndices", "int[]").Set(CUsdText::IntArray(vFaceIndices), dTopologyTime);
             pPrim->CreateAttribute("faceVertexCounts", "int[]").Set(CUsdText::IntArray(vCounts), dTopologyTime);
             CUsdAttribute& rNormals = pPrim->CreateAttribute("normals", "normal3f[]");
-            rNormals.SetMetadata("interpolation", CUsdText::Quoted("vertex"));
-            rNormals.Set(CUsdText::FloatArray(vNormals.data(), nPoints, 3), dTopologyTime);
+            rNormals.SetMetadata("interpolation", CUsdText::Quoted("faceVarying"));
+            rNormals.Set(CUsdText::FloatArray(vNormals.data(), vStIndices.size(), 3), dTopologyTime);
             pPrim->CreatePrimvar("st", "texCoord2f[]", "faceVarying")
                 .Set(CUsdText::FloatArray(vSt.data(), static_cast<size_t>(nVertices), 2), dTopologyTime);
             pPrim->PrimvarIndices("st").Set(CUsdText::IntArray(vStIndices), dTopologyTime);
@@ -1003,12 +1020,20 @@ void CTreeGeometryUSDExporter::ExportTextureInput(const SExportMaterial& rMateri
     const CAssets::SMaterialMap& rMap = rMaterial.m_aMaps[nSlot];
     const bool bColor = nSlot == 0 || nSlot == 2;
     const std::string strType = nSlot == 2 ? "normal3f" : (bColor ? "color3f" : "float");
-    CUsdAttribute& rInput = rSurface.CreateAttribute("inputs:" + strInput, strType);
     if (!IsTextured(rMap))
     {
-        rInput.Set(bColor ? Vec3Text(rMap.m_vColor) : CUsdText::Number(rMap.m_vColor.x));
+        // A normal without a map is the surface's own; a gloss value is turned into roughness as the
+        // gloss map is.
+        if (nSlot == 2)
+            return;
+        CUsdAttribute& rValue = rSurface.CreateAttribute("inputs:" + strInput, strType);
+        if (nSlot == 3)
+            rValue.Set(CUsdText::Number(1.0f - rMap.m_vColor.x));
+        else
+            rValue.Set(bColor ? Vec3Text(rMap.m_vColor) : CUsdText::Number(rMap.m_vColor.x));
         return;
     }
+    CUsdAttribute& rInput = rSurface.CreateAttribute("inputs:" + strInput, strType);
     CUsdPrim* pTexture = m_pStage->DefinePrim(strMaterialPath + "/" + strInput + "Texture", "Shader");
     pTexture->CreateAttribute("info:id", "token", true).Set(CUsdText::Quoted("UsdUVTexture"));
     pTexture->CreateAttribute("inputs:file", "asset").Set(CUsdText::Asset(rMap.m_strTexFilename));
