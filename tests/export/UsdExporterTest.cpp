@@ -9,13 +9,16 @@
 #include "export/ExportManager.h"
 #include "export/ExportProgressDialog.h"
 #include "export/context/ExportContext.h"
+#include "export/dialogs/ExportMeshDialogGame.h"
 #include "model/graph/SpinePoint.h"
 #include "support/GeneratorTestKinds.h"
 #include "support/UsdaReader.h"
+#include "widgets/NoWheelComboBox.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <QCheckBox>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -184,7 +187,8 @@ void CollectObjects(const SExportHierarchy& O, const std::string& strParent,
 
 // The meshes of the layer agree with the export objects: points, faces, corners, texture coordinates,
 // and one subset per material holding that material's faces in turn.
-void ExpectMeshesAgreeWithObjects(const SUsdaLayer& s, const CExportContext& rContext, bool bGame)
+void ExpectMeshesAgreeWithObjects(const SUsdaLayer& s, const CExportContext& rContext, bool bGame,
+                                  size_t uiLeastMeshes = 2)
 {
     std::map<std::string, const SExportHierarchy*> mapObjects;
     CollectObjects(rContext.m_sRoot, "", mapObjects);
@@ -249,7 +253,7 @@ void ExpectMeshesAgreeWithObjects(const SUsdaLayer& s, const CExportContext& rCo
                       "/" + rContext.m_sRoot.m_strName + "/Materials/" + strName);
         }
     }
-    EXPECT_GE(uiMeshes, 2u);
+    EXPECT_GE(uiMeshes, uiLeastMeshes);
 }
 
 // The input names and value types of the shaders this program writes.
@@ -865,4 +869,66 @@ TEST(UsdExporter, AGrowthAnimationKeepsItsLastFrame)
     // The timeline's frames 0 to 3, each its own sample, the last one included.
     EXPECT_EQ(u.m_mapMetadata.at("endTimeCode").m_dNumber, 3.0);
     EXPECT_EQ(u.m_mapMetadata.at("timeCodesPerSecond").m_dNumber, 24.0);
+}
+
+TEST(UsdExporter, TheGameDialogOffersWhatTheStageHolds)
+{
+    STestTree tree;
+    CTreeGeometryExporter* pGame = FindGameExporter("tree.usd");
+    ASSERT_NE(pGame, nullptr);
+    CExportMeshDialogGame cDialog(nullptr);
+    const Ui_CExportMeshDialogGame& u = *cDialog.m_pUi;
+    u.m_pIncludeLeafReferences->setChecked(true);
+    EXPECT_TRUE(pGame->SetupGameDialog(cDialog));
+    cDialog.Setup({&tree.model}, pGame, "tree.usd");
+    // No bones, lightmap coordinates or vertex packing in the stage; leaf references are.
+    EXPECT_FALSE(u.m_pIncludeBones->isVisibleTo(&cDialog));
+    EXPECT_FALSE(u.m_pIncludeLightmapUVs->isVisibleTo(&cDialog));
+    EXPECT_FALSE(u.m_pVertexPacking->isVisibleTo(&cDialog));
+    EXPECT_FALSE(u.m_pBillboardVertexPacking->isVisibleTo(&cDialog));
+    EXPECT_TRUE(u.m_pIncludeLeafReferences->isVisibleTo(&cDialog));
+    EXPECT_TRUE(u.m_pIncludeLeafReferences->isChecked());
+    EXPECT_EQ(cDialog.GetOptions().m_nTextureMaxSize, 1024);
+}
+
+TEST(UsdExporter, BillboardLevelsAndAMissingBillboard)
+{
+    struct SCase
+    {
+        int nLodMode;
+        int nViews;
+        std::vector<std::string> vChildren;
+        int nMaterials;
+        bool bWarning;
+    };
+    const SCase aCases[] = {{2, 8, {"LOD0", "LOD1", "LOD2", "Billboard"}, 3, false},
+                            {3, 8, {"Billboard"}, 1, false},
+                            // No view to render: the last level stands in with its materials, and
+                            // the run says so.
+                            {3, 0, {"LOD2"}, 2, true}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.nLodMode * 10 + c.nViews);
+        QTemporaryDir cFolder;
+        SUsdScene s;
+        SExportOptions o = SUsdScene::ByMaterial();
+        o.m_bGame = true;
+        o.m_eLodMode = c.nLodMode;
+        o.m_nTextureBillboardCount = c.nViews;
+        o.m_bTextureBillboardTopDown = c.nViews > 0;
+        ASSERT_TRUE(s.Export(o, cFolder.filePath("bb.usd"), nullptr, 3)) << s.strOutput;
+        const SUsdaLayer u = ReadStage(cFolder.filePath("bb.usd"));
+        std::vector<std::string> vChildren = u.Prim("/bb")->ChildNames();
+        vChildren.erase(std::remove(vChildren.begin(), vChildren.end(), "Materials"), vChildren.end());
+        EXPECT_EQ(vChildren, c.vChildren);
+        EXPECT_EQ(s.strOutput.find("No billboard was made") != std::string::npos, c.bWarning) << s.strOutput;
+        // The billboard renders the model's own nodes, of which this scene has none: its object
+        // holds no cards here.
+        ExpectMeshesAgreeWithObjects(u, *s.pContext, true, 0);
+        ExpectTargetsResolve(u);
+        pugi::xml_document cDocument;
+        ASSERT_TRUE(cDocument.load_file(cFolder.filePath("bb.gxgmat").toStdString().c_str()));
+        EXPECT_EQ(cDocument.child("Materials").attribute("Count").as_int(), c.nMaterials);
+        EXPECT_EQ(u.Prim("/bb/Materials")->m_vChildren.size(), static_cast<size_t>(c.nMaterials));
+    }
 }

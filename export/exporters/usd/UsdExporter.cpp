@@ -1179,7 +1179,9 @@ bool CTreeGeometryUSDGameExporter::ExportMaterials(const std::string& strRoot)
         // The prim name is the material's name for the rest of the run (game material file, subsets).
         rMaterial.m_strName = MaterialPrimName(nId);
         pExportManager->SetProgress("Packing textures", static_cast<float>(n++) / static_cast<float>(uiCount));
-        if (!rContext.IsGameMaterialExported(rMaterial))
+        // Without a billboard the level that stands in for it keeps its materials.
+        const bool bBillboardMaterial = rMaterial.m_strName.find("_Billboard_Mat") != std::string::npos;
+        if (!rContext.IsGameMaterialExported(rMaterial) && !(m_bNoBillboard && !bBillboardMaterial))
             continue;
         SPacked sPacked{nId, &rMaterial, {}, {}, rMaterial.m_strName.find("_Billboard_Mat") != std::string::npos};
         if (!PackMaterialTextures(rMaterial, sPacked.m_vTextures, sPacked.m_vSuffixes))
@@ -1249,6 +1251,7 @@ bool CTreeGeometryUSDGameExporter::ExportStage()
         return false;
     }
     WriteStageMetadata(false);
+    m_bNoBillboard = false;
     const int nLodMode = o.m_eLodMode;
     if (nLodMode == 2 || nLodMode == 3)
     {
@@ -1262,6 +1265,7 @@ bool CTreeGeometryUSDGameExporter::ExportStage()
         }
         const bool bBillboard = !rContext.m_sRoot.m_vChildren.empty() &&
                                 rContext.m_sRoot.m_vChildren.back()->m_strName == "Billboard";
+        m_bNoBillboard = !bBillboard && nLodMode == 3;
         if (!bBillboard)
             EyePrintf(g_pSysApp, "<warning> No billboard was made for [%s]: %s.\n", m_strPath.c_str(),
                       nLodMode == 3 ? "the last level of detail is exported in its place"
