@@ -106,7 +106,8 @@ std::string CUsdText::Quoted(const std::string& s)
             if (static_cast<unsigned char>(c) < 32)
             {
                 char ac[8];
-                std::snprintf(ac, sizeof(ac), "\\x%02x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+                std::snprintf(ac, sizeof(ac), "\\x%02x",
+                              static_cast<unsigned>(static_cast<unsigned char>(c)));
                 r += ac;
             }
             else
@@ -242,7 +243,8 @@ void CUsdAttribute::Write(std::string& rOut, const std::string& strIndent) const
     if (!m_vConnections.empty())
     {
         rOut += strHead + ".connect = ";
-        rOut += m_vConnections.size() == 1 ? CUsdText::Path(m_vConnections[0]) : CUsdText::PathArray(m_vConnections);
+        rOut += m_vConnections.size() == 1 ? CUsdText::Path(m_vConnections[0])
+                                           : CUsdText::PathArray(m_vConnections);
         rOut += "\n";
     }
 }
@@ -297,7 +299,8 @@ void CUsdPrim::AddReference(const std::string& strAsset, const std::string& strP
                             (strPrimPath.empty() ? std::string() : CUsdText::Path(strPrimPath)));
 }
 
-CUsdAttribute& CUsdPrim::CreateAttribute(const std::string& strName, const std::string& strType, bool bUniform)
+CUsdAttribute& CUsdPrim::CreateAttribute(const std::string& strName, const std::string& strType,
+                                         bool bUniform)
 {
     if (CUsdAttribute* p = FindAttribute(strName))
         return *p;

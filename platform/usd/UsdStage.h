@@ -115,7 +115,8 @@ class CUsdPrim
     void AddReference(const std::string& strAsset, const std::string& strPrimPath);
 
     // The attribute of the name, created with the type when missing (an existing one keeps its type).
-    CUsdAttribute& CreateAttribute(const std::string& strName, const std::string& strType, bool bUniform = false);
+    CUsdAttribute& CreateAttribute(const std::string& strName, const std::string& strType,
+                                   bool bUniform = false);
     CUsdAttribute* FindAttribute(const std::string& strName);
     CUsdRelationship& CreateRelationship(const std::string& strName);
     CUsdRelationship* FindRelationship(const std::string& strName);

@@ -83,7 +83,8 @@ SStageSummary CheckStage(const SUsdaLayer& s, double dTime)
             auto it = a->m_mapSamples.find(dTime);
             return it != a->m_mapSamples.end() ? &it->second : (a->m_bHasDefault ? &a->m_sDefault : nullptr);
         };
-        if (p.m_strType == "Mesh" && p.m_strSpecifier == "def" && p.m_strPath.find("/LeafMeshes/") == std::string::npos)
+        if (p.m_strType == "Mesh" && p.m_strSpecifier == "def" &&
+            p.m_strPath.find("/LeafMeshes/") == std::string::npos)
         {
             ++r.uiMeshes;
             const SUsdaValue* pCounts = Value("faceVertexCounts");
@@ -145,9 +146,11 @@ TEST(UsdCommandLine, MeshAndGameStagesReadBackWithTheTrianglesOfTheirObjFiles)
     for (const char* szOption : {"-export", "-export_game"})
     {
         QTemporaryDir cFolder;
-        const SUsdRun sUsd = RunGrovixForUsd({BroadleafModel(), szOption, cFolder.filePath("x.usd")}, cFolder.path());
+        const SUsdRun sUsd =
+            RunGrovixForUsd({BroadleafModel(), szOption, cFolder.filePath("x.usd")}, cFolder.path());
         ASSERT_EQ(sUsd.nExitCode, 0) << szOption << "\n" << sUsd.strOutput;
-        const SUsdRun sObj = RunGrovixForUsd({BroadleafModel(), szOption, cFolder.filePath("x.obj")}, cFolder.path());
+        const SUsdRun sObj =
+            RunGrovixForUsd({BroadleafModel(), szOption, cFolder.filePath("x.obj")}, cFolder.path());
         ASSERT_EQ(sObj.nExitCode, 0) << sObj.strOutput;
         const bool bGame = std::string(szOption) == "-export_game";
         EXPECT_TRUE(QFileInfo::exists(cFolder.filePath(bGame ? "x.gxgmat" : "x.gxmat")));
@@ -160,7 +163,8 @@ TEST(UsdCommandLine, MeshAndGameStagesReadBackWithTheTrianglesOfTheirObjFiles)
         ASSERT_NE(s.Prim("/x/Materials"), nullptr);
         EXPECT_FALSE(s.Prim("/x/Materials")->m_vChildren.empty());
         EXPECT_EQ(s.m_mapMetadata.count("upAxis"), 1u);
-        EXPECT_EQ(s.m_mapMetadata.count("metersPerUnit"), 1u);
+        // No unit conversion: the unit of the default size indicator, the foot.
+        EXPECT_DOUBLE_EQ(s.m_mapMetadata.at("metersPerUnit").m_dNumber, 0.3048);
         const SStageSummary r = CheckStage(s, -1.0);
         EXPECT_GT(r.uiTriangles, 1000u);
         EXPECT_EQ(r.uiTriangles, ObjTriangles(cFolder.filePath("x.obj"))) << szOption;
@@ -177,8 +181,9 @@ TEST(UsdCommandLine, AnOptionFileAsksForSpinesHierarchyPrimvarsAndWindFrames)
     QTemporaryDir cFolder;
     QFile cOptions(cFolder.filePath("usd.ini"));
     ASSERT_TRUE(cOptions.open(QIODevice::WriteOnly));
-    cOptions.write("[Options]\nIncludeBranchSpines=true\n"
-                   "CacheAlembicExtraAttributes=true\nAnimationWind=true\nAnimationFPS=4\nAnimationLength=1\n");
+    cOptions.write(
+        "[Options]\nIncludeBranchSpines=true\n"
+        "CacheAlembicExtraAttributes=true\nAnimationWind=true\nAnimationFPS=4\nAnimationLength=1\n");
     cOptions.close();
     const SUsdRun sRun = RunGrovixForUsd(
         {BroadleafModel(), "-export", cFolder.filePath("w.usd"), "-export_options", cOptions.fileName()},
@@ -193,7 +198,7 @@ TEST(UsdCommandLine, AnOptionFileAsksForSpinesHierarchyPrimvarsAndWindFrames)
         CheckStage(s, nFrame);
     const SStageSummary r = CheckStage(s, 0);
     EXPECT_GT(r.uiCurves, 0u);
-    // Every moving array has a sample at every frame; the hierarchy names every mesh's pieces.
+    // Every moving array has a sample at every frame; the hierarchy names what every mesh holds.
     size_t uiPointArrays = 0;
     std::function<void(const SUsdaPrim&)> fnWalk = [&](const SUsdaPrim& p)
     {

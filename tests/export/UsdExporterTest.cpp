@@ -141,14 +141,16 @@ void ExpectTargetsResolve(const SUsdaLayer& s)
                 {
                     for (const auto& [strName, rRel] : p.m_mapRelationships)
                         for (const std::string& strTarget : rRel.m_vTargets)
-                            EXPECT_NE(s.Prim(strTarget), nullptr) << p.m_strPath << "." << strName << " -> " << strTarget;
+                            EXPECT_NE(s.Prim(strTarget), nullptr)
+                                << p.m_strPath << "." << strName << " -> " << strTarget;
                     for (const auto& [strName, rAttribute] : p.m_mapAttributes)
                         for (const std::string& strTarget : rAttribute.m_vConnections)
                         {
                             const size_t uiDot = strTarget.find('.');
                             ASSERT_NE(uiDot, std::string::npos) << strTarget;
                             const SUsdaPrim* pTarget = s.Prim(strTarget.substr(0, uiDot));
-                            ASSERT_NE(pTarget, nullptr) << p.m_strPath << "." << strName << " -> " << strTarget;
+                            ASSERT_NE(pTarget, nullptr)
+                                << p.m_strPath << "." << strName << " -> " << strTarget;
                             EXPECT_NE(pTarget->Attribute(strTarget.substr(uiDot + 1)), nullptr) << strTarget;
                         }
                 });
@@ -261,13 +263,29 @@ const std::map<std::string, std::map<std::string, std::string>>& ShaderInputs()
 {
     static const std::map<std::string, std::map<std::string, std::string>> s_map = {
         {"UsdPreviewSurface",
-         {{"diffuseColor", "color3f"}, {"emissiveColor", "color3f"}, {"useSpecularWorkflow", "int"},
-          {"specularColor", "color3f"}, {"metallic", "float"}, {"roughness", "float"}, {"clearcoat", "float"},
-          {"clearcoatRoughness", "float"}, {"opacity", "float"}, {"opacityThreshold", "float"}, {"ior", "float"},
-          {"normal", "normal3f"}, {"displacement", "float"}, {"occlusion", "float"}}},
+         {{"diffuseColor", "color3f"},
+          {"emissiveColor", "color3f"},
+          {"useSpecularWorkflow", "int"},
+          {"specularColor", "color3f"},
+          {"metallic", "float"},
+          {"roughness", "float"},
+          {"clearcoat", "float"},
+          {"clearcoatRoughness", "float"},
+          {"opacity", "float"},
+          {"opacityThreshold", "float"},
+          {"ior", "float"},
+          {"normal", "normal3f"},
+          {"displacement", "float"},
+          {"occlusion", "float"}}},
         {"UsdUVTexture",
-         {{"file", "asset"}, {"st", "float2"}, {"wrapS", "token"}, {"wrapT", "token"}, {"fallback", "float4"},
-          {"scale", "float4"}, {"bias", "float4"}, {"sourceColorSpace", "token"}}},
+         {{"file", "asset"},
+          {"st", "float2"},
+          {"wrapS", "token"},
+          {"wrapT", "token"},
+          {"fallback", "float4"},
+          {"scale", "float4"},
+          {"bias", "float4"},
+          {"sourceColorSpace", "token"}}},
         {"UsdPrimvarReader_float2", {{"varname", "string"}, {"fallback", "float2"}}}};
     return s_map;
 }
@@ -328,13 +346,15 @@ TEST(UsdExporter, FileAndPrimNames)
         EXPECT_EQ(CTreeGeometryUSDExporter::SiblingFilePath(szPath, ".gxmat"), szExpected) << szPath;
 
     const std::pair<const char*, const char*> aPrimNames[] = {
-        {"Bark Dark", "Bark_Dark"}, {"Leaves_2", "Leaves_2"}, {"2nd leaf", "_2nd_leaf"},
-        {"", "_"},                  {"a/b.c:d", "a_b_c_d"},   {"Caf\xc3\xa9", "Caf_"}};
+        {"Bark Dark", "Bark_Dark"}, {"Leaves_2", "Leaves_2"}, {"2nd leaf", "_2nd_leaf"}, {"", "_"},
+        {"a/b.c:d", "a_b_c_d"},     {"Caf\xc3\xa9", "Caf_"}};
     for (const auto& [szName, szExpected] : aPrimNames)
         EXPECT_EQ(CTreeGeometryUSDExporter::ValidPrimName(szName), szExpected) << szName;
 
-    const std::pair<const char*, const char*> aMeshNames[] = {
-        {"Oak  Leaf 2", "Oak_Leaf_2"}, {"Oak_ Leaf", "Oak_Leaf"}, {" Oak", "_Oak"}, {"Oak\tLeaf", "Oak_Leaf"}};
+    const std::pair<const char*, const char*> aMeshNames[] = {{"Oak  Leaf 2", "Oak_Leaf_2"},
+                                                              {"Oak_ Leaf", "Oak_Leaf"},
+                                                              {" Oak", "_Oak"},
+                                                              {"Oak\tLeaf", "Oak_Leaf"}};
     for (const auto& [szName, szExpected] : aMeshNames)
         EXPECT_EQ(CTreeGeometryUSDExporter::MeshAssetName(szName), szExpected) << szName;
 }
@@ -364,14 +384,15 @@ TEST(UsdExporter, LeafOrientationsAsHalfPrecisionQuaternions)
         float aq[4];
         CTreeGeometryUSDExporter::LeafOrientation(c.vAxis, c.fDegrees, c.pTransform, aq);
         // A quaternion and its negation are the same rotation.
-        const float fSign = aq[0] * c.aq[0] + aq[1] * c.aq[1] + aq[2] * c.aq[2] + aq[3] * c.aq[3] < 0 ? -1.0f : 1.0f;
+        const float fSign =
+            aq[0] * c.aq[0] + aq[1] * c.aq[1] + aq[2] * c.aq[2] + aq[3] * c.aq[3] < 0 ? -1.0f : 1.0f;
         for (int k = 0; k < 4; ++k)
             EXPECT_NEAR(fSign * aq[k], c.aq[k], 1e-3f) << c.fDegrees << " " << k;
     }
     EXPECT_EQ(h, 0.70703125f);
-    const std::pair<float, float> aHalves[] = {{1.0f, 1.0f},         {0.1f, 0.0999755859375f}, {65504.0f, 65504.0f},
-                                              {1e6f, 65504.0f},      {-2.5f, -2.5f},           {1e-7f, 1.1920928955e-07f},
-                                              {1.00048828f, 1.0f},   {0.0f, 0.0f}};
+    const std::pair<float, float> aHalves[] = {
+        {1.0f, 1.0f},   {0.1f, 0.0999755859375f},   {65504.0f, 65504.0f}, {1e6f, 65504.0f},
+        {-2.5f, -2.5f}, {1e-7f, 1.1920928955e-07f}, {1.00048828f, 1.0f},  {0.0f, 0.0f}};
     for (const auto& [f, fHalf] : aHalves)
         EXPECT_FLOAT_EQ(CTreeGeometryUSDExporter::RoundToHalf(f), fHalf) << f;
 }
@@ -421,19 +442,21 @@ TEST(UsdExporter, MeshStagePrimsAndPrimvarsAgreeWithTheObjects)
     // Primvars and their interpolations.
     const SUsdaPrim& rBark = *u.Prim("/x/Bark_Dark");
     const std::pair<const char*, const char*> aInterpolations[] = {
-        {"st", "faceVarying"},    {"blend_ao", "vertex"},        {"color", "vertex"},
-        {"geom_type", "uniform"}, {"hierarchy", "uniform"},      {"hierarchy_level", "uniform"},
+        {"st", "faceVarying"},    {"blend_ao", "vertex"},   {"color", "vertex"},
+        {"geom_type", "uniform"}, {"hierarchy", "uniform"}, {"hierarchy_level", "uniform"},
         {"anchor", "uniform"},    {"spine", "uniform"}};
     for (const auto& [szPrimvar, szInterpolation] : aInterpolations)
         EXPECT_EQ(InterpolationOf(rBark, szPrimvar), szInterpolation) << szPrimvar;
-    EXPECT_EQ(rBark.Attribute("primvars:geom_type")->m_sDefault.Texts(),
-              (std::vector<std::string>{"Branch", "SubDBranch", "Cap", "Frond", "Leaf", "FacingLeaf", "Mesh"}));
+    EXPECT_EQ(
+        rBark.Attribute("primvars:geom_type")->m_sDefault.Texts(),
+        (std::vector<std::string>{"Branch", "SubDBranch", "Cap", "Frond", "Leaf", "FacingLeaf", "Mesh"}));
     // The box belongs to the root generator's piece: record 0 of level 1; the leaf skin has none.
     EXPECT_EQ(rBark.Attribute("primvars:hierarchy")->m_sDefault.Size(), 1u);
     EXPECT_EQ(rBark.Attribute("primvars:anchor")->m_strType, "matrix4d[]");
     const std::vector<double> vLevels = rBark.Attribute("primvars:hierarchy_level")->m_sDefault.Numbers();
     EXPECT_EQ(vLevels, std::vector<double>(6, 1.0));
-    EXPECT_EQ(rBark.Attribute("primvars:hierarchy:indices")->m_sDefault.Numbers(), std::vector<double>(6, 0.0));
+    EXPECT_EQ(rBark.Attribute("primvars:hierarchy:indices")->m_sDefault.Numbers(),
+              std::vector<double>(6, 0.0));
     const SUsdaPrim& rLeaf = *u.Prim("/x/Leaf");
     EXPECT_EQ(rLeaf.Attribute("primvars:hierarchy:indices")->m_sDefault.Numbers(),
               std::vector<double>(rLeaf.Attribute("faceVertexCounts")->m_sDefault.Size(), -1.0));
@@ -498,7 +521,10 @@ TEST(UsdExporter, MaterialNetworksUsePreviewSurfaceInputs)
         std::vector<double> vValue;
     };
     const SInput aInputs[] = {
-        {"Bark_Dark_Mat/Bark_Dark_MatShader", "diffuseColor", "Bark_Dark_Mat/diffuseColorTexture.outputs:rgb", {}},
+        {"Bark_Dark_Mat/Bark_Dark_MatShader",
+         "diffuseColor",
+         "Bark_Dark_Mat/diffuseColorTexture.outputs:rgb",
+         {}},
         {"Bark_Dark_Mat/Bark_Dark_MatShader", "normal", "Bark_Dark_Mat/normalTexture.outputs:rgb", {}},
         {"Bark_Dark_Mat/Bark_Dark_MatShader", "roughness", "Bark_Dark_Mat/roughnessTexture.outputs:r", {}},
         {"Leaf_Mat/Leaf_MatShader", "diffuseColor", nullptr, {0.25, 0.5, 0.75}},
@@ -529,7 +555,9 @@ TEST(UsdExporter, MaterialNetworksUsePreviewSurfaceInputs)
     EXPECT_EQ(rNormal.Attribute("inputs:st")->m_vConnections,
               std::vector<std::string>{M + "Bark_Dark_Mat/stReader.outputs:result"});
     EXPECT_EQ(u.Prim(M + "Bark_Dark_Mat/stReader")->Attribute("inputs:varname")->m_sDefault.m_strText, "st");
-    EXPECT_FALSE(u.Prim(M + "Bark_Dark_Mat/diffuseColorTexture")->Attribute("inputs:file")->m_sDefault.m_strText.empty());
+    EXPECT_FALSE(u.Prim(M + "Bark_Dark_Mat/diffuseColorTexture")
+                     ->Attribute("inputs:file")
+                     ->m_sDefault.m_strText.empty());
     EXPECT_EQ(u.Prim(M + "Bark_Dark_Mat")->Attribute("outputs:surface")->m_vConnections,
               std::vector<std::string>{M + "Bark_Dark_Mat/Bark_Dark_MatShader.outputs:surface"});
 }
@@ -609,7 +637,8 @@ TEST(UsdExporter, LeafReferencesInstanceHiddenPrototypes)
     ASSERT_NE(pFolder, nullptr);
     // Prototypes under an "over": not drawn where they are defined, only through the instancers.
     EXPECT_EQ(pFolder->m_strSpecifier, "over");
-    EXPECT_EQ(pFolder->ChildNames(), (std::vector<std::string>{"Leaf_Mat_Oak_Leaf_2_lod0", "Leaf_Mat_Oak_Leaf_2_lod1"}));
+    EXPECT_EQ(pFolder->ChildNames(),
+              (std::vector<std::string>{"Leaf_Mat_Oak_Leaf_2_lod0", "Leaf_Mat_Oak_Leaf_2_lod1"}));
     for (const auto& p : pFolder->m_vChildren)
     {
         EXPECT_EQ(p->m_strType, "Mesh");
@@ -618,7 +647,8 @@ TEST(UsdExporter, LeafReferencesInstanceHiddenPrototypes)
         EXPECT_EQ(p->Attribute("faceVertexIndices")->m_sDefault.Numbers(), (std::vector<double>{0, 1, 2}));
         EXPECT_EQ(InterpolationOf(*p, "st"), "vertex");
         ASSERT_NE(p->Child("Leaf_MatSG"), nullptr);
-        EXPECT_EQ(p->Child("Leaf_MatSG")->Relationship("material:binding")->m_vTargets.at(0), "/l/Materials/Leaf_Mat");
+        EXPECT_EQ(p->Child("Leaf_MatSG")->Relationship("material:binding")->m_vTargets.at(0),
+                  "/l/Materials/Leaf_Mat");
     }
     // One instancer on the object that holds the references.
     const SUsdaPrim* pInstancer = nullptr;
@@ -634,7 +664,8 @@ TEST(UsdExporter, LeafReferencesInstanceHiddenPrototypes)
     ASSERT_NE(pInstancer, nullptr);
     EXPECT_EQ(pInstancer->m_strName, "LeafReferences");
     EXPECT_EQ(pInstancer->Relationship("prototypes")->m_vTargets,
-              (std::vector<std::string>{"/l/LeafMeshes/Leaf_Mat_Oak_Leaf_2_lod0", "/l/LeafMeshes/Leaf_Mat_Oak_Leaf_2_lod1"}));
+              (std::vector<std::string>{"/l/LeafMeshes/Leaf_Mat_Oak_Leaf_2_lod0",
+                                        "/l/LeafMeshes/Leaf_Mat_Oak_Leaf_2_lod1"}));
     EXPECT_EQ(pInstancer->Attribute("protoIndices")->m_sDefault.Numbers(), (std::vector<double>{0, 1, 0}));
     // Leaf scale 0.5 times the export's scale.
     for (double d : pInstancer->Attribute("scales")->m_sDefault.Numbers())
@@ -716,10 +747,12 @@ class CPackingUsdGameExporter : public CTreeGeometryUSDGameExporter
             return false;
         rvTextures.assign(4, SPackedTexture());
         rvSuffixes.assign(16, std::string());
-        for (const auto& [nIndex, szSuffix] : {std::pair<int, const char*>{0, "_Color"}, {2, "_Normal"}, {3, "_Wetness"}})
+        for (const auto& [nIndex, szSuffix] :
+             {std::pair<int, const char*>{0, "_Color"}, {2, "_Normal"}, {3, "_Wetness"}})
         {
             rvTextures[static_cast<size_t>(nIndex)].m_bUsed = true;
-            rvTextures[static_cast<size_t>(nIndex)].m_strFile = "/elsewhere/" + rMaterial.m_strName + szSuffix + ".png";
+            rvTextures[static_cast<size_t>(nIndex)].m_strFile =
+                "/elsewhere/" + rMaterial.m_strName + szSuffix + ".png";
             rvSuffixes[static_cast<size_t>(nIndex)] = szSuffix;
         }
         return true;
@@ -753,7 +786,8 @@ TEST(UsdExporter, PackedTexturesFeedPreviewSurfaceInputsAndTheCountHoldsWrittenM
     EXPECT_EQ(rSurface.Attribute("inputs:normal")->m_vConnections,
               std::vector<std::string>{M + "Bark_Dark_Mat_Normal.outputs:rgb"});
     // The packed images lie beside the stage.
-    EXPECT_EQ(u.Prim(M + "Bark_Dark_Mat_Color")->Attribute("inputs:file")->m_sDefault.m_strText, "Bark_Dark_Mat_Color.png");
+    EXPECT_EQ(u.Prim(M + "Bark_Dark_Mat_Color")->Attribute("inputs:file")->m_sDefault.m_strText,
+              "Bark_Dark_Mat_Color.png");
     ASSERT_NE(u.Prim(M + "Bark_Dark_Mat_Wetness"), nullptr);
     EXPECT_EQ(u.Prim("/p/Materials/Leaf_Mat"), nullptr);
     // The leaf faces bind nothing, since their material was not written.

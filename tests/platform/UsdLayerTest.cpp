@@ -45,7 +45,8 @@ TEST(UsdLayer, PrimsAttributesAndRelationshipsReadBack)
     pMesh->CreateRelationship("material:binding").SetTargets({"/Tree/Materials/Bark"});
     CUsdPrim* pShader = cStage.DefinePrim("/Tree/Materials/Bark/Surface", "Shader");
     pShader->CreateAttribute("info:id", "token", true).Set(CUsdText::Quoted("UsdPreviewSurface"));
-    pShader->CreateAttribute("inputs:diffuseColor", "color3f").ConnectTo("/Tree/Materials/Bark/Tex.outputs:rgb");
+    pShader->CreateAttribute("inputs:diffuseColor", "color3f")
+        .ConnectTo("/Tree/Materials/Bark/Tex.outputs:rgb");
     CUsdPrim* pProto = cStage.DefinePrim("/Tree/Leaf", "Mesh");
     pProto->SetMetadata("instanceable", "true");
     pProto->AddReference("leaf.usda", "/Leaf");
@@ -59,7 +60,8 @@ TEST(UsdLayer, PrimsAttributesAndRelationshipsReadBack)
     // Ancestors are defined typeless; children keep their order.
     ASSERT_NE(s.Prim("/Tree"), nullptr);
     EXPECT_EQ(s.Prim("/Tree")->m_strType, "");
-    EXPECT_EQ(s.Prim("/Tree")->ChildNames(), (std::vector<std::string>{"Trunk", "Materials", "Leaf", "Hidden"}));
+    EXPECT_EQ(s.Prim("/Tree")->ChildNames(),
+              (std::vector<std::string>{"Trunk", "Materials", "Leaf", "Hidden"}));
     const SUsdaPrim* pTrunk = s.Prim("/Tree/Trunk");
     ASSERT_NE(pTrunk, nullptr);
     EXPECT_EQ(pTrunk->m_strType, "Mesh");
@@ -74,7 +76,8 @@ TEST(UsdLayer, PrimsAttributesAndRelationshipsReadBack)
     EXPECT_TRUE(pTrunk->Attribute("doubleSided")->m_bUniform);
     EXPECT_EQ(pTrunk->Attribute("primvars:st")->m_mapMetadata.at("interpolation").m_strText, "faceVarying");
     EXPECT_EQ(pTrunk->Attribute("primvars:st:indices")->m_sDefault.Numbers(), (std::vector<double>{0, 1, 2}));
-    EXPECT_EQ(pTrunk->m_mapMetadata.at("prepend apiSchemas").Texts(), (std::vector<std::string>{"MaterialBindingAPI"}));
+    EXPECT_EQ(pTrunk->m_mapMetadata.at("prepend apiSchemas").Texts(),
+              (std::vector<std::string>{"MaterialBindingAPI"}));
     EXPECT_EQ(pTrunk->Relationship("material:binding")->m_vTargets,
               (std::vector<std::string>{"/Tree/Materials/Bark"}));
     const SUsdaAttribute* pInput = s.Prim("/Tree/Materials/Bark/Surface")->Attribute("inputs:diffuseColor");

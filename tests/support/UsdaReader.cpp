@@ -324,14 +324,16 @@ class CUsdaParser
     {
         auto pPrim = std::make_unique<SUsdaPrim>();
         pPrim->m_strSpecifier = Word();
-        if (pPrim->m_strSpecifier != "def" && pPrim->m_strSpecifier != "over" && pPrim->m_strSpecifier != "class")
+        if (pPrim->m_strSpecifier != "def" && pPrim->m_strSpecifier != "over" &&
+            pPrim->m_strSpecifier != "class")
             return Error("expected def, over or class");
         SkipSpace();
         if (Peek() != '"')
             pPrim->m_strType = Word();
         if (!QuotedString(pPrim->m_strName))
             return false;
-        pPrim->m_strPath = (rParent.m_strPath == "/" ? std::string() : rParent.m_strPath) + "/" + pPrim->m_strName;
+        pPrim->m_strPath =
+            (rParent.m_strPath == "/" ? std::string() : rParent.m_strPath) + "/" + pPrim->m_strName;
         SkipSpace();
         if (Peek() == '(' && !ParseMetadata(pPrim->m_mapMetadata))
             return false;

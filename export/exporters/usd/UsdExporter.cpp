@@ -10,10 +10,10 @@
 #include "eye/EyeXMLStreamWriter.h"
 #include "eye/LengthUnits.h"
 #include "generators/spine/StartNode.h"
+#include "model/geometry/MeshInfo.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
 #include "model/graph/SpinePoint.h"
-#include "model/geometry/MeshInfo.h"
 #include "model/tree/TreeModel.h"
 #include "platform/usd/UsdStage.h"
 
@@ -26,7 +26,8 @@
 
 namespace
 {
-const char* const s_aszGeometryTypes[7] = {"Branch", "SubDBranch", "Cap", "Frond", "Leaf", "FacingLeaf", "Mesh"};
+const char* const s_aszGeometryTypes[7] = {"Branch", "SubDBranch", "Cap", "Frond",
+                                           "Leaf",   "FacingLeaf", "Mesh"};
 // The parameter block of the wind-frame computation of exported objects.
 const float s_afInstance[12] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 1};
 
@@ -76,7 +77,8 @@ std::string FileNameOf(const std::string& strPath)
 // ---------------------------------------------------------------------------------------------
 // Helpers
 
-std::string CTreeGeometryUSDExporter::SiblingFilePath(const std::string& strPath, const std::string& strExtension)
+std::string CTreeGeometryUSDExporter::SiblingFilePath(const std::string& strPath,
+                                                      const std::string& strExtension)
 {
     const size_t uiSlash = strPath.find_last_of("/\\");
     const size_t uiNameStart = uiSlash == std::string::npos ? 0 : uiSlash + 1;
@@ -95,7 +97,8 @@ std::string CTreeGeometryUSDExporter::ValidPrimName(const std::string& strName)
         // One "_" per character: the continuation bytes of a UTF-8 character add none.
         if ((u & 0xC0u) == 0x80u)
             continue;
-        const bool bValid = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        const bool bValid =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
         s += bValid ? c : '_';
     }
     if (s.empty() || (s[0] >= '0' && s[0] <= '9'))
@@ -133,8 +136,8 @@ float CTreeGeometryUSDExporter::RoundToHalf(float f)
     return static_cast<float>(std::clamp(r, -65504.0, 65504.0));
 }
 
-void CTreeGeometryUSDExporter::LeafOrientation(const EyeVec3& vAxis, float fDegrees, const float afTransform[9],
-                                               float aq[4])
+void CTreeGeometryUSDExporter::LeafOrientation(const EyeVec3& vAxis, float fDegrees,
+                                               const float afTransform[9], float aq[4])
 {
     const double a = static_cast<double>(fDegrees) * 0.017453292;
     const double c = std::cos(a), n = std::sin(a), t = 1.0 - c;
@@ -212,7 +215,8 @@ std::string CTreeGeometryUSDExporter::SpineItem(const EyeVec3& v)
     auto G = [](float f)
     {
         char ac[32];
-        const auto r = std::to_chars(ac, ac + sizeof(ac), static_cast<double>(f), std::chars_format::general, 6);
+        const auto r =
+            std::to_chars(ac, ac + sizeof(ac), static_cast<double>(f), std::chars_format::general, 6);
         return std::string(ac, r.ptr);
     };
     return "{" + G(v.x) + ", " + G(v.y) + ", " + G(v.z) + "}";
@@ -290,8 +294,8 @@ void CTreeGeometryUSDExporter::WriteStageMetadata(bool bTime)
     // The tree information goes into the layer's custom data, which every USD reader keeps.
     if (rContext.m_pModel != nullptr)
         if (const CStartNode* pRoot = dynamic_cast<const CStartNode*>(rContext.m_pModel->m_pRootNode))
-            for (const char* szKey : {"Names", "ScientificNames", "SpeciesCategories", "FileCategories", "Biome",
-                                      "Size", "Tags", "Description"})
+            for (const char* szKey : {"Names", "ScientificNames", "SpeciesCategories", "FileCategories",
+                                      "Biome", "Size", "Tags", "Description"})
             {
                 auto it = pRoot->m_mapTreeInfo.find(szKey);
                 if (it != pRoot->m_mapTreeInfo.end())
@@ -351,8 +355,9 @@ bool CTreeGeometryUSDExporter::ExportStage()
             bCancelled = true;
             break;
         }
-        pExportManager->SetProgress(m_nFrame == 0 ? "Exporting geometry" : "Exporting animation",
-                                    std::min(1.0f, static_cast<float>(m_nFrame) / static_cast<float>(nFrames)));
+        pExportManager->SetProgress(
+            m_nFrame == 0 ? "Exporting geometry" : "Exporting animation",
+            std::min(1.0f, static_cast<float>(m_nFrame) / static_cast<float>(nFrames)));
         m_bMaterialsFailed = false;
         ExportObject(rContext.m_sRoot, std::string());
         if (m_bMaterialsFailed)
@@ -522,7 +527,8 @@ std::string CTreeGeometryUSDExporter::MaterialPrimName(int nId)
     return strName;
 }
 
-std::string CTreeGeometryUSDExporter::ObjectPrimName(const std::string& strParentPath, const std::string& strName)
+std::string CTreeGeometryUSDExporter::ObjectPrimName(const std::string& strParentPath,
+                                                     const std::string& strName)
 {
     const std::string strKey = strParentPath + "/" + strName;
     auto it = m_mapObjectNames.find(strKey);
@@ -589,14 +595,17 @@ void CTreeGeometryUSDExporter::ExportObject(const SExportHierarchy& O, const std
             pPrim->CreatePrimvar("color", bGame ? "color4f[]" : "color3f[]", "vertex");
         if (bExtras)
         {
-            pPrim->CreatePrimvar("geom_type", "string[]", "uniform").Set(CUsdText::StringArray(m_vGeometryTypeNames));
-            pPrim->CreatePrimvar("hierarchy", "string[]", "uniform").Set(CUsdText::StringArray(m_vHierarchyPaths));
+            pPrim->CreatePrimvar("geom_type", "string[]", "uniform")
+                .Set(CUsdText::StringArray(m_vGeometryTypeNames));
+            pPrim->CreatePrimvar("hierarchy", "string[]", "uniform")
+                .Set(CUsdText::StringArray(m_vHierarchyPaths));
             pPrim->CreatePrimvar("hierarchy_level", "int[]", "uniform");
             pPrim->CreatePrimvar("anchor", "matrix4d[]", "uniform").Set(CUsdText::Matrix4Array(m_vAnchors));
             pPrim->CreatePrimvar("spine", "string[]", "uniform").Set(CUsdText::StringArray(m_vSpines));
         }
         pPrim->CreateAttribute("xformOp:translate", "float3");
-        pPrim->CreateAttribute("xformOpOrder", "token[]", true).Set(CUsdText::StringArray({"xformOp:translate"}));
+        pPrim->CreateAttribute("xformOpOrder", "token[]", true)
+            .Set(CUsdText::StringArray({"xformOp:translate"}));
         // An object that first appears at a later frame is empty before.
         for (int m = 0; m < m_nFrame; ++m)
         {
@@ -657,7 +666,8 @@ void CTreeGeometryUSDExporter::ExportObject(const SExportHierarchy& O, const std
                 vVelocities[3 * i + 2] = d.z;
             }
         }
-        pPrim->CreateAttribute("points", "point3f[]").Set(CUsdText::FloatArray(vPoints.data(), nPoints, 3), dPointTime);
+        pPrim->CreateAttribute("points", "point3f[]")
+            .Set(CUsdText::FloatArray(vPoints.data(), nPoints, 3), dPointTime);
         if (bVelocities)
             pPrim->CreateAttribute("velocities", "vector3f[]")
                 .Set(CUsdText::FloatArray(vVelocities.data(), nPoints, 3), dPointTime);
@@ -677,7 +687,8 @@ void CTreeGeometryUSDExporter::ExportObject(const SExportHierarchy& O, const std
                 std::copy(afC, afC + nColor, &vColors[static_cast<size_t>(nColor) * i]);
             }
             const int nVertices = static_cast<int>(O.m_vVertices.size());
-            std::vector<float> vSt(static_cast<size_t>(nVertices) * 2), vVertexNormals(static_cast<size_t>(nVertices) * 3);
+            std::vector<float> vSt(static_cast<size_t>(nVertices) * 2),
+                vVertexNormals(static_cast<size_t>(nVertices) * 3);
 #pragma omp parallel for schedule(static)
             for (int i = 0; i < nVertices; ++i)
             {
@@ -692,7 +703,8 @@ void CTreeGeometryUSDExporter::ExportObject(const SExportHierarchy& O, const std
             const size_t uiFaces = O.CountPolygons();
             std::vector<int> vCounts, vFaceIndices, vStIndices, vTypes, vHierarchy, vLevels;
             vCounts.reserve(uiFaces);
-            vFaceIndices.reserve(3 * static_cast<size_t>(O.m_nNumTriangles) + 4 * static_cast<size_t>(O.m_nNumQuads));
+            vFaceIndices.reserve(3 * static_cast<size_t>(O.m_nNumTriangles) +
+                                 4 * static_cast<size_t>(O.m_nNumQuads));
             vStIndices.reserve(vFaceIndices.capacity());
             for (const auto& [nMaterial, vPolygons] : O.m_mapPolygons)
                 for (const SExportPolygon& f : vPolygons)
@@ -718,8 +730,10 @@ void CTreeGeometryUSDExporter::ExportObject(const SExportHierarchy& O, const std
             std::vector<float> vNormals(3 * vStIndices.size());
             for (size_t k = 0; k < vStIndices.size(); ++k)
                 std::copy_n(&vVertexNormals[3 * static_cast<size_t>(vStIndices[k])], 3, &vNormals[3 * k]);
-            pPrim->CreateAttribute("faceVertexIndices", "int[]").Set(CUsdText::IntArray(vFaceIndices), dTopologyTime);
-            pPrim->CreateAttribute("faceVertexCounts", "int[]").Set(CUsdText::IntArray(vCounts), dTopologyTime);
+            pPrim->CreateAttribute("faceVertexIndices", "int[]")
+                .Set(CUsdText::IntArray(vFaceIndices), dTopologyTime);
+            pPrim->CreateAttribute("faceVertexCounts", "int[]")
+                .Set(CUsdText::IntArray(vCounts), dTopologyTime);
             CUsdAttribute& rNormals = pPrim->CreateAttribute("normals", "normal3f[]");
             rNormals.SetMetadata("interpolation", CUsdText::Quoted("faceVarying"));
             rNormals.Set(CUsdText::FloatArray(vNormals.data(), vStIndices.size(), 3), dTopologyTime);
@@ -736,7 +750,8 @@ void CTreeGeometryUSDExporter::ExportObject(const SExportHierarchy& O, const std
                 const std::string strHierarchy = CUsdText::IntArray(vHierarchy);
                 pPrim->PrimvarIndices("geom_type").Set(CUsdText::IntArray(vTypes), dTopologyTime);
                 pPrim->PrimvarIndices("hierarchy").Set(strHierarchy, dTopologyTime);
-                pPrim->CreatePrimvar("hierarchy_level", "int[]", "uniform").Set(CUsdText::IntArray(vLevels), dTopologyTime);
+                pPrim->CreatePrimvar("hierarchy_level", "int[]", "uniform")
+                    .Set(CUsdText::IntArray(vLevels), dTopologyTime);
                 pPrim->PrimvarIndices("anchor").Set(strHierarchy, dTopologyTime);
                 pPrim->PrimvarIndices("spine").Set(strHierarchy, dTopologyTime);
             }
@@ -755,7 +770,8 @@ void CTreeGeometryUSDExporter::ExportObject(const SExportHierarchy& O, const std
                 if (bNewSubset)
                 {
                     pSubset->CreateAttribute("elementType", "token", true).Set(CUsdText::Quoted("face"));
-                    pSubset->CreateAttribute("familyName", "token", true).Set(CUsdText::Quoted("materialBind"));
+                    pSubset->CreateAttribute("familyName", "token", true)
+                        .Set(CUsdText::Quoted("materialBind"));
                     for (int m = 0; m < m_nFrame; ++m)
                         pSubset->CreateAttribute("indices", "int[]").Set("[]", m);
                 }
@@ -804,11 +820,13 @@ void CTreeGeometryUSDExporter::WriteSpine(const SExportHierarchy& O, const std::
         const int nSamples = static_cast<int>(uiSamples);
 #pragma omp parallel for schedule(static)
         for (int i = 0; i < nSamples; ++i)
-            vWidths[static_cast<size_t>(i)] = O.m_vSpinePoints[static_cast<size_t>(i)].m_af[6] * o.m_fTransformScale;
+            vWidths[static_cast<size_t>(i)] =
+                O.m_vSpinePoints[static_cast<size_t>(i)].m_af[6] * o.m_fTransformScale;
         CUsdAttribute& rWidths = pCurve->CreateAttribute("widths", "float[]");
         rWidths.SetMetadata("interpolation", CUsdText::Quoted("vertex"));
         rWidths.Set(CUsdText::FloatArray(vWidths.data(), uiSamples, 1));
-        pCurve->CreateAttribute("curveVertexCounts", "int[]").Set(CUsdText::IntArray({static_cast<int>(uiSamples)}));
+        pCurve->CreateAttribute("curveVertexCounts", "int[]")
+            .Set(CUsdText::IntArray({static_cast<int>(uiSamples)}));
         if (o.m_bCacheAlembicExtraAttributes)
         {
             uintptr_t uiKey = 0;
@@ -817,9 +835,11 @@ void CTreeGeometryUSDExporter::WriteSpine(const SExportHierarchy& O, const std::
             else if (!O.m_vBatches.empty())
                 uiKey = BatchKey(*O.m_vBatches.front());
             const SUsdHierarchyRecord& r = RecordFor(uiKey);
-            pCurve->CreatePrimvar("hierarchy", "string[]", "constant").Set(CUsdText::StringArray(m_vHierarchyPaths));
+            pCurve->CreatePrimvar("hierarchy", "string[]", "constant")
+                .Set(CUsdText::StringArray(m_vHierarchyPaths));
             pCurve->PrimvarIndices("hierarchy").Set(CUsdText::IntArray({r.m_nIndex}));
-            pCurve->CreatePrimvar("hierarchy_level", "int[]", "constant").Set(CUsdText::IntArray({r.m_nLevel}));
+            pCurve->CreatePrimvar("hierarchy_level", "int[]", "constant")
+                .Set(CUsdText::IntArray({r.m_nLevel}));
         }
         for (int m = 0; m < m_nFrame; ++m)
             pCurve->CreateAttribute("points", "point3f[]").Set("[]", m);
@@ -840,8 +860,8 @@ void CTreeGeometryUSDExporter::WriteSpine(const SExportHierarchy& O, const std::
         vPoints[3 * static_cast<size_t>(i) + 1] = v.y;
         vPoints[3 * static_cast<size_t>(i) + 2] = v.z;
     }
-    pCurve->CreateAttribute("points", "point3f[]").Set(CUsdText::FloatArray(vPoints.data(), static_cast<size_t>(n), 3),
-                                                       PointTime());
+    pCurve->CreateAttribute("points", "point3f[]")
+        .Set(CUsdText::FloatArray(vPoints.data(), static_cast<size_t>(n), 3), PointTime());
 }
 
 void CTreeGeometryUSDExporter::WriteLeafReferences(const SExportHierarchy& O, const std::string& strPath)
@@ -885,7 +905,8 @@ void CTreeGeometryUSDExporter::WriteLeafReferences(const SExportHierarchy& O, co
     const size_t n = vIndices.size();
     pInstancer->CreateAttribute("positions", "point3f[]").Set(CUsdText::FloatArray(vPositions.data(), n, 3));
     pInstancer->CreateAttribute("scales", "float3[]").Set(CUsdText::FloatArray(vScales.data(), n, 3));
-    pInstancer->CreateAttribute("orientations", "quath[]").Set(CUsdText::FloatArray(vOrientations.data(), n, 4));
+    pInstancer->CreateAttribute("orientations", "quath[]")
+        .Set(CUsdText::FloatArray(vOrientations.data(), n, 4));
     pInstancer->CreateAttribute("protoIndices", "int[]").Set(CUsdText::IntArray(vIndices));
 }
 
@@ -903,7 +924,8 @@ void CTreeGeometryUSDExporter::ExportLeafMeshes(const std::string& strRoot)
     CAssets* pAssets = rContext.m_pModel != nullptr ? rContext.m_pModel->GetAssets() : nullptr;
     for (const SExportBatch& b : rContext.m_vBatches)
     {
-        if (b.m_nMeshId <= 0 || (b.m_eGeometryType != eExportLeaves && b.m_eGeometryType != eExportCameraFacingLeaves))
+        if (b.m_nMeshId <= 0 ||
+            (b.m_eGeometryType != eExportLeaves && b.m_eGeometryType != eExportCameraFacingLeaves))
             continue;
         const TUsdLeafMeshKey sKey(b.m_nMaterial, b.m_nMeshId, b.m_nMeshLod);
         if (m_mapLeafMeshes.count(sKey) != 0 || m_setMissingLeafMeshes.count(sKey) != 0)
@@ -913,8 +935,9 @@ void CTreeGeometryUSDExporter::ExportLeafMeshes(const std::string& strRoot)
             pMesh->m_vLods[static_cast<size_t>(b.m_nMeshLod)].m_vVertices.empty())
         {
             m_setMissingLeafMeshes.insert(sKey);
-            EyePrintf(g_pSysApp, "<warning> The mesh asset %d (level %d) of a leaf batch is missing: its leaf "
-                                 "references are not written.\n",
+            EyePrintf(g_pSysApp,
+                      "<warning> The mesh asset %d (level %d) of a leaf batch is missing: its leaf "
+                      "references are not written.\n",
                       b.m_nMeshId, b.m_nMeshLod);
             continue;
         }
@@ -954,15 +977,17 @@ void CTreeGeometryUSDExporter::ExportLeafMeshes(const std::string& strRoot)
         pPrim->CreateAttribute("normals", "normal3f[]").Set(CUsdText::FloatArray(vNormals.data(), n, 3));
         pPrim->CreatePrimvar("st", "texCoord2f[]", "vertex").Set(CUsdText::FloatArray(vSt.data(), n, 2));
         if (bColors)
-            pPrim->CreatePrimvar("color", "color3f[]", "vertex").Set(CUsdText::FloatArray(vColors.data(), n, 3));
+            pPrim->CreatePrimvar("color", "color3f[]", "vertex")
+                .Set(CUsdText::FloatArray(vColors.data(), n, 3));
         const int nTriangles = static_cast<int>(rLevel.m_vIndices.size() / 3);
-        std::vector<int> vCounts(static_cast<size_t>(nTriangles), 3), vIndices(3 * static_cast<size_t>(nTriangles)),
-            vFaces(static_cast<size_t>(nTriangles));
+        std::vector<int> vCounts(static_cast<size_t>(nTriangles), 3),
+            vIndices(3 * static_cast<size_t>(nTriangles)), vFaces(static_cast<size_t>(nTriangles));
 #pragma omp parallel for schedule(static)
         for (int i = 0; i < nTriangles; ++i)
         {
             for (int c = 0; c < 3; ++c)
-                vIndices[3 * static_cast<size_t>(i) + c] = static_cast<int>(rLevel.m_vIndices[3 * static_cast<size_t>(i) + c]);
+                vIndices[3 * static_cast<size_t>(i) + c] =
+                    static_cast<int>(rLevel.m_vIndices[3 * static_cast<size_t>(i) + c]);
             vFaces[static_cast<size_t>(i)] = i;
         }
         pPrim->CreateAttribute("faceVertexCounts", "int[]").Set(CUsdText::IntArray(vCounts));
@@ -1007,15 +1032,17 @@ bool CTreeGeometryUSDExporter::ExportMaterials(const std::string& strRoot)
         ExportTextureInput(rMaterial, 2, M, "normal", *pSurface, *pReader);
         ExportTextureInput(rMaterial, 3, M, "roughness", *pSurface, *pReader);
         pSurface->CreateAttribute("outputs:surface", "token");
-        pMaterial->CreateAttribute("outputs:surface", "token").ConnectTo(pSurface->GetPath() + ".outputs:surface");
+        pMaterial->CreateAttribute("outputs:surface", "token")
+            .ConnectTo(pSurface->GetPath() + ".outputs:surface");
         m_mapMaterials[nId] = M;
     }
     return true;
 }
 
 void CTreeGeometryUSDExporter::ExportTextureInput(const SExportMaterial& rMaterial, int nSlot,
-                                                  const std::string& strMaterialPath, const std::string& strInput,
-                                                  CUsdPrim& rSurface, CUsdPrim& rReader)
+                                                  const std::string& strMaterialPath,
+                                                  const std::string& strInput, CUsdPrim& rSurface,
+                                                  CUsdPrim& rReader)
 {
     const CAssets::SMaterialMap& rMap = rMaterial.m_aMaps[nSlot];
     const bool bColor = nSlot == 0 || nSlot == 2;
@@ -1053,20 +1080,23 @@ void CTreeGeometryUSDExporter::ExportTextureInput(const SExportMaterial& rMateri
     rInput.ConnectTo(pTexture->GetPath() + "." + strOutput);
 }
 
-void CTreeGeometryUSDExporter::ExportPackedTexture(const std::string& strMaterialPath, const std::string& strName,
-                                                   const std::string& strSuffix, const SPackedTexture& rTexture,
-                                                   CUsdPrim& rSurface, CUsdPrim& rReader)
+void CTreeGeometryUSDExporter::ExportPackedTexture(const std::string& strMaterialPath,
+                                                   const std::string& strName, const std::string& strSuffix,
+                                                   const SPackedTexture& rTexture, CUsdPrim& rSurface,
+                                                   CUsdPrim& rReader)
 {
     const auto [strInput, strType] = CTreeGeometryUSDGameExporter::SurfaceInputOfSuffix(strSuffix);
-    CUsdPrim* pTexture = m_pStage->DefinePrim(strMaterialPath + "/" + ValidPrimName(strName + strSuffix), "Shader");
+    CUsdPrim* pTexture =
+        m_pStage->DefinePrim(strMaterialPath + "/" + ValidPrimName(strName + strSuffix), "Shader");
     pTexture->CreateAttribute("info:id", "token", true).Set(CUsdText::Quoted("UsdUVTexture"));
     pTexture->CreateAttribute("inputs:file", "asset").Set(CUsdText::Asset(FileNameOf(rTexture.m_strFile)));
     pTexture->CreateAttribute("inputs:st", "float2").ConnectTo(rReader.GetPath() + ".outputs:result");
     pTexture->CreateAttribute("outputs:rgba", "float4");
     if (strInput.empty())
     {
-        EyePrintf(g_pSysApp, "<warning> The packed texture \"%s\" names no input of the preview surface: it is "
-                             "written unconnected.\n",
+        EyePrintf(g_pSysApp,
+                  "<warning> The packed texture \"%s\" names no input of the preview surface: it is "
+                  "written unconnected.\n",
                   strSuffix.c_str());
         return;
     }
@@ -1113,7 +1143,8 @@ bool CTreeGeometryUSDGameExporter::SetupGameDialog(CExportMeshDialogGame& rDialo
     return true;
 }
 
-std::pair<std::string, std::string> CTreeGeometryUSDGameExporter::SurfaceInputOfSuffix(const std::string& strSuffix)
+std::pair<std::string, std::string>
+CTreeGeometryUSDGameExporter::SurfaceInputOfSuffix(const std::string& strSuffix)
 {
     // The input names and types of UsdPreviewSurface, and the words packers use for them.
     static const std::vector<std::tuple<std::string, std::string, std::vector<std::string>>> s_vInputs = {
@@ -1148,8 +1179,9 @@ bool CTreeGeometryUSDGameExporter::PackMaterialTextures(SExportMaterial& rMateri
     rvSuffixes.assign(16, std::string());
     if (!m_bPackingWarned)
     {
-        EyePrintf(g_pSysApp, "<warning> Texture packing is not available yet: the game materials of %s name no "
-                             "packed textures.\n",
+        EyePrintf(g_pSysApp,
+                  "<warning> Texture packing is not available yet: the game materials of %s name no "
+                  "packed textures.\n",
                   FileNameOf(m_strPath).c_str());
         m_bPackingWarned = true;
     }
@@ -1178,15 +1210,18 @@ bool CTreeGeometryUSDGameExporter::ExportMaterials(const std::string& strRoot)
     {
         // The prim name is the material's name for the rest of the run (game material file, subsets).
         rMaterial.m_strName = MaterialPrimName(nId);
-        pExportManager->SetProgress("Packing textures", static_cast<float>(n++) / static_cast<float>(uiCount));
+        pExportManager->SetProgress("Packing textures",
+                                    static_cast<float>(n++) / static_cast<float>(uiCount));
         // Without a billboard the level that stands in for it keeps its materials.
         const bool bBillboardMaterial = rMaterial.m_strName.find("_Billboard_Mat") != std::string::npos;
         if (!rContext.IsGameMaterialExported(rMaterial) && !(m_bNoBillboard && !bBillboardMaterial))
             continue;
-        SPacked sPacked{nId, &rMaterial, {}, {}, rMaterial.m_strName.find("_Billboard_Mat") != std::string::npos};
+        SPacked sPacked{
+            nId, &rMaterial, {}, {}, rMaterial.m_strName.find("_Billboard_Mat") != std::string::npos};
         if (!PackMaterialTextures(rMaterial, sPacked.m_vTextures, sPacked.m_vSuffixes))
         {
-            EyePrintf(g_pSysApp, "<warning> The textures of material \"%s\" could not be packed: it is not written.\n",
+            EyePrintf(g_pSysApp,
+                      "<warning> The textures of material \"%s\" could not be packed: it is not written.\n",
                       rMaterial.m_strName.c_str());
             continue;
         }
@@ -1224,7 +1259,8 @@ bool CTreeGeometryUSDGameExporter::ExportMaterials(const std::string& strRoot)
                 ExportPackedTexture(M, strName, i < s.m_vSuffixes.size() ? s.m_vSuffixes[i] : std::string(),
                                     s.m_vTextures[i], *pSurface, *pReader);
         pSurface->CreateAttribute("outputs:surface", "token");
-        pMaterial->CreateAttribute("outputs:surface", "token").ConnectTo(pSurface->GetPath() + ".outputs:surface");
+        pMaterial->CreateAttribute("outputs:surface", "token")
+            .ConnectTo(pSurface->GetPath() + ".outputs:surface");
         m_mapMaterials[s.m_nId] = M;
     }
     if (!cFile.EndAll())
@@ -1258,7 +1294,8 @@ bool CTreeGeometryUSDGameExporter::ExportStage()
         AddBillboardsToExport(rContext, BillboardBaseName(m_strPath), {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
         if (rContext.m_bRenderingFailed)
         {
-            EyePrintf(g_pSysApp, "<error> The billboard images of [%s] could not be rendered.\n", m_strPath.c_str());
+            EyePrintf(g_pSysApp, "<error> The billboard images of [%s] could not be rendered.\n",
+                      m_strPath.c_str());
             m_pStage->Discard();
             ResetExport();
             return false;

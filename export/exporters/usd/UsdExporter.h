@@ -28,7 +28,7 @@ struct SExportHierarchy;
 struct SExportMaterial;
 struct SPackedTexture;
 
-// One exported piece of the tree, as the hierarchy primvars index it.
+// One exported portion of the tree (a node's share or a scene object), as the hierarchy primvars index it.
 struct SUsdHierarchyRecord
 {
     int m_nIndex = -1;
@@ -59,7 +59,7 @@ class CTreeGeometryUSDExporter : public CTreeGeometryExporter
 
     // One export run; true when the stage (and the material file) were written and not cancelled.
     virtual bool ExportStage();
-    // The record of a batch's piece (pBatch given) or of a node (pNode given, part 0), its parents'
+    // The record of a batch's portion (pBatch given) or of a node (pNode given, batch number 0), its parents'
     // records first; names are unique over the run through the name counts.
     void AddHierarchyRecord(CNode* pNode, const SExportBatch* pBatch, std::map<std::string, int>& rmapNames);
     // One object of the export hierarchy and its subtree for the current frame.
@@ -83,7 +83,8 @@ class CTreeGeometryUSDExporter : public CTreeGeometryExporter
     // The orientation of a leaf reference as a quaternion (real, i, j, k) rounded to half
     // precision: the rotation about the axis (as stored) by the angle in degrees, then the 3x3
     // export transform (row-major, row vectors), its rotation extracted.
-    static void LeafOrientation(const EyeVec3& vAxis, float fDegrees, const float afTransform[9], float aq[4]);
+    static void LeafOrientation(const EyeVec3& vAxis, float fDegrees, const float afTransform[9],
+                                float aq[4]);
     // A float rounded to the nearest half-precision value.
     static float RoundToHalf(float f);
     // "{x, y, z}" as %g gives it, locale-independent.
