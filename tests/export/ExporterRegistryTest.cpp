@@ -77,7 +77,8 @@ TEST(ExporterRegistry, BuiltInWritersAreRegisteredForMeshExports)
 TEST(ExporterRegistry, FilterSortsByDescriptionsWithTheirBlanks)
 {
     // Test exporters beside the built-in game writers ("     Tessary / UnrealEngine",
-    // "     UnrealEngine", "   Grovix SDK", "  Autodesk FBX", "  Wavefront OBJ", "Grovix Raw XML").
+    // "     UnrealEngine", "   Grovix SDK", "  Autodesk FBX", "  Wavefront OBJ",
+    // " Universal Scene Description", "Grovix Raw XML").
     CRecordingExporter cFbx("tfb", true);
     cFbx.m_strDescription = "    Autodesk FBX";
     CRecordingExporter cObj("tob", true);
@@ -92,11 +93,14 @@ TEST(ExporterRegistry, FilterSortsByDescriptionsWithTheirBlanks)
                                          "Autodesk FBX (*.tfb);;Grovix SDK (*.gxsdk);;"
                                          "Wavefront OBJ (*.tob);;Alembic AA (*.zzz);;"
                                          "Alembic IO (*.tab);;Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;"
+                                         "Universal Scene Description (*.usd);;"
                                          "Grovix Raw XML (*.txm);;Grovix Raw XML (*.xml)");
     EXPECT_EQ(ListGameExporterDescriptions(),
               "     Tessary / UnrealEngine;     UnrealEngine;    Autodesk FBX;   Grovix SDK;   Wavefront OBJ;"
-              "  Alembic AA;  Alembic IO;  Autodesk FBX;  Wavefront OBJ;Grovix Raw XML;Grovix Raw XML");
+              "  Alembic AA;  Alembic IO;  Autodesk FBX;  Wavefront OBJ; Universal Scene Description;"
+              "Grovix Raw XML;Grovix Raw XML");
     // The mesh registry lists the built-in writers.
     EXPECT_EQ(BuildExporterFilter(false),
-              "Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;Grovix Raw XML (*.xml)");
+              "Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;Universal Scene Description (*.usd);;"
+              "Grovix Raw XML (*.xml)");
 }

@@ -1,0 +1,230 @@
+// End to end: the program exports the sample model to USD from the command line (mesh and game
+// exports, and a mesh export with spines, hierarchy primvars and a wind animation
+// by an option file); the tests' own USD text reader reads the stages back, and their triangles
+// match what Assimp reads from the same model's OBJ export.
+
+#include "ExportTestSupport.h"
+#include "support/UsdaReader.h"
+
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace
+{
+struct SUsdRun
+{
+    int nExitCode = -1;
+    std::string strOutput;
+};
+
+SUsdRun RunGrovixForUsd(const QStringList& astrArguments, const QString& strWorkFolder)
+{
+    QProcess cProcess;
+    QProcessEnvironment cEnvironment = QProcessEnvironment::systemEnvironment();
+    cEnvironment.insert("QT_QPA_PLATFORM", "offscreen");
+    cEnvironment.insert("XDG_CONFIG_HOME", strWorkFolder + "/settings");
+    cProcess.setProcessEnvironment(cEnvironment);
+    cProcess.setWorkingDirectory(strWorkFolder);
+    cProcess.start(QCoreApplication::applicationDirPath() + "/grovix", astrArguments);
+    SUsdRun sRun;
+    if (cProcess.waitForStarted(10000) && cProcess.waitForFinished(240000))
+        sRun.nExitCode = cProcess.exitStatus() == QProcess::NormalExit ? cProcess.exitCode() : -1;
+    else
+        cProcess.kill();
+    sRun.strOutput = cProcess.readAllStandardOutput().toStdString();
+    return sRun;
+}
+
+QString BroadleafModel()
+{
+    return QCoreApplication::applicationDirPath() + "/../samples/Broadleaf.gxm";
+}
+
+size_t ObjTriangles(const QString& strPath)
+{
+    Assimp::Importer cImporter;
+    const aiScene* pScene = cImporter.ReadFile(strPath.toStdString(), aiProcess_Triangulate);
+    EXPECT_NE(pScene, nullptr) << cImporter.GetErrorString();
+    size_t n = 0;
+    for (unsigned i = 0; pScene != nullptr && i < pScene->mNumMeshes; ++i)
+        n += pScene->mMeshes[i]->mNumFaces;
+    return n;
+}
+
+struct SStageSummary
+{
+    size_t uiTriangles = 0;
+    size_t uiMeshes = 0;
+    size_t uiBindings = 0;
+    size_t uiInstancers = 0;
+    size_t uiCurves = 0;
+};
+
+// Walks the stage: every mesh's arrays agree with one another, every binding, prototype and
+// connection names what exists; counts triangles (a quad is two).
+SStageSummary CheckStage(const SUsdaLayer& s, double dTime)
+{
+    SStageSummary r;
+    std::function<void(const SUsdaPrim&)> fnWalk = [&](const SUsdaPrim& p)
+    {
+        const auto Value = [&p, dTime](const std::string& strName) -> const SUsdaValue*
+        {
+            const SUsdaAttribute* a = p.Attribute(strName);
+            if (a == nullptr)
+                return nullptr;
+            auto it = a->m_mapSamples.find(dTime);
+            return it != a->m_mapSamples.end() ? &it->second : (a->m_bHasDefault ? &a->m_sDefault : nullptr);
+        };
+        if (p.m_strType == "Mesh" && p.m_strSpecifier == "def" &&
+            p.m_strPath.find("/LeafMeshes/") == std::string::npos)
+        {
+            ++r.uiMeshes;
+            const SUsdaValue* pCounts = Value("faceVertexCounts");
+            const SUsdaValue* pIndices = Value("faceVertexIndices");
+            const SUsdaValue* pPoints = Value("points");
+            const SUsdaValue* pSt = Value("primvars:st:indices");
+            const SUsdaValue* pNormals = Value("normals");
+            if (pCounts == nullptr || pIndices == nullptr || pPoints == nullptr || pSt == nullptr ||
+                pNormals == nullptr)
+            {
+                ADD_FAILURE() << p.m_strPath << " lacks an array";
+                return;
+            }
+            size_t uiCorners = 0;
+            for (double d : pCounts->Numbers())
+            {
+                uiCorners += static_cast<size_t>(d);
+                r.uiTriangles += d == 4 ? 2 : 1;
+            }
+            EXPECT_EQ(pIndices->Size(), uiCorners) << p.m_strPath;
+            EXPECT_EQ(pSt->Size(), uiCorners) << p.m_strPath;
+            EXPECT_EQ(pNormals->Size(), uiCorners) << p.m_strPath;
+            for (double d : pIndices->Numbers())
+                if (d < 0 || d >= static_cast<double>(pPoints->Size()))
+                {
+                    ADD_FAILURE() << p.m_strPath << " index " << d;
+                    break;
+                }
+        }
+        r.uiInstancers += p.m_strType == "PointInstancer" ? 1 : 0;
+        r.uiCurves += p.m_strType == "BasisCurves" ? 1 : 0;
+        for (const auto& [strName, rRel] : p.m_mapRelationships)
+            for (const std::string& strTarget : rRel.m_vTargets)
+            {
+                EXPECT_NE(s.Prim(strTarget), nullptr) << p.m_strPath << "." << strName << " -> " << strTarget;
+                r.uiBindings += strName == "material:binding" ? 1 : 0;
+                if (strName == "material:binding" && s.Prim(strTarget) != nullptr)
+                {
+                    EXPECT_EQ(s.Prim(strTarget)->m_strType, "Material") << strTarget;
+                }
+            }
+        for (const auto& [strName, rAttribute] : p.m_mapAttributes)
+            for (const std::string& strTarget : rAttribute.m_vConnections)
+                EXPECT_NE(s.Prim(strTarget.substr(0, strTarget.find('.'))), nullptr) << strTarget;
+        if (p.m_strType == "GeomSubset")
+        {
+            EXPECT_EQ(p.Attribute("familyName")->m_sDefault.m_strText, "materialBind") << p.m_strPath;
+        }
+        for (const auto& pChild : p.m_vChildren)
+            fnWalk(*pChild);
+    };
+    fnWalk(s.m_sRoot);
+    return r;
+}
+} // namespace
+
+TEST(UsdCommandLine, MeshAndGameStagesReadBackWithTheTrianglesOfTheirObjFiles)
+{
+    for (const char* szOption : {"-export", "-export_game"})
+    {
+        QTemporaryDir cFolder;
+        const SUsdRun sUsd =
+            RunGrovixForUsd({BroadleafModel(), szOption, cFolder.filePath("x.usd")}, cFolder.path());
+        ASSERT_EQ(sUsd.nExitCode, 0) << szOption << "\n" << sUsd.strOutput;
+        const SUsdRun sObj =
+            RunGrovixForUsd({BroadleafModel(), szOption, cFolder.filePath("x.obj")}, cFolder.path());
+        ASSERT_EQ(sObj.nExitCode, 0) << sObj.strOutput;
+        const bool bGame = std::string(szOption) == "-export_game";
+        EXPECT_TRUE(QFileInfo::exists(cFolder.filePath(bGame ? "x.gxgmat" : "x.gxmat")));
+        EXPECT_EQ(ReadTextFile(cFolder.filePath("x.usd")).rfind("#usda 1.0\n", 0), 0u);
+
+        SUsdaLayer s;
+        std::string strError;
+        ASSERT_TRUE(ReadUsdaFile(cFolder.filePath("x.usd").toStdString(), s, strError)) << strError;
+        ASSERT_NE(s.Prim("/x"), nullptr);
+        ASSERT_NE(s.Prim("/x/Materials"), nullptr);
+        EXPECT_FALSE(s.Prim("/x/Materials")->m_vChildren.empty());
+        EXPECT_EQ(s.m_mapMetadata.count("upAxis"), 1u);
+        // No unit conversion: the unit of the default size indicator, the foot.
+        EXPECT_DOUBLE_EQ(s.m_mapMetadata.at("metersPerUnit").m_dNumber, 0.3048);
+        const SStageSummary r = CheckStage(s, -1.0);
+        EXPECT_GT(r.uiTriangles, 1000u);
+        EXPECT_EQ(r.uiTriangles, ObjTriangles(cFolder.filePath("x.obj"))) << szOption;
+        EXPECT_GE(r.uiBindings, r.uiMeshes);
+        if (bGame)
+        {
+            EXPECT_NE(s.Prim("/x/LOD0"), nullptr);
+        }
+    }
+}
+
+TEST(UsdCommandLine, AnOptionFileAsksForSpinesHierarchyPrimvarsAndWindFrames)
+{
+    QTemporaryDir cFolder;
+    QFile cOptions(cFolder.filePath("usd.ini"));
+    ASSERT_TRUE(cOptions.open(QIODevice::WriteOnly));
+    cOptions.write(
+        "[Options]\nIncludeBranchSpines=true\n"
+        "CacheAlembicExtraAttributes=true\nAnimationWind=true\nAnimationFPS=4\nAnimationLength=1\n");
+    cOptions.close();
+    const SUsdRun sRun = RunGrovixForUsd(
+        {BroadleafModel(), "-export", cFolder.filePath("w.usd"), "-export_options", cOptions.fileName()},
+        cFolder.path());
+    ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
+    SUsdaLayer s;
+    std::string strError;
+    ASSERT_TRUE(ReadUsdaFile(cFolder.filePath("w.usd").toStdString(), s, strError)) << strError;
+    EXPECT_EQ(s.m_mapMetadata.at("timeCodesPerSecond").m_dNumber, 4.0);
+    EXPECT_EQ(s.m_mapMetadata.at("endTimeCode").m_dNumber, 3.0);
+    for (int nFrame = 0; nFrame <= 3; ++nFrame)
+        CheckStage(s, nFrame);
+    const SStageSummary r = CheckStage(s, 0);
+    EXPECT_GT(r.uiCurves, 0u);
+    // Every moving array has a sample at every frame; the hierarchy names what every mesh holds.
+    size_t uiPointArrays = 0;
+    std::function<void(const SUsdaPrim&)> fnWalk = [&](const SUsdaPrim& p)
+    {
+        if ((p.m_strType == "Mesh" || p.m_strType == "BasisCurves") && p.m_strSpecifier == "def" &&
+            p.m_strPath.find("/LeafMeshes/") == std::string::npos)
+        {
+            ++uiPointArrays;
+            const SUsdaAttribute* a = p.Attribute("points");
+            ASSERT_NE(a, nullptr) << p.m_strPath;
+            std::vector<double> vTimes;
+            for (const auto& [dTime, rValue] : a->m_mapSamples)
+                vTimes.push_back(dTime);
+            EXPECT_EQ(vTimes, (std::vector<double>{0, 1, 2, 3})) << p.m_strPath;
+            if (p.m_strType == "Mesh")
+            {
+                const SUsdaAttribute* h = p.Attribute("primvars:hierarchy");
+                ASSERT_NE(h, nullptr) << p.m_strPath;
+                EXPECT_FALSE(h->m_sDefault.m_vItems.empty());
+                for (double d : p.Attribute("primvars:hierarchy:indices")->m_sDefault.Numbers())
+                    EXPECT_LT(d, static_cast<double>(h->m_sDefault.Size()));
+            }
+        }
+        for (const auto& pChild : p.m_vChildren)
+            fnWalk(*pChild);
+    };
+    fnWalk(s.m_sRoot);
+    // The tree's mesh and its spine at least.
+    EXPECT_GE(uiPointArrays, 2u);
+}

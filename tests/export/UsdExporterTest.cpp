@@ -1,0 +1,968 @@
+// The USD writers on small collected scenes, read back by the tests' own parser of the USD text
+// format: prim names and paths, primvars and their interpolations, counts that agree with the export
+// objects, material bindings and shader networks, leaf prototypes and instancers, time samples of an
+// animation, the game stage's levels of detail and game materials, and runs that fail or are
+// cancelled.
+
+#include "export/exporters/usd/UsdExporter.h"
+#include "ExportTestSupport.h"
+#include "export/ExportManager.h"
+#include "export/ExportProgressDialog.h"
+#include "export/context/ExportContext.h"
+#include "export/dialogs/ExportMeshDialogGame.h"
+#include "model/graph/SpinePoint.h"
+#include "support/GeneratorTestKinds.h"
+#include "support/UsdaReader.h"
+#include "widgets/NoWheelComboBox.h"
+
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace
+{
+// A box with the two-sided, textured material "Bark Dark" (colour, normal and gloss maps) and a
+// mixed triangle and quad skin with the plain material Leaf; the mesh asset 7 "Oak  Leaf 2" has two
+// levels of one triangle each.
+struct SUsdScene
+{
+    SUsdScene()
+    {
+        const std::string strImage = textures.filePath("bark.tga").toStdString();
+        EXPECT_TRUE(WriteTestImage(strImage, 8, 4, true));
+        CAssets* pAssets = tree.model.GetAssets();
+        pAssets->AddMaterial("Bark Dark", 1);
+        CAssets::SMaterial* pBark = pAssets->GetMaterial(1);
+        pBark->m_bTwoSided = true;
+        for (int nMap : {0, 2, 3})
+            pBark->m_aMaps[nMap].m_strTexFilename = strImage;
+        pAssets->AddMaterial("Leaf", 2);
+        pAssets->GetMaterial(2)->m_aMaps[0].m_vColor = EyeVec3(0.25f, 0.5f, 0.75f);
+        pAssets->GetMaterial(2)->m_aMaps[1].m_vColor = EyeVec3(0.75f, 0.75f, 0.75f);
+        pAssets->GetMaterial(2)->m_aMaps[3].m_vColor = EyeVec3(0.25f, 0.25f, 0.25f);
+        pAssets->AddMesh("Oak  Leaf 2", 7);
+        for (CAssets::SMesh& rMesh : pAssets->GetMeshes())
+            if (rMesh.m_nID == 7)
+            {
+                rMesh.m_vLods.resize(2);
+                for (SMeshData& rLevel : rMesh.m_vLods)
+                {
+                    rLevel.m_vVertices.resize(3);
+                    rLevel.m_vVertices[1].m_vPosition = EyeVec3(1, 0, 0);
+                    rLevel.m_vVertices[2].m_vPosition = EyeVec3(0, 1, 0);
+                    rLevel.m_vVertices[2].m_vTexCoords = EyeVec2(0.5f, 1.0f);
+                    rLevel.m_vIndices = {0, 1, 2};
+                }
+            }
+        MakeBoxSkin(aSkins[0], EyeVec3(0, 0, 0), 1.0f);
+        MakeTriangleSkin(aSkins[1], {{0, 0, 10}, {0, 0, 20}, {6, 0, 18}, {0, 0, 22.5f}, {1, 1, 1}, {2, 2, 2}},
+                         {0, 1, 2, 3, 2, 1}, {0, 1, 4, 5});
+    }
+    // Collects the two skins (each at the levels of detail given) and exports to the path.
+    bool Export(const SExportOptions& sOptions, const QString& strPath,
+                const std::function<void(CExportContext&)>& fnBefore = nullptr, int nLods = 1)
+    {
+        pContext = std::make_unique<CExportContext>(&tree.model, sOptions);
+        for (int nLod = 0; nLod < nLods; ++nLod)
+        {
+            pContext->m_sOptions.m_nCurrentLod = nLod;
+            SExportBatch b = MakeBatch(&aSkins[0], 1);
+            b.m_nLod = nLod;
+            b.m_pNode = tree.pRoot;
+            b.m_pGenerator = tree.pRootGenerator;
+            b.m_pLodGeometry = &vSpine;
+            pContext->AddBatch(b);
+            SExportBatch c = MakeBatch(&aSkins[1], 2);
+            c.m_nLod = nLod;
+            pContext->AddBatch(c);
+        }
+        if (fnBefore)
+            fnBefore(*pContext);
+        pContext->CollectMaterials(nullptr);
+        testing::internal::CaptureStdout();
+        const bool bWritten = pContext->Export(strPath.toStdString());
+        strOutput = testing::internal::GetCapturedStdout();
+        return bWritten;
+    }
+    static SExportOptions ByMaterial()
+    {
+        SExportOptions o;
+        o.m_eGrouping = 1;
+        o.m_nGroupHierarchyLevel = 0;
+        o.m_nConvertUnit = 2;
+        return o;
+    }
+    QTemporaryDir textures;
+    STestTree tree;
+    CSkin aSkins[2];
+    std::vector<SSpinePoint> vSpine = MakeSpine();
+    std::unique_ptr<CExportContext> pContext;
+    std::string strOutput;
+
+    static std::vector<SSpinePoint> MakeSpine()
+    {
+        std::vector<SSpinePoint> v(3);
+        for (size_t i = 0; i < v.size(); ++i)
+        {
+            v[i].m_vPosition = EyeVec3(0, 0, static_cast<float>(i));
+            v[i].m_fRadius = 0.1f * static_cast<float>(i + 1);
+        }
+        return v;
+    }
+};
+
+SUsdaLayer ReadStage(const QString& strPath)
+{
+    SUsdaLayer s;
+    std::string strError;
+    EXPECT_TRUE(ReadUsdaFile(strPath.toStdString(), s, strError)) << strError;
+    return s;
+}
+
+// Every prim of the layer, depth first.
+void ForEachPrim(const SUsdaPrim& rPrim, const std::function<void(const SUsdaPrim&)>& fn)
+{
+    for (const auto& p : rPrim.m_vChildren)
+    {
+        fn(*p);
+        ForEachPrim(*p, fn);
+    }
+}
+
+// Every relationship target and connection of the layer names a prim (and attribute) that exists.
+void ExpectTargetsResolve(const SUsdaLayer& s)
+{
+    ForEachPrim(s.m_sRoot,
+                [&s](const SUsdaPrim& p)
+                {
+                    for (const auto& [strName, rRel] : p.m_mapRelationships)
+                        for (const std::string& strTarget : rRel.m_vTargets)
+                            EXPECT_NE(s.Prim(strTarget), nullptr)
+                                << p.m_strPath << "." << strName << " -> " << strTarget;
+                    for (const auto& [strName, rAttribute] : p.m_mapAttributes)
+                        for (const std::string& strTarget : rAttribute.m_vConnections)
+                        {
+                            const size_t uiDot = strTarget.find('.');
+                            ASSERT_NE(uiDot, std::string::npos) << strTarget;
+                            const SUsdaPrim* pTarget = s.Prim(strTarget.substr(0, uiDot));
+                            ASSERT_NE(pTarget, nullptr)
+                                << p.m_strPath << "." << strName << " -> " << strTarget;
+                            EXPECT_NE(pTarget->Attribute(strTarget.substr(uiDot + 1)), nullptr) << strTarget;
+                        }
+                });
+}
+
+size_t CountTimeSamples(const SUsdaLayer& s)
+{
+    size_t n = 0;
+    ForEachPrim(s.m_sRoot,
+                [&n](const SUsdaPrim& p)
+                {
+                    for (const auto& [strName, rAttribute] : p.m_mapAttributes)
+                        n += rAttribute.m_mapSamples.size();
+                });
+    return n;
+}
+
+std::string InterpolationOf(const SUsdaPrim& p, const std::string& strPrimvar)
+{
+    const SUsdaAttribute* a = p.Attribute("primvars:" + strPrimvar);
+    if (a == nullptr)
+        return "(none)";
+    auto it = a->m_mapMetadata.find("interpolation");
+    return it == a->m_mapMetadata.end() ? "(unset)" : it->second.m_strText;
+}
+
+// The export objects by their prim path.
+void CollectObjects(const SExportHierarchy& O, const std::string& strParent,
+                    std::map<std::string, const SExportHierarchy*>& rmap)
+{
+    const std::string strPath = strParent + "/" + CTreeGeometryUSDExporter::ValidPrimName(O.m_strName);
+    rmap[strPath] = &O;
+    for (const SExportHierarchy* pChild : O.m_vChildren)
+        CollectObjects(*pChild, strPath, rmap);
+}
+
+// The meshes of the layer agree with the export objects: points, faces, corners, texture coordinates,
+// and one subset per material holding that material's faces in turn.
+void ExpectMeshesAgreeWithObjects(const SUsdaLayer& s, const CExportContext& rContext, bool bGame,
+                                  size_t uiLeastMeshes = 2)
+{
+    std::map<std::string, const SExportHierarchy*> mapObjects;
+    CollectObjects(rContext.m_sRoot, "", mapObjects);
+    size_t uiMeshes = 0;
+    for (const auto& [strPath, pObject] : mapObjects)
+    {
+        const SUsdaPrim* p = s.Prim(strPath);
+        ASSERT_NE(p, nullptr) << strPath;
+        const SExportHierarchy& O = *pObject;
+        if (O.m_vVertices.empty())
+        {
+            EXPECT_EQ(p->m_strType, "Scope") << strPath;
+            continue;
+        }
+        ++uiMeshes;
+        EXPECT_EQ(p->m_strType, "Mesh") << strPath;
+        const auto Values = [p](const std::string& strName) -> const SUsdaValue&
+        {
+            static const SUsdaValue s_sNone;
+            const SUsdaAttribute* a = p->Attribute(strName);
+            return a != nullptr && a->m_bHasDefault ? a->m_sDefault : s_sNone;
+        };
+        EXPECT_EQ(Values("points").Size(), O.m_vIndices.size()) << strPath;
+        EXPECT_EQ(Values("primvars:blend_ao").Size(), O.m_vIndices.size()) << strPath;
+        EXPECT_EQ(Values("primvars:st").Size(), O.m_vVertices.size()) << strPath;
+        const std::vector<double> vCounts = Values("faceVertexCounts").Numbers();
+        EXPECT_EQ(vCounts.size(), O.CountPolygons()) << strPath;
+        size_t uiCorners = 0, uiQuads = 0;
+        for (double d : vCounts)
+        {
+            EXPECT_TRUE(d == 3 || d == 4) << d;
+            uiCorners += static_cast<size_t>(d);
+            uiQuads += d == 4 ? 1 : 0;
+        }
+        EXPECT_EQ(uiQuads, static_cast<size_t>(O.m_nNumQuads)) << strPath;
+        EXPECT_EQ(Values("faceVertexIndices").Size(), uiCorners) << strPath;
+        EXPECT_EQ(Values("primvars:st:indices").Size(), uiCorners) << strPath;
+        // Normals per corner, so that corners at one point keep the normals of their faces.
+        EXPECT_EQ(Values("normals").Size(), uiCorners) << strPath;
+        for (double d : Values("faceVertexIndices").Numbers())
+            EXPECT_LT(d, static_cast<double>(O.m_vIndices.size()));
+        EXPECT_EQ(p->Attribute("normals")->m_strType, "normal3f[]");
+        EXPECT_EQ(p->Attribute("normals")->m_mapMetadata.at("interpolation").m_strText, "faceVarying");
+        EXPECT_EQ(p->Attribute("primvars:color")->m_strType, bGame ? "color4f[]" : "color3f[]");
+        EXPECT_EQ(Values("primvars:color").m_vItems.at(0).Size(), bGame ? 4u : 3u);
+        int nFirst = 0;
+        for (const auto& [nMaterial, vPolygons] : O.m_mapPolygons)
+        {
+            const std::string strName =
+                CTreeGeometryUSDExporter::ValidPrimName(rContext.m_mapMaterials.at(nMaterial).m_strName);
+            const SUsdaPrim* pSubset = p->Child(strName + "SG");
+            ASSERT_NE(pSubset, nullptr) << strPath << " " << strName;
+            EXPECT_EQ(pSubset->m_strType, "GeomSubset");
+            EXPECT_EQ(pSubset->Attribute("familyName")->m_sDefault.m_strText, "materialBind");
+            std::vector<double> vExpected;
+            for (size_t k = 0; k < vPolygons.size(); ++k)
+                vExpected.push_back(nFirst + static_cast<double>(k));
+            EXPECT_EQ(pSubset->Attribute("indices")->m_sDefault.Numbers(), vExpected) << pSubset->m_strPath;
+            nFirst += static_cast<int>(vPolygons.size());
+            ASSERT_NE(pSubset->Relationship("material:binding"), nullptr);
+            EXPECT_EQ(pSubset->Relationship("material:binding")->m_vTargets.at(0),
+                      "/" + rContext.m_sRoot.m_strName + "/Materials/" + strName);
+        }
+    }
+    EXPECT_GE(uiMeshes, uiLeastMeshes);
+}
+
+// The input names and value types of the shaders this program writes.
+const std::map<std::string, std::map<std::string, std::string>>& ShaderInputs()
+{
+    static const std::map<std::string, std::map<std::string, std::string>> s_map = {
+        {"UsdPreviewSurface",
+         {{"diffuseColor", "color3f"},
+          {"emissiveColor", "color3f"},
+          {"useSpecularWorkflow", "int"},
+          {"specularColor", "color3f"},
+          {"metallic", "float"},
+          {"roughness", "float"},
+          {"clearcoat", "float"},
+          {"clearcoatRoughness", "float"},
+          {"opacity", "float"},
+          {"opacityThreshold", "float"},
+          {"ior", "float"},
+          {"normal", "normal3f"},
+          {"displacement", "float"},
+          {"occlusion", "float"}}},
+        {"UsdUVTexture",
+         {{"file", "asset"},
+          {"st", "float2"},
+          {"wrapS", "token"},
+          {"wrapT", "token"},
+          {"fallback", "float4"},
+          {"scale", "float4"},
+          {"bias", "float4"},
+          {"sourceColorSpace", "token"}}},
+        {"UsdPrimvarReader_float2", {{"varname", "string"}, {"fallback", "float2"}}}};
+    return s_map;
+}
+
+// Every shader is one of the three kinds and has only their inputs, with their types.
+size_t ExpectShaderInputsKnown(const SUsdaLayer& s)
+{
+    size_t uiShaders = 0;
+    ForEachPrim(s.m_sRoot,
+                [&uiShaders](const SUsdaPrim& p)
+                {
+                    if (p.m_strType != "Shader")
+                        return;
+                    ++uiShaders;
+                    const SUsdaAttribute* pId = p.Attribute("info:id");
+                    ASSERT_NE(pId, nullptr) << p.m_strPath;
+                    auto it = ShaderInputs().find(pId->m_sDefault.m_strText);
+                    ASSERT_NE(it, ShaderInputs().end()) << pId->m_sDefault.m_strText;
+                    for (const auto& [strName, rAttribute] : p.m_mapAttributes)
+                    {
+                        if (strName.rfind("inputs:", 0) != 0)
+                            continue;
+                        auto itInput = it->second.find(strName.substr(7));
+                        ASSERT_NE(itInput, it->second.end()) << p.m_strPath << " " << strName;
+                        EXPECT_EQ(rAttribute.m_strType, itInput->second) << p.m_strPath << " " << strName;
+                    }
+                });
+    return uiShaders;
+}
+} // namespace
+
+TEST(UsdExporter, RegistryKeysAndDescriptions)
+{
+    CTreeGeometryExporter* pMesh = FindExporter("tree.USD");
+    CTreeGeometryExporter* pGame = FindGameExporter("tree.usd");
+    ASSERT_NE(pMesh, nullptr);
+    ASSERT_NE(pGame, nullptr);
+    EXPECT_NE(pMesh, pGame);
+    EXPECT_EQ(pMesh->GetDescription(), "  Universal Scene Description");
+    EXPECT_EQ(pGame->GetDescription(), " Universal Scene Description");
+    EXPECT_FALSE(pMesh->IsGame());
+    EXPECT_TRUE(pGame->IsGame());
+    EXPECT_EQ(pMesh->GetWindMode(), 4);
+    EXPECT_EQ(pGame->GetWindMode(), 4);
+    EXPECT_FALSE(pMesh->UsesEngineGrouping());
+    EXPECT_FALSE(pGame->UsesEngineGrouping());
+}
+
+TEST(UsdExporter, FileAndPrimNames)
+{
+    const std::pair<const char*, const char*> aSiblings[] = {
+        {"C:/out/oak.trees/oak.usd", "C:/out/oak.trees/oak.gxmat"},
+        {"/out/oak.trees/oak", "/out/oak.trees/oak.gxmat"},
+        {"oak.usd", "oak.gxmat"},
+        {"a.b.usda", "a.b.gxmat"},
+        {"C:\\a.b\\tree", "C:\\a.b\\tree.gxmat"}};
+    for (const auto& [szPath, szExpected] : aSiblings)
+        EXPECT_EQ(CTreeGeometryUSDExporter::SiblingFilePath(szPath, ".gxmat"), szExpected) << szPath;
+
+    const std::pair<const char*, const char*> aPrimNames[] = {
+        {"Bark Dark", "Bark_Dark"}, {"Leaves_2", "Leaves_2"}, {"2nd leaf", "_2nd_leaf"}, {"", "_"},
+        {"a/b.c:d", "a_b_c_d"},     {"Caf\xc3\xa9", "Caf_"}};
+    for (const auto& [szName, szExpected] : aPrimNames)
+        EXPECT_EQ(CTreeGeometryUSDExporter::ValidPrimName(szName), szExpected) << szName;
+
+    const std::pair<const char*, const char*> aMeshNames[] = {{"Oak  Leaf 2", "Oak_Leaf_2"},
+                                                              {"Oak_ Leaf", "Oak_Leaf"},
+                                                              {" Oak", "_Oak"},
+                                                              {"Oak\tLeaf", "Oak_Leaf"}};
+    for (const auto& [szName, szExpected] : aMeshNames)
+        EXPECT_EQ(CTreeGeometryUSDExporter::MeshAssetName(szName), szExpected) << szName;
+}
+
+TEST(UsdExporter, LeafOrientationsAsHalfPrecisionQuaternions)
+{
+    const float afIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    // Y and Z swapped (a reflection) and scaled by 2: the rotation that remains of it.
+    const float afSwapScaled[9] = {2, 0, 0, 0, 0, 2, 0, 2, 0};
+    const float h = CTreeGeometryUSDExporter::RoundToHalf(0.70710678f);
+    struct SCase
+    {
+        EyeVec3 vAxis;
+        float fDegrees;
+        const float* pTransform;
+        float aq[4];
+    };
+    const SCase aCases[] = {
+        {EyeVec3(0, 0, 1), 90.0f, afIdentity, {h, 0, 0, h}},
+        {EyeVec3(0, 0, 1), 0.0f, afIdentity, {1, 0, 0, 0}},
+        {EyeVec3(1, 0, 0), 180.0f, afIdentity, {0, 1, 0, 0}},
+        {EyeVec3(0, 1, 0), -90.0f, afIdentity, {h, 0, -h, 0}},
+        {EyeVec3(0, 0, 0), 0.0f, afSwapScaled, {h, h, 0, 0}},
+    };
+    for (const SCase& c : aCases)
+    {
+        float aq[4];
+        CTreeGeometryUSDExporter::LeafOrientation(c.vAxis, c.fDegrees, c.pTransform, aq);
+        // A quaternion and its negation are the same rotation.
+        const float fSign =
+            aq[0] * c.aq[0] + aq[1] * c.aq[1] + aq[2] * c.aq[2] + aq[3] * c.aq[3] < 0 ? -1.0f : 1.0f;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(fSign * aq[k], c.aq[k], 1e-3f) << c.fDegrees << " " << k;
+    }
+    EXPECT_EQ(h, 0.70703125f);
+    const std::pair<float, float> aHalves[] = {
+        {1.0f, 1.0f},   {0.1f, 0.0999755859375f},   {65504.0f, 65504.0f}, {1e6f, 65504.0f},
+        {-2.5f, -2.5f}, {1e-7f, 1.1920928955e-07f}, {1.00048828f, 1.0f},  {0.0f, 0.0f}};
+    for (const auto& [f, fHalf] : aHalves)
+        EXPECT_FLOAT_EQ(CTreeGeometryUSDExporter::RoundToHalf(f), fHalf) << f;
+}
+
+TEST(UsdExporter, MeshStagePrimsAndPrimvarsAgreeWithTheObjects)
+{
+    QTemporaryDir cFolder;
+    SUsdScene s;
+    SExportOptions o = SUsdScene::ByMaterial();
+    o.m_bCacheAlembicExtraAttributes = true;
+    o.m_bIncludeBranchSpines = true;
+    o.m_fTransformScale = 2.0f;
+    o.m_bTransformSwapYZ = true;
+    ASSERT_TRUE(s.Export(o, cFolder.filePath("x.usd"))) << s.strOutput;
+    EXPECT_TRUE(QFileInfo::exists(cFolder.filePath("x.gxmat")));
+    const SUsdaLayer u = ReadStage(cFolder.filePath("x.usd"));
+    EXPECT_EQ(u.m_mapMetadata.at("upAxis").m_strText, "Y");
+    EXPECT_DOUBLE_EQ(u.m_mapMetadata.at("metersPerUnit").m_dNumber, 1.0);
+    EXPECT_EQ(u.m_mapMetadata.count("timeCodesPerSecond"), 0u);
+    EXPECT_EQ(CountTimeSamples(u), 0u);
+
+    // Names and paths: the root after the file, materials and subsets after the material names made
+    // valid prim names.
+    const std::pair<const char*, const char*> aPrims[] = {
+        {"/x", "Scope"},
+        {"/x/Materials", "Scope"},
+        {"/x/Materials/Bark_Dark_Mat", "Material"},
+        {"/x/Materials/Bark_Dark_Mat/stReader", "Shader"},
+        {"/x/Materials/Bark_Dark_Mat/Bark_Dark_MatShader", "Shader"},
+        {"/x/Materials/Bark_Dark_Mat/diffuseColorTexture", "Shader"},
+        {"/x/Materials/Bark_Dark_Mat/normalTexture", "Shader"},
+        {"/x/Materials/Bark_Dark_Mat/roughnessTexture", "Shader"},
+        {"/x/Materials/Leaf_Mat/Leaf_MatShader", "Shader"},
+        {"/x/Bark_Dark", "Mesh"},
+        {"/x/Bark_Dark/Bark_Dark_MatSG", "GeomSubset"},
+        {"/x/Leaf/Leaf_MatSG", "GeomSubset"}};
+    for (const auto& [szPath, szType] : aPrims)
+    {
+        const SUsdaPrim* p = u.Prim(szPath);
+        ASSERT_NE(p, nullptr) << szPath;
+        EXPECT_EQ(p->m_strType, szType) << szPath;
+    }
+    EXPECT_EQ(u.Prim("/x/Materials/Leaf_Mat/opacityTexture"), nullptr);
+    ExpectMeshesAgreeWithObjects(u, *s.pContext, false);
+    ExpectTargetsResolve(u);
+
+    // Primvars and their interpolations.
+    const SUsdaPrim& rBark = *u.Prim("/x/Bark_Dark");
+    const std::pair<const char*, const char*> aInterpolations[] = {
+        {"st", "faceVarying"},    {"blend_ao", "vertex"},   {"color", "vertex"},
+        {"geom_type", "uniform"}, {"hierarchy", "uniform"}, {"hierarchy_level", "uniform"},
+        {"anchor", "uniform"},    {"spine", "uniform"}};
+    for (const auto& [szPrimvar, szInterpolation] : aInterpolations)
+        EXPECT_EQ(InterpolationOf(rBark, szPrimvar), szInterpolation) << szPrimvar;
+    EXPECT_EQ(
+        rBark.Attribute("primvars:geom_type")->m_sDefault.Texts(),
+        (std::vector<std::string>{"Branch", "SubDBranch", "Cap", "Frond", "Leaf", "FacingLeaf", "Mesh"}));
+    // The box belongs to the root generator's piece: record 0 of level 1; the leaf skin has none.
+    EXPECT_EQ(rBark.Attribute("primvars:hierarchy")->m_sDefault.Size(), 1u);
+    EXPECT_EQ(rBark.Attribute("primvars:anchor")->m_strType, "matrix4d[]");
+    const std::vector<double> vLevels = rBark.Attribute("primvars:hierarchy_level")->m_sDefault.Numbers();
+    EXPECT_EQ(vLevels, std::vector<double>(6, 1.0));
+    EXPECT_EQ(rBark.Attribute("primvars:hierarchy:indices")->m_sDefault.Numbers(),
+              std::vector<double>(6, 0.0));
+    const SUsdaPrim& rLeaf = *u.Prim("/x/Leaf");
+    EXPECT_EQ(rLeaf.Attribute("primvars:hierarchy:indices")->m_sDefault.Numbers(),
+              std::vector<double>(rLeaf.Attribute("faceVertexCounts")->m_sDefault.Size(), -1.0));
+}
+
+TEST(UsdExporter, SpineCurvesOfTheHierarchyGrouping)
+{
+    QTemporaryDir cFolder;
+    SUsdScene s;
+    SExportOptions o = SUsdScene::ByMaterial();
+    o.m_eGrouping = 0;
+    o.m_bIncludeBranchSpines = true;
+    o.m_bCacheAlembicExtraAttributes = true;
+    o.m_fTransformScale = 2.0f;
+    ASSERT_TRUE(s.Export(o, cFolder.filePath("c.usd"))) << s.strOutput;
+    const SUsdaLayer u = ReadStage(cFolder.filePath("c.usd"));
+    std::vector<const SUsdaPrim*> vCurves;
+    ForEachPrim(u.m_sRoot,
+                [&vCurves](const SUsdaPrim& p)
+                {
+                    if (p.m_strType == "BasisCurves")
+                        vCurves.push_back(&p);
+                });
+    ASSERT_EQ(vCurves.size(), 1u);
+    const SUsdaPrim& rSpine = *vCurves[0];
+    EXPECT_EQ(rSpine.m_strName, "Spine");
+    // Spine samples of radius 0.1, 0.2 and 0.3, widths scaled as the export is.
+    const double dScale = s.pContext->m_sOptions.m_fTransformScale;
+    const std::vector<double> vWidths = rSpine.Attribute("widths")->m_sDefault.Numbers();
+    ASSERT_EQ(vWidths.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(vWidths[i], 0.1 * static_cast<double>(i + 1) * dScale, 1e-6);
+    EXPECT_EQ(rSpine.Attribute("type")->m_sDefault.m_strText, "linear");
+    EXPECT_EQ(rSpine.Attribute("curveVertexCounts")->m_sDefault.Numbers(), std::vector<double>{3});
+    EXPECT_EQ(rSpine.Attribute("points")->m_sDefault.Size(), 3u);
+    EXPECT_EQ(InterpolationOf(rSpine, "hierarchy"), "constant");
+    EXPECT_EQ(rSpine.Attribute("primvars:hierarchy:indices")->m_sDefault.Numbers(), std::vector<double>{0});
+    EXPECT_EQ(rSpine.Attribute("primvars:hierarchy_level")->m_sDefault.Numbers(), std::vector<double>{1});
+}
+
+TEST(UsdExporter, MaterialNetworksUsePreviewSurfaceInputs)
+{
+    QTemporaryDir cFolder;
+    SUsdScene s;
+    ASSERT_TRUE(s.Export(SUsdScene::ByMaterial(), cFolder.filePath("m.usd"))) << s.strOutput;
+    const SUsdaLayer u = ReadStage(cFolder.filePath("m.usd"));
+    EXPECT_EQ(ExpectShaderInputsKnown(u), 7u);
+    ExpectTargetsResolve(u);
+    const std::string M = "/m/Materials/";
+    const SUsdaPrim& rBark = *u.Prim(M + "Bark_Dark_Mat/Bark_Dark_MatShader");
+    EXPECT_EQ(rBark.Attribute("inputs:opacityThreshold")->m_sDefault.m_dNumber, 0.1);
+    EXPECT_EQ(rBark.Attribute("inputs:useSpecularWorkflow")->m_sDefault.m_dNumber, 0.0);
+    EXPECT_EQ(u.Prim(M + "Leaf_Mat/Leaf_MatShader")->Attribute("inputs:opacityThreshold"), nullptr);
+    // Without a normal map the surface keeps its own normal.
+    EXPECT_EQ(u.Prim(M + "Leaf_Mat/Leaf_MatShader")->Attribute("inputs:normal"), nullptr);
+    // Textured maps are connected; the plain ones hold their colour or value.
+    struct SInput
+    {
+        const char* szShader;
+        const char* szInput;
+        const char* szConnection;
+        std::vector<double> vValue;
+    };
+    const SInput aInputs[] = {
+        {"Bark_Dark_Mat/Bark_Dark_MatShader",
+         "diffuseColor",
+         "Bark_Dark_Mat/diffuseColorTexture.outputs:rgb",
+         {}},
+        {"Bark_Dark_Mat/Bark_Dark_MatShader", "normal", "Bark_Dark_Mat/normalTexture.outputs:rgb", {}},
+        {"Bark_Dark_Mat/Bark_Dark_MatShader", "roughness", "Bark_Dark_Mat/roughnessTexture.outputs:r", {}},
+        {"Leaf_Mat/Leaf_MatShader", "diffuseColor", nullptr, {0.25, 0.5, 0.75}},
+        {"Leaf_Mat/Leaf_MatShader", "opacity", nullptr, {0.75}},
+        // A gloss value of 0.25 is roughness 0.75, as a gloss map would give.
+        {"Leaf_Mat/Leaf_MatShader", "roughness", nullptr, {0.75}},
+    };
+    for (const SInput& c : aInputs)
+    {
+        const SUsdaAttribute* a = u.Prim(M + c.szShader)->Attribute(std::string("inputs:") + c.szInput);
+        ASSERT_NE(a, nullptr) << c.szInput;
+        if (c.szConnection != nullptr)
+        {
+            EXPECT_EQ(a->m_vConnections, std::vector<std::string>{M + c.szConnection}) << c.szInput;
+        }
+        else
+        {
+            EXPECT_EQ(a->m_sDefault.Numbers(), c.vValue) << c.szInput;
+        }
+    }
+    // Gloss becomes roughness = 1 - gloss; normals are remapped to -1 .. 1; each texture reads "st".
+    const SUsdaPrim& rGloss = *u.Prim(M + "Bark_Dark_Mat/roughnessTexture");
+    EXPECT_EQ(rGloss.Attribute("inputs:scale")->m_sDefault.Numbers(), (std::vector<double>{-1, -1, -1, 1}));
+    EXPECT_EQ(rGloss.Attribute("inputs:bias")->m_sDefault.Numbers(), (std::vector<double>{1, 1, 1, 0}));
+    const SUsdaPrim& rNormal = *u.Prim(M + "Bark_Dark_Mat/normalTexture");
+    EXPECT_EQ(rNormal.Attribute("inputs:scale")->m_sDefault.Numbers(), (std::vector<double>{2, 2, 2, 1}));
+    EXPECT_EQ(rNormal.Attribute("inputs:bias")->m_sDefault.Numbers(), (std::vector<double>{-1, -1, -1, 0}));
+    EXPECT_EQ(rNormal.Attribute("inputs:st")->m_vConnections,
+              std::vector<std::string>{M + "Bark_Dark_Mat/stReader.outputs:result"});
+    EXPECT_EQ(u.Prim(M + "Bark_Dark_Mat/stReader")->Attribute("inputs:varname")->m_sDefault.m_strText, "st");
+    EXPECT_FALSE(u.Prim(M + "Bark_Dark_Mat/diffuseColorTexture")
+                     ->Attribute("inputs:file")
+                     ->m_sDefault.m_strText.empty());
+    EXPECT_EQ(u.Prim(M + "Bark_Dark_Mat")->Attribute("outputs:surface")->m_vConnections,
+              std::vector<std::string>{M + "Bark_Dark_Mat/Bark_Dark_MatShader.outputs:surface"});
+}
+
+TEST(UsdExporter, AnimationFramesAreTimeSamplesUpToTheLastFrame)
+{
+    QTemporaryDir cFolder;
+    SUsdScene s;
+    SExportOptions o = SUsdScene::ByMaterial();
+    o.m_bAnimationWind = true;
+    o.m_fAnimationFPS = 10.0f;
+    o.m_fAnimationLength = 1.0f;
+    o.m_bAnimationVelocities = true;
+    ASSERT_TRUE(s.Export(o, cFolder.filePath("a.usd"))) << s.strOutput;
+    const SUsdaLayer u = ReadStage(cFolder.filePath("a.usd"));
+    EXPECT_EQ(u.m_mapMetadata.at("timeCodesPerSecond").m_dNumber, 10.0);
+    EXPECT_EQ(u.m_mapMetadata.at("startTimeCode").m_dNumber, 0.0);
+    // Ten frames of a second at 10 frames per second: time codes 0 to 9, whatever the rounding of
+    // the frame steps.
+    EXPECT_EQ(u.m_mapMetadata.at("endTimeCode").m_dNumber, 9.0);
+    const SUsdaPrim& rBark = *u.Prim("/a/Bark_Dark");
+    std::vector<double> vTimes;
+    for (const auto& [dTime, rValue] : rBark.Attribute("points")->m_mapSamples)
+    {
+        vTimes.push_back(dTime);
+        EXPECT_EQ(rValue.Size(), 8u);
+    }
+    std::vector<double> vExpected;
+    for (int i = 0; i < 10; ++i)
+        vExpected.push_back(i);
+    EXPECT_EQ(vTimes, vExpected);
+    EXPECT_EQ(rBark.Attribute("velocities")->m_mapSamples.size(), vExpected.size());
+    // Wind moves points only: the topology and normals are written once, without time.
+    for (const char* szName : {"faceVertexCounts", "faceVertexIndices", "normals", "primvars:st"})
+    {
+        EXPECT_TRUE(rBark.Attribute(szName)->m_mapSamples.empty()) << szName;
+        EXPECT_TRUE(rBark.Attribute(szName)->m_bHasDefault) << szName;
+    }
+}
+
+TEST(UsdExporter, LeafReferencesInstanceHiddenPrototypes)
+{
+    QTemporaryDir cFolder;
+    SUsdScene s;
+    SExportOptions o = SUsdScene::ByMaterial();
+    o.m_bIncludeLeafReferences = true;
+    o.m_fTransformScale = 2.0f;
+    struct SLeaf
+    {
+        int nMesh;
+        int nLod;
+        EyeVec3 vPosition;
+    };
+    const SLeaf aLeaves[] = {{7, 0, {1, 2, 3}}, {7, 1, {4, 5, 6}}, {7, 0, {-1, 0, 0}}, {99, 0, {9, 9, 9}}};
+    ASSERT_TRUE(s.Export(o, cFolder.filePath("l.usd"),
+                         [&](CExportContext& r)
+                         {
+                             for (const SLeaf& l : aLeaves)
+                             {
+                                 SExportBatch b = MakeBatch(&s.aSkins[1], 2, eExportLeaves);
+                                 b.m_nMeshId = l.nMesh;
+                                 b.m_nMeshLod = l.nLod;
+                                 b.m_vLeafPosition = l.vPosition;
+                                 b.m_vLeafRotationAxis = EyeVec3(0, 0, 1);
+                                 b.m_fLeafRotationAngle = 90.0f;
+                                 b.m_fScale = 0.5f;
+                                 r.AddBatch(b);
+                             }
+                         }))
+        << s.strOutput;
+    // The batch of the missing asset is named in a warning and left out.
+    EXPECT_NE(s.strOutput.find("The mesh asset 99 (level 0) of a leaf batch is missing"), std::string::npos)
+        << s.strOutput;
+    const SUsdaLayer u = ReadStage(cFolder.filePath("l.usd"));
+    ExpectTargetsResolve(u);
+    const SUsdaPrim* pFolder = u.Prim("/l/LeafMeshes");
+    ASSERT_NE(pFolder, nullptr);
+    // Prototypes under an "over": not drawn where they are defined, only through the instancers.
+    EXPECT_EQ(pFolder->m_strSpecifier, "over");
+    EXPECT_EQ(pFolder->ChildNames(),
+              (std::vector<std::string>{"Leaf_Mat_Oak_Leaf_2_lod0", "Leaf_Mat_Oak_Leaf_2_lod1"}));
+    for (const auto& p : pFolder->m_vChildren)
+    {
+        EXPECT_EQ(p->m_strType, "Mesh");
+        EXPECT_EQ(p->m_mapMetadata.at("instanceable").m_strText, "true");
+        EXPECT_EQ(p->Attribute("points")->m_sDefault.Size(), 3u);
+        EXPECT_EQ(p->Attribute("faceVertexIndices")->m_sDefault.Numbers(), (std::vector<double>{0, 1, 2}));
+        EXPECT_EQ(InterpolationOf(*p, "st"), "vertex");
+        ASSERT_NE(p->Child("Leaf_MatSG"), nullptr);
+        EXPECT_EQ(p->Child("Leaf_MatSG")->Relationship("material:binding")->m_vTargets.at(0),
+                  "/l/Materials/Leaf_Mat");
+    }
+    // One instancer on the object that holds the references.
+    const SUsdaPrim* pInstancer = nullptr;
+    ForEachPrim(u.m_sRoot,
+                [&pInstancer](const SUsdaPrim& p)
+                {
+                    if (p.m_strType == "PointInstancer")
+                    {
+                        EXPECT_EQ(pInstancer, nullptr);
+                        pInstancer = &p;
+                    }
+                });
+    ASSERT_NE(pInstancer, nullptr);
+    EXPECT_EQ(pInstancer->m_strName, "LeafReferences");
+    EXPECT_EQ(pInstancer->Relationship("prototypes")->m_vTargets,
+              (std::vector<std::string>{"/l/LeafMeshes/Leaf_Mat_Oak_Leaf_2_lod0",
+                                        "/l/LeafMeshes/Leaf_Mat_Oak_Leaf_2_lod1"}));
+    EXPECT_EQ(pInstancer->Attribute("protoIndices")->m_sDefault.Numbers(), (std::vector<double>{0, 1, 0}));
+    // Leaf scale 0.5 times the export's scale.
+    for (double d : pInstancer->Attribute("scales")->m_sDefault.Numbers())
+        EXPECT_NEAR(d, 0.5 * s.pContext->m_sOptions.m_fTransformScale, 1e-6);
+    EXPECT_EQ(pInstancer->Attribute("orientations")->m_strType, "quath[]");
+    const std::vector<double> vq = pInstancer->Attribute("orientations")->m_sDefault.Numbers();
+    ASSERT_EQ(vq.size(), 12u);
+    EXPECT_NEAR(vq[0], 0.70703125, 1e-9);
+    EXPECT_NEAR(vq[3], 0.70703125, 1e-9);
+    EXPECT_EQ(pInstancer->Attribute("positions")->m_sDefault.Size(), 3u);
+}
+
+TEST(UsdExporter, GameStageLevelsOfDetailAndGameMaterials)
+{
+    struct SCase
+    {
+        int nLodMode;
+        std::vector<std::string> vChildren;
+    };
+    const SCase aCases[] = {{0, {"LOD0"}}, {1, {"LOD0", "LOD1", "LOD2"}}};
+    for (const SCase& c : aCases)
+    {
+        QTemporaryDir cFolder;
+        SUsdScene s;
+        s.tree.model.GetAssets()->GetMaterial(2)->m_strName = "Feuille \xc3\xa9";
+        SExportOptions o = SUsdScene::ByMaterial();
+        o.m_bGame = true;
+        o.m_eLodMode = c.nLodMode;
+        o.m_bAnimationWind = true;
+        o.m_fAnimationFPS = 10.0f;
+        o.m_fAnimationLength = 1.0f;
+        ASSERT_TRUE(s.Export(o, cFolder.filePath("Game Tree.usd"), nullptr, 3)) << s.strOutput;
+        const SUsdaLayer u = ReadStage(cFolder.filePath("Game Tree.usd"));
+        std::vector<std::string> vChildren = u.Prim("/Game_Tree")->ChildNames();
+        vChildren.erase(std::remove(vChildren.begin(), vChildren.end(), "Materials"), vChildren.end());
+        EXPECT_EQ(vChildren, c.vChildren) << c.nLodMode;
+        // Static: no time codes whatever the animation options; no spines, no material file of its own.
+        EXPECT_EQ(u.m_mapMetadata.count("endTimeCode"), 0u);
+        EXPECT_EQ(CountTimeSamples(u), 0u);
+        EXPECT_FALSE(QFileInfo::exists(cFolder.filePath("Game Tree.gxmat")));
+        ExpectMeshesAgreeWithObjects(u, *s.pContext, true);
+        ExpectTargetsResolve(u);
+        EXPECT_EQ(ExpectShaderInputsKnown(u), 4u);
+        // The hierarchy primvars without the option that asks for them in mesh exports.
+        const SUsdaPrim* pMesh = u.Prim("/Game_Tree/LOD0/Bark_Dark");
+        ASSERT_NE(pMesh, nullptr);
+        for (const char* szPrimvar : {"geom_type", "hierarchy", "hierarchy_level", "anchor", "spine"})
+            EXPECT_EQ(InterpolationOf(*pMesh, szPrimvar), "uniform") << szPrimvar;
+        EXPECT_EQ(pMesh->Child("Spine"), nullptr);
+        EXPECT_EQ(pMesh->Attribute("velocities"), nullptr);
+        // The game material file names the materials as the stage does.
+        pugi::xml_document cDocument;
+        ASSERT_TRUE(cDocument.load_file(cFolder.filePath("Game Tree.gxgmat").toStdString().c_str()));
+        const pugi::xml_node cMaterials = cDocument.child("Materials");
+        EXPECT_EQ(cMaterials.attribute("Count").as_int(), 2);
+        std::vector<std::string> vNames;
+        for (const pugi::xml_node& m : cMaterials.children("Material"))
+            vNames.push_back(m.attribute("Name").value());
+        // Both carry the name made a valid prim name.
+        EXPECT_EQ(vNames, (std::vector<std::string>{"Bark_Dark_Mat", "Feuille___Mat"}));
+        EXPECT_NE(u.Prim("/Game_Tree/Materials/Feuille___Mat/Feuille___MatShader"), nullptr);
+    }
+}
+
+namespace
+{
+// A game exporter whose packing gives outputs 0 ("_Color"), 2 ("_Normal") and 3 ("_Wetness", no
+// surface input) and fails for the material Leaf.
+class CPackingUsdGameExporter : public CTreeGeometryUSDGameExporter
+{
+  public:
+    CPackingUsdGameExporter() : CTreeGeometryUSDGameExporter(false) {}
+
+  protected:
+    bool PackMaterialTextures(SExportMaterial& rMaterial, std::vector<SPackedTexture>& rvTextures,
+                              std::vector<std::string>& rvSuffixes) override
+    {
+        if (rMaterial.m_strName == "Leaf_Mat")
+            return false;
+        rvTextures.assign(4, SPackedTexture());
+        rvSuffixes.assign(16, std::string());
+        for (const auto& [nIndex, szSuffix] :
+             {std::pair<int, const char*>{0, "_Color"}, {2, "_Normal"}, {3, "_Wetness"}})
+        {
+            rvTextures[static_cast<size_t>(nIndex)].m_bUsed = true;
+            rvTextures[static_cast<size_t>(nIndex)].m_strFile =
+                "/elsewhere/" + rMaterial.m_strName + szSuffix + ".png";
+            rvSuffixes[static_cast<size_t>(nIndex)] = szSuffix;
+        }
+        return true;
+    }
+};
+} // namespace
+
+TEST(UsdExporter, PackedTexturesFeedPreviewSurfaceInputsAndTheCountHoldsWrittenMaterials)
+{
+    CTreeGeometryExporter* pRegistered = FindGameExporter("x.usd");
+    ASSERT_NE(pRegistered, nullptr);
+    CPackingUsdGameExporter cPacking;
+    RegisterExporter("usd", &cPacking);
+    QTemporaryDir cFolder;
+    SUsdScene s;
+    SExportOptions o = SUsdScene::ByMaterial();
+    o.m_bGame = true;
+    const bool bWritten = s.Export(o, cFolder.filePath("p.usd"));
+    RegisterExporter("usd", pRegistered);
+    ASSERT_TRUE(bWritten) << s.strOutput;
+    EXPECT_NE(s.strOutput.find("\"Leaf_Mat\" could not be packed"), std::string::npos) << s.strOutput;
+    EXPECT_NE(s.strOutput.find("\"_Wetness\" names no input"), std::string::npos) << s.strOutput;
+    const SUsdaLayer u = ReadStage(cFolder.filePath("p.usd"));
+    ExpectTargetsResolve(u);
+    ExpectShaderInputsKnown(u);
+    const std::string M = "/p/Materials/Bark_Dark_Mat/";
+    ASSERT_NE(u.Prim(M + "Bark_Dark_MatShader"), nullptr);
+    const SUsdaPrim& rSurface = *u.Prim(M + "Bark_Dark_MatShader");
+    EXPECT_EQ(rSurface.Attribute("inputs:diffuseColor")->m_vConnections,
+              std::vector<std::string>{M + "Bark_Dark_Mat_Color.outputs:rgb"});
+    EXPECT_EQ(rSurface.Attribute("inputs:normal")->m_vConnections,
+              std::vector<std::string>{M + "Bark_Dark_Mat_Normal.outputs:rgb"});
+    // The packed images lie beside the stage.
+    EXPECT_EQ(u.Prim(M + "Bark_Dark_Mat_Color")->Attribute("inputs:file")->m_sDefault.m_strText,
+              "Bark_Dark_Mat_Color.png");
+    ASSERT_NE(u.Prim(M + "Bark_Dark_Mat_Wetness"), nullptr);
+    EXPECT_EQ(u.Prim("/p/Materials/Leaf_Mat"), nullptr);
+    // The leaf faces bind nothing, since their material was not written.
+    EXPECT_EQ(u.Prim("/p/LOD0/Leaf/Leaf_MatSG")->Relationship("material:binding"), nullptr);
+    pugi::xml_document cDocument;
+    ASSERT_TRUE(cDocument.load_file(cFolder.filePath("p.gxgmat").toStdString().c_str()));
+    const pugi::xml_node cMaterials = cDocument.child("Materials");
+    EXPECT_EQ(cMaterials.attribute("Count").as_int(), 1);
+    std::vector<int> vIndices;
+    for (const pugi::xml_node& m : cMaterials.child("Material").children("Map"))
+    {
+        vIndices.push_back(m.attribute("Index").as_int());
+        EXPECT_TRUE(m.attribute("ColorR").empty());
+    }
+    EXPECT_EQ(vIndices, (std::vector<int>{0, 2, 3}));
+}
+
+TEST(UsdExporter, BillboardMaterialsFollowTheLevelOfDetailMode)
+{
+    // A material named as billboard materials are is written only when billboards are exported.
+    QTemporaryDir cFolder;
+    SUsdScene s;
+    s.tree.model.GetAssets()->GetMaterial(2)->m_strName = "x_Billboard_Mat";
+    SExportOptions o = SUsdScene::ByMaterial();
+    o.m_bGame = true;
+    ASSERT_TRUE(s.Export(o, cFolder.filePath("b.usd"))) << s.strOutput;
+    pugi::xml_document cDocument;
+    ASSERT_TRUE(cDocument.load_file(cFolder.filePath("b.gxgmat").toStdString().c_str()));
+    EXPECT_EQ(cDocument.child("Materials").attribute("Count").as_int(), 1);
+    const SUsdaLayer u = ReadStage(cFolder.filePath("b.usd"));
+    EXPECT_EQ(u.Prim("/b/Materials")->ChildNames(), std::vector<std::string>{"Bark_Dark_Mat"});
+    ExpectTargetsResolve(u);
+}
+
+TEST(UsdExporter, FailedOrCancelledRunsReportFailureAndKeepTheTarget)
+{
+    CExportManager* pManager = CExportManager::Instance();
+    CExportProgressDialog* pDialog = pManager->GetProgressDialog();
+    ASSERT_NE(pDialog, nullptr);
+    enum EFault
+    {
+        eCancel,
+        eMaterialFile,
+        eMissingFolder
+    };
+    for (const bool bGame : {false, true})
+        for (EFault eFault : {eCancel, eMaterialFile, eMissingFolder})
+        {
+            QTemporaryDir cFolder;
+            const QString strTarget =
+                eFault == eMissingFolder ? cFolder.filePath("none/tree.usd") : cFolder.filePath("tree.usd");
+            if (eFault != eMissingFolder)
+            {
+                QFile cOld(strTarget);
+                ASSERT_TRUE(cOld.open(QIODevice::WriteOnly));
+                cOld.write("previous\n");
+            }
+            // A folder where the material file would go cannot be opened as a file.
+            if (eFault == eMaterialFile)
+            {
+                ASSERT_TRUE(QDir().mkdir(cFolder.filePath(bGame ? "tree.gxgmat" : "tree.gxmat")));
+            }
+            SUsdScene s;
+            SExportOptions o = SUsdScene::ByMaterial();
+            o.m_bGame = bGame;
+            QTimer cPress;
+            if (eFault == eCancel)
+            {
+                pDialog->Reset();
+                pDialog->show();
+                QObject::connect(&cPress, &QTimer::timeout,
+                                 [pDialog]()
+                                 {
+                                     if (pDialog->m_strMessage == "Exporting geometry")
+                                         pDialog->Cancel();
+                                 });
+                cPress.start(0);
+            }
+            const bool bWritten = s.Export(o, strTarget);
+            cPress.stop();
+            if (eFault == eCancel)
+            {
+                EXPECT_TRUE(pManager->CheckCancel());
+                pDialog->Reset();
+                pDialog->hide();
+            }
+            EXPECT_FALSE(bWritten) << bGame << " " << eFault;
+            if (eFault != eMissingFolder)
+            {
+                EXPECT_EQ(ReadTextFile(strTarget), "previous\n") << bGame << " " << eFault;
+            }
+            else
+            {
+                EXPECT_FALSE(QFileInfo::exists(cFolder.filePath("none")));
+            }
+            for (const QString& strName : QDir(cFolder.path()).entryList(QDir::Files | QDir::Hidden))
+                EXPECT_TRUE(strName == "tree.usd" || strName.endsWith(".png") || strName.endsWith(".gxmat") ||
+                            strName.endsWith(".gxgmat"))
+                    << strName.toStdString();
+        }
+}
+
+TEST(UsdExporter, AGrowthAnimationKeepsItsLastFrame)
+{
+    QTemporaryDir cFolder;
+    SUsdScene s;
+    s.tree.model.m_sTimelineData.m_uiEndFrame = 3;
+    SExportOptions o = SUsdScene::ByMaterial();
+    o.m_bAnimationGrowth = true;
+    o.m_fAnimationFPS = 24.0f;
+    ASSERT_TRUE(s.Export(o, cFolder.filePath("g.usd"))) << s.strOutput;
+    const SUsdaLayer u = ReadStage(cFolder.filePath("g.usd"));
+    // The timeline's frames 0 to 3, each its own sample, the last one included.
+    EXPECT_EQ(u.m_mapMetadata.at("endTimeCode").m_dNumber, 3.0);
+    EXPECT_EQ(u.m_mapMetadata.at("timeCodesPerSecond").m_dNumber, 24.0);
+}
+
+TEST(UsdExporter, TheGameDialogOffersWhatTheStageHolds)
+{
+    STestTree tree;
+    CTreeGeometryExporter* pGame = FindGameExporter("tree.usd");
+    ASSERT_NE(pGame, nullptr);
+    CExportMeshDialogGame cDialog(nullptr);
+    const Ui_CExportMeshDialogGame& u = *cDialog.m_pUi;
+    u.m_pIncludeLeafReferences->setChecked(true);
+    EXPECT_TRUE(pGame->SetupGameDialog(cDialog));
+    cDialog.Setup({&tree.model}, pGame, "tree.usd");
+    // No bones, lightmap coordinates or vertex packing in the stage; leaf references are.
+    EXPECT_FALSE(u.m_pIncludeBones->isVisibleTo(&cDialog));
+    EXPECT_FALSE(u.m_pIncludeLightmapUVs->isVisibleTo(&cDialog));
+    EXPECT_FALSE(u.m_pVertexPacking->isVisibleTo(&cDialog));
+    EXPECT_FALSE(u.m_pBillboardVertexPacking->isVisibleTo(&cDialog));
+    EXPECT_TRUE(u.m_pIncludeLeafReferences->isVisibleTo(&cDialog));
+    EXPECT_TRUE(u.m_pIncludeLeafReferences->isChecked());
+    EXPECT_EQ(cDialog.GetOptions().m_nTextureMaxSize, 1024);
+}
+
+TEST(UsdExporter, BillboardLevelsAndAMissingBillboard)
+{
+    struct SCase
+    {
+        int nLodMode;
+        int nViews;
+        std::vector<std::string> vChildren;
+        int nMaterials;
+        bool bWarning;
+    };
+    const SCase aCases[] = {{2, 8, {"LOD0", "LOD1", "LOD2", "Billboard"}, 3, false},
+                            {3, 8, {"Billboard"}, 1, false},
+                            // No view to render: the last level stands in with its materials, and
+                            // the run says so.
+                            {3, 0, {"LOD2"}, 2, true}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.nLodMode * 10 + c.nViews);
+        QTemporaryDir cFolder;
+        SUsdScene s;
+        SExportOptions o = SUsdScene::ByMaterial();
+        o.m_bGame = true;
+        o.m_eLodMode = c.nLodMode;
+        o.m_nTextureBillboardCount = c.nViews;
+        o.m_bTextureBillboardTopDown = c.nViews > 0;
+        ASSERT_TRUE(s.Export(o, cFolder.filePath("bb.usd"), nullptr, 3)) << s.strOutput;
+        const SUsdaLayer u = ReadStage(cFolder.filePath("bb.usd"));
+        std::vector<std::string> vChildren = u.Prim("/bb")->ChildNames();
+        vChildren.erase(std::remove(vChildren.begin(), vChildren.end(), "Materials"), vChildren.end());
+        EXPECT_EQ(vChildren, c.vChildren);
+        EXPECT_EQ(s.strOutput.find("No billboard was made") != std::string::npos, c.bWarning) << s.strOutput;
+        // The billboard renders the model's own nodes, of which this scene has none: its object
+        // holds no cards here.
+        ExpectMeshesAgreeWithObjects(u, *s.pContext, true, 0);
+        ExpectTargetsResolve(u);
+        pugi::xml_document cDocument;
+        ASSERT_TRUE(cDocument.load_file(cFolder.filePath("bb.gxgmat").toStdString().c_str()));
+        EXPECT_EQ(cDocument.child("Materials").attribute("Count").as_int(), c.nMaterials);
+        EXPECT_EQ(u.Prim("/bb/Materials")->m_vChildren.size(), static_cast<size_t>(c.nMaterials));
+    }
+}
