@@ -258,7 +258,7 @@ TEST(CommandLineExport, FailuresEndWithStatusOneAndAMessage)
         {{strModel, "-export_game", cFolder.filePath("missing/x.usd")},
          "<grovix error> Something went wrong when exporting\n"},
         {{strModel, "-export", cFolder.filePath("x.abc")}, "is not available yet"},
-        {{strModel, "-export_game", cFolder.filePath("x.gx")}, "is not available yet"},
+        {{strModel, "-export_game", cFolder.filePath("x.cgf")}, "is not available yet"},
         {{strModel, "-export", cFolder.filePath("x.zzz")}, "<grovix error> No exporter found for file ["},
         {{strModel, "-export_game", cFolder.filePath("x.zzz")},
          "<grovix error> No game exporter found for file ["},
