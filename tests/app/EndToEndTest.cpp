@@ -249,19 +249,24 @@ TEST_F(EndToEndTest, BatchExportFailsOnAShaderThatDoesNotBuild)
         CTreeDocument cDocument;
         ASSERT_TRUE(cDocument.Save(strModel.toStdString(), false, false));
     }
-    const QString strOutput = m_cProgram.WorkFolder() + "/out.obj";
     const QString strVertexShader = strRoot + "/standard_shaders/vs.fx";
     const struct
     {
         const char* pName;
         const char* pVertexShader; // null: the shipped one
+        const char* pOutput;
         int nExitCode;
     } asCases[] = {
-        {"shipped shaders", nullptr, 0},
-        {"vertex shader that does not compile", "void main() { gl_Position = nothing; }\n", 1},
+        {"shipped shaders", nullptr, "out.xml", 0},
+        // The raw export carries the vertices' occlusion, which is drawn with the shaders.
+        {"vertex shader that does not compile", "void main() { gl_Position = nothing; }\n", "out.xml", 1},
+        // A Wavefront file has no vertex colours: its export draws nothing and builds no shader.
+        {"vertex shader that does not compile, OBJ export", "void main() { gl_Position = nothing; }\n",
+         "out.obj", 0},
     };
     for (const auto& c : asCases)
     {
+        const QString strOutput = m_cProgram.WorkFolder() + "/" + c.pOutput;
         if (c.pVertexShader != nullptr)
         {
             QFile cFile(strVertexShader);
@@ -276,7 +281,7 @@ TEST_F(EndToEndTest, BatchExportFailsOnAShaderThatDoesNotBuild)
         cEnvironment.insert("XDG_DATA_HOME", cCache.path());
         cProcess.setProcessEnvironment(cEnvironment);
         cProcess.setWorkingDirectory(m_cProgram.WorkFolder());
-        cProcess.start(strRoot + "/bin/grovix", {"tree.gxm", "-export", "out.obj"});
+        cProcess.start(strRoot + "/bin/grovix", {"tree.gxm", "-export", c.pOutput});
         const bool bFinished = cProcess.waitForStarted(10000) && cProcess.waitForFinished(120000);
         if (!bFinished)
         {

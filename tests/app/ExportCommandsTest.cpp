@@ -244,8 +244,9 @@ TEST_F(ExportCommandsTest, MeshExportWritesTheChosenFormatAndRemembersItsFilter)
     pMesh->trigger();
     // Without a stored filter FBX is preselected; the tree's name is proposed with its extension.
     ASSERT_EQ(cAnswerer.m_astrFileDialogs.size(), 1);
-    EXPECT_EQ(cAnswerer.m_astrFileDialogs[0], "Export Mesh|Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;Grovix Raw "
-                                              "XML (*.xml)|Autodesk FBX (*.fbx)|Sapling.fbx");
+    EXPECT_EQ(cAnswerer.m_astrFileDialogs[0], "Export Mesh|Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;Universal Scene "
+                                              "Description (*.usd);;Grovix Raw XML (*.xml)|Autodesk FBX "
+                                              "(*.fbx)|Sapling.fbx");
     // The sample's textures are written beside the mesh: the stem's bark and the leaf with its opacity.
     EXPECT_EQ(Files(), QStringList({"Leaf.png", "Leaf_Opacity.png", "Stem.png", "x.fbx", "x.gxmat"}));
     EXPECT_EQ(ReadTextFile(Path("x.fbx")).rfind("Kaydara FBX Binary  ", 0), 0u);
@@ -337,10 +338,12 @@ TEST_F(ExportCommandsTest, EachCommandHandsTheManagerItsKindOfExport)
     // The game dialog lists the game formats, sorted by their descriptions.
     ASSERT_EQ(cAnswerer.m_astrFileDialogs.size(), 4);
     const char* const szGameFilter = "Tessary / UnrealEngine (*.gx);;UnrealEngine (*.gx09);;Grovix SDK (*.gxsdk);;"
-                                     "Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;Test (*.tst);;Grovix Raw XML (*.xml)";
+                                     "Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;Test (*.tst);;"
+                                     "Universal Scene Description (*.usd);;Grovix Raw XML (*.xml)";
     EXPECT_EQ(cAnswerer.m_astrFileDialogs[2].section('|', 1, 1), szGameFilter);
     EXPECT_EQ(cAnswerer.m_astrFileDialogs[0].section('|', 1, 1),
-              "Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;Test (*.tst);;Grovix Raw XML (*.xml)");
+              "Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;Universal Scene Description (*.usd);;"
+              "Test (*.tst);;Grovix Raw XML (*.xml)");
 }
 
 TEST_F(ExportCommandsTest, GameExportToObjWritesTheGameFiles)
@@ -353,6 +356,7 @@ TEST_F(ExportCommandsTest, GameExportToObjWritesTheGameFiles)
     ASSERT_EQ(cAnswerer.m_astrFileDialogs.size(), 1);
     EXPECT_EQ(cAnswerer.m_astrFileDialogs[0], "Export Mesh|Tessary / UnrealEngine (*.gx);;UnrealEngine (*.gx09);;"
                                               "Grovix SDK (*.gxsdk);;Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;"
+                                              "Universal Scene Description (*.usd);;"
                                               "Grovix Raw XML (*.xml)|Wavefront OBJ (*.obj)|Sapling.obj");
     EXPECT_EQ(Files(), QStringList({"g.gxgmat", "g.mtl", "g.obj"}));
     EXPECT_EQ(QSettings().value("ExportMeshDialogGame/Filter").toString(), "Wavefront OBJ (*.obj)");
