@@ -367,6 +367,16 @@ class MainWindow : public QMainWindow, public EyeSysApp
     void SlotShowWindowProperties();
     // Toggles the draw-flag bits the sending action carries as its data.
     void SlotDrawFlag();
+    // The current tree window's view switches, each turned to its other state (no menu entry calls
+    // these; scripts and other windows reach them by name).
+    void SlotToggleAxisIndicator();
+    void SlotToggleGrid();
+    void SlotToggleGroundShadow();
+    void SlotToggleHeightIndicator();
+    void SlotToggleLight();
+    void SlotToggleOverlay();
+    // The current tree window's extras (the debug draw flags) hidden, or shown again as they were.
+    void SlotToggleExtras();
     // When the wind object is drawn: always, only with wind on, never.
     void SlotFanAlways();
     void SlotFanWhenWindIsOn();

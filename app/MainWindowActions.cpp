@@ -277,6 +277,48 @@ void MainWindow::SlotDrawFlag()
     RequestRedraw();
 }
 
+void MainWindow::SlotToggleAxisIndicator()
+{
+    if (CTreeWindow* pTreeWindow = GetCurrentTreeWindow(true))
+        pTreeWindow->ToggleAxisIndicator();
+}
+
+void MainWindow::SlotToggleGrid()
+{
+    if (CTreeWindow* pTreeWindow = GetCurrentTreeWindow(true))
+        pTreeWindow->ToggleGrid();
+}
+
+void MainWindow::SlotToggleGroundShadow()
+{
+    if (CTreeWindow* pTreeWindow = GetCurrentTreeWindow(true))
+        pTreeWindow->ToggleGroundShadow();
+}
+
+void MainWindow::SlotToggleHeightIndicator()
+{
+    if (CTreeWindow* pTreeWindow = GetCurrentTreeWindow(true))
+        pTreeWindow->ToggleHeightIndicator();
+}
+
+void MainWindow::SlotToggleLight()
+{
+    if (CTreeWindow* pTreeWindow = GetCurrentTreeWindow(true))
+        pTreeWindow->ToggleLight();
+}
+
+void MainWindow::SlotToggleOverlay()
+{
+    if (CTreeWindow* pTreeWindow = GetCurrentTreeWindow(true))
+        pTreeWindow->ToggleOverlay();
+}
+
+void MainWindow::SlotToggleExtras()
+{
+    if (CTreeWindow* pTreeWindow = GetCurrentTreeWindow(true))
+        pTreeWindow->SlotToggleExtras(true);
+}
+
 void MainWindow::SlotFanAlways()
 {
     SetFanVisibilityFromMenu(0);

@@ -714,3 +714,47 @@ TEST_F(MenuCommandsUserTest, PreferencesFromThePropertyBarAndTheShaderCacheButto
         QStringList{"Shader Cache|The shader cache will be cleared the next time you close and restart the "
                     "Grovix Vurudiz"});
 }
+
+// The view switches reached by name: each slot turns its switch of the current tree window over, and
+// back again; without a tree window they do nothing.
+TEST_F(MenuCommandsUserTest, ViewSwitchSlotsTurnTheCurrentTreeWindowsSwitches)
+{
+    OpenWindow();
+    struct SCase
+    {
+        const char* szSlot;
+        int nEntry;
+    };
+    const SCase aCases[] = {
+        {"SlotToggleAxisIndicator", CTreeWindow::ePropShowAxisIndicator},
+        {"SlotToggleGrid", CTreeWindow::ePropShowGrid},
+        {"SlotToggleGroundShadow", CTreeWindow::ePropShowGround},
+        {"SlotToggleHeightIndicator", CTreeWindow::ePropShowHeight},
+        {"SlotToggleLight", CTreeWindow::ePropShowLight},
+        {"SlotToggleOverlay", CTreeWindow::ePropShowOverlay},
+    };
+    for (const SCase& c : aCases)
+        EXPECT_TRUE(QMetaObject::invokeMethod(m_pWindow.get(), c.szSlot)) << c.szSlot << " without a tree";
+
+    CTreeWindow* pTree = OpenSample();
+    ASSERT_NE(pTree, nullptr);
+    for (const SCase& c : aCases)
+    {
+        EyeProperty* pSwitch = pTree->GetWindowProperty(c.nEntry);
+        ASSERT_NE(pSwitch, nullptr) << c.szSlot;
+        const bool bBefore = pSwitch->GetBool();
+        ASSERT_TRUE(QMetaObject::invokeMethod(m_pWindow.get(), c.szSlot)) << c.szSlot;
+        EXPECT_EQ(pSwitch->GetBool(), !bBefore) << c.szSlot;
+        ASSERT_TRUE(QMetaObject::invokeMethod(m_pWindow.get(), c.szSlot)) << c.szSlot;
+        EXPECT_EQ(pSwitch->GetBool(), bBefore) << c.szSlot;
+    }
+
+    // The extras: the debug draw flags go, and the same slot brings back the ones that were on.
+    constexpr uint32_t c_uiNormals = 64;
+    CTreeModel& rModel = pTree->m_cTreeModel;
+    rModel.SetDrawFlags(rModel.m_uiDrawFlags | c_uiNormals);
+    ASSERT_TRUE(QMetaObject::invokeMethod(m_pWindow.get(), "SlotToggleExtras"));
+    EXPECT_EQ(rModel.m_uiDrawFlags & c_uiNormals, 0u);
+    ASSERT_TRUE(QMetaObject::invokeMethod(m_pWindow.get(), "SlotToggleExtras"));
+    EXPECT_EQ(rModel.m_uiDrawFlags & c_uiNormals, c_uiNormals);
+}
