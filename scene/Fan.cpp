@@ -1169,7 +1169,7 @@ void CFan::Compute()
     if (bModeChanged || bStyleChanged)
     {
         // A model file brings the switches the style once set, and the user's changes after it: while
-        // a document loads only the strength range follows the kept algorithm.
+        // a document loads only the strength range follows the wind family.
         if (IsLoadingDocument())
             ApplyStrengthRange();
         else
@@ -1272,16 +1272,16 @@ void CFan::Compute()
 
 void CFan::ApplyStrengthRange()
 {
-    const int nAlgorithm = m_pAlgorithm != nullptr ? m_pAlgorithm->GetInt() : 0;
+    // The current wind family decides: the algorithm an older file kept may name another one.
     if (EyeProperty* pStrength = Find("Settings:Strength"))
-        pStrength->SetClamp(0.0f, nAlgorithm == 3 ? FLT_MAX : 1.0f);
+        pStrength->SetClamp(0.0f, GetMode() == eModeLumberyard ? FLT_MAX : 1.0f);
 }
 
 void CFan::ApplyStylePreset()
 {
     ApplyStrengthRange();
-    const int nAlgorithm = m_pAlgorithm != nullptr ? m_pAlgorithm->GetInt() : 0;
-    if (nAlgorithm != 0 && nAlgorithm != 1)
+    // The legacy switches belong to the legacy family; in the other families a style change leaves them.
+    if (GetMode() != eModeLegacy)
         return;
 
     struct SStyleSwitches

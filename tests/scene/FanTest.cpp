@@ -374,7 +374,7 @@ TEST_F(FanTest, PropertyBarShowsWhatTheModeAndStyleAsk)
     EXPECT_FALSE(m_pFan->IsPropertyVisible(Get("VFX Branch Motion:Level 1:Bend")));
 }
 
-TEST_F(FanTest, StylePresetsSetTheLegacySwitchesForTheLegacyAlgorithms)
+TEST_F(FanTest, StylePresetsSetTheLegacySwitchesInTheLegacyFamily)
 {
     SetAndUpdate("Settings:Mode", 2);
     SetAndUpdate("Presets:Style", 256);
@@ -394,14 +394,23 @@ TEST_F(FanTest, StylePresetsSetTheLegacySwitchesForTheLegacyAlgorithms)
     EXPECT_EQ(Get("Branch Motion:Level 1:Style")->GetInt(), 3);
     EXPECT_EQ(Get("Frond Motion:Ripple:Style")->GetInt(), 1);
 
-    // Another kept algorithm changes no switch; the Lumberyard one opens the strength range.
+    // The current family decides, whatever algorithm an older file kept: in the legacy family a
+    // kept non-legacy algorithm still takes the switches ...
     SetAndUpdate("Settings:Algorithm", 3);
     SetAndUpdate("Presets:Style", 32);
-    EXPECT_EQ(Get("Branch Motion:Level 1:Style")->GetInt(), 3);
+    EXPECT_EQ(Get("Branch Motion:Level 1:Style")->GetInt(), 0);
+    // ... in another family a kept legacy algorithm changes no switch ...
+    SetAndUpdate("Settings:Algorithm", 0);
+    SetAndUpdate("Settings:Mode", 1);
+    SetAndUpdate("Presets:Style", 8);
+    EXPECT_EQ(Get("Branch Motion:Level 1:Style")->GetInt(), 0);
+    EXPECT_EQ(Get("Frond Motion:Ripple:Style")->GetInt(), 0);
+    // ... and only the Lumberyard family opens the strength range.
+    SetAndUpdate("Settings:Mode", 3);
     Get("Settings:Strength")->SetReal(5.0);
     EXPECT_FLOAT_EQ(static_cast<float>(Get("Settings:Strength")->GetReal()), 5.0f);
-    SetAndUpdate("Settings:Algorithm", 2);
-    SetAndUpdate("Presets:Style", 64);
+    SetAndUpdate("Settings:Algorithm", 3);
+    SetAndUpdate("Settings:Mode", 0);
     EXPECT_FLOAT_EQ(static_cast<float>(Get("Settings:Strength")->GetReal()), 1.0f);
 }
 

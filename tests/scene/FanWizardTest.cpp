@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -370,7 +371,7 @@ TEST(FanWizardTest, CurveSourceDumpWritesOneLinePerCurveAndValue)
     QTemporaryDir cDir;
     ASSERT_TRUE(cDir.isValid());
     const std::string strPath = cDir.filePath("wizard_help.cpp").toStdString();
-    ASSERT_TRUE(s.Fan()->InternalUse(strPath));
+    ASSERT_TRUE(s.Fan()->WriteCurveSourceDump(strPath));
     QFile cFile(QString::fromStdString(strPath));
     ASSERT_TRUE(cFile.open(QIODevice::ReadOnly | QIODevice::Text));
     const QStringList astrLines = QString::fromUtf8(cFile.readAll()).split('\n', Qt::SkipEmptyParts);
@@ -392,8 +393,26 @@ TEST(FanWizardTest, CurveSourceDumpWritesOneLinePerCurveAndValue)
 
     // A folder that does not exist: nothing is written and the error is printed.
     cApp.m_strPrinted.clear();
-    EXPECT_FALSE(s.Fan()->InternalUse(cDir.filePath("missing/wizard_help.cpp").toStdString()));
+    EXPECT_FALSE(s.Fan()->WriteCurveSourceDump(cDir.filePath("missing/wizard_help.cpp").toStdString()));
     EXPECT_NE(cApp.m_strPrinted.find("Couldn't open CFan::InternalUse( ) file."), std::string::npos);
+
+    // The command in a batch run asks nothing: the same text goes to "wizard_help.cpp" in the
+    // temporary folder, and the note says where.
+    const QByteArray aOldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", cDir.filePath("batch").toUtf8());
+    ASSERT_TRUE(QDir().mkpath(cDir.filePath("batch")));
+    const std::string strProposed = CFan::GetCurveSourceDumpPath();
+    EXPECT_EQ(strProposed, cDir.filePath("batch/wizard_help.cpp").toStdString());
+    cApp.m_strPrinted.clear();
+    s.Fan()->FindProperty("Wind Commands:Internal use")->SetBool(true);
+    if (aOldTemp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", aOldTemp);
+    EXPECT_NE(cApp.m_strPrinted.find(strProposed), std::string::npos) << cApp.m_strPrinted;
+    QFile cBatch(QString::fromStdString(strProposed));
+    ASSERT_TRUE(cBatch.open(QIODevice::ReadOnly | QIODevice::Text));
+    EXPECT_EQ(QString::fromUtf8(cBatch.readAll()).split('\n', Qt::SkipEmptyParts), astrLines);
 }
 
 TEST(FanWizardTest, GamesPresetsScaleByTheReachOfTheLevels)
