@@ -512,7 +512,9 @@ void CFan::CreateVfxProperties()
 
 void CFan::CreateGamesProperties()
 {
-    m_pGamesQuality = CreateChoice("Main:Quality", {"Production", "Draft"}, {0, 1});
+    // Its own name: older files held it as a second "Main:Quality" (the reader still sends that record
+    // here, FanRegistration.cpp).
+    m_pGamesQuality = CreateChoice("Main:Games quality", {"Production", "Draft"}, {0, 1});
     m_pGamesType = CreateChoice("Main:Type", {"Trees", "Grass"}, {0, 1});
 
     auto Curve = [this](const std::string& strName, float fMax, bool bRange)
@@ -1567,9 +1569,8 @@ void CFan::PasteWindSettings()
     m_bApplying = true;
     if (g_pSysApp != nullptr)
         g_pSysApp->AddUndo(this, "wind object paste", false);
-    // Each snapshot goes to the property of its name; where names repeat ("Main:Quality" of the
-    // visual-effects and of the games group) the n-th snapshot of a name goes to the n-th property of
-    // that name.
+    // Each snapshot goes to the property of its name; should names ever repeat, the n-th snapshot of a
+    // name goes to the n-th property of that name.
     std::map<std::string, size_t> mapSeen;
     for (const SPropertyValue& rValue : WindClipboard().m_vValues)
     {

@@ -741,6 +741,43 @@ TEST(FanWizardTest, LegacyLeafStepReadsTheRowsInGeneratorOrder)
     EXPECT_FLOAT_EQ(s.Value("Leaf Motion:Tumble 2:Frequency"), 2.0f);
 }
 
+// The games ripple step reads the dialog's leaf rows by the same rule that added them: with a branch
+// generator between the leaf generators, each leaf generator still gets its own row's choice.
+TEST(FanWizardTest, GamesRippleStepReadsTheRowsItsRunAdded)
+{
+    CWizardApp cApp;
+    SWizardTree s(CFan::eModeGames);
+    std::vector<CGenerator*> vLeaves;
+    for (const char* szName : {"Leaves", "Apple", "Thorns"})
+    {
+        CGenerator* pGenerator = s.tree.AddGeneratorOf<CLeafNode>(s.pLimbs, szName);
+        SBranchModel::SetCurve(pGenerator, "Generation:Frequency", 4.0f);
+        SBranchModel::FixSeeds(pGenerator);
+        SBranchModel::Curve(pGenerator, "Wind:Scalar")->SetValue(0.5f);
+        vLeaves.push_back(pGenerator);
+        if (vLeaves.size() == 1)
+            s.tree.AddBranches(s.pLimbs, 2, "Sprigs");
+    }
+    ASSERT_TRUE(s.tree.Compute());
+    SWizardChoices w(CWindWizardDialog::eModelShadeTree, c_nKeepWeights, c_nKeepConditions);
+    ASSERT_EQ(s.Fan()->AddWindWizardLeafRows(*w.pDialog), vLeaves);
+    const int c_anRows[] = {CWindWizardDialog::eRowLeaves, CWindWizardDialog::eRowFruit,
+                            CWindWizardDialog::eRowStationary};
+    for (int k = 0; k < 3; ++k)
+        ASSERT_EQ(w.pDialog->GetLeafRowChoice(k), c_anRows[k]) << k;
+
+    const float afReach[4] = {2.0f, 1.0f, 0.0f, 0.0f};
+    s.Fan()->ApplyGamesRipplePreset(*w.pDialog, afReach);
+    // Leaves keep moving (their weight as it was, in the first leaf group); the fruit and the thorns
+    // hang still.
+    EXPECT_FLOAT_EQ(SBranchModel::Curve(vLeaves[0], "Wind:Scalar")->m_fValue, 0.5f);
+    EXPECT_EQ(vLeaves[0]->FindProperty("Wind:Group")->GetInt(), 0);
+    EXPECT_FLOAT_EQ(SBranchModel::Curve(vLeaves[1], "Wind:Scalar")->m_fValue, 0.0f);
+    EXPECT_FLOAT_EQ(SBranchModel::Curve(vLeaves[2], "Wind:Scalar")->m_fValue, 0.0f);
+    EXPECT_TRUE(s.Fan()->FindProperty("SDK Ripple Motion:Enabled")->GetBool());
+    EXPECT_FLOAT_EQ(s.Value("SDK Ripple Motion:Speed"), 10.0f);
+}
+
 // The wizard reaches a frond generator: its wind defaults (skinned parent, wide fronds) and, through the
 // generator step, its rib wind, which only a palm whose fronds are its leaves turns on.
 TEST(FanWizardTest, GamesWizardWritesTheFrondWindRows)
