@@ -28,6 +28,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -411,7 +412,8 @@ TEST_F(WindWizardUserTest, GamesShadeTreeFromTheStartPanelIsOneUndoStep)
     EXPECT_TRUE(cAnswers.m_astrBoxes.isEmpty()) << cAnswers.m_astrBoxes.join("\n").toStdString();
 }
 
-// Cancelling changes nothing and records no step; in the Lumberyard family only the hint shows.
+// Cancelling (the wizard opened from the wind menu) changes nothing and records no step; in the
+// Lumberyard family only the hint shows.
 TEST_F(WindWizardUserTest, CancelAndLumberyardLeaveTheModelAlone)
 {
     OpenWindow();
@@ -433,7 +435,15 @@ TEST_F(WindWizardUserTest, CancelAndLumberyardLeaveTheModelAlone)
             ChooseWithKeys(pDialog->GetForm()->m_pwModelCombo, CWindWizardDialog::eModelPalm);
             QTest::mouseClick(pDialog->GetForm()->m_pwButtonBox->button(QDialogButtonBox::Cancel), Qt::LeftButton);
         });
-    QTest::mouseClick(StartButton("Wind wizard..."), Qt::LeftButton);
+    // This time through the tree window's wind menu.
+    QMenu cWindMenu;
+    pTreeWindow->BuildWindMenu(&cWindMenu);
+    QAction* pWizardEntry = nullptr;
+    for (QAction* pAction : cWindMenu.actions())
+        if (pAction->text() == "Wind wizard...")
+            pWizardEntry = pAction;
+    ASSERT_NE(pWizardEntry, nullptr);
+    pWizardEntry->trigger();
     ASSERT_TRUE(m_bWizardSeen);
     ASSERT_TRUE(WaitForTree(rModel));
     pTreeWindow->FlushPendingUndo();
