@@ -62,7 +62,7 @@ std::vector<std::string> ValueTexts(EyePropertyContainer* pObject)
     pObject->GetProperties(vProperties, false);
     for (EyeProperty* pProperty : vProperties)
     {
-        // What documents do not keep (the wind's on switch, say) is no part of an undo step.
+        // What documents do not keep (the wind's on switch, say) is not recorded by an undo step.
         if (!pProperty->m_bPersistent)
             continue;
         std::ostringstream cText;
