@@ -512,7 +512,9 @@ void CFan::CreateVfxProperties()
 
 void CFan::CreateGamesProperties()
 {
-    m_pGamesQuality = CreateChoice("Main:Quality", {"Production", "Draft"}, {0, 1});
+    // Its own name: older files held it as a second "Main:Quality" (the reader still sends that record
+    // here, FanRegistration.cpp).
+    m_pGamesQuality = CreateChoice("Main:Games quality", {"Production", "Draft"}, {0, 1});
     m_pGamesType = CreateChoice("Main:Type", {"Trees", "Grass"}, {0, 1});
 
     auto Curve = [this](const std::string& strName, float fMax, bool bRange)
@@ -1169,7 +1171,7 @@ void CFan::Compute()
     if (bModeChanged || bStyleChanged)
     {
         // A model file brings the switches the style once set, and the user's changes after it: while
-        // a document loads only the strength range follows the kept algorithm.
+        // a document loads only the strength range follows the wind family.
         if (IsLoadingDocument())
             ApplyStrengthRange();
         else
@@ -1272,16 +1274,16 @@ void CFan::Compute()
 
 void CFan::ApplyStrengthRange()
 {
-    const int nAlgorithm = m_pAlgorithm != nullptr ? m_pAlgorithm->GetInt() : 0;
+    // The current wind family decides: the algorithm an older file kept may name another one.
     if (EyeProperty* pStrength = Find("Settings:Strength"))
-        pStrength->SetClamp(0.0f, nAlgorithm == 3 ? FLT_MAX : 1.0f);
+        pStrength->SetClamp(0.0f, GetMode() == eModeLumberyard ? FLT_MAX : 1.0f);
 }
 
 void CFan::ApplyStylePreset()
 {
     ApplyStrengthRange();
-    const int nAlgorithm = m_pAlgorithm != nullptr ? m_pAlgorithm->GetInt() : 0;
-    if (nAlgorithm != 0 && nAlgorithm != 1)
+    // The legacy switches belong to the legacy family; in the other families a style change leaves them.
+    if (GetMode() != eModeLegacy)
         return;
 
     struct SStyleSwitches
@@ -1567,9 +1569,8 @@ void CFan::PasteWindSettings()
     m_bApplying = true;
     if (g_pSysApp != nullptr)
         g_pSysApp->AddUndo(this, "wind object paste", false);
-    // Each snapshot goes to the property of its name; where names repeat ("Main:Quality" of the
-    // visual-effects and of the games group) the n-th snapshot of a name goes to the n-th property of
-    // that name.
+    // Each snapshot goes to the property of its name; should names ever repeat, the n-th snapshot of a
+    // name goes to the n-th property of that name.
     std::map<std::string, size_t> mapSeen;
     for (const SPropertyValue& rValue : WindClipboard().m_vValues)
     {

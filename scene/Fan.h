@@ -144,7 +144,7 @@ class CFan : public EyeDisplayObject, public CGrovixBaseObject
     void ToggleEnabled();
     void ToggleGusting();
     void TurnOffGusting();
-    // Strength range by the kept algorithm, and the legacy switches of the chosen style.
+    // Strength range by the wind family, and in the legacy family the switches of the chosen style.
     void ApplyStylePreset();
     // "Settings:Mode" from the "Settings:Algorithm" older files stored.
     void UpgradeAlgorithmToMode();
@@ -256,10 +256,15 @@ class CFan : public EyeDisplayObject, public CGrovixBaseObject
     void SetGeneratorWindWeightsAndLevels(CWindWizardDialog& rDialog);
 
     // Curve source dump ------------------------------------------------------------------------------
+    // The "Wind Commands:Internal use" command: asks where to save (proposing "wizard_help.cpp" in the
+    // temporary folder) and writes the curve source dump there; a cancelled dialog writes nothing. A
+    // batch run asks nothing and writes to the proposed file.
+    void InternalUse();
     // Writes every visual-effects curve and value of the object as curve-building source text to
-    // strPath (by default "c:/tmp/wizard_help.cpp"); false, with an error printed, when the file does
-    // not open.
-    bool InternalUse(const std::string& strPath = "c:/tmp/wizard_help.cpp");
+    // strPath; false, with an error printed, when the file does not open.
+    bool WriteCurveSourceDump(const std::string& strPath);
+    // Where the dump is proposed: "wizard_help.cpp" in the system's temporary folder.
+    static std::string GetCurveSourceDumpPath();
     // The documentation page of the wind family; empty for a mode without one.
     static std::string GetWindDocsUrl(int nMode);
 
@@ -282,7 +287,7 @@ class CFan : public EyeDisplayObject, public CGrovixBaseObject
     EyeProperty* CreateButton(const std::string& strName);
     EyeProperty* CreateChoice(const std::string& strName, const std::vector<std::string>& vNames,
                               const std::vector<int32_t>& vValues);
-    // "Settings:Strength" opens to 0..FLT_MAX for the kept Lumberyard algorithm, else 0..1.
+    // "Settings:Strength" opens to 0..FLT_MAX in the Lumberyard family, else 0..1.
     void ApplyStrengthRange();
     // A wind curve with the profile curve on; Value as asked, Variance off.
     CSplineProperty* AddWindCurve(const std::string& strName, bool bUseValue);

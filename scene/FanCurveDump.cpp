@@ -9,6 +9,12 @@
 #include "eye/EyeSysApp.h"
 #include "model/graph/SplineProperty.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QMetaObject>
+#include <QWidget>
+
 #include <cstdio>
 
 namespace
@@ -39,9 +45,51 @@ void WriteValueSource(FILE* pFile, const char* szArray, int nIndex, const char* 
                  static_cast<double>(static_cast<float>(pValue->GetReal())));
     std::fprintf(pFile, "\t}\n");
 }
+// The file the user picks for the dump, through the main window's save dialog (which remembers the
+// folder) when there is one; empty when cancelled.
+QString AskCurveSourceDumpFile(const QString& strProposed)
+{
+    const QString strCaption = "Save Wind Curve Source";
+    const QString strFilter = "C++ source (*.cpp);;All files (*)";
+    QObject* pMain = dynamic_cast<QObject*>(g_pSysApp);
+    if (pMain == nullptr || !pMain->inherits("MainWindow"))
+    {
+        pMain = nullptr;
+        for (QWidget* pWidget : QApplication::topLevelWidgets())
+            if (pWidget->inherits("MainWindow"))
+                pMain = pWidget;
+    }
+    QString strFile;
+    if (pMain != nullptr &&
+        QMetaObject::invokeMethod(pMain, "GetSaveFileNameRemembered", Qt::DirectConnection,
+                                  Q_RETURN_ARG(QString, strFile), Q_ARG(QWidget*, qobject_cast<QWidget*>(pMain)),
+                                  Q_ARG(QString, strCaption), Q_ARG(QString, strFilter), Q_ARG(QString, strProposed),
+                                  Q_ARG(int, 0), Q_ARG(QString*, nullptr)))
+        return strFile;
+    return QFileDialog::getSaveFileName(nullptr, strCaption, strProposed, strFilter);
+}
 } // namespace
 
-bool CFan::InternalUse(const std::string& strPath)
+std::string CFan::GetCurveSourceDumpPath()
+{
+    return QDir(QDir::tempPath()).filePath("wizard_help.cpp").toStdString();
+}
+
+void CFan::InternalUse()
+{
+    const std::string strProposed = GetCurveSourceDumpPath();
+    if (g_pSysApp == nullptr || g_pSysApp->IsBatchMode())
+    {
+        if (WriteCurveSourceDump(strProposed))
+            EyePrintf(g_pSysApp, "<note>Wind curve source written to %s\n", strProposed.c_str());
+        return;
+    }
+    const QString strFile = AskCurveSourceDumpFile(QString::fromStdString(strProposed));
+    if (!strFile.isEmpty())
+        WriteCurveSourceDump(strFile.toStdString());
+}
+
+bool CFan::WriteCurveSourceDump(const std::string& strPath)
 {
     FILE* pFile = std::fopen(strPath.c_str(), "w");
     if (pFile == nullptr)

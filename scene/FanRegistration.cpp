@@ -1,6 +1,7 @@
 // The wind object in the scene-object table: every tree model creates its own through it, and reaches
 // its wind hand-off and its shader defines through the same table and the model's shader hooks.
 
+#include "model/file/RepeatedPropertyNames.h"
 #include "model/tree/ModelShaders.h"
 #include "model/tree/SceneObjectFactory.h"
 #include "model/tree/TreeModel.h"
@@ -10,6 +11,8 @@ namespace
 {
 const bool s_bFanRegistered = []() {
     SSceneObjectFactories& rTable = GetSceneObjectFactories();
+    // The games quality was a second "Main:Quality" in older files.
+    RegisterRepeatedPropertyName("Main:Quality", 1, "Main:Games quality");
     rTable.m_pfnCreateFan = [](CTreeModel* pModel) -> CFan* { return new CFan(pModel); };
     rTable.m_pfnFanObject = [](CFan* pFan) -> EyeDisplayObject* { return pFan; };
     rTable.m_pfnApplyFanToWindState = [](CFan* pFan, SWindState& rState) { pFan->ApplyToWindState(rState); };

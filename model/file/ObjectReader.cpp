@@ -9,6 +9,7 @@
 #include "eye/EyeXMLInterface.h"
 #include "eye/ProgramConstants.h"
 #include "model/file/ModelFileValues.h"
+#include "model/file/RepeatedPropertyNames.h"
 #include "model/file/TreeDocument.h"
 #include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
@@ -23,6 +24,41 @@
 #include <limits>
 #include <string_view>
 #include <unordered_map>
+
+namespace
+{
+struct SRepeatedPropertyName
+{
+    std::string m_strOldName;
+    int m_nOccurrence;
+    std::string m_strNewName;
+};
+
+std::vector<SRepeatedPropertyName>& RepeatedPropertyNames()
+{
+    static std::vector<SRepeatedPropertyName> s_vNames;
+    return s_vNames;
+}
+} // namespace
+
+void RegisterRepeatedPropertyName(const std::string& strOldName, int nOccurrence, const std::string& strNewName)
+{
+    for (SRepeatedPropertyName& rName : RepeatedPropertyNames())
+        if (rName.m_strOldName == strOldName && rName.m_nOccurrence == nOccurrence)
+        {
+            rName.m_strNewName = strNewName;
+            return;
+        }
+    RepeatedPropertyNames().push_back({strOldName, nOccurrence, strNewName});
+}
+
+std::string FindRepeatedPropertyName(std::string_view svOldName, int nOccurrence)
+{
+    for (const SRepeatedPropertyName& rName : RepeatedPropertyNames())
+        if (rName.m_strOldName == svOldName && rName.m_nOccurrence == nOccurrence)
+            return rName.m_strNewName;
+    return std::string();
+}
 
 namespace
 {
@@ -128,6 +164,14 @@ class CPropertyNameIndex
         const uint32_t nRunSize = m_vRunEnd[nIndex] - nRunStart;
         if (rnOccurrence < 0)
             rnOccurrence = m_vSeen[nRunStart]++;
+        if (static_cast<uint32_t>(rnOccurrence) >= nRunSize)
+        {
+            // A record of a name the object's properties no longer share: the renamed property takes it.
+            const std::string strNewName = FindRepeatedPropertyName(svName, rnOccurrence);
+            if (!strNewName.empty())
+                if (const size_t nRenamed = IndexOf(strNewName); nRenamed != c_nNone)
+                    return m_vProperties[nRenamed];
+        }
         const uint32_t nInRun =
             static_cast<uint32_t>(rnOccurrence) < nRunSize ? static_cast<uint32_t>(rnOccurrence) : 0;
         return m_vProperties[m_vOrder[nRunStart + nInRun]];

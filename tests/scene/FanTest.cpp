@@ -85,6 +85,7 @@ const SPlainRow c_asPlainRows[] = {
     {"Settings:Wind Anchor:Distance scale", EyeProperty::eReal, true, c_fNone, c_fNone, 1},
     {"Settings:Scalars:Direction adherence", EyeProperty::eReal, true, c_fNone, c_fNone, 1},
     {"Main:Quality", EyeProperty::eInteger, true, c_fNone, c_fNone, 0},
+    {"Main:Games quality", EyeProperty::eInteger, true, c_fNone, c_fNone, 0},
     {"Main:Type", EyeProperty::eInteger, true, c_fNone, c_fNone, 0},
     {"VFX Branch Motion:Scalars:Chaos", EyeProperty::eReal, true, c_fNone, c_fNone, 1},
     {"VFX Branch Motion:Shared:Start", EyeProperty::eReal, true, 0.0f, c_fMax, 0},
@@ -275,7 +276,7 @@ TEST_F(FanTest, ChoicesLabelsOrderAndIdentity)
     EXPECT_EQ(Get("SDK Shared Motion:Bend")->GetLabel(), "Games Shared Motion:Bend");
     EXPECT_EQ(Get("SDK Branch Motion:Level 2:Stretch limit")->GetLabel(), "Games Branch Motion:Level 2:Stretch limit");
 
-    // Creation order, and the two "Main:Quality" properties: a lookup finds the visual-effects one.
+    // Creation order; the visual-effects and the games quality have names of their own.
     std::vector<EyeProperty*> vProperties;
     m_pFan->GetProperties(vProperties, false);
     ASSERT_GT(vProperties.size(), 10u);
@@ -293,17 +294,19 @@ TEST_F(FanTest, ChoicesLabelsOrderAndIdentity)
     };
     const std::vector<std::string> vOrder = {
         "Settings:Scalars:Direction adherence", "Main:Quality", "VFX Branch Motion:Shared:Bend",
-        "VFX Frond Motion:Group 1:Turbulence:Ripple", "Main:Type", "SDK Ripple Motion:Shimmer",
+        "VFX Frond Motion:Group 1:Turbulence:Ripple", "Main:Games quality", "Main:Type", "SDK Ripple Motion:Shimmer",
         "Global Motion:Enabled", "Lumberyard:Detail frequency", "Branch Motion:Level 2:Sway freq",
         "Leaf Motion:Occlusion 2:Leeward dampening", "Frond Motion:Ripple:Lighting scalar", "Gusting:Response Scalars:Fall",
         "Rolling:Noise:Render height"};
     for (size_t i = 1; i < vOrder.size(); ++i)
         EXPECT_LT(IndexOf(vOrder[i - 1]), IndexOf(vOrder[i])) << vOrder[i];
-    int nQuality = 0;
-    for (EyeProperty* pProperty : vProperties)
-        nQuality += pProperty->GetName() == "Main:Quality" ? 1 : 0;
-    EXPECT_EQ(nQuality, 2);
-    EXPECT_EQ(m_pFan->FindProperty("Main:Quality"), vProperties[static_cast<size_t>(IndexOf("Main:Quality"))]);
+    for (const char* szQuality : {"Main:Quality", "Main:Games quality"})
+    {
+        int nQuality = 0;
+        for (EyeProperty* pProperty : vProperties)
+            nQuality += pProperty->GetName() == szQuality ? 1 : 0;
+        EXPECT_EQ(nQuality, 1) << szQuality;
+    }
     // The rotation group of the transform ends the list; no translation or scale.
     EXPECT_NE(m_pFan->GetTransformProperty(EyeTransform::eRotationAngle), nullptr);
     EXPECT_EQ(m_pFan->GetTransformProperty(EyeTransform::eTranslationX), nullptr);
@@ -374,7 +377,7 @@ TEST_F(FanTest, PropertyBarShowsWhatTheModeAndStyleAsk)
     EXPECT_FALSE(m_pFan->IsPropertyVisible(Get("VFX Branch Motion:Level 1:Bend")));
 }
 
-TEST_F(FanTest, StylePresetsSetTheLegacySwitchesForTheLegacyAlgorithms)
+TEST_F(FanTest, StylePresetsSetTheLegacySwitchesInTheLegacyFamily)
 {
     SetAndUpdate("Settings:Mode", 2);
     SetAndUpdate("Presets:Style", 256);
@@ -394,14 +397,23 @@ TEST_F(FanTest, StylePresetsSetTheLegacySwitchesForTheLegacyAlgorithms)
     EXPECT_EQ(Get("Branch Motion:Level 1:Style")->GetInt(), 3);
     EXPECT_EQ(Get("Frond Motion:Ripple:Style")->GetInt(), 1);
 
-    // Another kept algorithm changes no switch; the Lumberyard one opens the strength range.
+    // The current family decides, whatever algorithm an older file kept: in the legacy family a
+    // kept non-legacy algorithm still takes the switches ...
     SetAndUpdate("Settings:Algorithm", 3);
     SetAndUpdate("Presets:Style", 32);
-    EXPECT_EQ(Get("Branch Motion:Level 1:Style")->GetInt(), 3);
+    EXPECT_EQ(Get("Branch Motion:Level 1:Style")->GetInt(), 0);
+    // ... in another family a kept legacy algorithm changes no switch ...
+    SetAndUpdate("Settings:Algorithm", 0);
+    SetAndUpdate("Settings:Mode", 1);
+    SetAndUpdate("Presets:Style", 8);
+    EXPECT_EQ(Get("Branch Motion:Level 1:Style")->GetInt(), 0);
+    EXPECT_EQ(Get("Frond Motion:Ripple:Style")->GetInt(), 0);
+    // ... and only the Lumberyard family opens the strength range.
+    SetAndUpdate("Settings:Mode", 3);
     Get("Settings:Strength")->SetReal(5.0);
     EXPECT_FLOAT_EQ(static_cast<float>(Get("Settings:Strength")->GetReal()), 5.0f);
-    SetAndUpdate("Settings:Algorithm", 2);
-    SetAndUpdate("Presets:Style", 64);
+    SetAndUpdate("Settings:Algorithm", 3);
+    SetAndUpdate("Settings:Mode", 0);
     EXPECT_FLOAT_EQ(static_cast<float>(Get("Settings:Strength")->GetReal()), 1.0f);
 }
 
@@ -516,20 +528,20 @@ TEST_F(FanModelFileTest, ChangedSettingsOpenIntoAnotherDocument)
     pFan->FindProperty("Settings:Strength")->SetReal(0.6);
     pFan->FindProperty("Rolling:Enabled")->SetBool(true);
     pFan->FindProperty("Leaf Motion:Group")->SetInt(2);
+    // A legacy switch set while another family is chosen: the games family leaves it alone.
+    pFan->FindProperty("Global Motion:Enabled")->SetBool(false);
     auto* pGust = static_cast<CSplineProperty*>(pFan->FindProperty("Gusting:Duration"));
     pGust->SetValue(3.5f);
     pGust->SetVariance(0.75f);
     auto* pBend = static_cast<CSplineProperty*>(pFan->FindProperty("SDK Branch Motion:Level 1:Bend"));
     pBend->GetProfileSpline().SetPreset(5);
     pBend->SetValue(0.9f);
-    // The visual-effects and the games settings each have a "Main:Quality": each keeps its own value.
+    // The visual-effects and the games quality each keep their own value.
     auto Qualities = [](CFan* p)
     {
-        std::vector<EyeProperty*> vAll;
         std::vector<EyeProperty*> vQualities;
-        p->GetProperties(vAll, false);
-        for (EyeProperty* pProperty : vAll)
-            if (pProperty->GetName() == "Main:Quality")
+        for (const char* szQuality : {"Main:Quality", "Main:Games quality"})
+            if (EyeProperty* pProperty = p->FindProperty(szQuality))
                 vQualities.push_back(pProperty);
         return vQualities;
     };
@@ -569,7 +581,7 @@ TEST_F(FanModelFileTest, ChangedSettingsOpenIntoAnotherDocument)
     ASSERT_NE(pLoadedBend->m_pProfileCurve, nullptr);
     EXPECT_FLOAT_EQ(pLoadedBend->m_pProfileCurve->GetControlPoints().front().m_vPosition.y, 1.0f);
     EXPECT_FLOAT_EQ(pLoadedBend->m_pProfileCurve->GetControlPoints().back().m_vPosition.y, 0.0f);
-    // The legacy switches the mode change set through the style preset come back as they were saved.
+    // The legacy switches come back as they were saved.
     EXPECT_FALSE(pFan->FindProperty("Global Motion:Enabled")->GetBool());
     EXPECT_FALSE(pLoaded->FindProperty("Global Motion:Enabled")->GetBool());
     EXPECT_TRUE(pLoaded->FindProperty("Frond Motion:Ripple:Adjust lighting")->GetBool());

@@ -1,7 +1,7 @@
 // The wind object's hand-off to the tree's wind state: the wind mode of its settings and the shader
 // define text, the parameter block of every family filled from the properties, the legacy option
 // flags and style tables, the condition presets, the model's per-frame wind and its wind update, and
-// the two properties that share the name "Main:Quality".
+// the visual-effects and games quality settings, each under its own name.
 
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
@@ -418,14 +418,15 @@ TEST_F(FanWindTest, FrameWindReachesTheConstantBlock)
     g_cConstantBuffer.ResetToDefaults();
 }
 
-TEST_F(FanWindTest, QualitySettingsPasteByPositionAndOpenedModelsBlowTheirFilesWind)
+TEST_F(FanWindTest, QualitySettingsKeepTheirOwnNamesAndOpenedModelsBlowTheirFilesWind)
 {
     CFan* pFan = Fan();
-    EyeProperty* pVfxQuality = NthProperty(pFan, "Main:Quality", 0);
-    EyeProperty* pGamesQuality = NthProperty(pFan, "Main:Quality", 1);
+    EyeProperty* pVfxQuality = pFan->FindProperty("Main:Quality");
+    EyeProperty* pGamesQuality = pFan->FindProperty("Main:Games quality");
+    ASSERT_NE(pVfxQuality, nullptr);
+    ASSERT_NE(pGamesQuality, nullptr);
     ASSERT_NE(pVfxQuality, pGamesQuality);
-    // A lookup by name finds the visual-effects one (it comes first).
-    EXPECT_EQ(pFan->FindProperty("Main:Quality"), pVfxQuality);
+    EXPECT_EQ(NthProperty(pFan, "Main:Quality", 0), pVfxQuality);
     for (int nVfx : {1, 0})
     {
         pVfxQuality->SetInt(nVfx);
@@ -438,8 +439,8 @@ TEST_F(FanWindTest, QualitySettingsPasteByPositionAndOpenedModelsBlowTheirFilesW
         pFan->CopyWindSettings();
         CFan cOther(nullptr);
         cOther.PasteWindSettings();
-        EXPECT_EQ(NthProperty(&cOther, "Main:Quality", 0)->GetInt(), nVfx);
-        EXPECT_EQ(NthProperty(&cOther, "Main:Quality", 1)->GetInt(), 1 - nVfx);
+        EXPECT_EQ(cOther.FindProperty("Main:Quality")->GetInt(), nVfx);
+        EXPECT_EQ(cOther.FindProperty("Main:Games quality")->GetInt(), 1 - nVfx);
 
         // Model file: save, open into another document; the wind state follows the opened object.
         const std::string strPath = Path("quality" + std::to_string(nVfx) + ".gxm");
@@ -450,8 +451,28 @@ TEST_F(FanWindTest, QualitySettingsPasteByPositionAndOpenedModelsBlowTheirFilesW
         m_pApp->m_pDocument = m_pDocument.get();
         CFan* pLoaded = rOther.m_cTreeModel.m_pFan;
         ASSERT_NE(pLoaded, nullptr);
+        EXPECT_EQ(pLoaded->FindProperty("Main:Quality")->GetInt(), nVfx);
+        EXPECT_EQ(pLoaded->FindProperty("Main:Games quality")->GetInt(), 1 - nVfx);
         // The loaded model's wind is the games wind of the file.
         EXPECT_EQ(rOther.m_cTreeModel.m_sWindState.m_nMode, c_nWindModeSdk);
         EXPECT_FLOAT_EQ(rOther.m_cTreeModel.m_sWindState.m_fTargetStrength, 0.45f);
+
+        // A file of an older version names the games quality "Main:Quality" too, after the
+        // visual-effects one: each record still reaches its own setting.
+        std::string strText = ReadDocumentText(strPath);
+        const std::string strNew = "<Name>Main:Games quality</Name>";
+        const size_t nAt = strText.find(strNew);
+        ASSERT_NE(nAt, std::string::npos);
+        ASSERT_LT(strText.find("<Name>Main:Quality</Name>"), nAt);
+        strText.replace(nAt, strNew.size(), "<Name>Main:Quality</Name>");
+        const std::string strOldPath = Path("quality-old" + std::to_string(nVfx) + ".gxm");
+        WriteFileBytes(strOldPath, strText);
+        CTreeDocument& rOld = NewDocument();
+        m_pApp->m_pDocument = &rOld;
+        ASSERT_TRUE(rOld.Open(strOldPath, false));
+        m_pApp->m_pDocument = m_pDocument.get();
+        ASSERT_NE(rOld.m_cTreeModel.m_pFan, nullptr);
+        EXPECT_EQ(rOld.m_cTreeModel.m_pFan->FindProperty("Main:Quality")->GetInt(), nVfx);
+        EXPECT_EQ(rOld.m_cTreeModel.m_pFan->FindProperty("Main:Games quality")->GetInt(), 1 - nVfx);
     }
 }

@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -370,7 +371,7 @@ TEST(FanWizardTest, CurveSourceDumpWritesOneLinePerCurveAndValue)
     QTemporaryDir cDir;
     ASSERT_TRUE(cDir.isValid());
     const std::string strPath = cDir.filePath("wizard_help.cpp").toStdString();
-    ASSERT_TRUE(s.Fan()->InternalUse(strPath));
+    ASSERT_TRUE(s.Fan()->WriteCurveSourceDump(strPath));
     QFile cFile(QString::fromStdString(strPath));
     ASSERT_TRUE(cFile.open(QIODevice::ReadOnly | QIODevice::Text));
     const QStringList astrLines = QString::fromUtf8(cFile.readAll()).split('\n', Qt::SkipEmptyParts);
@@ -392,8 +393,26 @@ TEST(FanWizardTest, CurveSourceDumpWritesOneLinePerCurveAndValue)
 
     // A folder that does not exist: nothing is written and the error is printed.
     cApp.m_strPrinted.clear();
-    EXPECT_FALSE(s.Fan()->InternalUse(cDir.filePath("missing/wizard_help.cpp").toStdString()));
+    EXPECT_FALSE(s.Fan()->WriteCurveSourceDump(cDir.filePath("missing/wizard_help.cpp").toStdString()));
     EXPECT_NE(cApp.m_strPrinted.find("Couldn't open CFan::InternalUse( ) file."), std::string::npos);
+
+    // The command in a batch run asks nothing: the same text goes to "wizard_help.cpp" in the
+    // temporary folder, and the note says where.
+    const QByteArray aOldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", cDir.filePath("batch").toUtf8());
+    ASSERT_TRUE(QDir().mkpath(cDir.filePath("batch")));
+    const std::string strProposed = CFan::GetCurveSourceDumpPath();
+    EXPECT_EQ(strProposed, cDir.filePath("batch/wizard_help.cpp").toStdString());
+    cApp.m_strPrinted.clear();
+    s.Fan()->FindProperty("Wind Commands:Internal use")->SetBool(true);
+    if (aOldTemp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", aOldTemp);
+    EXPECT_NE(cApp.m_strPrinted.find(strProposed), std::string::npos) << cApp.m_strPrinted;
+    QFile cBatch(QString::fromStdString(strProposed));
+    ASSERT_TRUE(cBatch.open(QIODevice::ReadOnly | QIODevice::Text));
+    EXPECT_EQ(QString::fromUtf8(cBatch.readAll()).split('\n', Qt::SkipEmptyParts), astrLines);
 }
 
 TEST(FanWizardTest, GamesPresetsScaleByTheReachOfTheLevels)
@@ -720,6 +739,43 @@ TEST(FanWizardTest, LegacyLeafStepReadsTheRowsInGeneratorOrder)
     EXPECT_EQ(s.Int("Leaf Motion:Ripple 2:Style"), 1);
     EXPECT_FLOAT_EQ(s.Value("Leaf Motion:Ripple 2:Distance"), fLeafSize * 0.2f);
     EXPECT_FLOAT_EQ(s.Value("Leaf Motion:Tumble 2:Frequency"), 2.0f);
+}
+
+// The games ripple step reads the dialog's leaf rows by the same rule that added them: with a branch
+// generator between the leaf generators, each leaf generator still gets its own row's choice.
+TEST(FanWizardTest, GamesRippleStepReadsTheRowsItsRunAdded)
+{
+    CWizardApp cApp;
+    SWizardTree s(CFan::eModeGames);
+    std::vector<CGenerator*> vLeaves;
+    for (const char* szName : {"Leaves", "Apple", "Thorns"})
+    {
+        CGenerator* pGenerator = s.tree.AddGeneratorOf<CLeafNode>(s.pLimbs, szName);
+        SBranchModel::SetCurve(pGenerator, "Generation:Frequency", 4.0f);
+        SBranchModel::FixSeeds(pGenerator);
+        SBranchModel::Curve(pGenerator, "Wind:Scalar")->SetValue(0.5f);
+        vLeaves.push_back(pGenerator);
+        if (vLeaves.size() == 1)
+            s.tree.AddBranches(s.pLimbs, 2, "Sprigs");
+    }
+    ASSERT_TRUE(s.tree.Compute());
+    SWizardChoices w(CWindWizardDialog::eModelShadeTree, c_nKeepWeights, c_nKeepConditions);
+    ASSERT_EQ(s.Fan()->AddWindWizardLeafRows(*w.pDialog), vLeaves);
+    const int c_anRows[] = {CWindWizardDialog::eRowLeaves, CWindWizardDialog::eRowFruit,
+                            CWindWizardDialog::eRowStationary};
+    for (int k = 0; k < 3; ++k)
+        ASSERT_EQ(w.pDialog->GetLeafRowChoice(k), c_anRows[k]) << k;
+
+    const float afReach[4] = {2.0f, 1.0f, 0.0f, 0.0f};
+    s.Fan()->ApplyGamesRipplePreset(*w.pDialog, afReach);
+    // Leaves keep moving (their weight as it was, in the first leaf group); the fruit and the thorns
+    // hang still.
+    EXPECT_FLOAT_EQ(SBranchModel::Curve(vLeaves[0], "Wind:Scalar")->m_fValue, 0.5f);
+    EXPECT_EQ(vLeaves[0]->FindProperty("Wind:Group")->GetInt(), 0);
+    EXPECT_FLOAT_EQ(SBranchModel::Curve(vLeaves[1], "Wind:Scalar")->m_fValue, 0.0f);
+    EXPECT_FLOAT_EQ(SBranchModel::Curve(vLeaves[2], "Wind:Scalar")->m_fValue, 0.0f);
+    EXPECT_TRUE(s.Fan()->FindProperty("SDK Ripple Motion:Enabled")->GetBool());
+    EXPECT_FLOAT_EQ(s.Value("SDK Ripple Motion:Speed"), 10.0f);
 }
 
 // The wizard reaches a frond generator: its wind defaults (skinned parent, wide fronds) and, through the

@@ -5,10 +5,13 @@
 #include "widgets/WindWizardDialog.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QSettings>
+#include <QPushButton>
 #include <QSlider>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +99,43 @@ TEST_F(WindWizardDialogTest, AcceptedChoicesReturnAndCancelledOnesDoNot)
     CWindWizardDialog cDialog;
     EXPECT_EQ(cDialog.GetModelChoice(), CWindWizardDialog::eModelPalm);
     EXPECT_EQ(cDialog.GetConditionsChoice(), 4);
+}
+
+// Every choice is stored as an integer under its own key, read back by a fresh settings object.
+TEST_F(WindWizardDialogTest, AcceptStoresEveryChoiceUnderItsKey)
+{
+    {
+        CWindWizardDialog cDialog;
+        Ui_WindWizardDialog* pForm = cDialog.GetForm();
+        pForm->m_pwModelCombo->setCurrentIndex(CWindWizardDialog::eModelBush);
+        pForm->m_pwWeightsAndLevels->setCurrentIndex(1);
+        pForm->m_pwConditions->setCurrentIndex(3);
+        pForm->m_pwLeafDescriptionCombo->setCurrentIndex(CWindWizardDialog::eLeavesWideFronds);
+        pForm->m_pwIndividualLeaves->setChecked(false);
+        pForm->m_pwFavorSlider->setValue(2);
+        QTest::mouseClick(pForm->m_pwButtonBox->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        EXPECT_EQ(cDialog.result(), QDialog::Accepted);
+    }
+    const struct
+    {
+        const char* m_szKey;
+        int m_nValue;
+    } c_aKeys[] = {
+        {"WindWizard/m_pModelCombo", CWindWizardDialog::eModelBush},
+        {"WindWizard/m_pwWeightsAndLevels", 1},
+        {"WindWizard/m_pwConditions", 3},
+        {"WindWizard/m_pwLeafDescriptionCombo", CWindWizardDialog::eLeavesWideFronds},
+        {"WindWizard/m_pwIndividualLeaves", 0},
+        {"WindWizard/m_pwFavorSlider", 2},
+    };
+    QSettings cSettings;
+    for (const auto& c : c_aKeys)
+    {
+        ASSERT_TRUE(cSettings.contains(c.m_szKey)) << c.m_szKey;
+        bool bInteger = false;
+        EXPECT_EQ(cSettings.value(c.m_szKey).toInt(&bInteger), c.m_nValue) << c.m_szKey;
+        EXPECT_TRUE(bInteger) << c.m_szKey;
+    }
 }
 
 TEST_F(WindWizardDialogTest, LeafRowsArePreselectedFromTheGeneratorNames)

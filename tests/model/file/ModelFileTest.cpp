@@ -319,19 +319,16 @@ SPropertyRecordLines SplitPropertyRecords(const std::string& strText,
 // (the later value stays), and a record of a name the object has not got is passed over.
 TEST_F(ModelFileTest, PropertyRecordsFindTheirPropertiesWhereverTheyStand)
 {
-    // The wind object owns two properties named "Main:Quality": they are set apart before the save.
+    // The wind object's two quality settings (older files named both "Main:Quality") are set apart
+    // before the save.
     ASSERT_NE(Model().m_pFan, nullptr);
-    std::vector<EyeProperty*> vQualities;
+    const std::vector<std::string> vQualityNames = {"Main:Quality", "Main:Games quality"};
+    for (size_t n = 0; n < vQualityNames.size(); ++n)
     {
-        std::vector<EyeProperty*> vFanProperties;
-        Model().m_pFan->GetProperties(vFanProperties, false);
-        for (EyeProperty* pProperty : vFanProperties)
-            if (pProperty->GetName() == "Main:Quality")
-                vQualities.push_back(pProperty);
+        EyeProperty* pQuality = Model().m_pFan->FindProperty(vQualityNames[n]);
+        ASSERT_NE(pQuality, nullptr) << vQualityNames[n];
+        pQuality->SetInt(n == 0 ? 1 : 0);
     }
-    ASSERT_EQ(vQualities.size(), 2u);
-    vQualities[0]->SetInt(1);
-    vQualities[1]->SetInt(0);
     const std::string strText = ReadDocumentText(SaveRichModel("records-source.gxm"));
     const std::vector<std::string> vLimbs = {"<Generators>", "<Name>Limbs</Name>"};
     const SPropertyRecordLines sLimbs = SplitPropertyRecords(strText, vLimbs);
@@ -402,11 +399,18 @@ TEST_F(ModelFileTest, PropertyRecordsFindTheirPropertiesWhereverTheyStand)
                             WithoutLinkAndForceGuids(WithoutSaveDate(strExpected)));
         EXPECT_TRUE(strDifference.empty()) << strDifference;
     }
-    // The n-th record of a name goes to the n-th property of that name, wherever it stands: the wind
-    // object's records in reverse order give its two quality properties each other's values.
+    // The n-th record of a name goes to the n-th property of that name, wherever it stands: with the
+    // games quality under the older shared name "Main:Quality" and the wind object's records in
+    // reverse order, the two quality settings get each other's values.
     SPropertyRecordLines sFan = SplitPropertyRecords(strText, {"<Fan>"});
     ASSERT_GT(sFan.m_vRecords.size(), 10u);
     std::reverse(sFan.m_vRecords.begin(), sFan.m_vRecords.end());
+    const auto itGamesQuality =
+        std::find_if(sFan.m_vRecords.begin(), sFan.m_vRecords.end(),
+                     [](const std::string& strRecord)
+                     { return strRecord.find("<Name>Main:Games quality</Name>") != std::string::npos; });
+    ASSERT_NE(itGamesQuality, sFan.m_vRecords.end());
+    *itGamesQuality = ReplaceFirst(*itGamesQuality, "Main:Games quality", "Main:Quality");
     const std::string strReversed = Path("edited/records-source.gxm");
     WriteFileBytes(strReversed, sFan.Join());
     CTreeDocument& rReversed = NewDocument();
@@ -415,11 +419,8 @@ TEST_F(ModelFileTest, PropertyRecordsFindTheirPropertiesWhereverTheyStand)
     m_pApp->m_pDocument = m_pDocument.get();
     ASSERT_NE(rReversed.m_cTreeModel.m_pFan, nullptr);
     std::vector<int32_t> vReadQualities;
-    std::vector<EyeProperty*> vReadProperties;
-    rReversed.m_cTreeModel.m_pFan->GetProperties(vReadProperties, false);
-    for (EyeProperty* pProperty : vReadProperties)
-        if (pProperty->GetName() == "Main:Quality")
-            vReadQualities.push_back(pProperty->GetInt());
+    for (const std::string& strName : vQualityNames)
+        vReadQualities.push_back(rReversed.m_cTreeModel.m_pFan->FindProperty(strName)->GetInt());
     EXPECT_EQ(vReadQualities, (std::vector<int32_t>{0, 1}));
 }
 
