@@ -24,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -800,6 +801,7 @@ void CRenderModeImageDialog::Accepted()
     {
         // The dialog stays open for another name.
         EyePrintf(g_pSysApp, "<error>%s\n", strReason.toUtf8().constData());
+        QMessageBox::warning(this, "Warning", strReason, QMessageBox::Ok);
         return;
     }
     SaveSettings(KindName(m_eKind));
