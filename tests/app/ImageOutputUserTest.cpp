@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QOpenGLFramebufferObject>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QTemporaryDir>
@@ -66,37 +67,62 @@ class CImageDriver : public QObject
     void Poll()
     {
         QWidget* pModal = QApplication::activeModalWidget();
-        if (pModal == nullptr || m_bBusy)
+        if (pModal == nullptr)
             return;
-        m_bBusy = true;
         if (auto* pBox = qobject_cast<QMessageBox*>(pModal))
         {
-            m_astrBoxes << pBox->text();
-            pBox->accept();
+            if (pBox != m_pLastBox)
+            {
+                m_pLastBox = pBox;
+                m_astrBoxes << pBox->text();
+                QAbstractButton* pButton = pBox->button(QMessageBox::Ok);
+                if (pButton == nullptr)
+                    pButton = pBox->button(QMessageBox::Yes);
+                if (pButton != nullptr)
+                    QTimer::singleShot(0, pButton, &QAbstractButton::click);
+                else
+                    QTimer::singleShot(0, pBox, &QDialog::reject);
+            }
         }
         else if (auto* pFile = qobject_cast<QFileDialog*>(pModal))
         {
-            m_astrFileDialogs << pFile->windowTitle() + "|" + pFile->nameFilters().join(";;") + "|" +
-                                     QFileInfo(pFile->selectedFiles().value(0)).fileName();
-            pFile->selectFile(m_strFile);
-            static_cast<QDialog*>(pFile)->accept();
+            if (pFile != m_pLastFile)
+            {
+                m_pLastFile = pFile;
+                m_astrFileDialogs << pFile->windowTitle() + "|" + pFile->nameFilters().join(";;") + "|" +
+                                         QFileInfo(pFile->selectedFiles().value(0)).fileName();
+                // The name is typed once the dialog has read its folder (which selects the proposed
+                // name), and accepted from the event loop: a question the dialog asks then (replace a
+                // file?) is answered by a later poll.
+                const QString strFile = m_strFile;
+                QTimer::singleShot(300, pFile,
+                                   [pFile, strFile]
+                                   {
+                                       if (auto* pEdit = pFile->findChild<QLineEdit*>("fileNameEdit"))
+                                           pEdit->setText(strFile);
+                                       pFile->selectFile(strFile);
+                                       static_cast<QDialog*>(pFile)->accept();
+                                   });
+            }
         }
         else if (auto* pImage = qobject_cast<CRenderModeImageDialog*>(pModal))
         {
+            // The buttons are pressed from the event loop, so that the dialogs they open are answered
+            // by later polls.
             if (pImage != m_pLastImage)
             {
                 m_pLastImage = pImage;
                 ++m_nImageShowings;
                 if (m_fnImage)
                     m_fnImage(pImage);
-                pImage->m_pButtonBox->button(QDialogButtonBox::Ok)->click();
+                QTimer::singleShot(0, pImage->m_pButtonBox->button(QDialogButtonBox::Ok), &QPushButton::click);
             }
-            else
-                pImage->reject();
-            m_pLastImage = pImage->isVisible() ? pImage : nullptr;
-            // A refused name leaves the dialog open: the next poll cancels it.
-            if (pImage->isVisible())
-                m_pLastImage = pImage;
+            else if (!m_astrBoxes.isEmpty() && !m_bRejectQueued)
+            {
+                // Still open after a message about the name: the user gives up.
+                m_bRejectQueued = true;
+                QTimer::singleShot(0, pImage, &QDialog::reject);
+            }
         }
         else if (auto* pPhoto = qobject_cast<CRenderPhotoDialog*>(pModal))
         {
@@ -106,15 +132,20 @@ class CImageDriver : public QObject
                 if (m_fnPhoto)
                     m_fnPhoto(pPhoto);
             }
-            if (pPhoto->m_pOk->isEnabled())
-                pPhoto->m_pOk->click();
+            if (pPhoto->m_pOk->isEnabled() && !m_bOkQueued)
+            {
+                m_bOkQueued = true;
+                QTimer::singleShot(0, pPhoto->m_pOk, &QPushButton::click);
+            }
         }
-        m_bBusy = false;
     }
     QTimer m_cTimer;
-    bool m_bBusy = false;
     bool m_bPhotoSet = false;
-    CRenderModeImageDialog* m_pLastImage = nullptr;
+    bool m_bOkQueued = false;
+    bool m_bRejectQueued = false;
+    QPointer<CRenderModeImageDialog> m_pLastImage;
+    QPointer<QMessageBox> m_pLastBox;
+    QPointer<QFileDialog> m_pLastFile;
 };
 
 QSet<QRgb> Colours(const QImage& cImage)
@@ -210,6 +241,8 @@ TEST_F(ImageOutputUserTest, ExportImageWritesPngAndLayeredExrAndRefusesUnknownFo
     EXPECT_FALSE(m_pTree->m_bRenderingImage);
 
     // An EXR with a second, alpha-carrying layer named by its suffix.
+    ASSERT_TRUE(Action("actionExport_image")->isEnabled());
+    ASSERT_NE(m_pWindow->GetCurrentTreeWindow(true), nullptr);
     {
         CImageDriver cDriver;
         cDriver.m_strFile = cDir.path() + "/Sapling.exr";
@@ -226,6 +259,9 @@ TEST_F(ImageOutputUserTest, ExportImageWritesPngAndLayeredExrAndRefusesUnknownFo
         };
         CCapturedOutput cQuiet(false);
         Action("actionExport_image")->trigger();
+        EXPECT_EQ(cQuiet.Text().find("<error>"), std::string::npos) << cQuiet.Text();
+        EXPECT_EQ(cDriver.m_nImageShowings, 1);
+        EXPECT_EQ(cDriver.m_astrFileDialogs.size(), 1);
     }
     {
         Imf::InputFile cFile((cDir.path() + "/Sapling.exr").toLocal8Bit().constData());
@@ -266,7 +302,7 @@ TEST_F(ImageOutputUserTest, ExportImageWritesPngAndLayeredExrAndRefusesUnknownFo
         cDriver.m_strFile = cDir.path() + pName;
         CCapturedOutput cQuiet(false);
         Action("actionExport_image")->trigger();
-        ASSERT_EQ(cDriver.m_astrBoxes.size(), 1) << pName;
+        ASSERT_EQ(cDriver.m_astrBoxes.size(), 1) << pName << " " << cDriver.m_astrBoxes.join("|").toStdString();
         EXPECT_TRUE(cDriver.m_astrBoxes[0].contains("Refused")) << cDriver.m_astrBoxes[0].toStdString();
     }
     const QStringList astrFiles = QDir(cDir.path()).entryList(QDir::Files);
