@@ -456,3 +456,42 @@ TEST_F(ImageOutputUserTest, SavedModelCarriesAnUprightThumbnailThatTheStartDialo
     EXPECT_LT(MeanDifference(cShown, cExpected), 20.0);
     pSelected->SetSelected(false);
 }
+
+TEST_F(ImageOutputUserTest, PhotoSettingChangedWhileTheSettleTimerRunsIsRendered)
+{
+    Open("Sapling.gxm");
+    CRenderPhotoDialog* pDialog = m_pWindow->GetPhotoDialog();
+    pDialog->resize(500, 400);
+    pDialog->Prepare(m_pTree, nullptr);
+    QTimer* pTimer = pDialog->findChild<QTimer*>("PhotoSettleTimer");
+    ASSERT_NE(pTimer, nullptr);
+    pTimer->stop();
+    pDialog->m_bNeedsRender = pDialog->m_bNeedsProcess = false;
+    // An image effect starts the timer; a focus change half a second later must not be dropped.
+    pDialog->m_pExposure->SetValue(1.5f, false);
+    ASSERT_TRUE(pTimer->isActive());
+    EXPECT_TRUE(pDialog->m_bNeedsProcess);
+    EXPECT_FALSE(pDialog->m_bNeedsRender);
+    pDialog->m_pFocusRange->SetValue(0.3f, false);
+    EXPECT_TRUE(pDialog->m_bNeedsRender);
+    EXPECT_EQ(pDialog->m_pDepthImage, nullptr);
+    pTimer->stop();
+    {
+        CCapturedOutput cQuiet(false);
+        pDialog->OnTimer();
+    }
+    // The render ran: the first one measures the depth, then focuses on the centre and asks again.
+    ASSERT_NE(pDialog->m_pDepthImage, nullptr);
+    EXPECT_GT(pDialog->m_pFocusDistance->value(), 0.0);
+    EXPECT_TRUE(pDialog->m_bNeedsRender);
+    EXPECT_TRUE(pTimer->isActive());
+    pTimer->stop();
+    {
+        CCapturedOutput cQuiet(false);
+        pDialog->OnTimer();
+    }
+    ASSERT_NE(pDialog->m_pPhotoImage, nullptr);
+    EXPECT_TRUE(pDialog->m_pOk->isEnabled());
+    EXPECT_FALSE(pDialog->m_pPreview->m_cImage.isNull());
+    EXPECT_FALSE(pDialog->m_bBusy);
+}
