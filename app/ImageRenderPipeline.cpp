@@ -216,8 +216,10 @@ int CRenderModeImageDialog::RenderImages(const QString& strFileName, QImage* pOu
         g_pSysApp->MakeGLContextCurrent();
     if (QOpenGLContext::currentContext() == nullptr)
     {
+        // The thumbnail of a save without OpenGL (an offscreen batch run) falls back quietly.
         m_strLastError = "No OpenGL context for rendering images.";
-        EyePrintf(g_pSysApp, "<error>%s\n", m_strLastError.toUtf8().constData());
+        if (pOutput == nullptr)
+            EyePrintf(g_pSysApp, "<error>%s\n", m_strLastError.toUtf8().constData());
         return 0;
     }
     QOpenGLFramebufferObjectFormat cSampleFormat;
@@ -235,7 +237,8 @@ int CRenderModeImageDialog::RenderImages(const QString& strFileName, QImage* pOu
     if (!cSample.isValid() || !cResolve.isValid())
     {
         m_strLastError = "Initialization of rendering framebuffers failed.";
-        EyePrintf(g_pSysApp, "<error>%s\n", m_strLastError.toUtf8().constData());
+        if (pOutput == nullptr)
+            EyePrintf(g_pSysApp, "<error>%s\n", m_strLastError.toUtf8().constData());
         return 0;
     }
 
