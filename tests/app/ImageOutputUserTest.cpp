@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QOpenGLFramebufferObject>
@@ -494,4 +495,34 @@ TEST_F(ImageOutputUserTest, PhotoSettingChangedWhileTheSettleTimerRunsIsRendered
     EXPECT_TRUE(pDialog->m_pOk->isEnabled());
     EXPECT_FALSE(pDialog->m_pPreview->m_cImage.isNull());
     EXPECT_FALSE(pDialog->m_bBusy);
+}
+
+TEST_F(ImageOutputUserTest, NewRowsTakeTheFirstFreeNumberAndDeletedRowsRenumberTheRest)
+{
+    Open("Sapling.gxm");
+    CRenderModeImageDialog* pDialog = m_pWindow->GetImageDialog(0);
+    pDialog->Prepare(m_pTree, 0);
+    ASSERT_EQ(pDialog->RowCount(), 1);
+    EXPECT_EQ(pDialog->Row(0)->m_pSuffix->text(), "");
+    pDialog->AddImage();
+    pDialog->AddImage();
+    ASSERT_EQ(pDialog->RowCount(), 3);
+    EXPECT_EQ(pDialog->Row(1)->m_pSuffix->text(), "2");
+    EXPECT_EQ(pDialog->Row(2)->m_pSuffix->text(), "3");
+    pDialog->Row(2)->m_pSuffix->setText("4");
+    pDialog->AddImage();
+    EXPECT_EQ(pDialog->Row(3)->m_pSuffix->text(), "3");
+    // The first row's "X": the others become 1, 2 and 3.
+    QTest::mouseClick(pDialog->Row(0)->m_pDelete, Qt::LeftButton);
+    ASSERT_EQ(pDialog->RowCount(), 3);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(pDialog->Row(i)->m_nIndex, i);
+        EXPECT_EQ(pDialog->Row(i)->m_pName->title(), QString::number(i + 1));
+    }
+    EXPECT_EQ(pDialog->Row(0)->m_pSuffix->text(), "2");
+    // The rows' RGB boxes list every render mode; the alpha boxes start at "None".
+    EXPECT_EQ(pDialog->Row(0)->m_pRGB->count(), RenderModeList().m_astrNames.size());
+    EXPECT_EQ(pDialog->Row(0)->m_pAlpha->itemText(0), "None");
+    EXPECT_EQ(pDialog->Row(0)->m_pAlpha->currentIndex(), 0);
 }
