@@ -2,6 +2,8 @@
 #include "app/MainWindow.h"
 
 #include "app/Analytics.h"
+#include "app/ImageRenderThumbnail.h"
+#include "model/file/ModelFile.h"
 #include "app/MainWindowForm.h"
 #include "editors/CurveEditorDialog.h"
 #include "editors/GenerationEditor.h"
@@ -78,6 +80,8 @@ MainWindow::MainWindow(bool bInteractive, bool bShowStartDialog, QWidget* pParen
 
     // The wheel over a view through an imported camera steps this window's timeline.
     CFbxCamera::s_fnStepTimeline = [this](int32_t nFrames) { StepTimeline(nFrames); };
+    // Every saved model carries a picture of itself.
+    InstallModelThumbnailRenderer();
     // Curve buttons of the property rows open this window's curve editor.
     SetSplineEditorOpener([this](const std::vector<EyeProperty*>& vProperties, int nMode, const QPoint& ptGlobal)
                           { ShowSplineEditor(vProperties, nMode, ptGlobal, 0.0f, 1.0f, -1); });
@@ -439,6 +443,7 @@ MainWindow::~MainWindow()
     if (qApp != nullptr)
         qApp->removeEventFilter(this);
     CFbxCamera::s_fnStepTimeline = nullptr;
+    SetThumbnailRenderer(nullptr);
     CTreeWindow::s_fnBuildTemplateMenu = nullptr;
     SetSplineEditorOpener(nullptr);
     // Tree windows go while the application services they may call on are still whole.

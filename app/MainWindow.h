@@ -13,6 +13,8 @@
 #include <vector>
 
 class CConsoleView;
+class CRenderModeImageDialog;
+class CRenderPhotoDialog;
 class CDisplaySystemGroupWidget;
 class CDisplaySystemWidget;
 class CGenerationEditor;
@@ -54,6 +56,9 @@ struct SNavigationInput;
 class MainWindow : public QMainWindow, public EyeSysApp
 {
     Q_OBJECT
+    // The image and photo dialogs keep the idle passes suspended while they run their file dialogs.
+    friend class CRenderModeImageDialog;
+    friend class CRenderPhotoDialog;
 
   public:
     MainWindow(bool bInteractive, bool bShowStartDialog, QWidget* pParent = nullptr);
@@ -74,6 +79,14 @@ class MainWindow : public QMainWindow, public EyeSysApp
     void ReportRenderingFailure(const std::string& strReason) override;
     void ShowWindowProperties() override;
     bool IsRenderingImage() override;
+    // A scene camera's "Export:Export material...", "Render:Export image..." and "Render:Render photo...".
+    void RenderMaterialImage(CSceneCamera* pCamera) override;
+    void RenderImage(CSceneCamera* pCamera) override;
+    void RenderPhoto(CSceneCamera* pCamera) override;
+    // The image dialog objects (0 screenshot, 1 material and camera images, 2 sequences) and the photo
+    // dialog, each made on first use.
+    CRenderModeImageDialog* GetImageDialog(int nObject);
+    CRenderPhotoDialog* GetPhotoDialog();
     bool IsLocalManipulatorSpace() override;
     // The current tree window rebuilds its manipulators for the selection at its next frame.
     void RequestManipulatorUpdate() override;
@@ -457,6 +470,11 @@ class MainWindow : public QMainWindow, public EyeSysApp
     Q_INVOKABLE bool CompileTree();
 
   private:
+    // Runs an image dialog object for the active tree window, kind nKind, with an optional camera.
+    void RunImageDialog(int nObject, int nKind, CSceneCamera* pCamera, const char* pUsage);
+    void RunPhotoDialog(CSceneCamera* pCamera);
+    QPointer<CRenderModeImageDialog> m_apImageDialogs[3];
+    QPointer<CRenderPhotoDialog> m_pPhotoDialog;
     CSplineEditorDialog* m_pSplineEditorDialog = nullptr;
     void ConnectActions();
     void StepSelection(bool bForward);

@@ -217,10 +217,6 @@ QString MainWindow::DisabledActionReason(const QString& strObjectName)
     // Each of these commands opens a dialog or runs a model operation that this build does not have
     // yet; the entry stays in its menu, disabled, so that the menus keep their layout.
     static const char* const s_apEntries[][2] = {
-        {"actionRender_photo", "the photo renderer is not available"},
-        {"actionExport_image", "the image export dialog is not available"},
-        {"actionExport_material", "the material export dialog is not available"},
-        {"actionExport_image_sequence", "the image sequence dialog is not available"},
         {"actionImport_material_asset", "the material asset pane is not available"},
         {"actionImport_mesh_asset", "the mesh asset pane is not available"},
         {"actionCreate_Geometry_Force_from_selected_generators",

@@ -296,22 +296,3 @@ void MainWindow::SlotRemoveUnusedAssets()
     ReportUnavailable("actionRemove_unused_assets");
 }
 
-void MainWindow::SlotRenderPhoto()
-{
-    ReportUnavailable("actionRender_photo");
-}
-
-void MainWindow::SlotScreenshot()
-{
-    ReportUnavailable("actionExport_image");
-}
-
-void MainWindow::SlotExportMaterial()
-{
-    ReportUnavailable("actionExport_material");
-}
-
-void MainWindow::SlotImageSequence()
-{
-    ReportUnavailable("actionExport_image_sequence");
-}

@@ -45,8 +45,6 @@ const QByteArray& EmptyThumbnail()
     {
         QImage cImage(512, 512, QImage::Format_RGB32);
         cImage.fill(Qt::black);
-        // Rows are stored bottom-up.
-        cImage = cImage.mirrored(false, true);
         QByteArray aData;
         QBuffer cBuffer(&aData);
         cBuffer.open(QIODevice::WriteOnly);
@@ -118,10 +116,10 @@ void SetThumbnailRenderer(TThumbnailRenderer pfnRenderer)
     g_pfnThumbnailRenderer = pfnRenderer;
 }
 
-bool RenderModelThumbnail(std::vector<unsigned char>& vJpeg)
+bool RenderModelThumbnail(CTreeDocument* pDocument, std::vector<unsigned char>& vJpeg)
 {
     vJpeg.clear();
-    if (g_pfnThumbnailRenderer != nullptr && g_pfnThumbnailRenderer(vJpeg) && !vJpeg.empty())
+    if (g_pfnThumbnailRenderer != nullptr && g_pfnThumbnailRenderer(pDocument, vJpeg) && !vJpeg.empty())
         return true;
     const QByteArray& aEmpty = EmptyThumbnail();
     vJpeg.assign(aEmpty.begin(), aEmpty.end());

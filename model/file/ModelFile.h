@@ -52,10 +52,13 @@ struct STreeImportOptions
 // creates under the GUID its record carries. Null outside those reads.
 extern std::map<EyeGuid, EyeDisplayObject*>* g_pNodeGuidCache;
 
-// The thumbnail of a saved model: a JPEG image of 512 x 512 pixels, rows bottom-up. The image output
-// installs the renderer; without one an empty (black) image of the right size is written.
-using TThumbnailRenderer = bool (*)(std::vector<unsigned char>& vJpeg);
+// The thumbnail of a saved model: a JPEG image of 512 x 512 pixels, upright (the first row of the JPEG
+// is the top of the picture), so any image reader shows it the right way up. The image output
+// installs the renderer, which draws the document being saved; without one an empty (black) image of
+// the right size is written.
+class CTreeDocument;
+using TThumbnailRenderer = bool (*)(CTreeDocument* pDocument, std::vector<unsigned char>& vJpeg);
 void SetThumbnailRenderer(TThumbnailRenderer pfnRenderer);
-// The thumbnail for the next save: the renderer's image, or the empty image when there is no renderer
-// or it fails. False only when not even the empty image could be encoded.
-bool RenderModelThumbnail(std::vector<unsigned char>& vJpeg);
+// The thumbnail for the next save of pDocument: the renderer's image, or the empty image when there is
+// no renderer or it fails. False only when not even the empty image could be encoded.
+bool RenderModelThumbnail(CTreeDocument* pDocument, std::vector<unsigned char>& vJpeg);

@@ -142,7 +142,7 @@ void CTreeDocument::WriteHeader(EyeMasterXMLInterface& xml)
 void CTreeDocument::WriteThumbnail(EyeMasterXMLInterface& xml)
 {
     std::vector<unsigned char> vJpeg;
-    if (!RenderModelThumbnail(vJpeg))
+    if (!RenderModelThumbnail(this, vJpeg))
         return;
     xml.GoToBase();
     xml.WriteInt("ThumbnailSize", static_cast<int>(vJpeg.size()));

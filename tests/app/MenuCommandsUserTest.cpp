@@ -232,9 +232,9 @@ TEST_F(MenuCommandsUserTest, EnabledStatesFollowTreeAndSelection)
         {"actionGenerate_collision_primitives", {false, true, true}},
         {"actionUndo_selection", {false, false, true}},
         {"actionRedo_selection", {false, false, false}},
+        {"actionRender_photo", {false, true, true}},
+        {"actionExport_image", {false, true, true}},
         // Entries whose dialogs this build lacks stay disabled throughout.
-        {"actionRender_photo", {false, false, false}},
-        {"actionExport_image", {false, false, false}},
         {"actionImport_mesh_asset", {false, false, false}},
         // Always available.
         {"actionOpen", {true, true, true}},

@@ -1,0 +1,528 @@
+// Images, photos and thumbnails from the real main window, driven as a user drives them: the menu
+// commands open their dialogs, the dialogs are filled in and confirmed, the file dialog is answered,
+// and the files that come out are read back (Qt's readers, OpenEXR's for the layers).
+#include "MainWindowTestSupport.h"
+
+#include "app/ImageRenderDialog.h"
+#include "app/ImageRenderThumbnail.h"
+#include "app/PhotoRenderDialog.h"
+#include "editors/NewTreeDialog.h"
+#include "eye/EyeProperty.h"
+#include "eye/EyeXMLInterface.h"
+#include "model/graph/Generator.h"
+#include "render/DisplaySystemWidget.h"
+#include "render/TreeWindow.h"
+#include "scene/Fan.h"
+#include "support/HeadlessApp.h"
+#include "widgets/DragSpinBox.h"
+#include "widgets/NoWheelComboBox.h"
+#include "widgets/ThumbWheel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QOpenGLFramebufferObject>
+#include <QPointer>
+#include <QPushButton>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <ImfChannelList.h>
+#include <ImfFrameBuffer.h>
+#include <ImfHeader.h>
+#include <ImfInputFile.h>
+#include <half.h>
+
+#include <functional>
+#include <memory>
+
+namespace
+{
+// Answers the modal windows of one command: the image dialog (m_fnImage fills it in, then OK is
+// clicked; a second showing of the same dialog is cancelled), the photo dialog (m_fnPhoto, then Ok
+// once it is enabled), file dialogs (m_strFile) and message boxes (recorded, then Ok).
+class CImageDriver : public QObject
+{
+  public:
+    CImageDriver()
+    {
+        connect(&m_cTimer, &QTimer::timeout, this, &CImageDriver::Poll);
+        m_cTimer.start(20);
+    }
+    std::function<void(CRenderModeImageDialog*)> m_fnImage;
+    std::function<void(CRenderPhotoDialog*)> m_fnPhoto;
+    QString m_strFile;
+    QStringList m_astrBoxes;
+    QStringList m_astrFileDialogs;
+    int m_nImageShowings = 0;
+
+  private:
+    void Poll()
+    {
+        QWidget* pModal = QApplication::activeModalWidget();
+        if (pModal == nullptr)
+            return;
+        if (auto* pBox = qobject_cast<QMessageBox*>(pModal))
+        {
+            if (pBox != m_pLastBox)
+            {
+                m_pLastBox = pBox;
+                m_astrBoxes << pBox->text();
+                QAbstractButton* pButton = pBox->button(QMessageBox::Ok);
+                if (pButton == nullptr)
+                    pButton = pBox->button(QMessageBox::Yes);
+                if (pButton != nullptr)
+                    QTimer::singleShot(0, pButton, &QAbstractButton::click);
+                else
+                    QTimer::singleShot(0, pBox, &QDialog::reject);
+            }
+        }
+        else if (auto* pFile = qobject_cast<QFileDialog*>(pModal))
+        {
+            if (pFile != m_pLastFile)
+            {
+                m_pLastFile = pFile;
+                m_astrFileDialogs << pFile->windowTitle() + "|" + pFile->nameFilters().join(";;") + "|" +
+                                         QFileInfo(pFile->selectedFiles().value(0)).fileName();
+                // The name is typed once the dialog has read its folder (which selects the proposed
+                // name), and accepted from the event loop: a question the dialog asks then (replace a
+                // file?) is answered by a later poll.
+                const QString strFile = m_strFile;
+                QTimer::singleShot(300, pFile,
+                                   [pFile, strFile]
+                                   {
+                                       if (auto* pEdit = pFile->findChild<QLineEdit*>("fileNameEdit"))
+                                           pEdit->setText(strFile);
+                                       pFile->selectFile(strFile);
+                                       static_cast<QDialog*>(pFile)->accept();
+                                   });
+            }
+        }
+        else if (auto* pImage = qobject_cast<CRenderModeImageDialog*>(pModal))
+        {
+            // The buttons are pressed from the event loop, so that the dialogs they open are answered
+            // by later polls.
+            if (pImage != m_pLastImage)
+            {
+                m_pLastImage = pImage;
+                ++m_nImageShowings;
+                if (m_fnImage)
+                    m_fnImage(pImage);
+                QTimer::singleShot(0, pImage->m_pButtonBox->button(QDialogButtonBox::Ok), &QPushButton::click);
+            }
+            else if (!m_astrBoxes.isEmpty() && !m_bRejectQueued)
+            {
+                // Still open after a message about the name: the user gives up.
+                m_bRejectQueued = true;
+                QTimer::singleShot(0, pImage, &QDialog::reject);
+            }
+        }
+        else if (auto* pPhoto = qobject_cast<CRenderPhotoDialog*>(pModal))
+        {
+            if (!m_bPhotoSet)
+            {
+                m_bPhotoSet = true;
+                if (m_fnPhoto)
+                    m_fnPhoto(pPhoto);
+            }
+            if (pPhoto->m_pOk->isEnabled() && !m_bOkQueued)
+            {
+                m_bOkQueued = true;
+                QTimer::singleShot(0, pPhoto->m_pOk, &QPushButton::click);
+            }
+        }
+    }
+    QTimer m_cTimer;
+    bool m_bPhotoSet = false;
+    bool m_bOkQueued = false;
+    bool m_bRejectQueued = false;
+    QPointer<CRenderModeImageDialog> m_pLastImage;
+    QPointer<QMessageBox> m_pLastBox;
+    QPointer<QFileDialog> m_pLastFile;
+};
+
+QSet<QRgb> Colours(const QImage& cImage)
+{
+    QSet<QRgb> set;
+    for (int y = 0; y < cImage.height(); y += 2)
+        for (int x = 0; x < cImage.width(); x += 2)
+            set.insert(cImage.pixel(x, y));
+    return set;
+}
+
+double MeanDifference(const QImage& a, const QImage& b)
+{
+    double d = 0.0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+        {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            d += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue());
+        }
+    return d / (a.width() * a.height());
+}
+} // namespace
+
+class ImageOutputUserTest : public MainWindowFixture
+{
+  protected:
+    void TearDown() override
+    {
+        m_pScope.reset();
+        m_pWindow.reset();
+        MainWindowFixture::TearDown();
+    }
+
+    void Open(const char* szSample)
+    {
+        m_pWindow = MakeMainWindow(true);
+        m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
+        m_pWindow->resize(1100, 800);
+        m_pWindow->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+        {
+            CCapturedOutput cQuiet(false);
+            ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/" + szSample,
+                                                 false, false));
+        }
+        m_pTree = m_pWindow->GetCurrentTreeWindow(true);
+        ASSERT_NE(m_pTree, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Model().NeedsCompute() && !Model().m_bComputing; }, 60000));
+    }
+
+    QAction* Action(const char* pName) { return m_pWindow->findChild<QAction*>(pName); }
+    CTreeModel& Model() { return m_pTree->m_cTreeModel; }
+
+    std::unique_ptr<MainWindow> m_pWindow;
+    std::unique_ptr<CSysAppScope> m_pScope;
+    CTreeWindow* m_pTree = nullptr;
+};
+
+TEST_F(ImageOutputUserTest, ExportImageWritesPngAndLayeredExrAndRefusesUnknownFormats)
+{
+    Open("Sapling.gxm");
+    QTemporaryDir cDir;
+    ASSERT_TRUE(cDir.isValid());
+    CGenerator* pSelected = Model().m_vGenerators.back();
+    pSelected->SetSelected(true);
+    ASSERT_TRUE(Action("actionExport_image")->isEnabled());
+
+    // A PNG of 160 x 120.
+    {
+        CImageDriver cDriver;
+        cDriver.m_strFile = cDir.path() + "/Sapling.png";
+        cDriver.m_fnImage = [](CRenderModeImageDialog* p)
+        {
+            EXPECT_EQ(p->windowTitle(), "Export Tree Image");
+            EXPECT_EQ(p->RowCount(), 1);
+            p->m_pAspectRatio->setChecked(false);
+            p->m_pWidth->setValue(160);
+            p->m_pHeight->setValue(120);
+        };
+        CCapturedOutput cQuiet(false);
+        Action("actionExport_image")->trigger();
+        ASSERT_EQ(cDriver.m_nImageShowings, 1);
+        ASSERT_EQ(cDriver.m_astrFileDialogs.size(), 1);
+        EXPECT_TRUE(cDriver.m_astrFileDialogs[0].startsWith("Save Image|"));
+        EXPECT_TRUE(cDriver.m_astrFileDialogs[0].contains("OpenEXR (*.exr)"));
+    }
+    QImage cPng(cDir.path() + "/Sapling.png");
+    ASSERT_FALSE(cPng.isNull());
+    EXPECT_EQ(cPng.size(), QSize(160, 120));
+    EXPECT_GT(Colours(cPng).size(), 20) << "the tree is in the picture";
+    EXPECT_TRUE(pSelected->IsSelected());
+    EXPECT_FALSE(m_pTree->m_bRenderingImage);
+
+    // An EXR with a second, alpha-carrying layer named by its suffix.
+    ASSERT_TRUE(Action("actionExport_image")->isEnabled());
+    ASSERT_NE(m_pWindow->GetCurrentTreeWindow(true), nullptr);
+    {
+        CImageDriver cDriver;
+        cDriver.m_strFile = cDir.path() + "/Sapling.exr";
+        cDriver.m_fnImage = [](CRenderModeImageDialog* p)
+        {
+            p->AddImage();
+            CRenderModeImage* pRow = p->Row(1);
+            ASSERT_NE(pRow, nullptr);
+            EXPECT_EQ(pRow->m_pSuffix->text(), "2");
+            pRow->m_pSuffix->setText("Opacity");
+            SelectRenderModeByName(pRow->m_pRGB, "Material / Opacity");
+            SelectRenderModeByName(pRow->m_pAlpha, "Material / Opacity");
+            EXPECT_GT(pRow->m_pAlpha->currentIndex(), 0);
+        };
+        CCapturedOutput cQuiet(false);
+        Action("actionExport_image")->trigger();
+        EXPECT_EQ(cQuiet.Text().find("<error>"), std::string::npos) << cQuiet.Text();
+        EXPECT_EQ(cDriver.m_nImageShowings, 1);
+        EXPECT_EQ(cDriver.m_astrFileDialogs.size(), 1);
+    }
+    {
+        Imf::InputFile cFile((cDir.path() + "/Sapling.exr").toLocal8Bit().constData());
+        QStringList astrChannels;
+        for (auto i = cFile.header().channels().begin(); i != cFile.header().channels().end(); ++i)
+            astrChannels << i.name();
+        astrChannels.sort();
+        EXPECT_EQ(astrChannels, QStringList({"B", "G", "Opacity.A", "Opacity.B", "Opacity.G", "Opacity.R", "R"}));
+        const Imath::Box2i cWindow = cFile.header().dataWindow();
+        EXPECT_EQ(cWindow.max.x - cWindow.min.x + 1, 160);
+        EXPECT_EQ(cWindow.max.y - cWindow.min.y + 1, 120);
+        std::vector<half> vG(160 * 120), vA(160 * 120);
+        Imf::FrameBuffer cBuffer;
+        cBuffer.insert("G", Imf::Slice(Imf::HALF, reinterpret_cast<char*>(vG.data()), sizeof(half), 160 * sizeof(half)));
+        cBuffer.insert("Opacity.A",
+                       Imf::Slice(Imf::HALF, reinterpret_cast<char*>(vA.data()), sizeof(half), 160 * sizeof(half)));
+        cFile.setFrameBuffer(cBuffer);
+        cFile.readPixels(cWindow.min.y, cWindow.max.y);
+        float fMin = 1e9f, fMax = -1e9f, fAlphaMax = 0.0f, fAlphaMin = 1e9f;
+        for (size_t i = 0; i < vG.size(); ++i)
+        {
+            ASSERT_TRUE(std::isfinite(float(vG[i])));
+            fMin = std::min(fMin, float(vG[i]));
+            fMax = std::max(fMax, float(vG[i]));
+            fAlphaMax = std::max(fAlphaMax, float(vA[i]));
+            fAlphaMin = std::min(fAlphaMin, float(vA[i]));
+        }
+        EXPECT_GT(fMax - fMin, 0.05f) << "the colour layer shows the tree";
+        EXPECT_GT(fAlphaMax, 0.5f) << "the tree is opaque";
+        EXPECT_LT(fAlphaMin, 0.05f) << "the background is transparent";
+    }
+    EXPECT_TRUE(pSelected->IsSelected());
+
+    // Names without a writable format are refused with a message; nothing is written.
+    for (const char* pName : {"/Refused", "/Refused.xyz"})
+    {
+        CImageDriver cDriver;
+        cDriver.m_strFile = cDir.path() + pName;
+        CCapturedOutput cQuiet(false);
+        Action("actionExport_image")->trigger();
+        ASSERT_EQ(cDriver.m_astrBoxes.size(), 1) << pName << " " << cDriver.m_astrBoxes.join("|").toStdString();
+        EXPECT_TRUE(cDriver.m_astrBoxes[0].contains("Refused")) << cDriver.m_astrBoxes[0].toStdString();
+    }
+    const QStringList astrFiles = QDir(cDir.path()).entryList(QDir::Files);
+    EXPECT_EQ(astrFiles, QStringList({"Sapling.exr", "Sapling.png"}));
+    pSelected->SetSelected(false);
+}
+
+TEST_F(ImageOutputUserTest, MaterialAndCameraImagesKeepTheirOwnSettings)
+{
+    Open("Sapling.gxm");
+    CRenderModeImageDialog* pDialog = m_pWindow->GetImageDialog(1);
+    pDialog->Prepare(m_pTree, 1);
+    EXPECT_EQ(pDialog->windowTitle(), "Export Material");
+    EXPECT_EQ(pDialog->RowCount(), 7);
+    EXPECT_TRUE(pDialog->m_pStreak->isChecked());
+    pDialog->SaveSettings("Material");
+    // The same object prepared for a camera's tree image gets the tree image's rows and options...
+    pDialog->Prepare(m_pTree, 0);
+    EXPECT_EQ(pDialog->windowTitle(), "Export Tree Image");
+    EXPECT_EQ(pDialog->RowCount(), 1);
+    EXPECT_FALSE(pDialog->m_pStreak->isChecked());
+    pDialog->SaveSettings("TreeImage");
+    // ...and back again the material maps come with their own settings.
+    pDialog->Prepare(m_pTree, 1);
+    EXPECT_EQ(pDialog->RowCount(), 7);
+    EXPECT_EQ(pDialog->Row(1)->m_pSuffix->text(), "Opacity");
+    QSettings cSettings;
+    EXPECT_EQ(cSettings.value("ExportImage_Material/Images/size").toInt(), 7);
+    EXPECT_EQ(cSettings.value("ExportImage_TreeImage/Images/size").toInt(), 1);
+}
+
+TEST_F(ImageOutputUserTest, PhotoIsSavedAndLeavesWindAndSelectionAsTheyWere)
+{
+    Open("Sapling.gxm");
+    QTemporaryDir cDir;
+    ASSERT_TRUE(cDir.isValid());
+    CGenerator* pSelected = Model().m_vGenerators.front();
+    pSelected->SetSelected(true);
+    EyeProperty* pEnabled = Model().m_pFan != nullptr ? Model().m_pFan->FindProperty("Settings:Enabled") : nullptr;
+    ASSERT_NE(pEnabled, nullptr);
+    if (!pEnabled->GetBool())
+        Model().m_pFan->ToggleEnabled();
+    ASSERT_TRUE(pEnabled->GetBool());
+    {
+        CImageDriver cDriver;
+        cDriver.m_strFile = cDir.path() + "/Photo.png";
+        cDriver.m_fnPhoto = [](CRenderPhotoDialog* p)
+        {
+            EXPECT_EQ(p->windowTitle(), "Render Photo");
+            // A small, fast photo: a pinhole lens and a small size.
+            p->m_pFocusMaxBlur->SetValue(0.0f, false);
+            p->m_pWidth->setValue(128);
+            EXPECT_EQ(int(p->m_pHeight->value()) > 0, true);
+        };
+        CCapturedOutput cQuiet(false);
+        Action("actionRender_photo")->trigger();
+        ASSERT_EQ(cDriver.m_astrFileDialogs.size(), 1);
+        EXPECT_FALSE(cDriver.m_astrFileDialogs[0].contains("exr"));
+    }
+    const QImage cPhoto(cDir.path() + "/Photo.png");
+    ASSERT_FALSE(cPhoto.isNull());
+    EXPECT_EQ(cPhoto.width(), 128);
+    EXPECT_GT(Colours(cPhoto).size(), 20);
+    EXPECT_TRUE(pEnabled->GetBool()) << "the wind runs again after the photo";
+    EXPECT_TRUE(pSelected->IsSelected());
+    pSelected->SetSelected(false);
+}
+
+TEST_F(ImageOutputUserTest, SavedModelCarriesAnUprightThumbnailThatTheStartDialogShows)
+{
+    Open("Sapling.gxm");
+    QTemporaryDir cDir;
+    ASSERT_TRUE(cDir.isValid());
+    CGenerator* pSelected = Model().m_vGenerators.back();
+    pSelected->SetSelected(true);
+    const QString strModel = cDir.path() + "/Thumbnailed.gxm";
+    {
+        CModalAnswerer cAnswer;
+        cAnswer.m_strFile = strModel;
+        cAnswer.m_strButton = "&No";
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->SaveAs(false));
+    }
+    EXPECT_TRUE(pSelected->IsSelected()) << "the thumbnail render keeps the selection";
+
+    // The stored JPEG: 512 x 512, upright like the view itself.
+    EyeMasterXMLInterface xml;
+    ASSERT_TRUE(xml.Load(strModel.toStdString()));
+    xml.GoToBase();
+    const int nSize = xml.ReadInt("ThumbnailSize", 0);
+    ASSERT_GT(nSize, 0);
+    std::vector<unsigned char> vJpeg(size_t(nSize), 0);
+    ASSERT_TRUE(xml.ReadBinary("Thumbnail", vJpeg.data(), nSize));
+    QImage cThumb;
+    ASSERT_TRUE(cThumb.loadFromData(vJpeg.data(), nSize, "JPG"));
+    ASSERT_EQ(cThumb.size(), QSize(512, 512));
+    EXPECT_GT(Colours(cThumb).size(), 20);
+
+    // The same view drawn into a framebuffer, read the right way up.
+    m_pWindow->MakeGLContextCurrent();
+    QOpenGLFramebufferObjectFormat cFormat;
+    cFormat.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+    cFormat.setSamples(8);
+    QOpenGLFramebufferObject cTarget(512, 512, cFormat);
+    RefreshRenderModeList();
+    ASSERT_FALSE(RenderModeList().m_astrPaths.isEmpty());
+    m_pTree->RenderImageWithRenderMode(512, 512, true, true, RenderModeList().m_astrPaths[0].toStdString(), false,
+                                       nullptr, &cTarget);
+    const QImage cUpright = cTarget.toImage().convertToFormat(QImage::Format_RGB32);
+    cTarget.release();
+    const double dUpright = MeanDifference(cThumb, cUpright);
+    const double dMirrored = MeanDifference(cThumb, cUpright.mirrored(false, true));
+    EXPECT_LT(dUpright, 12.0);
+    EXPECT_LT(dUpright * 2.0, dMirrored);
+    // The thumbnail renders the same picture every time (a fixed render mode).
+    QImage cAgain;
+    const QByteArray aAgain = RenderModelThumbnail(m_pTree);
+    ASSERT_TRUE(cAgain.loadFromData(aAgain, "JPG"));
+    EXPECT_LT(MeanDifference(cThumb, cAgain), 2.0);
+
+    // The start dialog's tile of the model shows that picture.
+    QSettings().setValue("recentFileList", QStringList({strModel}));
+    QSettings().remove("ShowNewOnStart");
+    QIcon cIcon;
+    bool bSeen = false;
+    QTimer cTimer;
+    cTimer.setInterval(20);
+    QObject::connect(&cTimer, &QTimer::timeout,
+                     [&]
+                     {
+                         auto* pDialog = qobject_cast<CNewTreeDialog*>(QApplication::activeModalWidget());
+                         if (pDialog == nullptr || bSeen)
+                             return;
+                         bSeen = true;
+                         QWidget* pList = pDialog->findChild<QWidget*>("m_pOpenList");
+                         ASSERT_NE(pList, nullptr);
+                         const QList<QToolButton*> vTiles = pList->findChildren<QToolButton*>("NewTemplateButton");
+                         EXPECT_TRUE(pDialog->GetLoader()->wait(20000));
+                         QApplication::processEvents();
+                         if (!vTiles.isEmpty())
+                             cIcon = vTiles.front()->icon();
+                         pDialog->findChild<QPushButton*>("m_pCancel")->click();
+                     });
+    cTimer.start();
+    m_pWindow->fileNew();
+    cTimer.stop();
+    ASSERT_TRUE(bSeen);
+    const QImage cShown = cIcon.pixmap(90, 90).toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(cShown.isNull());
+    const QImage cExpected = cThumb.scaled(cShown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    EXPECT_LT(MeanDifference(cShown, cExpected), 20.0);
+    pSelected->SetSelected(false);
+}
+
+TEST_F(ImageOutputUserTest, PhotoSettingChangedWhileTheSettleTimerRunsIsRendered)
+{
+    Open("Sapling.gxm");
+    CRenderPhotoDialog* pDialog = m_pWindow->GetPhotoDialog();
+    pDialog->resize(500, 400);
+    pDialog->Prepare(m_pTree, nullptr);
+    QTimer* pTimer = pDialog->findChild<QTimer*>("PhotoSettleTimer");
+    ASSERT_NE(pTimer, nullptr);
+    pTimer->stop();
+    pDialog->m_bNeedsRender = pDialog->m_bNeedsProcess = false;
+    // An image effect starts the timer; a focus change half a second later must not be dropped.
+    pDialog->m_pExposure->SetValue(1.5f, false);
+    ASSERT_TRUE(pTimer->isActive());
+    EXPECT_TRUE(pDialog->m_bNeedsProcess);
+    EXPECT_FALSE(pDialog->m_bNeedsRender);
+    pDialog->m_pFocusRange->SetValue(0.3f, false);
+    EXPECT_TRUE(pDialog->m_bNeedsRender);
+    EXPECT_EQ(pDialog->m_pDepthImage, nullptr);
+    pTimer->stop();
+    {
+        CCapturedOutput cQuiet(false);
+        pDialog->OnTimer();
+    }
+    // The render ran: the first one measures the depth, then focuses on the centre and asks again.
+    ASSERT_NE(pDialog->m_pDepthImage, nullptr);
+    EXPECT_GT(pDialog->m_pFocusDistance->value(), 0.0);
+    EXPECT_TRUE(pDialog->m_bNeedsRender);
+    EXPECT_TRUE(pTimer->isActive());
+    pTimer->stop();
+    {
+        CCapturedOutput cQuiet(false);
+        pDialog->OnTimer();
+    }
+    ASSERT_NE(pDialog->m_pPhotoImage, nullptr);
+    EXPECT_TRUE(pDialog->m_pOk->isEnabled());
+    EXPECT_FALSE(pDialog->m_pPreview->m_cImage.isNull());
+    EXPECT_FALSE(pDialog->m_bBusy);
+}
+
+TEST_F(ImageOutputUserTest, NewRowsTakeTheFirstFreeNumberAndDeletedRowsRenumberTheRest)
+{
+    Open("Sapling.gxm");
+    CRenderModeImageDialog* pDialog = m_pWindow->GetImageDialog(0);
+    pDialog->Prepare(m_pTree, 0);
+    ASSERT_EQ(pDialog->RowCount(), 1);
+    EXPECT_EQ(pDialog->Row(0)->m_pSuffix->text(), "");
+    pDialog->AddImage();
+    pDialog->AddImage();
+    ASSERT_EQ(pDialog->RowCount(), 3);
+    EXPECT_EQ(pDialog->Row(1)->m_pSuffix->text(), "2");
+    EXPECT_EQ(pDialog->Row(2)->m_pSuffix->text(), "3");
+    pDialog->Row(2)->m_pSuffix->setText("4");
+    pDialog->AddImage();
+    EXPECT_EQ(pDialog->Row(3)->m_pSuffix->text(), "3");
+    // The first row's "X": the others become 1, 2 and 3.
+    QTest::mouseClick(pDialog->Row(0)->m_pDelete, Qt::LeftButton);
+    ASSERT_EQ(pDialog->RowCount(), 3);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(pDialog->Row(i)->m_nIndex, i);
+        EXPECT_EQ(pDialog->Row(i)->m_pName->title(), QString::number(i + 1));
+    }
+    EXPECT_EQ(pDialog->Row(0)->m_pSuffix->text(), "2");
+    // The rows' RGB boxes list every render mode; the alpha boxes start at "None".
+    EXPECT_EQ(pDialog->Row(0)->m_pRGB->count(), RenderModeList().m_astrNames.size());
+    EXPECT_EQ(pDialog->Row(0)->m_pAlpha->itemText(0), "None");
+    EXPECT_EQ(pDialog->Row(0)->m_pAlpha->currentIndex(), 0);
+}
