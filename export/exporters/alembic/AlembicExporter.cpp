@@ -598,7 +598,7 @@ void CTreeGeometryAlembicExporter::WriteMesh(SExportHierarchy& O, SAlembicObject
                 rSet.SetFaces({0});
         }
         std::vector<int32_t> vFaces;
-        auto it = mapFaceRanges.find(rMaterial.m_nId);
+        auto it = mapFaceRanges.find(rMaterial.m_nID);
         if (it != mapFaceRanges.end())
             for (int32_t k = 0; k < it->second.second; ++k)
                 vFaces.push_back(it->second.first + k);
@@ -672,7 +672,7 @@ void CTreeGeometryAlembicExporter::WriteLeafMeshes()
         const SMeshData& rLod = pInfo->m_vLods[static_cast<size_t>(b.m_nMeshLod)];
         const auto itMaterial = c.m_mapMaterials.find(b.m_nMaterial);
         const std::string strMaterial = itMaterial != c.m_mapMaterials.end() ? itMaterial->second.m_strName : "";
-        const int32_t nOwnId = itMaterial != c.m_mapMaterials.end() ? itMaterial->second.m_nId : b.m_nMaterial;
+        const int32_t nOwnId = itMaterial != c.m_mapMaterials.end() ? itMaterial->second.m_nID : b.m_nMaterial;
         std::string strName = LeafMeshName(strMaterial, pInfo->m_strName, b.m_nMeshLod);
         if (setNames.count(strName) > 0)
         {
@@ -734,7 +734,7 @@ void CTreeGeometryAlembicExporter::WriteLeafMeshes()
         {
             abc::CFaceSet& rSet = pMesh->CreateFaceSet(rMaterial.m_strName + "SG");
             rSet.AddMaterialAssignment("/Materials/" + rMaterial.m_strName);
-            rSet.SetFaces(rMaterial.m_nId == nOwnId ? vAll : std::vector<int32_t>());
+            rSet.SetFaces(rMaterial.m_nID == nOwnId ? vAll : std::vector<int32_t>());
         }
         m_mapLeafMeshes[key] = std::move(pMesh);
         m_vLeafMeshNames.push_back(strName);
@@ -773,7 +773,8 @@ void CTreeGeometryAlembicExporter::WriteLeafReferences(SExportHierarchy& O, abc:
                 LeafReferenceTransform(r.m_vLeafRotationAxis, r.m_fLeafRotationAngle, c.m_afTransform, r.m_fScale);
             vIds.push_back(k);
             vPositions.insert(vPositions.end(), {p.x, p.y, p.z});
-            vTransforms.insert(vTransforms.end(), m.m_af, m.m_af + 9);
+            for (int i = 0; i < 9; ++i)
+                vTransforms.push_back(m[i]);
             const uintptr_t uiKey = reinterpret_cast<uintptr_t>(r.m_pNode) + static_cast<uintptr_t>(r.m_nPart);
             auto it = m_mapSources.find(uiKey);
             const bool bKnown = it != m_mapSources.end() && it->second.m_nIndex >= 0;
