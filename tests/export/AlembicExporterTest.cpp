@@ -436,3 +436,157 @@ TEST(AlembicExporter, WindFramesGiveOneTopologyAndAPositionSamplePerFrame)
     // The wind moves the tree: positions change from frame to frame.
     EXPECT_GT(uiMoving, 0u);
 }
+
+namespace
+{
+// A bark box and four leaf references of one leaf mesh (three at level of detail 0, one at 1).
+struct SAlembicLeaves
+{
+    SAlembicLeaves()
+    {
+        CAssets* pAssets = tree.model.GetAssets();
+        // Export names: Oak_Mat and Bark_Mat.
+        pAssets->AddMaterial("Oak", 1);
+        pAssets->AddMaterial("Bark", 2);
+        pAssets->AddMesh("Big  Leaf", 5);
+        SMeshInfo* pMesh = pAssets->GetMeshInfo(5);
+        for (int nLod = 0; nLod < 2; ++nLod)
+        {
+            SMeshData& rLod = pMesh->m_vLods[static_cast<size_t>(nLod)];
+            rLod.m_vVertices.resize(3);
+            for (int i = 0; i < 3; ++i)
+            {
+                rLod.m_vVertices[i].m_vPosition = EyeVec3(static_cast<float>(i), static_cast<float>(nLod), 0.0f);
+                rLod.m_vVertices[i].m_vTexCoords = EyeVec2(0.5f * static_cast<float>(i), 0.25f);
+            }
+            rLod.m_vIndices = {0, 1, 2};
+        }
+        MakeBoxSkin(cBark, EyeVec3(0, 0, 0), 1.0f);
+        MakeTriangleSkin(cCard, {EyeVec3(0, 0, 0), EyeVec3(1, 0, 0), EyeVec3(0, 1, 0)}, {0, 1, 2});
+    }
+    bool Export(SExportOptions o, const std::string& strPath)
+    {
+        o.m_eGrouping = 1;
+        o.m_bIncludeLeafReferences = true;
+        pContext = std::make_unique<CExportContext>(&tree.model, o);
+        pContext->AddBatch(MakeBatch(&cBark, 2));
+        const float afScales[4] = {1.0f, 2.0f, 1.0f, 0.5f};
+        for (int k = 0; k < 4; ++k)
+        {
+            SExportBatch b = MakeBatch(&cCard, 1, eExportLeaves);
+            b.m_nMeshId = 5;
+            b.m_nMeshLod = k == 3 ? 1 : 0;
+            b.m_vLeafPosition = EyeVec3(static_cast<float>(k), 1.0f, 2.0f);
+            b.m_vLeafRotationAxis = EyeVec3(0, 0, 1);
+            b.m_fScale = afScales[k];
+            pContext->AddBatch(b);
+        }
+        pContext->CollectMaterials(nullptr);
+        return pContext->Export(strPath);
+    }
+    const SExportHierarchy* ObjectWithReferences() const
+    {
+        std::vector<const SExportHierarchy*> v;
+        CollectAbcObjects(pContext->m_sRoot, v);
+        for (const SExportHierarchy* p : v)
+            if (!p->m_mapLeafReferences.empty())
+                return p;
+        return nullptr;
+    }
+    STestTree tree;
+    CSkin cBark, cCard;
+    std::unique_ptr<CExportContext> pContext;
+};
+} // namespace
+
+TEST(AlembicExporter, LeafReferencesAsPointsOverLeafMeshPrototypes)
+{
+    QTemporaryDir cFolder;
+    const std::string strPath = cFolder.filePath("x.abc").toStdString();
+    SAlembicLeaves s;
+    SExportOptions o;
+    o.m_nCacheAlembicLeafRefs = 1;
+    o.m_fAnimationFPS = 30.0f;
+    ASSERT_TRUE(s.Export(o, strPath));
+    abctest::CArchiveReader r;
+    ASSERT_TRUE(r.Load(strPath)) << r.Error();
+
+    // Prototypes: one per (material, mesh, level of detail), corners (i0, i2, i1), static.
+    const abctest::SObject* pLeafMeshes = r.Find("/LeafMeshes");
+    ASSERT_NE(pLeafMeshes, nullptr);
+    EXPECT_EQ(pLeafMeshes->ChildNames(), (std::vector<std::string>{"Oak_Mat_Big_Leaf_lod0", "Oak_Mat_Big_Leaf_lod1"}));
+    EXPECT_EQ(pLeafMeshes->Property(".xform/.ops"), nullptr);
+    for (const abctest::SObject& rProto : pLeafMeshes->m_vChildren)
+    {
+        EXPECT_TRUE(IsAbcSchema(rProto, "AbcGeom_PolyMesh_v1"));
+        EXPECT_EQ(rProto.Property(".geom/.faceIndices")->Ints(0), (std::vector<int32_t>{0, 2, 1}));
+        EXPECT_EQ(rProto.Property(".geom/uv")->Floats(0), (std::vector<float>{0, 0.25f, 0.5f, 0.25f, 1.0f, 0.25f}));
+        EXPECT_EQ(rProto.Property(".geom/P")->m_uiTimeSampling, 0u);
+        // Each face set lists its own material's faces only.
+        ASSERT_NE(rProto.Child("Oak_MatSG"), nullptr);
+        ASSERT_NE(rProto.Child("Bark_MatSG"), nullptr);
+        EXPECT_EQ(rProto.Child("Oak_MatSG")->Property(".faceset/.faces")->Ints(0), std::vector<int32_t>{0});
+        EXPECT_EQ(rProto.Child("Bark_MatSG")->Property(".faceset/.faces")->Ints(0), std::vector<int32_t>{});
+        EXPECT_EQ(rProto.Child("Bark_MatSG")->Property(".material.assign")->Strings(0),
+                  std::vector<std::string>{"/Materials/Bark_Mat"});
+    }
+
+    const SExportHierarchy* pO = s.ObjectWithReferences();
+    ASSERT_NE(pO, nullptr);
+    std::map<const SExportHierarchy*, std::string> mapPaths;
+    CollectAbcPaths(s.pContext->m_sRoot, "", mapPaths);
+    const abctest::SObject* pGroup = r.Find(mapPaths[pO] + "/" + pO->m_strName + "_Oak_Mat_Group");
+    ASSERT_NE(pGroup, nullptr);
+    EXPECT_TRUE(IsAbcSchema(*pGroup, "AbcGeom_Points_v1"));
+    EXPECT_EQ(pGroup->Property(".geom/.pointIds")->Uint64s(0), (std::vector<uint64_t>{0, 1, 2, 3}));
+    const std::vector<float> vP = pGroup->Property(".geom/P")->Floats(0);
+    ASSERT_EQ(vP.size(), 12u);
+    for (int k = 0; k < 4; ++k)
+    {
+        const EyeVec3 p = s.pContext->TransformPosition(EyeVec3(static_cast<float>(k), 1, 2) - pO->m_vPosition);
+        EXPECT_NEAR(vP[3 * k], p.x, 1e-5f);
+        EXPECT_NEAR(vP[3 * k + 1], p.y, 1e-5f);
+        EXPECT_NEAR(vP[3 * k + 2], p.z, 1e-5f);
+    }
+    const std::vector<float> vT = pGroup->Property(".geom/.arbGeomParams/transform")->Floats(0);
+    ASSERT_EQ(vT.size(), 36u);
+    // The second reference has scale 2 and no rotation.
+    EXPECT_EQ(std::vector<float>(vT.begin() + 9, vT.begin() + 18), (std::vector<float>{2, 0, 0, 0, 2, 0, 0, 0, 2}));
+    const abctest::SProperty* pMesh = pGroup->Property(".geom/.arbGeomParams/mesh");
+    ASSERT_NE(pMesh, nullptr);
+    EXPECT_EQ(pMesh->Child(".vals")->Strings(0), pLeafMeshes->ChildNames());
+    EXPECT_EQ(pMesh->Child(".indices")->Uints(0), (std::vector<uint32_t>{0, 0, 0, 1}));
+}
+
+TEST(AlembicExporter, LeafReferencesAsInstanceTransforms)
+{
+    QTemporaryDir cFolder;
+    const std::string strPath = cFolder.filePath("x.abc").toStdString();
+    SAlembicLeaves s;
+    SExportOptions o;
+    o.m_nCacheAlembicLeafRefs = 0;
+    ASSERT_TRUE(s.Export(o, strPath));
+    abctest::CArchiveReader r;
+    ASSERT_TRUE(r.Load(strPath)) << r.Error();
+    const SExportHierarchy* pO = s.ObjectWithReferences();
+    ASSERT_NE(pO, nullptr);
+    std::map<const SExportHierarchy*, std::string> mapPaths;
+    CollectAbcPaths(s.pContext->m_sRoot, "", mapPaths);
+    const std::string strGroup = pO->m_strName + "_Oak_Mat_Group";
+    const abctest::SObject* pGroup = r.Find(mapPaths[pO] + "/" + strGroup);
+    ASSERT_NE(pGroup, nullptr);
+    EXPECT_TRUE(IsAbcSchema(*pGroup, "AbcGeom_Xform_v3"));
+    EXPECT_EQ(pGroup->Property(".xform/.ops"), nullptr);
+    std::vector<std::string> vNames;
+    for (int k = 0; k < 4; ++k)
+        vNames.push_back(pO->m_strName + "_Oak_Mat_Instance_" + std::to_string(k));
+    EXPECT_EQ(pGroup->ChildNames(), vNames);
+    const abctest::SObject& rSecond = pGroup->m_vChildren.at(1);
+    EXPECT_EQ(rSecond.Property(".xform/.ops")->SampleBytes(0), std::vector<uint8_t>{0x30});
+    const EyeVec3 p = s.pContext->TransformPosition(EyeVec3(1, 1, 2) - pO->m_vPosition);
+    const std::vector<double> vM = rSecond.Property(".xform/.vals")->Doubles(0);
+    ASSERT_EQ(vM.size(), 16u);
+    const std::vector<double> vExpected = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, p.x, p.y, p.z, 1};
+    for (size_t i = 0; i < 16; ++i)
+        EXPECT_NEAR(vM[i], vExpected[i], 1e-5) << i;
+}
