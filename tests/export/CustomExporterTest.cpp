@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 namespace
@@ -63,6 +65,19 @@ struct SCustomFixture
         QFile::setPermissions(strTools + "/tool.exe", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         tree.model.GetAssets()->AddMaterial("Bark", 1);
         MakeBoxSkin(cSkin, EyeVec3(0, 0, 0), 1.0f);
+    }
+    // The test's exporters leave the registries, so that later tests see only the built-in ones.
+    ~SCustomFixture()
+    {
+        for (bool bGame : {false, true})
+        {
+            std::vector<std::pair<std::string, CTreeGeometryExporter*>> vCustom;
+            for (const auto& [strKey, pExporter] : GetExporterRegistry(bGame))
+                if (dynamic_cast<CTreeGeometryCustomExporter*>(pExporter) != nullptr)
+                    vCustom.emplace_back(strKey, pExporter);
+            for (const auto& [strKey, pExporter] : vCustom)
+                UnregisterExporter(strKey, pExporter);
+        }
     }
     bool Export(const std::string& strPath)
     {
@@ -233,4 +248,47 @@ TEST(CustomExporter, ExportRunsTheProgramOnAHandOffDocumentAndReportsFailures)
             EXPECT_EQ(std::vector<std::string>(vCalls.begin(), vCalls.end() - 1),
                       (std::vector<std::string>{"ok", "two"}));
     }
+}
+
+// The program reads the descriptors of its own data folder when its window is made, in batch runs
+// too: a copy of the program in a folder of its own, beside a custom_exporters folder with a
+// descriptor, exports to the descriptor's extension from the command line.
+TEST(CustomExporter, CommandLineExportFindsTheDescriptorsBesideTheProgram)
+{
+    QTemporaryDir cInstall;
+    const QString strBuild = QCoreApplication::applicationDirPath() + "/..";
+    ASSERT_TRUE(QDir().mkpath(cInstall.path() + "/bin"));
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + "/grovix", cInstall.path() + "/bin/grovix"));
+    QFile::setPermissions(cInstall.path() + "/bin/grovix", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (const char* szFolder : {"app_data", "templates", "tree_templates", "samples", "export_to_game_presets",
+                                 "texture_packing", "vertex_packing", "render_modes", "standard_shaders"})
+        ASSERT_TRUE(QFile::link(QFileInfo(strBuild + "/" + szFolder).canonicalFilePath(),
+                                cInstall.path() + "/" + szFolder))
+            << szFolder;
+    const QString strTools = cInstall.path() + "/custom_exporters";
+    ASSERT_TRUE(QDir().mkpath(strTools));
+    WriteCustomFile(strTools + "/tool.exe", c_szCustomScript);
+    QFile::setPermissions(strTools + "/tool.exe", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    WriteCustomFile(strTools + "/cli.gxme", CustomDescriptor("CXCLI", "tool", "ok"));
+
+    QTemporaryDir cWork;
+    QProcess cProcess;
+    QProcessEnvironment cEnvironment = QProcessEnvironment::systemEnvironment();
+    cEnvironment.insert("QT_QPA_PLATFORM", "offscreen");
+    cEnvironment.insert("XDG_CONFIG_HOME", cWork.path() + "/settings");
+    cProcess.setProcessEnvironment(cEnvironment);
+    cProcess.setWorkingDirectory(cWork.path());
+    cProcess.setProcessChannelMode(QProcess::MergedChannels);
+    cProcess.start(cInstall.path() + "/bin/grovix",
+                   {strBuild + "/samples/Sapling.gxm", "-export", cWork.filePath("tree.cxcli")});
+    ASSERT_TRUE(cProcess.waitForStarted(10000));
+    ASSERT_TRUE(cProcess.waitForFinished(240000));
+    const std::string strOutput = cProcess.readAll().toStdString();
+    EXPECT_EQ(cProcess.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(cProcess.exitCode(), 0) << strOutput;
+    const std::vector<std::string> vCalls = CustomLines(ReadTextFile(cWork.filePath("calls.txt")));
+    ASSERT_EQ(vCalls.size(), 2u) << strOutput;
+    EXPECT_EQ(vCalls[0], "ok");
+    EXPECT_NE(ReadTextFile(cWork.filePath("copy.xml")).find("<GrovixRaw"), std::string::npos);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(vCalls[1])));
 }
