@@ -4,6 +4,8 @@
 // the sample trees, static and with wind frames.
 
 #include "ExportTestSupport.h"
+#include "export/ExportManager.h"
+#include "export/ExportProgressDialog.h"
 #include "export/exporters/alembic/AlembicExporter.h"
 #include "support/AlembicTestReader.h"
 #include "support/GeneratorTestKinds.h"
@@ -15,6 +17,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cmath>
 
 namespace
@@ -589,4 +592,36 @@ TEST(AlembicExporter, LeafReferencesAsInstanceTransforms)
     const std::vector<double> vExpected = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, p.x, p.y, p.z, 1};
     for (size_t i = 0; i < 16; ++i)
         EXPECT_NEAR(vM[i], vExpected[i], 1e-5) << i;
+}
+
+// Cancel as the geometry starts: the export still succeeds and leaves a finished archive holding the
+// frames written so far (none).
+TEST(AlembicExporter, CancelOnTheFirstFrameGivesAFinishedArchive)
+{
+    CExportManager* pManager = CExportManager::Instance();
+    CExportProgressDialog* pDialog = pManager->GetProgressDialog();
+    ASSERT_NE(pDialog, nullptr);
+    QTemporaryDir cFolder;
+    const std::string strPath = cFolder.filePath("c.abc").toStdString();
+    SAlembicBoxes s;
+    pDialog->Reset();
+    pDialog->show();
+    QTimer cPress;
+    QObject::connect(&cPress, &QTimer::timeout,
+                     [pDialog]()
+                     {
+                         if (pDialog->m_strMessage == "Exporting geometry")
+                             pDialog->Cancel();
+                     });
+    cPress.start(0);
+    const bool bWritten = s.Export(SExportOptions(), strPath);
+    cPress.stop();
+    const bool bCancelled = pManager->CheckCancel();
+    pDialog->Reset();
+    pDialog->hide();
+    ASSERT_TRUE(bCancelled);
+    EXPECT_TRUE(bWritten);
+    abctest::CArchiveReader r;
+    ASSERT_TRUE(r.Load(strPath)) << r.Error();
+    EXPECT_TRUE(r.Top().m_vChildren.empty());
 }

@@ -288,8 +288,11 @@ void CTreeGeometryAlembicExporter::BuildSourceRecords()
 {
     CExportContext& c = *m_pContext;
     std::map<std::string, int>& rCounts = m_mapSourceNames;
+    // Geometry of neither a node nor a scene object has no record.
+    bool bUnknownSources = false;
     for (const SExportBatch& b : c.m_vBatches)
     {
+        bUnknownSources = bUnknownSources || (b.m_pNode == nullptr && b.m_pSceneObject == nullptr);
         const uintptr_t uiKey = SourceKey(b);
         if (m_mapSources.count(uiKey) > 0)
             continue;
@@ -362,9 +365,9 @@ void CTreeGeometryAlembicExporter::BuildSourceRecords()
         m_vAnchors.push_back(r.m_mAnchor);
         m_vSpines.push_back(r.m_strSpine);
     }
-    // Faces whose source was collected after the records (growth animations collect every frame)
-    // point at a trailing entry without a path, at level 0.
-    if (c.m_sOptions.m_bAnimationGrowth || m_vSourcePaths.empty())
+    // Faces without a record (geometry without a source, or collected after the records, as growth
+    // animations collect every frame) point at a trailing entry without a path, at level 0.
+    if (c.m_sOptions.m_bAnimationGrowth || bUnknownSources || m_vSourcePaths.empty())
     {
         m_vSourcePaths.emplace_back();
         m_vAnchors.emplace_back();
@@ -737,10 +740,8 @@ void CTreeGeometryAlembicExporter::WriteLeafMeshes()
             rSet.SetFaces(rMaterial.m_nID == nOwnId ? vAll : std::vector<int32_t>());
         }
         m_mapLeafMeshes[key] = std::move(pMesh);
-        m_vLeafMeshNames.push_back(strName);
     }
     // Names in key order.
-    m_vLeafMeshNames.clear();
     int k = 0;
     for (const auto& [key, pMesh] : m_mapLeafMeshes)
     {
