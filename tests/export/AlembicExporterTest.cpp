@@ -394,7 +394,7 @@ TEST(AlembicExporter, WindFramesGiveOneTopologyAndAPositionSamplePerFrame)
     QTemporaryDir cFolder;
     const QString strOptions = WriteAbcOptions(cFolder, "wind.ini",
                                             "[Options]\nAnimationWind=true\nAnimationFPS=10\nAnimationLength=0.5\n"
-                                            "IncludeBranchSpines=true\n");
+                                            "IncludeBranchSpines=true\nAnimationVelocities=true\n");
     const SAbcRun sRun = RunGrovixForAbc(
         {AbcSample("Broadleaf.gxm"), "-export", cFolder.filePath("w.abc"), "-export_options", strOptions},
         cFolder.path());
@@ -423,6 +423,10 @@ TEST(AlembicExporter, WindFramesGiveOneTopologyAndAPositionSamplePerFrame)
         const abctest::SProperty* pP = p->Property(".geom/P");
         EXPECT_EQ(pP->m_uiNumSamples, uiFrames) << p->m_strFullName;
         uiMoving += pP->StoredSamples() > 1;
+        const abctest::SProperty* pV = p->Property(".geom/.velocities");
+        ASSERT_NE(pV, nullptr) << p->m_strFullName;
+        EXPECT_EQ(pV->m_uiNumSamples, uiFrames);
+        EXPECT_EQ(pV->Floats(uiFrames - 1).size(), pP->Floats(uiFrames - 1).size());
         for (const char* szTopology : {".geom/.faceIndices", ".geom/.faceCounts", ".geom/uv/.vals", ".geom/N/.vals"})
         {
             const abctest::SProperty* pT = p->Property(szTopology);
@@ -624,4 +628,45 @@ TEST(AlembicExporter, CancelOnTheFirstFrameGivesAFinishedArchive)
     abctest::CArchiveReader r;
     ASSERT_TRUE(r.Load(strPath)) << r.Error();
     EXPECT_TRUE(r.Top().m_vChildren.empty());
+}
+
+// A growth animation: positions stay absolute, so every transform holds the identity in every frame,
+// the first frame included, and every mesh holds one full sample per frame.
+TEST(AlembicExporter, GrowthFramesGiveEveryTransformASamplePerFrame)
+{
+    QTemporaryDir cFolder;
+    const QString strOptions =
+        WriteAbcOptions(cFolder, "growth.ini", "[Options]\nAnimationGrowth=true\nAnimationFPS=24\n");
+    const SAbcRun sRun = RunGrovixForAbc(
+        {AbcSample("Sapling.gxm"), "-export", cFolder.filePath("g.abc"), "-export_options", strOptions},
+        cFolder.path());
+    ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
+    abctest::CArchiveReader r;
+    ASSERT_TRUE(r.Load(cFolder.filePath("g.abc").toStdString())) << r.Error();
+    const abctest::SObject* pRoot = r.Find("/g");
+    ASSERT_NE(pRoot, nullptr);
+    const uint32_t uiFrames = pRoot->Property(".xform/.ops")->m_uiNumSamples;
+    EXPECT_GT(uiFrames, 1u);
+    std::vector<const abctest::SObject*> vAll;
+    WalkAbc(*pRoot, vAll);
+    size_t uiMeshes = 0;
+    for (const abctest::SObject* p : vAll)
+    {
+        if (IsAbcSchema(*p, "AbcGeom_Xform_v3"))
+        {
+            const abctest::SProperty* pVals = p->Property(".xform/.vals");
+            ASSERT_NE(pVals, nullptr) << p->m_strFullName;
+            EXPECT_EQ(pVals->m_uiNumSamples, uiFrames) << p->m_strFullName;
+            EXPECT_EQ(pVals->Doubles(0), (std::vector<double>{0, 0, 0})) << p->m_strFullName;
+            EXPECT_EQ(pVals->Doubles(uiFrames - 1), (std::vector<double>{0, 0, 0})) << p->m_strFullName;
+        }
+        if (IsAbcSchema(*p, "AbcGeom_PolyMesh_v1"))
+        {
+            ++uiMeshes;
+            EXPECT_EQ(p->Property(".geom/.faceIndices")->m_uiNumSamples, uiFrames) << p->m_strFullName;
+            for (const abctest::SObject& rSet : p->m_vChildren)
+                EXPECT_EQ(rSet.Property(".faceset/.faces")->m_uiNumSamples, uiFrames) << rSet.m_strFullName;
+        }
+    }
+    EXPECT_GT(uiMeshes, 0u);
 }
