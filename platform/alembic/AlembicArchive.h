@@ -142,7 +142,8 @@ class CAlembicArchive
     void CheckName(const std::string& strName, bool bTaken) const;
     SAbcProperty* AddProperty(SAbcProperty* pParent, const std::string& strName, const TMetaData& mapMeta,
                               EPropertyKind eKind, EPod ePod, uint32_t uiExtent, uint32_t uiTimeSampling);
-    // Stores one sample of serialized bytes (bString: dimensions always written).
+    // Stores one sample of serialized bytes and its point count (string arrays also store their
+    // dimensions); a sample equal to the last one stored only counts.
     void StoreSample(SAbcProperty* pProperty, const void* pBytes, uint64_t uiBytes, uint64_t uiPoints);
     uint64_t WriteObject(const SAbcObject& rObject);
     uint64_t WriteCompound(const SAbcProperty& rCompound);

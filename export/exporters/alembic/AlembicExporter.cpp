@@ -242,7 +242,11 @@ bool CTreeGeometryAlembicExporter::RunExport()
     m_mapLeafMeshes.clear();
     const bool bClosed = m_pArchive->Close();
     if (!bClosed)
+    {
+        // An unfinished archive does not stay under the target's name.
         EyePrintf(g_pSysApp, "<error> Unable to finish the Alembic file [%s].\n", m_strPath.c_str());
+        std::remove(m_strPath.c_str());
+    }
     return bClosed;
 }
 
