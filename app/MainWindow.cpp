@@ -5,6 +5,7 @@
 #include "app/ImageRenderThumbnail.h"
 #include "model/file/ModelFile.h"
 #include "app/MainWindowForm.h"
+#include "export/exporters/custom/CustomExporter.h"
 #include "editors/CurveEditorDialog.h"
 #include "editors/GenerationEditor.h"
 #include "editors/GenerationEditorDockWidget.h"
@@ -109,6 +110,9 @@ MainWindow::MainWindow(bool bInteractive, bool bShowStartDialog, QWidget* pParen
     // A batch run computes every model in one go.
     if (m_bBatchMode)
         m_sPreferences.m_bUseBackgroundComputing = false;
+
+    // The user's own export formats, interactive and batch alike.
+    LoadCustomExporters(GetApplicationFolder() + "/../custom_exporters");
 }
 
 void MainWindow::BuildInteractive()

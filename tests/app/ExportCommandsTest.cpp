@@ -12,6 +12,7 @@
 #include "render/TreeWindow.h"
 #include "scene/Fan.h"
 #include "widgets/NoWheelComboBox.h"
+#include "support/AlembicTestReader.h"
 
 #include "export/ExportProgressDialog.h"
 #include <QAction>
@@ -244,9 +245,9 @@ TEST_F(ExportCommandsTest, MeshExportWritesTheChosenFormatAndRemembersItsFilter)
     pMesh->trigger();
     // Without a stored filter FBX is preselected; the tree's name is proposed with its extension.
     ASSERT_EQ(cAnswerer.m_astrFileDialogs.size(), 1);
-    EXPECT_EQ(cAnswerer.m_astrFileDialogs[0], "Export Mesh|Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;Universal Scene "
-                                              "Description (*.usd);;Grovix Raw XML (*.xml)|Autodesk FBX "
-                                              "(*.fbx)|Sapling.fbx");
+    EXPECT_EQ(cAnswerer.m_astrFileDialogs[0], "Export Mesh|Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;Alembic IO "
+                                              "(*.abc);;Universal Scene Description (*.usd);;Grovix Raw XML "
+                                              "(*.xml)|Autodesk FBX (*.fbx)|Sapling.fbx");
     // The sample's textures are written beside the mesh: the stem's bark and the leaf with its opacity.
     EXPECT_EQ(Files(), QStringList({"Leaf.png", "Leaf_Opacity.png", "Stem.png", "x.fbx", "x.gxmat"}));
     EXPECT_EQ(ReadTextFile(Path("x.fbx")).rfind("Kaydara FBX Binary  ", 0), 0u);
@@ -273,6 +274,20 @@ TEST_F(ExportCommandsTest, MeshExportWritesTheChosenFormatAndRemembersItsFilter)
     pugi::xml_document cDocument;
     ASSERT_TRUE(cDocument.load_file(Path("y.xml").toUtf8().constData()));
     EXPECT_TRUE(cDocument.child("GrovixRaw").child("Objects"));
+
+    // Alembic: an archive whose root transform is named after the file, holding the tree's meshes.
+    QSettings().setValue("ExportMeshDialog/Filter", "Alembic IO (*.abc)");
+    cAnswerer.m_strFile = Path("a.abc");
+    pMesh->trigger();
+    ASSERT_EQ(cAnswerer.m_astrFileDialogs.size(), 4);
+    EXPECT_TRUE(cAnswerer.m_astrFileDialogs[3].endsWith("|Alembic IO (*.abc)|Sapling.abc"))
+        << cAnswerer.m_astrFileDialogs[3].toStdString();
+    abctest::CArchiveReader cArchive;
+    ASSERT_TRUE(cArchive.Load(Path("a.abc").toStdString())) << cArchive.Error();
+    const abctest::SObject* pRoot = cArchive.Find("/a");
+    ASSERT_NE(pRoot, nullptr);
+    EXPECT_FALSE(pRoot->m_vChildren.empty());
+    EXPECT_TRUE(QFileInfo::exists(Path("a.gxmat")));
 }
 
 TEST_F(ExportCommandsTest, CancelAndUnwrittenFormatsEndWithoutExporting)
@@ -342,8 +357,8 @@ TEST_F(ExportCommandsTest, EachCommandHandsTheManagerItsKindOfExport)
                                      "Universal Scene Description (*.usd);;Grovix Raw XML (*.xml)";
     EXPECT_EQ(cAnswerer.m_astrFileDialogs[2].section('|', 1, 1), szGameFilter);
     EXPECT_EQ(cAnswerer.m_astrFileDialogs[0].section('|', 1, 1),
-              "Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;Universal Scene Description (*.usd);;"
-              "Test (*.tst);;Grovix Raw XML (*.xml)");
+              "Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;Alembic IO (*.abc);;"
+              "Universal Scene Description (*.usd);;Test (*.tst);;Grovix Raw XML (*.xml)");
 }
 
 TEST_F(ExportCommandsTest, GameExportToObjWritesTheGameFiles)

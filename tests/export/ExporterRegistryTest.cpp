@@ -64,6 +64,14 @@ TEST(ExporterRegistry, BuiltInWritersAreRegisteredForMeshExports)
     EXPECT_FALSE(pObj->IsGame());
     EXPECT_EQ(pObj->GetWindMode(), 4);
     EXPECT_FALSE(pXml->UsesEngineGrouping());
+    // The Alembic writer: mesh registry only, no particular wind mode.
+    CTreeGeometryExporter* pAbc = FindExporter("tree.ABC");
+    ASSERT_NE(pAbc, nullptr);
+    EXPECT_EQ(pAbc->GetDescription(), "  Alembic IO");
+    EXPECT_FALSE(pAbc->IsGame());
+    EXPECT_EQ(pAbc->GetWindMode(), 4);
+    EXPECT_FALSE(pAbc->UsesEngineGrouping());
+    EXPECT_EQ(FindGameExporter("tree.abc"), nullptr);
     // The other formats are known but not written yet.
     EXPECT_TRUE(IsPlannedExportFormat("tree.fbx", false));
     EXPECT_TRUE(IsPlannedExportFormat("tree.GX", true));
@@ -101,6 +109,6 @@ TEST(ExporterRegistry, FilterSortsByDescriptionsWithTheirBlanks)
               "Grovix Raw XML;Grovix Raw XML");
     // The mesh registry lists the built-in writers.
     EXPECT_EQ(BuildExporterFilter(false),
-              "Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;Universal Scene Description (*.usd);;"
-              "Grovix Raw XML (*.xml)");
+              "Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;Alembic IO (*.abc);;"
+              "Universal Scene Description (*.usd);;Grovix Raw XML (*.xml)");
 }
