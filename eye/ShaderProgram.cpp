@@ -348,9 +348,12 @@ int LoadTexturePackingShader(SShaderProgram& rOut, const std::string& strFileNam
     rOut.m_nCBLocation = -1;
     rOut.m_nOutlineLocation = -1;
     EnsureShaderCacheLoaded();
-    const std::string strPacking = GetTexturePackingFolder();
+    // A packer the user wrote wins over an installed one of the same name, as its definition does.
+    std::string strPacking = GetUserTexturePackingFolder();
+    if (!QFileInfo::exists(QString::fromStdString(strPacking + strFileName)))
+        strPacking = GetTexturePackingFolder();
     const std::string strStandard = GetStandardShaderFolder();
-    SCachedShader& rEntry = FindCachedShader(strFileName);
+    SCachedShader& rEntry = FindCachedShader(strPacking + strFileName);
     const QDateTime cSourceTime = NewestTime({strPacking + strFileName, strStandard + "TexturePacking_fs.fx",
                                               strStandard + "TexturePacking_vs.fx", strStandard + "math.h"});
     if (IsOlder(rEntry.m_cTime, cSourceTime))
@@ -380,13 +383,9 @@ int LoadTexturePackingShader(SShaderProgram& rOut, const std::string& strFileNam
     if (nResult != eShaderSuccess)
         return nResult;
     std::string strPackingText;
-    if (LoadShaderFile(strPacking + strFileName, strPackingText, false) != eShaderSuccess)
-    {
-        strPackingText.clear();
-        nResult = LoadShaderFile(GetUserTexturePackingFolder() + strFileName, strPackingText, bReportErrors);
-        if (nResult != eShaderSuccess)
-            return nResult;
-    }
+    nResult = LoadShaderFile(strPacking + strFileName, strPackingText, bReportErrors);
+    if (nResult != eShaderSuccess)
+        return nResult;
     const std::string strPrologue = "#version 120\n" + strVendor + strDefines;
     return BuildProgram(rOut, rEntry, cSourceTime, strPrologue + strVertexText,
                         strPrologue + Splice(strFragmentText, "[[TEXTURE_PACKING]]", strPackingText),

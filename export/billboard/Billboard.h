@@ -79,7 +79,10 @@ const float* GetBillboardMapClearColor(int nMap);
 // Puts the opacity map (1) first, once, whatever the list held.
 void OrderBillboardMaps(std::vector<int>& vMaps);
 
-// The side views (and the view from above when the options ask for it), not yet fitted.
+// The most views a billboard has: the rows of the lightmap corner-weight table.
+constexpr int c_nMaxBillboardViews = 12;
+// The side views (and the view from above when the options ask for it), not yet fitted; at most
+// c_nMaxBillboardViews in all.
 void SetUpBillboardViews(const SExportOptions& sOptions, std::vector<SBillboardView>& vViews);
 // Fits every view around the points of the object tree; false (views emptied) when there is no
 // geometry. fTopHeight places the top card between the ground (0) and the top of the tree (1).

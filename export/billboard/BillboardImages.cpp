@@ -18,6 +18,8 @@
 
 #include <FreeImage.h>
 #include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <deque>
@@ -164,6 +166,23 @@ std::vector<uint32_t> BillboardViewMask(const std::vector<uint8_t>& vPixels, int
             FreeImage_Unload(p);
     return vMask;
 }
+
+// The run's own folder for its billboard images, made on first use and kept in the context's
+// temporary files; the system's temporary folder when it cannot be made.
+std::string BillboardImageFolder(CExportContext& rContext)
+{
+    for (const std::string& strFile : rContext.m_vTemporaryFiles)
+        if (QFileInfo(QString::fromStdString(strFile)).fileName().startsWith("grovix-billboard-") &&
+            QFileInfo(QString::fromStdString(strFile)).isDir())
+            return strFile;
+    QTemporaryDir cFolder(QDir::tempPath() + "/grovix-billboard-XXXXXX");
+    if (!cFolder.isValid())
+        return QDir::tempPath().toStdString();
+    cFolder.setAutoRemove(false);
+    const std::string strFolder = QDir::cleanPath(cFolder.path()).toStdString();
+    rContext.m_vTemporaryFiles.insert(rContext.m_vTemporaryFiles.begin(), strFolder);
+    return strFolder;
+}
 } // namespace
 
 // For every pixel of a square image of nSide pixels, the index of the nearest covered pixel (covered:
@@ -292,7 +311,10 @@ bool GenerateBillboardImages(CExportContext& rContext, const std::string& strBas
         const size_t uiPixels = static_cast<size_t>(S) * static_cast<size_t>(S);
         std::vector<uint8_t> vColor(3 * uiPixels), vCoverage(4 * uiPixels, 0);
         std::vector<int32_t> vNearest;
-        const std::string strFolder = QDir::tempPath().toStdString();
+        // The images go to a folder of their own per export, so that two exports running at once
+        // never write into each other's pictures; the folder is listed first so that the context
+        // removes it after the files it holds.
+        const std::string strFolder = BillboardImageFolder(rContext);
         for (size_t j = 0; j < vMaps.size(); ++j)
         {
             const int k = vMaps[j];

@@ -31,7 +31,7 @@ const SBillboardMap c_asBillboardMaps[CAssets::eMapCount] = {
     {"_Material/____Opacity.fx", {0, 0, 0, 0}},
     {"_Material/___Normal.fx", {0.5f, 0.5f, 1, 0}},
     {"_Material/___Gloss.fx", {0.2f, 0.2f, 0.2f, 0}},
-    {"_Material/___Reflectance.fx", {0, 0, 0, 0}},
+    {"_Material/___Specular.fx", {0, 0, 0, 0}},
     {"_Material/__Metallic.fx", {0, 0, 0, 0}},
     {"_Material/__Subsurface.fx", {0, 0, 0, 0}},
     {"Other/Billboard_Subsurface_Amount.fx", {1, 1, 1, 0}},
@@ -255,7 +255,10 @@ void OrderBillboardMaps(std::vector<int>& vMaps)
 void SetUpBillboardViews(const SExportOptions& sOptions, std::vector<SBillboardView>& vViews)
 {
     vViews.clear();
-    const int n = std::max(0, sOptions.m_nTextureBillboardCount);
+    // Every view takes its lightmap blend from the table of corner weights, which has twelve rows:
+    // the side views are limited so that the views, the top view included, never outnumber it.
+    const int nTop = sOptions.m_bTextureBillboardTopDown ? 1 : 0;
+    const int n = std::clamp(sOptions.m_nTextureBillboardCount, 0, c_nMaxBillboardViews - nTop);
     const double dPi = 3.14159265358979323846;
     for (int i = 0; i < n; ++i)
     {
