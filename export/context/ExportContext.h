@@ -29,8 +29,8 @@ struct SPackedTexture
     float m_vColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };
 
-// A float image handed between the steps of map baking: row after row, m_nChannels floats per pixel
-// (red first), values nominally 0..1.
+// A float image handed between the steps of map baking: row after row from the bottom row, m_nChannels
+// floats per pixel (red first), values nominally 0..1.
 struct SMapImage
 {
     int32_t m_nWidth = 0;

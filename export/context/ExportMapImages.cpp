@@ -183,10 +183,10 @@ bool CExportContext::LoadMaterialMaps(const CAssets::SMaterial& rMaterial, const
         rImage.m_nHeight = H;
         rImage.m_vTexels.resize(static_cast<size_t>(W) * static_cast<size_t>(H) * 3);
         float fMin = FLT_MAX, fMax = -FLT_MAX;
-        // Rows are stored from the top, as the image reads.
+        // Rows are stored from the bottom, as the image library and OpenGL keep them.
         for (int y = 0; y < H; ++y)
         {
-            const FIRGBAF* pRow = reinterpret_cast<const FIRGBAF*>(FreeImage_GetScanLine(pFloat, H - 1 - y));
+            const FIRGBAF* pRow = reinterpret_cast<const FIRGBAF*>(FreeImage_GetScanLine(pFloat, y));
             for (int x = 0; x < W; ++x)
             {
                 const FIRGBAF& t = pRow[x];
