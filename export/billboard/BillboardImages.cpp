@@ -32,8 +32,13 @@ class CBillboardRenderScope
   public:
     explicit CBillboardRenderScope(CTreeModel& rModel)
         : m_rModel(rModel), m_uiDrawFlags(rModel.m_uiDrawFlags), m_strRenderMode(rModel.m_strRenderMode),
-          m_bBillboard(rModel.m_bBillboardRender)
+          m_bBillboard(rModel.m_bBillboardRender), m_nLodPreviewMode(rModel.m_nLodPreviewMode),
+          m_fLodManualPosition(rModel.m_fLodManualPosition)
     {
+        // The pictures show the full detail in every view: a level chosen from the view's distance
+        // would give each card another level (or, past the last one, nothing at all).
+        m_rModel.m_nLodPreviewMode = 0;
+        m_rModel.m_fLodManualPosition = 0.0f;
         // Leaves, branches, fronds, zones and meshes; no bones, hints, normals, targets or proxies.
         m_rModel.m_uiDrawFlags = 543;
         m_rModel.m_bBillboardRender = true;
@@ -44,6 +49,8 @@ class CBillboardRenderScope
     {
         m_rModel.m_uiDrawFlags = m_uiDrawFlags;
         m_rModel.m_bBillboardRender = m_bBillboard;
+        m_rModel.m_nLodPreviewMode = m_nLodPreviewMode;
+        m_rModel.m_fLodManualPosition = m_fLodManualPosition;
         if (m_rModel.m_strRenderMode != m_strRenderMode)
         {
             m_rModel.SetRenderMode(m_strRenderMode);
@@ -61,6 +68,8 @@ class CBillboardRenderScope
     uint32_t m_uiDrawFlags;
     std::string m_strRenderMode;
     bool m_bBillboard;
+    int32_t m_nLodPreviewMode;
+    float m_fLodManualPosition;
 };
 
 // Draws the model for one view into its rectangle of the bound square target of nSide pixels.
@@ -348,6 +357,18 @@ bool GenerateBillboardImages(CExportContext& rContext, const std::string& strBas
             glDisable(GL_CULL_FACE);
             glEnable(GL_TEXTURE_2D);
             glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+            // Right after its programs were rebuilt, the model's first two passes do not reliably show
+            // it when it was never drawn in a window (a batch run on the off-screen platform): the
+            // first card came out with other shading and the second empty. Two unseen passes go
+            // first, so that every card shows the same model.
+            if (!vViews.empty())
+            {
+                for (int nWarmUp = 0; nWarmUp < 2; ++nWarmUp)
+                    DrawBillboardView(*pModel, vViews.front(), o.m_fBillboardTopDownHeight, S);
+                Bind();
+                glViewport(0, 0, S, S);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            }
             for (const SBillboardView& rView : vViews)
                 DrawBillboardView(*pModel, rView, o.m_fBillboardTopDownHeight, S);
             glFinish();

@@ -19,6 +19,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <set>
@@ -558,4 +559,88 @@ TEST(CommandLineExport, TexturesTheMtlNamesAreBesideIt)
         }
         EXPECT_EQ(uiTextured > 0, bImagePresent);
     }
+}
+
+// A game export of the broadleaf sample with billboards: every material's maps are packed into the
+// textures the standard packer names ("Bark_Color.png", "Bark_Normal.png" ...), the billboard images
+// are packed the same way, and the last level is the "Billboard" object of nine cards (54 vertices,
+// 36 triangles), which Assimp reads.
+TEST(CommandLineExport, GameExportWithBillboardsPacksTexturesAndAddsTheBillboard)
+{
+    const QString strModel = QCoreApplication::applicationDirPath() + "/../samples/Broadleaf.gxm";
+    ASSERT_TRUE(QFileInfo::exists(strModel));
+    QTemporaryDir cFolder;
+    QFile cOptions(cFolder.filePath("billboards.ini"));
+    ASSERT_TRUE(cOptions.open(QIODevice::WriteOnly));
+    cOptions.write("[Options]\nLodHighest=false\nLodAll=false\nLodAllBillboard=true\nLodBillboard=false\n"
+                   "TextureBillboardSize=512\n");
+    cOptions.close();
+    const SRun sRun = RunProgram(
+        {strModel, "-export_options", cOptions.fileName(), "-export_game", cFolder.filePath("x.obj")},
+        cFolder.path());
+    ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
+
+    // Each material names its packed colour and normal textures, and they are beside the OBJ.
+    std::vector<std::string> vMaterials;
+    std::vector<std::string> vNamed;
+    for (const std::string& strLine : SplitLines(ReadTextFile(cFolder.filePath("x.mtl"))))
+    {
+        if (strLine.rfind("newmtl ", 0) == 0)
+            vMaterials.push_back(strLine.substr(7));
+        for (const char* szKey : {"map_Kd ", "map_bump "})
+            if (strLine.rfind(szKey, 0) == 0)
+                vNamed.push_back(strLine.substr(std::string(szKey).size()));
+    }
+    ASSERT_FALSE(vMaterials.empty());
+    EXPECT_NE(std::find(vMaterials.begin(), vMaterials.end(), "x_Billboard_Mat"), vMaterials.end());
+    EXPECT_EQ(vNamed.size(), 2 * vMaterials.size());
+    for (const std::string& strMaterial : vMaterials)
+    {
+        ASSERT_GT(strMaterial.size(), 4u);
+        const std::string strBase = strMaterial.substr(0, strMaterial.size() - 4);
+        for (const char* szSuffix : {"_Color.png", "_Normal.png"})
+        {
+            const std::string strFile = strBase + szSuffix;
+            EXPECT_NE(std::find(vNamed.begin(), vNamed.end(), strFile), vNamed.end()) << strFile;
+            EXPECT_TRUE(QFileInfo::exists(cFolder.filePath(QString::fromStdString(strFile)))) << strFile;
+        }
+    }
+    EXPECT_TRUE(QFileInfo::exists(cFolder.filePath("Bark_Normal.png")));
+
+    // The billboard is the last level of detail.
+    QStringList astrLevels = QDir(cFolder.path()).entryList({"x_LOD*.obj"}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(astrLevels.isEmpty());
+    const QString strLast = cFolder.filePath(astrLevels.back());
+    const std::vector<std::string> vLines = SplitLines(ReadTextFile(strLast));
+    size_t uiVertices = 0, uiFaces = 0;
+    for (const std::string& strLine : vLines)
+    {
+        uiVertices += strLine.rfind("v ", 0) == 0 ? 1 : 0;
+        uiFaces += strLine.rfind("f ", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(uiVertices, 54u);
+    EXPECT_EQ(uiFaces, 36u);
+    EXPECT_NE(std::find(vLines.begin(), vLines.end(), "g BillboardSG"), vLines.end());
+    EXPECT_NE(std::find(vLines.begin(), vLines.end(), "usemtl x_Billboard_Mat"), vLines.end());
+
+    Assimp::Importer cImporter;
+    const aiScene* pScene = cImporter.ReadFile(strLast.toStdString(), aiProcess_Triangulate);
+    ASSERT_NE(pScene, nullptr) << cImporter.GetErrorString();
+    unsigned uiReadFaces = 0;
+    for (unsigned m = 0; m < pScene->mNumMeshes; ++m)
+        uiReadFaces += pScene->mMeshes[m]->mNumFaces;
+    EXPECT_EQ(uiReadFaces, 36u);
+    bool bBillboardTexture = false;
+    for (unsigned m = 0; m < pScene->mNumMaterials; ++m)
+    {
+        aiString strTexture;
+        if (pScene->mMaterials[m]->GetTexture(aiTextureType_DIFFUSE, 0, &strTexture) == aiReturn_SUCCESS)
+            bBillboardTexture = bBillboardTexture || std::string(strTexture.C_Str()) == "x_Billboard_Color.png";
+    }
+    EXPECT_TRUE(bBillboardTexture);
+    // The packed billboard colour has the atlas size.
+    FIBITMAP* pImage = FreeImage_Load(FIF_PNG, cFolder.filePath("x_Billboard_Color.png").toUtf8().constData(), 0);
+    ASSERT_NE(pImage, nullptr);
+    EXPECT_EQ(FreeImage_GetWidth(pImage), 512u);
+    FreeImage_Unload(pImage);
 }
