@@ -24,54 +24,40 @@
 #include <algorithm>
 #include <deque>
 
+CBillboardRenderScope::CBillboardRenderScope(CTreeModel& rModel)
+    : m_rModel(rModel), m_uiDrawFlags(rModel.m_uiDrawFlags), m_strRenderMode(rModel.m_strRenderMode),
+      m_bBillboard(rModel.m_bBillboardRender), m_nLodPreviewMode(rModel.m_nLodPreviewMode),
+      m_fLodManualPosition(rModel.m_fLodManualPosition)
+{
+    // Leaves, branches, fronds, zones and meshes; no bones, hints, normals, targets or proxies.
+    m_rModel.m_uiDrawFlags = 543;
+    m_rModel.m_bBillboardRender = true;
+    // The pictures show the full detail in every view: a level chosen from the view's distance
+    // would give each card another level (or, past the last one, nothing at all).
+    m_rModel.m_nLodPreviewMode = 0;
+    m_rModel.m_fLodManualPosition = 0.0f;
+    // The pictures show the tree at rest.
+    m_rModel.ResetWindSimulation(true);
+}
+
+CBillboardRenderScope::~CBillboardRenderScope()
+{
+    m_rModel.m_uiDrawFlags = m_uiDrawFlags;
+    m_rModel.m_bBillboardRender = m_bBillboard;
+    m_rModel.m_nLodPreviewMode = m_nLodPreviewMode;
+    m_rModel.m_fLodManualPosition = m_fLodManualPosition;
+    if (m_rModel.m_strRenderMode != m_strRenderMode)
+    {
+        m_rModel.SetRenderMode(m_strRenderMode);
+        m_rModel.BuildRenderModeShaders();
+    }
+    glDepthFunc(GL_LESS);
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}
+
 namespace
 {
-// The model's switches for billboard rendering, set for the generation and restored at its end.
-class CBillboardRenderScope
-{
-  public:
-    explicit CBillboardRenderScope(CTreeModel& rModel)
-        : m_rModel(rModel), m_uiDrawFlags(rModel.m_uiDrawFlags), m_strRenderMode(rModel.m_strRenderMode),
-          m_bBillboard(rModel.m_bBillboardRender), m_nLodPreviewMode(rModel.m_nLodPreviewMode),
-          m_fLodManualPosition(rModel.m_fLodManualPosition)
-    {
-        // The pictures show the full detail in every view: a level chosen from the view's distance
-        // would give each card another level (or, past the last one, nothing at all).
-        m_rModel.m_nLodPreviewMode = 0;
-        m_rModel.m_fLodManualPosition = 0.0f;
-        // Leaves, branches, fronds, zones and meshes; no bones, hints, normals, targets or proxies.
-        m_rModel.m_uiDrawFlags = 543;
-        m_rModel.m_bBillboardRender = true;
-        // The pictures show the tree at rest.
-        m_rModel.ResetWindSimulation(true);
-    }
-    ~CBillboardRenderScope()
-    {
-        m_rModel.m_uiDrawFlags = m_uiDrawFlags;
-        m_rModel.m_bBillboardRender = m_bBillboard;
-        m_rModel.m_nLodPreviewMode = m_nLodPreviewMode;
-        m_rModel.m_fLodManualPosition = m_fLodManualPosition;
-        if (m_rModel.m_strRenderMode != m_strRenderMode)
-        {
-            m_rModel.SetRenderMode(m_strRenderMode);
-            m_rModel.BuildRenderModeShaders();
-        }
-        glDepthFunc(GL_LESS);
-        if (g_pSysApp != nullptr)
-            g_pSysApp->RequestRedraw();
-    }
-    CBillboardRenderScope(const CBillboardRenderScope&) = delete;
-    CBillboardRenderScope& operator=(const CBillboardRenderScope&) = delete;
-
-  private:
-    CTreeModel& m_rModel;
-    uint32_t m_uiDrawFlags;
-    std::string m_strRenderMode;
-    bool m_bBillboard;
-    int32_t m_nLodPreviewMode;
-    float m_fLodManualPosition;
-};
-
 // Draws the model for one view into its rectangle of the bound square target of nSide pixels.
 void DrawBillboardView(CTreeModel& rModel, const SBillboardView& rView, float fTopHeight, int nSide)
 {

@@ -222,6 +222,33 @@ TEST_F(BillboardImagesTest, ImagesOfEveryAskedMapWithOpacityFirstAndAnOutlinePer
     EXPECT_FALSE(rModel.m_bBillboardRender);
 }
 
+TEST_F(BillboardImagesTest, RenderingSwitchesHoldWhileTheImagesRenderAndGoBackAfter)
+{
+    CTreeWindow* pWindow = OpenBillboardSample("Sapling.gxm");
+    CTreeModel& rModel = pWindow->m_cTreeModel;
+    m_pView->makeCurrent();
+    rModel.m_uiDrawFlags = 0xFFFFu;
+    rModel.m_nLodPreviewMode = 1;
+    rModel.m_fLodManualPosition = 0.7f;
+    const std::string strMode = rModel.m_strRenderMode;
+    {
+        CBillboardRenderScope cScope(rModel);
+        EXPECT_EQ(rModel.m_uiDrawFlags, 543u);
+        EXPECT_TRUE(rModel.m_bBillboardRender);
+        EXPECT_EQ(rModel.m_nLodPreviewMode, 0);
+        EXPECT_EQ(rModel.m_fLodManualPosition, 0.0f);
+        rModel.SetRenderMode(GetBillboardMapShader(2));
+    }
+    EXPECT_EQ(rModel.m_uiDrawFlags, 0xFFFFu);
+    EXPECT_FALSE(rModel.m_bBillboardRender);
+    EXPECT_EQ(rModel.m_nLodPreviewMode, 1);
+    EXPECT_EQ(rModel.m_fLodManualPosition, 0.7f);
+    EXPECT_EQ(rModel.m_strRenderMode, strMode);
+    GLint nDepthFunction = 0;
+    glGetIntegerv(GL_DEPTH_FUNC, &nDepthFunction);
+    EXPECT_EQ(nDepthFunction, GL_LESS);
+}
+
 TEST_F(BillboardImagesTest, GameExportsWriteTheBillboardCardsAndMaterial)
 {
     CTreeWindow* pWindow = OpenBillboardSample("Sapling.gxm");
