@@ -644,3 +644,77 @@ TEST(CommandLineExport, GameExportWithBillboardsPacksTexturesAndAddsTheBillboard
     EXPECT_EQ(FreeImage_GetWidth(pImage), 512u);
     FreeImage_Unload(pImage);
 }
+
+// The same packing in the FBX and raw XML game exports: the FBX materials take the packed colour and
+// normal textures (read back by Assimp) and the XML materials list one "Map" per packed output.
+TEST(CommandLineExport, FbxAndXmlGameExportsNameThePackedTextures)
+{
+    const QString strModel = QCoreApplication::applicationDirPath() + "/../samples/Broadleaf.gxm";
+    QTemporaryDir cFolder;
+    QFile cOptions(cFolder.filePath("billboards.ini"));
+    ASSERT_TRUE(cOptions.open(QIODevice::WriteOnly));
+    cOptions.write("[Options]\nLodHighest=false\nLodAll=false\nLodAllBillboard=true\nLodBillboard=false\n"
+                   "TextureBillboardSize=256\n");
+    cOptions.close();
+    for (const char* szFile : {"f.fbx", "r.xml"})
+    {
+        const SRun sRun = RunProgram(
+            {strModel, "-export_options", cOptions.fileName(), "-export_game", cFolder.filePath(szFile)},
+            cFolder.path());
+        ASSERT_EQ(sRun.nExitCode, 0) << szFile << sRun.strOutput;
+        EXPECT_EQ(sRun.strOutput.find("could not be used"), std::string::npos) << sRun.strOutput;
+    }
+
+    Assimp::Importer cImporter;
+    const aiScene* pScene = cImporter.ReadFile(cFolder.filePath("f.fbx").toStdString(), 0);
+    ASSERT_NE(pScene, nullptr) << cImporter.GetErrorString();
+    std::set<std::string> setDiffuse, setNormal;
+    for (unsigned m = 0; m < pScene->mNumMaterials; ++m)
+    {
+        aiString strTexture;
+        if (pScene->mMaterials[m]->GetTexture(aiTextureType_DIFFUSE, 0, &strTexture) == aiReturn_SUCCESS)
+            setDiffuse.insert(QFileInfo(strTexture.C_Str()).fileName().toStdString());
+        if (pScene->mMaterials[m]->GetTexture(aiTextureType_NORMALS, 0, &strTexture) == aiReturn_SUCCESS)
+            setNormal.insert(QFileInfo(strTexture.C_Str()).fileName().toStdString());
+    }
+    for (const char* szFile : {"Bark_Color.png", "f_Billboard_Color.png"})
+    {
+        EXPECT_EQ(setDiffuse.count(szFile), 1u) << szFile;
+        EXPECT_TRUE(QFileInfo::exists(cFolder.filePath(szFile))) << szFile;
+    }
+    EXPECT_EQ(setNormal.count("f_Billboard_Normal.png"), 1u);
+    bool bBillboardNode = false;
+    std::function<void(const aiNode*)> fnVisit = [&](const aiNode* pNode)
+    {
+        bBillboardNode = bBillboardNode || std::string(pNode->mName.C_Str()).find("Billboard") != std::string::npos;
+        for (unsigned i = 0; i < pNode->mNumChildren; ++i)
+            fnVisit(pNode->mChildren[i]);
+    };
+    fnVisit(pScene->mRootNode);
+    EXPECT_TRUE(bBillboardNode);
+
+    pugi::xml_document cDocument;
+    ASSERT_TRUE(cDocument.load_file(cFolder.filePath("r.xml").toUtf8().constData()));
+    size_t uiMaterials = 0;
+    for (const pugi::xml_node& m : cDocument.child("GrovixRaw").child("Materials").children("Material"))
+    {
+        ++uiMaterials;
+        // Every used output is a file beside the document or a colour.
+        size_t uiMaps = 0;
+        for (const pugi::xml_node& cMap : m.children("Map"))
+        {
+            ++uiMaps;
+            const std::string strFile = cMap.attribute("File").value();
+            if (!strFile.empty())
+                EXPECT_TRUE(QFileInfo::exists(cFolder.filePath(QString::fromStdString(strFile)))) << strFile;
+            else
+                EXPECT_TRUE(cMap.attribute("ColorR")) << m.attribute("Name").value();
+        }
+        EXPECT_GE(uiMaps, 1u) << m.attribute("Name").value();
+        if (std::string(m.attribute("Name").value()) == "Bark_Mat")
+        {
+            EXPECT_STREQ(m.find_child_by_attribute("Map", "Index", "0").attribute("File").value(), "Bark_Color.png");
+        }
+    }
+    EXPECT_GE(uiMaterials, 3u);
+}
