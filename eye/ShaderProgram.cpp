@@ -353,7 +353,10 @@ int LoadTexturePackingShader(SShaderProgram& rOut, const std::string& strFileNam
     if (!QFileInfo::exists(QString::fromStdString(strPacking + strFileName)))
         strPacking = GetTexturePackingFolder();
     const std::string strStandard = GetStandardShaderFolder();
-    SCachedShader& rEntry = FindCachedShader(strPacking + strFileName);
+    // Installed packers are cached by file name; a user's packer by its path, so that it never takes
+    // the program of an installed packer of its name, or leaves its own to one.
+    const bool bUserPacker = strPacking != GetTexturePackingFolder();
+    SCachedShader& rEntry = FindCachedShader(bUserPacker ? strPacking + strFileName : strFileName);
     const QDateTime cSourceTime = NewestTime({strPacking + strFileName, strStandard + "TexturePacking_fs.fx",
                                               strStandard + "TexturePacking_vs.fx", strStandard + "math.h"});
     if (IsOlder(rEntry.m_cTime, cSourceTime))

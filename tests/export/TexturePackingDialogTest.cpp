@@ -362,7 +362,7 @@ TEST_F(TexturePackingDialogBuildTest, WrittenShaderBuildsAndWinsOverAnInstalledO
     for (const auto& [strKey, sEntry] : GetShaderCacheEntries())
     {
         bFromUser = bFromUser || strKey == GetUserTexturePackingFolder() + "Standard.fx";
-        bFromInstalled = bFromInstalled || strKey == GetTexturePackingFolder() + "Standard.fx";
+        bFromInstalled = bFromInstalled || strKey == "Standard.fx";
     }
     EXPECT_TRUE(bFromUser);
     EXPECT_FALSE(bFromInstalled);
