@@ -4,7 +4,6 @@
 
 #include "export/context/ExportContext.h"
 
-#include "export/materials/MaterialFile.h"
 #include "eye/EyeImageBudget.h"
 
 #include <FreeImage.h>
@@ -12,12 +11,42 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <utility>
 
 namespace
 {
 float LinearToSrgb(float c)
 {
     return c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(std::max(c, 0.0f), 1.0f / 2.4f) - 0.055f;
+}
+
+// The common size of a material's map images: at least 4 x 4; unless billboard-like, limited to the
+// maximum texture size and, for games, each side rounded up to a power of two.
+std::pair<int, int> MapImageSize(int W, int H, int nMaxSize, bool bGame, bool bKeepSize)
+{
+    W = std::max(W, 4);
+    H = std::max(H, 4);
+    if (bKeepSize)
+        return {W, H};
+    if (nMaxSize > 0)
+    {
+        const float s = std::min(float(nMaxSize) / float(std::max(W, H)), 1.0f);
+        W = std::max(1, static_cast<int>(float(W) * s));
+        H = std::max(1, static_cast<int>(float(H) * s));
+    }
+    if (bGame)
+    {
+        const auto NextPowerOfTwo = [](int n)
+        {
+            int p = 1;
+            while (p < n && p < (1 << 30))
+                p <<= 1;
+            return p;
+        };
+        W = NextPowerOfTwo(W);
+        H = NextPowerOfTwo(H);
+    }
+    return {W, H};
 }
 
 bool IsColorMap(int n)
@@ -114,8 +143,7 @@ bool CExportContext::LoadMaterialMaps(const CAssets::SMaterial& rMaterial, const
             H = std::max(H, static_cast<int>(FreeImage_GetHeight(vBitmaps[i])));
         }
     }
-    const std::pair<int, int> sSize =
-        ExportTextureSize(W, H, o.m_nTextureMaxSize, o.m_bGame, bKeepSize);
+    const std::pair<int, int> sSize = MapImageSize(W, H, o.m_nTextureMaxSize, o.m_bGame, bKeepSize);
     W = sSize.first;
     H = sSize.second;
 
