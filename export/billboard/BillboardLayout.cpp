@@ -31,7 +31,7 @@ const SBillboardMap c_asBillboardMaps[CAssets::eMapCount] = {
     {"_Material/____Opacity.fx", {0, 0, 0, 0}},
     {"_Material/___Normal.fx", {0.5f, 0.5f, 1, 0}},
     {"_Material/___Gloss.fx", {0.2f, 0.2f, 0.2f, 0}},
-    {"_Material/___Specular.fx", {0, 0, 0, 0}},
+    {"_Material/___Reflectance.fx", {0, 0, 0, 0}},
     {"_Material/__Metallic.fx", {0, 0, 0, 0}},
     {"_Material/__Subsurface.fx", {0, 0, 0, 0}},
     {"Other/Billboard_Subsurface_Amount.fx", {1, 1, 1, 0}},

@@ -196,7 +196,7 @@ TEST(TexturePackingAnalysis, OpacityCutAndReferencePixel)
         {"one opaque grey", {g, g, g, g, g, g}, {1, 1, 1, 1, 1, 1}, ePackingAuto, false, false, false, true, g},
         {"red differs where opacity is below the cut: no red flag",
          {g, {9, 128, 128, 255}, g, g, g, g}, {1, 0.3332f, 1, 1, 1, 1}, ePackingAuto, false, false, false, true, g},
-        {"opacity exactly at the cut takes part",
+        {"opacity exactly at the cut counts",
          {g, {9, 128, 128, 255}, g, g, g, g}, {1, 0.3333f, 1, 1, 1, 1}, ePackingAuto, true, false, false, true, g},
         {"alpha counts below the cut too",
          {g, {128, 128, 128, 0}, g, g, g, g}, {1, 0.0f, 1, 1, 1, 1}, ePackingAuto, false, false, true, true, g},
