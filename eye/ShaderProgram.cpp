@@ -348,9 +348,15 @@ int LoadTexturePackingShader(SShaderProgram& rOut, const std::string& strFileNam
     rOut.m_nCBLocation = -1;
     rOut.m_nOutlineLocation = -1;
     EnsureShaderCacheLoaded();
-    const std::string strPacking = GetTexturePackingFolder();
+    // A packer the user wrote wins over an installed one of the same name, as its definition does.
+    std::string strPacking = GetUserTexturePackingFolder();
+    if (!QFileInfo::exists(QString::fromStdString(strPacking + strFileName)))
+        strPacking = GetTexturePackingFolder();
     const std::string strStandard = GetStandardShaderFolder();
-    SCachedShader& rEntry = FindCachedShader(strFileName);
+    // Installed packers are cached by file name; a user's packer by its path, so that it never takes
+    // the program of an installed packer of its name, or leaves its own to one.
+    const bool bUserPacker = strPacking != GetTexturePackingFolder();
+    SCachedShader& rEntry = FindCachedShader(bUserPacker ? strPacking + strFileName : strFileName);
     const QDateTime cSourceTime = NewestTime({strPacking + strFileName, strStandard + "TexturePacking_fs.fx",
                                               strStandard + "TexturePacking_vs.fx", strStandard + "math.h"});
     if (IsOlder(rEntry.m_cTime, cSourceTime))
@@ -380,13 +386,9 @@ int LoadTexturePackingShader(SShaderProgram& rOut, const std::string& strFileNam
     if (nResult != eShaderSuccess)
         return nResult;
     std::string strPackingText;
-    if (LoadShaderFile(strPacking + strFileName, strPackingText, false) != eShaderSuccess)
-    {
-        strPackingText.clear();
-        nResult = LoadShaderFile(GetUserTexturePackingFolder() + strFileName, strPackingText, bReportErrors);
-        if (nResult != eShaderSuccess)
-            return nResult;
-    }
+    nResult = LoadShaderFile(strPacking + strFileName, strPackingText, bReportErrors);
+    if (nResult != eShaderSuccess)
+        return nResult;
     const std::string strPrologue = "#version 120\n" + strVendor + strDefines;
     return BuildProgram(rOut, rEntry, cSourceTime, strPrologue + strVertexText,
                         strPrologue + Splice(strFragmentText, "[[TEXTURE_PACKING]]", strPackingText),

@@ -12,6 +12,7 @@
 #include <vector>
 
 class CExportContext;
+class CTreeModel;
 struct SExportHierarchy;
 struct SExportOptions;
 
@@ -79,7 +80,10 @@ const float* GetBillboardMapClearColor(int nMap);
 // Puts the opacity map (1) first, once, whatever the list held.
 void OrderBillboardMaps(std::vector<int>& vMaps);
 
-// The side views (and the view from above when the options ask for it), not yet fitted.
+// The most views a billboard has: the rows of the lightmap corner-weight table.
+constexpr int c_nMaxBillboardViews = 12;
+// The side views (and the view from above when the options ask for it), not yet fitted; at most
+// c_nMaxBillboardViews in all.
 void SetUpBillboardViews(const SExportOptions& sOptions, std::vector<SBillboardView>& vViews);
 // Fits every view around the points of the object tree; false (views emptied) when there is no
 // geometry. fTopHeight places the top card between the ground (0) and the top of the tree (1).
@@ -98,6 +102,27 @@ bool BillboardSegmentTouches(const std::vector<uint32_t>& vMask, int nWidth, int
                              const EyeVec2& b);
 
 void ClearBillboardViews(std::vector<SBillboardView>& vViews);
+
+// The model's switches for billboard rendering while it lives: draw flags 543 (leaves 1 and 2,
+// branches 4, fronds 8, flag 16, zones and meshes 512; no overlays), billboard rendering on, the full
+// level of detail, the wind at rest. The end puts the flags, switches, level choice and render mode
+// back, sets the depth test to GL_LESS and asks for a redraw.
+class CBillboardRenderScope
+{
+  public:
+    explicit CBillboardRenderScope(CTreeModel& rModel);
+    ~CBillboardRenderScope();
+    CBillboardRenderScope(const CBillboardRenderScope&) = delete;
+    CBillboardRenderScope& operator=(const CBillboardRenderScope&) = delete;
+
+  private:
+    CTreeModel& m_rModel;
+    uint32_t m_uiDrawFlags;
+    std::string m_strRenderMode;
+    bool m_bBillboard;
+    int32_t m_nLodPreviewMode;
+    float m_fLodManualPosition;
+};
 
 // Renders the billboard images (opacity first) for the context's model and fills the material (id
 // 9999, name baseName + "_Billboard_Mat", one enabled map per written image) and the views. False when

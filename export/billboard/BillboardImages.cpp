@@ -18,49 +18,46 @@
 
 #include <FreeImage.h>
 #include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <deque>
 
+CBillboardRenderScope::CBillboardRenderScope(CTreeModel& rModel)
+    : m_rModel(rModel), m_uiDrawFlags(rModel.m_uiDrawFlags), m_strRenderMode(rModel.m_strRenderMode),
+      m_bBillboard(rModel.m_bBillboardRender), m_nLodPreviewMode(rModel.m_nLodPreviewMode),
+      m_fLodManualPosition(rModel.m_fLodManualPosition)
+{
+    // Leaves, branches, fronds, zones and meshes; no bones, hints, normals, targets or proxies.
+    m_rModel.m_uiDrawFlags = 543;
+    m_rModel.m_bBillboardRender = true;
+    // The pictures show the full detail in every view: a level chosen from the view's distance
+    // would give each card another level (or, past the last one, nothing at all).
+    m_rModel.m_nLodPreviewMode = 0;
+    m_rModel.m_fLodManualPosition = 0.0f;
+    // The pictures show the tree at rest.
+    m_rModel.ResetWindSimulation(true);
+}
+
+CBillboardRenderScope::~CBillboardRenderScope()
+{
+    m_rModel.m_uiDrawFlags = m_uiDrawFlags;
+    m_rModel.m_bBillboardRender = m_bBillboard;
+    m_rModel.m_nLodPreviewMode = m_nLodPreviewMode;
+    m_rModel.m_fLodManualPosition = m_fLodManualPosition;
+    if (m_rModel.m_strRenderMode != m_strRenderMode)
+    {
+        m_rModel.SetRenderMode(m_strRenderMode);
+        m_rModel.BuildRenderModeShaders();
+    }
+    glDepthFunc(GL_LESS);
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}
+
 namespace
 {
-// The model's switches for billboard rendering, set for the generation and restored at its end.
-class CBillboardRenderScope
-{
-  public:
-    explicit CBillboardRenderScope(CTreeModel& rModel)
-        : m_rModel(rModel), m_uiDrawFlags(rModel.m_uiDrawFlags), m_strRenderMode(rModel.m_strRenderMode),
-          m_bBillboard(rModel.m_bBillboardRender)
-    {
-        // Leaves, branches, fronds, zones and meshes; no bones, hints, normals, targets or proxies.
-        m_rModel.m_uiDrawFlags = 543;
-        m_rModel.m_bBillboardRender = true;
-        // The pictures show the tree at rest.
-        m_rModel.ResetWindSimulation(true);
-    }
-    ~CBillboardRenderScope()
-    {
-        m_rModel.m_uiDrawFlags = m_uiDrawFlags;
-        m_rModel.m_bBillboardRender = m_bBillboard;
-        if (m_rModel.m_strRenderMode != m_strRenderMode)
-        {
-            m_rModel.SetRenderMode(m_strRenderMode);
-            m_rModel.BuildRenderModeShaders();
-        }
-        glDepthFunc(GL_LESS);
-        if (g_pSysApp != nullptr)
-            g_pSysApp->RequestRedraw();
-    }
-    CBillboardRenderScope(const CBillboardRenderScope&) = delete;
-    CBillboardRenderScope& operator=(const CBillboardRenderScope&) = delete;
-
-  private:
-    CTreeModel& m_rModel;
-    uint32_t m_uiDrawFlags;
-    std::string m_strRenderMode;
-    bool m_bBillboard;
-};
-
 // Draws the model for one view into its rectangle of the bound square target of nSide pixels.
 void DrawBillboardView(CTreeModel& rModel, const SBillboardView& rView, float fTopHeight, int nSide)
 {
@@ -163,6 +160,23 @@ std::vector<uint32_t> BillboardViewMask(const std::vector<uint8_t>& vPixels, int
         if (p != nullptr)
             FreeImage_Unload(p);
     return vMask;
+}
+
+// The run's own folder for its billboard images, made on first use and kept in the context's
+// temporary files; the system's temporary folder when it cannot be made.
+std::string BillboardImageFolder(CExportContext& rContext)
+{
+    for (const std::string& strFile : rContext.m_vTemporaryFiles)
+        if (QFileInfo(QString::fromStdString(strFile)).fileName().startsWith("grovix-billboard-") &&
+            QFileInfo(QString::fromStdString(strFile)).isDir())
+            return strFile;
+    QTemporaryDir cFolder(QDir::tempPath() + "/grovix-billboard-XXXXXX");
+    if (!cFolder.isValid())
+        return QDir::tempPath().toStdString();
+    cFolder.setAutoRemove(false);
+    const std::string strFolder = QDir::cleanPath(cFolder.path()).toStdString();
+    rContext.m_vTemporaryFiles.insert(rContext.m_vTemporaryFiles.begin(), strFolder);
+    return strFolder;
 }
 } // namespace
 
@@ -292,7 +306,10 @@ bool GenerateBillboardImages(CExportContext& rContext, const std::string& strBas
         const size_t uiPixels = static_cast<size_t>(S) * static_cast<size_t>(S);
         std::vector<uint8_t> vColor(3 * uiPixels), vCoverage(4 * uiPixels, 0);
         std::vector<int32_t> vNearest;
-        const std::string strFolder = QDir::tempPath().toStdString();
+        // The images go to a folder of their own per export, so that two exports running at once
+        // never write into each other's pictures; the folder is listed first so that the context
+        // removes it after the files it holds.
+        const std::string strFolder = BillboardImageFolder(rContext);
         for (size_t j = 0; j < vMaps.size(); ++j)
         {
             const int k = vMaps[j];
@@ -326,6 +343,18 @@ bool GenerateBillboardImages(CExportContext& rContext, const std::string& strBas
             glDisable(GL_CULL_FACE);
             glEnable(GL_TEXTURE_2D);
             glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+            // Right after its programs were rebuilt, the model's first two passes do not reliably show
+            // it when it was never drawn in a window (a batch run on the off-screen platform): the
+            // first card came out with other shading and the second empty. Two unseen passes go
+            // first, so that every card shows the same model.
+            if (!vViews.empty())
+            {
+                for (int nWarmUp = 0; nWarmUp < 2; ++nWarmUp)
+                    DrawBillboardView(*pModel, vViews.front(), o.m_fBillboardTopDownHeight, S);
+                Bind();
+                glViewport(0, 0, S, S);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            }
             for (const SBillboardView& rView : vViews)
                 DrawBillboardView(*pModel, rView, o.m_fBillboardTopDownHeight, S);
             glFinish();

@@ -255,7 +255,10 @@ void OrderBillboardMaps(std::vector<int>& vMaps)
 void SetUpBillboardViews(const SExportOptions& sOptions, std::vector<SBillboardView>& vViews)
 {
     vViews.clear();
-    const int n = std::max(0, sOptions.m_nTextureBillboardCount);
+    // Every view takes its lightmap blend from the table of corner weights, which has twelve rows:
+    // the side views are limited so that the views, the top view included, never outnumber it.
+    const int nTop = sOptions.m_bTextureBillboardTopDown ? 1 : 0;
+    const int n = std::clamp(sOptions.m_nTextureBillboardCount, 0, c_nMaxBillboardViews - nTop);
     const double dPi = 3.14159265358979323846;
     for (int i = 0; i < n; ++i)
     {

@@ -6,7 +6,9 @@
 #include "model/geometry/Skin.h"
 #include "model/tree/TreeModel.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cmath>
 
 const char* GetExportGeometryTypeName(int32_t eType)
@@ -144,8 +146,15 @@ void CExportContext::Reset(bool bFull)
     m_vCollisionObjects.clear();
     m_vBatches.clear();
     m_mapSavedResolutions.clear();
-    for (const std::string& strFile : m_vTemporaryFiles)
-        QFile::remove(QString::fromStdString(strFile));
+    // Files first, then the folders that held them (listed before their files).
+    for (auto it = m_vTemporaryFiles.rbegin(); it != m_vTemporaryFiles.rend(); ++it)
+    {
+        const QString strPath = QString::fromStdString(*it);
+        if (QFileInfo(strPath).isDir())
+            QDir().rmdir(strPath);
+        else
+            QFile::remove(strPath);
+    }
     m_vTemporaryFiles.clear();
     m_strUnwrapName.clear();
 }

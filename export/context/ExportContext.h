@@ -29,6 +29,16 @@ struct SPackedTexture
     float m_vColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };
 
+// A float image handed between the steps of map baking: row after row from the bottom row, m_nChannels
+// floats per pixel (red first), values nominally 0..1.
+struct SMapImage
+{
+    int32_t m_nWidth = 0;
+    int32_t m_nHeight = 0;
+    int32_t m_nChannels = 0;
+    std::vector<float> m_vTexels;
+};
+
 // The run's own copy of a library material. The export name replaces the library name once
 // (m_bExportNamed); the map files keep the library names in m_astrSourceFiles.
 struct SExportMaterial : CAssets::SMaterial
@@ -65,6 +75,14 @@ class CExportContext
     // given (which must hold every id), else from the model's asset library; splits colour variants;
     // ends with IndexMaterialsByName.
     void CollectMaterials(const std::map<int32_t, CAssets::SMaterial>* pSource);
+    // Map images (ExportMapImages.cpp) --------------------------------------------------------------
+    // One 3-channel image per requested map, all of one common size, with the map's adjustments baked
+    // in; a map without an image gets its constant colour when bAllowMissing, else the result is false.
+    bool LoadMaterialMaps(const CAssets::SMaterial& rMaterial, const std::vector<int>& vMaps, bool bAllowMissing,
+                          std::vector<SMapImage>& rImages);
+    // RGBA image: RGB of map A, alpha the first channel of map B, at the larger size of the two.
+    bool BakeMapPair(const CAssets::SMaterial& rMaterial, int nMapA, int nMapB, bool bAllowMissing,
+                     SMapImage& rImage);
     // Gives the copies their export names once and rebuilds m_mapMaterialsByName.
     void IndexMaterialsByName();
     // Puts back the library resolutions a bake changed.

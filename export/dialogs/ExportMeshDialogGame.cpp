@@ -1,4 +1,5 @@
 #include "export/dialogs/ExportMeshDialogGame.h"
+#include "export/dialogs/TexturePackingDialog.h"
 
 #include "export/dialogs/ExportDialogHooks.h"
 #include "export/dialogs/OptionValues.h"
@@ -460,6 +461,13 @@ void CExportMeshDialogGame::FillTexturePackers(const QString& strSelect)
             &CExportMeshDialogGame::TexturePackerChanged);
 }
 
+CTexturePackingDialog& CExportMeshDialogGame::TexturePackingEditor()
+{
+    // One editor for the whole run, without parent: its rows stay from one use to the next.
+    static CTexturePackingDialog* s_pEditor = new CTexturePackingDialog(nullptr);
+    return *s_pEditor;
+}
+
 void CExportMeshDialogGame::TexturePackerChanged(int iSelection)
 {
     QComboBox* pList = m_pUi->m_pTexturePacking;
@@ -468,8 +476,18 @@ void CExportMeshDialogGame::TexturePackerChanged(int iSelection)
         m_iTexturePackerIndex = iSelection;
         return;
     }
-    // The texture-packing editor that writes new packers is not part of the program: "New..." keeps
-    // the packer chosen before.
+    // "New...": the texture-packing editor composes a new packer; once written it is listed and
+    // chosen, otherwise the packer chosen before stays.
+    CTexturePackingDialog& rEditor = TexturePackingEditor();
+    QString strName;
+    if (rEditor.exec() == QDialog::Accepted)
+        strName = rEditor.WriteDefinition();
+    if (!strName.isEmpty())
+    {
+        FillTexturePackers(strName);
+        m_iTexturePackerIndex = pList->currentIndex();
+        return;
+    }
     const QSignalBlocker cBlock(pList);
     pList->setCurrentIndex(m_iTexturePackerIndex);
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 class CNoWheelComboBox;
+class CTexturePackingDialog;
 class CTreeGeometryExporter;
 class CTreeModel;
 class CVertexColorPacking;
@@ -140,6 +141,8 @@ class CExportMeshDialogGame : public QDialog
     // The texture-packer list: shipped packers, the user's packers after a separator, then "New...";
     // the entry whose value is strSelect becomes current.
     void FillTexturePackers(const QString& strSelect);
+    // The run's one texture-packing editor, made on first use.
+    static CTexturePackingDialog& TexturePackingEditor();
     // The game presets (GamePresetEntries) of the installed and the user's preset folder.
     std::vector<std::pair<QString, QString>> PresetEntries(int* pnFirstUser = nullptr) const;
     // What the game exporters' adaptations use: a control hidden together with its label, the

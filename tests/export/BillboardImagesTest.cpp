@@ -124,6 +124,7 @@ TEST_F(BillboardImagesTest, ImagesOfEveryAskedMapWithOpacityFirstAndAnOutlinePer
     o.m_eLodMode = 2;
     o.m_nTextureBillboardSize = 256;
     std::vector<std::string> vFiles;
+    std::string strFolder;
     {
         CExportContext cContext(&rModel, o);
         CollectForBillboards(rModel, cContext);
@@ -146,15 +147,34 @@ TEST_F(BillboardImagesTest, ImagesOfEveryAskedMapWithOpacityFirstAndAnOutlinePer
                 EXPECT_LE(vViews[i].m_vAtlasRect[k], 1.0f);
             }
         }
+        // The images lie in a folder of this export's own under the temporary folder, listed first
+        // among the temporary files so that it goes after them.
+        ASSERT_FALSE(cContext.m_vTemporaryFiles.empty());
+        strFolder = cContext.m_vTemporaryFiles[0];
+        EXPECT_EQ(QFileInfo(QString::fromStdString(strFolder)).absolutePath(), QDir::tempPath());
+        EXPECT_TRUE(QFileInfo(QString::fromStdString(strFolder)).isDir());
         for (int nMap : {0, 1, 2})
         {
             const CAssets::SMaterialMap& rMap = sMaterial.m_aMaps[nMap];
             EXPECT_NE(rMap.m_uiFlags & CAssets::c_uiTexEnabled, 0u) << nMap;
-            EXPECT_EQ(rMap.m_strTexFilename,
-                      QDir::tempPath().toStdString() + "/Billboard_" + GetMaterialMapName(nMap) + ".tif");
+            EXPECT_EQ(rMap.m_strTexFilename, strFolder + "/Billboard_" + GetMaterialMapName(nMap) + ".tif");
             vFiles.push_back(rMap.m_strTexFilename);
         }
-        EXPECT_EQ(cContext.m_vTemporaryFiles, std::vector<std::string>({vFiles[1], vFiles[0], vFiles[2]}));
+        EXPECT_EQ(cContext.m_vTemporaryFiles,
+                  std::vector<std::string>({strFolder, vFiles[1], vFiles[0], vFiles[2]}));
+
+        // A second export running beside this one writes its images elsewhere.
+        CExportContext cOther(&rModel, o);
+        CollectForBillboards(rModel, cOther);
+        std::vector<int> vOtherMaps = {1};
+        CAssets::SMaterial sOtherMaterial;
+        std::vector<SBillboardView> vOtherViews;
+        ASSERT_TRUE(GenerateBillboardImages(cOther, "other", vOtherMaps, sOtherMaterial, vOtherViews));
+        ASSERT_FALSE(cOther.m_vTemporaryFiles.empty());
+        EXPECT_NE(cOther.m_vTemporaryFiles[0], strFolder);
+        EXPECT_NE(sOtherMaterial.m_aMaps[1].m_strTexFilename, vFiles[1]);
+        EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(vFiles[1])));
+        m_pView->makeCurrent();
 
         const SBillboardPicture sOpacity = ReadBillboardPicture(vFiles[1]);
         ASSERT_EQ(sOpacity.m_nWidth, 256);
@@ -196,9 +216,37 @@ TEST_F(BillboardImagesTest, ImagesOfEveryAskedMapWithOpacityFirstAndAnOutlinePer
     // The images are temporary: the run's end removes them. The model draws as before.
     for (const std::string& strFile : vFiles)
         EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(strFile))) << strFile;
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(strFolder))) << strFolder;
     EXPECT_EQ(rModel.m_strRenderMode, strModeBefore);
     EXPECT_EQ(rModel.m_uiDrawFlags, uiFlagsBefore);
     EXPECT_FALSE(rModel.m_bBillboardRender);
+}
+
+TEST_F(BillboardImagesTest, RenderingSwitchesHoldWhileTheImagesRenderAndGoBackAfter)
+{
+    CTreeWindow* pWindow = OpenBillboardSample("Sapling.gxm");
+    CTreeModel& rModel = pWindow->m_cTreeModel;
+    m_pView->makeCurrent();
+    rModel.m_uiDrawFlags = 0xFFFFu;
+    rModel.m_nLodPreviewMode = 1;
+    rModel.m_fLodManualPosition = 0.7f;
+    const std::string strMode = rModel.m_strRenderMode;
+    {
+        CBillboardRenderScope cScope(rModel);
+        EXPECT_EQ(rModel.m_uiDrawFlags, 543u);
+        EXPECT_TRUE(rModel.m_bBillboardRender);
+        EXPECT_EQ(rModel.m_nLodPreviewMode, 0);
+        EXPECT_EQ(rModel.m_fLodManualPosition, 0.0f);
+        rModel.SetRenderMode(GetBillboardMapShader(2));
+    }
+    EXPECT_EQ(rModel.m_uiDrawFlags, 0xFFFFu);
+    EXPECT_FALSE(rModel.m_bBillboardRender);
+    EXPECT_EQ(rModel.m_nLodPreviewMode, 1);
+    EXPECT_EQ(rModel.m_fLodManualPosition, 0.7f);
+    EXPECT_EQ(rModel.m_strRenderMode, strMode);
+    GLint nDepthFunction = 0;
+    glGetIntegerv(GL_DEPTH_FUNC, &nDepthFunction);
+    EXPECT_EQ(nDepthFunction, GL_LESS);
 }
 
 TEST_F(BillboardImagesTest, GameExportsWriteTheBillboardCardsAndMaterial)

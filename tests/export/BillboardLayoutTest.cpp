@@ -4,6 +4,7 @@
 #include "export/billboard/Billboard.h"
 #include "export/context/ExportContext.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -71,10 +72,26 @@ TEST(BillboardLayout, ViewsLookFromEverySideAndFitTheGeometry)
     EXPECT_EQ(vViews[8].m_vDirection, EyeVec3(0, 0, -1));
     EXPECT_EQ(vViews[8].m_vUp, EyeVec3(-1, 0, 0));
     EXPECT_EQ(vViews[8].m_bTopDown, 1);
-    o.m_nTextureBillboardCount = 3;
-    o.m_bTextureBillboardTopDown = false;
-    SetUpBillboardViews(o, vViews);
-    EXPECT_EQ(vViews.size(), 3u);
+    // The views never outnumber the twelve rows of the lightmap corner weights: the side views give
+    // way, the view from above stays last.
+    const struct
+    {
+        int m_nSides;
+        bool m_bTop;
+        size_t m_uiViews;
+    } aCounts[] = {{3, false, 3}, {11, true, 12}, {12, true, 12}, {16, true, 12}, {16, false, 12}, {12, false, 12}};
+    for (const auto& c : aCounts)
+    {
+        o.m_nTextureBillboardCount = c.m_nSides;
+        o.m_bTextureBillboardTopDown = c.m_bTop;
+        SetUpBillboardViews(o, vViews);
+        ASSERT_EQ(vViews.size(), c.m_uiViews) << c.m_nSides << " " << c.m_bTop;
+        EXPECT_EQ(vViews.back().m_bTopDown, c.m_bTop ? 1 : 0) << c.m_nSides;
+        // The side views still go once around.
+        const size_t uiSides = c.m_uiViews - (c.m_bTop ? 1u : 0u);
+        const float fStep = 2.0f * 3.14159265f / float(uiSides);
+        EXPECT_NEAR(std::acos(std::clamp(vViews[0].m_vDirection.Dot(vViews[1].m_vDirection), -1.0f, 1.0f)), fStep, 1e-4f);
+    }
 
     struct SCase
     {

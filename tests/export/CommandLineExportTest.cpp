@@ -19,6 +19,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <set>
@@ -563,4 +564,162 @@ TEST(CommandLineExport, TexturesTheMtlNamesAreBesideIt)
         }
         EXPECT_EQ(uiTextured > 0, bImagePresent);
     }
+}
+
+// A game export of the broadleaf sample with billboards: every material's maps are packed into the
+// textures the standard packer names ("Bark_Color.png", "Bark_Normal.png" ...), the billboard images
+// are packed the same way, and the last level is the "Billboard" object of nine cards (54 vertices,
+// 36 triangles), which Assimp reads.
+TEST(CommandLineExport, GameExportWithBillboardsPacksTexturesAndAddsTheBillboard)
+{
+    const QString strModel = QCoreApplication::applicationDirPath() + "/../samples/Broadleaf.gxm";
+    ASSERT_TRUE(QFileInfo::exists(strModel));
+    QTemporaryDir cFolder;
+    QFile cOptions(cFolder.filePath("billboards.ini"));
+    ASSERT_TRUE(cOptions.open(QIODevice::WriteOnly));
+    cOptions.write("[Options]\nLodHighest=false\nLodAll=false\nLodAllBillboard=true\nLodBillboard=false\n"
+                   "TextureBillboardSize=512\n");
+    cOptions.close();
+    const SRun sRun = RunProgram(
+        {strModel, "-export_options", cOptions.fileName(), "-export_game", cFolder.filePath("x.obj")},
+        cFolder.path());
+    ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
+
+    // Each material names its packed colour and normal textures, and they are beside the OBJ.
+    std::vector<std::string> vMaterials;
+    std::vector<std::string> vNamed;
+    for (const std::string& strLine : SplitLines(ReadTextFile(cFolder.filePath("x.mtl"))))
+    {
+        if (strLine.rfind("newmtl ", 0) == 0)
+            vMaterials.push_back(strLine.substr(7));
+        for (const char* szKey : {"map_Kd ", "map_bump "})
+            if (strLine.rfind(szKey, 0) == 0)
+                vNamed.push_back(strLine.substr(std::string(szKey).size()));
+    }
+    ASSERT_FALSE(vMaterials.empty());
+    EXPECT_NE(std::find(vMaterials.begin(), vMaterials.end(), "x_Billboard_Mat"), vMaterials.end());
+    EXPECT_EQ(vNamed.size(), 2 * vMaterials.size());
+    for (const std::string& strMaterial : vMaterials)
+    {
+        ASSERT_GT(strMaterial.size(), 4u);
+        const std::string strBase = strMaterial.substr(0, strMaterial.size() - 4);
+        for (const char* szSuffix : {"_Color.png", "_Normal.png"})
+        {
+            const std::string strFile = strBase + szSuffix;
+            EXPECT_NE(std::find(vNamed.begin(), vNamed.end(), strFile), vNamed.end()) << strFile;
+            EXPECT_TRUE(QFileInfo::exists(cFolder.filePath(QString::fromStdString(strFile)))) << strFile;
+        }
+    }
+    EXPECT_TRUE(QFileInfo::exists(cFolder.filePath("Bark_Normal.png")));
+
+    // The billboard is the last level of detail.
+    QStringList astrLevels = QDir(cFolder.path()).entryList({"x_LOD*.obj"}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(astrLevels.isEmpty());
+    const QString strLast = cFolder.filePath(astrLevels.back());
+    const std::vector<std::string> vLines = SplitLines(ReadTextFile(strLast));
+    size_t uiVertices = 0, uiFaces = 0;
+    for (const std::string& strLine : vLines)
+    {
+        uiVertices += strLine.rfind("v ", 0) == 0 ? 1 : 0;
+        uiFaces += strLine.rfind("f ", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(uiVertices, 54u);
+    EXPECT_EQ(uiFaces, 36u);
+    EXPECT_NE(std::find(vLines.begin(), vLines.end(), "g BillboardSG"), vLines.end());
+    EXPECT_NE(std::find(vLines.begin(), vLines.end(), "usemtl x_Billboard_Mat"), vLines.end());
+
+    Assimp::Importer cImporter;
+    const aiScene* pScene = cImporter.ReadFile(strLast.toStdString(), aiProcess_Triangulate);
+    ASSERT_NE(pScene, nullptr) << cImporter.GetErrorString();
+    unsigned uiReadFaces = 0;
+    for (unsigned m = 0; m < pScene->mNumMeshes; ++m)
+        uiReadFaces += pScene->mMeshes[m]->mNumFaces;
+    EXPECT_EQ(uiReadFaces, 36u);
+    bool bBillboardTexture = false;
+    for (unsigned m = 0; m < pScene->mNumMaterials; ++m)
+    {
+        aiString strTexture;
+        if (pScene->mMaterials[m]->GetTexture(aiTextureType_DIFFUSE, 0, &strTexture) == aiReturn_SUCCESS)
+            bBillboardTexture = bBillboardTexture || std::string(strTexture.C_Str()) == "x_Billboard_Color.png";
+    }
+    EXPECT_TRUE(bBillboardTexture);
+    // The packed billboard colour has the atlas size.
+    FIBITMAP* pImage = FreeImage_Load(FIF_PNG, cFolder.filePath("x_Billboard_Color.png").toUtf8().constData(), 0);
+    ASSERT_NE(pImage, nullptr);
+    EXPECT_EQ(FreeImage_GetWidth(pImage), 512u);
+    FreeImage_Unload(pImage);
+}
+
+// The same packing in the FBX and raw XML game exports: the FBX materials take the packed colour and
+// normal textures (read back by Assimp) and the XML materials list one "Map" per packed output.
+TEST(CommandLineExport, FbxAndXmlGameExportsNameThePackedTextures)
+{
+    const QString strModel = QCoreApplication::applicationDirPath() + "/../samples/Broadleaf.gxm";
+    QTemporaryDir cFolder;
+    QFile cOptions(cFolder.filePath("billboards.ini"));
+    ASSERT_TRUE(cOptions.open(QIODevice::WriteOnly));
+    cOptions.write("[Options]\nLodHighest=false\nLodAll=false\nLodAllBillboard=true\nLodBillboard=false\n"
+                   "TextureBillboardSize=256\n");
+    cOptions.close();
+    for (const char* szFile : {"f.fbx", "r.xml"})
+    {
+        const SRun sRun = RunProgram(
+            {strModel, "-export_options", cOptions.fileName(), "-export_game", cFolder.filePath(szFile)},
+            cFolder.path());
+        ASSERT_EQ(sRun.nExitCode, 0) << szFile << sRun.strOutput;
+        EXPECT_EQ(sRun.strOutput.find("could not be used"), std::string::npos) << sRun.strOutput;
+    }
+
+    Assimp::Importer cImporter;
+    const aiScene* pScene = cImporter.ReadFile(cFolder.filePath("f.fbx").toStdString(), 0);
+    ASSERT_NE(pScene, nullptr) << cImporter.GetErrorString();
+    std::set<std::string> setDiffuse, setNormal;
+    for (unsigned m = 0; m < pScene->mNumMaterials; ++m)
+    {
+        aiString strTexture;
+        if (pScene->mMaterials[m]->GetTexture(aiTextureType_DIFFUSE, 0, &strTexture) == aiReturn_SUCCESS)
+            setDiffuse.insert(QFileInfo(strTexture.C_Str()).fileName().toStdString());
+        if (pScene->mMaterials[m]->GetTexture(aiTextureType_NORMALS, 0, &strTexture) == aiReturn_SUCCESS)
+            setNormal.insert(QFileInfo(strTexture.C_Str()).fileName().toStdString());
+    }
+    for (const char* szFile : {"Bark_Color.png", "f_Billboard_Color.png"})
+    {
+        EXPECT_EQ(setDiffuse.count(szFile), 1u) << szFile;
+        EXPECT_TRUE(QFileInfo::exists(cFolder.filePath(szFile))) << szFile;
+    }
+    EXPECT_EQ(setNormal.count("f_Billboard_Normal.png"), 1u);
+    bool bBillboardNode = false;
+    std::function<void(const aiNode*)> fnVisit = [&](const aiNode* pNode)
+    {
+        bBillboardNode = bBillboardNode || std::string(pNode->mName.C_Str()).find("Billboard") != std::string::npos;
+        for (unsigned i = 0; i < pNode->mNumChildren; ++i)
+            fnVisit(pNode->mChildren[i]);
+    };
+    fnVisit(pScene->mRootNode);
+    EXPECT_TRUE(bBillboardNode);
+
+    pugi::xml_document cDocument;
+    ASSERT_TRUE(cDocument.load_file(cFolder.filePath("r.xml").toUtf8().constData()));
+    size_t uiMaterials = 0;
+    for (const pugi::xml_node& m : cDocument.child("GrovixRaw").child("Materials").children("Material"))
+    {
+        ++uiMaterials;
+        // Every used output is a file beside the document or a colour.
+        size_t uiMaps = 0;
+        for (const pugi::xml_node& cMap : m.children("Map"))
+        {
+            ++uiMaps;
+            const std::string strFile = cMap.attribute("File").value();
+            if (!strFile.empty())
+                EXPECT_TRUE(QFileInfo::exists(cFolder.filePath(QString::fromStdString(strFile)))) << strFile;
+            else
+                EXPECT_TRUE(cMap.attribute("ColorR")) << m.attribute("Name").value();
+        }
+        EXPECT_GE(uiMaps, 1u) << m.attribute("Name").value();
+        if (std::string(m.attribute("Name").value()) == "Bark_Mat")
+        {
+            EXPECT_STREQ(m.find_child_by_attribute("Map", "Index", "0").attribute("File").value(), "Bark_Color.png");
+        }
+    }
+    EXPECT_GE(uiMaterials, 3u);
 }

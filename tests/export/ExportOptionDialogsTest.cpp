@@ -5,6 +5,7 @@
 #include "export/dialogs/ExportDialogHooks.h"
 #include "export/dialogs/ExportMeshDialog.h"
 #include "export/dialogs/ExportMeshDialogGame.h"
+#include "export/dialogs/TexturePackingDialog.h"
 #include "export/dialogs/ExportMeshSettings.h"
 #include "export/dialogs/VertexColorPacking.h"
 #include "export/exporters/obj/ObjExporter.h"
@@ -20,6 +21,13 @@
 #include <set>
 
 #include <QAction>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
 #include <QCheckBox>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -447,7 +455,7 @@ TEST_F(ExportOptionDialogs, GameExportersAdaptTheDialog)
         EXPECT_EQ(s.m_nTextureAtlasSize, 2048);
         EXPECT_EQ(s.m_nTextureBillboardCount, 8);
         EXPECT_FLOAT_EQ(s.m_fBillboardTopDownHeight, 0.5f);
-        // The shipped standard packer is the first choice.
+        // The installed standard packer is the first entry and the one chosen.
         EXPECT_EQ(s.m_strTexturePacking, "Standard");
     }
 
@@ -613,16 +621,56 @@ TEST_F(ExportOptionDialogs, TexturePackerListEndsWithNewWhichKeepsTheFormerChoic
     QStringList astrTexts;
     for (int i = 0; i < pList->count(); ++i)
         astrTexts << pList->itemText(i);
-    // The shipped packers first, then the user's.
+    // The installed packers, then the user's, then "New...".
     EXPECT_EQ(astrTexts, QStringList({"Standard", "", "Bright Bark", "Plain", "", "New..."}));
     EXPECT_EQ(pList->itemData(pList->count() - 1).toString(), "$$$");
     EXPECT_EQ(pList->currentText(), "Plain");
     EXPECT_EQ(cDialog.GetOptions().m_strTexturePacking, "Plain");
     pList->setCurrentIndex(pList->findText("Bright Bark"));
     EXPECT_EQ(cDialog.GetOptions().m_strTexturePacking, "Bright_Bark");
-    // "New..." without a packer editor returns to the packer chosen before.
+
+    // "New..." opens the texture packing editor. Cancelled, the packer chosen before stays; accepted
+    // with a name, the new packer is written, listed among the user's and chosen.
+    QStringList astrSeen;
+    QString strName;
+    QTimer cAnswer;
+    QObject::connect(&cAnswer, &QTimer::timeout, [&]()
+    {
+        QWidget* pModal = QApplication::activeModalWidget();
+        if (auto* pEditor = qobject_cast<CTexturePackingDialog*>(pModal))
+        {
+            astrSeen << pEditor->windowTitle();
+            QDialogButtonBox* pButtons = pEditor->findChild<QDialogButtonBox*>("buttonBox");
+            if (strName.isEmpty())
+            {
+                QTest::mouseClick(pButtons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+                return;
+            }
+            pEditor->m_pName->setText(strName);
+            QTest::mouseClick(pButtons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        }
+        else if (auto* pBox = qobject_cast<QMessageBox*>(pModal))
+        {
+            astrSeen << pBox->windowTitle() + "|" + pBox->text();
+            pBox->accept();
+        }
+    });
+    cAnswer.start(5);
     pList->setCurrentIndex(pList->count() - 1);
     EXPECT_EQ(pList->currentText(), "Bright Bark");
+    EXPECT_EQ(astrSeen, QStringList({"Texture Packing Setup"}));
+    EXPECT_FALSE(QFileInfo::exists(strPackers + "/New Texture Packer.xml"));
+
+    astrSeen.clear();
+    strName = "Fresh";
+    pList->setCurrentIndex(pList->count() - 1);
+    EXPECT_EQ(astrSeen, QStringList({"Texture Packing Setup", "Texture Packer|New texture packer \"Fresh\" written to\n\n" +
+                                                                  strPackers + "/Fresh.xml"}));
+    EXPECT_TRUE(QFileInfo::exists(strPackers + "/Fresh.fx"));
+    EXPECT_EQ(pList->currentText(), "Fresh");
+    EXPECT_EQ(cDialog.GetOptions().m_strTexturePacking, "Fresh");
+    EXPECT_EQ(pList->itemText(pList->count() - 1), "New...");
+    cAnswer.stop();
     if (strOldData.isEmpty())
         qunsetenv("XDG_DATA_HOME");
     else

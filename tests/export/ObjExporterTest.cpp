@@ -338,8 +338,8 @@ TEST(ObjExporter, GameExportWritesOneFilePerLevelOfDetail)
         // "Billboard only" writes billboard materials alone: there is one material either way.
         const bool bBark = c.nLodMode != 3;
         EXPECT_NE(strGame.find("<Materials Count=\"1\" Packer=\"\""), std::string::npos) << strGame;
-        // The file holds the materials its count announces, without packed maps while packing is not
-        // available, and the run says that once.
+        // The file holds the materials its count announces, without packed maps when no packer is
+        // chosen, and the run says that once.
         pugi::xml_document cGame;
         ASSERT_TRUE(cGame.load_string(strGame.c_str())) << strGame;
         const pugi::xml_node cMaterials = cGame.child("Materials");
@@ -353,8 +353,8 @@ TEST(ObjExporter, GameExportWritesOneFilePerLevelOfDetail)
         EXPECT_EQ(static_cast<int>(vEntries.size()), cMaterials.attribute("Count").as_int()) << strGame;
         EXPECT_EQ(vEntries, std::vector<std::string>({bBark ? "Bark_Mat/" : "tree_Billboard_Mat/1"}));
         size_t uiWarnings = 0;
-        for (size_t i = strOutput.find("Texture packing is not available"); i != std::string::npos;
-             i = strOutput.find("Texture packing is not available", i + 1))
+        for (size_t i = strOutput.find("The texture packer \"\" could not be used"); i != std::string::npos;
+             i = strOutput.find("The texture packer \"\" could not be used", i + 1))
             ++uiWarnings;
         EXPECT_EQ(uiWarnings, 1u) << strOutput;
         const std::string strMtl = ReadTextFile(cFolder.filePath("tree.mtl"));

@@ -1,6 +1,7 @@
 #include "export/exporters/fbx/FbxExporter.h"
 
 #include "export/ExportManager.h"
+#include "export/TexturePacking.h"
 #include "export/billboard/Billboard.h"
 #include "export/context/ExportContext.h"
 #include "export/dialogs/ExportMeshDialogGame.h"
@@ -345,9 +346,16 @@ bool CTreeGeometryFBXExporter::ExportGameMaterials()
     const size_t uiCount = rContext.m_mapMaterials.size();
     size_t k = 0;
     bool bWarned = false;
-    // Texture packing is not available yet: every exported material is written as a packing that
-    // produced no texture (a Phong material without properties, its game-material entry without maps).
-    const std::vector<SPackedTexture> vNoTextures;
+    // Packing renders with the program's OpenGL context.
+    if (g_pSysApp != nullptr)
+        g_pSysApp->MakeGLContextCurrent();
+    // A texture's object name: its file name without folder and extension.
+    const auto TextureName = [](const std::string& strFile)
+    {
+        const std::string strName = FileNameOf(strFile);
+        const size_t uiDot = strName.rfind('.');
+        return uiDot == std::string::npos ? strName : strName.substr(0, uiDot);
+    };
     for (auto& [nId, rMaterial] : rContext.m_mapMaterials)
     {
         pExportManager->SetProgress("Packing textures", static_cast<float>(k++) /
@@ -355,17 +363,41 @@ bool CTreeGeometryFBXExporter::ExportGameMaterials()
         const bool bBillboard = rMaterial.m_strName.find("_Billboard_Mat") != std::string::npos;
         if (bBillboard ? !(nLodMode == 2 || nLodMode == 3) : nLodMode == 3)
             continue;
-        if (!bWarned)
+        FbxSurfacePhong* pPhong = m_pManager->Make<FbxSurfacePhong>(rMaterial.m_strName);
+        std::vector<SPackedTexture> vPacked;
+        if (PackMaterialTextures(rContext, rMaterial, m_strPath, vPacked, true, nullptr))
+        {
+            // The material shows the first two outputs: colour and normal.
+            std::vector<SPackedTexture> vShown = vPacked;
+            vShown.resize(2);
+            if (vShown[0].m_bUsed)
+            {
+                pPhong->m_bDiffuseSet = true;
+                if (!vShown[0].m_strFile.empty())
+                {
+                    pPhong->m_adDiffuse[0] = pPhong->m_adDiffuse[1] = pPhong->m_adDiffuse[2] = 1.0;
+                    pPhong->ConnectTexture("DiffuseColor",
+                                           MakeTexture(TextureName(vShown[0].m_strFile), vShown[0].m_strFile));
+                }
+                else
+                    for (int c = 0; c < 3; ++c)
+                        pPhong->m_adDiffuse[c] = vShown[0].m_vColor[c];
+            }
+            if (vShown[1].m_bUsed && !vShown[1].m_strFile.empty())
+                pPhong->ConnectTexture("NormalMap", MakeTexture(TextureName(vShown[1].m_strFile), vShown[1].m_strFile));
+        }
+        else if (!bWarned)
         {
             EyePrintf(g_pSysApp,
-                      "<warning> Texture packing is not available yet: the game materials of %s name no "
+                      "<warning> The texture packer \"%s\" could not be used: the game materials of %s name no "
                       "packed textures.\n",
-                      FileNameOf(m_strPath).c_str());
+                      rContext.m_sOptions.m_strTexturePacking.c_str(), FileNameOf(m_strPath).c_str());
             bWarned = true;
         }
-        m_mapFbxMaterials[nId] = m_pManager->Make<FbxSurfacePhong>(rMaterial.m_strName);
+        m_mapFbxMaterials[nId] = pPhong;
+        // Written even without packed textures, so that the file holds the materials its count announces.
         if (bMaterialFile)
-            rContext.WriteGameMaterial(cMaterialFile, rMaterial, vNoTextures, bBillboard);
+            rContext.WriteGameMaterial(cMaterialFile, rMaterial, vPacked, bBillboard);
         if (pExportManager->CheckCancel())
             break;
     }

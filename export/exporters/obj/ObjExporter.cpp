@@ -3,6 +3,7 @@
 #include "export/ExportFiles.h"
 #include "export/ExportManager.h"
 #include "export/ExportNumbers.h"
+#include "export/TexturePacking.h"
 #include "export/billboard/Billboard.h"
 #include "export/context/ExportContext.h"
 #include "export/dialogs/ExportMeshDialogGame.h"
@@ -287,29 +288,38 @@ bool CTreeGeometryOBJGameExporter::WriteObjGameFiles()
         pManager->SetProgress("Packing textures", 0.0f);
         const size_t uiCount = rContext.m_mapMaterials.size();
         size_t n = 0;
-        // Texture packing is not available yet: every material is written as a packing that produced
-        // no texture (its name without texture lines, its game-material entry without maps), so the
-        // game material file holds exactly the materials its count announces. The run says so once.
-        const std::vector<SPackedTexture> vNoTextures;
-        bool bWarned = false;
+        // Packing renders: the program's OpenGL context is made current once for every material.
+        if (g_pSysApp != nullptr)
+            g_pSysApp->MakeGLContextCurrent();
         bool bCancelled = false;
+        bool bWarned = false;
         for (auto& [nId, rMaterial] : rContext.m_mapMaterials)
         {
             pManager->SetProgress("Packing textures", static_cast<float>(n++) / static_cast<float>(uiCount));
             if (!rContext.IsGameMaterialExported(rMaterial))
                 continue;
-            if (!bWarned)
+            strText += "newmtl " + rMaterial.m_strName + "\n";
+            const bool bBillboard = rMaterial.m_strName.find("_Billboard_Mat") != std::string::npos;
+            std::vector<SPackedTexture> vTextures;
+            if (PackMaterialTextures(rContext, rMaterial, m_strFilename, vTextures, true, nullptr))
+            {
+                if (vTextures.size() > 0 && vTextures[0].m_bUsed)
+                    strText += "map_Kd " + vTextures[0].m_strFile + "\n";
+                if (vTextures.size() > 1 && vTextures[1].m_bUsed)
+                    strText += "map_bump " + vTextures[1].m_strFile + "\nbump " + vTextures[1].m_strFile + " -bm 1\n";
+            }
+            else if (!bWarned)
             {
                 EyePrintf(g_pSysApp,
-                          "<warning> Texture packing is not available yet: the game materials of %s "
+                          "<warning> The texture packer \"%s\" could not be used: the game materials of %s "
                           "name no packed textures.\n",
-                          FileNameOf(m_strFilename).c_str());
+                          rContext.m_sOptions.m_strTexturePacking.c_str(), FileNameOf(m_strFilename).c_str());
                 bWarned = true;
             }
-            strText += "newmtl " + rMaterial.m_strName + "\n";
+            // The entry is written even without packed textures, so that the game material file holds
+            // exactly the materials its count announces.
             if (bMaterialFile)
-                rContext.WriteGameMaterial(cMaterialFile, rMaterial, vNoTextures,
-                                           rMaterial.m_strName.find("_Billboard_Mat") != std::string::npos);
+                rContext.WriteGameMaterial(cMaterialFile, rMaterial, vTextures, bBillboard);
             strText += "\n\n";
             if (pManager->CheckCancel())
             {

@@ -2,6 +2,7 @@
 
 #include "export/ExportFiles.h"
 #include "export/ExportManager.h"
+#include "export/TexturePacking.h"
 #include "export/ExportNumbers.h"
 #include "export/billboard/Billboard.h"
 #include "export/context/ExportContext.h"
@@ -812,13 +813,10 @@ bool CTreeGeometryRawExporterGame::WriteRawXmlGame()
     }
     w.BeginElement("Materials");
     w.WriteIntAttribute("Count", nCount);
-    // Texture packing is not available yet: the run says so once instead of leaving the packed maps
-    // out in silence.
-    if (nCount > 0)
-        EyePrintf(g_pSysApp,
-                  "<warning> Texture packing is not available yet: the game materials of %s name no packed "
-                  "textures.\n",
-                  QFileInfo(QString::fromStdString(m_strFilename)).fileName().toUtf8().constData());
+    // Packing renders with the program's OpenGL context.
+    if (nCount > 0 && g_pSysApp != nullptr)
+        g_pSysApp->MakeGLContextCurrent();
+    bool bPackingWarned = false;
     for (const auto& [nId, rMaterial] : rContext.m_mapMaterials)
     {
         if (!rContext.IsGameMaterialExported(rMaterial))
@@ -829,6 +827,38 @@ bool CTreeGeometryRawExporterGame::WriteRawXmlGame()
         w.WriteIntAttribute("TwoSided", rMaterial.m_bTwoSided ? 1 : 0);
         w.WriteAttribute("UserData", rMaterial.m_strUserData);
         w.WriteIntAttribute("VertexOpacity", o.m_nVertexBlends != 0 ? 1 : 0);
+        // One "Map" per packed output: its file, or the single colour it stands for.
+        std::vector<SPackedTexture> vPacked;
+        if (PackMaterialTextures(rContext, rMaterial, m_strFilename, vPacked, false, nullptr))
+        {
+            for (size_t i = 0; i < vPacked.size(); ++i)
+            {
+                const SPackedTexture& rPacked = vPacked[i];
+                if (!rPacked.m_bUsed)
+                    continue;
+                w.BeginElement("Map");
+                w.WriteIntAttribute("Index", static_cast<int>(i));
+                if (!rPacked.m_strFile.empty())
+                    w.WriteAttribute("File", rPacked.m_strFile);
+                else
+                {
+                    w.WriteFloatAttribute("ColorR", rPacked.m_vColor[0]);
+                    w.WriteFloatAttribute("ColorG", rPacked.m_vColor[1]);
+                    w.WriteFloatAttribute("ColorB", rPacked.m_vColor[2]);
+                    w.WriteFloatAttribute("ColorA", rPacked.m_vColor[3]);
+                }
+                w.EndElement();
+            }
+        }
+        else if (!bPackingWarned)
+        {
+            EyePrintf(g_pSysApp,
+                      "<warning> The texture packer \"%s\" could not be used: the game materials of %s name no "
+                      "packed textures.\n",
+                      o.m_strTexturePacking.c_str(),
+                      QFileInfo(QString::fromStdString(m_strFilename)).fileName().toUtf8().constData());
+            bPackingWarned = true;
+        }
         w.BeginElement("SourceAssets");
         for (int i = 0; i < CAssets::eMapCount; ++i)
         {

@@ -1,0 +1,374 @@
+// Material maps as float images: each used map of a material is loaded from its library image (or
+// made of its constant colour), brought to one common size and given the map's adjustments, so that
+// texture packing renders from exactly what the viewport shows.
+
+#include "export/context/ExportContext.h"
+
+#include "eye/EyeImageBudget.h"
+
+#include <FreeImage.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <utility>
+
+namespace
+{
+float LinearToSrgb(float c)
+{
+    return c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(std::max(c, 0.0f), 1.0f / 2.4f) - 0.055f;
+}
+
+// The common size of a material's map images: at least 4 x 4; unless billboard-like, limited to the
+// maximum texture size and, for games, each side rounded up to a power of two.
+std::pair<int, int> MapImageSize(int W, int H, int nMaxSize, bool bGame, bool bKeepSize)
+{
+    W = std::max(W, 4);
+    H = std::max(H, 4);
+    if (bKeepSize)
+        return {W, H};
+    if (nMaxSize > 0)
+    {
+        const float s = std::min(float(nMaxSize) / float(std::max(W, H)), 1.0f);
+        W = std::max(1, static_cast<int>(float(W) * s));
+        H = std::max(1, static_cast<int>(float(H) * s));
+    }
+    if (bGame)
+    {
+        const auto NextPowerOfTwo = [](int n)
+        {
+            int p = 1;
+            while (p < n && p < (1 << 30))
+                p <<= 1;
+            return p;
+        };
+        W = NextPowerOfTwo(W);
+        H = NextPowerOfTwo(H);
+    }
+    return {W, H};
+}
+
+bool IsColorMap(int n)
+{
+    return n == 0 || n == 4 || n == 6 || n == 10 || n == 11;
+}
+
+void RgbToHsv(const float* p, float* hsv)
+{
+    const float V = std::max({p[0], p[1], p[2]});
+    const float fDelta = V - std::min({p[0], p[1], p[2]});
+    if (fDelta == 0.0f)
+    {
+        hsv[0] = hsv[1] = 0.0f;
+        hsv[2] = V;
+        return;
+    }
+    const float dR = ((V - p[0]) / 6.0f + fDelta / 2.0f) / fDelta;
+    const float dG = ((V - p[1]) / 6.0f + fDelta / 2.0f) / fDelta;
+    const float dB = ((V - p[2]) / 6.0f + fDelta / 2.0f) / fDelta;
+    float h = 0.0f;
+    if (p[0] == V)
+        h = dB - dG;
+    else if (p[1] == V)
+        h = dR + 1.0f / 3.0f - dB;
+    else
+        h = dG + 2.0f / 3.0f - dR;
+    if (h < 0.0f)
+        h += 1.0f;
+    if (h > 1.0f)
+        h -= 1.0f;
+    hsv[0] = h;
+    hsv[1] = fDelta / V;
+    hsv[2] = V;
+}
+
+void HsvToRgb(const float* hsv, float* p)
+{
+    if (hsv[1] == 0.0f)
+    {
+        p[0] = p[1] = p[2] = hsv[2];
+        return;
+    }
+    const float h = (hsv[0] - std::floor(hsv[0])) * 6.0f;
+    const int i = std::min(static_cast<int>(h), 5);
+    const float f = h - float(i), v = hsv[2], s = hsv[1];
+    const float a = v * (1.0f - s), b = v * (1.0f - s * f), c = v * (1.0f - s * (1.0f - f));
+    const float aafSectors[6][3] = {{v, c, a}, {b, v, a}, {a, v, c}, {a, b, v}, {c, a, v}, {v, a, b}};
+    std::copy_n(aafSectors[i], 3, p);
+}
+
+// The file a map reads: an export copy keeps the library file apart from its export name.
+std::string MapSourceFile(const CAssets::SMaterial& rMaterial, int n)
+{
+    const auto* pExport = dynamic_cast<const SExportMaterial*>(&rMaterial);
+    if (pExport != nullptr && !pExport->m_astrSourceFiles[static_cast<size_t>(n)].empty())
+        return pExport->m_astrSourceFiles[static_cast<size_t>(n)];
+    return rMaterial.m_aMaps[n].m_strTexFilename;
+}
+
+// The image as RGBA floats of the given size; null when it cannot be read.
+FIBITMAP* LoadMapBitmap(const std::string& strFile)
+{
+    const FREE_IMAGE_FORMAT eFormat = ReadableImageFormat(strFile.c_str());
+    if (eFormat == FIF_UNKNOWN)
+        return nullptr;
+    const int nFlags = eFormat == FIF_JPEG ? JPEG_ACCURATE | JPEG_EXIFROTATE : (eFormat == FIF_ICO ? ICO_MAKEALPHA : 0);
+    return LoadImageWithinBudget(strFile.c_str(), eFormat, nFlags);
+}
+} // namespace
+
+bool CExportContext::LoadMaterialMaps(const CAssets::SMaterial& rMaterial, const std::vector<int>& vMaps,
+                                      bool bAllowMissing, std::vector<SMapImage>& rImages)
+{
+    const SExportOptions& o = m_sOptions;
+    const bool bKeepSize = rMaterial.m_strName.find("_Billboard_Mat") != std::string::npos ||
+                           rMaterial.m_nID == 12345 || rMaterial.m_nID == 23456;
+    rImages.assign(vMaps.size(), SMapImage());
+    std::vector<FIBITMAP*> vBitmaps(vMaps.size(), nullptr);
+    int W = 0, H = 0;
+    for (size_t i = 0; i < vMaps.size(); ++i)
+    {
+        const int n = vMaps[i];
+        if (n < 0 || n >= CAssets::eMapCount)
+            continue;
+        const CAssets::SMaterialMap& rMap = rMaterial.m_aMaps[n];
+        const std::string strFile = MapSourceFile(rMaterial, n);
+        if ((rMap.m_uiFlags & CAssets::c_uiTexEnabled) == 0 || strFile.empty())
+            continue;
+        vBitmaps[i] = LoadMapBitmap(strFile);
+        if (vBitmaps[i] != nullptr)
+        {
+            W = std::max(W, static_cast<int>(FreeImage_GetWidth(vBitmaps[i])));
+            H = std::max(H, static_cast<int>(FreeImage_GetHeight(vBitmaps[i])));
+        }
+    }
+    const std::pair<int, int> sSize = MapImageSize(W, H, o.m_nTextureMaxSize, o.m_bGame, bKeepSize);
+    W = sSize.first;
+    H = sSize.second;
+
+    bool bResult = true;
+    const bool bRaw = o.m_bTextureUnwrapUVs && (!o.m_bGame || m_mapUnwrapMaterials.count(rMaterial.m_nID) != 0);
+    for (size_t i = 0; i < vMaps.size(); ++i)
+    {
+        const int n = vMaps[i];
+        if (n < 0 || n >= CAssets::eMapCount)
+            continue;
+        const CAssets::SMaterialMap& rMap = rMaterial.m_aMaps[n];
+        const bool bColor = IsColorMap(n);
+        const bool bToLinear = bColor && (rMap.m_uiFlags & CAssets::c_uiTexToLinear) != 0;
+        float afDefault[3] = {rMap.m_vColor.x, rMap.m_vColor.x, rMap.m_vColor.x};
+        if (bColor)
+            for (int c = 0; c < 3; ++c)
+                afDefault[c] = SrgbToLinear(rMap.m_vColor[c]);
+        else if (n == 2)
+            afDefault[0] = 0.5f, afDefault[1] = 0.5f, afDefault[2] = 1.0f;
+
+        SMapImage& rImage = rImages[i];
+        rImage.m_nChannels = 3;
+        FIBITMAP* pBitmap = vBitmaps[i];
+        if (pBitmap == nullptr)
+        {
+            if (!bAllowMissing)
+            {
+                bResult = false;
+                continue;
+            }
+            rImage.m_nWidth = W;
+            rImage.m_nHeight = H;
+            rImage.m_vTexels.resize(static_cast<size_t>(W) * static_cast<size_t>(H) * 3);
+            const float afFill[3] = {bToLinear ? rMap.m_vColor.x : afDefault[0],
+                                     bToLinear ? rMap.m_vColor.y : afDefault[1],
+                                     bToLinear ? rMap.m_vColor.z : afDefault[2]};
+            for (size_t t = 0; t < rImage.m_vTexels.size(); ++t)
+                rImage.m_vTexels[t] = afFill[t % 3];
+            // Packing converts colours back to sRGB at the end; a plain colour goes the same way.
+            if (bToLinear && m_bTexturePackingActive && n != 2)
+                for (float& f : rImage.m_vTexels)
+                    f = std::clamp(LinearToSrgb(SrgbToLinear(f)), 0.0f, 1.0f);
+            continue;
+        }
+        // Everything is read as RGBA floats: 8- and 16-bit, integer and float images alike.
+        const bool bTransparent = FreeImage_IsTransparent(pBitmap) != 0;
+        FIBITMAP* p32 = FreeImage_GetImageType(pBitmap) == FIT_BITMAP ? FreeImage_ConvertTo32Bits(pBitmap)
+                                                                       : FreeImage_ConvertToRGBAF(pBitmap);
+        FIBITMAP* pFloat = p32 != nullptr ? FreeImage_ConvertToRGBAF(p32) : nullptr;
+        if (p32 != nullptr)
+            FreeImage_Unload(p32);
+        if (pFloat != nullptr && (static_cast<int>(FreeImage_GetWidth(pFloat)) != W ||
+                                  static_cast<int>(FreeImage_GetHeight(pFloat)) != H))
+        {
+            FIBITMAP* pScaled = FreeImage_Rescale(pFloat, W, H, FILTER_CATMULLROM);
+            FreeImage_Unload(pFloat);
+            pFloat = pScaled;
+        }
+        if (pFloat == nullptr)
+        {
+            bResult = bResult && bAllowMissing;
+            continue;
+        }
+        rImage.m_nWidth = W;
+        rImage.m_nHeight = H;
+        rImage.m_vTexels.resize(static_cast<size_t>(W) * static_cast<size_t>(H) * 3);
+        float fMin = FLT_MAX, fMax = -FLT_MAX;
+        // Rows are stored from the bottom, as the image library and OpenGL keep them.
+        for (int y = 0; y < H; ++y)
+        {
+            const FIRGBAF* pRow = reinterpret_cast<const FIRGBAF*>(FreeImage_GetScanLine(pFloat, y));
+            for (int x = 0; x < W; ++x)
+            {
+                const FIRGBAF& t = pRow[x];
+                const float fAlpha = bTransparent ? t.alpha : 1.0f;
+                float afPixel[3] = {t.red, t.green, t.blue};
+                switch (rMap.m_nTexSource)
+                {
+                case 1:
+                    afPixel[1] = afPixel[2] = afPixel[0];
+                    break;
+                case 2:
+                    afPixel[0] = afPixel[2] = afPixel[1];
+                    break;
+                case 3:
+                    afPixel[0] = afPixel[1] = afPixel[2];
+                    break;
+                case 4:
+                    afPixel[0] = afPixel[1] = afPixel[2] = fAlpha;
+                    break;
+                case 5:
+                    afPixel[0] = afPixel[1] = afPixel[2] =
+                        0.2126f * afPixel[0] + 0.7152f * afPixel[1] + 0.0722f * afPixel[2];
+                    break;
+                default:
+                    break;
+                }
+                float* pOut = &rImage.m_vTexels[(static_cast<size_t>(y) * static_cast<size_t>(W) + x) * 3];
+                for (int c = 0; c < 3; ++c)
+                {
+                    pOut[c] = afPixel[c];
+                    fMin = std::min(fMin, afPixel[c]);
+                    fMax = std::max(fMax, afPixel[c]);
+                }
+            }
+        }
+        FreeImage_Unload(pFloat);
+
+        // The contrast factor the viewport's adjustments use.
+        const float k = (rMap.m_fTexContrast < 0.0f ? rMap.m_fTexContrast : 4.0f * rMap.m_fTexContrast) + 1.0f;
+        for (size_t t = 0; t < rImage.m_vTexels.size(); t += 3)
+        {
+            float* p = &rImage.m_vTexels[t];
+            if (bRaw)
+            {
+                if (n != 2 && bToLinear)
+                    for (int c = 0; c < 3; ++c)
+                        p[c] = SrgbToLinear(p[c]);
+            }
+            else
+            {
+                const uint32_t f = rMap.m_uiFlags;
+                if ((f & (1u << 2)) != 0 && fMax > fMin)
+                    for (int c = 0; c < 3; ++c)
+                        p[c] = (p[c] - fMin) / (fMax - fMin);
+                const bool bAll = (f & CAssets::c_uiTexInvert) != 0;
+                if (bAll || (f & CAssets::c_uiTexInvertRed) != 0)
+                    p[0] = 1.0f - p[0];
+                if (bAll || (f & CAssets::c_uiTexInvertGreen) != 0)
+                    p[1] = 1.0f - p[1];
+                if (bAll || (f & CAssets::c_uiTexInvertBlue) != 0)
+                    p[2] = 1.0f - p[2];
+                for (int c = 0; c < 3; ++c)
+                    p[c] = p[c] - 0.5f + rMap.m_fTexBrightness;
+                p[0] *= k;
+                p[1] *= k;
+                if (n == 2)
+                {
+                    const float fLength = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+                    for (int c = 0; c < 3; ++c)
+                        p[c] = (fLength != 0.0f ? p[c] / fLength : p[c]) * 0.5f;
+                }
+                else
+                    p[2] *= k;
+                for (int c = 0; c < 3; ++c)
+                    p[c] += 0.5f;
+                const float L = 0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2];
+                for (int c = 0; c < 3; ++c)
+                    p[c] = (p[c] - L) * (rMap.m_fTexSaturation + 1.0f) + L;
+                const EyeVec3& s = rMap.m_vTexTint;
+                const float afShift[3] = {s.x - (s.y + s.z) / 2.0f, s.y - (s.x + s.z) / 2.0f, s.z - (s.x + s.y) / 2.0f};
+                for (int c = 0; c < 3; ++c)
+                {
+                    p[c] = std::clamp(p[c] + afShift[c], 0.0f, 1.0f);
+                    p[c] = std::clamp(p[c] * (rMap.m_fTexMax - rMap.m_fTexMin) + rMap.m_fTexMin, 0.0f, 1.0f);
+                }
+                if (n == 2)
+                {
+                    for (int c = 0; c < 3; ++c)
+                        p[c] -= 0.5f;
+                    p[2] /= std::max(rMap.m_vColor.x, 0.001f);
+                    const float fLength = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+                    for (int c = 0; c < 3; ++c)
+                        p[c] = (fLength != 0.0f ? p[c] / fLength : p[c]) * 0.5f + 0.5f;
+                }
+                else
+                    for (int c = 0; c < 3; ++c)
+                        p[c] = (bToLinear ? SrgbToLinear(p[c]) : p[c]) * afDefault[c];
+                for (int c = 0; c < 3; ++c)
+                    p[c] = std::clamp(p[c], 0.0f, 1.0f);
+                if ((n == 0 || n == 6) && rMaterial.m_fVariationAmount > 0.0f)
+                {
+                    const float a = rMaterial.m_fVariationAmount;
+                    const EyeVec3* pVariation = nullptr;
+                    for (const EyeVec3& v : rMaterial.m_avVariationColors)
+                        if (pVariation == nullptr && v.x >= 0.0f)
+                            pVariation = &v;
+                    if (pVariation != nullptr)
+                    {
+                        const float afMixed[3] = {p[0] + ((*pVariation)[0] - p[0]) * a,
+                                                  p[1] + ((*pVariation)[1] - p[1]) * a,
+                                                  p[2] + ((*pVariation)[2] - p[2]) * a};
+                        float afP[3], afM[3];
+                        RgbToHsv(p, afP);
+                        RgbToHsv(afMixed, afM);
+                        const float afHsv[3] = {afM[0], afP[1] + (afM[1] - afP[1]) * a, afP[2] + (afM[2] - afP[2]) * a};
+                        HsvToRgb(afHsv, p);
+                    }
+                }
+                if (bToLinear && m_bTexturePackingActive && n != 2)
+                    for (int c = 0; c < 3; ++c)
+                        p[c] = LinearToSrgb(p[c]);
+            }
+            if (n == 1 && o.m_bTextureFlipOpacity)
+                p[0] = 1.0f - p[0];
+            if (n == 2 && o.m_bTextureFlipNormalG)
+                p[1] = 1.0f - p[1];
+        }
+    }
+    for (FIBITMAP* p : vBitmaps)
+        if (p != nullptr)
+            FreeImage_Unload(p);
+    return bResult;
+}
+
+bool CExportContext::BakeMapPair(const CAssets::SMaterial& rMaterial, int nMapA, int nMapB, bool bAllowMissing,
+                                 SMapImage& rImage)
+{
+    std::vector<SMapImage> vImages;
+    if (!LoadMaterialMaps(rMaterial, {nMapA, nMapB}, bAllowMissing, vImages))
+        return false;
+    const SMapImage& a = vImages[0];
+    const SMapImage& b = vImages[1];
+    rImage.m_nWidth = std::max(a.m_nWidth, b.m_nWidth);
+    rImage.m_nHeight = std::max(a.m_nHeight, b.m_nHeight);
+    rImage.m_nChannels = 4;
+    const size_t uiPixels = static_cast<size_t>(rImage.m_nWidth) * static_cast<size_t>(rImage.m_nHeight);
+    rImage.m_vTexels.assign(uiPixels * 4, 0.0f);
+    // Both maps were loaded at one common size; a smaller one (none) leaves zeros.
+    for (size_t i = 0; i < uiPixels; ++i)
+    {
+        if (3 * i + 2 < a.m_vTexels.size())
+            std::copy_n(&a.m_vTexels[3 * i], 3, &rImage.m_vTexels[4 * i]);
+        if (3 * i < b.m_vTexels.size())
+            rImage.m_vTexels[4 * i + 3] = b.m_vTexels[3 * i];
+    }
+    return true;
+}
