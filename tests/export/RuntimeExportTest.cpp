@@ -7,6 +7,7 @@
 #include "export/ExportProgressDialog.h"
 #include "export/context/ExportContext.h"
 #include "export/dialogs/ExportMeshDialogGame.h"
+#include "export/exporters/runtime/RuntimeSdkExporter.h"
 #include "support/GeneratorTestKinds.h"
 #include "support/RuntimeFileReader.h"
 #include "widgets/NoWheelComboBox.h"
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cstring>
 #include <set>
 
 using TestSupport::CRuntimeFile;
@@ -358,6 +360,39 @@ std::string ReadAll(const QString& strPath)
     QFile f(strPath);
     return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
 }
+
+void WriteText(const QString& strPath, const std::string& strText)
+{
+    QFile f(strPath);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << strPath.toStdString();
+    f.write(strText.data(), qint64(strText.size()));
+}
+
+// A vertex packing folder of the test's own, holding copies of the installed packers; the program's
+// runtime-SDK exporter reads from it while the folder lives.
+struct SPackerFolder
+{
+    SPackerFolder()
+    {
+        pExporter = dynamic_cast<CTreeGeometryCustomGameExporter*>(FindGameExporter("t.gxsdk"));
+        const QDir cInstalled(QCoreApplication::applicationDirPath() + "/../vertex_packing");
+        for (const QString& strName : cInstalled.entryList(QDir::Files))
+            QFile::copy(cInstalled.filePath(strName), cFolder.filePath(strName));
+        if (pExporter != nullptr)
+            pExporter->m_strVertexPackingFolder = cFolder.path().toStdString() + "/";
+    }
+    ~SPackerFolder()
+    {
+        if (pExporter != nullptr)
+        {
+            pExporter->m_strVertexPackingFolder.clear();
+            pExporter->m_strTexturePackingFolder.clear();
+        }
+    }
+    QTemporaryDir cFolder;
+    CTreeGeometryCustomGameExporter* pExporter = nullptr;
+};
+
 } // namespace
 
 TEST(RuntimeExport, BoxesComeOutWithTheVerticesAndTrianglesOfTheirBatches)
@@ -531,6 +566,74 @@ TEST(RuntimeExport, BillboardWithoutItsPackerIsNotReportedPresent)
         EXPECT_EQ(strName.find("_Billboard_Mat"), std::string::npos) << strName;
     EXPECT_EQ(w.vLevels.size(), 1u);
     EXPECT_EQ(w.uiTotalVertices(), 48u);
+}
+
+// A billboard packer that fails to load, whatever step fails, leaves every trace of a billboard out of
+// the file: the billboard information, the billboard packer's name, description and attributes, and
+// the billboard materials. A packer that loads fills them.
+TEST(RuntimeExport, FailedBillboardPackerLeavesNoBillboardFields)
+{
+    SPackerFolder cPackers;
+    ASSERT_NE(cPackers.pExporter, nullptr);
+    ASSERT_TRUE(QFile::exists(cPackers.cFolder.filePath("Standard_Billboard.xml")));
+    const std::string strDescription = ReadAll(cPackers.cFolder.filePath("Standard_Billboard.xml"));
+    std::string strMissing = strDescription;
+    const size_t uiProgram = strMissing.find("standard_billboard.lua");
+    ASSERT_NE(uiProgram, std::string::npos);
+    strMissing.replace(uiProgram, std::strlen("standard_billboard.lua"), "missing_script.lua");
+    WriteText(cPackers.cFolder.filePath("Missing_Script.xml"), strMissing);
+    std::string strEmptyStream = strDescription;
+    const size_t uiStream = strEmptyStream.find("<Stream");
+    ASSERT_NE(uiStream, std::string::npos);
+    strEmptyStream.insert(uiStream, "<Stream Name=\"Empty\"/>");
+    WriteText(cPackers.cFolder.filePath("Empty_Stream.xml"), strEmptyStream);
+
+    struct SCase
+    {
+        const char* szPacker;
+        const char* szMessage; // what the run prints; null when the packer loads
+    };
+    const SCase aCases[] = {
+        {"Missing_Script", "Could not open lua file \"missing_script.lua\""},
+        {"Empty_Stream", "cannot be used"},
+        {"Standard_Billboard", nullptr},
+    };
+    for (const SCase& c : aCases)
+    {
+        QTemporaryDir cFolder;
+        const QString strPath = cFolder.filePath("boxes.gxsdk");
+        SRuntimeBoxes s;
+        SExportOptions o = SRuntimeBoxes::GameOptions();
+        o.m_eLodMode = 2;
+        o.m_strBillboardVertexPacking = c.szPacker;
+        ASSERT_TRUE(s.Export(o, strPath.toStdString())) << c.szPacker << s.strOutput;
+        CRuntimeFile cFile;
+        ASSERT_TRUE(cFile.Load(strPath.toStdString(), "GrovixSDK_______")) << c.szPacker;
+        const SRuntimeWalk w = WalkSdkFile(cFile);
+        EXPECT_TRUE(cFile.m_vErrors.empty()) << c.szPacker << ": " << FirstError(cFile);
+        const CRuntimeTable cRoot = cFile.Root();
+        EXPECT_EQ(cRoot.String(20), "Standard") << c.szPacker;
+        EXPECT_GT(cRoot.Table(22).Count(), 0u) << c.szPacker;
+        if (c.szMessage != nullptr)
+        {
+            EXPECT_NE(s.strOutput.find(c.szMessage), std::string::npos) << c.szPacker << s.strOutput;
+            EXPECT_EQ(cRoot.Table(30).Byte(0), 0) << c.szPacker;
+            EXPECT_EQ(cRoot.String(23), "") << c.szPacker;
+            EXPECT_EQ(cRoot.String(24), "") << c.szPacker;
+            EXPECT_EQ(cRoot.Table(25).Count(), 0u) << c.szPacker;
+            for (const std::string& strName : w.vMaterialNames)
+                EXPECT_EQ(strName.find("_Billboard_Mat"), std::string::npos) << c.szPacker << " " << strName;
+            EXPECT_EQ(w.vLevels.size(), 1u) << c.szPacker;
+        }
+        else
+        {
+            EXPECT_EQ(cRoot.Table(30).Byte(0), 1) << s.strOutput;
+            EXPECT_EQ(cRoot.String(23), "Standard_Billboard");
+            EXPECT_EQ(cRoot.String(24).rfind("<?xml", 0), 0u);
+            EXPECT_GT(cRoot.Table(25).Count(), 0u);
+            EXPECT_EQ(w.vLevels.size(), 2u);
+        }
+    }
 }
 
 TEST(RuntimeExport, EngineFormatsAdaptTheGameExportDialog)

@@ -235,6 +235,9 @@ bool CTreeGeometryCustomGameExporter::WriteRuntimeFile()
                     // Without its packer the billboard level is left out, and so is everything that
                     // says the file has one.
                     m_cWriter.m_cBillboardInfo = GrovixSDK::CBillboardInfoWriter();
+                    m_cWriter.m_strBillboardPackerName.clear();
+                    m_cWriter.m_strBillboardPackerXml.clear();
+                    m_cWriter.m_vBillboardAttributes.clear();
                     std::vector<uint32_t> vNewIndex;
                     std::vector<GrovixSDK::CMaterialWriter> vKept;
                     for (GrovixSDK::CMaterialWriter& rMaterial : m_cWriter.m_vMaterials)

@@ -308,12 +308,12 @@ bool CTreeGeometryCustomGameExporter::LoadVertexPacker(bool bBillboard)
         EyePrintf(g_pSysApp, "Could not load vertex packer \"%s\"\n", strName.c_str());
         return false;
     }
+    // Nothing is stored before the whole packer (layout, script and Lua state) has loaded: a packer
+    // that fails leaves no trace in the file.
     const std::string strBareName = strName.substr(std::min(strName.find_first_not_of('_'), strName.size()));
-    (bBillboard ? m_cWriter.m_strBillboardPackerName : m_cWriter.m_strGeometryPackerName) = strBareName;
-    (bBillboard ? m_cWriter.m_strBillboardPackerXml : m_cWriter.m_strGeometryPackerXml) =
-        cDocument.SaveToString();
+    const std::string strXml = cDocument.SaveToString();
     cDocument.GoToBase();
-    m_bForce32bitIndices = Lower(cDocument.ReadStringAttribute("Force32bitIndices", "false")) == "true";
+    const bool bForce32bitIndices = Lower(cDocument.ReadStringAttribute("Force32bitIndices", "false")) == "true";
     const std::string strProgram = cDocument.ReadStringAttribute("Program", "");
 
     // Streams and attributes. The description must fit the result slots and give every stream a size.
@@ -359,22 +359,6 @@ bool CTreeGeometryCustomGameExporter::LoadVertexPacker(bool bBillboard)
             strName.c_str(), c_nSlots);
         return false;
     }
-    m_vStreams = vStreams;
-    std::vector<GrovixSDK::CVertexAttributeWriter>& rvAttributes =
-        bBillboard ? m_cWriter.m_vBillboardAttributes : m_cWriter.m_vGeometryAttributes;
-    rvAttributes.clear();
-    for (size_t s = 0; s < m_vStreams.size(); ++s)
-        for (const SVertexAttributeDesc& a : m_vStreams[s].m_vAttributes)
-        {
-            GrovixSDK::CVertexAttributeWriter w;
-            w.m_uiType = a.m_uiType;
-            w.m_uiCount = uint32_t(a.m_nCount);
-            w.m_bNormalize = a.m_bNormalize ? 1 : 0;
-            w.m_uiStream = uint32_t(s);
-            w.m_strStream = m_vStreams[s].m_strName;
-            w.m_strDescription = a.m_strDescription;
-            rvAttributes.push_back(w);
-        }
 
     m_bLuaError = false;
     QFile cScript(QString::fromStdString(strFolder + strProgram));
@@ -397,9 +381,31 @@ bool CTreeGeometryCustomGameExporter::LoadVertexPacker(bool bBillboard)
     if (luaL_loadbufferx(m_pLua, strText.data(), strText.size(), strChunk.c_str(), "t") != LUA_OK ||
         lua_pcall(m_pLua, 0, 0, 0) != LUA_OK)
     {
+        // The state stays open: its top holds the message the run reports.
         m_bLuaError = true;
         return false;
     }
+
+    (bBillboard ? m_cWriter.m_strBillboardPackerName : m_cWriter.m_strGeometryPackerName) = strBareName;
+    (bBillboard ? m_cWriter.m_strBillboardPackerXml : m_cWriter.m_strGeometryPackerXml) = strXml;
+    m_bForce32bitIndices = bForce32bitIndices;
+    m_vStreams = vStreams;
+    std::vector<GrovixSDK::CVertexAttributeWriter>& rvAttributes =
+        bBillboard ? m_cWriter.m_vBillboardAttributes : m_cWriter.m_vGeometryAttributes;
+    rvAttributes.clear();
+    for (size_t s = 0; s < m_vStreams.size(); ++s)
+        for (const SVertexAttributeDesc& a : m_vStreams[s].m_vAttributes)
+        {
+            GrovixSDK::CVertexAttributeWriter w;
+            w.m_uiType = a.m_uiType;
+            w.m_uiCount = uint32_t(a.m_nCount);
+            w.m_bNormalize = a.m_bNormalize ? 1 : 0;
+            w.m_uiStream = uint32_t(s);
+            w.m_strStream = m_vStreams[s].m_strName;
+            w.m_strDescription = a.m_strDescription;
+            rvAttributes.push_back(w);
+        }
+
     static const luaL_Reg c_aFunctions[] = {{"set_attribute", LuaSetAttribute},
                                             {"set_attribute_integer", LuaSetAttributeInteger},
                                             {"set_batch_type", LuaSetBatchType},
