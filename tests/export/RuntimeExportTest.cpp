@@ -10,6 +10,7 @@
 #include "export/exporters/runtime/RuntimeSdkExporter.h"
 #include "support/GeneratorTestKinds.h"
 #include "support/RuntimeFileReader.h"
+#include "support/StandInApp.h"
 #include "widgets/NoWheelComboBox.h"
 
 #include <gtest/gtest.h>
@@ -393,6 +394,24 @@ struct SPackerFolder
     CTreeGeometryCustomGameExporter* pExporter = nullptr;
 };
 
+// Stands in for the test application and presses the export's Cancel button when a printed message
+// holds the trigger text (a packing script prints it from inside the geometry walk).
+class CCancelOnPrintApp : public CStandInApp
+{
+  public:
+    explicit CCancelOnPrintApp(std::string strTrigger) : m_strTrigger(std::move(strTrigger)) {}
+    void Print(const std::string& strText) override
+    {
+        if (strText.find(m_strTrigger) != std::string::npos)
+            CExportManager::Instance()->GetProgressDialog()->Cancel();
+        PreviousApp()->Print(strText);
+    }
+    bool IsBatchMode() override { return PreviousApp()->IsBatchMode(); }
+    std::string GetApplicationFolder() override { return PreviousApp()->GetApplicationFolder(); }
+
+  private:
+    std::string m_strTrigger;
+};
 } // namespace
 
 TEST(RuntimeExport, BoxesComeOutWithTheVerticesAndTrianglesOfTheirBatches)
@@ -634,6 +653,50 @@ TEST(RuntimeExport, FailedBillboardPackerLeavesNoBillboardFields)
             EXPECT_EQ(w.vLevels.size(), 2u);
         }
     }
+}
+
+// The user cancels while the only level's vertices are being packed, after the bounds walk: the
+// export fails and the previous file stays.
+TEST(RuntimeExport, CancelInsideTheLastLevelKeepsThePreviousFile)
+{
+    SPackerFolder cPackers;
+    ASSERT_NE(cPackers.pExporter, nullptr);
+    std::string strDescription = ReadAll(cPackers.cFolder.filePath("Standard.xml"));
+    const size_t uiProgram = strDescription.find("standard.lua");
+    ASSERT_NE(uiProgram, std::string::npos);
+    strDescription.replace(uiProgram, std::strlen("standard.lua"), "cancelling.lua");
+    WriteText(cPackers.cFolder.filePath("Cancelling.xml"), strDescription);
+    WriteText(cPackers.cFolder.filePath("cancelling.lua"),
+              "print(\"press cancel\")\n" + ReadAll(cPackers.cFolder.filePath("standard.lua")));
+
+    CExportManager* pManager = CExportManager::Instance();
+    CExportProgressDialog* pDialog = pManager->GetProgressDialog();
+    ASSERT_NE(pDialog, nullptr);
+    QTemporaryDir cFolder;
+    const QString strPath = cFolder.filePath("tree.gxsdk");
+    WriteText(strPath, "previous\n");
+    SExportOptions o = SRuntimeBoxes::GameOptions();
+    o.m_strVertexPacking = "Cancelling";
+    o.m_eLodMode = 1;
+    SRuntimeBoxes s;
+    bool bWritten = false, bCancelled = false;
+    {
+        CCancelOnPrintApp cApp("press cancel");
+        pDialog->Reset();
+        pDialog->show();
+        bWritten = s.Export(o, strPath.toStdString());
+        bCancelled = pManager->CheckCancel();
+        pDialog->Reset();
+        pDialog->hide();
+    }
+    ASSERT_TRUE(bCancelled) << s.strOutput;
+    EXPECT_NE(s.strOutput.find("press cancel"), std::string::npos) << "the script ran: " << s.strOutput;
+    EXPECT_FALSE(bWritten);
+    EXPECT_EQ(ReadAll(strPath), "previous\n");
+    EXPECT_EQ(QDir(cFolder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    // The same packer without a cancel writes the file.
+    ASSERT_TRUE(s.Export(o, strPath.toStdString())) << s.strOutput;
+    EXPECT_EQ(ReadAll(strPath).rfind("GrovixSDK_______", 0), 0u);
 }
 
 TEST(RuntimeExport, EngineFormatsAdaptTheGameExportDialog)

@@ -255,7 +255,9 @@ bool CTreeGeometryCustomGameExporter::WriteRuntimeFile()
                 break;
             }
         }
-        PackLod(*vLods[i]);
+        // A cancel noticed inside the level's walk leaves it incomplete: no file either.
+        if (!PackLod(*vLods[i]))
+            bFailed = true;
     }
     if (!bFailed && !m_bLuaError)
     {

@@ -419,12 +419,12 @@ bool CTreeGeometryCustomGameExporter::LoadVertexPacker(bool bBillboard)
     return true;
 }
 
-void CTreeGeometryCustomGameExporter::PackVertices(const SExportHierarchy& rObject,
+bool CTreeGeometryCustomGameExporter::PackVertices(const SExportHierarchy& rObject,
                                                    GrovixSDK::CLodInfoWriter& rInfo,
                                                    GrovixSDK::CLodDataWriter& rData)
 {
     if (m_bLuaError || m_pLua == nullptr)
-        return;
+        return false;
     if (!rObject.m_vVertices.empty() && !m_vStreams.empty())
     {
         lua_State* L = m_pLua;
@@ -475,7 +475,7 @@ void CTreeGeometryCustomGameExporter::PackVertices(const SExportHierarchy& rObje
             if (lua_pcall(L, 23, 0, 0) != LUA_OK)
             {
                 m_bLuaError = true;
-                return;
+                return false;
             }
             for (size_t s = 0; s < m_vStreams.size(); ++s)
             {
@@ -517,14 +517,14 @@ void CTreeGeometryCustomGameExporter::PackVertices(const SExportHierarchy& rObje
     for (const SExportHierarchy* pChild : rObject.m_vChildren)
     {
         if (CExportManager::Instance()->CheckCancel())
-            return;
-        PackVertices(*pChild, rInfo, rData);
-        if (m_bLuaError)
-            return;
+            return false;
+        if (!PackVertices(*pChild, rInfo, rData))
+            return false;
     }
+    return true;
 }
 
-void CTreeGeometryCustomGameExporter::PackLod(const SExportHierarchy& rRoot)
+bool CTreeGeometryCustomGameExporter::PackLod(const SExportHierarchy& rRoot)
 {
     s_vBatchInfos.clear();
     m_cWriter.m_vLodInfos.emplace_back();
@@ -542,9 +542,8 @@ void CTreeGeometryCustomGameExporter::PackLod(const SExportHierarchy& rRoot)
         cData.m_uiStride = s.m_uiStride;
         rData.m_vStreams.push_back(cData);
     }
-    PackVertices(rRoot, rInfo, rData);
-    if (m_bLuaError)
-        return;
+    if (!PackVertices(rRoot, rInfo, rData))
+        return false;
 
     // Regroup: triangles without a killed corner, by (material index, batch type of the corner of
     // highest priority, the earlier corner on ties).
@@ -627,4 +626,5 @@ void CTreeGeometryCustomGameExporter::PackLod(const SExportHierarchy& rRoot)
                 PutLittle(&rData.m_vIndices[k * 4], vIndices[k]);
         }
     }
+    return true;
 }
