@@ -183,7 +183,9 @@ bool CTreeGeometryCustomGameExporter::WriteRuntimeFile()
         const size_t uiBefore = rContext.m_sRoot.m_vChildren.size();
         AddBillboardsToExport(rContext, RuntimeExport::BaseName(m_strFilename),
                               {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
-        bBillboards = rContext.m_sRoot.m_vChildren.size() > uiBefore && !rContext.m_bRenderingFailed;
+        // Billboard images that could not be rendered fail the export: the old file stays.
+        bFailed = rContext.m_bRenderingFailed;
+        bBillboards = rContext.m_sRoot.m_vChildren.size() > uiBefore && !bFailed;
         if (bBillboards)
         {
             m_cWriter.m_cBillboardInfo.m_bPresent = 1;
