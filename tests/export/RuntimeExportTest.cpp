@@ -699,6 +699,44 @@ TEST(RuntimeExport, CancelInsideTheLastLevelKeepsThePreviousFile)
     EXPECT_EQ(ReadAll(strPath).rfind("GrovixSDK_______", 0), 0u);
 }
 
+// Texture packer names that would leave the packing folder are refused, though a description lies
+// where each of them points; a plain name loads.
+TEST(RuntimeExport, TexturePackerNamesLeavingTheFolderAreRefused)
+{
+    SPackerFolder cPackers;
+    ASSERT_NE(cPackers.pExporter, nullptr);
+    QTemporaryDir cRoot;
+    const QString strInstalled = QCoreApplication::applicationDirPath() + "/../texture_packing/Standard.xml";
+    const std::string strDescription = ReadAll(strInstalled);
+    ASSERT_FALSE(strDescription.empty()) << strInstalled.toStdString();
+    ASSERT_TRUE(QDir(cRoot.path()).mkpath("packing/sub"));
+    for (const char* szFile : {"packing/Standard.xml", "packing/sub/Standard.xml", "Outside.xml",
+                               "packing/..Standard.xml"})
+        WriteText(cRoot.filePath(szFile), strDescription);
+    cPackers.pExporter->m_strTexturePackingFolder = cRoot.filePath("packing").toStdString() + "/";
+    struct SCase
+    {
+        const char* szName;
+        bool bLoads;
+    };
+    const SCase aCases[] = {
+        {"Standard", true}, {"sub/Standard", false}, {"../Outside", false}, {"..Standard", false}};
+    for (const SCase& c : aCases)
+    {
+        QTemporaryDir cFolder;
+        const QString strPath = cFolder.filePath("boxes.gxsdk");
+        SRuntimeBoxes s;
+        SExportOptions o = SRuntimeBoxes::GameOptions();
+        o.m_strTexturePacking = c.szName;
+        EXPECT_EQ(s.Export(o, strPath.toStdString()), c.bLoads) << c.szName << ": " << s.strOutput;
+        EXPECT_EQ(s.strOutput.find(std::string("Could not load texture packer ") + c.szName + "\n") ==
+                      std::string::npos,
+                  c.bLoads)
+            << c.szName << ": " << s.strOutput;
+        EXPECT_EQ(QFile::exists(strPath), c.bLoads) << c.szName;
+    }
+}
+
 TEST(RuntimeExport, EngineFormatsAdaptTheGameExportDialog)
 {
     struct SCase
