@@ -311,7 +311,7 @@ TEST_F(BillboardImagesTest, FailedBillboardProgramsFailTheExport)
     QTemporaryDir cRoot;
     const QString strReal = QString::fromStdString(m_pApp->GetApplicationFolder()) + "/..";
     QDir().mkpath(cRoot.filePath("bin"));
-    for (const char* szFolder : {"standard_shaders", "render_modes"})
+    for (const char* szFolder : {"standard_shaders", "render_modes", "texture_packing", "vertex_packing"})
     {
         QDirIterator cFiles(strReal + "/" + szFolder, QDir::Files, QDirIterator::Subdirectories);
         while (cFiles.hasNext())
@@ -372,6 +372,34 @@ TEST_F(BillboardImagesTest, FailedBillboardProgramsFailTheExport)
         cContext.Export(cFolder.filePath("tree.obj").toStdString());
         EXPECT_TRUE(cContext.m_bRenderingFailed);
         EXPECT_EQ(cContext.m_mapMaterials.count(9999), 0u) << "no billboard material without its images";
+    }
+    // The game-engine runtime files are not written at all: the previous file stays.
+    for (const char* szExtension : {"gx", "gx09", "gxsdk"})
+    {
+        QTemporaryDir cFolder;
+        const QString strTarget = cFolder.filePath(QString("tree.") + szExtension);
+        {
+            QFile cOld(strTarget);
+            ASSERT_TRUE(cOld.open(QIODevice::WriteOnly));
+            cOld.write("previous\n");
+        }
+        SExportOptions oGame = o;
+        oGame.m_strTexturePacking = "Standard";
+        oGame.m_strVertexPacking = "Standard";
+        oGame.m_strBillboardVertexPacking = "Standard_Billboard";
+        CExportContext cContext(&rModel, oGame);
+        rModel.CollectExportData(cContext);
+        cContext.CollectMaterials(nullptr);
+        CCapturedOutput cOutput(false);
+        EXPECT_FALSE(cContext.Export(strTarget.toStdString())) << szExtension;
+        EXPECT_TRUE(cContext.m_bRenderingFailed) << szExtension;
+        const std::string strText = cOutput.Text();
+        EXPECT_NE(strText.find("<error> The billboard images could not be rendered"), std::string::npos)
+            << szExtension << ": " << strText;
+        EXPECT_EQ(strText.find("Could not load"), std::string::npos) << szExtension << ": " << strText;
+        QFile cKept(strTarget);
+        ASSERT_TRUE(cKept.open(QIODevice::ReadOnly)) << szExtension;
+        EXPECT_EQ(cKept.readAll().toStdString(), "previous\n") << szExtension;
     }
     m_pApp->m_strApplicationFolder.clear();
     ClearShaderCache(false);

@@ -7,8 +7,10 @@
 #include "export/ExportProgressDialog.h"
 #include "export/context/ExportContext.h"
 #include "export/dialogs/ExportMeshDialogGame.h"
+#include "export/exporters/runtime/RuntimeSdkExporter.h"
 #include "support/GeneratorTestKinds.h"
 #include "support/RuntimeFileReader.h"
+#include "support/StandInApp.h"
 #include "widgets/NoWheelComboBox.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cstring>
 #include <set>
 
 using TestSupport::CRuntimeFile;
@@ -358,6 +361,57 @@ std::string ReadAll(const QString& strPath)
     QFile f(strPath);
     return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
 }
+
+void WriteText(const QString& strPath, const std::string& strText)
+{
+    QFile f(strPath);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << strPath.toStdString();
+    f.write(strText.data(), qint64(strText.size()));
+}
+
+// A vertex packing folder of the test's own, holding copies of the installed packers; the program's
+// runtime-SDK exporter reads from it while the folder lives.
+struct SPackerFolder
+{
+    SPackerFolder()
+    {
+        pExporter = dynamic_cast<CTreeGeometryCustomGameExporter*>(FindGameExporter("t.gxsdk"));
+        const QDir cInstalled(QCoreApplication::applicationDirPath() + "/../vertex_packing");
+        for (const QString& strName : cInstalled.entryList(QDir::Files))
+            QFile::copy(cInstalled.filePath(strName), cFolder.filePath(strName));
+        if (pExporter != nullptr)
+            pExporter->m_strVertexPackingFolder = cFolder.path().toStdString() + "/";
+    }
+    ~SPackerFolder()
+    {
+        if (pExporter != nullptr)
+        {
+            pExporter->m_strVertexPackingFolder.clear();
+            pExporter->m_strTexturePackingFolder.clear();
+        }
+    }
+    QTemporaryDir cFolder;
+    CTreeGeometryCustomGameExporter* pExporter = nullptr;
+};
+
+// Stands in for the test application and presses the export's Cancel button when a printed message
+// holds the trigger text (a packing script prints it from inside the geometry walk).
+class CCancelOnPrintApp : public CStandInApp
+{
+  public:
+    explicit CCancelOnPrintApp(std::string strTrigger) : m_strTrigger(std::move(strTrigger)) {}
+    void Print(const std::string& strText) override
+    {
+        if (strText.find(m_strTrigger) != std::string::npos)
+            CExportManager::Instance()->GetProgressDialog()->Cancel();
+        PreviousApp()->Print(strText);
+    }
+    bool IsBatchMode() override { return PreviousApp()->IsBatchMode(); }
+    std::string GetApplicationFolder() override { return PreviousApp()->GetApplicationFolder(); }
+
+  private:
+    std::string m_strTrigger;
+};
 } // namespace
 
 TEST(RuntimeExport, BoxesComeOutWithTheVerticesAndTrianglesOfTheirBatches)
@@ -531,6 +585,156 @@ TEST(RuntimeExport, BillboardWithoutItsPackerIsNotReportedPresent)
         EXPECT_EQ(strName.find("_Billboard_Mat"), std::string::npos) << strName;
     EXPECT_EQ(w.vLevels.size(), 1u);
     EXPECT_EQ(w.uiTotalVertices(), 48u);
+}
+
+// A billboard packer that fails to load, whatever step fails, leaves every trace of a billboard out of
+// the file: the billboard information, the billboard packer's name, description and attributes, and
+// the billboard materials. A packer that loads fills them.
+TEST(RuntimeExport, FailedBillboardPackerLeavesNoBillboardFields)
+{
+    SPackerFolder cPackers;
+    ASSERT_NE(cPackers.pExporter, nullptr);
+    ASSERT_TRUE(QFile::exists(cPackers.cFolder.filePath("Standard_Billboard.xml")));
+    const std::string strDescription = ReadAll(cPackers.cFolder.filePath("Standard_Billboard.xml"));
+    std::string strMissing = strDescription;
+    const size_t uiProgram = strMissing.find("standard_billboard.lua");
+    ASSERT_NE(uiProgram, std::string::npos);
+    strMissing.replace(uiProgram, std::strlen("standard_billboard.lua"), "missing_script.lua");
+    WriteText(cPackers.cFolder.filePath("Missing_Script.xml"), strMissing);
+    std::string strEmptyStream = strDescription;
+    const size_t uiStream = strEmptyStream.find("<Stream");
+    ASSERT_NE(uiStream, std::string::npos);
+    strEmptyStream.insert(uiStream, "<Stream Name=\"Empty\"/>");
+    WriteText(cPackers.cFolder.filePath("Empty_Stream.xml"), strEmptyStream);
+
+    struct SCase
+    {
+        const char* szPacker;
+        const char* szMessage; // what the run prints; null when the packer loads
+    };
+    const SCase aCases[] = {
+        {"Missing_Script", "Could not open lua file \"missing_script.lua\""},
+        {"Empty_Stream", "cannot be used"},
+        {"Standard_Billboard", nullptr},
+    };
+    for (const SCase& c : aCases)
+    {
+        QTemporaryDir cFolder;
+        const QString strPath = cFolder.filePath("boxes.gxsdk");
+        SRuntimeBoxes s;
+        SExportOptions o = SRuntimeBoxes::GameOptions();
+        o.m_eLodMode = 2;
+        o.m_strBillboardVertexPacking = c.szPacker;
+        ASSERT_TRUE(s.Export(o, strPath.toStdString())) << c.szPacker << s.strOutput;
+        CRuntimeFile cFile;
+        ASSERT_TRUE(cFile.Load(strPath.toStdString(), "GrovixSDK_______")) << c.szPacker;
+        const SRuntimeWalk w = WalkSdkFile(cFile);
+        EXPECT_TRUE(cFile.m_vErrors.empty()) << c.szPacker << ": " << FirstError(cFile);
+        const CRuntimeTable cRoot = cFile.Root();
+        EXPECT_EQ(cRoot.String(20), "Standard") << c.szPacker;
+        EXPECT_GT(cRoot.Table(22).Count(), 0u) << c.szPacker;
+        if (c.szMessage != nullptr)
+        {
+            EXPECT_NE(s.strOutput.find(c.szMessage), std::string::npos) << c.szPacker << s.strOutput;
+            EXPECT_EQ(cRoot.Table(30).Byte(0), 0) << c.szPacker;
+            EXPECT_EQ(cRoot.String(23), "") << c.szPacker;
+            EXPECT_EQ(cRoot.String(24), "") << c.szPacker;
+            EXPECT_EQ(cRoot.Table(25).Count(), 0u) << c.szPacker;
+            for (const std::string& strName : w.vMaterialNames)
+                EXPECT_EQ(strName.find("_Billboard_Mat"), std::string::npos) << c.szPacker << " " << strName;
+            EXPECT_EQ(w.vLevels.size(), 1u) << c.szPacker;
+        }
+        else
+        {
+            EXPECT_EQ(cRoot.Table(30).Byte(0), 1) << s.strOutput;
+            EXPECT_EQ(cRoot.String(23), "Standard_Billboard");
+            EXPECT_EQ(cRoot.String(24).rfind("<?xml", 0), 0u);
+            EXPECT_GT(cRoot.Table(25).Count(), 0u);
+            EXPECT_EQ(w.vLevels.size(), 2u);
+        }
+    }
+}
+
+// The user cancels while the only level's vertices are being packed, after the bounds walk: the
+// export fails and the previous file stays.
+TEST(RuntimeExport, CancelInsideTheLastLevelKeepsThePreviousFile)
+{
+    SPackerFolder cPackers;
+    ASSERT_NE(cPackers.pExporter, nullptr);
+    std::string strDescription = ReadAll(cPackers.cFolder.filePath("Standard.xml"));
+    const size_t uiProgram = strDescription.find("standard.lua");
+    ASSERT_NE(uiProgram, std::string::npos);
+    strDescription.replace(uiProgram, std::strlen("standard.lua"), "cancelling.lua");
+    WriteText(cPackers.cFolder.filePath("Cancelling.xml"), strDescription);
+    WriteText(cPackers.cFolder.filePath("cancelling.lua"),
+              "print(\"press cancel\")\n" + ReadAll(cPackers.cFolder.filePath("standard.lua")));
+
+    CExportManager* pManager = CExportManager::Instance();
+    CExportProgressDialog* pDialog = pManager->GetProgressDialog();
+    ASSERT_NE(pDialog, nullptr);
+    QTemporaryDir cFolder;
+    const QString strPath = cFolder.filePath("tree.gxsdk");
+    WriteText(strPath, "previous\n");
+    SExportOptions o = SRuntimeBoxes::GameOptions();
+    o.m_strVertexPacking = "Cancelling";
+    o.m_eLodMode = 1;
+    SRuntimeBoxes s;
+    bool bWritten = false, bCancelled = false;
+    {
+        CCancelOnPrintApp cApp("press cancel");
+        pDialog->Reset();
+        pDialog->show();
+        bWritten = s.Export(o, strPath.toStdString());
+        bCancelled = pManager->CheckCancel();
+        pDialog->Reset();
+        pDialog->hide();
+    }
+    ASSERT_TRUE(bCancelled) << s.strOutput;
+    EXPECT_NE(s.strOutput.find("press cancel"), std::string::npos) << "the script ran: " << s.strOutput;
+    EXPECT_FALSE(bWritten);
+    EXPECT_EQ(ReadAll(strPath), "previous\n");
+    EXPECT_EQ(QDir(cFolder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    // The same packer without a cancel writes the file.
+    ASSERT_TRUE(s.Export(o, strPath.toStdString())) << s.strOutput;
+    EXPECT_EQ(ReadAll(strPath).rfind("GrovixSDK_______", 0), 0u);
+}
+
+// Texture packer names that would leave the packing folder are refused, though a description lies
+// where each of them points; a plain name loads.
+TEST(RuntimeExport, TexturePackerNamesLeavingTheFolderAreRefused)
+{
+    SPackerFolder cPackers;
+    ASSERT_NE(cPackers.pExporter, nullptr);
+    QTemporaryDir cRoot;
+    const QString strInstalled = QCoreApplication::applicationDirPath() + "/../texture_packing/Standard.xml";
+    const std::string strDescription = ReadAll(strInstalled);
+    ASSERT_FALSE(strDescription.empty()) << strInstalled.toStdString();
+    ASSERT_TRUE(QDir(cRoot.path()).mkpath("packing/sub"));
+    for (const char* szFile : {"packing/Standard.xml", "packing/sub/Standard.xml", "Outside.xml",
+                               "packing/..Standard.xml"})
+        WriteText(cRoot.filePath(szFile), strDescription);
+    cPackers.pExporter->m_strTexturePackingFolder = cRoot.filePath("packing").toStdString() + "/";
+    struct SCase
+    {
+        const char* szName;
+        bool bLoads;
+    };
+    const SCase aCases[] = {
+        {"Standard", true}, {"sub/Standard", false}, {"../Outside", false}, {"..Standard", false}};
+    for (const SCase& c : aCases)
+    {
+        QTemporaryDir cFolder;
+        const QString strPath = cFolder.filePath("boxes.gxsdk");
+        SRuntimeBoxes s;
+        SExportOptions o = SRuntimeBoxes::GameOptions();
+        o.m_strTexturePacking = c.szName;
+        EXPECT_EQ(s.Export(o, strPath.toStdString()), c.bLoads) << c.szName << ": " << s.strOutput;
+        EXPECT_EQ(s.strOutput.find(std::string("Could not load texture packer ") + c.szName + "\n") ==
+                      std::string::npos,
+                  c.bLoads)
+            << c.szName << ": " << s.strOutput;
+        EXPECT_EQ(QFile::exists(strPath), c.bLoads) << c.szName;
+    }
 }
 
 TEST(RuntimeExport, EngineFormatsAdaptTheGameExportDialog)

@@ -316,20 +316,32 @@ TEST(VertexPacker, DescriptionsThatCannotBePackedAreRefusedBeforeAnyScriptRuns)
          "Name=\"A\"><Attribute/></Stream></GrovixVertexPacker>",
          "Could not open lua file \"../test.lua\""},
         {"an empty packing name", "", "<GrovixVertexPacker/>", "Could not load vertex packer \"\""},
+        {"a script file that is missing", "Test",
+         "<GrovixVertexPacker Program=\"missing.lua\"><Stream "
+         "Name=\"A\"><Attribute/></Stream></GrovixVertexPacker>",
+         "Could not open lua file \"missing.lua\""},
     };
-    for (const SCase& c : aCases)
-    {
-        SPackerBench b;
-        b.Write("Test.xml", c.strXml);
-        b.Write("test.lua", "print('ran')");
-        b.sContext->m_sOptions.m_strVertexPacking = c.strPacking;
-        testing::internal::CaptureStdout();
-        EXPECT_FALSE(b.cExporter.LoadVertexPacker(false)) << c.szWhat;
-        const std::string strOutput = testing::internal::GetCapturedStdout();
-        EXPECT_NE(strOutput.find(c.strMessage), std::string::npos) << c.szWhat << ": " << strOutput;
-        EXPECT_FALSE(b.cExporter.m_bLuaError) << c.szWhat;
-        EXPECT_EQ(b.cExporter.m_pLua, nullptr) << c.szWhat;
-    }
+    // Geometry and billboard packers alike: a refused packer stores nothing in the writer.
+    for (const bool bBillboard : {false, true})
+        for (const SCase& c : aCases)
+        {
+            SPackerBench b;
+            b.Write("Test.xml", c.strXml);
+            b.Write("test.lua", "print('ran')");
+            b.sContext->m_sOptions.m_strVertexPacking = c.strPacking;
+            b.sContext->m_sOptions.m_strBillboardVertexPacking = c.strPacking;
+            testing::internal::CaptureStdout();
+            EXPECT_FALSE(b.cExporter.LoadVertexPacker(bBillboard)) << c.szWhat;
+            const std::string strOutput = testing::internal::GetCapturedStdout();
+            EXPECT_NE(strOutput.find(c.strMessage), std::string::npos) << c.szWhat << ": " << strOutput;
+            EXPECT_FALSE(b.cExporter.m_bLuaError) << c.szWhat;
+            EXPECT_EQ(b.cExporter.m_pLua, nullptr) << c.szWhat;
+            const GrovixSDK::CTreeWriter& w = b.cExporter.m_cWriter;
+            EXPECT_EQ(bBillboard ? w.m_strBillboardPackerName : w.m_strGeometryPackerName, "") << c.szWhat;
+            EXPECT_EQ(bBillboard ? w.m_strBillboardPackerXml : w.m_strGeometryPackerXml, "") << c.szWhat;
+            EXPECT_TRUE((bBillboard ? w.m_vBillboardAttributes : w.m_vGeometryAttributes).empty()) << c.szWhat;
+            EXPECT_TRUE(b.cExporter.m_vStreams.empty()) << c.szWhat;
+        }
 }
 
 TEST(VertexPacker, PrintPassesStringsAndNumbersOnly)

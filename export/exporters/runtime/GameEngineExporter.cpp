@@ -304,7 +304,8 @@ bool CTreeGeometryGameExporter::WriteEngineFile()
         m_cWriter.m_bHasBillboards = AddBillboards(rContext, m_strFilename) ? 1 : 0;
     rContext.KeepExportedLevelsOfDetail();
     bool bResult = false;
-    if (!pManager->CheckCancel())
+    // Billboard images that could not be rendered fail the export: the old file stays.
+    if (!rContext.m_bRenderingFailed && !pManager->CheckCancel())
     {
         PackMaterials();
         m_cWriter.m_uiLightmapResolution = uint32_t(std::max(rContext.GetLightmapResolution(), 0));
@@ -481,7 +482,7 @@ bool CTreeGeometryGameExporter9::WriteEngineFile()
     }
     rContext.KeepExportedLevelsOfDetail();
     bool bResult = false;
-    if (!pManager->CheckCancel())
+    if (!rContext.m_bRenderingFailed && !pManager->CheckCancel())
     {
         PackMaterials();
         bool bCancelled = !AccumulateBounds(rContext.m_sRoot);

@@ -183,7 +183,9 @@ bool CTreeGeometryCustomGameExporter::WriteRuntimeFile()
         const size_t uiBefore = rContext.m_sRoot.m_vChildren.size();
         AddBillboardsToExport(rContext, RuntimeExport::BaseName(m_strFilename),
                               {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
-        bBillboards = rContext.m_sRoot.m_vChildren.size() > uiBefore && !rContext.m_bRenderingFailed;
+        // Billboard images that could not be rendered fail the export: the old file stays.
+        bFailed = rContext.m_bRenderingFailed;
+        bBillboards = rContext.m_sRoot.m_vChildren.size() > uiBefore && !bFailed;
         if (bBillboards)
         {
             m_cWriter.m_cBillboardInfo.m_bPresent = 1;
@@ -235,6 +237,9 @@ bool CTreeGeometryCustomGameExporter::WriteRuntimeFile()
                     // Without its packer the billboard level is left out, and so is everything that
                     // says the file has one.
                     m_cWriter.m_cBillboardInfo = GrovixSDK::CBillboardInfoWriter();
+                    m_cWriter.m_strBillboardPackerName.clear();
+                    m_cWriter.m_strBillboardPackerXml.clear();
+                    m_cWriter.m_vBillboardAttributes.clear();
                     std::vector<uint32_t> vNewIndex;
                     std::vector<GrovixSDK::CMaterialWriter> vKept;
                     for (GrovixSDK::CMaterialWriter& rMaterial : m_cWriter.m_vMaterials)
@@ -252,7 +257,9 @@ bool CTreeGeometryCustomGameExporter::WriteRuntimeFile()
                 break;
             }
         }
-        PackLod(*vLods[i]);
+        // A cancel noticed inside the level's walk leaves it incomplete: no file either.
+        if (!PackLod(*vLods[i]))
+            bFailed = true;
     }
     if (!bFailed && !m_bLuaError)
     {

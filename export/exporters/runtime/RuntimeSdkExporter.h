@@ -76,9 +76,10 @@ class CTreeGeometryCustomGameExporter : public CTreeGeometryExporter
     // records of the writer and the script. False on any failure; m_bLuaError tells Lua failures apart.
     bool LoadVertexPacker(bool bBillboard);
     // Appends one level's stream infos, draw calls, vertex and index data, packed from the objects
-    // under the root.
-    void PackLod(const SExportHierarchy& rRoot);
-    void PackVertices(const SExportHierarchy& rObject, GrovixDataBuffer::GrovixSDK::CLodInfoWriter& rInfo,
+    // under the root. False when the walk was cancelled or the script failed (m_bLuaError): the
+    // level is then incomplete.
+    bool PackLod(const SExportHierarchy& rRoot);
+    bool PackVertices(const SExportHierarchy& rObject, GrovixDataBuffer::GrovixSDK::CLodInfoWriter& rInfo,
                       GrovixDataBuffer::GrovixSDK::CLodDataWriter& rData);
     // Closes the Lua state when there is one.
     void CloseLua();

@@ -308,12 +308,12 @@ bool CTreeGeometryCustomGameExporter::LoadVertexPacker(bool bBillboard)
         EyePrintf(g_pSysApp, "Could not load vertex packer \"%s\"\n", strName.c_str());
         return false;
     }
+    // Nothing is stored before the whole packer (layout, script and Lua state) has loaded: a packer
+    // that fails leaves no trace in the file.
     const std::string strBareName = strName.substr(std::min(strName.find_first_not_of('_'), strName.size()));
-    (bBillboard ? m_cWriter.m_strBillboardPackerName : m_cWriter.m_strGeometryPackerName) = strBareName;
-    (bBillboard ? m_cWriter.m_strBillboardPackerXml : m_cWriter.m_strGeometryPackerXml) =
-        cDocument.SaveToString();
+    const std::string strXml = cDocument.SaveToString();
     cDocument.GoToBase();
-    m_bForce32bitIndices = Lower(cDocument.ReadStringAttribute("Force32bitIndices", "false")) == "true";
+    const bool bForce32bitIndices = Lower(cDocument.ReadStringAttribute("Force32bitIndices", "false")) == "true";
     const std::string strProgram = cDocument.ReadStringAttribute("Program", "");
 
     // Streams and attributes. The description must fit the result slots and give every stream a size.
@@ -359,22 +359,6 @@ bool CTreeGeometryCustomGameExporter::LoadVertexPacker(bool bBillboard)
             strName.c_str(), c_nSlots);
         return false;
     }
-    m_vStreams = vStreams;
-    std::vector<GrovixSDK::CVertexAttributeWriter>& rvAttributes =
-        bBillboard ? m_cWriter.m_vBillboardAttributes : m_cWriter.m_vGeometryAttributes;
-    rvAttributes.clear();
-    for (size_t s = 0; s < m_vStreams.size(); ++s)
-        for (const SVertexAttributeDesc& a : m_vStreams[s].m_vAttributes)
-        {
-            GrovixSDK::CVertexAttributeWriter w;
-            w.m_uiType = a.m_uiType;
-            w.m_uiCount = uint32_t(a.m_nCount);
-            w.m_bNormalize = a.m_bNormalize ? 1 : 0;
-            w.m_uiStream = uint32_t(s);
-            w.m_strStream = m_vStreams[s].m_strName;
-            w.m_strDescription = a.m_strDescription;
-            rvAttributes.push_back(w);
-        }
 
     m_bLuaError = false;
     QFile cScript(QString::fromStdString(strFolder + strProgram));
@@ -397,9 +381,31 @@ bool CTreeGeometryCustomGameExporter::LoadVertexPacker(bool bBillboard)
     if (luaL_loadbufferx(m_pLua, strText.data(), strText.size(), strChunk.c_str(), "t") != LUA_OK ||
         lua_pcall(m_pLua, 0, 0, 0) != LUA_OK)
     {
+        // The state stays open: its top holds the message the run reports.
         m_bLuaError = true;
         return false;
     }
+
+    (bBillboard ? m_cWriter.m_strBillboardPackerName : m_cWriter.m_strGeometryPackerName) = strBareName;
+    (bBillboard ? m_cWriter.m_strBillboardPackerXml : m_cWriter.m_strGeometryPackerXml) = strXml;
+    m_bForce32bitIndices = bForce32bitIndices;
+    m_vStreams = vStreams;
+    std::vector<GrovixSDK::CVertexAttributeWriter>& rvAttributes =
+        bBillboard ? m_cWriter.m_vBillboardAttributes : m_cWriter.m_vGeometryAttributes;
+    rvAttributes.clear();
+    for (size_t s = 0; s < m_vStreams.size(); ++s)
+        for (const SVertexAttributeDesc& a : m_vStreams[s].m_vAttributes)
+        {
+            GrovixSDK::CVertexAttributeWriter w;
+            w.m_uiType = a.m_uiType;
+            w.m_uiCount = uint32_t(a.m_nCount);
+            w.m_bNormalize = a.m_bNormalize ? 1 : 0;
+            w.m_uiStream = uint32_t(s);
+            w.m_strStream = m_vStreams[s].m_strName;
+            w.m_strDescription = a.m_strDescription;
+            rvAttributes.push_back(w);
+        }
+
     static const luaL_Reg c_aFunctions[] = {{"set_attribute", LuaSetAttribute},
                                             {"set_attribute_integer", LuaSetAttributeInteger},
                                             {"set_batch_type", LuaSetBatchType},
@@ -413,12 +419,12 @@ bool CTreeGeometryCustomGameExporter::LoadVertexPacker(bool bBillboard)
     return true;
 }
 
-void CTreeGeometryCustomGameExporter::PackVertices(const SExportHierarchy& rObject,
+bool CTreeGeometryCustomGameExporter::PackVertices(const SExportHierarchy& rObject,
                                                    GrovixSDK::CLodInfoWriter& rInfo,
                                                    GrovixSDK::CLodDataWriter& rData)
 {
     if (m_bLuaError || m_pLua == nullptr)
-        return;
+        return false;
     if (!rObject.m_vVertices.empty() && !m_vStreams.empty())
     {
         lua_State* L = m_pLua;
@@ -469,7 +475,7 @@ void CTreeGeometryCustomGameExporter::PackVertices(const SExportHierarchy& rObje
             if (lua_pcall(L, 23, 0, 0) != LUA_OK)
             {
                 m_bLuaError = true;
-                return;
+                return false;
             }
             for (size_t s = 0; s < m_vStreams.size(); ++s)
             {
@@ -511,14 +517,14 @@ void CTreeGeometryCustomGameExporter::PackVertices(const SExportHierarchy& rObje
     for (const SExportHierarchy* pChild : rObject.m_vChildren)
     {
         if (CExportManager::Instance()->CheckCancel())
-            return;
-        PackVertices(*pChild, rInfo, rData);
-        if (m_bLuaError)
-            return;
+            return false;
+        if (!PackVertices(*pChild, rInfo, rData))
+            return false;
     }
+    return true;
 }
 
-void CTreeGeometryCustomGameExporter::PackLod(const SExportHierarchy& rRoot)
+bool CTreeGeometryCustomGameExporter::PackLod(const SExportHierarchy& rRoot)
 {
     s_vBatchInfos.clear();
     m_cWriter.m_vLodInfos.emplace_back();
@@ -536,9 +542,8 @@ void CTreeGeometryCustomGameExporter::PackLod(const SExportHierarchy& rRoot)
         cData.m_uiStride = s.m_uiStride;
         rData.m_vStreams.push_back(cData);
     }
-    PackVertices(rRoot, rInfo, rData);
-    if (m_bLuaError)
-        return;
+    if (!PackVertices(rRoot, rInfo, rData))
+        return false;
 
     // Regroup: triangles without a killed corner, by (material index, batch type of the corner of
     // highest priority, the earlier corner on ties).
@@ -621,4 +626,5 @@ void CTreeGeometryCustomGameExporter::PackLod(const SExportHierarchy& rRoot)
                 PutLittle(&rData.m_vIndices[k * 4], vIndices[k]);
         }
     }
+    return true;
 }
