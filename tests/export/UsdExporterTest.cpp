@@ -11,7 +11,9 @@
 #include "export/context/ExportContext.h"
 #include "export/dialogs/ExportMeshDialogGame.h"
 #include "model/graph/SpinePoint.h"
+#include "platform/GLContext.h"
 #include "support/GeneratorTestKinds.h"
+#include "support/TestEnvironment.h"
 #include "support/UsdaReader.h"
 #include "widgets/NoWheelComboBox.h"
 
@@ -680,6 +682,8 @@ TEST(UsdExporter, LeafReferencesInstanceHiddenPrototypes)
 
 TEST(UsdExporter, GameStageLevelsOfDetailAndGameMaterials)
 {
+    // Packing the game materials renders their textures.
+    ASSERT_TRUE(CTestEnvironment::GetGLContext()->MakeCurrent());
     struct SCase
     {
         int nLodMode;
@@ -693,6 +697,7 @@ TEST(UsdExporter, GameStageLevelsOfDetailAndGameMaterials)
         s.tree.model.GetAssets()->GetMaterial(2)->m_strName = "Feuille \xc3\xa9";
         SExportOptions o = SUsdScene::ByMaterial();
         o.m_bGame = true;
+        o.m_strTexturePacking = "Standard";
         o.m_eLodMode = c.nLodMode;
         o.m_bAnimationWind = true;
         o.m_fAnimationFPS = 10.0f;
@@ -708,7 +713,9 @@ TEST(UsdExporter, GameStageLevelsOfDetailAndGameMaterials)
         EXPECT_FALSE(QFileInfo::exists(cFolder.filePath("Game Tree.gxmat")));
         ExpectMeshesAgreeWithObjects(u, *s.pContext, true);
         ExpectTargetsResolve(u);
-        EXPECT_EQ(ExpectShaderInputsKnown(u), 4u);
+        // Two materials, each a preview surface, a primvar reader and one texture per output of the
+        // standard packing (colour, normal, subsurface, occlusion-roughness-metalness-height).
+        EXPECT_EQ(ExpectShaderInputsKnown(u), 12u);
         // The hierarchy primvars without the option that asks for them in mesh exports.
         const SUsdaPrim* pMesh = u.Prim("/Game_Tree/LOD0/Bark_Dark");
         ASSERT_NE(pMesh, nullptr);
@@ -770,6 +777,7 @@ TEST(UsdExporter, PackedTexturesFeedPreviewSurfaceInputsAndTheCountHoldsWrittenM
     SUsdScene s;
     SExportOptions o = SUsdScene::ByMaterial();
     o.m_bGame = true;
+    o.m_strTexturePacking = "Standard";
     const bool bWritten = s.Export(o, cFolder.filePath("p.usd"));
     RegisterExporter("usd", pRegistered);
     ASSERT_TRUE(bWritten) << s.strOutput;
@@ -807,12 +815,15 @@ TEST(UsdExporter, PackedTexturesFeedPreviewSurfaceInputsAndTheCountHoldsWrittenM
 
 TEST(UsdExporter, BillboardMaterialsFollowTheLevelOfDetailMode)
 {
+    // Packing the game materials renders their textures.
+    ASSERT_TRUE(CTestEnvironment::GetGLContext()->MakeCurrent());
     // A material named as billboard materials are is written only when billboards are exported.
     QTemporaryDir cFolder;
     SUsdScene s;
     s.tree.model.GetAssets()->GetMaterial(2)->m_strName = "x_Billboard_Mat";
     SExportOptions o = SUsdScene::ByMaterial();
     o.m_bGame = true;
+    o.m_strTexturePacking = "Standard";
     ASSERT_TRUE(s.Export(o, cFolder.filePath("b.usd"))) << s.strOutput;
     pugi::xml_document cDocument;
     ASSERT_TRUE(cDocument.load_file(cFolder.filePath("b.gxgmat").toStdString().c_str()));
@@ -927,6 +938,8 @@ TEST(UsdExporter, TheGameDialogOffersWhatTheStageHolds)
 
 TEST(UsdExporter, BillboardLevelsAndAMissingBillboard)
 {
+    // Packing the game materials renders their textures.
+    ASSERT_TRUE(CTestEnvironment::GetGLContext()->MakeCurrent());
     struct SCase
     {
         int nLodMode;
@@ -947,6 +960,7 @@ TEST(UsdExporter, BillboardLevelsAndAMissingBillboard)
         SUsdScene s;
         SExportOptions o = SUsdScene::ByMaterial();
         o.m_bGame = true;
+        o.m_strTexturePacking = "Standard";
         o.m_eLodMode = c.nLodMode;
         o.m_nTextureBillboardCount = c.nViews;
         o.m_bTextureBillboardTopDown = c.nViews > 0;

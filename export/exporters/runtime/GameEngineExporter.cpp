@@ -1,5 +1,7 @@
 #include "export/exporters/runtime/GameEngineExporter.h"
 
+#include "export/TexturePacking.h"
+
 #include "export/ExportManager.h"
 #include "export/billboard/Billboard.h"
 #include "export/context/ExportContext.h"
@@ -83,6 +85,12 @@ size_t CountTriangles(const std::vector<SExportPolygon>& vPolygons)
     return n;
 }
 
+
+bool PackRuntimeMaterial(CExportContext& rContext, const SExportMaterial& rMaterial, const std::string& strTarget,
+                         std::vector<SPackedTexture>& rvOutputs)
+{
+    return PackMaterialTextures(rContext, rMaterial, strTarget, rvOutputs, false, nullptr);
+}
 } // namespace RuntimeExport
 
 namespace
@@ -252,8 +260,9 @@ bool CTreeGeometryGameExporter::PackMaterials()
         cMaterial.m_strName = rMaterial.m_strName;
         cMaterial.m_bTwoSided = rMaterial.m_bTwoSided ? 1 : 0;
         cMaterial.m_bBillboard = rMaterial.m_strName.find("_Billboard_Mat") != std::string::npos ? 1 : 0;
-        // Texture packing is not available in this build: every material keeps an empty map list, as
-        // for a packing that produced nothing.
+        std::vector<SPackedTexture> vOutputs;
+        if (RuntimeExport::PackRuntimeMaterial(rContext, rMaterial, m_strFilename, vOutputs))
+            RuntimeExport::AppendMaterialMaps(vOutputs, cMaterial.m_vMaps);
         const uint32_t uiIndex = uint32_t(m_cWriter.m_vMaterials.size());
         m_cWriter.m_vMaterials.push_back(cMaterial);
         m_mapMaterialIndex[uint32_t(nId)] = uiIndex;
@@ -404,6 +413,9 @@ bool CTreeGeometryGameExporter9::PackMaterials()
         cMaterial.m_bTwoSided = rMaterial.m_bTwoSided ? 1 : 0;
         cMaterial.m_bFlipNormalsOnBackside = bFlip;
         cMaterial.m_bBillboard = rMaterial.m_strName.find("_Billboard_Mat") != std::string::npos ? 1 : 0;
+        std::vector<SPackedTexture> vOutputs;
+        if (RuntimeExport::PackRuntimeMaterial(rContext, rMaterial, m_strFilename, vOutputs))
+            RuntimeExport::AppendMaterialMaps(vOutputs, cMaterial.m_vMaps);
         const uint32_t uiIndex = uint32_t(m_cWriter.m_vMaterials.size());
         m_cWriter.m_vMaterials.push_back(cMaterial);
         m_mapMaterialIndex[uint32_t(nId)] = uiIndex;

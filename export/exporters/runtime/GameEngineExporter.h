@@ -6,12 +6,14 @@
 // whole file was written.
 
 #include "export/TreeGeometryExporter.h"
+#include "export/context/ExportContext.h"
 #include "export/context/ExportHierarchy.h"
 #include "export/exporters/runtime/RuntimeTables.h"
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace RuntimeExport
 {
@@ -37,6 +39,24 @@ template <class F> void ForEachTriangle(const std::vector<SExportPolygon>& vPoly
 }
 // Number of triangles of the polygon list (quads count two).
 size_t CountTriangles(const std::vector<SExportPolygon>& vPolygons);
+// The material's textures packed by the options' definition beside the target: one record per output
+// (used flag, texture file name, colour). False when packing failed; the texture packer has reported
+// why, and the material then keeps no maps.
+bool PackRuntimeMaterial(CExportContext& rContext, const SExportMaterial& rMaterial, const std::string& strTarget,
+                         std::vector<SPackedTexture>& rvOutputs);
+// The map writers of the packed outputs, in output order.
+template <class TMap> void AppendMaterialMaps(const std::vector<SPackedTexture>& vOutputs, std::vector<TMap>& rvMaps)
+{
+    for (const SPackedTexture& rOutput : vOutputs)
+    {
+        TMap cMap;
+        cMap.m_bUsed = rOutput.m_bUsed ? 1 : 0;
+        cMap.m_strTexture = rOutput.m_strFile;
+        for (int c = 0; c < 4; ++c)
+            cMap.m_vColor[c] = rOutput.m_vColor[c];
+        rvMaps.push_back(cMap);
+    }
+}
 } // namespace RuntimeExport
 
 class CTreeGeometryGameExporter : public CTreeGeometryExporter

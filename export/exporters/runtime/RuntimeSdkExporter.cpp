@@ -118,8 +118,9 @@ bool CTreeGeometryCustomGameExporter::PackMaterials()
         GrovixSDK::CMaterialWriter cMaterial;
         cMaterial.m_strName = rMaterial.m_strName;
         cMaterial.m_bBillboard = rMaterial.m_strName.find("_Billboard_Mat") != std::string::npos ? 1 : 0;
-        // Texture packing is not available in this build: the material keeps an empty map list, as
-        // for a packing that failed.
+        std::vector<SPackedTexture> vOutputs;
+        if (RuntimeExport::PackRuntimeMaterial(rContext, rMaterial, m_strFilename, vOutputs))
+            RuntimeExport::AppendMaterialMaps(vOutputs, cMaterial.m_vMaps);
         m_mapMaterialIndex[uint32_t(nId)] = uint32_t(m_cWriter.m_vMaterials.size());
         m_cWriter.m_vMaterials.push_back(cMaterial);
     }

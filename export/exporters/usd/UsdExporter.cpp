@@ -1,5 +1,7 @@
 #include "export/exporters/usd/UsdExporter.h"
 
+#include "export/TexturePacking.h"
+
 #include "export/ExportManager.h"
 #include "export/billboard/Billboard.h"
 #include "export/context/ExportContext.h"
@@ -1173,18 +1175,12 @@ bool CTreeGeometryUSDGameExporter::PackMaterialTextures(SExportMaterial& rMateri
                                                         std::vector<SPackedTexture>& rvTextures,
                                                         std::vector<std::string>& rvSuffixes)
 {
-    // The program has no texture packer yet: every material is packed into no texture.
-    (void)rMaterial;
-    rvTextures.clear();
-    rvSuffixes.assign(16, std::string());
-    if (!m_bPackingWarned)
-    {
-        EyePrintf(g_pSysApp,
-                  "<warning> Texture packing is not available yet: the game materials of %s name no "
-                  "packed textures.\n",
-                  FileNameOf(m_strPath).c_str());
-        m_bPackingWarned = true;
-    }
+    // The options' packing definition renders the material's maps into texture files beside the stage;
+    // the suffixes name the outputs, so that each becomes the shader input it feeds.
+    rvSuffixes.clear();
+    if (!::PackMaterialTextures(*m_pContext, rMaterial, m_strPath, rvTextures, true, &rvSuffixes))
+        return false;
+    rvSuffixes.resize(std::max<size_t>(rvSuffixes.size(), 16));
     return true;
 }
 

@@ -162,7 +162,6 @@ class CTreeGeometryUSDGameExporter : public CTreeGeometryUSDExporter
     // Packs the material's textures: one record per output and its suffix; false when packing failed.
     virtual bool PackMaterialTextures(SExportMaterial& rMaterial, std::vector<SPackedTexture>& rvTextures,
                                       std::vector<std::string>& rvSuffixes);
-    bool m_bPackingWarned = false;
     // Set when only the billboard was asked for and none was made.
     bool m_bNoBillboard = false;
 };
