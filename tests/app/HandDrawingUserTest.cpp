@@ -1,0 +1,264 @@
+// Drawing a branch by hand in the real main window, the way a user does it: hold Space, press on the
+// trunk of the sapling and drag; a hand-drawn branch generator appears with one branch along the
+// stroke, and one Ctrl+Z takes it away again. With GROVIX_SCREENSHOT_DIR set, the view is saved as PNG
+// pictures.
+#include "MainWindowTestSupport.h"
+
+#include "eye/ViewState.h"
+#include "model/graph/Generator.h"
+#include "model/graph/Node.h"
+#include "model/tree/TreeModel.h"
+#include "render/3dDisplaySystem.h"
+#include "render/DisplaySystemWidget.h"
+#include "render/EditTools.h"
+#include "render/TreeWindow.h"
+#include "support/HeadlessApp.h"
+#include "support/VertexWords.h"
+
+#include <GL/glu.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QTest>
+#include <QWindow>
+
+#include <cmath>
+
+class HandDrawingUserTest : public MainWindowFixture
+{
+  protected:
+    void TearDown() override
+    {
+        if (m_pView != nullptr && m_pWindow != nullptr && m_pWindow->IsSpaceDown())
+            QTest::keyRelease(m_pView, Qt::Key_Space);
+        m_pScope.reset();
+        m_pWindow.reset();
+        MainWindowFixture::TearDown();
+    }
+
+    bool WaitForTree(CTreeModel& rModel)
+    {
+        for (int nTry = 0; nTry < 4; ++nTry)
+        {
+            const bool bDone = QTest::qWaitFor(
+                [&]
+                {
+                    if (!m_pWindow->isActiveWindow())
+                        QApplication::setActiveWindow(m_pWindow.get());
+                    return !rModel.NeedsCompute() && !rModel.m_bComputing;
+                },
+                60000);
+            QTest::qWait(200);
+            if (bDone && !rModel.NeedsCompute())
+                return true;
+        }
+        return false;
+    }
+
+    CDisplaySystemWidget* TreeView()
+    {
+        CDisplaySystemWidget* pBest = nullptr;
+        for (CDisplaySystemWidget* p : m_pWindow->findChildren<CDisplaySystemWidget*>())
+            if (p->isVisible() && dynamic_cast<CTreeWindow*>(p->GetDisplaySystem()) != nullptr &&
+                (pBest == nullptr || p->width() * p->height() > pBest->width() * pBest->height()))
+                pBest = p;
+        return pBest;
+    }
+
+    QPoint ToWidget(const EyeVec3& p)
+    {
+        const SViewState* s = m_pTree->Get3dDisplaySystem()->GetActiveViewState();
+        double x = 0, y = 0, z = 0;
+        gluProject(p.x, p.y, p.z, s->m_adModelview, s->m_adProjection, s->m_anViewport, &x, &y, &z);
+        const qreal r = m_pView->devicePixelRatioF();
+        return QPoint(int(std::lround(x / r)), m_pView->height() - int(std::lround(y / r)));
+    }
+
+    QPoint InWindow(const QPoint& p) { return m_pView->mapTo(m_pView->window(), p); }
+
+    void Shot(const char* szName)
+    {
+        const QByteArray strFolder = qgetenv("GROVIX_SCREENSHOT_DIR");
+        if (!strFolder.isEmpty())
+            m_pView->grabFramebuffer().save(QString::fromUtf8(strFolder) + "/" + szName + ".png");
+    }
+
+    // Opens the sapling in a shown main window and finds its trunk (the one-node branch generator
+    // whose node stands tallest).
+    void OpenTheSapling()
+    {
+        m_pWindow = MakeMainWindow(true);
+        m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
+        m_pWindow->resize(1400, 1000);
+        m_pWindow->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+        m_pWindow->activateWindow();
+        (void)QTest::qWaitForWindowActive(m_pWindow.get(), 3000);
+        {
+            CCapturedOutput cQuiet(false);
+            ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm",
+                                                 false, false));
+        }
+        m_pTree = m_pWindow->GetCurrentTreeWindow(true);
+        ASSERT_NE(m_pTree, nullptr);
+        ASSERT_TRUE(WaitForTree(m_pTree->m_cTreeModel));
+        m_pView = TreeView();
+        ASSERT_NE(m_pView, nullptr);
+        m_pHandle = m_pView->window()->windowHandle();
+        ASSERT_NE(m_pHandle, nullptr);
+        float fTallest = 0.0f;
+        for (CGenerator* pGenerator : m_pTree->m_cTreeModel.m_vGenerators)
+        {
+            if (pGenerator->GetTemplateNode() == nullptr ||
+                pGenerator->GetTemplateNode()->GetClassName() != "Branch" || pGenerator->GetNodeCount() != 1)
+                continue;
+            CNode* pNode = pGenerator->GetNodes().front();
+            const EyeBounds b = pNode->GetBoundingBox();
+            if (b.IsValid() && b.GetSize().z > fTallest)
+            {
+                fTallest = b.GetSize().z;
+                m_pTrunk = pNode;
+            }
+        }
+        ASSERT_NE(m_pTrunk, nullptr);
+    }
+
+    // The generators marked hand drawn.
+    std::vector<CGenerator*> HandDrawnGenerators()
+    {
+        std::vector<CGenerator*> v;
+        for (CGenerator* pGenerator : m_pTree->m_cTreeModel.m_vGenerators)
+            if (pGenerator->m_bHandDrawn)
+                v.push_back(pGenerator);
+        return v;
+    }
+
+    // Holds Space, presses on the trunk and drags nSteps of the stroke to the right and up; the
+    // release is left to the caller. Answers the point pressed.
+    QPoint BeginStrokeOnTheTrunk(int nSteps)
+    {
+        const EyeBounds b = m_pTrunk->GetBoundingBox();
+        const QPoint cStart =
+            ToWidget(EyeVec3(b.GetCenter().x, b.GetCenter().y, b.vMin.z + 0.35f * b.GetSize().z));
+        QTest::mouseMove(m_pHandle, InWindow(cStart));
+        m_pView->grabFramebuffer();
+        QTest::keyPress(m_pView, Qt::Key_Space);
+        EXPECT_TRUE(m_pWindow->IsSpaceDown());
+        QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cStart));
+        // The press is picked in the next frame, which turns the stroke into a drawn node.
+        CTreeModel& rModel = m_pTree->m_cTreeModel;
+        (void)QTest::qWaitFor(
+            [&]
+            {
+                m_pView->grabFramebuffer();
+                return rModel.m_pDrawnNode != nullptr;
+            },
+            5000);
+        for (int i = 1; i <= nSteps; ++i)
+        {
+            QTest::mouseMove(m_pHandle, InWindow(cStart + QPoint(12 * i, -6 * i)));
+            QTest::qWait(15);
+        }
+        m_pView->grabFramebuffer();
+        return cStart;
+    }
+
+    std::unique_ptr<MainWindow> m_pWindow;
+    std::unique_ptr<CSysAppScope> m_pScope;
+    CTreeWindow* m_pTree = nullptr;
+    QWindow* m_pHandle = nullptr;
+    CDisplaySystemWidget* m_pView = nullptr;
+    CNode* m_pTrunk = nullptr;
+};
+
+TEST_F(HandDrawingUserTest, AStrokeOnTheTrunkDrawsABranchAndOneUndoRemovesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    C3dDisplaySystem& rSystem = *m_pTree->Get3dDisplaySystem();
+    Shot("hand-1-opened");
+    const size_t nGenerators = rModel.m_vGenerators.size();
+    const auto vBefore = CollectTreePositions(rModel);
+    ASSERT_TRUE(HandDrawnGenerators().empty());
+
+    const QPoint cStart = BeginStrokeOnTheTrunk(12);
+    ASSERT_NE(rModel.m_pDrawnNode, nullptr) << "the press on the trunk began a drawn node";
+    CNode* pDrawn = rModel.m_pDrawnNode;
+    EXPECT_EQ(pDrawn->GetParentNode(), m_pTrunk);
+    EXPECT_TRUE(rSystem.m_bStrokeInProgress);
+    EXPECT_EQ(rSystem.m_pFreehandTargetNode, pDrawn);
+    EXPECT_GT(rSystem.m_vStrokePoints.size(), 4u) << "the moves added stroke points";
+    EXPECT_EQ(rSystem.GetEditTools()->GetEditMode(), 2) << "drawing switches to freehand editing";
+    Shot("hand-2-drawing");
+
+    const QPoint cEnd = cStart + QPoint(12 * 12, -6 * 12);
+    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cEnd));
+    QTest::keyRelease(m_pView, Qt::Key_Space);
+    EXPECT_FALSE(rSystem.m_bStrokeInProgress);
+    EXPECT_EQ(rSystem.m_pFreehandTargetNode, nullptr);
+    EXPECT_EQ(rModel.m_pDrawnNode, nullptr) << "the release ends the stroke";
+
+    // One new generator, hand drawn, under the trunk's, holding the drawn branch.
+    ASSERT_EQ(rModel.m_vGenerators.size(), nGenerators + 1);
+    const std::vector<CGenerator*> vHand = HandDrawnGenerators();
+    ASSERT_EQ(vHand.size(), 1u);
+    CGenerator* pHand = vHand.front();
+    EXPECT_EQ(pHand->GetName(), "Branches");
+    EXPECT_TRUE(pHand->m_bHandDrawnTarget);
+    EXPECT_EQ(pHand->GetLevel(), m_pTrunk->GetGenerator()->GetLevel() + 1);
+    ASSERT_EQ(pHand->GetNodeCount(), 1u);
+    EXPECT_EQ(pHand->GetNodes().front(), pDrawn);
+    EXPECT_EQ(pDrawn->GetName(), "Branches.0");
+
+    // The branch grows along the stroke: its far end lies toward where the mouse went.
+    ASSERT_TRUE(WaitForTree(rModel));
+    m_pView->grabFramebuffer();
+    const EyeBounds cBranch = pDrawn->GetBoundingBox();
+    ASSERT_TRUE(cBranch.IsValid()) << "the drawn branch has geometry";
+    const QPoint cCenter = ToWidget(cBranch.GetCenter());
+    EXPECT_GT(cCenter.x(), cStart.x() + 20) << "the branch reaches right, as the stroke did";
+    EXPECT_LT(cCenter.y(), cStart.y()) << "and upward";
+    EXPECT_NE(CollectTreePositions(rModel), vBefore);
+    Shot("hand-3-drawn");
+
+    // One Ctrl+Z: the tree as it was.
+    QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_EQ(rModel.m_vGenerators.size(), nGenerators);
+    EXPECT_TRUE(HandDrawnGenerators().empty());
+    EXPECT_EQ(CollectTreePositions(rModel), vBefore);
+    Shot("hand-4-undone");
+}
+
+// The view loses the focus while the stroke is drawn and the release goes elsewhere: the stroke ends
+// there with the branch drawn so far, and later moves of the mouse add nothing.
+TEST_F(HandDrawingUserTest, AStrokeWhoseReleaseNeverArrivesEndsCleanly)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    C3dDisplaySystem& rSystem = *m_pTree->Get3dDisplaySystem();
+    const QPoint cStart = BeginStrokeOnTheTrunk(6);
+    ASSERT_NE(rModel.m_pDrawnNode, nullptr);
+    CNode* pDrawn = rModel.m_pDrawnNode;
+
+    QFocusEvent cFocusOut(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(m_pView, &cFocusOut);
+    EXPECT_FALSE(rSystem.m_bStrokeInProgress);
+    EXPECT_EQ(rSystem.m_pFreehandTargetNode, nullptr);
+    EXPECT_EQ(rSystem.m_pStrokeTargetNode, nullptr);
+    EXPECT_EQ(rModel.m_pDrawnNode, nullptr);
+    const std::vector<CGenerator*> vHand = HandDrawnGenerators();
+    ASSERT_EQ(vHand.size(), 1u) << "the branch drawn so far stays, whole";
+    ASSERT_EQ(vHand.front()->GetNodeCount(), 1u);
+    EXPECT_EQ(vHand.front()->GetNodes().front(), pDrawn);
+
+    const size_t nPoints = rSystem.m_vStrokePoints.size();
+    QTest::mouseMove(m_pHandle, InWindow(cStart + QPoint(200, -150)));
+    QTest::qWait(50);
+    m_pView->grabFramebuffer();
+    EXPECT_EQ(rSystem.m_vStrokePoints.size(), nPoints) << "no point after the stroke ended";
+    EXPECT_EQ(rModel.m_pDrawnNode, nullptr) << "and no second drawn node";
+    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cStart + QPoint(200, -150)));
+    EXPECT_EQ(HandDrawnGenerators().front()->GetNodeCount(), 1u);
+}
