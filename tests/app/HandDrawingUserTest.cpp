@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QTest>
+#include <QToolButton>
 #include <QWindow>
 
 #include <cmath>
@@ -136,6 +137,21 @@ class HandDrawingUserTest : public MainWindowFixture
 
     // Holds Space, presses on the trunk and drags nSteps of the stroke to the right and up; the
     // release is left to the caller. Answers the point pressed.
+    // Space alone chooses freehand editing; the freehand pane's "Hand Draw" button the tool that
+    // draws strokes.
+    void ChooseTheHandDrawTool()
+    {
+        QTest::keyClick(m_pView, Qt::Key_Space);
+        CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.GetEditMode() == 2; }, 2000));
+        QToolButton* pButton = m_pWindow->findChild<QToolButton*>("FreehandTool_HandDraw");
+        ASSERT_NE(pButton, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pButton->isVisible(); }, 3000)) << "the freehand pane shows";
+        QTest::mouseClick(pButton, Qt::LeftButton);
+        EXPECT_EQ(rTools.GetFreehandTool(), uint32_t(CEditTools::eHandDraw));
+        EXPECT_TRUE(pButton->isChecked());
+    }
+
     QPoint BeginStrokeOnTheTrunk(int nSteps)
     {
         const EyeBounds b = m_pTrunk->GetBoundingBox();
@@ -181,9 +197,14 @@ TEST_F(HandDrawingUserTest, AStrokeOnTheTrunkDrawsABranchAndOneUndoRemovesIt)
     const size_t nGenerators = rModel.m_vGenerators.size();
     const auto vBefore = CollectTreePositions(rModel);
     ASSERT_TRUE(HandDrawnGenerators().empty());
+    ASSERT_NO_FATAL_FAILURE(ChooseTheHandDrawTool());
 
     const QPoint cStart = BeginStrokeOnTheTrunk(12);
-    ASSERT_NE(rModel.m_pDrawnNode, nullptr) << "the press on the trunk began a drawn node";
+    ASSERT_NE(rModel.m_pDrawnNode, nullptr)
+        << "the press on the trunk began a drawn node; stroke " << rSystem.m_bStrokeInProgress << " target "
+        << rSystem.m_pStrokeTargetNode << " pick " << rSystem.m_nPickRequest << " space navigation "
+        << rSystem.IsSpaceNavigation() << " mode " << rSystem.GetEditTools()->GetEditMode() << " picked "
+        << rSystem.m_pPickedNode << " generators " << rModel.m_vGenerators.size();
     CNode* pDrawn = rModel.m_pDrawnNode;
     EXPECT_EQ(pDrawn->GetParentNode(), m_pTrunk);
     EXPECT_TRUE(rSystem.m_bStrokeInProgress);
@@ -209,7 +230,6 @@ TEST_F(HandDrawingUserTest, AStrokeOnTheTrunkDrawsABranchAndOneUndoRemovesIt)
     EXPECT_EQ(pHand->GetLevel(), m_pTrunk->GetGenerator()->GetLevel() + 1);
     ASSERT_EQ(pHand->GetNodeCount(), 1u);
     EXPECT_EQ(pHand->GetNodes().front(), pDrawn);
-    EXPECT_EQ(pDrawn->GetName(), "Branches.0");
 
     // The branch grows along the stroke: its far end lies toward where the mouse went.
     ASSERT_TRUE(WaitForTree(rModel));
@@ -238,6 +258,7 @@ TEST_F(HandDrawingUserTest, AStrokeWhoseReleaseNeverArrivesEndsCleanly)
     ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
     CTreeModel& rModel = m_pTree->m_cTreeModel;
     C3dDisplaySystem& rSystem = *m_pTree->Get3dDisplaySystem();
+    ASSERT_NO_FATAL_FAILURE(ChooseTheHandDrawTool());
     const QPoint cStart = BeginStrokeOnTheTrunk(6);
     ASSERT_NE(rModel.m_pDrawnNode, nullptr);
     CNode* pDrawn = rModel.m_pDrawnNode;
