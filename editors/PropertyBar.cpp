@@ -135,7 +135,7 @@ CPropertyBar::CPropertyBar(QWidget* pParent) : QDockWidget(pParent)
         }
         pTools->setRowStretch(2, 1);
         m_pFreehandTools = pGroup;
-        connect(pGroup, QOverload<int>::of(&QButtonGroup::buttonClicked),
+        connect(pGroup, &QButtonGroup::idClicked,
                 [](int nTool)
                 {
                     if (CTreeWindow* pWindow = ActiveTreeWindow())

@@ -176,7 +176,11 @@ void CEditTools::RemoveHandlesOf(EyeDisplayObject* /*pObject*/) {}
 
 void CEditTools::BindEditHelper(CNode* /*pNode*/) {}
 
-void CEditTools::Draw(SViewState* /*pView*/, bool /*bActiveView*/) {}
+void CEditTools::Draw(SViewState* pView, bool bActiveView)
+{
+    if (pView != nullptr && bActiveView && m_bBendGizmoVisible)
+        DrawBendGizmo(*pView);
+}
 
 namespace
 {
@@ -223,6 +227,8 @@ const SManipulator* CEditTools::DraggableRecord(int32_t nRecord) const
 
 bool CEditTools::Hover(int32_t x, int32_t y, SViewState* pView)
 {
+    if (pView != nullptr && !m_bDragging && (m_bBendGizmoVisible || BendNode() != nullptr))
+        return BendHover(x, y, *pView);
     if (pView == nullptr || m_bDragging || m_pNodeHandles == nullptr)
         return false;
     const EyeVec2 vMouse{float(x), float(y)};
@@ -301,6 +307,8 @@ bool CEditTools::PointOnDragLine(const SViewState& rView, float x, float y, EyeV
 
 bool CEditTools::BeginDrag(SViewState* pView, int32_t x, int32_t y)
 {
+    if (pView != nullptr && m_uiHoveredBendHandle != 0)
+        return BendBeginDrag(*pView, x, y);
     const SManipulator* pRecord = DraggableRecord(m_nHoveredRecord);
     if (pView == nullptr || pRecord == nullptr)
         return false;
@@ -317,6 +325,8 @@ bool CEditTools::BeginDrag(SViewState* pView, int32_t x, int32_t y)
 
 bool CEditTools::Drag(SViewState* pView, int32_t x, int32_t y, float /*dx*/, float /*dy*/)
 {
+    if (pView != nullptr && m_bDragging && m_uiActiveBendHandle != 0)
+        return BendDrag(*pView, x, y);
     const SManipulator* pHovered = DraggableRecord(m_nHoveredRecord);
     if (!m_bDragging || pView == nullptr || pHovered == nullptr)
         return false;
@@ -367,6 +377,8 @@ bool CEditTools::EndDrag()
 {
     const bool bWasDragging = m_bDragging;
     m_bDragging = false;
+    m_uiActiveBendHandle = 0;
+    m_uiHoveredBendHandle = 0;
     m_bValueShown = false;
     return bWasDragging;
 }
@@ -403,7 +415,14 @@ bool CEditTools::DeleteSelectedVertices()
 
 void CEditTools::RefreshVertexTarget(CNode* /*pNode*/, int32_t /*a*/, int32_t /*b*/) {}
 
-void CEditTools::ClearBends() {}
+void CEditTools::ClearBends()
+{
+    m_bBendGizmoVisible = false;
+    m_uiVisibleBendHandles = 0;
+    m_uiHoveredBendHandle = 0;
+    m_uiActiveBendHandle = 0;
+    m_vBendCurve.clear();
+}
 
 std::string CEditTools::GetHoverText(bool& rbHint)
 {
