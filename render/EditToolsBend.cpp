@@ -391,13 +391,13 @@ void CEditTools::DrawBendGizmo(const SViewState& rView)
     const float fEnd = std::min(m_fBendEnd, 1.0f);
     glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
     glLineWidth(5.0f);
-    pNode->SmoothSpineRange(m_fBendStart, fEnd, m_fBendCurvature * 10.0f, 2.0f, 15.0f, true);
+    pNode->SmoothSpineRange(m_fBendStart, fEnd, m_fBendCurvature, 2.0f, 15.0f, true);
     if (bSlideHovered)
         glColor4f(1.0f, 1.0f, 0.0f, 1.0f);
     else
         glColor4f(0.8f, 0.9f, 1.0f, 1.0f);
     glLineWidth(1.0f);
-    pNode->SmoothSpineRange(m_fBendStart, fEnd, m_fBendCurvature * 10.0f, 1.0f, 12.0f, bSlideHovered);
+    pNode->SmoothSpineRange(m_fBendStart, fEnd, m_fBendCurvature, 1.0f, 12.0f, bSlideHovered);
     glPointSize(18.0f);
     glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
     glBegin(GL_POINTS);

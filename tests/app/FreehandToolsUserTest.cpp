@@ -1,7 +1,7 @@
-// Drawing a branch by hand in the real main window, the way a user does it: hold Space, press on the
-// trunk of the sapling and drag; a hand-drawn branch generator appears with one branch along the
-// stroke, and one Ctrl+Z takes it away again. With GROVIX_SCREENSHOT_DIR set, the view is saved as PNG
-// pictures.
+// The freehand tools in the real main window, used the way a user does: hold Space, press on the
+// trunk of the sapling and drag, and a hand-drawn branch generator appears with one branch along the
+// stroke; bend the trunk by dragging the bend gizmo's ring. One Ctrl+Z takes either away again. With
+// GROVIX_SCREENSHOT_DIR set, the view is saved as PNG pictures.
 #include "MainWindowTestSupport.h"
 
 #include "eye/ViewState.h"
@@ -26,7 +26,7 @@
 
 #include <cmath>
 
-class HandDrawingUserTest : public MainWindowFixture
+class FreehandToolsUserTest : public MainWindowFixture
 {
   protected:
     void TearDown() override
@@ -188,7 +188,7 @@ class HandDrawingUserTest : public MainWindowFixture
     CNode* m_pTrunk = nullptr;
 };
 
-TEST_F(HandDrawingUserTest, AStrokeOnTheTrunkDrawsABranchAndOneUndoRemovesIt)
+TEST_F(FreehandToolsUserTest, AStrokeOnTheTrunkDrawsABranchAndOneUndoRemovesIt)
 {
     ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
     CTreeModel& rModel = m_pTree->m_cTreeModel;
@@ -253,7 +253,7 @@ TEST_F(HandDrawingUserTest, AStrokeOnTheTrunkDrawsABranchAndOneUndoRemovesIt)
 
 // The view loses the focus while the stroke is drawn and the release goes elsewhere: the stroke ends
 // there with the branch drawn so far, and later moves of the mouse add nothing.
-TEST_F(HandDrawingUserTest, AStrokeWhoseReleaseNeverArrivesEndsCleanly)
+TEST_F(FreehandToolsUserTest, AStrokeWhoseReleaseNeverArrivesEndsCleanly)
 {
     ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
     CTreeModel& rModel = m_pTree->m_cTreeModel;
@@ -282,4 +282,79 @@ TEST_F(HandDrawingUserTest, AStrokeWhoseReleaseNeverArrivesEndsCleanly)
     EXPECT_EQ(rModel.m_pDrawnNode, nullptr) << "and no second drawn node";
     QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cStart + QPoint(200, -150)));
     EXPECT_EQ(HandDrawnGenerators().front()->GetNodeCount(), 1u);
+}
+
+// Node editing, a click on the trunk, Space for freehand editing: the bend tool's gizmo shows on the
+// trunk. Dragging its ring sideways bends the trunk while the mouse moves; Ctrl+Z straightens it.
+TEST_F(FreehandToolsUserTest, DraggingTheBendRingBendsTheTrunkAndUndoStraightensIt)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    C3dDisplaySystem& rSystem = *m_pTree->Get3dDisplaySystem();
+    CEditTools& rTools = *rSystem.GetEditTools();
+    m_pTree->SlotNodeEdit();
+    QTest::qWait(100);
+    const EyeBounds b = m_pTrunk->GetBoundingBox();
+    const QPoint cTrunk = ToWidget(EyeVec3(b.GetCenter().x, b.GetCenter().y, b.vMin.z + 0.3f * b.GetSize().z));
+    for (int nTry = 0; nTry < 2 && rModel.GetEditNode() != m_pTrunk; ++nTry)
+    {
+        QTest::mouseMove(m_pHandle, InWindow(cTrunk));
+        m_pView->grabFramebuffer();
+        QTest::mouseClick(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cTrunk));
+        (void)QTest::qWaitFor(
+            [&]
+            {
+                m_pView->grabFramebuffer();
+                return rModel.GetEditNode() == m_pTrunk;
+            },
+            3000);
+    }
+    ASSERT_EQ(rModel.GetEditNode(), m_pTrunk) << "the click made the trunk the edit node";
+    QTest::keyClick(m_pView, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.GetEditMode() == 2; }, 2000));
+    ASSERT_EQ(rTools.GetFreehandTool(), uint32_t(CEditTools::eBend));
+    EXPECT_EQ(rTools.GetBendIndexText(), "No bends");
+
+    // Hovering shows the gizmo; the ring sits on the trunk at the bend end.
+    QTest::mouseMove(m_pHandle, InWindow(cTrunk + QPoint(5, 5)));
+    m_pView->grabFramebuffer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.HasCurrentBend(); }, 2000));
+    const uint32_t uiShown = rTools.GetVisibleBendHandles();
+    EXPECT_NE(uiShown & CEditTools::eBendRing, 0u);
+    EXPECT_NE(uiShown & CEditTools::eBendSlide, 0u);
+    EXPECT_NE(uiShown & CEditTools::eBendSize, 0u);
+    EXPECT_NEAR(rTools.GetBendStart(), rTools.GetBendEnd() - rTools.GetBendSize(), 1e-5f);
+    const QPoint cRing = ToWidget(rTools.GetBendEndPosition());
+    QTest::mouseMove(m_pHandle, InWindow(cRing));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.GetHoveredBendHandle() == CEditTools::eBendRing; }, 2000));
+    m_pView->grabFramebuffer();
+    Shot("bend-1-gizmo");
+
+    const auto vBefore = CollectTreePositions(rModel);
+    const EyeBounds cBefore = m_pTrunk->GetBoundingBox();
+    QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cRing));
+    for (int i = 1; i <= 10; ++i)
+    {
+        QTest::mouseMove(m_pHandle, InWindow(cRing + QPoint(8 * i, 0)));
+        QTest::qWait(20);
+    }
+    EXPECT_TRUE(rTools.IsBendDragging());
+    m_pView->grabFramebuffer();
+    EXPECT_EQ(m_pTrunk->GetBendCount(), 1) << "the drag made one bend";
+    Shot("bend-2-dragging");
+    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cRing + QPoint(80, 0)));
+    EXPECT_FALSE(rTools.IsBendDragging());
+    ASSERT_TRUE(WaitForTree(rModel));
+    m_pView->grabFramebuffer();
+    EXPECT_EQ(rTools.GetBendIndexText(), "Bend: 1 of 1");
+    const EyeBounds cAfter = m_pTrunk->GetBoundingBox();
+    EXPECT_GT(cAfter.GetSize().x + cAfter.GetSize().y, cBefore.GetSize().x + cBefore.GetSize().y + 0.05f)
+        << "the bent trunk leans out sideways";
+    EXPECT_NE(CollectTreePositions(rModel), vBefore);
+    Shot("bend-3-bent");
+
+    QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_EQ(CollectTreePositions(rModel), vBefore);
+    Shot("bend-4-undone");
 }
