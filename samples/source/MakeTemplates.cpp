@@ -156,6 +156,10 @@ bool WriteShippedTemplates(const QString& strFolder, const std::function<void(CT
                                   {
                                       // Only clicked spots grow a node.
                                       SetCurve(pGenerator, "Generation:Frequency", 0.0f);
+                                      // Sideways from the clicked place, a share of the parent long.
+                                      SetCurve(pGenerator, "Spine:Orientation:Start angle", 0.5f);
+                                      SetCurve(pGenerator, "Spine:Length:Absolute", 0.0f);
+                                      SetCurve(pGenerator, "Spine:Length:+ % of parent", 0.35f);
                                       pGenerator->SetClickPlace(-3);
                                   }
                                   return pGenerator != nullptr;

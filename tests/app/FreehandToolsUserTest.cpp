@@ -139,16 +139,18 @@ class FreehandToolsUserTest : public MainWindowFixture
     // release is left to the caller. Answers the point pressed.
     // Space alone chooses freehand editing; the freehand pane's "Hand Draw" button the tool that
     // draws strokes.
-    void ChooseTheHandDrawTool()
+    void ChooseTheHandDrawTool() { ChooseTool("FreehandTool_HandDraw", CEditTools::eHandDraw); }
+
+    void ChooseTool(const char* szButton, uint32_t uiTool)
     {
         QTest::keyClick(m_pView, Qt::Key_Space);
         CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
         ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.GetEditMode() == 2; }, 2000));
-        QToolButton* pButton = m_pWindow->findChild<QToolButton*>("FreehandTool_HandDraw");
+        QToolButton* pButton = m_pWindow->findChild<QToolButton*>(szButton);
         ASSERT_NE(pButton, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return pButton->isVisible(); }, 3000)) << "the freehand pane shows";
         QTest::mouseClick(pButton, Qt::LeftButton);
-        EXPECT_EQ(rTools.GetFreehandTool(), uint32_t(CEditTools::eHandDraw));
+        EXPECT_EQ(rTools.GetFreehandTool(), uiTool);
         EXPECT_TRUE(pButton->isChecked());
     }
 
@@ -357,4 +359,58 @@ TEST_F(FreehandToolsUserTest, DraggingTheBendRingBendsTheTrunkAndUndoStraightens
     ASSERT_TRUE(WaitForTree(rModel));
     EXPECT_EQ(CollectTreePositions(rModel), vBefore);
     Shot("bend-4-undone");
+}
+
+// The "Click Place" tool: Space and a click on the trunk place a branch there. The first click makes
+// the click-place generator under the trunk's generator, a second click adds a second branch to it,
+// and Ctrl+Z takes the second one back.
+TEST_F(FreehandToolsUserTest, ClickPlacingOnTheTrunkGrowsABranchAtEachClick)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    ASSERT_NO_FATAL_FAILURE(ChooseTool("FreehandTool_ClickPlace", CEditTools::eClickPlace));
+    const size_t nGenerators = rModel.m_vGenerators.size();
+    const EyeBounds b = m_pTrunk->GetBoundingBox();
+    auto ClickAt = [&](float fHeight)
+    {
+        const QPoint p = ToWidget(EyeVec3(b.GetCenter().x, b.GetCenter().y, b.vMin.z + fHeight * b.GetSize().z));
+        QTest::mouseMove(m_pHandle, InWindow(p));
+        m_pView->grabFramebuffer();
+        QTest::keyPress(m_pView, Qt::Key_Space);
+        QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(p));
+        m_pView->grabFramebuffer();
+        QTest::qWait(30);
+        QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(p));
+        QTest::keyRelease(m_pView, Qt::Key_Space);
+        EXPECT_TRUE(WaitForTree(rModel));
+        m_pView->grabFramebuffer();
+    };
+    auto Placer = [&]() -> CGenerator*
+    {
+        std::vector<CGenerator*> vChildren;
+        rModel.GetChildren(m_pTrunk->GetGenerator(), vChildren);
+        for (CGenerator* pChild : vChildren)
+            if (pChild->GetName() == "Click placed")
+                return pChild;
+        return nullptr;
+    };
+
+    ClickAt(0.3f);
+    ASSERT_EQ(rModel.m_vGenerators.size(), nGenerators + 1);
+    CGenerator* pPlacer = Placer();
+    ASSERT_NE(pPlacer, nullptr) << "the click-place generator hangs under the trunk's";
+    EXPECT_EQ(pPlacer->GetClickPlace(), 1);
+    EXPECT_EQ(pPlacer->GetNodeCount(), 1u) << "one branch where the click was";
+    Shot("click-1-placed");
+
+    ClickAt(0.6f);
+    EXPECT_EQ(rModel.m_vGenerators.size(), nGenerators + 1) << "the second click reuses the generator";
+    EXPECT_EQ(pPlacer->GetNodeCount(), 2u);
+    Shot("click-2-placed");
+
+    QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(rModel));
+    pPlacer = Placer();
+    ASSERT_NE(pPlacer, nullptr);
+    EXPECT_EQ(pPlacer->GetNodeCount(), 1u) << "undo takes the second branch back";
 }
