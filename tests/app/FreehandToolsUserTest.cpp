@@ -182,6 +182,38 @@ class FreehandToolsUserTest : public MainWindowFixture
         return cStart;
     }
 
+    // Node editing, a click on the trunk (the edit node then), Space for freehand editing: the bend
+    // tool works on the trunk. rTrunk gets the point clicked.
+    void EnterTheBendToolOnTheTrunk(QPoint& rTrunk)
+    {
+        CTreeModel& rModel = m_pTree->m_cTreeModel;
+        CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
+        m_pTree->SlotNodeEdit();
+        QTest::qWait(100);
+        const EyeBounds b = m_pTrunk->GetBoundingBox();
+        const QPoint cTrunk =
+            ToWidget(EyeVec3(b.GetCenter().x, b.GetCenter().y, b.vMin.z + 0.3f * b.GetSize().z));
+        for (int nTry = 0; nTry < 2 && rModel.GetEditNode() != m_pTrunk; ++nTry)
+        {
+            QTest::mouseMove(m_pHandle, InWindow(cTrunk));
+            m_pView->grabFramebuffer();
+            QTest::mouseClick(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cTrunk));
+            (void)QTest::qWaitFor(
+                [&]
+                {
+                    m_pView->grabFramebuffer();
+                    return rModel.GetEditNode() == m_pTrunk;
+                },
+                3000);
+        }
+        ASSERT_EQ(rModel.GetEditNode(), m_pTrunk) << "the click made the trunk the edit node";
+        QTest::keyClick(m_pView, Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.GetEditMode() == 2; }, 2000));
+        ASSERT_EQ(rTools.GetFreehandTool(), uint32_t(CEditTools::eBend));
+        EXPECT_EQ(rTools.GetBendIndexText(), "No bends");
+        rTrunk = cTrunk;
+    }
+
     std::unique_ptr<MainWindow> m_pWindow;
     std::unique_ptr<CSysAppScope> m_pScope;
     CTreeWindow* m_pTree = nullptr;
@@ -294,28 +326,8 @@ TEST_F(FreehandToolsUserTest, DraggingTheBendRingBendsTheTrunkAndUndoStraightens
     CTreeModel& rModel = m_pTree->m_cTreeModel;
     C3dDisplaySystem& rSystem = *m_pTree->Get3dDisplaySystem();
     CEditTools& rTools = *rSystem.GetEditTools();
-    m_pTree->SlotNodeEdit();
-    QTest::qWait(100);
-    const EyeBounds b = m_pTrunk->GetBoundingBox();
-    const QPoint cTrunk = ToWidget(EyeVec3(b.GetCenter().x, b.GetCenter().y, b.vMin.z + 0.3f * b.GetSize().z));
-    for (int nTry = 0; nTry < 2 && rModel.GetEditNode() != m_pTrunk; ++nTry)
-    {
-        QTest::mouseMove(m_pHandle, InWindow(cTrunk));
-        m_pView->grabFramebuffer();
-        QTest::mouseClick(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cTrunk));
-        (void)QTest::qWaitFor(
-            [&]
-            {
-                m_pView->grabFramebuffer();
-                return rModel.GetEditNode() == m_pTrunk;
-            },
-            3000);
-    }
-    ASSERT_EQ(rModel.GetEditNode(), m_pTrunk) << "the click made the trunk the edit node";
-    QTest::keyClick(m_pView, Qt::Key_Space);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.GetEditMode() == 2; }, 2000));
-    ASSERT_EQ(rTools.GetFreehandTool(), uint32_t(CEditTools::eBend));
-    EXPECT_EQ(rTools.GetBendIndexText(), "No bends");
+    QPoint cTrunk;
+    ASSERT_NO_FATAL_FAILURE(EnterTheBendToolOnTheTrunk(cTrunk));
 
     // Hovering shows the gizmo; the ring sits on the trunk at the bend end.
     QTest::mouseMove(m_pHandle, InWindow(cTrunk + QPoint(5, 5)));
@@ -413,4 +425,58 @@ TEST_F(FreehandToolsUserTest, ClickPlacingOnTheTrunkGrowsABranchAtEachClick)
     pPlacer = Placer();
     ASSERT_NE(pPlacer, nullptr);
     EXPECT_EQ(pPlacer->GetNodeCount(), 1u) << "undo takes the second branch back";
+}
+
+// The bend region slid along the trunk by its slide handle keeps its width and stops at the base and
+// at the tip.
+TEST_F(FreehandToolsUserTest, TheBendRegionSlidesAlongTheTrunkAndStopsAtItsEnds)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+    CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
+    QPoint cTrunk;
+    ASSERT_NO_FATAL_FAILURE(EnterTheBendToolOnTheTrunk(cTrunk));
+    // "]" five times: a region of 0.3.
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(m_pView, Qt::Key_BracketRight);
+    ASSERT_NEAR(rTools.GetBendSize(), 0.30f, 1e-4f);
+    QTest::mouseMove(m_pHandle, InWindow(cTrunk + QPoint(3, 3)));
+    m_pView->grabFramebuffer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.HasCurrentBend(); }, 2000));
+    ASSERT_NEAR(rTools.GetBendEnd() - rTools.GetBendStart(), 0.30f, 1e-4f);
+
+    // The middle of the region, on the trunk's spine.
+    EyeVec3 vMiddle;
+    ASSERT_TRUE(m_pTrunk->FindSpineAt(0.5f * (rTools.GetBendStart() + rTools.GetBendEnd()), vMiddle, 0));
+    const QPoint cMiddle = ToWidget(vMiddle);
+    QTest::mouseMove(m_pHandle, InWindow(cMiddle));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.GetHoveredBendHandle() == CEditTools::eBendSlide; }, 2000));
+
+    EyeVec3 vBase, vTip;
+    ASSERT_TRUE(m_pTrunk->FindSpineAt(0.0f, vBase, 0));
+    ASSERT_TRUE(m_pTrunk->FindSpineAt(1.0f, vTip, 0));
+    const QPoint cBelow = ToWidget(vBase) + QPoint(0, 40), cAbove = ToWidget(vTip) - QPoint(0, 40);
+    struct SCase
+    {
+        const char* szWhere;
+        QPoint cTo;
+        float fStart, fEnd;
+    };
+    const SCase aCases[] = {{"past the base", cBelow, 0.0f, 0.3f}, {"past the tip", cAbove, 0.7f, 1.0f}};
+    QPoint cFrom = cMiddle;
+    QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cFrom));
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szWhere);
+        for (int i = 1; i <= 10; ++i)
+        {
+            QTest::mouseMove(m_pHandle, InWindow(cFrom + (c.cTo - cFrom) * i / 10));
+            QTest::qWait(10);
+        }
+        cFrom = c.cTo;
+        EXPECT_NEAR(rTools.GetBendStart(), c.fStart, 1e-4f);
+        EXPECT_NEAR(rTools.GetBendEnd(), c.fEnd, 1e-4f);
+    }
+    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cFrom));
+    EXPECT_FALSE(rTools.IsBendDragging());
+    EXPECT_EQ(m_pTrunk->GetBendCount(), 0) << "sliding the region bends nothing";
 }

@@ -95,3 +95,30 @@ TEST(EditToolsSettingsTest, ChoicesOutliveTheToolsInTheSettings)
     QSettings().remove("preferences/bend_gizmo");
     g_pSysApp->SetBatchMode(bBatch);
 }
+
+// The bend brush's curvature stays within [0, 1]; without an edit node the bend tool has nothing to
+// show or step.
+TEST(EditToolsSettingsTest, BendCurvatureClampsAndNoNodeMeansNoGizmo)
+{
+    struct SCase
+    {
+        float fValue, fExpected;
+    };
+    const SCase aCases[] = {{0.4f, 0.4f}, {1.7f, 1.0f}, {-0.2f, 0.0f}, {1.0f, 1.0f}, {0.0f, 0.0f}};
+    CEditTools cTools;
+    EXPECT_FLOAT_EQ(cTools.GetBendCurvature(), 0.25f) << "the default";
+    for (const SCase& c : aCases)
+    {
+        cTools.SetBendCurvature(c.fValue);
+        EXPECT_FLOAT_EQ(cTools.GetBendCurvature(), c.fExpected) << c.fValue;
+    }
+    EXPECT_EQ(cTools.GetBendIndexText(), "- None -");
+    cTools.EnterFreehandEdit();
+    cTools.UpdateBendGizmo(nullptr, false);
+    EXPECT_FALSE(cTools.HasCurrentBend());
+    EXPECT_EQ(cTools.GetVisibleBendHandles(), 0u);
+    const float fEnd = cTools.GetBendEnd();
+    cTools.StepBendIndex(1);
+    cTools.ClearNodeBends();
+    EXPECT_FLOAT_EQ(cTools.GetBendEnd(), fEnd);
+}
