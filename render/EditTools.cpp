@@ -180,6 +180,13 @@ void CEditTools::Draw(SViewState* pView, bool bActiveView)
 {
     if (pView != nullptr && bActiveView && m_bBendGizmoVisible)
         DrawBendGizmo(*pView);
+    if (pView != nullptr && bActiveView)
+    {
+        // The edit node may have changed or moved since the last hover.
+        if (!m_bDragging)
+            PlaceMoveHandle(*pView);
+        DrawMoveHandle(*pView);
+    }
 }
 
 namespace
@@ -227,6 +234,8 @@ const SManipulator* CEditTools::DraggableRecord(int32_t nRecord) const
 
 bool CEditTools::Hover(int32_t x, int32_t y, SViewState* pView)
 {
+    if (pView != nullptr && !m_bDragging && MoveHandleHover(x, y, *pView))
+        return true;
     if (pView != nullptr && !m_bDragging && (m_bBendGizmoVisible || BendNode() != nullptr))
         return BendHover(x, y, *pView);
     if (pView == nullptr || m_bDragging || m_pNodeHandles == nullptr)
@@ -307,6 +316,16 @@ bool CEditTools::PointOnDragLine(const SViewState& rView, float x, float y, EyeV
 
 bool CEditTools::BeginDrag(SViewState* pView, int32_t x, int32_t y)
 {
+    if (pView != nullptr && m_uiHoveredBendHandle == eMoveHandle && GetActiveNode() != nullptr)
+    {
+        if (g_pSysApp != nullptr)
+            g_pSysApp->AddUndo(GetActiveNode(), "node manipulation", false);
+        m_uiActiveBendHandle = eMoveHandle;
+        m_nPreviousDragX = x;
+        m_nPreviousDragY = y;
+        m_bDragging = true;
+        return true;
+    }
     if (pView != nullptr && m_uiHoveredBendHandle != 0)
         return BendBeginDrag(*pView, x, y);
     const SManipulator* pRecord = DraggableRecord(m_nHoveredRecord);
@@ -325,6 +344,8 @@ bool CEditTools::BeginDrag(SViewState* pView, int32_t x, int32_t y)
 
 bool CEditTools::Drag(SViewState* pView, int32_t x, int32_t y, float /*dx*/, float /*dy*/)
 {
+    if (pView != nullptr && m_bDragging && m_uiActiveBendHandle == eMoveHandle)
+        return MoveHandleDrag(*pView, x, y);
     if (pView != nullptr && m_bDragging && m_uiActiveBendHandle != 0)
         return BendDrag(*pView, x, y);
     const SManipulator* pHovered = DraggableRecord(m_nHoveredRecord);

@@ -138,8 +138,16 @@ class CEditTools
         eBendRotateZ = 8,
         eBendSlide = 16,
         eBendSize = 32,
-        eBendTwist = 64
+        eBendTwist = 64,
+        // The move handle at the edit node's attachment on its parent: along the parent it moves the
+        // node ("Common:Position"), across it turns the node around the parent ("Common:Rotation").
+        eMoveHandle = 128
     };
+    // Places the move handle (node editing, or the bend tool): hidden without an edit node on a parent
+    // that has a spine there.
+    void PlaceMoveHandle(const SViewState& rView);
+    bool IsMoveHandleVisible() const { return m_bMoveHandleVisible; }
+    const EyeVec3& GetMoveHandlePosition() const { return m_vMoveHandlePosition; }
     // Places the handles on the edit node (hidden without one, another tool or a node that takes no
     // bends); while dragging the bend start stays where the drag found it.
     void UpdateBendGizmo(const SViewState* pView, bool bDragging);
@@ -214,6 +222,17 @@ class CEditTools
     void DrawBendGizmo(const SViewState& rView);
     // The edit node when the bend tool works on it now.
     CNode* BendNode() const;
+    bool MoveHandleHover(int32_t x, int32_t y, const SViewState& rView);
+    bool MoveHandleDrag(const SViewState& rView, int32_t x, int32_t y);
+    void DrawMoveHandle(const SViewState& rView);
+    bool m_bMoveHandleVisible = false;
+    EyeVec3 m_vMoveHandlePosition;
+    // Unit world directions along the parent (toward its tip) and across it, and the parent's length.
+    EyeVec3 m_vMoveAlong;
+    EyeVec3 m_vMoveAcross;
+    float m_fMoveParentLength = 1.0f;
+    int32_t m_nPreviousDragX = 0;
+    int32_t m_nPreviousDragY = 0;
     // The spine fraction under a window position (-1 without one).
     float SpineFractionAt(const SViewState& rView, float x, float y) const;
 

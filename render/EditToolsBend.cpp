@@ -2,6 +2,7 @@
 // and dragging them hands to the node, the bend list's pane operations and the drawing.
 #include "render/EditTools.h"
 
+#include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "eye/ViewState.h"
 #include "model/graph/Node.h"
@@ -458,5 +459,103 @@ void CEditTools::DrawBendGizmo(const SViewState& rView)
             glEnd();
         }
     }
+    glPopAttrib();
+}
+
+void CEditTools::PlaceMoveHandle(const SViewState& rView)
+{
+    m_bMoveHandleVisible = false;
+    CNode* pNode = GetActiveNode();
+    if (pNode == nullptr || !(m_nEditMode == 1 || (m_nEditMode == 2 && m_uiFreehandTool == eBend)))
+        return;
+    CNode* pParent = pNode->GetParentNode();
+    if (pParent == nullptr)
+        return;
+    const float f = pNode->GetEffectiveStartPercent();
+    EyeVec3 a, b;
+    if (!pParent->FindSpineAt(std::min(f + 0.1f, 1.0f), a, 0) || !pParent->FindSpineAt(std::max(f - 0.1f, 0.0f), b, 0))
+        return;
+    const float fLength = (a - b).Length();
+    const EyeVec3 vAcross = (a - b).Cross(ViewVector(rView.m_afDirection));
+    if (!(fLength > 0.0f) || !(vAcross.Length() > 0.0f))
+        return;
+    m_vMoveAlong = (a - b) * (1.0f / fLength);
+    m_vMoveAcross = vAcross.Normalized();
+    m_vMoveHandlePosition = pNode->GetStartPosition();
+    m_fMoveParentLength = std::max(pParent->GetLength(), 1e-3f);
+    m_bMoveHandleVisible = true;
+}
+
+bool CEditTools::MoveHandleHover(int32_t x, int32_t y, const SViewState& rView)
+{
+    PlaceMoveHandle(rView);
+    EyeVec2 w;
+    const bool bHovered = m_bMoveHandleVisible && ToWindow(rView, m_vMoveHandlePosition, w) &&
+                          std::hypot(float(x) - w.x, float(y) - w.y) <= 9.0f;
+    if (bHovered)
+    {
+        m_uiHoveredBendHandle = eMoveHandle;
+        m_nHoveredRecord = -1;
+    }
+    else if (m_uiHoveredBendHandle == eMoveHandle)
+        m_uiHoveredBendHandle = 0;
+    return bHovered;
+}
+
+bool CEditTools::MoveHandleDrag(const SViewState& rView, int32_t x, int32_t y)
+{
+    CNode* pNode = GetActiveNode();
+    if (pNode == nullptr)
+        return false;
+    // The mouse step as a world step in the view's plane at the handle, then along and across the
+    // parent: the handle follows the mouse along the parent.
+    const float fUnits = CNodeManipulators::UnitsPerPixel(m_vMoveHandlePosition, rView);
+    const EyeVec3 vStep = (ViewVector(rView.m_afRight).Normalized() * float(x - m_nPreviousDragX) +
+                           ViewVector(rView.m_afUp).Normalized() * float(y - m_nPreviousDragY)) *
+                          fUnits;
+    m_nPreviousDragX = x;
+    m_nPreviousDragY = y;
+    const float w1 = vStep.Dot(m_vMoveAlong), w2 = vStep.Dot(m_vMoveAcross);
+    if (w1 == 0.0f && w2 == 0.0f)
+        return true;
+    pNode->RefreshNodeProperties();
+    if (EyeProperty* pPosition = pNode->FindProperty("Common:Position"))
+        pPosition->SetReal(double(pNode->GetCommonEditFloat(CNode::eEditPosition) + w1 / m_fMoveParentLength));
+    if (EyeProperty* pRotation = pNode->FindProperty("Common:Rotation"))
+        pRotation->SetReal(pRotation->GetReal() - double(w2 / m_fMoveParentLength * 0.5f));
+    pNode->EyePropertyContainer::Update();
+    pNode->Invalidate();
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestPropertyBarUpdate(false, false);
+    RequestRedraw();
+    return true;
+}
+
+void CEditTools::DrawMoveHandle(const SViewState& rView)
+{
+    if (!m_bMoveHandleVisible)
+        return;
+    glPushAttrib(GL_ENABLE_BIT | GL_POINT_BIT | GL_CURRENT_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
+    glUseProgram(0);
+    (void)rView;
+    const bool bHovered = m_uiHoveredBendHandle == eMoveHandle || m_uiActiveBendHandle == eMoveHandle;
+    glPointSize(16.0f);
+    glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+    glBegin(GL_POINTS);
+    glVertex3f(m_vMoveHandlePosition.x, m_vMoveHandlePosition.y, m_vMoveHandlePosition.z);
+    glEnd();
+    if (bHovered)
+        glColor4f(1.0f, 1.0f, 0.0f, 1.0f);
+    else if (m_nEditMode == 1)
+        glColor4f(1.0f, 0.55f, 0.1f, 1.0f);
+    else
+        glColor4f(0.3f, 0.6f, 1.0f, 1.0f);
+    glPointSize(12.0f);
+    glBegin(GL_POINTS);
+    glVertex3f(m_vMoveHandlePosition.x, m_vMoveHandlePosition.y, m_vMoveHandlePosition.z);
+    glEnd();
     glPopAttrib();
 }

@@ -480,3 +480,64 @@ TEST_F(FreehandToolsUserTest, TheBendRegionSlidesAlongTheTrunkAndStopsAtItsEnds)
     EXPECT_FALSE(rTools.IsBendDragging());
     EXPECT_EQ(m_pTrunk->GetBendCount(), 0) << "sliding the region bends nothing";
 }
+
+// A branch drawn by hand on the trunk, then clicked in node editing: the move handle stands where
+// it meets the trunk. Dragging the handle up the trunk moves the branch up; Ctrl+Z puts it back.
+TEST_F(FreehandToolsUserTest, TheMoveHandleSlidesABranchAlongItsParent)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
+    ASSERT_NO_FATAL_FAILURE(ChooseTheHandDrawTool());
+    const QPoint cStart = BeginStrokeOnTheTrunk(10);
+    CNode* pBranch = rModel.m_pDrawnNode;
+    ASSERT_NE(pBranch, nullptr);
+    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cStart + QPoint(120, -60)));
+    QTest::keyRelease(m_pView, Qt::Key_Space);
+    ASSERT_TRUE(WaitForTree(rModel));
+
+    m_pTree->SlotNodeEdit();
+    QTest::qWait(100);
+    m_pView->grabFramebuffer();
+    const QPoint cBranch = ToWidget(pBranch->GetBoundingBox().GetCenter());
+    for (int nTry = 0; nTry < 2 && rModel.GetEditNode() != pBranch; ++nTry)
+    {
+        QTest::mouseMove(m_pHandle, InWindow(cBranch));
+        m_pView->grabFramebuffer();
+        QTest::mouseClick(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cBranch));
+        (void)QTest::qWaitFor(
+            [&]
+            {
+                m_pView->grabFramebuffer();
+                return rModel.GetEditNode() == pBranch;
+            },
+            3000);
+    }
+    ASSERT_EQ(rModel.GetEditNode(), pBranch);
+    QTest::mouseMove(m_pHandle, InWindow(cBranch + QPoint(2, 2)));
+    m_pView->grabFramebuffer();
+    ASSERT_TRUE(rTools.IsMoveHandleVisible());
+    const EyeVec3 vBefore = pBranch->GetStartPosition();
+    EXPECT_NEAR((rTools.GetMoveHandlePosition() - vBefore).Length(), 0.0f, 1e-4f);
+    const QPoint cHandle = ToWidget(rTools.GetMoveHandlePosition());
+    QTest::mouseMove(m_pHandle, InWindow(cHandle));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.GetHoveredBendHandle() == CEditTools::eMoveHandle; }, 2000));
+    Shot("move-1-hovered");
+
+    QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cHandle));
+    for (int i = 1; i <= 10; ++i)
+    {
+        QTest::mouseMove(m_pHandle, InWindow(cHandle + QPoint(0, -6 * i)));
+        QTest::qWait(15);
+    }
+    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cHandle + QPoint(0, -60)));
+    ASSERT_TRUE(WaitForTree(rModel));
+    m_pView->grabFramebuffer();
+    EXPECT_GT(pBranch->GetCommonEditFloat(CNode::eEditPosition), 0.02f) << "the branch moved toward the tip";
+    EXPECT_GT(pBranch->GetStartPosition().z, vBefore.z + 0.1f);
+    Shot("move-2-moved");
+
+    QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_NEAR(pBranch->GetCommonEditFloat(CNode::eEditPosition), 0.0f, 1e-6f);
+}
