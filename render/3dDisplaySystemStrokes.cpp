@@ -102,8 +102,8 @@ void C3dDisplaySystem::ClickPlace(EyeDisplayObject* pObject)
     m_pStrokeTargetNode = pNode;
     const SViewState& s = *m_apViewStates[m_nActiveView];
     float afPoint[3];
-    if (!UnprojectPoint(s, pProjection->m_nMouseX + s.m_anViewport[0], pProjection->m_nMouseY + s.m_anViewport[1],
-                        m_fPickedDepth, afPoint))
+    if (!UnprojectPoint(s, pProjection->m_nMouseX + s.m_anViewport[0],
+                        pProjection->m_nMouseY + s.m_anViewport[1], m_fPickedDepth, afPoint))
         return;
     const EyeVec3 vPoint = Vec(afPoint);
     const EyeVec3 vDirection = Vec(s.m_afDirection);
@@ -125,7 +125,7 @@ void C3dDisplaySystem::ClickPlace(EyeDisplayObject* pObject)
         float fPosition = -1.0f, fSecond = 0.0f;
         int32_t nSide = 0;
         if (!pNode->FindSpinePositionNear(vPoint, fPosition, fSecond, nSide, Vec(s.m_afUp), Vec(s.m_afRight),
-                                         vDirection))
+                                          vDirection))
         {
             m_pStrokeTargetNode = nullptr;
             return;
@@ -190,7 +190,8 @@ void C3dDisplaySystem::BeginFreehandStroke(EyeDisplayObject* pObject)
     {
         CNode* pRoot = m_pTreeModel->m_pRootNode;
         float afNear[3], afFar[3];
-        if (UnprojectPoint(s, dMouseX, dMouseY, 0.0, afNear) && UnprojectPoint(s, dMouseX, dMouseY, 1.0, afFar))
+        if (UnprojectPoint(s, dMouseX, dMouseY, 0.0, afNear) &&
+            UnprojectPoint(s, dMouseX, dMouseY, 1.0, afFar))
         {
             for (int i = 0; i < 3; ++i)
                 m_afStrokeStart[i] = afFar[i];
@@ -208,7 +209,8 @@ void C3dDisplaySystem::BeginFreehandStroke(EyeDisplayObject* pObject)
             float afHit[3];
             if (IntersectRayPlane(afRay, afGround, afHit) &&
                 pRoot->FindSpinePositionNear(Vec(afHit), m_fStrokeSpinePosition, m_fStrokeSecondParameter,
-                                             m_nStrokeSide, Vec(s.m_afUp), Vec(s.m_afRight), Vec(s.m_afDirection)))
+                                             m_nStrokeSide, Vec(s.m_afUp), Vec(s.m_afRight),
+                                             Vec(s.m_afDirection)))
             {
                 m_pStrokeTargetNode = pRoot;
                 for (int i = 0; i < 3; ++i)
@@ -229,7 +231,8 @@ void C3dDisplaySystem::BeginFreehandStroke(EyeDisplayObject* pObject)
         m_nStrokeMouseOffsetX = m_nStrokeMouseOffsetY = 0;
         // The stroke is drawn with the hand-draw tool, whatever freehand tool was chosen before.
         CEditTools* pTools = GetEditTools();
-        if (pTools->GetFreehandTool() != CEditTools::eHandDraw && pTools->GetFreehandTool() != CEditTools::eClickPlace)
+        if (pTools->GetFreehandTool() != CEditTools::eHandDraw &&
+            pTools->GetFreehandTool() != CEditTools::eClickPlace)
             pTools->SetFreehandTool(CEditTools::eHandDraw);
         pTools->EnterFreehandEdit();
         if (g_pSysApp != nullptr)

@@ -40,7 +40,8 @@ bool MouseRay(const SViewState& s, float x, float y, EyeVec3& rNear, EyeVec3& rF
     double a[3], b[3];
     if (gluUnProject(x, y, 0.0, s.m_adModelview, s.m_adProjection, s.m_anViewport, &a[0], &a[1], &a[2]) !=
             GL_TRUE ||
-        gluUnProject(x, y, 1.0, s.m_adModelview, s.m_adProjection, s.m_anViewport, &b[0], &b[1], &b[2]) != GL_TRUE)
+        gluUnProject(x, y, 1.0, s.m_adModelview, s.m_adProjection, s.m_anViewport, &b[0], &b[1], &b[2]) !=
+            GL_TRUE)
         return false;
     rNear = EyeVec3(float(a[0]), float(a[1]), float(a[2]));
     rFar = EyeVec3(float(b[0]), float(b[1]), float(b[2]));
@@ -280,8 +281,8 @@ bool CEditTools::BendDrag(const SViewState& rView, int32_t x, int32_t y)
             return true;
         const EyeVec3 vTarget = vNear + d * (-(n.Dot(vNear) + m_afBendDragPlane[3]) / fFacing);
         const bool bStretch = g_pSysApp != nullptr && g_pSysApp->IsSpaceDown();
-        pNode->ApplyBendAt(m_fBendStart, m_fBendEnd, m_vBendAnchor, vTarget, m_bFirstDragStep, m_fBendCurvature,
-                           bStretch);
+        pNode->ApplyBendAt(m_fBendStart, m_fBendEnd, m_vBendAnchor, vTarget, m_bFirstDragStep,
+                           m_fBendCurvature, bStretch);
         if (m_bFirstDragStep && g_pSysApp != nullptr)
             g_pSysApp->UpdateFreehandPanel();
         m_bFirstDragStep = false;
@@ -410,7 +411,8 @@ void CEditTools::DrawBendGizmo(const SViewState& rView)
     glVertex3f(m_vBendStartPosition.x, m_vBendStartPosition.y, m_vBendStartPosition.z);
     glEnd();
 
-    const EyeVec3 vRight = ViewVector(rView.m_afRight).Normalized(), vUp = ViewVector(rView.m_afUp).Normalized();
+    const EyeVec3 vRight = ViewVector(rView.m_afRight).Normalized(),
+                  vUp = ViewVector(rView.m_afUp).Normalized();
     auto Colour = [&](uint32_t uiHandle)
     {
         if (m_uiHoveredBendHandle == uiHandle || m_uiActiveBendHandle == uiHandle)
@@ -452,8 +454,8 @@ void CEditTools::DrawBendGizmo(const SViewState& rView)
             for (int i = 0; i <= 12; ++i)
             {
                 const float a = -c_fTwistHalfArc + float(i) * (2.0f * c_fTwistHalfArc / 12.0f);
-                const EyeVec3 p = m_vBendEndPosition +
-                                  (m_vTwistAxis * std::cos(a) + vSide * std::sin(a)) * (m_fUnitsPerPixel * fRadius);
+                const EyeVec3 p = m_vBendEndPosition + (m_vTwistAxis * std::cos(a) + vSide * std::sin(a)) *
+                                                           (m_fUnitsPerPixel * fRadius);
                 glVertex3f(p.x, p.y, p.z);
             }
             glEnd();
@@ -473,7 +475,8 @@ void CEditTools::PlaceMoveHandle(const SViewState& rView)
         return;
     const float f = pNode->GetEffectiveStartPercent();
     EyeVec3 a, b;
-    if (!pParent->FindSpineAt(std::min(f + 0.1f, 1.0f), a, 0) || !pParent->FindSpineAt(std::max(f - 0.1f, 0.0f), b, 0))
+    if (!pParent->FindSpineAt(std::min(f + 0.1f, 1.0f), a, 0) ||
+        !pParent->FindSpineAt(std::max(f - 0.1f, 0.0f), b, 0))
         return;
     const float fLength = (a - b).Length();
     const EyeVec3 vAcross = (a - b).Cross(ViewVector(rView.m_afDirection));
@@ -520,7 +523,8 @@ bool CEditTools::MoveHandleDrag(const SViewState& rView, int32_t x, int32_t y)
         return true;
     pNode->RefreshNodeProperties();
     if (EyeProperty* pPosition = pNode->FindProperty("Common:Position"))
-        pPosition->SetReal(double(pNode->GetCommonEditFloat(CNode::eEditPosition) + w1 / m_fMoveParentLength));
+        pPosition->SetReal(
+            double(pNode->GetCommonEditFloat(CNode::eEditPosition) + w1 / m_fMoveParentLength));
     if (EyeProperty* pRotation = pNode->FindProperty("Common:Rotation"))
         pRotation->SetReal(pRotation->GetReal() - double(w2 / m_fMoveParentLength * 0.5f));
     pNode->EyePropertyContainer::Update();

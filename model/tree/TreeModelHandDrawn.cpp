@@ -227,8 +227,8 @@ bool CTreeModel::CreateHandDrawnGenerator(CNode* pParentNode, float fStart, floa
     }
     m_pDrawnNode = pDrawn;
     pDrawn->SetGenerator(pTarget);
-    StartHandDrawnNode(pDrawn, pParentNode, fStart, fSecond, NextStrokeSeed(uiStream), vStartPoint, vDirection,
-                       rvOut);
+    StartHandDrawnNode(pDrawn, pParentNode, fStart, fSecond, NextStrokeSeed(uiStream), vStartPoint,
+                       vDirection, rvOut);
 
     // A hand-drawn child generator below the receiver gets its first node on the drawn node.
     std::vector<CGenerator*> vChildren;

@@ -340,7 +340,8 @@ TEST_F(FreehandToolsUserTest, DraggingTheBendRingBendsTheTrunkAndUndoStraightens
     EXPECT_NEAR(rTools.GetBendStart(), rTools.GetBendEnd() - rTools.GetBendSize(), 1e-5f);
     const QPoint cRing = ToWidget(rTools.GetBendEndPosition());
     QTest::mouseMove(m_pHandle, InWindow(cRing));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.GetHoveredBendHandle() == CEditTools::eBendRing; }, 2000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return rTools.GetHoveredBendHandle() == CEditTools::eBendRing; }, 2000));
     m_pView->grabFramebuffer();
     Shot("bend-1-gizmo");
 
@@ -385,7 +386,8 @@ TEST_F(FreehandToolsUserTest, ClickPlacingOnTheTrunkGrowsABranchAtEachClick)
     const EyeBounds b = m_pTrunk->GetBoundingBox();
     auto ClickAt = [&](float fHeight)
     {
-        const QPoint p = ToWidget(EyeVec3(b.GetCenter().x, b.GetCenter().y, b.vMin.z + fHeight * b.GetSize().z));
+        const QPoint p =
+            ToWidget(EyeVec3(b.GetCenter().x, b.GetCenter().y, b.vMin.z + fHeight * b.GetSize().z));
         QTest::mouseMove(m_pHandle, InWindow(p));
         m_pView->grabFramebuffer();
         QTest::keyPress(m_pView, Qt::Key_Space);
@@ -449,7 +451,8 @@ TEST_F(FreehandToolsUserTest, TheBendRegionSlidesAlongTheTrunkAndStopsAtItsEnds)
     ASSERT_TRUE(m_pTrunk->FindSpineAt(0.5f * (rTools.GetBendStart() + rTools.GetBendEnd()), vMiddle, 0));
     const QPoint cMiddle = ToWidget(vMiddle);
     QTest::mouseMove(m_pHandle, InWindow(cMiddle));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.GetHoveredBendHandle() == CEditTools::eBendSlide; }, 2000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return rTools.GetHoveredBendHandle() == CEditTools::eBendSlide; }, 2000));
 
     EyeVec3 vBase, vTip;
     ASSERT_TRUE(m_pTrunk->FindSpineAt(0.0f, vBase, 0));
@@ -521,7 +524,8 @@ TEST_F(FreehandToolsUserTest, TheMoveHandleSlidesABranchAlongItsParent)
     EXPECT_NEAR((rTools.GetMoveHandlePosition() - vBefore).Length(), 0.0f, 1e-4f);
     const QPoint cHandle = ToWidget(rTools.GetMoveHandlePosition());
     QTest::mouseMove(m_pHandle, InWindow(cHandle));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.GetHoveredBendHandle() == CEditTools::eMoveHandle; }, 2000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return rTools.GetHoveredBendHandle() == CEditTools::eMoveHandle; }, 2000));
     Shot("move-1-hovered");
 
     QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cHandle));
