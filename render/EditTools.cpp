@@ -448,6 +448,8 @@ void CEditTools::ClearBends()
 std::string CEditTools::GetHoverText(bool& rbHint)
 {
     rbHint = false;
+    if (const char* szHelp = GetHandleHelpText(m_uiHoveredBendHandle))
+        return szHelp;
     return GetStatusText();
 }
 

@@ -146,6 +146,9 @@ class CEditTools
     // Places the move handle (node editing, or the bend tool): hidden without an edit node on a parent
     // that has a spine there.
     void PlaceMoveHandle(const SViewState& rView);
+    // The help text of a gizmo handle's flag bit (the bend gizmo's and the move handle's); null for
+    // other bits.
+    static const char* GetHandleHelpText(uint32_t uiFlag);
     bool IsMoveHandleVisible() const { return m_bMoveHandleVisible; }
     const EyeVec3& GetMoveHandlePosition() const { return m_vMoveHandlePosition; }
     // Places the handles on the edit node (hidden without one, another tool or a node that takes no

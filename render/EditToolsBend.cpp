@@ -203,7 +203,7 @@ bool CEditTools::BendHover(int32_t x, int32_t y, const SViewState& rView)
     }
     if (m_uiHoveredBendHandle == 0 && (m_uiVisibleBendHandles & eBendSlide) != 0)
         for (size_t i = 0; i + 1 < m_vBendCurve.size(); i += 2)
-            if (DistanceToSegment(vMouse, m_vBendCurve[i], m_vBendCurve[i + 1]) <= 6.0f)
+            if (DistanceToSegment(vMouse, m_vBendCurve[i], m_vBendCurve[i + 1]) <= 10.0f)
             {
                 m_uiHoveredBendHandle = eBendSlide;
                 break;
@@ -494,7 +494,7 @@ bool CEditTools::MoveHandleHover(int32_t x, int32_t y, const SViewState& rView)
     PlaceMoveHandle(rView);
     EyeVec2 w;
     const bool bHovered = m_bMoveHandleVisible && ToWindow(rView, m_vMoveHandlePosition, w) &&
-                          std::hypot(float(x) - w.x, float(y) - w.y) <= 9.0f;
+                          std::hypot(float(x) - w.x, float(y) - w.y) <= 12.0f;
     if (bHovered)
     {
         m_uiHoveredBendHandle = eMoveHandle;
@@ -562,4 +562,29 @@ void CEditTools::DrawMoveHandle(const SViewState& rView)
     glVertex3f(m_vMoveHandlePosition.x, m_vMoveHandlePosition.y, m_vMoveHandlePosition.z);
     glEnd();
     glPopAttrib();
+}
+
+const char* CEditTools::GetHandleHelpText(uint32_t uiFlag)
+{
+    switch (uiFlag)
+    {
+    case eBendRing:
+        return "Drag to bend, Space+Drag to stretch";
+    case eBendRotateX:
+        return "Bend around X (Q toggles coord space)";
+    case eBendRotateY:
+        return "Bend around Y (Q toggles coord space)";
+    case eBendRotateZ:
+        return "Bend around Z (Q toggles coord space)";
+    case eBendSlide:
+        return "Slide brush";
+    case eBendSize:
+        return "Drag = brush size, Space+Drag = curvature";
+    case eBendTwist:
+        return "Drag to twist";
+    case eMoveHandle:
+        return "Drag to move/rotate";
+    default:
+        return nullptr;
+    }
 }

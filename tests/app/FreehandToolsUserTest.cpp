@@ -342,6 +342,7 @@ TEST_F(FreehandToolsUserTest, DraggingTheBendRingBendsTheTrunkAndUndoStraightens
     QTest::mouseMove(m_pHandle, InWindow(cRing));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return rTools.GetHoveredBendHandle() == CEditTools::eBendRing; }, 2000));
+    EXPECT_EQ(rTools.GetHoverTipText(), "Drag to bend, Space+Drag to stretch");
     m_pView->grabFramebuffer();
     Shot("bend-1-gizmo");
 
@@ -526,6 +527,7 @@ TEST_F(FreehandToolsUserTest, TheMoveHandleSlidesABranchAlongItsParent)
     QTest::mouseMove(m_pHandle, InWindow(cHandle));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return rTools.GetHoveredBendHandle() == CEditTools::eMoveHandle; }, 2000));
+    EXPECT_EQ(rTools.GetHoverTipText(), "Drag to move/rotate");
     Shot("move-1-hovered");
 
     QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cHandle));

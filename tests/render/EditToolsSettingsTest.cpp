@@ -122,3 +122,32 @@ TEST(EditToolsSettingsTest, BendCurvatureClampsAndNoNodeMeansNoGizmo)
     cTools.ClearNodeBends();
     EXPECT_FLOAT_EQ(cTools.GetBendEnd(), fEnd);
 }
+
+TEST(EditToolsSettingsTest, GizmoHandlesNameWhatTheyDo)
+{
+    const struct
+    {
+        uint32_t uiFlag;
+        const char* szText;
+    } aCases[] = {{CEditTools::eBendRing, "Drag to bend, Space+Drag to stretch"},
+                  {CEditTools::eBendRotateX, "Bend around X (Q toggles coord space)"},
+                  {CEditTools::eBendRotateY, "Bend around Y (Q toggles coord space)"},
+                  {CEditTools::eBendRotateZ, "Bend around Z (Q toggles coord space)"},
+                  {CEditTools::eBendSlide, "Slide brush"},
+                  {CEditTools::eBendSize, "Drag = brush size, Space+Drag = curvature"},
+                  {CEditTools::eBendTwist, "Drag to twist"},
+                  {CEditTools::eMoveHandle, "Drag to move/rotate"}};
+    for (const auto& c : aCases)
+    {
+        const char* szText = CEditTools::GetHandleHelpText(c.uiFlag);
+        ASSERT_NE(szText, nullptr) << c.uiFlag;
+        EXPECT_STREQ(szText, c.szText);
+    }
+    EXPECT_EQ(CEditTools::GetHandleHelpText(0), nullptr);
+    EXPECT_EQ(CEditTools::GetHandleHelpText(3), nullptr) << "one handle at a time";
+    // Nothing hovered: the hover text is the tools' status text, empty while nothing is dragged.
+    CEditTools cTools;
+    bool bHint = true;
+    EXPECT_EQ(cTools.GetHoverText(bHint), "");
+    EXPECT_FALSE(bHint);
+}
