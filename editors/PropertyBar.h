@@ -131,6 +131,8 @@ class CPropertyBar : public QDockWidget
     std::string m_strClassName;
     std::map<std::string, std::string> m_mapLastTab;
     QWidget* m_pFreehandWidget = nullptr;
+    // The freehand pane's tool buttons, their ids the tools.
+    QButtonGroup* m_pFreehandTools = nullptr;
     QWidget* m_pRibbon = nullptr;
     QPushButton* m_pNodeButton = nullptr;
     QPushButton* m_pGeneratorButton = nullptr;

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+class CControlPoint;
 class CNode;
 class CProjection;
 class CSceneCamera;
@@ -348,6 +349,43 @@ class C3dDisplaySystem
     bool m_bShowLights = false;
     bool m_bShowAxisObjects = true;
     bool m_bStrokeInProgress = false;
+
+    // Click placing and hand-drawn strokes (Space + left press on the tree). The pick pass starts
+    // them at the picked point; mouse moves add stroke points and the release ends the stroke.
+    // A click place on the picked node (records "Click place" for it first).
+    void ClickPlace(EyeDisplayObject* pObject);
+    // A freehand stroke on the picked node, or on the ground plane under the start node when nothing
+    // that takes strokes is picked.
+    void BeginFreehandStroke(EyeDisplayObject* pObject);
+    // A stroke that continues the hand-drawn curve of the control point's owner.
+    void BeginHandDrawnExtension(CControlPoint* pPoint);
+    // One mouse move of a stroke, in projection coordinates: the mouse ray's point on the stroke plane
+    // is appended when it lies farther than the minimum step from the last point.
+    void AddStrokePoint(int32_t x, int32_t y);
+    // The release (or a lost release): the freehand target finishes its stroke and the state clears.
+    void EndStroke();
+    // The plane through a, b and c: unit normal (b - a) x (c - a) and distance -(n . a); answers the
+    // normal's length before it was made unit (the plane is left unnormalised when that is 0).
+    static float PlaneFromThreePoints(float* pafPlane, const float* a, const float* b, const float* c);
+    // The ray (origin, then unit direction) against a plane facing it: false when the plane faces away
+    // or lies parallel (n . direction >= 0) or the hit lies behind the origin.
+    static bool IntersectRayPlane(const float* pafRay, const float* pafPlane, float* pafPoint);
+    // The window ray through a point in projection coordinates of the active view; false when the
+    // view's matrices do not invert.
+    bool RayThroughProjectionPoint(int32_t x, int32_t y, float* pafRay);
+    CNode* m_pStrokeTargetNode = nullptr;
+    float m_fStrokeSpinePosition = -1.0f;
+    float m_fStrokeSecondParameter = 0.0f;
+    int32_t m_nStrokeSide = 0;
+    float m_afStrokeStart[3] = {0.0f, 0.0f, 0.0f};
+    float m_afStrokePlane[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+    std::vector<EyeVec3> m_vStrokePoints;
+    float m_fStrokeMinimumStep = 0.1f;
+    int32_t m_nStrokeMouseOffsetX = 0;
+    int32_t m_nStrokeMouseOffsetY = 0;
+    CNode* m_pFreehandTargetNode = nullptr;
+    // The surface group the next click place uses (the click-place tool's current group).
+    int32_t m_nClickPlaceGroup = 1;
     float m_fFogStart = 1.0f;
     float m_fFogExponent = 1.0f;
     // The owner's "Viewport:Show overlay" and its lighting hook (ambient colours into the model).

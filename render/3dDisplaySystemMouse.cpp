@@ -268,6 +268,9 @@ void C3dDisplaySystem::OnMouseDoubleClick(EyeMouseState* pMouse)
 bool C3dDisplaySystem::OnMouseUp(EyeMouseState* pMouse)
 {
     m_cMouse.Assign(*pMouse);
+    // The release ends a stroke: the drawn node keeps what was drawn.
+    if (m_pFreehandTargetNode != nullptr || m_pStrokeTargetNode != nullptr)
+        EndStroke();
     m_bSplitterMoved = false;
     m_nSplitterDragMode = 4;
     CEditTools* pTools = GetEditTools();
@@ -338,8 +341,8 @@ bool C3dDisplaySystem::OnMouseMove(EyeMouseState* pMouse, float dx, float dy, bo
     const bool bSpaceNavigation = IsSpaceNavigation();
     const bool bLeft = pMouse->IsNavigating(0), bMiddle = pMouse->IsNavigating(1),
                bRight = pMouse->IsNavigating(2);
-    if (!bLeft && !bSpaceNavigation)
-        m_bStrokeInProgress = false;
+    if (!bLeft && !bSpaceNavigation && m_bStrokeInProgress)
+        EndStroke();
     if (std::fabs(dx) > 300.0f)
     {
         // The cursor jumped (it was warped): not a drag.
@@ -409,7 +412,9 @@ bool C3dDisplaySystem::OnMouseMove(EyeMouseState* pMouse, float dx, float dy, bo
                 {
                     // The view may have become a perspective view of its own.
                     pProjection = m_apProjections[m_nActiveView];
-                    if (!m_bStrokeInProgress && !bSpaceNavigation && !pProjection->m_bLocked)
+                    if (m_bStrokeInProgress)
+                        AddStrokePoint(x, y);
+                    else if (!bSpaceNavigation && !pProjection->m_bLocked)
                     {
                         pProjection->m_fMouseScale = fMouseScale;
                         bool bHandled = false;

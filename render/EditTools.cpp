@@ -193,7 +193,18 @@ void CEditTools::RemoveHandlesOf(EyeDisplayObject* /*pObject*/) {}
 
 void CEditTools::BindEditHelper(CNode* /*pNode*/) {}
 
-void CEditTools::Draw(SViewState* /*pView*/, bool /*bActiveView*/) {}
+void CEditTools::Draw(SViewState* pView, bool bActiveView)
+{
+    if (pView != nullptr && bActiveView && m_bBendGizmoVisible)
+        DrawBendGizmo(*pView);
+    if (pView != nullptr && bActiveView)
+    {
+        // The edit node may have changed or moved since the last hover.
+        if (!m_bDragging)
+            PlaceMoveHandle(*pView);
+        DrawMoveHandle(*pView);
+    }
+}
 
 namespace
 {
@@ -240,6 +251,10 @@ const SManipulator* CEditTools::DraggableRecord(int32_t nRecord) const
 
 bool CEditTools::Hover(int32_t x, int32_t y, SViewState* pView)
 {
+    if (pView != nullptr && !m_bDragging && MoveHandleHover(x, y, *pView))
+        return true;
+    if (pView != nullptr && !m_bDragging && (m_bBendGizmoVisible || BendNode() != nullptr))
+        return BendHover(x, y, *pView);
     if (pView == nullptr || m_bDragging || m_pNodeHandles == nullptr)
         return false;
     const EyeVec2 vMouse{float(x), float(y)};
@@ -318,6 +333,18 @@ bool CEditTools::PointOnDragLine(const SViewState& rView, float x, float y, EyeV
 
 bool CEditTools::BeginDrag(SViewState* pView, int32_t x, int32_t y)
 {
+    if (pView != nullptr && m_uiHoveredBendHandle == eMoveHandle && GetActiveNode() != nullptr)
+    {
+        if (g_pSysApp != nullptr)
+            g_pSysApp->AddUndo(GetActiveNode(), "node manipulation", false);
+        m_uiActiveBendHandle = eMoveHandle;
+        m_nPreviousDragX = x;
+        m_nPreviousDragY = y;
+        m_bDragging = true;
+        return true;
+    }
+    if (pView != nullptr && m_uiHoveredBendHandle != 0)
+        return BendBeginDrag(*pView, x, y);
     const SManipulator* pRecord = DraggableRecord(m_nHoveredRecord);
     if (pView == nullptr || pRecord == nullptr)
         return false;
@@ -334,6 +361,10 @@ bool CEditTools::BeginDrag(SViewState* pView, int32_t x, int32_t y)
 
 bool CEditTools::Drag(SViewState* pView, int32_t x, int32_t y, float /*dx*/, float /*dy*/)
 {
+    if (pView != nullptr && m_bDragging && m_uiActiveBendHandle == eMoveHandle)
+        return MoveHandleDrag(*pView, x, y);
+    if (pView != nullptr && m_bDragging && m_uiActiveBendHandle != 0)
+        return BendDrag(*pView, x, y);
     const SManipulator* pHovered = DraggableRecord(m_nHoveredRecord);
     if (!m_bDragging || pView == nullptr || pHovered == nullptr)
         return false;
@@ -384,6 +415,8 @@ bool CEditTools::EndDrag()
 {
     const bool bWasDragging = m_bDragging;
     m_bDragging = false;
+    m_uiActiveBendHandle = 0;
+    m_uiHoveredBendHandle = 0;
     m_bValueShown = false;
     return bWasDragging;
 }
@@ -420,11 +453,20 @@ bool CEditTools::DeleteSelectedVertices()
 
 void CEditTools::RefreshVertexTarget(CNode* /*pNode*/, int32_t /*a*/, int32_t /*b*/) {}
 
-void CEditTools::ClearBends() {}
+void CEditTools::ClearBends()
+{
+    m_bBendGizmoVisible = false;
+    m_uiVisibleBendHandles = 0;
+    m_uiHoveredBendHandle = 0;
+    m_uiActiveBendHandle = 0;
+    m_vBendCurve.clear();
+}
 
 std::string CEditTools::GetHoverText(bool& rbHint)
 {
     rbHint = false;
+    if (const char* szHelp = GetHandleHelpText(m_uiHoveredBendHandle))
+        return szHelp;
     return GetStatusText();
 }
 

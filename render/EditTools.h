@@ -129,8 +129,52 @@ class CEditTools
     virtual void ClearBends();
     // A bend gizmo is current, and whether one of its values is being dragged: hovering then shows
     // the size-all cursor instead of the transform manipulator's handles.
-    virtual bool HasCurrentBend() const { return false; }
-    virtual bool IsBendDragging() const { return false; }
+    virtual bool HasCurrentBend() const { return m_bBendGizmoVisible; }
+    virtual bool IsBendDragging() const { return m_bDragging && m_uiActiveBendHandle != 0; }
+
+    // The bend gizmo of the bend tool: the bend ring at the bend end, the slide handle (the bend
+    // region along the spine), the size handle beside the ring and the twist arc. Rotation circles
+    // show only with the rotate gizmo flag.
+    enum EBendHandle : uint32_t
+    {
+        eBendRing = 1,
+        eBendRotateX = 2,
+        eBendRotateY = 4,
+        eBendRotateZ = 8,
+        eBendSlide = 16,
+        eBendSize = 32,
+        eBendTwist = 64,
+        // The move handle at the edit node's attachment on its parent: along the parent it moves the
+        // node ("Common:Position"), across it turns the node around the parent ("Common:Rotation").
+        eMoveHandle = 128
+    };
+    // Places the move handle (node editing, or the bend tool): hidden without an edit node on a parent
+    // that has a spine there.
+    void PlaceMoveHandle(const SViewState& rView);
+    // The help text of a gizmo handle's flag bit (the bend gizmo's and the move handle's); null for
+    // other bits.
+    static const char* GetHandleHelpText(uint32_t uiFlag);
+    bool IsMoveHandleVisible() const { return m_bMoveHandleVisible; }
+    const EyeVec3& GetMoveHandlePosition() const { return m_vMoveHandlePosition; }
+    // Places the handles on the edit node (hidden without one, another tool or a node that takes no
+    // bends); while dragging the bend start stays where the drag found it.
+    void UpdateBendGizmo(const SViewState* pView, bool bDragging);
+    // The bend cursor of the edit node moved by nStep within [0, count]; the gizmo shows that bend.
+    void StepBendIndex(int32_t nStep);
+    // The edit node's bends are dropped.
+    void ClearNodeBends();
+    // "- None -", "No bends" or "Bend: %d of %d" for the edit node.
+    std::string GetBendIndexText() const;
+    // Clamps to [0, 1].
+    void SetBendCurvature(float fCurvature);
+    float GetBendCurvature() const { return m_fBendCurvature; }
+    float GetBendStart() const { return m_fBendStart; }
+    float GetBendEnd() const { return m_fBendEnd; }
+    void SetRotateGizmo(bool bShown);
+    uint32_t GetHoveredBendHandle() const { return m_uiHoveredBendHandle; }
+    uint32_t GetVisibleBendHandles() const { return m_uiVisibleBendHandles; }
+    const EyeVec3& GetBendEndPosition() const { return m_vBendEndPosition; }
+    const EyeVec3& GetSizeHandlePosition() const { return m_vSizeHandlePosition; }
     // The help text of the gizmo handle under the pointer (empty without one); rbHint is always
     // cleared.
     virtual std::string GetHoverText(bool& rbHint);
@@ -179,6 +223,53 @@ class CEditTools
     static bool s_bRotateGizmoShown;
 
   private:
+    // The bend gizmo's share of the hover, press, drag and draw.
+    bool BendHover(int32_t x, int32_t y, const SViewState& rView);
+    bool BendBeginDrag(const SViewState& rView, int32_t x, int32_t y);
+    bool BendDrag(const SViewState& rView, int32_t x, int32_t y);
+    void DrawBendGizmo(const SViewState& rView);
+    // The edit node when the bend tool works on it now.
+    CNode* BendNode() const;
+    bool MoveHandleHover(int32_t x, int32_t y, const SViewState& rView);
+    bool MoveHandleDrag(const SViewState& rView, int32_t x, int32_t y);
+    void DrawMoveHandle(const SViewState& rView);
+    bool m_bMoveHandleVisible = false;
+    EyeVec3 m_vMoveHandlePosition;
+    // Unit world directions along the parent (toward its tip) and across it, and the parent's length.
+    EyeVec3 m_vMoveAlong;
+    EyeVec3 m_vMoveAcross;
+    float m_fMoveParentLength = 1.0f;
+    int32_t m_nPreviousDragX = 0;
+    int32_t m_nPreviousDragY = 0;
+    // The spine fraction under a window position (-1 without one).
+    float SpineFractionAt(const SViewState& rView, float x, float y) const;
+
+    float m_fBendStart = 0.4f;
+    float m_fBendEnd = 0.6f;
+    float m_fBendCurvature = 0.25f;
+    bool m_bBendGizmoVisible = false;
+    bool m_bReloadBend = false;
+    bool m_bFirstDragStep = false;
+    uint32_t m_uiHoveredBendHandle = 0;
+    uint32_t m_uiActiveBendHandle = 0;
+    uint32_t m_uiVisibleBendHandles = 0;
+    EyeVec3 m_vBendStartPosition;
+    EyeVec3 m_vBendEndPosition;
+    EyeVec3 m_vBendAnchor;
+    EyeVec3 m_vSizeHandlePosition;
+    EyeVec3 m_vTwistAxis;
+    float m_afBendDragPlane[4] = {0.0f, 0.0f, 1.0f, 0.0f};
+    float m_fSlideReference = 0.0f;
+    float m_fSlideStart = 0.0f;
+    float m_fSlideEnd = 0.0f;
+    float m_fSizeReference = 0.0f;
+    float m_fSizeEnd = 0.0f;
+    int32_t m_nDragStartX = 0;
+    int32_t m_nDragStartY = 0;
+    float m_fUnitsPerPixel = 0.01f;
+    // The bend region along the spine in window coordinates, for the slide handle's picking.
+    std::vector<EyeVec2> m_vBendCurve;
+
     // The record at an index when it can be dragged now.
     const SManipulator* DraggableRecord(int32_t nRecord) const;
     // The point of the drag line closest to the ray through a window position.

@@ -8,6 +8,7 @@
 #include "eye/EyeDisplaySystem.h"
 #include "eye/EyeSysApp.h"
 #include "eye/ViewState.h"
+#include "model/graph/ControlPoint.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
 #include "model/tree/TreeModel.h"
@@ -282,11 +283,27 @@ void C3dDisplaySystem::PickPass()
         BeginSceneObjectDrag(m_pPickedObject);
         break;
     case ePickSpacePress:
-        ScenePick({});
+    {
+        // A control point under the mouse continues its owner's stroke; otherwise a node that takes
+        // strokes gets a click place or a new stroke.
+        std::vector<EyeDisplayObject*> vPickables;
+        if (m_pTreeModel != nullptr)
+            m_pTreeModel->CollectGeneratorPickables(vPickables);
+        ScenePick(vPickables);
+        if (CControlPoint* pPoint = dynamic_cast<CControlPoint*>(m_pPickedObject))
+        {
+            UpdatePivotFromDepth();
+            BeginHandDrawnExtension(pPoint);
+            break;
+        }
         TreePick(true);
-        if (m_pPickedNode != nullptr)
+        if (m_pPickedNode != nullptr && m_pPickedNode->CanBeHandDrawn())
         {
             m_fPickedDepth = m_fTreeDepth;
+            if (pTools->GetFreehandTool() == CEditTools::eClickPlace)
+                ClickPlace(m_pPickedNode);
+            else
+                BeginFreehandStroke(m_pPickedNode);
             if (m_pTreeModel != nullptr)
                 m_pTreeModel->SetHoverObject(nullptr);
         }
@@ -294,6 +311,7 @@ void C3dDisplaySystem::PickPass()
             m_bPivotValid = false;
         UpdatePivotFromDepth();
         break;
+    }
     case ePickSpaceHover:
         if (bStroke)
             break;

@@ -246,6 +246,9 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
 
     // Status overlay: the flat pass over the views at the end of every frame.
     void DrawStatusOverlay();
+    // A stroke begun on the tree in this frame's pick pass becomes a hand-drawn node (and, when
+    // needed, its generator); the display system's stroke then feeds that node.
+    void CompleteHandDrawnStroke();
     // The polygon statistics panel in the top-left corner; answers the y just below it.
     float DrawPolygonStatistics();
     // The square of the lightmap layout preview in the lower-left corner of a W x H window: it spans

@@ -8,7 +8,10 @@
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "eye/Navigation.h"
+#include "eye/ViewState.h"
 #include "model/graph/ForceObject.h"
+#include "model/graph/Generator.h"
+#include "model/graph/Node.h"
 #include "model/tree/ModelServices.h"
 #include "model/tree/SceneObjectFactory.h"
 #include "platform/OpenGL.h"
@@ -17,6 +20,9 @@
 #include "scene/Axis.h"
 #include "scene/EyeLight.h"
 #include "scene/NodeManipulators.h"
+
+#include <QApplication>
+#include <QMessageBox>
 
 #include <algorithm>
 #include <chrono>
@@ -275,6 +281,7 @@ void CTreeWindow::Render()
     glDepthFunc(GL_LEQUAL);
     if (m_bShadowBufferDirty)
         rModel.m_bInvalidateRendering = true;
+    CompleteHandDrawnStroke();
 
     rBlock.Set4(446, 0.0f, 0.0f, 1.0f, 0.0f);
     if (!m_bRenderingImage && !(g_pSysApp != nullptr && g_pSysApp->IsBeautyRender()))
@@ -565,4 +572,50 @@ void CTreeWindow::RenderShadowMap()
     rModel.m_uiShadowTexture = m_uiShadowTexture;
     rModel.m_bShadowPass = false;
     ApplyViewport(0, 0, m_nWidth, m_nHeight);
+}
+
+void CTreeWindow::CompleteHandDrawnStroke()
+{
+    C3dDisplaySystem& rSystem = *m_p3dDisplaySystem;
+    CTreeModel& rModel = m_cTreeModel;
+    CEditTools& rTools = *rSystem.GetEditTools();
+    const uint32_t uiTool = rTools.GetFreehandTool();
+    if (g_pSysApp == nullptr || !g_pSysApp->IsSpaceDown() ||
+        (rTools.GetEditMode() == 2 && uiTool != CEditTools::eHandDraw && uiTool != CEditTools::eClickPlace) ||
+        rModel.m_pDrawnNode != nullptr || rSystem.m_pStrokeTargetNode == nullptr || !rSystem.m_bStrokeInProgress)
+        return;
+    CNode* pTarget = rSystem.m_pStrokeTargetNode;
+    // The stroke's start is taken: later frames of the same stroke only feed the drawn node.
+    rSystem.m_pStrokeTargetNode = nullptr;
+    CGenerator* pGenerator = pTarget->GetGenerator();
+    bool bCreated = false;
+    if (pGenerator != nullptr && pGenerator->m_bHandDrawnSource)
+    {
+        rTools.EnterFreehandEdit();
+        const float* d = rSystem.GetActiveViewState()->m_afDirection;
+        EyeVec3 vOut;
+        bCreated = rModel.CreateHandDrawnGenerator(
+            pTarget, rSystem.m_fStrokeSpinePosition, rSystem.m_fStrokeSecondParameter,
+            EyeVec3(rSystem.m_afStrokeStart[0], rSystem.m_afStrokeStart[1], rSystem.m_afStrokeStart[2]),
+            EyeVec3(d[0], d[1], d[2]), vOut);
+        if (!bCreated && !g_pSysApp->IsBatchMode())
+            QMessageBox::warning(QApplication::activeWindow(), "Hand Drawing",
+                                 "Hand drawing templates are not installed. Reinstall the application or make "
+                                 "sure that '<installaction location>/templates/Hand Drawn/' exists and is "
+                                 "populated.",
+                                 QMessageBox::Ok);
+    }
+    rSystem.m_pFreehandTargetNode = rModel.m_pDrawnNode;
+    if (!bCreated)
+    {
+        // Nothing to draw into: the stroke ends here.
+        rSystem.m_bStrokeInProgress = false;
+        rModel.EndHandDrawnStroke();
+    }
+    else if (rModel.m_pDrawnNode != nullptr)
+    {
+        // The drawn node alone computes while the stroke lasts.
+        rModel.m_pDrawnNode->Invalidate();
+        RequestRedraw();
+    }
 }

@@ -1147,6 +1147,9 @@ class CBranchNode : public CNode
     // ---- Surface rays and small overrides --------------------------------------------------------------
     // A branch can be drawn by hand.
     bool HasSpine() override;
+    // A stroke may start on a branch, and clicks place child nodes on it.
+    bool CanBeHandDrawn() override;
+    bool SupportsClickPlace(int32_t nKind) override;
     // The weld query of a child: the nearest hit on the level-0 skin over every triangle, its inner
     // faces included (a ray from inside the branch, a child's start on the axis, meets the wall).
     bool IntersectSkin(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rsVertex,

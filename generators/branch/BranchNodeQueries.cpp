@@ -264,6 +264,16 @@ bool CBranchNode::HasSpine()
     return true;
 }
 
+bool CBranchNode::CanBeHandDrawn()
+{
+    return true;
+}
+
+bool CBranchNode::SupportsClickPlace(int32_t)
+{
+    return true;
+}
+
 bool CBranchNode::IntersectRay(const EyeVec3& vOrigin, const EyeVec3& vDirection, SSkinVertex& rVertex,
                                SSkinVertexExtra& rExtra, float fAccept, int32_t nHintIndex,
                                float fHintDistance)

@@ -470,6 +470,8 @@ class CSpineNode : public CNode
                                     const TGeneratorProperties& vGeneratorProperties) override;
     // A spine node always grows a spine (the hand-drawn toggle asks this of the template).
     bool HasSpine() override;
+    // A stroke may start on a spine node.
+    bool CanBeHandDrawn() override;
     // The node rows of the two buttons (while the node shows its own rows), else the CNode answer.
     bool IsDrivingProperty(EyeProperty* pProperty) override;
     // Leaf-style fronds offer the wind wizard a wind-group choice.

@@ -168,6 +168,11 @@ bool CSpineNode::HasSpine()
     return true;
 }
 
+bool CSpineNode::CanBeHandDrawn()
+{
+    return true;
+}
+
 bool CSpineNode::IsDrivingProperty(EyeProperty* pProperty)
 {
     if (m_bHasNodeProperties && pProperty != nullptr &&

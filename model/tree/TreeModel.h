@@ -544,6 +544,34 @@ class CTreeModel : public EyeDisplayObject
     bool m_bDegradedResult = false;
     // The node of a hand-drawn stroke in progress.
     CNode* m_pDrawnNode = nullptr;
+    // The node the stroke in progress started on and the start position along it (-1 outside a
+    // stroke).
+    CNode* m_pStrokeParentNode = nullptr;
+    float m_fStrokeStartParameter = -1.0f;
+
+    // Click placement and hand drawing -------------------------------------------------------------
+    // A click on a surface of the parent generator's nodes: the first child that accepts click
+    // placement and takes that surface id (or -1) already places there; else an unassigned (-3) child
+    // takes it; else a click-place generator from "click_place.gxt" is linked under the parent.
+    void ClickPlace(CGenerator* pParent, int32_t nSurface);
+    // A stroke starting on the node at (fStart, fSecond): the hand-drawn receiver among the node
+    // generator's children gets a new drawn node, created first from the matching hand-drawn template
+    // when there is none. rvOut gets the start direction the parent's surface gives. False when no
+    // drawn node exists afterwards (no node, or the templates are missing).
+    bool CreateHandDrawnGenerator(CNode* pParentNode, float fStart, float fSecond, const EyeVec3& vStartPoint,
+                                  const EyeVec3& vDirection, EyeVec3& rvOut);
+    // Attaches a new node to its parent at the stroke start: placement, name "<generator>.<n>", seeds
+    // and its hand-drawn record along the parent's surface normal there (rvOut; vDirection on a miss).
+    void StartHandDrawnNode(CNode* pNode, CNode* pParent, float fStart, float fAngle, uint32_t uiSeed,
+                            const EyeVec3& vStartPoint, const EyeVec3& vDirection, EyeVec3& rvOut);
+    // The drawn node's generator length follows it and its control points are made; the stroke state
+    // is cleared.
+    void EndHandDrawnStroke();
+    // The folder the hand-drawn and click-place templates are read from.
+    static std::string GetHandDrawnTemplateFolder();
+    // Loads a template of that folder into the model's document (the active one); the generators it
+    // added, none when it failed or the document is not active.
+    std::vector<CGenerator*> LoadHandDrawnTemplate(const std::string& strFile);
 
     // Control points and hand-drawn edits.
     std::vector<CControlPoint*> m_vControlPoints;

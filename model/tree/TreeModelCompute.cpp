@@ -626,6 +626,8 @@ bool CTreeModel::ComputeProgressive(bool& rbChanged)
             m_pRootNode->UpdateShownState(true, false);
         m_bNeedsCompute = false;
         m_bRebuildGeneratorBatches = true;
+        // The selection outline follows the geometry the pass made (a dragged node moved).
+        m_bOutlineDirty = true;
         UpdateBatchedLeafGenerators();
         FinishComputePass(m_bPassChanged);
         m_bDeferredCompute = false;

@@ -131,6 +131,40 @@ bool WriteShippedTemplates(const QString& strFolder, const std::function<void(CT
                               CGenerator* pFronds = Add(rModel, "Frond", pBranches, "Fronds");
                               return pBranches && pFronds;
                           });
+    // The small templates a click place or a stroke in the viewport creates its generator from.
+    const QString strHandDrawn = QDir(strFolder).filePath("Hand Drawn");
+    struct SHandDrawn
+    {
+        const char* szFile;
+        const char* szName;
+        const char* szDescription;
+        float fFrequency;
+    };
+    const SHandDrawn aHandDrawn[] = {
+        {"hand_drawn_trunk.gxt", "Trunk", "A hand-drawn trunk, drawn from the ground.", 1.0f},
+        {"hand_drawn_branch.gxt", "Branches", "Hand-drawn branches, drawn on a branch.", 1.0f},
+        {"hand_drawn_subd_branch.gxt", "Subdivision branches", "Hand-drawn branches on a subdivision branch.",
+         1.0f},
+        {"hand_drawn_target.gxt", "Mesh branches", "Hand-drawn branches on a branch mesh.", 1.0f},
+        {"click_place.gxt", "Click placed", "Branches placed where the tree is clicked.", 0.0f}};
+    for (const SHandDrawn& c : aHandDrawn)
+        bAll &= WriteTemplate(strHandDrawn, c.szFile, c.szDescription, fnUse,
+                              [&c](CTreeModel& rModel, CGenerator* pTree)
+                              {
+                                  CGenerator* pGenerator = Add(rModel, "Branch", pTree, c.szName);
+                                  if (pGenerator != nullptr && c.fFrequency == 0.0f)
+                                  {
+                                      // Only clicked spots grow a node.
+                                      SetCurve(pGenerator, "Generation:Frequency", 0.0f);
+                                      // Sideways from the clicked place, a share of the parent long.
+                                      SetCurve(pGenerator, "Spine:Orientation:Start angle", 0.5f);
+                                      SetCurve(pGenerator, "Spine:Length:Absolute", 0.0f);
+                                      SetCurve(pGenerator, "Spine:Length:+ % of parent", 0.35f);
+                                      pGenerator->SetClickPlace(-3);
+                                  }
+                                  return pGenerator != nullptr;
+                              });
+
     // The folders end with a separator between the single generators and the trees.
     QFile cSeparator(QDir(strFolder).filePath("Generators_.sep"));
     if (cSeparator.open(QIODevice::WriteOnly))

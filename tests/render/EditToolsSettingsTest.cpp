@@ -95,3 +95,59 @@ TEST(EditToolsSettingsTest, ChoicesOutliveTheToolsInTheSettings)
     QSettings().remove("preferences/bend_gizmo");
     g_pSysApp->SetBatchMode(bBatch);
 }
+
+// The bend brush's curvature stays within [0, 1]; without an edit node the bend tool has nothing to
+// show or step.
+TEST(EditToolsSettingsTest, BendCurvatureClampsAndNoNodeMeansNoGizmo)
+{
+    struct SCase
+    {
+        float fValue, fExpected;
+    };
+    const SCase aCases[] = {{0.4f, 0.4f}, {1.7f, 1.0f}, {-0.2f, 0.0f}, {1.0f, 1.0f}, {0.0f, 0.0f}};
+    CEditTools cTools;
+    EXPECT_FLOAT_EQ(cTools.GetBendCurvature(), 0.25f) << "the default";
+    for (const SCase& c : aCases)
+    {
+        cTools.SetBendCurvature(c.fValue);
+        EXPECT_FLOAT_EQ(cTools.GetBendCurvature(), c.fExpected) << c.fValue;
+    }
+    EXPECT_EQ(cTools.GetBendIndexText(), "- None -");
+    cTools.EnterFreehandEdit();
+    cTools.UpdateBendGizmo(nullptr, false);
+    EXPECT_FALSE(cTools.HasCurrentBend());
+    EXPECT_EQ(cTools.GetVisibleBendHandles(), 0u);
+    const float fEnd = cTools.GetBendEnd();
+    cTools.StepBendIndex(1);
+    cTools.ClearNodeBends();
+    EXPECT_FLOAT_EQ(cTools.GetBendEnd(), fEnd);
+}
+
+TEST(EditToolsSettingsTest, GizmoHandlesNameWhatTheyDo)
+{
+    const struct
+    {
+        uint32_t uiFlag;
+        const char* szText;
+    } aCases[] = {{CEditTools::eBendRing, "Drag to bend, Space+Drag to stretch"},
+                  {CEditTools::eBendRotateX, "Bend around X (Q toggles coord space)"},
+                  {CEditTools::eBendRotateY, "Bend around Y (Q toggles coord space)"},
+                  {CEditTools::eBendRotateZ, "Bend around Z (Q toggles coord space)"},
+                  {CEditTools::eBendSlide, "Slide brush"},
+                  {CEditTools::eBendSize, "Drag = brush size, Space+Drag = curvature"},
+                  {CEditTools::eBendTwist, "Drag to twist"},
+                  {CEditTools::eMoveHandle, "Drag to move/rotate"}};
+    for (const auto& c : aCases)
+    {
+        const char* szText = CEditTools::GetHandleHelpText(c.uiFlag);
+        ASSERT_NE(szText, nullptr) << c.uiFlag;
+        EXPECT_STREQ(szText, c.szText);
+    }
+    EXPECT_EQ(CEditTools::GetHandleHelpText(0), nullptr);
+    EXPECT_EQ(CEditTools::GetHandleHelpText(3), nullptr) << "one handle at a time";
+    // Nothing hovered: the hover text is the tools' status text, empty while nothing is dragged.
+    CEditTools cTools;
+    bool bHint = true;
+    EXPECT_EQ(cTools.GetHoverText(bHint), "");
+    EXPECT_FALSE(bHint);
+}

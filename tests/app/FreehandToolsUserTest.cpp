@@ -1,0 +1,549 @@
+// The freehand tools in the real main window, used the way a user does: hold Space, press on the
+// trunk of the sapling and drag, and a hand-drawn branch generator appears with one branch along the
+// stroke; bend the trunk by dragging the bend gizmo's ring. One Ctrl+Z takes either away again. With
+// GROVIX_SCREENSHOT_DIR set, the view is saved as PNG pictures.
+#include "MainWindowTestSupport.h"
+
+#include "eye/ViewState.h"
+#include "model/graph/Generator.h"
+#include "model/graph/Node.h"
+#include "model/tree/TreeModel.h"
+#include "render/3dDisplaySystem.h"
+#include "render/DisplaySystemWidget.h"
+#include "render/EditTools.h"
+#include "render/TreeWindow.h"
+#include "support/HeadlessApp.h"
+#include "support/VertexWords.h"
+
+#include <GL/glu.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QTest>
+#include <QToolButton>
+#include <QWindow>
+
+#include <cmath>
+
+class FreehandToolsUserTest : public MainWindowFixture
+{
+  protected:
+    void TearDown() override
+    {
+        if (m_pView != nullptr && m_pWindow != nullptr && m_pWindow->IsSpaceDown())
+            QTest::keyRelease(m_pView, Qt::Key_Space);
+        m_pScope.reset();
+        m_pWindow.reset();
+        MainWindowFixture::TearDown();
+    }
+
+    bool WaitForTree(CTreeModel& rModel)
+    {
+        for (int nTry = 0; nTry < 4; ++nTry)
+        {
+            const bool bDone = QTest::qWaitFor(
+                [&]
+                {
+                    if (!m_pWindow->isActiveWindow())
+                        QApplication::setActiveWindow(m_pWindow.get());
+                    return !rModel.NeedsCompute() && !rModel.m_bComputing;
+                },
+                60000);
+            QTest::qWait(200);
+            if (bDone && !rModel.NeedsCompute())
+                return true;
+        }
+        return false;
+    }
+
+    CDisplaySystemWidget* TreeView()
+    {
+        CDisplaySystemWidget* pBest = nullptr;
+        for (CDisplaySystemWidget* p : m_pWindow->findChildren<CDisplaySystemWidget*>())
+            if (p->isVisible() && dynamic_cast<CTreeWindow*>(p->GetDisplaySystem()) != nullptr &&
+                (pBest == nullptr || p->width() * p->height() > pBest->width() * pBest->height()))
+                pBest = p;
+        return pBest;
+    }
+
+    QPoint ToWidget(const EyeVec3& p)
+    {
+        const SViewState* s = m_pTree->Get3dDisplaySystem()->GetActiveViewState();
+        double x = 0, y = 0, z = 0;
+        gluProject(p.x, p.y, p.z, s->m_adModelview, s->m_adProjection, s->m_anViewport, &x, &y, &z);
+        const qreal r = m_pView->devicePixelRatioF();
+        return QPoint(int(std::lround(x / r)), m_pView->height() - int(std::lround(y / r)));
+    }
+
+    QPoint InWindow(const QPoint& p) { return m_pView->mapTo(m_pView->window(), p); }
+
+    void Shot(const char* szName)
+    {
+        const QByteArray strFolder = qgetenv("GROVIX_SCREENSHOT_DIR");
+        if (!strFolder.isEmpty())
+            m_pView->grabFramebuffer().save(QString::fromUtf8(strFolder) + "/" + szName + ".png");
+    }
+
+    // Opens the sapling in a shown main window and finds its trunk (the one-node branch generator
+    // whose node stands tallest).
+    void OpenTheSapling()
+    {
+        m_pWindow = MakeMainWindow(true);
+        m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
+        m_pWindow->resize(1400, 1000);
+        m_pWindow->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+        m_pWindow->activateWindow();
+        (void)QTest::qWaitForWindowActive(m_pWindow.get(), 3000);
+        {
+            CCapturedOutput cQuiet(false);
+            ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm",
+                                                 false, false));
+        }
+        m_pTree = m_pWindow->GetCurrentTreeWindow(true);
+        ASSERT_NE(m_pTree, nullptr);
+        ASSERT_TRUE(WaitForTree(m_pTree->m_cTreeModel));
+        m_pView = TreeView();
+        ASSERT_NE(m_pView, nullptr);
+        m_pHandle = m_pView->window()->windowHandle();
+        ASSERT_NE(m_pHandle, nullptr);
+        float fTallest = 0.0f;
+        for (CGenerator* pGenerator : m_pTree->m_cTreeModel.m_vGenerators)
+        {
+            if (pGenerator->GetTemplateNode() == nullptr ||
+                pGenerator->GetTemplateNode()->GetClassName() != "Branch" || pGenerator->GetNodeCount() != 1)
+                continue;
+            CNode* pNode = pGenerator->GetNodes().front();
+            const EyeBounds b = pNode->GetBoundingBox();
+            if (b.IsValid() && b.GetSize().z > fTallest)
+            {
+                fTallest = b.GetSize().z;
+                m_pTrunk = pNode;
+            }
+        }
+        ASSERT_NE(m_pTrunk, nullptr);
+    }
+
+    // The generators marked hand drawn.
+    std::vector<CGenerator*> HandDrawnGenerators()
+    {
+        std::vector<CGenerator*> v;
+        for (CGenerator* pGenerator : m_pTree->m_cTreeModel.m_vGenerators)
+            if (pGenerator->m_bHandDrawn)
+                v.push_back(pGenerator);
+        return v;
+    }
+
+    // Holds Space, presses on the trunk and drags nSteps of the stroke to the right and up; the
+    // release is left to the caller. Answers the point pressed.
+    // Space alone chooses freehand editing; the freehand pane's "Hand Draw" button the tool that
+    // draws strokes.
+    void ChooseTheHandDrawTool() { ChooseTool("FreehandTool_HandDraw", CEditTools::eHandDraw); }
+
+    void ChooseTool(const char* szButton, uint32_t uiTool)
+    {
+        QTest::keyClick(m_pView, Qt::Key_Space);
+        CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.GetEditMode() == 2; }, 2000));
+        QToolButton* pButton = m_pWindow->findChild<QToolButton*>(szButton);
+        ASSERT_NE(pButton, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pButton->isVisible(); }, 3000)) << "the freehand pane shows";
+        QTest::mouseClick(pButton, Qt::LeftButton);
+        EXPECT_EQ(rTools.GetFreehandTool(), uiTool);
+        EXPECT_TRUE(pButton->isChecked());
+    }
+
+    QPoint BeginStrokeOnTheTrunk(int nSteps)
+    {
+        const EyeBounds b = m_pTrunk->GetBoundingBox();
+        const QPoint cStart =
+            ToWidget(EyeVec3(b.GetCenter().x, b.GetCenter().y, b.vMin.z + 0.35f * b.GetSize().z));
+        QTest::mouseMove(m_pHandle, InWindow(cStart));
+        m_pView->grabFramebuffer();
+        QTest::keyPress(m_pView, Qt::Key_Space);
+        EXPECT_TRUE(m_pWindow->IsSpaceDown());
+        QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cStart));
+        // The press is picked in the next frame, which turns the stroke into a drawn node.
+        CTreeModel& rModel = m_pTree->m_cTreeModel;
+        (void)QTest::qWaitFor(
+            [&]
+            {
+                m_pView->grabFramebuffer();
+                return rModel.m_pDrawnNode != nullptr;
+            },
+            5000);
+        for (int i = 1; i <= nSteps; ++i)
+        {
+            QTest::mouseMove(m_pHandle, InWindow(cStart + QPoint(12 * i, -6 * i)));
+            QTest::qWait(15);
+        }
+        m_pView->grabFramebuffer();
+        return cStart;
+    }
+
+    // Node editing, a click on the trunk (the edit node then), Space for freehand editing: the bend
+    // tool works on the trunk. rTrunk gets the point clicked.
+    void EnterTheBendToolOnTheTrunk(QPoint& rTrunk)
+    {
+        CTreeModel& rModel = m_pTree->m_cTreeModel;
+        CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
+        m_pTree->SlotNodeEdit();
+        QTest::qWait(100);
+        const EyeBounds b = m_pTrunk->GetBoundingBox();
+        const QPoint cTrunk =
+            ToWidget(EyeVec3(b.GetCenter().x, b.GetCenter().y, b.vMin.z + 0.3f * b.GetSize().z));
+        for (int nTry = 0; nTry < 2 && rModel.GetEditNode() != m_pTrunk; ++nTry)
+        {
+            QTest::mouseMove(m_pHandle, InWindow(cTrunk));
+            m_pView->grabFramebuffer();
+            QTest::mouseClick(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cTrunk));
+            (void)QTest::qWaitFor(
+                [&]
+                {
+                    m_pView->grabFramebuffer();
+                    return rModel.GetEditNode() == m_pTrunk;
+                },
+                3000);
+        }
+        ASSERT_EQ(rModel.GetEditNode(), m_pTrunk) << "the click made the trunk the edit node";
+        QTest::keyClick(m_pView, Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.GetEditMode() == 2; }, 2000));
+        ASSERT_EQ(rTools.GetFreehandTool(), uint32_t(CEditTools::eBend));
+        EXPECT_EQ(rTools.GetBendIndexText(), "No bends");
+        rTrunk = cTrunk;
+    }
+
+    std::unique_ptr<MainWindow> m_pWindow;
+    std::unique_ptr<CSysAppScope> m_pScope;
+    CTreeWindow* m_pTree = nullptr;
+    QWindow* m_pHandle = nullptr;
+    CDisplaySystemWidget* m_pView = nullptr;
+    CNode* m_pTrunk = nullptr;
+};
+
+TEST_F(FreehandToolsUserTest, AStrokeOnTheTrunkDrawsABranchAndOneUndoRemovesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    C3dDisplaySystem& rSystem = *m_pTree->Get3dDisplaySystem();
+    Shot("hand-1-opened");
+    const size_t nGenerators = rModel.m_vGenerators.size();
+    const auto vBefore = CollectTreePositions(rModel);
+    ASSERT_TRUE(HandDrawnGenerators().empty());
+    ASSERT_NO_FATAL_FAILURE(ChooseTheHandDrawTool());
+
+    const QPoint cStart = BeginStrokeOnTheTrunk(12);
+    ASSERT_NE(rModel.m_pDrawnNode, nullptr)
+        << "the press on the trunk began a drawn node; stroke " << rSystem.m_bStrokeInProgress << " target "
+        << rSystem.m_pStrokeTargetNode << " pick " << rSystem.m_nPickRequest << " space navigation "
+        << rSystem.IsSpaceNavigation() << " mode " << rSystem.GetEditTools()->GetEditMode() << " picked "
+        << rSystem.m_pPickedNode << " generators " << rModel.m_vGenerators.size();
+    CNode* pDrawn = rModel.m_pDrawnNode;
+    EXPECT_EQ(pDrawn->GetParentNode(), m_pTrunk);
+    EXPECT_TRUE(rSystem.m_bStrokeInProgress);
+    EXPECT_EQ(rSystem.m_pFreehandTargetNode, pDrawn);
+    EXPECT_GT(rSystem.m_vStrokePoints.size(), 4u) << "the moves added stroke points";
+    EXPECT_EQ(rSystem.GetEditTools()->GetEditMode(), 2) << "drawing switches to freehand editing";
+    Shot("hand-2-drawing");
+
+    const QPoint cEnd = cStart + QPoint(12 * 12, -6 * 12);
+    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cEnd));
+    QTest::keyRelease(m_pView, Qt::Key_Space);
+    EXPECT_FALSE(rSystem.m_bStrokeInProgress);
+    EXPECT_EQ(rSystem.m_pFreehandTargetNode, nullptr);
+    EXPECT_EQ(rModel.m_pDrawnNode, nullptr) << "the release ends the stroke";
+
+    // One new generator, hand drawn, under the trunk's, holding the drawn branch.
+    ASSERT_EQ(rModel.m_vGenerators.size(), nGenerators + 1);
+    const std::vector<CGenerator*> vHand = HandDrawnGenerators();
+    ASSERT_EQ(vHand.size(), 1u);
+    CGenerator* pHand = vHand.front();
+    EXPECT_EQ(pHand->GetName(), "Branches");
+    EXPECT_TRUE(pHand->m_bHandDrawnTarget);
+    EXPECT_EQ(pHand->GetLevel(), m_pTrunk->GetGenerator()->GetLevel() + 1);
+    ASSERT_EQ(pHand->GetNodeCount(), 1u);
+    EXPECT_EQ(pHand->GetNodes().front(), pDrawn);
+
+    // The branch grows along the stroke: its far end lies toward where the mouse went.
+    ASSERT_TRUE(WaitForTree(rModel));
+    m_pView->grabFramebuffer();
+    const EyeBounds cBranch = pDrawn->GetBoundingBox();
+    ASSERT_TRUE(cBranch.IsValid()) << "the drawn branch has geometry";
+    const QPoint cCenter = ToWidget(cBranch.GetCenter());
+    EXPECT_GT(cCenter.x(), cStart.x() + 20) << "the branch reaches right, as the stroke did";
+    EXPECT_LT(cCenter.y(), cStart.y()) << "and upward";
+    EXPECT_NE(CollectTreePositions(rModel), vBefore);
+    Shot("hand-3-drawn");
+
+    // One Ctrl+Z: the tree as it was.
+    QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_EQ(rModel.m_vGenerators.size(), nGenerators);
+    EXPECT_TRUE(HandDrawnGenerators().empty());
+    EXPECT_EQ(CollectTreePositions(rModel), vBefore);
+    Shot("hand-4-undone");
+}
+
+// The view loses the focus while the stroke is drawn and the release goes elsewhere: the stroke ends
+// there with the branch drawn so far, and later moves of the mouse add nothing.
+TEST_F(FreehandToolsUserTest, AStrokeWhoseReleaseNeverArrivesEndsCleanly)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    C3dDisplaySystem& rSystem = *m_pTree->Get3dDisplaySystem();
+    ASSERT_NO_FATAL_FAILURE(ChooseTheHandDrawTool());
+    const QPoint cStart = BeginStrokeOnTheTrunk(6);
+    ASSERT_NE(rModel.m_pDrawnNode, nullptr);
+    CNode* pDrawn = rModel.m_pDrawnNode;
+
+    QFocusEvent cFocusOut(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(m_pView, &cFocusOut);
+    EXPECT_FALSE(rSystem.m_bStrokeInProgress);
+    EXPECT_EQ(rSystem.m_pFreehandTargetNode, nullptr);
+    EXPECT_EQ(rSystem.m_pStrokeTargetNode, nullptr);
+    EXPECT_EQ(rModel.m_pDrawnNode, nullptr);
+    const std::vector<CGenerator*> vHand = HandDrawnGenerators();
+    ASSERT_EQ(vHand.size(), 1u) << "the branch drawn so far stays, whole";
+    ASSERT_EQ(vHand.front()->GetNodeCount(), 1u);
+    EXPECT_EQ(vHand.front()->GetNodes().front(), pDrawn);
+
+    const size_t nPoints = rSystem.m_vStrokePoints.size();
+    QTest::mouseMove(m_pHandle, InWindow(cStart + QPoint(200, -150)));
+    QTest::qWait(50);
+    m_pView->grabFramebuffer();
+    EXPECT_EQ(rSystem.m_vStrokePoints.size(), nPoints) << "no point after the stroke ended";
+    EXPECT_EQ(rModel.m_pDrawnNode, nullptr) << "and no second drawn node";
+    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cStart + QPoint(200, -150)));
+    EXPECT_EQ(HandDrawnGenerators().front()->GetNodeCount(), 1u);
+}
+
+// Node editing, a click on the trunk, Space for freehand editing: the bend tool's gizmo shows on the
+// trunk. Dragging its ring sideways bends the trunk while the mouse moves; Ctrl+Z straightens it.
+TEST_F(FreehandToolsUserTest, DraggingTheBendRingBendsTheTrunkAndUndoStraightensIt)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    C3dDisplaySystem& rSystem = *m_pTree->Get3dDisplaySystem();
+    CEditTools& rTools = *rSystem.GetEditTools();
+    QPoint cTrunk;
+    ASSERT_NO_FATAL_FAILURE(EnterTheBendToolOnTheTrunk(cTrunk));
+
+    // Hovering shows the gizmo; the ring sits on the trunk at the bend end.
+    QTest::mouseMove(m_pHandle, InWindow(cTrunk + QPoint(5, 5)));
+    m_pView->grabFramebuffer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.HasCurrentBend(); }, 2000));
+    const uint32_t uiShown = rTools.GetVisibleBendHandles();
+    EXPECT_NE(uiShown & CEditTools::eBendRing, 0u);
+    EXPECT_NE(uiShown & CEditTools::eBendSlide, 0u);
+    EXPECT_NE(uiShown & CEditTools::eBendSize, 0u);
+    EXPECT_NEAR(rTools.GetBendStart(), rTools.GetBendEnd() - rTools.GetBendSize(), 1e-5f);
+    const QPoint cRing = ToWidget(rTools.GetBendEndPosition());
+    QTest::mouseMove(m_pHandle, InWindow(cRing));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return rTools.GetHoveredBendHandle() == CEditTools::eBendRing; }, 2000));
+    EXPECT_EQ(rTools.GetHoverTipText(), "Drag to bend, Space+Drag to stretch");
+    m_pView->grabFramebuffer();
+    Shot("bend-1-gizmo");
+
+    const auto vBefore = CollectTreePositions(rModel);
+    const EyeBounds cBefore = m_pTrunk->GetBoundingBox();
+    QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cRing));
+    for (int i = 1; i <= 10; ++i)
+    {
+        QTest::mouseMove(m_pHandle, InWindow(cRing + QPoint(8 * i, 0)));
+        QTest::qWait(20);
+    }
+    EXPECT_TRUE(rTools.IsBendDragging());
+    m_pView->grabFramebuffer();
+    EXPECT_EQ(m_pTrunk->GetBendCount(), 1) << "the drag made one bend";
+    Shot("bend-2-dragging");
+    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cRing + QPoint(80, 0)));
+    EXPECT_FALSE(rTools.IsBendDragging());
+    ASSERT_TRUE(WaitForTree(rModel));
+    m_pView->grabFramebuffer();
+    EXPECT_EQ(rTools.GetBendIndexText(), "Bend: 1 of 1");
+    const EyeBounds cAfter = m_pTrunk->GetBoundingBox();
+    EXPECT_GT(cAfter.GetSize().x + cAfter.GetSize().y, cBefore.GetSize().x + cBefore.GetSize().y + 0.05f)
+        << "the bent trunk leans out sideways";
+    EXPECT_NE(CollectTreePositions(rModel), vBefore);
+    Shot("bend-3-bent");
+
+    QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_EQ(CollectTreePositions(rModel), vBefore);
+    Shot("bend-4-undone");
+}
+
+// The "Click Place" tool: Space and a click on the trunk place a branch there. The first click makes
+// the click-place generator under the trunk's generator, a second click adds a second branch to it,
+// and Ctrl+Z takes the second one back.
+TEST_F(FreehandToolsUserTest, ClickPlacingOnTheTrunkGrowsABranchAtEachClick)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    ASSERT_NO_FATAL_FAILURE(ChooseTool("FreehandTool_ClickPlace", CEditTools::eClickPlace));
+    const size_t nGenerators = rModel.m_vGenerators.size();
+    const EyeBounds b = m_pTrunk->GetBoundingBox();
+    auto ClickAt = [&](float fHeight)
+    {
+        const QPoint p =
+            ToWidget(EyeVec3(b.GetCenter().x, b.GetCenter().y, b.vMin.z + fHeight * b.GetSize().z));
+        QTest::mouseMove(m_pHandle, InWindow(p));
+        m_pView->grabFramebuffer();
+        QTest::keyPress(m_pView, Qt::Key_Space);
+        QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(p));
+        m_pView->grabFramebuffer();
+        QTest::qWait(30);
+        QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(p));
+        QTest::keyRelease(m_pView, Qt::Key_Space);
+        EXPECT_TRUE(WaitForTree(rModel));
+        m_pView->grabFramebuffer();
+    };
+    auto Placer = [&]() -> CGenerator*
+    {
+        std::vector<CGenerator*> vChildren;
+        rModel.GetChildren(m_pTrunk->GetGenerator(), vChildren);
+        for (CGenerator* pChild : vChildren)
+            if (pChild->GetName() == "Click placed")
+                return pChild;
+        return nullptr;
+    };
+
+    ClickAt(0.3f);
+    ASSERT_EQ(rModel.m_vGenerators.size(), nGenerators + 1);
+    CGenerator* pPlacer = Placer();
+    ASSERT_NE(pPlacer, nullptr) << "the click-place generator hangs under the trunk's";
+    EXPECT_EQ(pPlacer->GetClickPlace(), 1);
+    EXPECT_EQ(pPlacer->GetNodeCount(), 1u) << "one branch where the click was";
+    Shot("click-1-placed");
+
+    ClickAt(0.6f);
+    EXPECT_EQ(rModel.m_vGenerators.size(), nGenerators + 1) << "the second click reuses the generator";
+    EXPECT_EQ(pPlacer->GetNodeCount(), 2u);
+    Shot("click-2-placed");
+
+    QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(rModel));
+    pPlacer = Placer();
+    ASSERT_NE(pPlacer, nullptr);
+    EXPECT_EQ(pPlacer->GetNodeCount(), 1u) << "undo takes the second branch back";
+}
+
+// The bend region slid along the trunk by its slide handle keeps its width and stops at the base and
+// at the tip.
+TEST_F(FreehandToolsUserTest, TheBendRegionSlidesAlongTheTrunkAndStopsAtItsEnds)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+    CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
+    QPoint cTrunk;
+    ASSERT_NO_FATAL_FAILURE(EnterTheBendToolOnTheTrunk(cTrunk));
+    // "]" five times: a region of 0.3.
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(m_pView, Qt::Key_BracketRight);
+    ASSERT_NEAR(rTools.GetBendSize(), 0.30f, 1e-4f);
+    QTest::mouseMove(m_pHandle, InWindow(cTrunk + QPoint(3, 3)));
+    m_pView->grabFramebuffer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.HasCurrentBend(); }, 2000));
+    ASSERT_NEAR(rTools.GetBendEnd() - rTools.GetBendStart(), 0.30f, 1e-4f);
+
+    // The middle of the region, on the trunk's spine.
+    EyeVec3 vMiddle;
+    ASSERT_TRUE(m_pTrunk->FindSpineAt(0.5f * (rTools.GetBendStart() + rTools.GetBendEnd()), vMiddle, 0));
+    const QPoint cMiddle = ToWidget(vMiddle);
+    QTest::mouseMove(m_pHandle, InWindow(cMiddle));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return rTools.GetHoveredBendHandle() == CEditTools::eBendSlide; }, 2000));
+
+    EyeVec3 vBase, vTip;
+    ASSERT_TRUE(m_pTrunk->FindSpineAt(0.0f, vBase, 0));
+    ASSERT_TRUE(m_pTrunk->FindSpineAt(1.0f, vTip, 0));
+    const QPoint cBelow = ToWidget(vBase) + QPoint(0, 40), cAbove = ToWidget(vTip) - QPoint(0, 40);
+    struct SCase
+    {
+        const char* szWhere;
+        QPoint cTo;
+        float fStart, fEnd;
+    };
+    const SCase aCases[] = {{"past the base", cBelow, 0.0f, 0.3f}, {"past the tip", cAbove, 0.7f, 1.0f}};
+    QPoint cFrom = cMiddle;
+    QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cFrom));
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szWhere);
+        for (int i = 1; i <= 10; ++i)
+        {
+            QTest::mouseMove(m_pHandle, InWindow(cFrom + (c.cTo - cFrom) * i / 10));
+            QTest::qWait(10);
+        }
+        cFrom = c.cTo;
+        EXPECT_NEAR(rTools.GetBendStart(), c.fStart, 1e-4f);
+        EXPECT_NEAR(rTools.GetBendEnd(), c.fEnd, 1e-4f);
+    }
+    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cFrom));
+    EXPECT_FALSE(rTools.IsBendDragging());
+    EXPECT_EQ(m_pTrunk->GetBendCount(), 0) << "sliding the region bends nothing";
+}
+
+// A branch drawn by hand on the trunk, then clicked in node editing: the move handle stands where
+// it meets the trunk. Dragging the handle up the trunk moves the branch up; Ctrl+Z puts it back.
+TEST_F(FreehandToolsUserTest, TheMoveHandleSlidesABranchAlongItsParent)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
+    ASSERT_NO_FATAL_FAILURE(ChooseTheHandDrawTool());
+    const QPoint cStart = BeginStrokeOnTheTrunk(10);
+    CNode* pBranch = rModel.m_pDrawnNode;
+    ASSERT_NE(pBranch, nullptr);
+    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cStart + QPoint(120, -60)));
+    QTest::keyRelease(m_pView, Qt::Key_Space);
+    ASSERT_TRUE(WaitForTree(rModel));
+
+    m_pTree->SlotNodeEdit();
+    QTest::qWait(100);
+    m_pView->grabFramebuffer();
+    const QPoint cBranch = ToWidget(pBranch->GetBoundingBox().GetCenter());
+    for (int nTry = 0; nTry < 2 && rModel.GetEditNode() != pBranch; ++nTry)
+    {
+        QTest::mouseMove(m_pHandle, InWindow(cBranch));
+        m_pView->grabFramebuffer();
+        QTest::mouseClick(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cBranch));
+        (void)QTest::qWaitFor(
+            [&]
+            {
+                m_pView->grabFramebuffer();
+                return rModel.GetEditNode() == pBranch;
+            },
+            3000);
+    }
+    ASSERT_EQ(rModel.GetEditNode(), pBranch);
+    QTest::mouseMove(m_pHandle, InWindow(cBranch + QPoint(2, 2)));
+    m_pView->grabFramebuffer();
+    ASSERT_TRUE(rTools.IsMoveHandleVisible());
+    const EyeVec3 vBefore = pBranch->GetStartPosition();
+    EXPECT_NEAR((rTools.GetMoveHandlePosition() - vBefore).Length(), 0.0f, 1e-4f);
+    const QPoint cHandle = ToWidget(rTools.GetMoveHandlePosition());
+    QTest::mouseMove(m_pHandle, InWindow(cHandle));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return rTools.GetHoveredBendHandle() == CEditTools::eMoveHandle; }, 2000));
+    EXPECT_EQ(rTools.GetHoverTipText(), "Drag to move/rotate");
+    Shot("move-1-hovered");
+
+    QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cHandle));
+    for (int i = 1; i <= 10; ++i)
+    {
+        QTest::mouseMove(m_pHandle, InWindow(cHandle + QPoint(0, -6 * i)));
+        QTest::qWait(15);
+    }
+    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cHandle + QPoint(0, -60)));
+    ASSERT_TRUE(WaitForTree(rModel));
+    m_pView->grabFramebuffer();
+    EXPECT_GT(pBranch->GetCommonEditFloat(CNode::eEditPosition), 0.02f) << "the branch moved toward the tip";
+    EXPECT_GT(pBranch->GetStartPosition().z, vBefore.z + 0.1f);
+    Shot("move-2-moved");
+
+    QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_NEAR(pBranch->GetCommonEditFloat(CNode::eEditPosition), 0.0f, 1e-6f);
+}
