@@ -3,6 +3,7 @@
 // first two branch levels; and the step that decides which generators take branch wind.
 
 #include "scene/Fan.h"
+#include "scene/FanWizardFronds.h"
 
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeProperty.h"
@@ -50,33 +51,9 @@ bool HasBranchWindLevels(CGenerator* pGenerator)
            pGenerator->GetTemplateNode()->HasWindWizardOption();
 }
 
-bool IsFrondGenerator(CGenerator* pGenerator)
-{
-    return pGenerator != nullptr && pGenerator->GetTemplateNode() != nullptr &&
-           pGenerator->GetTemplateNode()->IsFrondKind();
-}
-
-// Whether a generator's nodes carry a skin: its kind decides from the generator's "Skin:Type".
-bool HasSkinGeometry(CGenerator* pGenerator)
-{
-    std::vector<int32_t> vChoices;
-    if (EyeProperty* pType = pGenerator->FindProperty("Skin:Type"))
-        vChoices.push_back(pType->GetInt());
-    return pGenerator->GetTemplateNode() != nullptr &&
-           pGenerator->GetTemplateNode()->AcceptsGeneratorSetting(vChoices);
-}
-
-// Runs one of the frond kind's wizard hooks with the template node bound to the frond generator, so the
-// hook writes that generator's rows.
-template <typename F> void WithFrondTemplate(CGenerator* pGenerator, F&& fHook)
-{
-    CNode* pTemplate = pGenerator->GetTemplateNode();
-    CGenerator* pPrevious = pTemplate->GetGenerator();
-    pTemplate->SetGenerator(pGenerator);
-    fHook(pTemplate);
-    pTemplate->SetGenerator(pPrevious);
-}
 } // namespace
+
+using namespace FanWizardFronds;
 
 void CFan::ApplyGamesShadeTreePreset(CWindWizardDialog& rDialog)
 {
@@ -274,7 +251,7 @@ void CFan::ApplyGamesRipplePreset(CWindWizardDialog& rDialog, const float afReac
         m_pModel->GetParents(pGenerator, vParents);
         if (vParents.empty() || vParents.front() == nullptr)
             continue;
-        const int32_t nFlags = (HasSkinGeometry(vParents.front()) ? 1 : 0) | (bWideFronds ? 2 : 0);
+        const int32_t nFlags = FrondWindFlags(vParents.front(), bWideFronds);
         WithFrondTemplate(pGenerator, [&](CNode* pTemplate)
                           { pTemplate->ApplyFrondWindMode(pGenerator->GetDerivedProperties(), nFlags); });
     }

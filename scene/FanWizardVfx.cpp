@@ -2,6 +2,7 @@
 // (which generators take wind) and the shared leaf step (leaf groups, fruit and flowers).
 
 #include "scene/Fan.h"
+#include "scene/FanWizardFronds.h"
 
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeProperty.h"
@@ -488,5 +489,22 @@ void CFan::SetVfxWizardLeafMotion(CWindWizardDialog& rDialog)
             apCurves[i]->GetProfileSpline() = cCurve;
         }
         WriteVfxReal(rGroup.m_pTurbulenceIndependence, 2.0f);
+    }
+
+    // Fronds with a child generator take the frond wind of this mode, asking their first child whether
+    // it is skinned, and whether they are wide, flat fronds.
+    if (m_pModel == nullptr)
+        return;
+    for (CGenerator* pGenerator : m_pModel->m_vGenerators)
+    {
+        if (!FanWizardFronds::IsFrondGenerator(pGenerator))
+            continue;
+        std::vector<CGenerator*> vChildren;
+        m_pModel->GetChildren(pGenerator, vChildren);
+        if (vChildren.empty() || vChildren.front() == nullptr)
+            continue;
+        const int32_t nFlags = FanWizardFronds::FrondWindFlags(vChildren.front(), d == 3);
+        FanWizardFronds::WithFrondTemplate(pGenerator, [&](CNode* pTemplate)
+                                           { pTemplate->ApplyFrondWindMode(pGenerator->GetDerivedProperties(), nFlags); });
     }
 }

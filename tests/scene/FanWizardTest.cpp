@@ -824,3 +824,42 @@ TEST(FanWizardTest, GamesWizardWritesTheFrondWindRows)
                                 [&](const CWizardApp::SUndo& u) { return u.m_pObject == pFronds; }));
     }
 }
+
+// In the Visual Effects mode the leaf step sets up the wind of every frond generator that has a child
+// generator: its weight at full strength, the ribs' branch wind for wide, flat fronds, half the ribs'
+// weight. A frond generator without a child keeps its rows.
+TEST(FanWizardTest, VisualEffectsWizardWritesTheFrondWindOfFrondsWithChildren)
+{
+    const struct
+    {
+        int nDescription;
+        bool bChild;
+    } aCases[] = {{CWindWizardDialog::eLeavesWideFronds, true}, {0, true}, {CWindWizardDialog::eLeavesWideFronds, false}};
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.nDescription * 10 + (c.bChild ? 1 : 0));
+        CWizardApp cApp;
+        cApp.m_nWindMode = c_nWindModeVfx;
+        SWizardTree s(CFan::eModeVisualEffects);
+        s.tree.SetWindMode(c_nWindModeVfx);
+        CGenerator* pFronds = s.tree.AddGeneratorOf<CFrondNode>(s.pLimbs, "Fronds");
+        if (c.bChild)
+            s.tree.AddGeneratorOf<CLeafNode>(pFronds, "Frond leaves");
+        ASSERT_TRUE(s.tree.Compute());
+        auto Curve = [&](const char* szName)
+        { return static_cast<CSplineProperty*>(pFronds->FindProperty(szName)); };
+        ASSERT_NE(Curve("Wind:VFX:Weight"), nullptr);
+        Curve("Wind:VFX:Weight")->SetValue(0.2f);
+        Curve("Wind:VFX:Ribs:Weight")->SetValue(0.2f);
+        pFronds->FindProperty("Wind:VFX:Ribs:Apply branch wind")->SetBool(c.nDescription != 3);
+
+        SWizardChoices w(CWindWizardDialog::eModelPalm, 0, c_nKeepConditions);
+        w.SetLeaves(c.nDescription, false);
+        s.Fan()->ApplyWindWizardChoices(*w.pDialog);
+
+        EXPECT_FLOAT_EQ(Curve("Wind:VFX:Weight")->m_fValue, c.bChild ? 1.0f : 0.2f);
+        EXPECT_FLOAT_EQ(Curve("Wind:VFX:Ribs:Weight")->m_fValue, c.bChild ? 0.5f : 0.2f);
+        EXPECT_EQ(pFronds->FindProperty("Wind:VFX:Ribs:Apply branch wind")->GetBool(),
+                  c.bChild ? c.nDescription == 3 : c.nDescription != 3);
+    }
+}
