@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -46,6 +47,9 @@ struct SRuntimeWalk
     std::vector<SRuntimeLevel> vLevels;
     uint32_t uiMaterials = 0;
     std::vector<std::string> vMaterialNames;
+    // Per material: its number of maps; and the texture file of every used map.
+    std::vector<uint32_t> vMapCounts;
+    std::vector<std::string> vTextures;
     uint32_t uiTotalVertices() const
     {
         uint32_t n = 0;
@@ -90,14 +94,17 @@ void CheckLevelRecords(const CRuntimeTable& t, const std::vector<uint8_t>& vCall
         }
 }
 
-void WalkMaterialMaps(const CRuntimeTable& cMaps)
+void WalkMaterialMaps(const CRuntimeTable& cMaps, SRuntimeWalk& w)
 {
+    w.vMapCounts.push_back(cMaps.Count());
     for (uint32_t m = 0; m < cMaps.Count(); ++m)
     {
         const CRuntimeTable cMap = cMaps.Table(m);
-        cMap.Byte(0);
-        cMap.String(1);
+        const bool bUsed = cMap.Byte(0) != 0;
+        const std::string strTexture = cMap.String(1);
         cMap.Floats(2, 4);
+        if (bUsed && !strTexture.empty())
+            w.vTextures.push_back(strTexture);
     }
 }
 
@@ -163,7 +170,7 @@ SRuntimeWalk WalkEngineFile(const CRuntimeFile& cFile, bool bGeneration9)
         w.vMaterialNames.push_back(c.String(0));
         for (uint32_t k = 1; k < c.Count() - 1; ++k)
             c.Byte(k);
-        WalkMaterialMaps(c.Table(c.Count() - 1));
+        WalkMaterialMaps(c.Table(c.Count() - 1), w);
     }
     const CRuntimeTable cLods = cRoot.Table(bGeneration9 ? 5 : 3);
     for (uint32_t l = 0; l < cLods.Count(); ++l)
@@ -226,7 +233,7 @@ SRuntimeWalk WalkSdkFile(const CRuntimeFile& cFile)
         const CRuntimeTable c = cMaterials.Table(m);
         w.vMaterialNames.push_back(c.String(0));
         c.Byte(1);
-        WalkMaterialMaps(c.Table(2));
+        WalkMaterialMaps(c.Table(2), w);
     }
     WalkWind(cRoot.Table(10), 12);
     WalkCollisionObjects(cRoot.Table(15));
@@ -560,6 +567,13 @@ TEST(RuntimeExport, CommandLineWritesEveryRuntimeFileOfTheSample)
         EXPECT_GT(w.vLevels[0].uiVertices, 100u) << f.szExtension;
         EXPECT_GT(w.vLevels[0].uiDrawCalls, 0u) << f.szExtension;
         EXPECT_GT(w.uiMaterials, 0u) << f.szExtension;
+        // Every material carries the four outputs of the standard packing, and the textures its maps
+        // name lie beside the file.
+        EXPECT_EQ(w.vMapCounts, std::vector<uint32_t>(w.uiMaterials, 4u)) << f.szExtension;
+        EXPECT_FALSE(w.vTextures.empty()) << f.szExtension;
+        for (const std::string& strTexture : w.vTextures)
+            EXPECT_TRUE(QFileInfo::exists(cFolder.filePath(QString::fromStdString(strTexture))))
+                << f.szExtension << ": " << strTexture;
     }
 }
 
