@@ -361,6 +361,23 @@ TEST(UsdExporter, FileAndPrimNames)
         EXPECT_EQ(CTreeGeometryUSDExporter::MeshAssetName(szName), szExpected) << szName;
 }
 
+// Two materials whose names become the same prim name stay apart: the second is counted on, and every
+// binding still finds its material.
+TEST(UsdExporter, MaterialsWhoseNamesBecomeOnePrimNameStayApart)
+{
+    QTemporaryDir cFolder;
+    SUsdScene s;
+    s.tree.model.GetAssets()->GetMaterial(2)->m_strName = "Bark-Dark";
+    ASSERT_TRUE(s.Export(SUsdScene::ByMaterial(), cFolder.filePath("m.usd"))) << s.strOutput;
+    const SUsdaLayer u = ReadStage(cFolder.filePath("m.usd"));
+    const SUsdaPrim* pMaterials = u.Prim("/m/Materials");
+    ASSERT_NE(pMaterials, nullptr);
+    std::vector<std::string> vNames = pMaterials->ChildNames();
+    std::sort(vNames.begin(), vNames.end());
+    EXPECT_EQ(vNames, (std::vector<std::string>{"Bark_Dark_Mat", "Bark_Dark_Mat_2"}));
+    ExpectTargetsResolve(u);
+}
+
 TEST(UsdExporter, LeafOrientationsAsHalfPrecisionQuaternions)
 {
     const float afIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
@@ -637,8 +654,12 @@ TEST(UsdExporter, LeafReferencesInstanceHiddenPrototypes)
     ExpectTargetsResolve(u);
     const SUsdaPrim* pFolder = u.Prim("/l/LeafMeshes");
     ASSERT_NE(pFolder, nullptr);
-    // Prototypes under an "over": not drawn where they are defined, only through the instancers.
+    // Prototypes under an "over": not drawn where they are defined, only through the instancers. The
+    // folder itself is hidden and no instance.
     EXPECT_EQ(pFolder->m_strSpecifier, "over");
+    ASSERT_EQ(pFolder->m_mapMetadata.count("hidden"), 1u);
+    EXPECT_EQ(pFolder->m_mapMetadata.at("hidden").m_strText, "true");
+    EXPECT_EQ(pFolder->m_mapMetadata.count("instanceable"), 0u);
     EXPECT_EQ(pFolder->ChildNames(),
               (std::vector<std::string>{"Leaf_Mat_Oak_Leaf_2_lod0", "Leaf_Mat_Oak_Leaf_2_lod1"}));
     for (const auto& p : pFolder->m_vChildren)

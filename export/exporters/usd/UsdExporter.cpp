@@ -1199,6 +1199,14 @@ bool CTreeGeometryUSDGameExporter::ExportMaterials(const std::string& strRoot)
         std::vector<std::string> m_vSuffixes;
         bool m_bBillboard;
     };
+    // The game material file is opened first: when it cannot be written, no texture is packed either.
+    EyeXMLStreamWriter cFile;
+    const std::string strFile = SiblingFilePath(m_strPath, ".gxgmat");
+    if (!cFile.WriteHeader(strFile, "Generated using Grovix tools", false))
+    {
+        EyePrintf(g_pSysApp, "<error> Unable to write the game material file [%s].\n", strFile.c_str());
+        return false;
+    }
     std::vector<SPacked> vWritten;
     const size_t uiCount = std::max<size_t>(rContext.m_mapMaterials.size(), 1);
     size_t n = 0;
@@ -1224,13 +1232,6 @@ bool CTreeGeometryUSDGameExporter::ExportMaterials(const std::string& strRoot)
         vWritten.push_back(std::move(sPacked));
     }
 
-    EyeXMLStreamWriter cFile;
-    const std::string strFile = SiblingFilePath(m_strPath, ".gxgmat");
-    if (!cFile.WriteHeader(strFile, "Generated using Grovix tools", false))
-    {
-        EyePrintf(g_pSysApp, "<error> Unable to write the game material file [%s].\n", strFile.c_str());
-        return false;
-    }
     cFile.BeginElement("Materials");
     cFile.WriteIntAttribute("Count", static_cast<int>(vWritten.size()));
     cFile.WriteAttribute("Packer", rContext.m_sOptions.m_strTexturePacking);
