@@ -320,10 +320,11 @@ TEST(FrondMeshLevels, FullDetailAtFullSizeForAnyNumberOfLevels)
     for (int32_t n = 1; n <= 5; ++n)
     {
         SCOPED_TRACE(n);
-        EXPECT_EQ(CFrondNode::ChooseFrondMeshLod(n, 1.0f, 0.0f, 0, false), 0);
-        EXPECT_EQ(CFrondNode::ChooseFrondMeshLod(n, 1.0f, 1.0f, 0, false), n - 1);
+        EXPECT_EQ(CFrondNode::ChooseFrondMeshLod(n, 1.0f, 1.0f, 0, false), 0);
+        EXPECT_EQ(CFrondNode::ChooseFrondMeshLod(n, 1.0f, 0.0f, 0, false), n - 1);
+        // Coarser as the curve's value falls.
         int32_t nPrevious = 0;
-        for (int i = 0; i <= 20; ++i)
+        for (int i = 20; i >= 0; --i)
         {
             const int32_t nLevel =
                 CFrondNode::ChooseFrondMeshLod(n, 1.0f, static_cast<float>(i) / 20.0f, 0, false);
@@ -332,11 +333,11 @@ TEST(FrondMeshLevels, FullDetailAtFullSizeForAnyNumberOfLevels)
             nPrevious = nLevel;
         }
         // The node's index shifts toward coarser levels, within the mesh's levels.
-        EXPECT_EQ(CFrondNode::ChooseFrondMeshLod(n, 1.0f, 0.0f, 1, false), std::min(1, n - 1));
-        EXPECT_EQ(CFrondNode::ChooseFrondMeshLod(n, 1.0f, 1.0f, 2, false), n - 1);
+        EXPECT_EQ(CFrondNode::ChooseFrondMeshLod(n, 1.0f, 1.0f, 1, false), std::min(1, n - 1));
+        EXPECT_EQ(CFrondNode::ChooseFrondMeshLod(n, 1.0f, 0.0f, 2, false), n - 1);
     }
     // A resolution of 0 keeps full detail, unless the parents are hidden: then no level.
-    EXPECT_EQ(CFrondNode::ChooseFrondMeshLod(3, 0.0f, 1.0f, 0, false), 0);
-    EXPECT_EQ(CFrondNode::ChooseFrondMeshLod(3, 0.0f, 1.0f, 0, true), -2);
+    EXPECT_EQ(CFrondNode::ChooseFrondMeshLod(3, 0.0f, 0.0f, 0, false), 0);
+    EXPECT_EQ(CFrondNode::ChooseFrondMeshLod(3, 0.0f, 0.0f, 0, true), -2);
 }
 } // namespace
