@@ -504,6 +504,50 @@ TEST(Fin, PropertyTableAndVisibility)
     }
 }
 
+// Every record's curves (parent-level and profile presets, 0 for none) and what a change of its value
+// rebuilds: 'r' the node, 'g' its geometry, '-' nothing.
+TEST(Fin, EveryRecordHasItsCurvesAndChangeKind)
+{
+    CFinNode cFin;
+    cFin.BuildPropertyRecords();
+    const TPropertyRecords& vRecords = GetFinPropertyRecords();
+    ASSERT_EQ(vRecords.size(), 46u);
+    const struct
+    {
+        int32_t nRecord;
+        int32_t nParentPreset;
+        int32_t nProfilePreset;
+        char cChange;
+    } aRecords[] = {
+        {0, 1, 0, 'r'}, {1, 1, 0, 'r'}, {2, 0, 0, 'g'}, {3, 0, 0, 'g'},
+        {4, 0, 0, 'r'}, {5, 1, 0, 'r'}, {6, 1, 0, 'r'}, {7, 1, 1, 'r'},
+        {8, 1, 0, 'r'}, {9, 1, 0, 'r'}, {10, 1, 0, 'r'}, {11, 1, 0, 'r'},
+        {12, 1, 4, 'r'}, {13, 1, 0, 'r'}, {14, 0, 0, 'r'}, {15, 1, 0, 'r'},
+        {16, 1, 6, 'g'}, {17, 1, 4, 'r'}, {18, 0, 0, 'r'}, {19, 1, 12, 'r'},
+        {20, 1, 12, 'r'}, {21, 1, 12, 'r'}, {22, 1, 0, 'r'}, {23, 0, 0, 'r'},
+        {24, 1, 0, 'r'}, {25, 0, 12, 'r'}, {26, 1, 0, 'g'}, {27, 1, 0, 'g'},
+        {28, 1, 4, 'g'}, {29, 1, 4, 'g'}, {30, 1, 0, 'r'}, {31, 1, 0, 'g'},
+        {32, 0, 22, 'r'}, {33, 0, 0, 'r'}, {34, 1, 0, '-'}, {35, 0, 0, '-'},
+        {36, 1, 1, 'r'}, {37, 1, 0, 'r'}, {38, 0, 5, '-'}, {39, 0, 0, 'r'},
+        {40, 1, 1, 'r'}, {41, 0, 0, 'r'}, {42, 1, 1, 'r'}, {43, 0, 0, 'r'},
+        {44, 1, 1, 'r'}, {45, 1, 1, 'r'},
+    };
+    for (const auto& r : aRecords)
+    {
+        SCOPED_TRACE(r.nRecord);
+        const SPropertyRecord& rRecord = vRecords[static_cast<size_t>(r.nRecord)];
+        EXPECT_EQ(rRecord.m_bParentCurves, r.nParentPreset != 0);
+        if (r.nParentPreset != 0)
+            EXPECT_EQ(rRecord.m_nParentCurvePreset, r.nParentPreset);
+        EXPECT_EQ(rRecord.m_bProfileCurve, r.nProfilePreset != 0);
+        if (r.nProfilePreset != 0)
+            EXPECT_EQ(rRecord.m_nProfilePreset, r.nProfilePreset);
+        EXPECT_EQ(rRecord.m_bRecomputeNode, r.cChange == 'r');
+        EXPECT_EQ(rRecord.m_bRecomputeGeometry, r.cChange == 'g');
+    }
+    EXPECT_EQ(vRecords[CFinNode::eRippleScale].m_nProfilePreset, KindCurvePreset("Exp growth"));
+}
+
 // Fins on limbs: every item goes under the trunk's start (the fin's grandparent), the same key the fronds
 // use, and each box reaches from the fin's vertices down to where they sit on the limb.
 TEST(Fin, CollisionItemsGoUnderTheGrandparentAndReachTheSurface)
