@@ -7,6 +7,7 @@
 #include "assets/Assets.h"
 #include "export/context/ExportBatch.h"
 #include "export/context/ExportContext.h"
+#include "export/context/ExportHierarchy.h"
 #include "generators/common/KindRecords.h"
 #include "generators/common/Manipulator.h"
 #include "generators/fin/FinNode.h"
@@ -681,6 +682,62 @@ TEST(Fin, ExportBatchCollisionItemAndHandles)
 
 // The season position runs with the timeline's season times the time scale, clamped to the season, and
 // the seasonal curl bends the fin only as the season moves on.
+// Exported wind frames move the fins with their trunk: in a visual-effects wind frame the fins' vertices
+// leave their rest places, as the trunk's do, and follow it rather than stand in the air.
+TEST(Fin, FinsSwayWithTheirTrunkInExportedWindFrames)
+{
+    SFinModel tree;
+    tree.model.m_sWindState.SetVfxParams(SVfxWindParams());
+    tree.SetWindMode(c_nWindModeVfx);
+    ASSERT_TRUE(tree.Compute());
+    ASSERT_FALSE(tree.Fins().empty());
+
+    SExportOptions o;
+    o.m_bAnimationWind = true;
+    o.m_fAnimationFPS = 10.0f;
+    o.m_fAnimationLength = 1.0f;
+    o.m_fAnimationWindStrength = 0.8f;
+    CExportContext cContext(&tree.model, o);
+    ASSERT_TRUE(cContext.BeginWindAnimation(1.0f, 1.0f));
+    tree.Trunk()->CollectExportBatches(&cContext);
+    const size_t uiTrunkBatches = cContext.m_vBatches.size();
+    ASSERT_GT(uiTrunkBatches, 0u);
+    for (CFinNode* pFin : tree.Fins())
+        pFin->CollectExportBatches(&cContext);
+    ASSERT_GT(cContext.m_vBatches.size(), uiTrunkBatches);
+
+    // The largest move of an object's vertices from their rest places in the current frame.
+    const float afInstance[12] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 1};
+    const auto LargestMove = [&](size_t uiFirst, size_t uiEnd)
+    {
+        float fMove = 0.0f;
+        for (size_t b = uiFirst; b < uiEnd; ++b)
+        {
+            SExportHierarchy sObject;
+            sObject.AddBatchGeometry(cContext.m_vBatches[b], cContext);
+            EXPECT_FALSE(sObject.m_vVertices.empty());
+            std::vector<float> vPositions;
+            EXPECT_TRUE(cContext.ComputeWindFrame(0, sObject, 1, afInstance, vPositions, nullptr));
+            EXPECT_EQ(vPositions.size(), 3 * sObject.m_vVertices.size());
+            for (size_t i = 0; i < sObject.m_vVertices.size() && 3 * i + 2 < vPositions.size(); ++i)
+            {
+                const SExportVertex& v = sObject.m_vVertices[i];
+                const EyeVec3 vRest = v.m_vAnchor + v.m_vPosition;
+                const EyeVec3 vMoved(vPositions[3 * i], vPositions[3 * i + 1], vPositions[3 * i + 2]);
+                EXPECT_TRUE(std::isfinite(vMoved.x) && std::isfinite(vMoved.y) && std::isfinite(vMoved.z));
+                fMove = std::max(fMove, (vMoved - vRest).Length());
+            }
+        }
+        return fMove;
+    };
+    const float fTrunkMove = LargestMove(0, uiTrunkBatches);
+    const float fFinMove = LargestMove(uiTrunkBatches, cContext.m_vBatches.size());
+    ASSERT_GT(fTrunkMove, 1e-3f);
+    EXPECT_GT(fFinMove, 0.05f * fTrunkMove);
+    // A fin sits on the trunk and moves no farther than its tip does, give or take its own ripple.
+    EXPECT_LT(fFinMove, 2.0f * fTrunkMove + 0.1f);
+}
+
 TEST(Fin, TheSeasonPositionDrivesTheSeasonalCurl)
 {
     SFinModel tree;
