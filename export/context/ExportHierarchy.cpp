@@ -134,6 +134,10 @@ uint32_t SExportHierarchy::AddVertex(uint32_t i, CSkin& rSkin, const SExportBatc
                                                            static_cast<uintptr_t>(sBatch.m_nPart);
     s.m_eGeometryType = static_cast<uint8_t>(sBatch.m_eGeometryType);
     s.m_bWindLeaf2 = sBatch.m_bWindLeaf2;
+    s.m_bNodeMesh = sBatch.m_eGeometryType == eExportMeshes && sBatch.m_pSceneObject == nullptr &&
+                            sBatch.m_pNode != nullptr
+                        ? 1
+                        : 0;
     s.m_nBoneId = static_cast<int32_t>(e.m_uiBoneId);
     s.m_bTwoSided = bTwoSided ? 1 : 0;
     m_vVertices.push_back(s);

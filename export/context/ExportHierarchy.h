@@ -35,6 +35,8 @@ struct SExportVertex
     uintptr_t m_pInstance = 0;
     uint8_t m_eGeometryType = 0;
     uint8_t m_bWindLeaf2 = 0;
+    // A mesh piece of a tree node (a fin) rather than of a scene object: it sways with its branch.
+    uint8_t m_bNodeMesh = 0;
     // Counted from 1; 0 = no bone.
     int32_t m_nBoneId = 0;
     uint8_t m_bTwoSided = 0;

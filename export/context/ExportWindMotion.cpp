@@ -564,6 +564,10 @@ int WindMotionKind(const SExportVertex& rVertex)
         return rVertex.m_bWindLeaf2 ? 4 : 3;
     case eExportCameraFacingLeaves:
         return rVertex.m_bWindLeaf2 ? 6 : 5;
+    case eExportMeshes:
+        // Fins carry the frond's ripple data and follow their branch as fronds do; scene meshes
+        // stand still.
+        return rVertex.m_bNodeMesh ? 2 : 0;
     default:
         return 0;
     }

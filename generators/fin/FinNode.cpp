@@ -63,7 +63,7 @@ const SKindRecordRow c_aFinRecordRows[] = {
     {11, "Deformation:Scale:Z", 'R', 'c', 1, 0, 0, c_fMax, "Max", nullptr, 0, "c", {}},
     {15, "Lighting:Puffiness", 'R', 'c', 0, 0, 0, 1, "Max", nullptr, 0, "c", {}},
     {36, "Lighting:Match surface", 'R', 'c', 0, 0, 0, 1, "Max", "Max", 0, "c", {}},
-    {16, "Wind:Ripple scale", 'R', 'c', 0, 0, -10, 10, "Max", "Linear decay", 0, "g", {}},
+    {16, "Wind:Ripple scale", 'R', 'c', 0, 0, -10, 10, "Max", "Exp growth", 0, "g", {}},
     {17, "Growth:Speed scale", 'R', 'c', 1, 0, 0, c_fMax, "Max", "Linear growth", 0, "c", {}},
     {25, "Growth:Transitions:Size", 'R', 'c', 1, 0, 0, 1, nullptr, "S-Curve", 0, "cv", {}},
     {18,

@@ -176,8 +176,25 @@ void CFrondNode::CollectExportBatches(CExportContext* pContext)
     SFrondLodLevel* pLevel = GetLevel(nLod);
     if (pLevel == nullptr || pLevel->IsStale())
         return;
-    // The frond sways with the bone of its place on the parent.
+    // The frond sways with the bone of its place on the parent; on a parent with bones of its own every
+    // vertex takes the parent's bone where that vertex lies along it.
     const uint32_t uiBoneId = static_cast<uint32_t>(FindSpinePointAt(m_fAbsoluteStartPercent, m_uiSeedId));
+    CNode* pParent = GetParentNode();
+    const bool bParentBones = pParent != nullptr && pParent->GetBoneCount(0) > 0;
+    const auto AssignBones = [&](CSkin& rSkin)
+    {
+        if (!bParentBones || rSkin.m_pVertexExtras == nullptr)
+        {
+            rSkin.SetBoneIds(uiBoneId);
+            return;
+        }
+        for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+        {
+            SSkinVertexExtra& rExtra = rSkin.m_pVertexExtras[i];
+            const int32_t nBone = pParent->FindSpinePointAt(rExtra.m_fBoneParameter, m_uiSeedId);
+            rExtra.m_uiBoneId = static_cast<uint32_t>(std::max(nBone, 0));
+        }
+    };
     SExportBatch sBatch;
     sBatch.m_nLod = nLod;
     sBatch.m_pNode = this;
@@ -191,7 +208,7 @@ void CFrondNode::CollectExportBatches(CExportContext* pContext)
         sFront.m_nPart = 0;
         sFront.m_nMaterial = std::max(m_nMaterialId, 0);
         sFront.m_pSkin = &pLevel->m_cFront;
-        pLevel->m_cFront.SetBoneIds(uiBoneId);
+        AssignBones(pLevel->m_cFront);
         pContext->AddBatch(sFront);
     }
     if (m_bHasBackside && pLevel->m_cBack.m_uiNumIndices > 0)
@@ -200,7 +217,7 @@ void CFrondNode::CollectExportBatches(CExportContext* pContext)
         sBack.m_nPart = 1;
         sBack.m_nMaterial = m_nBackMaterialId;
         sBack.m_pSkin = &pLevel->m_cBack;
-        pLevel->m_cBack.SetBoneIds(uiBoneId);
+        AssignBones(pLevel->m_cBack);
         pContext->AddBatch(sBack);
     }
 }

@@ -89,13 +89,12 @@ int32_t CFrondNode::ChooseFrondMeshLod(int32_t nLevels, float c, float x, int32_
         return -2;
     if (c <= 0.0f && bParentsHidden)
         return -2;
-    // One rule for every level count: the position x (0 full detail, 1 the lowest), scaled by the
-    // resolution, runs from level 0 up to the last level, then the node's index shifts it.
+    // One rule for every level count: x is the "Dynamic LOD:Mesh" curve's value, falling from 1 (full
+    // detail, the curve's default everywhere) to 0 (the lowest); scaled by the resolution it runs from
+    // level 0 to the last level, then the node's index shifts it.
     const int32_t nLast = nLevels - 1;
-    const int32_t nIndex =
-        static_cast<int32_t>(
-            std::clamp(c, 0.0f, 1.0f) * std::clamp(x, 0.0f, 1.0f) * static_cast<float>(nLast) + 0.25f) +
-        k;
+    const float fCoarse = std::clamp(c, 0.0f, 1.0f) * (1.0f - std::clamp(x, 0.0f, 1.0f));
+    const int32_t nIndex = static_cast<int32_t>(fCoarse * static_cast<float>(nLast) + 0.25f) + k;
     return std::clamp(nIndex, 0, nLast);
 }
 

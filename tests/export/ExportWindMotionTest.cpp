@@ -116,17 +116,19 @@ TEST(ExportWindMotion, MotionKindOfExportVertices)
         int m_eType;
         uint8_t m_bLeaf2;
         int m_nKind;
+        uint8_t m_bNodeMesh = 0;
     };
     const SCase aCases[] = {{eExportBranches, 0, 1},  {eExportSubDivBranches, 1, 1}, {eExportCaps, 0, 1},
                             {eExportFronds, 0, 2},    {eExportLeaves, 0, 3},         {eExportLeaves, 1, 4},
                             {eExportCameraFacingLeaves, 0, 5}, {eExportCameraFacingLeaves, 1, 6},
-                            {eExportMeshes, 0, 0},    {eExportTypeUnset, 1, 0}};
+                            {eExportMeshes, 0, 0},    {eExportMeshes, 0, 2, 1},      {eExportTypeUnset, 1, 0}};
     for (const SCase& c : aCases)
     {
         SExportVertex v;
         v.m_eGeometryType = static_cast<uint8_t>(c.m_eType);
         v.m_bWindLeaf2 = c.m_bLeaf2;
-        EXPECT_EQ(WindMotionKind(v), c.m_nKind) << c.m_eType << " " << int(c.m_bLeaf2);
+        v.m_bNodeMesh = c.m_bNodeMesh;
+        EXPECT_EQ(WindMotionKind(v), c.m_nKind) << c.m_eType << " " << int(c.m_bLeaf2) << int(c.m_bNodeMesh);
     }
 }
 

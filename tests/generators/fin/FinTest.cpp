@@ -7,6 +7,7 @@
 #include "assets/Assets.h"
 #include "export/context/ExportBatch.h"
 #include "export/context/ExportContext.h"
+#include "export/context/ExportHierarchy.h"
 #include "generators/common/KindRecords.h"
 #include "generators/common/Manipulator.h"
 #include "generators/fin/FinNode.h"
@@ -504,6 +505,50 @@ TEST(Fin, PropertyTableAndVisibility)
     }
 }
 
+// Every record's curves (parent-level and profile presets, 0 for none) and what a change of its value
+// rebuilds: 'r' the node, 'g' its geometry, '-' nothing.
+TEST(Fin, EveryRecordHasItsCurvesAndChangeKind)
+{
+    CFinNode cFin;
+    cFin.BuildPropertyRecords();
+    const TPropertyRecords& vRecords = GetFinPropertyRecords();
+    ASSERT_EQ(vRecords.size(), 46u);
+    const struct
+    {
+        int32_t nRecord;
+        int32_t nParentPreset;
+        int32_t nProfilePreset;
+        char cChange;
+    } aRecords[] = {
+        {0, 1, 0, 'r'}, {1, 1, 0, 'r'}, {2, 0, 0, 'g'}, {3, 0, 0, 'g'},
+        {4, 0, 0, 'r'}, {5, 1, 0, 'r'}, {6, 1, 0, 'r'}, {7, 1, 1, 'r'},
+        {8, 1, 0, 'r'}, {9, 1, 0, 'r'}, {10, 1, 0, 'r'}, {11, 1, 0, 'r'},
+        {12, 1, 4, 'r'}, {13, 1, 0, 'r'}, {14, 0, 0, 'r'}, {15, 1, 0, 'r'},
+        {16, 1, 6, 'g'}, {17, 1, 4, 'r'}, {18, 0, 0, 'r'}, {19, 1, 12, 'r'},
+        {20, 1, 12, 'r'}, {21, 1, 12, 'r'}, {22, 1, 0, 'r'}, {23, 0, 0, 'r'},
+        {24, 1, 0, 'r'}, {25, 0, 12, 'r'}, {26, 1, 0, 'g'}, {27, 1, 0, 'g'},
+        {28, 1, 4, 'g'}, {29, 1, 4, 'g'}, {30, 1, 0, 'r'}, {31, 1, 0, 'g'},
+        {32, 0, 22, 'r'}, {33, 0, 0, 'r'}, {34, 1, 0, '-'}, {35, 0, 0, '-'},
+        {36, 1, 1, 'r'}, {37, 1, 0, 'r'}, {38, 0, 5, '-'}, {39, 0, 0, 'r'},
+        {40, 1, 1, 'r'}, {41, 0, 0, 'r'}, {42, 1, 1, 'r'}, {43, 0, 0, 'r'},
+        {44, 1, 1, 'r'}, {45, 1, 1, 'r'},
+    };
+    for (const auto& r : aRecords)
+    {
+        SCOPED_TRACE(r.nRecord);
+        const SPropertyRecord& rRecord = vRecords[static_cast<size_t>(r.nRecord)];
+        EXPECT_EQ(rRecord.m_bParentCurves, r.nParentPreset != 0);
+        if (r.nParentPreset != 0)
+            EXPECT_EQ(rRecord.m_nParentCurvePreset, r.nParentPreset);
+        EXPECT_EQ(rRecord.m_bProfileCurve, r.nProfilePreset != 0);
+        if (r.nProfilePreset != 0)
+            EXPECT_EQ(rRecord.m_nProfilePreset, r.nProfilePreset);
+        EXPECT_EQ(rRecord.m_bRecomputeNode, r.cChange == 'r');
+        EXPECT_EQ(rRecord.m_bRecomputeGeometry, r.cChange == 'g');
+    }
+    EXPECT_EQ(vRecords[CFinNode::eRippleScale].m_nProfilePreset, KindCurvePreset("Exp growth"));
+}
+
 // Fins on limbs: every item goes under the trunk's start (the fin's grandparent), the same key the fronds
 // use, and each box reaches from the fin's vertices down to where they sit on the limb.
 TEST(Fin, CollisionItemsGoUnderTheGrandparentAndReachTheSurface)
@@ -637,6 +682,62 @@ TEST(Fin, ExportBatchCollisionItemAndHandles)
 
 // The season position runs with the timeline's season times the time scale, clamped to the season, and
 // the seasonal curl bends the fin only as the season moves on.
+// Exported wind frames move the fins with their trunk: in a visual-effects wind frame the fins' vertices
+// leave their rest places, as the trunk's do, and follow it rather than stand in the air.
+TEST(Fin, FinsSwayWithTheirTrunkInExportedWindFrames)
+{
+    SFinModel tree;
+    tree.model.m_sWindState.SetVfxParams(SVfxWindParams());
+    tree.SetWindMode(c_nWindModeVfx);
+    ASSERT_TRUE(tree.Compute());
+    ASSERT_FALSE(tree.Fins().empty());
+
+    SExportOptions o;
+    o.m_bAnimationWind = true;
+    o.m_fAnimationFPS = 10.0f;
+    o.m_fAnimationLength = 1.0f;
+    o.m_fAnimationWindStrength = 0.8f;
+    CExportContext cContext(&tree.model, o);
+    ASSERT_TRUE(cContext.BeginWindAnimation(1.0f, 1.0f));
+    tree.Trunk()->CollectExportBatches(&cContext);
+    const size_t uiTrunkBatches = cContext.m_vBatches.size();
+    ASSERT_GT(uiTrunkBatches, 0u);
+    for (CFinNode* pFin : tree.Fins())
+        pFin->CollectExportBatches(&cContext);
+    ASSERT_GT(cContext.m_vBatches.size(), uiTrunkBatches);
+
+    // The largest move of an object's vertices from their rest places in the current frame.
+    const float afInstance[12] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 1};
+    const auto LargestMove = [&](size_t uiFirst, size_t uiEnd)
+    {
+        float fMove = 0.0f;
+        for (size_t b = uiFirst; b < uiEnd; ++b)
+        {
+            SExportHierarchy sObject;
+            sObject.AddBatchGeometry(cContext.m_vBatches[b], cContext);
+            EXPECT_FALSE(sObject.m_vVertices.empty());
+            std::vector<float> vPositions;
+            EXPECT_TRUE(cContext.ComputeWindFrame(0, sObject, 1, afInstance, vPositions, nullptr));
+            EXPECT_EQ(vPositions.size(), 3 * sObject.m_vVertices.size());
+            for (size_t i = 0; i < sObject.m_vVertices.size() && 3 * i + 2 < vPositions.size(); ++i)
+            {
+                const SExportVertex& v = sObject.m_vVertices[i];
+                const EyeVec3 vRest = v.m_vAnchor + v.m_vPosition;
+                const EyeVec3 vMoved(vPositions[3 * i], vPositions[3 * i + 1], vPositions[3 * i + 2]);
+                EXPECT_TRUE(std::isfinite(vMoved.x) && std::isfinite(vMoved.y) && std::isfinite(vMoved.z));
+                fMove = std::max(fMove, (vMoved - vRest).Length());
+            }
+        }
+        return fMove;
+    };
+    const float fTrunkMove = LargestMove(0, uiTrunkBatches);
+    const float fFinMove = LargestMove(uiTrunkBatches, cContext.m_vBatches.size());
+    ASSERT_GT(fTrunkMove, 1e-3f);
+    EXPECT_GT(fFinMove, 0.05f * fTrunkMove);
+    // A fin sits on the trunk and moves no farther than its tip does, give or take its own ripple.
+    EXPECT_LT(fFinMove, 2.0f * fTrunkMove + 0.1f);
+}
+
 TEST(Fin, TheSeasonPositionDrivesTheSeasonalCurl)
 {
     SFinModel tree;

@@ -17,14 +17,8 @@ namespace
 constexpr int32_t c_nMeshId = 41;
 
 // A flat grid of nColumns x nRows vertices spanning x in [-fHalfWidth, fHalfWidth] and y in [fY0, fY1].
-void AddGridMesh(CAssets& rAssets, float fHalfWidth, float fY0, float fY1)
+void FillGrid(SMeshData& rLevel, float fHalfWidth, float fY0, float fY1, int nColumns, int nRows)
 {
-    const unsigned nIndex = rAssets.AddMesh("Frond grid", c_nMeshId);
-    SMeshInfo& rMesh = rAssets.GetMeshes()[nIndex];
-    rMesh.m_vLods.resize(1);
-    SMeshData& rLevel = rMesh.m_vLods.front();
-    const int nColumns = 5;
-    const int nRows = 6;
     rLevel.m_cExtents.SetEmpty();
     for (int r = 0; r < nRows; ++r)
         for (int c = 0; c < nColumns; ++c)
@@ -45,6 +39,17 @@ void AddGridMesh(CAssets& rAssets, float fHalfWidth, float fY0, float fY1)
             rLevel.m_vIndices.insert(rLevel.m_vIndices.end(),
                                      {a, a + 1, a + nColumns, a + 1, a + nColumns + 1, a + nColumns});
         }
+}
+
+// A 5 x 6 grid mesh; every further level is a coarser grid of 2 x (level + 2) vertices.
+void AddGridMesh(CAssets& rAssets, float fHalfWidth, float fY0, float fY1, int nLevels = 1)
+{
+    const unsigned nIndex = rAssets.AddMesh("Frond grid", c_nMeshId);
+    SMeshInfo& rMesh = rAssets.GetMeshes()[nIndex];
+    rMesh.m_vLods.resize(static_cast<size_t>(nLevels));
+    FillGrid(rMesh.m_vLods.front(), fHalfWidth, fY0, fY1, 5, 6);
+    for (int l = 1; l < nLevels; ++l)
+        FillGrid(rMesh.m_vLods[static_cast<size_t>(l)], fHalfWidth, fY0, fY1, 2, l + 2);
 }
 
 CFrondNode* ComputeMeshFrond(SFrondModel& rTree, bool bTwoSided)
@@ -280,6 +285,20 @@ TEST(FrondMesh, MeshFrondsTakeTheirVertexColours)
         ASSERT_EQ(rSkin.m_uiNumVertices, 30u);
         for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
             EXPECT_EQ(rSkin.m_pVertices[i].m_uiColor, c.uiExpected) << i;
+    }
+}
+TEST(FrondMesh, AMeshOfSeveralLevelsGivesFullDetailAtFullSize)
+{
+    for (const int nLevels : {2, 3, 4})
+    {
+        SCOPED_TRACE(nLevels);
+        SFrondModel tree;
+        AddGridMesh(*tree.model.GetAssets(), 0.5f, 0.0f, 1.0f, nLevels);
+        CFrondNode* pFrond = ComputeMeshFrond(tree, false);
+        ASSERT_NE(pFrond, nullptr);
+        ASSERT_TRUE(pFrond->m_bValidPosition);
+        EXPECT_EQ(pFrond->m_sLevel0.m_cFront.m_uiNumVertices, 30u);
+        EXPECT_EQ(pFrond->m_sLevel0.m_cFront.m_uiNumIndices, 5u * 4u * 6u);
     }
 }
 } // namespace

@@ -10,8 +10,11 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cstring>
+#include <set>
+#include <utility>
 
 using namespace FrondTest;
 
@@ -239,6 +242,59 @@ TEST(FrondExport, TheFrontSkinIsExportedAsAFrondBatch)
     EXPECT_GT(vBatches.front()->m_pSkin->m_uiNumIndices, 0u);
 }
 
+// On a trunk without bones the whole frond takes the root bone; on a trunk with bones each vertex
+// takes the trunk's bone where it lies along the trunk, so a frond across several bones bends with each.
+TEST(FrondExport, VerticesTakeTheBoneOfTheirPlaceOnABonedParent)
+{
+    for (const int nBones : {0, 4})
+    {
+        SCOPED_TRACE(nBones);
+        SFrondModel tree;
+        SFrondModel::SetCurve(tree.pTrunks, "Physics:Bones", static_cast<float>(nBones));
+        ASSERT_TRUE(tree.Compute());
+        tree.model.RebuildSkeleton();
+        CFrondNode* pFrond = tree.Frond();
+        ASSERT_NE(pFrond, nullptr);
+        const std::vector<SBone>& vBones = tree.Trunk()->m_sLod0.m_vBones;
+        ASSERT_EQ(vBones.empty(), nBones == 0);
+        SExportOptions sOptions;
+        CExportContext cContext(&tree.model, sOptions);
+        tree.model.CollectExportData(cContext);
+        const CSkin& rSkin = pFrond->m_sLevel0.m_cFront;
+        ASSERT_GT(rSkin.m_uiNumVertices, 0u);
+        // The vertices in order of their place along the trunk.
+        std::vector<std::pair<float, uint32_t>> vPlaces;
+        for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+            vPlaces.emplace_back(rSkin.m_pVertexExtras[i].m_fBoneParameter, rSkin.m_pVertexExtras[i].m_uiBoneId);
+        std::sort(vPlaces.begin(), vPlaces.end());
+        std::set<uint32_t> setIds;
+        for (size_t i = 0; i < vPlaces.size(); ++i)
+        {
+            setIds.insert(vPlaces[i].second);
+            if (i > 0 && nBones > 0)
+                EXPECT_GE(vPlaces[i].second, vPlaces[i - 1].second) << vPlaces[i].first;
+        }
+        if (nBones == 0)
+        {
+            EXPECT_EQ(setIds, std::set<uint32_t>{0u});
+            continue;
+        }
+        // The trunk's bones, and the frond's own bone where its start lies before the first of them.
+        std::set<uint32_t> setTrunkIds = {
+            static_cast<uint32_t>(pFrond->FindSpinePointAt(pFrond->m_fAbsoluteStartPercent, pFrond->m_uiSeedId))};
+        for (const SBone& rBone : vBones)
+            setTrunkIds.insert(static_cast<uint32_t>(rBone.m_nId));
+        for (uint32_t uiId : setIds)
+            EXPECT_EQ(setTrunkIds.count(uiId), 1u) << uiId;
+        // The frond reaches along more than one of the trunk's bones.
+        EXPECT_GT(setIds.size(), 1u);
+        EXPECT_EQ(vPlaces.front().second,
+                  static_cast<uint32_t>(tree.Trunk()->FindSpinePointAt(vPlaces.front().first, 0)));
+        EXPECT_EQ(vPlaces.back().second,
+                  static_cast<uint32_t>(tree.Trunk()->FindSpinePointAt(vPlaces.back().first, 0)));
+    }
+}
+
 std::vector<float> FrondPositionsWithThreads(int nThreads)
 {
     const int nPrevious = omp_get_max_threads();
@@ -320,10 +376,11 @@ TEST(FrondMeshLevels, FullDetailAtFullSizeForAnyNumberOfLevels)
     for (int32_t n = 1; n <= 5; ++n)
     {
         SCOPED_TRACE(n);
-        EXPECT_EQ(CFrondNode::ChooseFrondMeshLod(n, 1.0f, 0.0f, 0, false), 0);
-        EXPECT_EQ(CFrondNode::ChooseFrondMeshLod(n, 1.0f, 1.0f, 0, false), n - 1);
+        EXPECT_EQ(CFrondNode::ChooseFrondMeshLod(n, 1.0f, 1.0f, 0, false), 0);
+        EXPECT_EQ(CFrondNode::ChooseFrondMeshLod(n, 1.0f, 0.0f, 0, false), n - 1);
+        // Coarser as the curve's value falls.
         int32_t nPrevious = 0;
-        for (int i = 0; i <= 20; ++i)
+        for (int i = 20; i >= 0; --i)
         {
             const int32_t nLevel =
                 CFrondNode::ChooseFrondMeshLod(n, 1.0f, static_cast<float>(i) / 20.0f, 0, false);
@@ -332,11 +389,11 @@ TEST(FrondMeshLevels, FullDetailAtFullSizeForAnyNumberOfLevels)
             nPrevious = nLevel;
         }
         // The node's index shifts toward coarser levels, within the mesh's levels.
-        EXPECT_EQ(CFrondNode::ChooseFrondMeshLod(n, 1.0f, 0.0f, 1, false), std::min(1, n - 1));
-        EXPECT_EQ(CFrondNode::ChooseFrondMeshLod(n, 1.0f, 1.0f, 2, false), n - 1);
+        EXPECT_EQ(CFrondNode::ChooseFrondMeshLod(n, 1.0f, 1.0f, 1, false), std::min(1, n - 1));
+        EXPECT_EQ(CFrondNode::ChooseFrondMeshLod(n, 1.0f, 0.0f, 2, false), n - 1);
     }
     // A resolution of 0 keeps full detail, unless the parents are hidden: then no level.
-    EXPECT_EQ(CFrondNode::ChooseFrondMeshLod(3, 0.0f, 1.0f, 0, false), 0);
-    EXPECT_EQ(CFrondNode::ChooseFrondMeshLod(3, 0.0f, 1.0f, 0, true), -2);
+    EXPECT_EQ(CFrondNode::ChooseFrondMeshLod(3, 0.0f, 0.0f, 0, false), 0);
+    EXPECT_EQ(CFrondNode::ChooseFrondMeshLod(3, 0.0f, 0.0f, 0, true), -2);
 }
 } // namespace
