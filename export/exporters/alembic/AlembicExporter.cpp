@@ -328,7 +328,8 @@ void CTreeGeometryAlembicExporter::BuildSourceRecords()
             if (b.m_pNode == nullptr)
             {
                 if (b.m_pSceneObject != nullptr)
-                    SourceOf(SourceKey(b)).m_mAnchor = b.m_pSceneObject->GetLocalMatrix().Multiply(mAxis);
+                    // The object's own matrix, then the export's axes (Multiply answers other x this).
+                    SourceOf(SourceKey(b)).m_mAnchor = mAxis.Multiply(b.m_pSceneObject->GetLocalMatrix());
                 continue;
             }
             EyeVec3 p = b.m_pNode->m_vecStart;
