@@ -14,7 +14,11 @@
 std::unique_ptr<MainWindow> MakeMainWindow(bool bInteractive)
 {
     CCapturedOutput cQuiet(false);
-    return std::make_unique<MainWindow>(bInteractive, false);
+    auto pWindow = std::make_unique<MainWindow>(bInteractive, false);
+    // The virtual display renders in software, where a multisampled tree window takes minutes to draw
+    // a textured tree: the tests' tree windows draw single-sampled unless a test chooses samples itself.
+    pWindow->GetPreferences().m_nSamples = 0;
+    return pWindow;
 }
 
 QTimer* FindTimer(MainWindow& cWindow, const char* pName)

@@ -335,7 +335,10 @@ bool CTreeGeometryGameExporter::WriteEngineFile()
             m_cWriter.m_vLods.emplace_back();
             bCancelled = !AddObjectGeometry(*vLods[j], m_cWriter.m_vLods.back());
         }
-        // A cancelled export leaves no file: a file with some levels missing would pass for a whole one.
+        // A cancelled export leaves no file: a file with some levels missing would pass for a whole one,
+        // and a cancel pressed during the last object arrives only here.
+        if (!bCancelled && pManager->CheckCancel())
+            bCancelled = true;
         if (!bCancelled)
         {
             CopyCollisionObjects(rContext, m_cWriter.m_vCollisionObjects);
@@ -524,6 +527,9 @@ bool CTreeGeometryGameExporter9::WriteEngineFile()
             m_cWriter.m_vLods.emplace_back();
             bCancelled = !AddObjectGeometry(*vLods[j], m_cWriter.m_vLods.back());
         }
+        // As in the generation-8 file: a cancel during the last object arrives only here.
+        if (!bCancelled && pManager->CheckCancel())
+            bCancelled = true;
         if (!bCancelled)
         {
             CopyCollisionObjects(rContext, m_cWriter.m_vCollisionObjects);

@@ -262,6 +262,9 @@ bool CTreeGeometryCustomGameExporter::WriteRuntimeFile()
         if (!PackLod(*vLods[i]))
             bFailed = true;
     }
+    // A cancel pressed during the last object of the last level arrives here: no file either.
+    if (!bFailed && pManager->CheckCancel())
+        bFailed = true;
     if (!bFailed && !m_bLuaError)
     {
         std::copy(m_afTreeExtents, m_afTreeExtents + 6, m_cWriter.m_afExtents);
