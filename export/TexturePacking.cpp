@@ -412,16 +412,23 @@ bool PackMaterialTextures(CExportContext& rContext, const CAssets::SMaterial& rM
             FreeImage_Unload(pImage);
             pImage = pScaled;
         }
-        if (pImage == nullptr)
-            continue;
         SExportTextureMap sRecord;
         sRecord.m_nMaterialId = static_cast<uint32_t>(rMaterial.m_nID);
-        if (SaveTextureImage(pImage, strFolder + "/" + rResult.m_strFile, rOutput.m_nMipmapMode, sRecord))
+        if (pImage != nullptr &&
+            SaveTextureImage(pImage, strFolder + "/" + rResult.m_strFile, rOutput.m_nMipmapMode, sRecord))
         {
             sRecord.m_nMaterialId = static_cast<uint32_t>(rMaterial.m_nID);
             rContext.m_vTextureFiles.push_back(sRecord);
         }
-        FreeImage_Unload(pImage);
+        else
+        {
+            // No file: the output names none, so no material refers to a texture that is not there.
+            EyePrintf(g_pSysApp, "<error> Unable to write the packed texture [%s].\n",
+                      (strFolder + "/" + rResult.m_strFile).c_str());
+            rResult = SPackedTexture();
+        }
+        if (pImage != nullptr)
+            FreeImage_Unload(pImage);
     }
     glPopAttrib();
 

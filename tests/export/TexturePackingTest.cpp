@@ -468,6 +468,39 @@ TEST_F(TexturePackingRunTest, OutputsBecomeFilesColoursOrNothing)
     }
 }
 
+// A texture that cannot be written names no file: no material refers to an image that is not there,
+// and the packer says which file it could not write.
+TEST_F(TexturePackingRunTest, ATextureThatCannotBeWrittenNamesNoFile)
+{
+    CScopedShaderApp cApp;
+    cApp.WriteFile("texture_packing/Run.fx", c_szRunShader);
+    cApp.WriteFile("texture_packing/Run.xml", c_szRunDefinition);
+    const std::string strImage = WriteColorImage(cApp.Path("bark.png"));
+    SExportOptions o;
+    o.m_bGame = true;
+    o.m_strTexturePacking = "Run";
+    o.m_strTextureSaveFormat = "PNG";
+    CExportContext cContext(nullptr, o);
+    SExportMaterial m;
+    m.m_strName = "Bark_Mat";
+    m.m_nID = 7;
+    m.m_aMaps[0].m_strTexFilename = strImage;
+    m.m_astrSourceFiles[0] = strImage;
+    std::vector<SPackedTexture> vResults;
+    CCapturedOutput cOutput(false);
+    // The target's folder does not exist: every forced output fails to be written.
+    ASSERT_TRUE(PackMaterialTextures(cContext, m, cApp.Path("gone/tree.obj"), vResults, true, nullptr));
+    ASSERT_EQ(vResults.size(), 6u);
+    for (size_t k = 0; k < vResults.size(); ++k)
+    {
+        EXPECT_FALSE(vResults[k].m_bUsed) << k;
+        EXPECT_EQ(vResults[k].m_strFile, "") << k;
+    }
+    EXPECT_TRUE(cContext.m_vTextureFiles.empty());
+    EXPECT_NE(cOutput.Text().find("<error> Unable to write the packed texture ["), std::string::npos)
+        << cOutput.Text();
+}
+
 TEST_F(TexturePackingRunTest, NoDefinitionOrNoShaderIsAFailureWithNoResults)
 {
     CScopedShaderApp cApp;

@@ -8,14 +8,18 @@
 #include "export/exporters/runtime/RuntimeVertex.h"
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLInterface.h"
+#include "eye/ShaderProgram.h"
 #include "generators/spine/StartNode.h"
 #include "model/tree/TreeModel.h"
 #include "scripting/LuaSandbox.h"
+
+#include <QFileInfo>
 
 #include "widgets/NoWheelComboBox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 
@@ -156,11 +160,19 @@ bool CTreeGeometryCustomGameExporter::WriteRuntimeFile()
 
     const std::string strTexturePacking = o.m_strTexturePacking;
     EyeXMLInterface cTexturePacker;
-    const std::string strTextureFolder =
-        m_strTexturePackingFolder.empty() ? DataFolder("texture_packing") : m_strTexturePackingFolder;
-    if (!LuaSandbox::IsSafeFileName(strTexturePacking) ||
-        !cTexturePacker.Load(strTextureFolder + strTexturePacking + ".xml") ||
-        cTexturePacker.GetBaseName() != "GrovixTexturePacker")
+    // The definition the packing uses: a user's of the name before the installed one.
+    std::vector<std::string> vTextureFolders;
+    if (m_strTexturePackingFolder.empty())
+        vTextureFolders = {GetUserTexturePackingFolder(), DataFolder("texture_packing")};
+    else
+        vTextureFolders = {m_strTexturePackingFolder};
+    bool bLoaded = false;
+    if (LuaSandbox::IsSafeFileName(strTexturePacking))
+        for (const std::string& strFolder : vTextureFolders)
+            if (!bLoaded && !strFolder.empty() && QFileInfo::exists(QString::fromStdString(strFolder + strTexturePacking + ".xml")))
+                bLoaded = cTexturePacker.Load(strFolder + strTexturePacking + ".xml") &&
+                          cTexturePacker.GetBaseName() == "GrovixTexturePacker";
+    if (!bLoaded)
     {
         EyePrintf(g_pSysApp, "Could not load texture packer %s\n", strTexturePacking.c_str());
         ResetWriter();
