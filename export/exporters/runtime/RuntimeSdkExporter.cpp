@@ -12,9 +12,6 @@
 #include "generators/spine/StartNode.h"
 #include "model/tree/TreeModel.h"
 #include "scripting/LuaSandbox.h"
-
-#include <QFileInfo>
-
 #include "widgets/NoWheelComboBox.h"
 
 #include <QCheckBox>
