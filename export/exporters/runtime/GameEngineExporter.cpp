@@ -85,12 +85,6 @@ size_t CountTriangles(const std::vector<SExportPolygon>& vPolygons)
     return n;
 }
 
-
-bool PackRuntimeMaterial(CExportContext& rContext, const SExportMaterial& rMaterial, const std::string& strTarget,
-                         std::vector<SPackedTexture>& rvOutputs)
-{
-    return PackMaterialTextures(rContext, rMaterial, strTarget, rvOutputs, false, nullptr);
-}
 } // namespace RuntimeExport
 
 namespace
@@ -261,7 +255,7 @@ bool CTreeGeometryGameExporter::PackMaterials()
         cMaterial.m_bTwoSided = rMaterial.m_bTwoSided ? 1 : 0;
         cMaterial.m_bBillboard = rMaterial.m_strName.find("_Billboard_Mat") != std::string::npos ? 1 : 0;
         std::vector<SPackedTexture> vOutputs;
-        if (RuntimeExport::PackRuntimeMaterial(rContext, rMaterial, m_strFilename, vOutputs))
+        if (PackMaterialTextures(rContext, rMaterial, m_strFilename, vOutputs, false, nullptr))
             RuntimeExport::AppendMaterialMaps(vOutputs, cMaterial.m_vMaps);
         const uint32_t uiIndex = uint32_t(m_cWriter.m_vMaterials.size());
         m_cWriter.m_vMaterials.push_back(cMaterial);
@@ -417,7 +411,7 @@ bool CTreeGeometryGameExporter9::PackMaterials()
         cMaterial.m_bFlipNormalsOnBackside = bFlip;
         cMaterial.m_bBillboard = rMaterial.m_strName.find("_Billboard_Mat") != std::string::npos ? 1 : 0;
         std::vector<SPackedTexture> vOutputs;
-        if (RuntimeExport::PackRuntimeMaterial(rContext, rMaterial, m_strFilename, vOutputs))
+        if (PackMaterialTextures(rContext, rMaterial, m_strFilename, vOutputs, false, nullptr))
             RuntimeExport::AppendMaterialMaps(vOutputs, cMaterial.m_vMaps);
         const uint32_t uiIndex = uint32_t(m_cWriter.m_vMaterials.size());
         m_cWriter.m_vMaterials.push_back(cMaterial);

@@ -39,11 +39,6 @@ template <class F> void ForEachTriangle(const std::vector<SExportPolygon>& vPoly
 }
 // Number of triangles of the polygon list (quads count two).
 size_t CountTriangles(const std::vector<SExportPolygon>& vPolygons);
-// The material's textures packed by the options' definition beside the target: one record per output
-// (used flag, texture file name, colour). False when packing failed; the texture packer has reported
-// why, and the material then keeps no maps.
-bool PackRuntimeMaterial(CExportContext& rContext, const SExportMaterial& rMaterial, const std::string& strTarget,
-                         std::vector<SPackedTexture>& rvOutputs);
 // The map writers of the packed outputs, in output order.
 template <class TMap> void AppendMaterialMaps(const std::vector<SPackedTexture>& vOutputs, std::vector<TMap>& rvMaps)
 {

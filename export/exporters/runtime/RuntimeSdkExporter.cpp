@@ -1,6 +1,7 @@
 #include "export/exporters/runtime/RuntimeSdkExporter.h"
 
 #include "export/ExportManager.h"
+#include "export/TexturePacking.h"
 #include "export/billboard/Billboard.h"
 #include "export/context/ExportContext.h"
 #include "export/dialogs/ExportMeshDialogGame.h"
@@ -120,7 +121,7 @@ bool CTreeGeometryCustomGameExporter::PackMaterials()
         cMaterial.m_strName = rMaterial.m_strName;
         cMaterial.m_bBillboard = rMaterial.m_strName.find("_Billboard_Mat") != std::string::npos ? 1 : 0;
         std::vector<SPackedTexture> vOutputs;
-        if (RuntimeExport::PackRuntimeMaterial(rContext, rMaterial, m_strFilename, vOutputs))
+        if (PackMaterialTextures(rContext, rMaterial, m_strFilename, vOutputs, false, nullptr))
             RuntimeExport::AppendMaterialMaps(vOutputs, cMaterial.m_vMaps);
         m_mapMaterialIndex[uint32_t(nId)] = uint32_t(m_cWriter.m_vMaterials.size());
         m_cWriter.m_vMaterials.push_back(cMaterial);
