@@ -315,9 +315,10 @@ class CFrondNode : public CNode
     SFrondLodLevel* GetLevel(int32_t nLod);
     // Resets the level-0 front skin and drops the lower levels.
     void ClearFrondGeometry();
-    // Builds m_vSpinePoints and both ribs of every point from the parent's spine; false (with the
-    // matching generation message where one applies) when the frond has no spine.
-    bool BuildFrondSpine(CNode* pParent);
+    // Builds m_vSpinePoints and both ribs of every point from the parent's spine at a level of detail;
+    // false (with the matching generation message where one applies) when the frond has no spine.
+    bool BuildFrondSpine(CNode* pParent, int32_t nLevel);
+    static const std::vector<SSpinePoint>* GetParentSpineAtLevel(CNode* pParent, int32_t nLevel);
     // Traces one rib of n points from P0 along the third row of M0, a apart. False when a geometry
     // force stopped it.
     bool TraceRib(std::vector<SSpinePoint>& vRib, int32_t n, const EyeVec3& vP0, const EyeMatrix3& matM0,

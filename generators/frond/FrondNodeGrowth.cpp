@@ -107,7 +107,7 @@ void CFrondNode::ComputePrepass(int32_t nPass)
     m_vSpinePoints.clear();
     m_vecStart = pParent->GetStartPosition();
     m_matStartFrame = pParent->m_matStartFrame;
-    const bool bBuilt = BuildFrondSpine(pParent);
+    const bool bBuilt = BuildFrondSpine(pParent, 0);
     if (bBuilt)
         BuildFrondLevel(m_sLevel0, 0, 0.0f);
     else

@@ -78,13 +78,29 @@ void CFrondNode::ComputeLod(int32_t nLod)
         pLevel->m_cBack.Reset();
         return;
     }
-    // The lower levels are built on the frond's own (level-0) spine, which stays in place for the
-    // handles and the next compute.
+    // A lower level follows its parent's spine of the same level, so that the frond stays on the coarser
+    // branch; a mesh frond on a parent that is reduced as a whole keeps to the full-detail spine. The
+    // frond's own full-detail spine and bounds are put back afterwards for the handles and the picking.
     if (nLod > 0)
     {
+        CNode* pParent = GetParentNode();
+        const int32_t nParentLevel = m_nMeshId != 0 && pParent != nullptr && pParent->GetLodStyle() != 0 ? 0 : nLod;
         const EyeBounds cBox = GetBoundingBox();
-        BuildFrondLevel(*pLevel, nLod, x);
+        std::vector<SFrondSpinePoint> vFullSpine = m_vSpinePoints;
+        const float fFullWidth = m_fMaxWidth;
+        const bool bBuilt = pParent != nullptr && BuildFrondSpine(pParent, nParentLevel);
+        if (bBuilt)
+            BuildFrondLevel(*pLevel, nLod, x);
+        m_vSpinePoints = std::move(vFullSpine);
+        m_fMaxWidth = fFullWidth;
         SetBoundingBox(cBox);
+        if (!bBuilt)
+        {
+            pLevel->SetStale(true);
+            pLevel->m_cFront.Reset();
+            pLevel->m_cBack.Reset();
+            return;
+        }
     }
     SFrondLodLevel* pFiner = nLod > 0 ? GetLevel(nLod - 1) : nullptr;
     if (bCollapse)

@@ -3,6 +3,7 @@
 // geometry step of level 0.
 
 #include "generators/frond/FrondNode.h"
+#include "generators/branch/BranchNode.h"
 
 #include "assets/Assets.h"
 #include "eye/EyeSysApp.h"
@@ -88,7 +89,7 @@ void CFrondNode::ComputeNode()
     }
     m_vecStart = pParent->GetStartPosition();
     m_matStartFrame = pParent->m_matStartFrame;
-    if (BuildFrondSpine(pParent))
+    if (BuildFrondSpine(pParent, 0))
         m_bValidPosition = true;
     else
     {
@@ -97,7 +98,27 @@ void CFrondNode::ComputeNode()
     }
 }
 
-bool CFrondNode::BuildFrondSpine(CNode* pParent)
+// The parent's spine at a level of detail: a branch keeps one per level; where a level has none, the
+// next finer one serves, down to full detail, which every kind answers.
+const std::vector<SSpinePoint>* CFrondNode::GetParentSpineAtLevel(CNode* pParent, int32_t nLevel)
+{
+    if (nLevel > 0 && pParent->IsBranchKind())
+    {
+        CBranchNode* pBranch = static_cast<CBranchNode*>(pParent);
+        for (int32_t b = nLevel; b > 0; --b)
+        {
+            const SBranchLodData* pLevel = pBranch->GetLodRecord(b);
+            if (pLevel != nullptr && !pLevel->m_vSpine.empty())
+                return &pLevel->m_vSpine;
+        }
+    }
+    std::vector<SSpinePoint>* pSpine = nullptr;
+    CSkin* pSkin = nullptr;
+    pParent->GetSpineAndSkin(pSpine, pSkin);
+    return pSpine;
+}
+
+bool CFrondNode::BuildFrondSpine(CNode* pParent, int32_t nLevel)
 {
     m_vSpinePoints.clear();
     CTreeModel* pModel = GetTreeModel();
@@ -124,9 +145,7 @@ bool CFrondNode::BuildFrondSpine(CNode* pParent)
         m_nMeshId = 0;
 
     // The parent's spine.
-    std::vector<SSpinePoint>* pParentSpine = nullptr;
-    CSkin* pParentSkin = nullptr;
-    pParent->GetSpineAndSkin(pParentSpine, pParentSkin);
+    const std::vector<SSpinePoint>* pParentSpine = GetParentSpineAtLevel(pParent, nLevel);
     if (pParentSpine == nullptr)
     {
         AddMessage(c_nMessageNoBranchParent);

@@ -397,3 +397,111 @@ TEST(FrondMeshLevels, FullDetailAtFullSizeForAnyNumberOfLevels)
     EXPECT_EQ(CFrondNode::ChooseFrondMeshLod(3, 0.0f, 0.0f, 0, true), -2);
 }
 } // namespace
+
+namespace
+{
+float DistanceToPolyline(const EyeVec3& p, const std::vector<SSpinePoint>& vLine)
+{
+    float fBest = FLT_MAX;
+    for (size_t i = 0; i + 1 < vLine.size(); ++i)
+    {
+        const EyeVec3 a = vLine[i].m_vPosition;
+        const EyeVec3 d = vLine[i + 1].m_vPosition - a;
+        const float fLength2 = d.Dot(d);
+        const float t = fLength2 > 0.0f ? std::clamp((p - a).Dot(d) / fLength2, 0.0f, 1.0f) : 0.0f;
+        const EyeVec3 e = p - (a + d * t);
+        fBest = std::min(fBest, std::sqrt(e.Dot(e)));
+    }
+    return fBest;
+}
+} // namespace
+
+// On a bent trunk whose coarser levels have fewer segments, a lower frond level lies along the trunk's
+// spine of the same level, not along the full-detail one the coarse trunk no longer follows. The handles
+// still read the frond's full-detail spine afterwards.
+TEST(FrondLod, LowerLevelsFollowTheParentsSpineOfTheirLevel)
+{
+    SFrondModel tree;
+    SFrondModel::SetCurve(tree.pTrunks, "Spine:Orientation:Start angle", 0.3f);
+    SFrondModel::SetCurve(tree.pTrunks, "Spine:Shape:Gravity", 0.6f);
+    tree.pTrunks->GetPropertyCurve(static_cast<uint32_t>(CBranchNode::eDynamicLodLengthSegments))->SetPreset(5);
+    tree.model.m_cLodFrondsCurve.SetPreset(KindCurvePreset("Max"));
+    tree.model.m_cLodBranchesCurve.SetPreset(KindCurvePreset("Max"));
+    tree.model.m_bLodEnabled = true;
+    tree.model.m_nLodCount = 3;
+    ASSERT_TRUE(tree.Compute());
+    tree.model.ComputeLods();
+    CFrondNode* pFrond = tree.Frond();
+    ASSERT_NE(pFrond, nullptr);
+    const size_t nFullSpine = pFrond->m_vSpinePoints.size();
+    CBranchNode* pTrunk = tree.Trunk();
+    const std::vector<SSpinePoint>& vFull = pTrunk->GetLodRecord(0)->m_vSpine;
+    const std::vector<SSpinePoint>& vCoarse = pTrunk->GetLodRecord(2)->m_vSpine;
+    ASSERT_GE(vCoarse.size(), 2u);
+    ASSERT_LT(vCoarse.size(), vFull.size());
+
+    const CSkin& rLast = pFrond->GetLevel(2)->m_cFront;
+    ASSERT_GT(rLast.m_uiNumVertices, 0u);
+    float fOffCoarse = 0.0f;
+    for (uint32_t i = 0; i < rLast.m_uiNumVertices; ++i)
+        fOffCoarse = std::max(fOffCoarse, DistanceToPolyline(rLast.m_pVertices[i].m_vAnchor, vCoarse));
+    EXPECT_LT(fOffCoarse, 1e-3f);
+    // The bend is large enough that the frond's full-detail spine leaves the coarse trunk: a level built
+    // on it would fail the check above.
+    float fFullOffCoarse = 0.0f;
+    for (const SFrondSpinePoint& rPoint : pFrond->m_vSpinePoints)
+        fFullOffCoarse = std::max(fFullOffCoarse, DistanceToPolyline(rPoint.m_vPosition, vCoarse));
+    EXPECT_GT(fFullOffCoarse, 1e-2f);
+    EXPECT_EQ(pFrond->m_vSpinePoints.size(), nFullSpine);
+}
+
+// A frond whose material names a back material gets a separate back skin: the front's vertices facing the
+// other way, drawn and exported with the back material; without one the frond has its front only.
+TEST(FrondSurface, ABackMaterialGivesASeparateBackSkin)
+{
+    for (const bool bBack : {false, true})
+    {
+        SCOPED_TRACE(bBack ? "back material" : "front only");
+        SFrondModel tree;
+        tree.model.GetAssets()->AddMaterial("Frond", 0);
+        tree.model.GetAssets()->AddMaterial("Frond back", 7);
+        if (bBack)
+            tree.model.GetAssets()->GetMaterial(0)->m_nBackMaterialID = 7;
+        ASSERT_TRUE(tree.Compute());
+        CFrondNode* pFrond = tree.Frond();
+        ASSERT_NE(pFrond, nullptr);
+        const SFrondLodLevel* pLevel = pFrond->GetLevel(0);
+        const CSkin& rFront = pLevel->m_cFront;
+        const CSkin& rBack = pLevel->m_cBack;
+        ASSERT_GT(rFront.m_uiNumVertices, 0u);
+        EXPECT_EQ(pFrond->m_bHasBackside, bBack);
+        std::vector<CSkin*> vSkins;
+        pFrond->CollectSkins(0, vSkins);
+        ASSERT_EQ(vSkins.size(), bBack ? 2u : 1u);
+        EXPECT_EQ(vSkins.front(), &rFront);
+        if (!bBack)
+        {
+            EXPECT_EQ(rBack.m_uiNumVertices, 0u);
+            continue;
+        }
+        EXPECT_EQ(pFrond->m_nBackMaterialId, 7);
+        ASSERT_EQ(rBack.m_uiNumVertices, rFront.m_uiNumVertices);
+        ASSERT_EQ(rBack.m_uiNumIndices, rFront.m_uiNumIndices);
+        for (uint32_t i = 0; i < rFront.m_uiNumVertices; ++i)
+        {
+            const SSkinVertex& f = rFront.m_pVertices[i];
+            const SSkinVertex& b = rBack.m_pVertices[i];
+            EXPECT_NEAR(f.m_vNormal.Dot(b.m_vNormal), -f.m_vNormal.Dot(f.m_vNormal), 1e-4f) << i;
+        }
+        // Each back triangle is its front triangle wound the other way.
+        for (uint32_t t = 0; t + 2 < rFront.m_uiNumIndices; t += 3)
+        {
+            const std::set<uint32_t> setFront = {rFront.m_pIndices[t], rFront.m_pIndices[t + 1], rFront.m_pIndices[t + 2]};
+            const std::set<uint32_t> setBack = {rBack.m_pIndices[t], rBack.m_pIndices[t + 1], rBack.m_pIndices[t + 2]};
+            EXPECT_EQ(setFront, setBack) << t;
+            EXPECT_FALSE(rFront.m_pIndices[t + 1] == rBack.m_pIndices[t + 1] &&
+                         rFront.m_pIndices[t + 2] == rBack.m_pIndices[t + 2])
+                << t;
+        }
+    }
+}
