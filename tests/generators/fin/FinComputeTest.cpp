@@ -10,6 +10,9 @@
 
 #include <omp.h>
 
+#include <cmath>
+#include <set>
+
 namespace
 {
 constexpr int32_t c_nFinMeshId = 57;
@@ -81,6 +84,38 @@ TEST(FinMesh, FinsTakeTheirMeshAsset)
         EXPECT_EQ(pFin->m_sLevel0.m_cSkin.m_uiNumIndices, 21u);
         EXPECT_TRUE(BranchTest::IndicesInside(pFin->m_sLevel0.m_cSkin));
     }
+}
+
+// A fin whose mesh level has no vertices builds nothing and stays where the placement put it on the
+// trunk, not at the middle of an empty box (the origin).
+TEST(FinMesh, AnEmptyMeshLeavesTheFinWhereItWasPlaced)
+{
+    SFinTree tree;
+    AddFanMesh(*tree.model.GetAssets(), 7);
+    SMeshData& rLevel = tree.model.GetAssets()->GetMeshes().back().m_vLods.front();
+    rLevel.m_vVertices.clear();
+    rLevel.m_vIndices.clear();
+    rLevel.m_cExtents.SetEmpty();
+    ASSERT_TRUE(tree.Compute());
+    ASSERT_FALSE(tree.pFins->GetNodes().empty());
+    for (CNode* pNode : tree.pFins->GetNodes())
+    {
+        static_cast<CFinNode*>(pNode)->SetSecondValue(0, c_nFinMeshId);
+        pNode->InvalidateGeometry();
+    }
+    ASSERT_TRUE(tree.Compute());
+    std::set<float> setHeights;
+    for (CNode* pNode : tree.pFins->GetNodes())
+    {
+        CFinNode* pFin = static_cast<CFinNode*>(pNode);
+        EXPECT_EQ(pFin->m_sLevel0.m_cSkin.m_uiNumVertices, 0u);
+        const EyeVec3 p = pFin->m_vecStart;
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+        EXPECT_FALSE(p == EyeVec3()) << "a fin moved to the origin";
+        setHeights.insert(p.z);
+    }
+    // The fins keep their own places along the trunk.
+    EXPECT_GT(setHeights.size(), 1u);
 }
 
 std::vector<float> FinWordsWithThreads(int nThreads)
