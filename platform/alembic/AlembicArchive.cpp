@@ -370,9 +370,9 @@ void CAlembicArchive::CollectMaxSamples(const SAbcProperty& rProperty)
             CollectMaxSamples(*pChild);
         return;
     }
-    const uint32_t n = rProperty.m_uiLastChanged == 0 && rProperty.m_uiNumSamples > 0 ? 1 : rProperty.m_uiNumSamples;
+    // Every sample set counts, also those that repeat the first: the time range covers them all.
     uint32_t& rMax = m_vMaxSamples[rProperty.m_uiTimeSampling];
-    rMax = std::max(rMax, n);
+    rMax = std::max(rMax, rProperty.m_uiNumSamples);
 }
 
 void CAlembicArchive::CollectMaxSamples(const SAbcObject& rObject)

@@ -133,11 +133,6 @@ void CXform::Create(CAlembicArchive& rArchive, SAbcObject* pParent, const std::s
     CreateSchema(rArchive, pParent, strName, "AbcGeom_Xform_v3", "", ".xform", uiTimeSampling);
 }
 
-size_t CXform::GetNumSamples() const
-{
-    return m_pOps != nullptr ? m_pOps->m_uiNumSamples : 0;
-}
-
 void CXform::SetOperation(uint8_t uiEncoding, const double* pValues, uint32_t uiChannels, bool bIdentity)
 {
     if (m_pOps == nullptr)

@@ -81,7 +81,6 @@ class CXform : public CSchemaObject
     void SetTranslation(double x, double y, double z);
     // One sample made of a single matrix operation (16 values, row by row).
     void SetMatrix(const double adMatrix[16]);
-    size_t GetNumSamples() const;
 
   private:
     void SetOperation(uint8_t uiEncoding, const double* pValues, uint32_t uiChannels, bool bIdentity);
@@ -136,7 +135,6 @@ class CPolyMesh : public CSchemaObject
     void Create(CAlembicArchive& rArchive, SAbcObject* pParent, const std::string& strName, uint32_t uiTimeSampling);
     // The first sample needs positions, face indices and counts; later ones repeat what they leave out.
     void Set(const SPolyMeshSample& rSample);
-    size_t GetNumSamples() const { return m_uiSamples; }
     bool HasFaceSet(const std::string& strName) const { return m_mapFaceSets.count(strName) > 0; }
     CFaceSet& GetFaceSet(const std::string& strName) { return m_mapFaceSets.at(strName); }
     CFaceSet& CreateFaceSet(const std::string& strName);
@@ -168,7 +166,6 @@ class CCurves : public CSchemaObject
     // (none: null).
     void Set(const float* pPositions, size_t uiPoints, const std::vector<int32_t>& vVertexCounts, ECurveType eType,
              const float* pWidths);
-    size_t GetNumSamples() const { return m_uiSamples; }
 
   private:
     SAbcProperty* m_pPositions = nullptr;
@@ -183,7 +180,6 @@ class CPoints : public CSchemaObject
   public:
     void Create(CAlembicArchive& rArchive, SAbcObject* pParent, const std::string& strName, uint32_t uiTimeSampling);
     void Set(const uint64_t* pIds, const float* pPositions, size_t uiPoints);
-    size_t GetNumSamples() const { return m_uiSamples; }
 
   private:
     SAbcProperty* m_pPositions = nullptr;

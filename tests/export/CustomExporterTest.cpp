@@ -199,8 +199,12 @@ TEST(CustomExporter, ExportRunsTheProgramOnAHandOffDocumentAndReportsFailures)
     WriteCustomFile(f.strTools + "/fail.gxme", CustomDescriptor("cxfail", "tool", "fail"));
     WriteCustomFile(f.strTools + "/crash.gxme", CustomDescriptor("cxcrash", "tool", "crash"));
     WriteCustomFile(f.strTools + "/missing.gxme", CustomDescriptor("cxmiss", "no-such-tool", ""));
+    // A program whose name holds a blank is one program, not a program and an argument.
+    WriteCustomFile(f.strTools + "/my tool", c_szCustomScript);
+    QFile::setPermissions(f.strTools + "/my tool", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    WriteCustomFile(f.strTools + "/blank.gxme", CustomDescriptor("cxblank", "my tool", "ok"));
     CCustomPrintApp cApp;
-    ASSERT_EQ(LoadCustomExporters(f.strTools.toStdString()), 4);
+    ASSERT_EQ(LoadCustomExporters(f.strTools.toStdString()), 5);
 
     QTemporaryDir cOut;
     const QString strFolder = cOut.path() + "/out dir";
@@ -219,6 +223,7 @@ TEST(CustomExporter, ExportRunsTheProgramOnAHandOffDocumentAndReportsFailures)
         {"tree.cxfail", false, "<warning>The custom exporter application ended with exit code 3.\n"},
         {"tree.cxcrash", false, "<warning>There may have been a problem with the custom exporter application.\n"},
         {"tree.cxmiss", false, "<warning>The custom exporter application could not be started.\n"},
+        {"tree.cxblank", true, nullptr},
     };
     for (const SCase& c : aCases)
     {
@@ -247,6 +252,8 @@ TEST(CustomExporter, ExportRunsTheProgramOnAHandOffDocumentAndReportsFailures)
         if (std::string(c.szFile) == "tree.cxok")
             EXPECT_EQ(std::vector<std::string>(vCalls.begin(), vCalls.end() - 1),
                       (std::vector<std::string>{"ok", "two"}));
+        if (std::string(c.szFile) == "tree.cxblank")
+            EXPECT_EQ(std::vector<std::string>(vCalls.begin(), vCalls.end() - 1), std::vector<std::string>{"ok"});
     }
 }
 

@@ -293,10 +293,8 @@ void CTreeGeometryAlembicExporter::BuildSourceRecords()
     CExportContext& c = *m_pContext;
     std::map<std::string, int>& rCounts = m_mapSourceNames;
     // Geometry of neither a node nor a scene object has no record.
-    bool bUnknownSources = false;
     for (const SExportBatch& b : c.m_vBatches)
     {
-        bUnknownSources = bUnknownSources || (b.m_pNode == nullptr && b.m_pSceneObject == nullptr);
         const uintptr_t uiKey = SourceKey(b);
         if (m_mapSources.count(uiKey) > 0)
             continue;
@@ -370,14 +368,12 @@ void CTreeGeometryAlembicExporter::BuildSourceRecords()
         m_vAnchors.push_back(r.m_mAnchor);
         m_vSpines.push_back(r.m_strSpine);
     }
-    // Faces without a record (geometry without a source, or collected after the records, as growth
-    // animations collect every frame) point at a trailing entry without a path, at level 0.
-    if (c.m_sOptions.m_bAnimationGrowth || bUnknownSources || m_vSourcePaths.empty())
-    {
-        m_vSourcePaths.emplace_back();
-        m_vAnchors.emplace_back();
-        m_vSpines.emplace_back();
-    }
+    // Faces, spines and references without a record (geometry without a source, an owner that has none,
+    // or geometry collected after the records, as growth animations collect every frame) point at a
+    // trailing entry without a path, at level 0: never at another node's path.
+    m_vSourcePaths.emplace_back();
+    m_vAnchors.emplace_back();
+    m_vSpines.emplace_back();
 }
 
 // Objects ----------------------------------------------------------------------------------------
