@@ -681,6 +681,8 @@ void CTreeWindow::ReleaseGraphics()
 
 void CTreeWindow::OnMouseDown(EyeMouseState* pMouse)
 {
+    // Each press starts a new drag, and with it a new undo step.
+    m_pDragUndoObject = nullptr;
     // The window's overlay controls come first; the rest goes through the display system's routing.
     if (WindowMouseDown(pMouse))
         return;
@@ -691,6 +693,7 @@ void CTreeWindow::OnMouseDown(EyeMouseState* pMouse)
 
 void CTreeWindow::OnMouseUp(EyeMouseState* pMouse)
 {
+    m_pDragUndoObject = nullptr;
     if (WindowMouseUp(pMouse))
     {
         RequestRedraw();
@@ -736,7 +739,7 @@ void CTreeWindow::OnMouseDoubleClick(EyeMouseState* pMouse)
         return;
     }
     m_bLodThumbDragging = false;
-    m_bWindStrengthDragging = false;
+    StopWindGaugeDrags();
     m_p3dDisplaySystem->OnMouseDoubleClick(pMouse);
     if (EyeProperty* pLayout = GetWindowProperty(ePropLayout))
         pLayout->SetInt(m_p3dDisplaySystem->m_nLayout);

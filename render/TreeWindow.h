@@ -751,7 +751,23 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     bool OverlayMouseDown(float x, float y);
     bool OverlayMouseMove(float x, float y);
     bool OverlayMouseUp();
+    // A left press taken by a gauge (so its release is too).
+    bool m_bOverlayPressed = false;
     bool m_bWindStrengthDragging = false;
+    bool m_bWindGustDragging = false;
+    bool m_bWindFrequencyDragging = false;
+    bool m_bWindBandDragging = false;
+    // Pointer y minus the dragged wind handle's y at the press; the band drag's last pointer y.
+    float m_fWindGrabOffset = 0.0f;
+    float m_fWindBandLastY = 0.0f;
+    bool IsWindGaugeDragging() const
+    {
+        return m_bWindStrengthDragging || m_bWindGustDragging || m_bWindFrequencyDragging || m_bWindBandDragging;
+    }
+    void StopWindGaugeDrags();
+    // One undo step per drag: the object a drag changes is recorded before its first change only.
+    void RecordDragUndo(EyeBase* pObject, const std::string& strName);
+    EyeBase* m_pDragUndoObject = nullptr;
     // Pointer y minus the thumb's y at the press.
     float m_fLodGrabOffset = 0.0f;
     // Stores a render-mode file as the model's current one and updates the flags that follow its name;

@@ -76,7 +76,7 @@ bool CTreeWindow::WindowMouseDown(EyeMouseState* pMouse)
     // The wind gauge's menu.
     if (bRight && rModel.IsFanWindActive() && Inside(m_rWindWidget, x, y))
     {
-        m_bWindStrengthDragging = false;
+        StopWindGaugeDrags();
         SlotNewWindMenu();
         return true;
     }
@@ -154,15 +154,23 @@ bool CTreeWindow::WindowDrag(EyeMouseState* pMouse, EyeVec2 vDelta)
     const bool bShift = (QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) != 0;
     CTreeModel& rModel = m_cTreeModel;
     EyeDisplayObject* pWind = GetFanObject(rModel.m_pFan);
+    // Each drag is one undo step of the object it turns or changes.
     if (pMouse->IsNavigating(0) && g_pSysApp->IsKeyDown('V') && rModel.m_pLight != nullptr)
+    {
+        RecordDragUndo(rModel.m_pLight, "Light direction");
         RotateObjectByDrag(rModel.m_pLight, EyeVec3(0.0f, 0.0f, -1.0f), vDelta.x, vDelta.y, bShift);
+    }
     else if (pMouse->IsNavigating(0) && g_pSysApp->IsKeyDown('G') && pWind != nullptr)
+    {
+        RecordDragUndo(rModel.m_pFan, "Wind direction");
         RotateObjectByDrag(pWind, EyeVec3(1.0f, 0.0f, 0.0f), vDelta.x, vDelta.y, bShift);
+    }
     else if (pMouse->IsNavigating(1) && g_pSysApp->IsKeyDown('G') && rModel.m_pFan != nullptr)
     {
         EyeProperty* pStrength = rModel.m_pFan->FindProperty("Settings:Strength");
         if (pStrength == nullptr)
             return false;
+        RecordDragUndo(rModel.m_pFan, "Wind strength");
         pStrength->SetReal(pStrength->GetReal() + double(vDelta.y) * 0.0025);
         rModel.m_pFan->EyePropertyContainer::Update();
     }

@@ -840,12 +840,30 @@ void CTreeWindow::SlotHoverTimer()
 // ---------------------------------------------------------------------------------------------
 // Dragging the gauges
 
+void CTreeWindow::StopWindGaugeDrags()
+{
+    m_bWindStrengthDragging = false;
+    m_bWindGustDragging = false;
+    m_bWindFrequencyDragging = false;
+    m_bWindBandDragging = false;
+}
+
+void CTreeWindow::RecordDragUndo(EyeBase* pObject, const std::string& strName)
+{
+    if (pObject == nullptr || pObject == m_pDragUndoObject || g_pSysApp == nullptr)
+        return;
+    g_pSysApp->AddUndo(pObject, strName, false);
+    m_pDragUndoObject = pObject;
+}
+
 bool CTreeWindow::OverlayMouseDown(float x, float y)
 {
     CTreeModel& rModel = m_cTreeModel;
+    m_bOverlayPressed = false;
     if (rModel.m_bLodEnabled && rModel.m_nLodCount > 1 && !rModel.m_bLightmapRenderMode &&
         m_rLodSliderArea.Contains(x, y))
     {
+        m_bOverlayPressed = true;
         // In manual mode the thumb is grabbed where the pointer holds it; the automatic modes follow
         // the screen size and take no drag.
         m_bLodThumbDragging = rModel.m_nLodPreviewMode == 0 && m_rLodThumb.Contains(x, y);
@@ -853,9 +871,34 @@ bool CTreeWindow::OverlayMouseDown(float x, float y)
         RequestRedraw();
         return true;
     }
-    if (!m_rWindStrengthHandle.IsEmpty() && m_rWindStrengthHandle.Contains(x, y) && rModel.IsFanWindActive())
+    if (rModel.IsFanWindActive() && !m_rWindWidget.IsEmpty() && m_rWindWidget.Contains(x, y))
     {
-        m_bWindStrengthDragging = true;
+        // The first control under the pointer takes the drag: the strength handle, then, while gusts
+        // blow, the gust handle, the frequency handle and the variance band. A press elsewhere on the
+        // gauge is still the gauge's.
+        StopWindGaugeDrags();
+        m_bOverlayPressed = true;
+        const bool bGusting = rModel.m_pFan != nullptr && rModel.m_pFan->IsGustingEnabled();
+        if (!m_rWindStrengthHandle.IsEmpty() && m_rWindStrengthHandle.Contains(x, y))
+        {
+            m_bWindStrengthDragging = true;
+            m_fWindGrabOffset = y - m_fWindStrengthY;
+        }
+        else if (bGusting && !m_rWindGustHandle.IsEmpty() && m_rWindGustHandle.Contains(x, y))
+        {
+            m_bWindGustDragging = true;
+            m_fWindGrabOffset = y - m_fWindGustY;
+        }
+        else if (bGusting && !m_rWindFrequencyHandle.IsEmpty() && m_rWindFrequencyHandle.Contains(x, y))
+        {
+            m_bWindFrequencyDragging = true;
+            m_fWindGrabOffset = y - m_fWindFrequencyY;
+        }
+        else if (bGusting && !m_rWindVarianceBand.IsEmpty() && m_rWindVarianceBand.Contains(x, y))
+        {
+            m_bWindBandDragging = true;
+            m_fWindBandLastY = y;
+        }
         return true;
     }
     return false;
@@ -870,23 +913,57 @@ bool CTreeWindow::OverlayMouseMove(float x, float y)
         RequestRedraw();
         return true;
     }
-    if (m_bWindStrengthDragging)
+    if (IsWindGaugeDragging())
     {
+        CFan* pFan = rModel.m_pFan;
         const float fRange = m_fWindTop - m_fWindBottom;
-        EyeProperty* pStrength =
-            rModel.m_pFan != nullptr ? rModel.m_pFan->FindProperty("Settings:Strength") : nullptr;
-        if (pStrength != nullptr && fRange > 0.0f)
-            pStrength->SetReal(std::clamp((y - m_fWindBottom) / fRange, 0.0f, 1.0f));
+        if (pFan == nullptr || !(fRange > 0.0f))
+            return true;
+        const float t = std::clamp((y - m_fWindGrabOffset - m_fWindBottom) / fRange, 0.0f, 1.0f);
+        if (m_bWindStrengthDragging)
+        {
+            if (EyeProperty* pStrength = pFan->FindProperty("Settings:Strength"))
+            {
+                RecordDragUndo(pFan, "Wind strength");
+                pStrength->SetReal(t);
+            }
+        }
+        else if (m_bWindGustDragging)
+        {
+            // The gust handle rides above the strength handle: its value is the height above it, never
+            // below a small positive gust.
+            RecordDragUndo(pFan, "Gust strength");
+            pFan->SetGustStrengthValue(std::max(t - (m_fWindStrengthY - m_fWindBottom) / fRange, 0.026f));
+        }
+        else if (m_bWindFrequencyDragging)
+        {
+            RecordDragUndo(pFan, "Gust frequency");
+            pFan->SetGustFrequencyValue(t);
+        }
+        else if (m_bWindBandDragging)
+        {
+            const float dy = y - m_fWindBandLastY;
+            m_fWindBandLastY = y;
+            if (dy != 0.0f)
+            {
+                RecordDragUndo(pFan, "Gust variance");
+                pFan->SetGustStrengthVariance(pFan->GetGustStrengthVariance() + dy / fRange);
+            }
+        }
+        pFan->EyePropertyContainer::Update();
+        if (g_pSysApp != nullptr)
+            g_pSysApp->RequestPropertyBarUpdate(false, false);
         RequestRedraw();
         return true;
     }
-    // Hover flags change the gauges' colours.
+    // Hover flags change the gauges' colours; the gust controls only answer while gusts blow.
+    const bool bGusting = rModel.IsFanWindActive() && rModel.m_pFan != nullptr && rModel.m_pFan->IsGustingEnabled();
     const bool bLodThumb = m_rLodThumb.Contains(x, y);
     const bool bLodButton = m_rLodMenuButton.Contains(x, y);
     const bool bStrength = m_rWindStrengthHandle.Contains(x, y);
-    const bool bGust = m_rWindGustHandle.Contains(x, y);
-    const bool bFrequency = m_rWindFrequencyHandle.Contains(x, y);
-    const bool bBand = !bGust && m_rWindVarianceBand.Contains(x, y);
+    const bool bGust = bGusting && !bStrength && m_rWindGustHandle.Contains(x, y);
+    const bool bFrequency = bGusting && !bStrength && !bGust && m_rWindFrequencyHandle.Contains(x, y);
+    const bool bBand = bGusting && !bStrength && !bGust && !bFrequency && m_rWindVarianceBand.Contains(x, y);
     if (bLodThumb != m_bLodThumbHovered || bLodButton != m_bLodMenuButtonHovered ||
         bStrength != m_bWindStrengthHovered || bGust != m_bWindGustHovered ||
         bFrequency != m_bWindFrequencyHovered || bBand != m_bWindBandHovered)
@@ -904,10 +981,12 @@ bool CTreeWindow::OverlayMouseMove(float x, float y)
 
 bool CTreeWindow::OverlayMouseUp()
 {
-    const bool bWasDragging = m_bLodThumbDragging || m_bWindStrengthDragging;
+    // The release of a press the gauges took is theirs too, drag or not: it is no click on the views.
+    const bool bTheirs = m_bOverlayPressed || m_bLodThumbDragging || IsWindGaugeDragging();
+    m_bOverlayPressed = false;
     m_bLodThumbDragging = false;
-    m_bWindStrengthDragging = false;
-    return bWasDragging;
+    StopWindGaugeDrags();
+    return bTheirs;
 }
 
 void CTreeWindow::GetLightmapPreviewSquare(float W, float H, float v, float& rfLow, float& rfHigh)

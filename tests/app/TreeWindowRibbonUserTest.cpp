@@ -29,8 +29,11 @@
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <QToolBar>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -520,4 +523,112 @@ TEST_F(TreeWindowRibbonUserTest, ViewportCornerLightButtonAndMessageBadgeAnswerT
     EXPECT_TRUE(m_pTree->m_pMessageDialog->isVisible());
     Picture("message-list");
     m_pTree->m_pMessageDialog->hide();
+}
+
+// The wind gauge's four controls answer the mouse as a user drags them, each drag one undo step: the
+// strength handle sets the wind strength, the gust handle the gust above it (never below 0.026), the
+// frequency handle the gust frequency and the band the gust variance. Holding V and dragging turns the
+// light, again one step.
+TEST_F(TreeWindowRibbonUserTest, WindGaugeDragsAndTheLightDragAreOneUndoStepEach)
+{
+    OpenSapling();
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    CFan* pFan = rModel.m_pFan;
+    ASSERT_NE(pFan, nullptr);
+    pFan->FindProperty("Settings:Enabled")->SetBool(true);
+    pFan->FindProperty("Gusting:Enabled")->SetBool(true);
+    pFan->FindProperty("Settings:Strength")->SetReal(0.3);
+    pFan->SetGustStrengthValue(0.2f);
+    pFan->SetGustFrequencyValue(0.5f);
+    pFan->SetGustStrengthVariance(0.1f);
+    Settle();
+    ASSERT_TRUE(rModel.IsFanWindActive());
+    ASSERT_TRUE(pFan->IsGustingEnabled());
+    const int H = m_pView->height();
+    auto Centre = [H](const SOverlayRect& r)
+    { return QPoint(int((r.m_fLeft + r.m_fRight) / 2), H - int((r.m_fBottom + r.m_fTop) / 2)); };
+    // Through the window, as a user's pointer comes: press, four moves with the button held, release.
+    QWindow* pHandle = m_pView->window()->windowHandle();
+    ASSERT_NE(pHandle, nullptr);
+    auto InWindow = [&](const QPoint& p) { return m_pView->mapTo(m_pView->window(), p); };
+    auto Drag = [&](QPoint cFrom, QPoint cTo)
+    {
+        QTest::mouseMove(pHandle, InWindow(cFrom));
+        QTest::qWait(20);
+        QTest::mousePress(pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cFrom));
+        for (int i = 1; i <= 4; ++i)
+        {
+            QTest::mouseMove(pHandle, InWindow(cFrom + (cTo - cFrom) * i / 4));
+            QTest::qWait(20);
+        }
+        QTest::mouseRelease(pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cTo));
+        QApplication::processEvents();
+        m_pTree->FlushPendingUndo();
+    };
+    const float fRange = m_pTree->m_fWindTop - m_pTree->m_fWindBottom;
+    ASSERT_GT(fRange, 40.0f);
+    const int nTop = H - int(m_pTree->m_fWindTop);
+
+    struct SCase
+    {
+        const char* szUndo;
+        std::function<SOverlayRect()> fnControl;
+        std::function<float()> fnRead;
+        int nTargetY;
+    };
+    const int nHalf = H - int(m_pTree->m_fWindBottom + 0.5f * fRange);
+    const SCase aCases[] = {
+        // Dragged far below the strength handle the gust stays a small positive one.
+        {"Gust strength", [&] { return m_pTree->m_rWindGustHandle; }, [&] { return pFan->GetGustStrengthValue(); },
+         H - int(m_pTree->m_fWindBottom) + 40},
+        {"Gust frequency", [&] { return m_pTree->m_rWindFrequencyHandle; }, [&] { return pFan->GetGustFrequency(); },
+         nTop - 20},
+        {"Gust variance", [&] { return m_pTree->m_rWindVarianceBand; },
+         [&] { return pFan->GetGustStrengthVariance(); }, nHalf - 30},
+        {"Wind strength", [&] { return m_pTree->m_rWindStrengthHandle; },
+         [&] { return float(pFan->FindProperty("Settings:Strength")->GetReal()); }, nTop - 20},
+    };
+    const std::vector<float> vExpected = {0.026f, 1.0f, -1.0f, 1.0f};
+    for (size_t k = 0; k < std::size(aCases); ++k)
+    {
+        const SCase& c = aCases[k];
+        SCOPED_TRACE(c.szUndo);
+        Settle();
+        const SOverlayRect r = c.fnControl();
+        ASSERT_FALSE(r.IsEmpty());
+        const float fBefore = c.fnRead();
+        const QPoint cFrom = Centre(r);
+        Drag(cFrom, QPoint(cFrom.x(), c.nTargetY));
+        if (vExpected[k] >= 0.0f)
+            EXPECT_NEAR(c.fnRead(), vExpected[k], 1e-4f);
+        else
+            EXPECT_GT(c.fnRead(), fBefore + 0.05f);
+        EXPECT_EQ(m_pTree->GetUndoName(), c.szUndo);
+        m_pTree->Undo();
+        EXPECT_NEAR(c.fnRead(), fBefore, 1e-5f);
+        EXPECT_NE(m_pTree->GetUndoName(), c.szUndo);
+    }
+
+    // V held: a drag across the view turns the light about the world's up axis; one undo turns it back.
+    EyeLight* pLight = rModel.m_pLight;
+    ASSERT_NE(pLight, nullptr);
+    EyeMatrix4 cBefore;
+    pLight->GetMatrix(cBefore);
+    const QPoint cMiddle(m_pView->width() / 3, H / 2);
+    QTest::keyPress(m_pView, Qt::Key_V);
+    Drag(cMiddle, cMiddle + QPoint(80, 0));
+    QTest::keyRelease(m_pView, Qt::Key_V);
+    EyeMatrix4 cAfter;
+    pLight->GetMatrix(cAfter);
+    float fTurned = 0.0f;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            fTurned = std::max(fTurned, std::fabs(cAfter(i, j) - cBefore(i, j)));
+    EXPECT_GT(fTurned, 0.05f);
+    EXPECT_EQ(m_pTree->GetUndoName(), "Light direction");
+    m_pTree->Undo();
+    pLight->GetMatrix(cAfter);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            EXPECT_NEAR(cAfter(i, j), cBefore(i, j), 1e-4f) << i << " " << j;
 }
