@@ -20,6 +20,8 @@
 #include "platform/OpenGL.h"
 #include "render/3dCamera.h"
 #include "render/3dDisplaySystem.h"
+#include "render/DisplaySystemGroupWidget.h"
+#include "render/DisplaySystemWidget.h"
 #include "render/Projection.h"
 #include "render/TransformManipulator.h"
 #include "scene/Anchor.h"
@@ -683,6 +685,19 @@ void CTreeWindow::OnMouseDown(EyeMouseState* pMouse)
 {
     // Each press starts a new drag, and with it a new undo step.
     m_pDragUndoObject = nullptr;
+    if (m_nPickMode == 1)
+    {
+        // The focus pick: the press glides the view to the surface point under the pointer, when there
+        // is one, and its release selects nothing.
+        C3dDisplaySystem& rSystem = *m_p3dDisplaySystem;
+        if (rSystem.m_bPivotValid)
+            rSystem.FocusOnPivot();
+        rSystem.m_bClickWithoutDrag = false;
+        m_nPickMode = 0;
+        SetViewCursor(nullptr);
+        RequestRedraw();
+        return;
+    }
     // The window's overlay controls come first; the rest goes through the display system's routing.
     if (WindowMouseDown(pMouse))
         return;
@@ -752,8 +767,31 @@ void CTreeWindow::OnMouseWheel(EyeMouseState* pMouse, int32_t nDelta)
     m_p3dDisplaySystem->OnMouseWheel(pMouse, int16_t(std::clamp(nDelta, -32768, 32767)));
 }
 
+void CTreeWindow::SetViewCursor(const QCursor* pCursor)
+{
+    QWidget* pView = m_pToolbarHost != nullptr ? m_pToolbarHost->GetView() : nullptr;
+    if (pView == nullptr)
+        return;
+    if (pCursor != nullptr)
+        pView->setCursor(*pCursor);
+    else
+        pView->unsetCursor();
+}
+
 bool CTreeWindow::OnMouseMove(EyeMouseState* pMouse, EyeVec2 vDelta, bool* pResetReference)
 {
+    if (m_nPickMode == 1)
+    {
+        // While the focus pick waits for its press, every move asks the next frame for the surface
+        // point under the pointer, and the pointer is the target.
+        C3dDisplaySystem& rSystem = *m_p3dDisplaySystem;
+        rSystem.m_nPickRequest = C3dDisplaySystem::ePickPivot;
+        bool bJump = false;
+        rSystem.OnMouseMove(pMouse, vDelta.x, vDelta.y, bJump, 1.0f);
+        if (m_pTargetCursor != nullptr)
+            SetViewCursor(m_pTargetCursor);
+        return true;
+    }
     const bool bBadgeChanged = WindowMouseMove(pMouse);
     if (OverlayMouseMove(float(pMouse->GetX()), float(pMouse->GetY())))
         return true;

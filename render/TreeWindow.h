@@ -431,6 +431,8 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     QDialog* m_pMessageDialog = nullptr;
     std::function<void()> m_fnRefreshMessages;
     QCursor* m_pTargetCursor = nullptr;
+    // The cursor over the view; none for the view's own.
+    void SetViewCursor(const QCursor* pCursor);
     QWidget* m_pSeasonSelector = nullptr;
     bool m_bCompressedToolbar = false;
     bool m_bUpdatingToolbar = false;

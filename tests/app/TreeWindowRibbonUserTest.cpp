@@ -632,3 +632,54 @@ TEST_F(TreeWindowRibbonUserTest, WindGaugeDragsAndTheLightDragAreOneUndoStepEach
         for (int j = 0; j < 4; ++j)
             EXPECT_NEAR(cAfter(i, j), cBefore(i, j), 1e-4f) << i << " " << j;
 }
+
+// "Target": after the button, the pointer over the view is the target and a click on the tree glides
+// the view to the point under it, selecting nothing; the next click is an ordinary one again.
+TEST_F(TreeWindowRibbonUserTest, TargetButtonThenAClickOnTheTreeFocusesTheViewThere)
+{
+    OpenSapling();
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    rModel.SetAllSelected(false, true);
+    const QImage cFrame = Settle();
+    // A point of the tree: the first pixel up the middle column that is not the background.
+    const QColor cBackground = cFrame.pixelColor(5, 5);
+    QPoint cOnTree(-1, -1);
+    for (int y = cFrame.height() * 3 / 4; y > cFrame.height() / 4 && cOnTree.x() < 0; --y)
+    {
+        const QColor c = cFrame.pixelColor(cFrame.width() / 2, y);
+        if (std::abs(c.red() - cBackground.red()) + std::abs(c.green() - cBackground.green()) +
+                std::abs(c.blue() - cBackground.blue()) > 60)
+            cOnTree = QPoint(cFrame.width() / 2, y);
+    }
+    ASSERT_GE(cOnTree.x(), 0) << "no tree pixel up the middle of the view";
+    const QPoint cInView(cOnTree.x() * m_pView->width() / cFrame.width(),
+                         cOnTree.y() * m_pView->height() / cFrame.height());
+
+    QTest::mouseClick(m_pTree->GetToolbarButton(CTreeWindow::eButtonTarget), Qt::LeftButton);
+    EXPECT_EQ(m_pTree->m_nPickMode, 1);
+    QWindow* pHandle = m_pView->window()->windowHandle();
+    const QPoint cAt = m_pView->mapTo(m_pView->window(), cInView);
+    QTest::mouseMove(pHandle, cAt - QPoint(3, 0));
+    QTest::mouseMove(pHandle, cAt);
+    Settle();
+    ASSERT_NE(m_pTree->m_pTargetCursor, nullptr);
+    EXPECT_EQ(m_pView->cursor().shape(), m_pTree->m_pTargetCursor->shape());
+    C3dDisplaySystem* pSystem = m_pTree->Get3dDisplaySystem();
+    EXPECT_TRUE(pSystem->m_bPivotValid);
+    const EyeVec3 vPivot = pSystem->m_vPivot;
+    const EyeBounds cTree = rModel.GetBoundingBox();
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_GE(vPivot[i], cTree.vMin[i] - 0.5f) << i;
+        EXPECT_LE(vPivot[i], cTree.vMax[i] + 0.5f) << i;
+    }
+
+    QTest::mousePress(pHandle, Qt::LeftButton, Qt::NoModifier, cAt);
+    QTest::mouseRelease(pHandle, Qt::LeftButton, Qt::NoModifier, cAt);
+    EXPECT_EQ(m_pTree->m_nPickMode, 0);
+    EXPECT_EQ(rModel.GetSelectedObjectCount(), 0);
+    EXPECT_NE(m_pView->cursor().shape(), m_pTree->m_pTargetCursor->shape());
+    // The view glides toward the point: the picture changes.
+    QTest::qWait(600);
+    EXPECT_GT(CountChangedPixels(cFrame, Settle()), 200);
+}
