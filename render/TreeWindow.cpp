@@ -780,6 +780,8 @@ void CTreeWindow::SetViewCursor(const QCursor* pCursor)
 
 bool CTreeWindow::OnMouseMove(EyeMouseState* pMouse, EyeVec2 vDelta, bool* pResetReference)
 {
+    m_cTreeModel.m_bPointerOverStatusBox =
+        !m_rStatusBox.IsEmpty() && m_rStatusBox.Contains(float(pMouse->GetX()), float(pMouse->GetY()));
     if (m_nPickMode == 1)
     {
         // While the focus pick waits for its press, every move asks the next frame for the surface
@@ -793,8 +795,10 @@ bool CTreeWindow::OnMouseMove(EyeMouseState* pMouse, EyeVec2 vDelta, bool* pRese
         return true;
     }
     const bool bBadgeChanged = WindowMouseMove(pMouse);
-    if (OverlayMouseMove(float(pMouse->GetX()), float(pMouse->GetY())))
-        return true;
+    const bool bButtonsUp = !pMouse->IsButtonDown(0) && !pMouse->IsButtonDown(1) && !pMouse->IsButtonDown(2);
+    bool bOverlayRedraw = false;
+    if (OverlayMouseMove(float(pMouse->GetX()), float(pMouse->GetY()), bButtonsUp, bOverlayRedraw))
+        return bOverlayRedraw || bBadgeChanged;
     if (WindowDrag(pMouse, vDelta))
         return true;
     bool bJump = false;

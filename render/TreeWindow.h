@@ -751,7 +751,9 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     void DrawSafeFrame();
     // The overlay's gauges under the left button: true when the event was theirs.
     bool OverlayMouseDown(float x, float y);
-    bool OverlayMouseMove(float x, float y);
+    // bButtonsUp: no mouse button is held. True when the gauges keep the move; rbRedraw when it changed
+    // what they show.
+    bool OverlayMouseMove(float x, float y, bool bButtonsUp, bool& rbRedraw);
     bool OverlayMouseUp();
     // A left press taken by a gauge (so its release is too).
     bool m_bOverlayPressed = false;

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <QString>
+#include <QCursor>
 #include <QTimer>
 
 #include <GL/glu.h>
@@ -904,8 +905,9 @@ bool CTreeWindow::OverlayMouseDown(float x, float y)
     return false;
 }
 
-bool CTreeWindow::OverlayMouseMove(float x, float y)
+bool CTreeWindow::OverlayMouseMove(float x, float y, bool bButtonsUp, bool& rbRedraw)
 {
+    rbRedraw = true;
     CTreeModel& rModel = m_cTreeModel;
     if (m_bLodThumbDragging)
     {
@@ -964,10 +966,21 @@ bool CTreeWindow::OverlayMouseMove(float x, float y)
     const bool bGust = bGusting && !bStrength && m_rWindGustHandle.Contains(x, y);
     const bool bFrequency = bGusting && !bStrength && !bGust && m_rWindFrequencyHandle.Contains(x, y);
     const bool bBand = bGusting && !bStrength && !bGust && !bFrequency && m_rWindVarianceBand.Contains(x, y);
+    rbRedraw = false;
     if (bLodThumb != m_bLodThumbHovered || bLodButton != m_bLodMenuButtonHovered ||
         bStrength != m_bWindStrengthHovered || bGust != m_bWindGustHovered ||
         bFrequency != m_bWindFrequencyHovered || bBand != m_bWindBandHovered)
     {
+        rbRedraw = true;
+        // The gauges' controls show the pointing hand while the pointer is on one.
+        const bool bOnControl = bLodThumb || bLodButton || bStrength || bGust || bFrequency || bBand;
+        const bool bWasOnControl = m_bLodThumbHovered || m_bLodMenuButtonHovered || m_bWindStrengthHovered ||
+                                   m_bWindGustHovered || m_bWindFrequencyHovered || m_bWindBandHovered;
+        static const QCursor s_cHand(Qt::PointingHandCursor);
+        if (bOnControl)
+            SetViewCursor(&s_cHand);
+        else if (bWasOnControl)
+            SetViewCursor(nullptr);
         m_bLodThumbHovered = bLodThumb;
         m_bLodMenuButtonHovered = bLodButton;
         m_bWindStrengthHovered = bStrength;
@@ -976,7 +989,11 @@ bool CTreeWindow::OverlayMouseMove(float x, float y)
         m_bWindBandHovered = bBand;
         RequestRedraw();
     }
-    return false;
+    // With no button held the gauges keep the moves over them: the views beneath do not hover.
+    const bool bOverLod = rModel.m_bLodEnabled && rModel.m_nLodCount > 1 && !rModel.m_bLightmapRenderMode &&
+                          !m_rLodSliderArea.IsEmpty() && m_rLodSliderArea.Contains(x, y);
+    const bool bOverWind = rModel.IsFanWindActive() && !m_rWindWidget.IsEmpty() && m_rWindWidget.Contains(x, y);
+    return bButtonsUp && (bOverLod || bOverWind);
 }
 
 bool CTreeWindow::OverlayMouseUp()

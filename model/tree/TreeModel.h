@@ -393,8 +393,12 @@ class CTreeModel : public EyeDisplayObject
     void RestoreCulledLeaves();
     void RestoreLeafPositions();
     void RestoreProxies();
-    // Milliseconds one time slice may take: 20 while a navigation button is held, else 300.
+    // Milliseconds one time slice may take: 20 while a navigation button is held, else 300 (1000 with
+    // the pointer on the status box).
     float GetSliceBudget() const;
+    // The pointer rests on the window's status box: slices then run longer while nothing navigates, so
+    // that the texts there settle.
+    bool m_bPointerOverStatusBox = false;
     // The overlay text of a running progressive pass.
     const std::string& GetComputeStatus() const { return m_strComputeStatus; }
     // Invalidates the root node and every generator and asks for a compute; abandons a running

@@ -920,7 +920,7 @@ float CTreeModel::GetSliceBudget() const
 {
     if (g_pSysApp != nullptr && (g_pSysApp->IsNavigating(0) || g_pSysApp->IsNavigating(1)))
         return 20.0f;
-    return 300.0f;
+    return m_bPointerOverStatusBox ? 1000.0f : 300.0f;
 }
 
 void CTreeModel::MarkAllDirty()

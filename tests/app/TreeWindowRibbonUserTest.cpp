@@ -598,6 +598,10 @@ TEST_F(TreeWindowRibbonUserTest, WindGaugeDragsAndTheLightDragAreOneUndoStepEach
         ASSERT_FALSE(r.IsEmpty());
         const float fBefore = c.fnRead();
         const QPoint cFrom = Centre(r);
+        // On the control the pointer is the pointing hand.
+        QTest::mouseMove(pHandle, InWindow(cFrom));
+        QTest::qWait(20);
+        EXPECT_EQ(m_pView->cursor().shape(), Qt::PointingHandCursor);
         Drag(cFrom, QPoint(cFrom.x(), c.nTargetY));
         if (vExpected[k] >= 0.0f)
             EXPECT_NEAR(c.fnRead(), vExpected[k], 1e-4f);

@@ -250,21 +250,25 @@ TEST(ComputeTest, EditingDuringAProgressivePassAbandonsIt)
     EXPECT_FALSE(bChanged);
 }
 
-TEST(ComputeTest, SliceBudgetShrinksWhileNavigating)
+// Slices shrink while the view navigates and grow while the pointer rests on the status box.
+TEST(ComputeTest, SliceBudgetShrinksWhileNavigatingAndGrowsOnTheStatusBox)
 {
     struct SCase
     {
         int m_nKind;
+        bool m_bStatusBox;
         float m_fBudget;
     };
-    const SCase aCases[] = {{-1, 300.0f}, {0, 20.0f}, {1, 20.0f}, {2, 300.0f}};
+    const SCase aCases[] = {{-1, false, 300.0f}, {0, false, 20.0f}, {1, false, 20.0f}, {2, false, 300.0f},
+                            {-1, true, 1000.0f}, {0, true, 20.0f},  {2, true, 1000.0f}};
     for (const SCase& sCase : aCases)
     {
         CScopedComputeApp app;
         if (sCase.m_nKind >= 0)
             app.m_abNavigating[sCase.m_nKind] = true;
         CTreeModel model;
-        EXPECT_FLOAT_EQ(model.GetSliceBudget(), sCase.m_fBudget) << sCase.m_nKind;
+        model.m_bPointerOverStatusBox = sCase.m_bStatusBox;
+        EXPECT_FLOAT_EQ(model.GetSliceBudget(), sCase.m_fBudget) << sCase.m_nKind << " " << sCase.m_bStatusBox;
     }
 }
 
