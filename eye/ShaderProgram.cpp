@@ -358,9 +358,9 @@ int LoadTexturePackingShader(SShaderProgram& rOut, const std::string& strFileNam
     const bool bUserPacker = strPacking != GetTexturePackingFolder();
     SCachedShader& rEntry = FindCachedShader(bUserPacker ? strPacking + strFileName : strFileName);
     // Both packing stages include "variables.h" and "math.h".
-    const QDateTime cSourceTime =
-        NewestTime({strPacking + strFileName, strStandard + "TexturePacking_fs.fx",
-                    strStandard + "TexturePacking_vs.fx", strStandard + "math.h", strStandard + "variables.h"});
+    const QDateTime cSourceTime = NewestTime({strPacking + strFileName, strStandard + "TexturePacking_fs.fx",
+                                              strStandard + "TexturePacking_vs.fx", strStandard + "math.h",
+                                              strStandard + "variables.h"});
     if (IsOlder(rEntry.m_cTime, cSourceTime))
     {
         rEntry.DeleteProgram();

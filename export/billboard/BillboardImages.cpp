@@ -131,7 +131,7 @@ void DrawBillboardView(CTreeModel& rModel, const SBillboardView& rView, float fT
     glLoadMatrixf(cView.Data());
     rModel.RenderPass(&s);
     rModel.Draw(&s, false);
-    // Geometry forces that are part of the model or occlude it, each under its own matrix. The view
+    // Geometry forces included in the model or occluding it, each under its own matrix. The view
     // state left the scene objects out of the model's drawing; these are drawn on purpose.
     SViewState sForces = s;
     sForces.m_bLeaveOutSceneObjects = false;

@@ -363,8 +363,10 @@ TEST_F(BillboardImagesTest, PaddingFillsFromTheNearestPixelCoveredAbove64)
     CAssets::SMaterial sMaterial;
     std::vector<SBillboardView> vViews;
     ASSERT_TRUE(GenerateBillboardImages(cContext, "tree", vMaps, sMaterial, vViews));
-    const SBillboardPicture sOpacity = ReadBillboardPicture(sMaterial.m_aMaps[CAssets::eMapOpacity].m_strTexFilename);
-    const SBillboardPicture sColor = ReadBillboardPicture(sMaterial.m_aMaps[CAssets::eMapColor].m_strTexFilename);
+    const SBillboardPicture sOpacity =
+        ReadBillboardPicture(sMaterial.m_aMaps[CAssets::eMapOpacity].m_strTexFilename);
+    const SBillboardPicture sColor =
+        ReadBillboardPicture(sMaterial.m_aMaps[CAssets::eMapColor].m_strTexFilename);
     ASSERT_EQ(sOpacity.m_nWidth, 128);
     ASSERT_EQ(sColor.m_nWidth, 128);
 
@@ -394,7 +396,8 @@ TEST_F(BillboardImagesTest, PaddingFillsFromTheNearestPixelCoveredAbove64)
             bool bFromNearest = false;
             for (const auto& [cx, cy] : vCovered)
                 if ((cx - x) * (cx - x) + (cy - y) * (cy - y) == nBest)
-                    bFromNearest = bFromNearest || std::equal(sColor.At(x, y), sColor.At(x, y) + 3, sColor.At(cx, cy));
+                    bFromNearest =
+                        bFromNearest || std::equal(sColor.At(x, y), sColor.At(x, y) + 3, sColor.At(cx, cy));
             EXPECT_TRUE(bFromNearest) << x << ", " << y;
             if (!bFromNearest)
                 return;
@@ -403,7 +406,7 @@ TEST_F(BillboardImagesTest, PaddingFillsFromTheNearestPixelCoveredAbove64)
     EXPECT_GT(uiChecked, 128u * 32u);
 }
 
-// Geometry forces that are part of the model or occlude it appear in the pictures, under their own
+// Geometry forces included in the model or occluding it appear in the pictures, under their own
 // matrix; others stay out. The cube stands under the tree, where the tree covers nothing.
 TEST_F(BillboardImagesTest, GeometryForcesInTheModelOrOccludingItAreDrawn)
 {
@@ -451,8 +454,8 @@ TEST_F(BillboardImagesTest, GeometryForcesInTheModelOrOccludingItAreDrawn)
         m_pView->makeCurrent();
         // The views reach below the ground, down to the cube.
         EXPECT_GT(vViews[0].m_fHeight, 1.5f * fHeight);
-        const size_t uiCovered =
-            CountCoveredPixels(ReadBillboardPicture(sMaterial.m_aMaps[CAssets::eMapOpacity].m_strTexFilename));
+        const size_t uiCovered = CountCoveredPixels(
+            ReadBillboardPicture(sMaterial.m_aMaps[CAssets::eMapOpacity].m_strTexFilename));
         if (!c.m_bDrawn)
             uiWithout = uiCovered;
         else

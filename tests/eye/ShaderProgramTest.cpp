@@ -174,7 +174,8 @@ TEST_F(ShaderProgramTest, TouchedSourcesRebuildTheirPrograms)
     SShaderProgram sMode, sPacking;
     ASSERT_EQ(LoadRenderModeShader(sMode, "_____Standard.fx", c_strBranchRender, true), 0);
     ASSERT_EQ(LoadTexturePackingShader(sPacking, "Copy.fx", true), 0);
-    const auto ModeTime = []() { return GetShaderCacheEntries().at("_____Standard.fx" + c_strBranchRender).m_cTime; };
+    const auto ModeTime = []()
+    { return GetShaderCacheEntries().at("_____Standard.fx" + c_strBranchRender).m_cTime; };
     const auto PackingTime = []() { return GetShaderCacheEntries().at("Copy.fx").m_cTime; };
 
     // Each standard source rebuilds the programs that include it, and only those.
