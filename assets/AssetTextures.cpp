@@ -152,7 +152,7 @@ void WriteMaterialValues(const CAssets::SMaterial& rMaterial, float* c)
     c[c_nAO] = m[CAssets::eMapAO].m_vColor.x;
     WriteLinear(c + c_nCustom2, m[CAssets::eMapCustom2].m_vColor);
     c[c_nHeight] = m[CAssets::eMapHeight].m_vColor.x;
-    c[c_nVariationAmount] = rMaterial.m_fVariationAmount;
+    c[c_nVariationAmount] = rMaterial.m_fVariationAmount * (1.0f - g_fMaterialVariationOff);
     for (int i = 0; i < 3; ++i)
         WriteLinear(c + c_nVariationColors + 3 * i, rMaterial.m_avVariationColors[i]);
     c[c_nMaterialSet] = 1.0f;

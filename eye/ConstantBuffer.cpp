@@ -7,6 +7,7 @@
 #include <utility>
 
 CConstantBuffer g_cConstantBuffer;
+float g_fMaterialVariationOff = 0.0f;
 
 namespace
 {

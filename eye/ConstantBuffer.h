@@ -37,6 +37,10 @@ class CConstantBuffer
 // The process-wide block.
 extern CConstantBuffer g_cConstantBuffer;
 
+// 1 while the material set-up must leave out the materials' colour variation (billboard images of an
+// export without texture variations), else 0.
+extern float g_fMaterialVariationOff;
+
 // False (nothing done) for program 0; else makes the program current, remembers its "CB" location and
 // uploads the block.
 bool BindShaderProgram(const SShaderProgram& sProgram);

@@ -357,8 +357,10 @@ int LoadTexturePackingShader(SShaderProgram& rOut, const std::string& strFileNam
     // the program of an installed packer of its name, or leaves its own to one.
     const bool bUserPacker = strPacking != GetTexturePackingFolder();
     SCachedShader& rEntry = FindCachedShader(bUserPacker ? strPacking + strFileName : strFileName);
+    // Both packing stages include "variables.h" and "math.h".
     const QDateTime cSourceTime = NewestTime({strPacking + strFileName, strStandard + "TexturePacking_fs.fx",
-                                              strStandard + "TexturePacking_vs.fx", strStandard + "math.h"});
+                                              strStandard + "TexturePacking_vs.fx", strStandard + "math.h",
+                                              strStandard + "variables.h"});
     if (IsOlder(rEntry.m_cTime, cSourceTime))
     {
         rEntry.DeleteProgram();

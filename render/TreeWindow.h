@@ -357,6 +357,12 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     // The selected forces, collision objects, anchors and scene cameras leave the views (a scene
     // camera's views get a default projection).
     void DeleteSelectedSceneObjects() override;
+    bool SetRenderingImage(bool bRendering) override
+    {
+        const bool bBefore = m_bRenderingImage;
+        m_bRenderingImage = bRendering;
+        return bBefore;
+    }
     // Generator -> node -> freehand -> generator.
     void CycleEditMode();
     // A geometry force shaped by the selected generators, one undo step "new force".

@@ -12,6 +12,7 @@
 #include <vector>
 
 class CExportContext;
+class CTreeDocument;
 class CTreeModel;
 struct SExportHierarchy;
 struct SExportOptions;
@@ -85,6 +86,8 @@ constexpr int c_nMaxBillboardViews = 12;
 // The side views (and the view from above when the options ask for it), not yet fitted; at most
 // c_nMaxBillboardViews in all.
 void SetUpBillboardViews(const SExportOptions& sOptions, std::vector<SBillboardView>& vViews);
+// The number of side views SetUpBillboardViews gives for the options (what the runtime files record).
+int GetBillboardSideViewCount(const SExportOptions& sOptions);
 // Fits every view around the points of the object tree; false (views emptied) when there is no
 // geometry. fTopHeight places the top card between the ground (0) and the top of the tree (1).
 bool FitBillboardViews(const SExportHierarchy& rRoot, float fTopHeight, std::vector<SBillboardView>& vViews);
@@ -105,12 +108,13 @@ void ClearBillboardViews(std::vector<SBillboardView>& vViews);
 
 // The model's switches for billboard rendering while it lives: draw flags 543 (leaves 1 and 2,
 // branches 4, fronds 8, flag 16, zones and meshes 512; no overlays), billboard rendering on, the full
-// level of detail, the wind at rest. The end puts the flags, switches, level choice and render mode
-// back, sets the depth test to GL_LESS and asks for a redraw.
+// level of detail, the wind at rest; the image-capture switch of the window showing the model on;
+// without texture variations, the materials' colour variation off. The end puts the flags, switches,
+// level choice and render mode back, sets the depth test to GL_LESS and asks for a redraw.
 class CBillboardRenderScope
 {
   public:
-    explicit CBillboardRenderScope(CTreeModel& rModel);
+    explicit CBillboardRenderScope(CTreeModel& rModel, bool bTextureVariations = true);
     ~CBillboardRenderScope();
     CBillboardRenderScope(const CBillboardRenderScope&) = delete;
     CBillboardRenderScope& operator=(const CBillboardRenderScope&) = delete;
@@ -122,6 +126,8 @@ class CBillboardRenderScope
     bool m_bBillboard;
     int32_t m_nLodPreviewMode;
     float m_fLodManualPosition;
+    CTreeDocument* m_pWindow;
+    bool m_bWindowRenderingImage = false;
 };
 
 // Renders the billboard images (opacity first) for the context's model and fills the material (id

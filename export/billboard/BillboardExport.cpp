@@ -6,7 +6,16 @@
 #include "export/ExportManager.h"
 #include "export/context/ExportContext.h"
 
+#include <algorithm>
 #include <cmath>
+
+int GetBillboardSideViewCount(const SExportOptions& sOptions)
+{
+    std::vector<SBillboardView> vViews;
+    SetUpBillboardViews(sOptions, vViews);
+    return static_cast<int>(std::count_if(vViews.begin(), vViews.end(),
+                                          [](const SBillboardView& v) { return v.m_bTopDown == 0; }));
+}
 
 namespace
 {

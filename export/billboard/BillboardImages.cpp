@@ -8,9 +8,13 @@
 #include "export/ExportManager.h"
 #include "export/context/ExportContext.h"
 #include "eye/ConstantBuffer.h"
+#include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
+#include "eye/ImagePadding.h"
 #include "eye/Navigation.h"
 #include "eye/ViewState.h"
+#include "model/file/TreeDocument.h"
+#include "model/graph/ForceObject.h"
 #include "model/tree/TreeModel.h"
 #include "platform/QtOpenGL.h"
 
@@ -19,16 +23,33 @@
 #include <FreeImage.h>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <deque>
 
-CBillboardRenderScope::CBillboardRenderScope(CTreeModel& rModel)
+namespace
+{
+// The window that shows the model: the document of the model, else the active one.
+CTreeDocument* BillboardWindow(CTreeModel& rModel)
+{
+    CTreeDocument* pDocument = CExportManager::Instance()->FindDocumentOfModel(&rModel);
+    if (pDocument == nullptr && g_pSysApp != nullptr)
+        pDocument = dynamic_cast<CTreeDocument*>(g_pSysApp->GetActiveDisplaySystem());
+    return pDocument;
+}
+} // namespace
+
+CBillboardRenderScope::CBillboardRenderScope(CTreeModel& rModel, bool bTextureVariations)
     : m_rModel(rModel), m_uiDrawFlags(rModel.m_uiDrawFlags), m_strRenderMode(rModel.m_strRenderMode),
       m_bBillboard(rModel.m_bBillboardRender), m_nLodPreviewMode(rModel.m_nLodPreviewMode),
-      m_fLodManualPosition(rModel.m_fLodManualPosition)
+      m_fLodManualPosition(rModel.m_fLodManualPosition), m_pWindow(BillboardWindow(rModel))
 {
+    // The window captures an image: its helpers and overlays stay out of the pictures.
+    if (m_pWindow != nullptr)
+        m_bWindowRenderingImage = m_pWindow->SetRenderingImage(true);
+    // Without texture variations the export has no variant materials: the pictures show none.
+    g_fMaterialVariationOff = bTextureVariations ? 0.0f : 1.0f;
     // Leaves, branches, fronds, zones and meshes; no bones, hints, normals, targets or proxies.
     m_rModel.m_uiDrawFlags = 543;
     m_rModel.m_bBillboardRender = true;
@@ -42,6 +63,9 @@ CBillboardRenderScope::CBillboardRenderScope(CTreeModel& rModel)
 
 CBillboardRenderScope::~CBillboardRenderScope()
 {
+    g_fMaterialVariationOff = 0.0f;
+    if (m_pWindow != nullptr)
+        m_pWindow->SetRenderingImage(m_bWindowRenderingImage);
     m_rModel.m_uiDrawFlags = m_uiDrawFlags;
     m_rModel.m_bBillboardRender = m_bBillboard;
     m_rModel.m_nLodPreviewMode = m_nLodPreviewMode;
@@ -107,25 +131,37 @@ void DrawBillboardView(CTreeModel& rModel, const SBillboardView& rView, float fT
     glLoadMatrixf(cView.Data());
     rModel.RenderPass(&s);
     rModel.Draw(&s, false);
+    // Geometry forces included in the model or occluding it, each under its own matrix. The view
+    // state left the scene objects out of the model's drawing; these are drawn on purpose.
+    SViewState sForces = s;
+    sForces.m_bLeaveOutSceneObjects = false;
+    for (CForceObject* pForce : rModel.m_vForces)
+    {
+        if (pForce == nullptr || pForce->GetForceType() != eForceGeometry)
+            continue;
+        EyeProperty* pInclude = pForce->FindProperty("Mesh:Include in model");
+        EyeProperty* pOccluder = pForce->FindProperty("Mesh:Ambient occluder");
+        if (!((pInclude != nullptr && pInclude->GetBool()) || (pOccluder != nullptr && pOccluder->GetBool())))
+            continue;
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glMultMatrixf(pForce->GetLocalMatrix().Data());
+        pForce->Draw(&sForces, false);
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+    }
 }
 
-// An uncompressed TIFF of 24-bit BGR rows (row 0 at the bottom); false when it cannot be written.
-bool SaveBillboardTiff(const std::vector<uint8_t>& vPixels, int nSide, const std::string& strPath)
+// The 24-bit BGR rows read back (row 0 at the bottom) as a bitmap whose scan line y is row y.
+FIBITMAP* BillboardBitmap(std::vector<uint8_t>& vPixels, int nSide)
 {
-    FIBITMAP* pImage =
-        FreeImage_ConvertFromRawBits(const_cast<BYTE*>(vPixels.data()), nSide, nSide, nSide * 3, 24,
-                                     FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, FALSE);
-    if (pImage == nullptr)
-        return false;
-    const bool bSaved = FreeImage_Save(FIF_TIFF, pImage, strPath.c_str(), TIFF_NONE) != FALSE;
-    FreeImage_Unload(pImage);
-    return bSaved;
+    return FreeImage_ConvertFromRawBits(vPixels.data(), nSide, nSide, nSide * 3, 24, FI_RGBA_RED_MASK,
+                                        FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, FALSE);
 }
 
 // The 100 x 100 coverage mask of a view's picture in the opacity image: cut out, scaled with
 // Catmull-Rom filtering, a pixel covered when its blue byte exceeds 3.
-std::vector<uint32_t> BillboardViewMask(const std::vector<uint8_t>& vPixels, int nSide,
-                                        const SBillboardView& rView)
+std::vector<uint32_t> BillboardViewMask(FIBITMAP* pImage, int nSide, const SBillboardView& rView)
 {
     constexpr int c_nMask = 100;
     std::vector<uint32_t> vMask((c_nMask * c_nMask + 31) / 32, 0u);
@@ -134,12 +170,9 @@ std::vector<uint32_t> BillboardViewMask(const std::vector<uint8_t>& vPixels, int
     { return static_cast<int>(float(nSide) * std::clamp(f, 0.0f, 1.0f)); };
     const int nLeft = Pixel(r[0]), nRight = Pixel(r[0] + r[2]);
     const int nTop = Pixel(1.0f - (r[1] + r[3])), nBottom = Pixel(1.0f - r[1]);
-    if (nRight <= nLeft || nBottom <= nTop)
+    if (pImage == nullptr || nRight <= nLeft || nBottom <= nTop)
         return vMask;
-    FIBITMAP* pImage =
-        FreeImage_ConvertFromRawBits(const_cast<BYTE*>(vPixels.data()), nSide, nSide, nSide * 3, 24,
-                                     FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, FALSE);
-    FIBITMAP* pCut = pImage != nullptr ? FreeImage_Copy(pImage, nLeft, nTop, nRight, nBottom) : nullptr;
+    FIBITMAP* pCut = FreeImage_Copy(pImage, nLeft, nTop, nRight, nBottom);
     FIBITMAP* pSmall =
         pCut != nullptr ? FreeImage_Rescale(pCut, c_nMask, c_nMask, FILTER_CATMULLROM) : nullptr;
     if (pSmall != nullptr)
@@ -156,7 +189,7 @@ std::vector<uint32_t> BillboardViewMask(const std::vector<uint8_t>& vPixels, int
                 }
         }
     }
-    for (FIBITMAP* p : {pSmall, pCut, pImage})
+    for (FIBITMAP* p : {pSmall, pCut})
         if (p != nullptr)
             FreeImage_Unload(p);
     return vMask;
@@ -179,64 +212,6 @@ std::string BillboardImageFolder(CExportContext& rContext)
     return strFolder;
 }
 } // namespace
-
-// For every pixel of a square image of nSide pixels, the index of the nearest covered pixel (covered:
-// blue byte of the 32-bit BGRA coverage above 3), found by a breadth-first spread from every covered
-// pixel; -1 everywhere when nothing is covered.
-std::vector<int32_t> ComputeNearestCoveredPixels(const std::vector<uint8_t>& vCoverage, int nSide)
-{
-    const size_t n = static_cast<size_t>(nSide) * static_cast<size_t>(nSide);
-    std::vector<int32_t> vNearest(n, -1);
-    std::deque<int32_t> qFront;
-    for (size_t i = 0; i < n; ++i)
-        if (vCoverage[4 * i] > 3)
-        {
-            vNearest[i] = static_cast<int32_t>(i);
-            qFront.push_back(static_cast<int32_t>(i));
-        }
-    while (!qFront.empty())
-    {
-        const int32_t i = qFront.front();
-        qFront.pop_front();
-        const int x = i % nSide, y = i / nSide;
-        const int anX[4] = {x - 1, x + 1, x, x}, anY[4] = {y, y, y - 1, y + 1};
-        for (int k = 0; k < 4; ++k)
-        {
-            if (anX[k] < 0 || anY[k] < 0 || anX[k] >= nSide || anY[k] >= nSide)
-                continue;
-            const size_t j =
-                static_cast<size_t>(anY[k]) * static_cast<size_t>(nSide) + static_cast<size_t>(anX[k]);
-            if (vNearest[j] >= 0)
-                continue;
-            vNearest[j] = vNearest[static_cast<size_t>(i)];
-            qFront.push_back(static_cast<int32_t>(j));
-        }
-    }
-    return vNearest;
-}
-
-// Divides the 24-bit colours by the coverage and gives every uncovered pixel the colour of its nearest
-// covered pixel, so that filtering at the picture's edges never mixes in the background.
-void PadImageEdges(std::vector<uint8_t>& vPixels, const std::vector<uint8_t>& vCoverage,
-                   const std::vector<int32_t>& vNearest)
-{
-    const size_t n = vNearest.size();
-    for (size_t i = 0; i < n; ++i)
-    {
-        const int nCoverage = vCoverage[4 * i];
-        if (nCoverage <= 3 || nCoverage >= 255)
-            continue;
-        for (int c = 0; c < 3; ++c)
-            vPixels[3 * i + c] = static_cast<uint8_t>(std::min(255, vPixels[3 * i + c] * 255 / nCoverage));
-    }
-    for (size_t i = 0; i < n; ++i)
-    {
-        const int32_t nFrom = vNearest[i];
-        if (nFrom < 0 || static_cast<size_t>(nFrom) == i)
-            continue;
-        std::copy_n(vPixels.begin() + 3 * nFrom, 3, vPixels.begin() + static_cast<std::ptrdiff_t>(3 * i));
-    }
-}
 
 bool GenerateBillboardImages(CExportContext& rContext, const std::string& strBaseName,
                              std::vector<int>& vMaps, CAssets::SMaterial& rMaterial,
@@ -301,10 +276,13 @@ bool GenerateBillboardImages(CExportContext& rContext, const std::string& strBas
     glPushMatrix();
     bool bRendered = true;
     {
-        CBillboardRenderScope cScope(*pModel);
+        CBillboardRenderScope cScope(*pModel, o.m_bTextureVariations);
         OrderBillboardMaps(vMaps);
         const size_t uiPixels = static_cast<size_t>(S) * static_cast<size_t>(S);
         std::vector<uint8_t> vColor(3 * uiPixels), vCoverage(4 * uiPixels, 0);
+        // The opacity pass's coverage (its green byte) as the padding reads it; its rows are the rows
+        // read back, as the bitmaps' scan lines are.
+        const QImage cCoverage(vCoverage.data(), S, S, 4 * S, QImage::Format_RGB32);
         std::vector<int32_t> vNearest;
         // The images go to a folder of their own per export, so that two exports running at once
         // never write into each other's pictures; the folder is listed first so that the context
@@ -361,17 +339,23 @@ bool GenerateBillboardImages(CExportContext& rContext, const std::string& strBas
             if (k == CAssets::eMapOpacity)
             {
                 glReadPixels(0, 0, S, S, GL_BGRA, GL_UNSIGNED_BYTE, vCoverage.data());
-                vNearest = ComputeNearestCoveredPixels(vCoverage, S);
+                ComputeNearestCoveredPixels(cCoverage, vNearest);
             }
             glReadPixels(0, 0, S, S, GL_BGR, GL_UNSIGNED_BYTE, vColor.data());
+            FIBITMAP* pImage = BillboardBitmap(vColor, S);
             if (k != CAssets::eMapOpacity)
-                PadImageEdges(vColor, vCoverage, vNearest);
+                PadImageEdges(pImage, cCoverage, vNearest);
             else
                 for (SBillboardView& rView : vViews)
-                    TraceBillboardOutline(BillboardViewMask(vColor, S, rView), 100, 100, 3, rView.m_vOutline,
+                    TraceBillboardOutline(BillboardViewMask(pImage, S, rView), 100, 100, 3, rView.m_vOutline,
                                           rView.m_vOutlineIndices);
             const std::string strPath = strFolder + "/Billboard_" + GetMaterialMapName(k) + ".tif";
-            if (!SaveBillboardTiff(vColor, S, strPath))
+            // An uncompressed TIFF.
+            const bool bSaved =
+                pImage != nullptr && FreeImage_Save(FIF_TIFF, pImage, strPath.c_str(), TIFF_NONE) != FALSE;
+            if (pImage != nullptr)
+                FreeImage_Unload(pImage);
+            if (!bSaved)
             {
                 if (g_pSysApp != nullptr)
                     EyePrintf(g_pSysApp, "<warning> The billboard image \"%s\" could not be written.\n",

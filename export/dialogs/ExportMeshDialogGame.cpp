@@ -1,4 +1,5 @@
 #include "export/dialogs/ExportMeshDialogGame.h"
+#include "export/billboard/Billboard.h"
 #include "export/dialogs/TexturePackingDialog.h"
 
 #include "export/dialogs/ExportDialogHooks.h"
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -76,12 +78,15 @@ QLabel* NewLabel(const char* szText, const char* szObject = nullptr)
 }
 
 // One entry per "*.xml" of a packing folder, in directory order: caption = the complete base name with
-// "_" as blanks, trimmed; value = the complete base name.
-void AddPackingFiles(QComboBox* pCombo, const QString& strFolder, const QString& strSelect, int* pnSelected)
+// "_" as blanks, trimmed; value = the complete base name. Base names in vSkip get no entry.
+void AddPackingFiles(QComboBox* pCombo, const QString& strFolder, const QString& strSelect, int* pnSelected,
+                     const QStringList& vSkip = QStringList())
 {
     for (const QFileInfo& rFile : QDir(strFolder).entryInfoList({"*.xml"}, QDir::Files, QDir::NoSort))
     {
         const QString strBase = rFile.completeBaseName();
+        if (vSkip.contains(strBase))
+            continue;
         pCombo->addItem(QString(strBase).replace('_', ' ').trimmed(), strBase);
         if (pnSelected != nullptr && !strSelect.isEmpty() && strBase == strSelect)
             *pnSelected = pCombo->count() - 1;
@@ -291,13 +296,16 @@ void CExportMeshDialogGame::BuildForm()
     pBillboardLayout->addRow(u.m_pBillboardVertexPackingLabel, u.m_pBillboardVertexPacking);
     u.m_pTextureBillboardCount = NewChoice("m_pTextureBillboardCount");
     u.m_pTextureBillboardCount->setMinimumWidth(30);
-    for (int i = 3; i <= 16; ++i)
-        u.m_pTextureBillboardCount->addItem(QString::number(i));
-    u.m_pTextureBillboardCount->setCurrentText("8");
+    u.m_pTextureBillboardCount->setToolTip(
+        QString("At most %1 billboard views in all: with the top-down view, one side view fewer")
+            .arg(c_nMaxBillboardViews));
     u.m_pTextureBillboardCountLabel = NewLabel("Faces", "m_pTextureBillboardCountLabel");
     pBillboardLayout->addRow(u.m_pTextureBillboardCountLabel, u.m_pTextureBillboardCount);
     u.m_pTextureBillboardTopDown = NewCheck("m_pTextureBillboardTopDown", "", true);
     pBillboardLayout->addRow("Top-down", u.m_pTextureBillboardTopDown);
+    OfferBillboardFaces(8);
+    connect(u.m_pTextureBillboardTopDown, &QCheckBox::toggled, this,
+            [this]() { OfferBillboardFaces(m_pUi->m_pTextureBillboardCount->currentIndex() + 3); });
     u.m_pTextureBillboardTopDownHeight = new QSlider(Qt::Horizontal);
     u.m_pTextureBillboardTopDownHeight->setObjectName("m_pTextureBillboardTopDownHeight");
     u.m_pTextureBillboardTopDownHeight->setRange(0, 100);
@@ -443,9 +451,16 @@ void CExportMeshDialogGame::FillTexturePackers(const QString& strSelect)
                &CExportMeshDialogGame::TexturePackerChanged);
     u.m_pTexturePacking->clear();
     int nSelected = -1;
-    AddPackingFiles(u.m_pTexturePacking, ApplicationFolder() + "/../texture_packing", strSelect, &nSelected);
+    // A packer of the user's under the name of an installed one replaces it (the user's file is the one
+    // a name finds), so the name is listed once, among the user's packers.
+    const QString strUserFolder = UserDataFolder() + "/texture_packing";
+    QStringList vUserNames;
+    for (const QFileInfo& rFile : QDir(strUserFolder).entryInfoList({"*.xml"}, QDir::Files, QDir::NoSort))
+        vUserNames.push_back(rFile.completeBaseName());
+    AddPackingFiles(u.m_pTexturePacking, ApplicationFolder() + "/../texture_packing", strSelect, &nSelected,
+                    vUserNames);
     const int nShipped = u.m_pTexturePacking->count();
-    AddPackingFiles(u.m_pTexturePacking, UserDataFolder() + "/texture_packing", strSelect, &nSelected);
+    AddPackingFiles(u.m_pTexturePacking, strUserFolder, strSelect, &nSelected);
     // Separators stand only between entries, so that the first entry is always a packer or "New...".
     if (nShipped > 0 && u.m_pTexturePacking->count() > nShipped)
     {
@@ -459,6 +474,17 @@ void CExportMeshDialogGame::FillTexturePackers(const QString& strSelect)
     u.m_pTexturePacking->setCurrentIndex(nSelected >= 0 ? nSelected : 0);
     connect(u.m_pTexturePacking, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &CExportMeshDialogGame::TexturePackerChanged);
+}
+
+void CExportMeshDialogGame::OfferBillboardFaces(int nSelect)
+{
+    QComboBox* pFaces = m_pUi->m_pTextureBillboardCount;
+    const int nMost = c_nMaxBillboardViews - (m_pUi->m_pTextureBillboardTopDown->isChecked() ? 1 : 0);
+    const QSignalBlocker cBlock(pFaces);
+    pFaces->clear();
+    for (int i = 3; i <= nMost; ++i)
+        pFaces->addItem(QString::number(i));
+    pFaces->setCurrentIndex(std::clamp(nSelect, 3, nMost) - 3);
 }
 
 CTexturePackingDialog& CExportMeshDialogGame::TexturePackingEditor()
@@ -685,8 +711,15 @@ void CExportMeshDialogGame::ReadSettings(QSettings& rSettings)
     ReadCheck("TransformFlipZ", u.m_pTransformFlipZ);
     u.m_pTransformScale->setValue(
         ReadOptionReal(rSettings, "TransformScale", static_cast<float>(u.m_pTransformScale->value())));
-    ReadIndexChoice(rSettings, "TextureBillboardCount", u.m_pTextureBillboardCount);
+    // The faces offered depend on the top-down view; a stored count above them takes the most offered.
     ReadCheck("TextureBillboardTopDown", u.m_pTextureBillboardTopDown);
+    OfferBillboardFaces(u.m_pTextureBillboardCount->currentIndex() + 3);
+    bool bNumber = false;
+    const int nStored = rSettings.value("TextureBillboardCount").toString().trimmed().toInt(&bNumber);
+    if (bNumber && nStored >= u.m_pTextureBillboardCount->count())
+        u.m_pTextureBillboardCount->setCurrentIndex(u.m_pTextureBillboardCount->count() - 1);
+    else
+        ReadIndexChoice(rSettings, "TextureBillboardCount", u.m_pTextureBillboardCount);
     ReadCheck("TextureFlipV", u.m_pTextureFlipV);
     ReadCheck("TextureVariations", u.m_pTextureVariations);
     ReadCheck("IncludeLightmapUVs", u.m_pIncludeLightmapUVs);

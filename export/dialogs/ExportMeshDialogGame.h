@@ -139,8 +139,12 @@ class CExportMeshDialogGame : public QDialog
     void ReadSettings(QSettings& rSettings);
     void WriteSettings(QSettings& rSettings);
     // The texture-packer list: shipped packers, the user's packers after a separator, then "New...";
-    // the entry whose value is strSelect becomes current.
+    // a name in both folders is listed once, among the user's. The entry whose value is strSelect
+    // becomes current.
     void FillTexturePackers(const QString& strSelect);
+    // Fills "Faces" with the side-view counts a billboard can have beside the top-down view (if on)
+    // and selects nSelect, kept within them.
+    void OfferBillboardFaces(int nSelect);
     // The run's one texture-packing editor, made on first use.
     static CTexturePackingDialog& TexturePackingEditor();
     // The game presets (GamePresetEntries) of the installed and the user's preset folder.

@@ -116,6 +116,11 @@ void CTreeDocument::Load(EyeMasterXMLInterface* pXml)
 
 void CTreeDocument::DeleteSelectedSceneObjects() {}
 
+bool CTreeDocument::SetRenderingImage(bool)
+{
+    return false;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Selection history
 

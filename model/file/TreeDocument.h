@@ -44,6 +44,9 @@ class CTreeDocument : public CQtGuiLayer
 
     // Deletes the selected scene objects; the document itself has none (the tree window does).
     virtual void DeleteSelectedSceneObjects();
+    // Sets the window's image-capture switch, held while offscreen images (billboards among them) are
+    // rendered, and answers the value it had; a document without a window has none and answers false.
+    virtual bool SetRenderingImage(bool bRendering);
 
     // State flags, answered for the active document by the application ------------------------------
     // Writing objects: save, template save, copy, the first phase of an undo or redo.

@@ -511,6 +511,14 @@ TEST_F(MaterialTextureTest, ConstantBlockCarriesEveryValueOfTheMaterial)
     };
     for (const auto& sCase : asCases)
         EXPECT_NEAR(c[sCase.m_nFloat], sCase.m_fExpected, 1e-6f) << "float " << sCase.m_nFloat;
+    // With the material variation switched off the amount goes out as 0; the colours stay.
+    g_fMaterialVariationOff = 1.0f;
+    SetMaterialShaderParameters(m_pAssets.get(), rMaterial.m_nID);
+    g_fMaterialVariationOff = 0.0f;
+    EXPECT_EQ(c[163], 0.0f);
+    EXPECT_NEAR(c[164], SrgbToLinear(0.2f), 1e-6f);
+    SetMaterialShaderParameters(m_pAssets.get(), rMaterial.m_nID);
+    EXPECT_NEAR(c[163], 0.4f, 1e-6f);
     EXPECT_NEAR(SrgbToLinear(0.5f), 0.21404f, 1e-5f);
     EXPECT_NEAR(SrgbToLinear(0.9f), 0.78741f, 1e-5f);
     // Block j starts at 178 + 16 j; its fourth value is its map's red tint.

@@ -6,13 +6,18 @@
 #include "export/ExportManager.h"
 #include "export/billboard/Billboard.h"
 #include "export/context/ExportContext.h"
+#include "eye/ConstantBuffer.h"
+#include "eye/EyeProperty.h"
 #include "eye/ShaderCache.h"
+#include "model/graph/ForceObject.h"
+#include "model/graph/NodeForce.h"
 #include "model/tree/ModelShaders.h"
 #include "platform/GLContext.h"
 #include "platform/OpenGL.h"
 #include "render/DisplaySystemGroupWidget.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
+#include "support/ForceMeshFixtures.h"
 #include "support/HeadlessApp.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
@@ -24,12 +29,44 @@
 #include <QResizeEvent>
 #include <QTemporaryDir>
 
+#include <climits>
+
 namespace
 {
+// The test application, which also notes at every request for the shared context (the billboard pass
+// asks before it starts and before each map) the window's image-capture switch and the material
+// variation switch.
+class CBillboardWatchApp : public CDocumentTestApp
+{
+  public:
+    CBillboardWatchApp() : CDocumentTestApp(Detach()) {}
+    void MakeGLContextCurrent() override
+    {
+        m_vWindowCapturing.push_back(m_pWatched != nullptr && m_pWatched->m_bRenderingImage);
+        m_vVariationOff.push_back(g_fMaterialVariationOff);
+    }
+
+    CTreeWindow* m_pWatched = nullptr;
+    std::vector<bool> m_vWindowCapturing;
+    std::vector<float> m_vVariationOff;
+
+  private:
+    static EyeSysApp* Detach()
+    {
+        EyeSysApp* pPrevious = g_pSysApp;
+        g_pSysApp = nullptr;
+        return pPrevious;
+    }
+};
+
 class BillboardImagesTest : public ::testing::Test
 {
   protected:
-    void SetUp() override { m_pApp = CDocumentTestApp::Install(); }
+    void SetUp() override
+    {
+        m_pWatch = new CBillboardWatchApp;
+        m_pApp.reset(m_pWatch);
+    }
     void TearDown() override
     {
         m_pGroup.reset();
@@ -60,6 +97,7 @@ class BillboardImagesTest : public ::testing::Test
     }
 
     std::unique_ptr<CDocumentTestApp> m_pApp;
+    CBillboardWatchApp* m_pWatch = nullptr;
     std::unique_ptr<CDisplaySystemGroupWidget> m_pGroup;
     CDisplaySystemWidget* m_pView = nullptr;
 };
@@ -98,6 +136,16 @@ void CollectForBillboards(CTreeModel& rModel, CExportContext& rContext)
     rModel.CollectExportData(rContext);
     rContext.CollectMaterials(nullptr);
     rContext.BuildObjectHierarchy();
+}
+
+// Pixels of the opacity picture the tree covers (blue byte above 3, as the outline counts them).
+size_t CountCoveredPixels(const SBillboardPicture& s)
+{
+    size_t n = 0;
+    for (int y = 0; y < s.m_nHeight; ++y)
+        for (int x = 0; x < s.m_nWidth; ++x)
+            n += s.At(x, y)[0] > 3 ? 1 : 0;
+    return n;
 }
 
 size_t CountBillboardLines(const std::string& strText, const char* szStart)
@@ -296,6 +344,168 @@ TEST_F(BillboardImagesTest, GameExportsWriteTheBillboardCardsAndMaterial)
             EXPECT_NE(strText.find("tree_Billboard_Mat"), std::string::npos);
         }
     }
+}
+
+// The padded maps take their coverage from the opacity picture's green byte: a pixel counts as covered
+// above 64; every other pixel takes the colour of a covered pixel at the least Euclidean distance.
+TEST_F(BillboardImagesTest, PaddingFillsFromTheNearestPixelCoveredAbove64)
+{
+    CTreeWindow* pWindow = OpenBillboardSample("Sapling.gxm");
+    CTreeModel& rModel = pWindow->m_cTreeModel;
+    m_pView->makeCurrent();
+    SExportOptions o;
+    o.m_bGame = true;
+    o.m_eLodMode = 2;
+    o.m_nTextureBillboardSize = 128;
+    CExportContext cContext(&rModel, o);
+    CollectForBillboards(rModel, cContext);
+    std::vector<int> vMaps = {0};
+    CAssets::SMaterial sMaterial;
+    std::vector<SBillboardView> vViews;
+    ASSERT_TRUE(GenerateBillboardImages(cContext, "tree", vMaps, sMaterial, vViews));
+    const SBillboardPicture sOpacity =
+        ReadBillboardPicture(sMaterial.m_aMaps[CAssets::eMapOpacity].m_strTexFilename);
+    const SBillboardPicture sColor =
+        ReadBillboardPicture(sMaterial.m_aMaps[CAssets::eMapColor].m_strTexFilename);
+    ASSERT_EQ(sOpacity.m_nWidth, 128);
+    ASSERT_EQ(sColor.m_nWidth, 128);
+
+    std::vector<std::pair<int, int>> vCovered;
+    size_t uiFaint = 0;
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x)
+        {
+            const int nGreen = sOpacity.At(x, y)[1];
+            if (nGreen > 64)
+                vCovered.emplace_back(x, y);
+            else if (nGreen > 3)
+                ++uiFaint;
+        }
+    ASSERT_GT(vCovered.size(), 50u);
+    // Leaf edges give faint coverage too, which must not count.
+    ASSERT_GT(uiFaint, 0u);
+    size_t uiChecked = 0;
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x)
+        {
+            if (sOpacity.At(x, y)[1] > 64)
+                continue;
+            int nBest = INT_MAX;
+            for (const auto& [cx, cy] : vCovered)
+                nBest = std::min(nBest, (cx - x) * (cx - x) + (cy - y) * (cy - y));
+            bool bFromNearest = false;
+            for (const auto& [cx, cy] : vCovered)
+                if ((cx - x) * (cx - x) + (cy - y) * (cy - y) == nBest)
+                    bFromNearest =
+                        bFromNearest || std::equal(sColor.At(x, y), sColor.At(x, y) + 3, sColor.At(cx, cy));
+            EXPECT_TRUE(bFromNearest) << x << ", " << y;
+            if (!bFromNearest)
+                return;
+            ++uiChecked;
+        }
+    EXPECT_GT(uiChecked, 128u * 32u);
+}
+
+// Geometry forces included in the model or occluding it appear in the pictures, under their own
+// matrix; others stay out. The cube stands under the tree, where the tree covers nothing.
+TEST_F(BillboardImagesTest, GeometryForcesInTheModelOrOccludingItAreDrawn)
+{
+    CTreeWindow* pWindow = OpenBillboardSample("Sapling.gxm");
+    CTreeModel& rModel = pWindow->m_cTreeModel;
+    m_pView->makeCurrent();
+    const EyeBounds cTree = rModel.GetPassBounds();
+    const float fHeight = cTree.vMax.z - cTree.vMin.z;
+    ASSERT_GT(fHeight, 0.0f);
+    CAssets* pAssets = rModel.GetAssets();
+    pAssets->AddMaterial("Stone", 77);
+    CAssets::SMesh& rMesh = pAssets->GetMeshes()[pAssets->AddMesh("Rock", -1)];
+    FillForceCube(rMesh.m_vLods[0], EyeVec3(), 0.2f * fHeight);
+    CForceObject* pForce = rModel.CreateForce(c_nForceTypeGeometry);
+    ASSERT_NE(pForce, nullptr);
+    pForce->FindProperty("Force:Type")->SetInt(c_nForceTypeGeometry);
+    pForce->FindProperty("Mesh:Mesh")->SetInt(rMesh.m_nID);
+    pForce->FindProperty("Mesh:Material:Material")->SetInt(77);
+    pForce->FindProperty("Mesh:Include in model")->SetBool(true);
+    pForce->SetTranslation(EyeVec3(0.0f, 0.0f, cTree.vMin.z - 0.4f * fHeight));
+    pForce->EyePropertyContainer::Update();
+
+    SExportOptions o;
+    o.m_bGame = true;
+    o.m_eLodMode = 2;
+    o.m_nTextureBillboardSize = 256;
+    // The export holds the cube (included, with a material), so every case fits the same views.
+    CExportContext cContext(&rModel, o);
+    CollectForBillboards(rModel, cContext);
+    struct SCase
+    {
+        bool m_bInclude;
+        bool m_bOccluder;
+        bool m_bDrawn;
+    };
+    size_t uiWithout = 0;
+    for (const SCase& c : {SCase{false, false, false}, SCase{true, false, true}, SCase{false, true, true}})
+    {
+        pForce->FindProperty("Mesh:Include in model")->SetBool(c.m_bInclude);
+        pForce->FindProperty("Mesh:Ambient occluder")->SetBool(c.m_bOccluder);
+        std::vector<int> vMaps = {1};
+        CAssets::SMaterial sMaterial;
+        std::vector<SBillboardView> vViews;
+        ASSERT_TRUE(GenerateBillboardImages(cContext, "tree", vMaps, sMaterial, vViews));
+        m_pView->makeCurrent();
+        // The views reach below the ground, down to the cube.
+        EXPECT_GT(vViews[0].m_fHeight, 1.5f * fHeight);
+        const size_t uiCovered = CountCoveredPixels(
+            ReadBillboardPicture(sMaterial.m_aMaps[CAssets::eMapOpacity].m_strTexFilename));
+        if (!c.m_bDrawn)
+            uiWithout = uiCovered;
+        else
+            EXPECT_GT(uiCovered, uiWithout + 500u) << c.m_bInclude << c.m_bOccluder;
+    }
+    EXPECT_GT(uiWithout, 200u);
+}
+
+// While the images render, the window showing the model captures an image (its helpers stay out) and,
+// for an export without texture variations, the materials' colour variation is off; both end with it.
+TEST_F(BillboardImagesTest, WindowCapturesAndVariationFollowsTheOptionWhileRendering)
+{
+    CTreeWindow* pWindow = OpenBillboardSample("Sapling.gxm");
+    CTreeModel& rModel = pWindow->m_cTreeModel;
+    m_pView->makeCurrent();
+    m_pWatch->m_pWatched = pWindow;
+    m_pApp->m_pDocument = pWindow;
+    for (bool bVariations : {false, true})
+    {
+        SCOPED_TRACE(bVariations);
+        SExportOptions o;
+        o.m_bGame = true;
+        o.m_eLodMode = 2;
+        o.m_nTextureBillboardSize = 64;
+        o.m_bTextureVariations = bVariations;
+        CExportContext cContext(&rModel, o);
+        CollectForBillboards(rModel, cContext);
+        m_pWatch->m_vWindowCapturing.clear();
+        m_pWatch->m_vVariationOff.clear();
+        std::vector<int> vMaps = {0, 2};
+        CAssets::SMaterial sMaterial;
+        std::vector<SBillboardView> vViews;
+        ASSERT_TRUE(GenerateBillboardImages(cContext, "tree", vMaps, sMaterial, vViews));
+        m_pView->makeCurrent();
+        // Requests before the rendering starts see neither switch; those before each of the three
+        // maps (and any after them) see both.
+        const std::vector<bool>& v = m_pWatch->m_vWindowCapturing;
+        const size_t uiFirst = static_cast<size_t>(std::find(v.begin(), v.end(), true) - v.begin());
+        EXPECT_GE(uiFirst, 1u);
+        EXPECT_GE(v.size() - uiFirst, 3u);
+        for (size_t i = 0; i < v.size(); ++i)
+        {
+            EXPECT_EQ(v[i], i >= uiFirst) << i;
+            EXPECT_EQ(m_pWatch->m_vVariationOff[i], i >= uiFirst && !bVariations ? 1.0f : 0.0f) << i;
+        }
+        EXPECT_FALSE(pWindow->m_bRenderingImage);
+        EXPECT_EQ(g_fMaterialVariationOff, 0.0f);
+    }
+    m_pApp->m_pDocument = nullptr;
+    m_pWatch->m_pWatched = nullptr;
 }
 
 // A billboard render mode that fails to build fails the images and, through the context, the export,

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -89,6 +90,7 @@ TEST(BillboardLayout, ViewsLookFromEverySideAndFitTheGeometry)
         EXPECT_EQ(vViews.back().m_bTopDown, c.m_bTop ? 1 : 0) << c.m_nSides;
         // The side views still go once around.
         const size_t uiSides = c.m_uiViews - (c.m_bTop ? 1u : 0u);
+        EXPECT_EQ(GetBillboardSideViewCount(o), static_cast<int>(uiSides)) << c.m_nSides << " " << c.m_bTop;
         const float fStep = 2.0f * 3.14159265f / float(uiSides);
         EXPECT_NEAR(std::acos(std::clamp(vViews[0].m_vDirection.Dot(vViews[1].m_vDirection), -1.0f, 1.0f)), fStep, 1e-4f);
     }
@@ -237,6 +239,49 @@ TEST(BillboardLayout, OutlineHugsTheCoveredPixels)
         EXPECT_NEAR(p.x, 0.30f, 1e-5f);
         EXPECT_NEAR(p.y, 0.60f, 1e-5f);
     }
+}
+
+// Masks on which a side's points find no covered pixel on their way: a segment's walk leaves out its
+// last pixel, so points can slip past covered pixels that stand only at the far ends. The march stops at
+// the opposite side's line; without that stop these points would run to the edge of the view and on.
+TEST(BillboardLayout, OutlineMarchStopsAtTheOppositeSide)
+{
+    struct SCase
+    {
+        const char* m_szName;
+        std::function<bool(int, int)> m_fnCovered;
+        float m_fLeft, m_fRight, m_fBottom, m_fTop;
+    };
+    const SCase aCases[] = {
+        {"two pixels of one column", [](int x, int y) { return x == 50 && (y == 10 || y == 90); }, 0.5f, 0.5f,
+         0.1f, 0.9f},
+        {"two pixels on a diagonal", [](int x, int y) { return (x == 20 && y == 10) || (x == 80 && y == 90); },
+         0.2f, 0.8f, 0.1f, 0.9f},
+        {"corner pixels", [](int x, int y) { return (x == 0 && y == 0) || (x == 99 && y == 99); }, 0.0f, 0.99f,
+         0.0f, 0.99f},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        std::vector<EyeVec2> vPoints;
+        std::vector<int32_t> vIndices;
+        TraceBillboardOutline(LayoutMask(100, 100, c.m_fnCovered), 100, 100, 3, vPoints, vIndices);
+        ASSERT_EQ(vPoints.size(), 6u);
+        EXPECT_EQ(vIndices.size(), 12u);
+        for (size_t i = 0; i < vPoints.size(); ++i)
+        {
+            EXPECT_GE(vPoints[i].x, c.m_fLeft - 1e-5f) << i;
+            EXPECT_LE(vPoints[i].x, c.m_fRight + 1e-5f) << i;
+            EXPECT_GE(vPoints[i].y, c.m_fBottom - 1e-5f) << i;
+            EXPECT_LE(vPoints[i].y, c.m_fTop + 1e-5f) << i;
+        }
+    }
+    // The lone column: every point stays on it.
+    std::vector<EyeVec2> vPoints;
+    std::vector<int32_t> vIndices;
+    TraceBillboardOutline(LayoutMask(100, 100, aCases[0].m_fnCovered), 100, 100, 3, vPoints, vIndices);
+    for (const EyeVec2& p : vPoints)
+        EXPECT_NEAR(p.x, 0.5f, 1e-5f);
 }
 
 TEST(BillboardLayout, CardsJoinTheExportAsOneBillboardObject)

@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -492,7 +493,7 @@ TEST_F(ExportOptionDialogs, GameDialogRecordFromItsControls)
         bool m_bUnwrap;
     };
     const SCase aCases[] = {{"3", 50, u.m_pLodHighest, u.m_pAtlasNone, 3, 0.5f, 0, false},
-                            {"16", 20, u.m_pLodBillboard, u.m_pAtlasEverything, 16, 0.2f, 3, true},
+                            {"11", 20, u.m_pLodBillboard, u.m_pAtlasEverything, 11, 0.2f, 3, true},
                             {"8", 100, u.m_pLodAllBillboard, u.m_pAtlasNonWrapping, 8, 1.0f, 2, true}};
     for (const SCase& c : aCases)
     {
@@ -506,6 +507,71 @@ TEST_F(ExportOptionDialogs, GameDialogRecordFromItsControls)
         EXPECT_EQ(s.m_eLodMode, c.m_eLod);
         EXPECT_EQ(s.m_bTextureUnwrapUVs, c.m_bUnwrap);
         EXPECT_EQ(s.m_eGrouping, 0);
+    }
+}
+
+// A billboard has at most twelve views, the top-down view among them: "Faces" offers the side views
+// that are left, follows the top-down check box, and a larger count stored before takes the most.
+TEST_F(ExportOptionDialogs, GameDialogFacesOfferTheViewsABillboardHas)
+{
+    const auto Offered = [](const QComboBox* pFaces)
+    {
+        QStringList astrTexts;
+        for (int i = 0; i < pFaces->count(); ++i)
+            astrTexts << pFaces->itemText(i);
+        return astrTexts;
+    };
+    QStringList astrUpTo11, astrUpTo12;
+    for (int i = 3; i <= 12; ++i)
+        (i <= 11 ? astrUpTo11 : astrUpTo12) << QString::number(i);
+    astrUpTo12 = astrUpTo11 + astrUpTo12;
+
+    CExportMeshDialogGame cDialog(nullptr);
+    const Ui_CExportMeshDialogGame& u = *cDialog.m_pUi;
+    cDialog.Setup({&m_cModel}, nullptr, "t.obj");
+    cDialog.show();
+    ASSERT_TRUE(u.m_pTextureBillboardTopDown->isChecked());
+    EXPECT_EQ(Offered(u.m_pTextureBillboardCount), astrUpTo11);
+    EXPECT_EQ(cDialog.GetOptions().m_nTextureBillboardCount, 8);
+
+    // Clicking the check box off offers twelve side views; the choice stays.
+    QTest::mouseClick(u.m_pTextureBillboardTopDown, Qt::LeftButton, {},
+                      QPoint(4, u.m_pTextureBillboardTopDown->height() / 2));
+    ASSERT_FALSE(u.m_pTextureBillboardTopDown->isChecked());
+    EXPECT_EQ(Offered(u.m_pTextureBillboardCount), astrUpTo12);
+    EXPECT_EQ(cDialog.GetOptions().m_nTextureBillboardCount, 8);
+    u.m_pTextureBillboardCount->setCurrentText("12");
+    EXPECT_EQ(cDialog.GetOptions().m_nTextureBillboardCount, 12);
+    // Back on, twelve side views and the top-down one would be thirteen: eleven are left.
+    QTest::mouseClick(u.m_pTextureBillboardTopDown, Qt::LeftButton, {},
+                      QPoint(4, u.m_pTextureBillboardTopDown->height() / 2));
+    EXPECT_EQ(Offered(u.m_pTextureBillboardCount), astrUpTo11);
+    const SExportOptions s = cDialog.GetOptions();
+    EXPECT_TRUE(s.m_bTextureBillboardTopDown);
+    EXPECT_EQ(s.m_nTextureBillboardCount, 11);
+
+    // Stored settings: the top-down choice is read first, so that the count finds its entry; a count
+    // beyond the list (16 faces) takes the most offered.
+    struct SCase
+    {
+        const char* m_szTopDown;
+        int m_nStoredIndex;
+        int m_nCount;
+    };
+    const SCase aCases[] = {{"false", 9, 12}, {"true", 9, 11}, {"false", 13, 12}, {"true", 13, 11},
+                            {"true", 0, 3}};
+    for (const SCase& c : aCases)
+    {
+        {
+            QSettings cSettings;
+            cSettings.beginGroup("ExportMeshDialog3_objgame");
+            cSettings.setValue("TextureBillboardTopDown", c.m_szTopDown);
+            cSettings.setValue("TextureBillboardCount", c.m_nStoredIndex);
+        }
+        CExportMeshDialogGame cStored(nullptr);
+        cStored.Setup({&m_cModel}, nullptr, "t.obj");
+        EXPECT_EQ(cStored.GetOptions().m_nTextureBillboardCount, c.m_nCount)
+            << c.m_szTopDown << " " << c.m_nStoredIndex;
     }
 }
 
@@ -570,7 +636,7 @@ TEST_F(ExportOptionDialogs, QuickSaveTextTravelsThroughTheDocument)
     // Without a document the quick-save command is disabled and nothing is stored.
     EXPECT_FALSE(cSource.m_pUi->m_pLoadQuickAction->isEnabled());
     cSource.m_pUi->m_pTransformFlipY->setChecked(true);
-    cSource.m_pUi->m_pTextureBillboardCount->setCurrentText("12");
+    cSource.m_pUi->m_pTextureBillboardCount->setCurrentText("11");
     cSource.accept();
     EXPECT_TRUE(cDocument.m_mapQuickSaveSettings.empty());
 
@@ -589,7 +655,7 @@ TEST_F(ExportOptionDialogs, QuickSaveTextTravelsThroughTheDocument)
     EXPECT_FALSE(cTarget.GetOptions().m_bTransformFlipY);
     cTarget.LoadQuick(false);
     EXPECT_TRUE(cTarget.GetOptions().m_bTransformFlipY);
-    EXPECT_EQ(cTarget.GetOptions().m_nTextureBillboardCount, 12);
+    EXPECT_EQ(cTarget.GetOptions().m_nTextureBillboardCount, 11);
     // A format without an entry loads nothing.
     CExportMeshDialogGame cOther(nullptr);
     cOther.Setup({&m_cModel}, nullptr, "tree.obj");
@@ -671,6 +737,47 @@ TEST_F(ExportOptionDialogs, TexturePackerListEndsWithNewWhichKeepsTheFormerChoic
     EXPECT_EQ(cDialog.GetOptions().m_strTexturePacking, "Fresh");
     EXPECT_EQ(pList->itemText(pList->count() - 1), "New...");
     cAnswer.stop();
+    if (strOldData.isEmpty())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", strOldData);
+}
+
+// A packer the user saved under an installed packer's name is the one that name finds: the list shows
+// the name once, among the user's packers, and choosing it names the user's file.
+TEST_F(ExportOptionDialogs, TexturePackerOfTheUserWithAnInstalledNameIsListedOnce)
+{
+    const QByteArray strOldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", m_cFiles.filePath("data").toUtf8());
+    const QString strPackers =
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/texture_packing";
+    ASSERT_TRUE(QDir().mkpath(strPackers));
+    const QString strInstalled = QCoreApplication::applicationDirPath() + "/../texture_packing";
+    ASSERT_TRUE(QFileInfo::exists(strInstalled + "/Standard.xml"));
+    {
+        QFile cFile(strPackers + "/Standard.xml");
+        ASSERT_TRUE(cFile.open(QIODevice::WriteOnly));
+    }
+    QStringList astrInstalled;
+    for (const QFileInfo& rFile : QDir(strInstalled).entryInfoList({"*.xml"}, QDir::Files))
+        if (rFile.completeBaseName() != "Standard")
+            astrInstalled << rFile.completeBaseName();
+
+    CExportMeshDialogGame cDialog(nullptr);
+    cDialog.Setup({&m_cModel}, nullptr, "t.gx");
+    QComboBox* pList = cDialog.m_pUi->m_pTexturePacking;
+    QStringList astrValues;
+    for (int i = 0; i < pList->count(); ++i)
+        astrValues << pList->itemData(i).toString();
+    EXPECT_EQ(astrValues.count("Standard"), 1) << astrValues.join(",").toStdString();
+    // The one entry stands after the installed packers (and their separator, when there are any).
+    const int nStandard = static_cast<int>(astrValues.indexOf("Standard"));
+    EXPECT_EQ(nStandard, astrInstalled.isEmpty() ? 0 : static_cast<int>(astrInstalled.size()) + 1);
+    EXPECT_EQ(pList->currentIndex(), nStandard);
+    EXPECT_EQ(cDialog.GetOptions().m_strTexturePacking, "Standard");
+    EXPECT_EQ(pList->itemText(pList->count() - 1), "New...");
+
+    QFile::remove(strPackers + "/Standard.xml");
     if (strOldData.isEmpty())
         qunsetenv("XDG_DATA_HOME");
     else

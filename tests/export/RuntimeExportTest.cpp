@@ -5,6 +5,7 @@
 #include "ExportTestSupport.h"
 #include "export/ExportManager.h"
 #include "export/ExportProgressDialog.h"
+#include "export/billboard/Billboard.h"
 #include "export/context/ExportContext.h"
 #include "export/dialogs/ExportMeshDialogGame.h"
 #include "export/exporters/runtime/RuntimeSdkExporter.h"
@@ -639,6 +640,8 @@ TEST(RuntimeExport, FailedBillboardPackerLeavesNoBillboardFields)
         SExportOptions o = SRuntimeBoxes::GameOptions();
         o.m_eLodMode = 2;
         o.m_strBillboardVertexPacking = c.szPacker;
+        // More faces than a billboard has: the file records the side views written.
+        o.m_nTextureBillboardCount = 16;
         ASSERT_TRUE(s.Export(o, strPath.toStdString())) << c.szPacker << s.strOutput;
         CRuntimeFile cFile;
         ASSERT_TRUE(cFile.Load(strPath.toStdString(), "GrovixSDK_______")) << c.szPacker;
@@ -661,6 +664,7 @@ TEST(RuntimeExport, FailedBillboardPackerLeavesNoBillboardFields)
         else
         {
             EXPECT_EQ(cRoot.Table(30).Byte(0), 1) << s.strOutput;
+            EXPECT_EQ(cRoot.Table(30).U32(2), static_cast<uint32_t>(c_nMaxBillboardViews - 1));
             EXPECT_EQ(cRoot.String(23), "Standard_Billboard");
             EXPECT_EQ(cRoot.String(24).rfind("<?xml", 0), 0u);
             EXPECT_GT(cRoot.Table(25).Count(), 0u);

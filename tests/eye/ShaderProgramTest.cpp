@@ -174,24 +174,38 @@ TEST_F(ShaderProgramTest, TouchedSourcesRebuildTheirPrograms)
     SShaderProgram sMode, sPacking;
     ASSERT_EQ(LoadRenderModeShader(sMode, "_____Standard.fx", c_strBranchRender, true), 0);
     ASSERT_EQ(LoadTexturePackingShader(sPacking, "Copy.fx", true), 0);
-    const QDateTime cModeTime = GetShaderCacheEntries().at("_____Standard.fx" + c_strBranchRender).m_cTime;
-    const QDateTime cPackingTime = GetShaderCacheEntries().at("Copy.fx").m_cTime;
+    const auto ModeTime = []()
+    { return GetShaderCacheEntries().at("_____Standard.fx" + c_strBranchRender).m_cTime; };
+    const auto PackingTime = []() { return GetShaderCacheEntries().at("Copy.fx").m_cTime; };
 
-    // "variables.h" belongs to render modes only.
-    Touch(cApp.Path("standard_shaders/variables.h"), 100);
-    ASSERT_EQ(LoadRenderModeShader(sMode, "_____Standard.fx", c_strBranchRender, true), 0);
-    ASSERT_EQ(LoadTexturePackingShader(sPacking, "Copy.fx", true), 0);
-    EXPECT_GT(GetShaderCacheEntries().at("_____Standard.fx" + c_strBranchRender).m_cTime, cModeTime);
-    EXPECT_EQ(GetShaderCacheEntries().at("Copy.fx").m_cTime, cPackingTime);
-
-    // "math.h" belongs to both.
-    Touch(cApp.Path("standard_shaders/math.h"), 200);
-    ASSERT_EQ(LoadTexturePackingShader(sPacking, "Copy.fx", true), 0);
-    EXPECT_GT(GetShaderCacheEntries().at("Copy.fx").m_cTime, cPackingTime);
+    // Each standard source rebuilds the programs that include it, and only those.
+    struct SCase
+    {
+        const char* m_szFile;
+        bool m_bMode;
+        bool m_bPacking;
+    };
+    const SCase aCases[] = {
+        {"standard_shaders/fs.fx", true, false},
+        {"standard_shaders/TexturePacking_fs.fx", false, true},
+        {"standard_shaders/TexturePacking_vs.fx", false, true},
+        {"standard_shaders/variables.h", true, true},
+        {"standard_shaders/math.h", true, true},
+    };
+    int nSeconds = 0;
+    for (const SCase& c : aCases)
+    {
+        const QDateTime cModeTime = ModeTime(), cPackingTime = PackingTime();
+        Touch(cApp.Path(c.m_szFile), nSeconds += 100);
+        ASSERT_EQ(LoadRenderModeShader(sMode, "_____Standard.fx", c_strBranchRender, true), 0) << c.m_szFile;
+        ASSERT_EQ(LoadTexturePackingShader(sPacking, "Copy.fx", true), 0) << c.m_szFile;
+        EXPECT_EQ(ModeTime() > cModeTime, c.m_bMode) << c.m_szFile;
+        EXPECT_EQ(PackingTime() > cPackingTime, c.m_bPacking) << c.m_szFile;
+    }
 
     // An edited render mode is picked up at the next request: the broken text now fails.
     cApp.WriteFile("render_modes/_____Standard.fx", "vec4 RenderMode(SSurface s) { return nothing; }\n");
-    Touch(cApp.Path("render_modes/_____Standard.fx"), 300);
+    Touch(cApp.Path("render_modes/_____Standard.fx"), nSeconds + 100);
     CCapturedOutput cQuiet(false);
     EXPECT_EQ(LoadRenderModeShader(sMode, "_____Standard.fx", c_strBranchRender, false), 1);
 }

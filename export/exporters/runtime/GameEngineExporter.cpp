@@ -487,7 +487,7 @@ bool CTreeGeometryGameExporter9::WriteEngineFile()
     {
         m_cWriter.m_cBillboardInfo.m_bPresent = 1;
         m_cWriter.m_cBillboardInfo.m_bHorizontal = o.m_bTextureBillboardTopDown ? 1 : 0;
-        m_cWriter.m_cBillboardInfo.m_uiNumBillboards = uint32_t(std::max(o.m_nTextureBillboardCount, 0));
+        m_cWriter.m_cBillboardInfo.m_uiNumBillboards = uint32_t(GetBillboardSideViewCount(o));
     }
     rContext.KeepExportedLevelsOfDetail();
     bool bResult = false;

@@ -201,7 +201,7 @@ bool CTreeGeometryCustomGameExporter::WriteRuntimeFile()
         {
             m_cWriter.m_cBillboardInfo.m_bPresent = 1;
             m_cWriter.m_cBillboardInfo.m_bHorizontal = o.m_bTextureBillboardTopDown ? 1 : 0;
-            m_cWriter.m_cBillboardInfo.m_uiNumBillboards = uint32_t(std::max(o.m_nTextureBillboardCount, 0));
+            m_cWriter.m_cBillboardInfo.m_uiNumBillboards = uint32_t(GetBillboardSideViewCount(o));
         }
     }
     if (!bFailed)
