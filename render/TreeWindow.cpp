@@ -709,6 +709,12 @@ void CTreeWindow::OnMouseDown(EyeMouseState* pMouse)
 void CTreeWindow::OnMouseUp(EyeMouseState* pMouse)
 {
     m_pDragUndoObject = nullptr;
+    if (m_bIgnoreUntilRelease)
+    {
+        m_bIgnoreUntilRelease = false;
+        RequestRedraw();
+        return;
+    }
     if (WindowMouseUp(pMouse))
     {
         RequestRedraw();
@@ -780,6 +786,8 @@ void CTreeWindow::SetViewCursor(const QCursor* pCursor)
 
 bool CTreeWindow::OnMouseMove(EyeMouseState* pMouse, EyeVec2 vDelta, bool* pResetReference)
 {
+    if (m_bIgnoreUntilRelease)
+        return false;
     m_cTreeModel.m_bPointerOverStatusBox =
         !m_rStatusBox.IsEmpty() && m_rStatusBox.Contains(float(pMouse->GetX()), float(pMouse->GetY()));
     if (m_nPickMode == 1)

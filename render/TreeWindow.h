@@ -761,6 +761,8 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     // what they show.
     bool OverlayMouseMove(float x, float y, bool bButtonsUp, bool& rbRedraw);
     bool OverlayMouseUp();
+    // Set when the node a drag works on is removed: moves are ignored, and the next release only clears it.
+    bool m_bIgnoreUntilRelease = false;
     // A left press taken by a gauge (so its release is too).
     bool m_bOverlayPressed = false;
     bool m_bWindStrengthDragging = false;

@@ -249,6 +249,9 @@ void CTreeWindow::OnObjectRemoved(EyeBase* pObject)
     }
     if (pObject != nullptr && pObject == static_cast<EyeBase*>(m_cTreeModel.m_pRayCastTarget))
     {
+        // A drag on the node that is gone goes no further: its moves are ignored and its release only
+        // ends it.
+        m_bIgnoreUntilRelease = true;
         m_p3dDisplaySystem->GetEditTools()->ClearBends();
         m_cTreeModel.SetRayCastTarget(nullptr);
     }

@@ -1820,3 +1820,48 @@ TEST_F(TreePickTest, FrameShowsTheGizmoModeAfterAManipulatorPick)
     EXPECT_EQ(pMode->GetInt(), 2);
     pMode->SetInt(1);
 }
+
+// The node a drag works on is removed while the button is held: the drag's further moves do nothing,
+// its release only ends it, and the next drag navigates as usual.
+TEST_F(TreePickTest, ADragWhoseNodeIsRemovedIsIgnoredUntilItsRelease)
+{
+    OpenSample("Sapling.gxm");
+    CTreeModel& rModel = m_pWindow->m_cTreeModel;
+    C3dDisplaySystem* pSystem = m_pWindow->Get3dDisplaySystem();
+    CGenerator* pTrunkGenerator = TrunkGenerator();
+    ASSERT_NE(pTrunkGenerator, nullptr);
+    CNode* pTrunk = pTrunkGenerator->GetNodes().front();
+    Eye3dCamera* pCamera = pSystem->GetActiveCamera();
+    ASSERT_NE(pCamera, nullptr);
+    auto Drag = [&](bool bRemoveFirst)
+    {
+        m_pApp->Hold(true, false, false);
+        EyeMouseState cMouse = RoutedMouse(150.0f, 150.0f, 0);
+        cMouse.SetButton(0, true);
+        m_pWindow->OnMouseDown(&cMouse);
+        if (bRemoveFirst)
+        {
+            rModel.SetRayCastTarget(pTrunk);
+            m_pWindow->OnObjectRemoved(pTrunk);
+        }
+        bool bMoved = false;
+        for (int i = 1; i <= 5; ++i)
+        {
+            cMouse.SetPosition(EyeVec2(150.0f + 10.0f * float(i), 150.0f));
+            bool bReset = false;
+            bMoved = m_pWindow->OnMouseMove(&cMouse, EyeVec2(10.0f, 0.0f), &bReset) || bMoved;
+        }
+        m_pApp->Hold(false, false, false);
+        cMouse.SetButton(0, false);
+        m_pWindow->OnMouseUp(&cMouse);
+        return bMoved;
+    };
+    const SCameraPose sBefore = PoseOf(pCamera);
+    EXPECT_FALSE(Drag(true));
+    const SCameraPose sAfterIgnored = PoseOf(pCamera);
+    EXPECT_LT((sAfterIgnored.vPosition - sBefore.vPosition).Length(), 1e-5f);
+    EXPECT_EQ(rModel.m_pRayCastTarget, nullptr);
+    // The next drag turns the view again.
+    EXPECT_TRUE(Drag(false));
+    EXPECT_GT((PoseOf(pCamera).vPosition - sBefore.vPosition).Length(), 1e-3f);
+}
