@@ -353,7 +353,8 @@ TEST_F(ExportCommandsTest, EachCommandHandsTheManagerItsKindOfExport)
     // The game dialog lists the game formats, sorted by their descriptions.
     ASSERT_EQ(cAnswerer.m_astrFileDialogs.size(), 4);
     const char* const szGameFilter = "Tessary / UnrealEngine (*.gx);;UnrealEngine (*.gx09);;Grovix SDK (*.gxsdk);;"
-                                     "Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;Test (*.tst);;"
+                                     "Lumberyard (*.cgf);;Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;"
+                                     "Test (*.tst);;"
                                      "Universal Scene Description (*.usd);;Grovix Raw XML (*.xml)";
     EXPECT_EQ(cAnswerer.m_astrFileDialogs[2].section('|', 1, 1), szGameFilter);
     EXPECT_EQ(cAnswerer.m_astrFileDialogs[0].section('|', 1, 1),
@@ -370,7 +371,8 @@ TEST_F(ExportCommandsTest, GameExportToObjWritesTheGameFiles)
     FindExportAction(*m_pWindow, "actionGameExport")->trigger();
     ASSERT_EQ(cAnswerer.m_astrFileDialogs.size(), 1);
     EXPECT_EQ(cAnswerer.m_astrFileDialogs[0], "Export Mesh|Tessary / UnrealEngine (*.gx);;UnrealEngine (*.gx09);;"
-                                              "Grovix SDK (*.gxsdk);;Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;"
+                                              "Grovix SDK (*.gxsdk);;Lumberyard (*.cgf);;Autodesk FBX (*.fbx);;"
+                                              "Wavefront OBJ (*.obj);;"
                                               "Universal Scene Description (*.usd);;"
                                               "Grovix Raw XML (*.xml)|Wavefront OBJ (*.obj)|Sapling.obj");
     // Beside the mesh, its materials and the textures the standard packer makes of each material.
