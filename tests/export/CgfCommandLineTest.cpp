@@ -107,7 +107,7 @@ TEST(CgfCommandLine, BroadleafGivesTheSameFilesTwice)
             ASSERT_GT(strFile.size(), 4u);
             EXPECT_EQ(strFile.substr(strFile.size() - 4), ".dds");
             const QString strWritten =
-                vFolders[0] + "/" + QString::fromStdString(strFile.substr(0, strFile.size() - 4)) + ".tif";
+                vFolders[0] + "/" + QString::fromStdString(strFile.substr(0, strFile.size() - 4)) + ".tiff";
             EXPECT_TRUE(QFileInfo::exists(strWritten)) << strWritten.toStdString();
         }
     }

@@ -7,6 +7,7 @@
 #include "ExportTestSupport.h"
 #include "export/ExportManager.h"
 #include "export/context/ExportContext.h"
+#include "eye/ConstantBuffer.h"
 #include "eye/ShaderCache.h"
 #include "eye/ShaderProgram.h"
 #include "platform/OpenGL.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -157,10 +159,9 @@ TEST(CgfExporter, NodesPerLevelOfDetailMode)
             const auto& [strName, strParent, bMesh] = c.vNodes[i];
             EXPECT_EQ(n.m_strName, strName);
             EXPECT_EQ(ParentName(f, n), strParent) << strName;
-            if (bMesh)
-                EXPECT_NE(f.FindMesh(n.m_nObject), nullptr) << strName;
-            else
-                EXPECT_EQ(n.m_nObject, strName.find("_group") != std::string::npos ? 0 : -1) << strName;
+            const int32_t nNoMesh = strName.find("_group") != std::string::npos ? 0 : -1;
+            EXPECT_EQ(f.FindMesh(n.m_nObject) != nullptr, bMesh) << strName;
+            EXPECT_EQ(n.m_nObject == nNoMesh, !bMesh) << strName;
             // Geometry nodes draw with the tree's multi-material, chunk 0.
             EXPECT_EQ(n.m_nMaterial, 0) << strName;
         }
@@ -305,7 +306,7 @@ TEST(CgfExporter, MaterialChunksAndPhysicsProxies)
         }
         for (const auto& n : pMesh->m_vNormals)
             EXPECT_EQ(n, (std::array<float, 3>{0, 0, 0}));
-        EXPECT_EQ(pMesh->m_vTexCoords, std::vector<std::array<float, 2>>(18, {0.0f, 0.0f}));
+        EXPECT_EQ(pMesh->m_vTexCoords, (std::vector<std::array<float, 2>>(18, {0.0f, 0.0f})));
         // A closed hull (every edge met once in each direction) whose faces all look away from the
         // middle of the axis.
         std::map<std::pair<int32_t, int32_t>, int> mapEdges;
@@ -438,7 +439,7 @@ TEST_F(CgfMaterialFileTest, AttributesTexturesAndPublicParameters)
            {{"Diffuse", "Objects/Trees/Leaf_Color.dds"}, {"Opacity", "Objects/Trees/Leaf_Subsurface.dds"}},
            "1,1,1",
            "1"}},
-         {"Bark_Color.tif", "Bark_Subsurface.tif", "Leaf_Color.tif", "Leaf_Subsurface.tif"}},
+         {"Bark_Color.tiff", "Bark_Subsurface.tiff", "Leaf_Color.tiff", "Leaf_Subsurface.tiff"}},
         // Colours only: the two-sided Bark passes its subsurface colour and amount through.
         {"Colours",
          {{"Bark_Mat", "524418", "0.4,0.2,0.6", "0.3", {}, "0.2,0.4,0.6", "0.75"},
@@ -509,6 +510,15 @@ TEST_F(CgfMaterialFileTest, BillboardMaterialTakesTheBillboardMasks)
     CScopedShaderApp cApp;
     const char* aszColours[3] = {"Auto", "Auto", "Auto"};
     WritePacker(cApp, "Colours", aszColours);
+    // The billboard pictures render with the render modes of the folders below the top one.
+    for (const char* szFolder : {"_Material", "Other"})
+    {
+        const QDir cModes(QCoreApplication::applicationDirPath() + "/../render_modes/" + szFolder);
+        const QString strCopy = QString::fromStdString(cApp.Path("render_modes/")) + szFolder;
+        ASSERT_TRUE(QDir().mkpath(strCopy));
+        for (const QString& strName : cModes.entryList(QDir::Files))
+            QFile::copy(cModes.filePath(strName), strCopy + "/" + strName);
+    }
     QTemporaryDir cFolder;
     SCgfTree s;
     SExportOptions o = SCgfTree::Options(3);
@@ -516,7 +526,7 @@ TEST_F(CgfMaterialFileTest, BillboardMaterialTakesTheBillboardMasks)
     ASSERT_TRUE(s.Export(o, 1, cFolder.filePath("oak.cgf").toStdString())) << s.strOutput;
     SCgfMtlFile m;
     ASSERT_TRUE(ReadCgfMtlFile(cFolder.filePath("oak.mtl").toStdString(), m));
-    ASSERT_EQ(m.m_vMaterials.size(), 1u);
+    ASSERT_EQ(m.m_vMaterials.size(), 1u) << s.strOutput;
     const SCgfMtlMaterial& r = m.m_vMaterials[0];
     EXPECT_EQ(r.Attribute("Name"), "oak_Billboard_Mat");
     EXPECT_EQ(r.Attribute("MtlFlags"), "524416");
@@ -546,6 +556,6 @@ TEST_F(CgfMaterialFileTest, FailedExportLeavesNoMaterialFileOrTextures)
     SCgfTree t;
     EXPECT_TRUE(t.Export(o, 1, cFolder.filePath("oak.cgf").toStdString())) << t.strOutput;
     QStringList astrFiles =
-        QDir(cFolder.path()).entryList({"*.cgf", "*.mtl", "*.tif"}, QDir::Files | QDir::Hidden);
+        QDir(cFolder.path()).entryList({"*.cgf", "*.mtl", "*.tiff"}, QDir::Files | QDir::Hidden);
     EXPECT_EQ(astrFiles.size(), 8) << astrFiles.join(' ').toStdString();
 }

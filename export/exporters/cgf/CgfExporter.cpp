@@ -196,7 +196,8 @@ bool CTreeGeometryCGFExporter::WriteCgf()
     if (nLodMode == 2 || nLodMode == 3)
         AddBillboardsToExport(rContext, strBase, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
 
-    bool bResult = !pManager->CheckCancel() && WriteMaterials();
+    // Billboard pictures that could not be rendered fail the run before anything is written.
+    bool bResult = !rContext.m_bRenderingFailed && !pManager->CheckCancel() && WriteMaterials();
     if (bResult)
     {
         pManager->SetProgress("Exporting geometry", 0.0f);
