@@ -7,6 +7,7 @@
 #include "ExportTestSupport.h"
 #include "export/ExportManager.h"
 #include "export/context/ExportContext.h"
+#include "export/dialogs/ExportMeshDialogGame.h"
 #include "eye/ConstantBuffer.h"
 #include "eye/ShaderCache.h"
 #include "eye/ShaderProgram.h"
@@ -15,12 +16,19 @@
 #include "support/GeneratorTestKinds.h"
 #include "support/ShaderTestSupport.h"
 #include "support/TestEnvironment.h"
+#include "widgets/NoWheelComboBox.h"
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cmath>
 
@@ -558,4 +566,58 @@ TEST_F(CgfMaterialFileTest, FailedExportLeavesNoMaterialFileOrTextures)
     QStringList astrFiles =
         QDir(cFolder.path()).entryList({"*.cgf", "*.mtl", "*.tiff"}, QDir::Files | QDir::Hidden);
     EXPECT_EQ(astrFiles.size(), 8) << astrFiles.join(' ').toStdString();
+}
+
+// The game options dialog adapted to the format, with a settings store of its own: fixed axes and
+// texture orientation (unchecked and locked), TIFF textures, scale 0.3, vertex blends, and no rows
+// for presets, leaf references, bones, hierarchy grouping or vertex packing.
+TEST(CgfExporter, GameDialogLocksAxesFormatAndScale)
+{
+    QTemporaryDir cSettings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, cSettings.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, cSettings.path());
+    CTreeModel cModel;
+    CTreeGeometryExporter* pExporter = FindGameExporter("oak.cgf");
+    ASSERT_NE(pExporter, nullptr);
+    CExportMeshDialogGame cDialog(nullptr);
+    Ui_CExportMeshDialogGame& u = *cDialog.m_pUi;
+    for (QCheckBox* p : {u.m_pTransformSwapYZ, u.m_pTransformFlipX, u.m_pTextureFlipV, u.m_pIncludeBones,
+                         u.m_pIncludeLeafReferences, u.m_pTextureUnwrapSplitMergedMaterials})
+        p->setChecked(true);
+    u.m_pIncludeVertexBlends->setChecked(false);
+    EXPECT_TRUE(pExporter->SetupGameDialog(cDialog));
+    cDialog.Setup({&cModel}, pExporter, "oak.cgf", false);
+    const std::pair<QCheckBox*, QLabel*> aLocked[] = {{u.m_pTransformSwapYZ, u.m_pTransformSwapYZLabel},
+                                                      {u.m_pTransformFlipX, u.m_pTransformFlipXLabel},
+                                                      {u.m_pTransformFlipY, u.m_pTransformFlipYLabel},
+                                                      {u.m_pTransformFlipZ, u.m_pTransformFlipZLabel},
+                                                      {u.m_pTextureFlipV, u.m_pTextureFlipVLabel}};
+    for (const auto& [pCheck, pLabel] : aLocked)
+    {
+        SCOPED_TRACE(pCheck->objectName().toStdString());
+        EXPECT_FALSE(pCheck->isChecked());
+        EXPECT_FALSE(pCheck->isEnabled());
+        EXPECT_FALSE(pLabel->isEnabled());
+    }
+    EXPECT_FALSE(u.m_pTextureSaveFormat->isEnabled());
+    EXPECT_FALSE(u.m_pTextureSaveFormatLabel->isEnabled());
+    for (QWidget* p :
+         {static_cast<QWidget*>(u.m_pPreset), static_cast<QWidget*>(u.m_pIncludeLeafReferences),
+          static_cast<QWidget*>(u.m_pIncludeBones), static_cast<QWidget*>(u.m_pGroupHierarchyLevel),
+          static_cast<QWidget*>(u.m_pGroupHierarchyLevelLabel), static_cast<QWidget*>(u.m_pColorPacking),
+          static_cast<QWidget*>(u.m_pVertexPacking), static_cast<QWidget*>(u.m_pBillboardVertexPacking)})
+        EXPECT_FALSE(p->isVisibleTo(&cDialog)) << p->objectName().toStdString();
+    const SExportOptions o = cDialog.GetOptions();
+    EXPECT_EQ(o.m_strTextureSaveFormat, "TIFF");
+    EXPECT_FLOAT_EQ(o.m_fTransformScale, 0.3f);
+    EXPECT_EQ(o.m_nVertexBlends, 1);
+    EXPECT_FALSE(o.m_bTransformSwapYZ || o.m_bTransformFlipX || o.m_bTransformFlipY || o.m_bTransformFlipZ);
+    EXPECT_FALSE(o.m_bTextureFlipV);
+    EXPECT_FALSE(o.m_bIncludeBones || o.m_bIncludeLeafReferences || o.m_bTextureUnwrapSplitMergedMaterials);
+    EXPECT_EQ(o.m_nGroupHierarchyLevel, 0);
+    EXPECT_EQ(std::vector<int>({o.m_nColorRed, o.m_nColorGreen, o.m_nColorBlue, o.m_nColorAlpha}),
+              std::vector<int>({2, 3, 4, 1}));
+    const QString strDefault = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, strDefault);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, strDefault);
 }
