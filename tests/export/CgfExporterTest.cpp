@@ -108,6 +108,11 @@ float Distance(const std::array<float, 3>& a, const EyeVec3& b)
 }
 } // namespace
 
+// Export runs: the billboard pictures of the modes 2 and 3 render with the shared OpenGL context.
+class CgfExportRun : public CGLTest
+{
+};
+
 TEST(CgfExporter, RegisteredAsTheLumberyardGameFormat)
 {
     CTreeGeometryExporter* p = FindGameExporter("C:/Game/oak.CGF");
@@ -121,7 +126,7 @@ TEST(CgfExporter, RegisteredAsTheLumberyardGameFormat)
 
 // Node names and parents, in file order, per level-of-detail mode; the billboard object of the test
 // tree (never drawn) holds no card, so its node names no mesh (-1).
-TEST(CgfExporter, NodesPerLevelOfDetailMode)
+TEST_F(CgfExportRun, NodesPerLevelOfDetailMode)
 {
     struct SCase
     {
@@ -191,7 +196,7 @@ TEST(CgfExporter, NodesPerLevelOfDetailMode)
 
 // The mesh of level 0: positions in centimetres, unit normals, texture coordinates as they are,
 // colour bytes and the occlusion as alpha, topology ids 0, and faces numbered by sub-material.
-TEST(CgfExporter, MeshChunkArraysAndSubMaterials)
+TEST_F(CgfExportRun, MeshChunkArraysAndSubMaterials)
 {
     QTemporaryDir cFolder;
     SCgfTree s;
@@ -249,7 +254,7 @@ TEST(CgfExporter, MeshChunkArraysAndSubMaterials)
 
 // Materials 2 and 7 become sub-materials 0 and 1 of the multi-material chunk, followed by the proxy
 // and collision materials; two collision objects come before the levels of detail as proxies.
-TEST(CgfExporter, MaterialChunksAndPhysicsProxies)
+TEST_F(CgfExportRun, MaterialChunksAndPhysicsProxies)
 {
     QTemporaryDir cFolder;
     SCgfTree s;
