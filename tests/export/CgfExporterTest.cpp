@@ -393,6 +393,7 @@ class CgfMaterialFileTest : public CGLTest
     {
         UnbindShaderProgram();
         ClearShaderCache(false);
+        g_cConstantBuffer.ResetToDefaults();
     }
     // Output 0 colour (0.4, 0.2, 0.6), output 1 (0, 0, 1) with gloss 0.6, output 2 (0.2, 0.4, 0.6);
     // the definition decides which of them become files.
