@@ -1,5 +1,5 @@
 // The chunk writer of the Lumberyard exporter, read back by our own chunk-file reader: header, chunk
-// table, offsets and padding of the data area, the node and material name chunks' fixed parts, and
+// table, offsets and padding of the data area, the node and material name chunks' fixed heads, and
 // files that are the same byte for byte when the same chunks are written again.
 
 #include "export/exporters/cgf/CgfExporter.h"
@@ -118,7 +118,7 @@ TEST(CgfChunkFile, ChunkSizesTextsAndPadding)
          [](CTreeGeometryCGFExporter& w)
          {
              w.BeginMeshChunk(SCgfMeshHeader());
-             // An empty chunk is made by ending a chunk whose fixed part is taken back.
+             // An empty chunk is made by ending a chunk whose fixed head is taken back.
              w.m_vChunkData.resize(w.m_vChunkTable.back().m_uiOffset);
              w.EndChunk();
          },

@@ -1,5 +1,5 @@
 // The chunk writer of the Lumberyard exporter: chunk table, data area with its padding, the three
-// chunk kinds' fixed parts, and the file written in one piece.
+// chunk kinds' fixed heads, and the file written with a single write.
 
 #include "export/exporters/cgf/CgfExporter.h"
 

@@ -339,7 +339,7 @@ int32_t CTreeGeometryCGFExporter::WriteCollisionProxy(const std::string& strName
         vFaces.push_back({{9, j + 10, n + 9, s}});
     }
     // The capsule's side: one quad between the rings per step, split along its diagonal from ring
-    // vertex j to the next one's partner on the other ring, both halves facing outwards like the caps.
+    // vertex j to the next one's twin on the other ring, both halves facing outwards like the caps.
     if (!bSphere)
         for (int32_t j = 1; j <= 8; ++j)
         {

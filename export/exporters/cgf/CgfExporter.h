@@ -5,7 +5,7 @@
 // packed textures. Registered under "cgf" in the game registry.
 //
 // The chunk file is built in memory: a table of chunk entries and one growing data area, written in
-// one piece at the end. All numbers are little-endian.
+// a single write at the end. All numbers are little-endian.
 
 #include "export/TreeGeometryExporter.h"
 
@@ -26,7 +26,7 @@ constexpr uint16_t c_uiCgfNodeVersion = 0x824;
 constexpr uint16_t c_uiCgfMaterialNameChunk = 0x1014;
 constexpr uint16_t c_uiCgfMaterialNameVersion = 0x802;
 constexpr uint32_t c_uiCgfFileVersion = 0x746;
-// Sizes of the fixed parts: file header, table entry, material name descriptor, mesh header, node
+// Sizes of the fixed heads: file header, table entry, material name descriptor, mesh header, node
 // descriptor.
 constexpr size_t c_uiCgfHeaderSize = 16;
 constexpr size_t c_uiCgfEntrySize = 16;
@@ -60,7 +60,7 @@ struct SCgfMeshHeader
     int32_t m_nVertexAnimation = 0;
 };
 
-// The fixed part of a node chunk (204 bytes once written): the name (at most 63 bytes are kept), the
+// The fixed head of a node chunk (204 bytes once written): the name (at most 63 bytes are kept), the
 // object and parent chunk ids, the material chunk id and the property-text length; the transform is
 // the identity and every other field 0.
 struct SCgfNodeDescriptor
@@ -119,7 +119,7 @@ class CTreeGeometryCGFExporter : public CTreeGeometryExporter
     // Chunk writer ------------------------------------------------------------------------------------
     // Next id 0, table and data emptied, material map cleared, texture folder emptied.
     void ResetChunks();
-    // A new chunk of the kind with its fixed part; the caller appends the rest and ends it.
+    // A new chunk of the kind with its fixed head; the caller appends the rest and ends it.
     int32_t BeginMaterialNameChunk(const std::array<uint8_t, c_uiCgfMaterialNameSize>& aDescriptor);
     int32_t BeginMeshChunk(const SCgfMeshHeader& sHeader);
     void AppendChunkData(const void* pBytes, size_t uiCount);
