@@ -91,8 +91,7 @@ std::string ListGameExporterDescriptions()
 bool IsPlannedExportFormat(const std::string& strPath, bool bGame)
 {
     static const std::vector<std::string> s_vMesh = {"abc", "fbx", "obj", "usd", "xml"};
-    static const std::vector<std::string> s_vGame = {"cgf",   "fbx", "gx",  "gx09",
-                                                     "gxsdk", "obj", "usd", "xml"};
+    static const std::vector<std::string> s_vGame = {"fbx", "gx", "gx09", "gxsdk", "obj", "usd", "xml"};
     const std::vector<std::string>& vKnown = bGame ? s_vGame : s_vMesh;
     return std::find(vKnown.begin(), vKnown.end(), LowerCaseExtension(strPath)) != vKnown.end();
 }

@@ -13,10 +13,12 @@
 #include "scene/Fan.h"
 #include "widgets/NoWheelComboBox.h"
 #include "support/AlembicTestReader.h"
+#include "support/CgfReader.h"
 
 #include "export/ExportProgressDialog.h"
 #include <QAction>
 #include <QCheckBox>
+#include <QRadioButton>
 #include <QGroupBox>
 #include <QMenu>
 #include <QMenuBar>
@@ -353,7 +355,8 @@ TEST_F(ExportCommandsTest, EachCommandHandsTheManagerItsKindOfExport)
     // The game dialog lists the game formats, sorted by their descriptions.
     ASSERT_EQ(cAnswerer.m_astrFileDialogs.size(), 4);
     const char* const szGameFilter = "Tessary / UnrealEngine (*.gx);;UnrealEngine (*.gx09);;Grovix SDK (*.gxsdk);;"
-                                     "Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;Test (*.tst);;"
+                                     "Lumberyard (*.cgf);;Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;"
+                                     "Test (*.tst);;"
                                      "Universal Scene Description (*.usd);;Grovix Raw XML (*.xml)";
     EXPECT_EQ(cAnswerer.m_astrFileDialogs[2].section('|', 1, 1), szGameFilter);
     EXPECT_EQ(cAnswerer.m_astrFileDialogs[0].section('|', 1, 1),
@@ -370,7 +373,8 @@ TEST_F(ExportCommandsTest, GameExportToObjWritesTheGameFiles)
     FindExportAction(*m_pWindow, "actionGameExport")->trigger();
     ASSERT_EQ(cAnswerer.m_astrFileDialogs.size(), 1);
     EXPECT_EQ(cAnswerer.m_astrFileDialogs[0], "Export Mesh|Tessary / UnrealEngine (*.gx);;UnrealEngine (*.gx09);;"
-                                              "Grovix SDK (*.gxsdk);;Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;"
+                                              "Grovix SDK (*.gxsdk);;Lumberyard (*.cgf);;Autodesk FBX (*.fbx);;"
+                                              "Wavefront OBJ (*.obj);;"
                                               "Universal Scene Description (*.usd);;"
                                               "Grovix Raw XML (*.xml)|Wavefront OBJ (*.obj)|Sapling.obj");
     // Beside the mesh, its materials and the textures the standard packer makes of each material.
@@ -381,6 +385,49 @@ TEST_F(ExportCommandsTest, GameExportToObjWritesTheGameFiles)
     EXPECT_EQ(QSettings().value("ExportMeshDialogGame/Filter").toString(), "Wavefront OBJ (*.obj)");
     // Unchanged atlas adjustments leave the tree unmodified.
     EXPECT_FALSE(m_pWindow->GetCurrentTreeWindow(true)->m_bModified);
+}
+
+// The Lumberyard format from the game export command: the user clicks the locked axis box (nothing
+// changes) and picks all levels of detail; the chunk file holds a node per level, the material file
+// describes the tree's materials and the packed textures lie beside them.
+TEST_F(ExportCommandsTest, GameExportToCgfWritesTheChunkFileMaterialsAndTextures)
+{
+    OpenSapling();
+    CModalAnswerer cAnswerer;
+    cAnswerer.m_strFile = Path("g.cgf");
+    // The sample's wind is not the engine's: the user goes on when asked.
+    cAnswerer.m_strButton = "&Yes";
+    QSettings().setValue("ExportMeshDialogGame/Filter", "Lumberyard (*.cgf)");
+    bool bSwapLocked = false;
+    cAnswerer.m_pfnOptions = [&bSwapLocked](QDialog* pDialog)
+    {
+        auto* pGame = qobject_cast<CExportMeshDialogGame*>(pDialog);
+        if (pGame == nullptr)
+            return;
+        Ui_CExportMeshDialogGame& u = *pGame->m_pUi;
+        QTest::mouseClick(u.m_pTransformSwapYZ, Qt::LeftButton);
+        bSwapLocked = !u.m_pTransformSwapYZ->isChecked() && !u.m_pTransformSwapYZ->isEnabled();
+        u.m_pLodAll->click();
+    };
+    FindExportAction(*m_pWindow, "actionGameExport")->trigger();
+    EXPECT_TRUE(bSwapLocked);
+    EXPECT_EQ(cAnswerer.m_astrOptionDialogs, QStringList({"CExportMeshDialogGame|Export To Game"}));
+    const QStringList astrFiles = Files();
+    EXPECT_TRUE(astrFiles.contains("g.cgf") && astrFiles.contains("g.mtl")) << astrFiles.join(' ').toStdString();
+    EXPECT_FALSE(astrFiles.filter(".tiff").isEmpty()) << astrFiles.join(' ').toStdString();
+    EXPECT_TRUE(astrFiles.filter(".part").isEmpty()) << astrFiles.join(' ').toStdString();
+    SCgfReadFile f;
+    ASSERT_TRUE(ReadCgfFile(Path("g.cgf").toStdString(), f));
+    EXPECT_TRUE(f.m_vProblems.empty()) << f.Problems();
+    ASSERT_NE(f.FindNode("g"), nullptr);
+    EXPECT_NE(f.FindMesh(f.FindNode("g")->m_nObject), nullptr);
+    const int nLods = std::max(m_pWindow->GetCurrentTreeWindow(true)->m_cTreeModel.m_nLodCount, 1);
+    for (int i = 1; i < nLods; ++i)
+        EXPECT_NE(f.FindNode("$lod" + std::to_string(i) + "_g"), nullptr) << i;
+    SCgfMtlFile m;
+    ASSERT_TRUE(ReadCgfMtlFile(Path("g.mtl").toStdString(), m));
+    ASSERT_FALSE(f.m_vMaterials.empty());
+    EXPECT_EQ(m.m_vMaterials.size(), f.m_vMaterials[0].m_vSubMaterialNames.size());
 }
 
 TEST_F(ExportCommandsTest, AFailedWriteIsReportedInABoxAndLeavesNoFile)

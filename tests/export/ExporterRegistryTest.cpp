@@ -85,7 +85,7 @@ TEST(ExporterRegistry, BuiltInWritersAreRegisteredForMeshExports)
 TEST(ExporterRegistry, FilterSortsByDescriptionsWithTheirBlanks)
 {
     // Test exporters beside the built-in game writers ("     Tessary / UnrealEngine",
-    // "     UnrealEngine", "   Grovix SDK", "  Autodesk FBX", "  Wavefront OBJ",
+    // "     UnrealEngine", "   Grovix SDK", "   Lumberyard", "  Autodesk FBX", "  Wavefront OBJ",
     // " Universal Scene Description", "Grovix Raw XML").
     CRecordingExporter cFbx("tfb", true);
     cFbx.m_strDescription = "    Autodesk FBX";
@@ -99,12 +99,13 @@ TEST(ExporterRegistry, FilterSortsByDescriptionsWithTheirBlanks)
     cZeta.m_strDescription = "  Alembic AA";
     EXPECT_EQ(BuildExporterFilter(true), "Tessary / UnrealEngine (*.gx);;UnrealEngine (*.gx09);;"
                                          "Autodesk FBX (*.tfb);;Grovix SDK (*.gxsdk);;"
-                                         "Wavefront OBJ (*.tob);;Alembic AA (*.zzz);;"
+                                         "Lumberyard (*.cgf);;Wavefront OBJ (*.tob);;Alembic AA (*.zzz);;"
                                          "Alembic IO (*.tab);;Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;"
                                          "Universal Scene Description (*.usd);;"
                                          "Grovix Raw XML (*.txm);;Grovix Raw XML (*.xml)");
     EXPECT_EQ(ListGameExporterDescriptions(),
-              "     Tessary / UnrealEngine;     UnrealEngine;    Autodesk FBX;   Grovix SDK;   Wavefront OBJ;"
+              "     Tessary / UnrealEngine;     UnrealEngine;    Autodesk FBX;   Grovix SDK;   Lumberyard;"
+              "   Wavefront OBJ;"
               "  Alembic AA;  Alembic IO;  Autodesk FBX;  Wavefront OBJ; Universal Scene Description;"
               "Grovix Raw XML;Grovix Raw XML");
     // The mesh registry lists the built-in writers.
