@@ -6,6 +6,7 @@
 #include "generators/leaf/LeafMeshNode.h"
 #include "model/graph/AssetChoices.h"
 #include "model/graph/GeneratorPropertyAccess.h"
+#include "support/ProgramRun.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include "eye/EyeMultiProperty.h"
@@ -118,18 +119,10 @@ TEST_F(MeshAssetProgramTest, AnObjLeafMeshGrowsAsLeavesAndIsExported)
     const std::string strText = ReadDocumentText(strModel);
     EXPECT_NE(strText.find("oak leaf.obj</Filename>"), std::string::npos);
     const QString strExport = QString::fromStdString(Path("oak.obj"));
-    QProcess cProcess;
-    QProcessEnvironment cEnvironment = QProcessEnvironment::systemEnvironment();
-    cEnvironment.insert("QT_QPA_PLATFORM", "offscreen");
-    cEnvironment.insert("XDG_CONFIG_HOME", QString::fromStdString(Path("settings")));
-    cProcess.setProcessEnvironment(cEnvironment);
-    cProcess.setWorkingDirectory(QString::fromStdString(Path("")));
-    cProcess.start(QCoreApplication::applicationDirPath() + "/grovix",
-                   {QString::fromStdString(strModel), "-export", strExport});
-    ASSERT_TRUE(cProcess.waitForStarted(10000));
-    ASSERT_TRUE(cProcess.waitForFinished(120000));
-    const std::string strOutput = cProcess.readAllStandardOutput().toStdString();
-    ASSERT_EQ(cProcess.exitCode(), 0) << strOutput;
+    const SProgramRun sRun = RunProgramOffscreen({QString::fromStdString(strModel), "-export", strExport},
+                                                 QString::fromStdString(Path("")));
+    const std::string& strOutput = sRun.strOutput;
+    ASSERT_EQ(sRun.nExitCode, 0) << strOutput;
     EXPECT_EQ(strOutput.find("failed to load"), std::string::npos) << strOutput;
 
     Assimp::Importer cImporter;

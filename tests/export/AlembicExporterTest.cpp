@@ -3,12 +3,13 @@
 // assignments, sample counts and time sampling), failures, and the program's command-line export of
 // the sample trees, static and with wind frames.
 
+#include "export/exporters/alembic/AlembicExporter.h"
 #include "ExportTestSupport.h"
 #include "export/ExportManager.h"
 #include "export/ExportProgressDialog.h"
-#include "export/exporters/alembic/AlembicExporter.h"
 #include "support/AlembicTestReader.h"
 #include "support/GeneratorTestKinds.h"
+#include "support/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
@@ -61,42 +62,12 @@ void CollectAbcObjects(const SExportHierarchy& O, std::vector<const SExportHiera
 
 // The reader path of every object of the tree.
 void CollectAbcPaths(const SExportHierarchy& O, const std::string& strParent,
-                  std::map<const SExportHierarchy*, std::string>& rmap)
+                     std::map<const SExportHierarchy*, std::string>& rmap)
 {
     const std::string strPath = strParent + "/" + O.m_strName;
     rmap[&O] = strPath;
     for (const SExportHierarchy* p : O.m_vChildren)
         CollectAbcPaths(*p, strPath, rmap);
-}
-
-struct SAbcRun
-{
-    int nExitCode = -1;
-    std::string strOutput;
-};
-
-SAbcRun RunGrovixForAbc(const QStringList& astrArguments, const QString& strWorkFolder)
-{
-    QProcess cProcess;
-    QProcessEnvironment cEnvironment = QProcessEnvironment::systemEnvironment();
-    cEnvironment.insert("QT_QPA_PLATFORM", "offscreen");
-    cEnvironment.insert("XDG_CONFIG_HOME", strWorkFolder + "/settings");
-    cProcess.setProcessEnvironment(cEnvironment);
-    cProcess.setWorkingDirectory(strWorkFolder);
-    cProcess.setProcessChannelMode(QProcess::MergedChannels);
-    cProcess.start(QCoreApplication::applicationDirPath() + "/grovix", astrArguments);
-    SAbcRun sRun;
-    if (cProcess.waitForStarted(10000) && cProcess.waitForFinished(240000))
-        sRun.nExitCode = cProcess.exitStatus() == QProcess::NormalExit ? cProcess.exitCode() : -1;
-    else
-        cProcess.kill();
-    sRun.strOutput = cProcess.readAllStandardOutput().toStdString();
-    return sRun;
-}
-
-QString AbcSample(const char* szName)
-{
-    return QCoreApplication::applicationDirPath() + "/../samples/" + szName;
 }
 
 QString WriteAbcOptions(const QTemporaryDir& cFolder, const char* szName, const char* szText)
@@ -165,8 +136,8 @@ TEST(AlembicExporter, NamesAndTextForms)
 
     EXPECT_EQ(TAbcEx::SpineText({EyeVec3(1, 2, 3), EyeVec3(0.5f, -1, 1e-7f)}), "{1, 2, 3}, {0.5, -1, 1e-07}");
     EXPECT_EQ(TAbcEx::SpineText({}), "");
-    EXPECT_EQ(TAbcEx::GeometryTypeNames(),
-              (std::vector<std::string>{"Branch", "SubDBranch", "Cap", "Frond", "Leaf", "FacingLeaf", "Mesh"}));
+    EXPECT_EQ(TAbcEx::GeometryTypeNames(), (std::vector<std::string>{"Branch", "SubDBranch", "Cap", "Frond",
+                                                                     "Leaf", "FacingLeaf", "Mesh"}));
     const uint32_t auiQuad[4] = {4, 5, 6, 7};
     EXPECT_EQ(TAbcEx::ReversedCorners(auiQuad, 4), (std::vector<uint32_t>{7, 6, 5, 4}));
     EXPECT_EQ(TAbcEx::ReversedCorners(auiQuad, 3), (std::vector<uint32_t>{6, 5, 4}));
@@ -356,7 +327,8 @@ TEST(AlembicExporter, AMaterialFileThatCannotBeWrittenFailsBeforeTheArchive)
 TEST(AlembicExporter, CommandLineExportsOfTheSamplesAreReadBack)
 {
     QTemporaryDir cFolder;
-    const SAbcRun sRun = RunGrovixForAbc({AbcSample("Broadleaf.gxm"), "-export", cFolder.filePath("x.abc")}, cFolder.path());
+    const SProgramRun sRun = RunProgramOffscreen(
+        {SampleModelPath("Broadleaf.gxm"), "-export", cFolder.filePath("x.abc")}, cFolder.path());
     ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
     EXPECT_TRUE(QFileInfo::exists(cFolder.filePath("x.gxmat")));
     abctest::CArchiveReader r;
@@ -392,12 +364,13 @@ TEST(AlembicExporter, CommandLineExportsOfTheSamplesAreReadBack)
 TEST(AlembicExporter, WindFramesGiveOneTopologyAndAPositionSamplePerFrame)
 {
     QTemporaryDir cFolder;
-    const QString strOptions = WriteAbcOptions(cFolder, "wind.ini",
-                                            "[Options]\nAnimationWind=true\nAnimationFPS=10\nAnimationLength=0.5\n"
-                                            "IncludeBranchSpines=true\nAnimationVelocities=true\n");
-    const SAbcRun sRun = RunGrovixForAbc(
-        {AbcSample("Broadleaf.gxm"), "-export", cFolder.filePath("w.abc"), "-export_options", strOptions},
-        cFolder.path());
+    const QString strOptions =
+        WriteAbcOptions(cFolder, "wind.ini",
+                        "[Options]\nAnimationWind=true\nAnimationFPS=10\nAnimationLength=0.5\n"
+                        "IncludeBranchSpines=true\nAnimationVelocities=true\n");
+    const SProgramRun sRun = RunProgramOffscreen({SampleModelPath("Broadleaf.gxm"), "-export",
+                                                  cFolder.filePath("w.abc"), "-export_options", strOptions},
+                                                 cFolder.path());
     ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
     abctest::CArchiveReader r;
     ASSERT_TRUE(r.Load(cFolder.filePath("w.abc").toStdString())) << r.Error();
@@ -427,7 +400,8 @@ TEST(AlembicExporter, WindFramesGiveOneTopologyAndAPositionSamplePerFrame)
         ASSERT_NE(pV, nullptr) << p->m_strFullName;
         EXPECT_EQ(pV->m_uiNumSamples, uiFrames);
         EXPECT_EQ(pV->Floats(uiFrames - 1).size(), pP->Floats(uiFrames - 1).size());
-        for (const char* szTopology : {".geom/.faceIndices", ".geom/.faceCounts", ".geom/uv/.vals", ".geom/N/.vals"})
+        for (const char* szTopology :
+             {".geom/.faceIndices", ".geom/.faceCounts", ".geom/uv/.vals", ".geom/N/.vals"})
         {
             const abctest::SProperty* pT = p->Property(szTopology);
             ASSERT_NE(pT, nullptr) << szTopology;
@@ -463,7 +437,8 @@ struct SAlembicLeaves
             rLod.m_vVertices.resize(3);
             for (int i = 0; i < 3; ++i)
             {
-                rLod.m_vVertices[i].m_vPosition = EyeVec3(static_cast<float>(i), static_cast<float>(nLod), 0.0f);
+                rLod.m_vVertices[i].m_vPosition =
+                    EyeVec3(static_cast<float>(i), static_cast<float>(nLod), 0.0f);
                 rLod.m_vVertices[i].m_vTexCoords = EyeVec2(0.5f * static_cast<float>(i), 0.25f);
             }
             rLod.m_vIndices = {0, 1, 2};
@@ -521,13 +496,15 @@ TEST(AlembicExporter, LeafReferencesAsPointsOverLeafMeshPrototypes)
     // Prototypes: one per (material, mesh, level of detail), corners (i0, i2, i1), static.
     const abctest::SObject* pLeafMeshes = r.Find("/LeafMeshes");
     ASSERT_NE(pLeafMeshes, nullptr);
-    EXPECT_EQ(pLeafMeshes->ChildNames(), (std::vector<std::string>{"Oak_Mat_Big_Leaf_lod0", "Oak_Mat_Big_Leaf_lod1"}));
+    EXPECT_EQ(pLeafMeshes->ChildNames(),
+              (std::vector<std::string>{"Oak_Mat_Big_Leaf_lod0", "Oak_Mat_Big_Leaf_lod1"}));
     EXPECT_EQ(pLeafMeshes->Property(".xform/.ops"), nullptr);
     for (const abctest::SObject& rProto : pLeafMeshes->m_vChildren)
     {
         EXPECT_TRUE(IsAbcSchema(rProto, "AbcGeom_PolyMesh_v1"));
         EXPECT_EQ(rProto.Property(".geom/.faceIndices")->Ints(0), (std::vector<int32_t>{0, 2, 1}));
-        EXPECT_EQ(rProto.Property(".geom/uv")->Floats(0), (std::vector<float>{0, 0.25f, 0.5f, 0.25f, 1.0f, 0.25f}));
+        EXPECT_EQ(rProto.Property(".geom/uv")->Floats(0),
+                  (std::vector<float>{0, 0.25f, 0.5f, 0.25f, 1.0f, 0.25f}));
         EXPECT_EQ(rProto.Property(".geom/P")->m_uiTimeSampling, 0u);
         // Each face set lists its own material's faces only.
         ASSERT_NE(rProto.Child("Oak_MatSG"), nullptr);
@@ -550,7 +527,8 @@ TEST(AlembicExporter, LeafReferencesAsPointsOverLeafMeshPrototypes)
     ASSERT_EQ(vP.size(), 12u);
     for (int k = 0; k < 4; ++k)
     {
-        const EyeVec3 p = s.pContext->TransformPosition(EyeVec3(static_cast<float>(k), 1, 2) - pO->m_vPosition);
+        const EyeVec3 p =
+            s.pContext->TransformPosition(EyeVec3(static_cast<float>(k), 1, 2) - pO->m_vPosition);
         EXPECT_NEAR(vP[3 * k], p.x, 1e-5f);
         EXPECT_NEAR(vP[3 * k + 1], p.y, 1e-5f);
         EXPECT_NEAR(vP[3 * k + 2], p.z, 1e-5f);
@@ -558,7 +536,8 @@ TEST(AlembicExporter, LeafReferencesAsPointsOverLeafMeshPrototypes)
     const std::vector<float> vT = pGroup->Property(".geom/.arbGeomParams/transform")->Floats(0);
     ASSERT_EQ(vT.size(), 36u);
     // The second reference has scale 2 and no rotation.
-    EXPECT_EQ(std::vector<float>(vT.begin() + 9, vT.begin() + 18), (std::vector<float>{2, 0, 0, 0, 2, 0, 0, 0, 2}));
+    EXPECT_EQ(std::vector<float>(vT.begin() + 9, vT.begin() + 18),
+              (std::vector<float>{2, 0, 0, 0, 2, 0, 0, 0, 2}));
     const abctest::SProperty* pMesh = pGroup->Property(".geom/.arbGeomParams/mesh");
     ASSERT_NE(pMesh, nullptr);
     EXPECT_EQ(pMesh->Child(".vals")->Strings(0), pLeafMeshes->ChildNames());
@@ -637,8 +616,8 @@ TEST(AlembicExporter, GrowthFramesGiveEveryTransformASamplePerFrame)
     QTemporaryDir cFolder;
     const QString strOptions =
         WriteAbcOptions(cFolder, "growth.ini", "[Options]\nAnimationGrowth=true\nAnimationFPS=24\n");
-    const SAbcRun sRun = RunGrovixForAbc(
-        {AbcSample("Sapling.gxm"), "-export", cFolder.filePath("g.abc"), "-export_options", strOptions},
+    const SProgramRun sRun = RunProgramOffscreen(
+        {SampleModelPath("Sapling.gxm"), "-export", cFolder.filePath("g.abc"), "-export_options", strOptions},
         cFolder.path());
     ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
     abctest::CArchiveReader r;

@@ -3,6 +3,7 @@
 // run that fails leaves none of its files.
 
 #include "support/CgfReader.h"
+#include "support/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
@@ -15,35 +16,6 @@
 
 namespace
 {
-struct SCgfRun
-{
-    int nExitCode = -1;
-    std::string strOutput;
-};
-
-SCgfRun RunGrovixForCgf(const QStringList& astrArguments, const QString& strWorkFolder)
-{
-    QProcess cProcess;
-    QProcessEnvironment cEnvironment = QProcessEnvironment::systemEnvironment();
-    cEnvironment.insert("QT_QPA_PLATFORM", "offscreen");
-    cEnvironment.insert("XDG_CONFIG_HOME", strWorkFolder + "/settings");
-    cProcess.setProcessEnvironment(cEnvironment);
-    cProcess.setWorkingDirectory(strWorkFolder);
-    cProcess.start(QCoreApplication::applicationDirPath() + "/grovix", astrArguments);
-    SCgfRun sRun;
-    if (cProcess.waitForStarted(10000) && cProcess.waitForFinished(240000))
-        sRun.nExitCode = cProcess.exitStatus() == QProcess::NormalExit ? cProcess.exitCode() : -1;
-    else
-        cProcess.kill();
-    sRun.strOutput = cProcess.readAllStandardOutput().toStdString();
-    return sRun;
-}
-
-QString BroadleafForCgf()
-{
-    return QCoreApplication::applicationDirPath() + "/../samples/Broadleaf.gxm";
-}
-
 QByteArray FileBytes(const QString& strPath)
 {
     QFile cFile(strPath);
@@ -59,8 +31,8 @@ TEST(CgfCommandLine, BroadleafGivesTheSameFilesTwice)
     {
         const QString strFolder = cWork.filePath(szRun);
         ASSERT_TRUE(QDir().mkpath(strFolder));
-        const SCgfRun sRun =
-            RunGrovixForCgf({BroadleafForCgf(), "-export_game", strFolder + "/x.cgf"}, cWork.path());
+        const SProgramRun sRun = RunProgramOffscreen(
+            {SampleModelPath("Broadleaf.gxm"), "-export_game", strFolder + "/x.cgf"}, cWork.path());
         ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
         vFolders.push_back(strFolder);
     }
@@ -120,8 +92,8 @@ TEST(CgfCommandLine, FailedExportLeavesNoMaterialFileOrTextures)
     const QString strFolder = cWork.filePath("out");
     // A folder in the chunk file's place: everything else is written before it fails.
     ASSERT_TRUE(QDir().mkpath(strFolder + "/x.cgf"));
-    const SCgfRun sRun =
-        RunGrovixForCgf({BroadleafForCgf(), "-export_game", strFolder + "/x.cgf"}, cWork.path());
+    const SProgramRun sRun = RunProgramOffscreen(
+        {SampleModelPath("Broadleaf.gxm"), "-export_game", strFolder + "/x.cgf"}, cWork.path());
     EXPECT_EQ(sRun.nExitCode, 1) << sRun.strOutput;
     EXPECT_NE(sRun.strOutput.find("<grovix error> Something went wrong when exporting"), std::string::npos)
         << sRun.strOutput;

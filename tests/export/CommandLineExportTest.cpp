@@ -4,6 +4,7 @@
 #include "ExportTestSupport.h"
 #include "model/file/TreeDocument.h"
 #include "model/graph/GeneratorPropertyAccess.h"
+#include "support/ProgramRun.h"
 #include "support/SampleReadApp.h"
 
 #include <assimp/Importer.hpp>
@@ -26,39 +27,17 @@
 
 namespace
 {
-struct SRun
+// The program beside the test program, or a launcher that starts it, with a further change to the
+// environment where the case needs one.
+SProgramRun RunProcess(const QString& strProgram, const QStringList& astrArguments,
+                       const QString& strWorkFolder,
+                       const std::function<void(QProcessEnvironment&)>& fnEnvironment = nullptr)
 {
-    int nExitCode = -1;
-    std::string strOutput;
-};
-
-// Starts the program (build/bin/grovix, or a launcher that starts it) with the arguments, on the
-// off-screen platform (no window shows; the export's OpenGL context still needs the display the tests
-// run under), with a settings folder of its own; fnEnvironment changes the environment further.
-SRun RunProcess(const QString& strProgram, const QStringList& astrArguments, const QString& strWorkFolder,
-                const std::function<void(QProcessEnvironment&)>& fnEnvironment = nullptr)
-{
-    QProcess cProcess;
-    QProcessEnvironment cEnvironment = QProcessEnvironment::systemEnvironment();
-    cEnvironment.insert("QT_QPA_PLATFORM", "offscreen");
-    cEnvironment.insert("XDG_CONFIG_HOME", strWorkFolder + "/settings");
-    if (fnEnvironment)
-        fnEnvironment(cEnvironment);
-    cProcess.setProcessEnvironment(cEnvironment);
-    cProcess.setWorkingDirectory(strWorkFolder);
-    cProcess.start(strProgram, astrArguments);
-    SRun sRun;
-    if (cProcess.waitForStarted(10000) && cProcess.waitForFinished(120000))
-        sRun.nExitCode = cProcess.exitStatus() == QProcess::NormalExit ? cProcess.exitCode() : -1;
-    else
-        cProcess.kill();
-    sRun.strOutput = cProcess.readAllStandardOutput().toStdString();
-    return sRun;
-}
-
-SRun RunProgram(const QStringList& astrArguments, const QString& strWorkFolder)
-{
-    return RunProcess(QCoreApplication::applicationDirPath() + "/grovix", astrArguments, strWorkFolder);
+    SProgramRunOptions sOptions;
+    sOptions.strProgram = strProgram;
+    sOptions.nTimeoutMs = 120000;
+    sOptions.fnEnvironment = fnEnvironment;
+    return RunProgramOffscreen(astrArguments, strWorkFolder, sOptions);
 }
 
 using TestSupport::CSampleReadApp;
@@ -156,7 +135,7 @@ TEST(CommandLineExport, SampleModelsExportToObjAndRawXml)
     {
         QTemporaryDir cFolder;
         const QString strObj = cFolder.filePath("x.obj");
-        const SRun sObj = RunProgram({strModel, "-export", strObj}, cFolder.path());
+        const SProgramRun sObj = RunProgramOffscreen({strModel, "-export", strObj}, cFolder.path());
         ASSERT_EQ(sObj.nExitCode, 0) << strModel.toStdString() << "\n" << sObj.strOutput;
         ASSERT_TRUE(QFileInfo::exists(strObj));
         ASSERT_TRUE(QFileInfo::exists(cFolder.filePath("x.mtl")));
@@ -196,7 +175,7 @@ TEST(CommandLineExport, SampleModelsExportToObjAndRawXml)
         }
 
         const QString strXml = cFolder.filePath("x.xml");
-        const SRun sXml = RunProgram({strModel, "-export", strXml}, cFolder.path());
+        const SProgramRun sXml = RunProgramOffscreen({strModel, "-export", strXml}, cFolder.path());
         ASSERT_EQ(sXml.nExitCode, 0) << sXml.strOutput;
         pugi::xml_document cDocument;
         ASSERT_TRUE(cDocument.load_file(strXml.toUtf8().constData()));
@@ -225,11 +204,11 @@ TEST(CommandLineExport, SampleModelsExportToObjAndRawXml)
 TEST(CommandLineExport, GameExportsLeaveTheirFiles)
 {
     QTemporaryDir cFolder;
-    const SRun sRun =
-        RunProgram({SampleModels().front(), "-export_game", cFolder.filePath("g.obj")}, cFolder.path());
+    const SProgramRun sRun = RunProgramOffscreen(
+        {SampleModels().front(), "-export_game", cFolder.filePath("g.obj")}, cFolder.path());
     ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
-    const SRun sXml =
-        RunProgram({SampleModels().front(), "-export_game", cFolder.filePath("g.xml")}, cFolder.path());
+    const SProgramRun sXml = RunProgramOffscreen(
+        {SampleModels().front(), "-export_game", cFolder.filePath("g.xml")}, cFolder.path());
     ASSERT_EQ(sXml.nExitCode, 0) << sXml.strOutput;
     for (const char* szFile : {"g.obj", "g.mtl", "g.gxgmat", "g.xml"})
         EXPECT_TRUE(QFileInfo::exists(cFolder.filePath(szFile))) << szFile;
@@ -268,7 +247,7 @@ TEST(CommandLineExport, FailuresEndWithStatusOneAndAMessage)
     };
     for (const SCase& c : aCases)
     {
-        const SRun sRun = RunProgram(c.astrArguments, cFolder.path());
+        const SProgramRun sRun = RunProgramOffscreen(c.astrArguments, cFolder.path());
         EXPECT_EQ(sRun.nExitCode, 1) << c.astrArguments.join(' ').toStdString();
         EXPECT_NE(sRun.strOutput.find(c.szMessage), std::string::npos) << sRun.strOutput;
     }
@@ -310,7 +289,7 @@ TEST(CommandLineExport, ReadOnlyFolderGivesStatusOne)
             const QStringList astrDrop = {"--inh-caps=" + strDropped, "--bounding-set=" + strDropped};
             // The same drop around a shell: it must be refused the write into the folder, and still
             // reach the program and the model.
-            const SRun sProbe =
+            const SProgramRun sProbe =
                 RunProcess(strSetpriv,
                            astrDrop + QStringList{strShell, "-c",
                                                   "if ( : > \"$1\" ) 2>/dev/null; then echo wrote; "
@@ -336,7 +315,7 @@ TEST(CommandLineExport, ReadOnlyFolderGivesStatusOne)
             strProgram = strSetpriv;
         }
     }
-    const SRun sRun = RunProcess(strProgram, astrArguments, cFolder.path());
+    const SProgramRun sRun = RunProcess(strProgram, astrArguments, cFolder.path());
     Unlock();
     EXPECT_EQ(sRun.nExitCode, 1) << sRun.strOutput;
     EXPECT_NE(sRun.strOutput.find("<grovix error> Something went wrong when exporting"), std::string::npos)
@@ -350,13 +329,13 @@ TEST(CommandLineExport, NoDisplayIsAnErrorOrAnExport)
 {
     QTemporaryDir cFolder;
     const QString strTarget = cFolder.filePath("x.obj");
-    const SRun sRun = RunProcess(QCoreApplication::applicationDirPath() + "/grovix",
-                                 {SampleModels().front(), "-export", strTarget}, cFolder.path(),
-                                 [](QProcessEnvironment& rEnvironment)
-                                 {
-                                     rEnvironment.remove("DISPLAY");
-                                     rEnvironment.remove("WAYLAND_DISPLAY");
-                                 });
+    const SProgramRun sRun = RunProcess(QCoreApplication::applicationDirPath() + "/grovix",
+                                        {SampleModels().front(), "-export", strTarget}, cFolder.path(),
+                                        [](QProcessEnvironment& rEnvironment)
+                                        {
+                                            rEnvironment.remove("DISPLAY");
+                                            rEnvironment.remove("WAYLAND_DISPLAY");
+                                        });
     if (sRun.nExitCode == 0)
     {
         EXPECT_TRUE(QFileInfo::exists(strTarget));
@@ -416,9 +395,9 @@ TEST(CommandLineExport, FailedWritesLeaveNoFileForAnyUser)
             astrArguments.prepend(QCoreApplication::applicationDirPath() + "/grovix");
             astrArguments.prepend("--fsize=4096");
         }
-        const SRun sRun = c.bSizeLimit ? RunProcess(QStandardPaths::findExecutable("prlimit"), astrArguments,
-                                                    cFolder.path())
-                                       : RunProgram(astrArguments, cFolder.path());
+        const SProgramRun sRun = c.bSizeLimit ? RunProcess(QStandardPaths::findExecutable("prlimit"),
+                                                           astrArguments, cFolder.path())
+                                              : RunProgramOffscreen(astrArguments, cFolder.path());
         EXPECT_EQ(sRun.nExitCode, 1) << c.szOption << " " << c.strTarget.toStdString() << "\n"
                                      << sRun.strOutput;
         EXPECT_NE(sRun.strOutput.find("<grovix error> Something went wrong when exporting"),
@@ -440,7 +419,7 @@ TEST(CommandLineExport, OptionFilesApplyAndAMissingOneIsReported)
 {
     const QString strModel = SampleModels().front();
     QTemporaryDir cFolder;
-    const SRun sMissing = RunProgram(
+    const SProgramRun sMissing = RunProgramOffscreen(
         {strModel, "-export", cFolder.filePath("x.xml"), "-export_options", cFolder.filePath("none.ini")},
         cFolder.path());
     // A relative name of a missing file counts as absent; an absolute one is reported, and the export
@@ -452,9 +431,9 @@ TEST(CommandLineExport, OptionFilesApplyAndAMissingOneIsReported)
     ASSERT_TRUE(cOptions.open(QIODevice::WriteOnly));
     cOptions.write("[Options]\nIncludeBones=true\nTransformScale=2\n");
     cOptions.close();
-    const SRun sRun =
-        RunProgram({strModel, "-export", cFolder.filePath("y.xml"), "-export_options", cOptions.fileName()},
-                   cFolder.path());
+    const SProgramRun sRun = RunProgramOffscreen(
+        {strModel, "-export", cFolder.filePath("y.xml"), "-export_options", cOptions.fileName()},
+        cFolder.path());
     ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
     pugi::xml_document cDocument;
     ASSERT_TRUE(cDocument.load_file(cFolder.filePath("y.xml").toUtf8().constData()));
@@ -473,7 +452,8 @@ TEST(CommandLineExport, RememberedSettingsApplyUnderTheOptionFile)
         QSettings cStore(strStore, QSettings::IniFormat);
         cStore.setValue("ExportMeshDialog3_xml/IncludeBones", true);
     }
-    const SRun sRemembered = RunProgram({strModel, "-export", cFolder.filePath("a.xml")}, cFolder.path());
+    const SProgramRun sRemembered =
+        RunProgramOffscreen({strModel, "-export", cFolder.filePath("a.xml")}, cFolder.path());
     ASSERT_EQ(sRemembered.nExitCode, 0) << sRemembered.strOutput;
     pugi::xml_document cWithBones;
     ASSERT_TRUE(cWithBones.load_file(cFolder.filePath("a.xml").toUtf8().constData()));
@@ -484,9 +464,9 @@ TEST(CommandLineExport, RememberedSettingsApplyUnderTheOptionFile)
     ASSERT_TRUE(cOptions.open(QIODevice::WriteOnly));
     cOptions.write("[Options]\nIncludeBones=false\n");
     cOptions.close();
-    const SRun sOverridden =
-        RunProgram({strModel, "-export", cFolder.filePath("b.xml"), "-export_options", cOptions.fileName()},
-                   cFolder.path());
+    const SProgramRun sOverridden = RunProgramOffscreen(
+        {strModel, "-export", cFolder.filePath("b.xml"), "-export_options", cOptions.fileName()},
+        cFolder.path());
     ASSERT_EQ(sOverridden.nExitCode, 0) << sOverridden.strOutput;
     pugi::xml_document cWithout;
     ASSERT_TRUE(cWithout.load_file(cFolder.filePath("b.xml").toUtf8().constData()));
@@ -532,7 +512,8 @@ TEST(CommandLineExport, TexturesTheMtlNamesAreBesideIt)
             ASSERT_TRUE(QFile::remove(QString::fromStdString(strImage)));
         }
 
-        const SRun sRun = RunProgram({strModel, "-export", cFolder.filePath("t.obj")}, cFolder.path());
+        const SProgramRun sRun =
+            RunProgramOffscreen({strModel, "-export", cFolder.filePath("t.obj")}, cFolder.path());
         ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
         std::vector<std::string> vNamed;
         for (const std::string& strLine : SplitLines(ReadTextFile(cFolder.filePath("t.mtl"))))
@@ -581,7 +562,7 @@ TEST(CommandLineExport, GameExportWithBillboardsPacksTexturesAndAddsTheBillboard
     cOptions.write("[Options]\nLodHighest=false\nLodAll=false\nLodAllBillboard=true\nLodBillboard=false\n"
                    "TextureBillboardSize=512\n");
     cOptions.close();
-    const SRun sRun = RunProgram(
+    const SProgramRun sRun = RunProgramOffscreen(
         {strModel, "-export_options", cOptions.fileName(), "-export_game", cFolder.filePath("x.obj")},
         cFolder.path());
     ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
@@ -641,11 +622,13 @@ TEST(CommandLineExport, GameExportWithBillboardsPacksTexturesAndAddsTheBillboard
     {
         aiString strTexture;
         if (pScene->mMaterials[m]->GetTexture(aiTextureType_DIFFUSE, 0, &strTexture) == aiReturn_SUCCESS)
-            bBillboardTexture = bBillboardTexture || std::string(strTexture.C_Str()) == "x_Billboard_Color.png";
+            bBillboardTexture =
+                bBillboardTexture || std::string(strTexture.C_Str()) == "x_Billboard_Color.png";
     }
     EXPECT_TRUE(bBillboardTexture);
     // The packed billboard colour has the atlas size.
-    FIBITMAP* pImage = FreeImage_Load(FIF_PNG, cFolder.filePath("x_Billboard_Color.png").toUtf8().constData(), 0);
+    FIBITMAP* pImage =
+        FreeImage_Load(FIF_PNG, cFolder.filePath("x_Billboard_Color.png").toUtf8().constData(), 0);
     ASSERT_NE(pImage, nullptr);
     EXPECT_EQ(FreeImage_GetWidth(pImage), 512u);
     FreeImage_Unload(pImage);
@@ -664,7 +647,7 @@ TEST(CommandLineExport, FbxAndXmlGameExportsNameThePackedTextures)
     cOptions.close();
     for (const char* szFile : {"f.fbx", "r.xml"})
     {
-        const SRun sRun = RunProgram(
+        const SProgramRun sRun = RunProgramOffscreen(
             {strModel, "-export_options", cOptions.fileName(), "-export_game", cFolder.filePath(szFile)},
             cFolder.path());
         ASSERT_EQ(sRun.nExitCode, 0) << szFile << sRun.strOutput;
@@ -692,7 +675,8 @@ TEST(CommandLineExport, FbxAndXmlGameExportsNameThePackedTextures)
     bool bBillboardNode = false;
     std::function<void(const aiNode*)> fnVisit = [&](const aiNode* pNode)
     {
-        bBillboardNode = bBillboardNode || std::string(pNode->mName.C_Str()).find("Billboard") != std::string::npos;
+        bBillboardNode =
+            bBillboardNode || std::string(pNode->mName.C_Str()).find("Billboard") != std::string::npos;
         for (unsigned i = 0; i < pNode->mNumChildren; ++i)
             fnVisit(pNode->mChildren[i]);
     };
@@ -719,7 +703,8 @@ TEST(CommandLineExport, FbxAndXmlGameExportsNameThePackedTextures)
         EXPECT_GE(uiMaps, 1u) << m.attribute("Name").value();
         if (std::string(m.attribute("Name").value()) == "Bark_Mat")
         {
-            EXPECT_STREQ(m.find_child_by_attribute("Map", "Index", "0").attribute("File").value(), "Bark_Color.png");
+            EXPECT_STREQ(m.find_child_by_attribute("Map", "Index", "0").attribute("File").value(),
+                         "Bark_Color.png");
         }
     }
     EXPECT_GE(uiMaterials, 3u);

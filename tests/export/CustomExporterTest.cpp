@@ -3,9 +3,10 @@
 // that run a test script on a hand-off document, with the messages of a program that cannot start,
 // crashes or fails, and a user's own ".xml" file left alone.
 
-#include "ExportTestSupport.h"
 #include "export/exporters/custom/CustomExporter.h"
+#include "ExportTestSupport.h"
 #include "support/GeneratorTestKinds.h"
+#include "support/ProgramRun.h"
 #include "support/StandInApp.h"
 
 #include <gtest/gtest.h>
@@ -34,25 +35,26 @@ void WriteCustomFile(const QString& strPath, const std::string& strText)
 }
 
 std::string CustomDescriptor(const std::string& strExtension, const std::string& strExecutable,
-                       const std::string& strArguments, const std::string& strGame = "false",
-                       const std::string& strRoot = "GrovixMeshExporter")
+                             const std::string& strArguments, const std::string& strGame = "false",
+                             const std::string& strRoot = "GrovixMeshExporter")
 {
-    return "<?xml version=\"1.0\"?>\n<" + strRoot + ">\n  <Name>Tool " + strExtension + "</Name>\n  <Extension>" +
-           strExtension + "</Extension>\n  <Executable>" + strExecutable + "</Executable>\n  <ExtraArguments>" +
-           strArguments + "</ExtraArguments>\n  <GameExporter>" + strGame + "</GameExporter>\n</" + strRoot + ">\n";
+    return "<?xml version=\"1.0\"?>\n<" + strRoot + ">\n  <Name>Tool " + strExtension +
+           "</Name>\n  <Extension>" + strExtension + "</Extension>\n  <Executable>" + strExecutable +
+           "</Executable>\n  <ExtraArguments>" + strArguments + "</ExtraArguments>\n  <GameExporter>" +
+           strGame + "</GameExporter>\n</" + strRoot + ">\n";
 }
 
 // The test program: records its arguments (one a line) in calls.txt of its working folder, copies
 // the hand-off document (its last argument) to copy.xml, then ends as its first argument asks.
 const char* const c_szCustomScript = "#!/bin/sh\n"
-                               "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > calls.txt\n"
-                               "for a in \"$@\"; do last=\"$a\"; done\n"
-                               "cp \"$last\" copy.xml\n"
-                               "case \"$1\" in\n"
-                               "  fail) exit 3 ;;\n"
-                               "  crash) kill -SEGV $$ ;;\n"
-                               "esac\n"
-                               "exit 0\n";
+                                     "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > calls.txt\n"
+                                     "for a in \"$@\"; do last=\"$a\"; done\n"
+                                     "cp \"$last\" copy.xml\n"
+                                     "case \"$1\" in\n"
+                                     "  fail) exit 3 ;;\n"
+                                     "  crash) kill -SEGV $$ ;;\n"
+                                     "esac\n"
+                                     "exit 0\n";
 
 // A folder of descriptors with the test program, and a box to export.
 struct SCustomFixture
@@ -163,10 +165,10 @@ TEST(CustomExporter, ProgramAndArguments)
         std::string strResolved;
     };
     const SProgram aPrograms[] = {
-        {"tool", f.strTools.toStdString() + "/tool.exe"},  // the folder's file with ".exe"
-        {"plain", f.strTools.toStdString() + "/plain"},     // the folder's file as named
-        {"/bin/sh", "/bin/sh"},                             // an absolute path
-        {"no-such-tool", "no-such-tool"},                   // as written when nothing matches
+        {"tool", f.strTools.toStdString() + "/tool.exe"}, // the folder's file with ".exe"
+        {"plain", f.strTools.toStdString() + "/plain"},   // the folder's file as named
+        {"/bin/sh", "/bin/sh"},                           // an absolute path
+        {"no-such-tool", "no-such-tool"},                 // as written when nothing matches
     };
     for (const SProgram& c : aPrograms)
     {
@@ -221,7 +223,8 @@ TEST(CustomExporter, ExportRunsTheProgramOnAHandOffDocumentAndReportsFailures)
     const SCase aCases[] = {
         {"tree.cxok", true, nullptr},
         {"tree.cxfail", false, "<warning>The custom exporter application ended with exit code 3.\n"},
-        {"tree.cxcrash", false, "<warning>There may have been a problem with the custom exporter application.\n"},
+        {"tree.cxcrash", false,
+         "<warning>There may have been a problem with the custom exporter application.\n"},
         {"tree.cxmiss", false, "<warning>The custom exporter application could not be started.\n"},
         {"tree.cxblank", true, nullptr},
     };
@@ -232,7 +235,8 @@ TEST(CustomExporter, ExportRunsTheProgramOnAHandOffDocumentAndReportsFailures)
         QFile::remove(strFolder + "/copy.xml");
         EXPECT_EQ(f.Export((strFolder + "/" + c.szFile).toStdString()), c.bResult) << c.szFile;
         if (c.szMessage != nullptr)
-            EXPECT_NE(cApp.m_strText.find(c.szMessage), std::string::npos) << c.szFile << ": " << cApp.m_strText;
+            EXPECT_NE(cApp.m_strText.find(c.szMessage), std::string::npos)
+                << c.szFile << ": " << cApp.m_strText;
         else
             EXPECT_EQ(cApp.m_strText.find("<warning>"), std::string::npos) << cApp.m_strText;
         // Only the user's file and what the program wrote remain: no hand-off document.
@@ -253,7 +257,8 @@ TEST(CustomExporter, ExportRunsTheProgramOnAHandOffDocumentAndReportsFailures)
             EXPECT_EQ(std::vector<std::string>(vCalls.begin(), vCalls.end() - 1),
                       (std::vector<std::string>{"ok", "two"}));
         if (std::string(c.szFile) == "tree.cxblank")
-            EXPECT_EQ(std::vector<std::string>(vCalls.begin(), vCalls.end() - 1), std::vector<std::string>{"ok"});
+            EXPECT_EQ(std::vector<std::string>(vCalls.begin(), vCalls.end() - 1),
+                      std::vector<std::string>{"ok"});
     }
 }
 
@@ -265,10 +270,13 @@ TEST(CustomExporter, CommandLineExportFindsTheDescriptorsBesideTheProgram)
     QTemporaryDir cInstall;
     const QString strBuild = QCoreApplication::applicationDirPath() + "/..";
     ASSERT_TRUE(QDir().mkpath(cInstall.path() + "/bin"));
-    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + "/grovix", cInstall.path() + "/bin/grovix"));
-    QFile::setPermissions(cInstall.path() + "/bin/grovix", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    for (const char* szFolder : {"app_data", "templates", "tree_templates", "samples", "export_to_game_presets",
-                                 "texture_packing", "vertex_packing", "render_modes", "standard_shaders"})
+    ASSERT_TRUE(
+        QFile::copy(QCoreApplication::applicationDirPath() + "/grovix", cInstall.path() + "/bin/grovix"));
+    QFile::setPermissions(cInstall.path() + "/bin/grovix",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (const char* szFolder :
+         {"app_data", "templates", "tree_templates", "samples", "export_to_game_presets", "texture_packing",
+          "vertex_packing", "render_modes", "standard_shaders"})
         ASSERT_TRUE(QFile::link(QFileInfo(strBuild + "/" + szFolder).canonicalFilePath(),
                                 cInstall.path() + "/" + szFolder))
             << szFolder;
@@ -279,20 +287,13 @@ TEST(CustomExporter, CommandLineExportFindsTheDescriptorsBesideTheProgram)
     WriteCustomFile(strTools + "/cli.gxme", CustomDescriptor("CXCLI", "tool", "ok"));
 
     QTemporaryDir cWork;
-    QProcess cProcess;
-    QProcessEnvironment cEnvironment = QProcessEnvironment::systemEnvironment();
-    cEnvironment.insert("QT_QPA_PLATFORM", "offscreen");
-    cEnvironment.insert("XDG_CONFIG_HOME", cWork.path() + "/settings");
-    cProcess.setProcessEnvironment(cEnvironment);
-    cProcess.setWorkingDirectory(cWork.path());
-    cProcess.setProcessChannelMode(QProcess::MergedChannels);
-    cProcess.start(cInstall.path() + "/bin/grovix",
-                   {strBuild + "/samples/Sapling.gxm", "-export", cWork.filePath("tree.cxcli")});
-    ASSERT_TRUE(cProcess.waitForStarted(10000));
-    ASSERT_TRUE(cProcess.waitForFinished(240000));
-    const std::string strOutput = cProcess.readAll().toStdString();
-    EXPECT_EQ(cProcess.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(cProcess.exitCode(), 0) << strOutput;
+    SProgramRunOptions sOptions;
+    sOptions.strProgram = cInstall.path() + "/bin/grovix";
+    sOptions.bMergeErrors = true;
+    const SProgramRun sRun = RunProgramOffscreen(
+        {strBuild + "/samples/Sapling.gxm", "-export", cWork.filePath("tree.cxcli")}, cWork.path(), sOptions);
+    const std::string& strOutput = sRun.strOutput;
+    EXPECT_EQ(sRun.nExitCode, 0) << strOutput;
     const std::vector<std::string> vCalls = CustomLines(ReadTextFile(cWork.filePath("calls.txt")));
     ASSERT_EQ(vCalls.size(), 2u) << strOutput;
     EXPECT_EQ(vCalls[0], "ok");

@@ -4,6 +4,7 @@
 
 #include "ExportTestSupport.h"
 #include "support/FbxBinaryReader.h"
+#include "support/ProgramRun.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -19,35 +20,6 @@
 
 namespace
 {
-struct SFbxRun
-{
-    int nExitCode = -1;
-    std::string strOutput;
-};
-
-SFbxRun RunGrovixForFbx(const QStringList& astrArguments, const QString& strWorkFolder)
-{
-    QProcess cProcess;
-    QProcessEnvironment cEnvironment = QProcessEnvironment::systemEnvironment();
-    cEnvironment.insert("QT_QPA_PLATFORM", "offscreen");
-    cEnvironment.insert("XDG_CONFIG_HOME", strWorkFolder + "/settings");
-    cProcess.setProcessEnvironment(cEnvironment);
-    cProcess.setWorkingDirectory(strWorkFolder);
-    cProcess.start(QCoreApplication::applicationDirPath() + "/grovix", astrArguments);
-    SFbxRun sRun;
-    if (cProcess.waitForStarted(10000) && cProcess.waitForFinished(120000))
-        sRun.nExitCode = cProcess.exitStatus() == QProcess::NormalExit ? cProcess.exitCode() : -1;
-    else
-        cProcess.kill();
-    sRun.strOutput = cProcess.readAllStandardOutput().toStdString();
-    return sRun;
-}
-
-QString BroadleafSample()
-{
-    return QCoreApplication::applicationDirPath() + "/../samples/Broadleaf.gxm";
-}
-
 struct SFbxCounts
 {
     bool bRead = false;
@@ -100,11 +72,11 @@ TEST(FbxCommandLine, MeshAndGameExportsReadBackWithTheCountsOfTheirObjFiles)
     for (const char* szOption : {"-export", "-export_game"})
     {
         QTemporaryDir cFolder;
-        const SFbxRun sFbx =
-            RunGrovixForFbx({BroadleafSample(), szOption, cFolder.filePath("x.fbx")}, cFolder.path());
+        const SProgramRun sFbx = RunProgramOffscreen(
+            {SampleModelPath("Broadleaf.gxm"), szOption, cFolder.filePath("x.fbx")}, cFolder.path());
         ASSERT_EQ(sFbx.nExitCode, 0) << szOption << "\n" << sFbx.strOutput;
-        const SFbxRun sObj =
-            RunGrovixForFbx({BroadleafSample(), szOption, cFolder.filePath("x.obj")}, cFolder.path());
+        const SProgramRun sObj = RunProgramOffscreen(
+            {SampleModelPath("Broadleaf.gxm"), szOption, cFolder.filePath("x.obj")}, cFolder.path());
         ASSERT_EQ(sObj.nExitCode, 0) << sObj.strOutput;
         const bool bGame = std::string(szOption) == "-export_game";
         // The mesh export writes its material file beside it, the game export its game material file.
@@ -139,7 +111,7 @@ TEST(FbxCommandLine, MeshAndGameExportsReadBackWithTheCountsOfTheirObjFiles)
         ASSERT_NE(pFileName, nullptr);
         EXPECT_EQ(
             QFileInfo(QString::fromStdString(pFileName->m_vValues.back().m_strBytes)).canonicalFilePath(),
-            QFileInfo(BroadleafSample()).canonicalFilePath());
+            QFileInfo(SampleModelPath("Broadleaf.gxm")).canonicalFilePath());
         EXPECT_EQ(FindFbxProperty(*pInfo, "Original|ApplicationName")->m_vValues.back().m_strBytes,
                   "Grovix Vurudiz");
     }
@@ -154,9 +126,10 @@ TEST(FbxCommandLine, BonesAndSpinesFromAnOptionFile)
     cOptions.close();
     for (const char* szFile : {"b.fbx", "b.xml"})
     {
-        const SFbxRun sRun = RunGrovixForFbx(
-            {BroadleafSample(), "-export", cFolder.filePath(szFile), "-export_options", cOptions.fileName()},
-            cFolder.path());
+        const SProgramRun sRun =
+            RunProgramOffscreen({SampleModelPath("Broadleaf.gxm"), "-export", cFolder.filePath(szFile),
+                                 "-export_options", cOptions.fileName()},
+                                cFolder.path());
         ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
     }
     pugi::xml_document cDocument;

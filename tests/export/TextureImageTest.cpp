@@ -6,6 +6,7 @@
 #include "ExportTestSupport.h"
 #include "export/context/ExportBatch.h"
 #include "support/DdsReader.h"
+#include "support/ProgramRun.h"
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
@@ -222,17 +223,11 @@ TEST(TextureImage, CommandLineObjExportWritesDdsTextures)
     ASSERT_TRUE(cOptions.open(QIODevice::WriteOnly));
     cOptions.write("[Options]\nTextureSaveFormat=DDS\n");
     cOptions.close();
-    QProcess cProcess;
-    QProcessEnvironment cEnvironment = QProcessEnvironment::systemEnvironment();
-    cEnvironment.insert("QT_QPA_PLATFORM", "offscreen");
-    cEnvironment.insert("XDG_CONFIG_HOME", cFolder.filePath("settings"));
-    cProcess.setProcessEnvironment(cEnvironment);
-    cProcess.setWorkingDirectory(cFolder.path());
-    cProcess.start(QCoreApplication::applicationDirPath() + "/grovix",
-                   {QCoreApplication::applicationDirPath() + "/../samples/Broadleaf.gxm", "-export",
-                    cFolder.filePath("x.obj"), "-export_options", cOptions.fileName()});
-    ASSERT_TRUE(cProcess.waitForFinished(120000));
-    ASSERT_EQ(cProcess.exitCode(), 0) << cProcess.readAllStandardOutput().toStdString();
+    const SProgramRun sRun =
+        RunProgramOffscreen({SampleModelPath("Broadleaf.gxm"), "-export", cFolder.filePath("x.obj"),
+                             "-export_options", cOptions.fileName()},
+                            cFolder.path());
+    ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
     const std::string strMtl = ReadTextFile(cFolder.filePath("x.mtl"));
     const QStringList astrDds = QDir(cFolder.path()).entryList({"*.dds"}, QDir::Files);
     ASSERT_FALSE(astrDds.isEmpty());

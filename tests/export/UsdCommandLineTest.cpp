@@ -4,6 +4,7 @@
 // match what Assimp reads from the same model's OBJ export.
 
 #include "ExportTestSupport.h"
+#include "support/ProgramRun.h"
 #include "support/UsdaReader.h"
 
 #include <assimp/Importer.hpp>
@@ -19,35 +20,6 @@
 
 namespace
 {
-struct SUsdRun
-{
-    int nExitCode = -1;
-    std::string strOutput;
-};
-
-SUsdRun RunGrovixForUsd(const QStringList& astrArguments, const QString& strWorkFolder)
-{
-    QProcess cProcess;
-    QProcessEnvironment cEnvironment = QProcessEnvironment::systemEnvironment();
-    cEnvironment.insert("QT_QPA_PLATFORM", "offscreen");
-    cEnvironment.insert("XDG_CONFIG_HOME", strWorkFolder + "/settings");
-    cProcess.setProcessEnvironment(cEnvironment);
-    cProcess.setWorkingDirectory(strWorkFolder);
-    cProcess.start(QCoreApplication::applicationDirPath() + "/grovix", astrArguments);
-    SUsdRun sRun;
-    if (cProcess.waitForStarted(10000) && cProcess.waitForFinished(240000))
-        sRun.nExitCode = cProcess.exitStatus() == QProcess::NormalExit ? cProcess.exitCode() : -1;
-    else
-        cProcess.kill();
-    sRun.strOutput = cProcess.readAllStandardOutput().toStdString();
-    return sRun;
-}
-
-QString BroadleafModel()
-{
-    return QCoreApplication::applicationDirPath() + "/../samples/Broadleaf.gxm";
-}
-
 size_t ObjTriangles(const QString& strPath)
 {
     Assimp::Importer cImporter;
@@ -146,11 +118,11 @@ TEST(UsdCommandLine, MeshAndGameStagesReadBackWithTheTrianglesOfTheirObjFiles)
     for (const char* szOption : {"-export", "-export_game"})
     {
         QTemporaryDir cFolder;
-        const SUsdRun sUsd =
-            RunGrovixForUsd({BroadleafModel(), szOption, cFolder.filePath("x.usd")}, cFolder.path());
+        const SProgramRun sUsd = RunProgramOffscreen(
+            {SampleModelPath("Broadleaf.gxm"), szOption, cFolder.filePath("x.usd")}, cFolder.path());
         ASSERT_EQ(sUsd.nExitCode, 0) << szOption << "\n" << sUsd.strOutput;
-        const SUsdRun sObj =
-            RunGrovixForUsd({BroadleafModel(), szOption, cFolder.filePath("x.obj")}, cFolder.path());
+        const SProgramRun sObj = RunProgramOffscreen(
+            {SampleModelPath("Broadleaf.gxm"), szOption, cFolder.filePath("x.obj")}, cFolder.path());
         ASSERT_EQ(sObj.nExitCode, 0) << sObj.strOutput;
         const bool bGame = std::string(szOption) == "-export_game";
         EXPECT_TRUE(QFileInfo::exists(cFolder.filePath(bGame ? "x.gxgmat" : "x.gxmat")));
@@ -185,9 +157,10 @@ TEST(UsdCommandLine, AnOptionFileAsksForSpinesHierarchyPrimvarsAndWindFrames)
         "[Options]\nIncludeBranchSpines=true\n"
         "CacheAlembicExtraAttributes=true\nAnimationWind=true\nAnimationFPS=4\nAnimationLength=1\n");
     cOptions.close();
-    const SUsdRun sRun = RunGrovixForUsd(
-        {BroadleafModel(), "-export", cFolder.filePath("w.usd"), "-export_options", cOptions.fileName()},
-        cFolder.path());
+    const SProgramRun sRun =
+        RunProgramOffscreen({SampleModelPath("Broadleaf.gxm"), "-export", cFolder.filePath("w.usd"),
+                             "-export_options", cOptions.fileName()},
+                            cFolder.path());
     ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
     SUsdaLayer s;
     std::string strError;

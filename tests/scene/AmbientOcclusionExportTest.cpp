@@ -1,6 +1,7 @@
 // End to end: a sample exported from the command line carries the tree's ambient occlusion: the
 // values are not all open, and the trunk's base is darker than the tips of the branches.
 
+#include "support/ProgramRun.h"
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
@@ -28,16 +29,9 @@ TEST(AmbientOcclusionExport, ExportedSampleIsDarkerAtTheTrunkBaseThanAtTheBranch
 {
     QTemporaryDir cFolder;
     const QString strOut = cFolder.filePath("conifer.xml");
-    QProcess cProcess;
-    QProcessEnvironment cEnvironment = QProcessEnvironment::systemEnvironment();
-    cEnvironment.insert("QT_QPA_PLATFORM", "offscreen");
-    cEnvironment.insert("XDG_CONFIG_HOME", cFolder.filePath("settings"));
-    cProcess.setProcessEnvironment(cEnvironment);
-    cProcess.start(QCoreApplication::applicationDirPath() + "/grovix",
-                   {QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Conifer.gxm", "-export", strOut});
-    ASSERT_TRUE(cProcess.waitForStarted(10000));
-    ASSERT_TRUE(cProcess.waitForFinished(120000));
-    ASSERT_EQ(cProcess.exitCode(), 0) << cProcess.readAllStandardOutput().toStdString();
+    const SProgramRun sRun =
+        RunProgramOffscreen({SampleModelPath("Conifer.gxm"), "-export", strOut}, cFolder.path());
+    ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
 
     pugi::xml_document cDocument;
     ASSERT_TRUE(cDocument.load_file(strOut.toUtf8().constData()));

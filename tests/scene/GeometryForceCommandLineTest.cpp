@@ -2,6 +2,7 @@
 // exported by the program from the command line; the branches of the written OBJ grow around the cube.
 
 #include "scene/GeometryForce.h"
+#include "support/ProgramRun.h"
 
 #include "assets/Assets.h"
 #include "generators/branch/BranchNode.h"
@@ -21,28 +22,6 @@
 
 namespace
 {
-// Runs the program on the off-screen platform with its own settings folder; its exit status.
-int RunGrovix(const QStringList& astrArguments, const QString& strWorkFolder)
-{
-    QProcess cProcess;
-    QProcessEnvironment cEnvironment = QProcessEnvironment::systemEnvironment();
-    cEnvironment.insert("QT_QPA_PLATFORM", "offscreen");
-    cEnvironment.insert("XDG_CONFIG_HOME", strWorkFolder + "/settings");
-    cProcess.setProcessEnvironment(cEnvironment);
-    cProcess.setWorkingDirectory(strWorkFolder);
-    cProcess.start(QCoreApplication::applicationDirPath() + "/grovix", astrArguments);
-    if (!cProcess.waitForStarted(10000) || !cProcess.waitForFinished(180000))
-    {
-        cProcess.kill();
-        return -1;
-    }
-    const int nStatus = cProcess.exitStatus() == QProcess::NormalExit ? cProcess.exitCode() : -1;
-    if (nStatus != 0)
-        ADD_FAILURE() << cProcess.readAllStandardOutput().toStdString()
-                      << cProcess.readAllStandardError().toStdString();
-    return nStatus;
-}
-
 // Vertices of the OBJ's meshes that lie inside the box in the frame mToBox takes scene points to (and
 // the vertices read in all).
 size_t CountInside(const QString& strObj, const EyeMatrix4& mToBox, const EyeBounds& cBox,
@@ -142,10 +121,14 @@ TEST(GeometryForceCommandLine, BranchesGrowAroundTheCube)
     }
 
     size_t uiVertices = 0;
-    ASSERT_EQ(RunGrovix({strPlain, "-export", cFolder.filePath("plain.obj")}, cFolder.path()), 0);
+    const SProgramRun sPlain =
+        RunProgramOffscreen({strPlain, "-export", cFolder.filePath("plain.obj")}, cFolder.path());
+    ASSERT_EQ(sPlain.nExitCode, 0) << sPlain.strOutput;
     EXPECT_GT(CountInside(cFolder.filePath("plain.obj"), mToCube, cCube, uiVertices), 0u);
     ASSERT_GT(uiVertices, 0u);
-    ASSERT_EQ(RunGrovix({strForced, "-export", cFolder.filePath("forced.obj")}, cFolder.path()), 0);
+    const SProgramRun sForced =
+        RunProgramOffscreen({strForced, "-export", cFolder.filePath("forced.obj")}, cFolder.path());
+    ASSERT_EQ(sForced.nExitCode, 0) << sForced.strOutput;
     EXPECT_EQ(CountInside(cFolder.filePath("forced.obj"), mToCube, cCube, uiVertices), 0u);
     EXPECT_GT(uiVertices, 0u);
 }

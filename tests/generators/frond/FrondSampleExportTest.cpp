@@ -1,6 +1,7 @@
 // The palm sample end to end: its fronds computed from the model file, then the program's command-line
 // OBJ export read back by an independent reader, whose frond material holds every frond triangle.
 
+#include "support/ProgramRun.h"
 #include "tests/generators/frond/FrondTestSupport.h"
 
 #include "support/SampleReadApp.h"
@@ -48,16 +49,8 @@ TEST(FrondSample, ThePalmsFrondsReachTheObjExport)
 
     QTemporaryDir cFolder;
     const QString strObj = cFolder.filePath("palm.obj");
-    QProcess cProcess;
-    QProcessEnvironment cEnvironment = QProcessEnvironment::systemEnvironment();
-    cEnvironment.insert("QT_QPA_PLATFORM", "offscreen");
-    cEnvironment.insert("XDG_CONFIG_HOME", cFolder.filePath("settings"));
-    cProcess.setProcessEnvironment(cEnvironment);
-    cProcess.setWorkingDirectory(cFolder.path());
-    cProcess.start(QCoreApplication::applicationDirPath() + "/grovix", {PalmSample(), "-export", strObj});
-    ASSERT_TRUE(cProcess.waitForStarted(10000));
-    ASSERT_TRUE(cProcess.waitForFinished(120000));
-    ASSERT_EQ(cProcess.exitCode(), 0) << cProcess.readAllStandardOutput().toStdString();
+    const SProgramRun sRun = RunProgramOffscreen({PalmSample(), "-export", strObj}, cFolder.path());
+    ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
 
     Assimp::Importer cImporter;
     const aiScene* pScene = cImporter.ReadFile(strObj.toStdString(), aiProcess_Triangulate);
