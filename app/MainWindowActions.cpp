@@ -219,9 +219,6 @@ QString MainWindow::DisabledActionReason(const QString& strObjectName)
     static const char* const s_apEntries[][2] = {
         {"actionImport_material_asset", "the material asset pane is not available"},
         {"actionImport_mesh_asset", "the mesh asset pane is not available"},
-        {"actionCreate_Geometry_Force_from_selected_generators",
-         "geometry forces from generators are not available"},
-        {"actionRemove_unused_assets", "the unused-asset search is not available"},
     };
     for (const auto& rEntry : s_apEntries)
         if (strObjectName == rEntry[0])

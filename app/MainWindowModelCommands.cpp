@@ -9,6 +9,7 @@
 #include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
+#include "model/tree/ModelServices.h"
 #include "model/tree/TreeModel.h"
 #include "render/3dDisplaySystem.h"
 #include "render/TreeWindow.h"
@@ -260,6 +261,26 @@ void MainWindow::SlotSceneUnitConversion()
     ScaleCurrentScene(fFactor, "Scene unit conversion");
 }
 
+void MainWindow::SlotCreateGeometryForce()
+{
+    if (CTreeWindow* pTreeWindow = GetActiveTreeWindow())
+        pTreeWindow->CreateForceFromGenerators(false);
+}
+
+void MainWindow::SlotRemoveUnusedAssets()
+{
+    CTreeWindow* pTreeWindow = GetActiveTreeWindow();
+    if (pTreeWindow == nullptr)
+        return;
+    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
+    // One undo step gives every removed asset back.
+    if (EyePropertyContainer* pAssets = GetAssetsObject(rModel))
+        AddUndo(pAssets, "remove unused assets", false);
+    rModel.RemoveUnusedAssets();
+    pTreeWindow->m_bModified = true;
+    UpdateActions();
+}
+
 // The commands below are disabled in the menus (DisabledActionReason); called by name they say why.
 namespace
 {
@@ -284,15 +305,5 @@ void MainWindow::SlotGenerateCollsionPrimitives()
 {
     if (CTreeWindow* pTreeWindow = GetActiveTreeWindow())
         pTreeWindow->GenerateCollisionObjects();
-}
-
-void MainWindow::SlotCreateGeometryForce()
-{
-    ReportUnavailable("actionCreate_Geometry_Force_from_selected_generators");
-}
-
-void MainWindow::SlotRemoveUnusedAssets()
-{
-    ReportUnavailable("actionRemove_unused_assets");
 }
 

@@ -50,6 +50,18 @@ const bool s_bRegistered = []()
     rFactories.m_pfnSampleMask = &CAssets::SampleMask;
     rFactories.m_pfnRemoveCollectionMeshes = [](CAssets* pAssets)
     { return pAssets->RemoveCollectionMeshes(); };
+    rFactories.m_pfnRemoveUnusedAssets = [](CAssets* pAssets, const std::set<int32_t>& setMaterials,
+                                            const std::set<int32_t>& setMeshes,
+                                            const std::set<int32_t>& setDisplacements,
+                                            const std::set<int32_t>& setMasks)
+    {
+        CAssets::SUsedAssets sUsed;
+        sUsed.m_setMaterials = setMaterials;
+        sUsed.m_setMeshes = setMeshes;
+        sUsed.m_setDisplacements = setDisplacements;
+        sUsed.m_setMasks = setMasks;
+        pAssets->RemoveUnusedAssets(sUsed);
+    };
     rFactories.m_pfnUpdateHeightImages = [](CAssets* pAssets) { pAssets->UpdateHeightImages(); };
     rFactories.m_pfnGetDefaultTexture = [](CAssets* pAssets, int nTexture) { return pAssets->GetDefaultTexture(nTexture); };
     rFactories.m_pfnApplyLoadedTextures = [](CAssets* pAssets) { pAssets->ApplyLoadedTextures(); };

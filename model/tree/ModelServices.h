@@ -8,6 +8,7 @@
 #include "eye/EyeMath.h"
 #include "eye/EyePropertyContainer.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,11 @@ struct SModelServiceFactories
     uint32_t (*m_pfnGetDefaultTexture)(CAssets* pAssets, int nTexture) = nullptr;
     // CAssets::RemoveCollectionMeshes: true when a mesh was removed.
     bool (*m_pfnRemoveCollectionMeshes)(CAssets* pAssets) = nullptr;
+    // CAssets::RemoveUnusedAssets: keeps the assets of the ids given (materials, meshes, displacements,
+    // masks) with what those materials bring along, removes the rest.
+    void (*m_pfnRemoveUnusedAssets)(CAssets* pAssets, const std::set<int32_t>& setMaterials,
+                                    const std::set<int32_t>& setMeshes, const std::set<int32_t>& setDisplacements,
+                                    const std::set<int32_t>& setMasks) = nullptr;
     // CAssets::FindMissingMeshFiles: appends the missing files of meshes that are not embedded.
     void (*m_pfnFindMissingMeshFiles)(const CAssets* pAssets, std::vector<std::string>& vMissing) = nullptr;
     // CAssets::GetMask (the library's mask of an id, or null) and CAssets::SampleMask (the mask image at

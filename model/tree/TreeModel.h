@@ -997,6 +997,9 @@ class CTreeModel : public EyeDisplayObject
 
     // Used assets, counting and render data.
     // Inserts the asset ids (above 0) the object references into the four sets.
+    // Removes from the asset library every asset that no generator, geometry force or node uses (with
+    // the members, back materials and cut-out meshes of the used materials).
+    void RemoveUnusedAssets();
     static void CollectUsedAssets(EyePropertyContainer* pObject, std::set<int32_t>& setMaterials,
                                   std::set<int32_t>& setMeshes, std::set<int32_t>& setDisplacements,
                                   std::set<int32_t>& setMasks);

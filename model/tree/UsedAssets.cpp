@@ -5,9 +5,14 @@
 #include "model/tree/TreeModel.h"
 
 #include "eye/EyeProperty.h"
+#include "eye/EyeSysApp.h"
+#include "model/graph/ForceObject.h"
+#include "model/graph/Generator.h"
 #include "model/graph/Node.h"
+#include "model/tree/ModelServices.h"
 
 #include <algorithm>
+#include <deque>
 #include <string>
 
 namespace
@@ -110,4 +115,36 @@ void CTreeModel::CollectUsedAssets(EyePropertyContainer* pObject, std::set<int32
         }
     }
     pNode->CollectKindAssets(setMaterials, setMeshes, setDisplacements, setMasks);
+}
+
+void CTreeModel::RemoveUnusedAssets()
+{
+    std::set<int32_t> setMaterials, setMeshes, setDisplacements, setMasks;
+    for (CGenerator* pGenerator : m_vGenerators)
+        CollectUsedAssets(pGenerator, setMaterials, setMeshes, setDisplacements, setMasks);
+    for (CForceObject* pForce : m_vForces)
+        if (pForce != nullptr && pForce->GetForceType() == eForceGeometry)
+            CollectUsedAssets(pForce, setMaterials, setMeshes, setDisplacements, setMasks);
+    // Every node, breadth first from the root.
+    std::deque<EyeDisplayObject*> dqNodes;
+    if (m_pRootNode != nullptr)
+        dqNodes.push_back(m_pRootNode);
+    while (!dqNodes.empty())
+    {
+        EyeDisplayObject* pObject = dqNodes.front();
+        dqNodes.pop_front();
+        if (CNode* pNode = dynamic_cast<CNode*>(pObject))
+            CollectUsedAssets(pNode, setMaterials, setMeshes, setDisplacements, setMasks);
+        for (EyeDisplayObject* pChild : pObject->GetChildren())
+            if (pChild != nullptr)
+                dqNodes.push_back(pChild);
+    }
+    const SModelServiceFactories& sServices = GetModelServiceFactories();
+    if (GetAssets() != nullptr && sServices.m_pfnRemoveUnusedAssets != nullptr)
+        sServices.m_pfnRemoveUnusedAssets(GetAssets(), setMaterials, setMeshes, setDisplacements, setMasks);
+    if (g_pSysApp != nullptr)
+    {
+        g_pSysApp->RequestRedraw();
+        g_pSysApp->RequestPropertyBarUpdate(false, false);
+    }
 }

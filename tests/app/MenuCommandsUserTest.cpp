@@ -6,15 +6,21 @@
 #include "UrlCatcher.h"
 
 #include "app/AppPreferencesDialog.h"
+#include "assets/Assets.h"
 #include "app/MainWindowForm.h"
 #include "editors/PropertyBar.h"
 #include "eye/EyeProperty.h"
 #include "generators/spine/StartNode.h"
+#include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
+#include "model/graph/Node.h"
 #include "model/graph/SplineProperty.h"
+#include "model/tree/TreeModel.h"
 #include "render/TreeWindow.h"
 #include "scene/Fan.h"
 #include "widgets/TreeInfoDialog.h"
+
+#include <set>
 
 #include <QAction>
 #include <QApplication>
@@ -29,6 +35,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
@@ -230,6 +237,8 @@ TEST_F(MenuCommandsUserTest, EnabledStatesFollowTreeAndSelection)
         {"actionWind_wizard", {false, true, true}},
         {"actionReset_lightmap_scalars", {false, true, true}},
         {"actionGenerate_collision_primitives", {false, true, true}},
+        {"actionCreate_Geometry_Force_from_selected_generators", {false, true, true}},
+        {"actionRemove_unused_assets", {false, true, true}},
         {"actionUndo_selection", {false, false, true}},
         {"actionRedo_selection", {false, false, false}},
         {"actionRender_photo", {false, true, true}},
@@ -520,7 +529,9 @@ TEST_F(MenuCommandsUserTest, AboutShowsTheVersion)
     { strVersion = pDialog->findChild<QLabel*>("m_pwVersionLabel")->text(); };
     Action("actionAbout_Grovix_Vurudiz")->trigger();
     EXPECT_EQ(cAnswerer.m_astrOptionDialogs, QStringList{"AboutDialog|About Grovix Vurudiz"});
-    EXPECT_TRUE(strVersion.contains(QString("Version 9.3.0 (Build %1)").arg(__DATE__)))
+    // The build date is the program's own, which may be a day before this test's (a build across
+    // midnight): its form is checked, not its day.
+    EXPECT_TRUE(strVersion.contains(QRegularExpression(R"(Version 9\.3\.0 \(Build [A-Z][a-z]{2} [ 0-9]\d \d{4}\))")))
         << strVersion.toStdString();
 }
 
@@ -757,4 +768,85 @@ TEST_F(MenuCommandsUserTest, ViewSwitchSlotsTurnTheCurrentTreeWindowsSwitches)
     EXPECT_EQ(rModel.m_uiDrawFlags & c_uiNormals, 0u);
     ASSERT_TRUE(QMetaObject::invokeMethod(m_pWindow.get(), "SlotToggleExtras"));
     EXPECT_EQ(rModel.m_uiDrawFlags & c_uiNormals, c_uiNormals);
+}
+
+// Tools > Remove unused assets takes out what nothing uses and keeps what the used materials bring
+// along (a set's members, a back material, a cut-out mesh); one undo brings every asset back.
+TEST_F(MenuCommandsUserTest, RemoveUnusedAssetsKeepsWhatTheTreeUsesAndIsOneUndoStep)
+{
+    OpenWindow();
+    CTreeWindow* pTree = OpenSample();
+    ASSERT_NE(pTree, nullptr);
+    CTreeModel& rModel = pTree->m_cTreeModel;
+    CAssets* pAssets = rModel.GetAssets();
+    ASSERT_NE(pAssets, nullptr);
+    // What the sample's tree uses stays.
+    std::set<int32_t> setMaterials, setMeshes, setDisplacements, setMasks;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        CTreeModel::CollectUsedAssets(pGenerator, setMaterials, setMeshes, setDisplacements, setMasks);
+    ASSERT_FALSE(setMaterials.empty());
+    const int32_t nUsed = *setMaterials.begin();
+    const int nUsedIndex = pAssets->GetMaterialIndex(nUsed);
+    ASSERT_GE(nUsedIndex, 0);
+    // The used material gets a back material and a cut-out mesh; two more assets nothing uses.
+    pAssets->AddMaterial("Back of used", 901);
+    pAssets->AddMesh("Cutout of used", 902);
+    pAssets->GetMaterials()[size_t(pAssets->GetMaterialIndex(nUsed))].m_nBackMaterialID = 901;
+    pAssets->GetMaterials()[size_t(pAssets->GetMaterialIndex(nUsed))].m_nCutoutMeshID = 902;
+    pAssets->AddMaterial("Nobody's", 903);
+    pAssets->AddMesh("Nobody's mesh", 904);
+    const size_t nMaterialsBefore = pAssets->GetMaterials().size();
+    const size_t nMeshesBefore = pAssets->GetMeshes().size();
+
+    m_pWindow->UpdateActions();
+    ASSERT_TRUE(Action("actionRemove_unused_assets")->isEnabled());
+    Action("actionRemove_unused_assets")->trigger();
+    pTree->FlushPendingUndo();
+    for (const int32_t nId : setMaterials)
+        EXPECT_GE(pAssets->GetMaterialIndex(nId), 0) << nId;
+    EXPECT_GE(pAssets->GetMaterialIndex(901), 0);
+    EXPECT_NE(pAssets->GetMeshInfo(902), nullptr);
+    EXPECT_LT(pAssets->GetMaterialIndex(903), 0);
+    EXPECT_EQ(pAssets->GetMeshInfo(904), nullptr);
+    EXPECT_EQ(pTree->GetUndoName(), "remove unused assets");
+
+    QTest::keyClick(m_pWindow->GetMdiArea(), Qt::Key_Z, Qt::ControlModifier);
+    pAssets = rModel.GetAssets();
+    EXPECT_EQ(pAssets->GetMaterials().size(), nMaterialsBefore);
+    EXPECT_EQ(pAssets->GetMeshes().size(), nMeshesBefore);
+    EXPECT_GE(pAssets->GetMaterialIndex(903), 0);
+    EXPECT_NE(pAssets->GetMeshInfo(904), nullptr);
+}
+
+// Tools > Create Geometry Force from selected generators adds a geometry force made from the selected
+// generator, one undo step.
+TEST_F(MenuCommandsUserTest, GeometryForceFromTheSelectedGeneratorIsOneUndoStep)
+{
+    OpenWindow();
+    CTreeWindow* pTree = OpenSample();
+    ASSERT_NE(pTree, nullptr);
+    CTreeModel& rModel = pTree->m_cTreeModel;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rModel.m_bHasComputed && !rModel.NeedsCompute(); }, 30000));
+    // The sapling's stem.
+    CGenerator* pBranches = nullptr;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        if (pGenerator->GetTemplateNode() != nullptr && pGenerator->GetTemplateNode()->GetClassName() == "Branch")
+            pBranches = pGenerator;
+    ASSERT_NE(pBranches, nullptr);
+    ASSERT_FALSE(pBranches->GetNodes().empty());
+    rModel.SetAllSelected(false, true);
+    pBranches->SetSelected(true);
+    m_pWindow->UpdateActions();
+    const size_t nForces = rModel.m_vForces.size();
+    QAction* pAction = Action("actionCreate_Geometry_Force_from_selected_generators");
+    ASSERT_TRUE(pAction->isEnabled());
+    pAction->trigger();
+    pTree->FlushPendingUndo();
+    ASSERT_EQ(rModel.m_vForces.size(), nForces + 1);
+    EXPECT_EQ(rModel.m_vForces.back()->GetForceType(), eForceGeometry);
+    EXPECT_EQ(pTree->GetUndoName(), "new force");
+    QTest::qWait(200);
+    EXPECT_EQ(Action("actionUndo")->text(), "Undo new force");
+    QTest::keyClick(m_pWindow->GetMdiArea(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(rModel.m_vForces.size(), nForces);
 }
