@@ -3,6 +3,7 @@
 
 #include "tests/generators/branch/BranchTestSupport.h"
 
+#include "eye/EyeXMLInterface.h"
 #include "generators/frond/FrondNode.h"
 #include "generators/leaf/LeafNode.h"
 #include "model/graph/GeneratorPropertyAccess.h"
@@ -43,7 +44,7 @@ class CWizardApp : public EyeSysApp
     ~CWizardApp() override { g_pSysApp = s_pPreviousApp; }
     EyeGuid CreateGuid() override { return s_pPreviousApp->CreateGuid(); }
     void Print(const std::string& strText) override { m_strPrinted += strText; }
-    bool IsBatchMode() override { return true; }
+    bool IsBatchMode() override { return m_bBatch; }
     int GetWindMode() override { return m_nWindMode; }
     // Generator table rows (the leaf kind's "Leaves:Type") get their cells.
     EyeProperty* CreateRowProperty(int nType, EyePropertyContainer* pOwner, const std::string& strName,
@@ -56,6 +57,14 @@ class CWizardApp : public EyeSysApp
     void AddUndo(EyeBase* pObject, const std::string& strActionName, bool bCreated) override
     {
         m_vUndo.push_back({pObject, strActionName, bCreated});
+        // What the wind object writes into its record's own part at that moment.
+        if (CFan* pFan = dynamic_cast<CFan*>(pObject))
+        {
+            EyeMasterXMLInterface cXml;
+            cXml.NewDocument("Extra", std::string());
+            pFan->Save(&cXml);
+            m_strFanRecord = cXml.SaveToString();
+        }
     }
 
     struct SUndo
@@ -66,7 +75,9 @@ class CWizardApp : public EyeSysApp
     };
     std::vector<SUndo> m_vUndo;
     std::string m_strPrinted;
+    std::string m_strFanRecord;
     int m_nWindMode = c_nWindModeOff;
+    bool m_bBatch = true;
 
   private:
     static EyeSysApp* Detach(EyeSysApp* pSelf)
@@ -296,6 +307,16 @@ TEST(FanWizardTest, RunRecordsUndoThenSwitchesTheWindOnWithTheConditions)
         EXPECT_FALSE(rUndo.m_bCreated);
     }
     EXPECT_TRUE(s.Fan()->IsEnabled());
+    // The wind object's undo step keeps the switch as it was before the run (documents do not keep
+    // it, so that is the only place an undo can take it from); written for anything else, the
+    // record's own part stays empty.
+    EXPECT_NE(cApp.m_strFanRecord.find("<Enabled>false</Enabled>"), std::string::npos) << cApp.m_strFanRecord;
+    {
+        EyeMasterXMLInterface cXml;
+        cXml.NewDocument("Extra", std::string());
+        s.Fan()->Save(&cXml);
+        EXPECT_EQ(cXml.SaveToString().find("Enabled"), std::string::npos) << cXml.SaveToString();
+    }
     EXPECT_FLOAT_EQ(s.Value("Settings:Strength"), 0.65f);
     EXPECT_FLOAT_EQ(s.Value("Gusting:Frequency"), 1.0f);
     std::vector<double> vAfter = PlainValues(s.Fan());
@@ -617,6 +638,42 @@ TEST(FanWizardTest, VisualEffectsBranchStepTakesTheOutermostLevelForGrassAndFern
     }
 }
 
+// A node that hangs from no node (detached from its parent) has no length to compare: the branch
+// steps of both families skip it instead of reading a parent that is not there. With every node of
+// the limbs detached, nothing makes the limbs a level.
+TEST(FanWizardTest, BranchStepsSkipNodesWithoutAParentNode)
+{
+    CWizardApp cApp;
+    for (const bool bVisualEffects : {false, true})
+    {
+        SCOPED_TRACE(bVisualEffects ? "visual effects" : "legacy");
+        SWizardLevels s;
+        s.SetWindMode(bVisualEffects ? c_nWindModeVfx : 1);
+        ASSERT_TRUE(s.Compute());
+        const auto RunStep = [&]()
+        {
+            SWizardChoices w(CWindWizardDialog::eModelShadeTree, 0, c_nKeepConditions);
+            if (bVisualEffects)
+                s.model.m_pFan->SetVfxWizardBranchWeights(*w.pDialog);
+            else
+                s.model.m_pFan->SetLegacyWizardBranchWeights(*w.pDialog);
+        };
+        RunStep();
+        ASSERT_TRUE(s.IsLevel(s.pLimbs)) << "attached, the limbs are long against the trunk";
+        std::vector<std::pair<CNode*, EyeDisplayObject*>> vDetached;
+        for (CNode* pNode : s.pLimbs->GetNodes())
+        {
+            vDetached.emplace_back(pNode, pNode->GetParent());
+            pNode->LinkTo(nullptr, false);
+        }
+        ASSERT_FALSE(vDetached.empty());
+        RunStep();
+        EXPECT_FALSE(s.IsLevel(s.pLimbs));
+        for (const auto& [pNode, pParent] : vDetached)
+            pNode->LinkTo(pParent, false);
+    }
+}
+
 namespace
 {
 // Runs fnOnModal on the first modal window that opens within a second (it closes the window). The
@@ -669,28 +726,90 @@ TEST(FanWizardTest, RunShowsTheDialogAndACancelChangesNothing)
     EXPECT_EQ(PlainValues(s.Fan()), vBefore);
 }
 
+// In the Lumberyard family the run only explains vertex-colour wind: in a box an interactive user
+// closes, or, in a batch run, on the output without waiting for anyone.
 TEST(FanWizardTest, LumberyardRunOnlyExplainsVertexColorWind)
 {
-    CWizardApp cApp;
-    SWizardTree s(CFan::eModeLumberyard);
-    const std::vector<double> vBefore = PlainValues(s.Fan());
-    QString strTitle, strText;
-    const std::shared_ptr<bool> pWatch = OnNextModal(
-        [&](QWidget* pModal)
+    for (const bool bBatch : {false, true})
+    {
+        SCOPED_TRACE(bBatch ? "batch" : "interactive");
+        CWizardApp cApp;
+        cApp.m_bBatch = bBatch;
+        SWizardTree s(CFan::eModeLumberyard);
+        const std::vector<double> vBefore = PlainValues(s.Fan());
+        QString strTitle, strText;
+        bool bBox = false;
+        const std::shared_ptr<bool> pWatch = OnNextModal(
+            [&](QWidget* pModal)
+            {
+                QMessageBox* pBox = qobject_cast<QMessageBox*>(pModal);
+                ASSERT_NE(pBox, nullptr);
+                bBox = true;
+                strTitle = pBox->windowTitle();
+                strText = pBox->text();
+                pBox->accept();
+            });
+        s.Fan()->RunWindWizard();
+        if (bBatch)
         {
-            QMessageBox* pBox = qobject_cast<QMessageBox*>(pModal);
-            ASSERT_NE(pBox, nullptr);
-            strTitle = pBox->windowTitle();
-            strText = pBox->text();
-            pBox->accept();
-        });
-    s.Fan()->RunWindWizard();
-    EXPECT_EQ(strTitle, "Wind Wizard");
-    EXPECT_TRUE(strText.startsWith("For vertex color wind, simply check the \"Wind:Apply\" property"))
-        << strText.toStdString();
-    EXPECT_TRUE(strText.contains("geometry.\n\nCustom vertex colors")) << strText.toStdString();
-    EXPECT_TRUE(cApp.m_vUndo.empty());
-    EXPECT_EQ(PlainValues(s.Fan()), vBefore);
+            EXPECT_FALSE(bBox);
+            strText = QString::fromStdString(cApp.m_strPrinted);
+        }
+        else
+        {
+            EXPECT_TRUE(bBox);
+            EXPECT_EQ(strTitle, "Wind Wizard");
+        }
+        EXPECT_TRUE(strText.startsWith("For vertex color wind, simply check the \"Wind:Apply\" property"))
+            << strText.toStdString();
+        EXPECT_TRUE(strText.contains("geometry.\n\nCustom vertex colors can be computed by enabling "
+                                     "\"Compute Flags:Vertex color\" on the 'Tree' generator"))
+            << strText.toStdString();
+        EXPECT_TRUE(cApp.m_vUndo.empty());
+        EXPECT_EQ(PlainValues(s.Fan()), vBefore);
+    }
+}
+
+// Leaf rows that all stand for fruit leave no leaf to measure: the typical leaf size is 0, and every
+// group-1 writer gets 0 (never 0 / 0) for its distances.
+TEST(FanWizardTest, LegacyLeafStepWithNothingToMeasureWritesZeroDistances)
+{
+    const struct
+    {
+        int nModel;
+        bool bIndividual;
+    } c_aCases[] = {
+        {CWindWizardDialog::eModelShadeTree, false}, // leaf cards
+        {CWindWizardDialog::eModelShadeTree, true},  // modelled leaves
+        {CWindWizardDialog::eModelGrass, false},
+    };
+    for (const auto& c : c_aCases)
+    {
+        SCOPED_TRACE(std::to_string(c.nModel) + (c.bIndividual ? " individual" : ""));
+        CWizardApp cApp;
+        SWizardTree s(CFan::eModeLegacy);
+        s.tree.SetWindMode(1);
+        for (const char* szName : {"Apples", "Pinecones"})
+        {
+            CGenerator* pGenerator = s.tree.AddGeneratorOf<CLeafNode>(s.pLimbs, szName);
+            SBranchModel::SetCurve(pGenerator, "Generation:Frequency", 4.0f);
+            SBranchModel::FixSeeds(pGenerator);
+        }
+        ASSERT_TRUE(s.tree.Compute());
+        SWizardChoices w(c.nModel, c_nKeepWeights, c_nKeepConditions);
+        w.SetLeaves(CWindWizardDialog::eLeavesSmall, c.bIndividual);
+        ASSERT_EQ(s.Fan()->AddWindWizardLeafRows(*w.pDialog).size(), 2u);
+        for (int k = 0; k < 2; ++k)
+            ASSERT_EQ(w.pDialog->GetLeafRowChoice(k), CWindWizardDialog::eRowFruit) << k;
+        s.Fan()->SetLegacyWizardLeafMotion(*w.pDialog);
+        for (const char* szName : {"Leaf Motion:Ripple 1:Distance", "Leaf Motion:Ripple 2:Distance"})
+        {
+            EXPECT_TRUE(std::isfinite(s.Value(szName))) << szName;
+            EXPECT_EQ(s.Value(szName), 0.0f) << szName;
+        }
+        // Fruit: group 2 does not ripple.
+        EXPECT_EQ(s.Int("Leaf Motion:Ripple 2:Style"), 0);
+    }
 }
 
 TEST(FanWizardTest, LegacyLeafStepReadsTheRowsInGeneratorOrder)
