@@ -436,59 +436,170 @@ TEST(FanWizardTest, CurveSourceDumpWritesOneLinePerCurveAndValue)
     EXPECT_EQ(QString::fromUtf8(cBatch.readAll()).split('\n', Qt::SkipEmptyParts), astrLines);
 }
 
+namespace
+{
+// A two-point profile curve: height a at 0 with handle b, height c at 1 with handle d.
+void ExpectTwoPointCurve(CSplineProperty* pCurve, float a, float b, float c, float d)
+{
+    ASSERT_NE(pCurve, nullptr);
+    const auto& vPoints = pCurve->GetProfileSpline().GetControlPoints();
+    ASSERT_EQ(vPoints.size(), 2u) << pCurve->GetName();
+    EXPECT_FLOAT_EQ(vPoints[0].m_vPosition.y, a) << pCurve->GetName();
+    EXPECT_FLOAT_EQ(vPoints[0].m_fTangentLength, b) << pCurve->GetName();
+    EXPECT_FLOAT_EQ(vPoints[1].m_vPosition.y, c) << pCurve->GetName();
+    EXPECT_FLOAT_EQ(vPoints[1].m_fTangentLength, d) << pCurve->GetName();
+}
+
+void ExpectRelative(float fActual, float fExpected, const std::string& strName)
+{
+    EXPECT_NEAR(fActual, fExpected, 1e-4f * std::max(1.0f, std::fabs(fExpected))) << strName;
+}
+} // namespace
+
+// Every games preset on a tree with a leaf generator: the documented numbers of the shared motion and
+// both branch levels, scaled by the tree's height, the levels' reaches and its largest leaf, and the
+// ripple the leaf description asks for (the palm's and the fern's own changes on top).
 TEST(FanWizardTest, GamesPresetsScaleByTheReachOfTheLevels)
 {
     CWizardApp cApp;
+    enum EStretch
+    {
+        eTangent, // t of the level
+        eReach,   // r of the level
+        eHalfReach
+    };
     const struct
     {
         int m_nModel;
-        float m_fAngle1, m_fBend1, m_fSharedBend, m_fResponse;
+        bool m_bIndividual;
+        int m_nDescription;
+        float m_fAngle1, m_fAngle2, m_fResponse;
         bool m_bShared;
-        float m_fStretchOfReach; // 0: the stretch limit is t1, else this factor times r1
+        float m_fSharedBend, m_fSharedOscillation, m_fSharedSpeed, m_fStartHeight;
+        float m_fBend1, m_fOscillation1, m_fSpeed1, m_fTurbulence1, m_fFlexibility1, m_fIndependence1;
+        EStretch m_eStretch1;
+        float m_fSpeed2, m_fTurbulence2, m_fFlexibility2, m_fIndependence2;
+        EStretch m_eStretch2;
     } c_aCases[] = {
-        {CWindWizardDialog::eModelShadeTree, 30, 0.5f, 0.25f, 13, true, 0},
-        {CWindWizardDialog::eModelOrnamental, 15, 0.35f, 0.15f, 10, true, 0},
-        {CWindWizardDialog::eModelPalm, 53, 0.5f, 0.2f, 10, true, 1},
-        {CWindWizardDialog::eModelFern, 54, 1, 0.2f, 10, false, 0.5f},
+        {CWindWizardDialog::eModelShadeTree, false, CWindWizardDialog::eLeavesLarge, 30, 40, 13, true, 0.25f,
+         0.25f, 0.5f, 0.02f, 0.5f, 1, 1, 0.8f, 0, 1, eTangent, 3, 0.8f, 0, 1, eTangent},
+        {CWindWizardDialog::eModelTallPine, false, CWindWizardDialog::eLeavesNeedles, 20, 30, 11, true, 0.21f,
+         0.3f, 1, 0.075f, 0.5f, 1, 1, 0.8f, 0, 1, eTangent, 3, 0.8f, 0, 1, eTangent},
+        {CWindWizardDialog::eModelOrnamental, false, CWindWizardDialog::eLeavesSmall, 15, 22, 10, true, 0.15f,
+         0.15f, 1, 0.075f, 0.35f, 1, 1.5f, 0.8f, 0, 1, eTangent, 4, 0.8f, 0, 1, eTangent},
+        {CWindWizardDialog::eModelPalm, false, CWindWizardDialog::eLeavesWideFronds, 53, 53, 10, true, 0.2f,
+         0.15f, 3, 0, 0.5f, 1, 5, 1, 0.5f, 2, eReach, 8, 1, 0.5f, 3, eReach},
+        {CWindWizardDialog::eModelPalm, true, CWindWizardDialog::eLeavesSmall, 53, 53, 10, true, 0.2f, 0.15f, 3,
+         0, 0.5f, 1, 5, 1, 0.5f, 2, eReach, 8, 1, 0.5f, 3, eReach},
+        {CWindWizardDialog::eModelBush, false, CWindWizardDialog::eLeavesLongNarrow, 30, 45, 9, true, 0.15f,
+         0.15f, 2, 0.075f, 0.35f, 1, 1.5f, 0.8f, 0, 1, eTangent, 4, 0.8f, 0, 1, eTangent},
+        {CWindWizardDialog::eModelFern, false, CWindWizardDialog::eLeavesLarge, 54, 54, 10, false, 0.2f, 0.15f,
+         3, 0, 1, 0.333f, 6, 1, 0.5f, 2, eHalfReach, 8, 1, 0.5f, 3, eReach},
     };
     for (const auto& c : c_aCases)
     {
-        SCOPED_TRACE(c.m_nModel);
+        SCOPED_TRACE(std::to_string(c.m_nModel) + (c.m_bIndividual ? " individual" : ""));
         SWizardTree s(CFan::eModeGames);
         s.tree.SetWindMode(c_nWindModeSdk);
-        // Both branch generators start as wind levels; "set them for me" decides again.
+        CGenerator* pLeaves = s.tree.AddGeneratorOf<CLeafNode>(s.pLimbs, "Leaves");
+        SBranchModel::SetCurve(pLeaves, "Generation:Frequency", 4.0f);
+        SBranchModel::FixSeeds(pLeaves);
         SBranchModel::SetBool(s.tree.pTrunks, "Wind:Games:Apply", true);
         SBranchModel::SetBool(s.pLimbs, "Wind:Games:Apply", true);
         ASSERT_TRUE(s.tree.Compute());
-        const float H = s.tree.model.GetBoundingBox().vMax.z;
-        SWizardChoices w(c.m_nModel, 0, c_nKeepConditions);
-        w.SetLeaves(CWindWizardDialog::eLeavesLarge, false);
+        // The largest leaf the model keeps (its wind update measures it in the running program).
+        s.tree.model.m_fLeafExtent = 0.6f;
+        SWizardChoices w(c.m_nModel, c_nKeepWeights, c_nKeepConditions);
+        w.SetLeaves(c.m_nDescription, c.m_bIndividual);
+        ASSERT_EQ(s.Fan()->AddWindWizardLeafRows(*w.pDialog).size(), 1u);
         s.Fan()->ApplyGamesPreset(*w.pDialog, c.m_nModel);
+
+        // The measures: height, the reaches of the levels, the largest leaf.
+        const float H = s.tree.model.GetBoundingBox().vMax.z;
+        float afReach[4] = {};
+        s.tree.model.GetMaxValuePerLevel(afReach);
+        const float r1 = afReach[0], r2 = afReach[1], L = s.tree.model.m_fLeafExtent;
+        ASSERT_GT(r1, 0.0f);
+        ASSERT_GT(r2, 0.0f);
+        ASSERT_EQ(L, 0.6f);
+        const float c_fDegree = 3.14159265f / 180.0f;
+        const float t1 = std::tan(c.m_fAngle1 * c_fDegree) * r1, t2 = std::tan(c.m_fAngle2 * c_fDegree) * r2;
+        const auto Stretch = [](EStretch e, float t, float r)
+        { return e == eTangent ? t : (e == eReach ? r : r * 0.5f); };
+        const bool bPalm = c.m_nModel == CWindWizardDialog::eModelPalm;
+        const bool bFern = c.m_nModel == CWindWizardDialog::eModelFern;
+        // Palm and fern fronds that are the leaves sway as the second level, by the leaf's size.
+        const bool bLeafLevel2 = (bPalm || bFern) && !c.m_bIndividual;
+        const bool bLargeLeaves = c.m_nDescription == CWindWizardDialog::eLeavesLarge ||
+                                  c.m_nDescription == CWindWizardDialog::eLeavesWideFronds;
+        const float f = 0.2f + 0.8f * std::clamp(1.0f - L / r1, 0.0f, 1.0f);
+        const float A = L * 0.2f * f * ((bPalm && !c.m_bIndividual) || bFern ? 2.0f : 1.0f);
+        const std::pair<const char*, float> c_aExpected[] = {
+            {"Settings:Strength response time", c.m_fResponse},
+            {"Settings:Direction response time", c.m_fResponse},
+            {"SDK Shared Motion:Bend", H * c.m_fSharedBend},
+            {"SDK Shared Motion:Oscillation", H * c.m_fSharedOscillation},
+            {"SDK Shared Motion:Speed", c.m_fSharedSpeed},
+            {"SDK Shared Motion:Turbulence", 1},
+            {"SDK Shared Motion:Flexibility", 0},
+            {"SDK Shared Motion:Start height %", c.m_fStartHeight},
+            {"SDK Branch Motion:Level 1:Bend", t1 * c.m_fBend1},
+            {"SDK Branch Motion:Level 1:Oscillation", t1 * c.m_fOscillation1},
+            {"SDK Branch Motion:Level 1:Speed", c.m_fSpeed1},
+            {"SDK Branch Motion:Level 1:Turbulence", c.m_fTurbulence1},
+            {"SDK Branch Motion:Level 1:Flexibility", c.m_fFlexibility1},
+            {"SDK Branch Motion:Level 1:Independence", c.m_fIndependence1},
+            {"SDK Branch Motion:Level 1:Stretch limit", Stretch(c.m_eStretch1, t1, r1)},
+            {"SDK Branch Motion:Level 2:Bend", bLeafLevel2 ? L * 0.5f : t2 * 0.5f},
+            {"SDK Branch Motion:Level 2:Oscillation", bLeafLevel2 ? L : t2},
+            {"SDK Branch Motion:Level 2:Speed", bLeafLevel2 ? 8.0f : c.m_fSpeed2},
+            {"SDK Branch Motion:Level 2:Turbulence", bLeafLevel2 ? 1.0f : c.m_fTurbulence2},
+            {"SDK Branch Motion:Level 2:Flexibility", bLeafLevel2 ? 1.0f : c.m_fFlexibility2},
+            {"SDK Branch Motion:Level 2:Independence", bLeafLevel2 ? 2.0f : c.m_fIndependence2},
+            {"SDK Branch Motion:Level 2:Stretch limit", bLeafLevel2 ? L * 0.25f : Stretch(c.m_eStretch2, t2, r2)},
+            {"SDK Ripple Motion:Planar", A},
+            {"SDK Ripple Motion:Directional", A},
+            {"SDK Ripple Motion:Speed", bFern ? 8.0f : (bLargeLeaves ? 5.0f : 10.0f)},
+            {"SDK Ripple Motion:Flexibility", (bPalm && !c.m_bIndividual) || bFern ? 1.0f : 0.0f},
+            {"SDK Ripple Motion:Independence", bLargeLeaves ? 1.0f : 3.0f},
+            {"SDK Ripple Motion:Shimmer", 0.5f},
+        };
+        for (const auto& [szName, fValue] : c_aExpected)
+            ExpectRelative(s.Value(szName), fValue, szName);
+        for (const char* szSwitch : {"SDK Branch Motion:Level 1:Enabled", "SDK Branch Motion:Level 2:Enabled",
+                                     "SDK Ripple Motion:Enabled"})
+            EXPECT_TRUE(s.Fan()->FindProperty(szSwitch)->GetBool()) << szSwitch;
+        EXPECT_EQ(s.Fan()->FindProperty("SDK Shared Motion:Enabled")->GetBool(), c.m_bShared);
+
+        // The curves: the fern's level 1 and ripple have shapes of their own.
+        ExpectTwoPointCurve(s.Curve("SDK Shared Motion:Bend"), 0, 0.2f, 1, 0.2f);
+        ExpectTwoPointCurve(s.Curve("SDK Shared Motion:Speed"), 1, 0, 0.75f, 0);
+        ExpectTwoPointCurve(s.Curve("SDK Branch Motion:Level 1:Bend"), 0, bFern ? 0.75f : 0.2f, 1, 0.2f);
+        ExpectTwoPointCurve(s.Curve("SDK Branch Motion:Level 1:Oscillation"), 0, bFern ? 0.75f : 0.5f, 1, 0.3f);
+        ExpectTwoPointCurve(s.Curve("SDK Branch Motion:Level 2:Speed"), 0.4f, 0, 1, 0);
+        ExpectTwoPointCurve(s.Curve("SDK Ripple Motion:Planar"), 0, bFern ? 0.5f : 0.125f, 1, bFern ? 0.2f : 0.5f);
+        ExpectTwoPointCurve(s.Curve("SDK Ripple Motion:Speed"), 0.33f, 0, 1, 0.5f);
+    }
+    {
+        // "Set them for me": the generator step decides the levels again before the preset measures.
+        SWizardTree s(CFan::eModeGames);
+        s.tree.SetWindMode(c_nWindModeSdk);
+        SBranchModel::SetBool(s.tree.pTrunks, "Wind:Games:Apply", true);
+        SBranchModel::SetBool(s.pLimbs, "Wind:Games:Apply", true);
+        ASSERT_TRUE(s.tree.Compute());
+        SWizardChoices w(CWindWizardDialog::eModelShadeTree, 0, c_nKeepConditions);
+        s.Fan()->ApplyGamesPreset(*w.pDialog, CWindWizardDialog::eModelShadeTree);
         // The trunk has no branch-level ancestor and is not above level 1: it leaves the wind levels;
         // the limbs hang from a branch-level generator and stay.
         EXPECT_FALSE(s.tree.pTrunks->FindProperty("Wind:Games:Apply")->GetBool());
         EXPECT_TRUE(s.pLimbs->FindProperty("Wind:Games:Apply")->GetBool());
-        // The preset scales by the reaches of the levels the step chose, measured with the anatomical
-        // weights.
+        // The reaches are those of the levels the step chose, measured with the anatomical weights.
         float afReach[4] = {};
         s.tree.model.UpdateLevelScaleCurves(2, afReach);
         ASSERT_GT(afReach[0], 0.0f);
-        const float t1 = std::tan(c.m_fAngle1 * 3.14159265f / 180.0f) * afReach[0];
-        EXPECT_NEAR(s.Value("SDK Branch Motion:Level 1:Bend"), t1 * c.m_fBend1, 1e-4f);
-        EXPECT_NEAR(s.Value("SDK Branch Motion:Level 1:Stretch limit"),
-                    c.m_fStretchOfReach == 0 ? t1 : afReach[0] * c.m_fStretchOfReach, 1e-4f);
-        EXPECT_NEAR(s.Value("SDK Shared Motion:Bend"), H * c.m_fSharedBend, 1e-4f);
-        EXPECT_EQ(s.Fan()->FindProperty("SDK Shared Motion:Enabled")->GetBool(), c.m_bShared);
-        EXPECT_FLOAT_EQ(s.Value("Settings:Strength response time"), c.m_fResponse);
-        // Large leaves: ripple speed 5, independence 1; the fern speeds its ripple up to 8 afterwards.
-        EXPECT_FLOAT_EQ(s.Value("SDK Ripple Motion:Speed"),
-                        c.m_nModel == CWindWizardDialog::eModelFern ? 8.0f : 5.0f);
-        EXPECT_FLOAT_EQ(s.Value("SDK Ripple Motion:Independence"), 1.0f);
-        const EyeBezierSpline& rPlanar = s.Curve("SDK Ripple Motion:Planar")->GetProfileSpline();
-        ASSERT_GE(rPlanar.GetControlPointCount(), 2);
-        // Its curve: the ripple step's (0, 0.125; 1, 0.5), the fern's own (0, 0.5; 1, 0.2).
-        EXPECT_FLOAT_EQ(rPlanar.GetControlPoints()[0].m_fTangentLength,
-                        c.m_nModel == CWindWizardDialog::eModelFern ? 0.5f : 0.125f);
+        const float t1 = std::tan(30.0f * 3.14159265f / 180.0f) * afReach[0];
+        ExpectRelative(s.Value("SDK Branch Motion:Level 1:Bend"), t1 * 0.5f, "SDK Branch Motion:Level 1:Bend");
+        ExpectRelative(s.Value("SDK Branch Motion:Level 1:Stretch limit"), t1, "SDK Branch Motion:Level 1:Stretch limit");
     }
     // Grass has no games preset: nothing changes.
     SWizardTree s(CFan::eModeGames);
