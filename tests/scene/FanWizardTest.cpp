@@ -174,28 +174,119 @@ TEST(FanWizardTest, TreeMeasureTakesTheTopOfTheTreeBox)
     EXPECT_EQ(fScale, 1.0f);
 }
 
+namespace
+{
+// What a preset leaves in a profile curve: its number of points and one telling point (x, y, handle);
+// a preset shape of EyeBezierSpline when nShape is not negative.
+struct SCurveLook
+{
+    int nShape;
+    int nPoints, nPoint;
+    float x, y, w;
+};
+constexpr SCurveLook c_sBranchDistance{-1, 4, 1, 0.26f, 0.3f, 0.11f};
+constexpr SCurveLook c_sBranchFrequency{-1, 3, 1, 0.5f, 1.01f, 0.19f};
+constexpr SCurveLook c_sListA{-1, 3, 2, 1, 0.25f, 1.5f};
+constexpr SCurveLook c_sListB{-1, 3, 1, 0.41f, 0.41f, 0.31f};
+constexpr SCurveLook c_sListC{-1, 2, 1, 1, 1, 0.7f};
+constexpr SCurveLook c_sListD{-1, 2, 0, 0, 0, 0.65f};
+constexpr SCurveLook c_sListG{-1, 2, 1, 1, 0.44f, 1.48f};
+constexpr SCurveLook c_sExpGrowth{6, 0, 0, 0, 0, 0};
+constexpr SCurveLook c_sLinearGrowth{4, 0, 0, 0, 0, 0};
+
+void ExpectRelative(float fActual, float fExpected, const std::string& strName)
+{
+    EXPECT_NEAR(fActual, fExpected, 1e-4f * std::max(1.0f, std::fabs(fExpected))) << strName;
+}
+
+void ExpectCurveLook(CSplineProperty* pCurve, const SCurveLook& rLook)
+{
+    ASSERT_NE(pCurve, nullptr);
+    const auto& vPoints = pCurve->GetProfileSpline().GetControlPoints();
+    if (rLook.nShape >= 0)
+    {
+        EyeBezierSpline cShape;
+        cShape.SetPreset(rLook.nShape);
+        const auto& vShape = cShape.GetControlPoints();
+        ASSERT_EQ(vPoints.size(), vShape.size()) << pCurve->GetName();
+        for (size_t i = 0; i < vShape.size(); ++i)
+        {
+            EXPECT_FLOAT_EQ(vPoints[i].m_vPosition.x, vShape[i].m_vPosition.x) << pCurve->GetName() << " " << i;
+            EXPECT_FLOAT_EQ(vPoints[i].m_vPosition.y, vShape[i].m_vPosition.y) << pCurve->GetName() << " " << i;
+        }
+        return;
+    }
+    ASSERT_EQ(vPoints.size(), size_t(rLook.nPoints)) << pCurve->GetName();
+    const auto& rPoint = vPoints[size_t(rLook.nPoint)];
+    EXPECT_FLOAT_EQ(rPoint.m_vPosition.x, rLook.x) << pCurve->GetName();
+    EXPECT_FLOAT_EQ(rPoint.m_vPosition.y, rLook.y) << pCurve->GetName();
+    EXPECT_FLOAT_EQ(rPoint.m_fTangentLength, rLook.w) << pCurve->GetName();
+}
+} // namespace
+
+// Every legacy preset on a tree 10 units high at scale 1 (k = 1): the documented numbers of every
+// member, the distances scaled by the tree, and the point lists of their curves.
 TEST(FanWizardTest, LegacyPresetsScaleTheirDistancesByTheTree)
 {
     CWizardApp cApp;
     const struct
     {
         int m_nModel;
-        float m_fLevel1, m_fLevel2; // distance factors of k
-        int m_nHeightRatio;         // 0: none, 1: S / H, 2: (S / H + 1) / 2
-        float m_fGlobal;            // times sqrt(H)
+        int m_nDescription;
+        int m_nHeightRatio; // 0: none, 1: S / H, 2: (S / H + 1) / 2
+        float m_fStrengthResponse, m_fDirectionResponse;
+        bool m_bAnchor;
+        float m_fAnchorOffset;
+        float m_fHeightExponent, m_fGlobal; // distance times sqrt(H)
+        SCurveLook m_sGlobalDistance;
+        float m_fGlobalFrequency, m_fGlobalAdherence;
+        float m_fLevel1; // distance factor of k (and q)
+        SCurveLook m_sDistance1;
+        float m_fFrequency1;
+        SCurveLook m_sFrequency1;
+        bool m_bWhipAndTurbulence1;
+        float m_fAdherence1;
+        float m_fLevel2;
+        SCurveLook m_sDistance2;
+        float m_fFrequency2;
+        SCurveLook m_sFrequency2;
+        bool m_bLevel2Extras; // turbulence 0.3 and whip 0.4
+        float m_fAdherence2;
         int m_nPresetStyle;
     } c_aCases[] = {
-        {CWindWizardDialog::eModelShadeTree, 0.55f, 0.25f, 1, 0.25f, 256},
-        {CWindWizardDialog::eModelOrnamental, 1.25f, 0.75f, 2, 0.25f, 256},
-        {CWindWizardDialog::eModelTallPine, 0.55f, 0.25f, 0, 0.45f, 256},
-        {CWindWizardDialog::eModelBush, 0.03f, 0.25f, 0, 0.25f, 256},
-        {CWindWizardDialog::eModelGrass, 0.1f, 0.25f, 0, 0.0f, 8},
+        {CWindWizardDialog::eModelShadeTree, CWindWizardDialog::eLeavesSmall, 1, 14, 14, false, 0, 1.5f, 0.25f,
+         c_sBranchDistance, 0.75f, 0.2f, 0.55f, c_sBranchDistance, 1.5f, c_sBranchFrequency, false, 0.1f, 0.25f,
+         c_sBranchDistance, 2, c_sBranchFrequency, false, 0, 256},
+        {CWindWizardDialog::eModelTallPine, CWindWizardDialog::eLeavesNeedles, 0, 6, 6, false, 0, 1.75f, 0.45f,
+         c_sBranchDistance, 0.6f, 0.075f, 0.55f, c_sBranchDistance, 1.75f, c_sBranchFrequency, false, 0.1f, 0.25f,
+         c_sBranchDistance, 2.25f, c_sBranchFrequency, false, 0, 256},
+        {CWindWizardDialog::eModelOrnamental, CWindWizardDialog::eLeavesSmall, 2, 8, 6, false, 0, 1.25f, 0.25f,
+         c_sBranchDistance, 0.75f, 0.1f, 1.25f, c_sBranchDistance, 1.75f, c_sBranchFrequency, false, 0.1f, 0.75f,
+         c_sBranchDistance, 2.35f, c_sBranchFrequency, false, 0, 256},
+        {CWindWizardDialog::eModelPalm, CWindWizardDialog::eLeavesWideFronds, 0, 10, 6, true, -0.25f, 1.5f, 0.1f,
+         c_sExpGrowth, 1.25f, 0.1f, 0.75f, c_sListA, 2.5f, c_sListB, true, 0.3f, 0.125f, c_sListC, 5, c_sListD,
+         true, 0.2f, 8},
+        {CWindWizardDialog::eModelBush, CWindWizardDialog::eLeavesSmall, 0, 6, 6, false, 0, 2, 0.25f,
+         c_sBranchDistance, 0.75f, 0.2f, 0.03f, c_sBranchDistance, 1.5f, c_sBranchFrequency, false, 0.1f, 0.25f,
+         c_sBranchDistance, 2, c_sBranchFrequency, false, 0, 256},
+        {CWindWizardDialog::eModelGrass, CWindWizardDialog::eLeavesLongNarrow, 0, 4, 4, false, 0, 1.65f, 0,
+         c_sBranchDistance, 0, 0.15f, 0.1f, c_sListG, 7, c_sLinearGrowth, true, 0.45f, 0.25f, c_sBranchDistance,
+         2.35f, c_sBranchFrequency, false, 0, 8},
+        {CWindWizardDialog::eModelFern, CWindWizardDialog::eLeavesLongNarrow, 0, 10, 6, true, 0.5f, 1.5f, 0.06f,
+         c_sExpGrowth, 1.25f, 0.1f, 0.75f, c_sListA, 3, c_sListB, true, 0.3f, 0.125f, c_sListC, 5, c_sListD, true,
+         0.2f, 8},
+        {CWindWizardDialog::eModelFern, CWindWizardDialog::eLeavesSmall, 0, 10, 6, true, 0.5f, 1.5f, 0.06f,
+         c_sExpGrowth, 1.25f, 0.1f, 0.75f, c_sListA, 3, c_sListB, true, 0.15f, 0.125f, c_sListC, 5, c_sListD, true,
+         0.2f, 8},
     };
     for (const auto& c : c_aCases)
     {
-        SCOPED_TRACE(c.m_nModel);
+        SCOPED_TRACE(std::to_string(c.m_nModel) + " leaves " + std::to_string(c.m_nDescription));
         SWizardTree s(CFan::eModeLegacy);
+        const float fAnchorOffsetBefore = s.Value("Settings:Wind Anchor:Vertical offset");
+        const float fAnchorScaleBefore = s.Value("Settings:Wind Anchor:Distance scale");
         SWizardChoices w(c.m_nModel, c_nKeepWeights, c_nKeepConditions);
+        w.SetLeaves(c.m_nDescription, false);
         s.Fan()->ApplyLegacyWizardPreset(*w.pDialog, c.m_nModel);
         float H = 0.0f, S = 0.0f;
         s.Fan()->MeasureTree(H, S);
@@ -204,16 +295,69 @@ TEST(FanWizardTest, LegacyPresetsScaleTheirDistancesByTheTree)
         // With S = 1 the blended scale k is 1.
         const float q =
             c.m_nHeightRatio == 1 ? 1.0f / H : (c.m_nHeightRatio == 2 ? (1.0f / H + 1.0f) / 2.0f : 1.0f);
-        EXPECT_NEAR(s.Value("Branch Motion:Level 1:Distance"), c.m_fLevel1 * q, 1e-5f);
-        EXPECT_NEAR(s.Value("Branch Motion:Level 2:Distance"), c.m_fLevel2 * q, 1e-5f);
-        EXPECT_NEAR(s.Value("Global Motion:Distance"), c.m_fGlobal * std::sqrt(H), 1e-4f);
-        EXPECT_EQ(s.Int("Presets:Style"), c.m_nPresetStyle);
+        const std::pair<const char*, float> c_aExpected[] = {
+            {"Settings:Strength response time", c.m_fStrengthResponse},
+            {"Settings:Direction response time", c.m_fDirectionResponse},
+            {"Settings:Scalars:Distance", 1},
+            {"Settings:Scalars:Frequency", 1},
+            {"Settings:Scalars:Direction adherence", 1},
+            {"Settings:Wind Anchor:Vertical offset", c.m_bAnchor ? c.m_fAnchorOffset : fAnchorOffsetBefore},
+            {"Settings:Wind Anchor:Distance scale", c.m_bAnchor ? 1.15f : fAnchorScaleBefore},
+            {"Global Motion:Height exponent", c.m_fHeightExponent},
+            {"Global Motion:Distance", c.m_fGlobal * std::sqrt(H)},
+            {"Global Motion:Frequency", c.m_fGlobalFrequency},
+            {"Global Motion:Direction adherence", c.m_fGlobalAdherence},
+            {"Branch Motion:Level 1:Distance", c.m_fLevel1 * q},
+            {"Branch Motion:Level 1:Frequency", c.m_fFrequency1},
+            {"Branch Motion:Level 1:Direction adherence", c.m_fAdherence1},
+            {"Branch Motion:Level 1:Sway bias", 0.75f},
+            {"Branch Motion:Level 1:Sway freq", 0.3f},
+            {"Branch Motion:Level 2:Distance", c.m_fLevel2 * q},
+            {"Branch Motion:Level 2:Frequency", c.m_fFrequency2},
+            {"Branch Motion:Level 2:Direction adherence", c.m_fAdherence2},
+            {"Branch Motion:Level 2:Sway bias", 0.75f},
+            {"Branch Motion:Level 2:Sway freq", 0.3f},
+        };
+        for (const auto& [szName, fValue] : c_aExpected)
+            ExpectRelative(s.Value(szName), fValue, szName);
+        EXPECT_TRUE(s.Fan()->FindProperty("Global Motion:Preserve shape")->GetBool());
         EXPECT_EQ(s.Int("Branch Motion:Level 1:Oscillation style"), 1);
-        EXPECT_NEAR(s.Value("Branch Motion:Level 2:Sway bias"), 0.75f, 1e-6f);
+        EXPECT_EQ(s.Int("Branch Motion:Level 2:Oscillation style"), 1);
+        EXPECT_EQ(s.Int("Presets:Style"), c.m_nPresetStyle);
+        // The style preset, applied again as the preset's last step, has the final word on the
+        // switches: global motion on, level 2 disabled, level 1 simple under "Best" and in palm-frond
+        // style under "Palm" (which also ripples the fronds), level 1 turbulence on at 0.7.
+        const bool bPalmStyle = c.m_nPresetStyle == 8;
+        EXPECT_TRUE(s.Fan()->FindProperty("Global Motion:Enabled")->GetBool());
+        EXPECT_EQ(s.Int("Branch Motion:Level 1:Style"), bPalmStyle ? 3 : 1);
+        EXPECT_EQ(s.Int("Branch Motion:Level 2:Style"), 0);
+        EXPECT_EQ(s.Int("Frond Motion:Ripple:Style"), bPalmStyle ? 1 : 0);
+        EXPECT_TRUE(s.Curve("Branch Motion:Level 1:Turbulence")->m_bEnabled);
+        ExpectRelative(s.Value("Branch Motion:Level 1:Turbulence"), 0.7f, "Level 1 turbulence");
+        // "Best" turns level 1's whip off; "Palm" leaves the member's whip.
+        EXPECT_EQ(s.Curve("Branch Motion:Level 1:Whip")->m_bEnabled, c.m_bWhipAndTurbulence1 && bPalmStyle);
+        if (c.m_bWhipAndTurbulence1)
+        {
+            ExpectRelative(s.Value("Branch Motion:Level 1:Whip"), 0.3f, "Level 1 whip");
+            // The whip profile: from 1 down to 0.24.
+            ExpectCurveLook(s.Curve("Branch Motion:Level 1:Whip"), SCurveLook{-1, 2, 1, 1, 0.24f, 0.47f});
+        }
+        if (c.m_bLevel2Extras)
+        {
+            EXPECT_TRUE(s.Curve("Branch Motion:Level 2:Turbulence")->m_bEnabled);
+            ExpectRelative(s.Value("Branch Motion:Level 2:Turbulence"), 0.3f, "Level 2 turbulence");
+            EXPECT_TRUE(s.Curve("Branch Motion:Level 2:Whip")->m_bEnabled);
+            ExpectRelative(s.Value("Branch Motion:Level 2:Whip"), 0.4f, "Level 2 whip");
+        }
+        ExpectCurveLook(s.Curve("Global Motion:Distance"), c.m_sGlobalDistance);
+        ExpectCurveLook(s.Curve("Global Motion:Frequency"), c_sBranchFrequency);
+        ExpectCurveLook(s.Curve("Branch Motion:Level 1:Distance"), c.m_sDistance1);
+        ExpectCurveLook(s.Curve("Branch Motion:Level 1:Frequency"), c.m_sFrequency1);
+        ExpectCurveLook(s.Curve("Branch Motion:Level 2:Distance"), c.m_sDistance2);
+        ExpectCurveLook(s.Curve("Branch Motion:Level 2:Frequency"), c.m_sFrequency2);
         // The adherence profile: two points ending at (1, 1).
-        const EyeBezierSpline& rAdherence = s.Curve("Global Motion:Direction adherence")->GetProfileSpline();
-        ASSERT_EQ(rAdherence.GetControlPointCount(), 2);
-        EXPECT_EQ(rAdherence.GetControlPoints()[1].m_vPosition.y, 1.0f);
+        ExpectCurveLook(s.Curve("Global Motion:Direction adherence"), SCurveLook{-1, 2, 1, 1, 1, 0.72f});
+        ExpectCurveLook(s.Curve("Branch Motion:Level 1:Direction adherence"), SCurveLook{-1, 2, 1, 1, 1, 0.72f});
     }
 }
 
@@ -450,10 +594,6 @@ void ExpectTwoPointCurve(CSplineProperty* pCurve, float a, float b, float c, flo
     EXPECT_FLOAT_EQ(vPoints[1].m_fTangentLength, d) << pCurve->GetName();
 }
 
-void ExpectRelative(float fActual, float fExpected, const std::string& strName)
-{
-    EXPECT_NEAR(fActual, fExpected, 1e-4f * std::max(1.0f, std::fabs(fExpected))) << strName;
-}
 } // namespace
 
 // Every games preset on a tree with a leaf generator: the documented numbers of the shared motion and
