@@ -477,23 +477,42 @@ TEST(FanWizardTest, RunRecordsUndoThenSwitchesTheWindOnWithTheConditions)
     }
 }
 
+// Every visual-effects builder: response times, the start and independences of the branch entries,
+// the telling points of their curves (end heights; -1 where the member's curve is its own), the
+// disable switches, the frond group and the leaf groups' independences.
 TEST(FanWizardTest, VisualEffectsPresetsWriteTheirCurvesAndSwitches)
 {
     CWizardApp cApp;
     const struct
     {
         int m_nModel;
-        float m_fStart, m_fLevel4Independence, m_fSharedBendEnd;
+        float m_fResponse, m_fStart;
+        float m_afIndependence[4];
+        float m_fSharedBendEnd, m_fLevel1BendEnd;
+        float m_afFlexibilityEnd[4]; // levels 1 to 4
         bool m_bLevelsDisabled;
-        float m_fFrondIndependence;
+        float m_fFrondIndependence, m_fFrondRipple;
+        float m_fFrondBendEnd; // -1: Value 0 and "Linear growth"
     } c_aCases[] = {
-        {CWindWizardDialog::eModelShadeTree, 0.4f, 3, 0.0751f, false, 0},
-        {CWindWizardDialog::eModelTallPine, 0.1f, 3, 0.15f, false, 0},
-        {CWindWizardDialog::eModelOrnamental, 0.0f, 4, 0.1147f, false, 0},
-        {CWindWizardDialog::eModelBush, 0.0f, 4, 0.1721f, false, 0},
-        {CWindWizardDialog::eModelGrass, 0.15f, 4, 0.3544f, true, 1},
-        {CWindWizardDialog::eModelFern, 0.15f, 4, 0.3544f, true, 1},
-        {CWindWizardDialog::eModelPalm, 0.05f, 3, 0.269f, false, 1},
+        {CWindWizardDialog::eModelShadeTree, 14, 0.4f, {2, 2, 2.5f, 3}, 0.0751f, 0.0663f,
+         {0.2653f, 0.3527f, 0.3703f, 0.3968f}, false, 0, 0, -1},
+        {CWindWizardDialog::eModelTallPine, 14, 0.1f, {2, 2, 2.5f, 3}, 0.15f, -1,
+         {0.2653f, 0.3527f, 0.3703f, 0.3968f}, false, 0, 0, -1},
+        {CWindWizardDialog::eModelOrnamental, 11, 0.0f, {2, 1.5f, 3, 4}, 0.1147f, -1,
+         {0.2653f, 0.3527f, 0.3703f, 0.3968f}, false, 0, 0, -1},
+        {CWindWizardDialog::eModelBush, 10, 0.0f, {1.5f, 2, 2.5f, 4}, 0.1721f, -1, {0, 0, 0, 0}, false, 0, 0, -1},
+        {CWindWizardDialog::eModelGrass, 10, 0.15f, {0.5f, 2, 3, 4}, 0.3544f, 0.8393f, {1, 1, 1, 1}, true, 1, 1,
+         0.0071f},
+        {CWindWizardDialog::eModelFern, 10, 0.15f, {0.5f, 2, 3, 4}, 0.3544f, 0.8393f, {1, 1, 1, 1}, true, 1, 0,
+         0.2228f},
+        // No frond generator: every level takes the palm's other-level shape.
+        {CWindWizardDialog::eModelPalm, 10, 0.05f, {3, 3, 3, 3}, 0.269f, 0.4278f,
+         {1.3366f, 1.3366f, 1.3366f, 1.3366f}, false, 1, 0, 0.7418f},
+    };
+    const auto EndHeight = [](CSplineProperty* pCurve)
+    {
+        const auto& vPoints = pCurve->GetProfileSpline().GetControlPoints();
+        return vPoints.empty() ? NAN : vPoints.back().m_vPosition.y;
     };
     for (const auto& c : c_aCases)
     {
@@ -503,27 +522,72 @@ TEST(FanWizardTest, VisualEffectsPresetsWriteTheirCurvesAndSwitches)
         w.SetLeaves(CWindWizardDialog::eLeavesNeedles, false);
         s.Fan()->ApplyWindWizardChoices(*w.pDialog);
         CFan::SVfxBranchRecord& rShared = s.Fan()->m_asVfxBranches[0];
+        EXPECT_FLOAT_EQ(s.Value("Settings:Strength response time"), c.m_fResponse);
+        EXPECT_FLOAT_EQ(s.Value("Settings:Direction response time"), c.m_fResponse);
         EXPECT_FLOAT_EQ(static_cast<float>(rShared.m_pIndependence->GetReal()), c.m_fStart);
-        EXPECT_FLOAT_EQ(static_cast<float>(s.Fan()->m_asVfxBranches[4].m_pIndependence->GetReal()),
-                        c.m_fLevel4Independence);
+        for (int i = 1; i <= 4; ++i)
+        {
+            CFan::SVfxBranchRecord& rLevel = s.Fan()->m_asVfxBranches[i];
+            EXPECT_FLOAT_EQ(static_cast<float>(rLevel.m_pIndependence->GetReal()), c.m_afIndependence[i - 1])
+                << "level " << i;
+            EXPECT_FLOAT_EQ(EndHeight(rLevel.m_pFlexibility), c.m_afFlexibilityEnd[i - 1]) << "level " << i;
+            for (CSplineProperty* pCurve : {rLevel.m_pBend, rLevel.m_pFrequency, rLevel.m_pTurbulence, rLevel.m_pFlexibility})
+                EXPECT_EQ(pCurve->m_fValue, 1.0f) << pCurve->GetName();
+        }
         const EyeBezierSpline& rBend = rShared.m_pBend->GetProfileSpline();
         ASSERT_EQ(rBend.GetControlPointCount(), 2);
         EXPECT_FLOAT_EQ(rBend.GetControlPoints()[1].m_vPosition.y, c.m_fSharedBendEnd);
         EXPECT_EQ(rShared.m_pBend->m_fValue, 1.0f);
+        if (c.m_fLevel1BendEnd >= 0)
+            EXPECT_FLOAT_EQ(EndHeight(s.Fan()->m_asVfxBranches[1].m_pBend), c.m_fLevel1BendEnd);
         EXPECT_EQ(rShared.m_pDisable->GetBool(), c.m_bLevelsDisabled);
         EXPECT_FALSE(s.Fan()->m_asVfxBranches[1].m_pDisable->GetBool());
-        EXPECT_EQ(s.Fan()->m_asVfxBranches[3].m_pDisable->GetBool(), c.m_bLevelsDisabled);
-        EXPECT_FLOAT_EQ(
-            static_cast<float>(s.Fan()->m_asVfxFrondGroups[0].m_pTurbulenceIndependence->GetReal()),
-            c.m_fFrondIndependence);
+        for (int i = 2; i <= 4; ++i)
+            EXPECT_EQ(s.Fan()->m_asVfxBranches[i].m_pDisable->GetBool(), c.m_bLevelsDisabled) << "level " << i;
+
+        CFan::SVfxFrondGroupRecord& rFronds = s.Fan()->m_asVfxFrondGroups[0];
+        EXPECT_FLOAT_EQ(static_cast<float>(rFronds.m_pTurbulenceIndependence->GetReal()), c.m_fFrondIndependence);
+        EXPECT_FLOAT_EQ(static_cast<float>(rFronds.m_pTurbulenceFlexibility->GetReal()), c.m_fFrondRipple);
+        if (c.m_fFrondBendEnd < 0)
+        {
+            EyeBezierSpline cLinear;
+            cLinear.SetPreset(4);
+            for (CSplineProperty* pCurve : {rFronds.m_pBend, rFronds.m_pTurbulenceFrequency, rFronds.m_pTurbulence})
+            {
+                EXPECT_EQ(pCurve->m_fValue, 0.0f) << pCurve->GetName();
+                ASSERT_EQ(pCurve->GetProfileSpline().GetControlPointCount(), cLinear.GetControlPointCount());
+                EXPECT_FLOAT_EQ(EndHeight(pCurve), cLinear.GetControlPoints().back().m_vPosition.y);
+            }
+        }
+        else
+        {
+            EXPECT_EQ(rFronds.m_pBend->m_fValue, 1.0f);
+            EXPECT_FLOAT_EQ(EndHeight(rFronds.m_pBend), c.m_fFrondBendEnd);
+        }
         // Pine needles: group 1 independence 5, group 2 its fixed 2.
         EXPECT_FLOAT_EQ(
             static_cast<float>(s.Fan()->m_asVfxLeafGroups[0].m_pTurbulenceIndependence->GetReal()), 5.0f);
         EXPECT_FLOAT_EQ(
             static_cast<float>(s.Fan()->m_asVfxLeafGroups[1].m_pTurbulenceIndependence->GetReal()), 2.0f);
         EXPECT_TRUE(s.Fan()->IsEnabled());
-        for (const char* szScalar : {"Frequency", "Bend", "Chaos"})
+        for (const char* szScalar : {"Frequency", "Bend", "Turbulence", "Flexibility", "Independence", "Chaos"})
             EXPECT_FLOAT_EQ(s.Value(std::string("VFX Branch Motion:Scalars:") + szScalar), 1.0f);
+    }
+    {
+        // The shade tree's telling rows: Level 3's frequency starts above 0, Level 2's bend is straight
+        // at its start.
+        SWizardTree s(CFan::eModeVisualEffects);
+        SWizardChoices w(CWindWizardDialog::eModelShadeTree, c_nKeepWeights, c_nKeepConditions);
+        s.Fan()->ApplyWindWizardChoices(*w.pDialog);
+        const auto& vFrequency3 = s.Fan()->m_asVfxBranches[3].m_pFrequency->GetProfileSpline().GetControlPoints();
+        ASSERT_EQ(vFrequency3.size(), 2u);
+        EXPECT_FLOAT_EQ(vFrequency3[0].m_vPosition.y, 0.1147f);
+        EXPECT_FLOAT_EQ(vFrequency3[1].m_vPosition.y, 0.4892f);
+        const auto& vBend2 = s.Fan()->m_asVfxBranches[2].m_pBend->GetProfileSpline().GetControlPoints();
+        ASSERT_EQ(vBend2.size(), 2u);
+        EXPECT_FLOAT_EQ(vBend2[0].m_fTangentLength, 0.0f);
+        EXPECT_FLOAT_EQ(vBend2[1].m_vPosition.y, 0.203f);
+        EXPECT_FLOAT_EQ(vBend2[1].m_fTangentLength, 0.4959f);
     }
 }
 
