@@ -267,9 +267,9 @@ void CFan::ApplyWindWizardChoices(CWindWizardDialog& rDialog)
          &CFan::ApplyVfxWizardFern},
         {&CFan::ApplyGamesShadeTreePreset, &CFan::ApplyGamesTallPinePreset, &CFan::ApplyGamesOrnamentalPreset,
          &CFan::ApplyGamesPalmPreset, &CFan::ApplyGamesBushPreset, nullptr, &CFan::ApplyGamesFernPreset},
-        {&CFan::ApplyLegacyWizardShadeTree, &CFan::ApplyLegacyWizardTallPine, &CFan::ApplyLegacyWizardOrnamental,
-         &CFan::ApplyLegacyWizardPalm, &CFan::ApplyLegacyWizardBush, &CFan::ApplyLegacyWizardGrass,
-         &CFan::ApplyLegacyWizardFern}};
+        {&CFan::ApplyLegacyWizardShadeTree, &CFan::ApplyLegacyWizardTallPine,
+         &CFan::ApplyLegacyWizardOrnamental, &CFan::ApplyLegacyWizardPalm, &CFan::ApplyLegacyWizardBush,
+         &CFan::ApplyLegacyWizardGrass, &CFan::ApplyLegacyWizardFern}};
     const int nModel = rDialog.GetModelChoice();
     const int nFamily = nMode == eModeVisualEffects ? 0 : (nMode == eModeGames ? 1 : 2);
     if (nModel >= 0 && nModel <= 6 && c_aapPresets[nFamily][nModel] != nullptr)

@@ -24,8 +24,8 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
-#include <QLabel>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -466,8 +466,9 @@ struct SCancelInTheLeafBox
 {
     SCancelInTheLeafBox()
     {
-        WriteCancellingPacker(cPackers, "if in_original_geometry_type == " + std::to_string(int(eExportLeaves)) +
-                                            " then print(\"press cancel\") end\n");
+        WriteCancellingPacker(cPackers,
+                              "if in_original_geometry_type == " + std::to_string(int(eExportLeaves)) +
+                                  " then print(\"press cancel\") end\n");
         p8 = dynamic_cast<CTreeGeometryGameExporter*>(FindGameExporter("t.gx"));
         p9 = dynamic_cast<CTreeGeometryGameExporter9*>(FindGameExporter("t.gx09"));
         if (p8 != nullptr)
@@ -548,11 +549,17 @@ class CFileSizeLimit
     bool m_bSet = false;
 };
 
-QStringList FilesIn(const QTemporaryDir& rFolder)
+// File names, sorted and separated by blanks.
+std::string SortedNames(QStringList astrNames)
 {
-    QStringList astrFiles = QDir(rFolder.path()).entryList(QDir::Files | QDir::Hidden);
-    astrFiles.sort();
-    return astrFiles;
+    astrNames.sort();
+    return astrNames.join(' ').toStdString();
+}
+
+// The files of a folder, hidden ones included.
+std::string FilesIn(const QTemporaryDir& rFolder)
+{
+    return SortedNames(QDir(rFolder.path()).entryList(QDir::Files | QDir::Hidden));
 }
 } // namespace
 
@@ -1017,12 +1024,16 @@ TEST(RuntimeExport, CancelDuringTheLastObjectKeepsThePreviousFile)
         ASSERT_NE(pLast, nullptr) << f.szExtension;
         EXPECT_TRUE(IsLeafBox(*pLast)) << f.szExtension;
         if (f.nKind == 0)
+        {
             EXPECT_NE(s.strOutput.find("press cancel"), std::string::npos) << s.strOutput;
+        }
         else
+        {
             EXPECT_EQ(cCancel.nObjectsAfterCancel, 0) << f.szExtension;
+        }
         EXPECT_FALSE(bWritten) << f.szExtension;
         EXPECT_EQ(ReadAll(strPath), "previous\n") << f.szExtension;
-        EXPECT_EQ(FilesIn(cFolder), QStringList{QString("tree.") + f.szExtension}) << f.szExtension;
+        EXPECT_EQ(FilesIn(cFolder), SortedNames({QString("tree.") + f.szExtension})) << f.szExtension;
     }
 }
 
@@ -1049,8 +1060,7 @@ TEST(RuntimeExport, AWriteFailingAfterTheFileOpenedKeepsThePreviousFile)
         EXPECT_FALSE(bWritten) << f.szExtension;
         EXPECT_TRUE(ReadAll(strPath) == "previous\n") << f.szExtension << ": the previous file was replaced";
         QStringList astrExpected{QString("tree.") + f.szExtension, QString("whole.") + f.szExtension};
-        astrExpected.sort();
-        EXPECT_EQ(FilesIn(cFolder), astrExpected) << f.szExtension;
+        EXPECT_EQ(FilesIn(cFolder), SortedNames(astrExpected)) << f.szExtension;
         // Without the limit the same export writes the file.
         ASSERT_TRUE(s.Export(SRuntimeBoxes::GameOptions(), strPath.toStdString())) << f.szExtension;
         EXPECT_TRUE(ReadAll(strPath) == ReadAll(strWhole)) << f.szExtension;
@@ -1139,8 +1149,8 @@ TEST_F(RuntimeExportTextures, TheRuntimeSdkFileEmbedsTheUsersDefinitionThePacker
     EXPECT_NE(strEmbedded.find("ForceTextures"), std::string::npos) << strEmbedded;
     // The packing wrote the user's outputs, and the file names them.
     ASSERT_FALSE(w.vTextures.empty());
-    EXPECT_TRUE(std::any_of(w.vTextures.begin(), w.vTextures.end(), [](const std::string& t)
-                            { return t.rfind("Bark_UserColor.", 0) == 0; }))
+    EXPECT_TRUE(std::any_of(w.vTextures.begin(), w.vTextures.end(),
+                            [](const std::string& t) { return t.rfind("Bark_UserColor.", 0) == 0; }))
         << w.vTextures.front();
     for (const std::string& strTexture : w.vTextures)
         EXPECT_TRUE(QFileInfo::exists(cFolder.filePath(QString::fromStdString(strTexture)))) << strTexture;
@@ -1166,15 +1176,15 @@ TEST_F(RuntimeExportTextures, AFailedExportRemovesTheTexturesItPackedButNoFileTh
         ASSERT_TRUE(s.Export(oFinished, cFinished.filePath(QString("tree.") + f.szExtension).toStdString()))
             << f.szExtension << s.strOutput;
         CRuntimeFile cFile;
-        ASSERT_TRUE(cFile.Load(cFinished.filePath(QString("tree.") + f.szExtension).toStdString(), f.szHeader));
+        ASSERT_TRUE(
+            cFile.Load(cFinished.filePath(QString("tree.") + f.szExtension).toStdString(), f.szHeader));
         const SRuntimeWalk w = WalkRuntimeFile(cFile, f.nKind);
         ASSERT_GE(w.vTextures.size(), 2u) << f.szExtension;
         QStringList astrFinished{QString("tree.") + f.szExtension};
         for (const std::string& strTexture : w.vTextures)
             astrFinished << QString::fromStdString(strTexture);
         astrFinished.removeDuplicates();
-        astrFinished.sort();
-        EXPECT_EQ(FilesIn(cFinished), astrFinished) << f.szExtension;
+        EXPECT_EQ(FilesIn(cFinished), SortedNames(astrFinished)) << f.szExtension;
 
         // The same export, cancelled in its last object, into a folder holding one of those names.
         QTemporaryDir cFolder;
@@ -1186,10 +1196,42 @@ TEST_F(RuntimeExportTextures, AFailedExportRemovesTheTexturesItPackedButNoFileTh
         ASSERT_TRUE(cCancel.bCancelled) << f.szExtension;
         EXPECT_EQ(ReadAll(strPath), "previous\n") << f.szExtension;
         QStringList astrLeft{QString("tree.") + f.szExtension, strUsers};
-        astrLeft.sort();
-        EXPECT_EQ(FilesIn(cFolder), astrLeft) << f.szExtension;
+        EXPECT_EQ(FilesIn(cFolder), SortedNames(astrLeft)) << f.szExtension;
         for (const SExportTextureMap& rTexture : s.pContext->m_vTextureFiles)
             EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(rTexture.m_strFile)))
                 << f.szExtension << ": the list of written textures names " << rTexture.m_strFile;
     }
+}
+
+// A billboard level left out for want of its packer takes its packed textures with it: every file
+// beside the runtime SDK file is a texture the file names.
+TEST_F(RuntimeExportTextures, ABillboardLeftOutLeavesNoTexturesOfItsOwn)
+{
+    WriteUserPacking("Forced", ForcedStandardPacking("_Color"));
+    QTemporaryDir cFolder;
+    const QString strPath = cFolder.filePath("boxes.gxsdk");
+    SRuntimeBoxes s;
+    SExportOptions o = SRuntimeBoxes::GameOptions();
+    o.m_strTexturePacking = "Forced";
+    o.m_eLodMode = 2;
+    o.m_strBillboardVertexPacking = "No_Such_Packer";
+    ASSERT_TRUE(s.Export(o, strPath.toStdString())) << s.strOutput;
+    ASSERT_NE(s.strOutput.find("Could not load vertex packer \"No_Such_Packer\""), std::string::npos)
+        << s.strOutput;
+    // The billboard was rendered and packed before its packer was found missing.
+    bool bBillboardPacked = false;
+    for (const auto& [nId, rMaterial] : s.pContext->m_mapMaterials)
+        bBillboardPacked =
+            bBillboardPacked || rMaterial.m_strName.find("_Billboard_Mat") != std::string::npos;
+    ASSERT_TRUE(bBillboardPacked);
+    CRuntimeFile cFile;
+    ASSERT_TRUE(cFile.Load(strPath.toStdString(), "GrovixSDK_______"));
+    const SRuntimeWalk w = WalkSdkFile(cFile);
+    EXPECT_TRUE(cFile.m_vErrors.empty()) << FirstError(cFile);
+    ASSERT_FALSE(w.vTextures.empty());
+    QStringList astrExpected{"boxes.gxsdk"};
+    for (const std::string& strTexture : w.vTextures)
+        astrExpected << QString::fromStdString(strTexture);
+    astrExpected.removeDuplicates();
+    EXPECT_EQ(FilesIn(cFolder), SortedNames(astrExpected));
 }

@@ -211,8 +211,10 @@ void ExpectCurveLook(CSplineProperty* pCurve, const SCurveLook& rLook)
         ASSERT_EQ(vPoints.size(), vShape.size()) << pCurve->GetName();
         for (size_t i = 0; i < vShape.size(); ++i)
         {
-            EXPECT_FLOAT_EQ(vPoints[i].m_vPosition.x, vShape[i].m_vPosition.x) << pCurve->GetName() << " " << i;
-            EXPECT_FLOAT_EQ(vPoints[i].m_vPosition.y, vShape[i].m_vPosition.y) << pCurve->GetName() << " " << i;
+            EXPECT_FLOAT_EQ(vPoints[i].m_vPosition.x, vShape[i].m_vPosition.x)
+                << pCurve->GetName() << " " << i;
+            EXPECT_FLOAT_EQ(vPoints[i].m_vPosition.y, vShape[i].m_vPosition.y)
+                << pCurve->GetName() << " " << i;
         }
         return;
     }
@@ -254,6 +256,7 @@ TEST(FanWizardTest, LegacyPresetsScaleTheirDistancesByTheTree)
         float m_fAdherence2;
         int m_nPresetStyle;
     } c_aCases[] = {
+        // clang-format off
         {CWindWizardDialog::eModelShadeTree, CWindWizardDialog::eLeavesSmall, 1, 14, 14, false, 0, 1.5f, 0.25f,
          c_sBranchDistance, 0.75f, 0.2f, 0.55f, c_sBranchDistance, 1.5f, c_sBranchFrequency, false, 0.1f, 0.25f,
          c_sBranchDistance, 2, c_sBranchFrequency, false, 0, 256},
@@ -278,6 +281,7 @@ TEST(FanWizardTest, LegacyPresetsScaleTheirDistancesByTheTree)
         {CWindWizardDialog::eModelFern, CWindWizardDialog::eLeavesSmall, 0, 10, 6, true, 0.5f, 1.5f, 0.06f,
          c_sExpGrowth, 1.25f, 0.1f, 0.75f, c_sListA, 3, c_sListB, true, 0.15f, 0.125f, c_sListC, 5, c_sListD, true,
          0.2f, 8},
+        // clang-format on
     };
     for (const auto& c : c_aCases)
     {
@@ -357,7 +361,8 @@ TEST(FanWizardTest, LegacyPresetsScaleTheirDistancesByTheTree)
         ExpectCurveLook(s.Curve("Branch Motion:Level 2:Frequency"), c.m_sFrequency2);
         // The adherence profile: two points ending at (1, 1).
         ExpectCurveLook(s.Curve("Global Motion:Direction adherence"), SCurveLook{-1, 2, 1, 1, 1, 0.72f});
-        ExpectCurveLook(s.Curve("Branch Motion:Level 1:Direction adherence"), SCurveLook{-1, 2, 1, 1, 1, 0.72f});
+        ExpectCurveLook(s.Curve("Branch Motion:Level 1:Direction adherence"),
+                        SCurveLook{-1, 2, 1, 1, 1, 0.72f});
     }
 }
 
@@ -494,6 +499,7 @@ TEST(FanWizardTest, VisualEffectsPresetsWriteTheirCurvesAndSwitches)
         float m_fFrondIndependence, m_fFrondRipple;
         float m_fFrondBendEnd; // -1: Value 0 and "Linear growth"
     } c_aCases[] = {
+        // clang-format off
         {CWindWizardDialog::eModelShadeTree, 14, 0.4f, {2, 2, 2.5f, 3}, 0.0751f, 0.0663f,
          {0.2653f, 0.3527f, 0.3703f, 0.3968f}, false, 0, 0, -1},
         {CWindWizardDialog::eModelTallPine, 14, 0.1f, {2, 2, 2.5f, 3}, 0.15f, -1,
@@ -508,6 +514,7 @@ TEST(FanWizardTest, VisualEffectsPresetsWriteTheirCurvesAndSwitches)
         // No frond generator: every level takes the palm's other-level shape.
         {CWindWizardDialog::eModelPalm, 10, 0.05f, {3, 3, 3, 3}, 0.269f, 0.4278f,
          {1.3366f, 1.3366f, 1.3366f, 1.3366f}, false, 1, 0, 0.7418f},
+        // clang-format on
     };
     const auto EndHeight = [](CSplineProperty* pCurve)
     {
@@ -531,7 +538,8 @@ TEST(FanWizardTest, VisualEffectsPresetsWriteTheirCurvesAndSwitches)
             EXPECT_FLOAT_EQ(static_cast<float>(rLevel.m_pIndependence->GetReal()), c.m_afIndependence[i - 1])
                 << "level " << i;
             EXPECT_FLOAT_EQ(EndHeight(rLevel.m_pFlexibility), c.m_afFlexibilityEnd[i - 1]) << "level " << i;
-            for (CSplineProperty* pCurve : {rLevel.m_pBend, rLevel.m_pFrequency, rLevel.m_pTurbulence, rLevel.m_pFlexibility})
+            for (CSplineProperty* pCurve :
+                 {rLevel.m_pBend, rLevel.m_pFrequency, rLevel.m_pTurbulence, rLevel.m_pFlexibility})
                 EXPECT_EQ(pCurve->m_fValue, 1.0f) << pCurve->GetName();
         }
         const EyeBezierSpline& rBend = rShared.m_pBend->GetProfileSpline();
@@ -539,20 +547,25 @@ TEST(FanWizardTest, VisualEffectsPresetsWriteTheirCurvesAndSwitches)
         EXPECT_FLOAT_EQ(rBend.GetControlPoints()[1].m_vPosition.y, c.m_fSharedBendEnd);
         EXPECT_EQ(rShared.m_pBend->m_fValue, 1.0f);
         if (c.m_fLevel1BendEnd >= 0)
+        {
             EXPECT_FLOAT_EQ(EndHeight(s.Fan()->m_asVfxBranches[1].m_pBend), c.m_fLevel1BendEnd);
+        }
         EXPECT_EQ(rShared.m_pDisable->GetBool(), c.m_bLevelsDisabled);
         EXPECT_FALSE(s.Fan()->m_asVfxBranches[1].m_pDisable->GetBool());
         for (int i = 2; i <= 4; ++i)
-            EXPECT_EQ(s.Fan()->m_asVfxBranches[i].m_pDisable->GetBool(), c.m_bLevelsDisabled) << "level " << i;
+            EXPECT_EQ(s.Fan()->m_asVfxBranches[i].m_pDisable->GetBool(), c.m_bLevelsDisabled)
+                << "level " << i;
 
         CFan::SVfxFrondGroupRecord& rFronds = s.Fan()->m_asVfxFrondGroups[0];
-        EXPECT_FLOAT_EQ(static_cast<float>(rFronds.m_pTurbulenceIndependence->GetReal()), c.m_fFrondIndependence);
+        EXPECT_FLOAT_EQ(static_cast<float>(rFronds.m_pTurbulenceIndependence->GetReal()),
+                        c.m_fFrondIndependence);
         EXPECT_FLOAT_EQ(static_cast<float>(rFronds.m_pTurbulenceFlexibility->GetReal()), c.m_fFrondRipple);
         if (c.m_fFrondBendEnd < 0)
         {
             EyeBezierSpline cLinear;
             cLinear.SetPreset(4);
-            for (CSplineProperty* pCurve : {rFronds.m_pBend, rFronds.m_pTurbulenceFrequency, rFronds.m_pTurbulence})
+            for (CSplineProperty* pCurve :
+                 {rFronds.m_pBend, rFronds.m_pTurbulenceFrequency, rFronds.m_pTurbulence})
             {
                 EXPECT_EQ(pCurve->m_fValue, 0.0f) << pCurve->GetName();
                 ASSERT_EQ(pCurve->GetProfileSpline().GetControlPointCount(), cLinear.GetControlPointCount());
@@ -570,7 +583,8 @@ TEST(FanWizardTest, VisualEffectsPresetsWriteTheirCurvesAndSwitches)
         EXPECT_FLOAT_EQ(
             static_cast<float>(s.Fan()->m_asVfxLeafGroups[1].m_pTurbulenceIndependence->GetReal()), 2.0f);
         EXPECT_TRUE(s.Fan()->IsEnabled());
-        for (const char* szScalar : {"Frequency", "Bend", "Turbulence", "Flexibility", "Independence", "Chaos"})
+        for (const char* szScalar :
+             {"Frequency", "Bend", "Turbulence", "Flexibility", "Independence", "Chaos"})
             EXPECT_FLOAT_EQ(s.Value(std::string("VFX Branch Motion:Scalars:") + szScalar), 1.0f);
     }
     {
@@ -579,7 +593,8 @@ TEST(FanWizardTest, VisualEffectsPresetsWriteTheirCurvesAndSwitches)
         SWizardTree s(CFan::eModeVisualEffects);
         SWizardChoices w(CWindWizardDialog::eModelShadeTree, c_nKeepWeights, c_nKeepConditions);
         s.Fan()->ApplyWindWizardChoices(*w.pDialog);
-        const auto& vFrequency3 = s.Fan()->m_asVfxBranches[3].m_pFrequency->GetProfileSpline().GetControlPoints();
+        const auto& vFrequency3 =
+            s.Fan()->m_asVfxBranches[3].m_pFrequency->GetProfileSpline().GetControlPoints();
         ASSERT_EQ(vFrequency3.size(), 2u);
         EXPECT_FLOAT_EQ(vFrequency3[0].m_vPosition.y, 0.1147f);
         EXPECT_FLOAT_EQ(vFrequency3[1].m_vPosition.y, 0.4892f);
@@ -685,6 +700,7 @@ TEST(FanWizardTest, GamesPresetsScaleByTheReachOfTheLevels)
         float m_fSpeed2, m_fTurbulence2, m_fFlexibility2, m_fIndependence2;
         EStretch m_eStretch2;
     } c_aCases[] = {
+        // clang-format off
         {CWindWizardDialog::eModelShadeTree, false, CWindWizardDialog::eLeavesLarge, 30, 40, 13, true, 0.25f,
          0.25f, 0.5f, 0.02f, 0.5f, 1, 1, 0.8f, 0, 1, eTangent, 3, 0.8f, 0, 1, eTangent},
         {CWindWizardDialog::eModelTallPine, false, CWindWizardDialog::eLeavesNeedles, 20, 30, 11, true, 0.21f,
@@ -699,6 +715,7 @@ TEST(FanWizardTest, GamesPresetsScaleByTheReachOfTheLevels)
          0.15f, 2, 0.075f, 0.35f, 1, 1.5f, 0.8f, 0, 1, eTangent, 4, 0.8f, 0, 1, eTangent},
         {CWindWizardDialog::eModelFern, false, CWindWizardDialog::eLeavesLarge, 54, 54, 10, false, 0.2f, 0.15f,
          3, 0, 1, 0.333f, 6, 1, 0.5f, 2, eHalfReach, 8, 1, 0.5f, 3, eReach},
+        // clang-format on
     };
     for (const auto& c : c_aCases)
     {
@@ -760,7 +777,8 @@ TEST(FanWizardTest, GamesPresetsScaleByTheReachOfTheLevels)
             {"SDK Branch Motion:Level 2:Turbulence", bLeafLevel2 ? 1.0f : c.m_fTurbulence2},
             {"SDK Branch Motion:Level 2:Flexibility", bLeafLevel2 ? 1.0f : c.m_fFlexibility2},
             {"SDK Branch Motion:Level 2:Independence", bLeafLevel2 ? 2.0f : c.m_fIndependence2},
-            {"SDK Branch Motion:Level 2:Stretch limit", bLeafLevel2 ? L * 0.25f : Stretch(c.m_eStretch2, t2, r2)},
+            {"SDK Branch Motion:Level 2:Stretch limit",
+             bLeafLevel2 ? L * 0.25f : Stretch(c.m_eStretch2, t2, r2)},
             {"SDK Ripple Motion:Planar", A},
             {"SDK Ripple Motion:Directional", A},
             {"SDK Ripple Motion:Speed", bFern ? 8.0f : (bLargeLeaves ? 5.0f : 10.0f)},
@@ -779,9 +797,11 @@ TEST(FanWizardTest, GamesPresetsScaleByTheReachOfTheLevels)
         ExpectTwoPointCurve(s.Curve("SDK Shared Motion:Bend"), 0, 0.2f, 1, 0.2f);
         ExpectTwoPointCurve(s.Curve("SDK Shared Motion:Speed"), 1, 0, 0.75f, 0);
         ExpectTwoPointCurve(s.Curve("SDK Branch Motion:Level 1:Bend"), 0, bFern ? 0.75f : 0.2f, 1, 0.2f);
-        ExpectTwoPointCurve(s.Curve("SDK Branch Motion:Level 1:Oscillation"), 0, bFern ? 0.75f : 0.5f, 1, 0.3f);
+        ExpectTwoPointCurve(s.Curve("SDK Branch Motion:Level 1:Oscillation"), 0, bFern ? 0.75f : 0.5f, 1,
+                            0.3f);
         ExpectTwoPointCurve(s.Curve("SDK Branch Motion:Level 2:Speed"), 0.4f, 0, 1, 0);
-        ExpectTwoPointCurve(s.Curve("SDK Ripple Motion:Planar"), 0, bFern ? 0.5f : 0.125f, 1, bFern ? 0.2f : 0.5f);
+        ExpectTwoPointCurve(s.Curve("SDK Ripple Motion:Planar"), 0, bFern ? 0.5f : 0.125f, 1,
+                            bFern ? 0.2f : 0.5f);
         ExpectTwoPointCurve(s.Curve("SDK Ripple Motion:Speed"), 0.33f, 0, 1, 0.5f);
     }
     {
@@ -802,8 +822,10 @@ TEST(FanWizardTest, GamesPresetsScaleByTheReachOfTheLevels)
         s.tree.model.UpdateLevelScaleCurves(2, afReach);
         ASSERT_GT(afReach[0], 0.0f);
         const float t1 = std::tan(30.0f * 3.14159265f / 180.0f) * afReach[0];
-        ExpectRelative(s.Value("SDK Branch Motion:Level 1:Bend"), t1 * 0.5f, "SDK Branch Motion:Level 1:Bend");
-        ExpectRelative(s.Value("SDK Branch Motion:Level 1:Stretch limit"), t1, "SDK Branch Motion:Level 1:Stretch limit");
+        ExpectRelative(s.Value("SDK Branch Motion:Level 1:Bend"), t1 * 0.5f,
+                       "SDK Branch Motion:Level 1:Bend");
+        ExpectRelative(s.Value("SDK Branch Motion:Level 1:Stretch limit"), t1,
+                       "SDK Branch Motion:Level 1:Stretch limit");
     }
     // Grass has no games preset: nothing changes.
     SWizardTree s(CFan::eModeGames);

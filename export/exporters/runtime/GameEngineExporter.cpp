@@ -92,7 +92,8 @@ SPackedTextureNote NotePackedTextures(const CExportContext& rContext, const std:
 {
     SPackedTextureNote sNote;
     sNote.m_strFolder = QFileInfo(QString::fromStdString(strTarget)).absolutePath().toStdString();
-    for (const QString& strName : QDir(QString::fromStdString(sNote.m_strFolder)).entryList(QDir::Files | QDir::Hidden))
+    for (const QString& strName :
+         QDir(QString::fromStdString(sNote.m_strFolder)).entryList(QDir::Files | QDir::Hidden))
         sNote.m_setBefore.insert(strName.toStdString());
     sNote.m_uiFirstRecord = rContext.m_vTextureFiles.size();
     return sNote;
@@ -103,8 +104,8 @@ void RemovePackedTextures(CExportContext& rContext, const SPackedTextureNote& rN
 {
     std::vector<SExportTextureMap>& rvRecords = rContext.m_vTextureFiles;
     const QString strFolder = QString::fromStdString(rNote.m_strFolder);
-    std::vector<SExportTextureMap> vKept(rvRecords.begin(),
-                                         rvRecords.begin() + std::min(rNote.m_uiFirstRecord, rvRecords.size()));
+    std::vector<SExportTextureMap> vKept(
+        rvRecords.begin(), rvRecords.begin() + std::min(rNote.m_uiFirstRecord, rvRecords.size()));
     for (size_t i = vKept.size(); i < rvRecords.size(); ++i)
     {
         const QFileInfo cFile(QString::fromStdString(rvRecords[i].m_strFile));
@@ -350,7 +351,8 @@ bool CTreeGeometryGameExporter::WriteEngineFile()
     // Billboard images that could not be rendered fail the export: the old file stays.
     if (!rContext.m_bRenderingFailed && !pManager->CheckCancel())
     {
-        const RuntimeExport::SPackedTextureNote sTextures = RuntimeExport::NotePackedTextures(rContext, m_strFilename);
+        const RuntimeExport::SPackedTextureNote sTextures =
+            RuntimeExport::NotePackedTextures(rContext, m_strFilename);
         PackMaterials();
         m_cWriter.m_uiLightmapResolution = uint32_t(std::max(rContext.GetLightmapResolution(), 0));
         m_cWriter.m_sLegacyWind = RuntimeVertex::BuildLegacyWindBlock(
@@ -539,7 +541,8 @@ bool CTreeGeometryGameExporter9::WriteEngineFile()
     bool bResult = false;
     if (!rContext.m_bRenderingFailed && !pManager->CheckCancel())
     {
-        const RuntimeExport::SPackedTextureNote sTextures = RuntimeExport::NotePackedTextures(rContext, m_strFilename);
+        const RuntimeExport::SPackedTextureNote sTextures =
+            RuntimeExport::NotePackedTextures(rContext, m_strFilename);
         PackMaterials();
         bool bCancelled = !AccumulateBounds(rContext.m_sRoot);
         EyeBounds sBox(EyeVec3(m_afBounds[0], m_afBounds[1], m_afBounds[2]),

@@ -265,14 +265,16 @@ bool CTreeGeometryCustomGameExporter::WriteRuntimeFile()
                         if (!rMaterial.m_bBillboard)
                             vKept.push_back(rMaterial);
                         for (const GrovixSDK::CMaterialMapWriter& rMap : rMaterial.m_vMaps)
-                            (rMaterial.m_bBillboard ? setDroppedTextures : setKeptTextures).insert(rMap.m_strTexture);
+                            (rMaterial.m_bBillboard ? setDroppedTextures : setKeptTextures)
+                                .insert(rMap.m_strTexture);
                     }
                     m_cWriter.m_vMaterials = vKept;
                     // The billboard materials' packed textures would lie beside the file unused.
-                    RuntimeExport::RemovePackedTextures(
-                        rContext, sTextures,
-                        [&](const std::string& strName)
-                        { return setDroppedTextures.count(strName) != 0 && setKeptTextures.count(strName) == 0; });
+                    RuntimeExport::RemovePackedTextures(rContext, sTextures,
+                                                        [&](const std::string& strName) {
+                                                            return setDroppedTextures.count(strName) != 0 &&
+                                                                   setKeptTextures.count(strName) == 0;
+                                                        });
                     for (GrovixSDK::CLodInfoWriter& rInfo : m_cWriter.m_vLodInfos)
                         for (SDrawCall& rCall : rInfo.m_vDrawCalls)
                             if (rCall.m_uiMaterial < vNewIndex.size())
