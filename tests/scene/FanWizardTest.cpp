@@ -606,6 +606,88 @@ TEST(FanWizardTest, VisualEffectsPresetsWriteTheirCurvesAndSwitches)
     }
 }
 
+// The visual-effects leaf step reads each leaf row by its generator: "Leaves/Needles" stays in group 1,
+// every other choice goes to group 2, a stationary object stops moving; group 2 takes the fruit values
+// when a row is fruit (even beside flowers), else the flower values, else its own curves of the leaf
+// description; group 1 takes the curves of the description, and descriptions 3 and 4 leave both alone.
+TEST(FanWizardTest, VisualEffectsLeafStepFollowsTheRowsAndTheLeafDescription)
+{
+    CWizardApp cApp;
+    const struct
+    {
+        std::vector<const char*> m_vNames;
+        int m_nDescription;
+        // Group 2 Values of turbulence frequency, flutter frequency and flutter.
+        float m_fTurbulenceFrequency2, m_fFlutterFrequency2, m_fFlutter2;
+        float m_fTurbulence1End; // end height of group 1's turbulence; -1: left alone
+        float m_fIndependence1;
+    } c_aCases[] = {
+        {{"Leaves", "Thorns"}, CWindWizardDialog::eLeavesSmall, 1, 1, 1, 0.9161f, 3},
+        {{"Leaves", "Apples"}, CWindWizardDialog::eLeavesLarge, 3, 0, 0, 0.7221f, 3},
+        {{"Leaves", "Petals"}, CWindWizardDialog::eLeavesNeedles, 0.75f, 1, 0.5f, 0.2618f, 5},
+        {{"Petals", "Apples"}, CWindWizardDialog::eLeavesSmall, 3, 0, 0, 0.9161f, 3},
+        {{"Leaves", "Thorns"}, CWindWizardDialog::eLeavesWideFronds, -1, -1, -1, -1, -1},
+    };
+    for (const auto& c : c_aCases)
+    {
+        SCOPED_TRACE(std::string(c.m_vNames[0]) + " " + c.m_vNames[1] + " " +
+                     std::to_string(c.m_nDescription));
+        SWizardTree s(CFan::eModeVisualEffects);
+        s.tree.SetWindMode(c_nWindModeVfx);
+        std::vector<CGenerator*> vLeaves;
+        for (const char* szName : c.m_vNames)
+        {
+            CGenerator* pGenerator = s.tree.AddGeneratorOf<CLeafNode>(s.pLimbs, szName);
+            SBranchModel::SetCurve(pGenerator, "Generation:Frequency", 4.0f);
+            SBranchModel::FixSeeds(pGenerator);
+            SBranchModel::Curve(pGenerator, "Wind:Scalar")->SetValue(0.5f);
+            vLeaves.push_back(pGenerator);
+        }
+        ASSERT_TRUE(s.tree.Compute());
+        SWizardChoices w(CWindWizardDialog::eModelShadeTree, c_nKeepWeights, c_nKeepConditions);
+        w.SetLeaves(c.m_nDescription, false);
+        ASSERT_EQ(s.Fan()->AddWindWizardLeafRows(*w.pDialog), vLeaves);
+        CFan::SVfxLeafGroupRecord& rGroup1 = s.Fan()->m_asVfxLeafGroups[0];
+        CFan::SVfxLeafGroupRecord& rGroup2 = s.Fan()->m_asVfxLeafGroups[1];
+        const float fTurbulenceFrequencyBefore = rGroup2.m_pTurbulenceFrequency->m_fValue;
+        const float fIndependenceBefore = static_cast<float>(rGroup1.m_pTurbulenceIndependence->GetReal());
+        const size_t uiTurbulencePointsBefore =
+            rGroup1.m_pTurbulence->GetProfileSpline().GetControlPoints().size();
+        s.Fan()->SetVfxWizardLeafMotion(*w.pDialog);
+
+        for (size_t k = 0; k < vLeaves.size(); ++k)
+        {
+            const int nChoice = w.pDialog->GetLeafRowChoice(int(k));
+            EXPECT_EQ(vLeaves[k]->FindProperty("Wind:Group")->GetInt(),
+                      nChoice == CWindWizardDialog::eRowLeaves ? 0 : 1)
+                << vLeaves[k]->GetName();
+            if (nChoice == CWindWizardDialog::eRowStationary)
+            {
+                EXPECT_EQ(SBranchModel::Curve(vLeaves[k], "Wind:Scalar")->m_fValue, 0.0f)
+                    << vLeaves[k]->GetName();
+            }
+        }
+        if (c.m_fTurbulence1End < 0)
+        {
+            // Wide fronds: both groups as they were.
+            EXPECT_EQ(rGroup2.m_pTurbulenceFrequency->m_fValue, fTurbulenceFrequencyBefore);
+            EXPECT_EQ(static_cast<float>(rGroup1.m_pTurbulenceIndependence->GetReal()), fIndependenceBefore);
+            EXPECT_EQ(rGroup1.m_pTurbulence->GetProfileSpline().GetControlPoints().size(),
+                      uiTurbulencePointsBefore);
+            continue;
+        }
+        EXPECT_FLOAT_EQ(rGroup2.m_pTurbulenceFrequency->m_fValue, c.m_fTurbulenceFrequency2);
+        EXPECT_FLOAT_EQ(rGroup2.m_pFlutterFrequency->m_fValue, c.m_fFlutterFrequency2);
+        EXPECT_FLOAT_EQ(rGroup2.m_pFlutter->m_fValue, c.m_fFlutter2);
+        EXPECT_FLOAT_EQ(static_cast<float>(rGroup2.m_pTurbulenceIndependence->GetReal()), 2.0f);
+        EXPECT_FLOAT_EQ(static_cast<float>(rGroup1.m_pTurbulenceIndependence->GetReal()), c.m_fIndependence1);
+        const auto& vTurbulence1 = rGroup1.m_pTurbulence->GetProfileSpline().GetControlPoints();
+        ASSERT_FALSE(vTurbulence1.empty());
+        EXPECT_FLOAT_EQ(vTurbulence1.back().m_vPosition.y, c.m_fTurbulence1End);
+        EXPECT_EQ(rGroup1.m_pTurbulence->m_fValue, 1.0f);
+    }
+}
+
 TEST(FanWizardTest, CurveSourceDumpWritesOneLinePerCurveAndValue)
 {
     CWizardApp cApp;
