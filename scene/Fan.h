@@ -76,7 +76,7 @@ class CFan : public EyeDisplayObject, public CGrovixBaseObject
     // Framework overrides ----------------------------------------------------------------------------
     EyeGuid GetClassGuid() const override;
     std::string GetClassName() const override;
-    // Model files keep nothing in the record's own part. The wind switch ("Settings:Enabled", never
+    // Model files keep nothing in the record's own block. The wind switch ("Settings:Enabled", never
     // stored in documents) is kept there by the wizard's undo step and by the redo steps made while
     // an undo is restored, and read back only by an undo or redo. Load notes that the object loaded.
     void Save(EyeMasterXMLInterface* pXml) override;

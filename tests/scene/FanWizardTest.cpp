@@ -57,7 +57,7 @@ class CWizardApp : public EyeSysApp
     void AddUndo(EyeBase* pObject, const std::string& strActionName, bool bCreated) override
     {
         m_vUndo.push_back({pObject, strActionName, bCreated});
-        // What the wind object writes into its record's own part at that moment.
+        // What the wind object writes into its record's own block at that moment.
         if (CFan* pFan = dynamic_cast<CFan*>(pObject))
         {
             EyeMasterXMLInterface cXml;
@@ -458,7 +458,7 @@ TEST(FanWizardTest, RunRecordsUndoThenSwitchesTheWindOnWithTheConditions)
     EXPECT_TRUE(s.Fan()->IsEnabled());
     // The wind object's undo step keeps the switch as it was before the run (documents do not keep
     // it, so that is the only place an undo can take it from); written for anything else, the
-    // record's own part stays empty.
+    // record's own block stays empty.
     EXPECT_NE(cApp.m_strFanRecord.find("<Enabled>false</Enabled>"), std::string::npos) << cApp.m_strFanRecord;
     {
         EyeMasterXMLInterface cXml;
