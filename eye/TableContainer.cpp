@@ -213,8 +213,12 @@ bool CWriter::SaveFile(const std::string& strPath)
     if (!cFile.open(QIODevice::WriteOnly))
         return false;
     const std::vector<uint8_t> vBytes = BuildFileBytes();
+    // The write may only fill Qt's buffer; the flush reports what the disk refused. It is checked here
+    // because commit closes the file without looking at the result of its own flush (a full disk
+    // would otherwise rename a truncated file over the target and report success).
     const bool bWritten = cFile.write(reinterpret_cast<const char*>(vBytes.data()), qint64(vBytes.size())) ==
-                          qint64(vBytes.size());
+                              qint64(vBytes.size()) &&
+                          cFile.flush();
     if (!bWritten)
     {
         cFile.cancelWriting();

@@ -3,6 +3,7 @@
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
+#include "eye/EyeXMLInterface.h"
 #include "eye/ViewState.h"
 #include "assets/MeshTextFile.h"
 #include "platform/OpenGL.h"
@@ -175,8 +176,20 @@ std::string CFan::GetClassName() const
     return "Fan";
 }
 
-void CFan::Load(EyeMasterXMLInterface* /*pXml*/)
+void CFan::Save(EyeMasterXMLInterface* pXml)
 {
+    if (pXml != nullptr && m_pEnabled != nullptr && (m_bUndoKeepsSwitch || IsRestoringUndo()))
+        pXml->WriteBool("Enabled", m_pEnabled->GetBool());
+}
+
+void CFan::Load(EyeMasterXMLInterface* pXml)
+{
+    if (pXml != nullptr && m_pEnabled != nullptr && IsRestoringUndo())
+    {
+        const bool bOn = pXml->ReadBool("Enabled", m_pEnabled->GetBool());
+        if (bOn != m_pEnabled->GetBool())
+            m_pEnabled->SetBool(bOn);
+    }
     if (SWindState* pState = GetModelWindState())
         ApplyToWindState(*pState);
     m_bLoaded = true;

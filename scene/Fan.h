@@ -76,7 +76,10 @@ class CFan : public EyeDisplayObject, public CGrovixBaseObject
     // Framework overrides ----------------------------------------------------------------------------
     EyeGuid GetClassGuid() const override;
     std::string GetClassName() const override;
-    // The record's own part is empty: nothing is read; the object notes that it was loaded.
+    // Model files keep nothing in the record's own block. The wind switch ("Settings:Enabled", never
+    // stored in documents) is kept there by the wizard's undo step and by the redo steps made while
+    // an undo is restored, and read back only by an undo or redo. Load notes that the object loaded.
+    void Save(EyeMasterXMLInterface* pXml) override;
     void Load(EyeMasterXMLInterface* pXml) override;
     void Compute() override;
     void OnPropertyChanged(EyeProperty* pProperty) override;
@@ -305,6 +308,8 @@ class CFan : public EyeDisplayObject, public CGrovixBaseObject
     float m_fLastDrawTime = 0.0f;
     bool m_bApplyAtNextDraw = true;
     bool m_bLoaded = false;
+    // Set while the wizard records its undo step: that step keeps the wind switch.
+    bool m_bUndoKeepsSwitch = false;
     uint32_t m_uiFanBodyList = 0;
     uint32_t m_uiFanBladesList = 0;
     EyeTexture m_cFanTexture;

@@ -185,19 +185,37 @@ std::vector<CGenerator*> CFan::AddWindWizardLeafRows(CWindWizardDialog& rDialog)
     return vLeafGenerators;
 }
 
+namespace
+{
+const char* const c_szLumberyardHint =
+    "For vertex color wind, simply check the \"Wind:Apply\" property on the branch levels where branch "
+    "bending should apply. Use the windcurves to adjust how wind motion is distributed across the "
+    "geometry.\n\nCustom vertex colors can be computed by enabling \"Compute Flags:Vertex color\" on the "
+    "'Tree' generator and using each generator's vertex color properties.";
+
+// The program's main window: the application itself, else a top-level window of that class; null
+// where there is none (tests without one).
+QWidget* MainWindowWidget()
+{
+    if (QWidget* pApplication = dynamic_cast<QWidget*>(g_pSysApp);
+        pApplication != nullptr && pApplication->inherits("MainWindow"))
+        return pApplication;
+    for (QWidget* pWidget : QApplication::topLevelWidgets())
+        if (pWidget->inherits("MainWindow"))
+            return pWidget;
+    return nullptr;
+}
+} // namespace
+
 void CFan::RunWindWizard()
 {
     if (GetMode() == eModeLumberyard)
     {
-        QMessageBox::information(
-            QApplication::activeWindow(), "Wind Wizard",
-            "For vertex color wind, simply check the \"Wind:Apply\" property on the branch levels where "
-            "branch "
-            "bending should apply. Use the windcurves to adjust how wind motion is distributed across the "
-            "geometry.\n\nCustom vertex colors can be computed by enabling \"Compute Flags:Vertex color\" on "
-            "the "
-            "'Tree' generator and using each generator's vertex color properties.",
-            QMessageBox::Ok);
+        // A batch run never waits for a click: the hint goes to the output instead.
+        if (g_pSysApp != nullptr && g_pSysApp->IsBatchMode())
+            EyePrintf(g_pSysApp, "%s\n", c_szLumberyardHint);
+        else
+            QMessageBox::information(MainWindowWidget(), "Wind Wizard", c_szLumberyardHint, QMessageBox::Ok);
         return;
     }
     CWindWizardDialog cDialog(nullptr);
@@ -218,7 +236,10 @@ void CFan::ApplyWindWizardChoices(CWindWizardDialog& rDialog)
         if (m_pModel != nullptr)
             for (CGenerator* pGenerator : m_pModel->m_vGenerators)
                 g_pSysApp->AddUndo(pGenerator, "Wind wizard", false);
+        // The run switches the wind on: its step keeps the switch, so that one undo turns it back.
+        m_bUndoKeepsSwitch = true;
         g_pSysApp->AddUndo(this, "Wind wizard", false);
+        m_bUndoKeepsSwitch = false;
     }
 
     if (nMode == eModeVisualEffects)
@@ -237,16 +258,22 @@ void CFan::ApplyWindWizardChoices(CWindWizardDialog& rDialog)
             pChaos->SetReal(1.0);
     }
 
+    // The preset of the model choice, by family: visual effects, games, and every other mode legacy.
+    // Grass has no games preset.
+    using TPreset = void (CFan::*)(CWindWizardDialog&);
+    static const TPreset c_aapPresets[3][7] = {
+        {&CFan::ApplyVfxWizardShadeTree, &CFan::ApplyVfxWizardTallPine, &CFan::ApplyVfxWizardOrnamental,
+         &CFan::ApplyVfxWizardPalm, &CFan::ApplyVfxWizardBush, &CFan::ApplyVfxWizardGrass,
+         &CFan::ApplyVfxWizardFern},
+        {&CFan::ApplyGamesShadeTreePreset, &CFan::ApplyGamesTallPinePreset, &CFan::ApplyGamesOrnamentalPreset,
+         &CFan::ApplyGamesPalmPreset, &CFan::ApplyGamesBushPreset, nullptr, &CFan::ApplyGamesFernPreset},
+        {&CFan::ApplyLegacyWizardShadeTree, &CFan::ApplyLegacyWizardTallPine,
+         &CFan::ApplyLegacyWizardOrnamental, &CFan::ApplyLegacyWizardPalm, &CFan::ApplyLegacyWizardBush,
+         &CFan::ApplyLegacyWizardGrass, &CFan::ApplyLegacyWizardFern}};
     const int nModel = rDialog.GetModelChoice();
-    if (nModel >= 0 && nModel <= 6)
-    {
-        if (nMode == eModeVisualEffects)
-            ApplyVfxWizardPreset(rDialog, nModel);
-        else if (nMode == eModeGames)
-            ApplyGamesPreset(rDialog, nModel);
-        else
-            ApplyLegacyWizardPreset(rDialog, nModel);
-    }
+    const int nFamily = nMode == eModeVisualEffects ? 0 : (nMode == eModeGames ? 1 : 2);
+    if (nModel >= 0 && nModel <= 6 && c_aapPresets[nFamily][nModel] != nullptr)
+        (this->*c_aapPresets[nFamily][nModel])(rDialog);
 
     if (m_pEnabled != nullptr)
     {

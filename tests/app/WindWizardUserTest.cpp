@@ -29,6 +29,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -62,8 +63,9 @@ std::vector<std::string> ValueTexts(EyePropertyContainer* pObject)
     pObject->GetProperties(vProperties, false);
     for (EyeProperty* pProperty : vProperties)
     {
-        // What documents do not keep (the wind's on switch, say) is not recorded by an undo step.
-        if (!pProperty->m_bPersistent)
+        // What documents do not keep is not recorded by an undo step, but for the wind's switch:
+        // the wizard turns it on, and its undo step keeps it.
+        if (!pProperty->m_bPersistent && pProperty->GetName() != "Settings:Enabled")
             continue;
         std::ostringstream cText;
         cText << pProperty->GetName() << " = ";
@@ -123,6 +125,22 @@ std::vector<std::string> Differences(const std::map<std::string, std::vector<std
     }
     return vLines;
 }
+
+// Notes the parent of every message box that shows while it lives.
+class CBoxParents : public QObject
+{
+  public:
+    CBoxParents() { qApp->installEventFilter(this); }
+    ~CBoxParents() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override
+    {
+        if (pEvent->type() == QEvent::Show)
+            if (QMessageBox* pBox = qobject_cast<QMessageBox*>(pObject))
+                m_vParents.push_back(pBox->parentWidget());
+        return false;
+    }
+    std::vector<QWidget*> m_vParents;
+};
 
 std::string Joined(const std::vector<std::string>& vLines)
 {
@@ -406,9 +424,17 @@ TEST_F(WindWizardUserTest, GamesShadeTreeFromTheStartPanelIsOneUndoStep)
     EXPECT_EQ(m_pWindow->GetCurrentTreeWindow(true)->m_vUndo.back().m_strName, "Wind wizard");
     EXPECT_FALSE(Differences(mapBefore, ModelValueTexts(rModel)).empty());
     Activate();
+    const auto mapAfter = ModelValueTexts(rModel);
     QTest::keyClick(m_pWindow.get(), Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(WaitForTree(rModel));
     EXPECT_EQ(Joined(Differences(mapBefore, ModelValueTexts(rModel))), "");
+    EXPECT_FALSE(pFan->IsEnabled()) << "the undo turns the wind off again";
+    // Redo gives the wizard's values back, the switch with them.
+    Activate();
+    QTest::keyClick(m_pWindow.get(), Qt::Key_Y, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_EQ(Joined(Differences(mapAfter, ModelValueTexts(rModel))), "");
+    EXPECT_TRUE(pFan->IsEnabled());
     EXPECT_TRUE(cAnswers.m_astrBoxes.isEmpty()) << cAnswers.m_astrBoxes.join("\n").toStdString();
 }
 
@@ -460,7 +486,21 @@ TEST_F(WindWizardUserTest, CancelAndLumberyardLeaveTheModelAlone)
     AnswerWizardWith([](CWindWizardDialog* pDialog) { pDialog->reject(); });
     QTest::mouseClick(StartButton("Wind wizard..."), Qt::LeftButton);
     EXPECT_FALSE(m_bWizardSeen);
-    ASSERT_EQ(cAnswers.m_astrBoxes.size(), 1);
+    // Started from the wind menu while another window of the program is active, the hint still
+    // belongs to the main window.
+    QWidget cOther;
+    cOther.resize(200, 100);
+    cOther.show();
+    cOther.activateWindow();
+    QApplication::setActiveWindow(&cOther);
+    (void)QTest::qWaitFor([&] { return cOther.isActiveWindow(); }, 2000);
+    {
+        CBoxParents cParents;
+        pWizardEntry->trigger();
+        EXPECT_EQ(cParents.m_vParents, std::vector<QWidget*>{m_pWindow.get()});
+    }
+    cOther.hide();
+    ASSERT_EQ(cAnswers.m_astrBoxes.size(), 2);
     EXPECT_TRUE(cAnswers.m_astrBoxes[0].startsWith("Wind Wizard|For vertex color wind, simply check the \"Wind:Apply\""))
         << cAnswers.m_astrBoxes[0].toStdString();
     pTreeWindow->FlushPendingUndo();

@@ -8,10 +8,16 @@
 #include "export/billboard/Billboard.h"
 #include "export/context/ExportContext.h"
 #include "export/dialogs/ExportMeshDialogGame.h"
+#include "export/exporters/runtime/GameEngineExporter.h"
 #include "export/exporters/runtime/RuntimeSdkExporter.h"
+#include "eye/ConstantBuffer.h"
+#include "eye/ShaderCache.h"
+#include "eye/ShaderProgram.h"
+#include "platform/OpenGL.h"
 #include "support/GeneratorTestKinds.h"
 #include "support/RuntimeFileReader.h"
 #include "support/StandInApp.h"
+#include "support/TestEnvironment.h"
 #include "widgets/NoWheelComboBox.h"
 
 #include <gtest/gtest.h>
@@ -19,14 +25,19 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
-#include <QLabel>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstring>
+#include <functional>
 #include <set>
 
 using TestSupport::CRuntimeFile;
@@ -420,6 +431,137 @@ class CCancelOnPrintApp : public CStandInApp
   private:
     std::string m_strTrigger;
 };
+
+// A geometry packer "Cancelling" in the test's packer folder: the standard one, its script started
+// by the given lines.
+void WriteCancellingPacker(SPackerFolder& rPackers, const std::string& strFirstLines)
+{
+    std::string strDescription = ReadAll(rPackers.cFolder.filePath("Standard.xml"));
+    const size_t uiProgram = strDescription.find("standard.lua");
+    ASSERT_NE(uiProgram, std::string::npos);
+    strDescription.replace(uiProgram, std::strlen("standard.lua"), "cancelling.lua");
+    WriteText(rPackers.cFolder.filePath("Cancelling.xml"), strDescription);
+    WriteText(rPackers.cFolder.filePath("cancelling.lua"),
+              strFirstLines + ReadAll(rPackers.cFolder.filePath("standard.lua")));
+}
+
+// The last object with vertices in walk order (an object, then its children in order).
+const SExportHierarchy* LastObjectWithVertices(const SExportHierarchy& rObject)
+{
+    const SExportHierarchy* pLast = rObject.m_vVertices.empty() ? nullptr : &rObject;
+    for (const SExportHierarchy* pChild : rObject.m_vChildren)
+        if (const SExportHierarchy* p = LastObjectWithVertices(*pChild))
+            pLast = p;
+    return pLast;
+}
+
+bool IsLeafBox(const SExportHierarchy& rObject)
+{
+    return !rObject.m_vVertices.empty() && rObject.m_vVertices.front().m_eGeometryType == eExportLeaves;
+}
+
+// Presses the export's Cancel button while the leaf box, the last object of the walk, is written:
+// the engine exporters call back after each object, the runtime SDK's packer "Cancelling" prints the
+// trigger from every vertex of the leaf box. Armed only inside Export.
+struct SCancelInTheLeafBox
+{
+    SCancelInTheLeafBox()
+    {
+        WriteCancellingPacker(cPackers,
+                              "if in_original_geometry_type == " + std::to_string(int(eExportLeaves)) +
+                                  " then print(\"press cancel\") end\n");
+        p8 = dynamic_cast<CTreeGeometryGameExporter*>(FindGameExporter("t.gx"));
+        p9 = dynamic_cast<CTreeGeometryGameExporter9*>(FindGameExporter("t.gx09"));
+        if (p8 != nullptr)
+            p8->m_fnObjectAdded = [this](const SExportHierarchy& r) { OnObject(r); };
+        if (p9 != nullptr)
+            p9->m_fnObjectAdded = [this](const SExportHierarchy& r) { OnObject(r); };
+    }
+    ~SCancelInTheLeafBox()
+    {
+        if (p8 != nullptr)
+            p8->m_fnObjectAdded = nullptr;
+        if (p9 != nullptr)
+            p9->m_fnObjectAdded = nullptr;
+    }
+    bool Ready() const { return cPackers.pExporter != nullptr && p8 != nullptr && p9 != nullptr; }
+    // The export with the progress dialog open, as an interactive one runs.
+    bool Export(SRuntimeBoxes& s, SExportOptions o, const std::string& strPath)
+    {
+        CExportManager* pManager = CExportManager::Instance();
+        CExportProgressDialog* pDialog = pManager->GetProgressDialog();
+        o.m_strVertexPacking = "Cancelling";
+        CCancelOnPrintApp cApp("press cancel");
+        pDialog->Reset();
+        pDialog->show();
+        nObjectsAfterCancel = -1;
+        bArmed = true;
+        const bool bWritten = s.Export(o, strPath);
+        bArmed = false;
+        bCancelled = pManager->CheckCancel();
+        pDialog->Reset();
+        pDialog->hide();
+        return bWritten;
+    }
+    void OnObject(const SExportHierarchy& rObject)
+    {
+        if (!bArmed)
+            return;
+        if (nObjectsAfterCancel >= 0)
+            ++nObjectsAfterCancel;
+        else if (IsLeafBox(rObject))
+        {
+            CExportManager::Instance()->GetProgressDialog()->Cancel();
+            nObjectsAfterCancel = 0;
+        }
+    }
+    SPackerFolder cPackers;
+    CTreeGeometryGameExporter* p8 = nullptr;
+    CTreeGeometryGameExporter9* p9 = nullptr;
+    bool bArmed = false;
+    bool bCancelled = false;
+    // Objects the engine exporters wrote after the cancel; -1 before it.
+    int nObjectsAfterCancel = -1;
+};
+
+// Writes fail once a file grows past the given size. The limit holds for every user, root included;
+// SIGXFSZ is ignored meanwhile, so that the write reports the failure instead of ending the process.
+class CFileSizeLimit
+{
+  public:
+    explicit CFileSizeLimit(rlim_t uiBytes)
+    {
+        m_bSet = getrlimit(RLIMIT_FSIZE, &m_sPrevious) == 0;
+        m_pfnPrevious = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit sLimit = m_sPrevious;
+        sLimit.rlim_cur = uiBytes;
+        m_bSet = m_bSet && setrlimit(RLIMIT_FSIZE, &sLimit) == 0;
+    }
+    ~CFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_sPrevious);
+        std::signal(SIGXFSZ, m_pfnPrevious);
+    }
+    bool IsSet() const { return m_bSet; }
+
+  private:
+    rlimit m_sPrevious{};
+    void (*m_pfnPrevious)(int) = SIG_DFL;
+    bool m_bSet = false;
+};
+
+// File names, sorted and separated by blanks.
+std::string SortedNames(QStringList astrNames)
+{
+    astrNames.sort();
+    return astrNames.join(' ').toStdString();
+}
+
+// The files of a folder, hidden ones included.
+std::string FilesIn(const QTemporaryDir& rFolder)
+{
+    return SortedNames(QDir(rFolder.path()).entryList(QDir::Files | QDir::Hidden));
+}
 } // namespace
 
 TEST(RuntimeExport, BoxesComeOutWithTheVerticesAndTrianglesOfTheirBatches)
@@ -679,13 +821,7 @@ TEST(RuntimeExport, CancelInsideTheLastLevelKeepsThePreviousFile)
 {
     SPackerFolder cPackers;
     ASSERT_NE(cPackers.pExporter, nullptr);
-    std::string strDescription = ReadAll(cPackers.cFolder.filePath("Standard.xml"));
-    const size_t uiProgram = strDescription.find("standard.lua");
-    ASSERT_NE(uiProgram, std::string::npos);
-    strDescription.replace(uiProgram, std::strlen("standard.lua"), "cancelling.lua");
-    WriteText(cPackers.cFolder.filePath("Cancelling.xml"), strDescription);
-    WriteText(cPackers.cFolder.filePath("cancelling.lua"),
-              "print(\"press cancel\")\n" + ReadAll(cPackers.cFolder.filePath("standard.lua")));
+    WriteCancellingPacker(cPackers, "print(\"press cancel\")\n");
 
     CExportManager* pManager = CExportManager::Instance();
     CExportProgressDialog* pDialog = pManager->GetProgressDialog();
@@ -869,4 +1005,237 @@ TEST(RuntimeExport, DrawCallsCarryTheirObjectsGeometryTypeOrCameraFacingFlag)
         EXPECT_EQ(setSecond, setExpected) << f.szExtension;
         EXPECT_TRUE(cFile.m_vErrors.empty()) << FirstError(cFile);
     }
+}
+
+// The user cancels while the last object of the last level is written, after every check inside the
+// walk: each of the three exports fails and the previous file stays, with nothing beside it.
+TEST(RuntimeExport, CancelDuringTheLastObjectKeepsThePreviousFile)
+{
+    SCancelInTheLeafBox cCancel;
+    ASSERT_TRUE(cCancel.Ready());
+    for (const SFormat& f : c_aRuntimeFormats)
+    {
+        QTemporaryDir cFolder;
+        const QString strPath = cFolder.filePath(QString("tree.") + f.szExtension);
+        WriteText(strPath, "previous\n");
+        SExportOptions o = SRuntimeBoxes::GameOptions();
+        o.m_eLodMode = 1;
+        SRuntimeBoxes s;
+        const bool bWritten = cCancel.Export(s, o, strPath.toStdString());
+        ASSERT_TRUE(cCancel.bCancelled) << f.szExtension << s.strOutput;
+        // The cancel came inside the last object of the walk.
+        const SExportHierarchy* pLast = LastObjectWithVertices(s.pContext->m_sRoot);
+        ASSERT_NE(pLast, nullptr) << f.szExtension;
+        EXPECT_TRUE(IsLeafBox(*pLast)) << f.szExtension;
+        if (f.nKind == 0)
+        {
+            EXPECT_NE(s.strOutput.find("press cancel"), std::string::npos) << s.strOutput;
+        }
+        else
+        {
+            EXPECT_EQ(cCancel.nObjectsAfterCancel, 0) << f.szExtension;
+        }
+        EXPECT_FALSE(bWritten) << f.szExtension;
+        EXPECT_EQ(ReadAll(strPath), "previous\n") << f.szExtension;
+        EXPECT_EQ(FilesIn(cFolder), SortedNames({QString("tree.") + f.szExtension})) << f.szExtension;
+    }
+}
+
+// A write that fails after the file was opened (the file system refuses to let it grow): the export
+// fails, the previous file stays, and no partial or temporary file is left.
+TEST(RuntimeExport, AWriteFailingAfterTheFileOpenedKeepsThePreviousFile)
+{
+    for (const SFormat& f : c_aRuntimeFormats)
+    {
+        QTemporaryDir cFolder;
+        SRuntimeBoxes s;
+        const QString strWhole = cFolder.filePath(QString("whole.") + f.szExtension);
+        ASSERT_TRUE(s.Export(SRuntimeBoxes::GameOptions(), strWhole.toStdString())) << f.szExtension;
+        const qint64 nSize = QFileInfo(strWhole).size();
+        ASSERT_GT(nSize, 2048) << f.szExtension;
+        const QString strPath = cFolder.filePath(QString("tree.") + f.szExtension);
+        WriteText(strPath, "previous\n");
+        bool bWritten = true;
+        {
+            CFileSizeLimit cLimit(rlim_t(nSize / 2));
+            ASSERT_TRUE(cLimit.IsSet());
+            bWritten = s.Export(SRuntimeBoxes::GameOptions(), strPath.toStdString());
+        }
+        EXPECT_FALSE(bWritten) << f.szExtension;
+        EXPECT_TRUE(ReadAll(strPath) == "previous\n") << f.szExtension << ": the previous file was replaced";
+        QStringList astrExpected{QString("tree.") + f.szExtension, QString("whole.") + f.szExtension};
+        EXPECT_EQ(FilesIn(cFolder), SortedNames(astrExpected)) << f.szExtension;
+        // Without the limit the same export writes the file.
+        ASSERT_TRUE(s.Export(SRuntimeBoxes::GameOptions(), strPath.toStdString())) << f.szExtension;
+        EXPECT_TRUE(ReadAll(strPath) == ReadAll(strWhole)) << f.szExtension;
+    }
+}
+
+namespace
+{
+// Exports with a current OpenGL context, so that the texture packing renders and writes its images,
+// and with a user data folder of the test's own (where a user keeps packing definitions).
+class RuntimeExportTextures : public CGLTest
+{
+  protected:
+    void SetUp() override
+    {
+        CGLTest::SetUp();
+        ClearShaderCache(false);
+        while (glGetError() != GL_NO_ERROR)
+        {
+        }
+        m_bTestMode = QStandardPaths::isTestModeEnabled();
+        QStandardPaths::setTestModeEnabled(false);
+        m_bHadDataHome = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+        m_aDataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", m_cData.path().toUtf8());
+        ASSERT_TRUE(GetUserTexturePackingFolder().rfind(m_cData.path().toStdString(), 0) == 0)
+            << GetUserTexturePackingFolder();
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(GetUserTexturePackingFolder())));
+    }
+    void TearDown() override
+    {
+        UnbindShaderProgram();
+        ClearShaderCache(false);
+        g_cConstantBuffer.ResetToDefaults();
+        if (m_bHadDataHome)
+            qputenv("XDG_DATA_HOME", m_aDataHome);
+        else
+            qunsetenv("XDG_DATA_HOME");
+        QStandardPaths::setTestModeEnabled(m_bTestMode);
+    }
+    // The installed standard packing with every output written as an image; "_Color" becomes the
+    // given suffix.
+    static std::string ForcedStandardPacking(const std::string& strColorSuffix)
+    {
+        std::string strText =
+            ReadAll(QCoreApplication::applicationDirPath() + "/../texture_packing/Standard.xml");
+        const size_t uiRoot = strText.find("<GrovixTexturePacker ");
+        const size_t uiColor = strText.find("\"_Color\"");
+        if (uiRoot == std::string::npos || uiColor == std::string::npos)
+            return std::string();
+        strText.replace(uiColor + 1, std::strlen("_Color"), strColorSuffix);
+        strText.insert(uiRoot + std::strlen("<GrovixTexturePacker "), "ForceTextures=\"true\" ");
+        return strText;
+    }
+    void WriteUserPacking(const std::string& strName, const std::string& strText)
+    {
+        WriteText(QString::fromStdString(GetUserTexturePackingFolder() + strName + ".xml"), strText);
+    }
+
+    QTemporaryDir m_cData;
+    bool m_bTestMode = false;
+    bool m_bHadDataHome = false;
+    QByteArray m_aDataHome;
+};
+} // namespace
+
+// A user's packing definition under the name of the installed one is the one the packing uses, and
+// the runtime SDK file embeds that same definition.
+TEST_F(RuntimeExportTextures, TheRuntimeSdkFileEmbedsTheUsersDefinitionThePackerUsed)
+{
+    const std::string strUser = ForcedStandardPacking("_UserColor");
+    ASSERT_FALSE(strUser.empty());
+    WriteUserPacking("Standard", strUser);
+    QTemporaryDir cFolder;
+    const QString strPath = cFolder.filePath("boxes.gxsdk");
+    SRuntimeBoxes s;
+    ASSERT_TRUE(s.Export(SRuntimeBoxes::GameOptions(), strPath.toStdString())) << s.strOutput;
+    CRuntimeFile cFile;
+    ASSERT_TRUE(cFile.Load(strPath.toStdString(), "GrovixSDK_______"));
+    const SRuntimeWalk w = WalkSdkFile(cFile);
+    EXPECT_TRUE(cFile.m_vErrors.empty()) << FirstError(cFile);
+    // The texture packer's name and description.
+    EXPECT_EQ(cFile.Root().String(26), "Standard");
+    const std::string strEmbedded = cFile.Root().String(27);
+    EXPECT_NE(strEmbedded.find("_UserColor"), std::string::npos) << strEmbedded;
+    EXPECT_NE(strEmbedded.find("ForceTextures"), std::string::npos) << strEmbedded;
+    // The packing wrote the user's outputs, and the file names them.
+    ASSERT_FALSE(w.vTextures.empty());
+    EXPECT_TRUE(std::any_of(w.vTextures.begin(), w.vTextures.end(),
+                            [](const std::string& t) { return t.rfind("Bark_UserColor.", 0) == 0; }))
+        << w.vTextures.front();
+    for (const std::string& strTexture : w.vTextures)
+        EXPECT_TRUE(QFileInfo::exists(cFolder.filePath(QString::fromStdString(strTexture)))) << strTexture;
+}
+
+// The textures an export packed before it failed are removed with it; a file of the same name that was
+// there before the export stays. Packed alike, a finished export keeps them all.
+TEST_F(RuntimeExportTextures, AFailedExportRemovesTheTexturesItPackedButNoFileThatWasThere)
+{
+    WriteUserPacking("Forced", ForcedStandardPacking("_Color"));
+    SCancelInTheLeafBox cCancel;
+    ASSERT_TRUE(cCancel.Ready());
+    SExportOptions o = SRuntimeBoxes::GameOptions();
+    o.m_strTexturePacking = "Forced";
+    o.m_eLodMode = 1;
+    for (const SFormat& f : c_aRuntimeFormats)
+    {
+        // What the packing writes, from a finished export.
+        QTemporaryDir cFinished;
+        SRuntimeBoxes s;
+        SExportOptions oFinished = o;
+        oFinished.m_strVertexPacking = "Cancelling";
+        ASSERT_TRUE(s.Export(oFinished, cFinished.filePath(QString("tree.") + f.szExtension).toStdString()))
+            << f.szExtension << s.strOutput;
+        CRuntimeFile cFile;
+        ASSERT_TRUE(
+            cFile.Load(cFinished.filePath(QString("tree.") + f.szExtension).toStdString(), f.szHeader));
+        const SRuntimeWalk w = WalkRuntimeFile(cFile, f.nKind);
+        ASSERT_GE(w.vTextures.size(), 2u) << f.szExtension;
+        QStringList astrFinished{QString("tree.") + f.szExtension};
+        for (const std::string& strTexture : w.vTextures)
+            astrFinished << QString::fromStdString(strTexture);
+        astrFinished.removeDuplicates();
+        EXPECT_EQ(FilesIn(cFinished), SortedNames(astrFinished)) << f.szExtension;
+
+        // The same export, cancelled in its last object, into a folder holding one of those names.
+        QTemporaryDir cFolder;
+        const QString strPath = cFolder.filePath(QString("tree.") + f.szExtension);
+        WriteText(strPath, "previous\n");
+        const QString strUsers = QString::fromStdString(w.vTextures.front());
+        WriteText(cFolder.filePath(strUsers), "the user's\n");
+        EXPECT_FALSE(cCancel.Export(s, o, strPath.toStdString())) << f.szExtension;
+        ASSERT_TRUE(cCancel.bCancelled) << f.szExtension;
+        EXPECT_EQ(ReadAll(strPath), "previous\n") << f.szExtension;
+        QStringList astrLeft{QString("tree.") + f.szExtension, strUsers};
+        EXPECT_EQ(FilesIn(cFolder), SortedNames(astrLeft)) << f.szExtension;
+        for (const SExportTextureMap& rTexture : s.pContext->m_vTextureFiles)
+            EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(rTexture.m_strFile)))
+                << f.szExtension << ": the list of written textures names " << rTexture.m_strFile;
+    }
+}
+
+// A billboard level left out for want of its packer takes its packed textures with it: every file
+// beside the runtime SDK file is a texture the file names.
+TEST_F(RuntimeExportTextures, ABillboardLeftOutLeavesNoTexturesOfItsOwn)
+{
+    WriteUserPacking("Forced", ForcedStandardPacking("_Color"));
+    QTemporaryDir cFolder;
+    const QString strPath = cFolder.filePath("boxes.gxsdk");
+    SRuntimeBoxes s;
+    SExportOptions o = SRuntimeBoxes::GameOptions();
+    o.m_strTexturePacking = "Forced";
+    o.m_eLodMode = 2;
+    o.m_strBillboardVertexPacking = "No_Such_Packer";
+    ASSERT_TRUE(s.Export(o, strPath.toStdString())) << s.strOutput;
+    ASSERT_NE(s.strOutput.find("Could not load vertex packer \"No_Such_Packer\""), std::string::npos)
+        << s.strOutput;
+    // The billboard was rendered and packed before its packer was found missing.
+    bool bBillboardPacked = false;
+    for (const auto& [nId, rMaterial] : s.pContext->m_mapMaterials)
+        bBillboardPacked =
+            bBillboardPacked || rMaterial.m_strName.find("_Billboard_Mat") != std::string::npos;
+    ASSERT_TRUE(bBillboardPacked);
+    CRuntimeFile cFile;
+    ASSERT_TRUE(cFile.Load(strPath.toStdString(), "GrovixSDK_______"));
+    const SRuntimeWalk w = WalkSdkFile(cFile);
+    EXPECT_TRUE(cFile.m_vErrors.empty()) << FirstError(cFile);
+    ASSERT_FALSE(w.vTextures.empty());
+    QStringList astrExpected{"boxes.gxsdk"};
+    for (const std::string& strTexture : w.vTextures)
+        astrExpected << QString::fromStdString(strTexture);
+    astrExpected.removeDuplicates();
+    EXPECT_EQ(FilesIn(cFolder), SortedNames(astrExpected));
 }

@@ -17,7 +17,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 
@@ -83,6 +86,42 @@ size_t CountTriangles(const std::vector<SExportPolygon>& vPolygons)
     for (const SExportPolygon& p : vPolygons)
         n += p.IsQuad() ? 2 : 1;
     return n;
+}
+
+SPackedTextureNote NotePackedTextures(const CExportContext& rContext, const std::string& strTarget)
+{
+    SPackedTextureNote sNote;
+    sNote.m_strFolder = QFileInfo(QString::fromStdString(strTarget)).absolutePath().toStdString();
+    for (const QString& strName :
+         QDir(QString::fromStdString(sNote.m_strFolder)).entryList(QDir::Files | QDir::Hidden))
+        sNote.m_setBefore.insert(strName.toStdString());
+    sNote.m_uiFirstRecord = rContext.m_vTextureFiles.size();
+    return sNote;
+}
+
+void RemovePackedTextures(CExportContext& rContext, const SPackedTextureNote& rNote,
+                          const std::function<bool(const std::string&)>& fnSelect)
+{
+    std::vector<SExportTextureMap>& rvRecords = rContext.m_vTextureFiles;
+    const QString strFolder = QString::fromStdString(rNote.m_strFolder);
+    std::vector<SExportTextureMap> vKept(
+        rvRecords.begin(), rvRecords.begin() + std::min(rNote.m_uiFirstRecord, rvRecords.size()));
+    for (size_t i = vKept.size(); i < rvRecords.size(); ++i)
+    {
+        const QFileInfo cFile(QString::fromStdString(rvRecords[i].m_strFile));
+        const std::string strName = cFile.fileName().toStdString();
+        const bool bHere = cFile.absolutePath() == strFolder;
+        if (!bHere || (fnSelect && !fnSelect(strName)))
+        {
+            vKept.push_back(rvRecords[i]);
+            continue;
+        }
+        // A file of that name that was there before the export is the user's: it stays.
+        for (const std::string& strFile : {strName, strName + ".exportsettings"})
+            if (rNote.m_setBefore.count(strFile) == 0)
+                QFile::remove(strFolder + "/" + QString::fromStdString(strFile));
+    }
+    rvRecords = vKept;
 }
 
 } // namespace RuntimeExport
@@ -282,6 +321,8 @@ bool CTreeGeometryGameExporter::AddObjectGeometry(const SExportHierarchy& rObjec
         AppendObjectTriangles<GameEngine8::CLodWriter, SDrawCall>(
             rObject, uiBase, rLod, m_mapMaterialIndex, [uiType](SDrawCall& r) { r.m_uiBatchType = uiType; });
     }
+    if (m_fnObjectAdded)
+        m_fnObjectAdded(rObject);
     for (const SExportHierarchy* pChild : rObject.m_vChildren)
     {
         if (pManager->CheckCancel())
@@ -310,6 +351,8 @@ bool CTreeGeometryGameExporter::WriteEngineFile()
     // Billboard images that could not be rendered fail the export: the old file stays.
     if (!rContext.m_bRenderingFailed && !pManager->CheckCancel())
     {
+        const RuntimeExport::SPackedTextureNote sTextures =
+            RuntimeExport::NotePackedTextures(rContext, m_strFilename);
         PackMaterials();
         m_cWriter.m_uiLightmapResolution = uint32_t(std::max(rContext.GetLightmapResolution(), 0));
         m_cWriter.m_sLegacyWind = RuntimeVertex::BuildLegacyWindBlock(
@@ -339,6 +382,9 @@ bool CTreeGeometryGameExporter::WriteEngineFile()
             CopyBones(rContext, m_cWriter.m_vBones);
             bResult = m_cWriter.SaveFile(m_strFilename);
         }
+        // Without the file its packed textures would lie about unused.
+        if (!bResult)
+            RuntimeExport::RemovePackedTextures(rContext, sTextures);
     }
     ResetWriter();
     return bResult;
@@ -462,6 +508,8 @@ bool CTreeGeometryGameExporter9::AddObjectGeometry(const SExportHierarchy& rObje
             rObject, uiBase, rLod, m_mapMaterialIndex,
             [bCameraFacing](GameEngine9::SDrawCall& r) { r.m_bCameraFacing = bCameraFacing; });
     }
+    if (m_fnObjectAdded)
+        m_fnObjectAdded(rObject);
     for (const SExportHierarchy* pChild : rObject.m_vChildren)
     {
         if (pManager->CheckCancel())
@@ -493,6 +541,8 @@ bool CTreeGeometryGameExporter9::WriteEngineFile()
     bool bResult = false;
     if (!rContext.m_bRenderingFailed && !pManager->CheckCancel())
     {
+        const RuntimeExport::SPackedTextureNote sTextures =
+            RuntimeExport::NotePackedTextures(rContext, m_strFilename);
         PackMaterials();
         bool bCancelled = !AccumulateBounds(rContext.m_sRoot);
         EyeBounds sBox(EyeVec3(m_afBounds[0], m_afBounds[1], m_afBounds[2]),
@@ -530,6 +580,8 @@ bool CTreeGeometryGameExporter9::WriteEngineFile()
             CopyBones(rContext, m_cWriter.m_vBones);
             bResult = m_cWriter.SaveFile(m_strFilename);
         }
+        if (!bResult)
+            RuntimeExport::RemovePackedTextures(rContext, sTextures);
     }
     ResetWriter();
     return bResult;

@@ -11,7 +11,9 @@
 #include "export/exporters/runtime/RuntimeTables.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,22 @@ template <class TMap> void AppendMaterialMaps(const std::vector<SPackedTexture>&
         rvMaps.push_back(cMap);
     }
 }
+
+// The packed textures an export writes beside its target. What lay in the target's folder before the
+// packing is noted, so that a failed export removes the textures it wrote and never a file that was
+// there before.
+struct SPackedTextureNote
+{
+    std::string m_strFolder;
+    std::set<std::string> m_setBefore;
+    // Where the context's list of written textures ended.
+    size_t m_uiFirstRecord = 0;
+};
+SPackedTextureNote NotePackedTextures(const CExportContext& rContext, const std::string& strTarget);
+// Removes the texture files written since the note that were not there then (with their side files
+// and their records in the context's list); with a selection, only those whose file name it accepts.
+void RemovePackedTextures(CExportContext& rContext, const SPackedTextureNote& rNote,
+                          const std::function<bool(const std::string&)>& fnSelect = {});
 } // namespace RuntimeExport
 
 class CTreeGeometryGameExporter : public CTreeGeometryExporter
@@ -78,6 +96,8 @@ class CTreeGeometryGameExporter : public CTreeGeometryExporter
 
     GrovixDataBuffer::GameEngine8::CTreeWriter m_cWriter;
     std::map<uint32_t, uint32_t> m_mapMaterialIndex;
+    // Called after each object's geometry was added; empty in the program (tests press Cancel here).
+    std::function<void(const SExportHierarchy&)> m_fnObjectAdded;
 };
 
 class CTreeGeometryGameExporter9 : public CTreeGeometryExporter
@@ -107,6 +127,8 @@ class CTreeGeometryGameExporter9 : public CTreeGeometryExporter
     float m_afBounds[6];
     // The transformed extents the branch positions are quantised in.
     EyeBounds m_sTransformedBounds;
+    // Called after each object's geometry was added; empty in the program (tests press Cancel here).
+    std::function<void(const SExportHierarchy&)> m_fnObjectAdded;
 };
 
 // The starting values both game-engine formats give the game export dialog.

@@ -24,6 +24,7 @@
 #include <lua.hpp>
 
 #include <cfloat>
+#include <set>
 
 using namespace GrovixDataBuffer;
 
@@ -178,6 +179,8 @@ bool CTreeGeometryCustomGameExporter::WriteRuntimeFile()
     }
 
     bool bResult = false;
+    bool bPacked = false;
+    RuntimeExport::SPackedTextureNote sTextures;
     m_cWriter.m_uiVersionMajor = 9;
     m_cWriter.m_uiVersionMinor = 3;
     if (rContext.m_pModel != nullptr)
@@ -211,6 +214,8 @@ bool CTreeGeometryCustomGameExporter::WriteRuntimeFile()
     }
     if (!bFailed)
     {
+        sTextures = RuntimeExport::NotePackedTextures(rContext, m_strFilename);
+        bPacked = true;
         PackMaterials();
         m_cWriter.m_uiLightmapResolution = uint32_t(std::max(rContext.GetLightmapResolution(), 0));
         const SWindState& rWind =
@@ -253,13 +258,23 @@ bool CTreeGeometryCustomGameExporter::WriteRuntimeFile()
                     m_cWriter.m_vBillboardAttributes.clear();
                     std::vector<uint32_t> vNewIndex;
                     std::vector<GrovixSDK::CMaterialWriter> vKept;
+                    std::set<std::string> setKeptTextures, setDroppedTextures;
                     for (GrovixSDK::CMaterialWriter& rMaterial : m_cWriter.m_vMaterials)
                     {
                         vNewIndex.push_back(rMaterial.m_bBillboard ? 0u : uint32_t(vKept.size()));
                         if (!rMaterial.m_bBillboard)
                             vKept.push_back(rMaterial);
+                        for (const GrovixSDK::CMaterialMapWriter& rMap : rMaterial.m_vMaps)
+                            (rMaterial.m_bBillboard ? setDroppedTextures : setKeptTextures)
+                                .insert(rMap.m_strTexture);
                     }
                     m_cWriter.m_vMaterials = vKept;
+                    // The billboard materials' packed textures would lie beside the file unused.
+                    RuntimeExport::RemovePackedTextures(rContext, sTextures,
+                                                        [&](const std::string& strName) {
+                                                            return setDroppedTextures.count(strName) != 0 &&
+                                                                   setKeptTextures.count(strName) == 0;
+                                                        });
                     for (GrovixSDK::CLodInfoWriter& rInfo : m_cWriter.m_vLodInfos)
                         for (SDrawCall& rCall : rInfo.m_vDrawCalls)
                             if (rCall.m_uiMaterial < vNewIndex.size())
@@ -305,6 +320,9 @@ bool CTreeGeometryCustomGameExporter::WriteRuntimeFile()
         }
         bResult = m_cWriter.SaveFile(m_strFilename);
     }
+    // Without the file its packed textures would lie about unused.
+    if (!bResult && bPacked)
+        RuntimeExport::RemovePackedTextures(rContext, sTextures);
     if (m_bLuaError && m_pLua != nullptr)
     {
         const char* szMessage = lua_tolstring(m_pLua, -1, nullptr);
