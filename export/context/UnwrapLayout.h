@@ -135,7 +135,7 @@ bool ExportUnwrappedTextures(CExportContext& rContext, const std::string& strPat
                              TAtlasAdjustments* pAdjustments);
 
 // The material step after rendering: in mesh exports every map of every material refers to its
-// unwrapped texture; in game exports with an atlas the materials drawn into a page are replaced by the
+// unwrapped texture (a map whose atlas page was not written, being uniform, is switched off); in game exports with an atlas the materials drawn into a page are replaced by the
 // page's material (id 10 page + 23456, or + 12345 for the one-sided kind when merged materials are
 // split) and m_mapMaterialRemap sends their ids there. vContexts are the run's contexts.
 void ApplyUnwrappedMaterials(CExportContext& rContext, const std::string& strPath,

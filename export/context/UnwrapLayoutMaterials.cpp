@@ -74,13 +74,23 @@ void ApplyUnwrappedMaterials(CExportContext& rContext, const std::string& strPat
     const SExportOptions& o = rContext.m_sOptions;
     if (!o.m_bAtlas)
     {
+        // An atlas page whose map came out uniform is not written: no material names that file; the map
+        // is switched off instead (tiles are written per group and always named).
+        const bool bAtlasPages = rContext.m_sUnwrapSettings.m_bAtlas;
         for (auto& [nId, rMaterial] : rContext.m_mapMaterials)
             for (int n = 0; n < CAssets::eMapCount; ++n)
             {
                 CAssets::SMaterialMap& rMap = rMaterial.m_aMaps[n];
-                rMap.m_uiFlags |= CAssets::c_uiTexEnabled;
-                rMap.m_strTexFilename = GetUnwrappedTextureFileName(rContext, rMaterial, n, -1);
-                rMaterial.m_astrSourceFiles[n] = rMap.m_strTexFilename;
+                std::string strFile = GetUnwrappedTextureFileName(rContext, rMaterial, n, -1);
+                if (bAtlasPages && !QFileInfo::exists(QString::fromStdString(strFile)))
+                {
+                    rMap.m_uiFlags &= ~CAssets::c_uiTexEnabled;
+                    strFile.clear();
+                }
+                else
+                    rMap.m_uiFlags |= CAssets::c_uiTexEnabled;
+                rMap.m_strTexFilename = strFile;
+                rMaterial.m_astrSourceFiles[n] = strFile;
                 rMap.m_vColor = EyeVec3(1.0f, 1.0f, 1.0f);
             }
         rContext.IndexMaterialsByName();

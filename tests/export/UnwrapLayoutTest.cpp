@@ -26,6 +26,7 @@ struct SUnwrapRenderCall
     int m_nPage;
 };
 std::vector<SUnwrapRenderCall> g_vUnwrapRenderCalls;
+std::vector<std::string> g_vUnwrapWrittenFiles;
 
 // Installs the settings reader and a renderer that only records its calls, for one test.
 struct SUnwrapHooks
@@ -35,16 +36,34 @@ struct SUnwrapHooks
         g_sUnwrapTestSettings = s;
         g_vUnwrapRenderCalls.clear();
         g_pfnReadUnwrapSettings = [](SUnwrapSettings& r) { r = g_sUnwrapTestSettings; };
+        // Like the renderer, writes the colour, opacity and normal pages; the other maps count as
+        // uniform and are not written.
         g_pfnRenderUnwrappedTextures = [](CExportContext&, bool bAtlas, const EyeVec2& vSize, const std::string& strPath,
-                                          int nPage, bool) { g_vUnwrapRenderCalls.push_back({bAtlas, vSize, strPath, nPage}); };
+                                          int nPage, bool)
+        {
+            g_vUnwrapRenderCalls.push_back({bAtlas, vSize, strPath, nPage});
+            if (!bAtlas)
+                return;
+            const std::string strBase = QDir::tempPath().toStdString() + "/" +
+                                        QFileInfo(QString::fromStdString(strPath)).completeBaseName().toStdString();
+            for (const char* szSuffix : {".tif", "_Opacity.tif", "_Normal.tif"})
+            {
+                QFile cFile(QString::fromStdString(strBase + szSuffix));
+                if (cFile.open(QIODevice::WriteOnly))
+                    cFile.write("page");
+                g_vUnwrapWrittenFiles.push_back(strBase + szSuffix);
+            }
+        };
     }
     ~SUnwrapHooks()
     {
         g_pfnReadUnwrapSettings = nullptr;
         g_pfnRenderUnwrappedTextures = nullptr;
+        for (const std::string& strFile : g_vUnwrapWrittenFiles)
+            QFile::remove(QString::fromStdString(strFile));
+        g_vUnwrapWrittenFiles.clear();
     }
 };
-
 SUnwrapSettings UdimSettings(int nSize)
 {
     SUnwrapSettings s;
@@ -418,14 +437,16 @@ TEST(UnwrapLayout, SingleGroupFilesCarryThePageName)
         const char* m_szName;
         bool m_bGame;
         bool m_bSeparate;
-        const char* m_szExpectedPath;
+        const char* m_szPage;
         float m_fWidth, m_fHeight;
     };
     const SCase aCases[] = {
-        {"mesh export, named page", false, true, "/out/treeBark.fbx", 1024.0f, 2048.0f},
-        {"mesh export, one page", false, false, "/out/tree.fbx", 1024.0f, 2048.0f},
-        {"game export: powers of two", true, true, "/out/treeBark.fbx", 1024.0f, 2048.0f},
+        {"mesh export, named page", false, true, "Bark", 1024.0f, 2048.0f},
+        {"mesh export, one page", false, false, "", 1024.0f, 2048.0f},
+        {"game export: powers of two", true, true, "Bark", 1024.0f, 2048.0f},
     };
+    // A stem of this run only: the renderer stand-in writes its pages into the temporary folder.
+    const std::string strStem = "unwrap_single_" + std::to_string(QCoreApplication::applicationPid());
     for (const SCase& c : aCases)
     {
         SUnwrapHooks cHooks;
@@ -436,10 +457,11 @@ TEST(UnwrapLayout, SingleGroupFilesCarryThePageName)
         SUnwrapFixture f(o);
         f.AddMaterial(1, "Bark");
         f.AddBatch(1, EyeVec2(0, 0), EyeVec2(0.5f, 1.0f));
-        ASSERT_TRUE(ExportUnwrappedTextures(f.context, "/out/tree.fbx", nullptr, false, false, nullptr)) << c.m_szName;
+        ASSERT_TRUE(ExportUnwrappedTextures(f.context, "/out/" + strStem + ".fbx", nullptr, false, false, nullptr))
+            << c.m_szName;
         ASSERT_EQ(g_vUnwrapRenderCalls.size(), 1u) << c.m_szName;
         const SUnwrapRenderCall& r = g_vUnwrapRenderCalls[0];
-        EXPECT_EQ(r.m_strPath, c.m_szExpectedPath) << c.m_szName;
+        EXPECT_EQ(r.m_strPath, "/out/" + strStem + c.m_szPage + ".fbx") << c.m_szName;
         EXPECT_NEAR(r.m_vSize.x, c.m_fWidth, 0.5f) << c.m_szName;
         EXPECT_NEAR(r.m_vSize.y, c.m_fHeight, 0.5f) << c.m_szName;
         const SUnwrapGroup& g = f.context.m_mapUnwrapGroups.begin()->second;
@@ -447,7 +469,7 @@ TEST(UnwrapLayout, SingleGroupFilesCarryThePageName)
         EXPECT_EQ(g.m_vSize.x, 1.0f);
         EXPECT_EQ(g.m_vSize.y, 1.0f);
         EXPECT_EQ(g.m_fAngle, 0.0f);
-        EXPECT_EQ(f.context.m_strUnwrapName, UnwrapTempBase("tree"));
+        EXPECT_EQ(f.context.m_strUnwrapName, UnwrapTempBase(strStem));
         if (!c.m_bGame)
         {
             // The renderer's base is the temporary folder and the stem of the path it was given.
@@ -455,6 +477,11 @@ TEST(UnwrapLayout, SingleGroupFilesCarryThePageName)
                 QDir::tempPath().toStdString() + "/" + QFileInfo(QString::fromStdString(r.m_strPath)).completeBaseName().toStdString();
             EXPECT_EQ(f.context.m_mapMaterials[1].m_aMaps[2].m_strTexFilename, strRendered + "_Normal.tif") << c.m_szName;
             EXPECT_EQ(f.context.m_mapMaterials[1].m_aMaps[0].m_strTexFilename, strRendered + ".tif") << c.m_szName;
+            // A page that was not written (uniform) is named by no material.
+            const CAssets::SMaterialMap& rGloss = f.context.m_mapMaterials[1].m_aMaps[CAssets::eMapGloss];
+            EXPECT_TRUE(rGloss.m_strTexFilename.empty()) << c.m_szName;
+            EXPECT_EQ(rGloss.m_uiFlags & CAssets::c_uiTexEnabled, 0u) << c.m_szName;
+            EXPECT_NE(f.context.m_mapMaterials[1].m_aMaps[2].m_uiFlags & CAssets::c_uiTexEnabled, 0u);
         }
     }
 }
