@@ -131,13 +131,14 @@ void ApplyUnwrapAdjustments(TUnwrapGroups& rGroups, const TAtlasAdjustments& rAd
 // together in this context's map) and, unless bLayoutOnly, renders the unwrapped textures. False when
 // cancelled or refused (tiles above the largest side a tile may have).
 bool ExportUnwrappedTextures(CExportContext& rContext, const std::string& strPath,
-                             const std::vector<CExportContext*>* pOthers, bool bDisplacement, bool bLayoutOnly,
-                             TAtlasAdjustments* pAdjustments);
+                             const std::vector<CExportContext*>* pOthers, bool bDisplacement,
+                             bool bLayoutOnly, TAtlasAdjustments* pAdjustments);
 
 // The material step after rendering: in mesh exports every map of every material refers to its
-// unwrapped texture (a map whose atlas page was not written, being uniform, is switched off); in game exports with an atlas the materials drawn into a page are replaced by the
-// page's material (id 10 page + 23456, or + 12345 for the one-sided kind when merged materials are
-// split) and m_mapMaterialRemap sends their ids there. vContexts are the run's contexts.
+// unwrapped texture (a map whose atlas page was not written, being uniform, is switched off); in game exports
+// with an atlas the materials drawn into a page are replaced by the page's material (id 10 page + 23456, or +
+// 12345 for the one-sided kind when merged materials are split) and m_mapMaterialRemap sends their ids there.
+// vContexts are the run's contexts.
 void ApplyUnwrappedMaterials(CExportContext& rContext, const std::string& strPath,
                              const std::vector<CExportContext*>& vContexts);
 // The unwrapped texture a material refers to for map nMap: the base name, the material's atlas page,

@@ -37,8 +37,8 @@ TEST(UnwrapExport, BroadleafAtlasCoordinatesLieInTheirCells)
     g_vExportCells.clear();
     g_nExportPages = 0;
     // The page as the renderer receives it: the cells of its groups.
-    g_pfnRenderUnwrappedTextures = [](CExportContext& rContext, bool bAtlas, const EyeVec2&, const std::string&,
-                                      int nPage, bool)
+    g_pfnRenderUnwrappedTextures =
+        [](CExportContext& rContext, bool bAtlas, const EyeVec2&, const std::string&, int nPage, bool)
     {
         ++g_nExportPages;
         if (!bAtlas)
@@ -57,7 +57,8 @@ TEST(UnwrapExport, BroadleafAtlasCoordinatesLieInTheirCells)
     QTemporaryDir cFolder;
     const QString strPath = cFolder.filePath("x.fbx");
     TAtlasAdjustments mapAdjustments;
-    const bool bWritten = CExportManager::Instance()->ExportTree(&cDocument.m_cTreeModel, o, strPath, mapAdjustments);
+    const bool bWritten =
+        CExportManager::Instance()->ExportTree(&cDocument.m_cTreeModel, o, strPath, mapAdjustments);
     g_pfnRenderUnwrappedTextures = nullptr;
     ASSERT_TRUE(bWritten);
     EXPECT_EQ(g_nExportPages, 1);
@@ -79,9 +80,9 @@ TEST(UnwrapExport, BroadleafAtlasCoordinatesLieInTheirCells)
             ++uiTriangles;
             const aiVector3D* t = pMesh->mTextureCoords[0];
             const bool bInOne = std::any_of(g_vExportCells.begin(), g_vExportCells.end(),
-                                            [&](const SAtlasCell& c)
-                                            {
-                                                return c.Holds(t[rFace.mIndices[0]]) && c.Holds(t[rFace.mIndices[1]]) &&
+                                            [&](const SAtlasCell& c) {
+                                                return c.Holds(t[rFace.mIndices[0]]) &&
+                                                       c.Holds(t[rFace.mIndices[1]]) &&
                                                        c.Holds(t[rFace.mIndices[2]]);
                                             });
             uiOutside += bInOne ? 0 : 1;
