@@ -745,3 +745,55 @@ TEST(UnwrapLayout, GameAtlasMaterialTakesTheWrittenPages)
     QFile::remove(QString::fromStdString(strBase + ".tif"));
     QFile::remove(QString::fromStdString(strBase + "_Normal.tif"));
 }
+
+// The object writer places the coordinates of grouped batches and turns their frames against the
+// texture's turn; batches without a group keep their coordinates.
+TEST(UnwrapLayout, ObjectVerticesTakeTheirGroupsPlacement)
+{
+    CSkin cSkin;
+    MakeTriangleSkin(cSkin, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {0, 1, 2});
+    const EyeVec2 avUvs[3] = {EyeVec2(0.1f, 0.2f), EyeVec2(0.9f, 0.3f), EyeVec2(0.5f, 0.8f)};
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        cSkin.m_pVertices[i].m_vTexCoords = avUvs[i];
+        cSkin.m_pVertices[i].m_vBinormal = EyeVec3(1, 0, 0);
+        cSkin.m_pVertices[i].m_vTangent = EyeVec3(0, 1, 0);
+    }
+    SExportOptions o = SUnwrapFixture::MeshOptions();
+    o.m_nGroupHierarchyLevel = 0;
+    o.m_eGrouping = 1;
+    CExportContext cContext(nullptr, o);
+    cContext.AddBatch(MakeBatch(&cSkin, 1));
+    cContext.AddBatch(MakeBatch(&cSkin, 2));
+    cContext.m_mapMaterials[1].m_strName = "Grouped";
+    cContext.m_mapMaterials[2].m_strName = "Alone";
+    SUnwrapGroupKey sKey;
+    sKey.m_nMaterial = 1;
+    SUnwrapGroup& g = cContext.m_mapUnwrapGroups[sKey];
+    g.m_fAngle = 0.5f;
+    g.m_fAdjustAngle = 0.25f;
+    g.m_vMin = EyeVec2(-1, -1);
+    g.m_vMax = EyeVec2(1, 2);
+    g.m_vPosition = EyeVec2(0.5f, 0.25f);
+    g.m_vSize = EyeVec2(0.25f, 0.5f);
+    cContext.BuildObjectHierarchy();
+    ASSERT_EQ(cContext.m_sRoot.m_vChildren.size(), 2u);
+    for (const SExportHierarchy* pObject : cContext.m_sRoot.m_vChildren)
+    {
+        const bool bGrouped = pObject->m_mapPolygons.count(1) == 1;
+        ASSERT_EQ(pObject->m_vVertices.size(), 3u) << pObject->m_strName;
+        for (const SExportVertex& v : pObject->m_vVertices)
+        {
+            const int i = v.m_vPosition.x == 0.0f ? 0 : v.m_vPosition.y == 0.0f ? 1 : 2;
+            const EyeVec2 vExpected = bGrouped ? MapUnwrappedUV(g, cContext.m_vBatches[0], avUvs[i], 0.0f) : avUvs[i];
+            EXPECT_FLOAT_EQ(v.m_vTexCoord.x, vExpected.x) << pObject->m_strName;
+            EXPECT_FLOAT_EQ(v.m_vTexCoord.y, vExpected.y) << pObject->m_strName;
+            const float a = bGrouped ? -0.75f : 0.0f;
+            EXPECT_NEAR(v.m_vBinormal.x, std::cos(a), 1e-5f) << pObject->m_strName;
+            EXPECT_NEAR(v.m_vBinormal.y, std::sin(a), 1e-5f) << pObject->m_strName;
+            EXPECT_NEAR(v.m_vTangent.x, -std::sin(a), 1e-5f) << pObject->m_strName;
+            EXPECT_NEAR(v.m_vTangent.y, std::cos(a), 1e-5f) << pObject->m_strName;
+            EXPECT_NEAR(v.m_vNormal.z, 1.0f, 1e-6f);
+        }
+    }
+}
