@@ -785,7 +785,8 @@ TEST(UnwrapLayout, ObjectVerticesTakeTheirGroupsPlacement)
         for (const SExportVertex& v : pObject->m_vVertices)
         {
             const int i = v.m_vPosition.x == 0.0f ? 0 : v.m_vPosition.y == 0.0f ? 1 : 2;
-            const EyeVec2 vExpected = bGrouped ? MapUnwrappedUV(g, cContext.m_vBatches[0], avUvs[i], 0.0f) : avUvs[i];
+            const EyeVec2 vExpected =
+                bGrouped ? MapUnwrappedUV(g, cContext.m_vBatches[0], avUvs[i], 0.0f) : avUvs[i];
             EXPECT_FLOAT_EQ(v.m_vTexCoord.x, vExpected.x) << pObject->m_strName;
             EXPECT_FLOAT_EQ(v.m_vTexCoord.y, vExpected.y) << pObject->m_strName;
             const float a = bGrouped ? -0.75f : 0.0f;
