@@ -207,3 +207,35 @@ EyeVec2 MapUnwrappedUV(const SUnwrapGroup& rGroup, const SExportBatch& rBatch, c
     const float c = std::cos(rGroup.m_fAngle), n = std::sin(rGroup.m_fAngle);
     return PlaceUnwrappedUV(rGroup, c * u - n * v, n * u + c * v);
 }
+
+const SUnwrapGroup* FindUnwrapGroup(CExportContext& rContext, const SExportBatch& rBatch)
+{
+    if (!rContext.m_sOptions.m_bTextureUnwrapUVs || rContext.m_mapUnwrapGroups.empty())
+        return nullptr;
+    SUnwrapGroupKey sKey;
+    // Without insert the batch is only read.
+    ComputeUnwrappedUVs(rContext, sKey, const_cast<SExportBatch&>(rBatch), false, rContext.m_sOptions.m_bGame,
+                        0);
+    const auto it = rContext.m_mapUnwrapGroups.find(sKey);
+    return it != rContext.m_mapUnwrapGroups.end() ? &it->second : nullptr;
+}
+
+EyeVec2 MapLeafMeshUnwrappedUV(const SUnwrapGroup& g, const SExportBatch& rBatch, const EyeVec2& vTexCoord)
+{
+    const float a = vTexCoord.x + rBatch.m_vTexCoordOffset.x, b = vTexCoord.y + rBatch.m_vTexCoordOffset.y;
+    const float c = std::cos(g.m_fAngle), n = std::sin(g.m_fAngle);
+    const float fWidth = g.m_vMax.x - g.m_vMin.x, fHeight = g.m_vMax.y - g.m_vMin.y;
+    float u = fWidth != 0.0f ? (c * a - n * b - g.m_vMin.x) / fWidth : 0.0f;
+    float v = n * a + c * b;
+    if (!g.m_bFullHeight)
+        v = fHeight != 0.0f ? (v - g.m_vMin.y) / fHeight : 0.0f;
+    if (g.m_nUdimTile > 0)
+    {
+        const int k = g.m_nUdimTile - 1001;
+        return EyeVec2(u + static_cast<float>(k % 10), v + static_cast<float>(k / 10));
+    }
+    u = u * g.m_vSize.x + g.m_vPosition.x;
+    if (!g.m_bFullHeight)
+        v = v * g.m_vSize.y + g.m_vPosition.y;
+    return EyeVec2(u, v);
+}

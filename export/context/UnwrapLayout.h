@@ -159,6 +159,15 @@ bool UsesUnwrapSideOffset(const SUnwrapGroup& rGroup, const SExportBatch& rBatch
 // The same for a coordinate already offset and turned into the group's frame (steps from the bounds on).
 EyeVec2 PlaceUnwrappedUV(const SUnwrapGroup& rGroup, float x, float y);
 
+// The group of a batch when the export unwraps its textures (its key computed as the vertex writers
+// do: no insert, plain = m_bGame, pass 0); null when it has none or the export does not unwrap.
+const SUnwrapGroup* FindUnwrapGroup(CExportContext& rContext, const SExportBatch& rBatch);
+// The placement of a leaf mesh's texture coordinate (prototypes of leaf references): the batch's offset
+// added, turned, normalised into the bounds and put into the tile or the cell; the user's adjustments
+// are not applied (one prototype serves every reference).
+EyeVec2 MapLeafMeshUnwrappedUV(const SUnwrapGroup& rGroup, const SExportBatch& rBatch,
+                               const EyeVec2& vTexCoord);
+
 // Packs the groups of page nPage into one square page; writes m_vPosition, m_vSize, m_fPackPower and,
 // in game exports, the quantised m_vLayoutSize. The page size is always (1, 1).
 void PackUnwrapAtlas(CExportContext& rContext, EyeVec2& rPageSize, int nPage);

@@ -798,3 +798,62 @@ TEST(UnwrapLayout, ObjectVerticesTakeTheirGroupsPlacement)
         }
     }
 }
+
+// Leaf-mesh prototypes take the group's placement without the user's adjustments; with no
+// adjustment it is the full placement.
+TEST(UnwrapLayout, LeafMeshPlacementLeavesTheAdjustmentsOut)
+{
+    SUnwrapGroup g;
+    g.m_fAngle = 0.3f;
+    g.m_vMin = EyeVec2(-0.5f, 0.1f);
+    g.m_vMax = EyeVec2(1.5f, 1.1f);
+    g.m_vPosition = EyeVec2(0.25f, 0.5f);
+    g.m_vSize = EyeVec2(0.5f, 0.25f);
+    SExportBatch b;
+    b.m_vTexCoordOffset = EyeVec2(1.0f, -2.0f);
+    struct SCase
+    {
+        const char* m_szName;
+        uint8_t m_bFullHeight;
+        int32_t m_nTile;
+    };
+    const SCase aCases[] = {{"atlas cell", 0, 0}, {"strip", 1, 0}, {"tile 1013", 0, 1013}};
+    for (const SCase& c : aCases)
+    {
+        g.m_bFullHeight = c.m_bFullHeight;
+        g.m_nUdimTile = c.m_nTile;
+        g.m_vAdjustOffset = EyeVec2(0, 0), g.m_vAdjustScale = EyeVec2(1, 1), g.m_fAdjustAngle = 0.0f;
+        for (const EyeVec2& uv : {EyeVec2(0.2f, 2.7f), EyeVec2(-0.4f, 3.0f)})
+        {
+            const EyeVec2 vFull = MapUnwrappedUV(g, b, uv, 0.0f);
+            const EyeVec2 vLeaf = MapLeafMeshUnwrappedUV(g, b, uv);
+            EXPECT_NEAR(vLeaf.x, vFull.x, 1e-5f) << c.m_szName;
+            EXPECT_NEAR(vLeaf.y, vFull.y, 1e-5f) << c.m_szName;
+            g.m_vAdjustOffset = EyeVec2(0.1f, 0.1f), g.m_vAdjustScale = EyeVec2(2, 2),
+            g.m_fAdjustAngle = 0.5f;
+            const EyeVec2 vAdjusted = MapLeafMeshUnwrappedUV(g, b, uv);
+            EXPECT_EQ(vAdjusted.x, vLeaf.x) << c.m_szName;
+            EXPECT_EQ(vAdjusted.y, vLeaf.y) << c.m_szName;
+            if (c.m_nTile == 0)
+            {
+                EXPECT_NE(MapUnwrappedUV(g, b, uv, 0.0f).x, vFull.x) << c.m_szName;
+            }
+            g.m_vAdjustOffset = EyeVec2(0, 0), g.m_vAdjustScale = EyeVec2(1, 1), g.m_fAdjustAngle = 0.0f;
+        }
+    }
+    // A batch finds its group only while the export unwraps.
+    for (bool bUnwrap : {true, false})
+    {
+        SExportOptions o;
+        o.m_bTextureUnwrapUVs = bUnwrap;
+        CExportContext cContext(nullptr, o);
+        SExportBatch sLeaf;
+        sLeaf.m_nMaterial = 4;
+        sLeaf.m_eGeometryType = eExportLeaves;
+        SUnwrapGroupKey k;
+        ComputeUnwrappedUVs(cContext, k, sLeaf, true, false, 0);
+        EXPECT_EQ(FindUnwrapGroup(cContext, sLeaf) != nullptr, bUnwrap);
+        sLeaf.m_nMaterial = 5;
+        EXPECT_EQ(FindUnwrapGroup(cContext, sLeaf), nullptr);
+    }
+}
