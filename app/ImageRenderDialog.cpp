@@ -806,6 +806,10 @@ void CRenderModeImageDialog::Accepted()
     }
     SaveSettings(KindName(m_eKind));
     RenderImages(strFile, nullptr, true);
+    // A write that fails after a valid name (a folder without write access, a full disk) is told to
+    // the user as well as printed.
+    if (!m_strLastError.isEmpty())
+        QMessageBox::warning(this, "Warning", m_strLastError, QMessageBox::Ok);
     accept();
 }
 

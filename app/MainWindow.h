@@ -301,6 +301,13 @@ class MainWindow : public QMainWindow, public EyeSysApp
     // Moves the active tree window's timeline frame by a number of frames, within 0 .. its end frame;
     // the window's camera scene follows the frame and the views are redrawn.
     void StepTimeline(int32_t nFrames);
+    // The first and last frame of the timeline (of the active tree window); both are left unchanged
+    // without a timeline dock or a tree window.
+    void GetTimelineFrameRange(uint32_t& ruiFirst, uint32_t& ruiLast);
+    // Moves the timeline's current frame to the frame (clamped to its range), as the dock's slider
+    // does: the model's timeline time, the window's camera scene and the dock follow. Nothing
+    // without a timeline dock or a tree window.
+    void SetTimelineFrame(int32_t nFrame);
 
     // Watches every event of the application (installed on the application object interactively):
     // held mouse buttons and printable keys, Tab to switch the edit mode, file-open events.
