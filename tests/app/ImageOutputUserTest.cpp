@@ -7,9 +7,11 @@
 #include "app/ImageRenderThumbnail.h"
 #include "app/PhotoRenderDialog.h"
 #include "editors/NewTreeDialog.h"
+#include "eye/ConstantBuffer.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeXMLInterface.h"
 #include "model/graph/Generator.h"
+#include "model/graph/SplineProperty.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
 #include "scene/Fan.h"
@@ -525,4 +527,114 @@ TEST_F(ImageOutputUserTest, NewRowsTakeTheFirstFreeNumberAndDeletedRowsRenumberT
     EXPECT_EQ(pDialog->Row(0)->m_pRGB->count(), RenderModeList().m_astrNames.size());
     EXPECT_EQ(pDialog->Row(0)->m_pAlpha->itemText(0), "None");
     EXPECT_EQ(pDialog->Row(0)->m_pAlpha->currentIndex(), 0);
+}
+
+// A three-frame sequence over the timeline, rendered from the menu: the files are numbered by frame,
+// the timeline ends on the last frame, and the frames differ exactly where something drives them: the
+// timeline's wind curve, or the capture camera's "Sequence render" style. Without either the frames
+// are the same picture.
+TEST_F(ImageOutputUserTest, SequenceFramesFollowTheTimelineWindAndTheCaptureCamera)
+{
+    Open("Sapling.gxm");
+    struct SCase
+    {
+        const char* szName;
+        bool bTimelineWind;
+        bool bCaptureCamera;
+        bool bFramesDiffer;
+    };
+    const SCase aCases[] = {
+        {"still", false, false, false},
+        {"timeline wind", true, false, true},
+        {"capture camera", false, true, true},
+    };
+    CSplineProperty* pCurve = Model().m_sTimelineData.m_pWindCurve;
+    ASSERT_NE(pCurve, nullptr);
+    EyeBezierSpline cRising;
+    cRising.AddControlPoint(EyeVec2(0.0f, 0.0f), EyeVec2(1.0f, 0.0f), 0.1f);
+    cRising.AddControlPoint(EyeVec2(1.0f, 1.0f), EyeVec2(1.0f, 0.0f), 0.1f);
+    pCurve->SetProfileCurve(cRising);
+    ASSERT_NEAR(pCurve->EvaluateProfileCurve(1.0f), 1.0f, 0.01f);
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        QTemporaryDir cDir;
+        ASSERT_TRUE(cDir.isValid());
+        Model().m_sTimelineData.m_uiEndFrame = 3;
+        Model().SetTimelineTime(0);
+        Model().m_sTimelineData.m_bWind = c.bTimelineWind;
+        m_pTree->m_vProperties[CTreeWindow::ePropCaptureStyle]->SetInt(c.bCaptureCamera ? 2 : 0);
+        m_pTree->m_vProperties[CTreeWindow::ePropCaptureLeftX]->SetReal(c.bCaptureCamera ? 40.0 : 0.0);
+        // A turntable that the shaders may read: the run leaves it at identity.
+        g_cConstantBuffer.m_afValues[81] = 0.5f;
+        {
+            CImageDriver cDriver;
+            cDriver.m_strFile = cDir.path() + "/Seq.png";
+            cDriver.m_fnImage = [](CRenderModeImageDialog* p)
+            {
+                p->m_pAspectRatio->setChecked(false);
+                p->m_pWidth->setValue(160);
+                p->m_pHeight->setValue(160);
+                p->m_pSequence->setChecked(true);
+                p->m_pUseTimeline->setChecked(true);
+                p->m_pWind->setChecked(false);
+                p->m_pTurntable->setChecked(true);
+                p->m_pRotations->setValue(1.0);
+            };
+            CCapturedOutput cQuiet(false);
+            Action("actionExport_image_sequence")->trigger();
+            ASSERT_EQ(cDriver.m_nImageShowings, 1);
+            EXPECT_EQ(cQuiet.Text().find("<error>"), std::string::npos) << cQuiet.Text();
+        }
+        EXPECT_EQ(QDir(cDir.path()).entryList(QDir::Files),
+                  QStringList({"Seq_0000.png", "Seq_0001.png", "Seq_0002.png"}));
+        EXPECT_EQ(Model().m_sTimelineData.m_uiCurrentFrame, 2u) << "the timeline stays on the last frame";
+        const QImage cFirst(cDir.path() + "/Seq_0000.png"), cLast(cDir.path() + "/Seq_0002.png");
+        ASSERT_FALSE(cFirst.isNull());
+        ASSERT_FALSE(cLast.isNull());
+        const double dDifference = MeanDifference(cFirst, cLast);
+        if (c.bFramesDiffer)
+            EXPECT_GT(dDifference, 0.2);
+        else
+            EXPECT_LT(dDifference, 0.05);
+        for (int i = 0; i < 9; ++i)
+        {
+            EXPECT_EQ(g_cConstantBuffer.m_afValues[80 + i], i % 4 == 0 ? 1.0f : 0.0f) << i;
+            EXPECT_EQ(g_cConstantBuffer.m_afValues[89 + i], i % 4 == 0 ? 1.0f : 0.0f) << i;
+        }
+    }
+    m_pTree->m_vProperties[CTreeWindow::ePropCaptureStyle]->SetInt(0);
+    Model().m_sTimelineData.m_bWind = false;
+}
+
+// A valid name whose file cannot be created (a folder nobody may write to, root included) is told to
+// the user in a message box naming the file, for FreeImage's formats and for OpenEXR alike; the dialog
+// closes and the selection is kept.
+TEST_F(ImageOutputUserTest, WriteThatFailsAfterAValidNameIsShownToTheUser)
+{
+    Open("Sapling.gxm");
+    CGenerator* pSelected = Model().m_vGenerators.back();
+    pSelected->SetSelected(true);
+    for (const char* szName : {"/proc/Unwritable.png", "/proc/Unwritable.exr"})
+    {
+        SCOPED_TRACE(szName);
+        CImageDriver cDriver;
+        cDriver.m_strFile = szName;
+        cDriver.m_fnImage = [](CRenderModeImageDialog* p)
+        {
+            p->m_pAspectRatio->setChecked(false);
+            p->m_pWidth->setValue(64);
+            p->m_pHeight->setValue(64);
+        };
+        CCapturedOutput cQuiet(false);
+        Action("actionExport_image")->trigger();
+        EXPECT_EQ(cDriver.m_nImageShowings, 1);
+        ASSERT_EQ(cDriver.m_astrBoxes.size(), 1) << cQuiet.Text();
+        EXPECT_TRUE(cDriver.m_astrBoxes[0].contains("Unwritable")) << cDriver.m_astrBoxes[0].toStdString();
+        EXPECT_TRUE(cDriver.m_astrBoxes[0].contains("could not be written")) << cDriver.m_astrBoxes[0].toStdString();
+        EXPECT_FALSE(QFileInfo::exists(szName));
+        EXPECT_TRUE(pSelected->IsSelected());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+    pSelected->SetSelected(false);
 }
