@@ -59,8 +59,9 @@ class COpenGLPreview : public QOpenGLWidget
     // horizontal and vertical pan (kinds 2 to 4).
     const float* View() const { return m_afView; }
     int Kind() const { return m_eKind; }
-    // The zoom the last paint of an image kind used (at least 1), and whether the widget's GL set-up
-    // ran (false after a failed start of the GL entry points).
+    // The mesh's own origin in the preview's normalised space (where the axis tripod stands).
+    const float* Origin() const { return m_vOrigin; }
+    // Whether the widget's GL set-up ran (false after a failed start of the GL entry points).
     bool IsGLReady() const { return m_bGLReady; }
     // Times the mesh geometry was compiled; a toggle that needs new geometry raises it.
     int MeshBuildCount() const { return m_nMeshBuilds; }
