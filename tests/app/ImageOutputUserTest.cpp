@@ -6,6 +6,7 @@
 #include "app/ImageRenderDialog.h"
 #include "app/ImageRenderThumbnail.h"
 #include "app/PhotoRenderDialog.h"
+#include "editors/OpenGLPreview.h"
 #include "editors/NewTreeDialog.h"
 #include "eye/ConstantBuffer.h"
 #include "eye/EyeProperty.h"
@@ -23,6 +24,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDockWidget>
+#include <QLabel>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -637,4 +640,65 @@ TEST_F(ImageOutputUserTest, WriteThatFailsAfterAValidNameIsShownToTheUser)
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
     pSelected->SetSelected(false);
+}
+
+// The asset docks of the real window show their previews: the bark texture of the first material, the
+// thorn mesh of the cactus drawn on the preview's checkerboard, and nothing once the model is closed.
+TEST_F(ImageOutputUserTest, AssetDocksPreviewTheModelsFirstAssets)
+{
+    Open("Cactus.gxm");
+    const auto Preview = [&](const char* szKind)
+    { return m_pWindow->findChild<COpenGLPreview*>(QString("AssetPreview") + szKind); };
+    const auto Label = [&](const char* szKind)
+    {
+        QLabel* pLabel = m_pWindow->findChild<QLabel*>(QString("AssetPreviewLabel") + szKind);
+        return pLabel != nullptr ? pLabel->text() : QString("(none)");
+    };
+    // The background's two greys and nothing else: nothing drawn on it.
+    const auto DrawnPixels = [](const QImage& cImage)
+    {
+        int n = 0;
+        for (int y = 0; y < cImage.height(); ++y)
+            for (int x = 0; x < cImage.width(); ++x)
+            {
+                const int g = qGray(cImage.pixel(x, y));
+                n += std::abs(g - 115) > 6 && std::abs(g - 140) > 6;
+            }
+        return n;
+    };
+    QDockWidget* pMeshes = m_pWindow->findChild<QDockWidget*>("AssetMeshPane");
+    ASSERT_NE(pMeshes, nullptr);
+    pMeshes->show();
+    pMeshes->raise();
+    COpenGLPreview* pMesh = Preview("Mesh");
+    ASSERT_NE(pMesh, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pMesh->isVisible() && Label("Mesh") == "Mesh: Thorn"; }, 10000))
+        << Label("Mesh").toStdString();
+    const QImage cMesh = pMesh->grabFramebuffer();
+    EXPECT_EQ(pMesh->Kind(), COpenGLPreview::eKindMesh);
+    EXPECT_GT(DrawnPixels(cMesh), 500) << "the thorn is drawn";
+    EXPECT_EQ(Label("Mask"), "Mask: Terrain");
+
+    QDockWidget* pMaterials = m_pWindow->findChild<QDockWidget*>("AssetMaterialPane");
+    ASSERT_NE(pMaterials, nullptr);
+    pMaterials->raise();
+    COpenGLPreview* pMaterial = Preview("Material");
+    ASSERT_NE(pMaterial, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pMaterial->isVisible(); }, 10000));
+    EXPECT_TRUE(Label("Material").startsWith("Material: ")) << Label("Material").toStdString();
+    EXPECT_EQ(pMaterial->Kind(), COpenGLPreview::eKindMap);
+    EXPECT_GT(DrawnPixels(pMaterial->grabFramebuffer()), 5000) << "the colour map covers the preview";
+
+    // Closing the model leaves the previews without assets.
+    {
+        CCapturedOutput cQuiet(false);
+        CModalAnswerer cAnswers;
+        cAnswers.m_strButton = "No";
+        Action("actionClose")->trigger();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_pWindow->GetCurrentTreeWindow(true) == nullptr; }, 10000));
+    pMaterial->grabFramebuffer();
+    EXPECT_EQ(Label("Material"), "No material assets");
+    EXPECT_EQ(DrawnPixels(pMaterial->grabFramebuffer()), 0);
+    m_pTree = nullptr;
 }
