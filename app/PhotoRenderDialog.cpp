@@ -289,7 +289,7 @@ CRenderPhotoDialog::CRenderPhotoDialog(QWidget* pParent)
     {
         GLint nMax = 4096;
         glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &nMax);
-        m_nMaxSize = std::max<GLint>(nMax, 16);
+        m_nMaxSize = std::max(PhotoSizeLimit(int(nMax), FreeVideoMemoryKilobytes()), 16);
     }
     m_pWidth->setMaximum(m_nMaxSize);
     m_pHeight->setMaximum(m_nMaxSize);
