@@ -17,6 +17,7 @@
 #include "render/TreeWindow.h"
 #include "scene/Fan.h"
 #include "support/HeadlessApp.h"
+#include "widgets/ColorButton.h"
 #include "widgets/DragSpinBox.h"
 #include "widgets/NoWheelComboBox.h"
 #include "widgets/ThumbWheel.h"
@@ -34,6 +35,7 @@
 #include <QOpenGLFramebufferObject>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -701,4 +703,44 @@ TEST_F(ImageOutputUserTest, AssetDocksPreviewTheModelsFirstAssets)
     EXPECT_EQ(Label("Material"), "No material assets");
     EXPECT_EQ(DrawnPixels(pMaterial->grabFramebuffer()), 0);
     m_pTree = nullptr;
+}
+
+// Tab walks both dialogs' controls in reading order: each control comes after the one before it in
+// the dialog's focus chain.
+TEST_F(ImageOutputUserTest, DialogsTabThroughTheirControlsInReadingOrder)
+{
+    Open("Sapling.gxm");
+    const auto ExpectChainOrder = [](QWidget* pDialog, const QList<QWidget*>& apExpected)
+    {
+        QList<QWidget*> apChain;
+        QWidget* p = apExpected.front();
+        do
+        {
+            apChain << p;
+            p = p->nextInFocusChain();
+        } while (p != nullptr && p != apExpected.front() && apChain.size() < 1000);
+        ASSERT_TRUE(pDialog->isAncestorOf(apExpected.front()));
+        for (int i = 0; i + 1 < apExpected.size(); ++i)
+        {
+            const int a = int(apChain.indexOf(apExpected[i])), b = int(apChain.indexOf(apExpected[i + 1]));
+            EXPECT_GE(a, 0) << i;
+            EXPECT_GT(b, a) << "control " << i + 1 << " (" << apExpected[i + 1]->metaObject()->className()
+                            << ") comes after control " << i;
+        }
+    };
+    CRenderModeImageDialog* pImage = m_pWindow->GetImageDialog(2);
+    pImage->Prepare(m_pTree, 2);
+    ExpectChainOrder(pImage, QList<QWidget*>{pImage->m_pAspectRatio, pImage->m_pWidth, pImage->m_pHeight,
+                              pImage->m_pOverrideBackground, pImage->m_pShadows, pImage->m_pStreak,
+                              pImage->m_pGround, pImage->m_pClipGround, pImage->m_pSequence,
+                              pImage->m_pUseTimeline, pImage->m_pWind, pImage->m_pLength, pImage->m_pFps,
+                              pImage->m_pFrames, pImage->m_pImageScroll, pImage->m_pAddImage});
+    CRenderPhotoDialog* pPhoto = m_pWindow->GetPhotoDialog();
+    ExpectChainOrder(pPhoto, QList<QWidget*>{pPhoto->m_pWidth, pPhoto->m_pHeight, pPhoto->m_pFocusDistance,
+                              pPhoto->m_pFocusRange->m_pwWheel, pPhoto->m_pFocusMaxBlur->m_pwWheel,
+                              pPhoto->m_pExposure->m_pwWheel, pPhoto->m_pBrightness->m_pwWheel,
+                              pPhoto->m_pContrast->m_pwWheel, pPhoto->m_pSaturation->m_pwWheel,
+                              pPhoto->m_pVignette->m_pwWheel, pPhoto->m_pSepia->m_pwWheel, pPhoto->m_pSepiaColor,
+                              pPhoto->m_pOk, pPhoto->m_pCancel, pPhoto->m_pToClipboard});
+    EXPECT_EQ(pPhoto->m_pExposure->m_pwWheel->focusPolicy(), Qt::StrongFocus);
 }
