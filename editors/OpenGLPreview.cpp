@@ -99,18 +99,40 @@ COpenGLPreview::~COpenGLPreview()
     if (m_bGLReady && context() != nullptr)
     {
         makeCurrent();
-        if (m_uiGLObject != 0)
-        {
-            if (m_eKind == eKindMesh && m_bHasList)
-                glDeleteLists(m_uiGLObject, 1);
-            else if (m_eKind == eKindDisplacement || m_eKind == eKindMask)
-                glDeleteTextures(1, &m_uiGLObject);
-        }
+        if (m_uiGLObject != 0 && m_bHasList)
+            glDeleteLists(m_uiGLObject, 1);
+        else if (m_uiGLObject != 0)
+            glDeleteTextures(1, &m_uiGLObject);
         m_pThumbnailFbo.reset();
         m_pAlignmentHelpTexture.reset();
         m_pText.reset();
         doneCurrent();
     }
+}
+
+void COpenGLPreview::ReleaseGLObject()
+{
+    if (m_uiGLObject != 0 && m_bGLReady && context() != nullptr)
+    {
+        makeCurrent();
+        if (m_bHasList)
+            glDeleteLists(m_uiGLObject, 1);
+        else
+            glDeleteTextures(1, &m_uiGLObject);
+        doneCurrent();
+    }
+    m_uiGLObject = 0;
+    m_bHasList = false;
+    m_bDirty = true;
+}
+
+void COpenGLPreview::SetKind(int eKind)
+{
+    // The cached object is a display list for meshes and a texture for images: a change of kind
+    // lets it go.
+    if (eKind != m_eKind)
+        ReleaseGLObject();
+    m_eKind = eKind;
 }
 
 void COpenGLPreview::SetIdentityView()
@@ -135,7 +157,7 @@ void COpenGLPreview::DefaultMeshView()
 
 void COpenGLPreview::SetMaterial(CAssets::SMaterial* pMaterial)
 {
-    m_eKind = eKindMaterial;
+    SetKind(eKindMaterial);
     m_pAsset = pMaterial;
     DefaultMaterialView();
     QSizePolicy cPolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -147,18 +169,7 @@ void COpenGLPreview::SetMaterial(CAssets::SMaterial* pMaterial)
 
 void COpenGLPreview::SetMesh(CAssets::SMesh* pMesh, bool bShowColors)
 {
-    // A list compiled for another kind's object name is not this kind's to delete.
-    if (m_eKind != eKindMesh && m_uiGLObject != 0)
-    {
-        if (m_bGLReady && (m_eKind == eKindDisplacement || m_eKind == eKindMask))
-        {
-            makeCurrent();
-            glDeleteTextures(1, &m_uiGLObject);
-            doneCurrent();
-        }
-        m_uiGLObject = 0;
-    }
-    m_eKind = eKindMesh;
+    SetKind(eKindMesh);
     m_pAsset = pMesh;
     m_bDirty = true;
     DefaultMeshView();
@@ -177,18 +188,7 @@ void COpenGLPreview::SetLod(int nLod)
 
 void COpenGLPreview::SetDisplacement(CAssets::SRoughness* pDisplacement)
 {
-    if (m_eKind == eKindMesh && m_uiGLObject != 0)
-    {
-        if (m_bGLReady && m_bHasList)
-        {
-            makeCurrent();
-            glDeleteLists(m_uiGLObject, 1);
-            doneCurrent();
-        }
-        m_uiGLObject = 0;
-        m_bHasList = false;
-    }
-    m_eKind = eKindDisplacement;
+    SetKind(eKindDisplacement);
     m_pAsset = pDisplacement;
     m_bDirty = true;
     SetIdentityView();
@@ -198,15 +198,17 @@ void COpenGLPreview::SetDisplacement(CAssets::SRoughness* pDisplacement)
 
 void COpenGLPreview::SetMask(CAssets::SMask* pMask)
 {
-    SetDisplacement(nullptr);
-    m_eKind = eKindMask;
+    SetKind(eKindMask);
     m_pAsset = pMask;
+    m_bDirty = true;
+    SetIdentityView();
+    updateGeometry();
     update();
 }
 
 void COpenGLPreview::SetMap(CAssets::SMaterial* pMaterial, int nMapIndex, bool bTint)
 {
-    m_eKind = eKindMap;
+    SetKind(eKindMap);
     m_pAsset = pMaterial;
     m_nMapIndex = nMapIndex;
     m_bTint = bTint;
@@ -234,22 +236,20 @@ int COpenGLPreview::heightForWidth(int w) const
 {
     if (isHidden() || m_pAsset == nullptr)
         return w;
-    const float* pfImage = nullptr;
     int nWidth = 0, nHeight = 0;
     if (m_eKind == eKindDisplacement)
     {
-        const auto* p = static_cast<const CAssets::SRoughness*>(m_pAsset);
         // The displacement's shape counts whether or not its image is loaded.
+        const auto* p = static_cast<const CAssets::SRoughness*>(m_pAsset);
         nWidth = p->m_nImageWidth, nHeight = p->m_nImageHeight;
-        pfImage = &p->m_fSmooth;
     }
     else if (m_eKind == eKindMask)
     {
         const auto* p = static_cast<const CAssets::SMask*>(m_pAsset);
-        if (p->m_eType == 2)
-            pfImage = p->m_pfImage, nWidth = p->m_nImageWidth, nHeight = p->m_nImageHeight;
+        if (p->m_eType == 2 && p->m_pfImage != nullptr)
+            nWidth = p->m_nImageWidth, nHeight = p->m_nImageHeight;
     }
-    if (pfImage == nullptr || nWidth <= 0 || nHeight <= 0)
+    if (nWidth <= 0 || nHeight <= 0)
         return w;
     const float r = float(nHeight) / float(nWidth);
     return int(float(w) * std::max(r, 1.0f) + 0.5f);

@@ -90,6 +90,8 @@ class COpenGLPreview : public QOpenGLWidget
     void paintGL() override;
 
   private:
+    void ReleaseGLObject();
+    void SetKind(int eKind);
     void SetIdentityView();
     void SquareViewport();
     void DrawErrorMark();
