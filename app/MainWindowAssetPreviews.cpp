@@ -33,6 +33,9 @@ void MainWindow::CreateAssetPreviews()
         pLayout->setContentsMargins(4, 4, 4, 4);
         m_apAssetPreviewLabels[i] = new QLabel(pContents);
         m_apAssetPreviewLabels[i]->setObjectName(QString("AssetPreviewLabel%1").arg(c_aszAssetKinds[i]));
+        // The text is there from the start: a label that changes at the first paint would lay the
+        // docks out again and undo a tab the user has just dragged before it is rearranged.
+        m_apAssetPreviewLabels[i]->setText(QString("No %1 assets").arg(QString(c_aszAssetKinds[i]).toLower()));
         pLayout->addWidget(m_apAssetPreviewLabels[i]);
         m_apAssetPreviews[i] = new COpenGLPreview(pContents);
         m_apAssetPreviews[i]->setObjectName(QString("AssetPreview%1").arg(c_aszAssetKinds[i]));

@@ -537,7 +537,8 @@ TEST_F(ImageOutputUserTest, NewRowsTakeTheFirstFreeNumberAndDeletedRowsRenumberT
 // A three-frame sequence over the timeline, rendered from the menu: the files are numbered by frame,
 // the timeline ends on the last frame, and the frames differ exactly where something drives them: the
 // timeline's wind curve, or the capture camera's "Sequence render" style. Without either the frames
-// are the same picture.
+// are the same picture. "Include wind" switches the wind object on for the run only, also while the
+// timeline drives the wind.
 TEST_F(ImageOutputUserTest, SequenceFramesFollowTheTimelineWindAndTheCaptureCamera)
 {
     Open("Sapling.gxm");
@@ -546,13 +547,19 @@ TEST_F(ImageOutputUserTest, SequenceFramesFollowTheTimelineWindAndTheCaptureCame
         const char* szName;
         bool bTimelineWind;
         bool bCaptureCamera;
+        bool bIncludeWind;
         bool bFramesDiffer;
     };
     const SCase aCases[] = {
-        {"still", false, false, false},
-        {"timeline wind", true, false, true},
-        {"capture camera", false, true, true},
+        {"still", false, false, false, false},
+        {"timeline wind", true, false, false, true},
+        {"capture camera", false, true, false, true},
+        {"timeline wind with the wind object", true, false, true, true},
     };
+    EyeProperty* pEnabled = Model().m_pFan != nullptr ? Model().m_pFan->FindProperty("Settings:Enabled") : nullptr;
+    ASSERT_NE(pEnabled, nullptr);
+    if (pEnabled->GetBool())
+        Model().m_pFan->ToggleEnabled();
     CSplineProperty* pCurve = Model().m_sTimelineData.m_pWindCurve;
     ASSERT_NE(pCurve, nullptr);
     EyeBezierSpline cRising;
@@ -575,14 +582,14 @@ TEST_F(ImageOutputUserTest, SequenceFramesFollowTheTimelineWindAndTheCaptureCame
         {
             CImageDriver cDriver;
             cDriver.m_strFile = cDir.path() + "/Seq.png";
-            cDriver.m_fnImage = [](CRenderModeImageDialog* p)
+            cDriver.m_fnImage = [&c](CRenderModeImageDialog* p)
             {
                 p->m_pAspectRatio->setChecked(false);
                 p->m_pWidth->setValue(160);
                 p->m_pHeight->setValue(160);
                 p->m_pSequence->setChecked(true);
                 p->m_pUseTimeline->setChecked(true);
-                p->m_pWind->setChecked(false);
+                p->m_pWind->setChecked(c.bIncludeWind);
                 p->m_pTurntable->setChecked(true);
                 p->m_pRotations->setValue(1.0);
             };
@@ -594,6 +601,7 @@ TEST_F(ImageOutputUserTest, SequenceFramesFollowTheTimelineWindAndTheCaptureCame
         EXPECT_EQ(QDir(cDir.path()).entryList(QDir::Files),
                   QStringList({"Seq_0000.png", "Seq_0001.png", "Seq_0002.png"}));
         EXPECT_EQ(Model().m_sTimelineData.m_uiCurrentFrame, 2u) << "the timeline stays on the last frame";
+        EXPECT_FALSE(pEnabled->GetBool()) << "the wind object is off again";
         const QImage cFirst(cDir.path() + "/Seq_0000.png"), cLast(cDir.path() + "/Seq_0002.png");
         ASSERT_FALSE(cFirst.isNull());
         ASSERT_FALSE(cLast.isNull());
