@@ -37,11 +37,7 @@ void MainWindow::CreateAssetPreviews()
         // docks out again and undo a tab the user has just dragged before it is rearranged.
         m_apAssetPreviewLabels[i]->setText(QString("No %1 assets").arg(QString(c_aszAssetKinds[i]).toLower()));
         pLayout->addWidget(m_apAssetPreviewLabels[i]);
-        m_apAssetPreviews[i] = new COpenGLPreview(pContents);
-        m_apAssetPreviews[i]->setObjectName(QString("AssetPreview%1").arg(c_aszAssetKinds[i]));
-        m_apAssetPreviews[i]->setMinimumSize(200, 200);
-        pLayout->addWidget(m_apAssetPreviews[i], 1);
-        pLayout->addStretch(0);
+        pLayout->addStretch(1);
     }
 
 }
@@ -51,6 +47,22 @@ void MainWindow::ShowAssetPreviews(CTreeWindow* pTreeWindow)
     CAssets* pAssets = pTreeWindow != nullptr ? pTreeWindow->m_cTreeModel.GetAssets() : nullptr;
     for (int i = 0; i < c_nAssetPreviews; ++i)
     {
+        // The GL previews are made with the first model: a GL widget that appears in a window lays
+        // its docks out again, which must not happen while the user rearranges them.
+        QLabel* pLabel = m_apAssetPreviewLabels[i];
+        if (m_apAssetPreviews[i] == nullptr && pAssets != nullptr && pLabel != nullptr)
+        {
+            QWidget* pContents = pLabel->parentWidget();
+            auto* pLayout = qobject_cast<QVBoxLayout*>(pContents->layout());
+            m_apAssetPreviews[i] = new COpenGLPreview(pContents);
+            m_apAssetPreviews[i]->setObjectName(QString("AssetPreview%1").arg(c_aszAssetKinds[i]));
+            m_apAssetPreviews[i]->setMinimumSize(200, 200);
+            if (pLayout != nullptr)
+            {
+                pLayout->insertWidget(1, m_apAssetPreviews[i], 1);
+                pLayout->setStretch(2, 0);
+            }
+        }
         COpenGLPreview* pPreview = m_apAssetPreviews[i];
         if (pPreview == nullptr)
             continue;
