@@ -401,6 +401,13 @@ CRenderModeImageDialog::CRenderModeImageDialog(QWidget* pParent)
     connect(m_pButtonBox->button(QDialogButtonBox::Reset), &QPushButton::clicked, this,
             &CRenderModeImageDialog::Reset);
     m_pRotations->setEnabled(m_pTurntable->isChecked());
+
+    const QList<QWidget*> apTabOrder = {m_pAspectRatio, m_pWidth,      m_pHeight,     m_pOverrideBackground,
+                                        m_pShadows,     m_pStreak,     m_pGround,     m_pClipGround,
+                                        m_pSequence,    m_pUseTimeline, m_pWind,      m_pLength,
+                                        m_pFps,         m_pFrames,     m_pImageScroll, m_pAddImage};
+    for (int i = 0; i + 1 < apTabOrder.size(); ++i)
+        setTabOrder(apTabOrder[i], apTabOrder[i + 1]);
 }
 
 CRenderModeImageDialog::~CRenderModeImageDialog() = default;
@@ -806,6 +813,10 @@ void CRenderModeImageDialog::Accepted()
     }
     SaveSettings(KindName(m_eKind));
     RenderImages(strFile, nullptr, true);
+    // A write that fails after a valid name (a folder without write access, a full disk) is told to
+    // the user as well as printed.
+    if (!m_strLastError.isEmpty())
+        QMessageBox::warning(this, "Warning", m_strLastError, QMessageBox::Ok);
     accept();
 }
 

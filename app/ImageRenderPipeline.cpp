@@ -4,10 +4,13 @@
 
 #include "app/ImageRenderDialog.h"
 
+#include "app/MainWindow.h"
+
 #include "eye/ConstantBuffer.h"
 #include "eye/EyeMath.h"
 #include "eye/EyeSysApp.h"
 #include "eye/ImagePadding.h"
+#include "model/graph/SplineProperty.h"
 #include "render/TreeWindow.h"
 #include "scene/Fan.h"
 #include "scene/SceneCamera.h"
@@ -88,25 +91,44 @@ void ResolveAndRead(QOpenGLFramebufferObject& rSample, QOpenGLFramebufferObject&
     rResolve.release();
 }
 
+// The turntable rotation (registers 20.x to 22.x) and its inverse (22.y to 24.y) as nine floats each.
+constexpr int c_nTurntableFloat = 80;
+constexpr int c_nTurntableInverseFloat = 89;
+
+void SetTurntableIdentity()
+{
+    for (int nBase : {c_nTurntableFloat, c_nTurntableInverseFloat})
+        for (int i = 0; i < 9; ++i)
+            g_cConstantBuffer.m_afValues[nBase + i] = i % 4 == 0 ? 1.0f : 0.0f;
+}
+
 // Restores what a run changes, whichever way it ends.
 struct SRunState
 {
     CTreeModel* pModel = nullptr;
     bool bWindActiveBefore = false;
     bool bCapture = false;
-    float afTurntable[18];
+    // The run switched the wind object on for "Include wind".
+    bool bWindToggled = false;
+    // The run switched gusting off for the timeline's wind curve.
+    bool bRestoreGusting = false;
     ~SRunState()
     {
         g_cConstantBuffer.m_afValues[103 * 4 + 3] = 0.0f;
         g_cConstantBuffer.m_afValues[98 * 4 + 2] = 0.0f;
-        std::copy(afTurntable, afTurntable + 18, g_cConstantBuffer.m_afValues + 80);
         if (pModel != nullptr)
         {
             if (bCapture)
                 pModel->EndWindCapture();
-            if (pModel->IsFanWindActive() != bWindActiveBefore && pModel->m_pFan != nullptr)
+            // While the timeline drives the wind the object's state does not show as active, so the
+            // object the run switched on is switched off again by what the run did.
+            if (pModel->m_pFan != nullptr &&
+                (bWindToggled || pModel->IsFanWindActive() != bWindActiveBefore))
                 pModel->m_pFan->ToggleEnabled();
+            if (bRestoreGusting)
+                pModel->m_sWindState.SetGusting(true);
         }
+        SetTurntableIdentity();
         if (g_pSysApp != nullptr)
         {
             g_pSysApp->EndProgress();
@@ -189,7 +211,6 @@ int CRenderModeImageDialog::RenderImages(const QString& strFileName, QImage* pOu
 
     CTreeModel& rModel = m_pTreeWindow->m_cTreeModel;
     SRunState sState;
-    std::copy(g_cConstantBuffer.m_afValues + 80, g_cConstantBuffer.m_afValues + 98, sState.afTurntable);
     sState.pModel = &rModel;
     sState.bWindActiveBefore = rModel.IsFanWindActive();
     g_cConstantBuffer.m_afValues[103 * 4 + 3] = bExr ? 1.0f : 0.0f;
@@ -246,17 +267,33 @@ int CRenderModeImageDialog::RenderImages(const QString& strFileName, QImage* pOu
     int F = 1;
     uint32_t uiT0 = 0;
     const bool bTimeline = bSequence && m_pUseTimeline->isChecked();
+    MainWindow* pMain = dynamic_cast<MainWindow*>(g_pSysApp);
+    CSplineProperty* pWindCurve = rModel.m_sTimelineData.m_pWindCurve;
+    const bool bTimelineWind = bTimeline && rModel.m_sTimelineData.m_bWind && pWindCurve != nullptr;
     QString strFrameFormat;
     if (bSequence)
     {
         F = static_cast<int>(m_pFrames->value());
         if (bTimeline)
-            F = static_cast<int>(rModel.m_sTimelineData.m_uiEndFrame);
+        {
+            uint32_t uiLast = rModel.m_sTimelineData.m_uiEndFrame;
+            if (pMain != nullptr)
+                pMain->GetTimelineFrameRange(uiT0, uiLast);
+            F = static_cast<int>(uiLast > uiT0 ? uiLast - uiT0 : 0);
+            if (bTimelineWind)
+            {
+                sState.bRestoreGusting = rModel.m_sWindState.DisableGusting();
+                rModel.m_sWindState.SetStrengthImmediate(pWindCurve->EvaluateProfileCurve(0.0f));
+            }
+        }
         rModel.BeginWindCapture();
         sState.bCapture = true;
         strFrameFormat = FrameNumberFormat(F);
         if (m_pWind->isChecked() && !rModel.IsFanWindActive() && rModel.m_pFan != nullptr)
+        {
             rModel.m_pFan->ToggleEnabled();
+            sState.bWindToggled = true;
+        }
     }
     if (!Step(bSequence ? "Rendering images..." : "Rendering image..."))
         return 0;
@@ -291,17 +328,20 @@ int CRenderModeImageDialog::RenderImages(const QString& strFileName, QImage* pOu
     for (int f = 0; f < F; ++f)
     {
         const float dt = 1.0f / static_cast<float>(std::max(m_pFps->value(), 1.0));
+        m_pTreeWindow->AdvanceCaptureCamera(dt);
         if (bSequence && m_pTurntable->isChecked())
         {
             EyeMatrix3 cRotation;
             const float fAngle = static_cast<float>(m_pRotations->value()) * 360.0f * float(f) / float(F);
             cRotation.RotateZ(fAngle);
             const EyeMatrix3 cInverse = cRotation.GetInverse();
-            std::copy(cRotation.Data(), cRotation.Data() + 9, g_cConstantBuffer.m_afValues + 80);
-            std::copy(cInverse.Data(), cInverse.Data() + 9, g_cConstantBuffer.m_afValues + 89);
+            std::copy(cRotation.Data(), cRotation.Data() + 9, g_cConstantBuffer.m_afValues + c_nTurntableFloat);
+            std::copy(cInverse.Data(), cInverse.Data() + 9, g_cConstantBuffer.m_afValues + c_nTurntableInverseFloat);
         }
         if (bTimeline)
         {
+            if (pMain != nullptr)
+                pMain->SetTimelineFrame(int32_t(uiT0) + f);
             rModel.SetTimelineTime(uiT0 + uint32_t(f));
             if (rModel.m_sTimelineData.m_bGrowth)
             {
@@ -310,6 +350,8 @@ int CRenderModeImageDialog::RenderImages(const QString& strFileName, QImage* pOu
                 rModel.InvalidateRendering();
                 rModel.RebuildGeneratorBatches(0, false);
             }
+            if (bTimelineWind)
+                rModel.m_sWindState.SetStrengthImmediate(pWindCurve->EvaluateProfileCurve(float(f) / float(F)));
         }
         if (bSequence)
             rModel.AdvanceCaptureTime(dt);

@@ -210,6 +210,7 @@ void MainWindow::BuildInteractive()
     m_pDisplacementPaneDock = CreateDock("AssetDisplacementPane", "Displacements", QSize(610, 811));
     tabifyDockWidget(m_pMaterialPaneDock, m_pDisplacementPaneDock);
     ConnectDockToggle(m_pForm->actionDisplacements, m_pDisplacementPaneDock);
+    CreateAssetPreviews();
 
     m_pTimelineDock = CreateDock("dockTimeline", "Timeline", QSize(1215, 147));
     addDockWidget(Qt::BottomDockWidgetArea, m_pTimelineDock);

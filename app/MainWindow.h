@@ -75,6 +75,8 @@ class MainWindow : public QMainWindow, public EyeSysApp
     void RequestStatusUpdate() override;
     void MakeGLContextCurrent() override;
     void RequestMeshPaneRefresh(int nValue) override;
+    // The material pane's previews draw the material's new textures.
+    void RequestMaterialPaneRefresh() override;
     bool CanUseBufferedRendering() override;
     void ReportRenderingFailure(const std::string& strReason) override;
     void ShowWindowProperties() override;
@@ -301,10 +303,26 @@ class MainWindow : public QMainWindow, public EyeSysApp
     // Moves the active tree window's timeline frame by a number of frames, within 0 .. its end frame;
     // the window's camera scene follows the frame and the views are redrawn.
     void StepTimeline(int32_t nFrames);
+    // The first and last frame of the timeline (of the active tree window); both are left unchanged
+    // without a timeline dock or a tree window.
+    void GetTimelineFrameRange(uint32_t& ruiFirst, uint32_t& ruiLast);
+    // Moves the timeline's current frame to the frame (clamped to its range), as the dock's slider
+    // does: the model's timeline time, the window's camera scene and the dock follow. Nothing
+    // without a timeline dock or a tree window.
+    void SetTimelineFrame(int32_t nFrame);
 
     // Watches every event of the application (installed on the application object interactively):
     // held mouse buttons and printable keys, Tab to switch the edit mode, file-open events.
     bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+
+    // The asset docks' previews: made once in the docks; each shows the first asset of its kind of the
+    // tree window (nothing for null). A paint of a preview looks its record up again first; the mesh
+    // preview rebuilds its geometry when the mesh pane is asked to refresh.
+    static constexpr int c_nAssetPreviews = 4;
+    void CreateAssetPreviews();
+    void ShowAssetPreviews(CTreeWindow* pTreeWindow);
+    bool FilterAssetPreviewEvent(QObject* pWatched, QEvent* pEvent);
+    void RefreshMeshPreview();
 
     // The window's compact colour picker (made on first use), shown at the screen position with the
     // title and start colour; its changes go to the receiver's slot (a SLOT() signature) until it hides.
@@ -597,6 +615,11 @@ class MainWindow : public QMainWindow, public EyeSysApp
     QDockWidget* m_pMeshPaneDock = nullptr;
     QDockWidget* m_pMaskPaneDock = nullptr;
     QDockWidget* m_pDisplacementPaneDock = nullptr;
+    // The asset docks' previews (material, mesh, displacement, mask), their name labels and the
+    // records they show.
+    class COpenGLPreview* m_apAssetPreviews[c_nAssetPreviews] = {};
+    class QLabel* m_apAssetPreviewLabels[c_nAssetPreviews] = {};
+    void* m_apAssetPreviewShown[c_nAssetPreviews] = {};
     QDockWidget* m_pTimelineDock = nullptr;
     // The generation-message pop-up (made with the generation editor's actions).
     class CErrorDialog* m_pMessageDialog = nullptr;

@@ -103,11 +103,12 @@ void MainWindow::OnIdle()
     if (m_bConstructing || m_bClosing || m_bImageDialogRunning || CExportManager::Instance()->IsProgressVisible())
         return;
 
-    // The mesh pane's refresh is consumed here; the pane keeps no view yet.
+    // The mesh pane's refresh is consumed here: its preview rebuilds the mesh geometry.
     if (m_bMeshPaneRefreshPending)
     {
         m_bMeshPaneRefreshPending = false;
         m_bMeshPaneRefreshFull = false;
+        RefreshMeshPreview();
     }
 
     if (m_pPendingTabBar)
@@ -198,6 +199,8 @@ void MainWindow::OnIdle()
     m_bViewRefreshPending = false;
     m_nRedrawFlags = 0;
     m_bPropertyBarPending = false;
+    if (m_bAssetPanesPending)
+        ShowAssetPreviews(pTreeWindow);
     m_bAssetPanesPending = false;
     m_strStatusText.clear();
     // The view asks for its start frames itself (see CDisplaySystemWidget::paintGL).
@@ -324,6 +327,8 @@ bool MainWindow::eventFilter(QObject* pWatched, QEvent* pEvent)
 {
     switch (pEvent->type())
     {
+    case QEvent::Paint:
+        return FilterAssetPreviewEvent(pWatched, pEvent);
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:

@@ -199,6 +199,28 @@ void MainWindow::StepTimeline(int32_t nFrames)
     RequestRedraw();
 }
 
+void MainWindow::GetTimelineFrameRange(uint32_t& ruiFirst, uint32_t& ruiLast)
+{
+    CTreeWindow* pTreeWindow = GetActiveTreeWindow();
+    if (m_pTimelineDock == nullptr || pTreeWindow == nullptr)
+        return;
+    ruiFirst = 0;
+    ruiLast = pTreeWindow->m_cTreeModel.m_sTimelineData.m_uiEndFrame;
+}
+
+void MainWindow::SetTimelineFrame(int32_t nFrame)
+{
+    CTreeWindow* pTreeWindow = GetActiveTreeWindow();
+    if (m_pTimelineDock == nullptr || pTreeWindow == nullptr)
+        return;
+    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
+    const int64_t nClamped =
+        std::min(std::max(int64_t(0), int64_t(nFrame)), int64_t(rModel.m_sTimelineData.m_uiEndFrame));
+    rModel.SetTimelineTime(uint32_t(nClamped));
+    SetFbxSceneFrame(pTreeWindow->GetFbxCameraScene(), int32_t(nClamped));
+    RefreshTimeline();
+}
+
 void MainWindow::RefreshPropertyBar()
 {
     // A pending update may still name the properties of a window that is going away: it is dropped,

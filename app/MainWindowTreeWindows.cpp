@@ -153,6 +153,8 @@ QMdiSubWindow* MainWindow::GetClosingCandidate() const
 
 void MainWindow::DeleteSubWindow(QMdiSubWindow* pSubWindow)
 {
+    // The previews let go of the assets of the model that goes.
+    ShowAssetPreviews(nullptr);
     if (CDisplaySystemGroupWidget* pWidget = dynamic_cast<CDisplaySystemGroupWidget*>(pSubWindow->widget()))
         pWidget->SetClosing(true);
     // The generation editor lets go of the model before it goes.

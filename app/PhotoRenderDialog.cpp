@@ -289,7 +289,7 @@ CRenderPhotoDialog::CRenderPhotoDialog(QWidget* pParent)
     {
         GLint nMax = 4096;
         glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &nMax);
-        m_nMaxSize = std::max<GLint>(nMax, 16);
+        m_nMaxSize = std::max(PhotoSizeLimit(int(nMax), FreeVideoMemoryKilobytes()), 16);
     }
     m_pWidth->setMaximum(m_nMaxSize);
     m_pHeight->setMaximum(m_nMaxSize);
@@ -313,6 +313,18 @@ CRenderPhotoDialog::CRenderPhotoDialog(QWidget* pParent)
     connect(m_pDouble, &QToolButton::clicked, this, &CRenderPhotoDialog::DoubleClicked);
     connect(m_pHalf, &QToolButton::clicked, this, &CRenderPhotoDialog::HalfClicked);
     connect(m_pCurrent, &QToolButton::clicked, this, &CRenderPhotoDialog::CurrentClicked);
+
+    // The wheels take the keyboard focus by click and by Tab; Tab walks the form in reading order.
+    QList<QWidget*> apTabOrder = {m_pWidth, m_pHeight, m_pFocusDistance};
+    for (CThumbWheelNumber* p : {m_pFocusRange, m_pFocusMaxBlur, m_pExposure, m_pBrightness, m_pContrast,
+                                 m_pSaturation, m_pVignette, m_pSepia})
+    {
+        p->m_pwWheel->setFocusPolicy(Qt::StrongFocus);
+        apTabOrder << p->m_pwWheel;
+    }
+    apTabOrder << m_pSepiaColor << m_pOk << m_pCancel << m_pToClipboard;
+    for (int i = 0; i + 1 < apTabOrder.size(); ++i)
+        setTabOrder(apTabOrder[i], apTabOrder[i + 1]);
 }
 
 CRenderPhotoDialog::~CRenderPhotoDialog() = default;

@@ -48,6 +48,14 @@ struct SPhotoLook
 // sqrt(max(W, H)) * lens size * 8, doubled for a final render, at least 1) kept inside the aperture
 // (a disc for 0 sides, else a regular polygon with a corner on +x), scaled to the picture's aspect.
 std::vector<std::pair<float, float>> PhotoSamplePattern(int W, int H, float fLensSize, int nSides, bool bFinal);
+// The largest photo side the graphics card can take: the renderbuffer maximum, lowered to the side of a
+// square picture whose pixels at 32 bytes each fill the free video memory the vendor reports
+// (kilobytes; 0 or less when there is no answer); a limit of 9 or less becomes 4096 and one above
+// 1,000,000 becomes 16384.
+int PhotoSizeLimit(int nRenderbufferMax, int nFreeKilobytes);
+// The free video memory in kilobytes through the vendor's own query ("NVIDIA": 0x9049, "AMD" or
+// "ATI": 0x87FD, first value); 0 for other vendors or without an answer. GL thread, context current.
+int FreeVideoMemoryKilobytes();
 // The number of sides of each aperture choice: Circle, Octogon, Heptagon, Hexagon, Pentagon, Square,
 // Triangle.
 int ApertureSides(int nChoice);

@@ -1,11 +1,16 @@
 // The photo's sample pattern and its post-processing: bloom, tone mapping, the sRGB curve and the
 // image effects, per pixel in parallel rows.
+#include "platform/QtOpenGL.h"
+
 #include "app/PhotoRenderDialog.h"
 
 #include "eye/ImageBlur.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+
+#include <QString>
 
 int ApertureSides(int nChoice)
 {
@@ -236,4 +241,35 @@ std::vector<uint8_t> ProcessPhotoPixels(const SPhotoImage& rPhoto, const SPhotoL
         }
     }
     return vOut;
+}
+
+int PhotoSizeLimit(int nRenderbufferMax, int nFreeKilobytes)
+{
+    int nLimit = nRenderbufferMax;
+    if (nFreeKilobytes >= 1)
+        nLimit = std::min(int(std::sqrt(double(nFreeKilobytes) * 32.0)), nRenderbufferMax);
+    if (nLimit <= 9)
+        return 4096;
+    if (nLimit > 1000000)
+        return 16384;
+    return nLimit;
+}
+
+int FreeVideoMemoryKilobytes()
+{
+    const GLubyte* pVendor = glGetString(GL_VENDOR);
+    const std::string strVendor =
+        pVendor != nullptr ? QString(reinterpret_cast<const char*>(pVendor)).toUpper().toStdString() : std::string();
+    GLint anValues[4] = {0, 0, 0, 0};
+    if (strVendor.find("NVIDIA") != std::string::npos)
+        glGetIntegerv(0x9049, anValues);
+    else if (strVendor.find("AMD") != std::string::npos || strVendor.find("ATI") != std::string::npos)
+        glGetIntegerv(0x87FD, anValues);
+    else
+        return 0;
+    // A driver without the extension answers GL_INVALID_ENUM and leaves the values alone.
+    for (int i = 0; i < 64 && glGetError() != GL_NO_ERROR; ++i)
+    {
+    }
+    return int(anValues[0]);
 }

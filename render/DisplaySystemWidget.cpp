@@ -84,6 +84,9 @@ void CDisplaySystemWidget::initializeGL()
         else
             EyePrintf(g_pSysApp, "%s", GlewFailureMessage(eResult).c_str());
     }
+    // Without the GL entry points the display system is neither set up nor drawn.
+    if (!s_bGlewInitialized)
+        return;
     if (m_pDisplaySystem != nullptr)
     {
         m_pDisplaySystem->InitializeGL();
@@ -101,7 +104,7 @@ void CDisplaySystemWidget::resizeGL(int nWidth, int nHeight)
 
 void CDisplaySystemWidget::paintGL()
 {
-    if (m_bPainting || m_pDisplaySystem == nullptr || m_nWidth == 0 || m_nHeight == 0)
+    if (m_bPainting || m_pDisplaySystem == nullptr || m_nWidth == 0 || m_nHeight == 0 || !s_bGlewInitialized)
         return;
     m_bPainting = true;
     EyeDisplaySystem::SetViewport(0, 0, m_nWidth, m_nHeight, m_nWidth, m_nHeight);

@@ -18,8 +18,10 @@ class EyeMouseState;
 // dialog), so the host saw it late and at the wrong place.
 constexpr int c_nUnreportedButtonValue = 0;
 
+// Q_OBJECT so that lookups by type (findChildren) find the views alone, not every GL widget.
 class CDisplaySystemWidget : public QOpenGLWidget
 {
+    Q_OBJECT
   public:
     CDisplaySystemWidget(QWidget* pParent, const QSurfaceFormat& cFormat);
     // Deletes the display system (with the widget's context current, so it can free GL objects).

@@ -609,23 +609,42 @@ bool CTreeWindow::AnimateStep()
         m_fLastCaptureTime = Now();
         return true;
     }
-    if (EyeTransform* pLight = rModel.GetLightObject())
-    {
-        const EyeAxisAngle cRotation = pLight->GetRotation();
-        EyeMatrix3 M;
-        M.RotateAxisAngle(cRotation);
-        const float dt = Now() - m_fLastCaptureTime;
-        EyeMatrix3 Rx;
-        Rx.RotateX(dt * float(m_vProperties[ePropCaptureLightPitch]->GetReal()) * 10.0f);
-        EyeMatrix3 Rz;
-        Rz.RotateZ(dt * float(m_vProperties[ePropCaptureLightAzimuth]->GetReal()) * 10.0f);
-        M = Rx.Multiply(M);
-        M = Rz.Multiply(M);
-        const EyeAxisAngle cResult = M.ToAxisAngle();
-        pLight->SetRotation(cResult.vAxis, cResult.fAngle);
-    }
+    TurnCaptureLight(Now() - m_fLastCaptureTime);
     m_fLastCaptureTime = Now();
     return true;
+}
+
+void CTreeWindow::TurnCaptureLight(float fSeconds)
+{
+    EyeTransform* pLight = m_cTreeModel.GetLightObject();
+    if (pLight == nullptr)
+        return;
+    const EyeAxisAngle cRotation = pLight->GetRotation();
+    EyeMatrix3 M;
+    M.RotateAxisAngle(cRotation);
+    EyeMatrix3 Rx;
+    Rx.RotateX(fSeconds * float(m_vProperties[ePropCaptureLightPitch]->GetReal()) * 10.0f);
+    EyeMatrix3 Rz;
+    Rz.RotateZ(fSeconds * float(m_vProperties[ePropCaptureLightAzimuth]->GetReal()) * 10.0f);
+    M = Rx.Multiply(M);
+    M = Rz.Multiply(M);
+    const EyeAxisAngle cResult = M.ToAxisAngle();
+    pLight->SetRotation(cResult.vAxis, cResult.fAngle);
+}
+
+void CTreeWindow::AdvanceCaptureCamera(float fSeconds)
+{
+    if (m_vProperties.size() < eWindowPropertyCount || m_vProperties[ePropCaptureStyle]->GetInt() != 2)
+        return;
+    // A sequence moves the view and turns the light by the capture rates over one frame's time, the
+    // way the interactive style does over the time between two idle steps.
+    const float k = fSeconds * 10.0f;
+    m_p3dDisplaySystem->ForwardCaptureCameraMotion(
+        k * float(m_vProperties[ePropCaptureLeftX]->GetReal()), k * float(m_vProperties[ePropCaptureLeftY]->GetReal()),
+        k * float(m_vProperties[ePropCaptureMiddleX]->GetReal()),
+        k * float(m_vProperties[ePropCaptureMiddleY]->GetReal()));
+    TurnCaptureLight(fSeconds);
+    RequestRedraw();
 }
 
 void CTreeWindow::OnPropertyChanged(EyeProperty* pProperty)

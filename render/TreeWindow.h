@@ -243,6 +243,8 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     // Idle step: advances cameras, the tree fade and the capture camera; true while anything moves.
     // Clears the model's one-shot animation request.
     bool Animate();
+    // Turns the scene light by the capture camera's pitch and azimuth rates over the given seconds.
+    void TurnCaptureLight(float fSeconds);
 
     // Status overlay: the flat pass over the views at the end of every frame.
     void DrawStatusOverlay();
@@ -301,6 +303,9 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     void BuildRenderModeMenu(QMenu* pMenu, bool bUserFolder, QString strFolder);
     // Chooses the index-th render-mode file of the application folder's top level.
     void SetRenderModeByIndex(int nIndex);
+    // One frame of an image sequence: with the capture style "Sequence render" the view moves and the
+    // light turns by the capture rates times the frame's seconds times 10; otherwise nothing.
+    void AdvanceCaptureCamera(float fSeconds);
     // One frame into target (or the current framebuffer) at the given size with a temporary render
     // mode, shadows and background; everything is restored afterwards.
     void RenderImageWithRenderMode(uint32_t uiWidth, uint32_t uiHeight, bool bKeepGround, bool bShadows,

@@ -179,11 +179,8 @@ void CTreeWindow::RenderImageWithRenderMode(uint32_t uiWidth, uint32_t uiHeight,
     CTreeModel& rModel = m_cTreeModel;
     C3dDisplaySystem& rSystem = *m_p3dDisplaySystem;
 
-    // The image shows the wind of the wind object, not the timeline's; the timeline setting is the
-    // document's, so it comes back afterwards.
-    const bool bTimelineWindBefore = rModel.m_sTimelineData.m_bWind;
-    rModel.m_sTimelineData.m_bWind = false;
-
+    // The wind is drawn as the view draws it: a timeline that drives the wind keeps driving it, so an
+    // image sequence over the timeline follows the timeline's wind curve.
     const uint32_t uiFlagsBefore = rModel.m_uiDrawFlags;
     uint32_t uiFlags = uiFlagsBefore & ~(c_uiViewportExtras | c_uiShadowsFlag);
     if (bShadows)
@@ -278,7 +275,6 @@ void CTreeWindow::RenderImageWithRenderMode(uint32_t uiWidth, uint32_t uiHeight,
     m_bRenderingImage = false;
     if (bToggleBackground)
         rSystem.ToggleBackground();
-    rModel.m_sTimelineData.m_bWind = bTimelineWindBefore;
     if (rModel.m_strRenderMode != strModeBefore)
     {
         StoreRenderMode(strModeBefore);

@@ -220,3 +220,24 @@ TEST(PhotoProcessingTest, VignetteDarkensTheCornersOnlyAndToneMappingNoneScalesL
     // Linear 0.5 through the sRGB fit is about 0.735.
     EXPECT_NEAR(vNone[uiCentre], 0.735 * 255.0, 4.0);
 }
+
+TEST(PhotoSizeLimitTest, VideoMemoryLowersTheRenderbufferLimitWithinItsBounds)
+{
+    struct SCase
+    {
+        int nRenderbuffer, nKilobytes, nLimit;
+    };
+    const SCase aCases[] = {
+        {16384, 0, 16384},          // no answer: the renderbuffer's maximum
+        {16384, -1, 16384},         // no answer
+        {16384, 2097152, 8192},     // 2 GB: sqrt(2097152 * 32) = 8192
+        {16384, 8388608, 16384},    // 8 GB: 16384, not above the renderbuffer
+        {4096, 8388608, 4096},      // the renderbuffer's maximum holds
+        {16384, 1000, 178},         // sqrt(32000) = 178.88, truncated
+        {16384, 2, 4096},           // a side of 8 is no answer worth having
+        {9, 0, 4096},               // nor a renderbuffer of 9
+        {2000000, 0, 16384},        // a renderbuffer beyond a million is capped
+    };
+    for (const SCase& c : aCases)
+        EXPECT_EQ(PhotoSizeLimit(c.nRenderbuffer, c.nKilobytes), c.nLimit) << c.nRenderbuffer << " " << c.nKilobytes;
+}

@@ -6,14 +6,18 @@
 #include "app/ImageRenderDialog.h"
 #include "app/ImageRenderThumbnail.h"
 #include "app/PhotoRenderDialog.h"
+#include "editors/OpenGLPreview.h"
 #include "editors/NewTreeDialog.h"
+#include "eye/ConstantBuffer.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeXMLInterface.h"
 #include "model/graph/Generator.h"
+#include "model/graph/SplineProperty.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
 #include "scene/Fan.h"
 #include "support/HeadlessApp.h"
+#include "widgets/ColorButton.h"
 #include "widgets/DragSpinBox.h"
 #include "widgets/NoWheelComboBox.h"
 #include "widgets/ThumbWheel.h"
@@ -21,6 +25,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDockWidget>
+#include <QLabel>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -29,6 +35,7 @@
 #include <QOpenGLFramebufferObject>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -525,4 +532,223 @@ TEST_F(ImageOutputUserTest, NewRowsTakeTheFirstFreeNumberAndDeletedRowsRenumberT
     EXPECT_EQ(pDialog->Row(0)->m_pRGB->count(), RenderModeList().m_astrNames.size());
     EXPECT_EQ(pDialog->Row(0)->m_pAlpha->itemText(0), "None");
     EXPECT_EQ(pDialog->Row(0)->m_pAlpha->currentIndex(), 0);
+}
+
+// A three-frame sequence over the timeline, rendered from the menu: the files are numbered by frame,
+// the timeline ends on the last frame, and the frames differ exactly where something drives them: the
+// timeline's wind curve, or the capture camera's "Sequence render" style. Without either the frames
+// are the same picture. "Include wind" switches the wind object on for the run only, also while the
+// timeline drives the wind.
+TEST_F(ImageOutputUserTest, SequenceFramesFollowTheTimelineWindAndTheCaptureCamera)
+{
+    Open("Sapling.gxm");
+    struct SCase
+    {
+        const char* szName;
+        bool bTimelineWind;
+        bool bCaptureCamera;
+        bool bIncludeWind;
+        bool bFramesDiffer;
+    };
+    const SCase aCases[] = {
+        {"still", false, false, false, false},
+        {"timeline wind", true, false, false, true},
+        {"capture camera", false, true, false, true},
+        {"timeline wind with the wind object", true, false, true, true},
+    };
+    EyeProperty* pEnabled = Model().m_pFan != nullptr ? Model().m_pFan->FindProperty("Settings:Enabled") : nullptr;
+    ASSERT_NE(pEnabled, nullptr);
+    if (pEnabled->GetBool())
+        Model().m_pFan->ToggleEnabled();
+    CSplineProperty* pCurve = Model().m_sTimelineData.m_pWindCurve;
+    ASSERT_NE(pCurve, nullptr);
+    EyeBezierSpline cRising;
+    cRising.AddControlPoint(EyeVec2(0.0f, 0.0f), EyeVec2(1.0f, 0.0f), 0.1f);
+    cRising.AddControlPoint(EyeVec2(1.0f, 1.0f), EyeVec2(1.0f, 0.0f), 0.1f);
+    pCurve->SetProfileCurve(cRising);
+    ASSERT_NEAR(pCurve->EvaluateProfileCurve(1.0f), 1.0f, 0.01f);
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        QTemporaryDir cDir;
+        ASSERT_TRUE(cDir.isValid());
+        Model().m_sTimelineData.m_uiEndFrame = 3;
+        Model().SetTimelineTime(0);
+        Model().m_sTimelineData.m_bWind = c.bTimelineWind;
+        m_pTree->m_vProperties[CTreeWindow::ePropCaptureStyle]->SetInt(c.bCaptureCamera ? 2 : 0);
+        m_pTree->m_vProperties[CTreeWindow::ePropCaptureLeftX]->SetReal(c.bCaptureCamera ? 40.0 : 0.0);
+        // A turntable that the shaders may read: the run leaves it at identity.
+        g_cConstantBuffer.m_afValues[81] = 0.5f;
+        {
+            CImageDriver cDriver;
+            cDriver.m_strFile = cDir.path() + "/Seq.png";
+            cDriver.m_fnImage = [&c](CRenderModeImageDialog* p)
+            {
+                p->m_pAspectRatio->setChecked(false);
+                p->m_pWidth->setValue(160);
+                p->m_pHeight->setValue(160);
+                p->m_pSequence->setChecked(true);
+                p->m_pUseTimeline->setChecked(true);
+                p->m_pWind->setChecked(c.bIncludeWind);
+                p->m_pTurntable->setChecked(true);
+                p->m_pRotations->setValue(1.0);
+            };
+            CCapturedOutput cQuiet(false);
+            Action("actionExport_image_sequence")->trigger();
+            ASSERT_EQ(cDriver.m_nImageShowings, 1);
+            EXPECT_EQ(cQuiet.Text().find("<error>"), std::string::npos) << cQuiet.Text();
+        }
+        EXPECT_EQ(QDir(cDir.path()).entryList(QDir::Files),
+                  QStringList({"Seq_0000.png", "Seq_0001.png", "Seq_0002.png"}));
+        EXPECT_EQ(Model().m_sTimelineData.m_uiCurrentFrame, 2u) << "the timeline stays on the last frame";
+        EXPECT_FALSE(pEnabled->GetBool()) << "the wind object is off again";
+        const QImage cFirst(cDir.path() + "/Seq_0000.png"), cLast(cDir.path() + "/Seq_0002.png");
+        ASSERT_FALSE(cFirst.isNull());
+        ASSERT_FALSE(cLast.isNull());
+        const double dDifference = MeanDifference(cFirst, cLast);
+        if (c.bFramesDiffer)
+            EXPECT_GT(dDifference, 0.2);
+        else
+            EXPECT_LT(dDifference, 0.05);
+        for (int i = 0; i < 9; ++i)
+        {
+            EXPECT_EQ(g_cConstantBuffer.m_afValues[80 + i], i % 4 == 0 ? 1.0f : 0.0f) << i;
+            EXPECT_EQ(g_cConstantBuffer.m_afValues[89 + i], i % 4 == 0 ? 1.0f : 0.0f) << i;
+        }
+    }
+    m_pTree->m_vProperties[CTreeWindow::ePropCaptureStyle]->SetInt(0);
+    Model().m_sTimelineData.m_bWind = false;
+}
+
+// A valid name whose file cannot be created (a folder nobody may write to, root included) is told to
+// the user in a message box naming the file, for FreeImage's formats and for OpenEXR alike; the dialog
+// closes and the selection is kept.
+TEST_F(ImageOutputUserTest, WriteThatFailsAfterAValidNameIsShownToTheUser)
+{
+    Open("Sapling.gxm");
+    CGenerator* pSelected = Model().m_vGenerators.back();
+    pSelected->SetSelected(true);
+    for (const char* szName : {"/proc/Unwritable.png", "/proc/Unwritable.exr"})
+    {
+        SCOPED_TRACE(szName);
+        CImageDriver cDriver;
+        cDriver.m_strFile = szName;
+        cDriver.m_fnImage = [](CRenderModeImageDialog* p)
+        {
+            p->m_pAspectRatio->setChecked(false);
+            p->m_pWidth->setValue(64);
+            p->m_pHeight->setValue(64);
+        };
+        CCapturedOutput cQuiet(false);
+        Action("actionExport_image")->trigger();
+        EXPECT_EQ(cDriver.m_nImageShowings, 1);
+        ASSERT_EQ(cDriver.m_astrBoxes.size(), 1) << cQuiet.Text();
+        EXPECT_TRUE(cDriver.m_astrBoxes[0].contains("Unwritable")) << cDriver.m_astrBoxes[0].toStdString();
+        EXPECT_TRUE(cDriver.m_astrBoxes[0].contains("could not be written")) << cDriver.m_astrBoxes[0].toStdString();
+        EXPECT_FALSE(QFileInfo::exists(szName));
+        EXPECT_TRUE(pSelected->IsSelected());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+    pSelected->SetSelected(false);
+}
+
+// The asset docks of the real window show their previews: the bark texture of the first material, the
+// thorn mesh of the cactus drawn on the preview's checkerboard, and nothing once the model is closed.
+TEST_F(ImageOutputUserTest, AssetDocksPreviewTheModelsFirstAssets)
+{
+    Open("Cactus.gxm");
+    const auto Preview = [&](const char* szKind)
+    { return m_pWindow->findChild<COpenGLPreview*>(QString("AssetPreview") + szKind); };
+    const auto Label = [&](const char* szKind)
+    {
+        QLabel* pLabel = m_pWindow->findChild<QLabel*>(QString("AssetPreviewLabel") + szKind);
+        return pLabel != nullptr ? pLabel->text() : QString("(none)");
+    };
+    // The background's two greys and nothing else: nothing drawn on it.
+    const auto DrawnPixels = [](const QImage& cImage)
+    {
+        int n = 0;
+        for (int y = 0; y < cImage.height(); ++y)
+            for (int x = 0; x < cImage.width(); ++x)
+            {
+                const int g = qGray(cImage.pixel(x, y));
+                n += std::abs(g - 115) > 6 && std::abs(g - 140) > 6;
+            }
+        return n;
+    };
+    QDockWidget* pMeshes = m_pWindow->findChild<QDockWidget*>("AssetMeshPane");
+    ASSERT_NE(pMeshes, nullptr);
+    pMeshes->show();
+    pMeshes->raise();
+    COpenGLPreview* pMesh = Preview("Mesh");
+    ASSERT_NE(pMesh, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pMesh->isVisible() && Label("Mesh") == "Mesh: Thorn"; }, 10000))
+        << Label("Mesh").toStdString();
+    const QImage cMesh = pMesh->grabFramebuffer();
+    EXPECT_EQ(pMesh->Kind(), COpenGLPreview::eKindMesh);
+    EXPECT_GT(DrawnPixels(cMesh), 500) << "the thorn is drawn";
+    EXPECT_EQ(Label("Mask"), "Mask: Terrain");
+
+    QDockWidget* pMaterials = m_pWindow->findChild<QDockWidget*>("AssetMaterialPane");
+    ASSERT_NE(pMaterials, nullptr);
+    pMaterials->raise();
+    COpenGLPreview* pMaterial = Preview("Material");
+    ASSERT_NE(pMaterial, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pMaterial->isVisible(); }, 10000));
+    EXPECT_TRUE(Label("Material").startsWith("Material: ")) << Label("Material").toStdString();
+    EXPECT_EQ(pMaterial->Kind(), COpenGLPreview::eKindMap);
+    EXPECT_GT(DrawnPixels(pMaterial->grabFramebuffer()), 5000) << "the colour map covers the preview";
+
+    // Closing the model leaves the previews without assets.
+    {
+        CCapturedOutput cQuiet(false);
+        CModalAnswerer cAnswers;
+        cAnswers.m_strButton = "No";
+        Action("actionClose")->trigger();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_pWindow->GetCurrentTreeWindow(true) == nullptr; }, 10000));
+    pMaterial->grabFramebuffer();
+    EXPECT_EQ(Label("Material"), "No material assets");
+    EXPECT_EQ(DrawnPixels(pMaterial->grabFramebuffer()), 0);
+    m_pTree = nullptr;
+}
+
+// Tab walks both dialogs' controls in reading order: each control comes after the one before it in
+// the dialog's focus chain.
+TEST_F(ImageOutputUserTest, DialogsTabThroughTheirControlsInReadingOrder)
+{
+    Open("Sapling.gxm");
+    const auto ExpectChainOrder = [](QWidget* pDialog, const QList<QWidget*>& apExpected)
+    {
+        QList<QWidget*> apChain;
+        QWidget* p = apExpected.front();
+        do
+        {
+            apChain << p;
+            p = p->nextInFocusChain();
+        } while (p != nullptr && p != apExpected.front() && apChain.size() < 1000);
+        ASSERT_TRUE(pDialog->isAncestorOf(apExpected.front()));
+        for (int i = 0; i + 1 < apExpected.size(); ++i)
+        {
+            const int a = int(apChain.indexOf(apExpected[i])), b = int(apChain.indexOf(apExpected[i + 1]));
+            EXPECT_GE(a, 0) << i;
+            EXPECT_GT(b, a) << "control " << i + 1 << " (" << apExpected[i + 1]->metaObject()->className()
+                            << ") comes after control " << i;
+        }
+    };
+    CRenderModeImageDialog* pImage = m_pWindow->GetImageDialog(2);
+    pImage->Prepare(m_pTree, 2);
+    ExpectChainOrder(pImage, QList<QWidget*>{pImage->m_pAspectRatio, pImage->m_pWidth, pImage->m_pHeight,
+                              pImage->m_pOverrideBackground, pImage->m_pShadows, pImage->m_pStreak,
+                              pImage->m_pGround, pImage->m_pClipGround, pImage->m_pSequence,
+                              pImage->m_pUseTimeline, pImage->m_pWind, pImage->m_pLength, pImage->m_pFps,
+                              pImage->m_pFrames, pImage->m_pImageScroll, pImage->m_pAddImage});
+    CRenderPhotoDialog* pPhoto = m_pWindow->GetPhotoDialog();
+    ExpectChainOrder(pPhoto, QList<QWidget*>{pPhoto->m_pWidth, pPhoto->m_pHeight, pPhoto->m_pFocusDistance,
+                              pPhoto->m_pFocusRange->m_pwWheel, pPhoto->m_pFocusMaxBlur->m_pwWheel,
+                              pPhoto->m_pExposure->m_pwWheel, pPhoto->m_pBrightness->m_pwWheel,
+                              pPhoto->m_pContrast->m_pwWheel, pPhoto->m_pSaturation->m_pwWheel,
+                              pPhoto->m_pVignette->m_pwWheel, pPhoto->m_pSepia->m_pwWheel, pPhoto->m_pSepiaColor,
+                              pPhoto->m_pOk, pPhoto->m_pCancel, pPhoto->m_pToClipboard});
+    EXPECT_EQ(pPhoto->m_pExposure->m_pwWheel->focusPolicy(), Qt::StrongFocus);
 }
