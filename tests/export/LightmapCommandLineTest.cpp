@@ -7,6 +7,7 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -21,11 +22,15 @@ namespace
 {
 using TUvTriangle = std::array<EyeVec2, 3>;
 
-int RunGrovixForLightmap(const QStringList& astrArguments, const QString& strWorkFolder, std::string& rOutput)
+// Runs the program; bOffscreen leaves the display out (the raw XML game export needs the display's
+// OpenGL context).
+int RunGrovixForLightmap(const QStringList& astrArguments, const QString& strWorkFolder, std::string& rOutput,
+                         bool bOffscreen = true)
 {
     QProcess cProcess;
     QProcessEnvironment cEnvironment = QProcessEnvironment::systemEnvironment();
-    cEnvironment.insert("QT_QPA_PLATFORM", "offscreen");
+    if (bOffscreen)
+        cEnvironment.insert("QT_QPA_PLATFORM", "offscreen");
     cEnvironment.insert("XDG_CONFIG_HOME", strWorkFolder + "/settings");
     cProcess.setProcessEnvironment(cEnvironment);
     cProcess.setWorkingDirectory(strWorkFolder);
@@ -153,6 +158,53 @@ SLightmapRead ReadLightmapTriangles(const QString& strPath)
     }
     return s;
 }
+// The lightmap coordinates of every vertex of the raw XML file's objects; false when a list is missing
+// or its length differs from the object's vertex count.
+bool ReadRawXmlLightmapCoordinates(const QString& strPath, std::vector<EyeVec2>& rv)
+{
+    pugi::xml_document cDocument;
+    if (!cDocument.load_file(strPath.toStdString().c_str()))
+        return false;
+    for (const pugi::xpath_node& n : cDocument.select_nodes("//Object/Vertices"))
+    {
+        const pugi::xml_node cVertices = n.node();
+        std::vector<double> vU, vV;
+        std::istringstream cU(cVertices.child_value("LightmapU")), cV(cVertices.child_value("LightmapV"));
+        for (double d; cU >> d;)
+            vU.push_back(d);
+        for (double d; cV >> d;)
+            vV.push_back(d);
+        if (vU.size() != cVertices.attribute("Count").as_uint() || vV.size() != vU.size())
+            return false;
+        for (size_t i = 0; i < vU.size(); ++i)
+            rv.emplace_back(float(vU[i]), float(vV[i]));
+    }
+    return !rv.empty();
+}
+
+// How many points of a have no point of b within fTolerance (in both coordinates).
+size_t CountUnmatched(const std::vector<EyeVec2>& a, const std::vector<EyeVec2>& b, float fTolerance)
+{
+    std::map<std::pair<long, long>, std::vector<EyeVec2>> mapCells;
+    auto Cell = [fTolerance](float f) { return static_cast<long>(std::floor(f / fTolerance)); };
+    for (const EyeVec2& v : b)
+        mapCells[{Cell(v.x), Cell(v.y)}].push_back(v);
+    size_t uiUnmatched = 0;
+    for (const EyeVec2& v : a)
+    {
+        bool bFound = false;
+        for (long dx = -1; dx <= 1 && !bFound; ++dx)
+            for (long dy = -1; dy <= 1 && !bFound; ++dy)
+            {
+                const auto it = mapCells.find({Cell(v.x) + dx, Cell(v.y) + dy});
+                if (it != mapCells.end())
+                    for (const EyeVec2& w : it->second)
+                        bFound = bFound || (std::abs(w.x - v.x) <= fTolerance && std::abs(w.y - v.y) <= fTolerance);
+            }
+        uiUnmatched += bFound ? 0 : 1;
+    }
+    return uiUnmatched;
+}
 } // namespace
 
 TEST(LightmapOverlap, SeparatingAxesTellOverlapFromSharedEdges)
@@ -221,6 +273,20 @@ TEST(LightmapCommandLine, GameFbxLightmapChartsDoNotOverlap)
             for (const EyeVec2& v : T)
                 ASSERT_TRUE(v.x > 0.0f && v.x < 1.0f && v.y > 0.0f && v.y < 1.0f) << v.x << ", " << v.y;
         const auto vOverlaps = FindOverlaps(s.vTriangles, 1e-6f, 20);
+
+        // The raw XML game export lists the same coordinates (to its 7 digits).
+        std::string strXmlOutput;
+        ASSERT_EQ(RunGrovixForLightmap({strSample, "-export_game", cFolder.filePath("x.xml"), "-export_options",
+                                        cOptions.fileName()},
+                                       cFolder.path(), strXmlOutput, false),
+                  0)
+            << strXmlOutput;
+        std::vector<EyeVec2> vXml, vFbx;
+        ASSERT_TRUE(ReadRawXmlLightmapCoordinates(cFolder.filePath("x.xml"), vXml));
+        for (const TUvTriangle& T : s.vTriangles)
+            vFbx.insert(vFbx.end(), T.begin(), T.end());
+        EXPECT_EQ(CountUnmatched(vXml, vFbx, 2e-6f), 0u);
+        EXPECT_EQ(CountUnmatched(vFbx, vXml, 2e-6f), 0u);
         for (const auto& [a, b] : vOverlaps)
         {
             const TUvTriangle &A = s.vTriangles[a], &B = s.vTriangles[b];
