@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 
 namespace
@@ -273,6 +274,18 @@ TEST(LightmapCommandLine, GameFbxLightmapChartsDoNotOverlap)
             for (const EyeVec2& v : T)
                 ASSERT_TRUE(v.x > 0.0f && v.x < 1.0f && v.y > 0.0f && v.y < 1.0f) << v.x << ", " << v.y;
         const auto vOverlaps = FindOverlaps(s.vTriangles, 1e-6f, 20);
+
+        // A second run of the program lays the model out to the same bits.
+        std::string strAgain;
+        ASSERT_EQ(RunGrovixForLightmap({strSample, "-export_game", cFolder.filePath("y.fbx"), "-export_options",
+                                        cOptions.fileName()},
+                                       cFolder.path(), strAgain),
+                  0)
+            << strAgain;
+        const SLightmapRead sAgain = ReadLightmapTriangles(cFolder.filePath("y.fbx"));
+        ASSERT_EQ(sAgain.vTriangles.size(), s.vTriangles.size());
+        EXPECT_EQ(std::memcmp(sAgain.vTriangles.data(), s.vTriangles.data(), s.vTriangles.size() * sizeof(TUvTriangle)),
+                  0);
 
         // The raw XML game export lists the same coordinates (to its 7 digits).
         std::string strXmlOutput;
