@@ -118,9 +118,10 @@ SUnwrapGroupKey LightmapGroupKey(const SExportBatch& rBatch)
     sKey.m_nPass = 0;
     sKey.m_nMaterial = rBatch.m_nMaterial;
     sKey.m_uiClass = static_cast<uint64_t>(static_cast<uint32_t>(rBatch.m_eGeometryType));
-    sKey.m_uiInstance = rBatch.m_pSceneObject != nullptr
-                            ? Identity(rBatch.m_pSceneObject)
-                            : Identity(rBatch.m_pNode) + static_cast<uint64_t>(static_cast<int64_t>(rBatch.m_nPart));
+    sKey.m_uiInstance =
+        rBatch.m_pSceneObject != nullptr
+            ? Identity(rBatch.m_pSceneObject)
+            : Identity(rBatch.m_pNode) + static_cast<uint64_t>(static_cast<int64_t>(rBatch.m_nPart));
     sKey.m_nSubMaterial = 0;
     sKey.m_nAtlas = 0;
     return sKey;
@@ -173,7 +174,8 @@ bool TryPackLightmapGroups(std::vector<SUnwrapGroup*>& vRects, int32_t nResoluti
     const int nRects = static_cast<int>(vRects.size());
 #pragma omp parallel for schedule(static)
     for (int i = 0; i < nRects; ++i)
-        vRects[static_cast<size_t>(i)]->m_vLayoutSize = LightmapPackingSize(*vRects[static_cast<size_t>(i)], fExponent);
+        vRects[static_cast<size_t>(i)]->m_vLayoutSize =
+            LightmapPackingSize(*vRects[static_cast<size_t>(i)], fExponent);
 
     for (SUnwrapGroup* pGroup : vRects)
     {
@@ -345,7 +347,8 @@ void CExportContext::GroupBatchesForUnwrap(int32_t& rnResolution)
     // 5. and 6. The coordinates of every batch of every level of detail, into the side records and the
     // model's lists.
     std::vector<float>* pCoordinates = m_pModel != nullptr ? &m_pModel->m_vLightmapTriangles : nullptr;
-    std::vector<EyeSandboxIcon*>* pOwners = m_pModel != nullptr ? &m_pModel->m_vLightmapTriangleOwners : nullptr;
+    std::vector<EyeSandboxIcon*>* pOwners =
+        m_pModel != nullptr ? &m_pModel->m_vLightmapTriangleOwners : nullptr;
     if (pCoordinates != nullptr)
     {
         pCoordinates->clear();

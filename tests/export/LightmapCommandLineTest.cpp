@@ -98,8 +98,10 @@ std::vector<std::pair<size_t, size_t>> FindOverlaps(const std::vector<TUvTriangl
     for (size_t t = 0; t < vTriangles.size() && vOverlaps.size() < uiLimit; ++t)
     {
         const TUvTriangle& T = vTriangles[t];
-        const int x0 = Cell(std::min({T[0].x, T[1].x, T[2].x})), x1 = Cell(std::max({T[0].x, T[1].x, T[2].x}));
-        const int y0 = Cell(std::min({T[0].y, T[1].y, T[2].y})), y1 = Cell(std::max({T[0].y, T[1].y, T[2].y}));
+        const int x0 = Cell(std::min({T[0].x, T[1].x, T[2].x})),
+                  x1 = Cell(std::max({T[0].x, T[1].x, T[2].x}));
+        const int y0 = Cell(std::min({T[0].y, T[1].y, T[2].y})),
+                  y1 = Cell(std::max({T[0].y, T[1].y, T[2].y}));
         std::set<size_t> setTested;
         for (int y = y0; y <= y1; ++y)
             for (int x = x0; x <= x1; ++x)
@@ -200,7 +202,8 @@ size_t CountUnmatched(const std::vector<EyeVec2>& a, const std::vector<EyeVec2>&
                 const auto it = mapCells.find({Cell(v.x) + dx, Cell(v.y) + dy});
                 if (it != mapCells.end())
                     for (const EyeVec2& w : it->second)
-                        bFound = bFound || (std::abs(w.x - v.x) <= fTolerance && std::abs(w.y - v.y) <= fTolerance);
+                        bFound = bFound ||
+                                 (std::abs(w.x - v.x) <= fTolerance && std::abs(w.y - v.y) <= fTolerance);
             }
         uiUnmatched += bFound ? 0 : 1;
     }
@@ -249,7 +252,8 @@ TEST(LightmapCommandLine, GameFbxLightmapChartsDoNotOverlap)
         QTemporaryDir cFolder;
         QFile cOptions(cFolder.filePath("lightmap.ini"));
         ASSERT_TRUE(cOptions.open(QIODevice::WriteOnly));
-        cOptions.write(bLightmap ? "[Options]\nIncludeLightmapUVs=true\n" : "[Options]\nIncludeLightmapUVs=false\n");
+        cOptions.write(bLightmap ? "[Options]\nIncludeLightmapUVs=true\n"
+                                 : "[Options]\nIncludeLightmapUVs=false\n");
         cOptions.close();
         std::string strOutput;
         const int nExit = RunGrovixForLightmap(
@@ -277,20 +281,21 @@ TEST(LightmapCommandLine, GameFbxLightmapChartsDoNotOverlap)
 
         // A second run of the program lays the model out to the same bits.
         std::string strAgain;
-        ASSERT_EQ(RunGrovixForLightmap({strSample, "-export_game", cFolder.filePath("y.fbx"), "-export_options",
-                                        cOptions.fileName()},
+        ASSERT_EQ(RunGrovixForLightmap({strSample, "-export_game", cFolder.filePath("y.fbx"),
+                                        "-export_options", cOptions.fileName()},
                                        cFolder.path(), strAgain),
                   0)
             << strAgain;
         const SLightmapRead sAgain = ReadLightmapTriangles(cFolder.filePath("y.fbx"));
         ASSERT_EQ(sAgain.vTriangles.size(), s.vTriangles.size());
-        EXPECT_EQ(std::memcmp(sAgain.vTriangles.data(), s.vTriangles.data(), s.vTriangles.size() * sizeof(TUvTriangle)),
+        EXPECT_EQ(std::memcmp(sAgain.vTriangles.data(), s.vTriangles.data(),
+                              s.vTriangles.size() * sizeof(TUvTriangle)),
                   0);
 
         // The raw XML game export lists the same coordinates (to its 7 digits).
         std::string strXmlOutput;
-        ASSERT_EQ(RunGrovixForLightmap({strSample, "-export_game", cFolder.filePath("x.xml"), "-export_options",
-                                        cOptions.fileName()},
+        ASSERT_EQ(RunGrovixForLightmap({strSample, "-export_game", cFolder.filePath("x.xml"),
+                                        "-export_options", cOptions.fileName()},
                                        cFolder.path(), strXmlOutput, false),
                   0)
             << strXmlOutput;
@@ -304,9 +309,9 @@ TEST(LightmapCommandLine, GameFbxLightmapChartsDoNotOverlap)
         {
             const TUvTriangle &A = s.vTriangles[a], &B = s.vTriangles[b];
             ADD_FAILURE() << "triangles " << a << " and " << b << " overlap: (" << A[0].x << ", " << A[0].y
-                          << ") (" << A[1].x << ", " << A[1].y << ") (" << A[2].x << ", " << A[2].y << ") and ("
-                          << B[0].x << ", " << B[0].y << ") (" << B[1].x << ", " << B[1].y << ") (" << B[2].x
-                          << ", " << B[2].y << ")";
+                          << ") (" << A[1].x << ", " << A[1].y << ") (" << A[2].x << ", " << A[2].y
+                          << ") and (" << B[0].x << ", " << B[0].y << ") (" << B[1].x << ", " << B[1].y
+                          << ") (" << B[2].x << ", " << B[2].y << ")";
         }
     }
 }

@@ -2,8 +2,8 @@
 // square, sized from their texture coordinates and areas, packed with a gap, and every batch's vertices
 // take coordinates inside their group's region.
 
-#include "ExportTestSupport.h"
 #include "export/context/LightmapUVs.h"
+#include "ExportTestSupport.h"
 #include "eye/EyeBezierSpline.h"
 #include "model/graph/NodeValue.h"
 #include "support/StandInApp.h"
@@ -133,10 +133,16 @@ TEST(LightmapUVs, StartResolutionLeavesRoomForEveryGroupAtTwoTexels)
         int32_t nExpected;
     };
     const SCase aCases[] = {
-        {16, 100, 32},  // 2 x ceil(sqrt 100) = 20 > 16
-        {32, 100, 32},  {128, 100, 128}, {16, 64, 16}, {16, 65, 32}, {16, 0, 16},
-        {0, 1, 2},      // a resolution of 0 grows instead of doubling 0 forever
-        {0, 100, 32},   {-8, 4, 4},      {0, 0, 0},
+        {16, 100, 32},   // 2 x ceil(sqrt 100) = 20 > 16
+        {32, 100, 32},   // already enough
+        {128, 100, 128}, // a larger square stays
+        {16, 64, 16},    // 2 x 8 = 16 fits exactly
+        {16, 65, 32},    // 2 x 9 = 18 does not
+        {16, 0, 16},     // nothing to pack
+        {0, 1, 2},       // a resolution of 0 grows instead of doubling 0 forever
+        {0, 100, 32},    // ... to the same square as 16 does
+        {-8, 4, 4},      // a negative one too
+        {0, 0, 0},       // no groups, no change
     };
     for (const SCase& c : aCases)
         EXPECT_EQ(LightmapStartResolution(c.nResolution, c.uiGroups), c.nExpected)
@@ -186,8 +192,8 @@ TEST(LightmapUVs, RelativeAndPackingSizes)
     const SPackingCase aPacking[] = {
         {{3.0f, 0.5f}, 2.0f, true, {10.0f, 2.0f}}, // floor(9) + 1, max(1, floor(0.25)) + 1
         {{3.0f, 0.5f}, 0.0f, true, {2.0f, 2.0f}},  // exponent 0: every group at 2 x 2
-        {{0.0f, 0.0f}, 4.0f, true, {2.0f, 2.0f}},
-        {{2.5f, 2.5f}, 1.0f, true, {3.0f, 3.0f}},
+        {{0.0f, 0.0f}, 4.0f, true, {2.0f, 2.0f}},  // no size: the smallest region
+        {{2.5f, 2.5f}, 1.0f, true, {3.0f, 3.0f}},  // fractions are cut
         {{9.0f, 9.0f}, 1.0f, false, {6.0f, 6.0f}}, // a group without batches
     };
     for (const SPackingCase& c : aPacking)
