@@ -32,7 +32,8 @@ std::string FileStem(const std::string& strPath)
 }
 
 // A page material: every map enabled, each taking the page's texture of that map where it was written.
-SExportMaterial PageMaterial(const std::string& strPageBase, int32_t nId, bool bTwoSided, const std::string& strName)
+SExportMaterial PageMaterial(const std::string& strPageBase, int32_t nId, bool bTwoSided,
+                             const std::string& strName)
 {
     SExportMaterial sMaterial;
     sMaterial.m_nID = nId;
@@ -55,14 +56,15 @@ SExportMaterial PageMaterial(const std::string& strPageBase, int32_t nId, bool b
 }
 } // namespace
 
-std::string GetUnwrappedTextureFileName(const CExportContext& rContext, const CAssets::SMaterial& rMaterial, int nMap,
-                                        int nTile)
+std::string GetUnwrappedTextureFileName(const CExportContext& rContext, const CAssets::SMaterial& rMaterial,
+                                        int nMap, int nTile)
 {
     if (rContext.m_strUnwrapName.empty())
         return std::string();
     // The page the material's groups were laid out on names the files (the empty page when separate
     // atlases are off), so that references and written files agree.
-    std::string strName = rContext.m_strUnwrapName + AtlasPageName(rContext, rMaterial.m_nID) + MapSuffix(nMap);
+    std::string strName =
+        rContext.m_strUnwrapName + AtlasPageName(rContext, rMaterial.m_nID) + MapSuffix(nMap);
     if (!rContext.m_sUnwrapSettings.m_bAtlas)
         strName += "." + (nTile == -1 ? std::string("<UDIM>") : std::to_string(nTile));
     return strName + ".tif";
@@ -127,7 +129,8 @@ void ApplyUnwrappedMaterials(CExportContext& rContext, const std::string& strPat
             const std::string strPageBase = strFolder + strStem + strPage;
             if (!bSplit || bFirstKind)
             {
-                const std::string strName = strStem + strPage + (bSplit && bSecondKind ? "_TwoSided" : "") + "_Mat";
+                const std::string strName =
+                    strStem + strPage + (bSplit && bSecondKind ? "_TwoSided" : "") + "_Mat";
                 const int32_t nId = 10 * nPage + c_nTwoSidedAtlasId;
                 p->m_mapMaterials.insert_or_assign(nId, PageMaterial(strPageBase, nId, true, strName));
             }

@@ -3,8 +3,8 @@
 // the file names of a single-group layout, keeping or dropping groups, V-wrapping strips, the blend
 // geometry split, and the materials of unwrapped mesh and game exports.
 
-#include "ExportTestSupport.h"
 #include "export/context/UnwrapLayout.h"
+#include "ExportTestSupport.h"
 #include "support/HeadlessApp.h"
 
 #include <gtest/gtest.h>
@@ -38,14 +38,15 @@ struct SUnwrapHooks
         g_pfnReadUnwrapSettings = [](SUnwrapSettings& r) { r = g_sUnwrapTestSettings; };
         // Like the renderer, writes the colour, opacity and normal pages; the other maps count as
         // uniform and are not written.
-        g_pfnRenderUnwrappedTextures = [](CExportContext&, bool bAtlas, const EyeVec2& vSize, const std::string& strPath,
-                                          int nPage, bool)
+        g_pfnRenderUnwrappedTextures = [](CExportContext&, bool bAtlas, const EyeVec2& vSize,
+                                          const std::string& strPath, int nPage, bool)
         {
             g_vUnwrapRenderCalls.push_back({bAtlas, vSize, strPath, nPage});
             if (!bAtlas)
                 return;
-            const std::string strBase = QDir::tempPath().toStdString() + "/" +
-                                        QFileInfo(QString::fromStdString(strPath)).completeBaseName().toStdString();
+            const std::string strBase =
+                QDir::tempPath().toStdString() + "/" +
+                QFileInfo(QString::fromStdString(strPath)).completeBaseName().toStdString();
             for (const char* szSuffix : {".tif", "_Opacity.tif", "_Normal.tif"})
             {
                 QFile cFile(QString::fromStdString(strBase + szSuffix));
@@ -75,7 +76,8 @@ SUnwrapSettings UdimSettings(int nSize)
 // A square of side fSide in the xy plane (two triangles) whose texture coordinates span uvMin..uvMax.
 void MakeUvSquare(CSkin& rSkin, const EyeVec2& vMin, const EyeVec2& vMax, float fSide = 1.0f)
 {
-    MakeTriangleSkin(rSkin, {EyeVec3(0, 0, 0), EyeVec3(fSide, 0, 0), EyeVec3(fSide, fSide, 0), EyeVec3(0, fSide, 0)},
+    MakeTriangleSkin(rSkin,
+                     {EyeVec3(0, 0, 0), EyeVec3(fSide, 0, 0), EyeVec3(fSide, fSide, 0), EyeVec3(0, fSide, 0)},
                      {0, 1, 2, 0, 2, 3});
     rSkin.m_pVertices[0].m_vTexCoords = EyeVec2(vMin.x, vMin.y);
     rSkin.m_pVertices[1].m_vTexCoords = EyeVec2(vMax.x, vMin.y);
@@ -94,7 +96,8 @@ struct SUnwrapFixture
         return o;
     }
     // A material with an opacity map (so its groups are turned) unless bOpaque.
-    SExportMaterial& AddMaterial(int32_t nId, const std::string& strAtlas = "", int nAtlas = 0, bool bOpaque = true)
+    SExportMaterial& AddMaterial(int32_t nId, const std::string& strAtlas = "", int nAtlas = 0,
+                                 bool bOpaque = true)
     {
         SExportMaterial& m = context.m_mapMaterials[nId];
         m.m_nID = nId;
@@ -210,7 +213,8 @@ TEST(UnwrapLayout, BatchKeysFollowTheControlRows)
         {"separate material: sub-material", 1, false, true, 3, false, 0, 0, 6, 0, false, 1.0f},
         {"variant id keeps its id and finds its page", 1, false, true, 1005, false, 0, 0, 0, 2, false, 1.0f},
         {"scene object, generator mode", 2, false, false, 2, true, 0x7000, 0x7000, 0, 0, true, 1.0f},
-        {"scene object, type row unwrapped", 0, true, false, 2, true, eExportLeaves, 0x7000, 0, 0, true, 0.5f},
+        {"scene object, type row unwrapped", 0, true, false, 2, true, eExportLeaves, 0x7000, 0, 0, true,
+         0.5f},
     };
     for (const SCase& c : aCases)
     {
@@ -292,7 +296,8 @@ TEST(UnwrapLayout, UdimTilesAndTheirSides)
     EXPECT_FALSE(g_vUnwrapRenderCalls[0].m_bAtlas);
     EXPECT_EQ(g_vUnwrapRenderCalls[1].m_strPath, "/out/treeB.tif");
     // The material references name the tiles.
-    EXPECT_EQ(f.context.m_mapMaterials[3].m_aMaps[2].m_strTexFilename, UnwrapTempBase("tree") + "B_Normal.<UDIM>.tif");
+    EXPECT_EQ(f.context.m_mapMaterials[3].m_aMaps[2].m_strTexFilename,
+              UnwrapTempBase("tree") + "B_Normal.<UDIM>.tif");
     EXPECT_EQ(GetUnwrappedTextureFileName(f.context, f.context.m_mapMaterials[1], 0, 1002),
               UnwrapTempBase("tree") + "A.1002.tif");
 }
@@ -307,8 +312,8 @@ TEST(UnwrapLayout, UdimPlacementMovesIntoItsTile)
         int m_nTile;
         float u, v;
     };
-    const SCase aCases[] = {{1001, 0.5f, 0.5f}, {1010, 9.5f, 0.5f}, {1011, 0.5f, 1.5f}, {1012, 1.5f, 1.5f},
-                            {1235, 4.5f, 23.5f}};
+    const SCase aCases[] = {
+        {1001, 0.5f, 0.5f}, {1010, 9.5f, 0.5f}, {1011, 0.5f, 1.5f}, {1012, 1.5f, 1.5f}, {1235, 4.5f, 23.5f}};
     for (const SCase& c : aCases)
     {
         g.m_nUdimTile = c.m_nTile;
@@ -333,7 +338,8 @@ TEST(UnwrapLayout, TilesAboveTheLimitAreRefused)
         f.AddMaterial(1);
         f.AddBatch(1, EyeVec2(0, 0), EyeVec2(1, 1));
         CCapturedOutput cOutput(false);
-        EXPECT_EQ(ExportUnwrappedTextures(f.context, "/out/t.obj", nullptr, false, true, nullptr), c.m_bLaidOut)
+        EXPECT_EQ(ExportUnwrappedTextures(f.context, "/out/t.obj", nullptr, false, true, nullptr),
+                  c.m_bLaidOut)
             << c.m_nSize;
         const std::string strText = cOutput.Text();
         EXPECT_EQ(f.context.m_mapUnwrapGroups.size(), c.m_bLaidOut ? 1u : 0u) << c.m_nSize;
@@ -457,7 +463,8 @@ TEST(UnwrapLayout, SingleGroupFilesCarryThePageName)
         SUnwrapFixture f(o);
         f.AddMaterial(1, "Bark");
         f.AddBatch(1, EyeVec2(0, 0), EyeVec2(0.5f, 1.0f));
-        ASSERT_TRUE(ExportUnwrappedTextures(f.context, "/out/" + strStem + ".fbx", nullptr, false, false, nullptr))
+        ASSERT_TRUE(
+            ExportUnwrappedTextures(f.context, "/out/" + strStem + ".fbx", nullptr, false, false, nullptr))
             << c.m_szName;
         ASSERT_EQ(g_vUnwrapRenderCalls.size(), 1u) << c.m_szName;
         const SUnwrapRenderCall& r = g_vUnwrapRenderCalls[0];
@@ -474,9 +481,12 @@ TEST(UnwrapLayout, SingleGroupFilesCarryThePageName)
         {
             // The renderer's base is the temporary folder and the stem of the path it was given.
             const std::string strRendered =
-                QDir::tempPath().toStdString() + "/" + QFileInfo(QString::fromStdString(r.m_strPath)).completeBaseName().toStdString();
-            EXPECT_EQ(f.context.m_mapMaterials[1].m_aMaps[2].m_strTexFilename, strRendered + "_Normal.tif") << c.m_szName;
-            EXPECT_EQ(f.context.m_mapMaterials[1].m_aMaps[0].m_strTexFilename, strRendered + ".tif") << c.m_szName;
+                QDir::tempPath().toStdString() + "/" +
+                QFileInfo(QString::fromStdString(r.m_strPath)).completeBaseName().toStdString();
+            EXPECT_EQ(f.context.m_mapMaterials[1].m_aMaps[2].m_strTexFilename, strRendered + "_Normal.tif")
+                << c.m_szName;
+            EXPECT_EQ(f.context.m_mapMaterials[1].m_aMaps[0].m_strTexFilename, strRendered + ".tif")
+                << c.m_szName;
             // A page that was not written (uniform) is named by no material.
             const CAssets::SMaterialMap& rGloss = f.context.m_mapMaterials[1].m_aMaps[CAssets::eMapGloss];
             EXPECT_TRUE(rGloss.m_strTexFilename.empty()) << c.m_szName;
@@ -497,10 +507,8 @@ TEST(UnwrapLayout, GroupsKeptOrDropped)
         bool m_bKept;
     };
     const SCase aCases[] = {
-        {"inside the limit", true, 0, 1.001f, true},
-        {"just beyond the limit", true, 0, 1.0011f, false},
-        {"wrapping allowed", false, 0, 1.5f, true},
-        {"forced in", true, 1, 1.5f, true},
+        {"inside the limit", true, 0, 1.001f, true}, {"just beyond the limit", true, 0, 1.0011f, false},
+        {"wrapping allowed", false, 0, 1.5f, true},  {"forced in", true, 1, 1.5f, true},
         {"forced out", false, 2, 0.5f, false},
     };
     for (const SCase& c : aCases)
@@ -736,4 +744,116 @@ TEST(UnwrapLayout, GameAtlasMaterialTakesTheWrittenPages)
         EXPECT_NE(rMap.m_uiFlags & CAssets::c_uiTexEnabled, 0u);
     QFile::remove(QString::fromStdString(strBase + ".tif"));
     QFile::remove(QString::fromStdString(strBase + "_Normal.tif"));
+}
+
+// The object writer places the coordinates of grouped batches and turns their frames against the
+// texture's turn; batches without a group keep their coordinates.
+TEST(UnwrapLayout, ObjectVerticesTakeTheirGroupsPlacement)
+{
+    CSkin cSkin;
+    MakeTriangleSkin(cSkin, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {0, 1, 2});
+    const EyeVec2 avUvs[3] = {EyeVec2(0.1f, 0.2f), EyeVec2(0.9f, 0.3f), EyeVec2(0.5f, 0.8f)};
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        cSkin.m_pVertices[i].m_vTexCoords = avUvs[i];
+        cSkin.m_pVertices[i].m_vBinormal = EyeVec3(1, 0, 0);
+        cSkin.m_pVertices[i].m_vTangent = EyeVec3(0, 1, 0);
+    }
+    SExportOptions o = SUnwrapFixture::MeshOptions();
+    o.m_nGroupHierarchyLevel = 0;
+    o.m_eGrouping = 1;
+    CExportContext cContext(nullptr, o);
+    cContext.AddBatch(MakeBatch(&cSkin, 1));
+    cContext.AddBatch(MakeBatch(&cSkin, 2));
+    cContext.m_mapMaterials[1].m_strName = "Grouped";
+    cContext.m_mapMaterials[2].m_strName = "Alone";
+    SUnwrapGroupKey sKey;
+    sKey.m_nMaterial = 1;
+    SUnwrapGroup& g = cContext.m_mapUnwrapGroups[sKey];
+    g.m_fAngle = 0.5f;
+    g.m_fAdjustAngle = 0.25f;
+    g.m_vMin = EyeVec2(-1, -1);
+    g.m_vMax = EyeVec2(1, 2);
+    g.m_vPosition = EyeVec2(0.5f, 0.25f);
+    g.m_vSize = EyeVec2(0.25f, 0.5f);
+    cContext.BuildObjectHierarchy();
+    ASSERT_EQ(cContext.m_sRoot.m_vChildren.size(), 2u);
+    for (const SExportHierarchy* pObject : cContext.m_sRoot.m_vChildren)
+    {
+        const bool bGrouped = pObject->m_mapPolygons.count(1) == 1;
+        ASSERT_EQ(pObject->m_vVertices.size(), 3u) << pObject->m_strName;
+        for (const SExportVertex& v : pObject->m_vVertices)
+        {
+            const int i = v.m_vPosition.x == 0.0f ? 0 : v.m_vPosition.y == 0.0f ? 1 : 2;
+            const EyeVec2 vExpected =
+                bGrouped ? MapUnwrappedUV(g, cContext.m_vBatches[0], avUvs[i], 0.0f) : avUvs[i];
+            EXPECT_FLOAT_EQ(v.m_vTexCoord.x, vExpected.x) << pObject->m_strName;
+            EXPECT_FLOAT_EQ(v.m_vTexCoord.y, vExpected.y) << pObject->m_strName;
+            const float a = bGrouped ? -0.75f : 0.0f;
+            EXPECT_NEAR(v.m_vBinormal.x, std::cos(a), 1e-5f) << pObject->m_strName;
+            EXPECT_NEAR(v.m_vBinormal.y, std::sin(a), 1e-5f) << pObject->m_strName;
+            EXPECT_NEAR(v.m_vTangent.x, -std::sin(a), 1e-5f) << pObject->m_strName;
+            EXPECT_NEAR(v.m_vTangent.y, std::cos(a), 1e-5f) << pObject->m_strName;
+            EXPECT_NEAR(v.m_vNormal.z, 1.0f, 1e-6f);
+        }
+    }
+}
+
+// Leaf-mesh prototypes take the group's placement without the user's adjustments; with no
+// adjustment it is the full placement.
+TEST(UnwrapLayout, LeafMeshPlacementLeavesTheAdjustmentsOut)
+{
+    SUnwrapGroup g;
+    g.m_fAngle = 0.3f;
+    g.m_vMin = EyeVec2(-0.5f, 0.1f);
+    g.m_vMax = EyeVec2(1.5f, 1.1f);
+    g.m_vPosition = EyeVec2(0.25f, 0.5f);
+    g.m_vSize = EyeVec2(0.5f, 0.25f);
+    SExportBatch b;
+    b.m_vTexCoordOffset = EyeVec2(1.0f, -2.0f);
+    struct SCase
+    {
+        const char* m_szName;
+        uint8_t m_bFullHeight;
+        int32_t m_nTile;
+    };
+    const SCase aCases[] = {{"atlas cell", 0, 0}, {"strip", 1, 0}, {"tile 1013", 0, 1013}};
+    for (const SCase& c : aCases)
+    {
+        g.m_bFullHeight = c.m_bFullHeight;
+        g.m_nUdimTile = c.m_nTile;
+        g.m_vAdjustOffset = EyeVec2(0, 0), g.m_vAdjustScale = EyeVec2(1, 1), g.m_fAdjustAngle = 0.0f;
+        for (const EyeVec2& uv : {EyeVec2(0.2f, 2.7f), EyeVec2(-0.4f, 3.0f)})
+        {
+            const EyeVec2 vFull = MapUnwrappedUV(g, b, uv, 0.0f);
+            const EyeVec2 vLeaf = MapLeafMeshUnwrappedUV(g, b, uv);
+            EXPECT_NEAR(vLeaf.x, vFull.x, 1e-5f) << c.m_szName;
+            EXPECT_NEAR(vLeaf.y, vFull.y, 1e-5f) << c.m_szName;
+            g.m_vAdjustOffset = EyeVec2(0.1f, 0.1f), g.m_vAdjustScale = EyeVec2(2, 2),
+            g.m_fAdjustAngle = 0.5f;
+            const EyeVec2 vAdjusted = MapLeafMeshUnwrappedUV(g, b, uv);
+            EXPECT_EQ(vAdjusted.x, vLeaf.x) << c.m_szName;
+            EXPECT_EQ(vAdjusted.y, vLeaf.y) << c.m_szName;
+            if (c.m_nTile == 0)
+            {
+                EXPECT_NE(MapUnwrappedUV(g, b, uv, 0.0f).x, vFull.x) << c.m_szName;
+            }
+            g.m_vAdjustOffset = EyeVec2(0, 0), g.m_vAdjustScale = EyeVec2(1, 1), g.m_fAdjustAngle = 0.0f;
+        }
+    }
+    // A batch finds its group only while the export unwraps.
+    for (bool bUnwrap : {true, false})
+    {
+        SExportOptions o;
+        o.m_bTextureUnwrapUVs = bUnwrap;
+        CExportContext cContext(nullptr, o);
+        SExportBatch sLeaf;
+        sLeaf.m_nMaterial = 4;
+        sLeaf.m_eGeometryType = eExportLeaves;
+        SUnwrapGroupKey k;
+        ComputeUnwrappedUVs(cContext, k, sLeaf, true, false, 0);
+        EXPECT_EQ(FindUnwrapGroup(cContext, sLeaf) != nullptr, bUnwrap);
+        sLeaf.m_nMaterial = 5;
+        EXPECT_EQ(FindUnwrapGroup(cContext, sLeaf), nullptr);
+    }
 }

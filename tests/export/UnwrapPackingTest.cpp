@@ -38,8 +38,10 @@ SUnwrapGroup& AddPackingGroup(CExportContext& rContext, int nMaterial, float w, 
 bool PackingOverlap(const SUnwrapGroup& a, const SUnwrapGroup& b)
 {
     const float e = 1e-6f;
-    return a.m_vPosition.x + a.m_vSize.x > b.m_vPosition.x + e && b.m_vPosition.x + b.m_vSize.x > a.m_vPosition.x + e &&
-           a.m_vPosition.y + a.m_vSize.y > b.m_vPosition.y + e && b.m_vPosition.y + b.m_vSize.y > a.m_vPosition.y + e;
+    return a.m_vPosition.x + a.m_vSize.x > b.m_vPosition.x + e &&
+           b.m_vPosition.x + b.m_vSize.x > a.m_vPosition.x + e &&
+           a.m_vPosition.y + a.m_vSize.y > b.m_vPosition.y + e &&
+           b.m_vPosition.y + b.m_vSize.y > a.m_vPosition.y + e;
 }
 } // namespace
 
@@ -108,8 +110,8 @@ TEST(UnwrapPacking, SizeEqualisationByExponent)
         float m_fWidth, m_fHeight; // expected packed size in units of the node
     };
     const SCase aCases[] = {
-        {1.0f, 0.5f, 0.25f},                          // unchanged
-        {0.0f, 1.0f, 0.5f},                           // the larger side becomes L
+        {1.0f, 0.5f, 0.25f},                                     // unchanged
+        {0.0f, 1.0f, 0.5f},                                      // the larger side becomes L
         {0.5f, 0.5f * std::sqrt(2.0f), 0.25f * std::sqrt(2.0f)}, // in between
     };
     for (const SCase& c : aCases)
