@@ -1,11 +1,9 @@
-// Lightmap coordinates: grouping and measuring the batches, sizing and packing their regions into the
-// lightmap square, and writing the coordinates into the skins' side records and the model's lists.
+// Lightmap coordinates: grouping and measuring the batches, sizing their regions, and writing the
+// coordinates into the skins' side records and the model's lists (the packing is LightmapPacking.cpp).
 
 #include "export/context/LightmapUVs.h"
 
-#include "export/billboard/Billboard.h"
 #include "export/context/ExportContext.h"
-#include "eye/EyeSysApp.h"
 #include "model/geometry/Skin.h"
 #include "model/graph/Node.h"
 #include "model/graph/NodeValue.h"
@@ -85,9 +83,9 @@ struct SReferenceTriangle
     float m_fKey = 0.0f;
 };
 
-// The groups in the order of their first batch in the context: the packing order's ties then follow
-// the model's own order, not the addresses in the keys, so every run lays a model out alike.
-std::vector<SUnwrapGroup*> GroupsInBatchOrder(CExportContext& rContext)
+} // namespace
+
+std::vector<SUnwrapGroup*> LightmapGroupsInBatchOrder(CExportContext& rContext)
 {
     std::vector<std::pair<size_t, SUnwrapGroup*>> v;
     const SExportBatch* pFirst = rContext.m_vBatches.data();
@@ -105,12 +103,6 @@ std::vector<SUnwrapGroup*> GroupsInBatchOrder(CExportContext& rContext)
         vGroups.push_back(pGroup);
     return vGroups;
 }
-
-bool StepProgress()
-{
-    return g_pSysApp == nullptr || g_pSysApp->StepProgress(0, std::string());
-}
-} // namespace
 
 SUnwrapGroupKey LightmapGroupKey(const SExportBatch& rBatch)
 {
@@ -164,120 +156,6 @@ int32_t LightmapStartResolution(int32_t nResolution, size_t uiGroups)
     return static_cast<int32_t>(std::min<int64_t>(R, std::numeric_limits<int32_t>::max()));
 }
 
-bool TryPackLightmapGroups(std::vector<SUnwrapGroup*>& vRects, int32_t nResolution, float fExponent)
-{
-    ClearPackNodes();
-    g_fPackScalingBase = -1.0f;
-    const float R = static_cast<float>(nResolution);
-    SPackNode* pRoot = AllocatePackNode();
-    pRoot->m_fWidth = pRoot->m_fHeight = R;
-    const int nRects = static_cast<int>(vRects.size());
-#pragma omp parallel for schedule(static)
-    for (int i = 0; i < nRects; ++i)
-        vRects[static_cast<size_t>(i)]->m_vLayoutSize =
-            LightmapPackingSize(*vRects[static_cast<size_t>(i)], fExponent);
-
-    for (SUnwrapGroup* pGroup : vRects)
-    {
-        SPackRect sRect;
-        ToPackRect(*pGroup, sRect);
-        const bool bPlaced = SPackNode::Insert(pRoot, sRect, R);
-        if (bPlaced)
-            FromPackRect(sRect, *pGroup);
-        if (!StepProgress() || !bPlaced)
-            return false;
-    }
-
-    // A gap around every region: 0.1 texel before it and 1.1 texels after it in both directions.
-    const float fShrink = 1.2f / R, fMove = 0.1f / R;
-#pragma omp parallel for schedule(static)
-    for (int i = 0; i < nRects; ++i)
-    {
-        SUnwrapGroup& r = *vRects[static_cast<size_t>(i)];
-        r.m_vSize.x -= fShrink, r.m_vSize.y -= fShrink;
-        r.m_vPosition.x += fMove, r.m_vPosition.y += fMove;
-    }
-    return true;
-}
-
-void PackLightmapGroups(CExportContext& rContext, int32_t& rnResolution)
-{
-    std::vector<SUnwrapGroup*> vRects = GroupsInBatchOrder(rContext);
-    for (SUnwrapGroup* pGroup : vRects)
-    {
-        EyeVec2& r = pGroup->m_vRelativeSize;
-        if (!std::isfinite(r.x))
-            r.x = 0.0f;
-        if (!std::isfinite(r.y))
-            r.y = 0.0f;
-        pGroup->m_vLayoutSize = r;
-    }
-    std::stable_sort(vRects.begin(), vRects.end(),
-                     [](const SUnwrapGroup* a, const SUnwrapGroup* b) { return PackRectBefore(*a, *b); });
-
-    rnResolution = LightmapStartResolution(rnResolution, vRects.size());
-    if (vRects.empty())
-        return;
-    const int32_t R = rnResolution;
-    const uint64_t uiPerTrial = vRects.size();
-    uint64_t uiWork = 0;
-    auto Try = [&](float e)
-    {
-        uiWork += uiPerTrial;
-        return TryPackLightmapGroups(vRects, R, e);
-    };
-
-    // The first exponent: doubled while the regions' total area stays below the square's.
-    float e = 1.0f;
-    for (int k = 0; k < 9; ++k)
-    {
-        double dArea = 0.0;
-        for (const SUnwrapGroup* pGroup : vRects)
-        {
-            const EyeVec2 s = LightmapPackingSize(*pGroup, e);
-            dArea += static_cast<double>(s.x) * static_cast<double>(s.y);
-        }
-        if (static_cast<double>(R) * static_cast<double>(R) > dArea)
-            e *= 2.0f;
-        else
-            break;
-    }
-
-    // An upper bound: the first exponent whose trial fails (doubling from a success while below 100).
-    float fUpper = e;
-    bool bLastFailed = !Try(e);
-    if (!bLastFailed)
-        while (fUpper < 100.0f)
-        {
-            fUpper *= 2.0f;
-            if (!Try(fUpper))
-            {
-                bLastFailed = true;
-                break;
-            }
-            bLastFailed = false;
-        }
-    float fLower = 0.0f;
-
-    for (int k = 0; k < 5; ++k)
-    {
-        const float fMiddle = 0.5f * (fLower + fUpper);
-        bLastFailed = !Try(fMiddle);
-        if (bLastFailed)
-            fUpper = fMiddle;
-        else
-        {
-            fLower = fMiddle;
-            if (uiWork > c_uiLightmapSearchBudget)
-                break;
-        }
-    }
-    // The kept packing is the last successful one's.
-    if (bLastFailed)
-        Try(fLower);
-    ClearPackNodes();
-}
-
 void CExportContext::GroupBatchesForUnwrap(int32_t& rnResolution)
 {
     // 1. The level-0 batches by their lightmap key.
@@ -300,7 +178,7 @@ void CExportContext::GroupBatchesForUnwrap(int32_t& rnResolution)
     // 2. Bounds of the texture coordinates, surface area, lightmap scalar; the reference triangle.
     SReferenceTriangle sReference;
     float fLargestArea = 0.0f;
-    const std::vector<SUnwrapGroup*> vGroups = GroupsInBatchOrder(*this);
+    const std::vector<SUnwrapGroup*> vGroups = LightmapGroupsInBatchOrder(*this);
     for (SUnwrapGroup* pGroup : vGroups)
     {
         SUnwrapGroup& g = *pGroup;

@@ -31,13 +31,18 @@ EyeVec2 LightmapPackingSize(const SUnwrapGroup& rGroup, float fExponent);
 // so that every group fits at 2 x 2 texels.
 int32_t LightmapStartResolution(int32_t nResolution, size_t uiGroups);
 
-// Sizes the groups of rContext.m_mapUnwrapGroups and packs their regions into a square of
+// The groups of rContext.m_mapUnwrapGroups in the order of their first batch in the context (groups
+// without batches last): the packing order's ties then follow the model's own order, not the addresses
+// in the keys, so every run lays a model out alike.
+std::vector<SUnwrapGroup*> LightmapGroupsInBatchOrder(CExportContext& rContext);
+
+// (LightmapPacking.cpp) Sizes the groups of rContext.m_mapUnwrapGroups and packs their regions into a square of
 // rnResolution texels (which may grow, see LightmapStartResolution). The exponent of the sizes is
 // searched by doubling and five bisection steps; a bounded number of packing trials, so the result
 // depends on the input alone.
 void PackLightmapGroups(CExportContext& rContext, int32_t& rnResolution);
 
-// One packing trial of the groups, in the order given, into nResolution x nResolution texels at the
+// (LightmapPacking.cpp) One packing trial of the groups, in the order given, into nResolution x nResolution texels at the
 // exponent: true when every group found a place (each region is then shrunk by 1.2 texels and moved
 // by 0.1 texels, so no two regions touch and none reaches the square's edge). The application's
 // progress hook is asked after every placed group; a refusal fails the trial.
