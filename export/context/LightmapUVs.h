@@ -1,5 +1,5 @@
 #pragma once
-// Lightmap coordinates of an export: every piece of geometry of the highest level of detail gets a
+// Lightmap coordinates of an export: the geometry of each node at the highest level of detail gets a
 // region of its own in one square lightmap texture. CExportContext::GroupBatchesForUnwrap groups the
 // level-0 batches by material, geometry type and node, sizes each group's region from the shape of its
 // texture coordinates, its surface area and its lightmap scalar, packs the regions and writes the
