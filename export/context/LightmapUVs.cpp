@@ -75,6 +75,13 @@ float Fraction(float x, float fLow, float fHigh)
     return (x - fLow) / fExtent;
 }
 
+// A fraction kept inside its region: a curve that leaves 0..1, a lower level's coordinates beyond the
+// level-0 bounds, or a coordinate that is not a number would otherwise reach into other regions.
+float InRegion(float f)
+{
+    return std::isfinite(f) ? std::clamp(f, 0.0f, 1.0f) : 0.0f;
+}
+
 // The reference triangle: the one whose corners reach furthest (largest of C.z, B.y, A.x).
 struct SReferenceTriangle
 {
@@ -248,8 +255,8 @@ void CExportContext::GroupBatchesForUnwrap(int32_t& rnResolution)
             if (i < s.m_uiNumVertices)
             {
                 const EyeVec2 uv = MeasuredTexCoord(s, i, bSideOffset);
-                const float fS = Fraction(uv.x, g.m_vMin.x, g.m_vMax.x);
-                const float fT = ScalarCurveT(rBatch, Fraction(uv.y, g.m_vMin.y, g.m_vMax.y));
+                const float fS = InRegion(Fraction(uv.x, g.m_vMin.x, g.m_vMax.x));
+                const float fT = InRegion(ScalarCurveT(rBatch, Fraction(uv.y, g.m_vMin.y, g.m_vMax.y)));
                 vLightmap = EyeVec2(fS * g.m_vSize.x + g.m_vPosition.x, fT * g.m_vSize.y + g.m_vPosition.y);
                 if (s.m_pVertexExtras != nullptr)
                     s.m_pVertexExtras[i].m_vTexCoords2 = vLightmap;

@@ -344,38 +344,54 @@ TEST(LightmapUVs, ReferenceTriangleIsTheFirstWithTheLargestKey)
 
 TEST(LightmapUVs, ScalarCurveMovesCoordinatesAlongTheRegion)
 {
-    // A rising curve read from the far end turns t upside down; a value without any curve keeps t.
+    // A rising curve read from the far end turns t upside down; a value without any curve keeps t; a
+    // curve above 1 and a coordinate that is not a number stay inside the region.
     EyeBezierSpline cRising(0.0f, 0.3f, 1.0f, 0.3f);
+    EyeBezierSpline cHigh(2.0f, 0.3f, 2.0f, 0.3f);
     SEditableValue sValue;
     struct SCase
     {
         const char* szName;
         bool bValue;
-        bool bCurve;
-        bool bFlipped;
+        EyeBezierSpline* pCurve;
+        bool bNotANumber;
+        float fBottom, fTop; // where v = 0 and v = 1 land, as fractions of the region's height
     };
     const SCase aCases[] = {
-        {"no scalar value", false, false, false},
-        {"a value without a curve", true, false, false},
-        {"a value with its generator's curve", true, true, true},
+        {"no scalar value", false, nullptr, false, 0.0f, 1.0f},
+        {"a value without a curve", true, nullptr, false, 0.0f, 1.0f},
+        {"a value with its generator's curve", true, &cRising, false, 1.0f, 0.0f},
+        {"a curve above 1", true, &cHigh, false, 1.0f, 1.0f},
+        {"a coordinate that is not a number", false, nullptr, true, 0.0f, 1.0f},
     };
     for (const SCase& c : aCases)
     {
         CExportContext cContext(nullptr, SExportOptions());
         CSkin s;
         MakePatch(s, 0, 0, 1, 1);
+        // The second corner loses its coordinate; the bounds come from the others.
+        if (c.bNotANumber)
+            s.m_pVertices[1].m_vTexCoords = EyeVec2(std::nanf(""), std::nanf(""));
         SExportBatch b = MakeBatch(&s, 1, eExportLeaves);
         b.m_fLightmapScalar = 1.0f;
         b.m_pLightmapScalarValue = c.bValue ? &sValue : nullptr;
-        b.m_pLightmapScalarCurve = c.bCurve ? &cRising : nullptr;
+        b.m_pLightmapScalarCurve = c.pCurve;
         cContext.AddBatch(b);
         int32_t R = 16;
         cContext.GroupBatchesForUnwrap(R);
         const SUnwrapGroup& g = cContext.m_mapUnwrapGroups.begin()->second;
         // Vertex 0 has v = 0, vertex 3 has v = 1.
-        const float fLow = g.m_vPosition.y, fHigh = g.m_vPosition.y + g.m_vSize.y;
-        EXPECT_NEAR(s.m_pVertexExtras[0].m_vTexCoords2.y, c.bFlipped ? fHigh : fLow, 1e-3f) << c.szName;
-        EXPECT_NEAR(s.m_pVertexExtras[3].m_vTexCoords2.y, c.bFlipped ? fLow : fHigh, 1e-3f) << c.szName;
+        EXPECT_NEAR(s.m_pVertexExtras[0].m_vTexCoords2.y, g.m_vPosition.y + c.fBottom * g.m_vSize.y, 1e-3f)
+            << c.szName;
+        EXPECT_NEAR(s.m_pVertexExtras[3].m_vTexCoords2.y, g.m_vPosition.y + c.fTop * g.m_vSize.y, 1e-3f)
+            << c.szName;
+        const SRegion r = RegionOf(g);
+        for (uint32_t i = 0; i < 4; ++i)
+        {
+            const EyeVec2 uv = s.m_pVertexExtras[i].m_vTexCoords2;
+            EXPECT_TRUE(uv.x >= r.x0 && uv.x <= r.x1 && uv.y >= r.y0 && uv.y <= r.y1)
+                << c.szName << " vertex " << i << " at " << uv.x << ", " << uv.y;
+        }
     }
 }
 
