@@ -33,16 +33,14 @@ bool IsBatchRun()
 using TModelKey = std::pair<const CTreeModel*, int32_t>;
 using TUvRect = std::array<float, 4>;
 
-// Lightmap coordinates of a game export: every context takes its model's lightmap resolution, a
-// billboard-only export 16. Laying the batches out for that resolution is the unwrap pass, which this
-// build does not have yet: the run says so once rather than leaving the coordinates unlaid in silence.
+// Lightmap coordinates of a game export: every context takes its model's lightmap resolution and lays
+// its batches out for it (which may enlarge the resolution); a billboard-only export only sets 16.
 void PrepareExportLightmapUVs(CExportManager& rManager, const std::vector<CExportContext*>& vContexts,
                               const SExportOptions& sOptions)
 {
     if (!sOptions.m_bGame || !sOptions.m_bIncludeLightmapUVs)
         return;
     rManager.SetProgress("Generating lightmap UVs", 0.0f);
-    bool bWarned = false;
     for (CExportContext* pContext : vContexts)
     {
         if (pContext == nullptr)
@@ -51,12 +49,8 @@ void PrepareExportLightmapUVs(CExportManager& rManager, const std::vector<CExpor
             pContext->m_nLightmapResolution = pContext->m_pModel->GetTextureResolution();
         if (sOptions.m_eLodMode == 3)
             pContext->m_nLightmapResolution = 16;
-        else if (!bWarned)
-        {
-            EyePrintf(g_pSysApp, "<warning> Lightmap UVs are not laid out: unwrapping is not available yet; "
-                                 "the exported lightmap coordinates are the tree's own.\n");
-            bWarned = true;
-        }
+        else
+            pContext->GroupBatchesForUnwrap(pContext->m_nLightmapResolution);
     }
 }
 

@@ -109,6 +109,10 @@ class CExportContext
     // Counts the objects under m_sRoot, the root included, into m_nNumObjects.
     void CountHierarchyNodes();
     int GetLightmapResolution() const { return m_nLightmapResolution; }
+    // Lightmap coordinates (LightmapUVs.cpp): groups the level-0 batches by material, geometry type and
+    // node, packs one region per group into a square of rnResolution texels (which may grow) and writes
+    // every batch's coordinates into its skin's side records and the model's lightmap lists.
+    void GroupBatchesForUnwrap(int32_t& rnResolution);
 
     // The run -------------------------------------------------------------------------------------------
     // Names the root after the file, builds and finishes the object tree, moves bones and collision

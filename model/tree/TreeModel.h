@@ -803,6 +803,8 @@ class CTreeModel : public EyeDisplayObject
     // The root node's lightmap resolution choice in pixels (16 x 2^choice, 128 for choice 3 or any
     // unknown value).
     int32_t GetTextureResolution() const;
+    // The root node's "Lightmap:Display multiplier": 1, 2, 4 or 8 (1 for any unknown choice).
+    int32_t GetLightmapDisplayMultiplier() const;
     // The tree-information text of the root node ("Key:Value" lines, the known keys first in their
     // fixed order, then the others by key); empty when the root is not the Tree kind's node.
     std::string GetTreeInfoText() const;

@@ -341,6 +341,12 @@ int32_t CTreeModel::GetTextureResolution() const
     return LightmapResolutionFromChoice(ReadRootNodeInt("Lightmap:Target resolution", 3));
 }
 
+int32_t CTreeModel::GetLightmapDisplayMultiplier() const
+{
+    const int32_t nChoice = ReadRootNodeInt("Lightmap:Display multiplier", 0);
+    return nChoice >= 0 && nChoice <= 3 ? 1 << nChoice : 1;
+}
+
 bool CTreeModel::IsGeometryEmbedded() const
 {
     return ReadRootNodeBool("File:Embed geometry", true);

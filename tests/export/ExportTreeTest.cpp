@@ -17,6 +17,7 @@
 
 #include <QTemporaryDir>
 
+#include <array>
 #include <set>
 
 namespace
@@ -333,7 +334,7 @@ TEST(ExportTree, LightmapResolutionOfGameExports)
         bool bLightmapUVs;
         int nLodMode;
         int nExpected; // -1: the model's
-        bool bWarning;
+        bool bLaidOut;
     };
     const SCase aCases[] = {
         {true, true, 0, -1, true},  {true, true, 1, -1, true},  {true, true, 3, 16, false},
@@ -348,21 +349,48 @@ TEST(ExportTree, LightmapResolutionOfGameExports)
         TAtlasAdjustments mapAdjustments;
         CRecordingExporter& rExporter = c.bGame ? cGame : cMesh;
         rExporter.m_nLightmapResolution = -1;
+        s.tree.model.m_vLightmapTriangles.clear();
+        s.tree.model.m_vLightmapTriangleOwners.clear();
         testing::internal::CaptureStdout();
         CExportManager::Instance()->ExportTree(&s.tree.model, o, "/nonexistent/tree.lmrec", mapAdjustments);
         const std::string strOutput = testing::internal::GetCapturedStdout();
         const std::string strCase =
             std::to_string(c.bGame) + std::to_string(c.bLightmapUVs) + std::to_string(c.nLodMode);
         EXPECT_EQ(rExporter.m_nLightmapResolution, c.nExpected < 0 ? nModel : c.nExpected) << strCase;
-        // Laying the coordinates out is not available: a run that asks for it is told, once.
-        size_t uiWarnings = 0;
-        for (size_t i = strOutput.find("Lightmap UVs are not laid out"); i != std::string::npos;
-             i = strOutput.find("Lightmap UVs are not laid out", i + 1))
-            ++uiWarnings;
-        EXPECT_EQ(uiWarnings, c.bWarning ? 1u : 0u) << strCase << "\n" << strOutput;
+        EXPECT_EQ(strOutput.find("Lightmap UVs are not laid out"), std::string::npos) << strOutput;
+        // A laid-out run gives each of the three boxes a region of its own: the model's lists hold one
+        // coordinate per triangle corner and one owner (the box's node) per triangle.
+        const std::vector<float>& vUv = s.tree.model.m_vLightmapTriangles;
+        const std::vector<EyeSandboxIcon*>& vOwners = s.tree.model.m_vLightmapTriangleOwners;
+        if (!c.bLaidOut)
+        {
+            EXPECT_TRUE(vUv.empty()) << strCase;
+            continue;
+        }
+        ASSERT_EQ(vUv.size(), 3u * 36u * 2u) << strCase;
+        ASSERT_EQ(vOwners.size(), 3u * 12u) << strCase;
+        std::set<EyeSandboxIcon*> setOwners(vOwners.begin(), vOwners.end());
+        EXPECT_EQ(setOwners.size(), 3u) << strCase;
+        for (size_t t = 0; t < vOwners.size(); ++t)
+            EXPECT_EQ(vOwners[t], vOwners[t / 12 * 12]) << strCase << " triangle " << t;
+        std::vector<std::array<float, 4>> vBoxes(3, {FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX});
+        for (size_t k = 0; k < vUv.size(); k += 2)
+        {
+            std::array<float, 4>& b = vBoxes[k / 72];
+            b = {std::min(b[0], vUv[k]), std::min(b[1], vUv[k + 1]), std::max(b[2], vUv[k]),
+                 std::max(b[3], vUv[k + 1])};
+        }
+        for (size_t i = 0; i < 3; ++i)
+        {
+            EXPECT_TRUE(vBoxes[i][0] > 0.0f && vBoxes[i][3] < 1.0f && vBoxes[i][2] > vBoxes[i][0]) << strCase;
+            for (size_t j = i + 1; j < 3; ++j)
+                EXPECT_TRUE(vBoxes[i][2] < vBoxes[j][0] || vBoxes[j][2] < vBoxes[i][0] ||
+                            vBoxes[i][3] < vBoxes[j][1] || vBoxes[j][3] < vBoxes[i][1])
+                    << strCase << ": boxes " << i << " and " << j << " share lightmap texels";
+        }
     }
 
-    // A combined export warns once for all its trees, and every tree takes its own model's resolution.
+    // A combined export lays every tree out at its own model's resolution.
     SBoxTree t;
     SExportOptions o;
     o.m_bGame = true;
@@ -372,9 +400,22 @@ TEST(ExportTree, LightmapResolutionOfGameExports)
                                            ".lmrec", "atlas", mapAdjustments);
     const std::string strOutput = testing::internal::GetCapturedStdout();
     EXPECT_EQ(cGame.m_nLightmapResolution, t.tree.model.GetTextureResolution());
-    const size_t uiFirst = strOutput.find("Lightmap UVs are not laid out");
-    ASSERT_NE(uiFirst, std::string::npos) << strOutput;
-    EXPECT_EQ(strOutput.find("Lightmap UVs are not laid out", uiFirst + 1), std::string::npos) << strOutput;
+    EXPECT_EQ(t.tree.model.m_vLightmapTriangles.size(), 3u * 36u * 2u);
+    EXPECT_EQ(strOutput.find("Lightmap UVs are not laid out"), std::string::npos) << strOutput;
+}
+
+TEST(ExportTree, LightmapDisplayLaysTheModelOutOnAContextOfItsOwn)
+{
+    SBoxTree s;
+    s.tree.model.UpdateUnwrapLayout();
+    const int nModel = s.tree.model.GetTextureResolution();
+    EXPECT_EQ(s.tree.model.m_nUnwrapRequestedSize, nModel);
+    EXPECT_EQ(s.tree.model.m_nUnwrapLayoutSize, nModel);
+    EXPECT_EQ(s.tree.model.m_nUnwrapDisplaySize, nModel * s.tree.model.GetLightmapDisplayMultiplier());
+    EXPECT_EQ(s.tree.model.m_vLightmapTriangles.size(), 3u * 36u * 2u);
+    EXPECT_EQ(s.tree.model.m_vLightmapTriangleOwners.size(), 3u * 12u);
+    for (float f : s.tree.model.m_vLightmapTriangles)
+        EXPECT_TRUE(f > 0.0f && f < 1.0f) << f;
 }
 
 namespace

@@ -958,6 +958,55 @@ TEST_F(TreeWindowFrameTest, LightmapViewShowsItsPreviewSquare)
     EXPECT_GT(ComparePictures(cLightmap.copy(cOuterBand), cSmall.copy(cOuterBand)).m_nChanged, 200);
 }
 
+TEST_F(TreeWindowFrameTest, LightmapViewDrawsTheModelsLightmapLayout)
+{
+    CTreeWindow* pWindow = OpenSample("Sapling.gxm", QSize(240, 240));
+    CTreeModel& rModel = pWindow->m_cTreeModel;
+    float fLow = 0.0f, fHigh = 0.0f;
+    pWindow->FindProperty("Viewport:Lightmap view %")->SetReal(0.9);
+    CTreeWindow::GetLightmapPreviewSquare(240.0f, 240.0f, 0.9f, fLow, fHigh);
+    const QRect cInside(int(fLow) + 4, 240 - int(fHigh) + 4, int(fHigh - fLow) - 8, int(fHigh - fLow) - 8);
+    // Pixels of the square that the layout's white lines cover.
+    auto WhitePixels = [&](const QImage& cImage)
+    {
+        int n = 0;
+        const QImage c = cImage.copy(cInside);
+        for (int y = 0; y < c.height(); ++y)
+            for (int x = 0; x < c.width(); ++x)
+            {
+                const QColor q = c.pixelColor(x, y);
+                n += q.red() > 230 && q.green() > 230 && q.blue() > 230 ? 1 : 0;
+            }
+        return n;
+    };
+
+    // The view lays the model out on its first frame: one coordinate pair per triangle corner, one
+    // owner per triangle, every coordinate inside the square.
+    rModel.m_bLightmapRenderMode = true;
+    rModel.m_bUnwrapStale = true;
+    Paint();
+    const QImage cLaidOut = Paint();
+    ASSERT_FALSE(rModel.m_vLightmapTriangles.empty());
+    EXPECT_EQ(rModel.m_vLightmapTriangles.size() % 6, 0u);
+    EXPECT_EQ(rModel.m_vLightmapTriangleOwners.size(), rModel.m_vLightmapTriangles.size() / 6);
+    for (float f : rModel.m_vLightmapTriangles)
+        ASSERT_TRUE(f > 0.0f && f < 1.0f) << f;
+    EXPECT_GE(rModel.m_nUnwrapLayoutSize, rModel.m_nUnwrapRequestedSize);
+    EXPECT_EQ(rModel.m_nUnwrapRequestedSize, rModel.GetTextureResolution());
+
+    // Without a layout the square shows no lines.
+    SModelServiceFactories& rFactories = GetModelServiceFactories();
+    const auto pfnKept = rFactories.m_pfnLayoutUnwrap;
+    rFactories.m_pfnLayoutUnwrap = nullptr;
+    rModel.m_bUnwrapStale = true;
+    Paint();
+    const QImage cEmpty = Paint();
+    rFactories.m_pfnLayoutUnwrap = pfnKept;
+    EXPECT_TRUE(rModel.m_vLightmapTriangles.empty());
+    EXPECT_GT(WhitePixels(cLaidOut), 200);
+    EXPECT_LT(WhitePixels(cEmpty), WhitePixels(cLaidOut) / 10);
+}
+
 TEST_F(TreeWindowFrameTest, ShadowMapNeverExceedsTheDriversLimit)
 {
     CTreeWindow* pWindow = OpenSample("Sapling.gxm", QSize(120, 160));
