@@ -437,6 +437,15 @@ bool C3dDisplaySystem::OnMouseMove(EyeMouseState* pMouse, float dx, float dy, bo
         {
             if (bHovered)
                 SetCursorShape(c_nPointingHandCursor);
+            else if (m_pTransformManipulator->HasTargets())
+            {
+                // The gizmo on the selected vertices answers the pointer as anywhere else.
+                const int32_t nBefore = m_pTransformManipulator->GetHoveredHandle();
+                const int32_t nHandle =
+                    m_pTransformManipulator->HitTest(float(m_cMouse.GetX()), float(m_cMouse.GetY()), false);
+                SetHandleCursor(nHandle);
+                bRedraw = nHandle != nBefore;
+            }
         }
         else
         {

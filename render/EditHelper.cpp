@@ -82,4 +82,9 @@ bool CEditHelper::ContributesToBounds()
     return false;
 }
 
+bool CEditHelper::Supports3DRendering()
+{
+    return true;
+}
+
 void CEditHelper::Draw(SViewState* /*pView*/, bool /*bPicking*/) {}

@@ -28,6 +28,8 @@ class CEditHelper : public EyeDisplayObject, public CGrovixBaseObject
     // Without a target there is nothing to manipulate.
     bool IsInactive() override;
     bool ContributesToBounds() override;
+    // The views carry it like any scene object (it draws nothing of its own).
+    bool Supports3DRendering() override;
     // Draws nothing: the manipulator and the vertex overlay show where it is.
     void Draw(SViewState* pView, bool bPicking) override;
 

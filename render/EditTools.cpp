@@ -289,11 +289,9 @@ bool CEditTools::Hover(int32_t x, int32_t y, SViewState* pView)
 {
     if (pView != nullptr && !m_bDragging && m_uiFreehandTool == ePaint && m_nEditMode == 2)
         return BrushHover(x, y, pView);
+    // The vertex tool answers whether a vertex is under the pointer (the display system's cursor).
     if (pView != nullptr && !m_bDragging && IsVertexToolActive())
-    {
-        const bool bBefore = m_bVertexHovered;
-        return VertexHover(x, y, pView) != bBefore;
-    }
+        return VertexHover(x, y, pView);
     if (pView != nullptr && !m_bDragging && MoveHandleHover(x, y, *pView))
         return true;
     if (pView != nullptr && !m_bDragging && (m_bBendGizmoVisible || BendNode() != nullptr))

@@ -105,6 +105,9 @@ SVertexEdits* CEditTools::GetCurrentMeshEdits() const
     if (pEdits != nullptr && pEdits->m_pSkin == nullptr)
         pEdits->BindToMesh(pNode, pNode->GetSkin(m_nLevelOfDetail, m_nVertexMesh), uint32_t(m_nVertexMesh),
                            uint32_t(m_nLevelOfDetail));
+    // A record new to the tool gets its texts and weights before the pane reads them.
+    if (pEdits != nullptr && pEdits->m_pSkin != nullptr && pEdits->m_strTitle.empty())
+        pEdits->UpdateSoftSelection(m_fVertexFalloffDistance, int32_t(m_uiVertexFalloffCurve));
     return pEdits;
 }
 
