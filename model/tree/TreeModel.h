@@ -572,6 +572,10 @@ class CTreeModel : public EyeDisplayObject
     // Loads a template of that folder into the model's document (the active one); the generators it
     // added, none when it failed or the document is not active.
     std::vector<CGenerator*> LoadHandDrawnTemplate(const std::string& strFile);
+    // A stitch receiver holds one drawn node: a further stroke goes into a copy the document makes of
+    // it, linked under the same parent generator, without nodes. Null when there is no active document
+    // of this model or the copy fails.
+    CGenerator* DuplicateHandDrawnTarget(CGenerator* pTarget);
 
     // Control points and hand-drawn edits.
     std::vector<CControlPoint*> m_vControlPoints;
