@@ -59,6 +59,11 @@ void CEditHelper::OnManipulationBegin()
     if (m_pVertexEdits == nullptr)
         return;
     m_pVertexEdits->RecordMoveUndo();
+    ResetReference();
+}
+
+void CEditHelper::ResetReference()
+{
     m_vReferencePosition = GetTranslation();
     const EyeAxisAngle s = GetRotation();
     m_afReferenceRotation[0] = s.vAxis.x;

@@ -35,6 +35,8 @@ class CEditHelper : public EyeDisplayObject, public CGrovixBaseObject
 
     // The vertex edits the helper passes its moves to (not owned); null releases them.
     void SetVertexEdits(SVertexEdits* pVertexEdits) { m_pVertexEdits = pVertexEdits; }
+    // The current transform becomes the start of the next move, without an undo step.
+    void ResetReference();
     SVertexEdits* GetVertexEdits() const { return m_pVertexEdits; }
 
     EyeVec3 m_vReferencePosition;

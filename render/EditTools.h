@@ -85,7 +85,8 @@ class CEditTools
     bool IsSpaceClickTool() const;
     // An edit node and Space held: the right button paints.
     bool CanPaintWithRightButton() const;
-    virtual bool IsDragging() const { return m_bDragging; }
+    // A handle drag or a paint stroke is in progress.
+    virtual bool IsDragging() const { return m_bDragging || m_bPainting; }
 
     // Mode switches; each only asks for a redraw when the mode is already the requested one.
     // Generator editing: the control points go, the selection is cleared and the edit node's generator
@@ -319,6 +320,8 @@ class CEditTools
     void DrawVertexEdits(const SViewState& rView);
     // The helper holds the current mesh edits (placed on their selection when bPlace), or none.
     void HandEditsToHelper(SVertexEdits* pEdits, bool bPlace);
+    // Puts the helper on the selection of the edits, as the start of the next move.
+    void PlaceHelper(SVertexEdits* pEdits);
     // The helper lets go of edits that are no longer the edit node's current ones (undo, a new node).
     void ValidateHelperEdits();
 

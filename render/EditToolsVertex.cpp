@@ -16,6 +16,7 @@
 #include "scene/NodeManipulators.h"
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 namespace
@@ -125,9 +126,19 @@ void CEditTools::HandEditsToHelper(SVertexEdits* pEdits, bool bPlace)
         return;
     m_pEditHelper->SetVertexEdits(pEdits);
     if (pEdits != nullptr && bPlace)
-        pEdits->PlaceManipulator(m_pEditHelper);
+        PlaceHelper(pEdits);
     if (g_pSysApp != nullptr)
         g_pSysApp->RequestManipulatorUpdate();
+}
+
+void CEditTools::PlaceHelper(SVertexEdits* pEdits)
+{
+    if (m_pEditHelper == nullptr || pEdits == nullptr)
+        return;
+    pEdits->PlaceManipulator(m_pEditHelper);
+    // The placed transform is where the next move starts from; the helper reports the placement
+    // itself later, as no move.
+    m_pEditHelper->ResetReference();
 }
 
 void CEditTools::ValidateHelperEdits()
@@ -140,7 +151,19 @@ void CEditTools::ValidateHelperEdits()
     if (pNode != nullptr && IsVertexToolActive() && pNode->m_pFreeHand != nullptr)
         pCurrent = pNode->GetMeshEdits(m_nVertexMesh, m_nLevelOfDetail, false);
     if (pCurrent != m_pEditHelper->GetVertexEdits())
+    {
         HandEditsToHelper(pCurrent, pCurrent != nullptr);
+        return;
+    }
+    // A compute that added a vertex brings it in selected: the texts and the gizmo follow.
+    uint32_t uiSelected = 0;
+    for (const SVertexSelection& r : pCurrent->m_aSelection)
+        uiSelected += r.m_bSelected ? 1u : 0u;
+    if (uiSelected != pCurrent->m_uiSelectedCount)
+    {
+        pCurrent->UpdateSoftSelection(m_fVertexFalloffDistance, int32_t(m_uiVertexFalloffCurve));
+        HandEditsToHelper(pCurrent, true);
+    }
 }
 
 void CEditTools::BindEditHelper(CNode* pNode)
@@ -337,7 +360,7 @@ bool CEditTools::PickVertices(int32_t x, int32_t y, SViewState* pView)
                 pEdits->ClearSelection();
             pEdits->AddCustomVertex(u, v);
             pNode->Invalidate();
-            pEdits->PlaceManipulator(m_pEditHelper);
+            PlaceHelper(pEdits);
         }
         else
         {
@@ -346,7 +369,7 @@ bool CEditTools::PickVertices(int32_t x, int32_t y, SViewState* pView)
             const float fPick = 10.0f * CNodeManipulators::UnitsPerPixel(sHit.m_vPosition, *pView);
             if (pEdits->SelectNearTriangleCorners(sHit.m_vPosition, sHit.m_uiFirstIndex, fPick,
                                                   m_fVertexFalloffDistance, int32_t(m_uiVertexFalloffCurve)))
-                pEdits->PlaceManipulator(m_pEditHelper);
+                PlaceHelper(pEdits);
         }
         if (g_pSysApp != nullptr)
         {
@@ -371,7 +394,7 @@ bool CEditTools::DeleteSelectedVertices()
         g_pSysApp->AddUndo(pNode, "delete vertex", false);
     pEdits->DeleteSelected();
     pEdits->UpdateSoftSelection(m_fVertexFalloffDistance, int32_t(m_uiVertexFalloffCurve));
-    pEdits->PlaceManipulator(m_pEditHelper);
+    PlaceHelper(pEdits);
     pNode->Invalidate();
     Redraw();
     return true;

@@ -7,6 +7,7 @@
 #include "eye/ViewState.h"
 #include "model/graph/Generator.h"
 #include "model/geometry/RayCast.h"
+#include "model/geometry/Skin.h"
 #include "model/graph/Node.h"
 #include "model/graph/NodeHandData.h"
 #include "model/graph/VertexEdits.h"
@@ -654,6 +655,21 @@ TEST_F(FreehandToolsUserTest, PaintingTheTrunkAddsDisplacementAndEachStrokeIsOne
     ASSERT_TRUE(WaitForTree(rModel));
     EXPECT_EQ(CollectTreePositions(rModel), vBefore);
     Shot("paint-3-undone");
+
+    // A stroke whose release never comes (the view loses the focus) ends there: later moves paint nothing.
+    QTest::keyPress(m_pView, Qt::Key_Space);
+    QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cTrunk));
+    QTest::mouseMove(m_pHandle, InWindow(cTrunk + QPoint(0, -6)));
+    ASSERT_TRUE(rTools.IsPainting());
+    QFocusEvent cFocusOut(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(m_pView, &cFocusOut);
+    EXPECT_FALSE(rTools.IsPainting());
+    const std::vector<float> vCut = Layer();
+    QTest::keyRelease(m_pView, Qt::Key_Space);
+    QTest::mouseMove(m_pHandle, InWindow(cTrunk + QPoint(0, -20)));
+    m_pView->grabFramebuffer();
+    EXPECT_EQ(Layer(), vCut) << "no dab after the stroke ended";
+    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cTrunk + QPoint(0, -20)));
 }
 
 // The vertex tool on the trunk: the pointer over a vertex finds it, a click selects it and puts the
@@ -757,4 +773,55 @@ TEST_F(FreehandToolsUserTest, TheVertexToolMovesAPickedVertexWithTheGizmoAndUndo
     ASSERT_NE(pAfterUndo, nullptr);
     EXPECT_LT((pAfterUndo->GetMeshPosition(uiSelected) - vSelected).Length(), 1e-4f) << "one undo puts it back";
     Shot("vertex-3-undone");
+
+    // Space and a click on the bark add a vertex there; one Ctrl+Z takes it away.
+    const uint32_t uiVertices = pAfterUndo->m_pSkin->m_uiNumVertices;
+    const size_t nCustom = pAfterUndo->m_aCustomVertices.size();
+    const QPoint cBark = cTrunk + QPoint(0, -12);
+    QTest::mouseMove(m_pHandle, InWindow(cBark));
+    m_pView->grabFramebuffer();
+    QTest::keyPress(m_pView, Qt::Key_Space);
+    QTest::mouseClick(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cBark));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            m_pView->grabFramebuffer();
+            SVertexEdits* p = rTools.GetCurrentMeshEdits();
+            return p != nullptr && p->m_aCustomVertices.size() == nCustom + 1;
+        },
+        3000));
+    QTest::keyRelease(m_pView, Qt::Key_Space);
+    ASSERT_TRUE(WaitForTree(rModel));
+    m_pView->grabFramebuffer();
+    SVertexEdits* pAdded = rTools.GetCurrentMeshEdits();
+    ASSERT_NE(pAdded, nullptr);
+    ASSERT_NE(pAdded->m_pSkin, nullptr);
+    EXPECT_EQ(pAdded->m_pSkin->m_uiNumVertices, uiVertices + 1) << "the mesh has the new vertex";
+    const uint32_t uiNew = pAdded->m_pSkin->m_uiNumVertices - 1;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            m_pView->grabFramebuffer();
+            return rTools.GetSelectedVertexCount() == 1 && rGizmo.HasTargets();
+        },
+        3000));
+    EXPECT_TRUE(pAdded->m_aSelection[uiNew].m_bSelected) << "the new vertex comes in selected";
+    // The gizmo follows its object's drawn place, a frame later.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            m_pView->grabFramebuffer();
+            return (rGizmo.m_vPosition - pAdded->GetMeshPosition(uiNew)).Length() < 1e-3f;
+        },
+        3000))
+        << "with the gizmo on it";
+    Shot("vertex-4-added");
+    QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(rModel));
+    m_pView->grabFramebuffer();
+    SVertexEdits* pBack = rTools.GetCurrentMeshEdits();
+    ASSERT_NE(pBack, nullptr);
+    EXPECT_EQ(pBack->m_aCustomVertices.size(), nCustom);
+    ASSERT_NE(pBack->m_pSkin, nullptr);
+    EXPECT_EQ(pBack->m_pSkin->m_uiNumVertices, uiVertices);
 }

@@ -46,8 +46,16 @@ TEST(EditHelperTest, MovesSinceTheDragStartReachTheVertexEdits)
     for (int i = 0; i < 9; ++i)
         EXPECT_NEAR(mGot[i], mWanted[i], 1e-4f) << i;
 
+    // Placed elsewhere by the tool: the next move counts from the placement, not from the old start.
+    cHelper.SetTranslation(EyeVec3(5.0f, 5.0f, 5.0f));
+    cHelper.SetRotation(EyeVec3(0.0f, 0.0f, 1.0f), 40.0f);
+    cHelper.ResetReference();
+    cHelper.SetTranslation(EyeVec3(5.0f, 5.0f, 6.0f));
+    EXPECT_TRUE(Near(cEdits.m_vecOffset, EyeVec3(0.0f, 0.0f, 1.0f)));
+    EXPECT_NEAR(cEdits.m_fRotationAngle, 0.0f, 1e-3f);
+
     // Released: later moves reach nothing.
     cHelper.SetVertexEdits(nullptr);
     cHelper.SetTranslation(EyeVec3(9.0f, 9.0f, 9.0f));
-    EXPECT_TRUE(Near(cEdits.m_vecOffset, EyeVec3(0.0f, 2.0f, 3.0f)));
+    EXPECT_TRUE(Near(cEdits.m_vecOffset, EyeVec3(0.0f, 0.0f, 1.0f)));
 }
