@@ -8,8 +8,10 @@
 // current tree window's tools), the freehand tool and the tool settings the keys and the wheel step
 // (bend size, bend handles, the node handles' visibility, the vertex falloff). In node editing the
 // ring dials and arrows the edited nodes offer (drawn by the window's node manipulators) are hovered
-// and dragged here: a drag changes the bound node value of every selected node of the same type. The
-// bend gizmo, the brush strokes and the vertex tool's editing are not there yet.
+// and dragged here: a drag changes the bound node value of every selected node of the same type. In
+// freehand editing the bend gizmo bends the edit node, the brush paints its layers, and the vertex
+// tool picks vertices of its mesh and lets the transform manipulator move them through the window's
+// edit helper.
 
 #include "eye/EyeMath.h"
 
