@@ -314,7 +314,7 @@ bool CEditTools::VertexHover(int32_t x, int32_t y, SViewState* pView)
         if (!cRays.Cast(*pView, float(x + an[0]), float(y + an[1]), sHit))
             continue;
         const float fPick = 10.0f * CNodeManipulators::UnitsPerPixel(sHit.m_vPosition, *pView);
-        if (pEdits->IsNearTriangleCorner(sHit.m_vPosition, sHit.m_uiFirstIndex, fPick))
+        if (pEdits->IsNearTriangle(sHit.m_vPosition, sHit.m_uiFirstIndex, fPick))
         {
             m_bVertexHovered = true;
             break;
@@ -367,7 +367,7 @@ bool CEditTools::PickVertices(int32_t x, int32_t y, SViewState* pView)
             if (!bControl)
                 pEdits->ClearSelection();
             const float fPick = 10.0f * CNodeManipulators::UnitsPerPixel(sHit.m_vPosition, *pView);
-            if (pEdits->SelectNearTriangleCorners(sHit.m_vPosition, sHit.m_uiFirstIndex, fPick,
+            if (pEdits->SelectNearTriangle(sHit.m_vPosition, sHit.m_uiFirstIndex, fPick,
                                                   m_fVertexFalloffDistance, int32_t(m_uiVertexFalloffCurve)))
                 PlaceHelper(pEdits);
         }
@@ -405,6 +405,9 @@ void CEditTools::BakeVertexManipulation()
     if (m_pEditHelper == nullptr || m_pEditHelper->GetVertexEdits() == nullptr)
         return;
     SVertexEdits* pEdits = m_pEditHelper->GetVertexEdits();
+    // A drag of something else left the vertices as they were.
+    if (pEdits->m_vecOffset.Length() == 0.0f && pEdits->m_fRotationAngle == 0.0f)
+        return;
     pEdits->CommitManipulation();
     pEdits->UpdateSoftSelection(m_fVertexFalloffDistance, int32_t(m_uiVertexFalloffCurve));
     if (CNode* pNode = GetActiveNode())

@@ -59,10 +59,10 @@ struct SVertexEdits
     void RefreshReport();
     // Selects the first corner of the triangle at uiFirst in the index list lying closer than
     // fDistance to the point, then updates the soft selection; true when a corner was selected.
-    bool SelectNearTriangleCorners(const EyeVec3& vPoint, uint32_t uiFirst, float fDistance, float fRadius,
+    bool SelectNearTriangle(const EyeVec3& vPoint, uint32_t uiFirst, float fDistance, float fRadius,
                                    int32_t nFalloff);
     // True when a corner of that triangle lies closer than fDistance to the point.
-    bool IsNearTriangleCorner(const EyeVec3& vPoint, uint32_t uiFirst, float fDistance) const;
+    bool IsNearTriangle(const EyeVec3& vPoint, uint32_t uiFirst, float fDistance) const;
     void ClearSelection();
     // The selected vertices lose their moves and rotations (they stay selected).
     void ClearSelected();

@@ -157,7 +157,7 @@ void SVertexEdits::RefreshReport()
     }
 }
 
-bool SVertexEdits::SelectNearTriangleCorners(const EyeVec3& vPoint, uint32_t uiFirst, float fDistance,
+bool SVertexEdits::SelectNearTriangle(const EyeVec3& vPoint, uint32_t uiFirst, float fDistance,
                                              float fRadius, int32_t nFalloff)
 {
     if (m_pSkin == nullptr)
@@ -176,7 +176,7 @@ bool SVertexEdits::SelectNearTriangleCorners(const EyeVec3& vPoint, uint32_t uiF
     return bSelected;
 }
 
-bool SVertexEdits::IsNearTriangleCorner(const EyeVec3& vPoint, uint32_t uiFirst, float fDistance) const
+bool SVertexEdits::IsNearTriangle(const EyeVec3& vPoint, uint32_t uiFirst, float fDistance) const
 {
     if (m_pSkin == nullptr)
         return false;

@@ -450,28 +450,28 @@ TEST(VertexEditsTest, PickingCornersSelectsAndTitles)
     SEditFixture f;
     f.edits.m_bSoftSelection = false;
     // Triangle 1 starts at entry 3: corners 0, 2, 3.
-    EXPECT_FALSE(f.edits.IsNearTriangleCorner(EyeVec3(2.3f, 0.0f, 0.0f), 3, 0.2f));
-    EXPECT_TRUE(f.edits.IsNearTriangleCorner(EyeVec3(2.1f, 0.0f, 0.0f), 3, 0.2f));
-    EXPECT_FALSE(f.edits.SelectNearTriangleCorners(EyeVec3(2.3f, 0.0f, 0.0f), 3, 0.2f, 1.0f, 1));
+    EXPECT_FALSE(f.edits.IsNearTriangle(EyeVec3(2.3f, 0.0f, 0.0f), 3, 0.2f));
+    EXPECT_TRUE(f.edits.IsNearTriangle(EyeVec3(2.1f, 0.0f, 0.0f), 3, 0.2f));
+    EXPECT_FALSE(f.edits.SelectNearTriangle(EyeVec3(2.3f, 0.0f, 0.0f), 3, 0.2f, 1.0f, 1));
     EXPECT_EQ(f.edits.m_uiSelectedCount, 0u);
     EXPECT_EQ(f.edits.m_strTitle, "No vertex selected");
     EXPECT_EQ(f.edits.m_strReport, "Select a single vertex to see its values.");
-    EXPECT_TRUE(f.edits.SelectNearTriangleCorners(EyeVec3(2.1f, 0.0f, 0.0f), 3, 0.2f, 1.0f, 1));
+    EXPECT_TRUE(f.edits.SelectNearTriangle(EyeVec3(2.1f, 0.0f, 0.0f), 3, 0.2f, 1.0f, 1));
     EXPECT_TRUE(f.edits.m_aSelection[2].m_bSelected);
     EXPECT_FALSE(f.edits.m_aSelection[0].m_bSelected);
     EXPECT_EQ(f.edits.m_strTitle, "Vertex 2");
-    EXPECT_TRUE(f.edits.SelectNearTriangleCorners(EyeVec3(3.0f, 1.05f, 0.0f), 3, 0.2f, 1.0f, 1));
+    EXPECT_TRUE(f.edits.SelectNearTriangle(EyeVec3(3.0f, 1.05f, 0.0f), 3, 0.2f, 1.0f, 1));
     EXPECT_EQ(f.edits.m_uiSelectedCount, 2u);
     EXPECT_EQ(f.edits.m_strTitle, "Multiple");
     EXPECT_EQ(f.edits.m_strReport, "Select a single vertex to see its values.");
     // Entries past the index list pick nothing.
-    EXPECT_FALSE(f.edits.IsNearTriangleCorner(EyeVec3(2.0f, 0.0f, 0.0f), 9, 5.0f));
+    EXPECT_FALSE(f.edits.IsNearTriangle(EyeVec3(2.0f, 0.0f, 0.0f), 9, 5.0f));
     f.edits.ClearSelection();
     EXPECT_EQ(f.edits.m_uiSelectedCount, 0u);
     EXPECT_FALSE(f.edits.m_aSelection[2].m_bSelected);
 
     SVertexEdits cUnbound;
-    EXPECT_FALSE(cUnbound.SelectNearTriangleCorners(EyeVec3(), 0, 10.0f, 1.0f, 1));
+    EXPECT_FALSE(cUnbound.SelectNearTriangle(EyeVec3(), 0, 10.0f, 1.0f, 1));
     cUnbound.RefreshReport();
     EXPECT_EQ(cUnbound.m_strTitle, "Invalid selection");
     EXPECT_EQ(cUnbound.m_strReport, "Missing mesh");
