@@ -374,10 +374,15 @@ bool CEditTools::PointOnDragLine(const SViewState& rView, float x, float y, EyeV
 
 bool CEditTools::BeginDrag(SViewState* pView, int32_t x, int32_t y)
 {
-    if (pView != nullptr && m_uiHoveredBrushHandle != 0 && PaintNode() != nullptr && !SpaceHeld())
+    const uint32_t uiBrushHandle =
+        pView != nullptr && !SpaceHeld()
+            ? BrushHandleAt(float(x + pView->m_anViewport[0]), float(y + pView->m_anViewport[1]))
+            : 0u;
+    if (uiBrushHandle != 0)
     {
         // A brush handle: its value follows the mouse; nothing of the model changes.
-        m_uiActiveBrushHandle = m_uiHoveredBrushHandle;
+        m_uiHoveredBrushHandle = uiBrushHandle;
+        m_uiActiveBrushHandle = uiBrushHandle;
         m_nPreviousDragX = x + pView->m_anViewport[0];
         m_nPreviousDragY = y + pView->m_anViewport[1];
         m_bDragging = true;

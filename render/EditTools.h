@@ -312,6 +312,8 @@ class CEditTools
   private:
     // The brush's share of the hover, drag and draw.
     bool BrushHover(int32_t x, int32_t y, SViewState* pView);
+    // The brush handle under a window position (0 none), from the last draw.
+    uint32_t BrushHandleAt(float x, float y) const;
     bool PaintStep(SViewState* pView, int32_t x, int32_t y);
     bool BrushHandleDrag(SViewState* pView, float dx, float dy);
     void DrawBrush(const SViewState& rView);

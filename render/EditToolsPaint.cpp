@@ -242,16 +242,22 @@ bool CEditTools::BrushHover(int32_t x, int32_t y, SViewState* pView)
         PlaceBrush(x, y, pView);
         return bWasOn != m_bBrushOnSurface || !(vBefore == m_vBrushPosition) || uiBefore != 0;
     }
-    if (m_bBrushOnSurface)
-    {
-        const EyeVec2 p{float(x), float(y)};
-        // The later handle wins where they overlap: size, falloff, then strength.
-        const uint32_t auiFlags[3] = {eBrushSize, eBrushFalloff, eBrushStrength};
-        for (int i = 0; i < 3; ++i)
-            if (InStrip(m_avBrushPolygons[i], p))
-                m_uiHoveredBrushHandle = auiFlags[i];
-    }
+    m_uiHoveredBrushHandle = BrushHandleAt(float(x), float(y));
     return m_uiHoveredBrushHandle != uiBefore;
+}
+
+uint32_t CEditTools::BrushHandleAt(float x, float y) const
+{
+    if (!m_bBrushOnSurface || m_uiFreehandTool != ePaint || m_nEditMode != 2 || PaintNode() == nullptr)
+        return 0;
+    const EyeVec2 p{x, y};
+    // The later handle wins where they overlap: size, falloff, then strength.
+    const uint32_t auiFlags[3] = {eBrushSize, eBrushFalloff, eBrushStrength};
+    uint32_t uiFound = 0;
+    for (int i = 0; i < 3; ++i)
+        if (InStrip(m_avBrushPolygons[i], p))
+            uiFound = auiFlags[i];
+    return uiFound;
 }
 
 bool CEditTools::BrushHandleDrag(SViewState* /*pView*/, float dx, float dy)

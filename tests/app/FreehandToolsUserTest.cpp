@@ -825,3 +825,42 @@ TEST_F(FreehandToolsUserTest, TheVertexToolMovesAPickedVertexWithTheGizmoAndUndo
     ASSERT_NE(pBack->m_pSkin, nullptr);
     EXPECT_EQ(pBack->m_pSkin->m_uiNumVertices, uiVertices);
 }
+
+// The brush's handles, with Space up: the pointer over one names it in the hover tip, and the tree
+// stays as it was.
+TEST_F(FreehandToolsUserTest, TheBrushHandlesNameThemselvesInTheHoverTip)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
+    QPoint cTrunk;
+    ASSERT_NO_FATAL_FAILURE(EnterTheBendToolOnTheTrunk(cTrunk));
+    QToolButton* pPaint = m_pWindow->findChild<QToolButton*>("FreehandTool_Paint");
+    ASSERT_NE(pPaint, nullptr);
+    QTest::mouseClick(pPaint, Qt::LeftButton);
+    QTest::keyPress(m_pView, Qt::Key_Space);
+    QTest::mouseMove(m_pHandle, InWindow(cTrunk + QPoint(1, 0)));
+    QTest::mouseMove(m_pHandle, InWindow(cTrunk));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.IsBrushOnSurface(); }, 2000));
+    QTest::keyRelease(m_pView, Qt::Key_Space);
+    m_pView->grabFramebuffer();
+    const auto vBefore = CollectTreePositions(rModel);
+
+    // Feel around the brush for a handle, as a user would.
+    const QPoint cBrush = ToWidget(rTools.GetBrushPosition());
+    QPoint cFound;
+    for (int r = 0; r <= 24 && rTools.GetHoveredBrushHandle() == 0; r += 2)
+        for (int a = 0; a < 16 && rTools.GetHoveredBrushHandle() == 0; ++a)
+        {
+            const double t = a * 3.14159265 / 8.0;
+            cFound = cBrush + QPoint(int(std::lround(r * std::cos(t))), int(std::lround(r * std::sin(t))));
+            QTest::mouseMove(m_pHandle, InWindow(cFound));
+        }
+    const uint32_t uiHandle = rTools.GetHoveredBrushHandle();
+    ASSERT_NE(uiHandle, 0u) << "a brush handle lies around the brush";
+    EXPECT_EQ(rTools.GetHoverTipText(), CEditTools::GetHandleHelpText(uiHandle));
+    Shot("brush-1-handle");
+
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_EQ(CollectTreePositions(rModel), vBefore) << "hovering changes nothing of the tree";
+}
