@@ -264,8 +264,8 @@ bool CEditTools::BrushHandleDrag(SViewState* /*pView*/, float dx, float dy)
 {
     if (m_uiActiveBrushHandle == 0 || PaintNode() == nullptr)
         return false;
-    // Window y grows upwards; the mouse delta comes in screen direction.
-    const float wx = dx, wy = -dy;
+    // The mouse delta comes in window directions (y grows upwards).
+    const float wx = dx, wy = dy;
     if (m_uiActiveBrushHandle == eBrushStrength)
     {
         const EyeVec2 vBar = m_avStrengthBarWindow[1] - m_avStrengthBarWindow[0];

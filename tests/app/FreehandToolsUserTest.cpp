@@ -826,9 +826,9 @@ TEST_F(FreehandToolsUserTest, TheVertexToolMovesAPickedVertexWithTheGizmoAndUndo
     EXPECT_EQ(pBack->m_pSkin->m_uiNumVertices, uiVertices);
 }
 
-// The brush's handles, with Space up: the pointer over one names it in the hover tip, and the tree
-// stays as it was.
-TEST_F(FreehandToolsUserTest, TheBrushHandlesNameThemselvesInTheHoverTip)
+// The brush's handles, with Space up: the pointer over one names it in the hover tip, and dragging it
+// changes that brush value (and nothing of the tree) without showing the tip.
+TEST_F(FreehandToolsUserTest, TheBrushHandlesNameThemselvesAndChangeTheBrushWhenDragged)
 {
     ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
     CTreeModel& rModel = m_pTree->m_cTreeModel;
@@ -848,19 +848,68 @@ TEST_F(FreehandToolsUserTest, TheBrushHandlesNameThemselvesInTheHoverTip)
 
     // Feel around the brush for a handle, as a user would.
     const QPoint cBrush = ToWidget(rTools.GetBrushPosition());
-    QPoint cFound;
-    for (int r = 0; r <= 24 && rTools.GetHoveredBrushHandle() == 0; r += 2)
-        for (int a = 0; a < 16 && rTools.GetHoveredBrushHandle() == 0; ++a)
+    QPoint cFound = cTrunk;
+    for (int r = 0; r <= 24; r += 2)
+    {
+        for (int a = 0; a < 16; ++a)
         {
             const double t = a * 3.14159265 / 8.0;
             cFound = cBrush + QPoint(int(std::lround(r * std::cos(t))), int(std::lround(r * std::sin(t))));
             QTest::mouseMove(m_pHandle, InWindow(cFound));
+            if (rTools.GetHoveredBrushHandle() != 0)
+                break;
         }
+        if (rTools.GetHoveredBrushHandle() != 0)
+            break;
+    }
     const uint32_t uiHandle = rTools.GetHoveredBrushHandle();
     ASSERT_NE(uiHandle, 0u) << "a brush handle lies around the brush";
     EXPECT_EQ(rTools.GetHoverTipText(), CEditTools::GetHandleHelpText(uiHandle));
     Shot("brush-1-handle");
 
+    // The handle a press takes is the one under it in the picture drawn last (with Space up the
+    // strength bar shows too).
+    uint32_t uiDragged = 0;
+    auto Value = [&](uint32_t uiOf)
+    {
+        return uiOf == CEditTools::eBrushSize      ? rTools.GetBrushSize()
+               : uiOf == CEditTools::eBrushFalloff ? rTools.GetBrushFalloff()
+                                                   : rTools.GetBrushStrength();
+    };
+    const float afStart[3] = {Value(CEditTools::eBrushSize), Value(CEditTools::eBrushFalloff),
+                              Value(CEditTools::eBrushStrength)};
+    // Two drags of different lengths in crossing directions: whichever way the handle measures, the
+    // value moves.
+    auto DragBy = [&](const QPoint& cBy)
+    {
+        QTest::mouseMove(m_pHandle, InWindow(cFound));
+        QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cFound));
+        for (int i = 1; i <= 6; ++i)
+        {
+            QTest::mouseMove(m_pHandle, InWindow(cFound + cBy * i / 6));
+            QTest::qWait(15);
+        }
+        EXPECT_TRUE(rTools.IsDragging());
+        uiDragged = rTools.GetHoveredBrushHandle();
+        EXPECT_EQ(rTools.GetHoverTipText(), "") << "no tip while dragging";
+        QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cFound + cBy));
+        EXPECT_FALSE(rTools.IsDragging());
+        m_pView->grabFramebuffer();
+    };
+    DragBy(QPoint(40, -40));
+    DragBy(QPoint(-20, -20));
+    ASSERT_NE(uiDragged, 0u);
+    const uint32_t auiHandles[3] = {CEditTools::eBrushSize, CEditTools::eBrushFalloff, CEditTools::eBrushStrength};
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(auiHandles[i]);
+        if (auiHandles[i] == uiDragged)
+            EXPECT_NE(Value(auiHandles[i]), afStart[i]) << "the drag changed its value";
+        else
+            EXPECT_EQ(Value(auiHandles[i]), afStart[i]) << "and no other";
+        EXPECT_GE(Value(auiHandles[i]), 0.0f);
+        EXPECT_LE(Value(auiHandles[i]), 1.0f);
+    }
     ASSERT_TRUE(WaitForTree(rModel));
-    EXPECT_EQ(CollectTreePositions(rModel), vBefore) << "hovering changes nothing of the tree";
+    EXPECT_EQ(CollectTreePositions(rModel), vBefore) << "the tree is untouched";
 }
