@@ -13,6 +13,7 @@
 #include "model/graph/Node.h"
 #include "model/graph/NodeForce.h"
 #include "model/tree/TreeModel.h"
+#include "render/EditHelper.h"
 #include "render/Projection.h"
 #include "scene/Anchor.h"
 #include "scene/EyeLight.h"
@@ -171,6 +172,8 @@ void C3dDisplaySystem::OnMouseDown(EyeMouseState* pMouse)
         ConvertMouseToProjectionCoordinates(m_cMouse, x, y);
         CProjection* pProjection = m_apProjections[m_nActiveView];
         SViewState* pState = m_apViewStates[m_nActiveView];
+        // A stroke the right button paints subtracts.
+        pTools->SetRightButtonHeld(pMouse->GetMode() == 2);
         switch (pMouse->GetMode())
         {
         case 1:
@@ -434,6 +437,15 @@ bool C3dDisplaySystem::OnMouseMove(EyeMouseState* pMouse, float dx, float dy, bo
         {
             if (bHovered)
                 SetCursorShape(c_nPointingHandCursor);
+            else if (m_pTransformManipulator->HasTargets())
+            {
+                // The gizmo on the selected vertices answers the pointer as anywhere else.
+                const int32_t nBefore = m_pTransformManipulator->GetHoveredHandle();
+                const int32_t nHandle =
+                    m_pTransformManipulator->HitTest(float(m_cMouse.GetX()), float(m_cMouse.GetY()), false);
+                SetHandleCursor(nHandle);
+                bRedraw = nHandle != nBefore;
+            }
         }
         else
         {
@@ -521,7 +533,7 @@ void C3dDisplaySystem::UpdateManipulators()
     if (pTools->IsVertexToolActive() && pTools->GetSelectedVertexCount() > 0 && pTools->GetActiveNode() != nullptr)
     {
         // The vertex tool moves its selection through the object that carries it, alone.
-        EyeDisplayObject* pHelper = pTools->GetEditHelper();
+        CEditHelper* pHelper = pTools->GetEditHelper();
         if (pHelper != nullptr && !pHelper->IsInactive())
             m_pTransformManipulator->Build(pState, {pHelper});
     }

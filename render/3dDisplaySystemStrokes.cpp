@@ -107,7 +107,13 @@ void C3dDisplaySystem::ClickPlace(EyeDisplayObject* pObject)
         return;
     const EyeVec3 vPoint = Vec(afPoint);
     const EyeVec3 vDirection = Vec(s.m_afDirection);
-    const int32_t nGroup = m_nClickPlaceGroup;
+    // The list the click places into follows the edit node's generator (0: no new nodes).
+    const int32_t nGroup = GetEditTools()->GetClickList(pNode);
+    if (nGroup == 0)
+    {
+        m_pStrokeTargetNode = nullptr;
+        return;
+    }
     if (pNode->IsMeshBranch())
     {
         // From one unit in front of the picked point, so that a depth slightly behind the surface

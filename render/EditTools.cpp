@@ -7,7 +7,9 @@
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
 #include "model/tree/TreeModel.h"
+#include "model/graph/VertexEdits.h"
 #include "platform/OpenGL.h"
+#include "render/EditHelper.h"
 #include "scene/NodeManipulators.h"
 
 #include <QSettings>
@@ -60,13 +62,6 @@ bool CEditTools::ToggleBendHandles()
     m_bBendHandlesShown = !m_bBendHandlesShown;
     RequestRedraw();
     return m_bBendHandlesShown;
-}
-
-void CEditTools::ScaleVertexFalloff(float fDelta, bool /*bManipulating*/)
-{
-    const float fFactor = fDelta >= 0.0f ? 1.0f + fDelta / 1000.0f : 1.0f - std::fabs(fDelta) / 1000.0f;
-    SetVertexFalloffDistance(m_fVertexFalloffDistance * fFactor);
-    RequestRedraw();
 }
 
 CNode* CEditTools::GetActiveNode() const
@@ -168,6 +163,10 @@ void CEditTools::EnterFreehandEdit()
         DeselectAll();
         TargetAndSelectEditNode();
         Refresh(nullptr, 0, 0, nullptr);
+        // The vertex tool's selection rides on the edit helper again.
+        if (m_uiFreehandTool == eVertex)
+            if (SVertexEdits* pEdits = GetCurrentMeshEdits())
+                HandEditsToHelper(pEdits, true);
         RequestPropertyBarRebuild();
     }
     RequestRedraw();
@@ -182,16 +181,49 @@ void CEditTools::TargetAndSelectEditNode()
     pNode->SetSelected(true);
 }
 
-// The handles, brushes and the vertex tool are not built yet: nothing below takes input or draws.
+// The node handles are the window's node manipulators (drawn by them, hovered and dragged here).
 
-void CEditTools::Refresh(const std::vector<EyeDisplayObject*>* /*pObjects*/, int32_t /*x*/, int32_t /*y*/,
-                         SViewState* /*pView*/)
+void CEditTools::Refresh(const std::vector<EyeDisplayObject*>* /*pObjects*/, int32_t x, int32_t y,
+                         SViewState* pView)
 {
+    if (m_nEditMode != 2)
+        return;
+    CNode* pNode = GetActiveNode();
+    if (m_uiFreehandTool == eVertex && pNode != nullptr)
+        RebindVertexEdits();
+    else if (m_uiFreehandTool == ePaint && pNode != nullptr && pNode != m_pBrushNode && PaintNode() != nullptr)
+    {
+        // A new node to paint: the brush goes under the mouse, or on the node's surface midway up.
+        m_pBrushNode = pNode;
+        if (pView != nullptr && PlaceBrush(x, y, pView))
+            return;
+        EyeVec3 vPoint;
+        if (pNode->FindSpineAt(0.5f, vPoint, 0))
+        {
+            EyeVec3 vDirection;
+            m_fBrushRadius = pNode->GetBendDistance(0.5f, vPoint, vDirection);
+            m_vBrushNormal = EyeVec3(0.0f, 0.0f, 1.0f);
+            m_vBrushPosition = vPoint;
+            m_bBrushOnSurface = true;
+        }
+    }
 }
 
-void CEditTools::RemoveHandlesOf(EyeDisplayObject* /*pObject*/) {}
-
-void CEditTools::BindEditHelper(CNode* /*pNode*/) {}
+void CEditTools::RemoveHandlesOf(EyeDisplayObject* pObject)
+{
+    if (pObject != nullptr && pObject == m_pBrushNode)
+    {
+        m_pBrushNode = nullptr;
+        m_bBrushOnSurface = false;
+        m_bPainting = false;
+    }
+    if (pObject != nullptr && pObject == GetActiveNode())
+    {
+        m_bDragging = false;
+        m_nHoveredRecord = -1;
+        HandEditsToHelper(nullptr, false);
+    }
+}
 
 void CEditTools::Draw(SViewState* pView, bool bActiveView)
 {
@@ -203,6 +235,10 @@ void CEditTools::Draw(SViewState* pView, bool bActiveView)
         if (!m_bDragging)
             PlaceMoveHandle(*pView);
         DrawMoveHandle(*pView);
+        if (!m_bDragging)
+            ValidateHelperEdits();
+        DrawBrush(*pView);
+        DrawVertexEdits(*pView);
     }
 }
 
@@ -251,6 +287,11 @@ const SManipulator* CEditTools::DraggableRecord(int32_t nRecord) const
 
 bool CEditTools::Hover(int32_t x, int32_t y, SViewState* pView)
 {
+    if (pView != nullptr && !m_bDragging && m_uiFreehandTool == ePaint && m_nEditMode == 2)
+        return BrushHover(x, y, pView);
+    // The vertex tool answers whether a vertex is under the pointer (the display system's cursor).
+    if (pView != nullptr && !m_bDragging && IsVertexToolActive())
+        return VertexHover(x, y, pView);
     if (pView != nullptr && !m_bDragging && MoveHandleHover(x, y, *pView))
         return true;
     if (pView != nullptr && !m_bDragging && (m_bBendGizmoVisible || BendNode() != nullptr))
@@ -333,6 +374,20 @@ bool CEditTools::PointOnDragLine(const SViewState& rView, float x, float y, EyeV
 
 bool CEditTools::BeginDrag(SViewState* pView, int32_t x, int32_t y)
 {
+    const uint32_t uiBrushHandle =
+        pView != nullptr && !SpaceHeld()
+            ? BrushHandleAt(float(x + pView->m_anViewport[0]), float(y + pView->m_anViewport[1]))
+            : 0u;
+    if (uiBrushHandle != 0)
+    {
+        // A brush handle: its value follows the mouse; nothing of the model changes.
+        m_uiHoveredBrushHandle = uiBrushHandle;
+        m_uiActiveBrushHandle = uiBrushHandle;
+        m_nPreviousDragX = x + pView->m_anViewport[0];
+        m_nPreviousDragY = y + pView->m_anViewport[1];
+        m_bDragging = true;
+        return true;
+    }
     if (pView != nullptr && m_uiHoveredBendHandle == eMoveHandle && GetActiveNode() != nullptr)
     {
         if (g_pSysApp != nullptr)
@@ -359,8 +414,12 @@ bool CEditTools::BeginDrag(SViewState* pView, int32_t x, int32_t y)
     return true;
 }
 
-bool CEditTools::Drag(SViewState* pView, int32_t x, int32_t y, float /*dx*/, float /*dy*/)
+bool CEditTools::Drag(SViewState* pView, int32_t x, int32_t y, float dx, float dy)
 {
+    if (m_bPainting)
+        return PaintStep(pView, x, y);
+    if (m_bDragging && m_uiActiveBrushHandle != 0)
+        return BrushHandleDrag(pView, dx, dy);
     if (pView != nullptr && m_bDragging && m_uiActiveBendHandle == eMoveHandle)
         return MoveHandleDrag(*pView, x, y);
     if (pView != nullptr && m_bDragging && m_uiActiveBendHandle != 0)
@@ -415,6 +474,7 @@ bool CEditTools::EndDrag()
 {
     const bool bWasDragging = m_bDragging;
     m_bDragging = false;
+    m_uiActiveBrushHandle = 0;
     m_uiActiveBendHandle = 0;
     m_uiHoveredBendHandle = 0;
     m_bValueShown = false;
@@ -435,24 +495,6 @@ std::string CEditTools::GetStatusText() const
     return pRecord != nullptr ? pRecord->m_strName : std::string();
 }
 
-void CEditTools::BeginPaint() {}
-
-void CEditTools::EndPaint() {}
-
-void CEditTools::BakeVertexManipulation() {}
-
-bool CEditTools::PickVertices(int32_t /*x*/, int32_t /*y*/, SViewState* /*pView*/)
-{
-    return false;
-}
-
-bool CEditTools::DeleteSelectedVertices()
-{
-    return false;
-}
-
-void CEditTools::RefreshVertexTarget(CNode* /*pNode*/, int32_t /*a*/, int32_t /*b*/) {}
-
 void CEditTools::ClearBends()
 {
     m_bBendGizmoVisible = false;
@@ -466,6 +508,8 @@ std::string CEditTools::GetHoverText(bool& rbHint)
 {
     rbHint = false;
     if (const char* szHelp = GetHandleHelpText(m_uiHoveredBendHandle))
+        return szHelp;
+    if (const char* szHelp = GetHandleHelpText(m_uiHoveredBrushHandle))
         return szHelp;
     return GetStatusText();
 }
@@ -481,4 +525,47 @@ std::string CEditTools::GetHoverTipText()
 bool CEditTools::IsBendToolActive() const
 {
     return GetEditMode() == 2 && m_uiFreehandTool == eBend;
+}
+
+int32_t CEditTools::GetClickList(CNode* pClicked)
+{
+    if (m_nForcedClickList != 0 || pClicked == nullptr)
+        return m_nForcedClickList;
+    CGenerator* pClickedGenerator = pClicked->GetGenerator();
+    CNode* pEdit = GetActiveNode();
+    if (pEdit == nullptr || m_pTreeModel == nullptr)
+        return pClickedGenerator != nullptr ? pClickedGenerator->m_nClickGroup : 0;
+    CGenerator* pEditGenerator = pEdit->GetGenerator();
+    std::vector<CGenerator*> vParents;
+    if (pEditGenerator != nullptr)
+        m_pTreeModel->GetParents(pEditGenerator, vParents);
+    if (pClickedGenerator != nullptr && !vParents.empty() && vParents.front() == pClickedGenerator)
+    {
+        // The edit node's kind grows on the clicked kind: it places into its own list, or the lowest
+        // one none of the clicked generator's children uses yet.
+        const int32_t nOwn = int32_t(pEditGenerator->m_pClickPlaceProperty->GetInt());
+        if (nOwn >= 1)
+            return nOwn;
+        std::vector<CGenerator*> vChildren;
+        m_pTreeModel->GetChildren(pClickedGenerator, vChildren);
+        for (int32_t n = 1; n <= 9; ++n)
+        {
+            const bool bUsed = std::any_of(vChildren.begin(), vChildren.end(),
+                                           [n](CGenerator* p) { return p->m_pClickPlaceProperty->GetInt() == n; });
+            if (!bUsed)
+            {
+                pEditGenerator->SetClickPlace(n);
+                return n;
+            }
+        }
+        return 0;
+    }
+    if (pClicked != pEdit)
+    {
+        if (pClickedGenerator != nullptr && pClickedGenerator == pEditGenerator)
+            return 1;
+        EyePrintf(g_pSysApp, "<warning>The selected node is not a child of the clicked node.  No new nodes added.\n");
+        return 0;
+    }
+    return pClickedGenerator != nullptr ? pClickedGenerator->m_nClickGroup : 0;
 }

@@ -8,8 +8,10 @@
 // current tree window's tools), the freehand tool and the tool settings the keys and the wheel step
 // (bend size, bend handles, the node handles' visibility, the vertex falloff). In node editing the
 // ring dials and arrows the edited nodes offer (drawn by the window's node manipulators) are hovered
-// and dragged here: a drag changes the bound node value of every selected node of the same type. The
-// bend gizmo, the brush strokes and the vertex tool's editing are not there yet.
+// and dragged here: a drag changes the bound node value of every selected node of the same type. In
+// freehand editing the bend gizmo bends the edit node, the brush paints its layers, and the vertex
+// tool picks vertices of its mesh and lets the transform manipulator move them through the window's
+// edit helper.
 
 #include "eye/EyeMath.h"
 
@@ -17,11 +19,13 @@
 #include <string>
 #include <vector>
 
+class CEditHelper;
 class CNode;
 class CNodeManipulators;
 struct SManipulator;
 class CTreeModel;
 class EyeDisplayObject;
+struct SVertexEdits;
 struct SViewState;
 
 class CEditTools
@@ -46,8 +50,8 @@ class CEditTools
 
     void SetTreeModel(CTreeModel* pModel) { m_pTreeModel = pModel; }
     // The scene object that carries the vertex selection for the transform manipulator.
-    void SetEditHelper(EyeDisplayObject* pHelper) { m_pEditHelper = pHelper; }
-    EyeDisplayObject* GetEditHelper() const { return m_pEditHelper; }
+    void SetEditHelper(CEditHelper* pHelper) { m_pEditHelper = pHelper; }
+    CEditHelper* GetEditHelper() const { return m_pEditHelper; }
     // The window's records of the handles the edited nodes offer.
     void SetNodeHandles(CNodeManipulators* pHandles) { m_pNodeHandles = pHandles; }
     // The record under the mouse (-1 none) and, while it is dragged, "%s: %4.2f" of its value.
@@ -68,7 +72,14 @@ class CEditTools
     // The tree model's edit node, or null.
     CNode* GetActiveNode() const;
     uint32_t GetFreehandTool() const { return m_uiFreehandTool; }
-    void SetFreehandTool(uint32_t uiTool) { m_uiFreehandTool = uiTool; }
+    // Stores the tool; the edit helper lets go of the vertex edits it carried.
+    void SetFreehandTool(uint32_t uiTool);
+    // The click-place list a click on a node places into: the forced list when one is set, else one
+    // chosen from how the edit node's generator hangs under the clicked node's (0: place nothing).
+    int32_t GetClickList(CNode* pClicked);
+    // A list every click places into (0 chooses automatically).
+    void SetForcedClickList(int32_t nList) { m_nForcedClickList = nList; }
+    int32_t GetForcedClickList() const { return m_nForcedClickList; }
     virtual bool IsVertexToolActive() const;
     // Bend or paint tool on an edit node: the transform manipulator neither draws nor drags then.
     bool IsBendOrPaintToolActive() const;
@@ -76,7 +87,8 @@ class CEditTools
     bool IsSpaceClickTool() const;
     // An edit node and Space held: the right button paints.
     bool CanPaintWithRightButton() const;
-    virtual bool IsDragging() const { return m_bDragging; }
+    // A handle drag or a paint stroke is in progress.
+    virtual bool IsDragging() const { return m_bDragging || m_bPainting; }
 
     // Mode switches; each only asks for a redraw when the mode is already the requested one.
     // Generator editing: the control points go, the selection is cleared and the edit node's generator
@@ -113,18 +125,20 @@ class CEditTools
     virtual bool PickVertices(int32_t x, int32_t y, SViewState* pView);
     // True when selected vertices were deleted.
     virtual bool DeleteSelectedVertices();
-    virtual int32_t GetSelectedVertexCount() const { return 0; }
+    // The selected vertices of the current mesh edits, in node or freehand editing with the vertex tool.
+    virtual int32_t GetSelectedVertexCount() const;
     // The skins of the edit node the vertex tool may edit: their number (0 without an edit node or for
     // a kind without vertex edits) and the node's name of skin i ("Error" outside them, empty without an
     // edit node).
     int32_t GetVertexMeshCount() const;
     std::string GetVertexMeshName(int32_t nIndex) const;
+    // The display system's vertex-target refresh: the edit helper follows the node (a and b are the
+    // caller's and unused here).
+    virtual void RefreshVertexTarget(CNode* pNode, int32_t a, int32_t b);
     // Freehand editing with the bend tool (the wheel with Ctrl sizes the bend).
     virtual bool IsBendToolActive() const;
     // An edit node and Space held: the right button paints.
     virtual bool IsSpaceToolActive() const { return CanPaintWithRightButton(); }
-    // The freehand vertex target follows the node (the two values come from the caller).
-    virtual void RefreshVertexTarget(CNode* pNode, int32_t a, int32_t b);
     // Drops every bend gizmo and forgets the current bend and its node.
     virtual void ClearBends();
     // A bend gizmo is current, and whether one of its values is being dragged: hovering then shows
@@ -199,17 +213,90 @@ class CEditTools
     void ToggleArtDirectorGizmo() { m_nArtDirectorGizmoHidden = m_nArtDirectorGizmoHidden != 0 ? 0 : 1; }
     bool IsArtDirectorGizmoHidden() const { return m_nArtDirectorGizmoHidden != 0; }
     float GetVertexFalloffDistance() const { return m_fVertexFalloffDistance; }
-    void SetVertexFalloffDistance(float fDistance)
+    // Not below 0; the soft selection follows.
+    void SetVertexFalloffDistance(float fDistance);
+
+    // ---- The paint brush ----
+    // The brush's three handles.
+    enum EBrushHandle : uint32_t
     {
-        m_fVertexFalloffDistance = fDistance < 0.0f ? 0.0f : fDistance;
-    }
+        eBrushSize = 256,
+        eBrushFalloff = 512,
+        eBrushStrength = 1024
+    };
+    // Paint layers and modes of the brush panel.
+    enum EPaintLayer : uint32_t
+    {
+        eLayerDisplacement = 0,
+        eLayerFeatures = 1,
+        eLayerColors = 2
+    };
+    enum EPaintMode : uint32_t
+    {
+        ePaintAdd = 0,
+        ePaintSmooth = 1,
+        ePaintSet = 2
+    };
+    // Clamp to [0, 1].
+    void SetBrushSize(float fSize);
+    void SetBrushFalloff(float fFalloff);
+    void SetBrushStrength(float fStrength);
+    float GetBrushSize() const { return m_fBrushSize; }
+    float GetBrushFalloff() const { return m_fBrushFalloff; }
+    float GetBrushStrength() const { return m_fBrushStrength; }
+    void SetPaintLayer(uint32_t uiLayer) { m_uiPaintLayer = uiLayer; }
+    uint32_t GetPaintLayer() const { return m_uiPaintLayer; }
+    void SetPaintMode(uint32_t uiMode) { m_uiPaintMode = uiMode; }
+    uint32_t GetPaintMode() const { return m_uiPaintMode; }
+    // The value and the colour painted in set mode, and the colour channels (bits red, green, blue).
+    void SetPaintSetValue(float fValue) { m_fSetValue = fValue; }
+    void SetPaintSetColor(float r, float g, float b);
+    void SetPaintColorChannels(uint32_t uiChannels) { m_uiColorChannels = uiChannels; }
+    // The press that starts a stroke came from the right button: the stroke subtracts.
+    void SetRightButtonHeld(bool bHeld) { m_bRightButtonHeld = bHeld; }
+    // Puts the brush on the edit node's surface under a window position; false (no brush) off it.
+    bool PlaceBrush(int32_t x, int32_t y, SViewState* pView);
+    bool IsPainting() const { return m_bPainting; }
+    bool IsBrushOnSurface() const { return m_bBrushOnSurface; }
+    const EyeVec3& GetBrushPosition() const { return m_vBrushPosition; }
+    float GetBrushRadius() const { return m_fBrushRadius; }
+    uint32_t GetHoveredBrushHandle() const { return m_uiHoveredBrushHandle; }
+    // The strength one dab hands to the node: 0.025 x the brush strength, negative for the right button.
+    float GetDabStrength() const;
+    // Frees the current layer's map of the edit node (all three colour maps for the colour layer).
+    void ClearPaintLayer();
+
+    // ---- The vertex tool ----
+    // The mesh edits of the edit node for the vertex mesh and level of detail, created on demand;
+    // null without an edit node that takes vertex edits.
+    SVertexEdits* GetCurrentMeshEdits() const;
+    // The index of the mesh the vertex tool edits; outside [0, mesh count) it becomes 0.
+    void SetVertexMesh(int32_t nMesh);
+    int32_t GetVertexMesh() const { return m_nVertexMesh; }
+    void SetVertexFalloffCurve(uint32_t uiCurve);
+    uint32_t GetVertexFalloffCurve() const { return m_uiVertexFalloffCurve; }
+    void SetSoftSelection(bool bOn);
+    bool GetSoftSelection() const;
+    // The pane's texts: "None" without mesh edits, else their title and report.
+    std::string GetVertexSelectionTitle() const;
+    std::string GetVertexReport() const;
+    // Empty when the model has vertex colours, else how to get them.
+    std::string GetVertexColorMessage() const;
+    bool AreVertexColorsEnabled() const;
+    // The pane's "Clear all" and "Clear selected".
+    void ClearAllVertexEdits();
+    void ClearSelectedVertexEdits();
+    // The node keeps a vertex-edit slot per mesh and level of detail.
+    void RebindVertexEdits();
+    bool IsVertexHovered() const { return m_bVertexHovered; }
 
   protected:
     // The edit node becomes the model's ray-cast target and is selected.
     void TargetAndSelectEditNode();
 
     CTreeModel* m_pTreeModel = nullptr;
-    EyeDisplayObject* m_pEditHelper = nullptr;
+    CEditHelper* m_pEditHelper = nullptr;
+    int32_t m_nForcedClickList = 0;
     uint32_t m_uiFreehandTool = eBend;
     int32_t m_nEditMode = 0;
     int32_t m_nViewportWidth = 0;
@@ -223,6 +310,52 @@ class CEditTools
     static bool s_bRotateGizmoShown;
 
   private:
+    // The brush's share of the hover, drag and draw.
+    bool BrushHover(int32_t x, int32_t y, SViewState* pView);
+    // The brush handle under a window position (0 none), from the last draw.
+    uint32_t BrushHandleAt(float x, float y) const;
+    bool PaintStep(SViewState* pView, int32_t x, int32_t y);
+    bool BrushHandleDrag(SViewState* pView, float dx, float dy);
+    void DrawBrush(const SViewState& rView);
+    // The edit node when it takes paint.
+    CNode* PaintNode() const;
+    // The vertex tool's share.
+    bool VertexHover(int32_t x, int32_t y, SViewState* pView);
+    void DrawVertexEdits(const SViewState& rView);
+    // The helper holds the current mesh edits (placed on their selection when bPlace), or none.
+    void HandEditsToHelper(SVertexEdits* pEdits, bool bPlace);
+    // Puts the helper on the selection of the edits, as the start of the next move.
+    void PlaceHelper(SVertexEdits* pEdits);
+    // The helper lets go of edits that are no longer the edit node's current ones (undo, a new node).
+    void ValidateHelperEdits();
+
+    bool m_bPainting = false;
+    bool m_bBrushOnSurface = false;
+    bool m_bRightButtonHeld = false;
+    float m_fBrushSize = 0.275f;
+    float m_fBrushFalloff = 0.5f;
+    float m_fBrushStrength = 0.5f;
+    EyeVec3 m_vBrushPosition;
+    EyeVec3 m_vBrushNormal;
+    float m_fBrushRadius = 0.0f;
+    uint32_t m_uiPaintMode = ePaintAdd;
+    uint32_t m_uiPaintLayer = eLayerDisplacement;
+    float m_fSetValue = 0.0f;
+    float m_afSetColor[3] = {0.0f, 0.0f, 0.0f};
+    uint32_t m_uiColorChannels = 7;
+    CNode* m_pBrushNode = nullptr;
+    uint32_t m_uiHoveredBrushHandle = 0;
+    uint32_t m_uiActiveBrushHandle = 0;
+    // The window polygons of the three brush handles from the last draw (strips).
+    std::vector<EyeVec2> m_avBrushPolygons[3];
+    // Window points of the brush centre and of the strength bar's ends, from the last draw.
+    EyeVec2 m_vBrushCenterWindow;
+    EyeVec2 m_avStrengthBarWindow[2];
+    uint32_t m_uiVertexFalloffCurve = 0;
+    bool m_bVertexHovered = false;
+    int32_t m_nVertexMesh = 0;
+    int32_t m_nLevelOfDetail = 0;
+
     // The bend gizmo's share of the hover, press, drag and draw.
     bool BendHover(int32_t x, int32_t y, const SViewState& rView);
     bool BendBeginDrag(const SViewState& rView, int32_t x, int32_t y);

@@ -584,6 +584,12 @@ const char* CEditTools::GetHandleHelpText(uint32_t uiFlag)
         return "Drag to twist";
     case eMoveHandle:
         return "Drag to move/rotate";
+    case eBrushSize:
+        return "Drag to change size";
+    case eBrushFalloff:
+        return "Drag to change falloff";
+    case eBrushStrength:
+        return "Drag to change strength";
     default:
         return nullptr;
     }

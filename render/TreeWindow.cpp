@@ -30,6 +30,7 @@
 
 #include "render/EditTools.h"
 #include "eye/Eye3dCamera.h"
+#include "render/EditHelper.h"
 #include "scene/CollisionObject.h"
 #include "scene/Fan.h"
 
@@ -78,6 +79,10 @@ CTreeWindow::CTreeWindow() : QObject(nullptr)
     m_p3dDisplaySystem->AddObject(m_pNodeManipulators.get());
     // In node editing the edit tools drag the values these handles stand for.
     m_p3dDisplaySystem->GetEditTools()->SetNodeHandles(m_pNodeManipulators.get());
+    // The vertex tool's selection is moved through the edit helper.
+    m_pEditHelper = std::make_unique<CEditHelper>();
+    m_p3dDisplaySystem->AddObject(m_pEditHelper.get());
+    m_p3dDisplaySystem->GetEditTools()->SetEditHelper(m_pEditHelper.get());
     // Scene cameras preview what they see through the active window's renderer.
     CSceneCamera::s_pfnDrawThroughCamera = [](CSceneCamera* pCamera, int32_t nWidth, int32_t nHeight)
     {
@@ -97,6 +102,9 @@ CTreeWindow::~CTreeWindow()
     m_p3dDisplaySystem->ForgetObject(m_cTreeModel.GetLightObject());
     m_p3dDisplaySystem->ForgetObject(GetFanObject(m_cTreeModel.m_pFan));
     m_p3dDisplaySystem->ForgetObject(m_pNodeManipulators.get());
+    m_p3dDisplaySystem->GetEditTools()->SetEditHelper(nullptr);
+    m_p3dDisplaySystem->ForgetObject(m_pEditHelper.get());
+    m_pEditHelper.reset();
     // Control points outlive the display system (their nodes belong to the model, which the document
     // base deletes later): they no longer tell this window when they go. The root list holds only
     // live points, since every point leaves it when it is deleted.

@@ -25,6 +25,7 @@ class C3dDisplaySystem;
 class CDemoCamera;
 class CFbxSceneLoader;
 class CViewGizmos;
+class CEditHelper;
 class CNodeManipulators;
 class CDisplaySystemGroupWidget;
 class QDialog;
@@ -79,6 +80,10 @@ struct SOverlayRect
 class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocument
 {
     Q_OBJECT
+
+  public:
+    // The model and the edit tools follow a change of the window's selection.
+    void OnSelectionChanged() override;
 
   public:
     // Positions in the window property table (m_vProperties). Entries 8 to 13 are never created.
@@ -801,6 +806,8 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     // The anchors of the selected nodes and the axis tripod, drawn by the display system.
     std::unique_ptr<CViewGizmos> m_pGizmos;
     std::unique_ptr<CNodeManipulators> m_pNodeManipulators;
+    // The scene object the transform manipulator moves for the vertex tool's selection.
+    std::unique_ptr<CEditHelper> m_pEditHelper;
     // Animate without clearing the model's one-shot animation request.
     bool AnimateStep();
     // Creates the window properties in their list order, with defaults, limits and choices.

@@ -53,6 +53,16 @@ void SelectFromEntry(QObject* pSender, const std::vector<T*>& vList, FnObject fn
 }
 } // namespace
 
+void CTreeWindow::OnSelectionChanged()
+{
+    std::vector<EyeDisplayObject*> vSelected;
+    for (EyeDisplayObject* pObject : m_p3dDisplaySystem->m_vRootObjects)
+        pObject->CollectSelected(vSelected);
+    // The bend gizmo went with the node it was on.
+    if (m_cTreeModel.OnSelectionChanged(vSelected))
+        m_p3dDisplaySystem->GetEditTools()->ClearBends();
+}
+
 void CTreeWindow::SlotSelection()
 {
     QMenu cMenu;

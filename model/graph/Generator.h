@@ -497,6 +497,8 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     float m_vecBackgroundIconColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     bool m_bForceMarked = false;
     int32_t m_nClickGroup = 1;
+    // A branch-mesh generator under an edited hand-drawn branch: skipped by picking.
+    bool m_bPassThrough = false;
     int32_t m_nPrimitiveTotal = 0;
     bool m_bPassRunning = false;
     bool m_bPendingBatchClear = true;

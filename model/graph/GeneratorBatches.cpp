@@ -439,6 +439,9 @@ bool CGenerator::DrawGeometryBatches(int32_t nPass, int32_t nRow, int32_t nLayer
 {
     if (!m_bActive || IsHiddenOrIsolated() || m_bPassRunning)
         return false;
+    // Picking looks through a pass-through generator to the drawn branch on it.
+    if (m_bPassThrough && nPass == eBatchPassPick)
+        return false;
     const int32_t m = EditMode();
 
     if (m_pBatchedNode != nullptr)

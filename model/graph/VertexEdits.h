@@ -15,6 +15,7 @@
 class CNode;
 class CSkin;
 class EyeXMLInterface;
+class EyeTransform;
 
 struct SVertexSelection
 {
@@ -49,6 +50,39 @@ struct SVertexEdits
     // count drops that list with a message instead of allocating for it.
     void ReadXml(EyeXMLInterface* pXml);
     void WriteXml(EyeXMLInterface* pXml) const;
+
+    // ---- Selection (the vertex tool) ----
+    // Recomputes the selected count, the soft weights around the selected vertices (radius r times
+    // the mesh scale, falloff kind k), the line colours, the centre, the title and the report.
+    void UpdateSoftSelection(float fRadius, int32_t nFalloff);
+    // The report of the first selected vertex, and the title for the selected count.
+    void RefreshReport();
+    // Selects the first corner of the triangle at uiFirst in the index list lying closer than
+    // fDistance to the point, then updates the soft selection; true when a corner was selected.
+    bool SelectNearTriangle(const EyeVec3& vPoint, uint32_t uiFirst, float fDistance, float fRadius,
+                                   int32_t nFalloff);
+    // True when a corner of that triangle lies closer than fDistance to the point.
+    bool IsNearTriangle(const EyeVec3& vPoint, uint32_t uiFirst, float fDistance) const;
+    void ClearSelection();
+    // The selected vertices lose their moves and rotations (they stay selected).
+    void ClearSelected();
+    // Every vertex loses its move and rotation, and the live drag its offset and rotation.
+    void ClearAll();
+    // The selected vertices are flagged deleted and deselected.
+    void DeleteSelected();
+    // Puts the manipulator object at the mean position of the selected vertices, turned to their mean
+    // frame, without that placement counting as a move. Nothing without a selection.
+    void PlaceManipulator(EyeTransform* pManipulator);
+    // A manipulator drag: the live offset and rotation since the drag started.
+    void OnManipulatorMoved(const EyeVec3& vOffset, const EyeAxisAngle& sRotation);
+    // The undo step "Vertex move" of the owning node.
+    void RecordMoveUndo();
+    // The current (edited) position of a vertex, or the origin outside the mesh.
+    EyeVec3 GetMeshPosition(uint32_t uiVertex) const;
+    // The corner vertex of an index-list entry, or UINT32_MAX outside the mesh.
+    uint32_t GetCornerVertex(uint32_t uiEntry) const;
+    // The weight the soft selection gives at e = 1 - d / R for a falloff kind.
+    static float ShapeFalloff(float e, int32_t nFalloff);
 
     // The frame a vertex's edits are expressed in: the captured one, or identity past the list.
     EyeMatrix3 GetVertexFrame(uint32_t uiVertex) const;

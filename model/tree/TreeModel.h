@@ -576,6 +576,10 @@ class CTreeModel : public EyeDisplayObject
     // Loads a template of that folder into the model's document (the active one); the generators it
     // added, none when it failed or the document is not active.
     std::vector<CGenerator*> LoadHandDrawnTemplate(const std::string& strFile);
+    // A stitch receiver holds one drawn node: a further stroke goes into a copy the document makes of
+    // it, linked under the same parent generator, without nodes. Null when there is no active document
+    // of this model or the copy fails.
+    CGenerator* DuplicateHandDrawnTarget(CGenerator* pTarget);
 
     // Control points and hand-drawn edits.
     std::vector<CControlPoint*> m_vControlPoints;
@@ -1040,6 +1044,13 @@ class CTreeModel : public EyeDisplayObject
     // Recounts the model and the selection statistics from the generators' batches of the shown level
     // of detail.
     void UpdatePolygonStatistics();
+    // Marks the branch-mesh parents and ancestors of the hand-drawn generators whose control points
+    // are listed: the pick pass looks through them, so that a drawn branch on a mesh stays editable.
+    void UpdatePassThroughFlags(const std::vector<EyeDisplayObject*>& vObjects);
+    // After every selection change of the window: highlighting on (unless a save runs), outline and
+    // statistics refreshed, the ray-cast target dropped when neither it nor its generator is still
+    // selected, the pass-through marks updated. True when the ray-cast target was dropped.
+    bool OnSelectionChanged(const std::vector<EyeDisplayObject*>& vSelected);
     // Rebuilds the generators' batches of a level of detail (of every level with bAllLods), then
     // recounts the statistics; starts a due leaf-collision pass after an interactive redraw.
     void RebuildGeneratorBatches(int32_t nLod, bool bAllLods);

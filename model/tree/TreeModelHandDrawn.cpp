@@ -68,6 +68,45 @@ std::vector<CGenerator*> CTreeModel::LoadHandDrawnTemplate(const std::string& st
     return vAdded;
 }
 
+CGenerator* CTreeModel::DuplicateHandDrawnTarget(CGenerator* pTarget)
+{
+    CTreeDocument* pDocument =
+        g_pSysApp != nullptr ? dynamic_cast<CTreeDocument*>(g_pSysApp->GetActiveDisplaySystem()) : nullptr;
+    if (pTarget == nullptr || pDocument == nullptr || &pDocument->m_cTreeModel != this)
+        return nullptr;
+    std::vector<CGenerator*> vParents;
+    GetParents(pTarget, vParents);
+    // The document copies what is selected: the receiver alone.
+    SetAllSelected(false, true);
+    pTarget->SetSelected(true);
+    const size_t nBefore = m_vGenerators.size();
+    pDocument->Duplicate();
+    pTarget->SetSelected(false);
+    CGenerator* pCopy = nullptr;
+    for (size_t i = nBefore; i < m_vGenerators.size(); ++i)
+        if (m_vGenerators[i]->GetTemplateNode() != nullptr &&
+            m_vGenerators[i]->GetTemplateNode()->GetClassName() == pTarget->GetTemplateNode()->GetClassName())
+            pCopy = m_vGenerators[i];
+    if (pCopy == nullptr)
+        return nullptr;
+    pCopy->SetSelected(false);
+    // The stroke draws the copy's only node.
+    if (pCopy->GetNodeCount() > 0)
+    {
+        std::vector<EyeBase*> vNodes(pCopy->GetNodes().begin(), pCopy->GetNodes().end());
+        DeleteObjects(vNodes, false, true);
+    }
+    pCopy->SetLevel(pTarget->GetLevel());
+    pCopy->SetHandDrawn(true);
+    pCopy->m_bHandDrawnTarget = true;
+    if (!vParents.empty())
+        if (CLink* pLink = CreateLink(vParents.front(), pCopy))
+            RecordUndoStep(pLink, "link creation", true);
+    pCopy->m_bEverBeenLinked = true;
+    RebuildGeneratorOrder();
+    return pCopy;
+}
+
 void CTreeModel::ClickPlace(CGenerator* pParent, int32_t nSurface)
 {
     if (pParent == nullptr)
@@ -148,6 +187,9 @@ bool CTreeModel::CreateHandDrawnGenerator(CNode* pParentNode, float fStart, floa
         return nullptr;
     };
     CGenerator* pTarget = FindTarget(pParentGenerator);
+    if (pTarget != nullptr && IsKind(pTarget, "Stitch") && pTarget->GetNodeCount() == 1)
+        if (CGenerator* pCopy = DuplicateHandDrawnTarget(pTarget))
+            pTarget = pCopy;
     bool bThroughContainer = false;
     if (pTarget == nullptr)
     {

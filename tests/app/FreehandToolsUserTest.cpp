@@ -6,11 +6,17 @@
 
 #include "eye/ViewState.h"
 #include "model/graph/Generator.h"
+#include "model/geometry/RayCast.h"
+#include "model/geometry/Skin.h"
 #include "model/graph/Node.h"
+#include "model/graph/NodeHandData.h"
+#include "model/graph/VertexEdits.h"
 #include "model/tree/TreeModel.h"
 #include "render/3dDisplaySystem.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/EditTools.h"
+#include "render/EditHelper.h"
+#include "render/TransformManipulator.h"
 #include "render/TreeWindow.h"
 #include "support/HeadlessApp.h"
 #include "support/VertexWords.h"
@@ -546,4 +552,364 @@ TEST_F(FreehandToolsUserTest, TheMoveHandleSlidesABranchAlongItsParent)
     QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(WaitForTree(rModel));
     EXPECT_NEAR(pBranch->GetCommonEditFloat(CNode::eEditPosition), 0.0f, 1e-6f);
+}
+
+namespace
+{
+// The cell-by-cell change of a paint layer between two copies (the missing cells of an empty layer
+// count as 0).
+std::pair<float, float> ChangeRange(const std::vector<float>& vBefore, const std::vector<float>& vAfter)
+{
+    float fLow = 0.0f, fHigh = 0.0f;
+    for (size_t i = 0; i < vAfter.size(); ++i)
+    {
+        const float d = vAfter[i] - (i < vBefore.size() ? vBefore[i] : 0.0f);
+        fLow = std::min(fLow, d);
+        fHigh = std::max(fHigh, d);
+    }
+    return {fLow, fHigh};
+}
+} // namespace
+
+// The paint tool on the trunk: with Space held the brush sits on the bark under the mouse; a press
+// paints one dab of 0.025 x the strength into the displacement layer (the right button takes it
+// away), a drag paints a stroke that shows while the mouse moves, and each press is one undo step.
+TEST_F(FreehandToolsUserTest, PaintingTheTrunkAddsDisplacementAndEachStrokeIsOneUndoStep)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
+    QPoint cTrunk;
+    ASSERT_NO_FATAL_FAILURE(EnterTheBendToolOnTheTrunk(cTrunk));
+    QToolButton* pPaint = m_pWindow->findChild<QToolButton*>("FreehandTool_Paint");
+    ASSERT_NE(pPaint, nullptr);
+    QTest::mouseClick(pPaint, Qt::LeftButton);
+    ASSERT_EQ(rTools.GetFreehandTool(), uint32_t(CEditTools::ePaint));
+    rTools.SetBrushStrength(0.4f);
+    const auto vBefore = CollectTreePositions(rModel);
+
+    // Space and a move: the brush lands on the trunk where the mouse points.
+    QTest::keyPress(m_pView, Qt::Key_Space);
+    QTest::mouseMove(m_pHandle, InWindow(cTrunk + QPoint(1, 0)));
+    QTest::mouseMove(m_pHandle, InWindow(cTrunk));
+    m_pView->grabFramebuffer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.IsBrushOnSurface(); }, 2000));
+    const QPoint cBrush = ToWidget(rTools.GetBrushPosition());
+    EXPECT_LE((cBrush - cTrunk).manhattanLength(), 4) << "the brush sits under the mouse";
+    EXPECT_GT(rTools.GetBrushRadius(), 0.0f) << "it takes the trunk's radius there";
+    Shot("paint-1-brush");
+
+    auto Layer = [&]() -> std::vector<float>
+    {
+        return m_pTrunk->m_pFreeHand != nullptr
+                   ? m_pTrunk->m_pFreeHand->m_aPaintLayers[SFreeHandData::ePaintDisplacement].m_vData
+                   : std::vector<float>();
+    };
+    auto Dab = [&](Qt::MouseButton eButton)
+    {
+        QTest::mousePress(m_pHandle, eButton, Qt::NoModifier, InWindow(cTrunk));
+        QTest::mouseRelease(m_pHandle, eButton, Qt::NoModifier, InWindow(cTrunk));
+        EXPECT_FALSE(rTools.IsPainting()) << "the release ends the stroke";
+        EXPECT_TRUE(WaitForTree(rModel));
+        m_pView->grabFramebuffer();
+    };
+    const std::vector<float> vEmpty = Layer();
+    Dab(Qt::LeftButton);
+    const std::vector<float> vLeft = Layer();
+    ASSERT_FALSE(vLeft.empty()) << "the dab made the layer";
+    auto [fLow, fHigh] = ChangeRange(vEmpty, vLeft);
+    EXPECT_NEAR(fHigh, 0.025f * 0.4f, 1e-5f) << "one dab adds 0.025 x the strength at its centre";
+    EXPECT_GE(fLow, 0.0f);
+    Dab(Qt::RightButton);
+    const std::vector<float> vRight = Layer();
+    std::tie(fLow, fHigh) = ChangeRange(vLeft, vRight);
+    EXPECT_NEAR(fLow, -0.025f * 0.4f, 1e-5f) << "the right button subtracts";
+    EXPECT_LE(fHigh, 0.0f);
+
+    // A stroke up the trunk: the bark changes while the button is still held.
+    rTools.SetBrushStrength(1.0f);
+    const auto vBeforeStroke = CollectTreePositions(rModel);
+    QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cTrunk));
+    for (int i = 1; i <= 8; ++i)
+    {
+        QTest::mouseMove(m_pHandle, InWindow(cTrunk + QPoint(0, -3 * i)));
+        QTest::qWait(20);
+    }
+    EXPECT_TRUE(rTools.IsPainting());
+    EXPECT_TRUE(WaitForTree(rModel));
+    m_pView->grabFramebuffer();
+    EXPECT_NE(CollectTreePositions(rModel), vBeforeStroke) << "the painted trunk shows during the stroke";
+    Shot("paint-2-stroke");
+    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cTrunk + QPoint(0, -24)));
+    QTest::keyRelease(m_pView, Qt::Key_Space);
+    ASSERT_TRUE(WaitForTree(rModel));
+
+    // One Ctrl+Z per press: the stroke, the subtracting dab, the first dab.
+    QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_EQ(Layer(), vRight);
+    QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_EQ(Layer(), vLeft);
+    QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_EQ(CollectTreePositions(rModel), vBefore);
+    Shot("paint-3-undone");
+
+    // A stroke whose release never comes (the view loses the focus) ends there: later moves paint nothing.
+    QTest::keyPress(m_pView, Qt::Key_Space);
+    QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cTrunk));
+    QTest::mouseMove(m_pHandle, InWindow(cTrunk + QPoint(0, -6)));
+    ASSERT_TRUE(rTools.IsPainting());
+    QFocusEvent cFocusOut(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(m_pView, &cFocusOut);
+    EXPECT_FALSE(rTools.IsPainting());
+    const std::vector<float> vCut = Layer();
+    QTest::keyRelease(m_pView, Qt::Key_Space);
+    QTest::mouseMove(m_pHandle, InWindow(cTrunk + QPoint(0, -20)));
+    m_pView->grabFramebuffer();
+    EXPECT_EQ(Layer(), vCut) << "no dab after the stroke ended";
+    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cTrunk + QPoint(0, -20)));
+}
+
+// The vertex tool on the trunk: the pointer over a vertex finds it, a click selects it and puts the
+// gizmo on it; dragging the gizmo's arrow moves the vertex while the mouse moves, the release keeps the
+// move, and one Ctrl+Z puts the vertex back.
+TEST_F(FreehandToolsUserTest, TheVertexToolMovesAPickedVertexWithTheGizmoAndUndoPutsItBack)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    C3dDisplaySystem& rSystem = *m_pTree->Get3dDisplaySystem();
+    CEditTools& rTools = *rSystem.GetEditTools();
+    QPoint cTrunk;
+    ASSERT_NO_FATAL_FAILURE(EnterTheBendToolOnTheTrunk(cTrunk));
+    QToolButton* pEdit = m_pWindow->findChild<QToolButton*>("FreehandTool_Edit");
+    ASSERT_NE(pEdit, nullptr);
+    QTest::mouseClick(pEdit, Qt::LeftButton);
+    ASSERT_TRUE(rTools.IsVertexToolActive());
+    SVertexEdits* pEdits = rTools.GetCurrentMeshEdits();
+    ASSERT_NE(pEdits, nullptr);
+    ASSERT_NE(pEdits->m_pSkin, nullptr) << "the trunk's mesh is bound";
+    EXPECT_EQ(rTools.GetVertexSelectionTitle(), "No vertex selected");
+
+    // A vertex the viewer sees: the corner nearest to where the ray through the trunk point hits.
+    const SViewState& s = *rSystem.GetActiveViewState();
+    const qreal r = m_pView->devicePixelRatioF();
+    const double wx = cTrunk.x() * r, wy = (m_pView->height() - cTrunk.y()) * r;
+    double n[3], f[3];
+    gluUnProject(wx, wy, 0.0, s.m_adModelview, s.m_adProjection, s.m_anViewport, &n[0], &n[1], &n[2]);
+    gluUnProject(wx, wy, 1.0, s.m_adModelview, s.m_adProjection, s.m_anViewport, &f[0], &f[1], &f[2]);
+    const EyeVec3 d = EyeVec3(float(f[0] - n[0]), float(f[1] - n[1]), float(f[2] - n[2])).Normalized();
+    const float afRay[6] = {float(n[0]), float(n[1]), float(n[2]), d.x, d.y, d.z};
+    SRayHit sHit;
+    ASSERT_TRUE(rModel.IntersectRayCastTarget(afRay, sHit));
+    uint32_t uiVertex = pEdits->GetCornerVertex(sHit.m_uiFirstIndex);
+    for (uint32_t k = 1; k < 3; ++k)
+    {
+        const uint32_t c = pEdits->GetCornerVertex(sHit.m_uiFirstIndex + k);
+        if ((pEdits->GetMeshPosition(c) - sHit.m_vPosition).Length() <
+            (pEdits->GetMeshPosition(uiVertex) - sHit.m_vPosition).Length())
+            uiVertex = c;
+    }
+    const EyeVec3 vStart = pEdits->GetMeshPosition(uiVertex);
+    const QPoint cVertex = ToWidget(vStart);
+
+    QTest::mouseMove(m_pHandle, InWindow(cVertex + QPoint(1, 1)));
+    QTest::mouseMove(m_pHandle, InWindow(cVertex));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.IsVertexHovered(); }, 2000)) << "the pointer finds it";
+    QTest::mouseClick(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cVertex));
+    CTransformManipulator& rGizmo = *rSystem.m_pTransformManipulator;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            m_pView->grabFramebuffer();
+            return rTools.GetSelectedVertexCount() == 1 && rGizmo.HasTargets();
+        },
+        3000));
+    pEdits = rTools.GetCurrentMeshEdits();
+    EXPECT_EQ(rTools.GetVertexSelectionTitle().rfind("Vertex ", 0), 0u) << rTools.GetVertexSelectionTitle();
+    ASSERT_EQ(rGizmo.m_vTargets.size(), 1u);
+    EXPECT_EQ(rGizmo.m_vTargets[0].m_pObject, static_cast<EyeDisplayObject*>(rTools.GetEditHelper()))
+        << "the gizmo moves the selection through the edit helper";
+    uint32_t uiSelected = 0;
+    for (size_t i = 0; i < pEdits->m_aSelection.size(); ++i)
+        if (pEdits->m_aSelection[i].m_bSelected)
+            uiSelected = uint32_t(i);
+    const EyeVec3 vSelected = pEdits->GetMeshPosition(uiSelected);
+    EXPECT_LT((rGizmo.m_vPosition - vSelected).Length(), 1e-3f) << "the gizmo sits on the vertex";
+    Shot("vertex-1-picked");
+
+    // Drag the X arrow outwards.
+    const QPoint cArrow = ToWidget(rGizmo.m_mFrame.TransformPoint(EyeVec3(0.7f * rGizmo.m_fSize, 0, 0)));
+    const QPoint cOrigin = ToWidget(rGizmo.m_mFrame.GetTranslation());
+    QTest::mouseMove(m_pHandle, InWindow(cArrow));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rGizmo.GetHoveredHandle() == 1; }, 2000))
+        << "the gizmo on the vertex answers the pointer; vertex hovered " << rTools.IsVertexHovered();
+    const QPoint cOut = cArrow + (cArrow - cOrigin);
+    QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cArrow));
+    for (int i = 1; i <= 8; ++i)
+    {
+        QTest::mouseMove(m_pHandle, InWindow(cArrow + (cOut - cArrow) * i / 8));
+        QTest::qWait(20);
+    }
+    EXPECT_EQ(rGizmo.GetActiveHandle(), 1);
+    EXPECT_GT(pEdits->m_vecOffset.Length(), 0.0f) << "the drag is live on the vertex edits";
+    ASSERT_TRUE(WaitForTree(rModel));
+    m_pView->grabFramebuffer();
+    const EyeVec3 vDragged = pEdits->GetMeshPosition(uiSelected);
+    EXPECT_GT((vDragged - vSelected).Length(), 1e-3f) << "the vertex moves while the mouse moves";
+    Shot("vertex-2-dragging");
+    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cOut));
+    ASSERT_TRUE(WaitForTree(rModel));
+    m_pView->grabFramebuffer();
+    EXPECT_EQ(pEdits->m_vecOffset.Length(), 0.0f) << "the release bakes the drag in";
+    EXPECT_GT(pEdits->m_aMoves[uiSelected].Length(), 0.0f);
+    EXPECT_LT((pEdits->GetMeshPosition(uiSelected) - vDragged).Length(), 1e-3f) << "and keeps the move";
+
+    QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(rModel));
+    m_pView->grabFramebuffer();
+    SVertexEdits* pAfterUndo = rTools.GetCurrentMeshEdits();
+    ASSERT_NE(pAfterUndo, nullptr);
+    EXPECT_LT((pAfterUndo->GetMeshPosition(uiSelected) - vSelected).Length(), 1e-4f) << "one undo puts it back";
+    Shot("vertex-3-undone");
+
+    // Space and a click on the bark add a vertex there; one Ctrl+Z takes it away.
+    const uint32_t uiVertices = pAfterUndo->m_pSkin->m_uiNumVertices;
+    const size_t nCustom = pAfterUndo->m_aCustomVertices.size();
+    const QPoint cBark = cTrunk + QPoint(0, -12);
+    QTest::mouseMove(m_pHandle, InWindow(cBark));
+    m_pView->grabFramebuffer();
+    QTest::keyPress(m_pView, Qt::Key_Space);
+    QTest::mouseClick(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cBark));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            m_pView->grabFramebuffer();
+            SVertexEdits* p = rTools.GetCurrentMeshEdits();
+            return p != nullptr && p->m_aCustomVertices.size() == nCustom + 1;
+        },
+        3000));
+    QTest::keyRelease(m_pView, Qt::Key_Space);
+    ASSERT_TRUE(WaitForTree(rModel));
+    m_pView->grabFramebuffer();
+    SVertexEdits* pAdded = rTools.GetCurrentMeshEdits();
+    ASSERT_NE(pAdded, nullptr);
+    ASSERT_NE(pAdded->m_pSkin, nullptr);
+    EXPECT_EQ(pAdded->m_pSkin->m_uiNumVertices, uiVertices + 1) << "the mesh has the new vertex";
+    const uint32_t uiNew = pAdded->m_pSkin->m_uiNumVertices - 1;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            m_pView->grabFramebuffer();
+            return rTools.GetSelectedVertexCount() == 1 && rGizmo.HasTargets();
+        },
+        3000));
+    EXPECT_TRUE(pAdded->m_aSelection[uiNew].m_bSelected) << "the new vertex comes in selected";
+    // The gizmo follows its object's drawn place, a frame later.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            m_pView->grabFramebuffer();
+            return (rGizmo.m_vPosition - pAdded->GetMeshPosition(uiNew)).Length() < 1e-3f;
+        },
+        3000))
+        << "with the gizmo on it";
+    Shot("vertex-4-added");
+    QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(rModel));
+    m_pView->grabFramebuffer();
+    SVertexEdits* pBack = rTools.GetCurrentMeshEdits();
+    ASSERT_NE(pBack, nullptr);
+    EXPECT_EQ(pBack->m_aCustomVertices.size(), nCustom);
+    ASSERT_NE(pBack->m_pSkin, nullptr);
+    EXPECT_EQ(pBack->m_pSkin->m_uiNumVertices, uiVertices);
+}
+
+// The brush's handles, with Space up: the pointer over one names it in the hover tip, and dragging it
+// changes that brush value (and nothing of the tree) without showing the tip.
+TEST_F(FreehandToolsUserTest, TheBrushHandlesNameThemselvesAndChangeTheBrushWhenDragged)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
+    QPoint cTrunk;
+    ASSERT_NO_FATAL_FAILURE(EnterTheBendToolOnTheTrunk(cTrunk));
+    QToolButton* pPaint = m_pWindow->findChild<QToolButton*>("FreehandTool_Paint");
+    ASSERT_NE(pPaint, nullptr);
+    QTest::mouseClick(pPaint, Qt::LeftButton);
+    QTest::keyPress(m_pView, Qt::Key_Space);
+    QTest::mouseMove(m_pHandle, InWindow(cTrunk + QPoint(1, 0)));
+    QTest::mouseMove(m_pHandle, InWindow(cTrunk));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.IsBrushOnSurface(); }, 2000));
+    QTest::keyRelease(m_pView, Qt::Key_Space);
+    m_pView->grabFramebuffer();
+    const auto vBefore = CollectTreePositions(rModel);
+
+    // Feel around the brush for a handle, as a user would.
+    const QPoint cBrush = ToWidget(rTools.GetBrushPosition());
+    QPoint cFound = cTrunk;
+    for (int r = 0; r <= 24; r += 2)
+    {
+        for (int a = 0; a < 16; ++a)
+        {
+            const double t = a * 3.14159265 / 8.0;
+            cFound = cBrush + QPoint(int(std::lround(r * std::cos(t))), int(std::lround(r * std::sin(t))));
+            QTest::mouseMove(m_pHandle, InWindow(cFound));
+            if (rTools.GetHoveredBrushHandle() != 0)
+                break;
+        }
+        if (rTools.GetHoveredBrushHandle() != 0)
+            break;
+    }
+    const uint32_t uiHandle = rTools.GetHoveredBrushHandle();
+    ASSERT_NE(uiHandle, 0u) << "a brush handle lies around the brush";
+    EXPECT_EQ(rTools.GetHoverTipText(), CEditTools::GetHandleHelpText(uiHandle));
+    Shot("brush-1-handle");
+
+    // The handle a press takes is the one under it in the picture drawn last (with Space up the
+    // strength bar shows too).
+    uint32_t uiDragged = 0;
+    auto Value = [&](uint32_t uiOf)
+    {
+        return uiOf == CEditTools::eBrushSize      ? rTools.GetBrushSize()
+               : uiOf == CEditTools::eBrushFalloff ? rTools.GetBrushFalloff()
+                                                   : rTools.GetBrushStrength();
+    };
+    const float afStart[3] = {Value(CEditTools::eBrushSize), Value(CEditTools::eBrushFalloff),
+                              Value(CEditTools::eBrushStrength)};
+    // Two drags of different lengths in crossing directions: whichever way the handle measures, the
+    // value moves.
+    auto DragBy = [&](const QPoint& cBy)
+    {
+        QTest::mouseMove(m_pHandle, InWindow(cFound));
+        QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cFound));
+        for (int i = 1; i <= 6; ++i)
+        {
+            QTest::mouseMove(m_pHandle, InWindow(cFound + cBy * i / 6));
+            QTest::qWait(15);
+        }
+        EXPECT_TRUE(rTools.IsDragging());
+        uiDragged = rTools.GetHoveredBrushHandle();
+        EXPECT_EQ(rTools.GetHoverTipText(), "") << "no tip while dragging";
+        QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cFound + cBy));
+        EXPECT_FALSE(rTools.IsDragging());
+        m_pView->grabFramebuffer();
+    };
+    DragBy(QPoint(40, -40));
+    DragBy(QPoint(-20, -20));
+    ASSERT_NE(uiDragged, 0u);
+    const uint32_t auiHandles[3] = {CEditTools::eBrushSize, CEditTools::eBrushFalloff, CEditTools::eBrushStrength};
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(auiHandles[i]);
+        if (auiHandles[i] == uiDragged)
+            EXPECT_NE(Value(auiHandles[i]), afStart[i]) << "the drag changed its value";
+        else
+            EXPECT_EQ(Value(auiHandles[i]), afStart[i]) << "and no other";
+        EXPECT_GE(Value(auiHandles[i]), 0.0f);
+        EXPECT_LE(Value(auiHandles[i]), 1.0f);
+    }
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_EQ(CollectTreePositions(rModel), vBefore) << "the tree is untouched";
 }

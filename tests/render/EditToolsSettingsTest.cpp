@@ -136,7 +136,10 @@ TEST(EditToolsSettingsTest, GizmoHandlesNameWhatTheyDo)
                   {CEditTools::eBendSlide, "Slide brush"},
                   {CEditTools::eBendSize, "Drag = brush size, Space+Drag = curvature"},
                   {CEditTools::eBendTwist, "Drag to twist"},
-                  {CEditTools::eMoveHandle, "Drag to move/rotate"}};
+                  {CEditTools::eMoveHandle, "Drag to move/rotate"},
+                  {CEditTools::eBrushSize, "Drag to change size"},
+                  {CEditTools::eBrushFalloff, "Drag to change falloff"},
+                  {CEditTools::eBrushStrength, "Drag to change strength"}};
     for (const auto& c : aCases)
     {
         const char* szText = CEditTools::GetHandleHelpText(c.uiFlag);
@@ -150,4 +153,55 @@ TEST(EditToolsSettingsTest, GizmoHandlesNameWhatTheyDo)
     bool bHint = true;
     EXPECT_EQ(cTools.GetHoverText(bHint), "");
     EXPECT_FALSE(bHint);
+}
+
+// The brush panel's values stay within [0, 1]; a dab hands the node 0.025 x the strength, negative
+// for a stroke of the right button.
+TEST(EditToolsSettingsTest, BrushValuesClampAndTheRightButtonSubtracts)
+{
+    const struct
+    {
+        float fValue, fStored;
+    } aCases[] = {{0.4f, 0.4f}, {1.7f, 1.0f}, {-0.2f, 0.0f}, {1.0f, 1.0f}, {0.0f, 0.0f}};
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.fValue);
+        CEditTools cTools;
+        cTools.SetBrushSize(c.fValue);
+        cTools.SetBrushFalloff(c.fValue);
+        cTools.SetBrushStrength(c.fValue);
+        EXPECT_FLOAT_EQ(cTools.GetBrushSize(), c.fStored);
+        EXPECT_FLOAT_EQ(cTools.GetBrushFalloff(), c.fStored);
+        EXPECT_FLOAT_EQ(cTools.GetBrushStrength(), c.fStored);
+        EXPECT_FLOAT_EQ(cTools.GetDabStrength(), 0.025f * c.fStored);
+        cTools.SetRightButtonHeld(true);
+        EXPECT_FLOAT_EQ(cTools.GetDabStrength(), -0.025f * c.fStored);
+        // The release ends the subtracting stroke.
+        cTools.EndPaint();
+        EXPECT_FLOAT_EQ(cTools.GetDabStrength(), 0.025f * c.fStored);
+    }
+    CEditTools cTools;
+    EXPECT_FLOAT_EQ(cTools.GetBrushSize(), 0.275f);
+    EXPECT_FLOAT_EQ(cTools.GetBrushFalloff(), 0.5f);
+    EXPECT_FLOAT_EQ(cTools.GetBrushStrength(), 0.5f);
+    // Without an edit node there is no brush, no stroke and no vertex selection.
+    EXPECT_FALSE(cTools.PlaceBrush(10, 10, nullptr));
+    cTools.BeginPaint();
+    EXPECT_FALSE(cTools.IsPainting());
+    EXPECT_EQ(cTools.GetVertexSelectionTitle(), "None");
+    EXPECT_EQ(cTools.GetVertexReport(), "");
+    EXPECT_EQ(cTools.GetVertexMeshName(0), "");
+    EXPECT_EQ(cTools.GetSelectedVertexCount(), 0);
+    cTools.SetVertexMesh(3);
+    EXPECT_EQ(cTools.GetVertexMesh(), 0);
+}
+
+// A forced click-place list is used for every click; without one and without a clicked node there
+// is nothing to choose.
+TEST(EditToolsSettingsTest, AForcedClickListWinsForAnyClick)
+{
+    CEditTools cTools;
+    EXPECT_EQ(cTools.GetClickList(nullptr), 0);
+    cTools.SetForcedClickList(3);
+    EXPECT_EQ(cTools.GetClickList(nullptr), 3);
 }

@@ -392,3 +392,166 @@ TEST(VertexEditsTest, NodeRecordCarriesTheEditedRecord)
     ASSERT_EQ(pRead->m_aMoves.size(), 3u);
     EXPECT_TRUE(EditNear(pRead->m_aMoves[2], EyeVec3(0.0f, 0.5f, 0.0f)));
 }
+
+// The soft selection around a selected vertex: each falloff kind shapes e = 1 - d/R, the selected
+// vertex itself weighs 1, and vertices beyond the radius (or all others with soft selection off) 0.
+TEST(VertexEditsTest, SoftSelectionWeighsNeighboursByTheFalloffKind)
+{
+    // Vertex 2 sits at (2, 0, 0); 1 and 3 at distance sqrt(2), 0 and 4 at distance 2. R = 4.
+    const float eNear = 1.0f - std::sqrt(2.0f) / 4.0f, eFar = 0.5f;
+    const struct
+    {
+        int32_t nKind;
+        float fNear, fFar;
+    } aCases[] = {{0, 1.0f / (1.0f + std::exp(-(12.0f * eNear - 6.0f))), 0.5f},
+                  {1, eNear, eFar},
+                  {2, eNear * eNear, eFar * eFar},
+                  {3, std::sin(eNear * 1.5707963f), std::sin(eFar * 1.5707963f)},
+                  {4, 1.0f, 1.0f},
+                  {9, eNear, eFar}};
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.nKind);
+        SEditFixture f;
+        f.edits.m_fMeshScale = 1.0f;
+        f.edits.m_bSoftSelection = true;
+        f.edits.m_aSelection[2].m_bSelected = true;
+        f.edits.UpdateSoftSelection(4.0f, c.nKind);
+        EXPECT_EQ(f.edits.m_uiSelectedCount, 1u);
+        EXPECT_FLOAT_EQ(f.edits.m_aSelection[2].m_fWeight, 1.0f);
+        EXPECT_NEAR(f.edits.m_aSelection[1].m_fWeight, c.fNear, 1e-5f);
+        EXPECT_NEAR(f.edits.m_aSelection[3].m_fWeight, c.fNear, 1e-5f);
+        EXPECT_NEAR(f.edits.m_aSelection[0].m_fWeight, c.fFar, 1e-5f);
+        EXPECT_TRUE(EditNear(f.edits.m_vecCenter, EyeVec3(2.0f, 0.0f, 0.0f)));
+        EXPECT_EQ(f.edits.m_strTitle, "Vertex 2");
+        EXPECT_EQ(f.edits.m_strReport.rfind("position: 2, 0, 0\nuv: ", 0), 0u) << f.edits.m_strReport;
+        EXPECT_TRUE(EditNear(f.edits.m_aLineColors[2], EyeVec3(1.0f, 1.0f, 0.0f)));
+    }
+    // The radius counts in mesh-scale units; without soft selection only the selected vertex weighs.
+    SEditFixture f;
+    f.edits.m_fMeshScale = 0.25f;
+    f.edits.m_bSoftSelection = true;
+    f.edits.m_aSelection[2].m_bSelected = true;
+    f.edits.UpdateSoftSelection(4.0f, 1);
+    EXPECT_FLOAT_EQ(f.edits.m_aSelection[0].m_fWeight, 0.0f) << "R = 1: vertex 0 lies outside";
+    EXPECT_FLOAT_EQ(f.edits.m_fSoftRadius, 4.0f);
+    f.edits.m_bSoftSelection = false;
+    f.edits.m_fMeshScale = 1.0f;
+    f.edits.UpdateSoftSelection(4.0f, 1);
+    EXPECT_FLOAT_EQ(f.edits.m_aSelection[1].m_fWeight, 0.0f);
+    EXPECT_TRUE(EditNear(f.edits.m_aLineColors[1], EyeVec3(0.2f, 0.1f, 0.0f)));
+}
+
+// Picking a corner of a triangle: the first corner closer than the pick distance is selected; none
+// closer selects nothing; two selected vertices make the title "Multiple"; Ctrl-like adding keeps the
+// earlier one because the caller did not clear the selection.
+TEST(VertexEditsTest, PickingCornersSelectsAndTitles)
+{
+    SEditFixture f;
+    f.edits.m_bSoftSelection = false;
+    // Triangle 1 starts at entry 3: corners 0, 2, 3.
+    EXPECT_FALSE(f.edits.IsNearTriangle(EyeVec3(2.3f, 0.0f, 0.0f), 3, 0.2f));
+    EXPECT_TRUE(f.edits.IsNearTriangle(EyeVec3(2.1f, 0.0f, 0.0f), 3, 0.2f));
+    EXPECT_FALSE(f.edits.SelectNearTriangle(EyeVec3(2.3f, 0.0f, 0.0f), 3, 0.2f, 1.0f, 1));
+    EXPECT_EQ(f.edits.m_uiSelectedCount, 0u);
+    EXPECT_EQ(f.edits.m_strTitle, "No vertex selected");
+    EXPECT_EQ(f.edits.m_strReport, "Select a single vertex to see its values.");
+    EXPECT_TRUE(f.edits.SelectNearTriangle(EyeVec3(2.1f, 0.0f, 0.0f), 3, 0.2f, 1.0f, 1));
+    EXPECT_TRUE(f.edits.m_aSelection[2].m_bSelected);
+    EXPECT_FALSE(f.edits.m_aSelection[0].m_bSelected);
+    EXPECT_EQ(f.edits.m_strTitle, "Vertex 2");
+    EXPECT_TRUE(f.edits.SelectNearTriangle(EyeVec3(3.0f, 1.05f, 0.0f), 3, 0.2f, 1.0f, 1));
+    EXPECT_EQ(f.edits.m_uiSelectedCount, 2u);
+    EXPECT_EQ(f.edits.m_strTitle, "Multiple");
+    EXPECT_EQ(f.edits.m_strReport, "Select a single vertex to see its values.");
+    // Entries past the index list pick nothing.
+    EXPECT_FALSE(f.edits.IsNearTriangle(EyeVec3(2.0f, 0.0f, 0.0f), 9, 5.0f));
+    f.edits.ClearSelection();
+    EXPECT_EQ(f.edits.m_uiSelectedCount, 0u);
+    EXPECT_FALSE(f.edits.m_aSelection[2].m_bSelected);
+
+    SVertexEdits cUnbound;
+    EXPECT_FALSE(cUnbound.SelectNearTriangle(EyeVec3(), 0, 10.0f, 1.0f, 1));
+    cUnbound.RefreshReport();
+    EXPECT_EQ(cUnbound.m_strTitle, "Invalid selection");
+    EXPECT_EQ(cUnbound.m_strReport, "Missing mesh");
+}
+
+// Clearing and deleting touch exactly the vertices they name.
+TEST(VertexEditsTest, ClearingAndDeletingActOnTheirVertices)
+{
+    SEditFixture f;
+    for (uint32_t i = 0; i < 5; ++i)
+        f.edits.m_aMoves[i] = EyeVec3(0.0f, 0.0f, float(i + 1));
+    f.edits.m_aRotations[1].RotateZ(30.0f);
+    f.edits.m_aRotations[2].RotateZ(30.0f);
+    f.edits.m_aSelection[2].m_bSelected = true;
+    f.edits.m_aSelection[2].m_fWeight = 1.0f;
+    f.edits.ClearSelected();
+    EXPECT_TRUE(EditNear(f.edits.m_aMoves[2], EyeVec3()));
+    EXPECT_EQ(f.edits.m_aRotations[2], EyeMatrix3());
+    EXPECT_TRUE(EditNear(f.edits.m_aMoves[1], EyeVec3(0.0f, 0.0f, 2.0f))) << "not selected: kept";
+    EXPECT_NE(f.edits.m_aRotations[1], EyeMatrix3());
+    EXPECT_TRUE(f.edits.m_aSelection[2].m_bSelected) << "it stays selected";
+
+    f.edits.m_vecOffset = EyeVec3(1.0f, 0.0f, 0.0f);
+    f.edits.m_vecRotationAxis = EyeVec3(0.0f, 0.0f, 1.0f);
+    f.edits.m_fRotationAngle = 10.0f;
+    f.edits.ClearAll();
+    for (uint32_t i = 0; i < 5; ++i)
+        EXPECT_TRUE(EditNear(f.edits.m_aMoves[i], EyeVec3())) << i;
+    EXPECT_EQ(f.edits.m_aRotations[1], EyeMatrix3());
+    EXPECT_TRUE(EditNear(f.edits.m_vecOffset, EyeVec3()));
+    EXPECT_FLOAT_EQ(f.edits.m_fRotationAngle, 0.0f);
+    EXPECT_TRUE(f.edits.m_aSelection[2].m_bSelected) << "the selection is untouched";
+
+    f.edits.m_aSelection[3].m_bSelected = true;
+    f.edits.DeleteSelected();
+    EXPECT_TRUE(f.edits.IsDeleted(2));
+    EXPECT_TRUE(f.edits.IsDeleted(3));
+    EXPECT_FALSE(f.edits.IsDeleted(1));
+    EXPECT_FALSE(f.edits.m_aSelection[2].m_bSelected);
+    EXPECT_TRUE(f.edits.m_bEdited);
+}
+
+// The manipulator goes to the mean of the selection, turned to its frame, and that placement is no
+// move; a later move of the manipulator becomes the live offset that the next compute applies.
+TEST(VertexEditsTest, PlacedManipulatorMovesTheSelection)
+{
+    SEditFixture f;
+    f.edits.m_aSelection[2].m_bSelected = true;
+    f.edits.m_aSelection[4].m_bSelected = true;
+    f.edits.m_bSoftSelection = false;
+    f.edits.UpdateSoftSelection(1.0f, 1);
+    // Any object with a translation and a rotation can stand for the manipulated one.
+    class CPlacedObject : public EyeNode
+    {
+      public:
+        CPlacedObject() { CreateTransformProperties(true, true, false); }
+        EyeGuid GetClassGuid() const override { return EyeGuid(); }
+        std::string GetClassName() const override { return "Placed"; }
+    } cHelper;
+    f.edits.PlaceManipulator(&cHelper);
+    EXPECT_TRUE(EditNear(cHelper.GetTranslation(), EyeVec3(3.0f, 0.0f, 0.0f)));
+    // The frame rows (tangent y, binormal z, normal x) as the helper's rotation.
+    EyeMatrix3 R;
+    R.RotateAxisAngle(cHelper.GetRotation());
+    EXPECT_TRUE(EditNear(R.GetRow(0), c_vEditTangent, 1e-4f));
+    EXPECT_TRUE(EditNear(R.GetRow(2), c_vEditNormal, 1e-4f));
+    EXPECT_FALSE(f.edits.m_bBlockManipulator);
+    EXPECT_FALSE(f.edits.m_bEdited) << "placing moved nothing";
+
+    const EyeVec3 p2 = f.node.m_cSkin.m_pVertices[2].m_vPosition;
+    const EyeVec3 p1 = f.node.m_cSkin.m_pVertices[1].m_vPosition;
+    f.edits.OnManipulatorMoved(EyeVec3(0.0f, 0.0f, 2.0f), EyeAxisAngle{EyeVec3(), 0.0f});
+    EXPECT_TRUE(f.edits.m_bEdited);
+    f.edits.ApplyMoves();
+    EXPECT_TRUE(EditNear(f.node.m_cSkin.m_pVertices[2].m_vPosition, p2 + EyeVec3(0.0f, 0.0f, 2.0f)));
+    EXPECT_TRUE(EditNear(f.node.m_cSkin.m_pVertices[1].m_vPosition, p1)) << "not selected";
+
+    // Without a selection the manipulator stays where it is.
+    f.edits.ClearSelection();
+    cHelper.SetTranslation(EyeVec3(7.0f, 7.0f, 7.0f));
+    f.edits.PlaceManipulator(&cHelper);
+    EXPECT_TRUE(EditNear(cHelper.GetTranslation(), EyeVec3(7.0f, 7.0f, 7.0f)));
+}

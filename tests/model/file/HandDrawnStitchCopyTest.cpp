@@ -1,0 +1,49 @@
+// A hand-drawn stitch receiver holds a single drawn node: the next stroke goes into a copy the
+// document makes, linked under the same parent, empty, and taken away again by one undo step.
+
+#include "tests/model/file/TreeDocumentTestSupport.h"
+
+class HandDrawnStitchCopyTest : public CTreeDocumentTestBase
+{
+};
+
+TEST_F(HandDrawnStitchCopyTest, TheReceiverIsCopiedUnderTheSameParent)
+{
+    CTreeModel& rModel = Model();
+    CGenerator* pTrunk = AddGenerator("Branch", rModel.FindTreeGenerator(), "Trunk");
+    CGenerator* pStitch = AddGenerator("Stitch", pTrunk, "Drawn stitch");
+    ASSERT_NE(pTrunk, nullptr);
+    ASSERT_NE(pStitch, nullptr);
+    pStitch->SetLevel(2);
+    pStitch->SetHandDrawn(true);
+    pStitch->m_bHandDrawnTarget = true;
+    pTrunk->SetSelected(true);
+    m_pDocument->FlushPendingUndo();
+    const size_t nGenerators = rModel.m_vGenerators.size();
+
+    CGenerator* pCopy = rModel.DuplicateHandDrawnTarget(pStitch);
+    m_pDocument->FlushPendingUndo();
+    ASSERT_NE(pCopy, nullptr);
+    EXPECT_NE(pCopy, pStitch);
+    EXPECT_EQ(rModel.m_vGenerators.size(), nGenerators + 1);
+    EXPECT_EQ(pCopy->GetTemplateNode()->GetClassName(), "Stitch");
+    EXPECT_EQ(pCopy->GetName(), pStitch->GetName()) << "the same settings";
+    std::vector<CGenerator*> vParents;
+    rModel.GetParents(pCopy, vParents);
+    ASSERT_EQ(vParents.size(), 1u);
+    EXPECT_EQ(vParents.front(), pTrunk);
+    EXPECT_TRUE(pCopy->m_bHandDrawn);
+    EXPECT_TRUE(pCopy->m_bHandDrawnTarget);
+    EXPECT_EQ(pCopy->GetLevel(), 2);
+    EXPECT_EQ(pCopy->GetNodeCount(), 0u) << "the stroke draws its node";
+    EXPECT_FALSE(pCopy->IsSelected());
+    EXPECT_FALSE(pStitch->IsSelected());
+
+    m_pDocument->Undo();
+    EXPECT_EQ(rModel.m_vGenerators.size(), nGenerators) << "one undo step takes the copy away";
+
+    // Without an active document of the model nothing is copied.
+    m_pApp->m_pDocument = nullptr;
+    EXPECT_EQ(rModel.DuplicateHandDrawnTarget(rModel.m_vGenerators.back()), nullptr);
+    m_pApp->m_pDocument = m_pDocument.get();
+}
