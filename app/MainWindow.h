@@ -293,7 +293,8 @@ class MainWindow : public QMainWindow, public EyeSysApp
     void SetUpGenerationEditorActions();
     // After a compute: the message pop-up, when shown, lists the new messages.
     void RefreshMessageDialog() override;
-    class CErrorDialog* GetMessageDialog() const { return m_pMessageDialog; }
+    // The active tree window's message dialog, or null.
+    class CErrorDialog* GetMessageDialog() const;
     // The document area; null in batch mode.
     QMdiArea* GetMdiArea() const { return m_pMdiArea; }
     // Shows and raises the dock of the output console.
@@ -599,7 +600,6 @@ class MainWindow : public QMainWindow, public EyeSysApp
     QDockWidget* m_pDisplacementPaneDock = nullptr;
     QDockWidget* m_pTimelineDock = nullptr;
     // The generation-message pop-up (made with the generation editor's actions).
-    class CErrorDialog* m_pMessageDialog = nullptr;
     class CAddTemplateDialog* m_pAddTemplateDialog = nullptr;
 
     // The shared OpenGL context and its offscreen surface, created on first use.

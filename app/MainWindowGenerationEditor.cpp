@@ -88,9 +88,6 @@ void MainWindow::SetUpGenerationEditorActions()
     m_pForm->menuFile->insertAction(m_pForm->actionOpen, pNew);
     connect(pNew, &QAction::triggered, this, &MainWindow::fileNew);
 
-    m_pMessageDialog = new CErrorDialog(nullptr, this, &g_nWindowMessageStyle, &g_bWindowMessageFull);
-    if (CGenerationEditor* pEditor = GetGenerationEditor())
-        connect(pEditor, &CGenerationEditor::MessageBadgeClicked, this, &MainWindow::ShowMessageDialog);
     connect(m_pForm->dockGenerationEditor, &CGenerationEditorDockWidget::AddTemplateDialogRequested, this,
             &MainWindow::ShowAddTemplateDialog);
 }
@@ -104,25 +101,26 @@ void MainWindow::ShowAddTemplateDialog(QPoint cGlobal)
     m_pAddTemplateDialog->ShowAt(cGlobal);
 }
 
+CErrorDialog* MainWindow::GetMessageDialog() const
+{
+    CTreeWindow* pTreeWindow = const_cast<MainWindow*>(this)->GetCurrentTreeWindow(false);
+    return pTreeWindow != nullptr ? qobject_cast<CErrorDialog*>(pTreeWindow->m_pMessageDialog) : nullptr;
+}
+
 void MainWindow::ShowMessageDialog()
 {
+    // Each tree window keeps its own message dialog; the active one pops up at the pointer.
     CTreeWindow* pTreeWindow = GetCurrentTreeWindow(false);
-    if (m_pMessageDialog == nullptr || pTreeWindow == nullptr || IsBatchMode())
+    if (pTreeWindow == nullptr || IsBatchMode())
         return;
-    m_pMessageDialog->SetOwner(pTreeWindow);
-    m_pMessageDialog->UpdateMessages();
-    m_pMessageDialog->ShowAt(QCursor::pos());
+    pTreeWindow->ShowMessageDialog();
 }
 
 void MainWindow::RefreshMessageDialog()
 {
-    // The active window's badge follows the messages of the last compute.
+    // The active window's message bar and dialog follow the messages of the last compute.
     if (CTreeWindow* pTreeWindow = GetCurrentTreeWindow(false))
         pTreeWindow->RefreshMessages();
-    if (m_pMessageDialog == nullptr || !m_pMessageDialog->isVisible())
-        return;
-    m_pMessageDialog->SetOwner(GetCurrentTreeWindow(false));
-    m_pMessageDialog->UpdateMessages();
 }
 
 void MainWindow::fileNew()

@@ -498,6 +498,8 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     bool m_bForceMarked = false;
     int32_t m_nClickGroup = 1;
     int32_t m_nPrimitiveTotal = 0;
+    // Extra statistics lines the generation editor shows under the icon (not saved).
+    std::vector<std::string> m_vTextLines;
     bool m_bPassRunning = false;
     bool m_bPendingBatchClear = true;
     bool m_bForceGeometryUpload = true;

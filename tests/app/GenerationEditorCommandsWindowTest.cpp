@@ -20,6 +20,7 @@
 #include "model/tree/MessageTable.h"
 #include "render/TreeWindow.h"
 #include "support/HeadlessApp.h"
+#include "widgets/FlowLayout.h"
 #include "widgets/MessageConsole.h"
 #include "widgets/MiniColorDialog.h"
 
@@ -31,6 +32,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -1217,10 +1219,11 @@ TEST_F(GenerationEditorCommandsWindowTest, MessageDialogListsTheSelectionsMessag
     EXPECT_EQ(nSelectedNodes, 3u);
     EXPECT_EQ(pGeneratorButton->text(), "Generator");
 
-    // A badge click in the editor brings the pop-up up for the active window.
+    // The program's message pop-up is the active tree window's own dialog.
     pDialog->hide();
+    EXPECT_EQ(static_cast<QDialog*>(pDialog), m_pTreeWindow->m_pMessageDialog);
     SelectOnly({pLimbs});
-    QMetaObject::invokeMethod(m_pEditor, "MessageBadgeClicked");
+    m_pWindow->ShowMessageDialog();
     EXPECT_TRUE(pDialog->isVisible());
     EXPECT_EQ(pDialog->windowTitle(), "Messages for: Limbs");
     pDialog->hide();
@@ -1266,18 +1269,33 @@ TEST_F(GenerationEditorCommandsWindowTest, AddGeometryPopUpListsTemplateFoldersA
     CAddTemplateDialog* pDialog = m_pWindow->findChild<CAddTemplateDialog*>();
     ASSERT_NE(pDialog, nullptr);
     EXPECT_EQ(pDialog->windowTitle(), "Add Geometry");
-    std::vector<QListWidgetItem*> vItems;
-    for (QListWidget* pTiles : pDialog->findChildren<QListWidget*>("m_pTemplateList"))
-        for (int i = 0; i < pTiles->count(); ++i)
-            vItems.push_back(pTiles->item(i));
-    ASSERT_GE(vItems.size(), 2u);
+    // Each group is a flow of tiles: the picture button carries the file, the title sits under it.
+    std::vector<CTemplateButton*> vTiles;
+    for (QWidget* pGroup : pDialog->findChildren<QWidget*>("m_pTemplateList"))
+    {
+        EXPECT_NE(dynamic_cast<CFlowLayout*>(pGroup->layout()), nullptr);
+        for (CTemplateButton* pTile : pGroup->findChildren<CTemplateButton*>("NewTemplateButton"))
+            vTiles.push_back(pTile);
+    }
+    ASSERT_GE(vTiles.size(), 2u);
+    for (CTemplateButton* pTile : vTiles)
+    {
+        const QString strFile = pTile->GetButton()->property("filename").toString();
+        EXPECT_TRUE(strFile.endsWith(".gxt")) << strFile.toStdString();
+        EXPECT_FALSE(pTile->GetLabel()->text().isEmpty());
+        EXPECT_FALSE(pTile->GetLabel()->text().contains('_')) << pTile->GetLabel()->text().toStdString();
+    }
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pDialog));
+    if (const QByteArray strFolder = qgetenv("GROVIX_SCREENSHOT_DIR"); !strFolder.isEmpty())
+        pDialog->grab().save(QString::fromUtf8(strFolder) + "/add-geometry.png");
     const size_t nBefore = m_pModel->m_vGenerators.size();
     SelectOnly({});
-    pDialog->AddTemplate(vItems[0]);
+    QTest::mouseClick(vTiles[0]->GetButton(), Qt::LeftButton);
     const size_t nAfterOne = m_pModel->m_vGenerators.size();
     EXPECT_GT(nAfterOne, nBefore);
-    pDialog->AddTemplate(vItems[1]);
+    QTest::mouseClick(vTiles[1]->GetButton(), Qt::LeftButton);
     EXPECT_GT(m_pModel->m_vGenerators.size(), nAfterOne);
+    EXPECT_TRUE(pDialog->isVisible()) << "the pop-up stays open for the next template";
     pDialog->hide();
 }
 
