@@ -1282,6 +1282,8 @@ TEST_F(GenerationEditorCommandsWindowTest, AddGeometryPopUpListsTemplateFoldersA
     {
         const QString strFile = pTile->GetButton()->property("filename").toString();
         EXPECT_TRUE(strFile.endsWith(".gxt")) << strFile.toStdString();
+        // A template without a picture of its own shows the application's.
+        EXPECT_FALSE(pTile->GetButton()->icon().pixmap(64, 64).isNull()) << strFile.toStdString();
         EXPECT_FALSE(pTile->GetLabel()->text().isEmpty());
         EXPECT_FALSE(pTile->GetLabel()->text().contains('_')) << pTile->GetLabel()->text().toStdString();
     }
