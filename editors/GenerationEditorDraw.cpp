@@ -279,7 +279,13 @@ void CGenerationEditor::DrawGenerator(CGenerator* g)
             nLowest = std::min(nLowest, rSet.m_nMessage);
         const SMessageInfo* pInfo = GetGenerationMessage(nLowest);
         const int32_t nSeverity = pInfo != nullptr ? pInfo->m_nSeverity : 3;
-        m_acTextures[nSeverity == 0 || nSeverity == 1 ? eGenTexError : nSeverity == 2 ? eGenTexWarning : eGenTexNote].Bind();
+        // Severities 0 and 1 are errors, 2 warnings; 3 and anything else a note.
+        int32_t nBadge = eGenTexNote;
+        if (nSeverity == 0 || nSeverity == 1)
+            nBadge = eGenTexError;
+        else if (nSeverity == 2)
+            nBadge = eGenTexWarning;
+        m_acTextures[nBadge].Bind();
         const float fAngle = (s_bLandscape ? 250.0f : 160.0f) * c_fPi / 180.0f;
         const EyeVec2 vBadge = p + EyeVec2(1.1f * std::cos(fAngle), 1.1f * std::sin(fAngle));
         if (g == m_pHoverMessageGenerator)

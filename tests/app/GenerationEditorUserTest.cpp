@@ -23,7 +23,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDropEvent>
-#include <QToolButton>
 #include <QFile>
 #include <QListWidget>
 #include <QMenu>
@@ -32,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QWindow>
 
 #include <algorithm>
@@ -801,7 +801,8 @@ TEST_F(GenerationEditorUserTest, BadgeClickOpensTheTreeWindowsMessagesAndTheBarC
     const EyeVec2 v = CGenerationEditor::LayoutToView(vBadge);
     const SGridBox& r = CGenerationEditorTestAccess::Grid(*pEditor).GetView();
     const QPoint cBadge(int(std::lround((v.x - r.fMinX) / r.GetWidth() * float(pView->width()))),
-                        pView->height() - int(std::lround((v.y - r.fMinY) / r.GetHeight() * float(pView->height()))));
+                        pView->height() -
+                            int(std::lround((v.y - r.fMinY) / r.GetHeight() * float(pView->height()))));
     ASSERT_TRUE(pView->rect().contains(cBadge));
     QDialog* pDialog = pTreeWindow->m_pMessageDialog;
     ASSERT_NE(pDialog, nullptr);

@@ -104,7 +104,8 @@ class GenerationEditorPicture : public TGLFramebufferTest<c_nPicture>
         return v;
     }
 
-    static int CountDifferent(const std::vector<std::array<int, 3>>& a, const std::vector<std::array<int, 3>>& b)
+    static int CountDifferent(const std::vector<std::array<int, 3>>& a,
+                              const std::vector<std::array<int, 3>>& b)
     {
         int n = 0;
         for (size_t i = 0; i < a.size() && i < b.size(); ++i)
