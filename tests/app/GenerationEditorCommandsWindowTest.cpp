@@ -16,6 +16,7 @@
 #include "model/graph/Generator.h"
 #include "model/graph/Link.h"
 #include "model/graph/Node.h"
+#include "model/graph/PropertySnapshot.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/MessageTable.h"
 #include "render/TreeWindow.h"
@@ -290,10 +291,13 @@ TEST_F(GenerationEditorCommandsWindowTest, MenusFollowTheSelection)
     }
 
     // The generator menu's rows in order for one selected branch (no legacy generators, no property
-    // clipboard).
+    // clipboard: another test of the program may have copied properties before).
+    const std::string strClipboardSource = g_strClipboardSource;
+    g_strClipboardSource.clear();
     SelectOnly({pBranch});
     QMenu cMenu;
     m_pEditor->BuildGeneratorMenu(&cMenu, false);
+    g_strClipboardSource = strClipboardSource;
     const QStringList vExpected = {"Add geometry to selected",
                                    "Save selected as template...",
                                    "-",
