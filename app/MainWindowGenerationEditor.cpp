@@ -8,7 +8,6 @@
 #include "editors/GenerationEditor.h"
 #include "editors/GenerationEditorDockWidget.h"
 #include "editors/GrowthWizardDialog.h"
-#include "editors/MessageDialog.h"
 #include "editors/NewTreeDialog.h"
 #include "model/graph/Generator.h"
 #include "model/tree/TreeModel.h"
@@ -99,21 +98,6 @@ void MainWindow::ShowAddTemplateDialog(QPoint cGlobal)
     if (m_pAddTemplateDialog == nullptr)
         m_pAddTemplateDialog = new CAddTemplateDialog(this, GetGenerationEditor());
     m_pAddTemplateDialog->ShowAt(cGlobal);
-}
-
-CErrorDialog* MainWindow::GetMessageDialog() const
-{
-    CTreeWindow* pTreeWindow = const_cast<MainWindow*>(this)->GetCurrentTreeWindow(false);
-    return pTreeWindow != nullptr ? qobject_cast<CErrorDialog*>(pTreeWindow->m_pMessageDialog) : nullptr;
-}
-
-void MainWindow::ShowMessageDialog()
-{
-    // Each tree window keeps its own message dialog; the active one pops up at the pointer.
-    CTreeWindow* pTreeWindow = GetCurrentTreeWindow(false);
-    if (pTreeWindow == nullptr || IsBatchMode())
-        return;
-    pTreeWindow->ShowMessageDialog();
 }
 
 void MainWindow::RefreshMessageDialog()

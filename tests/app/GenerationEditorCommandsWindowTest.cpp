@@ -1140,7 +1140,7 @@ TEST_F(GenerationEditorCommandsWindowTest, MessageDialogListsTheSelectionsMessag
     Raise(pLimbs, nWarning, 2);
     Raise(pLimbs, nNote, 1);
 
-    CErrorDialog* pDialog = m_pWindow->GetMessageDialog();
+    CErrorDialog* pDialog = qobject_cast<CErrorDialog*>(m_pTreeWindow->m_pMessageDialog);
     ASSERT_NE(pDialog, nullptr);
     pDialog->SetOwner(m_pTreeWindow);
     auto Lines = [&]
@@ -1223,11 +1223,10 @@ TEST_F(GenerationEditorCommandsWindowTest, MessageDialogListsTheSelectionsMessag
     EXPECT_EQ(nSelectedNodes, 3u);
     EXPECT_EQ(pGeneratorButton->text(), "Generator");
 
-    // The program's message pop-up is the active tree window's own dialog.
+    // Shown by its window, it lists the selection of that moment.
     pDialog->hide();
-    EXPECT_EQ(static_cast<QDialog*>(pDialog), m_pTreeWindow->m_pMessageDialog);
     SelectOnly({pLimbs});
-    m_pWindow->ShowMessageDialog();
+    m_pTreeWindow->ShowMessageDialog();
     EXPECT_TRUE(pDialog->isVisible());
     EXPECT_EQ(pDialog->windowTitle(), "Messages for: Limbs");
     pDialog->hide();
