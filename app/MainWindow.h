@@ -295,7 +295,6 @@ class MainWindow : public QMainWindow, public EyeSysApp
     void SetUpGenerationEditorActions();
     // After a compute: the message pop-up, when shown, lists the new messages.
     void RefreshMessageDialog() override;
-    class CErrorDialog* GetMessageDialog() const { return m_pMessageDialog; }
     // The document area; null in batch mode.
     QMdiArea* GetMdiArea() const { return m_pMdiArea; }
     // Shows and raises the dock of the output console.
@@ -345,8 +344,6 @@ class MainWindow : public QMainWindow, public EyeSysApp
     // the environment variable GROVIX_NO_START_DIALOG unset (test runs set it). bStartUp: the first
     // call at start-up, which also needs no model on the command line.
     void ShowStartDialogIfWanted(bool bStartUp);
-    // The message pop-up of the active tree window, refreshed and shown at the mouse pointer.
-    void ShowMessageDialog();
     // The add-geometry pop-up (made on first use) at a global point.
     void ShowAddTemplateDialog(QPoint cGlobal);
     // Resets every lightmap scalar of the current tree window's model.
@@ -622,7 +619,6 @@ class MainWindow : public QMainWindow, public EyeSysApp
     void* m_apAssetPreviewShown[c_nAssetPreviews] = {};
     QDockWidget* m_pTimelineDock = nullptr;
     // The generation-message pop-up (made with the generation editor's actions).
-    class CErrorDialog* m_pMessageDialog = nullptr;
     class CAddTemplateDialog* m_pAddTemplateDialog = nullptr;
 
     // The shared OpenGL context and its offscreen surface, created on first use.

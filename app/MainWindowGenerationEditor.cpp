@@ -8,7 +8,6 @@
 #include "editors/GenerationEditor.h"
 #include "editors/GenerationEditorDockWidget.h"
 #include "editors/GrowthWizardDialog.h"
-#include "editors/MessageDialog.h"
 #include "editors/NewTreeDialog.h"
 #include "model/graph/Generator.h"
 #include "model/tree/TreeModel.h"
@@ -88,9 +87,6 @@ void MainWindow::SetUpGenerationEditorActions()
     m_pForm->menuFile->insertAction(m_pForm->actionOpen, pNew);
     connect(pNew, &QAction::triggered, this, &MainWindow::fileNew);
 
-    m_pMessageDialog = new CErrorDialog(nullptr, this, &g_nWindowMessageStyle, &g_bWindowMessageFull);
-    if (CGenerationEditor* pEditor = GetGenerationEditor())
-        connect(pEditor, &CGenerationEditor::MessageBadgeClicked, this, &MainWindow::ShowMessageDialog);
     connect(m_pForm->dockGenerationEditor, &CGenerationEditorDockWidget::AddTemplateDialogRequested, this,
             &MainWindow::ShowAddTemplateDialog);
 }
@@ -104,25 +100,11 @@ void MainWindow::ShowAddTemplateDialog(QPoint cGlobal)
     m_pAddTemplateDialog->ShowAt(cGlobal);
 }
 
-void MainWindow::ShowMessageDialog()
-{
-    CTreeWindow* pTreeWindow = GetCurrentTreeWindow(false);
-    if (m_pMessageDialog == nullptr || pTreeWindow == nullptr || IsBatchMode())
-        return;
-    m_pMessageDialog->SetOwner(pTreeWindow);
-    m_pMessageDialog->UpdateMessages();
-    m_pMessageDialog->ShowAt(QCursor::pos());
-}
-
 void MainWindow::RefreshMessageDialog()
 {
-    // The active window's badge follows the messages of the last compute.
+    // The active window's message bar and dialog follow the messages of the last compute.
     if (CTreeWindow* pTreeWindow = GetCurrentTreeWindow(false))
         pTreeWindow->RefreshMessages();
-    if (m_pMessageDialog == nullptr || !m_pMessageDialog->isVisible())
-        return;
-    m_pMessageDialog->SetOwner(GetCurrentTreeWindow(false));
-    m_pMessageDialog->UpdateMessages();
 }
 
 void MainWindow::fileNew()

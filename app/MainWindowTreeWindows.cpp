@@ -114,7 +114,9 @@ CDisplaySystemGroupWidget* MainWindow::AddTreeWindowWidget(CTreeWindow* pTreeWin
     CDisplaySystemGroupWidget* pWidget =
         new CDisplaySystemGroupWidget(pTreeWindow, this, GetSurfaceFormat(this), pShareView);
     pTreeWindow->CreateToolbar(pWidget);
-    // The window's own message list, which its badge shows the current message of.
+    // The window's own message dialog; its message bar shows the dialog's first message, with
+    // "[raising objects/examined objects]" when more than one object was examined, and the title only
+    // while the full-message setting is on.
     CErrorDialog* pMessages = new CErrorDialog(pTreeWindow, pWidget, &g_nWindowMessageStyle, &g_bWindowMessageFull);
     pMessages->hide();
     pTreeWindow->m_pMessageDialog = pMessages;
@@ -122,8 +124,9 @@ CDisplaySystemGroupWidget* MainWindow::AddTreeWindowWidget(CTreeWindow* pTreeWin
     {
         int nReporters = 0, nExamined = 0;
         rnId = pMessages->GetDisplayMessage(nReporters, nExamined);
-        rnIndex = 1;
-        rnCount = pMessages->GetMessageCount();
+        rnIndex = nReporters;
+        rnCount = nExamined;
+        CTreeWindow::s_bShowMessageText = g_bWindowMessageFull;
     };
     pTreeWindow->m_fnRefreshMessages = [pMessages] { pMessages->UpdateMessages(); };
     pMessages->UpdateMessages();

@@ -4,6 +4,7 @@
 
 #include "editors/GenerationEditor.h"
 #include "eye/EyeSysApp.h"
+#include "widgets/FlowLayout.h"
 
 #include <QDir>
 #include <QEvent>
@@ -11,10 +12,11 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QListWidget>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTextStream>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -90,40 +92,67 @@ CAddTemplateDialog::CAddTemplateDialog(QWidget* pParent, CGenerationEditor* pEdi
 
 void CAddTemplateDialog::BuildTiles(const std::vector<STemplateCategory>& vCategories)
 {
+    while (QLayoutItem* pItem = m_pListLayout->takeAt(0))
+    {
+        delete pItem->widget();
+        delete pItem;
+    }
     for (const STemplateCategory& rCategory : vCategories)
     {
         if (!rCategory.m_strName.isEmpty())
             m_pListLayout->addWidget(new QLabel(rCategory.m_strName));
         // The tiles of a group run in rows that wrap at the pop-up's width.
-        QListWidget* pTiles = new QListWidget;
+        QWidget* pTiles = new QWidget;
         pTiles->setObjectName("m_pTemplateList");
-        pTiles->setViewMode(QListView::IconMode);
-        pTiles->setFlow(QListView::LeftToRight);
-        pTiles->setWrapping(true);
-        pTiles->setResizeMode(QListView::Adjust);
-        pTiles->setMovement(QListView::Static);
-        pTiles->setWordWrap(true);
-        pTiles->setIconSize(QSize(64, 64));
-        pTiles->setGridSize(QSize(110, 110));
+        pTiles->setContentsMargins(4, 4, 4, 4);
+        CFlowLayout* pFlow = new CFlowLayout(pTiles, 0, -1, -1);
         for (const STemplateEntry& rEntry : rCategory.m_vTemplates)
         {
-            QListWidgetItem* pItem = new QListWidgetItem(rEntry.m_cIcon, rEntry.m_strTitle, pTiles);
-            pItem->setData(Qt::UserRole, rEntry.m_strFilename);
-            pItem->setToolTip(rEntry.m_strDescription);
+            CTemplateButton* pTile = new CTemplateButton(rEntry, pTiles);
+            connect(pTile->GetButton(), &QToolButton::clicked, this, &CAddTemplateDialog::AddTemplate);
+            pFlow->addWidget(pTile);
         }
-        // As high as its rows need at the current width.
-        pTiles->setMinimumHeight(rCategory.m_vTemplates.empty() ? 0 : 120);
-        connect(pTiles, &QListWidget::itemClicked, this, &CAddTemplateDialog::AddTemplate);
         m_pListLayout->addWidget(pTiles);
     }
-    m_pListLayout->addStretch(1);
+    m_pListLayout->addItem(new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Expanding));
 }
 
-void CAddTemplateDialog::AddTemplate(QListWidgetItem* pItem)
+void CAddTemplateDialog::AddTemplate()
 {
-    if (pItem == nullptr || m_pEditor == nullptr)
+    QToolButton* pButton = qobject_cast<QToolButton*>(sender());
+    if (pButton == nullptr || m_pEditor == nullptr)
         return;
-    m_pEditor->LoadTemplateFile(pItem->data(Qt::UserRole).toString().toStdString());
+    m_pEditor->LoadTemplateFile(pButton->property("filename").toString().toStdString());
+}
+
+CTemplateButton::CTemplateButton(const STemplateEntry& rEntry, QWidget* pParent) : QWidget(pParent)
+{
+    setObjectName("NewTemplateButton");
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* pLayout = new QVBoxLayout(this);
+    pLayout->setContentsMargins(0, 0, 0, 0);
+    pLayout->setSpacing(0);
+    m_pButton = new QToolButton(this);
+    m_pButton->setProperty("filename", rEntry.m_strFilename);
+    m_pButton->setToolTip(rEntry.m_strDescription);
+    m_pButton->setIcon(rEntry.m_cIcon);
+    m_pButton->setIconSize(QSize(64, 64));
+    m_pLabel = new QLabel(rEntry.m_strTitle, this);
+    m_pLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_pLabel->setWordWrap(true);
+    pLayout->addWidget(m_pButton, 0);
+    pLayout->addWidget(m_pLabel, 1);
+}
+
+void CTemplateButton::resizeEvent(QResizeEvent* pEvent)
+{
+    // A title that wraps onto several lines keeps the height it needs at the tile's width.
+    const int nLabelHeight = m_pLabel->heightForWidth(width());
+    m_pLabel->setMinimumHeight(nLabelHeight);
+    setMinimumHeight(nLabelHeight + m_pButton->height());
+    updateGeometry();
+    QWidget::resizeEvent(pEvent);
 }
 
 void CAddTemplateDialog::ShowAt(const QPoint& cGlobal)

@@ -11,7 +11,8 @@
 #include <vector>
 
 class CGenerationEditor;
-class QListWidgetItem;
+class QLabel;
+class QToolButton;
 class QVBoxLayout;
 
 struct STemplateEntry
@@ -29,6 +30,26 @@ struct STemplateCategory
     std::vector<STemplateEntry> m_vTemplates;
 };
 
+// One tile of the pop-up: the template's picture as a button (carrying the file in its "filename"
+// property, the description as tool tip) above its title, which wraps and is never clipped.
+class CTemplateButton : public QWidget
+{
+    Q_OBJECT
+
+  public:
+    CTemplateButton(const STemplateEntry& rEntry, QWidget* pParent);
+
+    QToolButton* GetButton() const { return m_pButton; }
+    QLabel* GetLabel() const { return m_pLabel; }
+
+  protected:
+    void resizeEvent(QResizeEvent* pEvent) override;
+
+  private:
+    QToolButton* m_pButton = nullptr;
+    QLabel* m_pLabel = nullptr;
+};
+
 class CAddTemplateDialog : public CClickAwayDialog
 {
     Q_OBJECT
@@ -42,7 +63,8 @@ class CAddTemplateDialog : public CClickAwayDialog
     void ShowAt(const QPoint& cGlobal);
 
   public slots:
-    void AddTemplate(QListWidgetItem* pItem);
+    // Adds the template of the tile button that sent the click; the pop-up stays open.
+    void AddTemplate();
 
   private:
     void BuildTiles(const std::vector<STemplateCategory>& vCategories);

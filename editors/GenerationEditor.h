@@ -285,10 +285,6 @@ class CGenerationEditor : public QObject, public CQtGuiLayer
     static bool s_bShowAllNames;
     static bool s_bCompact;
 
-  signals:
-    // A generator's message badge was clicked (the generator is selected): the messages pop up.
-    void MessageBadgeClicked();
-
   public slots:
     void BackgroundColorChanged(QColor cColor);
     void ForegroundColorChanged(QColor cColor);

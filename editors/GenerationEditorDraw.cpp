@@ -279,7 +279,13 @@ void CGenerationEditor::DrawGenerator(CGenerator* g)
             nLowest = std::min(nLowest, rSet.m_nMessage);
         const SMessageInfo* pInfo = GetGenerationMessage(nLowest);
         const int32_t nSeverity = pInfo != nullptr ? pInfo->m_nSeverity : 3;
-        m_acTextures[nSeverity <= 1 ? eGenTexError : nSeverity == 2 ? eGenTexWarning : eGenTexNote].Bind();
+        // Severities 0 and 1 are errors, 2 warnings; 3 and anything else a note.
+        int32_t nBadge = eGenTexNote;
+        if (nSeverity == 0 || nSeverity == 1)
+            nBadge = eGenTexError;
+        else if (nSeverity == 2)
+            nBadge = eGenTexWarning;
+        m_acTextures[nBadge].Bind();
         const float fAngle = (s_bLandscape ? 250.0f : 160.0f) * c_fPi / 180.0f;
         const EyeVec2 vBadge = p + EyeVec2(1.1f * std::cos(fAngle), 1.1f * std::sin(fAngle));
         if (g == m_pHoverMessageGenerator)
@@ -309,6 +315,21 @@ void CGenerationEditor::DrawGenerator(CGenerator* g)
         DrawIconQuad(&q.x, 1.0f, 1.0f, 0.0f);
     }
 
+    if (CNode* pTemplate = g->GetTemplateNode())
+    {
+        glColor4f(1.0f, 1.0f, 1.0f, f);
+        if (pTemplate->ShowsLockOverlay())
+        {
+            m_acTextures[eGenTexLock].Bind();
+            DrawIconQuad(&p.x, 2.0f, 1.0f, 0.0f);
+        }
+        if (pTemplate->ShowsBetaOverlay())
+        {
+            m_acTextures[eGenTexBeta].Bind();
+            DrawIconQuad(&p.x, 2.0f, 1.0f, 0.0f);
+        }
+    }
+
     if (g->m_nComputePass != 0)
     {
         glColor4f(0.0f, 0.0f, 0.0f, f);
@@ -334,6 +355,15 @@ void CGenerationEditor::DrawGenerator(CGenerator* g)
             DrawTextAt(p.y - 0.4f, -p.x - 0.8f, strStatistics);
         else
             DrawTextAt(p.x - 0.8f, p.y - 0.4f, strStatistics);
+        glColor4f(0.2f, 0.2f, 0.2f, f);
+        for (size_t k = 0; k < g->m_vTextLines.size(); ++k)
+        {
+            const float fDown = 0.4f * float(k + 2);
+            if (s_bLandscape)
+                DrawTextAt(p.y - fDown, -p.x - 1.0f, g->m_vTextLines[k]);
+            else
+                DrawTextAt(p.x - 1.0f, p.y - fDown, g->m_vTextLines[k]);
+        }
         m_cFont.SetSize(0.75f);
     }
     glDisable(GL_TEXTURE_2D);

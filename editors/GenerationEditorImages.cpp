@@ -501,6 +501,30 @@ const std::vector<SGenerationEditorImage>& Images()
                  });
          }},
         {"generator_border.tga", [] { return Ring(29.5, 3.0); }},
+        // The application icon: the pictures of templates and trees that have none of their own.
+        {"grovix.png",
+         []
+         {
+             return Square(
+                 [](QPainter& p)
+                 {
+                     p.setPen(Qt::NoPen);
+                     p.setBrush(QColor(58, 74, 92));
+                     p.drawRoundedRect(QRectF(2, 2, 60, 60), 10, 10);
+                     p.setBrush(QColor(120, 78, 44));
+                     QPainterPath cTrunk;
+                     cTrunk.moveTo(28, 56);
+                     cTrunk.lineTo(36, 56);
+                     cTrunk.lineTo(34, 30);
+                     cTrunk.lineTo(30, 30);
+                     cTrunk.closeSubpath();
+                     p.drawPath(cTrunk);
+                     p.setBrush(QColor(96, 168, 72));
+                     p.drawEllipse(QPointF(32, 24), 18, 15);
+                     p.setBrush(QColor(132, 196, 92));
+                     p.drawEllipse(QPointF(26, 20), 8, 7);
+                 });
+         }},
         {"Property Bar/Note.png", [] { return MessageBadge(0); }},
         {"Property Bar/warning.png", [] { return MessageBadge(1); }},
         {"Property Bar/error.png", [] { return MessageBadge(2); }},

@@ -10,6 +10,7 @@
 #include "model/graph/Link.h"
 #include "model/tree/TreeModel.h"
 #include "render/DisplaySystemWidget.h"
+#include "render/TreeWindow.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -282,14 +283,19 @@ void CGenerationEditor::ReleaseLeft(EyeMouseState* pMouse)
     CTreeModel& rModel = *m_pTreeModel;
     if (m_pHoverMessageGenerator != nullptr)
     {
-        // The generator whose badge was clicked is selected and its messages pop up.
-        if (!ControlOrShift() && g_pSysApp != nullptr)
-            g_pSysApp->SetAllSelected(false);
-        m_pHoverMessageGenerator->SetSelected(true);
-        if (g_pSysApp != nullptr)
-            g_pSysApp->SelectionChanged(false);
+        // The generator whose badge was clicked is selected and the messages pop up in the dialog of
+        // the tree window that shows it; without an active tree window the click does nothing.
+        CGenerator* pGenerator = m_pHoverMessageGenerator;
         m_pHoverMessageGenerator = nullptr;
-        emit MessageBadgeClicked();
+        CTreeWindow* pTreeWindow =
+            g_pSysApp != nullptr ? dynamic_cast<CTreeWindow*>(g_pSysApp->GetActiveDisplaySystem()) : nullptr;
+        if (pTreeWindow == nullptr)
+            return;
+        if (!ControlOrShift())
+            g_pSysApp->SetAllSelected(false);
+        pGenerator->SetSelected(true);
+        g_pSysApp->SelectionChanged(false);
+        pTreeWindow->ShowMessageDialog();
         return;
     }
     if (m_pHoverForceMarker != nullptr)

@@ -154,17 +154,23 @@ void CErrorDialog::UpdateMessages()
     }
     if (!m_bNodeMode)
     {
-        // The selected scene objects that keep messages of their own.
-        std::vector<CGrovixBaseObject*> vSelected;
-        for (CForceObject* pForce : rModel.m_vForces)
-            if (pForce->IsSelected())
-                vSelected.push_back(pForce);
-        for (CCollisionObject* pObject : rModel.m_vCollisionObjects)
-            if (pObject->IsSelected())
-                vSelected.push_back(pObject);
-        for (CGrovixBaseObject* pBase : vSelected)
+        // The selected objects of the window's display list (and the model's scene objects, which the
+        // list may not hold yet): those that keep messages of their own add them.
+        std::vector<EyeDisplayObject*> vObjects;
+        if (std::vector<EyeDisplayObject*>* pRoots = m_pTreeWindow->GetRootObjectList())
+            vObjects = *pRoots;
+        vObjects.insert(vObjects.end(), rModel.m_vForces.begin(), rModel.m_vForces.end());
+        vObjects.insert(vObjects.end(), rModel.m_vCollisionObjects.begin(), rModel.m_vCollisionObjects.end());
+        std::set<EyeDisplayObject*> setSeen;
+        for (EyeDisplayObject* pObject : vObjects)
         {
+            if (pObject == nullptr || !setSeen.insert(pObject).second || !pObject->IsSelected())
+                continue;
             ++m_nExaminedCount;
+            CGrovixBaseObject* pBase = dynamic_cast<CGrovixBaseObject*>(pObject);
+            if (pBase == nullptr || dynamic_cast<CGenerator*>(pObject) != nullptr ||
+                dynamic_cast<CNode*>(pObject) != nullptr)
+                continue;
             SThreadMessageLists* pLists = pBase->GetMessageLists();
             if (pLists == nullptr)
                 continue;

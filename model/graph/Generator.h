@@ -500,6 +500,8 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     // A branch-mesh generator under an edited hand-drawn branch: skipped by picking.
     bool m_bPassThrough = false;
     int32_t m_nPrimitiveTotal = 0;
+    // Extra statistics lines the generation editor shows under the icon (not saved).
+    std::vector<std::string> m_vTextLines;
     bool m_bPassRunning = false;
     bool m_bPendingBatchClear = true;
     bool m_bForceGeometryUpload = true;

@@ -196,6 +196,10 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual bool IsBranchKind();
     virtual bool PlacesOnParentObject();
     virtual bool IsConversionToolsKind();
+    // Whether the generation editor marks the kind's generators with the lock or the beta overlay (a
+    // kind that the user cannot edit freely, or one still being tried out); no by default.
+    virtual bool ShowsLockOverlay();
+    virtual bool ShowsBetaOverlay();
     // Neither the node nor its generator is hidden, and one of them is selected.
     virtual bool IsHighlighted();
 

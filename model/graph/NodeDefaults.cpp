@@ -82,6 +82,14 @@ bool CNode::IsConversionToolsKind()
 {
     return false;
 }
+bool CNode::ShowsLockOverlay()
+{
+    return false;
+}
+bool CNode::ShowsBetaOverlay()
+{
+    return false;
+}
 
 bool CNode::IsHighlighted()
 {

@@ -16,10 +16,12 @@
 #include "model/graph/Generator.h"
 #include "model/graph/Link.h"
 #include "model/graph/Node.h"
+#include "model/graph/PropertySnapshot.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/MessageTable.h"
 #include "render/TreeWindow.h"
 #include "support/HeadlessApp.h"
+#include "widgets/FlowLayout.h"
 #include "widgets/MessageConsole.h"
 #include "widgets/MiniColorDialog.h"
 
@@ -31,6 +33,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -288,10 +291,13 @@ TEST_F(GenerationEditorCommandsWindowTest, MenusFollowTheSelection)
     }
 
     // The generator menu's rows in order for one selected branch (no legacy generators, no property
-    // clipboard).
+    // clipboard: another test of the program may have copied properties before).
+    const std::string strClipboardSource = g_strClipboardSource;
+    g_strClipboardSource.clear();
     SelectOnly({pBranch});
     QMenu cMenu;
     m_pEditor->BuildGeneratorMenu(&cMenu, false);
+    g_strClipboardSource = strClipboardSource;
     const QStringList vExpected = {"Add geometry to selected",
                                    "Save selected as template...",
                                    "-",
@@ -1134,7 +1140,7 @@ TEST_F(GenerationEditorCommandsWindowTest, MessageDialogListsTheSelectionsMessag
     Raise(pLimbs, nWarning, 2);
     Raise(pLimbs, nNote, 1);
 
-    CErrorDialog* pDialog = m_pWindow->GetMessageDialog();
+    CErrorDialog* pDialog = qobject_cast<CErrorDialog*>(m_pTreeWindow->m_pMessageDialog);
     ASSERT_NE(pDialog, nullptr);
     pDialog->SetOwner(m_pTreeWindow);
     auto Lines = [&]
@@ -1217,10 +1223,10 @@ TEST_F(GenerationEditorCommandsWindowTest, MessageDialogListsTheSelectionsMessag
     EXPECT_EQ(nSelectedNodes, 3u);
     EXPECT_EQ(pGeneratorButton->text(), "Generator");
 
-    // A badge click in the editor brings the pop-up up for the active window.
+    // Shown by its window, it lists the selection of that moment.
     pDialog->hide();
     SelectOnly({pLimbs});
-    QMetaObject::invokeMethod(m_pEditor, "MessageBadgeClicked");
+    m_pTreeWindow->ShowMessageDialog();
     EXPECT_TRUE(pDialog->isVisible());
     EXPECT_EQ(pDialog->windowTitle(), "Messages for: Limbs");
     pDialog->hide();
@@ -1266,18 +1272,35 @@ TEST_F(GenerationEditorCommandsWindowTest, AddGeometryPopUpListsTemplateFoldersA
     CAddTemplateDialog* pDialog = m_pWindow->findChild<CAddTemplateDialog*>();
     ASSERT_NE(pDialog, nullptr);
     EXPECT_EQ(pDialog->windowTitle(), "Add Geometry");
-    std::vector<QListWidgetItem*> vItems;
-    for (QListWidget* pTiles : pDialog->findChildren<QListWidget*>("m_pTemplateList"))
-        for (int i = 0; i < pTiles->count(); ++i)
-            vItems.push_back(pTiles->item(i));
-    ASSERT_GE(vItems.size(), 2u);
+    // Each group is a flow of tiles: the picture button carries the file, the title sits under it.
+    std::vector<CTemplateButton*> vTiles;
+    for (QWidget* pGroup : pDialog->findChildren<QWidget*>("m_pTemplateList"))
+    {
+        EXPECT_NE(dynamic_cast<CFlowLayout*>(pGroup->layout()), nullptr);
+        for (CTemplateButton* pTile : pGroup->findChildren<CTemplateButton*>("NewTemplateButton"))
+            vTiles.push_back(pTile);
+    }
+    ASSERT_GE(vTiles.size(), 2u);
+    for (CTemplateButton* pTile : vTiles)
+    {
+        const QString strFile = pTile->GetButton()->property("filename").toString();
+        EXPECT_TRUE(strFile.endsWith(".gxt")) << strFile.toStdString();
+        // A template without a picture of its own shows the application's.
+        EXPECT_FALSE(pTile->GetButton()->icon().pixmap(64, 64).isNull()) << strFile.toStdString();
+        EXPECT_FALSE(pTile->GetLabel()->text().isEmpty());
+        EXPECT_FALSE(pTile->GetLabel()->text().contains('_')) << pTile->GetLabel()->text().toStdString();
+    }
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pDialog));
+    if (const QByteArray strFolder = qgetenv("GROVIX_SCREENSHOT_DIR"); !strFolder.isEmpty())
+        pDialog->grab().save(QString::fromUtf8(strFolder) + "/add-geometry.png");
     const size_t nBefore = m_pModel->m_vGenerators.size();
     SelectOnly({});
-    pDialog->AddTemplate(vItems[0]);
+    QTest::mouseClick(vTiles[0]->GetButton(), Qt::LeftButton);
     const size_t nAfterOne = m_pModel->m_vGenerators.size();
     EXPECT_GT(nAfterOne, nBefore);
-    pDialog->AddTemplate(vItems[1]);
+    QTest::mouseClick(vTiles[1]->GetButton(), Qt::LeftButton);
     EXPECT_GT(m_pModel->m_vGenerators.size(), nAfterOne);
+    EXPECT_TRUE(pDialog->isVisible()) << "the pop-up stays open for the next template";
     pDialog->hide();
 }
 

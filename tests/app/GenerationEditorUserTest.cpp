@@ -6,11 +6,14 @@
 #include "GenerationEditorTestAccess.h"
 #include "MainWindowTestSupport.h"
 
+#include "app/AppPreferences.h"
 #include "app/MainWindowForm.h"
 #include "editors/GenerationEditor.h"
 #include "model/geometry/SkinVertex.h"
+#include "model/graph/GenerationMessages.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Link.h"
+#include "model/tree/MessageTable.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
 #include "support/HeadlessApp.h"
@@ -20,17 +23,19 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDropEvent>
-#include <QToolButton>
 #include <QFile>
+#include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QOpenGLWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -711,4 +716,125 @@ TEST_F(GenerationEditorUserTest, FrondsAndFinsAddedFromTheGeneratorMenuShowOnThe
     EXPECT_EQ(FindGenerator(rModel, strFins), nullptr);
     EXPECT_NE(FindGenerator(rModel, strFronds), nullptr);
     EXPECT_EQ(CountWords(rModel), nWordsWithFronds);
+}
+
+// A click on a generator's message badge in the dock selects the generator alone and pops up the
+// messages in the tree window's own dialog; the window's message bar counts the raising objects
+// among those selected.
+TEST_F(GenerationEditorUserTest, BadgeClickOpensTheTreeWindowsMessagesAndTheBarCountsReporters)
+{
+    m_pWindow = MakeMainWindow(true);
+    m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
+    m_pWindow->resize(1600, 1000);
+    m_pWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+    m_pWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow.get()));
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm",
+                                             false, false));
+    }
+    CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
+    ASSERT_NE(pTreeWindow, nullptr);
+    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
+    ASSERT_TRUE(WaitForTree(rModel));
+    CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
+    QOpenGLWidget* pView = pEditor->GetWidget();
+    CGenerator* pTwigs = FindGenerator(rModel, "Twigs");
+    CGenerator* pTrunk = FindGenerator(rModel, "Trunk");
+    CGenerator* pLimbs = FindGenerator(rModel, "Limbs");
+    ASSERT_TRUE(pTwigs && pTrunk && pLimbs);
+    ASSERT_GE(pTwigs->GetNodes().size(), 2u);
+
+    // Two of the twigs' nodes raise a warning.
+    int nWarning = -1;
+    for (int i = 0; i < c_nGenerationMessageCount && nWarning < 0; ++i)
+        if (const SMessageInfo* pInfo = GetGenerationMessage(i);
+            pInfo != nullptr && pInfo->m_strTitle[0] != 0 && pInfo->m_nSeverity == 2)
+            nWarning = i;
+    ASSERT_GE(nWarning, 0);
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        pGenerator->GetMessageLists()->Clear();
+    SThreadMessageLists* pLists = pTwigs->GetMessageLists();
+    pLists->Add(nWarning, pTwigs->GetNodes()[0]);
+    pLists->Add(nWarning, pTwigs->GetNodes()[1]);
+    pLists->Collect();
+    const QString strTitle = QString::fromUtf8(GetGenerationMessage(nWarning)->m_strTitle);
+
+    // The message bar of three selected generators: one raising object of three examined.
+    g_pSysApp->SetAllSelected(false);
+    for (CGenerator* pGenerator : {pTwigs, pTrunk, pLimbs})
+        pGenerator->SetSelected(true);
+    g_pSysApp->SelectionChanged(false);
+    const std::string strBar = strTitle.toStdString() + " [1/3]";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            g_pSysApp->RequestRedraw();
+            return pTreeWindow->m_strDrawnBadgeText == strBar;
+        },
+        10000))
+        << "bar reads '" << pTreeWindow->m_strDrawnBadgeText << "'";
+    // Icon only: the bar keeps its icon and drops the text.
+    const bool bFull = g_bWindowMessageFull;
+    g_bWindowMessageFull = false;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            g_pSysApp->RequestRedraw();
+            return pTreeWindow->m_strDrawnBadgeText.empty() && pTreeWindow->m_nDrawnBadgeIcon == 1;
+        },
+        10000))
+        << "bar reads '" << pTreeWindow->m_strDrawnBadgeText << "'";
+    g_bWindowMessageFull = bFull;
+
+    // Click the badge: upper left of the Twigs icon.
+    g_pSysApp->SetAllSelected(false);
+    pTrunk->SetSelected(true);
+    g_pSysApp->SelectionChanged(false);
+    pView->update();
+    QTest::qWait(200);
+    const EyeVec2 p = pTwigs->GetGraphPosition(pEditor->GetAnimFraction());
+    const float fAngle = (CGenerationEditor::s_bLandscape ? 250.0f : 160.0f) * 3.14159265f / 180.0f;
+    const EyeVec2 vBadge = p + EyeVec2(1.1f * std::cos(fAngle), 1.1f * std::sin(fAngle));
+    const EyeVec2 v = CGenerationEditor::LayoutToView(vBadge);
+    const SGridBox& r = CGenerationEditorTestAccess::Grid(*pEditor).GetView();
+    const QPoint cBadge(int(std::lround((v.x - r.fMinX) / r.GetWidth() * float(pView->width()))),
+                        pView->height() -
+                            int(std::lround((v.y - r.fMinY) / r.GetHeight() * float(pView->height()))));
+    ASSERT_TRUE(pView->rect().contains(cBadge));
+    QDialog* pDialog = pTreeWindow->m_pMessageDialog;
+    ASSERT_NE(pDialog, nullptr);
+    pDialog->hide();
+    QWindow* pWindowHandle = pView->window()->windowHandle();
+    CDeactivationCounter cDeactivations(m_pWindow.get(), pView);
+    ASSERT_TRUE(WithActiveWindow(
+        cDeactivations,
+        [&]
+        {
+            QTest::mouseMove(pWindowHandle, InWindow(cBadge) + QPoint(3, 0));
+            QTest::qWait(50);
+            QTest::mouseMove(pWindowHandle, InWindow(cBadge));
+            QTest::qWait(50);
+            QTest::mouseClick(pWindowHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cBadge));
+            QTest::qWait(100);
+        },
+        [&] { return pDialog->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pDialog->isVisible(); }, 3000));
+    EXPECT_EQ(pDialog->windowTitle(), "Messages for: Twigs");
+    std::vector<CGenerator*> vSelected;
+    rModel.GetSelectedGenerators(vSelected);
+    EXPECT_EQ(vSelected, std::vector<CGenerator*>{pTwigs}) << "the badge's generator alone";
+    QListWidget* pList = pDialog->findChild<QListWidget*>("m_pwList");
+    ASSERT_NE(pList, nullptr);
+    ASSERT_EQ(pList->count(), 1);
+    EXPECT_EQ(pList->item(0)->text(), strTitle + " (2 nodes)");
+    // No second message window of the main window's own pops up beside it.
+    int nShown = 0;
+    for (QDialog* pOther : m_pWindow->findChildren<QDialog*>("CErrorDialog"))
+        nShown += pOther->isVisible() ? 1 : 0;
+    EXPECT_EQ(nShown, 1);
+    Shot("badge-messages");
+    pDialog->hide();
 }

@@ -786,8 +786,8 @@ TEST_F(GenerationEditorWorkflowTest, MessagePopUpFollowsTheSelection)
     CGenerator* pLimbs = NamedGenerator(*m_pModel, "Limbs");
     ASSERT_TRUE(pTwigs && pLimbs);
     SelectOnly({pTwigs});
-    m_pWindow->ShowMessageDialog();
-    CErrorDialog* pDialog = m_pWindow->findChild<CErrorDialog*>();
+    m_pTreeWindow->ShowMessageDialog();
+    CErrorDialog* pDialog = qobject_cast<CErrorDialog*>(m_pTreeWindow->m_pMessageDialog);
     ASSERT_NE(pDialog, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pDialog->isVisible(); }, 3000));
     EXPECT_EQ(pDialog->windowTitle(), "Messages for: Twigs");

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -25,11 +26,13 @@ const std::array<int, 3> c_aBackground = {141, 158, 176};
 // A model with its own Tree generator and three stick generators on level 1.
 struct SDrawnTree
 {
-    SDrawnTree() : pRoot(model.FindTreeGenerator())
+    // pMiddle: the kind of the middle stick generator (owned by the model), or a plain stick.
+    explicit SDrawnTree(CTestStickNode* pMiddle = nullptr) : pRoot(model.FindTreeGenerator())
     {
         for (CGenerator*& rpChild : apChildren)
         {
-            CTestStickNode* pTemplate = new CTestStickNode;
+            CTestStickNode* pTemplate =
+                (&rpChild == &apChildren[1] && pMiddle != nullptr) ? pMiddle : new CTestStickNode;
             model.AddNodeTemplate(pTemplate);
             rpChild = new CGenerator(&model, pTemplate);
             model.AddGenerator(rpChild);
@@ -85,6 +88,29 @@ class GenerationEditorPicture : public TGLFramebufferTest<c_nPicture>
         const int x = static_cast<int>((v.x - m_cView.fMinX) / m_cView.GetWidth() * c_nPicture);
         const int y = static_cast<int>((v.y - m_cView.fMinY) / m_cView.GetHeight() * c_nPicture);
         return FramebufferPixel(x, y);
+    }
+
+    // Every pixel of a layout rectangle, row by row (the picture must be in portrait).
+    std::vector<std::array<int, 3>> PixelsIn(const EyeVec2& vMin, const EyeVec2& vMax) const
+    {
+        std::vector<std::array<int, 3>> v;
+        const int x0 = static_cast<int>((vMin.x - m_cView.fMinX) / m_cView.GetWidth() * c_nPicture);
+        const int x1 = static_cast<int>((vMax.x - m_cView.fMinX) / m_cView.GetWidth() * c_nPicture);
+        const int y0 = static_cast<int>((vMin.y - m_cView.fMinY) / m_cView.GetHeight() * c_nPicture);
+        const int y1 = static_cast<int>((vMax.y - m_cView.fMinY) / m_cView.GetHeight() * c_nPicture);
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                v.push_back(FramebufferPixel(x, y));
+        return v;
+    }
+
+    static int CountDifferent(const std::vector<std::array<int, 3>>& a,
+                              const std::vector<std::array<int, 3>>& b)
+    {
+        int n = 0;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            n += Near(a[i], b[i], 40) ? 0 : 1;
+        return n;
     }
 
     static bool Near(const std::array<int, 3>& a, const std::array<int, 3>& b, int nTolerance)
@@ -355,4 +381,92 @@ TEST_F(GenerationEditorPicture, ForcesIconIsFaintWithoutForces)
     EXPECT_GT(Distance(aWith, aShade), Distance(aWithout, aShade) + 20)
         << Text(aWith) << " with a force, " << Text(aWithout) << " without";
     EXPECT_GT(Distance(aWithout, aShade), 5) << "the icon is drawn faintly, not left out";
+}
+
+namespace
+{
+// A stick kind whose generators the editor marks with the lock or the beta overlay.
+class COverlaidStickNode : public CTestStickNode
+{
+  public:
+    COverlaidStickNode(bool bLock, bool bBeta) : m_bLock(bLock), m_bBeta(bBeta) {}
+    bool ShowsLockOverlay() override { return m_bLock; }
+    bool ShowsBetaOverlay() override { return m_bBeta; }
+
+  private:
+    bool m_bLock, m_bBeta;
+};
+} // namespace
+
+TEST_F(GenerationEditorPicture, LockAndBetaOverlaysShowOnTheIconsOfKindsThatAskForThem)
+{
+    // The icon square of the middle level-1 generator, drawn with its kind asking for each overlay.
+    auto IconPixels = [&](bool bLock, bool bBeta)
+    {
+        SDrawnTree tree(new COverlaidStickNode(bLock, bBeta));
+        CGenerator* pMarked = tree.apChildren[1];
+        Draw(&tree.model);
+        const EyeVec2 p = pMarked->m_vecGraphPosition;
+        std::vector<std::array<int, 3>> v = PixelsIn(p - EyeVec2(0.95f, 0.95f), p + EyeVec2(0.95f, 0.95f));
+        m_pEditor->SetTreeModel(nullptr);
+        return v;
+    };
+    const std::vector<std::array<int, 3>> vPlain = IconPixels(false, false);
+    ASSERT_FALSE(vPlain.empty());
+    EXPECT_EQ(CountDifferent(vPlain, IconPixels(false, false)), 0) << "the same picture twice";
+    const std::vector<std::array<int, 3>> vLock = IconPixels(true, false);
+    const std::vector<std::array<int, 3>> vBeta = IconPixels(false, true);
+    const std::vector<std::array<int, 3>> vBoth = IconPixels(true, true);
+    const int nLock = CountDifferent(vPlain, vLock);
+    const int nBeta = CountDifferent(vPlain, vBeta);
+    EXPECT_GT(nLock, 20) << "lock overlay";
+    EXPECT_GT(nBeta, 20) << "beta overlay";
+    EXPECT_GT(CountDifferent(vLock, vBeta), 20) << "the two overlays are different pictures";
+    // Both together cover what each covers alone.
+    EXPECT_GE(CountDifferent(vPlain, vBoth), std::max(nLock, nBeta));
+}
+
+TEST_F(GenerationEditorPicture, TextLinesFollowTheStatisticsUnderTheIcon)
+{
+    // The lines hang below the statistics, right-aligned one unit left of the icon's centre; the
+    // right-hand level-1 generator leaves room for them.
+    struct SCase
+    {
+        int m_nTimesMode;
+        std::vector<std::string> m_vLines;
+        bool m_bDrawn;
+    };
+    const SCase aCases[] = {
+        {1, {"Leaves 120", "Cards 3"}, true},
+        {3, {"Leaves 120"}, true},
+        {0, {"Leaves 120", "Cards 3"}, false}, // no statistics, no lines
+    };
+    for (const SCase& rCase : aCases)
+    {
+        SCOPED_TRACE("times mode " + std::to_string(rCase.m_nTimesMode));
+        m_pEditor->SetTimesMode(rCase.m_nTimesMode);
+        // Pixels where the lines belong, and of a wider area round the icon.
+        std::vector<std::array<int, 3>> avInside[2], avAround[2];
+        for (int nWith = 0; nWith < 2; ++nWith)
+        {
+            SDrawnTree tree;
+            CGenerator* g = tree.apChildren[2];
+            if (nWith == 1)
+                g->m_vTextLines = rCase.m_vLines;
+            Draw(&tree.model);
+            const EyeVec2 p = g->m_vecGraphPosition;
+            // Line k hangs 0.4 high from 0.4 x (k + 2) below the centre.
+            const float fBottom = p.y - 0.4f * static_cast<float>(rCase.m_vLines.size() + 2) - 0.1f;
+            avInside[nWith] = PixelsIn(EyeVec2(p.x - 3.5f, fBottom), EyeVec2(p.x - 0.9f, p.y - 0.75f));
+            avAround[nWith] = PixelsIn(p - EyeVec2(5.0f, 2.5f), p + EyeVec2(1.8f, 1.5f));
+            m_pEditor->SetTreeModel(nullptr);
+        }
+        const int nChanged = CountDifferent(avInside[0], avInside[1]);
+        if (rCase.m_bDrawn)
+            EXPECT_GT(nChanged, 15) << "pixels changed by the lines";
+        else
+            EXPECT_EQ(nChanged, 0);
+        EXPECT_EQ(CountDifferent(avAround[0], avAround[1]), nChanged) << "nothing changes elsewhere";
+    }
+    m_pEditor->SetTimesMode(0);
 }
