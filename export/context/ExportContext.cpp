@@ -146,6 +146,7 @@ void CExportContext::Reset(bool bFull)
     m_vCollisionObjects.clear();
     m_vBatches.clear();
     m_mapSavedResolutions.clear();
+    m_mapUnwrapGroups.clear();
     // Files first, then the folders that held them (listed before their files).
     for (auto it = m_vTemporaryFiles.rbegin(); it != m_vTemporaryFiles.rend(); ++it)
     {

@@ -8,6 +8,7 @@
 #include "export/context/ExportBatch.h"
 #include "export/context/ExportHierarchy.h"
 #include "export/context/ExportOptions.h"
+#include "export/context/UnwrapLayout.h"
 #include "model/tree/WindState.h"
 
 #include <array>
@@ -191,6 +192,13 @@ class CExportContext
     std::vector<SExportBatch> m_vBatches;
     // Wind mode of the exported tree (its model's wind state at construction; 9 none).
     int m_nWindMode = 9;
+    // Unwrap and lightmap groups of the run, and the atlas pages: page index by atlas name, atlas name by
+    // material id.
+    TUnwrapGroups m_mapUnwrapGroups;
+    std::map<std::string, int32_t> m_mapAtlasIndexByName;
+    std::map<int32_t, std::string> m_mapAtlasNameByMaterial;
+    // The user's unwrap choices the layout read (the vertex writers read the same copy).
+    SUnwrapSettings m_sUnwrapSettings;
     std::map<int32_t, uint8_t> m_mapUnwrapMaterials;
     std::string m_strUnwrapName;
     std::vector<std::string> m_vTemporaryFiles;
