@@ -2,6 +2,7 @@
 
 #include "assets/Assets.h"
 #include "export/ExportManager.h"
+#include "export/context/UnwrapLayout.h"
 #include "eye/EyeSysApp.h"
 #include "model/graph/Generator.h"
 #include "model/tree/TreeModel.h"
@@ -42,30 +43,24 @@ constexpr int c_nScaleSteps = 1000;
 const char* const c_aszGeometryRows[] = {"Branches", "SubD branches", "Caps",         "Fronds",
                                          "Leaves",   "Facing leaves", "Meshes"};
 
+// An export reads the program's dialog; without one (no widget application, or never bound) the
+// record keeps the command-line defaults.
+const bool s_bSettingsReaderRegistered = []()
+{
+    g_pfnReadUnwrapSettings = [](SUnwrapSettings& rSettings)
+    {
+        if (CUnwrappedMeshDialog* pDialog = CUnwrappedMeshDialog::Existing())
+            pDialog->GetSettings(rSettings);
+    };
+    return true;
+}();
+
 void SetSpacing(QLayout* pLayout, int nMargins)
 {
     pLayout->setSpacing(5);
     pLayout->setContentsMargins(nMargins, nMargins, nMargins, nMargins);
 }
 } // namespace
-
-bool SUnwrapDialogSettings::IsRowUnwrapped(int32_t nRow) const
-{
-    const auto it = m_mapRowUnwrapped.find(nRow);
-    return it != m_mapRowUnwrapped.end() && it->second;
-}
-
-float SUnwrapDialogSettings::GetRowScale(int32_t nRow) const
-{
-    const auto it = m_mapRowScale.find(nRow);
-    return it != m_mapRowScale.end() ? it->second : 1.0f;
-}
-
-int32_t SUnwrapDialogSettings::GetGeneratorRow(const CGenerator* pGenerator) const
-{
-    const auto it = m_mapGeneratorRows.find(pGenerator);
-    return it != m_mapGeneratorRows.end() ? it->second : 0;
-}
 
 CUnwrappedMeshDialog* CUnwrappedMeshDialog::Instance(bool bRecreate)
 {
@@ -382,19 +377,20 @@ int CUnwrappedMeshDialog::GetAreaFavor() const
     return m_pAtlasFavorSlider->value();
 }
 
-SUnwrapDialogSettings CUnwrappedMeshDialog::GetSettings() const
+void CUnwrappedMeshDialog::GetSettings(SUnwrapSettings& s) const
 {
-    SUnwrapDialogSettings s;
     s.m_bAtlas = IsAtlas();
     s.m_nSize = GetSize();
     s.m_fFavor = float(GetAreaFavor()) / 100.0f;
     s.m_nControlMode = GetControlMode();
+    s.m_vRowUnwrapped.clear();
+    s.m_vRowScale.clear();
     for (int nRow = 0; nRow < GetControlRowCount(); ++nRow)
     {
-        s.m_mapRowUnwrapped[nRow] = IsRowUnwrapped(nRow);
-        s.m_mapRowScale[nRow] = GetRowScale(nRow);
+        s.m_vRowUnwrapped.push_back(IsRowUnwrapped(nRow) ? 1 : 0);
+        s.m_vRowScale.push_back(GetRowScale(nRow));
     }
+    s.m_mapGeneratorRows.clear();
     for (const auto& [pGenerator, nRow] : m_mapGeneratorRows)
         s.m_mapGeneratorRows[pGenerator] = nRow;
-    return s;
 }

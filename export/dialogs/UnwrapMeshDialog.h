@@ -8,7 +8,6 @@
 
 #include <QDialog>
 
-#include <cstdint>
 #include <map>
 
 class CDoubleSpinBox;
@@ -21,26 +20,7 @@ class QHBoxLayout;
 class QLabel;
 class QRadioButton;
 class QSlider;
-
-// What the unwrap layout reads of the dialog, taken in one go: a batch run or a test fills it
-// without any widget. Rows beyond the lists read "Stacked" at scale 1.
-struct SUnwrapDialogSettings
-{
-    bool m_bAtlas = true;
-    int32_t m_nSize = 2048;
-    // "Area to favor": 0 sizes by surface area, 1 by texture size.
-    float m_fFavor = 0.25f;
-    // 0 geometry type, 1 material, 2 generator.
-    int32_t m_nControlMode = 0;
-    std::map<int32_t, bool> m_mapRowUnwrapped;
-    std::map<int32_t, float> m_mapRowScale;
-    std::map<const CGenerator*, int32_t> m_mapGeneratorRows;
-
-    bool IsRowUnwrapped(int32_t nRow) const;
-    float GetRowScale(int32_t nRow) const;
-    // The generator's row; 0 for a generator the dialog did not list.
-    int32_t GetGeneratorRow(const CGenerator* pGenerator) const;
-};
+struct SUnwrapSettings;
 
 class CUnwrappedMeshDialog : public QDialog
 {
@@ -73,8 +53,8 @@ class CUnwrappedMeshDialog : public QDialog
     int GetGeneratorRow(const CGenerator* pGenerator);
     // The "Area to favor" slider, 0..100.
     int GetAreaFavor() const;
-    // Every reading above in one record.
-    SUnwrapDialogSettings GetSettings() const;
+    // Every reading above in the record the unwrap layout reads.
+    void GetSettings(SUnwrapSettings& rSettings) const;
     // The number of control rows (the two header rows not counted).
     int GetControlRowCount() const;
     // The largest size the spin box allows.

@@ -3,6 +3,7 @@
 // reach the export, Cancel ends the export, and a game export presets it and leaves it at its defaults.
 #include "MainWindowTestSupport.h"
 #include "export/ExportTestSupport.h"
+#include "export/context/UnwrapLayout.h"
 #include "export/dialogs/UnwrapMeshDialog.h"
 #include "model/graph/Generator.h"
 #include "render/TreeWindow.h"
@@ -30,12 +31,12 @@ class CUnwrapReadingExporter : public CRecordingExporter
     {
         if (CUnwrappedMeshDialog* pDialog = CUnwrappedMeshDialog::Existing())
         {
-            m_sSettings = pDialog->GetSettings();
+            pDialog->GetSettings(m_sSettings);
             m_bHadDialog = true;
         }
         return CRecordingExporter::Export(pContext, strPath);
     }
-    SUnwrapDialogSettings m_sSettings;
+    SUnwrapSettings m_sSettings;
     bool m_bHadDialog = false;
 };
 
@@ -199,7 +200,7 @@ TEST_F(UnwrapMeshDialogTest, ControlRowsFollowTheModeAndTheirChoicesReachTheExpo
         EXPECT_TRUE(astrGeometryLabels.contains(szName)) << szName;
 
     ASSERT_EQ(cExporter.m_nCalls, 1);
-    const SUnwrapDialogSettings& s = cExporter.m_sSettings;
+    const SUnwrapSettings& s = cExporter.m_sSettings;
     EXPECT_EQ(s.m_nControlMode, 2);
     EXPECT_TRUE(s.m_bAtlas);
     EXPECT_EQ(s.m_nSize, 2048);
@@ -266,12 +267,12 @@ TEST_F(UnwrapMeshDialogTest, GameExportPresetsTheDialogAndLeavesItsDefaults)
     m_pWindow->findChild<QAction*>("actionGameExport")->trigger();
     ASSERT_EQ(cExporter.m_nCalls, 1);
     ASSERT_TRUE(cExporter.m_bHadDialog);
-    const SUnwrapDialogSettings& s = cExporter.m_sSettings;
+    const SUnwrapSettings& s = cExporter.m_sSettings;
     EXPECT_TRUE(s.m_bAtlas);
     EXPECT_EQ(s.m_nSize, 1024);
     EXPECT_FLOAT_EQ(s.m_fFavor, 0.5f);
     EXPECT_EQ(s.m_nControlMode, 1);
-    EXPECT_EQ(s.m_mapRowScale.size(), Model().GetAssets()->GetMaterials().size());
+    EXPECT_EQ(s.m_vRowScale.size(), Model().GetAssets()->GetMaterials().size());
 
     // After the game export the dialog is a new one with the form's defaults.
     CUnwrappedMeshDialog* pAfter = CUnwrappedMeshDialog::Existing();
