@@ -351,7 +351,7 @@ void FillFromNearestCoveredPixels(QImage& rImage, const std::vector<int32_t>& vN
     }
 }
 
-std::string GetUnwrappedTextureFileName(const CExportContext& rContext, const SExportMaterial& rMaterial, int nMap,
+std::string GetUnwrappedTextureFileName(const CExportContext& rContext, const CAssets::SMaterial& rMaterial, int nMap,
                                         int nTile)
 {
     if (rContext.m_strUnwrapName.empty())

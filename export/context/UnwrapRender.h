@@ -4,6 +4,7 @@
 // the geometry's own texture coordinates as positions; uncovered texels are filled from the nearest
 // covered one. Then the export's materials are pointed at the new files.
 
+#include "assets/Assets.h"
 #include "eye/EyeMath.h"
 
 #include <cstdint>
@@ -12,7 +13,6 @@
 
 class CExportContext;
 class QImage;
-struct SExportMaterial;
 
 // Set by the branch-mesh node while it bakes its stitches: the renderer then prints each map name and
 // "Streaking maps...".
@@ -33,7 +33,7 @@ void SetupUnwrapMaterialPass(CExportContext& rContext, int32_t nMaterial, int nP
 // The unwrapped file a material refers to for map nMap: m_strUnwrapName, the material's atlas name,
 // "_" and the map name for maps above 0, in the UDIM layout "." and the tile ("<UDIM>" for -1), then
 // ".tif". Empty while m_strUnwrapName is empty.
-std::string GetUnwrappedTextureFileName(const CExportContext& rContext, const SExportMaterial& rMaterial, int nMap,
+std::string GetUnwrappedTextureFileName(const CExportContext& rContext, const CAssets::SMaterial& rMaterial, int nMap,
                                         int nTile);
 
 // Every pixel of the 32-bit image takes the colour of its nearest covered pixel (the table of
