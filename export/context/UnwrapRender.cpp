@@ -417,8 +417,15 @@ void RenderUnwrappedTextures(CExportContext& rContext, bool bAtlas, const EyeVec
                              const std::string& strPath, int nPage, bool bDisplacement)
 {
     CExportManager* pManager = CExportManager::Instance();
-    const int w = bAtlas ? int(vImageSize.x) : c_nUdimFramebuffer;
-    const int h = bAtlas ? int(vImageSize.y) : c_nUdimFramebuffer;
+    // UDIM tiles are drawn one after the other into the lower-left corner of one framebuffer, as large
+    // as the largest tile of the page (never above 8192, the largest tile the layout makes).
+    int nTileSide = 16;
+    if (!bAtlas)
+        for (const auto& [sKey, rGroup] : rContext.m_mapUnwrapGroups)
+            if (sKey.m_nAtlas == nPage)
+                nTileSide = std::max({nTileSide, int(rGroup.m_vLayoutSize.x), int(rGroup.m_vLayoutSize.y)});
+    const int w = bAtlas ? int(vImageSize.x) : std::min(nTileSide, c_nUdimFramebuffer);
+    const int h = bAtlas ? int(vImageSize.y) : std::min(nTileSide, c_nUdimFramebuffer);
     CTreeModel* pModel = rContext.m_pModel;
     if (g_pSysApp != nullptr)
         g_pSysApp->MakeGLContextCurrent();
@@ -516,9 +523,12 @@ void RenderUnwrappedTextures(CExportContext& rContext, bool bAtlas, const EyeVec
                 const int tw = std::clamp(int(pGroup->m_vLayoutSize.x), 1, w);
                 const int th = std::clamp(int(pGroup->m_vLayoutSize.y), 1, h);
                 glViewport(0, 0, tw, th);
+                glScissor(0, 0, tw, th);
+                glEnable(GL_SCISSOR_TEST);
                 const float fClear = n == c_nDisplacementPass ? 1.0f : 0.0f;
                 glClearColor(fClear, fClear, fClear, 1.0f);
                 glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                glDisable(GL_SCISSOR_TEST);
                 DrawGroup(rContext, *pGroup, n, bDisplacement);
                 const std::string strTile = strBase + strSuffix + "." + std::to_string(pGroup->m_nUdimTile) + ".tif";
                 if (SaveUnwrapImage(ReadBack(tw, th), strTile))

@@ -310,3 +310,58 @@ TEST(UnwrapRenderMaterials, GameAtlasReplacesUnwrappedMaterialsByOnePerPage)
         EXPECT_EQ(cContext.m_mapMaterialsByName.size(), cContext.m_mapMaterials.size());
     }
 }
+
+TEST_F(UnwrapRenderAtlasTest, UdimTilesAreWrittenPerMapAtTheirOwnSizes)
+{
+    MakeQuad(m_cSkin);
+    SExportOptions o;
+    o.m_bTextureUnwrapUVs = true;
+    CExportContext cContext(&m_pWindow->m_cTreeModel, o);
+    SExportBatch sFirst, sSecond;
+    AddGroup(cContext, 911, 0.0f, sFirst);
+    AddGroup(cContext, 912, 0.0f, sSecond);
+    const EyeVec2 avSizes[2] = {EyeVec2(48.0f, 16.0f), EyeVec2(16.0f, 32.0f)};
+    int nTile = 1001;
+    for (auto& [sKey, rGroup] : cContext.m_mapUnwrapGroups)
+    {
+        rGroup.m_nUdimTile = nTile;
+        rGroup.m_vLayoutSize = avSizes[nTile - 1001];
+        ++nTile;
+    }
+    cContext.m_nNumUdimTiles = 2;
+    cContext.m_mapMaterials[911].m_aMaps[CAssets::eMapColor].m_vColor = EyeVec3(1.0f, 1.0f, 0.0f);
+    cContext.m_mapMaterials[912].m_aMaps[CAssets::eMapColor].m_vColor = EyeVec3(0.0f, 1.0f, 1.0f);
+    RenderUnwrappedTextures(cContext, false, EyeVec2(), "/out/tiles.usd", 0, false);
+    const std::string strBase = QDir::tempPath().toStdString() + "/tiles";
+    const struct
+    {
+        const char* szFile;
+        QSize cSize;
+        uint32_t uiCentre;
+    } asCases[] = {
+        {".1001.tif", QSize(48, 16), 0xFFFF00u},
+        {".1002.tif", QSize(16, 32), 0x00FFFFu},
+        {"_Opacity.1001.tif", QSize(48, 16), 0xFFFFFFu},
+        {"_Normal.1002.tif", QSize(16, 32), 0x8080FFu},
+    };
+    for (const auto& c : asCases)
+    {
+        const QImage cTile = ReadTiff(strBase + c.szFile);
+        ASSERT_EQ(cTile.size(), c.cSize) << c.szFile;
+        const uint32_t uiCentre = cTile.pixel(c.cSize.width() / 2, c.cSize.height() / 2) & 0xFFFFFFu;
+        for (int nShift : {0, 8, 16})
+            EXPECT_NEAR(int((uiCentre >> nShift) & 0xFFu), int((c.uiCentre >> nShift) & 0xFFu), 2)
+                << c.szFile << " " << std::hex << uiCentre;
+    }
+    // Tiles are never left out as uniform: every map of both tiles is there.
+    for (int n = 0; n < 12; ++n)
+        for (const char* szTile : {".1001.tif", ".1002.tif"})
+        {
+            const std::string strName = strBase + (n > 0 ? std::string("_") + GetUnwrapPassMapName(n) : "") + szTile;
+            EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(strName))) << strName;
+        }
+    // Mesh materials name the tiles with the UDIM token.
+    ApplyUnwrappedMaterials(cContext, "/out/tiles.usd", nullptr);
+    EXPECT_EQ(cContext.m_mapMaterials[911].m_aMaps[CAssets::eMapNormal].m_strTexFilename,
+              strBase + "_Normal.<UDIM>.tif");
+}
