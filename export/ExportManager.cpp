@@ -60,6 +60,21 @@ void PrepareExportLightmapUVs(CExportManager& rManager, const std::vector<CExpor
     }
 }
 
+// The shared atlas layout of a combined export, for one tree's writer: its groups, pages and the
+// tables that send the tree's materials to the atlas materials.
+void CopyUnwrapLayout(const CExportContext& rCombined, CExportContext& rTree)
+{
+    rTree.m_mapUnwrapGroups = rCombined.m_mapUnwrapGroups;
+    rTree.m_mapAtlasIndexByName = rCombined.m_mapAtlasIndexByName;
+    rTree.m_mapAtlasNameByMaterial = rCombined.m_mapAtlasNameByMaterial;
+    rTree.m_sUnwrapSettings = rCombined.m_sUnwrapSettings;
+    rTree.m_nNumUdimTiles = rCombined.m_nNumUdimTiles;
+    rTree.m_strUnwrapName = rCombined.m_strUnwrapName;
+    rTree.m_mapUnwrapMaterials = rCombined.m_mapUnwrapMaterials;
+    for (const auto& [nId, nTarget] : rCombined.m_mapMaterialRemap)
+        rTree.m_mapMaterialRemap[nId] = nTarget;
+}
+
 // Unwrapped textures of a mesh export, and the atlas of a game export, are rendered by the unwrap
 // pass, which this build does not have yet: a run that asks for them is told so once rather than
 // skipping the step in silence. A billboard-only export renders none.
@@ -128,7 +143,7 @@ void CExportManager::ResetAnimatedTimeline(CTreeModel* pModel, const SExportOpti
 }
 
 bool CExportManager::ExportTree(CTreeModel* pModel, const SExportOptions& sOptions, const QString& strPath,
-                                TAtlasAdjustments& /*rAdjustments*/)
+                                TAtlasAdjustments& rAdjustments)
 {
     const bool bCursor = BeginExportProgress(false);
 
@@ -158,6 +173,8 @@ bool CExportManager::ExportTree(CTreeModel* pModel, const SExportOptions& sOptio
         pModel->CollectExportData(*m_pContext);
     m_pContext->CollectMaterials(nullptr);
     PrepareExportLightmapUVs(*this, {m_pContext}, m_pContext->m_sOptions);
+    if (m_pContext->m_sOptions.m_bTextureUnwrapUVs && m_pContext->m_sOptions.m_eLodMode != 3)
+        ExportUnwrappedTextures(*m_pContext, strPath.toStdString(), nullptr, false, false, &rAdjustments);
     WarnUnwrappedTexturesUnavailable(m_pContext->m_sOptions);
 
     const bool bWritten = run();
@@ -174,7 +191,7 @@ bool CExportManager::ExportTree(CTreeModel* pModel, const SExportOptions& sOptio
 bool CExportManager::ExportGame(const std::vector<CTreeModel*>& vModels,
                                 const std::vector<std::string>& vNames, const SExportOptions& sOptions,
                                 const QString& strFolder, const QString& strExtension,
-                                const std::string& /*strAtlasName*/, TAtlasAdjustments& /*rAdjustments*/)
+                                const std::string& strAtlasName, TAtlasAdjustments& rAdjustments)
 {
     const bool bCursor = BeginExportProgress(true);
 
@@ -195,6 +212,9 @@ bool CExportManager::ExportGame(const std::vector<CTreeModel*>& vModels,
     // One material numbering over all trees; the combined context holds the merged set until the end.
     CExportContext* pCombined = new CExportContext(uiTrees > 0 ? vModels[0] : nullptr, sOptions);
     MergeTreeMaterials(*pCombined, vContexts, sOptions);
+    const bool bUnwrapped = sOptions.m_bTextureUnwrapUVs && sOptions.m_eLodMode != 3 &&
+                            ExportUnwrappedTextures(*pCombined, strAtlasName + ".tga", &vContexts, false, false,
+                                                    &rAdjustments);
     WarnUnwrappedTexturesUnavailable(sOptions);
 
     bool bAllWritten = true;
@@ -203,6 +223,8 @@ bool CExportManager::ExportGame(const std::vector<CTreeModel*>& vModels,
         m_pModel = vModels[i];
         m_pContext = vContexts[i];
         m_strFilename = vPaths[i];
+        if (bUnwrapped)
+            CopyUnwrapLayout(*pCombined, *m_pContext);
         bAllWritten = run() && bAllWritten;
     }
 

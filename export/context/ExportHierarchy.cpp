@@ -29,6 +29,15 @@ EyeVec3 Normalized(const EyeVec3& v)
     return fLength > 0.0f ? v * (1.0f / fLength) : v;
 }
 
+// v turned by a radians about the axis n (Rodrigues), renormalised.
+EyeVec3 TurnAboutAxis(const EyeVec3& v, const EyeVec3& vAxis, float a)
+{
+    const EyeVec3 n = Normalized(vAxis);
+    const float c = std::cos(a), s = std::sin(a);
+    const EyeVec3 r = v * c + n.Cross(v) * s + n * (n.Dot(v) * (1.0f - c));
+    return Normalized(r);
+}
+
 // The two-sided flag of the library material with the id (variants count as their base).
 bool IsTwoSidedMaterial(CExportContext& rContext, int32_t nMaterial)
 {
@@ -73,8 +82,8 @@ size_t SExportHierarchy::CountPolygons() const
 }
 
 uint32_t SExportHierarchy::AddVertex(uint32_t i, CSkin& rSkin, const SExportBatch& sBatch,
-                                     std::map<uint32_t, uint32_t>& rMap, int nWindMode, bool bTwoSided,
-                                     bool bNoLightmap)
+                                     std::map<uint32_t, uint32_t>& rMap, const SUnwrapGroup* pGroup,
+                                     int nWindMode, bool bTwoSided, bool bNoLightmap)
 {
     const auto it = rMap.find(i);
     if (it != rMap.end())
@@ -94,7 +103,19 @@ uint32_t SExportHierarchy::AddVertex(uint32_t i, CSkin& rSkin, const SExportBatc
     s.m_fAmbientOcclusion = v.m_fAmbientOcclusion;
     if (!bNoLightmap)
         s.m_vLightmapUV = e.m_vTexCoords2;
-    s.m_vTexCoord = v.m_vTexCoords + sBatch.m_vTexCoordOffset;
+    if (pGroup != nullptr)
+    {
+        s.m_vTexCoord = MapUnwrappedUV(*pGroup, sBatch, v.m_vTexCoords, UnwrapSideOffset(e));
+        if (pGroup->m_fAngle != 0.0f)
+        {
+            // The texture turned in its space: the frame turns the other way about the normal.
+            const float a = -(pGroup->m_fAngle + pGroup->m_fAdjustAngle);
+            s.m_vBinormal = TurnAboutAxis(s.m_vBinormal, s.m_vNormal, a);
+            s.m_vTangent = TurnAboutAxis(s.m_vTangent, s.m_vNormal, a);
+        }
+    }
+    else
+        s.m_vTexCoord = v.m_vTexCoords + sBatch.m_vTexCoordOffset;
 
     const float* f = v.m_sBranchWind.m_afWords;
     const float ex = v.m_vWindExtraXY.x;
@@ -147,8 +168,18 @@ uint32_t SExportHierarchy::AddVertex(uint32_t i, CSkin& rSkin, const SExportBatc
 void SExportHierarchy::AddBatchGeometry(SExportBatch& sBatch, CExportContext& rContext)
 {
     const SExportOptions& o = rContext.m_sOptions;
+    const SUnwrapGroup* pGroup = nullptr;
+    if (o.m_bTextureUnwrapUVs && !rContext.m_mapUnwrapGroups.empty())
+    {
+        SUnwrapGroupKey sKey;
+        ComputeUnwrappedUVs(rContext, sKey, sBatch, false, o.m_bGame, 0);
+        const auto it = rContext.m_mapUnwrapGroups.find(sKey);
+        if (it != rContext.m_mapUnwrapGroups.end())
+            pGroup = &it->second;
+    }
+    // A per-node group draws the blend geometry into its own region: no second pass.
     const int nPasses = (o.m_nVertexBlends != 0 && sBatch.m_eGeometryType == eExportBranches &&
-                         sBatch.m_pBlendSkin != nullptr)
+                         sBatch.m_pBlendSkin != nullptr && (pGroup == nullptr || !pGroup->m_bUnwrapped))
                             ? 2
                             : 1;
     const size_t uiFirstNewVertex = m_vVertices.size();
@@ -209,7 +240,7 @@ void SExportHierarchy::AddBatchGeometry(SExportBatch& sBatch, CExportContext& rC
         const int nWindMode = rContext.GetWindMode();
         auto Position = [&s](uint32_t i) { return s.m_pVertices[i].m_vPosition; };
         auto Add = [&](uint32_t i)
-        { return AddVertex(i, s, sBatch, mapVertices, nWindMode, bTwoSided, bNoLightmap); };
+        { return AddVertex(i, s, sBatch, mapVertices, nPass == 0 ? pGroup : nullptr, nWindMode, bTwoSided, bNoLightmap); };
         auto Valid = [&s](uint32_t i) { return i < s.m_uiNumVertices; };
         if (!bQuads)
         {

@@ -12,6 +12,7 @@
 
 class CExportContext;
 class CSkin;
+struct SUnwrapGroup;
 struct SSkinVertex;
 
 // One exported vertex, relative to its anchor (absolute position = anchor + position).
@@ -74,9 +75,11 @@ struct SExportHierarchy
     void Reset();
     // Appends the batch's triangles and quads (and, for branches, its blend skin) to the object.
     void AddBatchGeometry(SExportBatch& sBatch, CExportContext& rContext);
-    // The object vertex of skin vertex i, added on first use within the pass (the map).
+    // The object vertex of skin vertex i, added on first use within the pass (the map). With an unwrap
+    // group its texture coordinate is placed by the group and its tangent frame turned with it.
     uint32_t AddVertex(uint32_t i, CSkin& rSkin, const SExportBatch& sBatch,
-                       std::map<uint32_t, uint32_t>& rMap, int nWindMode, bool bTwoSided, bool bNoLightmap);
+                       std::map<uint32_t, uint32_t>& rMap, const SUnwrapGroup* pGroup, int nWindMode,
+                       bool bTwoSided, bool bNoLightmap);
     // Fills the spine points once from a vector of spine samples (null: nothing).
     void CopySpinePoints(const void* pSpinePoints);
     // Number of polygons over every material.

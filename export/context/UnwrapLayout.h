@@ -5,6 +5,7 @@
 // batch's texture coordinate into the unwrapped texture space; the vertex writers apply it and the
 // unwrapped-texture renderer draws with it.
 
+#include "assets/Assets.h"
 #include "eye/EyeMath.h"
 #include "model/tree/TimelineData.h"
 
@@ -132,6 +133,18 @@ void ApplyUnwrapAdjustments(TUnwrapGroups& rGroups, const TAtlasAdjustments& rAd
 bool ExportUnwrappedTextures(CExportContext& rContext, const std::string& strPath,
                              const std::vector<CExportContext*>* pOthers, bool bDisplacement, bool bLayoutOnly,
                              TAtlasAdjustments* pAdjustments);
+
+// The material step after rendering: in mesh exports every map of every material refers to its
+// unwrapped texture; in game exports with an atlas the materials drawn into a page are replaced by the
+// page's material (id 10 page + 23456, or + 12345 for the one-sided kind when merged materials are
+// split) and m_mapMaterialRemap sends their ids there. vContexts are the run's contexts.
+void ApplyUnwrappedMaterials(CExportContext& rContext, const std::string& strPath,
+                             const std::vector<CExportContext*>& vContexts);
+// The unwrapped texture a material refers to for map nMap: the base name, the material's atlas page,
+// "_" and the map's name for maps above 0, in UDIM layouts "." and the tile ("<UDIM>" for tile -1),
+// and ".tif". Empty while no unwrapped textures are made.
+std::string GetUnwrappedTextureFileName(const CExportContext& rContext, const CAssets::SMaterial& rMaterial,
+                                        int nMap, int nTile);
 
 // The unwrapped coordinate of (u, v) of a batch in the group; fSideOffset is the u offset kept in the
 // vertex's side record (UnwrapSideOffset; subtracted for per-node branch groups).
