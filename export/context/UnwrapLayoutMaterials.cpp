@@ -5,6 +5,7 @@
 
 #include "assets/Assets.h"
 #include "export/context/ExportContext.h"
+#include "export/context/UnwrapRender.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -50,6 +51,8 @@ SExportMaterial PageMaterial(const std::string& strPageBase, int32_t nId, bool b
             sMaterial.m_astrSourceFiles[n] = strFile;
             rMap.m_vColor = EyeVec3(1.0f, 1.0f, 1.0f);
         }
+        else
+            FindDroppedUnwrapColor(strFile, rMap.m_vColor);
     }
     return sMaterial;
 }
@@ -80,8 +83,11 @@ void ApplyUnwrappedMaterials(CExportContext& rContext, const std::string& strPat
                 CAssets::SMaterialMap& rMap = rMaterial.m_aMaps[n];
                 rMap.m_uiFlags |= CAssets::c_uiTexEnabled;
                 rMap.m_strTexFilename = GetUnwrappedTextureFileName(rContext, rMaterial, n, -1);
-                rMaterial.m_astrSourceFiles[n] = rMap.m_strTexFilename;
                 rMap.m_vColor = EyeVec3(1.0f, 1.0f, 1.0f);
+                // A page left out as one plain colour is not named: the map takes that colour.
+                if (FindDroppedUnwrapColor(rMap.m_strTexFilename, rMap.m_vColor))
+                    rMap.m_strTexFilename.clear();
+                rMaterial.m_astrSourceFiles[n] = rMap.m_strTexFilename;
             }
         rContext.IndexMaterialsByName();
         return;

@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 
 namespace
 {
@@ -177,6 +178,16 @@ uint32_t BoundTexture(CAssets* pAssets, const CAssets::SMaterial* pMaterial, int
                                                                         : CAssets::eDefaultWhite);
 }
 
+// One corner of a triangle as the renderer draws it.
+struct SDrawVertex
+{
+    EyeVec2 m_vPlace;
+    EyeVec2 m_vTexCoords;
+    EyeVec3 m_vNormal;
+    EyeVec3 m_vBinormal;
+    EyeVec3 m_vTangent;
+};
+
 // One vertex of a batch drawn at its unwrapped place; attribute 0 last, so that it ends the vertex.
 void EmitVertex(const SSkinVertex& v, float x, float y)
 {
@@ -201,7 +212,62 @@ EyeVec2 Place(const SUnwrapGroup& rGroup, const SExportBatch& rBatch, const CSki
     return p;
 }
 
-void DrawGroup(CExportContext& rContext, const SUnwrapGroup& rGroup, int nPass, bool bDisplacement)
+// The triangles of a group as drawn: every corner's place, texture coordinate and frame. A triangle
+// that another batch of the group already brings to the same place with the same texture coordinates
+// draws the same texels: it is kept once (stacked leaves share one region, often hundreds deep).
+std::vector<SDrawVertex> BuildGroupTriangles(const SUnwrapGroup& rGroup)
+{
+    std::vector<SDrawVertex> vOut;
+    std::set<std::array<uint32_t, 12>> setSeen;
+    const auto Bits = [](float f)
+    {
+        uint32_t u = 0;
+        std::memcpy(&u, &f, sizeof(u));
+        return u;
+    };
+    for (const SExportBatch* pBatch : rGroup.m_vBatches)
+    {
+        const CSkin* pSkin = pBatch->m_pSkin;
+        if (pSkin == nullptr || pSkin->m_pVertices == nullptr || pSkin->m_pIndices == nullptr)
+            continue;
+        const uint32_t uiCount = pSkin->m_uiNumIndices;
+        const uint32_t uiFirst = pBatch->m_nFirstTriangleIndex >= 0 ? uint32_t(pBatch->m_nFirstTriangleIndex) : 0u;
+        const uint32_t uiEnd =
+            pBatch->m_nEndTriangleIndex >= 0 ? std::min(uint32_t(pBatch->m_nEndTriangleIndex), uiCount) : uiCount;
+        for (uint32_t i = uiFirst; i + 2 < uiEnd; i += 3)
+        {
+            SDrawVertex av[3];
+            std::array<uint32_t, 12> auKey = {};
+            bool bValid = true;
+            for (uint32_t c = 0; c < 3 && bValid; ++c)
+            {
+                const uint32_t uiVertex = pSkin->m_pIndices[i + c];
+                if (uiVertex >= pSkin->m_uiNumVertices)
+                {
+                    bValid = false;
+                    break;
+                }
+                const SSkinVertex& v = pSkin->m_pVertices[uiVertex];
+                av[c].m_vPlace = Place(rGroup, *pBatch, *pSkin, uiVertex);
+                av[c].m_vTexCoords = v.m_vTexCoords;
+                av[c].m_vNormal = v.m_vNormal;
+                av[c].m_vBinormal = v.m_vBinormal;
+                av[c].m_vTangent = v.m_vTangent;
+                auKey[4 * c] = Bits(av[c].m_vPlace.x);
+                auKey[4 * c + 1] = Bits(av[c].m_vPlace.y);
+                auKey[4 * c + 2] = Bits(v.m_vTexCoords.x);
+                auKey[4 * c + 3] = Bits(v.m_vTexCoords.y);
+            }
+            if (!bValid || !setSeen.insert(auKey).second)
+                continue;
+            vOut.insert(vOut.end(), av, av + 3);
+        }
+    }
+    return vOut;
+}
+
+void DrawGroup(CExportContext& rContext, const SUnwrapGroup& rGroup, const std::vector<SDrawVertex>& vTriangles,
+               int nPass, bool bDisplacement)
 {
     const int32_t nMaterial = rGroup.m_vBatches.empty() ? 0 : rGroup.m_vBatches.front()->m_nMaterial;
     SetupUnwrapMaterialPass(rContext, nMaterial, nPass, c_anPassTexture[nPass], c_abPassSecond[nPass], bDisplacement,
@@ -255,29 +321,16 @@ void DrawGroup(CExportContext& rContext, const SUnwrapGroup& rGroup, int nPass, 
         }
         glEnd();
     }
-    for (const SExportBatch* pBatch : rGroup.m_vBatches)
+    glBegin(GL_TRIANGLES);
+    for (const SDrawVertex& v : vTriangles)
     {
-        const CSkin* pSkin = pBatch->m_pSkin;
-        if (pSkin == nullptr || pSkin->m_pVertices == nullptr || pSkin->m_pIndices == nullptr)
-            continue;
-        const uint32_t uiCount = pSkin->m_uiNumIndices;
-        const uint32_t uiFirst = pBatch->m_nFirstTriangleIndex >= 0 ? uint32_t(pBatch->m_nFirstTriangleIndex) : 0u;
-        const uint32_t uiEnd = pBatch->m_nEndTriangleIndex >= 0 ? std::min(uint32_t(pBatch->m_nEndTriangleIndex), uiCount)
-                                                                : uiCount;
-        glBegin(GL_TRIANGLES);
-        for (uint32_t i = uiFirst; i + 2 < uiEnd; i += 3)
-        {
-            for (uint32_t c = 0; c < 3; ++c)
-            {
-                const uint32_t uiVertex = pSkin->m_pIndices[i + c];
-                if (uiVertex >= pSkin->m_uiNumVertices)
-                    continue;
-                const EyeVec2 p = Place(rGroup, *pBatch, *pSkin, uiVertex);
-                EmitVertex(pSkin->m_pVertices[uiVertex], p.x, p.y);
-            }
-        }
-        glEnd();
+        glVertexAttrib4f(1, v.m_vNormal.x, v.m_vNormal.y, v.m_vNormal.z, 0.0f);
+        glVertexAttrib4f(2, v.m_vBinormal.x, v.m_vBinormal.y, v.m_vBinormal.z, 0.0f);
+        glVertexAttrib3f(3, v.m_vTangent.x, v.m_vTangent.y, v.m_vTangent.z);
+        glVertexAttrib4f(4, v.m_vTexCoords.x, v.m_vTexCoords.y, 0.0f, 0.0f);
+        glVertexAttrib4f(0, v.m_vPlace.x, v.m_vPlace.y, 0.0f, 1.0f);
     }
+    glEnd();
 }
 
 void BeginPass(int nPass, int w, int h)
@@ -351,15 +404,15 @@ void FillFromNearestCoveredPixels(QImage& rImage, const std::vector<int32_t>& vN
     }
 }
 
-std::string GetUnwrappedTextureFileName(const CExportContext& rContext, const CAssets::SMaterial& rMaterial, int nMap,
-                                        int nTile)
+bool FindDroppedUnwrapColor(const std::string& strFile, EyeVec3& rColor)
 {
-    if (rContext.m_strUnwrapName.empty())
-        return std::string();
-    std::string strName = rContext.m_strUnwrapName + rMaterial.m_strAtlasName + MapSuffix(nMap);
-    if (rContext.m_nNumUdimTiles > 0)
-        strName += "." + (nTile == -1 ? std::string("<UDIM>") : std::to_string(nTile));
-    return strName + ".tif";
+    const auto it = s_mapDroppedColors.find(strFile);
+    if (it == s_mapDroppedColors.end() || QFileInfo::exists(QString::fromStdString(strFile)))
+        return false;
+    const uint32_t uiRgb = it->second;
+    rColor = EyeVec3(float((uiRgb >> 16) & 0xFFu) / 255.0f, float((uiRgb >> 8) & 0xFFu) / 255.0f,
+                     float(uiRgb & 0xFFu) / 255.0f);
+    return true;
 }
 
 void SetupUnwrapMaterialPass(CExportContext& rContext, int32_t nMaterial, int nPass, int nCombined, bool bSecondPart,
@@ -502,6 +555,28 @@ void RenderUnwrappedTextures(CExportContext& rContext, bool bAtlas, const EyeVec
             vGroups.push_back(&rGroup);
 
     const int nPasses = bDisplacement ? c_nMapPasses + 1 : c_nMapPasses;
+    // Textures still on their way from the background loader would draw as placeholders: the groups'
+    // materials load theirs now.
+    if (CAssets* pAssets = pModel->GetAssets())
+    {
+        std::set<int32_t> setLoaded;
+        for (const SUnwrapGroup* pGroup : vGroups)
+            for (const SExportBatch* pBatch : pGroup->m_vBatches)
+            {
+                const int32_t nId = pBatch->m_nMaterial > 0 ? pBatch->m_nMaterial % 1000 : 0;
+                CAssets::SMaterial* pMaterial = nId > 0 ? pAssets->GetMaterial(nId) : nullptr;
+                if (pMaterial == nullptr || !setLoaded.insert(nId).second)
+                    continue;
+                for (CAssets::SMaterialMap& rMap : pMaterial->m_aMaps)
+                    if (!rMap.m_strTexFilename.empty())
+                        rMap.m_uiFlags |= CAssets::c_uiRebuild | CAssets::c_uiLoadNow;
+                pAssets->UpdateMaterialTextures(*pMaterial);
+            }
+    }
+    // The triangles of every group, placed once for all passes.
+    std::vector<std::vector<SDrawVertex>> vvTriangles;
+    for (const SUnwrapGroup* pGroup : vGroups)
+        vvTriangles.push_back(BuildGroupTriangles(*pGroup));
     std::array<QImage, c_nMapPasses> acKept;
     std::array<bool, c_nMapPasses> abKept = {};
     for (int n = 0; n < nPasses; ++n)
@@ -515,8 +590,9 @@ void RenderUnwrappedTextures(CExportContext& rContext, bool bAtlas, const EyeVec
         Bind();
         BeginPass(n, w, h);
         const std::string strSuffix = MapSuffix(n);
-        for (const SUnwrapGroup* pGroup : vGroups)
+        for (size_t g = 0; g < vGroups.size(); ++g)
         {
+            const SUnwrapGroup* pGroup = vGroups[g];
             if (!bAtlas)
             {
                 pManager->SetProgress("Rendering unwrapped textures", float(n) / float(nPasses));
@@ -529,13 +605,13 @@ void RenderUnwrappedTextures(CExportContext& rContext, bool bAtlas, const EyeVec
                 glClearColor(fClear, fClear, fClear, 1.0f);
                 glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
                 glDisable(GL_SCISSOR_TEST);
-                DrawGroup(rContext, *pGroup, n, bDisplacement);
+                DrawGroup(rContext, *pGroup, vvTriangles[g], n, bDisplacement);
                 const std::string strTile = strBase + strSuffix + "." + std::to_string(pGroup->m_nUdimTile) + ".tif";
                 if (SaveUnwrapImage(ReadBack(tw, th), strTile))
                     rContext.m_vTemporaryFiles.push_back(strTile);
                 continue;
             }
-            DrawGroup(rContext, *pGroup, n, bDisplacement);
+            DrawGroup(rContext, *pGroup, vvTriangles[g], n, bDisplacement);
         }
         UnbindShaderProgram();
         if (!bAtlas)
@@ -622,108 +698,5 @@ void RenderUnwrappedTextures(CExportContext& rContext, bool bAtlas, const EyeVec
             FillFromNearestCoveredPixels(cTile, vNearest);
             SaveUnwrapImage(cTile, strFile);
         }
-    }
-}
-
-void ApplyUnwrappedMaterials(CExportContext& rContext, const std::string& strPath,
-                             const std::vector<CExportContext*>* pOthers)
-{
-    const SExportOptions& o = rContext.m_sOptions;
-    if (!o.m_bAtlas)
-    {
-        // Mesh exports: every material takes the unwrapped files; a page image left out as one plain
-        // colour is not named, the map takes that colour instead.
-        for (auto& [nId, rMaterial] : rContext.m_mapMaterials)
-            for (int n = 0; n < c_nMapPasses; ++n)
-            {
-                CAssets::SMaterialMap& rMap = rMaterial.m_aMaps[n];
-                rMap.m_uiFlags |= CAssets::c_uiTexEnabled;
-                rMap.m_strTexFilename = GetUnwrappedTextureFileName(rContext, rMaterial, n, -1);
-                rMap.m_vColor = EyeVec3(1.0f, 1.0f, 1.0f);
-                const auto it = s_mapDroppedColors.find(rMap.m_strTexFilename);
-                if (rContext.m_nNumUdimTiles == 0 && it != s_mapDroppedColors.end() &&
-                    !QFileInfo::exists(QString::fromStdString(rMap.m_strTexFilename)))
-                {
-                    const uint32_t uiRgb = it->second;
-                    rMap.m_strTexFilename.clear();
-                    rMap.m_vColor = EyeVec3(float((uiRgb >> 16) & 0xFFu) / 255.0f, float((uiRgb >> 8) & 0xFFu) / 255.0f,
-                                            float(uiRgb & 0xFFu) / 255.0f);
-                }
-            }
-        rContext.m_mapMaterialsByName.clear();
-        for (auto& [nId, rMaterial] : rContext.m_mapMaterials)
-            rContext.m_mapMaterialsByName[rMaterial.m_strName] = &rMaterial;
-        return;
-    }
-
-    std::vector<CExportContext*> vContexts;
-    if (pOthers != nullptr && !pOthers->empty())
-        vContexts = *pOthers;
-    if (std::find(vContexts.begin(), vContexts.end(), &rContext) == vContexts.end())
-        vContexts.insert(vContexts.begin(), &rContext);
-    const bool bSplit = o.m_bTextureUnwrapSplitMergedMaterials;
-    const std::string strStem = StemOf(strPath);
-    const std::string strFolder = TemporaryFolder() + "/";
-    for (CExportContext* pContext : vContexts)
-    {
-        if (pContext == nullptr)
-            continue;
-        if (pContext != &rContext)
-            pContext->m_mapUnwrapMaterials = rContext.m_mapUnwrapMaterials;
-        std::map<int, std::pair<bool, bool>> mapReplaced; // page -> first kind, second kind replaced
-        for (auto it = pContext->m_mapMaterials.begin(); it != pContext->m_mapMaterials.end();)
-        {
-            if (rContext.m_mapUnwrapMaterials.count(it->first) == 0)
-            {
-                ++it;
-                continue;
-            }
-            const bool bFirstKind = !bSplit || it->second.m_bTwoSided;
-            const auto itPage = rContext.m_mapAtlasIndexByName.find(it->second.m_strAtlasName);
-            const int nPage = itPage != rContext.m_mapAtlasIndexByName.end() ? itPage->second : 0;
-            pContext->m_mapMaterialRemap[it->first] = 10 * nPage + (bFirstKind ? 23456 : 12345);
-            (bFirstKind ? mapReplaced[nPage].first : mapReplaced[nPage].second) = true;
-            it = pContext->m_mapMaterials.erase(it);
-        }
-        for (const auto& [strPage, nPage] : rContext.m_mapAtlasIndexByName)
-        {
-            SExportMaterial sAtlas;
-            for (int n = 0; n < c_nMapPasses; ++n)
-            {
-                CAssets::SMaterialMap& rMap = sAtlas.m_aMaps[n];
-                rMap.m_uiFlags |= CAssets::c_uiTexEnabled;
-                const std::string strFile = strFolder + strStem + strPage + MapSuffix(n) + ".tif";
-                if (QFileInfo::exists(QString::fromStdString(strFile)))
-                {
-                    rMap.m_strTexFilename = strFile;
-                    sAtlas.m_astrSourceFiles[size_t(n)] = strFile;
-                    rMap.m_vColor = EyeVec3(1.0f, 1.0f, 1.0f);
-                }
-            }
-            sAtlas.m_strAtlasName = strPage;
-            sAtlas.m_bExportNamed = true;
-            const bool bFirst = mapReplaced[nPage].first, bSecond = mapReplaced[nPage].second;
-            if (!bSplit || bFirst)
-            {
-                SExportMaterial sTwoSided = sAtlas;
-                sTwoSided.m_nID = 10 * nPage + 23456;
-                sTwoSided.m_bTwoSided = true;
-                sTwoSided.m_strName = strStem + strPage + (bSplit && bSecond ? "_TwoSided" : "") + "_Mat";
-                sTwoSided.m_bExportNamed = true;
-                pContext->m_mapMaterials[sTwoSided.m_nID] = sTwoSided;
-            }
-            if (bSplit && bSecond)
-            {
-                SExportMaterial sOpaque = sAtlas;
-                sOpaque.m_nID = 10 * nPage + 12345;
-                sOpaque.m_bTwoSided = false;
-                sOpaque.m_strName = strStem + strPage + (bFirst ? "_Opaque" : "") + "_Mat";
-                sOpaque.m_bExportNamed = true;
-                pContext->m_mapMaterials[sOpaque.m_nID] = sOpaque;
-            }
-        }
-        pContext->m_mapMaterialsByName.clear();
-        for (auto& [nId, rMaterial] : pContext->m_mapMaterials)
-            pContext->m_mapMaterialsByName[rMaterial.m_strName] = &rMaterial;
     }
 }

@@ -30,21 +30,14 @@ void RenderUnwrappedTextures(CExportContext& rContext, bool bAtlas, const EyeVec
 void SetupUnwrapMaterialPass(CExportContext& rContext, int32_t nMaterial, int nPass, int nCombined, bool bSecondPart,
                              bool bDisplacement, bool bDisplacementPass);
 
-// The unwrapped file a material refers to for map nMap: m_strUnwrapName, the material's atlas name,
-// "_" and the map name for maps above 0, in the UDIM layout "." and the tile ("<UDIM>" for -1), then
-// ".tif". Empty while m_strUnwrapName is empty.
-std::string GetUnwrappedTextureFileName(const CExportContext& rContext, const CAssets::SMaterial& rMaterial, int nMap,
-                                        int nTile);
-
 // Every pixel of the 32-bit image takes the colour of its nearest covered pixel (the table of
 // ComputeNearestCoveredPixels over a coverage image of the same size).
 void FillFromNearestCoveredPixels(QImage& rImage, const std::vector<int32_t>& vNearest);
 
-// The material step after rendering: mesh exports point every material's twelve maps at the
-// unwrapped files; game exports with an atlas replace the unwrapped materials by one or two atlas
-// materials per page (ids 10 x page + 23456 and + 12345) and remap the batches' ids to them.
-void ApplyUnwrappedMaterials(CExportContext& rContext, const std::string& strPath,
-                             const std::vector<CExportContext*>* pOthers);
+// A page image the renderer left out as one plain colour (IsDroppableUniformColor): its colour, so
+// that materials take the colour instead of naming a file that was never written. False for a file
+// that exists or was not left out.
+bool FindDroppedUnwrapColor(const std::string& strFile, EyeVec3& rColor);
 
 // The map name of pass n (0 .. 11 the material maps, 12 "VertexDisplacement").
 const char* GetUnwrapPassMapName(int nPass);

@@ -92,7 +92,9 @@ TEST(UnwrapCommandLine, MeshExportWritesTheUnwrappedTexturesItsMaterialsName)
         RunGrovix({Sample("Broadleaf.gxm"), "-export", cFolder.filePath("x.obj"), "-export_options", strOptions},
                   cFolder.path());
     ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
-    EXPECT_EQ(sRun.strOutput.find("not available yet"), std::string::npos) << sRun.strOutput;
+    // The run says nothing of textures or an atlas left out.
+    for (const char* szNote : {"Unwrapped textures", "texture atlas", "are not rendered"})
+        EXPECT_EQ(sRun.strOutput.find(szNote), std::string::npos) << szNote << "\n" << sRun.strOutput;
 
     QFile cMtl(cFolder.filePath("x.mtl"));
     ASSERT_TRUE(cMtl.open(QIODevice::ReadOnly | QIODevice::Text));
@@ -124,7 +126,9 @@ TEST(UnwrapCommandLine, GameExportWithAnAtlasWritesOneAtlasTextureTheFbxMaterial
         {Sample("Broadleaf.gxm"), "-export_game", cFolder.filePath("x.fbx"), "-export_options", strOptions},
         cFolder.path());
     ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
-    EXPECT_EQ(sRun.strOutput.find("not available yet"), std::string::npos) << sRun.strOutput;
+    // The run says nothing of textures or an atlas left out.
+    for (const char* szNote : {"Unwrapped textures", "texture atlas", "are not rendered"})
+        EXPECT_EQ(sRun.strOutput.find(szNote), std::string::npos) << szNote << "\n" << sRun.strOutput;
 
     Assimp::Importer cImporter;
     const aiScene* pScene = cImporter.ReadFile(cFolder.filePath("x.fbx").toStdString(), 0);

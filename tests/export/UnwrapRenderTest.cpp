@@ -82,7 +82,9 @@ TEST(UnwrapRender, MaterialsNameTheirPageOrTileFiles)
 {
     CExportContext cContext(nullptr, SExportOptions());
     SExportMaterial sMaterial;
-    sMaterial.m_strAtlasName = "Bark";
+    sMaterial.m_nID = 5;
+    // The page the layout put the material on names its files.
+    cContext.m_mapAtlasNameByMaterial[5] = "Bark";
     EXPECT_EQ(GetUnwrappedTextureFileName(cContext, sMaterial, 0, -1), "");
     cContext.m_strUnwrapName = "/tmp/tree";
     const struct
@@ -100,7 +102,7 @@ TEST(UnwrapRender, MaterialsNameTheirPageOrTileFiles)
     };
     for (const auto& c : asCases)
     {
-        cContext.m_nNumUdimTiles = c.nUdimTiles;
+        cContext.m_sUnwrapSettings.m_bAtlas = c.nUdimTiles == 0;
         EXPECT_EQ(GetUnwrappedTextureFileName(cContext, sMaterial, c.nMap, c.nTile), c.szName);
     }
 }
@@ -249,7 +251,7 @@ TEST_F(UnwrapRenderAtlasTest, EachCellShowsItsMaterialAndTheGapIsFilledFromTheNe
         EXPECT_EQ(ReadTiff(strBase + ".tif").pixel(3, 29) & 0xFFFFFFu, 0x00FF00u);
 
         // A mesh export names the written pages; a left-out page gives its colour instead of a file.
-        ApplyUnwrappedMaterials(cContext, "/out/whole.obj", nullptr);
+        ApplyUnwrappedMaterials(cContext, "/out/whole.obj", {});
         const SExportMaterial& rMaterial = cContext.m_mapMaterials[903];
         EXPECT_EQ(rMaterial.m_aMaps[CAssets::eMapColor].m_strTexFilename, strBase + ".tif");
         EXPECT_EQ(rMaterial.m_aMaps[CAssets::eMapOpacity].m_strTexFilename, strBase + "_Opacity.tif");
@@ -293,7 +295,7 @@ TEST(UnwrapRenderMaterials, GameAtlasReplacesUnwrappedMaterialsByOnePerPage)
         }
         // A material the layout left alone keeps its id.
         cContext.m_mapMaterials[7].m_nID = 7;
-        ApplyUnwrappedMaterials(cContext, "/out/forest.fbx", nullptr);
+        ApplyUnwrappedMaterials(cContext, "/out/forest.fbx", {});
         std::vector<int32_t> vIds;
         std::vector<std::string> vNames;
         for (const auto& [nId, rMaterial] : cContext.m_mapMaterials)
@@ -329,6 +331,7 @@ TEST_F(UnwrapRenderAtlasTest, UdimTilesAreWrittenPerMapAtTheirOwnSizes)
         ++nTile;
     }
     cContext.m_nNumUdimTiles = 2;
+    cContext.m_sUnwrapSettings.m_bAtlas = false;
     cContext.m_mapMaterials[911].m_aMaps[CAssets::eMapColor].m_vColor = EyeVec3(1.0f, 1.0f, 0.0f);
     cContext.m_mapMaterials[912].m_aMaps[CAssets::eMapColor].m_vColor = EyeVec3(0.0f, 1.0f, 1.0f);
     RenderUnwrappedTextures(cContext, false, EyeVec2(), "/out/tiles.usd", 0, false);
@@ -361,7 +364,7 @@ TEST_F(UnwrapRenderAtlasTest, UdimTilesAreWrittenPerMapAtTheirOwnSizes)
             EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(strName))) << strName;
         }
     // Mesh materials name the tiles with the UDIM token.
-    ApplyUnwrappedMaterials(cContext, "/out/tiles.usd", nullptr);
+    ApplyUnwrappedMaterials(cContext, "/out/tiles.usd", {});
     EXPECT_EQ(cContext.m_mapMaterials[911].m_aMaps[CAssets::eMapNormal].m_strTexFilename,
               strBase + "_Normal.<UDIM>.tif");
 }
