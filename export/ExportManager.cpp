@@ -2,6 +2,7 @@
 
 #include "export/ExportProgressDialog.h"
 #include "export/context/ExportContext.h"
+#include "export/context/UnwrapRender.h"
 #include "eye/EyeSysApp.h"
 #include "model/tree/ModelServices.h"
 #include "model/tree/TreeModel.h"
@@ -24,6 +25,15 @@ const bool s_bExportProgressRegistered = []()
 }();
 
 CExportManager* g_pExportManager = nullptr;
+
+// The unwrapped-texture renderer reports through the manager.
+const bool s_bUnwrapProgressRegistered = []()
+{
+    g_sUnwrapProgressHooks.m_pfnSetProgress = [](const char* szMessage, float fFraction)
+    { CExportManager::Instance()->SetProgress(QString::fromUtf8(szMessage), fFraction); };
+    g_sUnwrapProgressHooks.m_pfnCheckCancel = []() { return CExportManager::Instance()->CheckCancel(); };
+    return true;
+}();
 
 bool IsBatchRun()
 {

@@ -1,7 +1,6 @@
 #include "export/context/UnwrapRender.h"
 
 #include "assets/Assets.h"
-#include "export/ExportManager.h"
 #include "export/context/ExportContext.h"
 #include "export/context/UnwrapLayout.h"
 #include "eye/ConstantBuffer.h"
@@ -27,8 +26,21 @@
 #include <map>
 #include <set>
 
+SUnwrapProgressHooks g_sUnwrapProgressHooks;
+
 namespace
 {
+void ReportProgress(const char* szMessage, float fFraction)
+{
+    if (g_sUnwrapProgressHooks.m_pfnSetProgress != nullptr)
+        g_sUnwrapProgressHooks.m_pfnSetProgress(szMessage, fFraction);
+}
+
+bool IsCancelled()
+{
+    return g_sUnwrapProgressHooks.m_pfnCheckCancel != nullptr && g_sUnwrapProgressHooks.m_pfnCheckCancel();
+}
+
 // The renderer takes the hook of the layout when the library loads.
 const bool s_bRendererRegistered = []()
 {
@@ -469,7 +481,6 @@ void SetupUnwrapMaterialPass(CExportContext& rContext, int32_t nMaterial, int nP
 void RenderUnwrappedTextures(CExportContext& rContext, bool bAtlas, const EyeVec2& vImageSize,
                              const std::string& strPath, int nPage, bool bDisplacement)
 {
-    CExportManager* pManager = CExportManager::Instance();
     // UDIM tiles are drawn one after the other into the lower-left corner of one framebuffer, as large
     // as the largest tile of the page (never above 8192, the largest tile the layout makes).
     int nTileSide = 16;
@@ -582,8 +593,8 @@ void RenderUnwrappedTextures(CExportContext& rContext, bool bAtlas, const EyeVec
     for (int n = 0; n < nPasses; ++n)
     {
         if (bAtlas)
-            pManager->SetProgress("Rendering unwrapped textures", float(n) / float(nPasses));
-        if (pManager->CheckCancel())
+            ReportProgress("Rendering unwrapped textures", float(n) / float(nPasses));
+        if (IsCancelled())
             break;
         if (g_bReportStitchBake && n < c_nMapPasses && g_pSysApp != nullptr)
             EyePrintf(g_pSysApp, "  %s\n", GetUnwrapPassMapName(n));
@@ -595,7 +606,7 @@ void RenderUnwrappedTextures(CExportContext& rContext, bool bAtlas, const EyeVec
             const SUnwrapGroup* pGroup = vGroups[g];
             if (!bAtlas)
             {
-                pManager->SetProgress("Rendering unwrapped textures", float(n) / float(nPasses));
+                ReportProgress("Rendering unwrapped textures", float(n) / float(nPasses));
                 const int tw = std::clamp(int(pGroup->m_vLayoutSize.x), 1, w);
                 const int th = std::clamp(int(pGroup->m_vLayoutSize.y), 1, h);
                 glViewport(0, 0, tw, th);

@@ -14,6 +14,15 @@
 class CExportContext;
 class QImage;
 
+// The export driver's progress report and cancel question, which sit above this layer: the driver
+// fills them when the library loads. Null entries report nothing and never cancel.
+struct SUnwrapProgressHooks
+{
+    void (*m_pfnSetProgress)(const char* szMessage, float fFraction) = nullptr;
+    bool (*m_pfnCheckCancel)() = nullptr;
+};
+extern SUnwrapProgressHooks g_sUnwrapProgressHooks;
+
 // Set by the branch-mesh node while it bakes its stitches: the renderer then prints each map name and
 // "Streaking maps...".
 extern bool g_bReportStitchBake;
