@@ -206,9 +206,9 @@ bool CExportManager::ExportGame(const std::vector<CTreeModel*>& vModels,
     // One material numbering over all trees; the combined context holds the merged set until the end.
     CExportContext* pCombined = new CExportContext(uiTrees > 0 ? vModels[0] : nullptr, sOptions);
     MergeTreeMaterials(*pCombined, vContexts, sOptions);
-    const bool bUnwrapped = sOptions.m_bTextureUnwrapUVs && sOptions.m_eLodMode != 3 &&
-                            ExportUnwrappedTextures(*pCombined, strAtlasName + ".tga", &vContexts, false, false,
-                                                    &rAdjustments);
+    const bool bUnwrapped =
+        sOptions.m_bTextureUnwrapUVs && sOptions.m_eLodMode != 3 &&
+        ExportUnwrappedTextures(*pCombined, strAtlasName + ".tga", &vContexts, false, false, &rAdjustments);
 
     bool bAllWritten = true;
     for (size_t i = 0; i < uiTrees; ++i)

@@ -240,7 +240,10 @@ void SExportHierarchy::AddBatchGeometry(SExportBatch& sBatch, CExportContext& rC
         const int nWindMode = rContext.GetWindMode();
         auto Position = [&s](uint32_t i) { return s.m_pVertices[i].m_vPosition; };
         auto Add = [&](uint32_t i)
-        { return AddVertex(i, s, sBatch, mapVertices, nPass == 0 ? pGroup : nullptr, nWindMode, bTwoSided, bNoLightmap); };
+        {
+            return AddVertex(i, s, sBatch, mapVertices, nPass == 0 ? pGroup : nullptr, nWindMode, bTwoSided,
+                             bNoLightmap);
+        };
         auto Valid = [&s](uint32_t i) { return i < s.m_uiNumVertices; };
         if (!bQuads)
         {

@@ -16,12 +16,13 @@
 TUnwrapSettingsReader g_pfnReadUnwrapSettings = nullptr;
 TUnwrapRenderer g_pfnRenderUnwrappedTextures = nullptr;
 
-// Keys ---------------------------------------------------------------------------------------------------------
+// Keys
+// ---------------------------------------------------------------------------------------------------------
 bool SUnwrapGroupKey::operator<(const SUnwrapGroupKey& rOther) const
 {
     return std::tie(m_nPass, m_nMaterial, m_uiClass, m_nSubMaterial, m_nAtlas, m_uiInstance) <
-           std::tie(rOther.m_nPass, rOther.m_nMaterial, rOther.m_uiClass, rOther.m_nSubMaterial, rOther.m_nAtlas,
-                    rOther.m_uiInstance);
+           std::tie(rOther.m_nPass, rOther.m_nMaterial, rOther.m_uiClass, rOther.m_nSubMaterial,
+                    rOther.m_nAtlas, rOther.m_uiInstance);
 }
 
 bool SUnwrapGroupKey::operator==(const SUnwrapGroupKey& rOther) const
@@ -32,12 +33,14 @@ bool SUnwrapGroupKey::operator==(const SUnwrapGroupKey& rOther) const
 std::string SUnwrapGroupKey::GetText() const
 {
     char acText[96];
-    std::snprintf(acText, sizeof(acText), "%d_%x_%x_%d_%d", m_nMaterial, static_cast<unsigned>(m_uiClass & 0xFFFFFFFFu),
+    std::snprintf(acText, sizeof(acText), "%d_%x_%x_%d_%d", m_nMaterial,
+                  static_cast<unsigned>(m_uiClass & 0xFFFFFFFFu),
                   static_cast<unsigned>(m_uiInstance & 0xFFFFFFFFu), m_nSubMaterial, m_nAtlas);
     return acText;
 }
 
-// Settings -----------------------------------------------------------------------------------------------------
+// Settings
+// -----------------------------------------------------------------------------------------------------
 bool SUnwrapSettings::IsRowUnwrapped(int nRow) const
 {
     return nRow >= 0 && static_cast<size_t>(nRow) < m_vRowUnwrapped.size() && m_vRowUnwrapped[nRow] != 0;
@@ -54,12 +57,14 @@ int SUnwrapSettings::GetGeneratorRow(const CGenerator* pGenerator) const
     return it != m_mapGeneratorRows.end() ? it->second : 0;
 }
 
-// Grouping -----------------------------------------------------------------------------------------------------
+// Grouping
+// -----------------------------------------------------------------------------------------------------
 namespace
 {
 uint64_t Identity(const void* p, int32_t nOffset = 0)
 {
-    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)) + static_cast<uint64_t>(static_cast<int64_t>(nOffset));
+    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p)) +
+           static_cast<uint64_t>(static_cast<int64_t>(nOffset));
 }
 } // namespace
 
@@ -157,7 +162,8 @@ void ApplyUnwrapAdjustments(TUnwrapGroups& rGroups, const TAtlasAdjustments& rAd
     }
 }
 
-// Placement ----------------------------------------------------------------------------------------------------
+// Placement
+// ----------------------------------------------------------------------------------------------------
 float UnwrapSideOffset(const SSkinVertexExtra& rExtra)
 {
     return rExtra.m_vSpineRange.x;
@@ -186,7 +192,8 @@ EyeVec2 PlaceUnwrappedUV(const SUnwrapGroup& g, float x, float y)
     const float q = (g.m_vSize.y * t - hy) * g.m_vAdjustScale.y;
     const float c = std::cos(g.m_fAdjustAngle), n = std::sin(g.m_fAdjustAngle);
     const float p2 = c * p - n * q, q2 = n * p + c * q;
-    return EyeVec2(p2 + hx + g.m_vPosition.x + g.m_vAdjustOffset.x, q2 + hy + g.m_vPosition.y + g.m_vAdjustOffset.y);
+    return EyeVec2(p2 + hx + g.m_vPosition.x + g.m_vAdjustOffset.x,
+                   q2 + hy + g.m_vPosition.y + g.m_vAdjustOffset.y);
 }
 
 EyeVec2 MapUnwrappedUV(const SUnwrapGroup& rGroup, const SExportBatch& rBatch, const EyeVec2& vTexCoord,
@@ -199,4 +206,36 @@ EyeVec2 MapUnwrappedUV(const SUnwrapGroup& rGroup, const SExportBatch& rBatch, c
     v += rBatch.m_vTexCoordOffset.y;
     const float c = std::cos(rGroup.m_fAngle), n = std::sin(rGroup.m_fAngle);
     return PlaceUnwrappedUV(rGroup, c * u - n * v, n * u + c * v);
+}
+
+const SUnwrapGroup* FindUnwrapGroup(CExportContext& rContext, const SExportBatch& rBatch)
+{
+    if (!rContext.m_sOptions.m_bTextureUnwrapUVs || rContext.m_mapUnwrapGroups.empty())
+        return nullptr;
+    SUnwrapGroupKey sKey;
+    // Without insert the batch is only read.
+    ComputeUnwrappedUVs(rContext, sKey, const_cast<SExportBatch&>(rBatch), false, rContext.m_sOptions.m_bGame,
+                        0);
+    const auto it = rContext.m_mapUnwrapGroups.find(sKey);
+    return it != rContext.m_mapUnwrapGroups.end() ? &it->second : nullptr;
+}
+
+EyeVec2 MapLeafMeshUnwrappedUV(const SUnwrapGroup& g, const SExportBatch& rBatch, const EyeVec2& vTexCoord)
+{
+    const float a = vTexCoord.x + rBatch.m_vTexCoordOffset.x, b = vTexCoord.y + rBatch.m_vTexCoordOffset.y;
+    const float c = std::cos(g.m_fAngle), n = std::sin(g.m_fAngle);
+    const float fWidth = g.m_vMax.x - g.m_vMin.x, fHeight = g.m_vMax.y - g.m_vMin.y;
+    float u = fWidth != 0.0f ? (c * a - n * b - g.m_vMin.x) / fWidth : 0.0f;
+    float v = n * a + c * b;
+    if (!g.m_bFullHeight)
+        v = fHeight != 0.0f ? (v - g.m_vMin.y) / fHeight : 0.0f;
+    if (g.m_nUdimTile > 0)
+    {
+        const int k = g.m_nUdimTile - 1001;
+        return EyeVec2(u + static_cast<float>(k % 10), v + static_cast<float>(k / 10));
+    }
+    u = u * g.m_vSize.x + g.m_vPosition.x;
+    if (!g.m_bFullHeight)
+        v = v * g.m_vSize.y + g.m_vPosition.y;
+    return EyeVec2(u, v);
 }

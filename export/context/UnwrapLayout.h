@@ -127,17 +127,22 @@ void ComputeUnwrappedUVs(CExportContext& rContext, SUnwrapGroupKey& rKey, SExpor
 // (X, Y the offset, ScaleX, ScaleY the scale, Rotation the angle).
 void ApplyUnwrapAdjustments(TUnwrapGroups& rGroups, const TAtlasAdjustments& rAdjustments);
 
+// The layout run and the atlas packer below use the export framework (progress, questions) and the
+// billboard packing nodes, so they live in the export folder (UnwrapLayoutRun.cpp,
+// UnwrapLayoutPacking.cpp); nothing in the context folder calls them.
+
 // Lays the groups of the context's batches out (with vOthers, the batches of all those contexts
 // together in this context's map) and, unless bLayoutOnly, renders the unwrapped textures. False when
 // cancelled or refused (tiles above the largest side a tile may have).
 bool ExportUnwrappedTextures(CExportContext& rContext, const std::string& strPath,
-                             const std::vector<CExportContext*>* pOthers, bool bDisplacement, bool bLayoutOnly,
-                             TAtlasAdjustments* pAdjustments);
+                             const std::vector<CExportContext*>* pOthers, bool bDisplacement,
+                             bool bLayoutOnly, TAtlasAdjustments* pAdjustments);
 
 // The material step after rendering: in mesh exports every map of every material refers to its
-// unwrapped texture; in game exports with an atlas the materials drawn into a page are replaced by the
-// page's material (id 10 page + 23456, or + 12345 for the one-sided kind when merged materials are
-// split) and m_mapMaterialRemap sends their ids there. vContexts are the run's contexts.
+// unwrapped texture (a map whose atlas page was not written, being uniform, is switched off); in game exports
+// with an atlas the materials drawn into a page are replaced by the page's material (id 10 page + 23456, or +
+// 12345 for the one-sided kind when merged materials are split) and m_mapMaterialRemap sends their ids there.
+// vContexts are the run's contexts.
 void ApplyUnwrappedMaterials(CExportContext& rContext, const std::string& strPath,
                              const std::vector<CExportContext*>& vContexts);
 // The unwrapped texture a material refers to for map nMap: the base name, the material's atlas page,
@@ -157,6 +162,15 @@ float UnwrapSideOffset(const SSkinVertexExtra& rExtra);
 bool UsesUnwrapSideOffset(const SUnwrapGroup& rGroup, const SExportBatch& rBatch);
 // The same for a coordinate already offset and turned into the group's frame (steps from the bounds on).
 EyeVec2 PlaceUnwrappedUV(const SUnwrapGroup& rGroup, float x, float y);
+
+// The group of a batch when the export unwraps its textures (its key computed as the vertex writers
+// do: no insert, plain = m_bGame, pass 0); null when it has none or the export does not unwrap.
+const SUnwrapGroup* FindUnwrapGroup(CExportContext& rContext, const SExportBatch& rBatch);
+// The placement of a leaf mesh's texture coordinate (prototypes of leaf references): the batch's offset
+// added, turned, normalised into the bounds and put into the tile or the cell; the user's adjustments
+// are not applied (one prototype serves every reference).
+EyeVec2 MapLeafMeshUnwrappedUV(const SUnwrapGroup& rGroup, const SExportBatch& rBatch,
+                               const EyeVec2& vTexCoord);
 
 // Packs the groups of page nPage into one square page; writes m_vPosition, m_vSize, m_fPackPower and,
 // in game exports, the quantised m_vLayoutSize. The page size is always (1, 1).

@@ -33,7 +33,8 @@ std::string FileStem(const std::string& strPath)
 }
 
 // A page material: every map enabled, each taking the page's texture of that map where it was written.
-SExportMaterial PageMaterial(const std::string& strPageBase, int32_t nId, bool bTwoSided, const std::string& strName)
+SExportMaterial PageMaterial(const std::string& strPageBase, int32_t nId, bool bTwoSided,
+                             const std::string& strName)
 {
     SExportMaterial sMaterial;
     sMaterial.m_nID = nId;
@@ -58,14 +59,15 @@ SExportMaterial PageMaterial(const std::string& strPageBase, int32_t nId, bool b
 }
 } // namespace
 
-std::string GetUnwrappedTextureFileName(const CExportContext& rContext, const CAssets::SMaterial& rMaterial, int nMap,
-                                        int nTile)
+std::string GetUnwrappedTextureFileName(const CExportContext& rContext, const CAssets::SMaterial& rMaterial,
+                                        int nMap, int nTile)
 {
     if (rContext.m_strUnwrapName.empty())
         return std::string();
     // The page the material's groups were laid out on names the files (the empty page when separate
     // atlases are off), so that references and written files agree.
-    std::string strName = rContext.m_strUnwrapName + AtlasPageName(rContext, rMaterial.m_nID) + MapSuffix(nMap);
+    std::string strName =
+        rContext.m_strUnwrapName + AtlasPageName(rContext, rMaterial.m_nID) + MapSuffix(nMap);
     if (!rContext.m_sUnwrapSettings.m_bAtlas)
         strName += "." + (nTile == -1 ? std::string("<UDIM>") : std::to_string(nTile));
     return strName + ".tif";
@@ -77,17 +79,27 @@ void ApplyUnwrappedMaterials(CExportContext& rContext, const std::string& strPat
     const SExportOptions& o = rContext.m_sOptions;
     if (!o.m_bAtlas)
     {
+        // An atlas page whose map came out uniform is not written: no material names that file; the map
+        // takes the page's plain colour, or is switched off when the page was never rendered (tiles are
+        // written per group and always named).
+        const bool bAtlasPages = rContext.m_sUnwrapSettings.m_bAtlas;
         for (auto& [nId, rMaterial] : rContext.m_mapMaterials)
             for (int n = 0; n < CAssets::eMapCount; ++n)
             {
                 CAssets::SMaterialMap& rMap = rMaterial.m_aMaps[n];
+                std::string strFile = GetUnwrappedTextureFileName(rContext, rMaterial, n, -1);
                 rMap.m_uiFlags |= CAssets::c_uiTexEnabled;
-                rMap.m_strTexFilename = GetUnwrappedTextureFileName(rContext, rMaterial, n, -1);
                 rMap.m_vColor = EyeVec3(1.0f, 1.0f, 1.0f);
                 // A page left out as one plain colour is not named: the map takes that colour.
-                if (FindDroppedUnwrapColor(rMap.m_strTexFilename, rMap.m_vColor))
-                    rMap.m_strTexFilename.clear();
-                rMaterial.m_astrSourceFiles[n] = rMap.m_strTexFilename;
+                if (FindDroppedUnwrapColor(strFile, rMap.m_vColor))
+                    strFile.clear();
+                else if (bAtlasPages && !QFileInfo::exists(QString::fromStdString(strFile)))
+                {
+                    rMap.m_uiFlags &= ~CAssets::c_uiTexEnabled;
+                    strFile.clear();
+                }
+                rMap.m_strTexFilename = strFile;
+                rMaterial.m_astrSourceFiles[n] = strFile;
             }
         rContext.IndexMaterialsByName();
         return;
@@ -123,7 +135,8 @@ void ApplyUnwrappedMaterials(CExportContext& rContext, const std::string& strPat
             const std::string strPageBase = strFolder + strStem + strPage;
             if (!bSplit || bFirstKind)
             {
-                const std::string strName = strStem + strPage + (bSplit && bSecondKind ? "_TwoSided" : "") + "_Mat";
+                const std::string strName =
+                    strStem + strPage + (bSplit && bSecondKind ? "_TwoSided" : "") + "_Mat";
                 const int32_t nId = 10 * nPage + c_nTwoSidedAtlasId;
                 p->m_mapMaterials.insert_or_assign(nId, PageMaterial(strPageBase, nId, true, strName));
             }

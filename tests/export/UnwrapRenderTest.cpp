@@ -9,6 +9,7 @@
 #include "model/geometry/Skin.h"
 #include "model/tree/ModelShaders.h"
 #include "platform/GLContext.h"
+#include "platform/QtOpenGL.h"
 #include "render/DisplaySystemGroupWidget.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
@@ -114,6 +115,8 @@ class UnwrapRenderAtlasTest : public ::testing::Test
   protected:
     void SetUp() override
     {
+        m_pPreviousContext = QOpenGLContext::currentContext();
+        m_pPreviousSurface = m_pPreviousContext != nullptr ? m_pPreviousContext->surface() : nullptr;
         m_pApp = CDocumentTestApp::Install();
         m_pWindow = new CTreeWindow;
         m_pApp->m_pDocument = m_pWindow;
@@ -131,6 +134,9 @@ class UnwrapRenderAtlasTest : public ::testing::Test
     {
         m_pGroup.reset();
         m_pApp.reset();
+        // The tests after this one draw with the context that was current before.
+        if (m_pPreviousContext != nullptr && m_pPreviousSurface != nullptr)
+            m_pPreviousContext->makeCurrent(m_pPreviousSurface);
     }
 
     // A unit quad with texture coordinates 0..1 as two triangles.
@@ -174,6 +180,8 @@ class UnwrapRenderAtlasTest : public ::testing::Test
     std::unique_ptr<CDisplaySystemGroupWidget> m_pGroup;
     CDisplaySystemWidget* m_pView = nullptr;
     CSkin m_cSkin;
+    QOpenGLContext* m_pPreviousContext = nullptr;
+    QSurface* m_pPreviousSurface = nullptr;
 };
 
 QImage ReadTiff(const std::string& strPath)

@@ -691,6 +691,7 @@ void CTreeGeometryAlembicExporter::WriteLeafMeshes()
         }
         setNames.insert(strName);
 
+        const SUnwrapGroup* pUnwrap = FindUnwrapGroup(c, b);
         auto pMesh = std::make_unique<abc::CPolyMesh>();
         pMesh->Create(a, m_oLeafMeshes.Object(), strName, 0);
         const int nVertices = static_cast<int>(rLod.m_vVertices.size());
@@ -705,8 +706,10 @@ void CTreeGeometryAlembicExporter::WriteLeafMeshes()
                 vN[3 * i + k] = v.m_vNormal[k];
                 vC[3 * i + k] = v.m_vColor[k];
             }
-            vUV[2 * i] = v.m_vTexCoords.x;
-            vUV[2 * i + 1] = v.m_vTexCoords.y;
+            const EyeVec2 vUv =
+                pUnwrap != nullptr ? MapLeafMeshUnwrappedUV(*pUnwrap, b, v.m_vTexCoords) : v.m_vTexCoords;
+            vUV[2 * i] = vUv.x;
+            vUV[2 * i + 1] = vUv.y;
         }
         const int nTriangles = static_cast<int>(rLod.m_vIndices.size() / 3);
         std::vector<int32_t> vIdx(3 * nTriangles), vCounts(nTriangles, 3);

@@ -444,6 +444,7 @@ void WriteRawXmlMeshes(SRawXmlState& rState, CExportContext& rContext, bool bBin
             for (const CAssets::SMesh& rMesh : pAssets->GetMeshes())
                 if (rMesh.m_nID == b.m_nMeshId)
                     pMesh = &rMesh;
+        const SUnwrapGroup* pUnwrap = FindUnwrapGroup(rContext, b);
         w.BeginElement("Mesh");
         w.WriteIntAttribute("ID", nId);
         // A mesh id the library does not hold is listed by its id alone, without levels.
@@ -489,8 +490,12 @@ void WriteRawXmlMeshes(SRawXmlState& rState, CExportContext& rContext, bool bBin
                         WriteList(w, "TangentY", n, [&](size_t i) { return vv[i].m_vTangent.y; });
                         WriteList(w, "TangentZ", n, [&](size_t i) { return vv[i].m_vTangent.z; });
                     }
-                    WriteList(w, "TexcoordU", n, [&](size_t i) { return vv[i].m_vTexCoords.x; });
-                    WriteList(w, "TexcoordV", n, [&](size_t i) { return vv[i].m_vTexCoords.y; });
+                    const auto Uv = [&](size_t i) {
+                        return pUnwrap != nullptr ? MapLeafMeshUnwrappedUV(*pUnwrap, b, vv[i].m_vTexCoords)
+                                                  : vv[i].m_vTexCoords;
+                    };
+                    WriteList(w, "TexcoordU", n, [&](size_t i) { return Uv(i).x; });
+                    WriteList(w, "TexcoordV", n, [&](size_t i) { return Uv(i).y; });
                     WriteList(w, "VertexColorR", n, [&](size_t i) { return vv[i].m_vColor.x; });
                     WriteList(w, "VertexColorG", n, [&](size_t i) { return vv[i].m_vColor.y; });
                     WriteList(w, "VertexColorB", n, [&](size_t i) { return vv[i].m_vColor.z; });

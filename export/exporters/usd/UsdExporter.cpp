@@ -954,6 +954,7 @@ void CTreeGeometryUSDExporter::ExportLeafMeshes(const std::string& strRoot)
         pPrim->SetMetadata("hidden", "true");
         m_mapLeafMeshes[sKey] = strMeshPath;
 
+        const SUnwrapGroup* pUnwrap = FindUnwrapGroup(rContext, b);
         const int nVertices = static_cast<int>(rLevel.m_vVertices.size());
         std::vector<float> vPoints(3 * static_cast<size_t>(nVertices)), vNormals(vPoints.size()),
             vColors(vPoints.size()), vSt(2 * static_cast<size_t>(nVertices));
@@ -971,8 +972,10 @@ void CTreeGeometryUSDExporter::ExportLeafMeshes(const std::string& strRoot)
             vColors[3 * k] = v.m_vColor.x;
             vColors[3 * k + 1] = v.m_vColor.y;
             vColors[3 * k + 2] = v.m_vColor.z;
-            vSt[2 * k] = v.m_vTexCoords.x + b.m_vTexCoordOffset.x;
-            vSt[2 * k + 1] = v.m_vTexCoords.y + b.m_vTexCoordOffset.y;
+            const EyeVec2 vUv = pUnwrap != nullptr ? MapLeafMeshUnwrappedUV(*pUnwrap, b, v.m_vTexCoords)
+                                                   : v.m_vTexCoords + b.m_vTexCoordOffset;
+            vSt[2 * k] = vUv.x;
+            vSt[2 * k + 1] = vUv.y;
         }
         const size_t n = static_cast<size_t>(nVertices);
         pPrim->CreateAttribute("points", "point3f[]").Set(CUsdText::FloatArray(vPoints.data(), n, 3));

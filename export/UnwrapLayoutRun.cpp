@@ -38,13 +38,15 @@ void TriangleRange(const SExportBatch& rBatch, uint32_t& rFirst, uint32_t& rEnd)
 {
     const CSkin& s = *rBatch.m_pSkin;
     rFirst = rBatch.m_nFirstTriangleIndex < 0 ? 0u : static_cast<uint32_t>(rBatch.m_nFirstTriangleIndex);
-    rEnd = rBatch.m_nEndTriangleIndex < 0 ? s.m_uiNumIndices
-                                          : std::min(static_cast<uint32_t>(rBatch.m_nEndTriangleIndex), s.m_uiNumIndices);
+    rEnd = rBatch.m_nEndTriangleIndex < 0
+               ? s.m_uiNumIndices
+               : std::min(static_cast<uint32_t>(rBatch.m_nEndTriangleIndex), s.m_uiNumIndices);
 }
 
 bool HasGeometry(const SExportBatch& rBatch)
 {
-    return rBatch.m_pSkin != nullptr && rBatch.m_pSkin->m_pVertices != nullptr && rBatch.m_pSkin->m_pIndices != nullptr;
+    return rBatch.m_pSkin != nullptr && rBatch.m_pSkin->m_pVertices != nullptr &&
+           rBatch.m_pSkin->m_pIndices != nullptr;
 }
 
 // Calls f(u, v) for every indexed vertex of the batch (once per index), u with the side offset taken
@@ -190,12 +192,14 @@ bool IsBatchRun()
 // Whether the user still wants the tiles rendered; a batch run continues and says so.
 bool ConfirmManyUdimTiles()
 {
-    const char* szQuestion = "Your settings will create >9999 UDIM tiles, which many apps will not support.\n\n"
-                             "Do you wish to continue rendering the tiles?";
+    const char* szQuestion =
+        "Your settings will create >9999 UDIM tiles, which many apps will not support.\n\n"
+        "Do you wish to continue rendering the tiles?";
     if (IsBatchRun())
     {
-        EyePrintf(g_pSysApp, "<warning> The unwrap layout makes 9999 or more UDIM tiles, which many apps do not "
-                             "support; the tiles are rendered.\n");
+        EyePrintf(g_pSysApp,
+                  "<warning> The unwrap layout makes 9999 or more UDIM tiles, which many apps do not "
+                  "support; the tiles are rendered.\n");
         return true;
     }
     QMessageBox cBox(QMessageBox::Question, QObject::tr("Export Unwrapped"), QObject::tr(szQuestion),
@@ -204,8 +208,8 @@ bool ConfirmManyUdimTiles()
     return cBox.exec() == QMessageBox::Yes;
 }
 
-void RenderPage(CExportContext& rContext, bool bAtlas, const EyeVec2& vSize, const std::string& strPath, int nPage,
-                bool bDisplacement)
+void RenderPage(CExportContext& rContext, bool bAtlas, const EyeVec2& vSize, const std::string& strPath,
+                int nPage, bool bDisplacement)
 {
     if (g_pfnRenderUnwrappedTextures != nullptr)
         g_pfnRenderUnwrappedTextures(rContext, bAtlas, vSize, strPath, nPage, bDisplacement);
@@ -213,8 +217,8 @@ void RenderPage(CExportContext& rContext, bool bAtlas, const EyeVec2& vSize, con
 } // namespace
 
 bool ExportUnwrappedTextures(CExportContext& rContext, const std::string& strPath,
-                             const std::vector<CExportContext*>* pOthers, bool bDisplacement, bool bLayoutOnly,
-                             TAtlasAdjustments* pAdjustments)
+                             const std::vector<CExportContext*>* pOthers, bool bDisplacement,
+                             bool bLayoutOnly, TAtlasAdjustments* pAdjustments)
 {
     CExportManager& rManager = *CExportManager::Instance();
     const SExportOptions& o = rContext.m_sOptions;
@@ -238,15 +242,17 @@ bool ExportUnwrappedTextures(CExportContext& rContext, const std::string& strPat
     const bool bAtlas = s.m_bAtlas;
     if (T < 1)
     {
-        EyePrintf(g_pSysApp, "<error> The unwrapped texture size %d is not valid; the textures are not unwrapped.\n", T);
+        EyePrintf(g_pSysApp,
+                  "<error> The unwrapped texture size %d is not valid; the textures are not unwrapped.\n", T);
         return false;
     }
     if (!bAtlas && ((T + 15) / 16) * 16 > c_nMaxUdimTileSide)
     {
-        EyePrintf(g_pSysApp,
-                  "<error> UDIM tiles of %d pixels are larger than the %d pixels a tile may have; the textures "
-                  "are not unwrapped.\n",
-                  T, c_nMaxUdimTileSide);
+        EyePrintf(
+            g_pSysApp,
+            "<error> UDIM tiles of %d pixels are larger than the %d pixels a tile may have; the textures "
+            "are not unwrapped.\n",
+            T, c_nMaxUdimTileSide);
         return false;
     }
 
@@ -352,8 +358,10 @@ bool ExportUnwrappedTextures(CExportContext& rContext, const std::string& strPat
                 if (!b.IsValid())
                     continue;
                 const double dOffsetX = pBatch->m_vTexCoordOffset.x, dOffsetY = pBatch->m_vTexCoordOffset.y;
-                CentreTexCoordOffset(*pBatch, b.m_dMinX + dOffsetX, b.m_dMaxX + dOffsetX, pBatch->m_vTexCoordOffset.x);
-                CentreTexCoordOffset(*pBatch, b.m_dMinY + dOffsetY, b.m_dMaxY + dOffsetY, pBatch->m_vTexCoordOffset.y);
+                CentreTexCoordOffset(*pBatch, b.m_dMinX + dOffsetX, b.m_dMaxX + dOffsetX,
+                                     pBatch->m_vTexCoordOffset.x);
+                CentreTexCoordOffset(*pBatch, b.m_dMinY + dOffsetY, b.m_dMaxY + dOffsetY,
+                                     pBatch->m_vTexCoordOffset.y);
             }
             if (!g.m_bOpaque)
             {
@@ -362,7 +370,8 @@ bool ExportUnwrappedTextures(CExportContext& rContext, const std::string& strPat
                 {
                     const EyeVec2 vOffset = pBatch->m_vTexCoordOffset;
                     ForEachTexCoord(g, *pBatch,
-                                    [&](float u, float v) { vPoints.emplace_back(u + vOffset.x, v + vOffset.y); });
+                                    [&](float u, float v)
+                                    { vPoints.emplace_back(u + vOffset.x, v + vOffset.y); });
                 }
                 g.m_fAngle = FindGroupAngle(vPoints);
             }
@@ -395,8 +404,8 @@ bool ExportUnwrappedTextures(CExportContext& rContext, const std::string& strPat
         if (g.m_vMax.x - g.m_vMin.x < 1e-6f && g.m_vMax.y - g.m_vMin.y < 1e-6f)
             g.m_vMax.x += 1e-6f, g.m_vMax.y += 1e-6f;
 
-        const bool bInside = bPlain.m_dMinX >= -0.001f && bPlain.m_dMaxX <= 1.001f && bPlain.m_dMinY >= -0.001f &&
-                             bPlain.m_dMaxY <= 1.001f;
+        const bool bInside = bPlain.m_dMinX >= -0.001f && bPlain.m_dMaxX <= 1.001f &&
+                             bPlain.m_dMinY >= -0.001f && bPlain.m_dMaxY <= 1.001f;
         const bool bKeep = bBake || (pMaterial->m_nAtlas != 2 &&
                                      (pMaterial->m_nAtlas == 1 || !o.m_bAtlasNonWrapping || bInside));
         if (!bKeep)
@@ -417,7 +426,8 @@ bool ExportUnwrappedTextures(CExportContext& rContext, const std::string& strPat
         A = std::max(A, g.m_fArea);
         E = std::max({E, fTurnedWidth, fTurnedHeight});
         if (bHasMaterial)
-            W = std::max({W, std::fabs(pMaterial->m_avTextureSizes[0].x), std::fabs(pMaterial->m_avTextureSizes[0].y)});
+            W = std::max({W, std::fabs(pMaterial->m_avTextureSizes[0].x),
+                          std::fabs(pMaterial->m_avTextureSizes[0].y)});
         ++it;
     }
     if (rManager.CheckCancel())
@@ -443,7 +453,8 @@ bool ExportUnwrappedTextures(CExportContext& rContext, const std::string& strPat
         const float x1 = x0 * vMaterial.x, y1 = y0 * vMaterial.y;
         const EyeVec2 vTexture(c * x1 - n * y1, n * x1 + c * y1);
         const EyeVec2 vArea(r.x * g.m_fArea / A, r.y * g.m_fArea / A);
-        const float fUnwrapScale = pMaterial != nullptr ? pMaterial->m_fUnwrapScale : DefaultMaterial(rContext).m_fUnwrapScale;
+        const float fUnwrapScale =
+            pMaterial != nullptr ? pMaterial->m_fUnwrapScale : DefaultMaterial(rContext).m_fUnwrapScale;
         const float fFactor = g.m_fScale * fUnwrapScale;
         // A turn can leave a side negative; the rectangle's size is its magnitude.
         EyeVec2 vSize(std::fabs((vArea.x + f * (vTexture.x - vArea.x)) * fFactor),
@@ -483,10 +494,12 @@ bool ExportUnwrappedTextures(CExportContext& rContext, const std::string& strPat
         if (bRenderTiles && !bLayoutOnly)
             for (const auto& [strPage, nPage] : rContext.m_mapAtlasIndexByName)
             {
-                const bool bUsed = std::any_of(rGroups.begin(), rGroups.end(),
-                                               [nPage = nPage](const auto& e) { return e.first.m_nAtlas == nPage; });
+                const bool bUsed =
+                    std::any_of(rGroups.begin(), rGroups.end(),
+                                [nPage = nPage](const auto& e) { return e.first.m_nAtlas == nPage; });
                 if (bUsed)
-                    RenderPage(rContext, false, EyeVec2(0.0f, 0.0f), strBase + strPage + ".tif", nPage, bDisplacement);
+                    RenderPage(rContext, false, EyeVec2(0.0f, 0.0f), strBase + strPage + ".tif", nPage,
+                               bDisplacement);
             }
     }
     else if (rGroups.size() == 1)
@@ -498,7 +511,8 @@ bool ExportUnwrappedTextures(CExportContext& rContext, const std::string& strPat
                                         : EyeVec2(static_cast<float>(T), static_cast<float>(T));
         vImage = EyeVec2(std::max(1.0f, vImage.x), std::max(1.0f, vImage.y));
         if (o.m_bGame)
-            vImage = EyeVec2(static_cast<float>(NextPowerOfTwo(vImage.x)), static_cast<float>(NextPowerOfTwo(vImage.y)));
+            vImage = EyeVec2(static_cast<float>(NextPowerOfTwo(vImage.x)),
+                             static_cast<float>(NextPowerOfTwo(vImage.y)));
         if (rContext.m_bBakeSingleNode)
             vImage = rContext.m_vBakeImageSize;
         g.m_vPosition = EyeVec2(0.0f, 0.0f);
@@ -511,8 +525,8 @@ bool ExportUnwrappedTextures(CExportContext& rContext, const std::string& strPat
             if (nPage == rGroups.begin()->first.m_nAtlas)
                 strPage = strName;
         if (!bLayoutOnly)
-            RenderPage(rContext, true, vImage, strBase + strPage + PathExtension(strPath), rGroups.begin()->first.m_nAtlas,
-                       bDisplacement);
+            RenderPage(rContext, true, vImage, strBase + strPage + PathExtension(strPath),
+                       rGroups.begin()->first.m_nAtlas, bDisplacement);
     }
     else if (!rGroups.empty())
     {
@@ -520,8 +534,9 @@ bool ExportUnwrappedTextures(CExportContext& rContext, const std::string& strPat
         std::vector<std::pair<std::string, int>> vPages;
         for (const auto& [strPage, nPage] : rContext.m_mapAtlasIndexByName)
         {
-            const bool bUsed = std::any_of(rGroups.begin(), rGroups.end(),
-                                           [nPage = nPage](const auto& e) { return e.first.m_nAtlas == nPage; });
+            const bool bUsed =
+                std::any_of(rGroups.begin(), rGroups.end(),
+                            [nPage = nPage](const auto& e) { return e.first.m_nAtlas == nPage; });
             if (!bUsed)
                 continue;
             vPages.emplace_back(strPage, nPage);

@@ -120,6 +120,11 @@ void PackUnwrapAtlas(CExportContext& rContext, EyeVec2& rPageSize, int nPage)
     for (auto& [sKey, rGroup] : rContext.m_mapUnwrapGroups)
         if (sKey.m_nAtlas == nPage)
             vGroups.push_back(&rGroup);
+    // A size that is not finite cannot be placed: such a group packs with no size at the corner.
+    for (SUnwrapGroup* p : vGroups)
+        if (!std::isfinite(p->m_vLayoutSize.x) || !std::isfinite(p->m_vLayoutSize.y) ||
+            p->m_vLayoutSize.x < 0.0f || p->m_vLayoutSize.y < 0.0f)
+            p->m_vLayoutSize = EyeVec2(0.0f, 0.0f);
     if (rContext.m_sOptions.m_bGame)
         QuantiseSizes(vGroups);
 
