@@ -63,8 +63,8 @@ constexpr int c_nDisplacementPass = 12;
 
 // Pass -> combined texture and part (false the colour part, true the second).
 constexpr int c_anPassTexture[13] = {0, 0, 1, 1, 2, 2, 3, 3, 4, 5, 4, 5, 0};
-constexpr bool c_abPassSecond[13] = {false, true, false, true, false, true,
-                                     false, true, true, true, false, false, false};
+constexpr bool c_abPassSecond[13] = {false, true, false, true,  false, true, false,
+                                     true,  true, true,  false, false, false};
 
 // Uniform colours of dropped page images, by file: the mesh materials then take the colour instead of
 // naming a file that was never written.
@@ -98,8 +98,9 @@ std::string MapSuffix(int nPass)
 bool SaveUnwrapImage(const QImage& cImage, const std::string& strPath)
 {
     QImage cCopy = cImage.convertToFormat(QImage::Format_RGB32);
-    FIBITMAP* p32 = FreeImage_ConvertFromRawBits(cCopy.bits(), cCopy.width(), cCopy.height(), cCopy.bytesPerLine(),
-                                                 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, TRUE);
+    FIBITMAP* p32 =
+        FreeImage_ConvertFromRawBits(cCopy.bits(), cCopy.width(), cCopy.height(), cCopy.bytesPerLine(), 32,
+                                     FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, TRUE);
     if (p32 == nullptr)
         return false;
     FIBITMAP* p24 = FreeImage_ConvertTo24Bits(p32);
@@ -129,8 +130,8 @@ bool LoadUnwrapImage(const std::string& strPath, QImage& rImage)
         return false;
     const int w = int(FreeImage_GetWidth(p32)), h = int(FreeImage_GetHeight(p32));
     rImage = QImage(w, h, QImage::Format_RGB32);
-    FreeImage_ConvertToRawBits(rImage.bits(), p32, rImage.bytesPerLine(), 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK,
-                               FI_RGBA_BLUE_MASK, TRUE);
+    FreeImage_ConvertToRawBits(rImage.bits(), p32, rImage.bytesPerLine(), 32, FI_RGBA_RED_MASK,
+                               FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, TRUE);
     FreeImage_Unload(p32);
     return true;
 }
@@ -213,7 +214,8 @@ void EmitVertex(const SSkinVertex& v, float x, float y)
 // Where a vertex lands: the placement of its texture coordinate, inside the tile for UDIM groups.
 EyeVec2 Place(const SUnwrapGroup& rGroup, const SExportBatch& rBatch, const CSkin& rSkin, uint32_t uiVertex)
 {
-    const float fSide = rSkin.m_pVertexExtras != nullptr ? UnwrapSideOffset(rSkin.m_pVertexExtras[uiVertex]) : 0.0f;
+    const float fSide =
+        rSkin.m_pVertexExtras != nullptr ? UnwrapSideOffset(rSkin.m_pVertexExtras[uiVertex]) : 0.0f;
     EyeVec2 p = MapUnwrappedUV(rGroup, rBatch, rSkin.m_pVertices[uiVertex].m_vTexCoords, fSide);
     if (rGroup.m_nUdimTile >= 1001)
     {
@@ -243,9 +245,11 @@ std::vector<SDrawVertex> BuildGroupTriangles(const SUnwrapGroup& rGroup)
         if (pSkin == nullptr || pSkin->m_pVertices == nullptr || pSkin->m_pIndices == nullptr)
             continue;
         const uint32_t uiCount = pSkin->m_uiNumIndices;
-        const uint32_t uiFirst = pBatch->m_nFirstTriangleIndex >= 0 ? uint32_t(pBatch->m_nFirstTriangleIndex) : 0u;
-        const uint32_t uiEnd =
-            pBatch->m_nEndTriangleIndex >= 0 ? std::min(uint32_t(pBatch->m_nEndTriangleIndex), uiCount) : uiCount;
+        const uint32_t uiFirst =
+            pBatch->m_nFirstTriangleIndex >= 0 ? uint32_t(pBatch->m_nFirstTriangleIndex) : 0u;
+        const uint32_t uiEnd = pBatch->m_nEndTriangleIndex >= 0
+                                   ? std::min(uint32_t(pBatch->m_nEndTriangleIndex), uiCount)
+                                   : uiCount;
         for (uint32_t i = uiFirst; i + 2 < uiEnd; i += 3)
         {
             SDrawVertex av[3];
@@ -278,12 +282,12 @@ std::vector<SDrawVertex> BuildGroupTriangles(const SUnwrapGroup& rGroup)
     return vOut;
 }
 
-void DrawGroup(CExportContext& rContext, const SUnwrapGroup& rGroup, const std::vector<SDrawVertex>& vTriangles,
-               int nPass, bool bDisplacement)
+void DrawGroup(CExportContext& rContext, const SUnwrapGroup& rGroup,
+               const std::vector<SDrawVertex>& vTriangles, int nPass, bool bDisplacement)
 {
     const int32_t nMaterial = rGroup.m_vBatches.empty() ? 0 : rGroup.m_vBatches.front()->m_nMaterial;
-    SetupUnwrapMaterialPass(rContext, nMaterial, nPass, c_anPassTexture[nPass], c_abPassSecond[nPass], bDisplacement,
-                            nPass == c_nDisplacementPass);
+    SetupUnwrapMaterialPass(rContext, nMaterial, nPass, c_anPassTexture[nPass], c_abPassSecond[nPass],
+                            bDisplacement, nPass == c_nDisplacementPass);
     SetDefaultShaderConstants(rContext.m_pModel);
     if (rGroup.m_bFullHeight)
     {
@@ -314,8 +318,9 @@ void DrawGroup(CExportContext& rContext, const SUnwrapGroup& rGroup, const std::
         v.m_vNormal = EyeVec3(0.0f, 0.0f, 1.0f);
         v.m_vBinormal = EyeVec3(0.0f, 1.0f, 0.0f);
         v.m_vTangent = EyeVec3(1.0f, 0.0f, 0.0f);
-        const EyeVec2 avCorners[4] = {EyeVec2(rGroup.m_vMin.x, rGroup.m_vMin.y), EyeVec2(rGroup.m_vMax.x, rGroup.m_vMin.y),
-                                      EyeVec2(rGroup.m_vMax.x, rGroup.m_vMax.y), EyeVec2(rGroup.m_vMin.x, rGroup.m_vMax.y)};
+        const EyeVec2 avCorners[4] = {
+            EyeVec2(rGroup.m_vMin.x, rGroup.m_vMin.y), EyeVec2(rGroup.m_vMax.x, rGroup.m_vMin.y),
+            EyeVec2(rGroup.m_vMax.x, rGroup.m_vMax.y), EyeVec2(rGroup.m_vMin.x, rGroup.m_vMax.y)};
         glBegin(GL_QUADS);
         for (const EyeVec2& c : avCorners)
         {
@@ -363,9 +368,19 @@ bool g_bReportStitchBake = false;
 
 const char* GetUnwrapPassMapName(int nPass)
 {
-    static const char* const s_aszNames[13] = {"Color",  "Opacity", "Normal",          "Gloss",           "Specular",
-                                               "Metallic", "SubsurfaceColor", "SubsurfaceAmount", "AO",
-                                               "Height", "Custom",  "Custom2",         "VertexDisplacement"};
+    static const char* const s_aszNames[13] = {"Color",
+                                               "Opacity",
+                                               "Normal",
+                                               "Gloss",
+                                               "Specular",
+                                               "Metallic",
+                                               "SubsurfaceColor",
+                                               "SubsurfaceAmount",
+                                               "AO",
+                                               "Height",
+                                               "Custom",
+                                               "Custom2",
+                                               "VertexDisplacement"};
     return nPass >= 0 && nPass < 13 ? s_aszNames[nPass] : "";
 }
 
@@ -427,8 +442,8 @@ bool FindDroppedUnwrapColor(const std::string& strFile, EyeVec3& rColor)
     return true;
 }
 
-void SetupUnwrapMaterialPass(CExportContext& rContext, int32_t nMaterial, int nPass, int nCombined, bool bSecondPart,
-                             bool bDisplacement, bool bDisplacementPass)
+void SetupUnwrapMaterialPass(CExportContext& rContext, int32_t nMaterial, int nPass, int nCombined,
+                             bool bSecondPart, bool bDisplacement, bool bDisplacementPass)
 {
     CAssets::SMaterial& rMaterial = DrawnMaterial(rContext, nMaterial);
     if (nMaterial > 0)
@@ -496,8 +511,9 @@ void RenderUnwrappedTextures(CExportContext& rContext, bool bAtlas, const EyeVec
     if (w <= 0 || h <= 0 || pModel == nullptr || QOpenGLContext::currentContext() == nullptr)
     {
         if (g_pSysApp != nullptr)
-            EyePrintf(g_pSysApp, "<warning> Unwrapped textures need OpenGL rendering, which is not available; "
-                                 "they are not written.\n");
+            EyePrintf(g_pSysApp,
+                      "<warning> Unwrapped textures need OpenGL rendering, which is not available; "
+                      "they are not written.\n");
         return;
     }
     if (!pModel->m_pShaderTable || !pModel->m_pShaderTable->m_sTexturePreview.IsValid())
@@ -520,8 +536,9 @@ void RenderUnwrappedTextures(CExportContext& rContext, bool bAtlas, const EyeVec
     if (!cTarget.isValid())
     {
         if (g_pSysApp != nullptr)
-            EyePrintf(g_pSysApp, "<error> The unwrapped textures could not be rendered: no %d x %d framebuffer.\n",
-                      w, h);
+            EyePrintf(g_pSysApp,
+                      "<error> The unwrapped textures could not be rendered: no %d x %d framebuffer.\n", w,
+                      h);
         rContext.m_bRenderingFailed = true;
         return;
     }
@@ -533,7 +550,8 @@ void RenderUnwrappedTextures(CExportContext& rContext, bool bAtlas, const EyeVec
     };
     Bind();
     // The renderer leaves the constant block and the GL state as it found them.
-    std::vector<float> vSavedBlock(g_cConstantBuffer.m_afValues, g_cConstantBuffer.m_afValues + CConstantBuffer::c_nFloats);
+    std::vector<float> vSavedBlock(g_cConstantBuffer.m_afValues,
+                                   g_cConstantBuffer.m_afValues + CConstantBuffer::c_nFloats);
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
@@ -617,7 +635,8 @@ void RenderUnwrappedTextures(CExportContext& rContext, bool bAtlas, const EyeVec
                 glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
                 glDisable(GL_SCISSOR_TEST);
                 DrawGroup(rContext, *pGroup, vvTriangles[g], n, bDisplacement);
-                const std::string strTile = strBase + strSuffix + "." + std::to_string(pGroup->m_nUdimTile) + ".tif";
+                const std::string strTile =
+                    strBase + strSuffix + "." + std::to_string(pGroup->m_nUdimTile) + ".tif";
                 if (SaveUnwrapImage(ReadBack(tw, th), strTile))
                     rContext.m_vTemporaryFiles.push_back(strTile);
                 continue;
@@ -704,7 +723,8 @@ void RenderUnwrappedTextures(CExportContext& rContext, bool bAtlas, const EyeVec
         {
             QImage cTile;
             const std::string strFile = strBase + MapSuffix(n) + strTile;
-            if (n == CAssets::eMapOpacity || !LoadUnwrapImage(strFile, cTile) || cTile.size() != cOpacity.size())
+            if (n == CAssets::eMapOpacity || !LoadUnwrapImage(strFile, cTile) ||
+                cTile.size() != cOpacity.size())
                 continue;
             FillFromNearestCoveredPixels(cTile, vNearest);
             SaveUnwrapImage(cTile, strFile);

@@ -36,8 +36,8 @@ void RenderUnwrappedTextures(CExportContext& rContext, bool bAtlas, const EyeVec
 // Binds the textures of the material (a missing id gets a default entry; ids of 0 or less draw with
 // the built-in "Default" material) for pass nPass and fills the texture-preview program's inputs;
 // records the material and its variants in m_mapUnwrapMaterials.
-void SetupUnwrapMaterialPass(CExportContext& rContext, int32_t nMaterial, int nPass, int nCombined, bool bSecondPart,
-                             bool bDisplacement, bool bDisplacementPass);
+void SetupUnwrapMaterialPass(CExportContext& rContext, int32_t nMaterial, int nPass, int nCombined,
+                             bool bSecondPart, bool bDisplacement, bool bDisplacementPass);
 
 // Every pixel of the 32-bit image takes the colour of its nearest covered pixel (the table of
 // ComputeNearestCoveredPixels over a coverage image of the same size).

@@ -40,7 +40,7 @@ QString Tr(const char* szText)
 constexpr int c_nFirstControlRow = 2;
 constexpr int c_nScaleSteps = 1000;
 
-const char* const c_aszGeometryRows[] = {"Branches", "SubD branches", "Caps",         "Fronds",
+const char* const c_aszGeometryRows[] = {"Branches", "SubD branches", "Caps",  "Fronds",
                                          "Leaves",   "Facing leaves", "Meshes"};
 
 // An export reads the program's dialog; without one (no widget application, or never bound) the
@@ -79,7 +79,8 @@ CUnwrappedMeshDialog* CUnwrappedMeshDialog::Existing()
 }
 
 CUnwrappedMeshDialog::CUnwrappedMeshDialog(QWidget* pParent)
-    : QDialog(pParent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QDialog(pParent,
+              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setObjectName("UnwrappedMeshDialog");
     setWindowTitle(Tr("Export Unwrapped Mesh"));
@@ -344,7 +345,8 @@ QComboBox* CUnwrappedMeshDialog::RowAction(int nRow) const
     if (nRow < 0 || nRow + c_nFirstControlRow >= m_pControlsLayout->rowCount())
         return nullptr;
     QLayoutItem* pItem = m_pControlsLayout->itemAt(nRow + c_nFirstControlRow, QFormLayout::FieldRole);
-    return pItem != nullptr && pItem->widget() != nullptr ? pItem->widget()->findChild<QComboBox*>() : nullptr;
+    return pItem != nullptr && pItem->widget() != nullptr ? pItem->widget()->findChild<QComboBox*>()
+                                                          : nullptr;
 }
 
 QSlider* CUnwrappedMeshDialog::RowScale(int nRow) const

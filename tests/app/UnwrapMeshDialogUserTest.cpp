@@ -148,8 +148,8 @@ TEST_F(UnwrapMeshDialogTest, LayoutButtonsTurnTheSizeBetweenAtlasAndTile)
     ASSERT_GE(nMaximum, 2048);
     const int nThird = std::min(8192, nMaximum);
     const int nFourth = std::min(nThird * 4, nMaximum);
-    EXPECT_EQ(astrSeen, QStringList({"Size 2048", "Tile Size 512", "Size 2048", "Size " + QString::number(nThird),
-                                     "Size " + QString::number(nFourth)}));
+    EXPECT_EQ(astrSeen, QStringList({"Size 2048", "Tile Size 512", "Size 2048",
+                                     "Size " + QString::number(nThird), "Size " + QString::number(nFourth)}));
     ASSERT_EQ(cExporter.m_nCalls, 1);
     ASSERT_TRUE(cExporter.m_bHadDialog);
     EXPECT_TRUE(cExporter.m_sOptions.m_bTextureUnwrapUVs);
@@ -195,8 +195,8 @@ TEST_F(UnwrapMeshDialogTest, ControlRowsFollowTheModeAndTheirChoicesReachTheExpo
             return true;
         });
     EXPECT_EQ(anRows, QList<int>({7, int(uiMaterials), int(vGenerators.size())}));
-    for (const char* szName :
-         {"Action", "Scale", "Branches", "SubD branches", "Caps", "Fronds", "Leaves", "Facing leaves", "Meshes"})
+    for (const char* szName : {"Action", "Scale", "Branches", "SubD branches", "Caps", "Fronds", "Leaves",
+                               "Facing leaves", "Meshes"})
         EXPECT_TRUE(astrGeometryLabels.contains(szName)) << szName;
 
     ASSERT_EQ(cExporter.m_nCalls, 1);

@@ -77,7 +77,8 @@ int CountColours(const QString& strPath)
     {
         const BYTE* pRow = FreeImage_GetScanLine(p24, int(y));
         for (unsigned x = 0; x < w; x += 7)
-            setColours.insert(uint32_t(pRow[3 * x]) | uint32_t(pRow[3 * x + 1]) << 8 | uint32_t(pRow[3 * x + 2]) << 16);
+            setColours.insert(uint32_t(pRow[3 * x]) | uint32_t(pRow[3 * x + 1]) << 8 |
+                              uint32_t(pRow[3 * x + 2]) << 16);
     }
     FreeImage_Unload(p24);
     return int(setColours.size());
@@ -88,9 +89,9 @@ TEST(UnwrapCommandLine, MeshExportWritesTheUnwrappedTexturesItsMaterialsName)
 {
     QTemporaryDir cFolder;
     const QString strOptions = WriteOptions(cFolder, "[Options]\nTextureUnwrapUVs=true\n");
-    const SUnwrapRun sRun =
-        RunGrovix({Sample("Broadleaf.gxm"), "-export", cFolder.filePath("x.obj"), "-export_options", strOptions},
-                  cFolder.path());
+    const SUnwrapRun sRun = RunGrovix(
+        {Sample("Broadleaf.gxm"), "-export", cFolder.filePath("x.obj"), "-export_options", strOptions},
+        cFolder.path());
     ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
     // The run says nothing of textures or an atlas left out.
     for (const char* szNote : {"Unwrapped textures", "texture atlas", "are not rendered"})

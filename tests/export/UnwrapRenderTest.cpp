@@ -1,10 +1,10 @@
 // Unwrapped texture rendering: the uniform-page test, the fill from the nearest covered pixel, the
 // file names materials refer to, and an atlas of two small groups rendered offscreen and read back.
 
+#include "export/context/UnwrapRender.h"
 #include "export/ExportManager.h"
 #include "export/context/ExportContext.h"
 #include "export/context/UnwrapLayout.h"
-#include "export/context/UnwrapRender.h"
 #include "eye/ImagePadding.h"
 #include "model/geometry/Skin.h"
 #include "model/tree/ModelShaders.h"
@@ -33,10 +33,10 @@ TEST(UnwrapRender, OnlyPagesOfANeutralOrPlainColourAreLeftOut)
         uint32_t uiRgb;
         bool bDropped;
     } asCases[] = {
-        {CAssets::eMapSpecular, 12566463u, true},        // (191, 191, 191)
-        {CAssets::eMapSpecular, 0xBFBFC2u, true},        // within 3
-        {CAssets::eMapSpecular, 0xBFBFC3u, false},       // 4 off in blue
-        {CAssets::eMapSpecular, 0x000000u, false},       // black is not neutral for specular
+        {CAssets::eMapSpecular, 12566463u, true},  // (191, 191, 191)
+        {CAssets::eMapSpecular, 0xBFBFC2u, true},  // within 3
+        {CAssets::eMapSpecular, 0xBFBFC3u, false}, // 4 off in blue
+        {CAssets::eMapSpecular, 0x000000u, false}, // black is not neutral for specular
         {CAssets::eMapNormal, 0x8080FFu, true},
         {CAssets::eMapNormal, 0x7D8380u, false},
         {CAssets::eMapGloss, 0x404040u, true},
@@ -45,9 +45,9 @@ TEST(UnwrapRender, OnlyPagesOfANeutralOrPlainColourAreLeftOut)
         {CAssets::eMapColor, 0xFDFEFFu, true},
         {CAssets::eMapColor, 0x808080u, false},
         {CAssets::eMapAO, 0xFFFFFFu, true},
-        {CAssets::eMapOpacity, 0x000000u, false},        // opacity pages are always written
+        {CAssets::eMapOpacity, 0x000000u, false}, // opacity pages are always written
         {CAssets::eMapOpacity, 0xFFFFFFu, false},
-        {12, 0xFFFFFFu, false},                          // the displacement image is never dropped
+        {12, 0xFFFFFFu, false}, // the displacement image is never dropped
     };
     for (const auto& c : asCases)
         EXPECT_EQ(IsDroppableUniformColor(c.nPass, c.uiRgb), c.bDropped)
@@ -123,8 +123,8 @@ class UnwrapRenderAtlasTest : public ::testing::Test
         const std::string strPath = std::string(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm";
         ASSERT_TRUE(m_pWindow->Open(strPath, false));
         m_pApp->m_pDocument = nullptr;
-        m_pGroup = std::make_unique<CDisplaySystemGroupWidget>(m_pWindow, nullptr, CompatibilitySurfaceFormat(),
-                                                               nullptr);
+        m_pGroup = std::make_unique<CDisplaySystemGroupWidget>(m_pWindow, nullptr,
+                                                               CompatibilitySurfaceFormat(), nullptr);
         m_pView = m_pGroup->GetView();
         m_pView->resize(QSize(64, 64));
         m_pView->grabFramebuffer();
@@ -193,8 +193,8 @@ QImage ReadTiff(const std::string& strPath)
     FreeImage_Unload(pImage);
     const int w = int(FreeImage_GetWidth(p32)), h = int(FreeImage_GetHeight(p32));
     QImage cImage(w, h, QImage::Format_RGB32);
-    FreeImage_ConvertToRawBits(cImage.bits(), p32, cImage.bytesPerLine(), 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK,
-                               FI_RGBA_BLUE_MASK, TRUE);
+    FreeImage_ConvertToRawBits(cImage.bits(), p32, cImage.bytesPerLine(), 32, FI_RGBA_RED_MASK,
+                               FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, TRUE);
     FreeImage_Unload(p32);
     return cImage;
 }
@@ -368,7 +368,8 @@ TEST_F(UnwrapRenderAtlasTest, UdimTilesAreWrittenPerMapAtTheirOwnSizes)
     for (int n = 0; n < 12; ++n)
         for (const char* szTile : {".1001.tif", ".1002.tif"})
         {
-            const std::string strName = strBase + (n > 0 ? std::string("_") + GetUnwrapPassMapName(n) : "") + szTile;
+            const std::string strName =
+                strBase + (n > 0 ? std::string("_") + GetUnwrapPassMapName(n) : "") + szTile;
             EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(strName))) << strName;
         }
     // Mesh materials name the tiles with the UDIM token.
