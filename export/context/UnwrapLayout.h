@@ -127,9 +127,10 @@ void ComputeUnwrappedUVs(CExportContext& rContext, SUnwrapGroupKey& rKey, SExpor
 // (X, Y the offset, ScaleX, ScaleY the scale, Rotation the angle).
 void ApplyUnwrapAdjustments(TUnwrapGroups& rGroups, const TAtlasAdjustments& rAdjustments);
 
-// The layout run and the atlas packer below use the export framework (progress, questions) and the
-// billboard packing nodes, so they live in the export folder (UnwrapLayoutRun.cpp,
-// UnwrapLayoutPacking.cpp); nothing in the context folder calls them.
+// ExportUnwrappedTextures and the packer functions (PackUnwrapAtlas to FromPackRect) use the export
+// framework (progress, questions) and the billboard packing nodes, so they are defined in the export
+// folder (export/UnwrapLayoutRun.cpp, export/UnwrapLayoutPacking.cpp); nothing in the context folder
+// calls them.
 
 // Lays the groups of the context's batches out (with vOthers, the batches of all those contexts
 // together in this context's map) and, unless bLayoutOnly, renders the unwrapped textures. False when
