@@ -10,6 +10,7 @@
 #include "export/dialogs/ExportDialogHooks.h"
 #include "export/dialogs/ExportMeshDialog.h"
 #include "export/dialogs/ExportMeshDialogGame.h"
+#include "export/dialogs/UnwrapMeshDialog.h"
 #include "render/TreeWindow.h"
 #include "scene/Fan.h"
 
@@ -131,6 +132,16 @@ void MainWindow::SlotExport(bool bSelected)
     SExportOptions sOptions = cDialog.GetOptions();
     sOptions.m_bGame = false;
     sOptions.m_bSelectedOnly = bSelected;
+    // Unwrapped textures ask for their layout; anything but OK ends the command.
+    if (sOptions.m_bTextureUnwrapUVs)
+    {
+        CUnwrappedMeshDialog* pUnwrap = CUnwrappedMeshDialog::Instance(false);
+        if (pUnwrap == nullptr)
+            return;
+        pUnwrap->SetTree(&pTreeWindow->m_cTreeModel);
+        if (pUnwrap->exec() != QDialog::Accepted)
+            return;
+    }
     TAtlasAdjustments mapAdjustments;
     CExportManager* pManager = CExportManager::Instance();
     pManager->SetDocumentLookup([this](CTreeModel* pModel) -> CTreeDocument*
@@ -261,4 +272,6 @@ void MainWindow::SlotGameExport()
         pTreeWindow->m_bModified = true;
         UpdateActions();
     }
+    // The next export starts from the unwrap defaults again.
+    CUnwrappedMeshDialog::Instance(true);
 }

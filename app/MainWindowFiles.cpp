@@ -12,6 +12,7 @@
 #include "assets/TreeImportDialog.h"
 #include "export/ExportManager.h"
 #include "export/TreeGeometryExporter.h"
+#include "export/dialogs/UnwrapMeshDialog.h"
 #include "eye/EyeProperty.h"
 #include "render/TreeWindow.h"
 #include <QAction>
@@ -295,6 +296,10 @@ bool MainWindow::ExportCommandLineTree(const std::string& strFile, const std::st
                             sOptions.m_bAnimationWind;
         if (!rModel.PrepareBatchExport(m_pBatchTreeWindow, bDraws))
             return false;
+        // Unwrapped textures take the unwrap dialog's defaults, which it has once bound to the model.
+        if (sOptions.m_bTextureUnwrapUVs)
+            if (CUnwrappedMeshDialog* pUnwrap = CUnwrappedMeshDialog::Instance(false))
+                pUnwrap->SetTree(&rModel);
     }
     TAtlasAdjustments mapAdjustments;
     if (bGame)

@@ -2,6 +2,7 @@
 
 #include "export/ExportProgressDialog.h"
 #include "export/context/ExportContext.h"
+#include "export/context/UnwrapRender.h"
 #include "eye/EyeSysApp.h"
 #include "model/tree/ModelServices.h"
 #include "model/tree/TreeModel.h"
@@ -24,6 +25,15 @@ const bool s_bExportProgressRegistered = []()
 }();
 
 CExportManager* g_pExportManager = nullptr;
+
+// The unwrapped-texture renderer reports through the manager.
+const bool s_bUnwrapProgressRegistered = []()
+{
+    g_sUnwrapProgressHooks.m_pfnSetProgress = [](const char* szMessage, float fFraction)
+    { CExportManager::Instance()->SetProgress(QString::fromUtf8(szMessage), fFraction); };
+    g_sUnwrapProgressHooks.m_pfnCheckCancel = []() { return CExportManager::Instance()->CheckCancel(); };
+    return true;
+}();
 
 bool IsBatchRun()
 {
@@ -67,21 +77,6 @@ void CopyUnwrapLayout(const CExportContext& rCombined, CExportContext& rTree)
     rTree.m_mapUnwrapMaterials = rCombined.m_mapUnwrapMaterials;
     for (const auto& [nId, nTarget] : rCombined.m_mapMaterialRemap)
         rTree.m_mapMaterialRemap[nId] = nTarget;
-}
-
-// Unwrapped textures of a mesh export, and the atlas of a game export, are rendered by the unwrap
-// pass, which this build does not have yet: a run that asks for them is told so once rather than
-// skipping the step in silence. A billboard-only export renders none.
-void WarnUnwrappedTexturesUnavailable(const SExportOptions& sOptions)
-{
-    if (!sOptions.m_bTextureUnwrapUVs || sOptions.m_eLodMode == 3)
-        return;
-    if (sOptions.m_bGame)
-        EyePrintf(g_pSysApp, "<warning> The texture atlas is not made: unwrapping is not available yet; "
-                             "the exported materials keep their own textures and coordinates.\n");
-    else
-        EyePrintf(g_pSysApp, "<warning> Unwrapped textures are not rendered: unwrapping is not available "
-                             "yet; the exported materials keep their own textures and coordinates.\n");
 }
 } // namespace
 
@@ -169,7 +164,6 @@ bool CExportManager::ExportTree(CTreeModel* pModel, const SExportOptions& sOptio
     PrepareExportLightmapUVs(*this, {m_pContext}, m_pContext->m_sOptions);
     if (m_pContext->m_sOptions.m_bTextureUnwrapUVs && m_pContext->m_sOptions.m_eLodMode != 3)
         ExportUnwrappedTextures(*m_pContext, strPath.toStdString(), nullptr, false, false, &rAdjustments);
-    WarnUnwrappedTexturesUnavailable(m_pContext->m_sOptions);
 
     const bool bWritten = run();
 
@@ -209,7 +203,6 @@ bool CExportManager::ExportGame(const std::vector<CTreeModel*>& vModels,
     const bool bUnwrapped =
         sOptions.m_bTextureUnwrapUVs && sOptions.m_eLodMode != 3 &&
         ExportUnwrappedTextures(*pCombined, strAtlasName + ".tga", &vContexts, false, false, &rAdjustments);
-    WarnUnwrappedTexturesUnavailable(sOptions);
 
     bool bAllWritten = true;
     for (size_t i = 0; i < uiTrees; ++i)

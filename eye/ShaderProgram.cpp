@@ -307,7 +307,8 @@ int LoadRenderModeShader(SShaderProgram& rOut, const std::string& strFileName, c
     SCachedShader& rEntry = FindCachedShader(strFileName + strDefines);
     const QDateTime cSourceTime =
         NewestTime({strModeFolder + strFileName, strStandard + "fs.fx", strStandard + "vs.fx",
-                    strStandard + "math.h", strStandard + "variables.h"});
+                    strStandard + "math.h", strStandard + "variables.h", strStandard + "TexturePreview_vs.h",
+                    strStandard + "TexturePreview_fs.h"});
     if (IsOlder(rEntry.m_cTime, cSourceTime))
     {
         rEntry.DeleteProgram();

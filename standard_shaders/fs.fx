@@ -212,6 +212,9 @@ return s;
 
 [[RENDER_MODE]]
 
+#ifdef SHADER_TEXTURE_PREVIEW
+#include "TexturePreview_fs.h"
+#else
 void main()
 {
 #if defined(SHADER_DEPTH)
@@ -279,3 +282,4 @@ vColor.rgb = mix(vColor.rgb, BackgroundColor().rgb, fFog);
 gl_FragColor = vColor;
 #endif
 }
+#endif

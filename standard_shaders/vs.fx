@@ -117,6 +117,9 @@ return vOffset;
 }
 #endif
 
+#ifdef SHADER_TEXTURE_PREVIEW
+#include "TexturePreview_vs.h"
+#else
 void main()
 {
 vec3 vPosition = in_vPosition.xyz;
@@ -151,3 +154,4 @@ v_fAmbientOcclusion = in_vPosition.w;
 // camera position lies far behind the scene.
 v_fEyeDistance = abs(TransformToEye(vWorld).z);
 }
+#endif

@@ -5,6 +5,7 @@
 
 #include "assets/Assets.h"
 #include "export/context/ExportContext.h"
+#include "export/context/UnwrapRender.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -51,6 +52,8 @@ SExportMaterial PageMaterial(const std::string& strPageBase, int32_t nId, bool b
             sMaterial.m_astrSourceFiles[n] = strFile;
             rMap.m_vColor = EyeVec3(1.0f, 1.0f, 1.0f);
         }
+        else
+            FindDroppedUnwrapColor(strFile, rMap.m_vColor);
     }
     return sMaterial;
 }
@@ -77,23 +80,26 @@ void ApplyUnwrappedMaterials(CExportContext& rContext, const std::string& strPat
     if (!o.m_bAtlas)
     {
         // An atlas page whose map came out uniform is not written: no material names that file; the map
-        // is switched off instead (tiles are written per group and always named).
+        // takes the page's plain colour, or is switched off when the page was never rendered (tiles are
+        // written per group and always named).
         const bool bAtlasPages = rContext.m_sUnwrapSettings.m_bAtlas;
         for (auto& [nId, rMaterial] : rContext.m_mapMaterials)
             for (int n = 0; n < CAssets::eMapCount; ++n)
             {
                 CAssets::SMaterialMap& rMap = rMaterial.m_aMaps[n];
                 std::string strFile = GetUnwrappedTextureFileName(rContext, rMaterial, n, -1);
-                if (bAtlasPages && !QFileInfo::exists(QString::fromStdString(strFile)))
+                rMap.m_uiFlags |= CAssets::c_uiTexEnabled;
+                rMap.m_vColor = EyeVec3(1.0f, 1.0f, 1.0f);
+                // A page left out as one plain colour is not named: the map takes that colour.
+                if (FindDroppedUnwrapColor(strFile, rMap.m_vColor))
+                    strFile.clear();
+                else if (bAtlasPages && !QFileInfo::exists(QString::fromStdString(strFile)))
                 {
                     rMap.m_uiFlags &= ~CAssets::c_uiTexEnabled;
                     strFile.clear();
                 }
-                else
-                    rMap.m_uiFlags |= CAssets::c_uiTexEnabled;
                 rMap.m_strTexFilename = strFile;
                 rMaterial.m_astrSourceFiles[n] = strFile;
-                rMap.m_vColor = EyeVec3(1.0f, 1.0f, 1.0f);
             }
         rContext.IndexMaterialsByName();
         return;

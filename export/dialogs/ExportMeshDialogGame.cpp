@@ -4,6 +4,7 @@
 
 #include "export/dialogs/ExportDialogHooks.h"
 #include "export/dialogs/OptionValues.h"
+#include "export/dialogs/UnwrapMeshDialog.h"
 #include "export/dialogs/VertexColorPacking.h"
 #include "eye/EyeSysApp.h"
 #include "eye/LengthUnits.h"
@@ -400,6 +401,12 @@ void CExportMeshDialogGame::Setup(const std::vector<CTreeModel*>& vModels, CTree
     m_pExporter = pExporter;
     m_strFilename = strFilename;
     m_strSettingsKey = QuickSaveKey() + "game";
+    // The shared unwrap settings take this dialog's atlas.
+    if (CUnwrappedMeshDialog* pUnwrap = CUnwrappedMeshDialog::Instance(false))
+    {
+        pUnwrap->SetTree(vModels.empty() ? nullptr : vModels.front());
+        pUnwrap->ConfigureForGame(u.m_pTextureAtlasSize->currentData().toInt());
+    }
 
     u.m_pCombinedTrees->setChecked(false);
     u.m_pCombinedFilenames->setCurrentIndex(0);
@@ -623,6 +630,8 @@ void CExportMeshDialogGame::OfferStoredAdjustments(const TAtlasAdjustments& mapA
 SExportOptions CExportMeshDialogGame::GetOptions()
 {
     Ui_CExportMeshDialogGame& u = *m_pUi;
+    if (CUnwrappedMeshDialog* pUnwrap = CUnwrappedMeshDialog::Instance(false))
+        pUnwrap->ConfigureForGame(u.m_pTextureAtlasSize->currentData().toInt());
     SExportOptions o;
     o.m_eGrouping = 0;
     o.m_nGroupHierarchyLevel = 0;

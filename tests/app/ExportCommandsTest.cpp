@@ -377,11 +377,12 @@ TEST_F(ExportCommandsTest, GameExportToObjWritesTheGameFiles)
                                               "Wavefront OBJ (*.obj);;"
                                               "Universal Scene Description (*.usd);;"
                                               "Grovix Raw XML (*.xml)|Wavefront OBJ (*.obj)|Sapling.obj");
-    // Beside the mesh, its materials and the textures the standard packer makes of each material.
-    EXPECT_EQ(Files(), QStringList({"Leaf_AO_Roughness_Metallic_Height.png", "Leaf_Color.png", "Leaf_Normal.png",
-                                    "Leaf_Subsurface.png", "Stem_AO_Roughness_Metallic_Height.png",
-                                    "Stem_Color.png", "Stem_Normal.png", "Stem_Subsurface.png", "g.gxgmat",
-                                    "g.mtl", "g.obj"}));
+    // Beside the mesh, its materials and the textures the standard packer makes of each material: the
+    // leaf, which does not wrap, is drawn into the atlas ("g"), the wrapping stem keeps its own.
+    EXPECT_EQ(Files(), QStringList({"Stem_AO_Roughness_Metallic_Height.png", "Stem_Color.png", "Stem_Normal.png",
+                                    "Stem_Subsurface.png", "g.gxgmat", "g.mtl", "g.obj",
+                                    "g_AO_Roughness_Metallic_Height.png", "g_Color.png", "g_Normal.png",
+                                    "g_Subsurface.png"}));
     EXPECT_EQ(QSettings().value("ExportMeshDialogGame/Filter").toString(), "Wavefront OBJ (*.obj)");
     // Unchanged atlas adjustments leave the tree unmodified.
     EXPECT_FALSE(m_pWindow->GetCurrentTreeWindow(true)->m_bModified);

@@ -81,7 +81,8 @@ void CModalAnswerer::Poll()
               pOptions->objectName() == "UpgradeDialog" || pOptions->objectName() == "AppPreferences" ||
               pOptions->objectName() == "TreeInfoDialog" || pOptions->objectName() == "ScaleDialog" ||
               pOptions->objectName() == "UnitConversionDialog" || pOptions->objectName() == "AboutDialog" ||
-              pOptions->objectName() == "CollisionObjectDialog"))
+              pOptions->objectName() == "CollisionObjectDialog" ||
+              pOptions->objectName() == "UnwrappedMeshDialog"))
     {
         m_astrOptionDialogs << pOptions->objectName() + "|" + pOptions->windowTitle();
         if (m_pfnOptions)

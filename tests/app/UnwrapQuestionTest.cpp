@@ -22,6 +22,9 @@ TEST_F(UnwrapQuestionTest, ManyTilesAskBeforeTheyAreRendered)
 {
     std::unique_ptr<MainWindow> pWindow = MakeMainWindow(true);
     CSysAppScope cScope(pWindow.get());
+    // The program's own hooks come back at the end, for the tests that follow.
+    const TUnwrapSettingsReader pfnReader = g_pfnReadUnwrapSettings;
+    const TUnwrapRenderer pfnRenderer = g_pfnRenderUnwrappedTextures;
     g_pfnReadUnwrapSettings = [](SUnwrapSettings& r)
     {
         r.m_bAtlas = false;
@@ -74,6 +77,6 @@ TEST_F(UnwrapQuestionTest, ManyTilesAskBeforeTheyAreRendered)
         EXPECT_EQ(cContext.m_nNumUdimTiles, 9999);
         EXPECT_FALSE(cContext.m_strUnwrapName.empty());
     }
-    g_pfnReadUnwrapSettings = nullptr;
-    g_pfnRenderUnwrappedTextures = nullptr;
+    g_pfnReadUnwrapSettings = pfnReader;
+    g_pfnRenderUnwrappedTextures = pfnRenderer;
 }

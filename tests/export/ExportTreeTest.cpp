@@ -549,9 +549,9 @@ TEST(ExportTree, ExportedVerticesCarryTheTreesAmbientOcclusion)
     EXPECT_LT(pTrunk->m_cSkin.m_pVertexExtras[0].m_vAmbientOcclusion[3], 0.9f);
 }
 
-// Rendering unwrapped textures (a mesh export) or the atlas (a game export) is not available: a run
-// that asks for it is told once, in the words of its kind; a billboard-only run renders none.
-TEST(ExportTree, UnwrappedTexturesAndAtlasesAreReportedNotAvailable)
+// Unwrapped textures (a mesh export) and the atlas (a game export) are laid out and rendered: no run
+// says any more that they are not available, whatever it asks for.
+TEST(ExportTree, UnwrappedTexturesAndAtlasesAreNoLongerReportedUnavailable)
 {
     SBoxTree s;
     CRecordingExporter cMesh("unwraprec", false);
@@ -564,11 +564,9 @@ TEST(ExportTree, UnwrappedTexturesAndAtlasesAreReportedNotAvailable)
         bool bGame;
         bool bUnwrap;
         int nLodMode;
-        const std::string* pWarning; // null: no warning of either kind
     };
     const SCase aCases[] = {
-        {false, true, 0, &strUnwrap}, {false, false, 0, nullptr}, {true, true, 0, &strAtlas},
-        {true, true, 1, &strAtlas},   {true, true, 3, nullptr},   {true, false, 0, nullptr},
+        {false, true, 0}, {false, false, 0}, {true, true, 0}, {true, true, 1}, {true, true, 3}, {true, false, 0},
     };
     auto Count = [](const std::string& strText, const std::string& strWhat)
     {
@@ -590,11 +588,15 @@ TEST(ExportTree, UnwrappedTexturesAndAtlasesAreReportedNotAvailable)
         const std::string strOutput = testing::internal::GetCapturedStdout();
         const std::string strCase = std::to_string(c.bGame) + std::to_string(c.bUnwrap) +
                                     std::to_string(c.nLodMode) + "\n" + strOutput;
-        EXPECT_EQ(Count(strOutput, strUnwrap), c.pWarning == &strUnwrap ? 1u : 0u) << strCase;
-        EXPECT_EQ(Count(strOutput, strAtlas), c.pWarning == &strAtlas ? 1u : 0u) << strCase;
+        EXPECT_EQ(Count(strOutput, strUnwrap), 0u) << strCase;
+        EXPECT_EQ(Count(strOutput, strAtlas), 0u) << strCase;
+        EXPECT_EQ(Count(strOutput, "Unwrapped textures are not rendered"), 0u) << strCase;
+        EXPECT_EQ(Count(strOutput, "atlas is not made"), 0u) << strCase;
+        // The cases that asked for unwrapping reached the exporter with it still asked for.
+        EXPECT_EQ((c.bGame ? cGame : cMesh).m_sOptions.m_bTextureUnwrapUVs, c.bUnwrap) << strCase;
     }
 
-    // A combined export into one atlas is told once for all its trees.
+    // Nor a combined export into one atlas.
     SBoxTree t;
     SExportOptions o;
     o.m_bGame = true;
@@ -604,6 +606,6 @@ TEST(ExportTree, UnwrappedTexturesAndAtlasesAreReportedNotAvailable)
     CExportManager::Instance()->ExportGame({&s.tree.model, &t.tree.model}, {"a", "b"}, o, "/nonexistent",
                                            ".unwraprec", "atlas", mapAdjustments);
     const std::string strOutput = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(Count(strOutput, strAtlas), 1u) << strOutput;
+    EXPECT_EQ(Count(strOutput, "atlas is not made"), 0u) << strOutput;
     EXPECT_EQ(Count(strOutput, strUnwrap), 0u) << strOutput;
 }

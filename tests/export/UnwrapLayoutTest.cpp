@@ -634,7 +634,11 @@ TEST(UnwrapLayout, NoRendererLeavesTheTexturesAlone)
     SUnwrapFixture f;
     f.AddMaterial(1);
     f.AddBatch(1, EyeVec2(0, 0), EyeVec2(1, 1));
+    // A build without the renderer: the hook is empty while this runs.
+    const TUnwrapRenderer pfnRenderer = g_pfnRenderUnwrappedTextures;
+    g_pfnRenderUnwrappedTextures = nullptr;
     EXPECT_FALSE(ExportUnwrappedTextures(f.context, "/out/n.obj", nullptr, false, false, nullptr));
+    g_pfnRenderUnwrappedTextures = pfnRenderer;
     EXPECT_TRUE(f.context.m_mapUnwrapGroups.empty());
     EXPECT_TRUE(f.context.m_strUnwrapName.empty());
     EXPECT_TRUE(f.context.m_mapMaterials[1].m_aMaps[0].m_strTexFilename.empty());

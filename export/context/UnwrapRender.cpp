@@ -1,0 +1,733 @@
+#include "export/context/UnwrapRender.h"
+
+#include "assets/Assets.h"
+#include "export/context/ExportContext.h"
+#include "export/context/UnwrapLayout.h"
+#include "eye/ConstantBuffer.h"
+#include "eye/EyeSysApp.h"
+#include "eye/ImagePadding.h"
+#include "model/geometry/Skin.h"
+#include "model/geometry/SkinVertex.h"
+#include "model/tree/ModelShaders.h"
+#include "model/tree/TreeModel.h"
+#include "platform/QtOpenGL.h"
+
+#include <QOpenGLFramebufferObject>
+
+#include <FreeImage.h>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+
+SUnwrapProgressHooks g_sUnwrapProgressHooks;
+
+namespace
+{
+void ReportProgress(const char* szMessage, float fFraction)
+{
+    if (g_sUnwrapProgressHooks.m_pfnSetProgress != nullptr)
+        g_sUnwrapProgressHooks.m_pfnSetProgress(szMessage, fFraction);
+}
+
+bool IsCancelled()
+{
+    return g_sUnwrapProgressHooks.m_pfnCheckCancel != nullptr && g_sUnwrapProgressHooks.m_pfnCheckCancel();
+}
+
+// The renderer takes the hook of the layout when the library loads.
+const bool s_bRendererRegistered = []()
+{
+    g_pfnRenderUnwrappedTextures = RenderUnwrappedTextures;
+    return true;
+}();
+
+// Registers of the texture-preview program's inputs (standard_shaders/TexturePreview_fs.h reads them).
+constexpr int c_nSwitches = 4 * 150;     // normal pass, second part, variations off, displacement
+constexpr int c_nColorFactor = 4 * 151;  // xyz colour factor, w one over the normal strength
+constexpr int c_nVariation = 4 * 152;    // xyz variation colour (linear), w amount
+constexpr int c_nSwitches2 = 4 * 153;    // stitch, blend, displacement in w
+constexpr int c_nMapAdjust = 4 * 154;    // 16 floats: the pass's map
+constexpr int c_nNormalAdjust = 4 * 158; // 16 floats: the "Normal" map
+constexpr int c_nCustomAdjust = 4 * 162; // 16 floats: the "Custom" map
+
+constexpr int c_nUdimFramebuffer = 8192;
+constexpr int c_nMapPasses = 12;
+constexpr int c_nDisplacementPass = 12;
+
+// Pass -> combined texture and part (false the colour part, true the second).
+constexpr int c_anPassTexture[13] = {0, 0, 1, 1, 2, 2, 3, 3, 4, 5, 4, 5, 0};
+constexpr bool c_abPassSecond[13] = {false, true, false, true,  false, true, false,
+                                     true,  true, true,  false, false, false};
+
+// Uniform colours of dropped page images, by file: the mesh materials then take the colour instead of
+// naming a file that was never written.
+std::map<std::string, uint32_t> s_mapDroppedColors;
+
+float SrgbToLinearComponent(float c)
+{
+    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+
+std::string StemOf(const std::string& strPath)
+{
+    const size_t uiSlash = strPath.find_last_of("/\\");
+    std::string strName = uiSlash == std::string::npos ? strPath : strPath.substr(uiSlash + 1);
+    const size_t uiDot = strName.find_last_of('.');
+    return uiDot == std::string::npos ? strName : strName.substr(0, uiDot);
+}
+
+std::string TemporaryFolder()
+{
+    return QDir::tempPath().toStdString();
+}
+
+// Map suffix of pass n in file names.
+std::string MapSuffix(int nPass)
+{
+    return nPass > 0 ? std::string("_") + GetUnwrapPassMapName(nPass) : std::string();
+}
+
+// Saves a 32-bit image (top row first) as 24-bit colour; the format follows the file suffix.
+bool SaveUnwrapImage(const QImage& cImage, const std::string& strPath)
+{
+    QImage cCopy = cImage.convertToFormat(QImage::Format_RGB32);
+    FIBITMAP* p32 =
+        FreeImage_ConvertFromRawBits(cCopy.bits(), cCopy.width(), cCopy.height(), cCopy.bytesPerLine(), 32,
+                                     FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, TRUE);
+    if (p32 == nullptr)
+        return false;
+    FIBITMAP* p24 = FreeImage_ConvertTo24Bits(p32);
+    FreeImage_Unload(p32);
+    if (p24 == nullptr)
+        return false;
+    FREE_IMAGE_FORMAT eFormat = FreeImage_GetFIFFromFilename(strPath.c_str());
+    if (eFormat == FIF_UNKNOWN)
+        eFormat = FIF_TIFF;
+    const int nFlags = eFormat == FIF_TIFF ? TIFF_NONE : (eFormat == FIF_JPEG ? JPEG_QUALITYSUPERB : 0);
+    const bool bSaved = FreeImage_Save(eFormat, p24, strPath.c_str(), nFlags) != FALSE;
+    FreeImage_Unload(p24);
+    return bSaved;
+}
+
+bool LoadUnwrapImage(const std::string& strPath, QImage& rImage)
+{
+    const FREE_IMAGE_FORMAT eFormat = FreeImage_GetFileType(strPath.c_str(), 0);
+    if (eFormat == FIF_UNKNOWN)
+        return false;
+    FIBITMAP* pLoaded = FreeImage_Load(eFormat, strPath.c_str(), 0);
+    if (pLoaded == nullptr)
+        return false;
+    FIBITMAP* p32 = FreeImage_ConvertTo32Bits(pLoaded);
+    FreeImage_Unload(pLoaded);
+    if (p32 == nullptr)
+        return false;
+    const int w = int(FreeImage_GetWidth(p32)), h = int(FreeImage_GetHeight(p32));
+    rImage = QImage(w, h, QImage::Format_RGB32);
+    FreeImage_ConvertToRawBits(rImage.bits(), p32, rImage.bytesPerLine(), 32, FI_RGBA_RED_MASK,
+                               FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, TRUE);
+    FreeImage_Unload(p32);
+    return true;
+}
+
+// Reads the viewport (w x h from the lower-left corner) into a 32-bit image, top row first.
+QImage ReadBack(int w, int h)
+{
+    glFinish();
+    glPixelStorei(GL_PACK_ROW_LENGTH, w);
+    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    QImage cImage(w, h, QImage::Format_RGB32);
+    std::vector<uint8_t> vPixels(size_t(w) * size_t(h) * 4u);
+    glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, vPixels.data());
+    for (int y = 0; y < h; ++y)
+    {
+        uint8_t* pRow = cImage.scanLine(h - 1 - y);
+        std::memcpy(pRow, vPixels.data() + size_t(y) * size_t(w) * 4u, size_t(w) * 4u);
+        for (int x = 0; x < w; ++x)
+            pRow[4 * x + 3] = 0xFF;
+    }
+    return cImage;
+}
+
+// The material record of an id as the renderer draws it: the export's copy (a missing id gets a
+// default entry), the built-in "Default" one for ids of 0 or less.
+CAssets::SMaterial& DrawnMaterial(CExportContext& rContext, int32_t nMaterial)
+{
+    CAssets* pAssets = rContext.m_pModel != nullptr ? rContext.m_pModel->GetAssets() : nullptr;
+    if (nMaterial <= 0 && pAssets != nullptr)
+        return const_cast<CAssets::SMaterial&>(pAssets->GetDefaultMaterial());
+    return rContext.m_mapMaterials[nMaterial];
+}
+
+// The library record whose GL textures a material draws with (its id modulo 1000), else the default.
+CAssets::SMaterial* TextureSource(CExportContext& rContext, int32_t nMaterial)
+{
+    CAssets* pAssets = rContext.m_pModel != nullptr ? rContext.m_pModel->GetAssets() : nullptr;
+    if (pAssets == nullptr)
+        return nullptr;
+    CAssets::SMaterial* pMaterial = nMaterial > 0 ? pAssets->GetMaterial(nMaterial % 1000) : nullptr;
+    if (pMaterial == nullptr)
+        pMaterial = const_cast<CAssets::SMaterial*>(&pAssets->GetDefaultMaterial());
+    pAssets->UpdateMaterialTextures(*pMaterial);
+    return pMaterial;
+}
+
+uint32_t BoundTexture(CAssets* pAssets, const CAssets::SMaterial* pMaterial, int k)
+{
+    if (pMaterial != nullptr && pMaterial->m_auiTextures[k] != 0)
+        return pMaterial->m_auiTextures[k];
+    if (pAssets == nullptr)
+        return 0;
+    return pAssets->GetDefaultTexture(k == CAssets::eTexNormalGloss     ? CAssets::eDefaultFlatNormal
+                                      : k == CAssets::eTexCustom2Height ? CAssets::eDefaultWhiteHalf
+                                                                        : CAssets::eDefaultWhite);
+}
+
+// One corner of a triangle as the renderer draws it.
+struct SDrawVertex
+{
+    EyeVec2 m_vPlace;
+    EyeVec2 m_vTexCoords;
+    EyeVec3 m_vNormal;
+    EyeVec3 m_vBinormal;
+    EyeVec3 m_vTangent;
+};
+
+// One vertex of a batch drawn at its unwrapped place; attribute 0 last, so that it ends the vertex.
+void EmitVertex(const SSkinVertex& v, float x, float y)
+{
+    glVertexAttrib4f(1, v.m_vNormal.x, v.m_vNormal.y, v.m_vNormal.z, 0.0f);
+    glVertexAttrib4f(2, v.m_vBinormal.x, v.m_vBinormal.y, v.m_vBinormal.z, 0.0f);
+    glVertexAttrib3f(3, v.m_vTangent.x, v.m_vTangent.y, v.m_vTangent.z);
+    glVertexAttrib4f(4, v.m_vTexCoords.x, v.m_vTexCoords.y, 0.0f, 0.0f);
+    glVertexAttrib4f(0, x, y, 0.0f, 1.0f);
+}
+
+// Where a vertex lands: the placement of its texture coordinate, inside the tile for UDIM groups.
+EyeVec2 Place(const SUnwrapGroup& rGroup, const SExportBatch& rBatch, const CSkin& rSkin, uint32_t uiVertex)
+{
+    const float fSide =
+        rSkin.m_pVertexExtras != nullptr ? UnwrapSideOffset(rSkin.m_pVertexExtras[uiVertex]) : 0.0f;
+    EyeVec2 p = MapUnwrappedUV(rGroup, rBatch, rSkin.m_pVertices[uiVertex].m_vTexCoords, fSide);
+    if (rGroup.m_nUdimTile >= 1001)
+    {
+        const int k = rGroup.m_nUdimTile - 1001;
+        p.x -= float(k % 10);
+        p.y -= float(k / 10);
+    }
+    return p;
+}
+
+// The triangles of a group as drawn: every corner's place, texture coordinate and frame. A triangle
+// that another batch of the group already brings to the same place with the same texture coordinates
+// draws the same texels: it is kept once (stacked leaves share one region, often hundreds deep).
+std::vector<SDrawVertex> BuildGroupTriangles(const SUnwrapGroup& rGroup)
+{
+    std::vector<SDrawVertex> vOut;
+    std::set<std::array<uint32_t, 12>> setSeen;
+    const auto Bits = [](float f)
+    {
+        uint32_t u = 0;
+        std::memcpy(&u, &f, sizeof(u));
+        return u;
+    };
+    for (const SExportBatch* pBatch : rGroup.m_vBatches)
+    {
+        const CSkin* pSkin = pBatch->m_pSkin;
+        if (pSkin == nullptr || pSkin->m_pVertices == nullptr || pSkin->m_pIndices == nullptr)
+            continue;
+        const uint32_t uiCount = pSkin->m_uiNumIndices;
+        const uint32_t uiFirst =
+            pBatch->m_nFirstTriangleIndex >= 0 ? uint32_t(pBatch->m_nFirstTriangleIndex) : 0u;
+        const uint32_t uiEnd = pBatch->m_nEndTriangleIndex >= 0
+                                   ? std::min(uint32_t(pBatch->m_nEndTriangleIndex), uiCount)
+                                   : uiCount;
+        for (uint32_t i = uiFirst; i + 2 < uiEnd; i += 3)
+        {
+            SDrawVertex av[3];
+            std::array<uint32_t, 12> auKey = {};
+            bool bValid = true;
+            for (uint32_t c = 0; c < 3 && bValid; ++c)
+            {
+                const uint32_t uiVertex = pSkin->m_pIndices[i + c];
+                if (uiVertex >= pSkin->m_uiNumVertices)
+                {
+                    bValid = false;
+                    break;
+                }
+                const SSkinVertex& v = pSkin->m_pVertices[uiVertex];
+                av[c].m_vPlace = Place(rGroup, *pBatch, *pSkin, uiVertex);
+                av[c].m_vTexCoords = v.m_vTexCoords;
+                av[c].m_vNormal = v.m_vNormal;
+                av[c].m_vBinormal = v.m_vBinormal;
+                av[c].m_vTangent = v.m_vTangent;
+                auKey[4 * c] = Bits(av[c].m_vPlace.x);
+                auKey[4 * c + 1] = Bits(av[c].m_vPlace.y);
+                auKey[4 * c + 2] = Bits(v.m_vTexCoords.x);
+                auKey[4 * c + 3] = Bits(v.m_vTexCoords.y);
+            }
+            if (!bValid || !setSeen.insert(auKey).second)
+                continue;
+            vOut.insert(vOut.end(), av, av + 3);
+        }
+    }
+    return vOut;
+}
+
+void DrawGroup(CExportContext& rContext, const SUnwrapGroup& rGroup,
+               const std::vector<SDrawVertex>& vTriangles, int nPass, bool bDisplacement)
+{
+    const int32_t nMaterial = rGroup.m_vBatches.empty() ? 0 : rGroup.m_vBatches.front()->m_nMaterial;
+    SetupUnwrapMaterialPass(rContext, nMaterial, nPass, c_anPassTexture[nPass], c_abPassSecond[nPass],
+                            bDisplacement, nPass == c_nDisplacementPass);
+    SetDefaultShaderConstants(rContext.m_pModel);
+    if (rGroup.m_bFullHeight)
+    {
+        // The strip repeats the texture vertically over the whole page.
+        const float a = rGroup.m_vPosition.x + rGroup.m_vAdjustOffset.x;
+        const float b = a + rGroup.m_vAdjustScale.x * rGroup.m_vSize.x;
+        SSkinVertex v;
+        v.m_vNormal = EyeVec3(0.0f, 0.0f, 1.0f);
+        v.m_vBinormal = EyeVec3(0.0f, 1.0f, 0.0f);
+        v.m_vTangent = EyeVec3(1.0f, 0.0f, 0.0f);
+        glBegin(GL_QUADS);
+        const float afCorners[4][4] = {{a, 0.0f, rGroup.m_vMin.x, 0.0f},
+                                       {b, 0.0f, rGroup.m_vMax.x, 0.0f},
+                                       {b, 1.0f, rGroup.m_vMax.x, 1.0f},
+                                       {a, 1.0f, rGroup.m_vMin.x, 1.0f}};
+        for (const auto& c : afCorners)
+        {
+            v.m_vTexCoords = EyeVec2(c[2], c[3]);
+            EmitVertex(v, c[0], c[1]);
+        }
+        glEnd();
+        return;
+    }
+    if (rGroup.m_bOpaque && !rContext.m_bBakeSingleNode && !rContext.m_bBakeBranchMesh)
+    {
+        // Tiling textures fill the whole rectangle under the triangles.
+        SSkinVertex v;
+        v.m_vNormal = EyeVec3(0.0f, 0.0f, 1.0f);
+        v.m_vBinormal = EyeVec3(0.0f, 1.0f, 0.0f);
+        v.m_vTangent = EyeVec3(1.0f, 0.0f, 0.0f);
+        const EyeVec2 avCorners[4] = {
+            EyeVec2(rGroup.m_vMin.x, rGroup.m_vMin.y), EyeVec2(rGroup.m_vMax.x, rGroup.m_vMin.y),
+            EyeVec2(rGroup.m_vMax.x, rGroup.m_vMax.y), EyeVec2(rGroup.m_vMin.x, rGroup.m_vMax.y)};
+        glBegin(GL_QUADS);
+        for (const EyeVec2& c : avCorners)
+        {
+            EyeVec2 p = PlaceUnwrappedUV(rGroup, c.x, c.y);
+            if (rGroup.m_nUdimTile >= 1001)
+            {
+                const int k = rGroup.m_nUdimTile - 1001;
+                p.x -= float(k % 10);
+                p.y -= float(k / 10);
+            }
+            // The corner in the group's frame, turned back into texture space.
+            const float cs = std::cos(rGroup.m_fAngle), sn = std::sin(rGroup.m_fAngle);
+            v.m_vTexCoords = EyeVec2(cs * c.x + sn * c.y, -sn * c.x + cs * c.y);
+            EmitVertex(v, p.x, p.y);
+        }
+        glEnd();
+    }
+    glBegin(GL_TRIANGLES);
+    for (const SDrawVertex& v : vTriangles)
+    {
+        glVertexAttrib4f(1, v.m_vNormal.x, v.m_vNormal.y, v.m_vNormal.z, 0.0f);
+        glVertexAttrib4f(2, v.m_vBinormal.x, v.m_vBinormal.y, v.m_vBinormal.z, 0.0f);
+        glVertexAttrib3f(3, v.m_vTangent.x, v.m_vTangent.y, v.m_vTangent.z);
+        glVertexAttrib4f(4, v.m_vTexCoords.x, v.m_vTexCoords.y, 0.0f, 0.0f);
+        glVertexAttrib4f(0, v.m_vPlace.x, v.m_vPlace.y, 0.0f, 1.0f);
+    }
+    glEnd();
+}
+
+void BeginPass(int nPass, int w, int h)
+{
+    glViewport(0, 0, w, h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, 1.0, 0.0, 1.0, -2.0, 2.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    const float fClear = nPass == c_nDisplacementPass ? 1.0f : 0.0f;
+    glClearColor(fClear, fClear, fClear, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+} // namespace
+
+bool g_bReportStitchBake = false;
+
+const char* GetUnwrapPassMapName(int nPass)
+{
+    static const char* const s_aszNames[13] = {"Color",
+                                               "Opacity",
+                                               "Normal",
+                                               "Gloss",
+                                               "Specular",
+                                               "Metallic",
+                                               "SubsurfaceColor",
+                                               "SubsurfaceAmount",
+                                               "AO",
+                                               "Height",
+                                               "Custom",
+                                               "Custom2",
+                                               "VertexDisplacement"};
+    return nPass >= 0 && nPass < 13 ? s_aszNames[nPass] : "";
+}
+
+bool IsDroppableUniformColor(int nPass, uint32_t uiRgb)
+{
+    if (nPass == CAssets::eMapOpacity || nPass < 0 || nPass >= c_nMapPasses)
+        return false;
+    const auto Within = [uiRgb](uint32_t uiNeutral)
+    {
+        for (int nShift : {0, 8, 16})
+        {
+            const int a = int((uiRgb >> nShift) & 0xFFu), b = int((uiNeutral >> nShift) & 0xFFu);
+            if (std::abs(a - b) > 3)
+                return false;
+        }
+        return true;
+    };
+    switch (nPass)
+    {
+    case CAssets::eMapNormal:
+        return Within(8421631u);
+    case CAssets::eMapGloss:
+        return Within(4210752u);
+    case CAssets::eMapSpecular:
+        return Within(12566463u);
+    default:
+        return Within(0u) || Within(0xFFFFFFu);
+    }
+}
+
+void FillFromNearestCoveredPixels(QImage& rImage, const std::vector<int32_t>& vNearest)
+{
+    const int w = rImage.width(), h = rImage.height();
+    if (vNearest.size() < size_t(w) * size_t(h) * 3u)
+        return;
+    const QImage cSource = rImage.copy();
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < h; ++y)
+    {
+        QRgb* pRow = reinterpret_cast<QRgb*>(rImage.scanLine(y));
+        for (int x = 0; x < w; ++x)
+        {
+            const size_t i = 3u * (size_t(y) * size_t(w) + size_t(x));
+            const int sx = vNearest[i], sy = vNearest[i + 1];
+            if (sx >= 0 && sx < w && sy >= 0 && sy < h)
+                pRow[x] = reinterpret_cast<const QRgb*>(cSource.constScanLine(sy))[sx];
+        }
+    }
+}
+
+bool FindDroppedUnwrapColor(const std::string& strFile, EyeVec3& rColor)
+{
+    const auto it = s_mapDroppedColors.find(strFile);
+    if (it == s_mapDroppedColors.end() || QFileInfo::exists(QString::fromStdString(strFile)))
+        return false;
+    const uint32_t uiRgb = it->second;
+    rColor = EyeVec3(float((uiRgb >> 16) & 0xFFu) / 255.0f, float((uiRgb >> 8) & 0xFFu) / 255.0f,
+                     float(uiRgb & 0xFFu) / 255.0f);
+    return true;
+}
+
+void SetupUnwrapMaterialPass(CExportContext& rContext, int32_t nMaterial, int nPass, int nCombined,
+                             bool bSecondPart, bool bDisplacement, bool bDisplacementPass)
+{
+    CAssets::SMaterial& rMaterial = DrawnMaterial(rContext, nMaterial);
+    if (nMaterial > 0)
+    {
+        const int32_t nBase = nMaterial % 1000;
+        for (int32_t nVariant : {0, 1000, 2000, 3000})
+            rContext.m_mapUnwrapMaterials[nBase + nVariant] = rMaterial.m_bTwoSided ? 1 : 0;
+    }
+    CAssets* pAssets = rContext.m_pModel != nullptr ? rContext.m_pModel->GetAssets() : nullptr;
+    const CAssets::SMaterial* pTextures = TextureSource(rContext, nMaterial);
+    const int k = std::clamp(nCombined, 0, int(CAssets::eTexCount) - 1);
+    g_cConstantBuffer.SetTexture(BoundTexture(pAssets, pTextures, k), 0, true, false);
+    g_cConstantBuffer.SetTexture(BoundTexture(pAssets, pTextures, CAssets::eTexNormalGloss), 1, true, false);
+    g_cConstantBuffer.SetTexture(BoundTexture(pAssets, pTextures, CAssets::eTexCustomAO), 4, true, false);
+
+    float* c = g_cConstantBuffer.m_afValues;
+    const int nMap = std::clamp(nPass, 0, c_nMapPasses - 1);
+    c[c_nSwitches] = nPass == CAssets::eMapNormal ? 1.0f : 0.0f;
+    c[c_nSwitches + 1] = bSecondPart ? 1.0f : 0.0f;
+    c[c_nSwitches + 3] = bDisplacement && bDisplacementPass ? 1.0f : 0.0f;
+    c[c_nSwitches2 + 3] = bDisplacement && bDisplacementPass ? 1.0f : 0.0f;
+    rMaterial.m_aMaps[nMap].GetShaderAdjustments(c + c_nMapAdjust, true, bSecondPart);
+    rMaterial.m_aMaps[CAssets::eMapNormal].GetShaderAdjustments(c + c_nNormalAdjust, false, false);
+    rMaterial.m_aMaps[CAssets::eMapCustom].GetShaderAdjustments(c + c_nCustomAdjust, false, false);
+
+    const CAssets::SMaterialMap& rMap = rMaterial.m_aMaps[nMap];
+    EyeVec3 vFactor = rMap.m_vColor;
+    if (bDisplacementPass)
+        vFactor = EyeVec3(1.0f, 1.0f, 1.0f);
+    else if (nPass == 1 || nPass == 2 || nPass == 3 || nPass == 5 || nPass == 7 || nPass == 8 || nPass == 9)
+        vFactor = EyeVec3(rMap.m_vColor.x, rMap.m_vColor.x, rMap.m_vColor.x);
+    c[c_nColorFactor] = vFactor.x;
+    c[c_nColorFactor + 1] = vFactor.y;
+    c[c_nColorFactor + 2] = vFactor.z;
+    c[c_nColorFactor + 3] = 1.0f / std::max(rMaterial.m_aMaps[CAssets::eMapNormal].m_vColor.x, 0.001f);
+
+    c[c_nVariation + 3] = 0.0f;
+    if ((nPass == 0 || nPass == 6) && !bSecondPart && rContext.m_sOptions.m_bTextureVariations)
+        for (const EyeVec3& vColor : rMaterial.m_avVariationColors)
+            if (vColor.x >= 0.0f)
+            {
+                c[c_nVariation] = SrgbToLinearComponent(vColor.x);
+                c[c_nVariation + 1] = SrgbToLinearComponent(vColor.y);
+                c[c_nVariation + 2] = SrgbToLinearComponent(vColor.z);
+                c[c_nVariation + 3] = rMaterial.m_fVariationAmount;
+                break;
+            }
+}
+
+void RenderUnwrappedTextures(CExportContext& rContext, bool bAtlas, const EyeVec2& vImageSize,
+                             const std::string& strPath, int nPage, bool bDisplacement)
+{
+    // UDIM tiles are drawn one after the other into the lower-left corner of one framebuffer, as large
+    // as the largest tile of the page (never above 8192, the largest tile the layout makes).
+    int nTileSide = 16;
+    if (!bAtlas)
+        for (const auto& [sKey, rGroup] : rContext.m_mapUnwrapGroups)
+            if (sKey.m_nAtlas == nPage)
+                nTileSide = std::max({nTileSide, int(rGroup.m_vLayoutSize.x), int(rGroup.m_vLayoutSize.y)});
+    const int w = bAtlas ? int(vImageSize.x) : std::min(nTileSide, c_nUdimFramebuffer);
+    const int h = bAtlas ? int(vImageSize.y) : std::min(nTileSide, c_nUdimFramebuffer);
+    CTreeModel* pModel = rContext.m_pModel;
+    if (g_pSysApp != nullptr)
+        g_pSysApp->MakeGLContextCurrent();
+    if (w <= 0 || h <= 0 || pModel == nullptr || QOpenGLContext::currentContext() == nullptr)
+    {
+        if (g_pSysApp != nullptr)
+            EyePrintf(g_pSysApp,
+                      "<warning> Unwrapped textures need OpenGL rendering, which is not available; "
+                      "they are not written.\n");
+        return;
+    }
+    if (!pModel->m_pShaderTable || !pModel->m_pShaderTable->m_sTexturePreview.IsValid())
+        pModel->BuildRenderModeShaders();
+    if (!pModel->m_pShaderTable || !pModel->m_pShaderTable->m_sTexturePreview.IsValid())
+    {
+        if (g_pSysApp != nullptr)
+            EyePrintf(g_pSysApp, "<error> The unwrapped textures could not be rendered: the texture-preview "
+                                 "program failed to build.\n");
+        rContext.m_bRenderingFailed = true;
+        return;
+    }
+
+    QOpenGLFramebufferObjectFormat cFormat;
+    cFormat.setAttachment(QOpenGLFramebufferObject::CombinedDepthStencil);
+    cFormat.setInternalTextureFormat(GL_RGBA8);
+    cFormat.setSamples(0);
+    cFormat.setMipmap(false);
+    QOpenGLFramebufferObject cTarget(w, h, cFormat);
+    if (!cTarget.isValid())
+    {
+        if (g_pSysApp != nullptr)
+            EyePrintf(g_pSysApp,
+                      "<error> The unwrapped textures could not be rendered: no %d x %d framebuffer.\n", w,
+                      h);
+        rContext.m_bRenderingFailed = true;
+        return;
+    }
+    const auto Bind = [&cTarget]()
+    {
+        if (g_pSysApp != nullptr)
+            g_pSysApp->MakeGLContextCurrent();
+        cTarget.bind();
+    };
+    Bind();
+    // The renderer leaves the constant block and the GL state as it found them.
+    std::vector<float> vSavedBlock(g_cConstantBuffer.m_afValues,
+                                   g_cConstantBuffer.m_afValues + CConstantBuffer::c_nFloats);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+
+    // Base name B of the files.
+    std::string strBase;
+    if (rContext.m_bBakeSingleNode)
+    {
+        const size_t uiDot = strPath.find_last_of('.');
+        strBase = uiDot == std::string::npos ? strPath : strPath.substr(0, uiDot);
+    }
+    else
+        strBase = TemporaryFolder() + "/" + StemOf(strPath);
+    rContext.m_strUnwrapName = strBase;
+    float* c = g_cConstantBuffer.m_afValues;
+    c[c_nSwitches + 2] = rContext.m_sOptions.m_bTextureVariations ? 0.0f : 1.0f;
+
+    std::vector<const SUnwrapGroup*> vGroups;
+    for (const auto& [sKey, rGroup] : rContext.m_mapUnwrapGroups)
+        if (sKey.m_nAtlas == nPage)
+            vGroups.push_back(&rGroup);
+
+    const int nPasses = bDisplacement ? c_nMapPasses + 1 : c_nMapPasses;
+    // Textures still on their way from the background loader would draw as placeholders: the groups'
+    // materials load theirs now.
+    if (CAssets* pAssets = pModel->GetAssets())
+    {
+        std::set<int32_t> setLoaded;
+        for (const SUnwrapGroup* pGroup : vGroups)
+            for (const SExportBatch* pBatch : pGroup->m_vBatches)
+            {
+                const int32_t nId = pBatch->m_nMaterial > 0 ? pBatch->m_nMaterial % 1000 : 0;
+                CAssets::SMaterial* pMaterial = nId > 0 ? pAssets->GetMaterial(nId) : nullptr;
+                if (pMaterial == nullptr || !setLoaded.insert(nId).second)
+                    continue;
+                for (CAssets::SMaterialMap& rMap : pMaterial->m_aMaps)
+                    if (!rMap.m_strTexFilename.empty())
+                        rMap.m_uiFlags |= CAssets::c_uiRebuild | CAssets::c_uiLoadNow;
+                pAssets->UpdateMaterialTextures(*pMaterial);
+            }
+    }
+    // The triangles of every group, placed once for all passes.
+    std::vector<std::vector<SDrawVertex>> vvTriangles;
+    for (const SUnwrapGroup* pGroup : vGroups)
+        vvTriangles.push_back(BuildGroupTriangles(*pGroup));
+    std::array<QImage, c_nMapPasses> acKept;
+    std::array<bool, c_nMapPasses> abKept = {};
+    for (int n = 0; n < nPasses; ++n)
+    {
+        if (bAtlas)
+            ReportProgress("Rendering unwrapped textures", float(n) / float(nPasses));
+        if (IsCancelled())
+            break;
+        if (g_bReportStitchBake && n < c_nMapPasses && g_pSysApp != nullptr)
+            EyePrintf(g_pSysApp, "  %s\n", GetUnwrapPassMapName(n));
+        Bind();
+        BeginPass(n, w, h);
+        const std::string strSuffix = MapSuffix(n);
+        for (size_t g = 0; g < vGroups.size(); ++g)
+        {
+            const SUnwrapGroup* pGroup = vGroups[g];
+            if (!bAtlas)
+            {
+                ReportProgress("Rendering unwrapped textures", float(n) / float(nPasses));
+                const int tw = std::clamp(int(pGroup->m_vLayoutSize.x), 1, w);
+                const int th = std::clamp(int(pGroup->m_vLayoutSize.y), 1, h);
+                glViewport(0, 0, tw, th);
+                glScissor(0, 0, tw, th);
+                glEnable(GL_SCISSOR_TEST);
+                const float fClear = n == c_nDisplacementPass ? 1.0f : 0.0f;
+                glClearColor(fClear, fClear, fClear, 1.0f);
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+                glDisable(GL_SCISSOR_TEST);
+                DrawGroup(rContext, *pGroup, vvTriangles[g], n, bDisplacement);
+                const std::string strTile =
+                    strBase + strSuffix + "." + std::to_string(pGroup->m_nUdimTile) + ".tif";
+                if (SaveUnwrapImage(ReadBack(tw, th), strTile))
+                    rContext.m_vTemporaryFiles.push_back(strTile);
+                continue;
+            }
+            DrawGroup(rContext, *pGroup, vvTriangles[g], n, bDisplacement);
+        }
+        UnbindShaderProgram();
+        if (!bAtlas)
+            continue;
+        const std::string strFile = strBase + strSuffix + ".tif";
+        rContext.m_vTemporaryFiles.push_back(strFile);
+        QImage cPage = ReadBack(w, h);
+        if (n == c_nDisplacementPass)
+        {
+            SaveUnwrapImage(cPage, strFile);
+            continue;
+        }
+        const QRgb uiFirst = cPage.pixel(0, 0) & 0xFFFFFFu;
+        bool bUniform = true;
+        for (int y = 0; y < h && bUniform; ++y)
+        {
+            const QRgb* pRow = reinterpret_cast<const QRgb*>(cPage.constScanLine(y));
+            for (int x = 0; x < w; ++x)
+                if ((pRow[x] & 0xFFFFFFu) != uiFirst)
+                {
+                    bUniform = false;
+                    break;
+                }
+        }
+        if (bUniform && IsDroppableUniformColor(n, uiFirst))
+        {
+            s_mapDroppedColors[strFile] = uiFirst;
+            QFile::remove(QString::fromStdString(strFile));
+            continue;
+        }
+        s_mapDroppedColors.erase(strFile);
+        acKept[size_t(n)] = cPage;
+        abKept[size_t(n)] = true;
+    }
+
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
+    cTarget.release();
+    UnbindShaderProgram();
+    std::copy(vSavedBlock.begin(), vSavedBlock.end(), g_cConstantBuffer.m_afValues);
+    if (g_bReportStitchBake && g_pSysApp != nullptr)
+        EyePrintf(g_pSysApp, "Streaking maps...\n");
+
+    if (bAtlas)
+    {
+        // Without the coverage of the "Opacity" page (a run cancelled before it) no page is written.
+        if (!abKept[CAssets::eMapOpacity])
+            return;
+        std::vector<int32_t> vNearest;
+        ComputeNearestCoveredPixels(acKept[CAssets::eMapOpacity], vNearest);
+        for (int n = 0; n < c_nMapPasses; ++n)
+        {
+            if (!abKept[size_t(n)])
+                continue;
+            const std::string strFile = strBase + MapSuffix(n) + ".tif";
+            if (n == CAssets::eMapOpacity)
+            {
+                if (!rContext.m_bBakeSingleNode)
+                    SaveUnwrapImage(acKept[size_t(n)], strFile);
+                continue;
+            }
+            FillFromNearestCoveredPixels(acKept[size_t(n)], vNearest);
+            SaveUnwrapImage(acKept[size_t(n)], strFile);
+        }
+        return;
+    }
+    for (const SUnwrapGroup* pGroup : vGroups)
+    {
+        const std::string strTile = "." + std::to_string(pGroup->m_nUdimTile) + ".tif";
+        QImage cOpacity;
+        if (!LoadUnwrapImage(strBase + MapSuffix(CAssets::eMapOpacity) + strTile, cOpacity))
+            continue;
+        std::vector<int32_t> vNearest;
+        ComputeNearestCoveredPixels(cOpacity, vNearest);
+        for (int n = 0; n < c_nMapPasses; ++n)
+        {
+            QImage cTile;
+            const std::string strFile = strBase + MapSuffix(n) + strTile;
+            if (n == CAssets::eMapOpacity || !LoadUnwrapImage(strFile, cTile) ||
+                cTile.size() != cOpacity.size())
+                continue;
+            FillFromNearestCoveredPixels(cTile, vNearest);
+            SaveUnwrapImage(cTile, strFile);
+        }
+    }
+}

@@ -1,0 +1,50 @@
+// The texture-preview program's fragment stage: one material map as a picture. Unit 0 holds the
+// pass's combined texture; the map is its colour part or its second part (alpha). Inputs:
+// 150.x normal pass, 150.y second part, 150.z variations off, 150.w displacement pass;
+// 151.xyz colour factor, 151.w one over the normal strength; 152.xyz variation colour (linear),
+// 152.w variation amount; 153.y blend switch; 154-157 the map's adjustment block, 158-161 the
+// "Normal" map's, 162-165 the "Custom" map's. An adjustment block is four rows: (scale, -, -, tint r),
+// (offset, contrast, -, tint g), (second part, brightness, saturation, tint b), (invert and
+// to-linear bits, -, range minimum, range maximum).
+vec3 InvertBits(vec3 c, float fBits)
+{
+float b = floor(fBits + 0.5);
+if (mod(b, 2.0) >= 1.0) c.r = 1.0 - c.r;
+if (mod(floor(b / 2.0), 2.0) >= 1.0) c.g = 1.0 - c.g;
+if (mod(floor(b / 4.0), 2.0) >= 1.0) c.b = 1.0 - c.b;
+return c;
+}
+
+vec3 AdjustMap(vec3 c, int r)
+{
+vec4 r0 = CB[r], r1 = CB[r + 1], r2 = CB[r + 2], r3 = CB[r + 3];
+c = (c + vec3(r1.x)) * r0.x;
+c = InvertBits(c, r3.x);
+if (mod(floor(floor(r3.x + 0.5) / 8.0), 2.0) >= 1.0)
+c = ToLinear(c);
+c = (c + vec3(r2.y) - 0.5) * r1.y + 0.5;
+float fGrey = dot(c, vec3(0.2126, 0.7152, 0.0722));
+c = mix(vec3(fGrey), c, r2.z);
+c += vec3(r0.w, r1.w, r2.w);
+c = mix(vec3(r3.z), vec3(r3.w), clamp(c, 0.0, 1.0));
+return c;
+}
+
+void main()
+{
+vec2 vUv = v_vTexCoords.xy;
+vec4 vTexel = texture2D(g_samColorOpacity, vUv);
+bool bSecond = CB[150].y > 0.5;
+vec3 vValue = bSecond ? vec3(vTexel.a) : vTexel.rgb;
+vValue = AdjustMap(vValue, 154) * CB[151].xyz;
+if (CB[150].x > 0.5)
+{
+// Normal maps: the strength scales the tilt; the result is encoded as a colour again.
+vec3 vNormal = vValue * 2.0 - 1.0;
+vNormal.xy *= CB[151].w;
+vValue = SafeNormalize(vNormal) * 0.5 + 0.5;
+}
+if (CB[150].z < 0.5 && CB[152].w > 0.0)
+vValue = mix(vValue, vValue * CB[152].xyz, clamp(CB[152].w, 0.0, 1.0));
+gl_FragColor = vec4(clamp(vValue, 0.0, 1.0), 1.0);
+}

@@ -1,0 +1,155 @@
+// End to end: the program exports the sample with unwrapped textures from the command line. A mesh
+// export writes the unwrapped textures its materials name; a game export with an atlas writes one atlas
+// texture that every material of its FBX names (read back with Assimp).
+
+#include "ExportTestSupport.h"
+
+#include <FreeImage.h>
+#include <assimp/Importer.hpp>
+#include <assimp/material.h>
+#include <assimp/scene.h>
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <set>
+
+namespace
+{
+struct SUnwrapRun
+{
+    int nExitCode = -1;
+    std::string strOutput;
+};
+
+SUnwrapRun RunGrovix(const QStringList& astrArguments, const QString& strWorkFolder)
+{
+    QProcess cProcess;
+    QProcessEnvironment cEnvironment = QProcessEnvironment::systemEnvironment();
+    cEnvironment.insert("QT_QPA_PLATFORM", "offscreen");
+    cEnvironment.insert("XDG_CONFIG_HOME", strWorkFolder + "/settings");
+    cProcess.setProcessEnvironment(cEnvironment);
+    cProcess.setWorkingDirectory(strWorkFolder);
+    cProcess.setProcessChannelMode(QProcess::MergedChannels);
+    cProcess.start(QCoreApplication::applicationDirPath() + "/grovix", astrArguments);
+    SUnwrapRun sRun;
+    if (cProcess.waitForStarted(10000) && cProcess.waitForFinished(240000))
+        sRun.nExitCode = cProcess.exitStatus() == QProcess::NormalExit ? cProcess.exitCode() : -1;
+    else
+        cProcess.kill();
+    sRun.strOutput = cProcess.readAll().toStdString();
+    return sRun;
+}
+
+QString Sample(const char* szName)
+{
+    return QCoreApplication::applicationDirPath() + "/../samples/" + szName;
+}
+
+QString WriteOptions(const QTemporaryDir& cFolder, const char* szText)
+{
+    const QString strPath = cFolder.filePath("options.ini");
+    QFile cFile(strPath);
+    EXPECT_TRUE(cFile.open(QIODevice::WriteOnly));
+    cFile.write(szText);
+    return strPath;
+}
+
+// How many distinct colours an image file holds (at most a few are counted).
+int CountColours(const QString& strPath)
+{
+    const std::string strFile = strPath.toStdString();
+    FIBITMAP* pImage = FreeImage_Load(FreeImage_GetFileType(strFile.c_str(), 0), strFile.c_str(), 0);
+    if (pImage == nullptr)
+        return 0;
+    FIBITMAP* p24 = FreeImage_ConvertTo24Bits(pImage);
+    FreeImage_Unload(pImage);
+    std::set<uint32_t> setColours;
+    const unsigned w = FreeImage_GetWidth(p24), h = FreeImage_GetHeight(p24);
+    for (unsigned y = 0; y < h && setColours.size() < 16; y += 7)
+    {
+        const BYTE* pRow = FreeImage_GetScanLine(p24, int(y));
+        for (unsigned x = 0; x < w; x += 7)
+            setColours.insert(uint32_t(pRow[3 * x]) | uint32_t(pRow[3 * x + 1]) << 8 |
+                              uint32_t(pRow[3 * x + 2]) << 16);
+    }
+    FreeImage_Unload(p24);
+    return int(setColours.size());
+}
+} // namespace
+
+TEST(UnwrapCommandLine, MeshExportWritesTheUnwrappedTexturesItsMaterialsName)
+{
+    QTemporaryDir cFolder;
+    const QString strOptions = WriteOptions(cFolder, "[Options]\nTextureUnwrapUVs=true\n");
+    const SUnwrapRun sRun = RunGrovix(
+        {Sample("Broadleaf.gxm"), "-export", cFolder.filePath("x.obj"), "-export_options", strOptions},
+        cFolder.path());
+    ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
+    // The run says nothing of textures or an atlas left out.
+    for (const char* szNote : {"Unwrapped textures", "texture atlas", "are not rendered"})
+        EXPECT_EQ(sRun.strOutput.find(szNote), std::string::npos) << szNote << "\n" << sRun.strOutput;
+
+    QFile cMtl(cFolder.filePath("x.mtl"));
+    ASSERT_TRUE(cMtl.open(QIODevice::ReadOnly | QIODevice::Text));
+    std::set<QString> setColourMaps;
+    int nMaterials = 0;
+    QTextStream cStream(&cMtl);
+    while (!cStream.atEnd())
+    {
+        const QString strLine = cStream.readLine().trimmed();
+        if (strLine.startsWith("newmtl "))
+            ++nMaterials;
+        if (strLine.startsWith("map_Kd "))
+            setColourMaps.insert(strLine.section(' ', 1).trimmed());
+    }
+    ASSERT_GE(nMaterials, 2);
+    // Every material draws from the one unwrapped colour page, which exists and is more than one colour.
+    ASSERT_EQ(setColourMaps.size(), 1u);
+    const QString strPage = QDir(cFolder.path()).absoluteFilePath(*setColourMaps.begin());
+    EXPECT_TRUE(QFileInfo::exists(strPage)) << strPage.toStdString();
+    EXPECT_GT(CountColours(strPage), 2) << strPage.toStdString();
+}
+
+TEST(UnwrapCommandLine, GameExportWithAnAtlasWritesOneAtlasTextureTheFbxMaterialsName)
+{
+    QTemporaryDir cFolder;
+    const QString strOptions =
+        WriteOptions(cFolder, "[Options]\nAtlasEverything=true\nAtlasNone=false\nTextureAtlasSize=512\n");
+    const SUnwrapRun sRun = RunGrovix(
+        {Sample("Broadleaf.gxm"), "-export_game", cFolder.filePath("x.fbx"), "-export_options", strOptions},
+        cFolder.path());
+    ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
+    // The run says nothing of textures or an atlas left out.
+    for (const char* szNote : {"Unwrapped textures", "texture atlas", "are not rendered"})
+        EXPECT_EQ(sRun.strOutput.find(szNote), std::string::npos) << szNote << "\n" << sRun.strOutput;
+
+    Assimp::Importer cImporter;
+    const aiScene* pScene = cImporter.ReadFile(cFolder.filePath("x.fbx").toStdString(), 0);
+    ASSERT_NE(pScene, nullptr) << cImporter.GetErrorString();
+    std::set<std::string> setDiffuse;
+    std::set<std::string> setMaterials;
+    for (unsigned i = 0; i < pScene->mNumMeshes; ++i)
+    {
+        const aiMaterial* pMaterial = pScene->mMaterials[pScene->mMeshes[i]->mMaterialIndex];
+        aiString strName;
+        pMaterial->Get(AI_MATKEY_NAME, strName);
+        setMaterials.insert(strName.C_Str());
+        aiString strTexture;
+        if (pMaterial->GetTexture(aiTextureType_DIFFUSE, 0, &strTexture) == AI_SUCCESS)
+            setDiffuse.insert(QFileInfo(QString::fromUtf8(strTexture.C_Str())).fileName().toStdString());
+    }
+    // One atlas material over every mesh, with one colour texture beside the file.
+    EXPECT_EQ(setMaterials, std::set<std::string>({"x_Mat"})) << sRun.strOutput;
+    ASSERT_EQ(setDiffuse.size(), 1u);
+    const QString strAtlas = cFolder.filePath(QString::fromStdString(*setDiffuse.begin()));
+    EXPECT_TRUE(QFileInfo::exists(strAtlas)) << strAtlas.toStdString();
+    EXPECT_GT(CountColours(strAtlas), 2);
+}
