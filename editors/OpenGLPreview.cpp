@@ -186,24 +186,24 @@ void COpenGLPreview::SetLod(int nLod)
     update();
 }
 
-void COpenGLPreview::SetDisplacement(CAssets::SRoughness* pDisplacement)
+void COpenGLPreview::SetImageAsset(int eKind, void* pAsset)
 {
-    SetKind(eKindDisplacement);
-    m_pAsset = pDisplacement;
+    SetKind(eKind);
+    m_pAsset = pAsset;
     m_bDirty = true;
     SetIdentityView();
     updateGeometry();
     update();
 }
 
+void COpenGLPreview::SetDisplacement(CAssets::SRoughness* pDisplacement)
+{
+    SetImageAsset(eKindDisplacement, pDisplacement);
+}
+
 void COpenGLPreview::SetMask(CAssets::SMask* pMask)
 {
-    SetKind(eKindMask);
-    m_pAsset = pMask;
-    m_bDirty = true;
-    SetIdentityView();
-    updateGeometry();
-    update();
+    SetImageAsset(eKindMask, pMask);
 }
 
 void COpenGLPreview::SetMap(CAssets::SMaterial* pMaterial, int nMapIndex, bool bTint)

@@ -92,6 +92,8 @@ class COpenGLPreview : public QOpenGLWidget
   private:
     void ReleaseGLObject();
     void SetKind(int eKind);
+    // A displacement or mask image: shown whole, from the front.
+    void SetImageAsset(int eKind, void* pAsset);
     void SetIdentityView();
     void SquareViewport();
     void DrawErrorMark();
