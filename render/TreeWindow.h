@@ -241,6 +241,8 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     void CreateShadowBuffer();
     // The shadow map's side: the light's request, at most the driver's limit (said once when it cuts).
     static int32_t LimitShadowMapSize(int32_t nRequested, int32_t nLimit);
+    // The cut has been told (once per run of the program).
+    static bool s_bShadowMapCutTold;
     // The largest shadow map side the graphics driver can hold; empty asks the driver itself.
     std::function<int32_t()> m_fnShadowSizeLimit;
     // Writes the shadow constants and, with a ready buffer, renders the tree's depth from the light.

@@ -343,16 +343,17 @@ void CTreeWindow::Render()
     m_bRedrawPending = false;
 }
 
+bool CTreeWindow::s_bShadowMapCutTold = false;
+
 int32_t CTreeWindow::LimitShadowMapSize(int32_t nRequested, int32_t nLimit)
 {
     if (nRequested <= nLimit)
         return nRequested;
     // A quality above what the graphics driver can hold would leave no shadows at all: the map is
     // made as large as it may be, and the user is told once.
-    static bool s_bTold = false;
-    if (!s_bTold)
+    if (!s_bShadowMapCutTold)
     {
-        s_bTold = true;
+        s_bShadowMapCutTold = true;
         EyePrintf(g_pSysApp,
                   "<warning>Shadow map of %d texels per side is larger than this graphics driver allows; "
                   "using %d.\n",

@@ -344,6 +344,8 @@ TEST_F(TreeWindowRenderModeTest, StatusLinesTellWhatTheProgramDoes)
 
 TEST_F(TreeWindowRenderModeTest, ShadowMapAboveTheDriversLimitIsCutAndSaidOnce)
 {
+    // As in a fresh run of the program, whatever windows earlier tests drew.
+    CTreeWindow::s_bShadowMapCutTold = false;
     CCapturedOutput cOutput(false);
     const struct
     {
