@@ -10,6 +10,7 @@
 
 #include "model/tree/SceneObjectFactory.h"
 #include "render/3dDisplaySystem.h"
+#include "render/EditTools.h"
 #include "scene/EyeLight.h"
 #include "scene/Fan.h"
 
@@ -179,4 +180,43 @@ bool CTreeWindow::WindowDrag(EyeMouseState* pMouse, EyeVec2 vDelta)
     m_p3dDisplaySystem->m_bClickWithoutDrag = false;
     RequestRedraw();
     return true;
+}
+
+bool CTreeWindow::IsSpaceNavigation() const
+{
+    return m_p3dDisplaySystem->IsSpaceNavigation();
+}
+
+bool CTreeWindow::IsBendActive(const CEditTools& rTools)
+{
+    const bool bSpace = g_pSysApp != nullptr && g_pSysApp->IsSpaceDown();
+    return rTools.HasCurrentBend() && !rTools.IsBendDragging() && !bSpace;
+}
+
+bool CTreeWindow::IsBendFocusActive()
+{
+    const CEditTools& rTools = *m_p3dDisplaySystem->GetEditTools();
+    if (rTools.IsBendDragging())
+    {
+        // The bent branch shows at full strength while it moves.
+        m_fFadeEndTime = -1.0f;
+        m_fFadeStart = m_fFadeTarget = m_fFadeValue = 1.0f;
+        return true;
+    }
+    const bool bSpace = g_pSysApp != nullptr && g_pSysApp->IsSpaceDown();
+    return rTools.HasCurrentBend() && !bSpace;
+}
+
+float CTreeWindow::GetDrawDimming()
+{
+    return IsBendFocusActive() ? 0.35f * (1.0f - m_fFadeValue) : 0.0f;
+}
+
+void CTreeWindow::StartTreeFade(bool bPinned)
+{
+    const float fNow = g_pSysApp != nullptr ? g_pSysApp->GetElapsedSeconds() : 0.0f;
+    m_fFadeStart = m_fFadeValue;
+    m_fFadeTarget = bPinned ? 0.0f : 1.0f;
+    m_fFadeEndTime = fNow + 0.25f;
+    RequestRedraw();
 }

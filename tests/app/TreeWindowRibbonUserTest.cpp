@@ -250,7 +250,7 @@ TEST_F(TreeWindowRibbonUserTest, RibbonGroupsButtonsTooltipsAndDrawFlagActions)
          "Control how much"},
         {CTreeWindow::eButtonGizmo, "Edit", "RibbonButton", "Gizmo", false, true,
          "Set options for the transform gizmo."},
-        {CTreeWindow::eButtonSeason, "Edit", "RibbonButton", "Season", false, false, "Set the season"},
+        {CTreeWindow::eButtonSeason, "Edit", "RibbonButton", "Season", false, true, "Set the season"},
         {CTreeWindow::eButtonFastEdit, "Misc", "RibbonButton", "Fast Edit", true, false,
          "Enable this option"},
         {CTreeWindow::eButtonTool, "Misc", "RibbonButton", "Tool", false, false, "Select which tool"},
