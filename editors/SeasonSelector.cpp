@@ -306,7 +306,13 @@ void CSeasonSelector::PopUp(QPoint cPosition, const std::string& strTitle)
 
 void CSeasonSelector::SetSliderToSeason(float fPosition)
 {
-    m_pwSeasonSlider->setValue(int(float(c_nSliderMaximum) * fPosition + 0.5f));
+    const int nValue = int(float(c_nSliderMaximum) * fPosition + 0.5f);
+    // The model's season may have moved while the slider stood still (the timeline, a script): a
+    // step to the slider's own value still writes it.
+    if (m_pwSeasonSlider->value() == nValue)
+        SlotSliderMoved(nValue);
+    else
+        m_pwSeasonSlider->setValue(nValue);
 }
 
 void CSeasonSelector::SlotSliderMoved(int nValue)

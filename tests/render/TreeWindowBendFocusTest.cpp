@@ -13,9 +13,18 @@ namespace
 class CBendFocusApp : public CDocumentTestApp
 {
   public:
-    CBendFocusApp() : CDocumentTestApp(g_pSysApp) {}
+    CBendFocusApp() : CDocumentTestApp(Detach()) {}
     bool IsSpaceDown() override { return m_bSpace; }
     bool m_bSpace = false;
+
+  private:
+    // The registered application steps aside while this one exists, as Install does it.
+    static EyeSysApp* Detach()
+    {
+        EyeSysApp* pPrevious = g_pSysApp;
+        g_pSysApp = nullptr;
+        return pPrevious;
+    }
 };
 
 // Edit tools whose bend gizmo state the test sets; a hover can make a gizmo current, as pointing at a
