@@ -35,6 +35,7 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QDragMoveEvent>
 #include <QMetaObject>
 #include <QPushButton>
@@ -703,6 +704,9 @@ void CTreeWindow::OnMouseDown(EyeMouseState* pMouse)
     // The window's overlay controls come first; the rest goes through the display system's routing.
     if (WindowMouseDown(pMouse))
         return;
+    const bool bControl = (QGuiApplication::keyboardModifiers() & Qt::ControlModifier) != 0;
+    if (pMouse->GetMode() == 0 && SelectFromLightmapPreview(float(pMouse->GetX()), float(pMouse->GetY()), bControl))
+        return;
     if (pMouse->GetMode() == 0 && OverlayMouseDown(float(pMouse->GetX()), float(pMouse->GetY())))
         return;
     m_p3dDisplaySystem->OnMouseDown(pMouse);
@@ -720,6 +724,11 @@ void CTreeWindow::OnMouseUp(EyeMouseState* pMouse)
     if (WindowMouseUp(pMouse))
     {
         RequestRedraw();
+        return;
+    }
+    if (m_bLightmapPicking)
+    {
+        m_bLightmapPicking = false;
         return;
     }
     if (pMouse->GetMode() == 0 && OverlayMouseUp())
@@ -823,6 +832,9 @@ bool CTreeWindow::OnMouseMove(EyeMouseState* pMouse, EyeVec2 vDelta, bool* pRese
     bool bOverlayRedraw = false;
     if (OverlayMouseMove(float(pMouse->GetX()), float(pMouse->GetY()), bButtonsUp, bOverlayRedraw))
         return bOverlayRedraw || bBadgeChanged;
+    // A press the lightmap preview took moves nothing until its release.
+    if (m_bLightmapPicking)
+        return false;
     if (WindowDrag(pMouse, vDelta))
         return true;
     bool bJump = false;

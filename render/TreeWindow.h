@@ -549,6 +549,12 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     // Removes the display objects of the list from the display system, then rebuilds the gizmo.
     void RemoveObjects(const std::vector<EyeBase*>& vObjects);
 
+    // A press inside the lightmap layout preview selects the object owning the triangle under the
+    // pointer (Control adds to the selection); true when the press was over the preview's triangles.
+    bool SelectFromLightmapPreview(float x, float y, bool bControl);
+    // Set by a press the lightmap preview took, until its release.
+    bool m_bLightmapPicking = false;
+
     // Bend focus and the tree fade --------------------------------------------------------------
     // Asked by the model's drawing: a bend gizmo holds the focus (being dragged, or current while
     // Space is up). A drag resets the fade so the tree shows at full strength while it is bent.

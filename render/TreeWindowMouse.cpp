@@ -8,6 +8,8 @@
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 
+#include "model/graph/Generator.h"
+#include "model/graph/Node.h"
 #include "model/tree/SceneObjectFactory.h"
 #include "render/3dDisplaySystem.h"
 #include "render/EditTools.h"
@@ -219,4 +221,56 @@ void CTreeWindow::StartTreeFade(bool bPinned)
     m_fFadeTarget = bPinned ? 0.0f : 1.0f;
     m_fFadeEndTime = fNow + 0.25f;
     RequestRedraw();
+}
+
+namespace
+{
+// Inside or on the edge of the triangle abc.
+bool InTriangle(float px, float py, float ax, float ay, float bx, float by, float cx, float cy)
+{
+    const auto Side = [](float x0, float y0, float x1, float y1, float x2, float y2)
+    { return (x1 - x0) * (y2 - y0) - (y1 - y0) * (x2 - x0); };
+    const float d1 = Side(ax, ay, bx, by, px, py), d2 = Side(bx, by, cx, cy, px, py),
+                d3 = Side(cx, cy, ax, ay, px, py);
+    const bool bNegative = d1 < 0.0f || d2 < 0.0f || d3 < 0.0f;
+    const bool bPositive = d1 > 0.0f || d2 > 0.0f || d3 > 0.0f;
+    return !(bNegative && bPositive);
+}
+} // namespace
+
+bool CTreeWindow::SelectFromLightmapPreview(float x, float y, bool bControl)
+{
+    CTreeModel& rModel = m_cTreeModel;
+    if (!rModel.m_bLightmapRenderMode || !IsOverlayShown())
+        return false;
+    float B = 0.0f, C = 0.0f;
+    GetLightmapPreviewSquare(float(m_nWidth), float(m_nHeight), float(m_vProperties[ePropLightmapView]->GetReal()),
+                             B, C);
+    const float P = C - B;
+    const std::vector<float>& vUv = rModel.m_vLightmapTriangles;
+    const std::vector<EyeSandboxIcon*>& vOwners = rModel.m_vLightmapTriangleOwners;
+    const size_t nTriangles = std::min(vUv.size() / 6, vOwners.size());
+    for (size_t t = 0; t < nTriangles; ++t)
+    {
+        const float* u = &vUv[t * 6];
+        if (!InTriangle(x, y, B + P * u[0], B + P * u[1], B + P * u[2], B + P * u[3], B + P * u[4], B + P * u[5]))
+            continue;
+        EyeSandboxIcon* pOwner = vOwners[t];
+        if (pOwner == nullptr)
+            return false;
+        if (!bControl && g_pSysApp != nullptr)
+            g_pSysApp->SetAllSelected(false);
+        EyeSandboxIcon* pTarget = pOwner;
+        if (GetEditMode() == 0)
+            if (CNode* pNode = dynamic_cast<CNode*>(pOwner))
+                if (pNode->GetGenerator() != nullptr)
+                    pTarget = pNode->GetGenerator();
+        pTarget->SetSelected(true);
+        if (g_pSysApp != nullptr)
+            g_pSysApp->SelectionChanged(false);
+        m_bLightmapPicking = true;
+        RequestRedraw();
+        return true;
+    }
+    return false;
 }

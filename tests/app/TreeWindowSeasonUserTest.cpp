@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cstdlib>
 #include <memory>
 
 class TreeWindowSeasonUserTest : public MainWindowFixture
@@ -107,6 +108,8 @@ TEST_F(TreeWindowSeasonUserTest, AltSAndTheSeasonButtonOpenOnePopupThatSetsTheSe
     EXPECT_TRUE(pSelector->isVisible());
     EXPECT_EQ(pSelector->windowTitle(), "");
     EXPECT_TRUE(pSelector->GetShowDroppedLeaves()->isChecked());
+    if (const char* szFolder = std::getenv("GROVIX_SCREENSHOT_DIR"))
+        pSelector->grab().save(QString(szFolder) + "/season_popup.png");
     pSelector->hide();
 }
 

@@ -2,6 +2,7 @@
 // the model's warning lines, the generation-message badge and the lightmap layout texts, as a drawn
 // frame of the window's view puts them.
 
+#include "eye/EyeMouseState.h"
 #include "model/geometry/GpuBatch.h"
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/Generator.h"
@@ -9,8 +10,10 @@
 #include "model/tree/MessageTable.h"
 #include "model/tree/ModelServices.h"
 #include "platform/GLContext.h"
+#include "render/3dDisplaySystem.h"
 #include "render/DisplaySystemGroupWidget.h"
 #include "render/DisplaySystemWidget.h"
+#include "render/EditTools.h"
 #include "render/TreeWindow.h"
 #include "scene/EyeLight.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
@@ -405,3 +408,66 @@ TEST_F(StatusOverlayTextTest, FrameEmptiesItsStringsAndBakesRequestedOcclusion)
         EXPECT_FLOAT_EQ(fValue, 0.0f);
 }
 } // namespace
+
+// A left press on a triangle of the lightmap preview selects what owns it (the node's generator while
+// generators are edited). A press on an unowned triangle or beside the
+// triangles is the view's again; the taken press moves nothing until its release.
+TEST_F(StatusOverlayTextTest, PressOnTheLightmapPreviewSelectsTheTrianglesOwner)
+{
+    CTreeModel& rModel = m_pWindow->m_cTreeModel;
+    CNode* pOwner = nullptr;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        if (pOwner == nullptr && pGenerator != rModel.m_vGenerators.front() && !pGenerator->GetNodes().empty())
+            pOwner = pGenerator->GetNodes()[0];
+    ASSERT_NE(pOwner, nullptr);
+    ASSERT_NE(pOwner->GetGenerator(), nullptr);
+    m_pWindow->FindProperty("Viewport:Lightmap view %")->SetReal(1.0);
+    rModel.m_bLightmapRenderMode = true;
+    rModel.m_vLightmapTriangles = {0.05f, 0.3f, 0.45f, 0.3f, 0.25f, 0.9f, 0.55f, 0.3f, 0.95f, 0.3f, 0.75f, 0.9f};
+    rModel.m_vLightmapTriangleOwners = {pOwner, nullptr};
+    float B = 0.0f, C = 0.0f;
+    CTreeWindow::GetLightmapPreviewSquare(400.0f, 300.0f, 1.0f, B, C);
+    const auto At = [&](float u, float v) { return std::make_pair(B + (C - B) * u, B + (C - B) * v); };
+    struct SCase
+    {
+        const char* m_szName;
+        float u, v;
+        bool bNodeMode, bTaken, bGeneratorSelected, bNodeSelected;
+    };
+    const SCase aCases[] = {
+        {"owned triangle, generator editing", 0.25f, 0.5f, false, true, true, false},
+        {"unowned triangle", 0.75f, 0.5f, false, false, false, false},
+        {"beside the triangles", 0.5f, 0.95f, false, false, false, false},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        if (c.bNodeMode)
+            m_pWindow->Get3dDisplaySystem()->GetEditTools()->EnterNodeEdit(false);
+        else
+            m_pWindow->Get3dDisplaySystem()->GetEditTools()->EnterGeneratorEdit();
+        rModel.m_vLightmapTriangleOwners = {pOwner, nullptr};
+        pOwner->SetSelected(false);
+        pOwner->GetGenerator()->SetSelected(false);
+        const auto [x, y] = At(c.u, c.v);
+        EXPECT_EQ(m_pWindow->SelectFromLightmapPreview(x, y, false), c.bTaken);
+        EXPECT_EQ(pOwner->GetGenerator()->IsSelected(), c.bGeneratorSelected);
+        EXPECT_EQ(pOwner->IsSelected(), c.bNodeSelected);
+        EXPECT_EQ(m_pWindow->m_bLightmapPicking, c.bTaken);
+        if (!c.bTaken)
+            continue;
+        // The taken press's drag moves nothing; its release ends the pick.
+        EyeMouseState cMouse;
+        cMouse.SetPosition(EyeVec2(x + 20.0f, y));
+        cMouse.SetButton(0, true);
+        EXPECT_FALSE(m_pWindow->OnMouseMove(&cMouse, EyeVec2(20.0f, 0.0f), nullptr));
+        cMouse.SetButton(0, false);
+        m_pWindow->OnMouseUp(&cMouse);
+        EXPECT_FALSE(m_pWindow->m_bLightmapPicking);
+    }
+    // Outside the lightmap view the preview takes nothing.
+    rModel.m_bLightmapRenderMode = false;
+    const auto [x, y] = At(0.25f, 0.5f);
+    EXPECT_FALSE(m_pWindow->SelectFromLightmapPreview(x, y, false));
+    m_pWindow->Get3dDisplaySystem()->GetEditTools()->EnterGeneratorEdit();
+}
