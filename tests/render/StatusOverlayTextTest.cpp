@@ -471,3 +471,37 @@ TEST_F(StatusOverlayTextTest, PressOnTheLightmapPreviewSelectsTheTrianglesOwner)
     EXPECT_FALSE(m_pWindow->SelectFromLightmapPreview(x, y, false));
     m_pWindow->Get3dDisplaySystem()->GetEditTools()->EnterGeneratorEdit();
 }
+
+// While the window asks for it (a bend gizmo holds the focus), the model darkens the tree's own
+// pixels and leaves the background as it was.
+TEST_F(StatusOverlayTextTest, DrawDimmingDarkensTheTreeOnly)
+{
+    CTreeModel& rModel = m_pWindow->m_cTreeModel;
+    m_pWindow->FindProperty("Viewport:Show overlay")->SetBool(false);
+    Frame();
+    const QImage cPlain = m_pGroup->GetView()->grabFramebuffer();
+    auto* pfnKept = rModel.m_pfnDrawDimming;
+    rModel.m_pfnDrawDimming = [](void*) { return 0.35f; };
+    const QImage cDimmed = m_pGroup->GetView()->grabFramebuffer();
+    rModel.m_pfnDrawDimming = pfnKept;
+    ASSERT_EQ(cPlain.size(), cDimmed.size());
+    int nDarker = 0, nBrighter = 0, nSame = 0;
+    for (int y = 0; y < cPlain.height(); ++y)
+        for (int x = 0; x < cPlain.width(); ++x)
+        {
+            const int a = qGray(cPlain.pixel(x, y)), b = qGray(cDimmed.pixel(x, y));
+            nDarker += b < a - 8 ? 1 : 0;
+            nBrighter += b > a + 8 ? 1 : 0;
+            nSame += std::abs(a - b) <= 2 ? 1 : 0;
+        }
+    EXPECT_GT(nDarker, 200) << "the trunk darkens";
+    EXPECT_EQ(nBrighter, 0);
+    EXPECT_GT(nSame, cPlain.width() * cPlain.height() / 2) << "the background stays";
+    // Back to the window's own answer: nothing dims without a bend gizmo.
+    const QImage cAgain = m_pGroup->GetView()->grabFramebuffer();
+    int nChanged = 0;
+    for (int y = 0; y < cPlain.height(); ++y)
+        for (int x = 0; x < cPlain.width(); ++x)
+            nChanged += std::abs(qGray(cPlain.pixel(x, y)) - qGray(cAgain.pixel(x, y))) > 8 ? 1 : 0;
+    EXPECT_LT(nChanged, 50);
+}
