@@ -1,12 +1,16 @@
 // The bend focus of a tree window: which states of the edit tools' bend gizmo count as holding the
 // focus, how much the model's drawing is darkened then, and the quarter-second tree fade a mouse move
-// starts when a bend gizmo engages or lets go.
+// starts when a bend gizmo engages or lets go; and the window's small operations (normals length,
+// border colour, removing a list of objects).
 
 #include "eye/EyeMouseState.h"
 #include "render/3dDisplaySystem.h"
 #include "render/EditTools.h"
 #include "render/TreeWindow.h"
+#include "scene/Anchor.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -173,4 +177,46 @@ TEST_F(TreeWindowBendFocusTest, SpaceMoveAsksForTheSpaceHoverPick)
         rWindow.OnMouseMove(&cMouse, EyeVec2(2.0f, 0.0f), nullptr);
         EXPECT_EQ(rSystem.m_nPickRequest, c.nAfter);
     }
+}
+
+// The window's small operations that the application and the views call.
+TEST_F(TreeWindowBendFocusTest, SmallWindowOperations)
+{
+    CTreeWindow& rWindow = *m_pWindow;
+    C3dDisplaySystem& rSystem = *rWindow.Get3dDisplaySystem();
+
+    // The drawn normals grow with the far plane and the window's normals scale.
+    struct SCase
+    {
+        float fFar;
+        double dScale;
+        float fLength;
+    };
+    const SCase aCases[] = {{100.0f, 1.0, 0.025f}, {400.0f, 2.0, 0.2f}, {1000.0f, 0.01, 0.0025f}};
+    for (const SCase& c : aCases)
+    {
+        rSystem.GetActiveViewState()->m_fFarPlane = c.fFar;
+        rWindow.GetWindowProperty(CTreeWindow::ePropNormalsScale)->SetReal(c.dScale);
+        EXPECT_NEAR(rWindow.GetNormalsLength(), c.fLength, 1e-6f) << c.fFar << " " << c.dScale;
+    }
+
+    // Showing the host gives the views their grey border.
+    const float afRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    rSystem.SetBorderColor(afRed);
+    rWindow.OnWindowShown();
+    EXPECT_FLOAT_EQ(rSystem.m_afBorderColor[0], 0.5f);
+    EXPECT_FLOAT_EQ(rSystem.m_afBorderColor[1], 0.5f);
+    EXPECT_FLOAT_EQ(rSystem.m_afBorderColor[3], 1.0f);
+
+    // Removing a list takes its display objects out of the views and leaves other objects alone.
+    CAnchor cFirst, cSecond, cKept;
+    for (EyeDisplayObject* p : {&cFirst, &cSecond, &cKept})
+        rSystem.AddObject(p);
+    const auto Has = [&](EyeDisplayObject* p)
+    { return std::find(rSystem.m_vRootObjects.begin(), rSystem.m_vRootObjects.end(), p) != rSystem.m_vRootObjects.end(); };
+    rWindow.RemoveObjects({&cFirst, &cSecond, &rWindow.m_cTreeModel});
+    EXPECT_FALSE(Has(&cFirst));
+    EXPECT_FALSE(Has(&cSecond));
+    EXPECT_TRUE(Has(&cKept));
+    rSystem.RemoveObject(&cKept);
 }
