@@ -220,7 +220,8 @@ void CSeasonLabelDialog::ApplyLabels()
             sRecord.m_vSeasonLabels.push_back(
                 {rRow.m_pName->text().toStdString(), float(rRow.m_pPosition->value())});
         std::stable_sort(sRecord.m_vSeasonLabels.begin(), sRecord.m_vSeasonLabels.end(),
-                         [](const SSeasonLabel& a, const SSeasonLabel& b) { return a.m_fPosition < b.m_fPosition; });
+                         [](const SSeasonLabel& a, const SSeasonLabel& b)
+                         { return a.m_fPosition < b.m_fPosition; });
         pModel->SetTimelineData(sRecord);
     }
     if (parentWidget() != nullptr)
@@ -403,8 +404,8 @@ QRect CSeasonSelector::LabelHitRect(float fPosition, const std::string& strName)
 {
     const QRect cGroove = Groove();
     const int t = QFontMetrics(font()).horizontalAdvance(QString::fromStdString(strName));
-    return QRect(int(float(cGroove.width()) * fPosition - 0.5f * float(t)) + cGroove.left(), cGroove.top() - 16, t,
-                 16);
+    return QRect(int(float(cGroove.width()) * fPosition - 0.5f * float(t)) + cGroove.left(),
+                 cGroove.top() - 16, t, 16);
 }
 
 void CSeasonSelector::paintEvent(QPaintEvent* pEvent)
@@ -421,8 +422,9 @@ void CSeasonSelector::paintEvent(QPaintEvent* pEvent)
     {
         const QString strName = QString::fromStdString(rLabel.m_strName);
         const float t = float(cMetrics.horizontalAdvance(strName));
-        const QRectF cRect(double(float(cGroove.width()) * rLabel.m_fPosition - 0.75f * t + float(cGroove.left())),
-                           double(cGroove.top() - 16), double(1.5f * t), 16.0);
+        const QRectF cRect(
+            double(float(cGroove.width()) * rLabel.m_fPosition - 0.75f * t + float(cGroove.left())),
+            double(cGroove.top() - 16), double(1.5f * t), 16.0);
         cPainter.drawText(cRect, Qt::AlignCenter, strName);
     }
 }

@@ -35,8 +35,8 @@
 
 #include <QAction>
 #include <QCursor>
-#include <QGuiApplication>
 #include <QDragMoveEvent>
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QPushButton>
 
@@ -60,7 +60,8 @@ CTreeWindow::CTreeWindow() : QObject(nullptr)
     { AddBoxedOverlayText(x, y, fSize, nAlignment, pafColor, strText); };
     m_p3dDisplaySystem->AddObject(&m_cTreeModel);
     m_cTreeModel.m_pDrawDimmingContext = this;
-    m_cTreeModel.m_pfnDrawDimming = [](void* pWindow) { return static_cast<CTreeWindow*>(pWindow)->GetDrawDimming(); };
+    m_cTreeModel.m_pfnDrawDimming = [](void* pWindow)
+    { return static_cast<CTreeWindow*>(pWindow)->GetDrawDimming(); };
     // The model's light sets up the views' fixed-function light and can be picked and turned.
     m_p3dDisplaySystem->AddObject(m_cTreeModel.GetLightObject());
     // The wind object draws its fan gizmo over the views.
@@ -705,7 +706,8 @@ void CTreeWindow::OnMouseDown(EyeMouseState* pMouse)
     if (WindowMouseDown(pMouse))
         return;
     const bool bControl = (QGuiApplication::keyboardModifiers() & Qt::ControlModifier) != 0;
-    if (pMouse->GetMode() == 0 && SelectFromLightmapPreview(float(pMouse->GetX()), float(pMouse->GetY()), bControl))
+    if (pMouse->GetMode() == 0 &&
+        SelectFromLightmapPreview(float(pMouse->GetX()), float(pMouse->GetY()), bControl))
         return;
     if (pMouse->GetMode() == 0 && OverlayMouseDown(float(pMouse->GetX()), float(pMouse->GetY())))
         return;
@@ -803,7 +805,7 @@ bool CTreeWindow::OnMouseMove(EyeMouseState* pMouse, EyeVec2 vDelta, bool* pRese
         !m_rStatusBox.IsEmpty() && m_rStatusBox.Contains(float(pMouse->GetX()), float(pMouse->GetY()));
     if (IsSpaceNavigation() && !m_p3dDisplaySystem->m_bStrokeInProgress)
     {
-        // Space held: every move asks the next frame for the tree part under the pointer, so that it
+        // Space held: every move asks the next frame for what of the tree is under the pointer, so that it
         // shows as the hover and gives the orbit its pivot. A press's pick that the next frame has not
         // served yet (a stroke's start) is kept.
         C3dDisplaySystem& rSystem = *m_p3dDisplaySystem;
@@ -1465,7 +1467,8 @@ void CTreeWindow::PopUpSeasonSelector(QPoint cPosition, const std::string& strTi
 void CTreeWindow::SlotSeason()
 {
     QPushButton* pButton = GetToolbarButton(eButtonSeason);
-    const QPoint cCorner = pButton != nullptr ? pButton->mapToGlobal(pButton->rect().bottomLeft()) : QCursor::pos();
+    const QPoint cCorner =
+        pButton != nullptr ? pButton->mapToGlobal(pButton->rect().bottomLeft()) : QCursor::pos();
     PopUpSeasonSelector(cCorner, std::string());
 }
 

@@ -445,7 +445,8 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     // tools register how it is made and shown.
     QWidget* m_pSeasonSelector = nullptr;
     static QWidget* (*s_pfnCreateSeasonSelector)(QWidget* pParent);
-    static void (*s_pfnPopUpSeasonSelector)(QWidget* pSelector, QPoint cPosition, const std::string& strTitle);
+    static void (*s_pfnPopUpSeasonSelector)(QWidget* pSelector, QPoint cPosition,
+                                            const std::string& strTitle);
     void PopUpSeasonSelector(QPoint cPosition, const std::string& strTitle);
     bool m_bCompressedToolbar = false;
     bool m_bUpdatingToolbar = false;

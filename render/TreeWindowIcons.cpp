@@ -225,7 +225,8 @@ using TPainter = std::function<void(QPainter&)>;
 const std::map<std::string, TPainter>& Painters()
 {
     static const std::map<std::string, TPainter> s_mPainters = {
-        {"render_icon.png", [](QPainter& p) { Sphere(p, QPointF(16, 16), 12, QColor(255, 240, 200), QColor(190, 90, 40)); }},
+        {"render_icon.png",
+         [](QPainter& p) { Sphere(p, QPointF(16, 16), 12, QColor(255, 240, 200), QColor(190, 90, 40)); }},
         {"show_icon.png", [](QPainter& p) { Eye(p, false); }},
         {"edit_visibility_icon.png", [](QPainter& p) { Eye(p, true); }},
         {"zoom_icon.png",
@@ -365,7 +366,8 @@ const std::map<std::string, TPainter>& Painters()
              p.drawLine(QPointF(18, 18), QPointF(29, 29));
              p.drawLine(QPointF(29, 18), QPointF(18, 29));
          }},
-        {"ao_icon.png", [](QPainter& p) { Sphere(p, QPointF(16, 16), 12, QColor(250, 250, 250), QColor(40, 40, 40)); }},
+        {"ao_icon.png",
+         [](QPainter& p) { Sphere(p, QPointF(16, 16), 12, QColor(250, 250, 250), QColor(40, 40, 40)); }},
         {"export_icon.png",
          [](QPainter& p)
          {
@@ -461,8 +463,8 @@ const std::map<std::string, TPainter>& Painters()
              p.setPen(cPen);
              p.drawRect(QRectF(4, 4, 20, 20));
              QPolygonF cPointer;
-             cPointer << QPointF(16, 14) << QPointF(16, 30) << QPointF(20, 26) << QPointF(24, 31) << QPointF(26, 29)
-                      << QPointF(22, 24) << QPointF(28, 23);
+             cPointer << QPointF(16, 14) << QPointF(16, 30) << QPointF(20, 26) << QPointF(24, 31)
+                      << QPointF(26, 29) << QPointF(22, 24) << QPointF(28, 23);
              p.setPen(Pen(c_cInk, 1.2));
              p.setBrush(Qt::white);
              p.drawPolygon(cPointer);
@@ -483,10 +485,10 @@ const std::map<std::string, TPainter>& Painters()
     return s_mPainters;
 }
 
-const char* const c_aszForceFiles[11] = {"force-direction.png",   "force-magnet.png",     "force-gnarl.png",
-                                         "force-twist.png",       "force-curl.png",       "force-planar.png",
-                                         "force-mesh.png",        "force-return.png",     "force-seasonlight.png",
-                                         "force-seasonwind.png",  "force-knockout.png"};
+const char* const c_aszForceFiles[11] = {"force-direction.png",  "force-magnet.png",  "force-gnarl.png",
+                                         "force-twist.png",      "force-curl.png",    "force-planar.png",
+                                         "force-mesh.png",       "force-return.png",  "force-seasonlight.png",
+                                         "force-seasonwind.png", "force-knockout.png"};
 } // namespace
 
 const std::vector<std::string>& GetTreeWindowIconNames()

@@ -244,8 +244,8 @@ bool CTreeWindow::SelectFromLightmapPreview(float x, float y, bool bControl)
     if (!rModel.m_bLightmapRenderMode || !IsOverlayShown())
         return false;
     float B = 0.0f, C = 0.0f;
-    GetLightmapPreviewSquare(float(m_nWidth), float(m_nHeight), float(m_vProperties[ePropLightmapView]->GetReal()),
-                             B, C);
+    GetLightmapPreviewSquare(float(m_nWidth), float(m_nHeight),
+                             float(m_vProperties[ePropLightmapView]->GetReal()), B, C);
     const float P = C - B;
     const std::vector<float>& vUv = rModel.m_vLightmapTriangles;
     const std::vector<EyeSandboxIcon*>& vOwners = rModel.m_vLightmapTriangleOwners;
@@ -253,7 +253,8 @@ bool CTreeWindow::SelectFromLightmapPreview(float x, float y, bool bControl)
     for (size_t t = 0; t < nTriangles; ++t)
     {
         const float* u = &vUv[t * 6];
-        if (!InTriangle(x, y, B + P * u[0], B + P * u[1], B + P * u[2], B + P * u[3], B + P * u[4], B + P * u[5]))
+        if (!InTriangle(x, y, B + P * u[0], B + P * u[1], B + P * u[2], B + P * u[3], B + P * u[4],
+                        B + P * u[5]))
             continue;
         EyeSandboxIcon* pOwner = vOwners[t];
         if (pOwner == nullptr)

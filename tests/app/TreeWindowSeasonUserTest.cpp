@@ -89,7 +89,8 @@ TEST_F(TreeWindowSeasonUserTest, AltSAndTheSeasonButtonOpenOnePopupThatSetsTheSe
 
     // A click three quarters along the slider moves the season there.
     QSlider* pSlider = pSelector->GetSlider();
-    QTest::mouseClick(pSlider, Qt::LeftButton, Qt::NoModifier, QPoint(pSlider->width() * 3 / 4, pSlider->height() / 2));
+    QTest::mouseClick(pSlider, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(pSlider->width() * 3 / 4, pSlider->height() / 2));
     QApplication::processEvents();
     EXPECT_NEAR(Model().m_sTimelineData.m_fSeason, 0.75f, 0.05f);
     EXPECT_FLOAT_EQ(Model().m_sTimelineData.m_fSeason, float(pSlider->value()) / 10000.0f);
@@ -130,8 +131,8 @@ TEST_F(TreeWindowSeasonUserTest, ArrowButtonsStepBetweenTheLabelsAndWrap)
     };
     // Default labels: Spring 0, Summer 0.333, Autumn 0.666, Winter 1.
     const SCase aCases[] = {
-        {0.5f, true, 6660},   {0.5f, false, 3330}, {1.0f, true, 0},      {0.0f, false, 10000},
-        {0.333f, false, 0},   {0.333f, true, 6660}, {0.3335f, true, 6660},
+        {0.5f, true, 6660}, {0.5f, false, 3330},  {1.0f, true, 0},       {0.0f, false, 10000},
+        {0.333f, false, 0}, {0.333f, true, 6660}, {0.3335f, true, 6660},
     };
     for (const SCase& c : aCases)
     {

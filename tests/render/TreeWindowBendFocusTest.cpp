@@ -213,7 +213,10 @@ TEST_F(TreeWindowBendFocusTest, SmallWindowOperations)
     for (EyeDisplayObject* p : {&cFirst, &cSecond, &cKept})
         rSystem.AddObject(p);
     const auto Has = [&](EyeDisplayObject* p)
-    { return std::find(rSystem.m_vRootObjects.begin(), rSystem.m_vRootObjects.end(), p) != rSystem.m_vRootObjects.end(); };
+    {
+        return std::find(rSystem.m_vRootObjects.begin(), rSystem.m_vRootObjects.end(), p) !=
+               rSystem.m_vRootObjects.end();
+    };
     rWindow.RemoveObjects({&cFirst, &cSecond, &rWindow.m_cTreeModel});
     EXPECT_FALSE(Has(&cFirst));
     EXPECT_FALSE(Has(&cSecond));

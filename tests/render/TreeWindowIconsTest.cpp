@@ -35,9 +35,10 @@ TEST(TreeWindowIconsTest, EveryNamePaintsAPictureAndForceGlyphsAreLight)
     const std::set<std::string> cNames(vNames.begin(), vNames.end());
     EXPECT_EQ(cNames.size(), vNames.size()) << "no name twice";
     // The files the toolbar, the menus and the gizmo button ask for.
-    for (const char* sz : {"render_icon.png", "show_icon.png", "edit_season_icon.png", "translate.png", "rotate.png",
-                           "scale.png", "selection_only.png", "arrow_left.png", "arrow_right.png", "big_checked.png",
-                           "camera_ortho.png", "collision_capsule.png", "generator.png", "force-knockout.png"})
+    for (const char* sz :
+         {"render_icon.png", "show_icon.png", "edit_season_icon.png", "translate.png", "rotate.png",
+          "scale.png", "selection_only.png", "arrow_left.png", "arrow_right.png", "big_checked.png",
+          "camera_ortho.png", "collision_capsule.png", "generator.png", "force-knockout.png"})
         EXPECT_EQ(cNames.count(sz), 1u) << sz;
     for (const std::string& strName : vNames)
     {
