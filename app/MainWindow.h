@@ -180,6 +180,8 @@ class MainWindow : public QMainWindow, public EyeSysApp
     bool IsNavigating(int nKind) override;
     bool IsKeyDown(char cKey) override;
     bool IsSpaceDown() override;
+    // The active tree window's drawn-normals length (1 without one).
+    float GetNormalsLength() override;
     RTCDeviceTy* GetRayTracingDevice() override;
     bool UseBackgroundComputing() override;
 

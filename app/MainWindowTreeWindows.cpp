@@ -84,6 +84,12 @@ CTreeWindow* MainWindow::GetActiveTreeWindow()
     return m_bBatchMode ? nullptr : GetCurrentTreeWindow(true);
 }
 
+float MainWindow::GetNormalsLength()
+{
+    CTreeWindow* pWindow = GetActiveTreeWindow();
+    return pWindow != nullptr ? pWindow->GetNormalsLength() : 1.0f;
+}
+
 EyeDisplaySystem* MainWindow::GetActiveDisplaySystem()
 {
     return GetActiveTreeWindow();
@@ -138,6 +144,7 @@ CDisplaySystemGroupWidget* MainWindow::AddTreeWindowWidget(CTreeWindow* pTreeWin
     QMdiSubWindow* pSubWindow = m_pMdiArea->addSubWindow(pWidget);
     pSubWindow->setWindowTitle("New Grovix[*]");
     pSubWindow->showMaximized();
+    pTreeWindow->OnWindowShown();
     m_pMdiArea->setActiveSubWindow(pSubWindow);
     pWidget->update();
     pWidget->setFocus();

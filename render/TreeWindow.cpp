@@ -37,6 +37,7 @@
 #include <QAction>
 #include <QCursor>
 #include <QDragMoveEvent>
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QPushButton>
 
@@ -59,6 +60,9 @@ CTreeWindow::CTreeWindow() : QObject(nullptr)
                                                   const float* pafColor, const std::string& strText)
     { AddBoxedOverlayText(x, y, fSize, nAlignment, pafColor, strText); };
     m_p3dDisplaySystem->AddObject(&m_cTreeModel);
+    m_cTreeModel.m_pDrawDimmingContext = this;
+    m_cTreeModel.m_pfnDrawDimming = [](void* pWindow)
+    { return static_cast<CTreeWindow*>(pWindow)->GetDrawDimming(); };
     // The model's light sets up the views' fixed-function light and can be picked and turned.
     m_p3dDisplaySystem->AddObject(m_cTreeModel.GetLightObject());
     // The wind object draws its fan gizmo over the views.
@@ -728,6 +732,10 @@ void CTreeWindow::OnMouseDown(EyeMouseState* pMouse)
     // The window's overlay controls come first; the rest goes through the display system's routing.
     if (WindowMouseDown(pMouse))
         return;
+    const bool bControl = (QGuiApplication::keyboardModifiers() & Qt::ControlModifier) != 0;
+    if (pMouse->GetMode() == 0 &&
+        SelectFromLightmapPreview(float(pMouse->GetX()), float(pMouse->GetY()), bControl))
+        return;
     if (pMouse->GetMode() == 0 && OverlayMouseDown(float(pMouse->GetX()), float(pMouse->GetY())))
         return;
     m_p3dDisplaySystem->OnMouseDown(pMouse);
@@ -745,6 +753,11 @@ void CTreeWindow::OnMouseUp(EyeMouseState* pMouse)
     if (WindowMouseUp(pMouse))
     {
         RequestRedraw();
+        return;
+    }
+    if (m_bLightmapPicking)
+    {
+        m_bLightmapPicking = false;
         return;
     }
     if (pMouse->GetMode() == 0 && OverlayMouseUp())
@@ -817,6 +830,20 @@ bool CTreeWindow::OnMouseMove(EyeMouseState* pMouse, EyeVec2 vDelta, bool* pRese
         return false;
     m_cTreeModel.m_bPointerOverStatusBox =
         !m_rStatusBox.IsEmpty() && m_rStatusBox.Contains(float(pMouse->GetX()), float(pMouse->GetY()));
+    if (IsSpaceNavigation() && !m_p3dDisplaySystem->m_bStrokeInProgress)
+    {
+        // Space held: every move asks the next frame for what of the tree is under the pointer, so that it
+        // shows as the hover and gives the orbit its pivot. A press's pick that the next frame has not
+        // served yet (a stroke's start) is kept.
+        C3dDisplaySystem& rSystem = *m_p3dDisplaySystem;
+        if (rSystem.m_nPickRequest == C3dDisplaySystem::ePickNone)
+            rSystem.m_nPickRequest = C3dDisplaySystem::ePickSpaceHover;
+        bool bJump = false;
+        const bool bRedraw = rSystem.OnMouseMove(pMouse, vDelta.x, vDelta.y, bJump, 1.0f);
+        if (bJump && pResetReference != nullptr)
+            *pResetReference = true;
+        return bRedraw;
+    }
     if (m_nPickMode == 1)
     {
         // While the focus pick waits for its press, every move asks the next frame for the surface
@@ -834,11 +861,20 @@ bool CTreeWindow::OnMouseMove(EyeMouseState* pMouse, EyeVec2 vDelta, bool* pRese
     bool bOverlayRedraw = false;
     if (OverlayMouseMove(float(pMouse->GetX()), float(pMouse->GetY()), bButtonsUp, bOverlayRedraw))
         return bOverlayRedraw || bBadgeChanged;
+    // A press the lightmap preview took moves nothing until its release.
+    if (m_bLightmapPicking)
+        return false;
     if (WindowDrag(pMouse, vDelta))
         return true;
     bool bJump = false;
+    CEditTools& rTools = *m_p3dDisplaySystem->GetEditTools();
+    const bool bBendBefore = IsBendActive(rTools);
     const bool bRedraw =
         m_p3dDisplaySystem->OnMouseMove(pMouse, vDelta.x, vDelta.y, bJump, 1.0f) || bBadgeChanged;
+    // The tree fades back while a bend gizmo engages, and returns when it lets go.
+    const bool bBendAfter = IsBendActive(rTools);
+    if (bBendAfter != bBendBefore)
+        StartTreeFade(bBendAfter);
     if (bJump && pResetReference != nullptr)
         *pResetReference = true;
     return bRedraw;
@@ -1442,14 +1478,30 @@ void CTreeWindow::SlotDraftResolution()
     SetResolution(this, 1.0f);
 }
 
+QWidget* (*CTreeWindow::s_pfnCreateSeasonSelector)(QWidget*) = nullptr;
+void (*CTreeWindow::s_pfnPopUpSeasonSelector)(QWidget*, QPoint, const std::string&) = nullptr;
+
+void CTreeWindow::PopUpSeasonSelector(QPoint cPosition, const std::string& strTitle)
+{
+    if (s_pfnCreateSeasonSelector == nullptr || s_pfnPopUpSeasonSelector == nullptr)
+        return;
+    if (m_pSeasonSelector == nullptr)
+        m_pSeasonSelector = s_pfnCreateSeasonSelector(GetToolbarButton(eButtonSeason));
+    if (m_pSeasonSelector != nullptr)
+        s_pfnPopUpSeasonSelector(m_pSeasonSelector, cPosition, strTitle);
+}
+
 void CTreeWindow::SlotSeason()
 {
-    // The season selector belongs to the editing tools, which have none in this program yet.
+    QPushButton* pButton = GetToolbarButton(eButtonSeason);
+    const QPoint cCorner =
+        pButton != nullptr ? pButton->mapToGlobal(pButton->rect().bottomLeft()) : QCursor::pos();
+    PopUpSeasonSelector(cCorner, std::string());
 }
 
 void CTreeWindow::SlotSeasonMouse()
 {
-    SlotSeason();
+    PopUpSeasonSelector(QCursor::pos(), "Season");
 }
 
 void CTreeWindow::SlotAddGeometry()

@@ -12,6 +12,7 @@
 #include "eye/EyeTextureText.h"
 
 #include <QObject>
+#include <QPoint>
 
 #include <algorithm>
 #include <array>
@@ -43,6 +44,7 @@ class QMenu;
 class QAction;
 class QOpenGLFramebufferObject;
 class QTimer;
+class CEditTools;
 
 // One queued text of the status overlay, in window pixels from the bottom left.
 struct SOverlayText
@@ -451,7 +453,13 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     QCursor* m_pTargetCursor = nullptr;
     // The cursor over the view; none for the view's own.
     void SetViewCursor(const QCursor* pCursor);
+    // The season popup, made on first use with the Season button as parent and kept; the editing
+    // tools register how it is made and shown.
     QWidget* m_pSeasonSelector = nullptr;
+    static QWidget* (*s_pfnCreateSeasonSelector)(QWidget* pParent);
+    static void (*s_pfnPopUpSeasonSelector)(QWidget* pSelector, QPoint cPosition,
+                                            const std::string& strTitle);
+    void PopUpSeasonSelector(QPoint cPosition, const std::string& strTitle);
     bool m_bCompressedToolbar = false;
     bool m_bUpdatingToolbar = false;
     bool m_bUpdatingModeButtons = false;
@@ -541,6 +549,38 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     void OnMouseDoubleClick(EyeMouseState* pMouse) override;
     void OnMouseWheel(EyeMouseState* pMouse, int32_t nDelta) override;
     bool OnMouseMove(EyeMouseState* pMouse, EyeVec2 vDelta, bool* pResetReference) override;
+
+    // Small window operations -------------------------------------------------------------------
+    // Once after the host widget is shown: the views' border colour.
+    void OnWindowShown() override;
+    // Ends any gizmo drag and any edit-tool handle drag.
+    void EndDrags() override;
+    // The cursor position becomes the display system's mouse position, and the tools' hover follows.
+    void OnFocusIn(QFocusEvent* pEvent) override;
+    // The drawn normals' length: far clip plane x 0.00025 x "General Rendering:Normals scale".
+    float GetNormalsLength();
+    // Removes the display objects of the list from the display system, then rebuilds the gizmo.
+    void RemoveObjects(const std::vector<EyeBase*>& vObjects);
+
+    // A press inside the lightmap layout preview selects the object owning the triangle under the
+    // pointer (Control adds to the selection); true when the press was over the preview's triangles.
+    bool SelectFromLightmapPreview(float x, float y, bool bControl);
+    // Set by a press the lightmap preview took, until its release.
+    bool m_bLightmapPicking = false;
+
+    // Bend focus and the tree fade --------------------------------------------------------------
+    // Asked by the model's drawing: a bend gizmo holds the focus (being dragged, or current while
+    // Space is up). A drag resets the fade so the tree shows at full strength while it is bent.
+    bool IsBendFocusActive();
+    // A bend gizmo is current, none is being dragged and Space is up.
+    static bool IsBendActive(const CEditTools& rTools);
+    // Space held, unless freehand editing with a tool other than hand drawing and click placing.
+    bool IsSpaceNavigation() const;
+    float GetFadeValue() const { return m_fFadeValue; }
+    // How much the model's drawing is darkened: 0.35 x (1 - fade value) while the bend focus is active.
+    float GetDrawDimming();
+    // Starts the quarter-second fade towards 0 (bPinned) or back to 1.
+    void StartTreeFade(bool bPinned);
     // A drag whose release will not arrive (the view lost the focus) ends as the release would end it.
     void OnFocusOut(QFocusEvent* pEvent) override;
     // The gizmo's and the edit tools' keys; a release rebuilds the gizmo and the tools' hover.

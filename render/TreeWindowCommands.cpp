@@ -5,19 +5,26 @@
 #include "assets/FbxSceneLoader.h"
 #include "eye/Eye3dCamera.h"
 #include "eye/EyeImage.h"
+#include "eye/EyeMouseState.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
+#include "eye/ViewState.h"
 #include "model/graph/Node.h"
 #include "model/tree/SceneObjectFactory.h"
 #include "render/3dCamera.h"
 #include "render/3dDisplaySystem.h"
 #include "render/CameraProjections.h"
 #include "render/CollisionObjectDialog.h"
+#include "render/DisplaySystemGroupWidget.h"
+#include "render/DisplaySystemWidget.h"
+#include "render/EditTools.h"
 #include "render/Projection.h"
+#include "render/TransformManipulator.h"
 #include "render/TreeWindow.h"
 #include "scene/SceneCamera.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QDialog>
 #include <QIcon>
 
@@ -560,4 +567,53 @@ void CTreeWindow::SlotZoomSmart()
     else
         m_p3dDisplaySystem->ZoomAll(false);
     Redraw();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Small window operations
+
+void CTreeWindow::OnWindowShown()
+{
+    const float c_afBorder[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    m_p3dDisplaySystem->SetBorderColor(c_afBorder);
+}
+
+void CTreeWindow::EndDrags()
+{
+    C3dDisplaySystem& rSystem = *m_p3dDisplaySystem;
+    if (rSystem.m_pTransformManipulator->IsDragging())
+        rSystem.m_pTransformManipulator->EndDrag();
+    if (rSystem.GetEditTools()->IsDragging())
+        rSystem.GetEditTools()->EndDrag();
+}
+
+void CTreeWindow::OnFocusIn(QFocusEvent* pEvent)
+{
+    CTreeDocument::OnFocusIn(pEvent);
+    QWidget* pView = m_pToolbarHost != nullptr ? m_pToolbarHost->GetView() : nullptr;
+    if (pView == nullptr)
+        return;
+    // The display system's mouse position counts from the bottom.
+    const QPoint cLocal = pView->mapFromGlobal(QCursor::pos());
+    EyeMouseState cMouse;
+    cMouse.Assign(m_p3dDisplaySystem->GetMouseState());
+    cMouse.SetPosition(EyeVec2(float(cLocal.x()), float(m_nHeight - cLocal.y())));
+    m_p3dDisplaySystem->m_cMouse.Assign(cMouse);
+    if (m_p3dDisplaySystem->UpdateToolHover())
+        RequestRedraw();
+}
+
+float CTreeWindow::GetNormalsLength()
+{
+    const SViewState* pView = m_p3dDisplaySystem->GetActiveViewState();
+    const float fFar = pView != nullptr ? pView->m_fFarPlane : 100.0f;
+    return fFar * 0.00025f * float(m_vProperties[ePropNormalsScale]->GetReal());
+}
+
+void CTreeWindow::RemoveObjects(const std::vector<EyeBase*>& vObjects)
+{
+    for (EyeBase* pObject : vObjects)
+        if (EyeDisplayObject* pDisplay = dynamic_cast<EyeDisplayObject*>(pObject))
+            m_p3dDisplaySystem->RemoveObject(pDisplay);
+    m_p3dDisplaySystem->UpdateManipulators();
 }

@@ -220,7 +220,9 @@ void CTreeWindow::OnKeyPress(QKeyEvent* pEvent)
     }
     else if (bAlt)
     {
-        // Alt+K only redraws; the season selector of Alt+S has no pop-up in this program yet.
+        // Alt+S pops the season selector up at the cursor; Alt+K only redraws.
+        if (nKey == Qt::Key_S)
+            SlotSeasonMouse();
     }
     else
     {

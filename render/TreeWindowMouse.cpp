@@ -8,8 +8,11 @@
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 
+#include "model/graph/Generator.h"
+#include "model/graph/Node.h"
 #include "model/tree/SceneObjectFactory.h"
 #include "render/3dDisplaySystem.h"
+#include "render/EditTools.h"
 #include "scene/EyeLight.h"
 #include "scene/Fan.h"
 
@@ -179,4 +182,96 @@ bool CTreeWindow::WindowDrag(EyeMouseState* pMouse, EyeVec2 vDelta)
     m_p3dDisplaySystem->m_bClickWithoutDrag = false;
     RequestRedraw();
     return true;
+}
+
+bool CTreeWindow::IsSpaceNavigation() const
+{
+    return m_p3dDisplaySystem->IsSpaceNavigation();
+}
+
+bool CTreeWindow::IsBendActive(const CEditTools& rTools)
+{
+    const bool bSpace = g_pSysApp != nullptr && g_pSysApp->IsSpaceDown();
+    return rTools.HasCurrentBend() && !rTools.IsBendDragging() && !bSpace;
+}
+
+bool CTreeWindow::IsBendFocusActive()
+{
+    const CEditTools& rTools = *m_p3dDisplaySystem->GetEditTools();
+    if (rTools.IsBendDragging())
+    {
+        // The bent branch shows at full strength while it moves.
+        m_fFadeEndTime = -1.0f;
+        m_fFadeStart = m_fFadeTarget = m_fFadeValue = 1.0f;
+        return true;
+    }
+    const bool bSpace = g_pSysApp != nullptr && g_pSysApp->IsSpaceDown();
+    return rTools.HasCurrentBend() && !bSpace;
+}
+
+float CTreeWindow::GetDrawDimming()
+{
+    return IsBendFocusActive() ? 0.35f * (1.0f - m_fFadeValue) : 0.0f;
+}
+
+void CTreeWindow::StartTreeFade(bool bPinned)
+{
+    const float fNow = g_pSysApp != nullptr ? g_pSysApp->GetElapsedSeconds() : 0.0f;
+    m_fFadeStart = m_fFadeValue;
+    m_fFadeTarget = bPinned ? 0.0f : 1.0f;
+    m_fFadeEndTime = fNow + 0.25f;
+    RequestRedraw();
+}
+
+namespace
+{
+// Inside or on the edge of the triangle abc.
+bool InTriangle(float px, float py, float ax, float ay, float bx, float by, float cx, float cy)
+{
+    const auto Side = [](float x0, float y0, float x1, float y1, float x2, float y2)
+    { return (x1 - x0) * (y2 - y0) - (y1 - y0) * (x2 - x0); };
+    const float d1 = Side(ax, ay, bx, by, px, py), d2 = Side(bx, by, cx, cy, px, py),
+                d3 = Side(cx, cy, ax, ay, px, py);
+    const bool bNegative = d1 < 0.0f || d2 < 0.0f || d3 < 0.0f;
+    const bool bPositive = d1 > 0.0f || d2 > 0.0f || d3 > 0.0f;
+    return !(bNegative && bPositive);
+}
+} // namespace
+
+bool CTreeWindow::SelectFromLightmapPreview(float x, float y, bool bControl)
+{
+    CTreeModel& rModel = m_cTreeModel;
+    if (!rModel.m_bLightmapRenderMode || !IsOverlayShown())
+        return false;
+    float B = 0.0f, C = 0.0f;
+    GetLightmapPreviewSquare(float(m_nWidth), float(m_nHeight),
+                             float(m_vProperties[ePropLightmapView]->GetReal()), B, C);
+    const float P = C - B;
+    const std::vector<float>& vUv = rModel.m_vLightmapTriangles;
+    const std::vector<EyeSandboxIcon*>& vOwners = rModel.m_vLightmapTriangleOwners;
+    const size_t nTriangles = std::min(vUv.size() / 6, vOwners.size());
+    for (size_t t = 0; t < nTriangles; ++t)
+    {
+        const float* u = &vUv[t * 6];
+        if (!InTriangle(x, y, B + P * u[0], B + P * u[1], B + P * u[2], B + P * u[3], B + P * u[4],
+                        B + P * u[5]))
+            continue;
+        EyeSandboxIcon* pOwner = vOwners[t];
+        if (pOwner == nullptr)
+            return false;
+        if (!bControl && g_pSysApp != nullptr)
+            g_pSysApp->SetAllSelected(false);
+        EyeSandboxIcon* pTarget = pOwner;
+        if (GetEditMode() == 0)
+            if (CNode* pNode = dynamic_cast<CNode*>(pOwner))
+                if (pNode->GetGenerator() != nullptr)
+                    pTarget = pNode->GetGenerator();
+        pTarget->SetSelected(true);
+        if (g_pSysApp != nullptr)
+            g_pSysApp->SelectionChanged(false);
+        m_bLightmapPicking = true;
+        RequestRedraw();
+        return true;
+    }
+    return false;
 }

@@ -241,9 +241,6 @@ void CTreeWindow::CreateToolbar(CDisplaySystemGroupWidget* pHost)
     m_apToolbarButtons[eButtonExport]->hide();
     m_apToolbarButtons[eButtonComputeStyle]->setVisible(false);
     apGroups[eGroupMisc]->hide();
-    // The season selector the Season button opens is not part of this program yet: a button that does
-    // nothing is not shown.
-    m_apToolbarButtons[eButtonSeason]->hide();
     for (QGroupBox* pGroup : apGroups)
         pRibbonLayout->addWidget(pGroup);
 

@@ -1184,6 +1184,8 @@ class CTreeModel : public EyeDisplayObject
     // vertex points of every shown node selected on its own (`CNode::DrawSelectedPoints`).
     void DrawNodeOverlays(SViewState* pView);
     void DrawGeometryPasses(SViewState* pView);
+    // Darkens what the geometry passes drew by the window's dimming, over the tree's pixels only.
+    void DrawDimming();
     void DrawSelectionOutline(SViewState* pView);
     void DrawHoverHighlight(SViewState* pView);
     // Picks the tree at window pixel (x, y) of the bound pick target, which the caller cleared to
@@ -1255,6 +1257,10 @@ class CTreeModel : public EyeDisplayObject
     bool m_bBillboardRender = false;
     bool m_bShadowPass = false;
     bool m_bOffscreenRender = false;
+    // Asked by every geometry draw: how much the owning window dims the tree (0 = not at all), for
+    // instance while a bend gizmo holds the focus.
+    float (*m_pfnDrawDimming)(void* pContext) = nullptr;
+    void* m_pDrawDimmingContext = nullptr;
     bool m_bForceLod0 = false;
     bool m_bWireOverlay = false;
     bool m_bSelectionHighlighting = true;

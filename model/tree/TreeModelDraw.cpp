@@ -12,6 +12,8 @@
 #include "model/tree/ModelShaders.h"
 #include "platform/OpenGL.h"
 
+#include <algorithm>
+
 int32_t g_nNavigationPickState = 0;
 
 namespace
@@ -41,6 +43,7 @@ void CTreeModel::Draw(SViewState* pView, bool bPicking)
         SetFrameShaderConstants(pView);
         ApplyTransparencyStyle();
         DrawGeometryPasses(pView);
+        DrawDimming();
     }
     else
     {
@@ -128,6 +131,46 @@ void CTreeModel::DrawGeometryPasses(SViewState*)
         glLineWidth(1.5f);
         RunPassLoop(eBatchPassWireframe, nullptr, false);
     }
+}
+
+void CTreeModel::DrawDimming()
+{
+    if (m_pfnDrawDimming == nullptr || m_bShadowPass || m_bOffscreenRender)
+        return;
+    const float fDim = m_pfnDrawDimming(m_pDrawDimmingContext);
+    if (!(fDim > 0.0f))
+        return;
+    // The tree is the first thing the views draw with depth: a black veil at the far plane that passes
+    // only where something nearer was drawn covers exactly the tree's pixels.
+    UnbindShaderProgram();
+    glPushAttrib(GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_GREATER);
+    glDepthMask(GL_FALSE);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glColor4f(0.0f, 0.0f, 0.0f, std::min(fDim, 1.0f));
+    glBegin(GL_QUADS);
+    glVertex3f(-1.0f, -1.0f, 1.0f);
+    glVertex3f(1.0f, -1.0f, 1.0f);
+    glVertex3f(1.0f, 1.0f, 1.0f);
+    glVertex3f(-1.0f, 1.0f, 1.0f);
+    glEnd();
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopAttrib();
 }
 
 void CTreeModel::DrawGeneratorsInColor(SViewState* pView, const std::vector<CGenerator*>& vGenerators,

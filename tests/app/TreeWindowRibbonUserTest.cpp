@@ -250,7 +250,7 @@ TEST_F(TreeWindowRibbonUserTest, RibbonGroupsButtonsTooltipsAndDrawFlagActions)
          "Control how much"},
         {CTreeWindow::eButtonGizmo, "Edit", "RibbonButton", "Gizmo", false, true,
          "Set options for the transform gizmo."},
-        {CTreeWindow::eButtonSeason, "Edit", "RibbonButton", "Season", false, false, "Set the season"},
+        {CTreeWindow::eButtonSeason, "Edit", "RibbonButton", "Season", false, true, "Set the season"},
         {CTreeWindow::eButtonFastEdit, "Misc", "RibbonButton", "Fast Edit", true, false,
          "Enable this option"},
         {CTreeWindow::eButtonTool, "Misc", "RibbonButton", "Tool", false, false, "Select which tool"},
@@ -258,7 +258,8 @@ TEST_F(TreeWindowRibbonUserTest, RibbonGroupsButtonsTooltipsAndDrawFlagActions)
         {CTreeWindow::eButtonCollision, "Post", "RibbonButton", "Collision", false, true,
          "Eliminate colliding leaf meshes."},
         {CTreeWindow::eButtonExport, "Post", "RibbonButton", "Export", false, false, "Export the model"},
-        {CTreeWindow::eButtonCollapse, "Post", "RibbonButton", "<<", false, true,
+        // The fold button shows its arrow picture alone.
+        {CTreeWindow::eButtonCollapse, "Post", "RibbonButton", "", false, true,
          "Collapse or expand the toolbar."},
     };
     for (const SButton& r : c_asButtons)
@@ -274,6 +275,13 @@ TEST_F(TreeWindowRibbonUserTest, RibbonGroupsButtonsTooltipsAndDrawFlagActions)
         EXPECT_EQ(pButton->isCheckable(), r.m_bCheckable);
         EXPECT_EQ(pButton->isVisible(), r.m_bShown);
         EXPECT_TRUE(pButton->toolTip().startsWith(r.m_szTooltipStart)) << pButton->toolTip().toStdString();
+    }
+    // The buttons show their pictures from the data folder.
+    for (int nButton : {CTreeWindow::eButtonRender, CTreeWindow::eButtonShow, CTreeWindow::eButtonForces,
+                        CTreeWindow::eButtonSeason, CTreeWindow::eButtonGenerators, CTreeWindow::eButtonCollapse})
+    {
+        QPushButton* pButton = m_pTree->GetToolbarButton(nButton);
+        EXPECT_FALSE(pButton->icon().pixmap(16, 16).isNull()) << pButton->toolTip().toStdString();
     }
     // Hot-key hints name only keys the viewport really has.
     EXPECT_TRUE(m_pTree->GetToolbarButton(CTreeWindow::eButtonZoom)->toolTip().endsWith("\n\nHot key: Z"));

@@ -2,6 +2,7 @@
 // the model's warning lines, the generation-message badge and the lightmap layout texts, as a drawn
 // frame of the window's view puts them.
 
+#include "eye/EyeMouseState.h"
 #include "model/geometry/GpuBatch.h"
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/Generator.h"
@@ -9,8 +10,10 @@
 #include "model/tree/MessageTable.h"
 #include "model/tree/ModelServices.h"
 #include "platform/GLContext.h"
+#include "render/3dDisplaySystem.h"
 #include "render/DisplaySystemGroupWidget.h"
 #include "render/DisplaySystemWidget.h"
+#include "render/EditTools.h"
 #include "render/TreeWindow.h"
 #include "scene/EyeLight.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
@@ -405,3 +408,100 @@ TEST_F(StatusOverlayTextTest, FrameEmptiesItsStringsAndBakesRequestedOcclusion)
         EXPECT_FLOAT_EQ(fValue, 0.0f);
 }
 } // namespace
+
+// A left press on a triangle of the lightmap preview selects what owns it (the node's generator while
+// generators are edited). A press on an unowned triangle or beside the
+// triangles is the view's again; the taken press moves nothing until its release.
+TEST_F(StatusOverlayTextTest, PressOnTheLightmapPreviewSelectsTheTrianglesOwner)
+{
+    CTreeModel& rModel = m_pWindow->m_cTreeModel;
+    CNode* pOwner = nullptr;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        if (pOwner == nullptr && pGenerator != rModel.m_vGenerators.front() && !pGenerator->GetNodes().empty())
+            pOwner = pGenerator->GetNodes()[0];
+    ASSERT_NE(pOwner, nullptr);
+    ASSERT_NE(pOwner->GetGenerator(), nullptr);
+    m_pWindow->FindProperty("Viewport:Lightmap view %")->SetReal(1.0);
+    rModel.m_bLightmapRenderMode = true;
+    rModel.m_vLightmapTriangles = {0.05f, 0.3f, 0.45f, 0.3f, 0.25f, 0.9f, 0.55f, 0.3f, 0.95f, 0.3f, 0.75f, 0.9f};
+    rModel.m_vLightmapTriangleOwners = {pOwner, nullptr};
+    float B = 0.0f, C = 0.0f;
+    CTreeWindow::GetLightmapPreviewSquare(400.0f, 300.0f, 1.0f, B, C);
+    const auto At = [&](float u, float v) { return std::make_pair(B + (C - B) * u, B + (C - B) * v); };
+    struct SCase
+    {
+        const char* m_szName;
+        float u, v;
+        bool bNodeMode, bTaken, bGeneratorSelected, bNodeSelected;
+    };
+    const SCase aCases[] = {
+        {"owned triangle, generator editing", 0.25f, 0.5f, false, true, true, false},
+        {"unowned triangle", 0.75f, 0.5f, false, false, false, false},
+        {"beside the triangles", 0.5f, 0.95f, false, false, false, false},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        if (c.bNodeMode)
+            m_pWindow->Get3dDisplaySystem()->GetEditTools()->EnterNodeEdit(false);
+        else
+            m_pWindow->Get3dDisplaySystem()->GetEditTools()->EnterGeneratorEdit();
+        rModel.m_vLightmapTriangleOwners = {pOwner, nullptr};
+        pOwner->SetSelected(false);
+        pOwner->GetGenerator()->SetSelected(false);
+        const auto [x, y] = At(c.u, c.v);
+        EXPECT_EQ(m_pWindow->SelectFromLightmapPreview(x, y, false), c.bTaken);
+        EXPECT_EQ(pOwner->GetGenerator()->IsSelected(), c.bGeneratorSelected);
+        EXPECT_EQ(pOwner->IsSelected(), c.bNodeSelected);
+        EXPECT_EQ(m_pWindow->m_bLightmapPicking, c.bTaken);
+        if (!c.bTaken)
+            continue;
+        // The taken press's drag moves nothing; its release ends the pick.
+        EyeMouseState cMouse;
+        cMouse.SetPosition(EyeVec2(x + 20.0f, y));
+        cMouse.SetButton(0, true);
+        EXPECT_FALSE(m_pWindow->OnMouseMove(&cMouse, EyeVec2(20.0f, 0.0f), nullptr));
+        cMouse.SetButton(0, false);
+        m_pWindow->OnMouseUp(&cMouse);
+        EXPECT_FALSE(m_pWindow->m_bLightmapPicking);
+    }
+    // Outside the lightmap view the preview takes nothing.
+    rModel.m_bLightmapRenderMode = false;
+    const auto [x, y] = At(0.25f, 0.5f);
+    EXPECT_FALSE(m_pWindow->SelectFromLightmapPreview(x, y, false));
+    m_pWindow->Get3dDisplaySystem()->GetEditTools()->EnterGeneratorEdit();
+}
+
+// While the window asks for it (a bend gizmo holds the focus), the model darkens the tree's own
+// pixels and leaves the background as it was.
+TEST_F(StatusOverlayTextTest, DrawDimmingDarkensTheTreeOnly)
+{
+    CTreeModel& rModel = m_pWindow->m_cTreeModel;
+    m_pWindow->FindProperty("Viewport:Show overlay")->SetBool(false);
+    Frame();
+    const QImage cPlain = m_pGroup->GetView()->grabFramebuffer();
+    auto* pfnKept = rModel.m_pfnDrawDimming;
+    rModel.m_pfnDrawDimming = [](void*) { return 0.35f; };
+    const QImage cDimmed = m_pGroup->GetView()->grabFramebuffer();
+    rModel.m_pfnDrawDimming = pfnKept;
+    ASSERT_EQ(cPlain.size(), cDimmed.size());
+    int nDarker = 0, nBrighter = 0, nSame = 0;
+    for (int y = 0; y < cPlain.height(); ++y)
+        for (int x = 0; x < cPlain.width(); ++x)
+        {
+            const int a = qGray(cPlain.pixel(x, y)), b = qGray(cDimmed.pixel(x, y));
+            nDarker += b < a - 8 ? 1 : 0;
+            nBrighter += b > a + 8 ? 1 : 0;
+            nSame += std::abs(a - b) <= 2 ? 1 : 0;
+        }
+    EXPECT_GT(nDarker, 200) << "the trunk darkens";
+    EXPECT_EQ(nBrighter, 0);
+    EXPECT_GT(nSame, cPlain.width() * cPlain.height() / 2) << "the background stays";
+    // Back to the window's own answer: nothing dims without a bend gizmo.
+    const QImage cAgain = m_pGroup->GetView()->grabFramebuffer();
+    int nChanged = 0;
+    for (int y = 0; y < cPlain.height(); ++y)
+        for (int x = 0; x < cPlain.width(); ++x)
+            nChanged += std::abs(qGray(cPlain.pixel(x, y)) - qGray(cAgain.pixel(x, y))) > 8 ? 1 : 0;
+    EXPECT_LT(nChanged, 50);
+}
