@@ -233,12 +233,26 @@ bool SaveTextureImageAs(FIBITMAP* pBitmap, const std::string& strPathIn, const s
     if (eFormat == FIF_UNKNOWN || !FreeImage_FIFSupportsWriting(eFormat))
         return false;
     if (eFormat == FIF_TIFF && bAlpha && nMipmapMode == 1)
-        if (FILE* pSettings = std::fopen((strPath + ".exportsettings").c_str(), "w"))
+    {
+        const std::string strSettings = strPath + ".exportsettings";
+        FILE* pSettings = std::fopen(strSettings.c_str(), "w");
+        bool bSettings = pSettings != nullptr && std::fputs(c_szTextureExportSettings, pSettings) >= 0;
+        if (pSettings != nullptr)
+            bSettings = std::fclose(pSettings) == 0 && bSettings;
+        if (!bSettings)
         {
-            std::fputs(c_szTextureExportSettings, pSettings);
-            std::fclose(pSettings);
+            std::remove(strSettings.c_str());
+            EyePrintf(g_pSysApp, "<warning> Unable to write the texture settings [%s]\n", strSettings.c_str());
         }
-    const bool bResult = FreeImage_Save(eFormat, pBitmap, strWrite.c_str(), SaveFlags(eFormat)) != 0;
+    }
+    // The image goes to a side file first: a save that fails part-way leaves no half image under the
+    // texture's name, and a file of that name stays as it was.
+    const std::string strPartial = strWrite + ".partial";
+    bool bResult = FreeImage_Save(eFormat, pBitmap, strPartial.c_str(), SaveFlags(eFormat)) != 0;
+    if (bResult)
+        bResult = std::rename(strPartial.c_str(), strWrite.c_str()) == 0;
+    if (!bResult)
+        std::remove(strPartial.c_str());
     if (bResult)
     {
         rRecord.m_strFile = strPath;

@@ -149,6 +149,16 @@ TEST(TextureImage, FreeImageFormatsLabelsAndTheTiffSettingsFile)
     sRecord.m_strFormat = "before";
     EXPECT_FALSE(SaveTextureImage(p, cFolder.filePath("x.zzz").toStdString(), 0, sRecord));
     EXPECT_EQ(sRecord.m_strFormat, "before");
+
+    // A save that cannot take its name (a folder stands there) fails and leaves nothing of its own: no
+    // image half written under a side name, and the folder as it was.
+    const QString strBlocked = cFolder.filePath("blocked.png");
+    ASSERT_TRUE(QDir().mkpath(strBlocked + "/inside"));
+    EXPECT_FALSE(SaveTextureImage(p, strBlocked.toStdString(), 0, sRecord));
+    EXPECT_EQ(sRecord.m_strFormat, "before");
+    EXPECT_TRUE(QFileInfo(strBlocked).isDir());
+    EXPECT_TRUE(QFileInfo::exists(strBlocked + "/inside"));
+    EXPECT_EQ(QDir(cFolder.path()).entryList(QDir::Files), QStringList{});
     FreeImage_Unload(p);
 }
 

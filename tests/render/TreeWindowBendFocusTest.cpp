@@ -4,6 +4,7 @@
 // border colour, removing a list of objects).
 
 #include "eye/EyeMouseState.h"
+#include "eye/ViewState.h"
 #include "render/3dDisplaySystem.h"
 #include "render/EditTools.h"
 #include "render/TreeWindow.h"
