@@ -162,6 +162,7 @@ class MainWindow : public QMainWindow, public EyeSysApp
     bool IsSavingDocument() override;
     bool IsLoadingDocument() override;
     bool IsRestoringUndo() override;
+    std::string GetRestoringUndoName() override;
     bool IsAutosaving() override;
     std::string GetApplicationFolder() override;
     std::string MakeRelativePath(const std::string& strPath) override;

@@ -570,6 +570,12 @@ bool MainWindow::IsRestoringUndo()
     return pTreeWindow != nullptr && pTreeWindow->IsRestoringUndo();
 }
 
+std::string MainWindow::GetRestoringUndoName()
+{
+    const CTreeWindow* pTreeWindow = GetCurrentTreeWindow(true);
+    return pTreeWindow != nullptr ? pTreeWindow->GetRestoringUndoName() : std::string();
+}
+
 bool MainWindow::IsRenderingImage()
 {
     CTreeWindow* pTreeWindow = GetCurrentTreeWindow(false);

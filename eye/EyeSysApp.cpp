@@ -403,6 +403,11 @@ bool EyeSysApp::IsRestoringUndo()
     return false;
 }
 
+std::string EyeSysApp::GetRestoringUndoName()
+{
+    return std::string();
+}
+
 bool EyeSysApp::IsAutosaving()
 {
     return false;

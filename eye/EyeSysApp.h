@@ -141,6 +141,8 @@ class EyeSysApp
     virtual bool IsSavingDocument();
     virtual bool IsLoadingDocument();
     virtual bool IsRestoringUndo();
+    // The action name of the undo step being restored (undo or redo); empty when none is.
+    virtual std::string GetRestoringUndoName();
     virtual bool IsAutosaving();
     // A flag of the active tree window; false without one. While it is set, cards keep their second
     // list value out of the model file.

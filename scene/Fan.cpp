@@ -178,7 +178,11 @@ std::string CFan::GetClassName() const
 
 void CFan::Save(EyeMasterXMLInterface* pXml)
 {
-    if (pXml != nullptr && m_pEnabled != nullptr && (m_bUndoKeepsSwitch || IsRestoringUndo()))
+    // Only the wizard's step and its redo carry the switch: the redo of another step that holds the
+    // wind object leaves the switch as the user set it since.
+    const bool bWizardStep =
+        IsRestoringUndo() && g_pSysApp != nullptr && g_pSysApp->GetRestoringUndoName() == c_szWindWizardUndoName;
+    if (pXml != nullptr && m_pEnabled != nullptr && (m_bUndoKeepsSwitch || bWizardStep))
         pXml->WriteBool("Enabled", m_pEnabled->GetBool());
 }
 

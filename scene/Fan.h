@@ -21,6 +21,9 @@ class EyeBezierSpline;
 struct SWindCommonParams;
 struct SWindState;
 
+// The action name of the wind wizard's one undo step.
+constexpr const char* c_szWindWizardUndoName = "Wind wizard";
+
 class CFan : public EyeDisplayObject, public CGrovixBaseObject
 {
   public:

@@ -235,10 +235,10 @@ void CFan::ApplyWindWizardChoices(CWindWizardDialog& rDialog)
     {
         if (m_pModel != nullptr)
             for (CGenerator* pGenerator : m_pModel->m_vGenerators)
-                g_pSysApp->AddUndo(pGenerator, "Wind wizard", false);
+                g_pSysApp->AddUndo(pGenerator, c_szWindWizardUndoName, false);
         // The run switches the wind on: its step keeps the switch, so that one undo turns it back.
         m_bUndoKeepsSwitch = true;
-        g_pSysApp->AddUndo(this, "Wind wizard", false);
+        g_pSysApp->AddUndo(this, c_szWindWizardUndoName, false);
         m_bUndoKeepsSwitch = false;
     }
 

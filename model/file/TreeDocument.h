@@ -57,6 +57,8 @@ class CTreeDocument : public CQtGuiLayer
     bool IsLoadingFile() const { return m_bLoadingFile; }
     // An undo or redo builds its opposite step.
     bool IsRestoringUndo() const { return m_bRestoringUndo; }
+    // The action name of the step an undo or redo is restoring; empty otherwise.
+    const std::string& GetRestoringUndoName() const { return m_strRestoringUndoName; }
 
     // Selection history -------------------------------------------------------------------------------
     // Records the model's selection when it differs from the last recorded one.
@@ -203,6 +205,7 @@ class CTreeDocument : public CQtGuiLayer
     // How closing steps compress their snapshots.
     TUndoCompressor m_pfnCompressUndo = &CompressUndoSnapshot;
     bool m_bRestoringUndo = false;
+    std::string m_strRestoringUndoName;
     std::set<EyeDisplayObject*> m_setSelection;
     std::vector<std::set<EyeDisplayObject*>> m_vSelectionUndo;
     std::vector<std::set<EyeDisplayObject*>> m_vSelectionRedo;

@@ -304,6 +304,7 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
             sOpposite.m_strName = sTaken.m_strName;
             sOpposite.m_nState = sTaken.m_nState;
             m_bRestoringUndo = true;
+            m_strRestoringUndoName = sTaken.m_strName;
             m_bSerializing = true;
             BeginSerialization();
             if (xmlSnapshot.IsValid())
@@ -379,6 +380,7 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
         }
         m_bLoading = false;
         m_bRestoringUndo = false;
+        m_strRestoringUndoName.clear();
         // Restored generators bring back their places in their rows (their order values): each row is
         // put in that order again within the places the row holds in the list.
         if (bGeneratorsRead)

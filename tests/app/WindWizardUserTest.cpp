@@ -436,6 +436,21 @@ TEST_F(WindWizardUserTest, GamesShadeTreeFromTheStartPanelIsOneUndoStep)
     EXPECT_EQ(Joined(Differences(mapAfter, ModelValueTexts(rModel))), "");
     EXPECT_TRUE(pFan->IsEnabled());
     EXPECT_TRUE(cAnswers.m_astrBoxes.isEmpty()) << cAnswers.m_astrBoxes.join("\n").toStdString();
+
+    // Another step that holds the wind object leaves the switch alone: a strength edit undone, the wind
+    // switched off (no step), the edit redone: the wind stays off.
+    CTreeWindow* pTree = m_pWindow->GetCurrentTreeWindow(true);
+    EyeProperty* pStrength = pFan->FindProperty("Settings:Strength");
+    ASSERT_NE(pStrength, nullptr);
+    m_pWindow->AddUndo(pFan, "property change", false);
+    pStrength->SetReal(0.123);
+    pTree->FlushPendingUndo();
+    pTree->Undo();
+    pFan->FindProperty("Settings:Enabled")->SetBool(false);
+    ASSERT_FALSE(pFan->IsEnabled());
+    pTree->Redo();
+    EXPECT_NEAR(pStrength->GetReal(), 0.123, 1e-6);
+    EXPECT_FALSE(pFan->IsEnabled()) << "the redo of a strength edit switched the wind back on";
 }
 
 // Cancelling (the wizard opened from the wind menu) changes nothing and records no step; in the
