@@ -60,6 +60,7 @@ const bool s_bRegistered = []()
         sUsed.m_setMeshes = setMeshes;
         sUsed.m_setDisplacements = setDisplacements;
         sUsed.m_setMasks = setMasks;
+        pAssets->AddAssetsOfUsedMaterials(sUsed);
         pAssets->RemoveUnusedAssets(sUsed);
     };
     rFactories.m_pfnUpdateHeightImages = [](CAssets* pAssets) { pAssets->UpdateHeightImages(); };

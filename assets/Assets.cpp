@@ -417,43 +417,41 @@ void CAssets::RemoveAssetsOutside(const SUsedAssets& sKeep)
     }
 }
 
-void CAssets::RemoveUnusedAssets(const SUsedAssets& sUsed)
+void CAssets::AddAssetsOfUsedMaterials(SUsedAssets& rUsed) const
 {
-    SUsedAssets sKeep = sUsed;
     // The members of a used material set are used; they bring no members of their own.
-    for (const int32_t nId : sUsed.m_setMaterials)
+    for (const int32_t nId : std::set<int32_t>(rUsed.m_setMaterials))
     {
         const int nIndex = GetMaterialIndex(nId);
         if (nIndex < 0 || !m_vMaterials[size_t(nIndex)].m_bIsGroup)
             continue;
         for (const SMaterialMember& rMember : m_vMaterials[size_t(nIndex)].m_vMembers)
-            sKeep.m_setMaterials.insert(rMember.m_nID);
+            rUsed.m_setMaterials.insert(rMember.m_nID);
     }
     // Their back materials, then the cut-out meshes of all of them.
-    for (const int32_t nId : std::set<int32_t>(sKeep.m_setMaterials))
+    for (const int32_t nId : std::set<int32_t>(rUsed.m_setMaterials))
     {
         const int nIndex = GetMaterialIndex(nId);
         if (nIndex >= 0 && m_vMaterials[size_t(nIndex)].m_nBackMaterialID > 0)
-            sKeep.m_setMaterials.insert(m_vMaterials[size_t(nIndex)].m_nBackMaterialID);
+            rUsed.m_setMaterials.insert(m_vMaterials[size_t(nIndex)].m_nBackMaterialID);
     }
-    for (const int32_t nId : sKeep.m_setMaterials)
+    for (const int32_t nId : rUsed.m_setMaterials)
     {
         const int nIndex = GetMaterialIndex(nId);
         if (nIndex < 0)
             continue;
         const SMaterial& rMaterial = m_vMaterials[size_t(nIndex)];
         if (rMaterial.m_nCutoutMeshID > 0)
-            sKeep.m_setMeshes.insert(rMaterial.m_nCutoutMeshID);
+            rUsed.m_setMeshes.insert(rMaterial.m_nCutoutMeshID);
         for (const int32_t nMesh : rMaterial.m_vSupplementalCutoutMeshIDs)
             if (nMesh > 0)
-                sKeep.m_setMeshes.insert(nMesh);
+                rUsed.m_setMeshes.insert(nMesh);
     }
-    // Id 0 is a real asset's id, but a choice of 0 cannot be told from no choice: an asset of id 0 is
-    // always kept rather than taken from the generators that use it.
-    for (std::set<int32_t>* pSet :
-         {&sKeep.m_setMaterials, &sKeep.m_setMeshes, &sKeep.m_setDisplacements, &sKeep.m_setMasks})
-        pSet->insert(0);
-    RemoveAssetsOutside(sKeep);
+}
+
+void CAssets::RemoveUnusedAssets(const SUsedAssets& sUsed)
+{
+    RemoveAssetsOutside(sUsed);
     RebuildIndexMaps();
     if (m_pModel != nullptr)
         m_pModel->m_bNeedsCompute = true;

@@ -314,6 +314,9 @@ class CAssets : public EyeDisplayObject
     bool RemoveCollectionMeshes();
     // Removes every asset whose id is not in the set of its kind.
     void RemoveUnusedAssets(const SUsedAssets& sUsed);
+    // Adds to the used sets what the used materials bring along: a set's members, back materials and
+    // cut-out meshes.
+    void AddAssetsOfUsedMaterials(SUsedAssets& rUsed) const;
     // Frees every image, skin, scene and combined-level record, then destroys all records.
     void ClearAll();
     void RebuildIndexMaps();

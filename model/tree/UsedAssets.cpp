@@ -139,6 +139,10 @@ void CTreeModel::RemoveUnusedAssets()
             if (pChild != nullptr)
                 dqNodes.push_back(pChild);
     }
+    // Id 0 is a real asset's id, but a choice of 0 cannot be told from no choice: an asset of id 0 is
+    // always kept rather than taken from the generators that may use it.
+    for (std::set<int32_t>* pSet : {&setMaterials, &setMeshes, &setDisplacements, &setMasks})
+        pSet->insert(0);
     const SModelServiceFactories& sServices = GetModelServiceFactories();
     if (GetAssets() != nullptr && sServices.m_pfnRemoveUnusedAssets != nullptr)
         sServices.m_pfnRemoveUnusedAssets(GetAssets(), setMaterials, setMeshes, setDisplacements, setMasks);
