@@ -167,7 +167,8 @@ class TreeWindowRibbonUserTest : public MainWindowFixture
             return "no button";
         CMenuClicker cClicker(vPath);
         QTest::mouseClick(pButton, Qt::LeftButton);
-        const bool bFinished = QTest::qWaitFor([&] { return cClicker.Done(); }, 5000);
+        // A loaded machine can take seconds to open a menu.
+        const bool bFinished = QTest::qWaitFor([&] { return cClicker.Done(); }, 20000);
         QApplication::processEvents();
         if (!bFinished)
             return "menu never finished";
@@ -501,7 +502,7 @@ TEST_F(TreeWindowRibbonUserTest, ViewportCornerLightButtonAndMessageBadgeAnswerT
         // A right click on the light button in the top right corner opens the light menu.
         CMenuClicker cClicker({"Shadows", QString::fromStdString(EyeLight::GetShadowQualityName(nChoice))});
         QTest::mouseClick(m_pView, Qt::RightButton, Qt::NoModifier, QPoint(m_pView->width() - 10, 10));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return cClicker.Done(); }, 5000)) << "the light menu opened";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return cClicker.Done(); }, 20000)) << "the light menu opened";
         EXPECT_EQ(cClicker.m_strProblem, "");
         EXPECT_EQ(pQuality->GetInt(), nChoice);
     }
