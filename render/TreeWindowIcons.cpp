@@ -290,7 +290,7 @@ const std::map<std::string, TPainter>& Painters()
              Sphere(p, QPointF(16, 16), 7, QColor(255, 250, 200), QColor(240, 180, 30));
          }},
         {"scene_camera_icon.png", [](QPainter& p) { Camera(p, false); }},
-        {"camera_perspective.png", [](QPainter& p) { Camera(p, false); }},
+        {"camera_central.png", [](QPainter& p) { Camera(p, false); }},
         {"camera_ortho.png", [](QPainter& p) { Camera(p, true); }},
         {"resolution_icon.png",
          [](QPainter& p)

@@ -108,7 +108,7 @@ void CTreeWindow::SetCameraActionIcon(QAction* pAction, bool bOrthographic)
 {
     if (pAction != nullptr)
         pAction->setIcon(
-            QIcon(IconFolder() + (bOrthographic ? "camera_ortho.png" : "camera_perspective.png")));
+            QIcon(IconFolder() + (bOrthographic ? "camera_ortho.png" : "camera_central.png")));
 }
 
 void CTreeWindow::SetCollisionActionIcon(QAction* pAction, bool bCapsule)
