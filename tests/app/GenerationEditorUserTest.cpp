@@ -692,8 +692,10 @@ TEST_F(GenerationEditorUserTest, FrondsAndFinsAddedFromTheGeneratorMenuShowOnThe
     EXPECT_EQ(rModel.GetParent(pFronds), pStem);
     ASSERT_TRUE(WaitForTree(rModel));
     ASSERT_FALSE(pFronds->GetNodes().empty());
+    // The new generator's geometry may arrive a frame after the compute that made its nodes.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return CountWords(rModel) > nWordsAtStart; }, 10000))
+        << "the fronds show in the 3D view";
     const size_t nWordsWithFronds = CountWords(rModel);
-    EXPECT_GT(nWordsWithFronds, nWordsAtStart) << "the fronds show in the 3D view";
     pTreeWindow->FlushPendingUndo();
 
     CGenerator* pFins = AddUnderStem("Fin");
@@ -702,7 +704,8 @@ TEST_F(GenerationEditorUserTest, FrondsAndFinsAddedFromTheGeneratorMenuShowOnThe
     EXPECT_EQ(rModel.GetParent(pFins), pStem);
     ASSERT_TRUE(WaitForTree(rModel));
     ASSERT_FALSE(pFins->GetNodes().empty());
-    EXPECT_GT(CountWords(rModel), nWordsWithFronds) << "the fins show in the 3D view";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return CountWords(rModel) > nWordsWithFronds; }, 10000))
+        << "the fins show in the 3D view";
     Shot("fronds-and-fins");
     pTreeWindow->FlushPendingUndo();
 
