@@ -47,6 +47,8 @@ class CPropertyBar : public QDockWidget
     void RefreshValues();
     // Reveals a property changed outside the bar: switches to a tab that shows it and highlights it.
     void ShowProperty(const std::string& strName);
+    // The name ShowProperty showed last.
+    const std::string& GetShownProperty() const { return m_strShownProperty; }
     // A filter requested by the program (the search field and the chosen tab stay).
     void ApplyFilterText(const std::string& strText);
     // The favourites changed: the tab strip is rebuilt for the current objects.

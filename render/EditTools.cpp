@@ -411,7 +411,14 @@ bool CEditTools::BeginDrag(SViewState* pView, int32_t x, int32_t y)
         for (CNode* pNode : m_pNodeHandles->GetNodes())
             g_pSysApp->AddUndo(pNode, "node manipulation", false);
     m_bDragging = true;
+    RevealHandleProperty(*pRecord);
     return true;
+}
+
+void CEditTools::RevealHandleProperty(const SManipulator& rRecord)
+{
+    if (g_pSysApp != nullptr)
+        g_pSysApp->ShowPropertyGroup(rRecord.m_pProperty != nullptr ? rRecord.m_pProperty->GetLabel() : std::string());
 }
 
 bool CEditTools::Drag(SViewState* pView, int32_t x, int32_t y, float dx, float dy)

@@ -113,6 +113,8 @@ class CEditTools
     virtual bool Hover(int32_t x, int32_t y, SViewState* pView);
     // A left press in view coordinates: true when a handle was grabbed.
     virtual bool BeginDrag(SViewState* pView, int32_t x, int32_t y);
+    // Shows the property a handle edits in the property bar, by its label (none without a property).
+    static void RevealHandleProperty(const SManipulator& rRecord);
     // A move with a button held: true when a tool changed something.
     virtual bool Drag(SViewState* pView, int32_t x, int32_t y, float dx, float dy);
     // A release: true when a handle drag ended.

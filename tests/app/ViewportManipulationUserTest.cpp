@@ -4,6 +4,7 @@
 // the tree back exactly. With GROVIX_SCREENSHOT_DIR set, the view is saved as PNG pictures.
 #include "MainWindowTestSupport.h"
 
+#include "editors/PropertyBar.h"
 #include "eye/ViewState.h"
 #include "generators/common/Manipulator.h"
 #include "model/geometry/SkinVertex.h"
@@ -372,6 +373,9 @@ TEST_F(ViewportManipulationUserTest, DraggingANodeHandleChangesItsValue)
     QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cGrab));
     EXPECT_TRUE(rTools.IsDragging());
     EXPECT_FALSE(rSystem.m_pTransformManipulator->IsDragging()) << "the handle took the press";
+    // The property bar follows: it shows the row of the value the handle edits.
+    ASSERT_NE(m_pWindow->GetPropertyBar(), nullptr);
+    EXPECT_EQ(m_pWindow->GetPropertyBar()->GetShownProperty(), pProperty->GetLabel());
     const QPoint cEnd = cGrab + cAlong * 4;
     for (int i = 1; i <= 6; ++i)
     {
