@@ -2,7 +2,7 @@
 // real mouse events: a click on the trunk selects it, the transform gizmo shows on it, hovering its
 // arrow names the handle, dragging the arrow moves the trunk and the tree grows anew, and Ctrl+Z gives
 // the tree back exactly. With GROVIX_SCREENSHOT_DIR set, the view is saved as PNG pictures.
-#include "MainWindowTestSupport.h"
+#include "SaplingViewFixture.h"
 
 #include "editors/PropertyBar.h"
 #include "eye/ViewState.h"
@@ -28,114 +28,17 @@
 
 #include <cstring>
 
-class ViewportManipulationUserTest : public MainWindowFixture
+class ViewportManipulationUserTest : public CSaplingViewFixture
 {
   protected:
-    void TearDown() override
-    {
-        m_pScope.reset();
-        m_pWindow.reset();
-        MainWindowFixture::TearDown();
-    }
-
-    // Runs the event loop until the tree stays computed (a texture arriving later may compute it
-    // again).
-    bool WaitForTree(CTreeModel& rModel)
-    {
-        for (int nTry = 0; nTry < 4; ++nTry)
-        {
-            const bool bDone = QTest::qWaitFor(
-                [&]
-                {
-                    if (!m_pWindow->isActiveWindow())
-                        QApplication::setActiveWindow(m_pWindow.get());
-                    return !rModel.NeedsCompute() && !rModel.m_bComputing;
-                },
-                60000);
-            QTest::qWait(200);
-            if (bDone && !rModel.NeedsCompute())
-                return true;
-        }
-        return false;
-    }
-
-    // The 3D view of the current tree window: the largest visible display widget but the dock's.
-    CDisplaySystemWidget* TreeView()
-    {
-        CDisplaySystemWidget* pBest = nullptr;
-        for (CDisplaySystemWidget* p : m_pWindow->findChildren<CDisplaySystemWidget*>())
-            if (p->isVisible() && dynamic_cast<CTreeWindow*>(p->GetDisplaySystem()) != nullptr &&
-                (pBest == nullptr || p->width() * p->height() > pBest->width() * pBest->height()))
-                pBest = p;
-        return pBest;
-    }
-
-    // A world point in the view's widget pixels (top left origin), through the active view.
-    QPoint ToWidget(const EyeVec3& p)
-    {
-        const SViewState* s = m_pTree->Get3dDisplaySystem()->GetActiveViewState();
-        double x = 0, y = 0, z = 0;
-        gluProject(p.x, p.y, p.z, s->m_adModelview, s->m_adProjection, s->m_anViewport, &x, &y, &z);
-        const qreal r = m_pView->devicePixelRatioF();
-        return QPoint(int(std::lround(x / r)), m_pView->height() - int(std::lround(y / r)));
-    }
-
-    QPoint InWindow(const QPoint& p) { return m_pView->mapTo(m_pView->window(), p); }
-
-    void Shot(const char* szName)
-    {
-        const QByteArray strFolder = qgetenv("GROVIX_SCREENSHOT_DIR");
-        if (!strFolder.isEmpty())
-            m_pView->grabFramebuffer().save(QString::fromUtf8(strFolder) + "/" + szName + ".png");
-    }
-
     // Opens the sapling in a shown main window and selects its trunk with a click in node editing; the
     // gizmo then stands on the trunk's anchor.
     void OpenAndSelectTheTrunk()
     {
-        m_pWindow = MakeMainWindow(true);
-        m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
-        m_pWindow->resize(1400, 1000);
-        m_pWindow->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
-        // Other test programs may share the display and hold its focus: the mouse events below go to
-        // the window's handle, which needs no focus.
-        m_pWindow->activateWindow();
-        (void)QTest::qWaitForWindowActive(m_pWindow.get(), 3000);
-        {
-            CCapturedOutput cQuiet(false);
-            ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm",
-                                                 false, false));
-        }
-        m_pTree = m_pWindow->GetCurrentTreeWindow(true);
-        ASSERT_NE(m_pTree, nullptr);
-        CTreeModel& rModel = m_pTree->m_cTreeModel;
-        ASSERT_TRUE(WaitForTree(rModel));
-        m_pView = TreeView();
-        ASSERT_NE(m_pView, nullptr);
-        QWindow* pHandle = m_pView->window()->windowHandle();
-        ASSERT_NE(pHandle, nullptr);
-        m_pHandle = pHandle;
-
-        // The trunk: the branch generator with one node whose box is the tallest.
-        CGenerator* pTrunkGenerator = nullptr;
-        CNode* pTrunk = nullptr;
-        float fTallest = 0.0f;
-        for (CGenerator* pGenerator : rModel.m_vGenerators)
-        {
-            if (pGenerator->GetTemplateNode() == nullptr ||
-                pGenerator->GetTemplateNode()->GetClassName() != "Branch" || pGenerator->GetNodeCount() != 1)
-                continue;
-            CNode* pNode = pGenerator->GetNodes().front();
-            const EyeBounds b = pNode->GetBoundingBox();
-            if (b.IsValid() && b.GetSize().z > fTallest)
-            {
-                fTallest = b.GetSize().z;
-                pTrunk = pNode;
-                pTrunkGenerator = pGenerator;
-            }
-        }
-        ASSERT_NE(pTrunk, nullptr);
+        ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+        CNode* pTrunk = m_pTrunk;
+        CGenerator* pTrunkGenerator = m_pTrunkGenerator;
+        QWindow* pHandle = m_pHandle;
         Shot("manip-1-opened");
 
         // In node editing a click on the trunk selects its node; the gizmo shows on the node's anchor.
@@ -162,12 +65,7 @@ class ViewportManipulationUserTest : public MainWindowFixture
         EXPECT_NE(dynamic_cast<CAnchor*>(rGizmo.m_vTargets[0].m_pObject), nullptr);
     }
 
-    std::unique_ptr<MainWindow> m_pWindow;
-    std::unique_ptr<CSysAppScope> m_pScope;
-    CTreeWindow* m_pTree = nullptr;
     CTransformManipulator* m_pGizmo = nullptr;
-    QWindow* m_pHandle = nullptr;
-    CDisplaySystemWidget* m_pView = nullptr;
 };
 
 TEST_F(ViewportManipulationUserTest, DragTheGizmoArrowMovesTheTrunkAndUndoGivesItBack)

@@ -1,0 +1,139 @@
+#pragma once
+// The sapling opened in a shown main window, with its 3D view and trunk at hand, for user tests that
+// work in the viewport with the mouse and keys. With GROVIX_SCREENSHOT_DIR set, Shot saves the view
+// as PNG pictures.
+
+#include "MainWindowTestSupport.h"
+
+#include "eye/ViewState.h"
+#include "model/graph/Generator.h"
+#include "model/graph/Node.h"
+#include "model/tree/TreeModel.h"
+#include "render/3dDisplaySystem.h"
+#include "render/DisplaySystemWidget.h"
+#include "render/TreeWindow.h"
+#include "support/HeadlessApp.h"
+
+#include <GL/glu.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QWindow>
+
+#include <cmath>
+#include <memory>
+
+class CSaplingViewFixture : public MainWindowFixture
+{
+  protected:
+    void TearDown() override
+    {
+        if (m_pView != nullptr && m_pWindow != nullptr && m_pWindow->IsSpaceDown())
+            QTest::keyRelease(m_pView, Qt::Key_Space);
+        m_pScope.reset();
+        m_pWindow.reset();
+        MainWindowFixture::TearDown();
+    }
+
+    // Runs the event loop until the tree stays computed (a texture arriving later may compute it
+    // again).
+    bool WaitForTree(CTreeModel& rModel)
+    {
+        for (int nTry = 0; nTry < 4; ++nTry)
+        {
+            const bool bDone = QTest::qWaitFor(
+                [&]
+                {
+                    if (!m_pWindow->isActiveWindow())
+                        QApplication::setActiveWindow(m_pWindow.get());
+                    return !rModel.NeedsCompute() && !rModel.m_bComputing;
+                },
+                60000);
+            QTest::qWait(200);
+            if (bDone && !rModel.NeedsCompute())
+                return true;
+        }
+        return false;
+    }
+
+    // The 3D view of the current tree window: the largest visible display widget but the dock's.
+    CDisplaySystemWidget* TreeView()
+    {
+        CDisplaySystemWidget* pBest = nullptr;
+        for (CDisplaySystemWidget* p : m_pWindow->findChildren<CDisplaySystemWidget*>())
+            if (p->isVisible() && dynamic_cast<CTreeWindow*>(p->GetDisplaySystem()) != nullptr &&
+                (pBest == nullptr || p->width() * p->height() > pBest->width() * pBest->height()))
+                pBest = p;
+        return pBest;
+    }
+
+    // A world point in the view's widget pixels (top left origin), through the active view.
+    QPoint ToWidget(const EyeVec3& p)
+    {
+        const SViewState* s = m_pTree->Get3dDisplaySystem()->GetActiveViewState();
+        double x = 0, y = 0, z = 0;
+        gluProject(p.x, p.y, p.z, s->m_adModelview, s->m_adProjection, s->m_anViewport, &x, &y, &z);
+        const qreal r = m_pView->devicePixelRatioF();
+        return QPoint(int(std::lround(x / r)), m_pView->height() - int(std::lround(y / r)));
+    }
+
+    QPoint InWindow(const QPoint& p) { return m_pView->mapTo(m_pView->window(), p); }
+
+    void Shot(const char* szName)
+    {
+        const QByteArray strFolder = qgetenv("GROVIX_SCREENSHOT_DIR");
+        if (!strFolder.isEmpty())
+            m_pView->grabFramebuffer().save(QString::fromUtf8(strFolder) + "/" + szName + ".png");
+    }
+
+    // Opens the sapling in a shown main window, waits for its tree and finds its view, the view's
+    // window handle and its trunk (the one-node branch generator whose node stands tallest).
+    void OpenTheSapling()
+    {
+        m_pWindow = MakeMainWindow(true);
+        m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
+        m_pWindow->resize(1400, 1000);
+        m_pWindow->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+        // Other test programs may share the display and hold its focus: the mouse events of the tests
+        // go to the window's handle, which needs no focus.
+        m_pWindow->activateWindow();
+        (void)QTest::qWaitForWindowActive(m_pWindow.get(), 3000);
+        {
+            CCapturedOutput cQuiet(false);
+            ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm",
+                                                 false, false));
+        }
+        m_pTree = m_pWindow->GetCurrentTreeWindow(true);
+        ASSERT_NE(m_pTree, nullptr);
+        ASSERT_TRUE(WaitForTree(m_pTree->m_cTreeModel));
+        m_pView = TreeView();
+        ASSERT_NE(m_pView, nullptr);
+        m_pHandle = m_pView->window()->windowHandle();
+        ASSERT_NE(m_pHandle, nullptr);
+        float fTallest = 0.0f;
+        for (CGenerator* pGenerator : m_pTree->m_cTreeModel.m_vGenerators)
+        {
+            if (pGenerator->GetTemplateNode() == nullptr ||
+                pGenerator->GetTemplateNode()->GetClassName() != "Branch" || pGenerator->GetNodeCount() != 1)
+                continue;
+            CNode* pNode = pGenerator->GetNodes().front();
+            const EyeBounds b = pNode->GetBoundingBox();
+            if (b.IsValid() && b.GetSize().z > fTallest)
+            {
+                fTallest = b.GetSize().z;
+                m_pTrunk = pNode;
+                m_pTrunkGenerator = pGenerator;
+            }
+        }
+        ASSERT_NE(m_pTrunk, nullptr);
+    }
+
+    std::unique_ptr<MainWindow> m_pWindow;
+    std::unique_ptr<CSysAppScope> m_pScope;
+    CTreeWindow* m_pTree = nullptr;
+    QWindow* m_pHandle = nullptr;
+    CDisplaySystemWidget* m_pView = nullptr;
+    CNode* m_pTrunk = nullptr;
+    CGenerator* m_pTrunkGenerator = nullptr;
+};
