@@ -207,7 +207,7 @@ std::string CAssets::MakeStoredFilename(std::string& strPath, bool bCollect,
     {
         EyePrintf(g_pSysApp, "<warning>The file [%s] could not be copied beside the model; the model keeps its path.\n",
                   strPath.c_str());
-        return StoredRelativePath(strPath);
+        return m_pDocument->StoredPathOfUncopiedAsset(strPath);
     }
     // The first free name: not stored for another file by this save, and beside the model either
     // absent (the file is copied there) or holding this very file. A different file of that name is
@@ -234,7 +234,7 @@ std::string CAssets::MakeStoredFilename(std::string& strPath, bool bCollect,
                         g_pSysApp,
                         "<warning>The file [%s] could not be copied to [%s]; the model keeps its path.\n",
                         strPath.c_str(), strTargetPath.c_str());
-                    return StoredRelativePath(strPath);
+                    return m_pDocument->StoredPathOfUncopiedAsset(strPath);
                 }
                 bUsable = true;
             }
@@ -247,7 +247,7 @@ std::string CAssets::MakeStoredFilename(std::string& strPath, bool bCollect,
         }
     }
     if (!bUsable)
-        return StoredRelativePath(strPath);
+        return m_pDocument->StoredPathOfUncopiedAsset(strPath);
     mapCollected[strPath] = strStored;
     strPath = strTargetPath;
     return strStored;

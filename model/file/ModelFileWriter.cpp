@@ -571,13 +571,13 @@ std::string CTreeDocument::CopyAssetForSave(const std::string& strPath)
                   "<warning>The file [%s] was not copied: a different file [%s] exists beside the model. The model "
                   "keeps its path to the original.\n",
                   strPath.c_str(), strTarget.toStdString().c_str());
-        return MakeRelativePath(strPath);
+        return StoredPathOfUncopiedAsset(strPath);
     }
     if (!cSource.exists() || !QFile::copy(strSource, strTarget))
     {
         EyePrintf(g_pSysApp, "<warning>The file [%s] could not be copied beside the model; the model keeps its path.\n",
                   strPath.c_str());
-        return MakeRelativePath(strPath);
+        return StoredPathOfUncopiedAsset(strPath);
     }
     return strName;
 }

@@ -314,6 +314,20 @@ std::string CTreeDocument::MakeRelativePath(const std::string& strPath) const
     return ::MakeRelativePath(strPath, m_strBaseFolder);
 }
 
+std::string CTreeDocument::StoredPathOfUncopiedAsset(const std::string& strPath) const
+{
+    const std::string strRelative = MakeRelativePath(strPath);
+    const bool bClimbsOut = strRelative == ".." || strRelative.rfind("../", 0) == 0 || strRelative.rfind("..\\", 0) == 0;
+    if (!bClimbsOut)
+        return strRelative;
+    EyePrintf(g_pSysApp,
+              "<warning>The file [%s] lies outside the model's folder and was not copied: the model stores its "
+              "absolute path.\n",
+              strPath.c_str());
+    const QString strAbsolute = QFileInfo(QString::fromStdString(strPath)).absoluteFilePath();
+    return "*" + strAbsolute.toStdString();
+}
+
 std::string CTreeDocument::MakeAbsolutePath(const std::string& strPath) const
 {
     return ::MakeAbsolutePath(strPath, m_strBaseFolder);

@@ -107,6 +107,10 @@ class CTreeDocument : public CQtGuiLayer
     // A file path read from a document: made absolute against the base folder of the running read
     // (::MakeAbsolutePath below).
     std::string MakeAbsolutePath(const std::string& strPath) const;
+    // The stored path of a file a save with assets could not copy beside the model. A relative name that
+    // climbs out of the model's folder ("../...") is refused, since the saved folder is meant to hold
+    // everything it names: the absolute path is stored, marked verbatim, with a warning.
+    std::string StoredPathOfUncopiedAsset(const std::string& strPath) const;
 
     // Model-file writing ----------------------------------------------------------------------------------
     // Starts the document anew with the root element "Grovix" and its attributes.

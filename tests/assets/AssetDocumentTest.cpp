@@ -122,6 +122,20 @@ TEST_F(AssetDocumentTest, CollectingSaveStoresOnlyNamesThatReadBackBesideTheMode
     EXPECT_EQ(Canonical(pMaterial->m_aMaps[CAssets::eMapNormal].m_strTexFilename),
               Canonical(Path("out/a_b.png")));
 
+    // A file that cannot be copied (it is gone) is not stored as a name climbing out of the model's
+    // folder: the save keeps its absolute path, marked verbatim, and says so.
+    CAssets::SMaterial& rGone = Assets().GetMaterials()[Assets().AddMaterial("Gone", -1)];
+    rGone.m_aMaps[CAssets::eMapColor].m_strTexFilename = Path("in/gone.png");
+    {
+        CCapturedOutput cOutput(false);
+        ASSERT_TRUE(m_pDocument->Save(strModel, true, false));
+        EXPECT_NE(cOutput.Text().find("lies outside the model's folder"), std::string::npos) << cOutput.Text();
+    }
+    const std::string strGoneText = ReadDocumentText(strModel);
+    EXPECT_NE(strGoneText.find("<TexFilename>*" + Path("in/gone.png") + "</TexFilename>"), std::string::npos)
+        << strGoneText;
+    EXPECT_EQ(strGoneText.find("<TexFilename>../"), std::string::npos);
+
     // A plain save of a file whose relative name would read as absolute stores it verbatim instead.
     CAssets::SMaterial& rOdd = Assets().GetMaterials()[Assets().AddMaterial("Odd", -1)];
     rOdd.m_aMaps[CAssets::eMapColor].m_strTexFilename = Path("out/a:b.png");

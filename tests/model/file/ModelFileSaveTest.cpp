@@ -228,7 +228,9 @@ TEST_F(ModelFileSaveTest, CopyingAssetsNeverReplacesAnotherFile)
         EXPECT_NE(cOutput.Text().find("<warning>The file [" + strAsset + "] was not copied"), std::string::npos);
     }
     EXPECT_EQ(ReadFileBytes(Path("out/bark.png")), "someone else's picture");
-    EXPECT_EQ(StoredValue(), "../assets/bark.png");
+    // A save with assets never stores a name that climbs out of the model's folder: the original's
+    // absolute path is kept instead, marked verbatim.
+    EXPECT_EQ(StoredValue(), "*" + strAsset);
     CTreeDocument& rOther = NewDocument();
     m_pApp->m_pDocument = &rOther;
     ASSERT_TRUE(rOther.Open(strModel, false));
