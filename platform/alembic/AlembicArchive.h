@@ -113,7 +113,6 @@ class CAlembicArchive
     // A uniform time sampling (time per cycle, start time); an equal one already added is reused.
     // Index 0 is the default sampling (1 per second from 0).
     uint32_t AddTimeSampling(double dTimePerCycle, double dStart);
-    size_t GetNumTimeSamplings() const { return m_vTimeSamplings.size(); }
 
     SAbcObject* CreateObject(SAbcObject* pParent, const std::string& strName, const TMetaData& mapMeta);
     SAbcProperty* CreateCompound(SAbcProperty* pParent, const std::string& strName, const TMetaData& mapMeta);

@@ -53,10 +53,8 @@ class CSchemaObject
   public:
     bool IsCreated() const { return m_pObject != nullptr; }
     SAbcObject* Object() const { return m_pObject; }
-    SAbcProperty* Schema() const { return m_pSchema; }
     // The ".arbGeomParams" compound, made on first use.
     SAbcProperty* ArbGeomParams();
-    uint32_t TimeSampling() const { return m_uiTimeSampling; }
 
   protected:
     void CreateSchema(CAlembicArchive& rArchive, SAbcObject* pParent, const std::string& strName,

@@ -19,7 +19,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace
 {
@@ -43,13 +45,17 @@ struct SAlembicBoxes
         o.m_eGrouping = 1;
         pContext = std::make_unique<CExportContext>(&tree.model, o);
         pContext->AddBatch(MakeBatch(&aSkins[0], 1));
-        pContext->AddBatch(MakeBatch(&aSkins[1], 2));
+        SExportBatch b = MakeBatch(&aSkins[1], 2);
+        b.m_pSceneObject = pSceneObject;
+        pContext->AddBatch(b);
         pContext->AddBatch(MakeBatch(&aSkins[2], 1));
         pContext->CollectMaterials(nullptr);
         return pContext->Export(strPath);
     }
     STestTree tree;
     CSkin aSkins[3];
+    // The second box's scene object, when the test gives one.
+    EyeDisplayObject* pSceneObject = nullptr;
     std::unique_ptr<CExportContext> pContext;
 };
 
@@ -305,6 +311,85 @@ TEST(AlembicExporter, ExtraAttributesAndSpinesFollowTheOptions)
     EXPECT_EQ(uiMeshes, 2u);
 }
 
+namespace
+{
+// A scene object whose local matrix the test sets.
+class CAnchoredObject : public EyeDisplayObject
+{
+  public:
+    explicit CAnchoredObject(const EyeMatrix4& mLocal) : m_mLocal(mLocal) { SetName("Stone"); }
+    EyeGuid GetClassGuid() const override { return EyeGuid{0x5ce9e0b7, 0x3, 0x4, {8, 7, 6, 5, 4, 3, 2, 1}}; }
+    std::string GetClassName() const override { return "AnchoredObject"; }
+    EyeMatrix4 GetLocalMatrix() override { return m_mLocal; }
+    EyeMatrix4 m_mLocal;
+};
+} // namespace
+
+// Geometry of a scene object is anchored at the object's matrix in the export's axes; geometry of
+// neither a node nor a scene object names the empty last source record.
+TEST(AlembicExporter, SceneObjectAnchorsAndGeometryWithoutASource)
+{
+    QTemporaryDir cFolder;
+    const std::string strPath = cFolder.filePath("s.abc").toStdString();
+    EyeMatrix4 mLocal;
+    mLocal.SetIdentity();
+    mLocal.SetTranslation(EyeVec3(1, 2, 3));
+    CAnchoredObject cStone(mLocal);
+    SAlembicBoxes s;
+    s.pSceneObject = &cStone;
+    SExportOptions o;
+    o.m_bCacheAlembicExtraAttributes = true;
+    o.m_bTransformSwapYZ = true;
+    ASSERT_TRUE(s.Export(o, strPath));
+    abctest::CArchiveReader r;
+    ASSERT_TRUE(r.Load(strPath)) << r.Error();
+    std::vector<const abctest::SObject*> vAll;
+    WalkAbc(r.Top(), vAll);
+    size_t uiStoneFaces = 0, uiUnsourcedFaces = 0;
+    const EyeVec3 t = s.pContext->TransformPosition(EyeVec3(1, 2, 3));
+    ASSERT_NE(t.y, 2.0f);
+    for (const abctest::SObject* p : vAll)
+    {
+        if (!IsAbcSchema(*p, "AbcGeom_PolyMesh_v1"))
+            continue;
+        const abctest::SProperty* pHierarchy = p->Property(".geom/.arbGeomParams/hierarchy");
+        const abctest::SProperty* pAnchor = p->Property(".geom/.arbGeomParams/anchor");
+        ASSERT_NE(pHierarchy, nullptr);
+        ASSERT_NE(pAnchor, nullptr);
+        const std::vector<std::string> vPaths = pHierarchy->Child(".vals")->Strings(0);
+        ASSERT_FALSE(vPaths.empty());
+        EXPECT_EQ(vPaths.back(), "");
+        const std::vector<float> vAnchors = pAnchor->Child(".vals")->Floats(0);
+        const std::vector<uint32_t> vAnchorOf = pAnchor->Child(".indices")->Uints(0);
+        const std::vector<uint32_t> vSourceOf = pHierarchy->Child(".indices")->Uints(0);
+        ASSERT_EQ(vAnchorOf.size(), vSourceOf.size());
+        for (size_t k = 0; k < vSourceOf.size(); ++k)
+        {
+            ASSERT_LT(vSourceOf[k], vPaths.size());
+            if (vPaths[vSourceOf[k]].empty())
+            {
+                // The trailing empty entry, never another record.
+                EXPECT_EQ(vSourceOf[k], vPaths.size() - 1);
+                ++uiUnsourcedFaces;
+                continue;
+            }
+            EXPECT_EQ(vPaths[vSourceOf[k]], "Stone");
+            ++uiStoneFaces;
+            ASSERT_LE(16 * (vAnchorOf[k] + 1), vAnchors.size());
+            const float* pM = &vAnchors[16 * vAnchorOf[k]];
+            // The object's translation and rotation in the export's axes (Y and Z swapped).
+            EXPECT_NEAR(pM[12], t.x, 1e-6f);
+            EXPECT_NEAR(pM[13], t.y, 1e-6f);
+            EXPECT_NEAR(pM[14], t.z, 1e-6f);
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j)
+                    EXPECT_NEAR(pM[4 * i + j], s.pContext->m_afTransform[3 * i + j], 1e-6f) << i << j;
+        }
+    }
+    EXPECT_EQ(uiStoneFaces, 6u);
+    EXPECT_GT(uiUnsourcedFaces, 0u);
+}
+
 TEST(AlembicExporter, AMaterialFileThatCannotBeWrittenFailsBeforeTheArchive)
 {
     QTemporaryDir cFolder;
@@ -378,11 +463,13 @@ TEST(AlembicExporter, WindFramesGiveOneTopologyAndAPositionSamplePerFrame)
     EXPECT_DOUBLE_EQ(r.TimeSamplings()[1].m_dTimePerCycle, 0.1);
     const abctest::SObject* pRoot = r.Find("/w");
     ASSERT_NE(pRoot, nullptr);
+    // 10 frames per second for half a second: five frames, every one of them a sample of the range.
     const uint32_t uiFrames = pRoot->Property(".xform/.ops")->m_uiNumSamples;
-    EXPECT_GE(uiFrames, 2u);
+    EXPECT_EQ(uiFrames, 5u);
+    EXPECT_EQ(r.TimeSamplings()[1].m_uiMaxSamples, uiFrames);
     std::vector<const abctest::SObject*> vAll;
     WalkAbc(r.Top(), vAll);
-    size_t uiMoving = 0, uiMeshes = 0, uiSpines = 0;
+    size_t uiMoving = 0, uiMeshes = 0, uiSpines = 0, uiVelocitiesChecked = 0;
     for (const abctest::SObject* p : vAll)
     {
         if (IsAbcSchema(*p, "AbcGeom_Curve_v2"))
@@ -400,6 +487,19 @@ TEST(AlembicExporter, WindFramesGiveOneTopologyAndAPositionSamplePerFrame)
         ASSERT_NE(pV, nullptr) << p->m_strFullName;
         EXPECT_EQ(pV->m_uiNumSamples, uiFrames);
         EXPECT_EQ(pV->Floats(uiFrames - 1).size(), pP->Floats(uiFrames - 1).size());
+        // A velocity is the move since the frame before, per second.
+        for (uint32_t f = 1; f < uiFrames && pP->StoredSamples() > 1; ++f)
+        {
+            const std::vector<float> vNow = pP->Floats(f), vBefore = pP->Floats(f - 1), vV = pV->Floats(f);
+            ASSERT_EQ(vV.size(), vNow.size());
+            ASSERT_EQ(vBefore.size(), vNow.size());
+            for (size_t i = 0; i < vNow.size(); i += 97)
+            {
+                const float fExpected = (vNow[i] - vBefore[i]) * 10.0f;
+                EXPECT_NEAR(vV[i], fExpected, 1e-3f + 1e-3f * std::fabs(fExpected)) << p->m_strFullName << " " << f;
+                ++uiVelocitiesChecked;
+            }
+        }
         for (const char* szTopology :
              {".geom/.faceIndices", ".geom/.faceCounts", ".geom/uv/.vals", ".geom/N/.vals"})
         {
@@ -416,6 +516,79 @@ TEST(AlembicExporter, WindFramesGiveOneTopologyAndAPositionSamplePerFrame)
     EXPECT_GT(uiSpines, 0u);
     // The wind moves the tree: positions change from frame to frame.
     EXPECT_GT(uiMoving, 0u);
+    EXPECT_GT(uiVelocitiesChecked, 0u);
+}
+
+// The source records of a real tree: a node's path is its parent's path and its own name, one level
+// deeper; spine widths follow the export's scale as the positions do.
+TEST(AlembicExporter, SourcePathsNestByParentAndSpineWidthsFollowTheScale)
+{
+    QTemporaryDir cFolder;
+    std::map<int, std::vector<float>> mapWidths, mapPositions;
+    for (int nScale : {1, 2})
+    {
+        const std::string strName = "scale" + std::to_string(nScale);
+        const QString strOptions = WriteAbcOptions(
+            cFolder, (strName + ".ini").c_str(),
+            ("[Options]\nIncludeBranchSpines=true\nCacheAlembicExtraAttributes=true\nTransformScale=" +
+             std::to_string(nScale) + "\n")
+                .c_str());
+        const QString strArchive = cFolder.filePath(QString::fromStdString(strName + ".abc"));
+        const SProgramRun sRun = RunProgramOffscreen(
+            {SampleModelPath("Sapling.gxm"), "-export", strArchive, "-export_options", strOptions}, cFolder.path());
+        ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
+        abctest::CArchiveReader r;
+        ASSERT_TRUE(r.Load(strArchive.toStdString())) << r.Error();
+        std::vector<const abctest::SObject*> vAll;
+        WalkAbc(r.Top(), vAll);
+        size_t uiNested = 0;
+        for (const abctest::SObject* p : vAll)
+        {
+            if (IsAbcSchema(*p, "AbcGeom_Curve_v2"))
+            {
+                const abctest::SProperty* pWidth = p->Property(".geom/width");
+                ASSERT_NE(pWidth, nullptr) << p->m_strFullName;
+                const std::vector<float> v = pWidth->Floats(0);
+                mapWidths[nScale].insert(mapWidths[nScale].end(), v.begin(), v.end());
+                const std::vector<float> vP = p->Property(".geom/P")->Floats(0);
+                mapPositions[nScale].insert(mapPositions[nScale].end(), vP.begin(), vP.end());
+            }
+            if (!IsAbcSchema(*p, "AbcGeom_PolyMesh_v1") || nScale != 1)
+                continue;
+            const abctest::SProperty* pHierarchy = p->Property(".geom/.arbGeomParams/hierarchy");
+            const abctest::SProperty* pLevel = p->Property(".geom/.arbGeomParams/hierarchy_level");
+            ASSERT_NE(pHierarchy, nullptr) << p->m_strFullName;
+            ASSERT_NE(pLevel, nullptr) << p->m_strFullName;
+            const std::vector<std::string> vPaths = pHierarchy->Child(".vals")->Strings(0);
+            const std::set<std::string> setPaths(vPaths.begin(), vPaths.end());
+            const std::vector<uint32_t> vSourceOf = pHierarchy->Child(".indices")->Uints(0);
+            const std::vector<uint16_t> vLevels = pLevel->Uint16s(0);
+            ASSERT_EQ(vLevels.size(), vSourceOf.size());
+            for (size_t k = 0; k < vSourceOf.size(); ++k)
+            {
+                ASSERT_LT(vSourceOf[k], vPaths.size());
+                const std::string& strPath = vPaths[vSourceOf[k]];
+                ASSERT_FALSE(strPath.empty()) << "a tree face without its node's record";
+                const int nDepth = static_cast<int>(std::count(strPath.begin(), strPath.end(), '/')) + 1;
+                EXPECT_EQ(vLevels[k], nDepth) << strPath;
+                const size_t uiSlash = strPath.rfind('/');
+                if (uiSlash != std::string::npos)
+                {
+                    EXPECT_EQ(setPaths.count(strPath.substr(0, uiSlash)), 1u) << strPath;
+                    ++uiNested;
+                }
+            }
+        }
+        if (nScale == 1)
+            EXPECT_GT(uiNested, 0u) << "the sapling's branches lie under its trunk";
+    }
+    ASSERT_FALSE(mapWidths[1].empty());
+    ASSERT_EQ(mapWidths[1].size(), mapWidths[2].size());
+    ASSERT_EQ(mapPositions[1].size(), mapPositions[2].size());
+    for (size_t i = 0; i < mapWidths[1].size(); ++i)
+        EXPECT_NEAR(mapWidths[2][i], 2.0f * mapWidths[1][i], 1e-5f + 1e-5f * mapWidths[1][i]) << i;
+    for (size_t i = 0; i < mapPositions[1].size(); i += 7)
+        EXPECT_NEAR(mapPositions[2][i], 2.0f * mapPositions[1][i], 1e-4f + 1e-5f * std::fabs(mapPositions[1][i])) << i;
 }
 
 namespace
@@ -648,4 +821,26 @@ TEST(AlembicExporter, GrowthFramesGiveEveryTransformASamplePerFrame)
         }
     }
     EXPECT_GT(uiMeshes, 0u);
+}
+
+// The file's own name becomes the root object: a file named after the prototypes' scope still
+// exports, with the prototypes under the next free name.
+TEST(AlembicExporter, AFileNamedLeafMeshesKeepsItsPrototypesApart)
+{
+    QTemporaryDir cFolder;
+    const std::string strPath = cFolder.filePath("LeafMeshes.abc").toStdString();
+    SAlembicLeaves s;
+    SExportOptions o;
+    o.m_nCacheAlembicLeafRefs = 1;
+    ASSERT_TRUE(s.Export(o, strPath));
+    abctest::CArchiveReader r;
+    ASSERT_TRUE(r.Load(strPath)) << r.Error();
+    const abctest::SObject* pRoot = r.Find("/LeafMeshes");
+    ASSERT_NE(pRoot, nullptr);
+    EXPECT_TRUE(IsAbcSchema(*pRoot, "AbcGeom_Xform_v3"));
+    EXPECT_NE(pRoot->Property(".xform/.vals"), nullptr);
+    const abctest::SObject* pPrototypes = r.Find("/LeafMeshes_2");
+    ASSERT_NE(pPrototypes, nullptr);
+    EXPECT_EQ(pPrototypes->ChildNames(),
+              (std::vector<std::string>{"Oak_Mat_Big_Leaf_lod0", "Oak_Mat_Big_Leaf_lod1"}));
 }

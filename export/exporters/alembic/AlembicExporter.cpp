@@ -659,7 +659,9 @@ void CTreeGeometryAlembicExporter::WriteLeafMeshes()
 {
     CExportContext& c = *m_pContext;
     abc::CAlembicArchive& a = *m_pArchive;
-    m_oLeafMeshes.Create(a, m_pTop, "LeafMeshes", 0);
+    // The prototypes sit beside the tree's root object, which is named after the file: a file named
+    // "LeafMeshes" gives its prototypes the next free name.
+    m_oLeafMeshes.Create(a, m_pTop, c.m_sRoot.m_strName == "LeafMeshes" ? "LeafMeshes_2" : "LeafMeshes", 0);
     CAssets* pAssets = c.m_pModel != nullptr ? c.m_pModel->GetAssets() : nullptr;
     const bool bColors = c.m_pModel == nullptr || c.m_pModel->m_bComputeVertexColors;
     std::set<std::string> setNames;
