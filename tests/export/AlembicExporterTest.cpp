@@ -6,6 +6,7 @@
 #include "export/exporters/alembic/AlembicExporter.h"
 #include "ExportTestSupport.h"
 #include "export/ExportManager.h"
+#include "export/context/UnwrapLayout.h"
 #include "export/ExportProgressDialog.h"
 #include "support/AlembicTestReader.h"
 #include "support/GeneratorTestKinds.h"
@@ -21,6 +22,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 
 namespace
@@ -637,8 +639,12 @@ struct SAlembicLeaves
             pContext->AddBatch(b);
         }
         pContext->CollectMaterials(nullptr);
+        if (fnBeforeExport)
+            fnBeforeExport(*pContext);
         return pContext->Export(strPath);
     }
+    // Runs on the context between the batches and the export (a layout of the test's own).
+    std::function<void(CExportContext&)> fnBeforeExport;
     const SExportHierarchy* ObjectWithReferences() const
     {
         std::vector<const SExportHierarchy*> v;
@@ -843,4 +849,49 @@ TEST(AlembicExporter, AFileNamedLeafMeshesKeepsItsPrototypesApart)
     ASSERT_NE(pPrototypes, nullptr);
     EXPECT_EQ(pPrototypes->ChildNames(),
               (std::vector<std::string>{"Oak_Mat_Big_Leaf_lod0", "Oak_Mat_Big_Leaf_lod1"}));
+}
+
+// With unwrapped UVs the prototypes take the placement of their unwrap group, not the mesh's own
+// coordinates.
+TEST(AlembicExporter, UnwrappedPrototypesTakeTheirGroupsPlacement)
+{
+    QTemporaryDir cFolder;
+    const std::string strPath = cFolder.filePath("u.abc").toStdString();
+    SAlembicLeaves s;
+    s.fnBeforeExport = [](CExportContext& c)
+    {
+        for (SExportBatch& b : c.m_vBatches)
+        {
+            if (b.m_eGeometryType != eExportLeaves)
+                continue;
+            SUnwrapGroupKey k;
+            ComputeUnwrappedUVs(c, k, b, true, false, 0);
+            SUnwrapGroup& g = c.m_mapUnwrapGroups[k];
+            g.m_vMin = EyeVec2(0, 0);
+            g.m_vMax = EyeVec2(1, 1);
+            g.m_fAngle = 0.0f;
+            g.m_bFullHeight = false;
+            g.m_nUdimTile = 0;
+            g.m_vSize = EyeVec2(0.5f, 0.25f);
+            g.m_vPosition = EyeVec2(0.25f, 0.5f);
+        }
+    };
+    SExportOptions o;
+    o.m_nCacheAlembicLeafRefs = 1;
+    o.m_bTextureUnwrapUVs = true;
+    ASSERT_TRUE(s.Export(o, strPath));
+    abctest::CArchiveReader r;
+    ASSERT_TRUE(r.Load(strPath)) << r.Error();
+    const abctest::SObject* pLeafMeshes = r.Find("/LeafMeshes");
+    ASSERT_NE(pLeafMeshes, nullptr);
+    ASSERT_FALSE(pLeafMeshes->m_vChildren.empty());
+    // The mesh's (0.5 i, 0.25) placed in the cell at (0.25, 0.5) of size (0.5, 0.25).
+    for (const abctest::SObject& rProto : pLeafMeshes->m_vChildren)
+    {
+        const std::vector<float> vUV = rProto.Property(".geom/uv")->Floats(0);
+        const std::vector<float> vExpected = {0.25f, 0.5625f, 0.5f, 0.5625f, 0.75f, 0.5625f};
+        ASSERT_EQ(vUV.size(), vExpected.size()) << rProto.m_strName;
+        for (size_t i = 0; i < vUV.size(); ++i)
+            EXPECT_NEAR(vUV[i], vExpected[i], 1e-6f) << rProto.m_strName << " " << i;
+    }
 }
