@@ -4,6 +4,8 @@
 // crashes or fails, and a user's own ".xml" file left alone.
 
 #include "export/exporters/custom/CustomExporter.h"
+#include "export/dialogs/ExportMeshDialogGame.h"
+#include "widgets/NoWheelComboBox.h"
 #include "ExportTestSupport.h"
 #include "support/GeneratorTestKinds.h"
 #include "support/ProgramRun.h"
@@ -15,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -141,6 +144,18 @@ TEST(CustomExporter, DescriptorsAreReadAndOnlyFreeExtensionsRegistered)
             EXPECT_EQ(pCustom->IsGame(), c.bGame) << c.szPath;
     }
     EXPECT_EQ(FindGameExporter("t.gmyx")->GetDescription(), "Tool GMYX");
+    // A game tool packs its vertices itself: the dialog hides both vertex-packing rows.
+    {
+        CExportMeshDialogGame cDialog(nullptr);
+        const Ui_CExportMeshDialogGame& u = *cDialog.m_pUi;
+        const QWidget* apRows[] = {u.m_pVertexPacking, u.m_pVertexPackingLabel, u.m_pBillboardVertexPacking,
+                                   u.m_pBillboardVertexPackingLabel};
+        for (const QWidget* p : apRows)
+            EXPECT_TRUE(p->isVisibleTo(&cDialog)) << p->objectName().toStdString();
+        EXPECT_TRUE(FindGameExporter("t.gmyx")->SetupGameDialog(cDialog));
+        for (const QWidget* p : apRows)
+            EXPECT_FALSE(p->isVisibleTo(&cDialog)) << p->objectName().toStdString();
+    }
     EXPECT_NE(FindExporter("t.xml"), nullptr);
     EXPECT_NE(cApp.m_strText.find("cannot take the extension \"xml\""), std::string::npos) << cApp.m_strText;
     EXPECT_NE(cApp.m_strText.find("cannot take the extension \"obj\""), std::string::npos) << cApp.m_strText;
