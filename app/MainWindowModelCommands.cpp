@@ -192,38 +192,9 @@ void MainWindow::ScaleCurrentScene(float fFactor, const std::string& strUndoName
     CTreeWindow* pTreeWindow = GetCurrentTreeWindow(true);
     if (pTreeWindow == nullptr)
         return;
-    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
-    // The model: the root node with its generator, the wind object, the forces and collision objects.
-    if (CNode* pRoot = rModel.m_pRootNode)
-    {
-        AddUndo(pRoot, strUndoName, false);
-        if (pRoot->m_pGenerator != nullptr)
-            AddUndo(pRoot->m_pGenerator, strUndoName, false);
-        if (rModel.m_pFan != nullptr)
-            AddUndo(rModel.m_pFan, strUndoName, false);
-        pRoot->ScalePositionEdits(fFactor, strUndoName);
-        if (rModel.m_pFan != nullptr)
-            rModel.m_pFan->ScaleObject(fFactor);
-        for (CForceObject* pForce : rModel.m_vForces)
-        {
-            AddUndo(pForce, strUndoName, false);
-            pForce->Scale(fFactor);
-        }
-        for (CCollisionObject* pCollision : rModel.m_vCollisionObjects)
-        {
-            AddUndo(pCollision, strUndoName, false);
-            pCollision->Scale(fFactor);
-        }
-        rModel.MarkAllDirty();
-    }
-    // The window's own scene settings: the icon scale and the cameras.
-    AddUndo(pTreeWindow, strUndoName, false);
-    EyeProperty* pIconScale = pTreeWindow->m_vProperties[CTreeWindow::ePropIconScale];
-    pIconScale->SetReal(pIconScale->GetReal() * fFactor);
+    pTreeWindow->m_cTreeModel.ScaleScene(fFactor, strUndoName);
+    pTreeWindow->ScaleScene(fFactor, strUndoName);
     C3dDisplaySystem* pSystem = pTreeWindow->Get3dDisplaySystem();
-    if (pSystem != nullptr)
-        pSystem->ScaleViews(double(fFactor));
-
     RequestFullRedraw();
     QCoreApplication::processEvents();
     if (pSystem != nullptr)

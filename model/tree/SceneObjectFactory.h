@@ -64,6 +64,8 @@ struct SSceneObjectFactories
     int (*m_pfnFanWindMode)(CFan* pFan) = nullptr;
     // Whether the wind object drives grass for games (the runtime SDK's wind with its type Grass).
     bool (*m_pfnFanIsGamesGrass)(CFan* pFan) = nullptr;
+    // CFan::ScaleObject: the wind object's distances follow a scene scale.
+    void (*m_pfnScaleFan)(CFan* pFan, float fFactor) = nullptr;
 };
 
 // The program-wide table: the providing subsystems fill their entries at start-up.

@@ -84,18 +84,17 @@ void CTreeModel::ScaleScene(double dFactor, const std::string& strUndoLabel)
         if (pFan != nullptr)
             g_pSysApp->AddUndo(pFan, strUndoLabel, false);
     }
-    // The tree grows from its size scalar.
-    if (pTree != nullptr)
-        if (EyeProperty* pSize = pTree->FindProperty("Generation:Size scalar"))
-            pSize->SetReal(pSize->GetReal() * dFactor);
+    // The root node scales its generator's size scalar and its other sizes with its edits.
     m_pRootNode->ScalePositionEdits(fFactor, strUndoLabel);
+    const SSceneObjectFactories& rFactories = GetSceneObjectFactories();
+    if (m_pFan != nullptr && rFactories.m_pfnScaleFan != nullptr)
+        rFactories.m_pfnScaleFan(m_pFan, fFactor);
     for (CForceObject* pForce : m_vForces)
     {
         if (g_pSysApp != nullptr)
             g_pSysApp->AddUndo(pForce, strUndoLabel, false);
         pForce->Scale(fFactor);
     }
-    const SSceneObjectFactories& rFactories = GetSceneObjectFactories();
     for (CCollisionObject* pObject : m_vCollisionObjects)
     {
         if (g_pSysApp != nullptr)

@@ -441,6 +441,15 @@ TEST_F(MenuCommandsUserTest, SceneUnitConversionIsOneUndoStep)
     };
     const float fSizeBefore = fSize();
     ASSERT_GT(fSizeBefore, 0.0f);
+    const auto fWindDistance = [&rModel]()
+    {
+        EyeProperty* pDistance = rModel.m_pFan->FindProperty("Global Motion:Distance");
+        return pDistance != nullptr && pDistance->IsSplineProperty()
+                   ? static_cast<CSplineProperty*>(pDistance)->m_fValue
+                   : -1.0f;
+    };
+    const float fWindDistanceBefore = fWindDistance();
+    ASSERT_GT(fWindDistanceBefore, 0.0f);
     const size_t nUndoSteps = pTree->m_vUndo.size();
 
     // Cancel changes nothing.
@@ -466,7 +475,9 @@ TEST_F(MenuCommandsUserTest, SceneUnitConversionIsOneUndoStep)
     }
     QTest::qWait(20);
     EXPECT_NEAR(pIconScale->GetReal(), fIconScale * 0.3048f, 1e-5f);
+    // Scaled once: the tree's size scalar, the wind's distances and the window's icons.
     EXPECT_NEAR(fSize(), fSizeBefore * 0.3048f, 1e-5f);
+    EXPECT_NEAR(fWindDistance(), fWindDistanceBefore * 0.3048f, 1e-5f);
     ASSERT_EQ(pTree->m_vUndo.size(), nUndoSteps + 1);
     EXPECT_EQ(pTree->GetUndoName(), "Scene unit conversion");
 
@@ -476,6 +487,7 @@ TEST_F(MenuCommandsUserTest, SceneUnitConversionIsOneUndoStep)
     pIconScale = pTree->m_vProperties[CTreeWindow::ePropIconScale];
     EXPECT_NEAR(pIconScale->GetReal(), fIconScale, 1e-5f);
     EXPECT_NEAR(fSize(), fSizeBefore, 1e-5f);
+    EXPECT_NEAR(fWindDistance(), fWindDistanceBefore, 1e-5f);
     EXPECT_EQ(pTree->m_vUndo.size(), nUndoSteps);
 }
 
