@@ -1031,11 +1031,11 @@ TEST(UsdExporter, AGameExportOfTheSampleWiresEveryPackedChannel)
     std::istringstream cLines(sRun.strOutput);
     size_t uiWarnings = 0;
     for (std::string strLine; std::getline(cLines, strLine);)
-        if (strLine.find("names no input") != std::string::npos)
+        if (strLine.find("which no input of the preview surface takes") != std::string::npos)
         {
             ++uiWarnings;
-            EXPECT_TRUE(strLine.find("in \"Subsurface\"") != std::string::npos ||
-                        strLine.find("in \"Height\"") != std::string::npos)
+            EXPECT_TRUE(strLine.find("holds \"Subsurface\"") != std::string::npos ||
+                        strLine.find("holds \"Height\"") != std::string::npos)
                 << strLine;
         }
     EXPECT_EQ(uiWarnings, 2u) << sRun.strOutput;
@@ -1086,7 +1086,8 @@ TEST(UsdExporter, PackedTexturesFeedPreviewSurfaceInputsAndTheCountHoldsWrittenM
     RegisterExporter("usd", pRegistered);
     ASSERT_TRUE(bWritten) << s.strOutput;
     EXPECT_NE(s.strOutput.find("\"Leaf_Mat\" could not be packed"), std::string::npos) << s.strOutput;
-    EXPECT_NE(s.strOutput.find("\"_Wetness\" names no input"), std::string::npos) << s.strOutput;
+    EXPECT_NE(s.strOutput.find("\"_Wetness\" holds \"Wetness\", which no input"), std::string::npos)
+        << s.strOutput;
     const SUsdaLayer u = ReadStage(cFolder.filePath("p.usd"));
     ExpectTargetsResolve(u);
     ExpectShaderInputsKnown(u);
@@ -1210,8 +1211,9 @@ TEST(UsdExporter, FailedOrCancelledRunsReportFailureAndKeepTheTarget)
 
 namespace
 {
-// A root whose collected geometry follows the timeline: a box (material 1) that grows with the frame,
-// and a leaf skin (material 2) at frames 1 and 2 only.
+// A root whose collected geometry follows the timeline. By material: a box (material 1) that grows with
+// the frame, and a leaf skin (material 2) at frames 1 and 2 only. By generator hierarchy: a twig below
+// a branch from frame 0, the branch's own box from frame 1 on.
 class CGrowingTestRoot : public CTestRootNode
 {
   public:
@@ -1220,6 +1222,23 @@ class CGrowingTestRoot : public CTestRootNode
     {
         const uint32_t uiFrame = pContext->m_pModel->m_sTimelineData.m_uiCurrentFrame;
         MakeBoxSkin(m_aSkins[0], EyeVec3(0, 0, 0), 1.0f + static_cast<float>(uiFrame));
+        if (m_bHierarchy)
+        {
+            MakeBoxSkin(m_aSkins[1], EyeVec3(0, 0, 5), 0.5f);
+            SExportBatch t = MakeBatch(&m_aSkins[1], 1);
+            t.m_pNode = &m_cTwig;
+            t.m_pGenerator = m_cTwig.m_pGenerator;
+            t.m_pHierarchyParent = &m_cBranch;
+            pContext->AddBatch(t);
+            if (uiFrame >= 1)
+            {
+                SExportBatch b = MakeBatch(&m_aSkins[0], 1);
+                b.m_pNode = &m_cBranch;
+                b.m_pGenerator = m_cBranch.m_pGenerator;
+                pContext->AddBatch(b);
+            }
+            return;
+        }
         SExportBatch b = MakeBatch(&m_aSkins[0], 1);
         b.m_pNode = this;
         b.m_pGenerator = m_pGenerator;
@@ -1230,7 +1249,62 @@ class CGrowingTestRoot : public CTestRootNode
             pContext->AddBatch(MakeBatch(&m_aSkins[1], 2));
         }
     }
+    bool m_bHierarchy = false;
+    CTestStickNode m_cBranch;
+    CTestStickNode m_cTwig;
     CSkin m_aSkins[2];
+};
+
+// A model headed by the growing root, with the materials Bark (1) and Leaf (2), the generators
+// Branch and Twig, and a timeline of frames 0 to 3, exported as a growth animation.
+struct SGrowingModel
+{
+    explicit SGrowingModel(bool bHierarchy)
+    {
+        CGrowingTestRoot* pTemplate = new CGrowingTestRoot;
+        model.AddNodeTemplate(pTemplate);
+        CGenerator* pGenerator = new CGenerator(&model, pTemplate);
+        model.AddGenerator(pGenerator);
+        CNode* pNode = pGenerator->CreateNode(1);
+        pRoot = dynamic_cast<CGrowingTestRoot*>(pNode);
+        EXPECT_NE(pRoot, nullptr);
+        pNode->SetGenerator(pGenerator);
+        model.AddChild(pNode, true);
+        pGenerator->AddNode(pNode);
+        model.m_pRootNode = pNode;
+        for (const auto& [szName, pStick] :
+             {std::pair<const char*, CTestStickNode*>{"Branch", &pRoot->m_cBranch},
+              {"Twig", &pRoot->m_cTwig}})
+        {
+            CGenerator* p = new CGenerator(&model, pTemplate);
+            model.AddGenerator(p);
+            p->SetName(szName);
+            pStick->SetGenerator(p);
+        }
+        pRoot->m_bHierarchy = bHierarchy;
+        model.GetAssets()->AddMaterial("Bark", 1);
+        model.GetAssets()->AddMaterial("Leaf", 2);
+        model.m_sTimelineData.m_uiEndFrame = 3;
+    }
+    bool Export(const QString& strPath)
+    {
+        SExportOptions o = SUsdScene::ByMaterial();
+        if (pRoot->m_bHierarchy)
+        {
+            o.m_eGrouping = 0;
+            o.m_nGroupHierarchyLevel = 2;
+        }
+        o.m_bAnimationGrowth = true;
+        o.m_fAnimationFPS = 24.0f;
+        CExportContext cContext(&model, o);
+        testing::internal::CaptureStdout();
+        const bool bWritten = cContext.Export(strPath.toStdString());
+        strOutput = testing::internal::GetCapturedStdout();
+        return bWritten;
+    }
+    CTreeModel model;
+    CGrowingTestRoot* pRoot = nullptr;
+    std::string strOutput;
 };
 
 // Largest coordinate of a list of points.
@@ -1245,30 +1319,9 @@ double Extent(const SUsdaValue& v)
 
 TEST(UsdExporter, AGrowthAnimationKeepsItsLastFrameAndObjectsComeAndGo)
 {
-    CTreeModel cModel;
-    CGrowingTestRoot* pTemplate = new CGrowingTestRoot;
-    cModel.AddNodeTemplate(pTemplate);
-    CGenerator* pGenerator = new CGenerator(&cModel, pTemplate);
-    cModel.AddGenerator(pGenerator);
-    CNode* pRoot = pGenerator->CreateNode(1);
-    ASSERT_NE(dynamic_cast<CGrowingTestRoot*>(pRoot), nullptr);
-    pRoot->SetGenerator(pGenerator);
-    cModel.AddChild(pRoot, true);
-    pGenerator->AddNode(pRoot);
-    cModel.m_pRootNode = pRoot;
-    cModel.GetAssets()->AddMaterial("Bark", 1);
-    cModel.GetAssets()->AddMaterial("Leaf", 2);
-    cModel.m_sTimelineData.m_uiEndFrame = 3;
-
     QTemporaryDir cFolder;
-    SExportOptions o = SUsdScene::ByMaterial();
-    o.m_bAnimationGrowth = true;
-    o.m_fAnimationFPS = 24.0f;
-    CExportContext cContext(&cModel, o);
-    testing::internal::CaptureStdout();
-    const bool bWritten = cContext.Export(cFolder.filePath("g.usd").toStdString());
-    const std::string strOutput = testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(bWritten) << strOutput;
+    SGrowingModel m(false);
+    ASSERT_TRUE(m.Export(cFolder.filePath("g.usd"))) << m.strOutput;
     const SUsdaLayer u = ReadStage(cFolder.filePath("g.usd"));
     // The timeline's frames 0 to 3, each its own sample, the last one included.
     EXPECT_EQ(u.m_mapMetadata.at("endTimeCode").m_dNumber, 3.0);
@@ -1319,6 +1372,41 @@ TEST(UsdExporter, AGrowthAnimationKeepsItsLastFrameAndObjectsComeAndGo)
     EXPECT_EQ(pFaces->m_mapSamples.at(0).Size(), 0u);
     EXPECT_EQ(pFaces->m_mapSamples.at(2).Numbers(), std::vector<double>{0});
     EXPECT_EQ(pFaces->m_mapSamples.at(3).Size(), 0u);
+}
+
+// An object that the hierarchy holds before it has geometry of its own is a scope until then and a
+// mesh from its first frame with geometry, set up as one and empty before; it does not turn back.
+TEST(UsdExporter, AGrowingObjectWithoutGeometryAtFirstBecomesAMeshOnce)
+{
+    QTemporaryDir cFolder;
+    SGrowingModel m(true);
+    ASSERT_TRUE(m.Export(cFolder.filePath("h.usd"))) << m.strOutput;
+    const SUsdaLayer u = ReadStage(cFolder.filePath("h.usd"));
+    ExpectTargetsResolve(u);
+    // The first batch names both objects of its chain: the branch's object is "Twig", the twig's
+    // "Twig_2" below it.
+    const SUsdaPrim* pBranch = u.Prim("/h/Twig");
+    ASSERT_NE(pBranch, nullptr) << ::testing::PrintToString(u.Prim("/h")->ChildNames());
+    const SUsdaPrim* pTwig = pBranch->Child("Twig_2");
+    ASSERT_NE(pTwig, nullptr) << ::testing::PrintToString(pBranch->ChildNames());
+    EXPECT_EQ(pTwig->m_strType, "Mesh");
+    EXPECT_EQ(pBranch->m_strType, "Mesh");
+    // Set up as a mesh: the attributes of the first visit are there.
+    ASSERT_NE(pBranch->Attribute("doubleSided"), nullptr);
+    EXPECT_EQ(InterpolationOf(*pBranch, "st"), "faceVarying");
+    EXPECT_EQ(pBranch->Attribute("xformOpOrder")->m_sDefault.Texts(),
+              std::vector<std::string>{"xformOp:translate"});
+    // Empty at frame 0, the growing box from frame 1 on.
+    const SUsdaAttribute* pPoints = pBranch->Attribute("points");
+    ASSERT_NE(pPoints, nullptr);
+    ASSERT_EQ(pPoints->m_mapSamples.size(), 4u);
+    EXPECT_EQ(pPoints->m_mapSamples.at(0).Size(), 0u);
+    EXPECT_EQ(pBranch->Attribute("faceVertexCounts")->m_mapSamples.at(0).Size(), 0u);
+    const double dFirst = Extent(pPoints->m_mapSamples.at(1));
+    ASSERT_GT(dFirst, 0.0);
+    EXPECT_NEAR(Extent(pPoints->m_mapSamples.at(3)) / dFirst, 2.0, 1e-4);
+    EXPECT_EQ(pBranch->Attribute("faceVertexCounts")->m_mapSamples.at(3).Size(), 6u);
+    EXPECT_EQ(pTwig->Attribute("points")->m_mapSamples.size(), 4u);
 }
 
 TEST(UsdExporter, TheGameDialogOffersWhatTheStageHolds)

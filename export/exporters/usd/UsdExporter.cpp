@@ -1400,8 +1400,8 @@ bool CTreeGeometryUSDGameExporter::ExportMaterials(const std::string& strRoot)
     }
     for (const auto& [strSuffix, strWord] : vUnwiredNotes)
         EyePrintf(g_pSysApp,
-                  "<warning> The packed texture \"%s\" names no input of the preview surface in \"%s\": "
-                  "that part of it is written unconnected.\n",
+                  "<warning> The packed texture \"%s\" holds \"%s\", which no input of the preview "
+                  "surface takes: that part of it is written unconnected.\n",
                   strSuffix.c_str(), strWord.c_str());
     if (!cFile.EndAll())
     {
