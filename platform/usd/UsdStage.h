@@ -1,9 +1,9 @@
 #pragma once
 // A small USD stage of our own, written as a USD text layer ("#usda 1.0", valid for ".usd" and
-// ".usda" files): prims in a tree (specifier, schema type, metadata), typed attributes
-// with a default value and time samples, connections, relationships, primvars with interpolation,
-// and layer metadata (up axis, metres per unit, time codes, custom layer data). Values are held as
-// text in the layer's own notation; CUsdText builds that text from numbers and arrays.
+// ".usda" files): prims in a tree (specifier, schema type, metadata), typed attributes with a default
+// value and time samples, connections, relationships, primvars with interpolation, and layer metadata
+// (up axis, metres per unit, time codes, custom layer data). Values are held as text in the layer's
+// own notation; CUsdText builds that text from numbers and arrays.
 
 #include <map>
 #include <memory>
