@@ -569,7 +569,7 @@ TEST(UsdExporter, MeshStagePrimsAndPrimvarsAgreeWithTheObjects)
     EXPECT_EQ(
         rBark.Attribute("primvars:geom_type")->m_sDefault.Texts(),
         (std::vector<std::string>{"Branch", "SubDBranch", "Cap", "Frond", "Leaf", "FacingLeaf", "Mesh"}));
-    // The box belongs to the root generator's piece: record 0 of level 1; the leaf skin has none.
+    // The box belongs to the root generator's portion: record 0 of level 1; the leaf skin has none.
     EXPECT_EQ(rBark.Attribute("primvars:hierarchy")->m_sDefault.Size(), 1u);
     EXPECT_EQ(rBark.Attribute("primvars:anchor")->m_strType, "matrix4d[]");
     const std::vector<double> vLevels = rBark.Attribute("primvars:hierarchy_level")->m_sDefault.Numbers();
