@@ -150,11 +150,6 @@ std::string CUsdText::FloatArray(const float* pValues, size_t nCount, int nWidth
     return ArrayOf(pValues, nCount, nWidth);
 }
 
-std::string CUsdText::DoubleArray(const double* pValues, size_t nCount, int nWidth)
-{
-    return ArrayOf(pValues, nCount, nWidth);
-}
-
 std::string CUsdText::IntArray(const std::vector<int>& v)
 {
     std::string s = "[";
@@ -293,12 +288,6 @@ void CUsdPrim::ApplyApiSchema(const std::string& strSchema)
     m_vApiSchemas.push_back(strSchema);
 }
 
-void CUsdPrim::AddReference(const std::string& strAsset, const std::string& strPrimPath)
-{
-    m_vReferences.push_back((strAsset.empty() ? std::string() : CUsdText::Asset(strAsset)) +
-                            (strPrimPath.empty() ? std::string() : CUsdText::Path(strPrimPath)));
-}
-
 CUsdAttribute& CUsdPrim::CreateAttribute(const std::string& strName, const std::string& strType,
                                          bool bUniform)
 {
@@ -370,13 +359,6 @@ void CUsdPrim::Write(std::string& rOut, const std::string& strIndent) const
     std::vector<std::pair<std::string, std::string>> vMetadata = m_vMetadata;
     if (!m_vApiSchemas.empty())
         vMetadata.emplace_back("prepend apiSchemas", CUsdText::StringArray(m_vApiSchemas));
-    if (!m_vReferences.empty())
-    {
-        std::string s = "[";
-        for (size_t i = 0; i < m_vReferences.size(); ++i)
-            s += (i > 0 ? ", " : "") + m_vReferences[i];
-        vMetadata.emplace_back("prepend references", s + "]");
-    }
     WriteMetadataBlock(rOut, strIndent, vMetadata);
     rOut += "\n" + strIndent + "{\n";
     const std::string strInner = strIndent + "    ";
@@ -466,25 +448,6 @@ CUsdPrim* CUsdStage::DefinePrim(const std::string& strPath, const std::string& s
     if (!strType.empty())
         pPrim->SetTypeName(strType);
     return pPrim;
-}
-
-CUsdPrim* CUsdStage::GetPrim(const std::string& strPath) const
-{
-    if (strPath == "/")
-        return const_cast<CUsdPrim*>(&m_cRoot);
-    if (!IsValidPrimPath(strPath))
-        return nullptr;
-    const CUsdPrim* pPrim = &m_cRoot;
-    size_t uiStart = 1;
-    while (pPrim != nullptr && uiStart <= strPath.size())
-    {
-        size_t uiEnd = strPath.find('/', uiStart);
-        if (uiEnd == std::string::npos)
-            uiEnd = strPath.size();
-        pPrim = pPrim->FindChild(strPath.substr(uiStart, uiEnd - uiStart));
-        uiStart = uiEnd + 1;
-    }
-    return const_cast<CUsdPrim*>(pPrim);
 }
 
 void CUsdStage::SetMetadata(const std::string& strKey, const std::string& strValue)

@@ -1,9 +1,9 @@
 #pragma once
 // A small USD stage of our own, written as a USD text layer ("#usda 1.0", valid for ".usd" and
-// ".usda" files): prims in a tree (specifier, schema type, metadata, references), typed attributes
-// with a default value and time samples, connections, relationships, primvars with interpolation,
-// and layer metadata (up axis, metres per unit, time codes, custom layer data). Values are held as
-// text in the layer's own notation; CUsdText builds that text from numbers and arrays.
+// ".usda" files): prims in a tree (specifier, schema type, metadata), typed attributes with a default
+// value and time samples, connections, relationships, primvars with interpolation, and layer metadata
+// (up axis, metres per unit, time codes, custom layer data). Values are held as text in the layer's
+// own notation; CUsdText builds that text from numbers and arrays.
 
 #include <map>
 #include <memory>
@@ -30,7 +30,6 @@ std::string Tuple(const double* pValues, int nCount);
 std::string Tuple(const float* pValues, int nCount);
 // "[...]" of nCount tuples of nWidth floats each (nWidth 1: plain numbers).
 std::string FloatArray(const float* pValues, size_t nCount, int nWidth);
-std::string DoubleArray(const double* pValues, size_t nCount, int nWidth);
 std::string IntArray(const std::vector<int>& v);
 std::string StringArray(const std::vector<std::string>& v);
 std::string PathArray(const std::vector<std::string>& v);
@@ -48,7 +47,6 @@ class CUsdAttribute
     CUsdAttribute(const std::string& strName, const std::string& strType, bool bUniform);
 
     const std::string& GetName() const { return m_strName; }
-    const std::string& GetTypeName() const { return m_strType; }
     // Sets the value at a time code; c_dUsdDefaultTime sets the default. The text is the value in the
     // layer's notation (CUsdText).
     void Set(const std::string& strValue, double dTime = c_dUsdDefaultTime);
@@ -56,10 +54,6 @@ class CUsdAttribute
     void ConnectTo(const std::string& strTarget);
     // Attribute metadata such as interpolation (value text).
     void SetMetadata(const std::string& strKey, const std::string& strValue);
-    bool HasDefault() const { return m_bHasDefault; }
-    const std::string& GetDefault() const { return m_strDefault; }
-    const std::map<double, std::string>& GetTimeSamples() const { return m_mapSamples; }
-    const std::vector<std::string>& GetConnections() const { return m_vConnections; }
 
     void Write(std::string& rOut, const std::string& strIndent) const;
 
@@ -81,8 +75,6 @@ class CUsdRelationship
     const std::string& GetName() const { return m_strName; }
     // Replaces the targets (prim paths).
     void SetTargets(const std::vector<std::string>& vTargets) { m_vTargets = vTargets; }
-    void AddTarget(const std::string& strTarget) { m_vTargets.push_back(strTarget); }
-    const std::vector<std::string>& GetTargets() const { return m_vTargets; }
     void SetMetadata(const std::string& strKey, const std::string& strValue);
     void Write(std::string& rOut, const std::string& strIndent) const;
 
@@ -103,7 +95,6 @@ class CUsdPrim
     const std::string& GetName() const { return m_strName; }
     // The absolute path ("/" for the pseudo-root).
     std::string GetPath() const;
-    const std::string& GetTypeName() const { return m_strType; }
     void SetTypeName(const std::string& strType) { m_strType = strType; }
     // "def" (default), "over" or "class".
     void SetSpecifier(const std::string& strSpecifier) { m_strSpecifier = strSpecifier; }
@@ -111,8 +102,6 @@ class CUsdPrim
     void SetMetadata(const std::string& strKey, const std::string& strValue);
     // Adds an applied API schema ("MaterialBindingAPI") once.
     void ApplyApiSchema(const std::string& strSchema);
-    // A reference to a prim of another layer ("" asset: this layer) or of this one.
-    void AddReference(const std::string& strAsset, const std::string& strPrimPath);
 
     // The attribute of the name, created with the type when missing (an existing one keeps its type).
     CUsdAttribute& CreateAttribute(const std::string& strName, const std::string& strType,
@@ -126,7 +115,6 @@ class CUsdPrim
                                  const std::string& strInterpolation);
     CUsdAttribute& PrimvarIndices(const std::string& strName);
 
-    CUsdPrim* GetParent() const { return m_pParent; }
     CUsdPrim* FindChild(const std::string& strName) const;
     CUsdPrim& GetOrCreateChild(const std::string& strName);
     const std::vector<std::unique_ptr<CUsdPrim>>& GetChildren() const { return m_vChildren; }
@@ -140,7 +128,6 @@ class CUsdPrim
     std::string m_strType;
     std::vector<std::pair<std::string, std::string>> m_vMetadata;
     std::vector<std::string> m_vApiSchemas;
-    std::vector<std::string> m_vReferences;
     // Properties in the order they were created: attribute or relationship.
     std::vector<std::unique_ptr<CUsdAttribute>> m_vAttributes;
     std::vector<std::unique_ptr<CUsdRelationship>> m_vRelationships;
@@ -167,8 +154,6 @@ class CUsdStage
     // ancestors are defined typeless. A prim that exists takes the type when one is given. Null for an
     // invalid path.
     CUsdPrim* DefinePrim(const std::string& strPath, const std::string& strType = std::string());
-    CUsdPrim* GetPrim(const std::string& strPath) const;
-    CUsdPrim& GetPseudoRoot() { return m_cRoot; }
 
     // Layer metadata: value text under the key ("upAxis", "metersPerUnit", "timeCodesPerSecond",
     // "startTimeCode", "endTimeCode", "defaultPrim" ...).

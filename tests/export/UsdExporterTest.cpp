@@ -9,10 +9,13 @@
 #include "export/ExportManager.h"
 #include "export/ExportProgressDialog.h"
 #include "export/context/ExportContext.h"
+#include "export/context/UnwrapLayout.h"
 #include "export/dialogs/ExportMeshDialogGame.h"
+#include "generators/spine/StartNode.h"
 #include "model/graph/SpinePoint.h"
 #include "platform/GLContext.h"
 #include "support/GeneratorTestKinds.h"
+#include "support/ProgramRun.h"
 #include "support/TestEnvironment.h"
 #include "support/UsdaReader.h"
 #include "widgets/NoWheelComboBox.h"
@@ -24,6 +27,10 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <cmath>
+#include <set>
+#include <sstream>
 
 namespace
 {
@@ -179,11 +186,15 @@ std::string InterpolationOf(const SUsdaPrim& p, const std::string& strPrimvar)
     return it == a->m_mapMetadata.end() ? "(unset)" : it->second.m_strText;
 }
 
-// The export objects by their prim path.
+// The export objects by their prim path: names made valid prim names, a sibling's name taken
+// already counted on ("_2", "_3" ...) in the order the objects come.
 void CollectObjects(const SExportHierarchy& O, const std::string& strParent,
                     std::map<std::string, const SExportHierarchy*>& rmap)
 {
-    const std::string strPath = strParent + "/" + CTreeGeometryUSDExporter::ValidPrimName(O.m_strName);
+    const std::string strBase = strParent + "/" + CTreeGeometryUSDExporter::ValidPrimName(O.m_strName);
+    std::string strPath = strBase;
+    for (int n = 2; rmap.count(strPath) != 0; ++n)
+        strPath = strBase + "_" + std::to_string(n);
     rmap[strPath] = &O;
     for (const SExportHierarchy* pChild : O.m_vChildren)
         CollectObjects(*pChild, strPath, rmap);
@@ -196,6 +207,17 @@ void ExpectMeshesAgreeWithObjects(const SUsdaLayer& s, const CExportContext& rCo
 {
     std::map<std::string, const SExportHierarchy*> mapObjects;
     CollectObjects(rContext.m_sRoot, "", mapObjects);
+    // Material prim names in ascending id, a name taken already counted on.
+    std::map<int, std::string> mapMaterialNames;
+    std::set<std::string> setMaterialNames;
+    for (const auto& [nId, rMaterial] : rContext.m_mapMaterials)
+    {
+        const std::string strBase = CTreeGeometryUSDExporter::ValidPrimName(rMaterial.m_strName);
+        std::string strName = strBase;
+        for (int n = 2; !setMaterialNames.insert(strName).second; ++n)
+            strName = strBase + "_" + std::to_string(n);
+        mapMaterialNames[nId] = strName;
+    }
     size_t uiMeshes = 0;
     for (const auto& [strPath, pObject] : mapObjects)
     {
@@ -241,8 +263,7 @@ void ExpectMeshesAgreeWithObjects(const SUsdaLayer& s, const CExportContext& rCo
         int nFirst = 0;
         for (const auto& [nMaterial, vPolygons] : O.m_mapPolygons)
         {
-            const std::string strName =
-                CTreeGeometryUSDExporter::ValidPrimName(rContext.m_mapMaterials.at(nMaterial).m_strName);
+            const std::string strName = mapMaterialNames.at(nMaterial);
             const SUsdaPrim* pSubset = p->Child(strName + "SG");
             ASSERT_NE(pSubset, nullptr) << strPath << " " << strName;
             EXPECT_EQ(pSubset->m_strType, "GeomSubset");
@@ -376,6 +397,85 @@ TEST(UsdExporter, MaterialsWhoseNamesBecomeOnePrimNameStayApart)
     std::sort(vNames.begin(), vNames.end());
     EXPECT_EQ(vNames, (std::vector<std::string>{"Bark_Dark_Mat", "Bark_Dark_Mat_2"}));
     ExpectTargetsResolve(u);
+    // The objects named after the two materials are siblings of one prim name too: the second is
+    // counted on, and each prim holds its own object's geometry.
+    std::vector<std::string> vObjects = u.Prim("/m")->ChildNames();
+    std::sort(vObjects.begin(), vObjects.end());
+    EXPECT_EQ(vObjects, (std::vector<std::string>{"Bark_Dark", "Bark_Dark_2", "Materials"}));
+    ExpectMeshesAgreeWithObjects(u, *s.pContext, false);
+    EXPECT_NE(u.Prim("/m/Bark_Dark")->Attribute("points")->m_sDefault.Size(),
+              u.Prim("/m/Bark_Dark_2")->Attribute("points")->m_sDefault.Size());
+}
+
+// The hierarchy records through a whole export: generator names made prim-name words and counted on
+// when taken, a portion below another one a level deeper, each face naming its portion's record.
+TEST(UsdExporter, HierarchyRecordNamesAndLevels)
+{
+    QTemporaryDir cFolder;
+    SUsdScene s;
+    CGenerator* apGenerators[3];
+    const char* const aszNames[3] = {"Leaves", "Leaves", "Big Leaf"};
+    std::vector<std::unique_ptr<CTestStickNode>> vNodes;
+    for (int i = 0; i < 3; ++i)
+    {
+        apGenerators[i] = s.tree.AddSticks(s.tree.pRootGenerator);
+        apGenerators[i]->SetName(aszNames[i]);
+        vNodes.push_back(std::make_unique<CTestStickNode>());
+        vNodes.back()->SetGenerator(apGenerators[i]);
+    }
+    s.tree.model.GetAssets()->AddMaterial("Twig", 3);
+    CSkin cSmall;
+    MakeBoxSkin(cSmall, EyeVec3(5, 0, 0), 0.5f);
+    SExportOptions o = SUsdScene::ByMaterial();
+    o.m_bCacheAlembicExtraAttributes = true;
+    ASSERT_TRUE(s.Export(o, cFolder.filePath("h.usd"),
+                         [&](CExportContext& r)
+                         {
+                             r.m_vBatches.clear();
+                             // "Leaves" (the box), the second "Leaves" below it (the leaf skin) and
+                             // "Big Leaf" (a small box), each portion a material of its own.
+                             CSkin* apSkins[3] = {&s.aSkins[0], &s.aSkins[1], &cSmall};
+                             const int anMaterials[3] = {1, 2, 3};
+                             for (int i = 0; i < 3; ++i)
+                             {
+                                 SExportBatch b = MakeBatch(apSkins[i], anMaterials[i]);
+                                 b.m_pNode = vNodes[static_cast<size_t>(i)].get();
+                                 b.m_pGenerator = apGenerators[i];
+                                 if (i == 1)
+                                     b.m_pHierarchyParent = vNodes[0].get();
+                                 r.AddBatch(b);
+                             }
+                         }))
+        << s.strOutput;
+    const SUsdaLayer u = ReadStage(cFolder.filePath("h.usd"));
+    struct SCase
+    {
+        const char* szMesh;
+        const char* szRecord;
+        double dLevel;
+    };
+    const SCase aCases[] = {
+        {"/h/Bark_Dark", "Leaves", 1}, {"/h/Leaf", "Leaves/Leaves_2", 2}, {"/h/Twig", "Big_Leaf", 1}};
+    for (const SCase& c : aCases)
+    {
+        const SUsdaPrim* p = u.Prim(c.szMesh);
+        ASSERT_NE(p, nullptr) << c.szMesh << " among "
+                              << ::testing::PrintToString(u.Prim("/h")->ChildNames());
+        std::vector<std::string> vRecords = p->Attribute("primvars:hierarchy")->m_sDefault.Texts();
+        std::vector<std::string> vSorted = vRecords;
+        std::sort(vSorted.begin(), vSorted.end());
+        EXPECT_EQ(vSorted, (std::vector<std::string>{"Big_Leaf", "Leaves", "Leaves/Leaves_2"}));
+        const std::vector<double> vIndices = p->Attribute("primvars:hierarchy:indices")->m_sDefault.Numbers();
+        const std::vector<double> vLevels = p->Attribute("primvars:hierarchy_level")->m_sDefault.Numbers();
+        ASSERT_FALSE(vIndices.empty()) << c.szMesh;
+        EXPECT_EQ(vLevels, std::vector<double>(vIndices.size(), c.dLevel)) << c.szMesh;
+        for (double d : vIndices)
+        {
+            ASSERT_GE(d, 0.0) << c.szMesh;
+            ASSERT_LT(d, static_cast<double>(vRecords.size())) << c.szMesh;
+            EXPECT_EQ(vRecords[static_cast<size_t>(d)], c.szRecord) << c.szMesh;
+        }
+    }
 }
 
 TEST(UsdExporter, LeafOrientationsAsHalfPrecisionQuaternions)
@@ -469,7 +569,7 @@ TEST(UsdExporter, MeshStagePrimsAndPrimvarsAgreeWithTheObjects)
     EXPECT_EQ(
         rBark.Attribute("primvars:geom_type")->m_sDefault.Texts(),
         (std::vector<std::string>{"Branch", "SubDBranch", "Cap", "Frond", "Leaf", "FacingLeaf", "Mesh"}));
-    // The box belongs to the root generator's piece: record 0 of level 1; the leaf skin has none.
+    // The box belongs to the root generator's portion: record 0 of level 1; the leaf skin has none.
     EXPECT_EQ(rBark.Attribute("primvars:hierarchy")->m_sDefault.Size(), 1u);
     EXPECT_EQ(rBark.Attribute("primvars:anchor")->m_strType, "matrix4d[]");
     const std::vector<double> vLevels = rBark.Attribute("primvars:hierarchy_level")->m_sDefault.Numbers();
@@ -701,6 +801,84 @@ TEST(UsdExporter, LeafReferencesInstanceHiddenPrototypes)
     EXPECT_EQ(pInstancer->Attribute("positions")->m_sDefault.Size(), 3u);
 }
 
+// With unwrapped texture coordinates a leaf prototype's "st" lies where the unwrap group of its batch
+// was placed, as the leaf's own faces do.
+TEST(UsdExporter, LeafPrototypeCoordinatesFollowTheirUnwrapGroup)
+{
+    QTemporaryDir cFolder;
+    SUsdScene s;
+    SExportOptions o = SUsdScene::ByMaterial();
+    o.m_bIncludeLeafReferences = true;
+    o.m_bTextureUnwrapUVs = true;
+    SExportBatch sLeaf;
+    ASSERT_TRUE(s.Export(o, cFolder.filePath("w.usd"),
+                         [&](CExportContext& r)
+                         {
+                             SExportBatch b = MakeBatch(&s.aSkins[1], 2, eExportLeaves);
+                             b.m_nMeshId = 7;
+                             b.m_nMeshLod = 0;
+                             b.m_vTexCoordOffset = EyeVec2(0.5f, 0.0f);
+                             b.m_vLeafRotationAxis = EyeVec3(0, 0, 1);
+                             b.m_fScale = 1.0f;
+                             r.AddBatch(b);
+                             SUnwrapGroupKey k;
+                             ComputeUnwrappedUVs(r, k, r.m_vBatches.back(), true, false, 0);
+                             SUnwrapGroup& g = r.m_mapUnwrapGroups[k];
+                             g.m_fAngle = 0.5f;
+                             g.m_vMin = EyeVec2(-1.0f, -1.0f);
+                             g.m_vMax = EyeVec2(2.0f, 2.0f);
+                             g.m_vPosition = EyeVec2(0.25f, 0.5f);
+                             g.m_vSize = EyeVec2(0.5f, 0.25f);
+                             sLeaf = r.m_vBatches.back();
+                         }))
+        << s.strOutput;
+    const SUnwrapGroup* pGroup = FindUnwrapGroup(*s.pContext, sLeaf);
+    ASSERT_NE(pGroup, nullptr);
+    const SUsdaLayer u = ReadStage(cFolder.filePath("w.usd"));
+    const SUsdaPrim* pPrototype = u.Prim("/w/LeafMeshes/Leaf_Mat_Oak_Leaf_2_lod0");
+    ASSERT_NE(pPrototype, nullptr);
+    const std::vector<double> vSt = pPrototype->Attribute("primvars:st")->m_sDefault.Numbers();
+    const EyeVec2 aUv[3] = {EyeVec2(0, 0), EyeVec2(0, 0), EyeVec2(0.5f, 1.0f)};
+    ASSERT_EQ(vSt.size(), 6u);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        const EyeVec2 vExpected = MapLeafMeshUnwrappedUV(*pGroup, sLeaf, aUv[i]);
+        EXPECT_NEAR(vSt[2 * i], vExpected.x, 1e-6) << i;
+        EXPECT_NEAR(vSt[2 * i + 1], vExpected.y, 1e-6) << i;
+        // Inside the group's rectangle, not at the asset's own coordinates.
+        EXPECT_GE(vSt[2 * i], 0.25 - 1e-6) << i;
+        EXPECT_LE(vSt[2 * i], 0.75 + 1e-6) << i;
+        EXPECT_GE(vSt[2 * i + 1], 0.5 - 1e-6) << i;
+        EXPECT_LE(vSt[2 * i + 1], 0.75 + 1e-6) << i;
+    }
+}
+
+// The tree information of the model's root goes into the layer's custom data, the eight words only,
+// texts kept whole.
+TEST(UsdExporter, TreeInformationInTheLayerData)
+{
+    QTemporaryDir cFolder;
+    SUsdScene s;
+    CStartNode cStart;
+    cStart.m_mapTreeInfo = {{"Names", "Oak, \"English\" oak"},
+                            {"Biome", "Temperate"},
+                            {"Description", "Two lines\nof text"},
+                            {"Planter", "not a word of the set"}};
+    CNode* pBefore = s.tree.model.m_pRootNode;
+    s.tree.model.m_pRootNode = &cStart;
+    const bool bWritten = s.Export(SUsdScene::ByMaterial(), cFolder.filePath("t.usd"));
+    s.tree.model.m_pRootNode = pBefore;
+    ASSERT_TRUE(bWritten) << s.strOutput;
+    const SUsdaLayer u = ReadStage(cFolder.filePath("t.usd"));
+    ASSERT_EQ(u.m_mapMetadata.count("customLayerData"), 1u);
+    std::map<std::string, std::string> mapData;
+    for (const auto& [strKey, rValue] : u.m_mapMetadata.at("customLayerData").m_mapEntries)
+        mapData[strKey] = rValue.m_strText;
+    EXPECT_EQ(mapData, (std::map<std::string, std::string>{{"Names", "Oak, \"English\" oak"},
+                                                           {"Biome", "Temperate"},
+                                                           {"Description", "Two lines\nof text"}}));
+}
+
 TEST(UsdExporter, GameStageLevelsOfDetailAndGameMaterials)
 {
     // Packing the game materials renders their textures.
@@ -758,6 +936,111 @@ TEST(UsdExporter, GameStageLevelsOfDetailAndGameMaterials)
     }
 }
 
+TEST(UsdExporter, PackedChannelsFeedTheInputsTheirSuffixNames)
+{
+    struct SCase
+    {
+        const char* szSuffix;
+        int nMipmapMode;
+        // input:channel pairs, and the words that feed nothing
+        std::vector<std::string> vChannels;
+        std::vector<std::string> vUnwired;
+    };
+    const SCase aCases[] = {
+        {"_Color", 1, {"diffuseColor:rgb", "opacity:a"}, {}},
+        {"_Color", 0, {"diffuseColor:rgb"}, {}},
+        {"_Normal", 2, {"normal:rgb"}, {}},
+        {"_AO_Roughness_Metallic_Height", 0, {"occlusion:r", "roughness:g", "metallic:b"}, {"Height"}},
+        // A word that names nothing still holds its channel; alpha named by a word is not the opacity.
+        {"_Metal_Wet_AO_Alpha", 1, {"metallic:r", "occlusion:b", "opacity:a"}, {"Wet"}},
+        {"_Subsurface", 0, {}, {"Subsurface"}},
+        {"_Base_Color", 1, {"diffuseColor:rgb", "opacity:a"}, {}},
+        {"_Opacity", 1, {"opacity:r"}, {}},
+        // A colour needs the first three channels.
+        {"_Roughness_Color", 0, {"roughness:r"}, {"Color"}},
+        {"", 0, {}, {}},
+    };
+    for (const SCase& c : aCases)
+    {
+        std::vector<std::string> vUnwired;
+        std::vector<std::string> vChannels;
+        for (const SUsdPackedChannel& r :
+             CTreeGeometryUSDGameExporter::PackedChannels(c.szSuffix, c.nMipmapMode, vUnwired))
+        {
+            vChannels.push_back(r.m_strInput + ":" + r.m_strChannel);
+            EXPECT_EQ(r.m_strType, ShaderInputs().at("UsdPreviewSurface").at(r.m_strInput)) << c.szSuffix;
+        }
+        EXPECT_EQ(vChannels, c.vChannels) << c.szSuffix << " " << c.nMipmapMode;
+        EXPECT_EQ(vUnwired, c.vUnwired) << c.szSuffix;
+    }
+}
+
+// The sample through the standard packing: every channel the packing gives a surface input reaches it
+// through the texture reader's component, so that leaf cards are cut out by the colour's alpha.
+TEST(UsdExporter, AGameExportOfTheSampleWiresEveryPackedChannel)
+{
+    QTemporaryDir cFolder;
+    const SProgramRun sRun = RunProgramOffscreen(
+        {SampleModelPath("Broadleaf.gxm"), "-export_game", cFolder.filePath("g.usd")}, cFolder.path());
+    ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
+    const SUsdaLayer u = ReadStage(cFolder.filePath("g.usd"));
+    ExpectTargetsResolve(u);
+    ExpectShaderInputsKnown(u);
+    const SUsdaPrim* pMaterials = u.Prim("/g/Materials");
+    ASSERT_NE(pMaterials, nullptr);
+    ASSERT_FALSE(pMaterials->m_vChildren.empty());
+    size_t uiCutOut = 0;
+    for (const auto& pMaterial : pMaterials->m_vChildren)
+    {
+        SCOPED_TRACE(pMaterial->m_strName);
+        const std::string M = pMaterial->m_strPath + "/" + pMaterial->m_strName;
+        const SUsdaPrim* pSurface = u.Prim(M + "Shader");
+        ASSERT_NE(pSurface, nullptr);
+        const std::pair<const char*, const char*> aWires[] = {
+            {"diffuseColor", "_Color.outputs:rgb"},
+            {"opacity", "_Color.outputs:a"},
+            {"normal", "_Normal.outputs:rgb"},
+            {"occlusion", "_AO_Roughness_Metallic_Height.outputs:r"},
+            {"roughness", "_AO_Roughness_Metallic_Height.outputs:g"},
+            {"metallic", "_AO_Roughness_Metallic_Height.outputs:b"}};
+        for (const auto& [szInput, szSource] : aWires)
+        {
+            const SUsdaAttribute* a = pSurface->Attribute(std::string("inputs:") + szInput);
+            ASSERT_NE(a, nullptr) << szInput;
+            EXPECT_EQ(a->m_vConnections, std::vector<std::string>{M + szSource}) << szInput;
+            // The reader declares the component it gives, a single float unless it is the colour.
+            const std::string strSource = M + szSource;
+            const size_t uiDot = strSource.find('.');
+            const SUsdaAttribute* pOutput =
+                u.Prim(strSource.substr(0, uiDot))->Attribute(strSource.substr(uiDot + 1));
+            ASSERT_NE(pOutput, nullptr) << szSource;
+            EXPECT_EQ(pOutput->m_strType,
+                      std::string(szSource).find("outputs:rgb") != std::string::npos ? "float3" : "float");
+        }
+        // Colour stays sRGB, the data texture is read as plain values.
+        EXPECT_EQ(u.Prim(M + "_Color")->Attribute("inputs:sourceColorSpace"), nullptr);
+        EXPECT_EQ(u.Prim(M + "_AO_Roughness_Metallic_Height")
+                      ->Attribute("inputs:sourceColorSpace")
+                      ->m_sDefault.m_strText,
+                  "raw");
+        uiCutOut += pSurface->Attribute("inputs:opacityThreshold") != nullptr ? 1 : 0;
+    }
+    // The leaves are two-sided: their cards are cut out.
+    EXPECT_GE(uiCutOut, 1u);
+    // Only what the preview surface has no input for is named in a warning, once per run.
+    std::istringstream cLines(sRun.strOutput);
+    size_t uiWarnings = 0;
+    for (std::string strLine; std::getline(cLines, strLine);)
+        if (strLine.find("which no input of the preview surface takes") != std::string::npos)
+        {
+            ++uiWarnings;
+            EXPECT_TRUE(strLine.find("holds \"Subsurface\"") != std::string::npos ||
+                        strLine.find("holds \"Height\"") != std::string::npos)
+                << strLine;
+        }
+    EXPECT_EQ(uiWarnings, 2u) << sRun.strOutput;
+}
+
 namespace
 {
 // A game exporter whose packing gives outputs 0 ("_Color"), 2 ("_Normal") and 3 ("_Wetness", no
@@ -803,7 +1086,8 @@ TEST(UsdExporter, PackedTexturesFeedPreviewSurfaceInputsAndTheCountHoldsWrittenM
     RegisterExporter("usd", pRegistered);
     ASSERT_TRUE(bWritten) << s.strOutput;
     EXPECT_NE(s.strOutput.find("\"Leaf_Mat\" could not be packed"), std::string::npos) << s.strOutput;
-    EXPECT_NE(s.strOutput.find("\"_Wetness\" names no input"), std::string::npos) << s.strOutput;
+    EXPECT_NE(s.strOutput.find("\"_Wetness\" holds \"Wetness\", which no input"), std::string::npos)
+        << s.strOutput;
     const SUsdaLayer u = ReadStage(cFolder.filePath("p.usd"));
     ExpectTargetsResolve(u);
     ExpectShaderInputsKnown(u);
@@ -814,6 +1098,9 @@ TEST(UsdExporter, PackedTexturesFeedPreviewSurfaceInputsAndTheCountHoldsWrittenM
               std::vector<std::string>{M + "Bark_Dark_Mat_Color.outputs:rgb"});
     EXPECT_EQ(rSurface.Attribute("inputs:normal")->m_vConnections,
               std::vector<std::string>{M + "Bark_Dark_Mat_Normal.outputs:rgb"});
+    // The standard definition's first output keeps the opacity in its alpha.
+    EXPECT_EQ(rSurface.Attribute("inputs:opacity")->m_vConnections,
+              std::vector<std::string>{M + "Bark_Dark_Mat_Color.outputs:a"});
     // The packed images lie beside the stage.
     EXPECT_EQ(u.Prim(M + "Bark_Dark_Mat_Color")->Attribute("inputs:file")->m_sDefault.m_strText,
               "Bark_Dark_Mat_Color.png");
@@ -922,19 +1209,204 @@ TEST(UsdExporter, FailedOrCancelledRunsReportFailureAndKeepTheTarget)
         }
 }
 
-TEST(UsdExporter, AGrowthAnimationKeepsItsLastFrame)
+namespace
+{
+// A root whose collected geometry follows the timeline. By material: a box (material 1) that grows with
+// the frame, and a leaf skin (material 2) at frames 1 and 2 only. By generator hierarchy: a twig below
+// a branch from frame 0, the branch's own box from frame 1 on.
+class CGrowingTestRoot : public CTestRootNode
+{
+  public:
+    CNode* CreateInstance(int32_t, CGenerator*) override { return new CGrowingTestRoot; }
+    void CollectExportBatches(CExportContext* pContext) override
+    {
+        const uint32_t uiFrame = pContext->m_pModel->m_sTimelineData.m_uiCurrentFrame;
+        MakeBoxSkin(m_aSkins[0], EyeVec3(0, 0, 0), 1.0f + static_cast<float>(uiFrame));
+        if (m_bHierarchy)
+        {
+            MakeBoxSkin(m_aSkins[1], EyeVec3(0, 0, 5), 0.5f);
+            SExportBatch t = MakeBatch(&m_aSkins[1], 1);
+            t.m_pNode = &m_cTwig;
+            t.m_pGenerator = m_cTwig.m_pGenerator;
+            t.m_pHierarchyParent = &m_cBranch;
+            pContext->AddBatch(t);
+            if (uiFrame >= 1)
+            {
+                SExportBatch b = MakeBatch(&m_aSkins[0], 1);
+                b.m_pNode = &m_cBranch;
+                b.m_pGenerator = m_cBranch.m_pGenerator;
+                pContext->AddBatch(b);
+            }
+            return;
+        }
+        SExportBatch b = MakeBatch(&m_aSkins[0], 1);
+        b.m_pNode = this;
+        b.m_pGenerator = m_pGenerator;
+        pContext->AddBatch(b);
+        if (uiFrame == 1 || uiFrame == 2)
+        {
+            MakeTriangleSkin(m_aSkins[1], {{0, 0, 10}, {0, 0, 20}, {6, 0, 18}}, {0, 1, 2});
+            pContext->AddBatch(MakeBatch(&m_aSkins[1], 2));
+        }
+    }
+    bool m_bHierarchy = false;
+    CTestStickNode m_cBranch;
+    CTestStickNode m_cTwig;
+    CSkin m_aSkins[2];
+};
+
+// A model headed by the growing root, with the materials Bark (1) and Leaf (2), the generators
+// Branch and Twig, and a timeline of frames 0 to 3, exported as a growth animation.
+struct SGrowingModel
+{
+    explicit SGrowingModel(bool bHierarchy)
+    {
+        CGrowingTestRoot* pTemplate = new CGrowingTestRoot;
+        model.AddNodeTemplate(pTemplate);
+        CGenerator* pGenerator = new CGenerator(&model, pTemplate);
+        model.AddGenerator(pGenerator);
+        CNode* pNode = pGenerator->CreateNode(1);
+        pRoot = dynamic_cast<CGrowingTestRoot*>(pNode);
+        EXPECT_NE(pRoot, nullptr);
+        pNode->SetGenerator(pGenerator);
+        model.AddChild(pNode, true);
+        pGenerator->AddNode(pNode);
+        model.m_pRootNode = pNode;
+        for (const auto& [szName, pStick] :
+             {std::pair<const char*, CTestStickNode*>{"Branch", &pRoot->m_cBranch},
+              {"Twig", &pRoot->m_cTwig}})
+        {
+            CGenerator* p = new CGenerator(&model, pTemplate);
+            model.AddGenerator(p);
+            p->SetName(szName);
+            pStick->SetGenerator(p);
+        }
+        pRoot->m_bHierarchy = bHierarchy;
+        model.GetAssets()->AddMaterial("Bark", 1);
+        model.GetAssets()->AddMaterial("Leaf", 2);
+        model.m_sTimelineData.m_uiEndFrame = 3;
+    }
+    bool Export(const QString& strPath)
+    {
+        SExportOptions o = SUsdScene::ByMaterial();
+        if (pRoot->m_bHierarchy)
+        {
+            o.m_eGrouping = 0;
+            o.m_nGroupHierarchyLevel = 2;
+        }
+        o.m_bAnimationGrowth = true;
+        o.m_fAnimationFPS = 24.0f;
+        CExportContext cContext(&model, o);
+        testing::internal::CaptureStdout();
+        const bool bWritten = cContext.Export(strPath.toStdString());
+        strOutput = testing::internal::GetCapturedStdout();
+        return bWritten;
+    }
+    CTreeModel model;
+    CGrowingTestRoot* pRoot = nullptr;
+    std::string strOutput;
+};
+
+// Largest coordinate of a list of points.
+double Extent(const SUsdaValue& v)
+{
+    double d = 0.0;
+    for (double x : v.Numbers())
+        d = std::max(d, std::abs(x));
+    return d;
+}
+} // namespace
+
+TEST(UsdExporter, AGrowthAnimationKeepsItsLastFrameAndObjectsComeAndGo)
 {
     QTemporaryDir cFolder;
-    SUsdScene s;
-    s.tree.model.m_sTimelineData.m_uiEndFrame = 3;
-    SExportOptions o = SUsdScene::ByMaterial();
-    o.m_bAnimationGrowth = true;
-    o.m_fAnimationFPS = 24.0f;
-    ASSERT_TRUE(s.Export(o, cFolder.filePath("g.usd"))) << s.strOutput;
+    SGrowingModel m(false);
+    ASSERT_TRUE(m.Export(cFolder.filePath("g.usd"))) << m.strOutput;
     const SUsdaLayer u = ReadStage(cFolder.filePath("g.usd"));
     // The timeline's frames 0 to 3, each its own sample, the last one included.
     EXPECT_EQ(u.m_mapMetadata.at("endTimeCode").m_dNumber, 3.0);
     EXPECT_EQ(u.m_mapMetadata.at("timeCodesPerSecond").m_dNumber, 24.0);
+    ExpectTargetsResolve(u);
+
+    const SUsdaPrim* pBark = u.Prim("/g/Bark");
+    ASSERT_NE(pBark, nullptr);
+    EXPECT_EQ(pBark->m_strType, "Mesh");
+    const SUsdaAttribute* pPoints = pBark->Attribute("points");
+    ASSERT_NE(pPoints, nullptr);
+    std::vector<double> vTimes;
+    for (const auto& [dTime, rValue] : pPoints->m_mapSamples)
+        vTimes.push_back(dTime);
+    ASSERT_EQ(vTimes, (std::vector<double>{0, 1, 2, 3}));
+    // The last sample holds the last frame's box, four times the first one.
+    const double dFirst = Extent(pPoints->m_mapSamples.at(0));
+    ASSERT_GT(dFirst, 0.0);
+    EXPECT_NEAR(Extent(pPoints->m_mapSamples.at(3)) / dFirst, 4.0, 1e-4);
+    EXPECT_NEAR(Extent(pPoints->m_mapSamples.at(2)) / dFirst, 3.0, 1e-4);
+    EXPECT_EQ(pBark->Attribute("faceVertexCounts")->m_mapSamples.at(3).Size(), 6u);
+
+    // The leaf object first comes at frame 1: a mesh from the start, empty before; it is gone at frame 3,
+    // where its arrays and its subset are empty instead of holding frame 2.
+    const SUsdaPrim* pLeaf = u.Prim("/g/Leaf");
+    ASSERT_NE(pLeaf, nullptr);
+    EXPECT_EQ(pLeaf->m_strType, "Mesh");
+    EXPECT_EQ(pLeaf->Attribute("xformOpOrder")->m_sDefault.Texts(),
+              std::vector<std::string>{"xformOp:translate"});
+    const std::pair<const char*, std::vector<size_t>> aArrays[] = {
+        {"points", {0, 3, 3, 0}}, {"faceVertexCounts", {0, 1, 1, 0}}, {"faceVertexIndices", {0, 3, 3, 0}}};
+    for (const auto& [szName, vSizes] : aArrays)
+    {
+        const SUsdaAttribute* a = pLeaf->Attribute(szName);
+        ASSERT_NE(a, nullptr) << szName;
+        for (int t = 0; t <= 3; ++t)
+        {
+            ASSERT_EQ(a->m_mapSamples.count(t), 1u) << szName << " " << t;
+            EXPECT_EQ(a->m_mapSamples.at(t).Size(), vSizes[static_cast<size_t>(t)]) << szName << " " << t;
+        }
+    }
+    const SUsdaAttribute* pNormals = pLeaf->Attribute("normals");
+    ASSERT_NE(pNormals, nullptr);
+    EXPECT_EQ(pNormals->m_mapSamples.at(3).Size(), 0u);
+    const SUsdaPrim* pSubset = pLeaf->Child("Leaf_MatSG");
+    ASSERT_NE(pSubset, nullptr);
+    const SUsdaAttribute* pFaces = pSubset->Attribute("indices");
+    EXPECT_EQ(pFaces->m_mapSamples.at(0).Size(), 0u);
+    EXPECT_EQ(pFaces->m_mapSamples.at(2).Numbers(), std::vector<double>{0});
+    EXPECT_EQ(pFaces->m_mapSamples.at(3).Size(), 0u);
+}
+
+// An object that the hierarchy holds before it has geometry of its own is a scope until then and a
+// mesh from its first frame with geometry, set up as one and empty before; it does not turn back.
+TEST(UsdExporter, AGrowingObjectWithoutGeometryAtFirstBecomesAMeshOnce)
+{
+    QTemporaryDir cFolder;
+    SGrowingModel m(true);
+    ASSERT_TRUE(m.Export(cFolder.filePath("h.usd"))) << m.strOutput;
+    const SUsdaLayer u = ReadStage(cFolder.filePath("h.usd"));
+    ExpectTargetsResolve(u);
+    // The first batch names both objects of its chain: the branch's object is "Twig", the twig's
+    // "Twig_2" below it.
+    const SUsdaPrim* pBranch = u.Prim("/h/Twig");
+    ASSERT_NE(pBranch, nullptr) << ::testing::PrintToString(u.Prim("/h")->ChildNames());
+    const SUsdaPrim* pTwig = pBranch->Child("Twig_2");
+    ASSERT_NE(pTwig, nullptr) << ::testing::PrintToString(pBranch->ChildNames());
+    EXPECT_EQ(pTwig->m_strType, "Mesh");
+    EXPECT_EQ(pBranch->m_strType, "Mesh");
+    // Set up as a mesh: the attributes of the first visit are there.
+    ASSERT_NE(pBranch->Attribute("doubleSided"), nullptr);
+    EXPECT_EQ(InterpolationOf(*pBranch, "st"), "faceVarying");
+    EXPECT_EQ(pBranch->Attribute("xformOpOrder")->m_sDefault.Texts(),
+              std::vector<std::string>{"xformOp:translate"});
+    // Empty at frame 0, the growing box from frame 1 on.
+    const SUsdaAttribute* pPoints = pBranch->Attribute("points");
+    ASSERT_NE(pPoints, nullptr);
+    ASSERT_EQ(pPoints->m_mapSamples.size(), 4u);
+    EXPECT_EQ(pPoints->m_mapSamples.at(0).Size(), 0u);
+    EXPECT_EQ(pBranch->Attribute("faceVertexCounts")->m_mapSamples.at(0).Size(), 0u);
+    const double dFirst = Extent(pPoints->m_mapSamples.at(1));
+    ASSERT_GT(dFirst, 0.0);
+    EXPECT_NEAR(Extent(pPoints->m_mapSamples.at(3)) / dFirst, 2.0, 1e-4);
+    EXPECT_EQ(pBranch->Attribute("faceVertexCounts")->m_mapSamples.at(3).Size(), 6u);
+    EXPECT_EQ(pTwig->Attribute("points")->m_mapSamples.size(), 4u);
 }
 
 TEST(UsdExporter, TheGameDialogOffersWhatTheStageHolds)

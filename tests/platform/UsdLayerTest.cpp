@@ -1,6 +1,6 @@
 // Our USD text-layer writer: small stages written and read back by the tests' own parser of the text
 // format (prims, types, attributes with defaults, time samples and connections, relationships,
-// metadata, primvars, references), numbers and strings that must survive the trip, prim paths the
+// metadata, primvars), numbers and strings that must survive the trip, prim paths the
 // stage refuses, and files that cannot be written.
 
 #include "platform/usd/UsdStage.h"
@@ -49,7 +49,6 @@ TEST(UsdLayer, PrimsAttributesAndRelationshipsReadBack)
         .ConnectTo("/Tree/Materials/Bark/Tex.outputs:rgb");
     CUsdPrim* pProto = cStage.DefinePrim("/Tree/Leaf", "Mesh");
     pProto->SetMetadata("instanceable", "true");
-    pProto->AddReference("leaf.usda", "/Leaf");
     CUsdPrim* pOver = cStage.DefinePrim("/Tree/Hidden", "Scope");
     pOver->SetSpecifier("over");
 
@@ -85,11 +84,6 @@ TEST(UsdLayer, PrimsAttributesAndRelationshipsReadBack)
     EXPECT_EQ(pInput->m_vConnections, (std::vector<std::string>{"/Tree/Materials/Bark/Tex.outputs:rgb"}));
     const SUsdaPrim* pLeaf = s.Prim("/Tree/Leaf");
     EXPECT_EQ(pLeaf->m_mapMetadata.at("instanceable").m_strText, "true");
-    const SUsdaValue& rReferences = pLeaf->m_mapMetadata.at("prepend references");
-    ASSERT_EQ(rReferences.Size(), 1u);
-    EXPECT_EQ(rReferences.m_vItems[0].m_eKind, SUsdaValue::eAsset);
-    EXPECT_EQ(rReferences.m_vItems[0].m_strText, "leaf.usda");
-    EXPECT_EQ(rReferences.m_vItems[0].m_vItems.at(0).m_strText, "/Leaf");
     EXPECT_EQ(s.Prim("/Tree/Hidden")->m_strSpecifier, "over");
 }
 

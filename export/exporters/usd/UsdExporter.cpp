@@ -255,6 +255,9 @@ void CTreeGeometryUSDExporter::ResetExport()
     m_vPrevious.clear();
     m_vSpinePositions.clear();
     m_setPrims.clear();
+    m_setMeshes.clear();
+    m_setVisited.clear();
+    m_mapMeshSubsets.clear();
     m_mapHierarchy.clear();
     m_vHierarchyPaths.clear();
     m_vGeometryTypeNames.clear();
@@ -361,12 +364,18 @@ bool CTreeGeometryUSDExporter::ExportStage()
             m_nFrame == 0 ? "Exporting geometry" : "Exporting animation",
             std::min(1.0f, static_cast<float>(m_nFrame) / static_cast<float>(nFrames)));
         m_bMaterialsFailed = false;
+        m_setVisited.clear();
         ExportObject(rContext.m_sRoot, std::string());
         if (m_bMaterialsFailed)
         {
             bFailed = true;
             break;
         }
+        // A mesh whose object a growth frame no longer holds is empty from that frame on, instead of
+        // keeping the geometry of the frame before.
+        for (const std::string& strMesh : m_setMeshes)
+            if (m_setVisited.count(strMesh) == 0)
+                WriteEmptyFrame(*m_pStage->DefinePrim(strMesh), strMesh);
         ++m_nFrame;
         if (!bMore || (bCounted && m_nFrame >= nFrames))
             break;
@@ -579,10 +588,16 @@ void CTreeGeometryUSDExporter::ExportObject(const SExportHierarchy& O, const std
     const bool bExtras = bGame || o.m_bCacheAlembicExtraAttributes;
     const bool bColors = rContext.m_pModel == nullptr || rContext.m_pModel->m_bComputeVertexColors;
     const bool bFirstVisit = m_setPrims.insert(strPath).second;
-    CUsdPrim* pPrim = m_pStage->DefinePrim(strPath, bMesh ? "Mesh" : "Scope");
+    m_setVisited.insert(strPath);
+    // The kind is decided once: a scope at the first visit without geometry, a mesh from the first
+    // frame with geometry on (a growing object that starts empty becomes a mesh then, empty before).
+    // Later frames keep it; a mesh whose object has no geometry in a frame is empty at that time.
+    const bool bNewMesh = bMesh && m_setMeshes.insert(strPath).second;
+    CUsdPrim* pPrim =
+        m_pStage->DefinePrim(strPath, bNewMesh ? "Mesh" : (bFirstVisit ? "Scope" : std::string()));
     if (pPrim == nullptr)
         return;
-    if (bFirstVisit && bMesh)
+    if (bNewMesh)
     {
         bool bTwoSided = false;
         for (const auto& [nMaterial, vPolygons] : O.m_mapPolygons)
@@ -760,6 +775,7 @@ void CTreeGeometryUSDExporter::ExportObject(const SExportHierarchy& O, const std
 
             int r = 0;
             bool bFirst = true;
+            std::set<std::string> setSubsets;
             for (const auto& [nMaterial, vPolygons] : O.m_mapPolygons)
             {
                 const int n = static_cast<int>(vPolygons.size());
@@ -768,6 +784,7 @@ void CTreeGeometryUSDExporter::ExportObject(const SExportHierarchy& O, const std
                     vFaces[static_cast<size_t>(k)] = r + k;
                 const std::string strSubset = strPath + "/" + MaterialPrimName(nMaterial) + "SG";
                 const bool bNewSubset = m_setPrims.insert(strSubset).second;
+                setSubsets.insert(strSubset);
                 CUsdPrim* pSubset = m_pStage->DefinePrim(strSubset, "GeomSubset");
                 if (bNewSubset)
                 {
@@ -789,8 +806,19 @@ void CTreeGeometryUSDExporter::ExportObject(const SExportHierarchy& O, const std
             if (!O.m_mapPolygons.empty())
                 pPrim->CreateAttribute("subsetFamily:materialBind:familyType", "token", true)
                     .Set(CUsdText::Quoted("nonOverlapping"));
+            // A material that a growing mesh no longer uses has no faces at this time.
+            std::set<std::string>& rsetSubsets = m_mapMeshSubsets[strPath];
+            if (dTopologyTime != c_dUsdDefaultTime)
+                for (const std::string& strSubset : rsetSubsets)
+                    if (setSubsets.count(strSubset) == 0)
+                        m_pStage->DefinePrim(strSubset)
+                            ->CreateAttribute("indices", "int[]")
+                            .Set("[]", dTopologyTime);
+            rsetSubsets.insert(setSubsets.begin(), setSubsets.end());
         }
     }
+    else if (m_setMeshes.count(strPath) != 0)
+        WriteEmptyFrame(*pPrim, strPath);
 
     if (!bGame && o.m_bIncludeBranchSpines && !O.m_vSpinePoints.empty())
         WriteSpine(O, strPath);
@@ -805,6 +833,28 @@ void CTreeGeometryUSDExporter::ExportObject(const SExportHierarchy& O, const std
         if (m_bMaterialsFailed)
             return;
     }
+}
+
+void CTreeGeometryUSDExporter::WriteEmptyFrame(CUsdPrim& rMesh, const std::string& strPath)
+{
+    // Only a growth animation changes an object's geometry between frames: every sampled array of the
+    // mesh and of its subsets is empty at this time, so that nothing of an earlier frame is held.
+    const double dTime = TopologyTime();
+    if (dTime == c_dUsdDefaultTime)
+        return;
+    for (const char* szName :
+         {"points", "velocities", "faceVertexCounts", "faceVertexIndices", "normals", "primvars:st",
+          "primvars:st:indices", "primvars:blend_ao", "primvars:color", "primvars:geom_type:indices",
+          "primvars:hierarchy:indices", "primvars:hierarchy_level", "primvars:anchor:indices",
+          "primvars:spine:indices"})
+        if (CUsdAttribute* pAttribute = rMesh.FindAttribute(szName))
+            pAttribute->Set("[]", dTime);
+    for (const std::string& strSubset : m_mapMeshSubsets[strPath])
+        m_pStage->DefinePrim(strSubset)->CreateAttribute("indices", "int[]").Set("[]", dTime);
+    if (m_setPrims.count(strPath + "/Spine") != 0)
+        m_pStage->DefinePrim(strPath + "/Spine")
+            ->CreateAttribute("points", "point3f[]")
+            .Set("[]", PointTime());
 }
 
 void CTreeGeometryUSDExporter::WriteSpine(const SExportHierarchy& O, const std::string& strPath)
@@ -1087,36 +1137,49 @@ void CTreeGeometryUSDExporter::ExportTextureInput(const SExportMaterial& rMateri
 
 void CTreeGeometryUSDExporter::ExportPackedTexture(const std::string& strMaterialPath,
                                                    const std::string& strName, const std::string& strSuffix,
-                                                   const SPackedTexture& rTexture, CUsdPrim& rSurface,
-                                                   CUsdPrim& rReader)
+                                                   int nMipmapMode, const SPackedTexture& rTexture,
+                                                   CUsdPrim& rSurface, CUsdPrim& rReader,
+                                                   std::set<std::string>& rsetWired,
+                                                   std::vector<std::string>& rvUnwired)
 {
-    const auto [strInput, strType] = CTreeGeometryUSDGameExporter::SurfaceInputOfSuffix(strSuffix);
     CUsdPrim* pTexture =
         m_pStage->DefinePrim(strMaterialPath + "/" + ValidPrimName(strName + strSuffix), "Shader");
     pTexture->CreateAttribute("info:id", "token", true).Set(CUsdText::Quoted("UsdUVTexture"));
     pTexture->CreateAttribute("inputs:file", "asset").Set(CUsdText::Asset(FileNameOf(rTexture.m_strFile)));
     pTexture->CreateAttribute("inputs:st", "float2").ConnectTo(rReader.GetPath() + ".outputs:result");
     pTexture->CreateAttribute("outputs:rgba", "float4");
-    if (strInput.empty())
+    std::vector<SUsdPackedChannel> vChannels =
+        CTreeGeometryUSDGameExporter::PackedChannels(strSuffix, nMipmapMode, rvUnwired);
+    // An input that an earlier output of the material feeds keeps that texture.
+    vChannels.erase(std::remove_if(vChannels.begin(), vChannels.end(),
+                                   [&rsetWired](const SUsdPackedChannel& c)
+                                   { return rsetWired.count(c.m_strInput) != 0; }),
+                    vChannels.end());
+    bool bColor = false, bNormal = false;
+    for (const SUsdPackedChannel& c : vChannels)
     {
-        EyePrintf(g_pSysApp,
-                  "<warning> The packed texture \"%s\" names no input of the preview surface: it is "
-                  "written unconnected.\n",
-                  strSuffix.c_str());
-        return;
+        bNormal = bNormal || c.m_strInput == "normal";
+        bColor = bColor || c.m_strInput == "diffuseColor" || c.m_strInput == "emissiveColor" ||
+                 c.m_strInput == "specularColor";
     }
-    const bool bFloat = strType == "float";
-    if (strInput == "normal")
+    if (bNormal)
     {
         const float afScale[4] = {2, 2, 2, 1}, afBias[4] = {-1, -1, -1, 0};
         pTexture->CreateAttribute("inputs:scale", "float4").Set(CUsdText::Tuple(afScale, 4));
         pTexture->CreateAttribute("inputs:bias", "float4").Set(CUsdText::Tuple(afBias, 4));
     }
-    if (strInput != "diffuseColor" && strInput != "emissiveColor" && strInput != "specularColor")
+    // Colour is stored in sRGB; data channels (and the alpha of a colour texture, which readers never
+    // convert) are plain values.
+    if (!bColor)
         pTexture->CreateAttribute("inputs:sourceColorSpace", "token").Set(CUsdText::Quoted("raw"));
-    const std::string strOutput = bFloat ? "outputs:r" : "outputs:rgb";
-    pTexture->CreateAttribute(strOutput, bFloat ? "float" : "float3");
-    rSurface.CreateAttribute("inputs:" + strInput, strType).ConnectTo(pTexture->GetPath() + "." + strOutput);
+    for (const SUsdPackedChannel& c : vChannels)
+    {
+        const std::string strOutput = "outputs:" + c.m_strChannel;
+        pTexture->CreateAttribute(strOutput, c.m_strChannel == "rgb" ? "float3" : "float");
+        rSurface.CreateAttribute("inputs:" + c.m_strInput, c.m_strType)
+            .ConnectTo(pTexture->GetPath() + "." + strOutput);
+        rsetWired.insert(c.m_strInput);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1151,7 +1214,8 @@ bool CTreeGeometryUSDGameExporter::SetupGameDialog(CExportMeshDialogGame& rDialo
 std::pair<std::string, std::string>
 CTreeGeometryUSDGameExporter::SurfaceInputOfSuffix(const std::string& strSuffix)
 {
-    // The input names and types of UsdPreviewSurface, and the words packers use for them.
+    // The input names and types of UsdPreviewSurface, and the words packers use for them. A height map
+    // of a game texture is for parallax, not a displacement of the surface: it feeds nothing.
     static const std::vector<std::tuple<std::string, std::string, std::vector<std::string>>> s_vInputs = {
         {"diffuseColor", "color3f", {"diffusecolor", "diffuse", "color", "albedo", "basecolor", "colour"}},
         {"emissiveColor", "color3f", {"emissivecolor", "emissive", "emission"}},
@@ -1161,8 +1225,8 @@ CTreeGeometryUSDGameExporter::SurfaceInputOfSuffix(const std::string& strSuffix)
         {"clearcoat", "float", {"clearcoat"}},
         {"clearcoatRoughness", "float", {"clearcoatroughness"}},
         {"opacity", "float", {"opacity", "alpha", "transparency"}},
-        {"normal", "normal3f", {"normal", "normalmap", "normals", "bump"}},
-        {"displacement", "float", {"displacement", "height"}},
+        {"normal", "normal3f", {"normal", "normalmap", "normals"}},
+        {"displacement", "float", {"displacement"}},
         {"occlusion", "float", {"occlusion", "ao", "ambientocclusion"}}};
     std::string s;
     for (char c : strSuffix)
@@ -1172,6 +1236,59 @@ CTreeGeometryUSDGameExporter::SurfaceInputOfSuffix(const std::string& strSuffix)
         if (std::find(vWords.begin(), vWords.end(), s) != vWords.end())
             return {strInput, strType};
     return {};
+}
+
+std::vector<SUsdPackedChannel>
+CTreeGeometryUSDGameExporter::PackedChannels(const std::string& strSuffix, int nMipmapMode,
+                                             std::vector<std::string>& rvUnwired)
+{
+    static const char* const s_aszChannels[4] = {"r", "g", "b", "a"};
+    std::vector<SUsdPackedChannel> vChannels;
+    // Channels 0 to 3 that a word has claimed.
+    int nNext = 0;
+    auto Claim = [&](const std::string& strWord)
+    {
+        const auto [strInput, strType] = SurfaceInputOfSuffix(strWord);
+        const bool bTriple = strType == "color3f" || strType == "normal3f";
+        // A word that names no input still holds its channel.
+        if (strInput.empty() || (bTriple && nNext != 0) || nNext > 3)
+        {
+            rvUnwired.push_back(strWord);
+            ++nNext;
+            return;
+        }
+        if (bTriple)
+        {
+            vChannels.push_back({strInput, strType, "rgb"});
+            nNext = 3;
+            return;
+        }
+        vChannels.push_back({strInput, strType, s_aszChannels[nNext++]});
+    };
+    std::vector<std::string> vWords;
+    std::string strWord;
+    for (char c : strSuffix + "_")
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            strWord += c;
+        else if (!strWord.empty())
+        {
+            vWords.push_back(strWord);
+            strWord.clear();
+        }
+    // A suffix that names one input as a whole ("_Base_Color") feeds it from all its colour channels
+    // (or from red, for a single value); otherwise each word takes the next channel, in the order red,
+    // green, blue, alpha, and a colour or normal word takes the first three.
+    if (!SurfaceInputOfSuffix(strSuffix).first.empty())
+        Claim(strSuffix);
+    else
+        for (const std::string& w : vWords)
+            Claim(w);
+    // Without a word of its own the alpha of a colour-and-opacity texture is the opacity.
+    const bool bOpacity = std::any_of(vChannels.begin(), vChannels.end(),
+                                      [](const SUsdPackedChannel& c) { return c.m_strInput == "opacity"; });
+    if (nMipmapMode == 1 && nNext <= 3 && !bOpacity)
+        vChannels.push_back({"opacity", "float", "a"});
+    return vChannels;
 }
 
 bool CTreeGeometryUSDGameExporter::PackMaterialTextures(SExportMaterial& rMaterial,
@@ -1235,6 +1352,12 @@ bool CTreeGeometryUSDGameExporter::ExportMaterials(const std::string& strRoot)
         vWritten.push_back(std::move(sPacked));
     }
 
+    // The definition tells which outputs hold the opacity in their alpha.
+    STexturePackingDefinition sDefinition;
+    const bool bDefinition =
+        FindTexturePackingDefinition(rContext.m_sOptions.m_strTexturePacking, sDefinition);
+    // Suffix and word of the packed channels that feed no surface input, each said once per run.
+    std::vector<std::pair<std::string, std::string>> vUnwiredNotes;
     cFile.BeginElement("Materials");
     cFile.WriteIntAttribute("Count", static_cast<int>(vWritten.size()));
     cFile.WriteAttribute("Packer", rContext.m_sOptions.m_strTexturePacking);
@@ -1254,15 +1377,32 @@ bool CTreeGeometryUSDGameExporter::ExportMaterials(const std::string& strRoot)
         pSurface->CreateAttribute("inputs:useSpecularWorkflow", "int").Set("0");
         if (rMaterial.m_bTwoSided)
             pSurface->CreateAttribute("inputs:opacityThreshold", "float").Set("0.1");
+        std::set<std::string> setWired;
         for (size_t i = 0; i < s.m_vTextures.size(); ++i)
             if (s.m_vTextures[i].m_bUsed)
-                ExportPackedTexture(M, strName, i < s.m_vSuffixes.size() ? s.m_vSuffixes[i] : std::string(),
-                                    s.m_vTextures[i], *pSurface, *pReader);
+            {
+                const std::string strSuffix = i < s.m_vSuffixes.size() ? s.m_vSuffixes[i] : std::string();
+                const int nMipmapMode = i < sDefinition.m_aOutputs.size() && bDefinition
+                                            ? sDefinition.m_aOutputs[i].m_nMipmapMode
+                                            : 0;
+                std::vector<std::string> vUnwired;
+                ExportPackedTexture(M, strName, strSuffix, nMipmapMode, s.m_vTextures[i], *pSurface, *pReader,
+                                    setWired, vUnwired);
+                for (const std::string& w : vUnwired)
+                    if (std::find(vUnwiredNotes.begin(), vUnwiredNotes.end(), std::make_pair(strSuffix, w)) ==
+                        vUnwiredNotes.end())
+                        vUnwiredNotes.emplace_back(strSuffix, w);
+            }
         pSurface->CreateAttribute("outputs:surface", "token");
         pMaterial->CreateAttribute("outputs:surface", "token")
             .ConnectTo(pSurface->GetPath() + ".outputs:surface");
         m_mapMaterials[s.m_nId] = M;
     }
+    for (const auto& [strSuffix, strWord] : vUnwiredNotes)
+        EyePrintf(g_pSysApp,
+                  "<warning> The packed texture \"%s\" holds \"%s\", which no input of the preview "
+                  "surface takes: that part of it is written unconnected.\n",
+                  strSuffix.c_str(), strWord.c_str());
     if (!cFile.EndAll())
     {
         EyePrintf(g_pSysApp, "<error> Unable to write the game material file [%s].\n", strFile.c_str());

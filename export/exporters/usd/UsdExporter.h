@@ -39,6 +39,15 @@ struct SUsdHierarchyRecord
     double m_adAnchor[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 };
 
+// A surface input fed by channels of a packed texture: the input's name and value type, and the
+// texture reader's output ("rgb", "r", "g", "b" or "a").
+struct SUsdPackedChannel
+{
+    std::string m_strInput;
+    std::string m_strType;
+    std::string m_strChannel;
+};
+
 // Material id, mesh asset id and level of detail of a leaf prototype; ordered field by field.
 using TUsdLeafMeshKey = std::tuple<int, int, int>;
 
@@ -105,10 +114,15 @@ class CTreeGeometryUSDExporter : public CTreeGeometryExporter
     void BindMaterial(CUsdPrim& rPrim, int nMaterialId);
     void WriteLeafReferences(const SExportHierarchy& rObject, const std::string& strPath);
     void WriteSpine(const SExportHierarchy& rObject, const std::string& strPath);
-    // Texture shader for one packed output (game): its input on the surface when the suffix names one.
+    // A growth frame in which the mesh at strPath has no geometry: its arrays are empty at this time.
+    void WriteEmptyFrame(CUsdPrim& rMesh, const std::string& strPath);
+    // Texture shader for one packed output (game) and the surface inputs its channels feed (see
+    // PackedChannels), except inputs already in rsetWired, which gets the ones connected here; the
+    // words of the suffix that feed nothing are added to rvUnwired.
     void ExportPackedTexture(const std::string& strMaterialPath, const std::string& strName,
-                             const std::string& strSuffix, const SPackedTexture& rTexture, CUsdPrim& rSurface,
-                             CUsdPrim& rReader);
+                             const std::string& strSuffix, int nMipmapMode, const SPackedTexture& rTexture,
+                             CUsdPrim& rSurface, CUsdPrim& rReader, std::set<std::string>& rsetWired,
+                             std::vector<std::string>& rvUnwired);
     double PointTime();
     double TopologyTime();
     bool TopologySkipped() const;
@@ -122,6 +136,11 @@ class CTreeGeometryUSDExporter : public CTreeGeometryExporter
     std::vector<float> m_vSpinePositions;
     // Prim paths defined so far (first visits).
     std::set<std::string> m_setPrims;
+    // The object prims that are meshes, and the subset paths of each.
+    std::set<std::string> m_setMeshes;
+    std::map<std::string, std::set<std::string>> m_mapMeshSubsets;
+    // The object prims the current frame has visited.
+    std::set<std::string> m_setVisited;
     std::map<uintptr_t, SUsdHierarchyRecord> m_mapHierarchy;
     std::vector<std::string> m_vHierarchyPaths;
     std::vector<std::string> m_vGeometryTypeNames;
@@ -156,6 +175,13 @@ class CTreeGeometryUSDGameExporter : public CTreeGeometryUSDExporter
     // The surface input a packed output's suffix feeds ("_Normal" -> "normal", "_Color" ->
     // "diffuseColor" ...), with its value type; empty when the suffix names no UsdPreviewSurface input.
     static std::pair<std::string, std::string> SurfaceInputOfSuffix(const std::string& strSuffix);
+    // The surface inputs a packed output feeds, channel by channel. A suffix that names one input as a
+    // whole feeds it ("rgb", or "r" for a value); otherwise its words, split at non-alphanumeric
+    // characters, take the channels in turn ("_AO_Roughness_Metallic_Height": occlusion r, roughness
+    // g, metallic b), a colour or normal word the first three. Mipmap mode 1 (alpha is opacity) makes
+    // an alpha that no word claims the opacity. Words that feed nothing are added to rvUnwired.
+    static std::vector<SUsdPackedChannel> PackedChannels(const std::string& strSuffix, int nMipmapMode,
+                                                         std::vector<std::string>& rvUnwired);
 
   protected:
     explicit CTreeGeometryUSDGameExporter(bool bRegister);
