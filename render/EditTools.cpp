@@ -280,7 +280,7 @@ void CEditTools::RemoveHandlesOf(EyeDisplayObject* pObject)
 
 void CEditTools::Draw(SViewState* pView, bool bActiveView)
 {
-    if (pView != nullptr && bActiveView && m_bReloadBend)
+    if (pView != nullptr && bActiveView && m_bReloadBend && BendNode() != nullptr)
         UpdateBendGizmo(pView, false);
     if (pView != nullptr && bActiveView && m_bBendGizmoVisible)
         DrawBendGizmo(*pView);
