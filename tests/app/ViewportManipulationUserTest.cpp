@@ -513,6 +513,7 @@ TEST_F(ViewportManipulationUserTest, TheBendGizmosRotationCircleTurnsTheTrunk)
 
     const auto vBefore = CollectTreePositions(rModel);
     const EyeVec3 vTipBefore = m_pTrunk->GetBoundingBox().GetCenter();
+    const EyeVec3 cSizeBefore = m_pTrunk->GetBoundingBox().GetSize();
     QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cGrab));
     ASSERT_TRUE(rTools.IsBendDragging());
     // Along the rim: the step of the circle there, repeated.
@@ -529,7 +530,10 @@ TEST_F(ViewportManipulationUserTest, TheBendGizmosRotationCircleTurnsTheTrunk)
     QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cGrab + (d * 80.0).toPoint()));
     EXPECT_FALSE(rTools.IsBendDragging());
     ASSERT_TRUE(WaitForTree(rModel));
-    EXPECT_GT((m_pTrunk->GetBoundingBox().GetCenter() - vTipBefore).Length(), 1e-3f) << "the trunk turned";
+    // The X circle turns the bend end in the world's Y-Z plane: the trunk leans out along Y.
+    const EyeBounds cAfter = m_pTrunk->GetBoundingBox();
+    EXPECT_GT((cAfter.GetCenter() - vTipBefore).Length(), 1e-2f) << "the trunk turned";
+    EXPECT_GT(cAfter.GetSize().y, cSizeBefore.y + 0.05f) << "it leans out along Y";
     QAction* pUndo = m_pWindow->findChild<QAction*>("actionUndo");
     ASSERT_NE(pUndo, nullptr);
     EXPECT_EQ(pUndo->text(), "Undo Bend");
@@ -627,4 +631,35 @@ TEST_F(ViewportManipulationUserTest, ABatchedLeafEditNodeHasNoHandles)
         EXPECT_EQ(pHandles->GetRecordCount() > 0, c.bHandles) << "after a frame";
         EXPECT_EQ(rTools.GetHoveredNodeHandle() >= 0 && !c.bHandles, false);
     }
+}
+
+// The model's choice to compute the edit node afresh when a handle drag begins and everything when it
+// ends: without it, a press changes nothing and the release leaves the model computed; with it, the
+// press asks for a compute of the edit node and the release for one of the whole model.
+TEST_F(ViewportManipulationUserTest, AHandleDragRecomputesTheModelOnlyWhenTheModelAsks)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenAndSelectTheTrunk());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
+    for (const bool bRecompute : {false, true})
+    {
+        SCOPED_TRACE(bRecompute ? "recompute" : "only what changed");
+        rModel.m_bRecomputeOnNodeManipulation = bRecompute;
+        ASSERT_TRUE(WaitForTree(rModel));
+        m_pView->grabFramebuffer();
+        QPoint cGrab, cAlong;
+        const int32_t nRecord = FindRingDial(cGrab, cAlong);
+        ASSERT_GE(nRecord, 0);
+        QTest::mouseMove(m_pHandle, InWindow(cGrab + QPoint(1, 1)));
+        QTest::mouseMove(m_pHandle, InWindow(cGrab));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.GetHoveredNodeHandle() == nRecord; }, 2000));
+        ASSERT_FALSE(rModel.NeedsCompute());
+        QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cGrab));
+        ASSERT_TRUE(rTools.IsDragging());
+        EXPECT_EQ(rModel.NeedsCompute(), bRecompute) << "at the press";
+        QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cGrab));
+        EXPECT_FALSE(rTools.IsDragging());
+        EXPECT_EQ(rModel.NeedsCompute(), bRecompute) << "at the release";
+    }
+    rModel.m_bRecomputeOnNodeManipulation = false;
 }
