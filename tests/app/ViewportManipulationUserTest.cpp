@@ -538,6 +538,32 @@ TEST_F(ViewportManipulationUserTest, TheBendGizmosRotationCircleTurnsTheTrunk)
     ASSERT_NE(pUndo, nullptr);
     EXPECT_EQ(pUndo->text(), "Undo Bend");
 
+    // Q: the circles turn into the spine's frame at the bend start (Z along the spine); Q again gives
+    // the world's axes back.
+    auto Hover = [&]
+    {
+        QTest::mouseMove(m_pHandle, InWindow(cTrunk + QPoint(6, 3)));
+        QTest::mouseMove(m_pHandle, InWindow(cTrunk + QPoint(5, 5)));
+        m_pView->grabFramebuffer();
+    };
+    QTest::keyClick(m_pView, Qt::Key_Q);
+    Hover();
+    ASSERT_TRUE(m_pTree->IsManipulatorLocal());
+    EyeVec3 vAt, vNext;
+    ASSERT_TRUE(m_pTrunk->FindSpineAt(rTools.GetBendStart(), vAt, 0));
+    ASSERT_TRUE(m_pTrunk->FindSpineAt(rTools.GetBendStart(), vNext, 1));
+    const EyeVec3 vAlong = (vNext - vAt).Normalized();
+    const EyeMatrix3& F = rTools.GetRotationHandleFrame();
+    EXPECT_NEAR((F.GetRow(2) - vAlong).Length(), 0.0f, 1e-3f);
+    EXPECT_NEAR(F.GetRow(0).Dot(F.GetRow(2)), 0.0f, 1e-4f);
+    EXPECT_NEAR(F.GetRow(0).Length(), 1.0f, 1e-4f);
+    const float fTilt = (vAlong - EyeVec3(0.0f, 0.0f, 1.0f)).Length();
+    QTest::keyClick(m_pView, Qt::Key_Q);
+    Hover();
+    EXPECT_FALSE(m_pTree->IsManipulatorLocal());
+    EXPECT_NEAR((rTools.GetRotationHandleFrame().GetRow(2) - EyeVec3(0.0f, 0.0f, 1.0f)).Length(), 0.0f, 1e-5f);
+    EXPECT_GT(fTilt, 1e-3f) << "the spine at the bend start leans after the bend";
+
     QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(WaitForTree(rModel));
     EXPECT_EQ(CollectTreePositions(rModel), vBefore);
