@@ -216,6 +216,9 @@ class CEditTools
     const std::vector<EyeVec3>& GetRotationCircle(int32_t nAxis) const { return m_avRotationWorld[nAxis]; }
     const EyeVec3& GetBendEndPosition() const { return m_vBendEndPosition; }
     const EyeVec3& GetSizeHandlePosition() const { return m_vSizeHandlePosition; }
+    // The unit world direction from the bend end to the middle of the twist arc.
+    const EyeVec3& GetTwistAxis() const { return m_vTwistAxis; }
+    float GetBendRingUnitsPerPixel() const { return m_fUnitsPerPixel; }
     // The help text of the gizmo handle under the pointer (empty without one); rbHint is always
     // cleared.
     virtual std::string GetHoverText(bool& rbHint);

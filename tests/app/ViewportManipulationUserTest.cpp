@@ -689,3 +689,45 @@ TEST_F(ViewportManipulationUserTest, AHandleDragRecomputesTheModelOnlyWhenTheMod
     }
     rModel.m_bRecomputeOnNodeManipulation = false;
 }
+
+// The twist arc beside the bend ring: dragging along it twists the trunk while the mouse moves (one
+// new bend record), and Ctrl+Z takes the twist back.
+TEST_F(ViewportManipulationUserTest, DraggingTheTwistArcTwistsTheTrunk)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
+    const QPoint cTrunk = EnterTheBendToolOnTheTrunk();
+    QTest::mouseMove(m_pHandle, InWindow(cTrunk + QPoint(5, 5)));
+    m_pView->grabFramebuffer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.HasCurrentBend(); }, 2000));
+    ASSERT_NE(rTools.GetVisibleBendHandles() & CEditTools::eBendTwist, 0u);
+    // The middle of the arc, halfway between its radii (40 and 55 pixels from the bend end).
+    const float fUnits = rTools.GetBendRingUnitsPerPixel();
+    const EyeVec3 vEnd = rTools.GetBendEndPosition();
+    const QPoint cArc = ToWidget(vEnd + rTools.GetTwistAxis() * (47.5f * fUnits));
+    const QPoint cRing = ToWidget(vEnd);
+    QTest::mouseMove(m_pHandle, InWindow(cArc));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return rTools.GetHoveredBendHandle() == CEditTools::eBendTwist; }, 2000));
+    EXPECT_EQ(rTools.GetHoverTipText(), "Drag to twist");
+
+    const auto vBefore = CollectTreePositions(rModel);
+    // Along the arc: across the line from the ring to the grabbed point.
+    const QPoint r = cArc - cRing;
+    const QPointF d = QPointF(-r.y(), r.x()) / std::max(1.0, std::hypot(double(r.x()), double(r.y())));
+    QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cArc));
+    ASSERT_TRUE(rTools.IsBendDragging());
+    for (int i = 1; i <= 8; ++i)
+    {
+        QTest::mouseMove(m_pHandle, InWindow(cArc + (d * 6.0 * i).toPoint()));
+        QTest::qWait(20);
+    }
+    EXPECT_EQ(m_pTrunk->GetBendCount(), 1) << "the twist is one new record";
+    EXPECT_TRUE(WaitForChangedTree(vBefore)) << "the trunk twists while the button is still held";
+    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cArc + (d * 48.0).toPoint()));
+    ASSERT_TRUE(WaitForTree(rModel));
+    QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_EQ(CollectTreePositions(rModel), vBefore);
+}
