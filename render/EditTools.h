@@ -6,12 +6,13 @@
 //
 // The tools hold the window's edit mode (the application answers its edit-mode query from the
 // current tree window's tools), the freehand tool and the tool settings the keys and the wheel step
-// (bend size, bend handles, the node handles' visibility, the vertex falloff). In node editing the
-// ring dials and arrows the edited nodes offer (drawn by the window's node manipulators) are hovered
-// and dragged here: a drag changes the bound node value of every selected node of the same type. In
-// freehand editing the bend gizmo bends the edit node, the brush paints its layers, and the vertex
-// tool picks vertices of its mesh and lets the transform manipulator move them through the window's
-// edit helper.
+// (bend size, bend handles, the node handles' visibility, the vertex falloff). The ring dials and
+// arrows the edited nodes offer (drawn by the window's node manipulators) are hovered and dragged
+// here: in node editing a drag changes the bound node value of every selected node of the same type,
+// in generator editing the value of the edit node's generator. In freehand editing the bend gizmo
+// (ring, rotation circles, slide, size and twist handles) bends the edit node, the brush paints its
+// layers, and the vertex tool picks vertices of its mesh and lets the transform manipulator move them
+// through the window's edit helper.
 
 #include "eye/EyeMath.h"
 

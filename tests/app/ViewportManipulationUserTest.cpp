@@ -10,6 +10,7 @@
 #include "generators/common/Manipulator.h"
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/Generator.h"
+#include "model/graph/NodeHandData.h"
 #include "model/graph/SplineProperty.h"
 #include "render/3dDisplaySystem.h"
 #include "render/DisplaySystemWidget.h"
@@ -527,6 +528,31 @@ TEST_F(ViewportManipulationUserTest, TheBendGizmosRotationCircleTurnsTheTrunk)
     EXPECT_EQ(m_pTrunk->GetBendCount(), 1) << "the drag made one bend";
     EXPECT_TRUE(WaitForChangedTree(vBefore)) << "the trunk bends while the button is still held";
     Shot("bend-6-rotating");
+
+    // The same mouse path in an orthographic view turns the bend end five times as far about X.
+    const EyeVec3 vPivot = rTools.GetBendStartPosition();
+    auto Turned = [&]
+    {
+        const SBend* pBend = m_pTrunk->GetCurrentBend();
+        if (pBend == nullptr)
+            return 0.0f;
+        const EyeVec3 a = pBend->m_vecGrabAtBend - vPivot, b = pBend->m_vecBendPos - vPivot;
+        return std::atan2(a.y * b.z - a.z * b.y, a.y * b.y + a.z * b.z);
+    };
+    const float fPerspective = Turned();
+    ASSERT_GT(std::fabs(fPerspective), 0.01f);
+    ASSERT_LT(std::fabs(fPerspective) * 5.0f, 3.0f) << "a turn that stays below half a circle";
+    const QPoint cLast = cGrab + (d * 80.0).toPoint();
+    const int32_t xLast = int32_t(cLast.x() * m_pView->devicePixelRatioF()),
+                  yLast = int32_t((m_pView->height() - cLast.y()) * m_pView->devicePixelRatioF());
+    SViewState cView = *m_pTree->Get3dDisplaySystem()->GetActiveViewState();
+    cView.m_bOrthographic = true;
+    EXPECT_TRUE(rTools.Drag(&cView, xLast, yLast, 0.0f, 0.0f));
+    EXPECT_NEAR(Turned(), 5.0f * fPerspective, 0.02f * std::fabs(fPerspective) * 5.0f);
+    cView.m_bOrthographic = false;
+    EXPECT_TRUE(rTools.Drag(&cView, xLast, yLast, 0.0f, 0.0f));
+    EXPECT_NEAR(Turned(), fPerspective, 0.02f * std::fabs(fPerspective));
+    EXPECT_EQ(m_pTrunk->GetBendCount(), 1) << "still the one bend of the drag";
     QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cGrab + (d * 80.0).toPoint()));
     EXPECT_FALSE(rTools.IsBendDragging());
     ASSERT_TRUE(WaitForTree(rModel));
