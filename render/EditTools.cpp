@@ -330,6 +330,16 @@ bool InTriangle(const EyeVec2& p, const EyeVec2& a, const EyeVec2& b, const EyeV
 }
 } // namespace
 
+bool CEditTools::AreHandlesCurrent() const
+{
+    if (m_pNodeHandles == nullptr)
+        return false;
+    std::vector<CNode*> vNodes;
+    CollectHandleNodes(vNodes);
+    std::erase(vNodes, nullptr);
+    return vNodes == m_pNodeHandles->GetNodes();
+}
+
 const SManipulator* CEditTools::DraggableRecord(int32_t nRecord) const
 {
     // Node values are dragged in node and generator editing, while the node handles are shown.
@@ -369,6 +379,15 @@ bool CEditTools::Hover(int32_t x, int32_t y, SViewState* pView)
         return BendHover(x, y, *pView);
     if (pView == nullptr || m_bDragging || m_pNodeHandles == nullptr)
         return false;
+    // Records left behind by nodes that went since the last frame are made again first.
+    if (!AreHandlesCurrent())
+        m_pNodeHandles->Update();
+    if (!AreHandlesCurrent())
+    {
+        const bool bChanged = m_nHoveredRecord != -1;
+        m_nHoveredRecord = -1;
+        return bChanged;
+    }
     const EyeVec2 vMouse{float(x), float(y)};
     const EyeVec3 vLook(pView->m_afDirection[0], pView->m_afDirection[1], pView->m_afDirection[2]);
     int32_t nFound = -1;
@@ -473,7 +492,7 @@ bool CEditTools::BeginDrag(SViewState* pView, int32_t x, int32_t y)
     }
     if (pView != nullptr && m_uiHoveredBendHandle != 0)
         return BendBeginDrag(*pView, x, y);
-    const SManipulator* pRecord = DraggableRecord(m_nHoveredRecord);
+    const SManipulator* pRecord = AreHandlesCurrent() ? DraggableRecord(m_nHoveredRecord) : nullptr;
     if (pView == nullptr || pRecord == nullptr)
         return false;
     const float fx = float(x + pView->m_anViewport[0]), fy = float(y + pView->m_anViewport[1]);
@@ -563,8 +582,8 @@ bool CEditTools::Drag(SViewState* pView, int32_t x, int32_t y, float dx, float d
         return MoveHandleDrag(*pView, x, y);
     if (pView != nullptr && m_bDragging && m_uiActiveBendHandle != 0)
         return BendDrag(*pView, x, y);
-    const SManipulator* pHovered = DraggableRecord(m_nHoveredRecord);
-    if (!m_bDragging || pView == nullptr || pHovered == nullptr || m_pNodeHandles == nullptr)
+    const SManipulator* pHovered = m_bDragging && AreHandlesCurrent() ? DraggableRecord(m_nHoveredRecord) : nullptr;
+    if (!m_bDragging || pView == nullptr || pHovered == nullptr)
         return false;
     EyeVec3 p;
     if (!PointOnDragLine(*pView, float(x + pView->m_anViewport[0]), float(y + pView->m_anViewport[1]), p))
@@ -634,7 +653,8 @@ bool CEditTools::EndDrag()
     m_uiHoveredBendHandle = 0;
     m_bValueShown = false;
     m_bCaptureDragStart = true;
-    if (bWasDragging && m_bNodeManipulation && m_pNodeHandles != nullptr && m_pNodeHandles->GetRecordCount() > 0)
+    if (bWasDragging && m_bNodeManipulation && m_pNodeHandles != nullptr && m_pNodeHandles->GetRecordCount() > 0 &&
+        AreHandlesCurrent())
     {
         // The model of the first handle's node refreshes what the drag changed.
         const SManipulator& rFirst = m_pNodeHandles->GetRecord(0);
@@ -661,7 +681,7 @@ std::string CEditTools::GetStatusText() const
         std::snprintf(sz, sizeof(sz), "%s: %4.2f", m_strValueLabel.c_str(), double(m_fValue));
         return sz;
     }
-    const SManipulator* pRecord = DraggableRecord(m_nHoveredRecord);
+    const SManipulator* pRecord = m_nHoveredRecord >= 0 && AreHandlesCurrent() ? DraggableRecord(m_nHoveredRecord) : nullptr;
     return pRecord != nullptr ? pRecord->m_strName : std::string();
 }
 

@@ -402,6 +402,8 @@ class CEditTools
     EyeVec3 m_vMoveHandlePosition;
     // Unit world directions along the parent (toward its tip) and across it, and the parent's length.
     EyeVec3 m_vMoveAlong;
+    EyeVec3 m_vMoveSampleAhead;
+    EyeVec3 m_vMoveSampleBehind;
     EyeVec3 m_vMoveAcross;
     float m_fMoveParentLength = 1.0f;
     int32_t m_nPreviousDragX = 0;
@@ -463,6 +465,9 @@ class CEditTools
     // The bend region along the spine in window coordinates, for the slide handle's picking.
     std::vector<EyeVec2> m_vBendCurve;
 
+    // The handle records are those of the nodes being edited now (a node removed since the last
+    // frame leaves its records behind until the next one).
+    bool AreHandlesCurrent() const;
     // The record at an index when it can be dragged now.
     const SManipulator* DraggableRecord(int32_t nRecord) const;
     // The point of the drag line closest to the ray through a window position.

@@ -791,6 +791,8 @@ void CEditTools::PlaceMoveHandle(const SViewState& rView)
     const EyeVec3 vAcross = (a - b).Cross(ViewVector(rView.m_afDirection));
     if (!(fLength > 0.0f) || !(vAcross.Length() > 0.0f) || !(m_fMoveLineScale > 0.0f))
         return;
+    m_vMoveSampleAhead = a;
+    m_vMoveSampleBehind = b;
     m_vMoveAlong = (a - b) * (1.0f / fLength);
     m_vMoveAcross = vAcross.Normalized();
     m_vMoveHandlePosition = pNode->GetStartPosition();
@@ -807,12 +809,12 @@ bool CEditTools::MoveHandleHover(int32_t x, int32_t y, const SViewState& rView)
                     std::hypot(float(x) - w.x, float(y) - w.y) <= 12.0f;
     if (bHovered)
     {
-        // Drag line 1 runs along the parent toward its tip, line 2 across it.
-        const float L = m_fMoveParentLength > 0.0f ? 0.2f * m_fMoveParentLength : 1.0f;
+        // Drag line 1 runs along the parent toward its tip (between its samples a tenth of its length
+        // on either side), line 2 across it.
+        const float L = (m_vMoveSampleAhead - m_vMoveSampleBehind).Length();
         const EyeVec3 c = m_vMoveHandlePosition;
         EyeVec2 wA, wB, wPlus, wMinus;
-        bHovered = ToWindow(rView, c + m_vMoveAlong * (0.5f * L), wA) &&
-                   ToWindow(rView, c - m_vMoveAlong * (0.5f * L), wB) &&
+        bHovered = ToWindow(rView, m_vMoveSampleAhead, wA) && ToWindow(rView, m_vMoveSampleBehind, wB) &&
                    ToWindow(rView, c - m_vMoveAcross * (0.5f * L), wMinus) &&
                    ToWindow(rView, c + m_vMoveAcross * (0.5f * L), wPlus) && SetDragLine(rView, wA, wB);
         if (bHovered)
