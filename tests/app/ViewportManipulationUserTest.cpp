@@ -757,3 +757,51 @@ TEST_F(ViewportManipulationUserTest, DraggingTheTwistArcTwistsTheTrunk)
     ASSERT_TRUE(WaitForTree(rModel));
     EXPECT_EQ(CollectTreePositions(rModel), vBefore);
 }
+
+// The size handle beside the bend ring: a plain drag along the trunk sizes the bend; with Space held a
+// drag up the screen lessens only the curvature (never below 0) and leaves the size alone.
+TEST_F(ViewportManipulationUserTest, SpaceAndTheSizeHandleShapeTheCurvatureOnly)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+    CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
+    const QPoint cTrunk = EnterTheBendToolOnTheTrunk();
+    QTest::mouseMove(m_pHandle, InWindow(cTrunk + QPoint(5, 5)));
+    m_pView->grabFramebuffer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.HasCurrentBend(); }, 2000));
+    ASSERT_NE(rTools.GetVisibleBendHandles() & CEditTools::eBendSize, 0u);
+    const QPoint cSize = ToWidget(rTools.GetSizeHandlePosition());
+    QTest::mouseMove(m_pHandle, InWindow(cSize));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return rTools.GetHoveredBendHandle() == CEditTools::eBendSize; }, 2000));
+    EXPECT_EQ(rTools.GetHoverTipText(), "Drag = brush size, Space+Drag = curvature");
+    const float fSize = rTools.GetBendSize(), fCurvature = rTools.GetBendCurvature();
+
+    QTest::keyPress(m_pView, Qt::Key_Space);
+    ASSERT_TRUE(m_pWindow->IsSpaceDown());
+    QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cSize));
+    ASSERT_TRUE(rTools.IsBendDragging());
+    float fPrevious = fCurvature;
+    bool bFalling = true;
+    for (int i = 1; i <= 6; ++i)
+    {
+        QTest::mouseMove(m_pHandle, InWindow(cSize + QPoint(0, -4 * i)));
+        QTest::qWait(15);
+        bFalling = bFalling && rTools.GetBendCurvature() <= fPrevious;
+        fPrevious = rTools.GetBendCurvature();
+    }
+    EXPECT_TRUE(bFalling);
+    EXPECT_LT(rTools.GetBendCurvature(), fCurvature) << "dragging up lessens the curvature";
+    EXPECT_FLOAT_EQ(rTools.GetBendSize(), fSize) << "the size stays";
+    // Far up: the curvature stops at 0.
+    for (int i = 1; i <= 6; ++i)
+    {
+        QTest::mouseMove(m_pHandle, InWindow(cSize + QPoint(0, -24 - 60 * i)));
+        QTest::qWait(15);
+    }
+    EXPECT_FLOAT_EQ(rTools.GetBendCurvature(), 0.0f);
+    EXPECT_FLOAT_EQ(rTools.GetBendSize(), fSize);
+    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cSize + QPoint(0, -384)));
+    QTest::keyRelease(m_pView, Qt::Key_Space);
+    EXPECT_FALSE(rTools.IsBendDragging());
+    EXPECT_EQ(m_pTrunk->GetBendCount(), 0) << "shaping the brush bends nothing";
+}
