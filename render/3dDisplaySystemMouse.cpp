@@ -394,6 +394,7 @@ bool C3dDisplaySystem::OnMouseMove(EyeMouseState* pMouse, float dx, float dy, bo
         }
         else if (bLeft || bMiddle || bRightGesture || (bRight && pTools->IsSpaceToolActive()))
         {
+            pTools->SetLeftButtonHeld(bLeft);
             if (pTools->Drag(pState, x, y, dx, dy))
             {
                 // An edit tool changed the model and keeps the mouse: a compute the model put off

@@ -6,6 +6,7 @@
 #include "generators/common/Manipulator.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
+#include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 #include "model/graph/VertexEdits.h"
 #include "platform/OpenGL.h"
@@ -145,6 +146,7 @@ void CEditTools::EnterNodeEdit(bool bKeepSelection)
 {
     if (m_nEditMode != 1)
     {
+        m_bReloadBend = true;
         m_nEditMode = 1;
         DeselectAll();
         if (!bKeepSelection)
@@ -183,12 +185,63 @@ void CEditTools::TargetAndSelectEditNode()
 
 // The node handles are the window's node manipulators (drawn by them, hovered and dragged here).
 
+int32_t CEditTools::GetHandleKind(CNode* pNode)
+{
+    if (pNode == nullptr)
+        return 3;
+    const std::string strClass = pNode->GetClassName();
+    if (strClass == "BatchedLeaf")
+        return 1;
+    if (pNode->IsStartNode() || pNode->IsStitchKind() || pNode->IsConversionOrTargetKind() ||
+        pNode->IsConversionToolsKind() || strClass == "Cage" || strClass == "Subdivision" || strClass == "Target")
+        return 3;
+    if (strClass == "Spine" || strClass == "Leaf" || strClass == "Leaf Mesh")
+        return 2;
+    return 0;
+}
+
+void CEditTools::CollectHandleNodes(std::vector<CNode*>& vNodes) const
+{
+    vNodes.clear();
+    if (m_pTreeModel == nullptr || m_nArtDirectorGizmoHidden != 0 || m_nEditMode == 2)
+        return;
+    // In node editing the selected nodes offer handles only when the edit node is of a kind that
+    // does (a batched leaf node or a cage stands for a whole generator's geometry).
+    if (CNode* pEdit = GetActiveNode(); pEdit != nullptr && m_nEditMode == 1)
+        if (const int32_t nKind = GetHandleKind(pEdit); nKind != 0 && nKind != 2)
+            return;
+    CNodeManipulators::CollectEditedNodes(*m_pTreeModel, m_nEditMode, vNodes);
+}
+
 void CEditTools::Refresh(const std::vector<EyeDisplayObject*>* /*pObjects*/, int32_t x, int32_t y,
                          SViewState* pView)
 {
-    if (m_nEditMode != 2)
-        return;
     CNode* pNode = GetActiveNode();
+    if (pNode != nullptr)
+    {
+        const int32_t nKind = GetHandleKind(pNode);
+        if (nKind != 0 && nKind != 2)
+        {
+            m_bDragging = false;
+            m_nHoveredRecord = -1;
+            if (m_pNodeHandles != nullptr)
+                m_pNodeHandles->Clear();
+        }
+    }
+    if (m_nEditMode != 2)
+    {
+        // Node and generator editing: the handles are made again for the nodes being edited now.
+        if (m_pNodeHandles != nullptr)
+        {
+            m_pNodeHandles->RequestRebuild();
+            m_pNodeHandles->Update();
+            if (m_nHoveredRecord >= int32_t(m_pNodeHandles->GetRecordCount()))
+                m_nHoveredRecord = -1;
+        }
+        return;
+    }
+    if (m_pNodeHandles != nullptr)
+        m_pNodeHandles->Clear();
     if (m_uiFreehandTool == eVertex && pNode != nullptr)
         RebindVertexEdits();
     else if (m_uiFreehandTool == ePaint && pNode != nullptr && pNode != m_pBrushNode && PaintNode() != nullptr)
@@ -227,6 +280,8 @@ void CEditTools::RemoveHandlesOf(EyeDisplayObject* pObject)
 
 void CEditTools::Draw(SViewState* pView, bool bActiveView)
 {
+    if (pView != nullptr && bActiveView && m_bReloadBend && BendNode() != nullptr)
+        UpdateBendGizmo(pView, false);
     if (pView != nullptr && bActiveView && m_bBendGizmoVisible)
         DrawBendGizmo(*pView);
     if (pView != nullptr && bActiveView)
@@ -275,14 +330,40 @@ bool InTriangle(const EyeVec2& p, const EyeVec2& a, const EyeVec2& b, const EyeV
 }
 } // namespace
 
+bool CEditTools::AreHandlesCurrent() const
+{
+    if (m_pNodeHandles == nullptr)
+        return false;
+    std::vector<CNode*> vNodes;
+    CollectHandleNodes(vNodes);
+    std::erase(vNodes, nullptr);
+    return vNodes == m_pNodeHandles->GetNodes();
+}
+
 const SManipulator* CEditTools::DraggableRecord(int32_t nRecord) const
 {
-    // Node values are dragged in node editing, while the node handles are shown.
-    if (m_pNodeHandles == nullptr || m_nEditMode != 1 || m_nArtDirectorGizmoHidden != 0 || nRecord < 0 ||
+    // Node values are dragged in node and generator editing, while the node handles are shown.
+    if (m_pNodeHandles == nullptr || m_nEditMode == 2 || m_nArtDirectorGizmoHidden != 0 || nRecord < 0 ||
         size_t(nRecord) >= m_pNodeHandles->GetRecordCount())
         return nullptr;
     const SManipulator& r = m_pNodeHandles->GetRecord(size_t(nRecord));
-    return r.m_uActive != 0 && r.m_pProperty != nullptr && r.m_pOwner != nullptr ? &r : nullptr;
+    return r.m_uActive != 0 && r.m_pOwner != nullptr && GetHandleProperty(&r) != nullptr ? &r : nullptr;
+}
+
+EyeProperty* CEditTools::GetHandleProperty(const SManipulator* pRecord) const
+{
+    if (pRecord == nullptr || m_nEditMode == 2)
+        return nullptr;
+    if (m_nEditMode == 1)
+        return pRecord->m_pProperty;
+    CGenerator* pGenerator = pRecord->m_pOwner != nullptr ? pRecord->m_pOwner->GetGenerator() : nullptr;
+    if (pGenerator == nullptr)
+        return nullptr;
+    if (pRecord->m_nValueIndex >= 0)
+        return pGenerator->GetPropertyByIndex(uint32_t(pRecord->m_nValueIndex));
+    if (pRecord->m_nForceIndex >= 0 && size_t(pRecord->m_nForceIndex) < pGenerator->m_vGeneratorForces.size())
+        return pGenerator->m_vGeneratorForces[size_t(pRecord->m_nForceIndex)].m_pStrengthProperty;
+    return nullptr;
 }
 
 bool CEditTools::Hover(int32_t x, int32_t y, SViewState* pView)
@@ -298,6 +379,15 @@ bool CEditTools::Hover(int32_t x, int32_t y, SViewState* pView)
         return BendHover(x, y, *pView);
     if (pView == nullptr || m_bDragging || m_pNodeHandles == nullptr)
         return false;
+    // Records left behind by nodes that went since the last frame are made again first.
+    if (!AreHandlesCurrent())
+        m_pNodeHandles->Update();
+    if (!AreHandlesCurrent())
+    {
+        const bool bChanged = m_nHoveredRecord != -1;
+        m_nHoveredRecord = -1;
+        return bChanged;
+    }
     const EyeVec2 vMouse{float(x), float(y)};
     const EyeVec3 vLook(pView->m_afDirection[0], pView->m_afDirection[1], pView->m_afDirection[2]);
     int32_t nFound = -1;
@@ -390,8 +480,10 @@ bool CEditTools::BeginDrag(SViewState* pView, int32_t x, int32_t y)
     }
     if (pView != nullptr && m_uiHoveredBendHandle == eMoveHandle && GetActiveNode() != nullptr)
     {
+        RevealHandleProperty(nullptr);
         if (g_pSysApp != nullptr)
             g_pSysApp->AddUndo(GetActiveNode(), "node manipulation", false);
+        BeginMoveHandleDrag(*pView, x, y);
         m_uiActiveBendHandle = eMoveHandle;
         m_nPreviousDragX = x;
         m_nPreviousDragY = y;
@@ -400,25 +492,84 @@ bool CEditTools::BeginDrag(SViewState* pView, int32_t x, int32_t y)
     }
     if (pView != nullptr && m_uiHoveredBendHandle != 0)
         return BendBeginDrag(*pView, x, y);
-    const SManipulator* pRecord = DraggableRecord(m_nHoveredRecord);
+    const SManipulator* pRecord = AreHandlesCurrent() ? DraggableRecord(m_nHoveredRecord) : nullptr;
     if (pView == nullptr || pRecord == nullptr)
         return false;
     const float fx = float(x + pView->m_anViewport[0]), fy = float(y + pView->m_anViewport[1]);
     if (!PointOnDragLine(*pView, fx, fy, m_vPreviousDragPoint))
         return false;
-    // One undo step for every node whose handles show: a drag changes the selected nodes alike.
-    if (g_pSysApp != nullptr)
-        for (CNode* pNode : m_pNodeHandles->GetNodes())
-            g_pSysApp->AddUndo(pNode, "node manipulation", false);
+    m_bCaptureDragStart = true;
     m_bDragging = true;
-    RevealHandleProperty(*pRecord);
+    m_bValueShown = false;
+    RevealHandleProperty(pRecord);
+    if (g_pSysApp != nullptr)
+    {
+        CGenerator* pGenerator = pRecord->m_pOwner->GetGenerator();
+        if (m_nEditMode == 0 && pGenerator != nullptr)
+        {
+            // Generator editing changes the generator's value: every node of it follows.
+            char szName[300];
+            std::snprintf(szName, sizeof(szName), "Edit '%s'", pRecord->m_strName.c_str());
+            g_pSysApp->AddUndo(pGenerator, szName, false);
+        }
+        else
+            // One undo step for every node whose handles show: a drag changes the selected nodes alike.
+            for (CNode* pNode : m_pNodeHandles->GetNodes())
+                g_pSysApp->AddUndo(pNode, "node manipulation", false);
+    }
+    m_bNodeManipulation = false;
+    if (m_pTreeModel != nullptr && m_pNodeHandles->GetRecordCount() > 0)
+    {
+        m_pTreeModel->BeginNodeManipulation();
+        m_bNodeManipulation = true;
+    }
     return true;
 }
 
-void CEditTools::RevealHandleProperty(const SManipulator& rRecord)
+void CEditTools::RevealHandleProperty(const SManipulator* pRecord)
 {
+    const EyeProperty* pProperty = GetHandleProperty(pRecord);
     if (g_pSysApp != nullptr)
-        g_pSysApp->ShowPropertyGroup(rRecord.m_pProperty != nullptr ? rRecord.m_pProperty->GetLabel() : std::string());
+        g_pSysApp->ShowPropertyGroup(pProperty != nullptr ? pProperty->GetLabel() : std::string());
+}
+
+void CEditTools::SetValueText(const std::string& strLabel, float fValue)
+{
+    m_strValueLabel = strLabel;
+    m_fValue = fValue;
+    m_bValueShown = true;
+}
+
+namespace
+{
+// Adds a drag amount to a property: a curve property's value (notified only when it changed), any
+// other property's real value (clamped by the property). Answers the value asked for.
+float AddToProperty(EyeProperty* pProperty, float fDelta)
+{
+    if (pProperty->IsSplineProperty())
+    {
+        CSplineProperty* pCurve = static_cast<CSplineProperty*>(pProperty);
+        const float fValue = pCurve->m_fValue + fDelta;
+        if (fValue != pCurve->m_fValue)
+        {
+            pCurve->m_fValue = fValue;
+            pCurve->NotifyChanged();
+        }
+        return fValue;
+    }
+    const double dValue = pProperty->GetReal() + double(fDelta);
+    pProperty->SetReal(dValue);
+    return float(dValue);
+}
+} // namespace
+
+void CEditTools::ApplyPropertyDelta(const SManipulator& rRecord, float fWorldAmount, float /*fScreenAmount*/)
+{
+    EyeProperty* pProperty = GetHandleProperty(&rRecord);
+    if (pProperty == nullptr)
+        return;
+    const float fValue = AddToProperty(pProperty, fWorldAmount);
+    SetValueText(m_nEditMode == 1 ? rRecord.m_strName + " (offset)" : rRecord.m_strName, fValue);
 }
 
 bool CEditTools::Drag(SViewState* pView, int32_t x, int32_t y, float dx, float dy)
@@ -431,7 +582,7 @@ bool CEditTools::Drag(SViewState* pView, int32_t x, int32_t y, float dx, float d
         return MoveHandleDrag(*pView, x, y);
     if (pView != nullptr && m_bDragging && m_uiActiveBendHandle != 0)
         return BendDrag(*pView, x, y);
-    const SManipulator* pHovered = DraggableRecord(m_nHoveredRecord);
+    const SManipulator* pHovered = m_bDragging && AreHandlesCurrent() ? DraggableRecord(m_nHoveredRecord) : nullptr;
     if (!m_bDragging || pView == nullptr || pHovered == nullptr)
         return false;
     EyeVec3 p;
@@ -445,10 +596,28 @@ bool CEditTools::Drag(SViewState* pView, int32_t x, int32_t y, float dx, float d
                              ? vStep.Normalized().Dot((m_avDragLine[1] - m_avDragLine[0]).Normalized())
                              : 0.0f;
     const float w = fAlong * vStep.Length();
+    const float s = std::hypot(dx, dy) * fAlong;
     m_vPreviousDragPoint = p;
+    if (m_bCaptureDragStart)
+    {
+        m_vDragStartPoint = p;
+        m_bCaptureDragStart = false;
+    }
+    // Only the left button drags a value.
+    if (!m_bLeftButtonHeld)
+        return true;
     const float fDelta = w * pHovered->m_afDragScale[pHovered->m_uDragAcross != 0 ? 1 : 0];
     if (fDelta == 0.0f)
         return true;
+    if (m_nEditMode == 0)
+    {
+        ApplyPropertyDelta(*pHovered, fDelta, s);
+        UpdateBendGizmo(pView, true);
+        if (g_pSysApp != nullptr)
+            g_pSysApp->RequestPropertyBarUpdate(false, false);
+        RequestRedraw();
+        return true;
+    }
     const std::string strName = pHovered->m_strName;
     const std::string strType = pHovered->m_pOwner->GetTypeName();
     const std::string strProperty = pHovered->m_pProperty->GetName();
@@ -459,14 +628,12 @@ bool CEditTools::Drag(SViewState* pView, int32_t x, int32_t y, float dx, float d
             (int32_t(i) != m_nHoveredRecord &&
              (pRecord->m_pProperty->GetName() != strProperty || pRecord->m_pOwner->GetTypeName() != strType)))
             continue;
-        EyeProperty* pProperty = pRecord->m_pProperty;
-        pProperty->SetReal(pProperty->GetReal() + double(fDelta));
+        // A node computed before the tree walk feeds the pre-pass generators above it.
+        if (m_pTreeModel != nullptr && pRecord->m_pOwner->ComputesBeforeWalk(-1))
+            m_pTreeModel->InvalidatePrepassGenerators(pRecord->m_pOwner->GetGenerator());
+        const float fValue = AddToProperty(pRecord->m_pProperty, fDelta);
         if (int32_t(i) == m_nHoveredRecord)
-        {
-            m_strValueLabel = strName + " (offset)";
-            m_fValue = float(pProperty->GetReal());
-            m_bValueShown = true;
-        }
+            SetValueText(strName + " (offset)", fValue);
         // The node takes the changed row over as its edit and computes again.
         pRecord->m_pOwner->EyePropertyContainer::Update();
         pRecord->m_pOwner->Invalidate();
@@ -485,6 +652,22 @@ bool CEditTools::EndDrag()
     m_uiActiveBendHandle = 0;
     m_uiHoveredBendHandle = 0;
     m_bValueShown = false;
+    m_bCaptureDragStart = true;
+    if (bWasDragging && m_bNodeManipulation && m_pNodeHandles != nullptr && m_pNodeHandles->GetRecordCount() > 0 &&
+        AreHandlesCurrent())
+    {
+        // The model of the first handle's node refreshes what the drag changed.
+        const SManipulator& rFirst = m_pNodeHandles->GetRecord(0);
+        CGenerator* pGenerator = rFirst.m_pOwner != nullptr ? rFirst.m_pOwner->GetGenerator() : nullptr;
+        CTreeModel* pModel = pGenerator != nullptr && pGenerator->GetTreeModel() != nullptr
+                                  ? pGenerator->GetTreeModel()
+                                  : m_pTreeModel;
+        if (pModel != nullptr)
+            pModel->RefreshAfterManipulation();
+    }
+    m_bNodeManipulation = false;
+    if (bWasDragging)
+        m_nHoveredRecord = -1;
     return bWasDragging;
 }
 
@@ -498,7 +681,7 @@ std::string CEditTools::GetStatusText() const
         std::snprintf(sz, sizeof(sz), "%s: %4.2f", m_strValueLabel.c_str(), double(m_fValue));
         return sz;
     }
-    const SManipulator* pRecord = DraggableRecord(m_nHoveredRecord);
+    const SManipulator* pRecord = m_nHoveredRecord >= 0 && AreHandlesCurrent() ? DraggableRecord(m_nHoveredRecord) : nullptr;
     return pRecord != nullptr ? pRecord->m_strName : std::string();
 }
 

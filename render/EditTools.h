@@ -6,12 +6,13 @@
 //
 // The tools hold the window's edit mode (the application answers its edit-mode query from the
 // current tree window's tools), the freehand tool and the tool settings the keys and the wheel step
-// (bend size, bend handles, the node handles' visibility, the vertex falloff). In node editing the
-// ring dials and arrows the edited nodes offer (drawn by the window's node manipulators) are hovered
-// and dragged here: a drag changes the bound node value of every selected node of the same type. In
-// freehand editing the bend gizmo bends the edit node, the brush paints its layers, and the vertex
-// tool picks vertices of its mesh and lets the transform manipulator move them through the window's
-// edit helper.
+// (bend size, bend handles, the node handles' visibility, the vertex falloff). The ring dials and
+// arrows the edited nodes offer (drawn by the window's node manipulators) are hovered and dragged
+// here: in node editing a drag changes the bound node value of every selected node of the same type,
+// in generator editing the value of the edit node's generator. In freehand editing the bend gizmo
+// (ring, rotation circles, slide, size and twist handles) bends the edit node, the brush paints its
+// layers, and the vertex tool picks vertices of its mesh and lets the transform manipulator move them
+// through the window's edit helper.
 
 #include "eye/EyeMath.h"
 
@@ -21,6 +22,7 @@
 
 class CEditHelper;
 class CNode;
+class EyeProperty;
 class CNodeManipulators;
 struct SManipulator;
 class CTreeModel;
@@ -54,6 +56,9 @@ class CEditTools
     CEditHelper* GetEditHelper() const { return m_pEditHelper; }
     // The window's records of the handles the edited nodes offer.
     void SetNodeHandles(CNodeManipulators* pHandles) { m_pNodeHandles = pHandles; }
+    // The nodes whose handles show: none while the handles are hidden or in freehand editing; in node
+    // editing the selected nodes, unless the edit node's handle kind is 1 or 3; else the edit node.
+    void CollectHandleNodes(std::vector<CNode*>& vNodes) const;
     // The record under the mouse (-1 none) and, while it is dragged, "%s: %4.2f" of its value.
     int32_t GetHoveredNodeHandle() const { return m_nHoveredRecord; }
     std::string GetStatusText() const;
@@ -114,7 +119,22 @@ class CEditTools
     // A left press in view coordinates: true when a handle was grabbed.
     virtual bool BeginDrag(SViewState* pView, int32_t x, int32_t y);
     // Shows the property a handle edits in the property bar, by its label (none without a property).
-    static void RevealHandleProperty(const SManipulator& rRecord);
+    void RevealHandleProperty(const SManipulator* pRecord);
+    // The property a node handle drives now: its node-level property in node editing; in generator
+    // editing the generator's property of its record index, else the strength of its generator force
+    // entry; null without one (the handle is then inactive).
+    EyeProperty* GetHandleProperty(const SManipulator* pRecord) const;
+    // Generator editing: adds the drag amount to the property the handle drives (clamped by the
+    // property) and shows its label and the requested value in the status text.
+    void ApplyPropertyDelta(const SManipulator& rRecord, float fWorldAmount, float fScreenAmount);
+    // The status text's value during a drag: "%s: %4.2f" of label and value.
+    void SetValueText(const std::string& strLabel, float fValue);
+    // The display system reports whether the left button is held with each mouse move: a drag step
+    // without it changes no node value.
+    void SetLeftButtonHeld(bool bHeld) { m_bLeftButtonHeld = bHeld; }
+    // What a node offers handles as: 0 most geometry nodes, 1 batched leaves, 2 spines and leaves,
+    // 3 cages, mesh converters, stitches, subdivision, targets and the base node (no handles).
+    static int32_t GetHandleKind(CNode* pNode);
     // A move with a button held: true when a tool changed something.
     virtual bool Drag(SViewState* pView, int32_t x, int32_t y, float dx, float dy);
     // A release: true when a handle drag ended.
@@ -189,8 +209,17 @@ class CEditTools
     void SetRotateGizmo(bool bShown);
     uint32_t GetHoveredBendHandle() const { return m_uiHoveredBendHandle; }
     uint32_t GetVisibleBendHandles() const { return m_uiVisibleBendHandles; }
+    static bool IsRotateGizmoShown() { return s_bRotateGizmoShown; }
+    // The rotation circles' centre (the bend start on the spine), their frame (rows X, Y, Z: world
+    // axes, or along the spine in local space) and the world points of circle 0 (X), 1 (Y), 2 (Z).
+    const EyeVec3& GetBendStartPosition() const { return m_vBendStartPosition; }
+    const EyeMatrix3& GetRotationHandleFrame() const { return m_matRotationHandles; }
+    const std::vector<EyeVec3>& GetRotationCircle(int32_t nAxis) const { return m_avRotationWorld[nAxis]; }
     const EyeVec3& GetBendEndPosition() const { return m_vBendEndPosition; }
     const EyeVec3& GetSizeHandlePosition() const { return m_vSizeHandlePosition; }
+    // The unit world direction from the bend end to the middle of the twist arc.
+    const EyeVec3& GetTwistAxis() const { return m_vTwistAxis; }
+    float GetBendRingUnitsPerPixel() const { return m_fUnitsPerPixel; }
     // The help text of the gizmo handle under the pointer (empty without one); rbHint is always
     // cleared.
     virtual std::string GetHoverText(bool& rbHint);
@@ -367,11 +396,14 @@ class CEditTools
     CNode* BendNode() const;
     bool MoveHandleHover(int32_t x, int32_t y, const SViewState& rView);
     bool MoveHandleDrag(const SViewState& rView, int32_t x, int32_t y);
+    void BeginMoveHandleDrag(const SViewState& rView, int32_t x, int32_t y);
     void DrawMoveHandle(const SViewState& rView);
     bool m_bMoveHandleVisible = false;
     EyeVec3 m_vMoveHandlePosition;
     // Unit world directions along the parent (toward its tip) and across it, and the parent's length.
     EyeVec3 m_vMoveAlong;
+    EyeVec3 m_vMoveSampleAhead;
+    EyeVec3 m_vMoveSampleBehind;
     EyeVec3 m_vMoveAcross;
     float m_fMoveParentLength = 1.0f;
     int32_t m_nPreviousDragX = 0;
@@ -402,9 +434,40 @@ class CEditTools
     int32_t m_nDragStartX = 0;
     int32_t m_nDragStartY = 0;
     float m_fUnitsPerPixel = 0.01f;
+    // The three rotation circles: their frame, the frame and inverse of the one being dragged, the
+    // scene units per pixel at their centre, and their world and window points (X, Y, Z).
+    EyeMatrix3 m_matRotationHandles;
+    EyeMatrix3 m_matRotationFrame;
+    float m_fRotationUnitsPerPixel = 0.0f;
+    std::vector<EyeVec3> m_avRotationWorld[3];
+    std::vector<EyeVec2> m_avRotationWindow[3];
+    // Places the circles around the bend start in the view (window points up to the first that does
+    // not project).
+    void PlaceRotationCircles(const SViewState& rView);
+    // The rotation circle under a window position (0 none); sets the drag line from the picked rim
+    // segment.
+    uint32_t PickRotationCircle(const SViewState& rView, const EyeVec2& vMouse);
+    void DrawRotationCircles(const SViewState& rView);
+    // The drag line through two window points (each at the middle of its near and far points), from the
+    // second to the first.
+    bool SetDragLine(const SViewState& rView, const EyeVec2& vFirst, const EyeVec2& vSecond);
+    // The drag line's point under the mouse at the first drag step, and whether the next step takes it.
+    EyeVec3 m_vDragStartPoint;
+    bool m_bCaptureDragStart = true;
+    bool m_bLeftButtonHeld = true;
+    // The move handle's drag line scale (a tenth of the parent's length) and the units per pixel at it.
+    float m_fMoveLineScale = 2.5f;
+    float m_fMoveScale = 0.0f;
+    EyeVec3 m_avMoveCrossLine[2];
+    EyeVec3 m_vPreviousCrossPoint;
+    // A node handle drag began on the model's edit node: its end lets the model refresh.
+    bool m_bNodeManipulation = false;
     // The bend region along the spine in window coordinates, for the slide handle's picking.
     std::vector<EyeVec2> m_vBendCurve;
 
+    // The handle records are those of the nodes being edited now (a node removed since the last
+    // frame leaves its records behind until the next one).
+    bool AreHandlesCurrent() const;
     // The record at an index when it can be dragged now.
     const SManipulator* DraggableRecord(int32_t nRecord) const;
     // The point of the drag line closest to the ray through a window position.

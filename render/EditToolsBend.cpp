@@ -61,6 +61,78 @@ EyeVec3 ViewVector(const float* p)
 {
     return EyeVec3(p[0], p[1], p[2]);
 }
+
+// The world point halfway between the near and far points under a window position.
+bool MidDepth(const SViewState& s, const EyeVec2& p, EyeVec3& rOut)
+{
+    EyeVec3 vNear, vFar;
+    if (!MouseRay(s, p.x, p.y, vNear, vFar))
+        return false;
+    rOut = (vNear + vFar) * 0.5f;
+    return true;
+}
+
+// The point of a world line closest to the mouse ray through a window position; the line's start
+// when the ray cannot be made (with the warning) or runs parallel to the line.
+EyeVec3 PointOnLine(const SViewState& s, const EyeVec3* pLine, float x, float y)
+{
+    EyeVec3 vNear, vFar;
+    if (!MouseRay(s, x, y, vNear, vFar))
+    {
+        EyePrintf(g_pSysApp, "<warning> Failed to compute property manipulation data %d %d\n", 0, 0);
+        return pLine[0];
+    }
+    const EyeVec3 u = (pLine[1] - pLine[0]).Normalized(), v = (vFar - vNear).Normalized();
+    const EyeVec3 w = pLine[0] - vNear;
+    const float b = u.Dot(v), d = u.Dot(w), e = v.Dot(w), fDenominator = 1.0f - b * b;
+    if (std::fabs(fDenominator) < 1e-9f)
+        return pLine[0];
+    return pLine[0] + u * ((b * e - d) / fDenominator);
+}
+
+// A signed amount along a world line: the step's length times the cosine of its angle with the line.
+float AmountAlong(const EyeVec3& vStep, const EyeVec3* pLine)
+{
+    const float fLength = vStep.Length();
+    const EyeVec3 d = pLine[1] - pLine[0];
+    if (!(fLength > 0.0f) || !(d.Length() > 0.0f))
+        return 0.0f;
+    return vStep.Normalized().Dot(d.Normalized()) * fLength;
+}
+
+// Frames as rows of axes: a local vector to the world and back.
+EyeVec3 FrameToWorld(const EyeMatrix3& F, const EyeVec3& v)
+{
+    return F.GetRow(0) * v.x + F.GetRow(1) * v.y + F.GetRow(2) * v.z;
+}
+
+EyeVec3 WorldToFrame(const EyeMatrix3& F, const EyeVec3& w)
+{
+    return EyeVec3(w.Dot(F.GetRow(0)), w.Dot(F.GetRow(1)), w.Dot(F.GetRow(2)));
+}
+
+// A local vector turned by degrees about the frame's X (0), Y (1) or Z (2) axis.
+EyeVec3 RotateAbout(int nAxis, const EyeVec3& v, float fDegrees)
+{
+    const float a = fDegrees * 0.017453292f, c = std::cos(a), s = std::sin(a);
+    switch (nAxis)
+    {
+    case 0:
+        return EyeVec3(v.x, v.y * c - v.z * s, v.y * s + v.z * c);
+    case 1:
+        return EyeVec3(v.x * c + v.z * s, v.y, -v.x * s + v.z * c);
+    default:
+        return EyeVec3(v.x * c - v.y * s, v.x * s + v.y * c, v.z);
+    }
+}
+
+int AxisOfHandle(uint32_t uiHandle)
+{
+    return uiHandle == CEditTools::eBendRotateX ? 0 : uiHandle == CEditTools::eBendRotateY ? 1 : 2;
+}
+
+constexpr float c_fRotationPixels = 40.0f;
+constexpr int c_nRotationPoints = 64;
 } // namespace
 
 CNode* CEditTools::BendNode() const
@@ -137,9 +209,34 @@ void CEditTools::UpdateBendGizmo(const SViewState* pView, bool bDragging)
     }
     if (!bDragging)
         m_fBendStart = std::clamp(m_fBendEnd - m_fBendSize, 0.0f, 1.0f);
+
+    // The rotation circles around the bend start: world axes, or with Q (local space) Z along the
+    // spine there and X as near as it gets to the node's own X axis.
     EyeVec3 vStart;
     if (pNode->FindSpineAt(m_fBendStart, vStart, 0))
+    {
         m_vBendStartPosition = vStart;
+        m_matRotationHandles.SetIdentity();
+        EyeVec3 vNext;
+        if (g_pSysApp != nullptr && g_pSysApp->IsLocalManipulatorSpace() &&
+            pNode->FindSpineAt(m_fBendStart, vNext, 1) && (vNext - vStart).Length() > 0.0f)
+        {
+            const EyeVec3 z = (vNext - vStart).Normalized();
+            EyeVec3 x = pNode->m_matStartFrame.GetRow(0);
+            x = x - z * x.Dot(z);
+            if (x.Length() < 1e-4f)
+            {
+                x = EyeVec3(1.0f, 0.0f, 0.0f) - z * z.x;
+                if (x.Length() < 1e-4f)
+                    x = EyeVec3(0.0f, 1.0f, 0.0f) - z * z.y;
+            }
+            x = x.Normalized();
+            m_matRotationHandles = EyeMatrix3(x, z.Cross(x), z);
+        }
+        PlaceRotationCircles(s);
+        if (m_bBendHandlesShown && s_bRotateGizmoShown && !m_avRotationWorld[0].empty())
+            uiVisible |= eBendRotateX | eBendRotateY | eBendRotateZ;
+    }
 
     // The region between start and end, projected for the slide handle.
     std::vector<EyeVec3> vRegion;
@@ -159,16 +256,93 @@ void CEditTools::UpdateBendGizmo(const SViewState* pView, bool bDragging)
     m_bBendGizmoVisible = true;
 }
 
+void CEditTools::PlaceRotationCircles(const SViewState& rView)
+{
+    m_fRotationUnitsPerPixel = CNodeManipulators::UnitsPerPixel(m_vBendStartPosition, rView);
+    const float r = m_fRotationUnitsPerPixel * c_fRotationPixels;
+    for (int nAxis = 0; nAxis < 3; ++nAxis)
+    {
+        std::vector<EyeVec3>& vWorld = m_avRotationWorld[nAxis];
+        std::vector<EyeVec2>& vWindow = m_avRotationWindow[nAxis];
+        vWorld.clear();
+        vWindow.clear();
+        if (!(r > 0.0f))
+            continue;
+        // X turns in the frame's Y-Z plane, Y in X-Z, Z in X-Y.
+        const EyeVec3 a = m_matRotationHandles.GetRow(nAxis == 0 ? 1 : 0);
+        const EyeVec3 b = m_matRotationHandles.GetRow(nAxis == 2 ? 1 : 2);
+        bool bProjected = true;
+        for (int i = 0; i < c_nRotationPoints; ++i)
+        {
+            const float t = float(i) / float(c_nRotationPoints - 1) * 6.2831853f;
+            const EyeVec3 p = m_vBendStartPosition + (a * std::cos(t) + b * std::sin(t)) * r;
+            vWorld.push_back(p);
+            EyeVec2 w;
+            if (bProjected && ToWindow(rView, p, w))
+                vWindow.push_back(w);
+            else
+                bProjected = false;
+        }
+    }
+}
+
+uint32_t CEditTools::PickRotationCircle(const SViewState& rView, const EyeVec2& vMouse)
+{
+    if ((m_uiVisibleBendHandles & eBendRotateX) == 0 || !s_bRotateGizmoShown)
+        return 0;
+    const EyeVec3 vLook = ViewVector(rView.m_afDirection);
+    const uint32_t auiOrder[4] = {eBendRotateX, eBendRotateY, eBendRotateZ, eBendRotateX};
+    uint32_t uiFound = 0;
+    EyeVec2 avSegment[2];
+    for (const uint32_t uiHandle : auiOrder)
+    {
+        const int nAxis = AxisOfHandle(uiHandle);
+        const std::vector<EyeVec2>& vWindow = m_avRotationWindow[nAxis];
+        const std::vector<EyeVec3>& vWorld = m_avRotationWorld[nAxis];
+        for (size_t k = 0; k + 1 < vWindow.size(); ++k)
+        {
+            // Only the half of the circle that faces the viewer can be grabbed.
+            if ((vWorld[k] - m_vBendStartPosition).Dot(vLook) > 0.0f)
+                continue;
+            if (DistanceToSegment(vMouse, vWindow[k], vWindow[k + 1]) <= 10.0f)
+            {
+                uiFound = uiHandle;
+                avSegment[0] = vWindow[k + 1];
+                avSegment[1] = vWindow[k];
+                break;
+            }
+        }
+    }
+    if (uiFound != 0 && !SetDragLine(rView, avSegment[0], avSegment[1]))
+        return 0;
+    return uiFound;
+}
+
+bool CEditTools::SetDragLine(const SViewState& rView, const EyeVec2& vFirst, const EyeVec2& vSecond)
+{
+    EyeVec3 a, b;
+    if (!MidDepth(rView, vSecond, a) || !MidDepth(rView, vFirst, b) || !((b - a).Length() > 0.0f))
+        return false;
+    m_avDragLine[0] = a;
+    m_avDragLine[1] = b;
+    return true;
+}
+
 bool CEditTools::BendHover(int32_t x, int32_t y, const SViewState& rView)
 {
     const uint32_t uiBefore = m_uiHoveredBendHandle;
-    // Control held: the handles hide and the bend end follows the mouse along the branch.
+    // Control held: the handles hide and the bend end follows the mouse along the branch; off the
+    // branch the gizmo stays as it was.
     m_bBendHandlesShown = !(g_pSysApp != nullptr && g_pSysApp->IsControlDown());
     if (!m_bBendHandlesShown && BendNode() != nullptr)
     {
         const float f = SpineFractionAt(rView, float(x), float(y));
-        if (f >= 0.0f && f <= 1.0f)
-            m_fBendEnd = f;
+        if (f < 0.0f || f > 1.0f)
+        {
+            m_uiHoveredBendHandle = 0;
+            return uiBefore != 0;
+        }
+        m_fBendEnd = f;
     }
     UpdateBendGizmo(&rView, false);
     m_uiHoveredBendHandle = 0;
@@ -182,14 +356,10 @@ bool CEditTools::BendHover(int32_t x, int32_t y, const SViewState& rView)
         const EyeVec2 d = vMouse - a;
         return std::sqrt(d.x * d.x + d.y * d.y);
     };
-    if ((m_uiVisibleBendHandles & eBendSize) != 0 && ToWindow(rView, m_vSizeHandlePosition, vSize) &&
-        Distance(vSize) <= 6.0f)
-        m_uiHoveredBendHandle = eBendSize;
-    else if ((m_uiVisibleBendHandles & eBendRing) != 0 && bRing && Distance(vRing) <= c_fRingPixels + 3.0f)
-        m_uiHoveredBendHandle = eBendRing;
-    else if ((m_uiVisibleBendHandles & eBendTwist) != 0 && bRing)
+    if ((m_uiVisibleBendHandles & eBendTwist) != 0 && bRing)
     {
-        // The arc on the twist axis's side of the ring, between the two radii.
+        // The arc on the twist axis's side of the ring, between the two radii; it drags along the
+        // arc's rim where it is grabbed.
         EyeVec2 vAxis;
         const float fDistance = Distance(vRing);
         if (fDistance >= c_fTwistInner && fDistance <= c_fTwistOuter &&
@@ -198,16 +368,55 @@ bool CEditTools::BendHover(int32_t x, int32_t y, const SViewState& rView)
             const EyeVec2 a = vAxis - vRing, m = vMouse - vRing;
             const float fAngle = std::atan2(a.x * m.y - a.y * m.x, a.x * m.x + a.y * m.y);
             if (std::fabs(fAngle) <= c_fTwistHalfArc)
-                m_uiHoveredBendHandle = eBendTwist;
+            {
+                const EyeVec3 vSide = m_vTwistAxis.Cross(ViewVector(rView.m_afDirection)).Normalized();
+                std::vector<EyeVec2> vRim;
+                for (int i = 0; i <= 12; ++i)
+                {
+                    const float t = -c_fTwistHalfArc + float(i) * (2.0f * c_fTwistHalfArc / 12.0f);
+                    EyeVec2 w;
+                    if (!ToWindow(rView,
+                                  m_vBendEndPosition + (m_vTwistAxis * std::cos(t) + vSide * std::sin(t)) *
+                                                           (m_fUnitsPerPixel * c_fTwistOuter),
+                                  w))
+                        break;
+                    vRim.push_back(w);
+                }
+                size_t nBest = 0;
+                float fBest = 1e30f;
+                for (size_t k = 0; k + 1 < vRim.size(); ++k)
+                    if (const float d = DistanceToSegment(vMouse, vRim[k], vRim[k + 1]); d < fBest)
+                    {
+                        fBest = d;
+                        nBest = k;
+                    }
+                if (vRim.size() >= 2 && SetDragLine(rView, vRim[nBest + 1], vRim[nBest]))
+                    m_uiHoveredBendHandle = eBendTwist;
+            }
         }
     }
-    if (m_uiHoveredBendHandle == 0 && (m_uiVisibleBendHandles & eBendSlide) != 0)
-        for (size_t i = 0; i + 1 < m_vBendCurve.size(); i += 2)
+    // The gizmo's own picking overrides: the ring, else the size handle, else the region; a rotation
+    // circle wins over all of them.
+    if ((m_uiVisibleBendHandles & eBendRing) != 0 && bRing && Distance(vRing) <= c_fRingPixels)
+        m_uiHoveredBendHandle = eBendRing;
+    else if ((m_uiVisibleBendHandles & eBendSize) != 0 && ToWindow(rView, m_vSizeHandlePosition, vSize) &&
+             Distance(vSize) <= 6.0f)
+    {
+        // With Space the size handle shapes the curvature by dragging up and down the screen.
+        if (SetDragLine(rView, vSize + EyeVec2(0.0f, 1.0f), vSize))
+            m_uiHoveredBendHandle = eBendSize;
+    }
+    else if (m_bBendHandlesShown && (m_uiVisibleBendHandles & eBendSlide) != 0)
+    {
+        for (size_t i = 0; i + 1 < m_vBendCurve.size(); ++i)
             if (DistanceToSegment(vMouse, m_vBendCurve[i], m_vBendCurve[i + 1]) <= 10.0f)
             {
                 m_uiHoveredBendHandle = eBendSlide;
                 break;
             }
+    }
+    if (const uint32_t uiCircle = PickRotationCircle(rView, vMouse))
+        m_uiHoveredBendHandle = uiCircle;
     return true;
 }
 
@@ -221,19 +430,27 @@ bool CEditTools::BendBeginDrag(const SViewState& rView, int32_t x, int32_t y)
     switch (uiHandle)
     {
     case eBendRing:
+    case eBendRotateX:
+    case eBendRotateY:
+    case eBendRotateZ:
     {
-        // The drag plane faces the viewer through the ring.
+        if ((uiHandle & (eBendRotateX | eBendRotateY | eBendRotateZ)) != 0 &&
+            (!s_bRotateGizmoShown || (m_uiVisibleBendHandles & uiHandle) == 0))
+            return false;
+        // The drag plane faces the viewer through the handle.
         const EyeVec3 n = ViewVector(rView.m_afRight).Cross(ViewVector(rView.m_afUp)).Normalized();
+        const EyeVec3 vHandle = uiHandle == eBendRing ? m_vBendEndPosition : m_vBendStartPosition;
         m_afBendDragPlane[0] = n.x;
         m_afBendDragPlane[1] = n.y;
         m_afBendDragPlane[2] = n.z;
-        m_afBendDragPlane[3] = -n.Dot(m_vBendEndPosition);
+        m_afBendDragPlane[3] = -n.Dot(vHandle);
         EyeVec3 vPoint;
         if (pNode->FindSpineAt(m_fBendStart, vPoint, 0))
             m_vBendStartPosition = vPoint;
         if (pNode->FindSpineAt(m_fBendEnd, vPoint, 0))
             m_vBendEndPosition = vPoint;
         m_vBendAnchor = m_vBendEndPosition;
+        m_matRotationFrame = m_matRotationHandles;
         break;
     }
     case eBendSlide:
@@ -251,12 +468,17 @@ bool CEditTools::BendBeginDrag(const SViewState& rView, int32_t x, int32_t y)
         return false;
     }
     m_bFirstDragStep = true;
+    m_bCaptureDragStart = true;
+    m_vPreviousDragPoint = PointOnLine(rView, m_avDragLine, fx, fy);
     m_nDragStartX = x;
     m_nDragStartY = y;
     m_uiActiveBendHandle = uiHandle;
     m_bDragging = true;
-    // The node records its own undo step for a bend or a twist; moving the brush is recorded here.
-    if (uiHandle != eBendTwist && uiHandle != eBendRing && g_pSysApp != nullptr)
+    // The gizmo's handles stand for no property.
+    RevealHandleProperty(nullptr);
+    // A bend or a twist records its own "Bend" step in the node when it first changes it; moving and
+    // sizing the brush is recorded here.
+    if ((uiHandle == eBendSlide || uiHandle == eBendSize) && g_pSysApp != nullptr)
         g_pSysApp->AddUndo(pNode, "node manipulation", false);
     return true;
 }
@@ -267,6 +489,16 @@ bool CEditTools::BendDrag(const SViewState& rView, int32_t x, int32_t y)
     if (pNode == nullptr)
         return false;
     const float fx = float(x + rView.m_anViewport[0]), fy = float(y + rView.m_anViewport[1]);
+    // The drag amounts along the handle's drag line: P under the mouse, S where the drag's first step
+    // found it, w1 this step's amount.
+    const EyeVec3 P = PointOnLine(rView, m_avDragLine, fx, fy);
+    const float w1 = AmountAlong(P - m_vPreviousDragPoint, m_avDragLine);
+    m_vPreviousDragPoint = P;
+    if (m_bCaptureDragStart)
+    {
+        m_vDragStartPoint = P;
+        m_bCaptureDragStart = false;
+    }
     switch (m_uiActiveBendHandle)
     {
     case eBendRing:
@@ -283,6 +515,26 @@ bool CEditTools::BendDrag(const SViewState& rView, int32_t x, int32_t y)
         const bool bStretch = g_pSysApp != nullptr && g_pSysApp->IsSpaceDown();
         pNode->ApplyBendAt(m_fBendStart, m_fBendEnd, m_vBendAnchor, vTarget, m_bFirstDragStep,
                            m_fBendCurvature, bStretch);
+        if (m_bFirstDragStep && g_pSysApp != nullptr)
+            g_pSysApp->UpdateFreehandPanel();
+        m_bFirstDragStep = false;
+        UpdateBendGizmo(&rView, true);
+        break;
+    }
+    case eBendRotateX:
+    case eBendRotateY:
+    case eBendRotateZ:
+    {
+        // Degrees from the drag's start along the rim (five times as many in an orthographic view):
+        // the bend end turns about the circle's axis through the bend start.
+        float fDegrees = AmountAlong(P - m_vDragStartPoint, m_avDragLine);
+        if (rView.m_bOrthographic)
+            fDegrees *= 5.0f;
+        const EyeVec3 vLocal = WorldToFrame(m_matRotationFrame, m_vBendAnchor - m_vBendStartPosition);
+        const EyeVec3 vTurned = RotateAbout(AxisOfHandle(m_uiActiveBendHandle), vLocal, fDegrees);
+        const EyeVec3 vTarget = FrameToWorld(m_matRotationFrame, vTurned) + m_vBendStartPosition;
+        pNode->ApplyBendAt(m_fBendStart, m_fBendEnd, m_vBendAnchor, vTarget, m_bFirstDragStep,
+                           m_fBendCurvature, false);
         if (m_bFirstDragStep && g_pSysApp != nullptr)
             g_pSysApp->UpdateFreehandPanel();
         m_bFirstDragStep = false;
@@ -316,9 +568,8 @@ bool CEditTools::BendDrag(const SViewState& rView, int32_t x, int32_t y)
     {
         if (g_pSysApp != nullptr && g_pSysApp->IsSpaceDown())
         {
-            // Space: the curvature follows the vertical mouse movement instead of the size.
-            SetBendCurvature(m_fBendCurvature - float(y - m_nDragStartY) * m_fUnitsPerPixel * 0.01f);
-            m_nDragStartY = y;
+            // Space: the curvature follows the drag up and down the screen instead of the size.
+            SetBendCurvature(m_fBendCurvature - w1 * 0.01f);
             break;
         }
         const float f = SpineFractionAt(rView, fx, fy);
@@ -331,8 +582,8 @@ bool CEditTools::BendDrag(const SViewState& rView, int32_t x, int32_t y)
     }
     case eBendTwist:
     {
-        // One degree of twist per pixel along the screen's horizontal.
-        const float fAmount = float(x - m_nDragStartX);
+        // The twist follows the mouse along the arc, measured from the drag's start.
+        const float fAmount = AmountAlong(P - m_vDragStartPoint, m_avDragLine);
         pNode->ApplyBendSpan(m_fBendStart, m_fBendEnd, fAmount, m_bFirstDragStep, m_fBendCurvature);
         m_bFirstDragStep = false;
         UpdateBendGizmo(&rView, true);
@@ -411,6 +662,9 @@ void CEditTools::DrawBendGizmo(const SViewState& rView)
     glVertex3f(m_vBendStartPosition.x, m_vBendStartPosition.y, m_vBendStartPosition.z);
     glEnd();
 
+    if ((m_uiVisibleBendHandles & eBendRotateX) != 0 && s_bRotateGizmoShown)
+        DrawRotationCircles(rView);
+
     const EyeVec3 vRight = ViewVector(rView.m_afRight).Normalized(),
                   vUp = ViewVector(rView.m_afUp).Normalized();
     auto Colour = [&](uint32_t uiHandle)
@@ -464,6 +718,57 @@ void CEditTools::DrawBendGizmo(const SViewState& rView)
     glPopAttrib();
 }
 
+void CEditTools::DrawRotationCircles(const SViewState& rView)
+{
+    const EyeVec3 c = m_vBendStartPosition;
+    const EyeVec3 vLook = ViewVector(rView.m_afDirection).Normalized();
+    const EyeVec3 vRight = ViewVector(rView.m_afRight).Normalized(), vUp = ViewVector(rView.m_afUp).Normalized();
+    const float r = m_fRotationUnitsPerPixel * c_fRotationPixels;
+    // A black guide circle in the view's plane around them.
+    glLineWidth(6.0f);
+    glPointSize(6.0f);
+    glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+    glBegin(GL_LINE_STRIP);
+    for (int i = 0; i < c_nRotationPoints; ++i)
+    {
+        const float t = float(i) / float(c_nRotationPoints - 1) * 6.2831853f;
+        const EyeVec3 p = c + (vRight * std::cos(t) + vUp * std::sin(t)) * r;
+        glVertex3f(p.x, p.y, p.z);
+    }
+    glEnd();
+    // The far half of each circle is clipped away: only the half facing the viewer is drawn.
+    const GLdouble adPlane[4] = {-vLook.x, -vLook.y, -vLook.z, vLook.Dot(c)};
+    glClipPlane(GL_CLIP_PLANE0, adPlane);
+    glEnable(GL_CLIP_PLANE0);
+    const uint32_t auiHandles[3] = {eBendRotateX, eBendRotateY, eBendRotateZ};
+    for (int nPass = 0; nPass < 2; ++nPass)
+    {
+        const float fWidth = nPass == 0 ? 6.0f : 2.0f;
+        glLineWidth(fWidth);
+        glPointSize(fWidth);
+        for (int nAxis = 0; nAxis < 3; ++nAxis)
+        {
+            if ((m_uiVisibleBendHandles & auiHandles[nAxis]) == 0)
+                continue;
+            const bool bHot = m_uiHoveredBendHandle == auiHandles[nAxis] || m_uiActiveBendHandle == auiHandles[nAxis];
+            if (bHot)
+                glColor4f(1.0f, 1.0f, 0.0f, 1.0f);
+            else if (nPass == 0)
+                glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+            else
+                glColor4f(0.447f, 0.733f, 1.0f, 1.0f);
+            for (const GLenum eMode : {GLenum(GL_LINE_STRIP), GLenum(GL_POINTS)})
+            {
+                glBegin(eMode);
+                for (const EyeVec3& p : m_avRotationWorld[nAxis])
+                    glVertex3f(p.x, p.y, p.z);
+                glEnd();
+            }
+        }
+    }
+    glDisable(GL_CLIP_PLANE0);
+}
+
 void CEditTools::PlaceMoveHandle(const SViewState& rView)
 {
     m_bMoveHandleVisible = false;
@@ -471,6 +776,10 @@ void CEditTools::PlaceMoveHandle(const SViewState& rView)
     if (pNode == nullptr || !(m_nEditMode == 1 || (m_nEditMode == 2 && m_uiFreehandTool == eBend)))
         return;
     CNode* pParent = pNode->GetParentNode();
+    // A drag along the parent is measured in tenths of its length (a hundredth in an orthographic view).
+    m_fMoveLineScale = pParent != nullptr ? 0.1f * pParent->GetLength() : 2.5f;
+    if (rView.m_bOrthographic)
+        m_fMoveLineScale *= 0.1f;
     if (pParent == nullptr)
         return;
     const float f = pNode->GetEffectiveStartPercent();
@@ -480,12 +789,15 @@ void CEditTools::PlaceMoveHandle(const SViewState& rView)
         return;
     const float fLength = (a - b).Length();
     const EyeVec3 vAcross = (a - b).Cross(ViewVector(rView.m_afDirection));
-    if (!(fLength > 0.0f) || !(vAcross.Length() > 0.0f))
+    if (!(fLength > 0.0f) || !(vAcross.Length() > 0.0f) || !(m_fMoveLineScale > 0.0f))
         return;
+    m_vMoveSampleAhead = a;
+    m_vMoveSampleBehind = b;
     m_vMoveAlong = (a - b) * (1.0f / fLength);
     m_vMoveAcross = vAcross.Normalized();
     m_vMoveHandlePosition = pNode->GetStartPosition();
     m_fMoveParentLength = std::max(pParent->GetLength(), 1e-3f);
+    m_fMoveScale = CNodeManipulators::UnitsPerPixel(m_vMoveHandlePosition, rView);
     m_bMoveHandleVisible = true;
 }
 
@@ -493,8 +805,28 @@ bool CEditTools::MoveHandleHover(int32_t x, int32_t y, const SViewState& rView)
 {
     PlaceMoveHandle(rView);
     EyeVec2 w;
-    const bool bHovered = m_bMoveHandleVisible && ToWindow(rView, m_vMoveHandlePosition, w) &&
-                          std::hypot(float(x) - w.x, float(y) - w.y) <= 12.0f;
+    bool bHovered = m_bMoveHandleVisible && ToWindow(rView, m_vMoveHandlePosition, w) &&
+                    std::hypot(float(x) - w.x, float(y) - w.y) <= 12.0f;
+    if (bHovered)
+    {
+        // Drag line 1 runs along the parent toward its tip (between its samples a tenth of its length
+        // on either side), line 2 across it.
+        const float L = (m_vMoveSampleAhead - m_vMoveSampleBehind).Length();
+        const EyeVec3 c = m_vMoveHandlePosition;
+        EyeVec2 wA, wB, wPlus, wMinus;
+        bHovered = ToWindow(rView, m_vMoveSampleAhead, wA) && ToWindow(rView, m_vMoveSampleBehind, wB) &&
+                   ToWindow(rView, c - m_vMoveAcross * (0.5f * L), wMinus) &&
+                   ToWindow(rView, c + m_vMoveAcross * (0.5f * L), wPlus) && SetDragLine(rView, wA, wB);
+        if (bHovered)
+        {
+            const EyeVec3 avAlong[2] = {m_avDragLine[0], m_avDragLine[1]};
+            bHovered = SetDragLine(rView, wMinus, wPlus);
+            m_avMoveCrossLine[0] = m_avDragLine[0];
+            m_avMoveCrossLine[1] = m_avDragLine[1];
+            m_avDragLine[0] = avAlong[0];
+            m_avDragLine[1] = avAlong[1];
+        }
+    }
     if (bHovered)
     {
         m_uiHoveredBendHandle = eMoveHandle;
@@ -505,33 +837,45 @@ bool CEditTools::MoveHandleHover(int32_t x, int32_t y, const SViewState& rView)
     return bHovered;
 }
 
+void CEditTools::BeginMoveHandleDrag(const SViewState& rView, int32_t x, int32_t y)
+{
+    const float fx = float(x + rView.m_anViewport[0]), fy = float(y + rView.m_anViewport[1]);
+    m_vPreviousDragPoint = PointOnLine(rView, m_avDragLine, fx, fy);
+    m_vPreviousCrossPoint = PointOnLine(rView, m_avMoveCrossLine, fx, fy);
+    m_bCaptureDragStart = true;
+}
+
 bool CEditTools::MoveHandleDrag(const SViewState& rView, int32_t x, int32_t y)
 {
     CNode* pNode = GetActiveNode();
     if (pNode == nullptr)
         return false;
-    // The mouse step as a world step in the view's plane at the handle, then along and across the
-    // parent: the handle follows the mouse along the parent.
-    const float fUnits = CNodeManipulators::UnitsPerPixel(m_vMoveHandlePosition, rView);
-    const EyeVec3 vStep = (ViewVector(rView.m_afRight).Normalized() * float(x - m_nPreviousDragX) +
-                           ViewVector(rView.m_afUp).Normalized() * float(y - m_nPreviousDragY)) *
-                          fUnits;
-    m_nPreviousDragX = x;
-    m_nPreviousDragY = y;
-    const float w1 = vStep.Dot(m_vMoveAlong), w2 = vStep.Dot(m_vMoveAcross);
-    if (w1 == 0.0f && w2 == 0.0f)
-        return true;
+    const float fx = float(x + rView.m_anViewport[0]), fy = float(y + rView.m_anViewport[1]);
+    const EyeVec3 P = PointOnLine(rView, m_avDragLine, fx, fy), Q = PointOnLine(rView, m_avMoveCrossLine, fx, fy);
+    // The amounts along and across the parent, in drag-line units.
+    const float w1 = AmountAlong(P - m_vPreviousDragPoint, m_avDragLine) / m_fMoveLineScale;
+    const float w2 = AmountAlong(Q - m_vPreviousCrossPoint, m_avMoveCrossLine) / m_fMoveLineScale;
+    m_vPreviousDragPoint = P;
+    m_vPreviousCrossPoint = Q;
+    if (m_bCaptureDragStart)
+    {
+        m_vDragStartPoint = P;
+        m_bCaptureDragStart = false;
+    }
     pNode->RefreshNodeProperties();
-    if (EyeProperty* pPosition = pNode->FindProperty("Common:Position"))
-        pPosition->SetReal(
-            double(pNode->GetCommonEditFloat(CNode::eEditPosition) + w1 / m_fMoveParentLength));
-    if (EyeProperty* pRotation = pNode->FindProperty("Common:Rotation"))
-        pRotation->SetReal(pRotation->GetReal() - double(w2 / m_fMoveParentLength * 0.5f));
-    pNode->EyePropertyContainer::Update();
-    pNode->Invalidate();
-    if (g_pSysApp != nullptr)
-        g_pSysApp->RequestPropertyBarUpdate(false, false);
-    RequestRedraw();
+    if (m_fMoveScale > 0.0f && (w1 != 0.0f || w2 != 0.0f))
+    {
+        if (EyeProperty* pRotation = pNode->FindProperty("Common:Rotation"))
+            pRotation->SetReal(pRotation->GetReal() - double(w2 * m_fMoveScale * 0.5f));
+        if (EyeProperty* pPosition = pNode->FindProperty("Common:Position"))
+            pPosition->SetReal(
+                double(pNode->GetCommonEditFloat(CNode::eEditPosition) + m_fMoveScale * w1 * 0.25f));
+        pNode->EyePropertyContainer::Update();
+        pNode->Invalidate();
+        if (g_pSysApp != nullptr)
+            g_pSysApp->RequestPropertyBarUpdate(false, false);
+        RequestRedraw();
+    }
     return true;
 }
 

@@ -76,9 +76,8 @@ CTreeWindow::CTreeWindow() : QObject(nullptr)
     m_pNodeManipulators = std::make_unique<CNodeManipulators>(
         [this](std::vector<CNode*>& vNodes)
         {
-            // The A key hides the node handles.
-            if (!m_p3dDisplaySystem->GetEditTools()->IsArtDirectorGizmoHidden())
-                CNodeManipulators::CollectEditedNodes(m_cTreeModel, GetEditMode(), vNodes);
+            // The A key hides the node handles; the edit tools say whose show.
+            m_p3dDisplaySystem->GetEditTools()->CollectHandleNodes(vNodes);
         });
     m_p3dDisplaySystem->AddObject(m_pNodeManipulators.get());
     // In node editing the edit tools drag the values these handles stand for.

@@ -409,6 +409,15 @@ class CTreeModel : public EyeDisplayObject
     // Generators above a pre-pass generator (all generators for null) whose template computes before
     // the walk invalidate all their nodes.
     void InvalidatePrepassGenerators(CGenerator* pGenerator);
+    // A viewport drag of node handles begins on the edit node: with m_bRecomputeOnNodeManipulation,
+    // the edit node and its ancestors are computed afresh (RecomputeNodes).
+    void BeginNodeManipulation();
+    // Invalidates the node and every node above it and asks for a compute.
+    void RecomputeNodes(CNode* pNode);
+    // The drag ended: with m_bRecomputeOnNodeManipulation, every generator is updated again (visible
+    // lists, geometry, rendering) and the views redraw. Without it only what the drag changed computes.
+    void RefreshAfterManipulation();
+    bool m_bRecomputeOnNodeManipulation = false;
     // The box the last compute accumulated over the nodes.
     const EyeBounds& GetPassBounds() const { return m_cModelBounds; }
     // The skeleton of the last compute: the root bone first; the other bones are kept by the nodes and

@@ -4,11 +4,14 @@
 // the tree back exactly. With GROVIX_SCREENSHOT_DIR set, the view is saved as PNG pictures.
 #include "SaplingViewFixture.h"
 
+#include "editors/GenerationEditor.h"
 #include "editors/PropertyBar.h"
 #include "eye/ViewState.h"
 #include "generators/common/Manipulator.h"
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/Generator.h"
+#include "model/graph/NodeHandData.h"
+#include "model/graph/SplineProperty.h"
 #include "render/3dDisplaySystem.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/EditTools.h"
@@ -23,9 +26,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QTest>
 #include <QWindow>
 
+#include <cmath>
 #include <cstring>
 
 class ViewportManipulationUserTest : public CSaplingViewFixture
@@ -63,6 +68,82 @@ class ViewportManipulationUserTest : public CSaplingViewFixture
 
         ASSERT_EQ(rGizmo.m_vTargets.size(), 1u);
         EXPECT_NE(dynamic_cast<CAnchor*>(rGizmo.m_vTargets[0].m_pObject), nullptr);
+    }
+
+    // Node editing, a click on the trunk (the edit node then), Space for freehand editing: the bend
+    // tool works on the trunk. Answers the point clicked.
+    QPoint EnterTheBendToolOnTheTrunk()
+    {
+        CTreeModel& rModel = m_pTree->m_cTreeModel;
+        CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
+        m_pTree->SlotNodeEdit();
+        QTest::qWait(100);
+        const EyeBounds b = m_pTrunk->GetBoundingBox();
+        const QPoint cTrunk =
+            ToWidget(EyeVec3(b.GetCenter().x, b.GetCenter().y, b.vMin.z + 0.3f * b.GetSize().z));
+        for (int nTry = 0; nTry < 2 && rModel.GetEditNode() != m_pTrunk; ++nTry)
+        {
+            QTest::mouseMove(m_pHandle, InWindow(cTrunk));
+            m_pView->grabFramebuffer();
+            QTest::mouseClick(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cTrunk));
+            (void)QTest::qWaitFor(
+                [&]
+                {
+                    m_pView->grabFramebuffer();
+                    return rModel.GetEditNode() == m_pTrunk;
+                },
+                3000);
+        }
+        EXPECT_EQ(rModel.GetEditNode(), m_pTrunk) << "the click made the trunk the edit node";
+        QTest::keyClick(m_pView, Qt::Key_Space);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return rTools.GetEditMode() == 2; }, 2000));
+        EXPECT_EQ(rTools.GetFreehandTool(), uint32_t(CEditTools::eBend));
+        return cTrunk;
+    }
+
+    // Runs frames until the tree's points differ from vBefore (the drag's compute has shown), for at
+    // most five seconds; answers whether they did.
+    bool WaitForChangedTree(const std::vector<std::pair<std::string, std::vector<float>>>& vBefore)
+    {
+        CTreeModel& rModel = m_pTree->m_cTreeModel;
+        return QTest::qWaitFor(
+            [&]
+            {
+                m_pView->grabFramebuffer();
+                return !rModel.NeedsCompute() && !rModel.m_bComputing && CollectTreePositions(rModel) != vBefore;
+            },
+            5000);
+    }
+
+    // The first ring dial that drags along its band, grabbed in the middle of the band, with the step
+    // along it in widget pixels; -1 without one.
+    int32_t FindRingDial(QPoint& rGrab, QPoint& rAlong)
+    {
+        C3dDisplaySystem& rSystem = *m_pTree->Get3dDisplaySystem();
+        CEditTools& rTools = *rSystem.GetEditTools();
+        CNodeManipulators* pHandles = m_pTree->GetNodeManipulators();
+        const SViewState& rView = *rSystem.GetActiveViewState();
+        const EyeVec3 vLook(rView.m_afDirection[0], rView.m_afDirection[1], rView.m_afDirection[2]);
+        for (size_t i = 0; i < pHandles->GetRecordCount(); ++i)
+        {
+            const SManipulator& r = pHandles->GetRecord(i);
+            if (r.m_nKind != 4 || rTools.GetHandleProperty(&r) == nullptr || r.m_uDragAcross != 0)
+                continue;
+            const std::vector<EyeVec3> vStrip = CNodeManipulators::BuildStrip(
+                r, CNodeManipulators::UnitsPerPixel(r.m_vPosition, rView) * 40.0f, vLook);
+            if (vStrip.size() < 8)
+                continue;
+            const size_t m = (vStrip.size() / 4) * 2;
+            const QPoint a = ToWidget((vStrip[m] + vStrip[m + 1]) * 0.5f);
+            const size_t n = std::min(m + 4, vStrip.size() - 2);
+            const QPoint b = ToWidget((vStrip[n] + vStrip[n + 1]) * 0.5f);
+            if ((b - a).manhattanLength() < 3 || !m_pView->rect().contains(a))
+                continue;
+            rGrab = a;
+            rAlong = b - a;
+            return int32_t(i);
+        }
+        return -1;
     }
 
     CTransformManipulator* m_pGizmo = nullptr;
@@ -233,31 +314,9 @@ TEST_F(ViewportManipulationUserTest, DraggingANodeHandleChangesItsValue)
     CEditTools& rTools = *rSystem.GetEditTools();
     CNodeManipulators* pHandles = m_pTree->GetNodeManipulators();
     m_pView->grabFramebuffer();
-    // The first ring dial bound to a value that drags along its band (the trunk's length), grabbed in
-    // the middle of the band.
-    const SViewState& rView = *rSystem.GetActiveViewState();
-    const EyeVec3 vLook(rView.m_afDirection[0], rView.m_afDirection[1], rView.m_afDirection[2]);
-    int32_t nRecord = -1;
+    // The first ring dial bound to a value that drags along its band (the trunk's length).
     QPoint cGrab, cAlong;
-    for (size_t i = 0; i < pHandles->GetRecordCount() && nRecord < 0; ++i)
-    {
-        const SManipulator& r = pHandles->GetRecord(i);
-        if (r.m_nKind != 4 || r.m_pProperty == nullptr || r.m_uDragAcross != 0)
-            continue;
-        const std::vector<EyeVec3> vStrip = CNodeManipulators::BuildStrip(
-            r, CNodeManipulators::UnitsPerPixel(r.m_vPosition, rView) * 40.0f, vLook);
-        if (vStrip.size() < 8)
-            continue;
-        const size_t m = (vStrip.size() / 4) * 2;
-        const QPoint a = ToWidget((vStrip[m] + vStrip[m + 1]) * 0.5f);
-        const size_t n = std::min(m + 4, vStrip.size() - 2);
-        const QPoint b = ToWidget((vStrip[n] + vStrip[n + 1]) * 0.5f);
-        if ((b - a).manhattanLength() < 3 || !m_pView->rect().contains(a))
-            continue;
-        nRecord = int32_t(i);
-        cGrab = a;
-        cAlong = b - a;
-    }
+    const int32_t nRecord = FindRingDial(cGrab, cAlong);
     ASSERT_GE(nRecord, 0) << pHandles->GetRecordCount() << " records";
     const SManipulator& rRecord = pHandles->GetRecord(size_t(nRecord));
     EyeProperty* pProperty = rRecord.m_pProperty;
@@ -281,6 +340,8 @@ TEST_F(ViewportManipulationUserTest, DraggingANodeHandleChangesItsValue)
         QTest::qWait(20);
     }
     EXPECT_NE(pProperty->GetReal(), dBefore) << "the value follows the mouse";
+    EXPECT_TRUE(WaitForChangedTree(vBefore)) << "the trunk grows anew while the button is still held";
+    EXPECT_TRUE(rTools.IsDragging());
     EXPECT_EQ(rTools.GetStatusText().rfind(rRecord.m_strName + " (offset): ", 0), 0u)
         << rTools.GetStatusText();
     QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cEnd));
@@ -297,4 +358,450 @@ TEST_F(ViewportManipulationUserTest, DraggingANodeHandleChangesItsValue)
     ASSERT_TRUE(WaitForTree(rModel));
     EXPECT_EQ(CollectTreePositions(rModel), vBefore);
     EXPECT_NE(dAfter, dBefore);
+}
+
+// Generator editing: the trunk's handles stand for its generator's values. Dragging one changes the
+// generator's value while the mouse moves, the property bar shows its row, the tree grows anew before
+// the release, and the drag is one undo step "Edit '<label>'" that Ctrl+Z takes back.
+TEST_F(ViewportManipulationUserTest, DraggingANodeHandleInGeneratorEditingChangesTheGenerator)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenAndSelectTheTrunk());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    C3dDisplaySystem& rSystem = *m_pTree->Get3dDisplaySystem();
+    CEditTools& rTools = *rSystem.GetEditTools();
+    m_pTree->SlotGeneratorEdit();
+    ASSERT_EQ(rTools.GetEditMode(), 0);
+    ASSERT_EQ(rModel.GetEditNode(), m_pTrunk);
+    ASSERT_TRUE(WaitForTree(rModel));
+    m_pView->grabFramebuffer();
+    CNodeManipulators* pHandles = m_pTree->GetNodeManipulators();
+    ASSERT_GT(pHandles->GetRecordCount(), 0u) << "the edit node's handles show in generator editing";
+    QPoint cGrab, cAlong;
+    const int32_t nRecord = FindRingDial(cGrab, cAlong);
+    ASSERT_GE(nRecord, 0);
+    const SManipulator& rRecord = pHandles->GetRecord(size_t(nRecord));
+    const std::string strLabel = rRecord.m_strName;
+    EyeProperty* pProperty = rTools.GetHandleProperty(&rRecord);
+    ASSERT_NE(pProperty, nullptr);
+    ASSERT_EQ(pProperty, m_pTrunkGenerator->GetPropertyByIndex(uint32_t(rRecord.m_nValueIndex)))
+        << "the generator's own value";
+    auto Value = [&]
+    { return pProperty->IsSplineProperty() ? double(static_cast<CSplineProperty*>(pProperty)->m_fValue) : pProperty->GetReal(); };
+    const double dBefore = Value();
+    const auto vBefore = CollectTreePositions(rModel);
+
+    QTest::mouseMove(m_pHandle, InWindow(cGrab));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.GetHoveredNodeHandle() == nRecord; }, 2000));
+    EXPECT_EQ(rTools.GetHoverTipText(), strLabel);
+    QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cGrab));
+    ASSERT_TRUE(rTools.IsDragging());
+    EXPECT_EQ(m_pWindow->GetPropertyBar()->GetShownProperty(), pProperty->GetLabel());
+    const QPoint cEnd = cGrab + cAlong * 4;
+    for (int i = 1; i <= 6; ++i)
+    {
+        QTest::mouseMove(m_pHandle, InWindow(cGrab + (cEnd - cGrab) * i / 6));
+        QTest::qWait(20);
+    }
+    EXPECT_NE(Value(), dBefore) << "the generator's value follows the mouse";
+    EXPECT_EQ(rTools.GetStatusText().rfind(strLabel + ": ", 0), 0u) << rTools.GetStatusText();
+    EXPECT_TRUE(WaitForChangedTree(vBefore)) << "the tree grows anew while the button is still held";
+    Shot("manip-11-generator-handle-dragging");
+    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cEnd));
+    EXPECT_FALSE(rTools.IsDragging());
+    ASSERT_TRUE(WaitForTree(rModel));
+    QAction* pUndo = m_pWindow->findChild<QAction*>("actionUndo");
+    ASSERT_NE(pUndo, nullptr);
+    EXPECT_EQ(pUndo->text().toStdString(), "Undo Edit '" + strLabel + "'");
+
+    QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(rModel));
+    pProperty = m_pTrunkGenerator->GetPropertyByIndex(uint32_t(rRecord.m_nValueIndex));
+    EXPECT_EQ(Value(), dBefore);
+    EXPECT_EQ(CollectTreePositions(rModel), vBefore);
+}
+
+// A node handle dragged with the left button changes its value; a move with only another button
+// held changes nothing.
+TEST_F(ViewportManipulationUserTest, OnlyTheLeftButtonDragsANodeHandle)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenAndSelectTheTrunk());
+    C3dDisplaySystem& rSystem = *m_pTree->Get3dDisplaySystem();
+    CEditTools& rTools = *rSystem.GetEditTools();
+    m_pView->grabFramebuffer();
+    QPoint cGrab, cAlong;
+    const int32_t nRecord = FindRingDial(cGrab, cAlong);
+    ASSERT_GE(nRecord, 0);
+    EyeProperty* pProperty = m_pTree->GetNodeManipulators()->GetRecord(size_t(nRecord)).m_pProperty;
+    QTest::mouseMove(m_pHandle, InWindow(cGrab));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.GetHoveredNodeHandle() == nRecord; }, 2000));
+    QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cGrab));
+    ASSERT_TRUE(rTools.IsDragging());
+    const double dBefore = pProperty->GetReal();
+    SViewState* pView = const_cast<SViewState*>(rSystem.GetActiveViewState());
+    // The display system's steps, in its (GL window) coordinates: the first with the middle button in
+    // place of the left one, the second with the left one again.
+    auto Step = [&](const QPoint& c, bool bLeft)
+    {
+        rTools.SetLeftButtonHeld(bLeft);
+        const int32_t x = int32_t(c.x() * m_pView->devicePixelRatioF()),
+                      y = int32_t((m_pView->height() - c.y()) * m_pView->devicePixelRatioF());
+        return rTools.Drag(pView, x, y, float(cAlong.x() * 2), float(-cAlong.y() * 2));
+    };
+    EXPECT_TRUE(Step(cGrab + cAlong * 2, false));
+    EXPECT_EQ(pProperty->GetReal(), dBefore) << "no value changes without the left button";
+    EXPECT_TRUE(Step(cGrab + cAlong * 4, true));
+    EXPECT_NE(pProperty->GetReal(), dBefore);
+    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cGrab + cAlong * 4));
+}
+
+// The bend tool's rotation circles show only with the rotate gizmo on. Hovering the X circle names
+// it; dragging along it turns the bend end about the bend start: the trunk bends while the mouse
+// moves, one undo step takes it back.
+TEST_F(ViewportManipulationUserTest, TheBendGizmosRotationCircleTurnsTheTrunk)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
+    const bool bWasShown = CEditTools::IsRotateGizmoShown();
+    rTools.SetRotateGizmo(false);
+    const QPoint cTrunk = EnterTheBendToolOnTheTrunk();
+    ASSERT_EQ(rTools.GetEditMode(), 2);
+    const uint32_t uiCircles = CEditTools::eBendRotateX | CEditTools::eBendRotateY | CEditTools::eBendRotateZ;
+
+    // Off: ring, slide, size and twist show, no circle.
+    QTest::mouseMove(m_pHandle, InWindow(cTrunk + QPoint(5, 5)));
+    m_pView->grabFramebuffer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.HasCurrentBend(); }, 2000));
+    EXPECT_EQ(rTools.GetVisibleBendHandles() & uiCircles, 0u);
+    EXPECT_NE(rTools.GetVisibleBendHandles() & CEditTools::eBendRing, 0u);
+    // The place the X circle would be grabbed picks no circle while they are off.
+    const std::vector<EyeVec3>& vCircle = rTools.GetRotationCircle(0);
+    ASSERT_FALSE(vCircle.empty());
+    const SViewState& rView = *m_pTree->Get3dDisplaySystem()->GetActiveViewState();
+    const EyeVec3 vLook(rView.m_afDirection[0], rView.m_afDirection[1], rView.m_afDirection[2]);
+    const EyeVec3 c = rTools.GetBendStartPosition();
+    size_t nGrab = vCircle.size();
+    float fBest = 0.0f;
+    for (size_t k = 0; k + 1 < vCircle.size(); ++k)
+    {
+        // The front of the circle, where it shows longest on screen.
+        const float fFront = -(vCircle[k] - c).Normalized().Dot(vLook);
+        const QPoint a = ToWidget(vCircle[k]), b = ToWidget(vCircle[k + 1]);
+        const float fLength = float((b - a).manhattanLength());
+        if (fFront > 0.3f && fLength * fFront > fBest)
+        {
+            fBest = fLength * fFront;
+            nGrab = k;
+        }
+    }
+    ASSERT_LT(nGrab, vCircle.size()) << "the X circle has a front half";
+    const QPoint cGrab = ToWidget(vCircle[nGrab]);
+    const QPoint cTangent = ToWidget(vCircle[nGrab + 1]) - cGrab;
+    QTest::mouseMove(m_pHandle, InWindow(cGrab));
+    m_pView->grabFramebuffer();
+    EXPECT_EQ(rTools.GetHoveredBendHandle() & uiCircles, 0u);
+
+    // On: the three circles show around the bend start and the X circle is grabbed.
+    rTools.SetRotateGizmo(true);
+    QTest::mouseMove(m_pHandle, InWindow(cGrab + QPoint(1, 0)));
+    QTest::mouseMove(m_pHandle, InWindow(cGrab));
+    m_pView->grabFramebuffer();
+    EXPECT_EQ(rTools.GetVisibleBendHandles() & uiCircles, uiCircles);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return rTools.GetHoveredBendHandle() == CEditTools::eBendRotateX; }, 2000));
+    EXPECT_EQ(rTools.GetHoverTipText(), "Bend around X (Q toggles coord space)");
+    Shot("bend-5-rotation-circles");
+
+    const auto vBefore = CollectTreePositions(rModel);
+    const EyeVec3 vTipBefore = m_pTrunk->GetBoundingBox().GetCenter();
+    const EyeVec3 cSizeBefore = m_pTrunk->GetBoundingBox().GetSize();
+    QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cGrab));
+    ASSERT_TRUE(rTools.IsBendDragging());
+    // Along the rim: the step of the circle there, repeated.
+    const QPointF d = QPointF(cTangent) / std::max(1.0, std::hypot(double(cTangent.x()), double(cTangent.y())));
+    for (int i = 1; i <= 10; ++i)
+    {
+        QTest::mouseMove(m_pHandle, InWindow(cGrab + (d * 8.0 * i).toPoint()));
+        QTest::qWait(20);
+    }
+    EXPECT_TRUE(rTools.IsBendDragging());
+    EXPECT_EQ(m_pTrunk->GetBendCount(), 1) << "the drag made one bend";
+    EXPECT_TRUE(WaitForChangedTree(vBefore)) << "the trunk bends while the button is still held";
+    Shot("bend-6-rotating");
+
+    // The same mouse path in an orthographic view turns the bend end five times as far about X.
+    const EyeVec3 vPivot = rTools.GetBendStartPosition();
+    auto Turned = [&]
+    {
+        const SBend* pBend = m_pTrunk->GetCurrentBend();
+        if (pBend == nullptr)
+            return 0.0f;
+        const EyeVec3 a = pBend->m_vecGrabAtBend - vPivot, b = pBend->m_vecBendPos - vPivot;
+        return std::atan2(a.y * b.z - a.z * b.y, a.y * b.y + a.z * b.z);
+    };
+    const float fPerspective = Turned();
+    ASSERT_GT(std::fabs(fPerspective), 0.01f);
+    ASSERT_LT(std::fabs(fPerspective) * 5.0f, 3.0f) << "a turn that stays below half a circle";
+    const QPoint cLast = cGrab + (d * 80.0).toPoint();
+    const int32_t xLast = int32_t(cLast.x() * m_pView->devicePixelRatioF()),
+                  yLast = int32_t((m_pView->height() - cLast.y()) * m_pView->devicePixelRatioF());
+    SViewState cView = *m_pTree->Get3dDisplaySystem()->GetActiveViewState();
+    cView.m_bOrthographic = true;
+    EXPECT_TRUE(rTools.Drag(&cView, xLast, yLast, 0.0f, 0.0f));
+    EXPECT_NEAR(Turned(), 5.0f * fPerspective, 0.02f * std::fabs(fPerspective) * 5.0f);
+    cView.m_bOrthographic = false;
+    EXPECT_TRUE(rTools.Drag(&cView, xLast, yLast, 0.0f, 0.0f));
+    EXPECT_NEAR(Turned(), fPerspective, 0.02f * std::fabs(fPerspective));
+    EXPECT_EQ(m_pTrunk->GetBendCount(), 1) << "still the one bend of the drag";
+    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cGrab + (d * 80.0).toPoint()));
+    EXPECT_FALSE(rTools.IsBendDragging());
+    ASSERT_TRUE(WaitForTree(rModel));
+    // The X circle turns the bend end in the world's Y-Z plane: the trunk leans out along Y.
+    const EyeBounds cAfter = m_pTrunk->GetBoundingBox();
+    EXPECT_GT((cAfter.GetCenter() - vTipBefore).Length(), 1e-2f) << "the trunk turned";
+    EXPECT_GT(cAfter.GetSize().y, cSizeBefore.y + 0.05f) << "it leans out along Y";
+    QAction* pUndo = m_pWindow->findChild<QAction*>("actionUndo");
+    ASSERT_NE(pUndo, nullptr);
+    EXPECT_EQ(pUndo->text(), "Undo Bend");
+
+    // Q: the circles turn into the spine's frame at the bend start (Z along the spine); Q again gives
+    // the world's axes back.
+    auto Hover = [&]
+    {
+        QTest::mouseMove(m_pHandle, InWindow(cTrunk + QPoint(6, 3)));
+        QTest::mouseMove(m_pHandle, InWindow(cTrunk + QPoint(5, 5)));
+        m_pView->grabFramebuffer();
+    };
+    QTest::keyClick(m_pView, Qt::Key_Q);
+    Hover();
+    ASSERT_TRUE(m_pTree->IsManipulatorLocal());
+    EyeVec3 vAt, vNext;
+    ASSERT_TRUE(m_pTrunk->FindSpineAt(rTools.GetBendStart(), vAt, 0));
+    ASSERT_TRUE(m_pTrunk->FindSpineAt(rTools.GetBendStart(), vNext, 1));
+    const EyeVec3 vAlong = (vNext - vAt).Normalized();
+    const EyeMatrix3& F = rTools.GetRotationHandleFrame();
+    EXPECT_NEAR((F.GetRow(2) - vAlong).Length(), 0.0f, 1e-3f);
+    EXPECT_NEAR(F.GetRow(0).Dot(F.GetRow(2)), 0.0f, 1e-4f);
+    EXPECT_NEAR(F.GetRow(0).Length(), 1.0f, 1e-4f);
+    const float fTilt = (vAlong - EyeVec3(0.0f, 0.0f, 1.0f)).Length();
+    QTest::keyClick(m_pView, Qt::Key_Q);
+    Hover();
+    EXPECT_FALSE(m_pTree->IsManipulatorLocal());
+    EXPECT_NEAR((rTools.GetRotationHandleFrame().GetRow(2) - EyeVec3(0.0f, 0.0f, 1.0f)).Length(), 0.0f, 1e-5f);
+    EXPECT_GT(fTilt, 1e-3f) << "the spine at the bend start leans after the bend";
+
+    QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_EQ(CollectTreePositions(rModel), vBefore);
+    rTools.SetRotateGizmo(bWasShown);
+}
+
+// The view loses the focus in the middle of a bend drag: the drag ends there with the bend it made,
+// and later moves of the mouse bend nothing more.
+TEST_F(ViewportManipulationUserTest, FocusLostDuringABendDragEndsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+    CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
+    const QPoint cTrunk = EnterTheBendToolOnTheTrunk();
+    QTest::mouseMove(m_pHandle, InWindow(cTrunk + QPoint(5, 5)));
+    m_pView->grabFramebuffer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.HasCurrentBend(); }, 2000));
+    const QPoint cRing = ToWidget(rTools.GetBendEndPosition());
+    QTest::mouseMove(m_pHandle, InWindow(cRing));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return rTools.GetHoveredBendHandle() == CEditTools::eBendRing; }, 2000));
+    QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cRing));
+    for (int i = 1; i <= 5; ++i)
+    {
+        QTest::mouseMove(m_pHandle, InWindow(cRing + QPoint(8 * i, 0)));
+        QTest::qWait(20);
+    }
+    ASSERT_TRUE(rTools.IsBendDragging());
+    ASSERT_EQ(m_pTrunk->GetBendCount(), 1);
+
+    QFocusEvent cFocusOut(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(m_pView, &cFocusOut);
+    EXPECT_FALSE(rTools.IsBendDragging());
+    EXPECT_FALSE(rTools.IsDragging());
+    EXPECT_FALSE(m_pTree->Get3dDisplaySystem()->IsDragging());
+    ASSERT_TRUE(WaitForTree(m_pTree->m_cTreeModel));
+    const auto vAfter = CollectTreePositions(m_pTree->m_cTreeModel);
+    QTest::mouseMove(m_pHandle, InWindow(cRing + QPoint(90, 0)));
+    QTest::qWait(50);
+    ASSERT_TRUE(WaitForTree(m_pTree->m_cTreeModel));
+    EXPECT_EQ(m_pTrunk->GetBendCount(), 1);
+    EXPECT_EQ(CollectTreePositions(m_pTree->m_cTreeModel), vAfter) << "the bend stays as the drag left it";
+    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cRing + QPoint(90, 0)));
+}
+
+// In node editing a batched leaf edit node offers no handles: none show for it or for the other
+// selected nodes, while a branch edit node shows its own.
+TEST_F(ViewportManipulationUserTest, ABatchedLeafEditNodeHasNoHandles)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenAndSelectTheTrunk());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
+    CNodeManipulators* pHandles = m_pTree->GetNodeManipulators();
+    m_pView->grabFramebuffer();
+    ASSERT_GT(pHandles->GetRecordCount(), 0u) << "the trunk offers handles";
+
+    // Batched leaves under the trunk, from the generation editor.
+    int nTemplate = -1;
+    for (uint32_t i = 0; i < rModel.GetNodeTemplateCount(); ++i)
+        if (CNode* pTemplate = rModel.GetNodeTemplate(i); pTemplate != nullptr && pTemplate->GetClassName() == "BatchedLeaf")
+            nTemplate = int(i);
+    ASSERT_GE(nTemplate, 0);
+    g_pSysApp->SetAllSelected(false);
+    m_pTrunkGenerator->SetSelected(true);
+    m_pWindow->GetGenerationEditor()->AddDefaultGenerator(nTemplate);
+    ASSERT_TRUE(WaitForTree(rModel));
+    CGenerator* pLeaves = nullptr;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        if (pGenerator->m_pBatchedNode != nullptr)
+            pLeaves = pGenerator;
+    ASSERT_NE(pLeaves, nullptr);
+    CNode* pBatched = pLeaves->m_pBatchedNode;
+
+    m_pTree->SlotNodeEdit();
+    g_pSysApp->SetAllSelected(false);
+    m_pTrunk->SetSelected(true);
+    pBatched->SetSelected(true);
+    struct SCase
+    {
+        CNode* pEditNode;
+        bool bHandles;
+    };
+    const SCase aCases[] = {{pBatched, false}, {m_pTrunk, true}, {pBatched, false}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.pEditNode->GetClassName());
+        rModel.SetRayCastTarget(c.pEditNode);
+        ASSERT_EQ(rModel.GetEditNode(), c.pEditNode);
+        rTools.Refresh(nullptr, 0, 0, nullptr);
+        EXPECT_EQ(pHandles->GetRecordCount() > 0, c.bHandles);
+        m_pView->grabFramebuffer();
+        EXPECT_EQ(pHandles->GetRecordCount() > 0, c.bHandles) << "after a frame";
+        EXPECT_EQ(rTools.GetHoveredNodeHandle() >= 0 && !c.bHandles, false);
+    }
+}
+
+// The model's choice to compute the edit node afresh when a handle drag begins and everything when it
+// ends: without it, a press changes nothing and the release leaves the model computed; with it, the
+// press asks for a compute of the edit node and the release for one of the whole model.
+TEST_F(ViewportManipulationUserTest, AHandleDragRecomputesTheModelOnlyWhenTheModelAsks)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenAndSelectTheTrunk());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
+    for (const bool bRecompute : {false, true})
+    {
+        SCOPED_TRACE(bRecompute ? "recompute" : "only what changed");
+        rModel.m_bRecomputeOnNodeManipulation = bRecompute;
+        ASSERT_TRUE(WaitForTree(rModel));
+        m_pView->grabFramebuffer();
+        QPoint cGrab, cAlong;
+        const int32_t nRecord = FindRingDial(cGrab, cAlong);
+        ASSERT_GE(nRecord, 0);
+        QTest::mouseMove(m_pHandle, InWindow(cGrab + QPoint(1, 1)));
+        QTest::mouseMove(m_pHandle, InWindow(cGrab));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.GetHoveredNodeHandle() == nRecord; }, 2000));
+        ASSERT_FALSE(rModel.NeedsCompute());
+        QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cGrab));
+        ASSERT_TRUE(rTools.IsDragging());
+        EXPECT_EQ(rModel.NeedsCompute(), bRecompute) << "at the press";
+        QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cGrab));
+        EXPECT_FALSE(rTools.IsDragging());
+        EXPECT_EQ(rModel.NeedsCompute(), bRecompute) << "at the release";
+    }
+    rModel.m_bRecomputeOnNodeManipulation = false;
+}
+
+// The twist arc beside the bend ring: dragging along it twists the trunk while the mouse moves (one
+// new bend record), and Ctrl+Z takes the twist back.
+TEST_F(ViewportManipulationUserTest, DraggingTheTwistArcTwistsTheTrunk)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
+    const QPoint cTrunk = EnterTheBendToolOnTheTrunk();
+    QTest::mouseMove(m_pHandle, InWindow(cTrunk + QPoint(5, 5)));
+    m_pView->grabFramebuffer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.HasCurrentBend(); }, 2000));
+    ASSERT_NE(rTools.GetVisibleBendHandles() & CEditTools::eBendTwist, 0u);
+    // The middle of the arc, halfway between its radii (40 and 55 pixels from the bend end).
+    const float fUnits = rTools.GetBendRingUnitsPerPixel();
+    const EyeVec3 vEnd = rTools.GetBendEndPosition();
+    const QPoint cArc = ToWidget(vEnd + rTools.GetTwistAxis() * (47.5f * fUnits));
+    const QPoint cRing = ToWidget(vEnd);
+    QTest::mouseMove(m_pHandle, InWindow(cArc));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return rTools.GetHoveredBendHandle() == CEditTools::eBendTwist; }, 2000));
+    EXPECT_EQ(rTools.GetHoverTipText(), "Drag to twist");
+
+    const auto vBefore = CollectTreePositions(rModel);
+    // Along the arc: across the line from the ring to the grabbed point.
+    const QPoint r = cArc - cRing;
+    const QPointF d = QPointF(-r.y(), r.x()) / std::max(1.0, std::hypot(double(r.x()), double(r.y())));
+    QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cArc));
+    ASSERT_TRUE(rTools.IsBendDragging());
+    for (int i = 1; i <= 8; ++i)
+    {
+        QTest::mouseMove(m_pHandle, InWindow(cArc + (d * 6.0 * i).toPoint()));
+        QTest::qWait(20);
+    }
+    EXPECT_EQ(m_pTrunk->GetBendCount(), 1) << "the twist is one new record";
+    EXPECT_TRUE(WaitForChangedTree(vBefore)) << "the trunk twists while the button is still held";
+    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cArc + (d * 48.0).toPoint()));
+    ASSERT_TRUE(WaitForTree(rModel));
+    QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_EQ(CollectTreePositions(rModel), vBefore);
+}
+
+// The size handle beside the bend ring: a plain drag along the trunk sizes the bend; with Space held a
+// drag up the screen lessens only the curvature (never below 0) and leaves the size alone.
+TEST_F(ViewportManipulationUserTest, SpaceAndTheSizeHandleShapeTheCurvatureOnly)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+    CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
+    const QPoint cTrunk = EnterTheBendToolOnTheTrunk();
+    QTest::mouseMove(m_pHandle, InWindow(cTrunk + QPoint(5, 5)));
+    m_pView->grabFramebuffer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.HasCurrentBend(); }, 2000));
+    ASSERT_NE(rTools.GetVisibleBendHandles() & CEditTools::eBendSize, 0u);
+    const QPoint cSize = ToWidget(rTools.GetSizeHandlePosition());
+    QTest::mouseMove(m_pHandle, InWindow(cSize));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return rTools.GetHoveredBendHandle() == CEditTools::eBendSize; }, 2000));
+    EXPECT_EQ(rTools.GetHoverTipText(), "Drag = brush size, Space+Drag = curvature");
+    const float fSize = rTools.GetBendSize(), fCurvature = rTools.GetBendCurvature();
+
+    QTest::keyPress(m_pView, Qt::Key_Space);
+    ASSERT_TRUE(m_pWindow->IsSpaceDown());
+    QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cSize));
+    ASSERT_TRUE(rTools.IsBendDragging());
+    float fPrevious = fCurvature;
+    bool bFalling = true;
+    for (int i = 1; i <= 6; ++i)
+    {
+        QTest::mouseMove(m_pHandle, InWindow(cSize + QPoint(0, -4 * i)));
+        QTest::qWait(15);
+        bFalling = bFalling && rTools.GetBendCurvature() <= fPrevious;
+        fPrevious = rTools.GetBendCurvature();
+    }
+    EXPECT_TRUE(bFalling);
+    EXPECT_LT(rTools.GetBendCurvature(), fCurvature) << "dragging up lessens the curvature";
+    EXPECT_FLOAT_EQ(rTools.GetBendSize(), fSize) << "the size stays";
+    // Far up: the curvature stops at 0.
+    for (int i = 1; i <= 6; ++i)
+    {
+        QTest::mouseMove(m_pHandle, InWindow(cSize + QPoint(0, -24 - 60 * i)));
+        QTest::qWait(15);
+    }
+    EXPECT_FLOAT_EQ(rTools.GetBendCurvature(), 0.0f);
+    EXPECT_FLOAT_EQ(rTools.GetBendSize(), fSize);
+    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cSize + QPoint(0, -384)));
+    QTest::keyRelease(m_pView, Qt::Key_Space);
+    EXPECT_FALSE(rTools.IsBendDragging());
+    EXPECT_EQ(m_pTrunk->GetBendCount(), 0) << "shaping the brush bends nothing";
 }
