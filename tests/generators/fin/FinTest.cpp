@@ -19,8 +19,14 @@
 #include "model/tree/MessageTable.h"
 #include "render/EditTools.h"
 
+#include <pugixml.hpp>
+
+#include <QTemporaryDir>
+
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -792,6 +798,75 @@ TEST(Fin, ExportBatchCollisionItemAndHandles)
     std::vector<SManipulator> vShort(3);
     pFin->BuildFinManipulators(vShort);
     EXPECT_EQ(vShort[2].m_strName, "Size");
+}
+} // namespace
+
+namespace
+{
+// The game's raw XML carries the fins' wind as it carries the fronds': the fin vertices' non-branch wind
+// lists hold their direction key, their distance along the fin and their ripple, not zeros.
+TEST(Fin, TheGameRawXmlCarriesTheFinsWind)
+{
+    SFinModel tree;
+    SFinModel::SetCurve(tree.pFins, "Wind:Ripple scale", 0.5f);
+    ASSERT_TRUE(tree.Compute());
+    // The (distance along, ripple) pairs the fins' vertices carry, rounded as the document writes them.
+    const auto Key = [](float a, float b)
+    { return std::pair(std::lround(a * 1000.0f), std::lround(b * 1000.0f)); };
+    std::set<std::pair<long, long>> setSkin;
+    for (CFinNode* pFin : tree.Fins())
+    {
+        const CSkin& rSkin = pFin->m_sLevel0.m_cSkin;
+        for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+            setSkin.insert(Key(rSkin.m_pVertices[i].m_fWindExtraZ, rSkin.m_pVertices[i].m_vWindExtraXY.y));
+    }
+    ASSERT_GT(setSkin.size(), 2u);
+
+    QTemporaryDir cFolder;
+    SExportOptions sOptions;
+    sOptions.m_bGame = true;
+    sOptions.m_nGroupHierarchyLevel = 0;
+    CExportContext cContext(&tree.model, sOptions);
+    tree.model.CollectExportData(cContext);
+    cContext.CollectMaterials(nullptr);
+    const std::string strPath = cFolder.filePath("game.xml").toStdString();
+    testing::internal::CaptureStdout();
+    const bool bWritten = cContext.Export(strPath);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(bWritten);
+    pugi::xml_document cDocument;
+    ASSERT_TRUE(cDocument.load_file(strPath.c_str()));
+    const auto Values = [](const pugi::xml_node& cNode, const char* szList)
+    {
+        std::vector<double> v;
+        std::istringstream cStream(cNode.child_value(szList));
+        for (double d = 0.0; cStream >> d;)
+            v.push_back(d);
+        return v;
+    };
+    size_t nFinVertices = 0;
+    std::set<std::pair<long, long>> setWritten;
+    for (const pugi::xpath_node& n : cDocument.select_nodes("//Object/Vertices"))
+    {
+        const pugi::xml_node cVertices = n.node();
+        const std::vector<double> vTypes = Values(cVertices, "GeometryType");
+        const std::vector<double> vX = Values(cVertices, "WindNonBranchX");
+        const std::vector<double> vY = Values(cVertices, "WindNonBranchY");
+        const std::vector<double> vZ = Values(cVertices, "WindNonBranchZ");
+        ASSERT_EQ(vX.size(), vTypes.size());
+        ASSERT_EQ(vY.size(), vTypes.size());
+        ASSERT_EQ(vZ.size(), vTypes.size());
+        for (size_t i = 0; i < vTypes.size(); ++i)
+        {
+            if (vTypes[i] != eExportMeshes)
+                continue;
+            ++nFinVertices;
+            EXPECT_NE(vX[i], 0.0) << i;
+            setWritten.insert(Key(static_cast<float>(vY[i]), static_cast<float>(vZ[i])));
+        }
+    }
+    EXPECT_GT(nFinVertices, 0u);
+    EXPECT_EQ(setWritten, setSkin);
 }
 } // namespace
 
