@@ -6,8 +6,8 @@
 
 #include "export/context/ExportBatch.h"
 #include "export/context/ExportContext.h"
-#include "model/graph/Generator.h"
 #include "model/file/BoneRecords.h"
+#include "model/graph/Generator.h"
 #include "model/graph/GeneratorBatches.h"
 #include "model/tree/TreeModel.h"
 #include "platform/OpenGL.h"

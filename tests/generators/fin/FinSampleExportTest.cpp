@@ -190,8 +190,9 @@ TEST(FinSample, TheCactussFinsReachEveryLevelOfAGameExport)
         SCOPED_TRACE(astrLevels[k].toStdString());
         ASSERT_GT(auiFinTriangles[k], 0u);
         const std::map<std::string, size_t> mapFaces = FacesByMaterial(cFolder.filePath(astrLevels[k]));
-        const bool bFins = std::any_of(mapFaces.begin(), mapFaces.end(),
-                                       [&](const auto& rEntry) { return rEntry.second == auiFinTriangles[k]; });
+        const bool bFins =
+            std::any_of(mapFaces.begin(), mapFaces.end(),
+                        [&](const auto& rEntry) { return rEntry.second == auiFinTriangles[k]; });
         EXPECT_TRUE(bFins) << auiFinTriangles[k];
     }
     // The lower levels take the thorn mesh's coarser levels.

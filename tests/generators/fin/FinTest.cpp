@@ -453,7 +453,8 @@ TEST(FinLod, TheTreeModelsPassBuildsTheFinsLowerLevels)
             EXPECT_EQ(anKept[2], vFins.size());
             // The lower levels take the coarser levels of the plate.
             const CFinNode* pFin = vFins.front();
-            EXPECT_LT(pFin->m_vLowerLevels[1]->m_cSkin.m_uiNumVertices, pFin->m_sLevel0.m_cSkin.m_uiNumVertices);
+            EXPECT_LT(pFin->m_vLowerLevels[1]->m_cSkin.m_uiNumVertices,
+                      pFin->m_sLevel0.m_cSkin.m_uiNumVertices);
         }
         else
         {

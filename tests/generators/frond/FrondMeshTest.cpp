@@ -449,8 +449,9 @@ TEST(FrondMesh, AMeshWithoutAUsableLevelGivesWayToTheBuiltInCard)
         EXPECT_EQ(rLast.m_vTexCoords, EyeVec2(1.0f, 1.0f));
         // Every face looks off the frond like the flat surface's.
         for (uint32_t i = 0; i < n; ++i)
-            EXPECT_NEAR(std::fabs(rSkin.m_pVertices[i].m_vNormal.Dot(vSpine.front().m_mOrientation.GetRow(0))),
-                        1.0f, 1e-3f)
+            EXPECT_NEAR(
+                std::fabs(rSkin.m_pVertices[i].m_vNormal.Dot(vSpine.front().m_mOrientation.GetRow(0))), 1.0f,
+                1e-3f)
                 << i;
         // The front faces wind toward their normals.
         for (uint32_t t = 0; t + 2 < rSkin.m_uiNumIndices; t += 3)
@@ -463,7 +464,6 @@ TEST(FrondMesh, AMeshWithoutAUsableLevelGivesWayToTheBuiltInCard)
     }
 }
 } // namespace
-
 
 namespace
 {
@@ -480,7 +480,8 @@ TEST(FrondMesh, TheExportBatchesCarryTheFrondsMesh)
         rAssets.AddMaterial("Frond back", 7);
         rAssets.GetMaterial(0)->m_nBackMaterialID = 7;
         AddGridMesh(rAssets, 0.5f, 0.0f, 1.0f);
-        CFrondNode* pFrond = bMesh ? ComputeMeshFrond(tree, false) : (tree.Compute() ? tree.Frond() : nullptr);
+        CFrondNode* pFrond =
+            bMesh ? ComputeMeshFrond(tree, false) : (tree.Compute() ? tree.Frond() : nullptr);
         ASSERT_NE(pFrond, nullptr);
         ASSERT_TRUE(pFrond->m_bHasBackside);
         ASSERT_EQ(pFrond->m_nMeshId, bMesh ? c_nMeshId : 0);
