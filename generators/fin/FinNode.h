@@ -222,6 +222,9 @@ class CFinNode : public CNode
     SNodeSeasonState GetSeasonState() override;
 
     // ---- Levels of detail, batches, drawing, export, collision ----------------------------------------
+    // A decoration: the tree model's level-of-detail pass thins fins out by its Decorations curve and
+    // builds the lower levels of the ones it keeps.
+    int32_t GetLodStyle() override;
     float GetSurfaceArea() override;
     // "Dynamic LOD:Weight".
     float GetLodScale(int32_t nLod) override;

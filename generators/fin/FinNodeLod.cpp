@@ -33,6 +33,11 @@ SFinLodLevel* CFinNode::GetLevel(int32_t nLod)
     return m_vLowerLevels[static_cast<size_t>(nLod - 1)].get();
 }
 
+int32_t CFinNode::GetLodStyle()
+{
+    return 1;
+}
+
 float CFinNode::GetSurfaceArea()
 {
     return m_sLevel0.m_cSkin.ComputeSurfaceArea();

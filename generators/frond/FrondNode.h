@@ -335,15 +335,23 @@ class CFrondNode : public CNode
     // The flat frond surface of a level (position x: the level's place between full and lowest detail).
     void BuildFrondSurface(SFrondLodLevel& rLevel, int32_t nLod, float x);
     // The mesh frond of a level: the chosen level of the frond's mesh asset bent along the spine and
-    // ribs; false (skins empty) without a usable mesh level.
+    // ribs. A mesh that offers no level at x (or mesh id c_nBuiltInMesh) takes the built-in frond mesh,
+    // and the node keeps c_nBuiltInMesh until its next spine build. False (skins empty) without a mesh
+    // record or with a level whose bounds are unusable.
     bool BuildMeshFrond(SFrondLodLevel& rLevel, int32_t nLod, float x);
-    // The mesh frond where the frond has a usable mesh, else the flat surface.
+    // The mesh frond where the frond has a mesh, else (or where the mesh builds nothing) the flat
+    // surface.
     void BuildFrondLevel(SFrondLodLevel& rLevel, int32_t nLod, float x);
+    // The mesh id of the built-in frond mesh.
+    static constexpr int32_t c_nBuiltInMesh = -3;
+    // The built-in frond mesh: one level, a flat card one unit long (y 0 to 1) and one wide, facing +z,
+    // its texture laid across and along it as on the flat frond surface.
+    static const SMeshInfo& GetBuiltInFrondMesh();
     // The packed colour of a mesh-frond vertex at u along and q across the frond (parent position
     // fParentPercent), from the channel values, the parent's colour and the mesh vertex's own colour.
     uint32_t MeshVertexColor(const SMeshColorSources& rSources, float u, float q, float fParentPercent,
                              const EyeVec3& vMeshColor);
-    // The frond's mesh asset, null for none.
+    // The frond's mesh asset, null for none (and for the built-in mesh).
     const SMeshInfo* GetFrondMesh() const;
     // The level of the mesh for LOD curve value x (a level without vertices gives way to a finer one).
     int32_t ChooseMeshLevel(const SMeshInfo& rMesh, float x) const;

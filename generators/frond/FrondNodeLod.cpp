@@ -6,6 +6,7 @@
 
 #include "export/context/ExportBatch.h"
 #include "export/context/ExportContext.h"
+#include "model/file/BoneRecords.h"
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorBatches.h"
 #include "model/tree/TreeModel.h"
@@ -88,11 +89,14 @@ void CFrondNode::ComputeLod(int32_t nLod)
         const EyeBounds cBox = GetBoundingBox();
         std::vector<SFrondSpinePoint> vFullSpine = m_vSpinePoints;
         const float fFullWidth = m_fMaxWidth;
+        const int32_t nFullMesh = m_nMeshId;
         const bool bBuilt = pParent != nullptr && BuildFrondSpine(pParent, nParentLevel);
         if (bBuilt)
             BuildFrondLevel(*pLevel, nLod, x);
         m_vSpinePoints = std::move(vFullSpine);
         m_fMaxWidth = fFullWidth;
+        // The node's mesh is its full level's (a coarser level may have fallen back on the built-in one).
+        m_nMeshId = nFullMesh;
         SetBoundingBox(cBox);
         if (!bBuilt)
         {
@@ -118,9 +122,15 @@ void CFrondNode::ComputeLod(int32_t nLod)
         pFiner->m_cFront.ResetLodPositions();
         pFiner->m_cBack.ResetLodPositions();
     }
-    pLevel->SetStale(false);
-    pLevel->m_cFront.ResetLodPositions();
-    pLevel->m_cBack.ResetLodPositions();
+    // Only the end of the range (x >= 1) clears a stale mark and settles the level's own targets: a
+    // level marked stale before keeps out until SetLodCount makes the levels anew (fresh levels are
+    // not stale).
+    if (x >= 1.0f)
+    {
+        pLevel->SetStale(false);
+        pLevel->m_cFront.ResetLodPositions();
+        pLevel->m_cBack.ResetLodPositions();
+    }
 }
 
 void CFrondNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool bIncludeHidden)
@@ -193,13 +203,21 @@ void CFrondNode::CollectExportBatches(CExportContext* pContext)
     if (pLevel == nullptr || pLevel->IsStale())
         return;
     // The frond sways with the bone of its place on the parent; on a parent with bones of its own every
-    // vertex takes the parent's bone where that vertex lies along it.
-    const uint32_t uiBoneId = static_cast<uint32_t>(FindSpinePointAt(m_fAbsoluteStartPercent, m_uiSeedId));
+    // vertex takes the parent's bone where that vertex lies along it, and a vertex before the parent's
+    // first bone keeps the frond's own (the parent would answer a bone of its own parent there).
+    const uint32_t uiBoneId =
+        static_cast<uint32_t>(std::max(FindSpinePointAt(m_fAbsoluteStartPercent, m_uiSeedId), 0));
     CNode* pParent = GetParentNode();
-    const bool bParentBones = pParent != nullptr && pParent->GetBoneCount(0) > 0;
+    std::vector<SBone> vParentBones;
+    if (pParent != nullptr && pParent->GetBoneCount(0) > 0)
+        pParent->CollectBones(0, vParentBones);
+    std::vector<int32_t> vParentIds;
+    for (const SBone& rBone : vParentBones)
+        vParentIds.push_back(rBone.m_nId);
+    std::sort(vParentIds.begin(), vParentIds.end());
     const auto AssignBones = [&](CSkin& rSkin)
     {
-        if (!bParentBones || rSkin.m_pVertexExtras == nullptr)
+        if (vParentIds.empty() || rSkin.m_pVertexExtras == nullptr)
         {
             rSkin.SetBoneIds(uiBoneId);
             return;
@@ -208,7 +226,8 @@ void CFrondNode::CollectExportBatches(CExportContext* pContext)
         {
             SSkinVertexExtra& rExtra = rSkin.m_pVertexExtras[i];
             const int32_t nBone = pParent->FindSpinePointAt(rExtra.m_fBoneParameter, m_uiSeedId);
-            rExtra.m_uiBoneId = static_cast<uint32_t>(std::max(nBone, 0));
+            const bool bOwn = std::binary_search(vParentIds.begin(), vParentIds.end(), nBone);
+            rExtra.m_uiBoneId = bOwn ? static_cast<uint32_t>(nBone) : uiBoneId;
         }
     };
     SExportBatch sBatch;
@@ -223,6 +242,7 @@ void CFrondNode::CollectExportBatches(CExportContext* pContext)
         SExportBatch sFront = sBatch;
         sFront.m_nPart = 0;
         sFront.m_nMaterial = std::max(m_nMaterialId, 0);
+        sFront.m_nMeshId = m_nMeshId;
         sFront.m_pSkin = &pLevel->m_cFront;
         AssignBones(pLevel->m_cFront);
         pContext->AddBatch(sFront);
@@ -232,6 +252,7 @@ void CFrondNode::CollectExportBatches(CExportContext* pContext)
         SExportBatch sBack = sBatch;
         sBack.m_nPart = 1;
         sBack.m_nMaterial = m_nBackMaterialId;
+        sBack.m_nMeshId = m_nMeshId;
         sBack.m_pSkin = &pLevel->m_cBack;
         AssignBones(pLevel->m_cBack);
         pContext->AddBatch(sBack);

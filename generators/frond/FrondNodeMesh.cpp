@@ -30,7 +30,53 @@ bool IsUsableBox(const EyeBounds& cBox)
     return cBox.IsValid() && cBox.vMin.x <= cBox.vMax.x && cBox.vMin.y <= cBox.vMax.y &&
            cBox.vMin.z <= cBox.vMax.z;
 }
+
+// The built-in card's grid: columns across, rows along (enough rows to follow a bent spine).
+constexpr int c_nCardColumns = 5;
+constexpr int c_nCardRows = 9;
 } // namespace
+
+const SMeshInfo& CFrondNode::GetBuiltInFrondMesh()
+{
+    static const SMeshInfo s_sMesh = []
+    {
+        SMeshInfo sMesh;
+        sMesh.m_strName = "Built-in frond";
+        sMesh.m_vLods.resize(1);
+        SMeshData& rLevel = sMesh.m_vLods.front();
+        rLevel.m_cExtents.SetEmpty();
+        for (int r = 0; r < c_nCardRows; ++r)
+            for (int c = 0; c < c_nCardColumns; ++c)
+            {
+                const float u = static_cast<float>(c) / static_cast<float>(c_nCardColumns - 1);
+                const float v = static_cast<float>(r) / static_cast<float>(c_nCardRows - 1);
+                SMeshVertex sVertex;
+                // Negative x lies toward the positive rib, where the flat surface starts its texture.
+                sVertex.m_vPosition = EyeVec3(u - 0.5f, v, 0.0f);
+                sVertex.m_vNormal = EyeVec3(0.0f, 0.0f, 1.0f);
+                sVertex.m_vBinormal = EyeVec3(0.0f, 1.0f, 0.0f);
+                sVertex.m_vTangent = EyeVec3(1.0f, 0.0f, 0.0f);
+                sVertex.m_vTexCoords = EyeVec2(u, v);
+                sVertex.m_vTexCoords2 = sVertex.m_vTexCoords;
+                sVertex.m_vLightmapTexCoords = sVertex.m_vTexCoords;
+                rLevel.m_vVertices.push_back(sVertex);
+                rLevel.m_vVertexRadii.push_back(sVertex.m_vPosition.Length());
+                rLevel.m_cExtents.Include(sVertex.m_vPosition);
+            }
+        rLevel.m_cOrigExtents = rLevel.m_cExtents;
+        // Two triangles per cell, facing +z, and the same cell as one quad.
+        for (int r = 0; r + 1 < c_nCardRows; ++r)
+            for (int c = 0; c + 1 < c_nCardColumns; ++c)
+            {
+                const uint32_t a = static_cast<uint32_t>(r * c_nCardColumns + c);
+                const uint32_t n = static_cast<uint32_t>(c_nCardColumns);
+                rLevel.m_vIndices.insert(rLevel.m_vIndices.end(), {a, a + 1, a + n + 1, a, a + n + 1, a + n});
+                rLevel.m_vQuadIndices.insert(rLevel.m_vQuadIndices.end(), {a, a + 1, a + n + 1, a + n});
+            }
+        return sMesh;
+    }();
+    return s_sMesh;
+}
 
 const SMeshInfo* CFrondNode::GetFrondMesh() const
 {
@@ -59,11 +105,21 @@ bool CFrondNode::BuildMeshFrond(SFrondLodLevel& rLevel, int32_t /*nLod*/, float 
     rFront.Reset();
     rLevel.m_cBack.Reset();
     m_bHasBackside = false;
-    const SMeshInfo* pMesh = GetFrondMesh();
-    if (m_vSpinePoints.size() < 2 || pMesh == nullptr || pMesh->m_vLods.empty())
+    if (m_vSpinePoints.size() < 2)
         return false;
-    const int32_t nLevel = ChooseMeshLevel(*pMesh, GetCurveValue(eLodMesh, x));
-    if (nLevel < 0)
+    const SMeshInfo* pMesh = m_nMeshId == c_nBuiltInMesh ? &GetBuiltInFrondMesh() : GetFrondMesh();
+    if (pMesh == nullptr)
+        return false;
+    int32_t nLevel = m_nMeshId == c_nBuiltInMesh ? 0 : ChooseMeshLevel(*pMesh, GetCurveValue(eLodMesh, x));
+    if (nLevel == -2)
+    {
+        // The mesh offers no level here: the built-in card stands in, for this node until its next
+        // spine build.
+        m_nMeshId = c_nBuiltInMesh;
+        pMesh = &GetBuiltInFrondMesh();
+        nLevel = 0;
+    }
+    if (nLevel < 0 || static_cast<size_t>(nLevel) >= pMesh->m_vLods.size())
         return false;
     const SMeshData& rData = pMesh->m_vLods[static_cast<size_t>(nLevel)];
     const SMeshData& rFull = pMesh->m_vLods.front();
@@ -165,11 +221,20 @@ bool CFrondNode::BuildMeshFrond(SFrondLodLevel& rLevel, int32_t /*nLod*/, float 
             size_t a = 0;
             size_t b = 0;
             float f = 0.0f;
-            if (u >= 1.0f)
+            if (u == 1.0f)
             {
+                // The tip: the last point itself, with its own axis.
+                a = N - 1;
+                b = N - 1;
+            }
+            else if (u > 1.0f)
+            {
+                // Past the tip the frond runs on along its last segment, (u - 1) frond lengths beyond the
+                // last point: the length is the frond's own (from its first point), so that the mesh keeps
+                // its proportions wherever the frond starts on its parent.
                 a = N - 2;
                 b = N - 1;
-                f = u == 1.0f ? 1.0f : (fLastSegment > 0.0f ? 1.0f + (u - 1.0f) * L / fLastSegment : 1.0f);
+                f = fLastSegment > 0.0f ? 1.0f + (u - 1.0f) * L / fLastSegment : 1.0f;
             }
             else if (u > 0.0f)
                 for (size_t k = 0; k + 1 < N; ++k)
@@ -392,8 +457,8 @@ uint32_t CFrondNode::MeshVertexColor(const SMeshColorSources& rSources, float u,
 
 void CFrondNode::BuildFrondLevel(SFrondLodLevel& rLevel, int32_t nLod, float x)
 {
-    // A mesh that gives no usable level leaves the frond its flat surface.
-    if (!(m_nMeshId > 0 && BuildMeshFrond(rLevel, nLod, x)))
+    // A mesh whose level cannot be laid along the frond leaves it its flat surface.
+    if (!(m_nMeshId != 0 && BuildMeshFrond(rLevel, nLod, x)))
         BuildFrondSurface(rLevel, nLod, x);
     if (nLod == 0)
         m_fWindScale = 1.0f;

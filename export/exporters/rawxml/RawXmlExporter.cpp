@@ -301,7 +301,9 @@ void WriteRawXmlObject(SRawXmlState& rState, SExportHierarchy& rObject, const SE
                 if (v.m_eGeometryType == eExportLeaves || v.m_eGeometryType == eExportCameraFacingLeaves)
                     vNonBranch[i] = EyeVec3(f[9], static_cast<float>(PackDirection(f[10], f[11], f[12])),
                                             static_cast<float>(PackDirection(f[13], f[14], f[15])));
-                else if (v.m_eGeometryType == eExportFronds)
+                // Fins (node meshes) carry the fronds' ripple data: direction key, distance along, ripple.
+                else if (v.m_eGeometryType == eExportFronds ||
+                         (v.m_eGeometryType == eExportMeshes && v.m_bNodeMesh != 0))
                     vNonBranch[i] = EyeVec3(static_cast<float>(PackDirection(f[4], f[5], f[6])), f[7], f[8]);
             }
             WriteList(w, "WindAnchorX", n, [&](size_t i) { return vAnchors[i].x; });

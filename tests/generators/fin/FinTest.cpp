@@ -19,7 +19,16 @@
 #include "model/tree/MessageTable.h"
 #include "render/EditTools.h"
 
+#include <pugixml.hpp>
+
+#include <QTemporaryDir>
+
+#include <algorithm>
 #include <cmath>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
 
 namespace
 {
@@ -341,6 +350,119 @@ TEST(Fin, LowerLevelsLandOnTheParentsSkinOfTheirLevel)
         EXPECT_NEAR(AxisDistance(pFin->GetLevel(1)->m_cSkin.m_pVertices[i].m_vPosition, vAxis),
                     AxisDistance(rFull.m_pVertices[i].m_vPosition, vAxis), 1e-3f)
             << i;
+}
+
+// The distance of a point from the nearest triangle of a skin.
+float DistanceToSkin(const EyeVec3& p, const CSkin& rSkin)
+{
+    float fBest = 1e30f;
+    for (uint32_t t = 0; t + 2 < rSkin.m_uiNumIndices; t += 3)
+    {
+        const EyeVec3 a = rSkin.m_pVertices[rSkin.m_pIndices[t]].m_vPosition;
+        const EyeVec3 b = rSkin.m_pVertices[rSkin.m_pIndices[t + 1]].m_vPosition;
+        const EyeVec3 c = rSkin.m_pVertices[rSkin.m_pIndices[t + 2]].m_vPosition;
+        // The closest point of the triangle: inside its plane when the projection falls inside, else
+        // on the nearest edge.
+        const EyeVec3 n = (b - a).Cross(c - a);
+        const float fArea = n.Length();
+        if (!(fArea > 0.0f))
+            continue;
+        const EyeVec3 u = n * (1.0f / fArea);
+        const EyeVec3 q = p - u * (p - a).Dot(u);
+        const bool bInside = (b - a).Cross(q - a).Dot(n) >= 0.0f && (c - b).Cross(q - b).Dot(n) >= 0.0f &&
+                             (a - c).Cross(q - c).Dot(n) >= 0.0f;
+        if (bInside)
+        {
+            fBest = std::min(fBest, (p - q).Length());
+            continue;
+        }
+        for (const auto& [e0, e1] : {std::pair(a, b), std::pair(b, c), std::pair(c, a)})
+        {
+            const EyeVec3 d = e1 - e0;
+            const float s = std::clamp((p - e0).Dot(d) / d.Dot(d), 0.0f, 1.0f);
+            fBest = std::min(fBest, (p - (e0 + d * s)).Length());
+        }
+    }
+    return fBest;
+}
+
+// The tree model's level-of-detail pass ranks fins with the decorations: with the Decorations curve at
+// "Max" every fin keeps every level, built from coarser mesh levels and standing on the trunk's own
+// skin of that level; with "Linear decay" fewer fins stay halfway down and none at the end, and a fin
+// that leaves a level shrinks into its base on the level before.
+TEST(FinLod, TheTreeModelsPassBuildsTheFinsLowerLevels)
+{
+    for (const char* szCurve : {"Max", "Linear decay"})
+    {
+        SCOPED_TRACE(szCurve);
+        const bool bKept = std::string(szCurve) == "Max";
+        SFinModel tree;
+        SFinModel::SetInt(tree.pFins, "Orientation:Style", 1);
+        // The trunk's lower levels have fewer sides, so that their bark lies apart from the full one.
+        tree.pTrunks->GetPropertyCurve(static_cast<uint32_t>(CBranchNode::eDynamicLodRadialSegments))
+            ->SetPreset(KindCurvePreset("Linear decay"));
+        tree.model.m_cLodBranchesCurve.SetPreset(KindCurvePreset("Max"));
+        tree.model.m_cLodDecorationsCurve.SetPreset(KindCurvePreset(szCurve));
+        tree.model.m_bLodEnabled = true;
+        tree.model.m_nLodCount = 3;
+        ASSERT_TRUE(tree.Compute());
+        tree.model.ComputeLods();
+        CBranchNode* pTrunk = tree.Trunk();
+        const std::vector<CFinNode*> vFins = tree.Fins();
+        ASSERT_EQ(vFins.size(), 6u);
+        size_t anKept[3] = {0, 0, 0};
+        for (CFinNode* pFin : vFins)
+        {
+            for (int32_t k : {0, 1, 2})
+            {
+                SCOPED_TRACE(k);
+                const SFinLodLevel* pLevel = pFin->GetLevel(k);
+                ASSERT_NE(pLevel, nullptr);
+                if (pLevel->m_bSkipped)
+                    continue;
+                ++anKept[k];
+                ASSERT_GT(pLevel->m_cSkin.m_uiNumVertices, 0u);
+                // The base row of the fin (the first row of the built-in square plate of this level)
+                // lies on the trunk's skin of the same level.
+                const CSkin* pBark = pTrunk->GetSkin(k, 0);
+                ASSERT_NE(pBark, nullptr);
+                ASSERT_GT(pBark->m_uiNumIndices, 0u);
+                const uint32_t uiColumns = static_cast<uint32_t>(
+                    std::lround(std::sqrt(static_cast<double>(pLevel->m_cSkin.m_uiNumVertices))));
+                ASSERT_EQ(uiColumns * uiColumns, pLevel->m_cSkin.m_uiNumVertices);
+                for (uint32_t i = 0; i < uiColumns; ++i)
+                    EXPECT_LT(DistanceToSkin(pLevel->m_cSkin.m_pVertices[i].m_vPosition, *pBark), 2e-3f) << i;
+                std::vector<CSkin*> vSkins;
+                pFin->CollectSkins(k, vSkins);
+                EXPECT_EQ(vSkins.size(), 1u);
+            }
+            // A fin that leaves the next level shrinks into its base on the one before.
+            for (int32_t k : {1, 2})
+            {
+                const SFinLodLevel* pFiner = pFin->GetLevel(k - 1);
+                if (!pFin->GetLevel(k)->m_bSkipped || pFiner->m_bSkipped)
+                    continue;
+                for (uint32_t i = 0; i < pFiner->m_cSkin.m_uiNumVertices; ++i)
+                    EXPECT_EQ(pFiner->m_cSkin.m_pVertices[i].m_vLodPosition, pFin->m_vAttachPoint) << k;
+            }
+        }
+        EXPECT_EQ(anKept[0], vFins.size());
+        if (bKept)
+        {
+            EXPECT_EQ(anKept[1], vFins.size());
+            EXPECT_EQ(anKept[2], vFins.size());
+            // The lower levels take the coarser levels of the plate.
+            const CFinNode* pFin = vFins.front();
+            EXPECT_LT(pFin->m_vLowerLevels[1]->m_cSkin.m_uiNumVertices,
+                      pFin->m_sLevel0.m_cSkin.m_uiNumVertices);
+        }
+        else
+        {
+            EXPECT_GT(anKept[1], 0u);
+            EXPECT_LT(anKept[1], vFins.size());
+            EXPECT_EQ(anKept[2], 0u);
+        }
+    }
 }
 
 // The curl rolls a point onto its circle, weighted by the distance from the base up to one unit: a mesh
@@ -677,6 +799,75 @@ TEST(Fin, ExportBatchCollisionItemAndHandles)
     std::vector<SManipulator> vShort(3);
     pFin->BuildFinManipulators(vShort);
     EXPECT_EQ(vShort[2].m_strName, "Size");
+}
+} // namespace
+
+namespace
+{
+// The game's raw XML carries the fins' wind as it carries the fronds': the fin vertices' non-branch wind
+// lists hold their direction key, their distance along the fin and their ripple, not zeros.
+TEST(Fin, TheGameRawXmlCarriesTheFinsWind)
+{
+    SFinModel tree;
+    SFinModel::SetCurve(tree.pFins, "Wind:Ripple scale", 0.5f);
+    ASSERT_TRUE(tree.Compute());
+    // The (distance along, ripple) pairs the fins' vertices carry, rounded as the document writes them.
+    const auto Key = [](float a, float b)
+    { return std::pair(std::lround(a * 1000.0f), std::lround(b * 1000.0f)); };
+    std::set<std::pair<long, long>> setSkin;
+    for (CFinNode* pFin : tree.Fins())
+    {
+        const CSkin& rSkin = pFin->m_sLevel0.m_cSkin;
+        for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+            setSkin.insert(Key(rSkin.m_pVertices[i].m_fWindExtraZ, rSkin.m_pVertices[i].m_vWindExtraXY.y));
+    }
+    ASSERT_GT(setSkin.size(), 2u);
+
+    QTemporaryDir cFolder;
+    SExportOptions sOptions;
+    sOptions.m_bGame = true;
+    sOptions.m_nGroupHierarchyLevel = 0;
+    CExportContext cContext(&tree.model, sOptions);
+    tree.model.CollectExportData(cContext);
+    cContext.CollectMaterials(nullptr);
+    const std::string strPath = cFolder.filePath("game.xml").toStdString();
+    testing::internal::CaptureStdout();
+    const bool bWritten = cContext.Export(strPath);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(bWritten);
+    pugi::xml_document cDocument;
+    ASSERT_TRUE(cDocument.load_file(strPath.c_str()));
+    const auto Values = [](const pugi::xml_node& cNode, const char* szList)
+    {
+        std::vector<double> v;
+        std::istringstream cStream(cNode.child_value(szList));
+        for (double d = 0.0; cStream >> d;)
+            v.push_back(d);
+        return v;
+    };
+    size_t nFinVertices = 0;
+    std::set<std::pair<long, long>> setWritten;
+    for (const pugi::xpath_node& n : cDocument.select_nodes("//Object/Vertices"))
+    {
+        const pugi::xml_node cVertices = n.node();
+        const std::vector<double> vTypes = Values(cVertices, "GeometryType");
+        const std::vector<double> vX = Values(cVertices, "WindNonBranchX");
+        const std::vector<double> vY = Values(cVertices, "WindNonBranchY");
+        const std::vector<double> vZ = Values(cVertices, "WindNonBranchZ");
+        ASSERT_EQ(vX.size(), vTypes.size());
+        ASSERT_EQ(vY.size(), vTypes.size());
+        ASSERT_EQ(vZ.size(), vTypes.size());
+        for (size_t i = 0; i < vTypes.size(); ++i)
+        {
+            if (vTypes[i] != eExportMeshes)
+                continue;
+            ++nFinVertices;
+            EXPECT_NE(vX[i], 0.0) << i;
+            setWritten.insert(Key(static_cast<float>(vY[i]), static_cast<float>(vZ[i])));
+        }
+    }
+    EXPECT_GT(nFinVertices, 0u);
+    EXPECT_EQ(setWritten, setSkin);
 }
 } // namespace
 

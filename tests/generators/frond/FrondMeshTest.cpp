@@ -4,6 +4,7 @@
 #include "tests/generators/frond/FrondTestSupport.h"
 
 #include "assets/Assets.h"
+#include "export/context/ExportContext.h"
 #include "model/geometry/MeshInfo.h"
 
 #include <algorithm>
@@ -299,6 +300,204 @@ TEST(FrondMesh, AMeshOfSeveralLevelsGivesFullDetailAtFullSize)
         ASSERT_TRUE(pFrond->m_bValidPosition);
         EXPECT_EQ(pFrond->m_sLevel0.m_cFront.m_uiNumVertices, 30u);
         EXPECT_EQ(pFrond->m_sLevel0.m_cFront.m_uiNumIndices, 5u * 4u * 6u);
+    }
+}
+} // namespace
+
+namespace
+{
+// The middle column (x = 0) of a 5-column grid mesh: one vertex per row, in row order.
+std::vector<const SSkinVertex*> MiddleColumn(const CSkin& rSkin, uint32_t nRows)
+{
+    std::vector<const SSkinVertex*> v;
+    for (uint32_t r = 0; r < nRows; ++r)
+        v.push_back(&rSkin.m_pVertices[r * 5u + 2u]);
+    return v;
+}
+
+// A mesh whose rows run from y = 0.5 to 2: the wind weight runs along the mesh level's own length, from
+// its first row (0) to its last (1), while the place along the frond is y over the mesh's length.
+TEST(FrondMesh, TheWindWeightRunsAlongTheMeshLevelsOwnLength)
+{
+    SFrondModel tree;
+    AddGridMesh(*tree.model.GetAssets(), 0.5f, 0.5f, 2.0f);
+    SFrondModel::SetProfilePreset(tree.pFronds, "Wind:Amount", KindCurvePreset("Linear growth"));
+    CFrondNode* pFrond = ComputeMeshFrond(tree, false);
+    ASSERT_NE(pFrond, nullptr);
+    ASSERT_EQ(pFrond->m_nMeshId, c_nMeshId);
+    const CSkin& rSkin = pFrond->m_sLevel0.m_cFront;
+    ASSERT_EQ(rSkin.m_uiNumVertices, 30u);
+    for (uint32_t r = 0; r < 6; ++r)
+        for (uint32_t c = 0; c < 5; ++c)
+        {
+            SCOPED_TRACE(testing::Message() << "row " << r << " column " << c);
+            const SSkinVertex& v = rSkin.m_pVertices[r * 5 + c];
+            const float t = static_cast<float>(r) / 5.0f;
+            // The weight at t, turned over on the positive rib's side (negative x); the cross curve
+            // (linear) scales it by the distance from the spine, the boost adds nothing.
+            const float fSide = c < 2 ? -1.0f : 1.0f;
+            const float q = std::fabs(static_cast<float>(c) - 2.0f) / 2.0f;
+            EXPECT_NEAR(v.m_fWindExtraZ, fSide * t, 1e-4f);
+            EXPECT_NEAR(v.m_vWindExtraXY.y, fSide * t * q, 1e-4f);
+            // The place along the frond is y over the mesh's length (1.5).
+            const float y = 0.5f + 1.5f * t;
+            EXPECT_NEAR(rSkin.m_pVertexExtras[r * 5 + c].m_afGeneratorData0[0], y / 1.5f, 1e-4f);
+        }
+}
+
+// Rows past the mesh's length run on beyond the frond's tip at the same spacing as the rows on it,
+// wherever the frond starts on its trunk.
+TEST(FrondMesh, PastTheTipTheMeshKeepsItsProportions)
+{
+    for (const float fStart : {0.0f, 0.5f})
+    {
+        SCOPED_TRACE(fStart);
+        SFrondModel tree;
+        SFrondModel::SetCurve(tree.pFronds, "Shape:Boundary:Start", fStart);
+        // Rows at y = 0.5, 0.8 ... 2 on a mesh 1.5 long: the last two lie past the tip (u 1.13, 1.33).
+        AddGridMesh(*tree.model.GetAssets(), 0.5f, 0.5f, 2.0f);
+        CFrondNode* pFrond = ComputeMeshFrond(tree, false);
+        ASSERT_NE(pFrond, nullptr);
+        ASSERT_TRUE(pFrond->m_bValidPosition);
+        const std::vector<SFrondSpinePoint>& vSpine = pFrond->m_vSpinePoints;
+        const float L = vSpine.back().m_fDistance - vSpine.front().m_fDistance;
+        ASSERT_NEAR(vSpine.front().m_fDistance, fStart * 6.0f, 0.05f);
+        const std::vector<const SSkinVertex*> vColumn = MiddleColumn(pFrond->m_sLevel0.m_cFront, 6);
+        // The straight trunk: every row 0.3 / 1.5 of the frond's length from the one before, up the trunk.
+        for (size_t r = 1; r < vColumn.size(); ++r)
+        {
+            const EyeVec3 d = vColumn[r]->m_vPosition - vColumn[r - 1]->m_vPosition;
+            EXPECT_NEAR(d.Length(), 0.2f * L, 1e-3f * L) << r;
+            EXPECT_GT(d.z, 0.0f) << r;
+        }
+        EXPECT_GT(vColumn.back()->m_vPosition.z, vSpine.back().m_vPosition.z + 0.3f * L);
+    }
+}
+
+// The tip row of a mesh on a bent stalk takes the frond's last spine point itself: its place and its
+// axis (which the wind direction key carries), not the axis of the point before it.
+TEST(FrondMesh, TheTipRowTakesTheLastSpinePointsAxis)
+{
+    SFrondModel tree;
+    CGenerator* pStalks = tree.AddBranches(tree.pTrunks, 1, "Stalks");
+    SFrondModel::SetCurve(pStalks, "Spine:Length:Absolute", 3.0f);
+    SFrondModel::SetCurve(pStalks, "Spine:Length:+ % of parent", 0.0f);
+    SFrondModel::SetCurve(pStalks, "Spine:Noise:Early:Amount", 0.5f);
+    CGenerator* pFronds = tree.AddFronds(pStalks);
+    AddGridMesh(*tree.model.GetAssets(), 0.5f, 0.0f, 1.0f);
+    ASSERT_TRUE(tree.Compute());
+    ASSERT_FALSE(pFronds->GetNodes().empty());
+    static_cast<CFrondNode*>(pFronds->GetNodes().front())->SetSecondValue(0, c_nMeshId);
+    ASSERT_TRUE(tree.Compute());
+    CFrondNode* pFrond = static_cast<CFrondNode*>(pFronds->GetNodes().front());
+    ASSERT_EQ(pFrond->m_nMeshId, c_nMeshId);
+    const std::vector<SFrondSpinePoint>& vSpine = pFrond->m_vSpinePoints;
+    ASSERT_GE(vSpine.size(), 3u);
+    const float fLast = QuantizeDirectionKey(vSpine.back().m_mOrientation.GetRow(2).Normalized());
+    const float fBefore =
+        QuantizeDirectionKey(vSpine[vSpine.size() - 2].m_mOrientation.GetRow(2).Normalized());
+    // The stalk bends: its last two points point different ways.
+    ASSERT_NE(fLast, fBefore);
+    const CSkin& rSkin = pFrond->m_sLevel0.m_cFront;
+    ASSERT_EQ(rSkin.m_uiNumVertices, 30u);
+    for (uint32_t c = 0; c < 5; ++c)
+    {
+        const SSkinVertex& v = rSkin.m_pVertices[25 + c];
+        EXPECT_EQ(v.m_vWindExtraXY.x, fLast) << c;
+        EXPECT_EQ(v.m_vAnchor, vSpine.back().m_vPosition) << c;
+    }
+    EXPECT_LT((rSkin.m_pVertices[27].m_vPosition - vSpine.back().m_vPosition).Length(), 1e-4f);
+}
+
+// A mesh that offers no level (no resolution while the frond has no child generators) gives way to the
+// built-in card: the node's mesh becomes the built-in one, the card is laid along the spine and across
+// the ribs like any mesh, its texture across and along it; a mesh at full resolution is used itself.
+TEST(FrondMesh, AMeshWithoutAUsableLevelGivesWayToTheBuiltInCard)
+{
+    const SMeshData& rCard = CFrondNode::GetBuiltInFrondMesh().m_vLods.front();
+    ASSERT_FALSE(rCard.m_vVertices.empty());
+    for (const bool bResolution : {true, false})
+    {
+        SCOPED_TRACE(bResolution ? "resolution" : "no resolution");
+        SFrondModel tree;
+        AddGridMesh(*tree.model.GetAssets(), 0.5f, 0.0f, 1.0f);
+        if (!bResolution)
+            SFrondModel::SetProfilePreset(tree.pFronds, "Material:Mesh:Resolution", KindCurvePreset("Min"));
+        CFrondNode* pFrond = ComputeMeshFrond(tree, false);
+        ASSERT_NE(pFrond, nullptr);
+        ASSERT_TRUE(pFrond->m_bValidPosition);
+        const CSkin& rSkin = pFrond->m_sLevel0.m_cFront;
+        if (bResolution)
+        {
+            EXPECT_EQ(pFrond->m_nMeshId, c_nMeshId);
+            EXPECT_EQ(rSkin.m_uiNumVertices, 30u);
+            continue;
+        }
+        EXPECT_EQ(pFrond->m_nMeshId, CFrondNode::c_nBuiltInMesh);
+        ASSERT_EQ(rSkin.m_uiNumVertices, rCard.m_vVertices.size());
+        ASSERT_EQ(rSkin.m_uiNumIndices, rCard.m_vIndices.size());
+        EXPECT_TRUE(BranchTest::IndicesInside(rSkin));
+        // The card spans the frond: its corners on the first and last spine points' rib tips, its
+        // texture from (0, 0) to (1, 1).
+        const std::vector<SFrondSpinePoint>& vSpine = pFrond->m_vSpinePoints;
+        const uint32_t n = rSkin.m_uiNumVertices;
+        const SSkinVertex& rFirst = rSkin.m_pVertices[0];
+        const SSkinVertex& rLast = rSkin.m_pVertices[n - 1];
+        EXPECT_LT((rFirst.m_vPosition - vSpine.front().m_vRibPositive.back().m_vPosition).Length(), 1e-3f);
+        EXPECT_LT((rLast.m_vPosition - vSpine.back().m_vRibNegative.back().m_vPosition).Length(), 1e-3f);
+        EXPECT_EQ(rFirst.m_vTexCoords, EyeVec2(0.0f, 0.0f));
+        EXPECT_EQ(rLast.m_vTexCoords, EyeVec2(1.0f, 1.0f));
+        // Every face looks off the frond like the flat surface's.
+        for (uint32_t i = 0; i < n; ++i)
+            EXPECT_NEAR(
+                std::fabs(rSkin.m_pVertices[i].m_vNormal.Dot(vSpine.front().m_mOrientation.GetRow(0))), 1.0f,
+                1e-3f)
+                << i;
+        // The front faces wind toward their normals.
+        for (uint32_t t = 0; t + 2 < rSkin.m_uiNumIndices; t += 3)
+        {
+            const EyeVec3 a = rSkin.m_pVertices[rSkin.m_pIndices[t]].m_vPosition;
+            const EyeVec3 b = rSkin.m_pVertices[rSkin.m_pIndices[t + 1]].m_vPosition;
+            const EyeVec3 c = rSkin.m_pVertices[rSkin.m_pIndices[t + 2]].m_vPosition;
+            EXPECT_GT((b - a).Cross(c - a).Dot(rSkin.m_pVertices[rSkin.m_pIndices[t]].m_vNormal), 0.0f) << t;
+        }
+    }
+}
+} // namespace
+
+namespace
+{
+// The export batches of a frond carry its mesh, front and back, so that exporters keep mesh fronds apart
+// from flat ones of the same material; a flat frond's carry none.
+TEST(FrondMesh, TheExportBatchesCarryTheFrondsMesh)
+{
+    for (const bool bMesh : {false, true})
+    {
+        SCOPED_TRACE(bMesh ? "mesh frond" : "flat frond");
+        SFrondModel tree;
+        CAssets& rAssets = *tree.model.GetAssets();
+        rAssets.AddMaterial("Frond", 0);
+        rAssets.AddMaterial("Frond back", 7);
+        rAssets.GetMaterial(0)->m_nBackMaterialID = 7;
+        AddGridMesh(rAssets, 0.5f, 0.0f, 1.0f);
+        CFrondNode* pFrond =
+            bMesh ? ComputeMeshFrond(tree, false) : (tree.Compute() ? tree.Frond() : nullptr);
+        ASSERT_NE(pFrond, nullptr);
+        ASSERT_TRUE(pFrond->m_bHasBackside);
+        ASSERT_EQ(pFrond->m_nMeshId, bMesh ? c_nMeshId : 0);
+        SExportOptions sOptions;
+        CExportContext cContext(&tree.model, sOptions);
+        tree.model.CollectExportData(cContext);
+        std::vector<const SExportBatch*> vBatches;
+        for (const SExportBatch& rBatch : cContext.m_vBatches)
+            if (rBatch.m_pNode == pFrond)
+                vBatches.push_back(&rBatch);
+        ASSERT_EQ(vBatches.size(), 2u);
+        EXPECT_EQ(vBatches[0]->m_pSkin, &pFrond->m_sLevel0.m_cFront);
+        EXPECT_EQ(vBatches[1]->m_pSkin, &pFrond->m_sLevel0.m_cBack);
+        EXPECT_EQ(vBatches[1]->m_nMaterial, 7);
+        for (const SExportBatch* pBatch : vBatches)
+            EXPECT_EQ(pBatch->m_nMeshId, bMesh ? c_nMeshId : 0) << pBatch->m_nPart;
     }
 }
 } // namespace

@@ -295,6 +295,44 @@ TEST(FrondExport, VerticesTakeTheBoneOfTheirPlaceOnABonedParent)
     }
 }
 
+// A frond moved along its trunk by a position edit sways with the trunk's bone at its new place; its
+// vertices at the trunk's foot, where the trunk's own parent would answer, keep that bone of the frond's.
+TEST(FrondExport, AVertexBeforeTheTrunksFirstBoneKeepsTheFrondsOwnBone)
+{
+    SFrondModel tree;
+    SFrondModel::SetCurve(tree.pTrunks, "Physics:Bones", 4.0f);
+    ASSERT_TRUE(tree.Compute());
+    tree.model.RebuildSkeleton();
+    CFrondNode* pFrond = tree.Frond();
+    ASSERT_NE(pFrond, nullptr);
+    pFrond->EnsureCommonEdit(CNode::eEditPosition).SetOffsetFloat(0.6f);
+    const int32_t nOwn = pFrond->FindSpinePointAt(pFrond->m_fAbsoluteStartPercent, pFrond->m_uiSeedId);
+    // The frond's own bone is one of the trunk's, away from the foot.
+    ASSERT_GT(nOwn, 0);
+    ASSERT_NE(nOwn, tree.Trunk()->FindSpinePointAt(0.05f, 0));
+    SExportOptions sOptions;
+    CExportContext cContext(&tree.model, sOptions);
+    tree.model.CollectExportData(cContext);
+    const CSkin& rSkin = pFrond->m_sLevel0.m_cFront;
+    ASSERT_GT(rSkin.m_uiNumVertices, 0u);
+    size_t nAtFoot = 0;
+    for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+    {
+        const SSkinVertexExtra& rExtra = rSkin.m_pVertexExtras[i];
+        if (rExtra.m_fBoneParameter > 0.0f)
+        {
+            EXPECT_EQ(rExtra.m_uiBoneId,
+                      static_cast<uint32_t>(tree.Trunk()->FindSpinePointAt(rExtra.m_fBoneParameter, 0)))
+                << i;
+            continue;
+        }
+        ++nAtFoot;
+        EXPECT_EQ(rExtra.m_uiBoneId, static_cast<uint32_t>(nOwn)) << i;
+    }
+    // The frond starts at the trunk's foot: its first row lies there.
+    EXPECT_GT(nAtFoot, 0u);
+}
+
 std::vector<float> FrondPositionsWithThreads(int nThreads)
 {
     const int nPrevious = omp_get_max_threads();
