@@ -681,6 +681,9 @@ void CExportMeshDialogGame::RecomputeAtlas()
     if (m_pExporter != nullptr && m_pExporter->UsesEngineGrouping())
         sOptions.m_eGrouping = 3;
 
+    // Edits made in the preview since the last computation carry over into the new atlas.
+    if (m_mapPendingAdjustments.empty())
+        u.m_pAtlasPreview->GetAdjustments(m_mapPendingAdjustments);
     u.m_pAtlasPreview->SetAtlas(nullptr, nullptr);
     DeletePreviewContexts();
     CTreeModel* pFirst = m_vTreeModels.empty() ? nullptr : m_vTreeModels.front();

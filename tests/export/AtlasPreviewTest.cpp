@@ -344,6 +344,14 @@ TEST_F(AtlasPreviewDialog, ClickSelectsAndUniformScaleDragGrowsTheSelection)
     ASSERT_EQ(mapAdjustments.size(), 1u);
     EXPECT_EQ(mapAdjustments.begin()->first, sPicked.GetText());
 
+    // The edit survives a change that computes the atlas anew.
+    ClickIndicator(Ui().m_pLodHighest);
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return Recomputes() > 1; }, 5000));
+    ASSERT_EQ(p.GetEntries().count(sPicked), 1u);
+    EXPECT_NEAR(p.GetEntries().at(sPicked).ScaleX, fExpected, 1e-5f);
+    EXPECT_EQ(m_pDialog->GetAtlasAdjustments().size(), 1u);
+    p.grabFramebuffer();
+
     // A click outside the atlas square picks nothing and clears the selection.
     if (p.width() > p.height() + 8)
     {
@@ -373,4 +381,41 @@ TEST_F(AtlasPreviewDialog, ClosingBeforeTheComputationKeepsThePendingAdjustments
     const TAtlasAdjustments mapTaken = m_pDialog->GetAtlasAdjustments();
     ASSERT_EQ(mapTaken.size(), 1u);
     EXPECT_FLOAT_EQ(mapTaken.at("1_0_0_0_0").m_fY, 0.5f);
+}
+
+// Two open trees combined into one atlas: the preview fills one context per tree and lays their
+// batches out together; without the combine check box it shows the first tree alone.
+TEST_F(AtlasPreviewDialog, CombinedTreesShareOneAtlas)
+{
+    CTreeDocument cSecond;
+    m_cApp.OpenAndComputeSample(cSecond, "Sapling.gxm");
+    m_pDialog = std::make_unique<CExportMeshDialogGame>(nullptr);
+    m_pDialog->Setup({&m_cDocument.m_cTreeModel, &cSecond.m_cTreeModel}, FindGameExporter("t.obj"), "t.obj",
+                     false);
+    m_pDialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pDialog.get()));
+    EXPECT_TRUE(Ui().m_pVariationsGroup->isVisible());
+    const auto LaidOutBatches = [this]()
+    {
+        size_t uiBatches = 0;
+        for (const auto& [sKey, g] : m_pDialog->m_pPreviewContext->m_mapUnwrapGroups)
+            uiBatches += g.m_vBatches.size();
+        return uiBatches;
+    };
+    ShowAtlas();
+    EXPECT_TRUE(m_pDialog->m_vPreviewContexts.empty());
+    ASSERT_FALSE(Preview().GetEntries().empty());
+    const size_t uiAlone = LaidOutBatches();
+    ASSERT_GT(uiAlone, 0u);
+
+    ClickIndicator(Ui().m_pCombinedTrees);
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return Recomputes() > 1; }, 5000));
+    ASSERT_EQ(m_pDialog->m_vPreviewContexts.size(), 2u);
+    EXPECT_EQ(m_pDialog->m_vPreviewContexts[0]->m_pModel, &m_cDocument.m_cTreeModel);
+    EXPECT_EQ(m_pDialog->m_vPreviewContexts[1]->m_pModel, &cSecond.m_cTreeModel);
+    // The second tree's batches join the first one's in the shared layout.
+    EXPECT_EQ(LaidOutBatches(), 2 * uiAlone);
+    EXPECT_FALSE(Preview().GetEntries().empty());
+    // The dialog goes before the second tree does.
+    m_pDialog.reset();
 }
