@@ -40,11 +40,10 @@ std::vector<SUnwrapGroup*> LightmapGroupsInBatchOrder(CExportContext& rContext);
 // (A count rather than a clock, so that every run of the same model packs alike.)
 constexpr uint64_t c_uiLightmapSearchBudget = 4000000;
 
-// (LightmapPacking.cpp) Sizes the groups of rContext.m_mapUnwrapGroups and packs their regions into a square of
-// rnResolution texels (which may grow, see LightmapStartResolution). The exponent of the sizes is
-// searched by doubling and five bisection steps; a bounded number of packing trials, so the result
-// depends on the input alone. Once the work passes uiSearchBudget, the first successful bisection
-// trial ends the search.
+// (LightmapPacking.cpp) Sizes the groups of rContext.m_mapUnwrapGroups and packs their regions into a square
+// of rnResolution texels (which may grow, see LightmapStartResolution). The exponent of the sizes is searched
+// by doubling and five bisection steps; a bounded number of packing trials, so the result depends on the
+// input alone. Once the work passes uiSearchBudget, the first successful bisection trial ends the search.
 void PackLightmapGroups(CExportContext& rContext, int32_t& rnResolution,
                         uint64_t uiSearchBudget = c_uiLightmapSearchBudget);
 

@@ -276,8 +276,8 @@ void CAtlasPreview::DrawEntry(const SAtlasEntry& e, bool bTextured) const
     {
         // The bounds' corners live in the turned frame: turned back they are texture coordinates.
         const float c = std::cos(e.textureRotation), s = std::sin(e.textureRotation);
-        const EyeVec2 avCorners[4] = {EyeVec2(e.umin, e.vmin), EyeVec2(e.umax, e.vmin), EyeVec2(e.umax, e.vmax),
-                                      EyeVec2(e.umin, e.vmax)};
+        const EyeVec2 avCorners[4] = {EyeVec2(e.umin, e.vmin), EyeVec2(e.umax, e.vmin),
+                                      EyeVec2(e.umax, e.vmax), EyeVec2(e.umin, e.vmax)};
         glBegin(GL_QUADS);
         for (const EyeVec2& k : avCorners)
         {
@@ -291,7 +291,8 @@ void CAtlasPreview::DrawEntry(const SAtlasEntry& e, bool bTextured) const
     for (const SAtlasTriangleList& rList : e.m_vLists)
         for (size_t i = 0; i + 2 < rList.m_vPoints.size(); i += 3)
             for (size_t k = i; k < i + 3; ++k)
-                EmitPlace(EyeVec2(rList.m_vPoints[k].x + rList.m_vOffset.x, rList.m_vPoints[k].y + rList.m_vOffset.y),
+                EmitPlace(EyeVec2(rList.m_vPoints[k].x + rList.m_vOffset.x,
+                                  rList.m_vPoints[k].y + rList.m_vOffset.y),
                           rList.m_vOwnCoords[k]);
     glEnd();
 }
@@ -302,10 +303,10 @@ void CAtlasPreview::paintGL()
         return;
     glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT | GL_POLYGON_BIT | GL_LINE_BIT | GL_STENCIL_BUFFER_BIT |
                  GL_COLOR_BUFFER_BIT | GL_VIEWPORT_BIT);
-    for (GLenum eState : {GLenum(GL_LIGHTING), GLenum(GL_CULL_FACE), GLenum(GL_DEPTH_TEST), GLenum(GL_NORMALIZE),
-                          GLenum(GL_MULTISAMPLE), GLenum(GL_VERTEX_PROGRAM_ARB), GLenum(GL_FRAGMENT_PROGRAM_ARB),
-                          GLenum(GL_TEXTURE_2D), GLenum(GL_ALPHA_TEST), GLenum(GL_COLOR_MATERIAL),
-                          GLenum(GL_BLEND), GLenum(GL_STENCIL_TEST)})
+    for (GLenum eState : {GLenum(GL_LIGHTING), GLenum(GL_CULL_FACE), GLenum(GL_DEPTH_TEST),
+                          GLenum(GL_NORMALIZE), GLenum(GL_MULTISAMPLE), GLenum(GL_VERTEX_PROGRAM_ARB),
+                          GLenum(GL_FRAGMENT_PROGRAM_ARB), GLenum(GL_TEXTURE_2D), GLenum(GL_ALPHA_TEST),
+                          GLenum(GL_COLOR_MATERIAL), GLenum(GL_BLEND), GLenum(GL_STENCIL_TEST)})
         glDisable(eState);
     glGetError();
     glUseProgram(0);
@@ -339,8 +340,10 @@ void CAtlasPreview::paintGL()
     glVertex2f(-1.0f, 1.0f);
     glEnd();
 
-    const bool bSeparate = m_pContext != nullptr && m_pContext->m_sOptions.m_bTextureUnwrapAllowSeparateAtlases;
-    const auto Shown = [&](const SAtlasEntry& e) { return !bSeparate || EntryAtlasName(e) == m_strAtlasName; };
+    const bool bSeparate =
+        m_pContext != nullptr && m_pContext->m_sOptions.m_bTextureUnwrapAllowSeparateAtlases;
+    const auto Shown = [&](const SAtlasEntry& e)
+    { return !bSeparate || EntryAtlasName(e) == m_strAtlasName; };
 
     glEnable(GL_TEXTURE_2D);
     glStencilFunc(GL_ALWAYS, 1, 0xFF);
@@ -354,7 +357,8 @@ void CAtlasPreview::paintGL()
             if (!Shown(e))
                 continue;
             // The colour pass of the unwrapped-texture renderer: colour and opacity, adjusted and tinted.
-            SetupUnwrapMaterialPass(*m_pContext, e.m_nMaterial, 0, CAssets::eTexColorOpacity, false, false, false);
+            SetupUnwrapMaterialPass(*m_pContext, e.m_nMaterial, 0, CAssets::eTexColorOpacity, false, false,
+                                    false);
             SetDefaultShaderConstants(m_pModel);
             if (e.selected)
                 glEnable(GL_STENCIL_TEST);
@@ -417,7 +421,8 @@ void CAtlasPreview::RenderPickPass(float fA, float fB)
     glTranslatef(fB * m_fPanX, fA * m_fPanY, 0.0f);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    for (GLenum eState : {GLenum(GL_DEPTH_TEST), GLenum(GL_STENCIL_TEST), GLenum(GL_BLEND), GLenum(GL_TEXTURE_2D)})
+    for (GLenum eState :
+         {GLenum(GL_DEPTH_TEST), GLenum(GL_STENCIL_TEST), GLenum(GL_BLEND), GLenum(GL_TEXTURE_2D)})
         glDisable(eState);
     int i = 0;
     for (const auto& [sKey, e] : m_mapEntries)
@@ -458,8 +463,9 @@ void CAtlasPreview::Pick(const QPoint& cPosition, bool bToggle)
         const QRgb c = m_cPickImage.pixel(px, py);
         nId = qRed(c) + 256 * qGreen(c) + 65536 * qBlue(c);
     }
-    const bool bControl = g_pSysApp != nullptr ? g_pSysApp->IsControlDown()
-                                               : (QApplication::keyboardModifiers() & Qt::ControlModifier) != 0;
+    const bool bControl = g_pSysApp != nullptr
+                              ? g_pSysApp->IsControlDown()
+                              : (QApplication::keyboardModifiers() & Qt::ControlModifier) != 0;
     int i = 0;
     for (auto& rItem : m_mapEntries)
     {

@@ -5,8 +5,8 @@
 // rotates or scales them with the mouse. The dialog reads these adjustments back, keyed by the
 // entry's name (the group's key text).
 
-#include "platform/QtOpenGL.h"
 #include "export/context/UnwrapLayout.h"
+#include "platform/QtOpenGL.h"
 
 #include <QImage>
 #include <QPoint>

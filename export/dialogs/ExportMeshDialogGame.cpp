@@ -232,10 +232,12 @@ void CExportMeshDialogGame::BuildAtlasPanel()
         pRow->addWidget(pButton);
         return pButton;
     };
-    u.m_pTranslate = NewTool("m_pTranslate", "Move", "translate.png",
-                             "<html><head/><body><p>Translate tool&nbsp;&nbsp;&nbsp;&nbsp;W</p></body></html>", true);
-    u.m_pRotate = NewTool("m_pRotate", "Rotate", "rotate.png",
-                          "<html><head/><body><p>Rotate tool&nbsp;&nbsp;&nbsp;&nbsp;E</p></body></html>", true);
+    u.m_pTranslate =
+        NewTool("m_pTranslate", "Move", "translate.png",
+                "<html><head/><body><p>Translate tool&nbsp;&nbsp;&nbsp;&nbsp;W</p></body></html>", true);
+    u.m_pRotate =
+        NewTool("m_pRotate", "Rotate", "rotate.png",
+                "<html><head/><body><p>Rotate tool&nbsp;&nbsp;&nbsp;&nbsp;E</p></body></html>", true);
     u.m_pScaleUniform =
         NewTool("m_pScaleUniform", "Scale", "scale.png",
                 "<html><head/><body><p>Scale uniform tool&nbsp;&nbsp;&nbsp;&nbsp;R</p></body></html>", true);
@@ -722,7 +724,8 @@ void CExportMeshDialogGame::RecomputeAtlas()
             const CSkin* pSkin = pBatch->m_pSkin;
             if (pSkin == nullptr || pSkin->m_pVertices == nullptr || pSkin->m_pIndices == nullptr)
                 continue;
-            const bool bSideOffset = UsesUnwrapSideOffset(rGroup, *pBatch) && pSkin->m_pVertexExtras != nullptr;
+            const bool bSideOffset =
+                UsesUnwrapSideOffset(rGroup, *pBatch) && pSkin->m_pVertexExtras != nullptr;
             const uint32_t uiCount = pSkin->m_uiNumIndices;
             const uint32_t uiFirst =
                 pBatch->m_nFirstTriangleIndex >= 0 ? uint32_t(pBatch->m_nFirstTriangleIndex) : 0u;

@@ -11,11 +11,11 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QMouseEvent>
 #include <QDialog>
 #include <QFile>
 #include <QGroupBox>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -257,8 +257,8 @@ TEST_F(AtlasPreviewUserTest, DraggedAtlasPieceMovesTheExportAndIsKeptWithTheTree
               vPlain.size());
     ASSERT_TRUE(Tree().Save(Path("reset.gxm").toStdString(), false, false));
 
-    const SProgramRun sAdjusted =
-        RunProgramOffscreen({Path("adjusted.gxm"), "-export_game", Path("batch_adjusted.obj")}, m_cDir.path());
+    const SProgramRun sAdjusted = RunProgramOffscreen(
+        {Path("adjusted.gxm"), "-export_game", Path("batch_adjusted.obj")}, m_cDir.path());
     ASSERT_EQ(sAdjusted.nExitCode, 0) << sAdjusted.strOutput;
     const SProgramRun sReset =
         RunProgramOffscreen({Path("reset.gxm"), "-export_game", Path("batch_reset.obj")}, m_cDir.path());

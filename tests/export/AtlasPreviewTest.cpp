@@ -3,9 +3,9 @@
 // leave the atlas alone), what an empty atlas shows, the tools and their keys, picking and dragging,
 // and which adjustments the export takes.
 
+#include "export/dialogs/AtlasPreview.h"
 #include "export/TreeGeometryExporter.h"
 #include "export/context/ExportContext.h"
-#include "export/dialogs/AtlasPreview.h"
 #include "export/dialogs/ExportMeshDialogGame.h"
 #include "model/file/TreeDocument.h"
 #include "support/SampleReadApp.h"
@@ -275,8 +275,9 @@ TEST_F(AtlasPreviewDialog, ToolKeysAndButtonsAgree)
         int nTool;
         QToolButton* pButton;
     } asKeys[] = {
-        {Qt::Key_R, 2, Ui().m_pScaleUniform}, {Qt::Key_R, 3, Ui().m_pScale}, {Qt::Key_R, 2, Ui().m_pScaleUniform},
-        {Qt::Key_E, 1, Ui().m_pRotate},       {Qt::Key_W, 0, Ui().m_pTranslate},
+        {Qt::Key_R, 2, Ui().m_pScaleUniform}, {Qt::Key_R, 3, Ui().m_pScale},
+        {Qt::Key_R, 2, Ui().m_pScaleUniform}, {Qt::Key_E, 1, Ui().m_pRotate},
+        {Qt::Key_W, 0, Ui().m_pTranslate},
     };
     for (const auto& c : asKeys)
     {
@@ -328,7 +329,8 @@ TEST_F(AtlasPreviewDialog, ClickSelectsAndUniformScaleDragGrowsTheSelection)
     SendPreviewMouse(&p, QEvent::MouseMove, cCentre, Qt::NoButton, Qt::LeftButton);
     SendPreviewMouse(&p, QEvent::MouseMove, cCentre + QPoint(s / 8, 0), Qt::NoButton, Qt::LeftButton);
     SendPreviewMouse(&p, QEvent::MouseMove, cCentre + QPoint(s / 4, 0), Qt::NoButton, Qt::LeftButton);
-    SendPreviewMouse(&p, QEvent::MouseButtonRelease, cCentre + QPoint(s / 4, 0), Qt::LeftButton, Qt::NoButton);
+    SendPreviewMouse(&p, QEvent::MouseButtonRelease, cCentre + QPoint(s / 4, 0), Qt::LeftButton,
+                     Qt::NoButton);
     const SAtlasEntry& rScaled = p.GetEntries().at(sPicked);
     const float fExpected = 1.0f + 0.25f * float(s / 4) / float(s);
     EXPECT_NEAR(rScaled.ScaleX, fExpected, 1e-5f);
@@ -361,8 +363,8 @@ TEST_F(AtlasPreviewDialog, ClickSelectsAndUniformScaleDragGrowsTheSelection)
             EXPECT_FALSE(e.selected) << sKey.GetText();
     }
     // Double click returns to zoom 1; the wheel never zooms below 1.
-    QWheelEvent cWheel(QPointF(cCentre), QPointF(p.mapToGlobal(cCentre)), QPoint(), QPoint(0, 120), Qt::NoButton,
-                       Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent cWheel(QPointF(cCentre), QPointF(p.mapToGlobal(cCentre)), QPoint(), QPoint(0, 120),
+                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(&p, &cWheel);
     EXPECT_EQ(p.GetZoom(), 1.0f);
     QWheelEvent cWheelIn(QPointF(cCentre), QPointF(p.mapToGlobal(cCentre)), QPoint(), QPoint(0, -1000),

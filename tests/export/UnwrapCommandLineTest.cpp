@@ -106,7 +106,7 @@ struct SLaidOutCell
 // The cells the same model and option file give in this process: the model opened and prepared as a
 // command-line export prepares it, the options read through the same game dialog, the atlas laid out.
 std::vector<SLaidOutCell> InProcessAtlasCells(const char* szSample, const QString& strTarget,
-                                            const QString& strOptions)
+                                              const QString& strOptions)
 {
     std::vector<SLaidOutCell> vCells;
     TestSupport::CSampleReadApp cApp;
@@ -199,7 +199,8 @@ TEST(UnwrapCommandLine, GameExportWithAnAtlasWritesOneAtlasTextureTheFbxMaterial
     EXPECT_GT(CountColours(strAtlas), 2);
 
     // Every triangle's texture coordinates lie inside one cell of the atlas the same options lay out.
-    const std::vector<SLaidOutCell> vCells = InProcessAtlasCells("Broadleaf.gxm", cFolder.filePath("x.fbx"), strOptions);
+    const std::vector<SLaidOutCell> vCells =
+        InProcessAtlasCells("Broadleaf.gxm", cFolder.filePath("x.fbx"), strOptions);
     ASSERT_GE(vCells.size(), 2u);
     for (const SLaidOutCell& c : vCells)
     {
@@ -219,10 +220,14 @@ TEST(UnwrapCommandLine, GameExportWithAnAtlasWritesOneAtlasTextureTheFbxMaterial
             if (rFace.mNumIndices < 3)
                 continue;
             ++uiTriangles;
-            const auto itCell = std::find_if(vCells.begin(), vCells.end(), [&](const SLaidOutCell& c) {
-                return std::all_of(rFace.mIndices, rFace.mIndices + rFace.mNumIndices, [&](unsigned k)
-                                   { return c.Holds(pMesh->mTextureCoords[0][k], 1e-4f); });
-            });
+            const auto itCell =
+                std::find_if(vCells.begin(), vCells.end(),
+                             [&](const SLaidOutCell& c)
+                             {
+                                 return std::all_of(rFace.mIndices, rFace.mIndices + rFace.mNumIndices,
+                                                    [&](unsigned k)
+                                                    { return c.Holds(pMesh->mTextureCoords[0][k], 1e-4f); });
+                             });
             if (itCell == vCells.end())
                 ++uiOutside;
             else
