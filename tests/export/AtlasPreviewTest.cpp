@@ -421,3 +421,51 @@ TEST_F(AtlasPreviewDialog, CombinedTreesShareOneAtlas)
     // The dialog goes before the second tree does.
     m_pDialog.reset();
 }
+
+// The stem's strip spans the whole atlas height: it moves only sideways, never turns, ignores the
+// uniform scale and scales only its width.
+TEST_F(AtlasPreviewDialog, FullHeightStripFollowsOnlyTheHorizontalTools)
+{
+    ClickIndicator(Ui().m_pAtlasEverything);
+    ShowAtlas();
+    CAtlasPreview& p = Preview();
+    auto itStrip = p.GetEntries().end();
+    for (auto it = p.GetEntries().begin(); it != p.GetEntries().end(); ++it)
+        if (it->second.fullHeight)
+            itStrip = it;
+    ASSERT_NE(itStrip, p.GetEntries().end());
+    const SUnwrapGroupKey sStrip = itStrip->first;
+    const int s = std::min(p.width(), p.height());
+    const struct
+    {
+        QToolButton* pTool;
+        float X, ScaleX, ScaleY, Rotation;
+    } asCases[] = {
+        // A drag of a quarter of the side right and up.
+        {Ui().m_pTranslate, 0.25f, 1.0f, 1.0f, 0.0f},
+        {Ui().m_pRotate, 0.0f, 1.0f, 1.0f, 0.0f},
+        {Ui().m_pScaleUniform, 0.0f, 1.0f, 1.0f, 0.0f},
+        {Ui().m_pScale, 0.0f, 1.0625f, 1.0f, 0.0f},
+    };
+    for (const auto& c : asCases)
+    {
+        SCOPED_TRACE(c.pTool->objectName().toStdString());
+        QTest::mouseClick(Ui().m_pReset, Qt::LeftButton);
+        QTest::mouseClick(c.pTool, Qt::LeftButton);
+        p.grabFramebuffer();
+        const QPoint cStart = p.WidgetPosition(AtlasEntryCentre(p.GetEntries().at(sStrip)));
+        SendPreviewMouse(&p, QEvent::MouseButtonPress, cStart, Qt::LeftButton, Qt::LeftButton);
+        SendPreviewMouse(&p, QEvent::MouseMove, cStart, Qt::NoButton, Qt::LeftButton);
+        SendPreviewMouse(&p, QEvent::MouseMove, cStart + QPoint(s / 4, -s / 4), Qt::NoButton, Qt::LeftButton);
+        SendPreviewMouse(&p, QEvent::MouseButtonRelease, cStart + QPoint(s / 4, -s / 4), Qt::LeftButton,
+                         Qt::NoButton);
+        const SAtlasEntry& e = p.GetEntries().at(sStrip);
+        EXPECT_TRUE(e.selected);
+        const float fQuarter = float(s / 4) / float(s);
+        EXPECT_NEAR(e.X, c.X * fQuarter / 0.25f, 1e-5f);
+        EXPECT_EQ(e.Y, 0.0f);
+        EXPECT_NEAR(e.ScaleX, 1.0f + (c.ScaleX - 1.0f) * fQuarter / 0.25f, 1e-5f);
+        EXPECT_EQ(e.ScaleY, c.ScaleY);
+        EXPECT_EQ(e.Rotation, c.Rotation);
+    }
+}
