@@ -51,6 +51,14 @@ void ClickIndicator(QAbstractButton* pButton)
     QTest::mouseClick(pButton, Qt::LeftButton, Qt::NoModifier, QPoint(8, pButton->height() / 2));
 }
 
+// The sample reader, with a Ctrl key the test holds down.
+class CControlKeySampleApp : public TestSupport::CSampleReadApp
+{
+  public:
+    bool IsControlDown() override { return m_bControl; }
+    bool m_bControl = false;
+};
+
 // The sapling, computed, and a game dialog for an OBJ target showing on the screen.
 class AtlasPreviewDialog : public ::testing::Test
 {
@@ -75,7 +83,7 @@ class AtlasPreviewDialog : public ::testing::Test
         Preview().grabFramebuffer();
     }
 
-    TestSupport::CSampleReadApp m_cApp;
+    CControlKeySampleApp m_cApp;
     CTreeDocument m_cDocument;
     std::unique_ptr<CExportMeshDialogGame> m_pDialog;
 };
@@ -468,4 +476,49 @@ TEST_F(AtlasPreviewDialog, FullHeightStripFollowsOnlyTheHorizontalTools)
         EXPECT_EQ(e.ScaleY, c.ScaleY);
         EXPECT_EQ(e.Rotation, c.Rotation);
     }
+}
+
+// With Ctrl held a click toggles one entry and leaves the others; a Ctrl drag from an unselected entry
+// adds it and moves every selected entry (the strip only sideways).
+TEST_F(AtlasPreviewDialog, ControlClickTogglesAndControlDragMovesTheWholeSelection)
+{
+    ClickIndicator(Ui().m_pAtlasEverything);
+    ShowAtlas();
+    CAtlasPreview& p = Preview();
+    auto itStrip = p.GetEntries().end(), itPiece = p.GetEntries().end();
+    for (auto it = p.GetEntries().begin(); it != p.GetEntries().end(); ++it)
+        (it->second.fullHeight ? itStrip : itPiece) = it;
+    ASSERT_NE(itStrip, p.GetEntries().end());
+    ASSERT_NE(itPiece, p.GetEntries().end());
+    const SUnwrapGroupKey sStrip = itStrip->first, sPiece = itPiece->first;
+    const QPoint cStrip = p.WidgetPosition(AtlasEntryCentre(itStrip->second));
+    const QPoint cPiece = p.WidgetPosition(AtlasEntryCentre(itPiece->second));
+    const auto Selected = [&p](const SUnwrapGroupKey& k) { return p.GetEntries().at(k).selected; };
+
+    QTest::mouseClick(&p, Qt::LeftButton, Qt::NoModifier, cPiece);
+    EXPECT_TRUE(Selected(sPiece));
+    m_cApp.m_bControl = true;
+    // Ctrl-click on the selected piece deselects it, again selects it; the strip keeps its state.
+    QTest::mouseClick(&p, Qt::LeftButton, Qt::ControlModifier, cPiece);
+    EXPECT_FALSE(Selected(sPiece));
+    EXPECT_FALSE(Selected(sStrip));
+    QTest::mouseClick(&p, Qt::LeftButton, Qt::ControlModifier, cPiece);
+    EXPECT_TRUE(Selected(sPiece));
+
+    // Ctrl-drag from the unselected strip.
+    const int s = std::min(p.width(), p.height());
+    SendPreviewMouse(&p, QEvent::MouseButtonPress, cStrip, Qt::LeftButton, Qt::LeftButton);
+    SendPreviewMouse(&p, QEvent::MouseMove, cStrip, Qt::NoButton, Qt::LeftButton);
+    SendPreviewMouse(&p, QEvent::MouseMove, cStrip + QPoint(s / 8, -s / 8), Qt::NoButton, Qt::LeftButton);
+    SendPreviewMouse(&p, QEvent::MouseButtonRelease, cStrip + QPoint(s / 8, -s / 8), Qt::LeftButton,
+                     Qt::NoButton);
+    m_cApp.m_bControl = false;
+    EXPECT_TRUE(Selected(sStrip));
+    EXPECT_TRUE(Selected(sPiece));
+    const float fEighth = float(s / 8) / float(s);
+    EXPECT_NEAR(p.GetEntries().at(sPiece).X, fEighth, 1e-5f);
+    EXPECT_NEAR(p.GetEntries().at(sPiece).Y, fEighth, 1e-5f);
+    EXPECT_NEAR(p.GetEntries().at(sStrip).X, fEighth, 1e-5f);
+    EXPECT_EQ(p.GetEntries().at(sStrip).Y, 0.0f);
+    EXPECT_EQ(m_pDialog->GetAtlasAdjustments().size(), 2u);
 }
