@@ -265,13 +265,19 @@ void MainWindow::SlotGameExport()
     else
         pManager->ExportTree(&rModel, sOptions, strTarget, mapAdjustments);
     pManager->SetDocumentLookup(nullptr);
-    // Changed atlas adjustments are kept with the model, which then counts as modified.
-    if (!AtlasAdjustmentsEqual(rModel.m_mapAtlasAdjustments, mapAdjustments))
+    // Changed atlas adjustments are kept with every exported model, which then counts as modified.
+    bool bChanged = false;
+    for (CTreeModel* pModel : cDialog.IsCombined() ? vModels : std::vector<CTreeModel*>{&rModel})
     {
-        rModel.m_mapAtlasAdjustments = mapAdjustments;
-        pTreeWindow->m_bModified = true;
-        UpdateActions();
+        if (pModel == nullptr || AtlasAdjustmentsEqual(pModel->m_mapAtlasAdjustments, mapAdjustments))
+            continue;
+        pModel->m_mapAtlasAdjustments = mapAdjustments;
+        if (CTreeWindow* pWindow = FindTreeWindowOfModel(pModel))
+            pWindow->m_bModified = true;
+        bChanged = true;
     }
+    if (bChanged)
+        UpdateActions();
     // The next export starts from the unwrap defaults again.
     CUnwrappedMeshDialog::Instance(true);
 }

@@ -53,7 +53,7 @@ bool TryPackLightmapGroups(std::vector<SUnwrapGroup*>& vRects, int32_t nResoluti
     return true;
 }
 
-void PackLightmapGroups(CExportContext& rContext, int32_t& rnResolution)
+void PackLightmapGroups(CExportContext& rContext, int32_t& rnResolution, uint64_t uiSearchBudget)
 {
     std::vector<SUnwrapGroup*> vRects = LightmapGroupsInBatchOrder(rContext);
     for (SUnwrapGroup* pGroup : vRects)
@@ -121,7 +121,7 @@ void PackLightmapGroups(CExportContext& rContext, int32_t& rnResolution)
         else
         {
             fLower = fMiddle;
-            if (uiWork > c_uiLightmapSearchBudget)
+            if (uiWork > uiSearchBudget)
                 break;
         }
     }

@@ -36,18 +36,19 @@ int32_t LightmapStartResolution(int32_t nResolution, size_t uiGroups);
 // in the keys, so every run lays a model out alike.
 std::vector<SUnwrapGroup*> LightmapGroupsInBatchOrder(CExportContext& rContext);
 
-// (LightmapPacking.cpp) Sizes the groups of rContext.m_mapUnwrapGroups and packs their regions into a square of
-// rnResolution texels (which may grow, see LightmapStartResolution). The exponent of the sizes is
-// searched by doubling and five bisection steps; a bounded number of packing trials, so the result
-// depends on the input alone.
-void PackLightmapGroups(CExportContext& rContext, int32_t& rnResolution);
+// The work after which a successful bisection trial ends the exponent search: groups times trials.
+// (A count rather than a clock, so that every run of the same model packs alike.)
+constexpr uint64_t c_uiLightmapSearchBudget = 4000000;
+
+// (LightmapPacking.cpp) Sizes the groups of rContext.m_mapUnwrapGroups and packs their regions into a square
+// of rnResolution texels (which may grow, see LightmapStartResolution). The exponent of the sizes is searched
+// by doubling and five bisection steps; a bounded number of packing trials, so the result depends on the
+// input alone. Once the work passes uiSearchBudget, the first successful bisection trial ends the search.
+void PackLightmapGroups(CExportContext& rContext, int32_t& rnResolution,
+                        uint64_t uiSearchBudget = c_uiLightmapSearchBudget);
 
 // (LightmapPacking.cpp) One packing trial of the groups, in the order given, into nResolution x nResolution texels at the
 // exponent: true when every group found a place (each region is then shrunk by 1.2 texels and moved
 // by 0.1 texels, so no two regions touch and none reaches the square's edge). The application's
 // progress hook is asked after every placed group; a refusal fails the trial.
 bool TryPackLightmapGroups(std::vector<SUnwrapGroup*>& vRects, int32_t nResolution, float fExponent);
-
-// The work after which a successful bisection trial ends the exponent search: groups times trials.
-// (A count rather than a clock, so that every run of the same model packs alike.)
-constexpr uint64_t c_uiLightmapSearchBudget = 4000000;

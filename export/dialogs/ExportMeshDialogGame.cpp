@@ -1,5 +1,9 @@
 #include "export/dialogs/ExportMeshDialogGame.h"
+#include "export/ExportManager.h"
+#include "export/TreeGeometryExporter.h"
 #include "export/billboard/Billboard.h"
+#include "export/context/ExportContext.h"
+#include "export/dialogs/AtlasPreview.h"
 #include "export/dialogs/TexturePackingDialog.h"
 
 #include "export/dialogs/ExportDialogHooks.h"
@@ -9,8 +13,11 @@
 #include "eye/EyeSysApp.h"
 #include "eye/LengthUnits.h"
 #include "model/file/TreeDocument.h"
+#include "model/geometry/Skin.h"
+#include "model/tree/TreeModel.h"
 #include "widgets/NoWheelComboBox.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -20,6 +27,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -164,11 +172,84 @@ CExportMeshDialogGame::CExportMeshDialogGame(QWidget* pParent)
                                m_pVertexColorPacking->m_pBlue, m_pVertexColorPacking->m_pAlpha})
         connect(pChoice, qOverload<int>(&QComboBox::currentIndexChanged), this,
                 &CExportMeshDialogGame::VertexColorChanged);
+
+    connect(u.m_pShowAtlas, &QPushButton::toggled, this, &CExportMeshDialogGame::AtlasButton);
+    connect(u.m_pReset, &QToolButton::clicked, u.m_pAtlasPreview, &CAtlasPreview::ResetAtlasAdjustments);
+    connect(u.m_pAtlasPreview, &CAtlasPreview::ToolChanged, this, &CExportMeshDialogGame::ToolChanged);
+    for (QToolButton* pTool : {u.m_pTranslate, u.m_pRotate, u.m_pScaleUniform, u.m_pScale})
+        connect(pTool, &QToolButton::toggled, this, &CExportMeshDialogGame::ToolButton);
+    connect(u.m_pAtlasChoice, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &CExportMeshDialogGame::AtlasNameChanged);
+    ToolChanged();
 }
 
 CExportMeshDialogGame::~CExportMeshDialogGame()
 {
+    // The preview keeps pointers into the contexts: it lets go of them first.
+    if (m_pUi->m_pAtlasPreview != nullptr)
+        m_pUi->m_pAtlasPreview->SetAtlas(nullptr, nullptr);
+    DeletePreviewContexts();
+    delete m_pRecomputeTimer;
     delete m_pUi;
+}
+
+void CExportMeshDialogGame::DeletePreviewContexts()
+{
+    for (CExportContext* pContext : m_vPreviewContexts)
+        delete pContext;
+    m_vPreviewContexts.clear();
+    delete m_pPreviewContext;
+    m_pPreviewContext = nullptr;
+}
+
+void CExportMeshDialogGame::BuildAtlasPanel()
+{
+    Ui_CExportMeshDialogGame& u = *m_pUi;
+    u.m_pAtlas = new QGroupBox("Atlas Prevew");
+    u.m_pAtlas->setObjectName("m_pAtlas");
+    QVBoxLayout* pLayout = new QVBoxLayout(u.m_pAtlas);
+    pLayout->setSpacing(4);
+    pLayout->setContentsMargins(4, 4, 4, 4);
+    QHBoxLayout* pRow = new QHBoxLayout;
+    u.m_pAtlasChoice = NewChoice("m_pAtlasChoice");
+    u.m_pAtlasChoice->addItem("Default");
+    pRow->addWidget(u.m_pAtlasChoice, 1);
+    const QString strIcons = ApplicationFolder() + "/../app_data/Tree Window ToolBar/";
+    const auto NewTool = [pRow, &strIcons](const char* szObject, const char* szText, const char* szIcon,
+                                           const char* szTip, bool bCheckable)
+    {
+        QToolButton* pButton = new QToolButton;
+        pButton->setObjectName(szObject);
+        pButton->setText(szText);
+        if (szIcon != nullptr && QFileInfo::exists(strIcons + szIcon))
+        {
+            pButton->setIcon(QIcon(strIcons + szIcon));
+            pButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        }
+        pButton->setToolTip(szTip);
+        pButton->setCheckable(bCheckable);
+        pButton->setAutoExclusive(bCheckable);
+        pRow->addWidget(pButton);
+        return pButton;
+    };
+    u.m_pTranslate =
+        NewTool("m_pTranslate", "Move", "translate.png",
+                "<html><head/><body><p>Translate tool&nbsp;&nbsp;&nbsp;&nbsp;W</p></body></html>", true);
+    u.m_pRotate =
+        NewTool("m_pRotate", "Rotate", "rotate.png",
+                "<html><head/><body><p>Rotate tool&nbsp;&nbsp;&nbsp;&nbsp;E</p></body></html>", true);
+    u.m_pScaleUniform =
+        NewTool("m_pScaleUniform", "Scale", "scale.png",
+                "<html><head/><body><p>Scale uniform tool&nbsp;&nbsp;&nbsp;&nbsp;R</p></body></html>", true);
+    u.m_pScale = NewTool("m_pScale", "Scale XY", nullptr,
+                         "<html><head/><body><p>Scale tool&nbsp;&nbsp;&nbsp;&nbsp;R</p></body></html>", true);
+    pRow->addSpacing(16);
+    u.m_pReset = NewTool("m_pReset", "Reset", nullptr, "Remove all manual edits", false);
+    pLayout->addLayout(pRow);
+    u.m_pAtlasPreview = new CAtlasPreview(u.m_pAtlas);
+    u.m_pAtlasPreview->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    pLayout->addWidget(u.m_pAtlasPreview, 1);
+    u.m_pAtlas->hide();
 }
 
 void CExportMeshDialogGame::BuildForm()
@@ -182,6 +263,7 @@ void CExportMeshDialogGame::BuildForm()
     pMain->setSpacing(4);
     pMain->setContentsMargins(4, 4, 4, 4);
     QSplitter* pSplitter = new QSplitter(Qt::Horizontal);
+    u.m_pSplitter = pSplitter;
     pSplitter->setObjectName("m_pSplitter");
     pSplitter->setChildrenCollapsible(false);
     pMain->addWidget(pSplitter, 1);
@@ -365,6 +447,8 @@ void CExportMeshDialogGame::BuildForm()
     pGrid->setColumnStretch(0, 1);
     pLeftLayout->addLayout(pGrid);
     pLeftLayout->addStretch(1);
+    BuildAtlasPanel();
+    pSplitter->addWidget(u.m_pAtlas);
 
     QHBoxLayout* pBottom = new QHBoxLayout;
     u.m_pSaveLoad = new QToolButton;
@@ -426,6 +510,7 @@ void CExportMeshDialogGame::Setup(const std::vector<CTreeModel*>& vModels, CTree
     // A format never accepted in the dialog reminds the user of the presets; never in a batch run,
     // which must not wait for a click.
     const bool bInteractive = bShow && !(g_pSysApp != nullptr && g_pSysApp->IsBatchMode());
+    m_bInteractive = bInteractive;
     m_bFirstTimeArmed = !cSettings.contains("TextureSaveFormat") && bInteractive;
     if (m_bFirstTimeArmed)
         QTimer::singleShot(500, this, &CExportMeshDialogGame::FirstTime);
@@ -551,9 +636,163 @@ void CExportMeshDialogGame::EditVertexColor()
         m_pUi->m_pColorPacking->mapToGlobal(m_pUi->m_pColorPacking->rect().bottomLeft()));
 }
 
+void CExportMeshDialogGame::AtlasButton()
+{
+    Ui_CExportMeshDialogGame& u = *m_pUi;
+    if (u.m_pShowAtlas->isChecked())
+    {
+        u.m_pAtlas->show();
+        resize(700, 0);
+        u.m_pSplitter->setSizes({50, 500});
+        NeedsRecompute();
+        return;
+    }
+    u.m_pAtlas->hide();
+    u.m_pSplitter->updateGeometry();
+    updateGeometry();
+    // The layout settles over a few passes before the dialog can shrink to its minimum.
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    resize(0, 0);
+}
+
 void CExportMeshDialogGame::NeedsRecompute()
 {
-    // The atlas preview panel is not part of the program: there is nothing to recompute.
+    // The atlas is computed only while the preview shows; a burst of changes gives one computation,
+    // half a second after its first change.
+    if (!m_pUi->m_pShowAtlas->isChecked())
+        return;
+    if (m_pRecomputeTimer == nullptr)
+    {
+        m_pRecomputeTimer = new QTimer;
+        m_pRecomputeTimer->setSingleShot(true);
+        m_pRecomputeTimer->setInterval(500);
+        connect(m_pRecomputeTimer, &QTimer::timeout, this, &CExportMeshDialogGame::RecomputeAtlas);
+    }
+    if (!m_pRecomputeTimer->isActive())
+        m_pRecomputeTimer->start();
+}
+
+void CExportMeshDialogGame::RecomputeAtlas()
+{
+    Ui_CExportMeshDialogGame& u = *m_pUi;
+    ++m_nAtlasRecomputes;
+    // The options also bind the shared unwrap settings to one packed atlas of the chosen size.
+    SExportOptions sOptions = GetOptions();
+    sOptions.m_bGame = true;
+    if (m_pExporter != nullptr && m_pExporter->UsesEngineGrouping())
+        sOptions.m_eGrouping = 3;
+
+    // Edits made in the preview since the last computation carry over into the new atlas.
+    if (m_mapPendingAdjustments.empty())
+        u.m_pAtlasPreview->GetAdjustments(m_mapPendingAdjustments);
+    u.m_pAtlasPreview->SetAtlas(nullptr, nullptr);
+    DeletePreviewContexts();
+    CTreeModel* pFirst = m_vTreeModels.empty() ? nullptr : m_vTreeModels.front();
+    m_pPreviewContext = new CExportContext(pFirst, sOptions);
+    if (pFirst != nullptr && sOptions.m_eLodMode != 3 && sOptions.m_bTextureUnwrapUVs)
+    {
+        const bool bCombined = m_vTreeModels.size() >= 2 && u.m_pCombinedTrees->isChecked();
+        if (bCombined)
+        {
+            for (CTreeModel* pModel : m_vTreeModels)
+            {
+                CExportContext* pContext = new CExportContext(pModel, sOptions);
+                m_vPreviewContexts.push_back(pContext);
+                if (pModel != nullptr)
+                    pModel->CollectExportData(*pContext);
+            }
+            CExportManager::Instance()->MergeTreeMaterials(*m_pPreviewContext, m_vPreviewContexts, sOptions);
+        }
+        else
+        {
+            pFirst->CollectExportData(*m_pPreviewContext);
+            m_pPreviewContext->CollectMaterials(nullptr);
+        }
+        // The layout alone: no texture is drawn or written.
+        ExportUnwrappedTextures(*m_pPreviewContext, m_strFilename, bCombined ? &m_vPreviewContexts : nullptr,
+                                false, true, &m_mapPendingAdjustments);
+    }
+
+    // Every batch of every entry keeps its indexed texture coordinates: as the mesh has them, and as
+    // the preview places them (per-node branch groups without the ring's u offset).
+    for (auto& [sKey, rGroup] : m_pPreviewContext->m_mapUnwrapGroups)
+        for (SExportBatch* pBatch : rGroup.m_vBatches)
+        {
+            pBatch->m_vExtraA.clear();
+            pBatch->m_vExtraB.clear();
+            const CSkin* pSkin = pBatch->m_pSkin;
+            if (pSkin == nullptr || pSkin->m_pVertices == nullptr || pSkin->m_pIndices == nullptr)
+                continue;
+            const bool bSideOffset =
+                UsesUnwrapSideOffset(rGroup, *pBatch) && pSkin->m_pVertexExtras != nullptr;
+            const uint32_t uiCount = pSkin->m_uiNumIndices;
+            const uint32_t uiFirst =
+                pBatch->m_nFirstTriangleIndex >= 0 ? uint32_t(pBatch->m_nFirstTriangleIndex) : 0u;
+            const uint32_t uiEnd = pBatch->m_nEndTriangleIndex >= 0
+                                       ? std::min(uint32_t(pBatch->m_nEndTriangleIndex), uiCount)
+                                       : uiCount;
+            for (uint32_t i = uiFirst; i + 2 < uiEnd; i += 3)
+            {
+                const uint32_t* puiCorners = pSkin->m_pIndices + i;
+                if (std::any_of(puiCorners, puiCorners + 3,
+                                [pSkin](uint32_t k) { return k >= pSkin->m_uiNumVertices; }))
+                    continue;
+                for (int c = 0; c < 3; ++c)
+                {
+                    const uint32_t k = puiCorners[c];
+                    EyeVec2 vCoord = pSkin->m_pVertices[k].m_vTexCoords;
+                    pBatch->m_vExtraB.push_back(vCoord);
+                    if (bSideOffset)
+                        vCoord.x -= UnwrapSideOffset(pSkin->m_pVertexExtras[k]);
+                    pBatch->m_vExtraA.push_back(vCoord);
+                }
+            }
+        }
+
+    m_mapPendingAdjustments.clear();
+    u.m_pAtlasPreview->SetAtlas(pFirst, m_pPreviewContext);
+    {
+        const QSignalBlocker cBlock(u.m_pAtlasChoice);
+        u.m_pAtlasChoice->clear();
+        u.m_pAtlasChoice->addItem("Default");
+        // std::map orders the names by their bytes; the empty name is the default atlas.
+        for (const auto& rPage : m_pPreviewContext->m_mapAtlasIndexByName)
+            if (!rPage.first.empty())
+                u.m_pAtlasChoice->addItem(QString::fromStdString(rPage.first));
+        u.m_pAtlasChoice->setCurrentIndex(0);
+    }
+    AtlasNameChanged(0);
+    u.m_pAtlasPreview->update();
+}
+
+void CExportMeshDialogGame::AtlasNameChanged(int)
+{
+    const QString strName = m_pUi->m_pAtlasChoice->currentText();
+    m_pUi->m_pAtlasPreview->SetAtlasName(strName == "Default" ? std::string() : strName.toStdString());
+}
+
+void CExportMeshDialogGame::ToolButton(bool)
+{
+    const Ui_CExportMeshDialogGame& u = *m_pUi;
+    const int nTool = u.m_pRotate->isChecked()         ? 1
+                      : u.m_pScale->isChecked()        ? 3
+                      : u.m_pScaleUniform->isChecked() ? 2
+                                                       : 0;
+    u.m_pAtlasPreview->SetTool(nTool);
+}
+
+void CExportMeshDialogGame::ToolChanged()
+{
+    const Ui_CExportMeshDialogGame& u = *m_pUi;
+    const int nTool = u.m_pAtlasPreview->GetTool();
+    QToolButton* apTools[4] = {u.m_pTranslate, u.m_pRotate, u.m_pScaleUniform, u.m_pScale};
+    // Checking one auto-exclusive button unchecks the others; the preview already has the tool.
+    for (int i = 0; i < 4; ++i)
+    {
+        const QSignalBlocker cBlock(apTools[i]);
+        apTools[i]->setChecked(i == nTool);
+    }
 }
 
 void CExportMeshDialogGame::FirstTime()
@@ -624,7 +863,33 @@ TAtlasAdjustments NonIdentityAtlasAdjustments(const TAtlasAdjustments& mapAdjust
 
 void CExportMeshDialogGame::OfferStoredAdjustments(const TAtlasAdjustments& mapAdjustments)
 {
-    m_mapAtlasAdjustments = mapAdjustments;
+    if (mapAdjustments.empty())
+        return;
+    // Nobody sees a dialog that is not shown: the export keeps the stored adjustments as they are.
+    if (!m_bInteractive || (g_pSysApp != nullptr && g_pSysApp->IsBatchMode()))
+    {
+        m_mapPendingAdjustments = mapAdjustments;
+        return;
+    }
+    if (QMessageBox::question(this, "Atlas Adjustments",
+                              "Manual atlas adjustments were made on this tree previously.\n\nDo you wish "
+                              "to use these adjustments again?",
+                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+    {
+        m_mapPendingAdjustments = mapAdjustments;
+        m_pUi->m_pShowAtlas->setChecked(true);
+    }
+    raise();
+    setFocus();
+}
+
+TAtlasAdjustments CExportMeshDialogGame::GetAtlasAdjustments() const
+{
+    if (!m_mapPendingAdjustments.empty())
+        return NonIdentityAtlasAdjustments(m_mapPendingAdjustments);
+    TAtlasAdjustments mapAdjustments;
+    m_pUi->m_pAtlasPreview->GetAdjustments(mapAdjustments);
+    return mapAdjustments;
 }
 
 SExportOptions CExportMeshDialogGame::GetOptions()

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+class CAtlasPreview;
+class CExportContext;
 class CNoWheelComboBox;
 class CTexturePackingDialog;
 class CTreeGeometryExporter;
@@ -30,6 +32,8 @@ class QPushButton;
 class QRadioButton;
 class QSettings;
 class QSlider;
+class QSplitter;
+class QTimer;
 class QToolButton;
 
 using TAtlasAdjustments = std::map<std::string, SAtlasAdjustment>;
@@ -39,6 +43,7 @@ TAtlasAdjustments NonIdentityAtlasAdjustments(const TAtlasAdjustments& mapAdjust
 // The controls of the game export dialog.
 struct Ui_CExportMeshDialogGame
 {
+    QSplitter* m_pSplitter = nullptr;
     QPushButton* m_pPreset = nullptr;
     QPushButton* m_pShowAtlas = nullptr;
     QGroupBox* m_pVariationsGroup = nullptr;
@@ -102,6 +107,16 @@ struct Ui_CExportMeshDialogGame
     QLabel* m_pVertexPackingLabel = nullptr;
     QLabel* m_pTextureSaveFormatLabel = nullptr;
 
+    // The atlas preview panel on the right, hidden until "Show Atlas ->" is checked.
+    QGroupBox* m_pAtlas = nullptr;
+    CNoWheelComboBox* m_pAtlasChoice = nullptr;
+    QToolButton* m_pTranslate = nullptr;
+    QToolButton* m_pRotate = nullptr;
+    QToolButton* m_pScaleUniform = nullptr;
+    QToolButton* m_pScale = nullptr;
+    QToolButton* m_pReset = nullptr;
+    CAtlasPreview* m_pAtlasPreview = nullptr;
+
     QToolButton* m_pSaveLoad = nullptr;
     QAction* m_pLoadQuickAction = nullptr;
     QCheckBox* m_pShowSummary = nullptr;
@@ -127,13 +142,13 @@ class CExportMeshDialogGame : public QDialog
     bool IsCombined() const;
     bool UsesSequentialNames() const;
     std::string GetAtlasName() const;
-    // The atlas adjustments the export takes: those offered (the active model's stored ones).
+    // The active tree's stored atlas adjustments. A dialog the user sees asks whether to use them again;
+    // yes takes them for the next atlas computation and opens the preview. A dialog that is not shown
+    // (quick and command-line exports) takes them without asking.
     void OfferStoredAdjustments(const TAtlasAdjustments& mapAdjustments);
-    // Only entries that move, turn or scale their piece: an identity entry is no edit.
-    TAtlasAdjustments GetAtlasAdjustments() const
-    {
-        return NonIdentityAtlasAdjustments(m_mapAtlasAdjustments);
-    }
+    // The adjustments the export is to use: the offered ones while no atlas computation has taken them,
+    // else the preview's. Only entries that move, turn or scale their piece: an identity entry is no edit.
+    TAtlasAdjustments GetAtlasAdjustments() const;
 
     // Read and write the game key set in a QSettings already inside its group.
     void ReadSettings(QSettings& rSettings);
@@ -168,8 +183,23 @@ class CExportMeshDialogGame : public QDialog
     // Set when Setup armed the first-export reminder.
     bool m_bFirstTimeArmed = false;
 
+    // The atlas preview: the timer of the next computation (made on first need), the export context
+    // whose atlas it shows, one context per tree while all open trees share one atlas, and the
+    // adjustments the next computation applies.
+    QTimer* m_pRecomputeTimer = nullptr;
+    CExportContext* m_pPreviewContext = nullptr;
+    std::vector<CExportContext*> m_vPreviewContexts;
+    TAtlasAdjustments m_mapPendingAdjustments;
+    // How many atlas computations ran.
+    int m_nAtlasRecomputes = 0;
+
   public slots:
     void WasAccepted();
+    void AtlasButton();
+    void RecomputeAtlas();
+    void AtlasNameChanged(int);
+    void ToolButton(bool);
+    void ToolChanged();
     void Preset();
     void Save(bool);
     void Load(bool);
@@ -182,9 +212,12 @@ class CExportMeshDialogGame : public QDialog
 
   private:
     void BuildForm();
+    void BuildAtlasPanel();
+    void DeletePreviewContexts();
     // The extension of the target, lower-cased: the quick-save key.
     std::string QuickSaveKey() const;
-    TAtlasAdjustments m_mapAtlasAdjustments;
+    // Setup showed the dialog to the user.
+    bool m_bInteractive = false;
 };
 
 // The game presets: (menu caption, file path) of the "*.ini" files of the installed folder, then of

@@ -63,8 +63,8 @@ float DistanceToInteger(float f)
 }
 
 // The regions keep 1.2 texels apart (0.1 texel before each, 1.1 after it) on a texel grid, and
-// every vertex of a group lies inside its region.
-void ExpectPackedWithGaps(const CExportContext& c, int R)
+// (with bVertices) every vertex of a group lies inside its region.
+void ExpectPackedWithGaps(const CExportContext& c, int R, bool bVertices = true)
 {
     const float fTexel = 1.0f / float(R);
     std::vector<SRegion> vRegions;
@@ -84,7 +84,7 @@ void ExpectPackedWithGaps(const CExportContext& c, int R)
         EXPECT_LE(r.x1, 1.0f - 1.1f * fTexel + 1e-6f) << strKey;
         EXPECT_LE(r.y1, 1.0f - 1.1f * fTexel + 1e-6f) << strKey;
         for (const SExportBatch* pBatch : g.m_vBatches)
-            for (uint32_t i = 0; i < pBatch->m_pSkin->m_uiNumVertices; ++i)
+            for (uint32_t i = 0; bVertices && i < pBatch->m_pSkin->m_uiNumVertices; ++i)
             {
                 const EyeVec2 uv = pBatch->m_pSkin->m_pVertexExtras[i].m_vTexCoords2;
                 EXPECT_TRUE(uv.x >= r.x0 - 1e-6f && uv.x <= r.x1 + 1e-6f && uv.y >= r.y0 - 1e-6f &&
@@ -266,6 +266,71 @@ TEST(LightmapUVs, RepeatedLayoutsGiveIdenticalCoordinates)
     for (const auto& [sKey, g] : a.context.m_mapUnwrapGroups)
         fLargest = std::max(fLargest, g.m_vSize.x * float(Ra));
     EXPECT_GT(fLargest, 2.0f);
+}
+
+// The regions of every group, in key order: position and size.
+std::vector<float> PackedRegions(const CExportContext& c)
+{
+    std::vector<float> v;
+    for (const auto& [sKey, g] : c.m_mapUnwrapGroups)
+        v.insert(v.end(), {g.m_vPosition.x, g.m_vPosition.y, g.m_vSize.x, g.m_vSize.y});
+    return v;
+}
+
+// A search stopped by its work budget keeps the packing of its last successful trial: the same on
+// every run, still without overlaps, and smaller than what the whole search reaches.
+TEST(LightmapUVs, SearchCutOffGivesTheSameValidPackingEveryRun)
+{
+    constexpr int c_nGroups = 60;
+    // The whole search, for comparison.
+    SLightmapScene sFull(c_nGroups);
+    int32_t nFull = 64;
+    sFull.context.GroupBatchesForUnwrap(nFull);
+    const std::vector<float> vFull = PackedRegions(sFull.context);
+    float fFullLargest = 0.0f;
+    for (const auto& [sKey, g] : sFull.context.m_mapUnwrapGroups)
+        fFullLargest = std::max(fFullLargest, g.m_vSize.x);
+
+    // Budgets in groups x trials: none (the first successful bisection trial ends it) and a few trials.
+    for (uint64_t uiBudget : {uint64_t(0), uint64_t(3 * c_nGroups)})
+    {
+        SCOPED_TRACE(testing::Message() << "budget " << uiBudget);
+        std::vector<float> vFirst;
+        int32_t nFirst = 0;
+        for (int nRun = 0; nRun < 3; ++nRun)
+        {
+            SLightmapScene s(c_nGroups);
+            int32_t R = 64;
+            s.context.GroupBatchesForUnwrap(R);
+            // Packed again from the measured sizes with the cut-off in force.
+            int32_t nCut = 64;
+            PackLightmapGroups(s.context, nCut, uiBudget);
+            ExpectPackedWithGaps(s.context, nCut, false);
+            const std::vector<float> v = PackedRegions(s.context);
+            for (float f : v)
+                ASSERT_TRUE(std::isfinite(f));
+            if (nRun == 0)
+            {
+                vFirst = v;
+                nFirst = nCut;
+                continue;
+            }
+            EXPECT_EQ(nCut, nFirst);
+            ASSERT_EQ(v.size(), vFirst.size());
+            EXPECT_EQ(std::memcmp(v.data(), vFirst.data(), v.size() * sizeof(float)), 0) << "run " << nRun;
+        }
+        EXPECT_EQ(nFirst, nFull);
+        ASSERT_EQ(vFirst.size(), vFull.size());
+        if (uiBudget == 0)
+        {
+            // The cut-off took effect: the search ended before the exponent the whole search finds.
+            EXPECT_NE(std::memcmp(vFirst.data(), vFull.data(), vFull.size() * sizeof(float)), 0);
+            float fLargest = 0.0f;
+            for (size_t i = 2; i < vFirst.size(); i += 4)
+                fLargest = std::max(fLargest, vFirst[i]);
+            EXPECT_LT(fLargest, fFullLargest);
+        }
+    }
 }
 
 TEST(LightmapUVs, LowerLevelsShareTheirLevelZeroRegionOrGetTheOrigin)

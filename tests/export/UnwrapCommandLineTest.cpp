@@ -3,6 +3,12 @@
 // texture that every material of its FBX names (read back with Assimp).
 
 #include "ExportTestSupport.h"
+#include "app/ExportCommands.h"
+#include "export/TreeGeometryExporter.h"
+#include "export/context/ExportContext.h"
+#include "export/context/UnwrapLayout.h"
+#include "model/file/TreeDocument.h"
+#include "support/SampleReadApp.h"
 
 #include <FreeImage.h>
 #include <assimp/Importer.hpp>
@@ -19,7 +25,9 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -82,6 +90,43 @@ int CountColours(const QString& strPath)
     }
     FreeImage_Unload(p24);
     return int(setColours.size());
+}
+// One cell of an atlas: the rectangle of an unwrap group in the page; a full-height strip spans every v.
+struct SLaidOutCell
+{
+    float x0, y0, x1, y1;
+    bool bFullHeight;
+    bool Holds(const aiVector3D& uv, float fTolerance) const
+    {
+        return uv.x >= x0 - fTolerance && uv.x <= x1 + fTolerance &&
+               (bFullHeight || (uv.y >= y0 - fTolerance && uv.y <= y1 + fTolerance));
+    }
+};
+
+// The cells the same model and option file give in this process: the model opened and prepared as a
+// command-line export prepares it, the options read through the same game dialog, the atlas laid out.
+std::vector<SLaidOutCell> InProcessAtlasCells(const char* szSample, const QString& strTarget,
+                                              const QString& strOptions)
+{
+    std::vector<SLaidOutCell> vCells;
+    TestSupport::CSampleReadApp cApp;
+    CTreeDocument cDocument;
+    if (!cApp.OpenSample(cDocument, szSample))
+        return vCells;
+    CTreeModel& rModel = cDocument.m_cTreeModel;
+    const std::string strFile = strTarget.toStdString();
+    SExportOptions sOptions = CommandLineExportOptions(nullptr, &rModel, FindGameExporter(strFile), strFile,
+                                                       strOptions.toStdString(), true);
+    rModel.PrepareBatchExport(nullptr, false);
+    CExportContext cContext(&rModel, sOptions);
+    rModel.CollectExportData(cContext);
+    cContext.CollectMaterials(nullptr);
+    if (!ExportUnwrappedTextures(cContext, strFile, nullptr, false, true, nullptr))
+        return vCells;
+    for (const auto& [sKey, g] : cContext.m_mapUnwrapGroups)
+        vCells.push_back({g.m_vPosition.x, g.m_vPosition.y, g.m_vPosition.x + g.m_vSize.x,
+                          g.m_vPosition.y + g.m_vSize.y, g.m_bFullHeight != 0});
+    return vCells;
 }
 } // namespace
 
@@ -152,4 +197,45 @@ TEST(UnwrapCommandLine, GameExportWithAnAtlasWritesOneAtlasTextureTheFbxMaterial
     const QString strAtlas = cFolder.filePath(QString::fromStdString(*setDiffuse.begin()));
     EXPECT_TRUE(QFileInfo::exists(strAtlas)) << strAtlas.toStdString();
     EXPECT_GT(CountColours(strAtlas), 2);
+
+    // Every triangle's texture coordinates lie inside one cell of the atlas the same options lay out.
+    const std::vector<SLaidOutCell> vCells =
+        InProcessAtlasCells("Broadleaf.gxm", cFolder.filePath("x.fbx"), strOptions);
+    ASSERT_GE(vCells.size(), 2u);
+    for (const SLaidOutCell& c : vCells)
+    {
+        EXPECT_TRUE(c.x0 >= -1e-5f && c.x1 <= 1.0f + 1e-5f && c.x1 > c.x0);
+        EXPECT_TRUE(c.bFullHeight || (c.y0 >= -1e-5f && c.y1 <= 1.0f + 1e-5f && c.y1 > c.y0));
+    }
+    size_t uiTriangles = 0;
+    std::set<size_t> setCellsUsed;
+    for (unsigned i = 0; i < pScene->mNumMeshes; ++i)
+    {
+        const aiMesh* pMesh = pScene->mMeshes[i];
+        ASSERT_TRUE(pMesh->HasTextureCoords(0)) << pMesh->mName.C_Str();
+        size_t uiOutside = 0;
+        for (unsigned f = 0; f < pMesh->mNumFaces; ++f)
+        {
+            const aiFace& rFace = pMesh->mFaces[f];
+            if (rFace.mNumIndices < 3)
+                continue;
+            ++uiTriangles;
+            const auto itCell =
+                std::find_if(vCells.begin(), vCells.end(),
+                             [&](const SLaidOutCell& c)
+                             {
+                                 return std::all_of(rFace.mIndices, rFace.mIndices + rFace.mNumIndices,
+                                                    [&](unsigned k)
+                                                    { return c.Holds(pMesh->mTextureCoords[0][k], 1e-4f); });
+                             });
+            if (itCell == vCells.end())
+                ++uiOutside;
+            else
+                setCellsUsed.insert(size_t(itCell - vCells.begin()));
+        }
+        EXPECT_EQ(uiOutside, 0u) << "triangles of " << pMesh->mName.C_Str() << " outside every atlas cell";
+    }
+    EXPECT_GT(uiTriangles, 0u);
+    // The meshes use more than one cell: their coordinates were placed, not left as they were.
+    EXPECT_GE(setCellsUsed.size(), 2u);
 }
