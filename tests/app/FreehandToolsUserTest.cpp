@@ -811,3 +811,91 @@ TEST_F(FreehandToolsUserTest, TheBrushHandlesNameThemselvesAndChangeTheBrushWhen
     ASSERT_TRUE(WaitForTree(rModel));
     EXPECT_EQ(CollectTreePositions(rModel), vBefore) << "the tree is untouched";
 }
+
+// The tree window is closed (File > Close, not saving) while a stroke is drawn and while the trunk is
+// painted: the stroke or dab goes with the window, the release lands on nothing, and the sapling
+// opened next starts with no stroke, no paint and no hand-drawn generator.
+TEST_F(FreehandToolsUserTest, ClosingTheTreeMidStrokeLeavesNothingBehind)
+{
+    for (const bool bPaint : {false, true})
+    {
+        SCOPED_TRACE(bPaint ? "paint" : "hand-drawn stroke");
+        if (m_pWindow == nullptr)
+            ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+        else
+        {
+            CCapturedOutput cQuiet(false);
+            ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm",
+                                                 false, false));
+            m_pTree = m_pWindow->GetCurrentTreeWindow(true);
+            ASSERT_NE(m_pTree, nullptr);
+            ASSERT_TRUE(WaitForTree(m_pTree->m_cTreeModel));
+            m_pView = TreeView();
+            ASSERT_NE(m_pView, nullptr);
+            for (CGenerator* pGenerator : m_pTree->m_cTreeModel.m_vGenerators)
+                if (pGenerator->GetNodeCount() == 1 && pGenerator->GetTemplateNode() != nullptr &&
+                    pGenerator->GetTemplateNode()->GetClassName() == "Branch" &&
+                    pGenerator->GetNodes().front()->GetBoundingBox().GetSize().z > 1.0f)
+                {
+                    m_pTrunk = pGenerator->GetNodes().front();
+                    m_pTrunkGenerator = pGenerator;
+                }
+        }
+        CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
+        QPoint cAt;
+        if (bPaint)
+        {
+            ASSERT_NO_FATAL_FAILURE(EnterTheBendToolOnTheTrunk(cAt));
+            QToolButton* pPaint = m_pWindow->findChild<QToolButton*>("FreehandTool_Paint");
+            ASSERT_NE(pPaint, nullptr);
+            QTest::mouseClick(pPaint, Qt::LeftButton);
+            QTest::keyPress(m_pView, Qt::Key_Space);
+            QTest::mouseMove(m_pHandle, InWindow(cAt));
+            m_pView->grabFramebuffer();
+            QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cAt));
+            QTest::mouseMove(m_pHandle, InWindow(cAt + QPoint(0, -6)));
+            ASSERT_TRUE(rTools.IsPainting());
+        }
+        else
+        {
+            ASSERT_NO_FATAL_FAILURE(ChooseTheHandDrawTool());
+            cAt = BeginStrokeOnTheTrunk(6);
+            ASSERT_NE(m_pTree->m_cTreeModel.m_pDrawnNode, nullptr);
+            ASSERT_TRUE(m_pTree->Get3dDisplaySystem()->m_bStrokeInProgress);
+        }
+        const QPoint cAfter = InWindow(cAt + QPoint(40, -40));
+        if (m_pWindow->IsSpaceDown())
+            QTest::keyRelease(m_pView, Qt::Key_Space);
+        ASSERT_TRUE(bPaint ? rTools.IsPainting() : m_pTree->Get3dDisplaySystem()->m_bStrokeInProgress)
+            << "letting Space go ends nothing while the button is held";
+        {
+            CModalAnswerer cAnswerer;
+            cAnswerer.m_strButton = "&No";
+            QAction* pClose = m_pWindow->findChild<QAction*>("actionClose");
+            ASSERT_NE(pClose, nullptr);
+            pClose->trigger();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return m_pWindow->GetCurrentTreeWindow(true) == nullptr; }, 5000));
+            EXPECT_EQ(cAnswerer.m_astrBoxes.size(), 1) << "the tree was changed by the stroke";
+        }
+        m_pTree = nullptr;
+        m_pView = nullptr;
+        m_pTrunk = nullptr;
+        QTest::mouseMove(m_pHandle, cAfter);
+        QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, cAfter);
+        QTest::qWait(50);
+    }
+
+    CCapturedOutput cQuiet(false);
+    ASSERT_TRUE(
+        m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm", false, false));
+    m_pTree = m_pWindow->GetCurrentTreeWindow(true);
+    ASSERT_NE(m_pTree, nullptr);
+    ASSERT_TRUE(WaitForTree(m_pTree->m_cTreeModel));
+    m_pView = TreeView();
+    C3dDisplaySystem& rSystem = *m_pTree->Get3dDisplaySystem();
+    EXPECT_FALSE(rSystem.m_bStrokeInProgress);
+    EXPECT_FALSE(rSystem.IsDragging());
+    EXPECT_FALSE(rSystem.GetEditTools()->IsPainting());
+    EXPECT_EQ(m_pTree->m_cTreeModel.m_pDrawnNode, nullptr);
+    EXPECT_TRUE(HandDrawnGenerators().empty());
+}
