@@ -899,3 +899,62 @@ TEST_F(FreehandToolsUserTest, ClosingTheTreeMidStrokeLeavesNothingBehind)
     EXPECT_EQ(m_pTree->m_cTreeModel.m_pDrawnNode, nullptr);
     EXPECT_TRUE(HandDrawnGenerators().empty());
 }
+
+// With Space up the brush shows the picture of the layer it paints, 40 pixels across on its centre,
+// and the picture follows the layer; with Space held (moving or painting) it is not drawn.
+TEST_F(FreehandToolsUserTest, TheBrushShowsThePictureOfItsLayer)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+    CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
+    QPoint cTrunk;
+    ASSERT_NO_FATAL_FAILURE(EnterTheBendToolOnTheTrunk(cTrunk));
+    QToolButton* pPaint = m_pWindow->findChild<QToolButton*>("FreehandTool_Paint");
+    ASSERT_NE(pPaint, nullptr);
+    QTest::mouseClick(pPaint, Qt::LeftButton);
+    QTest::keyPress(m_pView, Qt::Key_Space);
+    QTest::mouseMove(m_pHandle, InWindow(cTrunk + QPoint(1, 0)));
+    QTest::mouseMove(m_pHandle, InWindow(cTrunk));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.IsBrushOnSurface(); }, 2000));
+    const QPoint cBrush = ToWidget(rTools.GetBrushPosition());
+    // The pixels of the 24-pixel square on the brush centre, and how many of them are of a deep blue
+    // (not bark, sky or the light blue of the brush rings; the colour layer's picture has a blue drop).
+    auto Centre = [&](int& rnBlue)
+    {
+        const QImage cImage = m_pView->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+        const qreal r = m_pView->devicePixelRatioF();
+        std::vector<QRgb> v;
+        rnBlue = 0;
+        for (int dy = -12; dy < 12; ++dy)
+            for (int dx = -12; dx < 12; ++dx)
+            {
+                const QRgb c = cImage.pixel(int((cBrush.x() + dx) * r), int((cBrush.y() + dy) * r));
+                v.push_back(c);
+                rnBlue += qBlue(c) - qRed(c) > 120 && qGreen(c) < 160 ? 1 : 0;
+            }
+        return v;
+    };
+    auto Difference = [](const std::vector<QRgb>& a, const std::vector<QRgb>& b)
+    {
+        long n = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            n += std::abs(qRed(a[i]) - qRed(b[i])) + std::abs(qGreen(a[i]) - qGreen(b[i])) +
+                 std::abs(qBlue(a[i]) - qBlue(b[i]));
+        return n / long(a.size());
+    };
+    rTools.SetPaintLayer(CEditTools::eLayerColors);
+    int nBlueHeld = 0;
+    const std::vector<QRgb> vHeld = Centre(nBlueHeld);
+    EXPECT_EQ(nBlueHeld, 0) << "no picture while Space is held";
+
+    QTest::keyRelease(m_pView, Qt::Key_Space);
+    int nBlueColour = 0, nBlueDisplacement = 0;
+    const std::vector<QRgb> vColour = Centre(nBlueColour);
+    Shot("paint-4-colour-layer-picture");
+    EXPECT_GT(nBlueColour, 10) << "the colour layer's picture shows on the brush";
+    EXPECT_GT(Difference(vHeld, vColour), 20);
+    rTools.SetPaintLayer(CEditTools::eLayerDisplacement);
+    const std::vector<QRgb> vDisplacement = Centre(nBlueDisplacement);
+    Shot("paint-5-displacement-layer-picture");
+    EXPECT_LT(nBlueDisplacement, nBlueColour);
+    EXPECT_GT(Difference(vColour, vDisplacement), 10) << "the picture follows the layer";
+}
