@@ -189,8 +189,9 @@ void C3dDisplaySystem::BeginFreehandStroke(EyeDisplayObject* pObject)
                 EyeVec3 vSpine = Vec(afPoint);
                 EyeMatrix3 matStart, matAttach;
                 float fPathValue = 0.0f, fRadius = 0.0f;
-                if (!pNode->AttachChild(m_fStrokeSpinePosition, m_fStrokeSecondParameter, -1, vSpine, matStart,
-                                        matAttach, fPathValue, fRadius, nullptr, 0, nullptr, m_nStrokeSide == 2))
+                if (!pNode->AttachChild(m_fStrokeSpinePosition, m_fStrokeSecondParameter, -1, vSpine,
+                                        matStart, matAttach, fPathValue, fRadius, nullptr, 0, nullptr,
+                                        m_nStrokeSide == 2))
                     vSpine = Vec(afPoint);
                 Store(afFirst, vSpine);
                 float afRight[3], afUp[3];

@@ -806,9 +806,9 @@ void CTransformManipulator::DragRotate(SViewState* pView, EyeMouseState* pMouse,
     }
     const EyeMatrix4 mTurn = bFree ? m_mFreeRotation : Rotation(vAxis, a);
     // With control points among the targets only they turn.
-    const bool bPointsOnly =
-        std::any_of(m_vTargets.begin(), m_vTargets.end(), [](const STransformTarget& r)
-                    { return dynamic_cast<const CControlPoint*>(r.m_pObject) != nullptr; });
+    const bool bPointsOnly = std::any_of(
+        m_vTargets.begin(), m_vTargets.end(),
+        [](const STransformTarget& r) { return dynamic_cast<const CControlPoint*>(r.m_pObject) != nullptr; });
     for (const STransformTarget& r : m_vTargets)
     {
         EyeDisplayObject* pObject = r.m_pObject;

@@ -1,6 +1,7 @@
 // Draws the property bar's and the curve editor's small pictures into "app_data/Property Bar/": the
 // parent-level and presets marks, the pin, the randomize die, the variance mark, the paint brush's
-// three layer marks and one thumbnail per built-in curve shape (drawn from the shapes themselves). They can be made again at any time:
+// three layer marks and one thumbnail per built-in curve shape (drawn from the shapes themselves). They
+// can be made again at any time:
 //   grovix_make_property_bar_images <app_data folder>
 
 #include "eye/EyeBezierSpline.h"

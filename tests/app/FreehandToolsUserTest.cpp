@@ -874,7 +874,8 @@ TEST_F(FreehandToolsUserTest, ClosingTheTreeMidStrokeLeavesNothingBehind)
             QAction* pClose = m_pWindow->findChild<QAction*>("actionClose");
             ASSERT_NE(pClose, nullptr);
             pClose->trigger();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return m_pWindow->GetCurrentTreeWindow(true) == nullptr; }, 5000));
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return m_pWindow->GetCurrentTreeWindow(true) == nullptr; }, 5000));
             EXPECT_EQ(cAnswerer.m_astrBoxes.size(), 1) << "the tree was changed by the stroke";
         }
         m_pTree = nullptr;

@@ -335,7 +335,8 @@ TEST_F(ViewportManipulationUserTest, TheTreeFollowsTheArrowBeforeTheRelease)
     ASSERT_GT(vMoved.x - vStart.x, 0.05f);
     EXPECT_NE(CollectTreePositions(rModel), vBefore) << "the regrown trunk shows during the drag";
     const EyeVec3 vShift = TrunkCentre() - vCentreBefore;
-    EXPECT_NEAR(vShift.x, vMoved.x - vStart.x, 0.1f * (vMoved.x - vStart.x)) << "it went as far as the anchor";
+    EXPECT_NEAR(vShift.x, vMoved.x - vStart.x, 0.1f * (vMoved.x - vStart.x))
+        << "it went as far as the anchor";
     EXPECT_NEAR(vShift.y, 0.0f, 0.02f);
     EXPECT_NEAR(vShift.z, 0.0f, 0.02f);
     Shot("manip-11-mid-drag");
@@ -385,7 +386,8 @@ TEST_F(ViewportManipulationUserTest, ClosingTheTreeMidDragEndsTheDragWithTheWind
         ASSERT_NE(pClose, nullptr);
         pClose->trigger();
         ASSERT_TRUE(QTest::qWaitFor([&] { return m_pWindow->GetCurrentTreeWindow(true) == nullptr; }, 5000));
-        EXPECT_EQ(cAnswerer.m_astrBoxes.size(), 1) << "the dragged tree was modified: " << cAnswerer.m_astrBoxes.join(";").toStdString();
+        EXPECT_EQ(cAnswerer.m_astrBoxes.size(), 1)
+            << "the dragged tree was modified: " << cAnswerer.m_astrBoxes.join(";").toStdString();
     }
     m_pTree = nullptr;
     m_pView = nullptr;
@@ -393,12 +395,13 @@ TEST_F(ViewportManipulationUserTest, ClosingTheTreeMidDragEndsTheDragWithTheWind
     // The rest of the gesture reaches the main window only.
     QTest::mouseMove(m_pHandle, cAfter);
     QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, cAfter);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !pUndo->isEnabled(); }, 3000)) << "the closed tree's steps went with it";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !pUndo->isEnabled(); }, 3000))
+        << "the closed tree's steps went with it";
 
     {
         CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm", false,
-                                             false));
+        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm",
+                                             false, false));
     }
     m_pTree = m_pWindow->GetCurrentTreeWindow(true);
     ASSERT_NE(m_pTree, nullptr);

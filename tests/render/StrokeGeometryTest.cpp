@@ -222,7 +222,8 @@ TEST(StrokeGeometryTest, AStrokeOnANodeBeginsWhereAChildWouldSit)
         const SViewState& s = *cSystem.GetActiveViewState();
         EXPECT_NEAR(p[0] * s.m_afRight[0] + p[1] * s.m_afRight[1] + p[2] * s.m_afRight[2], 0.0f, 1e-6f);
         EXPECT_NEAR(p[0] * s.m_afUp[0] + p[1] * s.m_afUp[1] + p[2] * s.m_afUp[2], 0.0f, 1e-6f);
-        EXPECT_NEAR(std::fabs(p[0] * s.m_afDirection[0] + p[1] * s.m_afDirection[1] + p[2] * s.m_afDirection[2]),
-                    1.0f, 1e-5f);
+        EXPECT_NEAR(
+            std::fabs(p[0] * s.m_afDirection[0] + p[1] * s.m_afDirection[1] + p[2] * s.m_afDirection[2]),
+            1.0f, 1e-5f);
     }
 }

@@ -16,7 +16,10 @@ class COffsetNode : public CTestNode
 {
   public:
     COffsetNode() : CTestNode(DefaultTestKindConfig()) {}
-    void SetControlPointOffset(int32_t nIndex, const EyeVec3& vOffset) override { m_mOffsets[nIndex] = vOffset; }
+    void SetControlPointOffset(int32_t nIndex, const EyeVec3& vOffset) override
+    {
+        m_mOffsets[nIndex] = vOffset;
+    }
     std::map<int32_t, EyeVec3> m_mOffsets;
 };
 
@@ -53,8 +56,11 @@ TEST(ControlPointTest, AnAnchorScalesItsTangentHandles)
         float fAmount;
         float fBefore, fAfter; // where handles 2 and 4 end up on the X axis
     };
-    const SCase aCases[] = {{3, 1.0f, 1.9f, 4.1f}, {3, -5.0f, 2.5f, 3.5f}, {3, 0.0f, 2.0f, 4.0f},
-                            {2, 1.0f, 2.0f, 4.0f}, {4, 3.0f, 2.0f, 4.0f}};
+    const SCase aCases[] = {{3, 1.0f, 1.9f, 4.1f},
+                            {3, -5.0f, 2.5f, 3.5f},
+                            {3, 0.0f, 2.0f, 4.0f},
+                            {2, 1.0f, 2.0f, 4.0f},
+                            {4, 3.0f, 2.0f, 4.0f}};
     for (const SCase& c : aCases)
     {
         SCOPED_TRACE(testing::Message() << "point " << c.nPoint << " amount " << c.fAmount);
