@@ -10,6 +10,7 @@
 #include "model/graph/ControlPoint.h"
 #include "render/3dDisplaySystem.h"
 #include "scene/EyeLight.h"
+#include "scene/Fan.h"
 #include "support/NodeTestKinds.h"
 #include "support/TestEnvironment.h"
 
@@ -482,12 +483,19 @@ TEST_F(TransformGizmoTest, OverlayGizmoKeepsItsLastPlaceWhenUnprojectingFails)
     Show();
     Gizmo().Build(View(), {&cLight});
     ASSERT_TRUE(Gizmo().HasTargets());
-    // The corner offset grows with the display scale.
-    m_pApp->m_fLineWidth = 2.0f;
-    Gizmo().Build(View(), {&cLight});
-    const EyeVec2 wScaled = ToWindow(Gizmo().m_vPosition);
-    EXPECT_NEAR(wScaled.x, 400.0f - 64.0f, 1.0f);
-    EXPECT_NEAR(wScaled.y, 400.0f - 64.0f, 1.0f);
+    // The corner offset grows with the display scale; the wind's gizmo sits 65 pixels (times the
+    // scale) lower than a light's.
+    CFan cFan(nullptr);
+    for (const auto& [bWind, fScale] : {std::pair{false, 2.0f}, std::pair{true, 1.0f}, std::pair{true, 2.0f}})
+    {
+        SCOPED_TRACE(testing::Message() << "wind " << bWind << " scale " << fScale);
+        m_pApp->m_fLineWidth = fScale;
+        Gizmo().Build(View(), {bWind ? static_cast<EyeDisplayObject*>(&cFan) : &cLight});
+        ASSERT_TRUE(Gizmo().HasTargets());
+        const EyeVec2 wScaled = ToWindow(Gizmo().m_vPosition);
+        EXPECT_NEAR(wScaled.x, 400.0f - 32.0f * fScale, 1.0f);
+        EXPECT_NEAR(wScaled.y, 400.0f - (bWind ? 97.0f : 32.0f) * fScale, 1.0f);
+    }
     m_pApp->m_fLineWidth = 1.0f;
     Gizmo().Build(View(), {&cLight});
     const EyeVec3 vPlaced = Gizmo().m_vPosition;
