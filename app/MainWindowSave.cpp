@@ -161,6 +161,8 @@ void MainWindow::SlotClose()
     }
     m_bClosing = false;
     SelectionChanged(false);
+    // The menus follow at once: with no tree left the idle pass has no window to update them for.
+    UpdateActions();
     // With the last tree closed the start dialog offers the next one.
     if (pSubWindow != nullptr && m_pMdiArea != nullptr && m_pMdiArea->subWindowList().isEmpty())
         ShowStartDialogIfWanted(false);

@@ -225,7 +225,11 @@ bool EyeDisplayObject::IsSceneObject()
     return false;
 }
 
-void EyeDisplayObject::OnManipulate(const EyeVec3& /*vPoint*/, uint32_t /*uFlags*/) {}
+void EyeDisplayObject::OnManipulate(const EyeVec3& /*vPoint*/, uint32_t /*uFlags*/,
+                                    const EyeVec3& /*vViewDirection*/, EyeDisplayObject* /*pPicked*/,
+                                    const float* /*pafRay*/)
+{
+}
 
 void EyeDisplayObject::AddChild(EyeDisplayObject* pChild, bool bLink)
 {

@@ -56,8 +56,12 @@ class EyeDisplayObject : public EyeNode
     virtual bool IsNode();
     // True for objects that count as scene objects in the window's selection lists (forces, ...).
     virtual bool IsSceneObject();
-    // A manipulator drag reaches the object here.
-    virtual void OnManipulate(const EyeVec3& vPoint, uint32_t uFlags);
+    // A manipulator drag reaches the object here; a click placing (the T-key click) also hands in the
+    // view direction, the object under the click and the click ray (origin and end, 6 floats; null
+    // when there is none).
+    virtual void OnManipulate(const EyeVec3& vPoint, uint32_t uFlags,
+                              const EyeVec3& vViewDirection = EyeVec3(), EyeDisplayObject* pPicked = nullptr,
+                              const float* pafRay = nullptr);
     // The axes the object prefers when a view frames it: right (1, 0, 0) and up (0, 1, 1) unless the
     // object knows better.
     virtual void GetZoomAxes(EyeVec3& rRight, EyeVec3& rUp);

@@ -107,13 +107,16 @@ void C3dDisplaySystem::ClickPlace(EyeDisplayObject* pObject)
         return;
     const EyeVec3 vPoint = Vec(afPoint);
     const EyeVec3 vDirection = Vec(s.m_afDirection);
-    // The list the click places into follows the edit node's generator (0: no new nodes).
-    const int32_t nGroup = GetEditTools()->GetClickList(pNode);
-    if (nGroup == 0)
+    // The list the click places into follows the edit node's generator, taken once the click has
+    // found its place on the node; list 0 feeds no generator, so nothing is placed into it.
+    auto ClickList = [this, pNode]()
     {
-        m_pStrokeTargetNode = nullptr;
-        return;
-    }
+        const int32_t n = GetEditTools()->GetClickList(pNode);
+        if (n == 0)
+            m_pStrokeTargetNode = nullptr;
+        return n;
+    };
+    int32_t nGroup = 0;
     if (pNode->IsMeshBranch())
     {
         // From one unit in front of the picked point, so that a depth slightly behind the surface
@@ -122,7 +125,7 @@ void C3dDisplaySystem::ClickPlace(EyeDisplayObject* pObject)
         pNode->BuildRayCast();
         const bool bHit = pNode->IntersectRayUnlimited(vPoint - vDirection, vDirection, sHit);
         pNode->ReleaseRayCast();
-        if (!bHit)
+        if (!bHit || (nGroup = ClickList()) == 0)
             return;
         pNode->AddClickSpotOnMesh(int32_t(sHit.m_uiFirstIndex), sHit.m_fU, sHit.m_fV, nGroup);
     }
@@ -137,6 +140,8 @@ void C3dDisplaySystem::ClickPlace(EyeDisplayObject* pObject)
             return;
         }
         m_nStrokeSide = nSide;
+        if ((nGroup = ClickList()) == 0)
+            return;
         pNode->AddClickSpot(fPosition, fSecond, nGroup);
     }
     if (m_pTreeModel != nullptr)
@@ -166,10 +171,11 @@ void C3dDisplaySystem::BeginFreehandStroke(EyeDisplayObject* pObject)
     bool bBegun = false;
     if (pNode != nullptr && pNode->CanBeHandDrawn() && !pNode->IsStartNode())
     {
+        // The node is the stroke's target from the press on, even when no stroke can begin on it.
+        m_pStrokeTargetNode = pNode;
         float afPoint[3];
         if (UnprojectPoint(s, dMouseX, dMouseY, m_fPickedDepth, afPoint))
         {
-            m_pStrokeTargetNode = pNode;
             for (int i = 0; i < 3; ++i)
                 m_afStrokeStart[i] = afPoint[i];
             if (!pNode->FindSpinePositionNear(Vec(afPoint), m_fStrokeSpinePosition, m_fStrokeSecondParameter,
@@ -178,10 +184,14 @@ void C3dDisplaySystem::BeginFreehandStroke(EyeDisplayObject* pObject)
                 m_pStrokeTargetNode = nullptr;
             else
             {
-                // The stroke begins on the spine point the start lies on.
-                EyeVec3 vSpine = Vec(afPoint), vMotion;
-                EyeMatrix3 matFrame;
-                if (!pNode->PlaceAlongPath(m_fStrokeSpinePosition, vSpine, matFrame, vMotion))
+                // The stroke begins where a child placed at the start's spine position and turn
+                // would sit, on the side the start was found on.
+                EyeVec3 vSpine = Vec(afPoint);
+                EyeMatrix3 matStart, matAttach;
+                float fPathValue = 0.0f, fRadius = 0.0f;
+                if (!pNode->AttachChild(m_fStrokeSpinePosition, m_fStrokeSecondParameter, -1, vSpine,
+                                        matStart, matAttach, fPathValue, fRadius, nullptr, 0, nullptr,
+                                        m_nStrokeSide == 2))
                     vSpine = Vec(afPoint);
                 Store(afFirst, vSpine);
                 float afRight[3], afUp[3];

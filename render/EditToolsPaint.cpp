@@ -11,7 +11,11 @@
 #include "model/graph/NodeHandData.h"
 #include "model/tree/TreeModel.h"
 #include "platform/OpenGL.h"
+#include "render/ImageTexture.h"
 #include "scene/NodeManipulators.h"
+
+#include <QImage>
+#include <QString>
 
 #include <algorithm>
 #include <cmath>
@@ -75,6 +79,28 @@ bool InStrip(const std::vector<EyeVec2>& v, const EyeVec2& p)
         if (InTriangle(p, v[k], v[k + 1], v[k + 2]))
             return true;
     return false;
+}
+
+// The picture of a paint layer drawn at the brush, loaded once per layer; a picture that fails to load
+// (or whose texture went with its context) is tried again at the next draw.
+GLuint LayerIcon(uint32_t uiLayer)
+{
+    static const char* const c_aszFiles[3] = {"/../app_data/Property Bar/displacement_brush_icon.png",
+                                              "/../app_data/Property Bar/vertex_edit_icon.png",
+                                              "/../app_data/Property Bar/vertexcolor_brush_icon.png"};
+    static GLuint s_auiTextures[3] = {0, 0, 0};
+    if (uiLayer > 2)
+        return 0;
+    GLuint& rTexture = s_auiTextures[uiLayer];
+    if (rTexture != 0 && glIsTexture(rTexture) == GL_TRUE)
+        return rTexture;
+    rTexture = 0;
+    const std::string strFolder = g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string(".");
+    QImage cImage(QString::fromStdString(strFolder + c_aszFiles[uiLayer]));
+    if (cImage.isNull())
+        return 0;
+    rTexture = UploadImageTexture(cImage.convertToFormat(QImage::Format_RGBA8888), false);
+    return rTexture;
 }
 
 // The in-surface axes of the brush: Z turned onto the normal, rolled towards the view's up.
@@ -305,7 +331,7 @@ void CEditTools::DrawBrush(const SViewState& rView)
     const bool bSpace = SpaceDown();
     (void)ToWindow(rView, m_vBrushPosition, m_vBrushCenterWindow);
 
-    glPushAttrib(GL_ENABLE_BIT | GL_POINT_BIT | GL_LINE_BIT | GL_CURRENT_BIT);
+    glPushAttrib(GL_ENABLE_BIT | GL_POINT_BIT | GL_LINE_BIT | GL_CURRENT_BIT | GL_TEXTURE_BIT);
     glUseProgram(0);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_TEXTURE_2D);
@@ -391,6 +417,28 @@ void CEditTools::DrawBrush(const SViewState& rView)
         }
         (void)ToWindow(rView, B, m_avStrengthBarWindow[0]);
         (void)ToWindow(rView, T, m_avStrengthBarWindow[1]);
+
+        // The layer being painted, as a picture 40 pixels across on the brush, facing the view.
+        if (const GLuint uiIcon = LayerIcon(m_uiPaintLayer); uiIcon != 0)
+        {
+            const EyeVec3 vRight = Vec3(rView.m_afRight) * (2.0f * L), vUp = Vec3(rView.m_afUp) * (2.0f * L);
+            const EyeVec3& P = m_vBrushPosition;
+            glEnable(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, uiIcon);
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+            glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+            glBegin(GL_QUADS);
+            const float afCorners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+            for (const auto& c : afCorners)
+            {
+                const EyeVec3 q = P + vRight * c[0] + vUp * c[1];
+                glTexCoord2f(0.5f * (c[0] + 1.0f), 0.5f * (c[1] + 1.0f));
+                glVertex3f(q.x, q.y, q.z);
+            }
+            glEnd();
+            glBindTexture(GL_TEXTURE_2D, 0);
+            glDisable(GL_TEXTURE_2D);
+        }
     }
     glPopAttrib();
 }

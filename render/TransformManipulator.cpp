@@ -243,11 +243,11 @@ void CTransformManipulator::Build(SViewState* pView, const std::vector<EyeDispla
         if (pObject == nullptr || !pObject->HasTransform())
             continue;
         CControlPoint* pPoint = dynamic_cast<CControlPoint*>(pObject);
-        // A control point moves through its curve: it takes translation only.
-        if (pPoint != nullptr
-                ? !IsTranslateMode()
-                : (IsTranslateMode() && !HasTranslation(pObject)) ||
-                      (IsRotateMode() && !HasRotation(pObject)) || (IsScaleMode() && !HasScale(pObject)))
+        // A control point moves through its curve and takes every mode: a turn swings the selected
+        // points about the gizmo, a scale stretches an anchor's tangent handles.
+        if (pPoint == nullptr &&
+            ((IsTranslateMode() && !HasTranslation(pObject)) || (IsRotateMode() && !HasRotation(pObject)) ||
+             (IsScaleMode() && !HasScale(pObject))))
             continue;
         bAnyControlPoint = bAnyControlPoint || pPoint != nullptr;
         const EyeMatrix4 mWorld = pObject->GetLocalMatrix();
@@ -294,8 +294,11 @@ void CTransformManipulator::Build(SViewState* pView, const std::vector<EyeDispla
         if (IsSingleLightOrWind() && pView != nullptr)
         {
             // A light or the wind shows its gizmo in the view's upper right corner.
-            const int32_t k = 32;
-            const int32_t nWind = dynamic_cast<CFan*>(m_vTargets[0].m_pObject) != nullptr ? -65 : 0;
+            // Both offsets grow with the display scale, as the overlay lines do.
+            const float fDisplayScale = g_pSysApp != nullptr ? g_pSysApp->GetLineWidth() : 1.0f;
+            const int32_t k = int32_t(32.0f * fDisplayScale);
+            const int32_t nWind =
+                dynamic_cast<CFan*>(m_vTargets[0].m_pObject) != nullptr ? int32_t(-65.0f * fDisplayScale) : 0;
             const double x = double(pView->m_anViewport[0] + pView->m_anViewport[2] - k);
             const double y = double(pView->m_anViewport[1] + pView->m_anViewport[3] + nWind - k);
             EyeVec3 n, r;
@@ -331,6 +334,11 @@ void CTransformManipulator::Build(SViewState* pView, const std::vector<EyeDispla
             m_mFrame = Translation(m_vPosition);
             m_mDrawingFrame = m_mFrame;
         }
+        // A tangent handle alone has nothing to turn about.
+        if (m_vTargets.size() == 1 && IsRotateMode())
+            if (const CControlPoint* p = dynamic_cast<const CControlPoint*>(m_vTargets[0].m_pObject);
+                p != nullptr && p->m_eKind != CControlPoint::eAnchor)
+                m_vTargets.clear();
     }
     m_vHandleSegments.clear();
     if (!m_vTargets.empty() && pView != nullptr)
@@ -797,10 +805,27 @@ void CTransformManipulator::DragRotate(SViewState* pView, EyeMouseState* pMouse,
         m_strRelativeText = FormatAngle("r[%g deg (%4.2f, %4.2f, %4.2f)]", a, vAxis);
     }
     const EyeMatrix4 mTurn = bFree ? m_mFreeRotation : Rotation(vAxis, a);
+    // With control points among the targets only they turn.
+    const bool bPointsOnly = std::any_of(
+        m_vTargets.begin(), m_vTargets.end(),
+        [](const STransformTarget& r) { return dynamic_cast<const CControlPoint*>(r.m_pObject) != nullptr; });
     for (const STransformTarget& r : m_vTargets)
     {
         EyeDisplayObject* pObject = r.m_pObject;
         if (IsMovedByAncestor(pObject, false))
+            continue;
+        if (CControlPoint* pPoint = dynamic_cast<CControlPoint*>(pObject))
+        {
+            // A point has no orientation of its own: its drawn place swings about the gizmo's centre
+            // (its frame is always the world axes at its place).
+            const EyeMatrix4 mAbout = Mul(Mul(Translation(-m_vPosition), mTurn), Translation(m_vPosition));
+            const EyeVec3 vDrawn = mAbout.TransformPoint(r.m_vTranslation + pPoint->m_vDrawOffset);
+            pPoint->MoveTo(vDrawn - pPoint->m_vDrawOffset);
+            if (!bFree)
+                m_strAbsoluteText = FormatAngle("a[%g deg (%4.2f, %4.2f, %4.2f)]", a, vAxis);
+            continue;
+        }
+        if (bPointsOnly)
             continue;
         const EyeMatrix4 mR0 = Rotation(r.m_vRotationAxis, r.m_fRotationAngle);
         if (m_nCoordinateSystem == 0)
@@ -822,8 +847,9 @@ void CTransformManipulator::DragRotate(SViewState* pView, EyeMouseState* pMouse,
             }
             continue;
         }
-        // Parent axes turn the start rotation from outside, local axes from inside.
-        const EyeMatrix4 mR = m_nCoordinateSystem == 1 ? Mul(mR0, mTurn) : Mul(mTurn, mR0);
+        // Parent axes turn the start rotation from outside, a local ring from inside; the free turn
+        // is about the view's axes, so it always acts from outside.
+        const EyeMatrix4 mR = m_nCoordinateSystem == 1 || bFree ? Mul(mR0, mTurn) : Mul(mTurn, mR0);
         const EyeAxisAngle s = mR.ToAxisAngle();
         pObject->SetRotation(s.vAxis, s.fAngle);
         m_strAbsoluteText = FormatAngle("a[%g deg (%4.2f, %4.2f, %4.2f)]", s.fAngle, s.vAxis);
@@ -831,7 +857,7 @@ void CTransformManipulator::DragRotate(SViewState* pView, EyeMouseState* pMouse,
     RefreshPropertyBar();
 }
 
-void CTransformManipulator::DragScale(EyeMouseState* pMouse, float /*dy*/, const SSnapSettings& rSnap)
+void CTransformManipulator::DragScale(EyeMouseState* pMouse, float dy, const SSnapSettings& rSnap)
 {
     const float v = (float(pMouse->GetY()) - m_afPressPosition[1]) * 0.1f;
     EyeVec3 d;
@@ -867,6 +893,12 @@ void CTransformManipulator::DragScale(EyeMouseState* pMouse, float /*dy*/, const
     {
         if (IsMovedByAncestor(r.m_pObject, false))
             continue;
+        if (CControlPoint* pPoint = dynamic_cast<CControlPoint*>(r.m_pObject))
+        {
+            // An anchor's handles stretch by this move's share of the drag (1 % per pixel).
+            pPoint->ScaleHandles(dy * 0.1f);
+            continue;
+        }
         const float fLargest = std::max({r.m_vScale.x, r.m_vScale.y, r.m_vScale.z});
         const float f = fLargest == 0.0f ? 1.0f : 0.25f * fLargest;
         const EyeVec3 vNew = r.m_vScale + d * f;
@@ -876,8 +908,8 @@ void CTransformManipulator::DragScale(EyeMouseState* pMouse, float /*dy*/, const
     RefreshPropertyBar();
 }
 
-void CTransformManipulator::PlaceAtPoint(const EyeVec3& vPoint, const EyeVec3& /*vViewDirection*/,
-                                         EyeDisplayObject* /*pPicked*/, const float* /*afRay*/)
+void CTransformManipulator::PlaceAtPoint(const EyeVec3& vPoint, const EyeVec3& vViewDirection,
+                                         EyeDisplayObject* pPicked, const float* afRay)
 {
     for (const STransformTarget& r : m_vTargets)
     {
@@ -888,13 +920,13 @@ void CTransformManipulator::PlaceAtPoint(const EyeVec3& vPoint, const EyeVec3& /
             continue;
         }
         if (CControlPoint* pPoint = dynamic_cast<CControlPoint*>(r.m_pObject))
-        {
             pPoint->MoveTo(vPoint);
-            continue;
+        else
+        {
+            const EyeMatrix4 mParent = r.m_pObject->GetParentMatrix();
+            r.m_pObject->SetTranslation(Inverse(mParent).TransformPoint(vPoint));
         }
-        const EyeMatrix4 mParent = r.m_pObject->GetParentMatrix();
-        r.m_pObject->SetTranslation(Inverse(mParent).TransformPoint(vPoint));
-        r.m_pObject->OnManipulate(vPoint, 0);
+        r.m_pObject->OnManipulate(vPoint, 0, vViewDirection, pPicked, afRay);
     }
 }
 

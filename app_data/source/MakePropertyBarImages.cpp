@@ -1,6 +1,7 @@
 // Draws the property bar's and the curve editor's small pictures into "app_data/Property Bar/": the
-// parent-level and presets marks, the pin, the randomize die, the variance mark and one thumbnail per
-// built-in curve shape (drawn from the shapes themselves). They can be made again at any time:
+// parent-level and presets marks, the pin, the randomize die, the variance mark, the paint brush's
+// three layer marks and one thumbnail per built-in curve shape (drawn from the shapes themselves). They
+// can be made again at any time:
 //   grovix_make_property_bar_images <app_data folder>
 
 #include "eye/EyeBezierSpline.h"
@@ -135,6 +136,73 @@ QImage PresetIcon(int nPreset)
     return img;
 }
 
+// The paint brush's layer marks, drawn at the brush in the viewport: a dark disk so that they read
+// on any bark, with the layer's sign in it.
+void BrushBadge(QPainter& rPainter)
+{
+    rPainter.setRenderHint(QPainter::Antialiasing);
+    rPainter.setPen(QPen(QColor(20, 20, 20, 200), 1.5));
+    rPainter.setBrush(QColor(40, 44, 48, 170));
+    rPainter.drawEllipse(QRectF(1.5, 1.5, 29, 29));
+}
+
+// Displacement: a surface line pushed up into a bump, with an arrow.
+QImage DisplacementBrushIcon()
+{
+    QImage img = NewImage(32, 32);
+    QPainter p(&img);
+    BrushBadge(p);
+    Begin(p, QColor(240, 240, 240), 2.0f);
+    QPainterPath cSurface;
+    cSurface.moveTo(5, 23);
+    cSurface.lineTo(10, 23);
+    cSurface.cubicTo(12, 23, 13, 15, 16, 15);
+    cSurface.cubicTo(19, 15, 20, 23, 22, 23);
+    cSurface.lineTo(27, 23);
+    p.drawPath(cSurface);
+    Begin(p, QColor(120, 190, 255), 2.0f);
+    p.drawLine(QPointF(16, 12), QPointF(16, 5));
+    p.drawLine(QPointF(16, 5), QPointF(13, 8));
+    p.drawLine(QPointF(16, 5), QPointF(19, 8));
+    return img;
+}
+
+// Features: a patch of mesh with its corners marked.
+QImage FeaturesBrushIcon()
+{
+    QImage img = NewImage(32, 32);
+    QPainter p(&img);
+    BrushBadge(p);
+    const QPointF a(8, 22), b(16, 8), c(24, 22), d(16, 26);
+    Begin(p, QColor(220, 220, 220), 1.4f);
+    p.drawLine(a, b);
+    p.drawLine(b, c);
+    p.drawLine(c, a);
+    p.drawLine(a, d);
+    p.drawLine(d, c);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 210, 60));
+    for (const QPointF& q : {a, b, c, d})
+        p.drawEllipse(q, 2.6, 2.6);
+    return img;
+}
+
+// Colours: three overlapping drops of red, green and blue.
+QImage ColorBrushIcon()
+{
+    QImage img = NewImage(32, 32);
+    QPainter p(&img);
+    BrushBadge(p);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(235, 70, 60, 220));
+    p.drawEllipse(QPointF(12, 13), 6, 6);
+    p.setBrush(QColor(80, 200, 90, 220));
+    p.drawEllipse(QPointF(20, 13), 6, 6);
+    p.setBrush(QColor(70, 130, 240, 220));
+    p.drawEllipse(QPointF(16, 20), 6, 6);
+    return img;
+}
+
 // The resource names of the shapes that have a picture in the presets list.
 struct SPresetIcon
 {
@@ -175,6 +243,9 @@ int main(int argc, char** argv)
     Write(Pin(), strFolder + "pin.png");
     Write(RandomizeButton(), strFolder + "RandomizeButton.png");
     Write(VarianceIcon(), strFolder + "VarianceIcon.png");
+    Write(DisplacementBrushIcon(), strFolder + "displacement_brush_icon.png");
+    Write(FeaturesBrushIcon(), strFolder + "vertex_edit_icon.png");
+    Write(ColorBrushIcon(), strFolder + "vertexcolor_brush_icon.png");
     for (const SPresetIcon& rIcon : c_aPresetIcons)
         Write(PresetIcon(rIcon.m_nPreset), strFolder + "Presets/" + rIcon.m_szName + ".png");
     return nFailures == 0 ? 0 : 1;

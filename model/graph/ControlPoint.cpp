@@ -69,7 +69,11 @@ void CControlPoint::Place(const EyeVec3& vDrawnPoint, const EyeVec3& vPosition, 
     m_vPlacedPosition = vPosition;
     m_vReferencePosition = vReference;
     m_vPosition = vPosition;
-    m_bSkipMoveOnce = true;
+    // The placement is where the owner already has the point: a report of this very place is the
+    // placement itself and is skipped, but the next real move (the first step of a drag that began
+    // before the owner recomputed) must still reach the owner.
+    m_vLastPosition = vPosition;
+    m_bSkipMoveOnce = false;
 }
 
 EyeVec3 CControlPoint::OffsetOf(const EyeVec3& vPosition) const
@@ -103,6 +107,16 @@ bool CControlPoint::MoveTo(const EyeVec3& vPosition)
         m_pOwnerNode->Invalidate();
     m_bRegistered = false;
     return true;
+}
+
+void CControlPoint::ScaleHandles(float fAmount)
+{
+    if (m_eKind != eAnchor)
+        return;
+    const float f = 1.0f + fAmount / 10.0f;
+    for (CControlPoint* pHandle : {m_pPrevPoint, m_pNextPoint})
+        if (pHandle != nullptr && pHandle->m_eKind != eAnchor)
+            pHandle->MoveTo(m_vPosition + (pHandle->m_vPosition - m_vPosition) * f);
 }
 
 void CControlPoint::LinkChain(const std::vector<CControlPoint*>& vChain)

@@ -57,8 +57,8 @@ class CControlPoint : public EyeDisplayObject
     // Stores both frames and the inverse of the basis; false (inverse left as it was) for a basis that
     // cannot be inverted.
     bool SetBasis(const EyeMatrix3& mOrientation, const EyeMatrix3& mBasis);
-    // The owner's drawn point, the position the point takes and its unedited position; the next move
-    // report is skipped, since it is the placement itself.
+    // The owner's drawn point, the position the point takes and its unedited position; a report of
+    // that same position is skipped, since it is the placement itself.
     void Place(const EyeVec3& vDrawnPoint, const EyeVec3& vPosition, const EyeVec3& vReference);
     // A move of the point by the user. Ignored for the first point of a chain (it never moves), for
     // the report right after a placement and for a move below the tolerance; otherwise the offset
@@ -67,6 +67,10 @@ class CControlPoint : public EyeDisplayObject
     bool MoveTo(const EyeVec3& vPosition);
     // The offset of a position from the reference, as a row vector times the basis inverse.
     EyeVec3 OffsetOf(const EyeVec3& vPosition) const;
+    // An anchor pushes its two tangent handles out from itself (or pulls them in for a negative amount):
+    // each handle moves to anchor + (handle - anchor) x (1 + fAmount / 10) and reports its move. A
+    // handle does nothing.
+    void ScaleHandles(float fAmount);
     bool CanTranslate() const { return m_nIndex > 0; }
 
     // Links a chain of 3m + 1 points (anchors at 3k, the handle after anchor 3k at 3k + 1, the handle

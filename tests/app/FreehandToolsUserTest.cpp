@@ -811,3 +811,151 @@ TEST_F(FreehandToolsUserTest, TheBrushHandlesNameThemselvesAndChangeTheBrushWhen
     ASSERT_TRUE(WaitForTree(rModel));
     EXPECT_EQ(CollectTreePositions(rModel), vBefore) << "the tree is untouched";
 }
+
+// The tree window is closed (File > Close, not saving) while a stroke is drawn and while the trunk is
+// painted: the stroke or dab goes with the window, the release lands on nothing, and the sapling
+// opened next starts with no stroke, no paint and no hand-drawn generator.
+TEST_F(FreehandToolsUserTest, ClosingTheTreeMidStrokeLeavesNothingBehind)
+{
+    for (const bool bPaint : {false, true})
+    {
+        SCOPED_TRACE(bPaint ? "paint" : "hand-drawn stroke");
+        if (m_pWindow == nullptr)
+            ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+        else
+        {
+            CCapturedOutput cQuiet(false);
+            ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm",
+                                                 false, false));
+            m_pTree = m_pWindow->GetCurrentTreeWindow(true);
+            ASSERT_NE(m_pTree, nullptr);
+            ASSERT_TRUE(WaitForTree(m_pTree->m_cTreeModel));
+            m_pView = TreeView();
+            ASSERT_NE(m_pView, nullptr);
+            for (CGenerator* pGenerator : m_pTree->m_cTreeModel.m_vGenerators)
+                if (pGenerator->GetNodeCount() == 1 && pGenerator->GetTemplateNode() != nullptr &&
+                    pGenerator->GetTemplateNode()->GetClassName() == "Branch" &&
+                    pGenerator->GetNodes().front()->GetBoundingBox().GetSize().z > 1.0f)
+                {
+                    m_pTrunk = pGenerator->GetNodes().front();
+                    m_pTrunkGenerator = pGenerator;
+                }
+        }
+        CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
+        QPoint cAt;
+        if (bPaint)
+        {
+            ASSERT_NO_FATAL_FAILURE(EnterTheBendToolOnTheTrunk(cAt));
+            QToolButton* pPaint = m_pWindow->findChild<QToolButton*>("FreehandTool_Paint");
+            ASSERT_NE(pPaint, nullptr);
+            QTest::mouseClick(pPaint, Qt::LeftButton);
+            QTest::keyPress(m_pView, Qt::Key_Space);
+            QTest::mouseMove(m_pHandle, InWindow(cAt));
+            m_pView->grabFramebuffer();
+            QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cAt));
+            QTest::mouseMove(m_pHandle, InWindow(cAt + QPoint(0, -6)));
+            ASSERT_TRUE(rTools.IsPainting());
+        }
+        else
+        {
+            ASSERT_NO_FATAL_FAILURE(ChooseTheHandDrawTool());
+            cAt = BeginStrokeOnTheTrunk(6);
+            ASSERT_NE(m_pTree->m_cTreeModel.m_pDrawnNode, nullptr);
+            ASSERT_TRUE(m_pTree->Get3dDisplaySystem()->m_bStrokeInProgress);
+        }
+        const QPoint cAfter = InWindow(cAt + QPoint(40, -40));
+        if (m_pWindow->IsSpaceDown())
+            QTest::keyRelease(m_pView, Qt::Key_Space);
+        ASSERT_TRUE(bPaint ? rTools.IsPainting() : m_pTree->Get3dDisplaySystem()->m_bStrokeInProgress)
+            << "letting Space go ends nothing while the button is held";
+        {
+            CModalAnswerer cAnswerer;
+            cAnswerer.m_strButton = "&No";
+            QAction* pClose = m_pWindow->findChild<QAction*>("actionClose");
+            ASSERT_NE(pClose, nullptr);
+            pClose->trigger();
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return m_pWindow->GetCurrentTreeWindow(true) == nullptr; }, 5000));
+            EXPECT_EQ(cAnswerer.m_astrBoxes.size(), 1) << "the tree was changed by the stroke";
+        }
+        m_pTree = nullptr;
+        m_pView = nullptr;
+        m_pTrunk = nullptr;
+        QTest::mouseMove(m_pHandle, cAfter);
+        QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, cAfter);
+        QTest::qWait(50);
+    }
+
+    CCapturedOutput cQuiet(false);
+    ASSERT_TRUE(
+        m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm", false, false));
+    m_pTree = m_pWindow->GetCurrentTreeWindow(true);
+    ASSERT_NE(m_pTree, nullptr);
+    ASSERT_TRUE(WaitForTree(m_pTree->m_cTreeModel));
+    m_pView = TreeView();
+    C3dDisplaySystem& rSystem = *m_pTree->Get3dDisplaySystem();
+    EXPECT_FALSE(rSystem.m_bStrokeInProgress);
+    EXPECT_FALSE(rSystem.IsDragging());
+    EXPECT_FALSE(rSystem.GetEditTools()->IsPainting());
+    EXPECT_EQ(m_pTree->m_cTreeModel.m_pDrawnNode, nullptr);
+    EXPECT_TRUE(HandDrawnGenerators().empty());
+}
+
+// With Space up the brush shows the picture of the layer it paints, 40 pixels across on its centre,
+// and the picture follows the layer; with Space held (moving or painting) it is not drawn.
+TEST_F(FreehandToolsUserTest, TheBrushShowsThePictureOfItsLayer)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+    CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
+    QPoint cTrunk;
+    ASSERT_NO_FATAL_FAILURE(EnterTheBendToolOnTheTrunk(cTrunk));
+    QToolButton* pPaint = m_pWindow->findChild<QToolButton*>("FreehandTool_Paint");
+    ASSERT_NE(pPaint, nullptr);
+    QTest::mouseClick(pPaint, Qt::LeftButton);
+    QTest::keyPress(m_pView, Qt::Key_Space);
+    QTest::mouseMove(m_pHandle, InWindow(cTrunk + QPoint(1, 0)));
+    QTest::mouseMove(m_pHandle, InWindow(cTrunk));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.IsBrushOnSurface(); }, 2000));
+    const QPoint cBrush = ToWidget(rTools.GetBrushPosition());
+    // The pixels of the 24-pixel square on the brush centre, and how many of them are of a deep blue
+    // (not bark, sky or the light blue of the brush rings; the colour layer's picture has a blue drop).
+    auto Centre = [&](int& rnBlue)
+    {
+        const QImage cImage = m_pView->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+        const qreal r = m_pView->devicePixelRatioF();
+        std::vector<QRgb> v;
+        rnBlue = 0;
+        for (int dy = -12; dy < 12; ++dy)
+            for (int dx = -12; dx < 12; ++dx)
+            {
+                const QRgb c = cImage.pixel(int((cBrush.x() + dx) * r), int((cBrush.y() + dy) * r));
+                v.push_back(c);
+                rnBlue += qBlue(c) - qRed(c) > 120 && qGreen(c) < 160 ? 1 : 0;
+            }
+        return v;
+    };
+    auto Difference = [](const std::vector<QRgb>& a, const std::vector<QRgb>& b)
+    {
+        long n = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            n += std::abs(qRed(a[i]) - qRed(b[i])) + std::abs(qGreen(a[i]) - qGreen(b[i])) +
+                 std::abs(qBlue(a[i]) - qBlue(b[i]));
+        return n / long(a.size());
+    };
+    rTools.SetPaintLayer(CEditTools::eLayerColors);
+    int nBlueHeld = 0;
+    const std::vector<QRgb> vHeld = Centre(nBlueHeld);
+    EXPECT_EQ(nBlueHeld, 0) << "no picture while Space is held";
+
+    QTest::keyRelease(m_pView, Qt::Key_Space);
+    int nBlueColour = 0, nBlueDisplacement = 0;
+    const std::vector<QRgb> vColour = Centre(nBlueColour);
+    Shot("paint-4-colour-layer-picture");
+    EXPECT_GT(nBlueColour, 10) << "the colour layer's picture shows on the brush";
+    EXPECT_GT(Difference(vHeld, vColour), 20);
+    rTools.SetPaintLayer(CEditTools::eLayerDisplacement);
+    const std::vector<QRgb> vDisplacement = Centre(nBlueDisplacement);
+    Shot("paint-5-displacement-layer-picture");
+    EXPECT_LT(nBlueDisplacement, nBlueColour);
+    EXPECT_GT(Difference(vColour, vDisplacement), 10) << "the picture follows the layer";
+}

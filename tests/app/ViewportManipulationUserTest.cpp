@@ -805,3 +805,116 @@ TEST_F(ViewportManipulationUserTest, SpaceAndTheSizeHandleShapeTheCurvatureOnly)
     EXPECT_FALSE(rTools.IsBendDragging());
     EXPECT_EQ(m_pTrunk->GetBendCount(), 0) << "shaping the brush bends nothing";
 }
+
+// The tree grows anew while the arrow is still held: mid-drag the trunk stands where the gizmo has
+// taken it, back at the press point it is the tree it was, and out again it follows once more. The
+// whole drag is one undo step.
+TEST_F(ViewportManipulationUserTest, TheTreeFollowsTheArrowBeforeTheRelease)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenAndSelectTheTrunk());
+    CTransformManipulator& rGizmo = *m_pGizmo;
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    EyeDisplayObject* pAnchor = rGizmo.m_vTargets[0].m_pObject;
+    const EyeVec3 vStart = pAnchor->GetTranslation();
+    auto TrunkCentre = [&]() { return m_pTrunkGenerator->GetNodes().front()->GetBoundingBox().GetCenter(); };
+    const EyeVec3 vCentreBefore = TrunkCentre();
+    const auto vBefore = CollectTreePositions(rModel);
+    const QPoint cArrow = ToWidget(rGizmo.m_mFrame.TransformPoint(EyeVec3(0.7f * rGizmo.m_fSize, 0, 0)));
+    const QPoint cOut = cArrow + (cArrow - ToWidget(rGizmo.m_mFrame.GetTranslation()));
+    auto MoveTo = [&](const QPoint& a, const QPoint& b)
+    {
+        for (int i = 1; i <= 6; ++i)
+        {
+            QTest::mouseMove(m_pHandle, InWindow(a + (b - a) * i / 6));
+            QTest::qWait(20);
+        }
+        // The recompute the drag asked for runs while the button is held.
+        EXPECT_TRUE(WaitForTree(rModel));
+        m_pView->grabFramebuffer();
+        EXPECT_TRUE(rGizmo.IsDragging()) << "still dragging";
+    };
+    QTest::mouseMove(m_pHandle, InWindow(cArrow));
+    QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cArrow));
+    ASSERT_EQ(rGizmo.GetActiveHandle(), 1);
+
+    MoveTo(cArrow, cOut);
+    const EyeVec3 vMoved = pAnchor->GetTranslation();
+    ASSERT_GT(vMoved.x - vStart.x, 0.05f);
+    EXPECT_NE(CollectTreePositions(rModel), vBefore) << "the regrown trunk shows during the drag";
+    const EyeVec3 vShift = TrunkCentre() - vCentreBefore;
+    EXPECT_NEAR(vShift.x, vMoved.x - vStart.x, 0.1f * (vMoved.x - vStart.x))
+        << "it went as far as the anchor";
+    EXPECT_NEAR(vShift.y, 0.0f, 0.02f);
+    EXPECT_NEAR(vShift.z, 0.0f, 0.02f);
+    Shot("manip-11-mid-drag");
+
+    MoveTo(cOut, cArrow);
+    EXPECT_NEAR((pAnchor->GetTranslation() - vStart).Length(), 0.0f, 1e-5f);
+    EXPECT_EQ(CollectTreePositions(rModel), vBefore) << "back at the press point the tree is as it was";
+
+    MoveTo(cArrow, cOut);
+    EXPECT_NEAR((pAnchor->GetTranslation() - vMoved).Length(), 0.0f, 1e-4f);
+    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cOut));
+    ASSERT_TRUE(WaitForTree(rModel));
+    QAction* pUndo = m_pWindow->findChild<QAction*>("actionUndo");
+    ASSERT_NE(pUndo, nullptr);
+    EXPECT_EQ(pUndo->text(), "Undo manipulation");
+    QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_EQ(CollectTreePositions(rModel), vBefore);
+    EXPECT_FALSE(pUndo->isEnabled()) << "the drag was one step";
+}
+
+// The tree window is closed while the arrow is held (File > Close, not saving): the drag goes with it, the
+// release and later moves land on nothing, and the model opened next starts with no drag running.
+TEST_F(ViewportManipulationUserTest, ClosingTheTreeMidDragEndsTheDragWithTheWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenAndSelectTheTrunk());
+    CTransformManipulator& rGizmo = *m_pGizmo;
+    const QPoint cArrow = ToWidget(rGizmo.m_mFrame.TransformPoint(EyeVec3(0.7f * rGizmo.m_fSize, 0, 0)));
+    const QPoint cOut = cArrow + (cArrow - ToWidget(rGizmo.m_mFrame.GetTranslation()));
+    QTest::mouseMove(m_pHandle, InWindow(cArrow));
+    QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cArrow));
+    for (int i = 1; i <= 4; ++i)
+    {
+        QTest::mouseMove(m_pHandle, InWindow(cArrow + (cOut - cArrow) * i / 4));
+        QTest::qWait(20);
+    }
+    ASSERT_TRUE(rGizmo.IsDragging());
+    QAction* pUndo = m_pWindow->findChild<QAction*>("actionUndo");
+    ASSERT_NE(pUndo, nullptr);
+    EXPECT_EQ(pUndo->text(), "Undo manipulation");
+    const QPoint cAfter = InWindow(cOut + QPoint(30, 0));
+
+    {
+        CModalAnswerer cAnswerer;
+        cAnswerer.m_strButton = "&No";
+        QAction* pClose = m_pWindow->findChild<QAction*>("actionClose");
+        ASSERT_NE(pClose, nullptr);
+        pClose->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_pWindow->GetCurrentTreeWindow(true) == nullptr; }, 5000));
+        EXPECT_EQ(cAnswerer.m_astrBoxes.size(), 1)
+            << "the dragged tree was modified: " << cAnswerer.m_astrBoxes.join(";").toStdString();
+    }
+    m_pTree = nullptr;
+    m_pView = nullptr;
+    m_pGizmo = nullptr;
+    // The rest of the gesture reaches the main window only.
+    QTest::mouseMove(m_pHandle, cAfter);
+    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, cAfter);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !pUndo->isEnabled(); }, 3000))
+        << "the closed tree's steps went with it";
+
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm",
+                                             false, false));
+    }
+    m_pTree = m_pWindow->GetCurrentTreeWindow(true);
+    ASSERT_NE(m_pTree, nullptr);
+    ASSERT_TRUE(WaitForTree(m_pTree->m_cTreeModel));
+    C3dDisplaySystem& rSystem = *m_pTree->Get3dDisplaySystem();
+    EXPECT_FALSE(rSystem.m_pTransformManipulator->IsDragging());
+    EXPECT_FALSE(rSystem.IsDragging());
+    EXPECT_FALSE(pUndo->isEnabled());
+}

@@ -3,6 +3,8 @@
 
 #include "eye/ViewState.h"
 #include "render/3dDisplaySystem.h"
+#include "render/Projection.h"
+#include "support/NodeTestKinds.h"
 
 #include <gtest/gtest.h>
 
@@ -127,4 +129,101 @@ TEST(StrokeGeometryTest, AMovePastTheMinimumStepAddsAPoint)
     cSystem.m_afStrokePlane[2] = 1.0f;
     cSystem.AddStrokePoint(80, 50);
     EXPECT_EQ(cSystem.m_vStrokePoints.size(), 2u);
+}
+
+namespace
+{
+// A node a stroke can begin on: the start is found at a fixed place on it, and the point a child
+// would take there is a fixed point; both note what they were asked.
+class CStrokeNode : public CTestNode
+{
+  public:
+    CStrokeNode() : CTestNode(DefaultTestKindConfig()) {}
+    bool CanBeHandDrawn() override { return true; }
+    bool FindSpinePositionNear(const EyeVec3& /*vPoint*/, float& rfFraction, float& rfAngle, int32_t& rnPart,
+                               const EyeVec3&, const EyeVec3&, const EyeVec3&) override
+    {
+        rfFraction = 0.4f;
+        rfAngle = 0.25f;
+        rnPart = m_nSide;
+        return m_bFound;
+    }
+    bool AttachChild(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition, EyeMatrix3&,
+                     EyeMatrix3&, float&, float&, void*, uint32_t, CGenerator*, bool bFlag) override
+    {
+        m_fPercent = fPercent;
+        m_fAngle = fAngle;
+        m_nAnchor = nAnchorIndex;
+        m_bFlag = bFlag;
+        rvPosition = EyeVec3(0.3f, -0.2f, 0.5f);
+        return true;
+    }
+    int32_t m_nSide = 0;
+    bool m_bFound = true;
+    float m_fPercent = -1.0f, m_fAngle = -1.0f;
+    int32_t m_nAnchor = 0;
+    bool m_bFlag = false;
+};
+} // namespace
+
+// A stroke begun on a node: the node becomes the stroke's target at the press, the first point is
+// where a child at the found spine position and turn would sit (asked with the side flag), and the
+// stroke plane faces the view through it. A press the view cannot unproject begins no stroke but
+// keeps the node as the target; a start the node cannot find clears it.
+TEST(StrokeGeometryTest, AStrokeOnANodeBeginsWhereAChildWouldSit)
+{
+    struct SCase
+    {
+        const char* szName;
+        int32_t nSide;
+        bool bFound, bUnprojects;
+        bool bBegun, bTarget;
+    };
+    const SCase aCases[] = {{"front side", 0, true, true, true, true},
+                            {"far side", 2, true, true, true, true},
+                            {"no start on the node", 0, false, true, false, false},
+                            {"unprojection fails", 0, true, false, false, true}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        C3dDisplaySystem cSystem(nullptr);
+        LookAlongZ(cSystem);
+        CProjection& rProjection = *cSystem.GetProjection(cSystem.m_nActiveView);
+        rProjection.m_bLeftDown = true;
+        rProjection.m_nMouseX = 50;
+        rProjection.m_nMouseY = 50;
+        cSystem.m_fPickedDepth = 0.5f;
+        if (!c.bUnprojects)
+            std::fill(std::begin(cSystem.GetActiveViewState()->m_adProjection),
+                      std::end(cSystem.GetActiveViewState()->m_adProjection), 0.0);
+        CStrokeNode cNode;
+        cNode.m_nSide = c.nSide;
+        cNode.m_bFound = c.bFound;
+        cSystem.m_vStrokePoints.clear();
+        cSystem.BeginFreehandStroke(&cNode);
+        EXPECT_EQ(cSystem.m_bStrokeInProgress, c.bBegun);
+        EXPECT_EQ(cSystem.m_pStrokeTargetNode, c.bTarget ? &cNode : nullptr);
+        EXPECT_TRUE(cSystem.m_bSuppressClickSelection);
+        if (!c.bBegun)
+        {
+            EXPECT_TRUE(cSystem.m_vStrokePoints.empty());
+            continue;
+        }
+        EXPECT_EQ(cSystem.m_nStrokeSide, c.nSide);
+        EXPECT_FLOAT_EQ(cNode.m_fPercent, 0.4f);
+        EXPECT_FLOAT_EQ(cNode.m_fAngle, 0.25f);
+        EXPECT_EQ(cNode.m_nAnchor, -1);
+        EXPECT_EQ(cNode.m_bFlag, c.nSide == 2);
+        ASSERT_EQ(cSystem.m_vStrokePoints.size(), 1u);
+        EXPECT_NEAR((cSystem.m_vStrokePoints[0] - EyeVec3(0.3f, -0.2f, 0.5f)).Length(), 0.0f, 1e-6f);
+        // Through the first point, spanned by the view's right and up.
+        const float* p = cSystem.m_afStrokePlane;
+        EXPECT_NEAR(p[0] * 0.3f - p[1] * 0.2f + p[2] * 0.5f + p[3], 0.0f, 1e-6f);
+        const SViewState& s = *cSystem.GetActiveViewState();
+        EXPECT_NEAR(p[0] * s.m_afRight[0] + p[1] * s.m_afRight[1] + p[2] * s.m_afRight[2], 0.0f, 1e-6f);
+        EXPECT_NEAR(p[0] * s.m_afUp[0] + p[1] * s.m_afUp[1] + p[2] * s.m_afUp[2], 0.0f, 1e-6f);
+        EXPECT_NEAR(
+            std::fabs(p[0] * s.m_afDirection[0] + p[1] * s.m_afDirection[1] + p[2] * s.m_afDirection[2]),
+            1.0f, 1e-5f);
+    }
 }

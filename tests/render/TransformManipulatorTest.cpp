@@ -10,11 +10,13 @@
 #include "model/graph/ControlPoint.h"
 #include "render/3dDisplaySystem.h"
 #include "scene/EyeLight.h"
+#include "scene/Fan.h"
 #include "support/NodeTestKinds.h"
 #include "support/TestEnvironment.h"
 
 #include <GL/glu.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +46,9 @@ class CGizmoTestApp : public CHeadlessApp
             ++m_nPropertyBarRefreshes;
     }
     int m_nPropertyBarRefreshes = 0;
+    // The display scale (the overlay line width).
+    float GetLineWidth() override { return m_fLineWidth; }
+    float m_fLineWidth = 1.0f;
 
     bool m_abHeld[3] = {false, false, false};
     std::vector<std::pair<EyeBase*, std::string>> m_vUndo;
@@ -68,6 +73,57 @@ class CGizmoCube : public EyeDisplayObject
     }
     std::string GetClassName() const override { return "GizmoCube"; }
 };
+
+// A cube that notes what the click placing handed to it.
+class CPlacedCube : public CGizmoCube
+{
+  public:
+    void OnManipulate(const EyeVec3& vPoint, uint32_t uFlags, const EyeVec3& vViewDirection,
+                      EyeDisplayObject* pPicked, const float* pafRay) override
+    {
+        ++m_nCalls;
+        m_vPoint = vPoint;
+        m_uFlags = uFlags;
+        m_vViewDirection = vViewDirection;
+        m_pPicked = pPicked;
+        m_pRay = pafRay;
+    }
+    int m_nCalls = 0;
+    EyeVec3 m_vPoint, m_vViewDirection;
+    uint32_t m_uFlags = 99;
+    EyeDisplayObject* m_pPicked = nullptr;
+    const float* m_pRay = nullptr;
+};
+
+// The middle anchor of a two-span curve (index 3) at (1, 0, 0) with its handle before at (0.5, 0, 0)
+// and after at (1.5, 0, 0), owned by a test node.
+struct SGizmoCurve
+{
+    SGizmoCurve() : owner(std::make_shared<STestKindConfig>())
+    {
+        std::vector<CControlPoint*> vChain;
+        for (int i = 0; i < 7; ++i)
+        {
+            CControlPoint& r = a[size_t(i)];
+            r.m_nIndex = i;
+            r.m_pOwnerNode = &owner;
+            r.m_vPosition = EyeVec3(float(i) / 2.0f - 0.5f, 0.0f, 0.0f);
+            vChain.push_back(&r);
+        }
+        CControlPoint::LinkChain(vChain);
+    }
+    CControlPoint& Anchor() { return a[3]; }
+    CTestNode owner;
+    std::array<CControlPoint, 7> a;
+};
+
+// Column i of a rotation, the image of unit axis i.
+EyeVec3 AxisImage(const EyeMatrix4& m, int i)
+{
+    EyeVec3 v;
+    v[i] = 1.0f;
+    return m.TransformVector(v);
+}
 
 EyeMouseState GizmoMouse(float x, float y, int32_t nMode)
 {
@@ -146,6 +202,41 @@ class TransformGizmoTest : public CGLTest
             return;
         m_pApp->m_abHeld[0] = false;
         m_pSystem->OnMouseUp(&cMove);
+    }
+
+    // A press on the middle of the first pickable segment of a ring and a whole-pixel move whose length
+    // along the ring is nearest to fPixels; the release is left to the caller.
+    void DragRing(int32_t nHandle, float fPixels)
+    {
+        const SHandleSegment* pSegment = nullptr;
+        for (const SHandleSegment& r : Gizmo().m_vHandleSegments)
+            if (r.m_nHandle == nHandle && pSegment == nullptr)
+                pSegment = &r;
+        ASSERT_NE(pSegment, nullptr);
+        const EyeVec2 p((pSegment->m_afFirst[0] + pSegment->m_afSecond[0]) / 2,
+                        (pSegment->m_afFirst[1] + pSegment->m_afSecond[1]) / 2);
+        EyeVec2 g(pSegment->m_afSecond[0] - pSegment->m_afFirst[0],
+                  pSegment->m_afSecond[1] - pSegment->m_afFirst[1]);
+        g.Normalize();
+        const EyeVec2 p0(std::round(p.x), std::round(p.y));
+        EyeVec2 vBest;
+        float fBest = 1e9f;
+        for (int dx = -20; dx <= 20; ++dx)
+            for (int dy = -20; dy <= 20; ++dy)
+                if (const float f = std::fabs(EyeVec2(float(dx), float(dy)).Dot(g) - fPixels); f < fBest)
+                {
+                    fBest = f;
+                    vBest = EyeVec2(float(dx), float(dy));
+                }
+        ASSERT_LT(fBest, 0.3f);
+        DragFromTo(p0, p0 + vBest, false);
+    }
+
+    void Release()
+    {
+        m_pApp->m_abHeld[0] = false;
+        EyeMouseState cUp = GizmoMouse(0, 0, 0);
+        m_pSystem->OnMouseUp(&cUp);
     }
 
     // The window point of a place on the gizmo's frame, at a fraction of its radius along an axis.
@@ -392,6 +483,21 @@ TEST_F(TransformGizmoTest, OverlayGizmoKeepsItsLastPlaceWhenUnprojectingFails)
     Show();
     Gizmo().Build(View(), {&cLight});
     ASSERT_TRUE(Gizmo().HasTargets());
+    // The corner offset grows with the display scale; the wind's gizmo sits 65 pixels (times the
+    // scale) lower than a light's.
+    CFan cFan(nullptr);
+    for (const auto& [bWind, fScale] : {std::pair{false, 2.0f}, std::pair{true, 1.0f}, std::pair{true, 2.0f}})
+    {
+        SCOPED_TRACE(testing::Message() << "wind " << bWind << " scale " << fScale);
+        m_pApp->m_fLineWidth = fScale;
+        Gizmo().Build(View(), {bWind ? static_cast<EyeDisplayObject*>(&cFan) : &cLight});
+        ASSERT_TRUE(Gizmo().HasTargets());
+        const EyeVec2 wScaled = ToWindow(Gizmo().m_vPosition);
+        EXPECT_NEAR(wScaled.x, 400.0f - 32.0f * fScale, 1.0f);
+        EXPECT_NEAR(wScaled.y, 400.0f - (bWind ? 97.0f : 32.0f) * fScale, 1.0f);
+    }
+    m_pApp->m_fLineWidth = 1.0f;
+    Gizmo().Build(View(), {&cLight});
     const EyeVec3 vPlaced = Gizmo().m_vPosition;
     const EyeVec2 w = ToWindow(vPlaced);
     EXPECT_NEAR(w.x, 400.0f - 32.0f, 1.0f);
@@ -448,7 +554,8 @@ TEST_F(TransformGizmoTest, ControlPointsMoveThroughTheirOwnerNodeWithItsUndoStep
 // The T-key click puts the targets at the clicked point, expressed in their parent's space.
 TEST_F(TransformGizmoTest, PlaceAtPointPutsTheTargetThereInItsParentsSpace)
 {
-    CGizmoCube cParent, cChild;
+    CGizmoCube cParent, cPicked;
+    CPlacedCube cChild;
     cParent.SetTranslation(EyeVec3(0, 4, 0));
     cParent.SetScale(EyeVec3(2, 2, 2));
     Add(&cParent);
@@ -456,8 +563,15 @@ TEST_F(TransformGizmoTest, PlaceAtPointPutsTheTargetThereInItsParentsSpace)
     cChild.SetSelected(true);
     Show();
     ASSERT_EQ(Gizmo().m_vTargets.size(), 1u);
-    const float afRay[6] = {};
-    Gizmo().PlaceAtPoint(EyeVec3(1, 2, 3), EyeVec3(0, -1, 0), nullptr, afRay);
+    const float afRay[6] = {1, 9, 3, 1, 2, 3};
+    Gizmo().PlaceAtPoint(EyeVec3(1, 2, 3), EyeVec3(0, -1, 0), &cPicked, afRay);
+    // The target hears of the placing with everything the click knew, after it was moved.
+    ASSERT_EQ(cChild.m_nCalls, 1);
+    EXPECT_NEAR((cChild.m_vPoint - EyeVec3(1, 2, 3)).Length(), 0.0f, 1e-6f);
+    EXPECT_NEAR((cChild.m_vViewDirection - EyeVec3(0, -1, 0)).Length(), 0.0f, 1e-6f);
+    EXPECT_EQ(cChild.m_uFlags, 0u);
+    EXPECT_EQ(cChild.m_pPicked, &cPicked);
+    EXPECT_EQ(cChild.m_pRay, afRay);
     const EyeVec3 t = cChild.GetTranslation();
     EXPECT_NEAR(t.x, 0.5f, 1e-5f);
     EXPECT_NEAR(t.y, -1.0f, 1e-5f);
@@ -515,4 +629,156 @@ TEST_F(TransformGizmoTest, ARebuildDuringADragKeepsItsStartValues)
     EXPECT_NEAR(cCube.GetTranslation().x, fMoved, 1e-5f);
     m_pApp->m_abHeld[0] = false;
     m_pSystem->OnMouseUp(&cMove);
+}
+
+// A selection of control points and an ordinary object in rotate mode: the gizmo stands on the
+// anchor and a ring drag swings the anchor's handles about it, while the object keeps its place and
+// turn. Each point records its owner node's undo step.
+TEST_F(TransformGizmoTest, RotatingControlPointsWithAnObjectTurnsOnlyThePoints)
+{
+    SGizmoCurve c;
+    CGizmoCube cCube;
+    cCube.SetTranslation(EyeVec3(3, 0, 0));
+    Add(&cCube);
+    for (CControlPoint& r : c.a)
+        Add(&r);
+    c.Anchor().SetSelected(true); // takes both its handles along
+    cCube.SetSelected(true);
+    Gizmo().SetModeMask(CTransformManipulator::c_uiRotateMask);
+    m_pSystem->GetGrid(m_pSystem->m_nActiveView)->SetRotSnap(true, 5.0f);
+    Show();
+    ASSERT_EQ(Gizmo().m_vTargets.size(), 4u);
+    EXPECT_NEAR((Gizmo().m_vPosition - EyeVec3(1, 0, 0)).Length(), 0.0f, 1e-5f) << "on the anchor";
+    m_pApp->m_vUndo.clear();
+    ASSERT_NO_FATAL_FAILURE(DragRing(9, 12.0f));
+    ASSERT_EQ(Gizmo().GetActiveHandle(), 9);
+
+    const EyeVec3 vAfter = c.a[4].m_vPosition - c.Anchor().m_vPosition;
+    const EyeVec3 vBefore = c.a[2].m_vPosition - c.Anchor().m_vPosition;
+    EXPECT_NEAR((c.Anchor().m_vPosition - EyeVec3(1, 0, 0)).Length(), 0.0f, 1e-5f);
+    EXPECT_NEAR(vAfter.Length(), 0.5f, 1e-4f);
+    EXPECT_NEAR(vAfter.z, 0.0f, 1e-5f) << "about Z";
+    EXPECT_NEAR(std::acos(std::clamp(vAfter.x / 0.5f, -1.0f, 1.0f)) * 180.0f / 3.14159265f, 10.0f, 1e-2f);
+    EXPECT_NEAR((vBefore + vAfter).Length(), 0.0f, 1e-4f) << "the other handle turns with it";
+    EXPECT_NEAR((cCube.GetTranslation() - EyeVec3(3, 0, 0)).Length(), 0.0f, 1e-6f);
+    EXPECT_NEAR(cCube.GetRotation().fAngle, 0.0f, 1e-6f) << "the object does not turn";
+    int nPointSteps = 0;
+    for (const auto& [pObject, strName] : m_pApp->m_vUndo)
+        if (strName == "cp manipulation")
+        {
+            ++nPointSteps;
+            EXPECT_EQ(pObject, static_cast<EyeBase*>(&c.owner));
+        }
+    EXPECT_EQ(nPointSteps, 3);
+    Release();
+    for (CControlPoint& r : c.a)
+        r.SetSelected(false);
+}
+
+// Which control points the gizmo takes: a tangent handle alone cannot be turned (no gizmo), but it can
+// be moved; an anchor takes every mode.
+TEST_F(TransformGizmoTest, ATangentHandleAloneGetsNoRotateGizmo)
+{
+    SGizmoCurve c;
+    for (CControlPoint& r : c.a)
+        Add(&r);
+    struct SCase
+    {
+        int nPoint;
+        uint32_t uiMask;
+        size_t nTargets;
+    };
+    const SCase aCases[] = {{4, CTransformManipulator::c_uiRotateMask, 0},
+                            {4, CTransformManipulator::c_uiTranslateMask, 1},
+                            {2, CTransformManipulator::c_uiRotateMask, 0},
+                            {3, CTransformManipulator::c_uiRotateMask, 3},
+                            {3, CTransformManipulator::c_uiScaleMask, 3}};
+    for (const SCase& k : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << "point " << k.nPoint << " mask " << k.uiMask);
+        Gizmo().SetModeMask(k.uiMask);
+        // A handle is selected on its own; an anchor takes its handles along.
+        c.a[size_t(k.nPoint)].SetSelected(true);
+        Show();
+        EXPECT_EQ(Gizmo().m_vTargets.size(), k.nTargets);
+        EXPECT_EQ(Gizmo().m_vHandleSegments.empty(), k.nTargets == 0);
+        c.a[size_t(k.nPoint)].SetSelected(false);
+    }
+}
+
+// Scaling a selected anchor stretches its tangent handles by 1 % per pixel the mouse rises, step by
+// step as the mouse moves, and pulls them in when it goes down.
+TEST_F(TransformGizmoTest, ScalingAnAnchorStretchesItsHandlesWithEachMove)
+{
+    SGizmoCurve c;
+    for (CControlPoint& r : c.a)
+        Add(&r);
+    c.Anchor().SetSelected(true);
+    Gizmo().SetModeMask(CTransformManipulator::c_uiScaleMask);
+    Show();
+    ASSERT_EQ(Gizmo().m_vTargets.size(), 3u);
+    const EyeVec2 a = OnAxis(0, 0.6f);
+    DragFromTo(a, a + EyeVec2(0, 10), false);
+    ASSERT_EQ(Gizmo().GetActiveHandle(), 11);
+    EXPECT_NEAR(c.a[4].m_vPosition.x, 1.0f + 0.5f * 1.1f, 1e-5f);
+    EXPECT_NEAR(c.a[2].m_vPosition.x, 1.0f - 0.5f * 1.1f, 1e-5f);
+    EXPECT_NEAR(c.Anchor().m_vPosition.x, 1.0f, 1e-6f);
+    // Another 10 pixels up, then 20 down: each move scales what the last one left.
+    bool bJump = false;
+    EyeMouseState cUp = GizmoMouse(std::round(a.x), std::round(a.y) + 20, 4);
+    m_pSystem->OnMouseMove(&cUp, 0.0f, 10.0f, bJump, 1.0f);
+    EXPECT_NEAR(c.a[4].m_vPosition.x, 1.0f + 0.5f * 1.1f * 1.1f, 1e-5f);
+    EyeMouseState cDown = GizmoMouse(std::round(a.x), std::round(a.y), 4);
+    m_pSystem->OnMouseMove(&cDown, 0.0f, -20.0f, bJump, 1.0f);
+    EXPECT_NEAR(c.a[4].m_vPosition.x, 1.0f + 0.5f * 1.1f * 1.1f * 0.8f, 1e-5f);
+    Release();
+    c.Anchor().SetSelected(false);
+}
+
+// Free rotation in local axes turns the object about the view's axes from outside: the new rotation
+// is the accumulated turn applied after the start rotation, as in parent axes. The case is chosen so
+// that the other order gives a different result.
+TEST_F(TransformGizmoTest, FreeRotationInLocalAxesAppliesTheTurnAfterTheStartRotation)
+{
+    for (int nSystem : {1, 2})
+    {
+        SCOPED_TRACE(nSystem);
+        CGizmoCube cCube;
+        Add(&cCube);
+        cCube.SetRotation(EyeVec3(1, 0, 0), 90.0f);
+        cCube.SetSelected(true);
+        Gizmo().SetModeMask(CTransformManipulator::c_uiRotateMask);
+        Gizmo().m_nCoordinateSystem = nSystem;
+        Show();
+        ASSERT_EQ(Gizmo().m_vTargets.size(), 1u);
+        // A place inside the disk away from every ring seen edge-on.
+        const EyeVec2 o = ToWindow(Gizmo().m_mFrame.GetTranslation());
+        EyeVec2 c = o;
+        for (int i = 0; i < 16 && Gizmo().HitTest(std::round(c.x), std::round(c.y), false) != 10; ++i)
+            c = o + EyeVec2(std::cos(float(i) * 0.4f), std::sin(float(i) * 0.4f)) * 20.0f;
+        ASSERT_EQ(Gizmo().HitTest(std::round(c.x), std::round(c.y), false), 10);
+        DragFromTo(c, c + EyeVec2(100, 0), false);
+        ASSERT_EQ(Gizmo().GetActiveHandle(), 10);
+        EXPECT_EQ(Gizmo().m_strRelativeText, "r[free rotate]");
+
+        EyeMatrix4 mR0, mTurn;
+        mR0.RotateAxis(EyeVec3(1, 0, 0), 90.0f);
+        const float* pUp = View()->m_afUp;
+        mTurn.RotateAxis(EyeVec3(pUp[0], pUp[1], pUp[2]), 0.3f * 100.0f);
+        // Row vectors: a.Multiply(b) applies b, then a.
+        const EyeMatrix4 mExpected = mTurn.Multiply(mR0), mOther = mR0.Multiply(mTurn);
+        EyeMatrix4 mGot;
+        mGot.RotateAxisAngle(cCube.GetRotation());
+        float fOtherGap = 0.0f;
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_NEAR((AxisImage(mGot, i) - AxisImage(mExpected, i)).Length(), 0.0f, 1e-4f) << "axis " << i;
+            fOtherGap = std::max(fOtherGap, (AxisImage(mExpected, i) - AxisImage(mOther, i)).Length());
+        }
+        EXPECT_GT(fOtherGap, 0.1f) << "the two orders differ here";
+        Release();
+        cCube.SetSelected(false);
+        m_pSystem->ForgetObject(&cCube);
+        m_vAdded.pop_back();
+    }
 }
