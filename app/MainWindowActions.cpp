@@ -203,7 +203,11 @@ void MainWindow::UpdateActions()
             for (QAction* pAction : pMenu->actions())
             {
                 if (pAction->text() == "&Close")
+                {
                     pAction->setIcon(QIcon(strStyle + "close-button.png"));
+                    // Ctrl+W is File > Close: the sub-window's own close shortcut would make it ambiguous.
+                    pAction->setShortcut(QKeySequence());
+                }
                 else if (pAction->text() == "&Restore")
                     pAction->setIcon(QIcon(strStyle + "float-button.png"));
                 else if (pAction->text() == "Mi&nimize")

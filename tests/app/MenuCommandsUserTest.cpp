@@ -33,6 +33,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
@@ -323,6 +325,21 @@ TEST_F(MenuCommandsUserTest, UndoTextsAndBothRedoShortcuts)
     QTest::keyClick(pFocus, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(Action("actionUndo")->text(), "Undo property change");
     EXPECT_EQ(Action("actionRedo")->text(), "Nothing to redo");
+}
+
+// Ctrl+W closes the tree, whatever has the focus inside the window: the tree's sub-window offers no
+// second Ctrl+W that would make the shortcut ambiguous.
+TEST_F(MenuCommandsUserTest, ControlWClosesTheTree)
+{
+    OpenWindow();
+    CTreeWindow* pTree = OpenSample();
+    ASSERT_NE(pTree, nullptr);
+    m_pWindow->UpdateActions();
+    QMdiSubWindow* pSubWindow = m_pWindow->GetMdiArea()->currentSubWindow();
+    ASSERT_NE(pSubWindow, nullptr);
+    QTest::keyClick(pSubWindow->widget(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return m_pWindow->GetCurrentTreeWindow(false) == nullptr; }, 5000));
+    EXPECT_TRUE(m_pWindow->GetMdiArea()->subWindowList().isEmpty());
 }
 
 TEST_F(MenuCommandsUserTest, FullScreenCyclesAndComesBack)
