@@ -12,6 +12,8 @@
 #include "eye/EyeTextureText.h"
 #include "eye/Eye3dCamera.h"
 #include "export/ExportManager.h"
+#include "model/geometry/GpuBatch.h"
+#include "model/geometry/Skin.h"
 #include "model/tree/TreeModel.h"
 #include "platform/GLContext.h"
 #include "render/TreeWindow.h"
@@ -96,7 +98,31 @@ EyeVec3 Barycentric(const SMeshData& rLevel, uint32_t k, const float w[3])
     }
     return p;
 }
+
+// The material preview's sample meshes: the sphere, the card and the base.
+const char* const c_aszSampleMeshes[3] = {"material_tex.skd", "material_notex.skd", "material_base.skd"};
+
+std::string DefaultSampleFolder()
+{
+    return (QCoreApplication::applicationDirPath() + "/../app_data/Asset Bars/").toStdString();
+}
 } // namespace
+
+// Shared by every preview of the process and loaded at the first material paint. The batches live
+// as long as the process: their buffers belong to the shared GL context, which is gone by the time
+// static objects are destroyed.
+struct COpenGLPreview::SSampleMeshes
+{
+    CGpuBatch* m_apBatches[3] = {new CGpuBatch(1024, 1024), new CGpuBatch(1024, 1024), new CGpuBatch(1024, 1024)};
+    std::string m_strFolder = DefaultSampleFolder();
+    bool m_bLoaded = false;
+};
+
+COpenGLPreview::SSampleMeshes& COpenGLPreview::Samples()
+{
+    static SSampleMeshes* s_pSamples = new SSampleMeshes;
+    return *s_pSamples;
+}
 
 unsigned (*COpenGLPreview::s_pfnStartGL)() = &StartGlew;
 
@@ -423,12 +449,69 @@ void COpenGLPreview::DrawMaterial()
               0.0, 0.9, 0.0, 0.0, 1.0);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
-    // The sample meshes need the model's material-preview program, which the tree model does not
-    // offer: the material kind shows its frame and background only.
+    auto* pMaterial = static_cast<CAssets::SMaterial*>(m_pAsset);
+    CTreeWindow* pWindow = CurrentTreeWindow();
+    if (pMaterial != nullptr && pWindow != nullptr)
+    {
+        SSampleMeshes& rSamples = Samples();
+        if (!rSamples.m_bLoaded)
+        {
+            rSamples.m_bLoaded = true;
+            for (int i = 0; i < 3; ++i)
+                if (LoadSampleMesh(rSamples.m_strFolder + c_aszSampleMeshes[i], *rSamples.m_apBatches[i]))
+                    rSamples.m_apBatches[i]->UploadIfEnabled();
+        }
+        const float afEye[3] = {2.75f * std::cos(a) * std::sin(p), 2.75f * std::sin(a) * std::sin(p),
+                                2.75f * std::cos(p) + 0.9f};
+        // The sphere with the material as it is, the card with its colour map replaced and the tiling
+        // stretched, the base with the library's plain textures.
+        const bool abSingleMap[3] = {false, true, false}, abPlain[3] = {false, false, true};
+        for (int i = 0; i < 3; ++i)
+        {
+            CGpuBatch& rBatch = *rSamples.m_apBatches[i];
+            if (rBatch.IsEmpty())
+                continue;
+            pWindow->m_cTreeModel.SetMaterialPreviewConstants(pMaterial->m_nID, abSingleMap[i], abPlain[i], afEye);
+            rBatch.BindVertexAttributes();
+            rBatch.BindIndexBuffer();
+            rBatch.Draw();
+            rBatch.UnbindIndexBuffer();
+            rBatch.EndDraw();
+        }
+        UnbindShaderProgram();
+        glActiveTexture(GL_TEXTURE0);
+    }
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+}
+
+bool COpenGLPreview::LoadSampleMesh(const std::string& strFile, CGpuBatch& rBatch)
+{
+    rBatch.Clear();
+    if (!QFileInfo::exists(QString::fromStdString(strFile)))
+        return false;
+    CSkin cSkin;
+    if (!cSkin.ReadBinaryFile(strFile))
+        return false;
+    rBatch.AppendSkin(&cSkin, 0, false);
+    return !rBatch.IsEmpty();
+}
+
+void COpenGLPreview::SetSampleMeshFolder(const QString& strFolder)
+{
+    SSampleMeshes& rSamples = Samples();
+    rSamples.m_strFolder = strFolder.isEmpty() ? DefaultSampleFolder()
+                                               : (strFolder.endsWith('/') ? strFolder : strFolder + '/').toStdString();
+    rSamples.m_bLoaded = false;
+    for (CGpuBatch* pBatch : rSamples.m_apBatches)
+        pBatch->Clear();
+}
+
+int COpenGLPreview::SampleMeshVertexCount(int nMesh)
+{
+    return nMesh >= 0 && nMesh < 3 ? int(Samples().m_apBatches[nMesh]->GetVertexCount()) : 0;
 }
 
 // ---------------------------------------------------------------------------------------------
