@@ -14,6 +14,7 @@
 #include "export/ExportManager.h"
 #include "model/geometry/GpuBatch.h"
 #include "model/geometry/Skin.h"
+#include "model/tree/ModelShaders.h"
 #include "model/tree/TreeModel.h"
 #include "platform/GLContext.h"
 #include "render/TreeWindow.h"
@@ -98,6 +99,14 @@ EyeVec3 Barycentric(const SMeshData& rLevel, uint32_t k, const float w[3])
     }
     return p;
 }
+
+// Registers of the texture-preview program (float indices into the constant block): switches
+// (normal map, alpha part, variations off), tint (w: one over the normal strength), variation, and
+// the adjustment blocks of the shown map, the normal map and the custom map.
+constexpr int c_nPreviewSwitches = 4 * 150;
+constexpr int c_nPreviewTint = 4 * 151;
+constexpr int c_nPreviewVariation = 4 * 152;
+constexpr int c_nPreviewAdjustments = 4 * 154;
 
 // The material preview's sample meshes: the sphere, the card and the base.
 const char* const c_aszSampleMeshes[3] = {"material_tex.skd", "material_notex.skd", "material_base.skd"};
@@ -989,8 +998,6 @@ void COpenGLPreview::DrawMap()
     glScalef(z, z, 1.0f);
     glTranslatef(hx * m_afView[1], hy * m_afView[2], 0.0f);
 
-    // Drawn with fixed-function texturing: the colour part as it is, the alpha part as grey; the
-    // tint is the map's colour.
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, pMaterial->m_auiTextures[nTexture]);
@@ -998,25 +1005,56 @@ void COpenGLPreview::DrawMap()
     // every map, a dark frame that swallows small textures.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_TEXTURE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, bAlphaPart ? GL_SRC_ALPHA : GL_SRC_COLOR);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_PRIMARY_COLOR);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
-    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_PRIMARY_COLOR);
+    EyeVec3 vTint(1.0f, 1.0f, 1.0f);
     if (m_bTint)
+        vTint = bAlphaPart ? EyeVec3(rMap.m_vColor.x, rMap.m_vColor.x, rMap.m_vColor.x) : rMap.m_vColor;
+
+    CTreeModel& rModel = pWindow->m_cTreeModel;
+    if (rModel.m_pShaderTable && rModel.m_pShaderTable->m_sTexturePreview.IsValid())
     {
-        const EyeVec3& c = rMap.m_vColor;
-        if (bAlphaPart)
-            glColor4f(c.x, c.x, c.x, 1.0f);
-        else
-            glColor4f(c.x, c.y, c.z, 1.0f);
+        // The model's texture-preview program shows the map with its adjustments (levels, invert,
+        // contrast, ranges) and the normal map's strength, as the material draws it.
+        g_cConstantBuffer.SetTexture(pMaterial->m_auiTextures[nTexture], 0, false, false);
+        float* c = g_cConstantBuffer.m_afValues;
+        c[c_nPreviewSwitches] = nSlot == CAssets::eMapNormal ? 1.0f : 0.0f;
+        c[c_nPreviewSwitches + 1] = bAlphaPart ? 1.0f : 0.0f;
+        c[c_nPreviewSwitches + 2] = 1.0f; // no colour variation
+        c[c_nPreviewSwitches + 3] = 0.0f;
+        c[c_nPreviewTint] = vTint.x;
+        c[c_nPreviewTint + 1] = vTint.y;
+        c[c_nPreviewTint + 2] = vTint.z;
+        c[c_nPreviewTint + 3] = 1.0f; // the normal map's tilt as stored
+        g_cConstantBuffer.Set4(c_nPreviewVariation, 0.0f, 0.0f, 0.0f, 0.0f);
+        for (int nBlock = 0; nBlock < 3; ++nBlock)
+            for (int i = 0; i < 16; ++i)
+                c[c_nPreviewAdjustments + 16 * nBlock + i] = i % 5 == 0 ? 1.0f : 0.0f;
+        rMap.GetShaderAdjustments(c + c_nPreviewAdjustments, true, bAlphaPart);
+        SetDefaultShaderConstants(&rModel);
+        static const float c_afCorners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        glBegin(GL_QUADS);
+        for (const auto& v : c_afCorners)
+        {
+            glVertexAttrib4f(4, 0.5f * (v[0] + 1.0f), 0.5f * (v[1] + 1.0f), 0.0f, 0.0f);
+            glVertexAttrib4f(5, 0.0f, 0.0f, 0.0f, 1.0f);
+            glVertexAttrib4f(0, v[0], v[1], 0.0f, 1.0f);
+        }
+        glEnd();
     }
     else
-        glColor4f(1, 1, 1, 1);
-    DrawUnitQuad();
+    {
+        // Without the model's programs: fixed-function texturing, the colour part as it is, the alpha
+        // part as grey, times the tint.
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_TEXTURE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, bAlphaPart ? GL_SRC_ALPHA : GL_SRC_COLOR);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_PRIMARY_COLOR);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_PRIMARY_COLOR);
+        glColor4f(vTint.x, vTint.y, vTint.z, 1.0f);
+        DrawUnitQuad();
+    }
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);

@@ -732,9 +732,13 @@ TEST_F(ImageOutputUserTest, AssetDocksPreviewTheModelsFirstAssets)
             const QRgb c = cImage.pixel(ptSphere);
             const int anChannels[3] = {qRed(c), qGreen(c), qBlue(c)};
             for (int k = 0; k < 3; ++k)
+            {
                 if (k != r.nChannel)
+                {
                     EXPECT_GT(anChannels[r.nChannel], anChannels[k] + 10)
                         << "the sphere takes the colour: " << qRed(c) << " " << qGreen(c) << " " << qBlue(c);
+                }
+            }
             EXPECT_FALSE(Background(cImage.pixel(ptCard))) << "the card beside the sphere";
             EXPECT_FALSE(Background(cImage.pixel(ptBase))) << "the base below the sphere";
         }
@@ -758,8 +762,6 @@ TEST_F(ImageOutputUserTest, AssetDocksPreviewTheModelsFirstAssets)
         cImage = pMaterial->grabFramebuffer();
         EXPECT_GT(COpenGLPreview::SampleMeshVertexCount(1), 0);
         EXPECT_FALSE(Background(cImage.pixel(ptBase))) << "the base is back";
-        if (qEnvironmentVariableIsSet("GROVIX_KEEP_MATERIAL_PREVIEW"))
-            cImage.save(qEnvironmentVariable("GROVIX_KEEP_MATERIAL_PREVIEW"));
     }
 
     // Closing the model leaves the previews without assets.

@@ -175,7 +175,11 @@ TEST(OpenGLPreviewSampleMeshTest, SampleFilesReadBackWholeAndBadFilesLeaveTheirM
         ASSERT_TRUE(cCut.open(QIODevice::WriteOnly));
         cCut.write(aBytes.left(aBytes.size() - 2));
         cCut.close();
-        EXPECT_FALSE(COpenGLPreview::LoadSampleMesh(strCut.toStdString(), cBatch));
+        {
+            CCapturedOutput cQuiet(false);
+            EXPECT_FALSE(COpenGLPreview::LoadSampleMesh(strCut.toStdString(), cBatch));
+            EXPECT_NE(cQuiet.Text().find("damaged or incomplete"), std::string::npos) << cQuiet.Text();
+        }
         EXPECT_TRUE(cBatch.IsEmpty());
         EXPECT_TRUE(COpenGLPreview::LoadSampleMesh((strFolder + szName).toStdString(), cBatch));
         EXPECT_FALSE(COpenGLPreview::LoadSampleMesh(cTemporary.filePath("missing.skd").toStdString(), cBatch));
