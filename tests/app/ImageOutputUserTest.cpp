@@ -700,6 +700,25 @@ TEST_F(ImageOutputUserTest, AssetDocksPreviewTheModelsFirstAssets)
     EXPECT_TRUE(Label("Material").startsWith("Material: ")) << Label("Material").toStdString();
     EXPECT_EQ(pMaterial->Kind(), COpenGLPreview::eKindMap);
     EXPECT_GT(DrawnPixels(pMaterial->grabFramebuffer()), 5000) << "the colour map covers the preview";
+    // The map is drawn with its adjustments: inverted (and left in its own colour space), each texel
+    // becomes the tint minus what it was.
+    {
+        CAssets::SMaterialMap& rMap = Model().GetAssets()->GetMaterials().front().m_aMaps[CAssets::eMapColor];
+        const uint32_t uiFlags = rMap.m_uiFlags;
+        rMap.m_uiFlags &= ~CAssets::c_uiTexToLinear;
+        const QPoint ptMiddle(pMaterial->width() / 2, pMaterial->height() / 2);
+        const QRgb cPlain = pMaterial->grabFramebuffer().pixel(ptMiddle);
+        rMap.m_uiFlags |= CAssets::c_uiTexInvert;
+        const QRgb cInverted = pMaterial->grabFramebuffer().pixel(ptMiddle);
+        rMap.m_uiFlags = uiFlags & ~CAssets::c_uiTexToLinear;
+        const int anPlain[3] = {qRed(cPlain), qGreen(cPlain), qBlue(cPlain)};
+        const int anInverted[3] = {qRed(cInverted), qGreen(cInverted), qBlue(cInverted)};
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(anPlain[k] + anInverted[k], 255.0 * double(rMap.m_vColor[k]), 4.0)
+                << "channel " << k << ": " << anPlain[k] << " " << anInverted[k];
+        EXPECT_EQ(pMaterial->grabFramebuffer().pixel(ptMiddle), cPlain);
+        rMap.m_uiFlags = uiFlags;
+    }
 
     // The same preview showing the material on its sample meshes: the sphere in the middle takes the
     // material's colour, the card shows beside it and the base below. A sample file that is missing
