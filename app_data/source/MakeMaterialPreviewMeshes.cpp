@@ -91,7 +91,8 @@ SShape Card()
     const float afCorners[4][2] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
     for (int k = 0; k < 4; ++k)
     {
-        const float cs = afCorners[k][0] * (fHalfWidth - fRadius), ct = afCorners[k][1] * (fHalfHeight - fRadius);
+        const float cs = afCorners[k][0] * (fHalfWidth - fRadius),
+                    ct = afCorners[k][1] * (fHalfHeight - fRadius);
         for (int i = 0; i <= nPerCorner; ++i)
         {
             const float fAngle = 0.5f * c_fPi * (float(k) + float(i) / float(nPerCorner));

@@ -761,6 +761,12 @@ TEST_F(ImageOutputUserTest, AssetDocksPreviewTheModelsFirstAssets)
             EXPECT_FALSE(Background(cImage.pixel(ptCard))) << "the card beside the sphere";
             EXPECT_FALSE(Background(cImage.pixel(ptBase))) << "the base below the sphere";
         }
+        // The material pane's 50 x 50 snapshot: the same view, the base at the bottom, free sky above.
+        const QImage cThumbnail = pMaterial->GrabThumbnail().toImage();
+        ASSERT_EQ(cThumbnail.size(), QSize(50, 50));
+        EXPECT_FALSE(Background(cThumbnail.pixel(25, 25))) << "the sphere";
+        EXPECT_FALSE(Background(cThumbnail.pixel(25, 47))) << "the base";
+        EXPECT_TRUE(Background(cThumbnail.pixel(25, 1))) << "above the card";
         rFirst.m_aMaps[CAssets::eMapColor].m_vColor = vColour;
 
         QTemporaryDir cFolder;
