@@ -5,13 +5,13 @@
 #include "editors/OpenGLPreview.h"
 
 #include "editors/PropertyRow.h"
+#include "export/ExportManager.h"
 #include "eye/ConstantBuffer.h"
+#include "eye/Eye3dCamera.h"
 #include "eye/EyeMath.h"
 #include "eye/EyeSysApp.h"
 #include "eye/EyeTexture.h"
 #include "eye/EyeTextureText.h"
-#include "eye/Eye3dCamera.h"
-#include "export/ExportManager.h"
 #include "model/geometry/GpuBatch.h"
 #include "model/geometry/Skin.h"
 #include "model/tree/ModelShaders.h"
@@ -122,7 +122,8 @@ std::string DefaultSampleFolder()
 // static objects are destroyed.
 struct COpenGLPreview::SSampleMeshes
 {
-    CGpuBatch* m_apBatches[3] = {new CGpuBatch(1024, 1024), new CGpuBatch(1024, 1024), new CGpuBatch(1024, 1024)};
+    CGpuBatch* m_apBatches[3] = {new CGpuBatch(1024, 1024), new CGpuBatch(1024, 1024),
+                                 new CGpuBatch(1024, 1024)};
     std::string m_strFolder = DefaultSampleFolder();
     bool m_bLoaded = false;
 };
@@ -480,7 +481,8 @@ void COpenGLPreview::DrawMaterial()
             CGpuBatch& rBatch = *rSamples.m_apBatches[i];
             if (rBatch.IsEmpty())
                 continue;
-            pWindow->m_cTreeModel.SetMaterialPreviewConstants(pMaterial->m_nID, abSingleMap[i], abPlain[i], afEye);
+            pWindow->m_cTreeModel.SetMaterialPreviewConstants(pMaterial->m_nID, abSingleMap[i], abPlain[i],
+                                                              afEye);
             rBatch.BindVertexAttributes();
             rBatch.BindIndexBuffer();
             rBatch.Draw();
@@ -511,8 +513,9 @@ bool COpenGLPreview::LoadSampleMesh(const std::string& strFile, CGpuBatch& rBatc
 void COpenGLPreview::SetSampleMeshFolder(const QString& strFolder)
 {
     SSampleMeshes& rSamples = Samples();
-    rSamples.m_strFolder = strFolder.isEmpty() ? DefaultSampleFolder()
-                                               : (strFolder.endsWith('/') ? strFolder : strFolder + '/').toStdString();
+    rSamples.m_strFolder = strFolder.isEmpty()
+                               ? DefaultSampleFolder()
+                               : (strFolder.endsWith('/') ? strFolder : strFolder + '/').toStdString();
     rSamples.m_bLoaded = false;
     for (CGpuBatch* pBatch : rSamples.m_apBatches)
         pBatch->Clear();

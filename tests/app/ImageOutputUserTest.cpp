@@ -25,13 +25,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDockWidget>
-#include <QLabel>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QDockWidget>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QOpenGLFramebufferObject>
@@ -743,7 +743,8 @@ TEST_F(ImageOutputUserTest, AssetDocksPreviewTheModelsFirstAssets)
             EyeVec3 vColour;
             int nChannel; // 0 red, 1 green, 2 blue
         };
-        for (const SProbe& r : {SProbe{EyeVec3(1, 0, 0), 0}, SProbe{EyeVec3(0, 1, 0), 1}, SProbe{EyeVec3(0, 0, 1), 2}})
+        for (const SProbe& r :
+             {SProbe{EyeVec3(1, 0, 0), 0}, SProbe{EyeVec3(0, 1, 0), 1}, SProbe{EyeVec3(0, 0, 1), 2}})
         {
             SCOPED_TRACE(r.nChannel);
             rFirst.m_aMaps[CAssets::eMapColor].m_vColor = r.vColour;
@@ -771,8 +772,9 @@ TEST_F(ImageOutputUserTest, AssetDocksPreviewTheModelsFirstAssets)
 
         QTemporaryDir cFolder;
         ASSERT_TRUE(cFolder.isValid());
-        ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + "/../app_data/Asset Bars/material_tex.skd",
-                                cFolder.filePath("material_tex.skd")));
+        ASSERT_TRUE(
+            QFile::copy(QCoreApplication::applicationDirPath() + "/../app_data/Asset Bars/material_tex.skd",
+                        cFolder.filePath("material_tex.skd")));
         COpenGLPreview::SetSampleMeshFolder(cFolder.path());
         QImage cImage = pMaterial->grabFramebuffer();
         EXPECT_EQ(COpenGLPreview::SampleMeshVertexCount(1), 0);

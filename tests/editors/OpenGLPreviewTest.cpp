@@ -158,10 +158,12 @@ TEST(OpenGLPreviewSampleMeshTest, SampleFilesReadBackWholeAndBadFilesLeaveTheirM
             const SSkinVertex* v[3] = {&cSkin.m_pVertices[cSkin.m_pIndices[i]],
                                        &cSkin.m_pVertices[cSkin.m_pIndices[i + 1]],
                                        &cSkin.m_pVertices[cSkin.m_pIndices[i + 2]]};
-            const EyeVec3 vFace = (v[1]->m_vPosition - v[0]->m_vPosition).Cross(v[2]->m_vPosition - v[0]->m_vPosition);
+            const EyeVec3 vFace =
+                (v[1]->m_vPosition - v[0]->m_vPosition).Cross(v[2]->m_vPosition - v[0]->m_vPosition);
             if (vFace.Length() < 1e-6f)
                 continue; // the disc's centre
-            EXPECT_GT(vFace.Dot(v[0]->m_vNormal + v[1]->m_vNormal + v[2]->m_vNormal), 0.0f) << "triangle " << i / 3;
+            EXPECT_GT(vFace.Dot(v[0]->m_vNormal + v[1]->m_vNormal + v[2]->m_vNormal), 0.0f)
+                << "triangle " << i / 3;
         }
 
         CGpuBatch cBatch(1024, 1024);
@@ -182,7 +184,8 @@ TEST(OpenGLPreviewSampleMeshTest, SampleFilesReadBackWholeAndBadFilesLeaveTheirM
         }
         EXPECT_TRUE(cBatch.IsEmpty());
         EXPECT_TRUE(COpenGLPreview::LoadSampleMesh((strFolder + szName).toStdString(), cBatch));
-        EXPECT_FALSE(COpenGLPreview::LoadSampleMesh(cTemporary.filePath("missing.skd").toStdString(), cBatch));
+        EXPECT_FALSE(
+            COpenGLPreview::LoadSampleMesh(cTemporary.filePath("missing.skd").toStdString(), cBatch));
         EXPECT_TRUE(cBatch.IsEmpty());
     }
 }
