@@ -5,13 +5,16 @@
 #include "editors/OpenGLPreview.h"
 
 #include "editors/PropertyRow.h"
+#include "export/ExportManager.h"
 #include "eye/ConstantBuffer.h"
+#include "eye/Eye3dCamera.h"
 #include "eye/EyeMath.h"
 #include "eye/EyeSysApp.h"
 #include "eye/EyeTexture.h"
 #include "eye/EyeTextureText.h"
-#include "eye/Eye3dCamera.h"
-#include "export/ExportManager.h"
+#include "model/geometry/GpuBatch.h"
+#include "model/geometry/Skin.h"
+#include "model/tree/ModelShaders.h"
 #include "model/tree/TreeModel.h"
 #include "platform/GLContext.h"
 #include "render/TreeWindow.h"
@@ -96,7 +99,40 @@ EyeVec3 Barycentric(const SMeshData& rLevel, uint32_t k, const float w[3])
     }
     return p;
 }
+
+// Registers of the texture-preview program (float indices into the constant block): switches
+// (normal map, alpha part, variations off), tint (w: one over the normal strength), variation, and
+// the adjustment blocks of the shown map, the normal map and the custom map.
+constexpr int c_nPreviewSwitches = 4 * 150;
+constexpr int c_nPreviewTint = 4 * 151;
+constexpr int c_nPreviewVariation = 4 * 152;
+constexpr int c_nPreviewAdjustments = 4 * 154;
+
+// The material preview's sample meshes: the sphere, the card and the base.
+const char* const c_aszSampleMeshes[3] = {"material_tex.skd", "material_notex.skd", "material_base.skd"};
+
+std::string DefaultSampleFolder()
+{
+    return (QCoreApplication::applicationDirPath() + "/../app_data/Asset Bars/").toStdString();
+}
 } // namespace
+
+// Shared by every preview of the process and loaded at the first material paint. The batches live
+// as long as the process: their buffers belong to the shared GL context, which is gone by the time
+// static objects are destroyed.
+struct COpenGLPreview::SSampleMeshes
+{
+    CGpuBatch* m_apBatches[3] = {new CGpuBatch(1024, 1024), new CGpuBatch(1024, 1024),
+                                 new CGpuBatch(1024, 1024)};
+    std::string m_strFolder = DefaultSampleFolder();
+    bool m_bLoaded = false;
+};
+
+COpenGLPreview::SSampleMeshes& COpenGLPreview::Samples()
+{
+    static SSampleMeshes* s_pSamples = new SSampleMeshes;
+    return *s_pSamples;
+}
 
 unsigned (*COpenGLPreview::s_pfnStartGL)() = &StartGlew;
 
@@ -423,12 +459,71 @@ void COpenGLPreview::DrawMaterial()
               0.0, 0.9, 0.0, 0.0, 1.0);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
-    // The sample meshes need the model's material-preview program, which the tree model does not
-    // offer: the material kind shows its frame and background only.
+    auto* pMaterial = static_cast<CAssets::SMaterial*>(m_pAsset);
+    CTreeWindow* pWindow = CurrentTreeWindow();
+    if (pMaterial != nullptr && pWindow != nullptr)
+    {
+        SSampleMeshes& rSamples = Samples();
+        if (!rSamples.m_bLoaded)
+        {
+            rSamples.m_bLoaded = true;
+            for (int i = 0; i < 3; ++i)
+                if (LoadSampleMesh(rSamples.m_strFolder + c_aszSampleMeshes[i], *rSamples.m_apBatches[i]))
+                    rSamples.m_apBatches[i]->UploadIfEnabled();
+        }
+        const float afEye[3] = {2.75f * std::cos(a) * std::sin(p), 2.75f * std::sin(a) * std::sin(p),
+                                2.75f * std::cos(p) + 0.9f};
+        // The sphere with the material as it is, the card with its colour map replaced and the tiling
+        // stretched, the base with the library's plain textures.
+        const bool abSingleMap[3] = {false, true, false}, abPlain[3] = {false, false, true};
+        for (int i = 0; i < 3; ++i)
+        {
+            CGpuBatch& rBatch = *rSamples.m_apBatches[i];
+            if (rBatch.IsEmpty())
+                continue;
+            pWindow->m_cTreeModel.SetMaterialPreviewConstants(pMaterial->m_nID, abSingleMap[i], abPlain[i],
+                                                              afEye);
+            rBatch.BindVertexAttributes();
+            rBatch.BindIndexBuffer();
+            rBatch.Draw();
+            rBatch.UnbindIndexBuffer();
+            rBatch.EndDraw();
+        }
+        UnbindShaderProgram();
+        glActiveTexture(GL_TEXTURE0);
+    }
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+}
+
+bool COpenGLPreview::LoadSampleMesh(const std::string& strFile, CGpuBatch& rBatch)
+{
+    rBatch.Clear();
+    if (!QFileInfo::exists(QString::fromStdString(strFile)))
+        return false;
+    CSkin cSkin;
+    if (!cSkin.ReadBinaryFile(strFile))
+        return false;
+    rBatch.AppendSkin(&cSkin, 0, false);
+    return !rBatch.IsEmpty();
+}
+
+void COpenGLPreview::SetSampleMeshFolder(const QString& strFolder)
+{
+    SSampleMeshes& rSamples = Samples();
+    rSamples.m_strFolder = strFolder.isEmpty()
+                               ? DefaultSampleFolder()
+                               : (strFolder.endsWith('/') ? strFolder : strFolder + '/').toStdString();
+    rSamples.m_bLoaded = false;
+    for (CGpuBatch* pBatch : rSamples.m_apBatches)
+        pBatch->Clear();
+}
+
+int COpenGLPreview::SampleMeshVertexCount(int nMesh)
+{
+    return nMesh >= 0 && nMesh < 3 ? int(Samples().m_apBatches[nMesh]->GetVertexCount()) : 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -906,8 +1001,6 @@ void COpenGLPreview::DrawMap()
     glScalef(z, z, 1.0f);
     glTranslatef(hx * m_afView[1], hy * m_afView[2], 0.0f);
 
-    // Drawn with fixed-function texturing: the colour part as it is, the alpha part as grey; the
-    // tint is the map's colour.
     glActiveTexture(GL_TEXTURE0);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, pMaterial->m_auiTextures[nTexture]);
@@ -915,25 +1008,56 @@ void COpenGLPreview::DrawMap()
     // every map, a dark frame that swallows small textures.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_TEXTURE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, bAlphaPart ? GL_SRC_ALPHA : GL_SRC_COLOR);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_PRIMARY_COLOR);
-    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
-    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
-    glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_PRIMARY_COLOR);
+    EyeVec3 vTint(1.0f, 1.0f, 1.0f);
     if (m_bTint)
+        vTint = bAlphaPart ? EyeVec3(rMap.m_vColor.x, rMap.m_vColor.x, rMap.m_vColor.x) : rMap.m_vColor;
+
+    CTreeModel& rModel = pWindow->m_cTreeModel;
+    if (rModel.m_pShaderTable && rModel.m_pShaderTable->m_sTexturePreview.IsValid())
     {
-        const EyeVec3& c = rMap.m_vColor;
-        if (bAlphaPart)
-            glColor4f(c.x, c.x, c.x, 1.0f);
-        else
-            glColor4f(c.x, c.y, c.z, 1.0f);
+        // The model's texture-preview program shows the map with its adjustments (levels, invert,
+        // contrast, ranges) and the normal map's strength, as the material draws it.
+        g_cConstantBuffer.SetTexture(pMaterial->m_auiTextures[nTexture], 0, false, false);
+        float* c = g_cConstantBuffer.m_afValues;
+        c[c_nPreviewSwitches] = nSlot == CAssets::eMapNormal ? 1.0f : 0.0f;
+        c[c_nPreviewSwitches + 1] = bAlphaPart ? 1.0f : 0.0f;
+        c[c_nPreviewSwitches + 2] = 1.0f; // no colour variation
+        c[c_nPreviewSwitches + 3] = 0.0f;
+        c[c_nPreviewTint] = vTint.x;
+        c[c_nPreviewTint + 1] = vTint.y;
+        c[c_nPreviewTint + 2] = vTint.z;
+        c[c_nPreviewTint + 3] = 1.0f; // the normal map's tilt as stored
+        g_cConstantBuffer.Set4(c_nPreviewVariation, 0.0f, 0.0f, 0.0f, 0.0f);
+        for (int nBlock = 0; nBlock < 3; ++nBlock)
+            for (int i = 0; i < 16; ++i)
+                c[c_nPreviewAdjustments + 16 * nBlock + i] = i % 5 == 0 ? 1.0f : 0.0f;
+        rMap.GetShaderAdjustments(c + c_nPreviewAdjustments, true, bAlphaPart);
+        SetDefaultShaderConstants(&rModel);
+        static const float c_afCorners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        glBegin(GL_QUADS);
+        for (const auto& v : c_afCorners)
+        {
+            glVertexAttrib4f(4, 0.5f * (v[0] + 1.0f), 0.5f * (v[1] + 1.0f), 0.0f, 0.0f);
+            glVertexAttrib4f(5, 0.0f, 0.0f, 0.0f, 1.0f);
+            glVertexAttrib4f(0, v[0], v[1], 0.0f, 1.0f);
+        }
+        glEnd();
     }
     else
-        glColor4f(1, 1, 1, 1);
-    DrawUnitQuad();
+    {
+        // Without the model's programs: fixed-function texturing, the colour part as it is, the alpha
+        // part as grey, times the tint.
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, GL_TEXTURE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, bAlphaPart ? GL_SRC_ALPHA : GL_SRC_COLOR);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, GL_PRIMARY_COLOR);
+        glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
+        glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_PRIMARY_COLOR);
+        glColor4f(vTint.x, vTint.y, vTint.z, 1.0f);
+        DrawUnitQuad();
+    }
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);

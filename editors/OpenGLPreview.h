@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class CGpuBatch;
 class EyeTexture;
 class EyeTextureText;
 class QImage;
@@ -78,6 +79,14 @@ class COpenGLPreview : public QOpenGLWidget
     static void FitHalfExtents(int w, int h, float fImageWidth, float fImageHeight, float& rfHx, float& rfHy);
     // The zoom of a map preview in auto-fit mode for the two pixel-per-texel ratios.
     static float AutoFitZoom(float fx, float fy);
+    // Reads one sample mesh file into the batch (emptied first); false, with the batch empty, when
+    // the file is missing or damaged.
+    static bool LoadSampleMesh(const std::string& strFile, CGpuBatch& rBatch);
+    // The folder of the material preview's sample meshes (app_data/Asset Bars by default); they are
+    // read again from there at the next material paint. An empty name restores the default.
+    static void SetSampleMeshFolder(const QString& strFolder);
+    // Vertices of the sphere (0), card (1) and base (2) as loaded; 0 before loading or without file.
+    static int SampleMeshVertexCount(int nMesh);
 
   protected:
     void mousePressEvent(QMouseEvent* pEvent) override;
@@ -90,6 +99,8 @@ class COpenGLPreview : public QOpenGLWidget
     void paintGL() override;
 
   private:
+    struct SSampleMeshes;
+    static SSampleMeshes& Samples();
     void ReleaseGLObject();
     void SetKind(int eKind);
     // A displacement or mask image: shown whole, from the front.

@@ -25,11 +25,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDockWidget>
-#include <QLabel>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QDockWidget>
+#include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QOpenGLFramebufferObject>
@@ -698,6 +700,96 @@ TEST_F(ImageOutputUserTest, AssetDocksPreviewTheModelsFirstAssets)
     EXPECT_TRUE(Label("Material").startsWith("Material: ")) << Label("Material").toStdString();
     EXPECT_EQ(pMaterial->Kind(), COpenGLPreview::eKindMap);
     EXPECT_GT(DrawnPixels(pMaterial->grabFramebuffer()), 5000) << "the colour map covers the preview";
+    // The map is drawn with its adjustments: inverted (and left in its own colour space), each texel
+    // becomes the tint minus what it was.
+    {
+        CAssets::SMaterialMap& rMap = Model().GetAssets()->GetMaterials().front().m_aMaps[CAssets::eMapColor];
+        const uint32_t uiFlags = rMap.m_uiFlags;
+        rMap.m_uiFlags &= ~CAssets::c_uiTexToLinear;
+        const QPoint ptMiddle(pMaterial->width() / 2, pMaterial->height() / 2);
+        const QRgb cPlain = pMaterial->grabFramebuffer().pixel(ptMiddle);
+        rMap.m_uiFlags |= CAssets::c_uiTexInvert;
+        const QRgb cInverted = pMaterial->grabFramebuffer().pixel(ptMiddle);
+        rMap.m_uiFlags = uiFlags & ~CAssets::c_uiTexToLinear;
+        const int anPlain[3] = {qRed(cPlain), qGreen(cPlain), qBlue(cPlain)};
+        const int anInverted[3] = {qRed(cInverted), qGreen(cInverted), qBlue(cInverted)};
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(anPlain[k] + anInverted[k], 255.0 * double(rMap.m_vColor[k]), 4.0)
+                << "channel " << k << ": " << anPlain[k] << " " << anInverted[k];
+        EXPECT_EQ(pMaterial->grabFramebuffer().pixel(ptMiddle), cPlain);
+        rMap.m_uiFlags = uiFlags;
+    }
+
+    // The same preview showing the material on its sample meshes: the sphere in the middle takes the
+    // material's colour, the card shows beside it and the base below. A sample file that is missing
+    // leaves only its own mesh out.
+    {
+        CAssets::SMaterial& rFirst = Model().GetAssets()->GetMaterials().front();
+        const EyeVec3 vColour = rFirst.m_aMaps[CAssets::eMapColor].m_vColor;
+        pMaterial->SetMaterial(&rFirst);
+        EXPECT_EQ(pMaterial->Kind(), COpenGLPreview::eKindMaterial);
+        const auto Background = [](QRgb c)
+        {
+            const int g = qGray(c);
+            return std::abs(qRed(c) - qBlue(c)) < 4 && std::abs(qRed(c) - qGreen(c)) < 4 &&
+                   (std::abs(g - 115) <= 6 || std::abs(g - 140) <= 6);
+        };
+        const int s = std::min(pMaterial->width(), pMaterial->height());
+        const QPoint ptSphere(pMaterial->width() / 2, pMaterial->height() / 2);
+        const QPoint ptCard = ptSphere + QPoint(int(0.65f * float(s) / 2.0f), 0);
+        const QPoint ptBase = ptSphere + QPoint(0, int(0.9f * float(s) / 2.0f));
+        struct SProbe
+        {
+            EyeVec3 vColour;
+            int nChannel; // 0 red, 1 green, 2 blue
+        };
+        for (const SProbe& r :
+             {SProbe{EyeVec3(1, 0, 0), 0}, SProbe{EyeVec3(0, 1, 0), 1}, SProbe{EyeVec3(0, 0, 1), 2}})
+        {
+            SCOPED_TRACE(r.nChannel);
+            rFirst.m_aMaps[CAssets::eMapColor].m_vColor = r.vColour;
+            const QImage cImage = pMaterial->grabFramebuffer();
+            const QRgb c = cImage.pixel(ptSphere);
+            const int anChannels[3] = {qRed(c), qGreen(c), qBlue(c)};
+            for (int k = 0; k < 3; ++k)
+            {
+                if (k != r.nChannel)
+                {
+                    EXPECT_GT(anChannels[r.nChannel], anChannels[k] + 10)
+                        << "the sphere takes the colour: " << qRed(c) << " " << qGreen(c) << " " << qBlue(c);
+                }
+            }
+            EXPECT_FALSE(Background(cImage.pixel(ptCard))) << "the card beside the sphere";
+            EXPECT_FALSE(Background(cImage.pixel(ptBase))) << "the base below the sphere";
+        }
+        // The material pane's 50 x 50 snapshot: the same view, the base at the bottom, free sky above.
+        const QImage cThumbnail = pMaterial->GrabThumbnail().toImage();
+        ASSERT_EQ(cThumbnail.size(), QSize(50, 50));
+        EXPECT_FALSE(Background(cThumbnail.pixel(25, 25))) << "the sphere";
+        EXPECT_FALSE(Background(cThumbnail.pixel(25, 47))) << "the base";
+        EXPECT_TRUE(Background(cThumbnail.pixel(25, 1))) << "above the card";
+        rFirst.m_aMaps[CAssets::eMapColor].m_vColor = vColour;
+
+        QTemporaryDir cFolder;
+        ASSERT_TRUE(cFolder.isValid());
+        ASSERT_TRUE(
+            QFile::copy(QCoreApplication::applicationDirPath() + "/../app_data/Asset Bars/material_tex.skd",
+                        cFolder.filePath("material_tex.skd")));
+        COpenGLPreview::SetSampleMeshFolder(cFolder.path());
+        QImage cImage = pMaterial->grabFramebuffer();
+        EXPECT_EQ(COpenGLPreview::SampleMeshVertexCount(1), 0);
+        EXPECT_EQ(COpenGLPreview::SampleMeshVertexCount(2), 0);
+        EXPECT_FALSE(Background(cImage.pixel(ptSphere))) << "the sphere is still drawn";
+        EXPECT_TRUE(Background(cImage.pixel(ptCard))) << "no card";
+        EXPECT_TRUE(Background(cImage.pixel(ptBase))) << "no base";
+        ASSERT_TRUE(QFile::remove(cFolder.filePath("material_tex.skd")));
+        COpenGLPreview::SetSampleMeshFolder(cFolder.path());
+        EXPECT_EQ(DrawnPixels(pMaterial->grabFramebuffer()), 0) << "without sample files only the background";
+        COpenGLPreview::SetSampleMeshFolder(QString());
+        cImage = pMaterial->grabFramebuffer();
+        EXPECT_GT(COpenGLPreview::SampleMeshVertexCount(1), 0);
+        EXPECT_FALSE(Background(cImage.pixel(ptBase))) << "the base is back";
+    }
 
     // Closing the model leaves the previews without assets.
     {

@@ -3,13 +3,19 @@
 // files, the 50 x 50 snapshot and a failed start of the GL entry points.
 #include "editors/OpenGLPreview.h"
 
+#include "model/geometry/GpuBatch.h"
+#include "model/geometry/Skin.h"
+#include "model/geometry/SkinVertex.h"
 #include "support/HeadlessApp.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -18,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -113,6 +121,73 @@ TEST(OpenGLPreviewFitTest, ImagesFillTheShorterSideAndMapsAutoFitOnlyBeyondAFact
     };
     for (const SZoom& c : {SZoom{1.0f, 2.0f, 1.0f}, SZoom{2.9f, 1.0f, 1.0f}, SZoom{1.0f, 4.0f, 4.0f}})
         EXPECT_FLOAT_EQ(COpenGLPreview::AutoFitZoom(c.fx, c.fy), c.fZoom) << c.fx << " " << c.fy;
+}
+
+// The three sample meshes of the material preview lie in the data folder in the skin file layout: a
+// vertex count, the 164-byte vertices, an index count and the triangle indices. Each reads back whole
+// into a skin and a batch; a missing or cut-off file leaves its batch empty.
+TEST(OpenGLPreviewSampleMeshTest, SampleFilesReadBackWholeAndBadFilesLeaveTheirMeshOut)
+{
+    const QString strFolder = QCoreApplication::applicationDirPath() + "/../app_data/Asset Bars/";
+    QTemporaryDir cTemporary;
+    ASSERT_TRUE(cTemporary.isValid());
+    for (const char* szName : {"material_tex.skd", "material_notex.skd", "material_base.skd"})
+    {
+        SCOPED_TRACE(szName);
+        QFile cFile(strFolder + szName);
+        ASSERT_TRUE(cFile.open(QIODevice::ReadOnly));
+        const QByteArray aBytes = cFile.readAll();
+        ASSERT_GE(aBytes.size(), 8);
+        uint32_t n = 0, m = 0;
+        std::memcpy(&n, aBytes.constData(), 4);
+        ASSERT_GT(n, 0u);
+        ASSERT_GE(size_t(aBytes.size()), 8 + size_t(n) * 164);
+        std::memcpy(&m, aBytes.constData() + 4 + size_t(n) * 164, 4);
+        EXPECT_GT(m, 0u);
+        EXPECT_EQ(m % 3, 0u) << "whole triangles";
+        EXPECT_EQ(size_t(aBytes.size()), 8 + size_t(n) * 164 + size_t(m) * 4);
+
+        CSkin cSkin;
+        ASSERT_TRUE(cSkin.ReadBinaryFile((strFolder + szName).toStdString()));
+        EXPECT_EQ(cSkin.m_uiNumVertices, n);
+        EXPECT_EQ(cSkin.m_uiNumIndices, m);
+        EXPECT_EQ(std::memcmp(cSkin.m_pVertices, aBytes.constData() + 4, size_t(n) * 164), 0);
+        // Every normal is of unit length and every triangle faces the way its normals point.
+        for (uint32_t i = 0; i + 2 < m; i += 3)
+        {
+            const SSkinVertex* v[3] = {&cSkin.m_pVertices[cSkin.m_pIndices[i]],
+                                       &cSkin.m_pVertices[cSkin.m_pIndices[i + 1]],
+                                       &cSkin.m_pVertices[cSkin.m_pIndices[i + 2]]};
+            const EyeVec3 vFace =
+                (v[1]->m_vPosition - v[0]->m_vPosition).Cross(v[2]->m_vPosition - v[0]->m_vPosition);
+            if (vFace.Length() < 1e-6f)
+                continue; // the disc's centre
+            EXPECT_GT(vFace.Dot(v[0]->m_vNormal + v[1]->m_vNormal + v[2]->m_vNormal), 0.0f)
+                << "triangle " << i / 3;
+        }
+
+        CGpuBatch cBatch(1024, 1024);
+        EXPECT_TRUE(COpenGLPreview::LoadSampleMesh((strFolder + szName).toStdString(), cBatch));
+        EXPECT_EQ(cBatch.GetVertexCount(), n);
+        EXPECT_EQ(cBatch.GetIndexCount(), m);
+
+        // Cut off inside its indices, the file is refused and the batch that held the mesh is emptied.
+        const QString strCut = cTemporary.filePath(szName);
+        QFile cCut(strCut);
+        ASSERT_TRUE(cCut.open(QIODevice::WriteOnly));
+        cCut.write(aBytes.left(aBytes.size() - 2));
+        cCut.close();
+        {
+            CCapturedOutput cQuiet(false);
+            EXPECT_FALSE(COpenGLPreview::LoadSampleMesh(strCut.toStdString(), cBatch));
+            EXPECT_NE(cQuiet.Text().find("damaged or incomplete"), std::string::npos) << cQuiet.Text();
+        }
+        EXPECT_TRUE(cBatch.IsEmpty());
+        EXPECT_TRUE(COpenGLPreview::LoadSampleMesh((strFolder + szName).toStdString(), cBatch));
+        EXPECT_FALSE(
+            COpenGLPreview::LoadSampleMesh(cTemporary.filePath("missing.skd").toStdString(), cBatch));
+        EXPECT_TRUE(cBatch.IsEmpty());
+    }
 }
 
 TEST(OpenGLPushButtonTest, OnlyImageFilesAreTakenAndTheirDropIsReported)
