@@ -1000,3 +1000,37 @@ TEST(CurveRowText, VarianceButtonShowsTheVarianceInFewCharacters)
         EXPECT_EQ(CGxiSpline::VarianceText(c.fVariance), c.szText) << c.fVariance;
 }
 } // namespace
+
+// Delete removes the selected inner points in one step; the ends of a curve are never deleted, so a
+// Delete with only an end selected is refused and leaves the curve and the undo history alone.
+TEST_F(CurveEditing, DeleteRemovesInnerPointsAndRefusesTheEnds)
+{
+    struct SCase
+    {
+        int m_nPoint;
+        bool m_bDeletes;
+    };
+    for (const SCase& c : {SCase{0, false}, SCase{3, false}, SCase{1, true}, SCase{2, true}})
+    {
+        SCOPED_TRACE(c.m_nPoint);
+        CBezierSplineEditor* pEditor = OpenWith(Rising());
+        const std::vector<EyeVec2> vBefore = Points(*pEditor->GetEditedCurve());
+        pEditor->SelectItem(c.m_nPoint, 0);
+        const size_t nSteps = UndoSteps();
+        pEditor->setFocus();
+        QTest::keyClick(pEditor, Qt::Key_Delete);
+        const std::vector<EyeVec2> vAfter = Points(*pEditor->GetEditedCurve());
+        if (c.m_bDeletes)
+        {
+            std::vector<EyeVec2> vExpected = vBefore;
+            vExpected.erase(vExpected.begin() + c.m_nPoint);
+            EXPECT_EQ(vAfter, vExpected);
+            EXPECT_EQ(UndoSteps(), nSteps + 1);
+        }
+        else
+        {
+            EXPECT_EQ(vAfter, vBefore);
+            EXPECT_EQ(UndoSteps(), nSteps);
+        }
+    }
+}
