@@ -29,6 +29,8 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDir>
+#include <QIcon>
 #include <QImage>
 #include <QPainter>
 #include <QDesktopServices>
@@ -1061,4 +1063,30 @@ TEST_F(PropertyBarUserTest, AnEditRecomputesOnlyWhatItTouched)
     EXPECT_GT(Waiting(pLimbs), 0) << "the limbs compute again";
     EXPECT_EQ(Waiting(pTrunk), 0) << "the trunk keeps what it made";
     ASSERT_TRUE(WaitForTree(rModel));
+}
+
+// Every picture the bar and the curve editor show is there: the start panel's buttons, the rows'
+// and the dialog's pictures in "Property Bar", and the presets list's resources.
+TEST_F(PropertyBarUserTest, ThePicturesOfTheBarLoad)
+{
+    OpenWindow();
+    QWidget* pStartPanel = m_pWindow->GetPropertyBar()->findChild<QWidget*>("SimpleWidget");
+    ASSERT_NE(pStartPanel, nullptr);
+    int nButtons = 0;
+    for (QPushButton* pButton : pStartPanel->findChildren<QPushButton*>("SimpleModeButton"))
+    {
+        ++nButtons;
+        EXPECT_FALSE(pButton->icon().pixmap(22, 25).isNull()) << pButton->text().toStdString();
+    }
+    EXPECT_EQ(nButtons, 15);
+
+    const QString strFolder = QString::fromStdString(m_pWindow->GetApplicationFolder()) + "/../app_data/Property Bar/";
+    for (const char* szFile : {"ParentCurve.png", "Presets.png", "pin.png", "RandomizeButton.png", "VarianceIcon.png",
+                               "Property_Delete_dark.png", "Note.png", "error.png", "warning.png"})
+        EXPECT_FALSE(QImage(strFolder + szFile).isNull()) << szFile;
+
+    const QStringList astrPresets = QDir(":/").entryList({"PRESET_*"});
+    EXPECT_EQ(astrPresets.size(), 13);
+    for (const QString& strPreset : astrPresets)
+        EXPECT_FALSE(QIcon(":/" + strPreset).pixmap(24, 16).isNull()) << strPreset.toStdString();
 }
