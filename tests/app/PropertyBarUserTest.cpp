@@ -38,6 +38,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -1089,4 +1090,82 @@ TEST_F(PropertyBarUserTest, ThePicturesOfTheBarLoad)
     EXPECT_EQ(astrPresets.size(), 13);
     for (const QString& strPreset : astrPresets)
         EXPECT_FALSE(QIcon(":/" + strPreset).pixmap(24, 16).isNull()) << strPreset.toStdString();
+}
+
+// A jump to a far row scrolls in steps of 7/12 of the way left (at least 5 pixels) and ends on the
+// target; without smooth scrolling one step gets there. In the middle of the list the headers pinned
+// at the top cast a shadow that is darkest next to them and fades downwards; at the top of the list
+// there is none.
+TEST_F(PropertyBarUserTest, ScrollingAnimatesAndPinnedHeadersCastShadows)
+{
+    OpenWindow();
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm",
+                                             false, false));
+    }
+    CTreeModel& rModel = m_pWindow->GetCurrentTreeWindow(true)->m_cTreeModel;
+    ASSERT_TRUE(WaitForTree(rModel));
+    ASSERT_TRUE(Select(rModel, {FindGenerator(rModel, "Trunk")}));
+    CScrollableToolbox* pToolbox = m_pWindow->GetPropertyBar()->GetToolbox();
+    ASSERT_TRUE(pToolbox->GetGroupStacking());
+    ASSERT_GT(pToolbox->GetItems().size(), 6);
+    QScrollBar* pBar = pToolbox->verticalScrollBar();
+    pToolbox->SetSmoothScrolling(true);
+    pBar->setValue(0);
+    QTest::qWait(100);
+    EXPECT_FALSE(pToolbox->m_pTopShadow->isVisible()) << "nothing is pushed at the top of the list";
+
+    std::vector<int> vPositions;
+    QMetaObject::Connection cTrack =
+        QObject::connect(pBar, &QScrollBar::valueChanged, [&](int nValue) { vPositions.push_back(nValue); });
+    CScrollableToolboxItem* pFar = pToolbox->GetItems()[pToolbox->GetItems().size() / 2];
+    pToolbox->ScrollToItem(pFar, false);
+    const int nTarget = pToolbox->m_nScrollTarget;
+    ASSERT_GT(nTarget, 100) << "the middle of the list lies well below the view";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pBar->value() == nTarget; }, 5000));
+    ASSERT_GE(vPositions.size(), 3u) << "smooth scrolling takes several steps";
+    int nPrevious = 0;
+    for (int nPosition : vPositions)
+    {
+        const int nExpected = std::min(nPrevious + std::max((nTarget - nPrevious) * 7 / 12, 5), nTarget);
+        EXPECT_EQ(nPosition, nExpected) << "from " << nPrevious;
+        nPrevious = nPosition;
+    }
+    EXPECT_EQ(vPositions.back(), nTarget);
+
+    // A group scrolled two rows past its place: its header is pinned and pushed two rows from its
+    // natural place, so its shadow over the group's rows shows at full strength.
+    QGroupShadow* pShadow = pToolbox->m_pTopShadow;
+    bool bShadow = false;
+    for (int n = 1; n < pToolbox->GetItems().size() - 1 && !bShadow; ++n)
+    {
+        CScrollableToolboxItem* pGroup = pToolbox->GetItems()[n];
+        if (pGroup->m_vChildren.size() < 6)
+            continue;
+        pToolbox->ScrollToItem(pGroup, true);
+        const int g = pGroup->m_rcDisplay.height();
+        pBar->setValue(pBar->value() + 2 * g);
+        QTest::qWait(50);
+        bShadow = pShadow->isVisible() && pShadow->height() > 4;
+    }
+    ASSERT_TRUE(bShadow) << "a pushed header with rows under it";
+    EXPECT_EQ(pShadow->m_nAlphaMax, 255) << "((min(d, 2g) x 255) / g) / 2 at two rows or more";
+    QImage cImage(pShadow->size(), QImage::Format_ARGB32);
+    cImage.fill(Qt::transparent);
+    pShadow->render(&cImage, QPoint(), QRegion(), QWidget::DrawChildren);
+    const int x = cImage.width() / 2;
+    EXPECT_GT(qAlpha(cImage.pixel(x, 0)), 100);
+    EXPECT_LT(qAlpha(cImage.pixel(x, cImage.height() - 1)), 20);
+    for (int y = 1; y < cImage.height(); ++y)
+        EXPECT_LE(qAlpha(cImage.pixel(x, y)), qAlpha(cImage.pixel(x, y - 1))) << y;
+
+    // Without smooth scrolling the way back is one step.
+    vPositions.clear();
+    pToolbox->SetSmoothScrolling(false);
+    pToolbox->ScrollToItem(pToolbox->GetItems().front(), false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pBar->value() == pToolbox->m_nScrollTarget; }, 3000));
+    EXPECT_EQ(vPositions.size(), 1u);
+    QObject::disconnect(cTrack);
+    pToolbox->SetSmoothScrolling(true);
 }
