@@ -1169,3 +1169,80 @@ TEST_F(PropertyBarUserTest, ScrollingAnimatesAndPinnedHeadersCastShadows)
     QObject::disconnect(cTrack);
     pToolbox->SetSmoothScrolling(true);
 }
+
+// A mesh choice list ends with "----Import new mesh----": choosing it reads a mesh file into the
+// library and chooses the new mesh (one undo step); cancelling the file dialog changes nothing.
+TEST_F(PropertyBarUserTest, ChoosingImportNewMeshAddsAndChoosesTheMesh)
+{
+    OpenWindow();
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm",
+                                             false, false));
+    }
+    CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
+    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
+    ASSERT_TRUE(WaitForTree(rModel));
+    // A mesh choice of some generator (the leaves' geometry), in a row of a toolbox of its own.
+    EyeProperty* pMesh = nullptr;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        for (size_t n = 0; n < pGenerator->GetPropertyCount() && pMesh == nullptr; ++n)
+        {
+            EyeProperty* pProperty = pGenerator->GetProperty(n);
+            const std::string& strName = pProperty->GetName();
+            if (pProperty->HasChoices() && strName.find(":Geometry") != std::string::npos &&
+                strName.find("Generation:") == std::string::npos)
+                pMesh = pProperty;
+        }
+    ASSERT_NE(pMesh, nullptr) << "the sample has a mesh choice";
+    CScrollableToolbox cToolbox(nullptr);
+    cToolbox.resize(420, 300);
+    cToolbox.show();
+    auto* pGroup = cToolbox.AcquirePooledRow<CGxiProperty>();
+    pGroup->m_strName = "Materials";
+    CGxiNumber* pRow = cToolbox.AcquirePooledRow<CGxiNumber>();
+    pRow->m_strName = "Geometry";
+    pRow->SetProperties({pMesh});
+    pGroup->AddChild(pRow);
+    cToolbox.AddItem(pGroup);
+    QImage cImage(8, 8, QImage::Format_ARGB32);
+    {
+        QPainter cPainter(&cImage);
+        cToolbox.Layout(true, &cPainter);
+    }
+    ASSERT_NE(pRow->m_pwCombo, nullptr);
+    QComboBox* pCombo = pRow->m_pwCombo;
+    EXPECT_EQ(pCombo->itemText(pCombo->count() - 1), "----Import new mesh----");
+    EXPECT_EQ(pCombo->itemData(pCombo->count() - 1).toInt(), -200);
+    const int32_t nChosen = pMesh->GetInt();
+    CAssets* pAssets = rModel.GetAssets();
+    ASSERT_NE(pAssets, nullptr);
+    const size_t nMeshes = pAssets->GetMeshes().size();
+
+    // Cancelled: nothing changes.
+    {
+        CModalAnswerer cAnswer;
+        pCombo->setCurrentIndex(pCombo->count() - 1);
+        EXPECT_EQ(cAnswer.m_astrFileDialogs.size(), 1);
+    }
+    EXPECT_EQ(pMesh->GetInt(), nChosen);
+    EXPECT_EQ(pAssets->GetMeshes().size(), nMeshes);
+
+    // A mesh file chosen: a new mesh named after it is chosen, in one undo step.
+    pTreeWindow->FlushPendingUndo();
+    const size_t nSteps = pTreeWindow->m_vUndo.size();
+    {
+        CModalAnswerer cAnswer;
+        CCapturedOutput cQuiet(false);
+        cAnswer.m_strFile = QString(GROVIX_TEST_DATA_DIR) + "/../../app_data/closest.obj";
+        pRow->m_pwCombo->setCurrentIndex(pRow->m_pwCombo->count() - 1);
+    }
+    ASSERT_EQ(pAssets->GetMeshes().size(), nMeshes + 1);
+    EXPECT_EQ(pAssets->GetMeshes().back().m_strName, "closest");
+    EXPECT_EQ(pMesh->GetInt(), pAssets->GetMeshes().back().m_nID);
+    pTreeWindow->FlushPendingUndo();
+    EXPECT_EQ(pTreeWindow->m_vUndo.size(), nSteps + 1);
+    m_pWindow->SlotUndo();
+    EXPECT_EQ(pMesh->GetInt(), nChosen);
+    cToolbox.Clear();
+}
