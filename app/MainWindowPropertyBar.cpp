@@ -33,7 +33,8 @@ QDockWidget* MainWindow::CreatePropertyBar()
         }
     };
     // The row menu's "Help" and the group headers' help buttons.
-    m_pPropertyBar->GetToolbox()->m_fnShowHelp = [this](EyePropertyContainer* pObject, const std::string& strName)
+    m_pPropertyBar->GetToolbox()->m_fnShowHelp =
+        [this](EyePropertyContainer* pObject, const std::string& strName)
     { ShowPropertyHelp(pObject, strName); };
     // "New", "Preferences" and the Help pages are the menus' own commands (ConnectActions).
     m_pPropertyBar->SetGroupStacking(m_sPreferences.m_bUseGroupStacking);

@@ -241,7 +241,8 @@ void CGxiNumber::EditingFinished()
     for (EyeProperty* pProperty : m_vBoundProperties)
     {
         // A typed edit records the objects it changes; confirming an unchanged value records nothing.
-        const bool bChanges = pProperty->GetType() == EyeProperty::eInteger ? pProperty->GetInt() != nTruncated
+        const bool bChanges = pProperty->GetType() == EyeProperty::eInteger
+                                  ? pProperty->GetInt() != nTruncated
                               : pProperty->GetType() == EyeProperty::eReal
                                   ? static_cast<float>(pProperty->GetReal()) != static_cast<float>(v)
                                   : false;

@@ -248,8 +248,8 @@ QImage StartIcon(const std::string& strName)
     }
     else if (strName == "new")
     {
-        p.drawPolygon(QPolygonF({QPointF(4.5, 3.5), QPointF(13.5, 3.5), QPointF(17.5, 7.5), QPointF(17.5, 21.5),
-                                 QPointF(4.5, 21.5)}));
+        p.drawPolygon(QPolygonF({QPointF(4.5, 3.5), QPointF(13.5, 3.5), QPointF(17.5, 7.5),
+                                 QPointF(17.5, 21.5), QPointF(4.5, 21.5)}));
         Begin(p, c_cLeaf, 1.8f);
         p.drawLine(QPointF(11, 10), QPointF(11, 18));
         p.drawLine(QPointF(7, 14), QPointF(15, 14));
@@ -261,7 +261,8 @@ QImage StartIcon(const std::string& strName)
         p.drawPolygon(QPolygonF({QPointF(2.5, 7.5), QPointF(8.5, 7.5), QPointF(10.5, 9.5), QPointF(19.5, 9.5),
                                  QPointF(19.5, 20.5), QPointF(2.5, 20.5)}));
         p.setBrush(c_cAccent);
-        p.drawPolygon(QPolygonF({QPointF(2.5, 20.5), QPointF(5.5, 12.5), QPointF(21, 12.5), QPointF(19.5, 20.5)}));
+        p.drawPolygon(
+            QPolygonF({QPointF(2.5, 20.5), QPointF(5.5, 12.5), QPointF(21, 12.5), QPointF(19.5, 20.5)}));
     }
     else if (strName == "browse")
     {
@@ -309,9 +310,9 @@ QImage StartIcon(const std::string& strName)
 }
 
 // The start panel's pictures by name (without "unselected_" and ".png").
-const char* const c_aszStartIcons[] = {"fan",    "light",         "tree",            "window", "wind_wizard",
-                                       "ao",     "randomize",     "export",          "new",    "open",
-                                       "browse", "documentation", "video_tutorials", "forum",  "shop"};
+const char* const c_aszStartIcons[] = {
+    "fan", "light", "tree",   "window",        "wind_wizard",     "ao",    "randomize", "export",
+    "new", "open",  "browse", "documentation", "video_tutorials", "forum", "shop"};
 
 // The resource names of the shapes that have a picture in the presets list.
 struct SPresetIcon

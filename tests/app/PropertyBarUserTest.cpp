@@ -29,15 +29,15 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QIcon>
 #include <QImage>
-#include <QPainter>
-#include <QDesktopServices>
-#include <QPushButton>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTest>
@@ -153,7 +153,8 @@ class PropertyBarUserTest : public MainWindowFixture
 
     // Opens the row menu of the item and chooses the entry with the keyboard (or, with a button,
     // by clicking that button); answers whether the entry was enabled.
-    bool ChooseFromRowMenu(CScrollableToolboxItem* pItem, const QString& strEntry, QPushButton* pOpener = nullptr)
+    bool ChooseFromRowMenu(CScrollableToolboxItem* pItem, const QString& strEntry,
+                           QPushButton* pOpener = nullptr)
     {
         bool bEnabled = false;
         bool bSeen = false;
@@ -435,7 +436,8 @@ TEST_F(PropertyBarUserTest, RowMenuPastesNumbersConvertedAndRefusesOtherTypes)
     const int32_t nBefore = pAccuracy->GetInt();
     QAction* pUndo = m_pWindow->findChild<QAction*>("actionUndo");
 
-    auto choose = [&](const QString& strEntry) { return ChooseFromRowMenu(Row(pBar, "Segments:Accuracy"), strEntry); };
+    auto choose = [&](const QString& strEntry)
+    { return ChooseFromRowMenu(Row(pBar, "Segments:Accuracy"), strEntry); };
 
     ASSERT_TRUE(choose("Copy 'Accuracy'"));
     EXPECT_EQ(g_strClipboardSource, "Accuracy");
@@ -514,8 +516,9 @@ TEST_F(PropertyBarUserTest, CopyAllVisiblePastesEveryRowIntoTheSelection)
     EXPECT_EQ(g_strClipboardSource, "All");
     // Every row in use copied itself: the clipboard holds the trunk's accuracy among many.
     EXPECT_GT(g_vecPropertyClipboard.size(), 10u);
-    const auto itAccuracy = std::find_if(g_vecPropertyClipboard.begin(), g_vecPropertyClipboard.end(),
-                                         [](const SPropertyValue& r) { return r.m_strName == "Segments:Accuracy"; });
+    const auto itAccuracy =
+        std::find_if(g_vecPropertyClipboard.begin(), g_vecPropertyClipboard.end(),
+                     [](const SPropertyValue& r) { return r.m_strName == "Segments:Accuracy"; });
     ASSERT_NE(itAccuracy, g_vecPropertyClipboard.end());
 
     // The number and curve rows the limbs differ in from the trunk (a curve row by its value).
@@ -534,10 +537,11 @@ TEST_F(PropertyBarUserTest, CopyAllVisiblePastesEveryRowIntoTheSelection)
         EyeProperty* pTrunkValue = FindLabelled(pTrunk, rValue.m_strName);
         EyeProperty* pLimbValue = FindLabelled(pLimbs, rValue.m_strName);
         if (pTrunkValue == nullptr || pLimbValue == nullptr || pTrunkValue->HasChoices() ||
-            pTrunkValue->IsMultiProperty() || pTrunkValue->IsSplineProperty() != pLimbValue->IsSplineProperty() ||
-            (!pTrunkValue->IsSplineProperty() &&
-             (!(pTrunkValue->GetType() == EyeProperty::eInteger || pTrunkValue->GetType() == EyeProperty::eReal) ||
-              pTrunkValue->GetType() != pLimbValue->GetType())) ||
+            pTrunkValue->IsMultiProperty() ||
+            pTrunkValue->IsSplineProperty() != pLimbValue->IsSplineProperty() ||
+            (!pTrunkValue->IsSplineProperty() && (!(pTrunkValue->GetType() == EyeProperty::eInteger ||
+                                                    pTrunkValue->GetType() == EyeProperty::eReal) ||
+                                                  pTrunkValue->GetType() != pLimbValue->GetType())) ||
             !pLimbValue->m_bEditable)
             continue;
         if (Value(pTrunkValue) != Value(pLimbValue))
@@ -921,7 +925,8 @@ TEST_F(PropertyBarUserTest, DraggingTheSpineLengthIsOneUndoStep)
     Activate();
     QTest::keyClick(m_pWindow.get(), Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(WaitForTree(rModel));
-    auto* pRestored = dynamic_cast<CSplineProperty*>(FindLabelled(FindGenerator(rModel, "Trunk"), "Spine:Length:Absolute"));
+    auto* pRestored =
+        dynamic_cast<CSplineProperty*>(FindLabelled(FindGenerator(rModel, "Trunk"), "Spine:Length:Absolute"));
     ASSERT_NE(pRestored, nullptr);
     EXPECT_FLOAT_EQ(pRestored->m_fValue, fBefore);
     EXPECT_EQ(CollectTreePositions(rModel), vBefore);
@@ -973,8 +978,8 @@ TEST_F(PropertyBarUserTest, HelpPagesOfSceneObjects)
     OpenWindow();
     {
         CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm", false,
-                                             false));
+        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm",
+                                             false, false));
     }
     CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
     EXPECT_EQ(MainWindow::PropertyHelpUrl(pTreeWindow, "Background Color"),
@@ -1081,9 +1086,11 @@ TEST_F(PropertyBarUserTest, ThePicturesOfTheBarLoad)
     }
     EXPECT_EQ(nButtons, 15);
 
-    const QString strFolder = QString::fromStdString(m_pWindow->GetApplicationFolder()) + "/../app_data/Property Bar/";
-    for (const char* szFile : {"ParentCurve.png", "Presets.png", "pin.png", "RandomizeButton.png", "VarianceIcon.png",
-                               "Property_Delete_dark.png", "Note.png", "error.png", "warning.png"})
+    const QString strFolder =
+        QString::fromStdString(m_pWindow->GetApplicationFolder()) + "/../app_data/Property Bar/";
+    for (const char* szFile :
+         {"ParentCurve.png", "Presets.png", "pin.png", "RandomizeButton.png", "VarianceIcon.png",
+          "Property_Delete_dark.png", "Note.png", "error.png", "warning.png"})
         EXPECT_FALSE(QImage(strFolder + szFile).isNull()) << szFile;
 
     const QStringList astrPresets = QDir(":/").entryList({"PRESET_*"});
