@@ -239,8 +239,8 @@ TEST_F(PropertyBarUserTest, EditTheTrunkFromTheBar)
     ASSERT_NE(Row(pBar, "Segments:Accuracy"), nullptr);
     EXPECT_NE(dynamic_cast<CGxiNumber*>(Row(pBar, "Segments:Accuracy")), nullptr);
 
-    // Dragging the spin box's arrows upwards refines the trunk: more segments, one undo step. (The
-    // length of a branch is a curve-valued property, whose row is a placeholder for now.)
+    // Pressing the spin box's arrows refines the trunk: more segments, one undo step. (The curve row
+    // of the trunk's length is dragged and typed into in DraggingTheSpineLengthIsOneUndoStep.)
     const auto vBefore = CollectTreePositions(rModel);
     const double dLengthBefore = Number(pLength);
     CDoubleSpinBox* pSpin = ShowSpinBox(pBar, "Segments:Accuracy");
@@ -874,7 +874,7 @@ TEST_F(PropertyBarUserTest, AClickIntoAFieldRecordsNothingAndTheTypedValueIsOneS
 }
 
 // Dragging the value spin box of the curve row "Spine:Length:Absolute" (the value row of the
-// "Spine:Length" group) shortens the trunk in one undo step
+// "Spine:Length" group) shortens the trunk in one undo step, and so does a typed length
 // however many moves the drag has; Ctrl+Z gives the exact tree back.
 TEST_F(PropertyBarUserTest, DraggingTheSpineLengthIsOneUndoStep)
 {
@@ -929,6 +929,27 @@ TEST_F(PropertyBarUserTest, DraggingTheSpineLengthIsOneUndoStep)
         dynamic_cast<CSplineProperty*>(FindLabelled(FindGenerator(rModel, "Trunk"), "Spine:Length:Absolute"));
     ASSERT_NE(pRestored, nullptr);
     EXPECT_FLOAT_EQ(pRestored->m_fValue, fBefore);
+    EXPECT_EQ(CollectTreePositions(rModel), vBefore);
+
+    // Typing a length: taken on Enter as one step, the trunk grows anew, and Ctrl+Z gives it back.
+    ASSERT_TRUE(Select(rModel, {FindGenerator(rModel, "Trunk")}));
+    pSpin = ShowSpinBox(pBar, "Spine:Length:Absolute");
+    ASSERT_NE(pSpin, nullptr);
+    pTreeWindow->FlushPendingUndo();
+    const size_t nTypedSteps = pTreeWindow->m_vUndo.size();
+    Activate();
+    pSpin->setFocus();
+    pSpin->selectAll();
+    QTest::keyClicks(pSpin, "12.5");
+    QTest::keyClick(pSpin, Qt::Key_Return);
+    EXPECT_FLOAT_EQ(pRestored->m_fValue, 12.5f);
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_NE(CollectTreePositions(rModel), vBefore);
+    pTreeWindow->FlushPendingUndo();
+    EXPECT_EQ(pTreeWindow->m_vUndo.size(), nTypedSteps + 1);
+    Activate();
+    QTest::keyClick(m_pWindow.get(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(rModel));
     EXPECT_EQ(CollectTreePositions(rModel), vBefore);
 }
 
