@@ -5,6 +5,7 @@
 
 #include "editors/CurveEditor.h"
 #include "editors/CurveEditorDialog.h"
+#include "editors/CurveThumbnailButton.h"
 #include "editors/PropertyBar.h"
 #include "editors/PropertyRowCurve.h"
 #include "editors/ScrollableToolbox.h"
@@ -16,7 +17,6 @@
 #include "render/TreeWindow.h"
 #include "support/HeadlessApp.h"
 #include "support/VertexWords.h"
-#include "editors/CurveThumbnailButton.h"
 #include "widgets/MessageConsole.h"
 
 #include <QApplication>
