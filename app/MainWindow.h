@@ -389,6 +389,10 @@ class MainWindow : public QMainWindow, public EyeSysApp
     // The export command other windows offer: the game export entry, or the mesh export without game
     // formats.
     void TriggerDefaultExport();
+    // Opens the manual's page of the object's kind at the property's anchor.
+    void ShowPropertyHelp(EyePropertyContainer* pObject, const std::string& strProperty);
+    // The address ShowPropertyHelp opens.
+    static QString PropertyHelpUrl(EyePropertyContainer* pObject, const std::string& strProperty);
 
     // --- Edit and view commands --------------------------------------------------------------------
     // Steps the active tree's selection history back or forward.

@@ -4,6 +4,11 @@
 
 #include "app/TextFormat.h"
 #include "app/UpdateCheck.h"
+#include "model/graph/ForceObject.h"
+#include "render/TreeWindow.h"
+#include "scene/CollisionObject.h"
+#include "scene/EyeLight.h"
+#include "scene/Fan.h"
 #include "widgets/InputDialog.h"
 
 #include <QDesktopServices>
@@ -110,6 +115,36 @@ QString MainWindow::HelpSearchUrl(const QString& strText)
     QString strTerm = QString::fromLatin1(QUrl::toPercentEncoding(strText, " "));
     strTerm.replace(' ', '+');
     return QString(c_szManualPage) + "?do=search&id=" + strTerm;
+}
+
+QString MainWindow::PropertyHelpUrl(EyePropertyContainer* pObject, const std::string& strProperty)
+{
+    QString strPage;
+    if (dynamic_cast<CCollisionObject*>(pObject) != nullptr)
+        strPage = "collision_object";
+    else if (dynamic_cast<CForceObject*>(pObject) != nullptr)
+        strPage = "force_object";
+    else if (dynamic_cast<CTreeWindow*>(pObject) != nullptr)
+        strPage = "tree_window";
+    else if (dynamic_cast<CFan*>(pObject) != nullptr)
+        strPage = "fan";
+    else if (dynamic_cast<EyeLight*>(pObject) != nullptr)
+        strPage = "light";
+    else if (pObject != nullptr)
+    {
+        strPage = QString::fromStdString(pObject->GetClassName()).toLower().replace(' ', '_');
+        if (!strPage.contains("generator"))
+            strPage += "_generator";
+    }
+    const QString strAnchor = QString::fromStdString(strProperty).toLower().replace(' ', '_');
+    // Page and anchor are encoded, so that a name holding "&", "#" or "=" cannot change the address.
+    return QString(c_szManualPage) + "?id=" + QString::fromLatin1(QUrl::toPercentEncoding(strPage)) + "#" +
+           QString::fromLatin1(QUrl::toPercentEncoding(strAnchor));
+}
+
+void MainWindow::ShowPropertyHelp(EyePropertyContainer* pObject, const std::string& strProperty)
+{
+    OpenUrl(PropertyHelpUrl(pObject, strProperty).toStdString());
 }
 
 void MainWindow::Help()

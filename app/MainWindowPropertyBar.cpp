@@ -32,6 +32,10 @@ QDockWidget* MainWindow::CreatePropertyBar()
             RequestPropertyBarUpdate(false, false);
         }
     };
+    // The row menu's "Help" and the group headers' help buttons.
+    m_pPropertyBar->GetToolbox()->m_fnShowHelp =
+        [this](EyePropertyContainer* pObject, const std::string& strName)
+    { ShowPropertyHelp(pObject, strName); };
     // "New", "Preferences" and the Help pages are the menus' own commands (ConnectActions).
     m_pPropertyBar->SetGroupStacking(m_sPreferences.m_bUseGroupStacking);
     m_pPropertyBar->GetToolbox()->SetSmoothScrolling(m_sPreferences.m_bSmoothScrolling);

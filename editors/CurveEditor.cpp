@@ -352,6 +352,16 @@ bool CBezierSplineEditor::SetSelectedPosition(float x, float y, bool bRecordUndo
             }
         }
     }
+    // A position that moves nothing (a confirmed field, a click on its arrows that keeps the value)
+    // is no edit and records no step.
+    const auto Same = [](const SCurveEditItem& a, const SCurveEditItem& b)
+    { return a.x == b.x && a.y == b.y; };
+    bool bChanged = false;
+    for (int i = 0; i < n && !bChanged; ++i)
+        bChanged = !Same(m_vPoints[i].cPoint, vOld[i].cPoint) || !Same(m_vPoints[i].cIn, vOld[i].cIn) ||
+                   !Same(m_vPoints[i].cOut, vOld[i].cOut);
+    if (!bChanged)
+        return false;
     if (!RecordAndApply(bRecorded))
     {
         m_vPoints = vOld;

@@ -611,14 +611,16 @@ void CSplineEditorDialog::XYStartScroll()
 {
     if (m_bUpdating)
         return;
-    // The whole drag of the field is one undo step.
-    RecordUndo();
+    // The whole drag of the field is one undo step, recorded by its first move: a click that moves
+    // nothing records none.
     m_bSpinning = true;
+    m_bFieldUndoTaken = false;
 }
 
 void CSplineEditorDialog::EndScroll()
 {
     m_bSpinning = false;
+    m_bFieldUndoTaken = false;
     if (m_bFieldEditWaiting)
     {
         m_bFieldEditWaiting = false;
@@ -635,12 +637,12 @@ void CSplineEditorDialog::ApplyTypedPosition(bool bFinished)
     // Curve x lies in 0..1 however it was typed.
     x = std::clamp(x, 0.0f, 1.0f);
     // The fields are not refilled from the move they cause, but the move is recorded for undo.
-    // A drag of the field recorded its step at its start; typing records one step for the whole
-    // edit (every keystroke changes the value), which ends when the field finishes editing.
-    const bool bRecord = !m_bSpinning && !m_bFieldUndoTaken;
+    // A drag of the field and a typed edit (every keystroke changes the value) are one step each:
+    // the first move records it, and the step ends with the drag or when the field finishes editing.
+    const bool bRecord = !m_bFieldUndoTaken;
     m_bTyping = true;
     if (m_pUi->m_pwEditor->SetSelectedPosition(x, static_cast<float>(m_pUi->m_pwY->value()), bRecord) &&
-        bRecord && !bFinished)
+        bRecord && (m_bSpinning || !bFinished))
         m_bFieldUndoTaken = true;
     m_bTyping = false;
     m_pUi->m_pwEditor->update();

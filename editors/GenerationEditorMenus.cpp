@@ -819,53 +819,13 @@ void CGenerationEditor::SlotToggleForceVisibility()
 
 bool CGenerationEditor::PasteProperties(bool bTest)
 {
+    // The model owns the paste rules; the editor pastes with no title and no row.
     if (m_pTreeModel == nullptr || g_vecPropertyClipboard.empty())
         return false;
-    std::vector<CGenerator*> vTargets;
-    m_pTreeModel->GetSelectedGenerators(vTargets);
-    if (vTargets.empty())
-        if (CGenerator* pTree = m_pTreeModel->FindTreeGenerator())
-            vTargets.push_back(pTree);
-    bool bFits = false;
-    for (CGenerator* pGenerator : vTargets)
-    {
-        std::vector<EyeProperty*> vProperties;
-        pGenerator->GetProperties(vProperties, false);
-        bool bRecorded = false;
-        for (const SPropertyValue& rValue : g_vecPropertyClipboard)
-            for (EyeProperty* pProperty : vProperties)
-            {
-                if (pProperty == nullptr || pProperty->GetName() != rValue.m_strName ||
-                    rValue.m_bSpline != pProperty->IsSplineProperty() ||
-                    (!rValue.m_bSpline && pProperty->GetType() != rValue.m_nType) ||
-                    rValue.m_bMulti != pProperty->IsMultiProperty())
-                    continue;
-                bFits = true;
-                if (bTest)
-                    return true;
-                if (!bRecorded && g_pSysApp != nullptr)
-                    g_pSysApp->AddUndo(pGenerator, "Paste", false);
-                bRecorded = true;
-                std::vector<EyeProperty*> vTarget{pProperty};
-                ApplyPropertyValue(rValue, vTarget);
-                break;
-            }
-        if (bRecorded)
-        {
-            pGenerator->m_cMessages.Clear();
-            pGenerator->InvalidateAllNodes();
-        }
-    }
-    if (bFits && !bTest)
-    {
-        m_pTreeModel->SetNeedsCompute();
-        if (g_pSysApp != nullptr)
-        {
-            g_pSysApp->RequestPropertyBarUpdate(true, false);
-            g_pSysApp->RequestUpdate(1);
-        }
-    }
-    return bFits;
+    const bool bPasted = m_pTreeModel->PasteProperties(std::string(), nullptr, bTest);
+    if (bPasted && !bTest && g_pSysApp != nullptr)
+        g_pSysApp->RequestUpdate(1);
+    return bPasted;
 }
 
 void CGenerationEditor::SlotPasteProperties()

@@ -357,6 +357,14 @@ void CPropertyBar::RebuildRows()
     if (!m_vObjects.empty())
         BuildRows();
     m_pToolbox->ApplyPendingHighlight();
+    // A name changed elsewhere (an undo, the generation editor) shows at once, unless the user is
+    // typing one.
+    if (!m_vObjects.empty() && m_pNameEdit->isEnabled() && !m_pNameEdit->isModified() &&
+        dynamic_cast<CNode*>(m_vObjects.front()) == nullptr)
+    {
+        m_pNameEdit->setText(QString::fromStdString(m_vObjects.front()->GetName()));
+        m_strNameText = m_pNameEdit->text();
+    }
 }
 
 void CPropertyBar::RefreshValues()

@@ -57,6 +57,7 @@ void CGxiProperty::Reset()
     m_bUpdating = true;
     m_bPendingRefresh = false;
     m_bSpinning = false;
+    m_bSpinRecorded = false;
     m_pMainWidget = nullptr;
     m_pwDeleteButton = nullptr;
     m_vBoundProperties.clear();
@@ -237,13 +238,23 @@ void CGxiProperty::StartSpin()
 {
     if (m_bUpdating)
         return;
-    RecordUndo("property change");
+    // Nothing is recorded yet: a click that changes no value must not leave an empty undo step.
     m_bSpinning = true;
+    m_bSpinRecorded = false;
 }
 
 void CGxiProperty::EndSpin()
 {
     m_bSpinning = false;
+    m_bSpinRecorded = false;
+}
+
+void CGxiProperty::RecordSpinChange()
+{
+    if (!m_bSpinning || m_bSpinRecorded)
+        return;
+    RecordUndo("property change");
+    m_bSpinRecorded = true;
 }
 
 bool CGxiProperty::HasSliderRange(const EyeProperty* pProperty)
@@ -307,6 +318,10 @@ void CGxiProperty::SlotSliderMoved(int /*nValue*/)
     if (m_bUpdating)
         return;
     auto* pSlider = qobject_cast<QAbstractSlider*>(sender());
+    if (m_bSpinning)
+        RecordSpinChange();
+    else
+        RecordUndo("property change");
     float x = 0.0f;
     for (EyeProperty* pProperty : m_vBoundProperties)
     {

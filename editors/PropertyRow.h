@@ -68,8 +68,10 @@ class CGxiProperty : public CScrollableToolboxItem
     bool m_bUpdating = true;
     // A value reload was asked for while the row was out of view.
     bool m_bPendingRefresh = false;
-    // A drag is in progress and its undo step has been recorded.
+    // A drag (or click) of a value widget is in progress; its one undo step is recorded by the first
+    // change it makes (m_bSpinRecorded), so a press that changes nothing leaves no step.
     bool m_bSpinning = false;
+    bool m_bSpinRecorded = false;
     QWidget* m_pMainWidget = nullptr;
     QPushButton* m_pwDeleteButton = nullptr;
 
@@ -93,6 +95,8 @@ class CGxiProperty : public CScrollableToolboxItem
     void ShowWidgets(bool bShow);
     // One undo step per bound property's container.
     void RecordUndo(const char* szAction);
+    // Called before a drag writes a value: the drag's undo step is recorded the first time.
+    void RecordSpinChange();
     // The current tree window's model hears about the edit.
     static void NotifyModel();
     // The value widgets the number and curve rows share, taken from the pool and bracketed for undo

@@ -442,23 +442,29 @@ void CGxiSpline::EditingFinished()
     CSplineProperty* pFirst = FirstCurve();
     if (pFirst == nullptr)
         return;
-    NotifyModel();
     const bool bVariance = EditsVariance();
+    if (m_bSpinning)
+        RecordSpinChange();
     for (EyeProperty* pProperty : m_vBoundProperties)
     {
         if (!pProperty->IsSplineProperty())
             continue;
         auto* pCurve = static_cast<CSplineProperty*>(pProperty);
-        if (!m_bSpinning && g_pSysApp != nullptr)
-            g_pSysApp->AddUndo(pCurve->GetContainer(), "property change", false);
         const float fTarget = pCurve == pFirst ? v : (bVariance ? pFirst->m_fVariance : pFirst->m_fValue);
         float& rField = bVariance ? pCurve->m_fVariance : pCurve->m_fValue;
         if (rField != fTarget)
         {
+            // A typed edit records the objects it changes; an unchanged value records nothing.
+            if (!m_bSpinning && g_pSysApp != nullptr)
+                g_pSysApp->AddUndo(pCurve->GetContainer(), "property change", false);
             rField = fTarget;
             pCurve->NotifyChanged();
+            // Read back like every edited property, which lets its owner take the change.
+            pCurve->GetReal();
         }
     }
+    // The model hears of the edit after the values changed, so that it computes them.
+    NotifyModel();
     m_bUpdating = true;
     m_pwSpinBox->setValue(bVariance ? pFirst->m_fVariance : pFirst->m_fValue);
     if (m_pwSlider != nullptr)
@@ -472,6 +478,10 @@ void CGxiSpline::SlotThumbWheelMoved(int nValue)
 {
     if (m_bUpdating || m_pwThumbWheel == nullptr)
         return;
+    if (m_bSpinning)
+        RecordSpinChange();
+    else
+        RecordUndo("property change");
     for (EyeProperty* pProperty : m_vBoundProperties)
     {
         if (!pProperty->IsSplineProperty())
@@ -483,7 +493,10 @@ void CGxiSpline::SlotThumbWheelMoved(int nValue)
         else
             pCurve->m_fValue += static_cast<float>(nValue) / 100.0f;
         if (pCurve->m_fValue != fOld)
+        {
             pCurve->NotifyChanged();
+            pCurve->GetReal();
+        }
     }
     NotifyModel();
     m_bUpdating = true;

@@ -236,9 +236,17 @@ void CGxiNumber::EditingFinished()
     const double v = m_pwSpinBox->value();
     const auto nTruncated = static_cast<int32_t>(std::clamp(v, -2147483647.0, 2147483647.0));
     bool bAnyInteger = false;
+    if (m_bSpinning)
+        RecordSpinChange();
     for (EyeProperty* pProperty : m_vBoundProperties)
     {
-        if (!m_bSpinning && g_pSysApp != nullptr)
+        // A typed edit records the objects it changes; confirming an unchanged value records nothing.
+        const bool bChanges = pProperty->GetType() == EyeProperty::eInteger
+                                  ? pProperty->GetInt() != nTruncated
+                              : pProperty->GetType() == EyeProperty::eReal
+                                  ? static_cast<float>(pProperty->GetReal()) != static_cast<float>(v)
+                                  : false;
+        if (!m_bSpinning && bChanges && g_pSysApp != nullptr)
             g_pSysApp->AddUndo(pProperty->GetContainer(), "property change", false);
         if (pProperty->GetType() == EyeProperty::eInteger)
         {
@@ -277,6 +285,10 @@ void CGxiNumber::SlotThumbWheelMoved(int nValue)
 {
     if (m_bUpdating || m_pwThumbWheel == nullptr)
         return;
+    if (m_bSpinning)
+        RecordSpinChange();
+    else
+        RecordUndo("property change");
     for (EyeProperty* pProperty : m_vBoundProperties)
     {
         if (pProperty->GetType() == EyeProperty::eInteger)

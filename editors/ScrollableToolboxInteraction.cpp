@@ -7,6 +7,7 @@
 #include "eye/EyePropertyContainer.h"
 #include "eye/EyeSysApp.h"
 #include "model/graph/PropertySnapshot.h"
+#include "model/tree/TreeModel.h"
 #include "render/TreeWindow.h"
 #include <QAction>
 #include <QCursor>
@@ -41,50 +42,34 @@ std::string OwnerClassName(EyeProperty* pProperty)
     return pOwner != nullptr ? pOwner->GetClassName() : std::string();
 }
 
-// The rows below (and including) the item that hold properties.
-std::vector<CScrollableToolboxItem*> BoundRows(CScrollableToolboxItem* pItem)
+// Pastes the clipboard through the active model's paste for the item (its name and property), or,
+// after "Copy all visible", once for every group with the group's name and no property: a paste can
+// remake the rows of a table, so no row's property is handed on once the first paste ran. With bTest
+// nothing changes; answers whether anything fits. Every changed object is one undo step "Paste".
+bool PasteClipboard(CTreeWindow* pWindow, CScrollableToolboxItem* pItem,
+                    const QVector<CScrollableToolboxItem*>& vGroups, bool bTest)
 {
-    std::vector<CScrollableToolboxItem*> vRows;
-    WalkItems(pItem,
-              [&](CScrollableToolboxItem* p)
-              {
-                  if (!p->m_vBoundProperties.empty())
-                      vRows.push_back(p);
-              });
-    return vRows;
-}
-
-// Writes the clipboard into the bound properties of the rows: a value goes only into a property of the
-// same name and the same type (a Real never receives an Integer's or a colour's bits; a curve goes
-// into curves only, whose snapshots carry no type number). Each changed
-// owner is recorded once for undo. With bTest nothing is written; answers whether anything fits.
-bool PasteClipboard(const std::vector<CScrollableToolboxItem*>& vRows, bool bTest)
-{
-    bool bFits = false;
-    std::vector<EyePropertyContainer*> vRecorded;
-    for (const SPropertyValue& rValue : g_vecPropertyClipboard)
-        for (CScrollableToolboxItem* pRow : vRows)
-            for (EyeProperty* pProperty : pRow->m_vBoundProperties)
-            {
-                if (pProperty == nullptr || pProperty->GetName() != rValue.m_strName ||
-                    rValue.m_bSpline != pProperty->IsSplineProperty() ||
-                    (!rValue.m_bSpline && pProperty->GetType() != rValue.m_nType) ||
-                    rValue.m_bMulti != pProperty->IsMultiProperty())
-                    continue;
-                bFits = true;
-                if (bTest)
-                    return true;
-                EyePropertyContainer* pOwner = pProperty->GetContainer();
-                if (pOwner != nullptr &&
-                    std::find(vRecorded.begin(), vRecorded.end(), pOwner) == vRecorded.end())
-                {
-                    vRecorded.push_back(pOwner);
-                    g_pSysApp->AddUndo(pOwner, "Paste", false);
-                }
-                std::vector<EyeProperty*> vTarget{pProperty};
-                ApplyPropertyValue(rValue, vTarget);
-            }
-    return bFits;
+    if (pWindow == nullptr || pItem == nullptr || g_vecPropertyClipboard.empty())
+        return false;
+    CTreeModel& rModel = pWindow->m_cTreeModel;
+    if (g_strClipboardSource != "All")
+        return rModel.PasteProperties(pItem->m_strName.toStdString(), pItem->GetProperty(), bTest);
+    std::vector<std::string> vTitles;
+    for (CScrollableToolboxItem* pGroup : vGroups)
+    {
+        const std::string strTitle = pGroup->m_strName.toStdString();
+        if (std::find(vTitles.begin(), vTitles.end(), strTitle) == vTitles.end())
+            vTitles.push_back(strTitle);
+    }
+    bool bAny = false;
+    for (const std::string& strTitle : vTitles)
+        if (rModel.PasteProperties(strTitle, nullptr, bTest))
+        {
+            bAny = true;
+            if (bTest)
+                break;
+        }
+    return bAny;
 }
 } // namespace
 
@@ -230,18 +215,10 @@ bool CScrollableToolbox::eventFilter(QObject* pObject, QEvent* pEvent)
 
 void CScrollableToolbox::PasteToItem(CScrollableToolboxItem* pItem)
 {
-    if (ActiveTreeWindow() == nullptr || pItem == nullptr)
+    CTreeWindow* pWindow = ActiveTreeWindow();
+    if (pWindow == nullptr || pItem == nullptr)
         return;
-    if (g_strClipboardSource == "All")
-    {
-        std::vector<CScrollableToolboxItem*> vRows;
-        for (CScrollableToolboxItem* pRow : GetAllPooledRows())
-            if (!pRow->m_vBoundProperties.empty())
-                vRows.push_back(pRow);
-        PasteClipboard(vRows, false);
-    }
-    else
-        PasteClipboard(BoundRows(pItem), false);
+    PasteClipboard(pWindow, pItem, m_vItems, false);
     g_pSysApp->RequestPropertyBarUpdate(false, false);
     g_pSysApp->RequestRedraw();
 }
@@ -254,20 +231,7 @@ void CScrollableToolbox::ShowContextMenu(CScrollableToolboxItem* pItem)
     QAction* pCopy = cMenu.addAction("Copy '" + pItem->m_strName + "'");
     QAction* pCopyAll = cMenu.addAction("Copy all visible");
     QAction* pPaste = cMenu.addAction("Paste");
-    bool bPasteFits = false;
-    if (ActiveTreeWindow() != nullptr)
-    {
-        if (g_strClipboardSource == "All")
-        {
-            std::vector<CScrollableToolboxItem*> vRows;
-            for (CScrollableToolboxItem* pRow : GetAllPooledRows())
-                if (!pRow->m_vBoundProperties.empty())
-                    vRows.push_back(pRow);
-            bPasteFits = PasteClipboard(vRows, true);
-        }
-        else
-            bPasteFits = PasteClipboard(BoundRows(pItem), true);
-    }
+    const bool bPasteFits = PasteClipboard(ActiveTreeWindow(), pItem, m_vItems, true);
     pPaste->setEnabled(bPasteFits);
     cMenu.addSeparator();
     const bool bOnFavorites = g_pSysApp->GetPropertyBarTab() == "Favorites";

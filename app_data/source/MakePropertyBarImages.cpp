@@ -1,7 +1,8 @@
 // Draws the property bar's and the curve editor's small pictures into "app_data/Property Bar/": the
 // parent-level and presets marks, the pin, the randomize die, the variance mark, the paint brush's
-// three layer marks and one thumbnail per built-in curve shape (drawn from the shapes themselves). They
-// can be made again at any time:
+// three layer marks, a table entry's delete button, the start panel's button pictures
+// ("unselected_*.png") and one thumbnail per built-in curve shape (drawn from the shapes themselves).
+// They can be made again at any time:
 //   grovix_make_property_bar_images <app_data folder>
 
 #include "eye/EyeBezierSpline.h"
@@ -12,6 +13,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QPolygonF>
+#include <QRadialGradient>
 
 #include <cstdio>
 #include <string>
@@ -202,6 +205,181 @@ QImage ColorBrushIcon()
     p.drawEllipse(QPointF(16, 20), 6, 6);
     return img;
 }
+// The delete button of a table entry's row (14 x 16, drawn for the dark toolbox): a cross in a ring.
+QImage PropertyDelete()
+{
+    QImage img = NewImage(14, 16);
+    QPainter p(&img);
+    Begin(p, c_cInk, 1.2f);
+    p.drawEllipse(QPointF(7, 8), 5.5, 5.5);
+    Begin(p, QColor(225, 110, 100), 1.6f);
+    p.drawLine(QPointF(4.8, 5.8), QPointF(9.2, 10.2));
+    p.drawLine(QPointF(9.2, 5.8), QPointF(4.8, 10.2));
+    return img;
+}
+
+// The start panel's button pictures, 22 x 25 like the buttons' icon size, each a small pictogram
+// of its command.
+const QColor c_cLeaf(126, 176, 84);
+const QColor c_cBark(150, 110, 70);
+const QColor c_cAccent(230, 190, 80);
+// The start panel is light: its pictures are drawn darker than the toolbox's.
+const QColor c_cPanelInk(95, 100, 108);
+
+QImage StartIcon(const std::string& strName)
+{
+    QImage img = NewImage(22, 25);
+    QPainter p(&img);
+    Begin(p, c_cPanelInk, 1.5f);
+    if (strName == "fan")
+    {
+        // Three blades round a hub.
+        p.setBrush(c_cPanelInk);
+        for (int i = 0; i < 3; ++i)
+        {
+            p.save();
+            p.translate(11, 12.5);
+            p.rotate(120.0 * i);
+            p.drawEllipse(QPointF(0, -5), 2.5, 4.5);
+            p.restore();
+        }
+        p.setBrush(QColor(60, 60, 60));
+        p.drawEllipse(QPointF(11, 12.5), 1.8, 1.8);
+    }
+    else if (strName == "light")
+    {
+        // A sun: a disc and its rays.
+        Begin(p, c_cAccent, 1.5f);
+        p.setBrush(c_cAccent);
+        p.drawEllipse(QPointF(11, 12.5), 4, 4);
+        for (int i = 0; i < 8; ++i)
+        {
+            p.save();
+            p.translate(11, 12.5);
+            p.rotate(45.0 * i);
+            p.drawLine(QPointF(0, -6.5), QPointF(0, -9));
+            p.restore();
+        }
+    }
+    else if (strName == "tree")
+    {
+        Begin(p, c_cBark, 2.5f);
+        p.drawLine(QPointF(11, 22), QPointF(11, 13));
+        Begin(p, c_cLeaf, 1.0f);
+        p.setBrush(c_cLeaf);
+        p.drawEllipse(QPointF(11, 9), 7, 6.5);
+    }
+    else if (strName == "window")
+    {
+        p.drawRect(QRectF(2.5, 5.5, 17, 14));
+        p.setBrush(c_cPanelInk);
+        p.drawRect(QRectF(2.5, 5.5, 17, 3));
+    }
+    else if (strName == "wind_wizard")
+    {
+        // Wind lines and a spark.
+        p.drawLine(QPointF(2, 9), QPointF(14, 9));
+        p.drawLine(QPointF(2, 13), QPointF(17, 13));
+        p.drawLine(QPointF(2, 17), QPointF(12, 17));
+        Begin(p, c_cAccent, 1.3f);
+        p.drawLine(QPointF(18, 3), QPointF(18, 9));
+        p.drawLine(QPointF(15, 6), QPointF(21, 6));
+    }
+    else if (strName == "ao")
+    {
+        // A sphere darkening towards its underside.
+        QRadialGradient cShade(QPointF(8.5, 9.5), 10);
+        cShade.setColorAt(0.0, QColor(240, 240, 240));
+        cShade.setColorAt(1.0, QColor(60, 60, 60));
+        p.setPen(Qt::NoPen);
+        p.setBrush(cShade);
+        p.drawEllipse(QPointF(11, 12.5), 7.5, 7.5);
+    }
+    else if (strName == "randomize")
+    {
+        Begin(p, QColor(60, 60, 60), 1.0f);
+        p.setBrush(QColor(236, 236, 230));
+        p.drawRoundedRect(QRectF(3.5, 6, 15, 15), 3, 3);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(30, 30, 30));
+        for (const QPointF& pt : {QPointF(7.5, 10), QPointF(11, 13.5), QPointF(14.5, 17)})
+            p.drawEllipse(pt, 1.4, 1.4);
+    }
+    else if (strName == "export")
+    {
+        // A tray with an arrow leaving it.
+        p.drawPolyline(QPolygonF({QPointF(3, 14), QPointF(3, 21), QPointF(19, 21), QPointF(19, 14)}));
+        Begin(p, c_cLeaf, 1.8f);
+        p.drawLine(QPointF(11, 17), QPointF(11, 4));
+        p.drawPolyline(QPolygonF({QPointF(7, 8), QPointF(11, 4), QPointF(15, 8)}));
+    }
+    else if (strName == "new")
+    {
+        p.drawPolygon(QPolygonF({QPointF(4.5, 3.5), QPointF(13.5, 3.5), QPointF(17.5, 7.5),
+                                 QPointF(17.5, 21.5), QPointF(4.5, 21.5)}));
+        Begin(p, c_cLeaf, 1.8f);
+        p.drawLine(QPointF(11, 10), QPointF(11, 18));
+        p.drawLine(QPointF(7, 14), QPointF(15, 14));
+    }
+    else if (strName == "open")
+    {
+        // A folder.
+        p.setBrush(c_cAccent.darker(140));
+        p.drawPolygon(QPolygonF({QPointF(2.5, 7.5), QPointF(8.5, 7.5), QPointF(10.5, 9.5), QPointF(19.5, 9.5),
+                                 QPointF(19.5, 20.5), QPointF(2.5, 20.5)}));
+        p.setBrush(c_cAccent);
+        p.drawPolygon(
+            QPolygonF({QPointF(2.5, 20.5), QPointF(5.5, 12.5), QPointF(21, 12.5), QPointF(19.5, 20.5)}));
+    }
+    else if (strName == "browse")
+    {
+        // Four thumbnails, one of them a tree.
+        for (int i = 0; i < 4; ++i)
+            p.drawRect(QRectF(2.5 + (i % 2) * 9, 4.5 + (i / 2) * 9, 7, 7));
+        Begin(p, c_cLeaf, 1.0f);
+        p.setBrush(c_cLeaf);
+        p.drawEllipse(QPointF(6, 7.5), 2.2, 2.2);
+    }
+    else if (strName == "documentation")
+    {
+        // An open book.
+        p.drawPolyline(QPolygonF({QPointF(11, 7), QPointF(7, 5), QPointF(2.5, 5.5), QPointF(2.5, 19.5),
+                                  QPointF(7, 19), QPointF(11, 21)}));
+        p.drawPolyline(QPolygonF({QPointF(11, 7), QPointF(15, 5), QPointF(19.5, 5.5), QPointF(19.5, 19.5),
+                                  QPointF(15, 19), QPointF(11, 21)}));
+        p.drawLine(QPointF(11, 7), QPointF(11, 21));
+    }
+    else if (strName == "video_tutorials")
+    {
+        p.drawRoundedRect(QRectF(2.5, 5.5, 17, 13), 2, 2);
+        p.setPen(Qt::NoPen);
+        p.setBrush(c_cLeaf);
+        p.drawPolygon(QPolygonF({QPointF(9, 8.5), QPointF(15, 12), QPointF(9, 15.5)}));
+    }
+    else if (strName == "forum")
+    {
+        // Two speech bubbles.
+        p.drawRoundedRect(QRectF(2.5, 4.5, 12, 8), 3, 3);
+        p.drawLine(QPointF(5, 12.5), QPointF(4, 15.5));
+        Begin(p, c_cLeaf, 1.5f);
+        p.drawRoundedRect(QRectF(7.5, 11.5, 12, 8), 3, 3);
+        p.drawLine(QPointF(17, 19.5), QPointF(18, 22.5));
+    }
+    else if (strName == "shop")
+    {
+        // A shopping bag.
+        p.setBrush(c_cAccent);
+        p.drawRect(QRectF(4.5, 9.5, 13, 12));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(7.5, 4.5, 7, 9), 0, 180 * 16);
+    }
+    return img;
+}
+
+// The start panel's pictures by name (without "unselected_" and ".png").
+const char* const c_aszStartIcons[] = {
+    "fan", "light", "tree",   "window",        "wind_wizard",     "ao",    "randomize", "export",
+    "new", "open",  "browse", "documentation", "video_tutorials", "forum", "shop"};
 
 // The resource names of the shapes that have a picture in the presets list.
 struct SPresetIcon
@@ -246,6 +424,9 @@ int main(int argc, char** argv)
     Write(DisplacementBrushIcon(), strFolder + "displacement_brush_icon.png");
     Write(FeaturesBrushIcon(), strFolder + "vertex_edit_icon.png");
     Write(ColorBrushIcon(), strFolder + "vertexcolor_brush_icon.png");
+    Write(PropertyDelete(), strFolder + "Property_Delete_dark.png");
+    for (const char* szName : c_aszStartIcons)
+        Write(StartIcon(szName), strFolder + "unselected_" + szName + ".png");
     for (const SPresetIcon& rIcon : c_aPresetIcons)
         Write(PresetIcon(rIcon.m_nPreset), strFolder + "Presets/" + rIcon.m_szName + ".png");
     return nFailures == 0 ? 0 : 1;

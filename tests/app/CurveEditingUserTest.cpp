@@ -5,17 +5,18 @@
 
 #include "editors/CurveEditor.h"
 #include "editors/CurveEditorDialog.h"
+#include "editors/CurveThumbnailButton.h"
 #include "editors/PropertyBar.h"
 #include "editors/PropertyRowCurve.h"
 #include "editors/ScrollableToolbox.h"
 #include "eye/EyeProperty.h"
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/Generator.h"
+#include "model/graph/Node.h"
 #include "model/graph/SplineProperty.h"
 #include "render/TreeWindow.h"
 #include "support/HeadlessApp.h"
 #include "support/VertexWords.h"
-#include "editors/CurveThumbnailButton.h"
 #include "widgets/MessageConsole.h"
 
 #include <QApplication>
@@ -231,3 +232,85 @@ TEST_F(CurveEditingUserTest, EditTheTrunkRadiusFromItsThumbnail)
     EXPECT_EQ(pRadius->m_nForceBehaviorID, nBehavior);
 }
 } // namespace
+
+// A curve edit marks for computing only the generator whose curve it is (and what grows from it):
+// right after a point of the limbs' radius curve is moved, the trunk's nodes keep their result.
+TEST_F(CurveEditingUserTest, ACurveEditRecomputesOnlyTheGeneratorThatUsesIt)
+{
+    m_pWindow = MakeMainWindow(true);
+    m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
+    m_pWindow->resize(1600, 1000);
+    m_pWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+    m_pWindow->activateWindow();
+    (void)QTest::qWaitForWindowActive(m_pWindow.get(), 3000);
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm",
+                                             false, false));
+    }
+    CTreeModel& rModel = m_pWindow->GetCurrentTreeWindow(true)->m_cTreeModel;
+    ASSERT_TRUE(WaitForTree(rModel));
+    CGenerator* pTrunk = nullptr;
+    CGenerator* pLimbs = nullptr;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+    {
+        if (pGenerator->GetName() == "Trunk")
+            pTrunk = pGenerator;
+        if (pGenerator->GetName() == "Limbs")
+            pLimbs = pGenerator;
+    }
+    ASSERT_TRUE(pTrunk && pLimbs);
+    auto Waiting = [](CGenerator* pGenerator)
+    {
+        int n = 0;
+        for (CNode* pNode : pGenerator->GetNodes())
+            n += pNode->m_bNeedsCompute ? 1 : 0;
+        return n;
+    };
+    ASSERT_FALSE(pLimbs->GetNodes().empty());
+
+    rModel.SetAllSelected(false, true);
+    pLimbs->SetSelected(true);
+    m_pWindow->SelectionChanged(false);
+    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pBar->GetObjects().size() == 1; }, 5000));
+    auto it = pBar->GetRows().find("Skin:Radius:Absolute");
+    ASSERT_NE(it, pBar->GetRows().end());
+    auto* pRow = dynamic_cast<CGxiSpline*>(it->second);
+    ASSERT_NE(pRow, nullptr);
+    pBar->GetToolbox()->ScrollToItem(pRow, true);
+    CSplineButton* pThumbnail = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            pThumbnail = pRow->m_pwProfileCurveButton != nullptr ? pRow->m_pwProfileCurveButton
+                                                                 : pRow->m_pwParentCurveButton;
+            return pThumbnail != nullptr && pThumbnail->isVisible();
+        },
+        3000));
+    QTest::mouseClick(pThumbnail, Qt::LeftButton);
+    CSplineEditorDialog* pDialog = m_pWindow->GetSplineEditorDialog();
+    ASSERT_NE(pDialog, nullptr);
+    pDialog->installEventFilter(&m_cIgnoreDeactivation);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pDialog->isVisible(); }, 3000));
+    CBezierSplineEditor* pEditor = pDialog->GetForm()->m_pwEditor;
+    ASSERT_NE(pEditor->GetEditedCurve(), nullptr);
+    ASSERT_EQ(Waiting(pTrunk), 0);
+    ASSERT_EQ(Waiting(pLimbs), 0);
+
+    float l, r, b, t;
+    pEditor->GetView(l, r, b, t);
+    const SCurveEditItem& cFirst = pEditor->GetPoints().front().cPoint;
+    const QPoint ptFrom(static_cast<int>((cFirst.x - l) / (r - l) * pEditor->width()),
+                        pEditor->height() - static_cast<int>((cFirst.y - b) / (t - b) * pEditor->height()));
+    Send(pEditor, QEvent::MouseMove, ptFrom, Qt::NoButton, Qt::NoButton);
+    Send(pEditor, QEvent::MouseButtonPress, ptFrom, Qt::LeftButton, Qt::LeftButton);
+    Send(pEditor, QEvent::MouseMove, ptFrom + QPoint(0, pEditor->height() / 5), Qt::NoButton, Qt::LeftButton);
+    Send(pEditor, QEvent::MouseButtonRelease, ptFrom + QPoint(0, pEditor->height() / 5), Qt::LeftButton,
+         Qt::NoButton);
+    EXPECT_GT(Waiting(pLimbs), 0) << "the limbs compute again";
+    EXPECT_EQ(Waiting(pTrunk), 0) << "the trunk keeps what it made";
+    pDialog->hide();
+    ASSERT_TRUE(WaitForTree(rModel));
+}

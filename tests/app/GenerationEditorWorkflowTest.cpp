@@ -704,6 +704,8 @@ TEST_F(GenerationEditorWorkflowTest, PasteFromThePropertyClipboardInTheGenerator
 
     g_vecPropertyClipboard.clear();
     CapturePropertyValue(pSource, g_vecPropertyClipboard);
+    // Named by its label, as the property bar's rows copy it.
+    g_vecPropertyClipboard.back().m_strName = pSource->GetLabel();
     g_strClipboardSource = "Length";
     QMenu cMenu;
     m_pEditor->BuildGeneratorMenu(&cMenu, false);

@@ -29,12 +29,16 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QImage>
-#include <QPainter>
 #include <QDesktopServices>
-#include <QPushButton>
+#include <QDir>
+#include <QIcon>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -147,6 +151,45 @@ class PropertyBarUserTest : public MainWindowFixture
         return pSpin;
     }
 
+    // Opens the row menu of the item and chooses the entry with the keyboard (or, with a button,
+    // by clicking that button); answers whether the entry was enabled.
+    bool ChooseFromRowMenu(CScrollableToolboxItem* pItem, const QString& strEntry,
+                           QPushButton* pOpener = nullptr)
+    {
+        bool bEnabled = false;
+        bool bSeen = false;
+        QTimer::singleShot(200,
+                           [&]
+                           {
+                               QMenu* pMenu = nullptr;
+                               for (QWidget* pTop : QApplication::topLevelWidgets())
+                                   if (QMenu* pCandidate = qobject_cast<QMenu*>(pTop);
+                                       pCandidate != nullptr && pCandidate->isVisible())
+                                       pMenu = pCandidate;
+                               if (pMenu == nullptr)
+                                   return;
+                               for (QAction* pAction : pMenu->actions())
+                                   if (pAction->text() == strEntry)
+                                   {
+                                       bSeen = true;
+                                       bEnabled = pAction->isEnabled();
+                                       if (bEnabled)
+                                           pMenu->setActiveAction(pAction);
+                                   }
+                               if (bEnabled)
+                                   QTest::keyClick(pMenu, Qt::Key_Return);
+                               else
+                                   pMenu->close();
+                           });
+        if (pOpener != nullptr)
+            QTest::mouseClick(pOpener, Qt::LeftButton);
+        else
+            m_pWindow->GetPropertyBar()->GetToolbox()->ShowContextMenu(pItem);
+        QTest::qWait(50);
+        EXPECT_TRUE(bSeen) << strEntry.toStdString();
+        return bEnabled;
+    }
+
     // The start panel's button with the text.
     QPushButton* StartButton(const QString& strText)
     {
@@ -196,8 +239,8 @@ TEST_F(PropertyBarUserTest, EditTheTrunkFromTheBar)
     ASSERT_NE(Row(pBar, "Segments:Accuracy"), nullptr);
     EXPECT_NE(dynamic_cast<CGxiNumber*>(Row(pBar, "Segments:Accuracy")), nullptr);
 
-    // Dragging the spin box's arrows upwards refines the trunk: more segments, one undo step. (The
-    // length of a branch is a curve-valued property, whose row is a placeholder for now.)
+    // Pressing the spin box's arrows refines the trunk: more segments, one undo step. (The curve row
+    // of the trunk's length is dragged and typed into in DraggingTheSpineLengthIsOneUndoStep.)
     const auto vBefore = CollectTreePositions(rModel);
     const double dLengthBefore = Number(pLength);
     CDoubleSpinBox* pSpin = ShowSpinBox(pBar, "Segments:Accuracy");
@@ -369,9 +412,10 @@ TEST_F(PropertyBarUserTest, FavouritesOutliveTheProgram)
     EXPECT_FALSE(cSettings.contains("ClearedKind"));
 }
 
-// The row menu copies a row's value into the property clipboard and pastes it back; a value is pasted
-// only into a property of its own type: a Real's bits never land in an Integer of the same name.
-TEST_F(PropertyBarUserTest, RowMenuCopiesAndPastesOnlyTheSameType)
+// The row menu copies a row's value into the property clipboard and pastes it back; a number is
+// converted between Real and Integer, and a value of another type (a colour's bits) never lands in an
+// Integer of the same name.
+TEST_F(PropertyBarUserTest, RowMenuPastesNumbersConvertedAndRefusesOtherTypes)
 {
     OpenWindow();
     const QString strSample = QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm";
@@ -392,36 +436,8 @@ TEST_F(PropertyBarUserTest, RowMenuCopiesAndPastesOnlyTheSameType)
     const int32_t nBefore = pAccuracy->GetInt();
     QAction* pUndo = m_pWindow->findChild<QAction*>("actionUndo");
 
-    // Chooses an entry of the row menu with the keyboard; answers whether the entry was enabled.
     auto choose = [&](const QString& strEntry)
-    {
-        bool bEnabled = false;
-        QTimer::singleShot(200,
-                           [&]
-                           {
-                               QMenu* pMenu = nullptr;
-                               for (QWidget* pTop : QApplication::topLevelWidgets())
-                                   if (QMenu* pCandidate = qobject_cast<QMenu*>(pTop);
-                                       pCandidate != nullptr && pCandidate->isVisible())
-                                       pMenu = pCandidate;
-                               if (pMenu == nullptr)
-                                   return;
-                               for (QAction* pAction : pMenu->actions())
-                                   if (pAction->text() == strEntry)
-                                   {
-                                       bEnabled = pAction->isEnabled();
-                                       if (bEnabled)
-                                           pMenu->setActiveAction(pAction);
-                                   }
-                               if (bEnabled)
-                                   QTest::keyClick(pMenu, Qt::Key_Return);
-                               else
-                                   pMenu->close();
-                           });
-        pBar->GetToolbox()->ShowContextMenu(Row(pBar, "Segments:Accuracy"));
-        QTest::qWait(50);
-        return bEnabled;
-    };
+    { return ChooseFromRowMenu(Row(pBar, "Segments:Accuracy"), strEntry); };
 
     ASSERT_TRUE(choose("Copy 'Accuracy'"));
     EXPECT_EQ(g_strClipboardSource, "Accuracy");
@@ -429,30 +445,128 @@ TEST_F(PropertyBarUserTest, RowMenuCopiesAndPastesOnlyTheSameType)
     EXPECT_EQ(g_vecPropertyClipboard[0].m_nType, EyeProperty::eInteger);
     EXPECT_EQ(g_vecPropertyClipboard[0].m_Value.GetInt(), nBefore);
 
-    // A Real of the same name fits nothing here: "Paste" is greyed out and the value stays.
-    SPropertyValue sReal = g_vecPropertyClipboard[0];
-    sReal.m_nType = EyeProperty::eReal;
-    sReal.m_Value.SetFloat(2.5);
-    g_vecPropertyClipboard = {sReal};
+    // A colour of the same name fits nothing here (its bits are no number): "Paste" is greyed out and
+    // the value stays.
+    SPropertyValue sColour = g_vecPropertyClipboard[0];
+    sColour.m_nType = EyeProperty::eColor;
+    sColour.m_Value.SetInt(0x3F2F1F0F);
+    g_vecPropertyClipboard = {sColour};
     EXPECT_FALSE(choose("Paste"));
     pBar->GetToolbox()->PasteToItem(Row(pBar, "Segments:Accuracy"));
     EXPECT_EQ(pAccuracy->GetInt(), nBefore);
     QTest::qWait(50);
     EXPECT_FALSE(pUndo->isEnabled()) << "nothing pasted, nothing to undo";
 
-    // An Integer is pasted, as one undo step.
-    SPropertyValue sInteger = sReal;
-    sInteger.m_nType = EyeProperty::eInteger;
-    sInteger.m_Value.SetInt(nBefore + 20);
-    g_vecPropertyClipboard = {sInteger};
-    ASSERT_TRUE(choose("Paste"));
-    EXPECT_EQ(pAccuracy->GetInt(), nBefore + 20);
+    // Numbers cross between Real and Integer converted: a Real is rounded into the Integer row, and
+    // an Integer is taken as it is, each as one undo step that Ctrl+Z takes back.
+    struct SNumber
+    {
+        int32_t m_eType;
+        double m_dValue;
+        int32_t m_nExpected;
+    };
+    const SNumber aNumbers[] = {{EyeProperty::eReal, nBefore + 12.4, nBefore + 12},
+                                {EyeProperty::eInteger, nBefore + 20.0, nBefore + 20}};
+    CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
+    for (const SNumber& rNumber : aNumbers)
+    {
+        SCOPED_TRACE(rNumber.m_nExpected - nBefore);
+        SPropertyValue sNumber = sColour;
+        sNumber.m_nType = rNumber.m_eType;
+        if (rNumber.m_eType == EyeProperty::eInteger)
+            sNumber.m_Value.SetInt(static_cast<int32_t>(rNumber.m_dValue));
+        else
+            sNumber.m_Value.SetFloat(rNumber.m_dValue);
+        g_vecPropertyClipboard = {sNumber};
+        pTreeWindow->FlushPendingUndo();
+        const size_t nSteps = pTreeWindow->m_vUndo.size();
+        ASSERT_TRUE(choose("Paste"));
+        EXPECT_EQ(pAccuracy->GetInt(), rNumber.m_nExpected);
+        ASSERT_TRUE(WaitForTree(rModel));
+        pTreeWindow->FlushPendingUndo();
+        EXPECT_EQ(pTreeWindow->m_vUndo.size(), nSteps + 1);
+        EXPECT_EQ(pTreeWindow->GetUndoName(), "Paste");
+        Activate();
+        QTest::keyClick(m_pWindow.get(), Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(WaitForTree(rModel));
+        EXPECT_EQ(pAccuracy->GetInt(), nBefore);
+        ASSERT_TRUE(Select(rModel, {pTrunk}));
+    }
+}
+
+// "Copy all visible" copies every row of the trunk; pasted onto the limbs, every row of the limbs
+// that the trunk shares takes the trunk's value, in one undo step that Ctrl+Z takes back.
+TEST_F(PropertyBarUserTest, CopyAllVisiblePastesEveryRowIntoTheSelection)
+{
+    OpenWindow();
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm",
+                                             false, false));
+    }
+    CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
+    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
     ASSERT_TRUE(WaitForTree(rModel));
-    EXPECT_TRUE(pUndo->isEnabled());
+    CGenerator* pTrunk = FindGenerator(rModel, "Trunk");
+    CGenerator* pLimbs = FindGenerator(rModel, "Limbs");
+    ASSERT_TRUE(pTrunk && pLimbs);
+    ASSERT_TRUE(Select(rModel, {pTrunk}));
+    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+    ASSERT_TRUE(ChooseFromRowMenu(Row(pBar, "Segments:Accuracy"), "Copy all visible"));
+    EXPECT_EQ(g_strClipboardSource, "All");
+    // Every row in use copied itself: the clipboard holds the trunk's accuracy among many.
+    EXPECT_GT(g_vecPropertyClipboard.size(), 10u);
+    const auto itAccuracy =
+        std::find_if(g_vecPropertyClipboard.begin(), g_vecPropertyClipboard.end(),
+                     [](const SPropertyValue& r) { return r.m_strName == "Segments:Accuracy"; });
+    ASSERT_NE(itAccuracy, g_vecPropertyClipboard.end());
+
+    // The number and curve rows the limbs differ in from the trunk (a curve row by its value).
+    auto Value = [](EyeProperty* p)
+    { return p->IsSplineProperty() ? double(static_cast<CSplineProperty*>(p)->m_fValue) : Number(p); };
+    struct SDiffering
+    {
+        EyeProperty* m_pLimb;
+        std::string m_strLabel;
+        double m_dLimb;
+        double m_dTrunk;
+    };
+    std::vector<SDiffering> vDiffering;
+    for (const SPropertyValue& rValue : g_vecPropertyClipboard)
+    {
+        EyeProperty* pTrunkValue = FindLabelled(pTrunk, rValue.m_strName);
+        EyeProperty* pLimbValue = FindLabelled(pLimbs, rValue.m_strName);
+        if (pTrunkValue == nullptr || pLimbValue == nullptr || pTrunkValue->HasChoices() ||
+            pTrunkValue->IsMultiProperty() ||
+            pTrunkValue->IsSplineProperty() != pLimbValue->IsSplineProperty() ||
+            (!pTrunkValue->IsSplineProperty() && (!(pTrunkValue->GetType() == EyeProperty::eInteger ||
+                                                    pTrunkValue->GetType() == EyeProperty::eReal) ||
+                                                  pTrunkValue->GetType() != pLimbValue->GetType())) ||
+            !pLimbValue->m_bEditable)
+            continue;
+        if (Value(pTrunkValue) != Value(pLimbValue))
+            vDiffering.push_back({pLimbValue, pLimbValue->GetLabel(), Value(pLimbValue), Value(pTrunkValue)});
+    }
+    ASSERT_FALSE(vDiffering.empty()) << "the limbs differ from the trunk in some number";
+
+    ASSERT_TRUE(Select(rModel, {pLimbs}));
+    pTreeWindow->FlushPendingUndo();
+    const size_t nSteps = pTreeWindow->m_vUndo.size();
+    ASSERT_TRUE(ChooseFromRowMenu(Row(pBar, "Segments:Accuracy"), "Paste"));
+    for (const SDiffering& r : vDiffering)
+        EXPECT_DOUBLE_EQ(Value(r.m_pLimb), r.m_dTrunk) << r.m_strLabel;
+    ASSERT_TRUE(WaitForTree(rModel));
+    pTreeWindow->FlushPendingUndo();
+    EXPECT_EQ(pTreeWindow->m_vUndo.size(), nSteps + 1);
     Activate();
     QTest::keyClick(m_pWindow.get(), Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(WaitForTree(rModel));
-    EXPECT_EQ(pAccuracy->GetInt(), nBefore);
+    for (const SDiffering& r : vDiffering)
+    {
+        EyeProperty* pRestored = FindLabelled(FindGenerator(rModel, "Limbs"), r.m_strLabel);
+        ASSERT_NE(pRestored, nullptr);
+        EXPECT_DOUBLE_EQ(Value(pRestored), r.m_dLimb) << r.m_strLabel;
+    }
 }
 
 // The start panel's commands: New opens the new-tree chooser, Randomize gives the open model new
@@ -691,4 +805,472 @@ TEST_F(PropertyBarUserTest, TheVarianceSettingsEditEverySelectedGenerator)
     auto* pRestored = dynamic_cast<CSplineProperty*>(FindGenerator(rModel, "Trunk")->FindProperty(strCurve));
     ASSERT_NE(pRestored, nullptr);
     EXPECT_FLOAT_EQ(pRestored->m_fCohesion, fTrunkCohesion);
+}
+
+// A click into a number field changes nothing and records nothing; the value typed after it is one
+// undo step, which Ctrl+Z takes back; confirming an unchanged value records nothing.
+TEST_F(PropertyBarUserTest, AClickIntoAFieldRecordsNothingAndTheTypedValueIsOneStep)
+{
+    OpenWindow();
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm",
+                                             false, false));
+    }
+    CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
+    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
+    ASSERT_TRUE(WaitForTree(rModel));
+    CGenerator* pTrunk = FindGenerator(rModel, "Trunk");
+    ASSERT_NE(pTrunk, nullptr);
+    ASSERT_TRUE(Select(rModel, {pTrunk}));
+    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+    EyeProperty* pAccuracy = FindLabelled(pTrunk, "Segments:Accuracy");
+    ASSERT_NE(pAccuracy, nullptr);
+    const int32_t nBefore = pAccuracy->GetInt();
+    CDoubleSpinBox* pSpin = ShowSpinBox(pBar, "Segments:Accuracy");
+    ASSERT_NE(pSpin, nullptr);
+    Activate();
+    pTreeWindow->FlushPendingUndo();
+    const size_t nSteps = pTreeWindow->m_vUndo.size();
+    const auto vBefore = CollectTreePositions(rModel);
+
+    // The click lands on the field's frame, which belongs to the spin box itself (not its text).
+    const QPoint cFrame(1, pSpin->height() / 2);
+    ASSERT_EQ(pSpin->childAt(cFrame), nullptr);
+    QTest::mouseClick(pSpin, Qt::LeftButton, Qt::NoModifier, cFrame);
+    QTest::qWait(50);
+    m_pWindow->OnIdle();
+    pTreeWindow->FlushPendingUndo();
+    EXPECT_EQ(pTreeWindow->m_vUndo.size(), nSteps) << "a click alone is no edit";
+    EXPECT_EQ(pAccuracy->GetInt(), nBefore);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    const size_t nBeforeTyping = nSteps;
+
+    // Click, then type a value and Enter: one step.
+    Activate();
+    QTest::mouseClick(pSpin, Qt::LeftButton, Qt::NoModifier, cFrame);
+    m_pWindow->OnIdle();
+    pSpin->selectAll();
+    QTest::keyClicks(pSpin, QString::number(nBefore + 3));
+    QTest::keyClick(pSpin, Qt::Key_Return);
+    EXPECT_EQ(pAccuracy->GetInt(), nBefore + 3);
+    ASSERT_TRUE(WaitForTree(rModel));
+    pTreeWindow->FlushPendingUndo();
+    EXPECT_EQ(pTreeWindow->m_vUndo.size(), nBeforeTyping + 1) << "click and typed value: one step";
+    EXPECT_NE(CollectTreePositions(rModel), vBefore);
+    // Enter once more on the unchanged value records nothing.
+    QTest::keyClick(pSpin, Qt::Key_Return);
+    m_pWindow->OnIdle();
+    pTreeWindow->FlushPendingUndo();
+    EXPECT_EQ(pTreeWindow->m_vUndo.size(), nBeforeTyping + 1);
+
+    // The first Ctrl+Z gives the value and the exact tree back.
+    Activate();
+    QTest::keyClick(m_pWindow.get(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_EQ(pAccuracy->GetInt(), nBefore);
+    EXPECT_EQ(CollectTreePositions(rModel), vBefore);
+}
+
+// Dragging the value spin box of the curve row "Spine:Length:Absolute" (the value row of the
+// "Spine:Length" group) shortens the trunk in one undo step, and so does a typed length
+// however many moves the drag has; Ctrl+Z gives the exact tree back.
+TEST_F(PropertyBarUserTest, DraggingTheSpineLengthIsOneUndoStep)
+{
+    OpenWindow();
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm",
+                                             false, false));
+    }
+    CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
+    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
+    ASSERT_TRUE(WaitForTree(rModel));
+    CGenerator* pTrunk = FindGenerator(rModel, "Trunk");
+    ASSERT_NE(pTrunk, nullptr);
+    ASSERT_TRUE(Select(rModel, {pTrunk}));
+    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+    auto* pRow = dynamic_cast<CGxiSpline*>(Row(pBar, "Spine:Length:Absolute"));
+    ASSERT_NE(pRow, nullptr) << "the length is a curve row";
+    auto* pLength = dynamic_cast<CSplineProperty*>(FindLabelled(pTrunk, "Spine:Length:Absolute"));
+    ASSERT_NE(pLength, nullptr);
+    const float fBefore = pLength->m_fValue;
+    CDoubleSpinBox* pSpin = ShowSpinBox(pBar, "Spine:Length:Absolute");
+    ASSERT_NE(pSpin, nullptr);
+    const auto vBefore = CollectTreePositions(rModel);
+    pTreeWindow->FlushPendingUndo();
+    const size_t nSteps = pTreeWindow->m_vUndo.size();
+
+    Activate();
+    const QPoint cArrows(pSpin->width() - 4, pSpin->height() / 2);
+    QTest::mousePress(pSpin, Qt::LeftButton, Qt::NoModifier, cArrows);
+    for (int i = 1; i <= 12; ++i)
+    {
+        // Downwards and fast (Shift): shorter (the sample's trunk is at the top of its range), with
+        // the button held. Every move lets the idle pass run, which closes pending undo steps.
+        const QPoint cAt = cArrows + QPoint(0, 20);
+        QMouseEvent cMove(QEvent::MouseMove, cAt, pSpin->mapToGlobal(cAt), Qt::NoButton, Qt::LeftButton,
+                          Qt::ShiftModifier);
+        QApplication::sendEvent(pSpin, &cMove);
+        m_pWindow->OnIdle();
+    }
+    QTest::mouseRelease(pSpin, Qt::LeftButton, Qt::NoModifier, cArrows);
+    EXPECT_LT(pLength->m_fValue, fBefore - 0.5f);
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_NE(CollectTreePositions(rModel), vBefore) << "the trunk is built anew";
+    pTreeWindow->FlushPendingUndo();
+    EXPECT_EQ(pTreeWindow->m_vUndo.size(), nSteps + 1) << "the whole drag is one step";
+
+    Activate();
+    QTest::keyClick(m_pWindow.get(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(rModel));
+    auto* pRestored =
+        dynamic_cast<CSplineProperty*>(FindLabelled(FindGenerator(rModel, "Trunk"), "Spine:Length:Absolute"));
+    ASSERT_NE(pRestored, nullptr);
+    EXPECT_FLOAT_EQ(pRestored->m_fValue, fBefore);
+    EXPECT_EQ(CollectTreePositions(rModel), vBefore);
+
+    // Typing a length: taken on Enter as one step, the trunk grows anew, and Ctrl+Z gives it back.
+    ASSERT_TRUE(Select(rModel, {FindGenerator(rModel, "Trunk")}));
+    pSpin = ShowSpinBox(pBar, "Spine:Length:Absolute");
+    ASSERT_NE(pSpin, nullptr);
+    pTreeWindow->FlushPendingUndo();
+    const size_t nTypedSteps = pTreeWindow->m_vUndo.size();
+    Activate();
+    pSpin->setFocus();
+    pSpin->selectAll();
+    QTest::keyClicks(pSpin, "12.5");
+    QTest::keyClick(pSpin, Qt::Key_Return);
+    EXPECT_FLOAT_EQ(pRestored->m_fValue, 12.5f);
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_NE(CollectTreePositions(rModel), vBefore);
+    pTreeWindow->FlushPendingUndo();
+    EXPECT_EQ(pTreeWindow->m_vUndo.size(), nTypedSteps + 1);
+    Activate();
+    QTest::keyClick(m_pWindow.get(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_EQ(CollectTreePositions(rModel), vBefore);
+}
+
+// The row menu's "Help" and a group's help button open the manual's page of the generator's kind at
+// the clicked row's or group's anchor; nothing leaves the machine (the addresses are caught).
+TEST_F(PropertyBarUserTest, HelpOpensThePageOfTheRow)
+{
+    OpenWindow();
+    CUrlCatcher cUrls;
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm",
+                                             false, false));
+    }
+    CTreeModel& rModel = m_pWindow->GetCurrentTreeWindow(true)->m_cTreeModel;
+    ASSERT_TRUE(WaitForTree(rModel));
+    CGenerator* pTrunk = FindGenerator(rModel, "Trunk");
+    ASSERT_NE(pTrunk, nullptr);
+    ASSERT_TRUE(Select(rModel, {pTrunk}));
+    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+    const QString strPage = QString::fromStdString(pTrunk->GetClassName()).toLower().replace(' ', '_');
+    const QString strExpectedPage = strPage.contains("generator") ? strPage : strPage + "_generator";
+    const QString strSite = "https://docs.grovix.example/vurudiz/doku.php?id=";
+
+    CScrollableToolboxItem* pRow = Row(pBar, "Segments:Accuracy");
+    ASSERT_NE(pRow, nullptr);
+    ASSERT_TRUE(ChooseFromRowMenu(pRow, "Help"));
+    ASSERT_EQ(cUrls.m_astrUrls.size(), 1);
+    EXPECT_EQ(cUrls.m_astrUrls.front(), strSite + strExpectedPage + "#accuracy");
+
+    // The group's help button opens the same menu; its "Help" follows the group down to a row.
+    CScrollableToolboxItem* pGroup = pRow->m_pParent;
+    ASSERT_NE(pGroup, nullptr);
+    pBar->GetToolbox()->ScrollToItem(pGroup, true);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return pGroup->m_pHelpButton != nullptr && pGroup->m_pHelpButton->isVisible(); }, 3000));
+    cUrls.m_astrUrls.clear();
+    ASSERT_TRUE(ChooseFromRowMenu(pGroup, "Help", pGroup->m_pHelpButton));
+    ASSERT_EQ(cUrls.m_astrUrls.size(), 1);
+    EXPECT_EQ(cUrls.m_astrUrls.front(),
+              strSite + strExpectedPage + "#" + pGroup->m_strName.toLower().replace(' ', '_'));
+}
+
+// The page rule of the other objects the bar edits: the tree window's own properties.
+TEST_F(PropertyBarUserTest, HelpPagesOfSceneObjects)
+{
+    OpenWindow();
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm",
+                                             false, false));
+    }
+    CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
+    EXPECT_EQ(MainWindow::PropertyHelpUrl(pTreeWindow, "Background Color"),
+              "https://docs.grovix.example/vurudiz/doku.php?id=tree_window#background_color");
+    // A name that holds address characters cannot change the address.
+    EXPECT_EQ(MainWindow::PropertyHelpUrl(pTreeWindow, "A&B#C"),
+              "https://docs.grovix.example/vurudiz/doku.php?id=tree_window#a%26b%23c");
+}
+
+// A rename typed into the bar's name field is one undo step, and Ctrl+Z gives the old name back.
+TEST_F(PropertyBarUserTest, ARenameIsUndoneByCtrlZ)
+{
+    OpenWindow();
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm",
+                                             false, false));
+    }
+    CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
+    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
+    ASSERT_TRUE(WaitForTree(rModel));
+    CGenerator* pTrunk = FindGenerator(rModel, "Trunk");
+    ASSERT_NE(pTrunk, nullptr);
+    ASSERT_TRUE(Select(rModel, {pTrunk}));
+    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+    QLineEdit* pName = pBar->GetNameField();
+    ASSERT_TRUE(pName->isVisible() && pName->isEnabled());
+    pTreeWindow->FlushPendingUndo();
+    const size_t nSteps = pTreeWindow->m_vUndo.size();
+    Activate();
+    QTest::mouseClick(pName, Qt::LeftButton);
+    pName->selectAll();
+    QTest::keyClicks(pName, "Stem");
+    QTest::keyClick(pName, Qt::Key_Return);
+    EXPECT_EQ(pTrunk->GetName(), "Stem");
+    m_pWindow->OnIdle();
+    pTreeWindow->FlushPendingUndo();
+    EXPECT_EQ(pTreeWindow->m_vUndo.size(), nSteps + 1);
+
+    Activate();
+    QTest::keyClick(m_pWindow.get(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_NE(FindGenerator(rModel, "Trunk"), nullptr);
+    EXPECT_EQ(FindGenerator(rModel, "Stem"), nullptr);
+    ASSERT_TRUE(Select(rModel, {FindGenerator(rModel, "Trunk")}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pBar->GetNameField()->text() == "Trunk"; }, 3000))
+        << pBar->GetNameField()->text().toStdString();
+}
+
+// An edit through the bar marks for computing only the generator it changed and what grows from
+// it: right after the typed value, the trunk's nodes still hold their result when the limbs change.
+TEST_F(PropertyBarUserTest, AnEditRecomputesOnlyWhatItTouched)
+{
+    OpenWindow();
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm",
+                                             false, false));
+    }
+    CTreeModel& rModel = m_pWindow->GetCurrentTreeWindow(true)->m_cTreeModel;
+    ASSERT_TRUE(WaitForTree(rModel));
+    CGenerator* pTrunk = FindGenerator(rModel, "Trunk");
+    CGenerator* pLimbs = FindGenerator(rModel, "Limbs");
+    ASSERT_TRUE(pTrunk && pLimbs);
+    ASSERT_TRUE(Select(rModel, {pLimbs}));
+    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+    EyeProperty* pAccuracy = FindLabelled(pLimbs, "Segments:Accuracy");
+    ASSERT_NE(pAccuracy, nullptr);
+    CDoubleSpinBox* pSpin = ShowSpinBox(pBar, "Segments:Accuracy");
+    ASSERT_NE(pSpin, nullptr);
+    auto Waiting = [](CGenerator* pGenerator)
+    {
+        int n = 0;
+        for (CNode* pNode : pGenerator->GetNodes())
+            n += pNode->m_bNeedsCompute ? 1 : 0;
+        return n;
+    };
+    ASSERT_EQ(Waiting(pTrunk), 0);
+    ASSERT_EQ(Waiting(pLimbs), 0);
+    ASSERT_FALSE(pLimbs->GetNodes().empty());
+
+    Activate();
+    pSpin->setFocus();
+    pSpin->selectAll();
+    QTest::keyClicks(pSpin, QString::number(pAccuracy->GetInt() + 2));
+    QTest::keyClick(pSpin, Qt::Key_Return);
+    EXPECT_GT(Waiting(pLimbs), 0) << "the limbs compute again";
+    EXPECT_EQ(Waiting(pTrunk), 0) << "the trunk keeps what it made";
+    ASSERT_TRUE(WaitForTree(rModel));
+}
+
+// Every picture the bar and the curve editor show is there: the start panel's buttons, the rows'
+// and the dialog's pictures in "Property Bar", and the presets list's resources.
+TEST_F(PropertyBarUserTest, ThePicturesOfTheBarLoad)
+{
+    OpenWindow();
+    QWidget* pStartPanel = m_pWindow->GetPropertyBar()->findChild<QWidget*>("SimpleWidget");
+    ASSERT_NE(pStartPanel, nullptr);
+    int nButtons = 0;
+    for (QPushButton* pButton : pStartPanel->findChildren<QPushButton*>("SimpleModeButton"))
+    {
+        ++nButtons;
+        EXPECT_FALSE(pButton->icon().pixmap(22, 25).isNull()) << pButton->text().toStdString();
+    }
+    EXPECT_EQ(nButtons, 15);
+
+    const QString strFolder =
+        QString::fromStdString(m_pWindow->GetApplicationFolder()) + "/../app_data/Property Bar/";
+    for (const char* szFile :
+         {"ParentCurve.png", "Presets.png", "pin.png", "RandomizeButton.png", "VarianceIcon.png",
+          "Property_Delete_dark.png", "Note.png", "error.png", "warning.png"})
+        EXPECT_FALSE(QImage(strFolder + szFile).isNull()) << szFile;
+
+    const QStringList astrPresets = QDir(":/").entryList({"PRESET_*"});
+    EXPECT_EQ(astrPresets.size(), 13);
+    for (const QString& strPreset : astrPresets)
+        EXPECT_FALSE(QIcon(":/" + strPreset).pixmap(24, 16).isNull()) << strPreset.toStdString();
+}
+
+// A jump to a far row scrolls in steps of 7/12 of the way left (at least 5 pixels) and ends on the
+// target; without smooth scrolling one step gets there. In the middle of the list the headers pinned
+// at the top cast a shadow that is darkest next to them and fades downwards; at the top of the list
+// there is none.
+TEST_F(PropertyBarUserTest, ScrollingAnimatesAndPinnedHeadersCastShadows)
+{
+    OpenWindow();
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm",
+                                             false, false));
+    }
+    CTreeModel& rModel = m_pWindow->GetCurrentTreeWindow(true)->m_cTreeModel;
+    ASSERT_TRUE(WaitForTree(rModel));
+    ASSERT_TRUE(Select(rModel, {FindGenerator(rModel, "Trunk")}));
+    CScrollableToolbox* pToolbox = m_pWindow->GetPropertyBar()->GetToolbox();
+    ASSERT_TRUE(pToolbox->GetGroupStacking());
+    ASSERT_GT(pToolbox->GetItems().size(), 6);
+    QScrollBar* pBar = pToolbox->verticalScrollBar();
+    pToolbox->SetSmoothScrolling(true);
+    pBar->setValue(0);
+    QTest::qWait(100);
+    EXPECT_FALSE(pToolbox->m_pTopShadow->isVisible()) << "nothing is pushed at the top of the list";
+
+    std::vector<int> vPositions;
+    QMetaObject::Connection cTrack =
+        QObject::connect(pBar, &QScrollBar::valueChanged, [&](int nValue) { vPositions.push_back(nValue); });
+    CScrollableToolboxItem* pFar = pToolbox->GetItems()[pToolbox->GetItems().size() / 2];
+    pToolbox->ScrollToItem(pFar, false);
+    const int nTarget = pToolbox->m_nScrollTarget;
+    ASSERT_GT(nTarget, 100) << "the middle of the list lies well below the view";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pBar->value() == nTarget; }, 5000));
+    ASSERT_GE(vPositions.size(), 3u) << "smooth scrolling takes several steps";
+    int nPrevious = 0;
+    for (int nPosition : vPositions)
+    {
+        const int nExpected = std::min(nPrevious + std::max((nTarget - nPrevious) * 7 / 12, 5), nTarget);
+        EXPECT_EQ(nPosition, nExpected) << "from " << nPrevious;
+        nPrevious = nPosition;
+    }
+    EXPECT_EQ(vPositions.back(), nTarget);
+
+    // A group scrolled two rows past its place: its header is pinned and pushed two rows from its
+    // natural place, so its shadow over the group's rows shows at full strength.
+    QGroupShadow* pShadow = pToolbox->m_pTopShadow;
+    bool bShadow = false;
+    for (int n = 1; n < pToolbox->GetItems().size() - 1 && !bShadow; ++n)
+    {
+        CScrollableToolboxItem* pGroup = pToolbox->GetItems()[n];
+        if (pGroup->m_vChildren.size() < 6)
+            continue;
+        pToolbox->ScrollToItem(pGroup, true);
+        const int g = pGroup->m_rcDisplay.height();
+        pBar->setValue(pBar->value() + 2 * g);
+        QTest::qWait(50);
+        bShadow = pShadow->isVisible() && pShadow->height() > 4;
+    }
+    ASSERT_TRUE(bShadow) << "a pushed header with rows under it";
+    EXPECT_EQ(pShadow->m_nAlphaMax, 255) << "((min(d, 2g) x 255) / g) / 2 at two rows or more";
+    QImage cImage(pShadow->size(), QImage::Format_ARGB32);
+    cImage.fill(Qt::transparent);
+    pShadow->render(&cImage, QPoint(), QRegion(), QWidget::DrawChildren);
+    const int x = cImage.width() / 2;
+    EXPECT_GT(qAlpha(cImage.pixel(x, 0)), 100);
+    EXPECT_LT(qAlpha(cImage.pixel(x, cImage.height() - 1)), 20);
+    for (int y = 1; y < cImage.height(); ++y)
+        EXPECT_LE(qAlpha(cImage.pixel(x, y)), qAlpha(cImage.pixel(x, y - 1))) << y;
+
+    // Without smooth scrolling the way back is one step.
+    vPositions.clear();
+    pToolbox->SetSmoothScrolling(false);
+    pToolbox->ScrollToItem(pToolbox->GetItems().front(), false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pBar->value() == pToolbox->m_nScrollTarget; }, 3000));
+    EXPECT_EQ(vPositions.size(), 1u);
+    QObject::disconnect(cTrack);
+    pToolbox->SetSmoothScrolling(true);
+}
+
+// A mesh choice list ends with "----Import new mesh----": choosing it reads a mesh file into the
+// library and chooses the new mesh (one undo step); cancelling the file dialog changes nothing.
+TEST_F(PropertyBarUserTest, ChoosingImportNewMeshAddsAndChoosesTheMesh)
+{
+    OpenWindow();
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm",
+                                             false, false));
+    }
+    CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
+    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
+    ASSERT_TRUE(WaitForTree(rModel));
+    // A mesh choice of some generator (the leaves' geometry), in a row of a toolbox of its own.
+    EyeProperty* pMesh = nullptr;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        for (size_t n = 0; n < pGenerator->GetPropertyCount() && pMesh == nullptr; ++n)
+        {
+            EyeProperty* pProperty = pGenerator->GetProperty(n);
+            const std::string& strName = pProperty->GetName();
+            if (pProperty->HasChoices() && strName.find(":Geometry") != std::string::npos &&
+                strName.find("Generation:") == std::string::npos)
+                pMesh = pProperty;
+        }
+    ASSERT_NE(pMesh, nullptr) << "the sample has a mesh choice";
+    CScrollableToolbox cToolbox(nullptr);
+    cToolbox.resize(420, 300);
+    cToolbox.show();
+    auto* pGroup = cToolbox.AcquirePooledRow<CGxiProperty>();
+    pGroup->m_strName = "Materials";
+    CGxiNumber* pRow = cToolbox.AcquirePooledRow<CGxiNumber>();
+    pRow->m_strName = "Geometry";
+    pRow->SetProperties({pMesh});
+    pGroup->AddChild(pRow);
+    cToolbox.AddItem(pGroup);
+    QImage cImage(8, 8, QImage::Format_ARGB32);
+    {
+        QPainter cPainter(&cImage);
+        cToolbox.Layout(true, &cPainter);
+    }
+    ASSERT_NE(pRow->m_pwCombo, nullptr);
+    QComboBox* pCombo = pRow->m_pwCombo;
+    EXPECT_EQ(pCombo->itemText(pCombo->count() - 1), "----Import new mesh----");
+    EXPECT_EQ(pCombo->itemData(pCombo->count() - 1).toInt(), -200);
+    const int32_t nChosen = pMesh->GetInt();
+    CAssets* pAssets = rModel.GetAssets();
+    ASSERT_NE(pAssets, nullptr);
+    const size_t nMeshes = pAssets->GetMeshes().size();
+
+    // Cancelled: nothing changes.
+    {
+        CModalAnswerer cAnswer;
+        pCombo->setCurrentIndex(pCombo->count() - 1);
+        EXPECT_EQ(cAnswer.m_astrFileDialogs.size(), 1);
+    }
+    EXPECT_EQ(pMesh->GetInt(), nChosen);
+    EXPECT_EQ(pAssets->GetMeshes().size(), nMeshes);
+
+    // A mesh file chosen: a new mesh named after it is chosen, in one undo step.
+    pTreeWindow->FlushPendingUndo();
+    const size_t nSteps = pTreeWindow->m_vUndo.size();
+    {
+        CModalAnswerer cAnswer;
+        CCapturedOutput cQuiet(false);
+        cAnswer.m_strFile = QString(GROVIX_TEST_DATA_DIR) + "/../../app_data/closest.obj";
+        pRow->m_pwCombo->setCurrentIndex(pRow->m_pwCombo->count() - 1);
+    }
+    ASSERT_EQ(pAssets->GetMeshes().size(), nMeshes + 1);
+    EXPECT_EQ(pAssets->GetMeshes().back().m_strName, "closest");
+    EXPECT_EQ(pMesh->GetInt(), pAssets->GetMeshes().back().m_nID);
+    pTreeWindow->FlushPendingUndo();
+    EXPECT_EQ(pTreeWindow->m_vUndo.size(), nSteps + 1);
+    m_pWindow->SlotUndo();
+    EXPECT_EQ(pMesh->GetInt(), nChosen);
+    cToolbox.Clear();
 }

@@ -688,9 +688,9 @@ TEST_F(CurveEditing, TheDrawButtonFollowsPastesAndPresetsWithinTheirStep)
     EXPECT_EQ(Points(*pEditor->GetEditedCurve()), Points(Rising()));
 }
 
-// A drag of the Y field passes many values and idle passes but is one undo step; typing a value
-// (each keystroke changes it) is one step for the whole edit; a typed position that folds the curve
-// is refused without a step.
+// A drag of the Y field passes many values and idle passes but is one undo step; a click into the
+// field records nothing, and typing a value after it (each keystroke changes it) is one step for the
+// whole edit; a typed position that folds the curve is refused without a step.
 TEST_F(CurveEditing, CoordinateFieldsRecordOneStepPerDragOrTypedEdit)
 {
     CBezierSplineEditor* pEditor = OpenWith(Rising());
@@ -715,7 +715,13 @@ TEST_F(CurveEditing, CoordinateFieldsRecordOneStepPerDragOrTypedEdit)
     EXPECT_GT(pEditor->GetEditedCurve()->GetControlPoints()[1].m_vPosition.y, 0.2f);
     EXPECT_EQ(UndoSteps(), nSteps + 1) << "one step for the drag";
 
+    // A click on the field (its frame, not its text) is no edit: no step. The value typed after the
+    // click is one step.
     nSteps = UndoSteps();
+    const QPoint cFrame(1, pY->height() / 2);
+    ASSERT_EQ(pY->childAt(cFrame), nullptr);
+    QTest::mouseClick(pY, Qt::LeftButton, Qt::NoModifier, cFrame);
+    EXPECT_EQ(UndoSteps(), nSteps) << "a click alone";
     pY->setFocus();
     pY->selectAll();
     for (const char* szKey : {"0", ".", "4", "5"})
@@ -1000,3 +1006,37 @@ TEST(CurveRowText, VarianceButtonShowsTheVarianceInFewCharacters)
         EXPECT_EQ(CGxiSpline::VarianceText(c.fVariance), c.szText) << c.fVariance;
 }
 } // namespace
+
+// Delete removes the selected inner points in one step; the ends of a curve are never deleted, so a
+// Delete with only an end selected is refused and leaves the curve and the undo history alone.
+TEST_F(CurveEditing, DeleteRemovesInnerPointsAndRefusesTheEnds)
+{
+    struct SCase
+    {
+        int m_nPoint;
+        bool m_bDeletes;
+    };
+    for (const SCase& c : {SCase{0, false}, SCase{3, false}, SCase{1, true}, SCase{2, true}})
+    {
+        SCOPED_TRACE(c.m_nPoint);
+        CBezierSplineEditor* pEditor = OpenWith(Rising());
+        const std::vector<EyeVec2> vBefore = Points(*pEditor->GetEditedCurve());
+        pEditor->SelectItem(c.m_nPoint, 0);
+        const size_t nSteps = UndoSteps();
+        pEditor->setFocus();
+        QTest::keyClick(pEditor, Qt::Key_Delete);
+        const std::vector<EyeVec2> vAfter = Points(*pEditor->GetEditedCurve());
+        if (c.m_bDeletes)
+        {
+            std::vector<EyeVec2> vExpected = vBefore;
+            vExpected.erase(vExpected.begin() + c.m_nPoint);
+            EXPECT_EQ(vAfter, vExpected);
+            EXPECT_EQ(UndoSteps(), nSteps + 1);
+        }
+        else
+        {
+            EXPECT_EQ(vAfter, vBefore);
+            EXPECT_EQ(UndoSteps(), nSteps);
+        }
+    }
+}
