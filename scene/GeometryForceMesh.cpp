@@ -204,7 +204,8 @@ void CGeometryForce::CollectExportGeometry(CExportContext* pContext)
 void CGeometryForce::CollectOcclusionMeshes(std::vector<CGpuBatch*>& vBatches, std::vector<int32_t>& vMaterials,
                                             std::vector<bool>& vTreeFlags, std::vector<EyeMatrix4>& vMatrices)
 {
-    if (!IsGeometryForce() || m_bGeneratorSource)
+    // A force made of generators has no mesh of its own: their batches already take part.
+    if (!IsGeometryForce() || m_eSource == eForceSourceGenerators)
         return;
     EyeProperty* pInclude = FindProperty("Mesh:Include in model");
     EyeProperty* pOccluder = FindProperty("Mesh:Ambient occluder");

@@ -5,6 +5,7 @@
 
 #include "assets/Assets.h"
 #include "export/ExportManager.h"
+#include "eye/ViewState.h"
 #include "model/geometry/Skin.h"
 #include "model/tree/TreeModel.h"
 #include "support/ForceMeshFixtures.h"
@@ -181,4 +182,54 @@ TEST_F(GeometryForceDrawTest, CubeIsDrawnInItsDisplayColour)
     EXPECT_GT(aEdge[0], 200);
     EXPECT_GT(aEdge[1], 200);
     EXPECT_LT(aEdge[2], 60);
+}
+
+namespace
+{
+// An application that is rendering images (billboards, material images) in its active tree window.
+class CImageRenderingApp : public CStandInApp
+{
+  public:
+    bool IsRenderingImage() override { return m_bRendering; }
+    bool m_bRendering = true;
+};
+} // namespace
+
+// While the application renders images, a Geometry force is drawn only when its mesh is part of the
+// model.
+TEST_F(GeometryForceDrawTest, OnlyAnIncludedMeshDrawsWhileImagesAreRendered)
+{
+    CImageRenderingApp app;
+    CTreeModel model;
+    CAssets* pAssets = model.GetAssets();
+    CAssets::SMesh& rMesh = pAssets->GetMeshes()[pAssets->AddMesh("Rock", -1)];
+    FillForceCube(rMesh.m_vLods[0], EyeVec3(), 0.5f);
+    CGeometryForce* pForce = dynamic_cast<CGeometryForce*>(model.CreateForce(c_nForceTypeGeometry));
+    ASSERT_NE(pForce, nullptr);
+    pForce->FindProperty("Force:Type")->SetInt(c_nForceTypeGeometry);
+    pForce->FindProperty("Mesh:Mesh")->SetInt(rMesh.m_nID);
+    pForce->FindProperty("Mesh:Material:Color")->SetColorRGBA(0.0f, 1.0f, 0.0f, 1.0f);
+    pForce->EyePropertyContainer::Update();
+    SViewState sView;
+    struct SCase
+    {
+        bool m_bRendering;
+        bool m_bIncluded;
+        bool m_bDrawn;
+    };
+    const SCase asCases[] = {{true, false, false}, {true, true, true}, {false, false, true}, {false, true, true}};
+    for (const SCase& c : asCases)
+    {
+        app.m_bRendering = c.m_bRendering;
+        pForce->m_pIncludeInModelProperty->SetBool(c.m_bIncluded);
+        pForce->EyePropertyContainer::Update();
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        pForce->Draw(&sView, false);
+        const std::array<int, 3> aCentre = FramebufferPixel(32, 32);
+        if (c.m_bDrawn)
+            EXPECT_GT(aCentre[1], 100) << c.m_bRendering << c.m_bIncluded;
+        else
+            EXPECT_EQ(aCentre[0] + aCentre[1] + aCentre[2], 0) << c.m_bRendering << c.m_bIncluded;
+    }
 }
