@@ -226,3 +226,44 @@ TEST_F(GeometryForceWindowTest, AnIncludedCubeDrawsLitAndTakesAmbientOcclusion)
     for (float f : CubeOcclusion(*pForce))
         EXPECT_FLOAT_EQ(f, 1.0f);
 }
+
+// The main window's collection command on the current tree: the selected generator joins a new
+// collection mesh that the library marks as such, the mesh pane comes up to show it, and the command is
+// one undo step that takes the mesh away again.
+TEST_F(GeometryForceWindowTest, ACollectionIsMadeFromTheSelectedGenerators)
+{
+    m_pWindow = MakeMainWindow(true);
+    m_pApp = std::make_unique<CSysAppScope>(m_pWindow.get());
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm",
+                                             false, false));
+    }
+    CTreeWindow* pTree = m_pWindow->GetCurrentTreeWindow(true);
+    ASSERT_NE(pTree, nullptr);
+    CTreeModel& rModel = pTree->m_cTreeModel;
+    ASSERT_GT(rModel.m_vGenerators.size(), 1u);
+    CGenerator* pChosen = rModel.m_vGenerators[1];
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        pGenerator->SetSelected(pGenerator == pChosen);
+    CAssets* pAssets = rModel.GetAssets();
+    const size_t nMeshesBefore = pAssets->GetMeshes().size();
+    pTree->FlushPendingUndo();
+    const size_t nUndoSteps = pTree->m_vUndo.size();
+
+    m_pWindow->CreateCollectionFromSelection();
+    pTree->FlushPendingUndo();
+    ASSERT_EQ(pAssets->GetMeshes().size(), nMeshesBefore + 1);
+    const CAssets::SMesh& rMesh = pAssets->GetMeshes().back();
+    EXPECT_EQ(rMesh.m_strName, "Collection");
+    EXPECT_TRUE(rMesh.m_bCollection);
+    std::vector<int32_t> vIds;
+    pChosen->GetCollectionIndices(vIds);
+    EXPECT_EQ(vIds, std::vector<int32_t>{rMesh.m_nID});
+    EXPECT_TRUE(pTree->m_bModified);
+    ASSERT_EQ(pTree->m_vUndo.size(), nUndoSteps + 1);
+    EXPECT_EQ(pTree->m_vUndo.back().m_strName, "create collection");
+
+    pTree->Undo();
+    EXPECT_EQ(pAssets->GetMeshes().size(), nMeshesBefore);
+}
