@@ -201,8 +201,9 @@ void CGeometryForce::CollectExportGeometry(CExportContext* pContext)
     pContext->AddBatch(sBatch);
 }
 
-void CGeometryForce::CollectOcclusionMeshes(std::vector<CGpuBatch*>& vBatches, std::vector<int32_t>& vMaterials,
-                                            std::vector<bool>& vTreeFlags, std::vector<EyeMatrix4>& vMatrices)
+void CGeometryForce::CollectOcclusionMeshes(std::vector<CGpuBatch*>& vBatches,
+                                            std::vector<int32_t>& vMaterials, std::vector<bool>& vTreeFlags,
+                                            std::vector<EyeMatrix4>& vMatrices)
 {
     // A force made of generators has no mesh of its own: their batches already take part.
     if (!IsGeometryForce() || m_eSource == eForceSourceGenerators)

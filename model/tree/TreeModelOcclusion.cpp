@@ -53,7 +53,8 @@ SOcclusionBatches GatherBatches(CTreeModel& rModel)
         for (size_t i = 0; i < vBatches.size(); ++i)
         {
             s.m_vBatches.push_back(vBatches[i]);
-            s.m_vTwoSided.push_back(i < vMaterials.size() ? IsTwoSided(rModel, int32_t(vMaterials[i])) : true);
+            s.m_vTwoSided.push_back(i < vMaterials.size() ? IsTwoSided(rModel, int32_t(vMaterials[i]))
+                                                          : true);
             s.m_vMatrices.push_back(nullptr);
         }
     }
@@ -272,7 +273,8 @@ void CTreeModel::ClearAmbientOcclusion()
             continue;
         const float fOpen = 1.0f;
         for (uint32_t v = 0; v < uiCount; ++v)
-            std::memcpy(pVertices + size_t(v) * sizeof(SSkinVertex) + offsetof(SSkinVertex, m_fAmbientOcclusion),
+            std::memcpy(pVertices + size_t(v) * sizeof(SSkinVertex) +
+                            offsetof(SSkinVertex, m_fAmbientOcclusion),
                         &fOpen, sizeof(float));
     }
     UploadAll(sBatches);

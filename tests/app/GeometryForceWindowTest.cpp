@@ -56,7 +56,9 @@ SCubePixels MeasureCube(const QImage& cWith, const QImage& cWithout)
         {
             const QRgb a = cWith.pixel(x, y);
             const QRgb b = cWithout.pixel(x, y);
-            if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) < 30)
+            if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                    std::abs(qBlue(a) - qBlue(b)) <
+                30)
                 continue;
             s.m_afMean[0] += qRed(a);
             s.m_afMean[1] += qGreen(a);

@@ -217,7 +217,8 @@ TEST_F(GeometryForceDrawTest, OnlyAnIncludedMeshDrawsWhileImagesAreRendered)
         bool m_bIncluded;
         bool m_bDrawn;
     };
-    const SCase asCases[] = {{true, false, false}, {true, true, true}, {false, false, true}, {false, true, true}};
+    const SCase asCases[] = {
+        {true, false, false}, {true, true, true}, {false, false, true}, {false, true, true}};
     for (const SCase& c : asCases)
     {
         app.m_bRendering = c.m_bRendering;

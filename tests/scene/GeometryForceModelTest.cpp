@@ -135,8 +135,8 @@ TEST(GeometryForceModel, ACollectionFromTheSelectionTakesItsMembers)
     CGenerator* pOther = rModel.m_vGenerators.back();
     for (CGenerator* pGenerator : rModel.m_vGenerators)
         pGenerator->SetSelected(pGenerator == pChosen);
-    for (CForceObject* pForce : {static_cast<CForceObject*>(pIncluded), static_cast<CForceObject*>(pLeftOut),
-                                 pDirection})
+    for (CForceObject* pForce :
+         {static_cast<CForceObject*>(pIncluded), static_cast<CForceObject*>(pLeftOut), pDirection})
         pForce->SetSelected(true);
 
     const int32_t nFirst = rModel.CreateCollectionFromSelection();
@@ -158,8 +158,8 @@ TEST(GeometryForceModel, ACollectionFromTheSelectionTakesItsMembers)
         bool m_bJoins;
     };
     const SCase asCases[] = {
-        {pChosen, "Generation:Collections:", true},   {pOther, "Generation:Collections:", false},
-        {pIncluded, "Mesh:Collections:", true},       {pLeftOut, "Mesh:Collections:", false},
+        {pChosen, "Generation:Collections:", true}, {pOther, "Generation:Collections:", false},
+        {pIncluded, "Mesh:Collections:", true},     {pLeftOut, "Mesh:Collections:", false},
         {pDirection, "Mesh:Collections:", false},
     };
     for (const SCase& c : asCases)
