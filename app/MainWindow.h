@@ -428,6 +428,8 @@ class MainWindow : public QMainWindow, public EyeSysApp
     void SlotGenerateCollsionPrimitives();
     void SlotCreateGeometryForce();
     void SlotRemoveUnusedAssets();
+    // A collection mesh made of the current tree's selected generators and included Geometry forces.
+    void CreateCollectionFromSelection();
     void SlotRenderPhoto();
     void SlotScreenshot();
     void SlotExportMaterial();

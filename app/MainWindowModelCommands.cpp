@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QFrame>
@@ -250,6 +251,30 @@ void MainWindow::SlotRemoveUnusedAssets()
     rModel.RemoveUnusedAssets();
     pTreeWindow->m_bModified = true;
     UpdateActions();
+}
+
+void MainWindow::CreateCollectionFromSelection()
+{
+    CTreeWindow* pTreeWindow = GetCurrentTreeWindow(false);
+    if (pTreeWindow == nullptr)
+        return;
+    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
+    if (EyePropertyContainer* pAssets = GetAssetsObject(rModel))
+        AddUndo(pAssets, "create collection", false);
+    if (rModel.CreateCollectionFromSelection() < 0)
+        return;
+    pTreeWindow->m_bModified = true;
+    if (!IsBatchMode())
+    {
+        // The mesh pane lists the new collection.
+        RequestMeshPaneRefresh(1);
+        if (m_pMeshPaneDock != nullptr)
+        {
+            m_pMeshPaneDock->show();
+            m_pMeshPaneDock->raise();
+        }
+    }
+    RequestPropertyBarUpdate(true, false);
 }
 
 // The commands below are disabled in the menus (DisabledActionReason); called by name they say why.

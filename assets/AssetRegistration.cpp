@@ -147,6 +147,17 @@ const bool s_bRegistered = []()
             rbTwoSided = pMaterial->m_bTwoSided;
         return pMaterial != nullptr;
     };
+    rServices.m_pfnAddCollectionMesh = [](CAssets* pAssets, const std::string& strName) -> int32_t
+    {
+        if (pAssets == nullptr)
+            return -1;
+        const int nIndex = static_cast<int>(pAssets->AddMesh(strName, -1));
+        std::vector<CAssets::SMesh>& vMeshes = pAssets->GetMeshes();
+        if (nIndex < 0 || static_cast<size_t>(nIndex) >= vMeshes.size())
+            return -1;
+        pAssets->SetMeshCollection(vMeshes[static_cast<size_t>(nIndex)], true);
+        return vMeshes[static_cast<size_t>(nIndex)].m_nID;
+    };
     rServices.m_pfnGetMaskNames = [](CAssets* pAssets, TAssetNameList& vList)
     {
         if (pAssets != nullptr)

@@ -153,7 +153,10 @@ void CForceObject::Draw(SViewState* pView, bool bPicking)
     if (pView == nullptr || (bImage && !bGeometry) || pView->m_bLeaveOutSceneObjects ||
         pView->m_nObjectPass != 0)
         return;
-    const bool bBeauty = g_pSysApp != nullptr && g_pSysApp->IsBeautyRender();
+    // While the application renders images (billboards, material images) or shows the beauty render,
+    // only a mesh that is part of the model is drawn.
+    const bool bBeauty =
+        g_pSysApp != nullptr && (g_pSysApp->IsRenderingImage() || g_pSysApp->IsBeautyRender());
     if (bBeauty && !(bGeometry && m_pIncludeInModelProperty->GetBool()))
         return;
     if (m_pTreeModel != nullptr && m_pTreeModel->m_sDegradation.m_bWhileNavigating && g_pSysApp != nullptr &&
@@ -400,7 +403,7 @@ void CForceObject::BuildIndicatorLines()
 void CForceObject::DrawMeshOverlay(SViewState* pView)
 {
     const bool bGeometry = GetForceType() == eForceGeometry;
-    if (g_pSysApp != nullptr && g_pSysApp->IsBeautyRender() &&
+    if (g_pSysApp != nullptr && (g_pSysApp->IsRenderingImage() || g_pSysApp->IsBeautyRender()) &&
         !(bGeometry && m_pIncludeInModelProperty->GetBool()))
         return;
     if (IsHiddenOrIsolated() || !bGeometry || m_eSource == eForceSourceGenerators || IsIncludedInModel(true))

@@ -18,6 +18,7 @@
 #include <vector>
 
 class CExportContext;
+class CGpuBatch;
 class CSkin;
 struct RTCGeometryTy;
 struct RTCSceneTy;
@@ -52,6 +53,8 @@ struct SForceDisplayMesh
     SForceDisplayMesh(const SForceDisplayMesh&) = delete;
     SForceDisplayMesh& operator=(const SForceDisplayMesh&) = delete;
 
+    // The GPU buffers the skin is drawn from (a view of the skin); null until built.
+    std::unique_ptr<CGpuBatch> m_pBatch;
     std::unique_ptr<CSkin> m_pSkin;
     int32_t m_nVertexCount = 0;
     int32_t m_nTriangleCount = 0;
@@ -140,6 +143,11 @@ class CGeometryForce : public CForceObject
     // outlined in yellow when selected), under the force's matrix.
     void DrawMeshAsset(SViewState* pView) override;
     void DrawMeshFlat(SViewState* pView) override;
+    void DrawMeshNormals(int32_t nLod) override;
+    // The GPU batches of the display meshes (in the force's own frame) of a Geometry force that is
+    // included in the model or occludes ambient light.
+    void CollectOcclusionMeshes(std::vector<CGpuBatch*>& vBatches, std::vector<int32_t>& vMaterials,
+                                std::vector<bool>& vTreeFlags, std::vector<EyeMatrix4>& vMatrices) override;
     // The world-space corners of the surface's triangles (the attenuation lines are drawn on them).
     void CollectIndicatorTriangles(std::vector<EyeVec3>& vCorners) override;
     const std::vector<std::unique_ptr<SForceDisplayMesh>>& GetDisplayMeshes() const
@@ -186,6 +194,10 @@ class CGeometryForce : public CForceObject
     // The skin the view draws: the display mesh of its level of detail (rebuilt when due); null for
     // none.
     const CSkin* GetDrawnSkin();
+    // The display mesh record the view's level of detail draws (rebuilt when due); null for none.
+    SForceDisplayMesh* GetDrawnMesh();
+    // The mesh lit by the model's shader for its material; false when no shader could be bound.
+    bool DrawMeshLit(SForceDisplayMesh& rMesh, SViewState* pView, int32_t nMaterial);
     // Whether any force of the context has a surface to find.
     bool HasSurface(const SBranchSolverSettings& rContext) const;
     // TestCollision's obstruct action: one solve over this force alone, with the force's own limits.

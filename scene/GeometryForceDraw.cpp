@@ -4,15 +4,22 @@
 
 #include "scene/GeometryForce.h"
 
+#include "eye/ConstantBuffer.h"
 #include "eye/EyeProperty.h"
+#include "eye/EyeSysApp.h"
+#include "model/geometry/GpuBatch.h"
 #include "model/geometry/Skin.h"
 #include "model/tree/TreeModel.h"
 #include "platform/OpenGL.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
+// The model's draw flag that shows the vertex frames of meshes.
+constexpr uint32_t c_uiMeshFramesFlag = 0x100;
+
 // The packed colour (bytes R, G, B, A from the lowest) as four floats.
 void UnpackColor(uint32_t uColor, float afColor[4])
 {
@@ -54,7 +61,7 @@ void DrawEdges(const CSkin& rSkin)
 }
 } // namespace
 
-const CSkin* CGeometryForce::GetDrawnSkin()
+SForceDisplayMesh* CGeometryForce::GetDrawnMesh()
 {
     if (!IsGeometryForce() || m_bGeneratorSource)
         return nullptr;
@@ -66,7 +73,96 @@ const CSkin* CGeometryForce::GetDrawnSkin()
         nLod = 0;
     if (m_vDisplayMeshes.empty() || m_vDisplayMeshes[nLod]->m_nTriangleCount < 1)
         return nullptr;
-    return m_vDisplayMeshes[nLod]->m_pSkin.get();
+    return m_vDisplayMeshes[nLod].get();
+}
+
+const CSkin* CGeometryForce::GetDrawnSkin()
+{
+    SForceDisplayMesh* pMesh = GetDrawnMesh();
+    return pMesh != nullptr ? pMesh->m_pSkin.get() : nullptr;
+}
+
+bool CGeometryForce::DrawMeshLit(SForceDisplayMesh& rMesh, SViewState* pView, int32_t nMaterial)
+{
+    CGpuBatch* pBatch = rMesh.m_pBatch.get();
+    if (m_pTreeModel == nullptr || pBatch == nullptr || pBatch->GetIndexCount() == 0)
+        return false;
+    EyeMatrix4 mWorld;
+    GetMatrix(mWorld);
+    glPushAttrib(GL_ENABLE_BIT | GL_POLYGON_BIT | GL_CURRENT_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.0f, 2.0f);
+    m_pTreeModel->SetObjectShaderConstants(nMaterial, pView, mWorld.Data(), false, nullptr);
+    GLint nProgram = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &nProgram);
+    if (nProgram == 0)
+    {
+        // No program for the render mode (it failed to build): the fixed-function light over the
+        // vertices' own normals, in the material's place a neutral grey.
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);
+        glEnable(GL_NORMALIZE);
+        glEnable(GL_COLOR_MATERIAL);
+        glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+        glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+        glColor4f(0.75f, 0.75f, 0.75f, 1.0f);
+        const CSkin& rSkin = *rMesh.m_pSkin;
+        glBegin(GL_TRIANGLES);
+        for (uint32_t i = 0; i < rSkin.m_uiNumIndices; ++i)
+        {
+            const SSkinVertex& v = rSkin.m_pVertices[rSkin.m_pIndices[i]];
+            glNormal3f(v.m_vNormal.x, v.m_vNormal.y, v.m_vNormal.z);
+            glVertex3f(v.m_vPosition.x, v.m_vPosition.y, v.m_vPosition.z);
+        }
+        glEnd();
+    }
+    else
+    {
+        pBatch->BindVertexAttributes();
+        pBatch->BindIndexBuffer();
+        pBatch->Draw();
+        pBatch->UnbindIndexBuffer();
+        pBatch->EndDraw();
+    }
+    UnbindShaderProgram();
+    glUseProgram(0);
+    glPopAttrib();
+    return true;
+}
+
+void CGeometryForce::DrawMeshNormals(int32_t nLod)
+{
+    if (!IsGeometryForce() || IsHiddenOrIsolated() || !IsSelected() || m_pTreeModel == nullptr ||
+        (m_pTreeModel->m_uiDrawFlags & c_uiMeshFramesFlag) == 0 || nLod < 0 ||
+        static_cast<size_t>(nLod) >= m_vDisplayMeshes.size())
+        return;
+    CSkin& rSkin = *m_vDisplayMeshes[static_cast<size_t>(nLod)]->m_pSkin;
+    if (rSkin.m_uiNumVertices == 0)
+        return;
+    const EyeBounds& cBox = GetBoundingBox();
+    float fExtent = 0.0f;
+    if (cBox.vMin.x <= cBox.vMax.x && cBox.vMin.y <= cBox.vMax.y && cBox.vMin.z <= cBox.vMax.z)
+    {
+        const EyeVec3 vSize = cBox.vMax - cBox.vMin;
+        fExtent = std::max({vSize.x, vSize.y, vSize.z});
+    }
+    // The frames keep their length on screen whatever the object's own scale.
+    const EyeVec3 vScale = GetScale();
+    const float fSmallest = std::min({std::fabs(vScale.x), std::fabs(vScale.y), std::fabs(vScale.z)});
+    const float fCompensation = fSmallest > 0.0f ? 1.0f / fSmallest : 1.0f;
+    glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT | GL_CURRENT_BIT);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glMultMatrixf(GetLocalMatrix().Data());
+    rSkin.DrawDebugLines(false, nullptr, false, 0.075f * fExtent * fCompensation);
+    glPopMatrix();
+    glPopAttrib();
 }
 
 void CGeometryForce::DrawMeshFlat(SViewState*)
@@ -90,10 +186,37 @@ void CGeometryForce::DrawMeshFlat(SViewState*)
 
 void CGeometryForce::DrawMeshAsset(SViewState* pView)
 {
-    const CSkin* pSkin = GetDrawnSkin();
-    if (pSkin == nullptr)
+    SForceDisplayMesh* pMesh = GetDrawnMesh();
+    if (pMesh == nullptr)
         return;
-    DrawMeshFlat(pView);
+    const CSkin* pSkin = pMesh->m_pSkin.get();
+    // A mesh that is part of the model with a material is shaded as the tree is; in the wireframe
+    // display it is flat grey with its edges over it.
+    const bool bLit = IsIncludedInModel(true);
+    const bool bWire = m_pTreeModel != nullptr && m_pTreeModel->m_bWireOverlay;
+    if (bLit && bWire)
+    {
+        glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_POLYGON_BIT | GL_LINE_BIT);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_TEXTURE_2D);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.0f, 2.0f);
+        glColor4f(0.65f, 0.65f, 0.65f, 1.0f);
+        glBegin(GL_TRIANGLES);
+        for (uint32_t i = 0; i < pSkin->m_uiNumIndices; ++i)
+        {
+            const EyeVec3& p = pSkin->m_pVertices[pSkin->m_pIndices[i]].m_vPosition;
+            glVertex3f(p.x, p.y, p.z);
+        }
+        glEnd();
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glLineWidth(1.0f);
+        glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+        DrawEdges(*pSkin);
+        glPopAttrib();
+    }
+    else if (!bLit || !DrawMeshLit(*pMesh, pView, m_pMaterialProperty->GetInt()))
+        DrawMeshFlat(pView);
     float afColor[4] = {0.5f, 0.5f, 0.55f, 1.0f};
     if (m_pMeshColorProperty != nullptr)
         UnpackColor(m_pMeshColorProperty->GetColor(), afColor);

@@ -6,6 +6,7 @@
 #include "assets/Assets.h"
 #include "export/context/ExportBatch.h"
 #include "export/context/ExportContext.h"
+#include "model/geometry/GpuBatch.h"
 #include "model/geometry/MeshInfo.h"
 #include "model/geometry/Skin.h"
 #include "model/graph/Generator.h"
@@ -80,10 +81,14 @@ void CGeometryForce::BuildDisplayMeshes()
         m_vDisplayMeshes.clear();
     while (m_vDisplayMeshes.size() < nCount)
         m_vDisplayMeshes.push_back(std::make_unique<SForceDisplayMesh>());
+    for (std::unique_ptr<SForceDisplayMesh>& pRecord : m_vDisplayMeshes)
+        pRecord->m_pBatch.reset();
+    const bool bQuads = m_pTreeModel != nullptr && m_pTreeModel->UseQuadsForMeshes();
     CSplineProperty* pLod = dynamic_cast<CSplineProperty*>(FindProperty("Mesh:Level of detail"));
     for (size_t i = 0; i < nCount; ++i)
     {
         SForceDisplayMesh& rRecord = *m_vDisplayMeshes[i];
+        rRecord.m_pBatch = std::make_unique<CGpuBatch>(1024, 1024);
         CSkin& rSkin = *rRecord.m_pSkin;
         rSkin.Reset();
         rRecord.m_nVertexCount = 0;
@@ -102,6 +107,10 @@ void CGeometryForce::BuildDisplayMeshes()
         rRecord.m_nTriangleCount = static_cast<int32_t>(rSkin.m_uiNumIndices / 3);
         if (i == 0 && rSkin.m_uiNumVertices > 0)
             cBox = rSkin.m_cBounds;
+        // Every vertex starts fully open; the batch draws from the skin's own arrays.
+        rSkin.ApplyAmbientOcclusion(true, false);
+        rRecord.m_pBatch->SetSkin(&rSkin, bQuads);
+        rRecord.m_pBatch->UploadIfEnabled();
     }
     SetBoundingBox(cBox);
     m_bRebuildDisplayMesh = false;
@@ -190,4 +199,32 @@ void CGeometryForce::CollectExportGeometry(CExportContext* pContext)
     EyeProperty* pLightmap = FindProperty("Mesh:Material:Lightmap:Scale");
     sBatch.m_fLightmapScalar = pLightmap != nullptr ? static_cast<float>(pLightmap->GetReal()) : 1.0f;
     pContext->AddBatch(sBatch);
+}
+
+void CGeometryForce::CollectOcclusionMeshes(std::vector<CGpuBatch*>& vBatches,
+                                            std::vector<int32_t>& vMaterials, std::vector<bool>& vTreeFlags,
+                                            std::vector<EyeMatrix4>& vMatrices)
+{
+    // A force made of generators has no mesh of its own: their batches already take part.
+    if (!IsGeometryForce() || m_eSource == eForceSourceGenerators)
+        return;
+    EyeProperty* pInclude = FindProperty("Mesh:Include in model");
+    EyeProperty* pOccluder = FindProperty("Mesh:Ambient occluder");
+    if (!((pInclude != nullptr && pInclude->GetBool()) || (pOccluder != nullptr && pOccluder->GetBool())))
+        return;
+    if (m_bRebuildDisplayMesh || m_vDisplayMeshes.empty())
+        BuildDisplayMeshes();
+    EyeProperty* pMaterial = FindProperty("Mesh:Material:Material");
+    EyeMatrix4 mWorld;
+    GetMatrix(mWorld);
+    for (const std::unique_ptr<SForceDisplayMesh>& pRecord : m_vDisplayMeshes)
+    {
+        CGpuBatch* pBatch = pRecord->m_pBatch.get();
+        if (pBatch == nullptr || pBatch->GetVertexCount() == 0 || pBatch->GetIndexCount() == 0)
+            continue;
+        vBatches.push_back(pBatch);
+        vMaterials.push_back(pMaterial != nullptr ? pMaterial->GetInt() : 0);
+        vTreeFlags.push_back(false);
+        vMatrices.push_back(mWorld);
+    }
 }

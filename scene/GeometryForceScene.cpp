@@ -6,6 +6,7 @@
 
 #include "assets/Assets.h"
 #include "eye/EyeSysApp.h"
+#include "model/geometry/GpuBatch.h"
 #include "model/geometry/MeshInfo.h"
 #include "model/geometry/RayCast.h"
 #include "model/geometry/Skin.h"
@@ -91,6 +92,8 @@ SForceDisplayMesh::SForceDisplayMesh() : m_pSkin(std::make_unique<CSkin>()) {}
 
 SForceDisplayMesh::~SForceDisplayMesh()
 {
+    // The batch is a view of the skin: it goes first.
+    m_pBatch.reset();
     if (m_pSkin != nullptr)
         m_pSkin->Release();
 }

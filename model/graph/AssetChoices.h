@@ -69,6 +69,9 @@ struct SAssetServices
     // converted from the leaf convention of older versions and its wind direction reset.
     void (*m_pfnSetMaterialCutoutMesh)(CAssets* pAssets, int32_t nMaterial, int32_t nMesh,
                                        bool bReorient) = nullptr;
+    // Adds a mesh with the name (made unique) and the next free id and marks it as a collection;
+    // answers its id, or -1 when none was added.
+    int32_t (*m_pfnAddCollectionMesh)(CAssets* pAssets, const std::string& strName) = nullptr;
 };
 
 extern SAssetServices g_sAssetServices;

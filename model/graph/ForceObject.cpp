@@ -429,7 +429,12 @@ void CForceObject::Compute()
         RequestRedraw();
     }
     if (Modified(m_pIncludeInModelProperty))
+    {
+        // The model's render batches of included force meshes are rebuilt at its next draw.
+        if (m_pTreeModel != nullptr)
+            m_pTreeModel->m_bForceMeshesChanged = true;
         bShapeChange = true;
+    }
     if (Modified(m_pColorProperty) || Modified(m_pIndicatorScaleProperty) ||
         Modified(m_pAmbientOccluderProperty))
         bAppearanceChange = true;
@@ -568,6 +573,9 @@ void CForceObject::OnTransformChanged(bool bFromParent)
     const EyeVec3 vScale = GetScale();
     m_bUniformScale = vScale.x == vScale.y && vScale.y == vScale.z;
     m_bGeometryDirty = true;
+    if (m_pTreeModel != nullptr && GetForceType() == eForceGeometry && m_pIncludeInModelProperty != nullptr &&
+        m_pIncludeInModelProperty->GetBool() && !IsHiddenOrIsolated())
+        m_pTreeModel->m_bForceMeshesChanged = true;
     EyeDisplayObject::OnTransformChanged(bFromParent);
 }
 
@@ -762,8 +770,29 @@ void CForceObject::SetMeshChoices(const std::vector<std::pair<std::string, int32
         m_bGeometryDirty = true;
         m_bGeometrySourceChanged = true;
     }
+    std::vector<SCollectionRecord> vCollections;
+    vCollections.reserve(vMeshes.size());
+    for (const std::pair<std::string, int32_t>& mesh : vMeshes)
+        vCollections.push_back(SCollectionRecord{mesh.first, mesh.second});
+    UpdateCollectionProperties(this, m_vCollections, vCollections, "Mesh:Collections:");
     if (IsLoadingDocument())
         Update();
+}
+
+void CForceObject::EnableCollection(int32_t nCollectionId)
+{
+    for (SCollectionProperty& entry : m_vCollections)
+    {
+        if (entry.m_nCollectionId == nCollectionId && entry.m_pProperty != nullptr)
+            entry.m_pProperty->SetBool(true);
+    }
+}
+
+void CForceObject::DrawMeshNormals(int32_t) {}
+
+void CForceObject::CollectOcclusionMeshes(std::vector<CGpuBatch*>&, std::vector<int32_t>&, std::vector<bool>&,
+                                          std::vector<EyeMatrix4>&)
+{
 }
 
 bool CForceObject::IsIncludedInModel(bool bNeedMaterial)

@@ -9,6 +9,7 @@
 #include "eye/EyeDisplayObject.h"
 #include "model/graph/GeneratorSet.h"
 #include "model/graph/GrovixBaseObject.h"
+#include "model/graph/PropertySnapshot.h"
 
 #include <cstdint>
 #include <string>
@@ -16,6 +17,7 @@
 #include <vector>
 
 class CGenerator;
+class CGpuBatch;
 class CNode;
 class CExportContext;
 class CTreeModel;
@@ -237,6 +239,15 @@ class CForceObject : public EyeDisplayObject, public CGrovixBaseObject
     // The world-space triangles (three corners each) of a Geometry force's surface, for its
     // attenuation lines; the base has none.
     virtual void CollectIndicatorTriangles(std::vector<EyeVec3>& vCorners);
+    // The vertex frames of the display mesh of level of detail nLod, for a visible, selected Geometry
+    // force while the model shows mesh frames; the base has no mesh.
+    virtual void DrawMeshNormals(int32_t nLod);
+    // Appends the force's occluder meshes to the ambient-occlusion input: each GPU batch with its
+    // material id, a false tree flag and the force's world matrix. The base has none.
+    virtual void CollectOcclusionMeshes(std::vector<CGpuBatch*>& vBatches, std::vector<int32_t>& vMaterials,
+                                        std::vector<bool>& vTreeFlags, std::vector<EyeMatrix4>& vMatrices);
+    // Switches on every legacy collection flag of the force whose collection id is nCollectionId.
+    void EnableCollection(int32_t nCollectionId);
 
     // Model-facing operations -------------------------------------------------------------------------
     // The size the force's indicator is drawn at in the viewport (scene units); the handles of nodes
@@ -305,6 +316,8 @@ class CForceObject : public EyeDisplayObject, public CGrovixBaseObject
     // The generators whose geometry forms a Geometry force with source Generators, by GUID.
     SGeneratorSet m_cGeneratorSet;
     int32_t m_nDisplayLodCount = 1;
+    // The legacy collection flags ("Mesh:Collections:<mesh>", never shown), one per mesh of the library.
+    std::vector<SCollectionProperty> m_vCollections;
 
     // OpenGL display lists of the type's model, its indicator and a Geometry force's attenuation lines.
     uint32_t m_uiModelList = 0;

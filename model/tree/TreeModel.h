@@ -1182,6 +1182,13 @@ class CTreeModel : public EyeDisplayObject
     // list to every generator.
     void MarkForcesChanged() { m_bForcesChanged = true; }
     bool m_bForcesChanged = false;
+    // A Geometry force included in the model moved or changed its inclusion: the render batches of the
+    // included force meshes are rebuilt at the next draw.
+    bool m_bForceMeshesChanged = false;
+    // Makes a mesh asset named "Collection" that is a collection, and switches the toggle for it on in
+    // every selected generator and every selected Geometry force included in the model. Answers the
+    // new mesh's id, or -1 when the library could not add it.
+    int32_t CreateCollectionFromSelection();
     // The display system draws the model in two passes (the view record's object pass): the geometry
     // in pass 0, the selection outline, hover highlight and the nodes' overlays in pass 1.
     void Draw(SViewState* pView, bool bPicking) override;

@@ -232,3 +232,21 @@ void CTreeModel::RefreshMaskChoices()
     for (CGenerator* pGenerator : m_vGenerators)
         pGenerator->UpdateMaskChoices(vList);
 }
+
+int32_t CTreeModel::CreateCollectionFromSelection()
+{
+    if (g_sAssetServices.m_pfnAddCollectionMesh == nullptr || m_pAssets == nullptr)
+        return -1;
+    const int32_t nId = g_sAssetServices.m_pfnAddCollectionMesh(m_pAssets, "Collection");
+    if (nId < 0)
+        return -1;
+    // Every object gets its toggle for the new collection before the selection joins it.
+    RefreshMeshChoices(true, true);
+    for (CGenerator* pGenerator : m_vGenerators)
+        if (pGenerator != nullptr && pGenerator->IsSelected())
+            pGenerator->AddToCollection(nId);
+    for (CForceObject* pForce : m_vForces)
+        if (pForce != nullptr && pForce->IsSelected() && pForce->IsIncludedInModel(false))
+            pForce->EnableCollection(nId);
+    return nId;
+}

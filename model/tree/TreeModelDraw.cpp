@@ -6,6 +6,7 @@
 #include "eye/ConstantBuffer.h"
 #include "eye/EyeSysApp.h"
 #include "eye/ViewState.h"
+#include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorBatches.h"
 #include "model/graph/Node.h"
@@ -37,6 +38,13 @@ void CTreeModel::Draw(SViewState* pView, bool bPicking)
         return;
     if (m_bStatisticsDirty)
         UpdatePolygonStatistics();
+    if (m_bForceMeshesChanged)
+    {
+        for (CForceObject* pForce : m_vForces)
+            if (pForce != nullptr && pForce->IsIncludedInModel(false))
+                pForce->BuildDisplayMeshes();
+        m_bForceMeshesChanged = false;
+    }
     if (pView->m_nObjectPass == 0)
     {
         UpdateFacingMatrix(pView);
@@ -51,6 +59,13 @@ void CTreeModel::Draw(SViewState* pView, bool bPicking)
         DrawHoverHighlight(pView);
         if (m_pRootNode != nullptr && !m_bShadowPass)
             DrawNodeOverlays(pView);
+        if (!m_bShadowPass && !m_bOffscreenRender)
+        {
+            UnbindShaderProgram();
+            for (CForceObject* pForce : m_vForces)
+                if (pForce != nullptr)
+                    pForce->DrawMeshNormals(m_nShownLod);
+        }
         // The root's edit overlay (the placement range of a selected child generator on the ground disk),
         // drawn in immediate mode without a program.
         if (m_pRootNode != nullptr && !m_bShadowPass && !m_bOffscreenRender)

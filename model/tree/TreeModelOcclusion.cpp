@@ -10,6 +10,7 @@
 #include "model/geometry/Skin.h"
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/AssetChoices.h"
+#include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
 #include "model/tree/ModelServices.h"
 
@@ -21,12 +22,24 @@
 
 namespace
 {
-// The batches of every generator with the two-sided flag of their material (two-sided by default).
+// The batches of every generator, then those of the Geometry forces that occlude, with the two-sided
+// flag of their material (two-sided by default). A force batch holds its mesh in the force's own frame
+// and comes with the force's world matrix; a generator batch is in world space (no matrix).
 struct SOcclusionBatches
 {
     std::vector<CGpuBatch*> m_vBatches;
     std::vector<bool> m_vTwoSided;
+    std::vector<const EyeMatrix4*> m_vMatrices;
+    std::vector<EyeMatrix4> m_vForceMatrices;
 };
+
+bool IsTwoSided(CTreeModel& rModel, int32_t nMaterial)
+{
+    bool bTwoSided = true;
+    if (g_sAssetServices.m_pfnGetMaterialTwoSided != nullptr)
+        g_sAssetServices.m_pfnGetMaterialTwoSided(rModel.GetAssets(), nMaterial, bTwoSided);
+    return bTwoSided;
+}
 
 SOcclusionBatches GatherBatches(CTreeModel& rModel)
 {
@@ -39,15 +52,36 @@ SOcclusionBatches GatherBatches(CTreeModel& rModel)
         pGenerator->GetGeometryBatches(vBatches, vMaterials, vFlags);
         for (size_t i = 0; i < vBatches.size(); ++i)
         {
-            bool bTwoSided = true;
-            if (g_sAssetServices.m_pfnGetMaterialTwoSided != nullptr && i < vMaterials.size())
-                g_sAssetServices.m_pfnGetMaterialTwoSided(rModel.GetAssets(), int32_t(vMaterials[i]),
-                                                          bTwoSided);
             s.m_vBatches.push_back(vBatches[i]);
-            s.m_vTwoSided.push_back(bTwoSided);
+            s.m_vTwoSided.push_back(i < vMaterials.size() ? IsTwoSided(rModel, int32_t(vMaterials[i]))
+                                                          : true);
+            s.m_vMatrices.push_back(nullptr);
         }
     }
+    std::vector<CGpuBatch*> vBatches;
+    std::vector<int32_t> vMaterials;
+    std::vector<bool> vTreeFlags;
+    for (CForceObject* pForce : rModel.m_vForces)
+        if (pForce != nullptr)
+            pForce->CollectOcclusionMeshes(vBatches, vMaterials, vTreeFlags, s.m_vForceMatrices);
+    // The matrices are referred to once the list stops growing.
+    for (size_t i = 0; i < vBatches.size() && i < s.m_vForceMatrices.size(); ++i)
+    {
+        s.m_vBatches.push_back(vBatches[i]);
+        s.m_vTwoSided.push_back(i < vMaterials.size() ? IsTwoSided(rModel, vMaterials[i]) : true);
+        s.m_vMatrices.push_back(&s.m_vForceMatrices[i]);
+    }
     return s;
+}
+
+// The batch's vertex stream: a single-skin batch draws from the skin's own array.
+unsigned char* GetBatchVertices(CGpuBatch* pBatch)
+{
+    if (pBatch->m_pSkin != nullptr)
+        return reinterpret_cast<unsigned char*>(pBatch->m_pSkin->m_pVertices);
+    if (pBatch->m_aVertices.size() < size_t(pBatch->GetVertexCount()) * sizeof(SSkinVertex))
+        return nullptr;
+    return pBatch->m_aVertices.data();
 }
 
 void UploadAll(const SOcclusionBatches& s)
@@ -183,14 +217,22 @@ void CTreeModel::ComputeVertexAmbientOcclusion()
     {
         CGpuBatch* pBatch = sBatches.m_vBatches[size_t(b)];
         const bool bTwoSided = sBatches.m_vTwoSided[size_t(b)];
+        const EyeMatrix4* pMatrix = sBatches.m_vMatrices[size_t(b)];
         const uint32_t uiCount = pBatch->GetVertexCount();
-        if (pBatch->m_aVertices.size() < size_t(uiCount) * sizeof(SSkinVertex))
+        unsigned char* pVertices = GetBatchVertices(pBatch);
+        if (pVertices == nullptr)
             continue;
         for (uint32_t v = 0; v < uiCount; ++v)
         {
             SSkinVertex sVertex;
-            unsigned char* pBytes = pBatch->m_aVertices.data() + size_t(v) * sizeof(SSkinVertex);
+            unsigned char* pBytes = pVertices + size_t(v) * sizeof(SSkinVertex);
             std::memcpy(&sVertex, pBytes, sizeof(SSkinVertex));
+            if (pMatrix != nullptr)
+            {
+                // A force's mesh samples the volume where the force puts it, facing where it faces.
+                sVertex.m_vPosition = pMatrix->TransformPoint(sVertex.m_vPosition);
+                sVertex.m_vNormal = pMatrix->TransformVector(sVertex.m_vNormal).Normalized();
+            }
             const float fValue = SampleVertexOcclusion(sGrid, sVertex, bTwoSided);
             std::memcpy(pBytes + offsetof(SSkinVertex, m_fAmbientOcclusion), &fValue, sizeof(float));
         }
@@ -226,11 +268,12 @@ void CTreeModel::ClearAmbientOcclusion()
     {
         CGpuBatch* pBatch = sBatches.m_vBatches[size_t(b)];
         const uint32_t uiCount = pBatch->GetVertexCount();
-        if (pBatch->m_aVertices.size() < size_t(uiCount) * sizeof(SSkinVertex))
+        unsigned char* pVertices = GetBatchVertices(pBatch);
+        if (pVertices == nullptr)
             continue;
         const float fOpen = 1.0f;
         for (uint32_t v = 0; v < uiCount; ++v)
-            std::memcpy(pBatch->m_aVertices.data() + size_t(v) * sizeof(SSkinVertex) +
+            std::memcpy(pVertices + size_t(v) * sizeof(SSkinVertex) +
                             offsetof(SSkinVertex, m_fAmbientOcclusion),
                         &fOpen, sizeof(float));
     }

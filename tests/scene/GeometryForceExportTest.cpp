@@ -5,6 +5,7 @@
 
 #include "assets/Assets.h"
 #include "export/ExportManager.h"
+#include "eye/ViewState.h"
 #include "model/geometry/Skin.h"
 #include "model/tree/TreeModel.h"
 #include "support/ForceMeshFixtures.h"
@@ -181,4 +182,105 @@ TEST_F(GeometryForceDrawTest, CubeIsDrawnInItsDisplayColour)
     EXPECT_GT(aEdge[0], 200);
     EXPECT_GT(aEdge[1], 200);
     EXPECT_LT(aEdge[2], 60);
+}
+
+namespace
+{
+// An application that is rendering images (billboards, material images) in its active tree window.
+class CImageRenderingApp : public CStandInApp
+{
+  public:
+    bool IsRenderingImage() override { return m_bRendering; }
+    bool m_bRendering = true;
+};
+} // namespace
+
+// While the application renders images, a Geometry force is drawn only when its mesh is part of the
+// model.
+TEST_F(GeometryForceDrawTest, OnlyAnIncludedMeshDrawsWhileImagesAreRendered)
+{
+    CImageRenderingApp app;
+    CTreeModel model;
+    CAssets* pAssets = model.GetAssets();
+    CAssets::SMesh& rMesh = pAssets->GetMeshes()[pAssets->AddMesh("Rock", -1)];
+    FillForceCube(rMesh.m_vLods[0], EyeVec3(), 0.5f);
+    CGeometryForce* pForce = dynamic_cast<CGeometryForce*>(model.CreateForce(c_nForceTypeGeometry));
+    ASSERT_NE(pForce, nullptr);
+    pForce->FindProperty("Force:Type")->SetInt(c_nForceTypeGeometry);
+    pForce->FindProperty("Mesh:Mesh")->SetInt(rMesh.m_nID);
+    pForce->FindProperty("Mesh:Material:Color")->SetColorRGBA(0.0f, 1.0f, 0.0f, 1.0f);
+    pForce->EyePropertyContainer::Update();
+    SViewState sView;
+    struct SCase
+    {
+        bool m_bRendering;
+        bool m_bIncluded;
+        bool m_bDrawn;
+    };
+    const SCase asCases[] = {
+        {true, false, false}, {true, true, true}, {false, false, true}, {false, true, true}};
+    for (const SCase& c : asCases)
+    {
+        app.m_bRendering = c.m_bRendering;
+        pForce->m_pIncludeInModelProperty->SetBool(c.m_bIncluded);
+        pForce->EyePropertyContainer::Update();
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        pForce->Draw(&sView, false);
+        const std::array<int, 3> aCentre = FramebufferPixel(32, 32);
+        if (c.m_bDrawn)
+            EXPECT_GT(aCentre[1], 100) << c.m_bRendering << c.m_bIncluded;
+        else
+            EXPECT_EQ(aCentre[0] + aCentre[1] + aCentre[2], 0) << c.m_bRendering << c.m_bIncluded;
+    }
+}
+
+// The vertex frames of the display mesh show only while the model shows mesh frames and the force is
+// selected, under the force's own matrix.
+TEST_F(GeometryForceDrawTest, VertexFramesShowForASelectedForceWithMeshFramesOn)
+{
+    CStandInApp app;
+    CTreeModel model;
+    CAssets* pAssets = model.GetAssets();
+    CAssets::SMesh& rMesh = pAssets->GetMeshes()[pAssets->AddMesh("Rock", -1)];
+    FillForceCube(rMesh.m_vLods[0], EyeVec3(), 0.5f);
+    CGeometryForce* pForce = dynamic_cast<CGeometryForce*>(model.CreateForce(c_nForceTypeGeometry));
+    ASSERT_NE(pForce, nullptr);
+    pForce->FindProperty("Force:Type")->SetInt(c_nForceTypeGeometry);
+    pForce->FindProperty("Mesh:Mesh")->SetInt(rMesh.m_nID);
+    pForce->EyePropertyContainer::Update();
+    pForce->BuildDisplayMeshes();
+    // A cube of edge 1: frames 0.075 long at its corners, a few pixels each.
+    auto CountLit = [&]()
+    {
+        int n = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+            {
+                const std::array<int, 3> a = FramebufferPixel(x, y);
+                n += a[0] + a[1] + a[2] > 0 ? 1 : 0;
+            }
+        return n;
+    };
+    struct SCase
+    {
+        bool m_bFlag;
+        bool m_bSelected;
+        int32_t m_nLod;
+        bool m_bDrawn;
+    };
+    const SCase asCases[] = {
+        {true, true, 0, true}, {false, true, 0, false}, {true, false, 0, false}, {true, true, 1, false}};
+    for (const SCase& c : asCases)
+    {
+        model.m_uiDrawFlags = c.m_bFlag ? (model.m_uiDrawFlags | 0x100u) : (model.m_uiDrawFlags & ~0x100u);
+        pForce->SetSelected(c.m_bSelected);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        pForce->DrawMeshNormals(c.m_nLod);
+        if (c.m_bDrawn)
+            EXPECT_GT(CountLit(), 10);
+        else
+            EXPECT_EQ(CountLit(), 0) << c.m_bFlag << c.m_bSelected << c.m_nLod;
+    }
 }
