@@ -4,6 +4,7 @@
 
 #include "ExportTestSupport.h"
 #include "export/context/ExportContext.h"
+#include "export/context/UnwrapLayout.h"
 #include "export/materials/MaterialFile.h"
 #include "support/GeneratorTestKinds.h"
 
@@ -91,4 +92,114 @@ TEST(MaterialMapTexture, NamesAndFilesBesideTheMaterialFile)
         EXPECT_EQ(FreeImage_GetHeight(p), bGame ? 512u : 300u);
         FreeImage_Unload(p);
     }
+}
+
+// The material file's own text: byte-order mark, declaration, the comment, the Materials element, and
+// one Material line per material with "ID" 0 for ids of 0 and below and the user data escaped.
+TEST(MaterialMapTexture, MaterialFileTextBeginsWithItsHeaderAndEscapesItsTexts)
+{
+    QTemporaryDir cFolder;
+    STestTree tree;
+    CAssets* pAssets = tree.model.GetAssets();
+    pAssets->AddMaterial("Zero", 0);
+    pAssets->GetMaterial(0)->m_strUserData = "a&b \"q\" 'x' <y>";
+    pAssets->AddMaterial("Seven", 7);
+    pAssets->GetMaterial(7)->m_bTwoSided = true;
+    CSkin cSkin;
+    MakeBoxSkin(cSkin, EyeVec3(), 1.0f);
+    SExportOptions o;
+    o.m_bTextureFlipOpacity = true;
+    o.m_nVertexBlends = 1;
+    CExportContext cContext(&tree.model, o);
+    cContext.AddBatch(MakeBatch(&cSkin, 0));
+    cContext.AddBatch(MakeBatch(&cSkin, 7));
+    // An id the library lacks draws with the default material, whose id is -1.
+    cContext.AddBatch(MakeBatch(&cSkin, 9));
+    cContext.CollectMaterials(nullptr);
+    // The scene light flips back-side normals unless told otherwise.
+    const std::string strPath = cFolder.filePath("m.gxmat").toStdString();
+    ASSERT_TRUE(WriteMaterialFile(cContext, strPath, cFolder.filePath("sub/m.obj").toStdString(), true,
+                                  nullptr, false));
+    const std::string strText = ReadTextFile(QString::fromStdString(strPath));
+    const std::string strHead = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                "<!-- Generated using Grovix tools -->\n"
+                                "<Materials Count=\"3\" Mesh=\"m.obj\" FlipOpacity=\"1\">\n"
+                                "\t<Material ID=\"0\" Name=\"Default_Mat\" TwoSided=\"1\" UserData=\"\" "
+                                "VertexOpacity=\"1\" FlipNormalsOnBackside=\"1\">\n"
+                                "\t\t<Map Name=\"Color\" ColorR=\"0.8\" ColorG=\"0.8\" ColorB=\"0.8\" />\n";
+    EXPECT_EQ(strText.substr(0, strHead.size()), strHead);
+    for (const char* szLine :
+         {"\n\t<Material ID=\"7\" Name=\"Seven_Mat\" TwoSided=\"1\" UserData=\"\" VertexOpacity=\"1\" "
+          "FlipNormalsOnBackside=\"1\">\n",
+          "\n\t<Material ID=\"0\" Name=\"Zero_Mat\" TwoSided=\"0\" "
+          "UserData=\"a&amp;b &quot;q&quot; &apos;x&apos; &lt;y&gt;\" VertexOpacity=\"1\" "
+          "FlipNormalsOnBackside=\"1\">\n",
+          "\n\t</Material>\n</Materials>\n"})
+        EXPECT_NE(strText.find(szLine), std::string::npos) << szLine << "\n" << strText;
+    // Default, Seven, Zero: in the byte order of their names.
+    EXPECT_LT(strText.find("Seven_Mat"), strText.find("Zero_Mat"));
+}
+
+// Unwrapped UDIM textures: every one of the twelve maps of both materials (which share one page) names
+// its "<UDIM>" file, and each map's tiles are written once beside the mesh, in the export's format.
+TEST(MaterialMapTexture, UdimTilesAreWrittenOncePerTileAndNamedAsOne)
+{
+    QTemporaryDir cFolder;
+    ASSERT_TRUE(QDir().mkpath(cFolder.filePath("render")));
+    STestTree tree;
+    tree.model.GetAssets()->AddMaterial("Bark", 1);
+    tree.model.GetAssets()->AddMaterial("Leaf", 2);
+    CSkin cSkin;
+    MakeBoxSkin(cSkin, EyeVec3(), 1.0f);
+    SExportOptions o;
+    o.m_strTextureSaveFormat = "PNG";
+    o.m_bTextureUnwrapUVs = true;
+    CExportContext cContext(&tree.model, o);
+    cContext.AddBatch(MakeBatch(&cSkin, 1));
+    cContext.AddBatch(MakeBatch(&cSkin, 2));
+    cContext.CollectMaterials(nullptr);
+    // What the unwrap step leaves: three tiles of every map, rendered under the unwrap name.
+    cContext.m_strUnwrapName = cFolder.filePath("render/u").toStdString();
+    cContext.m_sUnwrapSettings.m_bAtlas = false;
+    cContext.m_nNumUdimTiles = 3;
+    for (int n = 0; n < CAssets::eMapCount; ++n)
+        for (int t = 1001; t <= 1003; ++t)
+            ASSERT_TRUE(WriteTestImage(GetUnwrappedTextureFileName(cContext, cContext.m_mapMaterials[1], n, t),
+                                       8, 4, false));
+    ApplyUnwrappedMaterials(cContext, cFolder.filePath("x.obj").toStdString(), {});
+    const std::string strPath = cFolder.filePath("x.gxmat").toStdString();
+    testing::internal::CaptureStdout();
+    const bool bWritten =
+        WriteMaterialFile(cContext, strPath, cFolder.filePath("x.obj").toStdString(), true, nullptr, false);
+    const std::string strOutput = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(bWritten);
+    EXPECT_EQ(strOutput.find("<warning>"), std::string::npos) << strOutput;
+
+    pugi::xml_document cDocument;
+    ASSERT_TRUE(cDocument.load_file(strPath.c_str()));
+    for (const char* szMaterial : {"Bark_Mat", "Leaf_Mat"})
+    {
+        std::vector<std::string> vFiles;
+        for (const pugi::xml_node& c : cDocument.child("Materials")
+                                           .find_child_by_attribute("Material", "Name", szMaterial)
+                                           .children("Map"))
+            vFiles.push_back(c.attribute("File").value());
+        ASSERT_EQ(vFiles.size(), 12u) << szMaterial;
+        EXPECT_EQ(vFiles[0], "u.<UDIM>.png");
+        EXPECT_EQ(vFiles[2], "u_Normal.<UDIM>.png");
+        EXPECT_EQ(vFiles[11], "u_Custom2.<UDIM>.png");
+    }
+    // The copies keep naming every tile at once.
+    EXPECT_EQ(cContext.m_mapMaterials[2].m_aMaps[1].m_strTexFilename, "u_Opacity.<UDIM>.png");
+    QStringList astrExpected;
+    for (int n = 0; n < CAssets::eMapCount; ++n)
+        for (int t = 1001; t <= 1003; ++t)
+            astrExpected << QString::fromStdString("u" + (n > 0 ? "_" + GetMaterialMapName(n) : std::string()) +
+                                                   "." + std::to_string(t) + ".png");
+    astrExpected.sort();
+    EXPECT_EQ(QDir(cFolder.path()).entryList({"*.png"}, QDir::Files, QDir::Name), astrExpected);
+    // One record per map: its last tile.
+    ASSERT_EQ(cContext.m_vTextureFiles.size(), 12u);
+    EXPECT_EQ(cContext.m_vTextureFiles[0].m_strFile, cFolder.filePath("u.1003.png").toStdString());
+    EXPECT_EQ(cContext.m_vTextureFiles[0].m_nWidth, 8);
 }

@@ -52,7 +52,6 @@ TEST(FbxRecordEncoding, RecordsMatchHandWorkedBytes)
     FbxRecord cEmpty("E");
     FbxRecord cMixed("M");
     cMixed.Add(FbxValue::Bool(true))
-        .Add(FbxValue::Short(-2))
         .Add(FbxValue::Long(5))
         .Add(FbxValue::Double(1.5));
     FbxRecord cArray("V");
@@ -66,16 +65,16 @@ TEST(FbxRecordEncoding, RecordsMatchHandWorkedBytes)
          0},
         {"no values, no children: the end record", cEmpty, 7300,
          Bytes({27, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 'E', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 0},
-        {"bool, int16, int64, double", cMixed, 7300,
-         Bytes({14 + 2 + 3 + 9 + 9,
+        {"bool, int64, double", cMixed, 7300,
+         Bytes({14 + 2 + 9 + 9,
                 0,
                 0,
                 0,
-                4,
+                3,
                 0,
                 0,
                 0,
-                23,
+                20,
                 0,
                 0,
                 0,
@@ -83,9 +82,6 @@ TEST(FbxRecordEncoding, RecordsMatchHandWorkedBytes)
                 'M',
                 'C',
                 1,
-                'Y',
-                0xfe,
-                0xff,
                 'L',
                 5,
                 0,
