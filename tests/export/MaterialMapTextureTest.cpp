@@ -1,18 +1,22 @@
 // The textures of material maps: their size (at least 4 x 4, the maximum size, powers of two for
 // games, billboard-like materials kept), their names ("Bark", "Bark_Normal", variants naming their
-// base material's files) and the files written beside the material file.
+// base material's files), the files written beside the material file with the maps' adjustments
+// baked in, unwrapped UDIM tiles, and the material file's own text.
 
 #include "ExportTestSupport.h"
 #include "export/context/ExportContext.h"
 #include "export/context/UnwrapLayout.h"
 #include "export/materials/MaterialFile.h"
+#include "support/DdsReader.h"
 #include "support/GeneratorTestKinds.h"
+#include "support/ProgramRun.h"
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -91,6 +95,32 @@ TEST(MaterialMapTexture, NamesAndFilesBesideTheMaterialFile)
         EXPECT_EQ(FreeImage_GetWidth(p), bGame ? 1024u : 600u);
         EXPECT_EQ(FreeImage_GetHeight(p), bGame ? 512u : 300u);
         FreeImage_Unload(p);
+        // The variant's own colour map carries its variation: its pixels lie nearer the variation
+        // colour (0.2, 0.3, 0.4) than the base material's.
+        auto DistanceToVariation = [](const QString& strFile)
+        {
+            FIBITMAP* pImage = FreeImage_Load(FIF_PNG, strFile.toUtf8().constData(), 0);
+            if (pImage == nullptr)
+                return -1.0;
+            FIBITMAP* p24 = FreeImage_ConvertTo24Bits(pImage);
+            FreeImage_Unload(pImage);
+            double dSum = 0.0;
+            const unsigned w = FreeImage_GetWidth(p24), h = FreeImage_GetHeight(p24);
+            for (unsigned y = 0; y < h; ++y)
+                for (unsigned x = 0; x < w; ++x)
+                {
+                    const BYTE* q = FreeImage_GetScanLine(p24, int(y)) + 3 * x;
+                    dSum += std::abs(q[FI_RGBA_RED] / 255.0 - 0.2) + std::abs(q[FI_RGBA_GREEN] / 255.0 - 0.3) +
+                            std::abs(q[FI_RGBA_BLUE] / 255.0 - 0.4);
+                }
+            FreeImage_Unload(p24);
+            return dSum / double(w * h);
+        };
+        const double dBase = DistanceToVariation(cFolder.filePath("Bark.png"));
+        const double dVariant = DistanceToVariation(cFolder.filePath("Bark_v3.png"));
+        ASSERT_GE(dBase, 0.0);
+        ASSERT_GE(dVariant, 0.0) << "Bark_v3.png";
+        EXPECT_LT(dVariant, dBase - 0.05) << dBase;
     }
 }
 
@@ -202,4 +232,86 @@ TEST(MaterialMapTexture, UdimTilesAreWrittenOncePerTileAndNamedAsOne)
     ASSERT_EQ(cContext.m_vTextureFiles.size(), 12u);
     EXPECT_EQ(cContext.m_vTextureFiles[0].m_strFile, cFolder.filePath("u.1003.png").toStdString());
     EXPECT_EQ(cContext.m_vTextureFiles[0].m_nWidth, 8);
+}
+
+namespace
+{
+// The alpha channel of an image file, row by row from the bottom (empty when it cannot be read).
+std::vector<int> AlphaOf(const std::string& strPath)
+{
+    FIBITMAP* p = FreeImage_Load(FreeImage_GetFileType(strPath.c_str(), 0), strPath.c_str(), 0);
+    if (p == nullptr)
+        return {};
+    FIBITMAP* p32 = FreeImage_ConvertTo32Bits(p);
+    FreeImage_Unload(p);
+    std::vector<int> v;
+    for (unsigned y = 0; y < FreeImage_GetHeight(p32); ++y)
+        for (unsigned x = 0; x < FreeImage_GetWidth(p32); ++x)
+            v.push_back(FreeImage_GetScanLine(p32, int(y))[4 * x + FI_RGBA_ALPHA]);
+    FreeImage_Unload(p32);
+    return v;
+}
+} // namespace
+
+// The program exports the sample from the command line: the leaf's opacity texture is a grey picture of
+// the leaf image's alpha (one channel where the format has one), its colour texture is not, and the
+// plain material maps bring no texture-pipeline settings files with them.
+TEST(MaterialMapTexture, CommandLineExportBakesTheOpacityMapFromTheLeafsAlpha)
+{
+    const std::string strSource = SampleModelPath("textures/Leaf.png").toStdString();
+    const std::vector<int> vAlpha = AlphaOf(strSource);
+    ASSERT_EQ(vAlpha.size(), 256u * 512u) << strSource;
+    for (const char* szFormat : {"PNG", "TIFF", "DDS"})
+    {
+        QTemporaryDir cFolder;
+        QFile cOptions(cFolder.filePath("o.ini"));
+        ASSERT_TRUE(cOptions.open(QIODevice::WriteOnly));
+        cOptions.write(QByteArray("[Options]\nTextureSaveFormat=") + szFormat + "\n");
+        cOptions.close();
+        const SProgramRun sRun =
+            RunProgramOffscreen({SampleModelPath("Broadleaf.gxm"), "-export", cFolder.filePath("x.obj"),
+                                 "-export_options", cOptions.fileName()},
+                                cFolder.path());
+        ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
+        const QString strExtension = QString::fromLatin1(szFormat).toLower();
+        const std::string strOpacity = cFolder.filePath("Leaf_Opacity." + strExtension).toStdString();
+        const std::string strColour = cFolder.filePath("Leaf." + strExtension).toStdString();
+        EXPECT_EQ(QDir(cFolder.path()).entryList({"*.exportsettings"}, QDir::Files), QStringList{}) << szFormat;
+        if (std::string(szFormat) == "DDS")
+        {
+            SDdsFile sOpacity, sColour;
+            ASSERT_TRUE(ReadDdsFile(strOpacity, sOpacity));
+            ASSERT_TRUE(ReadDdsFile(strColour, sColour));
+            ASSERT_EQ(sOpacity.m_uiWidth, 256u);
+            ASSERT_EQ(sOpacity.m_uiHeight, 512u);
+            // The leaf's middle is opaque, its corner is not; the colour map is green in the middle.
+            const auto aMiddle = DecodeDdsBlock(sOpacity, 32, 64)[5];
+            const auto aCorner = DecodeDdsBlock(sOpacity, 0, 0)[5];
+            const auto aGreen = DecodeDdsBlock(sColour, 32, 64)[5];
+            for (int c = 0; c < 3; ++c)
+            {
+                EXPECT_GT(aMiddle[c], 245) << c;
+                EXPECT_LT(aCorner[c], 10) << c;
+            }
+            EXPECT_GT(aGreen[1], aGreen[0] + 20);
+            EXPECT_NE(sOpacity.m_strBytes, sColour.m_strBytes);
+            continue;
+        }
+        FIBITMAP* p = FreeImage_Load(FreeImage_GetFileType(strOpacity.c_str(), 0), strOpacity.c_str(), 0);
+        ASSERT_NE(p, nullptr) << strOpacity;
+        EXPECT_EQ(FreeImage_GetBPP(p), 8u) << szFormat;
+        EXPECT_EQ(FreeImage_GetColorType(p), FIC_MINISBLACK) << szFormat;
+        ASSERT_EQ(FreeImage_GetWidth(p), 256u);
+        ASSERT_EQ(FreeImage_GetHeight(p), 512u);
+        int nWorst = 0;
+        for (unsigned y = 0; y < 512; ++y)
+            for (unsigned x = 0; x < 256; ++x)
+                nWorst = std::max(nWorst, std::abs(int(FreeImage_GetScanLine(p, int(y))[x]) - vAlpha[y * 256 + x]));
+        EXPECT_LE(nWorst, 1) << szFormat;
+        FreeImage_Unload(p);
+        FIBITMAP* pColour = FreeImage_Load(FreeImage_GetFileType(strColour.c_str(), 0), strColour.c_str(), 0);
+        ASSERT_NE(pColour, nullptr) << strColour;
+        EXPECT_EQ(FreeImage_GetBPP(pColour), 24u) << szFormat;
+        FreeImage_Unload(pColour);
+    }
 }
