@@ -84,7 +84,8 @@ class CExportContext
     // RGBA image: RGB of map A, alpha the first channel of map B, at the larger size of the two.
     bool BakeMapPair(const CAssets::SMaterial& rMaterial, int nMapA, int nMapB, bool bAllowMissing,
                      SMapImage& rImage);
-    // Writes one baked image to strPath in the format its extension names: 8 bits per channel (one grey
+    // Texture files of baked maps (MaterialFile.cpp):
+    // writes one baked image to strPath in the format its extension names: 8 bits per channel (one grey
     // channel when bSingleChannel; colour maps encoded from linear to sRGB), float for EXR, always RGBA
     // for DDS. nMode is the mipmap mode handed to SaveTextureImage. False when the format cannot be
     // written or the save fails; then nothing is left under strPath.

@@ -1,13 +1,8 @@
 // Material maps as float images: each used map of a material is loaded from its library image (or
 // made of its constant colour), brought to one common size and given the map's adjustments, so that
-// texture packing and the material files' textures hold exactly what the viewport shows; and the
-// writer that turns such an image into a texture file.
+// texture packing and the material files' textures hold exactly what the viewport shows.
 
 #include "export/context/ExportContext.h"
-
-#include "export/ExportFiles.h"
-#include "export/materials/MaterialFile.h"
-#include "export/materials/TextureImage.h"
 
 #include "eye/EyeImageBudget.h"
 
@@ -23,6 +18,35 @@ namespace
 float LinearToSrgb(float c)
 {
     return c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(std::max(c, 0.0f), 1.0f / 2.4f) - 0.055f;
+}
+
+// The common size of a material's map images: at least 4 x 4; unless billboard-like, limited to the
+// maximum texture size and, for games, each side rounded up to a power of two.
+std::pair<int, int> MapImageSize(int W, int H, int nMaxSize, bool bGame, bool bKeepSize)
+{
+    W = std::max(W, 4);
+    H = std::max(H, 4);
+    if (bKeepSize)
+        return {W, H};
+    if (nMaxSize > 0)
+    {
+        const float s = std::min(float(nMaxSize) / float(std::max(W, H)), 1.0f);
+        W = std::max(1, static_cast<int>(float(W) * s));
+        H = std::max(1, static_cast<int>(float(H) * s));
+    }
+    if (bGame)
+    {
+        const auto NextPowerOfTwo = [](int n)
+        {
+            int p = 1;
+            while (p < n && p < (1 << 30))
+                p <<= 1;
+            return p;
+        };
+        W = NextPowerOfTwo(W);
+        H = NextPowerOfTwo(H);
+    }
+    return {W, H};
 }
 
 bool IsColorMap(int n)
@@ -119,7 +143,7 @@ bool CExportContext::LoadMaterialMaps(const CAssets::SMaterial& rMaterial, const
             H = std::max(H, static_cast<int>(FreeImage_GetHeight(vBitmaps[i])));
         }
     }
-    const std::pair<int, int> sSize = ExportTextureSize(W, H, o.m_nTextureMaxSize, o.m_bGame, bKeepSize);
+    const std::pair<int, int> sSize = MapImageSize(W, H, o.m_nTextureMaxSize, o.m_bGame, bKeepSize);
     W = sSize.first;
     H = sSize.second;
 
@@ -347,90 +371,4 @@ bool CExportContext::BakeMapPair(const CAssets::SMaterial& rMaterial, int nMapA,
             rImage.m_vTexels[4 * i + 3] = b.m_vTexels[3 * i];
     }
     return true;
-}
-
-bool CExportContext::WriteMapImage(const std::string& strPath, bool bSingleChannel, const SMapImage& rImage,
-                                   bool bColorMap, SExportTextureMap& rRecord, int nMode)
-{
-    const int W = rImage.m_nWidth, H = rImage.m_nHeight, C = rImage.m_nChannels;
-    if (W <= 0 || H <= 0 || C < 3 ||
-        rImage.m_vTexels.size() < static_cast<size_t>(W) * static_cast<size_t>(H) * static_cast<size_t>(C))
-        return false;
-    // A console target is a DDS file first; its format decides the bitmap.
-    const bool bConsole = strPath.size() > 4 && strPath.compare(strPath.size() - 4, 4, ".gnf") == 0;
-    const std::string strFormatPath = bConsole ? strPath.substr(0, strPath.size() - 4) + ".dds" : strPath;
-    const FREE_IMAGE_FORMAT eFormat = FreeImage_GetFIFFromFilename(strFormatPath.c_str());
-    const bool bDds = eFormat == FIF_DDS;
-    if (eFormat == FIF_UNKNOWN || (!bDds && !FreeImage_FIFSupportsWriting(eFormat)))
-        return false;
-    bSingleChannel = bSingleChannel && !bDds;
-    const bool bAlpha = C >= 4;
-    const bool bExr = eFormat == FIF_EXR;
-    FIBITMAP* pBitmap = nullptr;
-    if (bExr)
-        pBitmap = FreeImage_AllocateT(bSingleChannel ? FIT_FLOAT : (bAlpha ? FIT_RGBAF : FIT_RGBF), W, H);
-    else
-        pBitmap = FreeImage_Allocate(W, H, bSingleChannel ? 8 : (bAlpha || bDds ? 32 : 24));
-    if (pBitmap == nullptr)
-        return false;
-    if (!bExr && bSingleChannel)
-    {
-        RGBQUAD* pPalette = FreeImage_GetPalette(pBitmap);
-        for (int i = 0; i < 256; ++i)
-            pPalette[i].rgbRed = pPalette[i].rgbGreen = pPalette[i].rgbBlue = static_cast<BYTE>(i);
-    }
-    const int nBytes = bSingleChannel ? 1 : (bAlpha || bDds ? 4 : 3);
-    // The image's rows run from the bottom like the bitmap's, and the DDS writer puts the top row first
-    // itself, so every format takes the rows in the same order.
-#pragma omp parallel for schedule(static)
-    for (int y = 0; y < H; ++y)
-    {
-        const float* pIn = &rImage.m_vTexels[static_cast<size_t>(y) * static_cast<size_t>(W) * static_cast<size_t>(C)];
-        BYTE* pRow = FreeImage_GetScanLine(pBitmap, y);
-        for (int x = 0; x < W; ++x, pIn += C)
-        {
-            const float fGrey = 0.2126f * pIn[0] + 0.7152f * pIn[1] + 0.0722f * pIn[2];
-            if (bExr)
-            {
-                float* pOut = reinterpret_cast<float*>(pRow) + static_cast<size_t>(x) * (bSingleChannel ? 1 : (bAlpha ? 4 : 3));
-                if (bSingleChannel)
-                    pOut[0] = fGrey;
-                else
-                    std::copy_n(pIn, bAlpha ? 4 : 3, pOut);
-                continue;
-            }
-            float afRgb[3] = {pIn[0], pIn[1], pIn[2]};
-            if (bColorMap)
-                for (float& f : afRgb)
-                    f = LinearToSrgb(f);
-            BYTE* pOut = pRow + static_cast<size_t>(x) * static_cast<size_t>(nBytes);
-            const auto Byte = [](float f) { return static_cast<BYTE>(std::clamp(static_cast<int>(f * 255.0f), 0, 255)); };
-            if (bSingleChannel)
-            {
-                pOut[0] = Byte(0.2126f * afRgb[0] + 0.7152f * afRgb[1] + 0.0722f * afRgb[2]);
-                continue;
-            }
-            pOut[FI_RGBA_RED] = Byte(afRgb[0]);
-            pOut[FI_RGBA_GREEN] = Byte(afRgb[1]);
-            pOut[FI_RGBA_BLUE] = Byte(afRgb[2]);
-            if (nBytes == 4)
-                pOut[FI_RGBA_ALPHA] = bAlpha ? Byte(pIn[3]) : 255;
-        }
-    }
-    // Everything but a console target goes through a temporary file, so that a failed save leaves
-    // nothing under the texture's name.
-    const std::string strWrite = bConsole ? strPath : TemporaryPathFor(strPath);
-    SExportTextureMap sWritten;
-    bool bWritten = SaveTextureImageAs(pBitmap, strPath, strWrite, nMode, sWritten);
-    if (!bConsole)
-        bWritten = bWritten ? CommitTemporaryFile(strWrite, strPath) : (DiscardTemporaryFile(strWrite), false);
-    FreeImage_Unload(pBitmap);
-    if (bWritten)
-    {
-        rRecord.m_strFile = sWritten.m_strFile;
-        rRecord.m_strFormat = sWritten.m_strFormat;
-        rRecord.m_nWidth = sWritten.m_nWidth;
-        rRecord.m_nHeight = sWritten.m_nHeight;
-    }
-    return bWritten;
 }

@@ -31,14 +31,58 @@ TEST(MaterialMapTexture, SizesFollowTheMaximumAndGamesUsePowersOfTwo)
     const SCase aCases[] = {
         {600, 300, 0, true, false, 1024, 512},    {600, 300, 99999999, false, false, 600, 300},
         {1, 1, 2048, false, false, 4, 4},         {1024, 1024, 512, false, false, 512, 512},
-        {512, 256, 2048, false, false, 512, 256}, {3000, 1500, 2048, true, false, 2048, 1024},
-        {600, 300, 512, true, true, 600, 300},    {1200, 600, 1000, true, false, 1024, 512},
-        {2, 100, -1, true, false, 4, 128},
+        {512, 256, 2048, false, false, 512, 256}, {600, 300, 512, true, true, 600, 300},
+        {1200, 600, 1000, true, false, 1024, 512}, {2, 100, -1, true, false, 4, 128},
     };
+    QTemporaryDir cFolder;
     for (const SCase& c : aCases)
-        EXPECT_EQ(ExportTextureSize(c.nWidth, c.nHeight, c.nMax, c.bGame, c.bKeep),
+    {
+        const std::string strImage =
+            cFolder.filePath(QString("s%1x%2.tga").arg(c.nWidth).arg(c.nHeight)).toStdString();
+        ASSERT_TRUE(WriteTestImage(strImage, c.nWidth, c.nHeight, false));
+        CAssets::SMaterial sMaterial;
+        // Billboard pictures keep their size.
+        sMaterial.m_strName = c.bKeep ? "Tree_Billboard_Mat" : "Bark_Mat";
+        sMaterial.m_nID = 1;
+        sMaterial.m_aMaps[0].m_strTexFilename = strImage;
+        sMaterial.m_aMaps[0].m_uiFlags |= CAssets::c_uiTexEnabled;
+        SExportOptions o;
+        o.m_nTextureMaxSize = c.nMax;
+        o.m_bGame = c.bGame;
+        CExportContext cContext(nullptr, o);
+        std::vector<SMapImage> vImages;
+        ASSERT_TRUE(cContext.LoadMaterialMaps(sMaterial, {0}, false, vImages));
+        ASSERT_EQ(vImages.size(), 1u);
+        EXPECT_EQ(std::make_pair(vImages[0].m_nWidth, vImages[0].m_nHeight),
                   std::make_pair(c.nOutWidth, c.nOutHeight))
             << c.nWidth << " x " << c.nHeight << " max " << c.nMax << " game " << c.bGame;
+        EXPECT_EQ(vImages[0].m_vTexels.size(), size_t(c.nOutWidth) * size_t(c.nOutHeight) * 3u);
+    }
+    // Two maps of one material share the larger size: 512 x 256 and 1024 x 1024 give 1024 x 1024 under
+    // a maximum of 2048 and 512 x 512 under 512.
+    const std::string strSmall = cFolder.filePath("a.tga").toStdString();
+    const std::string strLarge = cFolder.filePath("b.tga").toStdString();
+    ASSERT_TRUE(WriteTestImage(strSmall, 512, 256, false));
+    ASSERT_TRUE(WriteTestImage(strLarge, 1024, 1024, false));
+    for (const int nMax : {2048, 512})
+    {
+        CAssets::SMaterial sMaterial;
+        sMaterial.m_strName = "Bark_Mat";
+        sMaterial.m_aMaps[0].m_strTexFilename = strSmall;
+        sMaterial.m_aMaps[2].m_strTexFilename = strLarge;
+        for (int n : {0, 2})
+            sMaterial.m_aMaps[n].m_uiFlags |= CAssets::c_uiTexEnabled;
+        SExportOptions o;
+        o.m_nTextureMaxSize = nMax;
+        CExportContext cContext(nullptr, o);
+        std::vector<SMapImage> vImages;
+        ASSERT_TRUE(cContext.LoadMaterialMaps(sMaterial, {0, 2}, false, vImages));
+        for (const SMapImage& rImage : vImages)
+        {
+            EXPECT_EQ(rImage.m_nWidth, nMax == 2048 ? 1024 : 512) << nMax;
+            EXPECT_EQ(rImage.m_nHeight, nMax == 2048 ? 1024 : 512) << nMax;
+        }
+    }
 }
 
 TEST(MaterialMapTexture, NamesAndFilesBesideTheMaterialFile)
