@@ -4,12 +4,14 @@
 // baked in, unwrapped UDIM tiles, and the material file's own text.
 
 #include "ExportTestSupport.h"
+#include "export/ExportManager.h"
 #include "export/context/ExportContext.h"
 #include "export/context/UnwrapLayout.h"
 #include "export/materials/MaterialFile.h"
 #include "support/DdsReader.h"
 #include "support/GeneratorTestKinds.h"
 #include "support/ProgramRun.h"
+#include "support/SampleReadApp.h"
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
@@ -19,6 +21,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <map>
+#include <set>
 
 TEST(MaterialMapTexture, SizesFollowTheMaximumAndGamesUsePowersOfTwo)
 {
@@ -358,4 +363,72 @@ TEST(MaterialMapTexture, CommandLineExportBakesTheOpacityMapFromTheLeafsAlpha)
         EXPECT_EQ(FreeImage_GetBPP(pColour), 24u) << szFormat;
         FreeImage_Unload(pColour);
     }
+}
+
+// A whole mesh export of the sample with unwrapped UDIM textures, the unwrap dialog's state as the run
+// reads it: the material file names every map of every material by its "<UDIM>" name, and each map's
+// tiles 1001 ... lie beside the mesh in the export's format.
+TEST(MaterialMapTexture, UdimUnwrapExportWritesEveryTileBesideTheMesh)
+{
+    TestSupport::CSampleReadApp cApp;
+    CTreeDocument cDocument;
+    cApp.OpenAndComputeSample(cDocument, "Broadleaf.gxm");
+    const TUnwrapSettingsReader pfnReader = g_pfnReadUnwrapSettings;
+    g_pfnReadUnwrapSettings = [](SUnwrapSettings& r)
+    {
+        r.m_bAtlas = false;
+        r.m_nSize = 128;
+    };
+    SExportOptions o;
+    o.m_bTextureUnwrapUVs = true;
+    o.m_strTextureSaveFormat = "PNG";
+    QTemporaryDir cFolder;
+    const QString strPath = cFolder.filePath("x.obj");
+    TAtlasAdjustments mapAdjustments;
+    testing::internal::CaptureStdout();
+    const bool bWritten =
+        CExportManager::Instance()->ExportTree(&cDocument.m_cTreeModel, o, strPath, mapAdjustments);
+    const std::string strOutput = testing::internal::GetCapturedStdout();
+    g_pfnReadUnwrapSettings = pfnReader;
+    ASSERT_TRUE(bWritten) << strOutput;
+    EXPECT_EQ(strOutput.find("<warning> The"), std::string::npos) << strOutput;
+
+    pugi::xml_document cMaterials;
+    ASSERT_TRUE(cMaterials.load_file(cFolder.filePath("x.gxmat").toStdString().c_str()));
+    std::set<std::string> setNames;
+    int nMaterials = 0;
+    for (const pugi::xml_node& m : cMaterials.child("Materials").children("Material"))
+    {
+        ++nMaterials;
+        int nMaps = 0;
+        for (const pugi::xml_node& c : m.children("Map"))
+        {
+            ++nMaps;
+            const std::string strFile = c.attribute("File").value();
+            EXPECT_NE(strFile.find(".<UDIM>.png"), std::string::npos) << c.attribute("Name").value();
+            setNames.insert(strFile);
+        }
+        EXPECT_EQ(nMaps, 12) << m.attribute("Name").value();
+    }
+    ASSERT_GE(nMaterials, 2);
+    // The tiles of each named map, numbered from 1001 without a gap, and nothing else.
+    const QStringList astrPng = QDir(cFolder.path()).entryList({"*.png"}, QDir::Files);
+    ASSERT_FALSE(astrPng.isEmpty());
+    std::map<std::string, std::set<int>> mapTiles;
+    for (const QString& strFile : astrPng)
+    {
+        const QStringList astrParts = strFile.split('.');
+        ASSERT_EQ(astrParts.size(), 3) << strFile.toStdString();
+        mapTiles[(astrParts[0] + ".<UDIM>.png").toStdString()].insert(astrParts[1].toInt());
+    }
+    std::set<std::string> setTiled;
+    for (const auto& [strName, setTile] : mapTiles)
+        setTiled.insert(strName);
+    EXPECT_EQ(setTiled, setNames);
+    const std::set<int> setFirst = mapTiles.begin()->second;
+    ASSERT_FALSE(setFirst.empty());
+    EXPECT_EQ(*setFirst.begin(), 1001);
+    EXPECT_EQ(*setFirst.rbegin(), 1000 + int(setFirst.size()));
+    for (const auto& [strName, setTile] : mapTiles)
+        EXPECT_EQ(setTile, setFirst) << strName;
 }
