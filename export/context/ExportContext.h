@@ -89,8 +89,8 @@ class CExportContext
     // channel when bSingleChannel; colour maps encoded from linear to sRGB), float for EXR, always RGBA
     // for DDS. nMode is the mipmap mode handed to SaveTextureImage. False when the format cannot be
     // written or the save fails; then nothing is left under strPath.
-    bool WriteMapImage(const std::string& strPath, bool bSingleChannel, const SMapImage& rImage, bool bColorMap,
-                       SExportTextureMap& rRecord, int nMode);
+    bool WriteMapImage(const std::string& strPath, bool bSingleChannel, const SMapImage& rImage,
+                       bool bColorMap, SExportTextureMap& rRecord, int nMode);
     // Gives map nMap of an export copy its exported file name and, unless writing is skipped, bakes and
     // writes its texture into strFolder (ending in a separator). A colour variant names its base
     // material's file for maps other than the colour ones and writes nothing. False when the map's

@@ -130,7 +130,8 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
         pOut->WriteIntAttribute("FlipNormalsOnBackside", bFlipBackside ? 1 : 0);
         const float fSubsurface = m.m_aMaps[7].m_vColor.x;
         // Unwrapped textures: every map is named, each file exported once per call.
-        const bool bAtlas = o.m_bTextureUnwrapUVs && (!o.m_bGame || rContext.m_mapUnwrapMaterials.count(m.m_nID) != 0);
+        const bool bAtlas =
+            o.m_bTextureUnwrapUVs && (!o.m_bGame || rContext.m_mapUnwrapMaterials.count(m.m_nID) != 0);
         for (int i = 0; i < CAssets::eMapCount; ++i)
         {
             CAssets::SMaterialMap& rMap = m.m_aMaps[i];
@@ -237,19 +238,21 @@ bool CExportContext::ExportMaterialMap(CAssets::SMaterial& rMaterial, int nMap, 
 {
     const SExportOptions& o = m_sOptions;
     CAssets::SMaterialMap& rMap = rMaterial.m_aMaps[nMap];
-    const std::string strBase =
-        rMaterial.m_strName.size() < 4 ? rMaterial.m_strName : rMaterial.m_strName.substr(0, rMaterial.m_strName.size() - 4);
+    const std::string strBase = rMaterial.m_strName.size() < 4
+                                    ? rMaterial.m_strName
+                                    : rMaterial.m_strName.substr(0, rMaterial.m_strName.size() - 4);
     const std::string strMapName = GetMaterialMapName(nMap);
     bool bVariant = false;
     for (const EyeVec3& vColor : rMaterial.m_avVariationColors)
         bVariant = bVariant || vColor.x >= 0.0f;
     // A colour variant differs from its base material only in the colour maps: the others are the
     // base's files.
-    if (!o.m_bTextureUnwrapUVs && o.m_bTextureVariations && rMaterial.m_fVariationAmount != 0.0f && nMap != 0 &&
-        nMap != 6 && bVariant)
+    if (!o.m_bTextureUnwrapUVs && o.m_bTextureVariations && rMaterial.m_fVariationAmount != 0.0f &&
+        nMap != 0 && nMap != 6 && bVariant)
     {
         const size_t uiCut = strBase.rfind('_');
-        rMap.m_strTexFilename = (uiCut == std::string::npos ? strBase : strBase.substr(0, uiCut)) + "_" + strMapName;
+        rMap.m_strTexFilename =
+            (uiCut == std::string::npos ? strBase : strBase.substr(0, uiCut)) + "_" + strMapName;
         return true;
     }
     std::vector<SMapImage> vImages;
@@ -309,14 +312,16 @@ bool CExportContext::WriteMapImage(const std::string& strPath, bool bSingleChann
 #pragma omp parallel for schedule(static)
     for (int y = 0; y < H; ++y)
     {
-        const float* pIn = &rImage.m_vTexels[static_cast<size_t>(y) * static_cast<size_t>(W) * static_cast<size_t>(C)];
+        const float* pIn =
+            &rImage.m_vTexels[static_cast<size_t>(y) * static_cast<size_t>(W) * static_cast<size_t>(C)];
         BYTE* pRow = FreeImage_GetScanLine(pBitmap, y);
         for (int x = 0; x < W; ++x, pIn += C)
         {
             const float fGrey = 0.2126f * pIn[0] + 0.7152f * pIn[1] + 0.0722f * pIn[2];
             if (bExr)
             {
-                float* pOut = reinterpret_cast<float*>(pRow) + static_cast<size_t>(x) * (bSingleChannel ? 1 : (bAlpha ? 4 : 3));
+                float* pOut = reinterpret_cast<float*>(pRow) +
+                              static_cast<size_t>(x) * (bSingleChannel ? 1 : (bAlpha ? 4 : 3));
                 if (bSingleChannel)
                     pOut[0] = fGrey;
                 else
@@ -328,7 +333,8 @@ bool CExportContext::WriteMapImage(const std::string& strPath, bool bSingleChann
                 for (float& f : afRgb)
                     f = LinearToSrgb(f);
             BYTE* pOut = pRow + static_cast<size_t>(x) * static_cast<size_t>(nBytes);
-            const auto Byte = [](float f) { return static_cast<BYTE>(std::clamp(static_cast<int>(f * 255.0f), 0, 255)); };
+            const auto Byte = [](float f)
+            { return static_cast<BYTE>(std::clamp(static_cast<int>(f * 255.0f), 0, 255)); };
             if (bSingleChannel)
             {
                 pOut[0] = Byte(0.2126f * afRgb[0] + 0.7152f * afRgb[1] + 0.0722f * afRgb[2]);
@@ -347,7 +353,8 @@ bool CExportContext::WriteMapImage(const std::string& strPath, bool bSingleChann
     SExportTextureMap sWritten;
     bool bWritten = SaveTextureImageAs(pBitmap, strPath, strWrite, nMode, sWritten);
     if (!bConsole)
-        bWritten = bWritten ? CommitTemporaryFile(strWrite, strPath) : (DiscardTemporaryFile(strWrite), false);
+        bWritten =
+            bWritten ? CommitTemporaryFile(strWrite, strPath) : (DiscardTemporaryFile(strWrite), false);
     FreeImage_Unload(pBitmap);
     if (bWritten)
     {

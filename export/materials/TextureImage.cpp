@@ -66,7 +66,8 @@ std::string Extension(const std::string& strPath)
 }
 
 // False when the image cannot be compressed or written; rbOpened tells whether the file was created.
-bool WriteDds(FIBITMAP* pBitmap, const std::string& strWritePath, int nMipmapMode, bool bAlpha, bool& rbOpened)
+bool WriteDds(FIBITMAP* pBitmap, const std::string& strWritePath, int nMipmapMode, bool bAlpha,
+              bool& rbOpened)
 {
     rbOpened = false;
     FIBITMAP* p32 = FreeImage_GetBPP(pBitmap) == 32 ? pBitmap : FreeImage_ConvertTo32Bits(pBitmap);

@@ -826,9 +826,11 @@ TEST(FbxExporter, ASpineCacheTakesThePointCacheNamesOnlyWithTheObjectsFrames)
         const FbxCache* pCache = CacheOf(*pCurve);
         ASSERT_NE(pCache, nullptr) << bVertices;
         // Without vertices no frames are written: the spine keeps Maya's description file and format.
-        EXPECT_EQ(pCache->m_strRelativeFile, bVertices ? "t_fpc/Twig/Twig_Spine.pc2" : "t_fpc/Twig/Twig_Spine.xml");
+        EXPECT_EQ(pCache->m_strRelativeFile,
+                  bVertices ? "t_fpc/Twig/Twig_Spine.pc2" : "t_fpc/Twig/Twig_Spine.xml");
         EXPECT_EQ(pCache->m_strAbsoluteFile,
-                  cFolder.filePath(bVertices ? "t_fpc/Twig/Twig_Spine.pc2" : "t_fpc/Twig/Twig_Spine.xml").toStdString());
+                  cFolder.filePath(bVertices ? "t_fpc/Twig/Twig_Spine.pc2" : "t_fpc/Twig/Twig_Spine.xml")
+                      .toStdString());
         EXPECT_EQ(pCache->m_nFormat, bVertices ? 1 : 2);
         EXPECT_EQ(QFileInfo::exists(cFolder.filePath("t_fpc/Twig/Twig_Spine.pc2")), bVertices);
     }

@@ -34,9 +34,9 @@ TEST(MaterialMapTexture, SizesFollowTheMaximumAndGamesUsePowersOfTwo)
         int nOutWidth, nOutHeight;
     };
     const SCase aCases[] = {
-        {600, 300, 0, true, false, 1024, 512},    {600, 300, 99999999, false, false, 600, 300},
-        {1, 1, 2048, false, false, 4, 4},         {1024, 1024, 512, false, false, 512, 512},
-        {512, 256, 2048, false, false, 512, 256}, {600, 300, 512, true, true, 600, 300},
+        {600, 300, 0, true, false, 1024, 512},     {600, 300, 99999999, false, false, 600, 300},
+        {1, 1, 2048, false, false, 4, 4},          {1024, 1024, 512, false, false, 512, 512},
+        {512, 256, 2048, false, false, 512, 256},  {600, 300, 512, true, true, 600, 300},
         {1200, 600, 1000, true, false, 1024, 512}, {2, 100, -1, true, false, 4, 128},
     };
     QTemporaryDir cFolder;
@@ -159,7 +159,8 @@ TEST(MaterialMapTexture, NamesAndFilesBesideTheMaterialFile)
                 for (unsigned x = 0; x < w; ++x)
                 {
                     const BYTE* q = FreeImage_GetScanLine(p24, int(y)) + 3 * x;
-                    dSum += std::abs(q[FI_RGBA_RED] / 255.0 - 0.2) + std::abs(q[FI_RGBA_GREEN] / 255.0 - 0.3) +
+                    dSum += std::abs(q[FI_RGBA_RED] / 255.0 - 0.2) +
+                            std::abs(q[FI_RGBA_GREEN] / 255.0 - 0.3) +
                             std::abs(q[FI_RGBA_BLUE] / 255.0 - 0.4);
                 }
             FreeImage_Unload(p24);
@@ -243,8 +244,8 @@ TEST(MaterialMapTexture, UdimTilesAreWrittenOncePerTileAndNamedAsOne)
     cContext.m_nNumUdimTiles = 3;
     for (int n = 0; n < CAssets::eMapCount; ++n)
         for (int t = 1001; t <= 1003; ++t)
-            ASSERT_TRUE(WriteTestImage(GetUnwrappedTextureFileName(cContext, cContext.m_mapMaterials[1], n, t),
-                                       8, 4, false));
+            ASSERT_TRUE(WriteTestImage(
+                GetUnwrappedTextureFileName(cContext, cContext.m_mapMaterials[1], n, t), 8, 4, false));
     ApplyUnwrappedMaterials(cContext, cFolder.filePath("x.obj").toStdString(), {});
     const std::string strPath = cFolder.filePath("x.gxmat").toStdString();
     testing::internal::CaptureStdout();
@@ -273,7 +274,8 @@ TEST(MaterialMapTexture, UdimTilesAreWrittenOncePerTileAndNamedAsOne)
     QStringList astrExpected;
     for (int n = 0; n < CAssets::eMapCount; ++n)
         for (int t = 1001; t <= 1003; ++t)
-            astrExpected << QString::fromStdString("u" + (n > 0 ? "_" + GetMaterialMapName(n) : std::string()) +
+            astrExpected << QString::fromStdString("u" +
+                                                   (n > 0 ? "_" + GetMaterialMapName(n) : std::string()) +
                                                    "." + std::to_string(t) + ".png");
     astrExpected.sort();
     EXPECT_EQ(QDir(cFolder.path()).entryList({"*.png"}, QDir::Files, QDir::Name), astrExpected);
@@ -325,7 +327,8 @@ TEST(MaterialMapTexture, CommandLineExportBakesTheOpacityMapFromTheLeafsAlpha)
         const QString strExtension = QString::fromLatin1(szFormat).toLower();
         const std::string strOpacity = cFolder.filePath("Leaf_Opacity." + strExtension).toStdString();
         const std::string strColour = cFolder.filePath("Leaf." + strExtension).toStdString();
-        EXPECT_EQ(QDir(cFolder.path()).entryList({"*.exportsettings"}, QDir::Files), QStringList{}) << szFormat;
+        EXPECT_EQ(QDir(cFolder.path()).entryList({"*.exportsettings"}, QDir::Files), QStringList{})
+            << szFormat;
         if (std::string(szFormat) == "DDS")
         {
             SDdsFile sOpacity, sColour;
@@ -355,7 +358,8 @@ TEST(MaterialMapTexture, CommandLineExportBakesTheOpacityMapFromTheLeafsAlpha)
         int nWorst = 0;
         for (unsigned y = 0; y < 512; ++y)
             for (unsigned x = 0; x < 256; ++x)
-                nWorst = std::max(nWorst, std::abs(int(FreeImage_GetScanLine(p, int(y))[x]) - vAlpha[y * 256 + x]));
+                nWorst = std::max(nWorst,
+                                  std::abs(int(FreeImage_GetScanLine(p, int(y))[x]) - vAlpha[y * 256 + x]));
         EXPECT_LE(nWorst, 1) << szFormat;
         FreeImage_Unload(p);
         FIBITMAP* pColour = FreeImage_Load(FreeImage_GetFileType(strColour.c_str(), 0), strColour.c_str(), 0);

@@ -51,9 +51,7 @@ TEST(FbxRecordEncoding, RecordsMatchHandWorkedBytes)
     cNested.Child("C").Add(FbxValue::String("ab"));
     FbxRecord cEmpty("E");
     FbxRecord cMixed("M");
-    cMixed.Add(FbxValue::Bool(true))
-        .Add(FbxValue::Long(5))
-        .Add(FbxValue::Double(1.5));
+    cMixed.Add(FbxValue::Bool(true)).Add(FbxValue::Long(5)).Add(FbxValue::Double(1.5));
     FbxRecord cArray("V");
     cArray.Add(FbxValue::IntArray({1, -1}));
     const SCase aCases[] = {

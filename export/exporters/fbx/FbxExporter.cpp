@@ -789,7 +789,8 @@ void CTreeGeometryFBXExporter::ExportWindCaches(const SExportHierarchy& O, FbxMe
     const bool bPc2 = o.m_nCacheFBXFormat == 2;
 
     // A cache's file names and format: Maya's (one ".xml" per channel) or PC2's (the stem + ".pc2").
-    auto NameCache = [&](FbxCache* pCache, const std::string& strChannel, const std::string& strStem, bool bPc2Names)
+    auto NameCache =
+        [&](FbxCache* pCache, const std::string& strChannel, const std::string& strStem, bool bPc2Names)
     {
         const std::string strFile = bPc2Names ? strStem + ".pc2" : SafePathPart(strChannel) + ".xml";
         pCache->m_strRelativeFile = strRelative + strFile;
