@@ -7,6 +7,7 @@
 #include "export/ExportManager.h"
 #include "export/context/ExportContext.h"
 #include "export/context/UnwrapLayout.h"
+#include "export/context/UnwrapRender.h"
 #include "export/materials/MaterialFile.h"
 #include "support/DdsReader.h"
 #include "support/GeneratorTestKinds.h"
@@ -377,6 +378,9 @@ TEST(MaterialMapTexture, UdimUnwrapExportWritesEveryTileBesideTheMesh)
     TestSupport::CSampleReadApp cApp;
     CTreeDocument cDocument;
     cApp.OpenAndComputeSample(cDocument, "Broadleaf.gxm");
+    // The program's own renderer draws the tiles (other tests may have swapped it out).
+    const TUnwrapRenderer pfnRenderer = g_pfnRenderUnwrappedTextures;
+    g_pfnRenderUnwrappedTextures = RenderUnwrappedTextures;
     const TUnwrapSettingsReader pfnReader = g_pfnReadUnwrapSettings;
     g_pfnReadUnwrapSettings = [](SUnwrapSettings& r)
     {
@@ -394,8 +398,10 @@ TEST(MaterialMapTexture, UdimUnwrapExportWritesEveryTileBesideTheMesh)
         CExportManager::Instance()->ExportTree(&cDocument.m_cTreeModel, o, strPath, mapAdjustments);
     const std::string strOutput = testing::internal::GetCapturedStdout();
     g_pfnReadUnwrapSettings = pfnReader;
+    g_pfnRenderUnwrappedTextures = pfnRenderer;
     ASSERT_TRUE(bWritten) << strOutput;
-    EXPECT_EQ(strOutput.find("<warning> The"), std::string::npos) << strOutput;
+    ASSERT_EQ(strOutput.find("<warning>"), std::string::npos) << strOutput;
+    ASSERT_EQ(strOutput.find("<error>"), std::string::npos) << strOutput;
 
     pugi::xml_document cMaterials;
     ASSERT_TRUE(cMaterials.load_file(cFolder.filePath("x.gxmat").toStdString().c_str()));
