@@ -233,7 +233,7 @@ bool SaveTextureImageAs(FIBITMAP* pBitmap, const std::string& strPathIn, const s
                           strSdk.isEmpty() ? " (SCE_PROSPERO_SDK_DIR is not set)" : "");
         }
         // The intermediate file of a console target never stays, nor does a DDS file whose compression
-        // failed part-way.
+        // stopped half-way.
         if (bOpened && (bConsole || !bResult))
             std::remove(strWrite.c_str());
         return bResult;
