@@ -84,6 +84,19 @@ class CExportContext
     // RGBA image: RGB of map A, alpha the first channel of map B, at the larger size of the two.
     bool BakeMapPair(const CAssets::SMaterial& rMaterial, int nMapA, int nMapB, bool bAllowMissing,
                      SMapImage& rImage);
+    // Texture files of baked maps (MaterialFile.cpp):
+    // writes one baked image to strPath in the format its extension names: 8 bits per channel (one grey
+    // channel when bSingleChannel; colour maps encoded from linear to sRGB), float for EXR, always RGBA
+    // for DDS. nMode is the mipmap mode handed to SaveTextureImage. False when the format cannot be
+    // written or the save fails; then nothing is left under strPath.
+    bool WriteMapImage(const std::string& strPath, bool bSingleChannel, const SMapImage& rImage,
+                       bool bColorMap, SExportTextureMap& rRecord, int nMode);
+    // Gives map nMap of an export copy its exported file name and, unless writing is skipped, bakes and
+    // writes its texture into strFolder (ending in a separator). A colour variant names its base
+    // material's file for maps other than the colour ones and writes nothing. False when the map's
+    // image cannot be loaded (the name then stays) or the texture cannot be written.
+    bool ExportMaterialMap(CAssets::SMaterial& rMaterial, int nMap, const std::string& strFolder,
+                           SExportTextureMap& rRecord);
     // Gives the copies their export names once and rebuilds m_mapMaterialsByName.
     void IndexMaterialsByName();
     // Puts back the library resolutions a bake changed.

@@ -1,6 +1,6 @@
 // Material maps as float images: each used map of a material is loaded from its library image (or
 // made of its constant colour), brought to one common size and given the map's adjustments, so that
-// texture packing renders from exactly what the viewport shows.
+// texture packing and the material files' textures hold exactly what the viewport shows.
 
 #include "export/context/ExportContext.h"
 

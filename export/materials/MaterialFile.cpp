@@ -3,6 +3,7 @@
 #include "export/ExportFiles.h"
 #include "export/ExportManager.h"
 #include "export/context/ExportContext.h"
+#include "export/context/UnwrapLayout.h"
 #include "export/materials/MaterialVariants.h"
 #include "export/materials/TextureImage.h"
 #include "eye/EyeImageBudget.h"
@@ -16,11 +17,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <set>
 
 namespace
 {
+float LinearToSrgb(float c)
+{
+    return c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(std::max(c, 0.0f), 1.0f / 2.4f) - 0.055f;
+}
+
 std::string FileNameOf(const std::string& strPath)
 {
     const size_t uiSlash = strPath.find_last_of("/\\");
@@ -39,133 +46,6 @@ bool FlipsBacksideNormals(CExportContext& rContext)
         return false;
     EyeProperty* pProperty = rContext.m_pModel->m_pLight->FindProperty("Rendering:Flip backside normals");
     return pProperty != nullptr && pProperty->GetInt() != 0;
-}
-
-// The bitmap in the form the target format stores: float RGB(A) for EXR, else 8 bits per channel
-// with alpha kept where the image is transparent. Null when the format cannot take it.
-FIBITMAP* TextureBitmapFor(FIBITMAP* pImage, FREE_IMAGE_FORMAT eFormat)
-{
-    const bool bAlpha = FreeImage_IsTransparent(pImage) != 0 || FreeImage_GetBPP(pImage) == 32;
-    if (eFormat == FIF_EXR)
-        return bAlpha ? FreeImage_ConvertToRGBAF(pImage) : FreeImage_ConvertToRGBF(pImage);
-    if (bAlpha && FreeImage_FIFSupportsExportBPP(eFormat, 32))
-        return FreeImage_ConvertTo32Bits(pImage);
-    if (FreeImage_FIFSupportsExportBPP(eFormat, 24))
-        return FreeImage_ConvertTo24Bits(pImage);
-    return nullptr;
-}
-
-// Writes the map's library image as a texture of the export's format, at the size ExportTextureSize
-// gives, through a temporary file. False (nothing left behind) when the image cannot be read
-// or the format cannot be written.
-bool WriteMapTexture(const std::string& strSource, const std::string& strTarget, int nMaxSize, bool bGame,
-                     bool bKeepSize, int nMipmapMode, SExportTextureMap& rRecord)
-{
-    const FREE_IMAGE_FORMAT eIn = ReadableImageFormat(strSource.c_str());
-    const std::string strFormatPath =
-        strTarget.size() > 4 && strTarget.compare(strTarget.size() - 4, 4, ".gnf") == 0
-            ? strTarget.substr(0, strTarget.size() - 4) + ".dds"
-            : strTarget;
-    const FREE_IMAGE_FORMAT eOut = FreeImage_GetFIFFromFilename(strFormatPath.c_str());
-    // DDS is written by the block compressor, which FreeImage does not offer.
-    const bool bDds = eOut == FIF_DDS;
-    if (eIn == FIF_UNKNOWN || eOut == FIF_UNKNOWN || (!bDds && !FreeImage_FIFSupportsWriting(eOut)))
-        return false;
-    FIBITMAP* pImage =
-        LoadImageWithinBudget(strSource.c_str(), eIn, eIn == FIF_JPEG ? JPEG_ACCURATE | JPEG_EXIFROTATE : 0);
-    if (pImage == nullptr)
-        return false;
-    const int nWidth = static_cast<int>(FreeImage_GetWidth(pImage));
-    const int nHeight = static_cast<int>(FreeImage_GetHeight(pImage));
-    const std::pair<int, int> sSize = ExportTextureSize(nWidth, nHeight, nMaxSize, bGame, bKeepSize);
-    if (sSize.first != nWidth || sSize.second != nHeight)
-    {
-        FIBITMAP* pRescaled = FreeImage_Rescale(pImage, sSize.first, sSize.second, FILTER_CATMULLROM);
-        FreeImage_Unload(pImage);
-        pImage = pRescaled;
-        if (pImage == nullptr)
-            return false;
-    }
-    FIBITMAP* pTexture = nullptr;
-    if (bDds)
-    {
-        const bool bAlpha = FreeImage_IsTransparent(pImage) != 0 || FreeImage_GetBPP(pImage) == 32;
-        pTexture = bAlpha ? FreeImage_ConvertTo32Bits(pImage) : FreeImage_ConvertTo24Bits(pImage);
-    }
-    else
-        pTexture = TextureBitmapFor(pImage, eOut);
-    FreeImage_Unload(pImage);
-    if (pTexture == nullptr)
-        return false;
-    // A console target keeps its own name; everything else goes through a temporary file.
-    const bool bConsole = strFormatPath != strTarget;
-    const std::string strTemporary = bConsole ? strTarget : TemporaryPathFor(strTarget);
-    SExportTextureMap sWritten;
-    bool bWritten = SaveTextureImageAs(pTexture, strTarget, strTemporary, nMipmapMode, sWritten);
-    if (!bConsole)
-        bWritten = bWritten ? CommitTemporaryFile(strTemporary, strTarget)
-                            : (DiscardTemporaryFile(strTemporary), false);
-    if (bWritten)
-    {
-        rRecord.m_strFile = sWritten.m_strFile;
-        rRecord.m_strFormat = sWritten.m_strFormat;
-        rRecord.m_nWidth = sWritten.m_nWidth;
-        rRecord.m_nHeight = sWritten.m_nHeight;
-    }
-    FreeImage_Unload(pTexture);
-    return bWritten;
-}
-
-// Gives a textured map of an export copy its texture name and writes the texture into the folder:
-// the colour map is named after the material (its export name without "_Mat"), every other map gets
-// "_" and the map's name appended; a colour variant names its base material's file and writes
-// nothing. The library's image is written converted to the export format; its adjustments are not
-// baked in. False when the texture cannot be written; the name is then left unchanged.
-bool ExportMapTexture(CExportContext& rContext, SExportMaterial& m, int nMap, const std::string& strFolder,
-                      std::set<std::string>& setWritten, SExportTextureMap& rRecord)
-{
-    const SExportOptions& o = rContext.m_sOptions;
-    CAssets::SMaterialMap& rMap = m.m_aMaps[nMap];
-    std::string strBase =
-        m.m_strName.size() < 4 ? m.m_strName : m.m_strName.substr(0, m.m_strName.size() - 4);
-    const std::string strMapName = GetMaterialMapName(nMap);
-    bool bVariant = false;
-    for (const EyeVec3& vColor : m.m_avVariationColors)
-        bVariant = bVariant || vColor.x >= 0.0f;
-    if (!o.m_bTextureUnwrapUVs && o.m_bTextureVariations && m.m_fVariationAmount != 0.0f && nMap != 0 &&
-        nMap != 6 && bVariant)
-    {
-        const size_t uiCut = strBase.rfind('_');
-        rMap.m_strTexFilename =
-            (uiCut == std::string::npos ? strBase : strBase.substr(0, uiCut)) + "_" + strMapName;
-        return true;
-    }
-    std::string strStem;
-    if (o.m_bTextureUnwrapUVs)
-    {
-        strStem = FileNameOf(rMap.m_strTexFilename);
-        const size_t uiDot = strStem.rfind('.');
-        if (uiDot != std::string::npos)
-            strStem.resize(uiDot);
-    }
-    else
-        strStem = nMap == 0 ? strBase : strBase + "_" + strMapName;
-    const std::string strPath = strFolder + strStem + GetTextureExtension(rContext);
-    if (!o.m_bTextureSkipWriting && setWritten.count(strPath) == 0)
-    {
-        // Opacity and colour maps keep their alpha coverage down the mipmaps, normal maps their length.
-        const int nMipmapMode = nMap == 2 ? 2 : (nMap == 0 || nMap == 1 ? 1 : 0);
-        // Billboard-like materials (their own pictures and the first atlas page) keep their size.
-        const bool bKeepSize =
-            m.m_strName.find("_Billboard_Mat") != std::string::npos || m.m_nID == 12345 || m.m_nID == 23456;
-        if (!WriteMapTexture(m.m_astrSourceFiles[static_cast<size_t>(nMap)], strPath, o.m_nTextureMaxSize,
-                             o.m_bGame, bKeepSize, nMipmapMode, rRecord))
-            return false;
-        setWritten.insert(strPath);
-        rRecord.m_nMaterialId = static_cast<uint32_t>(m.m_nID);
-    }
-    rMap.m_strTexFilename = strStem;
-    return true;
 }
 
 void CopyLibraryMaterial(std::map<int32_t, SExportMaterial>& rMaterials, const CAssets::SMaterial& rSource)
@@ -190,33 +70,6 @@ void CopyLibraryMaterial(std::map<int32_t, SExportMaterial>& rMaterials, const C
         vColor = EyeVec3(-1.0f, -1.0f, -1.0f);
 }
 } // namespace
-
-std::pair<int, int> ExportTextureSize(int nWidth, int nHeight, int nMaxSize, bool bGame, bool bKeepSize)
-{
-    int W = std::max(nWidth, 4);
-    int H = std::max(nHeight, 4);
-    if (bKeepSize)
-        return {W, H};
-    if (nMaxSize > 0)
-    {
-        const float s = std::min(static_cast<float>(nMaxSize) / static_cast<float>(std::max(W, H)), 1.0f);
-        W = std::max(1, static_cast<int>(static_cast<float>(W) * s));
-        H = std::max(1, static_cast<int>(static_cast<float>(H) * s));
-    }
-    if (bGame)
-    {
-        auto NextPowerOfTwo = [](int n)
-        {
-            int p = 1;
-            while (p < n && p < (1 << 30))
-                p <<= 1;
-            return p;
-        };
-        W = NextPowerOfTwo(W);
-        H = NextPowerOfTwo(H);
-    }
-    return {W, H};
-}
 
 std::string GetTextureExtension(const CExportContext& rContext)
 {
@@ -260,7 +113,7 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
     const size_t uiFolderEnd = strMeshPath.find_last_of("/\\");
     const std::string strFolder =
         uiFolderEnd == std::string::npos ? std::string() : strMeshPath.substr(0, uiFolderEnd + 1);
-    std::set<std::string> setWritten;
+    std::set<std::string> setHandled;
     const size_t uiCount = rContext.m_mapMaterialsByName.size();
     size_t n = 0;
     for (auto& [strName, pMaterial] : rContext.m_mapMaterialsByName)
@@ -276,33 +129,67 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
         pOut->WriteIntAttribute("VertexOpacity", o.m_nVertexBlends != 0 ? 1 : 0);
         pOut->WriteIntAttribute("FlipNormalsOnBackside", bFlipBackside ? 1 : 0);
         const float fSubsurface = m.m_aMaps[7].m_vColor.x;
+        // Unwrapped textures: every map is named, each file exported once per call.
+        const bool bAtlas =
+            o.m_bTextureUnwrapUVs && (!o.m_bGame || rContext.m_mapUnwrapMaterials.count(m.m_nID) != 0);
         for (int i = 0; i < CAssets::eMapCount; ++i)
         {
             CAssets::SMaterialMap& rMap = m.m_aMaps[i];
+            std::string& rSource = m.m_astrSourceFiles[static_cast<size_t>(i)];
             bool bTextured = IsTextured(rMap);
-            if ((i == 6 || i == 7) && fSubsurface < 0.00001f)
-                continue;
-            if ((i == 1 || i == 2) && !bTextured)
-                continue;
-            if (i == 5 && !bTextured && rMap.m_vColor.x < 0.00001f)
-                continue;
-            if (i == 8 && !bTextured && rMap.m_vColor.x > 0.999f)
-                continue;
             SExportTextureMap sRecord;
-            if (bTextured && !ExportMapTexture(rContext, m, i, strFolder, setWritten, sRecord))
+            bool bExported = true;
+            if (bAtlas)
+            {
+                if (bTextured && setHandled.insert(rMap.m_strTexFilename).second)
+                {
+                    if (rMap.m_strTexFilename.find("<UDIM>") != std::string::npos)
+                    {
+                        // One texture per tile; the map keeps naming all of them.
+                        const std::string strUdim = rMap.m_strTexFilename;
+                        const std::string strUdimSource = rSource;
+                        for (int t = 0; t < rContext.m_nNumUdimTiles && bExported; ++t)
+                        {
+                            rMap.m_strTexFilename = GetUnwrappedTextureFileName(rContext, m, i, 1001 + t);
+                            rSource = rMap.m_strTexFilename;
+                            bExported = rContext.ExportMaterialMap(m, i, strFolder, sRecord);
+                        }
+                        rMap.m_strTexFilename = strUdim;
+                        rSource = strUdimSource;
+                    }
+                    else
+                        bExported = rContext.ExportMaterialMap(m, i, strFolder, sRecord);
+                }
+            }
+            else
+            {
+                if ((i == 6 || i == 7) && fSubsurface < 0.00001f)
+                    continue;
+                if ((i == 1 || i == 2) && !bTextured)
+                    continue;
+                if (i == 5 && !bTextured && rMap.m_vColor.x < 0.00001f)
+                    continue;
+                if (i == 8 && !bTextured && rMap.m_vColor.x > 0.999f)
+                    continue;
+                if (bTextured)
+                    bExported = rContext.ExportMaterialMap(m, i, strFolder, sRecord);
+            }
+            if (!bExported)
             {
                 // A texture that was not written is named nowhere: the map keeps its value instead.
                 EyePrintf(g_pSysApp,
                           "<warning> The %s texture of material %s could not be written from [%s].\n",
-                          GetMaterialMapName(i).c_str(), m.m_strName.c_str(),
-                          m.m_astrSourceFiles[static_cast<size_t>(i)].c_str());
+                          GetMaterialMapName(i).c_str(), m.m_strName.c_str(), rSource.c_str());
                 rMap.m_uiFlags &= ~CAssets::c_uiTexEnabled;
                 bTextured = false;
             }
             if (!sRecord.m_strFile.empty())
+            {
+                sRecord.m_nMaterialId = static_cast<uint32_t>(m.m_nID);
                 rContext.m_vTextureFiles.push_back(sRecord);
+            }
             // Opacity and normal maps exist only as textures.
-            if ((i == 1 || i == 2) && !bTextured)
+            if (!bAtlas && (i == 1 || i == 2) && !bTextured)
                 continue;
             pOut->BeginElement("Map");
             pOut->WriteAttribute("Name", GetMaterialMapName(i));
@@ -344,6 +231,139 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
         return false;
     }
     return CommitTemporaryFile(TemporaryPathFor(strPath), strPath);
+}
+
+bool CExportContext::ExportMaterialMap(CAssets::SMaterial& rMaterial, int nMap, const std::string& strFolder,
+                                       SExportTextureMap& rRecord)
+{
+    const SExportOptions& o = m_sOptions;
+    CAssets::SMaterialMap& rMap = rMaterial.m_aMaps[nMap];
+    const std::string strBase = rMaterial.m_strName.size() < 4
+                                    ? rMaterial.m_strName
+                                    : rMaterial.m_strName.substr(0, rMaterial.m_strName.size() - 4);
+    const std::string strMapName = GetMaterialMapName(nMap);
+    bool bVariant = false;
+    for (const EyeVec3& vColor : rMaterial.m_avVariationColors)
+        bVariant = bVariant || vColor.x >= 0.0f;
+    // A colour variant differs from its base material only in the colour maps: the others are the
+    // base's files.
+    if (!o.m_bTextureUnwrapUVs && o.m_bTextureVariations && rMaterial.m_fVariationAmount != 0.0f &&
+        nMap != 0 && nMap != 6 && bVariant)
+    {
+        const size_t uiCut = strBase.rfind('_');
+        rMap.m_strTexFilename =
+            (uiCut == std::string::npos ? strBase : strBase.substr(0, uiCut)) + "_" + strMapName;
+        return true;
+    }
+    std::vector<SMapImage> vImages;
+    if (!o.m_bTextureSkipWriting && !LoadMaterialMaps(rMaterial, {nMap}, false, vImages))
+        return false;
+    std::string strStem;
+    if (o.m_bTextureUnwrapUVs)
+    {
+        strStem = FileNameOf(rMap.m_strTexFilename);
+        const size_t uiDot = strStem.rfind('.');
+        if (uiDot != std::string::npos)
+            strStem.resize(uiDot);
+    }
+    else
+        strStem = nMap == 0 ? strBase : strBase + "_" + strMapName;
+    rMap.m_strTexFilename = strStem;
+    if (o.m_bTextureSkipWriting)
+        return true;
+    const bool bColorMap = nMap == 0 || nMap == 4 || nMap == 6 || nMap == 10;
+    return WriteMapImage(strFolder + strStem + GetTextureExtension(*this), rMap.m_nTexSource != 0, vImages[0],
+                         bColorMap, rRecord, 0);
+}
+
+bool CExportContext::WriteMapImage(const std::string& strPath, bool bSingleChannel, const SMapImage& rImage,
+                                   bool bColorMap, SExportTextureMap& rRecord, int nMode)
+{
+    const int W = rImage.m_nWidth, H = rImage.m_nHeight, C = rImage.m_nChannels;
+    if (W <= 0 || H <= 0 || C < 3 ||
+        rImage.m_vTexels.size() < static_cast<size_t>(W) * static_cast<size_t>(H) * static_cast<size_t>(C))
+        return false;
+    // A console target is a DDS file first; its format decides the bitmap.
+    const bool bConsole = strPath.size() > 4 && strPath.compare(strPath.size() - 4, 4, ".gnf") == 0;
+    const std::string strFormatPath = bConsole ? strPath.substr(0, strPath.size() - 4) + ".dds" : strPath;
+    const FREE_IMAGE_FORMAT eFormat = FreeImage_GetFIFFromFilename(strFormatPath.c_str());
+    const bool bDds = eFormat == FIF_DDS;
+    if (eFormat == FIF_UNKNOWN || (!bDds && !FreeImage_FIFSupportsWriting(eFormat)))
+        return false;
+    bSingleChannel = bSingleChannel && !bDds;
+    const bool bAlpha = C >= 4;
+    const bool bExr = eFormat == FIF_EXR;
+    FIBITMAP* pBitmap = nullptr;
+    if (bExr)
+        pBitmap = FreeImage_AllocateT(bSingleChannel ? FIT_FLOAT : (bAlpha ? FIT_RGBAF : FIT_RGBF), W, H);
+    else
+        pBitmap = FreeImage_Allocate(W, H, bSingleChannel ? 8 : (bAlpha || bDds ? 32 : 24));
+    if (pBitmap == nullptr)
+        return false;
+    if (!bExr && bSingleChannel)
+    {
+        RGBQUAD* pPalette = FreeImage_GetPalette(pBitmap);
+        for (int i = 0; i < 256; ++i)
+            pPalette[i].rgbRed = pPalette[i].rgbGreen = pPalette[i].rgbBlue = static_cast<BYTE>(i);
+    }
+    const int nBytes = bSingleChannel ? 1 : (bAlpha || bDds ? 4 : 3);
+    // The image's rows run from the bottom like the bitmap's, and the DDS writer puts the top row first
+    // itself, so every format takes the rows in the same order.
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < H; ++y)
+    {
+        const float* pIn =
+            &rImage.m_vTexels[static_cast<size_t>(y) * static_cast<size_t>(W) * static_cast<size_t>(C)];
+        BYTE* pRow = FreeImage_GetScanLine(pBitmap, y);
+        for (int x = 0; x < W; ++x, pIn += C)
+        {
+            const float fGrey = 0.2126f * pIn[0] + 0.7152f * pIn[1] + 0.0722f * pIn[2];
+            if (bExr)
+            {
+                float* pOut = reinterpret_cast<float*>(pRow) +
+                              static_cast<size_t>(x) * (bSingleChannel ? 1 : (bAlpha ? 4 : 3));
+                if (bSingleChannel)
+                    pOut[0] = fGrey;
+                else
+                    std::copy_n(pIn, bAlpha ? 4 : 3, pOut);
+                continue;
+            }
+            float afRgb[3] = {pIn[0], pIn[1], pIn[2]};
+            if (bColorMap)
+                for (float& f : afRgb)
+                    f = LinearToSrgb(f);
+            BYTE* pOut = pRow + static_cast<size_t>(x) * static_cast<size_t>(nBytes);
+            const auto Byte = [](float f)
+            { return static_cast<BYTE>(std::clamp(static_cast<int>(f * 255.0f), 0, 255)); };
+            if (bSingleChannel)
+            {
+                pOut[0] = Byte(0.2126f * afRgb[0] + 0.7152f * afRgb[1] + 0.0722f * afRgb[2]);
+                continue;
+            }
+            pOut[FI_RGBA_RED] = Byte(afRgb[0]);
+            pOut[FI_RGBA_GREEN] = Byte(afRgb[1]);
+            pOut[FI_RGBA_BLUE] = Byte(afRgb[2]);
+            if (nBytes == 4)
+                pOut[FI_RGBA_ALPHA] = bAlpha ? Byte(pIn[3]) : 255;
+        }
+    }
+    // Everything but a console target goes through a temporary file, so that a failed save leaves
+    // nothing under the texture's name.
+    const std::string strWrite = bConsole ? strPath : TemporaryPathFor(strPath);
+    SExportTextureMap sWritten;
+    bool bWritten = SaveTextureImageAs(pBitmap, strPath, strWrite, nMode, sWritten);
+    if (!bConsole)
+        bWritten =
+            bWritten ? CommitTemporaryFile(strWrite, strPath) : (DiscardTemporaryFile(strWrite), false);
+    FreeImage_Unload(pBitmap);
+    if (bWritten)
+    {
+        rRecord.m_strFile = sWritten.m_strFile;
+        rRecord.m_strFormat = sWritten.m_strFormat;
+        rRecord.m_nWidth = sWritten.m_nWidth;
+        rRecord.m_nHeight = sWritten.m_nHeight;
+    }
+    return bWritten;
 }
 
 bool CExportContext::IsGameMaterialExported(const CAssets::SMaterial& rMaterial) const

@@ -3,7 +3,6 @@
 // written beside mesh exports and embedded into the raw XML document.
 
 #include <string>
-#include <utility>
 
 class CExportContext;
 class EyeXMLStreamWriter;
@@ -15,11 +14,6 @@ class EyeXMLStreamWriter;
 // file cannot be opened or written.
 bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, const std::string& strMeshPath,
                        bool bWrite, EyeXMLStreamWriter* pWriter, bool bAllLibraryMaterials);
-
-// The size a map's texture is written at: at least 4 x 4; unless the size is kept (billboard-like
-// materials), scaled down to the maximum size (0 or less: no limit) and, for games, each side rounded
-// up to a power of two.
-std::pair<int, int> ExportTextureSize(int nWidth, int nHeight, int nMaxSize, bool bGame, bool bKeepSize);
 
 // "." and the options' texture format in lower case (".png").
 std::string GetTextureExtension(const CExportContext& rContext);

@@ -65,8 +65,11 @@ std::string Extension(const std::string& strPath)
     return strPath.substr(uiDot + 1);
 }
 
-bool WriteDds(FIBITMAP* pBitmap, const std::string& strWritePath, int nMipmapMode, bool bAlpha)
+// False when the image cannot be compressed or written; rbOpened tells whether the file was created.
+bool WriteDds(FIBITMAP* pBitmap, const std::string& strWritePath, int nMipmapMode, bool bAlpha,
+              bool& rbOpened)
 {
+    rbOpened = false;
     FIBITMAP* p32 = FreeImage_GetBPP(pBitmap) == 32 ? pBitmap : FreeImage_ConvertTo32Bits(pBitmap);
     if (p32 == nullptr)
         return false;
@@ -109,6 +112,7 @@ bool WriteDds(FIBITMAP* pBitmap, const std::string& strWritePath, int nMipmapMod
     cCompression.setQuality(nvtt::Quality_Normal);
     bool bResult = false;
     FILE* pFile = std::fopen(strWritePath.c_str(), "wb");
+    rbOpened = pFile != nullptr;
     if (pFile != nullptr)
     {
         SDDSFileOutput cOutput(pFile);
@@ -213,8 +217,9 @@ bool SaveTextureImageAs(FIBITMAP* pBitmap, const std::string& strPathIn, const s
         rRecord.m_strFormat = bAlpha ? "DDS (DXT5)" : "DDS (DXT1)";
         rRecord.m_nWidth = static_cast<int32_t>(FreeImage_GetWidth(pBitmap));
         rRecord.m_nHeight = static_cast<int32_t>(FreeImage_GetHeight(pBitmap));
-        const bool bResult = WriteDds(pBitmap, strWrite, nMipmapMode, bAlpha);
-        if (bConsole && bResult)
+        bool bOpened = false;
+        const bool bResult = WriteDds(pBitmap, strWrite, nMipmapMode, bAlpha, bOpened);
+        if (bConsole && bOpened)
         {
             // The console format comes from its SDK's converter, where the SDK's folder is set.
             const QString strSdk = QProcessEnvironment::systemEnvironment().value("SCE_PROSPERO_SDK_DIR");
@@ -226,8 +231,11 @@ bool SaveTextureImageAs(FIBITMAP* pBitmap, const std::string& strPathIn, const s
             if (nExit < 0)
                 EyePrintf(g_pSysApp, "<error> There was a problem starting image2gnf.exe%s\n",
                           strSdk.isEmpty() ? " (SCE_PROSPERO_SDK_DIR is not set)" : "");
-            std::remove(strWrite.c_str());
         }
+        // The intermediate file of a console target never stays, nor does a DDS file whose compression
+        // stopped half-way.
+        if (bOpened && (bConsole || !bResult))
+            std::remove(strWrite.c_str());
         return bResult;
     }
     if (eFormat == FIF_UNKNOWN || !FreeImage_FIFSupportsWriting(eFormat))

@@ -58,17 +58,11 @@ void EncodeValue(const FbxValue& v, std::string& rstrOut)
     case 'C':
         rstrOut += static_cast<char>(v.m_nInteger != 0 ? 1 : 0);
         break;
-    case 'Y':
-        PutLittle<int16_t>(rstrOut, static_cast<int16_t>(v.m_nInteger));
-        break;
     case 'I':
         PutLittle<int32_t>(rstrOut, static_cast<int32_t>(v.m_nInteger));
         break;
     case 'L':
         PutLittle<int64_t>(rstrOut, v.m_nInteger);
-        break;
-    case 'F':
-        PutLittle<float>(rstrOut, static_cast<float>(v.m_dReal));
         break;
     case 'D':
         PutLittle<double>(rstrOut, v.m_dReal);
@@ -80,12 +74,6 @@ void EncodeValue(const FbxValue& v, std::string& rstrOut)
         break;
     case 'i':
         PutArray(rstrOut, v.m_vIntegers);
-        break;
-    case 'l':
-        PutArray(rstrOut, v.m_vLongs);
-        break;
-    case 'f':
-        PutArray(rstrOut, v.m_vFloats);
         break;
     case 'd':
         PutArray(rstrOut, v.m_vReals);
@@ -103,13 +91,6 @@ FbxValue FbxValue::Bool(bool b)
     v.m_nInteger = b ? 1 : 0;
     return v;
 }
-FbxValue FbxValue::Short(int16_t n)
-{
-    FbxValue v;
-    v.m_cType = 'Y';
-    v.m_nInteger = n;
-    return v;
-}
 FbxValue FbxValue::Int(int32_t n)
 {
     FbxValue v;
@@ -122,13 +103,6 @@ FbxValue FbxValue::Long(int64_t n)
     FbxValue v;
     v.m_cType = 'L';
     v.m_nInteger = n;
-    return v;
-}
-FbxValue FbxValue::Float(float f)
-{
-    FbxValue v;
-    v.m_cType = 'F';
-    v.m_dReal = f;
     return v;
 }
 FbxValue FbxValue::Double(double d)
@@ -157,20 +131,6 @@ FbxValue FbxValue::IntArray(std::vector<int32_t> a)
     FbxValue v;
     v.m_cType = 'i';
     v.m_vIntegers = std::move(a);
-    return v;
-}
-FbxValue FbxValue::LongArray(std::vector<int64_t> a)
-{
-    FbxValue v;
-    v.m_cType = 'l';
-    v.m_vLongs = std::move(a);
-    return v;
-}
-FbxValue FbxValue::FloatArray(std::vector<float> a)
-{
-    FbxValue v;
-    v.m_cType = 'f';
-    v.m_vFloats = std::move(a);
     return v;
 }
 FbxValue FbxValue::DoubleArray(std::vector<double> a)

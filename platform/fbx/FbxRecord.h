@@ -21,16 +21,12 @@ struct FbxValue
     std::vector<double> m_vReals;
 
     static FbxValue Bool(bool b);
-    static FbxValue Short(int16_t n);
     static FbxValue Int(int32_t n);
     static FbxValue Long(int64_t n);
-    static FbxValue Float(float f);
     static FbxValue Double(double d);
     static FbxValue String(const std::string& s);
     static FbxValue Raw(const std::string& s);
     static FbxValue IntArray(std::vector<int32_t> v);
-    static FbxValue LongArray(std::vector<int64_t> v);
-    static FbxValue FloatArray(std::vector<float> v);
     static FbxValue DoubleArray(std::vector<double> v);
 };
 

@@ -162,14 +162,12 @@ class FbxMesh : public FbxGeometryBase
     void InitControlPoints(size_t uiCount) { m_vControlPoints.assign(uiCount, {0, 0, 0, 1}); }
     // The layer of that index, made (with those before it) when missing.
     FbxLayer* GetLayer(int nIndex);
-    int GetLayerCount() const { return static_cast<int>(m_vLayers.size()); }
     FbxLayerElement* CreateElement(FbxLayerElement::EKind eKind, const std::string& strName);
     // A polygon: its material index (stored in layer 0's material element when mapped by polygon),
     // corners (control point and, with index >= 0, the layer-0 UV index), end.
     void BeginPolygon(int nMaterial, int nTexture, int nGroup, bool bLegacy);
     void AddPolygon(int nControlPoint, int nUVIndex);
     void EndPolygon();
-    int GetPolygonCount() const { return static_cast<int>(m_vPolygonStarts.size()); }
     void AddDeformer(FbxObject* pDeformer) { m_vDeformers.push_back(pDeformer); }
 
     std::vector<std::array<double, 4>> m_vControlPoints;
@@ -338,7 +336,6 @@ class FbxExporter
   public:
     // The file version text "FBX201300" (7300), "FBX201400" (7400); others keep the default 7400.
     void SetFileExportVersion(const std::string& strVersion);
-    uint32_t GetFileVersion() const { return m_uiVersion; }
     // True when the path can be written (a temporary file beside it is made and removed again).
     bool Initialize(const std::string& strPath);
     // Encodes the scene into a temporary file beside the target and moves it onto the target; the

@@ -119,13 +119,23 @@ TEST(ExportWindFrames, GustingOffAndTimelineDrivenStrength)
 TEST(ExportWindFrames, StaticAndGrowthlessRunsNeverDivideByAZeroRate)
 {
     SWindModel s;
-    CExportContext cContext(&s.model, WindFrameOptions(0.0f, 1.0f, true));
+    CExportContext cContext(&s.model, WindFrameOptions(0.0f, 3.0f, true));
     ASSERT_TRUE(cContext.BeginWindAnimation(0.0f, 2.0f));
     EXPECT_TRUE(std::isfinite(cContext.m_sWindRunning.m_fTime));
-    int nFrames = 0;
-    while (cContext.AdvanceAnimationFrame() && nFrames < 100)
-        ++nFrames;
-    EXPECT_LT(nFrames, 100);
+    // Without a rate every frame is one second long: frames at 1 and 2 s are followed by another, the
+    // one at 3 s is the last.
+    std::vector<bool> vAnswers;
+    std::vector<float> vSteps;
+    for (int i = 0; i < 100 && (vAnswers.empty() || vAnswers.back()); ++i)
+    {
+        const float fBefore = cContext.m_sWindRunning.m_fTime;
+        vAnswers.push_back(cContext.AdvanceAnimationFrame());
+        vSteps.push_back(cContext.m_sWindRunning.m_fTime - fBefore);
+    }
+    EXPECT_EQ(vAnswers, std::vector<bool>({true, true, false}));
+    ASSERT_EQ(vSteps.size(), 3u);
+    for (const float fStep : vSteps)
+        EXPECT_NEAR(fStep, 1.0f, 1e-5f);
     // Neither growth nor wind: nothing to prepare.
     CExportContext cStill(&s.model, SExportOptions());
     EXPECT_FALSE(cStill.BeginWindAnimation(0.0f, 10.0f));

@@ -772,3 +772,66 @@ TEST(FbxExporter, GrowthAndWindTogetherWriteTheObjectsWithoutCaches)
     const std::vector<std::string> vNames = ModelNames(ReadBack(strPath));
     EXPECT_EQ(std::count(vNames.begin(), vNames.end(), "Bark"), 1);
 }
+
+namespace
+{
+// The writer's cache step on its own: an object of the test's making and a spine curve of its scene.
+struct CCacheStep : CTreeGeometryFBXExporter
+{
+    CCacheStep(CExportContext& rContext, const std::string& strPath) : CTreeGeometryFBXExporter(false)
+    {
+        m_pContext = &rContext;
+        m_strPath = strPath;
+        m_pManager = FbxManager::Create();
+    }
+    ~CCacheStep() override { ResetExport(); }
+    FbxNurbsCurve* MakeCurve() { return m_pManager->Make<FbxNurbsCurve>("Spine"); }
+};
+
+const FbxCache* CacheOf(const FbxGeometryBase& rGeometry)
+{
+    if (rGeometry.m_vDeformers.size() != 1)
+        return nullptr;
+    const auto* pDeformer = dynamic_cast<const FbxVertexCacheDeformer*>(rGeometry.m_vDeformers[0]);
+    return pDeformer != nullptr ? pDeformer->m_pCache : nullptr;
+}
+} // namespace
+
+TEST(FbxExporter, ASpineCacheTakesThePointCacheNamesOnlyWithTheObjectsFrames)
+{
+    for (const bool bVertices : {false, true})
+    {
+        QTemporaryDir cFolder;
+        SExportOptions o;
+        o.m_bAnimationWind = true;
+        o.m_fAnimationFPS = 10.0f;
+        o.m_fAnimationLength = 0.2f;
+        o.m_nCacheFBXFormat = 2;
+        STestTree tree;
+        CExportContext cContext(&tree.model, o);
+        SExportHierarchy O;
+        O.m_strName = "Twig";
+        O.m_vSpinePoints.resize(2);
+        O.m_vSpinePoints[1].m_af[1] = 1.0f;
+        if (bVertices)
+        {
+            O.m_vVertices.resize(3);
+            O.m_vIndices = {0, 1, 2};
+        }
+        CCacheStep cStep(cContext, cFolder.filePath("t.fbx").toStdString());
+        FbxNurbsCurve* pCurve = cStep.MakeCurve();
+        testing::internal::CaptureStdout();
+        cStep.ExportWindCaches(O, nullptr, pCurve);
+        testing::internal::GetCapturedStdout();
+        const FbxCache* pCache = CacheOf(*pCurve);
+        ASSERT_NE(pCache, nullptr) << bVertices;
+        // Without vertices no frames are written: the spine keeps Maya's description file and format.
+        EXPECT_EQ(pCache->m_strRelativeFile,
+                  bVertices ? "t_fpc/Twig/Twig_Spine.pc2" : "t_fpc/Twig/Twig_Spine.xml");
+        EXPECT_EQ(pCache->m_strAbsoluteFile,
+                  cFolder.filePath(bVertices ? "t_fpc/Twig/Twig_Spine.pc2" : "t_fpc/Twig/Twig_Spine.xml")
+                      .toStdString());
+        EXPECT_EQ(pCache->m_nFormat, bVertices ? 1 : 2);
+        EXPECT_EQ(QFileInfo::exists(cFolder.filePath("t_fpc/Twig/Twig_Spine.pc2")), bVertices);
+    }
+}

@@ -1,19 +1,30 @@
 // The textures of material maps: their size (at least 4 x 4, the maximum size, powers of two for
 // games, billboard-like materials kept), their names ("Bark", "Bark_Normal", variants naming their
-// base material's files) and the files written beside the material file.
+// base material's files), the files written beside the material file with the maps' adjustments
+// baked in, unwrapped UDIM tiles, and the material file's own text.
 
 #include "ExportTestSupport.h"
+#include "export/ExportManager.h"
 #include "export/context/ExportContext.h"
+#include "export/context/UnwrapLayout.h"
+#include "export/context/UnwrapRender.h"
 #include "export/materials/MaterialFile.h"
+#include "support/DdsReader.h"
 #include "support/GeneratorTestKinds.h"
+#include "support/ProgramRun.h"
+#include "support/SampleReadApp.h"
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <map>
+#include <set>
 
 TEST(MaterialMapTexture, SizesFollowTheMaximumAndGamesUsePowersOfTwo)
 {
@@ -24,16 +35,60 @@ TEST(MaterialMapTexture, SizesFollowTheMaximumAndGamesUsePowersOfTwo)
         int nOutWidth, nOutHeight;
     };
     const SCase aCases[] = {
-        {600, 300, 0, true, false, 1024, 512},    {600, 300, 99999999, false, false, 600, 300},
-        {1, 1, 2048, false, false, 4, 4},         {1024, 1024, 512, false, false, 512, 512},
-        {512, 256, 2048, false, false, 512, 256}, {3000, 1500, 2048, true, false, 2048, 1024},
-        {600, 300, 512, true, true, 600, 300},    {1200, 600, 1000, true, false, 1024, 512},
-        {2, 100, -1, true, false, 4, 128},
+        {600, 300, 0, true, false, 1024, 512},     {600, 300, 99999999, false, false, 600, 300},
+        {1, 1, 2048, false, false, 4, 4},          {1024, 1024, 512, false, false, 512, 512},
+        {512, 256, 2048, false, false, 512, 256},  {600, 300, 512, true, true, 600, 300},
+        {1200, 600, 1000, true, false, 1024, 512}, {2, 100, -1, true, false, 4, 128},
     };
+    QTemporaryDir cFolder;
     for (const SCase& c : aCases)
-        EXPECT_EQ(ExportTextureSize(c.nWidth, c.nHeight, c.nMax, c.bGame, c.bKeep),
+    {
+        const std::string strImage =
+            cFolder.filePath(QString("s%1x%2.tga").arg(c.nWidth).arg(c.nHeight)).toStdString();
+        ASSERT_TRUE(WriteTestImage(strImage, c.nWidth, c.nHeight, false));
+        CAssets::SMaterial sMaterial;
+        // Billboard pictures keep their size.
+        sMaterial.m_strName = c.bKeep ? "Tree_Billboard_Mat" : "Bark_Mat";
+        sMaterial.m_nID = 1;
+        sMaterial.m_aMaps[0].m_strTexFilename = strImage;
+        sMaterial.m_aMaps[0].m_uiFlags |= CAssets::c_uiTexEnabled;
+        SExportOptions o;
+        o.m_nTextureMaxSize = c.nMax;
+        o.m_bGame = c.bGame;
+        CExportContext cContext(nullptr, o);
+        std::vector<SMapImage> vImages;
+        ASSERT_TRUE(cContext.LoadMaterialMaps(sMaterial, {0}, false, vImages));
+        ASSERT_EQ(vImages.size(), 1u);
+        EXPECT_EQ(std::make_pair(vImages[0].m_nWidth, vImages[0].m_nHeight),
                   std::make_pair(c.nOutWidth, c.nOutHeight))
             << c.nWidth << " x " << c.nHeight << " max " << c.nMax << " game " << c.bGame;
+        EXPECT_EQ(vImages[0].m_vTexels.size(), size_t(c.nOutWidth) * size_t(c.nOutHeight) * 3u);
+    }
+    // Two maps of one material share the larger size: 512 x 256 and 1024 x 1024 give 1024 x 1024 under
+    // a maximum of 2048 and 512 x 512 under 512.
+    const std::string strSmall = cFolder.filePath("a.tga").toStdString();
+    const std::string strLarge = cFolder.filePath("b.tga").toStdString();
+    ASSERT_TRUE(WriteTestImage(strSmall, 512, 256, false));
+    ASSERT_TRUE(WriteTestImage(strLarge, 1024, 1024, false));
+    for (const int nMax : {2048, 512})
+    {
+        CAssets::SMaterial sMaterial;
+        sMaterial.m_strName = "Bark_Mat";
+        sMaterial.m_aMaps[0].m_strTexFilename = strSmall;
+        sMaterial.m_aMaps[2].m_strTexFilename = strLarge;
+        for (int n : {0, 2})
+            sMaterial.m_aMaps[n].m_uiFlags |= CAssets::c_uiTexEnabled;
+        SExportOptions o;
+        o.m_nTextureMaxSize = nMax;
+        CExportContext cContext(nullptr, o);
+        std::vector<SMapImage> vImages;
+        ASSERT_TRUE(cContext.LoadMaterialMaps(sMaterial, {0, 2}, false, vImages));
+        for (const SMapImage& rImage : vImages)
+        {
+            EXPECT_EQ(rImage.m_nWidth, nMax == 2048 ? 1024 : 512) << nMax;
+            EXPECT_EQ(rImage.m_nHeight, nMax == 2048 ? 1024 : 512) << nMax;
+        }
+    }
 }
 
 TEST(MaterialMapTexture, NamesAndFilesBesideTheMaterialFile)
@@ -90,5 +145,300 @@ TEST(MaterialMapTexture, NamesAndFilesBesideTheMaterialFile)
         EXPECT_EQ(FreeImage_GetWidth(p), bGame ? 1024u : 600u);
         EXPECT_EQ(FreeImage_GetHeight(p), bGame ? 512u : 300u);
         FreeImage_Unload(p);
+        // The variant's own colour map carries its variation: its pixels lie nearer the variation
+        // colour (0.2, 0.3, 0.4) than the base material's.
+        auto DistanceToVariation = [](const QString& strFile)
+        {
+            FIBITMAP* pImage = FreeImage_Load(FIF_PNG, strFile.toUtf8().constData(), 0);
+            if (pImage == nullptr)
+                return -1.0;
+            FIBITMAP* p24 = FreeImage_ConvertTo24Bits(pImage);
+            FreeImage_Unload(pImage);
+            double dSum = 0.0;
+            const unsigned w = FreeImage_GetWidth(p24), h = FreeImage_GetHeight(p24);
+            for (unsigned y = 0; y < h; ++y)
+                for (unsigned x = 0; x < w; ++x)
+                {
+                    const BYTE* q = FreeImage_GetScanLine(p24, int(y)) + 3 * x;
+                    dSum += std::abs(q[FI_RGBA_RED] / 255.0 - 0.2) +
+                            std::abs(q[FI_RGBA_GREEN] / 255.0 - 0.3) +
+                            std::abs(q[FI_RGBA_BLUE] / 255.0 - 0.4);
+                }
+            FreeImage_Unload(p24);
+            return dSum / double(w * h);
+        };
+        const double dBase = DistanceToVariation(cFolder.filePath("Bark.png"));
+        const double dVariant = DistanceToVariation(cFolder.filePath("Bark_v3.png"));
+        ASSERT_GE(dBase, 0.0);
+        ASSERT_GE(dVariant, 0.0) << "Bark_v3.png";
+        EXPECT_LT(dVariant, dBase - 0.05) << dBase;
     }
+}
+
+// The material file's own text: byte-order mark, declaration, the comment, the Materials element, and
+// one Material line per material with "ID" 0 for ids of 0 and below and the user data escaped.
+TEST(MaterialMapTexture, MaterialFileTextBeginsWithItsHeaderAndEscapesItsTexts)
+{
+    QTemporaryDir cFolder;
+    STestTree tree;
+    CAssets* pAssets = tree.model.GetAssets();
+    pAssets->AddMaterial("Zero", 0);
+    pAssets->GetMaterial(0)->m_strUserData = "a&b \"q\" 'x' <y>";
+    pAssets->AddMaterial("Seven", 7);
+    pAssets->GetMaterial(7)->m_bTwoSided = true;
+    CSkin cSkin;
+    MakeBoxSkin(cSkin, EyeVec3(), 1.0f);
+    SExportOptions o;
+    o.m_bTextureFlipOpacity = true;
+    o.m_nVertexBlends = 1;
+    CExportContext cContext(&tree.model, o);
+    cContext.AddBatch(MakeBatch(&cSkin, 0));
+    cContext.AddBatch(MakeBatch(&cSkin, 7));
+    // An id the library lacks draws with the default material, whose id is -1.
+    cContext.AddBatch(MakeBatch(&cSkin, 9));
+    cContext.CollectMaterials(nullptr);
+    // The scene light flips back-side normals unless told otherwise.
+    const std::string strPath = cFolder.filePath("m.gxmat").toStdString();
+    ASSERT_TRUE(WriteMaterialFile(cContext, strPath, cFolder.filePath("sub/m.obj").toStdString(), true,
+                                  nullptr, false));
+    const std::string strText = ReadTextFile(QString::fromStdString(strPath));
+    const std::string strHead = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                "<!-- Generated using Grovix tools -->\n"
+                                "<Materials Count=\"3\" Mesh=\"m.obj\" FlipOpacity=\"1\">\n"
+                                "\t<Material ID=\"0\" Name=\"Default_Mat\" TwoSided=\"1\" UserData=\"\" "
+                                "VertexOpacity=\"1\" FlipNormalsOnBackside=\"1\">\n"
+                                "\t\t<Map Name=\"Color\" ColorR=\"0.8\" ColorG=\"0.8\" ColorB=\"0.8\" />\n";
+    EXPECT_EQ(strText.substr(0, strHead.size()), strHead);
+    for (const char* szLine :
+         {"\n\t<Material ID=\"7\" Name=\"Seven_Mat\" TwoSided=\"1\" UserData=\"\" VertexOpacity=\"1\" "
+          "FlipNormalsOnBackside=\"1\">\n",
+          "\n\t<Material ID=\"0\" Name=\"Zero_Mat\" TwoSided=\"0\" "
+          "UserData=\"a&amp;b &quot;q&quot; &apos;x&apos; &lt;y&gt;\" VertexOpacity=\"1\" "
+          "FlipNormalsOnBackside=\"1\">\n",
+          "\n\t</Material>\n</Materials>\n"})
+        EXPECT_NE(strText.find(szLine), std::string::npos) << szLine << "\n" << strText;
+    // Default, Seven, Zero: in the byte order of their names.
+    EXPECT_LT(strText.find("Seven_Mat"), strText.find("Zero_Mat"));
+}
+
+// Unwrapped UDIM textures: every one of the twelve maps of both materials (which share one page) names
+// its "<UDIM>" file, and each map's tiles are written once beside the mesh, in the export's format.
+TEST(MaterialMapTexture, UdimTilesAreWrittenOncePerTileAndNamedAsOne)
+{
+    QTemporaryDir cFolder;
+    ASSERT_TRUE(QDir().mkpath(cFolder.filePath("render")));
+    STestTree tree;
+    tree.model.GetAssets()->AddMaterial("Bark", 1);
+    tree.model.GetAssets()->AddMaterial("Leaf", 2);
+    CSkin cSkin;
+    MakeBoxSkin(cSkin, EyeVec3(), 1.0f);
+    SExportOptions o;
+    o.m_strTextureSaveFormat = "PNG";
+    o.m_bTextureUnwrapUVs = true;
+    CExportContext cContext(&tree.model, o);
+    cContext.AddBatch(MakeBatch(&cSkin, 1));
+    cContext.AddBatch(MakeBatch(&cSkin, 2));
+    cContext.CollectMaterials(nullptr);
+    // What the unwrap step leaves: three tiles of every map, rendered under the unwrap name.
+    cContext.m_strUnwrapName = cFolder.filePath("render/u").toStdString();
+    cContext.m_sUnwrapSettings.m_bAtlas = false;
+    cContext.m_nNumUdimTiles = 3;
+    for (int n = 0; n < CAssets::eMapCount; ++n)
+        for (int t = 1001; t <= 1003; ++t)
+            ASSERT_TRUE(WriteTestImage(
+                GetUnwrappedTextureFileName(cContext, cContext.m_mapMaterials[1], n, t), 8, 4, false));
+    ApplyUnwrappedMaterials(cContext, cFolder.filePath("x.obj").toStdString(), {});
+    const std::string strPath = cFolder.filePath("x.gxmat").toStdString();
+    testing::internal::CaptureStdout();
+    const bool bWritten =
+        WriteMaterialFile(cContext, strPath, cFolder.filePath("x.obj").toStdString(), true, nullptr, false);
+    const std::string strOutput = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(bWritten);
+    EXPECT_EQ(strOutput.find("<warning>"), std::string::npos) << strOutput;
+
+    pugi::xml_document cDocument;
+    ASSERT_TRUE(cDocument.load_file(strPath.c_str()));
+    for (const char* szMaterial : {"Bark_Mat", "Leaf_Mat"})
+    {
+        std::vector<std::string> vFiles;
+        for (const pugi::xml_node& c : cDocument.child("Materials")
+                                           .find_child_by_attribute("Material", "Name", szMaterial)
+                                           .children("Map"))
+            vFiles.push_back(c.attribute("File").value());
+        ASSERT_EQ(vFiles.size(), 12u) << szMaterial;
+        EXPECT_EQ(vFiles[0], "u.<UDIM>.png");
+        EXPECT_EQ(vFiles[2], "u_Normal.<UDIM>.png");
+        EXPECT_EQ(vFiles[11], "u_Custom2.<UDIM>.png");
+    }
+    // The copies keep naming every tile at once.
+    EXPECT_EQ(cContext.m_mapMaterials[2].m_aMaps[1].m_strTexFilename, "u_Opacity.<UDIM>.png");
+    QStringList astrExpected;
+    for (int n = 0; n < CAssets::eMapCount; ++n)
+        for (int t = 1001; t <= 1003; ++t)
+            astrExpected << QString::fromStdString("u" +
+                                                   (n > 0 ? "_" + GetMaterialMapName(n) : std::string()) +
+                                                   "." + std::to_string(t) + ".png");
+    astrExpected.sort();
+    EXPECT_EQ(QDir(cFolder.path()).entryList({"*.png"}, QDir::Files, QDir::Name), astrExpected);
+    // One record per map: its last tile.
+    ASSERT_EQ(cContext.m_vTextureFiles.size(), 12u);
+    EXPECT_EQ(cContext.m_vTextureFiles[0].m_strFile, cFolder.filePath("u.1003.png").toStdString());
+    EXPECT_EQ(cContext.m_vTextureFiles[0].m_nWidth, 8);
+}
+
+namespace
+{
+// The alpha channel of an image file, row by row from the bottom (empty when it cannot be read).
+std::vector<int> AlphaOf(const std::string& strPath)
+{
+    FIBITMAP* p = FreeImage_Load(FreeImage_GetFileType(strPath.c_str(), 0), strPath.c_str(), 0);
+    if (p == nullptr)
+        return {};
+    FIBITMAP* p32 = FreeImage_ConvertTo32Bits(p);
+    FreeImage_Unload(p);
+    std::vector<int> v;
+    for (unsigned y = 0; y < FreeImage_GetHeight(p32); ++y)
+        for (unsigned x = 0; x < FreeImage_GetWidth(p32); ++x)
+            v.push_back(FreeImage_GetScanLine(p32, int(y))[4 * x + FI_RGBA_ALPHA]);
+    FreeImage_Unload(p32);
+    return v;
+}
+} // namespace
+
+// The program exports the sample from the command line: the leaf's opacity texture is a grey picture of
+// the leaf image's alpha (one channel where the format has one), its colour texture is not, and the
+// plain material maps bring no texture-pipeline settings files with them.
+TEST(MaterialMapTexture, CommandLineExportBakesTheOpacityMapFromTheLeafsAlpha)
+{
+    const std::string strSource = SampleModelPath("textures/Leaf.png").toStdString();
+    const std::vector<int> vAlpha = AlphaOf(strSource);
+    ASSERT_EQ(vAlpha.size(), 256u * 512u) << strSource;
+    for (const char* szFormat : {"PNG", "TIFF", "DDS"})
+    {
+        QTemporaryDir cFolder;
+        QFile cOptions(cFolder.filePath("o.ini"));
+        ASSERT_TRUE(cOptions.open(QIODevice::WriteOnly));
+        cOptions.write(QByteArray("[Options]\nTextureSaveFormat=") + szFormat + "\n");
+        cOptions.close();
+        const SProgramRun sRun =
+            RunProgramOffscreen({SampleModelPath("Broadleaf.gxm"), "-export", cFolder.filePath("x.obj"),
+                                 "-export_options", cOptions.fileName()},
+                                cFolder.path());
+        ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
+        const QString strExtension = QString::fromLatin1(szFormat).toLower();
+        const std::string strOpacity = cFolder.filePath("Leaf_Opacity." + strExtension).toStdString();
+        const std::string strColour = cFolder.filePath("Leaf." + strExtension).toStdString();
+        EXPECT_EQ(QDir(cFolder.path()).entryList({"*.exportsettings"}, QDir::Files), QStringList{})
+            << szFormat;
+        if (std::string(szFormat) == "DDS")
+        {
+            SDdsFile sOpacity, sColour;
+            ASSERT_TRUE(ReadDdsFile(strOpacity, sOpacity));
+            ASSERT_TRUE(ReadDdsFile(strColour, sColour));
+            ASSERT_EQ(sOpacity.m_uiWidth, 256u);
+            ASSERT_EQ(sOpacity.m_uiHeight, 512u);
+            // The leaf's middle is opaque, its corner is not; the colour map is green in the middle.
+            const auto aMiddle = DecodeDdsBlock(sOpacity, 32, 64)[5];
+            const auto aCorner = DecodeDdsBlock(sOpacity, 0, 0)[5];
+            const auto aGreen = DecodeDdsBlock(sColour, 32, 64)[5];
+            for (int c = 0; c < 3; ++c)
+            {
+                EXPECT_GT(aMiddle[c], 245) << c;
+                EXPECT_LT(aCorner[c], 10) << c;
+            }
+            EXPECT_GT(aGreen[1], aGreen[0] + 20);
+            EXPECT_NE(sOpacity.m_strBytes, sColour.m_strBytes);
+            continue;
+        }
+        FIBITMAP* p = FreeImage_Load(FreeImage_GetFileType(strOpacity.c_str(), 0), strOpacity.c_str(), 0);
+        ASSERT_NE(p, nullptr) << strOpacity;
+        EXPECT_EQ(FreeImage_GetBPP(p), 8u) << szFormat;
+        EXPECT_EQ(FreeImage_GetColorType(p), FIC_MINISBLACK) << szFormat;
+        ASSERT_EQ(FreeImage_GetWidth(p), 256u);
+        ASSERT_EQ(FreeImage_GetHeight(p), 512u);
+        int nWorst = 0;
+        for (unsigned y = 0; y < 512; ++y)
+            for (unsigned x = 0; x < 256; ++x)
+                nWorst = std::max(nWorst,
+                                  std::abs(int(FreeImage_GetScanLine(p, int(y))[x]) - vAlpha[y * 256 + x]));
+        EXPECT_LE(nWorst, 1) << szFormat;
+        FreeImage_Unload(p);
+        FIBITMAP* pColour = FreeImage_Load(FreeImage_GetFileType(strColour.c_str(), 0), strColour.c_str(), 0);
+        ASSERT_NE(pColour, nullptr) << strColour;
+        EXPECT_EQ(FreeImage_GetBPP(pColour), 24u) << szFormat;
+        FreeImage_Unload(pColour);
+    }
+}
+
+// A whole mesh export of the sample with unwrapped UDIM textures, the unwrap dialog's state as the run
+// reads it: the material file names every map of every material by its "<UDIM>" name, and each map's
+// tiles 1001 ... lie beside the mesh in the export's format.
+TEST(MaterialMapTexture, UdimUnwrapExportWritesEveryTileBesideTheMesh)
+{
+    TestSupport::CSampleReadApp cApp;
+    CTreeDocument cDocument;
+    cApp.OpenAndComputeSample(cDocument, "Broadleaf.gxm");
+    // The program's own renderer draws the tiles (other tests may have swapped it out).
+    const TUnwrapRenderer pfnRenderer = g_pfnRenderUnwrappedTextures;
+    g_pfnRenderUnwrappedTextures = RenderUnwrappedTextures;
+    const TUnwrapSettingsReader pfnReader = g_pfnReadUnwrapSettings;
+    g_pfnReadUnwrapSettings = [](SUnwrapSettings& r)
+    {
+        r.m_bAtlas = false;
+        r.m_nSize = 128;
+    };
+    SExportOptions o;
+    o.m_bTextureUnwrapUVs = true;
+    o.m_strTextureSaveFormat = "PNG";
+    QTemporaryDir cFolder;
+    const QString strPath = cFolder.filePath("x.obj");
+    TAtlasAdjustments mapAdjustments;
+    testing::internal::CaptureStdout();
+    const bool bWritten =
+        CExportManager::Instance()->ExportTree(&cDocument.m_cTreeModel, o, strPath, mapAdjustments);
+    const std::string strOutput = testing::internal::GetCapturedStdout();
+    g_pfnReadUnwrapSettings = pfnReader;
+    g_pfnRenderUnwrappedTextures = pfnRenderer;
+    ASSERT_TRUE(bWritten) << strOutput;
+    ASSERT_EQ(strOutput.find("<warning>"), std::string::npos) << strOutput;
+    ASSERT_EQ(strOutput.find("<error>"), std::string::npos) << strOutput;
+
+    pugi::xml_document cMaterials;
+    ASSERT_TRUE(cMaterials.load_file(cFolder.filePath("x.gxmat").toStdString().c_str()));
+    std::set<std::string> setNames;
+    int nMaterials = 0;
+    for (const pugi::xml_node& m : cMaterials.child("Materials").children("Material"))
+    {
+        ++nMaterials;
+        int nMaps = 0;
+        for (const pugi::xml_node& c : m.children("Map"))
+        {
+            ++nMaps;
+            const std::string strFile = c.attribute("File").value();
+            EXPECT_NE(strFile.find(".<UDIM>.png"), std::string::npos) << c.attribute("Name").value();
+            setNames.insert(strFile);
+        }
+        EXPECT_EQ(nMaps, 12) << m.attribute("Name").value();
+    }
+    ASSERT_GE(nMaterials, 2);
+    // The tiles of each named map, numbered from 1001 without a gap, and nothing else.
+    const QStringList astrPng = QDir(cFolder.path()).entryList({"*.png"}, QDir::Files);
+    ASSERT_FALSE(astrPng.isEmpty());
+    std::map<std::string, std::set<int>> mapTiles;
+    for (const QString& strFile : astrPng)
+    {
+        const QStringList astrParts = strFile.split('.');
+        ASSERT_EQ(astrParts.size(), 3) << strFile.toStdString();
+        mapTiles[(astrParts[0] + ".<UDIM>.png").toStdString()].insert(astrParts[1].toInt());
+    }
+    std::set<std::string> setTiled;
+    for (const auto& [strName, setTile] : mapTiles)
+        setTiled.insert(strName);
+    EXPECT_EQ(setTiled, setNames);
+    const std::set<int> setFirst = mapTiles.begin()->second;
+    ASSERT_FALSE(setFirst.empty());
+    EXPECT_EQ(*setFirst.begin(), 1001);
+    EXPECT_EQ(*setFirst.rbegin(), 1000 + int(setFirst.size()));
+    for (const auto& [strName, setTile] : mapTiles)
+        EXPECT_EQ(setTile, setFirst) << strName;
 }

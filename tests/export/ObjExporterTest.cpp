@@ -402,9 +402,9 @@ TEST(ObjExporter, MtlNamesOnlyTheTexturesWrittenBesideIt)
         int m_nHeight;
     };
     const SCase aCases[] = {
-        {"tga to png", "leaf.tga", true, "PNG", -1, true, "PNG (RGBA)", 16, 8},
+        {"tga to png", "leaf.tga", true, "PNG", -1, true, "PNG (RGB)", 16, 8},
         {"bmp to jpeg", "leaf.bmp", false, "JPEG", -1, true, "JPEG (RGB)", 16, 8},
-        {"limited size", "leaf.tga", true, "TGA", 4, true, "TARGA (RGBA)", 4, 2},
+        {"limited size", "leaf.tga", true, "TGA", 4, true, "TARGA (RGB)", 4, 2},
         {"missing source", "", true, "PNG", -1, false, "", 0, 0},
         {"dds through the block compressor", "leaf.tga", true, "DDS", -1, true, "DDS (DXT5)", 16, 8},
         {"format that takes no colour images", "leaf.tga", true, "GIF", -1, false, "", 0, 0},
@@ -468,7 +468,9 @@ TEST(ObjExporter, MtlNamesOnlyTheTexturesWrittenBesideIt)
                                cFolder.filePath(QString::fromStdString(strColor)).toUtf8().constData());
             ASSERT_NE(pWritten, nullptr);
             EXPECT_EQ(static_cast<int>(FreeImage_GetWidth(pWritten)), c.m_nWidth);
-            EXPECT_EQ(FreeImage_GetBPP(pWritten), c.m_bAlpha ? 32u : 24u);
+            // A colour map is colour only (its alpha is the opacity map's business); DDS files are
+            // always compressed from RGBA.
+            EXPECT_EQ(FreeImage_GetBPP(pWritten), std::string(c.m_szFormat) == "DDS" ? 32u : 24u);
             FreeImage_Unload(pWritten);
         }
         else

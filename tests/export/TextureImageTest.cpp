@@ -17,6 +17,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 namespace
 {
 // A bitmap of the size and depth: the top half red, the bottom half blue (alpha 255 at the top, 0
@@ -139,7 +143,10 @@ TEST(TextureImage, FreeImageFormatsLabelsAndTheTiffSettingsFile)
         EXPECT_EQ(QFileInfo::exists(strSettings), c.bSettings) << c.szFile;
         if (c.bSettings)
         {
-            EXPECT_EQ(ReadTextFile(strSettings), c_szTextureExportSettings);
+            // The text an external texture pipeline reads, without a line end.
+            EXPECT_EQ(ReadTextFile(strSettings),
+                      "/autooptimizefile=0 /M=40,50,55,65,75,80 /mc=1 /mipgenblur=0.330000 /mipgeneval=sum "
+                      "/mipgentype=kaiser-sinc /preset=AlbedoWithGenericAlpha /reduce=1");
         }
     }
     // An extension no writer knows: false, the record untouched.
@@ -178,6 +185,35 @@ TEST(TextureImage, ConsoleTargetWithoutItsSdkSaysSoAndLeavesNoDds)
         << strOutput;
     EXPECT_FALSE(QFileInfo::exists(cFolder.filePath("a.dds")));
     EXPECT_FALSE(QFileInfo::exists(cFolder.filePath("a.gnf")));
+}
+
+// A compression that cannot finish its file (the process may write no more than a few hundred bytes)
+// answers false and leaves no DDS file behind, under the target's name or as a console intermediate;
+// the console converter is still asked for.
+TEST(TextureImage, FailedCompressionLeavesNoFile)
+{
+    qunsetenv("SCE_PROSPERO_SDK_DIR");
+    for (const char* szFile : {"a.dds", "b.gnf"})
+    {
+        QTemporaryDir cFolder;
+        FIBITMAP* p = MakeTextureBitmap(256, 256, 32);
+        SExportTextureMap sRecord;
+        rlimit sLimit{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &sLimit), 0);
+        const rlimit sSmall{512, sLimit.rlim_max};
+        void (*pfnBefore)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &sSmall), 0);
+        const bool bResult = SaveTextureImage(p, cFolder.filePath(szFile).toStdString(), 0, sRecord);
+        const std::string strOutput = testing::internal::GetCapturedStdout();
+        setrlimit(RLIMIT_FSIZE, &sLimit);
+        std::signal(SIGXFSZ, pfnBefore);
+        FreeImage_Unload(p);
+        EXPECT_FALSE(bResult) << szFile;
+        EXPECT_EQ(QDir(cFolder.path()).entryList(QDir::Files), QStringList{}) << szFile;
+        EXPECT_EQ(strOutput.find("image2gnf.exe") != std::string::npos, std::string(szFile) == "b.gnf")
+            << szFile << ": " << strOutput;
+    }
 }
 
 TEST(TextureImage, MipmapFilterKeepsCoverageAndNormalLength)

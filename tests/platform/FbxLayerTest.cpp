@@ -51,10 +51,7 @@ TEST(FbxRecordEncoding, RecordsMatchHandWorkedBytes)
     cNested.Child("C").Add(FbxValue::String("ab"));
     FbxRecord cEmpty("E");
     FbxRecord cMixed("M");
-    cMixed.Add(FbxValue::Bool(true))
-        .Add(FbxValue::Short(-2))
-        .Add(FbxValue::Long(5))
-        .Add(FbxValue::Double(1.5));
+    cMixed.Add(FbxValue::Bool(true)).Add(FbxValue::Long(5)).Add(FbxValue::Double(1.5));
     FbxRecord cArray("V");
     cArray.Add(FbxValue::IntArray({1, -1}));
     const SCase aCases[] = {
@@ -66,16 +63,16 @@ TEST(FbxRecordEncoding, RecordsMatchHandWorkedBytes)
          0},
         {"no values, no children: the end record", cEmpty, 7300,
          Bytes({27, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 'E', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), 0},
-        {"bool, int16, int64, double", cMixed, 7300,
-         Bytes({14 + 2 + 3 + 9 + 9,
+        {"bool, int64, double", cMixed, 7300,
+         Bytes({14 + 2 + 9 + 9,
                 0,
                 0,
                 0,
-                4,
+                3,
                 0,
                 0,
                 0,
-                23,
+                20,
                 0,
                 0,
                 0,
@@ -83,9 +80,6 @@ TEST(FbxRecordEncoding, RecordsMatchHandWorkedBytes)
                 'M',
                 'C',
                 1,
-                'Y',
-                0xfe,
-                0xff,
                 'L',
                 5,
                 0,

@@ -788,13 +788,20 @@ void CTreeGeometryFBXExporter::ExportWindCaches(const SExportHierarchy& O, FbxMe
     QDir().mkpath(QString::fromStdString(strAbsolute));
     const bool bPc2 = o.m_nCacheFBXFormat == 2;
 
-    auto MakeCache = [&](const std::string& strChannel, const std::string& strStem, FbxGeometryBase* pTarget)
+    // A cache's file names and format: Maya's (one ".xml" per channel) or PC2's (the stem + ".pc2").
+    auto NameCache =
+        [&](FbxCache* pCache, const std::string& strChannel, const std::string& strStem, bool bPc2Names)
     {
-        FbxCache* pCache = m_pManager->Make<FbxCache>(strChannel);
-        const std::string strFile = bPc2 ? strStem + ".pc2" : SafePathPart(strChannel) + ".xml";
+        const std::string strFile = bPc2Names ? strStem + ".pc2" : SafePathPart(strChannel) + ".xml";
         pCache->m_strRelativeFile = strRelative + strFile;
         pCache->m_strAbsoluteFile = strAbsolute + strFile;
-        pCache->m_nFormat = bPc2 ? 1 : 2;
+        pCache->m_nFormat = bPc2Names ? 1 : 2;
+    };
+    auto MakeCache = [&](const std::string& strChannel, const std::string& strStem, FbxGeometryBase* pTarget,
+                         bool bPc2Names)
+    {
+        FbxCache* pCache = m_pManager->Make<FbxCache>(strChannel);
+        NameCache(pCache, strChannel, strStem, bPc2Names);
         FbxVertexCacheDeformer* pDeformer = m_pManager->Make<FbxVertexCacheDeformer>(strChannel);
         pDeformer->m_pCache = pCache;
         pDeformer->m_strChannelName = strChannel;
@@ -802,11 +809,15 @@ void CTreeGeometryFBXExporter::ExportWindCaches(const SExportHierarchy& O, FbxMe
             pTarget->m_vDeformers.push_back(pDeformer);
         return pCache;
     };
+    // The spine's cache starts with Maya's names; only an object with vertices, whose frames fill it,
+    // turns it into a PC2 file.
     FbxCache* pSpineCache =
-        pSpine != nullptr ? MakeCache(O.m_strName + "_Spine", strObject + "_Spine", pSpine) : nullptr;
+        pSpine != nullptr ? MakeCache(O.m_strName + "_Spine", strObject + "_Spine", pSpine, false) : nullptr;
     if (O.m_vVertices.empty())
         return;
-    FbxCache* pObjectCache = MakeCache(O.m_strName, strObject, pMesh);
+    if (pSpineCache != nullptr && bPc2)
+        NameCache(pSpineCache, O.m_strName + "_Spine", strObject + "_Spine", true);
+    FbxCache* pObjectCache = MakeCache(O.m_strName, strObject, pMesh, bPc2);
 
     const size_t uiSpinePoints = O.m_vSpinePoints.empty() ? 0 : 3 * O.m_vSpinePoints.size() - 2;
     FILE* pObjectFile = nullptr;
