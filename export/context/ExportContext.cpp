@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cctype>
 #include <cmath>
 
 const char* GetExportGeometryTypeName(int32_t eType)
@@ -55,6 +56,14 @@ CExportContext::CExportContext(CTreeModel* pModel, const SExportOptions& sOption
 CExportContext::~CExportContext()
 {
     Reset(true);
+}
+
+std::string CExportContext::GetTextureExtension() const
+{
+    std::string strExtension = "." + m_sOptions.m_strTextureSaveFormat;
+    for (char& c : strExtension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return strExtension;
 }
 
 void CExportContext::AddBatch(const SExportBatch& sBatch)
