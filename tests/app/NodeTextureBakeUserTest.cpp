@@ -51,6 +51,19 @@ size_t BakedColorCount(const QImage& cImage)
     return size_t(std::unique(v.begin(), v.end()) - v.begin());
 }
 
+// The map a companion file of a bake is named after (1 .. 12, "VertexDisplacement" 12), or 0.
+int MapOfCompanion(const QString& strFile, const char* szStem, const char* szExtension)
+{
+    static const char* const s_aszMaps[] = {"Opacity",          "Normal", "Gloss",  "Specular",
+                                            "Metallic",         "SubsurfaceColor", "SubsurfaceAmount",
+                                            "AO",               "Height", "Custom", "Custom2",
+                                            "VertexDisplacement"};
+    for (int n = 0; n < 12; ++n)
+        if (strFile == QString(szStem) + "_" + s_aszMaps[n] + szExtension)
+            return n + 1;
+    return 0;
+}
+
 class NodeTextureBakeTest : public MainWindowFixture
 {
   protected:
@@ -138,7 +151,7 @@ TEST_F(NodeTextureBakeTest, TheSaveImageDialogChoosesTheFileAndTheNodesMapsAreWr
     const QString strName = QString::fromStdString(m_pNode->GetGenerator()->GetName()) + ".png";
     EXPECT_EQ(m_cAnswerer.m_astrFileDialogs.front(),
               "Save Image|Bitmap (*.bmp);;JPEG (*.jpg *.jpeg);;Portable Network Graphics (*.png);;Targa "
-              "(*.tga);;TIFF (*.tif *.tiff)|Portable Network Graphics (*.png)|" +
+              "(*.tga);;TIFF (*.tif *.tiff);;|Portable Network Graphics (*.png)|" +
                   strName);
 
     FREE_IMAGE_FORMAT eFormat = FIF_UNKNOWN;
@@ -147,7 +160,13 @@ TEST_F(NodeTextureBakeTest, TheSaveImageDialogChoosesTheFileAndTheNodesMapsAreWr
     ASSERT_EQ(cColor.size(), QSize(64, 32));
     // The node's texture, not one plain colour.
     EXPECT_GT(BakedColorCount(cColor), 8u);
-    EXPECT_TRUE(Exists(Path("leaves_Normal.png")));
+    // Every other file is a companion named after its map (maps of one neutral colour are left out);
+    // a bake writes no opacity file.
+    const QStringList astrFiles = QDir(m_cDir.path()).entryList(QDir::Files);
+    EXPECT_GE(astrFiles.size(), 2) << astrFiles.join(",").toStdString();
+    for (const QString& strFile : astrFiles)
+        EXPECT_TRUE(strFile == "leaves.png" || MapOfCompanion(strFile, "leaves", ".png") > 0)
+            << strFile.toStdString();
     EXPECT_FALSE(Exists(Path("leaves_Opacity.png")));
     // The stitch bake renders no displacement image.
     EXPECT_FALSE(Exists(Path("leaves_VertexDisplacement.png")));
@@ -190,12 +209,19 @@ TEST_F(NodeTextureBakeTest, TifAndJpegExtensionsChooseTheFormatOfEveryMap)
             CExportManager::Instance()->BakeConversionTextures(m_pNode, 48, 48, Path(c.szFile));
         ASSERT_EQ(strWritten, Path(c.szFile));
         const std::string strStem = Path(c.szStem);
-        for (const char* szMap : {"", "_Normal", "_VertexDisplacement"})
+        // The colour map, its companions and the displacement image, all in the chosen format.
+        const QStringList astrFiles =
+            QDir(m_cDir.path()).entryList({QString(c.szStem) + "*" + c.szExtension}, QDir::Files);
+        EXPECT_TRUE(astrFiles.contains(QString(c.szStem) + "_VertexDisplacement" + c.szExtension))
+            << astrFiles.join(",").toStdString();
+        for (const QString& strFile : astrFiles)
         {
+            EXPECT_TRUE(strFile == QString(c.szFile) || MapOfCompanion(strFile, c.szStem, c.szExtension) > 0)
+                << strFile.toStdString();
             FREE_IMAGE_FORMAT eFormat = FIF_UNKNOWN;
-            const QImage cImage = BakedImage(strStem + szMap + c.szExtension, &eFormat);
-            EXPECT_EQ(eFormat, c.eFormat) << c.szFile << szMap;
-            EXPECT_EQ(cImage.size(), QSize(48, 48)) << c.szFile << szMap;
+            const QImage cImage = BakedImage(m_cDir.filePath(strFile).toStdString(), &eFormat);
+            EXPECT_EQ(eFormat, c.eFormat) << strFile.toStdString();
+            EXPECT_EQ(cImage.size(), QSize(48, 48)) << strFile.toStdString();
         }
         EXPECT_GT(BakedColorCount(BakedImage(strWritten)), 8u) << c.szFile;
         EXPECT_FALSE(Exists(strStem + ".png")) << c.szFile;
