@@ -58,8 +58,9 @@ class CExportManager
     CExportProgressDialog* GetProgressDialog();
     // After an export whose options ask for it (never in batch runs): a dialog listing per file i
     // (folder/name i + extension, written by context i) its objects, textures, bones and collision objects.
-    void ShowExportSummary(const std::vector<CExportContext*>& vContexts, const std::vector<std::string>& vNames,
-                           const QString& strFolder, const QString& strExtension);
+    void ShowExportSummary(const std::vector<CExportContext*>& vContexts,
+                           const std::vector<std::string>& vNames, const QString& strFolder,
+                           const QString& strExtension);
     // The program's main window, parent of the export dialogs; null without one.
     static QWidget* FindMainWindow();
     // The document that shows a model (the application installs the lookup); null without one.

@@ -21,8 +21,9 @@
 
 namespace
 {
-constexpr const char* c_szBakeFilter = "Bitmap (*.bmp);;JPEG (*.jpg *.jpeg);;Portable Network Graphics (*.png);;"
-                                       "Targa (*.tga);;TIFF (*.tif *.tiff);;";
+constexpr const char* c_szBakeFilter =
+    "Bitmap (*.bmp);;JPEG (*.jpg *.jpeg);;Portable Network Graphics (*.png);;"
+    "Targa (*.tga);;TIFF (*.tif *.tiff);;";
 constexpr const char* c_szBakeSelectedFilter = "Portable Network Graphics (*.png)";
 
 bool IsBatch()
@@ -152,8 +153,8 @@ std::string CExportManager::BakeNodeTextures(int nKind, const std::vector<CNode*
 
     m_pContext = new CExportContext(pModel, sOptions);
     m_pContext->m_bBakeSingleNode = 1;
-    m_pContext->m_vBakeImageSize = EyeVec2(static_cast<float>(std::max(1, nWidth)),
-                                           static_cast<float>(std::max(1, nHeight)));
+    m_pContext->m_vBakeImageSize =
+        EyeVec2(static_cast<float>(std::max(1, nWidth)), static_cast<float>(std::max(1, nHeight)));
     if (nKind == 1)
         m_pContext->m_bBakeBranchMesh = 1;
     else if (nKind == 2 && g_pSysApp != nullptr)

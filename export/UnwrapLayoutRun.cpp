@@ -15,9 +15,9 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <algorithm>
-#include <set>
 #include <cfloat>
 #include <cmath>
+#include <set>
 
 namespace
 {

@@ -101,8 +101,9 @@ void CExportContext::AddBatch(const SExportBatch& sBatch)
         }
         return;
     }
-    // A mesh export that unwraps its textures draws the blend skin with its branch (one object).
-    if (!m_sOptions.m_bGame && m_sOptions.m_bTextureUnwrapUVs)
+    // A mesh export that unwraps its textures draws the blend skin with its branch (one object); a
+    // bake blends it over the node's own texels, so it stays with its batch too.
+    if ((!m_sOptions.m_bGame && m_sOptions.m_bTextureUnwrapUVs) || m_bBakeSingleNode)
         return;
     if (pStored != nullptr)
     {

@@ -265,7 +265,8 @@ EyeVec2 IntoTile(const SUnwrapGroup& rGroup, EyeVec2 p)
 EyeVec2 Place(const CExportContext& rContext, const SUnwrapGroup& rGroup, const SExportBatch& rBatch,
               const CSkin& rSkin, uint32_t uiVertex, bool bBlendSkin)
 {
-    const SSkinVertexExtra* pExtra = rSkin.m_pVertexExtras != nullptr ? &rSkin.m_pVertexExtras[uiVertex] : nullptr;
+    const SSkinVertexExtra* pExtra =
+        rSkin.m_pVertexExtras != nullptr ? &rSkin.m_pVertexExtras[uiVertex] : nullptr;
     const EyeVec2 vTexCoords = rSkin.m_pVertices[uiVertex].m_vTexCoords;
     if (rContext.m_bBakeSingleNode)
         return pExtra != nullptr ? pExtra->m_vTexCoords2 : vTexCoords;
@@ -284,8 +285,8 @@ float Depth(const CSkin& rSkin, uint32_t uiVertex)
     return std::isfinite(z) ? std::clamp(z, -1.999f, 1.999f) : 0.0f;
 }
 
-SDrawVertex MakeDrawVertex(const CExportContext& rContext, const SUnwrapGroup& rGroup, const SExportBatch& rBatch,
-                           const CSkin& rSkin, uint32_t uiVertex, bool bBlendSkin)
+SDrawVertex MakeDrawVertex(const CExportContext& rContext, const SUnwrapGroup& rGroup,
+                           const SExportBatch& rBatch, const CSkin& rSkin, uint32_t uiVertex, bool bBlendSkin)
 {
     const SSkinVertex& v = rSkin.m_pVertices[uiVertex];
     SDrawVertex d;
@@ -349,7 +350,8 @@ SDrawGroup BuildGroupTriangles(const CExportContext& rContext, const SUnwrapGrou
                 auKey[4 * c + 3] = Bits(av[c].m_vTexCoords.y);
             }
             // Bakes test depth: triangles at other depths are not the same.
-            auKey[12] = rContext.m_bBakeSingleNode ? Bits(av[0].m_fDepth + av[1].m_fDepth + av[2].m_fDepth) : 0u;
+            auKey[12] =
+                rContext.m_bBakeSingleNode ? Bits(av[0].m_fDepth + av[1].m_fDepth + av[2].m_fDepth) : 0u;
             if (!bValid || !setSeen.insert(auKey).second)
                 continue;
             vOut.insert(vOut.end(), av, av + 3);
@@ -743,9 +745,8 @@ void RenderUnwrappedTextures(CExportContext& rContext, bool bAtlas, const EyeVec
         std::set<int32_t> setLoaded;
         for (const SUnwrapGroup* pGroup : vGroups)
             for (const SExportBatch* pBatch : pGroup->m_vBatches)
-                for (const int32_t nMaterial : {pBatch->m_nMaterial, pBatch->m_pBlendSkin != nullptr
-                                                                         ? pBatch->m_nBlendMaterial
-                                                                         : -1})
+                for (const int32_t nMaterial :
+                     {pBatch->m_nMaterial, pBatch->m_pBlendSkin != nullptr ? pBatch->m_nBlendMaterial : -1})
                 {
                     const int32_t nId = nMaterial > 0 ? nMaterial % 1000 : 0;
                     CAssets::SMaterial* pMaterial = nId > 0 ? pAssets->GetMaterial(nId) : nullptr;

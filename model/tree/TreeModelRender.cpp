@@ -146,7 +146,8 @@ void BindBlendMaskTexture(int nMask, int nSlot)
         rTexture->Load(rList[static_cast<size_t>(nMask)], true);
     }
     if (rTexture->IsLoaded())
-        g_cConstantBuffer.SetTexture(rTexture->GetTextureName(), 9u + static_cast<unsigned>(nSlot), false, false);
+        g_cConstantBuffer.SetTexture(rTexture->GetTextureName(), 9u + static_cast<unsigned>(nSlot), false,
+                                     false);
 }
 
 void SetDefaultShaderConstants(CTreeModel* pModel)

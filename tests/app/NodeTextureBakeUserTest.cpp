@@ -2,17 +2,17 @@
 // filters and proposed name, the written images read back, a cancelled dialog, a path without an
 // extension, and the TIF and JPEG formats taken from the chosen extension.
 #include "MainWindowTestSupport.h"
-#include "widgets/MessageConsole.h"
 #include "export/ExportManager.h"
 #include "export/context/ExportContext.h"
 #include "model/geometry/Skin.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
 #include "render/TreeWindow.h"
+#include "widgets/MessageConsole.h"
 
 #include <FreeImage.h>
-#include <QFileInfo>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -54,10 +54,9 @@ size_t BakedColorCount(const QImage& cImage)
 // The map a companion file of a bake is named after (1 .. 12, "VertexDisplacement" 12), or 0.
 int MapOfCompanion(const QString& strFile, const char* szStem, const char* szExtension)
 {
-    static const char* const s_aszMaps[] = {"Opacity",          "Normal", "Gloss",  "Specular",
-                                            "Metallic",         "SubsurfaceColor", "SubsurfaceAmount",
-                                            "AO",               "Height", "Custom", "Custom2",
-                                            "VertexDisplacement"};
+    static const char* const s_aszMaps[] = {
+        "Opacity",          "Normal", "Gloss",  "Specular", "Metallic", "SubsurfaceColor",
+        "SubsurfaceAmount", "AO",     "Height", "Custom",   "Custom2",  "VertexDisplacement"};
     for (int n = 0; n < 12; ++n)
         if (strFile == QString(szStem) + "_" + s_aszMaps[n] + szExtension)
             return n + 1;
@@ -132,7 +131,10 @@ class NodeTextureBakeTest : public MainWindowFixture
     }
 
     std::string Path(const char* szName) const { return m_cDir.filePath(szName).toStdString(); }
-    static bool Exists(const std::string& strPath) { return QFileInfo::exists(QString::fromStdString(strPath)); }
+    static bool Exists(const std::string& strPath)
+    {
+        return QFileInfo::exists(QString::fromStdString(strPath));
+    }
 
     QTemporaryDir m_cDir;
     std::unique_ptr<MainWindow> m_pWindow;

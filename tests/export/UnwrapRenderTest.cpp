@@ -503,7 +503,8 @@ TEST_F(UnwrapRenderAtlasTest, BlendSkinsCoverTheirOwnRegionWithTheBlendMaterialB
         EXPECT_EQ(cColor.pixel(6, 16) & 0xFFFFFFu, 0xFF0000u);
         for (int x : {20, 28})
         {
-            EXPECT_NEAR(UnwrapChannel(cOpacity.pixel(x, 16), 8), c.nOpacity, 3) << c.bBlend << " " << c.fAlpha;
+            EXPECT_NEAR(UnwrapChannel(cOpacity.pixel(x, 16), 8), c.nOpacity, 3)
+                << c.bBlend << " " << c.fAlpha;
             const QRgb uiColor = cColor.pixel(x, 16);
             if (c.bBlend)
             {
@@ -579,14 +580,20 @@ TEST_F(UnwrapRenderAtlasTest, ProgressRunsFromZeroTowardsOneOverAllPagesAndTiles
     MakeQuad(m_cSkin);
     TUnwrapSettingsReader pfnSaved = g_pfnReadUnwrapSettings;
     g_pfnReadUnwrapSettings = ReadProgressSettings;
+    // Layout tests replace the renderer with stand-ins: this run renders.
+    const TUnwrapRenderer pfnSavedRenderer = g_pfnRenderUnwrappedTextures;
+    g_pfnRenderUnwrappedTextures = RenderUnwrappedTextures;
     const struct
     {
         bool bAtlas;
         bool bTwoPages;
         bool bDisplacement;
         size_t uiUnits; // pages (atlas) or tiles (UDIM) rendered
-    } asCases[] = {{true, false, false, 1}, {true, true, false, 2}, {true, true, true, 2},
-                   {false, false, false, 4}, {false, true, true, 4}};
+    } asCases[] = {{true, false, false, 1},
+                   {true, true, false, 2},
+                   {true, true, true, 2},
+                   {false, false, false, 4},
+                   {false, true, true, 4}};
     for (const auto& c : asCases)
     {
         s_bProgressAtlas = c.bAtlas;
@@ -608,7 +615,8 @@ TEST_F(UnwrapRenderAtlasTest, ProgressRunsFromZeroTowardsOneOverAllPagesAndTiles
             rMaterial.m_strAtlasName = c.bTwoPages && nId % 2 == 0 ? "B" : "A";
         }
         SProgressRecorder cRecorder;
-        ASSERT_TRUE(ExportUnwrappedTextures(cContext, "/out/progress.obj", nullptr, c.bDisplacement, false, nullptr));
+        ASSERT_TRUE(
+            ExportUnwrappedTextures(cContext, "/out/progress.obj", nullptr, c.bDisplacement, false, nullptr));
         ASSERT_EQ(cContext.m_mapUnwrapGroups.size(), 4u);
         const std::vector<float>& v = SProgressRecorder::s_vFractions;
         const size_t uiPasses = c.bDisplacement ? 13u : 12u;
@@ -621,6 +629,7 @@ TEST_F(UnwrapRenderAtlasTest, ProgressRunsFromZeroTowardsOneOverAllPagesAndTiles
         EXPECT_NEAR(v.back(), float(v.size() - 1) / float(v.size()), 1e-5f);
     }
     g_pfnReadUnwrapSettings = pfnSaved;
+    g_pfnRenderUnwrappedTextures = pfnSavedRenderer;
 }
 
 TEST(NodeTextureBake, ThePathsExtensionGivesTheFormatAndAPathWithoutOneIsRefused)
@@ -630,10 +639,10 @@ TEST(NodeTextureBake, ThePathsExtensionGivesTheFormatAndAPathWithoutOneIsRefused
         const char* szPath;
         const char* szFormat; // empty: refused
     } asCases[] = {
-        {"/maps/bark.png", "PNG"},       {"/maps/bark.tif", "TIF"},   {"/maps/bark.tiff", "TIFF"},
-        {"/maps/bark.jpeg", "JPEG"},     {"/maps/bark.JPG", "JPG"},   {"/maps/bark.tga", "TGA"},
-        {"/maps/bark.bmp", "BMP"},       {"/maps/bark", ""},          {"/maps.v2/bark", ""},
-        {"/maps/bark.", ""},             {"/maps/bark.exr", ""},      {"/maps/bark.gxm", ""},
+        {"/maps/bark.png", "PNG"},   {"/maps/bark.tif", "TIF"}, {"/maps/bark.tiff", "TIFF"},
+        {"/maps/bark.jpeg", "JPEG"}, {"/maps/bark.JPG", "JPG"}, {"/maps/bark.tga", "TGA"},
+        {"/maps/bark.bmp", "BMP"},   {"/maps/bark", ""},        {"/maps.v2/bark", ""},
+        {"/maps/bark.", ""},         {"/maps/bark.exr", ""},    {"/maps/bark.gxm", ""},
     };
     for (const auto& c : asCases)
     {
@@ -647,5 +656,32 @@ TEST(NodeTextureBake, ThePathsExtensionGivesTheFormatAndAPathWithoutOneIsRefused
         }
         else
             EXPECT_EQ(strText, "") << c.szPath;
+    }
+}
+
+TEST(NodeTextureBake, ABakeKeepsBlendSkinsWithTheirBatchesForTheRenderer)
+{
+    CSkin cSkin, cBlend;
+    MakeRangeQuad(cSkin, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f);
+    MakeRangeQuad(cBlend, 0.0f, 1.0f, 0.0f, 1.0f, 0.5f, 0.0f);
+    SExportOptions o;
+    o.m_bGame = true;
+    o.m_nVertexBlends = 1;
+    for (const bool bBake : {false, true})
+    {
+        CExportContext cContext(nullptr, o);
+        cContext.m_bBakeSingleNode = bBake ? 1 : 0;
+        SExportBatch sBatch;
+        sBatch.m_nMaterial = 3;
+        sBatch.m_pSkin = &cSkin;
+        sBatch.m_pBlendSkin = &cBlend;
+        sBatch.m_nBlendMaterial = 4;
+        cContext.AddBatch(sBatch);
+        // A game export splits the blend geometry into a copy of its own; a bake draws it blended over
+        // its batch, so it stays there.
+        ASSERT_EQ(cContext.m_vBatches.size(), bBake ? 1u : 2u);
+        EXPECT_EQ(cContext.m_vBatches[0].m_pBlendSkin, bBake ? &cBlend : nullptr);
+        if (!bBake)
+            EXPECT_EQ(cContext.m_vBatches[1].m_nMaterial, 4);
     }
 }
