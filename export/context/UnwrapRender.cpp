@@ -434,6 +434,9 @@ void DrawGroupBlends(CExportContext& rContext, const SDrawGroup& rDraw, int nPas
     }
     glDisable(GL_BLEND);
     SetSwitches2(false, false);
+    // The attributes only blend geometry sends go back to their defaults for what is drawn next.
+    glVertexAttrib4f(5, 0.0f, 0.0f, 0.0f, 1.0f);
+    glVertexAttrib4f(6, 0.0f, 0.0f, 0.0f, 1.0f);
 }
 
 void DrawGroup(CExportContext& rContext, const SUnwrapGroup& rGroup, const SDrawGroup& rDraw, int nPass,
