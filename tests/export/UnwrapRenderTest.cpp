@@ -512,8 +512,11 @@ TEST_F(UnwrapRenderAtlasTest, BlendSkinsCoverTheirOwnRegionWithTheBlendMaterialB
                 EXPECT_NEAR(UnwrapChannel(uiColor, 8), c.nGreen, 3) << c.fAlpha;
                 EXPECT_EQ(UnwrapChannel(uiColor, 16), 0) << c.fAlpha;
             }
-            else // uncovered: filled from the nearest covered (red) texel
+            else
+            {
+                // Uncovered: filled from the nearest covered (red) texel.
                 EXPECT_EQ(uiColor & 0xFFFFFFu, 0xFF0000u);
+            }
         }
         // The blend material was drawn into the page.
         EXPECT_EQ(cContext.m_mapUnwrapMaterials.count(922), c.bBlend ? 1u : 0u);
@@ -682,6 +685,8 @@ TEST(NodeTextureBake, ABakeKeepsBlendSkinsWithTheirBatchesForTheRenderer)
         ASSERT_EQ(cContext.m_vBatches.size(), bBake ? 1u : 2u);
         EXPECT_EQ(cContext.m_vBatches[0].m_pBlendSkin, bBake ? &cBlend : nullptr);
         if (!bBake)
+        {
             EXPECT_EQ(cContext.m_vBatches[1].m_nMaterial, 4);
+        }
     }
 }
