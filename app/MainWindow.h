@@ -267,6 +267,9 @@ class MainWindow : public QMainWindow, public EyeSysApp
     Q_INVOKABLE QString GetSaveFileNameRemembered(QWidget* pParent, const QString& strCaption,
                                                   const QString& strFilter, const QString& strDefaultPath,
                                                   int nOptions = 0, QString* pSelectedFilter = nullptr);
+    // The image-job flag of texture bakes: while it is set the idle and draw passes do nothing.
+    Q_INVOKABLE void SetImageJobRunning(bool bRunning) { m_bImageDialogRunning = bRunning; }
+    Q_INVOKABLE bool IsImageJobRunning() const { return m_bImageDialogRunning; }
     // Cursors of the viewport's manipulators, built on first request and owned by the window.
     Q_INVOKABLE QCursor* GetRotateCursor();
     Q_INVOKABLE QCursor* GetSizeAllCursor();

@@ -18,6 +18,7 @@
 #include <vector>
 
 class CExportContext;
+class CNode;
 class CExportProgressDialog;
 class QWidget;
 class CTreeDocument;
@@ -57,8 +58,9 @@ class CExportManager
     CExportProgressDialog* GetProgressDialog();
     // After an export whose options ask for it (never in batch runs): a dialog listing per file i
     // (folder/name i + extension, written by context i) its objects, textures, bones and collision objects.
-    void ShowExportSummary(const std::vector<CExportContext*>& vContexts, const std::vector<std::string>& vNames,
-                           const QString& strFolder, const QString& strExtension);
+    void ShowExportSummary(const std::vector<CExportContext*>& vContexts,
+                           const std::vector<std::string>& vNames, const QString& strFolder,
+                           const QString& strExtension);
     // The program's main window, parent of the export dialogs; null without one.
     static QWidget* FindMainWindow();
     // The document that shows a model (the application installs the lookup); null without one.
@@ -71,6 +73,18 @@ class CExportManager
         return m_fnFindDocument ? m_fnFindDocument(pModel) : nullptr;
     }
 
+    // "Save Image" bakes of single nodes (NodeTextureBake.cpp): the node's (or nodes') geometry goes into
+    // a one-off context and its textures are rendered into image files at nWidth x nHeight; the colour
+    // map is the chosen file, the other maps companions named with "_" and the map name. Unless a path
+    // is passed (conversion bakes only) it is asked with the "Save Image" dialog. Answers the written
+    // path, or an empty one when the dialog was cancelled or the path was refused (with a message).
+    // The stitch bake renders one node; the branch-mesh bake renders the listed nodes (the first names
+    // the default file and gives the model) in one layout; the conversion bake renders one node with its
+    // displacement image, with the active tree window's context current.
+    std::string BakeStitchTextures(CNode* pNode, int nWidth, int nHeight);
+    std::string BakeBranchMeshTextures(const std::vector<CNode*>& vNodes, int nWidth, int nHeight);
+    std::string BakeConversionTextures(CNode* pNode, int nWidth, int nHeight, const std::string& strPath);
+
     // The material and mesh numbering shared by several trees exported into one atlas: equal materials
     // of different trees become one, different ones keep apart (names made unique), leaf meshes with
     // equal texture rectangles share an id. The target context receives the merged material set.
@@ -81,6 +95,9 @@ class CExportManager
     // The start of every export: the progress clock, the wait cursor (answered: whether it was set) and
     // the progress dialog reset and shown outside batch runs.
     bool BeginExportProgress(bool bProcessEvents);
+    // The common run of the three bakes; nKind 0 stitch, 1 branch mesh, 2 conversion.
+    std::string BakeNodeTextures(int nKind, const std::vector<CNode*>& vNodes, int nWidth, int nHeight,
+                                 const std::string& strGivenPath);
     // An animated export leaves the model's timeline at its first frame.
     static void ResetAnimatedTimeline(CTreeModel* pModel, const SExportOptions& sOptions);
 
@@ -101,3 +118,10 @@ class CExportManager
 void MakeUniqueMaterialName(std::string& rstrName, const std::map<int32_t, CAssets::SMaterial>& mapMerged);
 // Texture rectangles (min u, min v, max u, max v) ordered value by value with a tolerance of 1e-5.
 bool UvBoundsLess(const std::array<float, 4>& a, const std::array<float, 4>& b);
+
+// Whether a bake writes images of this format (the upper-cased extension of its path: "BMP", "JPG",
+// "JPEG", "PNG", "TGA", "TIF", "TIFF").
+bool IsBakeImageFormat(const std::string& strFormat);
+// The texture format of a bake path (its extension in upper case: "TIF", "JPEG"), or empty with an
+// "<error>" message when the path has no extension or one of no format a bake writes.
+std::string CheckBakeImagePath(const std::string& strPath);

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <set>
 
 namespace
 {
@@ -479,6 +480,20 @@ bool ExportUnwrappedTextures(CExportContext& rContext, const std::string& strPat
         return false;
 
     const std::string strBase = PathWithoutExtension(strPath);
+    // The renderer's progress runs over the whole layout: one step per map pass and group in the UDIM
+    // layout, per map pass and page in an atlas (the displacement pass counts, so the end is 1).
+    const int nPassSteps = bDisplacement ? 13 : 12;
+    rContext.m_nUnwrapStep = 0;
+    rContext.m_nUnwrapStepTotal = nPassSteps;
+    if (!bAtlas)
+        rContext.m_nUnwrapStepTotal = nPassSteps * std::max<int>(1, static_cast<int>(rGroups.size()));
+    else if (rGroups.size() > 1)
+    {
+        std::set<int32_t> setPages;
+        for (const auto& [sKey, g] : rGroups)
+            setPages.insert(sKey.m_nAtlas);
+        rContext.m_nUnwrapStepTotal = nPassSteps * static_cast<int>(setPages.size());
+    }
     if (!bAtlas)
     {
         for (const auto& [strPage, nPage] : rContext.m_mapAtlasIndexByName)

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cctype>
 #include <cmath>
 
 const char* GetExportGeometryTypeName(int32_t eType)
@@ -57,6 +58,14 @@ CExportContext::~CExportContext()
     Reset(true);
 }
 
+std::string CExportContext::GetTextureExtension() const
+{
+    std::string strExtension = "." + m_sOptions.m_strTextureSaveFormat;
+    for (char& c : strExtension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return strExtension;
+}
+
 void CExportContext::AddBatch(const SExportBatch& sBatch)
 {
     m_vBatches.push_back(sBatch);
@@ -92,8 +101,9 @@ void CExportContext::AddBatch(const SExportBatch& sBatch)
         }
         return;
     }
-    // A mesh export that unwraps its textures draws the blend skin with its branch (one object).
-    if (!m_sOptions.m_bGame && m_sOptions.m_bTextureUnwrapUVs)
+    // A mesh export that unwraps its textures draws the blend skin with its branch (one object); a
+    // bake blends it over the node's own texels, so it stays with its batch too.
+    if ((!m_sOptions.m_bGame && m_sOptions.m_bTextureUnwrapUVs) || m_bBakeSingleNode)
         return;
     if (pStored != nullptr)
     {

@@ -138,6 +138,9 @@ class CExportContext
     // Game exports: packs the vertex colours of the object and its subtree from the options' selectors.
     void PackVertexColors(SExportHierarchy& rObject);
 
+    // "." and the texture save format in lower case (".png", ".tif").
+    std::string GetTextureExtension() const;
+
     // Transform helpers: a position or direction as a row vector times m_afTransform, and a direction
     // transformed and normalised (a zero vector stays zero).
     EyeVec3 TransformPosition(const EyeVec3& v) const;
@@ -221,9 +224,14 @@ class CExportContext
     std::vector<std::string> m_vTemporaryFiles;
     uint8_t m_bTexturePackingActive = 0;
     int32_t m_nLightmapResolution = 0;
+    // A "Save Image" bake of one node (or of a branch-mesh node and its stitches): the images go where
+    // the user chose, in the options' texture format, placed by the side records' coordinates.
     uint8_t m_bBakeSingleNode = 0;
     uint8_t m_bBakeBranchMesh = 0;
     EyeVec2 m_vBakeImageSize;
+    // Progress of the unwrapped-texture renderer: steps done and the steps of the whole run.
+    int32_t m_nUnwrapStep = 0;
+    int32_t m_nUnwrapStepTotal = 0;
     int32_t m_nNumUdimTiles = 0;
     std::map<int32_t, int32_t> m_mapMaterialRemap;
     std::vector<SExportTextureMap> m_vTextureFiles;

@@ -195,10 +195,29 @@ uint32_t BoundTexture(CAssets* pAssets, const CAssets::SMaterial* pMaterial, int
 struct SDrawVertex
 {
     EyeVec2 m_vPlace;
+    // Depth (single-node bakes test it; the displacement pass of a bake also writes it).
+    float m_fDepth = 0.0f;
     EyeVec2 m_vTexCoords;
     EyeVec3 m_vNormal;
     EyeVec3 m_vBinormal;
     EyeVec3 m_vTangent;
+    // Blend geometry only: the LOD data (its w the blend alpha) and the first branch-wind block.
+    float m_afLodData[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    float m_afWind[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+};
+
+// The blend skin of one batch, drawn over its group with the batch's blend material.
+struct SDrawBlend
+{
+    const SExportBatch* m_pBatch = nullptr;
+    std::vector<SDrawVertex> m_vTriangles;
+};
+
+// What a group draws in every pass: its own triangles, then the blend geometry of its batches.
+struct SDrawGroup
+{
+    std::vector<SDrawVertex> m_vTriangles;
+    std::vector<SDrawBlend> m_vBlends;
 };
 
 // One vertex of a batch drawn at its unwrapped place; attribute 0 last, so that it ends the vertex.
@@ -211,12 +230,25 @@ void EmitVertex(const SSkinVertex& v, float x, float y)
     glVertexAttrib4f(0, x, y, 0.0f, 1.0f);
 }
 
-// Where a vertex lands: the placement of its texture coordinate, inside the tile for UDIM groups.
-EyeVec2 Place(const SUnwrapGroup& rGroup, const SExportBatch& rBatch, const CSkin& rSkin, uint32_t uiVertex)
+// A triangle corner; w is the depth in the displacement pass of a single-node bake, else 1. Blend
+// geometry also sends its LOD data (attribute 5) and first branch-wind block (attribute 6).
+void EmitDrawVertex(const SDrawVertex& v, bool bDepthInW, bool bBlend)
 {
-    const float fSide =
-        rSkin.m_pVertexExtras != nullptr ? UnwrapSideOffset(rSkin.m_pVertexExtras[uiVertex]) : 0.0f;
-    EyeVec2 p = MapUnwrappedUV(rGroup, rBatch, rSkin.m_pVertices[uiVertex].m_vTexCoords, fSide);
+    glVertexAttrib4f(1, v.m_vNormal.x, v.m_vNormal.y, v.m_vNormal.z, 0.0f);
+    glVertexAttrib4f(2, v.m_vBinormal.x, v.m_vBinormal.y, v.m_vBinormal.z, 0.0f);
+    glVertexAttrib3f(3, v.m_vTangent.x, v.m_vTangent.y, v.m_vTangent.z);
+    glVertexAttrib4f(4, v.m_vTexCoords.x, v.m_vTexCoords.y, 0.0f, 0.0f);
+    if (bBlend)
+    {
+        glVertexAttrib4fv(5, v.m_afLodData);
+        glVertexAttrib4fv(6, v.m_afWind);
+    }
+    glVertexAttrib4f(0, v.m_vPlace.x, v.m_vPlace.y, v.m_fDepth, bDepthInW ? v.m_fDepth : 1.0f);
+}
+
+// The corner of a UDIM group inside its tile (the tile's own 0..1 square).
+EyeVec2 IntoTile(const SUnwrapGroup& rGroup, EyeVec2 p)
+{
     if (rGroup.m_nUdimTile >= 1001)
     {
         const int k = rGroup.m_nUdimTile - 1001;
@@ -226,13 +258,61 @@ EyeVec2 Place(const SUnwrapGroup& rGroup, const SExportBatch& rBatch, const CSki
     return p;
 }
 
+// Where a vertex lands. A single-node bake draws in the node's own image coordinates, the first two
+// values of the side record. Otherwise the placement of the texture coordinate, inside the tile for
+// UDIM groups; blend skins are placed by the child's own coordinates, kept in the side record (their
+// texture coordinates are the parent's, which they sample).
+EyeVec2 Place(const CExportContext& rContext, const SUnwrapGroup& rGroup, const SExportBatch& rBatch,
+              const CSkin& rSkin, uint32_t uiVertex, bool bBlendSkin)
+{
+    const SSkinVertexExtra* pExtra =
+        rSkin.m_pVertexExtras != nullptr ? &rSkin.m_pVertexExtras[uiVertex] : nullptr;
+    const EyeVec2 vTexCoords = rSkin.m_pVertices[uiVertex].m_vTexCoords;
+    if (rContext.m_bBakeSingleNode)
+        return pExtra != nullptr ? pExtra->m_vTexCoords2 : vTexCoords;
+    const float fSide = pExtra != nullptr ? UnwrapSideOffset(*pExtra) : 0.0f;
+    const EyeVec2 vOwn = bBlendSkin && pExtra != nullptr ? pExtra->m_vTexCoords2 : vTexCoords;
+    return IntoTile(rGroup, MapUnwrappedUV(rGroup, rBatch, vOwn, fSide));
+}
+
+// The depth of a vertex: the first component of the motion vector in its side record, kept inside
+// the depth range of the pass (-2 .. 2) so that no triangle is clipped away.
+float Depth(const CSkin& rSkin, uint32_t uiVertex)
+{
+    if (rSkin.m_pVertexExtras == nullptr)
+        return 0.0f;
+    const float z = rSkin.m_pVertexExtras[uiVertex].m_afGeneratorData0[0];
+    return std::isfinite(z) ? std::clamp(z, -1.999f, 1.999f) : 0.0f;
+}
+
+SDrawVertex MakeDrawVertex(const CExportContext& rContext, const SUnwrapGroup& rGroup,
+                           const SExportBatch& rBatch, const CSkin& rSkin, uint32_t uiVertex, bool bBlendSkin)
+{
+    const SSkinVertex& v = rSkin.m_pVertices[uiVertex];
+    SDrawVertex d;
+    d.m_vPlace = Place(rContext, rGroup, rBatch, rSkin, uiVertex, bBlendSkin);
+    d.m_fDepth = Depth(rSkin, uiVertex);
+    d.m_vTexCoords = v.m_vTexCoords;
+    d.m_vNormal = v.m_vNormal;
+    d.m_vBinormal = v.m_vBinormal;
+    d.m_vTangent = v.m_vTangent;
+    d.m_afLodData[0] = v.m_vLodPosition.x;
+    d.m_afLodData[1] = v.m_vLodPosition.y;
+    d.m_afLodData[2] = v.m_vLodPosition.z;
+    d.m_afLodData[3] = v.m_fLodDataW;
+    std::copy(v.m_sBranchWind.m_afWords, v.m_sBranchWind.m_afWords + 4, d.m_afWind);
+    return d;
+}
+
 // The triangles of a group as drawn: every corner's place, texture coordinate and frame. A triangle
 // that another batch of the group already brings to the same place with the same texture coordinates
 // draws the same texels: it is kept once (stacked leaves share one region, often hundreds deep).
-std::vector<SDrawVertex> BuildGroupTriangles(const SUnwrapGroup& rGroup)
+// Then the blend skins the group's batches still carry, each drawn whole.
+SDrawGroup BuildGroupTriangles(const CExportContext& rContext, const SUnwrapGroup& rGroup)
 {
-    std::vector<SDrawVertex> vOut;
-    std::set<std::array<uint32_t, 12>> setSeen;
+    SDrawGroup sOut;
+    std::vector<SDrawVertex>& vOut = sOut.m_vTriangles;
+    std::set<std::array<uint32_t, 13>> setSeen;
     const auto Bits = [](float f)
     {
         uint32_t u = 0;
@@ -253,7 +333,7 @@ std::vector<SDrawVertex> BuildGroupTriangles(const SUnwrapGroup& rGroup)
         for (uint32_t i = uiFirst; i + 2 < uiEnd; i += 3)
         {
             SDrawVertex av[3];
-            std::array<uint32_t, 12> auKey = {};
+            std::array<uint32_t, 13> auKey = {};
             bool bValid = true;
             for (uint32_t c = 0; c < 3 && bValid; ++c)
             {
@@ -263,31 +343,110 @@ std::vector<SDrawVertex> BuildGroupTriangles(const SUnwrapGroup& rGroup)
                     bValid = false;
                     break;
                 }
-                const SSkinVertex& v = pSkin->m_pVertices[uiVertex];
-                av[c].m_vPlace = Place(rGroup, *pBatch, *pSkin, uiVertex);
-                av[c].m_vTexCoords = v.m_vTexCoords;
-                av[c].m_vNormal = v.m_vNormal;
-                av[c].m_vBinormal = v.m_vBinormal;
-                av[c].m_vTangent = v.m_vTangent;
+                av[c] = MakeDrawVertex(rContext, rGroup, *pBatch, *pSkin, uiVertex, false);
                 auKey[4 * c] = Bits(av[c].m_vPlace.x);
                 auKey[4 * c + 1] = Bits(av[c].m_vPlace.y);
-                auKey[4 * c + 2] = Bits(v.m_vTexCoords.x);
-                auKey[4 * c + 3] = Bits(v.m_vTexCoords.y);
+                auKey[4 * c + 2] = Bits(av[c].m_vTexCoords.x);
+                auKey[4 * c + 3] = Bits(av[c].m_vTexCoords.y);
             }
+            // Bakes test depth: triangles at other depths are not the same.
+            auKey[12] =
+                rContext.m_bBakeSingleNode ? Bits(av[0].m_fDepth + av[1].m_fDepth + av[2].m_fDepth) : 0u;
             if (!bValid || !setSeen.insert(auKey).second)
                 continue;
             vOut.insert(vOut.end(), av, av + 3);
         }
     }
-    return vOut;
+    for (const SExportBatch* pBatch : rGroup.m_vBatches)
+    {
+        const CSkin* pBlend = pBatch->m_pBlendSkin;
+        if (pBlend == nullptr || pBlend->m_pVertices == nullptr || pBlend->m_pIndices == nullptr)
+            continue;
+        SDrawBlend sBlend;
+        sBlend.m_pBatch = pBatch;
+        for (uint32_t i = 0; i + 2 < pBlend->m_uiNumIndices; i += 3)
+        {
+            SDrawVertex av[3];
+            bool bValid = true;
+            for (uint32_t c = 0; c < 3 && bValid; ++c)
+            {
+                const uint32_t uiVertex = pBlend->m_pIndices[i + c];
+                bValid = uiVertex < pBlend->m_uiNumVertices;
+                if (bValid)
+                    av[c] = MakeDrawVertex(rContext, rGroup, *pBatch, *pBlend, uiVertex, true);
+            }
+            if (bValid)
+                sBlend.m_vTriangles.insert(sBlend.m_vTriangles.end(), av, av + 3);
+        }
+        if (!sBlend.m_vTriangles.empty())
+            sOut.m_vBlends.push_back(std::move(sBlend));
+    }
+    return sOut;
 }
 
-void DrawGroup(CExportContext& rContext, const SUnwrapGroup& rGroup,
-               const std::vector<SDrawVertex>& vTriangles, int nPass, bool bDisplacement)
+void SetSwitches2(bool bStitch, bool bBlend)
+{
+    g_cConstantBuffer.m_afValues[c_nSwitches2] = bStitch ? 1.0f : 0.0f;
+    g_cConstantBuffer.m_afValues[c_nSwitches2 + 1] = bBlend ? 1.0f : 0.0f;
+}
+
+// The blend geometry of a group, over what its triangles drew: alpha blending (source alpha for
+// colour, one and one for alpha), the batch's blend material, the blend masks on units 9 and 10 and
+// repeating textures.
+void DrawGroupBlends(CExportContext& rContext, const SDrawGroup& rDraw, int nPass, bool bDisplacement)
+{
+    if (rDraw.m_vBlends.empty())
+        return;
+    CAssets* pAssets = rContext.m_pModel != nullptr ? rContext.m_pModel->GetAssets() : nullptr;
+    const bool bDepthInW = rContext.m_bBakeSingleNode && nPass == c_nDisplacementPass;
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
+    for (const SDrawBlend& rBlend : rDraw.m_vBlends)
+    {
+        const SExportBatch& rBatch = *rBlend.m_pBatch;
+        bool bStitch = false, bBlendSwitch = bDisplacement;
+        if (rContext.m_bBakeBranchMesh)
+            bStitch = bBlendSwitch = rBatch.m_bStitchBlend != 0;
+        else if (rBatch.m_bStitchBlend)
+            bStitch = false, bBlendSwitch = true;
+        SetupUnwrapMaterialPass(rContext, rBatch.m_nBlendMaterial, nPass, c_anPassTexture[nPass],
+                                c_abPassSecond[nPass], bDisplacement, nPass == c_nDisplacementPass);
+        SetSwitches2(bStitch, bBlendSwitch);
+        // A mask that is not chosen reads white: it leaves the alpha as it is.
+        const uint32_t uiWhite = pAssets != nullptr ? pAssets->GetDefaultTexture(CAssets::eDefaultWhite) : 0u;
+        g_cConstantBuffer.SetTexture(uiWhite, 9, true, true);
+        g_cConstantBuffer.SetTexture(uiWhite, 10, true, true);
+        BindBlendMaskTexture(rBatch.m_nStitchBlendB, 0);
+        BindBlendMaskTexture(rBatch.m_nStitchBlendA, 1);
+        for (unsigned uiUnit : {0u, 9u, 10u})
+        {
+            glActiveTexture(GL_TEXTURE0 + uiUnit);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        }
+        glActiveTexture(GL_TEXTURE0);
+        SetDefaultShaderConstants(rContext.m_pModel);
+        glBegin(GL_TRIANGLES);
+        for (const SDrawVertex& v : rBlend.m_vTriangles)
+            EmitDrawVertex(v, bDepthInW, true);
+        glEnd();
+    }
+    glDisable(GL_BLEND);
+    SetSwitches2(false, false);
+    // The attributes only blend geometry sends go back to their defaults for what is drawn next.
+    glVertexAttrib4f(5, 0.0f, 0.0f, 0.0f, 1.0f);
+    glVertexAttrib4f(6, 0.0f, 0.0f, 0.0f, 1.0f);
+}
+
+void DrawGroup(CExportContext& rContext, const SUnwrapGroup& rGroup, const SDrawGroup& rDraw, int nPass,
+               bool bDisplacement)
 {
     const int32_t nMaterial = rGroup.m_vBatches.empty() ? 0 : rGroup.m_vBatches.front()->m_nMaterial;
+    g_cConstantBuffer.m_afValues[c_nVariation + 3] = 0.0f;
     SetupUnwrapMaterialPass(rContext, nMaterial, nPass, c_anPassTexture[nPass], c_abPassSecond[nPass],
                             bDisplacement, nPass == c_nDisplacementPass);
+    SetSwitches2(rContext.m_bBakeBranchMesh != 0, false);
     SetDefaultShaderConstants(rContext.m_pModel);
     if (rGroup.m_bFullHeight)
     {
@@ -311,6 +470,8 @@ void DrawGroup(CExportContext& rContext, const SUnwrapGroup& rGroup,
         glEnd();
         return;
     }
+    if (rContext.m_bBakeSingleNode)
+        glEnable(GL_DEPTH_TEST);
     if (rGroup.m_bOpaque && !rContext.m_bBakeSingleNode && !rContext.m_bBakeBranchMesh)
     {
         // Tiling textures fill the whole rectangle under the triangles.
@@ -324,13 +485,7 @@ void DrawGroup(CExportContext& rContext, const SUnwrapGroup& rGroup,
         glBegin(GL_QUADS);
         for (const EyeVec2& c : avCorners)
         {
-            EyeVec2 p = PlaceUnwrappedUV(rGroup, c.x, c.y);
-            if (rGroup.m_nUdimTile >= 1001)
-            {
-                const int k = rGroup.m_nUdimTile - 1001;
-                p.x -= float(k % 10);
-                p.y -= float(k / 10);
-            }
+            const EyeVec2 p = IntoTile(rGroup, PlaceUnwrappedUV(rGroup, c.x, c.y));
             // The corner in the group's frame, turned back into texture space.
             const float cs = std::cos(rGroup.m_fAngle), sn = std::sin(rGroup.m_fAngle);
             v.m_vTexCoords = EyeVec2(cs * c.x + sn * c.y, -sn * c.x + cs * c.y);
@@ -338,16 +493,18 @@ void DrawGroup(CExportContext& rContext, const SUnwrapGroup& rGroup,
         }
         glEnd();
     }
-    glBegin(GL_TRIANGLES);
-    for (const SDrawVertex& v : vTriangles)
+    // The branch-mesh bake turns the stitch switch off for the batches' own triangles.
+    if (rContext.m_bBakeBranchMesh)
     {
-        glVertexAttrib4f(1, v.m_vNormal.x, v.m_vNormal.y, v.m_vNormal.z, 0.0f);
-        glVertexAttrib4f(2, v.m_vBinormal.x, v.m_vBinormal.y, v.m_vBinormal.z, 0.0f);
-        glVertexAttrib3f(3, v.m_vTangent.x, v.m_vTangent.y, v.m_vTangent.z);
-        glVertexAttrib4f(4, v.m_vTexCoords.x, v.m_vTexCoords.y, 0.0f, 0.0f);
-        glVertexAttrib4f(0, v.m_vPlace.x, v.m_vPlace.y, 0.0f, 1.0f);
+        SetSwitches2(false, false);
+        SetDefaultShaderConstants(rContext.m_pModel);
     }
+    const bool bDepthInW = rContext.m_bBakeSingleNode && nPass == c_nDisplacementPass;
+    glBegin(GL_TRIANGLES);
+    for (const SDrawVertex& v : rDraw.m_vTriangles)
+        EmitDrawVertex(v, bDepthInW, false);
     glEnd();
+    DrawGroupBlends(rContext, rDraw, nPass, bDisplacement);
 }
 
 void BeginPass(int nPass, int w, int h)
@@ -591,27 +748,44 @@ void RenderUnwrappedTextures(CExportContext& rContext, bool bAtlas, const EyeVec
         std::set<int32_t> setLoaded;
         for (const SUnwrapGroup* pGroup : vGroups)
             for (const SExportBatch* pBatch : pGroup->m_vBatches)
-            {
-                const int32_t nId = pBatch->m_nMaterial > 0 ? pBatch->m_nMaterial % 1000 : 0;
-                CAssets::SMaterial* pMaterial = nId > 0 ? pAssets->GetMaterial(nId) : nullptr;
-                if (pMaterial == nullptr || !setLoaded.insert(nId).second)
-                    continue;
-                for (CAssets::SMaterialMap& rMap : pMaterial->m_aMaps)
-                    if (!rMap.m_strTexFilename.empty())
-                        rMap.m_uiFlags |= CAssets::c_uiRebuild | CAssets::c_uiLoadNow;
-                pAssets->UpdateMaterialTextures(*pMaterial);
-            }
+                for (const int32_t nMaterial :
+                     {pBatch->m_nMaterial, pBatch->m_pBlendSkin != nullptr ? pBatch->m_nBlendMaterial : -1})
+                {
+                    const int32_t nId = nMaterial > 0 ? nMaterial % 1000 : 0;
+                    CAssets::SMaterial* pMaterial = nId > 0 ? pAssets->GetMaterial(nId) : nullptr;
+                    if (pMaterial == nullptr || !setLoaded.insert(nId).second)
+                        continue;
+                    for (CAssets::SMaterialMap& rMap : pMaterial->m_aMaps)
+                        if (!rMap.m_strTexFilename.empty())
+                            rMap.m_uiFlags |= CAssets::c_uiRebuild | CAssets::c_uiLoadNow;
+                    pAssets->UpdateMaterialTextures(*pMaterial);
+                }
     }
     // The triangles of every group, placed once for all passes.
-    std::vector<std::vector<SDrawVertex>> vvTriangles;
+    std::vector<SDrawGroup> vDraws;
     for (const SUnwrapGroup* pGroup : vGroups)
-        vvTriangles.push_back(BuildGroupTriangles(*pGroup));
+        vDraws.push_back(BuildGroupTriangles(rContext, *pGroup));
+    // A caller that set no step total renders this page alone.
+    if (rContext.m_nUnwrapStepTotal <= 0)
+    {
+        rContext.m_nUnwrapStep = 0;
+        rContext.m_nUnwrapStepTotal = nPasses * (bAtlas ? 1 : std::max(1, static_cast<int>(vGroups.size())));
+    }
+    const auto Step = [&rContext]()
+    {
+        const float fFraction =
+            static_cast<float>(rContext.m_nUnwrapStep) / static_cast<float>(rContext.m_nUnwrapStepTotal);
+        ReportProgress("Rendering unwrapped textures", fFraction);
+        ++rContext.m_nUnwrapStep;
+    };
+    // Bakes write the export's texture format where the user chose; runs write TIFF files.
+    const std::string strExtension = rContext.m_bBakeSingleNode ? rContext.GetTextureExtension() : ".tif";
     std::array<QImage, c_nMapPasses> acKept;
     std::array<bool, c_nMapPasses> abKept = {};
     for (int n = 0; n < nPasses; ++n)
     {
         if (bAtlas)
-            ReportProgress("Rendering unwrapped textures", float(n) / float(nPasses));
+            Step();
         if (IsCancelled())
             break;
         if (g_bReportStitchBake && n < c_nMapPasses && g_pSysApp != nullptr)
@@ -624,7 +798,7 @@ void RenderUnwrappedTextures(CExportContext& rContext, bool bAtlas, const EyeVec
             const SUnwrapGroup* pGroup = vGroups[g];
             if (!bAtlas)
             {
-                ReportProgress("Rendering unwrapped textures", float(n) / float(nPasses));
+                Step();
                 const int tw = std::clamp(int(pGroup->m_vLayoutSize.x), 1, w);
                 const int th = std::clamp(int(pGroup->m_vLayoutSize.y), 1, h);
                 glViewport(0, 0, tw, th);
@@ -634,20 +808,22 @@ void RenderUnwrappedTextures(CExportContext& rContext, bool bAtlas, const EyeVec
                 glClearColor(fClear, fClear, fClear, 1.0f);
                 glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
                 glDisable(GL_SCISSOR_TEST);
-                DrawGroup(rContext, *pGroup, vvTriangles[g], n, bDisplacement);
+                DrawGroup(rContext, *pGroup, vDraws[g], n, bDisplacement);
                 const std::string strTile =
                     strBase + strSuffix + "." + std::to_string(pGroup->m_nUdimTile) + ".tif";
                 if (SaveUnwrapImage(ReadBack(tw, th), strTile))
                     rContext.m_vTemporaryFiles.push_back(strTile);
                 continue;
             }
-            DrawGroup(rContext, *pGroup, vvTriangles[g], n, bDisplacement);
+            DrawGroup(rContext, *pGroup, vDraws[g], n, bDisplacement);
         }
         UnbindShaderProgram();
         if (!bAtlas)
             continue;
-        const std::string strFile = strBase + strSuffix + ".tif";
-        rContext.m_vTemporaryFiles.push_back(strFile);
+        const std::string strFile = strBase + strSuffix + strExtension;
+        // A bake's images are the user's files: the end of the context must not delete them.
+        if (!rContext.m_bBakeSingleNode)
+            rContext.m_vTemporaryFiles.push_back(strFile);
         QImage cPage = ReadBack(w, h);
         if (n == c_nDisplacementPass)
         {
@@ -699,7 +875,7 @@ void RenderUnwrappedTextures(CExportContext& rContext, bool bAtlas, const EyeVec
         {
             if (!abKept[size_t(n)])
                 continue;
-            const std::string strFile = strBase + MapSuffix(n) + ".tif";
+            const std::string strFile = strBase + MapSuffix(n) + strExtension;
             if (n == CAssets::eMapOpacity)
             {
                 if (!rContext.m_bBakeSingleNode)
@@ -730,4 +906,31 @@ void RenderUnwrappedTextures(CExportContext& rContext, bool bAtlas, const EyeVec
             SaveUnwrapImage(cTile, strFile);
         }
     }
+}
+
+void RenderBranchMeshBakeTextures(CExportContext& rContext, const std::string& strPath)
+{
+    rContext.m_mapUnwrapGroups.clear();
+    rContext.m_mapAtlasIndexByName.clear();
+    rContext.m_mapAtlasIndexByName[""] = 0;
+    for (size_t i = 0; i < rContext.m_vBatches.size(); ++i)
+    {
+        SUnwrapGroupKey sKey;
+        ComputeUnwrappedUVs(rContext, sKey, rContext.m_vBatches[i], true, rContext.m_sOptions.m_bGame,
+                            i == 0 ? 1 : 2);
+    }
+    // The node's own texture coordinates are the image coordinates.
+    for (auto& [sKey, rGroup] : rContext.m_mapUnwrapGroups)
+    {
+        rGroup.m_vMin = EyeVec2(0.0f, 0.0f);
+        rGroup.m_vMax = EyeVec2(1.0f, 1.0f);
+        rGroup.m_vPosition = EyeVec2(0.0f, 0.0f);
+        rGroup.m_vSize = EyeVec2(1.0f, 1.0f);
+        rGroup.m_fAngle = 0.0f;
+        rGroup.m_bUnwrapped = 0;
+        rGroup.m_bFullHeight = 0;
+    }
+    rContext.m_nUnwrapStep = 0;
+    rContext.m_nUnwrapStepTotal = c_nMapPasses + 1;
+    RenderUnwrappedTextures(rContext, true, rContext.m_vBakeImageSize, strPath, 0, true);
 }

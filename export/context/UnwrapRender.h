@@ -33,6 +33,12 @@ extern bool g_bReportStitchBake;
 void RenderUnwrappedTextures(CExportContext& rContext, bool bAtlas, const EyeVec2& vImageSize,
                              const std::string& strPath, int nPage, bool bDisplacement);
 
+// The branch-mesh "Save Image" bake (m_bBakeSingleNode and m_bBakeBranchMesh set): every batch gets
+// a group of its own on one page, the first batch's drawn first, each spanning the whole image, and
+// the maps (with the displacement image) are written at m_vBakeImageSize next to strPath, in the
+// options' texture format.
+void RenderBranchMeshBakeTextures(CExportContext& rContext, const std::string& strPath);
+
 // Binds the textures of the material (a missing id gets a default entry; ids of 0 or less draw with
 // the built-in "Default" material) for pass nPass and fills the texture-preview program's inputs;
 // records the material and its variants in m_mapUnwrapMaterials.

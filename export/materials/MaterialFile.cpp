@@ -73,10 +73,7 @@ void CopyLibraryMaterial(std::map<int32_t, SExportMaterial>& rMaterials, const C
 
 std::string GetTextureExtension(const CExportContext& rContext)
 {
-    std::string strExtension = "." + rContext.m_sOptions.m_strTextureSaveFormat;
-    for (char& c : strExtension)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return strExtension;
+    return rContext.GetTextureExtension();
 }
 
 bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, const std::string& strMeshPath,

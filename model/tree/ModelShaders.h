@@ -74,3 +74,8 @@ void UnbindModelShader();
 // For widgets that draw outside a tree view: registers 0-3 = current GL projection x model-view,
 // registers 8-11 = identity, then binds the model's texture-preview program.
 void SetDefaultShaderConstants(CTreeModel* pModel);
+
+// Binds blend mask number nMask of the program's blend-mask list (CTreeModel::GetBlendMaskList) to
+// texture unit 9 + nSlot (slot 0 the lower mask, 1 the upper); a negative or unknown number binds
+// nothing. Unit 0 is active afterwards. GL thread, with the context current.
+void BindBlendMaskTexture(int nMask, int nSlot);

@@ -13,6 +13,7 @@
 #include "platform/OpenGL.h"
 // clang-format off
 #include "eye/ConstantBuffer.h"
+#include "eye/EyeTexture.h"
 #include "eye/Navigation.h"
 #include "eye/ViewState.h"
 // clang-format on
@@ -23,6 +24,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <memory>
 
 SModelShaderHooks g_sModelShaderHooks;
 
@@ -127,6 +130,24 @@ bool BindModelShader(CTreeModel* pModel, int nKind, bool bDepth, bool bFlatColor
 void UnbindModelShader()
 {
     UnbindShaderProgram();
+}
+
+void BindBlendMaskTexture(int nMask, int nSlot)
+{
+    const std::vector<std::string>& rList = CTreeModel::GetBlendMaskList();
+    if (nMask < 0 || static_cast<size_t>(nMask) >= rList.size() || nSlot < 0 || nSlot > 1)
+        return;
+    // One handle per mask keeps its cached texture alive for the run.
+    static std::map<std::string, std::unique_ptr<EyeTexture>> s_mapMasks;
+    std::unique_ptr<EyeTexture>& rTexture = s_mapMasks[rList[static_cast<size_t>(nMask)]];
+    if (!rTexture)
+    {
+        rTexture = std::make_unique<EyeTexture>();
+        rTexture->Load(rList[static_cast<size_t>(nMask)], true);
+    }
+    if (rTexture->IsLoaded())
+        g_cConstantBuffer.SetTexture(rTexture->GetTextureName(), 9u + static_cast<unsigned>(nSlot), false,
+                                     false);
 }
 
 void SetDefaultShaderConstants(CTreeModel* pModel)

@@ -1,5 +1,6 @@
 // Unwrapped texture rendering: the uniform-page test, the fill from the nearest covered pixel, the
-// file names materials refer to, and an atlas of two small groups rendered offscreen and read back.
+// file names materials refer to, an atlas of two small groups rendered offscreen and read back, blend
+// skins drawn over their groups, single-node bakes, the progress of a run and the bake paths.
 
 #include "export/context/UnwrapRender.h"
 #include "export/ExportManager.h"
@@ -22,6 +23,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QResizeEvent>
+#include <QTemporaryDir>
+
+#include <set>
 
 namespace
 {
@@ -376,4 +380,313 @@ TEST_F(UnwrapRenderAtlasTest, UdimTilesAreWrittenPerMapAtTheirOwnSizes)
     ApplyUnwrappedMaterials(cContext, "/out/tiles.usd", {});
     EXPECT_EQ(cContext.m_mapMaterials[911].m_aMaps[CAssets::eMapNormal].m_strTexFilename,
               strBase + "_Normal.<UDIM>.tif");
+}
+
+namespace
+{
+// A quad over [u0, u1] x [0, 1]: its texture coordinates, and in the side records (where blend skins
+// keep the child's own coordinates and bakes their image coordinates) the same or the given range.
+void MakeRangeQuad(CSkin& rSkin, float u0, float u1, float fSideU0, float fSideU1, float fAlpha, float fDepth)
+{
+    rSkin.ResizeVertices(4);
+    rSkin.ResizeTriangleIndices(6);
+    const float afCorner[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        SSkinVertex& v = rSkin.m_pVertices[i];
+        v = SSkinVertex();
+        v.m_vTexCoords = EyeVec2(u0 + afCorner[i][0] * (u1 - u0), afCorner[i][1]);
+        v.m_fLodDataW = fAlpha;
+        SSkinVertexExtra& e = rSkin.m_pVertexExtras[i];
+        e = SSkinVertexExtra();
+        e.m_vTexCoords2 = EyeVec2(fSideU0 + afCorner[i][0] * (fSideU1 - fSideU0), afCorner[i][1]);
+        e.m_afGeneratorData0[0] = fDepth;
+    }
+    const uint32_t auiIndices[6] = {0, 1, 2, 0, 2, 3};
+    std::copy(auiIndices, auiIndices + 6, rSkin.m_pIndices);
+    rSkin.SetTriangleIndexCount(6);
+}
+
+QImage ReadUnwrapImage(const std::string& strPath)
+{
+    const FREE_IMAGE_FORMAT eFormat = FreeImage_GetFileType(strPath.c_str(), 0);
+    if (eFormat == FIF_UNKNOWN)
+        return QImage();
+    FIBITMAP* pImage = FreeImage_Load(eFormat, strPath.c_str(), 0);
+    if (pImage == nullptr)
+        return QImage();
+    FIBITMAP* p32 = FreeImage_ConvertTo32Bits(pImage);
+    FreeImage_Unload(pImage);
+    const int w = int(FreeImage_GetWidth(p32)), h = int(FreeImage_GetHeight(p32));
+    QImage cImage(w, h, QImage::Format_RGB32);
+    FreeImage_ConvertToRawBits(cImage.bits(), p32, cImage.bytesPerLine(), 32, FI_RGBA_RED_MASK,
+                               FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, TRUE);
+    FreeImage_Unload(p32);
+    return cImage;
+}
+
+int UnwrapChannel(QRgb uiPixel, int nShift)
+{
+    return int((uiPixel >> nShift) & 0xFFu);
+}
+
+// The fractions the renderer reports, recorded through its progress hook while the recorder lives.
+struct SProgressRecorder
+{
+    SProgressRecorder()
+    {
+        s_vFractions.clear();
+        m_sSaved = g_sUnwrapProgressHooks;
+        g_sUnwrapProgressHooks.m_pfnSetProgress = [](const char* szMessage, float fFraction)
+        {
+            if (std::string(szMessage) == "Rendering unwrapped textures")
+                s_vFractions.push_back(fFraction);
+        };
+        g_sUnwrapProgressHooks.m_pfnCheckCancel = nullptr;
+    }
+    ~SProgressRecorder() { g_sUnwrapProgressHooks = m_sSaved; }
+    SUnwrapProgressHooks m_sSaved;
+    static std::vector<float> s_vFractions;
+};
+std::vector<float> SProgressRecorder::s_vFractions;
+
+// The unwrap choices of the progress test: layout and a small size.
+bool s_bProgressAtlas = true;
+void ReadProgressSettings(SUnwrapSettings& rSettings)
+{
+    rSettings.m_bAtlas = s_bProgressAtlas;
+    rSettings.m_nSize = 32;
+}
+} // namespace
+
+TEST_F(UnwrapRenderAtlasTest, BlendSkinsCoverTheirOwnRegionWithTheBlendMaterialByTheirAlpha)
+{
+    // The branch covers the left half of its region; its blend skin the right half (placed by the
+    // child's own coordinates in its side records), drawn with the parent's green material.
+    MakeRangeQuad(m_cSkin, 0.0f, 0.5f, 0.0f, 0.5f, 1.0f, 0.0f);
+    SExportOptions o;
+    o.m_bTextureUnwrapUVs = true;
+    const struct
+    {
+        bool bBlend;
+        float fAlpha;
+        int nOpacity; // opacity at the blend's texels
+        int nGreen;   // green of the colour there before streaking fills it
+    } asCases[] = {{false, 1.0f, 0, 0}, {true, 1.0f, 255, 255}, {true, 0.5f, 128, 128}};
+    for (const auto& c : asCases)
+    {
+        CSkin cBlend;
+        MakeRangeQuad(cBlend, 0.0f, 1.0f, 0.5f, 1.0f, c.fAlpha, 0.0f);
+        CExportContext cContext(&m_pWindow->m_cTreeModel, o);
+        SExportBatch sBranch;
+        AddGroup(cContext, 921, 0.0f, sBranch);
+        SUnwrapGroup& rGroup = cContext.m_mapUnwrapGroups.begin()->second;
+        rGroup.m_vSize = EyeVec2(1.0f, 1.0f);
+        rGroup.m_bUnwrapped = 1;
+        if (c.bBlend)
+        {
+            sBranch.m_pBlendSkin = &cBlend;
+            sBranch.m_nBlendMaterial = 922;
+        }
+        cContext.m_mapMaterials[921].m_aMaps[CAssets::eMapColor].m_vColor = EyeVec3(1.0f, 0.0f, 0.0f);
+        SExportMaterial& rParent = cContext.m_mapMaterials[922];
+        rParent.m_nID = 922;
+        rParent.m_aMaps[CAssets::eMapColor].m_vColor = EyeVec3(0.0f, 1.0f, 0.0f);
+        RenderUnwrappedTextures(cContext, true, EyeVec2(32.0f, 32.0f), "/out/blend.obj", 0, false);
+        const std::string strBase = QDir::tempPath().toStdString() + "/blend";
+        const QImage cOpacity = ReadUnwrapImage(strBase + "_Opacity.tif");
+        const QImage cColor = ReadUnwrapImage(strBase + ".tif");
+        ASSERT_EQ(cOpacity.size(), QSize(32, 32));
+        ASSERT_EQ(cColor.size(), QSize(32, 32));
+        // The branch's own texels are covered and red in every case.
+        EXPECT_EQ(UnwrapChannel(cOpacity.pixel(6, 16), 8), 255);
+        EXPECT_EQ(cColor.pixel(6, 16) & 0xFFFFFFu, 0xFF0000u);
+        for (int x : {20, 28})
+        {
+            EXPECT_NEAR(UnwrapChannel(cOpacity.pixel(x, 16), 8), c.nOpacity, 3)
+                << c.bBlend << " " << c.fAlpha;
+            const QRgb uiColor = cColor.pixel(x, 16);
+            if (c.bBlend)
+            {
+                // Green over the black clear colour by the blend alpha.
+                EXPECT_NEAR(UnwrapChannel(uiColor, 8), c.nGreen, 3) << c.fAlpha;
+                EXPECT_EQ(UnwrapChannel(uiColor, 16), 0) << c.fAlpha;
+            }
+            else
+            {
+                // Uncovered: filled from the nearest covered (red) texel.
+                EXPECT_EQ(uiColor & 0xFFFFFFu, 0xFF0000u);
+            }
+        }
+        // The blend material was drawn into the page.
+        EXPECT_EQ(cContext.m_mapUnwrapMaterials.count(922), c.bBlend ? 1u : 0u);
+    }
+}
+
+TEST_F(UnwrapRenderAtlasTest, SingleNodeBakesDrawInSideRecordCoordinatesWithDepthIntoTheChosenFormat)
+{
+    // The red node lies nearer (depth 0.5) than the blue one (-0.5) over the left half of the image;
+    // the blue one also covers the right half. Their texture coordinates span the whole image: the
+    // bake must place them by the side records instead.
+    QTemporaryDir cDir;
+    ASSERT_TRUE(cDir.isValid());
+    CSkin cNear, cFar;
+    MakeRangeQuad(cNear, 0.0f, 1.0f, 0.0f, 0.5f, 1.0f, 0.5f);
+    MakeRangeQuad(cFar, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, -0.5f);
+    SExportOptions o;
+    o.m_bGame = true;
+    o.m_strTextureSaveFormat = "JPEG";
+    const std::string strPath = cDir.path().toStdString() + "/node.jpeg";
+    {
+        CExportContext cContext(&m_pWindow->m_cTreeModel, o);
+        cContext.m_bBakeSingleNode = 1;
+        cContext.m_vBakeImageSize = EyeVec2(32.0f, 16.0f);
+        SExportBatch sNear, sFar;
+        AddGroup(cContext, 931, 0.0f, sNear);
+        AddGroup(cContext, 932, 0.0f, sFar);
+        sNear.m_pSkin = &cNear;
+        sFar.m_pSkin = &cFar;
+        for (auto& [sKey, rGroup] : cContext.m_mapUnwrapGroups)
+            rGroup.m_vSize = EyeVec2(1.0f, 1.0f);
+        cContext.m_mapMaterials[931].m_aMaps[CAssets::eMapColor].m_vColor = EyeVec3(1.0f, 0.0f, 0.0f);
+        cContext.m_mapMaterials[932].m_aMaps[CAssets::eMapColor].m_vColor = EyeVec3(0.0f, 0.0f, 1.0f);
+        // Gloss differs between the two: that map is not one plain colour, so it is written.
+        cContext.m_mapMaterials[931].m_aMaps[CAssets::eMapGloss].m_vColor = EyeVec3(0.9f, 0.9f, 0.9f);
+        RenderUnwrappedTextures(cContext, true, cContext.m_vBakeImageSize, strPath, 0, true);
+        ASSERT_FALSE(cContext.m_bRenderingFailed);
+    }
+    // The images outlive the context: they are the user's files.
+    const QImage cColor = ReadUnwrapImage(strPath);
+    ASSERT_EQ(cColor.size(), QSize(32, 16));
+    EXPECT_EQ(FreeImage_GetFileType(strPath.c_str(), 0), FIF_JPEG);
+    const QRgb uiLeft = cColor.pixel(6, 8), uiRight = cColor.pixel(26, 8);
+    EXPECT_GT(UnwrapChannel(uiLeft, 16), 240) << std::hex << uiLeft;
+    EXPECT_LT(UnwrapChannel(uiLeft, 0), 16) << std::hex << uiLeft;
+    EXPECT_GT(UnwrapChannel(uiRight, 0), 240) << std::hex << uiRight;
+    EXPECT_LT(UnwrapChannel(uiRight, 16), 16) << std::hex << uiRight;
+    // Companions carry the map names; a bake writes no opacity file; the displacement image is there.
+    const std::string strStem = cDir.path().toStdString() + "/node";
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(strStem + "_Gloss.jpeg")));
+    // A map of the neutral value throughout is left out, as in every atlas page.
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(strStem + "_Normal.jpeg")));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(strStem + "_Opacity.jpeg")));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(strStem + ".tif")));
+    const QImage cDisplacement = ReadUnwrapImage(strStem + "_VertexDisplacement.jpeg");
+    ASSERT_EQ(cDisplacement.size(), QSize(32, 16));
+    // The nearer node's depth is its displacement (grey 0.5); the blue one's -0.5 reads black.
+    EXPECT_NEAR(UnwrapChannel(cDisplacement.pixel(6, 8), 8), 128, 6);
+    EXPECT_LT(UnwrapChannel(cDisplacement.pixel(26, 8), 8), 8);
+}
+
+TEST_F(UnwrapRenderAtlasTest, ProgressRunsFromZeroTowardsOneOverAllPagesAndTiles)
+{
+    MakeQuad(m_cSkin);
+    TUnwrapSettingsReader pfnSaved = g_pfnReadUnwrapSettings;
+    g_pfnReadUnwrapSettings = ReadProgressSettings;
+    // Layout tests replace the renderer with stand-ins: this run renders.
+    const TUnwrapRenderer pfnSavedRenderer = g_pfnRenderUnwrappedTextures;
+    g_pfnRenderUnwrappedTextures = RenderUnwrappedTextures;
+    const struct
+    {
+        bool bAtlas;
+        bool bTwoPages;
+        bool bDisplacement;
+        size_t uiUnits; // pages (atlas) or tiles (UDIM) rendered
+    } asCases[] = {{true, false, false, 1},
+                   {true, true, false, 2},
+                   {true, true, true, 2},
+                   {false, false, false, 4},
+                   {false, true, true, 4}};
+    for (const auto& c : asCases)
+    {
+        s_bProgressAtlas = c.bAtlas;
+        SExportOptions o;
+        o.m_bTextureUnwrapUVs = true;
+        o.m_bTextureUnwrapAllowSeparateAtlases = c.bTwoPages;
+        CExportContext cContext(&m_pWindow->m_cTreeModel, o);
+        // Four groups (one material each); with two pages every other material is on page "B".
+        for (int32_t nId = 941; nId <= 944; ++nId)
+        {
+            SExportBatch sBatch;
+            sBatch.m_nMaterial = nId;
+            sBatch.m_pSkin = &m_cSkin;
+            sBatch.m_eGeometryType = eExportBranches;
+            cContext.AddBatch(sBatch);
+            SExportMaterial& rMaterial = cContext.m_mapMaterials[nId];
+            rMaterial.m_nID = nId;
+            rMaterial.m_strName = "P" + std::to_string(nId);
+            rMaterial.m_strAtlasName = c.bTwoPages && nId % 2 == 0 ? "B" : "A";
+        }
+        SProgressRecorder cRecorder;
+        ASSERT_TRUE(
+            ExportUnwrappedTextures(cContext, "/out/progress.obj", nullptr, c.bDisplacement, false, nullptr));
+        ASSERT_EQ(cContext.m_mapUnwrapGroups.size(), 4u);
+        const std::vector<float>& v = SProgressRecorder::s_vFractions;
+        const size_t uiPasses = c.bDisplacement ? 13u : 12u;
+        // One report per pass and page (atlas) or per pass and tile (UDIM), from 0 up, never past 1.
+        ASSERT_EQ(v.size(), uiPasses * c.uiUnits) << c.bAtlas << c.bTwoPages << c.bDisplacement;
+        EXPECT_FLOAT_EQ(v.front(), 0.0f);
+        for (size_t i = 1; i < v.size(); ++i)
+            EXPECT_GT(v[i], v[i - 1]) << i;
+        EXPECT_LT(v.back(), 1.0f);
+        EXPECT_NEAR(v.back(), float(v.size() - 1) / float(v.size()), 1e-5f);
+    }
+    g_pfnReadUnwrapSettings = pfnSaved;
+    g_pfnRenderUnwrappedTextures = pfnSavedRenderer;
+}
+
+TEST(NodeTextureBake, ThePathsExtensionGivesTheFormatAndAPathWithoutOneIsRefused)
+{
+    const struct
+    {
+        const char* szPath;
+        const char* szFormat; // empty: refused
+    } asCases[] = {
+        {"/maps/bark.png", "PNG"},   {"/maps/bark.tif", "TIF"}, {"/maps/bark.tiff", "TIFF"},
+        {"/maps/bark.jpeg", "JPEG"}, {"/maps/bark.JPG", "JPG"}, {"/maps/bark.tga", "TGA"},
+        {"/maps/bark.bmp", "BMP"},   {"/maps/bark", ""},        {"/maps.v2/bark", ""},
+        {"/maps/bark.", ""},         {"/maps/bark.exr", ""},    {"/maps/bark.gxm", ""},
+    };
+    for (const auto& c : asCases)
+    {
+        CCapturedOutput cOutput(false);
+        EXPECT_EQ(CheckBakeImagePath(c.szPath), c.szFormat) << c.szPath;
+        const std::string strText = cOutput.Text();
+        if (*c.szFormat == 0)
+        {
+            EXPECT_NE(strText.find("<error>"), std::string::npos) << c.szPath;
+            EXPECT_NE(strText.find(c.szPath), std::string::npos) << strText;
+        }
+        else
+            EXPECT_EQ(strText, "") << c.szPath;
+    }
+}
+
+TEST(NodeTextureBake, ABakeKeepsBlendSkinsWithTheirBatchesForTheRenderer)
+{
+    CSkin cSkin, cBlend;
+    MakeRangeQuad(cSkin, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f);
+    MakeRangeQuad(cBlend, 0.0f, 1.0f, 0.0f, 1.0f, 0.5f, 0.0f);
+    SExportOptions o;
+    o.m_bGame = true;
+    o.m_nVertexBlends = 1;
+    for (const bool bBake : {false, true})
+    {
+        CExportContext cContext(nullptr, o);
+        cContext.m_bBakeSingleNode = bBake ? 1 : 0;
+        SExportBatch sBatch;
+        sBatch.m_nMaterial = 3;
+        sBatch.m_pSkin = &cSkin;
+        sBatch.m_pBlendSkin = &cBlend;
+        sBatch.m_nBlendMaterial = 4;
+        cContext.AddBatch(sBatch);
+        // A game export splits the blend geometry into a copy of its own; a bake draws it blended over
+        // its batch, so it stays there.
+        ASSERT_EQ(cContext.m_vBatches.size(), bBake ? 1u : 2u);
+        EXPECT_EQ(cContext.m_vBatches[0].m_pBlendSkin, bBake ? &cBlend : nullptr);
+        if (!bBake)
+        {
+            EXPECT_EQ(cContext.m_vBatches[1].m_nMaterial, 4);
+        }
+    }
 }
