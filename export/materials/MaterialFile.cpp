@@ -269,7 +269,7 @@ bool CExportContext::ExportMaterialMap(CAssets::SMaterial& rMaterial, int nMap, 
     if (o.m_bTextureSkipWriting)
         return true;
     const bool bColorMap = nMap == 0 || nMap == 4 || nMap == 6 || nMap == 10;
-    return WriteMapImage(strFolder + strStem + GetTextureExtension(*this), rMap.m_nTexSource != 0, vImages[0],
+    return WriteMapImage(strFolder + strStem + GetTextureExtension(), rMap.m_nTexSource != 0, vImages[0],
                          bColorMap, rRecord, 0);
 }
 

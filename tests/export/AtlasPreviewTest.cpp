@@ -192,9 +192,11 @@ TEST_F(AtlasPreviewDialog, BurstOfChangesGivesOneComputationHalfASecondAfterTheF
     cClock.start();
     QTest::mouseClick(Ui().m_pShowAtlas, Qt::LeftButton);
     EXPECT_TRUE(Ui().m_pAtlas->isVisible());
+    // The burst's changes come one after the other, each handled before the next; no wait between them,
+    // so that a loaded machine cannot stretch the burst past the timer.
     for (QRadioButton* pLod : {Ui().m_pLodAll, Ui().m_pLodAllBillboard, Ui().m_pLodAll})
     {
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         ClickIndicator(pLod);
     }
     ASSERT_TRUE(QTest::qWaitFor([this]() { return Recomputes() > 0; }, 5000));
