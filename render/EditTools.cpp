@@ -330,6 +330,16 @@ bool InTriangle(const EyeVec2& p, const EyeVec2& a, const EyeVec2& b, const EyeV
 }
 } // namespace
 
+bool CEditTools::IsHandleShown(const SManipulator& rRecord) const
+{
+    if (GetHandleProperty(&rRecord) == nullptr)
+        return false;
+    if (m_nEditMode != 1)
+        return true;
+    CNode* pEdit = GetActiveNode();
+    return pEdit == nullptr || rRecord.m_pOwner == pEdit;
+}
+
 bool CEditTools::AreHandlesCurrent() const
 {
     if (m_pNodeHandles == nullptr)
@@ -395,7 +405,7 @@ bool CEditTools::Hover(int32_t x, int32_t y, SViewState* pView)
     for (size_t i = 0; i < m_pNodeHandles->GetRecordCount(); ++i)
     {
         const SManipulator* pRecord = DraggableRecord(int32_t(i));
-        if (pRecord == nullptr)
+        if (pRecord == nullptr || !IsHandleShown(*pRecord))
             continue;
         const float fScale = CNodeManipulators::UnitsPerPixel(pRecord->m_vPosition, *pView) * 40.0f;
         const std::vector<EyeVec3> vStrip = CNodeManipulators::BuildStrip(*pRecord, fScale, vLook);

@@ -59,6 +59,10 @@ class CEditTools
     // The nodes whose handles show: none while the handles are hidden or in freehand editing; in node
     // editing the selected nodes, unless the edit node's handle kind is 1 or 3; else the edit node.
     void CollectHandleNodes(std::vector<CNode*>& vNodes) const;
+    // Whether a node handle is drawn and can be picked: in node editing only the edit node's handles
+    // are (the other selected nodes follow the dragged one by property), and only handles that drive
+    // a property.
+    bool IsHandleShown(const SManipulator& rRecord) const;
     // The record under the mouse (-1 none) and, while it is dragged, "%s: %4.2f" of its value.
     int32_t GetHoveredNodeHandle() const { return m_nHoveredRecord; }
     std::string GetStatusText() const;

@@ -79,6 +79,8 @@ CTreeWindow::CTreeWindow() : QObject(nullptr)
             // The A key hides the node handles; the edit tools say whose show.
             m_p3dDisplaySystem->GetEditTools()->CollectHandleNodes(vNodes);
         });
+    m_pNodeManipulators->SetRecordFilter([this](const SManipulator& r)
+                                         { return m_p3dDisplaySystem->GetEditTools()->IsHandleShown(r); });
     m_p3dDisplaySystem->AddObject(m_pNodeManipulators.get());
     // In node editing the edit tools drag the values these handles stand for.
     m_p3dDisplaySystem->GetEditTools()->SetNodeHandles(m_pNodeManipulators.get());

@@ -231,6 +231,8 @@ void CNodeManipulators::Draw(SViewState* pView, bool bPicking)
     for (size_t i = 0; i < m_vSlots.size(); ++i)
     {
         const SManipulator& r = GetRecord(i);
+        if (m_fnShown && !m_fnShown(r))
+            continue;
         const std::vector<EyeVec3> vStrip = BuildStrip(r, UnitsPerPixel(r.m_vPosition, *pView) * c_fHandlePixels, vLook);
         if (vStrip.size() < 3)
             continue;

@@ -22,7 +22,11 @@ class CNodeManipulators : public EyeDisplayObject
     // Fills the list with the nodes whose manipulators are shown, in order.
     using TNodeSource = std::function<void(std::vector<CNode*>&)>;
 
+    // Whether a record is drawn; without one every record is.
+    using TRecordFilter = std::function<bool(const SManipulator&)>;
+
     explicit CNodeManipulators(TNodeSource fnNodes);
+    void SetRecordFilter(TRecordFilter fnShown) { m_fnShown = std::move(fnShown); }
     ~CNodeManipulators() override;
     CNodeManipulators(const CNodeManipulators&) = delete;
     CNodeManipulators& operator=(const CNodeManipulators&) = delete;
@@ -68,6 +72,7 @@ class CNodeManipulators : public EyeDisplayObject
     void Refill();
 
     TNodeSource m_fnNodes;
+    TRecordFilter m_fnShown;
     std::vector<CNode*> m_vNodes;
     // The list the nodes add to and fill: every slot points at a record of m_dRecords.
     std::vector<void*> m_vSlots;

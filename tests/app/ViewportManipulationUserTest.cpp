@@ -918,3 +918,74 @@ TEST_F(ViewportManipulationUserTest, ClosingTheTreeMidDragEndsTheDragWithTheWind
     EXPECT_FALSE(rSystem.IsDragging());
     EXPECT_FALSE(pUndo->isEnabled());
 }
+
+// Node editing with the trunk and other nodes selected: every selected node makes handles, but only
+// the edit node's are drawn and can be grabbed; the mouse over another node's handle finds nothing.
+TEST_F(ViewportManipulationUserTest, OnlyTheEditNodesHandlesShowAndCanBeGrabbed)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenAndSelectTheTrunk());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    C3dDisplaySystem& rSystem = *m_pTree->Get3dDisplaySystem();
+    CEditTools& rTools = *rSystem.GetEditTools();
+    CNodeManipulators* pHandles = m_pTree->GetNodeManipulators();
+    // The first node of every other generator joins the selection.
+    std::set<CNode*> setOthers;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        if (pGenerator != m_pTrunkGenerator && pGenerator->GetNodeCount() > 0 &&
+            pGenerator->GetNodes().front() != m_pTrunk)
+        {
+            pGenerator->GetNodes().front()->SetSelected(true);
+            setOthers.insert(pGenerator->GetNodes().front());
+        }
+    ASSERT_FALSE(setOthers.empty());
+    rModel.SetRayCastTarget(m_pTrunk);
+    g_pSysApp->SelectionChanged(false);
+    ASSERT_EQ(rModel.GetEditNode(), m_pTrunk);
+    m_pView->grabFramebuffer();
+
+    const SViewState& rView = *rSystem.GetActiveViewState();
+    const EyeVec3 vLook(rView.m_afDirection[0], rView.m_afDirection[1], rView.m_afDirection[2]);
+    size_t uiTrunkShown = 0, uiBranchRecords = 0;
+    int32_t nBranchRecord = -1;
+    QPoint cBranchHandle;
+    for (size_t i = 0; i < pHandles->GetRecordCount(); ++i)
+    {
+        const SManipulator& r = pHandles->GetRecord(i);
+        if (rTools.GetHandleProperty(&r) == nullptr)
+        {
+            EXPECT_FALSE(rTools.IsHandleShown(r)) << "a handle without a value is not drawn";
+            continue;
+        }
+        if (r.m_pOwner == m_pTrunk)
+        {
+            uiTrunkShown += rTools.IsHandleShown(r) ? 1 : 0;
+            continue;
+        }
+        if (setOthers.count(r.m_pOwner) == 0)
+            continue;
+        ++uiBranchRecords;
+        EXPECT_FALSE(rTools.IsHandleShown(r)) << r.m_strName;
+        const std::vector<EyeVec3> vStrip =
+            CNodeManipulators::BuildStrip(r, CNodeManipulators::UnitsPerPixel(r.m_vPosition, rView) * 40.0f, vLook);
+        if (nBranchRecord < 0 && vStrip.size() >= 3)
+        {
+            const QPoint c = ToWidget((vStrip[0] + vStrip[1] + vStrip[2]) * (1.0f / 3.0f));
+            if (m_pView->rect().contains(c))
+            {
+                nBranchRecord = int32_t(i);
+                cBranchHandle = c;
+            }
+        }
+    }
+    EXPECT_GT(uiTrunkShown, 0u);
+    ASSERT_GT(uiBranchRecords, 0u) << "the other selected nodes make handles of their own";
+    if (nBranchRecord >= 0)
+    {
+        QTest::mouseMove(m_pHandle, InWindow(cBranchHandle));
+        QTest::qWait(50);
+        m_pView->grabFramebuffer();
+        const int32_t nHovered = rTools.GetHoveredNodeHandle();
+        EXPECT_TRUE(nHovered < 0 || pHandles->GetRecord(size_t(nHovered)).m_pOwner == m_pTrunk)
+            << "another node's handle was picked";
+    }
+}
