@@ -315,38 +315,43 @@ TEST(ComputeBudgetExport, LoweringTheValueBringsTheGeneratorBack)
     EXPECT_FALSE(pLeaves->m_sComputeBudget.WasExceeded());
 }
 
-// A generator's budget holds its own nodes and their geometry only: the leaf meshes a twig makes count
+// A generator's budget holds its own nodes and their geometry only: the leaf meshes on the twigs count
 // against the leaves, so the twigs reserve the same with or without leaves on them.
 TEST(ComputeBudgetExport, ChildGeneratorsGeometryIsNotChargedToTheirParent)
 {
-    TestSupport::CSampleReadApp cApp;
-    CTreeDocument cDocument;
-    ASSERT_TRUE(cApp.OpenSample(cDocument, "Broadleaf.gxm"));
-    CTreeModel& rModel = cDocument.m_cTreeModel;
-    CGenerator* pTwigs = FindGeneratorNamed(rModel, "Twigs");
-    CGenerator* pLeaves = FindGeneratorNamed(rModel, "Leaves");
-    ASSERT_TRUE(pTwigs != nullptr && pLeaves != nullptr);
-    ASSERT_TRUE(SetBudgetProperty(pTwigs, "Generation:Frequency", 1000.0f));
-
-    rModel.MarkAllDirty();
-    rModel.ComputeModel();
-    EXPECT_FALSE(pTwigs->m_sComputeBudget.WasExceeded());
-    EXPECT_FALSE(pLeaves->m_sComputeBudget.WasExceeded());
-    const size_t uiTwigs = pTwigs->GetNodes().size();
-    EXPECT_GT(uiTwigs, 10000u);
-    EXPECT_GT(pLeaves->GetNodes().size(), 5 * uiTwigs);
-    const size_t uiWithLeaves = pTwigs->m_sComputeBudget.m_uiReserved.load();
-    EXPECT_GT(pLeaves->m_sComputeBudget.m_uiReserved.load(), uiWithLeaves);
-
-    ASSERT_TRUE(SetBudgetProperty(pLeaves, "Generation:Frequency", 0.0f));
-    rModel.MarkAllDirty();
-    rModel.ComputeModel();
-    EXPECT_EQ(pTwigs->GetNodes().size(), uiTwigs);
-    EXPECT_TRUE(pLeaves->GetNodes().empty());
-    const size_t uiAlone = pTwigs->m_sComputeBudget.m_uiReserved.load();
-    ASSERT_GT(uiAlone, 0u);
-    // Recomputing may grow a few skins again; the leaves' geometry is several times the twigs'.
-    EXPECT_LT(double(uiWithLeaves), 1.1 * double(uiAlone)) << uiWithLeaves << " vs " << uiAlone;
+    size_t auiTwigs[2] = {};
+    size_t auiTwigNodes[2] = {};
+    for (const int nLeaves : {0, 1})
+    {
+        SCOPED_TRACE(nLeaves != 0 ? "with leaves" : "without leaves");
+        TestSupport::CSampleReadApp cApp;
+        CTreeDocument cDocument;
+        ASSERT_TRUE(cApp.OpenSample(cDocument, "Broadleaf.gxm"));
+        CTreeModel& rModel = cDocument.m_cTreeModel;
+        CGenerator* pTwigs = FindGeneratorNamed(rModel, "Twigs");
+        CGenerator* pLeaves = FindGeneratorNamed(rModel, "Leaves");
+        ASSERT_TRUE(pTwigs != nullptr && pLeaves != nullptr);
+        ASSERT_TRUE(SetBudgetProperty(pTwigs, "Generation:Frequency", 1000.0f));
+        if (nLeaves == 0)
+            ASSERT_TRUE(SetBudgetProperty(pLeaves, "Generation:Frequency", 0.0f));
+        rModel.MarkAllDirty();
+        rModel.ComputeModel();
+        EXPECT_FALSE(pTwigs->m_sComputeBudget.WasExceeded());
+        EXPECT_FALSE(pLeaves->m_sComputeBudget.WasExceeded());
+        auiTwigNodes[nLeaves] = pTwigs->GetNodes().size();
+        auiTwigs[nLeaves] = pTwigs->m_sComputeBudget.m_uiReserved.load();
+        if (nLeaves != 0)
+        {
+            EXPECT_GT(pLeaves->GetNodes().size(), 5 * auiTwigNodes[nLeaves]);
+            EXPECT_GT(pLeaves->m_sComputeBudget.m_uiReserved.load(), 0u);
+        }
+        else
+            EXPECT_TRUE(pLeaves->GetNodes().empty());
+    }
+    EXPECT_GT(auiTwigNodes[0], 10000u);
+    EXPECT_EQ(auiTwigNodes[0], auiTwigNodes[1]);
+    ASSERT_GT(auiTwigs[0], 0u);
+    EXPECT_LT(double(auiTwigs[1]), 1.05 * double(auiTwigs[0])) << auiTwigs[1] << " vs " << auiTwigs[0];
 }
 
 // The whole process's heap has a bound tied to the machine: a compute that passes it stops the
