@@ -500,6 +500,10 @@ TEST(NodePersistenceTest, DamagedRecordsAreReportedAndSkipped)
         return Base64(af, sizeof(af));
     }();
     const std::string strSixFloats = strPoints;
+    // The opening of a hand-drawn record with a sound stroke of two points, for the cases of its other
+    // lists: a record without stroke points is dropped whole.
+    const std::string strStroke =
+        "<HandDrawn><NumHandDrawnPoints>2</NumHandDrawnPoints><HandDrawnPoints>" + strPoints + "</HandDrawnPoints>";
     struct SCase
     {
         const char* m_szName;
@@ -563,24 +567,30 @@ TEST(NodePersistenceTest, DamagedRecordsAreReportedAndSkipped)
              "<TransformedControlPoints>" +
              strPoints + "</TransformedControlPoints></HandDrawn>",
          "NumHandDrawnPoints is 1000000000 but \"HandDrawnPoints\" holds 24 bytes",
+         // Without its stroke the record is dropped whole.
+         [](CTestStickNode& n) { EXPECT_EQ(n.m_pHandDrawn, nullptr); }},
+        {"other lists beside a sound stroke",
+         strStroke + "<NumTransformedControlPoints>2</NumTransformedControlPoints><TransformedControlPoints>" +
+             strPoints + "</TransformedControlPoints></HandDrawn>",
+         "",
          [](CTestStickNode& n)
          {
              ASSERT_NE(n.m_pHandDrawn, nullptr);
-             EXPECT_TRUE(n.m_pHandDrawn->m_vHandDrawnPoints.empty());
+             EXPECT_EQ(n.m_pHandDrawn->m_vHandDrawnPoints.size(), 2u);
              EXPECT_EQ(n.m_pHandDrawn->m_vTransformedControlPoints,
                        (std::vector<EyeVec3>{EyeVec3(1, 2, 3), EyeVec3(4, 5, 6)}));
          }},
         {"negative stroke count",
-         "<HandDrawn><NumControlPointOffsets>-2</NumControlPointOffsets></HandDrawn>",
+         strStroke + "<NumControlPointOffsets>-2</NumControlPointOffsets></HandDrawn>",
          "NumControlPointOffsets is -2",
          [](CTestStickNode& n) { EXPECT_TRUE(n.m_pHandDrawn->m_vControlPointOffsets.empty()); }},
         {"style count whose bytes overflow 32 bits",
-         "<HandDrawn><NumControlPointStyles>1073741825</NumControlPointStyles><ControlPointStyles>" +
+         strStroke + "<NumControlPointStyles>1073741825</NumControlPointStyles><ControlPointStyles>" +
              strPoints + "</ControlPointStyles></HandDrawn>",
          "NumControlPointStyles is 1073741825",
          [](CTestStickNode& n) { EXPECT_TRUE(n.m_pHandDrawn->m_vControlPointStyles.empty()); }},
         {"stroke blob missing",
-         "<HandDrawn><NumTransformedControlPoints>3</NumTransformedControlPoints></HandDrawn>",
+         strStroke + "<NumTransformedControlPoints>3</NumTransformedControlPoints></HandDrawn>",
          "\"TransformedControlPoints\" holds 0 bytes",
          [](CTestStickNode& n) { EXPECT_TRUE(n.m_pHandDrawn->m_vTransformedControlPoints.empty()); }},
         {"paint layer larger than its data",
@@ -740,8 +750,11 @@ TEST(NodePersistenceTest, HandDrawnDefaultsApplyToMissingValues)
     node.m_pHandDrawn->m_vecStartPos = EyeVec3(1.0f, 2.0f, 3.0f);
     node.m_pHandDrawn->m_fControlPointScalar = 4.0f;
     node.m_pHandDrawn->m_vDeletionMarks = {true, false};
-    LoadNodeXml(node, "<HandDrawn><m_fRelativeStartPercent>0.6</m_fRelativeStartPercent>"
-                      "<m_vecStartPos>AAAA</m_vecStartPos></HandDrawn>");
+    const float afStroke[6] = {1, 2, 3, 4, 5, 6};
+    LoadNodeXml(node, "<HandDrawn><NumHandDrawnPoints>2</NumHandDrawnPoints><HandDrawnPoints>" +
+                          Base64(afStroke, sizeof(afStroke)) +
+                          "</HandDrawnPoints><m_fRelativeStartPercent>0.6</m_fRelativeStartPercent>"
+                          "<m_vecStartPos>AAAA</m_vecStartPos></HandDrawn>");
     ASSERT_NE(node.m_pHandDrawn, nullptr);
     // Blobs that are missing or do not decode leave the values; the scalars keep theirs.
     EXPECT_EQ(node.m_pHandDrawn->m_vecStartPos, EyeVec3(1.0f, 2.0f, 3.0f));
