@@ -246,7 +246,8 @@ bool CExportManager::run()
     {
         // The export's copy of the tree did not fit in memory: what it holds is given back, no file
         // half written stays beside the target, and the export fails with a message.
-        m_pContext->m_sRoot.Reset();
+        if (m_pContext != nullptr)
+            m_pContext->m_sRoot.Reset();
         DiscardTemporaryFile(TemporaryPathFor(strTarget));
         EyePrintf(g_pSysApp, "<error>There is not enough memory to export [%s]: the file was not written.\n",
                   strTarget.c_str());

@@ -485,17 +485,19 @@ void SaveHandDrawn(EyeXMLInterface* pXml, const CNode& rNode)
     pXml->Parent();
 }
 
-// Reads the node's hand-drawn record; false, nothing read, when the record holds no stroke points
-// (every hand-drawn node is drawn along them: a record without them is damaged).
+// Reads the node's hand-drawn record; false, nothing read, when the record holds neither stroke points
+// nor control points: a hand-drawn node is drawn along one of them, a record without both is damaged.
 bool LoadHandDrawn(EyeXMLInterface* pXml, CNode& rNode)
 {
     std::vector<EyeVec3> vPoints;
+    std::vector<EyeVec3> vControlPoints;
     ReadPointList(pXml, rNode, "NumHandDrawnPoints", "HandDrawnPoints", vPoints);
-    if (vPoints.empty())
+    ReadPointList(pXml, rNode, "NumTransformedControlPoints", "TransformedControlPoints", vControlPoints);
+    if (vPoints.empty() && vControlPoints.empty())
     {
         EyePrintf(g_pSysApp,
-                  "<error>[INTERNAL ERROR - '%s'] Damaged node record: \"HandDrawn\" holds no stroke "
-                  "points.  The hand-drawn record is dropped.\n",
+                  "<error>[INTERNAL ERROR - '%s'] Damaged node record: \"HandDrawn\" holds neither stroke "
+                  "points nor control points.  The hand-drawn record is dropped.\n",
                   ReporterName(rNode).c_str());
         return false;
     }
@@ -503,8 +505,7 @@ bool LoadHandDrawn(EyeXMLInterface* pXml, CNode& rNode)
         rNode.m_pHandDrawn = new SHandDrawnData();
     SHandDrawnData& rData = *rNode.m_pHandDrawn;
     rData.m_vHandDrawnPoints = std::move(vPoints);
-    ReadPointList(pXml, rNode, "NumTransformedControlPoints", "TransformedControlPoints",
-                  rData.m_vTransformedControlPoints);
+    rData.m_vTransformedControlPoints = std::move(vControlPoints);
     ReadPointList(pXml, rNode, "NumControlPointOffsets", "ControlPointOffsets", rData.m_vControlPointOffsets);
     const int nStyles = pXml->ReadInt("NumControlPointStyles", 0);
     rData.m_vControlPointStyles.clear();

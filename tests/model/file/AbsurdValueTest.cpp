@@ -377,10 +377,10 @@ TEST_F(AbsurdValueTest, TextureMappingValuesAtTheEndsOfTheirRangesGiveFiniteCoor
 
 namespace
 {
-// A hand-drawn record on a trunk node that holds no stroke points (only placement values, or a point
-// count whose points are missing) would make the node hand drawn along nothing: the record is dropped
+// A hand-drawn record on a trunk node that holds neither stroke points nor control points (only
+// placement values, or a point count whose points are missing) would make the node hand drawn along nothing: the record is dropped
 // with the damaged-record message, the rest of the file opens and the trunk keeps its geometry.
-TEST_F(AbsurdValueTest, HandDrawnRecordWithoutStrokePointsIsDropped)
+TEST_F(AbsurdValueTest, HandDrawnRecordWithoutAnyPointsIsDropped)
 {
     BuildKindsModel();
     pugi::xml_document cXml;
@@ -413,7 +413,8 @@ TEST_F(AbsurdValueTest, HandDrawnRecordWithoutStrokePointsIsDropped)
         bool bOpened = false;
         CTreeDocument* pDocument = OpenCopy(strPath, bOpened);
         ASSERT_TRUE(bOpened) << m_strOpenOutput;
-        EXPECT_NE(m_strOpenOutput.find("Damaged node record: \"HandDrawn\" holds no stroke points"),
+        EXPECT_NE(m_strOpenOutput.find(
+                      "Damaged node record: \"HandDrawn\" holds neither stroke points nor control points"),
                   std::string::npos)
             << m_strOpenOutput;
         CGenerator* pTrunk = FindGeneratorByName(*pDocument, "Trunk");

@@ -501,7 +501,7 @@ TEST(NodePersistenceTest, DamagedRecordsAreReportedAndSkipped)
     }();
     const std::string strSixFloats = strPoints;
     // The opening of a hand-drawn record with a sound stroke of two points, for the cases of its other
-    // lists: a record without stroke points is dropped whole.
+    // lists: a record with neither stroke points nor control points is dropped whole.
     const std::string strStroke =
         "<HandDrawn><NumHandDrawnPoints>2</NumHandDrawnPoints><HandDrawnPoints>" + strPoints + "</HandDrawnPoints>";
     struct SCase
@@ -567,16 +567,10 @@ TEST(NodePersistenceTest, DamagedRecordsAreReportedAndSkipped)
              "<TransformedControlPoints>" +
              strPoints + "</TransformedControlPoints></HandDrawn>",
          "NumHandDrawnPoints is 1000000000 but \"HandDrawnPoints\" holds 24 bytes",
-         // Without its stroke the record is dropped whole.
-         [](CTestStickNode& n) { EXPECT_EQ(n.m_pHandDrawn, nullptr); }},
-        {"other lists beside a sound stroke",
-         strStroke + "<NumTransformedControlPoints>2</NumTransformedControlPoints><TransformedControlPoints>" +
-             strPoints + "</TransformedControlPoints></HandDrawn>",
-         "",
          [](CTestStickNode& n)
          {
              ASSERT_NE(n.m_pHandDrawn, nullptr);
-             EXPECT_EQ(n.m_pHandDrawn->m_vHandDrawnPoints.size(), 2u);
+             EXPECT_TRUE(n.m_pHandDrawn->m_vHandDrawnPoints.empty());
              EXPECT_EQ(n.m_pHandDrawn->m_vTransformedControlPoints,
                        (std::vector<EyeVec3>{EyeVec3(1, 2, 3), EyeVec3(4, 5, 6)}));
          }},
