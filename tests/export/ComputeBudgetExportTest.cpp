@@ -3,6 +3,7 @@
 // ends quickly, well below the memory limit, with a message naming the property; the program does not
 // allocate until it dies.
 
+#include "export/ExportFiles.h"
 #include "model/file/TreeDocument.h"
 #include "model/graph/GenerationAlgorithm.h"
 #include "model/graph/Generator.h"
@@ -419,7 +420,7 @@ TEST(ComputeBudgetExport, ExportOutOfMemoryFailsWithAMessageAndWritesNothing)
         }
         else
             EXPECT_FALSE(cRead.is_open());
-        EXPECT_FALSE(std::ifstream(cFolder.filePath(".tree.obj.part").toStdString()).is_open());
+        EXPECT_FALSE(std::ifstream(TemporaryPathFor(strObj)).is_open());
     }
     // Without the failure the same export writes the tree.
     const std::string strObj = cFolder.filePath("tree.obj").toStdString();
