@@ -1,5 +1,6 @@
 #include "export/ExportManager.h"
 
+#include "export/ExportFiles.h"
 #include "export/ExportProgressDialog.h"
 #include "export/context/ExportContext.h"
 #include "export/context/UnwrapRender.h"
@@ -12,6 +13,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <cstdio>
+#include <new>
 #include <sstream>
 
 namespace
@@ -234,8 +236,23 @@ bool CExportManager::ExportGame(const std::vector<CTreeModel*>& vModels,
 
 bool CExportManager::run()
 {
-    const bool bResult = m_pContext != nullptr && m_pContext->Export(m_strFilename.toUtf8().toStdString()) &&
-                         !m_pContext->m_bRenderingFailed;
+    const std::string strTarget = m_strFilename.toUtf8().toStdString();
+    bool bResult = false;
+    try
+    {
+        bResult = m_pContext != nullptr && m_pContext->Export(strTarget) && !m_pContext->m_bRenderingFailed;
+    }
+    catch (const std::bad_alloc&)
+    {
+        // The export's copy of the tree did not fit in memory: what it holds is given back, no file
+        // half written stays beside the target, and the export fails with a message.
+        if (m_pContext != nullptr)
+            m_pContext->m_sRoot.Reset();
+        DiscardTemporaryFile(TemporaryPathFor(strTarget));
+        EyePrintf(g_pSysApp, "<error>There is not enough memory to export [%s]: the file was not written.\n",
+                  strTarget.c_str());
+        bResult = false;
+    }
     // A cancelled export says nothing more.
     if (CheckCancel())
         return false;

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <new>
 
 namespace
 {
@@ -195,6 +197,9 @@ bool CExportContext::Export(const std::string& strPath)
         o.m_bInclude3dGeometry || o.m_bIncludeBones || o.m_bIncludeBranchSpines || o.m_bIncludeLeafReferences;
     if (bHierarchy)
         BuildObjectHierarchy();
+    // Tests of a machine without the memory for the export's copy of the tree set this.
+    if (bHierarchy && std::getenv("GROVIX_TEST_EXPORT_OUT_OF_MEMORY") != nullptr)
+        throw std::bad_alloc();
     m_nNumObjects = 0;
     m_nNumPolygons = 0;
     if (bHierarchy)

@@ -5,11 +5,30 @@
 
 #include <malloc.h>
 #include <omp.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
 thread_local SComputeBudget* t_pCurrentBudget = nullptr;
 thread_local int t_nBudgetLevel = 0;
+std::atomic<std::size_t> g_uiPassHeapBound{0};
+
+std::size_t MachinePassHeapBound()
+{
+    std::size_t uiMemory = SIZE_MAX;
+    const long nPages = sysconf(_SC_PHYS_PAGES);
+    const long nPageSize = sysconf(_SC_PAGESIZE);
+    if (nPages > 0 && nPageSize > 0)
+        uiMemory = std::size_t(nPages) * std::size_t(nPageSize);
+    struct rlimit sLimit = {};
+    if (getrlimit(RLIMIT_AS, &sLimit) == 0 && sLimit.rlim_cur != RLIM_INFINITY &&
+        std::size_t(sLimit.rlim_cur) < uiMemory)
+        uiMemory = std::size_t(sLimit.rlim_cur);
+    if (uiMemory == SIZE_MAX)
+        return SIZE_MAX;
+    return uiMemory / 4 * 3;
+}
 } // namespace
 
 void SComputeBudget::Reset()
@@ -17,18 +36,32 @@ void SComputeBudget::Reset()
     m_uiReserved.store(0, std::memory_order_relaxed);
     m_bExceeded.store(false, std::memory_order_relaxed);
     m_bStopped = false;
-    m_uiHeapAtStart.store(0, std::memory_order_relaxed);
+    m_bPastPassBound.store(false, std::memory_order_relaxed);
 }
 
-bool SComputeBudget::HeapGrewPastLimit()
+std::size_t SComputeBudget::PassHeapBound()
+{
+    std::size_t uiBound = g_uiPassHeapBound.load(std::memory_order_relaxed);
+    if (uiBound == 0)
+    {
+        uiBound = MachinePassHeapBound();
+        g_uiPassHeapBound.store(uiBound, std::memory_order_relaxed);
+    }
+    return uiBound;
+}
+
+void SComputeBudget::SetPassHeapBound(std::size_t uiBytes)
+{
+    g_uiPassHeapBound.store(uiBytes, std::memory_order_relaxed);
+}
+
+bool SComputeBudget::HeapPastPassBound()
 {
     const struct mallinfo2 sInfo = mallinfo2();
     const std::size_t uiHeap = sInfo.uordblks + sInfo.hblkhd;
-    std::size_t uiStart = 0;
-    if (m_uiHeapAtStart.compare_exchange_strong(uiStart, uiHeap, std::memory_order_relaxed))
+    if (uiHeap <= PassHeapBound())
         return false;
-    if (uiHeap <= uiStart || uiHeap - uiStart <= m_uiLimit)
-        return false;
+    m_bPastPassBound.store(true, std::memory_order_relaxed);
     m_bExceeded.store(true, std::memory_order_relaxed);
     return true;
 }

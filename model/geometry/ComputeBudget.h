@@ -3,7 +3,10 @@
 // build. Values a user can type (a hundred thousand segments around a branch, a million children per
 // parent) would otherwise make a compute allocate until the process dies. Node counts are reserved
 // before the nodes are made; skin vertices are reserved by CSkin::ResizeVertices on the thread of a
-// node's compute, which the compute scheduler names with CComputeBudgetScope.
+// node's compute, which the compute scheduler names with CComputeBudgetScope. Each node's geometry
+// counts against its own generator, also when its parent's compute makes it.
+// What nodes allocate besides (spine points, child lists, a kind's own tables) is not reserved; a bound
+// on the whole process's heap, tied to the machine's memory, catches a pass that would exhaust it.
 
 #include <atomic>
 #include <cstddef>
@@ -22,10 +25,15 @@ struct SComputeBudget
     // Reserves the bytes; false (nothing reserved, the budget marked as passed) when the pass's total
     // would go beyond the limit.
     bool Reserve(std::size_t uiBytes);
-    // Whether the process's heap has grown by more than the limit since the first call of this pass:
-    // what a node allocates besides skins (spine points, child lists, a kind's own tables) is not
-    // reserved, and this catches it. Reads the allocator's totals, so callers ask now and then.
-    bool HeapGrewPastLimit();
+    // Whether the process's heap holds more than the machine leaves for a compute (PassHeapBound); the
+    // budget is then marked as passed by the heap. Reads the allocator's totals, so callers ask now
+    // and then.
+    bool HeapPastPassBound();
+    // The heap the whole process may hold while a compute runs: three quarters of the physical memory,
+    // and of the address-space limit when one is set.
+    static std::size_t PassHeapBound();
+    // Replaces the bound (0 restores the machine's own); for tests of the bound.
+    static void SetPassHeapBound(std::size_t uiBytes);
     // Marks the budget as passed by an allocation that failed on its own.
     void MarkExceeded() { m_bExceeded.store(true, std::memory_order_relaxed); }
     bool WasExceeded() const { return m_bExceeded.load(std::memory_order_relaxed); }
@@ -33,7 +41,8 @@ struct SComputeBudget
     std::size_t m_uiLimit = c_uiGeneratorBytes;
     std::atomic<std::size_t> m_uiReserved{0};
     std::atomic<bool> m_bExceeded{false};
-    std::atomic<std::size_t> m_uiHeapAtStart{0};
+    // Set when the whole-process bound, not this generator's own limit, was passed.
+    std::atomic<bool> m_bPastPassBound{false};
     // Set once the tree model has stopped the generator in this pass.
     bool m_bStopped = false;
 };

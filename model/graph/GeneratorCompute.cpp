@@ -69,9 +69,10 @@ bool UpdateWithinBudget(CNode* pNode, int32_t nPass)
     CComputeBudgetScope cScope(pBudget);
     if (pBudget != nullptr)
     {
-        // A generator past its budget computes no more nodes; the heap is looked at every few nodes.
+        // A generator past its budget computes no more nodes; every few nodes the process's heap is
+        // compared with the bound of the whole pass.
         thread_local uint32_t t_uiNodes = 0;
-        if (pBudget->WasExceeded() || ((++t_uiNodes & 31u) == 0 && pBudget->HeapGrewPastLimit()))
+        if (pBudget->WasExceeded() || ((++t_uiNodes & 31u) == 0 && pBudget->HeapPastPassBound()))
             return false;
     }
     try

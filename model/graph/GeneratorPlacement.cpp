@@ -2,6 +2,7 @@
 // instances.
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeSysApp.h"
+#include "model/geometry/ComputeBudget.h"
 #include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <sstream>
 
 namespace
@@ -149,7 +151,18 @@ CNode* CGenerator::CreateNode(int32_t nCountHint)
                   GetName().c_str());
         return nullptr;
     }
-    return m_pTemplateNode->CreateInstance(nCountHint, this);
+    // The new node (and the geometry it copies from the template) counts against this generator's
+    // budget, not that of the parent whose compute makes it. Past the budget no node is made.
+    CComputeBudgetScope cScope(&m_sComputeBudget);
+    try
+    {
+        return m_pTemplateNode->CreateInstance(nCountHint, this);
+    }
+    catch (const std::bad_alloc&)
+    {
+        m_sComputeBudget.MarkExceeded();
+        return nullptr;
+    }
 }
 
 bool CGenerator::GeneratePlacements(uint32_t nSeedAddend, std::vector<SPlacement>& vList, float fLength,

@@ -485,14 +485,27 @@ void SaveHandDrawn(EyeXMLInterface* pXml, const CNode& rNode)
     pXml->Parent();
 }
 
-void LoadHandDrawn(EyeXMLInterface* pXml, CNode& rNode)
+// Reads the node's hand-drawn record; false, nothing read, when the record holds neither stroke points
+// nor control points: a hand-drawn node is drawn along one of them, a record without both is damaged.
+bool LoadHandDrawn(EyeXMLInterface* pXml, CNode& rNode)
 {
+    std::vector<EyeVec3> vPoints;
+    std::vector<EyeVec3> vControlPoints;
+    ReadPointList(pXml, rNode, "NumHandDrawnPoints", "HandDrawnPoints", vPoints);
+    ReadPointList(pXml, rNode, "NumTransformedControlPoints", "TransformedControlPoints", vControlPoints);
+    if (vPoints.empty() && vControlPoints.empty())
+    {
+        EyePrintf(g_pSysApp,
+                  "<error>[INTERNAL ERROR - '%s'] Damaged node record: \"HandDrawn\" holds neither stroke "
+                  "points nor control points.  The hand-drawn record is dropped.\n",
+                  ReporterName(rNode).c_str());
+        return false;
+    }
     if (rNode.m_pHandDrawn == nullptr)
         rNode.m_pHandDrawn = new SHandDrawnData();
     SHandDrawnData& rData = *rNode.m_pHandDrawn;
-    ReadPointList(pXml, rNode, "NumHandDrawnPoints", "HandDrawnPoints", rData.m_vHandDrawnPoints);
-    ReadPointList(pXml, rNode, "NumTransformedControlPoints", "TransformedControlPoints",
-                  rData.m_vTransformedControlPoints);
+    rData.m_vHandDrawnPoints = std::move(vPoints);
+    rData.m_vTransformedControlPoints = std::move(vControlPoints);
     ReadPointList(pXml, rNode, "NumControlPointOffsets", "ControlPointOffsets", rData.m_vControlPointOffsets);
     const int nStyles = pXml->ReadInt("NumControlPointStyles", 0);
     rData.m_vControlPointStyles.clear();
@@ -517,6 +530,7 @@ void LoadHandDrawn(EyeXMLInterface* pXml, CNode& rNode)
     rNode.m_fLocalSizeScalar = pXml->ReadFloat("m_fLocalSizeScalar", 1.0f);
     rNode.m_fSink = pXml->ReadFloat("m_fSink", 0.0f);
     rNode.m_fInheritedSizeScalar = pXml->ReadFloat("m_fInheritedSizeScalar", 1.0f);
+    return true;
 }
 
 // ---- Freehand data -------------------------------------------------------------------------------
@@ -781,15 +795,16 @@ void CNode::Load(EyeMasterXMLInterface* pXml)
     LoadEdits(pXml, m_vEdits);
     LoadIndices(pXml, *this);
 
+    bool bHandDrawn = false;
     if (pXml->EnterChild("HandDrawn"))
     {
-        LoadHandDrawn(pXml, *this);
+        bHandDrawn = LoadHandDrawn(pXml, *this);
         pXml->Parent();
-        if (m_pGenerator != nullptr)
+        if (bHandDrawn && m_pGenerator != nullptr)
             if (CTreeModel* pModel = GetTreeModel())
                 pModel->RemoveControlPoints(this, true);
     }
-    else if (m_pHandDrawn != nullptr)
+    if (!bHandDrawn && m_pHandDrawn != nullptr)
         ClearHandDrawn();
 
     if (pXml->EnterChild("FreeHand"))

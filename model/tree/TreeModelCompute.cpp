@@ -81,6 +81,18 @@ void StopGeneratorsPastBudget(const std::vector<CGenerator*>& vGenerators)
             strCount = "\"Generation:Mode\"";
         const bool bByCount = pGenerator->m_bBudgetByCount.load(std::memory_order_relaxed);
         const std::string strValues = bByCount ? std::string() : LargeValues(pGenerator, nullptr);
+        if (rBudget.m_bPastPassBound.load(std::memory_order_relaxed))
+        {
+            // The whole process's heap reached what the machine leaves for a compute while this
+            // generator computed.
+            EyePrintf(g_pSysApp,
+                      "<error>Generator '%s' was computing when the tree took more memory than this "
+                      "machine leaves for one compute (%.0f MB): none of its nodes are made. Lower %s.\n",
+                      pGenerator->GetName().c_str(),
+                      double(SComputeBudget::PassHeapBound()) / double(1 << 20),
+                      strValues.empty() ? strCount.c_str() : strValues.c_str());
+            continue;
+        }
         EyePrintf(
             g_pSysApp,
             "<error>Generator '%s' would take more memory than one compute may (%.0f MB for its %s): none "

@@ -374,3 +374,60 @@ TEST_F(AbsurdValueTest, TextureMappingValuesAtTheEndsOfTheirRangesGiveFiniteCoor
     }
 }
 } // namespace
+
+namespace
+{
+// A hand-drawn record on a trunk node that holds neither stroke points nor control points (only
+// placement values, or a point count whose points are missing) would make the node hand drawn along nothing: the record is dropped
+// with the damaged-record message, the rest of the file opens and the trunk keeps its geometry.
+TEST_F(AbsurdValueTest, HandDrawnRecordWithoutAnyPointsIsDropped)
+{
+    BuildKindsModel();
+    pugi::xml_document cXml;
+    SaveAsXml(cXml);
+    const SExport sIntact = Export(WriteModel(cXml, "intact.gxm"));
+    ASSERT_EQ(m_nLastExitCode, 0) << m_strLastRunOutput;
+    ASSERT_GT(sIntact.m_nVertices, 0);
+
+    const struct
+    {
+        const char* m_szName;
+        std::vector<std::pair<const char*, const char*>> m_vElements;
+    } asCases[] = {
+        {"inherited size only", {{"m_fInheritedSizeScalar", "1"}}},
+        {"inherited size of zero", {{"m_fInheritedSizeScalar", "0"}}},
+        {"point count without points", {{"NumHandDrawnPoints", "5"}, {"m_fAbsoluteStartPercent", "0.5"}}},
+    };
+    for (const auto& sCase : asCases)
+    {
+        SCOPED_TRACE(sCase.m_szName);
+        pugi::xml_document cEdited;
+        cEdited.reset(cXml);
+        const std::vector<pugi::xml_node> vBranches = NodeRecords(cEdited, "Branch");
+        ASSERT_FALSE(vBranches.empty());
+        pugi::xml_node cDrawn = vBranches.front().child("Extra").append_child("HandDrawn");
+        for (const auto& [szElement, szText] : sCase.m_vElements)
+            cDrawn.append_child(szElement).text().set(szText);
+        const std::string strPath = WriteModel(cEdited, "drawn.gxm");
+
+        bool bOpened = false;
+        CTreeDocument* pDocument = OpenCopy(strPath, bOpened);
+        ASSERT_TRUE(bOpened) << m_strOpenOutput;
+        EXPECT_NE(m_strOpenOutput.find(
+                      "Damaged node record: \"HandDrawn\" holds neither stroke points nor control points"),
+                  std::string::npos)
+            << m_strOpenOutput;
+        CGenerator* pTrunk = FindGeneratorByName(*pDocument, "Trunk");
+        ASSERT_TRUE(pTrunk != nullptr && !pTrunk->GetNodes().empty());
+        for (CNode* pNode : pTrunk->GetNodes())
+            EXPECT_FALSE(pNode->IsHandDrawn());
+        EXPECT_NE(FindGeneratorByName(*pDocument, "Stalk"), nullptr);
+        m_pApp->m_pDocument = m_pDocument.get();
+
+        const SExport sRead = Export(strPath);
+        EXPECT_EQ(m_nLastExitCode, 0) << m_strLastRunOutput;
+        EXPECT_EQ(sRead.m_nVertices, sIntact.m_nVertices) << m_strLastRunOutput;
+        EXPECT_NE(m_strLastRunOutput.find("Damaged node record"), std::string::npos) << m_strLastRunOutput;
+    }
+}
+} // namespace

@@ -54,7 +54,16 @@ TEST_F(NonFiniteValueTest, FileWithANonFiniteNumberIsRefusedAndChangesNothing)
              const std::vector<pugi::xml_node> vBranches = NodeRecords(rXml, "Branch");
              if (vBranches.empty())
                  return false;
+             // A record with a stroke of two points, so that it is read and not dropped as damaged.
              pugi::xml_node cDrawn = vBranches.front().child("Extra").append_child("HandDrawn");
+             const float afStroke[6] = {0, 0, 0, 0, 1, 0};
+             cDrawn.append_child("NumHandDrawnPoints").text().set(2);
+             cDrawn.append_child("HandDrawnPoints")
+                 .text()
+                 .set(QByteArray(reinterpret_cast<const char*>(afStroke), sizeof(afStroke))
+                          .toBase64()
+                          .toStdString()
+                          .c_str());
              return cDrawn.append_child("m_fInheritedSizeScalar").text().set(szText);
          }},
     };

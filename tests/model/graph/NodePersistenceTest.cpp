@@ -500,6 +500,10 @@ TEST(NodePersistenceTest, DamagedRecordsAreReportedAndSkipped)
         return Base64(af, sizeof(af));
     }();
     const std::string strSixFloats = strPoints;
+    // The opening of a hand-drawn record with a sound stroke of two points, for the cases of its other
+    // lists: a record with neither stroke points nor control points is dropped whole.
+    const std::string strStroke =
+        "<HandDrawn><NumHandDrawnPoints>2</NumHandDrawnPoints><HandDrawnPoints>" + strPoints + "</HandDrawnPoints>";
     struct SCase
     {
         const char* m_szName;
@@ -571,16 +575,16 @@ TEST(NodePersistenceTest, DamagedRecordsAreReportedAndSkipped)
                        (std::vector<EyeVec3>{EyeVec3(1, 2, 3), EyeVec3(4, 5, 6)}));
          }},
         {"negative stroke count",
-         "<HandDrawn><NumControlPointOffsets>-2</NumControlPointOffsets></HandDrawn>",
+         strStroke + "<NumControlPointOffsets>-2</NumControlPointOffsets></HandDrawn>",
          "NumControlPointOffsets is -2",
          [](CTestStickNode& n) { EXPECT_TRUE(n.m_pHandDrawn->m_vControlPointOffsets.empty()); }},
         {"style count whose bytes overflow 32 bits",
-         "<HandDrawn><NumControlPointStyles>1073741825</NumControlPointStyles><ControlPointStyles>" +
+         strStroke + "<NumControlPointStyles>1073741825</NumControlPointStyles><ControlPointStyles>" +
              strPoints + "</ControlPointStyles></HandDrawn>",
          "NumControlPointStyles is 1073741825",
          [](CTestStickNode& n) { EXPECT_TRUE(n.m_pHandDrawn->m_vControlPointStyles.empty()); }},
         {"stroke blob missing",
-         "<HandDrawn><NumTransformedControlPoints>3</NumTransformedControlPoints></HandDrawn>",
+         strStroke + "<NumTransformedControlPoints>3</NumTransformedControlPoints></HandDrawn>",
          "\"TransformedControlPoints\" holds 0 bytes",
          [](CTestStickNode& n) { EXPECT_TRUE(n.m_pHandDrawn->m_vTransformedControlPoints.empty()); }},
         {"paint layer larger than its data",
@@ -740,8 +744,11 @@ TEST(NodePersistenceTest, HandDrawnDefaultsApplyToMissingValues)
     node.m_pHandDrawn->m_vecStartPos = EyeVec3(1.0f, 2.0f, 3.0f);
     node.m_pHandDrawn->m_fControlPointScalar = 4.0f;
     node.m_pHandDrawn->m_vDeletionMarks = {true, false};
-    LoadNodeXml(node, "<HandDrawn><m_fRelativeStartPercent>0.6</m_fRelativeStartPercent>"
-                      "<m_vecStartPos>AAAA</m_vecStartPos></HandDrawn>");
+    const float afStroke[6] = {1, 2, 3, 4, 5, 6};
+    LoadNodeXml(node, "<HandDrawn><NumHandDrawnPoints>2</NumHandDrawnPoints><HandDrawnPoints>" +
+                          Base64(afStroke, sizeof(afStroke)) +
+                          "</HandDrawnPoints><m_fRelativeStartPercent>0.6</m_fRelativeStartPercent>"
+                          "<m_vecStartPos>AAAA</m_vecStartPos></HandDrawn>");
     ASSERT_NE(node.m_pHandDrawn, nullptr);
     // Blobs that are missing or do not decode leave the values; the scalars keep theirs.
     EXPECT_EQ(node.m_pHandDrawn->m_vecStartPos, EyeVec3(1.0f, 2.0f, 3.0f));
