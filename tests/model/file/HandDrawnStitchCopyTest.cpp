@@ -64,7 +64,8 @@ TEST_F(HandDrawnStitchCopyTest, AStrokeWhoseTemplateFailsToLoadLeavesNoUndoStep)
 
     m_pApp->m_strApplicationFolder = "/nonexistent/grovix/bin";
     EyeVec3 vOut;
-    EXPECT_FALSE(rModel.CreateHandDrawnGenerator(pRoot, 0.0f, 0.0f, EyeVec3(0, 0, 0), EyeVec3(0, 0, 1), vOut));
+    EXPECT_FALSE(
+        rModel.CreateHandDrawnGenerator(pRoot, 0.0f, 0.0f, EyeVec3(0, 0, 0), EyeVec3(0, 0, 1), vOut));
     m_pApp->m_strApplicationFolder.clear();
     m_pDocument->FlushPendingUndo();
     EXPECT_EQ(m_pDocument->m_vUndo.size(), nSteps);

@@ -349,8 +349,8 @@ TEST(GeneratorNodesTest, HidingAndShowingManyNodesIsTheSameOnOneAndOnEightThread
             for (CNode* pNode : tree.pSticks->GetNodes())
             {
                 uint32_t* pSlot = pNode->GetSeedSlot(0);
-                avStates[t][nStep].push_back({pNode->IsHiddenOrIsolated(), pNode->m_bNeedsCompute,
-                                              pSlot != nullptr ? *pSlot : 0u});
+                avStates[t][nStep].push_back(
+                    {pNode->IsHiddenOrIsolated(), pNode->m_bNeedsCompute, pSlot != nullptr ? *pSlot : 0u});
             }
         }
     }
