@@ -315,6 +315,13 @@ TEST(GeneratorNodesTest, HidingAndShowingManyNodesIsTheSameOnOneAndOnEightThread
     for (int t = 0; t < 2; ++t)
     {
         SGrown tree;
+        // New generators draw their seeds from the clock: both runs use the same ones.
+        int32_t nSeed = 101;
+        for (const SSeedProperty& rSeed : tree.pSticks->GetSeedProperties())
+            if (rSeed.m_pProperty != nullptr)
+                rSeed.m_pProperty->SetInt(nSeed++);
+        tree.pSticks->m_pGenerationSeedProperty->SetInt(nSeed);
+        tree.pSticks->EyePropertyContainer::Update();
         for (int i = 0; i < 33000; ++i)
         {
             CNode* pNode = tree.pSticks->CreateNode(1);
