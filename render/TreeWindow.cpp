@@ -1051,10 +1051,9 @@ void CTreeWindow::SlotToggleHighlighting(bool)
 {
     if (m_bUpdatingToolbar)
         return;
-    m_cTreeModel.m_bHighlightActive = !m_cTreeModel.m_bHighlightActive;
+    m_cTreeModel.m_bSelectionHighlighting = !m_cTreeModel.m_bSelectionHighlighting;
     m_cTreeModel.m_bOutlineDirty = true;
-    for (CControlPoint* pPoint : m_cTreeModel.m_vControlPoints)
-        pPoint->SetHidden(!m_cTreeModel.m_bHighlightActive);
+    m_cTreeModel.SetControlPointsVisible();
     RequestRedraw();
 }
 
@@ -1106,21 +1105,6 @@ CForceObject* CTreeWindow::CreateForceFromGenerators(bool bAtPlacementPoint)
     return pForce;
 }
 
-namespace
-{
-std::string FreeCollisionName(const CTreeModel& rModel, const char* szBase)
-{
-    for (int n = 1;; ++n)
-    {
-        const std::string strName = std::string(szBase) + " " + std::to_string(n);
-        const bool bTaken = std::any_of(rModel.m_vCollisionObjects.begin(), rModel.m_vCollisionObjects.end(),
-                                        [&](CCollisionObject* p) { return p->GetName() == strName; });
-        if (!bTaken)
-            return strName;
-    }
-}
-} // namespace
-
 static void AddCollisionObject(CTreeWindow* pWindow, bool bCapsule)
 {
     CTreeModel& rModel = pWindow->m_cTreeModel;
@@ -1129,7 +1113,7 @@ static void AddCollisionObject(CTreeWindow* pWindow, bool bCapsule)
         return;
     if (g_pSysApp != nullptr)
         g_pSysApp->SetAllSelected(false);
-    pObject->SetName(FreeCollisionName(rModel, bCapsule ? "Capsule" : "Sphere"));
+    pObject->SetName(rModel.MakeUniqueCollisionName(bCapsule ? "Capsule" : "Sphere"));
     pObject->SetSelected(true);
     pObject->SetShape(EyeVec3(0, 0, 0), 5.0f, bCapsule, EyeVec3(0, 0, bCapsule ? 5.0f : 0.0f));
     pObject->SetSelected(true);

@@ -183,6 +183,9 @@ class CFrondNode : public CNode
     TPropertyRecordMap& GetPropertyRecordMap() override;
     uint32_t* GetSeedSlot(int32_t nSeedPosition) override;
     void BuildPropertyRecords() override;
+    // Older files have one wind amount and one cross curve: they are copied into every wind mode's
+    // Weight and Cross rows.
+    void ConfigureGeneratorProperties(CGenerator* pGenerator) override;
     // One frond per parent node, placed at the start of the parent.
     bool IsOnePerParent() override;
     float GetSingleChildPercent() override;

@@ -176,6 +176,24 @@ void CFrondNode::ClearSkinVertexData()
 
 // ---- Lightmap -----------------------------------------------------------------------------------------
 
+void CFrondNode::ConfigureGeneratorProperties(CGenerator* pGenerator)
+{
+    if (pGenerator == nullptr)
+        return;
+    static const char* const s_aszModes[] = {"VFX", "Games", "Legacy UE4/Tessary", "Lumberyard"};
+    for (const char* szRow : {"Weight", "Cross"})
+    {
+        const std::string strSource = std::string("Wind:") + (szRow[0] == 'W' ? "Amount" : "Cross");
+        auto* pSource = dynamic_cast<CSplineProperty*>(pGenerator->FindProperty(strSource));
+        if (pSource == nullptr)
+            continue;
+        for (const char* szMode : s_aszModes)
+            if (auto* pTarget = dynamic_cast<CSplineProperty*>(
+                    pGenerator->FindProperty(std::string("Wind:") + szMode + ":" + szRow)))
+                pTarget->Assign(*pSource);
+    }
+}
+
 void CFrondNode::ResetLightmapScalars()
 {
     if (IsDerivedValueActive(eLightmapWeight) && g_pSysApp != nullptr)

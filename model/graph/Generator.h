@@ -156,6 +156,9 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     void DestroyAllNodes();
     void HideAllNodes();
     void ShowAllNodes();
+    // Hides or shows every node (showing also ends isolation), then marks the generator, the model
+    // and the touched parents for recompute once.
+    void SetAllNodesHidden(bool bHidden);
     void MarkNodesForUpload();
     void RevealHiddenNodes();
     const std::vector<CNode*>& GetNodes() const { return m_vNodes; }

@@ -7,6 +7,7 @@
 #include "model/tree/TreeModel.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace
 {
@@ -159,24 +160,44 @@ void CGenerator::HideAllNodes()
 {
     if (m_bRootGenerator)
         return;
-    m_bBatchesDirty = true;
-    const int nCount = static_cast<int>(m_vNodes.size());
-#pragma omp parallel for schedule(static) if (nCount >= c_nMinParallelFlagNodes)
-    for (int i = 0; i < nCount; ++i)
-        m_vNodes[static_cast<size_t>(i)]->SetHidden(true);
+    SetAllNodesHidden(true);
 }
 
 void CGenerator::ShowAllNodes()
 {
     if (m_bRootGenerator)
         return;
+    SetAllNodesHidden(false);
+}
+
+void CGenerator::SetAllNodesHidden(bool bHidden)
+{
+    // Each worker touches its own nodes only; what the nodes share (this generator, the model, a
+    // parent invalidated by many siblings) is written once afterwards, on this thread.
     const int nCount = static_cast<int>(m_vNodes.size());
 #pragma omp parallel for schedule(static) if (nCount >= c_nMinParallelFlagNodes)
     for (int i = 0; i < nCount; ++i)
     {
         CNode* pNode = m_vNodes[static_cast<size_t>(i)];
-        pNode->SetHidden(false);
-        pNode->SetIsolateHidden(false);
+        pNode->SetHiddenOwnState(bHidden);
+        if (!bHidden)
+            pNode->SetIsolateHidden(false);
+    }
+    if (nCount == 0)
+        return;
+    m_bBatchesDirty = true;
+    m_bUpdateDone = false;
+    if (m_pTreeModel != nullptr)
+        m_pTreeModel->SetNeedsCompute();
+    std::unordered_set<CNode*> setParents;
+    for (CNode* pNode : m_vNodes)
+    {
+        if (pNode->ModifiesParentGeometry())
+            if (CNode* pParent = pNode->GetParentNode())
+                if (setParents.insert(pParent).second)
+                    pParent->Invalidate();
+        if (!bHidden && !IsLoadingDocument())
+            AssignNodeSeeds(pNode, true, true);
     }
 }
 

@@ -386,6 +386,15 @@ bool CNode::HasTransform()
     return false;
 }
 
+void CNode::SetHiddenOwnState(bool bHidden)
+{
+    EyeDisplayObject::SetHidden(bHidden);
+    m_bNeedsCompute = true;
+    m_bNeedsGeometry = true;
+    m_bNeedsChildren = true;
+    m_bGeometryUploaded = false;
+}
+
 void CNode::SetHidden(bool bHidden)
 {
     EyeDisplayObject::SetHidden(bHidden);

@@ -176,6 +176,10 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     uint32_t GetDefaultColor() override;
     bool HasTransform() override;
     void SetHidden(bool bHidden) override;
+    // The part of SetHidden that touches this node alone (its flag and its own compute flags); safe
+    // to run for many nodes at once. The caller then does what SetHidden does beyond the node: the
+    // generator's flags, the parent's geometry and, when shown, the node's seeds.
+    void SetHiddenOwnState(bool bHidden);
     void ToggleHidden() override;
     // Rejected, deleted or culled.
     bool IsInactive() override;

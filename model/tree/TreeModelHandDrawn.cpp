@@ -8,12 +8,12 @@
 #include "eye/RandomTable.h"
 #include "model/file/TreeDocument.h"
 #include "model/geometry/SkinVertex.h"
+#include "model/graph/GenerationAlgorithm.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Link.h"
 #include "model/graph/Node.h"
 
 #include <algorithm>
-#include <ctime>
 
 namespace
 {
@@ -168,7 +168,6 @@ bool CTreeModel::CreateHandDrawnGenerator(CNode* pParentNode, float fStart, floa
     CGenerator* pParentGenerator = pParentNode->GetGenerator();
     const bool bSubdivision = IsSubdivisionBased(pParentNode);
     RemoveControlPoints(nullptr, true);
-    RecordUndoStep(pParentNode, "hand drawn node");
     if (m_pHoverObject != nullptr)
     {
         m_pHoverObject = nullptr;
@@ -258,8 +257,13 @@ bool CTreeModel::CreateHandDrawnGenerator(CNode* pParentNode, float fStart, floa
     if (g_pSysApp != nullptr)
         g_pSysApp->LayoutGenerationEditor();
 
+    // The stroke's seeds follow from the model's own seeds: the parent's place in the tree, the
+    // receiver's generation seed and how many nodes it holds already. The same stroke on the same
+    // model gives the same branch.
     SRandomStream uiStream = 0;
-    ReduceSeed(uiStream, static_cast<uint32_t>(std::time(nullptr)));
+    ReduceSeed(uiStream, pParentNode->GetHierarchySeed() +
+                             static_cast<uint32_t>(ReadPropertyInt(pTarget->m_pGenerationSeedProperty)) +
+                             static_cast<uint32_t>(pTarget->GetNodeCount()));
     m_fStrokeStartParameter = fStart;
     CNode* pDrawn = pTarget->CreateNode(1);
     if (pDrawn == nullptr)
@@ -267,6 +271,8 @@ bool CTreeModel::CreateHandDrawnGenerator(CNode* pParentNode, float fStart, floa
         m_pStrokeParentNode = nullptr;
         return false;
     }
+    // Only a stroke that goes ahead records the parent, so a failed start leaves no undo step.
+    RecordUndoStep(pParentNode, "hand drawn node");
     m_pDrawnNode = pDrawn;
     pDrawn->SetGenerator(pTarget);
     StartHandDrawnNode(pDrawn, pParentNode, fStart, fSecond, NextStrokeSeed(uiStream), vStartPoint,

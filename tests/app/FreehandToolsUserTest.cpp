@@ -189,6 +189,35 @@ TEST_F(FreehandToolsUserTest, AStrokeOnTheTrunkDrawsABranchAndOneUndoRemovesIt)
     Shot("hand-4-undone");
 }
 
+// A stroke's seeds come from the model, not the clock: the same stroke drawn again, after undo and a
+// pause of over a second, grows a branch with the same seed, and so the same branch.
+TEST_F(FreehandToolsUserTest, TheSameStrokeAgainGivesTheSameSeeds)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    const size_t nSteps = m_pTree->m_vUndo.size();
+    ASSERT_NO_FATAL_FAILURE(ChooseTheHandDrawTool());
+    uint32_t auiSeeds[2] = {0, 0};
+    for (int nRound = 0; nRound < 2; ++nRound)
+    {
+        const QPoint cStart = BeginStrokeOnTheTrunk(8);
+        ASSERT_NE(rModel.m_pDrawnNode, nullptr) << "round " << nRound;
+        auiSeeds[nRound] = rModel.m_pDrawnNode->m_uiSeedId;
+        QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cStart + QPoint(96, -48)));
+        QTest::keyRelease(m_pView, Qt::Key_Space);
+        ASSERT_TRUE(WaitForTree(rModel));
+        EXPECT_EQ(m_pTree->m_vUndo.size(), nSteps + 1) << "the stroke is one undo step, round " << nRound;
+        QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(WaitForTree(rModel));
+        EXPECT_EQ(m_pTree->m_vUndo.size(), nSteps) << "round " << nRound;
+        EXPECT_TRUE(HandDrawnGenerators().empty());
+        // Past the next second, so a clock-drawn seed would differ.
+        QTest::qWait(1100);
+    }
+    EXPECT_NE(auiSeeds[0], 0u);
+    EXPECT_EQ(auiSeeds[0], auiSeeds[1]);
+}
+
 // The view loses the focus while the stroke is drawn and the release goes elsewhere: the stroke ends
 // there with the branch drawn so far, and later moves of the mouse add nothing.
 TEST_F(FreehandToolsUserTest, AStrokeWhoseReleaseNeverArrivesEndsCleanly)

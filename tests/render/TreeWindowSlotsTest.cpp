@@ -1,8 +1,9 @@
 // The tree window's slots and pop-up menus without a main window: extras, forces and collision objects
-// shown together, collision-object numbering, the degradation button, the transform tool chosen again,
-// and the entries of the forces, leaf-collision, gizmo and resolution menus.
+// shown together, collision-object numbering, the degradation button, the highlighting toggle, the
+// transform tool chosen again, and the entries of the forces, leaf-collision, gizmo and resolution menus.
 
 #include "eye/EyeProperty.h"
+#include "model/graph/ControlPoint.h"
 #include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
 #include "model/tree/SceneObjectFactory.h"
@@ -139,6 +140,31 @@ TEST_F(TreeWindowSlotsTest, ForcesAndCollisionObjectsShowOrHideTogether)
     m_pWindow->SlotToggleCollisionObjects();
     for (CCollisionObject* pObject : Model().m_vCollisionObjects)
         EXPECT_FALSE(pObject->IsHiddenOrIsolated());
+}
+
+// The highlighting toggle switches the model's selection highlighting and, with it, the control
+// points: hidden while highlighting is off, shown again when it comes back on.
+TEST_F(TreeWindowSlotsTest, HighlightingToggleSwitchesTheModelsFlagAndTheControlPoints)
+{
+    CControlPoint aPoints[2];
+    for (CControlPoint& rPoint : aPoints)
+        Model().m_vControlPoints.push_back(&rPoint);
+    ASSERT_TRUE(Model().m_bSelectionHighlighting);
+    Model().m_bOutlineDirty = false;
+    m_pWindow->SlotToggleHighlighting();
+    EXPECT_FALSE(Model().m_bSelectionHighlighting);
+    EXPECT_TRUE(Model().m_bOutlineDirty);
+    for (CControlPoint& rPoint : aPoints)
+        EXPECT_TRUE(rPoint.IsHidden());
+    m_pWindow->m_bUpdatingToolbar = true;
+    m_pWindow->SlotToggleHighlighting();
+    EXPECT_FALSE(Model().m_bSelectionHighlighting) << "ignored while the toolbar updates";
+    m_pWindow->m_bUpdatingToolbar = false;
+    m_pWindow->SlotToggleHighlighting();
+    EXPECT_TRUE(Model().m_bSelectionHighlighting);
+    for (CControlPoint& rPoint : aPoints)
+        EXPECT_FALSE(rPoint.IsHidden());
+    Model().m_vControlPoints.clear();
 }
 
 TEST_F(TreeWindowSlotsTest, DegradationButtonRemembersWhatItSwitchedOff)

@@ -134,3 +134,44 @@ TEST(FrondRows, FrondsOfOneBranchShareACollisionGroup)
     }
 }
 } // namespace
+
+// A model read from an older file carries its frond wind in "Wind:Amount" and "Wind:Cross": the
+// upgrade copies both into every wind mode's Weight and Cross rows.
+TEST(FrondRows, OlderFilesCopyTheWindAmountAndCrossIntoEveryMode)
+{
+    SFrondModel tree;
+    auto Curve = [&](const std::string& strName)
+    { return dynamic_cast<CSplineProperty*>(tree.pFronds->FindProperty(strName)); };
+    CSplineProperty* pAmount = Curve("Wind:Amount");
+    CSplineProperty* pCross = Curve("Wind:Cross");
+    ASSERT_NE(pAmount, nullptr);
+    ASSERT_NE(pCross, nullptr);
+    pAmount->SetValue(0.375f);
+    pCross->SetValue(0.625f);
+    pCross->GetProfileSpline().Clear();
+    pCross->GetProfileSpline().AddControlPoint(EyeVec2(0.0f, 0.2f), EyeVec2(1.0f, 0.0f), 0.0f);
+    pCross->GetProfileSpline().AddControlPoint(EyeVec2(1.0f, 0.9f), EyeVec2(1.0f, 0.0f), 0.0f);
+    const std::vector<std::string> vModes = {"VFX", "Games", "Legacy UE4/Tessary", "Lumberyard"};
+    for (const std::string& strMode : vModes)
+    {
+        ASSERT_NE(Curve("Wind:" + strMode + ":Weight"), nullptr) << strMode;
+        ASSERT_NE(Curve("Wind:" + strMode + ":Cross"), nullptr) << strMode;
+        EXPECT_NE(Curve("Wind:" + strMode + ":Weight")->m_fValue, 0.375f) << strMode;
+    }
+
+    tree.model.RecoverWindFromV8();
+    for (const std::string& strMode : vModes)
+    {
+        SCOPED_TRACE(strMode);
+        CSplineProperty* pWeight = Curve("Wind:" + strMode + ":Weight");
+        CSplineProperty* pModeCross = Curve("Wind:" + strMode + ":Cross");
+        EXPECT_FLOAT_EQ(pWeight->m_fValue, 0.375f);
+        EXPECT_FLOAT_EQ(pModeCross->m_fValue, 0.625f);
+        for (float x : {0.0f, 0.5f, 1.0f})
+            EXPECT_NEAR(EvaluateCurve(&pModeCross->GetProfileSpline(), x),
+                        EvaluateCurve(&pCross->GetProfileSpline(), x), 1e-5f)
+                << x;
+    }
+    // The sources keep their values.
+    EXPECT_FLOAT_EQ(pAmount->m_fValue, 0.375f);
+}

@@ -1,5 +1,6 @@
 // A hand-drawn stitch receiver holds a single drawn node: the next stroke goes into a copy the
-// document makes, linked under the same parent, empty, and taken away again by one undo step.
+// document makes, linked under the same parent, empty, and taken away again by one undo step. A
+// stroke that cannot start leaves no undo step.
 
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
@@ -46,4 +47,28 @@ TEST_F(HandDrawnStitchCopyTest, TheReceiverIsCopiedUnderTheSameParent)
     m_pApp->m_pDocument = nullptr;
     EXPECT_EQ(rModel.DuplicateHandDrawnTarget(rModel.m_vGenerators.back()), nullptr);
     m_pApp->m_pDocument = m_pDocument.get();
+}
+
+// A stroke whose receiver cannot be made (the hand-drawn templates are missing) starts nothing and
+// leaves no undo step behind.
+TEST_F(HandDrawnStitchCopyTest, AStrokeWhoseTemplateFailsToLoadLeavesNoUndoStep)
+{
+    CTreeModel& rModel = Model();
+    CGenerator* pTree = rModel.FindTreeGenerator();
+    ASSERT_NE(pTree, nullptr);
+    ASSERT_FALSE(pTree->GetNodes().empty());
+    CNode* pRoot = pTree->GetNodes().front();
+    m_pDocument->FlushPendingUndo();
+    const size_t nSteps = m_pDocument->m_vUndo.size();
+    const size_t nGenerators = rModel.m_vGenerators.size();
+
+    m_pApp->m_strApplicationFolder = "/nonexistent/grovix/bin";
+    EyeVec3 vOut;
+    EXPECT_FALSE(
+        rModel.CreateHandDrawnGenerator(pRoot, 0.0f, 0.0f, EyeVec3(0, 0, 0), EyeVec3(0, 0, 1), vOut));
+    m_pApp->m_strApplicationFolder.clear();
+    m_pDocument->FlushPendingUndo();
+    EXPECT_EQ(m_pDocument->m_vUndo.size(), nSteps);
+    EXPECT_EQ(rModel.m_vGenerators.size(), nGenerators);
+    EXPECT_EQ(rModel.m_pDrawnNode, nullptr);
 }

@@ -4,6 +4,7 @@
 #include "support/HeadlessApp.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <vector>
@@ -291,4 +292,89 @@ TEST(GeneratorNodesTest, PassFlags)
     EXPECT_FALSE(tree.pSticks->ActiveModeDependsOnParentDetail());
     tree.pSticks->SetClickGroup(4);
     EXPECT_EQ(tree.pSticks->m_nClickGroup, 4);
+}
+
+// Hiding and showing a generator with more nodes than the parallel threshold: every node ends the
+// same on one thread and on eight, the generator and the model are marked once, the shared parent is
+// invalidated and the shown nodes get their seeds again.
+TEST(GeneratorNodesTest, HidingAndShowingManyNodesIsTheSameOnOneAndOnEightThreads)
+{
+    struct SState
+    {
+        bool bHidden;
+        bool bNeedsCompute;
+        uint32_t uiSeed;
+        bool operator==(const SState& o) const
+        {
+            return bHidden == o.bHidden && bNeedsCompute == o.bNeedsCompute && uiSeed == o.uiSeed;
+        }
+    };
+    std::vector<SState> avStates[2][2];
+    const int anThreads[2] = {1, 8};
+    const int nBefore = omp_get_max_threads();
+    for (int t = 0; t < 2; ++t)
+    {
+        SGrown tree;
+        // New generators draw their seeds from the clock: both runs use the same ones.
+        int32_t nSeed = 101;
+        for (const SSeedProperty& rSeed : tree.pSticks->GetSeedProperties())
+            if (rSeed.m_pProperty != nullptr)
+                rSeed.m_pProperty->SetInt(nSeed++);
+        tree.pSticks->m_pGenerationSeedProperty->SetInt(nSeed);
+        tree.pSticks->EyePropertyContainer::Update();
+        for (int i = 0; i < 33000; ++i)
+        {
+            CNode* pNode = tree.pSticks->CreateNode(1);
+            pNode->SetGenerator(tree.pSticks);
+            tree.pSticks->AddNode(pNode);
+            tree.pRoot->AddChild(pNode, true);
+        }
+        ASSERT_GT(tree.pSticks->GetNodeCount(), 32768u);
+        omp_set_num_threads(anThreads[t]);
+        for (int nStep = 0; nStep < 2; ++nStep)
+        {
+            tree.pSticks->m_bBatchesDirty = false;
+            tree.pSticks->m_bUpdateDone = true;
+            tree.pRoot->m_bNeedsCompute = false;
+            for (CNode* pNode : tree.pSticks->GetNodes())
+            {
+                pNode->m_bNeedsCompute = false;
+                if (uint32_t* pSlot = pNode->GetSeedSlot(0))
+                    *pSlot = 7u;
+            }
+            if (nStep == 0)
+                tree.pSticks->HideAllNodes();
+            else
+            {
+                tree.pSticks->GetNodes()[5]->SetIsolateHidden(true);
+                tree.pSticks->ShowAllNodes();
+            }
+            EXPECT_TRUE(tree.pSticks->m_bBatchesDirty);
+            EXPECT_FALSE(tree.pSticks->m_bUpdateDone);
+            if (tree.pStickKind->ModifiesParentGeometry())
+                EXPECT_TRUE(tree.pRoot->m_bNeedsCompute);
+            for (CNode* pNode : tree.pSticks->GetNodes())
+            {
+                uint32_t* pSlot = pNode->GetSeedSlot(0);
+                avStates[t][nStep].push_back(
+                    {pNode->IsHiddenOrIsolated(), pNode->m_bNeedsCompute, pSlot != nullptr ? *pSlot : 0u});
+            }
+        }
+    }
+    omp_set_num_threads(nBefore);
+    for (int nStep = 0; nStep < 2; ++nStep)
+    {
+        ASSERT_EQ(avStates[0][nStep].size(), avStates[1][nStep].size());
+        for (const SState& s : avStates[0][nStep])
+        {
+            EXPECT_EQ(s.bHidden, nStep == 0);
+            EXPECT_TRUE(s.bNeedsCompute);
+        }
+        EXPECT_TRUE(avStates[0][nStep] == avStates[1][nStep]) << "step " << nStep;
+    }
+    // Hiding draws no seeds; showing draws every node's seeds again, the isolated one's too.
+    EXPECT_TRUE(std::all_of(avStates[0][0].begin(), avStates[0][0].end(),
+                            [](const SState& s) { return s.uiSeed == 7u; }));
+    EXPECT_TRUE(std::none_of(avStates[0][1].begin(), avStates[0][1].end(),
+                             [](const SState& s) { return s.uiSeed == 7u; }));
 }
