@@ -96,6 +96,15 @@ class PropertyBarUserTest : public MainWindowFixture
         Activate();
     }
 
+    // The main window with the Broadleaf sample open.
+    void OpenBroadleaf()
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenWindow());
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm",
+                                             false, false));
+    }
+
     void Activate()
     {
         m_pWindow->activateWindow();
@@ -498,12 +507,7 @@ TEST_F(PropertyBarUserTest, RowMenuPastesNumbersConvertedAndRefusesOtherTypes)
 // that the trunk shares takes the trunk's value, in one undo step that Ctrl+Z takes back.
 TEST_F(PropertyBarUserTest, CopyAllVisiblePastesEveryRowIntoTheSelection)
 {
-    OpenWindow();
-    {
-        CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm",
-                                             false, false));
-    }
+    ASSERT_NO_FATAL_FAILURE(OpenBroadleaf());
     CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
     CTreeModel& rModel = pTreeWindow->m_cTreeModel;
     ASSERT_TRUE(WaitForTree(rModel));
@@ -737,12 +741,7 @@ TEST_F(PropertyBarUserTest, ChoosingImportNewMaterialAddsAndChoosesThePicture)
 // generator; the changes of one opening are one undo step that undo takes back for all of them.
 TEST_F(PropertyBarUserTest, TheVarianceSettingsEditEverySelectedGenerator)
 {
-    OpenWindow();
-    {
-        CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm",
-                                             false, false));
-    }
+    ASSERT_NO_FATAL_FAILURE(OpenBroadleaf());
     CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
     CTreeModel& rModel = pTreeWindow->m_cTreeModel;
     ASSERT_TRUE(WaitForTree(rModel));
@@ -811,12 +810,7 @@ TEST_F(PropertyBarUserTest, TheVarianceSettingsEditEverySelectedGenerator)
 // undo step, which Ctrl+Z takes back; confirming an unchanged value records nothing.
 TEST_F(PropertyBarUserTest, AClickIntoAFieldRecordsNothingAndTheTypedValueIsOneStep)
 {
-    OpenWindow();
-    {
-        CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm",
-                                             false, false));
-    }
+    ASSERT_NO_FATAL_FAILURE(OpenBroadleaf());
     CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
     CTreeModel& rModel = pTreeWindow->m_cTreeModel;
     ASSERT_TRUE(WaitForTree(rModel));
@@ -878,12 +872,7 @@ TEST_F(PropertyBarUserTest, AClickIntoAFieldRecordsNothingAndTheTypedValueIsOneS
 // however many moves the drag has; Ctrl+Z gives the exact tree back.
 TEST_F(PropertyBarUserTest, DraggingTheSpineLengthIsOneUndoStep)
 {
-    OpenWindow();
-    {
-        CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm",
-                                             false, false));
-    }
+    ASSERT_NO_FATAL_FAILURE(OpenBroadleaf());
     CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
     CTreeModel& rModel = pTreeWindow->m_cTreeModel;
     ASSERT_TRUE(WaitForTree(rModel));
@@ -1013,12 +1002,7 @@ TEST_F(PropertyBarUserTest, HelpPagesOfSceneObjects)
 // A rename typed into the bar's name field is one undo step, and Ctrl+Z gives the old name back.
 TEST_F(PropertyBarUserTest, ARenameIsUndoneByCtrlZ)
 {
-    OpenWindow();
-    {
-        CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm",
-                                             false, false));
-    }
+    ASSERT_NO_FATAL_FAILURE(OpenBroadleaf());
     CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
     CTreeModel& rModel = pTreeWindow->m_cTreeModel;
     ASSERT_TRUE(WaitForTree(rModel));
@@ -1054,12 +1038,7 @@ TEST_F(PropertyBarUserTest, ARenameIsUndoneByCtrlZ)
 // it: right after the typed value, the trunk's nodes still hold their result when the limbs change.
 TEST_F(PropertyBarUserTest, AnEditRecomputesOnlyWhatItTouched)
 {
-    OpenWindow();
-    {
-        CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm",
-                                             false, false));
-    }
+    ASSERT_NO_FATAL_FAILURE(OpenBroadleaf());
     CTreeModel& rModel = m_pWindow->GetCurrentTreeWindow(true)->m_cTreeModel;
     ASSERT_TRUE(WaitForTree(rModel));
     CGenerator* pTrunk = FindGenerator(rModel, "Trunk");
@@ -1126,12 +1105,7 @@ TEST_F(PropertyBarUserTest, ThePicturesOfTheBarLoad)
 // there is none.
 TEST_F(PropertyBarUserTest, ScrollingAnimatesAndPinnedHeadersCastShadows)
 {
-    OpenWindow();
-    {
-        CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm",
-                                             false, false));
-    }
+    ASSERT_NO_FATAL_FAILURE(OpenBroadleaf());
     CTreeModel& rModel = m_pWindow->GetCurrentTreeWindow(true)->m_cTreeModel;
     ASSERT_TRUE(WaitForTree(rModel));
     ASSERT_TRUE(Select(rModel, {FindGenerator(rModel, "Trunk")}));
@@ -1202,12 +1176,7 @@ TEST_F(PropertyBarUserTest, ScrollingAnimatesAndPinnedHeadersCastShadows)
 // library and chooses the new mesh (one undo step); cancelling the file dialog changes nothing.
 TEST_F(PropertyBarUserTest, ChoosingImportNewMeshAddsAndChoosesTheMesh)
 {
-    OpenWindow();
-    {
-        CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm",
-                                             false, false));
-    }
+    ASSERT_NO_FATAL_FAILURE(OpenBroadleaf());
     CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
     CTreeModel& rModel = pTreeWindow->m_cTreeModel;
     ASSERT_TRUE(WaitForTree(rModel));
