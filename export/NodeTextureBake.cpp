@@ -171,6 +171,7 @@ std::string CExportManager::BakeNodeTextures(int nKind, const std::vector<CNode*
     else
         ExportUnwrappedTextures(*m_pContext, strPath, nullptr, nKind == 2, false, nullptr);
     m_pContext->RestoreMaterialResolutions();
+    const bool bWritten = m_pContext->m_nUnwrapImagesWritten > 0;
     delete m_pContext;
     m_pContext = nullptr;
     if (g_pSysApp != nullptr)
@@ -179,5 +180,11 @@ std::string CExportManager::BakeNodeTextures(int nKind, const std::vector<CNode*
         g_pSysApp->RequestRedraw();
     }
     SetImageJob(false);
+    // A bake that wrote nothing (no OpenGL, a failed write) answers no file.
+    if (!bWritten)
+    {
+        EyePrintf(g_pSysApp, "<error> The bake wrote no image to [%s].\n", strPath.c_str());
+        return std::string();
+    }
     return strPath;
 }

@@ -229,6 +229,8 @@ class CExportContext
     uint8_t m_bBakeSingleNode = 0;
     uint8_t m_bBakeBranchMesh = 0;
     EyeVec2 m_vBakeImageSize;
+    // Images the unwrapped-texture renderer wrote in this context (a bake that wrote none failed).
+    int32_t m_nUnwrapImagesWritten = 0;
     // Progress of the unwrapped-texture renderer: steps done and the steps of the whole run.
     int32_t m_nUnwrapStep = 0;
     int32_t m_nUnwrapStepTotal = 0;

@@ -116,6 +116,15 @@ bool SaveUnwrapImage(const QImage& cImage, const std::string& strPath)
     return bSaved;
 }
 
+// Saves an image of the context's run and counts it when written.
+bool SaveCountedUnwrapImage(CExportContext& rContext, const QImage& cImage, const std::string& strPath)
+{
+    if (!SaveUnwrapImage(cImage, strPath))
+        return false;
+    ++rContext.m_nUnwrapImagesWritten;
+    return true;
+}
+
 bool LoadUnwrapImage(const std::string& strPath, QImage& rImage)
 {
     const FREE_IMAGE_FORMAT eFormat = FreeImage_GetFileType(strPath.c_str(), 0);
@@ -811,7 +820,7 @@ void RenderUnwrappedTextures(CExportContext& rContext, bool bAtlas, const EyeVec
                 DrawGroup(rContext, *pGroup, vDraws[g], n, bDisplacement);
                 const std::string strTile =
                     strBase + strSuffix + "." + std::to_string(pGroup->m_nUdimTile) + ".tif";
-                if (SaveUnwrapImage(ReadBack(tw, th), strTile))
+                if (SaveCountedUnwrapImage(rContext, ReadBack(tw, th), strTile))
                     rContext.m_vTemporaryFiles.push_back(strTile);
                 continue;
             }
@@ -827,7 +836,7 @@ void RenderUnwrappedTextures(CExportContext& rContext, bool bAtlas, const EyeVec
         QImage cPage = ReadBack(w, h);
         if (n == c_nDisplacementPass)
         {
-            SaveUnwrapImage(cPage, strFile);
+            SaveCountedUnwrapImage(rContext, cPage, strFile);
             continue;
         }
         const QRgb uiFirst = cPage.pixel(0, 0) & 0xFFFFFFu;
@@ -879,11 +888,11 @@ void RenderUnwrappedTextures(CExportContext& rContext, bool bAtlas, const EyeVec
             if (n == CAssets::eMapOpacity)
             {
                 if (!rContext.m_bBakeSingleNode)
-                    SaveUnwrapImage(acKept[size_t(n)], strFile);
+                    SaveCountedUnwrapImage(rContext, acKept[size_t(n)], strFile);
                 continue;
             }
             FillFromNearestCoveredPixels(acKept[size_t(n)], vNearest);
-            SaveUnwrapImage(acKept[size_t(n)], strFile);
+            SaveCountedUnwrapImage(rContext, acKept[size_t(n)], strFile);
         }
         return;
     }
@@ -903,7 +912,7 @@ void RenderUnwrappedTextures(CExportContext& rContext, bool bAtlas, const EyeVec
                 cTile.size() != cOpacity.size())
                 continue;
             FillFromNearestCoveredPixels(cTile, vNearest);
-            SaveUnwrapImage(cTile, strFile);
+            SaveCountedUnwrapImage(rContext, cTile, strFile);
         }
     }
 }

@@ -194,6 +194,13 @@ TEST_F(NodeTextureBakeTest, ACancelledDialogOrAPathWithoutExtensionBakesNothing)
     const std::string strConsole = m_pWindow->GetConsole()->GetHtml().substr(uiConsole);
     EXPECT_NE(strConsole.find("has no file extension"), std::string::npos) << strConsole;
     EXPECT_FALSE(ImageJobRunning());
+
+    // A bake whose images cannot be written (a folder that does not exist) answers no file and says so.
+    const size_t uiBefore = m_pWindow->GetConsole()->GetHtml().size();
+    EXPECT_EQ(CExportManager::Instance()->BakeConversionTextures(m_pNode, 32, 32, Path("missing/maps.png")), "");
+    const std::string strFailed = m_pWindow->GetConsole()->GetHtml().substr(uiBefore);
+    EXPECT_NE(strFailed.find("The bake wrote no image"), std::string::npos) << strFailed;
+    EXPECT_FALSE(ImageJobRunning());
 }
 
 TEST_F(NodeTextureBakeTest, TifAndJpegExtensionsChooseTheFormatOfEveryMap)
