@@ -33,12 +33,6 @@ void CTestEnvironment::TearDown()
     g_pGLContext.reset();
 }
 
-void CTestEnvironment::ReleaseApplication()
-{
-    // Qt must be torn down before static destruction starts.
-    g_pApplication.reset();
-}
-
 COffscreenGLContext* CTestEnvironment::GetGLContext()
 {
     return g_pGLContext.get();

@@ -12,8 +12,6 @@ public:
     void TearDown() override;
 
     static COffscreenGLContext* GetGLContext();
-    // Called by main once every test has run.
-    static void ReleaseApplication();
 };
 
 // Fixture for tests that call OpenGL: the shared context is current in every test.

@@ -78,6 +78,12 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new CTestEnvironment);
     const int nResult = RUN_ALL_TESTS();
-    CTestEnvironment::ReleaseApplication();
-    return nResult;
+    // The results are in; the process ends without tearing Qt and OpenGL down. Mesa's software
+    // renderer can wait for ever while the application destroys its shared context at exit (a test
+    // that passed then hangs until ctest kills it), and nothing after the last test needs the
+    // teardown but the temporary folder.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    cTempFolder.remove();
+    std::_Exit(nResult);
 }
