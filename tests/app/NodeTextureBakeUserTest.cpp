@@ -8,6 +8,7 @@
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
 #include "render/TreeWindow.h"
+#include "support/ImageFileReading.h"
 #include "widgets/MessageConsole.h"
 
 #include <FreeImage.h>
@@ -20,26 +21,6 @@
 
 namespace
 {
-QImage BakedImage(const std::string& strPath, FREE_IMAGE_FORMAT* pFormat = nullptr)
-{
-    const FREE_IMAGE_FORMAT eFormat = FreeImage_GetFileType(strPath.c_str(), 0);
-    if (pFormat != nullptr)
-        *pFormat = eFormat;
-    if (eFormat == FIF_UNKNOWN)
-        return QImage();
-    FIBITMAP* pImage = FreeImage_Load(eFormat, strPath.c_str(), 0);
-    if (pImage == nullptr)
-        return QImage();
-    FIBITMAP* p32 = FreeImage_ConvertTo32Bits(pImage);
-    FreeImage_Unload(pImage);
-    const int w = int(FreeImage_GetWidth(p32)), h = int(FreeImage_GetHeight(p32));
-    QImage cImage(w, h, QImage::Format_RGB32);
-    FreeImage_ConvertToRawBits(cImage.bits(), p32, cImage.bytesPerLine(), 32, FI_RGBA_RED_MASK,
-                               FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, TRUE);
-    FreeImage_Unload(p32);
-    return cImage;
-}
-
 // The number of distinct colours of an image: a blank bake has one.
 size_t BakedColorCount(const QImage& cImage)
 {
@@ -157,7 +138,7 @@ TEST_F(NodeTextureBakeTest, TheSaveImageDialogChoosesTheFileAndTheNodesMapsAreWr
                   strName);
 
     FREE_IMAGE_FORMAT eFormat = FIF_UNKNOWN;
-    const QImage cColor = BakedImage(strWritten, &eFormat);
+    const QImage cColor = ReadImageFileRgb32(strWritten, &eFormat);
     EXPECT_EQ(eFormat, FIF_PNG);
     ASSERT_EQ(cColor.size(), QSize(64, 32));
     // The node's texture, not one plain colour.
@@ -228,11 +209,11 @@ TEST_F(NodeTextureBakeTest, TifAndJpegExtensionsChooseTheFormatOfEveryMap)
             EXPECT_TRUE(strFile == QString(c.szFile) || MapOfCompanion(strFile, c.szStem, c.szExtension) > 0)
                 << strFile.toStdString();
             FREE_IMAGE_FORMAT eFormat = FIF_UNKNOWN;
-            const QImage cImage = BakedImage(m_cDir.filePath(strFile).toStdString(), &eFormat);
+            const QImage cImage = ReadImageFileRgb32(m_cDir.filePath(strFile).toStdString(), &eFormat);
             EXPECT_EQ(eFormat, c.eFormat) << strFile.toStdString();
             EXPECT_EQ(cImage.size(), QSize(48, 48)) << strFile.toStdString();
         }
-        EXPECT_GT(BakedColorCount(BakedImage(strWritten)), 8u) << c.szFile;
+        EXPECT_GT(BakedColorCount(ReadImageFileRgb32(strWritten)), 8u) << c.szFile;
         EXPECT_FALSE(Exists(strStem + ".png")) << c.szFile;
     }
     // A caller's path opens no dialog.

@@ -14,6 +14,7 @@
 #include "render/DisplaySystemGroupWidget.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
+#include "support/ImageFileReading.h"
 #include "support/HeadlessApp.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
@@ -407,23 +408,6 @@ void MakeRangeQuad(CSkin& rSkin, float u0, float u1, float fSideU0, float fSideU
     rSkin.SetTriangleIndexCount(6);
 }
 
-QImage ReadUnwrapImage(const std::string& strPath)
-{
-    const FREE_IMAGE_FORMAT eFormat = FreeImage_GetFileType(strPath.c_str(), 0);
-    if (eFormat == FIF_UNKNOWN)
-        return QImage();
-    FIBITMAP* pImage = FreeImage_Load(eFormat, strPath.c_str(), 0);
-    if (pImage == nullptr)
-        return QImage();
-    FIBITMAP* p32 = FreeImage_ConvertTo32Bits(pImage);
-    FreeImage_Unload(pImage);
-    const int w = int(FreeImage_GetWidth(p32)), h = int(FreeImage_GetHeight(p32));
-    QImage cImage(w, h, QImage::Format_RGB32);
-    FreeImage_ConvertToRawBits(cImage.bits(), p32, cImage.bytesPerLine(), 32, FI_RGBA_RED_MASK,
-                               FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, TRUE);
-    FreeImage_Unload(p32);
-    return cImage;
-}
 
 int UnwrapChannel(QRgb uiPixel, int nShift)
 {
@@ -494,8 +478,8 @@ TEST_F(UnwrapRenderAtlasTest, BlendSkinsCoverTheirOwnRegionWithTheBlendMaterialB
         rParent.m_aMaps[CAssets::eMapColor].m_vColor = EyeVec3(0.0f, 1.0f, 0.0f);
         RenderUnwrappedTextures(cContext, true, EyeVec2(32.0f, 32.0f), "/out/blend.obj", 0, false);
         const std::string strBase = QDir::tempPath().toStdString() + "/blend";
-        const QImage cOpacity = ReadUnwrapImage(strBase + "_Opacity.tif");
-        const QImage cColor = ReadUnwrapImage(strBase + ".tif");
+        const QImage cOpacity = ReadImageFileRgb32(strBase + "_Opacity.tif");
+        const QImage cColor = ReadImageFileRgb32(strBase + ".tif");
         ASSERT_EQ(cOpacity.size(), QSize(32, 32));
         ASSERT_EQ(cColor.size(), QSize(32, 32));
         // The branch's own texels are covered and red in every case.
@@ -556,7 +540,7 @@ TEST_F(UnwrapRenderAtlasTest, SingleNodeBakesDrawInSideRecordCoordinatesWithDept
         ASSERT_FALSE(cContext.m_bRenderingFailed);
     }
     // The images outlive the context: they are the user's files.
-    const QImage cColor = ReadUnwrapImage(strPath);
+    const QImage cColor = ReadImageFileRgb32(strPath);
     ASSERT_EQ(cColor.size(), QSize(32, 16));
     EXPECT_EQ(FreeImage_GetFileType(strPath.c_str(), 0), FIF_JPEG);
     const QRgb uiLeft = cColor.pixel(6, 8), uiRight = cColor.pixel(26, 8);
@@ -571,7 +555,7 @@ TEST_F(UnwrapRenderAtlasTest, SingleNodeBakesDrawInSideRecordCoordinatesWithDept
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(strStem + "_Normal.jpeg")));
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(strStem + "_Opacity.jpeg")));
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(strStem + ".tif")));
-    const QImage cDisplacement = ReadUnwrapImage(strStem + "_VertexDisplacement.jpeg");
+    const QImage cDisplacement = ReadImageFileRgb32(strStem + "_VertexDisplacement.jpeg");
     ASSERT_EQ(cDisplacement.size(), QSize(32, 16));
     // The nearer node's depth is its displacement (grey 0.5); the blue one's -0.5 reads black.
     EXPECT_NEAR(UnwrapChannel(cDisplacement.pixel(6, 8), 8), 128, 6);
