@@ -396,7 +396,7 @@ bool PackMaterialTextures(CExportContext& rContext, const CAssets::SMaterial& rM
         bSmall = bSingle;
         rResult.m_bUsed = true;
         std::fill(rResult.m_vColor, rResult.m_vColor + 4, 1.0f);
-        rResult.m_strFile = strBase + rOutput.m_strSuffix + GetTextureExtension(rContext);
+        rResult.m_strFile = strBase + rOutput.m_strSuffix + rContext.GetTextureExtension();
         if (!bWrite || o.m_bTextureSkipWriting)
             continue;
 

@@ -71,11 +71,6 @@ void CopyLibraryMaterial(std::map<int32_t, SExportMaterial>& rMaterials, const C
 }
 } // namespace
 
-std::string GetTextureExtension(const CExportContext& rContext)
-{
-    return rContext.GetTextureExtension();
-}
-
 bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, const std::string& strMeshPath,
                        bool /*bWrite*/, EyeXMLStreamWriter* pWriter, bool bAllLibraryMaterials)
 {
@@ -105,7 +100,7 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
     pOut->WriteIntAttribute("FlipOpacity", o.m_bTextureFlipOpacity ? 1 : 0);
 
     const bool bFlipBackside = FlipsBacksideNormals(rContext);
-    const std::string strExtension = GetTextureExtension(rContext);
+    const std::string strExtension = rContext.GetTextureExtension();
     // Textures are written beside the mesh, each file once per call.
     const size_t uiFolderEnd = strMeshPath.find_last_of("/\\");
     const std::string strFolder =

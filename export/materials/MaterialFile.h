@@ -15,5 +15,3 @@ class EyeXMLStreamWriter;
 bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, const std::string& strMeshPath,
                        bool bWrite, EyeXMLStreamWriter* pWriter, bool bAllLibraryMaterials);
 
-// "." and the options' texture format in lower case (".png").
-std::string GetTextureExtension(const CExportContext& rContext);
