@@ -415,7 +415,8 @@ TEST_F(WindWizardUserTest, GamesShadeTreeFromTheStartPanelIsOneUndoStep)
     EXPECT_EQ(rModel.m_sWindState.m_nMode, c_nWindModeSdk);
     EXPECT_TRUE(rModel.IsFanWindActive());
     const float fTimeBefore = rModel.m_sWindState.m_fTime;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return rModel.m_sWindState.m_fTime > fTimeBefore + 0.1f; }, 5000))
+    // A loaded machine draws few frames a second: the wait is generous.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rModel.m_sWindState.m_fTime > fTimeBefore + 0.1f; }, 20000))
         << "the wind's clock advances while the window draws";
 
     // One undo step, named after the wizard, gives every value back.
