@@ -317,7 +317,8 @@ TEST_F(SceneObjectSelectionUserTest, LeafCollisionChosenFromItsMenuCountsTheCull
     ASSERT_TRUE(QTest::qWaitFor(
         [&]
         {
-            pView->update();
+            // A frame drawn now, whether or not the window is shown on top.
+            pView->grabFramebuffer();
             return !m.NeedsCompute() && !m.m_bComputing && !m.m_bCollisionPassDue &&
                    (m.m_pCollisionThread == nullptr || !m.m_pCollisionThread->IsRunning()) &&
                    m.m_nCollisionRemovedLeafFaces > 0;
