@@ -79,6 +79,14 @@ const bool s_bRegistered = []()
     };
     rFactories.m_pfnFindMissingMeshFiles = [](const CAssets* pAssets, std::vector<std::string>& vMissing)
     { pAssets->FindMissingMeshFiles(vMissing); };
+    rFactories.m_pfnMarkAllMaterialMapsForReload = [](CAssets* pAssets)
+    {
+        std::vector<int32_t> vIds;
+        for (const CAssets::SMaterial& rMaterial : pAssets->GetMaterials())
+            vIds.push_back(rMaterial.m_nID);
+        for (int32_t nId : vIds)
+            pAssets->MarkMaterialTexturesDirty(nId);
+    };
 
     SAssetServices& rServices = g_sAssetServices;
     rServices.m_pfnGetMaterialSetMembers = [](CAssets* pAssets, int32_t nMaterial, std::vector<SMaterialSetMember>& vMembers)

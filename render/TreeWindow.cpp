@@ -42,6 +42,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <unordered_set>
 
 CTreeWindow::CTreeWindow() : QObject(nullptr)
 {
@@ -71,6 +72,7 @@ CTreeWindow::CTreeWindow() : QObject(nullptr)
         &m_cTreeModel, [this](EyeDisplayObject* p) { m_p3dDisplaySystem->AddObject(p); },
         [this](EyeDisplayObject* p) { m_p3dDisplaySystem->RemoveObject(p); });
     m_pGizmos->GetAxis()->m_fnDisplayMode = [this] { return m_p3dDisplaySystem->m_bShowAxisObjects ? 2 : 0; };
+    m_cTreeModel.m_pAxisObject = m_pGizmos->GetAxis();
     m_pDemoCamera = std::make_unique<CDemoCamera>();
     // The edited nodes' dials and arrows: the selected nodes in node edit mode, else the edit node.
     m_pNodeManipulators = std::make_unique<CNodeManipulators>(
@@ -107,6 +109,7 @@ CTreeWindow::~CTreeWindow()
     m_p3dDisplaySystem->ForgetObject(m_cTreeModel.GetLightObject());
     m_p3dDisplaySystem->ForgetObject(GetFanObject(m_cTreeModel.m_pFan));
     m_p3dDisplaySystem->ForgetObject(m_pNodeManipulators.get());
+    m_cTreeModel.m_pAxisObject = nullptr;
     m_p3dDisplaySystem->GetEditTools()->SetEditHelper(nullptr);
     m_p3dDisplaySystem->ForgetObject(m_pEditHelper.get());
     m_pEditHelper.reset();
@@ -1261,6 +1264,12 @@ void CTreeWindow::GetSelectedObjects(std::vector<EyeDisplayObject*>& vObjects)
     m_p3dDisplaySystem->CollectSelectedSceneObjects(vScene);
     vObjects.insert(vObjects.end(), vScene.begin(), vScene.end());
     m_cTreeModel.UpdateCounts(vObjects, false);
+    // The model lists its forces, collision objects and cameras again: each object once, in the order
+    // first met.
+    std::unordered_set<EyeDisplayObject*> setSeen;
+    vObjects.erase(std::remove_if(vObjects.begin(), vObjects.end(),
+                                  [&setSeen](EyeDisplayObject* p) { return !setSeen.insert(p).second; }),
+                   vObjects.end());
     RefreshMessages();
 }
 

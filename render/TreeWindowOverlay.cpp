@@ -406,27 +406,22 @@ float CTreeWindow::DrawPolygonStatistics()
     const float P = 1.1f * T;
     const float xLabel = 85.0f * s + 5.0f, xValue = 85.0f * s + 10.0f;
     float y = H - 2.0f * T - 0.1f * T - 5.0f - P;
-    const bool bReducedLod = rModel.m_nShownLod != 0;
-    const int32_t nFrondRemoved = bReducedLod ? 0 : rModel.m_nCollisionRemovedFrondFaces;
-    const int32_t nLeafRemoved = bReducedLod ? 0 : rModel.m_nCollisionRemovedLeafFaces;
+    // A reduced level of detail shows no culled faces.
+    const int32_t nFrondRemoved = rModel.GetCollisionCulledFrondFaces();
+    const int32_t nLeafRemoved = rModel.GetCollisionCulledLeafFaces();
 
     auto Unit = [&r](int nKind) { return r.m_anPrimitiveModes[nKind] == 4 ? "tris" : "quads"; };
     auto Row = [&](const char* szLabel, long long nCount, const char* szUnit, int32_t nRemoved)
     {
-        if (nCount == 0)
+        // The gathered counts hold only the faces still drawn: culled leaves are already left out, so
+        // the whole model's row is the count after collision as it stands (and shows even when every
+        // face of its kind was culled).
+        if (nCount == 0 && !(bModel && nRemoved != 0))
             return;
         std::string strUnit = szUnit;
-        long long nShown = nCount;
+        const long long nShown = nCount;
         if (nRemoved != 0)
-        {
-            if (bModel)
-            {
-                nShown -= nRemoved;
-                strUnit += " (after collision)";
-            }
-            else
-                strUnit += " (before collision)";
-        }
+            strUnit += bModel ? " (after collision)" : " (before collision)";
         AddOverlayText(xLabel, y, T, 2, afGrey, szLabel);
         const std::string strValue = FormatNumberWithCommas(nShown);
         AddOverlayText(xValue, y, T, 0, afGrey, strValue);
@@ -447,8 +442,6 @@ float CTreeWindow::DrawPolygonStatistics()
 
     long long nTotal = (long long)n[0] + n[1] + n[3] + n[4] + n[5] + n[6] + n[7] + n[8] + n[9] + n[10] + n[15] +
                        n[18] + r.m_nGeometryForcePrimitives;
-    if (bModel)
-        nTotal -= nFrondRemoved + nLeafRemoved;
     for (int i = 0; i < 3; ++i)
         AddOverlayText(xLabel, y, T, 2, afGrey, "TOTAL:");
     const std::string strTotal = FormatNumberWithCommas(nTotal);

@@ -101,3 +101,10 @@ void FindModelMissingMeshFiles(const CTreeModel& rModel, std::vector<std::string
     if (rModel.GetAssets() != nullptr && sServices.m_pfnFindMissingMeshFiles != nullptr)
         sServices.m_pfnFindMissingMeshFiles(rModel.GetAssets(), vMissing);
 }
+
+void MarkModelMaterialMapsForReload(CTreeModel& rModel)
+{
+    const SModelServiceFactories& sServices = GetModelServiceFactories();
+    if (rModel.GetAssets() != nullptr && sServices.m_pfnMarkAllMaterialMapsForReload != nullptr)
+        sServices.m_pfnMarkAllMaterialMapsForReload(rModel.GetAssets());
+}

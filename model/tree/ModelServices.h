@@ -128,6 +128,9 @@ struct SModelServiceFactories
     // u, v): the nodes' mask tests. Null: no mask is found.
     const SAssetMask* (*m_pfnGetMask)(CAssets* pAssets, int32_t nId) = nullptr;
     float (*m_pfnSampleMask)(const SAssetMask& rMask, float fU, float fV) = nullptr;
+    // CAssets::MarkMaterialTexturesDirty for every material of the library: each map is read again
+    // before it is next used. Null: nothing is flagged.
+    void (*m_pfnMarkAllMaterialMapsForReload)(CAssets* pAssets) = nullptr;
     // CExportManager::IsProgressVisible: an export is writing a model (its progress shows). Null: never.
     bool (*m_pfnIsExportProgressVisible)() = nullptr;
 };
@@ -148,3 +151,5 @@ void UpdateModelHeightImages(CTreeModel& rModel);
 bool RemoveModelCollectionMeshes(CTreeModel& rModel);
 // The library's missing mesh files; none without a library.
 void FindModelMissingMeshFiles(const CTreeModel& rModel, std::vector<std::string>& vMissing);
+// Every map of every material of the library flagged to be read again; nothing without a library.
+void MarkModelMaterialMapsForReload(CTreeModel& rModel);

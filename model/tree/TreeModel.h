@@ -599,6 +599,8 @@ class CTreeModel : public EyeDisplayObject
     EyeLight* m_pLight = nullptr;
     // The light as the framework object that carries its properties; null without a light.
     EyeDisplayObject* GetLightObject() const;
+    // The window's axis object (owned by the window's gizmos); null until a window shows the model.
+    EyeDisplayObject* m_pAxisObject = nullptr;
 
     bool m_bHasProxies = false;
     bool m_bDrawDataDirty = true;
@@ -1056,6 +1058,9 @@ class CTreeModel : public EyeDisplayObject
     // Marks the branch-mesh parents and ancestors of the hand-drawn generators whose control points
     // are listed: the pick pass looks through them, so that a drawn branch on a mesh stays editable.
     void UpdatePassThroughFlags(const std::vector<EyeDisplayObject*>& vObjects);
+    // The pass-through marks again from the control points selected now: after the batches were
+    // rebuilt or the ray-cast target changed.
+    void RefreshPassThroughFlags();
     // After every selection change of the window: highlighting on (unless a save runs), outline and
     // statistics refreshed, the ray-cast target dropped when neither it nor its generator is still
     // selected, the pass-through marks updated. True when the ray-cast target was dropped.
@@ -1304,6 +1309,8 @@ class CTreeModel : public EyeDisplayObject
     // without its blend preview, leaf collision is off while growth plays, and the model's warning
     // lines (drawn centred at the bottom, the last line lowest).
     bool m_bStitchPreviewHint = false;
+    // Some generator of the stitch kind has selected nodes (kept by every selection change).
+    bool m_bStitchSelected = false;
     // Texts gathered while a frame is drawn; the tree window empties the list at the end of each frame.
     std::vector<std::string> m_vFrameStrings;
     // Set by the "compute ambient occlusion" command: the tree window's next frame bakes the occlusion

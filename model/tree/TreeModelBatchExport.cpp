@@ -25,6 +25,8 @@ bool CTreeModel::PrepareBatchExport(EyePropertyContainer* pTreeWindow, bool bDra
             return false;
     }
     ResetWindSimulation(true);
+    // Texture files may have changed on disk since they were last read: every map is read again.
+    MarkModelMaterialMapsForReload(*this);
     // Edits made before the export (command-line property changes, randomising) are included: the
     // whole tree computes once, then every generator's batches are rebuilt and counted.
     MarkAllDirty();

@@ -240,9 +240,13 @@ void CTreeModel::GenerateCollisionObjects()
                 SSphere cSphere;
                 if (s.m_bSphereLeaves && (strClass == "Leaf" || strClass == "Leaf Mesh"))
                 {
-                    if (BoxSphere(pNode->GetBoundingBox(), cSphere) && cSphere.fRadius > 0.0f)
+                    // The leaf's own sphere (its position and a third of its size), widened by half.
+                    float afLeaf[4];
+                    pNode->GetLeafDimensions(afLeaf);
+                    if (afLeaf[3] > 0.0f)
                     {
-                        cSphere.fRadius *= 1.5f;
+                        cSphere.vCentre = EyeVec3(afLeaf[0], afLeaf[1], afLeaf[2]);
+                        cSphere.fRadius = afLeaf[3] * 1.5f;
                         vCandidates.push_back(cSphere);
                     }
                 }

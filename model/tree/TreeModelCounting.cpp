@@ -4,6 +4,7 @@
 #include "model/tree/TreeModel.h"
 
 #include "eye/EyeSysApp.h"
+#include "model/graph/ControlPoint.h"
 #include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorBatches.h"
@@ -200,13 +201,29 @@ void CTreeModel::UpdateCounts(std::vector<EyeDisplayObject*>& vSelected, bool bG
             vSelected.push_back(pLink);
             ++m_nSelectedLinks;
         }
-        // Collision objects are counted only; they are not part of the returned list.
         for (CCollisionObject* pObject : m_vCollisionObjects)
         {
             EyeDisplayObject* pFramework = GetCollisionObjectObject(pObject);
-            if (pFramework != nullptr && pFramework->IsSelected())
-                ++m_nSelectedCollisionObjects;
+            if (pFramework == nullptr || !pFramework->IsSelected())
+                continue;
+            vSelected.push_back(pFramework);
+            ++m_nSelectedCollisionObjects;
         }
+        for (CSceneCamera* pCamera : m_vSceneCameras)
+        {
+            EyeDisplayObject* pFramework = GetSceneCameraObject(pCamera);
+            if (pFramework != nullptr && pFramework->IsSelected())
+                vSelected.push_back(pFramework);
+        }
+        for (CControlPoint* pPoint : m_vControlPoints)
+        {
+            if (pPoint == nullptr || !pPoint->IsSelected())
+                continue;
+            ++m_nSelectedControlPoints;
+            vSelected.push_back(pPoint);
+        }
+        // A selected anchor counts as a control point and again as an active one.
+        m_nSelectedActiveControlPoints = CountSelectedControlPoints();
     }
 
     for (CGenerator* pGenerator : m_vGenerators)

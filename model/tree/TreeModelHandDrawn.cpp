@@ -235,6 +235,8 @@ bool CTreeModel::CreateHandDrawnGenerator(CNode* pParentNode, float fStart, floa
                     pTarget = pGenerator;
                 pGenerator->SetLevel(nLevel + pGenerator->GetLevel() - nLowest);
             }
+            // A receiver of the parent's own kind takes the parent generator's kind setting along.
+            pTarget->CopyTemplateSetting(pParentNode->GetGenerator());
         }
         else if (CNode* pBranchKind = GetNodeTemplate(1))
             pTarget = CreateGenerator(pBranchKind);
@@ -317,9 +319,8 @@ void CTreeModel::StartHandDrawnNode(CNode* pNode, CNode* pParent, float fStart, 
     pNode->SetAbsoluteStartPercent(fStart);
     pNode->SetRelativeStartPercent(fStart);
     // The start direction is the parent's surface normal where a ray along the direction meets it,
-    // cast from just outside the start point.
-    const EyeBounds cBox = pParent->GetBoundingBox();
-    const float fBackOff = cBox.IsValid() ? cBox.GetSize().Length() * 0.01f : 0.0f;
+    // cast from just outside the start point (a hundredth of the parent's length back).
+    const float fBackOff = pParent->GetLength() * 0.01f;
     EyeVec3 vResult = vDirection;
     SSkinVertex sVertex;
     SSkinVertexExtra sExtra;

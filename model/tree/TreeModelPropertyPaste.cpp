@@ -146,7 +146,7 @@ void CTreeModel::CollectPasteTargets(std::vector<EyePropertyContainer*>& vTarget
     UpdateCounts(vSelected, false);
     for (EyeDisplayObject* pObject : vSelected)
         vTargets.push_back(pObject);
-    for (EyeDisplayObject* pObject : {GetFanObject(m_pFan), GetLightObject()})
+    for (EyeDisplayObject* pObject : {GetFanObject(m_pFan), GetLightObject(), m_pAxisObject})
         if (pObject != nullptr && pObject->IsSelected())
             vTargets.push_back(pObject);
     if (g_pSysApp != nullptr)

@@ -265,6 +265,12 @@ void CTreeModel::RenderPass(SViewState* pView)
     }
     if (m_bRebuildGeneratorBatches)
         RebuildGeneratorBatches(0, false);
+    // Rebuilt batches and a new ray-cast target both set the flag; the pass-through marks follow.
+    if (m_bRayCastTargetChanged)
+    {
+        m_bRayCastTargetChanged = false;
+        RefreshPassThroughFlags();
+    }
     if (!m_bLightmapRenderMode)
         RebuildLodBatches(false);
     // Material textures the streamer finished since the last pass go to the GPU.

@@ -34,6 +34,15 @@ void CTreeModel::UpdatePassThroughFlags(const std::vector<EyeDisplayObject*>& vO
     }
 }
 
+void CTreeModel::RefreshPassThroughFlags()
+{
+    std::vector<EyeDisplayObject*> vPoints;
+    for (CControlPoint* pPoint : m_vControlPoints)
+        if (pPoint != nullptr && pPoint->IsSelected())
+            vPoints.push_back(pPoint);
+    UpdatePassThroughFlags(vPoints);
+}
+
 bool CTreeModel::OnSelectionChanged(const std::vector<EyeDisplayObject*>& vSelected)
 {
     if (g_pSysApp == nullptr || !g_pSysApp->IsSavingDocument())
@@ -51,5 +60,12 @@ bool CTreeModel::OnSelectionChanged(const std::vector<EyeDisplayObject*>& vSelec
     }
     UpdatePassThroughFlags(vSelected);
     UpdatePolygonStatistics();
+    m_bStitchSelected = std::any_of(m_vGenerators.begin(), m_vGenerators.end(),
+                                    [](CGenerator* pGenerator)
+                                    {
+                                        CNode* pKind = pGenerator->GetTemplateNode();
+                                        return pKind != nullptr && pKind->IsStitchKind() &&
+                                               pGenerator->m_nSelectedNodeCount > 0;
+                                    });
     return bDropped;
 }

@@ -7,11 +7,13 @@
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "model/geometry/RayCast.h"
+#include "model/graph/ControlPoint.h"
 #include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Link.h"
 #include "model/graph/Node.h"
 #include "model/graph/SplineProperty.h"
+#include "model/tree/SceneObjectFactory.h"
 
 #include <cfloat>
 #include <tuple>
@@ -152,6 +154,15 @@ void CTreeModel::SetAllSelected(bool bSelected, bool bClearModelFirst)
         pLink->SetSelected(bSelected);
     for (CForceObject* pForce : m_vForces)
         pForce->SetSelected(bSelected);
+    for (CCollisionObject* pObject : m_vCollisionObjects)
+        if (EyeDisplayObject* pFramework = GetCollisionObjectObject(pObject))
+            pFramework->SetSelected(bSelected);
+    for (CSceneCamera* pCamera : m_vSceneCameras)
+        if (EyeDisplayObject* pFramework = GetSceneCameraObject(pCamera))
+            pFramework->SetSelected(bSelected);
+    for (CControlPoint* pPoint : m_vControlPoints)
+        if (pPoint != nullptr)
+            pPoint->SetSelected(bSelected);
 }
 
 void CTreeModel::SetHoverObject(EyeBase* pObject)

@@ -988,3 +988,26 @@ TEST_F(FreehandToolsUserTest, TheBrushShowsThePictureOfItsLayer)
     EXPECT_LT(nBlueDisplacement, nBlueColour);
     EXPECT_GT(Difference(vColour, vDisplacement), 10) << "the picture follows the layer";
 }
+
+// A drawn branch of the trunk's own kind takes the trunk generator's skin type along.
+TEST_F(FreehandToolsUserTest, ADrawnBranchTakesTheSkinTypeOfItsParentsGenerator)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    CGenerator* pTrunkGenerator = m_pTrunk->GetGenerator();
+    EyeProperty* pSkinType = pTrunkGenerator->FindProperty("Skin:Type");
+    ASSERT_NE(pSkinType, nullptr);
+    pSkinType->SetInt(1);
+    ASSERT_NO_FATAL_FAILURE(ChooseTheHandDrawTool());
+    const QPoint cStart = BeginStrokeOnTheTrunk(8);
+    ASSERT_NE(rModel.m_pDrawnNode, nullptr);
+    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cStart + QPoint(96, -48)));
+    QTest::keyRelease(m_pView, Qt::Key_Space);
+    ASSERT_TRUE(WaitForTree(rModel));
+    const std::vector<CGenerator*> vHand = HandDrawnGenerators();
+    ASSERT_EQ(vHand.size(), 1u);
+    ASSERT_EQ(vHand.front()->GetTemplateNode(), pTrunkGenerator->GetTemplateNode());
+    EyeProperty* pDrawnSkinType = vHand.front()->FindProperty("Skin:Type");
+    ASSERT_NE(pDrawnSkinType, nullptr);
+    EXPECT_EQ(pDrawnSkinType->GetInt(), 1);
+}

@@ -7,6 +7,8 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 
@@ -59,6 +61,17 @@ TEST_F(CControlPointRegistryTest, OnlySelectedAnchorsAreCountedAndHighlightingSh
     for (int i : {0, 1, 2, 3})
         m_aPoints[i].EyeSandboxIcon::SetSelected(true);
     EXPECT_EQ(m_pModel->CountSelectedControlPoints(), 2);
+    // The selection count lists the four selected points and counts the two anchors again as active.
+    std::vector<EyeDisplayObject*> vSelected;
+    m_pModel->UpdateCounts(vSelected, false);
+    EXPECT_EQ(m_pModel->m_nSelectedControlPoints, 4);
+    EXPECT_EQ(m_pModel->m_nSelectedActiveControlPoints, 2);
+    for (int i : {0, 1, 2, 3})
+        EXPECT_EQ(std::count(vSelected.begin(), vSelected.end(), &m_aPoints[i]), 1) << i;
+    EXPECT_EQ(std::count(vSelected.begin(), vSelected.end(), &m_aPoints[4]), 0);
+    vSelected.clear();
+    m_pModel->UpdateCounts(vSelected, true);
+    EXPECT_EQ(std::count(vSelected.begin(), vSelected.end(), &m_aPoints[0]), 0);
 
     m_pModel->m_bSelectionHighlighting = false;
     m_pModel->SetControlPointsVisible();
