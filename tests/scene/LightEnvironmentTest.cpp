@@ -9,6 +9,9 @@
 #include "platform/GLContext.h"
 #include "scene/EnvironmentMap.h"
 #include "scene/EyeLight.h"
+#include "eye/ViewState.h"
+#include "platform/OpenGL.h"
+#include "support/HeadlessApp.h"
 #include "support/TestEnvironment.h"
 
 #include <FreeImage.h>
@@ -214,5 +217,53 @@ TEST_F(LightEnvironmentTest, ResettingTheRotationRestoresTheRestDirectionAsAnUnd
     EXPECT_EQ(m_pDocument->m_vUndo.back().m_strName, "reset rotation");
     m_pDocument->Undo();
     EXPECT_FLOAT_EQ(Get("Transform:Rotation:Angle").GetReal(), 10.0f);
+}
+
+// The light sets up its fixed-function light only in the first pass of views that draw scene widgets,
+// and goes on setting it up when its widget's files are missing.
+TEST_F(LightEnvironmentTest, TheFixedFunctionLightComesOnlyInViewsWithSceneWidgets)
+{
+    struct SCase
+    {
+        const char* m_szName;
+        int32_t m_nPass;
+        bool m_bLeaveOutSceneObjects;
+        bool m_bPicking;
+        int32_t m_n3dIcons;
+        int m_nLights;
+    };
+    const SCase c_asCases[] = {
+        {"first pass", 0, false, false, 0, 1},
+        {"translucent pass", 1, false, false, 0, 0},
+        {"view without scene widgets", 0, true, false, 0, 0},
+        {"picking", 0, false, true, 0, 0},
+        {"widget whose files are missing", 0, false, false, 2, 1},
+    };
+    // An application folder without any widget files.
+    m_pApp->m_strApplicationFolder = m_cFolder.path().toStdString();
+    for (const SCase& c : c_asCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        for (int i = 0; i < 8; ++i)
+            glDisable(GLenum(GL_LIGHT0 + i));
+        SViewState s;
+        s.m_nObjectPass = c.m_nPass;
+        s.m_bLeaveOutSceneObjects = c.m_bLeaveOutSceneObjects;
+        s.m_n3dIconsMode = c.m_n3dIcons;
+        s.m_anViewport[2] = 200;
+        s.m_anViewport[3] = 100;
+        CCapturedOutput cOutput(false);
+        Light().Draw(&s, c.m_bPicking);
+        int nLights = 0;
+        for (int i = 0; i < 8; ++i)
+            nLights += glIsEnabled(GLenum(GL_LIGHT0 + i)) ? 1 : 0;
+        EXPECT_EQ(nLights, c.m_nLights);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        if (c.m_n3dIcons == 2)
+        {
+            EXPECT_NE(cOutput.Text().find("Light.gxh"), std::string::npos) << cOutput.Text();
+            EXPECT_FALSE(Light().HasWidgetTexture());
+        }
+    }
 }
 } // namespace

@@ -1,0 +1,235 @@
+// The scene's light and objects tried in the real main window as a new user tries them, judged by the
+// pictures the view draws: the light's direction widget in the view's top-right corner (hidden with
+// Show > Overlay > Light, turned with the light, left out with the window's 3D icons off). With
+// GROVIX_SCREENSHOT_DIR set, the frames are saved.
+#include "MainWindowTestSupport.h"
+
+#include "eye/EyeProperty.h"
+#include "model/tree/TreeModel.h"
+#include "render/DisplaySystemGroupWidget.h"
+#include "render/DisplaySystemWidget.h"
+#include "render/TreeWindow.h"
+#include "scene/EyeLight.h"
+#include "support/HeadlessApp.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+namespace
+{
+// Clicks through a chain of pop-up menus with the mouse once the first one is open: every text but the
+// last names a submenu, the last the entry to choose (the text before a tab is enough).
+class CSceneMenuClicker : public QObject
+{
+  public:
+    explicit CSceneMenuClicker(QStringList vPath) : m_vPath(std::move(vPath))
+    {
+        connect(&m_cTimer, &QTimer::timeout, this, [this] { Step(); });
+        m_cTimer.start(50);
+    }
+    bool Done() const { return m_vPath.isEmpty(); }
+    QString m_strProblem;
+
+  private:
+    void Step()
+    {
+        QMenu* pMenu = m_pNext != nullptr ? m_pNext : qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (pMenu == nullptr || !pMenu->isVisible() || m_vPath.isEmpty())
+            return;
+        QAction* pFound = nullptr;
+        for (QAction* pAction : pMenu->actions())
+            if (!pAction->isSeparator() && pAction->text().section('\t', 0, 0) == m_vPath.front())
+                pFound = pAction;
+        if (pFound == nullptr)
+        {
+            m_strProblem = "no entry " + m_vPath.front();
+            m_vPath.clear();
+            pMenu->close();
+            return;
+        }
+        m_vPath.removeFirst();
+        QTest::mouseMove(pMenu, pMenu->actionGeometry(pFound).center());
+        QTest::mouseClick(pMenu, Qt::LeftButton, Qt::NoModifier, pMenu->actionGeometry(pFound).center());
+        m_pNext = pFound->menu();
+        if (m_vPath.isEmpty())
+            m_cTimer.stop();
+    }
+
+    QStringList m_vPath;
+    QMenu* m_pNext = nullptr;
+    QTimer m_cTimer;
+};
+
+double SceneLuma(QRgb c)
+{
+    return 0.299 * qRed(c) + 0.587 * qGreen(c) + 0.114 * qBlue(c);
+}
+
+// The pixels that differ between two frames of one view (above the status line), and their mean
+// colours in each frame.
+struct SSceneFrameChange
+{
+    int m_nCount = 0;
+    QRect m_cBounds;
+    double m_afMeanA[3] = {};
+    double m_afMeanB[3] = {};
+    double m_fLumaA = 0.0;
+    double m_fLumaB = 0.0;
+};
+
+SSceneFrameChange CompareSceneFrames(const QImage& a, const QImage& b, const QRect& cInside = QRect())
+{
+    SSceneFrameChange s;
+    for (int y = 0; y < std::min(a.height(), b.height()) - 24; ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+        {
+            if (cInside.isValid() && !cInside.contains(x, y))
+                continue;
+            const QRgb pa = a.pixel(x, y), pb = b.pixel(x, y);
+            if (std::abs(qRed(pa) - qRed(pb)) + std::abs(qGreen(pa) - qGreen(pb)) + std::abs(qBlue(pa) - qBlue(pb)) <
+                6)
+                continue;
+            ++s.m_nCount;
+            s.m_cBounds |= QRect(x, y, 1, 1);
+            const QRgb ac[2] = {pa, pb};
+            double* apMean[2] = {s.m_afMeanA, s.m_afMeanB};
+            for (int k = 0; k < 2; ++k)
+            {
+                apMean[k][0] += qRed(ac[k]);
+                apMean[k][1] += qGreen(ac[k]);
+                apMean[k][2] += qBlue(ac[k]);
+            }
+            s.m_fLumaA += SceneLuma(pa);
+            s.m_fLumaB += SceneLuma(pb);
+        }
+    if (s.m_nCount > 0)
+    {
+        for (int c = 0; c < 3; ++c)
+        {
+            s.m_afMeanA[c] /= s.m_nCount;
+            s.m_afMeanB[c] /= s.m_nCount;
+        }
+        s.m_fLumaA /= s.m_nCount;
+        s.m_fLumaB /= s.m_nCount;
+    }
+    return s;
+}
+
+} // namespace
+
+class SceneObjectsWindowTest : public MainWindowFixture
+{
+  protected:
+    void TearDown() override
+    {
+        m_pScope.reset();
+        m_pWindow.reset();
+        MainWindowFixture::TearDown();
+    }
+
+    void OpenSapling(const char* szSample = "Sapling.gxm")
+    {
+        m_pWindow = MakeMainWindow(true);
+        m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
+        m_pWindow->resize(1200, 800);
+        m_pWindow->show();
+        {
+            CCapturedOutput cQuiet(false);
+            ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/" + szSample,
+                                                 false, false));
+        }
+        m_pTree = m_pWindow->GetCurrentTreeWindow(true);
+        ASSERT_NE(m_pTree, nullptr);
+        ASSERT_NE(m_pTree->m_pToolbarHost, nullptr);
+        m_pView = m_pTree->m_pToolbarHost->GetView();
+        QApplication::setActiveWindow(m_pWindow.get());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pView));
+        // A still tree: frames differ only by what the test changes.
+        Settle();
+        if (m_pTree->m_cTreeModel.IsFanWindActive())
+        {
+            ASSERT_EQ(ClickAndChoose(CTreeWindow::eButtonWind, {"Enabled"}), "");
+        }
+        ASSERT_FALSE(m_pTree->m_cTreeModel.IsFanWindActive());
+    }
+
+    // Frames until the model is computed, its first frames are over and a requested bake is done.
+    QImage Settle()
+    {
+        CTreeModel& rModel = m_pTree->m_cTreeModel;
+        for (int i = 0; i < 400 && (i < 4 || rModel.NeedsCompute() || rModel.m_bComputing ||
+                                    m_pView->GetStartFrames() > 0 || rModel.m_bAmbientOcclusionRequested);
+             ++i)
+        {
+            QApplication::processEvents();
+            m_pView->grabFramebuffer();
+        }
+        m_pView->grabFramebuffer();
+        return m_pView->grabFramebuffer();
+    }
+
+    QString ClickAndChoose(int nButton, const QStringList& vPath)
+    {
+        QPushButton* pButton = m_pTree->GetToolbarButton(nButton);
+        if (pButton == nullptr)
+            return "no button";
+        CSceneMenuClicker cClicker(vPath);
+        QTest::mouseClick(pButton, Qt::LeftButton);
+        const bool bFinished = QTest::qWaitFor([&] { return cClicker.Done(); }, 20000);
+        QApplication::processEvents();
+        return bFinished ? cClicker.m_strProblem : QString("menu never finished");
+    }
+
+    void Save(const QImage& cFrame, const char* szName)
+    {
+        if (const char* szFolder = std::getenv("GROVIX_SCREENSHOT_DIR"))
+            cFrame.save(QString(szFolder) + "/" + szName + ".png");
+    }
+
+    std::unique_ptr<MainWindow> m_pWindow;
+    std::unique_ptr<CSysAppScope> m_pScope;
+    CTreeWindow* m_pTree = nullptr;
+    CDisplaySystemWidget* m_pView = nullptr;
+};
+
+TEST_F(SceneObjectsWindowTest, TheLightsDirectionWidgetSitsInTheTopRightCornerAndTurnsWithTheLight)
+{
+    OpenSapling();
+    EyeLight* pLight = m_pTree->m_cTreeModel.m_pLight;
+    ASSERT_NE(pLight, nullptr);
+    const QImage cShown = Settle();
+    // The widget's square: 65 line widths at the view's top-right corner (the image's rows run down).
+    const int s = int(65.0f * m_pWindow->GetLineWidth());
+    const QRect cCorner(cShown.width() - s, 0, s, s);
+
+    ASSERT_EQ(ClickAndChoose(CTreeWindow::eButtonShow, {"Overlay", "Light"}), "");
+    EXPECT_FALSE(m_pTree->FindProperty("Viewport:Show light")->GetBool());
+    const QImage cHidden = Settle();
+    Save(cShown, "light_widget_shown");
+    Save(cHidden, "light_widget_hidden");
+    const SSceneFrameChange sWidget = CompareSceneFrames(cShown, cHidden);
+    EXPECT_GT(sWidget.m_nCount, s * s / 10) << "the widget covers a good part of its square";
+    EXPECT_TRUE(cCorner.contains(sWidget.m_cBounds)) << "changed pixels outside the corner";
+
+    // Shown again, and turned: the widget follows the light's direction.
+    ASSERT_EQ(ClickAndChoose(CTreeWindow::eButtonShow, {"Overlay", "Light"}), "");
+    EXPECT_EQ(CompareSceneFrames(Settle(), cShown, cCorner).m_nCount, 0);
+    pLight->FindProperty("Transform:Rotation:Angle")->SetReal(135.0);
+    const QImage cTurned = Settle();
+    Save(cTurned, "light_widget_turned");
+    EXPECT_GT(CompareSceneFrames(cTurned, cShown, cCorner).m_nCount, s * s / 20);
+
+    // The window's "3D icons" set to "None" leaves the corner to the scene.
+    m_pTree->FindProperty("General Rendering:3D icons")->SetInt(0);
+    m_pTree->Compute();
+    EXPECT_EQ(CompareSceneFrames(Settle(), cHidden, cCorner).m_nCount, 0);
+}
