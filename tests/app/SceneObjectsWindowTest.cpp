@@ -1,15 +1,19 @@
 // The scene's light and objects tried in the real main window as a new user tries them, judged by the
 // pictures the view draws: the light's direction widget in the view's top-right corner (hidden with
-// Show > Overlay > Light, turned with the light, left out with the window's 3D icons off). With
-// GROVIX_SCREENSHOT_DIR set, the frames are saved.
+// Show > Overlay > Light, turned with the light, left out with the window's 3D icons off); a camera's
+// export command looks through it. With GROVIX_SCREENSHOT_DIR set, the frames are saved.
 #include "MainWindowTestSupport.h"
 
+#include "app/ImageRenderDialog.h"
 #include "eye/EyeProperty.h"
 #include "model/tree/TreeModel.h"
+#include "render/3dDisplaySystem.h"
 #include "render/DisplaySystemGroupWidget.h"
+#include "render/Projection.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
 #include "scene/EyeLight.h"
+#include "scene/SceneCamera.h"
 #include "support/HeadlessApp.h"
 
 #include <QAction>
@@ -232,4 +236,41 @@ TEST_F(SceneObjectsWindowTest, TheLightsDirectionWidgetSitsInTheTopRightCornerAn
     m_pTree->FindProperty("General Rendering:3D icons")->SetInt(0);
     m_pTree->Compute();
     EXPECT_EQ(CompareSceneFrames(Settle(), cHidden, cCorner).m_nCount, 0);
+}
+
+TEST_F(SceneObjectsWindowTest, ACamerasExportCommandLooksThroughItWhileItsDialogIsOpen)
+{
+    OpenSapling();
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    ASSERT_EQ(ClickAndChoose(CTreeWindow::eButtonCameras, {"Add camera", "Perspective"}), "");
+    ASSERT_EQ(rModel.m_vSceneCameras.size(), 1u);
+    CSceneCamera* pCamera = rModel.m_vSceneCameras.front();
+    C3dDisplaySystem& rSystem = *m_pTree->Get3dDisplaySystem();
+    const int32_t nView = rSystem.m_nActiveView;
+    CProjection* pOwn = rSystem.GetProjection(nView);
+    ASSERT_FALSE(pOwn->IsSceneCameraProjection());
+    Settle();
+
+    // The image dialog is looked at while it is open, then closed without rendering.
+    int nShowings = 0;
+    bool bThroughCamera = false;
+    QTimer cPoll;
+    QObject::connect(&cPoll, &QTimer::timeout,
+                     [&]
+                     {
+                         auto* pDialog = qobject_cast<CRenderModeImageDialog*>(QApplication::activeModalWidget());
+                         if (pDialog == nullptr || nShowings > 0)
+                             return;
+                         ++nShowings;
+                         CProjection* pShown = rSystem.GetProjection(rSystem.m_nActiveView);
+                         bThroughCamera = pShown != nullptr && pShown->IsSceneCameraProjection();
+                         QTimer::singleShot(0, pDialog, &QDialog::reject);
+                     });
+    cPoll.start(20);
+    pCamera->OnPropertyChanged(pCamera->FindProperty("Render:Export image..."));
+    cPoll.stop();
+    EXPECT_EQ(nShowings, 1);
+    EXPECT_TRUE(bThroughCamera);
+    EXPECT_EQ(rSystem.m_nActiveView, nView);
+    EXPECT_EQ(rSystem.GetProjection(nView), pOwn) << "the window's own view comes back";
 }
