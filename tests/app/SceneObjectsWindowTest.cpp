@@ -1,7 +1,8 @@
 // The scene's light and objects tried in the real main window as a new user tries them, judged by the
 // pictures the view draws: the light's direction widget in the view's top-right corner (hidden with
-// Show > Overlay > Light, turned with the light, left out with the window's 3D icons off); a camera's
-// export command looks through it. With GROVIX_SCREENSHOT_DIR set, the frames are saved.
+// Show > Overlay > Light, turned with the light), Tools > Render and Clear ambient occlusion darkening
+// and brightening the tree, a light preset and an HDR environment changing its shading, and a collision
+// sphere added from the ribbon drawing in the view; a camera's export command looks through it. With GROVIX_SCREENSHOT_DIR set, the frames are saved.
 #include "MainWindowTestSupport.h"
 
 #include "app/ImageRenderDialog.h"
@@ -18,8 +19,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QMenu>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -128,6 +131,24 @@ SSceneFrameChange CompareSceneFrames(const QImage& a, const QImage& b, const QRe
     return s;
 }
 
+// A small Radiance picture: a red sky over a dark ground, written as flat (unencoded) scanlines.
+bool WriteRedSkyPicture(const QString& strPath)
+{
+    const int w = 16, h = 8;
+    QByteArray a("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 8 +X 16\n");
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            // Mantissas with exponent 129 (a factor of 2): red 3.1, green and blue 0.2 in the sky.
+            const bool bSky = y < h / 2;
+            a.append(char(bSky ? 200 : 20));
+            a.append(char(bSky ? 12 : 10));
+            a.append(char(bSky ? 12 : 10));
+            a.append(char(129));
+        }
+    QFile cFile(strPath);
+    return cFile.open(QIODevice::WriteOnly) && cFile.write(a) == a.size();
+}
 } // namespace
 
 class SceneObjectsWindowTest : public MainWindowFixture
@@ -236,6 +257,87 @@ TEST_F(SceneObjectsWindowTest, TheLightsDirectionWidgetSitsInTheTopRightCornerAn
     m_pTree->FindProperty("General Rendering:3D icons")->SetInt(0);
     m_pTree->Compute();
     EXPECT_EQ(CompareSceneFrames(Settle(), cHidden, cCorner).m_nCount, 0);
+}
+
+TEST_F(SceneObjectsWindowTest, RenderAndClearAmbientOcclusionDarkenAndBrightenTheTree)
+{
+    // A crowded crown shades its inner branches.
+    OpenSapling("Conifer.gxm");
+    QAction* pCompute = m_pWindow->findChild<QAction*>("actionCompute_ambient_occlusion");
+    QAction* pClear = m_pWindow->findChild<QAction*>("actionClear_ambient_occlusion");
+    ASSERT_NE(pCompute, nullptr);
+    ASSERT_NE(pClear, nullptr);
+    m_pWindow->UpdateActions();
+    ASSERT_TRUE(pClear->isEnabled());
+    // Tools > Clear ambient occlusion, Tools > Render ambient occlusion, and Clear once more.
+    pClear->trigger();
+    const QImage cOpen = Settle();
+    pCompute->trigger();
+    const QImage cRendered = Settle();
+    pClear->trigger();
+    const QImage cClearedAgain = Settle();
+    Save(cOpen, "ao_open");
+    Save(cRendered, "ao_rendered");
+
+    const SSceneFrameChange sRendered = CompareSceneFrames(cRendered, cOpen);
+    ASSERT_GT(sRendered.m_nCount, 500) << "rendering changes the tree's shading";
+    EXPECT_LT(sRendered.m_fLumaA, sRendered.m_fLumaB - 3.0)
+        << "rendered " << sRendered.m_fLumaA << ", open " << sRendered.m_fLumaB;
+    EXPECT_EQ(CompareSceneFrames(cClearedAgain, cOpen).m_nCount, 0) << "clearing gives the open tree back";
+}
+
+TEST_F(SceneObjectsWindowTest, APresetAndAnHdrEnvironmentChangeTheTreesShading)
+{
+    OpenSapling();
+    EyeLight* pLight = m_pTree->m_cTreeModel.m_pLight;
+    ASSERT_NE(pLight, nullptr);
+    ASSERT_GE(pLight->GetPresets().size(), 2u);
+    const QImage cBefore = Settle();
+    // The ribbon's light menu, as a user chooses a preset.
+    const std::string strPreset = pLight->GetPresets()[1].m_strName;
+    ASSERT_EQ(ClickAndChoose(CTreeWindow::eButtonLight, {"Presets", QString::fromStdString(strPreset)}), "");
+    const QImage cPreset = Settle();
+    Save(cPreset, "light_preset");
+    EXPECT_GT(CompareSceneFrames(cPreset, cBefore).m_nCount, 1000) << strPreset;
+
+    // An HDR picture of a red sky as the ambient environment: the tree turns redder.
+    QTemporaryDir cFolder;
+    const QString strSky = cFolder.filePath("red sky.hdr");
+    ASSERT_TRUE(WriteRedSkyPicture(strSky));
+    pLight->FindProperty("Environment:Ambient:HDRI")->SetString(strSky.toStdString());
+    pLight->Update();
+    EXPECT_EQ(pLight->FindProperty("Environment:Ambient:Type")->GetInt(), 1);
+    EXPECT_NE(pLight->m_uiEnvironmentTexture, 0u);
+    const QImage cSky = Settle();
+    Save(cSky, "light_hdr");
+    const SSceneFrameChange sSky = CompareSceneFrames(cSky, cPreset);
+    ASSERT_GT(sSky.m_nCount, 1000);
+    const double fRedBefore = sSky.m_afMeanB[0] - 0.5 * (sSky.m_afMeanB[1] + sSky.m_afMeanB[2]);
+    const double fRedAfter = sSky.m_afMeanA[0] - 0.5 * (sSky.m_afMeanA[1] + sSky.m_afMeanA[2]);
+    EXPECT_GT(fRedAfter, fRedBefore + 5.0) << fRedBefore << " -> " << fRedAfter;
+}
+
+TEST_F(SceneObjectsWindowTest, ACollisionSphereAddedFromTheRibbonDrawsInTheView)
+{
+    OpenSapling();
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    ASSERT_TRUE(rModel.m_vCollisionObjects.empty());
+    const QImage cBefore = Settle();
+    ASSERT_EQ(ClickAndChoose(CTreeWindow::eButtonCollisionObjects, {"Add collision object", "Sphere"}), "");
+    ASSERT_EQ(rModel.m_vCollisionObjects.size(), 1u);
+    const QImage cAfter = Settle();
+    Save(cAfter, "collision_sphere");
+    const SSceneFrameChange sSphere = CompareSceneFrames(cAfter, cBefore);
+    EXPECT_GT(sSphere.m_nCount, 200);
+    // The new sphere is selected: its wires are yellow.
+    int nYellow = 0;
+    for (int y = 0; y < cAfter.height() - 24; ++y)
+        for (int x = 0; x < cAfter.width(); ++x)
+        {
+            const QRgb c = cAfter.pixel(x, y), b = cBefore.pixel(x, y);
+            nYellow += c != b && qRed(c) > 180 && qGreen(c) > 180 && qBlue(c) < 100 ? 1 : 0;
+        }
+    EXPECT_GT(nYellow, 30);
 }
 
 TEST_F(SceneObjectsWindowTest, ACamerasExportCommandLooksThroughItWhileItsDialogIsOpen)
