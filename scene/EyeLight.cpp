@@ -675,7 +675,8 @@ void EyeLight::InitResources()
         (g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string(".")) + "/../app_data/Scene Objects/";
     m_pWidgetTexture = std::make_unique<EyeTexture>();
     m_pWidgetTexture->Load(strFolder + "LightMap.dds", true);
-    const char* const aszModels[4] = {"Light.gxh", "LightDiffuse.gxh", "LightAmbient.gxh", "LightSpecular.gxh"};
+    // The highlight model stands for the specular colour (its file is named for what it shows).
+    const char* const aszModels[4] = {"Light.gxh", "LightDiffuse.gxh", "LightAmbient.gxh", "LightHighlight.gxh"};
     for (int i = 0; i < 4; ++i)
         m_auiWidgetLists[i] = LoadModelDisplayList(strFolder + aszModels[i]);
     m_pLabel = std::make_unique<EyeTextureText>();

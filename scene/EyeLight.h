@@ -64,7 +64,7 @@ class EyeLight : public EyeDisplayObject, public CGrovixBaseObject
     // The light has no icon image: a shared texture that is never loaded.
     EyeTexture* GetIconTexture() override;
     // Loads the direction widget's texture and its four models from the application data (once; a
-    // model that cannot be read leaves its part of the widget out).
+    // model that cannot be read is left out of the widget).
     void InitResources() override;
     // Deletes the environment texture.
     void ReleaseResources() override;
@@ -154,7 +154,7 @@ class EyeLight : public EyeDisplayObject, public CGrovixBaseObject
     // line widths at its top-right corner: the lit widget models turned as the light, and the key
     // light's intensity below them.
     void DrawDirectionWidget(SViewState* pView);
-    // The widget's display lists ("Light", "LightDiffuse", "LightAmbient", "LightSpecular"; 0 until
+    // The widget's display lists ("Light", "LightDiffuse", "LightAmbient", "LightHighlight"; 0 until
     // the resources are made) and whether its texture loaded.
     uint32_t GetWidgetList(int nIndex) const { return m_auiWidgetLists[nIndex]; }
     bool HasWidgetTexture() const;

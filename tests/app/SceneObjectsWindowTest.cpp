@@ -242,7 +242,7 @@ TEST_F(SceneObjectsWindowTest, TheLightsDirectionWidgetSitsInTheTopRightCornerAn
     Save(cShown, "light_widget_shown");
     Save(cHidden, "light_widget_hidden");
     const SSceneFrameChange sWidget = CompareSceneFrames(cShown, cHidden);
-    EXPECT_GT(sWidget.m_nCount, s * s / 10) << "the widget covers a good part of its square";
+    EXPECT_GT(sWidget.m_nCount, s * s / 10) << "the widget covers much of its square";
     EXPECT_TRUE(cCorner.contains(sWidget.m_cBounds)) << "changed pixels outside the corner";
 
     // Shown again, and turned: the widget follows the light's direction.

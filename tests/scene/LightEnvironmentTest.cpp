@@ -17,6 +17,7 @@
 #include <FreeImage.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace
@@ -220,7 +221,7 @@ TEST_F(LightEnvironmentTest, ResettingTheRotationRestoresTheRestDirectionAsAnUnd
 }
 
 // The light sets up its fixed-function light only in the first pass of views that draw scene widgets,
-// and goes on setting it up when its widget's files are missing.
+// and goes on setting it up when its widget's files are missing; the shipped files all load.
 TEST_F(LightEnvironmentTest, TheFixedFunctionLightComesOnlyInViewsWithSceneWidgets)
 {
     struct SCase
@@ -231,6 +232,7 @@ TEST_F(LightEnvironmentTest, TheFixedFunctionLightComesOnlyInViewsWithSceneWidge
         bool m_bPicking;
         int32_t m_n3dIcons;
         int m_nLights;
+        bool m_bShippedFiles = false;
     };
     const SCase c_asCases[] = {
         {"first pass", 0, false, false, 0, 1},
@@ -238,12 +240,17 @@ TEST_F(LightEnvironmentTest, TheFixedFunctionLightComesOnlyInViewsWithSceneWidge
         {"view without scene widgets", 0, true, false, 0, 0},
         {"picking", 0, false, true, 0, 0},
         {"widget whose files are missing", 0, false, false, 2, 1},
+        {"widget of the shipped files", 0, false, false, 2, 1, true},
     };
-    // An application folder without any widget files.
-    m_pApp->m_strApplicationFolder = m_cFolder.path().toStdString();
     for (const SCase& c : c_asCases)
     {
         SCOPED_TRACE(c.m_szName);
+        // The source tree's own data (its scripts folder sits beside app_data), or a folder without
+        // any widget files; each light loads its widget once.
+        m_pApp->m_strApplicationFolder = c.m_bShippedFiles ? std::string(GROVIX_TEST_DATA_DIR) + "/../../scripts"
+                                                           : m_cFolder.path().toStdString();
+        std::unique_ptr<EyeLight> pFresh;
+        EyeLight& rLight = c.m_bShippedFiles ? *(pFresh = std::make_unique<EyeLight>()) : Light();
         for (int i = 0; i < 8; ++i)
             glDisable(GLenum(GL_LIGHT0 + i));
         SViewState s;
@@ -253,16 +260,25 @@ TEST_F(LightEnvironmentTest, TheFixedFunctionLightComesOnlyInViewsWithSceneWidge
         s.m_anViewport[2] = 200;
         s.m_anViewport[3] = 100;
         CCapturedOutput cOutput(false);
-        Light().Draw(&s, c.m_bPicking);
+        rLight.Draw(&s, c.m_bPicking);
         int nLights = 0;
         for (int i = 0; i < 8; ++i)
             nLights += glIsEnabled(GLenum(GL_LIGHT0 + i)) ? 1 : 0;
         EXPECT_EQ(nLights, c.m_nLights);
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-        if (c.m_n3dIcons == 2)
+        if (c.m_bShippedFiles)
+        {
+            // (The label's font is the display system's; this test has none.)
+            EXPECT_EQ(cOutput.Text().find("Scene Objects"), std::string::npos) << cOutput.Text();
+            EXPECT_TRUE(rLight.HasWidgetTexture());
+            for (int i = 0; i < 4; ++i)
+                EXPECT_NE(rLight.GetWidgetList(i), 0u) << i;
+            rLight.ReleaseResources();
+        }
+        else if (c.m_n3dIcons == 2)
         {
             EXPECT_NE(cOutput.Text().find("Light.gxh"), std::string::npos) << cOutput.Text();
-            EXPECT_FALSE(Light().HasWidgetTexture());
+            EXPECT_FALSE(rLight.HasWidgetTexture());
         }
     }
 }
