@@ -74,17 +74,46 @@ void MainWindow::SlotRenderPhoto()
     RunPhotoDialog(nullptr);
 }
 
+namespace
+{
+// While a scene camera's command runs its dialog, the tree window looks through that camera; it
+// returns to its own view (and layout) afterwards.
+class CLookThroughCamera
+{
+  public:
+    CLookThroughCamera(CTreeWindow* pWindow, CSceneCamera* pCamera)
+        : m_pWindow(pCamera != nullptr ? pWindow : nullptr)
+    {
+        if (m_pWindow != nullptr)
+            m_pWindow->ViewThroughSceneCamera(pCamera);
+    }
+    ~CLookThroughCamera()
+    {
+        if (m_pWindow != nullptr)
+            m_pWindow->EndViewThroughSceneCamera();
+    }
+    CLookThroughCamera(const CLookThroughCamera&) = delete;
+    CLookThroughCamera& operator=(const CLookThroughCamera&) = delete;
+
+  private:
+    CTreeWindow* m_pWindow;
+};
+} // namespace
+
 void MainWindow::RenderMaterialImage(CSceneCamera* pCamera)
 {
+    CLookThroughCamera cLook(m_bBatchMode ? nullptr : GetActiveTreeWindow(), pCamera);
     RunImageDialog(1, 1, pCamera, "material");
 }
 
 void MainWindow::RenderImage(CSceneCamera* pCamera)
 {
+    CLookThroughCamera cLook(m_bBatchMode ? nullptr : GetActiveTreeWindow(), pCamera);
     RunImageDialog(1, 0, pCamera, "image");
 }
 
 void MainWindow::RenderPhoto(CSceneCamera* pCamera)
 {
+    CLookThroughCamera cLook(m_bBatchMode ? nullptr : GetActiveTreeWindow(), pCamera);
     RunPhotoDialog(pCamera);
 }

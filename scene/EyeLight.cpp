@@ -6,10 +6,13 @@
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "eye/EyeTexture.h"
+#include "eye/EyeTextureText.h"
 #include "eye/EyeXMLInterface.h"
 #include "eye/ProgramConstants.h"
+#include "eye/ViewState.h"
 #include "model/file/TreeDocument.h"
 #include "model/tree/ModelServices.h"
+#include "assets/MeshTextFile.h"
 #include "platform/OpenGL.h"
 #include "scene/EnvironmentMap.h"
 
@@ -20,6 +23,8 @@
 #include <QString>
 
 #include <cfloat>
+#include <cmath>
+#include <cstdio>
 
 namespace
 {
@@ -661,13 +666,184 @@ bool EyeLight::Supports3DRendering()
     return true;
 }
 
-void EyeLight::Draw(SViewState* /*pView*/, bool bPicking)
+void EyeLight::InitResources()
 {
-    if (bPicking)
+    if (m_bWidgetResourcesMade)
+        return;
+    m_bWidgetResourcesMade = true;
+    const std::string strFolder =
+        (g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string(".")) + "/../app_data/Scene Objects/";
+    m_pWidgetTexture = std::make_unique<EyeTexture>();
+    m_pWidgetTexture->Load(strFolder + "LightMap.dds", true);
+    // The highlight model stands for the specular colour (its file is named for what it shows).
+    const char* const aszModels[4] = {"Light.gxh", "LightDiffuse.gxh", "LightAmbient.gxh", "LightHighlight.gxh"};
+    for (int i = 0; i < 4; ++i)
+        m_auiWidgetLists[i] = LoadModelDisplayList(strFolder + aszModels[i]);
+    m_pLabel = std::make_unique<EyeTextureText>();
+    m_pLabel->SetSize(1.0f);
+    m_pLabel->SetAlignment(0);
+}
+
+bool EyeLight::HasWidgetTexture() const
+{
+    return m_pWidgetTexture != nullptr && m_pWidgetTexture->IsLoaded();
+}
+
+void EyeLight::Draw(SViewState* pView, bool bPicking)
+{
+    if (bPicking || pView == nullptr || pView->m_nObjectPass == 1 || pView->m_bLeaveOutSceneObjects)
         return;
     if (g_pSysApp != nullptr && (g_pSysApp->IsRenderingImage() || g_pSysApp->IsBeautyRender()))
         return;
+    const int32_t nIcons = pView->m_n3dIconsMode;
+    if (!pView->m_bPickRender && (nIcons == 2 || (nIcons == 1 && IsSelected())))
+    {
+        GLint nProgram = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &nProgram);
+        glUseProgram(0);
+        glPushAttrib(GL_ENABLE_BIT);
+        if (GLEW_ARB_multisample)
+        {
+            glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+            glEnable(GL_MULTISAMPLE);
+        }
+        glEnable(GL_TEXTURE_2D);
+        glEnable(GL_BLEND);
+        DrawDirectionWidget(pView);
+        glPopAttrib();
+        glUseProgram(GLuint(nProgram));
+    }
     ApplyFixedFunctionLight();
+}
+
+void EyeLight::DrawDirectionWidget(SViewState* pView)
+{
+    if (!m_bWidgetResourcesMade)
+        InitResources();
+    const float fLineWidth = g_pSysApp != nullptr ? g_pSysApp->GetLineWidth() : 1.0f;
+    const int s = static_cast<int>(65.0f * fLineWidth);
+    const int32_t* r = pView->m_anViewport;
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glViewport(r[0] + r[2] - s, r[1] + r[3] - s, s, s);
+
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    // 45 degrees, square, near 2; the far plane keeps the view's depth ratio.
+    const double dNear = 2.0;
+    const double dFar =
+        pView->m_fNearPlane > 0.0f ? 2.0 * (double(pView->m_fFarPlane) / double(pView->m_fNearPlane)) : 100.0;
+    const double dTop = dNear * std::tan(22.5 * M_PI / 180.0);
+    glFrustum(-dTop, dTop, -dTop, dTop, dNear, std::max(dFar, dNear + 1.0));
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+
+    // Only light 7: white, at the eye.
+    glEnable(GL_LIGHTING);
+    for (int i = 0; i < 7; ++i)
+        glDisable(GLenum(GL_LIGHT0 + i));
+    const float afWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    const float afAtEye[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    glLightfv(GL_LIGHT7, GL_POSITION, afAtEye);
+    glLightfv(GL_LIGHT7, GL_AMBIENT, afWhite);
+    glLightfv(GL_LIGHT7, GL_DIFFUSE, afWhite);
+    glLightfv(GL_LIGHT7, GL_SPECULAR, afWhite);
+    glEnable(GL_LIGHT7);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_COLOR_MATERIAL);
+    glEnable(GL_NORMALIZE);
+    glEnable(GL_DEPTH_TEST);
+    // The widget lies in front of the scene drawn around it.
+    glDepthRange(0.0, 0.01);
+
+    // The view's orientation from 3.1 away, then the light's own rotation.
+    const float* R = pView->m_afRight;
+    const float* U = pView->m_afUp;
+    const float* D = pView->m_afDirection;
+    const float afCamera[16] = {R[0], U[0], -D[0], 0.0f, R[1], U[1], -D[1], 0.0f,
+                                R[2], U[2], -D[2], 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+    glTranslatef(0.0f, 0.0f, -3.1f);
+    glMultMatrixf(afCamera);
+    glPushMatrix();
+    EyeMatrix4 cRotation;
+    cRotation.SetIdentity();
+    GetMatrix(cRotation);
+    cRotation.SetTranslation(EyeVec3(0.0f, 0.0f, 0.0f));
+    glMultMatrixf(cRotation.Data());
+    glRotatef(90.0f, 1.0f, 0.0f, 0.0f);
+    if (HasWidgetTexture())
+        m_pWidgetTexture->Bind();
+    else
+        glDisable(GL_TEXTURE_2D);
+
+    // Reading a property first lets a pending compute refresh the colour cache.
+    GetIntensity();
+    const float afBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    auto Material = [](const float* pAmbient, const float* pDiffuse, const float* pSpecular, const float* pEmission)
+    {
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, pAmbient);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, pDiffuse);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, pSpecular);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, pEmission);
+        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 60.0f);
+    };
+    auto Scaled = [](const float* c, float f) -> std::array<float, 4>
+    { return {c[0] * f, c[1] * f, c[2] * f, 1.0f}; };
+    {
+        const float afAmbient[4] = {0.1941f, 0.2275f, 0.2588f, 1.0f};
+        const float afDiffuse[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+        const float afSpecular[4] = {0.3882f, 0.4549f, 0.5176f, 1.0f};
+        Material(afAmbient, afDiffuse, afSpecular, afBlack);
+        if (m_auiWidgetLists[0] != 0)
+            glCallList(m_auiWidgetLists[0]);
+    }
+    // The key light's colour and the ambient colour on their parts.
+    for (int nPart = 1; nPart <= 2; ++nPart)
+    {
+        const float* c = m_aafColorCache[nPart == 1 ? 1 : 0];
+        const std::array<float, 4> afDim = Scaled(c, 0.35f), afFull = Scaled(c, 1.0f);
+        Material(afDim.data(), afDim.data(), afFull.data(), afDim.data());
+        if (m_auiWidgetLists[nPart] != 0)
+            glCallList(m_auiWidgetLists[nPart]);
+    }
+    {
+        const float* c = m_aafColorCache[2];
+        const std::array<float, 4> afAmbient = Scaled(c, 0.25f), afHalf = Scaled(c, 0.5f);
+        Material(afAmbient.data(), afHalf.data(), afHalf.data(), afBlack);
+        if (m_auiWidgetLists[3] != 0)
+            glCallList(m_auiWidgetLists[3]);
+    }
+    glPopMatrix();
+
+    // The intensity under the widget, facing the viewer.
+    if (m_pLabel != nullptr)
+    {
+        glDepthRange(0.0, 0.001);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_CULL_FACE);
+        EyeTextureText::BeginText(true);
+        glColor4f(0.0f, 0.0f, 0.0f, 0.5f);
+        glTranslatef(-0.7f * U[0], -0.7f * U[1], -0.7f * U[2]);
+        const float afOrientation[16] = {R[0], R[1], R[2], 0.0f, U[0], U[1], U[2], 0.0f,
+                                         -D[0], -D[1], -D[2], 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+        glMultMatrixf(afOrientation);
+        glScalef(0.4f, 0.4f, 0.4f);
+        char acText[32];
+        std::snprintf(acText, sizeof(acText), "%.2f", GetIntensity());
+        m_pLabel->Draw(acText);
+    }
+    glDepthRange(0.0, 1.0);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
 }
 
 bool EyeLight::WantsFrontOfChildList()

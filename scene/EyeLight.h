@@ -49,6 +49,7 @@ SPropertyClipboard& GetPropertyClipboard();
 std::array<float, 3> ParseColorText(const std::string& strText);
 
 class EyeTexture;
+class EyeTextureText;
 
 class EyeLight : public EyeDisplayObject, public CGrovixBaseObject
 {
@@ -62,6 +63,9 @@ class EyeLight : public EyeDisplayObject, public CGrovixBaseObject
     // Framework overrides ------------------------------------------------------------------------
     // The light has no icon image: a shared texture that is never loaded.
     EyeTexture* GetIconTexture() override;
+    // Loads the direction widget's texture and its four models from the application data (once; a
+    // model that cannot be read is left out of the widget).
+    void InitResources() override;
     // Deletes the environment texture.
     void ReleaseResources() override;
     // Selecting the light switches the active tree window to generator editing first.
@@ -82,8 +86,8 @@ class EyeLight : public EyeDisplayObject, public CGrovixBaseObject
     bool ShowsProperty(EyeProperty* pProperty) override;
     bool ContributesToBounds() override;
     bool Supports3DRendering() override;
-    // Sets up the fixed-function light (the direction widget is not drawn); nothing while picking or
-    // while images are rendered.
+    // The direction widget (under the view's 3D-icon setting), then the fixed-function light; nothing in
+    // the second pass, while picking, in views without scene widgets or while images are rendered.
     void Draw(SViewState* pView, bool bPicking) override;
     bool WantsFrontOfChildList() override;
 
@@ -146,6 +150,15 @@ class EyeLight : public EyeDisplayObject, public CGrovixBaseObject
     // The prefiltered HDRI environment texture (0 = none).
     uint32_t m_uiEnvironmentTexture = 0;
 
+    // The light's direction seen from the view's orientation, drawn over the view in a square of 65
+    // line widths at its top-right corner: the lit widget models turned as the light, and the key
+    // light's intensity below them.
+    void DrawDirectionWidget(SViewState* pView);
+    // The widget's display lists ("Light", "LightDiffuse", "LightAmbient", "LightHighlight"; 0 until
+    // the resources are made) and whether its texture loaded.
+    uint32_t GetWidgetList(int nIndex) const { return m_auiWidgetLists[nIndex]; }
+    bool HasWidgetTexture() const;
+
   private:
     // The popup menus of "Environment:Preset..." and "Rendering:Window background...".
     void ShowPresetMenu();
@@ -166,4 +179,9 @@ class EyeLight : public EyeDisplayObject, public CGrovixBaseObject
     float m_aafColorCache[3][4] = {};
     // Loaded by the first binding that needs it and kept (a failed load is not tried again).
     std::unique_ptr<EyeTexture> m_pDefaultEnvironment;
+    // The direction widget's resources, made by the first InitResources.
+    bool m_bWidgetResourcesMade = false;
+    std::unique_ptr<EyeTexture> m_pWidgetTexture;
+    uint32_t m_auiWidgetLists[4] = {0, 0, 0, 0};
+    std::unique_ptr<EyeTextureText> m_pLabel;
 };

@@ -500,7 +500,7 @@ void CSceneCamera::DrawBoundingBox(SViewState*, bool) {}
 
 void CSceneCamera::Draw(SViewState* pView, bool bPicking)
 {
-    if (pView == nullptr || bPicking)
+    if (pView == nullptr || bPicking || pView->m_bLeaveOutSceneObjects)
         return;
     if (g_pSysApp != nullptr && (g_pSysApp->IsRenderingImage() || g_pSysApp->IsBeautyRender()))
         return;

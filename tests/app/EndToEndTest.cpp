@@ -260,9 +260,9 @@ TEST_F(EndToEndTest, BatchExportFailsOnAShaderThatDoesNotBuild)
         {"shipped shaders", nullptr, "out.xml", 0},
         // The raw export carries the vertices' occlusion, which is drawn with the shaders.
         {"vertex shader that does not compile", "void main() { gl_Position = nothing; }\n", "out.xml", 1},
-        // A Wavefront file has no vertex colours: its export draws nothing and builds no shader.
+        // So does a Wavefront file, as grey vertex colours.
         {"vertex shader that does not compile, OBJ export", "void main() { gl_Position = nothing; }\n",
-         "out.obj", 0},
+         "out.obj", 1},
     };
     for (const auto& c : asCases)
     {

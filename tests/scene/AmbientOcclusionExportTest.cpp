@@ -2,6 +2,9 @@
 // values are not all open, and the trunk's base is darker than the tips of the branches.
 
 #include "support/ProgramRun.h"
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
@@ -16,6 +19,20 @@
 
 namespace
 {
+// The mean of the second values of the lowest and of the highest twentieth of the pairs, by the first.
+std::pair<float, float> BaseAndTips(std::vector<std::pair<float, float>> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t k = std::max<size_t>(v.size() / 20, 1);
+    float fBase = 0.0f, fTips = 0.0f;
+    for (size_t i = 0; i < k && i < v.size(); ++i)
+    {
+        fBase += v[i].second / float(k);
+        fTips += v[v.size() - 1 - i].second / float(k);
+    }
+    return {fBase, fTips};
+}
+
 template <typename T> std::vector<T> ReadList(const pugi::xml_node& cNode)
 {
     std::vector<T> v;
@@ -69,6 +86,52 @@ TEST(AmbientOcclusionExport, ExportedSampleIsDarkerAtTheTrunkBaseThanAtTheBranch
         fBase += vBranch[i].second / float(k);
         fTips += vBranch[vBranch.size() - 1 - i].second / float(k);
     }
+    EXPECT_LT(fBase, fTips - 0.05f) << "base " << fBase << ", tips " << fTips;
+}
+
+// The Wavefront file carries the same occlusion as grey vertex colours, which an independent reader
+// finds on every vertex.
+TEST(AmbientOcclusionExport, ObjExportCarriesTheOcclusionAsVertexColours)
+{
+    QTemporaryDir cFolder;
+    const QString strOut = cFolder.filePath("conifer.obj");
+    const SProgramRun sRun =
+        RunProgramOffscreen({SampleModelPath("Conifer.gxm"), "-export", strOut}, cFolder.path());
+    ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
+
+    Assimp::Importer cImporter;
+    const aiScene* pScene = cImporter.ReadFile(strOut.toStdString(), aiProcess_Triangulate);
+    ASSERT_NE(pScene, nullptr) << cImporter.GetErrorString();
+    // The tree's height runs along the longest side of its box.
+    aiVector3D vMin(1e30f, 1e30f, 1e30f), vMax(-1e30f, -1e30f, -1e30f);
+    for (unsigned m = 0; m < pScene->mNumMeshes; ++m)
+        for (unsigned v = 0; v < pScene->mMeshes[m]->mNumVertices; ++v)
+            for (unsigned a = 0; a < 3; ++a)
+            {
+                vMin[a] = std::min(vMin[a], pScene->mMeshes[m]->mVertices[v][a]);
+                vMax[a] = std::max(vMax[a], pScene->mMeshes[m]->mVertices[v][a]);
+            }
+    unsigned nUp = 0;
+    for (unsigned a = 1; a < 3; ++a)
+        if (vMax[a] - vMin[a] > vMax[nUp] - vMin[nUp])
+            nUp = a;
+    std::vector<std::pair<float, float>> vPoints;
+    float fDarkest = 1.0f;
+    for (unsigned m = 0; m < pScene->mNumMeshes; ++m)
+    {
+        const aiMesh* pMesh = pScene->mMeshes[m];
+        ASSERT_TRUE(pMesh->HasVertexColors(0)) << pMesh->mName.C_Str();
+        for (unsigned v = 0; v < pMesh->mNumVertices; ++v)
+        {
+            const aiColor4D& c = pMesh->mColors[0][v];
+            ASSERT_TRUE(c.r >= 0.0f && c.r <= 1.0f && c.r == c.g && c.r == c.b) << c.r << " " << c.g;
+            fDarkest = std::min(fDarkest, c.r);
+            vPoints.push_back({pMesh->mVertices[v][nUp], c.r});
+        }
+    }
+    ASSERT_GT(vPoints.size(), 1000u);
+    EXPECT_LT(fDarkest, 0.9f);
+    const auto [fBase, fTips] = BaseAndTips(vPoints);
     EXPECT_LT(fBase, fTips - 0.05f) << "base " << fBase << ", tips " << fTips;
 }
 } // namespace

@@ -9,11 +9,15 @@
 #include "platform/GLContext.h"
 #include "scene/EnvironmentMap.h"
 #include "scene/EyeLight.h"
+#include "eye/ViewState.h"
+#include "platform/OpenGL.h"
+#include "support/HeadlessApp.h"
 #include "support/TestEnvironment.h"
 
 #include <FreeImage.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace
@@ -214,5 +218,68 @@ TEST_F(LightEnvironmentTest, ResettingTheRotationRestoresTheRestDirectionAsAnUnd
     EXPECT_EQ(m_pDocument->m_vUndo.back().m_strName, "reset rotation");
     m_pDocument->Undo();
     EXPECT_FLOAT_EQ(Get("Transform:Rotation:Angle").GetReal(), 10.0f);
+}
+
+// The light sets up its fixed-function light only in the first pass of views that draw scene widgets,
+// and goes on setting it up when its widget's files are missing; the shipped files all load.
+TEST_F(LightEnvironmentTest, TheFixedFunctionLightComesOnlyInViewsWithSceneWidgets)
+{
+    struct SCase
+    {
+        const char* m_szName;
+        int32_t m_nPass;
+        bool m_bLeaveOutSceneObjects;
+        bool m_bPicking;
+        int32_t m_n3dIcons;
+        int m_nLights;
+        bool m_bShippedFiles = false;
+    };
+    const SCase c_asCases[] = {
+        {"first pass", 0, false, false, 0, 1},
+        {"translucent pass", 1, false, false, 0, 0},
+        {"view without scene widgets", 0, true, false, 0, 0},
+        {"picking", 0, false, true, 0, 0},
+        {"widget whose files are missing", 0, false, false, 2, 1},
+        {"widget of the shipped files", 0, false, false, 2, 1, true},
+    };
+    for (const SCase& c : c_asCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        // The source tree's own data (its scripts folder sits beside app_data), or a folder without
+        // any widget files; each light loads its widget once.
+        m_pApp->m_strApplicationFolder = c.m_bShippedFiles ? std::string(GROVIX_TEST_DATA_DIR) + "/../../scripts"
+                                                           : m_cFolder.path().toStdString();
+        std::unique_ptr<EyeLight> pFresh;
+        EyeLight& rLight = c.m_bShippedFiles ? *(pFresh = std::make_unique<EyeLight>()) : Light();
+        for (int i = 0; i < 8; ++i)
+            glDisable(GLenum(GL_LIGHT0 + i));
+        SViewState s;
+        s.m_nObjectPass = c.m_nPass;
+        s.m_bLeaveOutSceneObjects = c.m_bLeaveOutSceneObjects;
+        s.m_n3dIconsMode = c.m_n3dIcons;
+        s.m_anViewport[2] = 200;
+        s.m_anViewport[3] = 100;
+        CCapturedOutput cOutput(false);
+        rLight.Draw(&s, c.m_bPicking);
+        int nLights = 0;
+        for (int i = 0; i < 8; ++i)
+            nLights += glIsEnabled(GLenum(GL_LIGHT0 + i)) ? 1 : 0;
+        EXPECT_EQ(nLights, c.m_nLights);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        if (c.m_bShippedFiles)
+        {
+            // (The label's font is the display system's; this test has none.)
+            EXPECT_EQ(cOutput.Text().find("Scene Objects"), std::string::npos) << cOutput.Text();
+            EXPECT_TRUE(rLight.HasWidgetTexture());
+            for (int i = 0; i < 4; ++i)
+                EXPECT_NE(rLight.GetWidgetList(i), 0u) << i;
+            rLight.ReleaseResources();
+        }
+        else if (c.m_n3dIcons == 2)
+        {
+            EXPECT_NE(cOutput.Text().find("Light.gxh"), std::string::npos) << cOutput.Text();
+            EXPECT_FALSE(rLight.HasWidgetTexture());
+        }
+    }
 }
 } // namespace

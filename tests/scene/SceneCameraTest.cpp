@@ -3,7 +3,11 @@
 
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
+#include "eye/ViewState.h"
+#include "platform/GLContext.h"
 #include "scene/SceneCamera.h"
+#include "support/HeadlessApp.h"
+#include "support/TestEnvironment.h"
 
 namespace
 {
@@ -151,5 +155,49 @@ TEST_F(SceneCameraTest, EachKindShowsItsOwnRowsAndTheCameraTravelsThroughTheMode
     EXPECT_EQ(Get(rRead, "Overlay:Show").GetInt(), 1);
     EXPECT_FLOAT_EQ(rRead.GetTranslation().y, -40.0f);
     m_pApp->m_pDocument = m_pDocument.get();
+}
+
+// A camera draws (and takes the bounds of its icon) only in the first pass of views that show scene
+// widgets and do not look through it.
+TEST_F(SceneCameraTest, ACameraDrawsOnlyInViewsWithSceneWidgetsThatDoNotLookThroughIt)
+{
+    ASSERT_NE(CTestEnvironment::GetGLContext(), nullptr);
+    ASSERT_TRUE(CTestEnvironment::GetGLContext()->MakeCurrent());
+    struct SCase
+    {
+        const char* m_szName;
+        int32_t m_nPass;
+        bool m_bLeaveOutSceneObjects;
+        bool m_bThroughIt;
+        bool m_bDrawn;
+    };
+    const SCase c_asCases[] = {
+        {"first pass", 0, false, false, true},
+        {"translucent pass", 1, false, false, false},
+        {"view without scene widgets", 0, true, false, false},
+        {"view through the camera", 0, false, true, false},
+    };
+    for (const SCase& c : c_asCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        CSceneCamera& rCamera = Create(false);
+        SViewState s;
+        s.m_nObjectPass = c.m_nPass;
+        s.m_bLeaveOutSceneObjects = c.m_bLeaveOutSceneObjects;
+        s.m_pSceneCamera = c.m_bThroughIt ? &rCamera : nullptr;
+        s.m_f3dIconScale = 3.0f;
+        CCapturedOutput cQuiet(false);
+        rCamera.Draw(&s, false);
+        const EyeBounds cBox = rCamera.GetBoundingBox();
+        if (c.m_bDrawn)
+        {
+            EXPECT_FLOAT_EQ(cBox.vMin.x, -3.0f);
+            EXPECT_FLOAT_EQ(cBox.vMax.z, 3.0f);
+        }
+        else
+        {
+            EXPECT_GT(cBox.vMin.x, cBox.vMax.x) << "the box stays empty";
+        }
+    }
 }
 } // namespace

@@ -23,8 +23,8 @@ class CTreeGeometryOBJExporter : public CTreeGeometryExporter
     bool SetupGameDialog(CExportMeshDialogGame&) override { return true; }
     bool ShowOptionsDialog(CExportMeshDialog&) override { return true; }
     int GetWindMode() override { return 4; }
-    // Wavefront files have no vertex colours.
-    bool WritesVertexOcclusion() override { return false; }
+    // A baked tree's ambient occlusion follows each position as a grey vertex colour ("v x y z a a a").
+    bool WritesVertexOcclusion() override { return true; }
     bool UsesEngineGrouping() override { return false; }
     bool Export(CExportContext* pContext, const std::string& strPath) override;
 
