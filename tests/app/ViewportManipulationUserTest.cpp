@@ -1398,6 +1398,52 @@ TEST_F(ViewportManipulationUserTest, AHandleDragMovesEverySelectedNodeOfItsKindA
     EXPECT_EQ(CollectTreePositions(rModel), vBefore) << "one undo step gives every limb back";
 }
 
+// With the model's choice to compute everything after a handle drag, the drag's end also makes every
+// generator's list of visible nodes afresh (a node hidden since the list was made leaves it); without
+// that choice the release leaves the lists to the next compute.
+TEST_F(ViewportManipulationUserTest, TheEndOfAHandleDragMakesTheVisibleListsAfreshWhenTheModelAsks)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenAndSelectTheTrunk());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
+    ASSERT_NO_FATAL_FAILURE(GrowBranchesOnTheTrunk());
+    CNode* pBranch = BranchOnTheTrunk();
+    ASSERT_NE(pBranch, nullptr);
+    CGenerator* pGenerator = pBranch->GetGenerator();
+    auto Listed = [&]
+    {
+        const std::vector<CNode*>& v = pGenerator->GetVisibleNodes();
+        return std::find(v.begin(), v.begin() + pGenerator->GetVisibleNodeCount(), pBranch) !=
+               v.begin() + pGenerator->GetVisibleNodeCount();
+    };
+    for (const bool bRecompute : {false, true})
+    {
+        SCOPED_TRACE(bRecompute ? "recompute" : "only what changed");
+        rModel.m_bRecomputeOnNodeManipulation = bRecompute;
+        ASSERT_TRUE(WaitForTree(rModel));
+        m_pView->grabFramebuffer();
+        QPoint cGrab, cAlong;
+        const int32_t nRecord = FindRingDial(cGrab, cAlong, m_pTrunk);
+        ASSERT_GE(nRecord, 0);
+        QTest::mouseMove(m_pHandle, InWindow(cGrab + QPoint(1, 1)));
+        QTest::mouseMove(m_pHandle, InWindow(cGrab));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.GetHoveredNodeHandle() == nRecord; }, 2000));
+        QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cGrab));
+        ASSERT_TRUE(rTools.IsDragging());
+        // The branch is hidden behind the lists' back.
+        pBranch->SetHiddenOwnState(true);
+        ASSERT_TRUE(Listed());
+        QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cGrab));
+        EXPECT_FALSE(rTools.IsDragging());
+        EXPECT_EQ(Listed(), !bRecompute);
+        pBranch->SetHiddenOwnState(false);
+        pGenerator->CollectVisibleNodes();
+        rModel.MarkAllDirty();
+    }
+    rModel.m_bRecomputeOnNodeManipulation = false;
+    ASSERT_TRUE(WaitForTree(rModel));
+}
+
 // The real mouse with another button than the left one on a node handle: neither a right nor a middle
 // button drag changes the handle's value.
 TEST_F(ViewportManipulationUserTest, OnlyTheLeftButtonOfTheRealMouseDragsANodeHandle)
