@@ -491,8 +491,7 @@ bool CEditTools::BeginDrag(SViewState* pView, int32_t x, int32_t y)
     if (pView != nullptr && m_uiHoveredBendHandle == eMoveHandle && GetActiveNode() != nullptr)
     {
         RevealHandleProperty(nullptr);
-        if (g_pSysApp != nullptr)
-            g_pSysApp->AddUndo(GetActiveNode(), "node manipulation", false);
+        RecordHandleNodesUndo(GetActiveNode());
         BeginMoveHandleDrag(*pView, x, y);
         m_uiActiveBendHandle = eMoveHandle;
         m_nPreviousDragX = x;
@@ -523,9 +522,8 @@ bool CEditTools::BeginDrag(SViewState* pView, int32_t x, int32_t y)
             g_pSysApp->AddUndo(pGenerator, szName, false);
         }
         else
-            // One undo step for every node whose handles show: a drag changes the selected nodes alike.
-            for (CNode* pNode : m_pNodeHandles->GetNodes())
-                g_pSysApp->AddUndo(pNode, "node manipulation", false);
+            // A drag changes the selected nodes alike.
+            RecordHandleNodesUndo(nullptr);
     }
     m_bNodeManipulation = false;
     if (m_pTreeModel != nullptr && m_pNodeHandles->GetRecordCount() > 0)
@@ -534,6 +532,20 @@ bool CEditTools::BeginDrag(SViewState* pView, int32_t x, int32_t y)
         m_bNodeManipulation = true;
     }
     return true;
+}
+
+void CEditTools::RecordHandleNodesUndo(CNode* pAlso)
+{
+    if (g_pSysApp == nullptr)
+        return;
+    // One undo step for every node whose handles are listed (they are recorded before anything
+    // changes), and for the node the tool works on when the list does not hold it.
+    const std::vector<CNode*> vNodes =
+        m_pNodeHandles != nullptr && AreHandlesCurrent() ? m_pNodeHandles->GetNodes() : std::vector<CNode*>();
+    for (CNode* pNode : vNodes)
+        g_pSysApp->AddUndo(pNode, "node manipulation", false);
+    if (pAlso != nullptr && std::find(vNodes.begin(), vNodes.end(), pAlso) == vNodes.end())
+        g_pSysApp->AddUndo(pAlso, "node manipulation", false);
 }
 
 void CEditTools::RevealHandleProperty(const SManipulator* pRecord)
@@ -573,12 +585,12 @@ float AddToProperty(EyeProperty* pProperty, float fDelta)
 }
 } // namespace
 
-void CEditTools::ApplyPropertyDelta(const SManipulator& rRecord, float fWorldAmount, float /*fScreenAmount*/)
+void CEditTools::ApplyPropertyDelta(const SManipulator& rRecord, float fWorldAmount, float fScreenAmount)
 {
     EyeProperty* pProperty = GetHandleProperty(&rRecord);
     if (pProperty == nullptr)
         return;
-    const float fValue = AddToProperty(pProperty, fWorldAmount);
+    const float fValue = AddToProperty(pProperty, rRecord.m_uUseScreenAmount != 0 ? fScreenAmount : fWorldAmount);
     SetValueText(m_nEditMode == 1 ? rRecord.m_strName + " (offset)" : rRecord.m_strName, fValue);
 }
 
@@ -613,15 +625,19 @@ bool CEditTools::Drag(SViewState* pView, int32_t x, int32_t y, float dx, float d
         m_vDragStartPoint = p;
         m_bCaptureDragStart = false;
     }
-    // Only the left button drags a value.
-    if (!m_bLeftButtonHeld)
+    // A handle its node drags itself is left alone, and only the left button drags a value; either
+    // way the drag keeps the mouse (the camera does not move).
+    if (pHovered->m_uNoPropertyDrag != 0 || !m_bLeftButtonHeld)
         return true;
-    const float fDelta = w * pHovered->m_afDragScale[pHovered->m_uDragAcross != 0 ? 1 : 0];
-    if (fDelta == 0.0f)
+    // The hovered handle's scale turns the step into a value change, for the world amount and the
+    // screen amount alike; each handle takes the one it asks for.
+    const float fScale = pHovered->m_afDragScale[pHovered->m_uDragAcross != 0 ? 1 : 0];
+    const float fWorldDelta = w * fScale, fScreenDelta = s * fScale;
+    if (fWorldDelta == 0.0f && fScreenDelta == 0.0f)
         return true;
     if (m_nEditMode == 0)
     {
-        ApplyPropertyDelta(*pHovered, fDelta, s);
+        ApplyPropertyDelta(*pHovered, fWorldDelta, fScreenDelta);
         UpdateBendGizmo(pView, true);
         if (g_pSysApp != nullptr)
             g_pSysApp->RequestPropertyBarUpdate(false, false);
@@ -634,13 +650,16 @@ bool CEditTools::Drag(SViewState* pView, int32_t x, int32_t y, float dx, float d
     for (size_t i = 0; i < m_pNodeHandles->GetRecordCount(); ++i)
     {
         const SManipulator* pRecord = DraggableRecord(int32_t(i));
-        if (pRecord == nullptr ||
+        if (pRecord == nullptr || pRecord->m_uNoPropertyDrag != 0 ||
             (int32_t(i) != m_nHoveredRecord &&
              (pRecord->m_pProperty->GetName() != strProperty || pRecord->m_pOwner->GetTypeName() != strType)))
             continue;
         // A node computed before the tree walk feeds the pre-pass generators above it.
         if (m_pTreeModel != nullptr && pRecord->m_pOwner->ComputesBeforeWalk(-1))
             m_pTreeModel->InvalidatePrepassGenerators(pRecord->m_pOwner->GetGenerator());
+        const float fDelta = pRecord->m_uUseScreenAmount != 0 ? fScreenDelta : fWorldDelta;
+        if (fDelta == 0.0f)
+            continue;
         const float fValue = AddToProperty(pRecord->m_pProperty, fDelta);
         if (int32_t(i) == m_nHoveredRecord)
             SetValueText(strName + " (offset)", fValue);

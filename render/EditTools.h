@@ -128,8 +128,9 @@ class CEditTools
     // editing the generator's property of its record index, else the strength of its generator force
     // entry; null without one (the handle is then inactive).
     EyeProperty* GetHandleProperty(const SManipulator* pRecord) const;
-    // Generator editing: adds the drag amount to the property the handle drives (clamped by the
-    // property) and shows its label and the requested value in the status text.
+    // Generator editing: adds the drag's world amount (its screen amount for a handle that asks for
+    // it) to the property the handle drives (clamped by the property) and shows its label and the
+    // requested value in the status text.
     void ApplyPropertyDelta(const SManipulator& rRecord, float fWorldAmount, float fScreenAmount);
     // The status text's value during a drag: "%s: %4.2f" of label and value.
     void SetValueText(const std::string& strLabel, float fValue);
@@ -472,6 +473,9 @@ class CEditTools
     // The handle records are those of the nodes being edited now (a node removed since the last
     // frame leaves its records behind until the next one).
     bool AreHandlesCurrent() const;
+    // Records "node manipulation" for the nodes of the handle list and for pAlso (null: none) when the
+    // list does not hold it.
+    void RecordHandleNodesUndo(CNode* pAlso);
     // The record at an index when it can be dragged now.
     const SManipulator* DraggableRecord(int32_t nRecord) const;
     // The point of the drag line closest to the ray through a window position.

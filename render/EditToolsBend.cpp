@@ -476,10 +476,11 @@ bool CEditTools::BendBeginDrag(const SViewState& rView, int32_t x, int32_t y)
     m_bDragging = true;
     // The gizmo's handles stand for no property.
     RevealHandleProperty(nullptr);
-    // A bend or a twist records its own "Bend" step in the node when it first changes it; moving and
-    // sizing the brush is recorded here.
-    if ((uiHandle == eBendSlide || uiHandle == eBendSize) && g_pSysApp != nullptr)
-        g_pSysApp->AddUndo(pNode, "node manipulation", false);
+    // A bend or a twist records its own "Bend" step in the node when it first changes it (the handle
+    // list is empty in freehand editing, so the node is all a bend touches); moving and sizing the
+    // brush is recorded here.
+    if (uiHandle == eBendSlide || uiHandle == eBendSize)
+        RecordHandleNodesUndo(pNode);
     return true;
 }
 

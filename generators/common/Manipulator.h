@@ -27,12 +27,18 @@ struct SManipulator
     int32_t m_nValueIndex = -1;
     float m_fSize = 1.0f;
     float m_fHandleWidth = 0.0f;
-    // Value change per unit of drag along the two drag directions.
+    // Value change per unit of drag (a scene unit, or a pixel with m_uUseScreenAmount) along the two
+    // drag directions.
     float m_afDragScale[2] = {0.0f, 0.0f};
     uint8_t m_uActive = 0;
     // 1: the dial edits a value of the node's own (size, fold, curl) rather than a turn.
     uint8_t m_uDialMode = 0;
-    uint8_t m_auReserved[3] = {0, 0, 0};
+    // The viewport's own bytes, cleared by the node kinds that leave them to the viewport: a drag
+    // adds its screen amount (pixels along the drag direction) instead of its world amount, and the
+    // viewport's property drag leaves the handle alone.
+    uint8_t m_uUseScreenAmount = 0;
+    uint8_t m_uNoPropertyDrag = 0;
+    uint8_t m_uReserved = 0;
     // Ring dials: the ring between the two radii over the arc from the start to the end angle
     // (radians), drawn with the segment count.
     float m_fInnerRadius = 0.0f;

@@ -25,7 +25,16 @@ void CTreeModel::RefreshAfterManipulation()
 {
     if (GetEditNode() == nullptr || !m_bRecomputeOnNodeManipulation)
         return;
+    // The visible-node lists first (each generator its own, side by side): the drag may have shown or
+    // hidden nodes, and the full update below reaches the nodes those lists hold.
+    const int nGenerators = static_cast<int>(m_vGenerators.size());
+#pragma omp parallel for if (nGenerators >= 2)
+    for (int i = 0; i < nGenerators; ++i)
+        if (CGenerator* pGenerator = m_vGenerators[static_cast<size_t>(i)])
+            pGenerator->CollectVisibleNodes();
+    // Every generator updates all its nodes in the next compute.
     MarkAllDirty();
+    SetNeedsCompute();
     InvalidateRendering();
     if (g_pSysApp != nullptr)
         g_pSysApp->RequestRedraw();

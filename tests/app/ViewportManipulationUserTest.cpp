@@ -30,6 +30,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -117,7 +118,7 @@ class ViewportManipulationUserTest : public CSaplingViewFixture
 
     // The first ring dial that drags along its band, grabbed in the middle of the band, with the step
     // along it in widget pixels; -1 without one.
-    int32_t FindRingDial(QPoint& rGrab, QPoint& rAlong)
+    int32_t FindRingDial(QPoint& rGrab, QPoint& rAlong, const CNode* pOwner = nullptr)
     {
         C3dDisplaySystem& rSystem = *m_pTree->Get3dDisplaySystem();
         CEditTools& rTools = *rSystem.GetEditTools();
@@ -127,7 +128,8 @@ class ViewportManipulationUserTest : public CSaplingViewFixture
         for (size_t i = 0; i < pHandles->GetRecordCount(); ++i)
         {
             const SManipulator& r = pHandles->GetRecord(i);
-            if (r.m_nKind != 4 || rTools.GetHandleProperty(&r) == nullptr || r.m_uDragAcross != 0)
+            if (r.m_nKind != 4 || rTools.GetHandleProperty(&r) == nullptr || r.m_uDragAcross != 0 ||
+                (pOwner != nullptr && r.m_pOwner != pOwner))
                 continue;
             const std::vector<EyeVec3> vStrip = CNodeManipulators::BuildStrip(
                 r, CNodeManipulators::UnitsPerPixel(r.m_vPosition, rView) * 40.0f, vLook);
@@ -144,6 +146,103 @@ class ViewportManipulationUserTest : public CSaplingViewFixture
             return int32_t(i);
         }
         return -1;
+    }
+
+    // One drag step of the edit tools as the display system makes it, in its (GL window)
+    // coordinates, with the mouse delta it reports (dx, dy) and whether the left button is held.
+    bool ToolDragStep(const QPoint& c, float dx, float dy, bool bLeft = true)
+    {
+        C3dDisplaySystem& rSystem = *m_pTree->Get3dDisplaySystem();
+        CEditTools& rTools = *rSystem.GetEditTools();
+        rTools.SetLeftButtonHeld(bLeft);
+        const int32_t x = int32_t(c.x() * m_pView->devicePixelRatioF()),
+                      y = int32_t((m_pView->height() - c.y()) * m_pView->devicePixelRatioF());
+        return rTools.Drag(const_cast<SViewState*>(rSystem.GetActiveViewState()), x, y, dx, dy);
+    }
+
+    // The GL window point (viewport origin included) the display system hands the tools for a widget
+    // point.
+    EyeVec2 GlPoint(const QPoint& c)
+    {
+        const SViewState& rView = *m_pTree->Get3dDisplaySystem()->GetActiveViewState();
+        const float r = float(m_pView->devicePixelRatioF());
+        return EyeVec2(float(int32_t(c.x() * r) + rView.m_anViewport[0]),
+                       float(int32_t((m_pView->height() - c.y()) * r) + rView.m_anViewport[1]));
+    }
+
+    // A scene point at a GL window point, at depth z (0 near, 1 far).
+    EyeVec3 Unproject(const EyeVec2& w, double z)
+    {
+        const SViewState& rView = *m_pTree->Get3dDisplaySystem()->GetActiveViewState();
+        double a[3] = {};
+        gluUnProject(w.x, w.y, z, rView.m_adModelview, rView.m_adProjection, rView.m_anViewport, &a[0], &a[1], &a[2]);
+        return EyeVec3(float(a[0]), float(a[1]), float(a[2]));
+    }
+
+    EyeVec2 GlProject(const EyeVec3& p)
+    {
+        const SViewState& rView = *m_pTree->Get3dDisplaySystem()->GetActiveViewState();
+        double w[3] = {};
+        gluProject(p.x, p.y, p.z, rView.m_adModelview, rView.m_adProjection, rView.m_anViewport, &w[0], &w[1], &w[2]);
+        return EyeVec2(float(w[0]), float(w[1]));
+    }
+
+    // A drag line through two window points: from the scene point halfway down the view under the
+    // second to the one under the first.
+    std::pair<EyeVec3, EyeVec3> DragLine(const EyeVec2& vFirst, const EyeVec2& vSecond)
+    {
+        return {(Unproject(vSecond, 0.0) + Unproject(vSecond, 1.0)) * 0.5f,
+                (Unproject(vFirst, 0.0) + Unproject(vFirst, 1.0)) * 0.5f};
+    }
+
+    // How far along a drag line (in scene units, signed by its direction) the mouse went from one
+    // window point to another: the points of the line closest to the two mouse rays.
+    float DistanceAlong(const std::pair<EyeVec3, EyeVec3>& rLine, const EyeVec2& vFrom, const EyeVec2& vTo)
+    {
+        const EyeVec3 u = (rLine.second - rLine.first).Normalized();
+        auto Closest = [&](const EyeVec2& w)
+        {
+            const EyeVec3 vNear = Unproject(w, 0.0), v = (Unproject(w, 1.0) - vNear).Normalized();
+            const EyeVec3 d = rLine.first - vNear;
+            const float b = u.Dot(v);
+            return (b * v.Dot(d) - u.Dot(d)) / (1.0f - b * b);
+        };
+        return Closest(vTo) - Closest(vFrom);
+    }
+
+    // A branch generator grown on the trunk (with its default values), computed.
+    void GrowBranchesOnTheTrunk()
+    {
+        CTreeModel& rModel = m_pTree->m_cTreeModel;
+        CNode* pTemplate = rModel.FindNodeTemplateByClassName("Branch");
+        ASSERT_NE(pTemplate, nullptr);
+        CGenerator* pGenerator = rModel.CreateGenerator(pTemplate);
+        ASSERT_NE(pGenerator, nullptr);
+        pGenerator->SetName("Limbs");
+        ASSERT_NE(rModel.CreateLink(m_pTrunkGenerator, pGenerator), nullptr);
+        pGenerator->m_bEverBeenLinked = true;
+        EyeProperty* pFrequency = pGenerator->FindProperty("Generation:Frequency");
+        ASSERT_TRUE(pFrequency != nullptr && pFrequency->IsSplineProperty());
+        static_cast<CSplineProperty*>(pFrequency)->SetValue(4.0f);
+        // The same seeds every run: the limbs grow in the same places.
+        SRandomStream nStream = 7;
+        pGenerator->Randomize(&nStream);
+        pGenerator->EyePropertyContainer::Update();
+        rModel.MarkAllDirty();
+        ASSERT_TRUE(WaitForTree(rModel));
+        m_pView->grabFramebuffer();
+        ASSERT_GE(pGenerator->GetNodeCount(), 2u) << "the limbs grow on the trunk";
+    }
+
+    // A branch node growing on the trunk.
+    CNode* BranchOnTheTrunk()
+    {
+        for (CGenerator* pGenerator : m_pTree->m_cTreeModel.m_vGenerators)
+            if (pGenerator != m_pTrunkGenerator)
+                for (CNode* pNode : pGenerator->GetNodes())
+                    if (pNode != nullptr && pNode->GetParentNode() == m_pTrunk && pNode->SupportsBends())
+                        return pNode;
+        return nullptr;
     }
 
     CTransformManipulator* m_pGizmo = nullptr;
@@ -750,6 +849,18 @@ TEST_F(ViewportManipulationUserTest, DraggingTheTwistArcTwistsTheTrunk)
         QTest::qWait(20);
     }
     EXPECT_EQ(m_pTrunk->GetBendCount(), 1) << "the twist is one new record";
+    // The twist is the distance the mouse went along the arc since the drag's first step, measured on
+    // the drag line (halfway down the view, where a pixel spans the scene units found there).
+    ASSERT_NE(m_pTrunk->m_pFreeHand, nullptr);
+    ASSERT_FALSE(m_pTrunk->m_pFreeHand->m_vBends.empty());
+    const float fTwist = m_pTrunk->m_pFreeHand->m_vBends.back().m_fTwist;
+    const EyeVec2 vFirst = GlPoint(cArc + (d * 6.0).toPoint()), vLast = GlPoint(cArc + (d * 48.0).toPoint());
+    const EyeVec2 vArc = GlPoint(cArc);
+    const float fPixelUnits = CNodeManipulators::UnitsPerPixel(
+        (Unproject(vArc, 0.0) + Unproject(vArc, 1.0)) * 0.5f, *m_pTree->Get3dDisplaySystem()->GetActiveViewState());
+    const float fRatio = std::fabs(fTwist) / ((vLast - vFirst).Length() * fPixelUnits);
+    EXPECT_GT(fRatio, 0.8f) << "twist " << fTwist;
+    EXPECT_LT(fRatio, 1.05f) << "twist " << fTwist;
     EXPECT_TRUE(WaitForChangedTree(vBefore)) << "the trunk twists while the button is still held";
     QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cArc + (d * 48.0).toPoint()));
     ASSERT_TRUE(WaitForTree(rModel));
@@ -987,5 +1098,381 @@ TEST_F(ViewportManipulationUserTest, OnlyTheEditNodesHandlesShowAndCanBeGrabbed)
         const int32_t nHovered = rTools.GetHoveredNodeHandle();
         EXPECT_TRUE(nHovered < 0 || pHandles->GetRecord(size_t(nHovered)).m_pOwner == m_pTrunk)
             << "another node's handle was picked";
+    }
+}
+
+// A node handle may ask for the drag's screen amount (the pixels the mouse moved along it) instead of
+// its world amount, or be left alone by the property drag. The steps below go along the ring and back
+// with the same mouse positions; only the mouse delta the display system reports differs. The world
+// amount does not see that delta, the screen amount grows with it, and a handle left alone changes
+// nothing. In generator editing the generator's value takes the amount its handle asks for.
+TEST_F(ViewportManipulationUserTest, NodeHandlesTakeTheDragAmountTheyAskFor)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenAndSelectTheTrunk());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    C3dDisplaySystem& rSystem = *m_pTree->Get3dDisplaySystem();
+    CEditTools& rTools = *rSystem.GetEditTools();
+    CNodeManipulators* pHandles = m_pTree->GetNodeManipulators();
+    m_pView->grabFramebuffer();
+    QPoint cGrab, cAlong;
+    const int32_t nRecord = FindRingDial(cGrab, cAlong);
+    ASSERT_GE(nRecord, 0);
+    SManipulator& rRecord = const_cast<SManipulator&>(pHandles->GetRecord(size_t(nRecord)));
+    EyeProperty* pProperty = rRecord.m_pProperty;
+    const float fScale = rRecord.m_afDragScale[rRecord.m_uDragAcross != 0 ? 1 : 0];
+    ASSERT_NE(fScale, 0.0f);
+    QTest::mouseMove(m_pHandle, InWindow(cGrab));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.GetHoveredNodeHandle() == nRecord; }, 2000));
+    QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cGrab));
+    ASSERT_TRUE(rTools.IsDragging());
+
+    // The reported delta is chosen so that one screen step changes the value by 0.01 x k.
+    const float fUnit = 0.01f / std::fabs(fScale);
+    struct SCase
+    {
+        bool bScreen, bLeftAlone;
+        float k;
+    };
+    const SCase aCases[] = {{false, false, 1.0f}, {false, false, 2.0f}, {true, false, 1.0f},
+                            {true, false, 2.0f},  {false, true, 1.0f},  {true, true, 2.0f}};
+    double dWorldStep = 0.0;
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << "screen " << c.bScreen << " left alone " << c.bLeftAlone << " x" << c.k);
+        rRecord.m_uUseScreenAmount = c.bScreen ? 1 : 0;
+        rRecord.m_uNoPropertyDrag = c.bLeftAlone ? 1 : 0;
+        const double dBefore = pProperty->GetReal();
+        EXPECT_TRUE(ToolDragStep(cGrab + cAlong * 2, fUnit * c.k, 0.0f)) << "the drag keeps the mouse";
+        const double dStep = pProperty->GetReal() - dBefore;
+        EXPECT_TRUE(ToolDragStep(cGrab, -fUnit * c.k, 0.0f));
+        if (c.bLeftAlone)
+        {
+            EXPECT_EQ(pProperty->GetReal(), dBefore);
+            continue;
+        }
+        EXPECT_NEAR(pProperty->GetReal(), dBefore, 1e-4) << "back where it started";
+        if (!c.bScreen)
+        {
+            ASSERT_GT(std::fabs(dStep), 1e-4) << "the world amount moves the value";
+            if (dWorldStep == 0.0)
+                dWorldStep = dStep;
+            EXPECT_NEAR(dStep, dWorldStep, 1e-4 * std::fabs(dWorldStep)) << "the reported delta does not count";
+        }
+        else
+        {
+            EXPECT_NEAR(std::fabs(dStep), 0.01 * c.k, 1e-5);
+            EXPECT_EQ(dStep > 0.0, dWorldStep > 0.0) << "the same way as the world amount";
+        }
+    }
+    rRecord.m_uUseScreenAmount = 0;
+    rRecord.m_uNoPropertyDrag = 0;
+    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cGrab));
+    ASSERT_TRUE(WaitForTree(rModel));
+
+    // Generator editing: the generator's value of the same handle.
+    m_pTree->SlotGeneratorEdit();
+    ASSERT_EQ(rTools.GetEditMode(), 0);
+    m_pView->grabFramebuffer();
+    const int32_t nGeneratorRecord = FindRingDial(cGrab, cAlong);
+    ASSERT_GE(nGeneratorRecord, 0);
+    SManipulator sHandle = pHandles->GetRecord(size_t(nGeneratorRecord));
+    EyeProperty* pValue = rTools.GetHandleProperty(&sHandle);
+    ASSERT_NE(pValue, nullptr);
+    auto Value = [&]
+    { return pValue->IsSplineProperty() ? double(static_cast<CSplineProperty*>(pValue)->m_fValue) : pValue->GetReal(); };
+    for (const bool bScreen : {false, true})
+    {
+        SCOPED_TRACE(bScreen ? "screen amount" : "world amount");
+        sHandle.m_uUseScreenAmount = bScreen ? 1 : 0;
+        const double dBefore = Value();
+        rTools.ApplyPropertyDelta(sHandle, 0.02f, -0.01f);
+        EXPECT_NEAR(Value() - dBefore, bScreen ? -0.01 : 0.02, 1e-5);
+        rTools.ApplyPropertyDelta(sHandle, -0.02f, 0.01f);
+        EXPECT_NEAR(Value(), dBefore, 1e-5);
+    }
+    // A drag of the generator's handle left alone changes nothing; once it is not, the drag does.
+    SManipulator& rGeneratorRecord = const_cast<SManipulator&>(pHandles->GetRecord(size_t(nGeneratorRecord)));
+    QTest::mouseMove(m_pHandle, InWindow(cGrab + QPoint(1, 1)));
+    QTest::mouseMove(m_pHandle, InWindow(cGrab));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.GetHoveredNodeHandle() == nGeneratorRecord; }, 2000));
+    QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cGrab));
+    ASSERT_TRUE(rTools.IsDragging());
+    const double dStart = Value();
+    rGeneratorRecord.m_uNoPropertyDrag = 1;
+    EXPECT_TRUE(ToolDragStep(cGrab + cAlong * 2, 1.0f, 0.0f));
+    EXPECT_EQ(Value(), dStart);
+    rGeneratorRecord.m_uNoPropertyDrag = 0;
+    EXPECT_TRUE(ToolDragStep(cGrab + cAlong * 4, 1.0f, 0.0f));
+    EXPECT_NE(Value(), dStart);
+    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cGrab + cAlong * 4));
+    ASSERT_TRUE(WaitForTree(rModel));
+}
+
+// The move handle of a branch on the trunk, in node editing with the trunk selected as well: the press
+// records both selected nodes for undo; a drag along the trunk moves the branch by a quarter of the
+// drag (scene units along the handle's line, per tenth of the trunk's length, times the scene units per
+// pixel at the handle), a drag across it turns the branch back by half of it.
+TEST_F(ViewportManipulationUserTest, TheMoveHandleTakesQuarterStepsAlongAndHalfStepsAcrossTheParent)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenAndSelectTheTrunk());
+    ASSERT_NO_FATAL_FAILURE(GrowBranchesOnTheTrunk());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    C3dDisplaySystem& rSystem = *m_pTree->Get3dDisplaySystem();
+    CEditTools& rTools = *rSystem.GetEditTools();
+    CNode* pBranch = BranchOnTheTrunk();
+    ASSERT_NE(pBranch, nullptr);
+    pBranch->SetSelected(true);
+    rModel.SetRayCastTarget(pBranch);
+    g_pSysApp->SelectionChanged(false);
+    ASSERT_EQ(rModel.GetEditNode(), pBranch);
+    ASSERT_TRUE(m_pTrunk->IsSelected());
+    m_pView->grabFramebuffer();
+    m_pView->grabFramebuffer();
+
+    // Where the handle's two lines lie: along the trunk between its points a tenth of its length on
+    // either side of the branch, and across it through the handle.
+    const SViewState& rView = *rSystem.GetActiveViewState();
+    const float f = pBranch->GetEffectiveStartPercent();
+    EyeVec3 A, B;
+    ASSERT_TRUE(m_pTrunk->FindSpineAt(std::min(f + 0.1f, 1.0f), A, 0));
+    ASSERT_TRUE(m_pTrunk->FindSpineAt(std::max(f - 0.1f, 0.0f), B, 0));
+    const EyeVec3 vLook(rView.m_afDirection[0], rView.m_afDirection[1], rView.m_afDirection[2]);
+    const EyeVec3 V = (A - B).Cross(vLook).Normalized();
+    const float fHalf = 0.5f * (A - B).Length();
+    const float fLineScale = 0.1f * m_pTrunk->GetLength() * (rView.m_bOrthographic ? 0.1f : 1.0f);
+
+    const QPoint cHandle = ToWidget(pBranch->GetStartPosition());
+    QTest::mouseMove(m_pHandle, InWindow(cHandle + QPoint(1, 0)));
+    QTest::mouseMove(m_pHandle, InWindow(cHandle));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.GetHoveredBendHandle() == CEditTools::eMoveHandle; }, 2000));
+    const float fMoveScale = CNodeManipulators::UnitsPerPixel(rTools.GetMoveHandlePosition(), rView);
+    ASSERT_GT(fMoveScale, 0.0f);
+    const auto lAlong = DragLine(GlProject(A), GlProject(B));
+    const auto lAcross = DragLine(GlProject(rTools.GetMoveHandlePosition() - V * fHalf),
+                                  GlProject(rTools.GetMoveHandlePosition() + V * fHalf));
+
+    // The press (as the display system makes it) records both selected nodes in one step.
+    m_pTree->FlushPendingUndo();
+    const EyeVec2 vPress = GlPoint(cHandle);
+    ASSERT_TRUE(rTools.BeginDrag(const_cast<SViewState*>(&rView), int32_t(vPress.x) - rView.m_anViewport[0],
+                                 int32_t(vPress.y) - rView.m_anViewport[1]));
+    EXPECT_EQ(m_pTree->m_mapPendingUndo.count(pBranch), 1u);
+    EXPECT_EQ(m_pTree->m_mapPendingUndo.count(m_pTrunk), 1u) << "every node of the handle list";
+    EXPECT_EQ(m_pTree->GetUndoName(), "node manipulation");
+
+    // Screen directions of the two lines.
+    EyeVec2 sAlong = GlProject(A) - GlProject(B);
+    EyeVec2 sAcross = GlProject(rTools.GetMoveHandlePosition() - V * fHalf) -
+                      GlProject(rTools.GetMoveHandlePosition() + V * fHalf);
+    ASSERT_GT(sAlong.Normalize(), 1.0f);
+    ASSERT_GT(sAcross.Normalize(), 1.0f);
+    struct SCase
+    {
+        const char* szWhat;
+        EyeVec2 vStep;
+    };
+    const SCase aCases[] = {{"up the trunk", sAlong * 10.0f},
+                            {"across it", sAcross * 10.0f},
+                            {"back across", sAcross * -6.0f},
+                            {"down the trunk", sAlong * -6.0f}};
+    QPoint cFrom = cHandle;
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szWhat);
+        const QPoint cTo = cFrom + QPoint(int(std::lround(c.vStep.x)), -int(std::lround(c.vStep.y)));
+        const float fPosition = pBranch->GetCommonEditFloat(CNode::eEditPosition);
+        const float fRotation = pBranch->GetCommonEditFloat(CNode::eEditRotation);
+        EXPECT_TRUE(ToolDragStep(cTo, 0.0f, 0.0f));
+        const float w1 = DistanceAlong(lAlong, GlPoint(cFrom), GlPoint(cTo)) / fLineScale;
+        const float w2 = DistanceAlong(lAcross, GlPoint(cFrom), GlPoint(cTo)) / fLineScale;
+        const float fExpectedPosition = fMoveScale * w1 * 0.25f, fExpectedRotation = -w2 * fMoveScale * 0.5f;
+        EXPECT_NEAR(pBranch->GetCommonEditFloat(CNode::eEditPosition) - fPosition, fExpectedPosition,
+                    0.02f * std::fabs(fExpectedPosition) + 1e-6f);
+        EXPECT_NEAR(pBranch->GetCommonEditFloat(CNode::eEditRotation) - fRotation, fExpectedRotation,
+                    0.02f * std::fabs(fExpectedRotation) + 1e-6f);
+        cFrom = cTo;
+    }
+    EXPECT_TRUE(rTools.EndDrag());
+    ASSERT_TRUE(WaitForTree(rModel));
+}
+
+// The limbs of one generator selected in node editing: dragging a handle of the edit node changes that
+// value of every limb by the same amount and shows only the edit node's value in the status text; one
+// undo step gives them all back. With the node handles hidden (A), nothing shows and the same
+// drag changes nothing.
+TEST_F(ViewportManipulationUserTest, AHandleDragMovesEverySelectedNodeOfItsKindAlikeUnlessTheHandlesAreHidden)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenAndSelectTheTrunk());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    C3dDisplaySystem& rSystem = *m_pTree->Get3dDisplaySystem();
+    CEditTools& rTools = *rSystem.GetEditTools();
+    CNodeManipulators* pHandles = m_pTree->GetNodeManipulators();
+    ASSERT_NO_FATAL_FAILURE(GrowBranchesOnTheTrunk());
+    CNode* pLimb = BranchOnTheTrunk();
+    ASSERT_NE(pLimb, nullptr);
+    // Every limb is selected; the edit node is the first one with a ring dial in the view.
+    m_pTrunk->SetSelected(false);
+    for (CNode* pNode : pLimb->GetGenerator()->GetNodes())
+        if (pNode != nullptr)
+            pNode->SetSelected(true);
+    QPoint cGrab, cAlong;
+    int32_t nRecord = -1;
+    CNode* pFirst = nullptr;
+    for (CNode* pNode : pLimb->GetGenerator()->GetNodes())
+    {
+        if (pNode == nullptr)
+            continue;
+        rModel.SetRayCastTarget(pNode);
+        g_pSysApp->SelectionChanged(false);
+        ASSERT_EQ(rModel.GetEditNode(), pNode);
+        ASSERT_TRUE(WaitForTree(rModel));
+        m_pView->grabFramebuffer();
+        nRecord = FindRingDial(cGrab, cAlong, pNode);
+        if (nRecord >= 0)
+        {
+            pFirst = pNode;
+            break;
+        }
+    }
+    ASSERT_NE(pFirst, nullptr) << "a limb's ring dial lies in the view";
+    const SManipulator& rRecord = pHandles->GetRecord(size_t(nRecord));
+    const std::string strLabel = rRecord.m_strName, strName = rRecord.m_pProperty->GetName();
+    EyeProperty* pFirstValue = rRecord.m_pProperty;
+    // The same value of the other limbs.
+    std::vector<EyeProperty*> vOthers;
+    for (size_t i = 0; i < pHandles->GetRecordCount(); ++i)
+    {
+        const SManipulator& r = pHandles->GetRecord(i);
+        if (r.m_pOwner != pFirst && r.m_pProperty != nullptr && r.m_pProperty->GetName() == strName)
+            vOthers.push_back(r.m_pProperty);
+    }
+    ASSERT_FALSE(vOthers.empty()) << "another limb has " << strName;
+    const auto vBefore = CollectTreePositions(rModel);
+
+    for (const bool bHidden : {false, true})
+    {
+        SCOPED_TRACE(bHidden ? "handles hidden" : "handles shown");
+        if (bHidden)
+        {
+            QTest::keyClick(m_pView, Qt::Key_A);
+            ASSERT_TRUE(rTools.IsArtDirectorGizmoHidden());
+            m_pView->grabFramebuffer();
+            EXPECT_EQ(pHandles->GetRecordCount(), 0u) << "no handle is drawn";
+        }
+        const double dFirst = pFirstValue->GetReal();
+        std::vector<double> vOtherBefore;
+        for (EyeProperty* p : vOthers)
+            vOtherBefore.push_back(p->GetReal());
+        QTest::mouseMove(m_pHandle, InWindow(cGrab + QPoint(1, 1)));
+        QTest::mouseMove(m_pHandle, InWindow(cGrab));
+        if (!bHidden)
+            ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.GetHoveredNodeHandle() == nRecord; }, 2000));
+        else
+            QTest::qWait(50);
+        QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cGrab));
+        EXPECT_EQ(rTools.IsDragging(), !bHidden);
+        for (int i = 1; i <= 4; ++i)
+        {
+            QTest::mouseMove(m_pHandle, InWindow(cGrab + cAlong * i));
+            QTest::qWait(20);
+        }
+        const double dChange = pFirstValue->GetReal() - dFirst;
+        if (!bHidden)
+        {
+            EXPECT_EQ(rTools.GetStatusText().rfind(strLabel + " (offset): ", 0), 0u) << rTools.GetStatusText();
+            EXPECT_NE(dChange, 0.0);
+        }
+        else
+            EXPECT_EQ(dChange, 0.0);
+        for (size_t i = 0; i < vOthers.size(); ++i)
+            EXPECT_NEAR(vOthers[i]->GetReal() - vOtherBefore[i], dChange, 1e-5) << "limb " << i << " alike";
+        QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cGrab + cAlong * 4));
+        ASSERT_TRUE(WaitForTree(rModel));
+    }
+    QTest::keyClick(m_pView, Qt::Key_A);
+    QAction* pUndo = m_pWindow->findChild<QAction*>("actionUndo");
+    ASSERT_NE(pUndo, nullptr);
+    EXPECT_EQ(pUndo->text(), "Undo node manipulation");
+    QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_EQ(CollectTreePositions(rModel), vBefore) << "one undo step gives every limb back";
+}
+
+// With the model's choice to compute everything after a handle drag, the drag's end also makes every
+// generator's list of visible nodes afresh (a node hidden since the list was made leaves it); without
+// that choice the release leaves the lists to the next compute.
+TEST_F(ViewportManipulationUserTest, TheEndOfAHandleDragMakesTheVisibleListsAfreshWhenTheModelAsks)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenAndSelectTheTrunk());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
+    ASSERT_NO_FATAL_FAILURE(GrowBranchesOnTheTrunk());
+    CNode* pBranch = BranchOnTheTrunk();
+    ASSERT_NE(pBranch, nullptr);
+    CGenerator* pGenerator = pBranch->GetGenerator();
+    auto Listed = [&]
+    {
+        const std::vector<CNode*>& v = pGenerator->GetVisibleNodes();
+        return std::find(v.begin(), v.begin() + pGenerator->GetVisibleNodeCount(), pBranch) !=
+               v.begin() + pGenerator->GetVisibleNodeCount();
+    };
+    for (const bool bRecompute : {false, true})
+    {
+        SCOPED_TRACE(bRecompute ? "recompute" : "only what changed");
+        rModel.m_bRecomputeOnNodeManipulation = bRecompute;
+        ASSERT_TRUE(WaitForTree(rModel));
+        m_pView->grabFramebuffer();
+        QPoint cGrab, cAlong;
+        const int32_t nRecord = FindRingDial(cGrab, cAlong, m_pTrunk);
+        ASSERT_GE(nRecord, 0);
+        QTest::mouseMove(m_pHandle, InWindow(cGrab + QPoint(1, 1)));
+        QTest::mouseMove(m_pHandle, InWindow(cGrab));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.GetHoveredNodeHandle() == nRecord; }, 2000));
+        QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cGrab));
+        ASSERT_TRUE(rTools.IsDragging());
+        // The branch is hidden behind the lists' back.
+        pBranch->SetHiddenOwnState(true);
+        ASSERT_TRUE(Listed());
+        QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cGrab));
+        EXPECT_FALSE(rTools.IsDragging());
+        EXPECT_EQ(Listed(), !bRecompute);
+        pBranch->SetHiddenOwnState(false);
+        pGenerator->CollectVisibleNodes();
+        rModel.MarkAllDirty();
+    }
+    rModel.m_bRecomputeOnNodeManipulation = false;
+    ASSERT_TRUE(WaitForTree(rModel));
+}
+
+// The real mouse with another button than the left one on a node handle: neither a right nor a middle
+// button drag changes the handle's value.
+TEST_F(ViewportManipulationUserTest, OnlyTheLeftButtonOfTheRealMouseDragsANodeHandle)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenAndSelectTheTrunk());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
+    for (const Qt::MouseButton eButton : {Qt::RightButton, Qt::MiddleButton})
+    {
+        SCOPED_TRACE(eButton == Qt::RightButton ? "right" : "middle");
+        ASSERT_TRUE(WaitForTree(rModel));
+        m_pView->grabFramebuffer();
+        QPoint cGrab, cAlong;
+        const int32_t nRecord = FindRingDial(cGrab, cAlong, m_pTrunk);
+        ASSERT_GE(nRecord, 0);
+        EyeProperty* pProperty = m_pTree->GetNodeManipulators()->GetRecord(size_t(nRecord)).m_pProperty;
+        const double dBefore = pProperty->GetReal();
+        QTest::mouseMove(m_pHandle, InWindow(cGrab + QPoint(1, 1)));
+        QTest::mouseMove(m_pHandle, InWindow(cGrab));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.GetHoveredNodeHandle() == nRecord; }, 2000));
+        QTest::mousePress(m_pHandle, eButton, Qt::NoModifier, InWindow(cGrab));
+        for (int i = 1; i <= 4; ++i)
+        {
+            QTest::mouseMove(m_pHandle, InWindow(cGrab + cAlong * i));
+            QTest::qWait(20);
+        }
+        EXPECT_EQ(pProperty->GetReal(), dBefore);
+        QTest::mouseRelease(m_pHandle, eButton, Qt::NoModifier, InWindow(cGrab + cAlong * 4));
+        EXPECT_EQ(pProperty->GetReal(), dBefore);
+        EXPECT_FALSE(rTools.IsDragging());
     }
 }
