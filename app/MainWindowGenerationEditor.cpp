@@ -152,7 +152,7 @@ void MainWindow::SlotGrowthWizard()
     rModel.SetTimelineData(sTimeline);
     rModel.ApplyGrowthWizard(cDialog.IsReveal());
     rModel.MarkAllDirty();
-    ReportAnalyticsEvent("growth", "wizard", "");
+    ReportAnalyticsEvent("wizard", "growth", "");
     RequestPropertyBarUpdate(true, false);
     RequestUpdate(1);
     RequestRedraw();

@@ -5,6 +5,7 @@
 #include "MainWindowTestSupport.h"
 #include "UrlCatcher.h"
 
+#include "app/Analytics.h"
 #include "app/AppPreferencesDialog.h"
 #include "assets/Assets.h"
 #include "app/MainWindowForm.h"
@@ -878,4 +879,50 @@ TEST_F(MenuCommandsUserTest, GeometryForceFromTheSelectedGeneratorIsOneUndoStep)
     EXPECT_EQ(Action("actionUndo")->text(), "Undo new force");
     QTest::keyClick(m_pWindow->GetMdiArea(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(rModel.m_vForces.size(), nForces);
+}
+
+// Commands of the Tools menu tell the usage reports what was done: the record names the kind of work
+// first ("render", "wizard") and the command second.
+TEST_F(MenuCommandsUserTest, ToolsCommandsReportTheirUseUnderTheirKindOfWork)
+{
+    OpenWindow();
+    ASSERT_NE(OpenSample(), nullptr);
+    const struct
+    {
+        const char* pAction;
+        const char* pDialog; // accepted when it shows
+        CAnalytics::TRecord vExpected;
+    } asCases[] = {
+        {"actionCompute_ambient_occlusion", nullptr, {{"type", "render"}, {"data", "ao"}}},
+        {"actionGrowth_wizard", "CGrowthWizardDialog", {{"type", "wizard"}, {"data", "growth"}}},
+    };
+    for (const auto& c : asCases)
+    {
+        SCOPED_TRACE(c.pAction);
+        bool bAccepted = false;
+        QTimer cTimer;
+        cTimer.setInterval(20);
+        QObject::connect(&cTimer, &QTimer::timeout,
+                         [&]
+                         {
+                             QDialog* pDialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                             if (pDialog != nullptr && c.pDialog != nullptr && pDialog->objectName() == c.pDialog)
+                             {
+                                 bAccepted = true;
+                                 pDialog->accept();
+                             }
+                         });
+        cTimer.start();
+        ReportAnalyticsEvent("none", "", "");
+        Action(c.pAction)->trigger();
+        cTimer.stop();
+        EXPECT_EQ(bAccepted, c.pDialog != nullptr);
+        CAnalytics* pAnalytics = m_pWindow->findChild<CAnalytics*>();
+        ASSERT_NE(pAnalytics, nullptr);
+        CAnalytics::TRecord vRecord = pAnalytics->GetLastRecord();
+        ASSERT_FALSE(vRecord.empty());
+        EXPECT_EQ(vRecord.front().first, "id");
+        vRecord.erase(vRecord.begin());
+        EXPECT_EQ(vRecord, c.vExpected);
+    }
 }
