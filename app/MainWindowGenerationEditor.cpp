@@ -80,7 +80,7 @@ void MainWindow::SetUpGenerationEditorActions()
     m_pForm->menuTools->insertAction(m_pForm->actionReset_lightmap_scalars, pGrowth);
     connect(pGrowth, &QAction::triggered, this, &MainWindow::SlotGrowthWizard);
 
-    QAction* pNew = new QAction("&New...", this);
+    QAction* pNew = new QAction("&New", this);
     pNew->setObjectName("actionNew");
     pNew->setShortcut(QKeySequence("Ctrl+N"));
     pNew->setToolTip("Start a new tree from a template or open a recent one");
