@@ -722,6 +722,23 @@ TEST_F(MenuCommandsUserTest, UnitConversionProposesTheModelsUnitAndScaleByOneIsS
     EXPECT_EQ(pTree->m_vUndo.size(), nSteps + 1);
     EXPECT_EQ(pTree->GetUndoName(), "Arbitrary scene scale");
     EXPECT_FLOAT_EQ(pTree->m_vProperties[CTreeWindow::ePropIconScale]->GetReal(), fIconScale);
+
+    // Stepping the factor down with the arrow key ends at the smallest factor the field shows, not at 0,
+    // so the scene can be scaled back.
+    double dFactor = -1.0;
+    {
+        CModalAnswerer cAnswerer;
+        cAnswerer.m_pfnOptions = [&dFactor](QDialog* pDialog)
+        {
+            auto* pScale = pDialog->findChild<QDoubleSpinBox*>("m_pwScale");
+            for (int i = 0; i < 12; ++i)
+                QTest::keyClick(pScale, Qt::Key_Down);
+            dFactor = pScale->value();
+        };
+        Action("actionArbitrary_scene_scale")->trigger();
+    }
+    EXPECT_DOUBLE_EQ(dFactor, 0.00001);
+    EXPECT_EQ(pTree->m_vUndo.size(), nSteps + 2);
     // Neither command changes the preference.
     EXPECT_FLOAT_EQ(m_pWindow->GetPreferences().m_fSizeIndicator, 6.0f);
 }
