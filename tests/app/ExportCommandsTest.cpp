@@ -20,6 +20,8 @@
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QGroupBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -602,7 +604,10 @@ TEST_F(ExportCommandsTest, OptionDialogsChooseTheOptionsAndCancelStops)
 TEST_F(ExportCommandsTest, AnEngineFileTargetExportsTheMaterialsAndTheModel)
 {
     OpenSapling();
-    const size_t uiGenerators = m_pWindow->GetCurrentTreeWindow(true)->m_cTreeModel.m_vGenerators.size();
+    CTreeWindow* pTree = m_pWindow->GetCurrentTreeWindow(true);
+    const size_t uiGenerators = pTree->m_cTreeModel.m_vGenerators.size();
+    const std::string strModelFile = pTree->GetFileName();
+    const QString strTitle = m_pWindow->GetMdiArea()->currentSubWindow()->windowTitle();
     CModalAnswerer cAnswerer;
     for (const char* pName : {"e.gxe", "Upper.GXE"})
     {
@@ -610,7 +615,13 @@ TEST_F(ExportCommandsTest, AnEngineFileTargetExportsTheMaterialsAndTheModel)
         const QString strTarget = Path(pName);
         cAnswerer.m_strFile = strTarget;
         const int nDialogs = cAnswerer.m_astrOptionDialogs.size();
+        // The tree has unsaved changes; the copy leaves them unsaved and the tree with its own file.
+        pTree->m_bModified = true;
+        m_pWindow->GetMdiArea()->setActiveSubWindow(m_pWindow->GetMdiArea()->subWindowList().front());
         FindExportAction(*m_pWindow, "actionExport")->trigger();
+        EXPECT_EQ(pTree->GetFileName(), strModelFile);
+        EXPECT_TRUE(pTree->m_bModified);
+        EXPECT_EQ(m_pWindow->GetMdiArea()->subWindowList().front()->windowTitle(), strTitle);
         ASSERT_EQ(cAnswerer.m_astrOptionDialogs.size(), nDialogs + 1);
         EXPECT_EQ(cAnswerer.m_astrOptionDialogs.back(), "CExportMeshDialog|Export Mesh");
         const QString strBase = strTarget.left(strTarget.lastIndexOf('.'));
