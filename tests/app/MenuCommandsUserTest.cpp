@@ -944,3 +944,31 @@ TEST_F(MenuCommandsUserTest, ToolsCommandsReportTheirUseUnderTheirKindOfWork)
         EXPECT_EQ(vRecord, c.vExpected);
     }
 }
+
+// The plain O key renders the ambient occlusion, unless a text field takes the letter: in the help
+// search field it is typed.
+TEST_F(MenuCommandsUserTest, ThePlainOKeyRendersTheOcclusionOutsideTextFields)
+{
+    OpenWindow();
+    ASSERT_NE(OpenSample(), nullptr);
+    const auto fLastType = [&]() -> std::string
+    {
+        CAnalytics* pAnalytics = m_pWindow->findChild<CAnalytics*>();
+        if (pAnalytics == nullptr || pAnalytics->GetLastRecord().size() < 2)
+            return std::string();
+        return pAnalytics->GetLastRecord()[1].second;
+    };
+    QLineEdit* pSearch = m_pWindow->findChild<QLineEdit*>();
+    ASSERT_NE(pSearch, nullptr);
+
+    ReportAnalyticsEvent("none", "", "");
+    pSearch->setFocus();
+    QTest::keyClick(pSearch, Qt::Key_O);
+    EXPECT_EQ(pSearch->text(), "o");
+    EXPECT_EQ(fLastType(), "none");
+
+    QWidget* pArea = m_pWindow->GetMdiArea();
+    pArea->setFocus();
+    QTest::keyClick(pArea, Qt::Key_O);
+    EXPECT_EQ(fLastType(), "render");
+}
