@@ -117,3 +117,10 @@ SCommandLine ParseCommandLine(const QString& strProgram, const QStringList& astr
     }
     return sLine;
 }
+
+QString ModelToOpen(const SCommandLine& sLine, const QString& strStartFolder)
+{
+    if (sLine.m_strModelFile.isEmpty() && !sLine.m_strModelArgument.isEmpty())
+        return ResolveTarget(sLine.m_strModelArgument, strStartFolder);
+    return sLine.m_strModelFile;
+}

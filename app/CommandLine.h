@@ -24,5 +24,10 @@ struct SCommandLine
 SCommandLine ParseCommandLine(const QString& strProgram, const QStringList& astrArguments,
                               const QString& strStartFolder, FILE* pOut = stdout);
 
+// The model file the run opens: the resolved model file, or, when the name given names no file, that
+// name joined to the start folder (so that the open reports it under an absolute name); empty without
+// a model argument.
+QString ModelToOpen(const SCommandLine& sLine, const QString& strStartFolder);
+
 // The usage text, with the program's name in place of "%s".
 void PrintUsage(const QString& strProgram, FILE* pOut = stdout);

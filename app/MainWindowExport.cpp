@@ -117,18 +117,25 @@ void MainWindow::SlotExport(bool bSelected)
     const QString strTarget = ChooseExportTarget(pTreeWindow, strFilter, strSelected);
     if (strTarget.isEmpty())
         return;
-    // A target whose extension no registered format writes ends the command without a message.
+    // A target whose extension no registered format writes ends the command without a message. The
+    // engine file (".gxe": the library's material file and the model document) has no exporter of its
+    // own; the export run writes it.
     CTreeGeometryExporter* pExporter = FindExporter(strTarget.toStdString());
-    if (pExporter == nullptr)
+    const bool bEngineFile = ExportFileExtension(strTarget) == "gxe";
+    if (pExporter == nullptr && !bEngineFile)
         return;
 
-    QSettings().setValue(c_szMeshExportFilterKey, strSelected);
+    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
     CExportMeshDialog cDialog(this);
-    cDialog.Setup(&pTreeWindow->m_cTreeModel, strTarget.toStdString());
-    // Without the dialog the remembered settings of the extension are used unchanged.
-    if ((ExportFileExtension(strTarget) == "gxe" || pExporter->ShowOptionsDialog(cDialog)) &&
-        cDialog.exec() != QDialog::Accepted)
+    cDialog.Setup(&rModel, strTarget.toStdString());
+    // Without the dialog the remembered settings of the extension are used unchanged. A cancelled dialog
+    // remembers nothing; the view's occlusion is baked again all the same.
+    if ((bEngineFile || pExporter->ShowOptionsDialog(cDialog)) && cDialog.exec() != QDialog::Accepted)
+    {
+        rModel.m_bAmbientOcclusionRequested = true;
         return;
+    }
+    QSettings().setValue(c_szMeshExportFilterKey, strSelected);
     SExportOptions sOptions = cDialog.GetOptions();
     sOptions.m_bGame = false;
     sOptions.m_bSelectedOnly = bSelected;
@@ -138,7 +145,7 @@ void MainWindow::SlotExport(bool bSelected)
         CUnwrappedMeshDialog* pUnwrap = CUnwrappedMeshDialog::Instance(false);
         if (pUnwrap == nullptr)
             return;
-        pUnwrap->SetTree(&pTreeWindow->m_cTreeModel);
+        pUnwrap->SetTree(&rModel);
         if (pUnwrap->exec() != QDialog::Accepted)
             return;
     }
@@ -146,9 +153,11 @@ void MainWindow::SlotExport(bool bSelected)
     CExportManager* pManager = CExportManager::Instance();
     pManager->SetDocumentLookup([this](CTreeModel* pModel) -> CTreeDocument*
                                 { return FindTreeWindowOfModel(pModel); });
-    pManager->ExportTree(&pTreeWindow->m_cTreeModel, sOptions, strTarget, mapAdjustments);
+    pManager->ExportTree(&rModel, sOptions, strTarget, mapAdjustments);
     // The manager outlives this window.
     pManager->SetDocumentLookup(nullptr);
+    // The export sampled its own occlusion into the tree's vertices: the view bakes its own again.
+    rModel.m_bAmbientOcclusionRequested = true;
 }
 
 void MainWindow::SlotGameExport()
@@ -265,6 +274,9 @@ void MainWindow::SlotGameExport()
     else
         pManager->ExportTree(&rModel, sOptions, strTarget, mapAdjustments);
     pManager->SetDocumentLookup(nullptr);
+    // The export sampled its own occlusion into the exported trees: their views bake their own again.
+    for (CTreeModel* pModel : cDialog.IsCombined() ? vOpen : std::vector<CTreeModel*>{&rModel})
+        pModel->m_bAmbientOcclusionRequested = true;
     // Changed atlas adjustments are kept with every exported model, which then counts as modified.
     bool bChanged = false;
     for (CTreeModel* pModel : cDialog.IsCombined() ? vModels : std::vector<CTreeModel*>{&rModel})

@@ -80,7 +80,7 @@ void MainWindow::SetUpGenerationEditorActions()
     m_pForm->menuTools->insertAction(m_pForm->actionReset_lightmap_scalars, pGrowth);
     connect(pGrowth, &QAction::triggered, this, &MainWindow::SlotGrowthWizard);
 
-    QAction* pNew = new QAction("&New...", this);
+    QAction* pNew = new QAction("&New", this);
     pNew->setObjectName("actionNew");
     pNew->setShortcut(QKeySequence("Ctrl+N"));
     pNew->setToolTip("Start a new tree from a template or open a recent one");
@@ -152,7 +152,7 @@ void MainWindow::SlotGrowthWizard()
     rModel.SetTimelineData(sTimeline);
     rModel.ApplyGrowthWizard(cDialog.IsReveal());
     rModel.MarkAllDirty();
-    ReportAnalyticsEvent("growth", "wizard", "");
+    ReportAnalyticsEvent("wizard", "growth", "");
     RequestPropertyBarUpdate(true, false);
     RequestUpdate(1);
     RequestRedraw();

@@ -80,7 +80,10 @@ class Ui_ScaleDialog
         m_pwScale = new QDoubleSpinBox(pDialog);
         m_pwScale->setObjectName("m_pwScale");
         m_pwScale->setDecimals(5);
-        m_pwScale->setMaximum(10000.0);
+        // A factor of 0 would flatten every size and position for good: the smallest factor is the
+        // smallest the field shows.
+        m_pwScale->setRange(0.00001, 10000.0);
+        m_pwScale->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
         m_pwScale->setSingleStep(0.1);
         m_pwScale->setValue(1.0);
         pForm->addRow("Arbitrary scale value ", m_pwScale);

@@ -35,11 +35,7 @@ constexpr int c_nExitOptionError = 2;
 // be opened or the job did not produce its output.
 bool RunBatchJob(MainWindow& cMainWindow, const SCommandLine& sLine, const QString& strStartFolder)
 {
-    QString strModel = sLine.m_strModelFile;
-    // A relative name of a missing file resolves to nothing; the open then reports it under the name
-    // the user gave.
-    if (strModel.isEmpty() && !sLine.m_strModelArgument.isEmpty())
-        strModel = strStartFolder + "/" + sLine.m_strModelArgument;
+    const QString strModel = ModelToOpen(sLine, strStartFolder);
     if (strModel.isEmpty())
     {
         // Nothing to open: the run fails, and says why rather than ending without a word.
@@ -191,8 +187,9 @@ int main(int argc, char** argv)
         nStatus = RunBatchJob(*pMainWindow, sLine, strStartFolder) ? c_nExitSuccess : c_nExitBatchFailed;
     else
     {
-        if (!sLine.m_strModelFile.isEmpty())
-            pMainWindow->OpenModelFile(sLine.m_strModelFile, false, false);
+        // A model that cannot be opened is reported in the console; the program goes on without it.
+        if (const QString strModel = ModelToOpen(sLine, strStartFolder); !strModel.isEmpty())
+            pMainWindow->OpenModelFile(strModel, false, false);
         else
             QTimer::singleShot(0, pMainWindow, [pMainWindow] { pMainWindow->ShowStartDialogIfWanted(true); });
         if (qEnvironmentVariableIsSet("GROVIX_TEST_QUIT_WHEN_IDLE"))

@@ -187,8 +187,21 @@ bool CExportContext::Export(const std::string& strPath)
             pDocument = dynamic_cast<CTreeDocument*>(g_pSysApp->GetActiveDisplaySystem());
         if (pDocument == nullptr)
             EyePrintf(g_pSysApp, "<error> There is no model document to write as [%s].\n", strPath.c_str());
-        const bool bDocument =
-            pDocument != nullptr && pDocument->Save(WithoutExtension(strPath) + ".gxe", false, true);
+        // The engine file is a copy: the tree keeps its own file, name, title and unsaved changes.
+        bool bDocument = false;
+        if (pDocument != nullptr)
+        {
+            const std::string strFileName = pDocument->m_strFileName;
+            const std::string strName = pDocument->GetName();
+            const bool bModified = pDocument->m_bModified;
+            const uint64_t nSavedUndoState = pDocument->m_nSavedUndoState;
+            bDocument = pDocument->Save(WithoutExtension(strPath) + ".gxe", false, true);
+            pDocument->m_strFileName = strFileName;
+            pDocument->SetName(strName);
+            pDocument->m_bModified = bModified;
+            pDocument->m_nSavedUndoState = nSavedUndoState;
+            pDocument->UpdateTitle();
+        }
         return bMaterials && bDocument;
     }
 

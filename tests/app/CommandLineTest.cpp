@@ -87,16 +87,21 @@ TEST_F(CommandLineTest, ModelExportAndValues)
         bool bGame;
         int nTestVersion;
         QString strArgument; // the model argument as given
+        QString strOpen;     // the file the run opens
     } aCases[] = {
-        {{"tree.gxm"}, strModel, "", true, false, -1, "tree.gxm"},
-        {{"-bogus", "tree.gxm"}, strModel, "", true, false, -1, "tree.gxm"},
-        {{"missing.gxm", "tree.gxm"}, strModel, "", true, false, -1, "tree.gxm"},
-        // The model argument is kept as given, also when it names no file.
-        {{"tree.gxm", "missing.gxm"}, "", "", true, false, -1, "missing.gxm"},
-        {{"tree.gxm", "-export", "out.fbx"}, strModel, m_dir.path() + "/out.fbx", false, false, -1, "tree.gxm"},
-        {{"-export_game", "/abs/out.gx", "tree.gxm"}, strModel, "/abs/out.gx", false, true, -1, "tree.gxm"},
-        {{"-test_version", "word"}, "", "", true, false, 0, ""},
-        {{"-test_version", "12", "", "tree.gxm"}, strModel, "", true, false, 12, "tree.gxm"},
+        {{"tree.gxm"}, strModel, "", true, false, -1, "tree.gxm", strModel},
+        {{"-bogus", "tree.gxm"}, strModel, "", true, false, -1, "tree.gxm", strModel},
+        {{"missing.gxm", "tree.gxm"}, strModel, "", true, false, -1, "tree.gxm", strModel},
+        // The model argument is kept as given, also when it names no file; the run opens it under its
+        // absolute name, so that the open reports the missing file.
+        {{"tree.gxm", "missing.gxm"}, "", "", true, false, -1, "missing.gxm", m_dir.path() + "/missing.gxm"},
+        {{"/abs/missing.gxm"}, "/abs/missing.gxm", "", true, false, -1, "/abs/missing.gxm", "/abs/missing.gxm"},
+        {{"tree.gxm", "-export", "out.fbx"}, strModel, m_dir.path() + "/out.fbx", false, false, -1, "tree.gxm",
+         strModel},
+        {{"-export_game", "/abs/out.gx", "tree.gxm"}, strModel, "/abs/out.gx", false, true, -1, "tree.gxm",
+         strModel},
+        {{"-test_version", "word"}, "", "", true, false, 0, "", ""},
+        {{"-test_version", "12", "", "tree.gxm"}, strModel, "", true, false, 12, "tree.gxm", strModel},
     };
     for (const SCase& c : aCases)
     {
@@ -111,5 +116,6 @@ TEST_F(CommandLineTest, ModelExportAndValues)
         EXPECT_EQ(s.sLine.m_nTestVersion, c.nTestVersion) << strWhat;
         EXPECT_TRUE(s.strOutput.empty()) << strWhat;
         EXPECT_EQ(s.sLine.m_strModelArgument, c.strArgument) << strWhat;
+        EXPECT_EQ(ModelToOpen(s.sLine, m_dir.path()), c.strOpen) << strWhat;
     }
 }

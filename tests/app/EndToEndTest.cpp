@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdlib>
@@ -62,6 +63,31 @@ class CProgramRun
         sRun.strOutput = cProcess.readAllStandardOutput().toStdString();
         sRun.strErrors = cProcess.readAllStandardError().toStdString();
         return sRun;
+    }
+
+    // Runs the program until its standard output holds the text or the time is up, then ends it: for
+    // runs that stop at a message box. The output read so far.
+    std::string RunUntilOutput(const QStringList& astrArguments, const std::string& strText,
+                               int nTimeoutMs = 60000)
+    {
+        QProcess cProcess;
+        cProcess.setProcessEnvironment(m_cEnvironment);
+        cProcess.setWorkingDirectory(m_cWork.path());
+        cProcess.start(ProgramPath(), astrArguments);
+        std::string strOutput;
+        QElapsedTimer cTimer;
+        cTimer.start();
+        if (cProcess.waitForStarted(10000))
+            while (strOutput.find(strText) == std::string::npos && cTimer.elapsed() < nTimeoutMs &&
+                   cProcess.state() == QProcess::Running)
+            {
+                cProcess.waitForReadyRead(200);
+                strOutput += cProcess.readAllStandardOutput().toStdString();
+            }
+        cProcess.kill();
+        cProcess.waitForFinished(5000);
+        strOutput += cProcess.readAllStandardOutput().toStdString();
+        return strOutput;
     }
 
   private:
@@ -355,4 +381,21 @@ TEST_F(EndToEndTest, InteractiveRunOpensTheModelOfTheCommandLine)
     ASSERT_TRUE(sEmpty.bFinished);
     EXPECT_EQ(sEmpty.nExitCode, 0);
     EXPECT_EQ(sEmpty.strOutput.find("tree window:"), std::string::npos) << sEmpty.strOutput;
+}
+
+// A model named on the command line that does not exist is reported under its absolute name, whether it
+// was given relative to the start folder or absolute (the alert box then waits for the user).
+TEST_F(EndToEndTest, InteractiveRunReportsAMissingModelOfTheCommandLine)
+{
+    const QString strMissing = m_cProgram.WorkFolder() + "/missing.gxm";
+    const std::string strMessage = "<grovix error> File [" + strMissing.toStdString() + "] cannot be found.\n";
+    // Without the report the run would end by itself once idle.
+    m_cProgram.SetVariable("GROVIX_TEST_QUIT_WHEN_IDLE", "1");
+    for (const QString& strArgument : {QString("missing.gxm"), strMissing})
+    {
+        SCOPED_TRACE(strArgument.toStdString());
+        const std::string strOutput = m_cProgram.RunUntilOutput({strArgument}, strMessage);
+        EXPECT_NE(strOutput.find(strMessage), std::string::npos) << strOutput;
+        EXPECT_EQ(strOutput.find("tree window:"), std::string::npos) << strOutput;
+    }
 }

@@ -20,6 +20,8 @@
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QGroupBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -595,6 +597,76 @@ TEST_F(ExportCommandsTest, OptionDialogsChooseTheOptionsAndCancelStops)
     FindExportAction(*m_pWindow, "actionGameExport")->trigger();
     EXPECT_EQ(cMesh.m_nCalls, 1);
     EXPECT_EQ(cGame.m_nCalls, 2);
+}
+
+// The engine file has no exporter of its own: a name ending in ".gxe" (in any case) still shows the mesh
+// options and writes the library's material file and the model document, which opens as the same tree.
+TEST_F(ExportCommandsTest, AnEngineFileTargetExportsTheMaterialsAndTheModel)
+{
+    OpenSapling();
+    CTreeWindow* pTree = m_pWindow->GetCurrentTreeWindow(true);
+    const size_t uiGenerators = pTree->m_cTreeModel.m_vGenerators.size();
+    const std::string strModelFile = pTree->GetFileName();
+    const QString strTitle = m_pWindow->GetMdiArea()->currentSubWindow()->windowTitle();
+    CModalAnswerer cAnswerer;
+    for (const char* pName : {"e.gxe", "Upper.GXE"})
+    {
+        SCOPED_TRACE(pName);
+        const QString strTarget = Path(pName);
+        cAnswerer.m_strFile = strTarget;
+        const int nDialogs = cAnswerer.m_astrOptionDialogs.size();
+        // The tree has unsaved changes; the copy leaves them unsaved and the tree with its own file.
+        pTree->m_bModified = true;
+        m_pWindow->GetMdiArea()->setActiveSubWindow(m_pWindow->GetMdiArea()->subWindowList().front());
+        FindExportAction(*m_pWindow, "actionExport")->trigger();
+        EXPECT_EQ(pTree->GetFileName(), strModelFile);
+        EXPECT_TRUE(pTree->m_bModified);
+        EXPECT_EQ(m_pWindow->GetMdiArea()->subWindowList().front()->windowTitle(), strTitle);
+        ASSERT_EQ(cAnswerer.m_astrOptionDialogs.size(), nDialogs + 1);
+        EXPECT_EQ(cAnswerer.m_astrOptionDialogs.back(), "CExportMeshDialog|Export Mesh");
+        const QString strBase = strTarget.left(strTarget.lastIndexOf('.'));
+        ASSERT_TRUE(QFileInfo::exists(strBase + ".gxe")) << Files().join(' ').toStdString();
+        EXPECT_TRUE(QFileInfo::exists(strBase + ".gxmat")) << Files().join(' ').toStdString();
+        // The written document is a model file of the tree.
+        ASSERT_TRUE(m_pWindow->OpenModelFile(strBase + ".gxe", true, true));
+        EXPECT_EQ(m_pWindow->GetCurrentTreeWindow(true)->m_cTreeModel.m_vGenerators.size(), uiGenerators);
+    }
+    EXPECT_TRUE(cAnswerer.m_astrBoxes.isEmpty()) << cAnswerer.m_astrBoxes.join('\n').toStdString();
+}
+
+// A cancelled option dialog remembers no filter; exports and cancels alike leave the view to bake its
+// own ambient occlusion again, since the export samples its occlusion into the tree's vertices.
+TEST_F(ExportCommandsTest, CancelledOptionsRememberNoFilterAndTheViewBakesItsOcclusionAgain)
+{
+    OpenSapling();
+    CRecordingExporter cMesh("tst", false);
+    CRecordingExporter cGame("tst", true);
+    CTreeModel& rModel = m_pWindow->GetCurrentTreeWindow(true)->m_cTreeModel;
+    CModalAnswerer cAnswerer;
+    cAnswerer.m_strFile = Path("t.tst");
+    const struct
+    {
+        const char* pAction;
+        bool bCancel;
+        const char* pFilterKey;
+        int nMeshCalls, nGameCalls;
+    } asCases[] = {
+        {"actionExport", true, "ExportMeshDialog/Filter", 0, 0},
+        {"actionExport", false, "ExportMeshDialog/Filter", 1, 0},
+        {"actionGameExport", false, "ExportMeshDialogGame/Filter", 1, 1},
+    };
+    for (const auto& c : asCases)
+    {
+        SCOPED_TRACE(std::string(c.pAction) + (c.bCancel ? " cancelled" : " accepted"));
+        QSettings().clear();
+        rModel.m_bAmbientOcclusionRequested = false;
+        cAnswerer.m_bCancelOptions = c.bCancel;
+        FindExportAction(*m_pWindow, c.pAction)->trigger();
+        EXPECT_EQ(cMesh.m_nCalls, c.nMeshCalls);
+        EXPECT_EQ(cGame.m_nCalls, c.nGameCalls);
+        EXPECT_EQ(QSettings().contains(c.pFilterKey), !c.bCancel);
+        EXPECT_TRUE(rModel.m_bAmbientOcclusionRequested);
+    }
 }
 
 TEST_F(ExportCommandsTest, CombinedGameExportWritesOneFilePerOpenTree)

@@ -5,6 +5,7 @@
 #include "MainWindowTestSupport.h"
 #include "UrlCatcher.h"
 
+#include "app/Analytics.h"
 #include "app/AppPreferencesDialog.h"
 #include "assets/Assets.h"
 #include "app/MainWindowForm.h"
@@ -123,7 +124,7 @@ TEST_F(MenuCommandsUserTest, EveryMenuShowsItsEntriesInOrder)
         QString strEntries;
     } asMenus[] = {
         {"menuFile", "&File",
-         "&New...|&Open...|&Close|-|&Save|Sa&ve incremental|S&ave as...|Save as &with assets...|-|"
+         "&New|&Open...|&Close|-|&Save|Sa&ve incremental|S&ave as...|Save as &with assets...|-|"
          "Import tree parts...|Import material asset...|Import mesh asset...|Import camera from FBX...|-|"
          "Export to game...|Quick export to game...|-|&Export mesh...|Ex&port selected as mesh...|-|"
          "Render photo...|Export image...|Export material...|Export image sequence...|-|Advanced>|-|"
@@ -174,6 +175,7 @@ TEST_F(MenuCommandsUserTest, ShortcutsAndActionData)
         const char* pName;
         QString strShortcuts;
     } asCases[] = {
+        {"actionNew", "Ctrl+N"},
         {"actionOpen", "Ctrl+O"},
         {"actionClose", "Ctrl+W"},
         {"actionSave", "Ctrl+S"},
@@ -720,6 +722,23 @@ TEST_F(MenuCommandsUserTest, UnitConversionProposesTheModelsUnitAndScaleByOneIsS
     EXPECT_EQ(pTree->m_vUndo.size(), nSteps + 1);
     EXPECT_EQ(pTree->GetUndoName(), "Arbitrary scene scale");
     EXPECT_FLOAT_EQ(pTree->m_vProperties[CTreeWindow::ePropIconScale]->GetReal(), fIconScale);
+
+    // Stepping the factor down with the arrow key ends at the smallest factor the field shows, not at 0,
+    // so the scene can be scaled back.
+    double dFactor = -1.0;
+    {
+        CModalAnswerer cAnswerer;
+        cAnswerer.m_pfnOptions = [&dFactor](QDialog* pDialog)
+        {
+            auto* pScale = pDialog->findChild<QDoubleSpinBox*>("m_pwScale");
+            for (int i = 0; i < 12; ++i)
+                QTest::keyClick(pScale, Qt::Key_Down);
+            dFactor = pScale->value();
+        };
+        Action("actionArbitrary_scene_scale")->trigger();
+    }
+    EXPECT_DOUBLE_EQ(dFactor, 0.00001);
+    EXPECT_EQ(pTree->m_vUndo.size(), nSteps + 2);
     // Neither command changes the preference.
     EXPECT_FLOAT_EQ(m_pWindow->GetPreferences().m_fSizeIndicator, 6.0f);
 }
@@ -878,4 +897,78 @@ TEST_F(MenuCommandsUserTest, GeometryForceFromTheSelectedGeneratorIsOneUndoStep)
     EXPECT_EQ(Action("actionUndo")->text(), "Undo new force");
     QTest::keyClick(m_pWindow->GetMdiArea(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(rModel.m_vForces.size(), nForces);
+}
+
+// Commands of the Tools menu tell the usage reports what was done: the record names the kind of work
+// first ("render", "wizard") and the command second.
+TEST_F(MenuCommandsUserTest, ToolsCommandsReportTheirUseUnderTheirKindOfWork)
+{
+    OpenWindow();
+    ASSERT_NE(OpenSample(), nullptr);
+    const struct
+    {
+        const char* pAction;
+        const char* pDialog; // accepted when it shows
+        CAnalytics::TRecord vExpected;
+    } asCases[] = {
+        {"actionCompute_ambient_occlusion", nullptr, {{"type", "render"}, {"data", "ao"}}},
+        {"actionGrowth_wizard", "CGrowthWizardDialog", {{"type", "wizard"}, {"data", "growth"}}},
+    };
+    for (const auto& c : asCases)
+    {
+        SCOPED_TRACE(c.pAction);
+        bool bAccepted = false;
+        QTimer cTimer;
+        cTimer.setInterval(20);
+        QObject::connect(&cTimer, &QTimer::timeout,
+                         [&]
+                         {
+                             QDialog* pDialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                             if (pDialog != nullptr && c.pDialog != nullptr && pDialog->objectName() == c.pDialog)
+                             {
+                                 bAccepted = true;
+                                 pDialog->accept();
+                             }
+                         });
+        cTimer.start();
+        ReportAnalyticsEvent("none", "", "");
+        Action(c.pAction)->trigger();
+        cTimer.stop();
+        EXPECT_EQ(bAccepted, c.pDialog != nullptr);
+        CAnalytics* pAnalytics = m_pWindow->findChild<CAnalytics*>();
+        ASSERT_NE(pAnalytics, nullptr);
+        CAnalytics::TRecord vRecord = pAnalytics->GetLastRecord();
+        ASSERT_FALSE(vRecord.empty());
+        EXPECT_EQ(vRecord.front().first, "id");
+        vRecord.erase(vRecord.begin());
+        EXPECT_EQ(vRecord, c.vExpected);
+    }
+}
+
+// The plain O key renders the ambient occlusion, unless a text field takes the letter: in the help
+// search field it is typed.
+TEST_F(MenuCommandsUserTest, ThePlainOKeyRendersTheOcclusionOutsideTextFields)
+{
+    OpenWindow();
+    ASSERT_NE(OpenSample(), nullptr);
+    const auto fLastType = [&]() -> std::string
+    {
+        CAnalytics* pAnalytics = m_pWindow->findChild<CAnalytics*>();
+        if (pAnalytics == nullptr || pAnalytics->GetLastRecord().size() < 2)
+            return std::string();
+        return pAnalytics->GetLastRecord()[1].second;
+    };
+    QLineEdit* pSearch = m_pWindow->findChild<QLineEdit*>();
+    ASSERT_NE(pSearch, nullptr);
+
+    ReportAnalyticsEvent("none", "", "");
+    pSearch->setFocus();
+    QTest::keyClick(pSearch, Qt::Key_O);
+    EXPECT_EQ(pSearch->text(), "o");
+    EXPECT_EQ(fLastType(), "none");
+
+    QWidget* pArea = m_pWindow->GetMdiArea();
+    pArea->setFocus();
+    QTest::keyClick(pArea, Qt::Key_O);
+    EXPECT_EQ(fLastType(), "render");
 }
