@@ -157,7 +157,8 @@ class CForceObject : public EyeDisplayObject, public CGrovixBaseObject
     float EvaluateLifetimeCurve(float t);
     // The same (the name node strengths use).
     float GetLifetimeFactor(float fLifetime) { return EvaluateLifetimeCurve(fLifetime); }
-    // The weight of this force as a container at a point: 1 inside, 0 outside (Geometry forces).
+    // The weight of this force as a container at a point (Geometry forces): over a mesh 1 inside and 0
+    // outside; over generators its attenuation over the distance to their skins. Other forces weigh 0.
     virtual float GetContainerWeight(const EyeVec3& vPoint);
 
     // Per-compute preparation on the GUI thread before any generator computes: world frame, container
