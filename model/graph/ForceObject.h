@@ -11,6 +11,7 @@
 #include "model/graph/GrovixBaseObject.h"
 #include "model/graph/PropertySnapshot.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -341,6 +342,10 @@ class CForceObject : public EyeDisplayObject, public CGrovixBaseObject
     bool m_bGeometrySourceChanged = true;
     // Set by Load: the next compute treats the type as read, not edited (no renaming).
     bool m_bKeepStoredName = false;
+    // Whether evaluation reported a behaviour position without a row, or a type without a meaning,
+    // since the last preparation: every point of a pass would report it again.
+    std::atomic<bool> m_bBehaviorReported{false};
+    std::atomic<bool> m_bTypeReported{false};
 
     // Properties (created by the constructor, never deleted or renamed) ------------------------------
     EyeProperty* m_pEnabledProperty = nullptr;

@@ -16,6 +16,7 @@
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 #include "support/ForceMeshFixtures.h"
+#include "support/HeadlessApp.h"
 #include "support/SampleReadApp.h"
 
 #include <gtest/gtest.h>
@@ -425,4 +426,41 @@ TEST(GeometryForceModel, ASavedGeometryForceReadsBackWithTheSameTree)
     for (size_t i = 0; i < vRead.size(); ++i)
         fMove = std::max(fMove, (vRead[i] - vSaved[i]).Length());
     EXPECT_LT(fMove, 1e-4f);
+}
+
+// A Geometry force added while every generator is selected has no behaviour row yet: each compute
+// says so once, not once for every point of every bound generator.
+TEST(GeometryForceModel, AForceWithoutRowsSaysSoOncePerCompute)
+{
+    CSampleReadApp cApp;
+    CTreeDocument cDocument;
+    cApp.OpenAndComputeSample(cDocument, "Broadleaf.gxm");
+    CTreeModel& rModel = cDocument.m_cTreeModel;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        pGenerator->SetSelected(true);
+    CForceObject* pForce = rModel.CreateForce(c_nForceTypeGeometry);
+    ASSERT_NE(pForce, nullptr);
+    pForce->Update();
+    size_t nBound = 0;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+    {
+        pGenerator->SyncForces(rModel.m_vForces);
+        pGenerator->Update();
+        for (const SGeneratorForce& rBinding : pGenerator->m_vGeneratorForces)
+            nBound += rBinding.IsEnabled() ? 1 : 0;
+    }
+    ASSERT_GT(nBound, 1u);
+    for (int nCompute = 0; nCompute < 2; ++nCompute)
+    {
+        CCapturedOutput cOutput(false);
+        rModel.ApplyDirtyObjects();
+        rModel.MarkAllDirty();
+        EXPECT_TRUE(rModel.ComputeModel());
+        const std::string strText = cOutput.Text();
+        size_t nMessages = 0;
+        for (size_t p = strText.find("behavior index out of bounds"); p != std::string::npos;
+             p = strText.find("behavior index out of bounds", p + 1))
+            ++nMessages;
+        EXPECT_EQ(nMessages, 1u) << "compute " << nCompute;
+    }
 }
