@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -462,5 +463,47 @@ TEST(GeometryForceModel, AForceWithoutRowsSaysSoOncePerCompute)
              p = strText.find("behavior index out of bounds", p + 1))
             ++nMessages;
         EXPECT_EQ(nMessages, 1u) << "compute " << nCompute;
+    }
+}
+
+// Deleting a Geometry force that another force uses as its container leaves that force without it at
+// once: its next evaluation, before any compute, acts as a force without containers.
+TEST(GeometryForceModel, ADeletedContainerLeavesTheForcesThatUsedIt)
+{
+    CSampleReadApp cApp;
+    CTreeDocument cDocument;
+    cApp.OpenAndComputeSample(cDocument, "Sapling.gxm");
+    CTreeModel& rModel = cDocument.m_cTreeModel;
+    CForceObject* pDirection = rModel.CreateForce(eForceDirection);
+    CGeometryForce* pBox = AddGeometryForce(rModel, AddCubeMesh(rModel, "Box", false));
+    ASSERT_NE(pDirection, nullptr);
+    ASSERT_NE(pBox, nullptr);
+    pBox->SetName("Box");
+    pDirection->Update();
+    const EyeMatrix3 I;
+    // Far outside the cube: held by no container.
+    const EyeVec3 vPoint(50.0f, 0.0f, 5.0f);
+    for (const char* pszList : {"Attenuation:Container forces:Include", "Attenuation:Container forces:Exclude"})
+    {
+        const bool bInclude = std::string(pszList).find("Include") != std::string::npos;
+        CGeometryForce* pContainer = bInclude ? pBox : AddGeometryForce(rModel, AddCubeMesh(rModel, "Wall", false));
+        ASSERT_NE(pContainer, nullptr);
+        pContainer->SetName(bInclude ? "Box" : "Wall");
+        pContainer->PrepareCompute();
+        pDirection->FindProperty("Attenuation:Container forces:Include")->SetString(bInclude ? "Box" : "");
+        pDirection->FindProperty("Attenuation:Container forces:Exclude")->SetString(bInclude ? "" : "Wall");
+        pDirection->Update();
+        pDirection->PrepareCompute();
+        std::vector<CForceObject*>& vList = bInclude ? pDirection->m_vIncludeForces : pDirection->m_vExcludeForces;
+        ASSERT_EQ(vList.size(), 1u) << pszList;
+        EyeVec3 v;
+        pDirection->ApplyForce(0, 2, 1.0f, {}, I, vPoint, I, {}, {}, v, 0);
+        EXPECT_NEAR(v.z, bInclude ? 0.0f : -0.5f, 1e-6f) << pszList << " with its container";
+
+        ASSERT_TRUE(rModel.DeleteObjects({pContainer}, true));
+        EXPECT_TRUE(vList.empty()) << pszList;
+        v = EyeVec3();
+        pDirection->ApplyForce(0, 2, 1.0f, {}, I, vPoint, I, {}, {}, v, 0);
+        EXPECT_NEAR(v.z, -0.5f, 1e-6f) << pszList << " once its container is gone";
     }
 }
