@@ -16,9 +16,9 @@
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QTest>
-#include <QPushButton>
 #include <algorithm>
 #include <cmath>
 #include <memory>

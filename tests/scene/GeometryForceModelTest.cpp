@@ -364,8 +364,8 @@ TEST(GeometryForceModel, ASavedGeometryForceReadsBackWithTheSameTree)
         CForceObject* pForce = rModel.CreateForce(c_nForceTypeGeometry);
         ASSERT_NE(dynamic_cast<CGeometryForce*>(pForce), nullptr);
         pForce->FindProperty("Mesh:Mesh")->SetInt(rMesh.m_nID);
-        pForce->SetTranslation(EyeVec3(0.5f * (cTree.vMin.x + cTree.vMax.x), 0.5f * (cTree.vMin.y + cTree.vMax.y),
-                                       cTree.vMin.z + 0.66f * vSize.z));
+        pForce->SetTranslation(EyeVec3(0.5f * (cTree.vMin.x + cTree.vMax.x),
+                                       0.5f * (cTree.vMin.y + cTree.vMax.y), cTree.vMin.z + 0.66f * vSize.z));
         pForce->SetRotation(EyeVec3(1.0f, 1.0f, 0.0f), 20.0f);
         const int32_t nBehavior = AddForceBehavior(pForce, 1);
         for (CGenerator* pGenerator : rModel.m_vGenerators)
@@ -483,10 +483,12 @@ TEST(GeometryForceModel, ADeletedContainerLeavesTheForcesThatUsedIt)
     const EyeMatrix3 I;
     // Far outside the cube: held by no container.
     const EyeVec3 vPoint(50.0f, 0.0f, 5.0f);
-    for (const char* pszList : {"Attenuation:Container forces:Include", "Attenuation:Container forces:Exclude"})
+    for (const char* pszList :
+         {"Attenuation:Container forces:Include", "Attenuation:Container forces:Exclude"})
     {
         const bool bInclude = std::string(pszList).find("Include") != std::string::npos;
-        CGeometryForce* pContainer = bInclude ? pBox : AddGeometryForce(rModel, AddCubeMesh(rModel, "Wall", false));
+        CGeometryForce* pContainer =
+            bInclude ? pBox : AddGeometryForce(rModel, AddCubeMesh(rModel, "Wall", false));
         ASSERT_NE(pContainer, nullptr);
         pContainer->SetName(bInclude ? "Box" : "Wall");
         pContainer->PrepareCompute();
@@ -494,7 +496,8 @@ TEST(GeometryForceModel, ADeletedContainerLeavesTheForcesThatUsedIt)
         pDirection->FindProperty("Attenuation:Container forces:Exclude")->SetString(bInclude ? "" : "Wall");
         pDirection->Update();
         pDirection->PrepareCompute();
-        std::vector<CForceObject*>& vList = bInclude ? pDirection->m_vIncludeForces : pDirection->m_vExcludeForces;
+        std::vector<CForceObject*>& vList =
+            bInclude ? pDirection->m_vIncludeForces : pDirection->m_vExcludeForces;
         ASSERT_EQ(vList.size(), 1u) << pszList;
         EyeVec3 v;
         pDirection->ApplyForce(0, 2, 1.0f, {}, I, vPoint, I, {}, {}, v, 0);

@@ -372,9 +372,12 @@ TEST(BranchGeometryForce, AGeneratorMadeContainerHoldsThePointsNearItsSkin)
         float fExpectedZ;
     };
     // The Direction force pushes along -z with its strength 0.5.
-    const SCase aCases[] = {{true, eAttenuationHard, vNear, -0.5f},   {true, eAttenuationHard, vFar, 0.0f},
-                            {false, eAttenuationHard, vNear, 0.0f},   {false, eAttenuationHard, vFar, -0.5f},
-                            {true, eAttenuationNone, vNear, 0.0f},    {false, eAttenuationNone, vNear, -0.5f},
+    const SCase aCases[] = {{true, eAttenuationHard, vNear, -0.5f},
+                            {true, eAttenuationHard, vFar, 0.0f},
+                            {false, eAttenuationHard, vNear, 0.0f},
+                            {false, eAttenuationHard, vFar, -0.5f},
+                            {true, eAttenuationNone, vNear, 0.0f},
+                            {false, eAttenuationNone, vNear, -0.5f},
                             {true, eAttenuationLinear, vNear, -0.5f * (1.0f - fNear)}};
     const EyeMatrix3 I;
     for (const SCase& c : aCases)
