@@ -344,6 +344,43 @@ TEST(BranchGeometryForce, GeneratorSkinsAreInTheSurfaceOnce)
     EXPECT_EQ(s.pForce->GetSceneGeometryCount(), s.TrunkSkinCount());
 }
 
+// The attenuation lines of a generator-made force lie on the skins of the generators in its set when
+// they are drawn, which may be before the next compute rebuilds the surface: every triangle of the
+// trunk after a compute, the siblings' once the set is changed to them, none once they are deleted.
+TEST(BranchGeometryForce, AttenuationLinesFollowTheGeneratorsSkins)
+{
+    STrunkSurface s;
+    ASSERT_TRUE(s.tree.Compute());
+    auto CornerCount = [](CGenerator* pGenerator)
+    {
+        size_t n = 0;
+        for (CNode* pNode : pGenerator->GetNodes())
+        {
+            std::vector<CSkin*> vSkins;
+            pNode->CollectSkins(0, vSkins, true);
+            for (CSkin* pSkin : vSkins)
+                n += pSkin->m_uiNumIndices / 3 * 3;
+        }
+        return n;
+    };
+    ASSERT_GT(CornerCount(s.tree.pTrunks), 0u);
+    ASSERT_GT(CornerCount(s.pSiblings), 0u);
+    ASSERT_NE(CornerCount(s.tree.pTrunks), CornerCount(s.pSiblings));
+    std::vector<EyeVec3> vCorners;
+    s.pForce->CollectIndicatorTriangles(vCorners);
+    EXPECT_EQ(vCorners.size(), CornerCount(s.tree.pTrunks));
+
+    s.pForce->SetGenerators({s.pSiblings});
+    vCorners.clear();
+    s.pForce->CollectIndicatorTriangles(vCorners);
+    EXPECT_EQ(vCorners.size(), CornerCount(s.pSiblings));
+
+    ASSERT_TRUE(s.tree.model.DeleteObjects({s.pSiblings}, false));
+    vCorners.clear();
+    s.pForce->CollectIndicatorTriangles(vCorners);
+    EXPECT_TRUE(vCorners.empty());
+}
+
 // A force made of generators as the container of another force: its skins enclose nothing, so it holds
 // the points near the trunk by its own attenuation over the distance to the skin, not every point.
 TEST(BranchGeometryForce, AGeneratorMadeContainerHoldsThePointsNearItsSkin)
