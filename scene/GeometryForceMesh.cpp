@@ -10,6 +10,7 @@
 #include "model/geometry/MeshInfo.h"
 #include "model/geometry/Skin.h"
 #include "model/graph/Generator.h"
+#include "model/graph/GeneratorForce.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 
@@ -138,6 +139,34 @@ bool CGeometryForce::ConvertLegacyCollection()
     for (CGenerator* pGenerator : vUsers)
         m_cGeneratorSet.Insert(pGenerator);
     m_pTreeModel->MarkAllDirty();
+
+    // The collection kept its obstruction limits itself; the generators it pushed take them over, and
+    // grow in the pass after their surface.
+    const float fIterations = static_cast<float>(m_pMaxIterationsProperty->GetInt());
+    const float fMaxAngle = static_cast<float>(m_pMaxAngleProperty->GetReal());
+    const int32_t nKeep = m_pKeepActionProperty->GetInt();
+    auto SetCurveValue = [](CGenerator* pGenerator, const char* pszName, float fValue)
+    {
+        EyeProperty* pProperty = pGenerator->FindProperty(pszName);
+        if (pProperty != nullptr && pProperty->IsSplineProperty())
+            static_cast<CSplineProperty*>(pProperty)->SetValue(fValue);
+    };
+    for (CGenerator* pGenerator : m_pTreeModel->m_vGenerators)
+    {
+        for (SGeneratorForce& rBinding : pGenerator->m_vGeneratorForces)
+        {
+            if (rBinding.m_pForce != this || !rBinding.IsDeflecting())
+                continue;
+            SetCurveValue(pGenerator, "Forces:Obstruction:Max iterations", fIterations);
+            SetCurveValue(pGenerator, "Forces:Obstruction:Deflection limit", fMaxAngle);
+            // The next compute of the generator counts the binding as changed.
+            rBinding.ToggleEnabled();
+            if (EyeProperty* pKeep = pGenerator->FindProperty("Forces:Obstruction:Keep action"))
+                pKeep->SetInt(nKeep);
+            if (EyeProperty* pPass = pGenerator->FindProperty("Generation:Shared:Pass"))
+                pPass->SetInt(2);
+        }
+    }
     return true;
 }
 

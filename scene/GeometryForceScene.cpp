@@ -480,12 +480,24 @@ void CGeometryForce::CollectIndicatorTriangles(std::vector<EyeVec3>& vCorners)
         return;
     if (m_bGeneratorSource)
     {
-        for (const auto& [uiId, rEntry] : m_mapSceneGeometry)
-        {
-            const CSkin* pSkin = rEntry.m_pSkin;
-            for (uint32_t i = 0; pSkin != nullptr && i < pSkin->m_uiNumIndices / 3 * 3; ++i)
-                vCorners.push_back(pSkin->m_pVertices[pSkin->m_pIndices[i]].m_vPosition);
-        }
+        // The skins the generators hold now: the scene's entries may name nodes deleted since the last
+        // compute (a deleted generator or link), and the lines are drawn between computes.
+        std::vector<CGenerator*> vGenerators;
+        ResolveGeneratorSet(vGenerators);
+        for (CGenerator* pGenerator : vGenerators)
+            for (CNode* pNode : pGenerator->GetNodes())
+            {
+                std::vector<CSkin*> vSkins;
+                pNode->CollectSkins(0, vSkins, true);
+                for (const CSkin* pSkin : vSkins)
+                {
+                    if (pSkin->m_pVertices == nullptr || pSkin->m_pIndices == nullptr ||
+                        !IndicesInRange(pSkin->m_pIndices, pSkin->m_uiNumIndices, pSkin->m_uiNumVertices))
+                        continue;
+                    for (uint32_t i = 0; i < pSkin->m_uiNumIndices / 3 * 3; ++i)
+                        vCorners.push_back(pSkin->m_pVertices[pSkin->m_pIndices[i]].m_vPosition);
+                }
+            }
         return;
     }
     if (m_pSceneMesh == nullptr || m_pSceneMesh->m_vLods.empty() || m_nMeshGeometryId == -1)

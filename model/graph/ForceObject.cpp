@@ -353,12 +353,13 @@ void CForceObject::Compute()
     {
         m_bLegacyConverted = true;
         const size_t nRows = m_pActionsProperty->GetRowCount();
-        std::vector<int32_t> vLegacy;
         for (size_t r = nRows; r-- > 0;)
             m_pActionsProperty->RemoveRow(static_cast<int>(r));
+        // As many fresh rows as the record had; the first takes the legacy actions.
+        for (size_t r = 0; r < nRows; ++r)
+            m_pActionsProperty->AddRow();
         if (nRows > 0)
         {
-            m_pActionsProperty->AddRow();
             if (EyeProperty* pForce = m_pActionsProperty->GetChild(0, c_nColumnForce))
                 pForce->SetInt(m_pLegacyForceActionProperty->GetInt());
             if (EyeProperty* pCollide = m_pActionsProperty->GetChild(0, c_nColumnCollide))

@@ -11,6 +11,7 @@
 #include "model/graph/GrovixBaseObject.h"
 #include "model/graph/PropertySnapshot.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -157,7 +158,8 @@ class CForceObject : public EyeDisplayObject, public CGrovixBaseObject
     float EvaluateLifetimeCurve(float t);
     // The same (the name node strengths use).
     float GetLifetimeFactor(float fLifetime) { return EvaluateLifetimeCurve(fLifetime); }
-    // The weight of this force as a container at a point: 1 inside, 0 outside (Geometry forces).
+    // The weight of this force as a container at a point (Geometry forces): over a mesh 1 inside and 0
+    // outside; over generators its attenuation over the distance to their skins. Other forces weigh 0.
     virtual float GetContainerWeight(const EyeVec3& vPoint);
 
     // Per-compute preparation on the GUI thread before any generator computes: world frame, container
@@ -340,6 +342,10 @@ class CForceObject : public EyeDisplayObject, public CGrovixBaseObject
     bool m_bGeometrySourceChanged = true;
     // Set by Load: the next compute treats the type as read, not edited (no renaming).
     bool m_bKeepStoredName = false;
+    // Whether evaluation reported a behaviour position without a row, or a type without a meaning,
+    // since the last preparation: every point of a pass would report it again.
+    std::atomic<bool> m_bBehaviorReported{false};
+    std::atomic<bool> m_bTypeReported{false};
 
     // Properties (created by the constructor, never deleted or renamed) ------------------------------
     EyeProperty* m_pEnabledProperty = nullptr;

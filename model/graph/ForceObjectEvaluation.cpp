@@ -123,7 +123,9 @@ void CForceObject::ApplyForce(int32_t nAlign, int32_t nAxis, float fStrength, co
     {
         if (nBehavior < 0 || static_cast<size_t>(nBehavior) >= m_vBehaviors.size())
         {
-            EyePrintf(g_pSysApp, "<error>[INTERNAL] behavior index out of bounds.\n");
+            // Once per compute: a force without rows is asked for every point of every bound generator.
+            if (!m_bBehaviorReported.exchange(true))
+                EyePrintf(g_pSysApp, "<error>[INTERNAL] behavior index out of bounds.\n");
             return;
         }
         const int32_t nAction = m_vBehaviors[static_cast<size_t>(nBehavior)].m_nForceAction;
@@ -190,7 +192,8 @@ void CForceObject::ApplyForce(int32_t nAlign, int32_t nAxis, float fStrength, co
         rvResult.x = (d.Dot(vTarget) + 1.0f) / 2.0f > 1.0f - std::clamp(s, 0.0f, 1.0f) ? 1.0f : 0.0f;
         break;
     default:
-        EyePrintf(g_pSysApp, "<error>[INTERNAL ERROR - '%s']Invalid force type.\n", GetName().c_str());
+        if (!m_bTypeReported.exchange(true))
+            EyePrintf(g_pSysApp, "<error>[INTERNAL ERROR - '%s']Invalid force type.\n", GetName().c_str());
         break;
     }
 }
@@ -265,6 +268,8 @@ bool CForceObject::PrepareCompute()
     }
     m_bHasIncludeForces = !m_vIncludeForces.empty();
     m_bHasExcludeForces = !m_vExcludeForces.empty();
+    m_bBehaviorReported = false;
+    m_bTypeReported = false;
 
     CollectBehaviors(m_vBehaviors);
     if (GetForceType() != eForceGeometry)

@@ -83,10 +83,18 @@ bool CForceObject::FindClosestPoint(const EyeVec3&, EyeVec3&, float&)
 
 float CForceObject::GetContainerWeight(const EyeVec3& vPoint)
 {
-    // A container holds a point inside its surface (weight 1) and nothing outside it (weight 0).
+    // A mesh container holds a point inside its surface (weight 1) and nothing outside it (weight 0).
     if (GetForceType() != eForceGeometry)
         return 0.0f;
-    return IsInside(vPoint, 0.0f) ? 1.0f : 0.0f;
+    if (m_eSource != eForceSourceGenerators)
+        return IsInside(vPoint, 0.0f) ? 1.0f : 0.0f;
+    // Generator skins enclose nothing: such a container holds the points near its surface, weighed by
+    // its own attenuation over the distance to that surface ("None" holds no point).
+    EyeVec3 vClosest;
+    float fDistance = 0.0f;
+    if (!FindClosestPoint(vPoint, vClosest, fDistance))
+        return 0.0f;
+    return Attenuate(false, fDistance, true);
 }
 
 void CForceObject::CollectIndicatorTriangles(std::vector<EyeVec3>&) {}

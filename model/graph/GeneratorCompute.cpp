@@ -358,13 +358,11 @@ void CGenerator::Compute()
     bool bForcesChanged = Modified(m_pForcesSeedProperty) || Modified(m_pAllowForcesProperty);
     if (Modified(m_pAllowForcesProperty) && g_pSysApp != nullptr)
         g_pSysApp->RequestPropertyBarUpdate(false, false);
-    if (!bForcesChanged)
+    // Every binding's remembered switch is brought up to date; one that differs counts as a change.
+    for (SGeneratorForce& force : m_vGeneratorForces)
     {
-        for (SGeneratorForce& force : m_vGeneratorForces)
-        {
-            force.Refresh();
-            bForcesChanged = bForcesChanged || force.IsStrengthModified();
-        }
+        const bool bSwitched = force.Refresh();
+        bForcesChanged = bForcesChanged || bSwitched || force.IsStrengthModified();
     }
 
     if (bNotifySelection)

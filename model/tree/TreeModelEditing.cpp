@@ -185,6 +185,12 @@ void CTreeModel::DestroyForce(CForceObject* pForce)
 {
     ForgetObject(pForce);
     Erase(m_vForces, pForce);
+    // The forces that hold it as a container drop it now, not at their next preparation.
+    for (CForceObject* pOther : m_vForces)
+    {
+        Erase(pOther->m_vIncludeForces, pForce);
+        Erase(pOther->m_vExcludeForces, pForce);
+    }
     pForce->Release();
     delete pForce;
 }

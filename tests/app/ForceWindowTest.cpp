@@ -53,6 +53,31 @@ int CountChangedPixels(const QImage& a, const QImage& b)
             n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
     return n;
 }
+
+// Pixels in the pure yellow of a selected scene object.
+int CountSelectionYellowPixels(const QImage& cFrame)
+{
+    int n = 0;
+    for (int y = 0; y < cFrame.height() - 24; ++y)
+        for (int x = 0; x < cFrame.width(); ++x)
+        {
+            const QRgb c = cFrame.pixel(x, y);
+            n += qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 70 ? 1 : 0;
+        }
+    return n;
+}
+
+int CountMagentaPixels(const QImage& cFrame)
+{
+    int n = 0;
+    for (int y = 0; y < cFrame.height() - 24; ++y)
+        for (int x = 0; x < cFrame.width(); ++x)
+        {
+            const QRgb c = cFrame.pixel(x, y);
+            n += qRed(c) > 180 && qGreen(c) < 90 && qBlue(c) > 180 ? 1 : 0;
+        }
+    return n;
+}
 } // namespace
 
 class ForceWindowTest : public MainWindowFixture
@@ -149,6 +174,19 @@ TEST_F(ForceWindowTest, ADirectionForceBendsTheTreeDrawsAndGoesWithItsUndoStep)
     const std::vector<EyeDisplayObject*>& vRoots = pTree->Get3dDisplaySystem()->m_vRootObjects;
     EXPECT_NE(std::find(vRoots.begin(), vRoots.end(), pForce), vRoots.end());
     EXPECT_GT(CountChangedPixels(cBentFrame, cStraightFrame), 100);
+    // The force itself draws: selected, its model and indicator are yellow; deselected, the indicator
+    // takes the force's own colour (magenta here, which nothing else in the view has) and the tree
+    // stays as it is.
+    pForce->m_pColorProperty->SetColorRGBA(1.0f, 0.0f, 1.0f, 1.0f);
+    pForce->SetSelected(false);
+    const QImage cDeselectedFrame = Settle();
+    if (!strFrames.isEmpty())
+        cDeselectedFrame.save(strFrames + "/deselected.png");
+    EXPECT_LT(LargestMove(CollectPositions(rModel), vBent), 1e-4f);
+    EXPECT_GT(CountSelectionYellowPixels(cBentFrame), CountSelectionYellowPixels(cDeselectedFrame) + 20);
+    EXPECT_LT(CountMagentaPixels(cStraightFrame), 5);
+    EXPECT_GT(CountMagentaPixels(cDeselectedFrame), 50);
+    pForce->SetSelected(true);
 
     // Undo: the force goes, and the tree grows straight again.
     pTree->Undo();

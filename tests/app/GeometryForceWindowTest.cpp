@@ -16,7 +16,9 @@
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
+#include <QPushButton>
 #include <QResizeEvent>
+#include <QTest>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -268,4 +270,52 @@ TEST_F(GeometryForceWindowTest, ACollectionIsMadeFromTheSelectedGenerators)
 
     pTree->Undo();
     EXPECT_EQ(pAssets->GetMeshes().size(), nMeshesBefore);
+}
+
+// A Geometry force made of the trunk's generator, selected in the window: its property bar offers
+// "Select generators (1)"; clicking it selects the trunk generator alone, in place of the force.
+TEST_F(GeometryForceWindowTest, TheSelectGeneratorsButtonSelectsTheForcesGenerators)
+{
+    m_pWindow = MakeMainWindow(true);
+    m_pApp = std::make_unique<CSysAppScope>(m_pWindow.get());
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm",
+                                             false, false));
+    }
+    m_pWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+    CTreeWindow* pTree = m_pWindow->GetCurrentTreeWindow(true);
+    ASSERT_NE(pTree, nullptr);
+    CTreeModel& rModel = pTree->m_cTreeModel;
+    CGenerator* pTrunk = nullptr;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        if (pGenerator->GetLevel() == 1)
+            pTrunk = pGenerator;
+    ASSERT_NE(pTrunk, nullptr);
+    CForceObject* pForce = pTree->CreateForce(eForceGeometry);
+    ASSERT_NE(pForce, nullptr);
+    pForce->FindProperty("Mesh:Source")->SetInt(1);
+    pForce->SetGenerators({pTrunk});
+    m_pWindow->SetAllSelected(false);
+    pForce->SetSelected(true);
+    m_pWindow->SelectionChanged(false);
+
+    // The render passes resolve the set (the label counts it) and the bar shows the force's rows.
+    QPushButton* pButton = nullptr;
+    for (int nTry = 0; nTry < 50 && pButton == nullptr; ++nTry)
+    {
+        QTest::qWait(50);
+        for (QPushButton* pCandidate : m_pWindow->findChildren<QPushButton*>())
+            if (pCandidate->isVisible() && pCandidate->text().contains("Select generators (1)"))
+                pButton = pCandidate;
+    }
+    ASSERT_NE(pButton, nullptr);
+    QTest::mouseClick(pButton, Qt::LeftButton);
+    QTest::qWait(50);
+    EXPECT_TRUE(pTrunk->IsSelected());
+    EXPECT_FALSE(pForce->IsSelected());
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        if (pGenerator != pTrunk)
+            EXPECT_FALSE(pGenerator->IsSelected()) << pGenerator->GetName();
 }

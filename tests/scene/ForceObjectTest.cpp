@@ -646,8 +646,9 @@ TEST(ForceObject, ARecordOfTheEarlierFormatSeedsTheFirstBehaviourOnce)
     CForceObject f(nullptr);
     f.m_pTypeProperty->SetInt(eForceGeometry);
     f.m_pActionsProperty->AddRow();
+    f.m_pActionsProperty->AddRow();
     f.Update();
-    // Read from a record without "fmv2" whose legacy actions are Avoid and Prune.
+    // Read from a record without "fmv2" with two rows, whose legacy actions are Avoid and Prune.
     EyeMasterXMLInterface xml;
     xml.NewDocument("Extra", "");
     f.Load(&xml);
@@ -655,10 +656,15 @@ TEST(ForceObject, ARecordOfTheEarlierFormatSeedsTheFirstBehaviourOnce)
     f.m_pLegacyForceActionProperty->SetInt(eForceActionAvoid);
     f.m_pLegacyCollideActionProperty->SetInt(eCollidePrune);
     f.Update();
-    ASSERT_EQ(f.m_pActionsProperty->GetRowCount(), 1u);
+    // Both rows come back fresh, with new IDs; only the first takes the legacy actions.
+    ASSERT_EQ(f.m_pActionsProperty->GetRowCount(), 2u);
     EXPECT_EQ(f.m_pActionsProperty->GetChild(0, 2)->GetInt(), eForceActionAvoid);
     EXPECT_EQ(f.m_pActionsProperty->GetChild(0, 3)->GetInt(), eCollidePrune);
     EXPECT_EQ(f.m_pActionsProperty->GetChild(0, 0)->GetInt(), 0);
+    EXPECT_EQ(f.m_pActionsProperty->GetChild(1, 2)->GetInt(), eForceActionAttract);
+    EXPECT_EQ(f.m_pActionsProperty->GetChild(1, 3)->GetInt(), eCollideObstruct);
+    EXPECT_EQ(f.m_pActionsProperty->GetChild(1, 0)->GetInt(), 1);
+    EXPECT_EQ(f.m_pActionsProperty->GetChild(1, 1)->GetString(), "Behavior 2");
     EXPECT_TRUE(f.m_bBehaviorsV2);
     // Saved, the record says "fmv2"; read back, nothing is converted again.
     EyeMasterXMLInterface cSaved;

@@ -1,20 +1,31 @@
-// Geometry forces inside a real model: the model's level count reaches their display meshes, and a
-// force over a legacy mesh collection becomes a force over the generators that used the collection.
+// Geometry forces inside a real model: the model's level count reaches their display meshes, a force
+// over a legacy mesh collection becomes a force over the generators that used the collection (which
+// take over its obstruction limits), and a force over a cube is saved and read back with the same tree.
 
 #include "scene/GeometryForce.h"
 
 #include "assets/Assets.h"
+#include "eye/RandomTable.h"
 #include "model/file/TreeDocument.h"
 #include "model/geometry/GpuBatch.h"
+#include "model/geometry/Skin.h"
+#include "model/geometry/SkinVertex.h"
 #include "model/graph/Generator.h"
+#include "model/graph/GeneratorForce.h"
 #include "model/graph/Node.h"
+#include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 #include "support/ForceMeshFixtures.h"
+#include "support/HeadlessApp.h"
 #include "support/SampleReadApp.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QTemporaryDir>
+
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -112,6 +123,75 @@ TEST(GeometryForceModel, ALegacyCollectionBecomesTheGeneratorsThatUsedIt)
     pPlain->ResolveGeneratorSet(vNone);
     EXPECT_TRUE(vNone.empty());
     EXPECT_FALSE(pPlain->ConvertLegacyCollection());
+}
+
+// The converted force's obstruction limits of the earlier format go to the generators it pushes (an
+// enabled binding that does not align), which also grow in the second pass; while the binding is off
+// the generator keeps its own.
+TEST(GeometryForceModel, AConvertedCollectionHandsItsObstructionLimitsToThePushedGenerators)
+{
+    CSampleReadApp cApp;
+    CTreeDocument cDocument;
+    cApp.OpenAndComputeSample(cDocument, "Sapling.gxm");
+    CTreeModel& rModel = cDocument.m_cTreeModel;
+    CGeometryForce* pForce = AddGeometryForce(rModel, AddCubeMesh(rModel, "Hedge", true));
+    ASSERT_NE(pForce, nullptr);
+    rModel.RefreshMeshChoices(true, false);
+    pForce->FindProperty("Mesh:Max iterations")->SetInt(12);
+    pForce->FindProperty("Mesh:Max angle")->SetReal(0.25);
+    pForce->FindProperty("Mesh:Keep action")->SetInt(1);
+    pForce->Update();
+    // The bindings a read leaves every generator with.
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        pGenerator->SyncForces(rModel.m_vForces);
+
+    CGenerator* pBranches = nullptr;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        if (pGenerator->FindProperty("Forces:Obstruction:Max iterations") != nullptr)
+            pBranches = pGenerator;
+    ASSERT_NE(pBranches, nullptr);
+    SGeneratorForce* pBinding = nullptr;
+    for (SGeneratorForce& rBinding : pBranches->m_vGeneratorForces)
+        if (rBinding.m_pForce == pForce)
+            pBinding = &rBinding;
+    ASSERT_NE(pBinding, nullptr);
+    auto CurveValue = [pBranches](const char* pszName)
+    {
+        EyeProperty* pProperty = pBranches->FindProperty(pszName);
+        return pProperty != nullptr && pProperty->IsSplineProperty()
+                   ? static_cast<CSplineProperty*>(pProperty)->m_fValue
+                   : -1.0f;
+    };
+    EyeProperty* pKeep = pBranches->FindProperty("Forces:Obstruction:Keep action");
+    EyeProperty* pPass = pBranches->FindProperty("Generation:Shared:Pass");
+    ASSERT_NE(pKeep, nullptr);
+    ASSERT_NE(pPass, nullptr);
+    const float fIterations = CurveValue("Forces:Obstruction:Max iterations");
+    const float fLimit = CurveValue("Forces:Obstruction:Deflection limit");
+    const int32_t nKeep = pKeep->GetInt();
+    const int32_t nPass = pPass->GetInt();
+    ASSERT_NE(fIterations, 12.0f);
+    ASSERT_NE(nPass, 2);
+
+    // Switched off, the binding does not push: nothing is handed over.
+    pBinding->m_pStrengthProperty->m_bEnabled = 0;
+    ASSERT_FALSE(pBinding->IsDeflecting());
+    ASSERT_TRUE(pForce->ConvertLegacyCollection());
+    EXPECT_FLOAT_EQ(CurveValue("Forces:Obstruction:Max iterations"), fIterations);
+    EXPECT_FLOAT_EQ(CurveValue("Forces:Obstruction:Deflection limit"), fLimit);
+    EXPECT_EQ(pKeep->GetInt(), nKeep);
+    EXPECT_EQ(pPass->GetInt(), nPass);
+
+    pBinding->m_pStrengthProperty->m_bEnabled = 1;
+    ASSERT_TRUE(pBinding->IsDeflecting());
+    const bool bWasEnabled = pBinding->m_bWasEnabled;
+    rModel.ConvertLegacyCollections();
+    EXPECT_FLOAT_EQ(CurveValue("Forces:Obstruction:Max iterations"), 12.0f);
+    EXPECT_FLOAT_EQ(CurveValue("Forces:Obstruction:Deflection limit"), 0.25f);
+    EXPECT_EQ(pKeep->GetInt(), 1);
+    EXPECT_EQ(pPass->GetInt(), 2);
+    // The binding reports a change at the generator's next compute.
+    EXPECT_NE(pBinding->m_bWasEnabled, bWasEnabled);
 }
 
 // A collection made from the selection: a selected generator and a selected Geometry force that is
@@ -239,4 +319,194 @@ TEST(GeometryForceModel, OccluderMeshesFollowInclusionAndOccluderSwitches)
     std::vector<EyeMatrix4> vMatrices;
     pForce->CollectOcclusionMeshes(vBatches, vMaterials, vFlags, vMatrices);
     EXPECT_TRUE(vBatches.empty());
+}
+
+// A Geometry force over an embedded cube, with an obstruct behaviour bound to every branch generator,
+// is saved with the model and read back: the same force, row and bindings, and computed, the same tree.
+TEST(GeometryForceModel, ASavedGeometryForceReadsBackWithTheSameTree)
+{
+    QTemporaryDir cFolder;
+    ASSERT_TRUE(cFolder.isValid());
+    const std::string strFile = QDir(cFolder.path()).filePath("cube.gxm").toStdString();
+    auto Positions = [](CTreeModel& rModel)
+    {
+        g_nNodeRandomIndex = 0;
+        rModel.ApplyDirtyObjects();
+        rModel.MarkAllDirty();
+        EXPECT_TRUE(rModel.ComputeModel());
+        std::vector<EyeVec3> vPositions;
+        for (CGenerator* pGenerator : rModel.m_vGenerators)
+            for (CNode* pNode : pGenerator->GetNodes())
+                for (int32_t nSkin = 0; nSkin < 4; ++nSkin)
+                    if (const CSkin* pSkin = pNode->GetSkin(0, nSkin))
+                        for (uint32_t v = 0; v < pSkin->m_uiNumVertices; ++v)
+                            vPositions.push_back(pSkin->m_pVertices[v].m_vPosition);
+        return vPositions;
+    };
+    std::vector<EyeVec3> vSaved;
+    size_t nBound = 0;
+    {
+        CSampleReadApp cApp;
+        CTreeDocument cDocument;
+        cApp.OpenAndComputeSample(cDocument, "Sapling.gxm");
+        CTreeModel& rModel = cDocument.m_cTreeModel;
+        const std::vector<EyeVec3> vPlain = Positions(rModel);
+        ASSERT_GT(vPlain.size(), 100u);
+        EyeBounds cTree;
+        for (CGenerator* pGenerator : rModel.m_vGenerators)
+            for (CNode* pNode : pGenerator->GetNodes())
+                cTree.Include(pNode->GetBoundingBox());
+        const EyeVec3 vSize = cTree.GetSize();
+        CAssets* pAssets = rModel.GetAssets();
+        CAssets::SMesh& rMesh = pAssets->GetMeshes()[pAssets->AddMesh("Cube", -1)];
+        rMesh.m_bEmbedded = true;
+        FillForceCube(rMesh.m_vLods[0], EyeVec3(), 0.1f * vSize.z);
+        CForceObject* pForce = rModel.CreateForce(c_nForceTypeGeometry);
+        ASSERT_NE(dynamic_cast<CGeometryForce*>(pForce), nullptr);
+        pForce->FindProperty("Mesh:Mesh")->SetInt(rMesh.m_nID);
+        pForce->SetTranslation(EyeVec3(0.5f * (cTree.vMin.x + cTree.vMax.x),
+                                       0.5f * (cTree.vMin.y + cTree.vMax.y), cTree.vMin.z + 0.66f * vSize.z));
+        pForce->SetRotation(EyeVec3(1.0f, 1.0f, 0.0f), 20.0f);
+        const int32_t nBehavior = AddForceBehavior(pForce, 1);
+        for (CGenerator* pGenerator : rModel.m_vGenerators)
+        {
+            pGenerator->SyncForces(rModel.m_vForces);
+            for (SGeneratorForce& rBinding : pGenerator->m_vGeneratorForces)
+                if (rBinding.m_pForce == pForce && rBinding.m_pStrengthProperty != nullptr &&
+                    pGenerator->FindProperty("Forces:Obstruction:Max iterations") != nullptr)
+                {
+                    rBinding.m_pStrengthProperty->m_bEnabled = true;
+                    rBinding.m_pStrengthProperty->m_nForceBehaviorID = nBehavior;
+                    rBinding.m_pStrengthProperty->NotifyChanged();
+                    ++nBound;
+                }
+            pGenerator->EyePropertyContainer::Update();
+        }
+        ASSERT_GT(nBound, 0u);
+        vSaved = Positions(rModel);
+        ASSERT_EQ(vSaved.size(), vPlain.size());
+        float fMove = 0.0f;
+        for (size_t i = 0; i < vSaved.size(); ++i)
+            fMove = std::max(fMove, (vSaved[i] - vPlain[i]).Length());
+        ASSERT_GT(fMove, 0.05f) << "the cube bends the branches";
+        cApp.m_pDocument = &cDocument;
+        ASSERT_TRUE(cDocument.Save(strFile, false, false));
+        cApp.m_pDocument = nullptr;
+    }
+
+    CSampleReadApp cApp;
+    CTreeDocument cRead;
+    cApp.m_pDocument = &cRead;
+    ASSERT_TRUE(cRead.Open(strFile, false));
+    cApp.m_pDocument = nullptr;
+    CTreeModel& rRead = cRead.m_cTreeModel;
+    ASSERT_EQ(rRead.m_vForces.size(), 1u);
+    CForceObject* pRead = rRead.m_vForces.front();
+    EXPECT_EQ(pRead->GetForceType(), c_nForceTypeGeometry);
+    const CAssets::SMesh* pCube = nullptr;
+    for (const CAssets::SMesh& rMesh : rRead.GetAssets()->GetMeshes())
+        if (rMesh.m_nID == pRead->FindProperty("Mesh:Mesh")->GetInt())
+            pCube = &rMesh;
+    ASSERT_NE(pCube, nullptr);
+    EXPECT_EQ(pCube->m_vLods[0].m_vIndices.size(), 36u);
+    std::vector<std::pair<int32_t, std::string>> vRows;
+    pRead->GetBehaviorSets(vRows);
+    ASSERT_EQ(vRows.size(), 1u);
+    size_t nReadBound = 0;
+    for (CGenerator* pGenerator : rRead.m_vGenerators)
+        for (SGeneratorForce& rBinding : pGenerator->m_vGeneratorForces)
+            if (rBinding.m_pForce == pRead && rBinding.IsEnabled())
+            {
+                EXPECT_EQ(rBinding.m_pStrengthProperty->m_nForceBehaviorID, vRows.front().first);
+                ++nReadBound;
+            }
+    EXPECT_EQ(nReadBound, nBound);
+    const std::vector<EyeVec3> vRead = Positions(rRead);
+    ASSERT_EQ(vRead.size(), vSaved.size());
+    float fMove = 0.0f;
+    for (size_t i = 0; i < vRead.size(); ++i)
+        fMove = std::max(fMove, (vRead[i] - vSaved[i]).Length());
+    EXPECT_LT(fMove, 1e-4f);
+}
+
+// A Geometry force added while every generator is selected has no behaviour row yet: each compute
+// says so once, not once for every point of every bound generator.
+TEST(GeometryForceModel, AForceWithoutRowsSaysSoOncePerCompute)
+{
+    CSampleReadApp cApp;
+    CTreeDocument cDocument;
+    cApp.OpenAndComputeSample(cDocument, "Broadleaf.gxm");
+    CTreeModel& rModel = cDocument.m_cTreeModel;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        pGenerator->SetSelected(true);
+    CForceObject* pForce = rModel.CreateForce(c_nForceTypeGeometry);
+    ASSERT_NE(pForce, nullptr);
+    pForce->Update();
+    size_t nBound = 0;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+    {
+        pGenerator->SyncForces(rModel.m_vForces);
+        pGenerator->Update();
+        for (const SGeneratorForce& rBinding : pGenerator->m_vGeneratorForces)
+            nBound += rBinding.IsEnabled() ? 1 : 0;
+    }
+    ASSERT_GT(nBound, 1u);
+    for (int nCompute = 0; nCompute < 2; ++nCompute)
+    {
+        CCapturedOutput cOutput(false);
+        rModel.ApplyDirtyObjects();
+        rModel.MarkAllDirty();
+        EXPECT_TRUE(rModel.ComputeModel());
+        const std::string strText = cOutput.Text();
+        size_t nMessages = 0;
+        for (size_t p = strText.find("behavior index out of bounds"); p != std::string::npos;
+             p = strText.find("behavior index out of bounds", p + 1))
+            ++nMessages;
+        EXPECT_EQ(nMessages, 1u) << "compute " << nCompute;
+    }
+}
+
+// Deleting a Geometry force that another force uses as its container leaves that force without it at
+// once: its next evaluation, before any compute, acts as a force without containers.
+TEST(GeometryForceModel, ADeletedContainerLeavesTheForcesThatUsedIt)
+{
+    CSampleReadApp cApp;
+    CTreeDocument cDocument;
+    cApp.OpenAndComputeSample(cDocument, "Sapling.gxm");
+    CTreeModel& rModel = cDocument.m_cTreeModel;
+    CForceObject* pDirection = rModel.CreateForce(eForceDirection);
+    CGeometryForce* pBox = AddGeometryForce(rModel, AddCubeMesh(rModel, "Box", false));
+    ASSERT_NE(pDirection, nullptr);
+    ASSERT_NE(pBox, nullptr);
+    pBox->SetName("Box");
+    pDirection->Update();
+    const EyeMatrix3 I;
+    // Far outside the cube: held by no container.
+    const EyeVec3 vPoint(50.0f, 0.0f, 5.0f);
+    for (const char* pszList :
+         {"Attenuation:Container forces:Include", "Attenuation:Container forces:Exclude"})
+    {
+        const bool bInclude = std::string(pszList).find("Include") != std::string::npos;
+        CGeometryForce* pContainer =
+            bInclude ? pBox : AddGeometryForce(rModel, AddCubeMesh(rModel, "Wall", false));
+        ASSERT_NE(pContainer, nullptr);
+        pContainer->SetName(bInclude ? "Box" : "Wall");
+        pContainer->PrepareCompute();
+        pDirection->FindProperty("Attenuation:Container forces:Include")->SetString(bInclude ? "Box" : "");
+        pDirection->FindProperty("Attenuation:Container forces:Exclude")->SetString(bInclude ? "" : "Wall");
+        pDirection->Update();
+        pDirection->PrepareCompute();
+        std::vector<CForceObject*>& vList =
+            bInclude ? pDirection->m_vIncludeForces : pDirection->m_vExcludeForces;
+        ASSERT_EQ(vList.size(), 1u) << pszList;
+        EyeVec3 v;
+        pDirection->ApplyForce(0, 2, 1.0f, {}, I, vPoint, I, {}, {}, v, 0);
+        EXPECT_NEAR(v.z, bInclude ? 0.0f : -0.5f, 1e-6f) << pszList << " with its container";
+
+        ASSERT_TRUE(rModel.DeleteObjects({pContainer}, true));
+        EXPECT_TRUE(vList.empty()) << pszList;
+        v = EyeVec3();
+        pDirection->ApplyForce(0, 2, 1.0f, {}, I, vPoint, I, {}, {}, v, 0);
+        EXPECT_NEAR(v.z, -0.5f, 1e-6f) << pszList << " once its container is gone";
+    }
 }

@@ -344,6 +344,99 @@ TEST(BranchGeometryForce, GeneratorSkinsAreInTheSurfaceOnce)
     EXPECT_EQ(s.pForce->GetSceneGeometryCount(), s.TrunkSkinCount());
 }
 
+// The attenuation lines of a generator-made force lie on the skins of the generators in its set when
+// they are drawn, which may be before the next compute rebuilds the surface: every triangle of the
+// trunk after a compute, the siblings' once the set is changed to them, none once they are deleted.
+TEST(BranchGeometryForce, AttenuationLinesFollowTheGeneratorsSkins)
+{
+    STrunkSurface s;
+    ASSERT_TRUE(s.tree.Compute());
+    auto CornerCount = [](CGenerator* pGenerator)
+    {
+        size_t n = 0;
+        for (CNode* pNode : pGenerator->GetNodes())
+        {
+            std::vector<CSkin*> vSkins;
+            pNode->CollectSkins(0, vSkins, true);
+            for (CSkin* pSkin : vSkins)
+                n += pSkin->m_uiNumIndices / 3 * 3;
+        }
+        return n;
+    };
+    ASSERT_GT(CornerCount(s.tree.pTrunks), 0u);
+    ASSERT_GT(CornerCount(s.pSiblings), 0u);
+    ASSERT_NE(CornerCount(s.tree.pTrunks), CornerCount(s.pSiblings));
+    std::vector<EyeVec3> vCorners;
+    s.pForce->CollectIndicatorTriangles(vCorners);
+    EXPECT_EQ(vCorners.size(), CornerCount(s.tree.pTrunks));
+
+    s.pForce->SetGenerators({s.pSiblings});
+    vCorners.clear();
+    s.pForce->CollectIndicatorTriangles(vCorners);
+    EXPECT_EQ(vCorners.size(), CornerCount(s.pSiblings));
+
+    ASSERT_TRUE(s.tree.model.DeleteObjects({s.pSiblings}, false));
+    vCorners.clear();
+    s.pForce->CollectIndicatorTriangles(vCorners);
+    EXPECT_TRUE(vCorners.empty());
+}
+
+// A force made of generators as the container of another force: its skins enclose nothing, so it holds
+// the points near the trunk by its own attenuation over the distance to the skin, not every point.
+TEST(BranchGeometryForce, AGeneratorMadeContainerHoldsThePointsNearItsSkin)
+{
+    STrunkSurface s;
+    CForceObject* pDirection = s.tree.model.CreateForce(eForceDirection);
+    ASSERT_NE(pDirection, nullptr);
+    ASSERT_TRUE(s.tree.Compute());
+    CBranchNode* pTrunk = s.tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    ASSERT_GT(s.pForce->GetSceneGeometryCount(), 0u);
+    const EyeVec3 vMid = pTrunk->m_vSpine[pTrunk->m_vSpine.size() / 2].m_vPosition;
+    // The skin has a radius of at most 0.3: the near point lies within 1 of it, the far one beyond.
+    const EyeVec3 vNear = vMid + EyeVec3(0.8f, 0.0f, 0.0f);
+    const EyeVec3 vFar = vMid + EyeVec3(5.0f, 0.0f, 0.0f);
+    EyeVec3 vSkin;
+    ASSERT_TRUE(s.pForce->FindClosestPoint(vNear, vSkin, nullptr, FLT_MAX));
+    const float fNear = (vSkin - vNear).Length();
+    ASSERT_GT(fNear, 0.45f);
+    ASSERT_LT(fNear, 0.85f);
+    struct SCase
+    {
+        bool bInclude;
+        int32_t nContainerAttenuation;
+        EyeVec3 vPoint;
+        float fExpectedZ;
+    };
+    // The Direction force pushes along -z with its strength 0.5.
+    const SCase aCases[] = {{true, eAttenuationHard, vNear, -0.5f},
+                            {true, eAttenuationHard, vFar, 0.0f},
+                            {false, eAttenuationHard, vNear, 0.0f},
+                            {false, eAttenuationHard, vFar, -0.5f},
+                            {true, eAttenuationNone, vNear, 0.0f},
+                            {false, eAttenuationNone, vNear, -0.5f},
+                            {true, eAttenuationLinear, vNear, -0.5f * (1.0f - fNear)}};
+    const EyeMatrix3 I;
+    for (const SCase& c : aCases)
+    {
+        s.pForce->FindProperty("Attenuation:Type")->SetInt(c.nContainerAttenuation);
+        s.pForce->FindProperty("Attenuation:Distance")->SetReal(1.0);
+        s.pForce->FindProperty("Attenuation:Falloff distance")->SetReal(1.0);
+        s.pForce->Update();
+        pDirection->FindProperty("Attenuation:Container forces:Include")
+            ->SetString(c.bInclude ? s.pForce->GetName() : std::string());
+        pDirection->FindProperty("Attenuation:Container forces:Exclude")
+            ->SetString(c.bInclude ? std::string() : s.pForce->GetName());
+        pDirection->Update();
+        pDirection->PrepareCompute();
+        ASSERT_EQ((c.bInclude ? pDirection->m_vIncludeForces : pDirection->m_vExcludeForces).size(), 1u);
+        EyeVec3 v;
+        pDirection->ApplyForce(0, 2, 1.0f, {}, I, c.vPoint, I, {}, {}, v, 0);
+        EXPECT_NEAR(v.z, c.fExpectedZ, 1e-4f) << (c.bInclude ? "include" : "exclude") << " attenuation "
+                                              << c.nContainerAttenuation << " at x " << c.vPoint.x;
+    }
+}
+
 // Readiness: a generator outside the set waits only while a generator of the set is still to be
 // added in this compute; once the trunk is in, neither it nor its sibling (computed in the same
 // pass) is told "Geometry Force not ready".

@@ -309,6 +309,28 @@ TEST_F(ForceBindingTest, AnEditedForceInvalidatesTheNodesItActsOn)
     EXPECT_TRUE(tree.model.NeedsCompute());
 }
 
+// A binding whose remembered switch no longer matches its property (a converted legacy collection
+// flips it) counts as a change at the generator's next compute: the nodes take their bindings again
+// and grow anew. A compute without it leaves them alone.
+TEST_F(ForceBindingTest, AFlippedBindingIsCountedAtTheNextCompute)
+{
+    CTestForce* pA = MakeForce("A");
+    pSticks->SetSelected(true);
+    pSticks->SyncForces({pA});
+    pSticks->EyePropertyContainer::Update();
+    ASSERT_EQ(pSticks->m_vGeneratorForces.size(), 1u);
+    for (bool bFlip : {false, true, false})
+    {
+        for (CNode* pNode : pSticks->GetNodes())
+            pNode->m_bNeedsCompute = false;
+        if (bFlip)
+            pSticks->m_vGeneratorForces.front().ToggleEnabled();
+        pSticks->EyePropertyContainer::Update();
+        for (CNode* pNode : pSticks->GetNodes())
+            EXPECT_EQ(pNode->m_bNeedsCompute, bFlip) << (bFlip ? "flipped" : "untouched");
+    }
+}
+
 TEST_F(ForceBindingTest, GeometryForceKeepsAValidBehaviorSet)
 {
     CTestForce* pMesh = MakeForce("Mesh", c_nForceTypeGeometry);
