@@ -80,6 +80,8 @@ return fLuminance > 1e-6 ? c * (fMapped / fLuminance) : c;
 vec3 ToneMap(vec3 c)
 {
 c = max(c, vec3(0.0));
+if (LinearOutput() > 0.5)
+return c;
 #if defined(TONEMAP_ACES)
 c = AcesCurve(c);
 #elif defined(TONEMAP_ACES_LUMINANCE)

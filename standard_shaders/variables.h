@@ -79,6 +79,9 @@ float TexelDensityTarget() { return CB[44].y; }
 float ShadowGroundWeight() { return CB[99].y; }
 // 99.z depth reference: centre and half depth of the tree along the view.
 vec4 DepthReference() { return vec4(CB[99].zw, CB[100].xy); }
+// 103.w 1 while the picture is drawn into a half-float target (OpenEXR images, photo samples): the
+// colour stays linear, the light's tone curve is left to whoever reads the picture.
+float LinearOutput() { return CB[103].w; }
 // 104.w 1 when transparency goes through alpha to coverage.
 float UsesAlphaToCoverage() { return CB[104].w; }
 // 106.z draw colour.

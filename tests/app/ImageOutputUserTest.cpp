@@ -15,6 +15,8 @@
 #include "model/graph/SplineProperty.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
+#include "scene/EyeLight.h"
+#include "model/tree/ModelShaders.h"
 #include "scene/Fan.h"
 #include "support/HeadlessApp.h"
 #include "widgets/ColorButton.h"
@@ -178,6 +180,23 @@ double MeanDifference(const QImage& a, const QImage& b)
         }
     return d / (a.width() * a.height());
 }
+// The R, G and B channels of an OpenEXR file without layers, three floats a pixel, top row first.
+std::vector<float> ReadExrRgb(const QString& strFile, int& rnWidth, int& rnHeight)
+{
+    Imf::InputFile cFile(strFile.toLocal8Bit().constData());
+    const Imath::Box2i cWindow = cFile.header().dataWindow();
+    rnWidth = cWindow.max.x - cWindow.min.x + 1;
+    rnHeight = cWindow.max.y - cWindow.min.y + 1;
+    std::vector<half> vHalf(size_t(rnWidth) * size_t(rnHeight) * 3);
+    Imf::FrameBuffer cBuffer;
+    const char* apNames[3] = {"R", "G", "B"};
+    for (int c = 0; c < 3; ++c)
+        cBuffer.insert(apNames[c], Imf::Slice(Imf::HALF, reinterpret_cast<char*>(vHalf.data() + c), 3 * sizeof(half),
+                                              size_t(rnWidth) * 3 * sizeof(half)));
+    cFile.setFrameBuffer(cBuffer);
+    cFile.readPixels(cWindow.min.y, cWindow.max.y);
+    return std::vector<float>(vHalf.begin(), vHalf.end());
+}
 } // namespace
 
 class ImageOutputUserTest : public MainWindowFixture
@@ -208,6 +227,21 @@ class ImageOutputUserTest : public MainWindowFixture
     }
 
     QAction* Action(const char* pName) { return m_pWindow->findChild<QAction*>(pName); }
+
+    // Runs an image command of the menu: the dialog is filled in by fnFill and confirmed, the file
+    // dialog answered with strFile. Returns the texts of the message boxes shown.
+    QStringList RenderImage(const char* szAction, const QString& strFile,
+                            const std::function<void(CRenderModeImageDialog*)>& fnFill)
+    {
+        CImageDriver cDriver;
+        cDriver.m_strFile = strFile;
+        cDriver.m_fnImage = fnFill;
+        CCapturedOutput cQuiet(false);
+        Action(szAction)->trigger();
+        EXPECT_EQ(cDriver.m_nImageShowings, 1);
+        EXPECT_EQ(cQuiet.Text().find("<error>"), std::string::npos) << cQuiet.Text();
+        return cDriver.m_astrBoxes;
+    }
     CTreeModel& Model() { return m_pTree->m_cTreeModel; }
 
     std::unique_ptr<MainWindow> m_pWindow;
@@ -843,4 +877,62 @@ TEST_F(ImageOutputUserTest, DialogsTabThroughTheirControlsInReadingOrder)
                               pPhoto->m_pVignette->m_pwWheel, pPhoto->m_pSepia->m_pwWheel, pPhoto->m_pSepiaColor,
                               pPhoto->m_pOk, pPhoto->m_pCancel, pPhoto->m_pToClipboard});
     EXPECT_EQ(pPhoto->m_pExposure->m_pwWheel->focusPolicy(), Qt::StrongFocus);
+}
+
+// An OpenEXR image holds the light as it falls, before the light's tone curve; an 8-bit picture of the
+// same view holds it after the curve. With the Reinhard curve every lit pixel of the tree in the PNG
+// is c / (1 + c) of its EXR value c. The lit pixels are those the curve changes: they differ between
+// the PNG and a PNG without a curve ("None"); icons drawn without the light stay alike.
+TEST_F(ImageOutputUserTest, ExrImagesKeepTheLightBeforeTheToneCurveThatPicturesGetIt)
+{
+    Open("Sapling.gxm");
+    EyeProperty* pTonemapper = Model().m_pLight->FindProperty("Rendering:Tonemapper");
+    ASSERT_NE(pTonemapper, nullptr);
+    QTemporaryDir cDir;
+    ASSERT_TRUE(cDir.isValid());
+    const auto Fill = [](CRenderModeImageDialog* p)
+    {
+        p->m_pAspectRatio->setChecked(false);
+        p->m_pWidth->setValue(128);
+        p->m_pHeight->setValue(128);
+        p->m_pMultisampling->setChecked(false);
+        p->m_pGround->setChecked(false);
+        p->m_pOverrideBackground->setChecked(true);
+        p->Row(0)->m_pBackgroundRGB->SetColor(QColor(0, 0, 0));
+    };
+    const std::pair<const char*, int> aRenders[] = {{"/Linear.exr", 4}, {"/Mapped.png", 4}, {"/Plain.png", 6}};
+    for (const auto& [szName, nTonemapper] : aRenders)
+    {
+        pTonemapper->SetInt(nTonemapper);
+        ASSERT_EQ(Model().m_pLight->GetTonemapper(), nTonemapper);
+        Model().BuildRenderModeShaders();
+        EXPECT_TRUE(RenderImage("actionExport_image", cDir.path() + szName, Fill).isEmpty()) << szName;
+    }
+    int W = 0, H = 0;
+    const std::vector<float> vLinear = ReadExrRgb(cDir.path() + "/Linear.exr", W, H);
+    const QImage cMapped(cDir.path() + "/Mapped.png"), cPlain(cDir.path() + "/Plain.png");
+    ASSERT_EQ(cMapped.size(), QSize(W, H));
+    ASSERT_EQ(cPlain.size(), QSize(W, H));
+    int nLit = 0, nMatching = 0, nAboveTheirMapping = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+        {
+            const QColor c = cMapped.pixelColor(x, y), d = cPlain.pixelColor(x, y);
+            if (std::abs(c.red() - d.red()) + std::abs(c.green() - d.green()) + std::abs(c.blue() - d.blue()) < 8)
+                continue;
+            ++nLit;
+            const int anMapped[3] = {c.red(), c.green(), c.blue()};
+            bool bMatch = true;
+            for (int k = 0; k < 3; ++k)
+            {
+                const float e = vLinear[(size_t(y) * size_t(W) + size_t(x)) * 3 + size_t(k)];
+                bMatch = bMatch && std::abs(e / (1.0f + e) * 255.0f - float(anMapped[k])) <= 3.0f;
+                if (e > float(anMapped[k]) / 255.0f + 0.05f)
+                    ++nAboveTheirMapping;
+            }
+            nMatching += bMatch ? 1 : 0;
+        }
+    ASSERT_GT(nLit, 100) << "the lit tree is in the picture";
+    EXPECT_GT(nMatching, nLit * 9 / 10) << nMatching << " of " << nLit;
+    EXPECT_GT(nAboveTheirMapping, nLit / 2) << "the light is brighter than its mapping";
 }
