@@ -31,6 +31,12 @@ vec3 FacingRotate(vec3 v)
 {
 return CB[16].xyz * v.x + CB[17].xyz * v.y + CB[18].xyz * v.z;
 }
+// 20.x-22.x: the turntable of an image sequence, a 3 x 3 rotation row by row (the identity outside
+// turntable sequences); 22.y-24.y hold its inverse.
+vec3 Turntable(vec3 v)
+{
+return vec3(dot(CB[20].xyz, v), dot(vec3(CB[20].w, CB[21].xy), v), dot(vec3(CB[21].zw, CB[22].x), v));
+}
 
 // 24.z camera position, 25.z view direction, 26.z light direction.
 vec3 CameraPosition() { return vec3(CB[24].zw, CB[25].x); }

@@ -139,12 +139,27 @@ vPosition += WindOffset(vPosition);
 #ifdef SHADER_VTF_CHECK
 vPosition += texture2DLod(g_samNoiseKernel, in_vTexCoords.xy, 0.0).xyz * 0.0;
 #endif
+vec3 vBinormal = in_vBinormal.xyz;
+vec3 vTangent = in_vTangent;
+#if !defined(SHADER_GROUND) && !defined(SHADER_ENVIRONMENT)
+// The turntable of an image sequence turns the model about the vertical axis through the origin; the
+// ground and the background stay. A facing leaf's corner keeps facing the camera.
+#if defined(TREE_GEOM_FACINGLEAF1) || defined(TREE_GEOM_FACINGLEAF2)
+vec3 vCorner = FacingRotate(vOffset);
+vPosition = Turntable(vPosition - vCorner) + vCorner;
+#else
+vPosition = Turntable(vPosition);
+vNormal = Turntable(vNormal);
+vBinormal = Turntable(vBinormal);
+vTangent = Turntable(vTangent);
+#endif
+#endif
 vec4 vWorld = vec4(vPosition, 1.0);
 gl_Position = TransformToClip(vWorld);
 v_vWorldPosition = vPosition;
 v_vNormal = vNormal;
-v_vBinormal = in_vBinormal.xyz;
-v_vTangent = in_vTangent;
+v_vBinormal = vBinormal;
+v_vTangent = vTangent;
 v_vTexCoords = in_vTexCoords;
 v_vColor = in_vColor;
 v_vPickIndex = in_vPickIndex;

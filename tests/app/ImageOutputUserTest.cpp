@@ -936,3 +936,60 @@ TEST_F(ImageOutputUserTest, ExrImagesKeepTheLightBeforeTheToneCurveThatPicturesG
     EXPECT_GT(nMatching, nLit * 9 / 10) << nMatching << " of " << nLit;
     EXPECT_GT(nAboveTheirMapping, nLit / 2) << "the light is brighter than its mapping";
 }
+
+// A turntable sequence turns the model about its vertical axis: two turns over four frames show it
+// at 0, 180, 360 and 540 degrees, so frames 0 and 2 (and 1 and 3) are the same picture while frames
+// 0 and 1 show the model from opposite sides.
+TEST_F(ImageOutputUserTest, TurntableSequenceTurnsTheModelAboutItsVerticalAxis)
+{
+    Open("Sapling.gxm");
+    EyeProperty* pEnabled = Model().m_pFan != nullptr ? Model().m_pFan->FindProperty("Settings:Enabled") : nullptr;
+    ASSERT_NE(pEnabled, nullptr);
+    if (pEnabled->GetBool())
+        Model().m_pFan->ToggleEnabled();
+    QTemporaryDir cDir;
+    ASSERT_TRUE(cDir.isValid());
+    EXPECT_TRUE(RenderImage("actionExport_image_sequence", cDir.path() + "/Turn.png",
+                            [](CRenderModeImageDialog* p)
+                            {
+                                p->m_pAspectRatio->setChecked(false);
+                                p->m_pWidth->setValue(128);
+                                p->m_pHeight->setValue(128);
+                                p->m_pSequence->setChecked(true);
+                                p->m_pUseTimeline->setChecked(false);
+                                p->m_pWind->setChecked(false);
+                                p->m_pLength->setValue(4.0);
+                                p->m_pFps->setValue(1.0);
+                                p->m_pTurntable->setChecked(true);
+                                p->m_pRotations->setValue(2.0);
+                                EXPECT_EQ(p->m_pFrames->value(), 4.0);
+                            })
+                    .isEmpty());
+    EXPECT_EQ(QDir(cDir.path()).entryList(QDir::Files),
+              QStringList({"Turn_0000.png", "Turn_0001.png", "Turn_0002.png", "Turn_0003.png"}));
+    QImage aFrames[4];
+    for (int f = 0; f < 4; ++f)
+    {
+        aFrames[f] = QImage(cDir.path() + QString::asprintf("/Turn_%04d.png", f));
+        ASSERT_FALSE(aFrames[f].isNull()) << f;
+    }
+    // Share of the pixels whose colour differs clearly.
+    const auto Changed = [](const QImage& a, const QImage& b)
+    {
+        int n = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+            {
+                const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+                if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 30)
+                    ++n;
+            }
+        return double(n) / double(a.width() * a.height());
+    };
+    const double dTurn = Changed(aFrames[0], aFrames[2]), dHalf = Changed(aFrames[0], aFrames[1]);
+    EXPECT_LT(dTurn, 0.0005) << "a whole turn comes back";
+    EXPECT_LT(Changed(aFrames[1], aFrames[3]), 0.0005);
+    EXPECT_GT(dHalf, 0.003) << "half a turn shows the sapling's leaf on the other side";
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(g_cConstantBuffer.m_afValues[80 + i], i % 4 == 0 ? 1.0f : 0.0f) << i;
+}
