@@ -77,6 +77,9 @@ float ShadowStrength() { return CB[94].y; }
 float WindTime() { return CB[94].z; }
 // 95.z 1 while the shadow map is rendered.
 float IsShadowPass() { return CB[95].z; }
+// The photo's lens: 105.x the focus distance while a photo sample is drawn (0 otherwise), 105.z the
+// lens size, 105.w and 106.x the sample's point on the lens (within the unit disc or polygon).
+vec4 PhotoLens() { return vec4(CB[105].x, CB[105].z, CB[105].w, CB[106].x); }
 // 96.z the render mode's own four values.
 vec4 RenderModeValues() { return vec4(CB[96].zw, CB[97].xy); }
 // 44.y the texel density target in texels per scene unit (a preference).

@@ -155,7 +155,20 @@ vTangent = Turntable(vTangent);
 #endif
 #endif
 vec4 vWorld = vec4(vPosition, 1.0);
-gl_Position = TransformToClip(vWorld);
+vec4 vDrawn = vWorld;
+#ifndef SHADER_ENVIRONMENT
+// A photo sample looks through one point of the lens: the eye moves across the view by that point
+// times the lens size (a fraction of the focus distance, so that framing decides the blur, not the
+// model's scale), and the view is sheared so that the plane at the focus distance stays put. What
+// lies nearer or farther then shifts with its distance from that plane. Not in the shadow map.
+vec4 vLens = PhotoLens();
+if (vLens.x > 0.0 && IsShadowPass() < 0.5)
+{
+vec2 vShift = vLens.zw * vLens.y * (abs(TransformToEye(vWorld).z) - vLens.x);
+vDrawn.xyz += SafeNormalize(CB[8].xyz) * vShift.x + SafeNormalize(CB[9].xyz) * vShift.y;
+}
+#endif
+gl_Position = TransformToClip(vDrawn);
 v_vWorldPosition = vPosition;
 v_vNormal = vNormal;
 v_vBinormal = vBinormal;

@@ -993,3 +993,42 @@ TEST_F(ImageOutputUserTest, TurntableSequenceTurnsTheModelAboutItsVerticalAxis)
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(g_cConstantBuffer.m_afValues[80 + i], i % 4 == 0 ? 1.0f : 0.0f) << i;
 }
+
+// The photo's lens: with Blur at 0 every sample looks through the lens's centre and the average is
+// one sharp picture; with Blur at 1 the samples look through points across the lens, so what lies
+// off the focus plane lands on other pixels from sample to sample and the average spreads it.
+TEST_F(ImageOutputUserTest, PhotoSamplesLookThroughPointsAcrossTheLens)
+{
+    Open("Sapling.gxm");
+    EyeProperty* pEnabled = Model().m_pFan != nullptr ? Model().m_pFan->FindProperty("Settings:Enabled") : nullptr;
+    ASSERT_NE(pEnabled, nullptr);
+    if (pEnabled->GetBool())
+        Model().m_pFan->ToggleEnabled();
+    CRenderPhotoDialog cDialog(m_pWindow.get());
+    cDialog.m_pTreeWindow = m_pTree;
+    constexpr int W = 64, H = 64;
+    cDialog.RenderPhoto(W, H, true);
+    ASSERT_NE(cDialog.m_pDepthImage, nullptr) << "the first render measures the depth";
+    ASSERT_EQ(cDialog.m_pPhotoImage, nullptr);
+    // Focus in front of the tree, so that the tree lies off the focus plane.
+    const float fCentre = cDialog.m_pDepthImage->Row(H / 2)[W / 2];
+    ASSERT_GT(fCentre, 0.0f);
+    cDialog.m_pFocusDistance->setValue(0.2 * fCentre);
+    std::vector<float> avPhotos[2];
+    const float afBlur[2] = {0.0f, 1.0f};
+    for (int i = 0; i < 2; ++i)
+    {
+        cDialog.m_pFocusMaxBlur->SetValue(afBlur[i], true);
+        cDialog.RenderPhoto(W, H, true);
+        ASSERT_NE(cDialog.m_pPhotoImage, nullptr);
+        avPhotos[i] = cDialog.m_pPhotoImage->m_vData;
+    }
+    ASSERT_EQ(avPhotos[0].size(), avPhotos[1].size());
+    int nChanged = 0;
+    for (size_t k = 0; k < avPhotos[0].size(); ++k)
+        if (std::abs(avPhotos[0][k] - avPhotos[1][k]) > 0.02f)
+            ++nChanged;
+    EXPECT_GT(nChanged, 100) << nChanged << ": the sapling spreads across the lens";
+    for (int nRegister : {103 * 4 + 3, 104 * 4, 105 * 4, 105 * 4 + 3, 106 * 4})
+        EXPECT_EQ(g_cConstantBuffer.m_afValues[nRegister], 0.0f) << nRegister;
+}
