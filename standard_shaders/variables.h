@@ -88,6 +88,8 @@ float TexelDensityTarget() { return CB[44].y; }
 float ShadowGroundWeight() { return CB[99].y; }
 // 99.z depth reference: centre and half depth of the tree along the view.
 vec4 DepthReference() { return vec4(CB[99].zw, CB[100].xy); }
+// 98.z 1 while an image leaves out what lies below the ground (height 0).
+float ClipBelowGround() { return CB[98].z; }
 // 103.w 1 while the picture is drawn into a half-float target (OpenEXR images, photo samples): the
 // colour stays linear, the light's tone curve is left to whoever reads the picture.
 float LinearOutput() { return CB[103].w; }

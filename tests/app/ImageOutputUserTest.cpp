@@ -1032,3 +1032,53 @@ TEST_F(ImageOutputUserTest, PhotoSamplesLookThroughPointsAcrossTheLens)
     for (int nRegister : {103 * 4 + 3, 104 * 4, 105 * 4, 105 * 4 + 3, 106 * 4})
         EXPECT_EQ(g_cConstantBuffer.m_afValues[nRegister], 0.0f) << nRegister;
 }
+
+// "Clip below ground" leaves out what lies below height 0: a trunk leaning down into the ground shows
+// its lower side with the ground disc off until the image clips it, uncovering the background behind
+// it and nothing else.
+TEST_F(ImageOutputUserTest, ClipBelowGroundUncoversTheBackgroundWhereTheTreeReachesBelowHeightZero)
+{
+    Open("Sapling.gxm");
+    // The trunk leans down into the ground.
+    CGenerator* pTrunk = nullptr;
+    for (CGenerator* p : Model().m_vGenerators)
+        if (pTrunk == nullptr && std::string(p->GetClassName()) == "Branch")
+            pTrunk = p;
+    ASSERT_NE(pTrunk, nullptr);
+    static_cast<CSplineProperty*>(pTrunk->FindProperty("Spine:Orientation:Start angle"))->SetValue(0.05f);
+    pTrunk->EyePropertyContainer::Update();
+    Model().MarkAllDirty();
+    ASSERT_TRUE(Model().ComputeModel());
+    ASSERT_LT(Model().GetBoundingBox().vMin.z, -1.0f) << "the trunk reaches below the ground";
+    QTemporaryDir cDir;
+    ASSERT_TRUE(cDir.isValid());
+    for (const auto& [szName, bClip] : {std::pair<const char*, bool>{"/Whole.png", false}, {"/Clipped.png", true}})
+        EXPECT_TRUE(RenderImage("actionExport_image", cDir.path() + szName,
+                                [bClip = bClip](CRenderModeImageDialog* p)
+                                {
+                                    p->m_pAspectRatio->setChecked(false);
+                                    p->m_pWidth->setValue(400);
+                                    p->m_pHeight->setValue(400);
+                                    p->m_pGround->setChecked(false);
+                                    p->m_pShadows->setChecked(false);
+                                    p->m_pOverrideBackground->setChecked(true);
+                                    p->Row(0)->m_pBackgroundRGB->SetColor(QColor(255, 0, 255));
+                                    p->m_pClipGround->setChecked(bClip);
+                                })
+                        .isEmpty());
+    EXPECT_EQ(g_cConstantBuffer.m_afValues[98 * 4 + 2], 0.0f) << "the switch is off after the image";
+    const QImage cWhole(cDir.path() + "/Whole.png"), cClipped(cDir.path() + "/Clipped.png");
+    ASSERT_EQ(cWhole.size(), QSize(400, 400));
+    ASSERT_EQ(cClipped.size(), QSize(400, 400));
+    int nChanged = 0, nUncovered = 0;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 400; ++x)
+            if (cWhole.pixel(x, y) != cClipped.pixel(x, y))
+            {
+                ++nChanged;
+                if (cClipped.pixel(x, y) == qRgb(255, 0, 255))
+                    ++nUncovered;
+            }
+    EXPECT_GT(nChanged, 40) << nChanged << ": the part below the ground is gone";
+    EXPECT_GE(nUncovered, nChanged * 9 / 10) << nUncovered << " of " << nChanged;
+}
