@@ -1082,3 +1082,79 @@ TEST_F(ImageOutputUserTest, ClipBelowGroundUncoversTheBackgroundWhereTheTreeReac
     EXPECT_GT(nChanged, 40) << nChanged << ": the part below the ground is gone";
     EXPECT_GE(nUncovered, nChanged * 9 / 10) << nUncovered << " of " << nChanged;
 }
+
+// With the safe frame shown at 1:1, a wide image is the middle band of a square render: 200 x 100
+// gives rows 50 to 149 of the 200 x 200 picture of the same view.
+TEST_F(ImageOutputUserTest, WideImageOfASquareSafeFrameIsTheMiddleBandOfTheSquareRender)
+{
+    Open("Sapling.gxm");
+    m_pTree->m_vProperties[CTreeWindow::ePropSafeFrameWidth]->SetInt(1);
+    m_pTree->m_vProperties[CTreeWindow::ePropSafeFrameHeight]->SetInt(1);
+    m_pTree->m_vProperties[CTreeWindow::ePropSafeFrameShow]->SetBool(true);
+    int32_t w = 0, h = 0;
+    m_pTree->GetSize(&w, &h, true);
+    ASSERT_EQ(w, h) << "the safe frame is square";
+    QTemporaryDir cDir;
+    ASSERT_TRUE(cDir.isValid());
+    for (const auto& [szName, nHeight] : {std::pair<const char*, int>{"/Square.png", 200}, {"/Band.png", 100}})
+        EXPECT_TRUE(RenderImage("actionExport_image", cDir.path() + szName,
+                                [nHeight = nHeight](CRenderModeImageDialog* p)
+                                {
+                                    p->m_pAspectRatio->setChecked(false);
+                                    p->m_pWidth->setValue(200);
+                                    p->m_pHeight->setValue(nHeight);
+                                })
+                        .isEmpty());
+    m_pTree->m_vProperties[CTreeWindow::ePropSafeFrameShow]->SetBool(false);
+    const QImage cSquare(cDir.path() + "/Square.png"), cBand(cDir.path() + "/Band.png");
+    ASSERT_EQ(cSquare.size(), QSize(200, 200));
+    ASSERT_EQ(cBand.size(), QSize(200, 100));
+    EXPECT_GT(Colours(cBand).size(), 20) << "the tree is in the band";
+    EXPECT_LT(MeanDifference(cBand, cSquare.copy(0, 50, 200, 100)), 0.5);
+    EXPECT_GT(MeanDifference(cBand, cSquare.copy(0, 0, 200, 100)), 2.0) << "not the top half";
+}
+
+// "Streak colors": the colour image's uncovered pixels take the colours of covered ones instead of the
+// background, while the opacity image (the coverage itself) is left as rendered. Every pixel of the
+// colour image that the opacity image shows uncovered has a colour found among its covered pixels.
+TEST_F(ImageOutputUserTest, StreakedColourImageCarriesTheTreesColoursIntoTheUncoveredPixels)
+{
+    Open("Sapling.gxm");
+    QTemporaryDir cDir;
+    ASSERT_TRUE(cDir.isValid());
+    EXPECT_TRUE(RenderImage("actionExport_image", cDir.path() + "/Streak.png",
+                            [](CRenderModeImageDialog* p)
+                            {
+                                p->m_pAspectRatio->setChecked(false);
+                                p->m_pWidth->setValue(96);
+                                p->m_pHeight->setValue(96);
+                                p->m_pStreak->setChecked(true);
+                                p->m_pGround->setChecked(false);
+                                p->m_pShadows->setChecked(false);
+                                p->Row(0)->m_pBackgroundRGB->SetColor(QColor(255, 0, 255));
+                                p->AddImage();
+                                p->Row(1)->m_pSuffix->setText("Opacity");
+                                SelectRenderModeByName(p->Row(1)->m_pRGB, "Material / Opacity");
+                            })
+                    .isEmpty());
+    const QImage cColour(cDir.path() + "/Streak.png"), cOpacity(cDir.path() + "/Streak_Opacity.png");
+    ASSERT_EQ(cColour.size(), QSize(96, 96));
+    ASSERT_EQ(cOpacity.size(), QSize(96, 96));
+    QSet<QRgb> setCovered;
+    int nUncovered = 0;
+    for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 96; ++x)
+            if (qGreen(cOpacity.pixel(x, y)) > 64)
+                setCovered.insert(cColour.pixel(x, y));
+            else
+                ++nUncovered;
+    ASSERT_GT(setCovered.size(), 20) << "the tree is in the picture";
+    ASSERT_GT(nUncovered, 96 * 96 / 4) << "and leaves room around it";
+    EXPECT_LT(qGreen(cOpacity.pixel(0, 0)), 10) << "the opacity image keeps its black background";
+    int nForeign = 0;
+    for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 96; ++x)
+            if (qGreen(cOpacity.pixel(x, y)) <= 64 && !setCovered.contains(cColour.pixel(x, y)))
+                ++nForeign;
+    EXPECT_EQ(nForeign, 0);
+}
