@@ -1158,3 +1158,40 @@ TEST_F(ImageOutputUserTest, StreakedColourImageCarriesTheTreesColoursIntoTheUnco
                 ++nForeign;
     EXPECT_EQ(nForeign, 0);
 }
+
+// A rendered image shows the scene without the wind object's fan: the sapling's picture on a magenta
+// background holds its orange trunk and green leaf, and none of the fan's greys.
+TEST_F(ImageOutputUserTest, RenderedImagesLeaveTheWindObjectsFanOut)
+{
+    Open("Sapling.gxm");
+    ASSERT_NE(Model().m_pFan, nullptr);
+    QTemporaryDir cDir;
+    ASSERT_TRUE(cDir.isValid());
+    EXPECT_TRUE(RenderImage("actionExport_image", cDir.path() + "/NoFan.png",
+                            [](CRenderModeImageDialog* p)
+                            {
+                                p->m_pAspectRatio->setChecked(false);
+                                p->m_pWidth->setValue(200);
+                                p->m_pHeight->setValue(200);
+                                p->m_pGround->setChecked(false);
+                                p->m_pShadows->setChecked(false);
+                                p->m_pOverrideBackground->setChecked(true);
+                                p->Row(0)->m_pBackgroundRGB->SetColor(QColor(255, 0, 255));
+                            })
+                    .isEmpty());
+    const QImage cImage(cDir.path() + "/NoFan.png");
+    ASSERT_EQ(cImage.size(), QSize(200, 200));
+    int nModel = 0, nGrey = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+        {
+            const QColor c = cImage.pixelColor(x, y);
+            if (c == QColor(255, 0, 255))
+                continue;
+            ++nModel;
+            if (std::abs(c.red() - c.green()) < 16 && std::abs(c.green() - c.blue()) < 16 && c.red() > 40)
+                ++nGrey;
+        }
+    EXPECT_GT(nModel, 200) << "the sapling is in the picture";
+    EXPECT_LT(nGrey, 5) << nGrey << " grey pixels";
+}
