@@ -613,7 +613,8 @@ TEST_F(ImageOutputUserTest, SequenceFramesFollowTheTimelineWindAndTheCaptureCame
         Model().m_sTimelineData.m_bWind = c.bTimelineWind;
         m_pTree->m_vProperties[CTreeWindow::ePropCaptureStyle]->SetInt(c.bCaptureCamera ? 2 : 0);
         m_pTree->m_vProperties[CTreeWindow::ePropCaptureLeftX]->SetReal(c.bCaptureCamera ? 40.0 : 0.0);
-        // A turntable that the shaders may read: the run leaves it at identity.
+        // A turntable of one and a half turns over the three frames: the last frame (360 degrees) faces
+        // as the first, and the run leaves the rotation at identity.
         g_cConstantBuffer.m_afValues[81] = 0.5f;
         {
             CImageDriver cDriver;
@@ -627,7 +628,7 @@ TEST_F(ImageOutputUserTest, SequenceFramesFollowTheTimelineWindAndTheCaptureCame
                 p->m_pUseTimeline->setChecked(true);
                 p->m_pWind->setChecked(c.bIncludeWind);
                 p->m_pTurntable->setChecked(true);
-                p->m_pRotations->setValue(1.0);
+                p->m_pRotations->setValue(1.5);
             };
             CCapturedOutput cQuiet(false);
             Action("actionExport_image_sequence")->trigger();
