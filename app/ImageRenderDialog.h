@@ -106,8 +106,6 @@ class CRenderModeImageDialog : public QDialog
 
     int RowCount() const;
     CRenderModeImage* Row(int nIndex) const;
-    // Why the last RenderImages wrote nothing (empty when it wrote its files).
-    const QString& GetLastError() const { return m_strLastError; }
 
   public slots:
     void Accepted();
@@ -157,5 +155,7 @@ class CRenderModeImageDialog : public QDialog
   private:
     void DeriveSizeFromView(bool bPowerOfTwo);
     void ClearRows();
+    // Why the last RenderImages wrote nothing or not everything (empty when all was written); Accepted
+    // shows it to the user.
     QString m_strLastError;
 };

@@ -727,8 +727,6 @@ void CRenderPhotoDialog::RenderPhoto(int W, int H, bool bPreview)
             R = int(float(W) / (float(w1) / float(h1)) + 0.5f);
         E = (R - H) / 2;
     }
-    m_nLastRenderHeight = R;
-    m_nLastRowOffset = E;
     m_bBusy = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
 

@@ -134,8 +134,6 @@ class CRenderPhotoDialog : public QDialog
     int m_nMaxSize = 4096;
     bool m_bCameraSize = false;
     bool m_bSyncingSize = false;
-    // The render height and row offset of the last render (the fixed-aspect frame's crop).
-    int m_nLastRenderHeight = 0, m_nLastRowOffset = 0;
 
     CPhotoPreview* m_pPreview = nullptr;
     QLabel* m_pCameraMessage = nullptr;

@@ -208,8 +208,9 @@ void CFan::OnTransformChanged(bool bFromParent)
 
 void CFan::Draw(SViewState* pView, bool bPicking)
 {
+    // Neither a beauty render nor a rendered image shows the fan.
     if (bPicking || (pView != nullptr && (pView->m_bPickRender || pView->m_bLeaveOutSceneObjects)) ||
-        (g_pSysApp != nullptr && g_pSysApp->IsBeautyRender()))
+        (g_pSysApp != nullptr && (g_pSysApp->IsBeautyRender() || g_pSysApp->IsRenderingImage())))
         return;
     if (m_bApplyAtNextDraw)
     {

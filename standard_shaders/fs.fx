@@ -80,6 +80,8 @@ return fLuminance > 1e-6 ? c * (fMapped / fLuminance) : c;
 vec3 ToneMap(vec3 c)
 {
 c = max(c, vec3(0.0));
+if (LinearOutput() > 0.5)
+return c;
 #if defined(TONEMAP_ACES)
 c = AcesCurve(c);
 #elif defined(TONEMAP_ACES_LUMINANCE)
@@ -217,6 +219,10 @@ return s;
 #else
 void main()
 {
+#if !defined(SHADER_GROUND) && !defined(SHADER_ENVIRONMENT)
+if (ClipBelowGround() > 0.5 && v_vWorldPosition.z < 0.0)
+discard;
+#endif
 #if defined(SHADER_DEPTH)
 // Depth only: transparent texels leave no depth.
 float fAlpha = HasMaterialTextures() > 0.0 ? texture2D(g_samColorOpacity, v_vTexCoords.xy).a : 1.0;

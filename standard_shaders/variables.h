@@ -31,6 +31,12 @@ vec3 FacingRotate(vec3 v)
 {
 return CB[16].xyz * v.x + CB[17].xyz * v.y + CB[18].xyz * v.z;
 }
+// 20.x-22.x: the turntable of an image sequence, a 3 x 3 rotation row by row (the identity outside
+// turntable sequences); 22.y-24.y hold its inverse.
+vec3 Turntable(vec3 v)
+{
+return vec3(dot(CB[20].xyz, v), dot(vec3(CB[20].w, CB[21].xy), v), dot(vec3(CB[21].zw, CB[22].x), v));
+}
 
 // 24.z camera position, 25.z view direction, 26.z light direction.
 vec3 CameraPosition() { return vec3(CB[24].zw, CB[25].x); }
@@ -71,6 +77,9 @@ float ShadowStrength() { return CB[94].y; }
 float WindTime() { return CB[94].z; }
 // 95.z 1 while the shadow map is rendered.
 float IsShadowPass() { return CB[95].z; }
+// The photo's lens: 105.x the focus distance while a photo sample is drawn (0 otherwise), 105.z the
+// lens size, 105.w and 106.x the sample's point on the lens (within the unit disc or polygon).
+vec4 PhotoLens() { return vec4(CB[105].x, CB[105].z, CB[105].w, CB[106].x); }
 // 96.z the render mode's own four values.
 vec4 RenderModeValues() { return vec4(CB[96].zw, CB[97].xy); }
 // 44.y the texel density target in texels per scene unit (a preference).
@@ -79,6 +88,11 @@ float TexelDensityTarget() { return CB[44].y; }
 float ShadowGroundWeight() { return CB[99].y; }
 // 99.z depth reference: centre and half depth of the tree along the view.
 vec4 DepthReference() { return vec4(CB[99].zw, CB[100].xy); }
+// 98.z 1 while an image leaves out what lies below the ground (height 0).
+float ClipBelowGround() { return CB[98].z; }
+// 103.w 1 while the picture is drawn into a half-float target (OpenEXR images, photo samples): the
+// colour stays linear, the light's tone curve is left to whoever reads the picture.
+float LinearOutput() { return CB[103].w; }
 // 104.w 1 when transparency goes through alpha to coverage.
 float UsesAlphaToCoverage() { return CB[104].w; }
 // 106.z draw colour.

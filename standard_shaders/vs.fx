@@ -139,12 +139,40 @@ vPosition += WindOffset(vPosition);
 #ifdef SHADER_VTF_CHECK
 vPosition += texture2DLod(g_samNoiseKernel, in_vTexCoords.xy, 0.0).xyz * 0.0;
 #endif
+vec3 vBinormal = in_vBinormal.xyz;
+vec3 vTangent = in_vTangent;
+#if !defined(SHADER_GROUND) && !defined(SHADER_ENVIRONMENT)
+// The turntable of an image sequence turns the model about the vertical axis through the origin; the
+// ground and the background stay. A facing leaf's corner keeps facing the camera.
+#if defined(TREE_GEOM_FACINGLEAF1) || defined(TREE_GEOM_FACINGLEAF2)
+vec3 vCorner = FacingRotate(vOffset);
+vPosition = Turntable(vPosition - vCorner) + vCorner;
+#else
+vPosition = Turntable(vPosition);
+vNormal = Turntable(vNormal);
+vBinormal = Turntable(vBinormal);
+vTangent = Turntable(vTangent);
+#endif
+#endif
 vec4 vWorld = vec4(vPosition, 1.0);
-gl_Position = TransformToClip(vWorld);
+vec4 vDrawn = vWorld;
+#ifndef SHADER_ENVIRONMENT
+// A photo sample looks through one point of the lens: the eye moves across the view by that point
+// times the lens size (a fraction of the focus distance, so that framing decides the blur, not the
+// model's scale), and the view is sheared so that the plane at the focus distance stays put. What
+// lies nearer or farther then shifts with its distance from that plane. Not in the shadow map.
+vec4 vLens = PhotoLens();
+if (vLens.x > 0.0 && IsShadowPass() < 0.5)
+{
+vec2 vShift = vLens.zw * vLens.y * (abs(TransformToEye(vWorld).z) - vLens.x);
+vDrawn.xyz += SafeNormalize(CB[8].xyz) * vShift.x + SafeNormalize(CB[9].xyz) * vShift.y;
+}
+#endif
+gl_Position = TransformToClip(vDrawn);
 v_vWorldPosition = vPosition;
 v_vNormal = vNormal;
-v_vBinormal = in_vBinormal.xyz;
-v_vTangent = in_vTangent;
+v_vBinormal = vBinormal;
+v_vTangent = vTangent;
 v_vTexCoords = in_vTexCoords;
 v_vColor = in_vColor;
 v_vPickIndex = in_vPickIndex;

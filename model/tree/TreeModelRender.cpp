@@ -526,7 +526,8 @@ void CTreeModel::SetFrameShaderConstants(SViewState* pView)
         b.Set4(398, 0.0f, 0.0f, vSize.z * pView->m_fDepthReference,
                0.5f * std::max(std::sqrt(vSize.x * vSize.x + vSize.y * vSize.y), vSize.z));
     c[419] = m_nTransparencyStyle == 0 ? 1.0f : 0.0f;
-    c[394] = 0.0f;
+    // Float 394 is left to its writers (texture packing, previews, an image's "Clip below ground"),
+    // each of which sets it back to 0 when done.
     c[177] = g_pSysApp != nullptr ? g_pSysApp->GetTexelDensityTarget() : 256.0f;
     UpdateLightMatrices(pView);
 }

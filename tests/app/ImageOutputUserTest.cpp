@@ -15,6 +15,8 @@
 #include "model/graph/SplineProperty.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
+#include "scene/EyeLight.h"
+#include "model/tree/ModelShaders.h"
 #include "scene/Fan.h"
 #include "support/HeadlessApp.h"
 #include "widgets/ColorButton.h"
@@ -178,6 +180,23 @@ double MeanDifference(const QImage& a, const QImage& b)
         }
     return d / (a.width() * a.height());
 }
+// The R, G and B channels of an OpenEXR file without layers, three floats a pixel, top row first.
+std::vector<float> ReadExrRgb(const QString& strFile, int& rnWidth, int& rnHeight)
+{
+    Imf::InputFile cFile(strFile.toLocal8Bit().constData());
+    const Imath::Box2i cWindow = cFile.header().dataWindow();
+    rnWidth = cWindow.max.x - cWindow.min.x + 1;
+    rnHeight = cWindow.max.y - cWindow.min.y + 1;
+    std::vector<half> vHalf(size_t(rnWidth) * size_t(rnHeight) * 3);
+    Imf::FrameBuffer cBuffer;
+    const char* apNames[3] = {"R", "G", "B"};
+    for (int c = 0; c < 3; ++c)
+        cBuffer.insert(apNames[c], Imf::Slice(Imf::HALF, reinterpret_cast<char*>(vHalf.data() + c), 3 * sizeof(half),
+                                              size_t(rnWidth) * 3 * sizeof(half)));
+    cFile.setFrameBuffer(cBuffer);
+    cFile.readPixels(cWindow.min.y, cWindow.max.y);
+    return std::vector<float>(vHalf.begin(), vHalf.end());
+}
 } // namespace
 
 class ImageOutputUserTest : public MainWindowFixture
@@ -208,6 +227,21 @@ class ImageOutputUserTest : public MainWindowFixture
     }
 
     QAction* Action(const char* pName) { return m_pWindow->findChild<QAction*>(pName); }
+
+    // Runs an image command of the menu: the dialog is filled in by fnFill and confirmed, the file
+    // dialog answered with strFile. Returns the texts of the message boxes shown.
+    QStringList RenderImage(const char* szAction, const QString& strFile,
+                            const std::function<void(CRenderModeImageDialog*)>& fnFill)
+    {
+        CImageDriver cDriver;
+        cDriver.m_strFile = strFile;
+        cDriver.m_fnImage = fnFill;
+        CCapturedOutput cQuiet(false);
+        Action(szAction)->trigger();
+        EXPECT_EQ(cDriver.m_nImageShowings, 1);
+        EXPECT_EQ(cQuiet.Text().find("<error>"), std::string::npos) << cQuiet.Text();
+        return cDriver.m_astrBoxes;
+    }
     CTreeModel& Model() { return m_pTree->m_cTreeModel; }
 
     std::unique_ptr<MainWindow> m_pWindow;
@@ -579,7 +613,8 @@ TEST_F(ImageOutputUserTest, SequenceFramesFollowTheTimelineWindAndTheCaptureCame
         Model().m_sTimelineData.m_bWind = c.bTimelineWind;
         m_pTree->m_vProperties[CTreeWindow::ePropCaptureStyle]->SetInt(c.bCaptureCamera ? 2 : 0);
         m_pTree->m_vProperties[CTreeWindow::ePropCaptureLeftX]->SetReal(c.bCaptureCamera ? 40.0 : 0.0);
-        // A turntable that the shaders may read: the run leaves it at identity.
+        // A turntable of one and a half turns over the three frames: the last frame (360 degrees) faces
+        // as the first, and the run leaves the rotation at identity.
         g_cConstantBuffer.m_afValues[81] = 0.5f;
         {
             CImageDriver cDriver;
@@ -593,7 +628,7 @@ TEST_F(ImageOutputUserTest, SequenceFramesFollowTheTimelineWindAndTheCaptureCame
                 p->m_pUseTimeline->setChecked(true);
                 p->m_pWind->setChecked(c.bIncludeWind);
                 p->m_pTurntable->setChecked(true);
-                p->m_pRotations->setValue(1.0);
+                p->m_pRotations->setValue(1.5);
             };
             CCapturedOutput cQuiet(false);
             Action("actionExport_image_sequence")->trigger();
@@ -843,4 +878,321 @@ TEST_F(ImageOutputUserTest, DialogsTabThroughTheirControlsInReadingOrder)
                               pPhoto->m_pVignette->m_pwWheel, pPhoto->m_pSepia->m_pwWheel, pPhoto->m_pSepiaColor,
                               pPhoto->m_pOk, pPhoto->m_pCancel, pPhoto->m_pToClipboard});
     EXPECT_EQ(pPhoto->m_pExposure->m_pwWheel->focusPolicy(), Qt::StrongFocus);
+}
+
+// An OpenEXR image holds the light as it falls, before the light's tone curve; an 8-bit picture of the
+// same view holds it after the curve. With the Reinhard curve every lit pixel of the tree in the PNG
+// is c / (1 + c) of its EXR value c. The lit pixels are those the curve changes: they differ between
+// the PNG and a PNG without a curve ("None"); icons drawn without the light stay alike.
+TEST_F(ImageOutputUserTest, ExrImagesKeepTheLightBeforeTheToneCurveThatPicturesGetIt)
+{
+    Open("Sapling.gxm");
+    EyeProperty* pTonemapper = Model().m_pLight->FindProperty("Rendering:Tonemapper");
+    ASSERT_NE(pTonemapper, nullptr);
+    QTemporaryDir cDir;
+    ASSERT_TRUE(cDir.isValid());
+    const auto Fill = [](CRenderModeImageDialog* p)
+    {
+        p->m_pAspectRatio->setChecked(false);
+        p->m_pWidth->setValue(128);
+        p->m_pHeight->setValue(128);
+        p->m_pMultisampling->setChecked(false);
+        p->m_pGround->setChecked(false);
+        p->m_pOverrideBackground->setChecked(true);
+        p->Row(0)->m_pBackgroundRGB->SetColor(QColor(0, 0, 0));
+    };
+    const std::pair<const char*, int> aRenders[] = {{"/Linear.exr", 4}, {"/Mapped.png", 4}, {"/Plain.png", 6}};
+    for (const auto& [szName, nTonemapper] : aRenders)
+    {
+        pTonemapper->SetInt(nTonemapper);
+        ASSERT_EQ(Model().m_pLight->GetTonemapper(), nTonemapper);
+        Model().BuildRenderModeShaders();
+        EXPECT_TRUE(RenderImage("actionExport_image", cDir.path() + szName, Fill).isEmpty()) << szName;
+    }
+    int W = 0, H = 0;
+    const std::vector<float> vLinear = ReadExrRgb(cDir.path() + "/Linear.exr", W, H);
+    const QImage cMapped(cDir.path() + "/Mapped.png"), cPlain(cDir.path() + "/Plain.png");
+    ASSERT_EQ(cMapped.size(), QSize(W, H));
+    ASSERT_EQ(cPlain.size(), QSize(W, H));
+    int nLit = 0, nMatching = 0, nAboveTheirMapping = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+        {
+            const QColor c = cMapped.pixelColor(x, y), d = cPlain.pixelColor(x, y);
+            if (std::abs(c.red() - d.red()) + std::abs(c.green() - d.green()) + std::abs(c.blue() - d.blue()) < 8)
+                continue;
+            ++nLit;
+            const int anMapped[3] = {c.red(), c.green(), c.blue()};
+            bool bMatch = true;
+            for (int k = 0; k < 3; ++k)
+            {
+                const float e = vLinear[(size_t(y) * size_t(W) + size_t(x)) * 3 + size_t(k)];
+                bMatch = bMatch && std::abs(e / (1.0f + e) * 255.0f - float(anMapped[k])) <= 3.0f;
+                if (e > float(anMapped[k]) / 255.0f + 0.05f)
+                    ++nAboveTheirMapping;
+            }
+            nMatching += bMatch ? 1 : 0;
+        }
+    ASSERT_GT(nLit, 100) << "the lit tree is in the picture";
+    EXPECT_GT(nMatching, nLit * 9 / 10) << nMatching << " of " << nLit;
+    EXPECT_GT(nAboveTheirMapping, nLit / 2) << "the light is brighter than its mapping";
+}
+
+// A turntable sequence turns the model about its vertical axis: two turns over four frames show it
+// at 0, 180, 360 and 540 degrees, so frames 0 and 2 (and 1 and 3) are the same picture while frames
+// 0 and 1 show the model from opposite sides.
+TEST_F(ImageOutputUserTest, TurntableSequenceTurnsTheModelAboutItsVerticalAxis)
+{
+    Open("Sapling.gxm");
+    EyeProperty* pEnabled = Model().m_pFan != nullptr ? Model().m_pFan->FindProperty("Settings:Enabled") : nullptr;
+    ASSERT_NE(pEnabled, nullptr);
+    if (pEnabled->GetBool())
+        Model().m_pFan->ToggleEnabled();
+    QTemporaryDir cDir;
+    ASSERT_TRUE(cDir.isValid());
+    EXPECT_TRUE(RenderImage("actionExport_image_sequence", cDir.path() + "/Turn.png",
+                            [](CRenderModeImageDialog* p)
+                            {
+                                p->m_pAspectRatio->setChecked(false);
+                                p->m_pWidth->setValue(128);
+                                p->m_pHeight->setValue(128);
+                                p->m_pSequence->setChecked(true);
+                                p->m_pUseTimeline->setChecked(false);
+                                p->m_pWind->setChecked(false);
+                                p->m_pLength->setValue(4.0);
+                                p->m_pFps->setValue(1.0);
+                                p->m_pTurntable->setChecked(true);
+                                p->m_pRotations->setValue(2.0);
+                                EXPECT_EQ(p->m_pFrames->value(), 4.0);
+                            })
+                    .isEmpty());
+    EXPECT_EQ(QDir(cDir.path()).entryList(QDir::Files),
+              QStringList({"Turn_0000.png", "Turn_0001.png", "Turn_0002.png", "Turn_0003.png"}));
+    QImage aFrames[4];
+    for (int f = 0; f < 4; ++f)
+    {
+        aFrames[f] = QImage(cDir.path() + QString::asprintf("/Turn_%04d.png", f));
+        ASSERT_FALSE(aFrames[f].isNull()) << f;
+    }
+    // Share of the pixels whose colour differs clearly.
+    const auto Changed = [](const QImage& a, const QImage& b)
+    {
+        int n = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+            {
+                const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+                if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 30)
+                    ++n;
+            }
+        return double(n) / double(a.width() * a.height());
+    };
+    const double dTurn = Changed(aFrames[0], aFrames[2]), dHalf = Changed(aFrames[0], aFrames[1]);
+    EXPECT_LT(dTurn, 0.0005) << "a whole turn comes back";
+    EXPECT_LT(Changed(aFrames[1], aFrames[3]), 0.0005);
+    EXPECT_GT(dHalf, 0.003) << "half a turn shows the sapling's leaf on the other side";
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(g_cConstantBuffer.m_afValues[80 + i], i % 4 == 0 ? 1.0f : 0.0f) << i;
+}
+
+// The photo's lens: with Blur at 0 every sample looks through the lens's centre and the average is
+// one sharp picture; with Blur at 1 the samples look through points across the lens, so what lies
+// off the focus plane lands on other pixels from sample to sample and the average spreads it.
+TEST_F(ImageOutputUserTest, PhotoSamplesLookThroughPointsAcrossTheLens)
+{
+    Open("Sapling.gxm");
+    EyeProperty* pEnabled = Model().m_pFan != nullptr ? Model().m_pFan->FindProperty("Settings:Enabled") : nullptr;
+    ASSERT_NE(pEnabled, nullptr);
+    if (pEnabled->GetBool())
+        Model().m_pFan->ToggleEnabled();
+    CRenderPhotoDialog cDialog(m_pWindow.get());
+    cDialog.m_pTreeWindow = m_pTree;
+    constexpr int W = 64, H = 64;
+    cDialog.RenderPhoto(W, H, true);
+    ASSERT_NE(cDialog.m_pDepthImage, nullptr) << "the first render measures the depth";
+    ASSERT_EQ(cDialog.m_pPhotoImage, nullptr);
+    // Focus in front of the tree, so that the tree lies off the focus plane.
+    const float fCentre = cDialog.m_pDepthImage->Row(H / 2)[W / 2];
+    ASSERT_GT(fCentre, 0.0f);
+    cDialog.m_pFocusDistance->setValue(0.2 * fCentre);
+    std::vector<float> avPhotos[2];
+    const float afBlur[2] = {0.0f, 1.0f};
+    for (int i = 0; i < 2; ++i)
+    {
+        cDialog.m_pFocusMaxBlur->SetValue(afBlur[i], true);
+        cDialog.RenderPhoto(W, H, true);
+        ASSERT_NE(cDialog.m_pPhotoImage, nullptr);
+        avPhotos[i] = cDialog.m_pPhotoImage->m_vData;
+    }
+    ASSERT_EQ(avPhotos[0].size(), avPhotos[1].size());
+    int nChanged = 0;
+    for (size_t k = 0; k < avPhotos[0].size(); ++k)
+        if (std::abs(avPhotos[0][k] - avPhotos[1][k]) > 0.02f)
+            ++nChanged;
+    EXPECT_GT(nChanged, 100) << nChanged << ": the sapling spreads across the lens";
+    for (int nRegister : {103 * 4 + 3, 104 * 4, 105 * 4, 105 * 4 + 3, 106 * 4})
+        EXPECT_EQ(g_cConstantBuffer.m_afValues[nRegister], 0.0f) << nRegister;
+}
+
+// "Clip below ground" leaves out what lies below height 0: a trunk leaning down into the ground shows
+// its lower side with the ground disc off until the image clips it, uncovering the background behind
+// it and nothing else.
+TEST_F(ImageOutputUserTest, ClipBelowGroundUncoversTheBackgroundWhereTheTreeReachesBelowHeightZero)
+{
+    Open("Sapling.gxm");
+    // The trunk leans down into the ground.
+    CGenerator* pTrunk = nullptr;
+    for (CGenerator* p : Model().m_vGenerators)
+        if (pTrunk == nullptr && std::string(p->GetClassName()) == "Branch")
+            pTrunk = p;
+    ASSERT_NE(pTrunk, nullptr);
+    static_cast<CSplineProperty*>(pTrunk->FindProperty("Spine:Orientation:Start angle"))->SetValue(0.05f);
+    pTrunk->EyePropertyContainer::Update();
+    Model().MarkAllDirty();
+    ASSERT_TRUE(Model().ComputeModel());
+    ASSERT_LT(Model().GetBoundingBox().vMin.z, -1.0f) << "the trunk reaches below the ground";
+    QTemporaryDir cDir;
+    ASSERT_TRUE(cDir.isValid());
+    for (const auto& [szName, bClip] : {std::pair<const char*, bool>{"/Whole.png", false}, {"/Clipped.png", true}})
+        EXPECT_TRUE(RenderImage("actionExport_image", cDir.path() + szName,
+                                [bClip = bClip](CRenderModeImageDialog* p)
+                                {
+                                    p->m_pAspectRatio->setChecked(false);
+                                    p->m_pWidth->setValue(400);
+                                    p->m_pHeight->setValue(400);
+                                    p->m_pGround->setChecked(false);
+                                    p->m_pShadows->setChecked(false);
+                                    p->m_pOverrideBackground->setChecked(true);
+                                    p->Row(0)->m_pBackgroundRGB->SetColor(QColor(255, 0, 255));
+                                    p->m_pClipGround->setChecked(bClip);
+                                })
+                        .isEmpty());
+    EXPECT_EQ(g_cConstantBuffer.m_afValues[98 * 4 + 2], 0.0f) << "the switch is off after the image";
+    const QImage cWhole(cDir.path() + "/Whole.png"), cClipped(cDir.path() + "/Clipped.png");
+    ASSERT_EQ(cWhole.size(), QSize(400, 400));
+    ASSERT_EQ(cClipped.size(), QSize(400, 400));
+    int nChanged = 0, nUncovered = 0;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 400; ++x)
+            if (cWhole.pixel(x, y) != cClipped.pixel(x, y))
+            {
+                ++nChanged;
+                if (cClipped.pixel(x, y) == qRgb(255, 0, 255))
+                    ++nUncovered;
+            }
+    EXPECT_GT(nChanged, 40) << nChanged << ": the part below the ground is gone";
+    EXPECT_GE(nUncovered, nChanged * 9 / 10) << nUncovered << " of " << nChanged;
+}
+
+// With the safe frame shown at 1:1, a wide image is the middle band of a square render: 200 x 100
+// gives rows 50 to 149 of the 200 x 200 picture of the same view.
+TEST_F(ImageOutputUserTest, WideImageOfASquareSafeFrameIsTheMiddleBandOfTheSquareRender)
+{
+    Open("Sapling.gxm");
+    m_pTree->m_vProperties[CTreeWindow::ePropSafeFrameWidth]->SetInt(1);
+    m_pTree->m_vProperties[CTreeWindow::ePropSafeFrameHeight]->SetInt(1);
+    m_pTree->m_vProperties[CTreeWindow::ePropSafeFrameShow]->SetBool(true);
+    int32_t w = 0, h = 0;
+    m_pTree->GetSize(&w, &h, true);
+    ASSERT_EQ(w, h) << "the safe frame is square";
+    QTemporaryDir cDir;
+    ASSERT_TRUE(cDir.isValid());
+    for (const auto& [szName, nHeight] : {std::pair<const char*, int>{"/Square.png", 200}, {"/Band.png", 100}})
+        EXPECT_TRUE(RenderImage("actionExport_image", cDir.path() + szName,
+                                [nHeight = nHeight](CRenderModeImageDialog* p)
+                                {
+                                    p->m_pAspectRatio->setChecked(false);
+                                    p->m_pWidth->setValue(200);
+                                    p->m_pHeight->setValue(nHeight);
+                                })
+                        .isEmpty());
+    m_pTree->m_vProperties[CTreeWindow::ePropSafeFrameShow]->SetBool(false);
+    const QImage cSquare(cDir.path() + "/Square.png"), cBand(cDir.path() + "/Band.png");
+    ASSERT_EQ(cSquare.size(), QSize(200, 200));
+    ASSERT_EQ(cBand.size(), QSize(200, 100));
+    EXPECT_GT(Colours(cBand).size(), 20) << "the tree is in the band";
+    EXPECT_LT(MeanDifference(cBand, cSquare.copy(0, 50, 200, 100)), 0.5);
+    EXPECT_GT(MeanDifference(cBand, cSquare.copy(0, 0, 200, 100)), 2.0) << "not the top half";
+}
+
+// "Streak colors": the colour image's uncovered pixels take the colours of covered ones instead of the
+// background, while the opacity image (the coverage itself) is left as rendered. Every pixel of the
+// colour image that the opacity image shows uncovered has a colour found among its covered pixels.
+TEST_F(ImageOutputUserTest, StreakedColourImageCarriesTheTreesColoursIntoTheUncoveredPixels)
+{
+    Open("Sapling.gxm");
+    QTemporaryDir cDir;
+    ASSERT_TRUE(cDir.isValid());
+    EXPECT_TRUE(RenderImage("actionExport_image", cDir.path() + "/Streak.png",
+                            [](CRenderModeImageDialog* p)
+                            {
+                                p->m_pAspectRatio->setChecked(false);
+                                p->m_pWidth->setValue(96);
+                                p->m_pHeight->setValue(96);
+                                p->m_pStreak->setChecked(true);
+                                p->m_pGround->setChecked(false);
+                                p->m_pShadows->setChecked(false);
+                                p->Row(0)->m_pBackgroundRGB->SetColor(QColor(255, 0, 255));
+                                p->AddImage();
+                                p->Row(1)->m_pSuffix->setText("Opacity");
+                                SelectRenderModeByName(p->Row(1)->m_pRGB, "Material / Opacity");
+                            })
+                    .isEmpty());
+    const QImage cColour(cDir.path() + "/Streak.png"), cOpacity(cDir.path() + "/Streak_Opacity.png");
+    ASSERT_EQ(cColour.size(), QSize(96, 96));
+    ASSERT_EQ(cOpacity.size(), QSize(96, 96));
+    QSet<QRgb> setCovered;
+    int nUncovered = 0;
+    for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 96; ++x)
+            if (qGreen(cOpacity.pixel(x, y)) > 64)
+                setCovered.insert(cColour.pixel(x, y));
+            else
+                ++nUncovered;
+    ASSERT_GT(setCovered.size(), 20) << "the tree is in the picture";
+    ASSERT_GT(nUncovered, 96 * 96 / 4) << "and leaves room around it";
+    EXPECT_LT(qGreen(cOpacity.pixel(0, 0)), 10) << "the opacity image keeps its black background";
+    int nForeign = 0;
+    for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 96; ++x)
+            if (qGreen(cOpacity.pixel(x, y)) <= 64 && !setCovered.contains(cColour.pixel(x, y)))
+                ++nForeign;
+    EXPECT_EQ(nForeign, 0);
+}
+
+// A rendered image shows the scene without the wind object's fan: the sapling's picture on a magenta
+// background holds its orange trunk and green leaf, and none of the fan's greys.
+TEST_F(ImageOutputUserTest, RenderedImagesLeaveTheWindObjectsFanOut)
+{
+    Open("Sapling.gxm");
+    ASSERT_NE(Model().m_pFan, nullptr);
+    QTemporaryDir cDir;
+    ASSERT_TRUE(cDir.isValid());
+    EXPECT_TRUE(RenderImage("actionExport_image", cDir.path() + "/NoFan.png",
+                            [](CRenderModeImageDialog* p)
+                            {
+                                p->m_pAspectRatio->setChecked(false);
+                                p->m_pWidth->setValue(200);
+                                p->m_pHeight->setValue(200);
+                                p->m_pGround->setChecked(false);
+                                p->m_pShadows->setChecked(false);
+                                p->m_pOverrideBackground->setChecked(true);
+                                p->Row(0)->m_pBackgroundRGB->SetColor(QColor(255, 0, 255));
+                            })
+                    .isEmpty());
+    const QImage cImage(cDir.path() + "/NoFan.png");
+    ASSERT_EQ(cImage.size(), QSize(200, 200));
+    int nModel = 0, nGrey = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+        {
+            const QColor c = cImage.pixelColor(x, y);
+            if (c == QColor(255, 0, 255))
+                continue;
+            ++nModel;
+            if (std::abs(c.red() - c.green()) < 16 && std::abs(c.green() - c.blue()) < 16 && c.red() > 40)
+                ++nGrey;
+        }
+    EXPECT_GT(nModel, 200) << "the sapling is in the picture";
+    EXPECT_LT(nGrey, 5) << nGrey << " grey pixels";
 }
