@@ -487,46 +487,7 @@ void CGenerationEditor::StepSelection(int nMode)
 {
     if (m_pTreeModel == nullptr)
         return;
-    std::vector<CGenerator*> vSelected;
-    m_pTreeModel->GetSelectedGenerators(vSelected);
-    if (vSelected.empty())
-        return;
-    CGenerator* pFrom = vSelected.back();
-    CGenerator* pTo = nullptr;
-    if (nMode == 0)
-    {
-        pTo = m_pTreeModel->GetParent(pFrom);
-    }
-    else if (nMode == 4)
-    {
-        std::vector<CGenerator*> vChildren;
-        m_pTreeModel->GetChildren(pFrom, vChildren);
-        pTo = vChildren.empty() ? nullptr : vChildren.front();
-    }
-    else
-    {
-        // Siblings: the generators of the same level with the same parent, in list order.
-        CGenerator* pParent = m_pTreeModel->GetParent(pFrom);
-        std::vector<CGenerator*> vSiblings;
-        for (CGenerator* pGenerator : m_pTreeModel->m_vGenerators)
-            if (pGenerator->GetLevel() == pFrom->GetLevel() &&
-                m_pTreeModel->GetParent(pGenerator) == pParent && !pGenerator->m_bHiddenByCollapse)
-                vSiblings.push_back(pGenerator);
-        const auto it = std::find(vSiblings.begin(), vSiblings.end(), pFrom);
-        if (it != vSiblings.end() && vSiblings.size() > 1)
-        {
-            const size_t n = size_t(it - vSiblings.begin());
-            pTo = vSiblings[nMode == 1 ? (n + 1) % vSiblings.size()
-                                       : (n + vSiblings.size() - 1) % vSiblings.size()];
-        }
-    }
-    if (pTo == nullptr || pTo->m_bHiddenByCollapse)
-        return;
-    if (g_pSysApp != nullptr)
-        g_pSysApp->SetAllSelected(false);
-    m_pTreeModel->SetAllSelected(false, true);
-    pTo->SetSelected(true);
+    // The model moves the selection along the graph as the tree window's arrow keys do.
+    m_pTreeModel->ExtendSelection(nMode);
     RevealSelected();
-    if (g_pSysApp != nullptr)
-        g_pSysApp->SelectionChanged(false);
 }

@@ -12,6 +12,7 @@
 #include "eye/EyeTexture.h"
 #include "eye/EyeTextureText.h"
 #include "eye/QtGuiLayer.h"
+#include "model/tree/AssetDrop.h"
 
 #include <QObject>
 #include <QString>
@@ -49,14 +50,9 @@ struct SDropSlot
     int32_t m_nIndex = 0;
 };
 
-// The 12 bytes an asset pane puts into a drag: asset kind (1 material, 2 mesh, 3 displacement,
-// 4 mask), the asset's row in its pane and its id in the asset library.
-struct SAssetPayload
-{
-    int32_t m_nKind = 0;
-    int32_t m_nRow = 0;
-    int32_t m_nId = 0;
-};
+// The 12 bytes an asset pane puts into a drag (asset kind, row in its pane, id in the library): the
+// record the tree window reads too.
+using SAssetPayload = SAssetDrop;
 
 // One force marker drawn in the current frame.
 struct SForceMarker

@@ -45,12 +45,7 @@ void RefreshAfterDrop(CTreeModel& rModel)
 
 bool CGenerationEditor::ReadAssetPayload(const QByteArray& aData, SAssetPayload& rPayload)
 {
-    if (aData.size() != 12)
-        return false;
-    std::memcpy(&rPayload.m_nKind, aData.constData(), 4);
-    std::memcpy(&rPayload.m_nRow, aData.constData() + 4, 4);
-    std::memcpy(&rPayload.m_nId, aData.constData() + 8, 4);
-    return true;
+    return SAssetDrop::Read(aData.constData(), static_cast<size_t>(aData.size()), rPayload);
 }
 
 int CGenerationEditor::ChooseAssetProperty(const std::vector<std::pair<int, QString>>& vChoices)
@@ -99,7 +94,9 @@ void CGenerationEditor::OnDrop(QDropEvent* pEvent)
 void CGenerationEditor::DropAsset(const QByteArray& aData, CGenerator* pTarget)
 {
     SAssetPayload sPayload;
-    if (m_pTreeModel == nullptr || pTarget == nullptr || !ReadAssetPayload(aData, sPayload))
+    // The payload comes from outside: its row must name the asset of its id in the library.
+    if (m_pTreeModel == nullptr || pTarget == nullptr || !ReadAssetPayload(aData, sPayload) ||
+        !m_pTreeModel->IsValidAssetDrop(sPayload))
         return;
     switch (sPayload.m_nKind)
     {

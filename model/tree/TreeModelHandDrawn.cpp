@@ -111,6 +111,8 @@ void CTreeModel::ClickPlace(CGenerator* pParent, int32_t nSurface)
 {
     if (pParent == nullptr)
         return;
+    // The graph and the node lists change below; a running leaf-collision pass walks them.
+    StopCollisionThread();
     std::vector<CGenerator*> vChildren;
     GetChildren(pParent, vChildren);
     CGenerator* pCandidate = nullptr;
@@ -163,6 +165,9 @@ bool CTreeModel::CreateHandDrawnGenerator(CNode* pParentNode, float fStart, floa
         m_pStrokeParentNode = nullptr;
         return false;
     }
+    // The stroke adds generators, reorders the compute list and attaches a node: a running
+    // leaf-collision pass walks all three.
+    StopCollisionThread();
     if (g_pSysApp != nullptr)
         g_pSysApp->SetAllSelected(false);
     CGenerator* pParentGenerator = pParentNode->GetGenerator();

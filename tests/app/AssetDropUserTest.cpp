@@ -4,6 +4,7 @@
 #include "MainWindowTestSupport.h"
 #include "assets/Assets.h"
 #include "assets/TextureStreamer.h"
+#include "editors/GenerationEditor.h"
 #include "eye/EyeMultiProperty.h"
 #include "model/graph/Generator.h"
 #include "model/tree/AssetDrop.h"
@@ -12,11 +13,13 @@
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
 
+#include <QAction>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMimeData>
 #include <QResizeEvent>
 #include <QTemporaryDir>
@@ -241,4 +244,40 @@ TEST_F(AssetDropUserTest, APayloadThatNamesNoAssetChangesNothing)
     m_pTree->FlushPendingUndo();
     EXPECT_EQ(BranchMaterials(pTrunk), vBefore);
     EXPECT_EQ(m_pTree->GetUndoName(), strUndo);
+}
+
+// The generation editor reads the same outside payload: a row that does not name the asset of its id
+// changes nothing there either, and a payload that does replaces the trunk's material.
+TEST_F(AssetDropUserTest, TheGenerationEditorRefusesAPayloadThatNamesNoAsset)
+{
+    CGenerator* pTrunk = Generator("Trunk");
+    CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
+    ASSERT_NE(pTrunk, nullptr);
+    ASSERT_NE(pEditor, nullptr);
+    // The first entry of the editor's choice menu, as a click on it.
+    pEditor->m_pfnChooseMenu = [](QMenu* pMenu) -> QAction*
+    { return pMenu->actions().isEmpty() ? nullptr : pMenu->actions().front(); };
+    const std::vector<int32_t> vBefore = BranchMaterials(pTrunk);
+    const int32_t nId = m_pTree->m_cTreeModel.GetAssets()->AddMaterialFromTexture(
+        m_cDir.filePath("Magenta.png").toStdString(), false);
+    ASSERT_GT(nId, 0);
+    m_pTree->m_cTreeModel.RefreshMaterialChoices(true, true);
+    const auto Bytes = [](const SAssetDrop& sDrop)
+    {
+        char aBytes[SAssetDrop::c_nSize];
+        sDrop.Write(aBytes);
+        return QByteArray(aBytes, sizeof(aBytes));
+    };
+    const SAssetDrop aRefused[] = {{SAssetDrop::eMaterial, RowOf(nId) + 1, nId},
+                                   {SAssetDrop::eMaterial, -1, nId},
+                                   {SAssetDrop::eMaterial, 0, 777777}};
+    for (const SAssetDrop& sDrop : aRefused)
+    {
+        pEditor->DropAsset(Bytes(sDrop), pTrunk);
+        EXPECT_EQ(BranchMaterials(pTrunk), vBefore) << "row " << sDrop.m_nRow << " id " << sDrop.m_nId;
+    }
+    pEditor->DropAsset(Bytes(SAssetDrop{SAssetDrop::eMaterial, RowOf(nId), nId}), pTrunk);
+    const std::vector<int32_t> vAfter = BranchMaterials(pTrunk);
+    EXPECT_NE(std::find(vAfter.begin(), vAfter.end(), nId), vAfter.end());
+    pEditor->m_pfnChooseMenu = nullptr;
 }

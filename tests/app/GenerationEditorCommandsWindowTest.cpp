@@ -1333,6 +1333,17 @@ TEST_F(GenerationEditorCommandsWindowTest, ArrowKeysWalkTheGraphAndShiftLSelects
     EXPECT_EQ(Selected(), std::vector<CGenerator*>{pLimbs}) << "and wraps";
     Key(Qt::Key_Left);
     EXPECT_EQ(Selected(), std::vector<CGenerator*>{pSide});
+    // Every selected generator moves: two children of different parents go down to both parents.
+    CGenerator* pTwigs = FindNamedGenerator(*m_pModel, "Twigs");
+    ASSERT_NE(pTwigs, nullptr);
+    ASSERT_EQ(m_pModel->GetParent(pTwigs), pLimbs);
+    SelectOnly({pLimbs, pTwigs});
+    Key(Qt::Key_Down);
+    std::vector<CGenerator*> vParents = Selected();
+    std::sort(vParents.begin(), vParents.end());
+    std::vector<CGenerator*> vExpected = {pTrunk, pLimbs};
+    std::sort(vExpected.begin(), vExpected.end());
+    EXPECT_EQ(vParents, vExpected);
 
     // Shift+L: every branch generator like the selected one.
     SelectOnly({pSide});

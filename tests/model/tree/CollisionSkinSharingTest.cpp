@@ -35,3 +35,26 @@ TEST_F(CTreeModelTest, ABatchRebuildWaitsForARunningCollisionPass)
     EXPECT_EQ(cPass.m_nWaits, 1);
     m_pModel->m_pCollisionThread = pOwn;
 }
+
+// Click placing and a stroke's start change the generator graph, the compute order and the node tree
+// that a running pass walks: each waits for the pass first, even when it then makes nothing.
+TEST_F(CTreeModelTest, ClickPlacingAndAStrokeWaitForARunningCollisionPass)
+{
+    // A window's run: a batch run has no collision thread to stop.
+    m_pApp->SetBatchMode(false);
+    CRunningPass cPass;
+    CModelCollisionThread* pOwn = m_pModel->m_pCollisionThread;
+    m_pModel->m_pCollisionThread = &cPass;
+    m_pModel->ClickPlace(m_pTree, 0);
+    EXPECT_EQ(cPass.m_nWaits, 1);
+    cPass.m_bRunning = true;
+    EyeVec3 vOut;
+    m_pModel->CreateHandDrawnGenerator(m_pRoot, 0.5f, 0.0f, EyeVec3(0.0f, 0.0f, 0.0f), EyeVec3(0.0f, 0.0f, 1.0f),
+                                       vOut);
+    EXPECT_EQ(cPass.m_nWaits, 2);
+    // No pass, nothing to wait for.
+    m_pModel->ClickPlace(m_pTree, 0);
+    EXPECT_EQ(cPass.m_nWaits, 2);
+    m_pModel->m_pCollisionThread = pOwn;
+    m_pApp->SetBatchMode(true);
+}
