@@ -12,7 +12,7 @@
 #include "eye/EyeSysApp.h"
 #include "model/tree/SceneObjectFactory.h"
 #include "model/tree/TreeModel.h"
-#include "platform/OpenGL.h"
+#include "platform/QtOpenGL.h"
 
 #include <algorithm>
 #include <cmath>
@@ -348,6 +348,31 @@ void CAssets::UpdateMaterialTextures(SMaterial& rMaterial)
     }
     if (bBuilt && g_pSysApp != nullptr)
         g_pSysApp->RequestMaterialPaneRefresh();
+}
+
+void CAssets::BuildHeightTextures()
+{
+    // A command-line export computes and writes without ever drawing: the height images that
+    // displacement by material samples come from these textures.
+    if (g_pSysApp != nullptr)
+        g_pSysApp->MakeGLContextCurrent();
+    if (QOpenGLContext::currentContext() == nullptr)
+        return;
+    for (SMaterial& rMaterial : m_vMaterials)
+    {
+        if (rMaterial.m_bIsGroup)
+            continue;
+        SMaterialMap& rCustom2 = rMaterial.m_aMaps[eMapCustom2];
+        SMaterialMap& rHeight = rMaterial.m_aMaps[eMapHeight];
+        // An undo restore that left both maps alone keeps the texture it has.
+        if (((rCustom2.m_uiFlags | rHeight.m_uiFlags) & c_uiRebuild) == 0 &&
+            rMaterial.m_auiTextures[eTexCustom2Height] != 0)
+            continue;
+        rHeight.m_uiFlags |= c_uiLoadNow;
+        BuildCombinedTexture(rMaterial, eTexCustom2Height, eMapCustom2, eMapHeight);
+        rCustom2.m_uiFlags &= ~c_uiRebuild;
+        rHeight.m_uiFlags &= ~c_uiRebuild;
+    }
 }
 
 void CAssets::BuildCombinedTexture(SMaterial& rMaterial, int nCombined, int nRgbMap, int nAlphaMap)
