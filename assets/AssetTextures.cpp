@@ -35,7 +35,7 @@ constexpr int c_aanCombinedMaps[CAssets::eTexCount][2] = {
 constexpr uint32_t c_auiDefaultColors[CAssets::eDefaultTextureCount] = {
     0xFFFFFFFFu, 0x8080FFFFu, 0xFFFFFF00u, 0x00000000u, 0x000000FFu, 0x303030FFu, 0xFFFFFF80u};
 
-// Largest texture side a material asks for when it chooses no resolution of its own.
+// Largest texture side when the driver does not say.
 constexpr int32_t c_nDefaultSizeLimit = 2048;
 
 // Float positions of the material values in the constant block.
@@ -86,7 +86,7 @@ int32_t SizeLimit(int32_t nCode)
     case 6:
         return 256;
     default:
-        return c_nDefaultSizeLimit;
+        return CAssets::GetTextureSizePreference();
     }
 }
 
@@ -279,6 +279,26 @@ void CAssets::SMaterial::CopyTextureHandles(const SMaterial& sOther)
         m_auiTextures[k] = sOther.m_auiTextures[k];
         m_avTextureSizes[k] = sOther.m_avTextureSizes[k];
     }
+}
+
+// Size preference ------------------------------------------------------------------------------------
+
+int32_t CAssets::s_nTextureSizePreference = 2048;
+
+void CAssets::SetTextureSizePreference(int32_t nTexels)
+{
+    s_nTextureSizePreference = std::clamp(nTexels, 16, 16384);
+}
+
+int32_t CAssets::GetTextureSizePreference()
+{
+    return s_nTextureSizePreference;
+}
+
+void CAssets::MarkAllMaterialTexturesDirty()
+{
+    for (const SMaterial& rMaterial : m_vMaterials)
+        MarkMaterialTexturesDirty(rMaterial.m_nID);
 }
 
 // Default textures ------------------------------------------------------------------------------------

@@ -462,6 +462,14 @@ class CAssets : public EyeDisplayObject
     // target without image, when the texture is 0, its alpha is not 8 bits or OpenGL reports an error.
     bool BuildHeightImage(uint32_t uiTexture, const SMaterialMap& rHeightMap, SRoughness& rTarget);
 
+    // The largest side of a combined texture whose material leaves the size to the application (its
+    // resolution code 0): the user's "Max texture resolution" preference, 2048 until it is set. Values
+    // are kept between 16 and 16384.
+    static void SetTextureSizePreference(int32_t nTexels);
+    static int32_t GetTextureSizePreference();
+    // Flags every material's textures for rebuilding, as after a change of the size preference.
+    void MarkAllMaterialTexturesDirty();
+
     // Anisotropic filtering of the material textures: level 0 (none) to 4 (x16, the start), set by
     // the tree window (SetTextureAnisotropyLevel); the flag marks a change that the uploaded textures
     // take at the next render pass (ApplyTextureSettings).
@@ -513,6 +521,7 @@ class CAssets : public EyeDisplayObject
     static int32_t s_nNextDisplacementID;
     static int32_t s_nNextMeshID;
     static int32_t s_nNextMaskID;
+    static int32_t s_nTextureSizePreference;
 };
 
 // Prepares drawing with a material: its combined textures on units 0 to 5 (the error material's while

@@ -5,6 +5,9 @@
 #include "MainWindowTestSupport.h"
 #include "assets/Assets.h"
 #include "assets/TreeImportDialog.h"
+#include "editors/PropertyRow.h"
+#include "editors/ScrollableToolbox.h"
+#include "widgets/NoWheelComboBox.h"
 #include "eye/EyeMultiProperty.h"
 #include "model/file/ModelFile.h"
 #include "model/graph/Generator.h"
@@ -14,13 +17,16 @@
 #include "render/TreeWindow.h"
 #include "support/HeadlessApp.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -290,6 +296,50 @@ TEST_F(AssetWorkflowTest, AModelSavesReopensAndImportsIntoAnotherWithItsAssets)
     }
     EXPECT_EQ(pOther->m_cTreeModel.m_vGenerators.size(), nGenerators);
     EXPECT_EQ(pOtherAssets->GetMaterials().size(), nMaterials);
+}
+
+// The textures of a material keep within the "Max texture resolution" preference, and follow it when
+// the preference changes.
+TEST_F(AssetWorkflowTest, MaterialTexturesKeepToTheSizePreference)
+{
+    ASSERT_TRUE(m_pWindow->OpenModelFile(Path("trees/Broadleaf.gxm"), false, false));
+    CTreeWindow* pTree = Current();
+    ASSERT_NE(pTree, nullptr);
+    QImage cBig(1024, 1024, QImage::Format_ARGB32);
+    cBig.fill(qRgba(255, 0, 255, 255));
+    ASSERT_TRUE(cBig.save(Path("mine/Big.png"), "PNG"));
+    auto SetSizePreference = [&](int nEntry, int nTexels)
+    {
+        CModalAnswerer cAnswerer;
+        cAnswerer.m_pfnOptions = [nEntry](QDialog* pDialog)
+        {
+            auto* pSize = pDialog->findChild<QComboBox*>("m_pMaxTextureResolution");
+            ASSERT_NE(pSize, nullptr);
+            pSize->setCurrentIndex(nEntry);
+        };
+        QAction* pPreferences = m_pWindow->findChild<QAction*>("actionPreferences");
+        ASSERT_NE(pPreferences, nullptr);
+        pPreferences->trigger();
+        EXPECT_EQ(m_pWindow->GetPreferences().m_nMaxTextureResolution, nTexels);
+    };
+    SetSizePreference(0, 512);
+
+    CTreeModel& rModel = pTree->m_cTreeModel;
+    CAssets* pAssets = rModel.GetAssets();
+    const int32_t nId = pAssets->AddMaterialFromTexture(Path("mine/Big.png").toStdString(), false);
+    ASSERT_NE(nId, -1);
+    for (EyeProperty* pCell : MaterialCells(FindWorkflowGenerator(rModel, "Trunk"), "Materials:Branch"))
+        pCell->SetInt(nId);
+    rModel.MarkAllDirty();
+    Picture();
+    ASSERT_NE(pAssets->GetMaterial(nId), nullptr);
+    EXPECT_EQ(pAssets->GetMaterial(nId)->m_avTextureSizes[CAssets::eTexColorOpacity].x, 512.0f);
+    EXPECT_EQ(pAssets->GetMaterial(nId)->m_avTextureSizes[CAssets::eTexColorOpacity].y, 512.0f);
+    // A larger limit: the drawn textures are made again at the picture's own size.
+    SetSizePreference(1, 1024);
+    Picture();
+    EXPECT_EQ(pAssets->GetMaterial(nId)->m_avTextureSizes[CAssets::eTexColorOpacity].x, 1024.0f);
+    EXPECT_EQ(pAssets->GetMaterial(nId)->m_avTextureSizes[CAssets::eTexColorOpacity].y, 1024.0f);
 }
 
 TEST(TreeImportDialogTest, NodeEditsFollowGeneratorsAndEveryBoxStartsTicked)
