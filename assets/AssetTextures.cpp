@@ -698,7 +698,8 @@ void SetMaterialShaderParameters(CAssets* pAssets, int32_t nMaterial)
             pDrawn = &rError;
             break;
         }
-    if (pDrawn->m_bTwoSided)
+    const CTreeModel* pModel = pAssets->GetTreeModel();
+    if (pDrawn->m_bTwoSided && (pModel == nullptr || !pModel->m_bForceBackfaceCulling))
         glDisable(GL_CULL_FACE);
     else
     {

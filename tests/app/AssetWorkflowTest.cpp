@@ -342,6 +342,43 @@ TEST_F(AssetWorkflowTest, MaterialTexturesKeepToTheSizePreference)
     EXPECT_EQ(pAssets->GetMaterial(nId)->m_avTextureSizes[CAssets::eTexColorOpacity].y, 1024.0f);
 }
 
+// The view's render state "Backface culling" also culls the two-sided leaves: the leaves turned away
+// from the camera go, the bark (one-sided) looks the same.
+TEST_F(AssetWorkflowTest, BackfaceCullingOfTheViewAlsoCullsTwoSidedLeaves)
+{
+    ASSERT_TRUE(m_pWindow->OpenModelFile(Path("trees/Broadleaf.gxm"), false, false));
+    CTreeWindow* pTree = Current();
+    ASSERT_NE(pTree, nullptr);
+    CAssets* pAssets = pTree->m_cTreeModel.GetAssets();
+    ASSERT_TRUE(pAssets->GetMaterial(MaterialIdNamed(*pAssets, "Leaf"))->m_bTwoSided);
+    auto LeafPixels = [](const QImage& cImage)
+    {
+        int nCount = 0;
+        for (int y = 0; y < cImage.height(); ++y)
+            for (int x = 0; x < cImage.width(); ++x)
+            {
+                const QColor c = cImage.pixelColor(x, y);
+                if (c.green() > c.red() + 20 && c.green() > c.blue() + 20)
+                    ++nCount;
+            }
+        return nCount;
+    };
+    const QImage cBoth = Picture();
+    cBoth.save("/tmp/assetworkflow-both-sides.png");
+    const int nBoth = LeafPixels(cBoth);
+    ASSERT_GT(nBoth, cBoth.width() * cBoth.height() / 50) << "the sample shows its leaves";
+    EyeProperty* pCulling = pTree->FindProperty("General Rendering:Render States:Backface culling");
+    ASSERT_NE(pCulling, nullptr);
+    pCulling->SetBool(true);
+    const QImage cCulled = Picture();
+    cCulled.save("/tmp/assetworkflow-culled.png");
+    EXPECT_TRUE(pTree->m_cTreeModel.m_bForceBackfaceCulling);
+    EXPECT_LT(LeafPixels(cCulled), nBoth * 9 / 10) << "leaves turned away are not drawn";
+    pCulling->SetBool(false);
+    EXPECT_GT(LeafPixels(Picture()), nBoth * 95 / 100);
+    EXPECT_FALSE(pTree->m_cTreeModel.m_bForceBackfaceCulling);
+}
+
 TEST(TreeImportDialogTest, NodeEditsFollowGeneratorsAndEveryBoxStartsTicked)
 {
     CTreeImportDialog cDialog(nullptr);
