@@ -5,6 +5,7 @@
 #include "assets/TextureFiltering.h"
 #include "assets/TextureStreamer.h"
 
+#include "eye/EyeImage.h"
 #include "eye/EyeSysApp.h"
 #include "model/geometry/Skin.h"
 #include "model/graph/Generator.h"
@@ -884,6 +885,11 @@ int32_t CAssets::AddMaterialFromTexture(const std::string& strImagePath, bool bV
         RefreshModelChoices();
     }
     return nID;
+}
+
+std::string CAssets::GetImageFileFilter()
+{
+    return EyeImage::GetFileFilter();
 }
 
 void CAssets::SetMaterialCutoutMesh(int32_t nMaterial, int32_t nMesh, bool bReorient)

@@ -375,6 +375,8 @@ class CAssets : public EyeDisplayObject
     static bool FindCompanionMap(const std::string& strImagePath, const std::string& strSuffix,
                                  SMaterial& rMaterial, int nMap, bool bAssign);
     void SetMaterialCutoutMesh(int32_t nMaterial, int32_t nMesh, bool bReorient);
+    // The filter of the file dialogs that choose a material's pictures.
+    static std::string GetImageFileFilter();
     void MarkMaterialTexturesDirty(int32_t nMaterial);
 
     // The model's asset choice lists follow the library.

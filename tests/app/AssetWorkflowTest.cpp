@@ -298,6 +298,67 @@ TEST_F(AssetWorkflowTest, AModelSavesReopensAndImportsIntoAnotherWithItsAssets)
     EXPECT_EQ(pOtherAssets->GetMaterials().size(), nMaterials);
 }
 
+// A picture imported from a material list of the bar: the dialog offers every picture kind the
+// library reads; the new material and the choice are one undo step that undo takes back together.
+TEST_F(AssetWorkflowTest, APictureImportedFromAMaterialListGoesWithItsChoiceOnUndo)
+{
+    ASSERT_TRUE(m_pWindow->OpenModelFile(Path("trees/Broadleaf.gxm"), false, false));
+    CTreeWindow* pTree = Current();
+    ASSERT_NE(pTree, nullptr);
+
+    // The trunk's material choice in a row of the bar's kind.
+    CTreeModel& rModel = pTree->m_cTreeModel;
+    CGenerator* pTrunk = FindWorkflowGenerator(rModel, "Trunk");
+    ASSERT_NE(pTrunk, nullptr);
+    EyeProperty* pMaterial = pTrunk->FindProperty("Materials:Branch:0:Material");
+    ASSERT_NE(pMaterial, nullptr);
+    CScrollableToolbox cToolbox(nullptr);
+    cToolbox.resize(420, 300);
+    cToolbox.show();
+    auto* pGroup = cToolbox.AcquirePooledRow<CGxiProperty>();
+    pGroup->m_strName = "Materials";
+    CGxiNumber* pRow = cToolbox.AcquirePooledRow<CGxiNumber>();
+    pRow->m_strName = "Material";
+    pRow->SetProperties({pMaterial});
+    pGroup->AddChild(pRow);
+    cToolbox.AddItem(pGroup);
+    {
+        QImage cImage(8, 8, QImage::Format_ARGB32);
+        QPainter cPainter(&cImage);
+        cToolbox.Layout(true, &cPainter);
+    }
+    ASSERT_NE(pRow->m_pwCombo, nullptr);
+    ASSERT_EQ(pRow->m_pwCombo->itemData(pRow->m_pwCombo->count() - 1).toInt(), -100);
+    const int32_t nChosen = pMaterial->GetInt();
+    CAssets* pAssets = rModel.GetAssets();
+    const size_t nMaterials = pAssets->GetMaterials().size();
+    pTree->FlushPendingUndo();
+    const size_t nSteps = pTree->m_vUndo.size();
+    {
+        CModalAnswerer cAnswerer;
+        cAnswerer.m_strFile = Path("mine/Magenta.png");
+        pRow->m_pwCombo->setCurrentIndex(pRow->m_pwCombo->count() - 1);
+        ASSERT_EQ(cAnswerer.m_astrFileDialogs.size(), 1);
+        for (const char* szKind : {"*.png", "*.tga", "*.hdr", "*.exr", "*.dds"})
+            EXPECT_TRUE(cAnswerer.m_astrFileDialogs[0].section('|', 1, 1).contains(szKind)) << szKind;
+    }
+    ASSERT_EQ(pAssets->GetMaterials().size(), nMaterials + 1);
+    const int32_t nId = pAssets->GetMaterials().back().m_nID;
+    EXPECT_EQ(pAssets->GetMaterialName(nId), "Magenta");
+    EXPECT_EQ(pMaterial->GetInt(), nId);
+    pTree->FlushPendingUndo();
+    EXPECT_EQ(pTree->m_vUndo.size(), nSteps + 1);
+
+    m_pWindow->SlotUndo();
+    EXPECT_EQ(pMaterial->GetInt(), nChosen);
+    EXPECT_EQ(pAssets->GetMaterial(nId), nullptr) << "the imported material goes with its choice";
+    EXPECT_EQ(pAssets->GetMaterials().size(), nMaterials);
+    m_pWindow->SlotRedo();
+    EXPECT_EQ(pAssets->GetMaterialName(nId), "Magenta");
+    EXPECT_EQ(pMaterial->GetInt(), nId);
+    cToolbox.Clear();
+}
+
 // The textures of a material keep within the "Max texture resolution" preference, and follow it when
 // the preference changes.
 TEST_F(AssetWorkflowTest, MaterialTexturesKeepToTheSizePreference)
