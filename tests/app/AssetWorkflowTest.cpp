@@ -33,6 +33,9 @@
 #include <QThread>
 
 #include "assets/TextureStreamer.h"
+#include "model/graph/Node.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -438,6 +441,66 @@ TEST_F(AssetWorkflowTest, BackfaceCullingOfTheViewAlsoCullsTwoSidedLeaves)
     pCulling->SetBool(false);
     EXPECT_GT(LeafPixels(Picture()), nBoth * 95 / 100);
     EXPECT_FALSE(pTree->m_cTreeModel.m_bForceBackfaceCulling);
+}
+
+// A node selected in node edit mode lists the library's materials, and a material chosen for that node
+// alone is still its choice when the node is selected again.
+TEST_F(AssetWorkflowTest, ANodesOwnMaterialChoiceListsTheLibraryAndOutlivesReselection)
+{
+    ASSERT_TRUE(m_pWindow->OpenModelFile(Path("trees/Broadleaf.gxm"), false, false));
+    CTreeWindow* pTree = Current();
+    ASSERT_NE(pTree, nullptr);
+    Picture();
+    CTreeModel& rModel = pTree->m_cTreeModel;
+    CAssets* pAssets = rModel.GetAssets();
+    const int32_t nLeaf = MaterialIdNamed(*pAssets, "Leaf");
+    ASSERT_NE(nLeaf, -1);
+    CGenerator* pTrunk = FindWorkflowGenerator(rModel, "Trunk");
+    ASSERT_NE(pTrunk, nullptr);
+    ASSERT_FALSE(pTrunk->GetNodes().empty());
+    CNode* pNode = pTrunk->GetNodes().front();
+    m_pWindow->EnterNodeEditMode();
+    ASSERT_EQ(m_pWindow->GetEditMode(), 1);
+    // The node's material cell of its material table.
+    auto MaterialCell = [&]() -> EyeProperty*
+    {
+        for (size_t n = 0; n < pNode->GetPropertyCount(); ++n)
+        {
+            EyeProperty* pTable = pNode->GetProperty(n);
+            if (pTable == nullptr || !pTable->IsMultiProperty() || pTable->GetName().rfind("Materials:", 0) != 0)
+                continue;
+            for (int nColumn = 0; nColumn < 3; ++nColumn)
+            {
+                EyeProperty* pCell = static_cast<EyeMultiProperty*>(pTable)->GetChild(0, nColumn);
+                if (pCell != nullptr && pCell->GetName().find(":Material") != std::string::npos)
+                    return pCell;
+            }
+        }
+        return nullptr;
+    };
+    auto Choices = [](EyeProperty* pCell)
+    {
+        std::vector<std::string> vNames;
+        std::vector<int32_t> vValues;
+        pCell->GetChoices(vNames, vValues);
+        return vNames;
+    };
+    pNode->SetSelected(true);
+    EyeProperty* pCell = MaterialCell();
+    ASSERT_NE(pCell, nullptr);
+    for (const char* szName : {"Bark", "Leaf"})
+    {
+        const std::vector<std::string> vNames = Choices(pCell);
+        EXPECT_NE(std::find(vNames.begin(), vNames.end(), szName), vNames.end()) << szName;
+    }
+    pCell->SetInt(nLeaf);
+    pNode->Update();
+    pNode->SetSelected(false);
+    pNode->SetSelected(true);
+    pCell = MaterialCell();
+    ASSERT_NE(pCell, nullptr);
+    EXPECT_EQ(pCell->GetInt(), nLeaf) << "the node keeps its own material";
+    pNode->SetSelected(false);
 }
 
 TEST(TreeImportDialogTest, NodeEditsFollowGeneratorsAndEveryBoxStartsTicked)
