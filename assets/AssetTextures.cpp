@@ -373,20 +373,21 @@ void CAssets::UpdateMaterialTextures(SMaterial& rMaterial)
 void CAssets::BuildHeightTextures()
 {
     // A command-line export computes and writes without ever drawing: the height images that
-    // displacement by material samples come from these textures.
-    if (g_pSysApp != nullptr)
+    // displacement by material samples come from these textures. A context that is current (a view
+    // drawing) is used as it is.
+    if (QOpenGLContext::currentContext() == nullptr && g_pSysApp != nullptr)
         g_pSysApp->MakeGLContextCurrent();
     if (QOpenGLContext::currentContext() == nullptr)
         return;
     for (SMaterial& rMaterial : m_vMaterials)
     {
-        if (rMaterial.m_bIsGroup)
+        if (rMaterial.m_bIsGroup || !rMaterial.m_bHeightImageDirty)
             continue;
         SMaterialMap& rCustom2 = rMaterial.m_aMaps[eMapCustom2];
         SMaterialMap& rHeight = rMaterial.m_aMaps[eMapHeight];
-        // An undo restore that left both maps alone keeps the texture it has.
-        if (((rCustom2.m_uiFlags | rHeight.m_uiFlags) & c_uiRebuild) == 0 &&
-            rMaterial.m_auiTextures[eTexCustom2Height] != 0)
+        // Only a Height picture makes an image worth reading back; a texture that exists is brought up
+        // to date by the next draw.
+        if (rHeight.m_strTexFilename.empty() || rMaterial.m_auiTextures[eTexCustom2Height] != 0)
             continue;
         rHeight.m_uiFlags |= c_uiLoadNow;
         BuildCombinedTexture(rMaterial, eTexCustom2Height, eMapCustom2, eMapHeight);

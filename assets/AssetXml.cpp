@@ -857,7 +857,6 @@ void CAssets::ReadAssetsXml(EyeMasterXMLInterface& xml, STreeImportContext* pImp
         rMaterial.m_aMaps[eMapHeight].m_uiFlags |= c_uiLoadNow;
         rMaterial.m_bHeightImageDirty = true;
     }
-    BuildHeightTextures();
     m_bModified = true;
     RefreshModelChoices();
 }

@@ -437,9 +437,10 @@ class CAssets : public EyeDisplayObject
     // Asks the streamer for combined texture k of the material from maps a (RGB) and b (alpha); loads
     // at once when either map has the load-now bit, else shows a placeholder until the images arrive.
     void BuildCombinedTexture(SMaterial& rMaterial, int nCombined, int nRgbMap, int nAlphaMap);
-    // Builds the Custom2Height texture of every plain material whose Height or Custom2 map changed (or
-    // that has none yet) at once, when a GL context can be made current; without one the first draw
-    // builds it. Geometry reads the Height image before anything is drawn.
+    // Builds at once the Custom2Height texture of every plain material whose height image is due, that
+    // has a Height picture and no such texture yet, when a GL context is or can be made current;
+    // without one the first draw builds it. Runs before the height images are made, since geometry
+    // reads them before anything is drawn.
     void BuildHeightTextures();
     // Uploads a finished request into combined texture k of the material with all its levels.
     void UploadCombinedTexture(SMaterial& rMaterial, const STextureRequest& rRequest);

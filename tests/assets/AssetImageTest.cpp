@@ -456,7 +456,7 @@ TEST_F(AssetImageDocumentTest, ModelComputeUpdatesTheHeightImages)
 }
 
 // A model opened and computed without anything drawn, as a command-line export runs: displacement by
-// material already samples the material's Height picture.
+// material samples the material's Height picture from the first compute on.
 TEST_F(AssetImageDocumentTest, OpenedModelsSampleTheirHeightPicturesBeforeAnythingIsDrawn)
 {
     ASSERT_NE(CTestEnvironment::GetGLContext(), nullptr);
@@ -484,14 +484,13 @@ TEST_F(AssetImageDocumentTest, OpenedModelsSampleTheirHeightPicturesBeforeAnythi
     CAssets& rAssets = Library();
     const CAssets::SMaterial* pBark = rAssets.GetMaterial(nMaterial);
     ASSERT_NE(pBark, nullptr);
-    // The Height texture exists at once; the other textures still wait for their first draw.
+    ASSERT_TRUE(Model().ComputeModel());
+    // The compute made the Height texture; the other textures still wait for their first draw.
     EXPECT_NE(pBark->m_auiTextures[CAssets::eTexCustom2Height], 0u);
     EXPECT_EQ(pBark->m_aMaps[CAssets::eMapHeight].m_uiFlags & CAssets::c_uiRebuild, 0u);
     EXPECT_EQ(pBark->m_aMaps[CAssets::eMapCustom2].m_uiFlags & CAssets::c_uiRebuild, 0u);
     EXPECT_NE(pBark->m_aMaps[CAssets::eMapColor].m_uiFlags & CAssets::c_uiRebuild, 0u);
     EXPECT_EQ(pBark->m_auiTextures[CAssets::eTexColorOpacity], 0u);
-
-    ASSERT_TRUE(Model().ComputeModel());
     EXPECT_NEAR(rAssets.SampleDisplacement(-3, nMaterial, 0.125f, 0.5f), 0.2f, 1.5f / 255.0f);
     EXPECT_NEAR(rAssets.SampleDisplacement(-3, nMaterial, 0.625f, 0.5f), 0.8f, 1.5f / 255.0f);
 
@@ -501,10 +500,12 @@ TEST_F(AssetImageDocumentTest, OpenedModelsSampleTheirHeightPicturesBeforeAnythi
     rAssets.GetMaterial(nMaterial)->m_bTwoSided = true;
     m_pDocument->FlushPendingUndo();
     m_pDocument->Undo();
+    ASSERT_TRUE(Model().ComputeModel());
     pBark = rAssets.GetMaterial(nMaterial);
     ASSERT_NE(pBark, nullptr);
     EXPECT_FALSE(pBark->m_bTwoSided);
     EXPECT_EQ(pBark->m_auiTextures[CAssets::eTexCustom2Height], uiHeightTexture);
+    EXPECT_NEAR(rAssets.SampleDisplacement(-3, nMaterial, 0.625f, 0.5f), 0.8f, 1.5f / 255.0f);
 }
 
 TEST_F(AssetImageDocumentTest, ReadingAssetRecordsLoadsImagesWhoseSourcesChanged)
