@@ -924,8 +924,9 @@ void CAssets::RefreshModelChoices()
 {
     if (m_pModel == nullptr)
         return;
-    m_pModel->RefreshMaterialChoices(true, false);
-    m_pModel->RefreshDisplacementChoices(true, false);
-    m_pModel->RefreshMeshChoices(true, false);
+    // The nodes too: a selected node's own asset choices list what the library holds now.
+    m_pModel->RefreshMaterialChoices(true, true);
+    m_pModel->RefreshDisplacementChoices(true, true);
+    m_pModel->RefreshMeshChoices(true, true);
     m_pModel->RefreshMaskChoices();
 }

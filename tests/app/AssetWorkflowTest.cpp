@@ -500,6 +500,13 @@ TEST_F(AssetWorkflowTest, ANodesOwnMaterialChoiceListsTheLibraryAndOutlivesResel
     pCell = MaterialCell();
     ASSERT_NE(pCell, nullptr);
     EXPECT_EQ(pCell->GetInt(), nLeaf) << "the node keeps its own material";
+
+    // A material added while the node is selected is in its list at once.
+    const int32_t nMagenta = pAssets->AddMaterialFromTexture(Path("mine/Magenta.png").toStdString(), false);
+    ASSERT_NE(nMagenta, -1);
+    const std::vector<std::string> vNames = Choices(pCell);
+    EXPECT_NE(std::find(vNames.begin(), vNames.end(), "Magenta"), vNames.end());
+    EXPECT_EQ(pCell->GetInt(), nLeaf);
     pNode->SetSelected(false);
 }
 
