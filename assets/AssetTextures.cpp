@@ -373,22 +373,28 @@ void CAssets::UpdateMaterialTextures(SMaterial& rMaterial)
 void CAssets::BuildHeightTextures()
 {
     // A command-line export computes and writes without ever drawing: the height images that
-    // displacement by material samples come from these textures. A context that is current (a view
-    // drawing) is used as it is.
+    // displacement by material samples come from these textures. Only a Height picture makes an image
+    // worth reading back; a texture that exists is brought up to date by the next draw.
+    std::vector<SMaterial*> vDue;
+    for (SMaterial& rMaterial : m_vMaterials)
+    {
+        if (!rMaterial.m_bIsGroup && rMaterial.m_bHeightImageDirty &&
+            !rMaterial.m_aMaps[eMapHeight].m_strTexFilename.empty() &&
+            rMaterial.m_auiTextures[eTexCustom2Height] == 0)
+            vDue.push_back(&rMaterial);
+    }
+    if (vDue.empty())
+        return;
+    // A context that is current (a view drawing) is used as it is.
     if (QOpenGLContext::currentContext() == nullptr && g_pSysApp != nullptr)
         g_pSysApp->MakeGLContextCurrent();
     if (QOpenGLContext::currentContext() == nullptr)
         return;
-    for (SMaterial& rMaterial : m_vMaterials)
+    for (SMaterial* pMaterial : vDue)
     {
-        if (rMaterial.m_bIsGroup || !rMaterial.m_bHeightImageDirty)
-            continue;
+        SMaterial& rMaterial = *pMaterial;
         SMaterialMap& rCustom2 = rMaterial.m_aMaps[eMapCustom2];
         SMaterialMap& rHeight = rMaterial.m_aMaps[eMapHeight];
-        // Only a Height picture makes an image worth reading back; a texture that exists is brought up
-        // to date by the next draw.
-        if (rHeight.m_strTexFilename.empty() || rMaterial.m_auiTextures[eTexCustom2Height] != 0)
-            continue;
         rHeight.m_uiFlags |= c_uiLoadNow;
         BuildCombinedTexture(rMaterial, eTexCustom2Height, eMapCustom2, eMapHeight);
         rCustom2.m_uiFlags &= ~c_uiRebuild;
