@@ -15,6 +15,7 @@
 #include "app/TextFormat.h"
 #include "eye/ShaderCache.h"
 #include "render/CameraProjections.h"
+#include "assets/Assets.h"
 #include "render/TreeWindow.h"
 #include "widgets/MessageConsole.h"
 #include <QAction>
@@ -253,6 +254,7 @@ void MainWindow::BuildInteractive()
     restoreState(QSettings().value(c_strStateKey).toByteArray(), 0);
 
     LoadPreferences(m_sPreferences, GetPreferenceExtras());
+    CAssets::SetTextureSizePreference(m_sPreferences.m_nMaxTextureResolution);
     LoadFavoriteProperties();
     ApplyThreadCount();
     RestartAutosaveTimer();

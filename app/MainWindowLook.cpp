@@ -6,8 +6,10 @@
 #include "app/Application.h"
 #include "app/MainWindowForm.h"
 #include "app/StyleSheet.h"
+#include "assets/Assets.h"
 #include "editors/PropertyBar.h"
 #include "editors/ScrollableToolbox.h"
+#include "render/TreeWindow.h"
 #include "eye/Eye3dCamera.h"
 
 #include <QAction>
@@ -72,6 +74,14 @@ void MainWindow::slotPreferences(int iPage)
     Eye3dCamera::SetNavigationOptions(m_sPreferences.m_bReversePanning, m_sPreferences.m_bReverseRotating,
                                       m_sPreferences.m_bReverseZooming);
 
+    // Textures already made are made again within the new size.
+    if (m_sPreferences.m_nMaxTextureResolution != CAssets::GetTextureSizePreference())
+    {
+        CAssets::SetTextureSizePreference(m_sPreferences.m_nMaxTextureResolution);
+        for (CTreeWindow* pOpen : GetOpenTreeWindows())
+            if (CAssets* pAssets = pOpen->m_cTreeModel.GetAssets())
+                pAssets->MarkAllMaterialTexturesDirty();
+    }
     RestartAutosaveTimer();
     SlotChangeTheme(0);
     SetMultithreading(true);

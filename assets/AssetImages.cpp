@@ -241,6 +241,8 @@ bool CAssets::ProcessDisplacementImage(SRoughness& rDisplacement)
 
 void CAssets::UpdateHeightImages()
 {
+    // The Height textures come first: a model read since the last draw (or never drawn) has none yet.
+    BuildHeightTextures();
     bool bContextCurrent = false;
     for (SMaterial& rMaterial : m_vMaterials)
     {

@@ -12,7 +12,7 @@
 #include "eye/EyeSysApp.h"
 #include "model/tree/SceneObjectFactory.h"
 #include "model/tree/TreeModel.h"
-#include "platform/OpenGL.h"
+#include "platform/QtOpenGL.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,7 +35,7 @@ constexpr int c_aanCombinedMaps[CAssets::eTexCount][2] = {
 constexpr uint32_t c_auiDefaultColors[CAssets::eDefaultTextureCount] = {
     0xFFFFFFFFu, 0x8080FFFFu, 0xFFFFFF00u, 0x00000000u, 0x000000FFu, 0x303030FFu, 0xFFFFFF80u};
 
-// Largest texture side a material asks for when it chooses no resolution of its own.
+// Largest texture side when the driver does not say.
 constexpr int32_t c_nDefaultSizeLimit = 2048;
 
 // Float positions of the material values in the constant block.
@@ -86,7 +86,7 @@ int32_t SizeLimit(int32_t nCode)
     case 6:
         return 256;
     default:
-        return c_nDefaultSizeLimit;
+        return CAssets::GetTextureSizePreference();
     }
 }
 
@@ -281,6 +281,26 @@ void CAssets::SMaterial::CopyTextureHandles(const SMaterial& sOther)
     }
 }
 
+// Size preference ------------------------------------------------------------------------------------
+
+int32_t CAssets::s_nTextureSizePreference = 2048;
+
+void CAssets::SetTextureSizePreference(int32_t nTexels)
+{
+    s_nTextureSizePreference = std::clamp(nTexels, 16, 16384);
+}
+
+int32_t CAssets::GetTextureSizePreference()
+{
+    return s_nTextureSizePreference;
+}
+
+void CAssets::MarkAllMaterialTexturesDirty()
+{
+    for (const SMaterial& rMaterial : m_vMaterials)
+        MarkMaterialTexturesDirty(rMaterial.m_nID);
+}
+
 // Default textures ------------------------------------------------------------------------------------
 
 uint32_t CAssets::CreateSolidTexture(uint32_t uiColor)
@@ -348,6 +368,38 @@ void CAssets::UpdateMaterialTextures(SMaterial& rMaterial)
     }
     if (bBuilt && g_pSysApp != nullptr)
         g_pSysApp->RequestMaterialPaneRefresh();
+}
+
+void CAssets::BuildHeightTextures()
+{
+    // A command-line export computes and writes without ever drawing: the height images that
+    // displacement by material samples come from these textures. Only a Height picture makes an image
+    // worth reading back; a texture that exists is brought up to date by the next draw.
+    std::vector<SMaterial*> vDue;
+    for (SMaterial& rMaterial : m_vMaterials)
+    {
+        if (!rMaterial.m_bIsGroup && rMaterial.m_bHeightImageDirty &&
+            !rMaterial.m_aMaps[eMapHeight].m_strTexFilename.empty() &&
+            rMaterial.m_auiTextures[eTexCustom2Height] == 0)
+            vDue.push_back(&rMaterial);
+    }
+    if (vDue.empty())
+        return;
+    // A context that is current (a view drawing) is used as it is.
+    if (QOpenGLContext::currentContext() == nullptr && g_pSysApp != nullptr)
+        g_pSysApp->MakeGLContextCurrent();
+    if (QOpenGLContext::currentContext() == nullptr)
+        return;
+    for (SMaterial* pMaterial : vDue)
+    {
+        SMaterial& rMaterial = *pMaterial;
+        SMaterialMap& rCustom2 = rMaterial.m_aMaps[eMapCustom2];
+        SMaterialMap& rHeight = rMaterial.m_aMaps[eMapHeight];
+        rHeight.m_uiFlags |= c_uiLoadNow;
+        BuildCombinedTexture(rMaterial, eTexCustom2Height, eMapCustom2, eMapHeight);
+        rCustom2.m_uiFlags &= ~c_uiRebuild;
+        rHeight.m_uiFlags &= ~c_uiRebuild;
+    }
 }
 
 void CAssets::BuildCombinedTexture(SMaterial& rMaterial, int nCombined, int nRgbMap, int nAlphaMap)
@@ -653,7 +705,8 @@ void SetMaterialShaderParameters(CAssets* pAssets, int32_t nMaterial)
             pDrawn = &rError;
             break;
         }
-    if (pDrawn->m_bTwoSided)
+    const CTreeModel* pModel = pAssets->GetTreeModel();
+    if (pDrawn->m_bTwoSided && (pModel == nullptr || !pModel->m_bForceBackfaceCulling))
         glDisable(GL_CULL_FACE);
     else
     {

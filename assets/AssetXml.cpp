@@ -853,7 +853,7 @@ void CAssets::ReadAssetsXml(EyeMasterXMLInterface& xml, STreeImportContext* pImp
     {
         if (rMaterial.m_bIsGroup)
             continue;
-        // The Height texture is built first from these bits when a GL context builds the textures.
+        // The Height image never waits for the streamer; the other textures follow their rebuild bits.
         rMaterial.m_aMaps[eMapHeight].m_uiFlags |= c_uiLoadNow;
         rMaterial.m_bHeightImageDirty = true;
     }

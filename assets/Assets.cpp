@@ -5,6 +5,7 @@
 #include "assets/TextureFiltering.h"
 #include "assets/TextureStreamer.h"
 
+#include "eye/EyeImage.h"
 #include "eye/EyeSysApp.h"
 #include "model/geometry/Skin.h"
 #include "model/graph/Generator.h"
@@ -886,6 +887,11 @@ int32_t CAssets::AddMaterialFromTexture(const std::string& strImagePath, bool bV
     return nID;
 }
 
+std::string CAssets::GetImageFileFilter()
+{
+    return EyeImage::GetFileFilter();
+}
+
 void CAssets::SetMaterialCutoutMesh(int32_t nMaterial, int32_t nMesh, bool bReorient)
 {
     SMaterial* pMaterial = GetMaterial(nMaterial);
@@ -918,8 +924,9 @@ void CAssets::RefreshModelChoices()
 {
     if (m_pModel == nullptr)
         return;
-    m_pModel->RefreshMaterialChoices(true, false);
-    m_pModel->RefreshDisplacementChoices(true, false);
-    m_pModel->RefreshMeshChoices(true, false);
+    // The nodes too: a selected node's own asset choices list what the library holds now.
+    m_pModel->RefreshMaterialChoices(true, true);
+    m_pModel->RefreshDisplacementChoices(true, true);
+    m_pModel->RefreshMeshChoices(true, true);
     m_pModel->RefreshMaskChoices();
 }

@@ -375,6 +375,8 @@ class CAssets : public EyeDisplayObject
     static bool FindCompanionMap(const std::string& strImagePath, const std::string& strSuffix,
                                  SMaterial& rMaterial, int nMap, bool bAssign);
     void SetMaterialCutoutMesh(int32_t nMaterial, int32_t nMesh, bool bReorient);
+    // The filter of the file dialogs that choose a material's pictures.
+    static std::string GetImageFileFilter();
     void MarkMaterialTexturesDirty(int32_t nMaterial);
 
     // The model's asset choice lists follow the library.
@@ -435,6 +437,11 @@ class CAssets : public EyeDisplayObject
     // Asks the streamer for combined texture k of the material from maps a (RGB) and b (alpha); loads
     // at once when either map has the load-now bit, else shows a placeholder until the images arrive.
     void BuildCombinedTexture(SMaterial& rMaterial, int nCombined, int nRgbMap, int nAlphaMap);
+    // Builds at once the Custom2Height texture of every plain material whose height image is due, that
+    // has a Height picture and no such texture yet, when a GL context is or can be made current;
+    // without one the first draw builds it. Runs before the height images are made, since geometry
+    // reads them before anything is drawn.
+    void BuildHeightTextures();
     // Uploads a finished request into combined texture k of the material with all its levels.
     void UploadCombinedTexture(SMaterial& rMaterial, const STextureRequest& rRequest);
     // Takes every request the streamer finished and uploads those whose material still exists and
@@ -457,6 +464,14 @@ class CAssets : public EyeDisplayObject
     // map's adjustments and makes the target's image from it with the target's smoothing. False, and the
     // target without image, when the texture is 0, its alpha is not 8 bits or OpenGL reports an error.
     bool BuildHeightImage(uint32_t uiTexture, const SMaterialMap& rHeightMap, SRoughness& rTarget);
+
+    // The largest side of a combined texture whose material leaves the size to the application (its
+    // resolution code 0): the user's "Max texture resolution" preference, 2048 until it is set. Values
+    // are kept between 16 and 16384.
+    static void SetTextureSizePreference(int32_t nTexels);
+    static int32_t GetTextureSizePreference();
+    // Flags every material's textures for rebuilding, as after a change of the size preference.
+    void MarkAllMaterialTexturesDirty();
 
     // Anisotropic filtering of the material textures: level 0 (none) to 4 (x16, the start), set by
     // the tree window (SetTextureAnisotropyLevel); the flag marks a change that the uploaded textures
@@ -509,6 +524,7 @@ class CAssets : public EyeDisplayObject
     static int32_t s_nNextDisplacementID;
     static int32_t s_nNextMeshID;
     static int32_t s_nNextMaskID;
+    static int32_t s_nTextureSizePreference;
 };
 
 // Prepares drawing with a material: its combined textures on units 0 to 5 (the error material's while

@@ -369,12 +369,14 @@ int32_t CGxiNumber::ImportAsset(bool bMaterial)
     if (pAssets == nullptr)
         return -1;
     const QString strFile =
-        bMaterial ? ChooseImportFile(m_pToolbox, "Import Material",
-                                     "Images (*.png *.jpg *.jpeg *.tga *.tif *.tiff *.bmp *.dds *.exr);;All files (*)")
-                  : ChooseImportFile(m_pToolbox, "Import Mesh", "Meshes (*.obj *.xml);;All files (*)");
+        bMaterial ? ChooseImportFile(m_pToolbox, "Import Material", QString::fromStdString(CAssets::GetImageFileFilter()))
+                  : ChooseImportFile(m_pToolbox, "Import Mesh", "Meshes (*.obj *.xml *.gxh);;All files (*)");
     if (strFile.isEmpty())
         return -1;
     const std::string strPath = strFile.toUtf8().toStdString();
+    // The new asset belongs to the step of the choice that follows: undo takes both back.
+    if (g_pSysApp != nullptr)
+        g_pSysApp->AddUndo(pAssets, "property change", false);
     int32_t nId = -1;
     if (bMaterial)
     {

@@ -435,7 +435,11 @@ void CTreeWindow::Compute()
     if (Modified(ePropTextureMapping))
         rSystem.m_bTextureMapping = Bool(ePropTextureMapping);
     if (Modified(ePropBackfaceCulling))
+    {
         rSystem.m_bBackfaceCulling = Bool(ePropBackfaceCulling);
+        // Materials set culling per draw: the model tells them it is forced.
+        m_cTreeModel.m_bForceBackfaceCulling = rSystem.m_bBackfaceCulling;
+    }
     if (Modified(ePropLineWidth))
         rSystem.m_fLineWidth = Real(ePropLineWidth);
     if (Modified(ePropLineSmooth))

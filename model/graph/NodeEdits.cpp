@@ -7,6 +7,7 @@
 #include "eye/EyeMultiProperty.h"
 #include "eye/EyeSysApp.h"
 #include "eye/ProgramConstants.h"
+#include "model/graph/AssetChoices.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeHandData.h"
 #include "model/graph/SplineProperty.h"
@@ -699,8 +700,15 @@ void CNode::RefreshAssetChoices(bool bRecurse)
         EyePrintf(g_pSysApp, "<error>[INTERNAL ERROR - %s]Failed to get assets.\n", GetName().c_str());
         return;
     }
-    // The asset library fills these once the model owns one; until then the lists are empty.
+    // The lists of the model's library: with empty lists a node's own asset choice would read as
+    // unknown and fall back to the generated one.
     TAssetList vMaterials, vDisplacements, vMeshes;
+    if (CAssets* pAssets = pModel->GetAssets())
+    {
+        GetMaterialNames(pAssets, vMaterials);
+        GetDisplacementNames(pAssets, vDisplacements);
+        GetMeshNames(pAssets, vMeshes);
+    }
     RefreshMaterialChoices(vMaterials, bRecurse);
     RefreshDisplacementChoices(vDisplacements, bRecurse);
     RefreshMeshChoices(vMeshes, bRecurse);

@@ -1275,6 +1275,8 @@ class CTreeModel : public EyeDisplayObject
     // The render-mode file's name holds "_scribed".
     bool m_bScribedRenderMode = false;
     bool m_bOcclusionRender = false;
+    // The window's render state "Backface culling": two-sided materials are culled too.
+    bool m_bForceBackfaceCulling = false;
     bool m_bBillboardRender = false;
     bool m_bShadowPass = false;
     bool m_bOffscreenRender = false;

@@ -5,6 +5,9 @@
 #include "MainWindowTestSupport.h"
 #include "assets/Assets.h"
 #include "assets/TreeImportDialog.h"
+#include "editors/PropertyRow.h"
+#include "editors/ScrollableToolbox.h"
+#include "widgets/NoWheelComboBox.h"
 #include "eye/EyeMultiProperty.h"
 #include "model/file/ModelFile.h"
 #include "model/graph/Generator.h"
@@ -14,19 +17,25 @@
 #include "render/TreeWindow.h"
 #include "support/HeadlessApp.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 #include "assets/TextureStreamer.h"
+#include "model/graph/Node.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -290,6 +299,215 @@ TEST_F(AssetWorkflowTest, AModelSavesReopensAndImportsIntoAnotherWithItsAssets)
     }
     EXPECT_EQ(pOther->m_cTreeModel.m_vGenerators.size(), nGenerators);
     EXPECT_EQ(pOtherAssets->GetMaterials().size(), nMaterials);
+}
+
+// A picture imported from a material list of the bar: the dialog offers every picture kind the
+// library reads; the new material and the choice are one undo step that undo takes back together.
+TEST_F(AssetWorkflowTest, APictureImportedFromAMaterialListGoesWithItsChoiceOnUndo)
+{
+    ASSERT_TRUE(m_pWindow->OpenModelFile(Path("trees/Broadleaf.gxm"), false, false));
+    CTreeWindow* pTree = Current();
+    ASSERT_NE(pTree, nullptr);
+
+    // The trunk's material choice in a row of the bar's kind.
+    CTreeModel& rModel = pTree->m_cTreeModel;
+    CGenerator* pTrunk = FindWorkflowGenerator(rModel, "Trunk");
+    ASSERT_NE(pTrunk, nullptr);
+    EyeProperty* pMaterial = pTrunk->FindProperty("Materials:Branch:0:Material");
+    ASSERT_NE(pMaterial, nullptr);
+    CScrollableToolbox cToolbox(nullptr);
+    cToolbox.resize(420, 300);
+    cToolbox.show();
+    auto* pGroup = cToolbox.AcquirePooledRow<CGxiProperty>();
+    pGroup->m_strName = "Materials";
+    CGxiNumber* pRow = cToolbox.AcquirePooledRow<CGxiNumber>();
+    pRow->m_strName = "Material";
+    pRow->SetProperties({pMaterial});
+    pGroup->AddChild(pRow);
+    cToolbox.AddItem(pGroup);
+    {
+        QImage cImage(8, 8, QImage::Format_ARGB32);
+        QPainter cPainter(&cImage);
+        cToolbox.Layout(true, &cPainter);
+    }
+    ASSERT_NE(pRow->m_pwCombo, nullptr);
+    ASSERT_EQ(pRow->m_pwCombo->itemData(pRow->m_pwCombo->count() - 1).toInt(), -100);
+    const int32_t nChosen = pMaterial->GetInt();
+    CAssets* pAssets = rModel.GetAssets();
+    const size_t nMaterials = pAssets->GetMaterials().size();
+    pTree->FlushPendingUndo();
+    const size_t nSteps = pTree->m_vUndo.size();
+    {
+        CModalAnswerer cAnswerer;
+        cAnswerer.m_strFile = Path("mine/Magenta.png");
+        pRow->m_pwCombo->setCurrentIndex(pRow->m_pwCombo->count() - 1);
+        ASSERT_EQ(cAnswerer.m_astrFileDialogs.size(), 1);
+        for (const char* szKind : {"*.png", "*.tga", "*.hdr", "*.exr", "*.dds"})
+            EXPECT_TRUE(cAnswerer.m_astrFileDialogs[0].section('|', 1, 1).contains(szKind)) << szKind;
+    }
+    ASSERT_EQ(pAssets->GetMaterials().size(), nMaterials + 1);
+    const int32_t nId = pAssets->GetMaterials().back().m_nID;
+    EXPECT_EQ(pAssets->GetMaterialName(nId), "Magenta");
+    EXPECT_EQ(pMaterial->GetInt(), nId);
+    pTree->FlushPendingUndo();
+    EXPECT_EQ(pTree->m_vUndo.size(), nSteps + 1);
+
+    m_pWindow->SlotUndo();
+    EXPECT_EQ(pMaterial->GetInt(), nChosen);
+    EXPECT_EQ(pAssets->GetMaterial(nId), nullptr) << "the imported material goes with its choice";
+    EXPECT_EQ(pAssets->GetMaterials().size(), nMaterials);
+    m_pWindow->SlotRedo();
+    EXPECT_EQ(pAssets->GetMaterialName(nId), "Magenta");
+    EXPECT_EQ(pMaterial->GetInt(), nId);
+    cToolbox.Clear();
+}
+
+// The textures of a material keep within the "Max texture resolution" preference, and follow it when
+// the preference changes.
+TEST_F(AssetWorkflowTest, MaterialTexturesKeepToTheSizePreference)
+{
+    ASSERT_TRUE(m_pWindow->OpenModelFile(Path("trees/Broadleaf.gxm"), false, false));
+    CTreeWindow* pTree = Current();
+    ASSERT_NE(pTree, nullptr);
+    QImage cBig(1024, 1024, QImage::Format_ARGB32);
+    cBig.fill(qRgba(255, 0, 255, 255));
+    ASSERT_TRUE(cBig.save(Path("mine/Big.png"), "PNG"));
+    auto SetSizePreference = [&](int nEntry, int nTexels)
+    {
+        CModalAnswerer cAnswerer;
+        cAnswerer.m_pfnOptions = [nEntry](QDialog* pDialog)
+        {
+            auto* pSize = pDialog->findChild<QComboBox*>("m_pMaxTextureResolution");
+            ASSERT_NE(pSize, nullptr);
+            pSize->setCurrentIndex(nEntry);
+        };
+        QAction* pPreferences = m_pWindow->findChild<QAction*>("actionPreferences");
+        ASSERT_NE(pPreferences, nullptr);
+        pPreferences->trigger();
+        EXPECT_EQ(m_pWindow->GetPreferences().m_nMaxTextureResolution, nTexels);
+    };
+    SetSizePreference(0, 512);
+
+    CTreeModel& rModel = pTree->m_cTreeModel;
+    CAssets* pAssets = rModel.GetAssets();
+    const int32_t nId = pAssets->AddMaterialFromTexture(Path("mine/Big.png").toStdString(), false);
+    ASSERT_NE(nId, -1);
+    for (EyeProperty* pCell : MaterialCells(FindWorkflowGenerator(rModel, "Trunk"), "Materials:Branch"))
+        pCell->SetInt(nId);
+    rModel.MarkAllDirty();
+    Picture();
+    ASSERT_NE(pAssets->GetMaterial(nId), nullptr);
+    EXPECT_EQ(pAssets->GetMaterial(nId)->m_avTextureSizes[CAssets::eTexColorOpacity].x, 512.0f);
+    EXPECT_EQ(pAssets->GetMaterial(nId)->m_avTextureSizes[CAssets::eTexColorOpacity].y, 512.0f);
+    // A larger limit: the drawn textures are made again at the picture's own size.
+    SetSizePreference(1, 1024);
+    Picture();
+    EXPECT_EQ(pAssets->GetMaterial(nId)->m_avTextureSizes[CAssets::eTexColorOpacity].x, 1024.0f);
+    EXPECT_EQ(pAssets->GetMaterial(nId)->m_avTextureSizes[CAssets::eTexColorOpacity].y, 1024.0f);
+}
+
+// The view's render state "Backface culling" also culls the two-sided leaves: the leaves turned away
+// from the camera go, the bark (one-sided) looks the same.
+TEST_F(AssetWorkflowTest, BackfaceCullingOfTheViewAlsoCullsTwoSidedLeaves)
+{
+    ASSERT_TRUE(m_pWindow->OpenModelFile(Path("trees/Broadleaf.gxm"), false, false));
+    CTreeWindow* pTree = Current();
+    ASSERT_NE(pTree, nullptr);
+    CAssets* pAssets = pTree->m_cTreeModel.GetAssets();
+    ASSERT_TRUE(pAssets->GetMaterial(MaterialIdNamed(*pAssets, "Leaf"))->m_bTwoSided);
+    auto LeafPixels = [](const QImage& cImage)
+    {
+        int nCount = 0;
+        for (int y = 0; y < cImage.height(); ++y)
+            for (int x = 0; x < cImage.width(); ++x)
+            {
+                const QColor c = cImage.pixelColor(x, y);
+                if (c.green() > c.red() + 20 && c.green() > c.blue() + 20)
+                    ++nCount;
+            }
+        return nCount;
+    };
+    const QImage cBoth = Picture();
+    cBoth.save("/tmp/assetworkflow-both-sides.png");
+    const int nBoth = LeafPixels(cBoth);
+    ASSERT_GT(nBoth, cBoth.width() * cBoth.height() / 50) << "the sample shows its leaves";
+    EyeProperty* pCulling = pTree->FindProperty("General Rendering:Render States:Backface culling");
+    ASSERT_NE(pCulling, nullptr);
+    pCulling->SetBool(true);
+    const QImage cCulled = Picture();
+    cCulled.save("/tmp/assetworkflow-culled.png");
+    EXPECT_TRUE(pTree->m_cTreeModel.m_bForceBackfaceCulling);
+    EXPECT_LT(LeafPixels(cCulled), nBoth * 9 / 10) << "leaves turned away are not drawn";
+    pCulling->SetBool(false);
+    EXPECT_GT(LeafPixels(Picture()), nBoth * 95 / 100);
+    EXPECT_FALSE(pTree->m_cTreeModel.m_bForceBackfaceCulling);
+}
+
+// A node selected in node edit mode lists the library's materials, and a material chosen for that node
+// alone is still its choice when the node is selected again.
+TEST_F(AssetWorkflowTest, ANodesOwnMaterialChoiceListsTheLibraryAndOutlivesReselection)
+{
+    ASSERT_TRUE(m_pWindow->OpenModelFile(Path("trees/Broadleaf.gxm"), false, false));
+    CTreeWindow* pTree = Current();
+    ASSERT_NE(pTree, nullptr);
+    Picture();
+    CTreeModel& rModel = pTree->m_cTreeModel;
+    CAssets* pAssets = rModel.GetAssets();
+    const int32_t nLeaf = MaterialIdNamed(*pAssets, "Leaf");
+    ASSERT_NE(nLeaf, -1);
+    CGenerator* pTrunk = FindWorkflowGenerator(rModel, "Trunk");
+    ASSERT_NE(pTrunk, nullptr);
+    ASSERT_FALSE(pTrunk->GetNodes().empty());
+    CNode* pNode = pTrunk->GetNodes().front();
+    m_pWindow->EnterNodeEditMode();
+    ASSERT_EQ(m_pWindow->GetEditMode(), 1);
+    // The node's material cell of its material table.
+    auto MaterialCell = [&]() -> EyeProperty*
+    {
+        for (size_t n = 0; n < pNode->GetPropertyCount(); ++n)
+        {
+            EyeProperty* pTable = pNode->GetProperty(n);
+            if (pTable == nullptr || !pTable->IsMultiProperty() || pTable->GetName().rfind("Materials:", 0) != 0)
+                continue;
+            for (int nColumn = 0; nColumn < 3; ++nColumn)
+            {
+                EyeProperty* pCell = static_cast<EyeMultiProperty*>(pTable)->GetChild(0, nColumn);
+                if (pCell != nullptr && pCell->GetName().find(":Material") != std::string::npos)
+                    return pCell;
+            }
+        }
+        return nullptr;
+    };
+    auto Choices = [](EyeProperty* pCell)
+    {
+        std::vector<std::string> vNames;
+        std::vector<int32_t> vValues;
+        pCell->GetChoices(vNames, vValues);
+        return vNames;
+    };
+    pNode->SetSelected(true);
+    EyeProperty* pCell = MaterialCell();
+    ASSERT_NE(pCell, nullptr);
+    for (const char* szName : {"Bark", "Leaf"})
+    {
+        const std::vector<std::string> vNames = Choices(pCell);
+        EXPECT_NE(std::find(vNames.begin(), vNames.end(), szName), vNames.end()) << szName;
+    }
+    pCell->SetInt(nLeaf);
+    pNode->Update();
+    pNode->SetSelected(false);
+    pNode->SetSelected(true);
+    pCell = MaterialCell();
+    ASSERT_NE(pCell, nullptr);
+    EXPECT_EQ(pCell->GetInt(), nLeaf) << "the node keeps its own material";
+
+    // A material added while the node is selected is in its list at once.
+    const int32_t nMagenta = pAssets->AddMaterialFromTexture(Path("mine/Magenta.png").toStdString(), false);
+    ASSERT_NE(nMagenta, -1);
+    const std::vector<std::string> vNames = Choices(pCell);
+    EXPECT_NE(std::find(vNames.begin(), vNames.end(), "Magenta"), vNames.end());
+    EXPECT_EQ(pCell->GetInt(), nLeaf);
+    pNode->SetSelected(false);
 }
 
 TEST(TreeImportDialogTest, NodeEditsFollowGeneratorsAndEveryBoxStartsTicked)

@@ -3,6 +3,7 @@
 // from a real texture, and where the program makes these images (asset records read, model compute).
 
 #include "assets/Assets.h"
+#include "platform/GLContext.h"
 #include "support/TestEnvironment.h"
 #include "tests/eye/RenderTestApp.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
@@ -452,6 +453,59 @@ TEST_F(AssetImageDocumentTest, ModelComputeUpdatesTheHeightImages)
     EXPECT_FALSE(rAssets.GetMaterials()[0].m_bHeightImageDirty);
     EXPECT_EQ(rAssets.GetMaterials()[0].m_cHeightDisplacement.m_strFilename, "bark_height.png");
     EXPECT_EQ(rAssets.GetMaterials()[0].m_cHeightDisplacement.m_nChannel, 4);
+}
+
+// A model opened and computed without anything drawn, as a command-line export runs: displacement by
+// material samples the material's Height picture from the first compute on.
+TEST_F(AssetImageDocumentTest, OpenedModelsSampleTheirHeightPicturesBeforeAnythingIsDrawn)
+{
+    ASSERT_NE(CTestEnvironment::GetGLContext(), nullptr);
+    ASSERT_TRUE(CTestEnvironment::GetGLContext()->MakeCurrent());
+    // Left half 0.2, right half 0.8, in every channel.
+    std::vector<SPixel> vPixels;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            vPixels.push_back(x < 8 ? SPixel{51, 51, 51, 255} : SPixel{204, 204, 204, 255});
+    const std::string strHeight = WriteImage(m_cFolder, "bark_height.png", 16, 16, vPixels);
+    int32_t nMaterial = -1;
+    {
+        CTreeDocument& rSource = NewDocument();
+        m_pApp->m_pDocument = &rSource;
+        CAssets& rSourceAssets = *rSource.m_cTreeModel.GetAssets();
+        CAssets::SMaterial& rBark = rSourceAssets.GetMaterials()[rSourceAssets.AddMaterial("Bark", -1)];
+        rBark.m_aMaps[CAssets::eMapHeight].m_strTexFilename = strHeight;
+        rBark.m_aMaps[CAssets::eMapHeight].m_vColor = EyeVec3(1.0f, 1.0f, 1.0f);
+        nMaterial = rBark.m_nID;
+        ASSERT_TRUE(rSource.Save(Path("bark.gxm"), false, false));
+        m_pApp->m_pDocument = m_pDocument.get();
+    }
+
+    ASSERT_TRUE(m_pDocument->Open(Path("bark.gxm"), false));
+    CAssets& rAssets = Library();
+    const CAssets::SMaterial* pBark = rAssets.GetMaterial(nMaterial);
+    ASSERT_NE(pBark, nullptr);
+    ASSERT_TRUE(Model().ComputeModel());
+    // The compute made the Height texture; the other textures still wait for their first draw.
+    EXPECT_NE(pBark->m_auiTextures[CAssets::eTexCustom2Height], 0u);
+    EXPECT_EQ(pBark->m_aMaps[CAssets::eMapHeight].m_uiFlags & CAssets::c_uiRebuild, 0u);
+    EXPECT_EQ(pBark->m_aMaps[CAssets::eMapCustom2].m_uiFlags & CAssets::c_uiRebuild, 0u);
+    EXPECT_NE(pBark->m_aMaps[CAssets::eMapColor].m_uiFlags & CAssets::c_uiRebuild, 0u);
+    EXPECT_EQ(pBark->m_auiTextures[CAssets::eTexColorOpacity], 0u);
+    EXPECT_NEAR(rAssets.SampleDisplacement(-3, nMaterial, 0.125f, 0.5f), 0.2f, 1.5f / 255.0f);
+    EXPECT_NEAR(rAssets.SampleDisplacement(-3, nMaterial, 0.625f, 0.5f), 0.8f, 1.5f / 255.0f);
+
+    // An undo restore that leaves the Height map alone keeps its texture.
+    const uint32_t uiHeightTexture = pBark->m_auiTextures[CAssets::eTexCustom2Height];
+    m_pDocument->AddUndo(&rAssets, "material change", false);
+    rAssets.GetMaterial(nMaterial)->m_bTwoSided = true;
+    m_pDocument->FlushPendingUndo();
+    m_pDocument->Undo();
+    ASSERT_TRUE(Model().ComputeModel());
+    pBark = rAssets.GetMaterial(nMaterial);
+    ASSERT_NE(pBark, nullptr);
+    EXPECT_FALSE(pBark->m_bTwoSided);
+    EXPECT_EQ(pBark->m_auiTextures[CAssets::eTexCustom2Height], uiHeightTexture);
+    EXPECT_NEAR(rAssets.SampleDisplacement(-3, nMaterial, 0.625f, 0.5f), 0.8f, 1.5f / 255.0f);
 }
 
 TEST_F(AssetImageDocumentTest, ReadingAssetRecordsLoadsImagesWhoseSourcesChanged)

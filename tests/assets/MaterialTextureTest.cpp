@@ -281,6 +281,46 @@ TEST_F(MaterialTextureTest, MissingColourFileDrawsWithTheErrorMaterial)
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// Face culling by the material's sidedness, unless the model forces it; drawing without a material
+// never culls.
+TEST_F(MaterialTextureTest, TwoSidedMaterialsAreCulledOnlyWhenTheModelForcesIt)
+{
+    EnsureTreeKindRegistered();
+    CTreeDocument cDocument;
+    CTreeModel& rModel = cDocument.m_cTreeModel;
+    CAssets& rAssets = *rModel.GetAssets();
+    CAssets::SMaterial& rMaterial = rAssets.GetMaterials()[rAssets.AddMaterial("Leaf", -1)];
+    const int32_t nId = rMaterial.m_nID;
+    struct SCase
+    {
+        const char* m_szName;
+        bool m_bTwoSided;
+        bool m_bForced;
+        int32_t m_nMaterial; // 0: the leaf; -1: no material of the library
+        bool m_bCulled;
+    };
+    const SCase aCases[] = {
+        {"one-sided", false, false, 0, true},
+        {"two-sided", true, false, 0, false},
+        {"two-sided, culling forced", true, true, 0, true},
+        {"one-sided, culling forced", false, true, 0, true},
+        {"unknown material, culling forced", true, true, -1, false},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        rAssets.GetMaterial(nId)->m_bTwoSided = c.m_bTwoSided;
+        rModel.m_bForceBackfaceCulling = c.m_bForced;
+        glDisable(GL_CULL_FACE);
+        if (!c.m_bCulled)
+            glEnable(GL_CULL_FACE);
+        SetMaterialShaderParameters(&rAssets, c.m_nMaterial == 0 ? nId : 987654);
+        EXPECT_EQ(glIsEnabled(GL_CULL_FACE) == GL_TRUE, c.m_bCulled);
+    }
+    glDisable(GL_CULL_FACE);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(MaterialTextureTest, StreamedTexturesArriveWhenTakenAndRemovedMaterialsDropThem)
 {
     const std::string strImage = WriteSolidImage(m_cFolder, "leaf.png", 64, 64, qRgba(20, 180, 30, 255));
