@@ -24,6 +24,8 @@ class CControlPointRegistryTest : public CTreeModelTest
         CTreeModelTest::TearDown();
     }
     CControlPoint m_aPoints[5];
+    // A branch mesh kind: hand-drawn branches on it are edited through it.
+    SQueryKind m_cMeshKind;
 };
 
 // An application whose folder the test chooses.
@@ -111,4 +113,28 @@ TEST(BlendMaskList, FilledOnceFromTheStandardAndCustomFoldersWithoutLinks)
     EXPECT_EQ(rList, std::vector<std::string>{strStandard});
     delete pApp;
     rList = vKept;
+}
+
+TEST_F(CControlPointRegistryTest, ASelectedPointLetsThePickPassLookThroughTheBranchMeshesAboveIt)
+{
+    m_cMeshKind.m_strName = "TestMesh";
+    m_cMeshKind.m_bMeshBranch = true;
+    m_cMeshKind.IndexRecords();
+    CGenerator* pMesh = AddGenerator(m_cMeshKind, m_pTree, "Mesh");
+    CGenerator* pPlain = AddGenerator(m_cBranchKind, pMesh, "Plain");
+    CGenerator* pHand = AddGenerator(m_cBranchKind, pPlain, "Hand");
+    CGenerator* pOther = AddGenerator(m_cMeshKind, m_pTree, "Other mesh");
+    m_aPoints[0].m_pOwnerNode = AddNode(pHand, nullptr);
+    m_pModel->m_vControlPoints.push_back(&m_aPoints[0]);
+
+    // Only the branch meshes above the edited branch are looked through.
+    m_aPoints[0].EyeSandboxIcon::SetSelected(true);
+    m_pModel->RefreshPassThroughFlags();
+    EXPECT_TRUE(pMesh->m_bPassThrough);
+    for (CGenerator* pGenerator : {pPlain, pHand, pOther, m_pTree})
+        EXPECT_FALSE(pGenerator->m_bPassThrough) << pGenerator->GetName();
+    // Nothing selected: nothing is looked through.
+    m_aPoints[0].EyeSandboxIcon::SetSelected(false);
+    m_pModel->RefreshPassThroughFlags();
+    EXPECT_FALSE(pMesh->m_bPassThrough);
 }

@@ -30,6 +30,7 @@ struct SQueryKind
     bool m_bSpine = false;
     bool m_bProxy = false;
     bool m_bSecondary = false;
+    bool m_bMeshBranch = false;
     int32_t m_nMeshAssetId = -1;
     TPropertyRecords m_vRecords;
     std::vector<int32_t> m_vOrder;
@@ -103,6 +104,7 @@ class CQueryTestNode : public CNode
     bool CanBeHandDrawn() override { return m_pKind->m_bSpine; }
     bool HasProxyGeometry() override { return m_pKind->m_bProxy; }
     bool IsSecondaryGeometry() override { return m_pKind->m_bSecondary; }
+    bool IsMeshBranch() override { return m_pKind->m_bMeshBranch; }
     int32_t GetMaterialSetIndex(int32_t) override { return m_pKind->m_nMeshAssetId; }
     float GetProxyFirstValue() override { return m_fProxyRadius; }
     float GetProxySecondValue() override { return m_fProxyPriority; }
