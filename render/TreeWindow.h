@@ -747,6 +747,11 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
 
     // Near and far point of the last click ray (the placement ray).
     EyeVec3 m_avPlacementRay[2];
+    // Stores the display system's mouse ray under the pointer as the placement ray.
+    void StorePlacementRay();
+    // True while no context menu of any tree window is open: a menu is modal, and a press that reaches
+    // a window while one runs opens no second one.
+    static bool s_bContextMenuIdle;
     // Looking through a scene camera: the projection taken out of the active view (owned while
     // saved), and the layout it left.
     std::unique_ptr<CProjection> m_pSavedProjection;
