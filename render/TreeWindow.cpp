@@ -1294,8 +1294,20 @@ void CTreeWindow::GetSelectedObjects(std::vector<EyeDisplayObject*>& vObjects)
             vObjects.push_back(pSingleton);
     std::vector<EyeDisplayObject*> vScene;
     m_p3dDisplaySystem->CollectSelectedSceneObjects(vScene);
-    vObjects.insert(vObjects.end(), vScene.begin(), vScene.end());
-    m_cTreeModel.UpdateCounts(vObjects, false);
+    // The model's list repeats the selected forces; collision objects and scene cameras are counted
+    // there but not listed, so they are added here.
+    m_cTreeModel.UpdateCounts(vScene, false);
+    for (CCollisionObject* pObject : m_cTreeModel.m_vCollisionObjects)
+        if (EyeDisplayObject* pDisplay = GetCollisionObjectObject(pObject);
+            pDisplay != nullptr && pDisplay->IsSelected())
+            vScene.push_back(pDisplay);
+    for (CSceneCamera* pCamera : m_cTreeModel.m_vSceneCameras)
+        if (EyeDisplayObject* pDisplay = GetSceneCameraObject(pCamera);
+            pDisplay != nullptr && pDisplay->IsSelected())
+            vScene.push_back(pDisplay);
+    for (EyeDisplayObject* pObject : vScene)
+        if (std::find(vObjects.begin(), vObjects.end(), pObject) == vObjects.end())
+            vObjects.push_back(pObject);
     RefreshMessages();
 }
 

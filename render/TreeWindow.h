@@ -362,8 +362,9 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     bool UpdateToolHover();
     // The property bar rebuilds at the next idle pass.
     void RequestPropertyRefresh();
-    // Appends the window's selected objects: the light, wind and axis objects, the scene objects, then
-    // the model's; the message dialog then reads the messages of that selection.
+    // Appends the window's selected objects, each once: the light, wind and axis objects, the scene
+    // objects, the model's, then its collision objects and scene cameras; the message dialog then reads
+    // the messages of that selection. The property bar edits what it gives.
     void GetSelectedObjects(std::vector<EyeDisplayObject*>& vObjects);
     // The window's delete (Delete key, delete slot): the edit tools' own item alone when they have one,
     // else the selected scene objects and then the model's selection.

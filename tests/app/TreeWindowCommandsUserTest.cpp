@@ -2,7 +2,9 @@
 // menu, its scripted commands, the window's remembered toolbar settings and the collision-object
 // dialog with the objects it generates.
 #include "MainWindowTestSupport.h"
+#include "TreeWindowMenuClicker.h"
 
+#include "editors/PropertyBar.h"
 #include "eye/EyeProperty.h"
 #include "model/file/TreeDocument.h"
 #include "model/graph/Generator.h"
@@ -28,6 +30,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -587,3 +590,60 @@ TEST_F(TreeWindowCommandsUserTest, KeysChangeTheModelAsTheUserSeesIt)
     Press(Qt::Key_F, Qt::ControlModifier);
     EXPECT_FALSE(pLeaves->GetNodes().back()->IsHidden());
 }
+
+// What the user selects in the window is what the property bar edits: the wind object (Ctrl+G), the
+// light ("Edit light properties..." of the corner button's menu) and a collision object added from the
+// viewport menu.
+TEST_F(TreeWindowCommandsUserTest, ObjectsSelectedInTheWindowFillThePropertyBar)
+{
+    Open("Sapling.gxm");
+    CTreeModel& m = Model();
+    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+    ASSERT_NE(pBar, nullptr);
+    const auto ChooseFromMenu = [&](const QPoint& cAt, const QStringList& vPath)
+    {
+        CMenuClicker cClicker(vPath);
+        QTest::mouseClick(m_pView, Qt::RightButton, Qt::NoModifier, cAt);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return cClicker.Done(); }, 20000)) << "the menu opened";
+        EXPECT_EQ(cClicker.m_strProblem, "");
+    };
+    struct SCase
+    {
+        const char* szWhat;
+        std::function<void()> fnSelect;
+        std::function<EyeDisplayObject*()> fnObject;
+    };
+    const SCase aCases[] = {
+        {"Ctrl+G", [&] { Press(Qt::Key_G, Qt::ControlModifier); }, [&] { return GetFanObject(m.m_pFan); }},
+        {"Edit light properties...",
+         [&] { ChooseFromMenu(QPoint(m_pView->width() - 10, 10), {"Edit light properties..."}); },
+         [&] { return m.GetLightObject(); }},
+        {"Add collision object > Sphere",
+         [&] { ChooseFromMenu(m_pView->rect().center(), {"Add collision object", "Sphere"}); },
+         [&]
+         {
+             return m.m_vCollisionObjects.empty() ? nullptr
+                                                  : GetCollisionObjectObject(m.m_vCollisionObjects.back());
+         }},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szWhat);
+        m_pWindow->SetAllSelected(false);
+        m_pWindow->SelectionChanged(true);
+        c.fnSelect();
+        EyeDisplayObject* pObject = c.fnObject();
+        ASSERT_NE(pObject, nullptr);
+        EXPECT_TRUE(pObject->IsSelected());
+        EyePropertyContainer* pExpected = pObject;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&]
+            {
+                const std::vector<EyePropertyContainer*>& v = pBar->GetObjects();
+                return v.size() == 1 && v.front() == pExpected;
+            },
+            5000))
+            << pBar->GetObjects().size() << " objects in the property bar";
+    }
+}
+
