@@ -32,7 +32,12 @@ void MainWindow::RunImageDialog(int nObject, int nKind, CSceneCamera* pCamera, c
     pDialog->SetCamera(pCamera);
     const bool bRunningBefore = m_bImageDialogRunning;
     m_bImageDialogRunning = true;
+    // A camera's images show what the camera sees: the view looks through it while the dialog runs.
+    if (pCamera != nullptr)
+        pWindow->ViewThroughSceneCamera(pCamera);
     pDialog->Setup(pWindow, nKind);
+    if (pCamera != nullptr)
+        pWindow->EndViewThroughSceneCamera();
     m_bImageDialogRunning = bRunningBefore;
     ReportAnalyticsEvent("render", pUsage, "");
     RequestRedraw();
@@ -46,7 +51,11 @@ void MainWindow::RunPhotoDialog(CSceneCamera* pCamera)
     CRenderPhotoDialog* pDialog = GetPhotoDialog();
     const bool bRunningBefore = m_bImageDialogRunning;
     m_bImageDialogRunning = true;
+    if (pCamera != nullptr)
+        pWindow->ViewThroughSceneCamera(pCamera);
     pDialog->Run(pWindow, pCamera);
+    if (pCamera != nullptr)
+        pWindow->EndViewThroughSceneCamera();
     m_bImageDialogRunning = bRunningBefore;
     ReportAnalyticsEvent("render", "photo", "");
     RequestRedraw();
