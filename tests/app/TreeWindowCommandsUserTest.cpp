@@ -647,3 +647,47 @@ TEST_F(TreeWindowCommandsUserTest, ObjectsSelectedInTheWindowFillThePropertyBar)
     }
 }
 
+// A model that names the old gradient file as its background image loses that name when it is opened
+// with a background style that shows no image; a style that shows images keeps it.
+TEST_F(TreeWindowCommandsUserTest, OldGradientBackgroundIsDroppedUnlessAnImageStyleShowsIt)
+{
+    Open("Sapling.gxm");
+    QTemporaryDir cDir;
+    ASSERT_TRUE(cDir.isValid());
+    const std::string strGradient = "/opt/old/app_data/background_gradient.png";
+    const std::string strSky = "/opt/old/app_data/sky.png";
+    struct SCase
+    {
+        int nStyle;
+        std::string strImage;
+        std::string strOpened;
+    };
+    const SCase aCases[] = {
+        {1, strGradient, ""},          // solid colour
+        {0, strGradient, ""},          // ambient light
+        {5, strGradient, strGradient}, // spherical panorama
+        {1, strSky, strSky},           // another image
+    };
+    int nFile = 0;
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.nStyle);
+        CTreeWindow* pSaved = m_pWindow->GetCurrentTreeWindow(true);
+        pSaved->GetWindowProperty(CTreeWindow::ePropBackgroundStyle)->SetInt(c.nStyle);
+        pSaved->GetWindowProperty(CTreeWindow::ePropBackgroundImage)->SetString(c.strImage);
+        const QString strPath = cDir.filePath(QString("window%1.gxm").arg(++nFile));
+        {
+            CCapturedOutput cQuiet(false);
+            ASSERT_TRUE(pSaved->Save(strPath.toStdString(), false, false));
+            ASSERT_TRUE(m_pWindow->OpenModelFile(strPath, false, false));
+        }
+        CTreeWindow* pOpened = m_pWindow->GetCurrentTreeWindow(true);
+        ASSERT_NE(pOpened, pSaved);
+        // The view of the opened model has made its graphics.
+        for (CDisplaySystemWidget* p : m_pWindow->findChildren<CDisplaySystemWidget*>())
+            if (p->GetDisplaySystem() == pOpened)
+                p->grabFramebuffer();
+        EXPECT_EQ(pOpened->GetWindowProperty(CTreeWindow::ePropBackgroundImage)->GetString(), c.strOpened);
+        EXPECT_EQ(pOpened->GetWindowProperty(CTreeWindow::ePropBackgroundStyle)->GetInt(), c.nStyle);
+    }
+}
