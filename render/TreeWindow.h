@@ -554,7 +554,8 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     // Small window operations -------------------------------------------------------------------
     // Once after the host widget is shown: the views' border colour.
     void OnWindowShown() override;
-    // Ends any gizmo drag and any edit-tool handle drag.
+    // Ends any gizmo drag and any edit-tool handle drag; the rest of that mouse gesture is then ignored
+    // until its release. Called before an undo or redo restores the document.
     void EndDrags() override;
     // The cursor position becomes the display system's mouse position, and the tools' hover follows.
     void OnFocusIn(QFocusEvent* pEvent) override;
