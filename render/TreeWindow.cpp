@@ -1308,7 +1308,6 @@ void CTreeWindow::GetSelectedObjects(std::vector<EyeDisplayObject*>& vObjects)
     for (EyeDisplayObject* pObject : vScene)
         if (std::find(vObjects.begin(), vObjects.end(), pObject) == vObjects.end())
             vObjects.push_back(pObject);
-    RefreshMessages();
 }
 
 void CTreeWindow::SlotToggleLowDetailNav()

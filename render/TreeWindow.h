@@ -363,8 +363,8 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     // The property bar rebuilds at the next idle pass.
     void RequestPropertyRefresh();
     // Appends the window's selected objects, each once: the light, wind and axis objects, the scene
-    // objects, the model's, then its collision objects and scene cameras; the message dialog then reads
-    // the messages of that selection. The property bar edits what it gives.
+    // objects, the model's, then its collision objects and scene cameras. The property bar edits what it
+    // gives; the message dialog reads the messages of a new selection in the idle pass that follows it.
     void GetSelectedObjects(std::vector<EyeDisplayObject*>& vObjects);
     // The window's delete (Delete key, delete slot): the edit tools' own item alone when they have one,
     // else the selected scene objects and then the model's selection.
