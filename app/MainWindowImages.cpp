@@ -32,7 +32,12 @@ void MainWindow::RunImageDialog(int nObject, int nKind, CSceneCamera* pCamera, c
     pDialog->SetCamera(pCamera);
     const bool bRunningBefore = m_bImageDialogRunning;
     m_bImageDialogRunning = true;
+    // A camera's images show what the camera sees: the view looks through it while the dialog runs.
+    if (pCamera != nullptr)
+        pWindow->ViewThroughSceneCamera(pCamera);
     pDialog->Setup(pWindow, nKind);
+    if (pCamera != nullptr)
+        pWindow->EndViewThroughSceneCamera();
     m_bImageDialogRunning = bRunningBefore;
     ReportAnalyticsEvent("render", pUsage, "");
     RequestRedraw();
@@ -46,7 +51,11 @@ void MainWindow::RunPhotoDialog(CSceneCamera* pCamera)
     CRenderPhotoDialog* pDialog = GetPhotoDialog();
     const bool bRunningBefore = m_bImageDialogRunning;
     m_bImageDialogRunning = true;
+    if (pCamera != nullptr)
+        pWindow->ViewThroughSceneCamera(pCamera);
     pDialog->Run(pWindow, pCamera);
+    if (pCamera != nullptr)
+        pWindow->EndViewThroughSceneCamera();
     m_bImageDialogRunning = bRunningBefore;
     ReportAnalyticsEvent("render", "photo", "");
     RequestRedraw();
@@ -74,46 +83,17 @@ void MainWindow::SlotRenderPhoto()
     RunPhotoDialog(nullptr);
 }
 
-namespace
-{
-// While a scene camera's command runs its dialog, the tree window looks through that camera; it
-// returns to its own view (and layout) afterwards.
-class CLookThroughCamera
-{
-  public:
-    CLookThroughCamera(CTreeWindow* pWindow, CSceneCamera* pCamera)
-        : m_pWindow(pCamera != nullptr ? pWindow : nullptr)
-    {
-        if (m_pWindow != nullptr)
-            m_pWindow->ViewThroughSceneCamera(pCamera);
-    }
-    ~CLookThroughCamera()
-    {
-        if (m_pWindow != nullptr)
-            m_pWindow->EndViewThroughSceneCamera();
-    }
-    CLookThroughCamera(const CLookThroughCamera&) = delete;
-    CLookThroughCamera& operator=(const CLookThroughCamera&) = delete;
-
-  private:
-    CTreeWindow* m_pWindow;
-};
-} // namespace
-
 void MainWindow::RenderMaterialImage(CSceneCamera* pCamera)
 {
-    CLookThroughCamera cLook(m_bBatchMode ? nullptr : GetActiveTreeWindow(), pCamera);
     RunImageDialog(1, 1, pCamera, "material");
 }
 
 void MainWindow::RenderImage(CSceneCamera* pCamera)
 {
-    CLookThroughCamera cLook(m_bBatchMode ? nullptr : GetActiveTreeWindow(), pCamera);
     RunImageDialog(1, 0, pCamera, "image");
 }
 
 void MainWindow::RenderPhoto(CSceneCamera* pCamera)
 {
-    CLookThroughCamera cLook(m_bBatchMode ? nullptr : GetActiveTreeWindow(), pCamera);
     RunPhotoDialog(pCamera);
 }

@@ -50,7 +50,7 @@ std::vector<EyePropertyContainer*> MainWindow::GetPropertyBarObjects()
     if (pTreeWindow == nullptr)
         return vObjects;
     std::vector<EyeDisplayObject*> vSelected;
-    pTreeWindow->m_cTreeModel.UpdateCounts(vSelected, false);
+    pTreeWindow->GetSelectedObjects(vSelected);
     for (EyeDisplayObject* pObject : vSelected)
         if (EyePropertyContainer* pContainer = dynamic_cast<EyePropertyContainer*>(pObject))
             vObjects.push_back(pContainer);

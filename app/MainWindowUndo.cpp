@@ -26,6 +26,9 @@ void MainWindow::RestoreUndoStep(bool bRedo)
     // Nothing to restore: the document and its views stay as they are.
     if (pTreeWindow == nullptr || (bRedo ? pTreeWindow->GetRedoName() : pTreeWindow->GetUndoName()).empty())
         return;
+    // A drag under way ends first: the step restored is the one its press recorded, and the rest of
+    // its moves change nothing that no step could give back.
+    pTreeWindow->EndDrags();
     // Control points an undo step deletes must not stay in the property bar.
     if (m_pPropertyBar != nullptr && m_pPropertyBar->HasControlPoint())
         m_pPropertyBar->SetObjects({}, false);

@@ -171,6 +171,10 @@ bool CDisplaySystemWidget::event(QEvent* pEvent)
         if (m_pDisplaySystem != nullptr)
         {
             StoreMouseEvent(pMouseEvent);
+            // A press of a button still held here lost its release to a pop-up menu that ran from the
+            // last press: that release is reported first, so that the press counts again.
+            if (pEvent->type() == QEvent::MouseButtonPress)
+                ReportButtonChanges(pMouseEvent->buttons() & ~pMouseEvent->button());
             ReportButtonChanges(pMouseEvent->buttons());
         }
         return true;

@@ -159,6 +159,7 @@ CForceObject* CTreeWindow::CreateForce(int32_t nCode)
     CForceObject* pForce = m_cTreeModel.CreateForce(nCode < eForceTypeCount ? nCode : eForceGeometry);
     if (pForce == nullptr)
         return nullptr;
+    pForce->SetTranslation(ComputePlacementPoint());
     AddDisplayObject(pForce);
     std::string strName = GetForceTypeName(pForce->GetForceType());
     if (nCode >= eForceTypeCount)
@@ -720,15 +721,34 @@ void CTreeWindow::ReleaseGraphics()
     CTreeDocument::ReleaseGraphics();
 }
 
+bool CTreeWindow::s_bContextMenuIdle = true;
+
+void CTreeWindow::StorePlacementRay()
+{
+    float afNear[3] = {}, afFar[3] = {};
+    m_p3dDisplaySystem->GetMouseRay(afNear, afFar);
+    m_avPlacementRay[0] = EyeVec3(afNear[0], afNear[1], afNear[2]);
+    m_avPlacementRay[1] = EyeVec3(afFar[0], afFar[1], afFar[2]);
+}
+
 void CTreeWindow::OnMouseDown(EyeMouseState* pMouse)
 {
     // Each press starts a new drag, and with it a new undo step.
     m_pDragUndoObject = nullptr;
+    C3dDisplaySystem& rSystem = *m_p3dDisplaySystem;
+    // A left press on the active view's name label opens the menu of that view's projection.
+    if (pMouse->GetMode() == 0 && rSystem.IsOverViewLabel(pMouse) && s_bContextMenuIdle)
+    {
+        rSystem.m_cMouse.Assign(*pMouse);
+        s_bContextMenuIdle = false;
+        ShowContextMenu();
+        s_bContextMenuIdle = true;
+        return;
+    }
     if (m_nPickMode == 1)
     {
         // The focus pick: the press glides the view to the surface point under the pointer, when there
         // is one, and its release selects nothing.
-        C3dDisplaySystem& rSystem = *m_p3dDisplaySystem;
         if (rSystem.m_bPivotValid)
             rSystem.FocusOnPivot();
         rSystem.m_bClickWithoutDrag = false;
@@ -746,7 +766,22 @@ void CTreeWindow::OnMouseDown(EyeMouseState* pMouse)
         return;
     if (pMouse->GetMode() == 0 && OverlayMouseDown(float(pMouse->GetX()), float(pMouse->GetY())))
         return;
-    m_p3dDisplaySystem->OnMouseDown(pMouse);
+    rSystem.OnMouseDown(pMouse);
+    // The window's layout setting follows the display system's, which a click on a view can change (a
+    // setting the next compute has yet to apply is kept).
+    if (EyeProperty* pLayout = GetWindowProperty(ePropLayout))
+        if (!pLayout->IsModified() && pLayout->GetInt() != rSystem.m_nLayout)
+            pLayout->SetInt(rSystem.m_nLayout);
+    // The right button opens the viewport menu, unless it navigates (Alt in the second control scheme)
+    // or paints with the freehand tool. Commands that place something put it where the user clicked.
+    if (pMouse->GetMode() == 2 && s_bContextMenuIdle && !rSystem.GetEditTools()->IsSpaceToolActive() &&
+        !(g_pSysApp != nullptr && g_pSysApp->IsNavigationModifierDown()))
+    {
+        s_bContextMenuIdle = false;
+        StorePlacementRay();
+        ShowContextMenu();
+        s_bContextMenuIdle = true;
+    }
 }
 
 void CTreeWindow::OnMouseUp(EyeMouseState* pMouse)
@@ -1094,8 +1129,8 @@ CForceObject* CTreeWindow::CreateForceFromGenerators(bool bAtPlacementPoint)
     CForceObject* pForce = m_cTreeModel.CreateForce(eForceGeometry);
     if (pForce == nullptr)
         return nullptr;
-    // The placement point is the model's start position until the pick ray exists.
-    (void)bAtPlacementPoint;
+    if (bAtPlacementPoint)
+        pForce->SetTranslation(ComputePlacementPoint());
     AddDisplayObject(pForce);
     pForce->Update();
     const std::string strName = vGenerators.size() == 1 ? vGenerators.front()->GetName() : "generators";
@@ -1274,7 +1309,6 @@ void CTreeWindow::GetSelectedObjects(std::vector<EyeDisplayObject*>& vObjects)
     vObjects.erase(std::remove_if(vObjects.begin(), vObjects.end(),
                                   [&setSeen](EyeDisplayObject* p) { return !setSeen.insert(p).second; }),
                    vObjects.end());
-    RefreshMessages();
 }
 
 void CTreeWindow::SlotToggleLowDetailNav()

@@ -362,8 +362,9 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     bool UpdateToolHover();
     // The property bar rebuilds at the next idle pass.
     void RequestPropertyRefresh();
-    // Appends the window's selected objects: the light, wind and axis objects, the scene objects, then
-    // the model's; the message dialog then reads the messages of that selection.
+    // Appends the window's selected objects, each once: the light, wind and axis objects, the scene
+    // objects, then the model's selection (with its collision objects and scene cameras). The property bar edits what it
+    // gives; the message dialog reads the messages of a new selection in the idle pass that follows it.
     void GetSelectedObjects(std::vector<EyeDisplayObject*>& vObjects);
     // The window's delete (Delete key, delete slot): the edit tools' own item alone when they have one,
     // else the selected scene objects and then the model's selection.
@@ -553,7 +554,8 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     // Small window operations -------------------------------------------------------------------
     // Once after the host widget is shown: the views' border colour.
     void OnWindowShown() override;
-    // Ends any gizmo drag and any edit-tool handle drag.
+    // Ends any gizmo drag and any edit-tool handle drag; the rest of that mouse gesture is then ignored
+    // until its release. Called before an undo or redo restores the document.
     void EndDrags() override;
     // The cursor position becomes the display system's mouse position, and the tools' hover follows.
     void OnFocusIn(QFocusEvent* pEvent) override;
@@ -747,6 +749,11 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
 
     // Near and far point of the last click ray (the placement ray).
     EyeVec3 m_avPlacementRay[2];
+    // Stores the display system's mouse ray under the pointer as the placement ray.
+    void StorePlacementRay();
+    // True while no context menu of any tree window is open: a menu is modal, and a press that reaches
+    // a window while one runs opens no second one.
+    static bool s_bContextMenuIdle;
     // Looking through a scene camera: the projection taken out of the active view (owned while
     // saved), and the layout it left.
     std::unique_ptr<CProjection> m_pSavedProjection;

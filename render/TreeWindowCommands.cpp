@@ -581,10 +581,23 @@ void CTreeWindow::OnWindowShown()
 void CTreeWindow::EndDrags()
 {
     C3dDisplaySystem& rSystem = *m_p3dDisplaySystem;
+    bool bEnded = false;
     if (rSystem.m_pTransformManipulator->IsDragging())
+    {
         rSystem.m_pTransformManipulator->EndDrag();
+        bEnded = true;
+    }
     if (rSystem.GetEditTools()->IsDragging())
+    {
         rSystem.GetEditTools()->EndDrag();
+        bEnded = true;
+    }
+    // The rest of the gesture moves nothing: its moves are ignored and its release only ends it.
+    if (bEnded)
+    {
+        rSystem.m_bClickWithoutDrag = false;
+        m_bIgnoreUntilRelease = true;
+    }
 }
 
 void CTreeWindow::OnFocusIn(QFocusEvent* pEvent)

@@ -31,6 +31,16 @@ void CTreeWindow::OnDrop(QDropEvent* pEvent)
         m_cTreeModel.SetHoverObject(nullptr);
         return;
     }
+    // What the drop creates goes where it was dropped.
+    if (m_p3dDisplaySystem != nullptr)
+    {
+        EyeMouseState cMouse;
+        cMouse.Assign(m_p3dDisplaySystem->GetMouseState());
+        cMouse.SetPosition(EyeVec2(static_cast<float>(pEvent->pos().x()),
+                                   static_cast<float>(m_p3dDisplaySystem->m_nHeight - pEvent->pos().y())));
+        m_p3dDisplaySystem->m_cMouse.Assign(cMouse);
+        StorePlacementRay();
+    }
     const QByteArray aBytes = pData->data(pData->formats().front());
     SAssetDrop sDrop;
     // Anything but a whole record is not ours: nothing is applied.

@@ -91,6 +91,8 @@ void CTreeWindow::InitializeGL()
     if (m_pGizmos != nullptr && m_pGizmos->GetAxis() != nullptr)
         m_pGizmos->GetAxis()->InitResources();
     m_cTreeModel.InitResources();
+    // An image path that names the old gradient file is left over from earlier versions.
+    ClearLegacyGradientImage();
     m_bRedrawPending = true;
     // The first frames bake the tree's ambient occlusion once the leaf-collision pass lets them.
     m_cTreeModel.m_bAmbientOcclusionRequested = true;

@@ -2,7 +2,9 @@
 // menu, its scripted commands, the window's remembered toolbar settings and the collision-object
 // dialog with the objects it generates.
 #include "MainWindowTestSupport.h"
+#include "TreeWindowMenuClicker.h"
 
+#include "editors/PropertyBar.h"
 #include "eye/EyeProperty.h"
 #include "model/file/TreeDocument.h"
 #include "model/graph/Generator.h"
@@ -28,6 +30,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -586,4 +589,105 @@ TEST_F(TreeWindowCommandsUserTest, KeysChangeTheModelAsTheUserSeesIt)
     EXPECT_TRUE(pLeaves->GetNodes().back()->IsHidden());
     Press(Qt::Key_F, Qt::ControlModifier);
     EXPECT_FALSE(pLeaves->GetNodes().back()->IsHidden());
+}
+
+// What the user selects in the window is what the property bar edits: the wind object (Ctrl+G), the
+// light ("Edit light properties..." of the corner button's menu) and a collision object added from the
+// viewport menu.
+TEST_F(TreeWindowCommandsUserTest, ObjectsSelectedInTheWindowFillThePropertyBar)
+{
+    Open("Sapling.gxm");
+    CTreeModel& m = Model();
+    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+    ASSERT_NE(pBar, nullptr);
+    const auto ChooseFromMenu = [&](const QPoint& cAt, const QStringList& vPath)
+    {
+        CMenuClicker cClicker(vPath);
+        QTest::mouseClick(m_pView, Qt::RightButton, Qt::NoModifier, cAt);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return cClicker.Done(); }, 20000)) << "the menu opened";
+        EXPECT_EQ(cClicker.m_strProblem, "");
+    };
+    struct SCase
+    {
+        const char* szWhat;
+        std::function<void()> fnSelect;
+        std::function<EyeDisplayObject*()> fnObject;
+    };
+    const SCase aCases[] = {
+        {"Ctrl+G", [&] { Press(Qt::Key_G, Qt::ControlModifier); }, [&] { return GetFanObject(m.m_pFan); }},
+        {"Edit light properties...",
+         [&] { ChooseFromMenu(QPoint(m_pView->width() - 10, 10), {"Edit light properties..."}); },
+         [&] { return m.GetLightObject(); }},
+        {"Add collision object > Sphere",
+         [&] { ChooseFromMenu(m_pView->rect().center(), {"Add collision object", "Sphere"}); },
+         [&]
+         {
+             return m.m_vCollisionObjects.empty() ? nullptr
+                                                  : GetCollisionObjectObject(m.m_vCollisionObjects.back());
+         }},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szWhat);
+        m_pWindow->SetAllSelected(false);
+        m_pWindow->SelectionChanged(true);
+        c.fnSelect();
+        EyeDisplayObject* pObject = c.fnObject();
+        ASSERT_NE(pObject, nullptr);
+        EXPECT_TRUE(pObject->IsSelected());
+        EyePropertyContainer* pExpected = pObject;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&]
+            {
+                const std::vector<EyePropertyContainer*>& v = pBar->GetObjects();
+                return v.size() == 1 && v.front() == pExpected;
+            },
+            5000))
+            << pBar->GetObjects().size() << " objects in the property bar";
+    }
+}
+
+// A model that names the old gradient file as its background image loses that name when it is opened
+// with a background style that shows no image; a style that shows images keeps it.
+TEST_F(TreeWindowCommandsUserTest, OldGradientBackgroundIsDroppedUnlessAnImageStyleShowsIt)
+{
+    Open("Sapling.gxm");
+    QTemporaryDir cDir;
+    ASSERT_TRUE(cDir.isValid());
+    const std::string strGradient = "/opt/old/app_data/background_gradient.png";
+    const std::string strSky = "/opt/old/app_data/sky.png";
+    struct SCase
+    {
+        int nStyle;
+        std::string strImage;
+        std::string strOpened;
+    };
+    const SCase aCases[] = {
+        {1, strGradient, ""},          // solid colour
+        {0, strGradient, ""},          // ambient light
+        {5, strGradient, strGradient}, // spherical panorama
+        {1, strSky, strSky},           // another image
+    };
+    int nFile = 0;
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.nStyle);
+        CTreeWindow* pSaved = m_pWindow->GetCurrentTreeWindow(true);
+        pSaved->GetWindowProperty(CTreeWindow::ePropBackgroundStyle)->SetInt(c.nStyle);
+        pSaved->GetWindowProperty(CTreeWindow::ePropBackgroundImage)->SetString(c.strImage);
+        const QString strPath = cDir.filePath(QString("window%1.gxm").arg(++nFile));
+        {
+            CCapturedOutput cQuiet(false);
+            ASSERT_TRUE(pSaved->Save(strPath.toStdString(), false, false));
+            ASSERT_TRUE(m_pWindow->OpenModelFile(strPath, false, false));
+        }
+        CTreeWindow* pOpened = m_pWindow->GetCurrentTreeWindow(true);
+        ASSERT_NE(pOpened, pSaved);
+        // The view of the opened model has made its graphics.
+        for (CDisplaySystemWidget* p : m_pWindow->findChildren<CDisplaySystemWidget*>())
+            if (p->GetDisplaySystem() == pOpened)
+                p->grabFramebuffer();
+        EXPECT_EQ(pOpened->GetWindowProperty(CTreeWindow::ePropBackgroundImage)->GetString(), c.strOpened);
+        EXPECT_EQ(pOpened->GetWindowProperty(CTreeWindow::ePropBackgroundStyle)->GetInt(), c.nStyle);
+    }
 }

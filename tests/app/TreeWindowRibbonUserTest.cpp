@@ -4,6 +4,7 @@
 // the leaves from the Show menu, the light pop-up, switching the wind off and on, and the message badge
 // of a generation warning. With GROVIX_SCREENSHOT_DIR set, the window is saved as PNG pictures.
 #include "MainWindowTestSupport.h"
+#include "TreeWindowMenuClicker.h"
 
 #include "eye/EyeProperty.h"
 #include "model/graph/GenerationMessages.h"
@@ -42,55 +43,6 @@
 
 namespace
 {
-// Clicks through a chain of pop-up menus with the mouse once the first one is open: every text but the
-// last names a submenu; the last names the entry to choose (the text before a tab is enough). Records
-// the texts it found, or what was missing.
-class CMenuClicker : public QObject
-{
-  public:
-    explicit CMenuClicker(QStringList vPath) : m_vPath(std::move(vPath))
-    {
-        connect(&m_cTimer, &QTimer::timeout, this, [this] { Step(); });
-        m_cTimer.start(50);
-    }
-    bool Done() const { return m_vPath.isEmpty(); }
-    QString m_strProblem;
-    // The entries of the first menu, as their texts (separators "-").
-    QStringList m_vFirstMenu;
-
-  private:
-    void Step()
-    {
-        QMenu* pMenu = m_pNext != nullptr ? m_pNext : qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (pMenu == nullptr || !pMenu->isVisible() || m_vPath.isEmpty())
-            return;
-        if (m_vFirstMenu.isEmpty())
-            for (QAction* pAction : pMenu->actions())
-                m_vFirstMenu << (pAction->isSeparator() ? QString("-") : pAction->text());
-        QAction* pFound = nullptr;
-        for (QAction* pAction : pMenu->actions())
-            if (!pAction->isSeparator() && pAction->text().section('\t', 0, 0) == m_vPath.front())
-                pFound = pAction;
-        if (pFound == nullptr)
-        {
-            m_strProblem = "no entry " + m_vPath.front();
-            m_vPath.clear();
-            pMenu->close();
-            return;
-        }
-        m_vPath.removeFirst();
-        QTest::mouseMove(pMenu, pMenu->actionGeometry(pFound).center());
-        QTest::mouseClick(pMenu, Qt::LeftButton, Qt::NoModifier, pMenu->actionGeometry(pFound).center());
-        m_pNext = pFound->menu();
-        if (m_vPath.isEmpty())
-            m_cTimer.stop();
-    }
-
-    QStringList m_vPath;
-    QMenu* m_pNext = nullptr;
-    QTimer m_cTimer;
-};
-
 int CountChangedPixels(const QImage& a, const QImage& b)
 {
     int n = 0;

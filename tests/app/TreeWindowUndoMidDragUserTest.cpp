@@ -1,0 +1,62 @@
+// Ctrl+Z pressed while the gizmo is being dragged, in the running program: the drag ends there, the
+// undo gives back the tree as it was before the press, the rest of the mouse gesture moves nothing, and
+// the step can be redone.
+#include "SaplingViewFixture.h"
+
+#include "render/TransformManipulator.h"
+#include "support/VertexWords.h"
+
+#include <QAction>
+#include <QTest>
+
+class TreeWindowUndoMidDragUserTest : public CSaplingViewFixture
+{
+};
+
+TEST_F(TreeWindowUndoMidDragUserTest, UndoDuringAGizmoDragEndsTheDragAndRestoresTheTree)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    CTransformManipulator& rGizmo = *m_pTree->Get3dDisplaySystem()->m_pTransformManipulator;
+    // Node editing: a click on the trunk puts the gizmo on it.
+    m_pTree->SlotNodeEdit();
+    QTest::qWait(100);
+    const EyeBounds b = m_pTrunk->GetBoundingBox();
+    const QPoint cTrunk = ToWidget(EyeVec3(b.GetCenter().x, b.GetCenter().y, b.vMin.z + 0.3f * b.GetSize().z));
+    for (int nTry = 0; nTry < 2 && !rGizmo.HasTargets(); ++nTry)
+    {
+        QTest::mouseMove(m_pHandle, InWindow(cTrunk));
+        m_pView->grabFramebuffer();
+        QTest::mouseClick(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cTrunk));
+        (void)QTest::qWaitFor([&] { return rGizmo.HasTargets(); }, 5000);
+    }
+    ASSERT_TRUE(rGizmo.HasTargets());
+    const auto vBefore = CollectTreePositions(rModel);
+
+    // Half a drag of the X arrow, then Ctrl+Z with the button still held, then the rest of the drag.
+    const QPoint cArrow = ToWidget(rGizmo.m_mFrame.TransformPoint(EyeVec3(0.7f * rGizmo.m_fSize, 0, 0)));
+    const QPoint cStep = (cArrow - ToWidget(rGizmo.m_mFrame.GetTranslation())) / 4;
+    QTest::mouseMove(m_pHandle, InWindow(cArrow));
+    QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cArrow));
+    for (int i = 1; i <= 4; ++i)
+    {
+        QTest::mouseMove(m_pHandle, InWindow(cArrow + cStep * i));
+        QTest::qWait(20);
+    }
+    ASSERT_TRUE(rGizmo.IsDragging());
+    QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(rGizmo.IsDragging());
+    for (int i = 5; i <= 8; ++i)
+    {
+        QTest::mouseMove(m_pHandle, InWindow(cArrow + cStep * i));
+        QTest::qWait(20);
+    }
+    QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cArrow + cStep * 8));
+    EXPECT_FALSE(rGizmo.IsDragging());
+    // The tree is the one before the press: the moves after the undo changed nothing.
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_EQ(CollectTreePositions(rModel), vBefore);
+    QAction* pRedo = m_pWindow->findChild<QAction*>("actionRedo");
+    ASSERT_NE(pRedo, nullptr);
+    EXPECT_EQ(pRedo->text(), "Redo manipulation");
+}
