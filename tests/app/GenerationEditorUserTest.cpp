@@ -8,6 +8,7 @@
 
 #include "app/AppPreferences.h"
 #include "app/MainWindowForm.h"
+#include "assets/Assets.h"
 #include "editors/GenerationEditor.h"
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/GenerationMessages.h"
@@ -532,8 +533,16 @@ TEST_F(GenerationEditorUserTest, AddDropDeleteUndoAndTemplatesThroughTheMenus)
     const QImage cBeforeDrop = p3dView->grabFramebuffer();
     {
         QMimeData cData;
+        // The pane's row of material 2 in the library's list, as the pane writes it.
+        std::vector<std::pair<std::string, int32_t>> vMaterials;
+        rModel.GetAssets()->GetMaterialNames(vMaterials);
+        int32_t nRow = -1;
+        for (size_t i = 0; i < vMaterials.size(); ++i)
+            if (vMaterials[i].second == 2)
+                nRow = static_cast<int32_t>(i);
+        ASSERT_GE(nRow, 0) << "the sample has material 2";
         QByteArray aPayload(12, '\0');
-        const int32_t anWords[3] = {1, 0, 2};
+        const int32_t anWords[3] = {1, nRow, 2};
         std::memcpy(aPayload.data(), anWords, 12);
         cData.setData("GX_Material", aPayload);
         QOpenGLWidget* pView = pEditor->GetWidget();
