@@ -88,7 +88,8 @@ class CSaplingViewFixture : public MainWindowFixture
 
     // Opens the sapling in a shown main window, waits for its tree and finds its view, the view's
     // window handle and its trunk (the one-node branch generator whose node stands tallest).
-    void OpenTheSapling()
+    // A sample of the samples folder opened in a shown window, computed, with its 3D view at hand.
+    void OpenSample(const char* szSample)
     {
         m_pWindow = MakeMainWindow(true);
         m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
@@ -101,7 +102,7 @@ class CSaplingViewFixture : public MainWindowFixture
         (void)QTest::qWaitForWindowActive(m_pWindow.get(), 3000);
         {
             CCapturedOutput cQuiet(false);
-            ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm",
+            ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/" + szSample,
                                                  false, false));
         }
         m_pTree = m_pWindow->GetCurrentTreeWindow(true);
@@ -111,6 +112,12 @@ class CSaplingViewFixture : public MainWindowFixture
         ASSERT_NE(m_pView, nullptr);
         m_pHandle = m_pView->window()->windowHandle();
         ASSERT_NE(m_pHandle, nullptr);
+    }
+
+    // The sapling, and its trunk: the tallest branch generator with one node.
+    void OpenTheSapling()
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenSample("Sapling.gxm"));
         float fTallest = 0.0f;
         for (CGenerator* pGenerator : m_pTree->m_cTreeModel.m_vGenerators)
         {

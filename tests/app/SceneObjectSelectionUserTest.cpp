@@ -1,6 +1,6 @@
 // Scene objects of the tree's selection in the real main window: a selected collision object or scene
 // camera is what the property bar edits, and copied values paste into it as one undo step.
-#include "MainWindowTestSupport.h"
+#include "SaplingViewFixture.h"
 
 #include "assets/Assets.h"
 #include "editors/PropertyBar.h"
@@ -26,37 +26,20 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <functional>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
-class SceneObjectSelectionUserTest : public MainWindowFixture
+class SceneObjectSelectionUserTest : public CSaplingViewFixture
 {
   protected:
     void TearDown() override
     {
         g_vecPropertyClipboard.clear();
-        m_pScope.reset();
-        m_pWindow.reset();
-        MainWindowFixture::TearDown();
+        CSaplingViewFixture::TearDown();
     }
 
-    void Open(const char* szSample)
-    {
-        m_pWindow = MakeMainWindow(true);
-        m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
-        m_pWindow->resize(1200, 900);
-        m_pWindow->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
-        {
-            CCapturedOutput cQuiet(false);
-            ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/" + szSample,
-                                                 false, false));
-        }
-        m_pTree = m_pWindow->GetCurrentTreeWindow(true);
-        ASSERT_NE(m_pTree, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !Model().NeedsCompute() && !Model().m_bComputing; }, 60000));
-    }
+    void Open(const char* szSample) { ASSERT_NO_FATAL_FAILURE(OpenSample(szSample)); }
 
     CTreeModel& Model() { return m_pTree->m_cTreeModel; }
 
@@ -105,9 +88,6 @@ class SceneObjectSelectionUserTest : public MainWindowFixture
         QApplication::processEvents();
     }
 
-    std::unique_ptr<MainWindow> m_pWindow;
-    std::unique_ptr<CSysAppScope> m_pScope;
-    CTreeWindow* m_pTree = nullptr;
 };
 
 TEST_F(SceneObjectSelectionUserTest, SelectedCollisionObjectsAndCamerasAreEditedAndTakePastedValues)
@@ -308,11 +288,7 @@ TEST_F(SceneObjectSelectionUserTest, LeafCollisionChosenFromItsMenuCountsTheCull
         m_pTree->ApplyCollisionMenuChoice(pHigh);
     }
     EXPECT_EQ(m.m_eCollisionQuality, 3);
-    CDisplaySystemWidget* pView = nullptr;
-    for (CDisplaySystemWidget* p : m_pWindow->findChildren<CDisplaySystemWidget*>())
-        if (p->GetDisplaySystem() == m_pTree && (pView == nullptr || p->width() > pView->width()))
-            pView = p;
-    ASSERT_NE(pView, nullptr);
+    CDisplaySystemWidget* pView = m_pView;
     // The pass runs on its thread after the recompute; the window's frames start and finish it.
     ASSERT_TRUE(QTest::qWaitFor(
         [&]

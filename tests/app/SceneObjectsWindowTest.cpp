@@ -4,6 +4,7 @@
 // and brightening the tree, a light preset and an HDR environment changing its shading, and a collision
 // sphere added from the ribbon drawing in the view; a camera's export command looks through it. With GROVIX_SCREENSHOT_DIR set, the frames are saved.
 #include "MainWindowTestSupport.h"
+#include "TreeWindowMenuClicker.h"
 
 #include "app/ImageRenderDialog.h"
 #include "eye/EyeProperty.h"
@@ -33,49 +34,6 @@
 
 namespace
 {
-// Clicks through a chain of pop-up menus with the mouse once the first one is open: every text but the
-// last names a submenu, the last the entry to choose (the text before a tab is enough).
-class CSceneMenuClicker : public QObject
-{
-  public:
-    explicit CSceneMenuClicker(QStringList vPath) : m_vPath(std::move(vPath))
-    {
-        connect(&m_cTimer, &QTimer::timeout, this, [this] { Step(); });
-        m_cTimer.start(50);
-    }
-    bool Done() const { return m_vPath.isEmpty(); }
-    QString m_strProblem;
-
-  private:
-    void Step()
-    {
-        QMenu* pMenu = m_pNext != nullptr ? m_pNext : qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (pMenu == nullptr || !pMenu->isVisible() || m_vPath.isEmpty())
-            return;
-        QAction* pFound = nullptr;
-        for (QAction* pAction : pMenu->actions())
-            if (!pAction->isSeparator() && pAction->text().section('\t', 0, 0) == m_vPath.front())
-                pFound = pAction;
-        if (pFound == nullptr)
-        {
-            m_strProblem = "no entry " + m_vPath.front();
-            m_vPath.clear();
-            pMenu->close();
-            return;
-        }
-        m_vPath.removeFirst();
-        QTest::mouseMove(pMenu, pMenu->actionGeometry(pFound).center());
-        QTest::mouseClick(pMenu, Qt::LeftButton, Qt::NoModifier, pMenu->actionGeometry(pFound).center());
-        m_pNext = pFound->menu();
-        if (m_vPath.isEmpty())
-            m_cTimer.stop();
-    }
-
-    QStringList m_vPath;
-    QMenu* m_pNext = nullptr;
-    QTimer m_cTimer;
-};
-
 double SceneLuma(QRgb c)
 {
     return 0.299 * qRed(c) + 0.587 * qGreen(c) + 0.114 * qBlue(c);
@@ -207,7 +165,7 @@ class SceneObjectsWindowTest : public MainWindowFixture
         QPushButton* pButton = m_pTree->GetToolbarButton(nButton);
         if (pButton == nullptr)
             return "no button";
-        CSceneMenuClicker cClicker(vPath);
+        CMenuClicker cClicker(vPath);
         QTest::mouseClick(pButton, Qt::LeftButton);
         const bool bFinished = QTest::qWaitFor([&] { return cClicker.Done(); }, 20000);
         QApplication::processEvents();
