@@ -841,3 +841,115 @@ TEST_F(GenerationEditorUserTest, BadgeClickOpensTheTreeWindowsMessagesAndTheBarC
     Shot("badge-messages");
     pDialog->hide();
 }
+
+// A double click on a generator with children folds its subtree into its icon and a second one opens
+// it again. The folded state is kept in the file, so each is one undo step (the document counts as
+// changed), neither recomputes the tree, and Ctrl+Z in the dock gives back the open graph and the
+// same tree.
+TEST_F(GenerationEditorUserTest, DoubleClickCollapsesAndCtrlZOpensTheSubtreeAgain)
+{
+    m_pWindow = MakeMainWindow(true);
+    m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
+    m_pWindow->resize(1600, 1000);
+    m_pWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+    m_pWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow.get()));
+    const QString strSample = QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm";
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(strSample, false, false));
+    }
+    CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
+    ASSERT_NE(pTreeWindow, nullptr);
+    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
+    ASSERT_TRUE(WaitForTree(rModel));
+    CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
+    ASSERT_NE(pEditor, nullptr);
+    QOpenGLWidget* pView = pEditor->GetWidget();
+    ASSERT_NE(pView, nullptr);
+    CGenerator* pLimbs = FindGenerator(rModel, "Limbs");
+    ASSERT_NE(pLimbs, nullptr);
+    std::vector<CGenerator*> vBelow;
+    rModel.GetDescendants(pLimbs, vBelow);
+    ASSERT_FALSE(vBelow.empty());
+    ASSERT_FALSE(pLimbs->m_bCollapsed);
+    const auto vTree = TreePositions(rModel);
+    ASSERT_GT(CountPositions(vTree), 0u);
+    QAction* pUndo = m_pWindow->findChild<QAction*>("actionUndo");
+    QAction* pRedo = m_pWindow->findChild<QAction*>("actionRedo");
+    ASSERT_TRUE(pUndo && pRedo);
+    ASSERT_FALSE(pUndo->isEnabled());
+    ASSERT_FALSE(pTreeWindow->m_bModified);
+
+    QWindow* pHandle = pView->window()->windowHandle();
+    ASSERT_NE(pHandle, nullptr);
+    CDeactivationCounter cDeactivations(m_pWindow.get(), pView);
+    auto DoubleClick = [&](CGenerator* pGenerator, bool bCollapsedAfter)
+    {
+        return WithActiveWindow(
+            cDeactivations,
+            [&]
+            {
+                const QPoint cAt = InWindow(IconPoint(pGenerator));
+                QTest::mouseMove(pHandle, cAt);
+                QTest::qWait(50);
+                QTest::mouseDClick(pHandle, Qt::LeftButton, Qt::NoModifier, cAt);
+                QTest::qWait(100);
+            },
+            [&] { return pGenerator->m_bCollapsed == bCollapsedAfter; });
+    };
+    auto Hidden = [&]
+    {
+        size_t n = 0;
+        for (CGenerator* pGenerator : vBelow)
+            n += pGenerator->m_bHiddenByCollapse ? 1 : 0;
+        return n;
+    };
+
+    struct SStep
+    {
+        const char* m_szWhat;
+        bool m_bCollapsed;
+        const char* m_szUndo;
+    };
+    for (const SStep& rStep : {SStep{"collapse", true, "Undo collapse generators"},
+                               SStep{"expand", false, "Undo expand generators"}})
+    {
+        SCOPED_TRACE(rStep.m_szWhat);
+        const QImage cBefore = pView->grabFramebuffer();
+        ASSERT_TRUE(DoubleClick(pLimbs, rStep.m_bCollapsed));
+        EXPECT_EQ(pLimbs->m_bCollapsed, rStep.m_bCollapsed);
+        EXPECT_EQ(Hidden(), rStep.m_bCollapsed ? vBelow.size() : 0u);
+        EXPECT_FALSE(rModel.NeedsCompute()) << "folding changes no geometry";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pUndo->text() == rStep.m_szUndo; }, 5000))
+            << pUndo->text().toStdString();
+        EXPECT_TRUE(pTreeWindow->m_bModified);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pEditor->GetAnimFraction() >= 1.0f; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pView->grabFramebuffer() != cBefore; }, 5000))
+            << "the dock shows the folded or opened graph";
+        Shot(rStep.m_szWhat);
+    }
+
+    // Ctrl+Z twice in the dock: folded again, then open as at the start, with the same tree.
+    struct SUndo
+    {
+        bool m_bCollapsed;
+        const char* m_szRedo;
+    };
+    for (const SUndo& rUndo :
+         {SUndo{true, "Redo expand generators"}, SUndo{false, "Redo collapse generators"}})
+    {
+        SCOPED_TRACE(rUndo.m_szRedo);
+        ASSERT_TRUE(WithActiveWindow(
+            cDeactivations, [&] { QTest::keyClick(pView, Qt::Key_Z, Qt::ControlModifier); },
+            [&] { return pLimbs->m_bCollapsed == rUndo.m_bCollapsed; }));
+        EXPECT_EQ(pLimbs->m_bCollapsed, rUndo.m_bCollapsed);
+        EXPECT_EQ(Hidden(), rUndo.m_bCollapsed ? vBelow.size() : 0u);
+        EXPECT_EQ(pRedo->text(), rUndo.m_szRedo);
+    }
+    EXPECT_FALSE(pUndo->isEnabled());
+    EXPECT_FALSE(pTreeWindow->m_bModified) << "back at the saved state";
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_EQ(TreePositions(rModel), vTree);
+}
