@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QIcon>
 #include <QMenu>
 #include <QOpenGLWidget>
 #include <QSettings>
@@ -47,6 +48,13 @@ bool HasGuid(const EyeSandboxIcon* pObject, const QVariant& vData)
     const QByteArray a = vData.toByteArray();
     return pObject != nullptr && a.size() == int(sizeof(EyeGuid)) &&
            std::memcmp(a.constData(), &pObject->m_guid, sizeof(EyeGuid)) == 0;
+}
+
+// A picture of the data folder, by its path below "app_data".
+QIcon DataIcon(const char* szFile)
+{
+    const std::string strApp = g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string(".");
+    return QIcon(QString::fromStdString(strApp) + "/../app_data/" + szFile);
 }
 
 QAction* AddAction(QMenu* pMenu, const QString& strText, QObject* pReceiver, const char* szSlot)
@@ -129,6 +137,7 @@ void CGenerationEditor::BuildGeneratorMenu(QMenu* pMenu, bool bFromDock)
         bPasteValid = g_cClipboard.IsValid();
         bPasteIntoAllowed = bAnySelected && g_bClipboardHasOneGenerator;
     }
+    const bool bTreeWindow = ActiveTreeWindow() != nullptr;
     bool bSpine = false, bLeaf = false;
     FindLegacyGenerators(&bSpine, &bLeaf);
 
@@ -166,6 +175,8 @@ void CGenerationEditor::BuildGeneratorMenu(QMenu* pMenu, bool bFromDock)
             QAction* pAction =
                 AddAction(pSub, QString::fromStdString(pForce->GetName()), this, rSub.m_szSlot);
             pAction->setData(GuidData(pForce));
+            if (bTreeWindow)
+                CTreeWindow::SetForceActionIcon(pAction, eForceGeometry, 0);
         }
     }
     pForceActions->setEnabled(bAnyGeometryForce);
@@ -174,8 +185,12 @@ void CGenerationEditor::BuildGeneratorMenu(QMenu* pMenu, bool bFromDock)
     const bool bHandEdits = bAnyHandDrawn && bAnyCanHandDraw;
     AddAction(pHand, "Clear", this, SLOT(SlotClearHandDrawn()))->setEnabled(bHandEdits);
     pHand->addSeparator();
-    AddAction(pHand, "Draw into selected\tT", this, SLOT(SlotTarget()))->setEnabled(bHandEdits);
-    AddAction(pHand, "Toggle lock on selected\tL", this, SLOT(SlotToggleLock()))->setEnabled(bHandEdits);
+    QAction* pTarget = AddAction(pHand, "Draw into selected\tT", this, SLOT(SlotTarget()));
+    pTarget->setEnabled(bHandEdits);
+    pTarget->setIcon(DataIcon("Generation ToolBar/target.png"));
+    QAction* pLock = AddAction(pHand, "Toggle lock on selected\tL", this, SLOT(SlotToggleLock()));
+    pLock->setEnabled(bHandEdits);
+    pLock->setIcon(DataIcon("Generation ToolBar/lock.png"));
     pHand->addSeparator();
     AddAction(pHand, "Convert to hand drawn", this, SLOT(SlotConvertToHandDrawn()))
         ->setEnabled(bAnyCanHandDraw);
@@ -269,12 +284,16 @@ void CGenerationEditor::BuildForcesMenu(QMenu* pMenu)
 {
     if (m_pTreeModel == nullptr || pMenu == nullptr)
         return;
+    // The pictures of the force kinds come from the tree window's folder: only with one open.
+    const bool bIcons = ActiveTreeWindow() != nullptr;
     const std::vector<CForceObject*>& vForces = m_pTreeModel->m_vForces;
     for (CForceObject* pForce : vForces)
     {
         QAction* pAction = AddCheckable(pMenu, QString::fromStdString(pForce->GetName()), this,
                                         SLOT(SlotSelectForce()), pForce->IsSelected());
         pAction->setData(GuidData(pForce));
+        if (bIcons)
+            CTreeWindow::SetForceActionIcon(pAction, pForce->GetForceType(), 0);
     }
     if (vForces.size() >= 2)
     {
@@ -288,9 +307,14 @@ void CGenerationEditor::BuildForcesMenu(QMenu* pMenu)
     {
         if (nType == 6)
             continue;
-        AddAction(pAdd, GetForceTypeName(nType), this, SLOT(SlotAddForce()))->setData(nType);
+        QAction* pAction = AddAction(pAdd, GetForceTypeName(nType), this, SLOT(SlotAddForce()));
+        pAction->setData(nType);
+        if (bIcons)
+            CTreeWindow::SetForceActionIcon(pAction, nType, 0);
     }
     QMenu* pGeometry = pAdd->addMenu("Geometry");
+    if (bIcons)
+        pGeometry->menuAction()->setIcon(DataIcon("Tree Window ToolBar/force-mesh.png"));
     AddAction(pGeometry, "From selected generators", this, SLOT(SlotAddGeneratorMeshForce()))
         ->setEnabled(CountSelectedGenerators() != 0);
     AddAction(pGeometry, "No specified mesh", this, SLOT(SlotAddMeshForce()))->setData(6);
@@ -315,12 +339,15 @@ void CGenerationEditor::BuildCollisionMenu(QMenu* pMenu)
 {
     if (m_pTreeModel == nullptr || pMenu == nullptr)
         return;
+    const bool bIcons = ActiveTreeWindow() != nullptr;
     const std::vector<CCollisionObject*>& vObjects = m_pTreeModel->m_vCollisionObjects;
     for (CCollisionObject* pObject : vObjects)
     {
         QAction* pAction = AddCheckable(pMenu, QString::fromStdString(pObject->GetName()), this,
                                         SLOT(SlotSelectCollisionObject()), pObject->IsSelected());
         pAction->setData(GuidData(pObject));
+        if (bIcons)
+            CTreeWindow::SetCollisionActionIcon(pAction, pObject->IsCapsule());
     }
     if (vObjects.size() >= 2)
     {
@@ -330,8 +357,13 @@ void CGenerationEditor::BuildCollisionMenu(QMenu* pMenu)
     if (!vObjects.empty())
         pMenu->addSeparator();
     QMenu* pAdd = pMenu->addMenu("Add");
-    AddAction(pAdd, "Sphere", this, SLOT(SlotAddCollisionSphere()));
-    AddAction(pAdd, "Capsule", this, SLOT(SlotAddCollisionCapsule()));
+    QAction* pSphere = AddAction(pAdd, "Sphere", this, SLOT(SlotAddCollisionSphere()));
+    QAction* pCapsule = AddAction(pAdd, "Capsule", this, SLOT(SlotAddCollisionCapsule()));
+    if (bIcons)
+    {
+        CTreeWindow::SetCollisionActionIcon(pSphere, false);
+        CTreeWindow::SetCollisionActionIcon(pCapsule, true);
+    }
     if (!vObjects.empty())
     {
         pMenu->addSeparator();

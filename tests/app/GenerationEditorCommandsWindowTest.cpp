@@ -20,6 +20,7 @@
 #include "model/graph/SplineProperty.h"
 #include "model/tree/MessageTable.h"
 #include "render/TreeWindow.h"
+#include "scene/CollisionObject.h"
 #include "support/HeadlessApp.h"
 #include "widgets/FlowLayout.h"
 #include "widgets/MessageConsole.h"
@@ -1418,5 +1419,70 @@ TEST_F(GenerationEditorCommandsWindowTest, RandomizeAndIconColourStartFollowTheS
             EXPECT_NEAR(afRed[1], 127.0f / 255.0f, 1e-6f);
         }
         pPicker->hide();
+    }
+}
+
+// The menus show the pictures of what their entries stand for: each force and each force kind to add
+// by its kind, the geometry sub-menu, collision capsules and spheres, the geometry forces of the
+// generator menu, and the hand-drawing target and lock.
+TEST_F(GenerationEditorCommandsWindowTest, MenuEntriesCarryThePicturesOfTheirKinds)
+{
+    CGenerator* pBranch = Add(m_pRoot, "Branch");
+    ASSERT_NE(pBranch, nullptr);
+    CForceObject* pMagnet = m_pTreeWindow->CreateForce(1);
+    CForceObject* pGeometry = m_pTreeWindow->CreateForce(6);
+    ASSERT_TRUE(pMagnet && pGeometry);
+    pGeometry->m_pSourceProperty->SetInt(eForceSourceGenerators);
+    pGeometry->Update();
+    m_pEditor->SlotAddCollisionCapsule();
+    ASSERT_FALSE(m_pModel->m_vCollisionObjects.empty());
+    CCollisionObject* pCapsule = m_pModel->m_vCollisionObjects.back();
+    ASSERT_TRUE(pCapsule->IsCapsule());
+    m_pTreeWindow->FlushPendingUndo();
+    SelectOnly({pBranch});
+
+    QMenu cGenerator, cForces, cCollision;
+    m_pEditor->BuildGeneratorMenu(&cGenerator, false);
+    m_pEditor->BuildForcesMenu(&cForces);
+    m_pEditor->BuildCollisionMenu(&cCollision);
+    const QString strData = QString::fromStdString(g_pSysApp->GetApplicationFolder()) + "/../app_data/";
+    auto Picture = [](const QIcon& cIcon)
+    { return cIcon.pixmap(QSize(24, 24)).toImage().convertToFormat(QImage::Format_ARGB32); };
+    struct SCase
+    {
+        QMenu* m_pMenu;
+        QString m_strEntry;
+        const char* m_szFile;
+    };
+    const SCase asCases[] = {
+        {&cGenerator, "Draw into selected\tT", "Generation ToolBar/target.png"},
+        {&cGenerator, "Toggle lock on selected\tL", "Generation ToolBar/lock.png"},
+        {&cGenerator, QString::fromStdString(pGeometry->GetName()), "Tree Window ToolBar/force-mesh.png"},
+        {&cForces, QString::fromStdString(pMagnet->GetName()), "Tree Window ToolBar/force-magnet.png"},
+        {&cForces, QString::fromStdString(pGeometry->GetName()), "Tree Window ToolBar/force-mesh.png"},
+        {&cForces, "Twist", "Tree Window ToolBar/force-twist.png"},
+        {&cForces, "Knockout", "Tree Window ToolBar/force-knockout.png"},
+        {&cForces, "Geometry", "Tree Window ToolBar/force-mesh.png"},
+        {&cCollision, QString::fromStdString(pCapsule->GetName()),
+         "Tree Window ToolBar/collision_capsule.png"},
+        {&cCollision, "Sphere", "Tree Window ToolBar/collision_sphere.png"},
+        {&cCollision, "Capsule", "Tree Window ToolBar/collision_capsule.png"},
+    };
+    for (const SCase& rCase : asCases)
+    {
+        SCOPED_TRACE(rCase.m_strEntry.toStdString());
+        QAction* pAction = FindAction(rCase.m_pMenu, rCase.m_strEntry);
+        ASSERT_NE(pAction, nullptr);
+        const QImage cExpected = Picture(QIcon(strData + rCase.m_szFile));
+        ASSERT_FALSE(cExpected.isNull()) << rCase.m_szFile << " is in the data folder";
+        EXPECT_EQ(Picture(pAction->icon()), cExpected) << rCase.m_szFile;
+    }
+    // Entries that stand for no kind carry no picture.
+    for (const auto& [pMenu, szEntry] : {std::pair<QMenu*, const char*>{&cGenerator, "Toggle visibility\tH"},
+                                         {&cCollision, "Generate collision objects..."}})
+    {
+        QAction* pAction = FindAction(pMenu, szEntry);
+        ASSERT_NE(pAction, nullptr) << szEntry;
+        EXPECT_TRUE(pAction->icon().isNull()) << szEntry;
     }
 }
