@@ -30,6 +30,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <set>
 
 namespace
 {
@@ -436,7 +438,45 @@ void CGenerationEditor::SlotZoomAll()
 
 void CGenerationEditor::SlotArrangeGenerators()
 {
+    if (m_pTreeModel == nullptr)
+        return;
+    // The command may change levels and places in the rows, which the file keeps: when it does, the
+    // rows it changes are one undo step. Their state before is put back for a moment to record it.
+    std::vector<CGenerator*>& rList = m_pTreeModel->m_vGenerators;
+    const std::vector<CGenerator*> vListBefore = rList;
+    std::map<CGenerator*, std::pair<int32_t, int32_t>> mapBefore;
+    for (CGenerator* pGenerator : rList)
+        mapBefore[pGenerator] = {pGenerator->GetLevel(), pGenerator->m_nOrderValue};
     ArrangeGenerators();
+    std::set<int32_t> setLevels;
+    std::map<CGenerator*, std::pair<int32_t, int32_t>> mapAfter;
+    for (CGenerator* pGenerator : rList)
+    {
+        const std::pair<int32_t, int32_t> sNow(pGenerator->GetLevel(), pGenerator->m_nOrderValue);
+        mapAfter[pGenerator] = sNow;
+        const auto it = mapBefore.find(pGenerator);
+        if (it == mapBefore.end() || it->second == sNow)
+            continue;
+        setLevels.insert(it->second.first);
+        setLevels.insert(sNow.first);
+    }
+    // A new order among generators of different rows shows nothing and keeps nothing new.
+    if (setLevels.empty())
+        return;
+    const std::vector<CGenerator*> vListAfter = rList;
+    rList = vListBefore;
+    for (const auto& [pGenerator, sBefore] : mapBefore)
+    {
+        pGenerator->SetLevel(sBefore.first);
+        pGenerator->m_nOrderValue = sBefore.second;
+    }
+    RecordLevelsForUndo(setLevels, "layout generators");
+    rList = vListAfter;
+    for (const auto& [pGenerator, sAfter] : mapAfter)
+    {
+        pGenerator->SetLevel(sAfter.first);
+        pGenerator->m_nOrderValue = sAfter.second;
+    }
 }
 
 void CGenerationEditor::SlotOrganize()

@@ -169,6 +169,8 @@ class CMenuChooser
                              pMenu->close();
                              if (m_bFound)
                                  pAction->trigger();
+                             if (m_bFound && m_fnAfterChoice)
+                                 m_fnAfterChoice();
                          });
         m_cTimer.start();
     }
@@ -176,6 +178,8 @@ class CMenuChooser
     QStringList m_vTop;
     bool m_bDone = false;
     bool m_bFound = false;
+    // Runs right after the chosen entry, before the program goes on with anything else.
+    std::function<void()> m_fnAfterChoice;
 
   private:
     QTimer m_cTimer;
@@ -952,4 +956,97 @@ TEST_F(GenerationEditorUserTest, DoubleClickCollapsesAndCtrlZOpensTheSubtreeAgai
     EXPECT_FALSE(pTreeWindow->m_bModified) << "back at the saved state";
     ASSERT_TRUE(WaitForTree(rModel));
     EXPECT_EQ(TreePositions(rModel), vTree);
+}
+
+// "Layout generators" puts every generator one level below its parent again. Only a generator it
+// moves to another level computes anew (some kinds shape their nodes by the level), the change is one
+// undo step, and a run that changes nothing records none.
+TEST_F(GenerationEditorUserTest, LayoutGeneratorsRestoresLevelsRecomputesWhatMovedAndUndoes)
+{
+    m_pWindow = MakeMainWindow(true);
+    m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
+    m_pWindow->resize(1600, 1000);
+    m_pWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+    m_pWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow.get()));
+    const QString strSample = QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm";
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(strSample, false, false));
+    }
+    CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
+    ASSERT_NE(pTreeWindow, nullptr);
+    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
+    ASSERT_TRUE(WaitForTree(rModel));
+    CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
+    ASSERT_NE(pEditor, nullptr);
+    QOpenGLWidget* pView = pEditor->GetWidget();
+    CGenerator* pLeaves = FindGenerator(rModel, "Leaves");
+    CGenerator* pTwigs = FindGenerator(rModel, "Twigs");
+    ASSERT_TRUE(pLeaves && pTwigs);
+    ASSERT_EQ(rModel.GetParent(pLeaves), pTwigs);
+    const int32_t nLevel = pLeaves->GetLevel();
+    ASSERT_EQ(nLevel, pTwigs->GetLevel() + 1);
+
+    // A level up leaves a gap between the leaves and their parent.
+    g_pSysApp->SetAllSelected(false);
+    pLeaves->SetSelected(true);
+    pEditor->SlotMoveUp();
+    ASSERT_EQ(pLeaves->GetLevel(), nLevel + 1);
+    ASSERT_TRUE(WaitForTree(rModel));
+    pTreeWindow->FlushPendingUndo();
+    const std::string strMoveStep = pTreeWindow->GetUndoName();
+    g_pSysApp->SetAllSelected(false);
+
+    // Which generators have nodes waiting for a compute, right after the command ran.
+    std::map<std::string, bool> mapWaiting;
+    auto RunLayout = [&]
+    {
+        mapWaiting.clear();
+        CMenuChooser cChooser({"Layout generators"});
+        cChooser.m_fnAfterChoice = [&]
+        {
+            for (CGenerator* pGenerator : rModel.m_vGenerators)
+            {
+                bool bWaiting = false;
+                for (CNode* pNode : pGenerator->GetNodes())
+                    bWaiting |= pNode != nullptr && pNode->m_bNeedsCompute;
+                mapWaiting[pGenerator->GetName()] = bWaiting;
+            }
+        };
+        QWindow* pHandle = pView->window()->windowHandle();
+        const QPoint cEmpty = InWindow(QPoint(pView->width() - 12, 12));
+        m_pWindow->activateWindow();
+        QApplication::setActiveWindow(m_pWindow.get());
+        (void)QTest::qWaitFor([&] { return m_pWindow->isActiveWindow(); }, 2000);
+        QTest::mouseMove(pHandle, cEmpty);
+        QTest::qWait(50);
+        QTest::mousePress(pHandle, Qt::RightButton, Qt::NoModifier, cEmpty);
+        QTest::mouseRelease(pHandle, Qt::RightButton, Qt::NoModifier, cEmpty);
+        QTest::qWait(100);
+        EXPECT_TRUE(cChooser.m_bFound) << "no menu with \"Layout generators\" opened";
+        EXPECT_EQ(mapWaiting.size(), rModel.m_vGenerators.size());
+    };
+
+    RunLayout();
+    EXPECT_EQ(pLeaves->GetLevel(), nLevel);
+    for (const auto& [strName, bWaiting] : mapWaiting)
+        EXPECT_EQ(bWaiting, strName == "Leaves") << strName;
+    ASSERT_TRUE(WaitForTree(rModel));
+    pTreeWindow->FlushPendingUndo();
+    EXPECT_EQ(pTreeWindow->GetUndoName(), "layout generators");
+    Shot("layout-generators");
+
+    // Nothing left to change: no step and no compute; one Ctrl+Z takes the first run back.
+    RunLayout();
+    for (const auto& [strName, bWaiting] : mapWaiting)
+        EXPECT_FALSE(bWaiting) << strName;
+    pTreeWindow->FlushPendingUndo();
+    pView->setFocus();
+    QTest::keyClick(pView, Qt::Key_Z, Qt::ControlModifier);
+    QTest::qWait(100);
+    EXPECT_EQ(pLeaves->GetLevel(), nLevel + 1);
+    EXPECT_EQ(pTreeWindow->GetUndoName(), strMoveStep);
+    ASSERT_TRUE(WaitForTree(rModel));
 }
