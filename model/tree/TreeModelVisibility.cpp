@@ -46,7 +46,12 @@ void CTreeModel::Conceal()
         for (CGenerator* pGenerator : m_vGenerators)
         {
             if (pGenerator->GetLevel() == nDeepest && IsShown(pGenerator))
+            {
+                // Like every visibility toggle, one undo step brings the level back.
+                if (g_pSysApp != nullptr)
+                    g_pSysApp->AddUndo(pGenerator, "toggle visibility", false);
                 pGenerator->SetHidden(true);
+            }
         }
     }
     if (g_pSysApp != nullptr)
@@ -84,6 +89,8 @@ void CTreeModel::Expose()
         {
             if (!IsShown(pGenerator) && pGenerator->GetLevel() == nShallowest)
             {
+                if (g_pSysApp != nullptr)
+                    g_pSysApp->AddUndo(pGenerator, "toggle visibility", false);
                 pGenerator->SetHidden(false);
                 pGenerator->InvalidatePlacement();
                 m_bNeedsCompute = true;

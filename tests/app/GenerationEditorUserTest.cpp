@@ -1050,3 +1050,102 @@ TEST_F(GenerationEditorUserTest, LayoutGeneratorsRestoresLevelsRecomputesWhatMov
     EXPECT_EQ(pTreeWindow->GetUndoName(), strMoveStep);
     ASSERT_TRUE(WaitForTree(rModel));
 }
+
+// C in the dock hides the deepest shown level and X shows the next hidden one; each is one undo step,
+// so Ctrl+Z walks back through them, and the 3D view follows every step.
+TEST_F(GenerationEditorUserTest, ConcealAndExposeKeysAreUndoneStepByStep)
+{
+    m_pWindow = MakeMainWindow(true);
+    m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
+    m_pWindow->resize(1600, 1000);
+    m_pWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+    m_pWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow.get()));
+    const QString strSample = QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm";
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(strSample, false, false));
+    }
+    CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
+    ASSERT_NE(pTreeWindow, nullptr);
+    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
+    ASSERT_TRUE(WaitForTree(rModel));
+    CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
+    ASSERT_NE(pEditor, nullptr);
+    QOpenGLWidget* pView = pEditor->GetWidget();
+    CDisplaySystemWidget* p3dView = nullptr;
+    for (CDisplaySystemWidget* pCandidate : m_pWindow->findChildren<CDisplaySystemWidget*>())
+        if (pCandidate != pView && pCandidate->isVisible() &&
+            (p3dView == nullptr ||
+             pCandidate->width() * pCandidate->height() > p3dView->width() * p3dView->height()))
+            p3dView = pCandidate;
+    ASSERT_NE(p3dView, nullptr);
+    // Pixels of the leaves' green in the 3D view.
+    auto Green = [&]
+    {
+        const QImage cImage = p3dView->grabFramebuffer();
+        int n = 0;
+        for (int y = 0; y < cImage.height(); ++y)
+            for (int x = 0; x < cImage.width(); ++x)
+            {
+                const QRgb c = cImage.pixel(x, y);
+                n += qGreen(c) > qRed(c) + 30 && qGreen(c) > qBlue(c) + 30 ? 1 : 0;
+            }
+        return n;
+    };
+    g_pSysApp->SetAllSelected(false);
+    pTreeWindow->FlushPendingUndo();
+    ASSERT_TRUE(WaitForTree(rModel));
+    const int nGreen = Green();
+    ASSERT_GT(nGreen, 1000) << "the leaves show";
+    const auto vTree = TreePositions(rModel);
+    auto Hidden = [&]
+    {
+        QStringList v;
+        for (CGenerator* pGenerator : rModel.m_vGenerators)
+            if (pGenerator->IsHidden())
+                v << QString::fromStdString(pGenerator->GetName());
+        v.sort();
+        return v.join(",");
+    };
+    ASSERT_EQ(Hidden(), "");
+
+    struct SStep
+    {
+        Qt::Key m_eKey;
+        Qt::KeyboardModifiers m_eModifiers;
+        const char* m_szHidden;
+    };
+    const SStep asSteps[] = {
+        {Qt::Key_C, Qt::NoModifier, "Leaves"},      {Qt::Key_C, Qt::NoModifier, "Leaves,Twigs"},
+        {Qt::Key_X, Qt::NoModifier, "Leaves"},      {Qt::Key_Z, Qt::ControlModifier, "Leaves,Twigs"},
+        {Qt::Key_Z, Qt::ControlModifier, "Leaves"}, {Qt::Key_Z, Qt::ControlModifier, ""},
+    };
+    for (const SStep& rStep : asSteps)
+    {
+        SCOPED_TRACE(std::string(rStep.m_eModifiers != Qt::NoModifier ? "Ctrl+" : "") + char(rStep.m_eKey) +
+                     " to " + rStep.m_szHidden);
+        m_pWindow->activateWindow();
+        QApplication::setActiveWindow(m_pWindow.get());
+        pView->setFocus();
+        QTest::keyClick(pView, rStep.m_eKey, rStep.m_eModifiers);
+        QTest::qWait(50);
+        EXPECT_EQ(Hidden(), rStep.m_szHidden);
+        pTreeWindow->FlushPendingUndo();
+        if (rStep.m_eModifiers == Qt::NoModifier)
+            EXPECT_EQ(pTreeWindow->GetUndoName(), "toggle visibility");
+        ASSERT_TRUE(WaitForTree(rModel));
+        const bool bLeavesHidden = QString(rStep.m_szHidden).contains("Leaves");
+        int nNow = 0;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&]
+            {
+                nNow = Green();
+                return bLeavesHidden ? nNow < nGreen / 4 : nNow > nGreen / 2;
+            },
+            10000))
+            << nNow << " green pixels, " << nGreen << " at the start";
+    }
+    EXPECT_EQ(TreePositions(rModel), vTree);
+}
