@@ -1149,3 +1149,70 @@ TEST_F(GenerationEditorUserTest, ConcealAndExposeKeysAreUndoneStepByStep)
     }
     EXPECT_EQ(TreePositions(rModel), vTree);
 }
+
+// T and L in the dock switch the hand-drawn target and the lock of the selected hand-drawn generator,
+// flags the file keeps: each is one undo step, and Ctrl+Z gives them back in turn.
+TEST_F(GenerationEditorUserTest, TargetAndLockKeysAreUndoSteps)
+{
+    m_pWindow = MakeMainWindow(true);
+    m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
+    m_pWindow->resize(1600, 1000);
+    m_pWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+    m_pWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow.get()));
+    const QString strSample = QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm";
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(strSample, false, false));
+    }
+    CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
+    ASSERT_NE(pTreeWindow, nullptr);
+    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
+    ASSERT_TRUE(WaitForTree(rModel));
+    CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
+    ASSERT_NE(pEditor, nullptr);
+    QOpenGLWidget* pView = pEditor->GetWidget();
+    CGenerator* pTwigs = FindGenerator(rModel, "Twigs");
+    ASSERT_NE(pTwigs, nullptr);
+    g_pSysApp->SetAllSelected(false);
+    pTwigs->SetSelected(true);
+    pEditor->SlotConvertToHandDrawn();
+    ASSERT_TRUE(pTwigs->m_bHandDrawn);
+    ASSERT_TRUE(WaitForTree(rModel));
+    pTreeWindow->FlushPendingUndo();
+    const bool bTarget = pTwigs->m_bHandDrawnTarget;
+    const bool bSource = pTwigs->m_bHandDrawnSource;
+
+    struct SStep
+    {
+        Qt::Key m_eKey;
+        Qt::KeyboardModifiers m_eModifiers;
+        bool m_bTargetFlipped;
+        bool m_bSourceFlipped;
+        const char* m_szUndo;
+    };
+    const SStep asSteps[] = {
+        {Qt::Key_T, Qt::NoModifier, true, false, "hand drawn target"},
+        {Qt::Key_L, Qt::NoModifier, true, true, "toggle lock"},
+        {Qt::Key_Z, Qt::ControlModifier, true, false, "hand drawn target"},
+        {Qt::Key_Z, Qt::ControlModifier, false, false, "Toggle hand drawn"},
+    };
+    for (const SStep& rStep : asSteps)
+    {
+        SCOPED_TRACE(std::string(rStep.m_eModifiers != Qt::NoModifier ? "Ctrl+" : "") + char(rStep.m_eKey));
+        m_pWindow->activateWindow();
+        QApplication::setActiveWindow(m_pWindow.get());
+        pView->setFocus();
+        QTest::keyClick(pView, rStep.m_eKey, rStep.m_eModifiers);
+        QTest::qWait(50);
+        pTreeWindow->FlushPendingUndo();
+        // Undo brings back generators by identity: look the generator up again.
+        pTwigs = FindGenerator(rModel, "Twigs");
+        ASSERT_NE(pTwigs, nullptr);
+        EXPECT_EQ(pTwigs->m_bHandDrawnTarget, bTarget != rStep.m_bTargetFlipped);
+        EXPECT_EQ(pTwigs->m_bHandDrawnSource, bSource != rStep.m_bSourceFlipped);
+        EXPECT_EQ(pTreeWindow->GetUndoName(), rStep.m_szUndo);
+        ASSERT_TRUE(WaitForTree(rModel));
+    }
+}
