@@ -1216,3 +1216,72 @@ TEST_F(GenerationEditorUserTest, TargetAndLockKeysAreUndoSteps)
         ASSERT_TRUE(WaitForTree(rModel));
     }
 }
+
+// "Select and reveal hidden nodes" from the generator menu of a right-clicked generator shows its
+// hidden nodes again, selected; Ctrl+Z hides them once more.
+TEST_F(GenerationEditorUserTest, RevealingHiddenNodesFromTheMenuIsUndone)
+{
+    m_pWindow = MakeMainWindow(true);
+    m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
+    m_pWindow->resize(1600, 1000);
+    m_pWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+    m_pWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow.get()));
+    const QString strSample = QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm";
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(strSample, false, false));
+    }
+    CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
+    ASSERT_NE(pTreeWindow, nullptr);
+    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
+    ASSERT_TRUE(WaitForTree(rModel));
+    CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
+    ASSERT_NE(pEditor, nullptr);
+    QOpenGLWidget* pView = pEditor->GetWidget();
+    CGenerator* pLimbs = FindGenerator(rModel, "Limbs");
+    ASSERT_NE(pLimbs, nullptr);
+    ASSERT_GE(pLimbs->GetNodes().size(), 3u);
+    auto HiddenNodes = [&]
+    {
+        size_t n = 0;
+        for (CNode* pNode : FindGenerator(rModel, "Limbs")->GetNodes())
+            n += pNode != nullptr && pNode->IsHidden() ? 1 : 0;
+        return n;
+    };
+    // Two limbs hidden, as the tree window's H leaves them.
+    pLimbs->GetNodes()[0]->SetHidden(true);
+    pLimbs->GetNodes()[2]->SetHidden(true);
+    ASSERT_EQ(HiddenNodes(), 2u);
+    // The tree window's hide command asks for the pass that takes them out of the view.
+    g_pSysApp->RequestUpdate(1);
+    ASSERT_TRUE(WaitForTree(rModel));
+    pTreeWindow->FlushPendingUndo();
+    g_pSysApp->SetAllSelected(false);
+
+    CMenuChooser cChooser({"Select and reveal hidden nodes"});
+    QWindow* pHandle = pView->window()->windowHandle();
+    const QPoint cAt = InWindow(IconPoint(pLimbs));
+    m_pWindow->activateWindow();
+    QApplication::setActiveWindow(m_pWindow.get());
+    (void)QTest::qWaitFor([&] { return m_pWindow->isActiveWindow(); }, 2000);
+    QTest::mouseMove(pHandle, cAt);
+    QTest::qWait(50);
+    QTest::mousePress(pHandle, Qt::RightButton, Qt::NoModifier, cAt);
+    QTest::mouseRelease(pHandle, Qt::RightButton, Qt::NoModifier, cAt);
+    QTest::qWait(100);
+    ASSERT_TRUE(cChooser.m_bFound) << "the generator menu offers the entry";
+    EXPECT_EQ(HiddenNodes(), 0u);
+    EXPECT_TRUE(pLimbs->GetNodes()[0]->IsSelected() && pLimbs->GetNodes()[2]->IsSelected());
+    EXPECT_FALSE(pLimbs->GetNodes()[1]->IsSelected()) << "a node that was shown stays unselected";
+    pTreeWindow->FlushPendingUndo();
+    EXPECT_EQ(pTreeWindow->GetUndoName(), "reveal hidden nodes");
+    ASSERT_TRUE(WaitForTree(rModel));
+
+    pView->setFocus();
+    QTest::keyClick(pView, Qt::Key_Z, Qt::ControlModifier);
+    QTest::qWait(50);
+    EXPECT_EQ(HiddenNodes(), 2u);
+    ASSERT_TRUE(WaitForTree(rModel));
+}
