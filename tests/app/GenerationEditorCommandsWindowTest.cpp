@@ -1486,3 +1486,55 @@ TEST_F(GenerationEditorCommandsWindowTest, MenuEntriesCarryThePicturesOfTheirKin
         EXPECT_TRUE(pAction->icon().isNull()) << szEntry;
     }
 }
+
+// "Convert to hand drawn" on a second child makes it the hand-drawn target among its siblings; one
+// undo gives the target back to the sibling that had it.
+TEST_F(GenerationEditorCommandsWindowTest, ConvertingToHandDrawnTakesTheTargetAndUndoGivesItBack)
+{
+    CGenerator* pTrunk = FindNamedGenerator(*m_pModel, "Trunk");
+    ASSERT_NE(pTrunk, nullptr);
+    CGenerator* pFirst = Add(pTrunk, "Branch");
+    CGenerator* pSecond = Add(pTrunk, "Branch");
+    ASSERT_TRUE(pFirst && pSecond);
+    const std::string strFirst = pFirst->GetName(), strSecond = pSecond->GetName();
+    auto Computed = [&]
+    {
+        return QTest::qWaitFor(
+            [&]
+            {
+                QApplication::setActiveWindow(m_pWindow.get());
+                return !m_pModel->NeedsCompute() && !m_pModel->m_bComputing;
+            },
+            60000);
+    };
+    ASSERT_TRUE(Computed());
+    ASSERT_GT(pFirst->GetNodeCount(), 0);
+    ASSERT_GT(pSecond->GetNodeCount(), 0);
+
+    // Each conversion through the generator menu, as a user picks it.
+    auto Convert = [&](CGenerator* pGenerator)
+    {
+        SelectOnly({pGenerator});
+        QMenu cMenu;
+        m_pEditor->BuildGeneratorMenu(&cMenu, false);
+        QAction* pEntry = FindAction(&cMenu, "Convert to hand drawn");
+        ASSERT_TRUE(pEntry != nullptr && pEntry->isEnabled());
+        pEntry->trigger();
+        m_pTreeWindow->FlushPendingUndo();
+        ASSERT_TRUE(Computed());
+    };
+    Convert(pFirst);
+    ASSERT_TRUE(pFirst->m_bHandDrawn && pFirst->m_bHandDrawnTarget);
+    Convert(pSecond);
+    EXPECT_TRUE(pSecond->m_bHandDrawnTarget);
+    EXPECT_FALSE(pFirst->m_bHandDrawnTarget) << "one target among the siblings";
+
+    Undo();
+    CGenerator* pFirstBack = FindNamedGenerator(*m_pModel, strFirst);
+    CGenerator* pSecondBack = FindNamedGenerator(*m_pModel, strSecond);
+    ASSERT_TRUE(pFirstBack && pSecondBack);
+    EXPECT_FALSE(pSecondBack->m_bHandDrawn);
+    EXPECT_FALSE(pSecondBack->m_bHandDrawnTarget);
+    EXPECT_TRUE(pFirstBack->m_bHandDrawn);
+    EXPECT_TRUE(pFirstBack->m_bHandDrawnTarget) << "the target goes back to the first";
+}
