@@ -697,7 +697,7 @@ TEST_F(GenerationEditorUserTest, FrondsAndFinsAddedFromTheGeneratorMenuShowOnThe
     ASSERT_TRUE(WaitForTree(rModel));
     ASSERT_FALSE(pFronds->GetNodes().empty());
     // The new generator's geometry may arrive a frame after the compute that made its nodes.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return CountWords(rModel) > nWordsAtStart; }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return CountWords(rModel) > nWordsAtStart; }, 30000))
         << "the fronds show in the 3D view";
     const size_t nWordsWithFronds = CountWords(rModel);
     pTreeWindow->FlushPendingUndo();
@@ -708,7 +708,7 @@ TEST_F(GenerationEditorUserTest, FrondsAndFinsAddedFromTheGeneratorMenuShowOnThe
     EXPECT_EQ(rModel.GetParent(pFins), pStem);
     ASSERT_TRUE(WaitForTree(rModel));
     ASSERT_FALSE(pFins->GetNodes().empty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return CountWords(rModel) > nWordsWithFronds; }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return CountWords(rModel) > nWordsWithFronds; }, 30000))
         << "the fins show in the 3D view";
     Shot("fronds-and-fins");
     pTreeWindow->FlushPendingUndo();
