@@ -931,25 +931,6 @@ void CGenerationEditor::SlotToggleCollisionObjectVisibility()
         g_pSysApp->RequestRedraw();
 }
 
-void CGenerationEditor::AddCollisionObject(bool bCapsule)
-{
-    CTreeWindow* pWindow = ActiveTreeWindow();
-    if (pWindow == nullptr || m_pTreeModel == nullptr)
-        return;
-    CCollisionObject* pObject = m_pTreeModel->CreateCollisionObject();
-    if (pObject == nullptr)
-        return;
-    pObject->SetShape(EyeVec3(0.0f, 0.0f, 1.0f), 1.0f, bCapsule, EyeVec3(0.0f, 0.0f, 3.0f));
-    if (g_pSysApp != nullptr)
-    {
-        g_pSysApp->AddUndo(pObject, "new collision object", true);
-        g_pSysApp->SetAllSelected(false);
-        pObject->SetSelected(true);
-        g_pSysApp->SelectionChanged(false);
-        g_pSysApp->RequestUpdate(1);
-    }
-}
-
 void CGenerationEditor::SlotGenerateCollisionPrimitives()
 {
     if (CTreeWindow* pWindow = ActiveTreeWindow())
@@ -958,10 +939,13 @@ void CGenerationEditor::SlotGenerateCollisionPrimitives()
 
 void CGenerationEditor::SlotAddCollisionSphere()
 {
-    AddCollisionObject(false);
+    // The tree window's own command: named, shown in its view, one undo step.
+    if (CTreeWindow* pWindow = ActiveTreeWindow())
+        pWindow->SlotAddCollisionSphere();
 }
 
 void CGenerationEditor::SlotAddCollisionCapsule()
 {
-    AddCollisionObject(true);
+    if (CTreeWindow* pWindow = ActiveTreeWindow())
+        pWindow->SlotAddCollisionCapsule();
 }

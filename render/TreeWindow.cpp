@@ -1119,7 +1119,11 @@ static void AddCollisionObject(CTreeWindow* pWindow, bool bCapsule)
     pObject->SetSelected(true);
     pWindow->AddDisplayObject(pObject);
     if (g_pSysApp != nullptr)
+    {
+        g_pSysApp->AddUndo(pObject, "new collision object", true);
         g_pSysApp->SelectionChanged(false);
+        g_pSysApp->RequestUpdate(1);
+    }
 }
 
 void CTreeWindow::SlotAddCollisionSphere()

@@ -19,6 +19,7 @@
 #include "model/graph/PropertySnapshot.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/MessageTable.h"
+#include "render/3dDisplaySystem.h"
 #include "render/TreeWindow.h"
 #include "scene/CollisionObject.h"
 #include "support/HeadlessApp.h"
@@ -1477,6 +1478,19 @@ TEST_F(GenerationEditorCommandsWindowTest, MenuEntriesCarryThePicturesOfTheirKin
         ASSERT_FALSE(cExpected.isNull()) << rCase.m_szFile << " is in the data folder";
         EXPECT_EQ(Picture(pAction->icon()), cExpected) << rCase.m_szFile;
     }
+    // With GROVIX_SCREENSHOT_DIR set, the menus are saved as pictures to look at.
+    const QByteArray strShots = qgetenv("GROVIX_SCREENSHOT_DIR");
+    if (!strShots.isEmpty())
+    {
+        QAction* pHand = FindAction(&cGenerator, "Hand drawing");
+        QAction* pAdd = FindAction(&cForces, "Add");
+        for (const auto& [pMenu, szName] : {std::pair<QMenu*, const char*>{&cForces, "forces"},
+                                            {&cCollision, "collision"},
+                                            {pHand != nullptr ? pHand->menu() : nullptr, "hand-drawing"},
+                                            {pAdd != nullptr ? pAdd->menu() : nullptr, "add-force"}})
+            if (pMenu != nullptr)
+                pMenu->grab().save(QString::fromUtf8(strShots) + "/menu-" + szName + ".png");
+    }
     // Entries that stand for no kind carry no picture.
     for (const auto& [pMenu, szEntry] : {std::pair<QMenu*, const char*>{&cGenerator, "Toggle visibility\tH"},
                                          {&cCollision, "Generate collision objects..."}})
@@ -1537,4 +1551,40 @@ TEST_F(GenerationEditorCommandsWindowTest, ConvertingToHandDrawnTakesTheTargetAn
     EXPECT_FALSE(pSecondBack->m_bHandDrawnTarget);
     EXPECT_TRUE(pFirstBack->m_bHandDrawn);
     EXPECT_TRUE(pFirstBack->m_bHandDrawnTarget) << "the target goes back to the first";
+}
+
+// "Add" > "Sphere" and "Capsule" of the collision menu make the tree window's own objects: named,
+// shown among the 3D view's objects and selected; Ctrl+Z takes each away again.
+TEST_F(GenerationEditorCommandsWindowTest, CollisionMenuAddsNamedShownObjectsThatUndo)
+{
+    const size_t nBefore = m_pModel->m_vCollisionObjects.size();
+    struct SCase
+    {
+        const char* m_szEntry;
+        const char* m_szName;
+        bool m_bCapsule;
+    };
+    for (const SCase& rCase : {SCase{"Sphere", "Sphere 1", false}, SCase{"Capsule", "Capsule 1", true}})
+    {
+        SCOPED_TRACE(rCase.m_szEntry);
+        QMenu cMenu;
+        m_pEditor->BuildCollisionMenu(&cMenu);
+        QAction* pAdd = FindAction(&cMenu, "Add");
+        ASSERT_TRUE(pAdd != nullptr && pAdd->menu() != nullptr);
+        QAction* pEntry = FindAction(pAdd->menu(), rCase.m_szEntry);
+        ASSERT_NE(pEntry, nullptr);
+        pEntry->trigger();
+        ASSERT_EQ(m_pModel->m_vCollisionObjects.size(), nBefore + 1);
+        CCollisionObject* pNew = m_pModel->m_vCollisionObjects.back();
+        EXPECT_EQ(pNew->GetName(), rCase.m_szName);
+        EXPECT_EQ(pNew->IsCapsule(), rCase.m_bCapsule);
+        EXPECT_TRUE(pNew->IsSelected());
+        const std::vector<EyeDisplayObject*>& vShown = m_pTreeWindow->Get3dDisplaySystem()->m_vRootObjects;
+        EXPECT_NE(std::find(vShown.begin(), vShown.end(), static_cast<EyeDisplayObject*>(pNew)), vShown.end())
+            << "the 3D view shows it";
+        m_pTreeWindow->FlushPendingUndo();
+        EXPECT_EQ(m_pTreeWindow->GetUndoName(), "new collision object");
+        Undo();
+        EXPECT_EQ(m_pModel->m_vCollisionObjects.size(), nBefore);
+    }
 }
