@@ -1122,7 +1122,6 @@ static void AddCollisionObject(CTreeWindow* pWindow, bool bCapsule)
     {
         g_pSysApp->AddUndo(pObject, "new collision object", true);
         g_pSysApp->SelectionChanged(false);
-        g_pSysApp->RequestUpdate(1);
     }
 }
 
