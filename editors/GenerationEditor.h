@@ -486,7 +486,6 @@ class CGenerationEditor : public QObject, public CQtGuiLayer
     void ChangeForceMembership(int nMode);
     void PickIconColor(bool bForeground);
     void AddViewBlock(QMenu* pMenu);
-    void AddCollisionObject(bool bCapsule);
 
   public:
     // End of the mouse block

@@ -116,8 +116,9 @@ void CGenerationEditorDockWidget::slotRename()
 
 void CGenerationEditorDockWidget::slotArrange()
 {
+    // The editor's "Layout generators" command, with its undo step.
     if (m_pEditor != nullptr)
-        m_pEditor->ArrangeGenerators();
+        m_pEditor->SlotArrangeGenerators();
 }
 
 void CGenerationEditorDockWidget::slotRandomize()

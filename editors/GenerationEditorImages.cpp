@@ -250,6 +250,30 @@ QImage RibbonIcon(int nKind)
                              p.drawEllipse(QPointF(i == 1 ? 15 : 8, y), 3, 3);
                          }
                          break;
+                     case 5: // draw into: a target
+                         p.setPen(QPen(QColor(200, 50, 40), 2.0));
+                         p.setBrush(Qt::white);
+                         p.drawEllipse(QPointF(12, 12), 9, 9);
+                         p.setBrush(QColor(200, 50, 40));
+                         p.drawEllipse(QPointF(12, 12), 4, 4);
+                         p.setPen(QPen(cInk, 2.0, Qt::SolidLine, Qt::RoundCap));
+                         p.drawLine(QPointF(12, 1), QPointF(12, 6));
+                         p.drawLine(QPointF(12, 18), QPointF(12, 23));
+                         p.drawLine(QPointF(1, 12), QPointF(6, 12));
+                         p.drawLine(QPointF(18, 12), QPointF(23, 12));
+                         break;
+                     case 6: // lock: a padlock
+                         p.setPen(QPen(cInk, 2.5));
+                         p.setBrush(Qt::NoBrush);
+                         p.drawArc(QRectF(7, 3, 10, 12), 0, 180 * 16);
+                         p.drawLine(QPointF(7, 9), QPointF(7, 11));
+                         p.drawLine(QPointF(17, 9), QPointF(17, 11));
+                         p.setPen(QPen(cInk, 1.0));
+                         p.setBrush(QColor(230, 180, 50));
+                         p.drawRoundedRect(QRectF(4, 11, 16, 11), 2, 2);
+                         p.setBrush(cInk);
+                         p.drawEllipse(QPointF(12, 16), 1.5, 1.5);
+                         break;
                      default: // upgrade: an arrow up
                      {
                          QPainterPath c;
@@ -552,6 +576,8 @@ const std::vector<SGenerationEditorImage>& Images()
         {"Generation ToolBar/randomize.png", [] { return RibbonIcon(2); }},
         {"Generation ToolBar/options.png", [] { return RibbonIcon(3); }},
         {"Generation ToolBar/Upgrade.png", [] { return RibbonIcon(4); }},
+        {"Generation ToolBar/target.png", [] { return RibbonIcon(5); }},
+        {"Generation ToolBar/lock.png", [] { return RibbonIcon(6); }},
         {"Generation ToolBar/hand_point.bmp", [] { return PaintHandCursor(false, false); }},
         {"Generation ToolBar/hand_point_mask.bmp", [] { return PaintHandCursor(false, true); }},
         {"Generation ToolBar/hand_grab.bmp", [] { return PaintHandCursor(true, false); }},

@@ -417,6 +417,7 @@ void CGenerationEditor::ArrangeGenerators()
             vOrder.push_back(pGenerator);
     }
     std::vector<CGenerator*> vChildren;
+    bool bLevelsChanged = false;
     for (size_t i = 0; i < vOrder.size(); ++i)
     {
         vChildren.clear();
@@ -425,10 +426,20 @@ void CGenerationEditor::ArrangeGenerators()
         {
             if (!setVisited.insert(pChild).second)
                 continue;
-            pChild->SetLevel(vOrder[i]->GetLevel() + 1);
+            const int32_t nLevel = vOrder[i]->GetLevel() + 1;
+            if (pChild->GetLevel() != nLevel)
+            {
+                pChild->SetLevel(nLevel);
+                // Some kinds shape their nodes by the level: the generators that change level
+                // recompute, the others keep their geometry.
+                pChild->InvalidateAllNodes();
+                bLevelsChanged = true;
+            }
             vOrder.push_back(pChild);
         }
     }
+    if (bLevelsChanged)
+        m_pTreeModel->SetNeedsCompute();
     // Generators no root reaches (only a damaged file links in a cycle) keep their place at the end.
     for (CGenerator* pGenerator : rList)
         if (setVisited.insert(pGenerator).second)

@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QIcon>
 #include <QMenu>
 #include <QOpenGLWidget>
 #include <QSettings>
@@ -29,6 +30,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <set>
 
 namespace
 {
@@ -47,6 +50,13 @@ bool HasGuid(const EyeSandboxIcon* pObject, const QVariant& vData)
     const QByteArray a = vData.toByteArray();
     return pObject != nullptr && a.size() == int(sizeof(EyeGuid)) &&
            std::memcmp(a.constData(), &pObject->m_guid, sizeof(EyeGuid)) == 0;
+}
+
+// A picture of the data folder, by its path below "app_data".
+QIcon DataIcon(const char* szFile)
+{
+    const std::string strApp = g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string(".");
+    return QIcon(QString::fromStdString(strApp) + "/../app_data/" + szFile);
 }
 
 QAction* AddAction(QMenu* pMenu, const QString& strText, QObject* pReceiver, const char* szSlot)
@@ -129,6 +139,7 @@ void CGenerationEditor::BuildGeneratorMenu(QMenu* pMenu, bool bFromDock)
         bPasteValid = g_cClipboard.IsValid();
         bPasteIntoAllowed = bAnySelected && g_bClipboardHasOneGenerator;
     }
+    const bool bTreeWindow = ActiveTreeWindow() != nullptr;
     bool bSpine = false, bLeaf = false;
     FindLegacyGenerators(&bSpine, &bLeaf);
 
@@ -166,6 +177,8 @@ void CGenerationEditor::BuildGeneratorMenu(QMenu* pMenu, bool bFromDock)
             QAction* pAction =
                 AddAction(pSub, QString::fromStdString(pForce->GetName()), this, rSub.m_szSlot);
             pAction->setData(GuidData(pForce));
+            if (bTreeWindow)
+                CTreeWindow::SetForceActionIcon(pAction, eForceGeometry, 0);
         }
     }
     pForceActions->setEnabled(bAnyGeometryForce);
@@ -174,8 +187,12 @@ void CGenerationEditor::BuildGeneratorMenu(QMenu* pMenu, bool bFromDock)
     const bool bHandEdits = bAnyHandDrawn && bAnyCanHandDraw;
     AddAction(pHand, "Clear", this, SLOT(SlotClearHandDrawn()))->setEnabled(bHandEdits);
     pHand->addSeparator();
-    AddAction(pHand, "Draw into selected\tT", this, SLOT(SlotTarget()))->setEnabled(bHandEdits);
-    AddAction(pHand, "Toggle lock on selected\tL", this, SLOT(SlotToggleLock()))->setEnabled(bHandEdits);
+    QAction* pTarget = AddAction(pHand, "Draw into selected\tT", this, SLOT(SlotTarget()));
+    pTarget->setEnabled(bHandEdits);
+    pTarget->setIcon(DataIcon("Generation ToolBar/target.png"));
+    QAction* pLock = AddAction(pHand, "Toggle lock on selected\tL", this, SLOT(SlotToggleLock()));
+    pLock->setEnabled(bHandEdits);
+    pLock->setIcon(DataIcon("Generation ToolBar/lock.png"));
     pHand->addSeparator();
     AddAction(pHand, "Convert to hand drawn", this, SLOT(SlotConvertToHandDrawn()))
         ->setEnabled(bAnyCanHandDraw);
@@ -269,12 +286,16 @@ void CGenerationEditor::BuildForcesMenu(QMenu* pMenu)
 {
     if (m_pTreeModel == nullptr || pMenu == nullptr)
         return;
+    // The pictures of the force kinds come from the tree window's folder: only with one open.
+    const bool bIcons = ActiveTreeWindow() != nullptr;
     const std::vector<CForceObject*>& vForces = m_pTreeModel->m_vForces;
     for (CForceObject* pForce : vForces)
     {
         QAction* pAction = AddCheckable(pMenu, QString::fromStdString(pForce->GetName()), this,
                                         SLOT(SlotSelectForce()), pForce->IsSelected());
         pAction->setData(GuidData(pForce));
+        if (bIcons)
+            CTreeWindow::SetForceActionIcon(pAction, pForce->GetForceType(), 0);
     }
     if (vForces.size() >= 2)
     {
@@ -288,9 +309,14 @@ void CGenerationEditor::BuildForcesMenu(QMenu* pMenu)
     {
         if (nType == 6)
             continue;
-        AddAction(pAdd, GetForceTypeName(nType), this, SLOT(SlotAddForce()))->setData(nType);
+        QAction* pAction = AddAction(pAdd, GetForceTypeName(nType), this, SLOT(SlotAddForce()));
+        pAction->setData(nType);
+        if (bIcons)
+            CTreeWindow::SetForceActionIcon(pAction, nType, 0);
     }
     QMenu* pGeometry = pAdd->addMenu("Geometry");
+    if (bIcons)
+        pGeometry->menuAction()->setIcon(DataIcon("Tree Window ToolBar/force-mesh.png"));
     AddAction(pGeometry, "From selected generators", this, SLOT(SlotAddGeneratorMeshForce()))
         ->setEnabled(CountSelectedGenerators() != 0);
     AddAction(pGeometry, "No specified mesh", this, SLOT(SlotAddMeshForce()))->setData(6);
@@ -315,12 +341,15 @@ void CGenerationEditor::BuildCollisionMenu(QMenu* pMenu)
 {
     if (m_pTreeModel == nullptr || pMenu == nullptr)
         return;
+    const bool bIcons = ActiveTreeWindow() != nullptr;
     const std::vector<CCollisionObject*>& vObjects = m_pTreeModel->m_vCollisionObjects;
     for (CCollisionObject* pObject : vObjects)
     {
         QAction* pAction = AddCheckable(pMenu, QString::fromStdString(pObject->GetName()), this,
                                         SLOT(SlotSelectCollisionObject()), pObject->IsSelected());
         pAction->setData(GuidData(pObject));
+        if (bIcons)
+            CTreeWindow::SetCollisionActionIcon(pAction, pObject->IsCapsule());
     }
     if (vObjects.size() >= 2)
     {
@@ -330,8 +359,13 @@ void CGenerationEditor::BuildCollisionMenu(QMenu* pMenu)
     if (!vObjects.empty())
         pMenu->addSeparator();
     QMenu* pAdd = pMenu->addMenu("Add");
-    AddAction(pAdd, "Sphere", this, SLOT(SlotAddCollisionSphere()));
-    AddAction(pAdd, "Capsule", this, SLOT(SlotAddCollisionCapsule()));
+    QAction* pSphere = AddAction(pAdd, "Sphere", this, SLOT(SlotAddCollisionSphere()));
+    QAction* pCapsule = AddAction(pAdd, "Capsule", this, SLOT(SlotAddCollisionCapsule()));
+    if (bIcons)
+    {
+        CTreeWindow::SetCollisionActionIcon(pSphere, false);
+        CTreeWindow::SetCollisionActionIcon(pCapsule, true);
+    }
     if (!vObjects.empty())
     {
         pMenu->addSeparator();
@@ -404,7 +438,45 @@ void CGenerationEditor::SlotZoomAll()
 
 void CGenerationEditor::SlotArrangeGenerators()
 {
+    if (m_pTreeModel == nullptr)
+        return;
+    // The command may change levels and places in the rows, which the file keeps: when it does, the
+    // rows it changes are one undo step. Their state before is put back for a moment to record it.
+    std::vector<CGenerator*>& rList = m_pTreeModel->m_vGenerators;
+    const std::vector<CGenerator*> vListBefore = rList;
+    std::map<CGenerator*, std::pair<int32_t, int32_t>> mapBefore;
+    for (CGenerator* pGenerator : rList)
+        mapBefore[pGenerator] = {pGenerator->GetLevel(), pGenerator->m_nOrderValue};
     ArrangeGenerators();
+    std::set<int32_t> setLevels;
+    std::map<CGenerator*, std::pair<int32_t, int32_t>> mapAfter;
+    for (CGenerator* pGenerator : rList)
+    {
+        const std::pair<int32_t, int32_t> sNow(pGenerator->GetLevel(), pGenerator->m_nOrderValue);
+        mapAfter[pGenerator] = sNow;
+        const auto it = mapBefore.find(pGenerator);
+        if (it == mapBefore.end() || it->second == sNow)
+            continue;
+        setLevels.insert(it->second.first);
+        setLevels.insert(sNow.first);
+    }
+    // A new order among generators of different rows shows nothing and keeps nothing new.
+    if (setLevels.empty())
+        return;
+    const std::vector<CGenerator*> vListAfter = rList;
+    rList = vListBefore;
+    for (const auto& [pGenerator, sBefore] : mapBefore)
+    {
+        pGenerator->SetLevel(sBefore.first);
+        pGenerator->m_nOrderValue = sBefore.second;
+    }
+    RecordLevelsForUndo(setLevels, "layout generators");
+    rList = vListAfter;
+    for (const auto& [pGenerator, sAfter] : mapAfter)
+    {
+        pGenerator->SetLevel(sAfter.first);
+        pGenerator->m_nOrderValue = sAfter.second;
+    }
 }
 
 void CGenerationEditor::SlotOrganize()
@@ -859,25 +931,6 @@ void CGenerationEditor::SlotToggleCollisionObjectVisibility()
         g_pSysApp->RequestRedraw();
 }
 
-void CGenerationEditor::AddCollisionObject(bool bCapsule)
-{
-    CTreeWindow* pWindow = ActiveTreeWindow();
-    if (pWindow == nullptr || m_pTreeModel == nullptr)
-        return;
-    CCollisionObject* pObject = m_pTreeModel->CreateCollisionObject();
-    if (pObject == nullptr)
-        return;
-    pObject->SetShape(EyeVec3(0.0f, 0.0f, 1.0f), 1.0f, bCapsule, EyeVec3(0.0f, 0.0f, 3.0f));
-    if (g_pSysApp != nullptr)
-    {
-        g_pSysApp->AddUndo(pObject, "new collision object", true);
-        g_pSysApp->SetAllSelected(false);
-        pObject->SetSelected(true);
-        g_pSysApp->SelectionChanged(false);
-        g_pSysApp->RequestUpdate(1);
-    }
-}
-
 void CGenerationEditor::SlotGenerateCollisionPrimitives()
 {
     if (CTreeWindow* pWindow = ActiveTreeWindow())
@@ -886,10 +939,13 @@ void CGenerationEditor::SlotGenerateCollisionPrimitives()
 
 void CGenerationEditor::SlotAddCollisionSphere()
 {
-    AddCollisionObject(false);
+    // The tree window's own command: named, shown in its view, one undo step.
+    if (CTreeWindow* pWindow = ActiveTreeWindow())
+        pWindow->SlotAddCollisionSphere();
 }
 
 void CGenerationEditor::SlotAddCollisionCapsule()
 {
-    AddCollisionObject(true);
+    if (CTreeWindow* pWindow = ActiveTreeWindow())
+        pWindow->SlotAddCollisionCapsule();
 }

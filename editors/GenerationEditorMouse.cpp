@@ -440,6 +440,17 @@ void CGenerationEditor::OnMouseDoubleClick(EyeMouseState* pMouse)
         SlotSelectAllLike();
         return;
     }
+    // The collapsed state is kept in the file: collapsing or expanding is one undo step of the
+    // generator and everything below it, and changes no geometry.
+    std::vector<CGenerator*> vBelow;
+    m_pTreeModel->GetDescendants(m_pHoverGenerator, vBelow);
+    if (!vBelow.empty() && g_pSysApp != nullptr)
+    {
+        const char* szAction = m_pHoverGenerator->m_bCollapsed ? "expand generators" : "collapse generators";
+        g_pSysApp->AddUndo(m_pHoverGenerator, szAction, false);
+        for (CGenerator* pGenerator : vBelow)
+            g_pSysApp->AddUndo(pGenerator, szAction, false);
+    }
     m_pHoverGenerator->ToggleCollapse(m_fAnimFraction);
     LayoutGenerators();
     StartArrangeAnimation();

@@ -137,6 +137,9 @@ void CGenerationEditor::SlotSelectAndRevealHiddenNodes()
         for (CNode* pNode : pGenerator->GetNodes())
             if (pNode != nullptr && pNode->IsHiddenOrIsolated())
             {
+                // Shown again is a visibility change like any other: one undo step hides them again.
+                if (g_pSysApp != nullptr)
+                    g_pSysApp->AddUndo(pNode, "reveal hidden nodes", false);
                 pNode->SetHidden(false);
                 pNode->SetSelected(true);
             }

@@ -1161,7 +1161,10 @@ static void AddCollisionObject(CTreeWindow* pWindow, bool bCapsule)
     pObject->SetSelected(true);
     pWindow->AddDisplayObject(pObject);
     if (g_pSysApp != nullptr)
+    {
+        g_pSysApp->AddUndo(pObject, "new collision object", true);
         g_pSysApp->SelectionChanged(false);
+    }
 }
 
 void CTreeWindow::SlotAddCollisionSphere()

@@ -609,8 +609,13 @@ void CTreeModel::ToggleHandDrawn(CGenerator* pGenerator)
     {
         std::vector<CGenerator*> vSiblings;
         GetChildren(vParents.front(), vSiblings);
+        // A sibling that loses the target comes back as the target with the same undo step.
         for (CGenerator* pSibling : vSiblings)
-            pSibling->m_bHandDrawnTarget = false;
+            if (pSibling != pGenerator && pSibling->m_bHandDrawnTarget)
+            {
+                RecordUndo(pSibling, "Toggle hand drawn");
+                pSibling->m_bHandDrawnTarget = false;
+            }
         pGenerator->m_bHandDrawnTarget = true;
     }
     m_bNeedsCompute = true;

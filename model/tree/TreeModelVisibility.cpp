@@ -46,7 +46,12 @@ void CTreeModel::Conceal()
         for (CGenerator* pGenerator : m_vGenerators)
         {
             if (pGenerator->GetLevel() == nDeepest && IsShown(pGenerator))
+            {
+                // Like every visibility toggle, one undo step brings the level back.
+                if (g_pSysApp != nullptr)
+                    g_pSysApp->AddUndo(pGenerator, "toggle visibility", false);
                 pGenerator->SetHidden(true);
+            }
         }
     }
     if (g_pSysApp != nullptr)
@@ -84,6 +89,8 @@ void CTreeModel::Expose()
         {
             if (!IsShown(pGenerator) && pGenerator->GetLevel() == nShallowest)
             {
+                if (g_pSysApp != nullptr)
+                    g_pSysApp->AddUndo(pGenerator, "toggle visibility", false);
                 pGenerator->SetHidden(false);
                 pGenerator->InvalidatePlacement();
                 m_bNeedsCompute = true;
@@ -388,12 +395,46 @@ void CTreeModel::ToggleForceVisibility()
 
 // Hand-drawn flags of generators -----------------------------------------------------------------
 
+namespace
+{
+// The hand-drawn flags are kept in the file: every change is recorded for undo first.
+void RecordHandDrawnFlags(CGenerator* pGenerator, const char* szAction)
+{
+    if (g_pSysApp != nullptr)
+        g_pSysApp->AddUndo(pGenerator, szAction, false);
+}
+
+// pGenerator becomes the only hand-drawn target among the children of its single parent.
+void MakeSoleTarget(CTreeModel& rModel, CGenerator* pGenerator, CGenerator* pParent, const char* szAction)
+{
+    if (pParent != nullptr)
+    {
+        std::vector<CGenerator*> vSiblings;
+        rModel.GetChildren(pParent, vSiblings);
+        for (CGenerator* pSibling : vSiblings)
+            if (pSibling->m_bHandDrawnTarget && pSibling != pGenerator)
+            {
+                RecordHandDrawnFlags(pSibling, szAction);
+                pSibling->m_bHandDrawnTarget = false;
+            }
+    }
+    if (!pGenerator->m_bHandDrawnTarget)
+    {
+        RecordHandDrawnFlags(pGenerator, szAction);
+        pGenerator->m_bHandDrawnTarget = true;
+    }
+}
+} // namespace
+
 void CTreeModel::ToggleGeneratorLock()
 {
     for (CGenerator* pGenerator : m_vGenerators)
     {
         if (pGenerator->IsSelected())
+        {
+            RecordHandDrawnFlags(pGenerator, "toggle lock");
             pGenerator->m_bHandDrawnSource = !pGenerator->m_bHandDrawnSource;
+        }
     }
     if (g_pSysApp != nullptr)
         g_pSysApp->RequestUpdate(0);
@@ -407,17 +448,11 @@ void CTreeModel::ToggleHandDrawnTarget()
             continue;
         if (pGenerator->m_bHandDrawnTarget)
         {
+            RecordHandDrawnFlags(pGenerator, "hand drawn target");
             pGenerator->m_bHandDrawnTarget = false;
             continue;
         }
-        if (CGenerator* pParent = GetParent(pGenerator))
-        {
-            std::vector<CGenerator*> vSiblings;
-            GetChildren(pParent, vSiblings);
-            for (CGenerator* pSibling : vSiblings)
-                pSibling->m_bHandDrawnTarget = false;
-        }
-        pGenerator->m_bHandDrawnTarget = true;
+        MakeSoleTarget(*this, pGenerator, GetParent(pGenerator), "hand drawn target");
     }
     if (g_pSysApp != nullptr)
         g_pSysApp->RequestUpdate(0);
@@ -429,14 +464,8 @@ void CTreeModel::SetHandDrawnTarget(CGenerator* pGenerator)
     {
         std::vector<CGenerator*> vParents;
         GetParents(pGenerator, vParents);
-        if (vParents.size() == 1)
-        {
-            std::vector<CGenerator*> vSiblings;
-            GetChildren(vParents.front(), vSiblings);
-            for (CGenerator* pSibling : vSiblings)
-                pSibling->m_bHandDrawnTarget = false;
-        }
-        pGenerator->m_bHandDrawnTarget = true;
+        MakeSoleTarget(*this, pGenerator, vParents.size() == 1 ? vParents.front() : nullptr,
+                       "hand drawn target");
     }
     if (g_pSysApp != nullptr)
         g_pSysApp->RequestUpdate(0);

@@ -19,7 +19,9 @@
 #include "model/graph/PropertySnapshot.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/MessageTable.h"
+#include "render/3dDisplaySystem.h"
 #include "render/TreeWindow.h"
+#include "scene/CollisionObject.h"
 #include "support/HeadlessApp.h"
 #include "widgets/FlowLayout.h"
 #include "widgets/MessageConsole.h"
@@ -1429,5 +1431,171 @@ TEST_F(GenerationEditorCommandsWindowTest, RandomizeAndIconColourStartFollowTheS
             EXPECT_NEAR(afRed[1], 127.0f / 255.0f, 1e-6f);
         }
         pPicker->hide();
+    }
+}
+
+// The menus show the pictures of what their entries stand for: each force and each force kind to add
+// by its kind, the geometry sub-menu, collision capsules and spheres, the geometry forces of the
+// generator menu, and the hand-drawing target and lock.
+TEST_F(GenerationEditorCommandsWindowTest, MenuEntriesCarryThePicturesOfTheirKinds)
+{
+    CGenerator* pBranch = Add(m_pRoot, "Branch");
+    ASSERT_NE(pBranch, nullptr);
+    CForceObject* pMagnet = m_pTreeWindow->CreateForce(1);
+    CForceObject* pGeometry = m_pTreeWindow->CreateForce(6);
+    ASSERT_TRUE(pMagnet && pGeometry);
+    pGeometry->m_pSourceProperty->SetInt(eForceSourceGenerators);
+    pGeometry->Update();
+    m_pEditor->SlotAddCollisionCapsule();
+    ASSERT_FALSE(m_pModel->m_vCollisionObjects.empty());
+    CCollisionObject* pCapsule = m_pModel->m_vCollisionObjects.back();
+    ASSERT_TRUE(pCapsule->IsCapsule());
+    m_pTreeWindow->FlushPendingUndo();
+    SelectOnly({pBranch});
+
+    QMenu cGenerator, cForces, cCollision;
+    m_pEditor->BuildGeneratorMenu(&cGenerator, false);
+    m_pEditor->BuildForcesMenu(&cForces);
+    m_pEditor->BuildCollisionMenu(&cCollision);
+    const QString strData = QString::fromStdString(g_pSysApp->GetApplicationFolder()) + "/../app_data/";
+    auto Picture = [](const QIcon& cIcon)
+    { return cIcon.pixmap(QSize(24, 24)).toImage().convertToFormat(QImage::Format_ARGB32); };
+    struct SCase
+    {
+        QMenu* m_pMenu;
+        QString m_strEntry;
+        const char* m_szFile;
+    };
+    const SCase asCases[] = {
+        {&cGenerator, "Draw into selected\tT", "Generation ToolBar/target.png"},
+        {&cGenerator, "Toggle lock on selected\tL", "Generation ToolBar/lock.png"},
+        {&cGenerator, QString::fromStdString(pGeometry->GetName()), "Tree Window ToolBar/force-mesh.png"},
+        {&cForces, QString::fromStdString(pMagnet->GetName()), "Tree Window ToolBar/force-magnet.png"},
+        {&cForces, QString::fromStdString(pGeometry->GetName()), "Tree Window ToolBar/force-mesh.png"},
+        {&cForces, "Twist", "Tree Window ToolBar/force-twist.png"},
+        {&cForces, "Knockout", "Tree Window ToolBar/force-knockout.png"},
+        {&cForces, "Geometry", "Tree Window ToolBar/force-mesh.png"},
+        {&cCollision, QString::fromStdString(pCapsule->GetName()),
+         "Tree Window ToolBar/collision_capsule.png"},
+        {&cCollision, "Sphere", "Tree Window ToolBar/collision_sphere.png"},
+        {&cCollision, "Capsule", "Tree Window ToolBar/collision_capsule.png"},
+    };
+    for (const SCase& rCase : asCases)
+    {
+        SCOPED_TRACE(rCase.m_strEntry.toStdString());
+        QAction* pAction = FindAction(rCase.m_pMenu, rCase.m_strEntry);
+        ASSERT_NE(pAction, nullptr);
+        const QImage cExpected = Picture(QIcon(strData + rCase.m_szFile));
+        ASSERT_FALSE(cExpected.isNull()) << rCase.m_szFile << " is in the data folder";
+        EXPECT_EQ(Picture(pAction->icon()), cExpected) << rCase.m_szFile;
+    }
+    // With GROVIX_SCREENSHOT_DIR set, the menus are saved as pictures to look at.
+    const QByteArray strShots = qgetenv("GROVIX_SCREENSHOT_DIR");
+    if (!strShots.isEmpty())
+    {
+        QAction* pHand = FindAction(&cGenerator, "Hand drawing");
+        QAction* pAdd = FindAction(&cForces, "Add");
+        for (const auto& [pMenu, szName] : {std::pair<QMenu*, const char*>{&cForces, "forces"},
+                                            {&cCollision, "collision"},
+                                            {pHand != nullptr ? pHand->menu() : nullptr, "hand-drawing"},
+                                            {pAdd != nullptr ? pAdd->menu() : nullptr, "add-force"}})
+            if (pMenu != nullptr)
+                pMenu->grab().save(QString::fromUtf8(strShots) + "/menu-" + szName + ".png");
+    }
+    // Entries that stand for no kind carry no picture.
+    for (const auto& [pMenu, szEntry] : {std::pair<QMenu*, const char*>{&cGenerator, "Toggle visibility\tH"},
+                                         {&cCollision, "Generate collision objects..."}})
+    {
+        QAction* pAction = FindAction(pMenu, szEntry);
+        ASSERT_NE(pAction, nullptr) << szEntry;
+        EXPECT_TRUE(pAction->icon().isNull()) << szEntry;
+    }
+}
+
+// "Convert to hand drawn" on a second child makes it the hand-drawn target among its siblings; one
+// undo gives the target back to the sibling that had it.
+TEST_F(GenerationEditorCommandsWindowTest, ConvertingToHandDrawnTakesTheTargetAndUndoGivesItBack)
+{
+    CGenerator* pTrunk = FindNamedGenerator(*m_pModel, "Trunk");
+    ASSERT_NE(pTrunk, nullptr);
+    CGenerator* pFirst = Add(pTrunk, "Branch");
+    CGenerator* pSecond = Add(pTrunk, "Branch");
+    ASSERT_TRUE(pFirst && pSecond);
+    const std::string strFirst = pFirst->GetName(), strSecond = pSecond->GetName();
+    auto Computed = [&]
+    {
+        return QTest::qWaitFor(
+            [&]
+            {
+                QApplication::setActiveWindow(m_pWindow.get());
+                return !m_pModel->NeedsCompute() && !m_pModel->m_bComputing;
+            },
+            60000);
+    };
+    ASSERT_TRUE(Computed());
+    ASSERT_GT(pFirst->GetNodeCount(), 0);
+    ASSERT_GT(pSecond->GetNodeCount(), 0);
+
+    // Each conversion through the generator menu, as a user picks it.
+    auto Convert = [&](CGenerator* pGenerator)
+    {
+        SelectOnly({pGenerator});
+        QMenu cMenu;
+        m_pEditor->BuildGeneratorMenu(&cMenu, false);
+        QAction* pEntry = FindAction(&cMenu, "Convert to hand drawn");
+        ASSERT_TRUE(pEntry != nullptr && pEntry->isEnabled());
+        pEntry->trigger();
+        m_pTreeWindow->FlushPendingUndo();
+        ASSERT_TRUE(Computed());
+    };
+    Convert(pFirst);
+    ASSERT_TRUE(pFirst->m_bHandDrawn && pFirst->m_bHandDrawnTarget);
+    Convert(pSecond);
+    EXPECT_TRUE(pSecond->m_bHandDrawnTarget);
+    EXPECT_FALSE(pFirst->m_bHandDrawnTarget) << "one target among the siblings";
+
+    Undo();
+    CGenerator* pFirstBack = FindNamedGenerator(*m_pModel, strFirst);
+    CGenerator* pSecondBack = FindNamedGenerator(*m_pModel, strSecond);
+    ASSERT_TRUE(pFirstBack && pSecondBack);
+    EXPECT_FALSE(pSecondBack->m_bHandDrawn);
+    EXPECT_FALSE(pSecondBack->m_bHandDrawnTarget);
+    EXPECT_TRUE(pFirstBack->m_bHandDrawn);
+    EXPECT_TRUE(pFirstBack->m_bHandDrawnTarget) << "the target goes back to the first";
+}
+
+// "Add" > "Sphere" and "Capsule" of the collision menu make the tree window's own objects: named,
+// shown among the 3D view's objects and selected; Ctrl+Z takes each away again.
+TEST_F(GenerationEditorCommandsWindowTest, CollisionMenuAddsNamedShownObjectsThatUndo)
+{
+    const size_t nBefore = m_pModel->m_vCollisionObjects.size();
+    struct SCase
+    {
+        const char* m_szEntry;
+        const char* m_szName;
+        bool m_bCapsule;
+    };
+    for (const SCase& rCase : {SCase{"Sphere", "Sphere 1", false}, SCase{"Capsule", "Capsule 1", true}})
+    {
+        SCOPED_TRACE(rCase.m_szEntry);
+        QMenu cMenu;
+        m_pEditor->BuildCollisionMenu(&cMenu);
+        QAction* pAdd = FindAction(&cMenu, "Add");
+        ASSERT_TRUE(pAdd != nullptr && pAdd->menu() != nullptr);
+        QAction* pEntry = FindAction(pAdd->menu(), rCase.m_szEntry);
+        ASSERT_NE(pEntry, nullptr);
+        pEntry->trigger();
+        ASSERT_EQ(m_pModel->m_vCollisionObjects.size(), nBefore + 1);
+        CCollisionObject* pNew = m_pModel->m_vCollisionObjects.back();
+        EXPECT_EQ(pNew->GetName(), rCase.m_szName);
+        EXPECT_EQ(pNew->IsCapsule(), rCase.m_bCapsule);
+        EXPECT_TRUE(pNew->IsSelected());
+        const std::vector<EyeDisplayObject*>& vShown = m_pTreeWindow->Get3dDisplaySystem()->m_vRootObjects;
+        EXPECT_NE(std::find(vShown.begin(), vShown.end(), static_cast<EyeDisplayObject*>(pNew)), vShown.end())
+            << "the 3D view shows it";
+        m_pTreeWindow->FlushPendingUndo();
+        EXPECT_EQ(m_pTreeWindow->GetUndoName(), "new collision object");
+        Undo();
+        EXPECT_EQ(m_pModel->m_vCollisionObjects.size(), nBefore);
     }
 }

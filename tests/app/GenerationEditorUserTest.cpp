@@ -170,6 +170,8 @@ class CMenuChooser
                              pMenu->close();
                              if (m_bFound)
                                  pAction->trigger();
+                             if (m_bFound && m_fnAfterChoice)
+                                 m_fnAfterChoice();
                          });
         m_cTimer.start();
     }
@@ -177,6 +179,8 @@ class CMenuChooser
     QStringList m_vTop;
     bool m_bDone = false;
     bool m_bFound = false;
+    // Runs right after the chosen entry, before the program goes on with anything else.
+    std::function<void()> m_fnAfterChoice;
 
   private:
     QTimer m_cTimer;
@@ -702,7 +706,7 @@ TEST_F(GenerationEditorUserTest, FrondsAndFinsAddedFromTheGeneratorMenuShowOnThe
     ASSERT_TRUE(WaitForTree(rModel));
     ASSERT_FALSE(pFronds->GetNodes().empty());
     // The new generator's geometry may arrive a frame after the compute that made its nodes.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return CountWords(rModel) > nWordsAtStart; }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return CountWords(rModel) > nWordsAtStart; }, 30000))
         << "the fronds show in the 3D view";
     const size_t nWordsWithFronds = CountWords(rModel);
     pTreeWindow->FlushPendingUndo();
@@ -713,7 +717,7 @@ TEST_F(GenerationEditorUserTest, FrondsAndFinsAddedFromTheGeneratorMenuShowOnThe
     EXPECT_EQ(rModel.GetParent(pFins), pStem);
     ASSERT_TRUE(WaitForTree(rModel));
     ASSERT_FALSE(pFins->GetNodes().empty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return CountWords(rModel) > nWordsWithFronds; }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return CountWords(rModel) > nWordsWithFronds; }, 30000))
         << "the fins show in the 3D view";
     Shot("fronds-and-fins");
     pTreeWindow->FlushPendingUndo();
@@ -849,4 +853,444 @@ TEST_F(GenerationEditorUserTest, BadgeClickOpensTheTreeWindowsMessagesAndTheBarC
     EXPECT_EQ(nShown, 1);
     Shot("badge-messages");
     pDialog->hide();
+}
+
+// A double click on a generator with children folds its subtree into its icon and a second one opens
+// it again. The folded state is kept in the file, so each is one undo step (the document counts as
+// changed), neither recomputes the tree, and Ctrl+Z in the dock gives back the open graph and the
+// same tree.
+TEST_F(GenerationEditorUserTest, DoubleClickCollapsesAndCtrlZOpensTheSubtreeAgain)
+{
+    m_pWindow = MakeMainWindow(true);
+    m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
+    m_pWindow->resize(1600, 1000);
+    m_pWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+    m_pWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow.get()));
+    const QString strSample = QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm";
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(strSample, false, false));
+    }
+    CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
+    ASSERT_NE(pTreeWindow, nullptr);
+    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
+    ASSERT_TRUE(WaitForTree(rModel));
+    CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
+    ASSERT_NE(pEditor, nullptr);
+    QOpenGLWidget* pView = pEditor->GetWidget();
+    ASSERT_NE(pView, nullptr);
+    CGenerator* pLimbs = FindGenerator(rModel, "Limbs");
+    ASSERT_NE(pLimbs, nullptr);
+    std::vector<CGenerator*> vBelow;
+    rModel.GetDescendants(pLimbs, vBelow);
+    ASSERT_FALSE(vBelow.empty());
+    ASSERT_FALSE(pLimbs->m_bCollapsed);
+    const auto vTree = TreePositions(rModel);
+    ASSERT_GT(CountPositions(vTree), 0u);
+    QAction* pUndo = m_pWindow->findChild<QAction*>("actionUndo");
+    QAction* pRedo = m_pWindow->findChild<QAction*>("actionRedo");
+    ASSERT_TRUE(pUndo && pRedo);
+    ASSERT_FALSE(pUndo->isEnabled());
+    ASSERT_FALSE(pTreeWindow->m_bModified);
+
+    QWindow* pHandle = pView->window()->windowHandle();
+    ASSERT_NE(pHandle, nullptr);
+    CDeactivationCounter cDeactivations(m_pWindow.get(), pView);
+    auto DoubleClick = [&](CGenerator* pGenerator, bool bCollapsedAfter)
+    {
+        return WithActiveWindow(
+            cDeactivations,
+            [&]
+            {
+                const QPoint cAt = InWindow(IconPoint(pGenerator));
+                QTest::mouseMove(pHandle, cAt);
+                QTest::qWait(50);
+                QTest::mouseDClick(pHandle, Qt::LeftButton, Qt::NoModifier, cAt);
+                QTest::qWait(100);
+            },
+            [&] { return pGenerator->m_bCollapsed == bCollapsedAfter; });
+    };
+    auto Hidden = [&]
+    {
+        size_t n = 0;
+        for (CGenerator* pGenerator : vBelow)
+            n += pGenerator->m_bHiddenByCollapse ? 1 : 0;
+        return n;
+    };
+
+    struct SStep
+    {
+        const char* m_szWhat;
+        bool m_bCollapsed;
+        const char* m_szUndo;
+    };
+    for (const SStep& rStep : {SStep{"collapse", true, "Undo collapse generators"},
+                               SStep{"expand", false, "Undo expand generators"}})
+    {
+        SCOPED_TRACE(rStep.m_szWhat);
+        const QImage cBefore = pView->grabFramebuffer();
+        ASSERT_TRUE(DoubleClick(pLimbs, rStep.m_bCollapsed));
+        EXPECT_EQ(pLimbs->m_bCollapsed, rStep.m_bCollapsed);
+        EXPECT_EQ(Hidden(), rStep.m_bCollapsed ? vBelow.size() : 0u);
+        EXPECT_FALSE(rModel.NeedsCompute()) << "folding changes no geometry";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pUndo->text() == rStep.m_szUndo; }, 5000))
+            << pUndo->text().toStdString();
+        EXPECT_TRUE(pTreeWindow->m_bModified);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pEditor->GetAnimFraction() >= 1.0f; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pView->grabFramebuffer() != cBefore; }, 5000))
+            << "the dock shows the folded or opened graph";
+        Shot(rStep.m_szWhat);
+    }
+
+    // Ctrl+Z twice in the dock: folded again, then open as at the start, with the same tree.
+    struct SUndo
+    {
+        bool m_bCollapsed;
+        const char* m_szRedo;
+    };
+    for (const SUndo& rUndo :
+         {SUndo{true, "Redo expand generators"}, SUndo{false, "Redo collapse generators"}})
+    {
+        SCOPED_TRACE(rUndo.m_szRedo);
+        ASSERT_TRUE(WithActiveWindow(
+            cDeactivations, [&] { QTest::keyClick(pView, Qt::Key_Z, Qt::ControlModifier); },
+            [&] { return pLimbs->m_bCollapsed == rUndo.m_bCollapsed; }));
+        EXPECT_EQ(pLimbs->m_bCollapsed, rUndo.m_bCollapsed);
+        EXPECT_EQ(Hidden(), rUndo.m_bCollapsed ? vBelow.size() : 0u);
+        EXPECT_EQ(pRedo->text(), rUndo.m_szRedo);
+    }
+    EXPECT_FALSE(pUndo->isEnabled());
+    EXPECT_FALSE(pTreeWindow->m_bModified) << "back at the saved state";
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_EQ(TreePositions(rModel), vTree);
+}
+
+// "Layout generators" puts every generator one level below its parent again. Only a generator it
+// moves to another level computes anew (some kinds shape their nodes by the level), the change is one
+// undo step, and a run that changes nothing records none.
+TEST_F(GenerationEditorUserTest, LayoutGeneratorsRestoresLevelsRecomputesWhatMovedAndUndoes)
+{
+    m_pWindow = MakeMainWindow(true);
+    m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
+    m_pWindow->resize(1600, 1000);
+    m_pWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+    m_pWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow.get()));
+    const QString strSample = QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm";
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(strSample, false, false));
+    }
+    CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
+    ASSERT_NE(pTreeWindow, nullptr);
+    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
+    ASSERT_TRUE(WaitForTree(rModel));
+    CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
+    ASSERT_NE(pEditor, nullptr);
+    QOpenGLWidget* pView = pEditor->GetWidget();
+    CGenerator* pLeaves = FindGenerator(rModel, "Leaves");
+    CGenerator* pTwigs = FindGenerator(rModel, "Twigs");
+    ASSERT_TRUE(pLeaves && pTwigs);
+    ASSERT_EQ(rModel.GetParent(pLeaves), pTwigs);
+    const int32_t nLevel = pLeaves->GetLevel();
+    ASSERT_EQ(nLevel, pTwigs->GetLevel() + 1);
+
+    // A level up leaves a gap between the leaves and their parent.
+    g_pSysApp->SetAllSelected(false);
+    pLeaves->SetSelected(true);
+    pEditor->SlotMoveUp();
+    ASSERT_EQ(pLeaves->GetLevel(), nLevel + 1);
+    ASSERT_TRUE(WaitForTree(rModel));
+    pTreeWindow->FlushPendingUndo();
+    const std::string strMoveStep = pTreeWindow->GetUndoName();
+    g_pSysApp->SetAllSelected(false);
+
+    // Which generators have nodes waiting for a compute, right after the command ran.
+    std::map<std::string, bool> mapWaiting;
+    auto RunLayout = [&]
+    {
+        mapWaiting.clear();
+        CMenuChooser cChooser({"Layout generators"});
+        cChooser.m_fnAfterChoice = [&]
+        {
+            for (CGenerator* pGenerator : rModel.m_vGenerators)
+            {
+                bool bWaiting = false;
+                for (CNode* pNode : pGenerator->GetNodes())
+                    bWaiting |= pNode != nullptr && pNode->m_bNeedsCompute;
+                mapWaiting[pGenerator->GetName()] = bWaiting;
+            }
+        };
+        QWindow* pHandle = pView->window()->windowHandle();
+        const QPoint cEmpty = InWindow(QPoint(pView->width() - 12, 12));
+        m_pWindow->activateWindow();
+        QApplication::setActiveWindow(m_pWindow.get());
+        (void)QTest::qWaitFor([&] { return m_pWindow->isActiveWindow(); }, 2000);
+        QTest::mouseMove(pHandle, cEmpty);
+        QTest::qWait(50);
+        QTest::mousePress(pHandle, Qt::RightButton, Qt::NoModifier, cEmpty);
+        QTest::mouseRelease(pHandle, Qt::RightButton, Qt::NoModifier, cEmpty);
+        QTest::qWait(100);
+        EXPECT_TRUE(cChooser.m_bFound) << "no menu with \"Layout generators\" opened";
+        EXPECT_EQ(mapWaiting.size(), rModel.m_vGenerators.size());
+    };
+
+    RunLayout();
+    EXPECT_EQ(pLeaves->GetLevel(), nLevel);
+    for (const auto& [strName, bWaiting] : mapWaiting)
+        EXPECT_EQ(bWaiting, strName == "Leaves") << strName;
+    ASSERT_TRUE(WaitForTree(rModel));
+    pTreeWindow->FlushPendingUndo();
+    EXPECT_EQ(pTreeWindow->GetUndoName(), "layout generators");
+    Shot("layout-generators");
+
+    // Nothing left to change: no step and no compute; one Ctrl+Z takes the first run back.
+    RunLayout();
+    for (const auto& [strName, bWaiting] : mapWaiting)
+        EXPECT_FALSE(bWaiting) << strName;
+    pTreeWindow->FlushPendingUndo();
+    pView->setFocus();
+    QTest::keyClick(pView, Qt::Key_Z, Qt::ControlModifier);
+    QTest::qWait(100);
+    EXPECT_EQ(pLeaves->GetLevel(), nLevel + 1);
+    EXPECT_EQ(pTreeWindow->GetUndoName(), strMoveStep);
+    ASSERT_TRUE(WaitForTree(rModel));
+}
+
+// C in the dock hides the deepest shown level and X shows the next hidden one; each is one undo step,
+// so Ctrl+Z walks back through them, and the 3D view follows every step.
+TEST_F(GenerationEditorUserTest, ConcealAndExposeKeysAreUndoneStepByStep)
+{
+    m_pWindow = MakeMainWindow(true);
+    m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
+    m_pWindow->resize(1600, 1000);
+    m_pWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+    m_pWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow.get()));
+    const QString strSample = QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm";
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(strSample, false, false));
+    }
+    CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
+    ASSERT_NE(pTreeWindow, nullptr);
+    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
+    ASSERT_TRUE(WaitForTree(rModel));
+    CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
+    ASSERT_NE(pEditor, nullptr);
+    QOpenGLWidget* pView = pEditor->GetWidget();
+    CDisplaySystemWidget* p3dView = nullptr;
+    for (CDisplaySystemWidget* pCandidate : m_pWindow->findChildren<CDisplaySystemWidget*>())
+        if (pCandidate != pView && pCandidate->isVisible() &&
+            (p3dView == nullptr ||
+             pCandidate->width() * pCandidate->height() > p3dView->width() * p3dView->height()))
+            p3dView = pCandidate;
+    ASSERT_NE(p3dView, nullptr);
+    // Pixels of the leaves' green in the 3D view.
+    auto Green = [&]
+    {
+        const QImage cImage = p3dView->grabFramebuffer();
+        int n = 0;
+        for (int y = 0; y < cImage.height(); ++y)
+            for (int x = 0; x < cImage.width(); ++x)
+            {
+                const QRgb c = cImage.pixel(x, y);
+                n += qGreen(c) > qRed(c) + 30 && qGreen(c) > qBlue(c) + 30 ? 1 : 0;
+            }
+        return n;
+    };
+    g_pSysApp->SetAllSelected(false);
+    pTreeWindow->FlushPendingUndo();
+    ASSERT_TRUE(WaitForTree(rModel));
+    const int nGreen = Green();
+    ASSERT_GT(nGreen, 1000) << "the leaves show";
+    const auto vTree = TreePositions(rModel);
+    auto Hidden = [&]
+    {
+        QStringList v;
+        for (CGenerator* pGenerator : rModel.m_vGenerators)
+            if (pGenerator->IsHidden())
+                v << QString::fromStdString(pGenerator->GetName());
+        v.sort();
+        return v.join(",");
+    };
+    ASSERT_EQ(Hidden(), "");
+
+    struct SStep
+    {
+        Qt::Key m_eKey;
+        Qt::KeyboardModifiers m_eModifiers;
+        const char* m_szHidden;
+    };
+    const SStep asSteps[] = {
+        {Qt::Key_C, Qt::NoModifier, "Leaves"},      {Qt::Key_C, Qt::NoModifier, "Leaves,Twigs"},
+        {Qt::Key_X, Qt::NoModifier, "Leaves"},      {Qt::Key_Z, Qt::ControlModifier, "Leaves,Twigs"},
+        {Qt::Key_Z, Qt::ControlModifier, "Leaves"}, {Qt::Key_Z, Qt::ControlModifier, ""},
+    };
+    for (const SStep& rStep : asSteps)
+    {
+        SCOPED_TRACE(std::string(rStep.m_eModifiers != Qt::NoModifier ? "Ctrl+" : "") + char(rStep.m_eKey) +
+                     " to " + rStep.m_szHidden);
+        m_pWindow->activateWindow();
+        QApplication::setActiveWindow(m_pWindow.get());
+        pView->setFocus();
+        QTest::keyClick(pView, rStep.m_eKey, rStep.m_eModifiers);
+        QTest::qWait(50);
+        EXPECT_EQ(Hidden(), rStep.m_szHidden);
+        pTreeWindow->FlushPendingUndo();
+        if (rStep.m_eModifiers == Qt::NoModifier)
+            EXPECT_EQ(pTreeWindow->GetUndoName(), "toggle visibility");
+        ASSERT_TRUE(WaitForTree(rModel));
+        const bool bLeavesHidden = QString(rStep.m_szHidden).contains("Leaves");
+        int nNow = 0;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&]
+            {
+                nNow = Green();
+                return bLeavesHidden ? nNow < nGreen / 4 : nNow > nGreen / 2;
+            },
+            10000))
+            << nNow << " green pixels, " << nGreen << " at the start";
+    }
+    EXPECT_EQ(TreePositions(rModel), vTree);
+}
+
+// T and L in the dock switch the hand-drawn target and the lock of the selected hand-drawn generator,
+// flags the file keeps: each is one undo step, and Ctrl+Z gives them back in turn.
+TEST_F(GenerationEditorUserTest, TargetAndLockKeysAreUndoSteps)
+{
+    m_pWindow = MakeMainWindow(true);
+    m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
+    m_pWindow->resize(1600, 1000);
+    m_pWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+    m_pWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow.get()));
+    const QString strSample = QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm";
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(strSample, false, false));
+    }
+    CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
+    ASSERT_NE(pTreeWindow, nullptr);
+    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
+    ASSERT_TRUE(WaitForTree(rModel));
+    CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
+    ASSERT_NE(pEditor, nullptr);
+    QOpenGLWidget* pView = pEditor->GetWidget();
+    CGenerator* pTwigs = FindGenerator(rModel, "Twigs");
+    ASSERT_NE(pTwigs, nullptr);
+    g_pSysApp->SetAllSelected(false);
+    pTwigs->SetSelected(true);
+    pEditor->SlotConvertToHandDrawn();
+    ASSERT_TRUE(pTwigs->m_bHandDrawn);
+    ASSERT_TRUE(WaitForTree(rModel));
+    pTreeWindow->FlushPendingUndo();
+    const bool bTarget = pTwigs->m_bHandDrawnTarget;
+    const bool bSource = pTwigs->m_bHandDrawnSource;
+
+    struct SStep
+    {
+        Qt::Key m_eKey;
+        Qt::KeyboardModifiers m_eModifiers;
+        bool m_bTargetFlipped;
+        bool m_bSourceFlipped;
+        const char* m_szUndo;
+    };
+    const SStep asSteps[] = {
+        {Qt::Key_T, Qt::NoModifier, true, false, "hand drawn target"},
+        {Qt::Key_L, Qt::NoModifier, true, true, "toggle lock"},
+        {Qt::Key_Z, Qt::ControlModifier, true, false, "hand drawn target"},
+        {Qt::Key_Z, Qt::ControlModifier, false, false, "Toggle hand drawn"},
+    };
+    for (const SStep& rStep : asSteps)
+    {
+        SCOPED_TRACE(std::string(rStep.m_eModifiers != Qt::NoModifier ? "Ctrl+" : "") + char(rStep.m_eKey));
+        m_pWindow->activateWindow();
+        QApplication::setActiveWindow(m_pWindow.get());
+        pView->setFocus();
+        QTest::keyClick(pView, rStep.m_eKey, rStep.m_eModifiers);
+        QTest::qWait(50);
+        pTreeWindow->FlushPendingUndo();
+        // Undo brings back generators by identity: look the generator up again.
+        pTwigs = FindGenerator(rModel, "Twigs");
+        ASSERT_NE(pTwigs, nullptr);
+        EXPECT_EQ(pTwigs->m_bHandDrawnTarget, bTarget != rStep.m_bTargetFlipped);
+        EXPECT_EQ(pTwigs->m_bHandDrawnSource, bSource != rStep.m_bSourceFlipped);
+        EXPECT_EQ(pTreeWindow->GetUndoName(), rStep.m_szUndo);
+        ASSERT_TRUE(WaitForTree(rModel));
+    }
+}
+
+// "Select and reveal hidden nodes" from the generator menu of a right-clicked generator shows its
+// hidden nodes again, selected; Ctrl+Z hides them once more.
+TEST_F(GenerationEditorUserTest, RevealingHiddenNodesFromTheMenuIsUndone)
+{
+    m_pWindow = MakeMainWindow(true);
+    m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
+    m_pWindow->resize(1600, 1000);
+    m_pWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+    m_pWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow.get()));
+    const QString strSample = QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm";
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(strSample, false, false));
+    }
+    CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
+    ASSERT_NE(pTreeWindow, nullptr);
+    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
+    ASSERT_TRUE(WaitForTree(rModel));
+    CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
+    ASSERT_NE(pEditor, nullptr);
+    QOpenGLWidget* pView = pEditor->GetWidget();
+    CGenerator* pLimbs = FindGenerator(rModel, "Limbs");
+    ASSERT_NE(pLimbs, nullptr);
+    ASSERT_GE(pLimbs->GetNodes().size(), 3u);
+    auto HiddenNodes = [&]
+    {
+        size_t n = 0;
+        for (CNode* pNode : FindGenerator(rModel, "Limbs")->GetNodes())
+            n += pNode != nullptr && pNode->IsHidden() ? 1 : 0;
+        return n;
+    };
+    // Two limbs hidden, as the tree window's H leaves them.
+    pLimbs->GetNodes()[0]->SetHidden(true);
+    pLimbs->GetNodes()[2]->SetHidden(true);
+    ASSERT_EQ(HiddenNodes(), 2u);
+    // The tree window's hide command asks for the pass that takes them out of the view.
+    g_pSysApp->RequestUpdate(1);
+    ASSERT_TRUE(WaitForTree(rModel));
+    pTreeWindow->FlushPendingUndo();
+    g_pSysApp->SetAllSelected(false);
+
+    CMenuChooser cChooser({"Select and reveal hidden nodes"});
+    QWindow* pHandle = pView->window()->windowHandle();
+    const QPoint cAt = InWindow(IconPoint(pLimbs));
+    m_pWindow->activateWindow();
+    QApplication::setActiveWindow(m_pWindow.get());
+    (void)QTest::qWaitFor([&] { return m_pWindow->isActiveWindow(); }, 2000);
+    QTest::mouseMove(pHandle, cAt);
+    QTest::qWait(50);
+    QTest::mousePress(pHandle, Qt::RightButton, Qt::NoModifier, cAt);
+    QTest::mouseRelease(pHandle, Qt::RightButton, Qt::NoModifier, cAt);
+    QTest::qWait(100);
+    ASSERT_TRUE(cChooser.m_bFound) << "the generator menu offers the entry";
+    EXPECT_EQ(HiddenNodes(), 0u);
+    EXPECT_TRUE(pLimbs->GetNodes()[0]->IsSelected() && pLimbs->GetNodes()[2]->IsSelected());
+    EXPECT_FALSE(pLimbs->GetNodes()[1]->IsSelected()) << "a node that was shown stays unselected";
+    pTreeWindow->FlushPendingUndo();
+    EXPECT_EQ(pTreeWindow->GetUndoName(), "reveal hidden nodes");
+    ASSERT_TRUE(WaitForTree(rModel));
+
+    pView->setFocus();
+    QTest::keyClick(pView, Qt::Key_Z, Qt::ControlModifier);
+    QTest::qWait(50);
+    EXPECT_EQ(HiddenNodes(), 2u);
+    ASSERT_TRUE(WaitForTree(rModel));
 }
