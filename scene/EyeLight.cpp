@@ -726,7 +726,6 @@ void EyeLight::DrawDirectionWidget(SViewState* pView)
     const int32_t* r = pView->m_anViewport;
     // Only light 7: white, at the eye.
     BeginCornerWidgetView(pView, r[0] + r[2] - s, r[1] + r[3] - s, s);
-    const float afWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
