@@ -14,6 +14,7 @@
 #include "model/tree/ModelServices.h"
 #include "assets/MeshTextFile.h"
 #include "platform/OpenGL.h"
+#include "scene/CornerWidget.h"
 #include "scene/EnvironmentMap.h"
 
 #include <QColor>
@@ -723,33 +724,8 @@ void EyeLight::DrawDirectionWidget(SViewState* pView)
     const float fLineWidth = g_pSysApp != nullptr ? g_pSysApp->GetLineWidth() : 1.0f;
     const int s = static_cast<int>(65.0f * fLineWidth);
     const int32_t* r = pView->m_anViewport;
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glViewport(r[0] + r[2] - s, r[1] + r[3] - s, s, s);
-
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    // 45 degrees, square, near 2; the far plane keeps the view's depth ratio.
-    const double dNear = 2.0;
-    const double dFar =
-        pView->m_fNearPlane > 0.0f ? 2.0 * (double(pView->m_fFarPlane) / double(pView->m_fNearPlane)) : 100.0;
-    const double dTop = dNear * std::tan(22.5 * M_PI / 180.0);
-    glFrustum(-dTop, dTop, -dTop, dTop, dNear, std::max(dFar, dNear + 1.0));
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-
     // Only light 7: white, at the eye.
-    glEnable(GL_LIGHTING);
-    for (int i = 0; i < 7; ++i)
-        glDisable(GLenum(GL_LIGHT0 + i));
-    const float afWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    const float afAtEye[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    glLightfv(GL_LIGHT7, GL_POSITION, afAtEye);
-    glLightfv(GL_LIGHT7, GL_AMBIENT, afWhite);
-    glLightfv(GL_LIGHT7, GL_DIFFUSE, afWhite);
-    glLightfv(GL_LIGHT7, GL_SPECULAR, afWhite);
-    glEnable(GL_LIGHT7);
+    BeginCornerWidgetView(pView, r[0] + r[2] - s, r[1] + r[3] - s, s);
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);

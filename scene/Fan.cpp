@@ -7,6 +7,7 @@
 #include "eye/ViewState.h"
 #include "assets/MeshTextFile.h"
 #include "platform/OpenGL.h"
+#include "scene/CornerWidget.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
 #include "model/graph/PropertySnapshot.h"
@@ -261,34 +262,12 @@ void CFan::DrawFanGizmo(SViewState* pView)
     const int nBottom = r[1] + r[3] - 2 * a;
     m_fGizmoBottom = static_cast<float>(nBottom);
 
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glViewport(nLeft, nBottom, a, a);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    // 45 degrees, square, near 2; the far plane keeps the view's depth ratio.
-    const double dNear = 2.0;
-    const double dFar = pView->m_fNearPlane > 0.0f ? 2.0 * (double(pView->m_fFarPlane) / double(pView->m_fNearPlane)) : 100.0;
-    const double dTop = dNear * std::tan(22.5 * 3.14159265358979323846 / 180.0);
-    glFrustum(-dTop, dTop, -dTop, dTop, dNear, std::max(dFar, dNear + 1.0));
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-
     // Only light 7, white, at the eye.
-    glEnable(GL_LIGHTING);
-    for (int i = 0; i < 7; ++i)
-        glDisable(GL_LIGHT0 + i);
+    BeginCornerWidgetView(pView, nLeft, nBottom, a);
     const float afWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    const float afAtEye[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     const float afNone[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     const float afHighlight[4] = {0.352f, 0.352f, 0.352f, 1.0f};
     const float afBlades[4] = {0.4f, 0.4f, 0.4f, 1.0f};
-    glLightfv(GL_LIGHT7, GL_POSITION, afAtEye);
-    glLightfv(GL_LIGHT7, GL_DIFFUSE, afWhite);
-    glLightfv(GL_LIGHT7, GL_AMBIENT, afWhite);
-    glLightfv(GL_LIGHT7, GL_SPECULAR, afWhite);
-    glEnable(GL_LIGHT7);
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, afWhite);
     glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, afWhite);
     glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, afNone);
