@@ -475,11 +475,20 @@ TEST_F(TreeWindowRibbonUserTest, ViewportCornerLightButtonAndMessageBadgeAnswerT
     ASSERT_FALSE(r.IsEmpty());
     ASSERT_NE(m_pTree->m_pMessageDialog, nullptr);
     EXPECT_FALSE(m_pTree->m_pMessageDialog->isVisible());
-    const QPoint cBadge(int((r.m_fLeft + r.m_fRight) / 2),
-                        m_pView->height() - int((r.m_fBottom + r.m_fTop) / 2));
-    QTest::mouseMove(m_pView, cBadge);
-    QTest::qWait(50);
-    EXPECT_TRUE(m_pTree->m_bMessageBadgeHovered);
+    // The pointer rests on the badge where the last frame drew it (the status lines above it may still
+    // settle while the machine is busy).
+    QPoint cBadge;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            const SOverlayRect& rNow = m_pTree->m_rMessageBadge;
+            cBadge = QPoint(int((rNow.m_fLeft + rNow.m_fRight) / 2),
+                            m_pView->height() - int((rNow.m_fBottom + rNow.m_fTop) / 2));
+            QTest::mouseMove(m_pView, cBadge);
+            m_pView->grabFramebuffer();
+            return m_pTree->m_bMessageBadgeHovered;
+        },
+        20000));
     QTest::mouseClick(m_pView, Qt::LeftButton, Qt::NoModifier, cBadge);
     EXPECT_TRUE(m_pTree->m_pMessageDialog->isVisible());
     Picture("message-list");

@@ -37,6 +37,14 @@ TEST_F(TreeWindowUndoMidDragUserTest, UndoDuringAGizmoDragEndsTheDragAndRestores
     const QPoint cArrow = ToWidget(rGizmo.m_mFrame.TransformPoint(EyeVec3(0.7f * rGizmo.m_fSize, 0, 0)));
     const QPoint cStep = (cArrow - ToWidget(rGizmo.m_mFrame.GetTranslation())) / 4;
     QTest::mouseMove(m_pHandle, InWindow(cArrow));
+    // The press takes the arrow once the pointer is seen over it (a frame picks the hover).
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            m_pView->grabFramebuffer();
+            return rGizmo.GetHoveredHandle() == 1;
+        },
+        20000));
     QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cArrow));
     for (int i = 1; i <= 4; ++i)
     {
