@@ -469,8 +469,9 @@ TEST_F(TreePickTest, ClickOnTheTrunkPicksItsGeneratorAndNode)
     ASSERT_TRUE(pSystem->m_bPivotValid);
     EXPECT_NEAR(pSystem->m_vPivot.z, vBase.z, 0.1f * b.GetSize().z);
 
-    // A click on empty sky picks nothing, clears the selection and the pivot.
-    ClickAt(3, 296);
+    // A click on empty sky (below the view's name label, which opens its own menu) picks nothing, clears
+    // the selection and the pivot.
+    ClickAt(3, 270);
     EXPECT_EQ(pSystem->m_pPickedGenerator, nullptr);
     EXPECT_EQ(pSystem->m_pPickedNode, nullptr);
     EXPECT_FALSE(pTrunkGenerator->IsSelected());
@@ -1303,7 +1304,7 @@ TEST_F(TreePickTest, ClickWithTheTKeyPlacesTheTargetsAndKeepsTheSelection)
 
     // On the sky: nothing is deselected either.
     m_pApp->m_bPlaceKey = true;
-    ClickAt(3, 296);
+    ClickAt(3, 270);
     m_pApp->m_bPlaceKey = false;
     EXPECT_EQ(rGizmo.m_nPlacements, 2);
     EXPECT_TRUE(pTrunkGenerator->IsSelected());
