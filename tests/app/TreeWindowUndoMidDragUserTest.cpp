@@ -34,22 +34,29 @@ TEST_F(TreeWindowUndoMidDragUserTest, UndoDuringAGizmoDragEndsTheDragAndRestores
     const auto vBefore = CollectTreePositions(rModel);
 
     // Half a drag of the X arrow, then Ctrl+Z with the button still held, then the rest of the drag.
-    const QPoint cArrow = ToWidget(rGizmo.m_mFrame.TransformPoint(EyeVec3(0.7f * rGizmo.m_fSize, 0, 0)));
-    const QPoint cStep = (cArrow - ToWidget(rGizmo.m_mFrame.GetTranslation())) / 4;
-    QTest::mouseMove(m_pHandle, InWindow(cArrow));
-    // The press takes the arrow once the pointer is seen over it (a frame picks the hover).
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&]
-        {
-            m_pView->grabFramebuffer();
-            return rGizmo.GetHoveredHandle() == 1;
-        },
-        20000));
-    QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cArrow));
-    for (int i = 1; i <= 4; ++i)
+    QPoint cArrow, cStep;
+    // The press takes the arrow once the pointer is seen over it (a frame picks the hover); on a busy
+    // machine a compute may move the gizmo between the two, so the gesture starts again then.
+    for (int nTry = 0; nTry < 3 && !rGizmo.IsDragging(); ++nTry)
     {
-        QTest::mouseMove(m_pHandle, InWindow(cArrow + cStep * i));
-        QTest::qWait(20);
+        cArrow = ToWidget(rGizmo.m_mFrame.TransformPoint(EyeVec3(0.7f * rGizmo.m_fSize, 0, 0)));
+        cStep = (cArrow - ToWidget(rGizmo.m_mFrame.GetTranslation())) / 4;
+        QTest::mouseMove(m_pHandle, InWindow(cArrow));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&]
+            {
+                m_pView->grabFramebuffer();
+                return rGizmo.GetHoveredHandle() == 1;
+            },
+            20000));
+        QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cArrow));
+        for (int i = 1; i <= 4; ++i)
+        {
+            QTest::mouseMove(m_pHandle, InWindow(cArrow + cStep * i));
+            m_pView->grabFramebuffer();
+        }
+        if (!rGizmo.IsDragging())
+            QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cArrow + cStep * 4));
     }
     ASSERT_TRUE(rGizmo.IsDragging());
     QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
