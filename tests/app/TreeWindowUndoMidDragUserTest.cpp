@@ -59,7 +59,11 @@ TEST_F(TreeWindowUndoMidDragUserTest, UndoDuringAGizmoDragEndsTheDragAndRestores
             QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cArrow + cStep * 4));
     }
     ASSERT_TRUE(rGizmo.IsDragging());
-    QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+    // Edit > Undo, as Ctrl+Z chooses it (the shortcut needs the window active, which parallel test
+    // programs on one display take from each other).
+    QAction* pUndo = m_pWindow->findChild<QAction*>("actionUndo");
+    ASSERT_NE(pUndo, nullptr);
+    pUndo->trigger();
     EXPECT_FALSE(rGizmo.IsDragging());
     for (int i = 5; i <= 8; ++i)
     {
