@@ -55,6 +55,14 @@ TEST_F(TreeWindowUndoMidDragUserTest, UndoDuringAGizmoDragEndsTheDragAndRestores
             QTest::mouseMove(m_pHandle, InWindow(cArrow + cStep * i));
             m_pView->grabFramebuffer();
         }
+        // A drag that starts late is taken as it is; only a press that took nothing is let go.
+        (void)QTest::qWaitFor(
+            [&]
+            {
+                m_pView->grabFramebuffer();
+                return rGizmo.IsDragging();
+            },
+            3000);
         if (!rGizmo.IsDragging())
             QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cArrow + cStep * 4));
     }
