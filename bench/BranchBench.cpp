@@ -3,6 +3,7 @@
 // counters give the vertices made and the wall time per vertex.
 
 #include "bench/BenchApp.h"
+#include "bench/HeapCounter.h"
 #include "generators/branch/BranchNode.h"
 #include "generators/fin/FinNode.h"
 #include "generators/frond/FrondNode.h"
@@ -145,9 +146,16 @@ BENCHMARK(BM_BranchTreeFromScratch)
     ->UseRealTime();
 
 // The heap the computed tree holds, per skin vertex, above what the process held before the tree was
-// made (the allocator's count of bytes in use, mapped blocks included), on 8 threads. The counters
-// split it into what the skins hold: vertex blocks (vertex slots and side records, by capacity),
-// triangle and quad indices, and pending occlusion records.
+// made (the allocator's count of bytes in use, mapped blocks included), on 8 threads, and the most the
+// program held through operator new at any moment while it made and computed the tree ("peak"); the
+// scratch counters are how far a compute's peak rose above what the tree held once it was done, for
+// the first compute and for a second compute of the same tree, and the growth is what the second
+// compute left held beyond the first (nothing, when a recompute reuses the tree's memory). The other
+// counters split what the tree holds by owner, each by capacity: the branch skins' vertex blocks
+// (vertex slots and side records), their triangle and quad indices, pending occlusion records and
+// triangle caches; the spine each node walked; the spines of the levels of detail (with the half spines
+// of split skins and the reversed spines); the physics bones; the node objects; and the rest (the
+// generators and their property curves, the ground, allocator overhead).
 void BM_BranchTreeMemory(benchmark::State& state)
 {
     omp_set_num_threads(8);
@@ -156,32 +164,89 @@ void BM_BranchTreeMemory(benchmark::State& state)
         const struct mallinfo2 s = mallinfo2();
         return static_cast<double>(s.uordblks + s.hblkhd);
     };
-    double dTree = 0.0, dBlocks = 0.0, dIndices = 0.0, dOcclusion = 0.0;
+    auto SpineBytes = [](const std::vector<SSpinePoint>& v)
+    { return static_cast<double>(v.capacity() * sizeof(SSpinePoint)); };
+    struct SOwners
+    {
+        double m_dBlocks = 0.0, m_dIndices = 0.0, m_dOcclusion = 0.0, m_dTriangleCaches = 0.0;
+        double m_dNodeSpines = 0.0, m_dLevelSpines = 0.0, m_dBones = 0.0, m_dNodes = 0.0;
+        double Sum() const
+        {
+            return m_dBlocks + m_dIndices + m_dOcclusion + m_dTriangleCaches + m_dNodeSpines + m_dLevelSpines +
+                   m_dBones + m_dNodes;
+        }
+        void AddSkin(const CSkin& rSkin)
+        {
+            m_dBlocks += static_cast<double>(rSkin.m_uiVertexCapacity) *
+                         static_cast<double>(sizeof(SSkinVertex) + sizeof(SSkinVertexExtra));
+            m_dIndices += 4.0 * static_cast<double>(rSkin.m_uiIndexCapacity + rSkin.m_uiQuadIndexCapacity);
+            m_dOcclusion += 16.0 * static_cast<double>(rSkin.m_aAmbientOcclusion.capacity());
+            if (const STriangleCache* pCache = rSkin.m_pTriangleCache.get())
+                m_dTriangleCaches += static_cast<double>(pCache->m_aPlanes.capacity() * sizeof(pCache->m_aPlanes[0]) +
+                                                         pCache->m_aNormals.capacity() * sizeof(EyeVec3) +
+                                                         pCache->m_aEdges01.capacity() * sizeof(EyeVec3) +
+                                                         pCache->m_aEdges02.capacity() * sizeof(EyeVec3));
+        }
+    };
+    SOwners sOwners;
+    double dTree = 0.0, dPeak = 0.0, dComputeScratch = 0.0, dRecomputeScratch = 0.0, dRecomputeGrowth = 0.0;
     int64_t nVertices = 0;
     for (auto _ : state)
     {
         const double dBefore = InUse();
+        HeapCounter::Start();
         auto pTree = std::make_unique<SBranchTree>();
         pTree->Compute();
         dTree = InUse() - dBefore;
+        const double dHeld = static_cast<double>(HeapCounter::Held());
+        dPeak = static_cast<double>(HeapCounter::Peak());
+        // The same tree computed again: what it holds must not grow, and its peak shows the scratch a
+        // compute needs beyond the tree it leaves.
+        HeapCounter::ResetPeak();
+        pTree->Compute();
+        dRecomputeGrowth = static_cast<double>(HeapCounter::Held()) - dHeld;
+        dRecomputeScratch = static_cast<double>(HeapCounter::Peak() - HeapCounter::Held());
+        dComputeScratch = dPeak - dHeld;
+        HeapCounter::Stop();
         nVertices = pTree->VertexCount();
-        dBlocks = dIndices = dOcclusion = 0.0;
+        sOwners = SOwners();
         for (CGenerator* pGenerator : pTree->m_vLevels)
             for (CNode* pNode : pGenerator->GetNodes())
             {
-                const CSkin& rSkin = static_cast<CBranchNode*>(pNode)->m_sLod0.m_cSkin0;
-                dBlocks += static_cast<double>(rSkin.m_uiVertexCapacity) *
-                           static_cast<double>(sizeof(SSkinVertex) + sizeof(SSkinVertexExtra));
-                dIndices += 4.0 * static_cast<double>(rSkin.m_uiIndexCapacity + rSkin.m_uiQuadIndexCapacity);
-                dOcclusion += 16.0 * static_cast<double>(rSkin.m_aAmbientOcclusion.capacity());
+                CBranchNode* pBranch = static_cast<CBranchNode*>(pNode);
+                sOwners.m_dNodes += static_cast<double>(sizeof(CBranchNode));
+                sOwners.m_dNodeSpines += SpineBytes(pBranch->m_vSpine);
+                std::vector<const SBranchLodData*> vLevels{&pBranch->m_sLod0};
+                for (const std::unique_ptr<SBranchLodData>& pLevel : pBranch->m_vLods)
+                    vLevels.push_back(pLevel.get());
+                for (const SBranchLodData* pLevel : vLevels)
+                {
+                    sOwners.AddSkin(pLevel->m_cSkin0);
+                    sOwners.AddSkin(pLevel->m_cSkin1);
+                    sOwners.m_dLevelSpines += SpineBytes(pLevel->m_vSpine) + SpineBytes(pLevel->m_avHalfSpines[0]) +
+                                              SpineBytes(pLevel->m_avHalfSpines[1]) +
+                                              SpineBytes(pLevel->m_vReversedSpine);
+                    sOwners.m_dBones += static_cast<double>(pLevel->m_vBones.capacity() * sizeof(SBone));
+                }
+                sOwners.AddSkin(pBranch->m_cSavedSkin);
             }
     }
     const double n = static_cast<double>(std::max<int64_t>(nVertices, 1));
     state.counters["vertices"] = static_cast<double>(nVertices);
     state.counters["bytes_per_vertex"] = dTree / n;
-    state.counters["blocks_per_vertex"] = dBlocks / n;
-    state.counters["indices_per_vertex"] = dIndices / n;
-    state.counters["occlusion_per_vertex"] = dOcclusion / n;
+    state.counters["peak_per_vertex"] = dPeak / n;
+    state.counters["scratch_per_vertex"] = dComputeScratch / n;
+    state.counters["recompute_scratch_per_vertex"] = dRecomputeScratch / n;
+    state.counters["recompute_growth_per_vertex"] = dRecomputeGrowth / n;
+    state.counters["blocks_per_vertex"] = sOwners.m_dBlocks / n;
+    state.counters["indices_per_vertex"] = sOwners.m_dIndices / n;
+    state.counters["occlusion_per_vertex"] = sOwners.m_dOcclusion / n;
+    state.counters["triangle_caches_per_vertex"] = sOwners.m_dTriangleCaches / n;
+    state.counters["node_spines_per_vertex"] = sOwners.m_dNodeSpines / n;
+    state.counters["level_spines_per_vertex"] = sOwners.m_dLevelSpines / n;
+    state.counters["bones_per_vertex"] = sOwners.m_dBones / n;
+    state.counters["nodes_per_vertex"] = sOwners.m_dNodes / n;
+    state.counters["rest_per_vertex"] = (dTree - sOwners.Sum()) / n;
 }
 BENCHMARK(BM_BranchTreeMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
