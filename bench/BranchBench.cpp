@@ -7,6 +7,7 @@
 #include "generators/branch/BranchNode.h"
 #include "generators/fin/FinNode.h"
 #include "generators/frond/FrondNode.h"
+#include "generators/spine/StartNode.h"
 #include "model/geometry/Skin.h"
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/Generator.h"
@@ -147,15 +148,18 @@ BENCHMARK(BM_BranchTreeFromScratch)
 
 // The heap the computed tree holds, per skin vertex, above what the process held before the tree was
 // made (the allocator's count of bytes in use, mapped blocks included), on 8 threads, and the most the
-// program held through operator new at any moment while it made and computed the tree ("peak"); the
+// program held through operator new at any moment while it made and computed the tree ("peak"). The
 // scratch counters are how far a compute's peak rose above what the tree held once it was done, for
-// the first compute and for a second compute of the same tree, and the growth is what the second
-// compute left held beyond the first (nothing, when a recompute reuses the tree's memory). The other
-// counters split what the tree holds by owner, each by capacity: the branch skins' vertex blocks
-// (vertex slots and side records), their triangle and quad indices, pending occlusion records and
-// triangle caches; the spine each node walked; the spines of the levels of detail (with the half spines
-// of split skins and the reversed spines); the physics bones; the node objects; and the rest (the
-// generators and their property curves, the ground, allocator overhead).
+// the first compute and for a second compute of the same tree; the growth is what the second compute
+// left held beyond the first (nothing, when a recompute reuses the tree's memory).
+// The owner counters split what the first compute left, each by capacity: the branch skins' vertex
+// blocks (vertex slots and side records), their triangle and quad indices, pending occlusion records
+// and triangle caches; the spine each node walked; the spines of the levels of detail (with the half
+// spines of split skins and the reversed spines); the physics bones; the node objects; the ground the
+// start node draws; and the rest (the generators and their property curves, allocator overhead).
+// Last, every level gets one more length segment (each level spine one more point, each skin one more
+// ring) and the tree is recomputed: the slack counters give the room then held beyond the counts in
+// use, in the spines and in the skins' arrays.
 void BM_BranchTreeMemory(benchmark::State& state)
 {
     omp_set_num_threads(8);
@@ -164,22 +168,29 @@ void BM_BranchTreeMemory(benchmark::State& state)
         const struct mallinfo2 s = mallinfo2();
         return static_cast<double>(s.uordblks + s.hblkhd);
     };
-    auto SpineBytes = [](const std::vector<SSpinePoint>& v)
-    { return static_cast<double>(v.capacity() * sizeof(SSpinePoint)); };
     struct SOwners
     {
         double m_dBlocks = 0.0, m_dIndices = 0.0, m_dOcclusion = 0.0, m_dTriangleCaches = 0.0;
-        double m_dNodeSpines = 0.0, m_dLevelSpines = 0.0, m_dBones = 0.0, m_dNodes = 0.0;
+        double m_dNodeSpines = 0.0, m_dLevelSpines = 0.0, m_dBones = 0.0, m_dNodes = 0.0, m_dGround = 0.0;
+        double m_dSpineSlack = 0.0, m_dSkinSlack = 0.0;
         double Sum() const
         {
             return m_dBlocks + m_dIndices + m_dOcclusion + m_dTriangleCaches + m_dNodeSpines + m_dLevelSpines +
-                   m_dBones + m_dNodes;
+                   m_dBones + m_dNodes + m_dGround;
+        }
+        double Spine(const std::vector<SSpinePoint>& v)
+        {
+            m_dSpineSlack += static_cast<double>((v.capacity() - v.size()) * sizeof(SSpinePoint));
+            return static_cast<double>(v.capacity() * sizeof(SSpinePoint));
         }
         void AddSkin(const CSkin& rSkin)
         {
-            m_dBlocks += static_cast<double>(rSkin.m_uiVertexCapacity) *
-                         static_cast<double>(sizeof(SSkinVertex) + sizeof(SSkinVertexExtra));
+            constexpr double c_dSlot = static_cast<double>(sizeof(SSkinVertex) + sizeof(SSkinVertexExtra));
+            m_dBlocks += static_cast<double>(rSkin.m_uiVertexCapacity) * c_dSlot;
             m_dIndices += 4.0 * static_cast<double>(rSkin.m_uiIndexCapacity + rSkin.m_uiQuadIndexCapacity);
+            m_dSkinSlack += static_cast<double>(rSkin.m_uiVertexCapacity - rSkin.m_uiNumVertices) * c_dSlot +
+                            4.0 * static_cast<double>(rSkin.m_uiIndexCapacity - rSkin.m_uiNumIndices +
+                                                      rSkin.m_uiQuadIndexCapacity - rSkin.m_uiNumQuadIndices);
             m_dOcclusion += 16.0 * static_cast<double>(rSkin.m_aAmbientOcclusion.capacity());
             if (const STriangleCache* pCache = rSkin.m_pTriangleCache.get())
                 m_dTriangleCaches += static_cast<double>(pCache->m_aPlanes.capacity() * sizeof(pCache->m_aPlanes[0]) +
@@ -187,10 +198,42 @@ void BM_BranchTreeMemory(benchmark::State& state)
                                                          pCache->m_aEdges01.capacity() * sizeof(EyeVec3) +
                                                          pCache->m_aEdges02.capacity() * sizeof(EyeVec3));
         }
+        explicit SOwners(const SBranchTree& rTree)
+        {
+            // The tree's start node draws the ground: its ring and disk skins.
+            for (CNode* pNode : rTree.model.FindTreeGenerator()->GetNodes())
+                if (const CStartNode* pStart = dynamic_cast<const CStartNode*>(pNode))
+                {
+                    SOwners sGround;
+                    sGround.AddSkin(pStart->m_cRingSkin);
+                    sGround.AddSkin(pStart->m_cDiskSkin);
+                    m_dGround += sGround.Sum();
+                }
+            for (CGenerator* pGenerator : rTree.m_vLevels)
+                for (CNode* pNode : pGenerator->GetNodes())
+                {
+                    const CBranchNode* pBranch = static_cast<const CBranchNode*>(pNode);
+                    m_dNodes += static_cast<double>(sizeof(CBranchNode));
+                    m_dNodeSpines += Spine(pBranch->m_vSpine);
+                    std::vector<const SBranchLodData*> vLevels{&pBranch->m_sLod0};
+                    for (const std::unique_ptr<SBranchLodData>& pLevel : pBranch->m_vLods)
+                        vLevels.push_back(pLevel.get());
+                    for (const SBranchLodData* pLevel : vLevels)
+                    {
+                        AddSkin(pLevel->m_cSkin0);
+                        AddSkin(pLevel->m_cSkin1);
+                        m_dLevelSpines += Spine(pLevel->m_vSpine) + Spine(pLevel->m_avHalfSpines[0]) +
+                                          Spine(pLevel->m_avHalfSpines[1]) + Spine(pLevel->m_vReversedSpine);
+                        m_dBones += static_cast<double>(pLevel->m_vBones.capacity() * sizeof(SBone));
+                    }
+                    AddSkin(pBranch->m_cSavedSkin);
+                }
+        }
+        SOwners() = default;
     };
-    SOwners sOwners;
+    SOwners sOwners, sEdited;
     double dTree = 0.0, dPeak = 0.0, dComputeScratch = 0.0, dRecomputeScratch = 0.0, dRecomputeGrowth = 0.0;
-    int64_t nVertices = 0;
+    int64_t nVertices = 0, nEditedVertices = 0;
     for (auto _ : state)
     {
         const double dBefore = InUse();
@@ -200,38 +243,22 @@ void BM_BranchTreeMemory(benchmark::State& state)
         dTree = InUse() - dBefore;
         const double dHeld = static_cast<double>(HeapCounter::Held());
         dPeak = static_cast<double>(HeapCounter::Peak());
-        // The same tree computed again: what it holds must not grow, and its peak shows the scratch a
-        // compute needs beyond the tree it leaves.
+        dComputeScratch = dPeak - dHeld;
+        nVertices = pTree->VertexCount();
+        sOwners = SOwners(*pTree);
         HeapCounter::ResetPeak();
         pTree->Compute();
         dRecomputeGrowth = static_cast<double>(HeapCounter::Held()) - dHeld;
         dRecomputeScratch = static_cast<double>(HeapCounter::Peak() - HeapCounter::Held());
-        dComputeScratch = dPeak - dHeld;
         HeapCounter::Stop();
-        nVertices = pTree->VertexCount();
-        sOwners = SOwners();
-        for (CGenerator* pGenerator : pTree->m_vLevels)
-            for (CNode* pNode : pGenerator->GetNodes())
-            {
-                CBranchNode* pBranch = static_cast<CBranchNode*>(pNode);
-                sOwners.m_dNodes += static_cast<double>(sizeof(CBranchNode));
-                sOwners.m_dNodeSpines += SpineBytes(pBranch->m_vSpine);
-                std::vector<const SBranchLodData*> vLevels{&pBranch->m_sLod0};
-                for (const std::unique_ptr<SBranchLodData>& pLevel : pBranch->m_vLods)
-                    vLevels.push_back(pLevel.get());
-                for (const SBranchLodData* pLevel : vLevels)
-                {
-                    sOwners.AddSkin(pLevel->m_cSkin0);
-                    sOwners.AddSkin(pLevel->m_cSkin1);
-                    sOwners.m_dLevelSpines += SpineBytes(pLevel->m_vSpine) + SpineBytes(pLevel->m_avHalfSpines[0]) +
-                                              SpineBytes(pLevel->m_avHalfSpines[1]) +
-                                              SpineBytes(pLevel->m_vReversedSpine);
-                    sOwners.m_dBones += static_cast<double>(pLevel->m_vBones.capacity() * sizeof(SBone));
-                }
-                sOwners.AddSkin(pBranch->m_cSavedSkin);
-            }
+        for (size_t i = 0; i < pTree->m_vLevels.size(); ++i)
+            SBranchTree::Set(pTree->m_vLevels[i], "Segments:Length:Absolute", c_aLevels[i].m_fLengthSegments + 1.0f);
+        pTree->Compute();
+        nEditedVertices = pTree->VertexCount();
+        sEdited = SOwners(*pTree);
     }
     const double n = static_cast<double>(std::max<int64_t>(nVertices, 1));
+    const double nEdited = static_cast<double>(std::max<int64_t>(nEditedVertices, 1));
     state.counters["vertices"] = static_cast<double>(nVertices);
     state.counters["bytes_per_vertex"] = dTree / n;
     state.counters["peak_per_vertex"] = dPeak / n;
@@ -246,7 +273,11 @@ void BM_BranchTreeMemory(benchmark::State& state)
     state.counters["level_spines_per_vertex"] = sOwners.m_dLevelSpines / n;
     state.counters["bones_per_vertex"] = sOwners.m_dBones / n;
     state.counters["nodes_per_vertex"] = sOwners.m_dNodes / n;
+    state.counters["ground_per_vertex"] = sOwners.m_dGround / n;
     state.counters["rest_per_vertex"] = (dTree - sOwners.Sum()) / n;
+    state.counters["edited_vertices"] = static_cast<double>(nEditedVertices);
+    state.counters["edited_spine_slack_per_vertex"] = sEdited.m_dSpineSlack / nEdited;
+    state.counters["edited_skin_slack_per_vertex"] = sEdited.m_dSkinSlack / nEdited;
 }
 BENCHMARK(BM_BranchTreeMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
