@@ -8,9 +8,11 @@
 #include "generators/fin/FinNode.h"
 #include "generators/frond/FrondNode.h"
 #include "generators/spine/StartNode.h"
+#include "model/geometry/GpuBatch.h"
 #include "model/geometry/Skin.h"
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/Generator.h"
+#include "model/graph/GeneratorBatches.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 
@@ -157,6 +159,9 @@ BENCHMARK(BM_BranchTreeFromScratch)
 // and triangle caches; the spine each node walked; the spines of the levels of detail (with the half
 // spines of split skins and the reversed spines); the physics bones; the node objects; the ground the
 // start node draws; and the rest (the generators and their property curves, allocator overhead).
+// The batches counter is what filling the generators' drawing batches from the skins adds (the window
+// does it after every compute; here without a graphics context, so only the batches' own copies), split
+// into the merged vertex streams and index lists by capacity, and the room of each beyond its use.
 // Last, every level gets one more length segment (each level spine one more point, each skin one more
 // ring) and the tree is recomputed: the slack counters give the room then held beyond the counts in
 // use, in the spines and in the skins' arrays.
@@ -175,8 +180,8 @@ void BM_BranchTreeMemory(benchmark::State& state)
         double m_dSpineSlack = 0.0, m_dSkinSlack = 0.0;
         double Sum() const
         {
-            return m_dBlocks + m_dIndices + m_dOcclusion + m_dTriangleCaches + m_dNodeSpines + m_dLevelSpines +
-                   m_dBones + m_dNodes + m_dGround;
+            return m_dBlocks + m_dIndices + m_dOcclusion + m_dTriangleCaches + m_dNodeSpines +
+                   m_dLevelSpines + m_dBones + m_dNodes + m_dGround;
         }
         double Spine(const std::vector<SSpinePoint>& v)
         {
@@ -193,10 +198,11 @@ void BM_BranchTreeMemory(benchmark::State& state)
                                                       rSkin.m_uiQuadIndexCapacity - rSkin.m_uiNumQuadIndices);
             m_dOcclusion += 16.0 * static_cast<double>(rSkin.m_aAmbientOcclusion.capacity());
             if (const STriangleCache* pCache = rSkin.m_pTriangleCache.get())
-                m_dTriangleCaches += static_cast<double>(pCache->m_aPlanes.capacity() * sizeof(pCache->m_aPlanes[0]) +
-                                                         pCache->m_aNormals.capacity() * sizeof(EyeVec3) +
-                                                         pCache->m_aEdges01.capacity() * sizeof(EyeVec3) +
-                                                         pCache->m_aEdges02.capacity() * sizeof(EyeVec3));
+                m_dTriangleCaches +=
+                    static_cast<double>(pCache->m_aPlanes.capacity() * sizeof(pCache->m_aPlanes[0]) +
+                                        pCache->m_aNormals.capacity() * sizeof(EyeVec3) +
+                                        pCache->m_aEdges01.capacity() * sizeof(EyeVec3) +
+                                        pCache->m_aEdges02.capacity() * sizeof(EyeVec3));
         }
         explicit SOwners(const SBranchTree& rTree)
         {
@@ -233,6 +239,8 @@ void BM_BranchTreeMemory(benchmark::State& state)
     };
     SOwners sOwners, sEdited;
     double dTree = 0.0, dPeak = 0.0, dComputeScratch = 0.0, dRecomputeScratch = 0.0, dRecomputeGrowth = 0.0;
+    double dBatches = 0.0, dBatchVertices = 0.0, dBatchVertexSlack = 0.0, dBatchIndices = 0.0,
+           dBatchIndexSlack = 0.0;
     int64_t nVertices = 0, nEditedVertices = 0;
     for (auto _ : state)
     {
@@ -250,9 +258,27 @@ void BM_BranchTreeMemory(benchmark::State& state)
         pTree->Compute();
         dRecomputeGrowth = static_cast<double>(HeapCounter::Held()) - dHeld;
         dRecomputeScratch = static_cast<double>(HeapCounter::Peak() - HeapCounter::Held());
+        const double dComputed = static_cast<double>(HeapCounter::Held());
+        pTree->model.UploadGeneratorBatches(0, false);
+        dBatches = static_cast<double>(HeapCounter::Held()) - dComputed;
+        dBatchVertices = dBatchVertexSlack = dBatchIndices = dBatchIndexSlack = 0.0;
+        for (CGenerator* pGenerator : pTree->m_vLevels)
+            for (TGeometryBatchRow& rRow : pGenerator->m_vGeometryBatches)
+                for (TGeometryBatchBucket& rBucket : rRow)
+                    for (auto& rEntry : rBucket)
+                    {
+                        const CGpuBatch& rBatch = *rEntry.second;
+                        dBatchVertices += static_cast<double>(rBatch.m_aVertices.capacity());
+                        dBatchVertexSlack +=
+                            static_cast<double>(rBatch.m_aVertices.capacity() - rBatch.m_aVertices.size());
+                        dBatchIndices += 4.0 * static_cast<double>(rBatch.m_aIndices.capacity());
+                        dBatchIndexSlack += 4.0 * static_cast<double>(rBatch.m_aIndices.capacity() -
+                                                                      rBatch.m_aIndices.size());
+                    }
         HeapCounter::Stop();
         for (size_t i = 0; i < pTree->m_vLevels.size(); ++i)
-            SBranchTree::Set(pTree->m_vLevels[i], "Segments:Length:Absolute", c_aLevels[i].m_fLengthSegments + 1.0f);
+            SBranchTree::Set(pTree->m_vLevels[i], "Segments:Length:Absolute",
+                             c_aLevels[i].m_fLengthSegments + 1.0f);
         pTree->Compute();
         nEditedVertices = pTree->VertexCount();
         sEdited = SOwners(*pTree);
@@ -275,6 +301,11 @@ void BM_BranchTreeMemory(benchmark::State& state)
     state.counters["nodes_per_vertex"] = sOwners.m_dNodes / n;
     state.counters["ground_per_vertex"] = sOwners.m_dGround / n;
     state.counters["rest_per_vertex"] = (dTree - sOwners.Sum()) / n;
+    state.counters["batches_per_vertex"] = dBatches / n;
+    state.counters["batch_vertices_per_vertex"] = dBatchVertices / n;
+    state.counters["batch_vertex_slack_per_vertex"] = dBatchVertexSlack / n;
+    state.counters["batch_indices_per_vertex"] = dBatchIndices / n;
+    state.counters["batch_index_slack_per_vertex"] = dBatchIndexSlack / n;
     state.counters["edited_vertices"] = static_cast<double>(nEditedVertices);
     state.counters["edited_spine_slack_per_vertex"] = sEdited.m_dSpineSlack / nEdited;
     state.counters["edited_skin_slack_per_vertex"] = sEdited.m_dSkinSlack / nEdited;

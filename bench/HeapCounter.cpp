@@ -82,17 +82,35 @@ void Start()
     g_bCounting.store(true);
 }
 
-void Stop() { g_bCounting.store(false); }
+void Stop()
+{
+    g_bCounting.store(false);
+}
 
-std::int64_t Held() { return g_nHeld.load(); }
+std::int64_t Held()
+{
+    return g_nHeld.load();
+}
 
-std::int64_t Peak() { return g_nPeak.load(); }
+std::int64_t Peak()
+{
+    return g_nPeak.load();
+}
 
-void ResetPeak() { g_nPeak.store(g_nHeld.load()); }
+void ResetPeak()
+{
+    g_nPeak.store(g_nHeld.load());
+}
 } // namespace HeapCounter
 
-void* operator new(std::size_t n) { return Take(n); }
-void* operator new[](std::size_t n) { return Take(n); }
+void* operator new(std::size_t n)
+{
+    return Take(n);
+}
+void* operator new[](std::size_t n)
+{
+    return Take(n);
+}
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept
 {
     try
@@ -115,8 +133,14 @@ void* operator new[](std::size_t n, const std::nothrow_t&) noexcept
         return nullptr;
     }
 }
-void* operator new(std::size_t n, std::align_val_t eAlign) { return TakeAligned(n, eAlign); }
-void* operator new[](std::size_t n, std::align_val_t eAlign) { return TakeAligned(n, eAlign); }
+void* operator new(std::size_t n, std::align_val_t eAlign)
+{
+    return TakeAligned(n, eAlign);
+}
+void* operator new[](std::size_t n, std::align_val_t eAlign)
+{
+    return TakeAligned(n, eAlign);
+}
 void* operator new(std::size_t n, std::align_val_t eAlign, const std::nothrow_t&) noexcept
 {
     try
@@ -140,15 +164,51 @@ void* operator new[](std::size_t n, std::align_val_t eAlign, const std::nothrow_
     }
 }
 
-void operator delete(void* p) noexcept { Give(p); }
-void operator delete[](void* p) noexcept { Give(p); }
-void operator delete(void* p, std::size_t) noexcept { Give(p); }
-void operator delete[](void* p, std::size_t) noexcept { Give(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { Give(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { Give(p); }
-void operator delete(void* p, std::align_val_t) noexcept { Give(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { Give(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { Give(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { Give(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { Give(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { Give(p); }
+void operator delete(void* p) noexcept
+{
+    Give(p);
+}
+void operator delete[](void* p) noexcept
+{
+    Give(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    Give(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    Give(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    Give(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    Give(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept
+{
+    Give(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept
+{
+    Give(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept
+{
+    Give(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
+{
+    Give(p);
+}
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    Give(p);
+}
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    Give(p);
+}
