@@ -161,7 +161,8 @@ BENCHMARK(BM_BranchTreeFromScratch)
 // start node draws; and the rest (the generators and their property curves, allocator overhead).
 // The batches counter is what filling the generators' drawing batches from the skins adds (the window
 // does it after every compute; here without a graphics context, so only the batches' own copies), split
-// into the merged vertex streams and index lists by capacity, and the room of each beyond its use.
+// into the merged vertex streams and index lists by capacity, and the room of each beyond its use; its
+// scratch is how far the heap rose above what the filled batches hold while they were filled.
 // Last, every level gets one more length segment (each level spine one more point, each skin one more
 // ring) and the tree is recomputed: the slack counters give the room then held beyond the counts in
 // use, in the spines and in the skins' arrays.
@@ -239,8 +240,8 @@ void BM_BranchTreeMemory(benchmark::State& state)
     };
     SOwners sOwners, sEdited;
     double dTree = 0.0, dPeak = 0.0, dComputeScratch = 0.0, dRecomputeScratch = 0.0, dRecomputeGrowth = 0.0;
-    double dBatches = 0.0, dBatchVertices = 0.0, dBatchVertexSlack = 0.0, dBatchIndices = 0.0,
-           dBatchIndexSlack = 0.0;
+    double dBatches = 0.0, dBatchScratch = 0.0, dBatchVertices = 0.0, dBatchVertexSlack = 0.0,
+           dBatchIndices = 0.0, dBatchIndexSlack = 0.0;
     int64_t nVertices = 0, nEditedVertices = 0;
     for (auto _ : state)
     {
@@ -259,8 +260,10 @@ void BM_BranchTreeMemory(benchmark::State& state)
         dRecomputeGrowth = static_cast<double>(HeapCounter::Held()) - dHeld;
         dRecomputeScratch = static_cast<double>(HeapCounter::Peak() - HeapCounter::Held());
         const double dComputed = static_cast<double>(HeapCounter::Held());
+        HeapCounter::ResetPeak();
         pTree->model.UploadGeneratorBatches(0, false);
         dBatches = static_cast<double>(HeapCounter::Held()) - dComputed;
+        dBatchScratch = static_cast<double>(HeapCounter::Peak() - HeapCounter::Held());
         dBatchVertices = dBatchVertexSlack = dBatchIndices = dBatchIndexSlack = 0.0;
         for (CGenerator* pGenerator : pTree->m_vLevels)
             for (TGeometryBatchRow& rRow : pGenerator->m_vGeometryBatches)
@@ -302,6 +305,7 @@ void BM_BranchTreeMemory(benchmark::State& state)
     state.counters["ground_per_vertex"] = sOwners.m_dGround / n;
     state.counters["rest_per_vertex"] = (dTree - sOwners.Sum()) / n;
     state.counters["batches_per_vertex"] = dBatches / n;
+    state.counters["batch_scratch_per_vertex"] = dBatchScratch / n;
     state.counters["batch_vertices_per_vertex"] = dBatchVertices / n;
     state.counters["batch_vertex_slack_per_vertex"] = dBatchVertexSlack / n;
     state.counters["batch_indices_per_vertex"] = dBatchIndices / n;
