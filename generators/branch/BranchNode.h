@@ -1067,9 +1067,12 @@ class CBranchNode : public CNode
     void FillShapeSettings(SShapeSettings& rSettings);
     // nRing < 0: a point between rings (a feature vertex), its amounts read at its own length
     // percentage, its weld fade the settings' sample fraction.
-    // fCos and fSin are those of the vertex's angle round the ring, 2 pi u.
+    // fCos and fSin are those of the vertex's angle round the ring, 2 pi u. pNoise, when given, holds the
+    // vertex's radial, length and fine noise samples, taken for its whole ring at once (null: the
+    // samples are taken here).
     void DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rPoint, int32_t nRing, float u, float fCos,
-                            float fSin, const SDisplacementSettings& rSettings, int32_t nCageIndex = -1) const;
+                            float fSin, const SDisplacementSettings& rSettings, int32_t nCageIndex = -1,
+                            const float* pNoise = nullptr) const;
     // The displacement inputs of one skin build of a level (per-ring amounts, painted map, growth
     // shifts, an extension's join, the weld fade); false when nothing displaces. With bCageSums a SubD
     // skin's level 0 collects the relief in the cage sums.

@@ -139,6 +139,59 @@ struct SDisplacementSettings
     float m_fSampleWeldFraction = 1.0f;
 };
 
+namespace
+{
+// The noise samples DisplaceSkinVertex reads for the nRing vertices of one ring (length fraction t,
+// radial amount h), three per vertex: radial, length and fine, each where that vertex would take it
+// and 0 where it takes none. vAngles holds each vertex's cosine and sine.
+void SampleRingNoise(const SDisplacementSettings& rSettings, float t, float h, const std::vector<float>& vAngles,
+                     int32_t nRing, std::vector<float>& vNoise)
+{
+    const size_t n = static_cast<size_t>(std::max(nRing, 0));
+    thread_local std::vector<float> vX, vY, vZ, vOut;
+    vNoise.assign(3 * n, 0.0f);
+    vX.resize(n);
+    vY.resize(n);
+    vZ.resize(n);
+    vOut.resize(n);
+    auto Sample = [&](const CGradientNoise& cNoise, size_t c)
+    {
+        cNoise.GetNoise3D(vX.data(), vY.data(), vZ.data(), vOut.data(), static_cast<int32_t>(n));
+        for (size_t j = 0; j < n; ++j)
+            vNoise[3 * j + c] = vOut[j];
+    };
+    const bool bRadial = rSettings.m_nSource == -2 && h != 0.0f;
+    const bool bLength = rSettings.m_nSource == -2 && rSettings.m_fLengthAmount != 0.0f;
+    if (bRadial || bLength)
+    {
+        const float w = rSettings.m_fUScale * rSettings.m_fVScale * t * rSettings.m_fLengthToRadius +
+                        rSettings.m_fGrowthShift;
+        for (size_t j = 0; j < n; ++j)
+        {
+            vX[j] = vAngles[2 * j] * rSettings.m_fUScale;
+            vY[j] = vAngles[2 * j + 1] * rSettings.m_fUScale;
+            vZ[j] = w;
+        }
+        if (bRadial)
+            Sample(rSettings.m_cNoise1, 0);
+        if (bLength)
+            Sample(rSettings.m_cNoise2, 1);
+    }
+    if (rSettings.m_fFineAmount != 0.0f)
+    {
+        const float fScale = rSettings.m_fFineScale;
+        const float z = fScale * t * rSettings.m_fLengthToRadius;
+        for (size_t j = 0; j < n; ++j)
+        {
+            vX[j] = vAngles[2 * j] * fScale + rSettings.m_afFineOffsets[0];
+            vY[j] = vAngles[2 * j + 1] * fScale + rSettings.m_afFineOffsets[1];
+            vZ[j] = z;
+        }
+        Sample(rSettings.m_cNoise1, 2);
+    }
+}
+} // namespace
+
 float CBranchNode::FillDisplacementSettings(SDisplacementSettings& rSettings, bool bExtension)
 {
     rSettings.m_fAmount = GetValueFloat(eDisplacementAmount);
@@ -1483,6 +1536,13 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
                 vAngles[2 * static_cast<size_t>(j) + 1] = std::sin(fTheta);
             }
         }
+        const bool bDisplaceRing =
+            bDisplace && (!bWelding || b > 0) && (!bSubdSkin || sDisplacement.m_pCageSums != nullptr);
+        // The ring's noise samples, taken together.
+        thread_local std::vector<float> vNoise;
+        if (bDisplaceRing)
+            SampleRingNoise(sDisplacement, rPoint.m_fPercent, sDisplacement.m_vRingAmounts[static_cast<size_t>(b)],
+                            vAngles, nRing, vNoise);
         for (int32_t j = 0; j < nRing; ++j)
         {
             SSkinVertex& rVertex = rSkin.m_pVertices[s + j];
@@ -1490,9 +1550,10 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
             rVertex.m_vTexCoords = EyeVec2(BoundTexCoord(u * sSettings.m_fUTileCount + sSettings.m_fUOffset +
                                                          sSettings.m_fTwist * (rPoint.m_fTexV - fTwistBaseV)),
                                            rPoint.m_fTexV);
-            if (bDisplace && (!bWelding || b > 0) && (!bSubdSkin || sDisplacement.m_pCageSums != nullptr))
+            if (bDisplaceRing)
                 DisplaceSkinVertex(rVertex, rPoint, b, u, vAngles[2 * static_cast<size_t>(j)],
-                                   vAngles[2 * static_cast<size_t>(j) + 1], sDisplacement, s + j);
+                                   vAngles[2 * static_cast<size_t>(j) + 1], sDisplacement, s + j,
+                                   &vNoise[3 * static_cast<size_t>(j)]);
         }
         // The seam duplicate sits on the ring's first vertex.
         rSkin.m_pVertices[s + nRing - 1].m_vPosition = rSkin.m_pVertices[s].m_vPosition;
@@ -1513,7 +1574,7 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
 
 void CBranchNode::DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rPoint, int32_t nRing, float u,
                                      float fCos, float fSin, const SDisplacementSettings& rSettings,
-                                     int32_t nCageIndex) const
+                                     int32_t nCageIndex, const float* pNoise) const
 {
     const float t = rPoint.m_fPercent;
     auto Sharp = [this](int32_t nRecord, float fNoise, float fScale)
@@ -1531,15 +1592,17 @@ void CBranchNode::DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rP
         const float w = rSettings.m_fUScale * rSettings.m_fVScale * t * rSettings.m_fLengthToRadius +
                         rSettings.m_fGrowthShift;
         if (h != 0.0f)
-            o = Sharp(
-                eDisplacementSharpness,
-                rSettings.m_cNoise1.GetNoise3D(fCos * rSettings.m_fUScale, fSin * rSettings.m_fUScale, w),
-                rSettings.m_cNoise1.m_fOutputScale);
+            o = Sharp(eDisplacementSharpness,
+                      pNoise != nullptr ? pNoise[0]
+                                        : rSettings.m_cNoise1.GetNoise3D(fCos * rSettings.m_fUScale,
+                                                                         fSin * rSettings.m_fUScale, w),
+                      rSettings.m_cNoise1.m_fOutputScale);
         if (rSettings.m_fLengthAmount != 0.0f)
-            l = Sharp(
-                eDisplacementSharpness,
-                rSettings.m_cNoise2.GetNoise3D(fCos * rSettings.m_fUScale, fSin * rSettings.m_fUScale, w),
-                rSettings.m_cNoise2.m_fOutputScale);
+            l = Sharp(eDisplacementSharpness,
+                      pNoise != nullptr ? pNoise[1]
+                                        : rSettings.m_cNoise2.GetNoise3D(fCos * rSettings.m_fUScale,
+                                                                         fSin * rSettings.m_fUScale, w),
+                      rSettings.m_cNoise2.m_fOutputScale);
     }
     else
     {
@@ -1561,9 +1624,11 @@ void CBranchNode::DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rP
     if (rSettings.m_fFineAmount != 0.0f)
     {
         const float fScale = rSettings.m_fFineScale;
-        const float g = rSettings.m_cNoise1.GetNoise3D(fCos * fScale + rSettings.m_afFineOffsets[0],
-                                                       fSin * fScale + rSettings.m_afFineOffsets[1],
-                                                       fScale * t * rSettings.m_fLengthToRadius);
+        const float g = pNoise != nullptr ? pNoise[2]
+                                          : rSettings.m_cNoise1.GetNoise3D(
+                                                fCos * fScale + rSettings.m_afFineOffsets[0],
+                                                fSin * fScale + rSettings.m_afFineOffsets[1],
+                                                fScale * t * rSettings.m_fLengthToRadius);
         o += Sharp(eDisplacementFineSharpness, g, rSettings.m_cNoise1.m_fOutputScale) *
              (bBetween ? GetCurveValue(eDisplacementFineAmount, t) * rSettings.m_fFineAmount
                        : rSettings.m_vRingFineAmounts[r]);

@@ -304,6 +304,62 @@ TEST(BranchSkinDisplacement, NoiseDisplacementChangesRadiiReproducibly)
     EXPECT_EQ(Radii(0.3f), vDisplaced);
 }
 
+// The vertices of a ring, displaced together, take exactly the relief each takes displaced on its own
+// (radial, length and fine noise together), on tapered trunks whose rings have vertex counts that fill
+// and do not fill the noise's groups of eight points.
+TEST(BranchSkinDisplacement, RingsTakeTheReliefOfEachVertexAlone)
+{
+    for (const float fRadial : {7.0f, 11.0f, 16.0f})
+    {
+        auto Shape = [fRadial](SBranchModel& rTree, bool bDisplaced)
+        {
+            rTree.pTrunks->GetPropertyCurve(CBranchNode::eRadiusAbsolute)->SetPreset(1);
+            MakeRingsRound(rTree);
+            SBranchModel::SetCurve(rTree.pTrunks, "Segments:Radial:Absolute", fRadial);
+            SBranchModel::SetCurve(rTree.pTrunks, "Segments:Radial: + Relative", 0.0f);
+            SBranchModel::SetCurve(rTree.pTrunks, "Displacement:Amount", bDisplaced ? 0.3f : 0.0f);
+            SBranchModel::SetCurve(rTree.pTrunks, "Displacement:Length amount", bDisplaced ? 0.2f : 0.0f);
+            SBranchModel::SetCurve(rTree.pTrunks, "Displacement:Fine:Amount", bDisplaced ? 0.1f : 0.0f);
+            EXPECT_TRUE(rTree.Compute());
+        };
+        SBranchModel plain;
+        Shape(plain, false);
+        SBranchModel displaced;
+        Shape(displaced, true);
+        CBranchNode* pPlain = plain.Trunk();
+        CBranchNode* pDisplaced = displaced.Trunk();
+        ASSERT_NE(pPlain, nullptr);
+        ASSERT_NE(pDisplaced, nullptr);
+        const CSkin& rPlain = pPlain->m_sLod0.m_cSkin0;
+        const CSkin& rDisplaced = pDisplaced->m_sLod0.m_cSkin0;
+        ASSERT_EQ(rPlain.m_uiNumVertices, rDisplaced.m_uiNumVertices);
+        std::shared_ptr<SDisplacementSettings> pSettings = pDisplaced->MakeFeatureDisplacement(pDisplaced->m_sLod0);
+        ASSERT_NE(pSettings, nullptr);
+        int nCompared = 0, nDiffering = 0, nMoved = 0;
+        for (const SSpinePoint& rPoint : pDisplaced->m_sLod0.m_vSpine)
+        {
+            const int32_t n = rPoint.m_nRingCount;
+            // The seam copy takes the ring's first vertex.
+            for (int32_t j = 0; j + 1 < n; ++j)
+            {
+                SSkinVertex sAlone = rPlain.m_pVertices[rPoint.m_nRingStart + j];
+                const EyeVec3 vPlain = sAlone.m_vPosition;
+                pDisplaced->DisplaceFeatureVertex(sAlone, rPoint, static_cast<float>(j) / static_cast<float>(n - 1),
+                                                  1.0f, *pSettings);
+                const EyeVec3& v = rDisplaced.m_pVertices[rPoint.m_nRingStart + j].m_vPosition;
+                ++nCompared;
+                nDiffering += v.x != sAlone.m_vPosition.x || v.y != sAlone.m_vPosition.y ||
+                                      v.z != sAlone.m_vPosition.z
+                                  ? 1
+                                  : 0;
+                nMoved += (v - vPlain).Length() > 1e-3f ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(nDiffering, 0) << "radial segments " << fRadial << ", of " << nCompared;
+        EXPECT_GT(nMoved, nCompared / 2) << "radial segments " << fRadial;
+    }
+}
+
 // The whole tree (trunk and two levels of branches) computes to the same vertices on every run, with
 // one thread and with several.
 TEST(BranchSkinDeterminism, SameGeometryOnEveryRunAndThreadCount)
