@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include <omp.h>
@@ -64,6 +65,107 @@ EyeVec3 NormalizedOrSame(const EyeVec3& v)
     EyeVec3 n = v;
     n.Normalize();
     return n;
+}
+
+// The frame terms one ring's vertices share.
+struct SRingFrameInputs
+{
+    // The normal of a vertex whose differences are parallel: toward the ring's first vertex.
+    EyeVec3 m_vFallback;
+    // The light seam reduction: normals pulled toward the spine direction by the weight.
+    EyeVec3 m_vAxis;
+    bool m_bSeamReduction = false;
+    float m_fSeamWeight = 0.0f;
+    bool m_bReversed = false;
+};
+
+typedef float TFourF __attribute__((vector_size(16)));
+typedef int32_t TFourI __attribute__((vector_size(16)));
+
+inline TFourF SqrtFour(const TFourF& v)
+{
+#if defined(__SSE__)
+    return __builtin_ia32_sqrtps(v);
+#else
+    TFourF r;
+    for (int i = 0; i < 4; ++i)
+        r[i] = std::sqrt(v[i]);
+    return r;
+#endif
+}
+
+// EyeVec3::Normalize on four vectors at once: each lane divides by its length unless that is 0.
+// Answers where the length was 0 (-1 in those lanes).
+inline TFourI NormalizeFour(TFourF& x, TFourF& y, TFourF& z)
+{
+    const TFourF l = SqrtFour(x * x + y * y + z * z);
+    const TFourI vZero = l == 0.0f;
+    x = vZero ? x : x / l;
+    y = vZero ? y : y / l;
+    z = vZero ? z : z / l;
+    return vZero;
+}
+
+// The normals, binormals and tangents of one ring from the around-ring differences T and the
+// along-branch differences L, four vertices at a time with each lane doing the operations of the
+// vertex-by-vertex frame in their order, so that the frames are bit for bit the same. pWork holds,
+// by component blocks of nPadded floats (a multiple of 4): T, L, then room for the normals, binormals
+// and unit tangents.
+void ComputeRingFrames(const SRingFrameInputs& sInputs, float* pWork, size_t nPadded)
+{
+    auto Load = [](const float* p) { TFourF v; std::memcpy(&v, p, sizeof(v)); return v; };
+    auto Store = [](float* p, const TFourF& v) { std::memcpy(p, &v, sizeof(v)); };
+    const size_t P = nPadded;
+    float* pT = pWork;
+    float* pL = pT + 3 * P;
+    float* pN = pL + 3 * P;
+    float* pB = pN + 3 * P;
+    float* pU = pB + 3 * P;
+    for (size_t q = 0; q < P; q += 4)
+    {
+        const TFourF tx = Load(pT + q), ty = Load(pT + P + q), tz = Load(pT + 2 * P + q);
+        const TFourF lx = Load(pL + q), ly = Load(pL + P + q), lz = Load(pL + 2 * P + q);
+        TFourF nx = ty * lz - tz * ly;
+        TFourF ny = tz * lx - tx * lz;
+        TFourF nz = tx * ly - ty * lx;
+        const TFourI vFlat = NormalizeFour(nx, ny, nz);
+        nx = vFlat ? TFourF{} + sInputs.m_vFallback.x : nx;
+        ny = vFlat ? TFourF{} + sInputs.m_vFallback.y : ny;
+        nz = vFlat ? TFourF{} + sInputs.m_vFallback.z : nz;
+        if (sInputs.m_bSeamReduction)
+        {
+            const float y = sInputs.m_fSeamWeight;
+            const EyeVec3& a = sInputs.m_vAxis;
+            nx = a.x + (nx - a.x) * y;
+            ny = a.y + (ny - a.y) * y;
+            nz = a.z + (nz - a.z) * y;
+        }
+        TFourF bx = ny * tz - nz * ty;
+        TFourF by = nz * tx - nx * tz;
+        TFourF bz = nx * ty - ny * tx;
+        NormalizeFour(bx, by, bz);
+        TFourF ux = tx, uy = ty, uz = tz;
+        NormalizeFour(ux, uy, uz);
+        // The reversed ring order turns the around-ring tangent: the frame turns back outward.
+        if (sInputs.m_bReversed)
+        {
+            nx = -nx;
+            ny = -ny;
+            nz = -nz;
+            bx = -bx;
+            by = -by;
+            bz = -bz;
+        }
+        Store(pN + q, nx);
+        Store(pN + P + q, ny);
+        Store(pN + 2 * P + q, nz);
+        Store(pB + q, bx);
+        Store(pB + P + q, by);
+        Store(pB + 2 * P + q, bz);
+        Store(pU + q, ux);
+        Store(pU + P + q, uy);
+        Store(pU + 2 * P + q, uz);
+    }
 }
 
 // The values of one ring vertex count k = 0 .. n - 1: cos and sin of the angle 2 pi k / (n - 1) and the
@@ -1114,11 +1216,22 @@ void CBranchNode::ComputeSkinFrames(SBranchLodData& rLevel)
         const int32_t s = rPoint.m_nRingStart;
         const int32_t nFollowing = i + 1 < N ? vSpine[static_cast<size_t>(i + 1)].m_nRingCount : 0;
         const int32_t K = std::max(n, nFollowing);
+        if (K <= 0)
+            continue;
+        // The around-ring and along-branch differences of every frame first, then the frames four at
+        // a time, then the frames written in order (a vertex some frames share keeps the last).
+        const size_t nPadded = (static_cast<size_t>(K) + 3u) & ~size_t(3);
+        thread_local std::vector<float> vWork;
+        thread_local std::vector<int32_t> vTargets;
+        vWork.assign(15 * nPadded, 0.0f);
+        vTargets.resize(static_cast<size_t>(K));
+        float* pT = vWork.data();
+        float* pL = pT + 3 * nPadded;
         for (int32_t k = 0; k < K; ++k)
         {
             const float t = static_cast<float>(k) / static_cast<float>(K - 1);
             const int32_t j = static_cast<int32_t>(static_cast<float>(n - 1) * t + 0.5f);
-            SSkinVertex& rVertex = rSkin.m_pVertices[s + j];
+            vTargets[static_cast<size_t>(k)] = s + j;
             EyeVec3 T;
             if (rPoint.m_fRadius != 0.0f)
             {
@@ -1141,23 +1254,29 @@ void CBranchNode::ComputeSkinFrames(SBranchLodData& rLevel)
                 static_cast<int32_t>(static_cast<float>(rPrevious.m_nRingCount - 1) * t + 0.5f);
             const EyeVec3 L =
                 rSkin.m_pVertices[nNextIndex].m_vPosition - rSkin.m_pVertices[nPreviousIndex].m_vPosition;
-            EyeVec3 vNormal = T.Cross(L);
-            if (vNormal.Normalize() == 0.0f)
-                vNormal = NormalizedOrSame(rSkin.m_pVertices[s].m_vPosition - rPoint.m_vPosition);
-            if (fLambda > 0.0f)
+            for (int e = 0; e < 3; ++e)
             {
-                const float y = (fLambda * m + 1.0f - fLambda) * c;
-                vNormal = a + (vNormal - a) * y;
+                pT[static_cast<size_t>(e) * nPadded + static_cast<size_t>(k)] = T[e];
+                pL[static_cast<size_t>(e) * nPadded + static_cast<size_t>(k)] = L[e];
             }
-            rVertex.m_vNormal = vNormal;
-            rVertex.m_vBinormal = NormalizedOrSame(vNormal.Cross(T));
-            rVertex.m_vTangent = NormalizedOrSame(T);
-            // The reversed ring order turns the around-ring tangent: the frame turns back outward.
-            if (bReversed)
-            {
-                rVertex.m_vNormal = -rVertex.m_vNormal;
-                rVertex.m_vBinormal = -rVertex.m_vBinormal;
-            }
+        }
+        SRingFrameInputs sInputs;
+        sInputs.m_vFallback = NormalizedOrSame(rSkin.m_pVertices[s].m_vPosition - rPoint.m_vPosition);
+        sInputs.m_vAxis = a;
+        sInputs.m_bSeamReduction = fLambda > 0.0f;
+        sInputs.m_fSeamWeight = sInputs.m_bSeamReduction ? (fLambda * m + 1.0f - fLambda) * c : 0.0f;
+        sInputs.m_bReversed = bReversed;
+        ComputeRingFrames(sInputs, vWork.data(), nPadded);
+        const float* pN = pL + 3 * nPadded;
+        const float* pB = pN + 3 * nPadded;
+        const float* pU = pB + 3 * nPadded;
+        for (int32_t k = 0; k < K; ++k)
+        {
+            const size_t q = static_cast<size_t>(k);
+            SSkinVertex& rVertex = rSkin.m_pVertices[vTargets[q]];
+            rVertex.m_vNormal = EyeVec3(pN[q], pN[nPadded + q], pN[2 * nPadded + q]);
+            rVertex.m_vBinormal = EyeVec3(pB[q], pB[nPadded + q], pB[2 * nPadded + q]);
+            rVertex.m_vTangent = EyeVec3(pU[q], pU[nPadded + q], pU[2 * nPadded + q]);
         }
     }
     BlendWeldFrames(rLevel);
