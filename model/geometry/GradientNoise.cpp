@@ -1109,14 +1109,17 @@ inline __attribute__((always_inline)) TLanesF ValueCubicLanes(uint32_t uiSeed, c
     const TLanesU avY[4] = {uiY1 - k_uiPrimeY, uiY1, uiY1 + k_uiPrimeY, uiY1 + (k_uiPrimeY << 1)};
     const TLanesU avZ[4] = {uiZ1 - k_uiPrimeZ, uiZ1, uiZ1 + k_uiPrimeZ, uiZ1 + (k_uiPrimeZ << 1)};
     TLanesF avLayers[4];
+#pragma GCC unroll 4
     for (int k = 0; k < 4; k++)
     {
         const TLanesU vZ = avZ[k] ^ uiSeed;
         TLanesF avRows[4];
+#pragma GCC unroll 4
         for (int j = 0; j < 4; j++)
         {
             const TLanesU vYZ = vZ ^ avY[j];
             TLanesF av[4];
+#pragma GCC unroll 4
             for (int i = 0; i < 4; i++)
             {
                 TLanesU u = (vYZ ^ avX[i]) * k_uiHashMultiplier;
