@@ -250,7 +250,11 @@ void SampleRingNoise(const SDisplacementSettings& rSettings, float t, float h, c
                      int32_t nRing, std::vector<float>& vNoise)
 {
     const size_t n = static_cast<size_t>(std::max(nRing, 0));
-    thread_local std::vector<float> vX, vY, vZ, vOut;
+    thread_local std::vector<float> tvX, tvY, tvZ, tvOut;
+    std::vector<float>& vX = tvX;
+    std::vector<float>& vY = tvY;
+    std::vector<float>& vZ = tvZ;
+    std::vector<float>& vOut = tvOut;
     vNoise.assign(3 * n, 0.0f);
     vX.resize(n);
     vY.resize(n);
@@ -1221,17 +1225,20 @@ void CBranchNode::ComputeSkinFrames(SBranchLodData& rLevel)
         // The around-ring and along-branch differences of every frame first, then the frames four at
         // a time, then the frames written in order (a vertex some frames share keeps the last).
         const size_t nPadded = (static_cast<size_t>(K) + 3u) & ~size_t(3);
-        thread_local std::vector<float> vWork;
-        thread_local std::vector<int32_t> vTargets;
+        thread_local std::vector<float> tvWork;
+        thread_local std::vector<int32_t> tvTargets;
+        std::vector<float>& vWork = tvWork;
+        std::vector<int32_t>& vTargets = tvTargets;
         vWork.assign(15 * nPadded, 0.0f);
         vTargets.resize(static_cast<size_t>(K));
+        int32_t* pTargets = vTargets.data();
         float* pT = vWork.data();
         float* pL = pT + 3 * nPadded;
         for (int32_t k = 0; k < K; ++k)
         {
             const float t = static_cast<float>(k) / static_cast<float>(K - 1);
             const int32_t j = static_cast<int32_t>(static_cast<float>(n - 1) * t + 0.5f);
-            vTargets[static_cast<size_t>(k)] = s + j;
+            pTargets[k] = s + j;
             EyeVec3 T;
             if (rPoint.m_fRadius != 0.0f)
             {
@@ -1273,7 +1280,7 @@ void CBranchNode::ComputeSkinFrames(SBranchLodData& rLevel)
         for (int32_t k = 0; k < K; ++k)
         {
             const size_t q = static_cast<size_t>(k);
-            SSkinVertex& rVertex = rSkin.m_pVertices[vTargets[q]];
+            SSkinVertex& rVertex = rSkin.m_pVertices[pTargets[q]];
             rVertex.m_vNormal = EyeVec3(pN[q], pN[nPadded + q], pN[2 * nPadded + q]);
             rVertex.m_vBinormal = EyeVec3(pB[q], pB[nPadded + q], pB[2 * nPadded + q]);
             rVertex.m_vTangent = EyeVec3(pU[q], pU[nPadded + q], pU[2 * nPadded + q]);
