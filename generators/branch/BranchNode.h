@@ -734,6 +734,10 @@ class CBranchNode : public CNode
     // curve(P, t): the generator's profile curve of a record at t (0..1), with the node's profile
     // edit added; 1 where the record has no profile curve or the node no generator.
     float GetCurveValue(int32_t nRecord, float t) const;
+    // GetCurveValue in two steps, for a loop that reads one record's curve many times: the curve it
+    // reads (null: GetCurveValue answers 1), then the value of that curve at t.
+    const EyeBezierSpline* FindValueCurve(int32_t nRecord) const;
+    float ReadValueCurve(int32_t nRecord, const EyeBezierSpline* pCurve, float t) const;
 
     // ---- Start values --------------------------------------------------------------------------
     float ComputeStartRadius();

@@ -221,6 +221,9 @@ struct SDisplacementSettings
     float m_fContinuityLength = 0.0f;
     CGradientNoise m_cNoise1;
     CGradientNoise m_cNoise2;
+    // The sharpness curves of the noise and of the fine noise (null: read as 1).
+    const EyeBezierSpline* m_pSharpnessCurve = nullptr;
+    const EyeBezierSpline* m_pFineSharpnessCurve = nullptr;
     float m_afFineOffsets[2] = {};
     // Per ring: the radial, length and fine amounts with their curves at the ring's length fraction.
     std::vector<float> m_vRingAmounts;
@@ -322,6 +325,8 @@ float CBranchNode::FillDisplacementSettings(SDisplacementSettings& rSettings, bo
     const int32_t nSeed = GetValueInt(eDisplacementSeed);
     rSettings.m_cNoise1 = MakeDisplacementNoise(nSeed);
     rSettings.m_cNoise2 = MakeDisplacementNoise(nSeed + 444);
+    rSettings.m_pSharpnessCurve = FindValueCurve(eDisplacementSharpness);
+    rSettings.m_pFineSharpnessCurve = FindValueCurve(eDisplacementFineSharpness);
     SRandomStream stream = 0;
     ReduceSeed(stream, static_cast<uint32_t>(nSeed));
     rSettings.m_afFineOffsets[0] = NextRandom(stream) * 2000.0f - 1000.0f;
@@ -398,12 +403,21 @@ float CBranchNode::GetFlareNoise(const SFlareSettings& rFlares, const CGradientN
     return rNoise.GetNoise2D(std::cos(fPhi) * rFlares.m_fNoiseScale, std::sin(fPhi) * rFlares.m_fNoiseScale);
 }
 
-float CBranchNode::ApplyFlareTerm(const SFlareSettings& rFlares, const SFlareRing& rRing, float q, float r)
+namespace
+{
+// The flare term itself, for the ring loop to inline.
+inline float FlareTerm(const SFlareSettings& rFlares, const CBranchNode::SFlareRing& rRing, float q, float r)
 {
     if (rFlares.m_fRadius == 0.0f)
         return r;
     const float J = q * 0.9f * 0.5f * (1.0f - rRing.m_fE) + rRing.m_fE;
     return r + rRing.m_fHeightCurve * J * rFlares.m_fRadius * r * (1.0f - rRing.m_fD);
+}
+} // namespace
+
+float CBranchNode::ApplyFlareTerm(const SFlareSettings& rFlares, const SFlareRing& rRing, float q, float r)
+{
+    return FlareTerm(rFlares, rRing, q, r);
 }
 
 float CBranchNode::ApplyFlaresToRadius(const SFlareSettings& rFlares, const CGradientNoise& rNoise, float p,
@@ -1108,8 +1122,10 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
             }
             float r = bScaleRadii ? rPoint.m_fRadius * m_fGrowthScale : rPoint.m_fRadius;
             if (fFlareRadius != 0.0f)
-                r = ApplyFlareTerm(sFlares, sFlareRing, fFlareNoise, r);
-            r = ApplyShapeToRadius(sShape, cShapeNoise, fShapeCurve, p, u, rPoint.m_fRadius, r);
+                r = FlareTerm(sFlares, sFlareRing, fFlareNoise, r);
+            // Without a shape amount the radius stays as it is.
+            if (fShapeAmount != 0.0f)
+                r = ApplyShapeToRadius(sShape, cShapeNoise, fShapeCurve, p, u, rPoint.m_fRadius, r);
             EyeVec3 vPosition = rPoint.m_vPosition + vRight * (r * fCos) + vUp * (r * fSin);
             if (bSquash)
                 SquashToward(vPosition, rPoint.m_vPosition, vSquashLine, fSquashHere);
@@ -1703,8 +1719,13 @@ void CBranchNode::DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rP
                                      int32_t nCageIndex, const float* pNoise) const
 {
     const float t = rPoint.m_fPercent;
-    auto Sharp = [this](int32_t nRecord, float fNoise, float fScale)
-    { return GetCurveValue(nRecord, (fNoise * fScale + 0.81f) / 1.62f) * 1.62f - 0.81f; };
+    auto Sharp = [this, &rSettings](int32_t nRecord, float fNoise, float fScale)
+    {
+        const EyeBezierSpline* pCurve =
+            nRecord == eDisplacementSharpness ? rSettings.m_pSharpnessCurve : rSettings.m_pFineSharpnessCurve;
+        const float x = (fNoise * fScale + 0.81f) / 1.62f;
+        return (pCurve != nullptr ? ReadValueCurve(nRecord, pCurve, x) : 1.0f) * 1.62f - 0.81f;
+    };
 
     // A point between rings reads the amount profiles at its own length percentage.
     const bool bBetween = nRing < 0;
