@@ -246,10 +246,39 @@ struct SDisplacementSettings
 
 namespace
 {
+// The cosine and sine of the angle 2 pi j / (n - 1) of each vertex j of a ring of n vertices, in pairs.
+// Each thread keeps the tables of the counts it met (skins have a few counts each, a tree a few dozen);
+// the answer holds until the thread asks again.
+const float* RingAngles(int32_t nRing)
+{
+    struct STable
+    {
+        int32_t m_nCount;
+        std::vector<float> m_vAngles;
+    };
+    thread_local std::vector<STable> tvTables;
+    std::vector<STable>& vTables = tvTables;
+    for (const STable& rTable : vTables)
+        if (rTable.m_nCount == nRing)
+            return rTable.m_vAngles.data();
+    if (vTables.size() >= 64)
+        vTables.clear();
+    STable& rTable = vTables.emplace_back();
+    rTable.m_nCount = nRing;
+    rTable.m_vAngles.resize(2 * static_cast<size_t>(std::max(nRing, 0)));
+    for (int32_t j = 0; j < nRing; ++j)
+    {
+        const float fTheta = c_fTwoPi * (static_cast<float>(j) / static_cast<float>(nRing - 1));
+        rTable.m_vAngles[2 * static_cast<size_t>(j)] = std::cos(fTheta);
+        rTable.m_vAngles[2 * static_cast<size_t>(j) + 1] = std::sin(fTheta);
+    }
+    return rTable.m_vAngles.data();
+}
+
 // The noise samples DisplaceSkinVertex reads for the nRing vertices of one ring (length fraction t,
 // radial amount h), three per vertex: radial, length and fine, each where that vertex would take it
-// and 0 where it takes none. vAngles holds each vertex's cosine and sine.
-void SampleRingNoise(const SDisplacementSettings& rSettings, float t, float h, const std::vector<float>& vAngles,
+// and 0 where it takes none. pAngles holds each vertex's cosine and sine.
+void SampleRingNoise(const SDisplacementSettings& rSettings, float t, float h, const float* pAngles,
                      int32_t nRing, std::vector<float>& vNoise)
 {
     const size_t n = static_cast<size_t>(std::max(nRing, 0));
@@ -277,8 +306,8 @@ void SampleRingNoise(const SDisplacementSettings& rSettings, float t, float h, c
                         rSettings.m_fGrowthShift;
         for (size_t j = 0; j < n; ++j)
         {
-            vX[j] = vAngles[2 * j] * rSettings.m_fUScale;
-            vY[j] = vAngles[2 * j + 1] * rSettings.m_fUScale;
+            vX[j] = pAngles[2 * j] * rSettings.m_fUScale;
+            vY[j] = pAngles[2 * j + 1] * rSettings.m_fUScale;
             vZ[j] = w;
         }
         if (bRadial)
@@ -292,8 +321,8 @@ void SampleRingNoise(const SDisplacementSettings& rSettings, float t, float h, c
         const float z = fScale * t * rSettings.m_fLengthToRadius;
         for (size_t j = 0; j < n; ++j)
         {
-            vX[j] = vAngles[2 * j] * fScale + rSettings.m_afFineOffsets[0];
-            vY[j] = vAngles[2 * j + 1] * fScale + rSettings.m_afFineOffsets[1];
+            vX[j] = pAngles[2 * j] * fScale + rSettings.m_afFineOffsets[0];
+            vY[j] = pAngles[2 * j + 1] * fScale + rSettings.m_afFineOffsets[1];
             vZ[j] = z;
         }
         Sample(rSettings.m_cNoise1, 2);
@@ -1666,25 +1695,16 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
         const SSpinePoint& rPoint = vSpine[static_cast<size_t>(b)];
         const int32_t nRing = rPoint.m_nRingCount;
         const int32_t s = rPoint.m_nRingStart;
-        // Rings of one vertex count share the angles round them: each thread keeps the last ring's.
-        thread_local std::vector<float> vAngles;
-        if (bDisplace && vAngles.size() != 2 * static_cast<size_t>(std::max(nRing, 0)))
-        {
-            vAngles.resize(2 * static_cast<size_t>(std::max(nRing, 0)));
-            for (int32_t j = 0; j < nRing; ++j)
-            {
-                const float fTheta = c_fTwoPi * (static_cast<float>(j) / static_cast<float>(nRing - 1));
-                vAngles[2 * static_cast<size_t>(j)] = std::cos(fTheta);
-                vAngles[2 * static_cast<size_t>(j) + 1] = std::sin(fTheta);
-            }
-        }
+        // Rings of one vertex count share the angles round them.
+        const float* pAngles = bDisplace ? RingAngles(nRing) : nullptr;
         const bool bDisplaceRing =
             bDisplace && (!bWelding || b > 0) && (!bSubdSkin || sDisplacement.m_pCageSums != nullptr);
         // The ring's noise samples, taken together.
-        thread_local std::vector<float> vNoise;
+        thread_local std::vector<float> tvNoise;
+        std::vector<float>& vNoise = tvNoise;
         if (bDisplaceRing)
             SampleRingNoise(sDisplacement, rPoint.m_fPercent, sDisplacement.m_vRingAmounts[static_cast<size_t>(b)],
-                            vAngles, nRing, vNoise);
+                            pAngles, nRing, vNoise);
         for (int32_t j = 0; j < nRing; ++j)
         {
             SSkinVertex& rVertex = rSkin.m_pVertices[s + j];
@@ -1693,8 +1713,8 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
                                                          sSettings.m_fTwist * (rPoint.m_fTexV - fTwistBaseV)),
                                            rPoint.m_fTexV);
             if (bDisplaceRing)
-                DisplaceSkinVertex(rVertex, rPoint, b, u, vAngles[2 * static_cast<size_t>(j)],
-                                   vAngles[2 * static_cast<size_t>(j) + 1], sDisplacement, s + j,
+                DisplaceSkinVertex(rVertex, rPoint, b, u, pAngles[2 * static_cast<size_t>(j)],
+                                   pAngles[2 * static_cast<size_t>(j) + 1], sDisplacement, s + j,
                                    &vNoise[3 * static_cast<size_t>(j)]);
         }
         // The seam duplicate sits on the ring's first vertex.
