@@ -163,17 +163,25 @@ int32_t CBranchNode::GetValueChoice(int32_t nRecord) const
 
 float CBranchNode::GetCurveValue(int32_t nRecord, float t) const
 {
+    const EyeBezierSpline* pCurve = FindValueCurve(nRecord);
+    return pCurve != nullptr ? ReadValueCurve(nRecord, pCurve, t) : 1.0f;
+}
+
+const EyeBezierSpline* CBranchNode::FindValueCurve(int32_t nRecord) const
+{
     if (m_pGenerator == nullptr)
-        return 1.0f;
+        return nullptr;
     const std::vector<EyeProperty*>& vProperties = m_pGenerator->GetDerivedProperties();
     if (nRecord < 0 || static_cast<size_t>(nRecord) >= vProperties.size())
-        return 1.0f;
+        return nullptr;
     EyeProperty* pProperty = vProperties[static_cast<size_t>(nRecord)];
     if (pProperty == nullptr || !pProperty->IsSplineProperty())
-        return 1.0f;
-    const EyeBezierSpline* pCurve = static_cast<CSplineProperty*>(pProperty)->m_pProfileCurve;
-    if (pCurve == nullptr)
-        return 1.0f;
+        return nullptr;
+    return static_cast<CSplineProperty*>(pProperty)->m_pProfileCurve;
+}
+
+float CBranchNode::ReadValueCurve(int32_t nRecord, const EyeBezierSpline* pCurve, float t) const
+{
     // A position that is not a number reads the curve at its start.
     const float fValue =
         m_aValues[nRecord].EvaluateCurve(std::isnan(t) ? 0.0f : std::clamp(t, 0.0f, 1.0f), pCurve, m_vEdits);

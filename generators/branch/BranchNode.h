@@ -734,6 +734,10 @@ class CBranchNode : public CNode
     // curve(P, t): the generator's profile curve of a record at t (0..1), with the node's profile
     // edit added; 1 where the record has no profile curve or the node no generator.
     float GetCurveValue(int32_t nRecord, float t) const;
+    // GetCurveValue in two steps, for a loop that reads one record's curve many times: the curve it
+    // reads (null: GetCurveValue answers 1), then the value of that curve at t.
+    const EyeBezierSpline* FindValueCurve(int32_t nRecord) const;
+    float ReadValueCurve(int32_t nRecord, const EyeBezierSpline* pCurve, float t) const;
 
     // ---- Start values --------------------------------------------------------------------------
     float ComputeStartRadius();
@@ -1067,9 +1071,12 @@ class CBranchNode : public CNode
     void FillShapeSettings(SShapeSettings& rSettings);
     // nRing < 0: a point between rings (a feature vertex), its amounts read at its own length
     // percentage, its weld fade the settings' sample fraction.
-    // fCos and fSin are those of the vertex's angle round the ring, 2 pi u.
+    // fCos and fSin are those of the vertex's angle round the ring, 2 pi u. pNoise, when given, holds the
+    // vertex's radial, length and fine noise samples, taken for its whole ring at once (null: the
+    // samples are taken here).
     void DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rPoint, int32_t nRing, float u, float fCos,
-                            float fSin, const SDisplacementSettings& rSettings, int32_t nCageIndex = -1) const;
+                            float fSin, const SDisplacementSettings& rSettings, int32_t nCageIndex = -1,
+                            const float* pNoise = nullptr) const;
     // The displacement inputs of one skin build of a level (per-ring amounts, painted map, growth
     // shifts, an extension's join, the weld fade); false when nothing displaces. With bCageSums a SubD
     // skin's level 0 collects the relief in the cage sums.

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include <omp.h>
@@ -64,6 +65,107 @@ EyeVec3 NormalizedOrSame(const EyeVec3& v)
     EyeVec3 n = v;
     n.Normalize();
     return n;
+}
+
+// The frame terms one ring's vertices share.
+struct SRingFrameInputs
+{
+    // The normal of a vertex whose differences are parallel: toward the ring's first vertex.
+    EyeVec3 m_vFallback;
+    // The light seam reduction: normals pulled toward the spine direction by the weight.
+    EyeVec3 m_vAxis;
+    bool m_bSeamReduction = false;
+    float m_fSeamWeight = 0.0f;
+    bool m_bReversed = false;
+};
+
+typedef float TFourF __attribute__((vector_size(16)));
+typedef int32_t TFourI __attribute__((vector_size(16)));
+
+inline TFourF SqrtFour(const TFourF& v)
+{
+#if defined(__SSE__)
+    return __builtin_ia32_sqrtps(v);
+#else
+    TFourF r;
+    for (int i = 0; i < 4; ++i)
+        r[i] = std::sqrt(v[i]);
+    return r;
+#endif
+}
+
+// EyeVec3::Normalize on four vectors at once: each lane divides by its length unless that is 0.
+// Answers where the length was 0 (-1 in those lanes).
+inline TFourI NormalizeFour(TFourF& x, TFourF& y, TFourF& z)
+{
+    const TFourF l = SqrtFour(x * x + y * y + z * z);
+    const TFourI vZero = l == 0.0f;
+    x = vZero ? x : x / l;
+    y = vZero ? y : y / l;
+    z = vZero ? z : z / l;
+    return vZero;
+}
+
+// The normals, binormals and tangents of one ring from the around-ring differences T and the
+// along-branch differences L, four vertices at a time with each lane doing the operations of the
+// vertex-by-vertex frame in their order, so that the frames are bit for bit the same. pWork holds,
+// by component blocks of nPadded floats (a multiple of 4): T, L, then room for the normals, binormals
+// and unit tangents.
+void ComputeRingFrames(const SRingFrameInputs& sInputs, float* pWork, size_t nPadded)
+{
+    auto Load = [](const float* p) { TFourF v; std::memcpy(&v, p, sizeof(v)); return v; };
+    auto Store = [](float* p, const TFourF& v) { std::memcpy(p, &v, sizeof(v)); };
+    const size_t P = nPadded;
+    float* pT = pWork;
+    float* pL = pT + 3 * P;
+    float* pN = pL + 3 * P;
+    float* pB = pN + 3 * P;
+    float* pU = pB + 3 * P;
+    for (size_t q = 0; q < P; q += 4)
+    {
+        const TFourF tx = Load(pT + q), ty = Load(pT + P + q), tz = Load(pT + 2 * P + q);
+        const TFourF lx = Load(pL + q), ly = Load(pL + P + q), lz = Load(pL + 2 * P + q);
+        TFourF nx = ty * lz - tz * ly;
+        TFourF ny = tz * lx - tx * lz;
+        TFourF nz = tx * ly - ty * lx;
+        const TFourI vFlat = NormalizeFour(nx, ny, nz);
+        nx = vFlat ? TFourF{} + sInputs.m_vFallback.x : nx;
+        ny = vFlat ? TFourF{} + sInputs.m_vFallback.y : ny;
+        nz = vFlat ? TFourF{} + sInputs.m_vFallback.z : nz;
+        if (sInputs.m_bSeamReduction)
+        {
+            const float y = sInputs.m_fSeamWeight;
+            const EyeVec3& a = sInputs.m_vAxis;
+            nx = a.x + (nx - a.x) * y;
+            ny = a.y + (ny - a.y) * y;
+            nz = a.z + (nz - a.z) * y;
+        }
+        TFourF bx = ny * tz - nz * ty;
+        TFourF by = nz * tx - nx * tz;
+        TFourF bz = nx * ty - ny * tx;
+        NormalizeFour(bx, by, bz);
+        TFourF ux = tx, uy = ty, uz = tz;
+        NormalizeFour(ux, uy, uz);
+        // The reversed ring order turns the around-ring tangent: the frame turns back outward.
+        if (sInputs.m_bReversed)
+        {
+            nx = -nx;
+            ny = -ny;
+            nz = -nz;
+            bx = -bx;
+            by = -by;
+            bz = -bz;
+        }
+        Store(pN + q, nx);
+        Store(pN + P + q, ny);
+        Store(pN + 2 * P + q, nz);
+        Store(pB + q, bx);
+        Store(pB + P + q, by);
+        Store(pB + 2 * P + q, bz);
+        Store(pU + q, ux);
+        Store(pU + P + q, uy);
+        Store(pU + 2 * P + q, uz);
+    }
 }
 
 // The values of one ring vertex count k = 0 .. n - 1: cos and sin of the angle 2 pi k / (n - 1) and the
@@ -119,6 +221,9 @@ struct SDisplacementSettings
     float m_fContinuityLength = 0.0f;
     CGradientNoise m_cNoise1;
     CGradientNoise m_cNoise2;
+    // The sharpness curves of the noise and of the fine noise (null: read as 1).
+    const EyeBezierSpline* m_pSharpnessCurve = nullptr;
+    const EyeBezierSpline* m_pFineSharpnessCurve = nullptr;
     float m_afFineOffsets[2] = {};
     // Per ring: the radial, length and fine amounts with their curves at the ring's length fraction.
     std::vector<float> m_vRingAmounts;
@@ -138,6 +243,92 @@ struct SDisplacementSettings
     // A point between rings (a feature vertex): its weld fade (1: none).
     float m_fSampleWeldFraction = 1.0f;
 };
+
+namespace
+{
+// The cosine and sine of the angle 2 pi j / (n - 1) of each vertex j of a ring of n vertices, in pairs.
+// Each thread keeps the tables of the counts it met (skins have a few counts each, a tree a few dozen);
+// the answer holds until the thread asks again.
+const float* RingAngles(int32_t nRing)
+{
+    struct STable
+    {
+        int32_t m_nCount;
+        std::vector<float> m_vAngles;
+    };
+    thread_local std::vector<STable> tvTables;
+    std::vector<STable>& vTables = tvTables;
+    for (const STable& rTable : vTables)
+        if (rTable.m_nCount == nRing)
+            return rTable.m_vAngles.data();
+    if (vTables.size() >= 64)
+        vTables.clear();
+    STable& rTable = vTables.emplace_back();
+    rTable.m_nCount = nRing;
+    rTable.m_vAngles.resize(2 * static_cast<size_t>(std::max(nRing, 0)));
+    for (int32_t j = 0; j < nRing; ++j)
+    {
+        const float fTheta = c_fTwoPi * (static_cast<float>(j) / static_cast<float>(nRing - 1));
+        rTable.m_vAngles[2 * static_cast<size_t>(j)] = std::cos(fTheta);
+        rTable.m_vAngles[2 * static_cast<size_t>(j) + 1] = std::sin(fTheta);
+    }
+    return rTable.m_vAngles.data();
+}
+
+// The noise samples DisplaceSkinVertex reads for the nRing vertices of one ring (length fraction t,
+// radial amount h), three per vertex: radial, length and fine, each where that vertex would take it
+// and 0 where it takes none. pAngles holds each vertex's cosine and sine.
+void SampleRingNoise(const SDisplacementSettings& rSettings, float t, float h, const float* pAngles,
+                     int32_t nRing, std::vector<float>& vNoise)
+{
+    const size_t n = static_cast<size_t>(std::max(nRing, 0));
+    thread_local std::vector<float> tvX, tvY, tvZ, tvOut;
+    std::vector<float>& vX = tvX;
+    std::vector<float>& vY = tvY;
+    std::vector<float>& vZ = tvZ;
+    std::vector<float>& vOut = tvOut;
+    vNoise.assign(3 * n, 0.0f);
+    vX.resize(n);
+    vY.resize(n);
+    vZ.resize(n);
+    vOut.resize(n);
+    auto Sample = [&](const CGradientNoise& cNoise, size_t c)
+    {
+        cNoise.GetNoise3D(vX.data(), vY.data(), vZ.data(), vOut.data(), static_cast<int32_t>(n));
+        for (size_t j = 0; j < n; ++j)
+            vNoise[3 * j + c] = vOut[j];
+    };
+    const bool bRadial = rSettings.m_nSource == -2 && h != 0.0f;
+    const bool bLength = rSettings.m_nSource == -2 && rSettings.m_fLengthAmount != 0.0f;
+    if (bRadial || bLength)
+    {
+        const float w = rSettings.m_fUScale * rSettings.m_fVScale * t * rSettings.m_fLengthToRadius +
+                        rSettings.m_fGrowthShift;
+        for (size_t j = 0; j < n; ++j)
+        {
+            vX[j] = pAngles[2 * j] * rSettings.m_fUScale;
+            vY[j] = pAngles[2 * j + 1] * rSettings.m_fUScale;
+            vZ[j] = w;
+        }
+        if (bRadial)
+            Sample(rSettings.m_cNoise1, 0);
+        if (bLength)
+            Sample(rSettings.m_cNoise2, 1);
+    }
+    if (rSettings.m_fFineAmount != 0.0f)
+    {
+        const float fScale = rSettings.m_fFineScale;
+        const float z = fScale * t * rSettings.m_fLengthToRadius;
+        for (size_t j = 0; j < n; ++j)
+        {
+            vX[j] = pAngles[2 * j] * fScale + rSettings.m_afFineOffsets[0];
+            vY[j] = pAngles[2 * j + 1] * fScale + rSettings.m_afFineOffsets[1];
+            vZ[j] = z;
+        }
+        Sample(rSettings.m_cNoise1, 2);
+    }
+}
+} // namespace
 
 float CBranchNode::FillDisplacementSettings(SDisplacementSettings& rSettings, bool bExtension)
 {
@@ -163,6 +354,8 @@ float CBranchNode::FillDisplacementSettings(SDisplacementSettings& rSettings, bo
     const int32_t nSeed = GetValueInt(eDisplacementSeed);
     rSettings.m_cNoise1 = MakeDisplacementNoise(nSeed);
     rSettings.m_cNoise2 = MakeDisplacementNoise(nSeed + 444);
+    rSettings.m_pSharpnessCurve = FindValueCurve(eDisplacementSharpness);
+    rSettings.m_pFineSharpnessCurve = FindValueCurve(eDisplacementFineSharpness);
     SRandomStream stream = 0;
     ReduceSeed(stream, static_cast<uint32_t>(nSeed));
     rSettings.m_afFineOffsets[0] = NextRandom(stream) * 2000.0f - 1000.0f;
@@ -239,12 +432,21 @@ float CBranchNode::GetFlareNoise(const SFlareSettings& rFlares, const CGradientN
     return rNoise.GetNoise2D(std::cos(fPhi) * rFlares.m_fNoiseScale, std::sin(fPhi) * rFlares.m_fNoiseScale);
 }
 
-float CBranchNode::ApplyFlareTerm(const SFlareSettings& rFlares, const SFlareRing& rRing, float q, float r)
+namespace
+{
+// The flare term itself, for the ring loop to inline.
+inline float FlareTerm(const SFlareSettings& rFlares, const CBranchNode::SFlareRing& rRing, float q, float r)
 {
     if (rFlares.m_fRadius == 0.0f)
         return r;
     const float J = q * 0.9f * 0.5f * (1.0f - rRing.m_fE) + rRing.m_fE;
     return r + rRing.m_fHeightCurve * J * rFlares.m_fRadius * r * (1.0f - rRing.m_fD);
+}
+} // namespace
+
+float CBranchNode::ApplyFlareTerm(const SFlareSettings& rFlares, const SFlareRing& rRing, float q, float r)
+{
+    return FlareTerm(rFlares, rRing, q, r);
 }
 
 float CBranchNode::ApplyFlaresToRadius(const SFlareSettings& rFlares, const CGradientNoise& rNoise, float p,
@@ -949,8 +1151,10 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
             }
             float r = bScaleRadii ? rPoint.m_fRadius * m_fGrowthScale : rPoint.m_fRadius;
             if (fFlareRadius != 0.0f)
-                r = ApplyFlareTerm(sFlares, sFlareRing, fFlareNoise, r);
-            r = ApplyShapeToRadius(sShape, cShapeNoise, fShapeCurve, p, u, rPoint.m_fRadius, r);
+                r = FlareTerm(sFlares, sFlareRing, fFlareNoise, r);
+            // Without a shape amount the radius stays as it is.
+            if (fShapeAmount != 0.0f)
+                r = ApplyShapeToRadius(sShape, cShapeNoise, fShapeCurve, p, u, rPoint.m_fRadius, r);
             EyeVec3 vPosition = rPoint.m_vPosition + vRight * (r * fCos) + vUp * (r * fSin);
             if (bSquash)
                 SquashToward(vPosition, rPoint.m_vPosition, vSquashLine, fSquashHere);
@@ -1061,11 +1265,25 @@ void CBranchNode::ComputeSkinFrames(SBranchLodData& rLevel)
         const int32_t s = rPoint.m_nRingStart;
         const int32_t nFollowing = i + 1 < N ? vSpine[static_cast<size_t>(i + 1)].m_nRingCount : 0;
         const int32_t K = std::max(n, nFollowing);
+        if (K <= 0)
+            continue;
+        // The around-ring and along-branch differences of every frame first, then the frames four at
+        // a time, then the frames written in order (a vertex some frames share keeps the last).
+        const size_t nPadded = (static_cast<size_t>(K) + 3u) & ~size_t(3);
+        thread_local std::vector<float> tvWork;
+        thread_local std::vector<int32_t> tvTargets;
+        std::vector<float>& vWork = tvWork;
+        std::vector<int32_t>& vTargets = tvTargets;
+        vWork.assign(15 * nPadded, 0.0f);
+        vTargets.resize(static_cast<size_t>(K));
+        int32_t* pTargets = vTargets.data();
+        float* pT = vWork.data();
+        float* pL = pT + 3 * nPadded;
         for (int32_t k = 0; k < K; ++k)
         {
             const float t = static_cast<float>(k) / static_cast<float>(K - 1);
             const int32_t j = static_cast<int32_t>(static_cast<float>(n - 1) * t + 0.5f);
-            SSkinVertex& rVertex = rSkin.m_pVertices[s + j];
+            pTargets[k] = s + j;
             EyeVec3 T;
             if (rPoint.m_fRadius != 0.0f)
             {
@@ -1088,23 +1306,29 @@ void CBranchNode::ComputeSkinFrames(SBranchLodData& rLevel)
                 static_cast<int32_t>(static_cast<float>(rPrevious.m_nRingCount - 1) * t + 0.5f);
             const EyeVec3 L =
                 rSkin.m_pVertices[nNextIndex].m_vPosition - rSkin.m_pVertices[nPreviousIndex].m_vPosition;
-            EyeVec3 vNormal = T.Cross(L);
-            if (vNormal.Normalize() == 0.0f)
-                vNormal = NormalizedOrSame(rSkin.m_pVertices[s].m_vPosition - rPoint.m_vPosition);
-            if (fLambda > 0.0f)
+            for (int e = 0; e < 3; ++e)
             {
-                const float y = (fLambda * m + 1.0f - fLambda) * c;
-                vNormal = a + (vNormal - a) * y;
+                pT[static_cast<size_t>(e) * nPadded + static_cast<size_t>(k)] = T[e];
+                pL[static_cast<size_t>(e) * nPadded + static_cast<size_t>(k)] = L[e];
             }
-            rVertex.m_vNormal = vNormal;
-            rVertex.m_vBinormal = NormalizedOrSame(vNormal.Cross(T));
-            rVertex.m_vTangent = NormalizedOrSame(T);
-            // The reversed ring order turns the around-ring tangent: the frame turns back outward.
-            if (bReversed)
-            {
-                rVertex.m_vNormal = -rVertex.m_vNormal;
-                rVertex.m_vBinormal = -rVertex.m_vBinormal;
-            }
+        }
+        SRingFrameInputs sInputs;
+        sInputs.m_vFallback = NormalizedOrSame(rSkin.m_pVertices[s].m_vPosition - rPoint.m_vPosition);
+        sInputs.m_vAxis = a;
+        sInputs.m_bSeamReduction = fLambda > 0.0f;
+        sInputs.m_fSeamWeight = sInputs.m_bSeamReduction ? (fLambda * m + 1.0f - fLambda) * c : 0.0f;
+        sInputs.m_bReversed = bReversed;
+        ComputeRingFrames(sInputs, vWork.data(), nPadded);
+        const float* pN = pL + 3 * nPadded;
+        const float* pB = pN + 3 * nPadded;
+        const float* pU = pB + 3 * nPadded;
+        for (int32_t k = 0; k < K; ++k)
+        {
+            const size_t q = static_cast<size_t>(k);
+            SSkinVertex& rVertex = rSkin.m_pVertices[pTargets[q]];
+            rVertex.m_vNormal = EyeVec3(pN[q], pN[nPadded + q], pN[2 * nPadded + q]);
+            rVertex.m_vBinormal = EyeVec3(pB[q], pB[nPadded + q], pB[2 * nPadded + q]);
+            rVertex.m_vTangent = EyeVec3(pU[q], pU[nPadded + q], pU[2 * nPadded + q]);
         }
     }
     BlendWeldFrames(rLevel);
@@ -1471,18 +1695,16 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
         const SSpinePoint& rPoint = vSpine[static_cast<size_t>(b)];
         const int32_t nRing = rPoint.m_nRingCount;
         const int32_t s = rPoint.m_nRingStart;
-        // Rings of one vertex count share the angles round them: each thread keeps the last ring's.
-        thread_local std::vector<float> vAngles;
-        if (bDisplace && vAngles.size() != 2 * static_cast<size_t>(std::max(nRing, 0)))
-        {
-            vAngles.resize(2 * static_cast<size_t>(std::max(nRing, 0)));
-            for (int32_t j = 0; j < nRing; ++j)
-            {
-                const float fTheta = c_fTwoPi * (static_cast<float>(j) / static_cast<float>(nRing - 1));
-                vAngles[2 * static_cast<size_t>(j)] = std::cos(fTheta);
-                vAngles[2 * static_cast<size_t>(j) + 1] = std::sin(fTheta);
-            }
-        }
+        // Rings of one vertex count share the angles round them.
+        const float* pAngles = bDisplace ? RingAngles(nRing) : nullptr;
+        const bool bDisplaceRing =
+            bDisplace && (!bWelding || b > 0) && (!bSubdSkin || sDisplacement.m_pCageSums != nullptr);
+        // The ring's noise samples, taken together.
+        thread_local std::vector<float> tvNoise;
+        std::vector<float>& vNoise = tvNoise;
+        if (bDisplaceRing)
+            SampleRingNoise(sDisplacement, rPoint.m_fPercent, sDisplacement.m_vRingAmounts[static_cast<size_t>(b)],
+                            pAngles, nRing, vNoise);
         for (int32_t j = 0; j < nRing; ++j)
         {
             SSkinVertex& rVertex = rSkin.m_pVertices[s + j];
@@ -1490,9 +1712,10 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
             rVertex.m_vTexCoords = EyeVec2(BoundTexCoord(u * sSettings.m_fUTileCount + sSettings.m_fUOffset +
                                                          sSettings.m_fTwist * (rPoint.m_fTexV - fTwistBaseV)),
                                            rPoint.m_fTexV);
-            if (bDisplace && (!bWelding || b > 0) && (!bSubdSkin || sDisplacement.m_pCageSums != nullptr))
-                DisplaceSkinVertex(rVertex, rPoint, b, u, vAngles[2 * static_cast<size_t>(j)],
-                                   vAngles[2 * static_cast<size_t>(j) + 1], sDisplacement, s + j);
+            if (bDisplaceRing)
+                DisplaceSkinVertex(rVertex, rPoint, b, u, pAngles[2 * static_cast<size_t>(j)],
+                                   pAngles[2 * static_cast<size_t>(j) + 1], sDisplacement, s + j,
+                                   &vNoise[3 * static_cast<size_t>(j)]);
         }
         // The seam duplicate sits on the ring's first vertex.
         rSkin.m_pVertices[s + nRing - 1].m_vPosition = rSkin.m_pVertices[s].m_vPosition;
@@ -1513,11 +1736,16 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
 
 void CBranchNode::DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rPoint, int32_t nRing, float u,
                                      float fCos, float fSin, const SDisplacementSettings& rSettings,
-                                     int32_t nCageIndex) const
+                                     int32_t nCageIndex, const float* pNoise) const
 {
     const float t = rPoint.m_fPercent;
-    auto Sharp = [this](int32_t nRecord, float fNoise, float fScale)
-    { return GetCurveValue(nRecord, (fNoise * fScale + 0.81f) / 1.62f) * 1.62f - 0.81f; };
+    auto Sharp = [this, &rSettings](int32_t nRecord, float fNoise, float fScale)
+    {
+        const EyeBezierSpline* pCurve =
+            nRecord == eDisplacementSharpness ? rSettings.m_pSharpnessCurve : rSettings.m_pFineSharpnessCurve;
+        const float x = (fNoise * fScale + 0.81f) / 1.62f;
+        return (pCurve != nullptr ? ReadValueCurve(nRecord, pCurve, x) : 1.0f) * 1.62f - 0.81f;
+    };
 
     // A point between rings reads the amount profiles at its own length percentage.
     const bool bBetween = nRing < 0;
@@ -1531,15 +1759,17 @@ void CBranchNode::DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rP
         const float w = rSettings.m_fUScale * rSettings.m_fVScale * t * rSettings.m_fLengthToRadius +
                         rSettings.m_fGrowthShift;
         if (h != 0.0f)
-            o = Sharp(
-                eDisplacementSharpness,
-                rSettings.m_cNoise1.GetNoise3D(fCos * rSettings.m_fUScale, fSin * rSettings.m_fUScale, w),
-                rSettings.m_cNoise1.m_fOutputScale);
+            o = Sharp(eDisplacementSharpness,
+                      pNoise != nullptr ? pNoise[0]
+                                        : rSettings.m_cNoise1.GetNoise3D(fCos * rSettings.m_fUScale,
+                                                                         fSin * rSettings.m_fUScale, w),
+                      rSettings.m_cNoise1.m_fOutputScale);
         if (rSettings.m_fLengthAmount != 0.0f)
-            l = Sharp(
-                eDisplacementSharpness,
-                rSettings.m_cNoise2.GetNoise3D(fCos * rSettings.m_fUScale, fSin * rSettings.m_fUScale, w),
-                rSettings.m_cNoise2.m_fOutputScale);
+            l = Sharp(eDisplacementSharpness,
+                      pNoise != nullptr ? pNoise[1]
+                                        : rSettings.m_cNoise2.GetNoise3D(fCos * rSettings.m_fUScale,
+                                                                         fSin * rSettings.m_fUScale, w),
+                      rSettings.m_cNoise2.m_fOutputScale);
     }
     else
     {
@@ -1561,9 +1791,11 @@ void CBranchNode::DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rP
     if (rSettings.m_fFineAmount != 0.0f)
     {
         const float fScale = rSettings.m_fFineScale;
-        const float g = rSettings.m_cNoise1.GetNoise3D(fCos * fScale + rSettings.m_afFineOffsets[0],
-                                                       fSin * fScale + rSettings.m_afFineOffsets[1],
-                                                       fScale * t * rSettings.m_fLengthToRadius);
+        const float g = pNoise != nullptr ? pNoise[2]
+                                          : rSettings.m_cNoise1.GetNoise3D(
+                                                fCos * fScale + rSettings.m_afFineOffsets[0],
+                                                fSin * fScale + rSettings.m_afFineOffsets[1],
+                                                fScale * t * rSettings.m_fLengthToRadius);
         o += Sharp(eDisplacementFineSharpness, g, rSettings.m_cNoise1.m_fOutputScale) *
              (bBetween ? GetCurveValue(eDisplacementFineAmount, t) * rSettings.m_fFineAmount
                        : rSettings.m_vRingFineAmounts[r]);

@@ -1,6 +1,11 @@
 #include "model/geometry/GradientNoise.h"
 
 #include <cmath>
+#include <cstring>
+
+// The lane helpers below are always inlined into their target clones: their vector arguments never
+// cross a call, so the note on the vector calling convention does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace
 {
@@ -1066,6 +1071,117 @@ __attribute__((target_clones("avx2", "sse4.1", "default"))) float ValueCubic3D(i
     return CubicLerp(vLayers[0], vLayers[1], vLayers[2], vLayers[3], zs) * (1 / (1.5f * 1.5f * 1.5f));
 }
 
+// Eight points at a time, one per lane. Each lane does the operations of FastFloor, ValueCubic3D and
+// the fractal sum in their scalar order (no fused multiply-adds), so every lane's result is bit for bit
+// the scalar one.
+inline __attribute__((always_inline)) TLanesI FloorLanes(const TLanesF& f)
+{
+    const TLanesI vInRange = (f >= -2147483520.0f) & (f < 2147483520.0f);
+    const TLanesF vSafe = vInRange ? f : TLanesF{};
+    // Truncation, then one below where the value is negative (the comparison gives -1 there).
+    const TLanesI vFloor = __builtin_convertvector(vSafe, TLanesI) + (vSafe < 0.0f);
+    const TLanesI vHigh = TLanesI{} + 2147483519;
+    const TLanesI vLow = TLanesI{} + static_cast<int32_t>(-2147483520LL);
+    const TLanesI vOutside = (f >= 0.0f) ? vHigh : ((f < 0.0f) ? vLow : TLanesI{});
+    return vInRange ? vFloor : vOutside;
+}
+
+inline __attribute__((always_inline)) TLanesF CubicLerpLanes(const TLanesF& a, const TLanesF& b, const TLanesF& c,
+                                                             const TLanesF& d, const TLanesF& t)
+{
+    const TLanesF p = (d - c) - (a - b);
+    return t * t * t * p + t * t * ((a - b) - p) + t * (c - a) + b;
+}
+
+inline __attribute__((always_inline)) TLanesF ValueCubicLanes(uint32_t uiSeed, const TLanesF& x, const TLanesF& y,
+                                                              const TLanesF& z)
+{
+    const TLanesI x1 = FloorLanes(x);
+    const TLanesI y1 = FloorLanes(y);
+    const TLanesI z1 = FloorLanes(z);
+    const TLanesF xs = x - __builtin_convertvector(x1, TLanesF);
+    const TLanesF ys = y - __builtin_convertvector(y1, TLanesF);
+    const TLanesF zs = z - __builtin_convertvector(z1, TLanesF);
+    const TLanesU uiX1 = reinterpret_cast<TLanesU>(x1) * k_uiPrimeX;
+    const TLanesU uiY1 = reinterpret_cast<TLanesU>(y1) * k_uiPrimeY;
+    const TLanesU uiZ1 = reinterpret_cast<TLanesU>(z1) * k_uiPrimeZ;
+    const TLanesU avX[4] = {uiX1 - k_uiPrimeX, uiX1, uiX1 + k_uiPrimeX, uiX1 + (k_uiPrimeX << 1)};
+    const TLanesU avY[4] = {uiY1 - k_uiPrimeY, uiY1, uiY1 + k_uiPrimeY, uiY1 + (k_uiPrimeY << 1)};
+    const TLanesU avZ[4] = {uiZ1 - k_uiPrimeZ, uiZ1, uiZ1 + k_uiPrimeZ, uiZ1 + (k_uiPrimeZ << 1)};
+    TLanesF avLayers[4];
+#pragma GCC unroll 4
+    for (int k = 0; k < 4; k++)
+    {
+        const TLanesU vZ = avZ[k] ^ uiSeed;
+        TLanesF avRows[4];
+#pragma GCC unroll 4
+        for (int j = 0; j < 4; j++)
+        {
+            const TLanesU vYZ = vZ ^ avY[j];
+            TLanesF av[4];
+#pragma GCC unroll 4
+            for (int i = 0; i < 4; i++)
+            {
+                TLanesU u = (vYZ ^ avX[i]) * k_uiHashMultiplier;
+                u *= u;
+                u ^= u << 19;
+                av[i] = __builtin_convertvector(reinterpret_cast<TLanesI>(u), TLanesF) * (1 / 2147483648.0f);
+            }
+            avRows[j] = CubicLerpLanes(av[0], av[1], av[2], av[3], xs);
+        }
+        avLayers[k] = CubicLerpLanes(avRows[0], avRows[1], avRows[2], avRows[3], ys);
+    }
+    return CubicLerpLanes(avLayers[0], avLayers[1], avLayers[2], avLayers[3], zs) * (1 / (1.5f * 1.5f * 1.5f));
+}
+
+// GetNoise3D of the cubic value noise without a 3D transform, alone or in a fractal sum, at nCount points.
+__attribute__((target_clones("avx2", "sse4.1", "default"))) void
+ValueCubicSamples3D(const CGradientNoise& cNoise, const float* pX, const float* pY, const float* pZ, float* pOut,
+                    int32_t nCount)
+{
+    const bool bFbm = cNoise.m_eFractalType == CGradientNoise::FRACTAL_FBM;
+    const int32_t nOctaves = bFbm ? cNoise.m_nOctaves : 1;
+    const float fFrequency = cNoise.m_fFrequency;
+    const float fBounding = bFbm ? cNoise.m_fFractalBounding : 1.0f;
+    for (int32_t n = 0; n < nCount; n += 8)
+    {
+        const int32_t nLanes = nCount - n < 8 ? nCount - n : 8;
+        TLanesF x = {}, y = {}, z = {};
+        std::memcpy(&x, pX + n, sizeof(float) * static_cast<size_t>(nLanes));
+        std::memcpy(&y, pY + n, sizeof(float) * static_cast<size_t>(nLanes));
+        std::memcpy(&z, pZ + n, sizeof(float) * static_cast<size_t>(nLanes));
+        x *= fFrequency;
+        y *= fFrequency;
+        z *= fFrequency;
+        // Points outside the lattice range have noise 0 (and are computed at the origin meanwhile).
+        const TLanesI vValid = (x > -1.0e9f) & (x < 1.0e9f) & (y > -1.0e9f) & (y < 1.0e9f) & (z > -1.0e9f) &
+                               (z < 1.0e9f);
+        x = vValid ? x : TLanesF{};
+        y = vValid ? y : TLanesF{};
+        z = vValid ? z : TLanesF{};
+        TLanesF vSum = {};
+        if (!bFbm)
+            vSum = ValueCubicLanes(static_cast<uint32_t>(cNoise.m_nSeed), x, y, z);
+        else
+        {
+            TLanesF vAmp = TLanesF{} + fBounding;
+            for (int32_t k = 0; k < nOctaves; k++)
+            {
+                const TLanesF vNoise = ValueCubicLanes(static_cast<uint32_t>(cNoise.m_nSeed) + static_cast<uint32_t>(k),
+                                                       x, y, z);
+                vSum += vNoise * vAmp;
+                vAmp *= 1.0f + cNoise.m_fWeightedStrength * ((vNoise + 1.0f) * 0.5f - 1.0f);
+                x *= cNoise.m_fLacunarity;
+                y *= cNoise.m_fLacunarity;
+                z *= cNoise.m_fLacunarity;
+                vAmp *= cNoise.m_fGain;
+            }
+        }
+        vSum = vValid ? vSum : TLanesF{};
+        std::memcpy(pOut + n, &vSum, sizeof(float) * static_cast<size_t>(nLanes));
+    }
+}
+
 float Value3D(int32_t nSeed, float x, float y, float z)
 {
     const int32_t x0 = FastFloor(x);
@@ -1239,6 +1355,23 @@ float CGradientNoise::GetNoise3D(float x, float y, float z) const
     default:
         return SingleNoise3D(m_nSeed, x, y, z);
     }
+}
+
+void CGradientNoise::GetNoise3D(const float* pX, const float* pY, const float* pZ, float* pOut,
+                                int32_t nCount) const
+{
+    const bool bTransform = m_eTransformType3D == TRANSFORM_IMPROVE_XY_PLANES ||
+                            m_eTransformType3D == TRANSFORM_IMPROVE_XZ_PLANES ||
+                            m_eTransformType3D == TRANSFORM_DEFAULT_OPENSIMPLEX2;
+    const bool bLanes = m_eNoiseType == NOISE_VALUE_CUBIC && !bTransform && m_eFractalType != FRACTAL_RIDGED &&
+                        m_eFractalType != FRACTAL_PINGPONG;
+    if (bLanes)
+    {
+        ValueCubicSamples3D(*this, pX, pY, pZ, pOut, nCount);
+        return;
+    }
+    for (int32_t i = 0; i < nCount; i++)
+        pOut[i] = GetNoise3D(pX[i], pY[i], pZ[i]);
 }
 
 float CGradientNoise::SingleNoise2D(int32_t nSeed, float x, float y) const

@@ -82,6 +82,9 @@ class CGradientNoise
     // Samples with frequency, skew (2D) or 3D transform, and the fractal type applied.
     float GetNoise2D(float x, float y) const;
     float GetNoise3D(float x, float y, float z) const;
+    // GetNoise3D at nCount points (pX[i], pY[i], pZ[i]) into pOut[i], bit for bit the same values; the
+    // cubic value noise without a 3D transform computes eight points at a time.
+    void GetNoise3D(const float* pX, const float* pY, const float* pZ, float* pOut, int32_t nCount) const;
 
     // The kernel of m_eNoiseType with the given seed over coordinates that are already scaled:
     // no frequency, no skew or transform, no fractal. Noise types outside 0 to 5 give 0.

@@ -186,6 +186,95 @@ TEST(BranchSkinFrames, NormalsOfAStraightBranchPointAwayFromItsAxis)
     }
 }
 
+// The frames of a bent, tapered, displaced trunk whose rings change their vertex count along it, with
+// the light seam reduction on, are bit for bit those of the frame rule applied vertex by vertex to the
+// finished positions: the normal from the around-ring and along-branch differences (toward the first
+// ring vertex where they are parallel), pulled toward the spine direction, the binormal across it and
+// the unit tangent; where a ring meets a ring of more vertices the last frame written to a vertex holds.
+TEST(BranchSkinFrames, RingFramesFollowTheVertexByVertexRule)
+{
+    // "Linear growth" and "Linear decay": rings gain or lose vertices toward the tip.
+    for (const int nPreset : {4, 5})
+    {
+        SCOPED_TRACE(nPreset);
+        SBranchModel tree;
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Shape:Gravity", 0.4f);
+        SBranchModel::SetCurve(tree.pTrunks, "Displacement:Amount", 0.3f);
+        SBranchModel::SetCurve(tree.pTrunks, "Skin:Light seam reduction", 0.6f);
+        SBranchModel::SetCurve(tree.pTrunks, "Segments:Radial:Absolute", 13.0f);
+        SBranchModel::SetCurve(tree.pTrunks, "Segments:Radial: + Relative", 0.0f);
+        SBranchModel::SetProfilePreset(tree.pTrunks, "Segments:Radial:Absolute", nPreset);
+        ASSERT_TRUE(tree.Compute());
+        CBranchNode* pTrunk = tree.Trunk();
+        ASSERT_NE(pTrunk, nullptr);
+        const CSkin& rSkin = pTrunk->m_sLod0.m_cSkin0;
+        const std::vector<SSpinePoint>& vSpine = pTrunk->m_sLod0.m_vSpine;
+        const int32_t N = static_cast<int32_t>(vSpine.size());
+        ASSERT_GT(N, 2);
+        ASSERT_NE(vSpine.front().m_nRingCount, vSpine.back().m_nRingCount);
+        auto Unit = [](EyeVec3 v)
+        {
+            v.Normalize();
+            return v;
+        };
+        std::vector<EyeVec3> vNormals(rSkin.m_uiNumVertices), vBinormals(rSkin.m_uiNumVertices),
+            vTangents(rSkin.m_uiNumVertices);
+        const float fLambda = pTrunk->GetValueFloat(CBranchNode::eSkinLightSeamReduction);
+        ASSERT_GT(fLambda, 0.0f);
+        const float fLast = vSpine.back().m_fDistance;
+        for (int32_t i = 0; i < N; ++i)
+        {
+            const SSpinePoint& rPoint = vSpine[static_cast<size_t>(i)];
+            const SSpinePoint& rPrevious = vSpine[static_cast<size_t>(i == 0 ? 0 : i - 1)];
+            const SSpinePoint& rNext = vSpine[static_cast<size_t>(i == 0 ? 1 : (i == N - 1 ? i : i + 1))];
+            const EyeVec3 a = Unit(rNext.m_vPosition - rPrevious.m_vPosition);
+            const float m = fLast > 0.0f ? rPoint.m_fDistance / fLast : 0.0f;
+            const float c = pTrunk->GetCurveValue(CBranchNode::eSkinLightSeamReduction, m);
+            const int32_t n = rPoint.m_nRingCount;
+            const int32_t s = rPoint.m_nRingStart;
+            const int32_t K = std::max(n, i + 1 < N ? vSpine[static_cast<size_t>(i + 1)].m_nRingCount : 0);
+            auto At = [&rSkin](const SSpinePoint& rRing, float t)
+            {
+                return rSkin.m_pVertices[rRing.m_nRingStart +
+                                         static_cast<int32_t>(static_cast<float>(rRing.m_nRingCount - 1) * t + 0.5f)]
+                    .m_vPosition;
+            };
+            for (int32_t k = 0; k < K; ++k)
+            {
+                const float t = static_cast<float>(k) / static_cast<float>(K - 1);
+                const int32_t j = static_cast<int32_t>(static_cast<float>(n - 1) * t + 0.5f);
+                EyeVec3 T;
+                if (rPoint.m_fRadius != 0.0f)
+                    T = j > 0 && j < n - 1
+                            ? rSkin.m_pVertices[s + j + 1].m_vPosition - rSkin.m_pVertices[s + j - 1].m_vPosition
+                            : rSkin.m_pVertices[s + 1].m_vPosition - rSkin.m_pVertices[s + n - 2].m_vPosition;
+                else
+                {
+                    EyeMatrix3 matTurned = rPoint.m_mOrientation;
+                    matTurned.RotateZ(360.0f * t);
+                    T = matTurned.GetRow(1);
+                }
+                EyeVec3 vNormal = T.Cross(At(rNext, t) - At(rPrevious, t));
+                if (vNormal.Normalize() == 0.0f)
+                    vNormal = Unit(rSkin.m_pVertices[s].m_vPosition - rPoint.m_vPosition);
+                vNormal = a + (vNormal - a) * ((fLambda * m + 1.0f - fLambda) * c);
+                vNormals[static_cast<size_t>(s + j)] = vNormal;
+                vBinormals[static_cast<size_t>(s + j)] = Unit(vNormal.Cross(T));
+                vTangents[static_cast<size_t>(s + j)] = Unit(T);
+            }
+        }
+        int nDiffering = 0;
+        for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+        {
+            const SSkinVertex& v = rSkin.m_pVertices[i];
+            nDiffering += v.m_vNormal == vNormals[i] && v.m_vBinormal == vBinormals[i] && v.m_vTangent == vTangents[i]
+                              ? 0
+                              : 1;
+        }
+        EXPECT_EQ(nDiffering, 0) << "of " << rSkin.m_uiNumVertices;
+    }
+}
+
 // The last vertex of every ring repeats the first one's position and V and carries U one tile count
 // further round, so that textures wrap without a seam.
 TEST(BranchSkinTexCoords, RingSeamsShareVAndCloseUByTheTileCount)
@@ -302,6 +391,66 @@ TEST(BranchSkinDisplacement, NoiseDisplacementChangesRadiiReproducibly)
     }
     EXPECT_GT(fLargest, 0.01f);
     EXPECT_EQ(Radii(0.3f), vDisplaced);
+}
+
+// The vertices of a ring, displaced together, take exactly the relief each takes displaced on its own
+// (radial, length and fine noise together), on trunks whose rings lose vertices toward the tip, with
+// vertex counts that fill and do not fill the noise's groups of eight points.
+TEST(BranchSkinDisplacement, RingsTakeTheReliefOfEachVertexAlone)
+{
+    for (const float fRadial : {7.0f, 11.0f, 16.0f})
+    {
+        auto Shape = [fRadial](SBranchModel& rTree, bool bDisplaced)
+        {
+            rTree.pTrunks->GetPropertyCurve(CBranchNode::eRadiusAbsolute)->SetPreset(1);
+            MakeRingsRound(rTree);
+            SBranchModel::SetCurve(rTree.pTrunks, "Segments:Radial:Absolute", fRadial);
+            SBranchModel::SetCurve(rTree.pTrunks, "Segments:Radial: + Relative", 0.0f);
+            SBranchModel::SetProfilePreset(rTree.pTrunks, "Segments:Radial:Absolute", 5);
+            SBranchModel::SetCurve(rTree.pTrunks, "Displacement:Amount", bDisplaced ? 0.3f : 0.0f);
+            SBranchModel::SetCurve(rTree.pTrunks, "Displacement:Length amount", bDisplaced ? 0.2f : 0.0f);
+            SBranchModel::SetCurve(rTree.pTrunks, "Displacement:Fine:Amount", bDisplaced ? 0.1f : 0.0f);
+            EXPECT_TRUE(rTree.Compute());
+        };
+        SBranchModel plain;
+        Shape(plain, false);
+        SBranchModel displaced;
+        Shape(displaced, true);
+        CBranchNode* pPlain = plain.Trunk();
+        CBranchNode* pDisplaced = displaced.Trunk();
+        ASSERT_NE(pPlain, nullptr);
+        ASSERT_NE(pDisplaced, nullptr);
+        const CSkin& rPlain = pPlain->m_sLod0.m_cSkin0;
+        const CSkin& rDisplaced = pDisplaced->m_sLod0.m_cSkin0;
+        ASSERT_EQ(rPlain.m_uiNumVertices, rDisplaced.m_uiNumVertices);
+        std::shared_ptr<SDisplacementSettings> pSettings = pDisplaced->MakeFeatureDisplacement(pDisplaced->m_sLod0);
+        ASSERT_NE(pSettings, nullptr);
+        int nCompared = 0, nDiffering = 0, nMoved = 0;
+        const std::vector<SSpinePoint>& vSpine = pDisplaced->m_sLod0.m_vSpine;
+        ASSERT_FALSE(vSpine.empty());
+        EXPECT_GT(vSpine.front().m_nRingCount, vSpine.back().m_nRingCount) << "radial segments " << fRadial;
+        for (const SSpinePoint& rPoint : vSpine)
+        {
+            const int32_t n = rPoint.m_nRingCount;
+            // The seam copy takes the ring's first vertex.
+            for (int32_t j = 0; j + 1 < n; ++j)
+            {
+                SSkinVertex sAlone = rPlain.m_pVertices[rPoint.m_nRingStart + j];
+                const EyeVec3 vPlain = sAlone.m_vPosition;
+                pDisplaced->DisplaceFeatureVertex(sAlone, rPoint, static_cast<float>(j) / static_cast<float>(n - 1),
+                                                  1.0f, *pSettings);
+                const EyeVec3& v = rDisplaced.m_pVertices[rPoint.m_nRingStart + j].m_vPosition;
+                ++nCompared;
+                nDiffering += v.x != sAlone.m_vPosition.x || v.y != sAlone.m_vPosition.y ||
+                                      v.z != sAlone.m_vPosition.z
+                                  ? 1
+                                  : 0;
+                nMoved += (v - vPlain).Length() > 1e-3f ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(nDiffering, 0) << "radial segments " << fRadial << ", of " << nCompared;
+        EXPECT_GT(nMoved, nCompared / 2) << "radial segments " << fRadial;
+    }
 }
 
 // The whole tree (trunk and two levels of branches) computes to the same vertices on every run, with

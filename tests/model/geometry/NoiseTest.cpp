@@ -401,3 +401,71 @@ TEST(NoiseTest, ThreeDimensionalSamplesKeepTheirBits)
         EXPECT_EQ(uiHash, c.uiFingerprint) << "noise " << c.nNoiseType << ", fractal " << c.nFractalType;
     }
 }
+
+// Many points at once give every point's own sample bit for bit, for the lane path (cubic value noise
+// without a transform, alone or summed) and for the settings it hands to the point-by-point sampler:
+// in-range points, exact integers (negative ones floor one below), coordinates past the lattice range,
+// NaN and infinities, and counts that do not fill the last group of lanes.
+TEST(NoiseTest, ManyPointsAtOnceMatchEachPointAlone)
+{
+    struct SCase
+    {
+        int32_t nNoiseType;
+        int32_t nFractalType;
+        int32_t nOctaves;
+        int32_t nRotation;
+        float fWeightedStrength;
+    };
+    const SCase aCases[] = {
+        {4, 0, 3, 0, 0.0f}, {4, 1, 2, 0, 0.0f}, {4, 1, 5, 0, 0.6f}, {4, 1, 0, 0, 0.0f}, {4, 4, 3, 0, 0.0f},
+        {4, 2, 3, 0, 0.0f}, {4, 3, 3, 0, 0.0f}, {4, 1, 2, 1, 0.0f}, {5, 1, 2, 0, 0.0f}, {0, 1, 2, 0, 0.0f},
+    };
+    std::vector<float> vX, vY, vZ;
+    uint32_t uiState = 777;
+    for (int i = 0; i < 4003; ++i)
+    {
+        float afPoint[3];
+        for (float& f : afPoint)
+        {
+            uiState = uiState * 1664525u + 1013904223u;
+            const float fRange = i < 2000 ? 20.0f : (i < 3500 ? 2.0e5f : 4.0e9f);
+            f = (static_cast<float>(uiState >> 8) / 16777216.0f - 0.5f) * fRange;
+        }
+        if (i % 7 == 0)
+            afPoint[i % 3] = std::floor(afPoint[i % 3]);
+        vX.push_back(afPoint[0]);
+        vY.push_back(afPoint[1]);
+        vZ.push_back(afPoint[2]);
+    }
+    const float afOdd[] = {NAN, INFINITY, -INFINITY, -3.0f, -0.0f, 1.0e9f, -1.0e9f, 3.0e9f};
+    for (size_t k = 0; k < std::size(afOdd); ++k)
+        (k % 3 == 0 ? vX : (k % 3 == 1 ? vY : vZ))[10 + k] = afOdd[k];
+
+    for (const SCase& c : aCases)
+    {
+        CGradientNoise cNoise;
+        cNoise.m_nSeed = 4321;
+        cNoise.m_fFrequency = 1.304f;
+        cNoise.m_eNoiseType = static_cast<CGradientNoise::ENoiseType>(c.nNoiseType);
+        cNoise.m_eFractalType = static_cast<CGradientNoise::EFractalType>(c.nFractalType);
+        cNoise.m_eRotationType3D = static_cast<CGradientNoise::ERotationType3D>(c.nRotation);
+        cNoise.m_nOctaves = c.nOctaves;
+        cNoise.m_fWeightedStrength = c.fWeightedStrength;
+        cNoise.UpdateTransformType3D();
+        cNoise.UpdateFractalBounding();
+        for (const int32_t nCount : {0, 1, 7, 8, 9, 4003})
+        {
+            std::vector<float> vOut(static_cast<size_t>(nCount) + 1, 12345.0f);
+            cNoise.GetNoise3D(vX.data(), vY.data(), vZ.data(), vOut.data(), nCount);
+            int nDiffering = 0;
+            for (int32_t i = 0; i < nCount; ++i)
+            {
+                const float fAlone = cNoise.GetNoise3D(vX[i], vY[i], vZ[i]);
+                nDiffering += std::memcmp(&fAlone, &vOut[static_cast<size_t>(i)], sizeof(float)) != 0 ? 1 : 0;
+            }
+            EXPECT_EQ(nDiffering, 0) << "noise " << c.nNoiseType << ", fractal " << c.nFractalType << ", octaves "
+                                     << c.nOctaves << ", rotation " << c.nRotation << ", count " << nCount;
+            EXPECT_EQ(vOut.back(), 12345.0f) << "written past the count " << nCount;
+        }
+    }
+}
