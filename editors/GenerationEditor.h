@@ -535,5 +535,10 @@ class CGenerationEditor : public QObject, public CQtGuiLayer
     std::vector<SForceMarker> m_vForceMarkers;
     // The colour picker that edits the selected generators' icon colours; made on first use.
     CMiniColorDialog* m_pColorDialog = nullptr;
+    // Set while the picker opened for icon colours has recorded its undo step: every colour picked
+    // until it closes belongs to that one step.
+    bool m_bIconColorStepOpen = false;
+    // True when an icon colour change is to record an undo step (not a later pick of an open picker).
+    bool IconColorRecordsUndo() const;
     int32_t m_eTimesMode = 0;
 };

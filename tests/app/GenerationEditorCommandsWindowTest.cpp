@@ -38,9 +38,11 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocumentFragment>
@@ -48,8 +50,10 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 
 namespace
 {
@@ -1432,6 +1436,80 @@ TEST_F(GenerationEditorCommandsWindowTest, RandomizeAndIconColourStartFollowTheS
         }
         pPicker->hide();
     }
+}
+
+// The icon colour picker recolours the selected generators live while the user drags across one of
+// its sliders, and the whole opening is one undo step: Edit > Undo gives the colour the icon had
+// before the picker opened, however many idle passes ended steps during the drag.
+TEST_F(GenerationEditorCommandsWindowTest, DraggingAcrossTheIconColourPickerIsOneUndoStep)
+{
+    CGenerator* pBranch = Add(m_pRoot, "Branch");
+    ASSERT_NE(pBranch, nullptr);
+    const std::string strName = pBranch->GetName();
+    SelectOnly({pBranch});
+    float afBefore[4];
+    pBranch->GetForegroundIconColor(afBefore);
+    m_pTreeWindow->FlushPendingUndo();
+    const uint64_t nStateBefore = m_pTreeWindow->GetUndoState();
+
+    m_pEditor->SlotSetForegroundColor();
+    CMiniColorDialog* pPicker = nullptr;
+    for (CMiniColorDialog* p : m_pWindow->findChildren<CMiniColorDialog*>())
+        if (p->isVisible())
+            pPicker = p;
+    ASSERT_NE(pPicker, nullptr);
+    QSlider* pRed = pPicker->findChild<QSlider*>("m_pwRed");
+    ASSERT_NE(pRed, nullptr);
+    ASSERT_TRUE(pRed->isVisible());
+
+    // Press at a tenth of the slider, drag to nine tenths, let go; an idle pass of the main window
+    // (which ends an open undo step) comes after every event.
+    const int y = pRed->height() / 2;
+    std::set<int> setReds;
+    const auto Send = [&](QEvent::Type eType, double fAlong)
+    {
+        const QPoint cAt(int(fAlong * pRed->width()), y);
+        const Qt::MouseButtons eHeld = eType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent cEvent(eType, QPointF(cAt), QPointF(pRed->mapToGlobal(cAt)), Qt::LeftButton, eHeld,
+                           Qt::NoModifier);
+        QApplication::sendEvent(pRed, &cEvent);
+        EXPECT_TRUE(pPicker->isVisible());
+        m_pTreeWindow->FlushPendingUndo();
+        float afNow[4];
+        FindNamedGenerator(*m_pModel, strName)->GetForegroundIconColor(afNow);
+        setReds.insert(int(std::lround(afNow[0] * 255.0f)));
+    };
+    Send(QEvent::MouseButtonPress, 0.1);
+    for (double f : {0.3, 0.5, 0.7, 0.9})
+        Send(QEvent::MouseMove, f);
+    Send(QEvent::MouseButtonRelease, 0.9);
+    EXPECT_GE(setReds.size(), 4u) << "the icon follows the drag";
+    pPicker->hide();
+    EXPECT_NE(m_pTreeWindow->GetUndoState(), nStateBefore);
+    EXPECT_EQ(m_pTreeWindow->GetUndoName(), "icon color");
+
+    QAction* pUndo = m_pWindow->findChild<QAction*>("actionUndo");
+    ASSERT_NE(pUndo, nullptr);
+    m_pWindow->UpdateActions();
+    ASSERT_TRUE(pUndo->isEnabled());
+    pUndo->trigger();
+    EXPECT_EQ(m_pTreeWindow->GetUndoState(), nStateBefore) << "one step holds the whole drag";
+    CGenerator* pBack = FindNamedGenerator(*m_pModel, strName);
+    ASSERT_NE(pBack, nullptr);
+    float afUndone[4];
+    pBack->GetForegroundIconColor(afUndone);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(afUndone[i], afBefore[i]) << i;
+
+    // Opening the picker again starts a step of its own.
+    SelectOnly({pBack});
+    m_pTreeWindow->FlushPendingUndo();
+    const uint64_t nStateReopened = m_pTreeWindow->GetUndoState();
+    m_pEditor->SlotSetForegroundColor();
+    m_pTreeWindow->FlushPendingUndo();
+    EXPECT_NE(m_pTreeWindow->GetUndoState(), nStateReopened);
+    for (CMiniColorDialog* p : m_pWindow->findChildren<CMiniColorDialog*>())
+        p->hide();
 }
 
 // The menus show the pictures of what their entries stand for: each force and each force kind to add
