@@ -9,10 +9,13 @@
 #include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
 #include "model/tree/TreeModel.h"
+#include "platform/GLContext.h"
+#include "render/DisplaySystemWidget.h"
 #include "support/GLFramebufferTest.h"
 #include "support/GeneratorTestKinds.h"
 
 #include <QPalette>
+#include <QTest>
 
 #include <array>
 #include <cmath>
@@ -223,6 +226,39 @@ TEST_F(GenerationEditorPicture, AMissingImageShowsThePlainColourWithoutTouchingT
     m_pEditor->ReleaseGraphics();
     EXPECT_EQ(CGenerationEditorTestAccess::WhiteTexture(*m_pEditor), 0u);
     EXPECT_FALSE(glIsTexture(uiWhite));
+}
+
+// Editor views opened and closed one after another in one process, as windows come and go: each
+// view's context gets the editor's white texture and leaves texture object 0 alone, and closing the
+// view deletes that texture from the contexts' shared objects.
+TEST(GenerationEditorViews, EveryViewDeletesItsWhiteTextureWhenItCloses)
+{
+    for (int i = 0; i < 24; ++i)
+    {
+        SCOPED_TRACE(i);
+        auto* pView = new CDisplaySystemWidget(nullptr, CompatibilitySurfaceFormat());
+        auto* pEditor = new CGenerationEditor;
+        // The view owns the editor.
+        pView->SetDisplaySystem(pEditor);
+        pEditor->SetWidget(pView);
+        pView->resize(64, 64);
+        pView->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(pView));
+        pView->makeCurrent();
+        const GLuint uiWhite = CGenerationEditorTestAccess::WhiteTexture(*pEditor);
+        ASSERT_NE(uiWhite, 0u);
+        EXPECT_TRUE(glIsTexture(uiWhite));
+        glBindTexture(GL_TEXTURE_2D, 0);
+        GLint nDefaultWidth = -1;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &nDefaultWidth);
+        EXPECT_EQ(nDefaultWidth, 0);
+        pView->doneCurrent();
+        delete pView;
+        COffscreenGLContext* pShared = CTestEnvironment::GetGLContext();
+        ASSERT_NE(pShared, nullptr);
+        ASSERT_TRUE(pShared->MakeCurrent());
+        EXPECT_FALSE(glIsTexture(uiWhite)) << "the closed view's white texture is gone";
+    }
 }
 
 TEST_F(GenerationEditorPicture, HiddenLinksAreLeftOutAndFadingOnesDrawn)
