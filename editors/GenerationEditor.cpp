@@ -231,13 +231,14 @@ void CGenerationEditor::BackgroundColorChanged(QColor cColor)
 {
     if (m_pTreeModel != nullptr)
     {
+        const bool bRecord = IconColorRecordsUndo();
         const float afColor[4] = {static_cast<float>(cColor.redF()), static_cast<float>(cColor.greenF()),
                                   static_cast<float>(cColor.blueF()), 1.0f};
         for (CGenerator* pGenerator : m_pTreeModel->m_vGenerators)
         {
             if (pGenerator == nullptr || !pGenerator->IsSelected())
                 continue;
-            if (g_pSysApp != nullptr)
+            if (bRecord && g_pSysApp != nullptr)
                 g_pSysApp->AddUndo(pGenerator, "icon color", false);
             pGenerator->SetBackgroundIconColor(afColor);
         }

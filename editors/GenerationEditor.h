@@ -119,6 +119,8 @@ class CGenerationEditor : public QObject, public CQtGuiLayer
 
     // Display-system operations the widget calls.
     void InitializeGL() override;
+    // Deletes the editor's own GL objects of the widget's context (the plain white texture).
+    void ReleaseGraphics() override;
     void Render() override;
     // The base operation, then the grid's map size and a fit of the view's aspect.
     void SetSize(int32_t nWidth, int32_t nHeight) override;
@@ -240,6 +242,14 @@ class CGenerationEditor : public QObject, public CQtGuiLayer
 
     // Rendering (GenerationEditorRender.cpp, GenerationEditorDraw.cpp) ------------------------------
     void LoadFont();
+    // Binds image nIndex of m_acTextures, or the plain white texture when that image is not loaded,
+    // so that the quad shows its vertex colour.
+    void BindEditorTexture(int nIndex);
+    // Binds the generator's kind icon, or the plain white texture when the kind has none loaded.
+    void BindGeneratorIcon(CGenerator* pGenerator);
+    // The 1 x 1 opaque white texture of the current context, made on the first call after the
+    // context started; texture object 0 stays the context's default texture.
+    unsigned int WhiteTexture();
     // The bound texture on a quad of width fSize and height fSize x fAspect centred on a layout
     // point, upright in both orientations; its view rectangle goes to m_cLastQuad.
     void DrawIconQuad(const float* pPoint, float fSize, float fAspect, float fRotation);
@@ -504,6 +514,8 @@ class CGenerationEditor : public QObject, public CQtGuiLayer
 
     EyeGrid m_cGrid;
     EyeTexture m_acTextures[eGenTexCount];
+    // The plain white texture (0 until made in the widget's context).
+    unsigned int m_uiWhiteTexture = 0;
     CTreeModel* m_pTreeModel = nullptr;
     EyeTextureText m_cFont;
     SGridBox m_cLayoutBounds;
@@ -523,5 +535,10 @@ class CGenerationEditor : public QObject, public CQtGuiLayer
     std::vector<SForceMarker> m_vForceMarkers;
     // The colour picker that edits the selected generators' icon colours; made on first use.
     CMiniColorDialog* m_pColorDialog = nullptr;
+    // Set while the picker opened for icon colours has recorded its undo step: every colour picked
+    // until it closes belongs to that one step.
+    bool m_bIconColorStepOpen = false;
+    // True when an icon colour change is to record an undo step (not a later pick of an open picker).
+    bool IconColorRecordsUndo() const;
     int32_t m_eTimesMode = 0;
 };

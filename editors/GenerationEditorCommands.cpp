@@ -546,12 +546,14 @@ void CGenerationEditor::ForegroundColorChanged(QColor cColor)
 {
     if (m_pTreeModel != nullptr)
     {
+        const bool bRecord = IconColorRecordsUndo();
         const float afColor[4] = {static_cast<float>(cColor.redF()), static_cast<float>(cColor.greenF()),
                                   static_cast<float>(cColor.blueF()), 1.0f};
         for (CGenerator* pGenerator : m_pTreeModel->m_vGenerators)
             if (pGenerator->IsSelected())
             {
-                Record(pGenerator, "icon color", false);
+                if (bRecord)
+                    Record(pGenerator, "icon color", false);
                 pGenerator->SetForegroundIconColor(afColor);
             }
     }

@@ -138,7 +138,7 @@ void CGenerationEditor::DrawLinks()
         const EyeVec2 b = pChild->GetGraphPosition(m_fAnimFraction);
         if (pParent->GetGraphMarkFlag() && pChild->GetGraphMarkFlag())
         {
-            m_acTextures[eGenTexShadow].Bind();
+            BindEditorTexture(eGenTexShadow);
             glColor4f(0.3f, 0.5f, 0.65f, 1.0f);
             for (const EyeVec2& v : LinkCurvePoints(a, b, m_cGrid.GetUnitsPerPixel(), 0.3f, 20))
                 DrawIconQuad(&v.x, 1.25f, 1.0f, 0.0f);
@@ -154,7 +154,7 @@ void CGenerationEditor::DrawLinks()
         DrawLinkCurve(&a.x, &b.x);
 
         const EyeVec2 m = (a + b) * 0.5f;
-        m_acTextures[eGenTexLink].Bind();
+        BindEditorTexture(eGenTexLink);
         DrawIconQuad(&m.x, 0.4f, 1.0f, 0.0f);
         m_cFont.SetAlignment(3);
         if (s_bLandscape)
@@ -174,14 +174,14 @@ void CGenerationEditor::DrawGenerator(CGenerator* g)
     const float f = g->GetFadeFactor(m_fAnimFraction);
     const bool bSelected = IsSelectedLook(g);
 
-    m_acTextures[eGenTexShadow].Bind();
+    BindEditorTexture(eGenTexShadow);
     glColor4f(0.0f, 0.0f, 0.0f, 0.5f * f);
     const EyeVec2 vShadow(p.x, p.y - 0.15f);
     DrawIconQuad(&vShadow.x, 2.2f, 1.0f, 0.0f);
 
     if (g->UsesSelectedForce() || g->m_bForceMarked)
     {
-        m_acTextures[eGenTexHighlight].Bind();
+        BindEditorTexture(eGenTexHighlight);
         glColor4f(1.0f, 1.0f, 0.0f, f);
         DrawIconQuad(&p.x, 2.3f, 1.0f, 0.0f);
     }
@@ -189,7 +189,7 @@ void CGenerationEditor::DrawGenerator(CGenerator* g)
     float afBack[4], afFore[4];
     g->GetBackgroundIconColor(afBack);
     g->GetForegroundIconColor(afFore);
-    m_acTextures[eGenTexBlank].Bind();
+    BindEditorTexture(eGenTexBlank);
     if (bSelected)
         glColor4f(0.0f, 0.0f, 0.0f, f);
     else
@@ -201,16 +201,16 @@ void CGenerationEditor::DrawGenerator(CGenerator* g)
     const float e = (m_pTreeModel->IsFanWindActive() && bWindLevel) ? 0.2f : 1.0f;
 
     if (g->m_bActive)
-        g->BindIconTexture();
+        BindGeneratorIcon(g);
     else
-        m_acTextures[eGenTexInactive].Bind();
+        BindEditorTexture(eGenTexInactive);
     if (bSelected)
         glColor4f(e, e, 0.0f, f);
     else
         glColor4f(afFore[0] * e, afFore[1] * e, afFore[2] * e, f);
     DrawIconQuad(&p.x, 2.0f, 1.0f, 0.0f);
 
-    m_acTextures[eGenTexBorder].Bind();
+    BindEditorTexture(eGenTexBorder);
     if (bSelected)
         glColor4f(e, e, 0.0f, f);
     else
@@ -220,7 +220,7 @@ void CGenerationEditor::DrawGenerator(CGenerator* g)
     if (bWindLevel)
     {
         glPushAttrib(GL_CURRENT_BIT);
-        m_acTextures[eGenTexBlank].Bind();
+        BindEditorTexture(eGenTexBlank);
         glColor4f(0.0f, 0.0f, 0.0f, f);
         DrawIconQuad(&p.x, 2.0f, 1.0f, 0.0f);
         const float fOldSize = m_cFont.GetSize();
@@ -244,7 +244,7 @@ void CGenerationEditor::DrawGenerator(CGenerator* g)
     if (g == m_pHoverGenerator)
     {
         glPushAttrib(GL_CURRENT_BIT);
-        m_acTextures[eGenTexRing].Bind();
+        BindEditorTexture(eGenTexRing);
         glColor4f(1.0f, 1.0f, 1.0f, f);
         DrawIconQuad(&p.x, 2.0f, 1.0f, 0.0f);
         glPopAttrib();
@@ -252,7 +252,7 @@ void CGenerationEditor::DrawGenerator(CGenerator* g)
 
     if (g->IsHiddenOrIsolated())
     {
-        m_acTextures[eGenTexHidden].Bind();
+        BindEditorTexture(eGenTexHidden);
         DrawIconQuad(&p.x, 2.0f, 1.0f, 0.0f);
     }
 
@@ -265,9 +265,9 @@ void CGenerationEditor::DrawGenerator(CGenerator* g)
             bDescendantSelected = bDescendantSelected || pDescendant->IsSelected();
         const EyeVec2 q = s_bLandscape ? EyeVec2(p.x + 1.0f, p.y) : EyeVec2(p.x, p.y - 1.0f);
         glColor4f(1.0f, 1.0f, 1.0f, f);
-        m_acTextures[bDescendantSelected ? eGenTexGroupTopSelected : eGenTexGroupTop].Bind();
+        BindEditorTexture(bDescendantSelected ? eGenTexGroupTopSelected : eGenTexGroupTop);
         DrawIconQuad(&q.x, 2.0f, 0.5f, 0.0f);
-        m_acTextures[bDescendantSelected ? eGenTexGroupBottomSelected : eGenTexGroupBottom].Bind();
+        BindEditorTexture(bDescendantSelected ? eGenTexGroupBottomSelected : eGenTexGroupBottom);
         DrawIconQuad(&q.x, 2.0f, 0.5f, 0.0f);
     }
 
@@ -285,7 +285,7 @@ void CGenerationEditor::DrawGenerator(CGenerator* g)
             nBadge = eGenTexError;
         else if (nSeverity == 2)
             nBadge = eGenTexWarning;
-        m_acTextures[nBadge].Bind();
+        BindEditorTexture(nBadge);
         const float fAngle = (s_bLandscape ? 250.0f : 160.0f) * c_fPi / 180.0f;
         const EyeVec2 vBadge = p + EyeVec2(1.1f * std::cos(fAngle), 1.1f * std::sin(fAngle));
         if (g == m_pHoverMessageGenerator)
@@ -299,11 +299,11 @@ void CGenerationEditor::DrawGenerator(CGenerator* g)
     {
         const EyeVec2 q = s_bLandscape ? EyeVec2(p.x + 0.5f, p.y + 0.5f) : EyeVec2(p.x + 0.5f, p.y - 0.5f);
         glColor4f(1.0f, 1.0f, 1.0f, f);
-        m_acTextures[eGenTexHandDrawn].Bind();
+        BindEditorTexture(eGenTexHandDrawn);
         DrawIconQuad(&q.x, 2.0f, 1.0f, 0.0f);
         if (g->m_bHandDrawnTarget)
         {
-            m_acTextures[eGenTexTarget].Bind();
+            BindEditorTexture(eGenTexTarget);
             DrawIconQuad(&q.x, 2.0f, 1.0f, 0.0f);
         }
     }
@@ -311,7 +311,7 @@ void CGenerationEditor::DrawGenerator(CGenerator* g)
     {
         const EyeVec2 q = s_bLandscape ? EyeVec2(p.x + 0.5f, p.y - 0.75f) : EyeVec2(p.x - 0.75f, p.y - 0.5f);
         glColor4f(1.0f, 1.0f, 1.0f, f);
-        m_acTextures[eGenTexNotHandDrawnSource].Bind();
+        BindEditorTexture(eGenTexNotHandDrawnSource);
         DrawIconQuad(&q.x, 1.0f, 1.0f, 0.0f);
     }
 
@@ -320,12 +320,12 @@ void CGenerationEditor::DrawGenerator(CGenerator* g)
         glColor4f(1.0f, 1.0f, 1.0f, f);
         if (pTemplate->ShowsLockOverlay())
         {
-            m_acTextures[eGenTexLock].Bind();
+            BindEditorTexture(eGenTexLock);
             DrawIconQuad(&p.x, 2.0f, 1.0f, 0.0f);
         }
         if (pTemplate->ShowsBetaOverlay())
         {
-            m_acTextures[eGenTexBeta].Bind();
+            BindEditorTexture(eGenTexBeta);
             DrawIconQuad(&p.x, 2.0f, 1.0f, 0.0f);
         }
     }
@@ -429,7 +429,7 @@ void CGenerationEditor::DrawForceMarkers()
                 const EyeVec2 q = s_bLandscape
                                       ? p + EyeVec2(-0.75f * std::cos(fAngle), 0.75f * std::sin(fAngle))
                                       : p + EyeVec2(0.75f * std::cos(fAngle), 0.75f * std::sin(fAngle));
-                m_acTextures[eGenTexDot].Bind();
+                BindEditorTexture(eGenTexDot);
                 if (nPass == 1 || bHovered)
                     glColor4f(1.0f, 1.0f, 0.0f, 1.0f);
                 else
@@ -462,12 +462,12 @@ void CGenerationEditor::DrawSceneObjectIcon(const EyeVec2& x, bool bSelected, si
 {
     if (bSelected)
     {
-        m_acTextures[eGenTexObjectSelected].Bind();
+        BindEditorTexture(eGenTexObjectSelected);
         glColor4f(1.0f, 1.0f, 0.0f, 1.0f);
         DrawIconQuad(&x.x, 1.32f, 1.0f, 0.0f);
     }
     // The hover picture follows its plain one in the texture list.
-    m_acTextures[bSelected ? nTexture + 1 : nTexture].Bind();
+    BindEditorTexture(bSelected ? nTexture + 1 : nTexture);
     glColor4f(1.0f, 1.0f, 1.0f, nCount > 0 ? 1.0f : 0.35f);
     DrawIconQuad(&x.x, 1.32f, 1.0f, 0.0f);
 
@@ -517,14 +517,14 @@ void CGenerationEditor::DrawOverlays()
             glVertex2f(0.0f, 2.5f);
         }
         glEnd();
-        m_acTextures[eGenTexArrow].Bind();
+        BindEditorTexture(eGenTexArrow);
         const EyeVec2 vArrow(0.0f, s_bLandscape ? 1.5f : 2.5f);
         DrawIconQuad(&vArrow.x, 0.5f, 1.0f, s_bLandscape ? -90.0f : 0.0f);
     }
 
     if (!m_mapDragged.empty() && m_pHoverGenerator != nullptr && m_bHandCursor)
     {
-        m_acTextures[eGenTexCrosshair].Bind();
+        BindEditorTexture(eGenTexCrosshair);
         glColor4f(0.75f, 1.0f, 1.0f, 1.0f);
         const EyeVec2 p = m_pHoverGenerator->GetGraphPosition(m_fAnimFraction);
         DrawIconQuad(&p.x, 2.0f, 1.0f, 0.0f);
@@ -536,12 +536,12 @@ void CGenerationEditor::DrawOverlays()
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     if (Near(m_vForcesIconPos, 0.66f))
     {
-        m_acTextures[eGenTexForceHover].Bind();
+        BindEditorTexture(eGenTexForceHover);
         DrawIconQuad(&m_vForcesIconPos.x, 1.32f, 1.0f, 0.0f);
     }
     if (Near(m_vCollisionIconPos, 0.66f))
     {
-        m_acTextures[eGenTexCollisionHover].Bind();
+        BindEditorTexture(eGenTexCollisionHover);
         DrawIconQuad(&m_vCollisionIconPos.x, 1.32f, 1.0f, 0.0f);
     }
 
@@ -635,17 +635,17 @@ void CGenerationEditor::DrawDragFeedback()
                          : rSlot.m_nSide == 1 ? (r.fMinX + r.fMaxX) / 2.0f
                                               : r.fMaxX - 1.5f;
         const EyeVec2 v(fX, fMidY);
-        m_acTextures[eGenTexDrop].Bind();
+        BindEditorTexture(eGenTexDrop);
         DrawIconQuad(&v.x, 2.0f, 1.0f, 0.0f);
     }
     for (const auto& rEntry : m_mapDragged)
     {
         const EyeVec2 q = m + rEntry.second;
         const EyeVec2 vShadow(q.x, q.y - 0.15f);
-        m_acTextures[eGenTexShadow].Bind();
+        BindEditorTexture(eGenTexShadow);
         glColor4f(0.0f, 0.0f, 0.0f, 0.1f);
         DrawIconQuad(&vShadow.x, 2.2f, 1.0f, 0.0f);
-        rEntry.first->BindIconTexture();
+        BindGeneratorIcon(rEntry.first);
         if (rEntry.first->IsSelected())
             glColor4f(1.0f, 1.0f, 0.0f, 0.2f);
         else

@@ -316,7 +316,7 @@ void CGenerationEditor::BuildForcesMenu(QMenu* pMenu)
     }
     QMenu* pGeometry = pAdd->addMenu("Geometry");
     if (bIcons)
-        pGeometry->menuAction()->setIcon(DataIcon("Tree Window ToolBar/force-mesh.png"));
+        CTreeWindow::SetForceActionIcon(pGeometry->menuAction(), 6, 0);
     AddAction(pGeometry, "From selected generators", this, SLOT(SlotAddGeneratorMeshForce()))
         ->setEnabled(CountSelectedGenerators() != 0);
     AddAction(pGeometry, "No specified mesh", this, SLOT(SlotAddMeshForce()))->setData(6);
@@ -740,6 +740,11 @@ void CGenerationEditor::SlotConvertToBatchedLeaf()
 // ---------------------------------------------------------------------------------------------
 // Icon colours
 
+bool CGenerationEditor::IconColorRecordsUndo() const
+{
+    return !(m_bIconColorStepOpen && m_pColorDialog != nullptr && m_pColorDialog->isVisible());
+}
+
 void CGenerationEditor::PickIconColor(bool bForeground)
 {
     if (m_pTreeModel == nullptr)
@@ -753,6 +758,8 @@ void CGenerationEditor::PickIconColor(bool bForeground)
             m_pHoverGenerator->GetBackgroundIconColor(afStart);
     }
     const QColor cStart(int(afStart[0] * 255.0f), int(afStart[1] * 255.0f), int(afStart[2] * 255.0f), 255);
+    // The start colour opens the step; every colour picked until the picker closes joins it.
+    m_bIconColorStepOpen = false;
     if (bForeground)
         ForegroundColorChanged(cStart);
     else
@@ -761,6 +768,7 @@ void CGenerationEditor::PickIconColor(bool bForeground)
         return;
     if (m_pColorDialog == nullptr)
         m_pColorDialog = new CMiniColorDialog(m_pWidget);
+    m_bIconColorStepOpen = true;
     m_pColorDialog->PopUp(bForeground ? "Foreground Color" : "Background Color", cStart, this,
                           bForeground ? SLOT(ForegroundColorChanged(QColor)) : SLOT(BackgroundColorChanged(QColor)),
                           QCursor::pos());

@@ -149,19 +149,59 @@ void CGenerationEditor::LoadFont()
                   GlText(GL_VERSION));
     m_strGpuInfo = szInfo;
 
-    // Texture object 0 becomes plain white, so that a quad drawn without a texture shows its colour.
-    static const unsigned char s_aucWhite[4 * 4 * 4] = {
-        255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-        255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-        255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
-        255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
-    glBindTexture(GL_TEXTURE_2D, 0);
+    // A context started afresh has no white texture yet (its old name belonged to the old context).
+    m_uiWhiteTexture = 0;
+    WhiteTexture();
+}
+
+unsigned int CGenerationEditor::WhiteTexture()
+{
+    if (m_uiWhiteTexture != 0)
+        return m_uiWhiteTexture;
+    static const unsigned char s_aucWhite[4] = {255, 255, 255, 255};
+    GLint nBound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &nBound);
+    GLuint uiName = 0;
+    glGenTextures(1, &uiName);
+    glBindTexture(GL_TEXTURE_2D, uiName);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, s_aucWhite);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, s_aucWhite);
+    glBindTexture(GL_TEXTURE_2D, GLuint(nBound));
+    m_uiWhiteTexture = uiName;
+    return m_uiWhiteTexture;
+}
+
+void CGenerationEditor::BindEditorTexture(int nIndex)
+{
+    const bool bLoaded = nIndex >= 0 && nIndex < eGenTexCount && m_acTextures[nIndex].IsLoaded();
+    if (bLoaded)
+        m_acTextures[nIndex].Bind();
+    else
+        glBindTexture(GL_TEXTURE_2D, WhiteTexture());
+}
+
+void CGenerationEditor::BindGeneratorIcon(CGenerator* pGenerator)
+{
+    pGenerator->BindIconTexture();
+    GLint nBound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &nBound);
+    if (nBound == 0)
+        glBindTexture(GL_TEXTURE_2D, WhiteTexture());
+}
+
+void CGenerationEditor::ReleaseGraphics()
+{
+    if (m_uiWhiteTexture != 0)
+    {
+        const GLuint uiName = m_uiWhiteTexture;
+        glDeleteTextures(1, &uiName);
+        m_uiWhiteTexture = 0;
+    }
+    CQtGuiLayer::ReleaseGraphics();
 }
 
 void CGenerationEditor::Render()
@@ -223,7 +263,7 @@ void CGenerationEditor::Render()
         DrawFrameBackground();
         m_cFont.SetSize(0.75f);
         glEnable(GL_TEXTURE_2D);
-        m_acTextures[eGenTexShadow].Bind();
+        BindEditorTexture(eGenTexShadow);
         for (CGenerator* pGenerator : m_pTreeModel->m_vGenerators)
         {
             if (pGenerator->m_bDragged || !pGenerator->GetGraphMarkFlag())
@@ -278,7 +318,7 @@ void CGenerationEditor::DrawFrameBackground()
 
     // The ground strip under the Tree generator, the same in both orientations.
     glEnable(GL_TEXTURE_2D);
-    m_acTextures[eGenTexGround].Bind();
+    BindEditorTexture(eGenTexGround);
     glColor4f(1.0f, 1.0f, 1.0f, 0.35f);
     glBegin(GL_QUADS);
     glTexCoord2f(0.0f, 0.0f);

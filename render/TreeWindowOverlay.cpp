@@ -413,15 +413,15 @@ float CTreeWindow::DrawPolygonStatistics()
     auto Unit = [&r](int nKind) { return r.m_anPrimitiveModes[nKind] == 4 ? "tris" : "quads"; };
     auto Row = [&](const char* szLabel, long long nCount, const char* szUnit, int32_t nRemoved)
     {
-        // The gathered counts hold only the faces still drawn: culled leaves are already left out, so
-        // the whole model's row is the count after collision as it stands (and shows even when every
-        // face of its kind was culled).
+        // The gathered counts hold only the faces still drawn: culled leaves are already left out of
+        // both records, so each row is the count after collision as it stands and says so (the whole
+        // model's row shows even when every face of its kind was culled).
         if (nCount == 0 && !(bModel && nRemoved != 0))
             return;
         std::string strUnit = szUnit;
         const long long nShown = nCount;
         if (nRemoved != 0)
-            strUnit += bModel ? " (after collision)" : " (before collision)";
+            strUnit += " (after collision)";
         AddOverlayText(xLabel, y, T, 2, afGrey, szLabel);
         const std::string strValue = FormatNumberWithCommas(nShown);
         AddOverlayText(xValue, y, T, 0, afGrey, strValue);

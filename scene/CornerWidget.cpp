@@ -35,4 +35,13 @@ void BeginCornerWidgetView(const SViewState* pView, int nLeft, int nBottom, int 
     glLightfv(GL_LIGHT7, GL_DIFFUSE, afWhite);
     glLightfv(GL_LIGHT7, GL_SPECULAR, afWhite);
     glEnable(GL_LIGHT7);
+
+    // The view camera's orientation from 3.1 away; the light stays at the eye (set above, before it).
+    const float* R = pView->m_afRight;
+    const float* U = pView->m_afUp;
+    const float* D = pView->m_afDirection;
+    const float afCamera[16] = {R[0], U[0], -D[0], 0.0f, R[1], U[1], -D[1], 0.0f,
+                                R[2], U[2], -D[2], 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+    glTranslatef(0.0f, 0.0f, -3.1f);
+    glMultMatrixf(afCamera);
 }

@@ -738,14 +738,11 @@ void EyeLight::DrawDirectionWidget(SViewState* pView)
     // The widget lies in front of the scene drawn around it.
     glDepthRange(0.0, 0.01);
 
-    // The view's orientation from 3.1 away, then the light's own rotation.
+    // The corner view looks with the view camera; then the light's own rotation. The view's axes also
+    // turn the intensity label below towards the viewer.
     const float* R = pView->m_afRight;
     const float* U = pView->m_afUp;
     const float* D = pView->m_afDirection;
-    const float afCamera[16] = {R[0], U[0], -D[0], 0.0f, R[1], U[1], -D[1], 0.0f,
-                                R[2], U[2], -D[2], 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
-    glTranslatef(0.0f, 0.0f, -3.1f);
-    glMultMatrixf(afCamera);
     glPushMatrix();
     EyeMatrix4 cRotation;
     cRotation.SetIdentity();

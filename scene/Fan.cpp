@@ -284,15 +284,8 @@ void CFan::DrawFanGizmo(SViewState* pView)
     else
         glDisable(GL_TEXTURE_2D);
 
-    // The view camera's orientation, from 3.1 away, then the fan's own rotation.
-    const float* R = pView->m_afRight;
-    const float* U = pView->m_afUp;
-    const float* D = pView->m_afDirection;
-    const float afCamera[16] = {R[0], U[0], -D[0], 0.0f, R[1], U[1], -D[1], 0.0f,
-                                R[2], U[2], -D[2], 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
-    glTranslatef(0.0f, 0.0f, -3.1f);
-    glMultMatrixf(afCamera);
-    // The same rotation that gives the wind its direction.
+    // The corner view looks with the view camera; then the fan's own rotation, the same rotation that
+    // gives the wind its direction.
     EyeMatrix4 cRotation;
     cRotation.SetIdentity();
     GetMatrix(cRotation);

@@ -261,9 +261,13 @@ vec4 vClip = TransformToClip(vec4(v_vWorldPosition, 1.0));
 vUv = 0.5 + (vClip.xy / vClip.w * 0.5) * vScale;
 bInside = all(greaterThanEqual(vUv, vec2(0.0))) && all(lessThanEqual(vUv, vec2(1.0)));
 }
+// The image is linear; pictures get it gamma-encoded, linear output (EXR) keeps it linear and takes
+// the background colour in linear space too (106.z while the background draws).
 vec4 vImage = texture2D(g_samColorOpacity, vUv);
-vec3 vAdjusted = ToGamma(max(vImage.rgb * CB[45].w + vec3(CB[46].w), vec3(0.0)));
-gl_FragColor = mix(BackgroundColor(), vec4(vAdjusted, 1.0), bInside ? vImage.a : 0.0);
+vec3 vAdjusted = max(vImage.rgb * CB[45].w + vec3(CB[46].w), vec3(0.0));
+bool bLinear = LinearOutput() > 0.5;
+vec4 vColor = bLinear ? vec4(DrawColor().rgb, BackgroundColor().a) : BackgroundColor();
+gl_FragColor = mix(vColor, vec4(bLinear ? vAdjusted : ToGamma(vAdjusted), 1.0), bInside ? vImage.a : 0.0);
 #elif defined(SHADER_GROUND)
 // The ground disc: a soft darkening from the tree's foot (texture x 1) to its rim (0), deepened where
 // the tree's shadow falls.

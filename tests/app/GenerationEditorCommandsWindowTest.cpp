@@ -38,9 +38,12 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocumentFragment>
@@ -48,8 +51,11 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 
 namespace
 {
@@ -1434,6 +1440,80 @@ TEST_F(GenerationEditorCommandsWindowTest, RandomizeAndIconColourStartFollowTheS
     }
 }
 
+// The icon colour picker recolours the selected generators live while the user drags across one of
+// its sliders, and the whole opening is one undo step: Edit > Undo gives the colour the icon had
+// before the picker opened, however many idle passes ended steps during the drag.
+TEST_F(GenerationEditorCommandsWindowTest, DraggingAcrossTheIconColourPickerIsOneUndoStep)
+{
+    CGenerator* pBranch = Add(m_pRoot, "Branch");
+    ASSERT_NE(pBranch, nullptr);
+    const std::string strName = pBranch->GetName();
+    SelectOnly({pBranch});
+    float afBefore[4];
+    pBranch->GetForegroundIconColor(afBefore);
+    m_pTreeWindow->FlushPendingUndo();
+    const uint64_t nStateBefore = m_pTreeWindow->GetUndoState();
+
+    m_pEditor->SlotSetForegroundColor();
+    CMiniColorDialog* pPicker = nullptr;
+    for (CMiniColorDialog* p : m_pWindow->findChildren<CMiniColorDialog*>())
+        if (p->isVisible())
+            pPicker = p;
+    ASSERT_NE(pPicker, nullptr);
+    QSlider* pRed = pPicker->findChild<QSlider*>("m_pwRed");
+    ASSERT_NE(pRed, nullptr);
+    ASSERT_TRUE(pRed->isVisible());
+
+    // Press at a tenth of the slider, drag to nine tenths, let go; an idle pass of the main window
+    // (which ends an open undo step) comes after every event.
+    const int y = pRed->height() / 2;
+    std::set<int> setReds;
+    const auto Send = [&](QEvent::Type eType, double fAlong)
+    {
+        const QPoint cAt(int(fAlong * pRed->width()), y);
+        const Qt::MouseButtons eHeld = eType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent cEvent(eType, QPointF(cAt), QPointF(pRed->mapToGlobal(cAt)), Qt::LeftButton, eHeld,
+                           Qt::NoModifier);
+        QApplication::sendEvent(pRed, &cEvent);
+        EXPECT_TRUE(pPicker->isVisible());
+        m_pTreeWindow->FlushPendingUndo();
+        float afNow[4];
+        FindNamedGenerator(*m_pModel, strName)->GetForegroundIconColor(afNow);
+        setReds.insert(int(std::lround(afNow[0] * 255.0f)));
+    };
+    Send(QEvent::MouseButtonPress, 0.1);
+    for (double f : {0.3, 0.5, 0.7, 0.9})
+        Send(QEvent::MouseMove, f);
+    Send(QEvent::MouseButtonRelease, 0.9);
+    EXPECT_GE(setReds.size(), 4u) << "the icon follows the drag";
+    pPicker->hide();
+    EXPECT_NE(m_pTreeWindow->GetUndoState(), nStateBefore);
+    EXPECT_EQ(m_pTreeWindow->GetUndoName(), "icon color");
+
+    QAction* pUndo = m_pWindow->findChild<QAction*>("actionUndo");
+    ASSERT_NE(pUndo, nullptr);
+    m_pWindow->UpdateActions();
+    ASSERT_TRUE(pUndo->isEnabled());
+    pUndo->trigger();
+    EXPECT_EQ(m_pTreeWindow->GetUndoState(), nStateBefore) << "one step holds the whole drag";
+    CGenerator* pBack = FindNamedGenerator(*m_pModel, strName);
+    ASSERT_NE(pBack, nullptr);
+    float afUndone[4];
+    pBack->GetForegroundIconColor(afUndone);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(afUndone[i], afBefore[i]) << i;
+
+    // Opening the picker again starts a step of its own.
+    SelectOnly({pBack});
+    m_pTreeWindow->FlushPendingUndo();
+    const uint64_t nStateReopened = m_pTreeWindow->GetUndoState();
+    m_pEditor->SlotSetForegroundColor();
+    m_pTreeWindow->FlushPendingUndo();
+    EXPECT_NE(m_pTreeWindow->GetUndoState(), nStateReopened);
+    for (CMiniColorDialog* p : m_pWindow->findChildren<CMiniColorDialog*>())
+        p->hide();
+}
+
 // The menus show the pictures of what their entries stand for: each force and each force kind to add
 // by its kind, the geometry sub-menu, collision capsules and spheres, the geometry forces of the
 // generator menu, and the hand-drawing target and lock.
@@ -1487,7 +1567,26 @@ TEST_F(GenerationEditorCommandsWindowTest, MenuEntriesCarryThePicturesOfTheirKin
         ASSERT_NE(pAction, nullptr);
         const QImage cExpected = Picture(QIcon(strData + rCase.m_szFile));
         ASSERT_FALSE(cExpected.isNull()) << rCase.m_szFile << " is in the data folder";
-        EXPECT_EQ(Picture(pAction->icon()), cExpected) << rCase.m_szFile;
+        const QImage cShown = Picture(pAction->icon());
+        if (std::strncmp(rCase.m_szFile, "Tree Window ToolBar/force-", 26) != 0)
+        {
+            EXPECT_EQ(cShown, cExpected) << rCase.m_szFile;
+            continue;
+        }
+        // A force kind's glyph keeps its shape and takes the menus' text colour.
+        const QColor cText = QApplication::palette("QMenu").color(QPalette::Active, QPalette::WindowText);
+        ASSERT_EQ(cShown.size(), cExpected.size());
+        int nWrong = 0;
+        for (int y = 0; y < cShown.height(); ++y)
+            for (int x = 0; x < cShown.width(); ++x)
+            {
+                const QColor a = cShown.pixelColor(x, y), b = cExpected.pixelColor(x, y);
+                const bool bColour = a.alpha() < 128 || (std::abs(a.red() - cText.red()) <= 2 &&
+                                                         std::abs(a.green() - cText.green()) <= 2 &&
+                                                         std::abs(a.blue() - cText.blue()) <= 2);
+                nWrong += std::abs(a.alpha() - b.alpha()) <= 2 && bColour ? 0 : 1;
+            }
+        EXPECT_EQ(nWrong, 0) << rCase.m_szFile;
     }
     // With GROVIX_SCREENSHOT_DIR set, the menus are saved as pictures to look at.
     const QByteArray strShots = qgetenv("GROVIX_SCREENSHOT_DIR");

@@ -52,6 +52,7 @@
 #include <ImfInputFile.h>
 #include <half.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -936,6 +937,70 @@ TEST_F(ImageOutputUserTest, ExrImagesKeepTheLightBeforeTheToneCurveThatPicturesG
     ASSERT_GT(nLit, 100) << "the lit tree is in the picture";
     EXPECT_GT(nMatching, nLit * 9 / 10) << nMatching << " of " << nLit;
     EXPECT_GT(nAboveTheirMapping, nLit / 2) << "the light is brighter than its mapping";
+}
+
+// The view's own background in an OpenEXR image is linear like the tree: a solid colour and a
+// stretched background picture both come out as the linear values of their sRGB colours, while an
+// 8-bit picture of the same view shows the sRGB colours themselves.
+TEST_F(ImageOutputUserTest, ExrBackgroundIsTheLinearValueOfTheViewsColourAndPicture)
+{
+    Open("Sapling.gxm");
+    QTemporaryDir cDir;
+    ASSERT_TRUE(cDir.isValid());
+    QImage cPicture(16, 16, QImage::Format_RGB32);
+    cPicture.fill(QColor(100, 150, 200));
+    const QString strPicture = cDir.path() + "/back.png";
+    ASSERT_TRUE(cPicture.save(strPicture));
+    const auto Linear = [](int n)
+    {
+        const double c = n / 255.0;
+        return float(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+    };
+    const auto Fill = [](CRenderModeImageDialog* p)
+    {
+        p->m_pAspectRatio->setChecked(false);
+        p->m_pWidth->setValue(64);
+        p->m_pHeight->setValue(64);
+        p->m_pMultisampling->setChecked(false);
+        p->m_pGround->setChecked(false);
+        p->m_pOverrideBackground->setChecked(false);
+    };
+    struct SCase
+    {
+        const char* m_szName;
+        int m_nStyle;
+        bool m_bPicture;
+        int m_anColor[3];
+    };
+    const SCase aCases[] = {{"solid", 1, false, {60, 120, 180}}, {"stretched", 4, true, {100, 150, 200}}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        // The window's colour is (60, 120, 180); the picture covers it in the image style.
+        m_pTree->GetWindowProperty(CTreeWindow::ePropBackgroundColor)->SetColor(0xFFB4783Cu);
+        m_pTree->GetWindowProperty(CTreeWindow::ePropBackgroundStyle)->SetInt(c.m_nStyle);
+        m_pTree->GetWindowProperty(CTreeWindow::ePropBackgroundImage)
+            ->SetString(c.m_bPicture ? strPicture.toStdString() : std::string());
+        m_pTree->Compute();
+        const QString strExr = cDir.path() + "/" + c.m_szName + ".exr";
+        const QString strPng = cDir.path() + "/" + c.m_szName + ".png";
+        EXPECT_TRUE(RenderImage("actionExport_image", strExr, Fill).isEmpty());
+        EXPECT_TRUE(RenderImage("actionExport_image", strPng, Fill).isEmpty());
+        int W = 0, H = 0;
+        const std::vector<float> vExr = ReadExrRgb(strExr, W, H);
+        const QImage cPng(strPng);
+        ASSERT_EQ(cPng.size(), QSize(W, H));
+        // Near the bottom-left corner, away from the tree and the corner widgets.
+        const int x = 2, y = H - 3;
+        const QColor cShown = cPng.pixelColor(x, y);
+        const int anShown[3] = {cShown.red(), cShown.green(), cShown.blue()};
+        for (int k = 0; k < 3; ++k)
+        {
+            const float fExr = vExr[(size_t(y) * size_t(W) + size_t(x)) * 3 + size_t(k)];
+            EXPECT_NEAR(fExr, Linear(c.m_anColor[k]), 0.006f) << "channel " << k;
+            EXPECT_NEAR(anShown[k], c.m_anColor[k], 3) << "channel " << k;
+        }
+    }
 }
 
 // A turntable sequence turns the model about its vertical axis: two turns over four frames show it

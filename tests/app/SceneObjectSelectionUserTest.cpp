@@ -332,3 +332,74 @@ TEST_F(SceneObjectSelectionUserTest, LeafCollisionChosenFromItsMenuCountsTheCull
     // The culled faces are not taken off twice: the total is the sum of the rows.
     EXPECT_EQ(ValueAfter("TOTAL:"), nBranches + nLeafMeshes) << strAll;
 }
+
+// The counts of the statistics panel are the faces drawn, collision culling already left out, for the
+// whole model and for a selection alike; both records label such a row " (after collision)". The
+// palm's fronds stand for faces the collision pass took away (its count is set as the pass sets it).
+TEST_F(SceneObjectSelectionUserTest, BothStatisticsRecordsLabelTheDrawnCountAfterCollision)
+{
+    Open("Palm.gxm");
+    CTreeModel& m = Model();
+    // Set before every frame: the recompute after a selection change starts the collision count afresh.
+    const auto Frame = [&]
+    {
+        m.m_nCollisionRemovedFrondFaces = 12;
+        m_pView->grabFramebuffer();
+    };
+    const std::vector<SOverlayText>& vTexts = m_pTree->GetOverlayTexts();
+    const auto Shows = [&](const char* szText)
+    {
+        return std::any_of(vTexts.begin(), vTexts.end(),
+                           [&](const SOverlayText& r) { return r.m_strText.find(szText) != std::string::npos; });
+    };
+    // The value after a label, as the panel writes it (digits with commas), -1 without the row.
+    const auto ValueAfter = [&vTexts](const std::string& strLabel) -> long long
+    {
+        for (size_t i = 0; i + 1 < vTexts.size(); ++i)
+            if (vTexts[i].m_strText == strLabel && vTexts[i + 1].m_strText != strLabel)
+            {
+                std::string strDigits;
+                for (char c : vTexts[i + 1].m_strText)
+                    if (c != ',')
+                        strDigits += c;
+                return std::atoll(strDigits.c_str());
+            }
+        return -1;
+    };
+    const auto All = [&]
+    {
+        std::string str;
+        for (const SOverlayText& r : vTexts)
+            str += r.m_strText + "|";
+        return str;
+    };
+
+    m.SetAllSelected(false, true);
+    g_pSysApp->SelectionChanged(false);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            Frame();
+            return Shows("POLYGONS - MODEL") && ValueAfter("fronds/fins:") > 0;
+        },
+        20000))
+        << All();
+    const long long nFronds = ValueAfter("fronds/fins:");
+    EXPECT_TRUE(Shows(" (after collision)")) << All();
+
+    // Every generator selected: the selection's record counts the same drawn faces and says so.
+    for (CGenerator* pGenerator : m.m_vGenerators)
+        pGenerator->SetSelected(true);
+    g_pSysApp->SelectionChanged(false);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            Frame();
+            return Shows("POLYGONS - SELECTED") && (Shows(" (after collision)") || Shows(" (before collision)"));
+        },
+        20000))
+        << All();
+    EXPECT_EQ(ValueAfter("fronds/fins:"), nFronds) << All();
+    EXPECT_TRUE(Shows(" (after collision)")) << All();
+    EXPECT_FALSE(Shows(" (before collision)")) << "the count drawn is the one after collision: " << All();
+}

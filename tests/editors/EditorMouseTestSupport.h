@@ -32,6 +32,9 @@ class CGenerationEditorTestAccess
     {
         return rEditor.m_vForceMarkers;
     }
+    // One of the editor's images, and its plain white texture (0 when none is made).
+    static EyeTexture& Image(CGenerationEditor& rEditor, int nIndex) { return rEditor.m_acTextures[nIndex]; }
+    static unsigned int WhiteTexture(const CGenerationEditor& rEditor) { return rEditor.m_uiWhiteTexture; }
 };
 
 class CEditorTestApp : public CStandInApp

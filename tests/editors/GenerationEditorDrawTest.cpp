@@ -2,15 +2,20 @@
 // layout puts them (portrait and landscape), links between them, the selected look, the empty screen;
 // and the link curves and the texts under the icons.
 
+#include "EditorMouseTestSupport.h"
+
 #include "editors/GenerationEditor.h"
 #include "eye/EyeGrid.h"
 #include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
 #include "model/tree/TreeModel.h"
+#include "platform/GLContext.h"
+#include "render/DisplaySystemWidget.h"
 #include "support/GLFramebufferTest.h"
 #include "support/GeneratorTestKinds.h"
 
 #include <QPalette>
+#include <QTest>
 
 #include <array>
 #include <cmath>
@@ -183,6 +188,76 @@ TEST_F(GenerationEditorPicture, IconsStandWhereTheLayoutPutsThemAndLinksJoinThem
         const EyeVec2 vEmpty(-5.2f, 1.0f);
         EXPECT_TRUE(Near(PixelAt(vEmpty), c_aBackground, 3)) << szCase << ": " << Text(PixelAt(vEmpty));
         m_pEditor->SetTreeModel(nullptr);
+    }
+}
+
+// The editor keeps the context's default texture as it is: a quad whose image is missing is drawn
+// with a white texture of the editor's own, so it shows its plain colour, and that texture goes with
+// the editor's GL objects.
+TEST_F(GenerationEditorPicture, AMissingImageShowsThePlainColourWithoutTouchingTheDefaultTexture)
+{
+    glBindTexture(GL_TEXTURE_2D, 0);
+    GLint nDefaultWidth = -1;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &nDefaultWidth);
+    EXPECT_EQ(nDefaultWidth, 0) << "texture object 0 was given an image";
+    const GLuint uiWhite = CGenerationEditorTestAccess::WhiteTexture(*m_pEditor);
+    ASSERT_NE(uiWhite, 0u);
+    EXPECT_TRUE(glIsTexture(uiWhite));
+
+    // The ground strip (x -5..5, y -2..0.5 of the view) over the shading below the Tree generator,
+    // in (1, 1, 1, 0.35) times its image; without the image the plain colour blends over the shading.
+    SDrawnTree tree;
+    const EyeVec2 vGround(-4.5f, -1.0f);
+    Draw(&tree.model);
+    const std::array<int, 3> aTextured = PixelAt(vGround);
+    CGenerationEditorTestAccess::Image(*m_pEditor, eGenTexGround).Release();
+    Draw(&tree.model);
+    const std::array<int, 3> aPlain = PixelAt(vGround);
+    const std::array<int, 3> aExpected = {static_cast<int>(std::lround(0.65 * 110 + 0.35 * 255)),
+                                          static_cast<int>(std::lround(0.65 * 125 + 0.35 * 255)),
+                                          static_cast<int>(std::lround(0.65 * 144 + 0.35 * 255))};
+    EXPECT_TRUE(Near(aPlain, aExpected, 3)) << Text(aPlain) << " instead of " << Text(aExpected);
+    EXPECT_FALSE(Near(aTextured, aPlain, 3)) << "the ground image shows where it is loaded: " << Text(aTextured);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &nDefaultWidth);
+    EXPECT_EQ(nDefaultWidth, 0);
+    m_pEditor->SetTreeModel(nullptr);
+
+    m_pEditor->ReleaseGraphics();
+    EXPECT_EQ(CGenerationEditorTestAccess::WhiteTexture(*m_pEditor), 0u);
+    EXPECT_FALSE(glIsTexture(uiWhite));
+}
+
+// Editor views opened and closed one after another in one process, as windows come and go: each
+// view's context gets the editor's white texture and leaves texture object 0 alone, and closing the
+// view deletes that texture from the contexts' shared objects.
+TEST(GenerationEditorViews, EveryViewDeletesItsWhiteTextureWhenItCloses)
+{
+    for (int i = 0; i < 24; ++i)
+    {
+        SCOPED_TRACE(i);
+        auto* pView = new CDisplaySystemWidget(nullptr, CompatibilitySurfaceFormat());
+        auto* pEditor = new CGenerationEditor;
+        // The view owns the editor.
+        pView->SetDisplaySystem(pEditor);
+        pEditor->SetWidget(pView);
+        pView->resize(64, 64);
+        pView->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(pView));
+        pView->makeCurrent();
+        const GLuint uiWhite = CGenerationEditorTestAccess::WhiteTexture(*pEditor);
+        ASSERT_NE(uiWhite, 0u);
+        EXPECT_TRUE(glIsTexture(uiWhite));
+        glBindTexture(GL_TEXTURE_2D, 0);
+        GLint nDefaultWidth = -1;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &nDefaultWidth);
+        EXPECT_EQ(nDefaultWidth, 0);
+        pView->doneCurrent();
+        delete pView;
+        COffscreenGLContext* pShared = CTestEnvironment::GetGLContext();
+        ASSERT_NE(pShared, nullptr);
+        ASSERT_TRUE(pShared->MakeCurrent());
+        EXPECT_FALSE(glIsTexture(uiWhite)) << "the closed view's white texture is gone";
     }
 }
 
