@@ -21,8 +21,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
-#include <string>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -140,7 +140,8 @@ void TimeTreesFromScratch(benchmark::State& state)
     }
     state.counters["vertices"] = static_cast<double>(nVertices);
     state.counters["nodes"] = static_cast<double>(nNodes);
-    const double fIterations = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    const double fIterations =
+        static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
     for (size_t i = 0; i < std::size(c_aLevels); ++i)
         state.counters[std::string(c_aLevels[i].m_szName) + "_ms"] = afLevelMs[i] / fIterations;
     // Seconds per vertex, shown with its unit prefix (us, ns).

@@ -34,7 +34,8 @@ void CBatchedLeafNode::ComputeBatchedLeaves()
     int64_t nVertices = 0;
     for (const SBatchedLeafBatch& rBatch : m_vBatches)
         for (const std::unique_ptr<SBatchedLeafSet>& pSet : rBatch.m_vLeafSets)
-            nVertices += static_cast<int64_t>(pSet->m_sFrontSkin.m_uiNumVertices) + pSet->m_sBackSkin.m_uiNumVertices;
+            nVertices +=
+                static_cast<int64_t>(pSet->m_sFrontSkin.m_uiNumVertices) + pSet->m_sBackSkin.m_uiNumVertices;
     const bool bParallel = nBatches > 1 && nVertices >= c_nMinParallelSkinItems;
 #pragma omp parallel for schedule(dynamic, 1) if (bParallel)
     for (int b = 0; b < nBatches; ++b)

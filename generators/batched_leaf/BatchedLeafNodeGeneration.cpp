@@ -271,9 +271,8 @@ void CBatchedLeafNode::PlaceLeaves(int32_t nTypeCount, int32_t nThinning,
             rPlacement.m_pParentNode = pParent;
             SRandomStream stream = 0;
             ReduceSeed(stream,
-                       uiSeed +
-                           static_cast<uint32_t>(static_cast<int32_t>(std::trunc(
-                               100.0f * (rPlacement.m_fAbsolutePercent + rPlacement.m_fAnglePercent)))));
+                       uiSeed + static_cast<uint32_t>(static_cast<int32_t>(std::trunc(
+                                    100.0f * (rPlacement.m_fAbsolutePercent + rPlacement.m_fAnglePercent)))));
             bool bFallen = false;
             bool bGone = false;
             rPlacement.m_fBatchValue = ComputeSeasonValue(rPlacement, stream, bFallen, bGone);
