@@ -99,6 +99,9 @@ class CGLBenchApp : public CBenchApp
 // format and an offscreen context, where there is a display (offscreen Qt without one).
 inline int RunGLBenchmarks(int argc, char** argv)
 {
+    // The program's own thread-waiting and allocator settings, as in RunBenchmarks.
+    UsePassiveThreadWaiting(argv);
+    ConfigureProcessHeap();
     if (!qEnvironmentVariableIsSet("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QSurfaceFormat::setDefaultFormat(CompatibilitySurfaceFormat());

@@ -3,6 +3,7 @@
 // counters give the vertices made and the wall time per vertex.
 
 #include "bench/BenchApp.h"
+#include "bench/BusyCore.h"
 #include "bench/HeapCounter.h"
 #include "generators/branch/BranchNode.h"
 #include "generators/fin/FinNode.h"
@@ -23,7 +24,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -116,11 +119,15 @@ struct SBranchTree
     std::vector<CGenerator*> m_vLevels;
 };
 
-void BM_BranchTreeFromScratch(benchmark::State& state)
+// Builds and computes a tree per iteration; only the compute is timed.
+void TimeTreesFromScratch(benchmark::State& state)
 {
     omp_set_num_threads(static_cast<int>(state.range(0)));
     int64_t nVertices = 0;
     int64_t nNodes = 0;
+    // The node update of each level, summed over the iterations: the rest of the compute (the walks
+    // before and after the updates) is the difference to the total.
+    double afLevelMs[std::size(c_aLevels)] = {};
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -130,23 +137,49 @@ void BM_BranchTreeFromScratch(benchmark::State& state)
         state.PauseTiming();
         nVertices = pTree->VertexCount();
         nNodes = pTree->NodeCount();
+        for (size_t i = 0; i < pTree->m_vLevels.size(); ++i)
+            afLevelMs[i] += pTree->m_vLevels[i]->m_fUpdateMilliseconds;
         pTree.reset();
         state.ResumeTiming();
     }
     state.counters["vertices"] = static_cast<double>(nVertices);
     state.counters["nodes"] = static_cast<double>(nNodes);
+    const double fIterations =
+        static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    for (size_t i = 0; i < std::size(c_aLevels); ++i)
+        state.counters[std::string(c_aLevels[i].m_szName) + "_ms"] = afLevelMs[i] / fIterations;
     // Seconds per vertex, shown with its unit prefix (us, ns).
     state.counters["time_per_vertex"] =
         benchmark::Counter(static_cast<double>(nVertices),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_BranchTreeFromScratch)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+
+void ThreadCounts(benchmark::internal::Benchmark* pBenchmark)
+{
+    pBenchmark->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+void BM_BranchTreeFromScratch(benchmark::State& state)
+{
+    TimeTreesFromScratch(state);
+}
+BENCHMARK(BM_BranchTreeFromScratch)->Apply(ThreadCounts);
+
+// The same while another process spins on one of the benchmark's processors (the last of its
+// affinity mask; see BusyCore.h): pinned to 8 processors, the 8-thread compute has 7 to itself and
+// shares one.
+void BM_BranchTreeFromScratchOneCoreBusy(benchmark::State& state)
+{
+    const CBusyCore cBusy;
+    if (!cBusy.IsRunning())
+    {
+        state.SkipWithError("no process to keep a core busy");
+        return;
+    }
+    TimeTreesFromScratch(state);
+    state.counters["busy_cpu"] = static_cast<double>(cBusy.Cpu());
+}
+BENCHMARK(BM_BranchTreeFromScratchOneCoreBusy)->Apply(ThreadCounts);
 
 // The heap the computed tree holds, per skin vertex, above what the process held before the tree was
 // made (the allocator's count of bytes in use, mapped blocks included), on 8 threads, and the most the

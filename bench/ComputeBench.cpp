@@ -2,10 +2,14 @@
 // on each of those and 24 on each of those): from scratch, and again after one property of the last
 // level changed. The argument is the program's OpenMP thread count. From scratch, the counters
 // levelN_ms give the node update of each generator (level0 is the root's), so that the rest of the
-// compute (the walks before and after the update) is the difference to the total.
+// compute (the walks before and after the update) is the difference to the total. Then the first
+// compute of the Conifer sample and its batch rebuild, on a quiet machine and with one core busy.
 
 #include "bench/BenchApp.h"
+#include "bench/BusyCore.h"
+#include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
+#include "model/tree/TreeModel.h"
 #include "support/GeneratorTestKinds.h"
 
 #include <benchmark/benchmark.h>
@@ -13,6 +17,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <iterator>
 #include <memory>
@@ -145,6 +150,75 @@ void BM_RecomputeAfterOneChange(benchmark::State& state)
     state.counters["recomputed_elsewhere"] = static_cast<double>(nOtherSteps) / fIterations;
 }
 BENCHMARK(BM_RecomputeAfterOneChange)->Apply(AtThreadCounts);
+
+// The first compute of a sample model after it was read, as a new tree window makes it, and the
+// rebuild of the generators' batches that follows it before the first frame; timed together, with
+// the two steps as counters (compute_ms, batches_ms). The argument is the OpenMP thread count. The
+// model is read again for every iteration (not timed).
+void TimeFirstCompute(benchmark::State& state, const char* szSample)
+{
+    omp_set_num_threads(static_cast<int>(state.range(0)));
+    CBenchApp* pApp = static_cast<CBenchApp*>(g_pSysApp);
+    const std::string strPath =
+        (QCoreApplication::applicationDirPath() + "/../samples/" + szSample).toStdString();
+    double dCompute = 0.0;
+    double dBatches = 0.0;
+    size_t uiNodes = 0;
+    for (auto _ : state)
+    {
+        auto pDocument = std::make_unique<CTreeDocument>();
+        pApp->m_pDocument = pDocument.get();
+        const bool bOpened = pDocument->Open(strPath, false);
+        pApp->m_pDocument = nullptr;
+        if (!bOpened)
+        {
+            state.SkipWithError("the sample did not open");
+            return;
+        }
+        CTreeModel& rModel = pDocument->m_cTreeModel;
+        const std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
+        rModel.ComputeModel();
+        const std::chrono::steady_clock::time_point t1 = std::chrono::steady_clock::now();
+        rModel.RebuildGeneratorBatches(0, false);
+        const double dComputeMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
+        const double dBatchesMs = MillisecondsSince(t1);
+        state.SetIterationTime((dComputeMs + dBatchesMs) / 1000.0);
+        dCompute += dComputeMs;
+        dBatches += dBatchesMs;
+        uiNodes = 0;
+        for (CGenerator* pGenerator : rModel.m_vGenerators)
+            uiNodes += pGenerator->GetNodes().size();
+    }
+    const double fIterations =
+        static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["compute_ms"] = dCompute / fIterations;
+    state.counters["batches_ms"] = dBatches / fIterations;
+    state.counters["nodes"] = static_cast<double>(uiNodes);
+}
+
+void FirstComputeThreadCounts(benchmark::internal::Benchmark* pBenchmark)
+{
+    pBenchmark->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseManualTime();
+}
+
+void BM_ConiferFirstCompute(benchmark::State& state)
+{
+    TimeFirstCompute(state, "Conifer.gxm");
+}
+BENCHMARK(BM_ConiferFirstCompute)->Apply(FirstComputeThreadCounts);
+
+// The same while another process spins on one of the benchmark's processors (see BusyCore.h).
+void BM_ConiferFirstComputeOneCoreBusy(benchmark::State& state)
+{
+    const CBusyCore cBusy;
+    if (!cBusy.IsRunning())
+    {
+        state.SkipWithError("no process to keep a core busy");
+        return;
+    }
+    TimeFirstCompute(state, "Conifer.gxm");
+}
+BENCHMARK(BM_ConiferFirstComputeOneCoreBusy)->Apply(FirstComputeThreadCounts);
 } // namespace
 
 int main(int argc, char** argv)

@@ -1,5 +1,6 @@
 #include "platform/ThreadWaiting.h"
 
+#include <climits>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -16,8 +17,17 @@ void UsePassiveThreadWaiting(char** argv)
         return;
     if (setenv(c_szPolicy, "PASSIVE", 1) != 0)
         return;
-    // The same program with the same arguments; /proc/self/exe names this very file even when argv[0]
-    // is a relative name or the program was started through a link.
+    // The same program with the same arguments. /proc/self/exe names this very file even when argv[0]
+    // is a relative name or the program was started through a link; started through that name, though,
+    // the process would be called "exe" in the system's process lists (ps, top, perf), so the file it
+    // points to is started where it can be read.
+    char szPath[PATH_MAX];
+    const ssize_t nLength = readlink("/proc/self/exe", szPath, sizeof(szPath) - 1);
+    if (nLength > 0)
+    {
+        szPath[nLength] = '\0';
+        execv(szPath, argv);
+    }
     execv("/proc/self/exe", argv);
     // Still here: the restart failed, so this process goes on as it is, and the variable must not claim
     // a policy its runtime never read (children would inherit it).

@@ -114,7 +114,16 @@ void CBatchedLeafNode::BuildBatches(std::vector<SBatchedLeafExportItem>* pExport
     const int nBatches = static_cast<int>(m_vBatches.size());
     if (pExport == nullptr)
     {
-#pragma omp parallel for schedule(static)
+        // The vertices the leaves will have: a team shares the batches only when they make a skin's
+        // worth of work (a few hundred leaves cost less than waking it); each batch builds on one
+        // thread, whatever the team, so the result does not depend on it.
+        int64_t nVertices = 0;
+        for (const SBatchedLeafBatch& rBatch : m_vBatches)
+            for (size_t t = 0; t < rBatch.m_vLeafSets.size() && t < m_vLeafTypes.size(); ++t)
+                nVertices += static_cast<int64_t>(rBatch.m_vLeafSets[t]->m_nAssigned) *
+                             std::max(m_vLeafTypes[t].m_nVertexCount, 1);
+        const bool bParallel = nBatches > 1 && nVertices >= c_nMinParallelSkinItems;
+#pragma omp parallel for schedule(dynamic, 1) if (bParallel)
         for (int b = 0; b < nBatches; ++b)
             BuildBatchGeometry(m_vBatches[static_cast<size_t>(b)], nullptr);
     }

@@ -29,7 +29,15 @@ bool BatchHasData(const CGpuBatch& rBatch)
 void CBatchedLeafNode::ComputeBatchedLeaves()
 {
     const int nBatches = static_cast<int>(m_vBatches.size());
-#pragma omp parallel for schedule(static)
+    // Handing the skins to their batches copies their vertices: a team shares that only for a skin's
+    // worth of vertices.
+    int64_t nVertices = 0;
+    for (const SBatchedLeafBatch& rBatch : m_vBatches)
+        for (const std::unique_ptr<SBatchedLeafSet>& pSet : rBatch.m_vLeafSets)
+            nVertices +=
+                static_cast<int64_t>(pSet->m_sFrontSkin.m_uiNumVertices) + pSet->m_sBackSkin.m_uiNumVertices;
+    const bool bParallel = nBatches > 1 && nVertices >= c_nMinParallelSkinItems;
+#pragma omp parallel for schedule(dynamic, 1) if (bParallel)
     for (int b = 0; b < nBatches; ++b)
     {
         for (std::unique_ptr<SBatchedLeafSet>& pSet : m_vBatches[static_cast<size_t>(b)].m_vLeafSets)

@@ -233,90 +233,103 @@ void CBatchedLeafNode::PlaceLeaves(int32_t nTypeCount, int32_t nThinning,
         2 * (sizeof(SSkinVertex) + sizeof(SSkinVertexExtra)) + 4 * sizeof(uint32_t);
     const size_t uiLeafBytes = static_cast<size_t>(nLeafVertices) * c_uiVertexBytes + 2 * sizeof(uint32_t);
 
-#pragma omp parallel
+    // Worker n of the batch layout (nThreadCount workers) owns batches n*c .. n*c+c-1 and, as a static
+    // schedule would give it, an equal run of the parents, the first (nParents % nThreadCount) runs one
+    // parent longer. Each run is placed in parent order on one thread, so the batches fill the same way
+    // whatever team places them, or this thread alone.
+    auto RunStart = [nParents, nThreadCount](int32_t n)
     {
-        // One cumulative weight per leaf type, reused for every placement of this thread.
-        std::vector<float> vCumulative(static_cast<size_t>(std::max(nTypeCount, 0)));
-#pragma omp for schedule(static)
-        for (int i = 0; i < nParents; ++i)
+        const int32_t q = nParents / nThreadCount;
+        const int32_t r = nParents % nThreadCount;
+        return n * q + std::min(n, r);
+    };
+    auto PlaceParent = [&](int i, int32_t n, std::vector<float>& vCumulative)
+    {
+        CNode* pParent = vParents[static_cast<size_t>(i)];
+        if (pParent == nullptr || !pParent->IsPresent() || pParent->IsHiddenOrIsolated())
+            return;
+        int32_t& rnCounter = vCounters[static_cast<size_t>(n)].m_value;
+        ++rnCounter;
+        SBatchedLeafBatch& rBatch = m_vBatches[static_cast<size_t>((rnCounter % c) + n * c)];
+        const size_t nFirst = rBatch.m_vPlacements.size();
+
+        const uint32_t uiSeed = pParent->GetHierarchySeed();
+        const float s = pParent->GetSizeScalar();
+        const float L = s != 0.0f ? pParent->GetLength() / s : 0.0f;
+        m_pGenerator->GeneratePlacements(uiSeed, rBatch.m_vPlacements, L, pParent, true);
+        if (rBatch.m_vPlacements.size() > nFirst &&
+            !m_pGenerator->m_sComputeBudget.Reserve((rBatch.m_vPlacements.size() - nFirst) * uiLeafBytes))
         {
-            CNode* pParent = vParents[static_cast<size_t>(i)];
-            const int32_t n = omp_get_thread_num();
-            if (pParent == nullptr || n >= nThreadCount || !pParent->IsPresent() ||
-                pParent->IsHiddenOrIsolated())
-                continue;
-            int32_t& rnCounter = vCounters[static_cast<size_t>(n)].m_value;
-            ++rnCounter;
-            SBatchedLeafBatch& rBatch = m_vBatches[static_cast<size_t>((rnCounter % c) + n * c)];
-            const size_t nFirst = rBatch.m_vPlacements.size();
-
-            const uint32_t uiSeed = pParent->GetHierarchySeed();
-            const float s = pParent->GetSizeScalar();
-            const float L = s != 0.0f ? pParent->GetLength() / s : 0.0f;
-            m_pGenerator->GeneratePlacements(uiSeed, rBatch.m_vPlacements, L, pParent, true);
-            if (rBatch.m_vPlacements.size() > nFirst &&
-                !m_pGenerator->m_sComputeBudget.Reserve((rBatch.m_vPlacements.size() - nFirst) * uiLeafBytes))
-            {
-                m_pGenerator->m_bBudgetByCount.store(true, std::memory_order_relaxed);
-                rBatch.m_vPlacements.resize(nFirst);
-                continue;
-            }
-
-            for (size_t k = nFirst; k < rBatch.m_vPlacements.size(); ++k)
-            {
-                SPlacement& rPlacement = rBatch.m_vPlacements[k];
-                rPlacement.m_pParentNode = pParent;
-                SRandomStream stream = 0;
-                ReduceSeed(stream,
-                           uiSeed +
-                               static_cast<uint32_t>(static_cast<int32_t>(std::trunc(
-                                   100.0f * (rPlacement.m_fAbsolutePercent + rPlacement.m_fAnglePercent)))));
-                bool bFallen = false;
-                bool bGone = false;
-                rPlacement.m_fBatchValue = ComputeSeasonValue(rPlacement, stream, bFallen, bGone);
-                rPlacement.m_bBatchFlag2 = bFallen ? 1 : 0;
-                rPlacement.m_bBatchFlag3 = bGone ? 1 : 0;
-                if ((nThinning != 1 && k % static_cast<size_t>(nThinning) != 0) || bGone)
-                    rPlacement.m_bRejected = 1;
-                if (rPlacement.m_bRejected)
-                    continue;
-                if (nTypeCount < 1)
-                {
-                    rPlacement.m_bRejected = 1;
-                    AddMessage(85);
-                    continue;
-                }
-                float fTotal = 0.0f;
-                for (int32_t t = 0; t < nTypeCount; ++t)
-                {
-                    const SBatchedLeafType& rType = m_vLeafTypes[static_cast<size_t>(t)];
-                    const float u =
-                        rType.m_pWeightProperty != nullptr
-                            ? SampleProperty(eType, nullptr, rPlacement, pParent, rType.m_pWeightProperty)
-                            : 1.0f;
-                    const float w = std::max(u, 0.0f) * rType.m_fMemberWeight *
-                                    EvaluateCurve(&rType.m_sSeasonCurve, rPlacement.m_fBatchValue);
-                    fTotal += std::max(w, 0.0f);
-                    vCumulative[static_cast<size_t>(t)] = fTotal;
-                }
-                if (fTotal == 0.0f)
-                {
-                    rPlacement.m_bRejected = 1;
-                    AddMessage(85);
-                    continue;
-                }
-                const float x = fTotal * NextRandom(stream);
-                int32_t nChosen = nTypeCount - 1;
-                for (int32_t t = 0; t < nTypeCount; ++t)
-                    if (vCumulative[static_cast<size_t>(t)] >= x)
-                    {
-                        nChosen = t;
-                        break;
-                    }
-                rPlacement.m_nVariant = nChosen;
-                ++rBatch.m_vLeafSets[static_cast<size_t>(nChosen)]->m_nAssigned;
-            }
+            m_pGenerator->m_bBudgetByCount.store(true, std::memory_order_relaxed);
+            rBatch.m_vPlacements.resize(nFirst);
+            return;
         }
+
+        for (size_t k = nFirst; k < rBatch.m_vPlacements.size(); ++k)
+        {
+            SPlacement& rPlacement = rBatch.m_vPlacements[k];
+            rPlacement.m_pParentNode = pParent;
+            SRandomStream stream = 0;
+            ReduceSeed(stream,
+                       uiSeed + static_cast<uint32_t>(static_cast<int32_t>(std::trunc(
+                                    100.0f * (rPlacement.m_fAbsolutePercent + rPlacement.m_fAnglePercent)))));
+            bool bFallen = false;
+            bool bGone = false;
+            rPlacement.m_fBatchValue = ComputeSeasonValue(rPlacement, stream, bFallen, bGone);
+            rPlacement.m_bBatchFlag2 = bFallen ? 1 : 0;
+            rPlacement.m_bBatchFlag3 = bGone ? 1 : 0;
+            if ((nThinning != 1 && k % static_cast<size_t>(nThinning) != 0) || bGone)
+                rPlacement.m_bRejected = 1;
+            if (rPlacement.m_bRejected)
+                continue;
+            if (nTypeCount < 1)
+            {
+                rPlacement.m_bRejected = 1;
+                AddMessage(85);
+                continue;
+            }
+            float fTotal = 0.0f;
+            for (int32_t t = 0; t < nTypeCount; ++t)
+            {
+                const SBatchedLeafType& rType = m_vLeafTypes[static_cast<size_t>(t)];
+                const float u =
+                    rType.m_pWeightProperty != nullptr
+                        ? SampleProperty(eType, nullptr, rPlacement, pParent, rType.m_pWeightProperty)
+                        : 1.0f;
+                const float w = std::max(u, 0.0f) * rType.m_fMemberWeight *
+                                EvaluateCurve(&rType.m_sSeasonCurve, rPlacement.m_fBatchValue);
+                fTotal += std::max(w, 0.0f);
+                vCumulative[static_cast<size_t>(t)] = fTotal;
+            }
+            if (fTotal == 0.0f)
+            {
+                rPlacement.m_bRejected = 1;
+                AddMessage(85);
+                continue;
+            }
+            const float x = fTotal * NextRandom(stream);
+            int32_t nChosen = nTypeCount - 1;
+            for (int32_t t = 0; t < nTypeCount; ++t)
+                if (vCumulative[static_cast<size_t>(t)] >= x)
+                {
+                    nChosen = t;
+                    break;
+                }
+            rPlacement.m_nVariant = nChosen;
+            ++rBatch.m_vLeafSets[static_cast<size_t>(nChosen)]->m_nAssigned;
+        }
+    };
+    // A parent places its leaves in tens of microseconds: a few parents per worker do not pay for
+    // waking the team (on a loaded machine a sleeping worker can take longer to wake than the loop).
+    constexpr int c_nMinParentsPerWorker = 8;
+    const bool bParallel = nThreadCount > 1 && nParents >= c_nMinParentsPerWorker * nThreadCount;
+#pragma omp parallel for schedule(dynamic, 1) if (bParallel)
+    for (int32_t n = 0; n < nThreadCount; ++n)
+    {
+        // One cumulative weight per leaf type, reused for every placement of the run.
+        std::vector<float> vCumulative(static_cast<size_t>(std::max(nTypeCount, 0)));
+        for (int i = RunStart(n); i < RunStart(n + 1); ++i)
+            PlaceParent(i, n, vCumulative);
     }
 }
 

@@ -381,8 +381,10 @@ void CGenerator::RebuildGeometryBatches(int32_t nRow, int32_t nRowCount, bool bK
     // or showing a lower level and coming back would leave the full-detail row empty.
     const bool bForce = m_bForceGeometryUpload || bClear;
     const int nBuckets = static_cast<int>(rRow.size());
-    // One bucket per iteration: the nodes' uploads into one bucket stay on one thread.
-#pragma omp parallel for schedule(static)
+    // One bucket per iteration: the nodes' uploads into one bucket stay on one thread. A row of one
+    // bucket (every row, as rows are kept now) is filled on this thread: a team would have one
+    // iteration to share, and waking it costs more than that on a loaded machine.
+#pragma omp parallel for schedule(static) if (nBuckets > 1)
     for (int b = 0; b < nBuckets; ++b)
     {
         if (bClear)

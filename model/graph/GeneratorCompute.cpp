@@ -673,7 +673,8 @@ bool CGenerator::RunPrepassSteps(const std::vector<CNode*>& vNodes)
         return false;
     for (CNode* pNode : vNodes)
         pNode->ComputeIfDirty();
-    const int W = std::max(1, omp_get_max_threads());
+    // The node update's workers: one per physical core.
+    const int W = NodeUpdateWorkers();
     EyeBounds cBounds;
     if (static_cast<int>(vNodes.size()) > W / 4)
         return UpdateNodesInParallel(vNodes, -1, W, cBounds);
@@ -736,7 +737,10 @@ void CGenerator::UpdateNodesProgressive(EyeBounds& rModelBounds, const std::vect
     {
         m_cTimer.Start();
         m_bSerialUpdate = IsSerialUpdate(vForces);
-        m_nUpdateThreads = std::max(1, omp_get_max_threads());
+        // One worker per physical core, as in UpdateNodes: a second hardware thread of a core adds
+        // little to compute-bound nodes, and the team keeps the size of the other node updates (a
+        // team of another size ends or starts threads of the pool).
+        m_nUpdateThreads = NodeUpdateWorkers();
         m_bFewNodes = nCount <= m_nUpdateThreads / 4;
         if (!m_bSerialUpdate && !m_bFewNodes)
         {

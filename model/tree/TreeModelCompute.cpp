@@ -778,7 +778,8 @@ bool CTreeModel::GenerateBreadthFirst()
     while (!vLevel.empty())
     {
         const int nLevelCount = static_cast<int>(vLevel.size());
-#pragma omp parallel for schedule(static)
+        // The root's level (and any level of one node) needs no team.
+#pragma omp parallel for schedule(static) if (nLevelCount > 1)
         for (int i = 0; i < nLevelCount; ++i)
             vLevel[static_cast<size_t>(i)]->ComputePrepass(c_nGrowthPlaybackPass);
         vNext.clear();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -67,6 +68,10 @@ TEST(ThreadWaitingProbe, WritesTheRuntimesPolicy)
     const int nSaved = dup(STDERR_FILENO);
     dup2(nFile, STDERR_FILENO);
     omp_display_env(1);
+    // The name the system lists the process under.
+    QFile cName("/proc/self/comm");
+    if (cName.open(QIODevice::ReadOnly))
+        std::fprintf(stderr, "process name = '%s'\n", cName.readAll().trimmed().constData());
     std::fflush(stderr);
     dup2(nSaved, STDERR_FILENO);
     close(nSaved);
@@ -96,4 +101,16 @@ TEST(ThreadWaiting, IdleWorkersSleepUnlessTheUsersEnvironmentChooses)
             << "policy '" << c.szPolicy << "', spin count '" << c.szSpinCount << "':\n"
             << strReport;
     }
+}
+
+// The restarted program keeps its own name in the process lists (ps, top, perf), not the name of the
+// link it was started again through.
+TEST(ThreadWaiting, TheRestartedProgramKeepsItsName)
+{
+    const std::string strReport = RunProbe({{"OMP_WAIT_POLICY", ""}, {"GOMP_SPINCOUNT", ""}});
+    ASSERT_NE(strReport.find("GOMP_SPINCOUNT = '0'"), std::string::npos) << strReport;
+    // The system keeps the first 15 characters of a process name.
+    const std::string strName =
+        QFileInfo(QFile::symLinkTarget("/proc/self/exe")).fileName().left(15).toStdString();
+    EXPECT_NE(strReport.find("process name = '" + strName + "'"), std::string::npos) << strReport;
 }

@@ -375,6 +375,64 @@ TEST(BatchedLeafCompute, ParentNodesAreDealtRoundRobinToTheThreadsBatches)
     }
 }
 
+// Thread t of the batch layout takes the batches t*c .. t*c+c-1 and the run of parents a static
+// schedule gives it (runs of equal length, the first ones a parent longer), dealt round robin in
+// parent order; the same whether the parents are few and placed on one thread, or many and placed
+// by a team.
+TEST(BatchedLeafCompute, EachThreadsBatchesHoldItsRunOfParentsWhateverTeamPlacesThem)
+{
+    const struct
+    {
+        int m_nThreads;
+        int m_nBranches;
+    } aCases[] = {{8, 20}, {5, 23}, {4, 40}, {3, 75}};
+    for (const auto& c : aCases)
+    {
+        SThreadCount cThreads(c.m_nThreads);
+        SBatchedModel tree(c.m_nBranches, 2);
+        ASSERT_TRUE(tree.Compute());
+        const CBatchedLeafNode* pNode = tree.Node();
+        const int32_t nPerThread = CBatchedLeafNode::BatchesPerThread(c.m_nThreads);
+        ASSERT_EQ(pNode->m_vBatches.size(), static_cast<size_t>(nPerThread * c.m_nThreads));
+        const std::vector<CNode*>& vParents = tree.pBranches->GetNodes();
+        const int nParents = static_cast<int>(vParents.size());
+        ASSERT_GE(nParents, c.m_nBranches / 2) << c.m_nThreads << " threads";
+        // The batch each parent's leaves belong in, and its place in the parent order.
+        std::map<const CNode*, std::pair<size_t, int>> mapExpected;
+        for (int t = 0; t < c.m_nThreads; ++t)
+        {
+            const int q = nParents / c.m_nThreads;
+            const int r = nParents % c.m_nThreads;
+            const int nFirst = t * q + std::min(t, r);
+            const int nEnd = nFirst + q + (t < r ? 1 : 0);
+            int nDealt = 0;
+            for (int i = nFirst; i < nEnd; ++i)
+            {
+                CNode* pParent = vParents[static_cast<size_t>(i)];
+                if (!pParent->IsPresent() || pParent->IsHiddenOrIsolated())
+                    continue;
+                ++nDealt;
+                mapExpected[pParent] = {static_cast<size_t>(nDealt % nPerThread + t * nPerThread), i};
+            }
+        }
+        size_t nPlacements = 0;
+        for (size_t b = 0; b < pNode->m_vBatches.size(); ++b)
+        {
+            int nLastParent = -1;
+            for (const SPlacement& rPlacement : pNode->m_vBatches[b].m_vPlacements)
+            {
+                const auto it = mapExpected.find(rPlacement.m_pParentNode);
+                ASSERT_NE(it, mapExpected.end()) << c.m_nThreads << " threads, batch " << b;
+                EXPECT_EQ(it->second.first, b) << c.m_nThreads << " threads, parent " << it->second.second;
+                EXPECT_GE(it->second.second, nLastParent) << c.m_nThreads << " threads, batch " << b;
+                nLastParent = it->second.second;
+                ++nPlacements;
+            }
+        }
+        EXPECT_GE(nPlacements, mapExpected.size()) << c.m_nThreads << " threads";
+    }
+}
+
 // Every build starts its debug overlay afresh: lines left from before are gone after a compute.
 TEST(BatchedLeafCompute, BuildEmptiesTheDebugOverlay)
 {

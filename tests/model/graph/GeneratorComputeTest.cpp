@@ -1,5 +1,6 @@
 #include "model/graph/ClassicGeneration.h"
 #include "model/graph/SplineProperty.h"
+#include "platform/CpuTopology.h"
 #include "support/GeneratorTestKinds.h"
 #include "support/HeadlessApp.h"
 #include "tests/model/tree/TreeModelTestSupport.h"
@@ -500,6 +501,26 @@ TEST(GeneratorComputeTest, EditRecomputesOnlyTheAffectedNodesInSlices)
         EXPECT_FLOAT_EQ(pNode->GetLength(), 3.0f);
     }
     EXPECT_EQ(tree.pRoot->m_nComputeCount, 1);
+}
+
+// Both node updates take one worker per physical core, even where OpenMP offers two threads per core
+// (or more threads than cores, as here): the all-at-once walk and the time-sliced one alike.
+TEST(GeneratorComputeTest, TimeSlicedUpdatesTakeOneWorkerPerCore)
+{
+    SScopedThreadCount cRestore;
+    const int nCores = AvailablePhysicalCores();
+    omp_set_num_threads(2 * nCores);
+    ASSERT_EQ(NodeUpdateWorkers(), nCores);
+    TreeModelTest::CScopedComputeApp app;
+    app.m_bBackgroundComputing = true;
+    STestTree tree;
+    CGenerator* pSticks = AddSixSlowSticks(tree);
+    tree.Compute();
+    static_cast<CSplineProperty*>(pSticks->FindProperty("Stick:Length"))->SetValue(3.0f);
+    EXPECT_GE(ComputeInSlices(tree), 1);
+    EXPECT_EQ(pSticks->m_nUpdateThreads, nCores);
+    for (CNode* pNode : pSticks->GetNodes())
+        EXPECT_FLOAT_EQ(pNode->GetLength(), 3.0f);
 }
 
 // Whether a generator's children were placed by their parent follows the parent of the last placement

@@ -1,0 +1,64 @@
+#pragma once
+// Another process keeping one processor of the benchmark busy, as a build or a second program would:
+// a child process that spins, pinned to the last processor of the benchmark's affinity mask, from
+// construction to destruction. Run the benchmark pinned to as many processors as its threads (taskset
+// -c 10-13 for 4 threads) so that the busy processor is one its threads need.
+
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+class CBusyCore
+{
+  public:
+    CBusyCore()
+    {
+        cpu_set_t sMask;
+        CPU_ZERO(&sMask);
+        if (sched_getaffinity(0, sizeof(sMask), &sMask) != 0)
+            return;
+        for (int nCpu = 0; nCpu < CPU_SETSIZE; ++nCpu)
+            if (CPU_ISSET(nCpu, &sMask))
+                m_nCpu = nCpu;
+        if (m_nCpu < 0)
+            return;
+        const pid_t nParent = getpid();
+        m_nChild = fork();
+        if (m_nChild == 0)
+        {
+            // Only system calls from here on: the parent has threads, and the child has only this one.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != nParent)
+                _exit(0);
+            cpu_set_t sOne;
+            CPU_ZERO(&sOne);
+            CPU_SET(m_nCpu, &sOne);
+            sched_setaffinity(0, sizeof(sOne), &sOne);
+            volatile unsigned long long nSpins = 0;
+            for (;;)
+                nSpins = nSpins + 1;
+        }
+    }
+
+    ~CBusyCore()
+    {
+        if (m_nChild <= 0)
+            return;
+        kill(m_nChild, SIGKILL);
+        int nStatus = 0;
+        waitpid(m_nChild, &nStatus, 0);
+    }
+
+    CBusyCore(const CBusyCore&) = delete;
+    CBusyCore& operator=(const CBusyCore&) = delete;
+
+    // Whether the spinning process runs; the processor it holds.
+    bool IsRunning() const { return m_nChild > 0; }
+    int Cpu() const { return m_nCpu; }
+
+  private:
+    int m_nCpu = -1;
+    pid_t m_nChild = -1;
+};
