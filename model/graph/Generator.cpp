@@ -956,6 +956,11 @@ void CGenerator::Randomize(SRandomStream* pStream)
 
 void CGenerator::AssignNodeProperty(CNode* pNode, uint32_t nRecord)
 {
+    AssignRecord(pNode, nRecord, false);
+}
+
+void CGenerator::AssignRecord(CNode* pNode, uint32_t nRecord, bool bKeepUnchanged)
+{
     if (nRecord >= m_nNumPropertyRecords || nRecord >= m_vDerivedProperties.size())
     {
         ReportRecordOutOfRange(*this, nRecord);
@@ -985,21 +990,27 @@ void CGenerator::AssignNodeProperty(CNode* pNode, uint32_t nRecord)
     // seed drawn again), has nothing to compute again for it.
     const int32_t nPosition = static_cast<int32_t>(nRecord);
     const bool bInvalidates = record.m_bRecomputeNode || record.m_bRecomputeGeometry;
-    const bool bEdited = bInvalidates && IsEditedProperty(P);
-    const SAssignedState sBefore =
-        bInvalidates && !bEdited ? ReadAssignedState(pNode, nPosition, record) : SAssignedState();
+    const bool bCompare = bKeepUnchanged && bInvalidates && !IsEditedProperty(P);
+    const SAssignedState sBefore = bCompare ? ReadAssignedState(pNode, nPosition, record) : SAssignedState();
     if (record.m_bMaterialList)
         AssignListProperty(pNode, nRecord, pStream);
     else
         AssignPlainProperty(pNode, nRecord, pStream);
-    if (!bInvalidates || (!record.m_bMaterialList && m_bAssigningProperties))
-        return;
-    if (!bEdited && sBefore.m_bStored && ReadAssignedState(pNode, nPosition, record) == sBefore)
-        return;
-    if (record.m_bRecomputeNode)
-        pNode->Invalidate();
-    if (record.m_bRecomputeGeometry)
-        pNode->InvalidateGeometry();
+    const bool bAssignOnly = !record.m_bMaterialList && m_bAssigningProperties;
+    if (bInvalidates && !bAssignOnly &&
+        !(bCompare && sBefore.m_bStored && ReadAssignedState(pNode, nPosition, record) == sBefore))
+    {
+        if (record.m_bRecomputeNode)
+            pNode->Invalidate();
+        if (record.m_bRecomputeGeometry)
+            pNode->InvalidateGeometry();
+    }
+    if (!record.m_bMaterialList && record.m_bRefitOnChange && !IsLoadingDocument() && P->m_bModified)
+    {
+        if (m_pTreeModel != nullptr)
+            m_pTreeModel->RemoveControlPoints(pNode, true);
+        pNode->RefitHandDrawn();
+    }
 }
 
 void CGenerator::AssignListProperty(CNode* pNode, uint32_t nRecord, SRandomStream* pStream)
@@ -1169,13 +1180,6 @@ void CGenerator::AssignPlainProperty(CNode* pNode, uint32_t nRecord, SRandomStre
         if (!omp_in_parallel())
             P->Refresh();
         pNode->SetDerivedInt(nPosition, P->GetValue().GetInt());
-    }
-
-    if (record.m_bRefitOnChange && !IsLoadingDocument() && P->m_bModified)
-    {
-        if (m_pTreeModel != nullptr)
-            m_pTreeModel->RemoveControlPoints(pNode, true);
-        pNode->RefitHandDrawn();
     }
 }
 
