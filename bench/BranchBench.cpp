@@ -23,6 +23,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <iterator>
 #include <memory>
@@ -422,6 +423,55 @@ void BM_FinsOnTheLastLevel(benchmark::State& state)
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FinsOnTheLastLevel)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One edit of the computed tree as the property bar makes it: the twigs' "Spine:Shape:Gravity" set to a
+// new value (alternating between two), the recompute that follows and the rebuild of the generators'
+// draw batches from the new skins (the CPU side: a run without a GL context uploads nothing), so the
+// time is that of an edit until the tree is ready to draw. Every twig moves, so every twig (690) and
+// nothing above them computes again. The argument is the OpenMP thread count; the counters split the
+// time into the edit's property update, the compute and the batch rebuild, and give the nodes the edit
+// left to compute (counted before the compute).
+void BM_TwigGravityEdit(benchmark::State& state)
+{
+    omp_set_num_threads(static_cast<int>(state.range(0)));
+    SBranchTree cTree;
+    cTree.Compute();
+    cTree.model.RebuildGeneratorBatches(0, false);
+    CGenerator* pTwigs = cTree.m_vLevels.back();
+    using TClock = std::chrono::steady_clock;
+    auto Ms = [](TClock::time_point a, TClock::time_point b)
+    { return std::chrono::duration<double, std::milli>(b - a).count(); };
+    double dUpdate = 0.0, dCompute = 0.0, dBatches = 0.0;
+    int64_t nStale = 0;
+    int nStep = 0;
+    for (auto _ : state)
+    {
+        const TClock::time_point t0 = TClock::now();
+        SBranchTree::Set(pTwigs, "Spine:Shape:Gravity", (nStep++ % 2) == 0 ? 0.25f : 0.2f);
+        const TClock::time_point t1 = TClock::now();
+        state.PauseTiming();
+        nStale = 0;
+        for (CGenerator* pGenerator : cTree.model.m_vGenerators)
+            for (CNode* pNode : pGenerator->GetNodes())
+                nStale += (pNode->m_bNeedsCompute || pNode->m_bNeedsGeometry) ? 1 : 0;
+        state.ResumeTiming();
+        const TClock::time_point t2 = TClock::now();
+        cTree.model.ComputeModel();
+        const TClock::time_point t3 = TClock::now();
+        cTree.model.RebuildGeneratorBatches(0, false);
+        const TClock::time_point t4 = TClock::now();
+        dUpdate += Ms(t0, t1);
+        dCompute += Ms(t2, t3);
+        dBatches += Ms(t3, t4);
+    }
+    const double n = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    state.counters["update_ms"] = dUpdate / n;
+    state.counters["compute_ms"] = dCompute / n;
+    state.counters["batches_ms"] = dBatches / n;
+    state.counters["nodes_recomputed"] = static_cast<double>(nStale);
+    state.counters["vertices"] = static_cast<double>(cTree.VertexCount());
+}
+BENCHMARK(BM_TwigGravityEdit)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv)

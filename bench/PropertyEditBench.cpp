@@ -2,7 +2,8 @@
 // selected, the spin box of the trunk's "Segments:Accuracy" row set to a new value (and the Broadleaf's
 // twig displacement likewise); timed from that change to the recomputed tree drawn in the 3D view.
 // Median of 20 repetitions on 8 threads and on 1. The counters split the time into the row's change
-// (undo record and property write), the compute and the frame. Runs on a virtual display (scripts/run-style: xvfb-run), as the view needs OpenGL.
+// (undo record and property write), the compute and the frame; pass_ms is the model's compute pass
+// alone (inside compute_ms, which also waits for the paint that runs it). Runs on a virtual display (scripts/run-style: xvfb-run), as the view needs OpenGL.
 
 #include "app/MainWindow.h"
 #include "editors/PropertyBar.h"
@@ -123,7 +124,7 @@ void TimeEdits(benchmark::State& rState, double dFirst, double dSecond)
 {
     SSession& s = *g_pSession;
     omp_set_num_threads(static_cast<int>(rState.range(0)));
-    double dChange = 0.0, dCompute = 0.0, dDraw = 0.0;
+    double dChange = 0.0, dCompute = 0.0, dDraw = 0.0, dPass = 0.0;
     int nStep = 0;
     for (auto _ : rState)
     {
@@ -133,6 +134,7 @@ void TimeEdits(benchmark::State& rState, double dFirst, double dSecond)
         const TClock::time_point t1 = TClock::now();
         RunUntilComputed(*s.m_pModel);
         const TClock::time_point t2 = TClock::now();
+        dPass += static_cast<double>(s.m_pModel->m_fLastComputeMs);
         s.m_pView->repaint();
         s.m_pView->makeCurrent();
         s.m_pView->grabFramebuffer();
@@ -146,6 +148,7 @@ void TimeEdits(benchmark::State& rState, double dFirst, double dSecond)
     rState.counters["change_ms"] = dChange / n;
     rState.counters["compute_ms"] = dCompute / n;
     rState.counters["draw_ms"] = dDraw / n;
+    rState.counters["pass_ms"] = dPass / n;
 }
 
 // The trunk's "Segments:Accuracy" of the largest sample: the whole tree follows the trunk.

@@ -51,6 +51,42 @@ void ReportRecordOutOfRange(const CGenerator& rGenerator, uint32_t nRecord)
               rGenerator.GetName().c_str(), static_cast<int>(nRecord),
               static_cast<int>(rGenerator.m_nNumPropertyRecords), rGenerator.GetName().c_str());
 }
+
+// What an assignment of one record leaves in a node: the stored value and the record's second value.
+struct SAssignedState
+{
+    bool m_bStored = false;
+    uint32_t m_uValue = 0;
+    int32_t m_nSecond = 0;
+
+    bool operator==(const SAssignedState&) const = default;
+};
+
+SAssignedState ReadAssignedState(CNode* pNode, int32_t nPosition, const SPropertyRecord& rRecord)
+{
+    SAssignedState s;
+    if (pNode->m_pDerivedValues != nullptr && nPosition >= 0 && nPosition < pNode->m_nNumDerivedValues)
+    {
+        s.m_bStored = true;
+        s.m_uValue = static_cast<uint32_t>(pNode->m_pDerivedValues[nPosition].GetRawInt());
+    }
+    s.m_nSecond = pNode->GetSecondValueByRow(rRecord.m_nSecondValueRecord);
+    return s;
+}
+
+// The generator's property itself, or (a list) any of its cells, was edited: the node may read more of
+// it than the value it stores (a curve's shape, a row's texture area).
+bool IsEditedProperty(EyeProperty* pProperty)
+{
+    if (pProperty->IsModified())
+        return true;
+    if (!pProperty->IsMultiProperty())
+        return false;
+    for (EyeProperty* pCell : static_cast<EyeMultiProperty*>(pProperty)->GetAllChildren())
+        if (pCell != nullptr && pCell->IsModified())
+            return true;
+    return false;
+}
 } // namespace
 
 namespace
@@ -920,6 +956,11 @@ void CGenerator::Randomize(SRandomStream* pStream)
 
 void CGenerator::AssignNodeProperty(CNode* pNode, uint32_t nRecord)
 {
+    AssignRecord(pNode, nRecord, false);
+}
+
+void CGenerator::AssignRecord(CNode* pNode, uint32_t nRecord, bool bKeepUnchanged)
+{
     if (nRecord >= m_nNumPropertyRecords || nRecord >= m_vDerivedProperties.size())
     {
         ReportRecordOutOfRange(*this, nRecord);
@@ -945,16 +986,31 @@ void CGenerator::AssignNodeProperty(CNode* pNode, uint32_t nRecord)
     if (P == nullptr)
         return;
 
+    // A node whose record comes out as it was, from a property nobody edited (another record of the same
+    // seed drawn again), has nothing to compute again for it.
+    const int32_t nPosition = static_cast<int32_t>(nRecord);
+    const bool bInvalidates = record.m_bRecomputeNode || record.m_bRecomputeGeometry;
+    const bool bCompare = bKeepUnchanged && bInvalidates && !IsEditedProperty(P);
+    const SAssignedState sBefore = bCompare ? ReadAssignedState(pNode, nPosition, record) : SAssignedState();
     if (record.m_bMaterialList)
-    {
         AssignListProperty(pNode, nRecord, pStream);
+    else
+        AssignPlainProperty(pNode, nRecord, pStream);
+    const bool bAssignOnly = !record.m_bMaterialList && m_bAssigningProperties;
+    if (bInvalidates && !bAssignOnly &&
+        !(bCompare && sBefore.m_bStored && ReadAssignedState(pNode, nPosition, record) == sBefore))
+    {
         if (record.m_bRecomputeNode)
             pNode->Invalidate();
         if (record.m_bRecomputeGeometry)
             pNode->InvalidateGeometry();
-        return;
     }
-    AssignPlainProperty(pNode, nRecord, pStream);
+    if (!record.m_bMaterialList && record.m_bRefitOnChange && !IsLoadingDocument() && P->m_bModified)
+    {
+        if (m_pTreeModel != nullptr)
+            m_pTreeModel->RemoveControlPoints(pNode, true);
+        pNode->RefitHandDrawn();
+    }
 }
 
 void CGenerator::AssignListProperty(CNode* pNode, uint32_t nRecord, SRandomStream* pStream)
@@ -1124,20 +1180,6 @@ void CGenerator::AssignPlainProperty(CNode* pNode, uint32_t nRecord, SRandomStre
         if (!omp_in_parallel())
             P->Refresh();
         pNode->SetDerivedInt(nPosition, P->GetValue().GetInt());
-    }
-
-    if (!m_bAssigningProperties)
-    {
-        if (record.m_bRecomputeNode)
-            pNode->Invalidate();
-        if (record.m_bRecomputeGeometry)
-            pNode->InvalidateGeometry();
-    }
-    if (record.m_bRefitOnChange && !IsLoadingDocument() && P->m_bModified)
-    {
-        if (m_pTreeModel != nullptr)
-            m_pTreeModel->RemoveControlPoints(pNode, true);
-        pNode->RefitHandDrawn();
     }
 }
 

@@ -543,6 +543,9 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     // Material-list and plain assignment of one record (parts of AssignNodeProperty).
     void AssignListProperty(CNode* pNode, uint32_t nRecord, SRandomStream* pStream);
     void AssignPlainProperty(CNode* pNode, uint32_t nRecord, SRandomStream* pStream);
+    // AssignNodeProperty; with bKeepUnchanged a record that comes out as the node held it, from a
+    // property nobody edited, leaves the node valid (a seed's other records drawn again).
+    void AssignRecord(CNode* pNode, uint32_t nRecord, bool bKeepUnchanged);
     // The rows' weights for the node, cumulated, and their total (negative weights become 0).
     void UpdateMaterialSumPerNode(CNode* pNode, uint32_t nRecord, EyeMultiProperty* pList, float& rfSum,
                                   std::vector<float>& vSums);

@@ -478,8 +478,9 @@ void CGenerator::AssignNodeSeeds(CNode* pNode, bool bForces, bool bAll)
         const int32_t nSeed = m_vPropertyRecords[r].m_nSeedIndex;
         const bool bSeedChanged = nSeed >= 0 && static_cast<uint32_t>(nSeed) < m_nNumSeeds &&
                                   m_vSeedProperties[static_cast<size_t>(nSeed)].m_bChanged;
+        // Drawn again for a changed seed, a record keeps a node that comes out the same valid.
         if (bAll || bSeedChanged)
-            AssignNodeProperty(pNode, static_cast<uint32_t>(r));
+            AssignRecord(pNode, static_cast<uint32_t>(r), !bAll);
     }
 
     if (bForces || bAll)

@@ -1,0 +1,216 @@
+// A generator edit on a computed sample: the recompute that follows touches only the nodes the edit
+// changes (a skin-only row rebuilds the skins of the edited generator and nothing else; a row that
+// moves the spines recomputes the generator and what hangs on it, never the levels above), and it
+// leaves the tree exactly as a compute from scratch of the sample with the same edit does: the same
+// nodes with the same placement and frames (the leaves' matrices among them) and the same skins, bit
+// for bit.
+
+#include "eye/RandomTable.h"
+#include "model/file/TreeDocument.h"
+#include "model/geometry/Skin.h"
+#include "model/geometry/SkinVertex.h"
+#include "model/graph/Generator.h"
+#include "model/graph/Node.h"
+#include "model/graph/SplineProperty.h"
+#include "model/tree/TreeModel.h"
+#include "support/SampleReadApp.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace
+{
+using TestSupport::CSampleReadApp;
+
+template <typename T> void AppendWords(std::vector<uint32_t>& rvWords, const T* pData, size_t nCount)
+{
+    static_assert(sizeof(T) % sizeof(uint32_t) == 0);
+    const size_t nFirst = rvWords.size();
+    rvWords.resize(nFirst + nCount * sizeof(T) / sizeof(uint32_t));
+    if (nCount > 0)
+        std::memcpy(rvWords.data() + nFirst, pData, nCount * sizeof(T));
+}
+
+// The computed model as raw words, generator by generator and node by node.
+struct SModelWords
+{
+    size_t m_nNodes = 0;
+    size_t m_nSkinVertices = 0;
+    std::vector<uint32_t> m_vNodeWords;
+    std::vector<uint32_t> m_vSkinWords;
+};
+
+SModelWords ReadModel(CTreeModel& rModel)
+{
+    SModelWords s;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        for (CNode* pNode : pGenerator->GetNodes())
+        {
+            ++s.m_nNodes;
+            const uint32_t auFlags[] = {pNode->m_uiSeedId, static_cast<uint32_t>(pNode->m_nRandomTag),
+                                        pNode->m_bRejected ? 1u : 0u, pNode->m_bShown ? 1u : 0u,
+                                        pNode->m_bValidPosition ? 1u : 0u};
+            AppendWords(s.m_vNodeWords, auFlags, std::size(auFlags));
+            AppendWords(s.m_vNodeWords, &pNode->m_vecStart, 1);
+            AppendWords(s.m_vNodeWords, &pNode->m_matStartFrame, 1);
+            AppendWords(s.m_vNodeWords, &pNode->m_matAttachFrame, 1);
+            const float afValues[] = {pNode->GetLength(), pNode->GetSizeScalar(), pNode->m_fRelativeStartPercent,
+                                      pNode->m_fAngleStartPercent};
+            AppendWords(s.m_vNodeWords, afValues, std::size(afValues));
+            for (int32_t nSkin = 0; nSkin < 4; ++nSkin)
+                if (const CSkin* pSkin = pNode->GetSkin(0, nSkin))
+                {
+                    s.m_nSkinVertices += pSkin->m_uiNumVertices;
+                    for (uint32_t v = 0; v < pSkin->m_uiNumVertices; ++v)
+                    {
+                        const SSkinVertex& rVertex = pSkin->m_pVertices[v];
+                        const EyeVec3 avFrame[] = {rVertex.m_vPosition, rVertex.m_vNormal, rVertex.m_vBinormal,
+                                                   rVertex.m_vTangent, rVertex.m_vLodPosition};
+                        AppendWords(s.m_vSkinWords, avFrame, std::size(avFrame));
+                        AppendWords(s.m_vSkinWords, &rVertex.m_vTexCoords, 1);
+                    }
+                    AppendWords(s.m_vSkinWords, pSkin->m_pIndices, pSkin->m_uiNumIndices);
+                }
+        }
+    return s;
+}
+
+CGenerator* FindGenerator(CTreeModel& rModel, const std::string& strName)
+{
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        if (pGenerator->GetName() == strName)
+            return pGenerator;
+    return nullptr;
+}
+
+// Sets a curve row of the generator as the property bar does: the value, then the generator's update.
+void SetRow(CGenerator& rGenerator, const char* szRow, float fValue)
+{
+    CSplineProperty* pRow = dynamic_cast<CSplineProperty*>(rGenerator.FindProperty(szRow));
+    ASSERT_NE(pRow, nullptr) << szRow;
+    pRow->SetValue(fValue);
+    rGenerator.EyePropertyContainer::Update();
+}
+
+// Which nodes of a group of generators the recompute reached.
+struct SReached
+{
+    int m_nComputed = 0;
+    int m_nRebuilt = 0;
+};
+
+struct SEditCase
+{
+    const char* m_szSample;
+    const char* m_szGenerator;
+    const char* m_szRow;
+    float m_fValue;
+    bool m_bEditedComputes;   // the edited generator's nodes compute (else only their skins are rebuilt)
+    bool m_bChildrenComputed; // the generators below compute again
+};
+
+const SEditCase c_aCases[] = {
+    // A displacement changes the skin, not the spine the twigs' leaves sit on.
+    {"Broadleaf.gxm", "Twigs", "Displacement:Shape:Amount", 0.3f, false, false},
+    {"Broadleaf.gxm", "Twigs", "Displacement:Amount", 0.9f, false, false},
+    // Gravity bends the spines: the twigs and their leaves compute again.
+    {"Broadleaf.gxm", "Twigs", "Spine:Shape:Gravity", 0.45f, true, true},
+};
+} // namespace
+
+TEST(EditRecompute, AnEditRecomputesWhatItChangesAndGivesTheTreeOfAComputeFromScratch)
+{
+    for (const SEditCase& c : c_aCases)
+    {
+        SCOPED_TRACE(std::string(c.m_szSample) + " " + c.m_szGenerator + " " + c.m_szRow);
+        SModelWords cEdited;
+        {
+            CSampleReadApp cApp;
+            CTreeDocument cDocument;
+            cApp.OpenAndComputeSample(cDocument, c.m_szSample);
+            CTreeModel& rModel = cDocument.m_cTreeModel;
+            CGenerator* pEdited = FindGenerator(rModel, c.m_szGenerator);
+            ASSERT_NE(pEdited, nullptr);
+            std::vector<CGenerator*> vBelow, vAbove;
+            rModel.GetDescendants(pEdited, vBelow);
+            rModel.GetAncestors(pEdited, vAbove);
+            ASSERT_FALSE(vBelow.empty());
+            ASSERT_FALSE(vAbove.empty());
+            // Marks the recompute clears: the compute marker of a node that computes, the upload mark
+            // of a node whose compute or skin rebuild ran.
+            for (CGenerator* pGenerator : rModel.m_vGenerators)
+                for (CNode* pNode : pGenerator->GetNodes())
+                {
+                    pNode->m_nComputeMarker = 1;
+                    pNode->m_bGeometryUploaded = true;
+                }
+
+            SetRow(*pEdited, c.m_szRow, c.m_fValue);
+            EXPECT_TRUE(rModel.ComputeModel());
+
+            auto Reached = [](const std::vector<CGenerator*>& vGenerators)
+            {
+                SReached s;
+                for (CGenerator* pGenerator : vGenerators)
+                    for (CNode* pNode : pGenerator->GetNodes())
+                    {
+                        s.m_nComputed += pNode->m_nComputeMarker == 0 ? 1 : 0;
+                        s.m_nRebuilt += pNode->m_bGeometryUploaded ? 0 : 1;
+                    }
+                return s;
+            };
+            const SReached sEdited = Reached({pEdited});
+            const SReached sBelow = Reached(vBelow);
+            const SReached sAbove = Reached(vAbove);
+            EXPECT_GT(sEdited.m_nRebuilt, 0);
+            if (c.m_bEditedComputes)
+            {
+                EXPECT_GT(sEdited.m_nComputed, 0);
+            }
+            else
+            {
+                EXPECT_EQ(sEdited.m_nComputed, 0);
+            }
+            if (c.m_bChildrenComputed)
+            {
+                EXPECT_GT(sBelow.m_nComputed, 0);
+            }
+            else
+            {
+                EXPECT_EQ(sBelow.m_nComputed, 0);
+                EXPECT_EQ(sBelow.m_nRebuilt, 0);
+            }
+            EXPECT_EQ(sAbove.m_nComputed, 0);
+            EXPECT_EQ(sAbove.m_nRebuilt, 0);
+            cEdited = ReadModel(rModel);
+        }
+
+        // The same sample with the same edit, computed from scratch.
+        SModelWords cFresh;
+        {
+            CSampleReadApp cApp;
+            CTreeDocument cDocument;
+            g_nNodeRandomIndex = 0;
+            ASSERT_TRUE(cApp.OpenSample(cDocument, c.m_szSample));
+            CTreeModel& rModel = cDocument.m_cTreeModel;
+            CGenerator* pEdited = FindGenerator(rModel, c.m_szGenerator);
+            ASSERT_NE(pEdited, nullptr);
+            SetRow(*pEdited, c.m_szRow, c.m_fValue);
+            rModel.MarkAllDirty();
+            EXPECT_TRUE(rModel.ComputeModel());
+            cFresh = ReadModel(rModel);
+        }
+        ASSERT_GT(cFresh.m_nNodes, 2u);
+        ASSERT_GT(cFresh.m_nSkinVertices, 100u);
+        EXPECT_EQ(cEdited.m_nNodes, cFresh.m_nNodes);
+        EXPECT_EQ(cEdited.m_nSkinVertices, cFresh.m_nSkinVertices);
+        EXPECT_TRUE(cEdited.m_vNodeWords == cFresh.m_vNodeWords);
+        EXPECT_TRUE(cEdited.m_vSkinWords == cFresh.m_vSkinWords);
+    }
+}
