@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
@@ -47,8 +48,13 @@ class CMenuClicker : public QObject
             return;
         }
         m_vPath.removeFirst();
-        QTest::mouseMove(pMenu, pMenu->actionGeometry(pFound).center());
-        QTest::mouseClick(pMenu, Qt::LeftButton, Qt::NoModifier, pMenu->actionGeometry(pFound).center());
+        // The pointer goes over the entry, then clicks it. The move is an event to the menu, not a warp
+        // of the display's pointer, which other programs on the display share.
+        const QPoint cAt = pMenu->actionGeometry(pFound).center();
+        QMouseEvent cMove(QEvent::MouseMove, QPointF(cAt), QPointF(pMenu->mapToGlobal(cAt)), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(pMenu, &cMove);
+        QTest::mouseClick(pMenu, Qt::LeftButton, Qt::NoModifier, cAt);
         m_pNext = pFound->menu();
         if (m_vPath.isEmpty())
             m_cTimer.stop();

@@ -1,0 +1,35 @@
+#pragma once
+// Keeps a window test's input its own on a shared virtual display. While a CDisplayInputShield exists,
+// this process takes no pointer, crossing or focus events from the X server: other programs on the
+// display warp the pointer over our windows (their motion carries no pressed button, so a view would
+// take it as the release of a button a test holds) and take the focus from our windows, and a pointer
+// warp of our own can arrive late. The test then sees only the events it sends itself with QTest, and
+// the window it names stays the active one.
+
+#include <QAbstractNativeEventFilter>
+
+#include <cstdint>
+
+class QWidget;
+
+class CDisplayInputShield : public QAbstractNativeEventFilter
+{
+  public:
+    // Installs the filter; pWindow, when given, is made the application's active window.
+    explicit CDisplayInputShield(QWidget* pWindow = nullptr);
+    ~CDisplayInputShield() override;
+    CDisplayInputShield(const CDisplayInputShield&) = delete;
+    CDisplayInputShield& operator=(const CDisplayInputShield&) = delete;
+
+    bool nativeEventFilter(const QByteArray& strEventType, void* pMessage, long* pResult) override;
+
+    // How many of the display's events were kept from the process so far.
+    int GetDroppedCount() const { return m_nDropped; }
+    // True for an event of the display this filter keeps from the process (exposed for its own test).
+    bool IsForeignInput(const void* pEvent) const;
+
+  private:
+    // The X input extension's major opcode, 0 when the server has none.
+    uint8_t m_uiInputOpcode = 0;
+    int m_nDropped = 0;
+};
