@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
@@ -30,8 +31,18 @@ class CMenuClicker : public QObject
   private:
     void Step()
     {
-        QMenu* pMenu = m_pNext != nullptr ? m_pNext : qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (pMenu == nullptr || !pMenu->isVisible() || m_vPath.isEmpty())
+        if (m_vPath.isEmpty())
+            return;
+        if (m_bSubmenuChosen && m_pNext == nullptr)
+        {
+            // The menus went away (deleted after they closed) before the chain was chosen.
+            m_strProblem = "the menu closed before " + m_vPath.front();
+            m_vPath.clear();
+            m_cTimer.stop();
+            return;
+        }
+        QMenu* pMenu = m_pNext != nullptr ? m_pNext.data() : qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (pMenu == nullptr || !pMenu->isVisible())
             return;
         if (m_vFirstMenu.isEmpty())
             for (QAction* pAction : pMenu->actions())
@@ -56,11 +67,14 @@ class CMenuClicker : public QObject
         QApplication::sendEvent(pMenu, &cMove);
         QTest::mouseClick(pMenu, Qt::LeftButton, Qt::NoModifier, cAt);
         m_pNext = pFound->menu();
+        m_bSubmenuChosen = m_pNext != nullptr;
         if (m_vPath.isEmpty())
             m_cTimer.stop();
     }
 
     QStringList m_vPath;
-    QMenu* m_pNext = nullptr;
+    // The submenu chosen last, which the next step chooses in; it goes with its menu.
+    QPointer<QMenu> m_pNext;
+    bool m_bSubmenuChosen = false;
     QTimer m_cTimer;
 };

@@ -28,8 +28,9 @@ class TreeWindowUndoMidDragUserTest : public CSaplingViewFixture
     // other programs on the display), with the gizmo on the trunk in node editing.
     void OpenWithTheGizmoOnTheTrunk()
     {
+        m_pShield = std::make_unique<CDisplayInputShield>();
         ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
-        m_pShield = std::make_unique<CDisplayInputShield>(m_pWindow.get());
+        QApplication::setActiveWindow(m_pWindow.get());
         m_pGizmo = m_pTree->Get3dDisplaySystem()->m_pTransformManipulator.get();
         m_pTree->SlotNodeEdit();
         const EyeBounds b = m_pTrunk->GetBoundingBox();

@@ -38,13 +38,14 @@ class TreeWindowViewportMenuUserTest : public CSaplingViewFixture
         CSaplingViewFixture::TearDown();
     }
 
-    // The sapling in its window, which from then on takes only the events the test sends: the pointer
-    // and focus of other programs on the display cannot move the open menu's current entry, close it
-    // or take the press.
+    // The sapling in its window, which takes only the mouse events the test sends: the pointer and
+    // focus of other programs on the display cannot move the open menu's current entry, close it or
+    // take the press.
     void OpenTheSaplingAlone()
     {
+        m_pShield = std::make_unique<CDisplayInputShield>();
         ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
-        m_pShield = std::make_unique<CDisplayInputShield>(m_pWindow.get());
+        QApplication::setActiveWindow(m_pWindow.get());
     }
 
     // Clicks the view with the button at the widget point and chooses through the menu that opens;

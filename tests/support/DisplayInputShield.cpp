@@ -11,9 +11,11 @@
 namespace
 {
 // The X input extension's event types the filter keeps away: button press and release, motion,
-// enter, leave, focus in and out (the same numbers as the core events of those kinds).
+// enter, leave and focus out (the same numbers as the core events of those kinds). A focus in is let
+// through: it only makes a window of ours the active one, as the test asks.
 constexpr uint16_t c_uiFirstInputEvent = 4;
 constexpr uint16_t c_uiLastInputEvent = 10;
+constexpr uint16_t c_uiInputFocusIn = 9;
 
 uint8_t QueryInputOpcode()
 {
@@ -65,14 +67,14 @@ bool CDisplayInputShield::IsForeignInput(const void* pEvent) const
     case XCB_MOTION_NOTIFY:
     case XCB_ENTER_NOTIFY:
     case XCB_LEAVE_NOTIFY:
-    case XCB_FOCUS_IN:
     case XCB_FOCUS_OUT:
         return true;
     case XCB_GE_GENERIC:
     {
         const auto* pExtension = static_cast<const xcb_ge_generic_event_t*>(pEvent);
         return m_uiInputOpcode != 0 && pExtension->extension == m_uiInputOpcode &&
-               pExtension->event_type >= c_uiFirstInputEvent && pExtension->event_type <= c_uiLastInputEvent;
+               pExtension->event_type >= c_uiFirstInputEvent && pExtension->event_type <= c_uiLastInputEvent &&
+               pExtension->event_type != c_uiInputFocusIn;
     }
     default:
         return false;

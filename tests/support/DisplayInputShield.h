@@ -1,10 +1,11 @@
 #pragma once
 // Keeps a window test's input its own on a shared virtual display. While a CDisplayInputShield exists,
-// this process takes no pointer, crossing or focus events from the X server: other programs on the
-// display warp the pointer over our windows (their motion carries no pressed button, so a view would
-// take it as the release of a button a test holds) and take the focus from our windows, and a pointer
-// warp of our own can arrive late. The test then sees only the events it sends itself with QTest, and
-// the window it names stays the active one.
+// this process takes no pointer or crossing events from the X server and never loses the focus:
+// other programs on the display warp the pointer over our windows (their motion carries no pressed
+// button, so a view would take it as the release of a button a test holds, and an open menu moves its
+// current entry after it) and take the focus from our windows, and a pointer warp of our own can
+// arrive late. The test then sees only the mouse events it sends itself with QTest, and a window of
+// ours once active stays active (a focus in still comes through, so windows shown later activate).
 
 #include <QAbstractNativeEventFilter>
 
