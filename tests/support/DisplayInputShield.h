@@ -28,6 +28,8 @@ class CDisplayInputShield : public QAbstractNativeEventFilter
     int GetDroppedCount() const { return m_nDropped; }
     // True for an event of the display this filter keeps from the process (exposed for its own test).
     bool IsForeignInput(const void* pEvent) const;
+    // The X input extension's major opcode, 0 when the server has none or the platform is not X.
+    uint8_t GetInputOpcode() const { return m_uiInputOpcode; }
 
   private:
     // The X input extension's major opcode, 0 when the server has none.
