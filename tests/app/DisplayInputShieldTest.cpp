@@ -42,9 +42,15 @@ TEST(DisplayInputShieldTest, KeepsPointerCrossingAndFocusOutEventsAwayAndLetsThe
         uint8_t uiType;
         bool bKept;
     } aCore[] = {
-        {XCB_BUTTON_PRESS, true}, {XCB_BUTTON_RELEASE, true}, {XCB_MOTION_NOTIFY, true},
-        {XCB_ENTER_NOTIFY, true}, {XCB_LEAVE_NOTIFY, true},   {XCB_FOCUS_OUT, true},
-        {XCB_FOCUS_IN, false},    {XCB_KEY_PRESS, false},     {XCB_EXPOSE, false},
+        {XCB_BUTTON_PRESS, true},
+        {XCB_BUTTON_RELEASE, true},
+        {XCB_MOTION_NOTIFY, true},
+        {XCB_ENTER_NOTIFY, true},
+        {XCB_LEAVE_NOTIFY, true},
+        {XCB_FOCUS_OUT, true},
+        {XCB_FOCUS_IN, false},
+        {XCB_KEY_PRESS, false},
+        {XCB_EXPOSE, false},
         {XCB_CONFIGURE_NOTIFY, false},
         // A synthetic event (sent by another client) is the same kind of event.
         {uint8_t(XCB_MOTION_NOTIFY | 0x80), true},
@@ -71,15 +77,15 @@ TEST(DisplayInputShieldTest, KeepsPointerCrossingAndFocusOutEventsAwayAndLetsThe
         uint16_t uiType;
         bool bKept;
     } aExtension[] = {
-        {uiInput, 4, true},  // button press
-        {uiInput, 5, true},  // button release
-        {uiInput, 6, true},  // motion
-        {uiInput, 7, true},  // enter
-        {uiInput, 8, true},  // leave
-        {uiInput, 10, true}, // focus out
-        {uiInput, 9, false}, // focus in
-        {uiInput, 2, false}, // key press
-        {uiInput, 11, false}, // hierarchy change
+        {uiInput, 4, true},               // button press
+        {uiInput, 5, true},               // button release
+        {uiInput, 6, true},               // motion
+        {uiInput, 7, true},               // enter
+        {uiInput, 8, true},               // leave
+        {uiInput, 10, true},              // focus out
+        {uiInput, 9, false},              // focus in
+        {uiInput, 2, false},              // key press
+        {uiInput, 11, false},             // hierarchy change
         {uint8_t(uiInput + 1), 6, false}, // another extension's event of the same number
     };
     for (const auto& c : aExtension)

@@ -41,7 +41,8 @@ class CMenuClicker : public QObject
             m_cTimer.stop();
             return;
         }
-        QMenu* pMenu = m_pNext != nullptr ? m_pNext.data() : qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QMenu* pMenu =
+            m_pNext != nullptr ? m_pNext.data() : qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (pMenu == nullptr || !pMenu->isVisible())
             return;
         if (m_vFirstMenu.isEmpty())

@@ -162,8 +162,9 @@ INSTANTIATE_TEST_SUITE_P(AfterTheUndo, TreeWindowUndoMidDragGestureTest,
                          ::testing::Values(EAfterUndo::KeepsDragging, EAfterUndo::LetsGoAndPressesUnseen),
                          [](const ::testing::TestParamInfo<EAfterUndo>& rInfo)
                          {
-                             return rInfo.param == EAfterUndo::KeepsDragging ? std::string("KeepsDragging")
-                                                                             : std::string("LetsGoAndPressesUnseen");
+                             return rInfo.param == EAfterUndo::KeepsDragging
+                                        ? std::string("KeepsDragging")
+                                        : std::string("LetsGoAndPressesUnseen");
                          });
 
 // The left button found down on a move over the X arrow, its press never seen (it went to a pop-up or

@@ -73,8 +73,8 @@ bool CDisplayInputShield::IsForeignInput(const void* pEvent) const
     {
         const auto* pExtension = static_cast<const xcb_ge_generic_event_t*>(pEvent);
         return m_uiInputOpcode != 0 && pExtension->extension == m_uiInputOpcode &&
-               pExtension->event_type >= c_uiFirstInputEvent && pExtension->event_type <= c_uiLastInputEvent &&
-               pExtension->event_type != c_uiInputFocusIn;
+               pExtension->event_type >= c_uiFirstInputEvent &&
+               pExtension->event_type <= c_uiLastInputEvent && pExtension->event_type != c_uiInputFocusIn;
     }
     default:
         return false;
