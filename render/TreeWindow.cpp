@@ -736,6 +736,15 @@ void CTreeWindow::OnMouseDown(EyeMouseState* pMouse)
     // Each press starts a new drag, and with it a new undo step.
     m_pDragUndoObject = nullptr;
     C3dDisplaySystem& rSystem = *m_p3dDisplaySystem;
+    // A press the view first sees on a move (its own event went to a pop-up or another window) is not
+    // where the user pressed: it grabs no handle, starts no navigation, pick or menu, and the gesture
+    // moves nothing until its release. This also keeps a gesture that an undo ended from starting again
+    // when its release and press are only found on later moves.
+    if (pMouse->GetUserValue(c_nUnreportedButtonValue) != 0)
+    {
+        m_bIgnoreUntilRelease = true;
+        return;
+    }
     // A left press on the active view's name label opens the menu of that view's projection.
     if (pMouse->GetMode() == 0 && rSystem.IsOverViewLabel(pMouse) && s_bContextMenuIdle)
     {

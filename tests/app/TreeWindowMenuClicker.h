@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
@@ -29,8 +31,19 @@ class CMenuClicker : public QObject
   private:
     void Step()
     {
-        QMenu* pMenu = m_pNext != nullptr ? m_pNext : qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (pMenu == nullptr || !pMenu->isVisible() || m_vPath.isEmpty())
+        if (m_vPath.isEmpty())
+            return;
+        if (m_bSubmenuChosen && m_pNext == nullptr)
+        {
+            // The menus went away (deleted after they closed) before the chain was chosen.
+            m_strProblem = "the menu closed before " + m_vPath.front();
+            m_vPath.clear();
+            m_cTimer.stop();
+            return;
+        }
+        QMenu* pMenu =
+            m_pNext != nullptr ? m_pNext.data() : qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (pMenu == nullptr || !pMenu->isVisible())
             return;
         if (m_vFirstMenu.isEmpty())
             for (QAction* pAction : pMenu->actions())
@@ -47,14 +60,22 @@ class CMenuClicker : public QObject
             return;
         }
         m_vPath.removeFirst();
-        QTest::mouseMove(pMenu, pMenu->actionGeometry(pFound).center());
-        QTest::mouseClick(pMenu, Qt::LeftButton, Qt::NoModifier, pMenu->actionGeometry(pFound).center());
+        // The pointer goes over the entry, then clicks it. The move is an event to the menu, not a warp
+        // of the display's pointer, which other programs on the display share.
+        const QPoint cAt = pMenu->actionGeometry(pFound).center();
+        QMouseEvent cMove(QEvent::MouseMove, QPointF(cAt), QPointF(pMenu->mapToGlobal(cAt)), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(pMenu, &cMove);
+        QTest::mouseClick(pMenu, Qt::LeftButton, Qt::NoModifier, cAt);
         m_pNext = pFound->menu();
+        m_bSubmenuChosen = m_pNext != nullptr;
         if (m_vPath.isEmpty())
             m_cTimer.stop();
     }
 
     QStringList m_vPath;
-    QMenu* m_pNext = nullptr;
+    // The submenu chosen last, which the next step chooses in; it goes with its menu.
+    QPointer<QMenu> m_pNext;
+    bool m_bSubmenuChosen = false;
     QTimer m_cTimer;
 };

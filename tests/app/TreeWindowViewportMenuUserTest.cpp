@@ -4,6 +4,8 @@
 #include "SaplingViewFixture.h"
 #include "TreeWindowMenuClicker.h"
 
+#include "support/DisplayInputShield.h"
+
 #include "assets/Assets.h"
 #include "model/graph/ForceObject.h"
 #include "model/tree/AssetDrop.h"
@@ -16,6 +18,7 @@
 #include <QTest>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace
@@ -29,6 +32,22 @@ double PixelDistance(const QPoint& a, const QPoint& b)
 class TreeWindowViewportMenuUserTest : public CSaplingViewFixture
 {
   protected:
+    void TearDown() override
+    {
+        m_pShield.reset();
+        CSaplingViewFixture::TearDown();
+    }
+
+    // The sapling in its window, which takes only the mouse events the test sends: the pointer and
+    // focus of other programs on the display cannot move the open menu's current entry, close it or
+    // take the press.
+    void OpenTheSaplingAlone()
+    {
+        m_pShield = std::make_unique<CDisplayInputShield>();
+        ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+        QApplication::setActiveWindow(m_pWindow.get());
+    }
+
     // Clicks the view with the button at the widget point and chooses through the menu that opens;
     // the problem the clicker met, or an empty text.
     QString ClickAndChoose(Qt::MouseButton eButton, const QPoint& cAt, const QStringList& vPath,
@@ -44,14 +63,15 @@ class TreeWindowViewportMenuUserTest : public CSaplingViewFixture
             *pFirstMenu = cClicker.m_vFirstMenu;
         return bFinished ? cClicker.m_strProblem : QString("no menu opened");
     }
+
+    std::unique_ptr<CDisplayInputShield> m_pShield;
 };
 
 // A force and a scene camera added from the right-click menu stand on the ray under the click: they
 // show exactly where the user clicked, not at the model's origin.
-// Off until it holds on a loaded machine: there the menu was seen not to open within the wait.
-TEST_F(TreeWindowViewportMenuUserTest, DISABLED_RightClickMenuAddsObjectsWhereTheUserClicked)
+TEST_F(TreeWindowViewportMenuUserTest, RightClickMenuAddsObjectsWhereTheUserClicked)
 {
-    OpenTheSapling();
+    ASSERT_NO_FATAL_FAILURE(OpenTheSaplingAlone());
     CTreeModel& rModel = m_pTree->m_cTreeModel;
     const EyeBounds cTrunk = m_pTrunk->GetBoundingBox();
     // Halfway up the trunk, and to its side: well away from where the origin shows.
@@ -93,7 +113,7 @@ TEST_F(TreeWindowViewportMenuUserTest, DISABLED_RightClickMenuAddsObjectsWhereTh
 // menu; choosing one changes the view.
 TEST_F(TreeWindowViewportMenuUserTest, LeftClickOnTheViewLabelOffersTheViewsProjections)
 {
-    OpenTheSapling();
+    ASSERT_NO_FATAL_FAILURE(OpenTheSaplingAlone());
     C3dDisplaySystem* pSystem = m_pTree->Get3dDisplaySystem();
     ASSERT_EQ(pSystem->GetActiveProjectionKind(), 0);
     QStringList vFirst;
