@@ -209,7 +209,10 @@ void MainWindow::MakeGLContextCurrent()
 {
     if (m_bBatchMode)
     {
-        MakeSharedGLContextCurrent();
+        // A batch run makes its context for the first step that renders. Going down, a context that
+        // was never made has nothing to release: none is made for the teardown.
+        if (m_pSharedContext != nullptr || !m_bClosing)
+            MakeSharedGLContextCurrent();
         return;
     }
     // The OpenGL view of the current sub-window; without a current sub-window nothing happens.
