@@ -259,6 +259,10 @@ void MainWindow::ReportRenderingFailure(const std::string& strReason)
 
 bool MainWindow::CanUseBufferedRendering()
 {
+    // A batch run makes its OpenGL context only for a step that renders; until then there is nothing
+    // to upload to, and batches keep their data in memory.
+    if (m_bBatchMode && m_pSharedContext == nullptr)
+        return false;
     if (CTreeWindow* pTreeWindow = GetCurrentTreeWindow(true))
     {
         if (pTreeWindow->IsConservingGraphicsMemory())

@@ -178,7 +178,11 @@ int GrovixMain(int argc, char** argv)
 
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The views of the interactive program share their OpenGL objects through Qt's global share
+    // context, which the application object makes at once. A batch run has no views: its one context
+    // is made only for a step that renders.
+    if (sLine.m_bInteractive)
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QSurfaceFormat::setDefaultFormat(CompatibilitySurfaceFormat());
     // Qt never sees the command line.
     int nQtArgc = 0;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <utility>
 
 namespace
@@ -211,7 +212,9 @@ bool CExportContext::LoadMaterialMaps(const CAssets::SMaterial& rMaterial, const
         rImage.m_nHeight = H;
         rImage.m_vTexels.resize(static_cast<size_t>(W) * static_cast<size_t>(H) * 3);
         float fMin = FLT_MAX, fMax = -FLT_MAX;
-        // Rows are stored from the bottom, as the image library and OpenGL keep them.
+        // Rows are stored from the bottom, as the image library and OpenGL keep them. Every texel is
+        // its own work (the extremes are the same in any order), here and in the adjustments below.
+#pragma omp parallel for schedule(static) reduction(min : fMin) reduction(max : fMax)
         for (int y = 0; y < H; ++y)
         {
             const FIRGBAF* pRow = reinterpret_cast<const FIRGBAF*>(FreeImage_GetScanLine(pFloat, y));
@@ -254,9 +257,11 @@ bool CExportContext::LoadMaterialMaps(const CAssets::SMaterial& rMaterial, const
 
         // The contrast factor the viewport's adjustments use.
         const float k = (rMap.m_fTexContrast < 0.0f ? rMap.m_fTexContrast : 4.0f * rMap.m_fTexContrast) + 1.0f;
-        for (size_t t = 0; t < rImage.m_vTexels.size(); t += 3)
+        const std::ptrdiff_t nTexels = static_cast<std::ptrdiff_t>(rImage.m_vTexels.size() / 3);
+#pragma omp parallel for schedule(static)
+        for (std::ptrdiff_t nTexel = 0; nTexel < nTexels; ++nTexel)
         {
-            float* p = &rImage.m_vTexels[t];
+            float* p = &rImage.m_vTexels[static_cast<size_t>(nTexel) * 3];
             if (bRaw)
             {
                 if (n != 2 && bToLinear)

@@ -329,9 +329,9 @@ TEST_F(EndToEndTest, BatchExportFailsOnAShaderThatDoesNotBuild)
         {"shipped shaders", nullptr, "out.xml", 0},
         // The raw export carries the vertices' occlusion, which is drawn with the shaders.
         {"vertex shader that does not compile", "void main() { gl_Position = nothing; }\n", "out.xml", 1},
-        // So does a Wavefront file, as grey vertex colours.
+        // A Wavefront file has no vertex colours: its export draws nothing and builds no shader.
         {"vertex shader that does not compile, OBJ export", "void main() { gl_Position = nothing; }\n",
-         "out.obj", 1},
+         "out.obj", 0},
     };
     for (const auto& c : asCases)
     {
