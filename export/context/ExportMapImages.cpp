@@ -4,6 +4,8 @@
 
 #include "export/context/ExportContext.h"
 
+#include "export/context/FloatMemo.h"
+
 #include "eye/EyeImageBudget.h"
 
 #include <FreeImage.h>
@@ -258,7 +260,12 @@ bool CExportContext::LoadMaterialMaps(const CAssets::SMaterial& rMaterial, const
         // The contrast factor the viewport's adjustments use.
         const float k = (rMap.m_fTexContrast < 0.0f ? rMap.m_fTexContrast : 4.0f * rMap.m_fTexContrast) + 1.0f;
         const std::ptrdiff_t nTexels = static_cast<std::ptrdiff_t>(rImage.m_vTexels.size() / 3);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel
+        {
+        // The colour conversions of texels that repeat their values are looked up.
+        CFloatMemo<SrgbToLinear> ToLinear;
+        CFloatMemo<LinearToSrgb> ToSrgb;
+#pragma omp for schedule(static)
         for (std::ptrdiff_t nTexel = 0; nTexel < nTexels; ++nTexel)
         {
             float* p = &rImage.m_vTexels[static_cast<size_t>(nTexel) * 3];
@@ -266,7 +273,7 @@ bool CExportContext::LoadMaterialMaps(const CAssets::SMaterial& rMaterial, const
             {
                 if (n != 2 && bToLinear)
                     for (int c = 0; c < 3; ++c)
-                        p[c] = SrgbToLinear(p[c]);
+                        p[c] = ToLinear(p[c]);
             }
             else
             {
@@ -316,7 +323,7 @@ bool CExportContext::LoadMaterialMaps(const CAssets::SMaterial& rMaterial, const
                 }
                 else
                     for (int c = 0; c < 3; ++c)
-                        p[c] = (bToLinear ? SrgbToLinear(p[c]) : p[c]) * afDefault[c];
+                        p[c] = (bToLinear ? ToLinear(p[c]) : p[c]) * afDefault[c];
                 for (int c = 0; c < 3; ++c)
                     p[c] = std::clamp(p[c], 0.0f, 1.0f);
                 if ((n == 0 || n == 6) && rMaterial.m_fVariationAmount > 0.0f)
@@ -340,12 +347,13 @@ bool CExportContext::LoadMaterialMaps(const CAssets::SMaterial& rMaterial, const
                 }
                 if (bToLinear && m_bTexturePackingActive && n != 2)
                     for (int c = 0; c < 3; ++c)
-                        p[c] = LinearToSrgb(p[c]);
+                        p[c] = ToSrgb(p[c]);
             }
             if (n == 1 && o.m_bTextureFlipOpacity)
                 p[0] = 1.0f - p[0];
             if (n == 2 && o.m_bTextureFlipNormalG)
                 p[1] = 1.0f - p[1];
+        }
         }
     }
     for (FIBITMAP* p : vBitmaps)
