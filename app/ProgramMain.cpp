@@ -211,5 +211,11 @@ int GrovixMain(int argc, char** argv)
     delete pMainWindow;
 
     FlushStreams();
+    // A batch run ends here: its files are written and closed, its window is gone and the streams are
+    // flushed. What is left, the application object's teardown (whose display connection sets up the
+    // font configuration only to release it) and the libraries' exit work, changes nothing the run
+    // leaves behind.
+    if (!sLine.m_bInteractive)
+        std::_Exit(nStatus);
     return nStatus;
 }
