@@ -4,6 +4,7 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "app/MainWindow.h"
+#include "export/TreeGeometryExporter.h"
 #include "model/geometry/GpuBatch.h"
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorBatches.h"
@@ -26,9 +27,30 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <unistd.h>
 
 namespace
 {
+// Qt's choice of the display connection's OpenGL support, and the mark of a run started again with it.
+const char* const c_szGlIntegration = "QT_XCB_GL_INTEGRATION";
+const char* const c_szOpenGLRestart = "GROVIX_BATCH_OPENGL";
+
+char** s_ppArguments = nullptr;
+bool s_bOpenGLDeferred = false;
+
+// A mesh export on the X11 platform whose format carries no occlusion needs no OpenGL unless its
+// options ask for a step that renders; every other run keeps Qt's own choice.
+bool DefersOpenGL(const SCommandLine& sLine)
+{
+    const QByteArray strPlatform = qgetenv("QT_QPA_PLATFORM");
+    if (sLine.m_bInteractive || sLine.m_bGameExport || sLine.m_strExportTarget.isEmpty() ||
+        (!strPlatform.isEmpty() && strPlatform != "xcb") || qEnvironmentVariableIsSet(c_szGlIntegration) ||
+        qEnvironmentVariableIsSet(c_szOpenGLRestart))
+        return false;
+    CTreeGeometryExporter* pExporter = FindExporter(sLine.m_strExportTarget.toStdString());
+    return pExporter != nullptr && !pExporter->WritesVertexOcclusion();
+}
+
 // Exit statuses of the process.
 constexpr int c_nExitSuccess = 0;
 constexpr int c_nExitBatchFailed = 1;
@@ -153,8 +175,24 @@ void FlushStreams()
 }
 } // namespace
 
+bool IsOpenGLDeferred()
+{
+    return s_bOpenGLDeferred;
+}
+
+void RestartWithOpenGL()
+{
+    if (!s_bOpenGLDeferred || s_ppArguments == nullptr || s_ppArguments[0] == nullptr)
+        return;
+    FlushStreams();
+    setenv(c_szOpenGLRestart, "1", 1);
+    execv("/proc/self/exe", s_ppArguments);
+    unsetenv(c_szOpenGLRestart);
+}
+
 int GrovixMain(int argc, char** argv)
 {
+    s_ppArguments = argv;
     // The launcher has made the choice before the runtime was loaded; started some other way, the
     // program restarts itself with it.
     UsePassiveThreadWaiting(argv);
@@ -178,15 +216,22 @@ int GrovixMain(int argc, char** argv)
 
     QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_Use96Dpi);
-    // The views of the interactive program share their OpenGL objects through Qt's global share
-    // context, which the application object makes at once. A batch run has no views: its one context
-    // is made only for a step that renders.
-    if (sLine.m_bInteractive)
+    // A run that starts without OpenGL makes no global share context either (the application object
+    // makes it at once); every other run shares its contexts' objects through it, and its renders
+    // (ambient occlusion above all) come out as they always have on every platform.
+    s_bOpenGLDeferred = DefersOpenGL(sLine);
+    if (!s_bOpenGLDeferred)
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QSurfaceFormat::setDefaultFormat(CompatibilitySurfaceFormat());
+    if (s_bOpenGLDeferred)
+        qputenv(c_szGlIntegration, "none");
     // Qt never sees the command line.
     int nQtArgc = 0;
     CApplication cApplication(nQtArgc, nullptr);
+    // The connection has made its choice; programs this run starts make their own.
+    if (s_bOpenGLDeferred)
+        qunsetenv(c_szGlIntegration);
+    qunsetenv(c_szOpenGLRestart);
     QApplication::setFont(CApplication::ApplicationFont());
 
     FreeImage_Initialise(TRUE);
