@@ -126,7 +126,11 @@ bool MainWindow::OpenModelFile(const QString& strPath, bool bAsNew, bool bComput
         m_bAssetPanesPending = true;
         // A batch run works on exactly one tree.
         if (m_bBatchMode)
+        {
+            m_bReleasingTreeWindow = true;
             delete pPreviousBatchWindow;
+            m_bReleasingTreeWindow = false;
+        }
     }
     else
     {
@@ -138,7 +142,9 @@ bool MainWindow::OpenModelFile(const QString& strPath, bool bAsNew, bool bComput
         cSettings.setValue(c_strRecentFileListKey,
                            RemoveRecentFile(cSettings.value(c_strRecentFileListKey).toStringList(), strPath));
         UpdateRecentFileMenu();
+        m_bReleasingTreeWindow = true;
         delete pTreeWindow;
+        m_bReleasingTreeWindow = false;
         SelectionChanged(false);
     }
     m_pLoadingTreeWindow = nullptr;

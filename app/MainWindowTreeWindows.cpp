@@ -211,9 +211,10 @@ void MainWindow::MakeGLContextCurrent()
 {
     if (m_bBatchMode)
     {
-        // A batch run makes its context for the first step that renders. Going down, a context that
-        // was never made has nothing to release: none is made for the teardown.
-        if (m_pSharedContext != nullptr || !m_bClosing)
+        // A batch run makes its context for the first step that renders. A tree window that goes
+        // (at the end, or after a failed open) while no context was ever made has nothing to release:
+        // none is made for it.
+        if (m_pSharedContext != nullptr || !(m_bClosing || m_bReleasingTreeWindow))
             MakeSharedGLContextCurrent();
         return;
     }
@@ -271,10 +272,6 @@ void MainWindow::ReportRenderingFailure(const std::string& strReason)
 
 bool MainWindow::CanUseBufferedRendering()
 {
-    // A batch run makes its OpenGL context only for a step that renders; until then there is nothing
-    // to upload to, and batches keep their data in memory.
-    if (m_bBatchMode && m_pSharedContext == nullptr)
-        return false;
     if (CTreeWindow* pTreeWindow = GetCurrentTreeWindow(true))
     {
         if (pTreeWindow->IsConservingGraphicsMemory())
