@@ -357,6 +357,18 @@ TEST(CommandLineExport, ObjExportsOnTheDisplayRenderOnlyWhenTheirOptionsAsk)
         EXPECT_GT(CountLinesStartingWith(strObj, "v "), 100u);
         EXPECT_TRUE(QFileInfo::exists(cFolder.filePath("tree.mtl")));
     }
+    // A model that cannot be opened is reported once: its tree window goes without asking for OpenGL,
+    // so the run does not start again.
+    QTemporaryDir cFolder;
+    const SProgramRun sMissing =
+        RunProcess(QString(), {cFolder.filePath("gone.gxm"), "-export", cFolder.filePath("tree.obj")},
+                   cFolder.path(), [](QProcessEnvironment& rEnvironment)
+                   { rEnvironment.insert("QT_QPA_PLATFORM", "xcb"); });
+    EXPECT_EQ(sMissing.nExitCode, 1) << sMissing.strOutput;
+    const std::string strError = "<grovix error> File [";
+    const size_t uiFirst = sMissing.strOutput.find(strError);
+    EXPECT_NE(uiFirst, std::string::npos) << sMissing.strOutput;
+    EXPECT_EQ(sMissing.strOutput.find(strError, uiFirst + 1), std::string::npos) << sMissing.strOutput;
 }
 
 // Without a display the export's OpenGL context cannot be made: the run says so in the program's
