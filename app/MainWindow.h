@@ -601,6 +601,8 @@ class MainWindow : public QMainWindow, public EyeSysApp
     bool m_bAssetPanesPending = false;
     std::string m_strStatusText;
     bool m_bClosing = false;
+    // A tree window is being deleted: it releases OpenGL objects only where a context was made.
+    bool m_bReleasingTreeWindow = false;
     std::string m_strVersion;
     std::string m_strProductLine;
     bool m_abKeyDown[128] = {};

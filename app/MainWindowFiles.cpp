@@ -126,7 +126,11 @@ bool MainWindow::OpenModelFile(const QString& strPath, bool bAsNew, bool bComput
         m_bAssetPanesPending = true;
         // A batch run works on exactly one tree.
         if (m_bBatchMode)
+        {
+            m_bReleasingTreeWindow = true;
             delete pPreviousBatchWindow;
+            m_bReleasingTreeWindow = false;
+        }
     }
     else
     {
@@ -138,7 +142,9 @@ bool MainWindow::OpenModelFile(const QString& strPath, bool bAsNew, bool bComput
         cSettings.setValue(c_strRecentFileListKey,
                            RemoveRecentFile(cSettings.value(c_strRecentFileListKey).toStringList(), strPath));
         UpdateRecentFileMenu();
+        m_bReleasingTreeWindow = true;
         delete pTreeWindow;
+        m_bReleasingTreeWindow = false;
         SelectionChanged(false);
     }
     m_pLoadingTreeWindow = nullptr;
@@ -255,13 +261,17 @@ bool MainWindow::ExportCommandLineTree(const std::string& strFile, const std::st
         return false;
     CTreeModel& rModel = m_pBatchTreeWindow->m_cTreeModel;
     // The batch tree draws nowhere, but its export may render with the model's shaders: they are built
-    // in the off-screen context first. A failed build has printed its error and ends the run as failed.
-    if (!MakeSharedGLContextCurrent())
+    // in the off-screen context first. Only an export that renders makes that context, so one that
+    // does not also runs where OpenGL is not to be had. A failed build has printed its error and ends
+    // the run as failed.
+    auto MakeContextCurrent = [this]
     {
+        if (MakeSharedGLContextCurrent())
+            return true;
         std::printf("<grovix error> Unable to create an OpenGL context for the export.\n");
         std::fflush(stdout);
         return false;
-    }
+    };
     CTreeGeometryExporter* pExporter = bGame ? FindGameExporter(strFile) : FindExporter(strFile);
     if (pExporter == nullptr)
     {
@@ -280,7 +290,7 @@ bool MainWindow::ExportCommandLineTree(const std::string& strFile, const std::st
     if (bGame)
     {
         // The game options dialog reads the computed tree (its levels of detail and counts).
-        if (!rModel.PrepareBatchExport(m_pBatchTreeWindow))
+        if (!MakeContextCurrent() || !rModel.PrepareBatchExport(m_pBatchTreeWindow))
             return false;
         sOptions = CommandLineExportOptions(this, &rModel, pExporter, strFile, strOptionsFilename, bGame);
     }
@@ -294,7 +304,7 @@ bool MainWindow::ExportCommandLineTree(const std::string& strFile, const std::st
         const bool bDraws = pExporter->WritesVertexOcclusion() || sOptions.m_bAtlas ||
                             sOptions.m_bTextureUnwrapUVs || sOptions.m_bAnimationGrowth ||
                             sOptions.m_bAnimationWind;
-        if (!rModel.PrepareBatchExport(m_pBatchTreeWindow, bDraws))
+        if ((bDraws && !MakeContextCurrent()) || !rModel.PrepareBatchExport(m_pBatchTreeWindow, bDraws))
             return false;
         // Unwrapped textures take the unwrap dialog's defaults, which it has once bound to the model.
         if (sOptions.m_bTextureUnwrapUVs)

@@ -1,5 +1,7 @@
 // Which tree window the application works on, and the OpenGL contexts.
 #include "app/MainWindow.h"
+#include "app/ProgramMain.h"
+#include "scene/EyeLight.h"
 #include "app/AppPreferences.h"
 #include "app/MainWindowForm.h"
 #include "editors/MessageDialog.h"
@@ -209,7 +211,11 @@ void MainWindow::MakeGLContextCurrent()
 {
     if (m_bBatchMode)
     {
-        MakeSharedGLContextCurrent();
+        // A batch run makes its context for the first step that renders. A tree window that goes
+        // (at the end, or after a failed open) while no context was ever made has nothing to release:
+        // none is made for it.
+        if (m_pSharedContext != nullptr || !(m_bClosing || m_bReleasingTreeWindow))
+            MakeSharedGLContextCurrent();
         return;
     }
     // The OpenGL view of the current sub-window; without a current sub-window nothing happens.
@@ -224,6 +230,9 @@ bool MainWindow::MakeSharedGLContextCurrent()
 {
     if (m_pSharedContext == nullptr)
     {
+        // A batch run that started without OpenGL starts again with it (nothing is written yet).
+        if (m_bBatchMode && IsOpenGLDeferred())
+            RestartWithOpenGL();
         const QSurfaceFormat cFormat = GetSurfaceFormat(this);
         m_pSharedContext = new QOpenGLContext(this);
         m_pSharedContext->setFormat(cFormat);
@@ -232,9 +241,16 @@ bool MainWindow::MakeSharedGLContextCurrent()
         m_pSharedSurface = new QOffscreenSurface(nullptr, this);
         m_pSharedSurface->setFormat(cFormat);
         m_pSharedSurface->create();
-        if (!m_pSharedContext->create() || !m_pSharedContext->makeCurrent(m_pSharedSurface))
+        if (!m_pSharedContext->create() || !m_pSharedContext->makeCurrent(m_pSharedSurface) ||
+            !InitializeGlew())
             return false;
-        return InitializeGlew();
+        // What the batch model's light left for a context (its environment texture) is made now,
+        // before anything renders with it.
+        if (m_bBatchMode && m_pBatchTreeWindow != nullptr)
+            if (EyeLight* pLight = m_pBatchTreeWindow->m_cTreeModel.m_pLight;
+                pLight != nullptr && pLight->m_bEnvironmentTextureDue)
+                pLight->BuildEnvironmentTexture();
+        return true;
     }
     return m_pSharedContext->makeCurrent(m_pSharedSurface);
 }

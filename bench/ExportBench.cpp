@@ -1,9 +1,9 @@
-// The command-line export of the largest sample model to OBJ and FBX: the whole program run, the
-// program's start-up and shutdown alone, and the phases in the process: opening the model file, the
-// batch preparation (OpenGL context, render-mode shaders, wind reset, the full compute, the batches,
-// the leaf-collision pass), computing the tree, writing OBJ, MTL and material file, and writing FBX
-// with its material file. Runs under a display (xvfb-run) for OpenGL; without one the preparation is
-// skipped.
+// The command-line export of the largest sample model to OBJ and FBX, and of the sapling to OBJ: the
+// whole program run, the program's start-up and shutdown alone, and the phases in the process: opening
+// the model file, the batch preparation (OpenGL context, render-mode shaders, wind reset, the full
+// compute, the batches, the leaf-collision pass), computing the tree, writing OBJ, MTL and material
+// file, and writing FBX with its material file. Runs under a display (xvfb-run) for OpenGL; without
+// one the preparation is skipped.
 
 #include "bench/BenchApp.h"
 #include "export/ExportManager.h"
@@ -40,15 +40,32 @@ int RunProgram(const QStringList& astrArguments)
     return cProcess.exitCode();
 }
 
-void BM_CommandLineExportObj(benchmark::State& state)
+// The whole program run of a command-line OBJ export of the model, in wall time.
+void CommandLineExportObj(benchmark::State& state, const QString& strSample)
 {
     QTemporaryDir cFolder;
-    const QString strSample = LargestSample();
+    if (!QFileInfo::exists(strSample))
+    {
+        state.SkipWithError("the sample model is missing");
+        return;
+    }
     for (auto _ : state)
         if (RunProgram({strSample, "-export", cFolder.filePath("tree.obj")}) != 0)
             state.SkipWithError("the export failed");
 }
+
+void BM_CommandLineExportObj(benchmark::State& state)
+{
+    CommandLineExportObj(state, LargestSample());
+}
 BENCHMARK(BM_CommandLineExportObj)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The smallest sample: what is left is the program's fixed cost.
+void BM_CommandLineExportObjSapling(benchmark::State& state)
+{
+    CommandLineExportObj(state, QCoreApplication::applicationDirPath() + "/../samples/Sapling.gxm");
+}
+BENCHMARK(BM_CommandLineExportObjSapling)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CommandLineExportFbx(benchmark::State& state)
 {
@@ -70,9 +87,6 @@ void BM_ProgramStartAndExit(benchmark::State& state)
             state.SkipWithError("the run did not fail as expected");
 }
 BENCHMARK(BM_ProgramStartAndExit)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-
-
 
 // The batch preparation of the command-line export, whole, with the split of its steps as counters
 // (milliseconds of the last iteration).

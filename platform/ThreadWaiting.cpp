@@ -8,12 +8,22 @@ namespace
 {
 const char* const c_szPolicy = "OMP_WAIT_POLICY";
 const char* const c_szSpinCount = "GOMP_SPINCOUNT";
+
+bool EnvironmentChooses()
+{
+    return std::getenv(c_szPolicy) != nullptr || std::getenv(c_szSpinCount) != nullptr;
+}
 } // namespace
+
+void ChoosePassiveThreadWaiting()
+{
+    if (!EnvironmentChooses())
+        setenv(c_szPolicy, "PASSIVE", 1);
+}
 
 void UsePassiveThreadWaiting(char** argv)
 {
-    if (std::getenv(c_szPolicy) != nullptr || std::getenv(c_szSpinCount) != nullptr || argv == nullptr ||
-        argv[0] == nullptr)
+    if (EnvironmentChooses() || argv == nullptr || argv[0] == nullptr)
         return;
     if (setenv(c_szPolicy, "PASSIVE", 1) != 0)
         return;

@@ -12,3 +12,7 @@
 // workers take the time the busy core's threads need.
 void UsePassiveThreadWaiting(char** argv);
 
+// The same choice without a restart, for a launcher that runs before the OpenMP runtime is loaded:
+// puts "OMP_WAIT_POLICY=PASSIVE" into the environment unless the user's environment already chooses.
+// A later UsePassiveThreadWaiting then finds the choice made and goes on without restarting.
+void ChoosePassiveThreadWaiting();

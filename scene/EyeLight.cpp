@@ -13,7 +13,7 @@
 #include "model/file/TreeDocument.h"
 #include "model/tree/ModelServices.h"
 #include "assets/MeshTextFile.h"
-#include "platform/OpenGL.h"
+#include "platform/QtOpenGL.h"
 #include "scene/CornerWidget.h"
 #include "scene/EnvironmentMap.h"
 
@@ -225,6 +225,8 @@ EyeLight::~EyeLight() = default;
 
 void EyeLight::BindEnvironment()
 {
+    if (m_bEnvironmentTextureDue)
+        BuildEnvironmentTexture();
     unsigned int uiTexture = 0;
     float fHdri = 0.0f;
     if (GetIntValue("Environment:Ambient:Type", 0) != 0 && m_uiEnvironmentTexture != 0)
@@ -569,6 +571,14 @@ void EyeLight::ReleaseResources()
 
 void EyeLight::BuildEnvironmentTexture()
 {
+    // A batch run makes its OpenGL context only for a step that renders: until one is current, the
+    // texture waits for the first draw that binds it.
+    if (g_pSysApp != nullptr && g_pSysApp->IsBatchMode() && QOpenGLContext::currentContext() == nullptr)
+    {
+        m_bEnvironmentTextureDue = true;
+        return;
+    }
+    m_bEnvironmentTextureDue = false;
     if (g_pSysApp != nullptr)
         g_pSysApp->MakeGLContextCurrent();
     if (m_uiEnvironmentTexture != 0)

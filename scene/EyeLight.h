@@ -127,7 +127,8 @@ class EyeLight : public EyeDisplayObject, public CGrovixBaseObject
     int32_t GetUpgradeCounter() const { return m_nUpgradeCounter; }
 
     // Rebuilds the environment texture from "Environment:Ambient:HDRI", else from the preset's HDRI
-    // file; none when neither names a picture that loads.
+    // file; none when neither names a picture that loads. A batch run without a current OpenGL context
+    // leaves it to the next BindEnvironment.
     void BuildEnvironmentTexture();
 
     // Copy: every property's snapshot onto the shared clipboard as a "Light object". Paste: the
@@ -149,6 +150,9 @@ class EyeLight : public EyeDisplayObject, public CGrovixBaseObject
 
     // The prefiltered HDRI environment texture (0 = none).
     uint32_t m_uiEnvironmentTexture = 0;
+    // The texture is to be rebuilt by the next BindEnvironment (a batch run asked for it before it had
+    // an OpenGL context).
+    bool m_bEnvironmentTextureDue = false;
 
     // The light's direction seen from the view's orientation, drawn over the view in a square of 65
     // line widths at its top-right corner: the lit widget models turned as the light, and the key

@@ -4,6 +4,8 @@
 
 #include "export/context/ExportContext.h"
 
+#include "export/context/FloatMemo.h"
+
 #include "eye/EyeImageBudget.h"
 
 #include <FreeImage.h>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <utility>
 
 namespace
@@ -211,7 +214,9 @@ bool CExportContext::LoadMaterialMaps(const CAssets::SMaterial& rMaterial, const
         rImage.m_nHeight = H;
         rImage.m_vTexels.resize(static_cast<size_t>(W) * static_cast<size_t>(H) * 3);
         float fMin = FLT_MAX, fMax = -FLT_MAX;
-        // Rows are stored from the bottom, as the image library and OpenGL keep them.
+        // Rows are stored from the bottom, as the image library and OpenGL keep them. Every texel is
+        // its own work (the extremes are the same in any order), here and in the adjustments below.
+#pragma omp parallel for schedule(static) reduction(min : fMin) reduction(max : fMax)
         for (int y = 0; y < H; ++y)
         {
             const FIRGBAF* pRow = reinterpret_cast<const FIRGBAF*>(FreeImage_GetScanLine(pFloat, y));
@@ -254,14 +259,21 @@ bool CExportContext::LoadMaterialMaps(const CAssets::SMaterial& rMaterial, const
 
         // The contrast factor the viewport's adjustments use.
         const float k = (rMap.m_fTexContrast < 0.0f ? rMap.m_fTexContrast : 4.0f * rMap.m_fTexContrast) + 1.0f;
-        for (size_t t = 0; t < rImage.m_vTexels.size(); t += 3)
+        const std::ptrdiff_t nTexels = static_cast<std::ptrdiff_t>(rImage.m_vTexels.size() / 3);
+#pragma omp parallel
         {
-            float* p = &rImage.m_vTexels[t];
+        // The colour conversions of texels that repeat their values are looked up.
+        CFloatMemo<SrgbToLinear> ToLinear;
+        CFloatMemo<LinearToSrgb> ToSrgb;
+#pragma omp for schedule(static)
+        for (std::ptrdiff_t nTexel = 0; nTexel < nTexels; ++nTexel)
+        {
+            float* p = &rImage.m_vTexels[static_cast<size_t>(nTexel) * 3];
             if (bRaw)
             {
                 if (n != 2 && bToLinear)
                     for (int c = 0; c < 3; ++c)
-                        p[c] = SrgbToLinear(p[c]);
+                        p[c] = ToLinear(p[c]);
             }
             else
             {
@@ -311,7 +323,7 @@ bool CExportContext::LoadMaterialMaps(const CAssets::SMaterial& rMaterial, const
                 }
                 else
                     for (int c = 0; c < 3; ++c)
-                        p[c] = (bToLinear ? SrgbToLinear(p[c]) : p[c]) * afDefault[c];
+                        p[c] = (bToLinear ? ToLinear(p[c]) : p[c]) * afDefault[c];
                 for (int c = 0; c < 3; ++c)
                     p[c] = std::clamp(p[c], 0.0f, 1.0f);
                 if ((n == 0 || n == 6) && rMaterial.m_fVariationAmount > 0.0f)
@@ -335,12 +347,13 @@ bool CExportContext::LoadMaterialMaps(const CAssets::SMaterial& rMaterial, const
                 }
                 if (bToLinear && m_bTexturePackingActive && n != 2)
                     for (int c = 0; c < 3; ++c)
-                        p[c] = LinearToSrgb(p[c]);
+                        p[c] = ToSrgb(p[c]);
             }
             if (n == 1 && o.m_bTextureFlipOpacity)
                 p[0] = 1.0f - p[0];
             if (n == 2 && o.m_bTextureFlipNormalG)
                 p[1] = 1.0f - p[1];
+        }
         }
     }
     for (FIBITMAP* p : vBitmaps)

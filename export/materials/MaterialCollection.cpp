@@ -6,6 +6,7 @@
 #include "eye/EyeSysApp.h"
 #include "model/geometry/Skin.h"
 #include "model/tree/TreeModel.h"
+#include "platform/QtOpenGL.h"
 
 #include <QString>
 #include <cmath>
@@ -31,6 +32,15 @@ void AddVariants(std::map<int32_t, SExportMaterial>& rMaterials, int32_t nId)
     }
     for (EyeVec3& vColor : rMaterials.at(nId).m_avVariationColors)
         vColor = EyeVec3(-1.0f, -1.0f, -1.0f);
+}
+
+// False for a batch run that renders nothing: no OpenGL context is current (a batch run makes one only
+// for a step that renders), and neither a bake nor an unwrapped layout, which read the display
+// textures or their sizes, is asked for.
+bool UsesDisplayTextures(const CExportContext& rContext)
+{
+    return g_pSysApp == nullptr || !g_pSysApp->IsBatchMode() || QOpenGLContext::currentContext() != nullptr ||
+           rContext.m_bBakeSingleNode || rContext.m_sOptions.m_bTextureUnwrapUVs;
 }
 } // namespace
 
@@ -80,8 +90,11 @@ void CExportContext::CollectMaterials(const std::map<int32_t, CAssets::SMaterial
                         pLibrary != nullptr ? *pLibrary
                                             : const_cast<CAssets::SMaterial&>(pAssets->GetDefaultMaterial());
                     // The copy takes the source's GL textures: they are brought up to date first (a
-                    // forced full resolution, a changed map).
-                    pAssets->UpdateMaterialTextures(rSource);
+                    // forced full resolution, a changed map). A batch run that renders nothing has
+                    // made no OpenGL context: it has no use for display textures, and its writers read
+                    // the maps from their files.
+                    if (UsesDisplayTextures(*this))
+                        pAssets->UpdateMaterialTextures(rSource);
                     pMaterial = &rSource;
                 }
                 else

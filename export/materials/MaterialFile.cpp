@@ -3,6 +3,7 @@
 #include "export/ExportFiles.h"
 #include "export/ExportManager.h"
 #include "export/context/ExportContext.h"
+#include "export/context/FloatMemo.h"
 #include "export/context/UnwrapLayout.h"
 #include "export/materials/MaterialVariants.h"
 #include "export/materials/TextureImage.h"
@@ -301,7 +302,11 @@ bool CExportContext::WriteMapImage(const std::string& strPath, bool bSingleChann
     const int nBytes = bSingleChannel ? 1 : (bAlpha || bDds ? 4 : 3);
     // The image's rows run from the bottom like the bitmap's, and the DDS writer puts the top row first
     // itself, so every format takes the rows in the same order.
-#pragma omp parallel for schedule(static)
+#pragma omp parallel
+    {
+    // The colour conversions of texels that repeat their values are looked up.
+    CFloatMemo<LinearToSrgb> ToSrgb;
+#pragma omp for schedule(static)
     for (int y = 0; y < H; ++y)
     {
         const float* pIn =
@@ -323,7 +328,7 @@ bool CExportContext::WriteMapImage(const std::string& strPath, bool bSingleChann
             float afRgb[3] = {pIn[0], pIn[1], pIn[2]};
             if (bColorMap)
                 for (float& f : afRgb)
-                    f = LinearToSrgb(f);
+                    f = ToSrgb(f);
             BYTE* pOut = pRow + static_cast<size_t>(x) * static_cast<size_t>(nBytes);
             const auto Byte = [](float f)
             { return static_cast<BYTE>(std::clamp(static_cast<int>(f * 255.0f), 0, 255)); };
@@ -338,6 +343,7 @@ bool CExportContext::WriteMapImage(const std::string& strPath, bool bSingleChann
             if (nBytes == 4)
                 pOut[FI_RGBA_ALPHA] = bAlpha ? Byte(pIn[3]) : 255;
         }
+    }
     }
     // Everything but a console target goes through a temporary file, so that a failed save leaves
     // nothing under the texture's name.

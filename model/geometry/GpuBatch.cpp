@@ -3,7 +3,7 @@
 #include "eye/EyeSysApp.h"
 #include "model/geometry/Skin.h"
 #include "model/geometry/SkinVertex.h"
-#include "platform/OpenGL.h"
+#include "platform/QtOpenGL.h"
 
 #include <cstdio>
 #include <string>
@@ -188,7 +188,9 @@ unsigned int CGpuBatch::CheckUploadError(size_t uiBytes)
 
 void CGpuBatch::UploadIfEnabled()
 {
-    if (IsBufferedRenderingAllowed())
+    // Without a current context (a batch run that renders nothing has made none) there is nothing
+    // to upload to: the batch keeps its data in memory.
+    if (IsBufferedRenderingAllowed() && QOpenGLContext::currentContext() != nullptr)
         Upload();
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -45,6 +46,8 @@ class CProgramRun
     {
         m_cEnvironment.insert(strName, strValue);
     }
+    // Leaves a variable out of the program's environment for the following runs.
+    void RemoveVariable(const QString& strName) { m_cEnvironment.remove(strName); }
 
     SRun Run(const QStringList& astrArguments, int nTimeoutMs = 60000)
     {
@@ -107,6 +110,46 @@ class EndToEndTest : public ::testing::Test
     CProgramRun m_cProgram;
 };
 } // namespace
+
+// OpenMP's idle workers sleep from the program's start, without the program starting itself again:
+// the runtime reports its settings once (a restarted program's would come twice, the first with the
+// spinning default), and a choice of the user's environment is kept.
+TEST_F(EndToEndTest, WorkerThreadsWaitPassivelyFromTheStart)
+{
+    struct SCase
+    {
+        const char* szPolicy;
+        const char* szSpinCount;
+        const char* szExpected;
+    };
+    const SCase aCases[] = {
+        {nullptr, nullptr, "GOMP_SPINCOUNT = '0'"},
+        {"ACTIVE", nullptr, "GOMP_SPINCOUNT = '30000000000'"},
+        {nullptr, "5000", "GOMP_SPINCOUNT = '5000'"},
+    };
+    m_cProgram.SetVariable("OMP_DISPLAY_ENV", "VERBOSE");
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szExpected);
+        for (const auto& [szName, szValue] : {std::pair{"OMP_WAIT_POLICY", c.szPolicy},
+                                               std::pair{"GOMP_SPINCOUNT", c.szSpinCount}})
+        {
+            if (szValue == nullptr)
+                m_cProgram.RemoveVariable(szName);
+            else
+                m_cProgram.SetVariable(szName, szValue);
+        }
+        const SRun sRun = m_cProgram.Run({"-h"});
+        ASSERT_TRUE(sRun.bFinished);
+        EXPECT_EQ(sRun.nExitCode, 0);
+        size_t uiReports = 0;
+        for (size_t i = sRun.strErrors.find("OPENMP DISPLAY ENVIRONMENT BEGIN"); i != std::string::npos;
+             i = sRun.strErrors.find("OPENMP DISPLAY ENVIRONMENT BEGIN", i + 1))
+            ++uiReports;
+        EXPECT_EQ(uiReports, 1u) << sRun.strErrors;
+        EXPECT_NE(sRun.strErrors.find(c.szExpected), std::string::npos) << sRun.strErrors;
+    }
+}
 
 TEST_F(EndToEndTest, HelpPrintsTheUsageTextAndStops)
 {
@@ -286,9 +329,9 @@ TEST_F(EndToEndTest, BatchExportFailsOnAShaderThatDoesNotBuild)
         {"shipped shaders", nullptr, "out.xml", 0},
         // The raw export carries the vertices' occlusion, which is drawn with the shaders.
         {"vertex shader that does not compile", "void main() { gl_Position = nothing; }\n", "out.xml", 1},
-        // So does a Wavefront file, as grey vertex colours.
+        // A Wavefront file has no vertex colours: its export draws nothing and builds no shader.
         {"vertex shader that does not compile, OBJ export", "void main() { gl_Position = nothing; }\n",
-         "out.obj", 1},
+         "out.obj", 0},
     };
     for (const auto& c : asCases)
     {

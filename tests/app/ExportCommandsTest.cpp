@@ -910,15 +910,11 @@ TEST_F(ExportCommandsTest, MenuExportWithSummaryRemembersAndItsOptionFileGivesTh
         }
     EXPECT_EQ(vBatchLines.size(), vMenuLines.size());
     // The trunk stands where it stood: the option file's transform (the flipped x) applied in batch.
-    // Only the position is compared: the occlusion colour after it comes from each run's own bake.
     const int nFirstVertex = strMenu.indexOf("\nv ");
     ASSERT_GE(nFirstVertex, 0);
-    const QList<QByteArray> vFirst =
-        strMenu.mid(nFirstVertex + 1, strMenu.indexOf('\n', nFirstVertex + 1) - nFirstVertex - 1).split(' ');
-    ASSERT_GE(vFirst.size(), 4);
-    const QByteArray strVertex = "\n" + vFirst.mid(0, 4).join(' ');
-    EXPECT_TRUE(strBatch.contains(strVertex + " ") || strBatch.contains(strVertex + "\n"))
-        << strVertex.toStdString();
+    const QByteArray strVertex =
+        strMenu.mid(nFirstVertex, strMenu.indexOf('\n', nFirstVertex + 1) - nFirstVertex);
+    EXPECT_TRUE(strBatch.contains(strVertex)) << strVertex.toStdString();
     EXPECT_EQ(QDir(Path("batch")).entryList(QDir::Files, QDir::Name),
               QDir(Path("menu")).entryList(QDir::Files, QDir::Name));
 }

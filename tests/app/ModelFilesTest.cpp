@@ -9,6 +9,7 @@
 #include "model/graph/GeneratorBatches.h"
 #include "model/graph/SplineProperty.h"
 #include "model/geometry/GpuBatch.h"
+#include "platform/QtOpenGL.h"
 #include "render/DisplaySystemGroupWidget.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
@@ -192,6 +193,41 @@ TEST_F(ModelFilesTest, BatchOpenUsesTheBatchTreeWindow)
     EXPECT_FALSE(pWindow->OpenModelFile(Path("gone.gxm"), false, false));
     EXPECT_NE(cOutput.Text().find("cannot be found"), std::string::npos);
     EXPECT_EQ(pWindow->GetCurrentTreeWindow(true), pTree);
+}
+
+// A command-line export builds only what its file needs. An OBJ file carries no occlusion: its export
+// makes no OpenGL context and builds no render-mode shaders, GPU batches or occlusion volume. An FBX
+// file carries the vertices' occlusion: its export bakes it, with the context, shaders and batches
+// that takes.
+TEST_F(ModelFilesTest, BatchExportBuildsOnlyWhatItsFileCarries)
+{
+    struct SCase
+    {
+        const char* szFile;
+        bool bRenders;
+    };
+    for (const SCase& c : {SCase{"tree.obj", false}, SCase{"tree.fbx", true}})
+    {
+        SCOPED_TRACE(c.szFile);
+        std::unique_ptr<MainWindow> pWindow = MakeMainWindow(false);
+        CSysAppScope cScope(pWindow.get());
+        // Whatever an earlier test left current is not this run's.
+        if (QOpenGLContext* pCurrent = QOpenGLContext::currentContext())
+            pCurrent->doneCurrent();
+        CCapturedOutput cOutput;
+        ASSERT_TRUE(
+            pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm", false, false));
+        CTreeModel& rModel = pWindow->GetCurrentTreeWindow(true)->m_cTreeModel;
+        ASSERT_TRUE(pWindow->ExportCommandLineTree(Path(c.szFile).toStdString(), "", false)) << cOutput.Text();
+        EXPECT_TRUE(QFileInfo::exists(Path(c.szFile)));
+        EXPECT_EQ(QOpenGLContext::currentContext() != nullptr, c.bRenders);
+        EXPECT_EQ(rModel.m_pShaderTable != nullptr, c.bRenders);
+        EXPECT_EQ(!rModel.m_vOcclusionVolume.empty(), c.bRenders);
+        bool bBatches = false;
+        for (CGenerator* pGenerator : rModel.m_vGenerators)
+            bBatches = bBatches || !pGenerator->m_vGeometryBatches.empty();
+        EXPECT_EQ(bBatches, c.bRenders);
+    }
 }
 
 // The batch tree's commands by name: a fixed seed gives the same seeds every time and a free draw

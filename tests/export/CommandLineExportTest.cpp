@@ -323,6 +323,54 @@ TEST(CommandLineExport, ReadOnlyFolderGivesStatusOne)
     EXPECT_TRUE(QDir(strLocked).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
+// On the display's own platform an OBJ export starts without OpenGL; when its options ask for a step
+// that renders (a wind animation), the run starts again with OpenGL and still writes its files, with
+// nothing printed twice.
+TEST(CommandLineExport, ObjExportsOnTheDisplayRenderOnlyWhenTheirOptionsAsk)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs a display";
+    struct SCase
+    {
+        const char* szName;
+        const char* szOptions; // null: no option file
+    };
+    for (const SCase& c : {SCase{"defaults", nullptr}, SCase{"wind animation", "[Options]\nAnimationWind=true\n"}})
+    {
+        SCOPED_TRACE(c.szName);
+        QTemporaryDir cFolder;
+        QStringList astrArguments = {SampleModelPath("Sapling.gxm"), "-export", cFolder.filePath("tree.obj")};
+        if (c.szOptions != nullptr)
+        {
+            QFile cOptions(cFolder.filePath("options.ini"));
+            ASSERT_TRUE(cOptions.open(QIODevice::WriteOnly));
+            cOptions.write(c.szOptions);
+            cOptions.close();
+            astrArguments << "-export_options" << cOptions.fileName();
+        }
+        const SProgramRun sRun = RunProcess(QString(), astrArguments, cFolder.path(),
+                                            [](QProcessEnvironment& rEnvironment)
+                                            { rEnvironment.insert("QT_QPA_PLATFORM", "xcb"); });
+        ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
+        EXPECT_EQ(sRun.strOutput, "");
+        const std::string strObj = ReadTextFile(cFolder.filePath("tree.obj"));
+        EXPECT_GT(CountLinesStartingWith(strObj, "v "), 100u);
+        EXPECT_TRUE(QFileInfo::exists(cFolder.filePath("tree.mtl")));
+    }
+    // A model that cannot be opened is reported once: its tree window goes without asking for OpenGL,
+    // so the run does not start again.
+    QTemporaryDir cFolder;
+    const SProgramRun sMissing =
+        RunProcess(QString(), {cFolder.filePath("gone.gxm"), "-export", cFolder.filePath("tree.obj")},
+                   cFolder.path(), [](QProcessEnvironment& rEnvironment)
+                   { rEnvironment.insert("QT_QPA_PLATFORM", "xcb"); });
+    EXPECT_EQ(sMissing.nExitCode, 1) << sMissing.strOutput;
+    const std::string strError = "<grovix error> File [";
+    const size_t uiFirst = sMissing.strOutput.find(strError);
+    EXPECT_NE(uiFirst, std::string::npos) << sMissing.strOutput;
+    EXPECT_EQ(sMissing.strOutput.find(strError, uiFirst + 1), std::string::npos) << sMissing.strOutput;
+}
+
 // Without a display the export's OpenGL context cannot be made: the run says so in the program's
 // error form and ends with status 1. Where the platform makes one all the same, the export succeeds.
 TEST(CommandLineExport, NoDisplayIsAnErrorOrAnExport)

@@ -155,21 +155,24 @@ TEST(ObjExporter, AssimpReadsTheSameCountsAsTheBatches)
     EXPECT_EQ(setNames.count("Leaf_Mat"), 1u);
 }
 
-// A baked tree's occlusion follows each position as a grey colour: the mean of the vertices that meet
-// there. Without a baked volume the positions keep their three numbers.
-TEST(ObjExporter, BakedOcclusionFollowsEachPositionAsAGreyColour)
+// Wavefront positions are three numbers, also for a tree whose vertices carry baked occlusion: the
+// format has no vertex colours, and neither exporter claims to write occlusion (so a command-line export
+// to OBJ bakes none). An independent reader finds the positions and no colours.
+TEST(ObjExporter, PositionLinesAreThreeNumbersWhateverTheOcclusion)
 {
     struct SCase
     {
         const char* szName;
         bool bBaked;
+        bool bGame;
     };
-    for (const SCase& c : {SCase{"not baked", false}, SCase{"baked", true}})
+    for (const SCase& c : {SCase{"not baked", false, false}, SCase{"baked", true, false},
+                           SCase{"baked, game export", true, true}})
     {
         SCOPED_TRACE(c.szName);
         QTemporaryDir cFolder;
         STwoBoxes s;
-        // The top face of the bark box is dark; each of its corners is shared with two open faces.
+        // The top face of the bark box is dark.
         for (uint32_t i = 0; i < s.aSkins[0].m_uiNumVertices; ++i)
             if (s.aSkins[0].m_pVertices[i].m_vNormal.z > 0.5f)
                 s.aSkins[0].m_pVertices[i].m_fAmbientOcclusion = 0.25f;
@@ -180,44 +183,30 @@ TEST(ObjExporter, BakedOcclusionFollowsEachPositionAsAGreyColour)
             s.tree.model.m_nOcclusionGridSize = 2;
             s.tree.model.m_vOcclusionVolume.assign(8, SOcclusionCell{EyeVec3(0, 0, 1), 1.0f});
         }
+        SExportOptions sOptions = STwoBoxes::ByMaterial();
+        sOptions.m_bGame = c.bGame;
         const std::string strPath = cFolder.filePath("tree.obj").toStdString();
-        ASSERT_TRUE(s.Export(STwoBoxes::ByMaterial(), strPath));
+        ASSERT_TRUE(s.Export(sOptions, strPath));
+        CTreeGeometryExporter* pExporter = c.bGame ? FindGameExporter(strPath) : FindExporter(strPath);
+        ASSERT_NE(pExporter, nullptr);
+        EXPECT_FALSE(pExporter->WritesVertexOcclusion());
 
+        const std::regex cPosition(R"(^v \S+ \S+ \S+$)");
+        size_t uiPositions = 0;
         for (const std::string& strLine : SplitLines(ReadTextFile(cFolder.filePath("tree.obj"))))
             if (strLine.rfind("v ", 0) == 0)
             {
-                const size_t nNumbers = size_t(std::count(strLine.begin(), strLine.end(), ' '));
-                EXPECT_EQ(nNumbers, c.bBaked ? 6u : 3u) << strLine;
+                EXPECT_TRUE(std::regex_match(strLine, cPosition)) << strLine;
+                ++uiPositions;
             }
+        EXPECT_EQ(uiPositions, 16u);
 
         Assimp::Importer cImporter;
         const aiScene* pScene = cImporter.ReadFile(strPath, aiProcess_Triangulate);
         ASSERT_NE(pScene, nullptr) << cImporter.GetErrorString();
-        unsigned uiDark = 0, uiOpen = 0;
+        ASSERT_GT(pScene->mNumMeshes, 0u);
         for (unsigned m = 0; m < pScene->mNumMeshes; ++m)
-        {
-            const aiMesh* pMesh = pScene->mMeshes[m];
-            ASSERT_EQ(pMesh->HasVertexColors(0), c.bBaked);
-            if (!c.bBaked)
-                continue;
-            const bool bBark = std::string(pScene->mMaterials[pMesh->mMaterialIndex]->GetName().C_Str()) ==
-                               "Bark_Mat";
-            for (unsigned v = 0; v < pMesh->mNumVertices; ++v)
-            {
-                const aiColor4D& a = pMesh->mColors[0][v];
-                EXPECT_FLOAT_EQ(a.r, a.g);
-                EXPECT_FLOAT_EQ(a.r, a.b);
-                // The bark box spans z -1 to 1: its top corners take one dark and two open faces.
-                const bool bTop = bBark && pMesh->mVertices[v].z > 0.5f;
-                EXPECT_NEAR(a.r, bTop ? 0.75f : 1.0f, 1e-4f) << pMesh->mVertices[v].z;
-                ++(bTop ? uiDark : uiOpen);
-            }
-        }
-        if (c.bBaked)
-        {
-            EXPECT_EQ(uiDark, 12u);
-            EXPECT_EQ(uiOpen, 36u);
-        }
+            EXPECT_FALSE(pScene->mMeshes[m]->HasVertexColors(0)) << pScene->mMeshes[m]->mName.C_Str();
     }
 }
 

@@ -1,5 +1,6 @@
-// End to end: a sample exported from the command line carries the tree's ambient occlusion: the
-// values are not all open, and the trunk's base is darker than the tips of the branches.
+// End to end: a sample exported from the command line to the raw XML format carries the tree's ambient
+// occlusion (the values are not all open, and the trunk's base is darker than the tips of the
+// branches); its OBJ export, whose format has no vertex colours, carries none.
 
 #include "support/ProgramRun.h"
 #include <assimp/Importer.hpp>
@@ -9,6 +10,7 @@
 #include <pugixml.hpp>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -19,20 +21,6 @@
 
 namespace
 {
-// The mean of the second values of the lowest and of the highest twentieth of the pairs, by the first.
-std::pair<float, float> BaseAndTips(std::vector<std::pair<float, float>> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t k = std::max<size_t>(v.size() / 20, 1);
-    float fBase = 0.0f, fTips = 0.0f;
-    for (size_t i = 0; i < k && i < v.size(); ++i)
-    {
-        fBase += v[i].second / float(k);
-        fTips += v[v.size() - 1 - i].second / float(k);
-    }
-    return {fBase, fTips};
-}
-
 template <typename T> std::vector<T> ReadList(const pugi::xml_node& cNode)
 {
     std::vector<T> v;
@@ -89,49 +77,42 @@ TEST(AmbientOcclusionExport, ExportedSampleIsDarkerAtTheTrunkBaseThanAtTheBranch
     EXPECT_LT(fBase, fTips - 0.05f) << "base " << fBase << ", tips " << fTips;
 }
 
-// The Wavefront file carries the same occlusion as grey vertex colours, which an independent reader
-// finds on every vertex.
-TEST(AmbientOcclusionExport, ObjExportCarriesTheOcclusionAsVertexColours)
+// Wavefront files have no vertex colours: the OBJ export of the same sample carries no occlusion, so
+// it renders nothing for it and needs no OpenGL at all. Without a display (where no context can be
+// made) it still succeeds, and its positions are three numbers each, which an independent reader takes
+// without colours.
+TEST(AmbientOcclusionExport, ObjExportCarriesNoOcclusionAndNeedsNoDisplay)
 {
     QTemporaryDir cFolder;
     const QString strOut = cFolder.filePath("conifer.obj");
+    SProgramRunOptions sOptions;
+    sOptions.fnEnvironment = [](QProcessEnvironment& rEnvironment)
+    {
+        rEnvironment.remove("DISPLAY");
+        rEnvironment.remove("WAYLAND_DISPLAY");
+    };
     const SProgramRun sRun =
-        RunProgramOffscreen({SampleModelPath("Conifer.gxm"), "-export", strOut}, cFolder.path());
+        RunProgramOffscreen({SampleModelPath("Conifer.gxm"), "-export", strOut}, cFolder.path(), sOptions);
     ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
+
+    QFile cFile(strOut);
+    ASSERT_TRUE(cFile.open(QIODevice::ReadOnly | QIODevice::Text));
+    size_t uiPositions = 0;
+    while (!cFile.atEnd())
+    {
+        const QByteArray cLine = cFile.readLine().trimmed();
+        if (!cLine.startsWith("v "))
+            continue;
+        ++uiPositions;
+        ASSERT_EQ(cLine.split(' ').size(), 4) << cLine.constData();
+    }
+    ASSERT_GT(uiPositions, 1000u);
 
     Assimp::Importer cImporter;
     const aiScene* pScene = cImporter.ReadFile(strOut.toStdString(), aiProcess_Triangulate);
     ASSERT_NE(pScene, nullptr) << cImporter.GetErrorString();
-    // The tree's height runs along the longest side of its box.
-    aiVector3D vMin(1e30f, 1e30f, 1e30f), vMax(-1e30f, -1e30f, -1e30f);
+    ASSERT_GT(pScene->mNumMeshes, 0u);
     for (unsigned m = 0; m < pScene->mNumMeshes; ++m)
-        for (unsigned v = 0; v < pScene->mMeshes[m]->mNumVertices; ++v)
-            for (unsigned a = 0; a < 3; ++a)
-            {
-                vMin[a] = std::min(vMin[a], pScene->mMeshes[m]->mVertices[v][a]);
-                vMax[a] = std::max(vMax[a], pScene->mMeshes[m]->mVertices[v][a]);
-            }
-    unsigned nUp = 0;
-    for (unsigned a = 1; a < 3; ++a)
-        if (vMax[a] - vMin[a] > vMax[nUp] - vMin[nUp])
-            nUp = a;
-    std::vector<std::pair<float, float>> vPoints;
-    float fDarkest = 1.0f;
-    for (unsigned m = 0; m < pScene->mNumMeshes; ++m)
-    {
-        const aiMesh* pMesh = pScene->mMeshes[m];
-        ASSERT_TRUE(pMesh->HasVertexColors(0)) << pMesh->mName.C_Str();
-        for (unsigned v = 0; v < pMesh->mNumVertices; ++v)
-        {
-            const aiColor4D& c = pMesh->mColors[0][v];
-            ASSERT_TRUE(c.r >= 0.0f && c.r <= 1.0f && c.r == c.g && c.r == c.b) << c.r << " " << c.g;
-            fDarkest = std::min(fDarkest, c.r);
-            vPoints.push_back({pMesh->mVertices[v][nUp], c.r});
-        }
-    }
-    ASSERT_GT(vPoints.size(), 1000u);
-    EXPECT_LT(fDarkest, 0.9f);
-    const auto [fBase, fTips] = BaseAndTips(vPoints);
-    EXPECT_LT(fBase, fTips - 0.05f) << "base " << fBase << ", tips " << fTips;
+        EXPECT_FALSE(pScene->mMeshes[m]->HasVertexColors(0)) << pScene->mMeshes[m]->mName.C_Str();
 }
 } // namespace

@@ -10,7 +10,6 @@
 #include "export/materials/MaterialFile.h"
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLStreamWriter.h"
-#include "model/tree/TreeModel.h"
 
 #include <QCheckBox>
 #include <algorithm>
@@ -40,41 +39,6 @@ void AppendLine3(std::string& rstrOut, const char* szTag, const EyeVec3& v)
         AppendShortReal(rstrOut, f);
     }
     rstrOut += '\n';
-}
-
-// True when the exported vertices carry occlusion baked from the model's volume (not only the
-// ground effect every export applies).
-bool HasBakedOcclusion(const CExportContext& rContext)
-{
-    return rContext.m_pModel != nullptr && rContext.m_pModel->m_nOcclusionGridSize >= 2 &&
-           !rContext.m_pModel->m_vOcclusionVolume.empty();
-}
-
-// The ambient occlusion of each distinct position of the object: the mean over the polygon corners
-// that use it (vertices of one position differ by their normals), else that of the position's vertex.
-std::vector<float> PositionOcclusion(const SExportHierarchy& o)
-{
-    const size_t nPositions = o.m_vIndices.size();
-    std::vector<double> vSum(nPositions, 0.0);
-    std::vector<uint32_t> vCount(nPositions, 0);
-    for (const auto& rEntry : o.m_mapPolygons)
-        for (const SExportPolygon& sPolygon : rEntry.second)
-        {
-            const int nCorners = sPolygon.IsQuad() ? 4 : 3;
-            for (int k = 0; k < nCorners; ++k)
-            {
-                const uint32_t uiPoint = sPolygon.m_anPoints[k], uiVertex = sPolygon.m_anVertices[k];
-                if (uiPoint >= nPositions || uiVertex >= o.m_vVertices.size())
-                    continue;
-                vSum[uiPoint] += double(o.m_vVertices[uiVertex].m_fAmbientOcclusion);
-                ++vCount[uiPoint];
-            }
-        }
-    std::vector<float> vOcclusion(nPositions, 1.0f);
-    for (size_t i = 0; i < nPositions; ++i)
-        vOcclusion[i] = vCount[i] > 0 ? float(vSum[i] / double(vCount[i]))
-                                      : o.m_vVertices[o.m_vIndices[i]].m_fAmbientOcclusion;
-    return vOcclusion;
 }
 
 void Put(FILE* pFile, const std::string& strText)
@@ -185,25 +149,10 @@ void CTreeGeometryOBJExporter::WriteObjObject(SExportHierarchy& rObject)
     {
         std::string strText;
         strText.reserve(o.m_vVertices.size() * 96);
-        // A baked tree writes its ambient occlusion as a grey colour after each position.
-        const std::vector<float> vOcclusion =
-            HasBakedOcclusion(*m_pContext) ? PositionOcclusion(o) : std::vector<float>();
-        for (size_t i = 0; i < o.m_vIndices.size(); ++i)
+        for (uint32_t uiVertex : o.m_vIndices)
         {
-            const SExportVertex& v = o.m_vVertices[o.m_vIndices[i]];
-            if (vOcclusion.empty())
-            {
-                AppendLine3(strText, "v", m_pContext->TransformPosition(v.m_vAnchor + v.m_vPosition));
-                continue;
-            }
-            const EyeVec3 p = m_pContext->TransformPosition(v.m_vAnchor + v.m_vPosition);
-            strText += 'v';
-            for (float f : {p.x, p.y, p.z, vOcclusion[i], vOcclusion[i], vOcclusion[i]})
-            {
-                strText += ' ';
-                AppendShortReal(strText, f);
-            }
-            strText += '\n';
+            const SExportVertex& v = o.m_vVertices[uiVertex];
+            AppendLine3(strText, "v", m_pContext->TransformPosition(v.m_vAnchor + v.m_vPosition));
         }
         for (const SExportVertex& v : o.m_vVertices)
         {

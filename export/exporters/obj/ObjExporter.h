@@ -23,8 +23,8 @@ class CTreeGeometryOBJExporter : public CTreeGeometryExporter
     bool SetupGameDialog(CExportMeshDialogGame&) override { return true; }
     bool ShowOptionsDialog(CExportMeshDialog&) override { return true; }
     int GetWindMode() override { return 4; }
-    // A baked tree's ambient occlusion follows each position as a grey vertex colour ("v x y z a a a").
-    bool WritesVertexOcclusion() override { return true; }
+    // Wavefront positions are three numbers: the files carry no vertex colours, so no occlusion.
+    bool WritesVertexOcclusion() override { return false; }
     bool UsesEngineGrouping() override { return false; }
     bool Export(CExportContext* pContext, const std::string& strPath) override;
 
