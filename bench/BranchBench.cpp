@@ -463,7 +463,7 @@ void BM_TwigGravityEdit(benchmark::State& state)
         dUpdate += Ms(t0, t1);
         dCompute += Ms(t2, t3);
         dBatches += Ms(t3, t4);
-        // The skeleton rebuild is part of the compute above; timed once more on its own (outside
+        // The skeleton rebuild runs inside the compute above; timed once more on its own (outside
         // the measured time) to show its share.
         state.PauseTiming();
         const TClock::time_point t5 = TClock::now();
