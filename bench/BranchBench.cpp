@@ -441,7 +441,7 @@ void BM_TwigGravityEdit(benchmark::State& state)
     using TClock = std::chrono::steady_clock;
     auto Ms = [](TClock::time_point a, TClock::time_point b)
     { return std::chrono::duration<double, std::milli>(b - a).count(); };
-    double dUpdate = 0.0, dCompute = 0.0, dBatches = 0.0;
+    double dUpdate = 0.0, dCompute = 0.0, dBatches = 0.0, dSkeleton = 0.0;
     int64_t nStale = 0;
     int nStep = 0;
     for (auto _ : state)
@@ -463,11 +463,19 @@ void BM_TwigGravityEdit(benchmark::State& state)
         dUpdate += Ms(t0, t1);
         dCompute += Ms(t2, t3);
         dBatches += Ms(t3, t4);
+        // The skeleton rebuild runs inside the compute above; timed once more on its own (outside
+        // the measured time) to show its share.
+        state.PauseTiming();
+        const TClock::time_point t5 = TClock::now();
+        cTree.model.RebuildSkeleton();
+        dSkeleton += Ms(t5, TClock::now());
+        state.ResumeTiming();
     }
     const double n = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
     state.counters["update_ms"] = dUpdate / n;
     state.counters["compute_ms"] = dCompute / n;
     state.counters["batches_ms"] = dBatches / n;
+    state.counters["skeleton_ms"] = dSkeleton / n;
     state.counters["nodes_recomputed"] = static_cast<double>(nStale);
     state.counters["vertices"] = static_cast<double>(cTree.VertexCount());
 }

@@ -5,8 +5,13 @@
 #include "model/geometry/SkinVertex.h"
 #include "platform/QtOpenGL.h"
 
+#include <omp.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <unordered_set>
 
 static_assert(CGpuBatch::k_uiVertexBytes == sizeof(SSkinVertex));
 static_assert(CGpuBatch::k_eTriangles == GL_TRIANGLES && CGpuBatch::k_eQuads == GL_QUADS);
@@ -81,24 +86,41 @@ void CGpuBatch::AppendSkin(CSkin* pSkin, uint32_t uiPickIndex, bool bAltCoords)
 {
     if (!pSkin)
         return;
+    CopyReservedSkin(ReserveSkin(pSkin, uiPickIndex, bAltCoords));
+}
+
+SPendingSkinCopy CGpuBatch::ReserveSkin(CSkin* pSkin, uint32_t uiPickIndex, bool bAltCoords)
+{
+    SPendingSkinCopy sCopy;
+    if (!pSkin)
+        return sCopy;
     m_nSkinCount++;
     m_bEdgesValid = false;
     m_pSkin = nullptr;
 
+    sCopy.m_pBatch = this;
+    sCopy.m_pSkin = pSkin;
+    sCopy.m_uiPickIndex = uiPickIndex;
+    sCopy.m_bAltCoords = bAltCoords;
+    sCopy.m_bQuads = SkinHasQuads(*pSkin);
+
     const uint32_t uiBase = static_cast<uint32_t>(m_aVertices.size() / k_uiVertexBytes);
-    pSkin->m_uiBatchIndexStart = static_cast<uint32_t>(m_aIndices.size());
-    if (SkinHasQuads(*pSkin))
+    sCopy.m_uiVertexBase = uiBase;
+    sCopy.m_uiIndexStart = static_cast<uint32_t>(m_aIndices.size());
+    pSkin->m_uiBatchIndexStart = sCopy.m_uiIndexStart;
+    m_eMode = sCopy.m_bQuads ? k_eQuads : k_eTriangles;
+    const uint32_t uiIndexCount = sCopy.m_bQuads ? pSkin->m_uiNumQuadIndices : pSkin->m_uiNumIndices;
+    // The index list doubles its capacity the way appending index by index does, so that its
+    // capacity (the size of the element buffer uploaded) follows the same steps.
+    const size_t uiIndicesNeeded = m_aIndices.size() + uiIndexCount;
+    size_t uiIndexCapacity = m_aIndices.capacity();
+    if (uiIndexCapacity < uiIndicesNeeded)
     {
-        m_eMode = k_eQuads;
-        for (uint32_t i = 0; i < pSkin->m_uiNumQuadIndices; i++)
-            m_aIndices.push_back(pSkin->m_pQuadIndices[i] + uiBase);
+        while (uiIndexCapacity < uiIndicesNeeded)
+            uiIndexCapacity = uiIndexCapacity != 0 ? uiIndexCapacity * 2 : 1;
+        m_aIndices.reserve(uiIndexCapacity);
     }
-    else
-    {
-        m_eMode = k_eTriangles;
-        for (uint32_t i = 0; i < pSkin->m_uiNumIndices; i++)
-            m_aIndices.push_back(pSkin->m_pIndices[i] + uiBase);
-    }
+    m_aIndices.resize(uiIndicesNeeded);
     pSkin->m_uiBatchIndexEnd = static_cast<uint32_t>(m_aIndices.size());
     pSkin->m_uiBatchVertexStart = uiBase;
 
@@ -110,17 +132,69 @@ void CGpuBatch::AppendSkin(CSkin* pSkin, uint32_t uiPickIndex, bool bAltCoords)
     {
         while (uiCapacity < uiNeeded)
             uiCapacity *= 2;
-        m_aVertices.reserve(uiCapacity);
+        // Moved in one block: the vector itself would move them byte by byte through the allocator.
+        std::vector<unsigned char, SUninitializedAllocator<unsigned char>> aGrown;
+        aGrown.reserve(uiCapacity);
+        aGrown.resize(m_aVertices.size());
+        if (!m_aVertices.empty())
+            std::memcpy(aGrown.data(), m_aVertices.data(), m_aVertices.size());
+        m_aVertices.swap(aGrown);
     }
     m_aVertices.resize(uiNeeded);
 
-    if (!m_aVertices.empty())
-    {
-        SSkinVertex* pDestination = reinterpret_cast<SSkinVertex*>(
-            m_aVertices.data() + static_cast<size_t>(uiBase) * k_uiVertexBytes);
-        pSkin->CopyToGpuVertices(pDestination, m_cBounds, uiPickIndex, bAltCoords);
-    }
+    // The copy into the stream grows the bounds by the skin's; the reservation does it instead, so
+    // that the copies share nothing.
+    if (!m_aVertices.empty() && pSkin->m_cBounds.IsValid())
+        m_cBounds.Include(pSkin->m_cBounds);
     pSkin->m_uiBatchVertexEnd = static_cast<uint32_t>(m_aVertices.size() / k_uiVertexBytes);
+    return sCopy;
+}
+
+void CGpuBatch::CopyReservedSkin(const SPendingSkinCopy& sCopy)
+{
+    CGpuBatch* pBatch = sCopy.m_pBatch;
+    CSkin* pSkin = sCopy.m_pSkin;
+    if (pBatch == nullptr || pSkin == nullptr)
+        return;
+    const uint32_t* pSource = sCopy.m_bQuads ? pSkin->m_pQuadIndices : pSkin->m_pIndices;
+    const uint32_t uiCount = sCopy.m_bQuads ? pSkin->m_uiNumQuadIndices : pSkin->m_uiNumIndices;
+    uint32_t* pIndices = pBatch->m_aIndices.data() + sCopy.m_uiIndexStart;
+    const uint32_t uiBase = sCopy.m_uiVertexBase;
+    for (uint32_t i = 0; i < uiCount; i++)
+        pIndices[i] = pSource[i] + uiBase;
+
+    if (pBatch->m_aVertices.empty())
+        return;
+    SSkinVertex* pDestination = reinterpret_cast<SSkinVertex*>(pBatch->m_aVertices.data() +
+                                                               static_cast<size_t>(uiBase) * k_uiVertexBytes);
+    EyeBounds cIgnored; // the reservation has already grown the batch's bounds
+    pSkin->CopyToGpuVertices(pDestination, cIgnored, sCopy.m_uiPickIndex, sCopy.m_bAltCoords);
+}
+
+void CGpuBatch::CopyReservedSkins(const std::vector<SPendingSkinCopy>& vCopies)
+{
+    // The copies also write into their skins (anchor, occlusion, pick index): a skin listed twice
+    // must be written in list order, so such a list is written on this thread.
+    int64_t nVertices = 0;
+    bool bDistinct = true;
+    {
+        std::unordered_set<const CSkin*> setSkins;
+        setSkins.reserve(vCopies.size());
+        for (const SPendingSkinCopy& sCopy : vCopies)
+        {
+            if (sCopy.m_pSkin == nullptr)
+                continue;
+            nVertices += sCopy.m_pSkin->m_uiNumVertices;
+            if (!setSkins.insert(sCopy.m_pSkin).second)
+                bDistinct = false;
+        }
+    }
+    const int64_t nCount = static_cast<int64_t>(vCopies.size());
+    const bool bTeam = bDistinct && nCount > 1 && nVertices >= c_nMinParallelSkinItems && !omp_in_parallel();
+    // Skins differ in size; handing them out one by one keeps the team busy to the end.
+#pragma omp parallel for schedule(dynamic, 1) if (bTeam)
+    for (int64_t i = 0; i < nCount; ++i)
+        CopyReservedSkin(vCopies[static_cast<size_t>(i)]);
 }
 
 void CGpuBatch::Clear()

@@ -3,9 +3,44 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
+class CGpuBatch;
 class CSkin;
+
+// An allocator whose resize leaves new elements uninitialised: a batch's vertex bytes are always
+// written right after they are added, so zero-filling them first would only double the traffic.
+template <typename T> struct SUninitializedAllocator : std::allocator<T>
+{
+    using value_type = T;
+    template <typename U> struct rebind
+    {
+        using other = SUninitializedAllocator<U>;
+    };
+    SUninitializedAllocator() noexcept = default;
+    template <typename U> SUninitializedAllocator(const SUninitializedAllocator<U>&) noexcept {}
+    template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <typename U, typename... TArgs> void construct(U* p, TArgs&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<TArgs>(args)...);
+    }
+};
+
+// A skin whose place in a merged batch has been reserved (indices and vertex bytes added, its
+// batch range recorded) but whose data has not been written yet. Copies of different skins touch
+// disjoint ranges, so a list of them can be written by a team of threads.
+struct SPendingSkinCopy
+{
+    CGpuBatch* m_pBatch = nullptr;
+    CSkin* m_pSkin = nullptr;
+    uint32_t m_uiIndexStart = 0; // first index of the skin in the batch's index list
+    uint32_t m_uiVertexBase = 0; // first vertex of the skin in the batch's vertex stream
+    uint32_t m_uiPickIndex = 0;
+    bool m_bQuads = false;
+    bool m_bAltCoords = false;
+};
 
 // An index list drawn over a batch's vertices (selection, highlight and current-node lists of the
 // generators), with its own element buffer.
@@ -46,6 +81,17 @@ class CGpuBatch
     // the batch's vertex count, and records in the skin where it sits in the batch. The mode of the
     // whole batch follows the skin appended last.
     void AppendSkin(CSkin* pSkin, uint32_t uiPickIndex, bool bAltCoords);
+    // The first half of AppendSkin: grows the index list and vertex stream by the skin's counts,
+    // records the skin's batch ranges, counts it and grows the bounds, but writes neither its
+    // indices nor its vertices; CopyReservedSkin does that. Until then the reserved slots hold
+    // undefined values.
+    SPendingSkinCopy ReserveSkin(CSkin* pSkin, uint32_t uiPickIndex, bool bAltCoords);
+    // The second half: writes the reserved indices (offset to the batch) and vertices of one skin.
+    static void CopyReservedSkin(const SPendingSkinCopy& sCopy);
+    // Writes every reserved skin of the list, split over the OpenMP team when the list is large
+    // enough to pay for one. The result is the same as writing them one after the other in list
+    // order (a skin listed twice is written serially, in order).
+    static void CopyReservedSkins(const std::vector<SPendingSkinCopy>& vCopies);
     // Empties indices and vertices (capacity kept), bounds and counters; mode, line flag and buffer
     // objects stay.
     void Clear();
@@ -89,7 +135,7 @@ class CGpuBatch
     int32_t m_nKind;
     CSkin* m_pSkin;
     std::vector<uint32_t> m_aIndices;
-    std::vector<unsigned char> m_aVertices;
+    std::vector<unsigned char, SUninitializedAllocator<unsigned char>> m_aVertices;
     bool m_bEdgesValid;
     std::vector<uint32_t> m_aEdgeIndices;
     unsigned int m_uiIndexBuffer;

@@ -308,6 +308,9 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     void GatherBatchedLeafStatistics(SGeometryStatistics& rModel, SGeometryStatistics& rSelection,
                                      void* pThird, void* pFourth);
     TGeometryBatchTable m_vGeometryBatches;
+    // While a rebuild fills a row on one thread, the skins added are only reserved in their batches
+    // and listed here; the rebuild then writes them all with a team. Null: skins are copied at once.
+    std::vector<SPendingSkinCopy>* m_pReservedSkinCopies = nullptr;
 
     // Asset choices -----------------------------------------------------------------------------
     // Every candidate material of a list for a node with its weight; answers the total weight.

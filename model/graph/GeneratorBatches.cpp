@@ -348,7 +348,11 @@ void CGenerator::AddToGeometryBatch(int32_t nKind, uint32_t uiNodeIndex, int32_t
     if (pSkin != nullptr && pSkin->m_uiNumVertices > 0 && pSkin->m_pVertices != nullptr)
     {
         pSkin->m_pBatch = &rBatch;
-        rBatch.AppendSkin(pSkin, uiNodeIndex, UsesVertexColors(m_pTreeModel));
+        if (m_pReservedSkinCopies != nullptr)
+            m_pReservedSkinCopies->push_back(
+                rBatch.ReserveSkin(pSkin, uiNodeIndex, UsesVertexColors(m_pTreeModel)));
+        else
+            rBatch.AppendSkin(pSkin, uiNodeIndex, UsesVertexColors(m_pTreeModel));
     }
     if (nKind == eGeometryOverlayLines)
         rBatch.m_bDrawAsLines = true;
@@ -382,8 +386,20 @@ void CGenerator::RebuildGeometryBatches(int32_t nRow, int32_t nRowCount, bool bK
     const bool bForce = m_bForceGeometryUpload || bClear;
     const int nBuckets = static_cast<int>(rRow.size());
     // One bucket per iteration: the nodes' uploads into one bucket stay on one thread. A row of one
-    // bucket (every row, as rows are kept now) is filled on this thread: a team would have one
-    // iteration to share, and waking it costs more than that on a loaded machine.
+    // bucket (every row, as rows are kept now) is walked on this thread, the nodes only reserving
+    // their skins' places in the batches (cheap: counts and ranges); the copying of the vertices and
+    // indices, the bulk of the work, is then shared by the team skin by skin.
+    std::vector<SPendingSkinCopy> vReserved;
+    struct SReserveScope
+    {
+        std::vector<SPendingSkinCopy>*& m_rpList;
+        ~SReserveScope() { m_rpList = nullptr; }
+    } sScope{m_pReservedSkinCopies};
+    if (nBuckets == 1 && bUpload)
+    {
+        vReserved.reserve(m_vNodes.size());
+        m_pReservedSkinCopies = &vReserved;
+    }
 #pragma omp parallel for schedule(static) if (nBuckets > 1)
     for (int b = 0; b < nBuckets; ++b)
     {
@@ -398,6 +414,8 @@ void CGenerator::RebuildGeometryBatches(int32_t nRow, int32_t nRowCount, bool bK
                 m_vNodes[k]->UploadGeometry(static_cast<int32_t>(k), nRow, b, nBuckets, bForce);
         }
     }
+    m_pReservedSkinCopies = nullptr;
+    CGpuBatch::CopyReservedSkins(vReserved);
 
     m_bForceGeometryUpload = false;
     if (bUpload)

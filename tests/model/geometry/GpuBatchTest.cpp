@@ -8,6 +8,7 @@
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cstring>
 #include <memory>
@@ -70,6 +71,11 @@ std::unique_ptr<CSkin> MakeStrip(uint32_t uiVertices, uint32_t uiIndices)
     for (uint32_t i = 0; i < uiIndices; i++)
         vIndices.push_back(i % uiVertices);
     return MakeBatchTestSkin(vPositions, vIndices);
+}
+
+std::vector<unsigned char> VertexBytes(const CGpuBatch& c)
+{
+    return std::vector<unsigned char>(c.m_aVertices.begin(), c.m_aVertices.end());
 }
 
 const SSkinVertex& BatchVertex(const CGpuBatch& c, uint32_t uiIndex)
@@ -309,6 +315,159 @@ TEST(GpuBatchTest, VertexBytesGrowByDoubling)
     EXPECT_EQ(cNone.GetVertexCount(), 1500u);
 }
 
+// Reserving skins and writing them later, by a team of threads, gives the batch that appending them
+// one by one gives: the same bytes, indices, capacities, bounds, mode and recorded skin ranges.
+TEST(GpuBatchTest, TeamFillEqualsSerialFill)
+{
+    struct SSkinCase
+    {
+        uint32_t m_uiVertices;
+        uint32_t m_uiIndices;
+        bool m_bQuads;
+        int m_nBatch;       // which of the two batches the skin goes into
+        int m_nSkin;        // which skin: a number seen before lists the same skin again
+        uint32_t m_uiPick;
+    };
+    struct SCase
+    {
+        const char* m_szName;
+        std::vector<SSkinCase> m_vSkins;
+        bool m_bAltCoords;
+        int m_nThreads;
+    };
+    std::vector<SSkinCase> vLarge;
+    for (int i = 0; i < 40; i++)
+        vLarge.push_back({static_cast<uint32_t>(300 + 97 * (i % 7)), static_cast<uint32_t>(6 * (50 + i)),
+                          (i % 5) == 1, i % 2, i, static_cast<uint32_t>(1000 + i)});
+    std::vector<SSkinCase> vRepeated = vLarge;
+    vRepeated.push_back({0, 0, false, 1, 3, 77}); // the fourth skin again, with another pick index
+    const SCase aCases[] = {
+        {"large list over two batches, team of four", vLarge, false, 4},
+        {"large list with alternative coordinates, team of three", vLarge, true, 3},
+        {"a skin listed twice", vRepeated, false, 4},
+        {"small list, below the team threshold", {{4, 6, false, 0, 0, 5}, {9, 12, true, 1, 1, 6}}, false, 4},
+        {"one thread", vLarge, false, 1},
+    };
+    for (const SCase& sCase : aCases)
+    {
+        SCOPED_TRACE(sCase.m_szName);
+        std::vector<std::unique_ptr<CSkin>> vSkins;
+        std::vector<CSkin*> vListed;
+        for (const SSkinCase& s : sCase.m_vSkins)
+        {
+            if (s.m_nSkin < static_cast<int>(vSkins.size()))
+            {
+                vListed.push_back(vSkins[static_cast<size_t>(s.m_nSkin)].get());
+                continue;
+            }
+            std::vector<EyeVec3> vPositions;
+            for (uint32_t v = 0; v < s.m_uiVertices; v++)
+                vPositions.push_back({static_cast<float>(v) * 0.25f + static_cast<float>(s.m_nSkin),
+                                      static_cast<float>(s.m_nSkin % 3) - static_cast<float>(v % 5),
+                                      static_cast<float>(v % 11) * 0.5f});
+            std::vector<uint32_t> vIndices, vQuads;
+            for (uint32_t k = 0; k < s.m_uiIndices; k++)
+                vIndices.push_back((k * 7u + static_cast<uint32_t>(s.m_nSkin)) % s.m_uiVertices);
+            if (s.m_bQuads)
+                for (uint32_t k = 0; k < s.m_uiIndices / 3 * 2; k++)
+                    vQuads.push_back((k * 5u + 1u) % s.m_uiVertices);
+            vSkins.push_back(MakeBatchTestSkin(vPositions, vIndices, vQuads, 0xff000000u + s.m_uiPick));
+            for (uint32_t v = 0; v < s.m_uiVertices; v++)
+                vSkins.back()->m_pVertexExtras[v].m_vAmbientOcclusion[3] = 0.5f + 0.001f * static_cast<float>(v);
+            vListed.push_back(vSkins.back().get());
+        }
+
+        // Batches that held other geometry before (cleared, capacity kept): every reserved slot must be
+        // written, or the old bytes show through.
+        auto pOld = MakeStrip(20000, 60000);
+        auto MakeUsedBatches = [&pOld]()
+        {
+            std::vector<std::unique_ptr<CGpuBatch>> v;
+            for (int b = 0; b < 2; b++)
+            {
+                v.push_back(std::make_unique<CGpuBatch>(1024, 1024));
+                v.back()->AppendSkin(pOld.get(), 0xdeadu, true);
+                v.back()->Clear();
+            }
+            return v;
+        };
+
+        // Reference: appended one by one, in list order.
+        auto vSerial = MakeUsedBatches();
+        struct SRange
+        {
+            uint32_t a, b, c, d;
+        };
+        std::vector<SRange> vSerialRanges;
+        for (size_t i = 0; i < vListed.size(); i++)
+        {
+            const SSkinCase& s = sCase.m_vSkins[i];
+            vSerial[static_cast<size_t>(s.m_nBatch)]->AppendSkin(vListed[i], s.m_uiPick, sCase.m_bAltCoords);
+            const CSkin& r = *vListed[i];
+            vSerialRanges.push_back(
+                {r.m_uiBatchIndexStart, r.m_uiBatchIndexEnd, r.m_uiBatchVertexStart, r.m_uiBatchVertexEnd});
+        }
+        std::vector<SSkinVertex> vSerialSkinState;
+        for (const auto& pSkin : vSkins)
+            vSerialSkinState.insert(vSerialSkinState.end(), pSkin->m_pVertices,
+                                    pSkin->m_pVertices + pSkin->m_uiNumVertices);
+
+        // The copies write the pick index into the skins too: start the team from other values.
+        for (const auto& pSkin : vSkins)
+            for (uint32_t v = 0; v < pSkin->m_uiNumVertices; v++)
+                pSkin->m_pVertices[v].m_uiPickIndex = 0xbadu;
+        auto vTeam = MakeUsedBatches();
+        std::vector<SPendingSkinCopy> vPending;
+        for (size_t i = 0; i < vListed.size(); i++)
+        {
+            const SSkinCase& s = sCase.m_vSkins[i];
+            vPending.push_back(
+                vTeam[static_cast<size_t>(s.m_nBatch)]->ReserveSkin(vListed[i], s.m_uiPick, sCase.m_bAltCoords));
+        }
+        const int nSavedThreads = omp_get_max_threads();
+        omp_set_num_threads(sCase.m_nThreads);
+        CGpuBatch::CopyReservedSkins(vPending);
+        omp_set_num_threads(nSavedThreads);
+
+        for (size_t b = 0; b < 2; b++)
+        {
+            SCOPED_TRACE(b);
+            const CGpuBatch& rTeam = *vTeam[b];
+            const CGpuBatch& rSerial = *vSerial[b];
+            EXPECT_GT(rSerial.GetVertexCount(), 0u);
+            EXPECT_EQ(VertexBytes(rTeam), VertexBytes(rSerial));
+            EXPECT_EQ(rTeam.m_aIndices, rSerial.m_aIndices);
+            EXPECT_EQ(rTeam.m_aIndices.capacity(), rSerial.m_aIndices.capacity());
+            EXPECT_EQ(rTeam.m_aVertices.capacity(), rSerial.m_aVertices.capacity());
+            EXPECT_EQ(rTeam.m_cBounds, rSerial.m_cBounds);
+            EXPECT_EQ(rTeam.m_nSkinCount, rSerial.m_nSkinCount);
+            EXPECT_EQ(rTeam.m_eMode, rSerial.m_eMode);
+        }
+        // Each skin records the range of its last listing, as appending records it.
+        for (size_t i = 0; i < vListed.size(); i++)
+        {
+            bool bLast = true;
+            for (size_t j = i + 1; j < vListed.size(); j++)
+                bLast = bLast && vListed[j] != vListed[i];
+            if (!bLast)
+                continue;
+            const CSkin& r = *vListed[i];
+            EXPECT_EQ(r.m_uiBatchIndexStart, vSerialRanges[i].a) << i;
+            EXPECT_EQ(r.m_uiBatchIndexEnd, vSerialRanges[i].b) << i;
+            EXPECT_EQ(r.m_uiBatchVertexStart, vSerialRanges[i].c) << i;
+            EXPECT_EQ(r.m_uiBatchVertexEnd, vSerialRanges[i].d) << i;
+        }
+        std::vector<SSkinVertex> vTeamSkinState;
+        for (const auto& pSkin : vSkins)
+            vTeamSkinState.insert(vTeamSkinState.end(), pSkin->m_pVertices,
+                                  pSkin->m_pVertices + pSkin->m_uiNumVertices);
+        ASSERT_EQ(vTeamSkinState.size(), vSerialSkinState.size());
+        EXPECT_EQ(std::memcmp(vTeamSkinState.data(), vSerialSkinState.data(),
+                              vTeamSkinState.size() * sizeof(SSkinVertex)),
+                  0);
+    }
+}
+
 // Uploads and drawing (OpenGL) --------------------------------------------------------------------
 
 namespace
@@ -496,7 +655,7 @@ TEST_F(CGpuBatchGLTest, MergedUploadSpecifiesCapacityAndSendsUsedPart)
     EXPECT_EQ(BufferSize(GL_ARRAY_BUFFER, c.m_uiVertexBuffer), static_cast<GLint>(c.m_aVertices.capacity()));
     EXPECT_EQ(BufferContents<uint32_t>(GL_ELEMENT_ARRAY_BUFFER, c.m_uiIndexBuffer, 12), c.m_aIndices);
     EXPECT_EQ(BufferContents<unsigned char>(GL_ARRAY_BUFFER, c.m_uiVertexBuffer, c.m_aVertices.size()),
-              c.m_aVertices);
+              VertexBytes(c));
     EXPECT_TRUE(m_pApp->m_vFailures.empty());
 
     ClearFrame();
@@ -564,7 +723,7 @@ TEST_F(CGpuBatchGLTest, UploadVerticesResendsChangedVertices)
     c.UploadVertices();
     EXPECT_EQ(BufferSize(GL_ARRAY_BUFFER, c.m_uiVertexBuffer), 8 * 164);
     EXPECT_EQ(BufferContents<unsigned char>(GL_ARRAY_BUFFER, c.m_uiVertexBuffer, c.m_aVertices.size()),
-              c.m_aVertices);
+              VertexBytes(c));
     ClearFrame();
     c.Draw();
     EXPECT_EQ(Pixel(24, 16), 0xffff0000u);
