@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include <cstring>
+
 namespace
 {
 const char* const c_szPolicy = "OMP_WAIT_POLICY";
@@ -33,10 +35,16 @@ void UsePassiveThreadWaiting(char** argv)
     // points to is started where it can be read.
     char szPath[PATH_MAX];
     const ssize_t nLength = readlink("/proc/self/exe", szPath, sizeof(szPath) - 1);
-    if (nLength > 0)
+    // A name cut at the buffer's end, or that of a file deleted since it started (the link then ends in
+    // " (deleted)", and a file of that name could be another program), is not used.
+    constexpr const char c_szDeleted[] = " (deleted)";
+    constexpr size_t c_nDeleted = sizeof(c_szDeleted) - 1;
+    if (nLength > 0 && static_cast<size_t>(nLength) < sizeof(szPath) - 1)
     {
         szPath[nLength] = '\0';
-        execv(szPath, argv);
+        const size_t n = static_cast<size_t>(nLength);
+        if (n < c_nDeleted || std::strcmp(szPath + n - c_nDeleted, c_szDeleted) != 0)
+            execv(szPath, argv);
     }
     execv("/proc/self/exe", argv);
     // Still here: the restart failed, so this process goes on as it is, and the variable must not claim

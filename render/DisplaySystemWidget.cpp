@@ -171,6 +171,7 @@ bool CDisplaySystemWidget::event(QEvent* pEvent)
         if (m_pDisplaySystem != nullptr)
         {
             StoreMouseEvent(pMouseEvent);
+            m_bDoubleClickHeld = false;
             // A press of a button still held here lost its release to a pop-up menu that ran from the
             // last press: that release is reported first, so that the press counts again.
             if (pEvent->type() == QEvent::MouseButtonPress)
@@ -187,7 +188,8 @@ bool CDisplaySystemWidget::event(QEvent* pEvent)
         if (m_pDisplaySystem != nullptr)
         {
             StoreMouseEvent(pMouseEvent);
-            m_pMouseState->SetUserValue(c_nUnreportedButtonValue, 1);
+            m_pMouseState->SetUserValue(c_nUnreportedButtonValue, m_bDoubleClickHeld ? 0 : 1);
+            m_bDoubleClickHeld = false;
             ReportButtonChanges(pMouseEvent->buttons());
             m_pMouseState->SetUserValue(c_nUnreportedButtonValue, 0);
         }
@@ -279,6 +281,7 @@ void CDisplaySystemWidget::mouseDoubleClickEvent(QMouseEvent* pEvent)
     m_pMouseState->SetMode((eButton & Qt::LeftButton) != 0 ? 0 : (eButton & Qt::RightButton) != 0 ? 2 : 1);
     StoreMouseEvent(pEvent);
     m_pDisplaySystem->OnMouseDoubleClick(m_pMouseState.get());
+    m_bDoubleClickHeld = true;
 }
 
 void CDisplaySystemWidget::wheelEvent(QWheelEvent* pEvent)

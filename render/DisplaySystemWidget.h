@@ -72,6 +72,9 @@ class CDisplaySystemWidget : public QOpenGLWidget
     bool m_bPainting = false;
     // Left, middle, right as last reported.
     bool m_abButtonDown[3] = {false, false, false};
+    // The last press came as a double click, which reports no press of its own: the press that moves
+    // find held after it is that click's, not one lost to another window.
+    bool m_bDoubleClickHeld = false;
     int m_nWidth = 0;
     int m_nHeight = 0;
 };

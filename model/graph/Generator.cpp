@@ -987,10 +987,17 @@ void CGenerator::AssignRecord(CNode* pNode, uint32_t nRecord, bool bKeepUnchange
         return;
 
     // A node whose record comes out as it was, from a property nobody edited (another record of the same
-    // seed drawn again), has nothing to compute again for it.
+    // seed drawn again), has nothing to compute again for it. Not so for a new seed value: the node's
+    // compute draws from it too (the material it picks from a list among others).
     const int32_t nPosition = static_cast<int32_t>(nRecord);
     const bool bInvalidates = record.m_bRecomputeNode || record.m_bRecomputeGeometry;
-    const bool bCompare = bKeepUnchanged && bInvalidates && !IsEditedProperty(P);
+    const EyeProperty* pSeed = record.m_nSeedIndex >= 0 &&
+                                       static_cast<uint32_t>(record.m_nSeedIndex) < m_vSeedProperties.size()
+                                   ? m_vSeedProperties[static_cast<size_t>(record.m_nSeedIndex)].m_pProperty
+                                   : nullptr;
+    const bool bSeedEdited = pSeed != nullptr && pSeed->m_bModified;
+    const bool bCompare =
+        bKeepUnchanged && bInvalidates && !bSeedEdited && !IsEditedProperty(P);
     const SAssignedState sBefore = bCompare ? ReadAssignedState(pNode, nPosition, record) : SAssignedState();
     if (record.m_bMaterialList)
         AssignListProperty(pNode, nRecord, pStream);

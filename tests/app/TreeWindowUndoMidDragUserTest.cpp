@@ -210,3 +210,37 @@ TEST_F(TreeWindowUndoMidDragUserTest, APressFirstSeenOnAMoveGrabsNoHandle)
     }
     EXPECT_TRUE(bPressed);
 }
+
+// A double click reports no press of its own: the button the moves then find held is that click's, so
+// a drag that starts with a double click on the arrow still takes the arrow.
+TEST_F(TreeWindowUndoMidDragUserTest, ADragStartedByADoubleClickTakesTheArrow)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWithTheGizmoOnTheTrunk());
+    m_cArrow = ToWidget(m_pGizmo->m_mFrame.TransformPoint(EyeVec3(0.7f * m_pGizmo->m_fSize, 0, 0)));
+    m_cStep = (m_cArrow - ToWidget(m_pGizmo->m_mFrame.GetTranslation())) / 4;
+    MoveWithButtons(m_cArrow, Qt::NoButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            m_pView->grabFramebuffer();
+            return m_pGizmo->GetHoveredHandle() == 1;
+        },
+        20000));
+    auto Send = [&](QEvent::Type eType, Qt::MouseButton eButton, Qt::MouseButtons eButtons)
+    {
+        QMouseEvent cEvent(eType, QPointF(m_cArrow), QPointF(InWindow(m_cArrow)),
+                           QPointF(m_pView->mapToGlobal(m_cArrow)), eButton, eButtons, Qt::NoModifier);
+        QApplication::sendEvent(m_pView, &cEvent);
+    };
+    Send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+    Send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+    Send(QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton);
+    bool bDragging = false;
+    for (int i = 1; i <= 4; ++i)
+    {
+        MoveWithButtons(m_cArrow + m_cStep * i, Qt::LeftButton);
+        bDragging = bDragging || m_pGizmo->IsDragging();
+    }
+    EXPECT_TRUE(bDragging);
+    Send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+}

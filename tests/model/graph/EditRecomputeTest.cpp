@@ -214,3 +214,54 @@ TEST(EditRecompute, AnEditRecomputesWhatItChangesAndGivesTheTreeOfAComputeFromSc
         EXPECT_TRUE(cEdited.m_vSkinWords == cFresh.m_vSkinWords);
     }
 }
+
+// A new seed value of a generator draws every record of that seed again, and the skins come out as a
+// compute from scratch with the same seed makes them (the material a node picks from its list is drawn
+// by its compute from the seed too).
+TEST(EditRecompute, ANewSeedValueRecomputesTheGeneratorAsAComputeFromScratchDoes)
+{
+    for (const char* szGenerator : {"Twigs", "Leaves"})
+    {
+        SCOPED_TRACE(szGenerator);
+        size_t nSeeds = 0;
+        for (size_t s = 0;; ++s)
+        {
+            SModelWords cEdited;
+            {
+                CSampleReadApp cApp;
+                CTreeDocument cDocument;
+                cApp.OpenAndComputeSample(cDocument, "Broadleaf.gxm");
+                CTreeModel& rModel = cDocument.m_cTreeModel;
+                CGenerator* pEdited = FindGenerator(rModel, szGenerator);
+                ASSERT_NE(pEdited, nullptr);
+                nSeeds = pEdited->GetSeedProperties().size();
+                if (s >= nSeeds)
+                    break;
+                EyeProperty* pSeed = pEdited->GetSeedProperties()[s].m_pProperty;
+                pSeed->SetInt(pSeed->GetInt() + 7);
+                pEdited->EyePropertyContainer::Update();
+                EXPECT_TRUE(rModel.ComputeModel());
+                cEdited = ReadModel(rModel);
+            }
+            SModelWords cFresh;
+            {
+                CSampleReadApp cApp;
+                CTreeDocument cDocument;
+                g_nNodeRandomIndex = 0;
+                ASSERT_TRUE(cApp.OpenSample(cDocument, "Broadleaf.gxm"));
+                CTreeModel& rModel = cDocument.m_cTreeModel;
+                CGenerator* pEdited = FindGenerator(rModel, szGenerator);
+                ASSERT_NE(pEdited, nullptr);
+                EyeProperty* pSeed = pEdited->GetSeedProperties()[s].m_pProperty;
+                pSeed->SetInt(pSeed->GetInt() + 7);
+                pEdited->EyePropertyContainer::Update();
+                rModel.MarkAllDirty();
+                EXPECT_TRUE(rModel.ComputeModel());
+                cFresh = ReadModel(rModel);
+            }
+            EXPECT_EQ(cEdited.m_nSkinVertices, cFresh.m_nSkinVertices) << "seed " << s;
+            EXPECT_TRUE(cEdited.m_vSkinWords == cFresh.m_vSkinWords) << "seed " << s;
+        }
+        EXPECT_GT(nSeeds, 0u);
+    }
+}
