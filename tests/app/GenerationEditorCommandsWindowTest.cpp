@@ -39,7 +39,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -52,7 +51,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -1567,26 +1565,7 @@ TEST_F(GenerationEditorCommandsWindowTest, MenuEntriesCarryThePicturesOfTheirKin
         ASSERT_NE(pAction, nullptr);
         const QImage cExpected = Picture(QIcon(strData + rCase.m_szFile));
         ASSERT_FALSE(cExpected.isNull()) << rCase.m_szFile << " is in the data folder";
-        const QImage cShown = Picture(pAction->icon());
-        if (std::strncmp(rCase.m_szFile, "Tree Window ToolBar/force-", 26) != 0)
-        {
-            EXPECT_EQ(cShown, cExpected) << rCase.m_szFile;
-            continue;
-        }
-        // A force kind's glyph keeps its shape and takes the menus' text colour.
-        const QColor cText = QApplication::palette("QMenu").color(QPalette::Active, QPalette::WindowText);
-        ASSERT_EQ(cShown.size(), cExpected.size());
-        int nWrong = 0;
-        for (int y = 0; y < cShown.height(); ++y)
-            for (int x = 0; x < cShown.width(); ++x)
-            {
-                const QColor a = cShown.pixelColor(x, y), b = cExpected.pixelColor(x, y);
-                const bool bColour = a.alpha() < 128 || (std::abs(a.red() - cText.red()) <= 2 &&
-                                                         std::abs(a.green() - cText.green()) <= 2 &&
-                                                         std::abs(a.blue() - cText.blue()) <= 2);
-                nWrong += std::abs(a.alpha() - b.alpha()) <= 2 && bColour ? 0 : 1;
-            }
-        EXPECT_EQ(nWrong, 0) << rCase.m_szFile;
+        EXPECT_EQ(Picture(pAction->icon()), cExpected) << rCase.m_szFile;
     }
     // With GROVIX_SCREENSHOT_DIR set, the menus are saved as pictures to look at.
     const QByteArray strShots = qgetenv("GROVIX_SCREENSHOT_DIR");
