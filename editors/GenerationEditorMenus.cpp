@@ -316,7 +316,7 @@ void CGenerationEditor::BuildForcesMenu(QMenu* pMenu)
     }
     QMenu* pGeometry = pAdd->addMenu("Geometry");
     if (bIcons)
-        CTreeWindow::SetForceActionIcon(pGeometry->menuAction(), 6, 0);
+        pGeometry->menuAction()->setIcon(DataIcon("Tree Window ToolBar/force-mesh.png"));
     AddAction(pGeometry, "From selected generators", this, SLOT(SlotAddGeneratorMeshForce()))
         ->setEnabled(CountSelectedGenerators() != 0);
     AddAction(pGeometry, "No specified mesh", this, SLOT(SlotAddMeshForce()))->setData(6);

@@ -21,7 +21,6 @@
 #include "scene/SceneCamera.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QColor>
 #include <QCursor>
 #include <QMenu>
@@ -90,14 +89,11 @@ void CTreeWindow::SetForceActionIcon(QAction* pAction, int nKind, uint32_t uColo
     QPixmap cPixmap;
     if (nKind >= 0 && nKind <= 10)
         cPixmap.load(IconFolder() + c_aszForceIcons[nKind]);
-    if (!cPixmap.isNull())
+    if (uColor != 0 && !cPixmap.isNull())
     {
-        // Packed red low, alpha high; Qt wants 0xAARRGGBB: red and blue change places. The pictures
-        // are light glyphs; without a tint they take the menus' text colour, so that they read on a
-        // light menu as well as on a dark one.
-        const QColor cColor = uColor != 0 ? QColor(int(uColor & 0xFFu), int((uColor >> 8) & 0xFFu),
-                                                   int((uColor >> 16) & 0xFFu), int((uColor >> 24) & 0xFFu))
-                                          : QApplication::palette("QMenu").color(QPalette::Active, QPalette::WindowText);
+        // Packed red low, alpha high; Qt wants 0xAARRGGBB: red and blue change places.
+        const QColor cColor(int(uColor & 0xFFu), int((uColor >> 8) & 0xFFu), int((uColor >> 16) & 0xFFu),
+                            int((uColor >> 24) & 0xFFu));
         QPainter cPainter(&cPixmap);
         cPainter.setPen(Qt::NoPen);
         cPainter.setBrush(cColor);
@@ -259,8 +255,7 @@ void CTreeWindow::BuildForcesMenu(QMenu* pMenu)
         SetForceActionIcon(pAction, nKind, 0);
         connect(pAction, &QAction::triggered, this, &CTreeWindow::SlotAddForce);
     }
-    QMenu* pGeometry = pAdd->addMenu("Geometry");
-    SetForceActionIcon(pGeometry->menuAction(), eForceGeometry, 0);
+    QMenu* pGeometry = pAdd->addMenu(QIcon(IconFolder() + "force-mesh.png"), "Geometry");
     QAction* pFromGenerators = AddEntry(pGeometry, "From selected generators");
     pFromGenerators->setEnabled(m_cTreeModel.m_nSelectedGenerators > 0);
     connect(pFromGenerators, &QAction::triggered, this, &CTreeWindow::SlotAddForceFromGenerators);
