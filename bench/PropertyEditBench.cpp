@@ -7,9 +7,10 @@
 // The time reported is the edit's own: change_ms (from Enter to the value stored, its undo step made and
 // the model told) plus compute_ms (the model's pass that recomputes the change and rebuilds what the
 // view draws from, run as the view's paint runs it, but on its own). The frame that shows the result
-// is the frame_ms counter (one frame after the last edit), outside that time: on a software OpenGL (llvmpipe) one frame costs hundreds of
-// milliseconds, most of it anisotropic texture filtering over short mip chains, and says nothing about
-// the edit. pass_ms is the model's own compute timer (inside compute_ms); threads is the OpenMP thread
+// is the frame_ms counter (one frame after the last edit), outside that time: on a software OpenGL
+// (llvmpipe) one frame costs hundreds of milliseconds (seconds on a loaded machine), most of it
+// anisotropic texture filtering over short mip chains, and says nothing about the edit;
+// GROVIX_BENCH_FRAME=0 leaves that frame out. pass_ms is the model's own compute timer (inside compute_ms); threads is the OpenMP thread
 // count once the edit is computed, which must still be the case's.
 //
 // The thread count of a case is set the way a user sets it, through "OMP_NUM_THREADS", which the window
@@ -41,6 +42,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -168,7 +170,7 @@ void TimeEdits(benchmark::State& rState, double dFirst, double dSecond)
     s.m_pWindow->activateWindow();
     QApplication::setActiveWindow(s.m_pWindow.get());
     double dChange = 0.0, dCompute = 0.0, dFrame = 0.0, dPass = 0.0;
-    int nStep = 0, nThreadsAfter = 0;
+    int nThreadsAfter = 0;
     for (auto _ : rState)
     {
         CDoubleSpinBox* pSpin = ShowSpinBox(s);
@@ -177,7 +179,9 @@ void TimeEdits(benchmark::State& rState, double dFirst, double dSecond)
             rState.SkipWithError("the row's spin box went away");
             return;
         }
-        const double dValue = (nStep++ % 2) == 0 ? dFirst : dSecond;
+        // The value the row does not show yet (repetitions run one edit each, so the row's own value
+        // decides).
+        const double dValue = std::abs(pSpin->value() - dFirst) < 1e-9 ? dSecond : dFirst;
         pSpin->setFocus();
         pSpin->selectAll();
         QTest::keyClicks(pSpin, QString::number(dValue, 'f', pSpin->decimals()));
@@ -204,6 +208,9 @@ void TimeEdits(benchmark::State& rState, double dFirst, double dSecond)
     }
     // One frame that shows the edited tree, outside the timed loop (on llvmpipe a frame of the
     // whole view can take seconds on a loaded machine).
+    // GROVIX_BENCH_FRAME=0 leaves it out (frame_ms then -1).
+    dFrame = -1.0;
+    if (const char* szFrame = std::getenv("GROVIX_BENCH_FRAME"); szFrame == nullptr || std::string(szFrame) != "0")
     {
         const TClock::time_point t0 = TClock::now();
         s.m_pView->repaint();
