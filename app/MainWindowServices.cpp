@@ -31,6 +31,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <mutex>
 #include <omp.h>
@@ -302,9 +303,26 @@ void MainWindow::ToggleUseSliders()
     RequestPropertyBarUpdate(true, false);
 }
 
+namespace
+{
+// The thread count of "all processors": the processors this process may run on, unless the user's
+// environment names a count ("OMP_NUM_THREADS", its first entry), which every later switch keeps.
+int AllProcessorsThreadCount()
+{
+    if (const char* szCount = std::getenv("OMP_NUM_THREADS"); szCount != nullptr)
+    {
+        char* pEnd = nullptr;
+        const long nCount = std::strtol(szCount, &pEnd, 10);
+        if (pEnd != szCount && nCount > 0)
+            return static_cast<int>(std::min<long>(nCount, 1L << 16));
+    }
+    return std::max(1, omp_get_num_procs());
+}
+} // namespace
+
 void MainWindow::SetMultithreading(bool bOn)
 {
-    omp_set_num_threads(bOn && m_sPreferences.m_bMultithreading ? std::max(1, omp_get_num_procs()) : 1);
+    omp_set_num_threads(bOn && m_sPreferences.m_bMultithreading ? AllProcessorsThreadCount() : 1);
 }
 
 // A reserved query without callers that the application answers with true.

@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <embree3/rtcore.h>
 #include <memory>
+#include <string>
+#include <cstdlib>
 #include <omp.h>
 #include <vector>
 
@@ -298,6 +300,39 @@ TEST_F(MainWindowTest, StoredPreferencesAreLoadedAndApplied)
     EXPECT_EQ(omp_get_max_threads(), std::max(1, omp_get_num_procs()));
     pWindow->SetMultithreading(false);
     EXPECT_EQ(omp_get_max_threads(), 1);
+}
+
+// A thread count the user's environment names survives every switch back to all processors (the end
+// of each compute switches back); an unusable entry means all processors.
+TEST_F(MainWindowTest, MultithreadingKeepsTheEnvironmentsThreadCount)
+{
+    const char* szSaved = std::getenv("OMP_NUM_THREADS");
+    const std::string strSaved = szSaved != nullptr ? szSaved : "";
+    std::unique_ptr<MainWindow> pWindow = MakeMainWindow(true);
+    pWindow->GetPreferences().m_bMultithreading = true;
+    const int nAll = std::max(1, omp_get_num_procs());
+    const struct
+    {
+        const char* m_szValue; // nullptr: not set
+        int m_nThreads;
+    } c_asCases[] = {{nullptr, nAll}, {"3", 3}, {"2,1", 2}, {"1", 1}, {"0", nAll}, {"many", nAll}, {"", nAll}};
+    for (const auto& rCase : c_asCases)
+    {
+        if (rCase.m_szValue == nullptr)
+            unsetenv("OMP_NUM_THREADS");
+        else
+            setenv("OMP_NUM_THREADS", rCase.m_szValue, 1);
+        omp_set_num_threads(nAll + 1);
+        pWindow->SetMultithreading(true);
+        EXPECT_EQ(omp_get_max_threads(), rCase.m_nThreads) << (rCase.m_szValue ? rCase.m_szValue : "(not set)");
+        pWindow->SetMultithreading(false);
+        EXPECT_EQ(omp_get_max_threads(), 1);
+    }
+    if (szSaved != nullptr)
+        setenv("OMP_NUM_THREADS", strSaved.c_str(), 1);
+    else
+        unsetenv("OMP_NUM_THREADS");
+    pWindow->SetMultithreading(true);
 }
 
 TEST_F(MainWindowTest, ClosingStoresLayoutAndPreferences)

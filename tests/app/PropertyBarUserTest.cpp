@@ -43,6 +43,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <cstring>
 
 namespace
@@ -1069,6 +1070,48 @@ TEST_F(PropertyBarUserTest, AnEditRecomputesOnlyWhatItTouched)
     EXPECT_GT(Waiting(pLimbs), 0) << "the limbs compute again";
     EXPECT_EQ(Waiting(pTrunk), 0) << "the trunk keeps what it made";
     ASSERT_TRUE(WaitForTree(rModel));
+}
+
+// A value typed into a curve row and confirmed with Enter, as a user edits the Broadleaf's twigs: the
+// value is taken, the twigs compute anew within a few seconds and the window goes on answering.
+TEST_F(PropertyBarUserTest, ATypedTwigDisplacementComputesAndTheWindowAnswers)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenBroadleaf());
+    CTreeModel& rModel = m_pWindow->GetCurrentTreeWindow(true)->m_cTreeModel;
+    ASSERT_TRUE(WaitForTree(rModel));
+    CGenerator* pTwigs = FindGenerator(rModel, "Twigs");
+    ASSERT_NE(pTwigs, nullptr);
+    ASSERT_TRUE(Select(rModel, {pTwigs}));
+    EyeProperty* pAmount = FindLabelled(pTwigs, "Displacement:Shape:Amount");
+    ASSERT_NE(pAmount, nullptr);
+    ASSERT_TRUE(pAmount->IsSplineProperty());
+    auto* pCurve = static_cast<CSplineProperty*>(pAmount);
+    const auto vBefore = CollectTreePositions(rModel);
+    QAction* pUndo = m_pWindow->findChild<QAction*>("actionUndo");
+    ASSERT_NE(pUndo, nullptr);
+
+    for (const double dTyped : {pCurve->m_fValue + 0.25, pCurve->m_fValue + 0.5})
+    {
+        CDoubleSpinBox* pSpin = ShowSpinBox(m_pWindow->GetPropertyBar(), "Displacement:Shape:Amount");
+        ASSERT_NE(pSpin, nullptr);
+        Activate();
+        pSpin->setFocus();
+        pSpin->selectAll();
+        QTest::keyClicks(pSpin, QString::number(dTyped, 'f', 2));
+        QTest::keyClick(pSpin, Qt::Key_Return);
+        EXPECT_NEAR(pCurve->m_fValue, dTyped, 1e-4) << "Enter takes the typed value";
+        // The window keeps its events flowing: a timer set now fires while the tree computes.
+        bool bTicked = false;
+        QTimer::singleShot(50, [&] { bTicked = true; });
+        const auto tStart = std::chrono::steady_clock::now();
+        const bool bComputed =
+            QTest::qWaitFor([&] { return bTicked && !rModel.NeedsCompute() && !rModel.m_bComputing; }, 20000);
+        const double dSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
+        ASSERT_TRUE(bComputed) << "still computing after " << dSeconds << " s (ticked " << bTicked << ")";
+        EXPECT_TRUE(pUndo->isEnabled());
+    }
+    EXPECT_NE(CollectTreePositions(rModel), vBefore) << "the twigs are displaced anew";
 }
 
 // Every picture the bar and the curve editor show is there: the start panel's buttons, the rows'
