@@ -50,22 +50,30 @@ class TreeWindowUndoMidDragUserTest : public CSaplingViewFixture
         ASSERT_TRUE(WaitForTree(m_pTree->m_cTreeModel));
     }
 
-    // Hovers the gizmo's X arrow until a frame shows it hovered, then presses it with the left button:
-    // true when the press took the arrow. m_cArrow is the press point, m_cStep a quarter of the way from
-    // the gizmo's centre to it.
-    bool PressTheArrow()
+    // Hovers the gizmo's X arrow until a frame shows it hovered (true then). m_cArrow is the arrow's
+    // point, m_cStep a quarter of the way from the gizmo's centre to it. bSynthetic moves with no button
+    // through the view's own event (the real pointer does not move).
+    bool HoverTheArrow(bool bSynthetic)
     {
         m_cArrow = ToWidget(m_pGizmo->m_mFrame.TransformPoint(EyeVec3(0.7f * m_pGizmo->m_fSize, 0, 0)));
         m_cStep = (m_cArrow - ToWidget(m_pGizmo->m_mFrame.GetTranslation())) / 4;
-        QTest::mouseMove(m_pHandle, InWindow(m_cArrow));
-        const bool bHovered = QTest::qWaitFor(
+        if (bSynthetic)
+            MoveWithButtons(m_cArrow, Qt::NoButton);
+        else
+            QTest::mouseMove(m_pHandle, InWindow(m_cArrow));
+        return QTest::qWaitFor(
             [&]
             {
                 m_pView->grabFramebuffer();
                 return m_pGizmo->GetHoveredHandle() == 1;
             },
             20000);
-        if (!bHovered)
+    }
+
+    // Hovers the arrow, then presses it with the left button: true when the press took the arrow.
+    bool PressTheArrow()
+    {
+        if (!HoverTheArrow(false))
             return false;
         QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(m_cArrow));
         return m_pGizmo->IsDragging();
@@ -178,16 +186,7 @@ TEST_F(TreeWindowUndoMidDragUserTest, APressFirstSeenOnAMoveGrabsNoHandle)
     QAction* pUndo = m_pWindow->findChild<QAction*>("actionUndo");
     ASSERT_NE(pUndo, nullptr);
     const QString strUndoBefore = pUndo->text();
-    m_cArrow = ToWidget(m_pGizmo->m_mFrame.TransformPoint(EyeVec3(0.7f * m_pGizmo->m_fSize, 0, 0)));
-    m_cStep = (m_cArrow - ToWidget(m_pGizmo->m_mFrame.GetTranslation())) / 4;
-    MoveWithButtons(m_cArrow, Qt::NoButton);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&]
-        {
-            m_pView->grabFramebuffer();
-            return m_pGizmo->GetHoveredHandle() == 1;
-        },
-        20000));
+    ASSERT_TRUE(HoverTheArrow(true));
     for (int i = 0; i <= 4; ++i)
     {
         MoveWithButtons(m_cArrow + m_cStep * i, Qt::LeftButton);
@@ -216,16 +215,7 @@ TEST_F(TreeWindowUndoMidDragUserTest, APressFirstSeenOnAMoveGrabsNoHandle)
 TEST_F(TreeWindowUndoMidDragUserTest, ADragStartedByADoubleClickTakesTheArrow)
 {
     ASSERT_NO_FATAL_FAILURE(OpenWithTheGizmoOnTheTrunk());
-    m_cArrow = ToWidget(m_pGizmo->m_mFrame.TransformPoint(EyeVec3(0.7f * m_pGizmo->m_fSize, 0, 0)));
-    m_cStep = (m_cArrow - ToWidget(m_pGizmo->m_mFrame.GetTranslation())) / 4;
-    MoveWithButtons(m_cArrow, Qt::NoButton);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&]
-        {
-            m_pView->grabFramebuffer();
-            return m_pGizmo->GetHoveredHandle() == 1;
-        },
-        20000));
+    ASSERT_TRUE(HoverTheArrow(true));
     auto Send = [&](QEvent::Type eType, Qt::MouseButton eButton, Qt::MouseButtons eButtons)
     {
         QMouseEvent cEvent(eType, QPointF(m_cArrow), QPointF(InWindow(m_cArrow)),

@@ -9,6 +9,7 @@
 #include "scene/CornerWidget.h"
 #include "scene/EyeLight.h"
 #include "scene/Fan.h"
+#include "support/GLFramebufferTest.h"
 #include "support/HeadlessApp.h"
 #include "support/TestEnvironment.h"
 
@@ -43,39 +44,18 @@ const SOrientation c_aOrientations[] = {
      {-0.57735027f, 0.57735027f, -0.57735027f}},
 };
 
-class CornerWidgetTest : public CGLTest
+class CornerWidgetTest : public TGLFramebufferTest<kCornerView, true>
 {
   protected:
     void SetUp() override
     {
-        CGLTest::SetUp();
-        glGenFramebuffers(1, &m_uiFramebuffer);
-        glGenRenderbuffers(2, m_auiBuffers);
-        glBindRenderbuffer(GL_RENDERBUFFER, m_auiBuffers[0]);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kCornerView, kCornerView);
-        glBindRenderbuffer(GL_RENDERBUFFER, m_auiBuffers[1]);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kCornerView, kCornerView);
-        glBindFramebuffer(GL_FRAMEBUFFER, m_uiFramebuffer);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_auiBuffers[0]);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_auiBuffers[1]);
-        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
-        glViewport(0, 0, kCornerView, kCornerView);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        TGLFramebufferTest::SetUp();
         glDisable(GL_LIGHTING);
         glDisable(GL_DEPTH_TEST);
         m_sView.m_anViewport[2] = kCornerView;
         m_sView.m_anViewport[3] = kCornerView;
         m_sView.m_fNearPlane = 0.1f;
         m_sView.m_fFarPlane = 100.0f;
-    }
-    void TearDown() override
-    {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteRenderbuffers(2, m_auiBuffers);
-        glDeleteFramebuffers(1, &m_uiFramebuffer);
     }
 
     void Orient(const SOrientation& r)
@@ -129,8 +109,6 @@ class CornerWidgetTest : public CGLTest
         EXPECT_EQ(nDifferent, 0) << strName;
     }
 
-    GLuint m_uiFramebuffer = 0;
-    GLuint m_auiBuffers[2] = {0, 0};
     SViewState m_sView;
 };
 } // namespace

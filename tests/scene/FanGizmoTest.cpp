@@ -4,6 +4,7 @@
 #include "eye/ViewState.h"
 #include "platform/OpenGL.h"
 #include "scene/Fan.h"
+#include "support/GLFramebufferTest.h"
 #include "support/HeadlessApp.h"
 #include "support/TestEnvironment.h"
 
@@ -15,39 +16,18 @@ namespace
 {
 constexpr int kGizmoView = 200;
 
-class FanGizmoTest : public CGLTest
+class FanGizmoTest : public TGLFramebufferTest<kGizmoView, true>
 {
   protected:
     void SetUp() override
     {
-        CGLTest::SetUp();
-        glGenFramebuffers(1, &m_uiFramebuffer);
-        glGenRenderbuffers(2, m_auiBuffers);
-        glBindRenderbuffer(GL_RENDERBUFFER, m_auiBuffers[0]);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kGizmoView, kGizmoView);
-        glBindRenderbuffer(GL_RENDERBUFFER, m_auiBuffers[1]);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kGizmoView, kGizmoView);
-        glBindFramebuffer(GL_FRAMEBUFFER, m_uiFramebuffer);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_auiBuffers[0]);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_auiBuffers[1]);
-        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
-        glViewport(0, 0, kGizmoView, kGizmoView);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        TGLFramebufferTest::SetUp();
         glDisable(GL_LIGHTING);
         glDisable(GL_DEPTH_TEST);
         m_sView.m_anViewport[2] = kGizmoView;
         m_sView.m_anViewport[3] = kGizmoView;
         m_sView.m_fNearPlane = 0.1f;
         m_sView.m_fFarPlane = 100.0f;
-    }
-    void TearDown() override
-    {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteRenderbuffers(2, m_auiBuffers);
-        glDeleteFramebuffers(1, &m_uiFramebuffer);
     }
 
     // The frame after clearing to black and drawing the gizmo, as RGBA rows from the bottom.
@@ -66,8 +46,6 @@ class FanGizmoTest : public CGLTest
         return p[0] + p[1] + p[2] > 0;
     }
 
-    GLuint m_uiFramebuffer = 0;
-    GLuint m_auiBuffers[2] = {0, 0};
     SViewState m_sView;
 };
 } // namespace

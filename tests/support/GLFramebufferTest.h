@@ -1,13 +1,14 @@
 #pragma once
-// Fixture for tests that draw into an offscreen square framebuffer of N x N RGBA pixels and read its
-// pixels back: bound in SetUp with a viewport over it and identity matrices, released in TearDown.
+// Fixture for tests that draw into an offscreen square framebuffer of N x N RGBA pixels (with a depth
+// buffer when bDepth) and read its pixels back: bound in SetUp with a viewport over it and identity
+// matrices, released in TearDown.
 
 #include "platform/OpenGL.h"
 #include "support/TestEnvironment.h"
 
 #include <array>
 
-template <int N>
+template <int N, bool bDepth = false>
 class TGLFramebufferTest : public CGLTest
 {
   protected:
@@ -20,6 +21,13 @@ class TGLFramebufferTest : public CGLTest
         glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, N, N);
         glBindFramebuffer(GL_FRAMEBUFFER, m_uiFramebuffer);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_uiColor);
+        if (bDepth)
+        {
+            glGenRenderbuffers(1, &m_uiDepth);
+            glBindRenderbuffer(GL_RENDERBUFFER, m_uiDepth);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, N, N);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_uiDepth);
+        }
         ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
         glViewport(0, 0, N, N);
         glMatrixMode(GL_PROJECTION);
@@ -31,6 +39,8 @@ class TGLFramebufferTest : public CGLTest
     {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glDeleteRenderbuffers(1, &m_uiColor);
+        if (m_uiDepth != 0)
+            glDeleteRenderbuffers(1, &m_uiDepth);
         glDeleteFramebuffers(1, &m_uiFramebuffer);
     }
 
@@ -44,4 +54,5 @@ class TGLFramebufferTest : public CGLTest
 
     GLuint m_uiFramebuffer = 0;
     GLuint m_uiColor = 0;
+    GLuint m_uiDepth = 0;
 };

@@ -13,6 +13,7 @@
 #include "model/graph/Node.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
+#include "support/ModelWords.h"
 #include "support/SampleReadApp.h"
 
 #include <gtest/gtest.h>
@@ -28,58 +29,8 @@ namespace
 {
 using TestSupport::CSampleReadApp;
 
-template <typename T> void AppendWords(std::vector<uint32_t>& rvWords, const T* pData, size_t nCount)
-{
-    static_assert(sizeof(T) % sizeof(uint32_t) == 0);
-    const size_t nFirst = rvWords.size();
-    rvWords.resize(nFirst + nCount * sizeof(T) / sizeof(uint32_t));
-    if (nCount > 0)
-        std::memcpy(rvWords.data() + nFirst, pData, nCount * sizeof(T));
-}
-
-// The computed model as raw words, generator by generator and node by node.
-struct SModelWords
-{
-    size_t m_nNodes = 0;
-    size_t m_nSkinVertices = 0;
-    std::vector<uint32_t> m_vNodeWords;
-    std::vector<uint32_t> m_vSkinWords;
-};
-
-SModelWords ReadModel(CTreeModel& rModel)
-{
-    SModelWords s;
-    for (CGenerator* pGenerator : rModel.m_vGenerators)
-        for (CNode* pNode : pGenerator->GetNodes())
-        {
-            ++s.m_nNodes;
-            const uint32_t auFlags[] = {pNode->m_uiSeedId, static_cast<uint32_t>(pNode->m_nRandomTag),
-                                        pNode->m_bRejected ? 1u : 0u, pNode->m_bShown ? 1u : 0u,
-                                        pNode->m_bValidPosition ? 1u : 0u};
-            AppendWords(s.m_vNodeWords, auFlags, std::size(auFlags));
-            AppendWords(s.m_vNodeWords, &pNode->m_vecStart, 1);
-            AppendWords(s.m_vNodeWords, &pNode->m_matStartFrame, 1);
-            AppendWords(s.m_vNodeWords, &pNode->m_matAttachFrame, 1);
-            const float afValues[] = {pNode->GetLength(), pNode->GetSizeScalar(), pNode->m_fRelativeStartPercent,
-                                      pNode->m_fAngleStartPercent};
-            AppendWords(s.m_vNodeWords, afValues, std::size(afValues));
-            for (int32_t nSkin = 0; nSkin < 4; ++nSkin)
-                if (const CSkin* pSkin = pNode->GetSkin(0, nSkin))
-                {
-                    s.m_nSkinVertices += pSkin->m_uiNumVertices;
-                    for (uint32_t v = 0; v < pSkin->m_uiNumVertices; ++v)
-                    {
-                        const SSkinVertex& rVertex = pSkin->m_pVertices[v];
-                        const EyeVec3 avFrame[] = {rVertex.m_vPosition, rVertex.m_vNormal, rVertex.m_vBinormal,
-                                                   rVertex.m_vTangent, rVertex.m_vLodPosition};
-                        AppendWords(s.m_vSkinWords, avFrame, std::size(avFrame));
-                        AppendWords(s.m_vSkinWords, &rVertex.m_vTexCoords, 1);
-                    }
-                    AppendWords(s.m_vSkinWords, pSkin->m_pIndices, pSkin->m_uiNumIndices);
-                }
-        }
-    return s;
-}
+using TestSupport::ReadModelWords;
+using TestSupport::SModelWords;
 
 CGenerator* FindGenerator(CTreeModel& rModel, const std::string& strName)
 {
@@ -188,7 +139,7 @@ TEST(EditRecompute, AnEditRecomputesWhatItChangesAndGivesTheTreeOfAComputeFromSc
             }
             EXPECT_EQ(sAbove.m_nComputed, 0);
             EXPECT_EQ(sAbove.m_nRebuilt, 0);
-            cEdited = ReadModel(rModel);
+            cEdited = ReadModelWords(rModel);
         }
 
         // The same sample with the same edit, computed from scratch.
@@ -204,7 +155,7 @@ TEST(EditRecompute, AnEditRecomputesWhatItChangesAndGivesTheTreeOfAComputeFromSc
             SetRow(*pEdited, c.m_szRow, c.m_fValue);
             rModel.MarkAllDirty();
             EXPECT_TRUE(rModel.ComputeModel());
-            cFresh = ReadModel(rModel);
+            cFresh = ReadModelWords(rModel);
         }
         ASSERT_GT(cFresh.m_nNodes, 2u);
         ASSERT_GT(cFresh.m_nSkinVertices, 100u);
@@ -241,7 +192,7 @@ TEST(EditRecompute, ANewSeedValueRecomputesTheGeneratorAsAComputeFromScratchDoes
                 pSeed->SetInt(pSeed->GetInt() + 7);
                 pEdited->EyePropertyContainer::Update();
                 EXPECT_TRUE(rModel.ComputeModel());
-                cEdited = ReadModel(rModel);
+                cEdited = ReadModelWords(rModel);
             }
             SModelWords cFresh;
             {
@@ -257,7 +208,7 @@ TEST(EditRecompute, ANewSeedValueRecomputesTheGeneratorAsAComputeFromScratchDoes
                 pEdited->EyePropertyContainer::Update();
                 rModel.MarkAllDirty();
                 EXPECT_TRUE(rModel.ComputeModel());
-                cFresh = ReadModel(rModel);
+                cFresh = ReadModelWords(rModel);
             }
             EXPECT_EQ(cEdited.m_nSkinVertices, cFresh.m_nSkinVertices) << "seed " << s;
             EXPECT_TRUE(cEdited.m_vSkinWords == cFresh.m_vSkinWords) << "seed " << s;
