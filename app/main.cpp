@@ -20,7 +20,8 @@ void* LoadCoreLibrary()
 {
     char szSelf[PATH_MAX];
     const ssize_t nLength = readlink("/proc/self/exe", szSelf, sizeof(szSelf) - 1);
-    if (nLength > 0)
+    // A name cut at the buffer's end would name another folder.
+    if (nLength > 0 && static_cast<size_t>(nLength) < sizeof(szSelf) - 1)
     {
         const std::string strSelf(szSelf, static_cast<size_t>(nLength));
         const size_t uiSlash = strSelf.rfind('/');
