@@ -8,7 +8,6 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -18,19 +17,13 @@ namespace
 // installation lay it out; else the one the library search path finds.
 void* LoadCoreLibrary()
 {
-    char szSelf[PATH_MAX];
-    const ssize_t nLength = readlink("/proc/self/exe", szSelf, sizeof(szSelf) - 1);
-    // A name cut at the buffer's end would name another folder.
-    if (nLength > 0 && static_cast<size_t>(nLength) < sizeof(szSelf) - 1)
+    const std::string strSelf = OwnProgramFile();
+    const size_t uiSlash = strSelf.rfind('/');
+    if (uiSlash != std::string::npos)
     {
-        const std::string strSelf(szSelf, static_cast<size_t>(nLength));
-        const size_t uiSlash = strSelf.rfind('/');
-        if (uiSlash != std::string::npos)
-        {
-            const std::string strLibrary = strSelf.substr(0, uiSlash) + "/../lib/libgrovix_core.so";
-            if (access(strLibrary.c_str(), R_OK) == 0)
-                return dlopen(strLibrary.c_str(), RTLD_LAZY | RTLD_GLOBAL);
-        }
+        const std::string strLibrary = strSelf.substr(0, uiSlash) + "/../lib/libgrovix_core.so";
+        if (access(strLibrary.c_str(), R_OK) == 0)
+            return dlopen(strLibrary.c_str(), RTLD_LAZY | RTLD_GLOBAL);
     }
     return dlopen("libgrovix_core.so", RTLD_LAZY | RTLD_GLOBAL);
 }

@@ -31,11 +31,13 @@ void Given(void* p)
         g_nHeld.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
 }
 
-void* Take(std::size_t n)
+// Memory from fnAllocate (null when there is none), counted; the new handler is asked for more until
+// there is, as operator new does.
+template <typename TAllocate> void* TakeFrom(TAllocate fnAllocate)
 {
     for (;;)
     {
-        if (void* p = std::malloc(n == 0 ? 1 : n))
+        if (void* p = fnAllocate())
         {
             Taken(p);
             return p;
@@ -47,22 +49,20 @@ void* Take(std::size_t n)
     }
 }
 
+void* Take(std::size_t n)
+{
+    return TakeFrom([n] { return std::malloc(n == 0 ? 1 : n); });
+}
+
 void* TakeAligned(std::size_t n, std::align_val_t eAlign)
 {
     const auto nAlign = std::max(static_cast<std::size_t>(eAlign), sizeof(void*));
-    for (;;)
-    {
-        void* p = nullptr;
-        if (posix_memalign(&p, nAlign, n == 0 ? 1 : n) == 0)
+    return TakeFrom(
+        [n, nAlign]() -> void*
         {
-            Taken(p);
-            return p;
-        }
-        std::new_handler fnHandler = std::get_new_handler();
-        if (fnHandler == nullptr)
-            throw std::bad_alloc();
-        fnHandler();
-    }
+            void* p = nullptr;
+            return posix_memalign(&p, nAlign, n == 0 ? 1 : n) == 0 ? p : nullptr;
+        });
 }
 
 void Give(void* p) noexcept

@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include <cstring>
-
 namespace
 {
 const char* const c_szPolicy = "OMP_WAIT_POLICY";
@@ -16,6 +14,15 @@ bool EnvironmentChooses()
     return std::getenv(c_szPolicy) != nullptr || std::getenv(c_szSpinCount) != nullptr;
 }
 } // namespace
+
+std::string OwnProgramFile()
+{
+    char szPath[PATH_MAX];
+    const ssize_t nLength = readlink("/proc/self/exe", szPath, sizeof(szPath) - 1);
+    if (nLength <= 0 || static_cast<size_t>(nLength) >= sizeof(szPath) - 1)
+        return std::string();
+    return std::string(szPath, static_cast<size_t>(nLength));
+}
 
 void ChoosePassiveThreadWaiting()
 {
@@ -33,19 +40,14 @@ void UsePassiveThreadWaiting(char** argv)
     // is a relative name or the program was started through a link; started through that name, though,
     // the process would be called "exe" in the system's process lists (ps, top, perf), so the file it
     // points to is started where it can be read.
-    char szPath[PATH_MAX];
-    const ssize_t nLength = readlink("/proc/self/exe", szPath, sizeof(szPath) - 1);
-    // A name cut at the buffer's end, or that of a file deleted since it started (the link then ends in
-    // " (deleted)", and a file of that name could be another program), is not used.
+    // A file deleted since it started is not started by name: a file of that name could be another
+    // program.
+    const std::string strPath = OwnProgramFile();
     constexpr const char c_szDeleted[] = " (deleted)";
     constexpr size_t c_nDeleted = sizeof(c_szDeleted) - 1;
-    if (nLength > 0 && static_cast<size_t>(nLength) < sizeof(szPath) - 1)
-    {
-        szPath[nLength] = '\0';
-        const size_t n = static_cast<size_t>(nLength);
-        if (n < c_nDeleted || std::strcmp(szPath + n - c_nDeleted, c_szDeleted) != 0)
-            execv(szPath, argv);
-    }
+    if (!strPath.empty() &&
+        (strPath.size() < c_nDeleted || strPath.compare(strPath.size() - c_nDeleted, c_nDeleted, c_szDeleted) != 0))
+        execv(strPath.c_str(), argv);
     execv("/proc/self/exe", argv);
     // Still here: the restart failed, so this process goes on as it is, and the variable must not claim
     // a policy its runtime never read (children would inherit it).

@@ -1,6 +1,8 @@
 #pragma once
 // How the worker threads of parallel loops wait between two loops.
 
+#include <string>
+
 // Makes OpenMP's idle workers sleep instead of spinning, unless the user's environment already chooses
 // ("OMP_WAIT_POLICY" or "GOMP_SPINCOUNT"). The runtime reads its settings once, when it is loaded and
 // before main runs, so the program starts itself again with the setting in its environment: call this
@@ -16,3 +18,8 @@ void UsePassiveThreadWaiting(char** argv);
 // puts "OMP_WAIT_POLICY=PASSIVE" into the environment unless the user's environment already chooses.
 // A later UsePassiveThreadWaiting then finds the choice made and goes on without restarting.
 void ChoosePassiveThreadWaiting();
+
+// The name of this process's program file, as the system links it ("/proc/self/exe"); empty when it
+// cannot be read whole (a name cut at the buffer's end would name another file). The name of a file
+// deleted since the program started ends in " (deleted)".
+std::string OwnProgramFile();
