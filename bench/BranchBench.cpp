@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -32,6 +33,16 @@
 
 namespace
 {
+// The processor time of every thread of the process so far: a compute's share of it against its wall
+// time tells the time its workers spent waiting from the time they spent working (waiting workers
+// sleep) and, against the time of one thread, what running in parallel adds to the work itself.
+double ProcessCpuMilliseconds()
+{
+    timespec sTime{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &sTime);
+    return static_cast<double>(sTime.tv_sec) * 1e3 + static_cast<double>(sTime.tv_nsec) * 1e-6;
+}
+
 struct SBranchLevel
 {
     const char* m_szName;
@@ -129,12 +140,15 @@ void TimeTreesFromScratch(benchmark::State& state)
     // The node update of each level, summed over the iterations: the rest of the compute (the walks
     // before and after the updates) is the difference to the total.
     double afLevelMs[std::size(c_aLevels)] = {};
+    double dCpuMs = 0.0;
     for (auto _ : state)
     {
         state.PauseTiming();
         auto pTree = std::make_unique<SBranchTree>();
         state.ResumeTiming();
+        const double dCpuBefore = ProcessCpuMilliseconds();
         pTree->Compute();
+        dCpuMs += ProcessCpuMilliseconds() - dCpuBefore;
         state.PauseTiming();
         nVertices = pTree->VertexCount();
         nNodes = pTree->NodeCount();
@@ -149,6 +163,7 @@ void TimeTreesFromScratch(benchmark::State& state)
         static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
     for (size_t i = 0; i < std::size(c_aLevels); ++i)
         state.counters[std::string(c_aLevels[i].m_szName) + "_ms"] = afLevelMs[i] / fIterations;
+    state.counters["cpu_ms"] = dCpuMs / fIterations;
     // Seconds per vertex, shown with its unit prefix (us, ns).
     state.counters["time_per_vertex"] =
         benchmark::Counter(static_cast<double>(nVertices),

@@ -8,6 +8,7 @@
 #include "eye/RandomTable.h"
 #include "model/geometry/GradientNoise.h"
 #include "model/geometry/SkinVertex.h"
+#include "model/graph/AffinityLoop.h"
 #include "model/graph/GenerationModeSupport.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeHandData.h"
@@ -38,10 +39,16 @@ float UTileDivisor(const SBranchUvSettings& sSettings)
     return t != 0.0f && std::isfinite(t) ? t : 1.0f;
 }
 
-// The smallest skin whose rings a thread team shares: below it starting and joining the team costs
-// more than the rings themselves (a tree's trunk of a few thousand vertices computes faster on its
-// own thread, and on a busy machine a team waits for every one of its threads to be scheduled).
+// The smallest skin whose rings a thread team started for them shares: below it starting and joining
+// the team costs more than the rings themselves (a tree's trunk of a few thousand vertices computes
+// faster on its own thread, and on a busy machine a team waits for every one of its threads to be
+// scheduled).
 constexpr uint32_t c_uiBranchSkinParallelVertices = 16384;
+
+// The vertices of a skin worth one more thread for its ring loops. Inside the node update the rings
+// of a branch of a thousand vertices go to the update's waiting workers (the last nodes of a level
+// use the whole team that way); a twig's stay on its own thread.
+constexpr uint32_t c_uiBranchSkinVerticesPerThread = 256;
 
 // The noise defaults of the displacement layers.
 CGradientNoise MakeDisplacementNoise(int32_t nSeed)
@@ -1100,99 +1107,100 @@ void CBranchNode::BuildSkinRings(SBranchLodData& rLevel, float fLodValue, const 
                 rTable.m_vFlare.push_back(GetFlareNoise(sFlares, cFlareNoise, u));
             }
         }
-        // Inside the generator's node batches (even a batch of one thread) the rings run on the node's own
-        // thread: a nested team would start threads of its own for every skin.
-#pragma omp parallel for schedule(static) if (omp_get_level() == 0 &&                                        \
-                                              rSkin.m_uiNumVertices >= c_uiBranchSkinParallelVertices)
-    for (int32_t j = 0; j < nPoints; ++j)
-    {
-        const SSpinePoint& rPoint = vSpine[static_cast<size_t>(j)];
-        const SRingTable* pTable = FindRingTable(vRingTables, rPoint.m_nRingCount);
-        EyeMatrix3 F = rPoint.m_mOrientation;
-        if (fRoll != 0.0f)
-            F.RotateZ(fRoll);
-        if (fRollOffset != 0.0f)
-            F.RotateZ(fRollOffset);
-        const EyeVec3 vRight = F.GetRow(0);
-        const EyeVec3 vUp = F.GetRow(1);
-        const int32_t n = rPoint.m_nRingCount;
-        const int32_t s = rPoint.m_nRingStart;
-        const float p = rPoint.m_fPercent;
-        // The flare, shape and squash terms that depend only on the ring's place along the branch.
-        const SFlareRing sFlareRing = GetFlareRing(sFlares, p);
-        const float fShapeCurve = fShapeAmount != 0.0f ? GetCurveValue(eDisplacementShapeAmount, p) : 0.0f;
-        EyeVec3 vSquashLine;
-        float fSquashHere = 0.0f;
-        const bool bSquash =
-            GetSquashLine(fSquash, fSquashRotate, rPoint.m_mOrientation, p, 1.0f, vSquashLine, fSquashHere);
-        // With a stitch ring source the texture ring fraction moves toward the parent's angle by the
-        // weight of the stitch's pull at this ring's length along the branch.
-        const float fStitchPull = pRingSource != nullptr ? pRingSource->GetStitchFalloff(rPoint.m_fDistance) : 0.0f;
-        EyeBounds cRing;
-        for (int32_t k = 0; k < n; ++k)
+    // Every ring writes its own vertices and box slot.
+    ParallelForOnIdleWorkers(
+        nPoints, rSkin.m_uiNumVertices, c_uiBranchSkinVerticesPerThread, c_uiBranchSkinParallelVertices,
+        [&](int32_t j)
         {
-            const float fRingFraction = static_cast<float>(k) / static_cast<float>(n - 1);
-            float u = fRingFraction;
-            float fCos = 0.0f, fSin = 0.0f, fFlareNoise = 0.0f;
-            if (pRingSource != nullptr)
+            const SSpinePoint& rPoint = vSpine[static_cast<size_t>(j)];
+            const SRingTable* pTable = FindRingTable(vRingTables, rPoint.m_nRingCount);
+            EyeMatrix3 F = rPoint.m_mOrientation;
+            if (fRoll != 0.0f)
+                F.RotateZ(fRoll);
+            if (fRollOffset != 0.0f)
+                F.RotateZ(fRollOffset);
+            const EyeVec3 vRight = F.GetRow(0);
+            const EyeVec3 vUp = F.GetRow(1);
+            const int32_t n = rPoint.m_nRingCount;
+            const int32_t s = rPoint.m_nRingStart;
+            const float p = rPoint.m_fPercent;
+            // The flare, shape and squash terms that depend only on the ring's place along the branch.
+            const SFlareRing sFlareRing = GetFlareRing(sFlares, p);
+            const float fShapeCurve =
+                fShapeAmount != 0.0f ? GetCurveValue(eDisplacementShapeAmount, p) : 0.0f;
+            EyeVec3 vSquashLine;
+            float fSquashHere = 0.0f;
+            const bool bSquash = GetSquashLine(fSquash, fSquashRotate, rPoint.m_mOrientation, p, 1.0f,
+                                               vSquashLine, fSquashHere);
+            // With a stitch ring source the texture ring fraction moves toward the parent's angle by the
+            // weight of the stitch's pull at this ring's length along the branch.
+            const float fStitchPull =
+                pRingSource != nullptr ? pRingSource->GetStitchFalloff(rPoint.m_fDistance) : 0.0f;
+            EyeBounds cRing;
+            for (int32_t k = 0; k < n; ++k)
             {
-                const float fTheta = pRingSource->GetStitchWeight(nLevel, k, fRingFraction, n);
-                u += fStitchPull * (fTheta / c_fTwoPi - u);
-                fCos = std::cos(fTheta);
-                fSin = std::sin(fTheta);
+                const float fRingFraction = static_cast<float>(k) / static_cast<float>(n - 1);
+                float u = fRingFraction;
+                float fCos = 0.0f, fSin = 0.0f, fFlareNoise = 0.0f;
+                if (pRingSource != nullptr)
+                {
+                    const float fTheta = pRingSource->GetStitchWeight(nLevel, k, fRingFraction, n);
+                    u += fStitchPull * (fTheta / c_fTwoPi - u);
+                    fCos = std::cos(fTheta);
+                    fSin = std::sin(fTheta);
+                    if (fFlareRadius != 0.0f)
+                        fFlareNoise = GetFlareNoise(sFlares, cFlareNoise, u);
+                }
+                else
+                {
+                    fCos = pTable->m_vCos[static_cast<size_t>(k)];
+                    fSin = pTable->m_vSin[static_cast<size_t>(k)];
+                    fFlareNoise = pTable->m_vFlare[static_cast<size_t>(k)];
+                }
+                float r = bScaleRadii ? rPoint.m_fRadius * m_fGrowthScale : rPoint.m_fRadius;
                 if (fFlareRadius != 0.0f)
-                    fFlareNoise = GetFlareNoise(sFlares, cFlareNoise, u);
+                    r = FlareTerm(sFlares, sFlareRing, fFlareNoise, r);
+                // Without a shape amount the radius stays as it is.
+                if (fShapeAmount != 0.0f)
+                    r = ApplyShapeToRadius(sShape, cShapeNoise, fShapeCurve, p, u, rPoint.m_fRadius, r);
+                EyeVec3 vPosition = rPoint.m_vPosition + vRight * (r * fCos) + vUp * (r * fSin);
+                if (bSquash)
+                    SquashToward(vPosition, rPoint.m_vPosition, vSquashLine, fSquashHere);
+                // A reversed extension runs down its frame's turned axes: its rings go the other way round
+                // so that vertex i of its first ring meets vertex i of the base ring it continues.
+                const int32_t v = bReversed ? s + n - 1 - k : s + k;
+                SSkinVertex& rVertex = rSkin.m_pVertices[v];
+                rVertex.m_vPosition = vPosition;
+                rVertex.m_fAmbientOcclusion = 1.0f;
+                // The block comes from a raw resize: the words no later pass writes take the vertex
+                // defaults, so the stream and whole-vertex comparisons never see leftover memory.
+                rVertex.m_fNormalW = 0.0f;
+                rVertex.m_fBinormalW = fBinormalW;
+                rVertex.m_vWindExtraXY = EyeVec2(0.0f, 0.0f);
+                rVertex.m_fLodDataW = 1.0f;
+                rVertex.m_vAnchor = EyeVec3();
+                rVertex.m_fWindExtraZ = 0.0f;
+                rVertex.m_uiPickIndex = 0;
+                rVertex.m_uiColor = rPoint.m_uiColor;
+                SSkinVertexExtra& rExtra = rSkin.m_pVertexExtras[v];
+                rExtra.Reset();
+                rExtra.m_uiBoneId = 0;
+                // Ring fraction and texture ring fraction; the ring's U range follows with the texture pass.
+                rExtra.m_afGeneratorData1[0] = fRingFraction;
+                rExtra.m_afGeneratorData1[1] = u;
+                rExtra.m_afGeneratorData0[0] = rPoint.m_vPosition.x;
+                rExtra.m_afGeneratorData0[1] = rPoint.m_vPosition.y;
+                rExtra.m_afGeneratorData0[2] = rPoint.m_vPosition.z;
+                rExtra.m_fBoneParameter = p;
+                cRing.Include(vPosition);
             }
-            else
+            if (cRing.IsValid())
             {
-                fCos = pTable->m_vCos[static_cast<size_t>(k)];
-                fSin = pTable->m_vSin[static_cast<size_t>(k)];
-                fFlareNoise = pTable->m_vFlare[static_cast<size_t>(k)];
+                cRing.vMin -= EyeVec3(fMargin, fMargin, fMargin);
+                cRing.vMax += EyeVec3(fMargin, fMargin, fMargin);
+                vRingBoxes[static_cast<size_t>(j)] = cRing;
             }
-            float r = bScaleRadii ? rPoint.m_fRadius * m_fGrowthScale : rPoint.m_fRadius;
-            if (fFlareRadius != 0.0f)
-                r = FlareTerm(sFlares, sFlareRing, fFlareNoise, r);
-            // Without a shape amount the radius stays as it is.
-            if (fShapeAmount != 0.0f)
-                r = ApplyShapeToRadius(sShape, cShapeNoise, fShapeCurve, p, u, rPoint.m_fRadius, r);
-            EyeVec3 vPosition = rPoint.m_vPosition + vRight * (r * fCos) + vUp * (r * fSin);
-            if (bSquash)
-                SquashToward(vPosition, rPoint.m_vPosition, vSquashLine, fSquashHere);
-            // A reversed extension runs down its frame's turned axes: its rings go the other way round
-            // so that vertex i of its first ring meets vertex i of the base ring it continues.
-            const int32_t v = bReversed ? s + n - 1 - k : s + k;
-            SSkinVertex& rVertex = rSkin.m_pVertices[v];
-            rVertex.m_vPosition = vPosition;
-            rVertex.m_fAmbientOcclusion = 1.0f;
-            // The block comes from a raw resize: the words no later pass writes take the vertex
-            // defaults, so the stream and whole-vertex comparisons never see leftover memory.
-            rVertex.m_fNormalW = 0.0f;
-            rVertex.m_fBinormalW = fBinormalW;
-            rVertex.m_vWindExtraXY = EyeVec2(0.0f, 0.0f);
-            rVertex.m_fLodDataW = 1.0f;
-            rVertex.m_vAnchor = EyeVec3();
-            rVertex.m_fWindExtraZ = 0.0f;
-            rVertex.m_uiPickIndex = 0;
-            rVertex.m_uiColor = rPoint.m_uiColor;
-            SSkinVertexExtra& rExtra = rSkin.m_pVertexExtras[v];
-            rExtra.Reset();
-            rExtra.m_uiBoneId = 0;
-            // Ring fraction and texture ring fraction; the ring's U range follows with the texture pass.
-            rExtra.m_afGeneratorData1[0] = fRingFraction;
-            rExtra.m_afGeneratorData1[1] = u;
-            rExtra.m_afGeneratorData0[0] = rPoint.m_vPosition.x;
-            rExtra.m_afGeneratorData0[1] = rPoint.m_vPosition.y;
-            rExtra.m_afGeneratorData0[2] = rPoint.m_vPosition.z;
-            rExtra.m_fBoneParameter = p;
-            cRing.Include(vPosition);
-        }
-        if (cRing.IsValid())
-        {
-            cRing.vMin -= EyeVec3(fMargin, fMargin, fMargin);
-            cRing.vMax += EyeVec3(fMargin, fMargin, fMargin);
-            vRingBoxes[static_cast<size_t>(j)] = cRing;
-        }
-    }
+        });
     for (const EyeBounds& rRing : vRingBoxes)
         if (rRing.IsValid())
             cNodeBox.Include(rRing);
@@ -1251,86 +1259,90 @@ void CBranchNode::ComputeSkinFrames(SBranchLodData& rLevel)
     const float fLambda = GetValueFloat(eSkinLightSeamReduction);
     const float fLast = vSpine.back().m_fDistance;
     const bool bReversed = IsReversedExtension();
-    for (int32_t i = 0; i < N; ++i)
-    {
-        const SSpinePoint& rPoint = vSpine[static_cast<size_t>(i)];
-        const int32_t nPrevious = i == 0 ? 0 : i - 1;
-        const int32_t nNext = i == 0 ? std::min(1, N - 1) : (i == N - 1 ? i : i + 1);
-        const SSpinePoint& rPrevious = vSpine[static_cast<size_t>(nPrevious)];
-        const SSpinePoint& rNext = vSpine[static_cast<size_t>(nNext)];
-        const EyeVec3 a = NormalizedOrSame(rNext.m_vPosition - rPrevious.m_vPosition);
-        const float m = fLast > 0.0f ? rPoint.m_fDistance / fLast : 0.0f;
-        const float c = GetCurveValue(eSkinLightSeamReduction, m);
-        const int32_t n = rPoint.m_nRingCount;
-        const int32_t s = rPoint.m_nRingStart;
-        const int32_t nFollowing = i + 1 < N ? vSpine[static_cast<size_t>(i + 1)].m_nRingCount : 0;
-        const int32_t K = std::max(n, nFollowing);
-        if (K <= 0)
-            continue;
-        // The around-ring and along-branch differences of every frame first, then the frames four at
-        // a time, then the frames written in order (a vertex some frames share keeps the last).
-        const size_t nPadded = (static_cast<size_t>(K) + 3u) & ~size_t(3);
-        thread_local std::vector<float> tvWork;
-        thread_local std::vector<int32_t> tvTargets;
-        std::vector<float>& vWork = tvWork;
-        std::vector<int32_t>& vTargets = tvTargets;
-        vWork.assign(15 * nPadded, 0.0f);
-        vTargets.resize(static_cast<size_t>(K));
-        int32_t* pTargets = vTargets.data();
-        float* pT = vWork.data();
-        float* pL = pT + 3 * nPadded;
-        for (int32_t k = 0; k < K; ++k)
+    // Every ring writes the frames of its own vertices and reads only positions.
+    ParallelForOnIdleWorkers(
+        N, rSkin.m_uiNumVertices, c_uiBranchSkinVerticesPerThread, c_uiBranchSkinParallelVertices,
+        [&](int32_t i)
         {
-            const float t = static_cast<float>(k) / static_cast<float>(K - 1);
-            const int32_t j = static_cast<int32_t>(static_cast<float>(n - 1) * t + 0.5f);
-            pTargets[k] = s + j;
-            EyeVec3 T;
-            if (rPoint.m_fRadius != 0.0f)
+            const SSpinePoint& rPoint = vSpine[static_cast<size_t>(i)];
+            const int32_t nPrevious = i == 0 ? 0 : i - 1;
+            const int32_t nNext = i == 0 ? std::min(1, N - 1) : (i == N - 1 ? i : i + 1);
+            const SSpinePoint& rPrevious = vSpine[static_cast<size_t>(nPrevious)];
+            const SSpinePoint& rNext = vSpine[static_cast<size_t>(nNext)];
+            const EyeVec3 a = NormalizedOrSame(rNext.m_vPosition - rPrevious.m_vPosition);
+            const float m = fLast > 0.0f ? rPoint.m_fDistance / fLast : 0.0f;
+            const float c = GetCurveValue(eSkinLightSeamReduction, m);
+            const int32_t n = rPoint.m_nRingCount;
+            const int32_t s = rPoint.m_nRingStart;
+            const int32_t nFollowing = i + 1 < N ? vSpine[static_cast<size_t>(i + 1)].m_nRingCount : 0;
+            const int32_t K = std::max(n, nFollowing);
+            if (K <= 0)
+                return;
+            // The around-ring and along-branch differences of every frame first, then the frames four at
+            // a time, then the frames written in order (a vertex some frames share keeps the last).
+            const size_t nPadded = (static_cast<size_t>(K) + 3u) & ~size_t(3);
+            thread_local std::vector<float> tvWork;
+            thread_local std::vector<int32_t> tvTargets;
+            std::vector<float>& vWork = tvWork;
+            std::vector<int32_t>& vTargets = tvTargets;
+            vWork.assign(15 * nPadded, 0.0f);
+            vTargets.resize(static_cast<size_t>(K));
+            int32_t* pTargets = vTargets.data();
+            float* pT = vWork.data();
+            float* pL = pT + 3 * nPadded;
+            for (int32_t k = 0; k < K; ++k)
             {
-                if (j > 0 && j < n - 1)
-                    T = rSkin.m_pVertices[s + j + 1].m_vPosition - rSkin.m_pVertices[s + j - 1].m_vPosition;
+                const float t = static_cast<float>(k) / static_cast<float>(K - 1);
+                const int32_t j = static_cast<int32_t>(static_cast<float>(n - 1) * t + 0.5f);
+                pTargets[k] = s + j;
+                EyeVec3 T;
+                if (rPoint.m_fRadius != 0.0f)
+                {
+                    if (j > 0 && j < n - 1)
+                        T = rSkin.m_pVertices[s + j + 1].m_vPosition -
+                            rSkin.m_pVertices[s + j - 1].m_vPosition;
+                    else
+                        T = rSkin.m_pVertices[s + 1].m_vPosition - rSkin.m_pVertices[s + n - 2].m_vPosition;
+                }
                 else
-                    T = rSkin.m_pVertices[s + 1].m_vPosition - rSkin.m_pVertices[s + n - 2].m_vPosition;
+                {
+                    EyeMatrix3 matTurned = rPoint.m_mOrientation;
+                    matTurned.RotateZ(360.0f * t);
+                    T = matTurned.GetRow(1);
+                }
+                const int32_t nNextIndex =
+                    rNext.m_nRingStart +
+                    static_cast<int32_t>(static_cast<float>(rNext.m_nRingCount - 1) * t + 0.5f);
+                const int32_t nPreviousIndex =
+                    rPrevious.m_nRingStart +
+                    static_cast<int32_t>(static_cast<float>(rPrevious.m_nRingCount - 1) * t + 0.5f);
+                const EyeVec3 L =
+                    rSkin.m_pVertices[nNextIndex].m_vPosition - rSkin.m_pVertices[nPreviousIndex].m_vPosition;
+                for (int e = 0; e < 3; ++e)
+                {
+                    pT[static_cast<size_t>(e) * nPadded + static_cast<size_t>(k)] = T[e];
+                    pL[static_cast<size_t>(e) * nPadded + static_cast<size_t>(k)] = L[e];
+                }
             }
-            else
+            SRingFrameInputs sInputs;
+            sInputs.m_vFallback = NormalizedOrSame(rSkin.m_pVertices[s].m_vPosition - rPoint.m_vPosition);
+            sInputs.m_vAxis = a;
+            sInputs.m_bSeamReduction = fLambda > 0.0f;
+            sInputs.m_fSeamWeight = sInputs.m_bSeamReduction ? (fLambda * m + 1.0f - fLambda) * c : 0.0f;
+            sInputs.m_bReversed = bReversed;
+            ComputeRingFrames(sInputs, vWork.data(), nPadded);
+            const float* pN = pL + 3 * nPadded;
+            const float* pB = pN + 3 * nPadded;
+            const float* pU = pB + 3 * nPadded;
+            for (int32_t k = 0; k < K; ++k)
             {
-                EyeMatrix3 matTurned = rPoint.m_mOrientation;
-                matTurned.RotateZ(360.0f * t);
-                T = matTurned.GetRow(1);
+                const size_t q = static_cast<size_t>(k);
+                SSkinVertex& rVertex = rSkin.m_pVertices[pTargets[q]];
+                rVertex.m_vNormal = EyeVec3(pN[q], pN[nPadded + q], pN[2 * nPadded + q]);
+                rVertex.m_vBinormal = EyeVec3(pB[q], pB[nPadded + q], pB[2 * nPadded + q]);
+                rVertex.m_vTangent = EyeVec3(pU[q], pU[nPadded + q], pU[2 * nPadded + q]);
             }
-            const int32_t nNextIndex =
-                rNext.m_nRingStart +
-                static_cast<int32_t>(static_cast<float>(rNext.m_nRingCount - 1) * t + 0.5f);
-            const int32_t nPreviousIndex =
-                rPrevious.m_nRingStart +
-                static_cast<int32_t>(static_cast<float>(rPrevious.m_nRingCount - 1) * t + 0.5f);
-            const EyeVec3 L =
-                rSkin.m_pVertices[nNextIndex].m_vPosition - rSkin.m_pVertices[nPreviousIndex].m_vPosition;
-            for (int e = 0; e < 3; ++e)
-            {
-                pT[static_cast<size_t>(e) * nPadded + static_cast<size_t>(k)] = T[e];
-                pL[static_cast<size_t>(e) * nPadded + static_cast<size_t>(k)] = L[e];
-            }
-        }
-        SRingFrameInputs sInputs;
-        sInputs.m_vFallback = NormalizedOrSame(rSkin.m_pVertices[s].m_vPosition - rPoint.m_vPosition);
-        sInputs.m_vAxis = a;
-        sInputs.m_bSeamReduction = fLambda > 0.0f;
-        sInputs.m_fSeamWeight = sInputs.m_bSeamReduction ? (fLambda * m + 1.0f - fLambda) * c : 0.0f;
-        sInputs.m_bReversed = bReversed;
-        ComputeRingFrames(sInputs, vWork.data(), nPadded);
-        const float* pN = pL + 3 * nPadded;
-        const float* pB = pN + 3 * nPadded;
-        const float* pU = pB + 3 * nPadded;
-        for (int32_t k = 0; k < K; ++k)
-        {
-            const size_t q = static_cast<size_t>(k);
-            SSkinVertex& rVertex = rSkin.m_pVertices[pTargets[q]];
-            rVertex.m_vNormal = EyeVec3(pN[q], pN[nPadded + q], pN[2 * nPadded + q]);
-            rVertex.m_vBinormal = EyeVec3(pB[q], pB[nPadded + q], pB[2 * nPadded + q]);
-            rVertex.m_vTangent = EyeVec3(pU[q], pU[nPadded + q], pU[2 * nPadded + q]);
-        }
-    }
+        });
     BlendWeldFrames(rLevel);
     SmoothExtensionNormals(rLevel);
 }
@@ -1685,53 +1697,53 @@ void CBranchNode::ComputeSkinTexCoords(SBranchLodData& rLevel, const SBranchUvSe
     const bool bSubdSkin = (m_uFlagsA & 8u) != 0;
     const bool bWelding = (m_uFlagsA & 1u) != 0 && m_pWeld != nullptr;
 
-    // U and V per vertex, then displacement, the seam copy, LOD position and wind data per ring.
-    // Inside the generator's node batches (even a batch of one thread) the rings run on the node's own
-    // thread: a nested team would start threads of its own for every skin.
-#pragma omp parallel for schedule(static) if (omp_get_level() == 0 &&                                        \
-                                              rSkin.m_uiNumVertices >= c_uiBranchSkinParallelVertices)
-    for (int32_t b = 0; b < n; ++b)
-    {
-        const SSpinePoint& rPoint = vSpine[static_cast<size_t>(b)];
-        const int32_t nRing = rPoint.m_nRingCount;
-        const int32_t s = rPoint.m_nRingStart;
-        // Rings of one vertex count share the angles round them.
-        const float* pAngles = bDisplace ? RingAngles(nRing) : nullptr;
-        const bool bDisplaceRing =
-            bDisplace && (!bWelding || b > 0) && (!bSubdSkin || sDisplacement.m_pCageSums != nullptr);
-        // The ring's noise samples, taken together.
-        thread_local std::vector<float> tvNoise;
-        std::vector<float>& vNoise = tvNoise;
-        if (bDisplaceRing)
-            SampleRingNoise(sDisplacement, rPoint.m_fPercent, sDisplacement.m_vRingAmounts[static_cast<size_t>(b)],
-                            pAngles, nRing, vNoise);
-        for (int32_t j = 0; j < nRing; ++j)
+    // U and V per vertex, then displacement, the seam copy, LOD position and wind data per ring; every
+    // ring writes its own vertices.
+    ParallelForOnIdleWorkers(
+        n, rSkin.m_uiNumVertices, c_uiBranchSkinVerticesPerThread, c_uiBranchSkinParallelVertices,
+        [&](int32_t b)
         {
-            SSkinVertex& rVertex = rSkin.m_pVertices[s + j];
-            const float u = static_cast<float>(j) / static_cast<float>(nRing - 1);
-            rVertex.m_vTexCoords = EyeVec2(BoundTexCoord(u * sSettings.m_fUTileCount + sSettings.m_fUOffset +
-                                                         sSettings.m_fTwist * (rPoint.m_fTexV - fTwistBaseV)),
-                                           rPoint.m_fTexV);
+            const SSpinePoint& rPoint = vSpine[static_cast<size_t>(b)];
+            const int32_t nRing = rPoint.m_nRingCount;
+            const int32_t s = rPoint.m_nRingStart;
+            // Rings of one vertex count share the angles round them.
+            const float* pAngles = bDisplace ? RingAngles(nRing) : nullptr;
+            const bool bDisplaceRing =
+                bDisplace && (!bWelding || b > 0) && (!bSubdSkin || sDisplacement.m_pCageSums != nullptr);
+            // The ring's noise samples, taken together.
+            thread_local std::vector<float> tvNoise;
+            std::vector<float>& vNoise = tvNoise;
             if (bDisplaceRing)
-                DisplaceSkinVertex(rVertex, rPoint, b, u, pAngles[2 * static_cast<size_t>(j)],
-                                   pAngles[2 * static_cast<size_t>(j) + 1], sDisplacement, s + j,
-                                   &vNoise[3 * static_cast<size_t>(j)]);
-        }
-        // The seam duplicate sits on the ring's first vertex.
-        rSkin.m_pVertices[s + nRing - 1].m_vPosition = rSkin.m_pVertices[s].m_vPosition;
-        rSkin.m_pVertices[s + nRing - 1].m_vTexCoords.y = rSkin.m_pVertices[s].m_vTexCoords.y;
-        for (int32_t j = 0; j < nRing; ++j)
-        {
-            SSkinVertex& rVertex = rSkin.m_pVertices[s + j];
-            rVertex.m_vLodPosition = rVertex.m_vPosition;
-            std::copy(std::begin(rPoint.m_sBranchWind), std::end(rPoint.m_sBranchWind),
-                      std::begin(rVertex.m_sBranchWind.m_afWords));
-            rSkin.m_pVertexExtras[s + j].m_vAltCoords =
-                EyeVec2(rSkin.m_pVertices[s].m_vTexCoords.x, rSkin.m_pVertices[s + nRing - 1].m_vTexCoords.x);
-            // The ring's U range, read by hits on the skin (brush mapping, welds of children).
-            rSkin.m_pVertexExtras[s + j].m_vSpineRange = rSkin.m_pVertexExtras[s + j].m_vAltCoords;
-        }
-    }
+                SampleRingNoise(sDisplacement, rPoint.m_fPercent,
+                                sDisplacement.m_vRingAmounts[static_cast<size_t>(b)], pAngles, nRing, vNoise);
+            for (int32_t j = 0; j < nRing; ++j)
+            {
+                SSkinVertex& rVertex = rSkin.m_pVertices[s + j];
+                const float u = static_cast<float>(j) / static_cast<float>(nRing - 1);
+                rVertex.m_vTexCoords =
+                    EyeVec2(BoundTexCoord(u * sSettings.m_fUTileCount + sSettings.m_fUOffset +
+                                          sSettings.m_fTwist * (rPoint.m_fTexV - fTwistBaseV)),
+                            rPoint.m_fTexV);
+                if (bDisplaceRing)
+                    DisplaceSkinVertex(rVertex, rPoint, b, u, pAngles[2 * static_cast<size_t>(j)],
+                                       pAngles[2 * static_cast<size_t>(j) + 1], sDisplacement, s + j,
+                                       &vNoise[3 * static_cast<size_t>(j)]);
+            }
+            // The seam duplicate sits on the ring's first vertex.
+            rSkin.m_pVertices[s + nRing - 1].m_vPosition = rSkin.m_pVertices[s].m_vPosition;
+            rSkin.m_pVertices[s + nRing - 1].m_vTexCoords.y = rSkin.m_pVertices[s].m_vTexCoords.y;
+            for (int32_t j = 0; j < nRing; ++j)
+            {
+                SSkinVertex& rVertex = rSkin.m_pVertices[s + j];
+                rVertex.m_vLodPosition = rVertex.m_vPosition;
+                std::copy(std::begin(rPoint.m_sBranchWind), std::end(rPoint.m_sBranchWind),
+                          std::begin(rVertex.m_sBranchWind.m_afWords));
+                rSkin.m_pVertexExtras[s + j].m_vAltCoords = EyeVec2(
+                    rSkin.m_pVertices[s].m_vTexCoords.x, rSkin.m_pVertices[s + nRing - 1].m_vTexCoords.x);
+                // The ring's U range, read by hits on the skin (brush mapping, welds of children).
+                rSkin.m_pVertexExtras[s + j].m_vSpineRange = rSkin.m_pVertexExtras[s + j].m_vAltCoords;
+            }
+        });
 }
 
 void CBranchNode::DisplaceSkinVertex(SSkinVertex& rVertex, const SSpinePoint& rPoint, int32_t nRing, float u,

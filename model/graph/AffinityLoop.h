@@ -6,6 +6,11 @@
 // loop counter would scatter them over all workers (and, from one loop to the next over the same list,
 // the same worker number gets the same block). Taking from the other blocks keeps every worker busy to
 // the end when nodes cost unequal time.
+//
+// A worker that has run dry waits at the end of the loop for the others; meanwhile it runs the tasks
+// they hand out. Work inside a node that can be split (the rings of a big skin) asks how many workers
+// of its loop are waiting (IdleLoopWorkers) and hands them a share of its own (ParallelForOnIdleWorkers),
+// so that the last nodes of a level, and a level of fewer nodes than workers, use the whole team.
 
 #include "model/graph/ThreadSlot.h"
 
@@ -38,7 +43,36 @@ inline bool Claim(SBlock& rBlock, int nChunk, int& rnFirst, int& rnEnd)
     rnEnd = static_cast<int>(std::min(nFirst + nChunk, rBlock.m_nEnd));
     return true;
 }
+
+// The count of workers of this thread's loop that have run dry (nullptr outside a loop, or in a loop
+// whose team is one thread).
+inline std::atomic<int>*& IdleCounter()
+{
+    thread_local std::atomic<int>* t_pIdle = nullptr;
+    return t_pIdle;
+}
+
+// Points this thread at its loop's idle count for its time in the loop, and back at the count of the
+// loop around it afterwards.
+class CIdleScope
+{
+  public:
+    explicit CIdleScope(std::atomic<int>* pIdle) : m_pPrevious(IdleCounter()) { IdleCounter() = pIdle; }
+    ~CIdleScope() { IdleCounter() = m_pPrevious; }
+    CIdleScope(const CIdleScope&) = delete;
+    CIdleScope& operator=(const CIdleScope&) = delete;
+
+  private:
+    std::atomic<int>* m_pPrevious;
+};
 } // namespace AffinityLoop
+
+// How many workers of the affinity loop that runs this thread wait for the loop's end (0 outside one).
+inline int IdleLoopWorkers()
+{
+    const std::atomic<int>* pIdle = AffinityLoop::IdleCounter();
+    return pIdle != nullptr ? pIdle->load(std::memory_order_relaxed) : 0;
+}
 
 // Calls body(i, t) once for every i in [0, nCount) with the number t of the worker that runs it, on a
 // team of nThreads (or fewer, as OpenMP grants: inside another parallel region one thread): t is below
@@ -62,19 +96,25 @@ template <typename TBody> void ParallelForWithAffinity(int nCount, int nThreads,
         rBlock.m_nNext.store(static_cast<long long>(nCount) * t / W, std::memory_order_relaxed);
         rBlock.m_nEnd = static_cast<long long>(nCount) * (t + 1) / W;
     }
+    std::atomic<int> nIdle{0};
 #pragma omp parallel num_threads(W)
     {
         // A team smaller than asked for still covers every block by taking from the others.
         const int t = omp_get_thread_num();
-        for (int k = 0; k < W; ++k)
         {
-            AffinityLoop::SBlock& rBlock = vBlocks[static_cast<size_t>((t + k) % W)].m_value;
-            int nFirst = 0;
-            int nEnd = 0;
-            while (AffinityLoop::Claim(rBlock, nChunk, nFirst, nEnd))
-                for (int i = nFirst; i < nEnd; ++i)
-                    body(i, t);
+            const AffinityLoop::CIdleScope cScope(omp_get_num_threads() > 1 ? &nIdle : nullptr);
+            for (int k = 0; k < W; ++k)
+            {
+                AffinityLoop::SBlock& rBlock = vBlocks[static_cast<size_t>((t + k) % W)].m_value;
+                int nFirst = 0;
+                int nEnd = 0;
+                while (AffinityLoop::Claim(rBlock, nChunk, nFirst, nEnd))
+                    for (int i = nFirst; i < nEnd; ++i)
+                        body(i, t);
+            }
         }
+        // From here to the end of the region the worker runs the tasks the others hand out.
+        nIdle.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
@@ -84,4 +124,56 @@ template <typename TBody> void ParallelForWithAffinity(int nCount, int nThreads,
 {
     const int W = std::max(1, nThreads);
     ParallelForWithAffinity(nCount, W, nCount / (W * 32), std::forward<TBody>(body));
+}
+
+// Calls body(i) once for every i in [0, nCount), items that write nothing another item reads, of
+// uiWork units of work in all (a skin's vertex count): shared by as many threads as the work is worth,
+// uiWorkPerThread units each at least. Inside an affinity loop the items go as tasks to the loop's
+// workers that wait for its end (they are running already, and the loop waits for them anyway). On a
+// thread of no parallel region a team is started only for work of uiMinTeamWork units or more: a new
+// team's end waits for every one of its threads, and on a busy machine a thread can wait long for its
+// core. Anywhere else, and for work too small to share, the items run here in order. Which thread runs
+// an item never changes what it computes.
+template <typename TBody>
+void ParallelForOnIdleWorkers(int nCount, unsigned uiWork, unsigned uiWorkPerThread, unsigned uiMinTeamWork,
+                              TBody&& body)
+{
+    if (nCount <= 0)
+        return;
+    const long long nWorthy = static_cast<long long>(uiWork) / std::max(1u, uiWorkPerThread);
+    int nShares = 1;
+    bool bTasks = false;
+    if (omp_get_level() == 0)
+    {
+        if (uiWork >= uiMinTeamWork)
+            nShares = static_cast<int>(std::min<long long>(nWorthy, omp_get_max_threads()));
+    }
+    else if (const int nIdle = IdleLoopWorkers(); nIdle > 0)
+    {
+        nShares = static_cast<int>(std::min<long long>(nWorthy, nIdle + 1));
+        bTasks = true;
+    }
+    nShares = std::min(nShares, nCount);
+    if (nShares < 2)
+    {
+        for (int i = 0; i < nCount; ++i)
+            body(i);
+        return;
+    }
+    auto* pBody = &body;
+    if (bTasks)
+    {
+        // The taskloop's task group ends when every share has run; this thread runs shares too.
+#pragma omp taskloop num_tasks(nShares) firstprivate(pBody)
+        for (int i = 0; i < nCount; ++i)
+            (*pBody)(i);
+    }
+    else
+    {
+        // Items are taken one at a time: a thread the system has not scheduled yet (another process
+        // holds its core) leaves its items to the others.
+#pragma omp parallel for schedule(dynamic) num_threads(nShares) firstprivate(pBody)
+        for (int i = 0; i < nCount; ++i)
+            (*pBody)(i);
+    }
 }

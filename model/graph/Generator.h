@@ -542,6 +542,10 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     // Nodes of this generator that are selected (kept by the nodes' selection).
     int32_t m_nSelectedNodeCount = 0;
 
+    // Brings every property up to date on the calling thread before OpenMP workers read them, and
+    // makes one remembered list row per worker.
+    void RefreshPropertiesForWorkers();
+
   private:
     // Material-list and plain assignment of one record (parts of AssignNodeProperty).
     void AssignListProperty(CNode* pNode, uint32_t nRecord, SRandomStream* pStream);
@@ -559,9 +563,6 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     // The walk of parent-level curves shared by the evaluations (curve 0 at u).
     float ParentCurveProduct(CNode* pNode, CSplineProperty* pProperty, float u) const;
     void ReportNoTemplate() const;
-    // Brings every property up to date on the calling thread before OpenMP workers read them, and
-    // makes one remembered list row per worker.
-    void RefreshPropertiesForWorkers();
     // The same for this generator and the generators of its children, before workers update its nodes.
     void RefreshPropertiesForChildWorkers();
     bool IsSerialUpdate(const std::vector<CForceObject*>& vForces);

@@ -786,31 +786,39 @@ void CGenerator::UpdateNodesProgressive(EyeBounds& rModelBounds, const std::vect
         while (nStart < nCount)
         {
             const int nEnd = std::min(nStart + nThreads, nCount);
-#pragma omp parallel for num_threads(nThreads) schedule(dynamic)
-            for (int i = nStart; i < nEnd; ++i)
+            // A worker without a node of the group waits for the group's end and meanwhile takes the
+            // work the other nodes hand out (see ParallelForOnIdleWorkers).
+            std::atomic<int> nIdle{0};
+#pragma omp parallel num_threads(nThreads)
             {
-                // Every node of a group is updated, even once the slice's time is up: a node left
-                // out would be passed over for good when a later node of its group changed (the next
-                // slice resumes at the lowest changed node), and its children would be made after
-                // those of the later node, out of node order. A group has one node per worker, so
-                // the slice runs over by the rest of one group at most.
-                const size_t t = static_cast<size_t>(omp_get_thread_num());
-                CNode* pNode = vNodes[static_cast<size_t>(i)];
-                if (UpdateKeepingChildChanges(pNode, 0, i, vWorkerChanges[t].m_value))
+                const AffinityLoop::CIdleScope cIdleScope(omp_get_num_threads() > 1 ? &nIdle : nullptr);
+#pragma omp for schedule(dynamic) nowait
+                for (int i = nStart; i < nEnd; ++i)
                 {
-                    m_vThreadChanged[t].m_value = 1;
-                    GrowBounds(m_vThreadBounds[t].m_value, pNode);
-                    int nLowest = nLowestChanged.load();
-                    while (i < nLowest && !nLowestChanged.compare_exchange_weak(nLowest, i))
+                    // Every node of a group is updated, even once the slice's time is up: a node left
+                    // out would be passed over for good when a later node of its group changed (the next
+                    // slice resumes at the lowest changed node), and its children would be made after
+                    // those of the later node, out of node order. A group has one node per worker, so
+                    // the slice runs over by the rest of one group at most.
+                    const size_t t = static_cast<size_t>(omp_get_thread_num());
+                    CNode* pNode = vNodes[static_cast<size_t>(i)];
+                    if (UpdateKeepingChildChanges(pNode, 0, i, vWorkerChanges[t].m_value))
                     {
+                        m_vThreadChanged[t].m_value = 1;
+                        GrowBounds(m_vThreadBounds[t].m_value, pNode);
+                        int nLowest = nLowestChanged.load();
+                        while (i < nLowest && !nLowestChanged.compare_exchange_weak(nLowest, i))
+                        {
+                        }
+                        if (TimeIsUp())
+                            bStop.exchange(true);
                     }
-                    if (TimeIsUp())
-                        bStop.exchange(true);
+                    else
+                    {
+                        GrowBounds(m_vThreadBounds[t].m_value, pNode);
+                    }
                 }
-                else
-                {
-                    GrowBounds(m_vThreadBounds[t].m_value, pNode);
-                }
+                nIdle.fetch_add(1, std::memory_order_relaxed);
             }
             ApplyInNodeOrder(vWorkerChanges, nThreads);
             for (int t = 0; t < nThreads; ++t)

@@ -4,6 +4,7 @@
 #include "model/graph/Node.h"
 
 #include "eye/EyeSysApp.h"
+#include "model/graph/AffinityLoop.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Link.h"
 #include "model/graph/NodeHandData.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -28,6 +30,37 @@ struct SChildWork
     CGenerator* m_pGenerator = nullptr;
     std::vector<SPlacement> m_vPlacements;
 };
+
+// Seeding a child draws every property of its generator for it: tens of microseconds, for each of the
+// dozens of children of a branch. The seeds of one child depend on the child alone, so they are
+// shared out (see ParallelForOnIdleWorkers): inside the node update they go to its waiting workers, so
+// that the last parents of a level do not hold up the team; outside it (one parent, such as the trunk,
+// updates on the calling thread) a team shares them when there are enough of them.
+constexpr unsigned c_uiChildrenPerSeedShare = 4;
+constexpr unsigned c_uiMinChildrenForSeedTeam = 16;
+
+void SeedChildren(const std::vector<std::pair<CGenerator*, CNode*>>& vToSeed)
+{
+    const int nCount = static_cast<int>(vToSeed.size());
+    if (nCount >= static_cast<int>(c_uiMinChildrenForSeedTeam) && omp_get_level() == 0)
+    {
+        // A team reads the child generators' properties at the same time: each is brought up to date
+        // first (inside the node update the update has done so before its workers started).
+        CGenerator* pLast = nullptr;
+        for (const auto& rEntry : vToSeed)
+            if (rEntry.first != pLast)
+                (pLast = rEntry.first)->RefreshPropertiesForWorkers();
+    }
+    // Seeding invalidates the child as well.
+    ParallelForOnIdleWorkers(nCount, static_cast<unsigned>(nCount), c_uiChildrenPerSeedShare,
+                             c_uiMinChildrenForSeedTeam,
+                             [&](int i)
+                             {
+                                 const auto& rEntry = vToSeed[static_cast<size_t>(i)];
+                                 rEntry.first->AssignNodeSeeds(rEntry.second, true, true);
+                                 rEntry.second->Invalidate();
+                             });
+}
 
 // A list lent to one child generation from the thread's spare lists of its type and handed back empty
 // with its room kept: a parallel update generates the children of thousands of parents per thread
@@ -441,6 +474,9 @@ void CNode::GenerateChildNodes(bool bLock)
         else
             MatchChildren();
 
+        // Children that are new or moved, each with the generator that seeds it.
+        CLentList<std::pair<CGenerator*, CNode*>> cToSeed;
+        std::vector<std::pair<CGenerator*, CNode*>>& vToSeed = *cToSeed;
         for (size_t w = 0; w < vWork.size(); ++w)
         {
             CGenerator* pGenerator = vWork[w].m_pGenerator;
@@ -488,10 +524,12 @@ void CNode::GenerateChildNodes(bool bLock)
                     pChild->m_bOnParentMesh = false;
                 pChild->m_bSiblingExtensions = rPlacement.m_bSiblingExtension;
                 if (bChanged)
-                    pGenerator->AssignNodeSeeds(pChild, true, true);
-                pChild->Invalidate();
+                    vToSeed.emplace_back(pGenerator, pChild);
+                else
+                    pChild->Invalidate();
             }
         }
+        SeedChildren(vToSeed);
         for (CNode* pChild : vKeptLeftOver)
             pChild->Invalidate();
     }

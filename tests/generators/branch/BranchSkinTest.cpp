@@ -495,6 +495,63 @@ TEST(BranchSkinDeterminism, SameGeometryOnEveryRunAndThreadCount)
         EXPECT_EQ(Build(nThreads), vOne) << nThreads << " threads";
 }
 
+// Skins of a few thousand vertices on a level of fewer nodes than threads (three branches at 8
+// threads, whose update leaves five workers waiting): their rings go to the waiting workers, and every
+// vertex (position, frame, texture coordinates, LOD position and wind words) and every node's box are
+// those of one thread, bit for bit.
+TEST(BranchSkinDeterminism, SkinsSharedWithWaitingWorkersMatchOneThread)
+{
+    auto Build = [](int nThreads)
+    {
+        const int nPrevious = omp_get_max_threads();
+        omp_set_num_threads(nThreads);
+        SBranchModel tree;
+        SBranchModel::SetCurve(tree.pTrunks, "Segments:Length:Absolute", 60.0f);
+        SBranchModel::SetCurve(tree.pTrunks, "Segments:Length: + Relative", 0.0f);
+        SBranchModel::SetCurve(tree.pTrunks, "Segments:Radial:Absolute", 40.0f);
+        SBranchModel::SetCurve(tree.pTrunks, "Segments:Radial: + Relative", 0.0f);
+        SBranchModel::SetCurve(tree.pTrunks, "Displacement:Amount", 0.3f);
+        CGenerator* pBranches = tree.AddBranches(tree.pTrunks, 3, "Branches");
+        SBranchModel::SetCurve(pBranches, "Segments:Length:Absolute", 60.0f);
+        SBranchModel::SetCurve(pBranches, "Segments:Length: + Relative", 0.0f);
+        SBranchModel::SetCurve(pBranches, "Segments:Radial:Absolute", 40.0f);
+        SBranchModel::SetCurve(pBranches, "Segments:Radial: + Relative", 0.0f);
+        SBranchModel::SetCurve(pBranches, "Spine:Orientation:Start angle", 0.4f);
+        SBranchModel::SetCurve(pBranches, "Spine:Shape:Gravity", 0.3f);
+        SBranchModel::SetCurve(pBranches, "Displacement:Amount", 0.3f);
+        EXPECT_TRUE(tree.Compute());
+        omp_set_num_threads(nPrevious);
+        std::vector<std::vector<float>> vNodes;
+        for (CGenerator* pGenerator : {tree.pTrunks, pBranches})
+            for (CBranchNode* pNode : SBranchModel::Nodes(pGenerator))
+            {
+                std::vector<float>& vAll = vNodes.emplace_back();
+                const CSkin& rSkin = pNode->m_sLod0.m_cSkin0;
+                EXPECT_GT(rSkin.m_uiNumVertices, 1000u) << "a skin worth sharing";
+                const EyeBounds cBox = pNode->GetBoundingBox();
+                vAll.insert(vAll.end(), {cBox.vMin.x, cBox.vMin.y, cBox.vMin.z, cBox.vMax.x, cBox.vMax.y,
+                                         cBox.vMax.z});
+                for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+                {
+                    const SSkinVertex& v = rSkin.m_pVertices[i];
+                    for (const EyeVec3* p : {&v.m_vPosition, &v.m_vNormal, &v.m_vBinormal, &v.m_vTangent,
+                                             &v.m_vLodPosition})
+                        vAll.insert(vAll.end(), {p->x, p->y, p->z});
+                    vAll.insert(vAll.end(), {v.m_vTexCoords.x, v.m_vTexCoords.y});
+                    vAll.insert(vAll.end(), std::begin(v.m_sBranchWind.m_afWords),
+                                std::end(v.m_sBranchWind.m_afWords));
+                }
+                vAll.push_back(static_cast<float>(rSkin.m_uiNumIndices));
+            }
+        std::sort(vNodes.begin(), vNodes.end());
+        return vNodes;
+    };
+    const std::vector<std::vector<float>> vOne = Build(1);
+    EXPECT_EQ(vOne.size(), 1u + 3u);
+    for (int nThreads : {8, 3})
+        EXPECT_EQ(Build(nThreads), vOne) << nThreads << " threads";
+}
+
 // A skin of more than 16,384 vertices on a node that updates alone (one trunk at 8 threads): its rings
 // are shared among a thread team. Vertices and the node's box are those of one thread, and the box
 // holds every vertex.

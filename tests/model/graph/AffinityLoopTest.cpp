@@ -8,7 +8,11 @@
 #include <omp.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <vector>
 
 namespace
@@ -103,5 +107,90 @@ TEST(AffinityLoop, UnequalWorkAndANestedCallStillRunEveryIndexOnce)
                 ++nNestedFailures;
     }
     EXPECT_EQ(nNestedFailures.load(), 0);
+}
+
+// Items shared with idle workers: every item runs once wherever the call comes from (a thread of no
+// parallel region, a worker of an affinity loop whose other workers wait, a plain parallel region),
+// and inside the affinity loop the waiting workers run some of them.
+TEST(AffinityLoop, WorkSharedWithIdleWorkersRunsEveryItemOnceAndUsesTheWaitingWorkers)
+{
+    const int nSavedThreads = omp_get_max_threads();
+    omp_set_num_threads(4);
+    EXPECT_EQ(IdleLoopWorkers(), 0) << "outside a loop no worker waits";
+
+    struct SRecord
+    {
+        std::vector<std::atomic<int>> vRuns = std::vector<std::atomic<int>>(64);
+        std::mutex mutex;
+        std::set<std::thread::id> setThreads;
+        void Run(int i)
+        {
+            ++vRuns[static_cast<size_t>(i)];
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            const std::lock_guard<std::mutex> cLock(mutex);
+            setThreads.insert(std::this_thread::get_id());
+        }
+        int Wrong() const
+        {
+            int n = 0;
+            for (const std::atomic<int>& r : vRuns)
+                n += r.load() != 1 ? 1 : 0;
+            return n;
+        }
+    };
+
+    // From a thread of no parallel region: a team of up to four threads for work of at least the
+    // team's minimum; less work, or work below two shares, runs on the calling thread.
+    const struct
+    {
+        unsigned uiWork;
+        unsigned uiMinTeamWork;
+        bool bShared;
+    } aCases[] = {{6400, 6400, true}, {6400, 6401, false}, {150, 0, false}};
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << "work " << rCase.uiWork << ", team minimum " << rCase.uiMinTeamWork);
+        SRecord sRecord;
+        ParallelForOnIdleWorkers(64, rCase.uiWork, 100, rCase.uiMinTeamWork, [&](int i) { sRecord.Run(i); });
+        EXPECT_EQ(sRecord.Wrong(), 0);
+        EXPECT_EQ(sRecord.setThreads.size() > 1u, rCase.bShared);
+    }
+    // One item in a loop of four workers: the three others run dry and wait; the item hands them its
+    // own items.
+    {
+        SRecord sRecord;
+        std::atomic<int> nSeenIdle{-1};
+        ParallelForWithAffinity(
+            1, 4, 1,
+            [&](int, int)
+            {
+                const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                while (IdleLoopWorkers() < omp_get_num_threads() - 1 &&
+                       std::chrono::steady_clock::now() < tEnd)
+                    std::this_thread::yield();
+                nSeenIdle = IdleLoopWorkers();
+                // No team would be started for this work: the waiting workers take it.
+                ParallelForOnIdleWorkers(64, 64 * 100, 100, 1u << 30, [&](int i) { sRecord.Run(i); });
+            });
+        EXPECT_EQ(sRecord.Wrong(), 0);
+        if (nSeenIdle.load() > 0)
+            EXPECT_GT(sRecord.setThreads.size(), 1u) << nSeenIdle.load() << " workers waited";
+        else
+            ADD_FAILURE() << "no worker of a four-thread loop ran dry";
+        EXPECT_EQ(IdleLoopWorkers(), 0) << "the loop's count ends with the loop";
+    }
+    // Inside a plain parallel region nobody is known to wait: each thread runs its items itself.
+    {
+        std::atomic<int> nWrong{0};
+#pragma omp parallel num_threads(2)
+        {
+            SRecord sRecord;
+            ParallelForOnIdleWorkers(64, 64 * 100, 100, 0, [&](int i) { sRecord.Run(i); });
+            nWrong += sRecord.Wrong() + (sRecord.setThreads.size() == 1u ? 0 : 1);
+        }
+        EXPECT_EQ(nWrong.load(), 0);
+    }
+    omp_set_num_threads(nSavedThreads);
 }
 } // namespace

@@ -25,12 +25,11 @@ namespace
 // seeds and a length that varies per node.
 struct SThreadTree : STestTree
 {
-    SThreadTree()
+    explicit SThreadTree(const std::vector<float>& vChildren = {7.0f, 9.0f, 11.0f})
     {
         CGenerator* pParent = pRootGenerator;
-        const float afChildren[] = {7.0f, 9.0f, 11.0f};
         int nPreset = 5;
-        for (float fChildren : afChildren)
+        for (float fChildren : vChildren)
         {
             CGenerator* pLevel = AddSticks(pParent);
             CSplineProperty* pFrequency = Curve(pLevel, "Generation:Frequency");
@@ -163,7 +162,14 @@ class ComputeThreadCountTest : public ::testing::Test
 };
 } // namespace
 
-TEST_F(ComputeThreadCountTest, EveryThreadCountGrowsTheSameNodesFromScratchAndAfterAChange)
+// The trees: a few children per parent; and many on a single parent, which seeds them on a team of
+// its own, and on the parents below, which hand shares of their seeding to the update's waiting
+// workers.
+class EveryThreadCount : public ComputeThreadCountTest, public ::testing::WithParamInterface<std::vector<float>>
+{
+};
+
+TEST_P(EveryThreadCount, GrowsTheSameNodesFromScratchAndAfterAChange)
 {
     std::string strFresh[2];
     std::string strChanged[2];
@@ -171,7 +177,7 @@ TEST_F(ComputeThreadCountTest, EveryThreadCountGrowsTheSameNodesFromScratchAndAf
     for (int nThreads : {1, 2, 3, 4, 8})
     {
         omp_set_num_threads(nThreads);
-        SThreadTree cTree;
+        SThreadTree cTree(GetParam());
         cTree.Compute();
         const std::string strNow = DescribeTree(cTree);
         // A change of the last level's length recomputes that level only: every node of it computes
@@ -213,6 +219,9 @@ TEST_F(ComputeThreadCountTest, EveryThreadCountGrowsTheSameNodesFromScratchAndAf
     EXPECT_GT(nNodes, 200u);
     EXPECT_NE(strFresh[0], strChanged[0]);
 }
+INSTANTIATE_TEST_SUITE_P(ComputeThreadCountTest, EveryThreadCount,
+                         ::testing::Values(std::vector<float>{7.0f, 9.0f, 11.0f},
+                                           std::vector<float>{40.0f, 24.0f, 3.0f}));
 
 // A tree whose levels update one node after the other makes each node's children at once, inside the
 // shared section, with no changes kept for later; the parallel update, which keeps them and applies
