@@ -191,40 +191,73 @@ bool CExportContext::LoadMaterialMaps(const CAssets::SMaterial& rMaterial, const
                     f = std::clamp(LinearToSrgb(SrgbToLinear(f)), 0.0f, 1.0f);
             continue;
         }
-        // Everything is read as RGBA floats: 8- and 16-bit, integer and float images alike.
+        // Everything is read as RGBA floats: 8- and 16-bit, integer and float images alike. An 8-bit
+        // image of the common size is read from its bytes (each byte / 255, as the image library's
+        // float conversion gives it); any other is converted, and rescaled, by the library.
         const bool bTransparent = FreeImage_IsTransparent(pBitmap) != 0;
-        FIBITMAP* p32 = FreeImage_GetImageType(pBitmap) == FIT_BITMAP ? FreeImage_ConvertTo32Bits(pBitmap)
-                                                                       : FreeImage_ConvertToRGBAF(pBitmap);
-        FIBITMAP* pFloat = p32 != nullptr ? FreeImage_ConvertToRGBAF(p32) : nullptr;
-        if (p32 != nullptr)
-            FreeImage_Unload(p32);
-        if (pFloat != nullptr && (static_cast<int>(FreeImage_GetWidth(pFloat)) != W ||
-                                  static_cast<int>(FreeImage_GetHeight(pFloat)) != H))
+        const bool bStandard = FreeImage_GetImageType(pBitmap) == FIT_BITMAP;
+        FIBITMAP* p32 = !bStandard ? nullptr
+                        : FreeImage_GetBPP(pBitmap) == 32 ? pBitmap
+                                                          : FreeImage_ConvertTo32Bits(pBitmap);
+        const bool bBytes = p32 != nullptr && static_cast<int>(FreeImage_GetWidth(p32)) == W &&
+                            static_cast<int>(FreeImage_GetHeight(p32)) == H;
+        FIBITMAP* pFloat = nullptr;
+        if (!bBytes)
         {
-            FIBITMAP* pScaled = FreeImage_Rescale(pFloat, W, H, FILTER_CATMULLROM);
-            FreeImage_Unload(pFloat);
-            pFloat = pScaled;
+            pFloat = bStandard ? (p32 != nullptr ? FreeImage_ConvertToRGBAF(p32) : nullptr)
+                               : FreeImage_ConvertToRGBAF(pBitmap);
+            if (pFloat != nullptr && (static_cast<int>(FreeImage_GetWidth(pFloat)) != W ||
+                                      static_cast<int>(FreeImage_GetHeight(pFloat)) != H))
+            {
+                FIBITMAP* pScaled = FreeImage_Rescale(pFloat, W, H, FILTER_CATMULLROM);
+                FreeImage_Unload(pFloat);
+                pFloat = pScaled;
+            }
         }
-        if (pFloat == nullptr)
+        if (!bBytes && pFloat == nullptr)
         {
+            if (p32 != nullptr && p32 != pBitmap)
+                FreeImage_Unload(p32);
             bResult = bResult && bAllowMissing;
             continue;
         }
         rImage.m_nWidth = W;
         rImage.m_nHeight = H;
         rImage.m_vTexels.resize(static_cast<size_t>(W) * static_cast<size_t>(H) * 3);
+        // The extremes serve only the normalisation.
+        const bool bNormalise = (rMap.m_uiFlags & (1u << 2)) != 0;
         float fMin = FLT_MAX, fMax = -FLT_MAX;
         // Rows are stored from the bottom, as the image library and OpenGL keep them. Every texel is
         // its own work (the extremes are the same in any order), here and in the adjustments below.
 #pragma omp parallel for schedule(static) reduction(min : fMin) reduction(max : fMax)
         for (int y = 0; y < H; ++y)
         {
-            const FIRGBAF* pRow = reinterpret_cast<const FIRGBAF*>(FreeImage_GetScanLine(pFloat, y));
-            for (int x = 0; x < W; ++x)
+            const FIRGBAF* pRow =
+                bBytes ? nullptr : reinterpret_cast<const FIRGBAF*>(FreeImage_GetScanLine(pFloat, y));
+            const BYTE* pByteRow = bBytes ? FreeImage_GetScanLine(p32, y) : nullptr;
+            float* pOut = &rImage.m_vTexels[static_cast<size_t>(y) * static_cast<size_t>(W) * 3];
+            for (int x = 0; x < W; ++x, pOut += 3)
             {
-                const FIRGBAF& t = pRow[x];
-                const float fAlpha = bTransparent ? t.alpha : 1.0f;
-                float afPixel[3] = {t.red, t.green, t.blue};
+                float afPixel[3];
+                float fAlpha = 1.0f;
+                if (bBytes)
+                {
+                    const BYTE* b = pByteRow + 4 * static_cast<size_t>(x);
+                    afPixel[0] = static_cast<float>(b[FI_RGBA_RED]) / 255.0f;
+                    afPixel[1] = static_cast<float>(b[FI_RGBA_GREEN]) / 255.0f;
+                    afPixel[2] = static_cast<float>(b[FI_RGBA_BLUE]) / 255.0f;
+                    if (bTransparent)
+                        fAlpha = static_cast<float>(b[FI_RGBA_ALPHA]) / 255.0f;
+                }
+                else
+                {
+                    const FIRGBAF& t = pRow[x];
+                    afPixel[0] = t.red;
+                    afPixel[1] = t.green;
+                    afPixel[2] = t.blue;
+                    if (bTransparent)
+                        fAlpha = t.alpha;
+                }
                 switch (rMap.m_nTexSource)
                 {
                 case 1:
@@ -246,16 +279,20 @@ bool CExportContext::LoadMaterialMaps(const CAssets::SMaterial& rMaterial, const
                 default:
                     break;
                 }
-                float* pOut = &rImage.m_vTexels[(static_cast<size_t>(y) * static_cast<size_t>(W) + x) * 3];
                 for (int c = 0; c < 3; ++c)
-                {
                     pOut[c] = afPixel[c];
-                    fMin = std::min(fMin, afPixel[c]);
-                    fMax = std::max(fMax, afPixel[c]);
-                }
+                if (bNormalise)
+                    for (int c = 0; c < 3; ++c)
+                    {
+                        fMin = std::min(fMin, afPixel[c]);
+                        fMax = std::max(fMax, afPixel[c]);
+                    }
             }
         }
-        FreeImage_Unload(pFloat);
+        if (pFloat != nullptr)
+            FreeImage_Unload(pFloat);
+        if (p32 != nullptr && p32 != pBitmap)
+            FreeImage_Unload(p32);
 
         // The contrast factor the viewport's adjustments use.
         const float k = (rMap.m_fTexContrast < 0.0f ? rMap.m_fTexContrast : 4.0f * rMap.m_fTexContrast) + 1.0f;

@@ -239,7 +239,9 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
     };
     const int nExports = static_cast<int>(vExports.size());
     CExportManager::Instance()->SetProgress("Exporting materials", 0.0f);
-#pragma omp parallel for schedule(dynamic, 1) if (nExports > 1 && bDistinctFiles)
+    // The console format's converter is a program started through Qt: it stays on this thread.
+    const bool bSideBySide = nExports > 1 && bDistinctFiles && strExtension != ".gnf";
+#pragma omp parallel for schedule(dynamic, 1) if (bSideBySide)
     for (int k = 0; k < nExports; ++k)
     {
         SMaterialSteps& rSteps = *vExports[static_cast<size_t>(k)].first;
