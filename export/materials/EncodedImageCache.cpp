@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -185,16 +186,33 @@ void TrimFolder(const fs::path& cFolder)
 }
 } // namespace
 
+namespace
+{
+std::mutex s_cFolderMutex;
+bool s_bFolderChosen = false;
+std::string s_strFolder;
+} // namespace
+
 std::string EncodedImageCacheFolder()
 {
-    static const std::string s_strFolder = []
+    std::lock_guard<std::mutex> cLock(s_cFolderMutex);
+    if (!s_bFolderChosen)
     {
+        s_bFolderChosen = true;
         if (const char* szFolder = std::getenv("GROVIX_IMAGE_CACHE"))
-            return std::string(szFolder);
-        const QString strBase = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-        return strBase.isEmpty() ? std::string() : (strBase + "/grovix/encoded-images").toStdString();
-    }();
+            s_strFolder = szFolder;
+        else if (const QString strBase = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+                 !strBase.isEmpty())
+            s_strFolder = (strBase + "/grovix/encoded-images").toStdString();
+    }
     return s_strFolder;
+}
+
+void SetEncodedImageCacheFolder(const std::string& strFolder)
+{
+    std::lock_guard<std::mutex> cLock(s_cFolderMutex);
+    s_bFolderChosen = true;
+    s_strFolder = strFolder;
 }
 
 bool SaveImageThroughCache(FREE_IMAGE_FORMAT eFormat, FIBITMAP* pBitmap, const std::string& strPath, int nFlags)

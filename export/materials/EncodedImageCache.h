@@ -17,3 +17,5 @@ bool SaveImageThroughCache(FREE_IMAGE_FORMAT eFormat, FIBITMAP* pBitmap, const s
 
 // The cache folder of this process; empty when the cache is off.
 std::string EncodedImageCacheFolder();
+// Another folder for the rest of the process (empty: off); not while an export writes textures.
+void SetEncodedImageCacheFolder(const std::string& strFolder);
