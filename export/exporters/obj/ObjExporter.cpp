@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace
@@ -39,6 +40,14 @@ void AppendLine3(std::string& rstrOut, const char* szTag, const EyeVec3& v)
         AppendShortReal(rstrOut, f);
     }
     rstrOut += '\n';
+}
+
+// "%d" without a text of its own for every number.
+void AppendInteger(std::string& rstrOut, int n)
+{
+    char szBuffer[16];
+    const std::to_chars_result cResult = std::to_chars(szBuffer, szBuffer + sizeof(szBuffer), n);
+    rstrOut.append(szBuffer, cResult.ptr);
 }
 
 void Put(FILE* pFile, const std::string& strText)
@@ -176,8 +185,12 @@ void CTreeGeometryOBJExporter::WriteObjObject(SExportHierarchy& rObject)
                 {
                     const int nPosition = m_nPositionBase + static_cast<int>(sPolygon.m_anPoints[k]);
                     const int nVertex = m_nVertexBase + static_cast<int>(sPolygon.m_anVertices[k]);
-                    strText += std::to_string(nPosition) + "/" + std::to_string(nVertex) + "/" +
-                               std::to_string(nVertex) + " ";
+                    AppendInteger(strText, nPosition);
+                    strText += '/';
+                    AppendInteger(strText, nVertex);
+                    strText += '/';
+                    AppendInteger(strText, nVertex);
+                    strText += ' ';
                 }
                 strText += "\n";
                 if (pManager->CheckCancel())
