@@ -196,7 +196,7 @@ bool CExportContext::LoadMaterialMaps(const CAssets::SMaterial& rMaterial, const
         // float conversion gives it); any other is converted, and rescaled, by the library.
         const bool bTransparent = FreeImage_IsTransparent(pBitmap) != 0;
         const bool bStandard = FreeImage_GetImageType(pBitmap) == FIT_BITMAP;
-        FIBITMAP* p32 = !bStandard ? nullptr
+        FIBITMAP* p32 = !bStandard                        ? nullptr
                         : FreeImage_GetBPP(pBitmap) == 32 ? pBitmap
                                                           : FreeImage_ConvertTo32Bits(pBitmap);
         const bool bBytes = p32 != nullptr && static_cast<int>(FreeImage_GetWidth(p32)) == W &&
@@ -306,7 +306,8 @@ bool CExportContext::LoadMaterialMaps(const CAssets::SMaterial& rMaterial, const
         const float fBrightness = rMap.m_fTexBrightness;
         const float fSaturation = rMap.m_fTexSaturation + 1.0f;
         const EyeVec3& s = rMap.m_vTexTint;
-        const float afShift[3] = {s.x - (s.y + s.z) / 2.0f, s.y - (s.x + s.z) / 2.0f, s.z - (s.x + s.y) / 2.0f};
+        const float afShift[3] = {s.x - (s.y + s.z) / 2.0f, s.y - (s.x + s.z) / 2.0f,
+                                  s.z - (s.x + s.y) / 2.0f};
         const float fRangeMin = rMap.m_fTexMin, fRange = rMap.m_fTexMax - rMap.m_fTexMin;
         const float fNormalStrength = std::max(rMap.m_vColor.x, 0.001f);
         const float afTint[3] = {afDefault[0], afDefault[1], afDefault[2]};
@@ -405,12 +406,14 @@ bool CExportContext::LoadMaterialMaps(const CAssets::SMaterial& rMaterial, const
                 if (pVariation != nullptr)
                 {
                     const float a = fVariation;
-                    const float afMixed[3] = {q[0] + (afVariation[0] - q[0]) * a, q[1] + (afVariation[1] - q[1]) * a,
+                    const float afMixed[3] = {q[0] + (afVariation[0] - q[0]) * a,
+                                              q[1] + (afVariation[1] - q[1]) * a,
                                               q[2] + (afVariation[2] - q[2]) * a};
                     float afP[3], afM[3];
                     RgbToHsv(q, afP);
                     RgbToHsv(afMixed, afM);
-                    const float afHsv[3] = {afM[0], afP[1] + (afM[1] - afP[1]) * a, afP[2] + (afM[2] - afP[2]) * a};
+                    const float afHsv[3] = {afM[0], afP[1] + (afM[1] - afP[1]) * a,
+                                            afP[2] + (afM[2] - afP[2]) * a};
                     HsvToRgb(afHsv, q);
                 }
                 if (bBackToSrgb)

@@ -201,7 +201,8 @@ std::string EncodedImageCacheFolder()
         s_bFolderChosen = true;
         if (const char* szFolder = std::getenv("GROVIX_IMAGE_CACHE"))
             s_strFolder = szFolder;
-        else if (const QString strBase = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        else if (const QString strBase =
+                     QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
                  !strBase.isEmpty())
             s_strFolder = (strBase + "/grovix/encoded-images").toStdString();
     }
@@ -215,7 +216,8 @@ void SetEncodedImageCacheFolder(const std::string& strFolder)
     s_strFolder = strFolder;
 }
 
-bool SaveImageThroughCache(FREE_IMAGE_FORMAT eFormat, FIBITMAP* pBitmap, const std::string& strPath, int nFlags)
+bool SaveImageThroughCache(FREE_IMAGE_FORMAT eFormat, FIBITMAP* pBitmap, const std::string& strPath,
+                           int nFlags)
 {
     const std::string strFolder = EncodedImageCacheFolder();
     if (strFolder.empty() || pBitmap == nullptr || HasExtras(pBitmap))

@@ -13,7 +13,8 @@
 
 // Writes the bitmap to strPath as FreeImage_Save (eFormat, bitmap, strPath, nFlags) does; true when the
 // file was written. Bitmaps with metadata, a colour profile or a thumbnail are always encoded.
-bool SaveImageThroughCache(FREE_IMAGE_FORMAT eFormat, FIBITMAP* pBitmap, const std::string& strPath, int nFlags);
+bool SaveImageThroughCache(FREE_IMAGE_FORMAT eFormat, FIBITMAP* pBitmap, const std::string& strPath,
+                           int nFlags);
 
 // The cache folder of this process; empty when the cache is off.
 std::string EncodedImageCacheFolder();

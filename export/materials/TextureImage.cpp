@@ -259,7 +259,8 @@ bool SaveTextureImageAs(FIBITMAP* pBitmap, const std::string& strPathIn, const s
     const std::string strPartial = strWrite + ".partial";
     // The formats whose files hold nothing but the image (no dates, no writer's settings) may come from
     // an earlier export's file of the same bitmap.
-    const bool bCached = eFormat == FIF_PNG || eFormat == FIF_TARGA || eFormat == FIF_BMP || eFormat == FIF_JPEG;
+    const bool bCached =
+        eFormat == FIF_PNG || eFormat == FIF_TARGA || eFormat == FIF_BMP || eFormat == FIF_JPEG;
     bool bResult = bCached ? SaveImageThroughCache(eFormat, pBitmap, strPartial, SaveFlags(eFormat))
                            : FreeImage_Save(eFormat, pBitmap, strPartial.c_str(), SaveFlags(eFormat)) != 0;
     if (bResult)

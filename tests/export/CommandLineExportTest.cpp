@@ -367,7 +367,8 @@ TEST(CommandLineExport, ObjExportsOnTheDisplayRenderOnlyWhenTheirOptionsAsk)
         {
             SCOPED_TRACE(bDraws ? "drawing" : "not drawing");
             QTemporaryDir cFolder;
-            QStringList astrArguments = {SampleModelPath("Sapling.gxm"), "-export", cFolder.filePath("tree.obj")};
+            QStringList astrArguments = {SampleModelPath("Sapling.gxm"), "-export",
+                                         cFolder.filePath("tree.obj")};
             if (bDraws)
             {
                 QFile cOptions(cFolder.filePath("options.ini"));
@@ -383,7 +384,9 @@ TEST(CommandLineExport, ObjExportsOnTheDisplayRenderOnlyWhenTheirOptionsAsk)
                                                     rEnvironment.insert("DISPLAY", QString(":%1").arg(nGone));
                                                 });
             if (bDraws)
+            {
                 EXPECT_NE(sRun.nExitCode, 0) << sRun.strOutput;
+            }
             else
             {
                 ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
