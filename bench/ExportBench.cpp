@@ -24,14 +24,11 @@
 
 namespace
 {
-// Runs the program with the arguments; its exit status (-1 when it did not finish). With a cache
-// folder given, the program keeps its encoded textures there (an empty folder: it encodes them all).
-int RunProgram(const QStringList& astrArguments, const QString& strImageCache = QString())
+// Runs the program with the arguments; its exit status (-1 when it did not finish).
+int RunProgram(const QStringList& astrArguments)
 {
     QProcess cProcess;
     QProcessEnvironment cEnvironment = QProcessEnvironment::systemEnvironment();
-    if (!strImageCache.isNull())
-        cEnvironment.insert("GROVIX_IMAGE_CACHE", strImageCache);
     // The export renders with OpenGL, which the offscreen platform lacks: it serves only where
     // there is no display at all.
     if (!cEnvironment.contains("DISPLAY"))
@@ -43,10 +40,8 @@ int RunProgram(const QStringList& astrArguments, const QString& strImageCache = 
     return cProcess.exitCode();
 }
 
-// The whole program run of a command-line OBJ export of the model, in wall time: as a user exports a
-// tree again (the textures encoded by the run before), or, the first time, with every texture encoded
-// (a new, empty cache folder each run).
-void CommandLineExportObj(benchmark::State& state, const QString& strSample, bool bFirstTime)
+// The whole program run of a command-line OBJ export of the model, in wall time.
+void CommandLineExportObj(benchmark::State& state, const QString& strSample)
 {
     QTemporaryDir cFolder;
     if (!QFileInfo::exists(strSample))
@@ -54,41 +49,23 @@ void CommandLineExportObj(benchmark::State& state, const QString& strSample, boo
         state.SkipWithError("the sample model is missing");
         return;
     }
-    const QString strCache = cFolder.filePath("cache");
-    // The run before the timed ones.
-    if (!bFirstTime && RunProgram({strSample, "-export", cFolder.filePath("tree.obj")}, strCache) != 0)
-        state.SkipWithError("the export failed");
-    int nRun = 0;
     for (auto _ : state)
-        if (RunProgram({strSample, "-export", cFolder.filePath("tree.obj")},
-                       bFirstTime ? cFolder.filePath("cache%1").arg(++nRun) : strCache) != 0)
+        if (RunProgram({strSample, "-export", cFolder.filePath("tree.obj")}) != 0)
             state.SkipWithError("the export failed");
 }
 
 void BM_CommandLineExportObj(benchmark::State& state)
 {
-    CommandLineExportObj(state, LargestSample(), false);
+    CommandLineExportObj(state, LargestSample());
 }
 BENCHMARK(BM_CommandLineExportObj)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The smallest sample: what is left is the program's fixed cost.
 void BM_CommandLineExportObjSapling(benchmark::State& state)
 {
-    CommandLineExportObj(state, QCoreApplication::applicationDirPath() + "/../samples/Sapling.gxm", false);
+    CommandLineExportObj(state, QCoreApplication::applicationDirPath() + "/../samples/Sapling.gxm");
 }
 BENCHMARK(BM_CommandLineExportObjSapling)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_CommandLineExportObjFirstTime(benchmark::State& state)
-{
-    CommandLineExportObj(state, LargestSample(), true);
-}
-BENCHMARK(BM_CommandLineExportObjFirstTime)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_CommandLineExportObjSaplingFirstTime(benchmark::State& state)
-{
-    CommandLineExportObj(state, QCoreApplication::applicationDirPath() + "/../samples/Sapling.gxm", true);
-}
-BENCHMARK(BM_CommandLineExportObjSaplingFirstTime)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CommandLineExportFbx(benchmark::State& state)
 {

@@ -1,7 +1,6 @@
 #include "export/materials/TextureImage.h"
 
 #include "export/context/ExportBatch.h"
-#include "export/materials/EncodedImageCache.h"
 #include "eye/EyeSysApp.h"
 
 #include <QDir>
@@ -257,12 +256,7 @@ bool SaveTextureImageAs(FIBITMAP* pBitmap, const std::string& strPathIn, const s
     // The image goes to a side file first: a save that fails part-way leaves no half image under the
     // texture's name, and a file of that name stays as it was.
     const std::string strPartial = strWrite + ".partial";
-    // The formats whose files hold nothing but the image (no dates, no writer's settings) may come from
-    // an earlier export's file of the same bitmap.
-    const bool bCached =
-        eFormat == FIF_PNG || eFormat == FIF_TARGA || eFormat == FIF_BMP || eFormat == FIF_JPEG;
-    bool bResult = bCached ? SaveImageThroughCache(eFormat, pBitmap, strPartial, SaveFlags(eFormat))
-                           : FreeImage_Save(eFormat, pBitmap, strPartial.c_str(), SaveFlags(eFormat)) != 0;
+    bool bResult = FreeImage_Save(eFormat, pBitmap, strPartial.c_str(), SaveFlags(eFormat)) != 0;
     if (bResult)
         bResult = std::rename(strPartial.c_str(), strWrite.c_str()) == 0;
     if (!bResult)
