@@ -33,6 +33,10 @@ namespace
 {
 // Qt's choice of the display connection's OpenGL support, and the mark of a run started again with it.
 const char* const c_szGlIntegration = "QT_XCB_GL_INTEGRATION";
+// Qt's choice of its window-system platform. A run without OpenGL shows nothing and draws nothing: the
+// smallest platform serves it, without a display connection, its input methods and cursors.
+const char* const c_szPlatform = "QT_QPA_PLATFORM";
+const char* const c_szPlatformWithoutDisplay = "minimal";
 const char* const c_szOpenGLRestart = "GROVIX_BATCH_OPENGL";
 
 char** s_ppArguments = nullptr;
@@ -42,7 +46,7 @@ bool s_bOpenGLDeferred = false;
 // options ask for a step that renders; every other run keeps Qt's own choice.
 bool DefersOpenGL(const SCommandLine& sLine)
 {
-    const QByteArray strPlatform = qgetenv("QT_QPA_PLATFORM");
+    const QByteArray strPlatform = qgetenv(c_szPlatform);
     if (sLine.m_bInteractive || sLine.m_bGameExport || sLine.m_strExportTarget.isEmpty() ||
         (!strPlatform.isEmpty() && strPlatform != "xcb") || qEnvironmentVariableIsSet(c_szGlIntegration) ||
         qEnvironmentVariableIsSet(c_szOpenGLRestart))
@@ -223,14 +227,26 @@ int GrovixMain(int argc, char** argv)
     if (!s_bOpenGLDeferred)
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QSurfaceFormat::setDefaultFormat(CompatibilitySurfaceFormat());
+    const bool bPlatformSet = qEnvironmentVariableIsSet(c_szPlatform);
+    const QByteArray strPlatform = qgetenv(c_szPlatform);
     if (s_bOpenGLDeferred)
+    {
         qputenv(c_szGlIntegration, "none");
+        qputenv(c_szPlatform, c_szPlatformWithoutDisplay);
+    }
     // Qt never sees the command line.
     int nQtArgc = 0;
     CApplication cApplication(nQtArgc, nullptr);
-    // The connection has made its choice; programs this run starts make their own.
+    // The application has made its choice; programs this run starts (and the run started again with
+    // OpenGL) make their own from the environment the user gave.
     if (s_bOpenGLDeferred)
+    {
         qunsetenv(c_szGlIntegration);
+        if (bPlatformSet)
+            qputenv(c_szPlatform, strPlatform);
+        else
+            qunsetenv(c_szPlatform);
+    }
     qunsetenv(c_szOpenGLRestart);
     QApplication::setFont(CApplication::ApplicationFont());
 

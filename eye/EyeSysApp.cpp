@@ -1,5 +1,6 @@
 #include "eye/EyeSysApp.h"
 #include "eye/EyeMath.h"
+#include "eye/EyeMessageCapture.h"
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -7,6 +8,29 @@
 #include <vector>
 
 EyeSysApp* g_pSysApp = nullptr;
+
+namespace
+{
+thread_local std::vector<std::string>* t_pvCapturedMessages = nullptr;
+}
+
+void CaptureThreadMessages(std::vector<std::string>* pvTexts)
+{
+    t_pvCapturedMessages = pvTexts;
+}
+
+void PrintMessageText(EyeSysApp* pApp, const std::string& strText)
+{
+    if (t_pvCapturedMessages != nullptr)
+        t_pvCapturedMessages->push_back(strText);
+    else if (pApp != nullptr)
+        pApp->Print(strText);
+    else
+    {
+        std::fputs(strText.c_str(), stdout);
+        std::fflush(stdout);
+    }
+}
 
 EyeSysApp::EyeSysApp(EyeSysApp* pObject)
 {
@@ -61,14 +85,7 @@ void EyePrintf(EyeSysApp* pApp, const char* szFormat, ...)
     }
     va_end(args);
 
-    const std::string strText(vBuffer.data()); // up to the first NUL
-    if (pApp != nullptr)
-        pApp->Print(strText);
-    else
-    {
-        std::fputs(strText.c_str(), stdout);
-        std::fflush(stdout);
-    }
+    PrintMessageText(pApp, std::string(vBuffer.data())); // up to the first NUL
 }
 
 void EyeSysApp::Reserved1() {}

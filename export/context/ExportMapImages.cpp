@@ -191,40 +191,73 @@ bool CExportContext::LoadMaterialMaps(const CAssets::SMaterial& rMaterial, const
                     f = std::clamp(LinearToSrgb(SrgbToLinear(f)), 0.0f, 1.0f);
             continue;
         }
-        // Everything is read as RGBA floats: 8- and 16-bit, integer and float images alike.
+        // Everything is read as RGBA floats: 8- and 16-bit, integer and float images alike. An 8-bit
+        // image of the common size is read from its bytes (each byte / 255, as the image library's
+        // float conversion gives it); any other is converted, and rescaled, by the library.
         const bool bTransparent = FreeImage_IsTransparent(pBitmap) != 0;
-        FIBITMAP* p32 = FreeImage_GetImageType(pBitmap) == FIT_BITMAP ? FreeImage_ConvertTo32Bits(pBitmap)
-                                                                       : FreeImage_ConvertToRGBAF(pBitmap);
-        FIBITMAP* pFloat = p32 != nullptr ? FreeImage_ConvertToRGBAF(p32) : nullptr;
-        if (p32 != nullptr)
-            FreeImage_Unload(p32);
-        if (pFloat != nullptr && (static_cast<int>(FreeImage_GetWidth(pFloat)) != W ||
-                                  static_cast<int>(FreeImage_GetHeight(pFloat)) != H))
+        const bool bStandard = FreeImage_GetImageType(pBitmap) == FIT_BITMAP;
+        FIBITMAP* p32 = !bStandard                        ? nullptr
+                        : FreeImage_GetBPP(pBitmap) == 32 ? pBitmap
+                                                          : FreeImage_ConvertTo32Bits(pBitmap);
+        const bool bBytes = p32 != nullptr && static_cast<int>(FreeImage_GetWidth(p32)) == W &&
+                            static_cast<int>(FreeImage_GetHeight(p32)) == H;
+        FIBITMAP* pFloat = nullptr;
+        if (!bBytes)
         {
-            FIBITMAP* pScaled = FreeImage_Rescale(pFloat, W, H, FILTER_CATMULLROM);
-            FreeImage_Unload(pFloat);
-            pFloat = pScaled;
+            pFloat = bStandard ? (p32 != nullptr ? FreeImage_ConvertToRGBAF(p32) : nullptr)
+                               : FreeImage_ConvertToRGBAF(pBitmap);
+            if (pFloat != nullptr && (static_cast<int>(FreeImage_GetWidth(pFloat)) != W ||
+                                      static_cast<int>(FreeImage_GetHeight(pFloat)) != H))
+            {
+                FIBITMAP* pScaled = FreeImage_Rescale(pFloat, W, H, FILTER_CATMULLROM);
+                FreeImage_Unload(pFloat);
+                pFloat = pScaled;
+            }
         }
-        if (pFloat == nullptr)
+        if (!bBytes && pFloat == nullptr)
         {
+            if (p32 != nullptr && p32 != pBitmap)
+                FreeImage_Unload(p32);
             bResult = bResult && bAllowMissing;
             continue;
         }
         rImage.m_nWidth = W;
         rImage.m_nHeight = H;
         rImage.m_vTexels.resize(static_cast<size_t>(W) * static_cast<size_t>(H) * 3);
+        // The extremes serve only the normalisation.
+        const bool bNormalise = (rMap.m_uiFlags & (1u << 2)) != 0;
         float fMin = FLT_MAX, fMax = -FLT_MAX;
         // Rows are stored from the bottom, as the image library and OpenGL keep them. Every texel is
         // its own work (the extremes are the same in any order), here and in the adjustments below.
 #pragma omp parallel for schedule(static) reduction(min : fMin) reduction(max : fMax)
         for (int y = 0; y < H; ++y)
         {
-            const FIRGBAF* pRow = reinterpret_cast<const FIRGBAF*>(FreeImage_GetScanLine(pFloat, y));
-            for (int x = 0; x < W; ++x)
+            const FIRGBAF* pRow =
+                bBytes ? nullptr : reinterpret_cast<const FIRGBAF*>(FreeImage_GetScanLine(pFloat, y));
+            const BYTE* pByteRow = bBytes ? FreeImage_GetScanLine(p32, y) : nullptr;
+            float* pOut = &rImage.m_vTexels[static_cast<size_t>(y) * static_cast<size_t>(W) * 3];
+            for (int x = 0; x < W; ++x, pOut += 3)
             {
-                const FIRGBAF& t = pRow[x];
-                const float fAlpha = bTransparent ? t.alpha : 1.0f;
-                float afPixel[3] = {t.red, t.green, t.blue};
+                float afPixel[3];
+                float fAlpha = 1.0f;
+                if (bBytes)
+                {
+                    const BYTE* b = pByteRow + 4 * static_cast<size_t>(x);
+                    afPixel[0] = static_cast<float>(b[FI_RGBA_RED]) / 255.0f;
+                    afPixel[1] = static_cast<float>(b[FI_RGBA_GREEN]) / 255.0f;
+                    afPixel[2] = static_cast<float>(b[FI_RGBA_BLUE]) / 255.0f;
+                    if (bTransparent)
+                        fAlpha = static_cast<float>(b[FI_RGBA_ALPHA]) / 255.0f;
+                }
+                else
+                {
+                    const FIRGBAF& t = pRow[x];
+                    afPixel[0] = t.red;
+                    afPixel[1] = t.green;
+                    afPixel[2] = t.blue;
+                    if (bTransparent)
+                        fAlpha = t.alpha;
+                }
                 switch (rMap.m_nTexSource)
                 {
                 case 1:
@@ -246,20 +279,53 @@ bool CExportContext::LoadMaterialMaps(const CAssets::SMaterial& rMaterial, const
                 default:
                     break;
                 }
-                float* pOut = &rImage.m_vTexels[(static_cast<size_t>(y) * static_cast<size_t>(W) + x) * 3];
                 for (int c = 0; c < 3; ++c)
-                {
                     pOut[c] = afPixel[c];
-                    fMin = std::min(fMin, afPixel[c]);
-                    fMax = std::max(fMax, afPixel[c]);
-                }
+                if (bNormalise)
+                    for (int c = 0; c < 3; ++c)
+                    {
+                        fMin = std::min(fMin, afPixel[c]);
+                        fMax = std::max(fMax, afPixel[c]);
+                    }
             }
         }
-        FreeImage_Unload(pFloat);
+        if (pFloat != nullptr)
+            FreeImage_Unload(pFloat);
+        if (p32 != nullptr && p32 != pBitmap)
+            FreeImage_Unload(p32);
 
-        // The contrast factor the viewport's adjustments use.
+        // The contrast factor the viewport's adjustments use. The map's settings are read once: the
+        // texels are written through a float pointer the compiler cannot tell from them.
         const float k = (rMap.m_fTexContrast < 0.0f ? rMap.m_fTexContrast : 4.0f * rMap.m_fTexContrast) + 1.0f;
+        const uint32_t f = rMap.m_uiFlags;
+        const bool bNormalised = (f & (1u << 2)) != 0 && fMax > fMin;
+        const bool bAll = (f & CAssets::c_uiTexInvert) != 0;
+        const bool abInvert[3] = {bAll || (f & CAssets::c_uiTexInvertRed) != 0,
+                                  bAll || (f & CAssets::c_uiTexInvertGreen) != 0,
+                                  bAll || (f & CAssets::c_uiTexInvertBlue) != 0};
+        const float fBrightness = rMap.m_fTexBrightness;
+        const float fSaturation = rMap.m_fTexSaturation + 1.0f;
+        const EyeVec3& s = rMap.m_vTexTint;
+        const float afShift[3] = {s.x - (s.y + s.z) / 2.0f, s.y - (s.x + s.z) / 2.0f,
+                                  s.z - (s.x + s.y) / 2.0f};
+        const float fRangeMin = rMap.m_fTexMin, fRange = rMap.m_fTexMax - rMap.m_fTexMin;
+        const float fNormalStrength = std::max(rMap.m_vColor.x, 0.001f);
+        const float afTint[3] = {afDefault[0], afDefault[1], afDefault[2]};
+        // The colour variation: the first variation colour with a red of 0 or more, when there is one.
+        const float fVariation = rMaterial.m_fVariationAmount;
+        const EyeVec3* pVariation = nullptr;
+        if ((n == 0 || n == 6) && fVariation > 0.0f)
+            for (const EyeVec3& v : rMaterial.m_avVariationColors)
+                if (pVariation == nullptr && v.x >= 0.0f)
+                    pVariation = &v;
+        const float afVariation[3] = {pVariation != nullptr ? (*pVariation)[0] : 0.0f,
+                                      pVariation != nullptr ? (*pVariation)[1] : 0.0f,
+                                      pVariation != nullptr ? (*pVariation)[2] : 0.0f};
+        const bool bBackToSrgb = bToLinear && m_bTexturePackingActive && n != 2;
+        const bool bFlipOpacity = n == 1 && o.m_bTextureFlipOpacity;
+        const bool bFlipGreen = n == 2 && o.m_bTextureFlipNormalG;
         const std::ptrdiff_t nTexels = static_cast<std::ptrdiff_t>(rImage.m_vTexels.size() / 3);
+        float* const pTexels = rImage.m_vTexels.data();
 #pragma omp parallel
         {
         // The colour conversions of texels that repeat their values are looked up.
@@ -268,7 +334,7 @@ bool CExportContext::LoadMaterialMaps(const CAssets::SMaterial& rMaterial, const
 #pragma omp for schedule(static)
         for (std::ptrdiff_t nTexel = 0; nTexel < nTexels; ++nTexel)
         {
-            float* p = &rImage.m_vTexels[static_cast<size_t>(nTexel) * 3];
+            float* p = pTexels + nTexel * 3;
             if (bRaw)
             {
                 if (n != 2 && bToLinear)
@@ -277,81 +343,89 @@ bool CExportContext::LoadMaterialMaps(const CAssets::SMaterial& rMaterial, const
             }
             else
             {
-                const uint32_t f = rMap.m_uiFlags;
-                if ((f & (1u << 2)) != 0 && fMax > fMin)
-                    for (int c = 0; c < 3; ++c)
-                        p[c] = (p[c] - fMin) / (fMax - fMin);
-                const bool bAll = (f & CAssets::c_uiTexInvert) != 0;
-                if (bAll || (f & CAssets::c_uiTexInvertRed) != 0)
-                    p[0] = 1.0f - p[0];
-                if (bAll || (f & CAssets::c_uiTexInvertGreen) != 0)
-                    p[1] = 1.0f - p[1];
-                if (bAll || (f & CAssets::c_uiTexInvertBlue) != 0)
-                    p[2] = 1.0f - p[2];
-                for (int c = 0; c < 3; ++c)
-                    p[c] = p[c] - 0.5f + rMap.m_fTexBrightness;
-                p[0] *= k;
-                p[1] *= k;
+                float r = p[0], g = p[1], b = p[2];
+                if (bNormalised)
+                {
+                    r = (r - fMin) / (fMax - fMin);
+                    g = (g - fMin) / (fMax - fMin);
+                    b = (b - fMin) / (fMax - fMin);
+                }
+                if (abInvert[0])
+                    r = 1.0f - r;
+                if (abInvert[1])
+                    g = 1.0f - g;
+                if (abInvert[2])
+                    b = 1.0f - b;
+                r = r - 0.5f + fBrightness;
+                g = g - 0.5f + fBrightness;
+                b = b - 0.5f + fBrightness;
+                r *= k;
+                g *= k;
                 if (n == 2)
                 {
-                    const float fLength = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
-                    for (int c = 0; c < 3; ++c)
-                        p[c] = (fLength != 0.0f ? p[c] / fLength : p[c]) * 0.5f;
-                }
-                else
-                    p[2] *= k;
-                for (int c = 0; c < 3; ++c)
-                    p[c] += 0.5f;
-                const float L = 0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2];
-                for (int c = 0; c < 3; ++c)
-                    p[c] = (p[c] - L) * (rMap.m_fTexSaturation + 1.0f) + L;
-                const EyeVec3& s = rMap.m_vTexTint;
-                const float afShift[3] = {s.x - (s.y + s.z) / 2.0f, s.y - (s.x + s.z) / 2.0f, s.z - (s.x + s.y) / 2.0f};
-                for (int c = 0; c < 3; ++c)
-                {
-                    p[c] = std::clamp(p[c] + afShift[c], 0.0f, 1.0f);
-                    p[c] = std::clamp(p[c] * (rMap.m_fTexMax - rMap.m_fTexMin) + rMap.m_fTexMin, 0.0f, 1.0f);
-                }
-                if (n == 2)
-                {
-                    for (int c = 0; c < 3; ++c)
-                        p[c] -= 0.5f;
-                    p[2] /= std::max(rMap.m_vColor.x, 0.001f);
-                    const float fLength = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
-                    for (int c = 0; c < 3; ++c)
-                        p[c] = (fLength != 0.0f ? p[c] / fLength : p[c]) * 0.5f + 0.5f;
-                }
-                else
-                    for (int c = 0; c < 3; ++c)
-                        p[c] = (bToLinear ? ToLinear(p[c]) : p[c]) * afDefault[c];
-                for (int c = 0; c < 3; ++c)
-                    p[c] = std::clamp(p[c], 0.0f, 1.0f);
-                if ((n == 0 || n == 6) && rMaterial.m_fVariationAmount > 0.0f)
-                {
-                    const float a = rMaterial.m_fVariationAmount;
-                    const EyeVec3* pVariation = nullptr;
-                    for (const EyeVec3& v : rMaterial.m_avVariationColors)
-                        if (pVariation == nullptr && v.x >= 0.0f)
-                            pVariation = &v;
-                    if (pVariation != nullptr)
+                    const float fLength = std::sqrt(r * r + g * g + b * b);
+                    if (fLength != 0.0f)
                     {
-                        const float afMixed[3] = {p[0] + ((*pVariation)[0] - p[0]) * a,
-                                                  p[1] + ((*pVariation)[1] - p[1]) * a,
-                                                  p[2] + ((*pVariation)[2] - p[2]) * a};
-                        float afP[3], afM[3];
-                        RgbToHsv(p, afP);
-                        RgbToHsv(afMixed, afM);
-                        const float afHsv[3] = {afM[0], afP[1] + (afM[1] - afP[1]) * a, afP[2] + (afM[2] - afP[2]) * a};
-                        HsvToRgb(afHsv, p);
+                        r = r / fLength;
+                        g = g / fLength;
+                        b = b / fLength;
                     }
+                    r *= 0.5f;
+                    g *= 0.5f;
+                    b *= 0.5f;
                 }
-                if (bToLinear && m_bTexturePackingActive && n != 2)
+                else
+                    b *= k;
+                r += 0.5f;
+                g += 0.5f;
+                b += 0.5f;
+                const float L = 0.299f * r + 0.587f * g + 0.114f * b;
+                r = (r - L) * fSaturation + L;
+                g = (g - L) * fSaturation + L;
+                b = (b - L) * fSaturation + L;
+                float q[3] = {r, g, b};
+                for (int c = 0; c < 3; ++c)
+                {
+                    q[c] = std::clamp(q[c] + afShift[c], 0.0f, 1.0f);
+                    q[c] = std::clamp(q[c] * fRange + fRangeMin, 0.0f, 1.0f);
+                }
+                if (n == 2)
+                {
                     for (int c = 0; c < 3; ++c)
-                        p[c] = ToSrgb(p[c]);
+                        q[c] -= 0.5f;
+                    q[2] /= fNormalStrength;
+                    const float fLength = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+                    for (int c = 0; c < 3; ++c)
+                        q[c] = (fLength != 0.0f ? q[c] / fLength : q[c]) * 0.5f + 0.5f;
+                }
+                else
+                    for (int c = 0; c < 3; ++c)
+                        q[c] = (bToLinear ? ToLinear(q[c]) : q[c]) * afTint[c];
+                for (int c = 0; c < 3; ++c)
+                    q[c] = std::clamp(q[c], 0.0f, 1.0f);
+                if (pVariation != nullptr)
+                {
+                    const float a = fVariation;
+                    const float afMixed[3] = {q[0] + (afVariation[0] - q[0]) * a,
+                                              q[1] + (afVariation[1] - q[1]) * a,
+                                              q[2] + (afVariation[2] - q[2]) * a};
+                    float afP[3], afM[3];
+                    RgbToHsv(q, afP);
+                    RgbToHsv(afMixed, afM);
+                    const float afHsv[3] = {afM[0], afP[1] + (afM[1] - afP[1]) * a,
+                                            afP[2] + (afM[2] - afP[2]) * a};
+                    HsvToRgb(afHsv, q);
+                }
+                if (bBackToSrgb)
+                    for (int c = 0; c < 3; ++c)
+                        q[c] = ToSrgb(q[c]);
+                p[0] = q[0];
+                p[1] = q[1];
+                p[2] = q[2];
             }
-            if (n == 1 && o.m_bTextureFlipOpacity)
+            if (bFlipOpacity)
                 p[0] = 1.0f - p[0];
-            if (n == 2 && o.m_bTextureFlipNormalG)
+            if (bFlipGreen)
                 p[1] = 1.0f - p[1];
         }
         }

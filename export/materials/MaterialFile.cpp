@@ -8,6 +8,7 @@
 #include "export/materials/MaterialVariants.h"
 #include "export/materials/TextureImage.h"
 #include "eye/EyeImageBudget.h"
+#include "eye/EyeMessageCapture.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLStreamWriter.h"
@@ -20,6 +21,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <set>
 
 namespace
@@ -33,6 +35,44 @@ std::string FileNameOf(const std::string& strPath)
 {
     const size_t uiSlash = strPath.find_last_of("/\\");
     return uiSlash == std::string::npos ? strPath : strPath.substr(uiSlash + 1);
+}
+
+std::string MaterialBaseName(const CAssets::SMaterial& rMaterial)
+{
+    return rMaterial.m_strName.size() < 4 ? rMaterial.m_strName
+                                          : rMaterial.m_strName.substr(0, rMaterial.m_strName.size() - 4);
+}
+
+// The file a colour variant names for a map other than the colour ones: its base material's.
+std::string BaseMaterialTextureStem(const CAssets::SMaterial& rMaterial, int nMap)
+{
+    const std::string strBase = MaterialBaseName(rMaterial);
+    const size_t uiCut = strBase.rfind('_');
+    return (uiCut == std::string::npos ? strBase : strBase.substr(0, uiCut)) + "_" + GetMaterialMapName(nMap);
+}
+
+// The name (without extension) of the texture a map of an export copy writes; empty for a map of a
+// colour variant that names its base material's file and writes none.
+std::string TextureStemOf(const SExportOptions& o, const CAssets::SMaterial& rMaterial, int nMap)
+{
+    bool bVariant = false;
+    for (const EyeVec3& vColor : rMaterial.m_avVariationColors)
+        bVariant = bVariant || vColor.x >= 0.0f;
+    // A colour variant differs from its base material only in the colour maps: the others are the
+    // base's files.
+    if (!o.m_bTextureUnwrapUVs && o.m_bTextureVariations && rMaterial.m_fVariationAmount != 0.0f &&
+        nMap != 0 && nMap != 6 && bVariant)
+        return std::string();
+    if (o.m_bTextureUnwrapUVs)
+    {
+        std::string strStem = FileNameOf(rMaterial.m_aMaps[nMap].m_strTexFilename);
+        const size_t uiDot = strStem.rfind('.');
+        if (uiDot != std::string::npos)
+            strStem.resize(uiDot);
+        return strStem;
+    }
+    const std::string strBase = MaterialBaseName(rMaterial);
+    return nMap == 0 ? strBase : strBase + "_" + GetMaterialMapName(nMap);
 }
 
 bool IsTextured(const CAssets::SMaterialMap& rMap)
@@ -106,14 +146,138 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
     const size_t uiFolderEnd = strMeshPath.find_last_of("/\\");
     const std::string strFolder =
         uiFolderEnd == std::string::npos ? std::string() : strMeshPath.substr(0, uiFolderEnd + 1);
+    // First every map's step is chosen in file order, then the textures are written side by side (each
+    // map's texture is its own work: it reads and renames only its own map), then the file is written in
+    // the same order with the messages each texture step printed.
+    struct SMapStep
+    {
+        int m_nMap = 0;
+        bool m_bTextured = false;
+        bool m_bExport = false;
+        bool m_bExported = true;
+        SExportTextureMap m_sRecord;
+        std::vector<std::string> m_vMessages;
+        std::exception_ptr m_pFailure;
+    };
+    struct SMaterialSteps
+    {
+        SExportMaterial* m_pMaterial = nullptr;
+        bool m_bAtlas = false;
+        std::vector<SMapStep> m_vMaps;
+    };
+    std::vector<SMaterialSteps> vMaterials;
+    vMaterials.reserve(rContext.m_mapMaterialsByName.size());
+    std::vector<std::pair<SMaterialSteps*, SMapStep*>> vExports;
     std::set<std::string> setHandled;
-    const size_t uiCount = rContext.m_mapMaterialsByName.size();
-    size_t n = 0;
     for (auto& [strName, pMaterial] : rContext.m_mapMaterialsByName)
+    {
+        SExportMaterial& m = *pMaterial;
+        SMaterialSteps& rSteps = vMaterials.emplace_back();
+        rSteps.m_pMaterial = &m;
+        rSteps.m_vMaps.reserve(CAssets::eMapCount);
+        const float fSubsurface = m.m_aMaps[7].m_vColor.x;
+        // Unwrapped textures: every map is named, each file exported once per call.
+        rSteps.m_bAtlas =
+            o.m_bTextureUnwrapUVs && (!o.m_bGame || rContext.m_mapUnwrapMaterials.count(m.m_nID) != 0);
+        for (int i = 0; i < CAssets::eMapCount; ++i)
+        {
+            const CAssets::SMaterialMap& rMap = m.m_aMaps[i];
+            SMapStep sStep;
+            sStep.m_nMap = i;
+            sStep.m_bTextured = IsTextured(rMap);
+            if (rSteps.m_bAtlas)
+                sStep.m_bExport = sStep.m_bTextured && setHandled.insert(rMap.m_strTexFilename).second;
+            else
+            {
+                if ((i == 6 || i == 7) && fSubsurface < 0.00001f)
+                    continue;
+                if ((i == 1 || i == 2) && !sStep.m_bTextured)
+                    continue;
+                if (i == 5 && !sStep.m_bTextured && rMap.m_vColor.x < 0.00001f)
+                    continue;
+                if (i == 8 && !sStep.m_bTextured && rMap.m_vColor.x > 0.999f)
+                    continue;
+                sStep.m_bExport = sStep.m_bTextured;
+            }
+            rSteps.m_vMaps.push_back(std::move(sStep));
+        }
+        for (SMapStep& rStep : rSteps.m_vMaps)
+            if (rStep.m_bExport)
+                vExports.emplace_back(&rSteps, &rStep);
+    }
+    // Two maps that write one file (materials whose names differ only in their last four letters) keep
+    // the order of one after the other: the later one's texture stays.
+    std::set<std::string> setStems;
+    bool bDistinctFiles = true;
+    for (const auto& [pSteps, pStep] : vExports)
+    {
+        const std::string strStem = TextureStemOf(o, *pSteps->m_pMaterial, pStep->m_nMap);
+        bDistinctFiles = bDistinctFiles && (strStem.empty() || setStems.insert(strStem).second);
+    }
+
+    // An unwrapped map with tiles writes one texture per tile and keeps naming all of them.
+    const auto ExportStep = [&rContext, &strFolder](SExportMaterial& m, SMapStep& rStep, bool bAtlas)
+    {
+        const int i = rStep.m_nMap;
+        CAssets::SMaterialMap& rMap = m.m_aMaps[i];
+        std::string& rSource = m.m_astrSourceFiles[static_cast<size_t>(i)];
+        if (!bAtlas || rMap.m_strTexFilename.find("<UDIM>") == std::string::npos)
+        {
+            rStep.m_bExported = rContext.ExportMaterialMap(m, i, strFolder, rStep.m_sRecord);
+            return;
+        }
+        const std::string strUdim = rMap.m_strTexFilename;
+        const std::string strUdimSource = rSource;
+        for (int t = 0; t < rContext.m_nNumUdimTiles && rStep.m_bExported; ++t)
+        {
+            rMap.m_strTexFilename = GetUnwrappedTextureFileName(rContext, m, i, 1001 + t);
+            rSource = rMap.m_strTexFilename;
+            rStep.m_bExported = rContext.ExportMaterialMap(m, i, strFolder, rStep.m_sRecord);
+        }
+        rMap.m_strTexFilename = strUdim;
+        rSource = strUdimSource;
+    };
+    const int nExports = static_cast<int>(vExports.size());
+    CExportManager::Instance()->SetProgress("Exporting materials", 0.0f);
+    // The console format's converter is a program started through Qt: it stays on this thread.
+    const bool bSideBySide = nExports > 1 && bDistinctFiles && strExtension != ".gnf";
+#pragma omp parallel for schedule(dynamic, 1) if (bSideBySide)
+    for (int k = 0; k < nExports; ++k)
+    {
+        SMaterialSteps& rSteps = *vExports[static_cast<size_t>(k)].first;
+        SMapStep& rStep = *vExports[static_cast<size_t>(k)].second;
+        CaptureThreadMessages(&rStep.m_vMessages);
+        try
+        {
+            ExportStep(*rSteps.m_pMaterial, rStep, rSteps.m_bAtlas);
+        }
+        catch (...)
+        {
+            rStep.m_pFailure = std::current_exception();
+        }
+        CaptureThreadMessages(nullptr);
+    }
+    // A step that threw (out of memory) ends the file as it would have one after the other.
+    for (const auto& [pSteps, pStep] : vExports)
+        if (pStep->m_pFailure)
+        {
+            for (const auto& [pPrinted, pPrintedStep] : vExports)
+            {
+                for (const std::string& strMessage : pPrintedStep->m_vMessages)
+                    PrintMessageText(g_pSysApp, strMessage);
+                if (pPrintedStep == pStep)
+                    break;
+            }
+            std::rethrow_exception(pStep->m_pFailure);
+        }
+
+    const size_t uiCount = vMaterials.size();
+    size_t n = 0;
+    for (SMaterialSteps& rSteps : vMaterials)
     {
         CExportManager::Instance()->SetProgress("Exporting materials",
                                                 static_cast<float>(n++) / static_cast<float>(uiCount));
-        SExportMaterial& m = *pMaterial;
+        SExportMaterial& m = *rSteps.m_pMaterial;
         pOut->BeginElement("Material");
         pOut->WriteIntAttribute("ID", m.m_nID > 0 ? m.m_nID : 0);
         pOut->WriteAttribute("Name", m.m_strName);
@@ -121,53 +285,15 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
         pOut->WriteAttribute("UserData", m.m_strUserData);
         pOut->WriteIntAttribute("VertexOpacity", o.m_nVertexBlends != 0 ? 1 : 0);
         pOut->WriteIntAttribute("FlipNormalsOnBackside", bFlipBackside ? 1 : 0);
-        const float fSubsurface = m.m_aMaps[7].m_vColor.x;
-        // Unwrapped textures: every map is named, each file exported once per call.
-        const bool bAtlas =
-            o.m_bTextureUnwrapUVs && (!o.m_bGame || rContext.m_mapUnwrapMaterials.count(m.m_nID) != 0);
-        for (int i = 0; i < CAssets::eMapCount; ++i)
+        for (SMapStep& rStep : rSteps.m_vMaps)
         {
+            const int i = rStep.m_nMap;
             CAssets::SMaterialMap& rMap = m.m_aMaps[i];
-            std::string& rSource = m.m_astrSourceFiles[static_cast<size_t>(i)];
-            bool bTextured = IsTextured(rMap);
-            SExportTextureMap sRecord;
-            bool bExported = true;
-            if (bAtlas)
-            {
-                if (bTextured && setHandled.insert(rMap.m_strTexFilename).second)
-                {
-                    if (rMap.m_strTexFilename.find("<UDIM>") != std::string::npos)
-                    {
-                        // One texture per tile; the map keeps naming all of them.
-                        const std::string strUdim = rMap.m_strTexFilename;
-                        const std::string strUdimSource = rSource;
-                        for (int t = 0; t < rContext.m_nNumUdimTiles && bExported; ++t)
-                        {
-                            rMap.m_strTexFilename = GetUnwrappedTextureFileName(rContext, m, i, 1001 + t);
-                            rSource = rMap.m_strTexFilename;
-                            bExported = rContext.ExportMaterialMap(m, i, strFolder, sRecord);
-                        }
-                        rMap.m_strTexFilename = strUdim;
-                        rSource = strUdimSource;
-                    }
-                    else
-                        bExported = rContext.ExportMaterialMap(m, i, strFolder, sRecord);
-                }
-            }
-            else
-            {
-                if ((i == 6 || i == 7) && fSubsurface < 0.00001f)
-                    continue;
-                if ((i == 1 || i == 2) && !bTextured)
-                    continue;
-                if (i == 5 && !bTextured && rMap.m_vColor.x < 0.00001f)
-                    continue;
-                if (i == 8 && !bTextured && rMap.m_vColor.x > 0.999f)
-                    continue;
-                if (bTextured)
-                    bExported = rContext.ExportMaterialMap(m, i, strFolder, sRecord);
-            }
-            if (!bExported)
+            const std::string& rSource = m.m_astrSourceFiles[static_cast<size_t>(i)];
+            bool bTextured = rStep.m_bTextured;
+            for (const std::string& strMessage : rStep.m_vMessages)
+                PrintMessageText(g_pSysApp, strMessage);
+            if (!rStep.m_bExported)
             {
                 // A texture that was not written is named nowhere: the map keeps its value instead.
                 EyePrintf(g_pSysApp,
@@ -176,13 +302,14 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
                 rMap.m_uiFlags &= ~CAssets::c_uiTexEnabled;
                 bTextured = false;
             }
+            SExportTextureMap& sRecord = rStep.m_sRecord;
             if (!sRecord.m_strFile.empty())
             {
                 sRecord.m_nMaterialId = static_cast<uint32_t>(m.m_nID);
                 rContext.m_vTextureFiles.push_back(sRecord);
             }
             // Opacity and normal maps exist only as textures.
-            if (!bAtlas && (i == 1 || i == 2) && !bTextured)
+            if (!rSteps.m_bAtlas && (i == 1 || i == 2) && !bTextured)
                 continue;
             pOut->BeginElement("Map");
             pOut->WriteAttribute("Name", GetMaterialMapName(i));
@@ -231,36 +358,15 @@ bool CExportContext::ExportMaterialMap(CAssets::SMaterial& rMaterial, int nMap, 
 {
     const SExportOptions& o = m_sOptions;
     CAssets::SMaterialMap& rMap = rMaterial.m_aMaps[nMap];
-    const std::string strBase = rMaterial.m_strName.size() < 4
-                                    ? rMaterial.m_strName
-                                    : rMaterial.m_strName.substr(0, rMaterial.m_strName.size() - 4);
-    const std::string strMapName = GetMaterialMapName(nMap);
-    bool bVariant = false;
-    for (const EyeVec3& vColor : rMaterial.m_avVariationColors)
-        bVariant = bVariant || vColor.x >= 0.0f;
-    // A colour variant differs from its base material only in the colour maps: the others are the
-    // base's files.
-    if (!o.m_bTextureUnwrapUVs && o.m_bTextureVariations && rMaterial.m_fVariationAmount != 0.0f &&
-        nMap != 0 && nMap != 6 && bVariant)
+    const std::string strStem = TextureStemOf(o, rMaterial, nMap);
+    if (strStem.empty())
     {
-        const size_t uiCut = strBase.rfind('_');
-        rMap.m_strTexFilename =
-            (uiCut == std::string::npos ? strBase : strBase.substr(0, uiCut)) + "_" + strMapName;
+        rMap.m_strTexFilename = BaseMaterialTextureStem(rMaterial, nMap);
         return true;
     }
     std::vector<SMapImage> vImages;
     if (!o.m_bTextureSkipWriting && !LoadMaterialMaps(rMaterial, {nMap}, false, vImages))
         return false;
-    std::string strStem;
-    if (o.m_bTextureUnwrapUVs)
-    {
-        strStem = FileNameOf(rMap.m_strTexFilename);
-        const size_t uiDot = strStem.rfind('.');
-        if (uiDot != std::string::npos)
-            strStem.resize(uiDot);
-    }
-    else
-        strStem = nMap == 0 ? strBase : strBase + "_" + strMapName;
     rMap.m_strTexFilename = strStem;
     if (o.m_bTextureSkipWriting)
         return true;
@@ -304,46 +410,46 @@ bool CExportContext::WriteMapImage(const std::string& strPath, bool bSingleChann
     // itself, so every format takes the rows in the same order.
 #pragma omp parallel
     {
-    // The colour conversions of texels that repeat their values are looked up.
-    CFloatMemo<LinearToSrgb> ToSrgb;
+        // The colour conversions of texels that repeat their values are looked up.
+        CFloatMemo<LinearToSrgb> ToSrgb;
 #pragma omp for schedule(static)
-    for (int y = 0; y < H; ++y)
-    {
-        const float* pIn =
-            &rImage.m_vTexels[static_cast<size_t>(y) * static_cast<size_t>(W) * static_cast<size_t>(C)];
-        BYTE* pRow = FreeImage_GetScanLine(pBitmap, y);
-        for (int x = 0; x < W; ++x, pIn += C)
+        for (int y = 0; y < H; ++y)
         {
-            const float fGrey = 0.2126f * pIn[0] + 0.7152f * pIn[1] + 0.0722f * pIn[2];
-            if (bExr)
+            const float* pIn =
+                &rImage.m_vTexels[static_cast<size_t>(y) * static_cast<size_t>(W) * static_cast<size_t>(C)];
+            BYTE* pRow = FreeImage_GetScanLine(pBitmap, y);
+            for (int x = 0; x < W; ++x, pIn += C)
             {
-                float* pOut = reinterpret_cast<float*>(pRow) +
-                              static_cast<size_t>(x) * (bSingleChannel ? 1 : (bAlpha ? 4 : 3));
+                const float fGrey = 0.2126f * pIn[0] + 0.7152f * pIn[1] + 0.0722f * pIn[2];
+                if (bExr)
+                {
+                    float* pOut = reinterpret_cast<float*>(pRow) +
+                                  static_cast<size_t>(x) * (bSingleChannel ? 1 : (bAlpha ? 4 : 3));
+                    if (bSingleChannel)
+                        pOut[0] = fGrey;
+                    else
+                        std::copy_n(pIn, bAlpha ? 4 : 3, pOut);
+                    continue;
+                }
+                float afRgb[3] = {pIn[0], pIn[1], pIn[2]};
+                if (bColorMap)
+                    for (float& f : afRgb)
+                        f = ToSrgb(f);
+                BYTE* pOut = pRow + static_cast<size_t>(x) * static_cast<size_t>(nBytes);
+                const auto Byte = [](float f)
+                { return static_cast<BYTE>(std::clamp(static_cast<int>(f * 255.0f), 0, 255)); };
                 if (bSingleChannel)
-                    pOut[0] = fGrey;
-                else
-                    std::copy_n(pIn, bAlpha ? 4 : 3, pOut);
-                continue;
+                {
+                    pOut[0] = Byte(0.2126f * afRgb[0] + 0.7152f * afRgb[1] + 0.0722f * afRgb[2]);
+                    continue;
+                }
+                pOut[FI_RGBA_RED] = Byte(afRgb[0]);
+                pOut[FI_RGBA_GREEN] = Byte(afRgb[1]);
+                pOut[FI_RGBA_BLUE] = Byte(afRgb[2]);
+                if (nBytes == 4)
+                    pOut[FI_RGBA_ALPHA] = bAlpha ? Byte(pIn[3]) : 255;
             }
-            float afRgb[3] = {pIn[0], pIn[1], pIn[2]};
-            if (bColorMap)
-                for (float& f : afRgb)
-                    f = ToSrgb(f);
-            BYTE* pOut = pRow + static_cast<size_t>(x) * static_cast<size_t>(nBytes);
-            const auto Byte = [](float f)
-            { return static_cast<BYTE>(std::clamp(static_cast<int>(f * 255.0f), 0, 255)); };
-            if (bSingleChannel)
-            {
-                pOut[0] = Byte(0.2126f * afRgb[0] + 0.7152f * afRgb[1] + 0.0722f * afRgb[2]);
-                continue;
-            }
-            pOut[FI_RGBA_RED] = Byte(afRgb[0]);
-            pOut[FI_RGBA_GREEN] = Byte(afRgb[1]);
-            pOut[FI_RGBA_BLUE] = Byte(afRgb[2]);
-            if (nBytes == 4)
-                pOut[FI_RGBA_ALPHA] = bAlpha ? Byte(pIn[3]) : 255;
         }
-    }
     }
     // Everything but a console target goes through a temporary file, so that a failed save leaves
     // nothing under the texture's name.

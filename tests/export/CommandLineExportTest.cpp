@@ -357,6 +357,44 @@ TEST(CommandLineExport, ObjExportsOnTheDisplayRenderOnlyWhenTheirOptionsAsk)
         EXPECT_GT(CountLinesStartingWith(strObj, "v "), 100u);
         EXPECT_TRUE(QFileInfo::exists(cFolder.filePath("tree.mtl")));
     }
+    // Drawing nothing, the export needs no display connection at all: with the display gone it still
+    // writes its files, and one whose options draw does not get past the connection.
+    {
+        int nGone = 90;
+        while (QFileInfo::exists(QString("/tmp/.X11-unix/X%1").arg(nGone)))
+            ++nGone;
+        for (const bool bDraws : {false, true})
+        {
+            SCOPED_TRACE(bDraws ? "drawing" : "not drawing");
+            QTemporaryDir cFolder;
+            QStringList astrArguments = {SampleModelPath("Sapling.gxm"), "-export",
+                                         cFolder.filePath("tree.obj")};
+            if (bDraws)
+            {
+                QFile cOptions(cFolder.filePath("options.ini"));
+                ASSERT_TRUE(cOptions.open(QIODevice::WriteOnly));
+                cOptions.write("[Options]\nAnimationWind=true\n");
+                cOptions.close();
+                astrArguments << "-export_options" << cOptions.fileName();
+            }
+            const SProgramRun sRun = RunProcess(QString(), astrArguments, cFolder.path(),
+                                                [nGone](QProcessEnvironment& rEnvironment)
+                                                {
+                                                    rEnvironment.insert("QT_QPA_PLATFORM", "xcb");
+                                                    rEnvironment.insert("DISPLAY", QString(":%1").arg(nGone));
+                                                });
+            if (bDraws)
+            {
+                EXPECT_NE(sRun.nExitCode, 0) << sRun.strOutput;
+            }
+            else
+            {
+                ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
+                EXPECT_GT(CountLinesStartingWith(ReadTextFile(cFolder.filePath("tree.obj")), "v "), 100u);
+                EXPECT_TRUE(QFileInfo::exists(cFolder.filePath("Stem.png")));
+            }
+        }
+    }
     // A model that cannot be opened is reported once: its tree window goes without asking for OpenGL,
     // so the run does not start again.
     QTemporaryDir cFolder;

@@ -442,3 +442,143 @@ TEST(MaterialMapTexture, UdimUnwrapExportWritesEveryTileBesideTheMesh)
     for (const auto& [strName, setTile] : mapTiles)
         EXPECT_EQ(setTile, setFirst) << strName;
 }
+
+namespace
+{
+// A DDS header (no pixels) whose size is over the image budget: loading it prints a refusal.
+bool WriteOversizedDdsHeader(const std::string& strPath)
+{
+    unsigned char aHeader[128] = {'D', 'D', 'S', ' ', 124};
+    const uint32_t uiSide = 100000;
+    for (int k = 0; k < 4; ++k)
+        aHeader[12 + k] = aHeader[16 + k] = static_cast<unsigned char>((uiSide >> (8 * k)) & 0xFFu);
+    QFile cFile(QString::fromStdString(strPath));
+    return cFile.open(QIODevice::WriteOnly) &&
+           cFile.write(reinterpret_cast<const char*>(aHeader), sizeof(aHeader)) == qint64(sizeof(aHeader));
+}
+
+std::pair<unsigned, unsigned> PngSize(const QString& strFile)
+{
+    FIBITMAP* p = FreeImage_Load(FIF_PNG, strFile.toUtf8().constData(), 0);
+    if (p == nullptr)
+        return {0, 0};
+    const std::pair<unsigned, unsigned> sSize(FreeImage_GetWidth(p), FreeImage_GetHeight(p));
+    FreeImage_Unload(p);
+    return sSize;
+}
+} // namespace
+
+// Many materials with several textures each: every texture is written from its own map (each has a
+// size of its own), and the messages of maps that cannot be read come in the file's order, each
+// refusal before the warning of its map, as if the textures were written one after the other.
+TEST(MaterialMapTexture, ManyTexturesKeepTheirOwnContentsAndTheMessagesTheirOrder)
+{
+    QTemporaryDir cFolder;
+    STestTree tree;
+    CAssets* pAssets = tree.model.GetAssets();
+    constexpr int c_nMaterials = 8;
+    CSkin aSkins[c_nMaterials];
+    SExportOptions o;
+    o.m_strTextureSaveFormat = "PNG";
+    std::vector<std::string> vExpected;
+    for (int k = 0; k < c_nMaterials; ++k)
+    {
+        const std::string strName = "M" + std::to_string(k);
+        pAssets->AddMaterial(strName, k + 1);
+        CAssets::SMaterial& rMaterial = *pAssets->GetMaterial(k + 1);
+        // Even materials: the colour map is refused, the normal map is read; odd ones: both are read.
+        const std::string strColor =
+            cFolder.filePath(QString::fromStdString(strName + (k % 2 == 0 ? ".dds" : ".tga"))).toStdString();
+        const std::string strNormal =
+            cFolder.filePath(QString::fromStdString(strName + "n.tga")).toStdString();
+        ASSERT_TRUE(k % 2 == 0 ? WriteOversizedDdsHeader(strColor)
+                               : WriteTestImage(strColor, 8 + 4 * k, 8, false));
+        ASSERT_TRUE(WriteTestImage(strNormal, 8, 8 + 4 * k, false));
+        rMaterial.m_aMaps[0].m_strTexFilename = strColor;
+        rMaterial.m_aMaps[2].m_strTexFilename = strNormal;
+        if (k % 2 == 0)
+        {
+            vExpected.push_back("<error>Image [" + strColor + "] of 100000 x 100000 pixels refused");
+            vExpected.push_back("<warning> The Color texture of material " + strName +
+                                "_Mat could not be written");
+        }
+        MakeBoxSkin(aSkins[k], EyeVec3(), 1.0f);
+    }
+    CExportContext cContext(&tree.model, o);
+    for (int k = 0; k < c_nMaterials; ++k)
+        cContext.AddBatch(MakeBatch(&aSkins[k], k + 1));
+    cContext.CollectMaterials(nullptr);
+    const std::string strPath = cFolder.filePath("m.gxmat").toStdString();
+    testing::internal::CaptureStdout();
+    const bool bWritten =
+        WriteMaterialFile(cContext, strPath, cFolder.filePath("m.obj").toStdString(), true, nullptr, false);
+    const std::string strOutput = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(bWritten);
+    std::vector<std::string> vMessages;
+    for (const std::string& strLine : SplitLines(strOutput))
+        if (strLine.find("refused") != std::string::npos ||
+            strLine.find("could not be written") != std::string::npos)
+            vMessages.push_back(strLine);
+    ASSERT_EQ(vMessages.size(), vExpected.size()) << strOutput;
+    for (size_t i = 0; i < vExpected.size(); ++i)
+        EXPECT_EQ(vMessages[i].compare(0, vExpected[i].size(), vExpected[i]), 0) << vMessages[i];
+
+    pugi::xml_document cDocument;
+    ASSERT_TRUE(cDocument.load_file(strPath.c_str()));
+    std::vector<std::string> vFiles;
+    for (const pugi::xml_node& m : cDocument.child("Materials").children("Material"))
+        for (const pugi::xml_node& c : m.children("Map"))
+            if (c.attribute("File"))
+                vFiles.push_back(c.attribute("File").value());
+    std::vector<std::string> vExpectedFiles;
+    for (int k = 0; k < c_nMaterials; ++k)
+    {
+        const QString strName = QString("M%1").arg(k);
+        if (k % 2 != 0)
+        {
+            vExpectedFiles.push_back(strName.toStdString() + ".png");
+            EXPECT_EQ(PngSize(cFolder.filePath(strName + ".png")), std::make_pair(8u + 4u * k, 8u)) << k;
+        }
+        else
+            EXPECT_FALSE(QFileInfo::exists(cFolder.filePath(strName + ".png")));
+        vExpectedFiles.push_back(strName.toStdString() + "_Normal.png");
+        EXPECT_EQ(PngSize(cFolder.filePath(strName + "_Normal.png")), std::make_pair(8u, 8u + 4u * k)) << k;
+    }
+    EXPECT_EQ(vFiles, vExpectedFiles);
+    EXPECT_EQ(cContext.m_vTextureFiles.size(), size_t(c_nMaterials + c_nMaterials / 2));
+}
+
+// Unwrapped textures are named after their library files: two library files of one name in two folders
+// write one texture, and it holds the later material's map (materials go by their export names).
+TEST(MaterialMapTexture, TexturesOfOneNameKeepTheLaterMaterialsMap)
+{
+    QTemporaryDir cFolder;
+    ASSERT_TRUE(QDir().mkpath(cFolder.filePath("a")) && QDir().mkpath(cFolder.filePath("b")));
+    STestTree tree;
+    CAssets* pAssets = tree.model.GetAssets();
+    const std::pair<const char*, int> aMaterials[] = {{"Alder", 24}, {"Birch", 40}};
+    CSkin aSkins[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        pAssets->AddMaterial(aMaterials[k].first, k + 1);
+        const std::string strImage =
+            cFolder.filePath(QString("%1/Bark.tga").arg(k == 0 ? "a" : "b")).toStdString();
+        ASSERT_TRUE(WriteTestImage(strImage, aMaterials[k].second, 8, false));
+        pAssets->GetMaterial(k + 1)->m_aMaps[0].m_strTexFilename = strImage;
+        MakeBoxSkin(aSkins[k], EyeVec3(), 1.0f);
+    }
+    SExportOptions o;
+    o.m_strTextureSaveFormat = "PNG";
+    o.m_bTextureUnwrapUVs = true;
+    CExportContext cContext(&tree.model, o);
+    for (int k = 0; k < 2; ++k)
+        cContext.AddBatch(MakeBatch(&aSkins[k], k + 1));
+    cContext.CollectMaterials(nullptr);
+    testing::internal::CaptureStdout();
+    const bool bWritten = WriteMaterialFile(cContext, cFolder.filePath("m.gxmat").toStdString(),
+                                            cFolder.filePath("m.obj").toStdString(), true, nullptr, false);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(bWritten);
+    // Alder's a/Bark.tga is 24 wide, Birch's b/Bark.tga 40: Birch's comes second.
+    EXPECT_EQ(PngSize(cFolder.filePath("Bark.png")), std::make_pair(40u, 8u));
+}

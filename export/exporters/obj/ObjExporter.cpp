@@ -13,7 +13,10 @@
 
 #include <QCheckBox>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <exception>
+#include <vector>
 
 namespace
 {
@@ -39,6 +42,52 @@ void AppendLine3(std::string& rstrOut, const char* szTag, const EyeVec3& v)
         AppendShortReal(rstrOut, f);
     }
     rstrOut += '\n';
+}
+
+// The lines of items 0 to uiCount - 1, each appended by fnAppend (text, item): blocks of items are
+// formatted side by side and joined in their order, so the text is the one a single loop makes.
+template <typename TAppend> std::string FormatInBlocks(size_t uiCount, const TAppend& fnAppend)
+{
+    constexpr size_t c_uiBlock = 2048;
+    const std::ptrdiff_t nBlocks = static_cast<std::ptrdiff_t>((uiCount + c_uiBlock - 1) / c_uiBlock);
+    std::vector<std::string> vBlocks(static_cast<size_t>(nBlocks));
+    // A block that runs out of memory ends the whole text as one loop would.
+    std::vector<std::exception_ptr> vFailures(static_cast<size_t>(nBlocks));
+#pragma omp parallel for schedule(dynamic, 1) if (nBlocks > 1)
+    for (std::ptrdiff_t b = 0; b < nBlocks; ++b)
+    {
+        try
+        {
+            std::string& rstrBlock = vBlocks[static_cast<size_t>(b)];
+            rstrBlock.reserve(c_uiBlock * 64);
+            const size_t uiEnd = std::min(uiCount, static_cast<size_t>(b + 1) * c_uiBlock);
+            for (size_t i = static_cast<size_t>(b) * c_uiBlock; i < uiEnd; ++i)
+                fnAppend(rstrBlock, i);
+        }
+        catch (...)
+        {
+            vFailures[static_cast<size_t>(b)] = std::current_exception();
+        }
+    }
+    for (const std::exception_ptr& pFailure : vFailures)
+        if (pFailure)
+            std::rethrow_exception(pFailure);
+    size_t uiBytes = 0;
+    for (const std::string& rstrBlock : vBlocks)
+        uiBytes += rstrBlock.size();
+    std::string strText;
+    strText.reserve(uiBytes + 256);
+    for (const std::string& rstrBlock : vBlocks)
+        strText += rstrBlock;
+    return strText;
+}
+
+// "%d" without a text of its own for every number.
+void AppendInteger(std::string& rstrOut, int n)
+{
+    char szBuffer[16];
+    const std::to_chars_result cResult = std::to_chars(szBuffer, szBuffer + sizeof(szBuffer), n);
+    rstrOut.append(szBuffer, cResult.ptr);
 }
 
 void Put(FILE* pFile, const std::string& strText)
@@ -147,22 +196,25 @@ void CTreeGeometryOBJExporter::WriteObjObject(SExportHierarchy& rObject)
     SExportHierarchy& o = rObject;
     if (!o.m_vVertices.empty())
     {
-        std::string strText;
-        strText.reserve(o.m_vVertices.size() * 96);
-        for (uint32_t uiVertex : o.m_vIndices)
-        {
-            const SExportVertex& v = o.m_vVertices[uiVertex];
-            AppendLine3(strText, "v", m_pContext->TransformPosition(v.m_vAnchor + v.m_vPosition));
-        }
-        for (const SExportVertex& v : o.m_vVertices)
-        {
-            AppendLine3(strText, "vn", m_pContext->TransformDirection(v.m_vNormal));
-            strText += "vt ";
-            AppendShortReal(strText, v.m_vTexCoord.x);
-            strText += ' ';
-            AppendShortReal(strText, v.m_vTexCoord.y);
-            strText += '\n';
-        }
+        const CExportContext& rContext = *m_pContext;
+        std::string strText = FormatInBlocks(
+            o.m_vIndices.size(),
+            [&o, &rContext](std::string& rstrOut, size_t i)
+            {
+                const SExportVertex& v = o.m_vVertices[o.m_vIndices[i]];
+                AppendLine3(rstrOut, "v", rContext.TransformPosition(v.m_vAnchor + v.m_vPosition));
+            });
+        strText += FormatInBlocks(o.m_vVertices.size(),
+                                  [&o, &rContext](std::string& rstrOut, size_t i)
+                                  {
+                                      const SExportVertex& v = o.m_vVertices[i];
+                                      AppendLine3(rstrOut, "vn", rContext.TransformDirection(v.m_vNormal));
+                                      rstrOut += "vt ";
+                                      AppendShortReal(rstrOut, v.m_vTexCoord.x);
+                                      rstrOut += ' ';
+                                      AppendShortReal(rstrOut, v.m_vTexCoord.y);
+                                      rstrOut += '\n';
+                                  });
         strText += "g " + o.m_strName + "SG\n";
         Put(m_pFile, strText);
         for (const auto& [nMaterial, vPolygons] : o.m_mapPolygons)
@@ -176,8 +228,12 @@ void CTreeGeometryOBJExporter::WriteObjObject(SExportHierarchy& rObject)
                 {
                     const int nPosition = m_nPositionBase + static_cast<int>(sPolygon.m_anPoints[k]);
                     const int nVertex = m_nVertexBase + static_cast<int>(sPolygon.m_anVertices[k]);
-                    strText += std::to_string(nPosition) + "/" + std::to_string(nVertex) + "/" +
-                               std::to_string(nVertex) + " ";
+                    AppendInteger(strText, nPosition);
+                    strText += '/';
+                    AppendInteger(strText, nVertex);
+                    strText += '/';
+                    AppendInteger(strText, nVertex);
+                    strText += ' ';
                 }
                 strText += "\n";
                 if (pManager->CheckCancel())
