@@ -783,16 +783,25 @@ void CGenerator::UpdateNodesProgressive(EyeBounds& rModelBounds, const std::vect
         // are made in node order when the group is done.
         TWorkerChanges vWorkerChanges(static_cast<size_t>(nThreads));
         int nStart = m_nResumeIndex;
+        // Rounds (nodes per worker) of the next group. Every group starts the team once, which wakes
+        // every worker: groups of quick nodes grow, so that many small nodes (twig skins) cost a few
+        // team starts instead of one per worker's node, while a group still takes about
+        // c_fGroupMilliseconds, the most the slice runs over.
+        constexpr float c_fGroupMilliseconds = 2.0f;
+        constexpr int c_nGroupGrowth = 4;
+        int nRounds = 1;
+        EyeTimer cGroupTimer;
         while (nStart < nCount)
         {
-            const int nEnd = std::min(nStart + nThreads, nCount);
+            const int nEnd = nStart + std::min(nCount - nStart, nRounds * nThreads);
+            cGroupTimer.Start();
 #pragma omp parallel for num_threads(nThreads) schedule(dynamic)
             for (int i = nStart; i < nEnd; ++i)
             {
                 // Every node of a group is updated, even once the slice's time is up: a node left
                 // out would be passed over for good when a later node of its group changed (the next
                 // slice resumes at the lowest changed node), and its children would be made after
-                // those of the later node, out of node order. A group has one node per worker, so
+                // those of the later node, out of node order. A group is sized to a short time, so
                 // the slice runs over by the rest of one group at most.
                 const size_t t = static_cast<size_t>(omp_get_thread_num());
                 CNode* pNode = vNodes[static_cast<size_t>(i)];
@@ -833,6 +842,12 @@ void CGenerator::UpdateNodesProgressive(EyeBounds& rModelBounds, const std::vect
                 m_fUpdateMilliseconds = m_cTimer.GetMillisecondsSinceStart();
                 return;
             }
+            // The rounds that fit the group time at this group's pace, growing at most fourfold.
+            const int nDoneRounds = (nEnd - nStart + nThreads - 1) / nThreads;
+            const float fRoundMs =
+                std::max(cGroupTimer.GetMillisecondsSinceStart() / static_cast<float>(nDoneRounds), 1e-4f);
+            const float fFit = std::min(c_fGroupMilliseconds / fRoundMs, static_cast<float>(nCount));
+            nRounds = std::clamp(static_cast<int>(fFit), 1, std::max(1, nRounds * c_nGroupGrowth));
             nStart = nEnd;
         }
     }
