@@ -10,6 +10,7 @@
 #include <QSlider>
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 SNavigationInput MainWindow::GetNavigationInput() const
 {
@@ -57,6 +58,11 @@ bool MainWindow::IsAltDown()
 
 bool MainWindow::IsNavigating(int nKind)
 {
+    // Every navigation holds a button the event filter saw go down. Without one the answer needs no
+    // question to the platform: asking for the modifier keys is a round trip to the display server,
+    // and a compute asks at every generator step.
+    if (std::none_of(std::begin(m_abButtonDown), std::end(m_abButtonDown), [](bool bDown) { return bDown; }))
+        return false;
     return GetNavigationInput().IsNavigating(nKind);
 }
 

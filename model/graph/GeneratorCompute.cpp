@@ -69,10 +69,16 @@ bool UpdateWithinBudget(CNode* pNode, int32_t nPass)
     CComputeBudgetScope cScope(pBudget);
     if (pBudget != nullptr)
     {
-        // A generator past its budget computes no more nodes; every few nodes the process's heap is
-        // compared with the bound of the whole pass.
+        // A generator past its budget computes no more nodes; every few nodes that have work (the
+        // others allocate nothing) the process's heap is compared with the bound of the whole pass.
+        // The comparison asks the allocator for its statistics, which walks and locks every arena.
         thread_local uint32_t t_uiNodes = 0;
-        if (pBudget->WasExceeded() || ((++t_uiNodes & 31u) == 0 && pBudget->HeapPastPassBound()))
+        if (pBudget->WasExceeded())
+            return false;
+        const CTreeModel* pModel = pNode->GetTreeModel();
+        const bool bWork = pNode->m_bNeedsCompute || pNode->m_bNeedsGeometry || pNode->m_bNeedsChildren ||
+                           (pModel != nullptr && pModel->m_bComputeAll);
+        if (bWork && (++t_uiNodes & 31u) == 0 && pBudget->HeapPastPassBound())
             return false;
     }
     try
@@ -767,7 +773,25 @@ void CGenerator::UpdateNodesProgressive(EyeBounds& rModelBounds, const std::vect
         return rSliceTimer.GetMillisecondsSinceStart() > fBudget;
     };
 
-    if (!m_bSerialUpdate && !m_bFewNodes)
+    // A generator walked only because one above it recomputes often finds none of its nodes with work
+    // (a twig skin edit leaves the leaves as they are): the walk then only marks its nodes visited,
+    // on this thread, without waking the team.
+    const bool bComputeAll = m_pTreeModel != nullptr && m_pTreeModel->m_bComputeAll;
+    const bool bNoWork = !m_bSerialUpdate && !m_bFewNodes && m_nResumeIndex == 0 && !bComputeAll &&
+                         std::none_of(m_vNodes.begin(), m_vNodes.end(),
+                                      [](const CNode* pNode)
+                                      { return pNode->m_bNeedsCompute || pNode->m_bNeedsGeometry || pNode->m_bNeedsChildren; });
+    if (bNoWork)
+    {
+        for (CNode* pNode : m_vNodes)
+        {
+            if (UpdateWithinBudget(pNode, 0))
+                m_bAnyNodeChanged = true;
+            GrowBounds(rModelBounds, pNode);
+        }
+        rbAnyChanged = rbAnyChanged || m_bAnyNodeChanged;
+    }
+    else if (!m_bSerialUpdate && !m_bFewNodes)
     {
         RefreshPropertiesForChildWorkers();
         const int nThreads = m_nUpdateThreads;
@@ -779,69 +803,68 @@ void CGenerator::UpdateNodesProgressive(EyeBounds& rModelBounds, const std::vect
         }
         std::atomic<bool> bStop{false};
         std::atomic<int> nLowestChanged{nCount};
-        // As in UpdateNodesInParallel, the nodes of a group keep their changes to shared lists, which
-        // are made in node order when the group is done.
+        // As in UpdateNodesInParallel, the nodes keep their changes to shared lists, which are made in
+        // node order once the team is done.
         TWorkerChanges vWorkerChanges(static_cast<size_t>(nThreads));
-        int nStart = m_nResumeIndex;
-        while (nStart < nCount)
-        {
-            const int nEnd = std::min(nStart + nThreads, nCount);
-            // A worker without a node of the group waits for the group's end and meanwhile takes the
-            // work the other nodes hand out (see ParallelForOnIdleWorkers).
-            std::atomic<int> nIdle{0};
+        // One team for the whole slice of this generator: a team start wakes every worker, which costs
+        // more than a small node (a twig skin) takes. The workers take the nodes in list order, one at
+        // a time, and take no new one once the slice's time is up, so the nodes updated are always
+        // those from the start up to some node: none is left out between updated ones (it would be
+        // passed over for good, as the next slice resumes at the lowest changed node, and its children
+        // would be made out of node order), and the slice runs over by one node per worker at most.
+        std::atomic<int> nNext{m_nResumeIndex};
+        // A worker that finds no node left waits for the team's end and meanwhile takes the work the
+        // other nodes hand out (see ParallelForOnIdleWorkers).
+        std::atomic<int> nIdle{0};
 #pragma omp parallel num_threads(nThreads)
+        {
+            const AffinityLoop::CIdleScope cIdleScope(omp_get_num_threads() > 1 ? &nIdle : nullptr);
+            const size_t t = static_cast<size_t>(omp_get_thread_num());
+            while (!bStop.load(std::memory_order_relaxed))
             {
-                const AffinityLoop::CIdleScope cIdleScope(omp_get_num_threads() > 1 ? &nIdle : nullptr);
-#pragma omp for schedule(dynamic) nowait
-                for (int i = nStart; i < nEnd; ++i)
+                const int i = nNext.fetch_add(1, std::memory_order_relaxed);
+                if (i >= nCount)
+                    break;
+                CNode* pNode = vNodes[static_cast<size_t>(i)];
+                if (UpdateKeepingChildChanges(pNode, 0, i, vWorkerChanges[t].m_value))
                 {
-                    // Every node of a group is updated, even once the slice's time is up: a node left
-                    // out would be passed over for good when a later node of its group changed (the next
-                    // slice resumes at the lowest changed node), and its children would be made after
-                    // those of the later node, out of node order. A group has one node per worker, so
-                    // the slice runs over by the rest of one group at most.
-                    const size_t t = static_cast<size_t>(omp_get_thread_num());
-                    CNode* pNode = vNodes[static_cast<size_t>(i)];
-                    if (UpdateKeepingChildChanges(pNode, 0, i, vWorkerChanges[t].m_value))
+                    m_vThreadChanged[t].m_value = 1;
+                    GrowBounds(m_vThreadBounds[t].m_value, pNode);
+                    int nLowest = nLowestChanged.load();
+                    while (i < nLowest && !nLowestChanged.compare_exchange_weak(nLowest, i))
                     {
-                        m_vThreadChanged[t].m_value = 1;
-                        GrowBounds(m_vThreadBounds[t].m_value, pNode);
-                        int nLowest = nLowestChanged.load();
-                        while (i < nLowest && !nLowestChanged.compare_exchange_weak(nLowest, i))
-                        {
-                        }
-                        if (TimeIsUp())
-                            bStop.exchange(true);
                     }
-                    else
-                    {
-                        GrowBounds(m_vThreadBounds[t].m_value, pNode);
-                    }
+                    if (TimeIsUp())
+                        bStop.exchange(true);
                 }
-                nIdle.fetch_add(1, std::memory_order_relaxed);
-            }
-            ApplyInNodeOrder(vWorkerChanges, nThreads);
-            for (int t = 0; t < nThreads; ++t)
-            {
-                if (m_vThreadChanged[static_cast<size_t>(t)].m_value)
+                else
                 {
-                    m_bAnyNodeChanged = true;
-                    rbAnyChanged = true;
+                    GrowBounds(m_vThreadBounds[t].m_value, pNode);
                 }
-                m_vThreadChanged[static_cast<size_t>(t)].m_value = 0;
-                rModelBounds.Include(m_vThreadBounds[static_cast<size_t>(t)].m_value);
-                m_vThreadBounds[static_cast<size_t>(t)].m_value.SetEmpty();
             }
-            m_bBatchesDirty = m_bBatchesDirty || m_bAnyNodeChanged;
-            // An interrupted slice resumes at the lowest node that changed in it.
-            m_nResumeIndex = nLowestChanged.load();
-            m_fProgress = nCount > 0 ? static_cast<float>(m_nResumeIndex) / static_cast<float>(nCount) : 1.0f;
-            if (bStop.load())
+            nIdle.fetch_add(1, std::memory_order_relaxed);
+        }
+        ApplyInNodeOrder(vWorkerChanges, nThreads);
+        for (int t = 0; t < nThreads; ++t)
+        {
+            if (m_vThreadChanged[static_cast<size_t>(t)].m_value)
             {
-                m_fUpdateMilliseconds = m_cTimer.GetMillisecondsSinceStart();
-                return;
+                m_bAnyNodeChanged = true;
+                rbAnyChanged = true;
             }
-            nStart = nEnd;
+            m_vThreadChanged[static_cast<size_t>(t)].m_value = 0;
+            rModelBounds.Include(m_vThreadBounds[static_cast<size_t>(t)].m_value);
+            m_vThreadBounds[static_cast<size_t>(t)].m_value.SetEmpty();
+        }
+        m_bBatchesDirty = m_bBatchesDirty || m_bAnyNodeChanged;
+        // An interrupted slice resumes at the first node no worker took: every node before it is
+        // done.
+        m_nResumeIndex = bStop.load() ? std::min(nNext.load(), nCount) : nLowestChanged.load();
+        m_fProgress = nCount > 0 ? static_cast<float>(m_nResumeIndex) / static_cast<float>(nCount) : 1.0f;
+        if (bStop.load())
+        {
+            m_fUpdateMilliseconds = m_cTimer.GetMillisecondsSinceStart();
+            return;
         }
     }
     else

@@ -386,7 +386,11 @@ bool CGenerator::BeginPass(bool bForce)
     }
     m_bPassRunning = true;
     m_bPendingBatchClear = true;
-    m_bBatchesDirty = true;
+    // A generator forced to compute because one above it recomputes keeps its batches unless one of
+    // its nodes changes (a node that computes marks them): a twig skin edit leaves the leaves' batches
+    // as they are. Their next rebuild, whenever it comes, is a whole one.
+    if (!bForce)
+        m_bBatchesDirty = true;
     m_bProgressiveStarted = false;
     m_bProgressiveDone = false;
     m_fProgress = 0.0f;

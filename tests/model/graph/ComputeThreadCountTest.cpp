@@ -388,7 +388,8 @@ TEST_F(ComputeThreadCountTest, ChildrenOfTwoGeneratorsUnderOneParentKeepListsAnd
 // With background computing, a compute after the first runs in time slices on every thread: a new
 // generation seed on the first level makes every node below the root anew there (the first of them
 // finishing last). The slices are the short ones of a navigating view, and the first stick of every
-// second-level parent is slow too, so that slices end in the middle of a level's pass. At every thread
+// second-level parent is slow too, longer than a slice even when all of them run at once, so that
+// slices end in the middle of a level's pass. At every thread
 // count the tree, each level's node order and the nodes' random tags come out as those of the same
 // compute made in one go.
 TEST_F(ComputeThreadCountTest, TimeSlicedComputeGrowsTheSameNodesAtEveryThreadCount)
@@ -408,7 +409,7 @@ TEST_F(ComputeThreadCountTest, TimeSlicedComputeGrowsTheSameNodesAtEveryThreadCo
     {
         TreeModelTest::CScopedComputeApp cApp;
         cApp.m_bBackgroundComputing = bSliced;
-        SSlowFirstTree cTree({7.0f, 9.0f, 11.0f}, {30, 8});
+        SSlowFirstTree cTree({7.0f, 9.0f, 11.0f}, {30, 25});
         ASSERT_TRUE(cTree.model.ComputeModel());
         EyeProperty* pSeed = cTree.m_vLevels.front()->FindProperty("Random Seeds:Generation");
         ASSERT_NE(pSeed, nullptr);

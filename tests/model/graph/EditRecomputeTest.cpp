@@ -7,14 +7,17 @@
 
 #include "eye/RandomTable.h"
 #include "model/file/TreeDocument.h"
+#include "model/geometry/GpuBatch.h"
 #include "model/geometry/Skin.h"
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/Generator.h"
+#include "model/graph/GeneratorBatches.h"
 #include "model/graph/Node.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 #include "support/ModelWords.h"
 #include "support/SampleReadApp.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +25,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <omp.h>
 #include <string>
 #include <vector>
 
@@ -215,4 +219,142 @@ TEST(EditRecompute, ANewSeedValueRecomputesTheGeneratorAsAComputeFromScratchDoes
         }
         EXPECT_GT(nSeeds, 0u);
     }
+}
+
+namespace
+{
+// The program with background computing on, as the main window runs: an edit after the first compute
+// takes the time-sliced road.
+class CBackgroundReadApp : public CSampleReadApp
+{
+  public:
+    bool UseBackgroundComputing() override { return true; }
+};
+
+// What the view draws from, as words: per generator of the compute order, each batch of the full-detail
+// row with its kind and material, then the geometry and pick index of its vertices and its indices.
+std::vector<uint32_t> ReadBatchWords(CTreeModel& rModel)
+{
+    std::vector<uint32_t> vWords;
+    for (CGenerator* pGenerator : rModel.m_vComputeOrder)
+    {
+        vWords.push_back(0xfeedu);
+        if (pGenerator->m_vGeometryBatches.empty())
+            continue;
+        for (const TGeometryBatchBucket& rBucket : pGenerator->m_vGeometryBatches[0])
+            for (const auto& [sKey, pBatch] : rBucket)
+            {
+                const uint32_t auHead[] = {static_cast<uint32_t>(sKey.m_nKind), sKey.m_uiMaterial,
+                                           pBatch->GetVertexCount(), pBatch->GetIndexCount()};
+                TestSupport::AppendWords(vWords, auHead, std::size(auHead));
+                for (uint32_t v = 0; v < pBatch->GetVertexCount(); ++v)
+                {
+                    SSkinVertex sVertex;
+                    std::memcpy(&sVertex, pBatch->m_aVertices.data() + size_t(v) * CGpuBatch::k_uiVertexBytes,
+                                sizeof(sVertex));
+                    const EyeVec3 avFrame[] = {sVertex.m_vPosition, sVertex.m_vNormal, sVertex.m_vTangent};
+                    TestSupport::AppendWords(vWords, avFrame, std::size(avFrame));
+                    TestSupport::AppendWords(vWords, &sVertex.m_vTexCoords, 1);
+                    vWords.push_back(sVertex.m_uiPickIndex);
+                }
+                TestSupport::AppendWords(vWords, pBatch->m_aIndices.data(), pBatch->m_aIndices.size());
+            }
+    }
+    return vWords;
+}
+
+struct SWindowEditCase
+{
+    const char* m_szRow;
+    float m_fValue;
+    bool m_bChildBatchesKept; // the batches of the generators below stay as they were
+};
+
+class EditRecomputeInTheWindow : public CGLTest
+{
+};
+} // namespace
+
+// The window's road: the edit after the first compute runs as a time-sliced pass, which walks the
+// generators below the edited one too. Their batches are rebuilt only when their nodes change (a skin
+// edit of the twigs leaves the leaves' batches alone; gravity moves the leaves), and the tree and the
+// batches end as a compute from scratch with the edit makes them, on one thread and on eight.
+TEST_F(EditRecomputeInTheWindow, ATimeSlicedEditRebuildsOnlyChangedBatchesAndGivesTheTreeOfAComputeFromScratch)
+{
+    const SWindowEditCase aCases[] = {
+        {"Displacement:Shape:Amount", 0.3f, true},
+        {"Spine:Shape:Gravity", 0.45f, false},
+    };
+    const int nSavedThreads = omp_get_max_threads();
+    for (int nThreads : {1, 8})
+        for (const SWindowEditCase& c : aCases)
+        {
+            SCOPED_TRACE(std::string(c.m_szRow) + ", threads " + std::to_string(nThreads));
+            omp_set_num_threads(nThreads);
+            SModelWords cEdited;
+            std::vector<uint32_t> vEditedBatches;
+            {
+                CBackgroundReadApp cApp;
+                CTreeDocument cDocument;
+                cApp.OpenAndComputeSample(cDocument, "Broadleaf.gxm");
+                CTreeModel& rModel = cDocument.m_cTreeModel;
+                rModel.RebuildGeneratorBatches(0, false);
+                CGenerator* pTwigs = FindGenerator(rModel, "Twigs");
+                ASSERT_NE(pTwigs, nullptr);
+                std::vector<CGenerator*> vBelow, vAbove;
+                rModel.GetDescendants(pTwigs, vBelow);
+                rModel.GetAncestors(pTwigs, vAbove);
+                ASSERT_FALSE(vBelow.empty());
+                for (CGenerator* pGenerator : rModel.m_vGenerators)
+                    ASSERT_FALSE(pGenerator->m_bBatchesDirty) << pGenerator->GetName();
+                pTwigs->m_bProgressiveDone = false;
+
+                SetRow(*pTwigs, c.m_szRow, c.m_fValue);
+                EXPECT_TRUE(rModel.ComputeModel());
+                // A loaded machine may take past the first slice's time: the pass goes on as the
+                // paints of the view continue it.
+                for (int n = 0; n < 1000 && rModel.m_bDeferredCompute; ++n)
+                {
+                    bool bChanged = false;
+                    rModel.ComputeProgressive(bChanged);
+                }
+                EXPECT_TRUE(pTwigs->m_bProgressiveDone) << "the edit did not take the time-sliced road";
+                EXPECT_FALSE(rModel.NeedsCompute());
+
+                EXPECT_TRUE(pTwigs->m_bBatchesDirty);
+                for (CGenerator* pGenerator : vBelow)
+                    EXPECT_EQ(pGenerator->m_bBatchesDirty, !c.m_bChildBatchesKept) << pGenerator->GetName();
+                for (CGenerator* pGenerator : vAbove)
+                    EXPECT_FALSE(pGenerator->m_bBatchesDirty) << pGenerator->GetName();
+                rModel.RebuildGeneratorBatches(0, false);
+                cEdited = ReadModelWords(rModel);
+                vEditedBatches = ReadBatchWords(rModel);
+            }
+
+            SModelWords cFresh;
+            std::vector<uint32_t> vFreshBatches;
+            {
+                CBackgroundReadApp cApp;
+                CTreeDocument cDocument;
+                g_nNodeRandomIndex = 0;
+                ASSERT_TRUE(cApp.OpenSample(cDocument, "Broadleaf.gxm"));
+                CTreeModel& rModel = cDocument.m_cTreeModel;
+                CGenerator* pTwigs = FindGenerator(rModel, "Twigs");
+                ASSERT_NE(pTwigs, nullptr);
+                SetRow(*pTwigs, c.m_szRow, c.m_fValue);
+                rModel.MarkAllDirty();
+                EXPECT_TRUE(rModel.ComputeModel());
+                rModel.RebuildGeneratorBatches(0, false);
+                cFresh = ReadModelWords(rModel);
+                vFreshBatches = ReadBatchWords(rModel);
+            }
+            ASSERT_GT(cFresh.m_nSkinVertices, 100u);
+            EXPECT_EQ(cEdited.m_nNodes, cFresh.m_nNodes);
+            EXPECT_TRUE(cEdited.m_vNodeWords == cFresh.m_vNodeWords);
+            EXPECT_TRUE(cEdited.m_vSkinWords == cFresh.m_vSkinWords);
+            ASSERT_GT(vFreshBatches.size(), 1000u);
+            EXPECT_EQ(vEditedBatches.size(), vFreshBatches.size());
+            EXPECT_TRUE(vEditedBatches == vFreshBatches);
+        }
+    omp_set_num_threads(nSavedThreads);
 }
