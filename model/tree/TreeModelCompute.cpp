@@ -914,7 +914,7 @@ void CTreeModel::PrepareNodeBones()
     const int nNodes = static_cast<int>(vNodes.size());
     if (nNodes < c_nMinPreparedNodes || omp_in_parallel())
         return;
-    // Nodes differ in their bone and spine counts: handed out in small runs.
+        // Nodes differ in their bone and spine counts: handed out in small runs.
 #pragma omp parallel for schedule(dynamic, 8) num_threads(NodeUpdateWorkers())
     for (int i = 0; i < nNodes; ++i)
         vNodes[static_cast<size_t>(i)]->PrepareOwnBones();

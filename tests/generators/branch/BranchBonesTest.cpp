@@ -417,11 +417,21 @@ TEST(BranchBones, BonesWorkedOutOnATeamMakeTheSameSkeletonAsTheWalkAlone)
         std::vector<std::vector<float>> vRows;
         auto Add = [&](const SBone& r)
         {
-            std::vector<float> v = {static_cast<float>(r.m_nId), static_cast<float>(r.m_nParentId),
-                                    r.m_vStart.x, r.m_vStart.y, r.m_vStart.z, r.m_vEnd.x, r.m_vEnd.y,
-                                    r.m_vEnd.z, r.m_fRadius, r.m_fMass, r.m_fMassWithChildren,
-                                    static_cast<float>(r.m_nDepth), static_cast<float>(r.m_nNumChildren),
-                                    r.m_bBreakable ? 1.0f : 0.0f, r.m_fEndParameter};
+            std::vector<float> v = {static_cast<float>(r.m_nId),
+                                    static_cast<float>(r.m_nParentId),
+                                    r.m_vStart.x,
+                                    r.m_vStart.y,
+                                    r.m_vStart.z,
+                                    r.m_vEnd.x,
+                                    r.m_vEnd.y,
+                                    r.m_vEnd.z,
+                                    r.m_fRadius,
+                                    r.m_fMass,
+                                    r.m_fMassWithChildren,
+                                    static_cast<float>(r.m_nDepth),
+                                    static_cast<float>(r.m_nNumChildren),
+                                    r.m_bBreakable ? 1.0f : 0.0f,
+                                    r.m_fEndParameter};
             for (const SBone* pChild : r.m_aChildren)
                 v.push_back(static_cast<float>(pChild->m_nId));
             vRows.push_back(std::move(v));

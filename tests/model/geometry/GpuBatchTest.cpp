@@ -343,8 +343,9 @@ TEST(GpuBatchTest, TeamFillEqualsSerialFill)
     // every alignment in the batch.
     std::vector<SSkinCase> vHuge;
     for (int i = 0; i < 40; i++)
-        vHuge.push_back({static_cast<uint32_t>(1300 + 97 * (i % 7) + i % 3), static_cast<uint32_t>(6 * (200 + i) + 3 * (i % 2)),
-                         (i % 5) == 1, i % 2, i, static_cast<uint32_t>(2000 + i)});
+        vHuge.push_back({static_cast<uint32_t>(1300 + 97 * (i % 7) + i % 3),
+                         static_cast<uint32_t>(6 * (200 + i) + 3 * (i % 2)), (i % 5) == 1, i % 2, i,
+                         static_cast<uint32_t>(2000 + i)});
     std::vector<SSkinCase> vRepeated = vLarge;
     vRepeated.push_back({0, 0, false, 1, 3, 77}); // the fourth skin again, with another pick index
     const SCase aCases[] = {
