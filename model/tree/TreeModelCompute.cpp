@@ -910,11 +910,11 @@ void CTreeModel::PrepareNodeBones()
         vNodes.insert(vNodes.end(), vOwn.begin(), vOwn.end());
     }
     // A few nodes make their bones as the walk reaches them: a team would cost more than it saves.
+    // Nodes differ in their bone and spine counts: they are handed out in small runs.
     constexpr int c_nMinPreparedNodes = 64;
     const int nNodes = static_cast<int>(vNodes.size());
     if (nNodes < c_nMinPreparedNodes || omp_in_parallel())
         return;
-        // Nodes differ in their bone and spine counts: handed out in small runs.
 #pragma omp parallel for schedule(dynamic, 8) num_threads(NodeUpdateWorkers())
     for (int i = 0; i < nNodes; ++i)
         vNodes[static_cast<size_t>(i)]->PrepareOwnBones();
