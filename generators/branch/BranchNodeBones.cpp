@@ -122,6 +122,13 @@ bool CBranchNode::MakeOwnBones(std::vector<SBone>& vBones)
     const std::vector<SSpinePoint>& vSpine = m_sLod0.m_vSpine;
     const float fRadiusScalar = GetValueFloat(ePhysicsRadiusScalar);
     const float fDensity = GetValueFloat(ePhysicsDensity);
+    // The curves are looked up once for every point they are read at (GetCurveValue's answer).
+    const EyeBezierSpline* pRadiusCurve = FindValueCurve(ePhysicsRadiusScalar);
+    const EyeBezierSpline* pDensityCurve = FindValueCurve(ePhysicsDensity);
+    auto RadiusAt = [&](float t)
+    { return pRadiusCurve != nullptr ? ReadValueCurve(ePhysicsRadiusScalar, pRadiusCurve, t) : 1.0f; };
+    auto DensityAt = [&](float t)
+    { return pDensityCurve != nullptr ? ReadValueCurve(ePhysicsDensity, pDensityCurve, t) : 1.0f; };
     if (vSpine.size() >= 2)
     {
         size_t s = 0;
@@ -137,9 +144,9 @@ bool CBranchNode::MakeOwnBones(std::vector<SBone>& vBones)
             for (size_t i = s + 1; i <= e; ++i)
             {
                 const float t = vSpine[i - 1].m_fPercent;
-                const float r = (vSpine[i - 1].m_fRadius + vSpine[i].m_fRadius) * 0.5f *
-                                GetCurveValue(ePhysicsRadiusScalar, t) * fRadiusScalar;
-                fMass += GetCurveValue(ePhysicsDensity, t) * fDensity * std::numbers::pi_v<float> * r * r *
+                const float r =
+                    (vSpine[i - 1].m_fRadius + vSpine[i].m_fRadius) * 0.5f * RadiusAt(t) * fRadiusScalar;
+                fMass += DensityAt(t) * fDensity * std::numbers::pi_v<float> * r * r *
                          (vSpine[i].m_vPosition - vSpine[i - 1].m_vPosition).Length();
             }
             SBone& rBone = vBones.emplace_back();
@@ -150,8 +157,7 @@ bool CBranchNode::MakeOwnBones(std::vector<SBone>& vBones)
             float fRadius = std::max(vSpine[s].m_fRadius, vSpine[e].m_fRadius);
             if (fRadius == 0.0f)
                 fRadius = 0.05f * m_sLod0.m_fLength;
-            rBone.m_fRadius =
-                fRadius * GetCurveValue(ePhysicsRadiusScalar, vSpine[s].m_fPercent) * fRadiusScalar;
+            rBone.m_fRadius = fRadius * RadiusAt(vSpine[s].m_fPercent) * fRadiusScalar;
             // A bone breaks off where the chance curve there reaches one half.
             rBone.m_bBreakable = GetCurveValue(ePhysicsBreakableChance, b) >= 0.5f;
             s = e;
