@@ -891,6 +891,12 @@ class CBranchNode : public CNode
     // child the bone at its place; nothing below a hidden generator.
     void PropagateGrowthStep(void* pGrowthContext, float fTime, bool bFlag) override;
     bool AddsBones() override { return true; }
+    // The bones of a visible branch that is no decorator, worked out for the walk of this rebuild.
+    void PrepareOwnBones() override;
+    // The branch's own bones from its LOD 0 spine and "Physics:" values into vBones, without ids,
+    // parent ids or child links. False when the branch makes none and its children are handed on as
+    // by a node without bones (no bone count, no LOD 0 skin, or a failed subdivision attachment).
+    bool MakeOwnBones(std::vector<SBone>& vBones);
     // The decorator's bone step: a copy of the covered branch's bones, children hung from its bones.
     void HandDecoratorBones(SBone* pParentBone, float fTime, bool bFlag);
     // The LOD 0 bones (none for a decorator or a hidden node or generator).
@@ -1700,6 +1706,14 @@ class CBranchNode : public CNode
     SEditableValue m_aValues[c_nRecordCount];
     uint32_t m_auiSeedStreams[c_nSeedGroupCount] = {};
     SBranchLodData m_sLod0;
+    // Bones worked out ahead of the skeleton walk of rebuild m_uiPass (0: none), with what
+    // MakeOwnBones answered; the walk moves them into m_sLod0.
+    struct SPreparedBones
+    {
+        std::vector<SBone> m_vBones;
+        uint32_t m_uiPass = 0;
+        bool m_bMakesBones = false;
+    } m_sPreparedBones;
     // The shape-control anchor of the last walk.
     bool m_bHasShapeControl = false;
     EyeVec3 m_vShapeControlAnchor;

@@ -46,19 +46,53 @@ void CBranchNode::PropagateGrowthStep(void* pGrowthContext, float fTime, bool bF
         HandDecoratorBones(pParentBone, fTime, bFlag);
         return;
     }
-    auto HandChildren = [&]()
+    bool bMakesBones = false;
+    if (m_sPreparedBones.m_uiPass != 0 && m_sPreparedBones.m_uiPass == g_uiSkeletonPass)
     {
-        for (EyeDisplayObject* pChild : GetChildren())
-        {
-            if (pChild == nullptr || !pChild->IsNode())
-                continue;
-            CNode* pNode = static_cast<CNode*>(pChild);
-            const float fFirstStart = m_sLod0.m_vSpine.empty() ? 0.0f : m_sLod0.m_vSpine.front().m_fPercent;
-            pNode->PropagateGrowthStep(
-                BoneAt(vBones, fFirstStart, pNode->GetEffectiveStartPercent(), pParentBone), fTime, bFlag);
-        }
-    };
+        vBones = std::move(m_sPreparedBones.m_vBones);
+        m_sPreparedBones.m_vBones.clear();
+        m_sPreparedBones.m_uiPass = 0;
+        bMakesBones = m_sPreparedBones.m_bMakesBones;
+    }
+    else
+        bMakesBones = MakeOwnBones(vBones);
+    if (!bMakesBones)
+    {
+        CNode::PropagateGrowthStep(pGrowthContext, fTime, bFlag);
+        return;
+    }
+    // Ids in walk order, each bone below the one before it (the first below the incoming bone).
+    SBone* pCurrent = pParentBone;
+    for (SBone& rBone : vBones)
+    {
+        rBone.m_nId = g_nNextBoneId++;
+        rBone.m_nParentId = pCurrent->m_nId;
+        pCurrent->m_aChildren.push_back(&rBone);
+        pCurrent = &rBone;
+    }
+    for (EyeDisplayObject* pChild : GetChildren())
+    {
+        if (pChild == nullptr || !pChild->IsNode())
+            continue;
+        CNode* pNode = static_cast<CNode*>(pChild);
+        const float fFirstStart = m_sLod0.m_vSpine.empty() ? 0.0f : m_sLod0.m_vSpine.front().m_fPercent;
+        pNode->PropagateGrowthStep(
+            BoneAt(vBones, fFirstStart, pNode->GetEffectiveStartPercent(), pParentBone), fTime, bFlag);
+    }
+}
 
+void CBranchNode::PrepareOwnBones()
+{
+    m_sPreparedBones.m_uiPass = 0;
+    if ((m_pGenerator != nullptr && m_pGenerator->IsHidden()) || !IsVisibleInTree(false) ||
+        GetValueBool(eDecoratorEnabled))
+        return;
+    m_sPreparedBones.m_bMakesBones = MakeOwnBones(m_sPreparedBones.m_vBones);
+    m_sPreparedBones.m_uiPass = g_uiSkeletonPass;
+}
+
+bool CBranchNode::MakeOwnBones(std::vector<SBone>& vBones)
+{
     int32_t n = 0;
     if (GetValueInt(ePhysicsBoneStyle) == 0)
         n = std::max(GetValueInt(ePhysicsBones), 0);
@@ -74,10 +108,7 @@ void CBranchNode::PropagateGrowthStep(void* pGrowthContext, float fTime, bool bF
     const bool bFailedAttachment =
         (m_uFlagsA & 8u) != 0 && m_pSubD != nullptr && m_pSubD->m_bAttachmentFailed;
     if (n == 0 || (m_sLod0.m_uFlags & 1u) != 0 || bFailedAttachment)
-    {
-        CNode::PropagateGrowthStep(pGrowthContext, fTime, bFlag);
-        return;
-    }
+        return false;
 
     // Bone ends along the spine, spread by the bones curve and scaled by the length scalar.
     std::vector<float> vPositions;
@@ -85,13 +116,19 @@ void CBranchNode::PropagateGrowthStep(void* pGrowthContext, float fTime, bool bF
         static_cast<unsigned int>(n), vPositions,
         m_pGenerator != nullptr ? m_pGenerator->GetPropertyCurve(ePhysicsBones) : nullptr, m_vEdits, false);
     const float fLengthScalar = GetValueFloat(ePhysicsLengthScalar);
-    // Child bones are kept by address: the list must not move while it fills.
+    // Room for all of them at once: the walk links the bones by address.
     vBones.reserve(static_cast<size_t>(n));
 
     const std::vector<SSpinePoint>& vSpine = m_sLod0.m_vSpine;
     const float fRadiusScalar = GetValueFloat(ePhysicsRadiusScalar);
     const float fDensity = GetValueFloat(ePhysicsDensity);
-    SBone* pCurrent = pParentBone;
+    // The curves are looked up once for every point they are read at (GetCurveValue's answer).
+    const EyeBezierSpline* pRadiusCurve = FindValueCurve(ePhysicsRadiusScalar);
+    const EyeBezierSpline* pDensityCurve = FindValueCurve(ePhysicsDensity);
+    auto RadiusAt = [&](float t)
+    { return pRadiusCurve != nullptr ? ReadValueCurve(ePhysicsRadiusScalar, pRadiusCurve, t) : 1.0f; };
+    auto DensityAt = [&](float t)
+    { return pDensityCurve != nullptr ? ReadValueCurve(ePhysicsDensity, pDensityCurve, t) : 1.0f; };
     if (vSpine.size() >= 2)
     {
         size_t s = 0;
@@ -107,14 +144,12 @@ void CBranchNode::PropagateGrowthStep(void* pGrowthContext, float fTime, bool bF
             for (size_t i = s + 1; i <= e; ++i)
             {
                 const float t = vSpine[i - 1].m_fPercent;
-                const float r = (vSpine[i - 1].m_fRadius + vSpine[i].m_fRadius) * 0.5f *
-                                GetCurveValue(ePhysicsRadiusScalar, t) * fRadiusScalar;
-                fMass += GetCurveValue(ePhysicsDensity, t) * fDensity * std::numbers::pi_v<float> * r * r *
+                const float r =
+                    (vSpine[i - 1].m_fRadius + vSpine[i].m_fRadius) * 0.5f * RadiusAt(t) * fRadiusScalar;
+                fMass += DensityAt(t) * fDensity * std::numbers::pi_v<float> * r * r *
                          (vSpine[i].m_vPosition - vSpine[i - 1].m_vPosition).Length();
             }
             SBone& rBone = vBones.emplace_back();
-            rBone.m_nId = g_nNextBoneId++;
-            rBone.m_nParentId = pCurrent->m_nId;
             rBone.m_vStart = vSpine[s].m_vPosition;
             rBone.m_vEnd = vSpine[e].m_vPosition;
             rBone.m_fEndParameter = vSpine[e].m_fPercent;
@@ -122,16 +157,13 @@ void CBranchNode::PropagateGrowthStep(void* pGrowthContext, float fTime, bool bF
             float fRadius = std::max(vSpine[s].m_fRadius, vSpine[e].m_fRadius);
             if (fRadius == 0.0f)
                 fRadius = 0.05f * m_sLod0.m_fLength;
-            rBone.m_fRadius =
-                fRadius * GetCurveValue(ePhysicsRadiusScalar, vSpine[s].m_fPercent) * fRadiusScalar;
+            rBone.m_fRadius = fRadius * RadiusAt(vSpine[s].m_fPercent) * fRadiusScalar;
             // A bone breaks off where the chance curve there reaches one half.
             rBone.m_bBreakable = GetCurveValue(ePhysicsBreakableChance, b) >= 0.5f;
-            pCurrent->m_aChildren.push_back(&rBone);
-            pCurrent = &rBone;
             s = e;
         }
     }
-    HandChildren();
+    return true;
 }
 
 void CBranchNode::HandDecoratorBones(SBone* pParentBone, float fTime, bool bFlag)

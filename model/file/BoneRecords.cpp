@@ -28,6 +28,7 @@ void ReadVector(EyeXMLInterface& xml, const char* szName, EyeVec3& v)
 } // namespace
 
 int32_t g_nNextBoneId = 1;
+uint32_t g_uiSkeletonPass = 0;
 
 void SBone::SetDepth(int32_t nDepth)
 {

@@ -47,6 +47,9 @@ struct SBone
 // The id the next new bone takes: every skeleton rebuild restarts it at 1, and a node that makes a bone
 // takes its value and increments it.
 extern int32_t g_nNextBoneId;
+// The number of the skeleton rebuild under way, counted up by every rebuild: bones a node worked out
+// ahead of the walk are taken only by the walk of the same rebuild (0 is never a rebuild's number).
+extern uint32_t g_uiSkeletonPass;
 
 // The three passes after the bones were collected, from the root bone: masses, descendant counts,
 // depths.

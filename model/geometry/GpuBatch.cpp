@@ -7,6 +7,10 @@
 
 #include <omp.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +30,68 @@ bool IsBufferedRenderingAllowed()
 bool SkinHasQuads(const CSkin& cSkin)
 {
     return cSkin.m_uiNumQuadIndices > 0 && cSkin.m_pQuadIndices;
+}
+
+// A list of skins whose vertices fill more than this is written with streaming stores: it does not
+// stay in the caches anyway, and a store that first reads the line it writes doubles the traffic.
+constexpr int64_t c_nMinStreamedBytes = 8 * 1024 * 1024;
+
+// Copies uiBytes from pSource to pDestination; the whole cache lines of the destination are written
+// with streaming stores, the partial lines at either end with plain ones.
+void StreamBytes(unsigned char* pDestination, const unsigned char* pSource, size_t uiBytes)
+{
+#if defined(__SSE2__)
+    size_t uiHead = (64u - (reinterpret_cast<uintptr_t>(pDestination) & 63u)) & 63u;
+    uiHead = std::min(uiHead, uiBytes);
+    std::memcpy(pDestination, pSource, uiHead);
+    size_t i = uiHead;
+    for (; i + 64 <= uiBytes; i += 64)
+    {
+        const __m128i* pFrom = reinterpret_cast<const __m128i*>(pSource + i);
+        __m128i* pTo = reinterpret_cast<__m128i*>(pDestination + i);
+        const __m128i a = _mm_loadu_si128(pFrom);
+        const __m128i b = _mm_loadu_si128(pFrom + 1);
+        const __m128i c = _mm_loadu_si128(pFrom + 2);
+        const __m128i d = _mm_loadu_si128(pFrom + 3);
+        _mm_stream_si128(pTo, a);
+        _mm_stream_si128(pTo + 1, b);
+        _mm_stream_si128(pTo + 2, c);
+        _mm_stream_si128(pTo + 3, d);
+    }
+    std::memcpy(pDestination + i, pSource + i, uiBytes - i);
+    _mm_sfence();
+#else
+    std::memcpy(pDestination, pSource, uiBytes);
+#endif
+}
+
+// Writes uiCount indices pSource[i] + uiBase to pDestination, streamed like StreamBytes.
+void StreamOffsetIndices(uint32_t* pDestination, const uint32_t* pSource, uint32_t uiCount, uint32_t uiBase)
+{
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    for (; i < uiCount && (reinterpret_cast<uintptr_t>(pDestination + i) & 63u) != 0; ++i)
+        pDestination[i] = pSource[i] + uiBase;
+    const __m128i vBase = _mm_set1_epi32(static_cast<int>(uiBase));
+    for (; i + 16 <= uiCount; i += 16)
+    {
+        const __m128i* pFrom = reinterpret_cast<const __m128i*>(pSource + i);
+        __m128i* pTo = reinterpret_cast<__m128i*>(pDestination + i);
+        const __m128i a = _mm_add_epi32(_mm_loadu_si128(pFrom), vBase);
+        const __m128i b = _mm_add_epi32(_mm_loadu_si128(pFrom + 1), vBase);
+        const __m128i c = _mm_add_epi32(_mm_loadu_si128(pFrom + 2), vBase);
+        const __m128i d = _mm_add_epi32(_mm_loadu_si128(pFrom + 3), vBase);
+        _mm_stream_si128(pTo, a);
+        _mm_stream_si128(pTo + 1, b);
+        _mm_stream_si128(pTo + 2, c);
+        _mm_stream_si128(pTo + 3, d);
+    }
+#endif
+    for (; i < uiCount; ++i)
+        pDestination[i] = pSource[i] + uiBase;
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
 }
 
 // One vertex attribute of the stream: components, type, normalised, byte offset.
@@ -160,13 +226,28 @@ void CGpuBatch::CopyReservedSkin(const SPendingSkinCopy& sCopy)
     const uint32_t uiCount = sCopy.m_bQuads ? pSkin->m_uiNumQuadIndices : pSkin->m_uiNumIndices;
     uint32_t* pIndices = pBatch->m_aIndices.data() + sCopy.m_uiIndexStart;
     const uint32_t uiBase = sCopy.m_uiVertexBase;
-    for (uint32_t i = 0; i < uiCount; i++)
-        pIndices[i] = pSource[i] + uiBase;
+    if (sCopy.m_bStream)
+        StreamOffsetIndices(pIndices, pSource, uiCount, uiBase);
+    else
+    {
+        for (uint32_t i = 0; i < uiCount; i++)
+            pIndices[i] = pSource[i] + uiBase;
+    }
 
     if (pBatch->m_aVertices.empty())
         return;
     SSkinVertex* pDestination = reinterpret_cast<SSkinVertex*>(pBatch->m_aVertices.data() +
                                                                static_cast<size_t>(uiBase) * k_uiVertexBytes);
+    if (sCopy.m_bStream && !sCopy.m_bAltCoords && pSkin->m_pVertices != nullptr &&
+        pSkin->m_pVertices != pDestination)
+    {
+        // The same bytes as CopyToGpuVertices writes: the skin's vertices stamped, then copied whole.
+        pSkin->StampGpuVertexFields(sCopy.m_uiPickIndex);
+        StreamBytes(reinterpret_cast<unsigned char*>(pDestination),
+                    reinterpret_cast<const unsigned char*>(pSkin->m_pVertices),
+                    static_cast<size_t>(pSkin->m_uiNumVertices) * k_uiVertexBytes);
+        return;
+    }
     EyeBounds cIgnored; // the reservation has already grown the batch's bounds
     pSkin->CopyToGpuVertices(pDestination, cIgnored, sCopy.m_uiPickIndex, sCopy.m_bAltCoords);
 }
@@ -191,10 +272,15 @@ void CGpuBatch::CopyReservedSkins(const std::vector<SPendingSkinCopy>& vCopies)
     }
     const int64_t nCount = static_cast<int64_t>(vCopies.size());
     const bool bTeam = bDistinct && nCount > 1 && nVertices >= c_nMinParallelSkinItems && !omp_in_parallel();
+    const bool bStream = nVertices * static_cast<int64_t>(k_uiVertexBytes) >= c_nMinStreamedBytes;
     // Skins differ in size; handing them out one by one keeps the team busy to the end.
 #pragma omp parallel for schedule(dynamic, 1) if (bTeam)
     for (int64_t i = 0; i < nCount; ++i)
-        CopyReservedSkin(vCopies[static_cast<size_t>(i)]);
+    {
+        SPendingSkinCopy sCopy = vCopies[static_cast<size_t>(i)];
+        sCopy.m_bStream = bStream;
+        CopyReservedSkin(sCopy);
+    }
 }
 
 void CGpuBatch::Clear()

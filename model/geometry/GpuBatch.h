@@ -40,6 +40,8 @@ struct SPendingSkinCopy
     uint32_t m_uiPickIndex = 0;
     bool m_bQuads = false;
     bool m_bAltCoords = false;
+    // Written with streaming stores, past the caches (a list too large for them sets it).
+    bool m_bStream = false;
 };
 
 // An index list drawn over a batch's vertices (selection, highlight and current-node lists of the
@@ -89,8 +91,9 @@ class CGpuBatch
     // The second half: writes the reserved indices (offset to the batch) and vertices of one skin.
     static void CopyReservedSkin(const SPendingSkinCopy& sCopy);
     // Writes every reserved skin of the list, split over the OpenMP team when the list is large
-    // enough to pay for one. The result is the same as writing them one after the other in list
-    // order (a skin listed twice is written serially, in order).
+    // enough to pay for one, and past the caches when it is larger than they are. The result is the
+    // same as writing them one after the other in list order (a skin listed twice is written
+    // serially, in order).
     static void CopyReservedSkins(const std::vector<SPendingSkinCopy>& vCopies);
     // Empties indices and vertices (capacity kept), bounds and counters; mode, line flag and buffer
     // objects stay.
@@ -134,7 +137,8 @@ class CGpuBatch
 
     int32_t m_nKind;
     CSkin* m_pSkin;
-    std::vector<uint32_t> m_aIndices;
+    // Both grow uninitialised: a reserved skin's indices and vertices are written right after.
+    std::vector<uint32_t, SUninitializedAllocator<uint32_t>> m_aIndices;
     std::vector<unsigned char, SUninitializedAllocator<unsigned char>> m_aVertices;
     bool m_bEdgesValid;
     std::vector<uint32_t> m_aEdgeIndices;

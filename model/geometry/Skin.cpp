@@ -680,6 +680,18 @@ void CSkin::CopyAnchorToVertices()
         m_pVertices[i].m_vAnchor = m_vAnchor;
 }
 
+void CSkin::StampGpuVertexFields(std::uint32_t uiPickIndex)
+{
+    for (std::uint32_t i = 0; i < m_uiNumVertices; ++i)
+    {
+        SSkinVertex& v = m_pVertices[i];
+        if (!m_bKeepVertexAnchors)
+            v.m_vAnchor = m_vAnchor;
+        v.m_fAmbientOcclusion = m_pVertexExtras[i].m_vAmbientOcclusion[3];
+        v.m_uiPickIndex = uiPickIndex;
+    }
+}
+
 void CSkin::CopyToGpuVertices(SSkinVertex* pDestination, EyeBounds& cBatchBounds, std::uint32_t uiPickIndex,
                               bool bAltCoords)
 {

@@ -97,6 +97,10 @@ class CSkin
     void CopyAnchorToVertices();
     void CopyToGpuVertices(SSkinVertex* pDestination, EyeBounds& cBatchBounds, std::uint32_t uiPickIndex,
                            bool bAltCoords);
+    // The first half of CopyToGpuVertices without alternate coordinates: writes the anchor (unless the
+    // vertices keep their own), the occlusion and the pick index into the skin's own vertices, which
+    // then only need copying as they are.
+    void StampGpuVertexFields(std::uint32_t uiPickIndex);
     void ReadBackFromBatch();
 
     // Debug drawing (immediate mode, current OpenGL context) -------------------------------------

@@ -407,6 +407,11 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // overrides it to make bones answers true. The skeleton walk leaves out the subtrees in which no
     // kind does.
     virtual bool AddsBones();
+    // Works out the bones the node makes of its own ahead of the skeleton walk, from its own spine and
+    // values only and without ids or links (the walk gives those in its order); safe to run on many
+    // nodes at once. A node that has none prepared when the walk reaches it makes them there. Default:
+    // nothing.
+    virtual void PrepareOwnBones();
     // The physics bone id at a position along the node, for the asking child's seed id. A kind with
     // bones answers its own; by default the node asks its parent at its own effective start with its
     // own seed id (0 without a parent).

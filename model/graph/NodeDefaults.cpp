@@ -559,6 +559,8 @@ bool CNode::AddsBones()
     return false;
 }
 
+void CNode::PrepareOwnBones() {}
+
 int32_t CNode::FindSpinePointAt(float /*fPosition*/, uint32_t /*uiSeedId*/)
 {
     // A kind without bones hangs from the parent's bone where it sits: its own start with the position

@@ -884,14 +884,40 @@ void CTreeModel::RebuildSkeleton()
     m_vBones.resize(1);
     m_vBones[0].m_nId = 0;
     g_nNextBoneId = 1;
+    if (++g_uiSkeletonPass == 0)
+        g_uiSkeletonPass = 1;
     MarkGeneratorsWithBones();
     if (m_pRootNode != nullptr)
     {
+        PrepareNodeBones();
         // The nodes hang their bones below the root bone; the list itself does not grow meanwhile, so the
         // pointer handed down stays valid.
         m_pRootNode->PropagateGrowthStep(&m_vBones[0], m_cModelBounds.vMax.z, IsSdkGrassWind(m_pFan));
     }
     FinishBoneTree(m_vBones[0]);
+}
+
+void CTreeModel::PrepareNodeBones()
+{
+    std::vector<CNode*> vNodes;
+    for (CGenerator* pGenerator : m_vGenerators)
+    {
+        CNode* pTemplate = pGenerator->GetTemplateNode();
+        if (pTemplate == nullptr || !pTemplate->AddsBones() || pGenerator->m_bSkipNodeUpdates ||
+            !pGenerator->m_bBonesBelow || pGenerator->IsHidden())
+            continue;
+        const std::vector<CNode*>& vOwn = pGenerator->GetNodes();
+        vNodes.insert(vNodes.end(), vOwn.begin(), vOwn.end());
+    }
+    // A few nodes make their bones as the walk reaches them: a team would cost more than it saves.
+    // Nodes differ in their bone and spine counts: they are handed out in small runs.
+    constexpr int c_nMinPreparedNodes = 64;
+    const int nNodes = static_cast<int>(vNodes.size());
+    if (nNodes < c_nMinPreparedNodes || omp_in_parallel())
+        return;
+#pragma omp parallel for schedule(dynamic, 8) num_threads(NodeUpdateWorkers())
+    for (int i = 0; i < nNodes; ++i)
+        vNodes[static_cast<size_t>(i)]->PrepareOwnBones();
 }
 
 void CTreeModel::MarkGeneratorsWithBones()

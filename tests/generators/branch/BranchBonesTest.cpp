@@ -5,6 +5,8 @@
 
 #include "export/context/ExportContext.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <set>
 
@@ -389,6 +391,82 @@ TEST(BranchBones, SkinOneCopiesSkinZerosIdsVertexByVertex)
             EXPECT_EQ(rSkin0.m_pVertexExtras[i].m_uiBoneId, c.m_vExpected[i]) << "skin 0 vertex " << i;
             EXPECT_EQ(rSkin1.m_pVertexExtras[i].m_uiBoneId, c.m_vExpected[i]) << "skin 1 vertex " << i;
         }
+    }
+}
+
+// A tree large enough that its nodes work out their bones on a team before the walk: the skeleton
+// (every bone's id, parent, geometry, mass and child links, in walk order) comes out as the walk alone
+// makes it, at every thread count; a hidden limb's subtree is left as the walk leaves it.
+TEST(BranchBones, BonesWorkedOutOnATeamMakeTheSameSkeletonAsTheWalkAlone)
+{
+    SBranchModel tree;
+    SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 10.0f);
+    SBranchModel::SetCurve(tree.pTrunks, "Physics:Bones", 4.0f);
+    CGenerator* pLimbs = tree.AddBranches(tree.pTrunks, 6, "Limbs");
+    SBranchModel::SetCurve(pLimbs, "Physics:Bones", 3.0f);
+    CGenerator* pTwigs = tree.AddBranches(pLimbs, 12, "Twigs");
+    SBranchModel::SetCurve(pTwigs, "Physics:Bones", 2.0f);
+    ASSERT_TRUE(tree.Compute());
+    const std::vector<CBranchNode*> vLimbs = SBranchModel::Nodes(pLimbs);
+    ASSERT_EQ(vLimbs.size(), 6u);
+    ASSERT_GE(SBranchModel::Nodes(pTwigs).size(), 64u);
+
+    // Every bone of the model's list and of the branches, with the ids of its children.
+    auto Skeleton = [&]()
+    {
+        std::vector<std::vector<float>> vRows;
+        auto Add = [&](const SBone& r)
+        {
+            std::vector<float> v = {static_cast<float>(r.m_nId),
+                                    static_cast<float>(r.m_nParentId),
+                                    r.m_vStart.x,
+                                    r.m_vStart.y,
+                                    r.m_vStart.z,
+                                    r.m_vEnd.x,
+                                    r.m_vEnd.y,
+                                    r.m_vEnd.z,
+                                    r.m_fRadius,
+                                    r.m_fMass,
+                                    r.m_fMassWithChildren,
+                                    static_cast<float>(r.m_nDepth),
+                                    static_cast<float>(r.m_nNumChildren),
+                                    r.m_bBreakable ? 1.0f : 0.0f,
+                                    r.m_fEndParameter};
+            for (const SBone* pChild : r.m_aChildren)
+                v.push_back(static_cast<float>(pChild->m_nId));
+            vRows.push_back(std::move(v));
+        };
+        for (const SBone& rBone : tree.model.m_vBones)
+            Add(rBone);
+        for (CGenerator* pGenerator : {tree.pTrunks, pLimbs, pTwigs})
+            for (CBranchNode* pNode : SBranchModel::Nodes(pGenerator))
+            {
+                vRows.push_back({-1.0f});
+                for (const SBone& rBone : pNode->m_sLod0.m_vBones)
+                    Add(rBone);
+            }
+        return vRows;
+    };
+
+    const int nThreads = omp_get_max_threads();
+    for (bool bHiddenLimb : {false, true})
+    {
+        SCOPED_TRACE(bHiddenLimb);
+        vLimbs[2]->SetHidden(bHiddenLimb);
+        // From inside a running team the nodes make their bones as the walk reaches them.
+#pragma omp parallel num_threads(2)
+#pragma omp single
+        tree.model.RebuildSkeleton();
+        const std::vector<std::vector<float>> vWalk = Skeleton();
+        ASSERT_GT(vWalk.size(), 2u * 64u);
+        for (int nTeam : {1, 3, 8})
+        {
+            SCOPED_TRACE(nTeam);
+            omp_set_num_threads(nTeam);
+            tree.model.RebuildSkeleton();
+            EXPECT_EQ(Skeleton(), vWalk);
+        }
+        omp_set_num_threads(nThreads);
     }
 }
 } // namespace

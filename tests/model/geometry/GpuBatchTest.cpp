@@ -339,6 +339,13 @@ TEST(GpuBatchTest, TeamFillEqualsSerialFill)
     for (int i = 0; i < 40; i++)
         vLarge.push_back({static_cast<uint32_t>(300 + 97 * (i % 7)), static_cast<uint32_t>(6 * (50 + i)),
                           (i % 5) == 1, i % 2, i, static_cast<uint32_t>(1000 + i)});
+    // Past the caches (above 8 MB of vertices), with skins of every length so that they start at
+    // every alignment in the batch.
+    std::vector<SSkinCase> vHuge;
+    for (int i = 0; i < 40; i++)
+        vHuge.push_back({static_cast<uint32_t>(1300 + 97 * (i % 7) + i % 3),
+                         static_cast<uint32_t>(6 * (200 + i) + 3 * (i % 2)), (i % 5) == 1, i % 2, i,
+                         static_cast<uint32_t>(2000 + i)});
     std::vector<SSkinCase> vRepeated = vLarge;
     vRepeated.push_back({0, 0, false, 1, 3, 77}); // the fourth skin again, with another pick index
     const SCase aCases[] = {
@@ -347,6 +354,9 @@ TEST(GpuBatchTest, TeamFillEqualsSerialFill)
         {"a skin listed twice", vRepeated, false, 4},
         {"small list, below the team threshold", {{4, 6, false, 0, 0, 5}, {9, 12, true, 1, 1, 6}}, false, 4},
         {"one thread", vLarge, false, 1},
+        {"list larger than the caches, team of four", vHuge, false, 4},
+        {"list larger than the caches, one thread", vHuge, false, 1},
+        {"list larger than the caches with alternative coordinates", vHuge, true, 4},
     };
     for (const SCase& sCase : aCases)
     {
@@ -653,7 +663,8 @@ TEST_F(CGpuBatchGLTest, MergedUploadSpecifiesCapacityAndSendsUsedPart)
     EXPECT_EQ(BufferSize(GL_ELEMENT_ARRAY_BUFFER, c.m_uiIndexBuffer),
               static_cast<GLint>(c.m_aIndices.capacity() * 4));
     EXPECT_EQ(BufferSize(GL_ARRAY_BUFFER, c.m_uiVertexBuffer), static_cast<GLint>(c.m_aVertices.capacity()));
-    EXPECT_EQ(BufferContents<uint32_t>(GL_ELEMENT_ARRAY_BUFFER, c.m_uiIndexBuffer, 12), c.m_aIndices);
+    EXPECT_EQ(BufferContents<uint32_t>(GL_ELEMENT_ARRAY_BUFFER, c.m_uiIndexBuffer, 12),
+              std::vector<uint32_t>(c.m_aIndices.begin(), c.m_aIndices.end()));
     EXPECT_EQ(BufferContents<unsigned char>(GL_ARRAY_BUFFER, c.m_uiVertexBuffer, c.m_aVertices.size()),
               VertexBytes(c));
     EXPECT_TRUE(m_pApp->m_vFailures.empty());
