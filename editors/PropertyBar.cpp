@@ -6,6 +6,7 @@
 #include "model/graph/ControlPoint.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
+#include "model/graph/NodeServices.h"
 #include "model/tree/TreeModel.h"
 #include "render/3dDisplaySystem.h"
 #include "render/EditTools.h"
@@ -26,6 +27,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace
 {
 QString ApplicationFolder()
@@ -42,6 +45,19 @@ CTreeWindow* ActiveTreeWindow()
 int ActiveEditMode()
 {
     return g_pSysApp != nullptr ? g_pSysApp->GetEditMode() : 0;
+}
+
+// The bars alive now; a node about to free its properties is let go of by each of them.
+std::vector<CPropertyBar*>& LiveBars()
+{
+    static std::vector<CPropertyBar*> s_vBars;
+    return s_vBars;
+}
+
+void ReleaseNodeRows(CNode* pNode)
+{
+    for (CPropertyBar* pBar : LiveBars())
+        pBar->ReleaseRowsOf(pNode);
 }
 
 // The bar's contents ask for the dock's initial size of 400 x 500 pixels, whatever they hold.
@@ -155,9 +171,15 @@ CPropertyBar::CPropertyBar(QWidget* pParent) : QDockWidget(pParent)
     pLayout->addWidget(m_pFreehandWidget, 1);
     setWidget(pContent);
     RebuildRows();
+    LiveBars().push_back(this);
+    g_sNodeServices.m_pfnReleaseNodeProperties = &ReleaseNodeRows;
 }
 
-CPropertyBar::~CPropertyBar() = default;
+CPropertyBar::~CPropertyBar()
+{
+    std::vector<CPropertyBar*>& vBars = LiveBars();
+    vBars.erase(std::remove(vBars.begin(), vBars.end(), this), vBars.end());
+}
 
 void CPropertyBar::BuildRibbon(QWidget* pContent)
 {
@@ -383,6 +405,19 @@ bool CPropertyBar::HasControlPoint() const
         if (dynamic_cast<CControlPoint*>(pObject) != nullptr)
             return true;
     return false;
+}
+
+void CPropertyBar::ReleaseRowsOf(EyePropertyContainer* pObject)
+{
+    if (m_mapRows.empty() && m_pToolbox->GetItems().isEmpty())
+        return;
+    if (std::find(m_vObjects.begin(), m_vObjects.end(), pObject) == m_vObjects.end())
+        return;
+    // The pooled rows drop their bound properties; the edited objects stay.
+    m_pToolbox->Clear();
+    m_mapRows.clear();
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestPropertyBarUpdate(true, false);
 }
 
 void CPropertyBar::SlotNameChanged()

@@ -200,6 +200,79 @@ TEST_F(TreeWindowCommandsUserTest, ArrowsWalkTheGeneratorGraphAndHHidesTheSelect
     EXPECT_FALSE(vChildren.front()->IsHidden());
 }
 
+// H is one undo step wherever it acts: on the selected generators in generator editing and on the
+// selected nodes in node editing; Edit > Undo shows them again.
+TEST_F(TreeWindowCommandsUserTest, HideKeyIsOneUndoStepForGeneratorsAndForNodes)
+{
+    Open("Broadleaf.gxm");
+    CTreeModel& m = Model();
+    QAction* pUndo = m_pWindow->findChild<QAction*>("actionUndo");
+    ASSERT_NE(pUndo, nullptr);
+    // A generator below the Tree generator with a few nodes, found again by name after an undo.
+    std::string strName;
+    for (CGenerator* pGenerator : m.m_vGenerators)
+        if (!pGenerator->IsRootGenerator() && pGenerator->GetNodes().size() >= 3 && strName.empty())
+            strName = pGenerator->GetName();
+    ASSERT_FALSE(strName.empty());
+    const auto Generator = [&]() -> CGenerator*
+    {
+        for (CGenerator* pGenerator : m.m_vGenerators)
+            if (pGenerator->GetName() == strName)
+                return pGenerator;
+        return nullptr;
+    };
+    const auto Settle = [&]
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !m.NeedsCompute() && !m.m_bComputing; }, 60000));
+        m_pTree->FlushPendingUndo();
+    };
+    const auto HiddenNodes = [&]
+    {
+        std::vector<bool> v;
+        for (CNode* pNode : Generator()->GetNodes())
+            v.push_back(pNode != nullptr && pNode->IsHidden());
+        return v;
+    };
+    const std::vector<bool> vNoneHidden(Generator()->GetNodes().size(), false);
+    ASSERT_EQ(HiddenNodes(), vNoneHidden);
+
+    // Generator editing: the generator itself.
+    ASSERT_EQ(m_pTree->GetEditMode(), 0);
+    m.SetAllSelected(false, true);
+    Generator()->SetSelected(true);
+    Settle();
+    Press(Qt::Key_H);
+    EXPECT_TRUE(Generator()->IsHidden());
+    Settle();
+    EXPECT_EQ(m_pTree->GetUndoName(), "toggle visibility");
+    pUndo->trigger();
+    Settle();
+    ASSERT_NE(Generator(), nullptr);
+    EXPECT_FALSE(Generator()->IsHidden()) << "Edit > Undo shows the generator again";
+
+    // Node editing: two of its nodes, in one step.
+    Press(Qt::Key_Tab);
+    ASSERT_EQ(m_pTree->GetEditMode(), 1);
+    m.SetAllSelected(false, true);
+    Generator()->GetNodes()[0]->SetSelected(true);
+    Generator()->GetNodes()[2]->SetSelected(true);
+    Settle();
+    const uint64_t nStateBefore = m_pTree->GetUndoState();
+    Press(Qt::Key_H);
+    std::vector<bool> vExpected = vNoneHidden;
+    vExpected[0] = vExpected[2] = true;
+    EXPECT_EQ(HiddenNodes(), vExpected);
+    EXPECT_FALSE(Generator()->IsHidden()) << "node editing leaves the generator as it is";
+    Settle();
+    EXPECT_NE(m_pTree->GetUndoState(), nStateBefore);
+    EXPECT_EQ(m_pTree->GetUndoName(), "toggle visibility");
+    pUndo->trigger();
+    Settle();
+    ASSERT_NE(Generator(), nullptr);
+    EXPECT_EQ(HiddenNodes(), vNoneHidden) << "Edit > Undo shows the nodes again";
+    EXPECT_EQ(m_pTree->GetUndoState(), nStateBefore) << "one undo step took the whole key back";
+}
+
 TEST_F(TreeWindowCommandsUserTest, ContextMenuEntriesFollowTheSelection)
 {
     Open("Sapling.gxm");
