@@ -31,6 +31,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -297,11 +298,11 @@ size_t StaleBindings(const CPropertyBar& rBar)
 }
 } // namespace
 
-// Node editing with the property bar showing the nodes: H, Undo, Redo, H again and leaving node
-// editing each keep the bar's rows on live properties at once, before the next idle pass rebuilds
-// them, and the bar can be painted in between (an undo step reads the nodes back and builds their
-// properties anew; leaving node editing deselects the nodes and frees theirs).
-TEST_F(TreeWindowCommandsUserTest, PropertyBarOnNodesOutlivesHideUndoRedoAndLeavingNodeEditing)
+// Node editing with the property bar showing the nodes: H, Undo, Redo, H again, the bar's own reset
+// button and leaving node editing each keep the bar's rows on live properties at once, before the
+// next idle pass rebuilds them, and the bar can be painted in between (an undo step and a reset
+// build the nodes' properties anew; leaving node editing deselects the nodes and frees theirs).
+TEST_F(TreeWindowCommandsUserTest, PropertyBarOnNodesOutlivesHideUndoRedoResetAndLeavingNodeEditing)
 {
     Open("Broadleaf.gxm");
     CTreeModel& m = Model();
@@ -387,6 +388,29 @@ TEST_F(TreeWindowCommandsUserTest, PropertyBarOnNodesOutlivesHideUndoRedoAndLeav
     }
     pUndo->trigger();
     EXPECT_EQ(static_cast<size_t>(HiddenCount()), vNodes.size()) << "one undo takes back the second H alone";
+
+    // The bar's own "Clear node edits" button: the reset builds the nodes' properties anew while the
+    // button's row is handling the click.
+    ASSERT_TRUE(QTest::qWaitFor(ShowsSelectedNodes, 10000));
+    const auto itReset = pBar->GetRows().find("Common:Clear node edits");
+    ASSERT_NE(itReset, pBar->GetRows().end());
+    CScrollableToolboxItem* pResetRow = itReset->second;
+    pBar->GetToolbox()->ScrollToItem(pResetRow, true);
+    QPushButton* pReset = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            pReset = qobject_cast<QPushButton*>(pResetRow->GetFocusWidget());
+            return pReset != nullptr && pReset->isVisible();
+        },
+        3000));
+    QTest::mouseClick(pReset, Qt::LeftButton);
+    EXPECT_EQ(StaleBindings(*pBar), 0u) << "a row of the bar is bound to a freed property";
+    pBar->GetToolbox()->viewport()->repaint();
+    ASSERT_TRUE(QTest::qWaitFor(ShowsSelectedNodes, 10000));
+    EXPECT_EQ(StaleBindings(*pBar), 0u);
+    m_pTree->FlushPendingUndo();
+    EXPECT_EQ(m_pTree->GetUndoName(), "node reset");
 
     // Tab again leaves node editing: the nodes are deselected and their properties freed.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m.NeedsCompute() && !m.m_bComputing; }, 60000));
