@@ -54,10 +54,10 @@ std::vector<CPropertyBar*>& LiveBars()
     return s_vBars;
 }
 
-void ReleaseNodeRows(CNode* pNode)
+void ReleaseNodeRows(CNode* pNode, bool bNodeGoes)
 {
     for (CPropertyBar* pBar : LiveBars())
-        pBar->ReleaseRowsOf(pNode);
+        pBar->ReleaseRowsOf(pNode, bNodeGoes);
 }
 
 // The bar's contents ask for the dock's initial size of 400 x 500 pixels, whatever they hold.
@@ -407,13 +407,16 @@ bool CPropertyBar::HasControlPoint() const
     return false;
 }
 
-void CPropertyBar::ReleaseRowsOf(EyePropertyContainer* pObject)
+void CPropertyBar::ReleaseRowsOf(EyePropertyContainer* pObject, bool bForget)
 {
-    if (m_mapRows.empty() && m_pToolbox->GetItems().isEmpty())
+    const auto it = std::find(m_vObjects.begin(), m_vObjects.end(), pObject);
+    if (it == m_vObjects.end())
         return;
-    if (std::find(m_vObjects.begin(), m_vObjects.end(), pObject) == m_vObjects.end())
+    if (bForget)
+        m_vObjects.erase(it);
+    else if (m_mapRows.empty() && m_pToolbox->GetItems().isEmpty())
         return;
-    // The pooled rows drop their bound properties; the edited objects stay.
+    // The pooled rows drop their bound properties; the other edited objects stay.
     m_pToolbox->Clear();
     m_mapRows.clear();
     if (g_pSysApp != nullptr)

@@ -478,7 +478,7 @@ void CNode::DeleteNodeProperties()
         return;
     // A property bar row bound to one of them would read freed memory at its next paint or event.
     if (g_sNodeServices.m_pfnReleaseNodeProperties)
-        g_sNodeServices.m_pfnReleaseNodeProperties(this);
+        g_sNodeServices.m_pfnReleaseNodeProperties(this, false);
     std::vector<EyeProperty*> vProperties;
     GetProperties(vProperties, false);
     for (EyeProperty* pProperty : vProperties)
