@@ -24,6 +24,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -56,8 +57,10 @@ std::vector<CPropertyBar*>& LiveBars()
 
 void ReleaseNodeRows(CNode* pNode, bool bNodeGoes)
 {
+    // Widgets belong to the GUI thread: a node a compute worker frees is not the bar's business.
     for (CPropertyBar* pBar : LiveBars())
-        pBar->ReleaseRowsOf(pNode, bNodeGoes);
+        if (QThread::currentThread() == pBar->thread())
+            pBar->ReleaseRowsOf(pNode, bNodeGoes);
 }
 
 // The bar's contents ask for the dock's initial size of 400 x 500 pixels, whatever they hold.
