@@ -328,7 +328,8 @@ TEST_F(TreeWindowCommandsUserTest, PropertyBarOnNodesOutlivesHideUndoRedoResetAn
                            [&](EyePropertyContainer* p)
                            {
                                CNode* pNode = dynamic_cast<CNode*>(p);
-                               return pNode != nullptr && pNode->GetGenerator() == pGenerator && pNode->IsSelected();
+                               return pNode != nullptr && pNode->GetGenerator() == pGenerator &&
+                                      pNode->IsSelected();
                            });
     };
     ASSERT_TRUE(QTest::qWaitFor(ShowsSelectedNodes, 10000));
@@ -337,7 +338,8 @@ TEST_F(TreeWindowCommandsUserTest, PropertyBarOnNodesOutlivesHideUndoRedoResetAn
     pGenerator->GetNodes()[0]->SetSelected(true);
     pGenerator->GetNodes()[2]->SetSelected(true);
     m_pWindow->SelectionChanged(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsSelectedNodes() && pBar->GetObjects().size() == 2; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return ShowsSelectedNodes() && pBar->GetObjects().size() == 2; }, 10000));
     const std::vector<EyePropertyContainer*> vNodes = pBar->GetObjects();
     const size_t nRows = pBar->GetRows().size();
     const auto HiddenCount = [&]

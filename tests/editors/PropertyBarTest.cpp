@@ -455,7 +455,8 @@ TEST_F(PropertyBarTest, RowsLetGoOfANodeThatFreesItsProperties)
     EXPECT_TRUE(m_pBar->GetToolbox()->GetItems().isEmpty());
     for (const CScrollableToolboxItem* pRow : m_pBar->GetToolbox()->GetAllPooledRows())
         EXPECT_TRUE(pRow->m_vBoundProperties.empty());
-    EXPECT_EQ(m_pBar->GetObjects(), std::vector<EyePropertyContainer*>{pNode.get()}) << "the node stays edited";
+    EXPECT_EQ(m_pBar->GetObjects(), std::vector<EyePropertyContainer*>{pNode.get()})
+        << "the node stays edited";
 
     pNode->CreateNodeProperties(pNode->GetPropertyRecords());
     m_pBar->RebuildRows();
@@ -463,6 +464,7 @@ TEST_F(PropertyBarTest, RowsLetGoOfANodeThatFreesItsProperties)
 
     m_pBar->SetObjects({&cOther, pNode.get()}, false);
     pNode.reset();
-    EXPECT_EQ(m_pBar->GetObjects(), std::vector<EyePropertyContainer*>{&cOther}) << "the destroyed node leaves";
+    EXPECT_EQ(m_pBar->GetObjects(), std::vector<EyePropertyContainer*>{&cOther})
+        << "the destroyed node leaves";
     EXPECT_TRUE(m_pBar->GetRows().empty());
 }
