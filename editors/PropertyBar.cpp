@@ -6,6 +6,7 @@
 #include "model/graph/ControlPoint.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
+#include "model/graph/NodeServices.h"
 #include "model/tree/TreeModel.h"
 #include "render/3dDisplaySystem.h"
 #include "render/EditTools.h"
@@ -23,8 +24,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace
 {
@@ -42,6 +46,21 @@ CTreeWindow* ActiveTreeWindow()
 int ActiveEditMode()
 {
     return g_pSysApp != nullptr ? g_pSysApp->GetEditMode() : 0;
+}
+
+// The bars alive now; a node about to free its properties is let go of by each of them.
+std::vector<CPropertyBar*>& LiveBars()
+{
+    static std::vector<CPropertyBar*> s_vBars;
+    return s_vBars;
+}
+
+void ReleaseNodeRows(CNode* pNode, bool bNodeGoes)
+{
+    // Widgets belong to the GUI thread: a node a compute worker frees is not the bar's business.
+    for (CPropertyBar* pBar : LiveBars())
+        if (QThread::currentThread() == pBar->thread())
+            pBar->ReleaseRowsOf(pNode, bNodeGoes);
 }
 
 // The bar's contents ask for the dock's initial size of 400 x 500 pixels, whatever they hold.
@@ -155,9 +174,15 @@ CPropertyBar::CPropertyBar(QWidget* pParent) : QDockWidget(pParent)
     pLayout->addWidget(m_pFreehandWidget, 1);
     setWidget(pContent);
     RebuildRows();
+    LiveBars().push_back(this);
+    g_sNodeServices.m_pfnReleaseNodeProperties = &ReleaseNodeRows;
 }
 
-CPropertyBar::~CPropertyBar() = default;
+CPropertyBar::~CPropertyBar()
+{
+    std::vector<CPropertyBar*>& vBars = LiveBars();
+    vBars.erase(std::remove(vBars.begin(), vBars.end(), this), vBars.end());
+}
 
 void CPropertyBar::BuildRibbon(QWidget* pContent)
 {
@@ -383,6 +408,22 @@ bool CPropertyBar::HasControlPoint() const
         if (dynamic_cast<CControlPoint*>(pObject) != nullptr)
             return true;
     return false;
+}
+
+void CPropertyBar::ReleaseRowsOf(EyePropertyContainer* pObject, bool bForget)
+{
+    const auto it = std::find(m_vObjects.begin(), m_vObjects.end(), pObject);
+    if (it == m_vObjects.end())
+        return;
+    if (bForget)
+        m_vObjects.erase(it);
+    else if (m_mapRows.empty() && m_pToolbox->GetItems().isEmpty())
+        return;
+    // The pooled rows drop their bound properties; the other edited objects stay.
+    m_pToolbox->Clear();
+    m_mapRows.clear();
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestPropertyBarUpdate(true, false);
 }
 
 void CPropertyBar::SlotNameChanged()

@@ -57,6 +57,10 @@ class CPropertyBar : public QDockWidget
     void SetGroupStacking(bool bOn);
     // True when an edited object is a node's control point.
     bool HasControlPoint() const;
+    // The object is about to free the properties rows may be bound to: when the bar edits it, every
+    // row lets go of them now (the bar shows no rows) and the rows are built again at the next pass.
+    // bForget: the object itself is being destroyed and leaves the edited objects too.
+    void ReleaseRowsOf(EyePropertyContainer* pObject, bool bForget);
     // The row of a full name, made with its missing group rows; property null for a group row.
     CScrollableToolboxItem* GetRow(const std::string& strFullName, const std::string& strValueText,
                                    EyeProperty* pProperty);

@@ -123,12 +123,14 @@ void CGxiButton::Pressed()
 {
     if (m_bUpdating)
         return;
-    // The container's reaction to the toggle does the action.
-    for (EyeProperty* pProperty : m_vBoundProperties)
+    // The container's reaction to the toggle does the action. That reaction may free the property
+    // (a node's reset builds its properties anew) and empty this row: the toggled list is a copy, and
+    // no property is touched after its toggle.
+    const std::vector<EyeProperty*> vProperties = m_vBoundProperties;
+    for (EyeProperty* pProperty : vProperties)
     {
         pProperty->Refresh();
         pProperty->SetBool(!pProperty->GetBool());
-        pProperty->Refresh();
     }
     if (g_pSysApp != nullptr)
     {

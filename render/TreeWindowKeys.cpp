@@ -10,6 +10,7 @@
 #include "model/file/TreeDocument.h"
 #include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
+#include "model/graph/Node.h"
 #include "model/graph/NodeForce.h"
 #include "model/tree/SceneObjectFactory.h"
 #include "render/3dDisplaySystem.h"
@@ -51,6 +52,27 @@ void ShowOrHideTogether(const std::vector<EyeDisplayObject*>& vObjects)
         if (bAnyHidden)
             pObject->SetIsolateHidden(false);
     }
+}
+// Records one undo step for everything the hide key flips: the selected forces, and the selected
+// generators in generator editing or the selected nodes in the other editing modes.
+void RecordHideUndo(CTreeModel& rModel)
+{
+    if (g_pSysApp == nullptr)
+        return;
+    std::vector<EyeDisplayObject*> vObjects;
+    for (CForceObject* pForce : rModel.m_vForces)
+        if (pForce->IsSelected())
+            vObjects.push_back(pForce);
+    if (g_pSysApp->GetEditMode() < 1)
+    {
+        for (CGenerator* pGenerator : rModel.m_vGenerators)
+            if (pGenerator->IsSelected())
+                vObjects.push_back(pGenerator);
+    }
+    else if (rModel.m_pRootNode != nullptr)
+        rModel.CollectSelectedObjects(rModel.m_pRootNode, vObjects);
+    for (EyeDisplayObject* pObject : vObjects)
+        g_pSysApp->AddUndo(pObject, "toggle visibility", false);
 }
 } // namespace
 
@@ -285,6 +307,7 @@ void CTreeWindow::OnKeyPress(QKeyEvent* pEvent)
             SlotComputeFocus();
             break;
         case Qt::Key_H:
+            RecordHideUndo(m_cTreeModel);
             m_cTreeModel.ApplyVisibilityCommand(0);
             break;
         case Qt::Key_N:

@@ -10,6 +10,7 @@
 #include "model/graph/AssetChoices.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeHandData.h"
+#include "model/graph/NodeServices.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 
@@ -475,6 +476,9 @@ void CNode::DeleteNodeProperties()
 {
     if (!m_apNodeProperties && !m_bHasNodeProperties)
         return;
+    // A property bar row bound to one of them would read freed memory at its next paint or event.
+    if (g_sNodeServices.m_pfnReleaseNodeProperties)
+        g_sNodeServices.m_pfnReleaseNodeProperties(this, false);
     std::vector<EyeProperty*> vProperties;
     GetProperties(vProperties, false);
     for (EyeProperty* pProperty : vProperties)

@@ -23,6 +23,10 @@ struct SNodeServices
     // direction; registered by that kind, nothing without it.
     void (*m_pfnSnapToSurfacePoint)(CNode* pNode, const EyeVec3& vPoint,
                                     const EyeVec3& vViewDirection) = nullptr;
+    // The node is about to free its property objects (deselection, a reset of its edits, an undo
+    // step read back into it) or, with bNodeGoes, is being destroyed: whatever shows them lets go of
+    // them first (and of the node itself when it goes). Registered by the property bar.
+    void (*m_pfnReleaseNodeProperties)(CNode* pNode, bool bNodeGoes) = nullptr;
 };
 
 extern SNodeServices g_sNodeServices;

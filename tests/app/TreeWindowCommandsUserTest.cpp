@@ -5,6 +5,7 @@
 #include "TreeWindowMenuClicker.h"
 
 #include "editors/PropertyBar.h"
+#include "editors/ScrollableToolbox.h"
 #include "eye/EyeProperty.h"
 #include "model/file/TreeDocument.h"
 #include "model/graph/Generator.h"
@@ -30,11 +31,14 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <set>
 
 class TreeWindowCommandsUserTest : public MainWindowFixture
 {
@@ -198,6 +202,226 @@ TEST_F(TreeWindowCommandsUserTest, ArrowsWalkTheGeneratorGraphAndHHidesTheSelect
     EXPECT_TRUE(vChildren.front()->IsHidden());
     Press(Qt::Key_H);
     EXPECT_FALSE(vChildren.front()->IsHidden());
+}
+
+// H is one undo step wherever it acts: on the selected generators in generator editing and on the
+// selected nodes in node editing; Edit > Undo shows them again.
+TEST_F(TreeWindowCommandsUserTest, HideKeyIsOneUndoStepForGeneratorsAndForNodes)
+{
+    Open("Broadleaf.gxm");
+    CTreeModel& m = Model();
+    QAction* pUndo = m_pWindow->findChild<QAction*>("actionUndo");
+    ASSERT_NE(pUndo, nullptr);
+    // A generator below the Tree generator with a few nodes, found again by name after an undo.
+    std::string strName;
+    for (CGenerator* pGenerator : m.m_vGenerators)
+        if (!pGenerator->IsRootGenerator() && pGenerator->GetNodes().size() >= 3 && strName.empty())
+            strName = pGenerator->GetName();
+    ASSERT_FALSE(strName.empty());
+    const auto Generator = [&]() -> CGenerator*
+    {
+        for (CGenerator* pGenerator : m.m_vGenerators)
+            if (pGenerator->GetName() == strName)
+                return pGenerator;
+        return nullptr;
+    };
+    const auto Settle = [&]
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !m.NeedsCompute() && !m.m_bComputing; }, 60000));
+        m_pTree->FlushPendingUndo();
+    };
+    const auto HiddenNodes = [&]
+    {
+        std::vector<bool> v;
+        for (CNode* pNode : Generator()->GetNodes())
+            v.push_back(pNode != nullptr && pNode->IsHidden());
+        return v;
+    };
+    const std::vector<bool> vNoneHidden(Generator()->GetNodes().size(), false);
+    ASSERT_EQ(HiddenNodes(), vNoneHidden);
+
+    // Generator editing: the generator itself.
+    ASSERT_EQ(m_pTree->GetEditMode(), 0);
+    m.SetAllSelected(false, true);
+    Generator()->SetSelected(true);
+    Settle();
+    Press(Qt::Key_H);
+    EXPECT_TRUE(Generator()->IsHidden());
+    Settle();
+    EXPECT_EQ(m_pTree->GetUndoName(), "toggle visibility");
+    pUndo->trigger();
+    Settle();
+    ASSERT_NE(Generator(), nullptr);
+    EXPECT_FALSE(Generator()->IsHidden()) << "Edit > Undo shows the generator again";
+
+    // Node editing: two of its nodes, in one step.
+    Press(Qt::Key_Tab);
+    ASSERT_EQ(m_pTree->GetEditMode(), 1);
+    m.SetAllSelected(false, true);
+    Generator()->GetNodes()[0]->SetSelected(true);
+    Generator()->GetNodes()[2]->SetSelected(true);
+    Settle();
+    const uint64_t nStateBefore = m_pTree->GetUndoState();
+    Press(Qt::Key_H);
+    std::vector<bool> vExpected = vNoneHidden;
+    vExpected[0] = vExpected[2] = true;
+    EXPECT_EQ(HiddenNodes(), vExpected);
+    EXPECT_FALSE(Generator()->IsHidden()) << "node editing leaves the generator as it is";
+    Settle();
+    EXPECT_NE(m_pTree->GetUndoState(), nStateBefore);
+    EXPECT_EQ(m_pTree->GetUndoName(), "toggle visibility");
+    pUndo->trigger();
+    Settle();
+    ASSERT_NE(Generator(), nullptr);
+    EXPECT_EQ(HiddenNodes(), vNoneHidden) << "Edit > Undo shows the nodes again";
+    EXPECT_EQ(m_pTree->GetUndoState(), nStateBefore) << "one undo step took the whole key back";
+}
+
+namespace
+{
+// Bindings of the property bar's rows to properties that none of the edited objects holds any more
+// (freed ones). Only the pointer values are compared: nothing bound is read.
+size_t StaleBindings(const CPropertyBar& rBar)
+{
+    std::set<const EyeProperty*> setLive;
+    for (EyePropertyContainer* pObject : rBar.GetObjects())
+    {
+        std::vector<EyeProperty*> vProperties;
+        pObject->GetProperties(vProperties, false);
+        setLive.insert(vProperties.begin(), vProperties.end());
+    }
+    size_t nStale = 0;
+    for (const CScrollableToolboxItem* pRow : rBar.GetToolbox()->GetAllPooledRows())
+        for (const EyeProperty* pBound : pRow->m_vBoundProperties)
+            nStale += setLive.count(pBound) == 0 ? 1 : 0;
+    return nStale;
+}
+} // namespace
+
+// Node editing with the property bar showing the nodes: H, Undo, Redo, H again, the bar's own reset
+// button and leaving node editing each keep the bar's rows on live properties at once, before the
+// next idle pass rebuilds them, and the bar can be painted in between (an undo step and a reset
+// build the nodes' properties anew; leaving node editing deselects the nodes and frees theirs).
+TEST_F(TreeWindowCommandsUserTest, PropertyBarOnNodesOutlivesHideUndoRedoResetAndLeavingNodeEditing)
+{
+    Open("Broadleaf.gxm");
+    CTreeModel& m = Model();
+    CPropertyBar* pBar = m_pWindow->findChild<CPropertyBar*>();
+    ASSERT_NE(pBar, nullptr);
+    CGenerator* pGenerator = nullptr;
+    for (CGenerator* pCandidate : m.m_vGenerators)
+        if (pGenerator == nullptr && !pCandidate->IsRootGenerator() && pCandidate->GetNodes().size() >= 3)
+            pGenerator = pCandidate;
+    ASSERT_NE(pGenerator, nullptr);
+
+    // The generator picked as in the generation editor, then Tab: node editing on all of its nodes.
+    m.SetAllSelected(false, true);
+    pGenerator->SetSelected(true);
+    m_pWindow->SelectionChanged(false);
+    Press(Qt::Key_Tab);
+    ASSERT_EQ(m_pTree->GetEditMode(), 1);
+    const auto ShowsSelectedNodes = [&]
+    {
+        const std::vector<EyePropertyContainer*>& vObjects = pBar->GetObjects();
+        return !vObjects.empty() && !pBar->GetRows().empty() &&
+               std::all_of(vObjects.begin(), vObjects.end(),
+                           [&](EyePropertyContainer* p)
+                           {
+                               CNode* pNode = dynamic_cast<CNode*>(p);
+                               return pNode != nullptr && pNode->GetGenerator() == pGenerator &&
+                                      pNode->IsSelected();
+                           });
+    };
+    ASSERT_TRUE(QTest::qWaitFor(ShowsSelectedNodes, 10000));
+    // Two of its nodes instead, as clicks in the viewport pick them.
+    m_pWindow->SetAllSelected(false);
+    pGenerator->GetNodes()[0]->SetSelected(true);
+    pGenerator->GetNodes()[2]->SetSelected(true);
+    m_pWindow->SelectionChanged(false);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return ShowsSelectedNodes() && pBar->GetObjects().size() == 2; }, 10000));
+    const std::vector<EyePropertyContainer*> vNodes = pBar->GetObjects();
+    const size_t nRows = pBar->GetRows().size();
+    const auto HiddenCount = [&]
+    {
+        return std::count_if(vNodes.begin(), vNodes.end(),
+                             [](EyePropertyContainer* p) { return static_cast<CNode*>(p)->IsHidden(); });
+    };
+    ASSERT_EQ(HiddenCount(), 0);
+
+    QAction* pUndo = m_pWindow->findChild<QAction*>("actionUndo");
+    QAction* pRedo = m_pWindow->findChild<QAction*>("actionRedo");
+    ASSERT_TRUE(pUndo != nullptr && pRedo != nullptr);
+    // A step is the H key or Edit > Undo / Redo.
+    const struct
+    {
+        const char* szWhat;
+        QAction* pAction;
+        size_t nHidden;
+        const char* szUndo;
+        const char* szRedo;
+    } aSteps[] = {
+        {"H hides the nodes", nullptr, vNodes.size(), "toggle visibility", ""},
+        {"Undo shows them again", pUndo, 0, "", "toggle visibility"},
+        {"Redo hides them again", pRedo, vNodes.size(), "toggle visibility", ""},
+        {"H shows them", nullptr, 0, "toggle visibility", ""},
+    };
+    for (const auto& rStep : aSteps)
+    {
+        SCOPED_TRACE(rStep.szWhat);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m.NeedsCompute() && !m.m_bComputing; }, 60000));
+        // The idle pass ends the previous step and enables Edit > Undo and Redo.
+        QTest::qWait(20);
+        // The key or the command alone, without the event loop: the idle pass has not run yet.
+        if (rStep.pAction != nullptr)
+            rStep.pAction->trigger();
+        else
+            QTest::keyClick(m_pView, Qt::Key_H);
+        EXPECT_EQ(static_cast<size_t>(HiddenCount()), rStep.nHidden);
+        ASSERT_EQ(StaleBindings(*pBar), 0u) << "a row of the bar is bound to a freed property";
+        pBar->GetToolbox()->viewport()->repaint();
+        ASSERT_TRUE(QTest::qWaitFor(ShowsSelectedNodes, 10000));
+        EXPECT_EQ(pBar->GetObjects(), vNodes) << "the bar shows the same nodes again";
+        EXPECT_EQ(pBar->GetRows().size(), nRows);
+        EXPECT_EQ(StaleBindings(*pBar), 0u);
+        m_pTree->FlushPendingUndo();
+        EXPECT_EQ(m_pTree->GetUndoName(), rStep.szUndo);
+        EXPECT_EQ(m_pTree->GetRedoName(), rStep.szRedo);
+    }
+    pUndo->trigger();
+    EXPECT_EQ(static_cast<size_t>(HiddenCount()), vNodes.size()) << "one undo takes back the second H alone";
+
+    // The bar's own "Clear node edits" button: the reset builds the nodes' properties anew while the
+    // button's row is handling the click.
+    ASSERT_TRUE(QTest::qWaitFor(ShowsSelectedNodes, 10000));
+    const auto itReset = pBar->GetRows().find("Common:Clear node edits");
+    ASSERT_NE(itReset, pBar->GetRows().end());
+    CScrollableToolboxItem* pResetRow = itReset->second;
+    pBar->GetToolbox()->ScrollToItem(pResetRow, true);
+    QPushButton* pReset = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            pReset = qobject_cast<QPushButton*>(pResetRow->GetFocusWidget());
+            return pReset != nullptr && pReset->isVisible();
+        },
+        3000));
+    QTest::mouseClick(pReset, Qt::LeftButton);
+    EXPECT_EQ(StaleBindings(*pBar), 0u) << "a row of the bar is bound to a freed property";
+    pBar->GetToolbox()->viewport()->repaint();
+    ASSERT_TRUE(QTest::qWaitFor(ShowsSelectedNodes, 10000));
+    EXPECT_EQ(StaleBindings(*pBar), 0u);
+    m_pTree->FlushPendingUndo();
+    EXPECT_EQ(m_pTree->GetUndoName(), "node reset");
+
+    // Tab again leaves node editing: the nodes are deselected and their properties freed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m.NeedsCompute() && !m.m_bComputing; }, 60000));
+    QTest::qWait(20);
+    QTest::keyClick(m_pView, Qt::Key_Tab);
+    EXPECT_NE(m_pTree->GetEditMode(), 1);
+    EXPECT_EQ(StaleBindings(*pBar), 0u) << "a row of the bar is bound to a freed property";
+    pBar->GetToolbox()->viewport()->repaint();
+    QApplication::processEvents();
 }
 
 TEST_F(TreeWindowCommandsUserTest, ContextMenuEntriesFollowTheSelection)

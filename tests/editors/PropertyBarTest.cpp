@@ -1,7 +1,7 @@
 // The property bar over small objects of its own: which row class each property gets, the group
 // rows, the filter and the search field, the rows shared by several objects with "<multi>", the
 // growth of the row pools, the tab remembered per class, the favourites tab (exact names, names with
-// pattern characters) and a rename as one undo step.
+// pattern characters), a rename as one undo step and the rows of a node that frees its properties.
 #include "tests/app/MainWindowTestSupport.h"
 
 #include "editors/PropertyBar.h"
@@ -14,6 +14,7 @@
 #include "model/graph/GrovixBaseObject.h"
 #include "model/graph/SplineProperty.h"
 #include "support/HeadlessApp.h"
+#include "support/NodeTestKinds.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -431,4 +432,39 @@ TEST_F(PropertyBarTest, ToolboxPinsHeadersAndTabsBetweenRows)
     m_pBar->SetObjects({}, false);
     for (QWidget* pWidget : pToolbox->viewport()->findChildren<QWidget*>())
         EXPECT_FALSE(pWidget->isVisible()) << pWidget->objectName().toStdString();
+}
+
+// A node frees its properties when it is deselected, reset or read back from an undo step, and with
+// itself when it is destroyed: a bar editing it lets go of every row at once (the rows come back
+// with the next rebuild) and, for a destroyed node, of the node too. Other objects change nothing.
+TEST_F(PropertyBarTest, RowsLetGoOfANodeThatFreesItsProperties)
+{
+    auto pNode = std::make_unique<CTestNode>(DefaultTestKindConfig());
+    CTestNode cOther(DefaultTestKindConfig());
+    pNode->CreateNodeProperties(pNode->GetPropertyRecords());
+    cOther.CreateNodeProperties(cOther.GetPropertyRecords());
+    m_pBar->SetObjects({pNode.get()}, false);
+    const size_t nRows = m_pBar->GetRows().size();
+    ASSERT_GT(nRows, 0u);
+
+    cOther.DeleteNodeProperties();
+    EXPECT_EQ(m_pBar->GetRows().size(), nRows) << "a node the bar does not edit";
+
+    pNode->DeleteNodeProperties();
+    EXPECT_TRUE(m_pBar->GetRows().empty());
+    EXPECT_TRUE(m_pBar->GetToolbox()->GetItems().isEmpty());
+    for (const CScrollableToolboxItem* pRow : m_pBar->GetToolbox()->GetAllPooledRows())
+        EXPECT_TRUE(pRow->m_vBoundProperties.empty());
+    EXPECT_EQ(m_pBar->GetObjects(), std::vector<EyePropertyContainer*>{pNode.get()})
+        << "the node stays edited";
+
+    pNode->CreateNodeProperties(pNode->GetPropertyRecords());
+    m_pBar->RebuildRows();
+    EXPECT_EQ(m_pBar->GetRows().size(), nRows);
+
+    m_pBar->SetObjects({&cOther, pNode.get()}, false);
+    pNode.reset();
+    EXPECT_EQ(m_pBar->GetObjects(), std::vector<EyePropertyContainer*>{&cOther})
+        << "the destroyed node leaves";
+    EXPECT_TRUE(m_pBar->GetRows().empty());
 }
