@@ -12,6 +12,7 @@
 #include "eye/EyeSysApp.h"
 #include "model/tree/SceneObjectFactory.h"
 #include "model/tree/TreeModel.h"
+#include "platform/GLContext.h"
 #include "platform/QtOpenGL.h"
 
 #include <algorithm>
@@ -470,6 +471,28 @@ void CAssets::BuildCombinedTexture(SMaterial& rMaterial, int nCombined, int nRgb
     sRequest.m_pPixels = nullptr;
 }
 
+namespace
+{
+// A software rasterizer (Mesa's llvmpipe) filters anisotropically by reading every texel of the
+// pixel's footprint at the level the footprint's short side picks. A reduced chain stops at 16 texels,
+// so a thin, distant surface (bark seen from afar) reads a box of hundreds of texels per pixel there and
+// one frame takes seconds. On such a renderer the chain of the bound texture goes on from its smallest
+// level (nLast, nWidth x nHeight) to 1 x 1, made by the driver; the levels uploaded stay as they are,
+// and graphics hardware keeps the chain that stops at 16 texels.
+void ContinueMipChainToOneTexel(int nLast, int nWidth, int nHeight)
+{
+    if (glGenerateMipmap == nullptr || (nWidth <= 1 && nHeight <= 1))
+        return;
+    int nMore = 0;
+    for (int n = std::max(nWidth, nHeight); n > 1; n /= 2)
+        ++nMore;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, nLast);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, nLast + nMore);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+}
+} // namespace
+
 void CAssets::UploadCombinedTexture(SMaterial& rMaterial, const STextureRequest& rRequest)
 {
     const int k = std::clamp(rRequest.m_nKind, 0, int(eTexCount) - 1);
@@ -574,6 +597,8 @@ void CAssets::UploadCombinedTexture(SMaterial& rMaterial, const STextureRequest&
         }
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, nLevels - 1);
+    if (nLevels > 1 && IsSoftwareRenderer())
+        ContinueMipChainToOneTexel(nLevels - 1, nLastWidth, nLastHeight);
     if (GLEW_EXT_texture_filter_anisotropic)
     {
         GLfloat fMax = 1.0f;

@@ -1,5 +1,6 @@
 #include "platform/GLContext.h"
 #include "platform/QtOpenGL.h"
+#include <QByteArray>
 #include <cstdio>
 
 QSurfaceFormat CompatibilitySurfaceFormat()
@@ -70,4 +71,20 @@ void COffscreenGLContext::DoneCurrent()
 {
     if (m_pContext)
         m_pContext->doneCurrent();
+}
+
+bool IsSoftwareRendererName(const char* szRenderer)
+{
+    if (szRenderer == nullptr)
+        return false;
+    const QByteArray strName = QByteArray(szRenderer).toLower();
+    for (const char* szRasterizer : {"llvmpipe", "softpipe", "swrast"})
+        if (strName.contains(szRasterizer))
+            return true;
+    return false;
+}
+
+bool IsSoftwareRenderer()
+{
+    return IsSoftwareRendererName(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 }

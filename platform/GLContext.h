@@ -30,3 +30,9 @@ private:
 
 // Initialises GLEW for the current context; false when that fails.
 bool InitializeGlew();
+
+// True for the GL_RENDERER text of one of Mesa's software rasterizers ("llvmpipe", "softpipe",
+// "swrast"), in any case; false for a null text.
+bool IsSoftwareRendererName(const char* szRenderer);
+// True when the current context draws through a software rasterizer; false without a context.
+bool IsSoftwareRenderer();

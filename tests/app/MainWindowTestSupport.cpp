@@ -1,5 +1,6 @@
 #include "MainWindowTestSupport.h"
 #include "app/Application.h"
+#include "support/DisplayInputShield.h"
 #include "support/HeadlessApp.h"
 #include <QAbstractButton>
 #include <QApplication>
@@ -94,8 +95,13 @@ void CModalAnswerer::Poll()
     }
 }
 
+MainWindowFixture::MainWindowFixture() = default;
+MainWindowFixture::~MainWindowFixture() = default;
+
 void MainWindowFixture::SetUp()
 {
+    // Before any window of the test opens, so none of them ever sees the display's own pointer.
+    m_pInputShield = std::make_unique<CDisplayInputShield>();
     const QString strSettings = QSettings().fileName();
     ASSERT_TRUE(strSettings.startsWith(QDir::tempPath())) << strSettings.toStdString();
     QSettings().clear();
@@ -109,4 +115,5 @@ void MainWindowFixture::TearDown()
 {
     omp_set_num_threads(m_nThreads);
     QSettings().clear();
+    m_pInputShield.reset();
 }

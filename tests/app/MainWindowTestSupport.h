@@ -10,6 +10,7 @@
 #include <ostream>
 
 class QTimer;
+class CDisplayInputShield;
 
 // Readable QString values in test failures.
 inline void PrintTo(const QString& strText, std::ostream* pStream)
@@ -69,13 +70,18 @@ class CModalAnswerer : public QObject
 };
 
 // Tests that build main windows. Every default settings store of this test program lives in a
-// temporary folder; each test starts from an empty one.
+// temporary folder; each test starts from an empty one. The windows take only the input the test
+// sends: the pointer, crossing and focus-out events of the shared display (other programs warp the
+// pointer over our windows and take the focus) are kept from the process while the test runs.
 class MainWindowFixture : public ::testing::Test
 {
   protected:
+    MainWindowFixture();
+    ~MainWindowFixture() override;
     void SetUp() override;
     void TearDown() override;
 
   private:
     int m_nThreads = 1;
+    std::unique_ptr<CDisplayInputShield> m_pInputShield;
 };

@@ -476,15 +476,17 @@ TEST_F(TreeWindowRibbonUserTest, ViewportCornerLightButtonAndMessageBadgeAnswerT
     ASSERT_NE(m_pTree->m_pMessageDialog, nullptr);
     EXPECT_FALSE(m_pTree->m_pMessageDialog->isVisible());
     // The pointer rests on the badge where the last frame drew it (the status lines above it may still
-    // settle while the machine is busy).
+    // settle while the machine is busy). It comes through the window, as a user's pointer does.
     QPoint cBadge;
+    QWindow* pBadgeWindow = m_pView->window()->windowHandle();
+    ASSERT_NE(pBadgeWindow, nullptr);
     EXPECT_TRUE(QTest::qWaitFor(
         [&]
         {
             const SOverlayRect& rNow = m_pTree->m_rMessageBadge;
             cBadge = QPoint(int((rNow.m_fLeft + rNow.m_fRight) / 2),
                             m_pView->height() - int((rNow.m_fBottom + rNow.m_fTop) / 2));
-            QTest::mouseMove(m_pView, cBadge);
+            QTest::mouseMove(pBadgeWindow, m_pView->mapTo(m_pView->window(), cBadge));
             m_pView->grabFramebuffer();
             return m_pTree->m_bMessageBadgeHovered;
         },

@@ -5,7 +5,6 @@
 #include "SaplingViewFixture.h"
 
 #include "render/TransformManipulator.h"
-#include "support/DisplayInputShield.h"
 #include "support/VertexWords.h"
 
 #include <QAction>
@@ -18,17 +17,10 @@
 class TreeWindowUndoMidDragUserTest : public CSaplingViewFixture
 {
   protected:
-    void TearDown() override
-    {
-        m_pShield.reset();
-        CSaplingViewFixture::TearDown();
-    }
-
     // The sapling in its window, taking only the events the test sends (not the pointer or focus of
     // other programs on the display), with the gizmo on the trunk in node editing.
     void OpenWithTheGizmoOnTheTrunk()
     {
-        m_pShield = std::make_unique<CDisplayInputShield>();
         ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
         QApplication::setActiveWindow(m_pWindow.get());
         m_pGizmo = m_pTree->Get3dDisplaySystem()->m_pTransformManipulator.get();
@@ -88,7 +80,6 @@ class TreeWindowUndoMidDragUserTest : public CSaplingViewFixture
         QApplication::sendEvent(m_pView, &cMove);
     }
 
-    std::unique_ptr<CDisplayInputShield> m_pShield;
     CTransformManipulator* m_pGizmo = nullptr;
     QPoint m_cArrow, m_cStep;
 };

@@ -4,7 +4,6 @@
 #include "SaplingViewFixture.h"
 #include "TreeWindowMenuClicker.h"
 
-#include "support/DisplayInputShield.h"
 
 #include "assets/Assets.h"
 #include "model/graph/ForceObject.h"
@@ -32,18 +31,11 @@ double PixelDistance(const QPoint& a, const QPoint& b)
 class TreeWindowViewportMenuUserTest : public CSaplingViewFixture
 {
   protected:
-    void TearDown() override
-    {
-        m_pShield.reset();
-        CSaplingViewFixture::TearDown();
-    }
-
-    // The sapling in its window, which takes only the mouse events the test sends: the pointer and
-    // focus of other programs on the display cannot move the open menu's current entry, close it or
-    // take the press.
+    // The sapling in its window, which takes only the mouse events the test sends (the fixture keeps
+    // the display's own pointer and focus away): the pointer and focus of other programs on the display
+    // cannot move the open menu's current entry, close it or take the press.
     void OpenTheSaplingAlone()
     {
-        m_pShield = std::make_unique<CDisplayInputShield>();
         ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
         QApplication::setActiveWindow(m_pWindow.get());
     }
@@ -63,8 +55,6 @@ class TreeWindowViewportMenuUserTest : public CSaplingViewFixture
             *pFirstMenu = cClicker.m_vFirstMenu;
         return bFinished ? cClicker.m_strProblem : QString("no menu opened");
     }
-
-    std::unique_ptr<CDisplayInputShield> m_pShield;
 };
 
 // A force and a scene camera added from the right-click menu stand on the ray under the click: they

@@ -9,6 +9,7 @@
 #include "support/TestEnvironment.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
+#include "platform/GLContext.h"
 #include "platform/OpenGL.h"
 
 #include <QElapsedTimer>
@@ -472,6 +473,67 @@ TEST_F(MaterialTextureTest, StoredPlaceholderUploadsOnlyTheLevelsItHolds)
     EXPECT_EQ(pMaterial->m_vPlaceholder, vStored);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     m_pAssets->GetTextureStreamer()->Stop();
+}
+
+// The reduced chain of an image stops at 16 texels on its shorter side. A software rasterizer takes the
+// chain on to 1 x 1 (its anisotropic filter reads the whole footprint at the smallest level), with the
+// image's colour in every level and the streamer's levels and the kept placeholder as they were; an
+// image of one level stays one level. Any other renderer keeps the chain as the streamer made it.
+TEST_F(MaterialTextureTest, SoftwareRasterizersTakeAReducedChainOnToOneTexel)
+{
+    const bool bSoftware = IsSoftwareRenderer();
+    struct SCase
+    {
+        int m_nWidth, m_nHeight;
+        int m_nStreamerLevels; // levels the streamer makes, down to 16 texels on the shorter side
+        int m_nFullLevels;     // levels of the whole chain down to 1 x 1
+    };
+    const SCase aCases[] = {{64, 64, 3, 7}, {128, 32, 2, 8}, {32, 128, 2, 8}, {16, 16, 1, 5}, {256, 16, 1, 9}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << c.m_nWidth << " x " << c.m_nHeight);
+        const std::string strName = "bark_" + std::to_string(c.m_nWidth) + "x" + std::to_string(c.m_nHeight);
+        CAssets::SMaterial& rMaterial = AddMaterial(strName.c_str());
+        rMaterial.m_aMaps[CAssets::eMapColor].m_strTexFilename = WriteSolidImage(
+            m_cFolder, (strName + ".png").c_str(), c.m_nWidth, c.m_nHeight, qRgba(200, 40, 10, 255));
+        const int32_t nId = rMaterial.m_nID;
+        SetMaterialShaderParameters(m_pAssets.get(), nId);
+        ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        const CAssets::SMaterial* pMaterial = m_pAssets->GetMaterial(nId);
+        ASSERT_NE(pMaterial, nullptr);
+        glBindTexture(GL_TEXTURE_2D, pMaterial->m_auiTextures[CAssets::eTexColorOpacity]);
+        GLint nMaxLevel = -1, nBaseLevel = -1;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &nMaxLevel);
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, &nBaseLevel);
+        const int nLevels = bSoftware && c.m_nStreamerLevels > 1 ? c.m_nFullLevels : c.m_nStreamerLevels;
+        EXPECT_EQ(nMaxLevel, nLevels - 1);
+        EXPECT_EQ(nBaseLevel, 0);
+        for (int nLevel = 0; nLevel < nLevels; ++nLevel)
+        {
+            SCOPED_TRACE(testing::Message() << "level " << nLevel);
+            GLint nWidth = 0, nHeight = 0;
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, nLevel, GL_TEXTURE_WIDTH, &nWidth);
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, nLevel, GL_TEXTURE_HEIGHT, &nHeight);
+            EXPECT_EQ(nWidth, std::max(c.m_nWidth >> nLevel, 1));
+            EXPECT_EQ(nHeight, std::max(c.m_nHeight >> nLevel, 1));
+            std::vector<uint8_t> vPixels(size_t(std::max(nWidth, 1) * std::max(nHeight, 1)) * 4u);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glGetTexImage(GL_TEXTURE_2D, nLevel, GL_RGBA, GL_UNSIGNED_BYTE, vPixels.data());
+            const uint8_t* pLast = vPixels.data() + vPixels.size() - 4;
+            EXPECT_NEAR(pLast[0], 200, 1);
+            EXPECT_NEAR(pLast[1], 40, 1);
+            EXPECT_NEAR(pLast[2], 10, 1);
+            EXPECT_EQ(pLast[3], 255);
+        }
+        glBindTexture(GL_TEXTURE_2D, 0);
+        // The placeholder kept for the next load is the smallest level the streamer made.
+        if (c.m_nStreamerLevels > 1)
+        {
+            EXPECT_EQ(pMaterial->m_nPlaceholderSizeX, c.m_nWidth >> (c.m_nStreamerLevels - 1));
+            EXPECT_EQ(pMaterial->m_nPlaceholderSizeY, c.m_nHeight >> (c.m_nStreamerLevels - 1));
+        }
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
 }
 
 namespace

@@ -851,7 +851,8 @@ TEST_F(CurveEditing, ADragDuringATimeSlicedPassWaitsForTheRelease)
     CTreeModel& rModel = m_pTree->m_cTreeModel;
     ComputeTree();
     const QPoint ptFrom = At(pEditor, 0.2f, 0.2f);
-    QTest::mouseMove(pEditor, ptFrom);
+    // The pointer comes over the point as the editor's own move (the display's pointer is not moved).
+    Send(pEditor, QEvent::MouseMove, ptFrom, Qt::NoButton, Qt::NoButton);
     QTest::mousePress(pEditor, Qt::LeftButton, Qt::NoModifier, ptFrom);
     ASSERT_TRUE(m_pWindow->IsNavigating(0)) << "the window sees the held button";
     // A pass under way (the idle pass computes no slices while the button is held).

@@ -1,4 +1,5 @@
 #include "support/TestEnvironment.h"
+#include "platform/GLContext.h"
 #include "platform/QtOpenGL.h"
 #include <cstring>
 
@@ -67,4 +68,28 @@ TEST_F(GLContextTest, FramebufferObjectRendersAndReadsBack)
     glDeleteFramebuffers(1, &uiFramebuffer);
     glDeleteTextures(1, &uiTexture);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// The software rasterizers are told by the renderer's name, whatever its case and what follows it;
+// hardware drivers' names, Mesa's own name and no name at all are not one.
+TEST(SoftwareRendererTest, TheRenderersNameTellsASoftwareRasterizer)
+{
+    struct SCase
+    {
+        const char* m_szRenderer;
+        bool m_bSoftware;
+    };
+    const SCase aCases[] = {{"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+                            {"softpipe", true},
+                            {"Mesa swrast", true},
+                            {"LLVMPIPE", true},
+                            {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+                            {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0)", false},
+                            {"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
+                            {"Mesa", false},
+                            {"", false},
+                            {nullptr, false}};
+    for (const SCase& c : aCases)
+        EXPECT_EQ(IsSoftwareRendererName(c.m_szRenderer), c.m_bSoftware)
+            << (c.m_szRenderer != nullptr ? c.m_szRenderer : "(none)");
 }
