@@ -695,16 +695,13 @@ void CSkin::StampGpuVertexFields(std::uint32_t uiPickIndex)
 void CSkin::CopyToGpuVertices(SSkinVertex* pDestination, EyeBounds& cBatchBounds, std::uint32_t uiPickIndex,
                               bool bAltCoords)
 {
-    for (std::uint32_t i = 0; i < m_uiNumVertices; ++i)
+    StampGpuVertexFields(uiPickIndex);
+    if (m_uiNumVertices > 0 && pDestination != m_pVertices)
+        std::memcpy(static_cast<void*>(pDestination), m_pVertices,
+                    static_cast<size_t>(m_uiNumVertices) * sizeof(SSkinVertex));
+    if (bAltCoords)
     {
-        SSkinVertex& v = m_pVertices[i];
-        if (!m_bKeepVertexAnchors)
-            v.m_vAnchor = m_vAnchor;
-        v.m_fAmbientOcclusion = m_pVertexExtras[i].m_vAmbientOcclusion[3];
-        v.m_uiPickIndex = uiPickIndex;
-        if (pDestination + i != &v)
-            std::memcpy(static_cast<void*>(pDestination + i), &v, sizeof(SSkinVertex));
-        if (bAltCoords)
+        for (std::uint32_t i = 0; i < m_uiNumVertices; ++i)
         {
             const EyeVec2& vAlt = m_pVertexExtras[i].m_vAltCoords;
             pDestination[i].m_vBinormal = EyeVec3(vAlt.x, vAlt.y, 0.0f);
