@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <utility>
 #include <vector>
 
@@ -160,20 +161,45 @@ void ParallelForOnIdleWorkers(int nCount, unsigned uiWork, unsigned uiWorkPerThr
             body(i);
         return;
     }
-    auto* pBody = &body;
+    // An item that throws (an allocation the memory bound refuses) must not leave a task or a team:
+    // the first failure is kept, the items not yet begun are skipped, and it is thrown here once
+    // every share has ended, as the same items run in order would have thrown it.
+    std::exception_ptr pFailure;
+    std::atomic<bool> bFailed{false};
+    auto fnRun = [&](int i)
+    {
+        if (bFailed.load(std::memory_order_relaxed))
+            return;
+        try
+        {
+            body(i);
+        }
+        catch (...)
+        {
+#pragma omp critical(GrovixSharedItemFailure)
+            {
+                if (!pFailure)
+                    pFailure = std::current_exception();
+            }
+            bFailed.store(true, std::memory_order_relaxed);
+        }
+    };
+    auto* pRun = &fnRun;
     if (bTasks)
     {
         // The taskloop's task group ends when every share has run; this thread runs shares too.
-#pragma omp taskloop num_tasks(nShares) firstprivate(pBody)
+#pragma omp taskloop num_tasks(nShares) firstprivate(pRun)
         for (int i = 0; i < nCount; ++i)
-            (*pBody)(i);
+            (*pRun)(i);
     }
     else
     {
         // Items are taken one at a time: a thread the system has not scheduled yet (another process
         // holds its core) leaves its items to the others.
-#pragma omp parallel for schedule(dynamic) num_threads(nShares) firstprivate(pBody)
+#pragma omp parallel for schedule(dynamic) num_threads(nShares) firstprivate(pRun)
         for (int i = 0; i < nCount; ++i)
-            (*pBody)(i);
+            (*pRun)(i);
     }
+    if (pFailure)
+        std::rethrow_exception(pFailure);
 }

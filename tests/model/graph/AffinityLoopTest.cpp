@@ -11,6 +11,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <set>
 #include <thread>
 #include <vector>
@@ -190,6 +191,59 @@ TEST(AffinityLoop, WorkSharedWithIdleWorkersRunsEveryItemOnceAndUsesTheWaitingWo
             nWrong += sRecord.Wrong() + (sRecord.setThreads.size() == 1u ? 0 : 1);
         }
         EXPECT_EQ(nWrong.load(), 0);
+    }
+    omp_set_num_threads(nSavedThreads);
+}
+// An item that throws ends the shared work with that exception on the calling thread, from a team of
+// its own and from the tasks of an affinity loop alike: nothing escapes a task or a team (which would
+// end the program), and no item runs twice.
+TEST(AffinityLoop, AnItemThatThrowsEndsTheSharedWorkWithItsException)
+{
+    const int nSavedThreads = omp_get_max_threads();
+    omp_set_num_threads(4);
+    auto Share = [](std::vector<std::atomic<int>>& vRuns)
+    {
+        ParallelForOnIdleWorkers(static_cast<int>(vRuns.size()), 64 * 100, 100, 0,
+                                 [&](int i)
+                                 {
+                                     ++vRuns[static_cast<size_t>(i)];
+                                     if (i == 20)
+                                         throw std::bad_alloc();
+                                     std::this_thread::sleep_for(std::chrono::microseconds(200));
+                                 });
+    };
+    auto Check = [](const std::vector<std::atomic<int>>& vRuns)
+    {
+        EXPECT_EQ(vRuns[20].load(), 1);
+        for (const std::atomic<int>& r : vRuns)
+            EXPECT_LE(r.load(), 1);
+    };
+    {
+        std::vector<std::atomic<int>> vRuns(64);
+        EXPECT_THROW(Share(vRuns), std::bad_alloc);
+        Check(vRuns);
+    }
+    {
+        std::vector<std::atomic<int>> vRuns(64);
+        std::atomic<int> nCaught{0};
+        ParallelForWithAffinity(1, 4, 1,
+                                [&](int, int)
+                                {
+                                    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                                    while (IdleLoopWorkers() < omp_get_num_threads() - 1 &&
+                                           std::chrono::steady_clock::now() < tEnd)
+                                        std::this_thread::yield();
+                                    try
+                                    {
+                                        Share(vRuns);
+                                    }
+                                    catch (const std::bad_alloc&)
+                                    {
+                                        ++nCaught;
+                                    }
+                                });
+        EXPECT_EQ(nCaught.load(), 1);
+        Check(vRuns);
     }
     omp_set_num_threads(nSavedThreads);
 }
