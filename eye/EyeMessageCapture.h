@@ -8,7 +8,7 @@
 class EyeSysApp;
 
 // While set, every EyePrintf of the calling thread appends its text to *pvTexts instead of printing it;
-// null prints again.
-void CaptureThreadMessages(std::vector<std::string>* pvTexts);
+// null prints again. Answers the list that was set before, for the caller to put back.
+std::vector<std::string>* CaptureThreadMessages(std::vector<std::string>* pvTexts);
 // Prints one text the way EyePrintf prints a formatted one.
 void PrintMessageText(EyeSysApp* pApp, const std::string& strText);

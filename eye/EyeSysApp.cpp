@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 EyeSysApp* g_pSysApp = nullptr;
@@ -14,9 +15,9 @@ namespace
 thread_local std::vector<std::string>* t_pvCapturedMessages = nullptr;
 }
 
-void CaptureThreadMessages(std::vector<std::string>* pvTexts)
+std::vector<std::string>* CaptureThreadMessages(std::vector<std::string>* pvTexts)
 {
-    t_pvCapturedMessages = pvTexts;
+    return std::exchange(t_pvCapturedMessages, pvTexts);
 }
 
 void PrintMessageText(EyeSysApp* pApp, const std::string& strText)

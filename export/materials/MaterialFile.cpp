@@ -246,7 +246,7 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
     {
         SMaterialSteps& rSteps = *vExports[static_cast<size_t>(k)].first;
         SMapStep& rStep = *vExports[static_cast<size_t>(k)].second;
-        CaptureThreadMessages(&rStep.m_vMessages);
+        std::vector<std::string>* pvOuterCapture = CaptureThreadMessages(&rStep.m_vMessages);
         try
         {
             ExportStep(*rSteps.m_pMaterial, rStep, rSteps.m_bAtlas);
@@ -255,7 +255,7 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
         {
             rStep.m_pFailure = std::current_exception();
         }
-        CaptureThreadMessages(nullptr);
+        CaptureThreadMessages(pvOuterCapture);
     }
     // A step that threw (out of memory) ends the file as it would have one after the other.
     for (const auto& [pSteps, pStep] : vExports)

@@ -1,8 +1,10 @@
 #include "eye/EyeSysApp.h"
 #include "eye/EyeMath.h"
+#include "eye/EyeMessageCapture.h"
 #include "support/HeadlessApp.h"
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -105,6 +107,26 @@ TEST(EyeSysAppTest, WithoutApplicationObjectTextGoesToStandardOutput)
     testing::internal::CaptureStdout();
     EyePrintf(nullptr, "<warning>%s %d\n", "no application", 7);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "<warning>no application 7\n");
+}
+
+// A capture inside another keeps the inner thread's texts apart and hands the outer list back: the
+// texts printed after the inner one ends go to the outer list, in order, and none is printed.
+TEST(EyeSysAppTest, ANestedMessageCaptureGivesTheOuterOneBack)
+{
+    testing::internal::CaptureStdout();
+    std::vector<std::string> vOuter;
+    std::vector<std::string> vInner;
+    EXPECT_EQ(CaptureThreadMessages(&vOuter), nullptr);
+    EyePrintf(nullptr, "one\n");
+    std::vector<std::string>* pvBefore = CaptureThreadMessages(&vInner);
+    EXPECT_EQ(pvBefore, &vOuter);
+    EyePrintf(nullptr, "two\n");
+    EXPECT_EQ(CaptureThreadMessages(pvBefore), &vInner);
+    EyePrintf(nullptr, "three\n");
+    EXPECT_EQ(CaptureThreadMessages(nullptr), &vOuter);
+    EXPECT_EQ(vOuter, (std::vector<std::string>{"one\n", "three\n"}));
+    EXPECT_EQ(vInner, (std::vector<std::string>{"two\n"}));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 TEST(EyeSysAppTest, HeadlessPrintWritesTheTextUnchangedToStandardOutput)
