@@ -10,6 +10,7 @@
 #include "model/graph/UvPatchProperty.h"
 #include "model/tree/TreeModel.h"
 
+#include <atomic>
 #include <omp.h>
 
 #include <algorithm>
@@ -28,9 +29,12 @@ int32_t SeedFromTable(uint32_t nPosition)
     return static_cast<int32_t>(static_cast<double>(g_afRandomTable[nPosition % 10000u]) * c_dTwoTo31);
 }
 
+std::atomic<uint32_t> g_uiSeedTime{0};
+
 uint32_t CurrentTime()
 {
-    return static_cast<uint32_t>(std::time(nullptr));
+    const uint32_t uiFixed = g_uiSeedTime.load(std::memory_order_relaxed);
+    return uiFixed != 0 ? uiFixed : static_cast<uint32_t>(std::time(nullptr));
 }
 
 bool NameContains(EyeProperty* pProperty, const char* szText)
@@ -136,6 +140,11 @@ bool CDeferredFullRecomputeScope::Defer(CTreeModel* pModel)
         return false;
     pScope->m_bDue = true;
     return true;
+}
+
+void CGenerator::SetSeedTime(uint32_t uiSeconds)
+{
+    g_uiSeedTime.store(uiSeconds, std::memory_order_relaxed);
 }
 
 CGenerator::CGenerator(CTreeModel* pTreeModel, CNode* pTemplateNode)

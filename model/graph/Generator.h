@@ -73,6 +73,9 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     // derived property per template record, seeds drawn from the time. The template stays the
     // caller's.
     CGenerator(CTreeModel* pTreeModel, CNode* pTemplateNode);
+    // The time the seeds of new generators are drawn from, in seconds: 0 goes back to the clock. A
+    // fixed time makes a generator added in a test grow the same way in every run.
+    static void SetSeedTime(uint32_t uiSeconds);
     // Deletes the algorithms, the batched node and the member containers, not the template or the
     // node instances.
     ~CGenerator() override;

@@ -192,12 +192,22 @@ using menu_flow::CountWords;
 class GenerationEditorUserTest : public MainWindowFixture
 {
   protected:
+    // A generator added from a menu draws its seeds from the time: in about one second of ten a fin
+    // hung on the Sapling's stem draws a place where it cannot attach and has no geometry. The tests
+    // add their generators at a fixed time.
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        CGenerator::SetSeedTime(c_uiSeedTime);
+    }
     void TearDown() override
     {
         m_pScope.reset();
         m_pWindow.reset();
+        CGenerator::SetSeedTime(0);
         MainWindowFixture::TearDown();
     }
+    static constexpr uint32_t c_uiSeedTime = 1767225600u;
 
     // Runs the event loop until the model has computed everything it was asked to, and the editor's
     // arrangement has ended.
