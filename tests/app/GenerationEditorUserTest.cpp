@@ -9,12 +9,14 @@
 #include "app/AppPreferences.h"
 #include "app/MainWindowForm.h"
 #include "assets/Assets.h"
+#include "assets/TextureStreamer.h"
 #include "editors/GenerationEditor.h"
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/GenerationMessages.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Link.h"
 #include "model/tree/MessageTable.h"
+#include "render/DisplaySystemGroupWidget.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
 #include "support/HeadlessApp.h"
@@ -26,6 +28,8 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QOpenGLWidget>
@@ -235,6 +239,17 @@ class GenerationEditorUserTest : public MainWindowFixture
                        (pEditor == nullptr || pEditor->GetAnimFraction() >= 1.0f);
             },
             60000);
+        // The textures load on the streamer's thread meanwhile and are taken in by the tree view's next
+        // paint; one that changes its material's aspect computes the tree again. The tree has settled
+        // once the streamer is idle and the view has painted since.
+        if (CTextureStreamer* pStreamer = rModel.GetAssets() != nullptr ? rModel.GetAssets()->GetTextureStreamer()
+                                                                         : nullptr)
+            (void)QTest::qWaitFor(
+                [&] { return !pStreamer->GetProgress(nullptr) && pStreamer->GetQueuedCount() == 0; }, 20000);
+        QMdiSubWindow* pSubWindow = m_pWindow->GetMdiArea()->currentSubWindow();
+        if (auto* pGroup = pSubWindow != nullptr ? dynamic_cast<CDisplaySystemGroupWidget*>(pSubWindow->widget())
+                                                 : nullptr)
+            (void)pGroup->GetView()->grabFramebuffer();
         QTest::qWait(200);
         if (!bDone)
         {
@@ -599,8 +614,12 @@ TEST_F(GenerationEditorUserTest, AddDropDeleteUndoAndTemplatesThroughTheMenus)
     ASSERT_TRUE(WaitForTree(rModel));
     EXPECT_EQ(CountWords(rModel), nWordsAtStart);
     pTreeWindow->FlushPendingUndo();
-    QTest::keyClick(pView, Qt::Key_Z, Qt::ControlModifier);
-    QTest::qWait(100);
+    {
+        CDeactivationCounter cDeactivations(m_pWindow.get(), pView);
+        ASSERT_TRUE(WithActiveWindow(
+            cDeactivations, [&] { QTest::keyClick(pView, Qt::Key_Z, Qt::ControlModifier); },
+            [&] { return FindGenerator(rModel, strLeaves) != nullptr; }));
+    }
     ASSERT_NE(FindGenerator(rModel, strLeaves), nullptr);
     ASSERT_TRUE(WaitForTree(rModel));
     EXPECT_EQ(CountWords(rModel), nWordsWithLeaves);
@@ -736,8 +755,12 @@ TEST_F(GenerationEditorUserTest, FrondsAndFinsAddedFromTheGeneratorMenuShowOnThe
     const std::string strFronds = pFronds->GetName();
     QOpenGLWidget* pView = pEditor->GetWidget();
     pView->setFocus();
-    QTest::keyClick(pView, Qt::Key_Z, Qt::ControlModifier);
-    QTest::qWait(100);
+    {
+        CDeactivationCounter cDeactivations(m_pWindow.get(), pView);
+        ASSERT_TRUE(WithActiveWindow(
+            cDeactivations, [&] { QTest::keyClick(pView, Qt::Key_Z, Qt::ControlModifier); },
+            [&] { return FindGenerator(rModel, strFins) == nullptr; }));
+    }
     ASSERT_TRUE(WaitForTree(rModel));
     EXPECT_EQ(FindGenerator(rModel, strFins), nullptr);
     EXPECT_NE(FindGenerator(rModel, strFronds), nullptr);
@@ -1063,8 +1086,12 @@ TEST_F(GenerationEditorUserTest, LayoutGeneratorsRestoresLevelsRecomputesWhatMov
         EXPECT_FALSE(bWaiting) << strName;
     pTreeWindow->FlushPendingUndo();
     pView->setFocus();
-    QTest::keyClick(pView, Qt::Key_Z, Qt::ControlModifier);
-    QTest::qWait(100);
+    {
+        CDeactivationCounter cDeactivations(m_pWindow.get(), pView);
+        ASSERT_TRUE(WithActiveWindow(
+            cDeactivations, [&] { QTest::keyClick(pView, Qt::Key_Z, Qt::ControlModifier); },
+            [&] { return pLeaves->GetLevel() == nLevel + 1; }));
+    }
     EXPECT_EQ(pLeaves->GetLevel(), nLevel + 1);
     EXPECT_EQ(pTreeWindow->GetUndoName(), strMoveStep);
     ASSERT_TRUE(WaitForTree(rModel));
@@ -1299,8 +1326,12 @@ TEST_F(GenerationEditorUserTest, RevealingHiddenNodesFromTheMenuIsUndone)
     ASSERT_TRUE(WaitForTree(rModel));
 
     pView->setFocus();
-    QTest::keyClick(pView, Qt::Key_Z, Qt::ControlModifier);
-    QTest::qWait(50);
+    {
+        CDeactivationCounter cDeactivations(m_pWindow.get(), pView);
+        ASSERT_TRUE(WithActiveWindow(
+            cDeactivations, [&] { QTest::keyClick(pView, Qt::Key_Z, Qt::ControlModifier); },
+            [&] { return HiddenNodes() == 2u; }));
+    }
     EXPECT_EQ(HiddenNodes(), 2u);
     ASSERT_TRUE(WaitForTree(rModel));
 }
