@@ -495,6 +495,59 @@ void BM_TwigGravityEdit(benchmark::State& state)
     state.counters["vertices"] = static_cast<double>(cTree.VertexCount());
 }
 BENCHMARK(BM_TwigGravityEdit)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The tree computed once, then recomputed on one thread on each processor of the benchmark's affinity
+// mask in turn: the same work on the same memory, so a processor whose time stands out was slower
+// itself while it ran (on a virtual machine the host may give its core to other work for seconds at a
+// time), not the compute. Run it beside a figure taken on the same processors to tell whether that
+// figure came from slowed processors. The counters give each processor's mean time ("cpu3_ms") and
+// the fastest and slowest of those means.
+void BM_BranchTreeRecomputeOnEachProcessor(benchmark::State& state)
+{
+    cpu_set_t sMask;
+    CPU_ZERO(&sMask);
+    if (sched_getaffinity(0, sizeof(sMask), &sMask) != 0)
+    {
+        state.SkipWithError("the affinity mask cannot be read");
+        return;
+    }
+    std::vector<int> vProcessors;
+    for (int nCpu = 0; nCpu < CPU_SETSIZE; ++nCpu)
+        if (CPU_ISSET(nCpu, &sMask))
+            vProcessors.push_back(nCpu);
+    omp_set_num_threads(1);
+    SBranchTree cTree;
+    cTree.Compute();
+    using TClock = std::chrono::steady_clock;
+    std::vector<double> vTotalMs(vProcessors.size(), 0.0);
+    for (auto _ : state)
+        for (size_t i = 0; i < vProcessors.size(); ++i)
+        {
+            state.PauseTiming();
+            cpu_set_t sOne;
+            CPU_ZERO(&sOne);
+            CPU_SET(vProcessors[i], &sOne);
+            sched_setaffinity(0, sizeof(sOne), &sOne);
+            state.ResumeTiming();
+            const TClock::time_point t0 = TClock::now();
+            cTree.Compute();
+            vTotalMs[i] += std::chrono::duration<double, std::milli>(TClock::now() - t0).count();
+        }
+    sched_setaffinity(0, sizeof(sMask), &sMask);
+    const double fIterations =
+        static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    double dFastest = 0.0, dSlowest = 0.0;
+    for (size_t i = 0; i < vProcessors.size(); ++i)
+    {
+        const double dMean = vTotalMs[i] / fIterations;
+        state.counters["cpu" + std::to_string(vProcessors[i]) + "_ms"] = dMean;
+        dFastest = i == 0 ? dMean : std::min(dFastest, dMean);
+        dSlowest = std::max(dSlowest, dMean);
+    }
+    state.counters["fastest_ms"] = dFastest;
+    state.counters["slowest_ms"] = dSlowest;
+}
+BENCHMARK(BM_BranchTreeRecomputeOnEachProcessor)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv)
