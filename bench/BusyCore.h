@@ -7,8 +7,11 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdint>
 
 class CBusyCore
 {
@@ -36,6 +39,11 @@ class CBusyCore
             CPU_ZERO(&sOne);
             CPU_SET(m_nCpu, &sOne);
             sched_setaffinity(0, sizeof(sOne), &sOne);
+            // Another program runs with the system's own time slice, whatever slice the benchmark's
+            // threads asked for (a forked process inherits it).
+            SSliceAttributes sDefault{};
+            sDefault.m_uiSize = sizeof(sDefault);
+            syscall(SYS_sched_setattr, 0, &sDefault, 0);
             volatile unsigned long long nSpins = 0;
             for (;;)
                 nSpins = nSpins + 1;
@@ -59,6 +67,20 @@ class CBusyCore
     int Cpu() const { return m_nCpu; }
 
   private:
+    // The system's scheduling attributes (sched_setattr(2)): all zero is the normal policy with the
+    // default slice.
+    struct SSliceAttributes
+    {
+        uint32_t m_uiSize;
+        uint32_t m_uiPolicy;
+        uint64_t m_uiFlags;
+        int32_t m_nNice;
+        uint32_t m_uiPriority;
+        uint64_t m_uiRuntime;
+        uint64_t m_uiDeadline;
+        uint64_t m_uiPeriod;
+    };
+
     int m_nCpu = -1;
     pid_t m_nChild = -1;
 };
