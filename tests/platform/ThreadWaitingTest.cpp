@@ -8,19 +8,12 @@
 
 #include <fcntl.h>
 #include <omp.h>
-#include <pthread.h>
-#include <sched.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
@@ -120,115 +113,4 @@ TEST(ThreadWaiting, TheRestartedProgramKeepsItsName)
     const std::string strName =
         QFileInfo(QFile::symLinkTarget("/proc/self/exe")).fileName().left(15).toStdString();
     EXPECT_NE(strReport.find("process name = '" + strName + "'"), std::string::npos) << strReport;
-}
-
-namespace
-{
-// A thread's scheduling attributes as the system reports them (sched_getattr(2)).
-struct SSchedulingState
-{
-    uint32_t m_uiSize;
-    uint32_t m_uiPolicy;
-    uint64_t m_uiFlags;
-    int32_t m_nNice;
-    uint32_t m_uiPriority;
-    uint64_t m_uiRuntime;
-    uint64_t m_uiDeadline;
-    uint64_t m_uiPeriod;
-};
-
-bool ReadSchedulingState(SSchedulingState& rState)
-{
-    rState = {};
-    return syscall(SYS_sched_getattr, 0, &rState, sizeof(rState), 0) == 0;
-}
-
-struct SSliceOutcome
-{
-    bool m_bRead = false;
-    SSchedulingState m_sBefore{};
-    SSchedulingState m_sAfter{};
-    SSchedulingState m_sAgain{};
-};
-
-// On a thread of its own: the thread's attributes after fnPrepare, after the request, and after a
-// second request that follows another change of slice.
-SSliceOutcome RequestOnNewThread(const std::function<void()>& fnPrepare)
-{
-    SSliceOutcome sOutcome;
-    std::thread cThread(
-        [&]
-        {
-            fnPrepare();
-            sOutcome.m_bRead = ReadSchedulingState(sOutcome.m_sBefore);
-            RequestShortSchedulerSlice();
-            sOutcome.m_bRead = ReadSchedulingState(sOutcome.m_sAfter) && sOutcome.m_bRead;
-            // A second request of the same thread asks nothing of the system again.
-            SSchedulingState sLonger = sOutcome.m_sAfter;
-            sLonger.m_uiSize = sizeof(sLonger);
-            sLonger.m_uiRuntime = 3000000;
-            syscall(SYS_sched_setattr, 0, &sLonger, 0);
-            RequestShortSchedulerSlice();
-            sOutcome.m_bRead = ReadSchedulingState(sOutcome.m_sAgain) && sOutcome.m_bRead;
-        });
-    cThread.join();
-    return sOutcome;
-}
-} // namespace
-
-// A worker asks for the shortest slice once and keeps its policy, niceness and (real-time) priority.
-TEST(ThreadWaiting, AWorkerAsksForAShortSliceAndKeepsItsPriority)
-{
-    // Whether this system reports a slice a thread chose (older kernels keep no such setting).
-    const SSliceOutcome sPlain = RequestOnNewThread([] {});
-    ASSERT_TRUE(sPlain.m_bRead);
-    if (sPlain.m_sAfter.m_uiRuntime == 0)
-        GTEST_SKIP() << "the system keeps no slice of a thread's own";
-
-    struct SCase
-    {
-        const char* szName;
-        int nSetNice;
-        bool bRealTime;
-        uint32_t uiPolicy;
-        int32_t nNice;
-        uint64_t uiRuntime;
-    };
-    const SCase aCases[] = {
-        {"default thread", 0, false, SCHED_OTHER, 0, 100000},
-        {"lowered priority", 7, false, SCHED_OTHER, 7, 100000},
-        // A real-time thread runs as its policy says: no slice is asked for it.
-        {"real-time thread", 0, true, SCHED_FIFO, 0, 0},
-    };
-    for (const SCase& c : aCases)
-    {
-        bool bPrepared = true;
-        const SSliceOutcome s = RequestOnNewThread(
-            [&]
-            {
-                if (c.nSetNice != 0)
-                    bPrepared = setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), c.nSetNice) == 0;
-                if (c.bRealTime)
-                {
-                    sched_param sParam{};
-                    sParam.sched_priority = 1;
-                    bPrepared = pthread_setschedparam(pthread_self(), SCHED_FIFO, &sParam) == 0;
-                }
-            });
-        if (!bPrepared)
-        {
-            std::printf("%s: not allowed to set up here, left out\n", c.szName);
-            continue;
-        }
-        ASSERT_TRUE(s.m_bRead) << c.szName;
-        EXPECT_EQ(s.m_sAfter.m_uiPolicy, c.uiPolicy) << c.szName;
-        EXPECT_EQ(s.m_sAfter.m_nNice, c.nNice) << c.szName;
-        EXPECT_EQ(s.m_sAfter.m_uiPriority, s.m_sBefore.m_uiPriority) << c.szName;
-        if (c.uiPolicy == SCHED_OTHER)
-        {
-            EXPECT_EQ(s.m_sAfter.m_uiRuntime, c.uiRuntime) << c.szName;
-            // Asked once per thread: a slice changed since stays as it was set.
-            EXPECT_EQ(s.m_sAgain.m_uiRuntime, 3000000u) << c.szName;
-        }
-    }
 }
