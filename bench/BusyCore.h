@@ -7,11 +7,8 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cstdint>
 
 class CBusyCore
 {
@@ -33,10 +30,6 @@ class CBusyCore
         cpu_set_t sOne;
         CPU_ZERO(&sOne);
         CPU_SET(m_nCpu, &sOne);
-        // Another program runs with the system's own time slice, whatever slice the benchmark's
-        // threads asked for (a child inherits it).
-        SSliceAttributes sDefault{};
-        sDefault.m_uiSize = sizeof(sDefault);
         const char* const szShell = "/bin/sh";
         char* const apArguments[] = {const_cast<char*>("sh"), const_cast<char*>("-c"),
                                      const_cast<char*>("while :; do :; done"), nullptr};
@@ -50,7 +43,6 @@ class CBusyCore
             if (getppid() != nParent)
                 _exit(0);
             sched_setaffinity(0, sizeof(sOne), &sOne);
-            syscall(SYS_sched_setattr, 0, &sDefault, 0);
             execv(szShell, apArguments);
             _exit(127);
         }
@@ -77,20 +69,6 @@ class CBusyCore
     int Cpu() const { return m_nCpu; }
 
   private:
-    // The system's scheduling attributes (sched_setattr(2)): all zero is the normal policy with the
-    // default slice.
-    struct SSliceAttributes
-    {
-        uint32_t m_uiSize;
-        uint32_t m_uiPolicy;
-        uint64_t m_uiFlags;
-        int32_t m_nNice;
-        uint32_t m_uiPriority;
-        uint64_t m_uiRuntime;
-        uint64_t m_uiDeadline;
-        uint64_t m_uiPeriod;
-    };
-
     int m_nCpu = -1;
     pid_t m_nChild = -1;
 };

@@ -1,33 +1,13 @@
 #include "platform/ThreadWaiting.h"
 
 #include <climits>
-#include <cstdint>
 #include <cstdlib>
-#include <sched.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace
 {
 const char* const c_szPolicy = "OMP_WAIT_POLICY";
 const char* const c_szSpinCount = "GOMP_SPINCOUNT";
-
-// The system's scheduling attributes of a thread (its ABI, as sched_setattr(2) describes it; the C
-// library has no declaration of its own).
-struct SSchedulingAttributes
-{
-    uint32_t m_uiSize;
-    uint32_t m_uiPolicy;
-    uint64_t m_uiFlags;
-    int32_t m_nNice;
-    uint32_t m_uiPriority;
-    uint64_t m_uiRuntime;
-    uint64_t m_uiDeadline;
-    uint64_t m_uiPeriod;
-};
-
-// The shortest slice the system grants a normal thread.
-constexpr uint64_t c_uiShortSliceNanoseconds = 100000;
 
 bool EnvironmentChooses()
 {
@@ -42,28 +22,6 @@ std::string OwnProgramFile()
     if (nLength <= 0 || static_cast<size_t>(nLength) >= sizeof(szPath) - 1)
         return std::string();
     return std::string(szPath, static_cast<size_t>(nLength));
-}
-
-void RequestShortSchedulerSlice()
-{
-    thread_local bool t_bRequested = false;
-    if (t_bRequested)
-        return;
-    t_bRequested = true;
-#if defined(__linux__) && defined(SYS_sched_setattr) && defined(SYS_sched_getattr)
-    // The thread keeps its policy and niceness; only the slice changes. A policy other than the normal
-    // one (a real-time thread) is left alone.
-    SSchedulingAttributes sAttributes{};
-    if (syscall(SYS_sched_getattr, 0, &sAttributes, sizeof(sAttributes), 0) != 0 ||
-        sAttributes.m_uiPolicy != SCHED_OTHER)
-        return;
-    if (sAttributes.m_uiRuntime != 0 && sAttributes.m_uiRuntime <= c_uiShortSliceNanoseconds)
-        return;
-    sAttributes.m_uiSize = sizeof(sAttributes);
-    sAttributes.m_uiFlags = 0;
-    sAttributes.m_uiRuntime = c_uiShortSliceNanoseconds;
-    syscall(SYS_sched_setattr, 0, &sAttributes, 0);
-#endif
 }
 
 void ChoosePassiveThreadWaiting()

@@ -19,14 +19,6 @@ void UsePassiveThreadWaiting(char** argv);
 // A later UsePassiveThreadWaiting then finds the choice made and goes on without restarting.
 void ChoosePassiveThreadWaiting();
 
-// Asks the system to run this thread soon after it wakes, even on a processor another process keeps
-// busy: a short time slice (the system's default is a few milliseconds). A worker of a parallel loop
-// that wakes on a busy processor otherwise waits for the other process's slice to end before it runs
-// at all, and the loop's end waits for it: with a few short loops per edit, one busy processor costs
-// several times the edit's own time. The share of processor time stays the same. Once per thread;
-// nothing happens where the system has no such setting.
-void RequestShortSchedulerSlice();
-
 // The name of this process's program file, as the system links it ("/proc/self/exe"); empty when it
 // cannot be read whole (a name cut at the buffer's end would name another file). The name of a file
 // deleted since the program started ends in " (deleted)".

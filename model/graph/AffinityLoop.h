@@ -13,7 +13,6 @@
 // so that the last nodes of a level, and a level of fewer nodes than workers, use the whole team.
 
 #include "model/graph/ThreadSlot.h"
-#include "platform/ThreadWaiting.h"
 
 #include <omp.h>
 
@@ -103,7 +102,6 @@ template <typename TBody> void ParallelForWithAffinity(int nCount, int nThreads,
     {
         // A team smaller than asked for still covers every block by taking from the others.
         const int t = omp_get_thread_num();
-        RequestShortSchedulerSlice();
         {
             const AffinityLoop::CIdleScope cScope(omp_get_num_threads() > 1 ? &nIdle : nullptr);
             for (int k = 0; k < W; ++k)
@@ -198,13 +196,9 @@ void ParallelForOnIdleWorkers(int nCount, unsigned uiWork, unsigned uiWorkPerThr
     {
         // Items are taken one at a time: a thread the system has not scheduled yet (another process
         // holds its core) leaves its items to the others.
-#pragma omp parallel num_threads(nShares) firstprivate(pRun)
-        {
-            RequestShortSchedulerSlice();
-#pragma omp for schedule(dynamic) nowait
-            for (int i = 0; i < nCount; ++i)
-                (*pRun)(i);
-        }
+#pragma omp parallel for schedule(dynamic) num_threads(nShares) firstprivate(pRun)
+        for (int i = 0; i < nCount; ++i)
+            (*pRun)(i);
     }
     if (pFailure)
         std::rethrow_exception(pFailure);

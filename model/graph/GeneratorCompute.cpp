@@ -11,7 +11,6 @@
 #include "model/graph/UvPatchProperty.h"
 #include "model/tree/TreeModel.h"
 #include "platform/CpuTopology.h"
-#include "platform/ThreadWaiting.h"
 
 #include <omp.h>
 
@@ -543,18 +542,11 @@ void CGenerator::ReseedNodes(bool bForces, bool bAll)
     RefreshPropertiesForWorkers();
     const int nCount = static_cast<int>(m_vVisibleNodes.size());
     // Every property update of a generator comes here, most often with no nodes at all (while a model
-    // is read): a thread team is started only when there is enough work to share. The nodes are taken
-    // in small runs: a worker that waits for its processor (another process runs there) leaves the
-    // rest of the list to the others instead of holding a fixed share of it.
+    // is read): a thread team is started only when there is enough work to share.
     constexpr int c_nMinParallelNodes = 64;
-    constexpr int c_nSeededNodesPerRun = 8;
-#pragma omp parallel if (nCount >= c_nMinParallelNodes)
-    {
-        RequestShortSchedulerSlice();
-#pragma omp for schedule(dynamic, c_nSeededNodesPerRun) nowait
-        for (int i = 0; i < nCount; ++i)
-            AssignNodeSeeds(m_vVisibleNodes[static_cast<size_t>(i)], bForces, bAll);
-    }
+#pragma omp parallel for schedule(static) if (nCount >= c_nMinParallelNodes)
+    for (int i = 0; i < nCount; ++i)
+        AssignNodeSeeds(m_vVisibleNodes[static_cast<size_t>(i)], bForces, bAll);
 }
 
 bool CGenerator::IsSerialUpdate(const std::vector<CForceObject*>& vForces)
@@ -828,7 +820,6 @@ void CGenerator::UpdateNodesProgressive(EyeBounds& rModelBounds, const std::vect
         {
             const AffinityLoop::CIdleScope cIdleScope(omp_get_num_threads() > 1 ? &nIdle : nullptr);
             const size_t t = static_cast<size_t>(omp_get_thread_num());
-            RequestShortSchedulerSlice();
             while (!bStop.load(std::memory_order_relaxed))
             {
                 const int i = nNext.fetch_add(1, std::memory_order_relaxed);
