@@ -1,6 +1,6 @@
 #pragma once
 // Another process keeping one processor of the benchmark busy, as a build or a second program would:
-// a child process that spins, pinned to the last processor of the benchmark's affinity mask, from
+// a shell that spins, pinned to the last processor of the benchmark's affinity mask, from
 // construction to destruction. Run the benchmark pinned to as many processors as its threads (taskset
 // -c 10-13 for 4 threads) so that the busy processor is one its threads need.
 
@@ -24,22 +24,32 @@ class CBusyCore
                 m_nCpu = nCpu;
         if (m_nCpu < 0)
             return;
+        // Everything the child needs is made here: between vfork and exec it shares this memory and
+        // only makes system calls.
         const pid_t nParent = getpid();
-        m_nChild = fork();
+        cpu_set_t sOne;
+        CPU_ZERO(&sOne);
+        CPU_SET(m_nCpu, &sOne);
+        const char* const szShell = "/bin/sh";
+        char* const apArguments[] = {const_cast<char*>("sh"), const_cast<char*>("-c"),
+                                     const_cast<char*>("while :; do :; done"), nullptr};
+        // A program of its own, not a copy of this one: a forked copy would share this process's pages
+        // until it ends, and every page the benchmark then writes would be copied first, a cost no
+        // other program on the machine causes.
+        m_nChild = vfork();
         if (m_nChild == 0)
         {
-            // Only system calls from here on: the parent has threads, and the child has only this one.
             prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (getppid() != nParent)
                 _exit(0);
-            cpu_set_t sOne;
-            CPU_ZERO(&sOne);
-            CPU_SET(m_nCpu, &sOne);
             sched_setaffinity(0, sizeof(sOne), &sOne);
-            volatile unsigned long long nSpins = 0;
-            for (;;)
-                nSpins = nSpins + 1;
+            execv(szShell, apArguments);
+            _exit(127);
         }
+        // A child that could not start the shell has ended by now.
+        int nStatus = 0;
+        if (m_nChild > 0 && waitpid(m_nChild, &nStatus, WNOHANG) == m_nChild)
+            m_nChild = -1;
     }
 
     ~CBusyCore()
