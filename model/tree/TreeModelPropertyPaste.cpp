@@ -225,7 +225,8 @@ bool CTreeModel::PasteProperties(std::string strTitle, EyeProperty* pRowProperty
                     {
                         EyeMultiProperty* pTable = static_cast<EyeMultiProperty*>(pMatch);
                         // The rows are made anew: the property bar lets go of their cells first.
-                        if (pTable->GetRowCount() > 0 && g_sNodeServices.m_pfnReleaseShownProperties != nullptr)
+                        if (pTable->GetRowCount() > 0 &&
+                            g_sNodeServices.m_pfnReleaseShownProperties != nullptr)
                             g_sNodeServices.m_pfnReleaseShownProperties(pTarget, false);
                         while (pTable->GetRowCount() > 0)
                         {

@@ -127,7 +127,8 @@ QString CopySampleInto(const QString& strFolder, const char* szSample)
         return QString();
     // The samples name their textures relative to themselves.
     const QString strTextures = cFolder.filePath("textures");
-    if (!QFileInfo::exists(strTextures) && !QFile::link(QDir(SamplesFolder()).filePath("textures"), strTextures))
+    if (!QFileInfo::exists(strTextures) &&
+        !QFile::link(QDir(SamplesFolder()).filePath("textures"), strTextures))
         return QString();
     return strCopy;
 }
@@ -139,7 +140,8 @@ void MainWindowFixture::TearDown()
     const QDir cSamples(SamplesFolder());
     for (const QString& strLeft : cSamples.entryList({"~*"}, QDir::Files | QDir::Hidden))
     {
-        ADD_FAILURE() << "the test left " << cSamples.filePath(strLeft).toStdString() << " in the source tree";
+        ADD_FAILURE() << "the test left " << cSamples.filePath(strLeft).toStdString()
+                      << " in the source tree";
         QFile::remove(cSamples.filePath(strLeft));
     }
     omp_set_num_threads(m_nThreads);

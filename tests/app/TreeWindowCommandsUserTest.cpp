@@ -474,7 +474,8 @@ TEST_F(TreeWindowCommandsUserTest, PropertyBarLetsGoOfForceBindingsAnUndoneForce
             if (vObjects.empty() || pBar->GetRows().empty())
                 return false;
             if (!rMode.bNodeEditing)
-                return vObjects.size() == 1 && vObjects.front() == static_cast<EyePropertyContainer*>(pGenerator);
+                return vObjects.size() == 1 &&
+                       vObjects.front() == static_cast<EyePropertyContainer*>(pGenerator);
             return std::all_of(vObjects.begin(), vObjects.end(),
                                [&](EyePropertyContainer* p)
                                {
@@ -521,7 +522,8 @@ TEST_F(TreeWindowCommandsUserTest, PropertyBarLetsGoOfForceBindingsAnUndoneForce
             m_pView->grabFramebuffer();
             ASSERT_EQ(StaleBindings(*pBar), 0u) << "a row of the bar is bound to a freed property";
             pBar->GetToolbox()->viewport()->repaint();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsTheSelection() && HasForceRow() == rStep.bRow; }, 10000))
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return ShowsTheSelection() && HasForceRow() == rStep.bRow; }, 10000))
                 << "the bar shows the bindings of the forces there are";
             EXPECT_EQ(pBar->GetObjects(), vShown) << "the bar shows the same objects again";
             EXPECT_EQ(StaleBindings(*pBar), 0u);
