@@ -48,19 +48,19 @@ int ActiveEditMode()
     return g_pSysApp != nullptr ? g_pSysApp->GetEditMode() : 0;
 }
 
-// The bars alive now; a node about to free its properties is let go of by each of them.
+// The bars alive now; an object about to free its properties is let go of by each of them.
 std::vector<CPropertyBar*>& LiveBars()
 {
     static std::vector<CPropertyBar*> s_vBars;
     return s_vBars;
 }
 
-void ReleaseNodeRows(CNode* pNode, bool bNodeGoes)
+void ReleaseShownRows(EyePropertyContainer* pObject, bool bObjectGoes)
 {
-    // Widgets belong to the GUI thread: a node a compute worker frees is not the bar's business.
+    // Widgets belong to the GUI thread: an object a compute worker frees is not the bar's business.
     for (CPropertyBar* pBar : LiveBars())
         if (QThread::currentThread() == pBar->thread())
-            pBar->ReleaseRowsOf(pNode, bNodeGoes);
+            pBar->ReleaseRowsOf(pObject, bObjectGoes);
 }
 
 // The bar's contents ask for the dock's initial size of 400 x 500 pixels, whatever they hold.
@@ -175,7 +175,7 @@ CPropertyBar::CPropertyBar(QWidget* pParent) : QDockWidget(pParent)
     setWidget(pContent);
     RebuildRows();
     LiveBars().push_back(this);
-    g_sNodeServices.m_pfnReleaseNodeProperties = &ReleaseNodeRows;
+    g_sNodeServices.m_pfnReleaseShownProperties = &ReleaseShownRows;
 }
 
 CPropertyBar::~CPropertyBar()

@@ -4,6 +4,7 @@
 #include "eye/EyeProperty.h"
 #include "eye/EyePropertyContainer.h"
 #include "eye/EyeSysApp.h"
+#include "model/graph/NodeServices.h"
 #include "model/graph/PropertySnapshot.h"
 #include "model/graph/SplineProperty.h"
 #include "widgets/DragSpinBox.h"
@@ -339,6 +340,15 @@ void CGxiProperty::SlotSliderMoved(int /*nValue*/)
         g_pSysApp->RequestRedraw();
 }
 
+void ReleaseShownCells(const std::vector<EyeMultiProperty*>& vTables)
+{
+    if (g_sNodeServices.m_pfnReleaseShownProperties == nullptr)
+        return;
+    for (EyeMultiProperty* pMulti : vTables)
+        if (EyePropertyContainer* pContainer = pMulti->GetContainer())
+            g_sNodeServices.m_pfnReleaseShownProperties(pContainer, false);
+}
+
 void CGxiProperty::PressedMultipropDelete()
 {
     if (m_bUpdating || g_pSysApp == nullptr)
@@ -347,11 +357,17 @@ void CGxiProperty::PressedMultipropDelete()
     if (pParentRow != nullptr)
     {
         const int nIndex = static_cast<int>(pParentRow->m_vChildren.indexOf(this));
+        std::vector<EyeMultiProperty*> vTables;
         for (EyeProperty* pProperty : pParentRow->m_vBoundProperties)
         {
             auto* pMulti = dynamic_cast<EyeMultiProperty*>(pProperty);
-            if (pMulti == nullptr || !pMulti->m_bUserRows || pMulti->GetRowCount() == 0)
-                continue;
+            if (pMulti != nullptr && pMulti->m_bUserRows && pMulti->GetRowCount() > 0)
+                vTables.push_back(pMulti);
+        }
+        // The row's cells go: the bar's rows (this one and its parent included) let go of them first.
+        ReleaseShownCells(vTables);
+        for (EyeMultiProperty* pMulti : vTables)
+        {
             g_pSysApp->AddUndo(pMulti->GetContainer(), "multiproperty change", false);
             pMulti->RemoveRow(nIndex);
         }

@@ -19,6 +19,7 @@ class QObject;
 class CDoubleSpinBox;
 class CNoWheelComboBox;
 class CThumbWheel;
+class EyeMultiProperty;
 class EyeProperty;
 class QAbstractSlider;
 class QCheckBox;
@@ -32,6 +33,10 @@ QObject* GetMainWindow();
 
 // Set while the property bar edits variance settings: value widgets are disabled then.
 extern bool g_bVarianceMode;
+
+// Rows of tables are about to go: the bar lets go of the properties of their containers first (the
+// rows are built again at the next pass).
+void ReleaseShownCells(const std::vector<EyeMultiProperty*>& vTables);
 
 class CGxiProperty : public CScrollableToolboxItem
 {

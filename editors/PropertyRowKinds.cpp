@@ -414,11 +414,17 @@ void CGxiMultiGroup::PressedMinus()
 {
     if (m_bUpdating || g_pSysApp == nullptr)
         return;
+    std::vector<EyeMultiProperty*> vTables;
     for (EyeProperty* pProperty : m_vBoundProperties)
     {
         auto* pMulti = dynamic_cast<EyeMultiProperty*>(pProperty);
-        if (pMulti == nullptr || !pMulti->m_bUserRows || pMulti->GetRowCount() == 0)
-            continue;
+        if (pMulti != nullptr && pMulti->m_bUserRows && pMulti->GetRowCount() > 0)
+            vTables.push_back(pMulti);
+    }
+    // The last rows' cells go: the bar's rows (this one included) let go of them first.
+    ReleaseShownCells(vTables);
+    for (EyeMultiProperty* pMulti : vTables)
+    {
         g_pSysApp->AddUndo(pMulti->GetContainer(), "multiproperty change", false);
         pMulti->RemoveRow(-1);
     }

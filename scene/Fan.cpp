@@ -1253,7 +1253,6 @@ void CFan::Compute()
         m_pModel->MarkAllDirty();
         m_pModel->m_bRenderModesDirty = true;
         m_pModel->m_bInvalidateRendering = true;
-        m_pModel->m_bBatchesDirty = true;
         m_pModel->m_bWindUpdateDue = true;
     }
     if (g_pSysApp != nullptr)

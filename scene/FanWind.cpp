@@ -455,7 +455,6 @@ void CFan::UpdateLegacyOptions(SWindState& rState, bool bForce)
     {
         m_pModel->m_bRenderModesDirty = true;
         m_pModel->m_bInvalidateRendering = true;
-        m_pModel->m_bBatchesDirty = true;
     }
     if (g_pSysApp != nullptr)
         g_pSysApp->RequestRedraw();

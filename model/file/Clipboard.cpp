@@ -192,7 +192,6 @@ void CTreeDocument::PasteInto()
     for (CGenerator* pGenerator : vSelected)
         pGenerator->Update();
     m_cTreeModel.SetNeedsCompute();
-    m_cTreeModel.m_bBatchesDirty = true;
     m_cTreeModel.m_bInvalidateRendering = true;
     if (g_pSysApp != nullptr)
     {

@@ -15,6 +15,7 @@
 #include "model/graph/Generator.h"
 #include "model/graph/Link.h"
 #include "model/graph/Node.h"
+#include "model/graph/NodeServices.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/ModelServices.h"
 #include "model/tree/SceneObjectFactory.h"
@@ -672,7 +673,12 @@ void CTreeDocument::ReadPropertyRecords(EyeMasterXMLInterface& xml, EyePropertyC
                 else
                 {
                     if (pTable->GetRowCount() > static_cast<size_t>(nRows))
+                    {
                         cIndex.KeepNameCopies();
+                        // The cells of the rows removed below may be shown in the property bar.
+                        if (g_sNodeServices.m_pfnReleaseShownProperties != nullptr)
+                            g_sNodeServices.m_pfnReleaseShownProperties(pObject, false);
+                    }
                     while (pTable->GetRowCount() > static_cast<size_t>(nRows))
                         pTable->RemoveRow(-1);
                     while (pTable->GetRowCount() < static_cast<size_t>(nRows))

@@ -157,7 +157,6 @@ void CTreeDocument::StepSelectionHistory(std::vector<std::set<EyeDisplayObject*>
     SetAllModelSelected(false);
     for (EyeDisplayObject* pObject : m_setSelection)
         pObject->SetSelected(true);
-    m_cTreeModel.m_bBatchesDirty = true;
     if (g_pSysApp != nullptr)
     {
         g_pSysApp->RequestFullRedraw();

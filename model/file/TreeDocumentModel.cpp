@@ -62,7 +62,6 @@ bool CTreeDocument::UsesSmartSave() const
 void CTreeDocument::ApplyDrawFlags(uint32_t uiFlags)
 {
     m_cTreeModel.SetDrawFlags(uiFlags);
-    m_cTreeModel.m_bBatchesDirty = true;
     m_cTreeModel.m_bStatisticsDirty = true;
 }
 
@@ -85,7 +84,6 @@ void CTreeDocument::FinishModelRead()
     rModel.CallNodeLoadHooks();
     rModel.UpdateIsolationFlag();
     rModel.RebuildGeneratorOrder();
-    rModel.m_bBatchesDirty = true;
     rModel.m_bInvalidateRendering = true;
     rModel.ApplyRootNodeSettings();
 }

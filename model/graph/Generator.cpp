@@ -6,6 +6,7 @@
 #include "eye/EyeSysApp.h"
 #include "model/graph/ForceObject.h"
 #include "model/graph/Node.h"
+#include "model/graph/NodeServices.h"
 #include "model/graph/SplineProperty.h"
 #include "model/graph/UvPatchProperty.h"
 #include "model/tree/TreeModel.h"
@@ -190,6 +191,9 @@ CGenerator::CGenerator(CTreeModel* pTreeModel, CNode* pTemplateNode)
 
 CGenerator::~CGenerator()
 {
+    // The properties go with the container: nothing may still show the generator or them.
+    if (g_sNodeServices.m_pfnReleaseShownProperties)
+        g_sNodeServices.m_pfnReleaseShownProperties(this, true);
     for (CGenerationAlgorithm*& pAlgorithm : m_apAlgorithms)
     {
         delete pAlgorithm;

@@ -559,6 +559,9 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     // The rows' weights for the node, cumulated, and their total (negative weights become 0).
     void UpdateMaterialSumPerNode(CNode* pNode, uint32_t nRecord, EyeMultiProperty* pList, float& rfSum,
                                   std::vector<float>& vSums);
+    // Before SyncForces releases a binding: the property bar lets go of the rows bound to the
+    // generator's strength properties when some binding no longer matches the force list.
+    void ReleaseRowsOfStaleBindings(const std::vector<CForceObject*>& vForces);
     // The force objects named in a space-separated list of the model's forces.
     void FindForceContainers(const std::string& strNames, std::vector<CForceObject*>& vOut) const;
     // Deletes every node as a changed generation seed does (nodes first leave their parents).

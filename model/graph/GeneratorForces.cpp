@@ -10,6 +10,7 @@
 #include "model/graph/ForceObject.h"
 #include "model/graph/Node.h"
 #include "model/graph/NodeForce.h"
+#include "model/graph/NodeServices.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 
@@ -61,6 +62,10 @@ CSplineProperty* CreateStrengthProperty(CGenerator& rGenerator, CForceObject* pF
 
 void CGenerator::SyncForces(const std::vector<CForceObject*>& vForces)
 {
+    // A binding released below deletes its strength property: rows of the property bar bound to it
+    // let go first.
+    ReleaseRowsOfStaleBindings(vForces);
+
     // Keep the bindings that still match the list position by position; rename the renamed ones.
     size_t i = 0;
     while (i < m_vGeneratorForces.size())
@@ -122,6 +127,20 @@ void CGenerator::SyncForces(const std::vector<CForceObject*>& vForces)
                                    pStrength != nullptr ? pStrength->m_pProfileCurve.Get() : nullptr);
         }
     }
+}
+
+void CGenerator::ReleaseRowsOfStaleBindings(const std::vector<CForceObject*>& vForces)
+{
+    if (g_sNodeServices.m_pfnReleaseShownProperties == nullptr)
+        return;
+    // The first position whose binding does not match the list goes with every binding after it.
+    size_t nStale = 0;
+    while (nStale < m_vGeneratorForces.size() && nStale < vForces.size() && vForces[nStale] != nullptr &&
+           vForces[nStale]->m_guid == m_vGeneratorForces[nStale].m_guidForce)
+        ++nStale;
+    if (nStale == m_vGeneratorForces.size())
+        return;
+    g_sNodeServices.m_pfnReleaseShownProperties(this, false);
 }
 
 void CGenerator::OnForceChanged(CForceObject* pForce)

@@ -284,8 +284,8 @@ CNode::~CNode()
     if (CTreeModel* pModel = GetTreeModel())
         pModel->OnNodeRemoved(this);
     // The properties go with the container below: nothing may still show the node or them.
-    if (g_sNodeServices.m_pfnReleaseNodeProperties)
-        g_sNodeServices.m_pfnReleaseNodeProperties(this, true);
+    if (g_sNodeServices.m_pfnReleaseShownProperties)
+        g_sNodeServices.m_pfnReleaseShownProperties(this, true);
 
     delete m_pHandDrawn;
     m_pHandDrawn = nullptr;

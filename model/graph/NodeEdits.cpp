@@ -477,8 +477,8 @@ void CNode::DeleteNodeProperties()
     if (!m_apNodeProperties && !m_bHasNodeProperties)
         return;
     // A property bar row bound to one of them would read freed memory at its next paint or event.
-    if (g_sNodeServices.m_pfnReleaseNodeProperties)
-        g_sNodeServices.m_pfnReleaseNodeProperties(this, false);
+    if (g_sNodeServices.m_pfnReleaseShownProperties)
+        g_sNodeServices.m_pfnReleaseShownProperties(this, false);
     std::vector<EyeProperty*> vProperties;
     GetProperties(vProperties, false);
     for (EyeProperty* pProperty : vProperties)

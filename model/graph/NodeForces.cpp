@@ -182,7 +182,12 @@ void CNode::RemoveStaleForceBindings(const std::vector<CForceObject*>& vForces)
             continue;
         }
         if (rBinding.m_pProperty)
+        {
+            // A selected node shows its binding in the property bar: the bar lets go of it first.
+            if (g_sNodeServices.m_pfnReleaseShownProperties)
+                g_sNodeServices.m_pfnReleaseShownProperties(this, false);
             DeleteProperty(rBinding.m_pProperty);
+        }
         m_vForces.erase(m_vForces.begin() + static_cast<std::ptrdiff_t>(j));
     }
 }

@@ -1,11 +1,12 @@
 #pragma once
-// Services of the viewport and the wind object that nodes call. Those subsystems sit above the model,
-// so they register their implementations here at start-up; until they do, the defaults below run
-// (no anchor handles, neutral wind blocks).
+// Services of the viewport, the property bar and the wind object that nodes and generators call. Those
+// subsystems sit above the model, so they register their implementations here at start-up; until they
+// do, the defaults below run (no anchor handles, neutral wind blocks).
 
 #include "eye/EyeMath.h"
 
 class CNode;
+class EyePropertyContainer;
 struct SBranchWindBlock;
 
 struct SNodeServices
@@ -23,10 +24,11 @@ struct SNodeServices
     // direction; registered by that kind, nothing without it.
     void (*m_pfnSnapToSurfacePoint)(CNode* pNode, const EyeVec3& vPoint,
                                     const EyeVec3& vViewDirection) = nullptr;
-    // The node is about to free its property objects (deselection, a reset of its edits, an undo
-    // step read back into it) or, with bNodeGoes, is being destroyed: whatever shows them lets go of
-    // them first (and of the node itself when it goes). Registered by the property bar.
-    void (*m_pfnReleaseNodeProperties)(CNode* pNode, bool bNodeGoes) = nullptr;
+    // The object is about to free some of its property objects (a node deselected, reset or read back
+    // from an undo step; a force binding of a node or generator released; collection switches made
+    // anew) or, with bObjectGoes, is being destroyed: whatever shows them lets go of them first (and of
+    // the object itself when it goes). Registered by the property bar.
+    void (*m_pfnReleaseShownProperties)(EyePropertyContainer* pObject, bool bObjectGoes) = nullptr;
 };
 
 extern SNodeServices g_sNodeServices;

@@ -1,6 +1,7 @@
 #include "model/graph/PropertySnapshot.h"
 #include "eye/EyeMultiProperty.h"
 #include "eye/EyePropertyContainer.h"
+#include "model/graph/NodeServices.h"
 #include "model/graph/SplineProperty.h"
 
 #include <cmath>
@@ -117,6 +118,9 @@ void UpdateCollectionProperties(EyePropertyContainer* pObject, std::vector<SColl
     if (pObject == nullptr)
         return;
     std::vector<SCollectionProperty> vRemembered = vList;
+    // The switches are made anew: rows of the property bar bound to the old ones let go first.
+    if (!vList.empty() && g_sNodeServices.m_pfnReleaseShownProperties != nullptr)
+        g_sNodeServices.m_pfnReleaseShownProperties(pObject, false);
     for (SCollectionProperty& entry : vRemembered)
     {
         if (entry.m_pProperty == nullptr)

@@ -192,7 +192,6 @@ void CTreeModel::SetTimelineTime(uint32_t uiFrame)
     {
         m_bNeedsCompute = true;
         m_bInvalidateRendering = true;
-        m_bBatchesDirty = true;
     }
     if (g_pSysApp != nullptr)
         g_pSysApp->RequestRedraw();

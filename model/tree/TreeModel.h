@@ -497,7 +497,6 @@ class CTreeModel : public EyeDisplayObject
     // Option word the draw pass hands to the root node's drawing; 16 after a "Shape Control:" curve
     // changed (set by the application).
     int32_t m_nNodeDrawOption = 0;
-    bool m_bBatchesDirty = false;
     bool m_bResourcesReady = false;
     bool m_bUseQuadsForBranches = false;
     bool m_bUseQuadsForMeshes = false;

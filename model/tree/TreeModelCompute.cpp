@@ -353,7 +353,6 @@ bool CTreeModel::ComputeGenerators(bool& rbPending)
     for (const auto& [pNode, nSegment] : m_mapHandDrawnInserts)
         pNode->InsertControlPoints(nSegment);
 
-    m_bBatchesDirty = true;
     m_bProxyCullPending = true;
     m_bRebuildGeneratorBatches = true;
     m_bDrawDataDirty = true;
@@ -969,7 +968,6 @@ void CTreeModel::MarkAllDirty()
         m_pRootNode->Invalidate();
         m_pRootNode->UpdateShownState(true, false);
     }
-    m_bBatchesDirty = true;
     m_bInvalidateRendering = true;
     // A running progressive pass is abandoned; the next paint starts a new one.
     m_bDeferredCompute = false;

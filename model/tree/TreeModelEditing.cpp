@@ -657,7 +657,6 @@ void CTreeModel::ClearFreehandEdits()
         }
         pGenerator->RefreshNodesOnLevel();
     }
-    m_bBatchesDirty = true;
     m_bInvalidateRendering = true;
     m_bNeedsCompute = true;
     if (g_pSysApp != nullptr)
@@ -724,7 +723,6 @@ void CTreeModel::CullProxies()
     }
     if (g_pSysApp != nullptr)
         g_pSysApp->EndProgress();
-    m_bBatchesDirty = true;
     m_bInvalidateRendering = true;
     if (g_pSysApp != nullptr)
         g_pSysApp->RequestRedraw();

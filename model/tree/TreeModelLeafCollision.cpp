@@ -143,7 +143,6 @@ void CTreeModel::FinishCollisionPass()
         pGenerator->MarkNodesForUpload();
     m_bInvalidateRendering = true;
     m_bRebuildGeneratorBatches = true;
-    m_bBatchesDirty = true;
     m_bPostComputeDue = true;
     RequestRedraw();
 }

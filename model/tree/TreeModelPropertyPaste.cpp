@@ -10,6 +10,7 @@
 #include "eye/EyePropertyContainer.h"
 #include "eye/EyeSysApp.h"
 #include "model/graph/Generator.h"
+#include "model/graph/NodeServices.h"
 #include "model/graph/PropertySnapshot.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/SceneObjectFactory.h"
@@ -223,6 +224,10 @@ bool CTreeModel::PasteProperties(std::string strTitle, EyeProperty* pRowProperty
                     if (pMatch->IsMultiProperty())
                     {
                         EyeMultiProperty* pTable = static_cast<EyeMultiProperty*>(pMatch);
+                        // The rows are made anew: the property bar lets go of their cells first.
+                        if (pTable->GetRowCount() > 0 &&
+                            g_sNodeServices.m_pfnReleaseShownProperties != nullptr)
+                            g_sNodeServices.m_pfnReleaseShownProperties(pTarget, false);
                         while (pTable->GetRowCount() > 0)
                         {
                             const size_t nBefore = pTable->GetRowCount();

@@ -90,7 +90,6 @@ void CTreeModel::ResetDegradationState(const decltype(m_sDegradation)& /*rSettin
     if (bMarkDirty)
         MarkAllDirty();
     m_bInvalidateRendering = true;
-    m_bBatchesDirty = true;
     RequestRedraw();
 }
 

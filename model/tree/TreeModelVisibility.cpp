@@ -133,7 +133,6 @@ void CTreeModel::ToggleIsolateSelection()
                 m_bIsolationActive = true;
         }
         m_bInvalidateRendering = true;
-        m_bBatchesDirty = true;
         return;
     }
 
@@ -348,7 +347,6 @@ void CTreeModel::ShowAllObjects()
     }
     m_bIsolationActive = false;
     m_bInvalidateRendering = true;
-    m_bBatchesDirty = true;
 }
 
 namespace

@@ -111,8 +111,39 @@ void MainWindowFixture::SetUp()
         QApplication::setFont(CApplication::ApplicationFont());
 }
 
+namespace
+{
+QString SamplesFolder()
+{
+    return QDir(QString(GROVIX_TEST_DATA_DIR) + "/../../samples").absolutePath();
+}
+} // namespace
+
+QString CopySampleInto(const QString& strFolder, const char* szSample)
+{
+    const QDir cFolder(strFolder);
+    const QString strCopy = cFolder.filePath(szSample);
+    if (!QFile::exists(strCopy) && !QFile::copy(QDir(SamplesFolder()).filePath(szSample), strCopy))
+        return QString();
+    // The samples name their textures relative to themselves.
+    const QString strTextures = cFolder.filePath("textures");
+    if (!QFileInfo::exists(strTextures) &&
+        !QFile::link(QDir(SamplesFolder()).filePath("textures"), strTextures))
+        return QString();
+    return strCopy;
+}
+
 void MainWindowFixture::TearDown()
 {
+    // A window of the test wrote beside a sample in the source tree (an autosave copy of a sample
+    // opened in place): the test names it, and the tree is left clean for the next test.
+    const QDir cSamples(SamplesFolder());
+    for (const QString& strLeft : cSamples.entryList({"~*"}, QDir::Files | QDir::Hidden))
+    {
+        ADD_FAILURE() << "the test left " << cSamples.filePath(strLeft).toStdString()
+                      << " in the source tree";
+        QFile::remove(cSamples.filePath(strLeft));
+    }
     omp_set_num_threads(m_nThreads);
     QSettings().clear();
     m_pInputShield.reset();

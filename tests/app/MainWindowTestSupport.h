@@ -36,6 +36,11 @@ class CSysAppScope
     EyeSysApp* m_pPrevious;
 };
 
+// A copy of the sample model szSample (a file name in the "samples" folder) in strFolder, with the
+// samples' "textures" folder linked beside it, so that whatever the window writes beside its model
+// (the autosave copy "~name.gxb") stays out of the source tree. Empty when the copy failed.
+QString CopySampleInto(const QString& strFolder, const char* szSample);
+
 // One of the main window's named timers ("IdleTimer", "DrawTimer", "PropertyBarTimer").
 QTimer* FindTimer(MainWindow& cWindow, const char* pName);
 

@@ -17,6 +17,7 @@
 #include <GL/glu.h>
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
@@ -102,8 +103,10 @@ class CSaplingViewFixture : public MainWindowFixture
         (void)QTest::qWaitForWindowActive(m_pWindow.get(), 3000);
         {
             CCapturedOutput cQuiet(false);
-            ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/" + szSample,
-                                                 false, false));
+            // A copy: a long run (under a memory checker) autosaves beside the model it opened.
+            const QString strModel = CopySampleInto(m_cModels.path(), szSample);
+            ASSERT_FALSE(strModel.isEmpty()) << szSample;
+            ASSERT_TRUE(m_pWindow->OpenModelFile(strModel, false, false));
         }
         m_pTree = m_pWindow->GetCurrentTreeWindow(true);
         ASSERT_NE(m_pTree, nullptr);
@@ -136,6 +139,7 @@ class CSaplingViewFixture : public MainWindowFixture
         ASSERT_NE(m_pTrunk, nullptr);
     }
 
+    QTemporaryDir m_cModels;
     std::unique_ptr<MainWindow> m_pWindow;
     std::unique_ptr<CSysAppScope> m_pScope;
     CTreeWindow* m_pTree = nullptr;

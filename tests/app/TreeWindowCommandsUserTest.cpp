@@ -5,9 +5,12 @@
 #include "TreeWindowMenuClicker.h"
 
 #include "editors/PropertyBar.h"
+#include "editors/PropertyRow.h"
 #include "editors/ScrollableToolbox.h"
+#include "eye/EyeMultiProperty.h"
 #include "eye/EyeProperty.h"
 #include "model/file/TreeDocument.h"
+#include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
 #include "model/tree/SceneObjectFactory.h"
@@ -62,8 +65,10 @@ class TreeWindowCommandsUserTest : public MainWindowFixture
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
         {
             CCapturedOutput cQuiet(false);
-            ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/" + szSample,
-                                                 false, false));
+            // A copy: a long run (under a memory checker) autosaves beside the model it opened.
+            const QString strModel = CopySampleInto(m_cModels.path(), szSample);
+            ASSERT_FALSE(strModel.isEmpty()) << szSample;
+            ASSERT_TRUE(m_pWindow->OpenModelFile(strModel, false, false));
         }
         m_pTree = m_pWindow->GetCurrentTreeWindow(true);
         ASSERT_NE(m_pTree, nullptr);
@@ -83,6 +88,7 @@ class TreeWindowCommandsUserTest : public MainWindowFixture
         QApplication::processEvents();
     }
 
+    QTemporaryDir m_cModels;
     std::unique_ptr<MainWindow> m_pWindow;
     std::unique_ptr<CSysAppScope> m_pScope;
     CTreeWindow* m_pTree = nullptr;
@@ -422,6 +428,196 @@ TEST_F(TreeWindowCommandsUserTest, PropertyBarOnNodesOutlivesHideUndoRedoResetAn
     EXPECT_EQ(StaleBindings(*pBar), 0u) << "a row of the bar is bound to a freed property";
     pBar->GetToolbox()->viewport()->repaint();
     QApplication::processEvents();
+}
+
+// A force added from the viewport's menu binds itself to every generator and, in node editing, to the
+// selected nodes; the property bar shows the binding as its row "Forces:Forces:Direction". Ctrl+Z takes the
+// force back: the next frame of the view releases the bindings and frees their properties, and the
+// bar's rows must let go of them at once, before the idle pass builds them again, so that the bar can
+// be painted in between. Ctrl+Y brings the force and its row back.
+TEST_F(TreeWindowCommandsUserTest, PropertyBarLetsGoOfForceBindingsAnUndoneForceReleases)
+{
+    const struct
+    {
+        const char* szWhat;
+        bool bNodeEditing;
+    } aModes[] = {{"the generator in the bar", false}, {"its nodes in the bar", true}};
+    for (const auto& rMode : aModes)
+    {
+        SCOPED_TRACE(rMode.szWhat);
+        m_pScope.reset();
+        m_pWindow.reset();
+        m_pView = nullptr;
+        Open("Broadleaf.gxm");
+        CTreeModel& m = Model();
+        CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+        ASSERT_NE(pBar, nullptr);
+        CGenerator* pGenerator = nullptr;
+        for (CGenerator* pCandidate : m.m_vGenerators)
+            if (pGenerator == nullptr && !pCandidate->IsRootGenerator() && pCandidate->GetNodes().size() >= 3)
+                pGenerator = pCandidate;
+        ASSERT_NE(pGenerator, nullptr);
+        const size_t nForces = m.m_vForces.size();
+
+        m.SetAllSelected(false, true);
+        pGenerator->SetSelected(true);
+        m_pWindow->SelectionChanged(false);
+        if (rMode.bNodeEditing)
+        {
+            Press(Qt::Key_Tab);
+            ASSERT_EQ(m_pTree->GetEditMode(), 1);
+        }
+        // The bar shows the generator itself, or nodes of it only.
+        const auto ShowsTheSelection = [&]
+        {
+            const std::vector<EyePropertyContainer*>& vObjects = pBar->GetObjects();
+            if (vObjects.empty() || pBar->GetRows().empty())
+                return false;
+            if (!rMode.bNodeEditing)
+                return vObjects.size() == 1 &&
+                       vObjects.front() == static_cast<EyePropertyContainer*>(pGenerator);
+            return std::all_of(vObjects.begin(), vObjects.end(),
+                               [&](EyePropertyContainer* p)
+                               {
+                                   CNode* pNode = dynamic_cast<CNode*>(p);
+                                   return pNode != nullptr && pNode->GetGenerator() == pGenerator;
+                               });
+        };
+        ASSERT_TRUE(QTest::qWaitFor(ShowsTheSelection, 10000));
+        const std::vector<EyePropertyContainer*> vShown = pBar->GetObjects();
+        const auto HasForceRow = [&] { return pBar->GetRows().count("Forces:Forces:Direction") == 1; };
+        EXPECT_FALSE(HasForceRow());
+
+        {
+            CMenuClicker cClicker({"Add force", "Direction"});
+            QTest::mouseClick(m_pView, Qt::RightButton, Qt::NoModifier, m_pView->rect().center());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return cClicker.Done(); }, 20000)) << "the menu opened";
+            ASSERT_EQ(cClicker.m_strProblem, "");
+        }
+        ASSERT_EQ(m.m_vForces.size(), nForces + 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsTheSelection() && HasForceRow(); }, 10000))
+            << "the bar shows the new binding";
+        EXPECT_EQ(pBar->GetObjects(), vShown);
+
+        const struct
+        {
+            const char* szWhat;
+            Qt::Key eKey;
+            size_t nForces;
+            bool bRow;
+        } aSteps[] = {
+            {"Ctrl+Z takes the force back", Qt::Key_Z, nForces, false},
+            {"Ctrl+Y brings it back", Qt::Key_Y, nForces + 1, true},
+            {"Ctrl+Z again", Qt::Key_Z, nForces, false},
+        };
+        for (const auto& rStep : aSteps)
+        {
+            SCOPED_TRACE(rStep.szWhat);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !m.NeedsCompute() && !m.m_bComputing; }, 60000));
+            // The idle pass ends the previous step and enables Edit > Undo and Redo.
+            QTest::qWait(20);
+            QTest::keyClick(m_pView, rStep.eKey, Qt::ControlModifier);
+            EXPECT_EQ(m.m_vForces.size(), rStep.nForces);
+            // One frame of the view, without the event loop: the bindings follow the forces now.
+            m_pView->grabFramebuffer();
+            ASSERT_EQ(StaleBindings(*pBar), 0u) << "a row of the bar is bound to a freed property";
+            pBar->GetToolbox()->viewport()->repaint();
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return ShowsTheSelection() && HasForceRow() == rStep.bRow; }, 10000))
+                << "the bar shows the bindings of the forces there are";
+            EXPECT_EQ(pBar->GetObjects(), vShown) << "the bar shows the same objects again";
+            EXPECT_EQ(StaleBindings(*pBar), 0u);
+        }
+    }
+}
+
+// A table of the generator in the property bar (the head row's + and - buttons): the - button, and
+// Ctrl+Z of a + press, free the last row's cells while the bar shows them; the bar lets go of them at
+// once and shows the table again with one row fewer.
+TEST_F(TreeWindowCommandsUserTest, PropertyBarLetsGoOfTableRowsItsButtonsAndUndoRemove)
+{
+    Open("Broadleaf.gxm");
+    CTreeModel& m = Model();
+    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+    ASSERT_NE(pBar, nullptr);
+    CGenerator* pGenerator = nullptr;
+    for (CGenerator* pCandidate : m.m_vGenerators)
+        if (pGenerator == nullptr && !pCandidate->IsRootGenerator() && pCandidate->GetNodes().size() >= 3)
+            pGenerator = pCandidate;
+    ASSERT_NE(pGenerator, nullptr);
+    m.SetAllSelected(false, true);
+    pGenerator->SetSelected(true);
+    m_pWindow->SelectionChanged(false);
+    const auto ShowsTheGenerator = [&]
+    {
+        const std::vector<EyePropertyContainer*>& vObjects = pBar->GetObjects();
+        return vObjects.size() == 1 && vObjects.front() == static_cast<EyePropertyContainer*>(pGenerator) &&
+               !pBar->GetRows().empty();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(ShowsTheGenerator, 10000));
+
+    // The first table of the generator the bar shows with a row and room for one more.
+    std::string strHead;
+    EyeMultiProperty* pTable = nullptr;
+    for (const auto& [strKey, pRow] : pBar->GetRows())
+    {
+        auto* pHead = dynamic_cast<CGxiMultiGroup*>(pRow);
+        if (pTable != nullptr || pHead == nullptr || pHead->m_vBoundProperties.size() != 1)
+            continue;
+        auto* pMulti = dynamic_cast<EyeMultiProperty*>(pHead->m_vBoundProperties.front());
+        if (pMulti != nullptr && pMulti->m_bUserRows && pMulti->GetRowCount() > 0 &&
+            (pMulti->m_nMaxRows < 0 || static_cast<int>(pMulti->GetRowCount()) < pMulti->m_nMaxRows))
+        {
+            strHead = strKey;
+            pTable = pMulti;
+        }
+    }
+    ASSERT_NE(pTable, nullptr) << "the generator shows a table";
+    const size_t nRows = pTable->GetRowCount();
+    const auto Head = [&]() -> CGxiMultiGroup*
+    {
+        const auto it = pBar->GetRows().find(strHead);
+        return it != pBar->GetRows().end() ? dynamic_cast<CGxiMultiGroup*>(it->second) : nullptr;
+    };
+    const auto Click = [&](bool bPlus)
+    {
+        CGxiMultiGroup* pHead = Head();
+        ASSERT_NE(pHead, nullptr);
+        pBar->GetToolbox()->ScrollToItem(pHead, true);
+        QPushButton* pButton = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&]
+            {
+                pButton = qobject_cast<QPushButton*>(bPlus ? pHead->m_pMainWidget : pHead->m_pwRemoveButton);
+                return pButton != nullptr && pButton->isVisible();
+            },
+            3000));
+        QTest::mouseClick(pButton, Qt::LeftButton);
+    };
+
+    const struct
+    {
+        const char* szWhat;
+        std::function<void()> fnAct;
+        size_t nRows;
+    } aSteps[] = {
+        {"+ adds a row", [&] { Click(true); }, nRows + 1},
+        {"- removes it", [&] { Click(false); }, nRows},
+        {"+ again", [&] { Click(true); }, nRows + 1},
+        {"Ctrl+Z takes the + back", [&] { QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier); }, nRows},
+    };
+    for (const auto& rStep : aSteps)
+    {
+        SCOPED_TRACE(rStep.szWhat);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m.NeedsCompute() && !m.m_bComputing; }, 60000));
+        QTest::qWait(20);
+        rStep.fnAct();
+        EXPECT_EQ(pTable->GetRowCount(), rStep.nRows);
+        ASSERT_EQ(StaleBindings(*pBar), 0u) << "a row of the bar is bound to a freed property";
+        pBar->GetToolbox()->viewport()->repaint();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsTheGenerator() && Head() != nullptr; }, 10000));
+        EXPECT_EQ(StaleBindings(*pBar), 0u);
+    }
 }
 
 TEST_F(TreeWindowCommandsUserTest, ContextMenuEntriesFollowTheSelection)

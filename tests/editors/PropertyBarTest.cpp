@@ -1,7 +1,8 @@
 // The property bar over small objects of its own: which row class each property gets, the group
 // rows, the filter and the search field, the rows shared by several objects with "<multi>", the
 // growth of the row pools, the tab remembered per class, the favourites tab (exact names, names with
-// pattern characters), a rename as one undo step and the rows of a node that frees its properties.
+// pattern characters), a rename as one undo step, and the rows of a node that frees its properties
+// and of collection switches made anew.
 #include "tests/app/MainWindowTestSupport.h"
 
 #include "editors/PropertyBar.h"
@@ -12,6 +13,7 @@
 #include "eye/EyeProperty.h"
 #include "eye/EyePropertyContainer.h"
 #include "model/graph/GrovixBaseObject.h"
+#include "model/graph/PropertySnapshot.h"
 #include "model/graph/SplineProperty.h"
 #include "support/HeadlessApp.h"
 #include "support/NodeTestKinds.h"
@@ -467,4 +469,61 @@ TEST_F(PropertyBarTest, RowsLetGoOfANodeThatFreesItsProperties)
     EXPECT_EQ(m_pBar->GetObjects(), std::vector<EyePropertyContainer*>{&cOther})
         << "the destroyed node leaves";
     EXPECT_TRUE(m_pBar->GetRows().empty());
+}
+
+// An object's collection switches are made anew whenever the model's collections change (one added,
+// renamed or removed): a bar editing the object lets go of its rows first and shows the new switches
+// at the next rebuild, the ticks kept by collection. An object the bar does not edit changes nothing.
+TEST_F(PropertyBarTest, RowsLetGoOfCollectionSwitchesMadeAnew)
+{
+    CBarObject cShown, cOther;
+    cShown.Add("Skin:Radius", EyeProperty::eReal);
+    std::vector<SCollectionProperty> vShown, vOther;
+    const std::vector<SCollectionRecord> vBefore = {{"Oaks", 1}, {"Pines", 2}};
+    UpdateCollectionProperties(&cShown, vShown, vBefore, "Generation:Collections:");
+    UpdateCollectionProperties(&cOther, vOther, vBefore, "Generation:Collections:");
+    ASSERT_EQ(vShown.size(), 2u);
+    vShown[1].m_pProperty->SetBool(true);
+    m_pBar->SetObjects({&cShown}, false);
+    ASSERT_NE(Row("Generation:Collections:Pines"), nullptr);
+    const size_t nRows = m_pBar->GetRows().size();
+
+    UpdateCollectionProperties(&cOther, vOther, {{"Oaks", 1}}, "Generation:Collections:");
+    EXPECT_EQ(m_pBar->GetRows().size(), nRows) << "an object the bar does not edit";
+
+    const struct
+    {
+        const char* szWhat;
+        std::vector<SCollectionRecord> vCollections;
+        const char* szGone;
+        const char* szShown;
+    } aCases[] = {
+        {"one added", {{"Oaks", 1}, {"Pines", 2}, {"Palms", 3}}, "", "Generation:Collections:Palms"},
+        {"one renamed",
+         {{"Oaks", 1}, {"Firs", 2}, {"Palms", 3}},
+         "Generation:Collections:Pines",
+         "Generation:Collections:Firs"},
+        {"one removed",
+         {{"Firs", 2}, {"Palms", 3}},
+         "Generation:Collections:Oaks",
+         "Generation:Collections:Firs"},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.szWhat);
+        UpdateCollectionProperties(&cShown, vShown, c.vCollections, "Generation:Collections:");
+        EXPECT_TRUE(m_pBar->GetRows().empty());
+        for (const CScrollableToolboxItem* pRow : m_pBar->GetToolbox()->GetAllPooledRows())
+            EXPECT_TRUE(pRow->m_vBoundProperties.empty());
+        EXPECT_EQ(m_pBar->GetObjects(), std::vector<EyePropertyContainer*>{&cShown});
+
+        m_pBar->RebuildRows();
+        if (*c.szGone != '\0')
+            EXPECT_EQ(Row(c.szGone), nullptr);
+        ASSERT_NE(Row(c.szShown), nullptr);
+        EXPECT_NE(Row("Skin:Radius"), nullptr);
+        // The tick of collection 2 stays with it whatever its name.
+        for (const SCollectionProperty& rEntry : vShown)
+            EXPECT_EQ(rEntry.m_pProperty->GetBool(), rEntry.m_nCollectionId == 2) << rEntry.m_nCollectionId;
+    }
 }

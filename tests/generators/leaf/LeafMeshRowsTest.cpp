@@ -241,7 +241,7 @@ TEST(LeafMeshResets, TheModelCommandResetsEveryLeafAndTheGeneratorRow)
     ASSERT_NE(pForceScale, nullptr);
     pForceScale->SetReal(0.25);
     tree.model.m_vForces.push_back(pForce.get());
-    tree.model.m_bBatchesDirty = false;
+    tree.model.m_bInvalidateRendering = false;
     tree.model.m_bUnwrapStale = false;
 
     tree.model.ResetLightmapScalars();
@@ -257,7 +257,7 @@ TEST(LeafMeshResets, TheModelCommandResetsEveryLeafAndTheGeneratorRow)
     EXPECT_EQ(pLightmap->m_fValue, 0.0f);
     ASSERT_FALSE(pLightmap->m_vParentCurves.empty());
     EXPECT_FLOAT_EQ(EvaluateCurve(&pLightmap->m_vParentCurves.front(), 0.3f), 1.0f); // "Max"
-    EXPECT_TRUE(tree.model.m_bBatchesDirty);
+    EXPECT_TRUE(tree.model.m_bInvalidateRendering);
     EXPECT_TRUE(tree.model.m_bUnwrapStale);
 }
 

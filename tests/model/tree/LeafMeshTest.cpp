@@ -310,7 +310,7 @@ TEST(LeafMeshTest, QuadsForMeshesRebuildsOrEmptiesTheDownLeafQuad)
     int nStep = 0;
     for (const auto& rStep : aSteps)
     {
-        model.m_bBatchesDirty = false;
+        model.m_bInvalidateRendering = false;
         model.m_bNeedsCompute = false;
         const int nRedraws = app.m_nRedraws;
         model.SetQuadsForMeshes(rStep.m_bQuads);
@@ -325,7 +325,7 @@ TEST(LeafMeshTest, QuadsForMeshesRebuildsOrEmptiesTheDownLeafQuad)
         EXPECT_EQ(model.m_sLeafMeshDown.m_vLods.size(), 4u) << nStep;
         EXPECT_TRUE(model.m_sLeafMeshDown.m_vLods[1].m_vQuadIndices.empty()) << nStep;
         // Everything is marked dirty and redrawn; the mesh pane refreshes.
-        EXPECT_TRUE(model.m_bBatchesDirty) << nStep;
+        EXPECT_TRUE(model.m_bInvalidateRendering) << nStep;
         EXPECT_TRUE(model.m_bNeedsCompute) << nStep;
         EXPECT_GT(app.m_nRedraws, nRedraws) << nStep;
         ASSERT_EQ(app.m_vMeshPaneRefreshes.size(), static_cast<size_t>(nStep + 1));

@@ -427,7 +427,6 @@ TEST_F(CModelEditingTest, ClearingFreehandEditsRecordsOnlyEditedNodesOfSelectedG
     EXPECT_TRUE(m_pApp->UndoActionsOf(pB2).empty());
     EXPECT_TRUE(m_pApp->UndoActionsOf(m_pD1).empty());
     EXPECT_TRUE(m_pModel->m_bNeedsCompute);
-    EXPECT_TRUE(m_pModel->m_bBatchesDirty);
     EXPECT_TRUE(m_pModel->m_bInvalidateRendering);
 }
 
@@ -473,7 +472,6 @@ TEST_F(CProxyCullingTest, GreedyCullKeepsTheHighestPriorityProxiesThatDoNotOverl
     EXPECT_FALSE(p3->IsCulled());
     EXPECT_EQ(m_pApp->m_vProgress, std::vector<std::string>({"begin Culling Proxies 3", "0 Pass 0 of 3",
                                                              "1 Pass 1 of 3", "2 Pass 2 of 3", "end"}));
-    EXPECT_TRUE(m_pModel->m_bBatchesDirty);
     EXPECT_TRUE(m_pModel->m_bInvalidateRendering);
 
     // The middle proxy first: it wins against both neighbours.

@@ -95,7 +95,6 @@ TEST_F(CModelSettingsTest, DegradationResetLeavesDegradationOffWhateverTheRecord
         EXPECT_FALSE(m_pModel->m_sDegradation.m_bEnabled);
         EXPECT_FALSE(m_pModel->m_sDegradation.m_bWhileNavigating);
         EXPECT_TRUE(m_pModel->m_bInvalidateRendering);
-        EXPECT_TRUE(m_pModel->m_bBatchesDirty);
         EXPECT_EQ(m_pModel->m_bNeedsCompute, bMarkDirty);
     }
 }

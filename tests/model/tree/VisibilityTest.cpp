@@ -265,7 +265,6 @@ TEST_F(CFocusTest, ShowAllClearsBothFlagsOfEverythingButCameras)
     EXPECT_FALSE(m_pModel->m_bIsolationActive);
     EXPECT_TRUE(m_pModel->m_bNeedsCompute);
     EXPECT_TRUE(m_pModel->m_bInvalidateRendering);
-    EXPECT_TRUE(m_pModel->m_bBatchesDirty);
 }
 
 TEST_F(CVisibilityTest, ForceTogglesHideAWholeGroupWhenAnyOfItIsShown)
