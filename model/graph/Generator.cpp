@@ -972,7 +972,7 @@ void CGenerator::AssignNodeProperty(CNode* pNode, uint32_t nRecord)
     AssignRecord(pNode, nRecord, false);
 }
 
-void CGenerator::AssignRecord(CNode* pNode, uint32_t nRecord, bool bKeepUnchanged)
+void CGenerator::AssignRecord(CNode* pNode, uint32_t nRecord, bool bKeepUnchanged, SNodeSeeding* pSeeding)
 {
     if (nRecord >= m_nNumPropertyRecords || nRecord >= m_vDerivedProperties.size())
     {
@@ -1004,36 +1004,54 @@ void CGenerator::AssignRecord(CNode* pNode, uint32_t nRecord, bool bKeepUnchange
     // compute draws from it too (the material it picks from a list among others).
     const int32_t nPosition = static_cast<int32_t>(nRecord);
     const bool bInvalidates = record.m_bRecomputeNode || record.m_bRecomputeGeometry;
-    const EyeProperty* pSeed = record.m_nSeedIndex >= 0 &&
-                                       static_cast<uint32_t>(record.m_nSeedIndex) < m_vSeedProperties.size()
-                                   ? m_vSeedProperties[static_cast<size_t>(record.m_nSeedIndex)].m_pProperty
-                                   : nullptr;
-    const bool bSeedEdited = pSeed != nullptr && pSeed->m_bModified;
-    const bool bCompare =
-        bKeepUnchanged && bInvalidates && !bSeedEdited && !IsEditedProperty(P);
+    bool bCompare = false;
+    if (bKeepUnchanged && bInvalidates)
+    {
+        const EyeProperty* pSeed =
+            record.m_nSeedIndex >= 0 && static_cast<uint32_t>(record.m_nSeedIndex) < m_vSeedProperties.size()
+                ? m_vSeedProperties[static_cast<size_t>(record.m_nSeedIndex)].m_pProperty
+                : nullptr;
+        const bool bSeedEdited = pSeed != nullptr && pSeed->m_bModified;
+        bCompare = !bSeedEdited && !IsEditedProperty(P);
+    }
     const SAssignedState sBefore = bCompare ? ReadAssignedState(pNode, nPosition, record) : SAssignedState();
     if (record.m_bMaterialList)
-        AssignListProperty(pNode, nRecord, pStream);
+        AssignListProperty(pNode, nRecord, pStream, pSeeding);
     else
-        AssignPlainProperty(pNode, nRecord, pStream);
+        AssignPlainProperty(pNode, nRecord, pStream, pSeeding);
     const bool bAssignOnly = !record.m_bMaterialList && m_bAssigningProperties;
     if (bInvalidates && !bAssignOnly &&
         !(bCompare && sBefore.m_bStored && ReadAssignedState(pNode, nPosition, record) == sBefore))
     {
-        if (record.m_bRecomputeNode)
-            pNode->Invalidate();
-        if (record.m_bRecomputeGeometry)
-            pNode->InvalidateGeometry();
+        if (pSeeding != nullptr && pSeeding->m_bDeferInvalidation)
+        {
+            // Held back for the node's last record: after the first invalidation, the node's next ones
+            // (and any geometry invalidation) find it invalid already.
+            if (record.m_bRecomputeNode)
+                pSeeding->m_bInvalidatePending = true;
+            else if (!pSeeding->m_bInvalidatePending)
+                pSeeding->m_bGeometryInvalidationFirst = true;
+        }
+        else
+        {
+            if (record.m_bRecomputeNode)
+                pNode->Invalidate();
+            if (record.m_bRecomputeGeometry)
+                pNode->InvalidateGeometry();
+        }
     }
     if (!record.m_bMaterialList && record.m_bRefitOnChange && !IsLoadingDocument() && P->m_bModified)
     {
+        if (pSeeding != nullptr)
+            ApplySeedingInvalidation(*pSeeding);
         if (m_pTreeModel != nullptr)
             m_pTreeModel->RemoveControlPoints(pNode, true);
         pNode->RefitHandDrawn();
     }
 }
 
-void CGenerator::AssignListProperty(CNode* pNode, uint32_t nRecord, SRandomStream* pStream)
+void CGenerator::AssignListProperty(CNode* pNode, uint32_t nRecord, SRandomStream* pStream,
+                                    const SNodeSeeding* pSeeding)
 {
     EyeProperty* P = m_vDerivedProperties[nRecord];
     const SPropertyRecord& record = m_vPropertyRecords[nRecord];
@@ -1057,7 +1075,7 @@ void CGenerator::AssignListProperty(CNode* pNode, uint32_t nRecord, SRandomStrea
 
     float fTotal = 0.0f;
     std::vector<float> vSums;
-    UpdateMaterialSumPerNode(pNode, nRecord, pList, fTotal, vSums);
+    UpdateMaterialSumPerNode(pNode, nRecord, pList, fTotal, vSums, pSeeding);
 
     // A list without a seed of its own draws from the node's own stream.
     SRandomStream& stream = pStream != nullptr ? *pStream : pNode->m_uiRandom;
@@ -1124,7 +1142,8 @@ int32_t& CGenerator::ChosenMaterialRowSlot()
 }
 
 void CGenerator::UpdateMaterialSumPerNode(CNode* pNode, uint32_t nRecord, EyeMultiProperty* pList,
-                                          float& rfSum, std::vector<float>& vSums)
+                                          float& rfSum, std::vector<float>& vSums,
+                                          const SNodeSeeding* pSeeding)
 {
     const SPropertyRecord& record = m_vPropertyRecords[nRecord];
     const size_t nWeightColumn = (record.m_bGeometryColumn || record.m_bMeshColumn) ? 2 : 1;
@@ -1144,7 +1163,8 @@ void CGenerator::UpdateMaterialSumPerNode(CNode* pNode, uint32_t nRecord, EyeMul
         if (pWeight->IsSplineProperty())
         {
             CSplineProperty* pCurve = static_cast<CSplineProperty*>(pWeight);
-            w = EvaluatePropertyForParent(pNode, pCurve, nullptr, 0.0f);
+            w = pSeeding != nullptr ? EvaluateForSeeding(*pSeeding, pCurve, nullptr, 0.0f)
+                                    : EvaluatePropertyForParent(pNode, pCurve, nullptr, 0.0f);
             if (w < 0.0f)
             {
                 pCurve->SetValue(0.0f);
@@ -1160,7 +1180,8 @@ void CGenerator::UpdateMaterialSumPerNode(CNode* pNode, uint32_t nRecord, EyeMul
     }
 }
 
-void CGenerator::AssignPlainProperty(CNode* pNode, uint32_t nRecord, SRandomStream* pStream)
+void CGenerator::AssignPlainProperty(CNode* pNode, uint32_t nRecord, SRandomStream* pStream,
+                                     const SNodeSeeding* pSeeding)
 {
     EyeProperty* P = m_vDerivedProperties[nRecord];
     const SPropertyRecord& record = m_vPropertyRecords[nRecord];
@@ -1180,8 +1201,9 @@ void CGenerator::AssignPlainProperty(CNode* pNode, uint32_t nRecord, SRandomStre
         }
         else
         {
-            const float fValue =
-                EvaluatePropertyForParent(pNode, pCurve, pStream, static_cast<float>(nRecord));
+            const float fKey = static_cast<float>(nRecord);
+            const float fValue = pSeeding != nullptr ? EvaluateForSeeding(*pSeeding, pCurve, pStream, fKey)
+                                                     : EvaluatePropertyForParent(pNode, pCurve, pStream, fKey);
             if (pCurve->m_bIntegerValued)
                 pNode->SetDerivedInt(nPosition, EyeTruncToInt(fValue));
             else
@@ -1197,7 +1219,7 @@ void CGenerator::AssignPlainProperty(CNode* pNode, uint32_t nRecord, SRandomStre
     else
     {
         // The raw 32 bits, whatever the type; workers read what the generator refreshed before.
-        if (!omp_in_parallel())
+        if (pSeeding != nullptr ? !pSeeding->m_bOnWorker : !omp_in_parallel())
             P->Refresh();
         pNode->SetDerivedInt(nPosition, P->GetValue().GetInt());
     }

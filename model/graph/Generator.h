@@ -550,15 +550,48 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     void RefreshPropertiesForWorkers();
 
   private:
+    // What the records of one node share while it is seeded, gathered once for the node rather than
+    // once for each of its hundred or so records: its place and the terms of its noise key, the
+    // parent-curve positions of the node and its ancestors, whether it is assigned on a worker, and the
+    // invalidations its records ask for, applied together once the records are assigned (repeating an
+    // invalidation changes nothing).
+    struct SNodeSeeding
+    {
+        static constexpr int32_t c_nStoredAncestors = 16;
+        CNode* m_pNode = nullptr;
+        float m_fU = 0.0f;
+        float m_fV = 0.0f;
+        float m_fHierarchyKey = 0.0f; // the parent's hierarchy seed / 1000
+        float m_fSeedKey = 0.0f;      // the generation seed / 1000
+        // Parent-curve positions of the node (0), its parent (1), ... up to the first node without a
+        // generator or on the root level; m_pMoreAncestors goes on past the stored ones.
+        float m_afCurvePercent[c_nStoredAncestors] = {};
+        int32_t m_nStoredCurvePercents = 0;
+        CNode* m_pMoreAncestors = nullptr;
+        bool m_bOnWorker = false;
+        bool m_bDeferInvalidation = false;
+        bool m_bInvalidatePending = false;
+        bool m_bGeometryInvalidationFirst = false;
+    };
     // Material-list and plain assignment of one record (parts of AssignNodeProperty).
-    void AssignListProperty(CNode* pNode, uint32_t nRecord, SRandomStream* pStream);
-    void AssignPlainProperty(CNode* pNode, uint32_t nRecord, SRandomStream* pStream);
+    void AssignListProperty(CNode* pNode, uint32_t nRecord, SRandomStream* pStream,
+                            const SNodeSeeding* pSeeding = nullptr);
+    void AssignPlainProperty(CNode* pNode, uint32_t nRecord, SRandomStream* pStream,
+                             const SNodeSeeding* pSeeding = nullptr);
+    // Fills everything but the invalidation state of rSeeding for pNode (null allowed).
+    void GatherNodeSeeding(CNode* pNode, SNodeSeeding& rSeeding) const;
+    // EvaluatePropertyForParent for the node of rSeeding, from what was gathered.
+    float EvaluateForSeeding(const SNodeSeeding& rSeeding, CSplineProperty* pProperty, SRandomStream* pStream,
+                             float fKey) const;
+    // Applies the invalidations rSeeding holds back, in the order they were first asked for.
+    static void ApplySeedingInvalidation(SNodeSeeding& rSeeding);
     // AssignNodeProperty; with bKeepUnchanged a record that comes out as the node held it, from a
-    // property nobody edited, leaves the node valid (a seed's other records drawn again).
-    void AssignRecord(CNode* pNode, uint32_t nRecord, bool bKeepUnchanged);
+    // property nobody edited, leaves the node valid (a seed's other records drawn again). With
+    // pSeeding the record reads the node's gathered terms and leaves its invalidations to it.
+    void AssignRecord(CNode* pNode, uint32_t nRecord, bool bKeepUnchanged, SNodeSeeding* pSeeding = nullptr);
     // The rows' weights for the node, cumulated, and their total (negative weights become 0).
     void UpdateMaterialSumPerNode(CNode* pNode, uint32_t nRecord, EyeMultiProperty* pList, float& rfSum,
-                                  std::vector<float>& vSums);
+                                  std::vector<float>& vSums, const SNodeSeeding* pSeeding = nullptr);
     // Before SyncForces releases a binding: the property bar lets go of the rows bound to the
     // generator's strength properties when some binding no longer matches the force list.
     void ReleaseRowsOfStaleBindings(const std::vector<CForceObject*>& vForces);

@@ -460,6 +460,16 @@ void CGenerator::DeleteNodesForNewSeed()
     m_nNumVisibleNodes = 0;
 }
 
+void CGenerator::ApplySeedingInvalidation(SNodeSeeding& rSeeding)
+{
+    if (rSeeding.m_bGeometryInvalidationFirst)
+        rSeeding.m_pNode->InvalidateGeometry();
+    if (rSeeding.m_bInvalidatePending)
+        rSeeding.m_pNode->Invalidate();
+    rSeeding.m_bGeometryInvalidationFirst = false;
+    rSeeding.m_bInvalidatePending = false;
+}
+
 void CGenerator::AssignNodeSeeds(CNode* pNode, bool bForces, bool bAll)
 {
     if (pNode == nullptr || pNode->IsHiddenOrIsolated())
@@ -476,18 +486,33 @@ void CGenerator::AssignNodeSeeds(CNode* pNode, bool bForces, bool bAll)
         if (pSlot != nullptr && pSeed != nullptr)
             *pSlot = RestartSeedStream(h, static_cast<uint32_t>(ReadPropertyInt(pSeed)));
     }
-    if (pNode->IsStartNode())
-        pNode->SetSizeScalar(EvaluatePropertyForParent(pNode, m_pSizeScalarProperty, nullptr, 0.0f));
 
-    for (size_t r = 0; r < m_vPropertyRecords.size(); ++r)
+    // Every record and force of the node is evaluated at the same place with the same noise terms.
+    SNodeSeeding seeding;
+    GatherNodeSeeding(pNode, seeding);
+    seeding.m_bOnWorker = omp_in_parallel() != 0;
+    // A start node reacts to its values as they arrive (its model's settings): it is invalidated then.
+    const bool bStartNode = pNode->IsStartNode();
+    seeding.m_bDeferInvalidation = !bStartNode;
+
+    if (bStartNode)
+        pNode->SetSizeScalar(EvaluateForSeeding(seeding, m_pSizeScalarProperty, nullptr, 0.0f));
+
+    const size_t nRecords = m_vPropertyRecords.size();
+    for (size_t r = 0; r < nRecords; ++r)
     {
-        const int32_t nSeed = m_vPropertyRecords[r].m_nSeedIndex;
-        const bool bSeedChanged = nSeed >= 0 && static_cast<uint32_t>(nSeed) < m_nNumSeeds &&
-                                  m_vSeedProperties[static_cast<size_t>(nSeed)].m_bChanged;
+        if (!bAll)
+        {
+            const int32_t nSeed = m_vPropertyRecords[r].m_nSeedIndex;
+            const bool bSeedChanged = nSeed >= 0 && static_cast<uint32_t>(nSeed) < m_nNumSeeds &&
+                                      m_vSeedProperties[static_cast<size_t>(nSeed)].m_bChanged;
+            if (!bSeedChanged)
+                continue;
+        }
         // Drawn again for a changed seed, a record keeps a node that comes out the same valid.
-        if (bAll || bSeedChanged)
-            AssignRecord(pNode, static_cast<uint32_t>(r), !bAll);
+        AssignRecord(pNode, static_cast<uint32_t>(r), !bAll, &seeding);
     }
+    ApplySeedingInvalidation(seeding);
 
     if (bForces || bAll)
     {
@@ -502,8 +527,7 @@ void CGenerator::AssignNodeSeeds(CNode* pNode, bool bForces, bool bAll)
             CSplineProperty* pStrength = m_vGeneratorForces[j].m_pStrengthProperty;
             if (pStrength == nullptr)
                 continue;
-            const float fStrength =
-                EvaluatePropertyForParent(pNode, pStrength, &pNode->m_uiForceRandom, 0.0f);
+            const float fStrength = EvaluateForSeeding(seeding, pStrength, &pNode->m_uiForceRandom, 0.0f);
             pStrength->EnsureProfileCurve();
             pNode->SetForceBinding(static_cast<int32_t>(j), pStrength->m_bEnabled && bEnabled, fStrength,
                                    pStrength->m_pProfileCurve);

@@ -87,10 +87,80 @@ float CGenerator::EvaluatePropertyForParent(CNode* pNode, CSplineProperty* pProp
         return 0.0f;
     if (!pProperty->m_bUseParentCurves)
         return pProperty->m_fValue;
+    SNodeSeeding seeding;
+    GatherNodeSeeding(pNode, seeding);
+    return EvaluateForSeeding(seeding, pProperty, pStream, fKey);
+}
 
-    float f = 1.0f;
+void CGenerator::GatherNodeSeeding(CNode* pNode, SNodeSeeding& rSeeding) const
+{
+    rSeeding.m_pNode = pNode;
+    rSeeding.m_nStoredCurvePercents = 0;
+    rSeeding.m_pMoreAncestors = nullptr;
     CNode* pCurrent = pNode;
-    for (size_t i = 0; i < pProperty->m_vParentCurves.size() && pCurrent != nullptr; ++i)
+    while (pCurrent != nullptr)
+    {
+        const CGenerator* pGenerator = pCurrent->GetGenerator();
+        if (pGenerator == nullptr || pGenerator->m_nLevel == 0)
+            break;
+        if (rSeeding.m_nStoredCurvePercents == SNodeSeeding::c_nStoredAncestors)
+        {
+            rSeeding.m_pMoreAncestors = pCurrent;
+            break;
+        }
+        rSeeding.m_afCurvePercent[rSeeding.m_nStoredCurvePercents++] =
+            pCurrent->m_fRelativeStartPercentForParentCurve;
+        pCurrent = pCurrent->GetParentNode();
+    }
+
+    // The terms of NoiseKey, each rounded as there; a record adds its key between them.
+    CNode* pParent = pNode != nullptr ? pNode->GetParentNode() : nullptr;
+    const float fHierarchy = pParent != nullptr ? static_cast<float>(pParent->GetHierarchySeed()) : 0.0f;
+    const float fSeed =
+        m_pGenerationSeedProperty != nullptr ? static_cast<float>(ReadPropertyInt(m_pGenerationSeedProperty)) : 0.0f;
+    rSeeding.m_fHierarchyKey = fHierarchy / 1000.0f;
+    rSeeding.m_fSeedKey = fSeed / 1000.0f;
+
+    rSeeding.m_fU = 0.0f;
+    rSeeding.m_fV = 0.0f;
+    if (pNode != nullptr)
+    {
+        if (m_nLevel == 1)
+        {
+            // On the ground plane the position and angle are polar coordinates.
+            const float r = pNode->m_fRelativeStartPercent;
+            const float a = pNode->m_fAngleStartPercent;
+            rSeeding.m_fU = r * std::cos(c_fTwoPi * a);
+            rSeeding.m_fV = r * std::sin(c_fTwoPi * a);
+        }
+        else
+        {
+            rSeeding.m_fU = pNode->m_fRelativeStartPercent;
+            rSeeding.m_fV = pNode->m_fAngleStartPercent;
+        }
+    }
+}
+
+float CGenerator::EvaluateForSeeding(const SNodeSeeding& rSeeding, CSplineProperty* pProperty,
+                                     SRandomStream* pStream, float fKey) const
+{
+    if (pProperty == nullptr)
+        return 0.0f;
+    if (!pProperty->m_bUseParentCurves)
+        return pProperty->m_fValue;
+
+    // Curve i scales by the position of the i-th node up the chain, as long as the chain lasts.
+    float f = 1.0f;
+    const size_t nCurves = pProperty->m_vParentCurves.size();
+    const size_t nStored = std::min(nCurves, static_cast<size_t>(rSeeding.m_nStoredCurvePercents));
+    for (size_t i = 0; i < nStored; ++i)
+    {
+        const float p = rSeeding.m_afCurvePercent[i];
+        if (p > -100.0f)
+            f *= EvaluateCurve(&pProperty->m_vParentCurves[i], p);
+    }
+    CNode* pCurrent = nCurves > nStored ? rSeeding.m_pMoreAncestors : nullptr;
+    for (size_t i = nStored; i < nCurves && pCurrent != nullptr; ++i)
     {
         CGenerator* pGenerator = pCurrent->GetGenerator();
         if (pGenerator == nullptr || pGenerator->m_nLevel == 0)
@@ -101,27 +171,8 @@ float CGenerator::EvaluatePropertyForParent(CNode* pNode, CSplineProperty* pProp
         pCurrent = pCurrent->GetParentNode();
     }
 
-    const float fNoiseKey = NoiseKey(*this, pNode != nullptr ? pNode->GetParentNode() : nullptr, fKey);
-
-    float u = 0.0f;
-    float v = 0.0f;
-    if (pNode != nullptr)
-    {
-        if (m_nLevel == 1)
-        {
-            // On the ground plane the position and angle are polar coordinates.
-            const float r = pNode->m_fRelativeStartPercent;
-            const float a = pNode->m_fAngleStartPercent;
-            u = r * std::cos(c_fTwoPi * a);
-            v = r * std::sin(c_fTwoPi * a);
-        }
-        else
-        {
-            u = pNode->m_fRelativeStartPercent;
-            v = pNode->m_fAngleStartPercent;
-        }
-    }
-    return pProperty->SampleValue(f, u, v, fNoiseKey, pStream, &m_cNoise);
+    const float fNoiseKey = rSeeding.m_fHierarchyKey + fKey + rSeeding.m_fSeedKey;
+    return pProperty->SampleValue(f, rSeeding.m_fU, rSeeding.m_fV, fNoiseKey, pStream, &m_cNoise);
 }
 
 float CGenerator::GetParentCurveScale(CNode* pNode, CSplineProperty* pProperty, float u) const

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -513,4 +514,56 @@ TEST(PlacementTest, EvaluationAlongTheParents)
     EXPECT_NEAR(p.pSticks->EvaluatePropertyForParent(pStick, pProperty, &streamB, 4.0f), fNoise, 1e-5f);
     EXPECT_NE(fNoise, 2.0f * fF);
     EXPECT_EQ(p.pSticks->GetLevel(), 1);
+}
+
+// A node far down a long chain of generators: its parent curves are read along every ancestor until
+// the root generator, however many ancestors there are and whether there are more curves or more
+// ancestors.
+TEST(PlacementTest, EvaluationAlongAVeryDeepChain)
+{
+    SPlacing p;
+    constexpr int c_nLevels = 20;
+    std::vector<CGenerator*> vChain{p.pSticks};
+    for (int i = 1; i < c_nLevels; ++i)
+        vChain.push_back(p.AddSticks(vChain.back()));
+    for (size_t i = 0; i < vChain.size(); ++i)
+    {
+        vChain[i]->m_pGenerationSeedProperty->SetInt(static_cast<int32_t>(7 + i));
+        static_cast<CSplineProperty*>(vChain[i]->FindProperty("Generation:Frequency"))->SetValue(1.0f);
+    }
+    p.Compute();
+    CGenerator* pDeepest = vChain.back();
+    ASSERT_GE(pDeepest->GetNodeCount(), 1u);
+    CNode* pNode = pDeepest->GetNodes()[0];
+
+    // The chain as the test sees it: the node and its ancestors above the root generator.
+    std::vector<CNode*> vAncestors;
+    for (CNode* pCurrent = pNode; pCurrent != nullptr && pCurrent->GetGenerator() != nullptr &&
+                                  pCurrent->GetGenerator()->GetLevel() != 0;
+         pCurrent = pCurrent->GetParentNode())
+        vAncestors.push_back(pCurrent);
+    ASSERT_EQ(vAncestors.size(), static_cast<size_t>(c_nLevels));
+
+    CSplineProperty* pProperty = AddSplineProperty(pDeepest, "Test:Deep");
+    pProperty->m_fValue = 3.0f;
+    pProperty->m_bUseParentCurves = 1;
+    // Fewer curves than ancestors, as many as the ancestors, and more (the walk ends at the root).
+    for (const size_t nCurves : {3u, 15u, 16u, 17u, 20u, 24u})
+    {
+        SCOPED_TRACE(nCurves);
+        pProperty->EnsureParentCurveCount(static_cast<int32_t>(nCurves));
+        ASSERT_EQ(pProperty->m_vParentCurves.size(), nCurves);
+        // Rising and falling curves by turns, so that each factor comes from its own ancestor.
+        for (size_t i = 0; i < nCurves; ++i)
+            pProperty->m_vParentCurves[i].SetPreset(i % 2 == 0 ? 4 : 5);
+        float fExpected = 1.0f;
+        for (size_t i = 0; i < std::min(nCurves, vAncestors.size()); ++i)
+        {
+            const float x = vAncestors[i]->m_fRelativeStartPercentForParentCurve;
+            if (x > -100.0f)
+                fExpected *= EvaluateCurve(&pProperty->m_vParentCurves[i], x);
+        }
+        ASSERT_NE(fExpected, 0.0f);
+        EXPECT_FLOAT_EQ(pDeepest->EvaluatePropertyForParent(pNode, pProperty, nullptr, 0.0f), 3.0f * fExpected);
+    }
 }
