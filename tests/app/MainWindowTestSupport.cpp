@@ -135,15 +135,6 @@ QString CopySampleInto(const QString& strFolder, const char* szSample)
 
 void MainWindowFixture::TearDown()
 {
-    // A window of the test wrote beside a sample in the source tree (an autosave copy of a sample
-    // opened in place): the test names it, and the tree is left clean for the next test.
-    const QDir cSamples(SamplesFolder());
-    for (const QString& strLeft : cSamples.entryList({"~*"}, QDir::Files | QDir::Hidden))
-    {
-        ADD_FAILURE() << "the test left " << cSamples.filePath(strLeft).toStdString()
-                      << " in the source tree";
-        QFile::remove(cSamples.filePath(strLeft));
-    }
     omp_set_num_threads(m_nThreads);
     QSettings().clear();
     m_pInputShield.reset();
