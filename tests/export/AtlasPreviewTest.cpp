@@ -199,6 +199,10 @@ TEST_F(AtlasPreviewDialog, BurstOfChangesGivesOneComputationHalfASecondAfterTheF
         QCoreApplication::processEvents();
         ClickIndicator(pLod);
     }
+    // A machine that held the test up for most of the timer's half second within the burst leaves
+    // nothing to check: the timer may have run out in the middle of it.
+    if (cClock.elapsed() >= 400)
+        GTEST_SKIP() << "the burst took " << cClock.elapsed() << " ms";
     ASSERT_TRUE(QTest::qWaitFor([this]() { return Recomputes() > 0; }, 5000));
     EXPECT_GE(cClock.elapsed(), 480);
     QTest::qWait(800);
