@@ -215,10 +215,11 @@ EPngWrite WriteTexturePng(FIBITMAP* pBitmap, const std::string& strPath)
             }
     };
 
+    // Room for the whole stream (zlib's bound for its default window and memory, the ones used here).
+    std::vector<uint8_t> vCompressed(compressBound(static_cast<uLong>(uiFiltered)));
     z_stream sStream{};
     if (deflateInit2(&sStream, Z_BEST_SPEED, Z_DEFLATED, 15, 8, Z_FILTERED) != Z_OK)
         return EPngWrite::eFailed;
-    std::vector<uint8_t> vCompressed(deflateBound(&sStream, static_cast<uLong>(uiFiltered)));
     sStream.next_in = vFiltered.data();
     sStream.avail_in = 0;
     sStream.next_out = vCompressed.data();
@@ -237,6 +238,7 @@ EPngWrite WriteTexturePng(FIBITMAP* pBitmap, const std::string& strPath)
                 {
                     FilterImageRow(y);
                     nFiltered.store(y + 1, std::memory_order_release);
+                    nFiltered.notify_one();
                 }
             });
     }
@@ -252,10 +254,11 @@ EPngWrite WriteTexturePng(FIBITMAP* pBitmap, const std::string& strPath)
         const int nReady = nFiltered.load(std::memory_order_acquire);
         if (nReady == nFed)
         {
-            std::this_thread::yield();
+            // Waits (asleep once a short spin has passed) for the next row.
+            nFiltered.wait(nFed, std::memory_order_acquire);
             continue;
         }
-        sStream.avail_in = static_cast<uInt>(static_cast<size_t>(nReady - nFed) * (uiRowBytes + 1));
+        sStream.avail_in += static_cast<uInt>(static_cast<size_t>(nReady - nFed) * (uiRowBytes + 1));
         nResult = deflate(&sStream, Z_NO_FLUSH);
         nFed = nReady;
     }
@@ -264,8 +267,9 @@ EPngWrite WriteTexturePng(FIBITMAP* pBitmap, const std::string& strPath)
     if (nResult == Z_OK)
         nResult = deflate(&sStream, Z_FINISH);
     const size_t uiCompressed = vCompressed.size() - sStream.avail_out;
+    const bool bWhole = nResult == Z_STREAM_END && sStream.total_in == uiFiltered;
     deflateEnd(&sStream);
-    if (nResult != Z_STREAM_END)
+    if (!bWhole)
         return EPngWrite::eFailed;
 
     std::vector<uint8_t> vFile;
