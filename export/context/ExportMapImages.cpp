@@ -5,8 +5,10 @@
 #include "export/context/ExportContext.h"
 
 #include "export/context/FloatMemo.h"
+#include "export/context/ImageBands.h"
 
 #include "eye/EyeImageBudget.h"
+#include "model/graph/AffinityLoop.h"
 
 #include <FreeImage.h>
 
@@ -15,6 +17,7 @@
 #include <cmath>
 #include <cstddef>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -226,11 +229,16 @@ bool CExportContext::LoadMaterialMaps(const CAssets::SMaterial& rMaterial, const
         rImage.m_vTexels.resize(static_cast<size_t>(W) * static_cast<size_t>(H) * 3);
         // The extremes serve only the normalisation.
         const bool bNormalise = (rMap.m_uiFlags & (1u << 2)) != 0;
-        float fMin = FLT_MAX, fMax = -FLT_MAX;
         // Rows are stored from the bottom, as the image library and OpenGL keep them. Every texel is
-        // its own work (the extremes are the same in any order), here and in the adjustments below.
-#pragma omp parallel for schedule(static) reduction(min : fMin) reduction(max : fMax)
-        for (int y = 0; y < H; ++y)
+        // its own work (the extremes are the same in any order), here and in the adjustments below:
+        // bands of rows go to a team, or, while the textures of a material file are written side by
+        // side, to the writers that have finished theirs.
+        const int nBands = MapImageBands(W, H);
+        std::vector<std::pair<float, float>> vBandExtremes(static_cast<size_t>(nBands), {FLT_MAX, -FLT_MAX});
+        ParallelForOnIdleWorkers(nBands, MapImageWork(W, H), c_uiTexelsPerWorker, c_uiTexelsForTeam, [&](int nBand)
+        {
+        float fMin = FLT_MAX, fMax = -FLT_MAX;
+        for (int y = BandFirstRow(nBand, nBands, H); y < BandFirstRow(nBand + 1, nBands, H); ++y)
         {
             const FIRGBAF* pRow =
                 bBytes ? nullptr : reinterpret_cast<const FIRGBAF*>(FreeImage_GetScanLine(pFloat, y));
@@ -289,6 +297,14 @@ bool CExportContext::LoadMaterialMaps(const CAssets::SMaterial& rMaterial, const
                     }
             }
         }
+        vBandExtremes[static_cast<size_t>(nBand)] = {fMin, fMax};
+        });
+        float fMin = FLT_MAX, fMax = -FLT_MAX;
+        for (const auto& [fBandMin, fBandMax] : vBandExtremes)
+        {
+            fMin = std::min(fMin, fBandMin);
+            fMax = std::max(fMax, fBandMax);
+        }
         if (pFloat != nullptr)
             FreeImage_Unload(pFloat);
         if (p32 != nullptr && p32 != pBitmap)
@@ -324,15 +340,15 @@ bool CExportContext::LoadMaterialMaps(const CAssets::SMaterial& rMaterial, const
         const bool bBackToSrgb = bToLinear && m_bTexturePackingActive && n != 2;
         const bool bFlipOpacity = n == 1 && o.m_bTextureFlipOpacity;
         const bool bFlipGreen = n == 2 && o.m_bTextureFlipNormalG;
-        const std::ptrdiff_t nTexels = static_cast<std::ptrdiff_t>(rImage.m_vTexels.size() / 3);
         float* const pTexels = rImage.m_vTexels.data();
-#pragma omp parallel
+        ParallelForOnIdleWorkers(nBands, MapImageWork(W, H), c_uiTexelsPerWorker, c_uiTexelsForTeam, [&](int nBand)
         {
         // The colour conversions of texels that repeat their values are looked up.
         CFloatMemo<SrgbToLinear> ToLinear;
         CFloatMemo<LinearToSrgb> ToSrgb;
-#pragma omp for schedule(static)
-        for (std::ptrdiff_t nTexel = 0; nTexel < nTexels; ++nTexel)
+        const std::ptrdiff_t nEnd = static_cast<std::ptrdiff_t>(BandFirstRow(nBand + 1, nBands, H)) * W;
+        for (std::ptrdiff_t nTexel = static_cast<std::ptrdiff_t>(BandFirstRow(nBand, nBands, H)) * W;
+             nTexel < nEnd; ++nTexel)
         {
             float* p = pTexels + nTexel * 3;
             if (bRaw)
@@ -428,7 +444,7 @@ bool CExportContext::LoadMaterialMaps(const CAssets::SMaterial& rMaterial, const
             if (bFlipGreen)
                 p[1] = 1.0f - p[1];
         }
-        }
+        });
     }
     for (FIBITMAP* p : vBitmaps)
         if (p != nullptr)

@@ -4,6 +4,7 @@
 #include "export/ExportManager.h"
 #include "export/context/ExportContext.h"
 #include "export/context/FloatMemo.h"
+#include "export/context/ImageBands.h"
 #include "export/context/UnwrapLayout.h"
 #include "export/materials/MaterialVariants.h"
 #include "export/materials/TextureImage.h"
@@ -12,16 +13,20 @@
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLStreamWriter.h"
+#include "model/graph/AffinityLoop.h"
 #include "model/tree/TreeModel.h"
 #include "scene/EyeLight.h"
 
 #include <FreeImage.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <new>
 #include <set>
 
 namespace
@@ -156,6 +161,8 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
         bool m_bExport = false;
         bool m_bExported = true;
         SExportTextureMap m_sRecord;
+        // Every texture file the step wrote (an unwrapped map with tiles writes one per tile).
+        std::vector<std::string> m_vWritten;
         std::vector<std::string> m_vMessages;
         std::exception_ptr m_pFailure;
     };
@@ -221,9 +228,16 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
         const int i = rStep.m_nMap;
         CAssets::SMaterialMap& rMap = m.m_aMaps[i];
         std::string& rSource = m.m_astrSourceFiles[static_cast<size_t>(i)];
+        const auto ExportOne = [&]()
+        {
+            rStep.m_sRecord.m_strFile.clear();
+            rStep.m_bExported = rContext.ExportMaterialMap(m, i, strFolder, rStep.m_sRecord);
+            if (!rStep.m_sRecord.m_strFile.empty())
+                rStep.m_vWritten.push_back(rStep.m_sRecord.m_strFile);
+        };
         if (!bAtlas || rMap.m_strTexFilename.find("<UDIM>") == std::string::npos)
         {
-            rStep.m_bExported = rContext.ExportMaterialMap(m, i, strFolder, rStep.m_sRecord);
+            ExportOne();
             return;
         }
         const std::string strUdim = rMap.m_strTexFilename;
@@ -232,18 +246,22 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
         {
             rMap.m_strTexFilename = GetUnwrappedTextureFileName(rContext, m, i, 1001 + t);
             rSource = rMap.m_strTexFilename;
-            rStep.m_bExported = rContext.ExportMaterialMap(m, i, strFolder, rStep.m_sRecord);
+            ExportOne();
         }
         rMap.m_strTexFilename = strUdim;
         rSource = strUdimSource;
     };
     const int nExports = static_cast<int>(vExports.size());
     CExportManager::Instance()->SetProgress("Exporting materials", 0.0f);
-    // The console format's converter is a program started through Qt: it stays on this thread.
+    // The console format's converter is a program started through Qt: it stays on this thread. Side
+    // by side, a writer that has finished its textures helps with the rows of the others.
     const bool bSideBySide = nExports > 1 && bDistinctFiles && strExtension != ".gnf";
-#pragma omp parallel for schedule(dynamic, 1) if (bSideBySide)
-    for (int k = 0; k < nExports; ++k)
+    // Steps after one that threw are not begun: one after the other they would not have been.
+    std::atomic<int> nFirstFailure{nExports};
+    const auto RunStep = [&](int k, int /*nWorker*/)
     {
+        if (k > nFirstFailure.load(std::memory_order_relaxed))
+            return;
         SMaterialSteps& rSteps = *vExports[static_cast<size_t>(k)].first;
         SMapStep& rStep = *vExports[static_cast<size_t>(k)].second;
         std::vector<std::string>* pvOuterCapture = CaptureThreadMessages(&rStep.m_vMessages);
@@ -254,10 +272,21 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
         catch (...)
         {
             rStep.m_pFailure = std::current_exception();
+            int nFirst = nFirstFailure.load(std::memory_order_relaxed);
+            while (k < nFirst && !nFirstFailure.compare_exchange_weak(nFirst, k, std::memory_order_relaxed))
+            {
+            }
         }
         CaptureThreadMessages(pvOuterCapture);
-    }
-    // A step that threw (out of memory) ends the file as it would have one after the other.
+    };
+    if (bSideBySide)
+        ParallelForWithAffinity(nExports, omp_get_max_threads(), 1, RunStep);
+    else
+        for (int k = 0; k < nExports; ++k)
+            RunStep(k, 0);
+    // A step that threw (out of memory) ends the file as it would have one after the other, and takes
+    // with it every texture this call wrote: the export failed, and the folder keeps no textures of
+    // it that no material file names.
     for (const auto& [pSteps, pStep] : vExports)
         if (pStep->m_pFailure)
         {
@@ -267,6 +296,14 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
                     PrintMessageText(g_pSysApp, strMessage);
                 if (pPrintedStep == pStep)
                     break;
+            }
+            for (const auto& [pWriting, pWritingStep] : vExports)
+                for (const std::string& strFile : pWritingStep->m_vWritten)
+                    std::remove(strFile.c_str());
+            if (pWriter == nullptr)
+            {
+                cOwnWriter.EndAll();
+                DiscardTemporaryFile(TemporaryPathFor(strPath));
             }
             std::rethrow_exception(pStep->m_pFailure);
         }
@@ -367,6 +404,10 @@ bool CExportContext::ExportMaterialMap(CAssets::SMaterial& rMaterial, int nMap, 
     std::vector<SMapImage> vImages;
     if (!o.m_bTextureSkipWriting && !LoadMaterialMaps(rMaterial, {nMap}, false, vImages))
         return false;
+    // Tests of a machine without the memory for one texture name its file (without extension) here.
+    if (const char* szFailing = std::getenv("GROVIX_TEST_TEXTURE_OUT_OF_MEMORY");
+        szFailing != nullptr && strStem == szFailing)
+        throw std::bad_alloc();
     rMap.m_strTexFilename = strStem;
     if (o.m_bTextureSkipWriting)
         return true;
@@ -408,12 +449,12 @@ bool CExportContext::WriteMapImage(const std::string& strPath, bool bSingleChann
     const int nBytes = bSingleChannel ? 1 : (bAlpha || bDds ? 4 : 3);
     // The image's rows run from the bottom like the bitmap's, and the DDS writer puts the top row first
     // itself, so every format takes the rows in the same order.
-#pragma omp parallel
+    const int nBands = MapImageBands(W, H);
+    ParallelForOnIdleWorkers(nBands, MapImageWork(W, H), c_uiTexelsPerWorker, c_uiTexelsForTeam, [&](int nBand)
     {
         // The colour conversions of texels that repeat their values are looked up.
         CFloatMemo<LinearToSrgb> ToSrgb;
-#pragma omp for schedule(static)
-        for (int y = 0; y < H; ++y)
+        for (int y = BandFirstRow(nBand, nBands, H); y < BandFirstRow(nBand + 1, nBands, H); ++y)
         {
             const float* pIn =
                 &rImage.m_vTexels[static_cast<size_t>(y) * static_cast<size_t>(W) * static_cast<size_t>(C)];
@@ -450,7 +491,7 @@ bool CExportContext::WriteMapImage(const std::string& strPath, bool bSingleChann
                     pOut[FI_RGBA_ALPHA] = bAlpha ? Byte(pIn[3]) : 255;
             }
         }
-    }
+    });
     // Everything but a console target goes through a temporary file, so that a failed save leaves
     // nothing under the texture's name.
     const std::string strWrite = bConsole ? strPath : TemporaryPathFor(strPath);

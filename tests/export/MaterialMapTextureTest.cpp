@@ -582,3 +582,90 @@ TEST(MaterialMapTexture, TexturesOfOneNameKeepTheLaterMaterialsMap)
     // Alder's a/Bark.tga is 24 wide, Birch's b/Bark.tga 40: Birch's comes second.
     EXPECT_EQ(PngSize(cFolder.filePath("Bark.png")), std::make_pair(40u, 8u));
 }
+
+// A texture step that throws (out of memory) fails the whole material file: the call throws, and the
+// folder keeps none of the textures the call wrote beside it, nor the material file or a temporary
+// file of either. Side by side the steps before the failing one have written theirs; one after the
+// other (unwrapped textures named after their library files, two of which share a name) as well.
+TEST(MaterialMapTexture, ATextureThatThrowsTakesTheCallsOtherTexturesWithIt)
+{
+    struct SCase
+    {
+        const char* m_szName;
+        bool m_bOneName;
+        const char* m_szFailing;
+    };
+    const SCase aCases[] = {
+        {"side by side, a middle texture throws", false, "M3_Normal"},
+        {"side by side, the last texture throws", false, "M5_Normal"},
+        {"one after the other", true, "n2"},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        QTemporaryDir cSources;
+        QTemporaryDir cFolder;
+        STestTree tree;
+        CAssets* pAssets = tree.model.GetAssets();
+        constexpr int c_nMaterials = 6;
+        CSkin aSkins[c_nMaterials];
+        for (int k = 0; k < c_nMaterials; ++k)
+        {
+            pAssets->AddMaterial("M" + std::to_string(k), k + 1);
+            CAssets::SMaterial& rMaterial = *pAssets->GetMaterial(k + 1);
+            // The second material's colour file has the first one's name in a folder of its own.
+            const bool bSecondFolder = c.m_bOneName && k == 1;
+            ASSERT_TRUE(!bSecondFolder || QDir().mkpath(cSources.filePath("b")));
+            const std::string strColor =
+                cSources.filePath(bSecondFolder ? QString("b/c0.tga") : QString("c%1.tga").arg(k))
+                    .toStdString();
+            const std::string strNormal = cSources.filePath(QString("n%1.tga").arg(k)).toStdString();
+            ASSERT_TRUE(WriteTestImage(strColor, 16 + 4 * k, 16, false));
+            ASSERT_TRUE(WriteTestImage(strNormal, 16, 16 + 4 * k, false));
+            rMaterial.m_aMaps[0].m_strTexFilename = strColor;
+            rMaterial.m_aMaps[2].m_strTexFilename = strNormal;
+            MakeBoxSkin(aSkins[k], EyeVec3(), 1.0f);
+        }
+        SExportOptions o;
+        o.m_strTextureSaveFormat = "PNG";
+        o.m_bTextureUnwrapUVs = c.m_bOneName;
+        CExportContext cContext(&tree.model, o);
+        for (int k = 0; k < c_nMaterials; ++k)
+            cContext.AddBatch(MakeBatch(&aSkins[k], k + 1));
+        cContext.CollectMaterials(nullptr);
+        const std::string strPath = cFolder.filePath("m.gxmat").toStdString();
+
+        // The same call without the failure writes every texture.
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(WriteMaterialFile(cContext, strPath, cFolder.filePath("m.obj").toStdString(), true,
+                                      nullptr, false));
+        testing::internal::GetCapturedStdout();
+        const QStringList astrWritten = QDir(cFolder.path()).entryList(QDir::Files | QDir::Hidden);
+        // The material file and a colour and a normal texture per material (the shared name once).
+        EXPECT_EQ(astrWritten.size(), c.m_bOneName ? 12 : 13) << astrWritten.join(" ").toStdString();
+        EXPECT_TRUE(astrWritten.contains(QString(c.m_szFailing) + ".png"));
+        for (const QString& strFile : astrWritten)
+            ASSERT_TRUE(QFile::remove(cFolder.filePath(strFile)));
+
+        CExportContext cFailing(&tree.model, o);
+        for (int k = 0; k < c_nMaterials; ++k)
+            cFailing.AddBatch(MakeBatch(&aSkins[k], k + 1));
+        cFailing.CollectMaterials(nullptr);
+        setenv("GROVIX_TEST_TEXTURE_OUT_OF_MEMORY", c.m_szFailing, 1);
+        testing::internal::CaptureStdout();
+        bool bThrew = false;
+        try
+        {
+            WriteMaterialFile(cFailing, strPath, cFolder.filePath("m.obj").toStdString(), true, nullptr,
+                              false);
+        }
+        catch (const std::bad_alloc&)
+        {
+            bThrew = true;
+        }
+        testing::internal::GetCapturedStdout();
+        unsetenv("GROVIX_TEST_TEXTURE_OUT_OF_MEMORY");
+        EXPECT_TRUE(bThrew);
+        EXPECT_EQ(QDir(cFolder.path()).entryList(QDir::Files | QDir::Hidden).join(" ").toStdString(), "");
+    }
+}
