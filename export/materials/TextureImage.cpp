@@ -1,7 +1,6 @@
 #include "export/materials/TextureImage.h"
 
 #include "export/context/ExportBatch.h"
-#include "export/materials/PngWriter.h"
 #include "eye/EyeSysApp.h"
 
 #include <QDir>
@@ -257,13 +256,7 @@ bool SaveTextureImageAs(FIBITMAP* pBitmap, const std::string& strPathIn, const s
     // The image goes to a side file first: a save that fails part-way leaves no half image under the
     // texture's name, and a file of that name stays as it was.
     const std::string strPartial = strWrite + ".partial";
-    // PNG textures of the common kinds are written by our own writer, with the library's bytes.
-    const EPngWrite ePng = eFormat == FIF_PNG && SaveFlags(eFormat) == PNG_Z_BEST_SPEED
-                               ? WriteTexturePng(pBitmap, strPartial)
-                               : EPngWrite::eNotHandled;
-    bool bResult = ePng == EPngWrite::eNotHandled
-                       ? FreeImage_Save(eFormat, pBitmap, strPartial.c_str(), SaveFlags(eFormat)) != 0
-                       : ePng == EPngWrite::eWritten;
+    bool bResult = FreeImage_Save(eFormat, pBitmap, strPartial.c_str(), SaveFlags(eFormat)) != 0;
     if (bResult)
         bResult = std::rename(strPartial.c_str(), strWrite.c_str()) == 0;
     if (!bResult)
