@@ -302,6 +302,15 @@ size_t StaleBindings(const CPropertyBar& rBar)
             nStale += setLive.count(pBound) == 0 ? 1 : 0;
     return nStale;
 }
+
+// The first generator below the root with three nodes or more.
+CGenerator* FirstGeneratorWithThreeNodes(const CTreeModel& rModel)
+{
+    for (CGenerator* pCandidate : rModel.m_vGenerators)
+        if (!pCandidate->IsRootGenerator() && pCandidate->GetNodes().size() >= 3)
+            return pCandidate;
+    return nullptr;
+}
 } // namespace
 
 // Node editing with the property bar showing the nodes: H, Undo, Redo, H again, the bar's own reset
@@ -314,10 +323,7 @@ TEST_F(TreeWindowCommandsUserTest, PropertyBarOnNodesOutlivesHideUndoRedoResetAn
     CTreeModel& m = Model();
     CPropertyBar* pBar = m_pWindow->findChild<CPropertyBar*>();
     ASSERT_NE(pBar, nullptr);
-    CGenerator* pGenerator = nullptr;
-    for (CGenerator* pCandidate : m.m_vGenerators)
-        if (pGenerator == nullptr && !pCandidate->IsRootGenerator() && pCandidate->GetNodes().size() >= 3)
-            pGenerator = pCandidate;
+    CGenerator* pGenerator = FirstGeneratorWithThreeNodes(m);
     ASSERT_NE(pGenerator, nullptr);
 
     // The generator picked as in the generation editor, then Tab: node editing on all of its nodes.
@@ -452,10 +458,7 @@ TEST_F(TreeWindowCommandsUserTest, PropertyBarLetsGoOfForceBindingsAnUndoneForce
         CTreeModel& m = Model();
         CPropertyBar* pBar = m_pWindow->GetPropertyBar();
         ASSERT_NE(pBar, nullptr);
-        CGenerator* pGenerator = nullptr;
-        for (CGenerator* pCandidate : m.m_vGenerators)
-            if (pGenerator == nullptr && !pCandidate->IsRootGenerator() && pCandidate->GetNodes().size() >= 3)
-                pGenerator = pCandidate;
+        CGenerator* pGenerator = FirstGeneratorWithThreeNodes(m);
         ASSERT_NE(pGenerator, nullptr);
         const size_t nForces = m.m_vForces.size();
 
@@ -540,10 +543,7 @@ TEST_F(TreeWindowCommandsUserTest, PropertyBarLetsGoOfTableRowsItsButtonsAndUndo
     CTreeModel& m = Model();
     CPropertyBar* pBar = m_pWindow->GetPropertyBar();
     ASSERT_NE(pBar, nullptr);
-    CGenerator* pGenerator = nullptr;
-    for (CGenerator* pCandidate : m.m_vGenerators)
-        if (pGenerator == nullptr && !pCandidate->IsRootGenerator() && pCandidate->GetNodes().size() >= 3)
-            pGenerator = pCandidate;
+    CGenerator* pGenerator = FirstGeneratorWithThreeNodes(m);
     ASSERT_NE(pGenerator, nullptr);
     m.SetAllSelected(false, true);
     pGenerator->SetSelected(true);
