@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <new>
 #include <set>
 
@@ -252,6 +253,24 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
         rSource = strUdimSource;
     };
     const int nExports = static_cast<int>(vExports.size());
+    // The files the folder holds before this call: a call that fails removes only textures it made,
+    // never one an earlier export or the user left there (a texture it wrote over stays).
+    const auto Normal = [](const std::string& strFile)
+    {
+        std::error_code cError;
+        const std::filesystem::path cAbsolute = std::filesystem::absolute(strFile, cError);
+        return (cError ? std::filesystem::path(strFile) : cAbsolute).lexically_normal();
+    };
+    std::set<std::filesystem::path> setBefore;
+    std::filesystem::path cFolder = Normal(strFolder.empty() ? std::string(".") : strFolder);
+    if (!cFolder.has_filename())
+        cFolder = cFolder.parent_path();
+    {
+        std::error_code cError;
+        for (std::filesystem::directory_iterator it(cFolder, cError), itEnd; !cError && it != itEnd;
+             it.increment(cError))
+            setBefore.insert(it->path().lexically_normal());
+    }
     CExportManager::Instance()->SetProgress("Exporting materials", 0.0f);
     // The console format's converter is a program started through Qt: it stays on this thread. Side
     // by side, a writer that has finished its textures helps with the rows of the others.
@@ -299,7 +318,11 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
             }
             for (const auto& [pWriting, pWritingStep] : vExports)
                 for (const std::string& strFile : pWritingStep->m_vWritten)
-                    std::remove(strFile.c_str());
+                {
+                    const std::filesystem::path cFile = Normal(strFile);
+                    if (cFile.parent_path() == cFolder && setBefore.count(cFile) == 0)
+                        std::remove(strFile.c_str());
+                }
             if (pWriter == nullptr)
             {
                 cOwnWriter.EndAll();

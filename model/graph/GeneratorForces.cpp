@@ -133,7 +133,8 @@ void CGenerator::ReleaseRowsOfStaleBindings(const std::vector<CForceObject*>& vF
 {
     if (g_sNodeServices.m_pfnReleaseShownProperties == nullptr)
         return;
-    // The first position whose binding does not match the list goes with every binding after it.
+    // Bindings that match the list position by position all stay; from the first one that does not,
+    // SyncForces may release bindings, so the bar lets go of the generator's rows.
     size_t nStale = 0;
     while (nStale < m_vGeneratorForces.size() && nStale < vForces.size() && vForces[nStale] != nullptr &&
            vForces[nStale]->m_guid == m_vGeneratorForces[nStale].m_guidForce)

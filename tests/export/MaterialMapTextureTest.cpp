@@ -594,11 +594,15 @@ TEST(MaterialMapTexture, ATextureThatThrowsTakesTheCallsOtherTexturesWithIt)
         const char* m_szName;
         bool m_bOneName;
         const char* m_szFailing;
+        // The textures of the first call stay in the folder: the failing call must leave them.
+        bool m_bEarlierExportStays;
     };
     const SCase aCases[] = {
-        {"side by side, a middle texture throws", false, "M3_Normal"},
-        {"side by side, the last texture throws", false, "M5_Normal"},
-        {"one after the other", true, "n2"},
+        {"side by side, a middle texture throws", false, "M3_Normal", false},
+        {"side by side, the last texture throws", false, "M5_Normal", false},
+        {"one after the other", true, "n2", false},
+        {"over an earlier export, side by side", false, "M3_Normal", true},
+        {"over an earlier export, one after the other", true, "n2", true},
     };
     for (const SCase& c : aCases)
     {
@@ -644,8 +648,9 @@ TEST(MaterialMapTexture, ATextureThatThrowsTakesTheCallsOtherTexturesWithIt)
         // The material file and a colour and a normal texture per material (the shared name once).
         EXPECT_EQ(astrWritten.size(), c.m_bOneName ? 12 : 13) << astrWritten.join(" ").toStdString();
         EXPECT_TRUE(astrWritten.contains(QString(c.m_szFailing) + ".png"));
-        for (const QString& strFile : astrWritten)
-            ASSERT_TRUE(QFile::remove(cFolder.filePath(strFile)));
+        if (!c.m_bEarlierExportStays)
+            for (const QString& strFile : astrWritten)
+                ASSERT_TRUE(QFile::remove(cFolder.filePath(strFile)));
 
         CExportContext cFailing(&tree.model, o);
         for (int k = 0; k < c_nMaterials; ++k)
@@ -666,6 +671,7 @@ TEST(MaterialMapTexture, ATextureThatThrowsTakesTheCallsOtherTexturesWithIt)
         testing::internal::GetCapturedStdout();
         unsetenv("GROVIX_TEST_TEXTURE_OUT_OF_MEMORY");
         EXPECT_TRUE(bThrew);
-        EXPECT_EQ(QDir(cFolder.path()).entryList(QDir::Files | QDir::Hidden).join(" ").toStdString(), "");
+        EXPECT_EQ(QDir(cFolder.path()).entryList(QDir::Files | QDir::Hidden).join(" ").toStdString(),
+                  c.m_bEarlierExportStays ? astrWritten.join(" ").toStdString() : "");
     }
 }
