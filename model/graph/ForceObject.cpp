@@ -8,6 +8,7 @@
 #include "eye/EyeXMLInterface.h"
 #include "model/graph/ForceSolverSettings.h"
 #include "model/graph/Generator.h"
+#include "model/graph/NodeServices.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 
@@ -353,6 +354,9 @@ void CForceObject::Compute()
     {
         m_bLegacyConverted = true;
         const size_t nRows = m_pActionsProperty->GetRowCount();
+        // The property bar may show the rows' cells: it lets go of them first.
+        if (nRows > 0 && g_sNodeServices.m_pfnReleaseShownProperties != nullptr)
+            g_sNodeServices.m_pfnReleaseShownProperties(this, false);
         for (size_t r = nRows; r-- > 0;)
             m_pActionsProperty->RemoveRow(static_cast<int>(r));
         // As many fresh rows as the record had; the first takes the legacy actions.
