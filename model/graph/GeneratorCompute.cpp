@@ -59,6 +59,13 @@ struct SWorkerChanges
 };
 using TWorkerChanges = std::vector<SThreadSlot<SWorkerChanges>>;
 
+// Whether the node walk has anything to do at the node: compute it, build its geometry or make its
+// children (the others are only visited).
+bool HasWalkWork(const CNode* pNode)
+{
+    return pNode->m_bNeedsCompute || pNode->m_bNeedsGeometry || pNode->m_bNeedsChildren;
+}
+
 // Updates a node with its generator's budget named for the geometry it builds. An allocation that
 // fails (beyond the budget, or with memory gone) ends the node's compute there and marks the budget as
 // passed; the tree model stops the generator when the pass is done. Nothing is thrown on.
@@ -76,8 +83,7 @@ bool UpdateWithinBudget(CNode* pNode, int32_t nPass)
         if (pBudget->WasExceeded())
             return false;
         const CTreeModel* pModel = pNode->GetTreeModel();
-        const bool bWork = pNode->m_bNeedsCompute || pNode->m_bNeedsGeometry || pNode->m_bNeedsChildren ||
-                           (pModel != nullptr && pModel->m_bComputeAll);
+        const bool bWork = HasWalkWork(pNode) || (pModel != nullptr && pModel->m_bComputeAll);
         if (bWork && (++t_uiNodes & 31u) == 0 && pBudget->HeapPastPassBound())
             return false;
     }
@@ -690,8 +696,7 @@ bool WaitsForWalk(CNode* pNode, bool bComputeAll)
     {
         if (pAncestor->ComputesBeforeWalk(-1) || pAncestor->NeedsPrepass())
             return false;
-        if (bComputeAll || pAncestor->m_bNeedsCompute || pAncestor->m_bNeedsGeometry ||
-            pAncestor->m_bNeedsChildren)
+        if (bComputeAll || HasWalkWork(pAncestor))
             return true;
     }
     return false;
@@ -802,9 +807,7 @@ void CGenerator::UpdateNodesProgressive(EyeBounds& rModelBounds, const std::vect
     // on this thread, without waking the team.
     const bool bComputeAll = m_pTreeModel != nullptr && m_pTreeModel->m_bComputeAll;
     const bool bNoWork = !m_bSerialUpdate && !m_bFewNodes && m_nResumeIndex == 0 && !bComputeAll &&
-                         std::none_of(m_vNodes.begin(), m_vNodes.end(),
-                                      [](const CNode* pNode)
-                                      { return pNode->m_bNeedsCompute || pNode->m_bNeedsGeometry || pNode->m_bNeedsChildren; });
+                         std::none_of(m_vNodes.begin(), m_vNodes.end(), HasWalkWork);
     if (bNoWork)
     {
         for (CNode* pNode : m_vNodes)

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <new>
 #include <sstream>
+#include <utility>
 
 namespace
 {
@@ -26,15 +27,21 @@ bool ContainerHoldsPoint(CForceObject*, const EyeVec3&)
     return false;
 }
 
-// The noise coordinate of a property sample: the parent node's hierarchy seed, the caller's key and
-// the generation seed.
-float NoiseKey(const CGenerator& rGenerator, CNode* pParent, float fKey)
+// The two terms of a property sample's noise coordinate that do not depend on the caller's key: the
+// parent node's hierarchy seed and the generation seed, each / 1000.
+std::pair<float, float> NoiseKeyTerms(const CGenerator& rGenerator, CNode* pParent)
 {
     const float fHierarchy = pParent != nullptr ? static_cast<float>(pParent->GetHierarchySeed()) : 0.0f;
     const float fSeed = rGenerator.m_pGenerationSeedProperty != nullptr
                             ? static_cast<float>(ReadPropertyInt(rGenerator.m_pGenerationSeedProperty))
                             : 0.0f;
-    return fHierarchy / 1000.0f + fKey + fSeed / 1000.0f;
+    return {fHierarchy / 1000.0f, fSeed / 1000.0f};
+}
+
+// The noise coordinate: the hierarchy term, the caller's key and the seed term, added in this order.
+float NoiseKey(const std::pair<float, float>& rTerms, float fKey)
+{
+    return rTerms.first + fKey + rTerms.second;
 }
 
 // A placement the driver appends itself (single instance and extensions).
@@ -77,7 +84,7 @@ float CGenerator::EvaluatePropertyForNode(CNode* pParent, CSplineProperty* pProp
     if (!pProperty->m_bUseParentCurves)
         return pProperty->m_fValue;
     const float f = ParentCurveProduct(pParent, pProperty, u);
-    return pProperty->SampleValue(f, u, v, NoiseKey(*this, pParent, fKey), pStream, &m_cNoise);
+    return pProperty->SampleValue(f, u, v, NoiseKey(NoiseKeyTerms(*this, pParent), fKey), pStream, &m_cNoise);
 }
 
 float CGenerator::EvaluatePropertyForParent(CNode* pNode, CSplineProperty* pProperty, SRandomStream* pStream,
@@ -113,13 +120,10 @@ void CGenerator::GatherNodeSeeding(CNode* pNode, SNodeSeeding& rSeeding) const
         pCurrent = pCurrent->GetParentNode();
     }
 
-    // The terms of NoiseKey, each rounded as there; a record adds its key between them.
-    CNode* pParent = pNode != nullptr ? pNode->GetParentNode() : nullptr;
-    const float fHierarchy = pParent != nullptr ? static_cast<float>(pParent->GetHierarchySeed()) : 0.0f;
-    const float fSeed =
-        m_pGenerationSeedProperty != nullptr ? static_cast<float>(ReadPropertyInt(m_pGenerationSeedProperty)) : 0.0f;
-    rSeeding.m_fHierarchyKey = fHierarchy / 1000.0f;
-    rSeeding.m_fSeedKey = fSeed / 1000.0f;
+    // The noise key's terms; a record adds its key between them.
+    const std::pair<float, float> sTerms = NoiseKeyTerms(*this, pNode != nullptr ? pNode->GetParentNode() : nullptr);
+    rSeeding.m_fHierarchyKey = sTerms.first;
+    rSeeding.m_fSeedKey = sTerms.second;
 
     rSeeding.m_fU = 0.0f;
     rSeeding.m_fV = 0.0f;
@@ -171,7 +175,7 @@ float CGenerator::EvaluateForSeeding(const SNodeSeeding& rSeeding, CSplineProper
         pCurrent = pCurrent->GetParentNode();
     }
 
-    const float fNoiseKey = rSeeding.m_fHierarchyKey + fKey + rSeeding.m_fSeedKey;
+    const float fNoiseKey = NoiseKey({rSeeding.m_fHierarchyKey, rSeeding.m_fSeedKey}, fKey);
     return pProperty->SampleValue(f, rSeeding.m_fU, rSeeding.m_fV, fNoiseKey, pStream, &m_cNoise);
 }
 
