@@ -1,24 +1,18 @@
-// FBX scenes through Assimp. Assimp hands over the file's nodes in the file's own axes, each camera as
-// a node of the same name that looks along its local +X with +Y up, and each animation stack as an
-// animation whose node channels count in the file's frames from the stack's start. The loader turns
-// the file's axes into the program's (Z up, right-handed) and evaluates the camera node's world
-// transform at the current time from those channels.
+// The core's side of FBX scenes: the loader's state (status, camera name, stack, time) and the GL
+// matrices, over a scene that the FBX import module reads with Assimp (assets/fbx_import). The module
+// is loaded from the core library's folder on the first import.
 #include "assets/FbxSceneLoader.h"
 
+#include "assets/FbxSceneImport.h"
 #include "platform/OpenGL.h"
 
-#include <assimp/Importer.hpp>
-#include <assimp/postprocess.h>
-#include <assimp/scene.h>
-
-#include <assimp/BaseImporter.h>
+#include <dlfcn.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <sstream>
+#include <mutex>
 #include <string_view>
 #include <unordered_map>
 
@@ -26,111 +20,6 @@ namespace
 {
 // Frame numbers count in the default time mode of FBX time: 30 frames per second.
 constexpr double c_dFramesPerSecond = 30.0;
-constexpr double c_dDegreesPerRadian = 57.29577951308232;
-// The aspect of a camera whose file gives none that can be used.
-constexpr float c_fDefaultAspect = 1.333333f;
-
-int32_t ReadMetaInt(const aiScene* pScene, const char* szKey, int32_t nDefault)
-{
-    int32_t nValue = nDefault;
-    if (pScene->mMetaData != nullptr && pScene->mMetaData->Get(szKey, nValue))
-        return nValue;
-    return nDefault;
-}
-
-// The rotation (or mirror) that takes the file's axes to the program's: the file's up axis onto +Z,
-// its front axis onto -Y and its right (coordinate) axis onto +X. Assimp reports the file's axis
-// system in the scene's metadata and converts nothing itself; a file that states none is Y up.
-aiMatrix4x4 AxisConversion(const aiScene* pScene)
-{
-    const int32_t nUp = ReadMetaInt(pScene, "UpAxis", 1), nUpSign = ReadMetaInt(pScene, "UpAxisSign", 1);
-    const int32_t nFront = ReadMetaInt(pScene, "FrontAxis", 2),
-                  nFrontSign = ReadMetaInt(pScene, "FrontAxisSign", 1);
-    const int32_t nCoord = ReadMetaInt(pScene, "CoordAxis", 0),
-                  nCoordSign = ReadMetaInt(pScene, "CoordAxisSign", 1);
-    aiMatrix4x4 M;
-    const bool bAxes = nUp >= 0 && nUp < 3 && nFront >= 0 && nFront < 3 && nCoord >= 0 && nCoord < 3 &&
-                       nUp != nFront && nUp != nCoord && nFront != nCoord;
-    if (!bAxes)
-        return M;
-    auto Sign = [](int32_t n) { return n < 0 ? -1.0f : 1.0f; };
-    // Column i is where the file's axis i goes.
-    auto SetColumn = [&M](int32_t nColumn, float x, float y, float z)
-    {
-        M[0][nColumn] = x;
-        M[1][nColumn] = y;
-        M[2][nColumn] = z;
-    };
-    SetColumn(nCoord, Sign(nCoordSign), 0.0f, 0.0f);
-    SetColumn(nUp, 0.0f, 0.0f, Sign(nUpSign));
-    SetColumn(nFront, 0.0f, -Sign(nFrontSign), 0.0f);
-    return M;
-}
-
-// The key pair around a time: the index of the last key at or before it, clamped to the list.
-template <typename TKey> uint32_t KeyBefore(const TKey* pKeys, uint32_t uiCount, double dTicks)
-{
-    uint32_t i = 0;
-    while (i + 1 < uiCount && pKeys[i + 1].mTime <= dTicks)
-        ++i;
-    return i;
-}
-
-template <typename TKey> float KeyFactor(const TKey* pKeys, uint32_t uiCount, uint32_t i, double dTicks)
-{
-    if (i + 1 >= uiCount)
-        return 0.0f;
-    const double dSpan = pKeys[i + 1].mTime - pKeys[i].mTime;
-    if (dSpan <= 0.0 || dTicks <= pKeys[i].mTime)
-        return 0.0f;
-    return float(std::min(1.0, (dTicks - pKeys[i].mTime) / dSpan));
-}
-
-aiVector3D SampleVector(const aiVectorKey* pKeys, uint32_t uiCount, double dTicks, const aiVector3D& vDefault)
-{
-    if (pKeys == nullptr || uiCount == 0)
-        return vDefault;
-    const uint32_t i = KeyBefore(pKeys, uiCount, dTicks);
-    const float f = KeyFactor(pKeys, uiCount, i, dTicks);
-    if (f <= 0.0f)
-        return pKeys[i].mValue;
-    return pKeys[i].mValue + (pKeys[i + 1].mValue - pKeys[i].mValue) * f;
-}
-
-aiQuaternion SampleRotation(const aiQuatKey* pKeys, uint32_t uiCount, double dTicks, const aiQuaternion& qDefault)
-{
-    if (pKeys == nullptr || uiCount == 0)
-        return qDefault;
-    const uint32_t i = KeyBefore(pKeys, uiCount, dTicks);
-    const float f = KeyFactor(pKeys, uiCount, i, dTicks);
-    if (f <= 0.0f)
-        return pKeys[i].mValue;
-    aiQuaternion q;
-    aiQuaternion::Interpolate(q, pKeys[i].mValue, pKeys[i + 1].mValue, f);
-    return q.Normalize();
-}
-
-aiVector3D Rotate(const aiMatrix4x4& M, const aiVector3D& v)
-{
-    return aiVector3D(M.a1 * v.x + M.a2 * v.y + M.a3 * v.z, M.b1 * v.x + M.b2 * v.y + M.b3 * v.z,
-                      M.c1 * v.x + M.c2 * v.y + M.c3 * v.z);
-}
-
-bool Normalise(aiVector3D& v)
-{
-    const float fLength = v.Length();
-    if (!(fLength > 1e-12f) || !std::isfinite(fLength))
-        return false;
-    v /= fLength;
-    return true;
-}
-
-void Store(float* pafOut, const aiVector3D& v)
-{
-    pafOut[0] = v.x;
-    pafOut[1] = v.y;
-    pafOut[2] = v.z;
-}
 
 // The object-to-object connections of an FBX file ("OO" records: child, then parent), read from the
 // binary node tree or from the text, without Assimp. Object-to-property links ("OP") are left out:
@@ -355,91 +244,78 @@ std::string FbxConnectionsProblem(const std::string& strFileName)
     }
     return std::string();
 }
-} // namespace
 
-struct CFbxSceneLoader::SScene
+// The FBX import module, loaded on the first import and kept for the rest of the run.
+struct SImportModule
 {
-    struct SCamera
-    {
-        std::string m_strName;
-        const aiNode* m_pNode = nullptr;
-        const aiCamera* m_pCamera = nullptr;
-    };
-
-    Assimp::Importer m_cImporter;
-    const aiScene* m_pScene = nullptr;
-    aiMatrix4x4 m_mAxes;
-    std::vector<SCamera> m_vCameras;
-    std::vector<std::string> m_vStackNames;
-    // The selected stack and its node channels by node name.
-    const aiAnimation* m_pAnimation = nullptr;
-    std::unordered_map<std::string, const aiNodeAnim*> m_mapChannels;
-
-    // Camera nodes depth first, each node before its children, children in their order.
-    void CollectCameras(const aiNode* pNode)
-    {
-        if (pNode == nullptr)
-            return;
-        for (uint32_t i = 0; i < m_pScene->mNumCameras; ++i)
-        {
-            const aiCamera* pCamera = m_pScene->mCameras[i];
-            if (pCamera != nullptr && pCamera->mName == pNode->mName)
-            {
-                m_vCameras.push_back({pNode->mName.C_Str(), pNode, pCamera});
-                break;
-            }
-        }
-        for (uint32_t i = 0; i < pNode->mNumChildren; ++i)
-            CollectCameras(pNode->mChildren[i]);
-    }
-
-    double TicksPerSecond() const
-    {
-        return m_pAnimation != nullptr && m_pAnimation->mTicksPerSecond > 0.0 ? m_pAnimation->mTicksPerSecond
-                                                                              : c_dFramesPerSecond;
-    }
-
-    // A node's transform relative to its parent at a time: its channel in the selected stack, else
-    // the node's own transform (components a channel lacks keep the node's own).
-    aiMatrix4x4 LocalTransform(const aiNode* pNode, double dSeconds) const
-    {
-        if (m_pAnimation == nullptr)
-            return pNode->mTransformation;
-        const auto it = m_mapChannels.find(pNode->mName.C_Str());
-        if (it == m_mapChannels.end())
-            return pNode->mTransformation;
-        const aiNodeAnim* pChannel = it->second;
-        aiVector3D vScale, vPosition;
-        aiQuaternion qRotation;
-        pNode->mTransformation.Decompose(vScale, qRotation, vPosition);
-        const double dTicks = dSeconds * TicksPerSecond();
-        vPosition = SampleVector(pChannel->mPositionKeys, pChannel->mNumPositionKeys, dTicks, vPosition);
-        qRotation = SampleRotation(pChannel->mRotationKeys, pChannel->mNumRotationKeys, dTicks, qRotation);
-        vScale = SampleVector(pChannel->mScalingKeys, pChannel->mNumScalingKeys, dTicks, vScale);
-        return aiMatrix4x4(vScale, qRotation, vPosition);
-    }
-
-    // The node's world transform in the file's axes.
-    aiMatrix4x4 GlobalTransform(const aiNode* pNode, double dSeconds) const
-    {
-        aiMatrix4x4 M;
-        for (const aiNode* p = pNode; p != nullptr; p = p->mParent)
-            M = LocalTransform(p, dSeconds) * M;
-        return M;
-    }
-
-    const SCamera* FindCamera(const std::string& strName) const
-    {
-        for (const SCamera& rCamera : m_vCameras)
-            if (rCamera.m_strName == strName)
-                return &rCamera;
-        return nullptr;
-    }
+    std::mutex m_cMutex;
+    // Where the module is looked for; empty for the core library's own folder.
+    std::string m_strFolder;
+    bool m_bResolved = false;
+    TFbxImportFunction m_pfnImport = nullptr;
+    std::string m_strError;
 };
 
+SImportModule& ImportModule()
+{
+    static SImportModule s_sModule;
+    return s_sModule;
+}
+
+// The folder of the core library, as the dynamic loader found it; empty unless that is an absolute
+// path, so the module is never searched for on a library path or below the working folder.
+std::string CoreLibraryFolder()
+{
+    Dl_info sInfo;
+    if (dladdr(reinterpret_cast<const void*>(&CreateFbxScene), &sInfo) == 0 || sInfo.dli_fname == nullptr ||
+        sInfo.dli_fname[0] != '/')
+        return std::string();
+    const std::string strLibrary = sInfo.dli_fname;
+    return strLibrary.substr(0, std::max<size_t>(strLibrary.rfind('/'), 1));
+}
+
+// The module's entry point, resolved on the first call; null with the reason when the module cannot
+// be loaded.
+TFbxImportFunction ResolveImportFunction(std::string& rstrError)
+{
+    SImportModule& rModule = ImportModule();
+    std::lock_guard<std::mutex> cLock(rModule.m_cMutex);
+    if (!rModule.m_bResolved)
+    {
+        rModule.m_bResolved = true;
+        rModule.m_pfnImport = nullptr;
+        rModule.m_strError.clear();
+        const std::string strFolder = rModule.m_strFolder.empty() ? CoreLibraryFolder() : rModule.m_strFolder;
+        if (strFolder.empty())
+            rModule.m_strError = "the FBX import module cannot be found: the program library's folder is unknown";
+        else if (strFolder[0] != '/')
+            rModule.m_strError = "the FBX import module cannot be found: its folder [" + strFolder +
+                                 "] is not an absolute path";
+        else
+        {
+            const std::string strModule = strFolder + (strFolder.back() == '/' ? "" : "/") + c_szFbxImportModule;
+            dlerror();
+            if (void* pModule = dlopen(strModule.c_str(), RTLD_NOW | RTLD_LOCAL))
+            {
+                rModule.m_pfnImport = reinterpret_cast<TFbxImportFunction>(dlsym(pModule, c_szFbxImportEntry));
+                if (rModule.m_pfnImport == nullptr)
+                    rModule.m_strError = "the FBX import module " + strModule + " has no entry point";
+            }
+            else
+            {
+                const char* szReason = dlerror();
+                rModule.m_strError = "the FBX import module cannot be loaded: " +
+                                     std::string(szReason != nullptr ? szReason : strModule.c_str());
+            }
+        }
+    }
+    rstrError = rModule.m_strError;
+    return rModule.m_pfnImport;
+}
+} // namespace
+
 CFbxSceneLoader::CFbxSceneLoader(const std::string& strFileName, int32_t nViewportWidth, int32_t nViewportHeight)
-    : m_pScene(std::make_unique<SScene>()), m_strFileName(strFileName), m_nViewportWidth(nViewportWidth),
-      m_nViewportHeight(nViewportHeight)
+    : m_strFileName(strFileName), m_nViewportWidth(nViewportWidth), m_nViewportHeight(nViewportHeight)
 {
     std::ifstream cFile(m_strFileName, std::ios::binary);
     if (!m_strFileName.empty() && cFile.good())
@@ -452,10 +328,6 @@ bool CFbxSceneLoader::ImportScene()
 {
     if (m_nStatus != eStatusReady)
         return false;
-    SScene& s = *m_pScene;
-    // Cameras and animations are read by default; units stay as in the file (no global scale step).
-    s.m_cImporter.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_CAMERAS, true);
-    s.m_cImporter.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_ANIMATIONS, true);
     // Assimp follows object connections without end when they run in a circle.
     if (const std::string strProblem = FbxConnectionsProblem(m_strFileName); !strProblem.empty())
     {
@@ -463,41 +335,18 @@ bool CFbxSceneLoader::ImportScene()
         m_nStatus = eStatusNotLoadable;
         return false;
     }
-    // Only the FBX reader is offered the file: the others would take a damaged file for theirs.
-    const size_t uiFbxReader = s.m_cImporter.GetImporterIndex(".fbx");
-    for (size_t i = s.m_cImporter.GetImporterCount(); i-- > 0;)
+    std::string strError;
+    const TFbxImportFunction pfnImport = ResolveImportFunction(strError);
+    CFbxImportedScene* pScene = pfnImport != nullptr ? pfnImport(m_strFileName.c_str(), strError) : nullptr;
+    if (pScene == nullptr)
     {
-        if (i == uiFbxReader)
-            continue;
-        Assimp::BaseImporter* pReader = s.m_cImporter.GetImporter(i);
-        if (pReader != nullptr && s.m_cImporter.UnregisterLoader(pReader) == AI_SUCCESS)
-            delete pReader;
-    }
-    if (uiFbxReader == size_t(-1))
-    {
-        m_strImportError = "no FBX reader is available";
+        m_strImportError = strError.empty() ? std::string("the file holds no scene") : strError;
         m_nStatus = eStatusNotLoadable;
         return false;
     }
-    s.m_pScene = s.m_cImporter.ReadFile(m_strFileName, aiProcess_Triangulate);
-    if (s.m_pScene == nullptr || s.m_pScene->mRootNode == nullptr)
-    {
-        m_strImportError = s.m_cImporter.GetErrorString();
-        if (m_strImportError.empty())
-            m_strImportError = "the file holds no scene";
-        s.m_pScene = nullptr;
-        s.m_cImporter.FreeScene();
-        m_nStatus = eStatusNotLoadable;
-        return false;
-    }
+    m_pScene.reset(pScene);
     m_strImportError.clear();
     m_nStatus = eStatusImported;
-    s.m_mAxes = AxisConversion(s.m_pScene);
-    s.m_vStackNames.clear();
-    for (uint32_t i = 0; i < s.m_pScene->mNumAnimations; ++i)
-        s.m_vStackNames.emplace_back(s.m_pScene->mAnimations[i]->mName.C_Str());
-    s.m_vCameras.clear();
-    s.CollectCameras(s.m_pScene->mRootNode);
     return true;
 }
 
@@ -518,31 +367,22 @@ const std::string& CFbxSceneLoader::GetFileName() const
 
 int32_t CFbxSceneLoader::GetAnimStackCount() const
 {
-    return int32_t(m_pScene->m_vStackNames.size());
+    return m_pScene != nullptr ? m_pScene->GetAnimStackCount() : 0;
 }
 
 std::string CFbxSceneLoader::GetAnimStackName(int32_t nIndex) const
 {
-    if (nIndex < 0 || nIndex >= GetAnimStackCount())
-        return std::string();
-    return m_pScene->m_vStackNames[size_t(nIndex)];
+    return m_pScene != nullptr ? m_pScene->GetAnimStackName(nIndex) : std::string();
 }
 
 bool CFbxSceneLoader::SelectAnimStack(int32_t nIndex)
 {
-    SScene& s = *m_pScene;
-    if (s.m_pScene == nullptr || nIndex < 0 || nIndex >= GetAnimStackCount() ||
-        uint32_t(nIndex) >= s.m_pScene->mNumAnimations)
+    double dDuration = 0.0;
+    if (m_pScene == nullptr || !m_pScene->SelectAnimStack(nIndex, dDuration))
         return false;
-    s.m_pAnimation = s.m_pScene->mAnimations[nIndex];
-    s.m_mapChannels.clear();
-    for (uint32_t i = 0; i < s.m_pAnimation->mNumChannels; ++i)
-        if (const aiNodeAnim* pChannel = s.m_pAnimation->mChannels[i])
-            s.m_mapChannels.emplace(pChannel->mNodeName.C_Str(), pChannel);
     m_nCurrentStack = nIndex;
-    // Assimp counts a stack's keys from the stack's start.
     m_dStartTime = 0.0;
-    m_dStopTime = std::max(0.0, s.m_pAnimation->mDuration / s.TicksPerSecond());
+    m_dStopTime = dDuration;
     m_dCurrentTime = m_dStartTime;
     m_nStatus = eStatusImported;
     return true;
@@ -555,14 +395,12 @@ int32_t CFbxSceneLoader::GetCurrentAnimStack() const
 
 int32_t CFbxSceneLoader::GetCameraCount() const
 {
-    return int32_t(m_pScene->m_vCameras.size());
+    return m_pScene != nullptr ? m_pScene->GetCameraCount() : 0;
 }
 
 std::string CFbxSceneLoader::GetCameraName(int32_t nIndex) const
 {
-    if (nIndex < 0 || nIndex >= GetCameraCount())
-        return std::string();
-    return m_pScene->m_vCameras[size_t(nIndex)].m_strName;
+    return m_pScene != nullptr ? m_pScene->GetCameraName(nIndex) : std::string();
 }
 
 bool CFbxSceneLoader::SetCurrentCamera(const char* szName)
@@ -606,53 +444,7 @@ double CFbxSceneLoader::GetStopTime() const
 
 bool CFbxSceneLoader::EvaluateCurrentCamera(SFbxCameraView& rView)
 {
-    const SScene& s = *m_pScene;
-    if (s.m_pScene == nullptr)
-        return false;
-    const SScene::SCamera* pEntry = s.FindCamera(m_strCurrentCamera);
-    if (pEntry == nullptr)
-        return false;
-    const aiCamera& rCamera = *pEntry->m_pCamera;
-    const aiMatrix4x4 mFile = s.GlobalTransform(pEntry->m_pNode, m_dCurrentTime);
-    const aiMatrix4x4 mWorld = s.m_mAxes * mFile;
-
-    // The camera's frame: forward, then right and up made square to it.
-    const aiVector3D vEye = mWorld * rCamera.mPosition;
-    aiVector3D vForward = Rotate(mWorld, rCamera.mLookAt);
-    aiVector3D vUp = Rotate(mWorld, rCamera.mUp);
-    if (!Normalise(vForward))
-        vForward = aiVector3D(1.0f, 0.0f, 0.0f);
-    aiVector3D vRight = vForward ^ vUp;
-    if (!Normalise(vRight))
-    {
-        // An up vector along the view: any square one will do.
-        vRight = vForward ^ aiVector3D(0.0f, 0.0f, 1.0f);
-        if (!Normalise(vRight))
-            vRight = vForward ^ aiVector3D(0.0f, 1.0f, 0.0f);
-        Normalise(vRight);
-    }
-    vUp = vRight ^ vForward;
-    Normalise(vUp);
-
-    // The clip planes scale with the camera node's own z scale.
-    const float fScale = aiVector3D(mFile.a3, mFile.b3, mFile.c3).Length();
-    float fAspect = rCamera.mAspect;
-    if (!(fAspect > 0.0f) || !std::isfinite(fAspect))
-        fAspect = c_fDefaultAspect;
-    // Assimp gives the file's field of view as the horizontal angle; the views need the vertical one.
-    double dVertical = 45.0;
-    const double dHorizontal = rCamera.mHorizontalFOV;
-    if (dHorizontal > 0.0 && dHorizontal < M_PI)
-        dVertical = 2.0 * std::atan(std::tan(dHorizontal * 0.5) / double(fAspect)) * c_dDegreesPerRadian;
-
-    Store(rView.m_afEye, vEye);
-    Store(rView.m_afCentre, vEye + vForward);
-    Store(rView.m_afUp, vUp);
-    rView.m_fFieldOfView = float(dVertical);
-    rView.m_fAspect = fAspect;
-    rView.m_fNear = rCamera.mClipPlaneNear * fScale;
-    rView.m_fFar = rCamera.mClipPlaneFar * fScale;
-    return true;
+    return m_pScene != nullptr && m_pScene->EvaluateCamera(m_strCurrentCamera, m_dCurrentTime, rView);
 }
 
 bool CFbxSceneLoader::ApplyCamera(float& rfFieldOfView, float& rfAspect, float& rfNear, float& rfFar)
@@ -711,4 +503,13 @@ void SetFbxSceneFrame(TFbxSceneHolder& rpScene, int32_t nFrame)
 {
     if (rpScene)
         rpScene->SetFrame(nFrame);
+}
+
+void SetFbxImportModuleFolder(const std::string& strFolder)
+{
+    SImportModule& rModule = ImportModule();
+    std::lock_guard<std::mutex> cLock(rModule.m_cMutex);
+    rModule.m_strFolder = strFolder;
+    rModule.m_bResolved = false;
+    rModule.m_pfnImport = nullptr;
 }

@@ -3,12 +3,14 @@
 // scene converted to the program's axes (Z up, right-handed; units as in the file) and offers what the
 // tree window's camera views need: the file's cameras by name, its animation stacks, a current time
 // and the evaluation of the current camera at that time, loaded into the GL matrices. Assimp stays
-// inside FbxSceneLoader.cpp.
+// inside the FBX import module (assets/fbx_import), which the first import loads.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+class CFbxImportedScene;
 
 // What a camera shows at one time, in the program's world: where it stands, where it looks (the view
 // centre lies one unit along the view direction) and its projection values.
@@ -47,7 +49,8 @@ class CFbxSceneLoader
     // stacks and the camera nodes (depth first, each node before its children). False when the file
     // could not be read; GetImportError then says why.
     bool ImportScene();
-    // Assimp's reason for the last failed import; empty otherwise.
+    // Why the last import failed (Assimp's reason, or that the FBX import module cannot be loaded);
+    // empty otherwise.
     const std::string& GetImportError() const;
     int32_t GetStatus() const;
     const std::string& GetFileName() const;
@@ -85,8 +88,8 @@ class CFbxSceneLoader
     float GetCameraAspect();
 
   private:
-    struct SScene;
-    std::unique_ptr<SScene> m_pScene;
+    // The imported scene; none before a successful import.
+    std::unique_ptr<CFbxImportedScene> m_pScene;
     std::string m_strFileName;
     int32_t m_nStatus = eStatusNotLoadable;
     std::string m_strImportError;
@@ -115,3 +118,7 @@ bool ApplyFbxSceneCamera(TFbxSceneHolder& rpScene, const std::string& strCameraN
 float GetFbxSceneCameraAspect(TFbxSceneHolder& rpScene);
 // Moves the held scene to a frame (CFbxSceneLoader::SetFrame); nothing with an empty holder.
 void SetFbxSceneFrame(TFbxSceneHolder& rpScene, int32_t nFrame);
+
+// Where the FBX import module is loaded from: empty (the default) for the folder of the core library
+// itself. The next import loads it anew from there; a module loaded before stays loaded.
+void SetFbxImportModuleFolder(const std::string& strFolder);
