@@ -287,17 +287,20 @@ TFbxImportFunction ResolveImportFunction(std::string& rstrError)
         rModule.m_strError.clear();
         const std::string strFolder = rModule.m_strFolder.empty() ? CoreLibraryFolder() : rModule.m_strFolder;
         if (strFolder.empty())
-            rModule.m_strError = "the FBX import module cannot be found: the program library's folder is unknown";
+            rModule.m_strError =
+                "the FBX import module cannot be found: the program library's folder is unknown";
         else if (strFolder[0] != '/')
             rModule.m_strError = "the FBX import module cannot be found: its folder [" + strFolder +
                                  "] is not an absolute path";
         else
         {
-            const std::string strModule = strFolder + (strFolder.back() == '/' ? "" : "/") + c_szFbxImportModule;
+            const std::string strModule =
+                strFolder + (strFolder.back() == '/' ? "" : "/") + c_szFbxImportModule;
             dlerror();
             if (void* pModule = dlopen(strModule.c_str(), RTLD_NOW | RTLD_LOCAL))
             {
-                rModule.m_pfnImport = reinterpret_cast<TFbxImportFunction>(dlsym(pModule, c_szFbxImportEntry));
+                rModule.m_pfnImport =
+                    reinterpret_cast<TFbxImportFunction>(dlsym(pModule, c_szFbxImportEntry));
                 if (rModule.m_pfnImport == nullptr)
                     rModule.m_strError = "the FBX import module " + strModule + " has no entry point";
             }
@@ -314,7 +317,8 @@ TFbxImportFunction ResolveImportFunction(std::string& rstrError)
 }
 } // namespace
 
-CFbxSceneLoader::CFbxSceneLoader(const std::string& strFileName, int32_t nViewportWidth, int32_t nViewportHeight)
+CFbxSceneLoader::CFbxSceneLoader(const std::string& strFileName, int32_t nViewportWidth,
+                                 int32_t nViewportHeight)
     : m_strFileName(strFileName), m_nViewportWidth(nViewportWidth), m_nViewportHeight(nViewportHeight)
 {
     std::ifstream cFile(m_strFileName, std::ios::binary);

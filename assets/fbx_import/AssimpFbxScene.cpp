@@ -95,7 +95,8 @@ aiVector3D SampleVector(const aiVectorKey* pKeys, uint32_t uiCount, double dTick
     return pKeys[i].mValue + (pKeys[i + 1].mValue - pKeys[i].mValue) * f;
 }
 
-aiQuaternion SampleRotation(const aiQuatKey* pKeys, uint32_t uiCount, double dTicks, const aiQuaternion& qDefault)
+aiQuaternion SampleRotation(const aiQuatKey* pKeys, uint32_t uiCount, double dTicks,
+                            const aiQuaternion& qDefault)
 {
     if (pKeys == nullptr || uiCount == 0)
         return qDefault;
@@ -210,10 +211,7 @@ class CAssimpFbxScene final : public CFbxImportedScene
         return nullptr;
     }
 
-    int32_t GetAnimStackCount() const override
-    {
-        return int32_t(m_vStackNames.size());
-    }
+    int32_t GetAnimStackCount() const override { return int32_t(m_vStackNames.size()); }
 
     std::string GetAnimStackName(int32_t nIndex) const override
     {
@@ -237,10 +235,7 @@ class CAssimpFbxScene final : public CFbxImportedScene
         return true;
     }
 
-    int32_t GetCameraCount() const override
-    {
-        return int32_t(m_vCameras.size());
-    }
+    int32_t GetCameraCount() const override { return int32_t(m_vCameras.size()); }
 
     std::string GetCameraName(int32_t nIndex) const override
     {
@@ -339,8 +334,8 @@ class CAssimpFbxScene final : public CFbxImportedScene
 };
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) CFbxImportedScene* GrovixImportFbxScene(const char* szFileName,
-                                                                                        std::string& rstrError)
+extern "C" __attribute__((visibility("default"))) CFbxImportedScene*
+GrovixImportFbxScene(const char* szFileName, std::string& rstrError)
 {
     auto pScene = std::make_unique<CAssimpFbxScene>();
     if (!pScene->Read(szFileName, rstrError))

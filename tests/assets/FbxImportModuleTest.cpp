@@ -8,6 +8,7 @@
 #include "support/ProgramRun.h"
 #include "support/TestEnvironment.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -56,9 +57,9 @@ TEST_F(FbxImportModuleTest, AModuleThatCannotBeUsedFailsTheImportWithItsReason)
         std::ofstream cFile(strNotALibrary + "/" + c_szFbxImportModule);
         cFile << "this is no library\n";
     }
-    // A real library without the module's entry point.
+    // A real library without the module's entry point: the core library itself.
     const std::string strOtherLibrary = Folder("other_library");
-    ASSERT_TRUE(QFile::link("/usr/lib/x86_64-linux-gnu/libz.so.1",
+    ASSERT_TRUE(QFile::link(QCoreApplication::applicationDirPath() + "/../lib/libgrovix_core.so",
                             QString::fromStdString(strOtherLibrary + "/" + c_szFbxImportModule)));
 
     struct SCase
@@ -114,11 +115,13 @@ TEST_F(FbxImportModuleTest, ACommandLineExportLoadsNeitherTheModuleNorAssimp)
     ASSERT_TRUE(QDir().mkpath(strWork));
     SProgramRunOptions sOptions;
     sOptions.bMergeErrors = true;
-    sOptions.fnEnvironment = [](QProcessEnvironment& rEnvironment) { rEnvironment.insert("LD_DEBUG", "files"); };
+    sOptions.fnEnvironment = [](QProcessEnvironment& rEnvironment)
+    { rEnvironment.insert("LD_DEBUG", "files"); };
     const QString strOut = strWork + "/tree.obj";
     const SProgramRun sRun =
         RunProgramOffscreen({SampleModelPath("Sapling.gxm"), "-export", strOut}, strWork, sOptions);
-    ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput.substr(sRun.strOutput.size() > 4000 ? sRun.strOutput.size() - 4000 : 0);
+    ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput.substr(
+        sRun.strOutput.size() > 4000 ? sRun.strOutput.size() - 4000 : 0);
     EXPECT_TRUE(QFile::exists(strOut));
     EXPECT_NE(sRun.strOutput.find("libgrovix_core.so"), std::string::npos);
     EXPECT_EQ(sRun.strOutput.find(c_szFbxImportModule), std::string::npos);
