@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QOpenGLWidget>
 #include <QRadioButton>
 #include <QDir>
 #include <QFile>
