@@ -26,6 +26,20 @@
 #include <map>
 #include <set>
 
+namespace
+{
+// Writes the material file "m.gxmat" of the mesh "m.obj" in the folder; rOutput receives what the
+// writer printed meanwhile.
+bool WriteMaterialFileBesideMesh(CExportContext& rContext, const QTemporaryDir& cFolder, std::string& rOutput)
+{
+    testing::internal::CaptureStdout();
+    const bool bWritten = WriteMaterialFile(rContext, cFolder.filePath("m.gxmat").toStdString(),
+                                            cFolder.filePath("m.obj").toStdString(), true, nullptr, false);
+    rOutput = testing::internal::GetCapturedStdout();
+    return bWritten;
+}
+} // namespace
+
 TEST(MaterialMapTexture, SizesFollowTheMaximumAndGamesUsePowersOfTwo)
 {
     struct SCase
@@ -509,11 +523,8 @@ TEST(MaterialMapTexture, ManyTexturesKeepTheirOwnContentsAndTheMessagesTheirOrde
         cContext.AddBatch(MakeBatch(&aSkins[k], k + 1));
     cContext.CollectMaterials(nullptr);
     const std::string strPath = cFolder.filePath("m.gxmat").toStdString();
-    testing::internal::CaptureStdout();
-    const bool bWritten =
-        WriteMaterialFile(cContext, strPath, cFolder.filePath("m.obj").toStdString(), true, nullptr, false);
-    const std::string strOutput = testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(bWritten);
+    std::string strOutput;
+    ASSERT_TRUE(WriteMaterialFileBesideMesh(cContext, cFolder, strOutput));
     std::vector<std::string> vMessages;
     for (const std::string& strLine : SplitLines(strOutput))
         if (strLine.find("refused") != std::string::npos ||
@@ -601,11 +612,8 @@ TEST(MaterialMapTexture, AMapWhoseTextureWasNotWrittenNamesTheMissingFile)
         cContext.AddBatch(MakeBatch(&cSkin, 1));
         cContext.CollectMaterials(nullptr);
         const std::string strPath = cFolder.filePath("m.gxmat").toStdString();
-        testing::internal::CaptureStdout();
-        const bool bWritten =
-            WriteMaterialFile(cContext, strPath, cFolder.filePath("m.obj").toStdString(), true, nullptr, false);
-        const std::string strOutput = testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(bWritten);
+        std::string strOutput;
+        ASSERT_TRUE(WriteMaterialFileBesideMesh(cContext, cFolder, strOutput));
         EXPECT_NE(strOutput.find("<warning> The Color texture of material Bark_Mat could not be written"),
                   std::string::npos)
             << strOutput;
