@@ -45,6 +45,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace
@@ -127,6 +128,12 @@ void ReadPackingChoice(const QSettings& rSettings, const char* szKey, const char
 CExportMeshDialogGame::CExportMeshDialogGame(QWidget* pParent)
     : QDialog(pParent, Qt::WindowTitleHint | Qt::WindowSystemMenuHint), m_pUi(new Ui_CExportMeshDialogGame)
 {
+    m_fnRecomputeClock = []
+    {
+        return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+    };
     BuildForm();
     Ui_CExportMeshDialogGame& u = *m_pUi;
     m_pVertexColorPacking = new CVertexColorPacking(this);
@@ -667,10 +674,27 @@ void CExportMeshDialogGame::NeedsRecompute()
         m_pRecomputeTimer = new QTimer;
         m_pRecomputeTimer->setSingleShot(true);
         m_pRecomputeTimer->setInterval(500);
-        connect(m_pRecomputeTimer, &QTimer::timeout, this, &CExportMeshDialogGame::RecomputeAtlas);
+        connect(m_pRecomputeTimer, &QTimer::timeout, this, [this] { RecomputeWhenDue(); });
     }
-    if (!m_pRecomputeTimer->isActive())
-        m_pRecomputeTimer->start();
+    // A computation already due is not put off by later changes.
+    if (m_nRecomputeDue >= 0)
+        return;
+    m_nRecomputeDue = m_fnRecomputeClock() + 500;
+    m_pRecomputeTimer->start(500);
+}
+
+void CExportMeshDialogGame::RecomputeWhenDue()
+{
+    if (m_nRecomputeDue < 0)
+        return;
+    const int64_t nNow = m_fnRecomputeClock();
+    if (nNow < m_nRecomputeDue)
+    {
+        m_pRecomputeTimer->start(static_cast<int>(m_nRecomputeDue - nNow));
+        return;
+    }
+    m_nRecomputeDue = -1;
+    RecomputeAtlas();
 }
 
 void CExportMeshDialogGame::RecomputeAtlas()

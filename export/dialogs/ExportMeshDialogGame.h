@@ -9,6 +9,8 @@
 #include "model/tree/TimelineData.h"
 
 #include <QDialog>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -192,6 +194,11 @@ class CExportMeshDialogGame : public QDialog
     TAtlasAdjustments m_mapPendingAdjustments;
     // How many atlas computations ran.
     int m_nAtlasRecomputes = 0;
+    // The clock the computation's delay is measured on (milliseconds of a steady clock); the
+    // computation is due at m_nRecomputeDue, half a second after the first change of a burst (-1:
+    // none due). The timer only wakes the dialog up to look.
+    std::function<int64_t()> m_fnRecomputeClock;
+    int64_t m_nRecomputeDue = -1;
 
   public slots:
     void WasAccepted();
@@ -214,6 +221,8 @@ class CExportMeshDialogGame : public QDialog
     void BuildForm();
     void BuildAtlasPanel();
     void DeletePreviewContexts();
+    // The timer's wake-up: computes the atlas when it is due, else sleeps until it is.
+    void RecomputeWhenDue();
     // The extension of the target, lower-cased: the quick-save key.
     std::string QuickSaveKey() const;
     // Setup showed the dialog to the user.

@@ -350,18 +350,15 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
             const int i = rStep.m_nMap;
             CAssets::SMaterialMap& rMap = m.m_aMaps[i];
             const std::string& rSource = m.m_astrSourceFiles[static_cast<size_t>(i)];
-            bool bTextured = rStep.m_bTextured;
+            const bool bTextured = rStep.m_bTextured;
             for (const std::string& strMessage : rStep.m_vMessages)
                 PrintMessageText(g_pSysApp, strMessage);
+            // A texture that was not written is still named: the file it was to be (or, when its image
+            // could not be read, the library file's name in the export's format) is missing.
             if (!rStep.m_bExported)
-            {
-                // A texture that was not written is named nowhere: the map keeps its value instead.
                 EyePrintf(g_pSysApp,
                           "<warning> The %s texture of material %s could not be written from [%s].\n",
                           GetMaterialMapName(i).c_str(), m.m_strName.c_str(), rSource.c_str());
-                rMap.m_uiFlags &= ~CAssets::c_uiTexEnabled;
-                bTextured = false;
-            }
             SExportTextureMap& sRecord = rStep.m_sRecord;
             if (!sRecord.m_strFile.empty())
             {

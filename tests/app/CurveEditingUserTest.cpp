@@ -16,6 +16,7 @@
 #include "model/graph/SplineProperty.h"
 #include "render/TreeWindow.h"
 #include "support/HeadlessApp.h"
+#include "support/SettledTree.h"
 #include "support/VertexWords.h"
 #include "widgets/MessageConsole.h"
 
@@ -46,31 +47,15 @@ class CurveEditingUserTest : public MainWindowFixture
         m_pWindow.reset();
         MainWindowFixture::TearDown();
     }
-    bool WaitForTree(CTreeModel& rModel)
-    {
-        for (int nTry = 0; nTry < 4; ++nTry)
-        {
-            const bool bDone = QTest::qWaitFor(
-                [&]
-                {
-                    // The tree computes while its window is the active one.
-                    if (QApplication::activeWindow() == nullptr)
-                        QApplication::setActiveWindow(m_pWindow.get());
-                    return !rModel.NeedsCompute() && !rModel.m_bComputing;
-                },
-                60000);
-            QTest::qWait(200);
-            if (bDone && !rModel.NeedsCompute())
-                return true;
-        }
-        return false;
-    }
+    bool WaitForTree(CTreeModel& rModel) { return WaitForSettledTree(*m_pWindow, rModel); }
     static void Send(QWidget* pWidget, QEvent::Type eType, const QPoint& pt, Qt::MouseButton eButton,
                      Qt::MouseButtons eHeld)
     {
         QMouseEvent cEvent(eType, pt, pWidget->mapToGlobal(pt), eButton, eHeld, Qt::NoModifier);
         QApplication::sendEvent(pWidget, &cEvent);
     }
+    // The samples' copies the window opens (it writes its autosave copy beside its model).
+    QTemporaryDir m_cModels;
     std::unique_ptr<MainWindow> m_pWindow;
     std::unique_ptr<CSysAppScope> m_pScope;
     CIgnoreUserDeactivation m_cIgnoreDeactivation;
@@ -87,7 +72,7 @@ TEST_F(CurveEditingUserTest, EditTheTrunkRadiusFromItsThumbnail)
     (void)QTest::qWaitForWindowActive(m_pWindow.get(), 3000);
     {
         CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm",
+        ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Broadleaf.gxm"),
                                              false, false));
     }
     CTreeModel& rModel = m_pWindow->GetCurrentTreeWindow(true)->m_cTreeModel;
@@ -246,7 +231,7 @@ TEST_F(CurveEditingUserTest, ACurveEditRecomputesOnlyTheGeneratorThatUsesIt)
     (void)QTest::qWaitForWindowActive(m_pWindow.get(), 3000);
     {
         CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm",
+        ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Broadleaf.gxm"),
                                              false, false));
     }
     CTreeModel& rModel = m_pWindow->GetCurrentTreeWindow(true)->m_cTreeModel;

@@ -82,7 +82,7 @@ class ExportCommandsTest : public MainWindowFixture
     // Opens the small sample tree and computes it, as the idle passes would.
     void OpenSapling()
     {
-        const QString strModel = QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm";
+        const QString strModel = CopySampleInto(m_cModels.path(), "Sapling.gxm");
         ASSERT_TRUE(m_pWindow->OpenModelFile(strModel, false, false));
         CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
         ASSERT_NE(pTreeWindow, nullptr);
@@ -97,6 +97,8 @@ class ExportCommandsTest : public MainWindowFixture
     }
 
     QTemporaryDir m_cDir;
+    // The samples' copies the window opens (it writes its autosave copy beside its model).
+    QTemporaryDir m_cModels;
     std::unique_ptr<MainWindow> m_pWindow;
     std::unique_ptr<CSysAppScope> m_pApp;
 };

@@ -101,6 +101,8 @@ class ForceWindowTest : public MainWindowFixture
         return m_pView->grabFramebuffer();
     }
 
+    // The samples' copies the window opens (it writes its autosave copy beside its model).
+    QTemporaryDir m_cModels;
     std::unique_ptr<MainWindow> m_pWindow;
     std::unique_ptr<CSysAppScope> m_pApp;
     CDisplaySystemWidget* m_pView = nullptr;
@@ -112,7 +114,7 @@ TEST_F(ForceWindowTest, ADirectionForceBendsTheTreeDrawsAndGoesWithItsUndoStep)
     m_pApp = std::make_unique<CSysAppScope>(m_pWindow.get());
     {
         CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm",
+        ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Sapling.gxm"),
                                              false, false));
     }
     CTreeWindow* pTree = m_pWindow->GetCurrentTreeWindow(true);
@@ -244,7 +246,7 @@ TEST_F(ForceWindowTest, ASelectedGeneratorMadeForceShowsItsGenerators)
     m_pApp = std::make_unique<CSysAppScope>(m_pWindow.get());
     {
         CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm",
+        ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Sapling.gxm"),
                                              false, false));
     }
     CTreeWindow* pTree = m_pWindow->GetCurrentTreeWindow(true);

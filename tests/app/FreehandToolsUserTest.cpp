@@ -854,7 +854,7 @@ TEST_F(FreehandToolsUserTest, ClosingTheTreeMidStrokeLeavesNothingBehind)
         else
         {
             CCapturedOutput cQuiet(false);
-            ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm",
+            ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Sapling.gxm"),
                                                  false, false));
             m_pTree = m_pWindow->GetCurrentTreeWindow(true);
             ASSERT_NE(m_pTree, nullptr);
@@ -917,7 +917,7 @@ TEST_F(FreehandToolsUserTest, ClosingTheTreeMidStrokeLeavesNothingBehind)
 
     CCapturedOutput cQuiet(false);
     ASSERT_TRUE(
-        m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm", false, false));
+        m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Sapling.gxm"), false, false));
     m_pTree = m_pWindow->GetCurrentTreeWindow(true);
     ASSERT_NE(m_pTree, nullptr);
     ASSERT_TRUE(WaitForTree(m_pTree->m_cTreeModel));

@@ -12,6 +12,7 @@
 #include "render/TreeWindow.h"
 #include "scene/NodeManipulators.h"
 #include "support/HeadlessApp.h"
+#include "support/SettledTree.h"
 
 #include <GL/glu.h>
 
@@ -31,17 +32,7 @@ class FrondHandlesUserTest : public MainWindowFixture
         MainWindowFixture::TearDown();
     }
 
-    bool WaitForTree(CTreeModel& rModel)
-    {
-        return QTest::qWaitFor(
-            [&]
-            {
-                if (!m_pWindow->isActiveWindow())
-                    QApplication::setActiveWindow(m_pWindow.get());
-                return !rModel.NeedsCompute() && !rModel.m_bComputing;
-            },
-            60000);
-    }
+    bool WaitForTree(CTreeModel& rModel) { return WaitForSettledTree(*m_pWindow, rModel); }
 
     CDisplaySystemWidget* TreeView()
     {
@@ -64,6 +55,8 @@ class FrondHandlesUserTest : public MainWindowFixture
 
     QPoint InWindow(const QPoint& p) { return m_pView->mapTo(m_pView->window(), p); }
 
+    // The samples' copies the window opens (it writes its autosave copy beside its model).
+    QTemporaryDir m_cModels;
     std::unique_ptr<MainWindow> m_pWindow;
     std::unique_ptr<CSysAppScope> m_pScope;
     CTreeWindow* m_pTree = nullptr;
@@ -82,7 +75,7 @@ TEST_F(FrondHandlesUserTest, ClickingAFrondShowsItsHandles)
     (void)QTest::qWaitForWindowActive(m_pWindow.get(), 3000);
     {
         CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Palm.gxm", false,
+        ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Palm.gxm"), false,
                                              false));
     }
     m_pTree = m_pWindow->GetCurrentTreeWindow(true);

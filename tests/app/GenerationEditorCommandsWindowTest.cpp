@@ -159,7 +159,7 @@ class GenerationEditorCommandsWindowTest : public MainWindowFixture
         m_pWindow->resize(1400, 900);
         m_pWindow->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
-        const QString strSample = QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm";
+        const QString strSample = CopySampleInto(m_cModels.path(), "Broadleaf.gxm");
         {
             CCapturedOutput cQuiet(false);
             ASSERT_TRUE(m_pWindow->OpenModelFile(strSample, false, false));
@@ -226,6 +226,8 @@ class GenerationEditorCommandsWindowTest : public MainWindowFixture
         m_pTreeWindow->Undo();
     }
 
+    // The samples' copies the window opens (it writes its autosave copy beside its model).
+    QTemporaryDir m_cModels;
     std::unique_ptr<MainWindow> m_pWindow;
     std::unique_ptr<CSysAppScope> m_pScope;
     CTreeWindow* m_pTreeWindow = nullptr;

@@ -9,7 +9,6 @@
 #include "app/AppPreferences.h"
 #include "app/MainWindowForm.h"
 #include "assets/Assets.h"
-#include "assets/TextureStreamer.h"
 #include "editors/GenerationEditor.h"
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/GenerationMessages.h"
@@ -20,6 +19,7 @@
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
 #include "support/HeadlessApp.h"
+#include "support/SettledTree.h"
 #include "support/VertexWords.h"
 
 #include <QAction>
@@ -213,53 +213,23 @@ class GenerationEditorUserTest : public MainWindowFixture
     }
     static constexpr uint32_t c_uiSeedTime = 1767225600u;
 
-    // Runs the event loop until the model has computed everything it was asked to, and the editor's
-    // arrangement has ended.
-    // A texture that arrives after a compute and changes its material's aspect computes the tree again:
-    // the tree has settled once it stays computed.
+    // Runs the event loop until the model has computed everything it was asked to, its textures are
+    // taken in, and the editor's arrangement has ended.
     bool WaitForTree(CTreeModel& rModel)
     {
-        for (int nTry = 0; nTry < 4; ++nTry)
-            if (WaitForCompute(rModel))
-                return true;
-        return false;
-    }
-
-    bool WaitForCompute(CTreeModel& rModel)
-    {
-        const bool bDone = QTest::qWaitFor(
-            [&]
-            {
-                // The main window computes the tree of its active sub-window: a window of another
-                // test program on the same display must not keep it waiting.
-                if (!m_pWindow->isActiveWindow())
-                    QApplication::setActiveWindow(m_pWindow.get());
-                CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
-                return !rModel.NeedsCompute() && !rModel.m_bComputing &&
-                       (pEditor == nullptr || pEditor->GetAnimFraction() >= 1.0f);
-            },
-            60000);
-        // The textures load on the streamer's thread meanwhile and are taken in by the tree view's next
-        // paint; one that changes its material's aspect computes the tree again. The tree has settled
-        // once the streamer is idle and the view has painted since.
-        if (CTextureStreamer* pStreamer = rModel.GetAssets() != nullptr ? rModel.GetAssets()->GetTextureStreamer()
-                                                                         : nullptr)
-            (void)QTest::qWaitFor(
-                [&] { return !pStreamer->GetProgress(nullptr) && pStreamer->GetQueuedCount() == 0; }, 20000);
-        QMdiSubWindow* pSubWindow = m_pWindow->GetMdiArea()->currentSubWindow();
-        if (auto* pGroup = pSubWindow != nullptr ? dynamic_cast<CDisplaySystemGroupWidget*>(pSubWindow->widget())
-                                                 : nullptr)
-            (void)pGroup->GetView()->grabFramebuffer();
-        QTest::qWait(200);
-        if (!bDone)
+        const auto Arranged = [this]
         {
             CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
-            ADD_FAILURE() << "still computing: needs compute " << rModel.NeedsCompute() << ", computing "
-                          << rModel.m_bComputing << ", arrangement at "
-                          << (pEditor != nullptr ? pEditor->GetAnimFraction() : 1.0f) << ", navigating "
-                          << m_pWindow->IsNavigating(0) << m_pWindow->IsNavigating(1);
-        }
-        return bDone && !rModel.NeedsCompute();
+            return pEditor == nullptr || pEditor->GetAnimFraction() >= 1.0f;
+        };
+        if (WaitForSettledTree(*m_pWindow, rModel, Arranged))
+            return true;
+        CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
+        ADD_FAILURE() << "still computing: needs compute " << rModel.NeedsCompute() << ", computing "
+                      << rModel.m_bComputing << ", arrangement at "
+                      << (pEditor != nullptr ? pEditor->GetAnimFraction() : 1.0f) << ", navigating "
+                      << m_pWindow->IsNavigating(0) << m_pWindow->IsNavigating(1);
+        return false;
     }
 
     // The point of the editor's view where a generator's icon shows, in the view's own pixels.
@@ -311,6 +281,8 @@ class GenerationEditorUserTest : public MainWindowFixture
             pView->grabFramebuffer().save(QString::fromUtf8(strFolder) + "/" + szName + "-dock.png");
     }
 
+    // The samples' copies the window opens (it writes its autosave copy beside its model).
+    QTemporaryDir m_cModels;
     std::unique_ptr<MainWindow> m_pWindow;
     std::unique_ptr<CSysAppScope> m_pScope;
 };
@@ -324,7 +296,7 @@ TEST_F(GenerationEditorUserTest, PickRelinkAndUndoWithTheMouse)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
     m_pWindow->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow.get()));
-    const QString strSample = QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm";
+    const QString strSample = CopySampleInto(m_cModels.path(), "Broadleaf.gxm");
     {
         CCapturedOutput cQuiet(false);
         ASSERT_TRUE(m_pWindow->OpenModelFile(strSample, false, false));
@@ -690,7 +662,7 @@ TEST_F(GenerationEditorUserTest, FrondsAndFinsAddedFromTheGeneratorMenuShowOnThe
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
     m_pWindow->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow.get()));
-    const QString strSample = QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm";
+    const QString strSample = CopySampleInto(m_cModels.path(), "Sapling.gxm");
     {
         CCapturedOutput cQuiet(false);
         ASSERT_TRUE(m_pWindow->OpenModelFile(strSample, false, false));
@@ -781,7 +753,7 @@ TEST_F(GenerationEditorUserTest, BadgeClickOpensTheTreeWindowsMessagesAndTheBarC
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow.get()));
     {
         CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm",
+        ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Broadleaf.gxm"),
                                              false, false));
     }
     CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
@@ -901,7 +873,7 @@ TEST_F(GenerationEditorUserTest, DoubleClickCollapsesAndCtrlZOpensTheSubtreeAgai
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
     m_pWindow->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow.get()));
-    const QString strSample = QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm";
+    const QString strSample = CopySampleInto(m_cModels.path(), "Broadleaf.gxm");
     {
         CCapturedOutput cQuiet(false);
         ASSERT_TRUE(m_pWindow->OpenModelFile(strSample, false, false));
@@ -1012,7 +984,7 @@ TEST_F(GenerationEditorUserTest, LayoutGeneratorsRestoresLevelsRecomputesWhatMov
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
     m_pWindow->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow.get()));
-    const QString strSample = QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm";
+    const QString strSample = CopySampleInto(m_cModels.path(), "Broadleaf.gxm");
     {
         CCapturedOutput cQuiet(false);
         ASSERT_TRUE(m_pWindow->OpenModelFile(strSample, false, false));
@@ -1108,7 +1080,7 @@ TEST_F(GenerationEditorUserTest, ConcealAndExposeKeysAreUndoneStepByStep)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
     m_pWindow->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow.get()));
-    const QString strSample = QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm";
+    const QString strSample = CopySampleInto(m_cModels.path(), "Broadleaf.gxm");
     {
         CCapturedOutput cQuiet(false);
         ASSERT_TRUE(m_pWindow->OpenModelFile(strSample, false, false));
@@ -1207,7 +1179,7 @@ TEST_F(GenerationEditorUserTest, TargetAndLockKeysAreUndoSteps)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
     m_pWindow->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow.get()));
-    const QString strSample = QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm";
+    const QString strSample = CopySampleInto(m_cModels.path(), "Broadleaf.gxm");
     {
         CCapturedOutput cQuiet(false);
         ASSERT_TRUE(m_pWindow->OpenModelFile(strSample, false, false));
@@ -1274,7 +1246,7 @@ TEST_F(GenerationEditorUserTest, RevealingHiddenNodesFromTheMenuIsUndone)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
     m_pWindow->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow.get()));
-    const QString strSample = QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm";
+    const QString strSample = CopySampleInto(m_cModels.path(), "Broadleaf.gxm");
     {
         CCapturedOutput cQuiet(false);
         ASSERT_TRUE(m_pWindow->OpenModelFile(strSample, false, false));

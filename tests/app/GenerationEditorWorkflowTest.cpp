@@ -20,6 +20,7 @@
 #include "render/TreeWindow.h"
 #include "scene/CollisionObject.h"
 #include "support/HeadlessApp.h"
+#include "support/SettledTree.h"
 
 #include <QAction>
 #include <QApplication>
@@ -164,9 +165,12 @@ class GenerationEditorWorkflowTest : public MainWindowFixture
         MainWindowFixture::TearDown();
     }
 
-    static QString SamplePath(const char* szFile)
+    // A copy of the sample the window may write beside (its autosave copy), made once per test.
+    QString SamplePath(const char* szFile)
     {
-        return QString(GROVIX_TEST_DATA_DIR) + "/../../samples/" + szFile;
+        const QString strCopy = CopySampleInto(m_cModels.path(), szFile);
+        EXPECT_FALSE(strCopy.isEmpty()) << szFile;
+        return strCopy;
     }
 
     void SelectOnly(std::initializer_list<CGenerator*> vGenerators)
@@ -194,16 +198,7 @@ class GenerationEditorWorkflowTest : public MainWindowFixture
         return vSelected.empty() ? nullptr : vSelected.front();
     }
 
-    bool WaitForCompute()
-    {
-        return QTest::qWaitFor(
-            [&]
-            {
-                QApplication::setActiveWindow(m_pWindow.get());
-                return !m_pModel->NeedsCompute() && !m_pModel->m_bComputing;
-            },
-            60000);
-    }
+    bool WaitForCompute() { return WaitForSettledTree(*m_pWindow, *m_pModel); }
 
     void Undo()
     {
@@ -213,6 +208,7 @@ class GenerationEditorWorkflowTest : public MainWindowFixture
 
     QAction* MainAction(const char* szName) { return m_pWindow->findChild<QAction*>(szName); }
 
+    QTemporaryDir m_cModels;
     std::unique_ptr<MainWindow> m_pWindow;
     std::unique_ptr<CSysAppScope> m_pScope;
     CTreeWindow* m_pTreeWindow = nullptr;

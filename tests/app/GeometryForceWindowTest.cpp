@@ -113,6 +113,8 @@ class GeometryForceWindowTest : public MainWindowFixture
         return m_pView->grabFramebuffer();
     }
 
+    // The samples' copies the window opens (it writes its autosave copy beside its model).
+    QTemporaryDir m_cModels;
     std::unique_ptr<MainWindow> m_pWindow;
     std::unique_ptr<CSysAppScope> m_pApp;
     CDisplaySystemWidget* m_pView = nullptr;
@@ -124,7 +126,7 @@ TEST_F(GeometryForceWindowTest, AnIncludedCubeDrawsLitAndTakesAmbientOcclusion)
     m_pApp = std::make_unique<CSysAppScope>(m_pWindow.get());
     {
         CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm",
+        ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Sapling.gxm"),
                                              false, false));
     }
     CTreeWindow* pTree = m_pWindow->GetCurrentTreeWindow(true);
@@ -240,7 +242,7 @@ TEST_F(GeometryForceWindowTest, ACollectionIsMadeFromTheSelectedGenerators)
     m_pApp = std::make_unique<CSysAppScope>(m_pWindow.get());
     {
         CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm",
+        ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Sapling.gxm"),
                                              false, false));
     }
     CTreeWindow* pTree = m_pWindow->GetCurrentTreeWindow(true);
@@ -280,7 +282,7 @@ TEST_F(GeometryForceWindowTest, TheSelectGeneratorsButtonSelectsTheForcesGenerat
     m_pApp = std::make_unique<CSysAppScope>(m_pWindow.get());
     {
         CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm",
+        ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Sapling.gxm"),
                                              false, false));
     }
     m_pWindow->show();

@@ -19,6 +19,7 @@
 #include "model/tree/ModelShaders.h"
 #include "scene/Fan.h"
 #include "support/HeadlessApp.h"
+#include "support/SettledTree.h"
 #include "widgets/ColorButton.h"
 #include "widgets/DragSpinBox.h"
 #include "widgets/NoWheelComboBox.h"
@@ -219,12 +220,13 @@ class ImageOutputUserTest : public MainWindowFixture
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
         {
             CCapturedOutput cQuiet(false);
-            ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/" + szSample,
-                                                 false, false));
+            const QString strModel = CopySampleInto(m_cModels.path(), szSample);
+            ASSERT_FALSE(strModel.isEmpty()) << szSample;
+            ASSERT_TRUE(m_pWindow->OpenModelFile(strModel, false, false));
         }
         m_pTree = m_pWindow->GetCurrentTreeWindow(true);
         ASSERT_NE(m_pTree, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !Model().NeedsCompute() && !Model().m_bComputing; }, 60000));
+        ASSERT_TRUE(WaitForSettledTree(*m_pWindow, Model()));
     }
 
     QAction* Action(const char* pName) { return m_pWindow->findChild<QAction*>(pName); }
@@ -245,6 +247,8 @@ class ImageOutputUserTest : public MainWindowFixture
     }
     CTreeModel& Model() { return m_pTree->m_cTreeModel; }
 
+    // The samples' copies the window opens (it writes its autosave copy beside its model).
+    QTemporaryDir m_cModels;
     std::unique_ptr<MainWindow> m_pWindow;
     std::unique_ptr<CSysAppScope> m_pScope;
     CTreeWindow* m_pTree = nullptr;

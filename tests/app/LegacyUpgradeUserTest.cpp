@@ -16,6 +16,7 @@
 #include "model/tree/TreeModel.h"
 #include "render/TreeWindow.h"
 #include "support/HeadlessApp.h"
+#include "support/SettledTree.h"
 #include "support/VertexWords.h"
 #include "widgets/MessageConsole.h"
 
@@ -99,26 +100,16 @@ class LegacyUpgradeUserTest : public MainWindowFixture
         MainWindowFixture::TearDown();
     }
 
-    // Runs the event loop until the tree is computed and the editor's arrangement has ended.
+    // Runs the event loop until the tree is computed, its textures are taken in and the editor's
+    // arrangement has ended.
     bool WaitForTree(CTreeModel& rModel)
     {
-        for (int nTry = 0; nTry < 4; ++nTry)
-        {
-            const bool bDone = QTest::qWaitFor(
-                [&]
-                {
-                    if (!m_pWindow->isActiveWindow())
-                        QApplication::setActiveWindow(m_pWindow.get());
-                    CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
-                    return !rModel.NeedsCompute() && !rModel.m_bComputing &&
-                           (pEditor == nullptr || pEditor->GetAnimFraction() >= 1.0f);
-                },
-                60000);
-            QTest::qWait(200);
-            if (bDone && !rModel.NeedsCompute())
-                return true;
-        }
-        return false;
+        return WaitForSettledTree(*m_pWindow, rModel,
+                                  [this]
+                                  {
+                                      CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
+                                      return pEditor == nullptr || pEditor->GetAnimFraction() >= 1.0f;
+                                  });
     }
 
     // A generator's icon in the main window's own coordinates, where the platform delivers mouse events.

@@ -120,6 +120,8 @@ class MainWindowServicesTest : public MainWindowFixture
 
     QTemporaryDir m_cDir;
     QString m_strModel;
+    // The samples' copies the window opens (it writes its autosave copy beside its model).
+    QTemporaryDir m_cModels;
     std::unique_ptr<MainWindow> m_pWindow;
     std::unique_ptr<CSysAppScope> m_pApp;
 };
@@ -704,7 +706,7 @@ TEST_F(MainWindowServicesTest, EditModeIsTheCurrentTreeWindowsAndChangesTheBranc
     EXPECT_EQ(pApp->GetEditMode(), 0);
     {
         CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm",
+        ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Sapling.gxm"),
                                              false, false));
     }
     CTreeWindow* pTree = m_pWindow->GetCurrentTreeWindow(true);

@@ -104,12 +104,14 @@ class MenuCommandsUserTest : public MainWindowFixture
 
     CTreeWindow* OpenSample()
     {
-        if (!m_pWindow->OpenModelFile(c_strMenuSample, false, false))
+        // A copy: the window writes its autosave copy beside its model.
+        if (!m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Sapling.gxm"), false, false))
             return nullptr;
         QTest::qWait(50);
         return m_pWindow->GetCurrentTreeWindow(false);
     }
 
+    QTemporaryDir m_cModels;
     std::unique_ptr<MainWindow> m_pWindow;
     std::unique_ptr<CSysAppScope> m_pScope;
 };

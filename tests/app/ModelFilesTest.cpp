@@ -168,6 +168,8 @@ class ModelFilesTest : public MainWindowFixture
 
     QTemporaryDir m_cDir;
     QString m_strModel;
+    // The samples' copies the interactive window opens (it writes its autosave copy beside its model).
+    QTemporaryDir m_cModels;
     std::unique_ptr<MainWindow> m_pWindow;
     std::unique_ptr<CSysAppScope> m_pApp;
 };
@@ -321,7 +323,7 @@ TEST_F(ModelFilesTest, ModelOpenedAsFromTheCommandLineShowsAndCountsItsTree)
 {
     MakeInteractive();
     // The program's start opens the model named on its command line this way.
-    const QString strSample = QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm";
+    const QString strSample = CopySampleInto(m_cModels.path(), "Sapling.gxm");
     ASSERT_TRUE(m_pWindow->OpenModelFile(strSample, false, false));
     CTreeWindow* pTree = Current();
     ASSERT_NE(pTree, nullptr);

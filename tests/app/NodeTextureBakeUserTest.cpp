@@ -53,7 +53,7 @@ class NodeTextureBakeTest : public MainWindowFixture
         ASSERT_TRUE(m_cDir.isValid());
         m_pWindow = MakeMainWindow(true);
         m_pApp = std::make_unique<CSysAppScope>(m_pWindow.get());
-        const QString strModel = QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm";
+        const QString strModel = CopySampleInto(m_cModels.path(), "Sapling.gxm");
         ASSERT_TRUE(m_pWindow->OpenModelFile(strModel, false, false));
         CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
         ASSERT_NE(pTreeWindow, nullptr);
@@ -118,6 +118,8 @@ class NodeTextureBakeTest : public MainWindowFixture
     }
 
     QTemporaryDir m_cDir;
+    // The samples' copies the window opens (it writes its autosave copy beside its model).
+    QTemporaryDir m_cModels;
     std::unique_ptr<MainWindow> m_pWindow;
     std::unique_ptr<CSysAppScope> m_pApp;
     CModalAnswerer m_cAnswerer;

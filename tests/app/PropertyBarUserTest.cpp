@@ -14,6 +14,7 @@
 #include "model/graph/PropertySnapshot.h"
 #include "render/TreeWindow.h"
 #include "support/HeadlessApp.h"
+#include "support/SettledTree.h"
 #include "support/VertexWords.h"
 #include "widgets/DragSpinBox.h"
 #include "widgets/NoWheelComboBox.h"
@@ -102,7 +103,7 @@ class PropertyBarUserTest : public MainWindowFixture
     {
         ASSERT_NO_FATAL_FAILURE(OpenWindow());
         CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm",
+        ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Broadleaf.gxm"),
                                              false, false));
     }
 
@@ -113,24 +114,7 @@ class PropertyBarUserTest : public MainWindowFixture
         (void)QTest::qWaitFor([&] { return m_pWindow->isActiveWindow(); }, 2000);
     }
 
-    bool WaitForTree(CTreeModel& rModel)
-    {
-        for (int nTry = 0; nTry < 4; ++nTry)
-        {
-            const bool bDone = QTest::qWaitFor(
-                [&]
-                {
-                    if (!m_pWindow->isActiveWindow())
-                        QApplication::setActiveWindow(m_pWindow.get());
-                    return !rModel.NeedsCompute() && !rModel.m_bComputing;
-                },
-                60000);
-            QTest::qWait(200);
-            if (bDone && !rModel.NeedsCompute())
-                return true;
-        }
-        return false;
-    }
+    bool WaitForTree(CTreeModel& rModel) { return WaitForSettledTree(*m_pWindow, rModel); }
 
     // Selects the generators the way the generation editor does and waits for the bar to show them.
     bool Select(CTreeModel& rModel, const std::vector<CGenerator*>& vGenerators)
@@ -211,6 +195,8 @@ class PropertyBarUserTest : public MainWindowFixture
                 return pButton;
         return nullptr;
     }
+    // The samples' copies the window opens (it writes its autosave copy beside its model).
+    QTemporaryDir m_cModels;
     std::unique_ptr<MainWindow> m_pWindow;
     std::unique_ptr<CSysAppScope> m_pScope;
 };
@@ -226,7 +212,7 @@ TEST_F(PropertyBarUserTest, EditTheTrunkFromTheBar)
     EXPECT_TRUE(pStartPanel->isVisible()) << "nothing selected: the start panel";
     EXPECT_FALSE(pBar->GetToolbox()->isVisible());
 
-    const QString strSample = QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm";
+    const QString strSample = CopySampleInto(m_cModels.path(), "Broadleaf.gxm");
     {
         CCapturedOutput cQuiet(false);
         ASSERT_TRUE(m_pWindow->OpenModelFile(strSample, false, false));
@@ -349,7 +335,7 @@ TEST_F(PropertyBarUserTest, EditTheTrunkFromTheBar)
 // leaves the stored group.
 TEST_F(PropertyBarUserTest, FavouritesOutliveTheProgram)
 {
-    const QString strSample = QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm";
+    const QString strSample = CopySampleInto(m_cModels.path(), "Broadleaf.gxm");
     std::string strClass;
     for (int nRun = 0; nRun < 2; ++nRun)
     {
@@ -428,7 +414,7 @@ TEST_F(PropertyBarUserTest, FavouritesOutliveTheProgram)
 TEST_F(PropertyBarUserTest, RowMenuPastesNumbersConvertedAndRefusesOtherTypes)
 {
     OpenWindow();
-    const QString strSample = QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm";
+    const QString strSample = CopySampleInto(m_cModels.path(), "Broadleaf.gxm");
     {
         CCapturedOutput cQuiet(false);
         ASSERT_TRUE(m_pWindow->OpenModelFile(strSample, false, false));
@@ -629,7 +615,7 @@ TEST_F(PropertyBarUserTest, StartPanelButtonsRunTheirCommands)
     // Randomize: every generator draws new seeds; undo gives the old ones back.
     {
         CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm", false,
+        ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Sapling.gxm"), false,
                                              false));
     }
     CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
@@ -668,7 +654,7 @@ TEST_F(PropertyBarUserTest, ChoosingImportNewMaterialAddsAndChoosesThePicture)
     OpenWindow();
     {
         CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm", false,
+        ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Sapling.gxm"), false,
                                              false));
     }
     CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
@@ -951,7 +937,7 @@ TEST_F(PropertyBarUserTest, HelpOpensThePageOfTheRow)
     CUrlCatcher cUrls;
     {
         CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm",
+        ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Broadleaf.gxm"),
                                              false, false));
     }
     CTreeModel& rModel = m_pWindow->GetCurrentTreeWindow(true)->m_cTreeModel;
@@ -989,7 +975,7 @@ TEST_F(PropertyBarUserTest, HelpPagesOfSceneObjects)
     OpenWindow();
     {
         CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm",
+        ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Sapling.gxm"),
                                              false, false));
     }
     CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);

@@ -13,6 +13,7 @@
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
 #include "support/HeadlessApp.h"
+#include "support/SettledTree.h"
 
 #include <GL/glu.h>
 
@@ -36,26 +37,8 @@ class CSaplingViewFixture : public MainWindowFixture
         MainWindowFixture::TearDown();
     }
 
-    // Runs the event loop until the tree stays computed (a texture arriving later may compute it
-    // again).
-    bool WaitForTree(CTreeModel& rModel)
-    {
-        for (int nTry = 0; nTry < 4; ++nTry)
-        {
-            const bool bDone = QTest::qWaitFor(
-                [&]
-                {
-                    if (!m_pWindow->isActiveWindow())
-                        QApplication::setActiveWindow(m_pWindow.get());
-                    return !rModel.NeedsCompute() && !rModel.m_bComputing;
-                },
-                60000);
-            QTest::qWait(200);
-            if (bDone && !rModel.NeedsCompute())
-                return true;
-        }
-        return false;
-    }
+    // Runs the event loop until the tree stays computed and its textures are taken in.
+    bool WaitForTree(CTreeModel& rModel) { return WaitForSettledTree(*m_pWindow, rModel); }
 
     // The 3D view of the current tree window: the largest visible display widget but the dock's.
     CDisplaySystemWidget* TreeView()

@@ -17,6 +17,7 @@
 #include "scene/EyeLight.h"
 #include "scene/SceneCamera.h"
 #include "support/HeadlessApp.h"
+#include "support/SettledTree.h"
 
 #include <QAction>
 #include <QApplication>
@@ -127,8 +128,9 @@ class SceneObjectsWindowTest : public MainWindowFixture
         m_pWindow->show();
         {
             CCapturedOutput cQuiet(false);
-            ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/" + szSample,
-                                                 false, false));
+            const QString strModel = CopySampleInto(m_cModels.path(), szSample);
+            ASSERT_FALSE(strModel.isEmpty()) << szSample;
+            ASSERT_TRUE(m_pWindow->OpenModelFile(strModel, false, false));
         }
         m_pTree = m_pWindow->GetCurrentTreeWindow(true);
         ASSERT_NE(m_pTree, nullptr);
@@ -136,7 +138,10 @@ class SceneObjectsWindowTest : public MainWindowFixture
         m_pView = m_pTree->m_pToolbarHost->GetView();
         QApplication::setActiveWindow(m_pWindow.get());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pView));
-        // A still tree: frames differ only by what the test changes.
+        // A still tree: frames differ only by what the test changes. The textures it loads are taken
+        // in (and the tree computed again for them) before the frames that count.
+        Settle();
+        ASSERT_TRUE(WaitForSettledTree(*m_pWindow, m_pTree->m_cTreeModel));
         Settle();
         if (m_pTree->m_cTreeModel.IsFanWindActive())
         {
@@ -178,6 +183,8 @@ class SceneObjectsWindowTest : public MainWindowFixture
             cFrame.save(QString(szFolder) + "/" + szName + ".png");
     }
 
+    // The samples' copies the window opens (it writes its autosave copy beside its model).
+    QTemporaryDir m_cModels;
     std::unique_ptr<MainWindow> m_pWindow;
     std::unique_ptr<CSysAppScope> m_pScope;
     CTreeWindow* m_pTree = nullptr;

@@ -84,7 +84,7 @@ class TreeWindowRibbonUserTest : public MainWindowFixture
         m_pWindow->show();
         {
             CCapturedOutput cQuiet(false);
-            ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm",
+            ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Sapling.gxm"),
                                                  false, false));
         }
         m_pTree = m_pWindow->GetCurrentTreeWindow(true);
@@ -135,6 +135,8 @@ class TreeWindowRibbonUserTest : public MainWindowFixture
             m_pWindow->grab().save(QString(szFolder) + "/" + szName + ".png");
     }
 
+    // The samples' copies the window opens (it writes its autosave copy beside its model).
+    QTemporaryDir m_cModels;
     std::unique_ptr<MainWindow> m_pWindow;
     std::unique_ptr<CSysAppScope> m_pScope;
     CTreeWindow* m_pTree = nullptr;

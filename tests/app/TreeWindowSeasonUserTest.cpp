@@ -39,7 +39,7 @@ class TreeWindowSeasonUserTest : public MainWindowFixture
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
         {
             CCapturedOutput cQuiet(false);
-            ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm",
+            ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Sapling.gxm"),
                                                  false, false));
         }
         m_pTree = m_pWindow->GetCurrentTreeWindow(true);
@@ -68,6 +68,8 @@ class TreeWindowSeasonUserTest : public MainWindowFixture
         return Selector();
     }
 
+    // The samples' copies the window opens (it writes its autosave copy beside its model).
+    QTemporaryDir m_cModels;
     std::unique_ptr<MainWindow> m_pWindow;
     std::unique_ptr<CSysAppScope> m_pScope;
     CTreeWindow* m_pTree = nullptr;

@@ -75,7 +75,7 @@ class UnwrapMeshDialogTest : public MainWindowFixture
         m_pWindow = MakeMainWindow(true);
         m_pApp = std::make_unique<CSysAppScope>(m_pWindow.get());
         CUnwrappedMeshDialog::Instance(true);
-        const QString strModel = QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm";
+        const QString strModel = CopySampleInto(m_cModels.path(), "Sapling.gxm");
         ASSERT_TRUE(m_pWindow->OpenModelFile(strModel, false, false));
         CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
         ASSERT_NE(pTreeWindow, nullptr);
@@ -115,6 +115,8 @@ class UnwrapMeshDialogTest : public MainWindowFixture
     CTreeModel& Model() { return m_pWindow->GetCurrentTreeWindow(true)->m_cTreeModel; }
 
     QTemporaryDir m_cDir;
+    // The samples' copies the window opens (it writes its autosave copy beside its model).
+    QTemporaryDir m_cModels;
     std::unique_ptr<MainWindow> m_pWindow;
     std::unique_ptr<CSysAppScope> m_pApp;
     CModalAnswerer m_cAnswerer;

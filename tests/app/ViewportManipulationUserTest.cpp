@@ -1018,7 +1018,7 @@ TEST_F(ViewportManipulationUserTest, ClosingTheTreeMidDragEndsTheDragWithTheWind
 
     {
         CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm",
+        ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Sapling.gxm"),
                                              false, false));
     }
     m_pTree = m_pWindow->GetCurrentTreeWindow(true);

@@ -5,7 +5,6 @@
 // the file the user picks.
 #include "MainWindowTestSupport.h"
 
-#include "app/ModelFileNames.h"
 
 #include "editors/PropertyBar.h"
 #include "eye/EyeBezierSpline.h"
@@ -17,6 +16,7 @@
 #include "render/TreeWindow.h"
 #include "scene/Fan.h"
 #include "support/HeadlessApp.h"
+#include "support/SettledTree.h"
 #include "widgets/NoWheelComboBox.h"
 #include "widgets/WindWizardDialog.h"
 
@@ -176,8 +176,6 @@ class WindWizardUserTest : public MainWindowFixture
     {
         m_pScope.reset();
         m_pWindow.reset();
-        // The edited sample's backup copy stays out of the sample folder.
-        DeleteBackupCopy(m_strOpened);
         MainWindowFixture::TearDown();
     }
 
@@ -198,29 +196,14 @@ class WindWizardUserTest : public MainWindowFixture
         (void)QTest::qWaitFor([&] { return m_pWindow->isActiveWindow(); }, 2000);
     }
 
-    bool WaitForTree(CTreeModel& rModel)
-    {
-        for (int nTry = 0; nTry < 4; ++nTry)
-        {
-            const bool bDone = QTest::qWaitFor(
-                [&]
-                {
-                    if (!m_pWindow->isActiveWindow())
-                        QApplication::setActiveWindow(m_pWindow.get());
-                    return !rModel.NeedsCompute() && !rModel.m_bComputing;
-                },
-                60000);
-            QTest::qWait(200);
-            if (bDone && !rModel.NeedsCompute())
-                return true;
-        }
-        return false;
-    }
+    bool WaitForTree(CTreeModel& rModel) { return WaitForSettledTree(*m_pWindow, rModel); }
 
     CTreeModel* OpenSample(const char* szName)
     {
-        const QString strSample = QString(GROVIX_TEST_DATA_DIR) + "/../../samples/" + szName;
-        m_strOpened = strSample;
+        // A copy: the edited tree's backup copy goes beside it.
+        const QString strSample = CopySampleInto(m_cModels.path(), szName);
+        if (strSample.isEmpty())
+            return nullptr;
         {
             CCapturedOutput cQuiet(false);
             if (!m_pWindow->OpenModelFile(strSample, false, false))
@@ -266,7 +249,7 @@ class WindWizardUserTest : public MainWindowFixture
     std::unique_ptr<MainWindow> m_pWindow;
     std::unique_ptr<CSysAppScope> m_pScope;
     bool m_bWizardSeen = false;
-    QString m_strOpened;
+    QTemporaryDir m_cModels;
 };
 
 TEST_F(WindWizardUserTest, GamesShadeTreeFromTheStartPanelIsOneUndoStep)

@@ -50,7 +50,7 @@ class WorldBuildingCommandTest : public MainWindowFixture
     }
     void OpenSapling()
     {
-        const QString strModel = QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm";
+        const QString strModel = CopySampleInto(m_cModels.path(), "Sapling.gxm");
         ASSERT_TRUE(m_pWindow->OpenModelFile(strModel, false, false));
         ASSERT_NE(m_pWindow->GetCurrentTreeWindow(true), nullptr);
     }
@@ -70,6 +70,8 @@ class WorldBuildingCommandTest : public MainWindowFixture
     }
 
     QTemporaryDir m_cDir;
+    // The samples' copies the window opens (it writes its autosave copy beside its model).
+    QTemporaryDir m_cModels;
     std::unique_ptr<MainWindow> m_pWindow;
     std::unique_ptr<CSysAppScope> m_pApp;
 };

@@ -62,7 +62,7 @@ class CurveEditing : public MainWindowFixture
         MainWindowFixture::SetUp();
         m_pWindow = MakeMainWindow(true);
         m_pApp = std::make_unique<CSysAppScope>(m_pWindow.get());
-        const QString strSample = QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm";
+        const QString strSample = CopySampleInto(m_cModels.path(), "Sapling.gxm");
         ASSERT_TRUE(m_pWindow->OpenModelFile(strSample, false, false));
         m_pTree = m_pWindow->GetCurrentTreeWindow(true);
         ASSERT_NE(m_pTree, nullptr);
@@ -221,6 +221,8 @@ class CurveEditing : public MainWindowFixture
         return v;
     }
 
+    // The samples' copies the window opens (it writes its autosave copy beside its model).
+    QTemporaryDir m_cModels;
     std::unique_ptr<MainWindow> m_pWindow;
     std::unique_ptr<CSysAppScope> m_pApp;
     CTreeWindow* m_pTree = nullptr;

@@ -74,6 +74,8 @@ class GenerationDock : public MainWindowFixture
         return cImage.pixelColor(x, y);
     }
 
+    // The samples' copies the window opens (it writes its autosave copy beside its model).
+    QTemporaryDir m_cModels;
     std::unique_ptr<MainWindow> m_pWindow;
     std::unique_ptr<CSysAppScope> m_pApp;
 };
@@ -103,7 +105,7 @@ TEST_F(GenerationDock, ShowsTheActiveTreeAndItsSelection)
         EXPECT_FALSE(RibbonButton(*m_pWindow, szText)->isEnabled()) << szText;
     }
 
-    const QString strSample = QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm";
+    const QString strSample = CopySampleInto(m_cModels.path(), "Sapling.gxm");
     ASSERT_TRUE(m_pWindow->OpenModelFile(strSample, false, false));
     CTreeWindow* pTree = m_pWindow->GetCurrentTreeWindow(true);
     ASSERT_NE(pTree, nullptr);

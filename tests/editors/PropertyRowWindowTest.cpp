@@ -7,6 +7,7 @@
 #include "model/tree/TreeModel.h"
 #include "render/TreeWindow.h"
 #include "support/HeadlessApp.h"
+#include "support/SettledTree.h"
 #include "widgets/DragSpinBox.h"
 
 #include "tests/app/MainWindowTestSupport.h"
@@ -52,17 +53,9 @@ class PropertyRowWindowTest : public MainWindowFixture
         m_pWindow.reset();
         MainWindowFixture::TearDown();
     }
-    bool WaitForTree(CTreeModel& rModel)
-    {
-        return QTest::qWaitFor(
-            [&]
-            {
-                if (!m_pWindow->isActiveWindow())
-                    QApplication::setActiveWindow(m_pWindow.get());
-                return !rModel.NeedsCompute() && !rModel.m_bComputing;
-            },
-            60000);
-    }
+    bool WaitForTree(CTreeModel& rModel) { return WaitForSettledTree(*m_pWindow, rModel); }
+    // The samples' copies the window opens (it writes its autosave copy beside its model).
+    QTemporaryDir m_cModels;
     std::unique_ptr<MainWindow> m_pWindow;
     std::unique_ptr<CSysAppScope> m_pScope;
 };
@@ -76,7 +69,7 @@ TEST_F(PropertyRowWindowTest, DraggingANumberRowOfTheTrunkIsOneUndoStepAndUndoGi
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
     {
         CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Broadleaf.gxm",
+        ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Broadleaf.gxm"),
                                              false, false));
     }
     CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);

@@ -13,13 +13,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QTimerEvent>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -182,30 +182,46 @@ TEST(AtlasPreviewView, EntryPlacesFollowTheAdjustment)
 
 TEST_F(AtlasPreviewDialog, BurstOfChangesGivesOneComputationHalfASecondAfterTheFirst)
 {
+    // The dialog's delay runs on the test's clock; the timer wakes the dialog when the test says so, as
+    // the event loop would once its interval ran out. Waking up early computes nothing.
+    int64_t nNow = 1000;
+    m_pDialog->m_fnRecomputeClock = [&nNow] { return nNow; };
+    const auto WakeUp = [this]
+    {
+        QTimer* pTimer = m_pDialog->m_pRecomputeTimer;
+        if (pTimer == nullptr || !pTimer->isActive())
+            return false;
+        QTimerEvent cEvent(pTimer->timerId());
+        QCoreApplication::sendEvent(pTimer, &cEvent);
+        return true;
+    };
+
     EXPECT_FALSE(Ui().m_pAtlas->isVisible());
     // Closed, the atlas is never computed.
     ClickIndicator(Ui().m_pLodHighest);
-    QTest::qWait(700);
+    EXPECT_FALSE(WakeUp());
     EXPECT_EQ(Recomputes(), 0);
 
-    QElapsedTimer cClock;
-    cClock.start();
     QTest::mouseClick(Ui().m_pShowAtlas, Qt::LeftButton);
     EXPECT_TRUE(Ui().m_pAtlas->isVisible());
-    // The burst's changes come one after the other, each handled before the next; no wait between them,
-    // so that a loaded machine cannot stretch the burst past the timer.
+    // Three more changes within the half second do not put the computation off.
     for (QRadioButton* pLod : {Ui().m_pLodAll, Ui().m_pLodAllBillboard, Ui().m_pLodAll})
     {
-        QCoreApplication::processEvents();
+        nNow += 150;
         ClickIndicator(pLod);
+        EXPECT_TRUE(WakeUp());
+        EXPECT_EQ(Recomputes(), 0);
     }
-    // A machine that held the test up for most of the timer's half second within the burst leaves
-    // nothing to check: the timer may have run out in the middle of it.
-    if (cClock.elapsed() >= 400)
-        GTEST_SKIP() << "the burst took " << cClock.elapsed() << " ms";
-    ASSERT_TRUE(QTest::qWaitFor([this]() { return Recomputes() > 0; }, 5000));
-    EXPECT_GE(cClock.elapsed(), 480);
-    QTest::qWait(800);
+    nNow = 1499;
+    EXPECT_TRUE(WakeUp());
+    EXPECT_EQ(Recomputes(), 0) << "computed before half a second had passed";
+    nNow = 1500;
+    ASSERT_TRUE(WakeUp());
+    EXPECT_EQ(Recomputes(), 1);
+    // Nothing else is due, however long the test waits.
+    nNow = 10000;
+    EXPECT_FALSE(WakeUp());
+    QTest::qWait(50);
     EXPECT_EQ(Recomputes(), 1);
     EXPECT_FALSE(Preview().GetEntries().empty());
     EXPECT_EQ(Ui().m_pAtlasChoice->count(), 1);
@@ -215,8 +231,18 @@ TEST_F(AtlasPreviewDialog, BurstOfChangesGivesOneComputationHalfASecondAfterTheF
     Ui().m_pTextureMaxSize->setCurrentIndex((Ui().m_pTextureMaxSize->currentIndex() + 1) %
                                             Ui().m_pTextureMaxSize->count());
     ClickIndicator(Ui().m_pIgnoreSmoothLOD);
-    QTest::qWait(800);
+    nNow = 20000;
+    EXPECT_FALSE(WakeUp());
     EXPECT_EQ(Recomputes(), 1);
+
+    // The next change after a computation starts a new half second.
+    ClickIndicator(Ui().m_pLodHighest);
+    nNow = 20499;
+    EXPECT_TRUE(WakeUp());
+    EXPECT_EQ(Recomputes(), 1);
+    nNow = 20500;
+    EXPECT_TRUE(WakeUp());
+    EXPECT_EQ(Recomputes(), 2);
 
     // Closing the panel shrinks the dialog back; the next change computes nothing.
     const int nOpenWidth = m_pDialog->width();
@@ -224,8 +250,9 @@ TEST_F(AtlasPreviewDialog, BurstOfChangesGivesOneComputationHalfASecondAfterTheF
     EXPECT_FALSE(Ui().m_pAtlas->isVisible());
     EXPECT_LT(m_pDialog->width(), nOpenWidth);
     ClickIndicator(Ui().m_pAtlasEverything);
-    QTest::qWait(700);
-    EXPECT_EQ(Recomputes(), 1);
+    nNow = 30000;
+    EXPECT_FALSE(WakeUp());
+    EXPECT_EQ(Recomputes(), 2);
 }
 
 TEST_F(AtlasPreviewDialog, BillboardOnlyShowsAnEmptyAtlasAndDropsPendingAdjustments)

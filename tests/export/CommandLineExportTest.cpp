@@ -562,8 +562,9 @@ TEST(CommandLineExport, RememberedSettingsApplyUnderTheOptionFile)
 }
 
 // A sample whose leaf material has a colour texture exports that texture beside the OBJ, and the MTL
-// names exactly the texture files that are there; a texture that has gone away is named nowhere.
-TEST(CommandLineExport, TexturesTheMtlNamesAreBesideIt)
+// names it without a folder. A library image that has gone away is still named, in the export's format
+// (the material file does so too), and no file of that name is written.
+TEST(CommandLineExport, TexturesTheMtlNamesAreBesideItUnlessTheirImageIsMissing)
 {
     const QStringList astrModels = SampleModels();
     ASSERT_FALSE(astrModels.isEmpty());
@@ -610,11 +611,16 @@ TEST(CommandLineExport, TexturesTheMtlNamesAreBesideIt)
                     vNamed.push_back(strLine.substr(std::string(szKey).size()));
             }
         }
-        EXPECT_EQ(vNamed.empty(), !bImagePresent);
+        EXPECT_FALSE(vNamed.empty());
         for (const std::string& strName : vNamed)
         {
             EXPECT_EQ(strName.find('/'), std::string::npos) << strName;
-            EXPECT_TRUE(QFileInfo::exists(cFolder.filePath(QString::fromStdString(strName)))) << strName;
+            EXPECT_EQ(QFileInfo::exists(cFolder.filePath(QString::fromStdString(strName))), bImagePresent)
+                << strName;
+            if (!bImagePresent)
+            {
+                EXPECT_EQ(strName, "leaf source.png");
+            }
         }
         // Assimp reads the OBJ with its MTL and finds the same texture names.
         Assimp::Importer cImporter;
@@ -627,10 +633,11 @@ TEST(CommandLineExport, TexturesTheMtlNamesAreBesideIt)
             if (pScene->mMaterials[m]->GetTexture(aiTextureType_DIFFUSE, 0, &strTexture) == aiReturn_SUCCESS)
             {
                 ++uiTextured;
-                EXPECT_TRUE(QFileInfo::exists(cFolder.filePath(strTexture.C_Str()))) << strTexture.C_Str();
+                EXPECT_EQ(QFileInfo::exists(cFolder.filePath(strTexture.C_Str())), bImagePresent)
+                    << strTexture.C_Str();
             }
         }
-        EXPECT_EQ(uiTextured > 0, bImagePresent);
+        EXPECT_GT(uiTextured, 0u);
     }
 }
 

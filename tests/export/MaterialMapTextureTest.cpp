@@ -26,6 +26,20 @@
 #include <map>
 #include <set>
 
+namespace
+{
+// Writes the material file "m.gxmat" of the mesh "m.obj" in the folder; rOutput receives what the
+// writer printed meanwhile.
+bool WriteMaterialFileBesideMesh(CExportContext& rContext, const QTemporaryDir& cFolder, std::string& rOutput)
+{
+    testing::internal::CaptureStdout();
+    const bool bWritten = WriteMaterialFile(rContext, cFolder.filePath("m.gxmat").toStdString(),
+                                            cFolder.filePath("m.obj").toStdString(), true, nullptr, false);
+    rOutput = testing::internal::GetCapturedStdout();
+    return bWritten;
+}
+} // namespace
+
 TEST(MaterialMapTexture, SizesFollowTheMaximumAndGamesUsePowersOfTwo)
 {
     struct SCase
@@ -509,11 +523,8 @@ TEST(MaterialMapTexture, ManyTexturesKeepTheirOwnContentsAndTheMessagesTheirOrde
         cContext.AddBatch(MakeBatch(&aSkins[k], k + 1));
     cContext.CollectMaterials(nullptr);
     const std::string strPath = cFolder.filePath("m.gxmat").toStdString();
-    testing::internal::CaptureStdout();
-    const bool bWritten =
-        WriteMaterialFile(cContext, strPath, cFolder.filePath("m.obj").toStdString(), true, nullptr, false);
-    const std::string strOutput = testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(bWritten);
+    std::string strOutput;
+    ASSERT_TRUE(WriteMaterialFileBesideMesh(cContext, cFolder, strOutput));
     std::vector<std::string> vMessages;
     for (const std::string& strLine : SplitLines(strOutput))
         if (strLine.find("refused") != std::string::npos ||
@@ -534,11 +545,10 @@ TEST(MaterialMapTexture, ManyTexturesKeepTheirOwnContentsAndTheMessagesTheirOrde
     for (int k = 0; k < c_nMaterials; ++k)
     {
         const QString strName = QString("M%1").arg(k);
+        // A refused colour map is named all the same; its file is missing.
+        vExpectedFiles.push_back(strName.toStdString() + ".png");
         if (k % 2 != 0)
-        {
-            vExpectedFiles.push_back(strName.toStdString() + ".png");
             EXPECT_EQ(PngSize(cFolder.filePath(strName + ".png")), std::make_pair(8u + 4u * k, 8u)) << k;
-        }
         else
             EXPECT_FALSE(QFileInfo::exists(cFolder.filePath(strName + ".png")));
         vExpectedFiles.push_back(strName.toStdString() + "_Normal.png");
@@ -546,6 +556,88 @@ TEST(MaterialMapTexture, ManyTexturesKeepTheirOwnContentsAndTheMessagesTheirOrde
     }
     EXPECT_EQ(vFiles, vExpectedFiles);
     EXPECT_EQ(cContext.m_vTextureFiles.size(), size_t(c_nMaterials + c_nMaterials / 2));
+}
+
+// A textured map whose texture was not written still names its file, which is missing: the exported
+// file when writing failed, the library file's name in the export's format when its image could not be
+// read. No texture record stands for it; the other maps are written as usual.
+TEST(MaterialMapTexture, AMapWhoseTextureWasNotWrittenNamesTheMissingFile)
+{
+    struct SCase
+    {
+        const char* m_szTitle;
+        const char* m_szSource;  // the colour map's library file
+        bool m_bReadable;        // a real image, or bytes no image reader takes
+        const char* m_szBlocked; // a folder standing where a texture is to be written ("" none)
+        const char* m_szNamed;   // what the colour map's "File" holds
+    };
+    const SCase aCases[] = {
+        {"texture target taken by a folder", "bark_diffuse.tga", true, "Bark.png", "Bark.png"},
+        {"library image unreadable", "bark_diffuse.tga", false, "", "bark_diffuse.png"},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szTitle);
+        QTemporaryDir cLibrary;
+        QTemporaryDir cFolder;
+        const std::string strColor = cLibrary.filePath(c.m_szSource).toStdString();
+        const std::string strNormal = cLibrary.filePath("bark_normal.tga").toStdString();
+        ASSERT_TRUE(WriteTestImage(strNormal, 8, 8, false));
+        if (c.m_bReadable)
+        {
+            ASSERT_TRUE(WriteTestImage(strColor, 8, 8, false));
+        }
+        else
+        {
+            QFile cJunk(QString::fromStdString(strColor));
+            ASSERT_TRUE(cJunk.open(QIODevice::WriteOnly));
+            cJunk.write("no image here");
+        }
+        if (*c.m_szBlocked != '\0')
+        {
+            ASSERT_TRUE(QDir(cFolder.path()).mkdir(c.m_szBlocked));
+        }
+        STestTree tree;
+        CAssets* pAssets = tree.model.GetAssets();
+        pAssets->AddMaterial("Bark", 1);
+        CAssets::SMaterial& rBark = *pAssets->GetMaterial(1);
+        rBark.m_aMaps[0].m_strTexFilename = strColor;
+        rBark.m_aMaps[2].m_strTexFilename = strNormal;
+        rBark.m_aMaps[2].m_uiFlags |= CAssets::c_uiTexEnabled;
+        CSkin cSkin;
+        MakeBoxSkin(cSkin, EyeVec3(), 1.0f);
+        SExportOptions o;
+        o.m_strTextureSaveFormat = "PNG";
+        CExportContext cContext(&tree.model, o);
+        cContext.AddBatch(MakeBatch(&cSkin, 1));
+        cContext.CollectMaterials(nullptr);
+        const std::string strPath = cFolder.filePath("m.gxmat").toStdString();
+        std::string strOutput;
+        ASSERT_TRUE(WriteMaterialFileBesideMesh(cContext, cFolder, strOutput));
+        EXPECT_NE(strOutput.find("<warning> The Color texture of material Bark_Mat could not be written"),
+                  std::string::npos)
+            << strOutput;
+
+        pugi::xml_document cDocument;
+        ASSERT_TRUE(cDocument.load_file(strPath.c_str()));
+        const pugi::xml_node cMaterial = cDocument.child("Materials").child("Material");
+        const pugi::xml_node cColor = cMaterial.find_child_by_attribute("Map", "Name", "Color");
+        ASSERT_FALSE(cColor.empty());
+        EXPECT_STREQ(cColor.attribute("File").value(), c.m_szNamed);
+        EXPECT_EQ(cColor.attribute("Source").value(), strColor);
+        EXPECT_TRUE(cColor.attribute("ColorR").empty());
+        EXPECT_FALSE(QFileInfo(cFolder.filePath(c.m_szNamed)).isFile());
+        // The export copy keeps the name for the writers that follow (the MTL names it too).
+        const SExportMaterial& rCopy = cContext.m_mapMaterials.at(1);
+        EXPECT_EQ(rCopy.m_aMaps[0].m_strTexFilename, c.m_szNamed);
+        EXPECT_NE(rCopy.m_aMaps[0].m_uiFlags & CAssets::c_uiTexEnabled, 0u);
+        // The normal map is written and is the one texture on record.
+        EXPECT_STREQ(cMaterial.find_child_by_attribute("Map", "Name", "Normal").attribute("File").value(),
+                     "Bark_Normal.png");
+        EXPECT_TRUE(QFileInfo(cFolder.filePath("Bark_Normal.png")).isFile());
+        ASSERT_EQ(cContext.m_vTextureFiles.size(), 1u);
+        EXPECT_EQ(cContext.m_vTextureFiles[0].m_strFile, cFolder.filePath("Bark_Normal.png").toStdString());
+    }
 }
 
 // Unwrapped textures are named after their library files: two library files of one name in two folders

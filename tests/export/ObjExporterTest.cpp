@@ -440,10 +440,11 @@ TEST(ObjExporter, NumbersIgnoreTheProcessLocale)
     EXPECT_EQ(ReadTextFile(cFolder.filePath("de.mtl")).find(','), std::string::npos);
 }
 
-// The MTL names only textures that exist beside it: each textured map is written in the export's
-// format (named after the material and the map), and a map whose texture could not be written is
-// named nowhere, neither in the MTL nor in the material file.
-TEST(ObjExporter, MtlNamesOnlyTheTexturesWrittenBesideIt)
+// The MTL names the textures beside it: each textured map is written in the export's format (named
+// after the material and the map). A map whose texture could not be written is named all the same, in
+// the MTL and in the material file, and its file is missing: the library file's name in the export's
+// format when the library image could not be read, the exported name when the format cannot be written.
+TEST(ObjExporter, MtlNamesTheTexturesBesideItWrittenOrMissing)
 {
     struct SCase
     {
@@ -456,14 +457,18 @@ TEST(ObjExporter, MtlNamesOnlyTheTexturesWrittenBesideIt)
         const char* m_szLabel;
         int m_nWidth;
         int m_nHeight;
+        const char* m_szColorStem; // what the colour and normal maps are named after
+        const char* m_szNormalStem;
     };
     const SCase aCases[] = {
-        {"tga to png", "leaf.tga", true, "PNG", -1, true, "PNG (RGB)", 16, 8},
-        {"bmp to jpeg", "leaf.bmp", false, "JPEG", -1, true, "JPEG (RGB)", 16, 8},
-        {"limited size", "leaf.tga", true, "TGA", 4, true, "TARGA (RGB)", 4, 2},
-        {"missing source", "", true, "PNG", -1, false, "", 0, 0},
-        {"dds through the block compressor", "leaf.tga", true, "DDS", -1, true, "DDS (DXT5)", 16, 8},
-        {"format that takes no colour images", "leaf.tga", true, "GIF", -1, false, "", 0, 0},
+        {"tga to png", "leaf.tga", true, "PNG", -1, true, "PNG (RGB)", 16, 8, "Leaf", "Leaf_Normal"},
+        {"bmp to jpeg", "leaf.bmp", false, "JPEG", -1, true, "JPEG (RGB)", 16, 8, "Leaf", "Leaf_Normal"},
+        {"limited size", "leaf.tga", true, "TGA", 4, true, "TARGA (RGB)", 4, 2, "Leaf", "Leaf_Normal"},
+        {"missing source", "", true, "PNG", -1, false, "", 0, 0, "absent", "absent"},
+        {"dds through the block compressor", "leaf.tga", true, "DDS", -1, true, "DDS (DXT5)", 16, 8, "Leaf",
+         "Leaf_Normal"},
+        {"format that takes no colour images", "leaf.tga", true, "GIF", -1, false, "", 0, 0, "Leaf",
+         "Leaf_Normal"},
     };
     for (const SCase& c : aCases)
     {
@@ -496,8 +501,8 @@ TEST(ObjExporter, MtlNamesOnlyTheTexturesWrittenBesideIt)
         std::string strExtension = c.m_szFormat;
         for (char& ch : strExtension)
             ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        const std::string strColor = "Leaf." + strExtension;
-        const std::string strNormal = "Leaf_Normal." + strExtension;
+        const std::string strColor = std::string(c.m_szColorStem) + "." + strExtension;
+        const std::string strNormal = std::string(c.m_szNormalStem) + "." + strExtension;
         const std::string strMtl = ReadTextFile(cFolder.filePath("t.mtl"));
         pugi::xml_document cMaterials;
         ASSERT_TRUE(cMaterials.load_file(cFolder.filePath("t.gxmat").toStdString().c_str()));
@@ -505,13 +510,14 @@ TEST(ObjExporter, MtlNamesOnlyTheTexturesWrittenBesideIt)
         const pugi::xml_node cColor = cMaterial.find_child_by_attribute("Map", "Name", "Color");
         EXPECT_EQ(QFileInfo::exists(cFolder.filePath(QString::fromStdString(strColor))), c.m_bWritten);
         EXPECT_EQ(QFileInfo::exists(cFolder.filePath(QString::fromStdString(strNormal))), c.m_bWritten);
+        EXPECT_NE(strMtl.find("map_Kd " + strColor + "\n"), std::string::npos) << strMtl;
+        EXPECT_NE(strMtl.find("map_bump " + strNormal + "\nbump " + strNormal + " -bm 1\n"), std::string::npos)
+            << strMtl;
+        EXPECT_EQ(cColor.attribute("File").value(), strColor);
+        EXPECT_TRUE(cColor.attribute("ColorR").empty());
+        EXPECT_EQ(cMaterial.find_child_by_attribute("Map", "Name", "Normal").attribute("File").value(), strNormal);
         if (c.m_bWritten)
         {
-            EXPECT_NE(strMtl.find("map_Kd " + strColor + "\n"), std::string::npos) << strMtl;
-            EXPECT_NE(strMtl.find("map_bump " + strNormal + "\nbump " + strNormal + " -bm 1\n"),
-                      std::string::npos)
-                << strMtl;
-            EXPECT_EQ(cColor.attribute("File").value(), strColor);
             // Both written textures are listed with their format and size.
             ASSERT_EQ(cContext.m_vTextureFiles.size(), 2u);
             const SExportTextureMap& rTexture = cContext.m_vTextureFiles.front();
@@ -530,14 +536,7 @@ TEST(ObjExporter, MtlNamesOnlyTheTexturesWrittenBesideIt)
             FreeImage_Unload(pWritten);
         }
         else
-        {
-            EXPECT_EQ(strMtl.find("map_"), std::string::npos) << strMtl;
-            EXPECT_EQ(strMtl.find("bump"), std::string::npos) << strMtl;
-            EXPECT_TRUE(cColor.attribute("File").empty());
-            EXPECT_FALSE(cColor.attribute("ColorR").empty());
-            EXPECT_TRUE(cMaterial.find_child_by_attribute("Map", "Name", "Normal").empty());
             EXPECT_TRUE(cContext.m_vTextureFiles.empty());
-        }
         // No temporary texture stays behind.
         for (const QString& strName : QDir(cFolder.path()).entryList(QDir::Files | QDir::Hidden))
             EXPECT_FALSE(strName.endsWith(".part")) << strName.toStdString();
