@@ -158,7 +158,7 @@ class CSharingStick : public CTestStickNode
         ParallelForOnIdleWorkers(64, 64 * 1000, 1000, 1u << 30,
                                  [this](int)
                                  {
-                                     std::this_thread::sleep_for(std::chrono::microseconds(200));
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                                      const std::lock_guard<std::mutex> cLock(m_cMutex);
                                      m_setThreads.insert(std::this_thread::get_id());
                                  });
