@@ -607,8 +607,8 @@ TEST(GeneratorComputeTest, ParentPlacementFlagFollowsTheLastParentAtEveryThreadC
 }
 
 // A level of fewer nodes than a quarter of the workers (a trunk) updates on the team when its nodes
-// build geometry: the workers without a node take shares of the nodes' work. With one worker, or when
-// the nodes have nothing to compute, no other thread takes part.
+// build geometry: the workers without a node take shares of the nodes' work. With one worker the node
+// runs all of its work itself.
 TEST(GeneratorComputeTest, FewNodesThatBuildGeometryShareTheirWorkWithTheTeam)
 {
     SScopedThreadCount cRestore;
