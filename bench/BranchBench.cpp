@@ -197,6 +197,68 @@ void BM_BranchTreeFromScratchOneCoreBusy(benchmark::State& state)
 }
 BENCHMARK(BM_BranchTreeFromScratchOneCoreBusy)->Apply(ThreadCounts);
 
+// The speed-up of N threads over one, taken side by side: each iteration computes a new tree on one
+// thread and one on N threads, in turn (which goes first alternates), on the same processors. A host
+// that slows some of its processors for seconds at a time then slows both figures alike, where runs
+// of the two counts taken one after the other can each meet a different speed. The counters give both
+// mean times, the speed-up (one thread's time over N threads') and one thread's time per vertex.
+void TimeSpeedUpSideBySide(benchmark::State& state)
+{
+    const int nThreads = static_cast<int>(state.range(0));
+    using TClock = std::chrono::steady_clock;
+    double adMs[2] = {};
+    int64_t nVertices = 0;
+    int64_t nIteration = 0;
+    for (auto _ : state)
+    {
+        const bool bManyFirst = (nIteration++ % 2) != 0;
+        for (int k = 0; k < 2; ++k)
+        {
+            const bool bMany = (k == 0) == bManyFirst;
+            state.PauseTiming();
+            omp_set_num_threads(bMany ? nThreads : 1);
+            auto pTree = std::make_unique<SBranchTree>();
+            state.ResumeTiming();
+            const TClock::time_point t0 = TClock::now();
+            pTree->Compute();
+            adMs[bMany ? 1 : 0] += std::chrono::duration<double, std::milli>(TClock::now() - t0).count();
+            state.PauseTiming();
+            nVertices = pTree->VertexCount();
+            pTree.reset();
+            state.ResumeTiming();
+        }
+    }
+    const double fIterations =
+        static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["one_thread_ms"] = adMs[0] / fIterations;
+    state.counters["threads_ms"] = adMs[1] / fIterations;
+    state.counters["speed_up"] = adMs[1] > 0.0 ? adMs[0] / adMs[1] : 0.0;
+    state.counters["one_thread_us_per_vertex"] =
+        nVertices > 0 ? 1e3 * adMs[0] / fIterations / static_cast<double>(nVertices) : 0.0;
+    state.counters["vertices"] = static_cast<double>(nVertices);
+}
+
+void BM_BranchTreeSpeedUp(benchmark::State& state)
+{
+    TimeSpeedUpSideBySide(state);
+}
+BENCHMARK(BM_BranchTreeSpeedUp)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same while another process spins on the last processor of the benchmark's mask (see
+// BusyCore.h).
+void BM_BranchTreeSpeedUpOneCoreBusy(benchmark::State& state)
+{
+    const CBusyCore cBusy;
+    if (!cBusy.IsRunning())
+    {
+        state.SkipWithError("no process to keep a core busy");
+        return;
+    }
+    TimeSpeedUpSideBySide(state);
+    state.counters["busy_cpu"] = static_cast<double>(cBusy.Cpu());
+}
+BENCHMARK(BM_BranchTreeSpeedUpOneCoreBusy)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The heap the computed tree holds, per skin vertex, above what the process held before the tree was
 // made (the allocator's count of bytes in use, mapped blocks included), on 8 threads, and the most the
 // program held through operator new at any moment while it made and computed the tree ("peak"). The

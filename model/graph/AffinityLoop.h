@@ -130,7 +130,8 @@ template <typename TBody> void ParallelForWithAffinity(int nCount, int nThreads,
 // Calls body(i) once for every i in [0, nCount), items that write nothing another item reads, of
 // uiWork units of work in all (a skin's vertex count): shared by as many threads as the work is worth,
 // uiWorkPerThread units each at least. Inside an affinity loop the items go as tasks to the loop's
-// workers that wait for its end (they are running already, and the loop waits for them anyway). On a
+// workers that wait for its end (they are running already, and the loop waits for them anyway), two
+// tasks for each of them and this thread, taken as each thread comes free. On a
 // thread of no parallel region a team is started only for work of uiMinTeamWork units or more: a new
 // team's end waits for every one of its threads, and on a busy machine a thread can wait long for its
 // core. Anywhere else, and for work too small to share, the items run here in order. Which thread runs
@@ -151,7 +152,10 @@ void ParallelForOnIdleWorkers(int nCount, unsigned uiWork, unsigned uiWorkPerThr
     }
     else if (const int nIdle = IdleLoopWorkers(); nIdle > 0)
     {
-        nShares = static_cast<int>(std::min<long long>(nWorthy, nIdle + 1));
+        // Two shares for each thread that can take one: a worker whose processor is slower, or taken
+        // by another process, holds up the work by half a share at most, and a worker that runs dry
+        // meanwhile finds shares left to take.
+        nShares = static_cast<int>(std::min<long long>(nWorthy, 2LL * (nIdle + 1)));
         bTasks = true;
     }
     nShares = std::min(nShares, nCount);

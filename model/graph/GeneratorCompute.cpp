@@ -628,8 +628,7 @@ void CGenerator::UpdateNodes(EyeBounds& rModelBounds, const std::vector<CForceOb
     else
     {
         const int W = NodeUpdateWorkers();
-        const int nCount = static_cast<int>(m_vNodes.size());
-        if (nCount > W / 4)
+        if (UsesNodeTeam(W))
         {
             // The node list does not change while the nodes update (children belong to other
             // generators), and UpdateNodesInParallel reads it only then: no copy is needed.
@@ -654,6 +653,25 @@ void CGenerator::UpdateNodes(EyeBounds& rModelBounds, const std::vector<CForceOb
     rbAnyChanged = rbAnyChanged || m_bAnyNodeChanged;
     m_bUpdateDone = true;
     m_bFullUpdate = false;
+}
+
+bool CGenerator::UsesNodeTeam(int nWorkers) const
+{
+    if (m_vNodes.empty())
+        return false;
+    // A level the walk only visits (an edit below it) has nothing to share: waking the team would
+    // cost more than the visits, and on a busy machine its end waits for a worker's core.
+    const bool bComputeAll = m_pTreeModel != nullptr && m_pTreeModel->m_bComputeAll;
+    if (!bComputeAll && std::none_of(m_vNodes.begin(), m_vNodes.end(), HasWalkWork))
+        return false;
+    if (static_cast<int>(m_vNodes.size()) > nWorkers / 4)
+        return true;
+    // Few nodes that build geometry (a trunk) still take the team: its waiting workers share the
+    // rings and the child seeding of each node (ParallelForOnIdleWorkers), which the calling thread
+    // would otherwise do alone while the other processors wait for the next level.
+    return bComputeAll ||
+           std::any_of(m_vNodes.begin(), m_vNodes.end(),
+                       [](const CNode* pNode) { return pNode->m_bNeedsCompute || pNode->m_bNeedsGeometry; });
 }
 
 bool CGenerator::UpdateNodesInParallel(const std::vector<CNode*>& vNodes, int32_t nPass, int nThreads,

@@ -194,6 +194,47 @@ TEST(AffinityLoop, WorkSharedWithIdleWorkersRunsEveryItemOnceAndUsesTheWaitingWo
     }
     omp_set_num_threads(nSavedThreads);
 }
+
+// A waiting worker held up on its first item (its processor slower, or taken by another process)
+// holds no more than the items of one of two shares per thread: the other threads take the rest as
+// they come free. With one share per thread it would hold a quarter of the items of a four-thread loop.
+TEST(AffinityLoop, AThreadHeldUpOnItsItemLeavesTheOtherSharesToTheOthers)
+{
+    const int nSavedThreads = omp_get_max_threads();
+    omp_set_num_threads(4);
+    constexpr int c_nItems = 64;
+    std::vector<std::atomic<int>> vRuns(c_nItems);
+    std::vector<std::thread::id> vThreadOfItem(c_nItems);
+    std::atomic<int> nSeenIdle{-1};
+    ParallelForWithAffinity(
+        1, 4, 1,
+        [&](int, int)
+        {
+            const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (IdleLoopWorkers() < omp_get_num_threads() - 1 && std::chrono::steady_clock::now() < tEnd)
+                std::this_thread::yield();
+            nSeenIdle = IdleLoopWorkers();
+            ParallelForOnIdleWorkers(c_nItems, c_nItems * 100, 100, 1u << 30,
+                                     [&](int i)
+                                     {
+                                         ++vRuns[static_cast<size_t>(i)];
+                                         vThreadOfItem[static_cast<size_t>(i)] = std::this_thread::get_id();
+                                         // The first item holds its thread up.
+                                         std::this_thread::sleep_for(
+                                             std::chrono::microseconds(i == 0 ? 200000 : 200));
+                                     });
+        });
+    omp_set_num_threads(nSavedThreads);
+    ASSERT_EQ(nSeenIdle.load(), 3) << "the three other workers of the loop ran dry";
+    for (const std::atomic<int>& r : vRuns)
+        EXPECT_EQ(r.load(), 1);
+    int nHeldUp = 0;
+    for (const std::thread::id& id : vThreadOfItem)
+        nHeldUp += id == vThreadOfItem[0] ? 1 : 0;
+    // Two shares for each of four threads: eight items each.
+    EXPECT_LE(nHeldUp, c_nItems / 8);
+}
+
 // An item that throws ends the shared work with that exception on the calling thread, from a team of
 // its own and from the tasks of an affinity loop alike: nothing escapes a task or a team (which would
 // end the program), and no item runs twice.

@@ -1,3 +1,4 @@
+#include "model/graph/AffinityLoop.h"
 #include "model/graph/ClassicGeneration.h"
 #include "model/graph/SplineProperty.h"
 #include "platform/CpuTopology.h"
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -135,6 +137,36 @@ class CAnsweringStick : public CTestStickNode
     int m_nSlowMilliseconds = 0;
     int m_nAnswerTurn = -1;
     static inline std::atomic<int> s_nNextTurn{0};
+};
+
+// A stick whose compute shares 64 items of work (as a skin shares its rings) and notes the threads
+// that ran them. Inside a node update it first waits, for a second at most, until the update's other
+// workers ran dry, so that the sharing does not depend on how fast they got there.
+class CSharingStick : public CTestStickNode
+{
+  public:
+    CNode* CreateInstance(int32_t, CGenerator*) override { return new CSharingStick; }
+    void ComputeNode() override
+    {
+        if (omp_in_parallel())
+        {
+            const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+            while (IdleLoopWorkers() == 0 && std::chrono::steady_clock::now() < tEnd)
+                std::this_thread::yield();
+        }
+        // Work that never starts a team of its own: only waiting workers can take it.
+        ParallelForOnIdleWorkers(64, 64 * 1000, 1000, 1u << 30,
+                                 [this](int)
+                                 {
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                     const std::lock_guard<std::mutex> cLock(m_cMutex);
+                                     m_setThreads.insert(std::this_thread::get_id());
+                                 });
+        CTestStickNode::ComputeNode();
+    }
+
+    std::mutex m_cMutex;
+    std::set<std::thread::id> m_setThreads;
 };
 } // namespace
 
@@ -572,4 +604,40 @@ TEST(GeneratorComputeTest, ParentPlacementFlagFollowsTheLastParentAtEveryThreadC
         }
     // The fixture did let a parent other than the last one in the list answer last.
     EXPECT_TRUE(bFirstParentAnsweredLast);
+}
+
+// A level of fewer nodes than a quarter of the workers (a trunk) updates on the team when its nodes
+// build geometry: the workers without a node take shares of the nodes' work. With one worker the node
+// runs all of its work itself.
+TEST(GeneratorComputeTest, FewNodesThatBuildGeometryShareTheirWorkWithTheTeam)
+{
+    SScopedThreadCount cRestore;
+    const struct
+    {
+        int nThreads;
+        float fNodes;
+        bool bShared;
+    } aCases[] = {{1, 1.0f, false}, {4, 1.0f, true}, {8, 1.0f, true}, {8, 2.0f, true}};
+    for (const auto& rCase : aCases)
+    {
+        omp_set_num_threads(rCase.nThreads);
+        if (rCase.bShared && NodeUpdateWorkers() < 2)
+            continue;
+        SCOPED_TRACE(testing::Message() << rCase.nThreads << " threads, " << rCase.fNodes << " nodes");
+        STestTree tree;
+        CSharingStick* pTemplate = new CSharingStick;
+        tree.model.AddNodeTemplate(pTemplate);
+        CGenerator* pSticks = new CGenerator(&tree.model, pTemplate);
+        tree.model.AddGenerator(pSticks);
+        tree.model.CreateLink(tree.pRootGenerator, pSticks);
+        static_cast<CSplineProperty*>(pSticks->FindProperty("Generation:Frequency"))->SetValue(rCase.fNodes);
+        tree.Compute();
+        ASSERT_EQ(pSticks->GetNodeCount(), static_cast<uint32_t>(rCase.fNodes));
+        for (CNode* pNode : pSticks->GetNodes())
+        {
+            CSharingStick* pStick = static_cast<CSharingStick*>(pNode);
+            EXPECT_EQ(pStick->m_nComputeCount, 1);
+            EXPECT_EQ(pStick->m_setThreads.size() > 1u, rCase.bShared) << pStick->m_setThreads.size();
+        }
+    }
 }
