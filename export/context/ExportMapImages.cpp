@@ -12,6 +12,8 @@
 
 #include <FreeImage.h>
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -132,11 +134,15 @@ const SByteFloats c_sByteFloats;
 // The texels of one run at a time.
 constexpr int c_nRun = 64;
 
-// Clamping by comparisons the processor does without branching (the same result as std::clamp, also
-// for a NaN and a negative zero).
+// Clamping by comparisons the processor does without branching, four at a time or one: the same
+// result as std::clamp, also for a NaN (kept) and a negative zero (kept).
+inline __m128 Clamp01x4(__m128 v)
+{
+    return _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_setzero_ps(), v));
+}
 inline float Clamp01(float f)
 {
-    return std::min(std::max(f, 0.0f), 1.0f);
+    return _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(1.0f), _mm_max_ss(_mm_setzero_ps(), _mm_set_ss(f))));
 }
 
 // The arithmetic of the adjustments over a run of texels, one array per channel: a normal map is
@@ -150,61 +156,87 @@ void AdjustRun(const SAdjustment& a, float* __restrict pR, float* __restrict pG,
     const float fBrightness = a.m_fBrightness, k = a.m_fContrast, fSaturation = a.m_fSaturation;
     const float fShiftR = a.m_afShift[0], fShiftG = a.m_afShift[1], fShiftB = a.m_afShift[2];
     const float fRangeMin = a.m_fRangeMin, fRange = a.m_fRange, fNormalStrength = a.m_fNormalStrength;
+    // Each step is a loop of its own that has no branches in it.
+    if (bNormalised)
+        for (float* pChannel : {pR, pG, pB})
+            for (int t = 0; t < nCount; ++t)
+                pChannel[t] = (pChannel[t] - fMin) / (fMax - fMin);
+    const bool abInvert[3] = {bInvertR, bInvertG, bInvertB};
+    float* const apChannels[3] = {pR, pG, pB};
+    for (int c = 0; c < 3; ++c)
+        if (abInvert[c])
+            for (int t = 0; t < nCount; ++t)
+                apChannels[c][t] = 1.0f - apChannels[c][t];
 #pragma omp simd
     for (int t = 0; t < nCount; ++t)
     {
-        float r = pR[t], g = pG[t], b = pB[t];
-        if (bNormalised)
+        pR[t] = (pR[t] - 0.5f + fBrightness) * k;
+        pG[t] = (pG[t] - 0.5f + fBrightness) * k;
+        pB[t] = pB[t] - 0.5f + fBrightness;
+        if constexpr (!bNormalMap)
+            pB[t] *= k;
+    }
+    if constexpr (bNormalMap)
+        for (int t = 0; t < nCount; ++t)
         {
-            r = (r - fMin) / (fMax - fMin);
-            g = (g - fMin) / (fMax - fMin);
-            b = (b - fMin) / (fMax - fMin);
-        }
-        r = bInvertR ? 1.0f - r : r;
-        g = bInvertG ? 1.0f - g : g;
-        b = bInvertB ? 1.0f - b : b;
-        r = r - 0.5f + fBrightness;
-        g = g - 0.5f + fBrightness;
-        b = b - 0.5f + fBrightness;
-        r *= k;
-        g *= k;
-        if constexpr (bNormalMap)
-        {
+            float r = pR[t], g = pG[t], b = pB[t];
             const float fLength = std::sqrt(r * r + g * g + b * b);
-            r = fLength != 0.0f ? r / fLength : r;
-            g = fLength != 0.0f ? g / fLength : g;
-            b = fLength != 0.0f ? b / fLength : b;
-            r *= 0.5f;
-            g *= 0.5f;
-            b *= 0.5f;
+            if (fLength != 0.0f)
+            {
+                r = r / fLength;
+                g = g / fLength;
+                b = b / fLength;
+            }
+            pR[t] = r * 0.5f;
+            pG[t] = g * 0.5f;
+            pB[t] = b * 0.5f;
         }
-        else
-            b *= k;
-        r += 0.5f;
-        g += 0.5f;
-        b += 0.5f;
-        const float L = 0.299f * r + 0.587f * g + 0.114f * b;
-        r = (r - L) * fSaturation + L;
-        g = (g - L) * fSaturation + L;
-        b = (b - L) * fSaturation + L;
-        r = Clamp01(Clamp01(r + fShiftR) * fRange + fRangeMin);
-        g = Clamp01(Clamp01(g + fShiftG) * fRange + fRangeMin);
-        b = Clamp01(Clamp01(b + fShiftB) * fRange + fRangeMin);
-        if constexpr (bNormalMap)
+    int t = 0;
+    {
+        const __m128 vHalf = _mm_set1_ps(0.5f), vSaturation = _mm_set1_ps(fSaturation);
+        const __m128 vRange = _mm_set1_ps(fRange), vRangeMin = _mm_set1_ps(fRangeMin);
+        const __m128 vShiftR = _mm_set1_ps(fShiftR), vShiftG = _mm_set1_ps(fShiftG), vShiftB = _mm_set1_ps(fShiftB);
+        const __m128 vLR = _mm_set1_ps(0.299f), vLG = _mm_set1_ps(0.587f), vLB = _mm_set1_ps(0.114f);
+        for (; t + 4 <= nCount; t += 4)
         {
-            r -= 0.5f;
-            g -= 0.5f;
-            b -= 0.5f;
+            const __m128 r = _mm_add_ps(_mm_loadu_ps(pR + t), vHalf);
+            const __m128 g = _mm_add_ps(_mm_loadu_ps(pG + t), vHalf);
+            const __m128 b = _mm_add_ps(_mm_loadu_ps(pB + t), vHalf);
+            const __m128 L = _mm_add_ps(_mm_add_ps(_mm_mul_ps(vLR, r), _mm_mul_ps(vLG, g)), _mm_mul_ps(vLB, b));
+            const auto Channel = [&](__m128 x, __m128 vShift)
+            {
+                const __m128 q = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(x, L), vSaturation), L), vShift);
+                return Clamp01x4(_mm_add_ps(_mm_mul_ps(Clamp01x4(q), vRange), vRangeMin));
+            };
+            _mm_storeu_ps(pR + t, Channel(r, vShiftR));
+            _mm_storeu_ps(pG + t, Channel(g, vShiftG));
+            _mm_storeu_ps(pB + t, Channel(b, vShiftB));
+        }
+    }
+    for (; t < nCount; ++t)
+    {
+        const float r = pR[t] + 0.5f, g = pG[t] + 0.5f, b = pB[t] + 0.5f;
+        const float L = 0.299f * r + 0.587f * g + 0.114f * b;
+        pR[t] = Clamp01(Clamp01((r - L) * fSaturation + L + fShiftR) * fRange + fRangeMin);
+        pG[t] = Clamp01(Clamp01((g - L) * fSaturation + L + fShiftG) * fRange + fRangeMin);
+        pB[t] = Clamp01(Clamp01((b - L) * fSaturation + L + fShiftB) * fRange + fRangeMin);
+    }
+    if constexpr (bNormalMap)
+        for (int t = 0; t < nCount; ++t)
+        {
+            float r = pR[t] - 0.5f, g = pG[t] - 0.5f, b = pB[t] - 0.5f;
             b /= fNormalStrength;
             const float fLength = std::sqrt(r * r + g * g + b * b);
-            r = Clamp01((fLength != 0.0f ? r / fLength : r) * 0.5f + 0.5f);
-            g = Clamp01((fLength != 0.0f ? g / fLength : g) * 0.5f + 0.5f);
-            b = Clamp01((fLength != 0.0f ? b / fLength : b) * 0.5f + 0.5f);
+            if (fLength != 0.0f)
+            {
+                r = r / fLength;
+                g = g / fLength;
+                b = b / fLength;
+            }
+            pR[t] = Clamp01(r * 0.5f + 0.5f);
+            pG[t] = Clamp01(g * 0.5f + 0.5f);
+            pB[t] = Clamp01(b * 0.5f + 0.5f);
         }
-        pR[t] = r;
-        pG[t] = g;
-        pB[t] = b;
-    }
 }
 
 // The file a map reads: an export copy keeps the library file apart from its export name.
@@ -505,8 +537,12 @@ bool CExportContext::LoadMaterialMaps(const CAssets::SMaterial& rMaterial, const
                         if (bToLinear)
                             for (int t = 0; t < nCount; ++t)
                                 pChannel[t] = ToLinear(pChannel[t]);
-                        for (int t = 0; t < nCount; ++t)
-                            pChannel[t] = std::min(std::max(pChannel[t] * fTint, 0.0f), 1.0f);
+                        int t = 0;
+                        for (; t + 4 <= nCount; t += 4)
+                            _mm_storeu_ps(pChannel + t,
+                                          Clamp01x4(_mm_mul_ps(_mm_loadu_ps(pChannel + t), _mm_set1_ps(fTint))));
+                        for (; t < nCount; ++t)
+                            pChannel[t] = Clamp01(pChannel[t] * fTint);
                     }
                 }
                 for (int t = 0; t < nCount; ++t)
