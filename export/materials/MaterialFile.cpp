@@ -39,7 +39,9 @@ float LinearToSrgb(float c)
 // A texel's channel as a byte: truncated, and clamped by comparisons without branching.
 inline BYTE TextureByte(float f)
 {
-    return static_cast<BYTE>(std::min(std::max(static_cast<int>(f * 255.0f), 0), 255));
+    int i = static_cast<int>(f * 255.0f);
+    i = i < 0 ? 0 : i;
+    return static_cast<BYTE>(i > 255 ? 255 : i);
 }
 
 std::string FileNameOf(const std::string& strPath)
