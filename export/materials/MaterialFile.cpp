@@ -37,6 +37,14 @@ float LinearToSrgb(float c)
     return c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(std::max(c, 0.0f), 1.0f / 2.4f) - 0.055f;
 }
 
+// A texel's channel as a byte: truncated, and clamped by comparisons without branching.
+inline BYTE TextureByte(float f)
+{
+    int i = static_cast<int>(f * 255.0f);
+    i = i < 0 ? 0 : i;
+    return static_cast<BYTE>(i > 255 ? 255 : i);
+}
+
 std::string FileNameOf(const std::string& strPath)
 {
     const size_t uiSlash = strPath.find_last_of("/\\");
@@ -482,36 +490,37 @@ bool CExportContext::WriteMapImage(const std::string& strPath, bool bSingleChann
             const float* pIn =
                 &rImage.m_vTexels[static_cast<size_t>(y) * static_cast<size_t>(W) * static_cast<size_t>(C)];
             BYTE* pRow = FreeImage_GetScanLine(pBitmap, y);
+            if (bExr)
+            {
+                float* pOut = reinterpret_cast<float*>(pRow);
+                if (bSingleChannel)
+                    for (int x = 0; x < W; ++x, pIn += C)
+                        pOut[x] = 0.2126f * pIn[0] + 0.7152f * pIn[1] + 0.0722f * pIn[2];
+                else
+                {
+                    const size_t uiOut = bAlpha ? 4 : 3;
+                    for (int x = 0; x < W; ++x, pIn += C)
+                        std::copy_n(pIn, uiOut, pOut + static_cast<size_t>(x) * uiOut);
+                }
+                continue;
+            }
             for (int x = 0; x < W; ++x, pIn += C)
             {
-                const float fGrey = 0.2126f * pIn[0] + 0.7152f * pIn[1] + 0.0722f * pIn[2];
-                if (bExr)
-                {
-                    float* pOut = reinterpret_cast<float*>(pRow) +
-                                  static_cast<size_t>(x) * (bSingleChannel ? 1 : (bAlpha ? 4 : 3));
-                    if (bSingleChannel)
-                        pOut[0] = fGrey;
-                    else
-                        std::copy_n(pIn, bAlpha ? 4 : 3, pOut);
-                    continue;
-                }
                 float afRgb[3] = {pIn[0], pIn[1], pIn[2]};
                 if (bColorMap)
                     for (float& f : afRgb)
                         f = ToSrgb(f);
                 BYTE* pOut = pRow + static_cast<size_t>(x) * static_cast<size_t>(nBytes);
-                const auto Byte = [](float f)
-                { return static_cast<BYTE>(std::clamp(static_cast<int>(f * 255.0f), 0, 255)); };
                 if (bSingleChannel)
                 {
-                    pOut[0] = Byte(0.2126f * afRgb[0] + 0.7152f * afRgb[1] + 0.0722f * afRgb[2]);
+                    pOut[0] = TextureByte(0.2126f * afRgb[0] + 0.7152f * afRgb[1] + 0.0722f * afRgb[2]);
                     continue;
                 }
-                pOut[FI_RGBA_RED] = Byte(afRgb[0]);
-                pOut[FI_RGBA_GREEN] = Byte(afRgb[1]);
-                pOut[FI_RGBA_BLUE] = Byte(afRgb[2]);
+                pOut[FI_RGBA_RED] = TextureByte(afRgb[0]);
+                pOut[FI_RGBA_GREEN] = TextureByte(afRgb[1]);
+                pOut[FI_RGBA_BLUE] = TextureByte(afRgb[2]);
                 if (nBytes == 4)
-                    pOut[FI_RGBA_ALPHA] = bAlpha ? Byte(pIn[3]) : 255;
+                    pOut[FI_RGBA_ALPHA] = bAlpha ? TextureByte(pIn[3]) : 255;
             }
         }
     });
