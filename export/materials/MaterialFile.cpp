@@ -245,9 +245,29 @@ void RunTextureSteps(CExportContext& rContext, STexturePlan& rPlan, const std::s
         }
         CaptureThreadMessages(pvOuterCapture);
     };
-    // Side by side, a writer that has finished its textures helps with the rows of the others.
+    // Side by side, a writer that has finished its textures helps with the rows of the others. The
+    // steps of the largest source files begin first (the first ones go to the thread that starts the
+    // team, the others wait for their threads to start): the last texture to end is the largest one.
     if (TextureStepsRunSideBySide(rContext, rPlan))
-        ParallelForWithAffinity(nExports, omp_get_max_threads(), 1, RunStep);
+    {
+        std::vector<std::pair<uintmax_t, int>> vBySize;
+        vBySize.reserve(vExports.size());
+        for (int k = 0; k < nExports; ++k)
+        {
+            const auto& [pSteps, pStep] = vExports[static_cast<size_t>(k)];
+            const SExportMaterial& m = *pSteps->m_pMaterial;
+            const std::string& strSource = m.m_astrSourceFiles[static_cast<size_t>(pStep->m_nMap)].empty()
+                                               ? m.m_aMaps[pStep->m_nMap].m_strTexFilename
+                                               : m.m_astrSourceFiles[static_cast<size_t>(pStep->m_nMap)];
+            std::error_code cError;
+            const uintmax_t uiSize = std::filesystem::file_size(strSource, cError);
+            vBySize.emplace_back(cError ? 0 : uiSize, k);
+        }
+        std::stable_sort(vBySize.begin(), vBySize.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        ParallelForWithAffinity(nExports, omp_get_max_threads(), 1,
+                                [&](int i, int nWorker) { RunStep(vBySize[static_cast<size_t>(i)].second, nWorker); });
+    }
     else
         for (int k = 0; k < nExports; ++k)
             RunStep(k, 0);
