@@ -273,6 +273,16 @@ void RunTextureSteps(CExportContext& rContext, STexturePlan& rPlan, const std::s
             RunStep(k, 0);
 }
 
+std::string TextureOptionsKey(const CExportContext& rContext)
+{
+    const SExportOptions& o = rContext.m_sOptions;
+    return rContext.GetTextureExtension() + "," + std::to_string(o.m_nTextureMaxSize) + "," +
+           std::to_string(o.m_bGame) + std::to_string(o.m_bTextureUnwrapUVs) +
+           std::to_string(o.m_bTextureFlipOpacity) + std::to_string(o.m_bTextureFlipNormalG) +
+           std::to_string(o.m_bTextureVariations) + std::to_string(o.m_bTextureSkipWriting) +
+           std::to_string(rContext.m_bTexturePackingActive);
+}
+
 std::string TextureStepKey(const SExportMaterial& rMaterial, int nMap)
 {
     const CAssets::SMaterialMap& rMap = rMaterial.m_aMaps[nMap];
@@ -370,7 +380,7 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
     CExportManager::Instance()->SetProgress("Exporting materials", 0.0f);
     CTexturePrefetch* pPrefetch = rContext.m_pTexturePrefetch;
     rContext.m_pTexturePrefetch = nullptr;
-    if (pPrefetch == nullptr || !pPrefetch->TakeOver(sPlan, strFolder))
+    if (pPrefetch == nullptr || !pPrefetch->TakeOver(sPlan, rContext, strFolder))
         RunTextureSteps(rContext, sPlan, strFolder);
     // A step that threw (out of memory) ends the file as it would have one after the other, and takes
     // with it every texture this call wrote: the export failed, and the folder keeps no textures of

@@ -123,6 +123,7 @@ std::unique_ptr<CTexturePrefetch> CTexturePrefetch::StartForMaterials(CAssets& r
     // temporary file.
     if (pPrefetch->m_pPlan->m_vExports.empty() || !pPrefetch->m_pPlan->m_bDistinctFiles)
         return nullptr;
+    pPrefetch->m_strOptionsKey = TextureOptionsKey(rContext);
     // The keys of the steps as they begin: a step renames its map.
     for (const auto& [pSteps, pStep] : pPrefetch->m_pPlan->m_vExports)
         pPrefetch->m_vKeys.push_back(TextureStepKey(*pSteps->m_pMaterial, pStep->m_nMap));
@@ -170,10 +171,10 @@ void CTexturePrefetch::Discard()
     }
 }
 
-bool CTexturePrefetch::TakeOver(STexturePlan& rPlan, const std::string& strFolder)
+bool CTexturePrefetch::TakeOver(STexturePlan& rPlan, const CExportContext& rContext, const std::string& strFolder)
 {
     Join();
-    if (m_bSpent || strFolder != m_strFolder)
+    if (m_bSpent || strFolder != m_strFolder || TextureOptionsKey(rContext) != m_strOptionsKey)
     {
         m_bSpent = true;
         Discard();

@@ -38,10 +38,10 @@ class CTexturePrefetch
     CTexturePrefetch& operator=(const CTexturePrefetch&) = delete;
 
     // Waits for the thread. When its writing steps are those of the plan (equal materials and maps, the
-    // same folder), gives every step of the plan its result (written files under their own names, record,
+    // same folder, texture options of the context equal to those it wrote with), gives every step of the plan its result (written files under their own names, record,
     // messages, failure) and its map the name the step gave it, and answers true. Otherwise removes what
     // it wrote and answers false, leaving the plan as it was. Answers false after a first call.
-    bool TakeOver(STexturePlan& rPlan, const std::string& strFolder);
+    bool TakeOver(STexturePlan& rPlan, const CExportContext& rContext, const std::string& strFolder);
     // Whether a material file took the textures over.
     bool IsTakenOver() const { return m_bTakenOver; }
 
@@ -56,6 +56,7 @@ class CTexturePrefetch
     // What each writing step of the plan is made from, taken before it began.
     std::vector<std::string> m_vKeys;
     std::string m_strFolder;
+    std::string m_strOptionsKey;
     std::thread m_cThread;
     bool m_bSpent = false;
     bool m_bTakenOver = false;

@@ -54,5 +54,7 @@ bool TextureStepsRunSideBySide(const CExportContext& rContext, const STexturePla
 // Runs every writing step of the plan into strFolder (ending in a separator, or empty); each step keeps
 // its messages, its written files and what it threw. Steps after one that threw are not begun.
 void RunTextureSteps(CExportContext& rContext, STexturePlan& rPlan, const std::string& strFolder);
-// Everything a writing step's texture is made from: two steps of equal keys write equal files.
+// Everything a writing step's texture is made from: two steps of equal keys, under contexts of equal
+// option keys, write equal files. The option key leaves out whether textures are kept temporary.
 std::string TextureStepKey(const SExportMaterial& rMaterial, int nMap);
+std::string TextureOptionsKey(const CExportContext& rContext);

@@ -117,13 +117,16 @@ TEST(TexturePrefetch, MaterialFileWritesTheSameFilesWithTexturesWrittenAhead)
         std::set<int> m_setUsed;
         // Changes the library after the textures were begun and before the export collects.
         float m_fBrightnessAfter;
+        // The export's largest texture size when it is not the one the textures were begun with.
+        int m_nExportMaxSize;
         bool m_bTakenOver;
     };
     const SCase aCases[] = {
-        {"the same materials", {1, 2, 3, 4}, {1, 2, 3, 4}, -1.0f, true},
-        {"one material more ahead", {1, 2, 3, 4}, {1, 3, 4}, -1.0f, true},
-        {"one material fewer ahead", {1, 3}, {1, 2, 3}, -1.0f, false},
-        {"a map changed after the start", {1, 2, 3, 4}, {1, 2, 3, 4}, 0.3f, false},
+        {"the same materials", {1, 2, 3, 4}, {1, 2, 3, 4}, -1.0f, 0, true},
+        {"one material more ahead", {1, 2, 3, 4}, {1, 3, 4}, -1.0f, 0, true},
+        {"one material fewer ahead", {1, 3}, {1, 2, 3}, -1.0f, 0, false},
+        {"a map changed after the start", {1, 2, 3, 4}, {1, 2, 3, 4}, 0.3f, 0, false},
+        {"other options for the export", {1, 2, 3, 4}, {1, 2, 3, 4}, -1.0f, 8, false},
     };
     for (const bool bVariations : {true, false})
         for (const SCase& c : aCases)
@@ -142,14 +145,17 @@ TEST(TexturePrefetch, MaterialFileWritesTheSameFilesWithTexturesWrittenAhead)
             ASSERT_NE(pEarly, nullptr);
             if (c.m_fBrightnessAfter >= 0.0f)
                 rAssets.GetMaterial(2)->m_aMaps[0].m_fTexBrightness = c.m_fBrightnessAfter;
+            SExportOptions sExport = o;
+            if (c.m_nExportMaxSize > 0)
+                sExport.m_nTextureMaxSize = c.m_nExportMaxSize;
             bool bThrew = true;
             const std::string strAheadOutput =
-                sLibrary.WriteFile(o, c.m_setUsed, cAhead.path(), pEarly.get(), bThrew);
+                sLibrary.WriteFile(sExport, c.m_setUsed, cAhead.path(), pEarly.get(), bThrew);
             ASSERT_FALSE(bThrew);
             EXPECT_EQ(pEarly->IsTakenOver(), c.m_bTakenOver);
             pEarly.reset();
             const std::string strReferenceOutput =
-                sLibrary.WriteFile(o, c.m_setUsed, cReference.path(), nullptr, bThrew);
+                sLibrary.WriteFile(sExport, c.m_setUsed, cReference.path(), nullptr, bThrew);
             ASSERT_FALSE(bThrew);
             EXPECT_EQ(strAheadOutput, strReferenceOutput);
 
