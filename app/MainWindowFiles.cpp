@@ -13,6 +13,7 @@
 #include "export/ExportManager.h"
 #include "export/TreeGeometryExporter.h"
 #include "export/dialogs/UnwrapMeshDialog.h"
+#include "export/materials/TexturePrefetch.h"
 #include "eye/EyeProperty.h"
 #include "render/TreeWindow.h"
 #include <QAction>
@@ -304,8 +305,14 @@ bool MainWindow::ExportCommandLineTree(const std::string& strFile, const std::st
         const bool bDraws = pExporter->WritesVertexOcclusion() || sOptions.m_bAtlas ||
                             sOptions.m_bTextureUnwrapUVs || sOptions.m_bAnimationGrowth ||
                             sOptions.m_bAnimationWind;
+        // The material textures depend only on the materials, their files and the options: they are
+        // written while the tree computes and its mesh is written.
+        CExportManager::Instance()->SetTexturePrefetch(CTexturePrefetch::Start(&rModel, sOptions, strFile));
         if ((bDraws && !MakeContextCurrent()) || !rModel.PrepareBatchExport(m_pBatchTreeWindow, bDraws))
+        {
+            CExportManager::Instance()->SetTexturePrefetch(nullptr);
             return false;
+        }
         // Unwrapped textures take the unwrap dialog's defaults, which it has once bound to the model.
         if (sOptions.m_bTextureUnwrapUVs)
             if (CUnwrappedMeshDialog* pUnwrap = CUnwrappedMeshDialog::Instance(false))

@@ -4,6 +4,7 @@
 #include "export/ExportProgressDialog.h"
 #include "export/context/ExportContext.h"
 #include "export/context/UnwrapRender.h"
+#include "export/materials/TexturePrefetch.h"
 #include "eye/EyeSysApp.h"
 #include "model/tree/ModelServices.h"
 #include "model/tree/TreeModel.h"
@@ -82,6 +83,15 @@ void CopyUnwrapLayout(const CExportContext& rCombined, CExportContext& rTree)
 }
 } // namespace
 
+CExportManager::CExportManager() = default;
+
+CExportManager::~CExportManager() = default;
+
+void CExportManager::SetTexturePrefetch(std::unique_ptr<CTexturePrefetch> pPrefetch)
+{
+    m_pTexturePrefetch = std::move(pPrefetch);
+}
+
 CExportManager* CExportManager::Instance()
 {
     if (g_pExportManager == nullptr)
@@ -140,6 +150,7 @@ bool CExportManager::ExportTree(CTreeModel* pModel, const SExportOptions& sOptio
 
     m_pModel = pModel;
     m_pContext = new CExportContext(pModel, sOptions);
+    m_pContext->m_pTexturePrefetch = m_pTexturePrefetch.get();
     m_strFilename = strPath;
     m_cExportTimer.Start();
 
@@ -253,6 +264,10 @@ bool CExportManager::run()
                   strTarget.c_str());
         bResult = false;
     }
+    // Textures begun early that no material file took over are gone before the export answers.
+    if (m_pContext != nullptr)
+        m_pContext->m_pTexturePrefetch = nullptr;
+    m_pTexturePrefetch.reset();
     // A cancelled export says nothing more.
     if (CheckCancel())
         return false;

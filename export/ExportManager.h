@@ -14,10 +14,12 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CExportContext;
+class CTexturePrefetch;
 class CNode;
 class CExportProgressDialog;
 class QWidget;
@@ -42,6 +44,9 @@ class CExportManager
     bool ExportGame(const std::vector<CTreeModel*>& vModels, const std::vector<std::string>& vNames,
                     const SExportOptions& sOptions, const QString& strFolder, const QString& strExtension,
                     const std::string& strAtlasName, TAtlasAdjustments& rAdjustments);
+    // Hands the next ExportTree the textures begun for it early (null: none): its material file takes
+    // them over, and whatever it does not take is removed before the export answers.
+    void SetTexturePrefetch(std::unique_ptr<CTexturePrefetch> pPrefetch);
     // Writes the running context's file; a failure is reported (in batch runs on the standard output,
     // never in a box that waits for a click). Answers the exporter's result.
     bool run();
@@ -101,7 +106,8 @@ class CExportManager
     // An animated export leaves the model's timeline at its first frame.
     static void ResetAnimatedTimeline(CTreeModel* pModel, const SExportOptions& sOptions);
 
-    CExportManager() = default;
+    CExportManager();
+    ~CExportManager();
 
     CTreeModel* m_pModel = nullptr;
     CExportContext* m_pContext = nullptr;
@@ -111,6 +117,7 @@ class CExportManager
     // Owned by the main window, so it may go away with it.
     QPointer<CExportProgressDialog> m_pProgressDialog;
     std::function<CTreeDocument*(CTreeModel*)> m_fnFindDocument;
+    std::unique_ptr<CTexturePrefetch> m_pTexturePrefetch;
 };
 
 // Makes the name unique against the names of the merged set: a colliding name's last blank-separated

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class CTexturePrefetch;
 class CTreeModel;
 class EyeXMLStreamWriter;
 struct SBone;
@@ -76,6 +77,9 @@ class CExportContext
     // given (which must hold every id), else from the model's asset library; splits colour variants;
     // ends with IndexMaterialsByName.
     void CollectMaterials(const std::map<int32_t, CAssets::SMaterial>* pSource);
+    // Copies one source material into m_mapMaterials under nId, with its colour variants when the
+    // options split them (else without variation); an entry already under nId stays.
+    void AddCollectedMaterial(int32_t nId, const CAssets::SMaterial& rSource);
     // Map images (ExportMapImages.cpp) --------------------------------------------------------------
     // One 3-channel image per requested map, all of one common size, with the map's adjustments baked
     // in; a map without an image gets its constant colour when bAllowMissing, else the result is false.
@@ -223,6 +227,11 @@ class CExportContext
     std::string m_strUnwrapName;
     std::vector<std::string> m_vTemporaryFiles;
     uint8_t m_bTexturePackingActive = 0;
+    // Map textures are left under their temporary names (TemporaryPathFor) for a later export to take
+    // over: set only in the context of textures written ahead of their export.
+    uint8_t m_bKeepTexturesTemporary = 0;
+    // Textures of this export begun early (not owned); the first material file takes them over.
+    CTexturePrefetch* m_pTexturePrefetch = nullptr;
     int32_t m_nLightmapResolution = 0;
     // A "Save Image" bake of one node (or of a branch-mesh node and its stitches): the images go where
     // the user chose, in the options' texture format, placed by the side records' coordinates.

@@ -372,8 +372,24 @@ void CExportContext::FinishObject(SExportHierarchy& rObject, const EyeVec3& vPar
                     bBlended = false;
             return (s.IsQuad() ? 2 : 0) + (bBlended ? 0 : 1);
         };
-        std::sort(vPolygons.begin(), vPolygons.end(),
-                  [&Rank](const SExportPolygon& a, const SExportPolygon& b) { return Rank(a) < Rank(b); });
+        // Each polygon's rank is found once, beside it: the sort compares the same ranks in the same
+        // order as with the rank found at every comparison, and so leaves the polygons in the same order.
+        struct SRanked
+        {
+            int m_nRank;
+            SExportPolygon m_sPolygon;
+        };
+        std::vector<SRanked> vRanked(vPolygons.size());
+        std::vector<SExportPolygon>& rPolygons = vPolygons;
+        const int nCount = static_cast<int>(rPolygons.size());
+#pragma omp parallel for schedule(static) if (nCount >= 4096)
+        for (int i = 0; i < nCount; ++i)
+            vRanked[static_cast<size_t>(i)] = {Rank(rPolygons[static_cast<size_t>(i)]),
+                                               rPolygons[static_cast<size_t>(i)]};
+        std::sort(vRanked.begin(), vRanked.end(),
+                  [](const SRanked& a, const SRanked& b) { return a.m_nRank < b.m_nRank; });
+        for (size_t i = 0; i < vRanked.size(); ++i)
+            rPolygons[i] = vRanked[i].m_sPolygon;
     }
 
     o.m_vRelativePosition = o.m_vPosition - vParentPivot;

@@ -12,6 +12,8 @@
 
 #include <FreeImage.h>
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -102,6 +104,139 @@ void HsvToRgb(const float* hsv, float* p)
     const float a = v * (1.0f - s), b = v * (1.0f - s * f), c = v * (1.0f - s * (1.0f - f));
     const float aafSectors[6][3] = {{v, c, a}, {b, v, a}, {a, v, c}, {a, b, v}, {c, a, v}, {v, a, b}};
     std::copy_n(aafSectors[i], 3, p);
+}
+
+// The adjustments of a map's texels that need no look-up: everything but the colour conversions,
+// the tint and the colour variation.
+struct SAdjustment
+{
+    bool m_bNormalised = false;
+    float m_fMin = 0.0f, m_fMax = 1.0f;
+    bool m_abInvert[3] = {false, false, false};
+    float m_fBrightness = 0.0f, m_fContrast = 1.0f, m_fSaturation = 1.0f;
+    float m_afShift[3] = {0.0f, 0.0f, 0.0f};
+    float m_fRangeMin = 0.0f, m_fRange = 1.0f;
+    float m_fNormalStrength = 1.0f;
+};
+
+// Every byte's value as a float, byte / 255.
+struct SByteFloats
+{
+    SByteFloats()
+    {
+        for (int i = 0; i < 256; ++i)
+            m_af[i] = static_cast<float>(i) / 255.0f;
+    }
+    float m_af[256];
+};
+const SByteFloats c_sByteFloats;
+
+// The texels of one run at a time.
+constexpr int c_nRun = 64;
+
+// Clamping by comparisons the processor does without branching, four at a time or one: the same
+// result as std::clamp, also for a NaN (kept) and a negative zero (kept).
+inline __m128 Clamp01x4(__m128 v)
+{
+    return _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_setzero_ps(), v));
+}
+inline float Clamp01(float f)
+{
+    return _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(1.0f), _mm_max_ss(_mm_setzero_ps(), _mm_set_ss(f))));
+}
+
+// The arithmetic of the adjustments over a run of texels, one array per channel: a normal map is
+// renormalised and ends clamped; a colour is left after its range, for its conversion and tint.
+template <bool bNormalMap>
+void AdjustRun(const SAdjustment& a, float* __restrict pR, float* __restrict pG, float* __restrict pB, int nCount)
+{
+    const bool bNormalised = a.m_bNormalised;
+    const float fMin = a.m_fMin, fMax = a.m_fMax;
+    const bool bInvertR = a.m_abInvert[0], bInvertG = a.m_abInvert[1], bInvertB = a.m_abInvert[2];
+    const float fBrightness = a.m_fBrightness, k = a.m_fContrast, fSaturation = a.m_fSaturation;
+    const float fShiftR = a.m_afShift[0], fShiftG = a.m_afShift[1], fShiftB = a.m_afShift[2];
+    const float fRangeMin = a.m_fRangeMin, fRange = a.m_fRange, fNormalStrength = a.m_fNormalStrength;
+    // Each step is a loop of its own that has no branches in it.
+    if (bNormalised)
+        for (float* pChannel : {pR, pG, pB})
+            for (int t = 0; t < nCount; ++t)
+                pChannel[t] = (pChannel[t] - fMin) / (fMax - fMin);
+    const bool abInvert[3] = {bInvertR, bInvertG, bInvertB};
+    float* const apChannels[3] = {pR, pG, pB};
+    for (int c = 0; c < 3; ++c)
+        if (abInvert[c])
+            for (int t = 0; t < nCount; ++t)
+                apChannels[c][t] = 1.0f - apChannels[c][t];
+#pragma omp simd
+    for (int t = 0; t < nCount; ++t)
+    {
+        pR[t] = (pR[t] - 0.5f + fBrightness) * k;
+        pG[t] = (pG[t] - 0.5f + fBrightness) * k;
+        pB[t] = pB[t] - 0.5f + fBrightness;
+        if constexpr (!bNormalMap)
+            pB[t] *= k;
+    }
+    if constexpr (bNormalMap)
+        for (int t = 0; t < nCount; ++t)
+        {
+            float r = pR[t], g = pG[t], b = pB[t];
+            const float fLength = std::sqrt(r * r + g * g + b * b);
+            if (fLength != 0.0f)
+            {
+                r = r / fLength;
+                g = g / fLength;
+                b = b / fLength;
+            }
+            pR[t] = r * 0.5f;
+            pG[t] = g * 0.5f;
+            pB[t] = b * 0.5f;
+        }
+    int t = 0;
+    {
+        const __m128 vHalf = _mm_set1_ps(0.5f), vSaturation = _mm_set1_ps(fSaturation);
+        const __m128 vRange = _mm_set1_ps(fRange), vRangeMin = _mm_set1_ps(fRangeMin);
+        const __m128 vShiftR = _mm_set1_ps(fShiftR), vShiftG = _mm_set1_ps(fShiftG), vShiftB = _mm_set1_ps(fShiftB);
+        const __m128 vLR = _mm_set1_ps(0.299f), vLG = _mm_set1_ps(0.587f), vLB = _mm_set1_ps(0.114f);
+        for (; t + 4 <= nCount; t += 4)
+        {
+            const __m128 r = _mm_add_ps(_mm_loadu_ps(pR + t), vHalf);
+            const __m128 g = _mm_add_ps(_mm_loadu_ps(pG + t), vHalf);
+            const __m128 b = _mm_add_ps(_mm_loadu_ps(pB + t), vHalf);
+            const __m128 L = _mm_add_ps(_mm_add_ps(_mm_mul_ps(vLR, r), _mm_mul_ps(vLG, g)), _mm_mul_ps(vLB, b));
+            const auto Channel = [&](__m128 x, __m128 vShift)
+            {
+                const __m128 q = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(x, L), vSaturation), L), vShift);
+                return Clamp01x4(_mm_add_ps(_mm_mul_ps(Clamp01x4(q), vRange), vRangeMin));
+            };
+            _mm_storeu_ps(pR + t, Channel(r, vShiftR));
+            _mm_storeu_ps(pG + t, Channel(g, vShiftG));
+            _mm_storeu_ps(pB + t, Channel(b, vShiftB));
+        }
+    }
+    for (; t < nCount; ++t)
+    {
+        const float r = pR[t] + 0.5f, g = pG[t] + 0.5f, b = pB[t] + 0.5f;
+        const float L = 0.299f * r + 0.587f * g + 0.114f * b;
+        pR[t] = Clamp01(Clamp01((r - L) * fSaturation + L + fShiftR) * fRange + fRangeMin);
+        pG[t] = Clamp01(Clamp01((g - L) * fSaturation + L + fShiftG) * fRange + fRangeMin);
+        pB[t] = Clamp01(Clamp01((b - L) * fSaturation + L + fShiftB) * fRange + fRangeMin);
+    }
+    if constexpr (bNormalMap)
+        for (int t = 0; t < nCount; ++t)
+        {
+            float r = pR[t] - 0.5f, g = pG[t] - 0.5f, b = pB[t] - 0.5f;
+            b /= fNormalStrength;
+            const float fLength = std::sqrt(r * r + g * g + b * b);
+            if (fLength != 0.0f)
+            {
+                r = r / fLength;
+                g = g / fLength;
+                b = b / fLength;
+            }
+            pR[t] = Clamp01(r * 0.5f + 0.5f);
+            pG[t] = Clamp01(g * 0.5f + 0.5f);
+            pB[t] = Clamp01(b * 0.5f + 0.5f);
+        }
 }
 
 // The file a map reads: an export copy keeps the library file apart from its export name.
@@ -199,9 +334,14 @@ bool CExportContext::LoadMaterialMaps(const CAssets::SMaterial& rMaterial, const
         // float conversion gives it); any other is converted, and rescaled, by the library.
         const bool bTransparent = FreeImage_IsTransparent(pBitmap) != 0;
         const bool bStandard = FreeImage_GetImageType(pBitmap) == FIT_BITMAP;
-        FIBITMAP* p32 = !bStandard                        ? nullptr
-                        : FreeImage_GetBPP(pBitmap) == 32 ? pBitmap
-                                                          : FreeImage_ConvertTo32Bits(pBitmap);
+        // A 24-bit image of the common size is read as it is (its alpha would be one everywhere).
+        const unsigned uiBits = bStandard ? FreeImage_GetBPP(pBitmap) : 0u;
+        const bool bOwnSize = static_cast<int>(FreeImage_GetWidth(pBitmap)) == W &&
+                              static_cast<int>(FreeImage_GetHeight(pBitmap)) == H;
+        FIBITMAP* p32 = !bStandard                                    ? nullptr
+                        : uiBits == 32 || (uiBits == 24 && bOwnSize) ? pBitmap
+                                                                      : FreeImage_ConvertTo32Bits(pBitmap);
+        const size_t uiTexelBytes = p32 == pBitmap && uiBits == 24 ? 3 : 4;
         const bool bBytes = p32 != nullptr && static_cast<int>(FreeImage_GetWidth(p32)) == W &&
                             static_cast<int>(FreeImage_GetHeight(p32)) == H;
         FIBITMAP* pFloat = nullptr;
@@ -250,12 +390,12 @@ bool CExportContext::LoadMaterialMaps(const CAssets::SMaterial& rMaterial, const
                 float fAlpha = 1.0f;
                 if (bBytes)
                 {
-                    const BYTE* b = pByteRow + 4 * static_cast<size_t>(x);
-                    afPixel[0] = static_cast<float>(b[FI_RGBA_RED]) / 255.0f;
-                    afPixel[1] = static_cast<float>(b[FI_RGBA_GREEN]) / 255.0f;
-                    afPixel[2] = static_cast<float>(b[FI_RGBA_BLUE]) / 255.0f;
-                    if (bTransparent)
-                        fAlpha = static_cast<float>(b[FI_RGBA_ALPHA]) / 255.0f;
+                    const BYTE* b = pByteRow + uiTexelBytes * static_cast<size_t>(x);
+                    afPixel[0] = c_sByteFloats.m_af[b[FI_RGBA_RED]];
+                    afPixel[1] = c_sByteFloats.m_af[b[FI_RGBA_GREEN]];
+                    afPixel[2] = c_sByteFloats.m_af[b[FI_RGBA_BLUE]];
+                    if (bTransparent && uiTexelBytes == 4)
+                        fAlpha = c_sByteFloats.m_af[b[FI_RGBA_ALPHA]];
                 }
                 else
                 {
@@ -341,108 +481,100 @@ bool CExportContext::LoadMaterialMaps(const CAssets::SMaterial& rMaterial, const
         const bool bFlipOpacity = n == 1 && o.m_bTextureFlipOpacity;
         const bool bFlipGreen = n == 2 && o.m_bTextureFlipNormalG;
         float* const pTexels = rImage.m_vTexels.data();
+        SAdjustment a;
+        a.m_bNormalised = bNormalised;
+        a.m_fMin = fMin;
+        a.m_fMax = fMax;
+        for (int c = 0; c < 3; ++c)
+        {
+            a.m_abInvert[c] = abInvert[c];
+            a.m_afShift[c] = afShift[c];
+        }
+        a.m_fBrightness = fBrightness;
+        a.m_fContrast = k;
+        a.m_fSaturation = fSaturation;
+        a.m_fRangeMin = fRangeMin;
+        a.m_fRange = fRange;
+        a.m_fNormalStrength = fNormalStrength;
         ParallelForOnIdleWorkers(nBands, MapImageWork(W, H), c_uiTexelsPerWorker, c_uiTexelsForTeam, [&](int nBand)
         {
         // The colour conversions of texels that repeat their values are looked up.
         CFloatMemo<SrgbToLinear> ToLinear;
         CFloatMemo<LinearToSrgb> ToSrgb;
+        // The texels go through the arithmetic of the adjustments a run at a time, channel by channel,
+        // and through the looked-up conversions after.
+        alignas(32) float afR[c_nRun], afG[c_nRun], afB[c_nRun];
         const std::ptrdiff_t nEnd = static_cast<std::ptrdiff_t>(BandFirstRow(nBand + 1, nBands, H)) * W;
-        for (std::ptrdiff_t nTexel = static_cast<std::ptrdiff_t>(BandFirstRow(nBand, nBands, H)) * W;
-             nTexel < nEnd; ++nTexel)
+        for (std::ptrdiff_t nRun = static_cast<std::ptrdiff_t>(BandFirstRow(nBand, nBands, H)) * W; nRun < nEnd;
+             nRun += c_nRun)
         {
-            float* p = pTexels + nTexel * 3;
+            const int nCount = static_cast<int>(std::min<std::ptrdiff_t>(c_nRun, nEnd - nRun));
+            float* const pRun = pTexels + nRun * 3;
             if (bRaw)
             {
                 if (n != 2 && bToLinear)
-                    for (int c = 0; c < 3; ++c)
-                        p[c] = ToLinear(p[c]);
+                    for (int t = 0; t < 3 * nCount; ++t)
+                        pRun[t] = ToLinear(pRun[t]);
             }
             else
             {
-                float r = p[0], g = p[1], b = p[2];
-                if (bNormalised)
+                for (int t = 0; t < nCount; ++t)
                 {
-                    r = (r - fMin) / (fMax - fMin);
-                    g = (g - fMin) / (fMax - fMin);
-                    b = (b - fMin) / (fMax - fMin);
+                    afR[t] = pRun[3 * t];
+                    afG[t] = pRun[3 * t + 1];
+                    afB[t] = pRun[3 * t + 2];
                 }
-                if (abInvert[0])
-                    r = 1.0f - r;
-                if (abInvert[1])
-                    g = 1.0f - g;
-                if (abInvert[2])
-                    b = 1.0f - b;
-                r = r - 0.5f + fBrightness;
-                g = g - 0.5f + fBrightness;
-                b = b - 0.5f + fBrightness;
-                r *= k;
-                g *= k;
                 if (n == 2)
+                    AdjustRun<true>(a, afR, afG, afB, nCount);
+                else
                 {
-                    const float fLength = std::sqrt(r * r + g * g + b * b);
-                    if (fLength != 0.0f)
+                    AdjustRun<false>(a, afR, afG, afB, nCount);
+                    float* const apfChannels[3] = {afR, afG, afB};
+                    for (int c = 0; c < 3; ++c)
                     {
-                        r = r / fLength;
-                        g = g / fLength;
-                        b = b / fLength;
+                        float* const pChannel = apfChannels[c];
+                        const float fTint = afTint[c];
+                        if (bToLinear)
+                            for (int t = 0; t < nCount; ++t)
+                                pChannel[t] = ToLinear(pChannel[t]);
+                        int t = 0;
+                        for (; t + 4 <= nCount; t += 4)
+                            _mm_storeu_ps(pChannel + t,
+                                          Clamp01x4(_mm_mul_ps(_mm_loadu_ps(pChannel + t), _mm_set1_ps(fTint))));
+                        for (; t < nCount; ++t)
+                            pChannel[t] = Clamp01(pChannel[t] * fTint);
                     }
-                    r *= 0.5f;
-                    g *= 0.5f;
-                    b *= 0.5f;
                 }
-                else
-                    b *= k;
-                r += 0.5f;
-                g += 0.5f;
-                b += 0.5f;
-                const float L = 0.299f * r + 0.587f * g + 0.114f * b;
-                r = (r - L) * fSaturation + L;
-                g = (g - L) * fSaturation + L;
-                b = (b - L) * fSaturation + L;
-                float q[3] = {r, g, b};
-                for (int c = 0; c < 3; ++c)
+                for (int t = 0; t < nCount; ++t)
                 {
-                    q[c] = std::clamp(q[c] + afShift[c], 0.0f, 1.0f);
-                    q[c] = std::clamp(q[c] * fRange + fRangeMin, 0.0f, 1.0f);
+                    float q[3] = {afR[t], afG[t], afB[t]};
+                    if (pVariation != nullptr)
+                    {
+                        const float v = fVariation;
+                        const float afMixed[3] = {q[0] + (afVariation[0] - q[0]) * v,
+                                                  q[1] + (afVariation[1] - q[1]) * v,
+                                                  q[2] + (afVariation[2] - q[2]) * v};
+                        float afP[3], afM[3];
+                        RgbToHsv(q, afP);
+                        RgbToHsv(afMixed, afM);
+                        const float afHsv[3] = {afM[0], afP[1] + (afM[1] - afP[1]) * v,
+                                                afP[2] + (afM[2] - afP[2]) * v};
+                        HsvToRgb(afHsv, q);
+                    }
+                    if (bBackToSrgb)
+                        for (int c = 0; c < 3; ++c)
+                            q[c] = ToSrgb(q[c]);
+                    pRun[3 * t] = q[0];
+                    pRun[3 * t + 1] = q[1];
+                    pRun[3 * t + 2] = q[2];
                 }
-                if (n == 2)
-                {
-                    for (int c = 0; c < 3; ++c)
-                        q[c] -= 0.5f;
-                    q[2] /= fNormalStrength;
-                    const float fLength = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
-                    for (int c = 0; c < 3; ++c)
-                        q[c] = (fLength != 0.0f ? q[c] / fLength : q[c]) * 0.5f + 0.5f;
-                }
-                else
-                    for (int c = 0; c < 3; ++c)
-                        q[c] = (bToLinear ? ToLinear(q[c]) : q[c]) * afTint[c];
-                for (int c = 0; c < 3; ++c)
-                    q[c] = std::clamp(q[c], 0.0f, 1.0f);
-                if (pVariation != nullptr)
-                {
-                    const float a = fVariation;
-                    const float afMixed[3] = {q[0] + (afVariation[0] - q[0]) * a,
-                                              q[1] + (afVariation[1] - q[1]) * a,
-                                              q[2] + (afVariation[2] - q[2]) * a};
-                    float afP[3], afM[3];
-                    RgbToHsv(q, afP);
-                    RgbToHsv(afMixed, afM);
-                    const float afHsv[3] = {afM[0], afP[1] + (afM[1] - afP[1]) * a,
-                                            afP[2] + (afM[2] - afP[2]) * a};
-                    HsvToRgb(afHsv, q);
-                }
-                if (bBackToSrgb)
-                    for (int c = 0; c < 3; ++c)
-                        q[c] = ToSrgb(q[c]);
-                p[0] = q[0];
-                p[1] = q[1];
-                p[2] = q[2];
             }
             if (bFlipOpacity)
-                p[0] = 1.0f - p[0];
+                for (int t = 0; t < nCount; ++t)
+                    pRun[3 * t] = 1.0f - pRun[3 * t];
             if (bFlipGreen)
-                p[1] = 1.0f - p[1];
+                for (int t = 0; t < nCount; ++t)
+                    pRun[3 * t + 1] = 1.0f - pRun[3 * t + 1];
         }
         });
     }

@@ -13,11 +13,8 @@ template <float (*F)(float)> class CFloatMemo
     {
         // Every entry starts as a correct pair (0 and its result), so a lookup never needs a flag.
         const float fZero = F(0.0f);
-        for (int i = 0; i < c_nSize; ++i)
-        {
-            m_auKeys[i] = 0u;
-            m_afValues[i] = fZero;
-        }
+        for (SEntry& rEntry : m_aEntries)
+            rEntry = {0u, fZero};
     }
 
     float operator()(float f)
@@ -25,17 +22,20 @@ template <float (*F)(float)> class CFloatMemo
         uint32_t u = 0;
         std::memcpy(&u, &f, sizeof(u));
         const uint32_t i = (u * 2654435761u) >> (32 - c_nBits);
-        if (m_auKeys[i] != u)
-        {
-            m_auKeys[i] = u;
-            m_afValues[i] = F(f);
-        }
-        return m_afValues[i];
+        SEntry& rEntry = m_aEntries[i];
+        if (rEntry.m_uKey != u)
+            rEntry = {u, F(f)};
+        return rEntry.m_fValue;
     }
 
   private:
     static constexpr int c_nBits = 12;
     static constexpr int c_nSize = 1 << c_nBits;
-    uint32_t m_auKeys[c_nSize];
-    float m_afValues[c_nSize];
+    // A key beside its value: one lookup touches one cache line.
+    struct SEntry
+    {
+        uint32_t m_uKey;
+        float m_fValue;
+    };
+    SEntry m_aEntries[c_nSize];
 };

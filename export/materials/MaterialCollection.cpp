@@ -99,12 +99,7 @@ void CExportContext::CollectMaterials(const std::map<int32_t, CAssets::SMaterial
                 }
                 else
                     pMaterial = &s_sFallback;
-                m_mapMaterials.emplace(nId, SExportMaterial(*pMaterial));
-                SExportMaterial& rEntry = m_mapMaterials.at(nId);
-                if (m_sOptions.m_bTextureVariations && rEntry.m_fVariationAmount > 0.0f)
-                    AddVariants(m_mapMaterials, nId);
-                else if (!m_sOptions.m_bTextureVariations)
-                    rEntry.m_fVariationAmount = 0.0f;
+                AddCollectedMaterial(nId, *pMaterial);
             }
             // The variant of the batch: its first vertex's binormal w picks the base or a variant.
             if (m_sOptions.m_bTextureVariations)
@@ -126,6 +121,17 @@ void CExportContext::CollectMaterials(const std::map<int32_t, CAssets::SMaterial
         }
     }
     IndexMaterialsByName();
+}
+
+void CExportContext::AddCollectedMaterial(int32_t nId, const CAssets::SMaterial& rSource)
+{
+    if (!m_mapMaterials.emplace(nId, SExportMaterial(rSource)).second)
+        return;
+    SExportMaterial& rEntry = m_mapMaterials.at(nId);
+    if (m_sOptions.m_bTextureVariations && rEntry.m_fVariationAmount > 0.0f)
+        AddVariants(m_mapMaterials, nId);
+    else if (!m_sOptions.m_bTextureVariations)
+        rEntry.m_fVariationAmount = 0.0f;
 }
 
 void CExportContext::IndexMaterialsByName()

@@ -8,6 +8,8 @@
 #include "export/context/UnwrapLayout.h"
 #include "export/materials/MaterialVariants.h"
 #include "export/materials/TextureImage.h"
+#include "export/materials/TexturePrefetch.h"
+#include "export/materials/TextureSteps.h"
 #include "eye/EyeImageBudget.h"
 #include "eye/EyeMessageCapture.h"
 #include "eye/EyeProperty.h"
@@ -27,6 +29,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <initializer_list>
 #include <new>
 #include <set>
 
@@ -35,6 +38,14 @@ namespace
 float LinearToSrgb(float c)
 {
     return c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(std::max(c, 0.0f), 1.0f / 2.4f) - 0.055f;
+}
+
+// A texel's channel as a byte: truncated, and clamped by comparisons without branching.
+inline BYTE TextureByte(float f)
+{
+    int i = static_cast<int>(f * 255.0f);
+    i = i < 0 ? 0 : i;
+    return static_cast<BYTE>(i > 255 ? 255 : i);
 }
 
 std::string FileNameOf(const std::string& strPath)
@@ -118,6 +129,194 @@ void CopyLibraryMaterial(std::map<int32_t, SExportMaterial>& rMaterials, const C
 }
 } // namespace
 
+void PlanTextureSteps(CExportContext& rContext, STexturePlan& rPlan)
+{
+    const SExportOptions& o = rContext.m_sOptions;
+    rPlan.m_vMaterials.clear();
+    rPlan.m_vExports.clear();
+    rPlan.m_vMaterials.reserve(rContext.m_mapMaterialsByName.size());
+    std::set<std::string> setHandled;
+    for (auto& [strName, pMaterial] : rContext.m_mapMaterialsByName)
+    {
+        SExportMaterial& m = *pMaterial;
+        SMaterialSteps& rSteps = rPlan.m_vMaterials.emplace_back();
+        rSteps.m_pMaterial = &m;
+        rSteps.m_vMaps.reserve(CAssets::eMapCount);
+        const float fSubsurface = m.m_aMaps[7].m_vColor.x;
+        // Unwrapped textures: every map is named, each file exported once per call.
+        rSteps.m_bAtlas =
+            o.m_bTextureUnwrapUVs && (!o.m_bGame || rContext.m_mapUnwrapMaterials.count(m.m_nID) != 0);
+        for (int i = 0; i < CAssets::eMapCount; ++i)
+        {
+            const CAssets::SMaterialMap& rMap = m.m_aMaps[i];
+            SMapStep sStep;
+            sStep.m_nMap = i;
+            sStep.m_bTextured = IsTextured(rMap);
+            if (rSteps.m_bAtlas)
+                sStep.m_bExport = sStep.m_bTextured && setHandled.insert(rMap.m_strTexFilename).second;
+            else
+            {
+                if ((i == 6 || i == 7) && fSubsurface < 0.00001f)
+                    continue;
+                if ((i == 1 || i == 2) && !sStep.m_bTextured)
+                    continue;
+                if (i == 5 && !sStep.m_bTextured && rMap.m_vColor.x < 0.00001f)
+                    continue;
+                if (i == 8 && !sStep.m_bTextured && rMap.m_vColor.x > 0.999f)
+                    continue;
+                sStep.m_bExport = sStep.m_bTextured;
+            }
+            rSteps.m_vMaps.push_back(std::move(sStep));
+        }
+        for (SMapStep& rStep : rSteps.m_vMaps)
+            if (rStep.m_bExport)
+                rPlan.m_vExports.emplace_back(&rSteps, &rStep);
+    }
+    // Two maps that write one file (materials whose names differ only in their last four letters) keep
+    // the order of one after the other: the later one's texture stays.
+    std::set<std::string> setStems;
+    rPlan.m_bDistinctFiles = true;
+    for (const auto& [pSteps, pStep] : rPlan.m_vExports)
+    {
+        const std::string strStem = TextureStemOf(o, *pSteps->m_pMaterial, pStep->m_nMap);
+        rPlan.m_bDistinctFiles = rPlan.m_bDistinctFiles && (strStem.empty() || setStems.insert(strStem).second);
+    }
+}
+
+bool TextureStepsRunSideBySide(const CExportContext& rContext, const STexturePlan& rPlan)
+{
+    return rPlan.m_vExports.size() > 1 && rPlan.m_bDistinctFiles && rContext.GetTextureExtension() != ".gnf";
+}
+
+void RunTextureSteps(CExportContext& rContext, STexturePlan& rPlan, const std::string& strFolder)
+{
+    // An unwrapped map with tiles writes one texture per tile and keeps naming all of them.
+    const auto ExportStep = [&rContext, &strFolder](SExportMaterial& m, SMapStep& rStep, bool bAtlas)
+    {
+        const int i = rStep.m_nMap;
+        CAssets::SMaterialMap& rMap = m.m_aMaps[i];
+        std::string& rSource = m.m_astrSourceFiles[static_cast<size_t>(i)];
+        const auto ExportOne = [&]()
+        {
+            rStep.m_sRecord.m_strFile.clear();
+            rStep.m_bExported = rContext.ExportMaterialMap(m, i, strFolder, rStep.m_sRecord);
+            if (!rStep.m_sRecord.m_strFile.empty())
+                rStep.m_vWritten.push_back(rStep.m_sRecord.m_strFile);
+        };
+        if (!bAtlas || rMap.m_strTexFilename.find("<UDIM>") == std::string::npos)
+        {
+            ExportOne();
+            return;
+        }
+        const std::string strUdim = rMap.m_strTexFilename;
+        const std::string strUdimSource = rSource;
+        for (int t = 0; t < rContext.m_nNumUdimTiles && rStep.m_bExported; ++t)
+        {
+            rMap.m_strTexFilename = GetUnwrappedTextureFileName(rContext, m, i, 1001 + t);
+            rSource = rMap.m_strTexFilename;
+            ExportOne();
+        }
+        rMap.m_strTexFilename = strUdim;
+        rSource = strUdimSource;
+    };
+    const std::vector<std::pair<SMaterialSteps*, SMapStep*>>& vExports = rPlan.m_vExports;
+    const int nExports = static_cast<int>(vExports.size());
+    // Steps after one that threw are not begun: one after the other they would not have been.
+    std::atomic<int> nFirstFailure{nExports};
+    const auto RunStep = [&](int k, int /*nWorker*/)
+    {
+        if (k > nFirstFailure.load(std::memory_order_relaxed))
+            return;
+        SMaterialSteps& rSteps = *vExports[static_cast<size_t>(k)].first;
+        SMapStep& rStep = *vExports[static_cast<size_t>(k)].second;
+        rStep.m_bBegun = true;
+        std::vector<std::string>* pvOuterCapture = CaptureThreadMessages(&rStep.m_vMessages);
+        try
+        {
+            ExportStep(*rSteps.m_pMaterial, rStep, rSteps.m_bAtlas);
+        }
+        catch (...)
+        {
+            rStep.m_pFailure = std::current_exception();
+            int nFirst = nFirstFailure.load(std::memory_order_relaxed);
+            while (k < nFirst && !nFirstFailure.compare_exchange_weak(nFirst, k, std::memory_order_relaxed))
+            {
+            }
+        }
+        CaptureThreadMessages(pvOuterCapture);
+    };
+    // Side by side, a writer that has finished its textures helps with the rows of the others. The
+    // steps of the largest source files begin first (the first ones go to the thread that starts the
+    // team, the others wait for their threads to start): the last texture to end is the largest one.
+    if (TextureStepsRunSideBySide(rContext, rPlan))
+    {
+        std::vector<std::pair<uintmax_t, int>> vBySize;
+        vBySize.reserve(vExports.size());
+        for (int k = 0; k < nExports; ++k)
+        {
+            const auto& [pSteps, pStep] = vExports[static_cast<size_t>(k)];
+            const SExportMaterial& m = *pSteps->m_pMaterial;
+            const std::string& strSource = m.m_astrSourceFiles[static_cast<size_t>(pStep->m_nMap)].empty()
+                                               ? m.m_aMaps[pStep->m_nMap].m_strTexFilename
+                                               : m.m_astrSourceFiles[static_cast<size_t>(pStep->m_nMap)];
+            std::error_code cError;
+            const uintmax_t uiSize = std::filesystem::file_size(strSource, cError);
+            vBySize.emplace_back(cError ? 0 : uiSize, k);
+        }
+        std::stable_sort(vBySize.begin(), vBySize.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        ParallelForWithAffinity(nExports, omp_get_max_threads(), 1,
+                                [&](int i, int nWorker) { RunStep(vBySize[static_cast<size_t>(i)].second, nWorker); });
+    }
+    else
+        for (int k = 0; k < nExports; ++k)
+            RunStep(k, 0);
+}
+
+std::string TextureOptionsKey(const CExportContext& rContext)
+{
+    const SExportOptions& o = rContext.m_sOptions;
+    return rContext.GetTextureExtension() + "," + std::to_string(o.m_nTextureMaxSize) + "," +
+           std::to_string(o.m_bGame) + std::to_string(o.m_bTextureUnwrapUVs) +
+           std::to_string(o.m_bTextureFlipOpacity) + std::to_string(o.m_bTextureFlipNormalG) +
+           std::to_string(o.m_bTextureVariations) + std::to_string(o.m_bTextureSkipWriting) +
+           std::to_string(rContext.m_bTexturePackingActive);
+}
+
+std::string TextureStepKey(const SExportMaterial& rMaterial, int nMap)
+{
+    const CAssets::SMaterialMap& rMap = rMaterial.m_aMaps[nMap];
+    std::string strKey;
+    const auto Add = [&strKey](const std::string& strText)
+    {
+        strKey += std::to_string(strText.size());
+        strKey += ':';
+        strKey += strText;
+    };
+    const auto AddFloats = [&strKey](std::initializer_list<float> afValues)
+    {
+        char szValue[24];
+        for (const float f : afValues)
+        {
+            std::snprintf(szValue, sizeof(szValue), "%a,", static_cast<double>(f));
+            strKey += szValue;
+        }
+    };
+    Add(rMaterial.m_strName);
+    strKey += std::to_string(rMaterial.m_nID) + "," + std::to_string(nMap) + ",";
+    AddFloats({rMaterial.m_fVariationAmount});
+    for (const EyeVec3& v : rMaterial.m_avVariationColors)
+        AddFloats({v.x, v.y, v.z});
+    Add(rMap.m_strTexFilename);
+    Add(rMaterial.m_astrSourceFiles[static_cast<size_t>(nMap)]);
+    strKey += std::to_string(rMap.m_nTexSource) + "," +
+              std::to_string(rMap.m_uiFlags & CAssets::c_uiStoredFlags) + ",";
+    AddFloats({rMap.m_vColor.x, rMap.m_vColor.y, rMap.m_vColor.z, rMap.m_fTexBrightness, rMap.m_fTexContrast,
+               rMap.m_fTexSaturation, rMap.m_vTexTint.x, rMap.m_vTexTint.y, rMap.m_vTexTint.z, rMap.m_fTexMin,
+               rMap.m_fTexMax});
+    return strKey;
+}
+
 bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, const std::string& strMeshPath,
                        bool /*bWrite*/, EyeXMLStreamWriter* pWriter, bool bAllLibraryMaterials)
 {
@@ -154,105 +353,12 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
         uiFolderEnd == std::string::npos ? std::string() : strMeshPath.substr(0, uiFolderEnd + 1);
     // First every map's step is chosen in file order, then the textures are written side by side (each
     // map's texture is its own work: it reads and renames only its own map), then the file is written in
-    // the same order with the messages each texture step printed.
-    struct SMapStep
-    {
-        int m_nMap = 0;
-        bool m_bTextured = false;
-        bool m_bExport = false;
-        bool m_bExported = true;
-        SExportTextureMap m_sRecord;
-        // Every texture file the step wrote (an unwrapped map with tiles writes one per tile).
-        std::vector<std::string> m_vWritten;
-        std::vector<std::string> m_vMessages;
-        std::exception_ptr m_pFailure;
-    };
-    struct SMaterialSteps
-    {
-        SExportMaterial* m_pMaterial = nullptr;
-        bool m_bAtlas = false;
-        std::vector<SMapStep> m_vMaps;
-    };
-    std::vector<SMaterialSteps> vMaterials;
-    vMaterials.reserve(rContext.m_mapMaterialsByName.size());
-    std::vector<std::pair<SMaterialSteps*, SMapStep*>> vExports;
-    std::set<std::string> setHandled;
-    for (auto& [strName, pMaterial] : rContext.m_mapMaterialsByName)
-    {
-        SExportMaterial& m = *pMaterial;
-        SMaterialSteps& rSteps = vMaterials.emplace_back();
-        rSteps.m_pMaterial = &m;
-        rSteps.m_vMaps.reserve(CAssets::eMapCount);
-        const float fSubsurface = m.m_aMaps[7].m_vColor.x;
-        // Unwrapped textures: every map is named, each file exported once per call.
-        rSteps.m_bAtlas =
-            o.m_bTextureUnwrapUVs && (!o.m_bGame || rContext.m_mapUnwrapMaterials.count(m.m_nID) != 0);
-        for (int i = 0; i < CAssets::eMapCount; ++i)
-        {
-            const CAssets::SMaterialMap& rMap = m.m_aMaps[i];
-            SMapStep sStep;
-            sStep.m_nMap = i;
-            sStep.m_bTextured = IsTextured(rMap);
-            if (rSteps.m_bAtlas)
-                sStep.m_bExport = sStep.m_bTextured && setHandled.insert(rMap.m_strTexFilename).second;
-            else
-            {
-                if ((i == 6 || i == 7) && fSubsurface < 0.00001f)
-                    continue;
-                if ((i == 1 || i == 2) && !sStep.m_bTextured)
-                    continue;
-                if (i == 5 && !sStep.m_bTextured && rMap.m_vColor.x < 0.00001f)
-                    continue;
-                if (i == 8 && !sStep.m_bTextured && rMap.m_vColor.x > 0.999f)
-                    continue;
-                sStep.m_bExport = sStep.m_bTextured;
-            }
-            rSteps.m_vMaps.push_back(std::move(sStep));
-        }
-        for (SMapStep& rStep : rSteps.m_vMaps)
-            if (rStep.m_bExport)
-                vExports.emplace_back(&rSteps, &rStep);
-    }
-    // Two maps that write one file (materials whose names differ only in their last four letters) keep
-    // the order of one after the other: the later one's texture stays.
-    std::set<std::string> setStems;
-    bool bDistinctFiles = true;
-    for (const auto& [pSteps, pStep] : vExports)
-    {
-        const std::string strStem = TextureStemOf(o, *pSteps->m_pMaterial, pStep->m_nMap);
-        bDistinctFiles = bDistinctFiles && (strStem.empty() || setStems.insert(strStem).second);
-    }
-
-    // An unwrapped map with tiles writes one texture per tile and keeps naming all of them.
-    const auto ExportStep = [&rContext, &strFolder](SExportMaterial& m, SMapStep& rStep, bool bAtlas)
-    {
-        const int i = rStep.m_nMap;
-        CAssets::SMaterialMap& rMap = m.m_aMaps[i];
-        std::string& rSource = m.m_astrSourceFiles[static_cast<size_t>(i)];
-        const auto ExportOne = [&]()
-        {
-            rStep.m_sRecord.m_strFile.clear();
-            rStep.m_bExported = rContext.ExportMaterialMap(m, i, strFolder, rStep.m_sRecord);
-            if (!rStep.m_sRecord.m_strFile.empty())
-                rStep.m_vWritten.push_back(rStep.m_sRecord.m_strFile);
-        };
-        if (!bAtlas || rMap.m_strTexFilename.find("<UDIM>") == std::string::npos)
-        {
-            ExportOne();
-            return;
-        }
-        const std::string strUdim = rMap.m_strTexFilename;
-        const std::string strUdimSource = rSource;
-        for (int t = 0; t < rContext.m_nNumUdimTiles && rStep.m_bExported; ++t)
-        {
-            rMap.m_strTexFilename = GetUnwrappedTextureFileName(rContext, m, i, 1001 + t);
-            rSource = rMap.m_strTexFilename;
-            ExportOne();
-        }
-        rMap.m_strTexFilename = strUdim;
-        rSource = strUdimSource;
-    };
-    const int nExports = static_cast<int>(vExports.size());
+    // the same order with the messages each texture step printed. Textures an export began early on
+    // copies of the same materials are taken over instead of written again.
+    STexturePlan sPlan;
+    PlanTextureSteps(rContext, sPlan);
+    std::vector<SMaterialSteps>& vMaterials = sPlan.m_vMaterials;
+    const std::vector<std::pair<SMaterialSteps*, SMapStep*>>& vExports = sPlan.m_vExports;
     // The files the folder holds before this call: a call that fails removes only textures it made,
     // never one an earlier export or the user left there (a texture it wrote over stays).
     const auto Normal = [](const std::string& strFile)
@@ -272,37 +378,10 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
             setBefore.insert(it->path().lexically_normal());
     }
     CExportManager::Instance()->SetProgress("Exporting materials", 0.0f);
-    // The console format's converter is a program started through Qt: it stays on this thread. Side
-    // by side, a writer that has finished its textures helps with the rows of the others.
-    const bool bSideBySide = nExports > 1 && bDistinctFiles && strExtension != ".gnf";
-    // Steps after one that threw are not begun: one after the other they would not have been.
-    std::atomic<int> nFirstFailure{nExports};
-    const auto RunStep = [&](int k, int /*nWorker*/)
-    {
-        if (k > nFirstFailure.load(std::memory_order_relaxed))
-            return;
-        SMaterialSteps& rSteps = *vExports[static_cast<size_t>(k)].first;
-        SMapStep& rStep = *vExports[static_cast<size_t>(k)].second;
-        std::vector<std::string>* pvOuterCapture = CaptureThreadMessages(&rStep.m_vMessages);
-        try
-        {
-            ExportStep(*rSteps.m_pMaterial, rStep, rSteps.m_bAtlas);
-        }
-        catch (...)
-        {
-            rStep.m_pFailure = std::current_exception();
-            int nFirst = nFirstFailure.load(std::memory_order_relaxed);
-            while (k < nFirst && !nFirstFailure.compare_exchange_weak(nFirst, k, std::memory_order_relaxed))
-            {
-            }
-        }
-        CaptureThreadMessages(pvOuterCapture);
-    };
-    if (bSideBySide)
-        ParallelForWithAffinity(nExports, omp_get_max_threads(), 1, RunStep);
-    else
-        for (int k = 0; k < nExports; ++k)
-            RunStep(k, 0);
+    CTexturePrefetch* pPrefetch = rContext.m_pTexturePrefetch;
+    rContext.m_pTexturePrefetch = nullptr;
+    if (pPrefetch == nullptr || !pPrefetch->TakeOver(sPlan, rContext, strFolder))
+        RunTextureSteps(rContext, sPlan, strFolder);
     // A step that threw (out of memory) ends the file as it would have one after the other, and takes
     // with it every texture this call wrote: the export failed, and the folder keeps no textures of
     // it that no material file names.
@@ -479,36 +558,37 @@ bool CExportContext::WriteMapImage(const std::string& strPath, bool bSingleChann
             const float* pIn =
                 &rImage.m_vTexels[static_cast<size_t>(y) * static_cast<size_t>(W) * static_cast<size_t>(C)];
             BYTE* pRow = FreeImage_GetScanLine(pBitmap, y);
+            if (bExr)
+            {
+                float* pOut = reinterpret_cast<float*>(pRow);
+                if (bSingleChannel)
+                    for (int x = 0; x < W; ++x, pIn += C)
+                        pOut[x] = 0.2126f * pIn[0] + 0.7152f * pIn[1] + 0.0722f * pIn[2];
+                else
+                {
+                    const size_t uiOut = bAlpha ? 4 : 3;
+                    for (int x = 0; x < W; ++x, pIn += C)
+                        std::copy_n(pIn, uiOut, pOut + static_cast<size_t>(x) * uiOut);
+                }
+                continue;
+            }
             for (int x = 0; x < W; ++x, pIn += C)
             {
-                const float fGrey = 0.2126f * pIn[0] + 0.7152f * pIn[1] + 0.0722f * pIn[2];
-                if (bExr)
-                {
-                    float* pOut = reinterpret_cast<float*>(pRow) +
-                                  static_cast<size_t>(x) * (bSingleChannel ? 1 : (bAlpha ? 4 : 3));
-                    if (bSingleChannel)
-                        pOut[0] = fGrey;
-                    else
-                        std::copy_n(pIn, bAlpha ? 4 : 3, pOut);
-                    continue;
-                }
                 float afRgb[3] = {pIn[0], pIn[1], pIn[2]};
                 if (bColorMap)
                     for (float& f : afRgb)
                         f = ToSrgb(f);
                 BYTE* pOut = pRow + static_cast<size_t>(x) * static_cast<size_t>(nBytes);
-                const auto Byte = [](float f)
-                { return static_cast<BYTE>(std::clamp(static_cast<int>(f * 255.0f), 0, 255)); };
                 if (bSingleChannel)
                 {
-                    pOut[0] = Byte(0.2126f * afRgb[0] + 0.7152f * afRgb[1] + 0.0722f * afRgb[2]);
+                    pOut[0] = TextureByte(0.2126f * afRgb[0] + 0.7152f * afRgb[1] + 0.0722f * afRgb[2]);
                     continue;
                 }
-                pOut[FI_RGBA_RED] = Byte(afRgb[0]);
-                pOut[FI_RGBA_GREEN] = Byte(afRgb[1]);
-                pOut[FI_RGBA_BLUE] = Byte(afRgb[2]);
+                pOut[FI_RGBA_RED] = TextureByte(afRgb[0]);
+                pOut[FI_RGBA_GREEN] = TextureByte(afRgb[1]);
+                pOut[FI_RGBA_BLUE] = TextureByte(afRgb[2]);
                 if (nBytes == 4)
-                    pOut[FI_RGBA_ALPHA] = bAlpha ? Byte(pIn[3]) : 255;
+                    pOut[FI_RGBA_ALPHA] = bAlpha ? TextureByte(pIn[3]) : 255;
             }
         }
     });
@@ -517,7 +597,8 @@ bool CExportContext::WriteMapImage(const std::string& strPath, bool bSingleChann
     const std::string strWrite = bConsole ? strPath : TemporaryPathFor(strPath);
     SExportTextureMap sWritten;
     bool bWritten = SaveTextureImageAs(pBitmap, strPath, strWrite, nMode, sWritten);
-    if (!bConsole)
+    // Textures written early stay under their temporary names until the export takes them over.
+    if (!bConsole && !(bWritten && m_bKeepTexturesTemporary))
         bWritten =
             bWritten ? CommitTemporaryFile(strWrite, strPath) : (DiscardTemporaryFile(strWrite), false);
     FreeImage_Unload(pBitmap);

@@ -767,3 +767,88 @@ TEST(MaterialMapTexture, ATextureThatThrowsTakesTheCallsOtherTexturesWithIt)
                   c.m_bEarlierExportStays ? astrWritten.join(" ").toStdString() : "");
     }
 }
+
+// The adjustments treat every texel alike, whatever its place in the image: a 7 x 5 image of one
+// colour (its rows not a multiple of four texels) comes out as one colour, with the values each
+// setting gives, for 24-bit and 32-bit sources.
+TEST(MaterialMapTexture, AdjustmentsGiveEveryTexelOfAOneColourImageTheSameValue)
+{
+    struct SCase
+    {
+        const char* szName;
+        int nMap;
+        unsigned uiBits;
+        float fSaturation, fContrast;
+        uint32_t uiFlags;
+        float afExpected[3]; // negative: only the sameness is checked
+    };
+    const float r = 200.0f / 255.0f, g = 100.0f / 255.0f, b = 50.0f / 255.0f;
+    const float L = 0.299f * r + 0.587f * g + 0.114f * b;
+    const SCase aCases[] = {
+        {"plain", 0, 24, 0.0f, 0.0f, 0u, {r, g, b}},
+        {"plain 32-bit", 0, 32, 0.0f, 0.0f, 0u, {r, g, b}},
+        {"grey", 0, 24, -1.0f, 0.0f, 0u, {L, L, L}},
+        {"inverted", 0, 24, 0.0f, 0.0f, CAssets::c_uiTexInvert, {1.0f - r, 1.0f - g, 1.0f - b}},
+        {"inverted green", 0, 32, 0.0f, 0.0f, CAssets::c_uiTexInvertGreen, {r, 1.0f - g, b}},
+        {"contrast clamps", 0, 24, 0.0f, 1.0f, 0u, {1.0f, 0.0f, 0.0f}},
+        {"normal map", 2, 24, 0.0f, 0.5f, 0u, {-1.0f, -1.0f, -1.0f}},
+    };
+    QTemporaryDir cFolder;
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        const std::string strImage = cFolder.filePath(QString("%1.png").arg(c.szName)).toStdString();
+        FIBITMAP* pBitmap = FreeImage_Allocate(7, 5, static_cast<int>(c.uiBits));
+        ASSERT_NE(pBitmap, nullptr);
+        const unsigned uiBytes = c.uiBits / 8;
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x)
+            {
+                BYTE* p = FreeImage_GetScanLine(pBitmap, y) + uiBytes * static_cast<unsigned>(x);
+                p[FI_RGBA_RED] = 200;
+                p[FI_RGBA_GREEN] = 100;
+                p[FI_RGBA_BLUE] = 50;
+                if (uiBytes == 4)
+                    p[FI_RGBA_ALPHA] = 255;
+            }
+        ASSERT_TRUE(FreeImage_Save(FIF_PNG, pBitmap, strImage.c_str(), 0));
+        FreeImage_Unload(pBitmap);
+
+        CAssets::SMaterial sMaterial;
+        sMaterial.m_strName = "Bark_Mat";
+        CAssets::SMaterialMap& rMap = sMaterial.m_aMaps[c.nMap];
+        rMap.m_strTexFilename = strImage;
+        rMap.m_uiFlags = CAssets::c_uiTexEnabled | c.uiFlags;
+        rMap.m_vColor = EyeVec3(1.0f, 1.0f, 1.0f);
+        rMap.m_fTexSaturation = c.fSaturation;
+        rMap.m_fTexContrast = c.fContrast;
+        CExportContext cContext(nullptr, SExportOptions());
+        std::vector<SMapImage> vImages;
+        ASSERT_TRUE(cContext.LoadMaterialMaps(sMaterial, {c.nMap}, false, vImages));
+        const SMapImage& rImage = vImages.at(0);
+        ASSERT_EQ(std::make_pair(rImage.m_nWidth, rImage.m_nHeight), std::make_pair(7, 5));
+        ASSERT_EQ(rImage.m_vTexels.size(), 7u * 5u * 3u);
+        for (size_t t = 1; t < 35; ++t)
+        {
+            for (size_t k = 0; k < 3; ++k)
+            {
+                ASSERT_EQ(rImage.m_vTexels[3 * t + k], rImage.m_vTexels[k]) << "texel " << t << " channel " << k;
+            }
+        }
+        if (c.afExpected[0] >= 0.0f)
+        {
+            for (size_t k = 0; k < 3; ++k)
+            {
+                EXPECT_NEAR(rImage.m_vTexels[k], c.afExpected[k], 1e-5f) << "channel " << k;
+            }
+        }
+        if (c.nMap == 2)
+        {
+            // A normal map stays of unit length.
+            float fLength = 0.0f;
+            for (size_t k = 0; k < 3; ++k)
+                fLength += (2.0f * rImage.m_vTexels[k] - 1.0f) * (2.0f * rImage.m_vTexels[k] - 1.0f);
+            EXPECT_NEAR(fLength, 1.0f, 1e-3f);
+        }
+    }
+}
