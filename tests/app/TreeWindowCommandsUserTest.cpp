@@ -12,7 +12,9 @@
 #include "model/file/TreeDocument.h"
 #include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
+#include "model/graph/GenerationAlgorithm.h"
 #include "model/graph/Node.h"
+#include "model/graph/SplineProperty.h"
 #include "model/tree/SceneObjectFactory.h"
 #include "render/3dDisplaySystem.h"
 #include "render/CollisionObjectDialog.h"
@@ -39,9 +41,12 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <set>
+
+#include <omp.h>
 
 class TreeWindowCommandsUserTest : public MainWindowFixture
 {
@@ -618,6 +623,155 @@ TEST_F(TreeWindowCommandsUserTest, PropertyBarLetsGoOfTableRowsItsButtonsAndUndo
         ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsTheGenerator() && Head() != nullptr; }, 10000));
         EXPECT_EQ(StaleBindings(*pBar), 0u);
     }
+}
+
+namespace
+{
+// Whether every object the bar edits is still one of the model's generators or nodes (only the
+// pointer values are compared: a freed object is never read).
+bool ShowsOnlyLiveObjects(const CPropertyBar& rBar, const CTreeModel& rModel)
+{
+    std::set<const EyePropertyContainer*> setLive;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+    {
+        setLive.insert(pGenerator);
+        for (CNode* pNode : pGenerator->GetNodes())
+            setLive.insert(pNode);
+    }
+    return std::all_of(rBar.GetObjects().begin(), rBar.GetObjects().end(),
+                       [&](const EyePropertyContainer* p) { return setLive.count(p) == 1; });
+}
+
+// The generator below the root with the most nodes (each a node of its own, not batched), whose
+// mode has a count.
+CGenerator* GeneratorWithMostNodes(const CTreeModel& rModel)
+{
+    CGenerator* pBest = nullptr;
+    for (CGenerator* pCandidate : rModel.m_vGenerators)
+    {
+        CGenerationAlgorithm* pAlgorithm = pCandidate->GetAlgorithm(pCandidate->GetMode());
+        CNode* pTemplate = pCandidate->GetTemplateNode();
+        if (pCandidate->IsRootGenerator() || pAlgorithm == nullptr || pAlgorithm->GetCountProperty() == nullptr ||
+            pTemplate == nullptr || pTemplate->IsBatched())
+            continue;
+        if (pBest == nullptr || pCandidate->GetNodes().size() > pBest->GetNodes().size())
+            pBest = pCandidate;
+    }
+    return pBest;
+}
+
+// Sets a count property, Integer, Real or curve, to a value.
+void SetGeneratorCount(EyeProperty* pCount, float fValue)
+{
+    if (pCount->IsSplineProperty())
+        static_cast<CSplineProperty*>(pCount)->SetValue(fValue);
+    else if (pCount->GetType() == EyeProperty::eInteger)
+        pCount->SetInt(static_cast<int32_t>(fValue));
+    else
+        pCount->SetReal(fValue);
+}
+
+float GeneratorCount(EyeProperty* pCount)
+{
+    if (pCount->IsSplineProperty())
+        return static_cast<CSplineProperty*>(pCount)->m_fValue;
+    return pCount->GetType() == EyeProperty::eInteger ? float(pCount->GetInt()) : float(pCount->GetReal());
+}
+} // namespace
+
+// Node editing with the bar showing every node of a generator, then a lower count for it: the
+// compute deletes most of the shown nodes, where their parents make their children anew alone or in
+// the walk's node update (on a team of workers or on one thread) when the parents recompute too.
+// After every frame of the view, before any idle pass, the bar edits none of the deleted nodes and
+// has no row on their properties, and it can be painted; the idle pass then shows the nodes left.
+TEST_F(TreeWindowCommandsUserTest, PropertyBarLetsGoOfShownNodesALowerCountDeletes)
+{
+    const int nThreadsBefore = omp_get_max_threads();
+    const struct
+    {
+        const char* szWhat;
+        int nThreads;
+        bool bParentsRecompute;
+    } aCases[] = {{"a team of four", 4, false},
+                  {"a team of four, the parents recomputing too", 4, true},
+                  {"one thread, the parents recomputing too", 1, true}};
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.szWhat);
+        omp_set_num_threads(rCase.nThreads);
+        m_pScope.reset();
+        m_pWindow.reset();
+        m_pView = nullptr;
+        Open("Broadleaf.gxm");
+        CTreeModel& m = Model();
+        CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+        ASSERT_NE(pBar, nullptr);
+        CGenerator* pGenerator = GeneratorWithMostNodes(m);
+        ASSERT_NE(pGenerator, nullptr);
+        const size_t nNodesBefore = pGenerator->GetNodes().size();
+        ASSERT_GE(nNodesBefore, 8u);
+        EyeProperty* pCount = pGenerator->GetAlgorithm(pGenerator->GetMode())->GetCountProperty();
+
+        m.SetAllSelected(false, true);
+        pGenerator->SetSelected(true);
+        m_pWindow->SelectionChanged(false);
+        Press(Qt::Key_Tab);
+        ASSERT_EQ(m_pTree->GetEditMode(), 1);
+        const auto ShowsNodes = [&]
+        {
+            const std::vector<EyePropertyContainer*>& vObjects = pBar->GetObjects();
+            return !vObjects.empty() && !pBar->GetRows().empty() &&
+                   std::all_of(vObjects.begin(), vObjects.end(),
+                               [&](EyePropertyContainer* p)
+                               {
+                                   CNode* pNode = dynamic_cast<CNode*>(p);
+                                   return pNode != nullptr && pNode->GetGenerator() == pGenerator;
+                               });
+        };
+        ASSERT_TRUE(QTest::qWaitFor(ShowsNodes, 10000));
+        // All of its nodes, as a box drawn around the whole tree in the viewport picks them.
+        m_pWindow->SetAllSelected(false);
+        for (CNode* pNode : pGenerator->GetNodes())
+            pNode->SetSelected(true);
+        m_pWindow->SelectionChanged(false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsNodes() && pBar->GetObjects().size() == nNodesBefore; },
+                                    10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m.NeedsCompute() && !m.m_bComputing; }, 60000));
+        QTest::qWait(20);
+
+        // A quarter of the count, as the generation editor sets it, then the view's frames alone.
+        const float fCount = GeneratorCount(pCount);
+        SetGeneratorCount(pCount, std::floor(fCount / 4.0f));
+        pGenerator->Update();
+        // The parents then place the nodes anew in the walk's update (a team shares them out);
+        // otherwise their children are made anew without it.
+        if (rCase.bParentsRecompute)
+        {
+            std::set<CNode*> setParents;
+            for (CNode* pNode : pGenerator->GetNodes())
+                setParents.insert(pNode->GetParentNode());
+            ASSERT_GT(setParents.size(), 8u);
+            for (CNode* pParent : setParents)
+                pParent->Invalidate();
+        }
+        ASSERT_TRUE(m.NeedsCompute()) << pCount->GetName() << " " << fCount;
+        for (int nFrame = 0; nFrame < 200 && (m.NeedsCompute() || m.m_bComputing); ++nFrame)
+        {
+            m_pView->grabFramebuffer();
+            ASSERT_TRUE(ShowsOnlyLiveObjects(*pBar, m)) << "the bar edits a deleted node, frame " << nFrame;
+            ASSERT_EQ(StaleBindings(*pBar), 0u) << "a row of the bar is bound to a freed property";
+            pBar->GetToolbox()->viewport()->repaint();
+        }
+        ASSERT_FALSE(m.NeedsCompute());
+        const size_t nNodesAfter = pGenerator->GetNodes().size();
+        EXPECT_LT(nNodesAfter, nNodesBefore / 2) << "the lower count deleted most nodes";
+        EXPECT_LT(pBar->GetObjects().size(), nNodesBefore);
+
+        ASSERT_TRUE(QTest::qWaitFor(ShowsNodes, 10000)) << "the bar shows the nodes left";
+        EXPECT_TRUE(ShowsOnlyLiveObjects(*pBar, m));
+        EXPECT_EQ(StaleBindings(*pBar), 0u);
+    }
+    omp_set_num_threads(nThreadsBefore);
 }
 
 TEST_F(TreeWindowCommandsUserTest, ContextMenuEntriesFollowTheSelection)

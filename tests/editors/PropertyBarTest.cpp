@@ -2,7 +2,7 @@
 // rows, the filter and the search field, the rows shared by several objects with "<multi>", the
 // growth of the row pools, the tab remembered per class, the favourites tab (exact names, names with
 // pattern characters), a rename as one undo step, and the rows of a node that frees its properties
-// and of collection switches made anew.
+// and of collection switches made anew, on the GUI thread or another.
 #include "tests/app/MainWindowTestSupport.h"
 
 #include "editors/PropertyBar.h"
@@ -19,15 +19,18 @@
 #include "support/NodeTestKinds.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 #include <typeinfo>
 
 namespace
@@ -469,6 +472,68 @@ TEST_F(PropertyBarTest, RowsLetGoOfANodeThatFreesItsProperties)
     EXPECT_EQ(m_pBar->GetObjects(), std::vector<EyePropertyContainer*>{&cOther})
         << "the destroyed node leaves";
     EXPECT_TRUE(m_pBar->GetRows().empty());
+}
+
+// A compute worker frees what the bar shows: the rows are unbound from every property at once on that
+// thread (no widget touched there), so that a paint in between reads nothing freed; the bar lets go
+// of the row widgets on its own thread at the next event pass and shows the rows again at the next
+// rebuild. A destroyed node leaves the edited objects at once. Objects the bar does not edit change
+// nothing, whatever the thread.
+TEST_F(PropertyBarTest, RowsLetGoOfANodeFreedOnAnotherThread)
+{
+    auto pNode = std::make_unique<CTestNode>(DefaultTestKindConfig());
+    CTestNode cOther(DefaultTestKindConfig());
+    pNode->CreateNodeProperties(pNode->GetPropertyRecords());
+    cOther.CreateNodeProperties(cOther.GetPropertyRecords());
+    m_pBar->SetObjects({pNode.get()}, false);
+    const size_t nRows = m_pBar->GetRows().size();
+    ASSERT_GT(nRows, 0u);
+    const auto BoundRows = [&]
+    {
+        size_t n = 0;
+        for (const CScrollableToolboxItem* pRow : m_pBar->GetToolbox()->GetAllPooledRows())
+            n += pRow->m_vBoundProperties.empty() ? 0 : 1;
+        return n;
+    };
+    ASSERT_GT(BoundRows(), 0u);
+    const auto OnAnotherThread = [](const std::function<void()>& fnWork)
+    {
+        std::thread cWorker(fnWork);
+        cWorker.join();
+    };
+
+    OnAnotherThread([&] { cOther.DeleteNodeProperties(); });
+    EXPECT_GT(BoundRows(), 0u) << "a node the bar does not edit";
+    QApplication::processEvents();
+    EXPECT_EQ(m_pBar->GetRows().size(), nRows);
+
+    OnAnotherThread([&] { pNode->DeleteNodeProperties(); });
+    EXPECT_EQ(BoundRows(), 0u) << "no row is bound to a freed property";
+    EXPECT_EQ(m_pBar->GetObjects(), std::vector<EyePropertyContainer*>{pNode.get()}) << "the node stays edited";
+    m_pBar->GetToolbox()->viewport()->repaint();
+    QApplication::processEvents();
+    EXPECT_TRUE(m_pBar->GetRows().empty()) << "the bar let go of the rows on its own thread";
+    EXPECT_TRUE(m_pBar->GetToolbox()->GetItems().isEmpty());
+
+    pNode->CreateNodeProperties(pNode->GetPropertyRecords());
+    m_pBar->RebuildRows();
+    EXPECT_EQ(m_pBar->GetRows().size(), nRows);
+    EXPECT_GT(BoundRows(), 0u);
+
+    // Destroyed on the worker: the node leaves at once; a rebuild before the bar's own pass keeps the
+    // rows it makes of the objects left.
+    cOther.CreateNodeProperties(cOther.GetPropertyRecords());
+    m_pBar->SetObjects({&cOther, pNode.get()}, false);
+    ASSERT_FALSE(m_pBar->GetRows().empty());
+    OnAnotherThread([&] { pNode.reset(); });
+    EXPECT_EQ(m_pBar->GetObjects(), std::vector<EyePropertyContainer*>{&cOther}) << "the destroyed node leaves";
+    EXPECT_EQ(BoundRows(), 0u);
+    m_pBar->GetToolbox()->viewport()->repaint();
+    m_pBar->RebuildRows();
+    const size_t nOtherRows = m_pBar->GetRows().size();
+    EXPECT_GT(nOtherRows, 0u);
+    QApplication::processEvents();
+    EXPECT_EQ(m_pBar->GetRows().size(), nOtherRows) << "the rows of the rebuild stay";
 }
 
 // An object's collection switches are made anew whenever the model's collections change (one added,
