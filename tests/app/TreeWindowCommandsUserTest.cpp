@@ -774,6 +774,171 @@ TEST_F(TreeWindowCommandsUserTest, PropertyBarLetsGoOfShownNodesALowerCountDelet
     omp_set_num_threads(nThreadsBefore);
 }
 
+// The bar shows a generator and the user deletes it: the Delete key, and Ctrl+Y of that deletion
+// after Ctrl+Z brought it back, destroy the generator while the bar edits it. At once, before the
+// idle pass, the bar edits nothing that is gone and is bound to no freed property, and it can be
+// painted; then it shows nothing.
+TEST_F(TreeWindowCommandsUserTest, PropertyBarLetsGoOfAShownGeneratorThatIsDeleted)
+{
+    Open("Broadleaf.gxm");
+    CTreeModel& m = Model();
+    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+    ASSERT_NE(pBar, nullptr);
+    CGenerator* pFirst = FirstGeneratorWithThreeNodes(m);
+    ASSERT_NE(pFirst, nullptr);
+    const std::string strName = pFirst->GetName();
+    const size_t nGenerators = m.m_vGenerators.size();
+    const auto Find = [&]() -> CGenerator*
+    {
+        for (CGenerator* pGenerator : m.m_vGenerators)
+            if (pGenerator->GetName() == strName)
+                return pGenerator;
+        return nullptr;
+    };
+    const struct
+    {
+        const char* szWhat;
+        Qt::Key eKey;
+        Qt::KeyboardModifiers eModifiers;
+        bool bSelectFirst;
+        size_t nGenerators;
+    } aSteps[] = {
+        {"the Delete key", Qt::Key_Delete, Qt::NoModifier, true, nGenerators - 1},
+        {"Ctrl+Z brings it back", Qt::Key_Z, Qt::ControlModifier, false, nGenerators},
+        {"Ctrl+Y deletes it again", Qt::Key_Y, Qt::ControlModifier, true, nGenerators - 1},
+    };
+    for (const auto& rStep : aSteps)
+    {
+        SCOPED_TRACE(rStep.szWhat);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m.NeedsCompute() && !m.m_bComputing; }, 60000));
+        if (rStep.bSelectFirst)
+        {
+            CGenerator* pGenerator = Find();
+            ASSERT_NE(pGenerator, nullptr);
+            m.SetAllSelected(false, true);
+            pGenerator->SetSelected(true);
+            m_pWindow->SelectionChanged(false);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&]
+                {
+                    return pBar->GetObjects() == std::vector<EyePropertyContainer*>{pGenerator} &&
+                           !pBar->GetRows().empty();
+                },
+                10000));
+        }
+        // The idle pass ends the previous step and enables Edit > Undo and Redo.
+        QTest::qWait(20);
+        m_pView->setFocus();
+        QTest::keyClick(m_pView, rStep.eKey, rStep.eModifiers);
+        EXPECT_EQ(m.m_vGenerators.size(), rStep.nGenerators);
+        ASSERT_TRUE(ShowsOnlyLiveObjects(*pBar, m)) << "the bar edits a deleted generator";
+        ASSERT_EQ(StaleBindings(*pBar), 0u) << "a row of the bar is bound to a freed property";
+        pBar->GetToolbox()->viewport()->repaint();
+        QApplication::processEvents();
+        EXPECT_TRUE(ShowsOnlyLiveObjects(*pBar, m));
+        EXPECT_EQ(StaleBindings(*pBar), 0u);
+    }
+    EXPECT_EQ(Find(), nullptr);
+}
+
+// A table of the generator in the property bar (given a second row by its + button), each of its
+// rows with a delete button in place of its name: the button of the last row and that of the first
+// free the row's cells while the bar shows them; the bar lets go of them at once, shows the table again with one row fewer, and Ctrl+Z brings
+// each row back.
+TEST_F(TreeWindowCommandsUserTest, PropertyBarLetsGoOfATableRowItsDeleteButtonRemoves)
+{
+    Open("Broadleaf.gxm");
+    CTreeModel& m = Model();
+    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+    ASSERT_NE(pBar, nullptr);
+    CGenerator* pGenerator = FirstGeneratorWithThreeNodes(m);
+    ASSERT_NE(pGenerator, nullptr);
+    m.SetAllSelected(false, true);
+    pGenerator->SetSelected(true);
+    m_pWindow->SelectionChanged(false);
+    const auto ShowsTheGenerator = [&]
+    {
+        const std::vector<EyePropertyContainer*>& vObjects = pBar->GetObjects();
+        return vObjects.size() == 1 && vObjects.front() == static_cast<EyePropertyContainer*>(pGenerator) &&
+               !pBar->GetRows().empty();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(ShowsTheGenerator, 10000));
+
+    // The first table the bar shows with two rows or more.
+    std::string strHead;
+    EyeMultiProperty* pTable = nullptr;
+    for (const auto& [strKey, pRow] : pBar->GetRows())
+    {
+        auto* pHead = dynamic_cast<CGxiMultiGroup*>(pRow);
+        if (pTable != nullptr || pHead == nullptr || pHead->m_vBoundProperties.size() != 1)
+            continue;
+        auto* pMulti = dynamic_cast<EyeMultiProperty*>(pHead->m_vBoundProperties.front());
+        if (pMulti != nullptr && pMulti->m_bUserRows && pMulti->GetRowCount() > 0 &&
+            pHead->m_vChildren.size() == static_cast<int>(pMulti->GetRowCount()) &&
+            (pMulti->m_nMaxRows < 0 || static_cast<int>(pMulti->GetRowCount()) < pMulti->m_nMaxRows))
+        {
+            strHead = strKey;
+            pTable = pMulti;
+        }
+    }
+    ASSERT_NE(pTable, nullptr) << "the generator shows a table with room for a row more";
+    // The head's + button gives it a second row.
+    {
+        auto* pHead = dynamic_cast<CGxiMultiGroup*>(pBar->GetRows().at(strHead));
+        ASSERT_NE(pHead, nullptr);
+        pBar->GetToolbox()->ScrollToItem(pHead, true);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return pHead->m_pMainWidget != nullptr && pHead->m_pMainWidget->isVisible(); }, 3000));
+        const size_t nBefore = pTable->GetRowCount();
+        QTest::mouseClick(pHead->m_pMainWidget, Qt::LeftButton);
+        ASSERT_EQ(pTable->GetRowCount(), nBefore + 1);
+    }
+    const size_t nRows = pTable->GetRowCount();
+    QAction* pUndo = m_pWindow->findChild<QAction*>("actionUndo");
+    ASSERT_NE(pUndo, nullptr);
+
+    const struct
+    {
+        const char* szWhat;
+        bool bLast;
+    } aRows[] = {{"the last row", true}, {"the first row", false}};
+    for (const auto& rRow : aRows)
+    {
+        SCOPED_TRACE(rRow.szWhat);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m.NeedsCompute() && !m.m_bComputing; }, 60000));
+        const auto ShowsRows = [&](size_t n)
+        {
+            const auto it = pBar->GetRows().find(strHead);
+            return ShowsTheGenerator() && it != pBar->GetRows().end() &&
+                   it->second->m_vChildren.size() == static_cast<int>(n);
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsRows(nRows); }, 10000));
+        QTest::qWait(20);
+        CScrollableToolboxItem* pHead = pBar->GetRows().at(strHead);
+        auto* pEntry = dynamic_cast<CGxiProperty*>(pHead->m_vChildren[rRow.bLast ? pHead->m_vChildren.size() - 1 : 0]);
+        ASSERT_NE(pEntry, nullptr);
+        pBar->GetToolbox()->ScrollToItem(pEntry, true);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return pEntry->m_pwDeleteButton != nullptr && pEntry->m_pwDeleteButton->isVisible(); }, 3000));
+        QTest::mouseClick(pEntry->m_pwDeleteButton, Qt::LeftButton);
+        EXPECT_EQ(pTable->GetRowCount(), nRows - 1);
+        ASSERT_EQ(StaleBindings(*pBar), 0u) << "a row of the bar is bound to a freed property";
+        pBar->GetToolbox()->viewport()->repaint();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsRows(nRows - 1); }, 10000))
+            << "the bar shows the table with one row fewer";
+        EXPECT_EQ(StaleBindings(*pBar), 0u);
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m.NeedsCompute() && !m.m_bComputing; }, 60000));
+        QTest::qWait(20);
+        m_pTree->FlushPendingUndo();
+        EXPECT_EQ(m_pTree->GetUndoName(), "multiproperty change");
+        pUndo->trigger();
+        EXPECT_EQ(pTable->GetRowCount(), nRows) << "Ctrl+Z brings the row back";
+        EXPECT_EQ(StaleBindings(*pBar), 0u);
+        pBar->GetToolbox()->viewport()->repaint();
+    }
+}
+
 TEST_F(TreeWindowCommandsUserTest, ContextMenuEntriesFollowTheSelection)
 {
     Open("Sapling.gxm");

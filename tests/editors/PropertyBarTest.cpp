@@ -536,6 +536,71 @@ TEST_F(PropertyBarTest, RowsLetGoOfANodeFreedOnAnotherThread)
     EXPECT_EQ(m_pBar->GetRows().size(), nOtherRows) << "the rows of the rebuild stay";
 }
 
+// A table the bar shows, given rows of its own, loses one: by the delete button of an entry (the
+// first or the last) or by the head's - button. The row's cells are freed while the bar's rows are
+// bound to them and the bar is not rebuilt at once: the bar lets go of every row first, so that a paint
+// in between reads nothing freed, and the next rebuild shows the table with one entry fewer.
+TEST_F(PropertyBarTest, RowsLetGoOfTableCellsTheirButtonsRemove)
+{
+    const struct
+    {
+        const char* szWhat;
+        int nEntry; // the entry whose delete button is pressed; -1: the head's - button
+        int nKept;  // the Id of the first entry left
+    } aCases[] = {{"the first entry's delete button", 0, 11},
+                  {"the last entry's delete button", 2, 10},
+                  {"the head's - button", -1, 10}};
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.szWhat);
+        CBarObject cObject;
+        cObject.Add("Skin:Radius", EyeProperty::eReal);
+        EyeMultiProperty* pTable =
+            cObject.CreateMultiProperty("Skin:Masks", {":%d:Id"}, {EyeProperty::eInteger}, true);
+        ASSERT_NE(pTable, nullptr);
+        pTable->m_bUserRows = 1;
+        for (int n = 0; n < 3; ++n)
+            pTable->AddRow()->SetInt(10 + n);
+        m_pBar->SetObjects({&cObject}, false);
+        auto* pHead = dynamic_cast<CGxiMultiGroup*>(Row("Skin:Masks"));
+        ASSERT_NE(pHead, nullptr);
+        ASSERT_EQ(pHead->m_vChildren.size(), 3);
+        m_pBar->GetToolbox()->viewport()->repaint();
+
+        CScrollableToolboxItem* pPressed = c.nEntry < 0 ? pHead : pHead->m_vChildren[c.nEntry];
+        m_pBar->GetToolbox()->ScrollToItem(pPressed, true);
+        QPushButton* pButton = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&]
+            {
+                if (c.nEntry < 0)
+                    pButton = qobject_cast<QPushButton*>(pHead->m_pwRemoveButton);
+                else if (auto* pEntry = dynamic_cast<CGxiProperty*>(pPressed))
+                    pButton = pEntry->m_pwDeleteButton;
+                return pButton != nullptr && pButton->isVisible();
+            },
+            3000));
+        QTest::mouseClick(pButton, Qt::LeftButton);
+        ASSERT_EQ(pTable->GetRowCount(), 2u);
+        EXPECT_EQ(pTable->GetChild(0, 0)->GetInt(), c.nKept);
+
+        std::vector<EyeProperty*> vLive;
+        cObject.GetProperties(vLive, false);
+        const std::set<const EyeProperty*> setLive(vLive.begin(), vLive.end());
+        for (const CScrollableToolboxItem* pRow : m_pBar->GetToolbox()->GetAllPooledRows())
+            for (const EyeProperty* pBound : pRow->m_vBoundProperties)
+                ASSERT_EQ(setLive.count(pBound), 1u) << "a row of the bar is bound to a freed cell";
+        m_pBar->GetToolbox()->viewport()->repaint();
+
+        m_pBar->RebuildRows();
+        pHead = dynamic_cast<CGxiMultiGroup*>(Row("Skin:Masks"));
+        ASSERT_NE(pHead, nullptr);
+        EXPECT_EQ(pHead->m_vChildren.size(), 2);
+        EXPECT_NE(Row("Skin:Radius"), nullptr);
+        m_pBar->SetObjects({}, false);
+    }
+}
+
 // An object's collection switches are made anew whenever the model's collections change (one added,
 // renamed or removed): a bar editing the object lets go of its rows first and shows the new switches
 // at the next rebuild, the ticks kept by collection. An object the bar does not edit changes nothing.
