@@ -14,6 +14,7 @@
 #include "model/graph/Generator.h"
 #include "model/graph/GenerationAlgorithm.h"
 #include "model/graph/Node.h"
+#include "model/graph/PropertySnapshot.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/SceneObjectFactory.h"
 #include "render/3dDisplaySystem.h"
@@ -937,6 +938,96 @@ TEST_F(TreeWindowCommandsUserTest, PropertyBarLetsGoOfATableRowItsDeleteButtonRe
         EXPECT_EQ(StaleBindings(*pBar), 0u);
         pBar->GetToolbox()->viewport()->repaint();
     }
+}
+
+// A table row of the bar copied from its row menu and pasted onto the same table after its + button
+// gave it a row more: the paste makes the table's rows anew, freeing the cells the bar shows. The bar
+// lets go of them at once, before the idle pass, can be painted, and shows the table as copied; Ctrl+Z
+// takes the paste back.
+TEST_F(TreeWindowCommandsUserTest, PropertyBarLetsGoOfATableAPasteMakesAnew)
+{
+    Open("Broadleaf.gxm");
+    CTreeModel& m = Model();
+    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+    ASSERT_NE(pBar, nullptr);
+    CGenerator* pGenerator = FirstGeneratorWithThreeNodes(m);
+    ASSERT_NE(pGenerator, nullptr);
+    m.SetAllSelected(false, true);
+    pGenerator->SetSelected(true);
+    m_pWindow->SelectionChanged(false);
+    const auto ShowsTheGenerator = [&]
+    {
+        const std::vector<EyePropertyContainer*>& vObjects = pBar->GetObjects();
+        return vObjects.size() == 1 && vObjects.front() == static_cast<EyePropertyContainer*>(pGenerator) &&
+               !pBar->GetRows().empty();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(ShowsTheGenerator, 10000));
+
+    std::string strHead;
+    EyeMultiProperty* pTable = nullptr;
+    for (const auto& [strKey, pRow] : pBar->GetRows())
+    {
+        auto* pHead = dynamic_cast<CGxiMultiGroup*>(pRow);
+        if (pTable != nullptr || pHead == nullptr || pHead->m_vBoundProperties.size() != 1)
+            continue;
+        auto* pMulti = dynamic_cast<EyeMultiProperty*>(pHead->m_vBoundProperties.front());
+        if (pMulti != nullptr && pMulti->m_bUserRows && pMulti->GetRowCount() > 0 &&
+            (pMulti->m_nMaxRows < 0 || static_cast<int>(pMulti->GetRowCount()) < pMulti->m_nMaxRows))
+        {
+            strHead = strKey;
+            pTable = pMulti;
+        }
+    }
+    ASSERT_NE(pTable, nullptr) << "the generator shows a table with room for a row more";
+    const size_t nRows = pTable->GetRowCount();
+    const auto Head = [&]() -> CGxiMultiGroup*
+    {
+        const auto it = pBar->GetRows().find(strHead);
+        return it != pBar->GetRows().end() ? dynamic_cast<CGxiMultiGroup*>(it->second) : nullptr;
+    };
+    // The head's row menu, its entry chosen with the mouse.
+    const auto Choose = [&](const QString& strEntry)
+    {
+        CGxiMultiGroup* pHead = Head();
+        ASSERT_NE(pHead, nullptr);
+        CMenuClicker cClicker({strEntry});
+        pBar->GetToolbox()->ShowContextMenu(pHead);
+        EXPECT_TRUE(cClicker.Done());
+        EXPECT_EQ(cClicker.m_strProblem, "");
+    };
+    ASSERT_NO_FATAL_FAILURE(Choose("Copy '" + Head()->m_strName + "'"));
+    ASSERT_FALSE(g_vecPropertyClipboard.empty());
+
+    {
+        CGxiMultiGroup* pHead = Head();
+        pBar->GetToolbox()->ScrollToItem(pHead, true);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return pHead->m_pMainWidget != nullptr && pHead->m_pMainWidget->isVisible(); }, 3000));
+        QTest::mouseClick(pHead->m_pMainWidget, Qt::LeftButton);
+        ASSERT_EQ(pTable->GetRowCount(), nRows + 1);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m.NeedsCompute() && !m.m_bComputing; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsTheGenerator() && Head() != nullptr; }, 10000));
+    QTest::qWait(20);
+    m_pTree->FlushPendingUndo();
+    const size_t nSteps = m_pTree->m_vUndo.size();
+
+    ASSERT_NO_FATAL_FAILURE(Choose("Paste"));
+    EXPECT_EQ(pTable->GetRowCount(), nRows) << "the table as copied";
+    ASSERT_EQ(StaleBindings(*pBar), 0u) << "a row of the bar is bound to a freed property";
+    pBar->GetToolbox()->viewport()->repaint();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return ShowsTheGenerator() && Head() != nullptr && Head()->m_vChildren.size() == static_cast<int>(nRows); },
+        10000));
+    EXPECT_EQ(StaleBindings(*pBar), 0u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m.NeedsCompute() && !m.m_bComputing; }, 60000));
+    QTest::qWait(20);
+    m_pTree->FlushPendingUndo();
+    EXPECT_EQ(m_pTree->m_vUndo.size(), nSteps + 1);
+    EXPECT_EQ(m_pTree->GetUndoName(), "Paste");
+    QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(pTable->GetRowCount(), nRows + 1) << "Ctrl+Z takes the paste back";
+    EXPECT_EQ(StaleBindings(*pBar), 0u);
 }
 
 TEST_F(TreeWindowCommandsUserTest, ContextMenuEntriesFollowTheSelection)
