@@ -11,7 +11,11 @@
 #include "support/GeneratorTestKinds.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <atomic>
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,6 +80,8 @@ class CProbeNode : public CTestStickNode
 
     void Invalidate() override
     {
+        if (omp_in_parallel())
+            s_nInvalidationsOnTeams.fetch_add(1);
         m_vLog.push_back("I" + std::to_string(Assigned()));
         CTestStickNode::Invalidate();
     }
@@ -87,7 +93,11 @@ class CProbeNode : public CTestStickNode
     void RebuildControlPoints() override
     {
         m_vLog.push_back(std::string("R") + (m_bNeedsCompute ? "+" : "-"));
+        if (omp_in_parallel())
+            s_nRebuildsOnTeams.fetch_add(1);
     }
+    static inline std::atomic<int> s_nRebuildsOnTeams{0};
+    static inline std::atomic<int> s_nInvalidationsOnTeams{0};
 
     void ForgetAssignments()
     {
@@ -139,7 +149,7 @@ std::ostream& operator<<(std::ostream& os, const SState& s)
 // probe nodes' records have the given effects. The nodes are made by a compute and left valid.
 struct SProbeModel
 {
-    explicit SProbeModel(const std::vector<EEffect>& vEffects)
+    explicit SProbeModel(const std::vector<EEffect>& vEffects, int nNodes = 2)
     {
         for (size_t r = 0; r < vEffects.size(); ++r)
         {
@@ -154,11 +164,11 @@ struct SProbeModel
             record.m_bRefitOnChange = vEffects[r] == eRefit;
             vRecords.push_back(record);
         }
-        pGenerator = AddProbes(tree.pRootGenerator, 2);
+        pGenerator = AddProbes(tree.pRootGenerator, nNodes);
         CGenerator* pChildren = AddProbes(pGenerator, 1);
         tree.Compute();
-        EXPECT_EQ(pGenerator->GetNodes().size(), 2u);
-        EXPECT_EQ(pChildren->GetNodes().size(), 2u);
+        EXPECT_EQ(pGenerator->GetNodes().size(), static_cast<size_t>(nNodes));
+        EXPECT_EQ(pChildren->GetNodes().size(), static_cast<size_t>(nNodes));
         for (size_t i = 0; i < 2 && i < pGenerator->GetNodes().size(); ++i)
             apNodes[i] = static_cast<CProbeNode*>(pGenerator->GetNodes()[i]);
         // The refit records' values were edited (a refit follows an edit only).
@@ -296,5 +306,62 @@ TEST(SeedingInvalidation, PendingInvalidationsAreAppliedBeforeARefit)
         EXPECT_EQ(pSeeded->m_vLog, c.vLog);
         EXPECT_EQ(SProbeModel::State(pSeeded), SProbeModel::State(pOneByOne));
     }
+}
+// A generator of many nodes reseeds them on a team of workers, unless an edited record refits strokes:
+// the refits drop control points through the model's one list, and the point objects go with them.
+TEST(SeedingInvalidation, AnEditThatRefitsReseedsTheNodesOnTheCallingThread)
+{
+    const int nThreadsBefore = omp_get_max_threads();
+    omp_set_num_threads(4);
+    const struct
+    {
+        const char* szWhat;
+        std::vector<EEffect> vEffects;
+        bool bOnTeams;
+    } aCases[] = {{"no refit record", {eNode, eNone}, true}, {"an edited refit record", {eNode, eRefit}, false}};
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.szWhat);
+        SProbeModel m(c.vEffects, 80);
+        ASSERT_TRUE(m.Ready());
+        for (CNode* pNode : m.pGenerator->GetNodes())
+            static_cast<CProbeNode*>(pNode)->Settle();
+        // Every node owns a listed point, so that every node's seeding goes through the model's list.
+        std::vector<std::unique_ptr<CControlPoint>> vPoints;
+        for (CNode* pNode : m.pGenerator->GetNodes())
+        {
+            vPoints.push_back(std::make_unique<CControlPoint>());
+            vPoints.back()->m_pOwnerNode = pNode;
+            m.tree.model.AddControlPoint(vPoints.back().get());
+        }
+        CProbeNode::s_nRebuildsOnTeams = 0;
+        CProbeNode::s_nInvalidationsOnTeams = 0;
+        std::atomic<int> nTeams{0};
+#pragma omp parallel num_threads(4)
+        {
+#pragma omp single
+            nTeams = omp_get_num_threads();
+        }
+        ASSERT_GT(nTeams.load(), 1) << "a team of workers can start";
+        m.pGenerator->ReseedNodes(false, true);
+        int nRefits = 0;
+        for (CNode* pNode : m.pGenerator->GetNodes())
+            for (const std::string& strEntry : static_cast<CProbeNode*>(pNode)->m_vLog)
+                nRefits += strEntry[0] == 'R' ? 1 : 0;
+        if (c.bOnTeams)
+        {
+            EXPECT_EQ(nRefits, 0);
+            EXPECT_GT(CProbeNode::s_nInvalidationsOnTeams.load(), 0) << "the nodes were seeded on a team";
+        }
+        else
+        {
+            EXPECT_EQ(CProbeNode::s_nInvalidationsOnTeams.load(), 0);
+            EXPECT_EQ(nRefits, 80) << "every node dropped its point";
+            EXPECT_EQ(CProbeNode::s_nRebuildsOnTeams.load(), 0) << "a refit ran on a worker";
+            EXPECT_TRUE(m.tree.model.m_vControlPoints.empty());
+        }
+        m.tree.model.RemoveControlPoints(nullptr, true);
+    }
+    omp_set_num_threads(nThreadsBefore);
 }
 } // namespace seeding_invalidation
