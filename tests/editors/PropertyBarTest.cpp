@@ -12,6 +12,7 @@
 #include "eye/EyeMultiProperty.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyePropertyContainer.h"
+#include "model/graph/ControlPoint.h"
 #include "model/graph/GrovixBaseObject.h"
 #include "model/graph/PropertySnapshot.h"
 #include "model/graph/SplineProperty.h"
@@ -534,6 +535,22 @@ TEST_F(PropertyBarTest, RowsLetGoOfANodeFreedOnAnotherThread)
     EXPECT_GT(nOtherRows, 0u);
     QApplication::processEvents();
     EXPECT_EQ(m_pBar->GetRows().size(), nOtherRows) << "the rows of the rebuild stay";
+}
+
+// A control point the bar edits goes with its stroke's points (a refit, a stroke made longer): the
+// bar edits it no more from then on; the other edited objects stay.
+TEST_F(PropertyBarTest, RowsLetGoOfAControlPointThatIsDestroyed)
+{
+    auto pPoint = std::make_unique<CControlPoint>();
+    CBarObject cOther;
+    cOther.Add("Skin:Radius", EyeProperty::eReal);
+    m_pBar->SetObjects({&cOther, pPoint.get()}, false);
+    ASSERT_TRUE(m_pBar->HasControlPoint());
+    pPoint.reset();
+    EXPECT_EQ(m_pBar->GetObjects(), std::vector<EyePropertyContainer*>{&cOther});
+    EXPECT_FALSE(m_pBar->HasControlPoint());
+    m_pBar->RebuildRows();
+    EXPECT_NE(Row("Skin:Radius"), nullptr);
 }
 
 // A table the bar shows, given rows of its own, loses one: by the delete button of an entry (the
