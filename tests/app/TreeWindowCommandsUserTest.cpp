@@ -4,6 +4,7 @@
 #include "MainWindowTestSupport.h"
 #include "TreeWindowMenuClicker.h"
 
+#include "editors/MessageDialog.h"
 #include "editors/PropertyBar.h"
 #include "editors/PropertyRow.h"
 #include "editors/ScrollableToolbox.h"
@@ -11,11 +12,13 @@
 #include "eye/EyeProperty.h"
 #include "model/file/TreeDocument.h"
 #include "model/graph/ForceObject.h"
+#include "model/graph/GenerationMessages.h"
 #include "model/graph/Generator.h"
 #include "model/graph/GenerationAlgorithm.h"
 #include "model/graph/Node.h"
 #include "model/graph/PropertySnapshot.h"
 #include "model/graph/SplineProperty.h"
+#include "model/tree/MessageTable.h"
 #include "model/tree/SceneObjectFactory.h"
 #include "render/3dDisplaySystem.h"
 #include "render/CollisionObjectDialog.h"
@@ -36,6 +39,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -1028,6 +1032,61 @@ TEST_F(TreeWindowCommandsUserTest, PropertyBarLetsGoOfATableAPasteMakesAnew)
     QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(pTable->GetRowCount(), nRows + 1) << "Ctrl+Z takes the paste back";
     EXPECT_EQ(StaleBindings(*pBar), 0u);
+}
+
+// The message window lists the warnings of nodes below a generator; the Delete key deletes the
+// generator and with it those nodes, before any compute has taken in what they cleared. The window,
+// brought up to date as the idle pass does, lists none of their messages (it would name freed nodes).
+TEST_F(TreeWindowCommandsUserTest, MessageWindowForgetsTheMessagesOfNodesADeletionTakesAway)
+{
+    Open("Broadleaf.gxm");
+    CTreeModel& m = Model();
+    CGenerator* pFirst = FirstGeneratorWithThreeNodes(m);
+    ASSERT_NE(pFirst, nullptr);
+    std::vector<CGenerator*> vBelow;
+    m.GetChildren(pFirst, vBelow);
+    CGenerator* pBelow = nullptr;
+    for (CGenerator* pCandidate : vBelow)
+        if (pCandidate->GetNodes().size() >= 3)
+            pBelow = pCandidate;
+    ASSERT_NE(pBelow, nullptr) << "a generator with nodes below " << pFirst->GetName();
+    int nWarning = -1;
+    for (int i = 0; i < c_nGenerationMessageCount && nWarning < 0; ++i)
+        if (const SMessageInfo* pInfo = GetGenerationMessage(i);
+            pInfo != nullptr && pInfo->m_strTitle[0] != 0 && pInfo->m_nSeverity == 2)
+            nWarning = i;
+    ASSERT_GE(nWarning, 0);
+    for (CGenerator* pGenerator : m.m_vGenerators)
+        pGenerator->GetMessageLists()->Clear();
+    SThreadMessageLists* pLists = pBelow->GetMessageLists();
+    for (size_t i = 0; i < 3; ++i)
+        pLists->Add(nWarning, pBelow->GetNodes()[i]);
+    pLists->Collect();
+
+    CErrorDialog* pDialog = qobject_cast<CErrorDialog*>(m_pTree->m_pMessageDialog);
+    ASSERT_NE(pDialog, nullptr);
+    pDialog->SetOwner(m_pTree);
+    const QString strWarning = GetGenerationMessage(nWarning)->m_strTitle;
+    const auto Lines = [&]
+    {
+        QStringList v;
+        QListWidget* pList = pDialog->findChild<QListWidget*>("m_pwList");
+        for (int i = 0; pList != nullptr && i < pList->count(); ++i)
+            v << pList->item(i)->text();
+        return v;
+    };
+    m.SetAllSelected(false, true);
+    pDialog->UpdateMessages();
+    ASSERT_EQ(Lines(), QStringList{strWarning});
+
+    pFirst->SetSelected(true);
+    m_pWindow->SelectionChanged(false);
+    m_pView->setFocus();
+    QTest::keyClick(m_pView, Qt::Key_Delete);
+    ASSERT_EQ(std::count(m.m_vGenerators.begin(), m.m_vGenerators.end(), pFirst), 0) << "deleted";
+    ASSERT_TRUE(pBelow->GetNodes().empty()) << "its nodes went with it";
+    pDialog->UpdateMessages();
+    EXPECT_EQ(Lines(), QStringList{});
 }
 
 TEST_F(TreeWindowCommandsUserTest, ContextMenuEntriesFollowTheSelection)
