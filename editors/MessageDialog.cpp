@@ -112,6 +112,11 @@ void CErrorDialog::UpdateMessages()
     if ((g_pSysApp != nullptr && g_pSysApp->IsBatchMode()) || m_pTreeWindow == nullptr)
         return;
     CTreeModel& rModel = m_pTreeWindow->m_cTreeModel;
+    // Nodes deleted since the last compute (a generator deleted above them) cleared their messages in
+    // the pending lists: those are taken in first, so that no reporter listed here is gone.
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        if (SThreadMessageLists* pLists = pGenerator->GetMessageLists())
+            pLists->Collect();
     m_mapMessages.clear();
     QString strTitle;
     m_bNodeMode = false;

@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <mutex>
 
 namespace
 {
@@ -55,12 +56,27 @@ std::vector<CPropertyBar*>& LiveBars()
     return s_vBars;
 }
 
+// Objects are freed on the GUI thread, or now and then on a compute worker (the node walk frees the
+// nodes it removes on the calling thread once its team is done). A worker may touch no widget: it
+// unbinds the bar's rows from their properties, which is plain data, while the GUI thread waits for
+// the team, and the bar lets go of the row widgets on its own thread. The lock orders a worker's
+// release with the GUI thread's, should both free an object during the same team.
+std::recursive_mutex& ReleaseMutex()
+{
+    static std::recursive_mutex s_cMutex;
+    return s_cMutex;
+}
+
 void ReleaseShownRows(EyePropertyContainer* pObject, bool bObjectGoes)
 {
-    // Widgets belong to the GUI thread: an object a compute worker frees is not the bar's business.
+    const std::lock_guard<std::recursive_mutex> cLock(ReleaseMutex());
     for (CPropertyBar* pBar : LiveBars())
+    {
         if (QThread::currentThread() == pBar->thread())
             pBar->ReleaseRowsOf(pObject, bObjectGoes);
+        else
+            pBar->UnbindRowsOf(pObject, bObjectGoes);
+    }
 }
 
 // The bar's contents ask for the dock's initial size of 400 x 500 pixels, whatever they hold.
@@ -346,6 +362,7 @@ void CPropertyBar::RebuildRows()
     m_pToolbox->m_bNodeEditMode = nMode != 0;
     m_pToolbox->Clear();
     m_mapRows.clear();
+    m_bRowsUnbound = false;
     g_bVarianceMode = false;
     if (nMode == 2)
     {
@@ -420,6 +437,30 @@ void CPropertyBar::ReleaseRowsOf(EyePropertyContainer* pObject, bool bForget)
     else if (m_mapRows.empty() && m_pToolbox->GetItems().isEmpty())
         return;
     // The pooled rows drop their bound properties; the other edited objects stay.
+    m_pToolbox->Clear();
+    m_mapRows.clear();
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestPropertyBarUpdate(true, false);
+}
+
+void CPropertyBar::UnbindRowsOf(EyePropertyContainer* pObject, bool bForget)
+{
+    const auto it = std::find(m_vObjects.begin(), m_vObjects.end(), pObject);
+    if (it == m_vObjects.end())
+        return;
+    if (bForget)
+        m_vObjects.erase(it);
+    for (CScrollableToolboxItem* pRow : m_pToolbox->GetAllPooledRows())
+        pRow->m_vBoundProperties.clear();
+    if (!m_bRowsUnbound.exchange(true))
+        QMetaObject::invokeMethod(this, [this] { FinishUnbinding(); }, Qt::QueuedConnection);
+}
+
+void CPropertyBar::FinishUnbinding()
+{
+    // A rebuild since the rows were unbound has made them anew.
+    if (!m_bRowsUnbound.exchange(false))
+        return;
     m_pToolbox->Clear();
     m_mapRows.clear();
     if (g_pSysApp != nullptr)

@@ -8,6 +8,7 @@
 #include "model/graph/GrovixBaseObject.h"
 #include <QDockWidget>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <set>
@@ -61,6 +62,10 @@ class CPropertyBar : public QDockWidget
     // row lets go of them now (the bar shows no rows) and the rows are built again at the next pass.
     // bForget: the object itself is being destroyed and leaves the edited objects too.
     void ReleaseRowsOf(EyePropertyContainer* pObject, bool bForget);
+    // The same from another thread (a compute worker, while the GUI thread waits for its team): the
+    // rows are unbound from every property at once without touching a widget, and the bar lets go
+    // of the row widgets on its own thread afterwards. The caller orders this with other releases.
+    void UnbindRowsOf(EyePropertyContainer* pObject, bool bForget);
     // The row of a full name, made with its missing group rows; property null for a group row.
     CScrollableToolboxItem* GetRow(const std::string& strFullName, const std::string& strValueText,
                                    EyeProperty* pProperty);
@@ -119,6 +124,8 @@ class CPropertyBar : public QDockWidget
     bool PassesFilter(const std::string& strKey, const class QRegExp& cPattern) const;
     void RunAction(const std::string& strName);
     void SelectFromWindow(int nWhich);
+    // The widget side of UnbindRowsOf, on the bar's thread.
+    void FinishUnbinding();
 
     CScrollableToolbox* m_pToolbox = nullptr;
     std::vector<EyePropertyContainer*> m_vObjects;
@@ -148,4 +155,6 @@ class CPropertyBar : public QDockWidget
     // The favourite names of the favourites tab now shown; that tab matches these names exactly.
     std::set<std::string> m_setFavoriteNames;
     std::string m_strFavoritesFilter;
+    // Set by UnbindRowsOf until the bar has let go of the unbound rows (or rebuilt them).
+    std::atomic<bool> m_bRowsUnbound{false};
 };

@@ -2,6 +2,7 @@
 
 #include "eye/EyeDisplaySystem.h"
 #include "model/graph/Node.h"
+#include "model/graph/NodeServices.h"
 
 #include <cmath>
 
@@ -37,6 +38,9 @@ EyeMatrix4 CControlPoint::GetLocalMatrix()
 
 CControlPoint::~CControlPoint()
 {
+    // A selected point is edited in the property bar; a refit or a new stroke length drops it.
+    if (g_sNodeServices.m_pfnReleaseShownProperties != nullptr)
+        g_sNodeServices.m_pfnReleaseShownProperties(this, true);
     if (m_pDisplaySystem != nullptr)
         m_pDisplaySystem->ForgetObject(this);
 }

@@ -574,7 +574,14 @@ void CGenerator::ReseedNodes(bool bForces, bool bAll)
     // Every property update of a generator comes here, most often with no nodes at all (while a model
     // is read): a thread team is started only when there is enough work to share.
     constexpr int c_nMinParallelNodes = 64;
-#pragma omp parallel for schedule(static) if (nCount >= c_nMinParallelNodes)
+    // An edited record that refits hand-drawn strokes drops the nodes' control points through the
+    // model's one list (and frees the point objects, which the property bar may show): such an
+    // update seeds the nodes on this thread.
+    bool bRefits = false;
+    for (size_t r = 0; r < m_vPropertyRecords.size() && r < m_vDerivedProperties.size() && !bRefits; ++r)
+        bRefits = m_vPropertyRecords[r].m_bRefitOnChange && m_vDerivedProperties[r] != nullptr &&
+                  m_vDerivedProperties[r]->m_bModified;
+#pragma omp parallel for schedule(static) if (nCount >= c_nMinParallelNodes && !bRefits)
     for (int i = 0; i < nCount; ++i)
         AssignNodeSeeds(m_vVisibleNodes[static_cast<size_t>(i)], bForces, bAll);
 }

@@ -27,7 +27,8 @@ struct SNodeServices
     // The object is about to free some of its property objects (a node deselected, reset or read back
     // from an undo step; a force binding of a node or generator released; collection switches made
     // anew) or, with bObjectGoes, is being destroyed: whatever shows them lets go of them first (and of
-    // the object itself when it goes). Registered by the property bar.
+    // the object itself when it goes). Callable from any thread; a compute worker's call is taken up
+    // by the GUI thread after the team. Registered by the property bar.
     void (*m_pfnReleaseShownProperties)(EyePropertyContainer* pObject, bool bObjectGoes) = nullptr;
 };
 

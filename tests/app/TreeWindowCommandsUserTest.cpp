@@ -4,6 +4,7 @@
 #include "MainWindowTestSupport.h"
 #include "TreeWindowMenuClicker.h"
 
+#include "editors/MessageDialog.h"
 #include "editors/PropertyBar.h"
 #include "editors/PropertyRow.h"
 #include "editors/ScrollableToolbox.h"
@@ -11,8 +12,13 @@
 #include "eye/EyeProperty.h"
 #include "model/file/TreeDocument.h"
 #include "model/graph/ForceObject.h"
+#include "model/graph/GenerationMessages.h"
 #include "model/graph/Generator.h"
+#include "model/graph/GenerationAlgorithm.h"
 #include "model/graph/Node.h"
+#include "model/graph/PropertySnapshot.h"
+#include "model/graph/SplineProperty.h"
+#include "model/tree/MessageTable.h"
 #include "model/tree/SceneObjectFactory.h"
 #include "render/3dDisplaySystem.h"
 #include "render/CollisionObjectDialog.h"
@@ -33,15 +39,19 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <set>
+
+#include <omp.h>
 
 class TreeWindowCommandsUserTest : public MainWindowFixture
 {
@@ -618,6 +628,465 @@ TEST_F(TreeWindowCommandsUserTest, PropertyBarLetsGoOfTableRowsItsButtonsAndUndo
         ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsTheGenerator() && Head() != nullptr; }, 10000));
         EXPECT_EQ(StaleBindings(*pBar), 0u);
     }
+}
+
+namespace
+{
+// Whether every object the bar edits is still one of the model's generators or nodes (only the
+// pointer values are compared: a freed object is never read).
+bool ShowsOnlyLiveObjects(const CPropertyBar& rBar, const CTreeModel& rModel)
+{
+    std::set<const EyePropertyContainer*> setLive;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+    {
+        setLive.insert(pGenerator);
+        for (CNode* pNode : pGenerator->GetNodes())
+            setLive.insert(pNode);
+    }
+    return std::all_of(rBar.GetObjects().begin(), rBar.GetObjects().end(),
+                       [&](const EyePropertyContainer* p) { return setLive.count(p) == 1; });
+}
+
+// The generator below the root with the most nodes (each a node of its own, not batched), whose
+// mode has a count.
+CGenerator* GeneratorWithMostNodes(const CTreeModel& rModel)
+{
+    CGenerator* pBest = nullptr;
+    for (CGenerator* pCandidate : rModel.m_vGenerators)
+    {
+        CGenerationAlgorithm* pAlgorithm = pCandidate->GetAlgorithm(pCandidate->GetMode());
+        CNode* pTemplate = pCandidate->GetTemplateNode();
+        if (pCandidate->IsRootGenerator() || pAlgorithm == nullptr || pAlgorithm->GetCountProperty() == nullptr ||
+            pTemplate == nullptr || pTemplate->IsBatched())
+            continue;
+        if (pBest == nullptr || pCandidate->GetNodes().size() > pBest->GetNodes().size())
+            pBest = pCandidate;
+    }
+    return pBest;
+}
+
+// Sets a count property, Integer, Real or curve, to a value.
+void SetGeneratorCount(EyeProperty* pCount, float fValue)
+{
+    if (pCount->IsSplineProperty())
+        static_cast<CSplineProperty*>(pCount)->SetValue(fValue);
+    else if (pCount->GetType() == EyeProperty::eInteger)
+        pCount->SetInt(static_cast<int32_t>(fValue));
+    else
+        pCount->SetReal(fValue);
+}
+
+float GeneratorCount(EyeProperty* pCount)
+{
+    if (pCount->IsSplineProperty())
+        return static_cast<CSplineProperty*>(pCount)->m_fValue;
+    return pCount->GetType() == EyeProperty::eInteger ? float(pCount->GetInt()) : float(pCount->GetReal());
+}
+} // namespace
+
+// Node editing with the bar showing every node of a generator, then a lower count for it: the
+// compute deletes most of the shown nodes, where their parents make their children anew alone or in
+// the walk's node update (on a team of workers or on one thread) when the parents recompute too.
+// After every frame of the view, before any idle pass, the bar edits none of the deleted nodes and
+// has no row on their properties, and it can be painted; the idle pass then shows the nodes left.
+TEST_F(TreeWindowCommandsUserTest, PropertyBarLetsGoOfShownNodesALowerCountDeletes)
+{
+    const int nThreadsBefore = omp_get_max_threads();
+    const struct
+    {
+        const char* szWhat;
+        int nThreads;
+        bool bParentsRecompute;
+    } aCases[] = {{"a team of four", 4, false},
+                  {"a team of four, the parents recomputing too", 4, true},
+                  {"one thread, the parents recomputing too", 1, true}};
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.szWhat);
+        omp_set_num_threads(rCase.nThreads);
+        m_pScope.reset();
+        m_pWindow.reset();
+        m_pView = nullptr;
+        Open("Broadleaf.gxm");
+        CTreeModel& m = Model();
+        CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+        ASSERT_NE(pBar, nullptr);
+        CGenerator* pGenerator = GeneratorWithMostNodes(m);
+        ASSERT_NE(pGenerator, nullptr);
+        const size_t nNodesBefore = pGenerator->GetNodes().size();
+        ASSERT_GE(nNodesBefore, 8u);
+        EyeProperty* pCount = pGenerator->GetAlgorithm(pGenerator->GetMode())->GetCountProperty();
+
+        m.SetAllSelected(false, true);
+        pGenerator->SetSelected(true);
+        m_pWindow->SelectionChanged(false);
+        Press(Qt::Key_Tab);
+        ASSERT_EQ(m_pTree->GetEditMode(), 1);
+        const auto ShowsNodes = [&]
+        {
+            const std::vector<EyePropertyContainer*>& vObjects = pBar->GetObjects();
+            return !vObjects.empty() && !pBar->GetRows().empty() &&
+                   std::all_of(vObjects.begin(), vObjects.end(),
+                               [&](EyePropertyContainer* p)
+                               {
+                                   CNode* pNode = dynamic_cast<CNode*>(p);
+                                   return pNode != nullptr && pNode->GetGenerator() == pGenerator;
+                               });
+        };
+        ASSERT_TRUE(QTest::qWaitFor(ShowsNodes, 10000));
+        // All of its nodes, as a box drawn around the whole tree in the viewport picks them.
+        m_pWindow->SetAllSelected(false);
+        for (CNode* pNode : pGenerator->GetNodes())
+            pNode->SetSelected(true);
+        m_pWindow->SelectionChanged(false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsNodes() && pBar->GetObjects().size() == nNodesBefore; },
+                                    10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m.NeedsCompute() && !m.m_bComputing; }, 60000));
+        QTest::qWait(20);
+
+        // A quarter of the count, as the generation editor sets it, then the view's frames alone.
+        const float fCount = GeneratorCount(pCount);
+        SetGeneratorCount(pCount, std::floor(fCount / 4.0f));
+        pGenerator->Update();
+        // The parents then place the nodes anew in the walk's update (a team shares them out);
+        // otherwise their children are made anew without it.
+        if (rCase.bParentsRecompute)
+        {
+            std::set<CNode*> setParents;
+            for (CNode* pNode : pGenerator->GetNodes())
+                setParents.insert(pNode->GetParentNode());
+            ASSERT_GT(setParents.size(), 8u);
+            for (CNode* pParent : setParents)
+                pParent->Invalidate();
+        }
+        ASSERT_TRUE(m.NeedsCompute()) << pCount->GetName() << " " << fCount;
+        for (int nFrame = 0; nFrame < 200 && (m.NeedsCompute() || m.m_bComputing); ++nFrame)
+        {
+            m_pView->grabFramebuffer();
+            ASSERT_TRUE(ShowsOnlyLiveObjects(*pBar, m)) << "the bar edits a deleted node, frame " << nFrame;
+            ASSERT_EQ(StaleBindings(*pBar), 0u) << "a row of the bar is bound to a freed property";
+            pBar->GetToolbox()->viewport()->repaint();
+        }
+        ASSERT_FALSE(m.NeedsCompute());
+        const size_t nNodesAfter = pGenerator->GetNodes().size();
+        EXPECT_LT(nNodesAfter, nNodesBefore / 2) << "the lower count deleted most nodes";
+        EXPECT_LT(pBar->GetObjects().size(), nNodesBefore);
+
+        ASSERT_TRUE(QTest::qWaitFor(ShowsNodes, 10000)) << "the bar shows the nodes left";
+        EXPECT_TRUE(ShowsOnlyLiveObjects(*pBar, m));
+        EXPECT_EQ(StaleBindings(*pBar), 0u);
+    }
+    omp_set_num_threads(nThreadsBefore);
+}
+
+// The bar shows a generator and the user deletes it: the Delete key, and Ctrl+Y of that deletion
+// after Ctrl+Z brought it back, destroy the generator while the bar edits it. At once, before the
+// idle pass, the bar edits nothing that is gone and is bound to no freed property, and it can be
+// painted; then it shows nothing.
+TEST_F(TreeWindowCommandsUserTest, PropertyBarLetsGoOfAShownGeneratorThatIsDeleted)
+{
+    Open("Broadleaf.gxm");
+    CTreeModel& m = Model();
+    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+    ASSERT_NE(pBar, nullptr);
+    CGenerator* pFirst = FirstGeneratorWithThreeNodes(m);
+    ASSERT_NE(pFirst, nullptr);
+    const std::string strName = pFirst->GetName();
+    const size_t nGenerators = m.m_vGenerators.size();
+    const auto Find = [&]() -> CGenerator*
+    {
+        for (CGenerator* pGenerator : m.m_vGenerators)
+            if (pGenerator->GetName() == strName)
+                return pGenerator;
+        return nullptr;
+    };
+    const struct
+    {
+        const char* szWhat;
+        Qt::Key eKey;
+        Qt::KeyboardModifiers eModifiers;
+        bool bSelectFirst;
+        size_t nGenerators;
+    } aSteps[] = {
+        {"the Delete key", Qt::Key_Delete, Qt::NoModifier, true, nGenerators - 1},
+        {"Ctrl+Z brings it back", Qt::Key_Z, Qt::ControlModifier, false, nGenerators},
+        {"Ctrl+Y deletes it again", Qt::Key_Y, Qt::ControlModifier, true, nGenerators - 1},
+    };
+    for (const auto& rStep : aSteps)
+    {
+        SCOPED_TRACE(rStep.szWhat);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m.NeedsCompute() && !m.m_bComputing; }, 60000));
+        if (rStep.bSelectFirst)
+        {
+            CGenerator* pGenerator = Find();
+            ASSERT_NE(pGenerator, nullptr);
+            m.SetAllSelected(false, true);
+            pGenerator->SetSelected(true);
+            m_pWindow->SelectionChanged(false);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&]
+                {
+                    return pBar->GetObjects() == std::vector<EyePropertyContainer*>{pGenerator} &&
+                           !pBar->GetRows().empty();
+                },
+                10000));
+        }
+        // The idle pass ends the previous step and enables Edit > Undo and Redo.
+        QTest::qWait(20);
+        m_pView->setFocus();
+        QTest::keyClick(m_pView, rStep.eKey, rStep.eModifiers);
+        EXPECT_EQ(m.m_vGenerators.size(), rStep.nGenerators);
+        ASSERT_TRUE(ShowsOnlyLiveObjects(*pBar, m)) << "the bar edits a deleted generator";
+        ASSERT_EQ(StaleBindings(*pBar), 0u) << "a row of the bar is bound to a freed property";
+        pBar->GetToolbox()->viewport()->repaint();
+        QApplication::processEvents();
+        EXPECT_TRUE(ShowsOnlyLiveObjects(*pBar, m));
+        EXPECT_EQ(StaleBindings(*pBar), 0u);
+    }
+    EXPECT_EQ(Find(), nullptr);
+}
+
+// A table of the generator in the property bar (given a second row by its + button), each of its
+// rows with a delete button in place of its name: the button of the last row and that of the first
+// free the row's cells while the bar shows them; the bar lets go of them at once, shows the table again with one row fewer, and Ctrl+Z brings
+// each row back.
+TEST_F(TreeWindowCommandsUserTest, PropertyBarLetsGoOfATableRowItsDeleteButtonRemoves)
+{
+    Open("Broadleaf.gxm");
+    CTreeModel& m = Model();
+    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+    ASSERT_NE(pBar, nullptr);
+    CGenerator* pGenerator = FirstGeneratorWithThreeNodes(m);
+    ASSERT_NE(pGenerator, nullptr);
+    m.SetAllSelected(false, true);
+    pGenerator->SetSelected(true);
+    m_pWindow->SelectionChanged(false);
+    const auto ShowsTheGenerator = [&]
+    {
+        const std::vector<EyePropertyContainer*>& vObjects = pBar->GetObjects();
+        return vObjects.size() == 1 && vObjects.front() == static_cast<EyePropertyContainer*>(pGenerator) &&
+               !pBar->GetRows().empty();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(ShowsTheGenerator, 10000));
+
+    // The first table the bar shows with two rows or more.
+    std::string strHead;
+    EyeMultiProperty* pTable = nullptr;
+    for (const auto& [strKey, pRow] : pBar->GetRows())
+    {
+        auto* pHead = dynamic_cast<CGxiMultiGroup*>(pRow);
+        if (pTable != nullptr || pHead == nullptr || pHead->m_vBoundProperties.size() != 1)
+            continue;
+        auto* pMulti = dynamic_cast<EyeMultiProperty*>(pHead->m_vBoundProperties.front());
+        if (pMulti != nullptr && pMulti->m_bUserRows && pMulti->GetRowCount() > 0 &&
+            pHead->m_vChildren.size() == static_cast<int>(pMulti->GetRowCount()) &&
+            (pMulti->m_nMaxRows < 0 || static_cast<int>(pMulti->GetRowCount()) < pMulti->m_nMaxRows))
+        {
+            strHead = strKey;
+            pTable = pMulti;
+        }
+    }
+    ASSERT_NE(pTable, nullptr) << "the generator shows a table with room for a row more";
+    // The head's + button gives it a second row.
+    {
+        auto* pHead = dynamic_cast<CGxiMultiGroup*>(pBar->GetRows().at(strHead));
+        ASSERT_NE(pHead, nullptr);
+        pBar->GetToolbox()->ScrollToItem(pHead, true);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return pHead->m_pMainWidget != nullptr && pHead->m_pMainWidget->isVisible(); }, 3000));
+        const size_t nBefore = pTable->GetRowCount();
+        QTest::mouseClick(pHead->m_pMainWidget, Qt::LeftButton);
+        ASSERT_EQ(pTable->GetRowCount(), nBefore + 1);
+    }
+    const size_t nRows = pTable->GetRowCount();
+    QAction* pUndo = m_pWindow->findChild<QAction*>("actionUndo");
+    ASSERT_NE(pUndo, nullptr);
+
+    const struct
+    {
+        const char* szWhat;
+        bool bLast;
+    } aRows[] = {{"the last row", true}, {"the first row", false}};
+    for (const auto& rRow : aRows)
+    {
+        SCOPED_TRACE(rRow.szWhat);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m.NeedsCompute() && !m.m_bComputing; }, 60000));
+        const auto ShowsRows = [&](size_t n)
+        {
+            const auto it = pBar->GetRows().find(strHead);
+            return ShowsTheGenerator() && it != pBar->GetRows().end() &&
+                   it->second->m_vChildren.size() == static_cast<int>(n);
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsRows(nRows); }, 10000));
+        QTest::qWait(20);
+        CScrollableToolboxItem* pHead = pBar->GetRows().at(strHead);
+        auto* pEntry = dynamic_cast<CGxiProperty*>(pHead->m_vChildren[rRow.bLast ? pHead->m_vChildren.size() - 1 : 0]);
+        ASSERT_NE(pEntry, nullptr);
+        pBar->GetToolbox()->ScrollToItem(pEntry, true);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return pEntry->m_pwDeleteButton != nullptr && pEntry->m_pwDeleteButton->isVisible(); }, 3000));
+        QTest::mouseClick(pEntry->m_pwDeleteButton, Qt::LeftButton);
+        EXPECT_EQ(pTable->GetRowCount(), nRows - 1);
+        ASSERT_EQ(StaleBindings(*pBar), 0u) << "a row of the bar is bound to a freed property";
+        pBar->GetToolbox()->viewport()->repaint();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsRows(nRows - 1); }, 10000))
+            << "the bar shows the table with one row fewer";
+        EXPECT_EQ(StaleBindings(*pBar), 0u);
+
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m.NeedsCompute() && !m.m_bComputing; }, 60000));
+        QTest::qWait(20);
+        m_pTree->FlushPendingUndo();
+        EXPECT_EQ(m_pTree->GetUndoName(), "multiproperty change");
+        pUndo->trigger();
+        EXPECT_EQ(pTable->GetRowCount(), nRows) << "Ctrl+Z brings the row back";
+        EXPECT_EQ(StaleBindings(*pBar), 0u);
+        pBar->GetToolbox()->viewport()->repaint();
+    }
+}
+
+// A table row of the bar copied from its row menu and pasted onto the same table after its + button
+// gave it a row more: the paste makes the table's rows anew, freeing the cells the bar shows. The bar
+// lets go of them at once, before the idle pass, can be painted, and shows the table as copied; Ctrl+Z
+// takes the paste back.
+TEST_F(TreeWindowCommandsUserTest, PropertyBarLetsGoOfATableAPasteMakesAnew)
+{
+    Open("Broadleaf.gxm");
+    CTreeModel& m = Model();
+    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+    ASSERT_NE(pBar, nullptr);
+    CGenerator* pGenerator = FirstGeneratorWithThreeNodes(m);
+    ASSERT_NE(pGenerator, nullptr);
+    m.SetAllSelected(false, true);
+    pGenerator->SetSelected(true);
+    m_pWindow->SelectionChanged(false);
+    const auto ShowsTheGenerator = [&]
+    {
+        const std::vector<EyePropertyContainer*>& vObjects = pBar->GetObjects();
+        return vObjects.size() == 1 && vObjects.front() == static_cast<EyePropertyContainer*>(pGenerator) &&
+               !pBar->GetRows().empty();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(ShowsTheGenerator, 10000));
+
+    std::string strHead;
+    EyeMultiProperty* pTable = nullptr;
+    for (const auto& [strKey, pRow] : pBar->GetRows())
+    {
+        auto* pHead = dynamic_cast<CGxiMultiGroup*>(pRow);
+        if (pTable != nullptr || pHead == nullptr || pHead->m_vBoundProperties.size() != 1)
+            continue;
+        auto* pMulti = dynamic_cast<EyeMultiProperty*>(pHead->m_vBoundProperties.front());
+        if (pMulti != nullptr && pMulti->m_bUserRows && pMulti->GetRowCount() > 0 &&
+            (pMulti->m_nMaxRows < 0 || static_cast<int>(pMulti->GetRowCount()) < pMulti->m_nMaxRows))
+        {
+            strHead = strKey;
+            pTable = pMulti;
+        }
+    }
+    ASSERT_NE(pTable, nullptr) << "the generator shows a table with room for a row more";
+    const size_t nRows = pTable->GetRowCount();
+    const auto Head = [&]() -> CGxiMultiGroup*
+    {
+        const auto it = pBar->GetRows().find(strHead);
+        return it != pBar->GetRows().end() ? dynamic_cast<CGxiMultiGroup*>(it->second) : nullptr;
+    };
+    // The head's row menu, its entry chosen with the mouse.
+    const auto Choose = [&](const QString& strEntry)
+    {
+        CGxiMultiGroup* pHead = Head();
+        ASSERT_NE(pHead, nullptr);
+        CMenuClicker cClicker({strEntry});
+        pBar->GetToolbox()->ShowContextMenu(pHead);
+        EXPECT_TRUE(cClicker.Done());
+        EXPECT_EQ(cClicker.m_strProblem, "");
+    };
+    ASSERT_NO_FATAL_FAILURE(Choose("Copy '" + Head()->m_strName + "'"));
+    ASSERT_FALSE(g_vecPropertyClipboard.empty());
+
+    {
+        CGxiMultiGroup* pHead = Head();
+        pBar->GetToolbox()->ScrollToItem(pHead, true);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return pHead->m_pMainWidget != nullptr && pHead->m_pMainWidget->isVisible(); }, 3000));
+        QTest::mouseClick(pHead->m_pMainWidget, Qt::LeftButton);
+        ASSERT_EQ(pTable->GetRowCount(), nRows + 1);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m.NeedsCompute() && !m.m_bComputing; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsTheGenerator() && Head() != nullptr; }, 10000));
+    QTest::qWait(20);
+    m_pTree->FlushPendingUndo();
+    const size_t nSteps = m_pTree->m_vUndo.size();
+
+    ASSERT_NO_FATAL_FAILURE(Choose("Paste"));
+    EXPECT_EQ(pTable->GetRowCount(), nRows) << "the table as copied";
+    ASSERT_EQ(StaleBindings(*pBar), 0u) << "a row of the bar is bound to a freed property";
+    pBar->GetToolbox()->viewport()->repaint();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return ShowsTheGenerator() && Head() != nullptr && Head()->m_vChildren.size() == static_cast<int>(nRows); },
+        10000));
+    EXPECT_EQ(StaleBindings(*pBar), 0u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m.NeedsCompute() && !m.m_bComputing; }, 60000));
+    QTest::qWait(20);
+    m_pTree->FlushPendingUndo();
+    EXPECT_EQ(m_pTree->m_vUndo.size(), nSteps + 1);
+    EXPECT_EQ(m_pTree->GetUndoName(), "Paste");
+    QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(pTable->GetRowCount(), nRows + 1) << "Ctrl+Z takes the paste back";
+    EXPECT_EQ(StaleBindings(*pBar), 0u);
+}
+
+// The message window lists the warnings of nodes below a generator; the Delete key deletes the
+// generator and with it those nodes, before any compute has taken in what they cleared. The window,
+// brought up to date as the idle pass does, lists none of their messages (it would name freed nodes).
+TEST_F(TreeWindowCommandsUserTest, MessageWindowForgetsTheMessagesOfNodesADeletionTakesAway)
+{
+    Open("Broadleaf.gxm");
+    CTreeModel& m = Model();
+    CGenerator* pFirst = FirstGeneratorWithThreeNodes(m);
+    ASSERT_NE(pFirst, nullptr);
+    std::vector<CGenerator*> vBelow;
+    m.GetChildren(pFirst, vBelow);
+    CGenerator* pBelow = nullptr;
+    for (CGenerator* pCandidate : vBelow)
+        if (pCandidate->GetNodes().size() >= 3)
+            pBelow = pCandidate;
+    ASSERT_NE(pBelow, nullptr) << "a generator with nodes below " << pFirst->GetName();
+    int nWarning = -1;
+    for (int i = 0; i < c_nGenerationMessageCount && nWarning < 0; ++i)
+        if (const SMessageInfo* pInfo = GetGenerationMessage(i);
+            pInfo != nullptr && pInfo->m_strTitle[0] != 0 && pInfo->m_nSeverity == 2)
+            nWarning = i;
+    ASSERT_GE(nWarning, 0);
+    for (CGenerator* pGenerator : m.m_vGenerators)
+        pGenerator->GetMessageLists()->Clear();
+    SThreadMessageLists* pLists = pBelow->GetMessageLists();
+    for (size_t i = 0; i < 3; ++i)
+        pLists->Add(nWarning, pBelow->GetNodes()[i]);
+    pLists->Collect();
+
+    CErrorDialog* pDialog = qobject_cast<CErrorDialog*>(m_pTree->m_pMessageDialog);
+    ASSERT_NE(pDialog, nullptr);
+    pDialog->SetOwner(m_pTree);
+    const QString strWarning = GetGenerationMessage(nWarning)->m_strTitle;
+    const auto Lines = [&]
+    {
+        QStringList v;
+        QListWidget* pList = pDialog->findChild<QListWidget*>("m_pwList");
+        for (int i = 0; pList != nullptr && i < pList->count(); ++i)
+            v << pList->item(i)->text();
+        return v;
+    };
+    m.SetAllSelected(false, true);
+    pDialog->UpdateMessages();
+    ASSERT_EQ(Lines(), QStringList{strWarning});
+
+    pFirst->SetSelected(true);
+    m_pWindow->SelectionChanged(false);
+    m_pView->setFocus();
+    QTest::keyClick(m_pView, Qt::Key_Delete);
+    ASSERT_EQ(std::count(m.m_vGenerators.begin(), m.m_vGenerators.end(), pFirst), 0) << "deleted";
+    ASSERT_TRUE(pBelow->GetNodes().empty()) << "its nodes went with it";
+    pDialog->UpdateMessages();
+    EXPECT_EQ(Lines(), QStringList{});
 }
 
 TEST_F(TreeWindowCommandsUserTest, ContextMenuEntriesFollowTheSelection)

@@ -2,7 +2,7 @@
 // rows, the filter and the search field, the rows shared by several objects with "<multi>", the
 // growth of the row pools, the tab remembered per class, the favourites tab (exact names, names with
 // pattern characters), a rename as one undo step, and the rows of a node that frees its properties
-// and of collection switches made anew.
+// and of collection switches made anew, on the GUI thread or another.
 #include "tests/app/MainWindowTestSupport.h"
 
 #include "editors/PropertyBar.h"
@@ -12,6 +12,7 @@
 #include "eye/EyeMultiProperty.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyePropertyContainer.h"
+#include "model/graph/ControlPoint.h"
 #include "model/graph/GrovixBaseObject.h"
 #include "model/graph/PropertySnapshot.h"
 #include "model/graph/SplineProperty.h"
@@ -19,15 +20,18 @@
 #include "support/NodeTestKinds.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 #include <typeinfo>
 
 namespace
@@ -469,6 +473,149 @@ TEST_F(PropertyBarTest, RowsLetGoOfANodeThatFreesItsProperties)
     EXPECT_EQ(m_pBar->GetObjects(), std::vector<EyePropertyContainer*>{&cOther})
         << "the destroyed node leaves";
     EXPECT_TRUE(m_pBar->GetRows().empty());
+}
+
+// A compute worker frees what the bar shows: the rows are unbound from every property at once on that
+// thread (no widget touched there), so that a paint in between reads nothing freed; the bar lets go
+// of the row widgets on its own thread at the next event pass and shows the rows again at the next
+// rebuild. A destroyed node leaves the edited objects at once. Objects the bar does not edit change
+// nothing, whatever the thread.
+TEST_F(PropertyBarTest, RowsLetGoOfANodeFreedOnAnotherThread)
+{
+    auto pNode = std::make_unique<CTestNode>(DefaultTestKindConfig());
+    CTestNode cOther(DefaultTestKindConfig());
+    pNode->CreateNodeProperties(pNode->GetPropertyRecords());
+    cOther.CreateNodeProperties(cOther.GetPropertyRecords());
+    m_pBar->SetObjects({pNode.get()}, false);
+    const size_t nRows = m_pBar->GetRows().size();
+    ASSERT_GT(nRows, 0u);
+    const auto BoundRows = [&]
+    {
+        size_t n = 0;
+        for (const CScrollableToolboxItem* pRow : m_pBar->GetToolbox()->GetAllPooledRows())
+            n += pRow->m_vBoundProperties.empty() ? 0 : 1;
+        return n;
+    };
+    ASSERT_GT(BoundRows(), 0u);
+    const auto OnAnotherThread = [](const std::function<void()>& fnWork)
+    {
+        std::thread cWorker(fnWork);
+        cWorker.join();
+    };
+
+    OnAnotherThread([&] { cOther.DeleteNodeProperties(); });
+    EXPECT_GT(BoundRows(), 0u) << "a node the bar does not edit";
+    QApplication::processEvents();
+    EXPECT_EQ(m_pBar->GetRows().size(), nRows);
+
+    OnAnotherThread([&] { pNode->DeleteNodeProperties(); });
+    EXPECT_EQ(BoundRows(), 0u) << "no row is bound to a freed property";
+    EXPECT_EQ(m_pBar->GetObjects(), std::vector<EyePropertyContainer*>{pNode.get()}) << "the node stays edited";
+    m_pBar->GetToolbox()->viewport()->repaint();
+    QApplication::processEvents();
+    EXPECT_TRUE(m_pBar->GetRows().empty()) << "the bar let go of the rows on its own thread";
+    EXPECT_TRUE(m_pBar->GetToolbox()->GetItems().isEmpty());
+
+    pNode->CreateNodeProperties(pNode->GetPropertyRecords());
+    m_pBar->RebuildRows();
+    EXPECT_EQ(m_pBar->GetRows().size(), nRows);
+    EXPECT_GT(BoundRows(), 0u);
+
+    // Destroyed on the worker: the node leaves at once; a rebuild before the bar's own pass keeps the
+    // rows it makes of the objects left.
+    cOther.CreateNodeProperties(cOther.GetPropertyRecords());
+    m_pBar->SetObjects({&cOther, pNode.get()}, false);
+    ASSERT_FALSE(m_pBar->GetRows().empty());
+    OnAnotherThread([&] { pNode.reset(); });
+    EXPECT_EQ(m_pBar->GetObjects(), std::vector<EyePropertyContainer*>{&cOther}) << "the destroyed node leaves";
+    EXPECT_EQ(BoundRows(), 0u);
+    m_pBar->GetToolbox()->viewport()->repaint();
+    m_pBar->RebuildRows();
+    const size_t nOtherRows = m_pBar->GetRows().size();
+    EXPECT_GT(nOtherRows, 0u);
+    QApplication::processEvents();
+    EXPECT_EQ(m_pBar->GetRows().size(), nOtherRows) << "the rows of the rebuild stay";
+}
+
+// A control point the bar edits goes with its stroke's points (a refit, a stroke made longer): the
+// bar edits it no more from then on; the other edited objects stay.
+TEST_F(PropertyBarTest, RowsLetGoOfAControlPointThatIsDestroyed)
+{
+    auto pPoint = std::make_unique<CControlPoint>();
+    CBarObject cOther;
+    cOther.Add("Skin:Radius", EyeProperty::eReal);
+    m_pBar->SetObjects({&cOther, pPoint.get()}, false);
+    ASSERT_TRUE(m_pBar->HasControlPoint());
+    pPoint.reset();
+    EXPECT_EQ(m_pBar->GetObjects(), std::vector<EyePropertyContainer*>{&cOther});
+    EXPECT_FALSE(m_pBar->HasControlPoint());
+    m_pBar->RebuildRows();
+    EXPECT_NE(Row("Skin:Radius"), nullptr);
+}
+
+// A table the bar shows, given rows of its own, loses one: by the delete button of an entry (the
+// first or the last) or by the head's - button. The row's cells are freed while the bar's rows are
+// bound to them and the bar is not rebuilt at once: the bar lets go of every row first, so that a paint
+// in between reads nothing freed, and the next rebuild shows the table with one entry fewer.
+TEST_F(PropertyBarTest, RowsLetGoOfTableCellsTheirButtonsRemove)
+{
+    const struct
+    {
+        const char* szWhat;
+        int nEntry; // the entry whose delete button is pressed; -1: the head's - button
+        int nKept;  // the Id of the first entry left
+    } aCases[] = {{"the first entry's delete button", 0, 11},
+                  {"the last entry's delete button", 2, 10},
+                  {"the head's - button", -1, 10}};
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.szWhat);
+        CBarObject cObject;
+        cObject.Add("Skin:Radius", EyeProperty::eReal);
+        EyeMultiProperty* pTable =
+            cObject.CreateMultiProperty("Skin:Masks", {":%d:Id"}, {EyeProperty::eInteger}, true);
+        ASSERT_NE(pTable, nullptr);
+        pTable->m_bUserRows = 1;
+        for (int n = 0; n < 3; ++n)
+            pTable->AddRow()->SetInt(10 + n);
+        m_pBar->SetObjects({&cObject}, false);
+        auto* pHead = dynamic_cast<CGxiMultiGroup*>(Row("Skin:Masks"));
+        ASSERT_NE(pHead, nullptr);
+        ASSERT_EQ(pHead->m_vChildren.size(), 3);
+        m_pBar->GetToolbox()->viewport()->repaint();
+
+        CScrollableToolboxItem* pPressed = c.nEntry < 0 ? pHead : pHead->m_vChildren[c.nEntry];
+        m_pBar->GetToolbox()->ScrollToItem(pPressed, true);
+        QPushButton* pButton = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&]
+            {
+                if (c.nEntry < 0)
+                    pButton = qobject_cast<QPushButton*>(pHead->m_pwRemoveButton);
+                else if (auto* pEntry = dynamic_cast<CGxiProperty*>(pPressed))
+                    pButton = pEntry->m_pwDeleteButton;
+                return pButton != nullptr && pButton->isVisible();
+            },
+            3000));
+        QTest::mouseClick(pButton, Qt::LeftButton);
+        ASSERT_EQ(pTable->GetRowCount(), 2u);
+        EXPECT_EQ(pTable->GetChild(0, 0)->GetInt(), c.nKept);
+
+        std::vector<EyeProperty*> vLive;
+        cObject.GetProperties(vLive, false);
+        const std::set<const EyeProperty*> setLive(vLive.begin(), vLive.end());
+        for (const CScrollableToolboxItem* pRow : m_pBar->GetToolbox()->GetAllPooledRows())
+            for (const EyeProperty* pBound : pRow->m_vBoundProperties)
+                ASSERT_EQ(setLive.count(pBound), 1u) << "a row of the bar is bound to a freed cell";
+        m_pBar->GetToolbox()->viewport()->repaint();
+
+        m_pBar->RebuildRows();
+        pHead = dynamic_cast<CGxiMultiGroup*>(Row("Skin:Masks"));
+        ASSERT_NE(pHead, nullptr);
+        EXPECT_EQ(pHead->m_vChildren.size(), 2);
+        EXPECT_NE(Row("Skin:Radius"), nullptr);
+        m_pBar->SetObjects({}, false);
+    }
 }
 
 // An object's collection switches are made anew whenever the model's collections change (one added,
