@@ -287,6 +287,12 @@ bool MainWindow::ExportCommandLineTree(const std::string& strFile, const std::st
         return false;
     }
 
+    // Textures begun early that no material file took over go with the call, however it ends (the
+    // export's own end removes them too, but an export that throws before it never gets there).
+    struct SReleaseTexturePrefetch
+    {
+        ~SReleaseTexturePrefetch() { CExportManager::Instance()->SetTexturePrefetch(nullptr); }
+    } sReleaseTexturePrefetch;
     SExportOptions sOptions;
     if (bGame)
     {
@@ -309,10 +315,7 @@ bool MainWindow::ExportCommandLineTree(const std::string& strFile, const std::st
         // written while the tree computes and its mesh is written.
         CExportManager::Instance()->SetTexturePrefetch(CTexturePrefetch::Start(&rModel, sOptions, strFile));
         if ((bDraws && !MakeContextCurrent()) || !rModel.PrepareBatchExport(m_pBatchTreeWindow, bDraws))
-        {
-            CExportManager::Instance()->SetTexturePrefetch(nullptr);
             return false;
-        }
         // Unwrapped textures take the unwrap dialog's defaults, which it has once bound to the model.
         if (sOptions.m_bTextureUnwrapUVs)
             if (CUnwrappedMeshDialog* pUnwrap = CUnwrappedMeshDialog::Instance(false))

@@ -13,6 +13,7 @@
 #include <deque>
 #include <map>
 #include <set>
+#include <omp.h>
 
 namespace
 {
@@ -131,9 +132,13 @@ std::unique_ptr<CTexturePrefetch> CTexturePrefetch::StartForMaterials(CAssets& r
     pPrefetch->m_strFolder =
         uiFolderEnd == std::string::npos ? std::string() : strMeshPath.substr(0, uiFolderEnd + 1);
     CTexturePrefetch* pRun = pPrefetch.get();
+    // The writers share their rows among as many threads as the program computes with: a new thread
+    // would otherwise start from the runtime's default rather than the user's setting.
+    const int nThreads = omp_get_max_threads();
     pPrefetch->m_cThread = std::thread(
-        [pRun]()
+        [pRun, nThreads]()
         {
+            omp_set_num_threads(nThreads);
             try
             {
                 RunTextureSteps(*pRun->m_pContext, *pRun->m_pPlan, pRun->m_strFolder);
@@ -184,20 +189,20 @@ bool CTexturePrefetch::TakeOver(STexturePlan& rPlan, const CExportContext& rCont
     std::map<std::string, std::pair<SMaterialSteps*, SMapStep*>> mapEarly;
     for (size_t k = 0; k < m_vKeys.size(); ++k)
         mapEarly.emplace(m_vKeys[k], m_pPlan->m_vExports[k]);
-    // Every step of the plan must have its early twin, begun unless a step before it threw (then it
-    // would not have been begun either).
+    // Every step of the plan must have its early twin, begun and finished without throwing: a step
+    // that threw while the tree computed (out of memory beside the compute, say) is written again by
+    // the export itself, which then fails only where it would have failed on its own.
     std::vector<std::pair<SMaterialSteps*, SMapStep*>> vTwins;
-    bool bThrown = false;
     for (const auto& [pSteps, pStep] : rPlan.m_vExports)
     {
         const auto it = mapEarly.find(TextureStepKey(*pSteps->m_pMaterial, pStep->m_nMap));
-        if (it == mapEarly.end() || pSteps->m_bAtlas || (!it->second.second->m_bBegun && !bThrown))
+        if (it == mapEarly.end() || pSteps->m_bAtlas || !it->second.second->m_bBegun ||
+            it->second.second->m_pFailure != nullptr)
         {
             Discard();
             return false;
         }
         vTwins.push_back(it->second);
-        bThrown = bThrown || it->second.second->m_pFailure != nullptr;
     }
     for (size_t k = 0; k < vTwins.size(); ++k)
     {

@@ -38,16 +38,18 @@ class CTexturePrefetch
     CTexturePrefetch& operator=(const CTexturePrefetch&) = delete;
 
     // Waits for the thread. When its writing steps are those of the plan (equal materials and maps, the
-    // same folder, texture options of the context equal to those it wrote with), gives every step of the plan its result (written files under their own names, record,
-    // messages, failure) and its map the name the step gave it, and answers true. Otherwise removes what
+    // same folder, texture options of the context equal to those it wrote with) and none of them threw,
+    // gives every step of the plan its result (written files under their own names, record, messages)
+    // and its map the name the step gave it, and answers true. Otherwise removes what
     // it wrote and answers false, leaving the plan as it was. Answers false after a first call.
     bool TakeOver(STexturePlan& rPlan, const CExportContext& rContext, const std::string& strFolder);
     // Whether a material file took the textures over.
     bool IsTakenOver() const { return m_bTakenOver; }
+    // Waits for the writing thread to end.
+    void Join();
 
   private:
     CTexturePrefetch();
-    void Join();
     // Removes the temporary files of every step not taken over.
     void Discard();
 

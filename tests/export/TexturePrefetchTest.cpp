@@ -184,12 +184,14 @@ TEST(TexturePrefetch, ATextureThatThrowsAheadFailsTheMaterialFileAndLeavesNoFile
         std::set<int> m_setUsed;
         bool m_bEarlierExport;
         bool m_bThrows;
+        bool m_bThrowsAheadOnly; // the texture fails only while written beside the compute
     };
     const SCase aCases[] = {
-        {"a middle texture", "M1_Normal", {1, 2, 3, 4}, false, true},
-        {"the last texture", "M3_Normal", {1, 2, 3, 4}, false, true},
-        {"a middle texture over an earlier export", "M1_Normal", {1, 2, 3, 4}, true, true},
-        {"a texture of a material not collected", "M1_Normal", {1, 3, 4}, false, false},
+        {"a middle texture", "M1_Normal", {1, 2, 3, 4}, false, true, false},
+        {"the last texture", "M3_Normal", {1, 2, 3, 4}, false, true, false},
+        {"a middle texture over an earlier export", "M1_Normal", {1, 2, 3, 4}, true, true, false},
+        {"a texture of a material not collected", "M1_Normal", {1, 3, 4}, false, false, false},
+        {"a texture that fails only ahead of the material file", "M1_Normal", {1, 2, 3, 4}, false, false, true},
     };
     for (const SCase& c : aCases)
     {
@@ -212,7 +214,13 @@ TEST(TexturePrefetch, ATextureThatThrowsAheadFailsTheMaterialFileAndLeavesNoFile
         std::unique_ptr<CTexturePrefetch> pEarly = CTexturePrefetch::StartForMaterials(
             *sLibrary.tree.model.GetAssets(), {1, 2, 3, 4}, o, (cFolder.path() + "/m.obj").toStdString());
         ASSERT_NE(pEarly, nullptr);
+        if (c.m_bThrowsAheadOnly)
+        {
+            pEarly->Join();
+            unsetenv("GROVIX_TEST_TEXTURE_OUT_OF_MEMORY");
+        }
         sLibrary.WriteFile(o, c.m_setUsed, cFolder.path(), pEarly.get(), bThrew);
+        const bool bTakenOver = pEarly->IsTakenOver();
         pEarly.reset();
         unsetenv("GROVIX_TEST_TEXTURE_OUT_OF_MEMORY");
         EXPECT_EQ(bThrew, c.m_bThrows);
@@ -220,6 +228,21 @@ TEST(TexturePrefetch, ATextureThatThrowsAheadFailsTheMaterialFileAndLeavesNoFile
         if (c.m_bThrows)
         {
             EXPECT_EQ(Names(mapAfter), Names(mapEarlier));
+            continue;
+        }
+        if (c.m_bThrowsAheadOnly)
+        {
+            // The export writes the textures itself, as it would without the early start.
+            EXPECT_FALSE(bTakenOver);
+            QTemporaryDir cPlain;
+            bool bPlainThrew = true;
+            sLibrary.WriteFile(o, c.m_setUsed, cPlain.path(), nullptr, bPlainThrew);
+            ASSERT_FALSE(bPlainThrew);
+            EXPECT_EQ(Names(mapAfter), Names(FolderFiles(cPlain.path())));
+            const std::map<std::string, QByteArray> mapPlain = FolderFiles(cPlain.path());
+            for (const auto& [strName, cBytes] : mapPlain)
+                if (strName != "m.gxmat")
+                    EXPECT_EQ(mapAfter.count(strName) == 1 ? mapAfter.at(strName) : QByteArray(), cBytes) << strName;
             continue;
         }
         // Colour and normal textures of the three materials and the material file, and nothing of M1.
