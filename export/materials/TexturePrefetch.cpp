@@ -12,8 +12,8 @@
 #include <cctype>
 #include <deque>
 #include <map>
-#include <set>
 #include <omp.h>
+#include <set>
 
 namespace
 {
@@ -176,7 +176,8 @@ void CTexturePrefetch::Discard()
     }
 }
 
-bool CTexturePrefetch::TakeOver(STexturePlan& rPlan, const CExportContext& rContext, const std::string& strFolder)
+bool CTexturePrefetch::TakeOver(STexturePlan& rPlan, const CExportContext& rContext,
+                                const std::string& strFolder)
 {
     Join();
     if (m_bSpent || strFolder != m_strFolder || TextureOptionsKey(rContext) != m_strOptionsKey)

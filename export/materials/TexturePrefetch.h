@@ -29,7 +29,8 @@ class CTexturePrefetch
     static std::unique_ptr<CTexturePrefetch> Start(CTreeModel* pModel, const SExportOptions& sOptions,
                                                    const std::string& strMeshPath);
     // The same for the library materials of the given ids (ids the library does not hold are left out).
-    static std::unique_ptr<CTexturePrefetch> StartForMaterials(CAssets& rAssets, const std::set<int32_t>& setIds,
+    static std::unique_ptr<CTexturePrefetch> StartForMaterials(CAssets& rAssets,
+                                                               const std::set<int32_t>& setIds,
                                                                const SExportOptions& sOptions,
                                                                const std::string& strMeshPath);
     // Waits for the thread and removes every texture it wrote that was not taken over.

@@ -3,10 +3,10 @@
 // when the early ones were made from other materials; a texture that throws fails the material file
 // as before; nothing written ahead stays behind that the material file does not name.
 
+#include "export/materials/TexturePrefetch.h"
 #include "ExportTestSupport.h"
 #include "export/context/ExportContext.h"
 #include "export/materials/MaterialFile.h"
-#include "export/materials/TexturePrefetch.h"
 #include "support/GeneratorTestKinds.h"
 #include "support/ProgramRun.h"
 
@@ -191,7 +191,12 @@ TEST(TexturePrefetch, ATextureThatThrowsAheadFailsTheMaterialFileAndLeavesNoFile
         {"the last texture", "M3_Normal", {1, 2, 3, 4}, false, true, false},
         {"a middle texture over an earlier export", "M1_Normal", {1, 2, 3, 4}, true, true, false},
         {"a texture of a material not collected", "M1_Normal", {1, 3, 4}, false, false, false},
-        {"a texture that fails only ahead of the material file", "M1_Normal", {1, 2, 3, 4}, false, false, true},
+        {"a texture that fails only ahead of the material file",
+         "M1_Normal",
+         {1, 2, 3, 4},
+         false,
+         false,
+         true},
     };
     for (const SCase& c : aCases)
     {
@@ -242,7 +247,8 @@ TEST(TexturePrefetch, ATextureThatThrowsAheadFailsTheMaterialFileAndLeavesNoFile
             const std::map<std::string, QByteArray> mapPlain = FolderFiles(cPlain.path());
             for (const auto& [strName, cBytes] : mapPlain)
                 if (strName != "m.gxmat")
-                    EXPECT_EQ(mapAfter.count(strName) == 1 ? mapAfter.at(strName) : QByteArray(), cBytes) << strName;
+                    EXPECT_EQ(mapAfter.count(strName) == 1 ? mapAfter.at(strName) : QByteArray(), cBytes)
+                        << strName;
             continue;
         }
         // Colour and normal textures of the three materials and the material file, and nothing of M1.
@@ -320,8 +326,8 @@ TEST(TexturePrefetch, CommandLineExportWithATextureThatThrowsFailsAndLeavesNoFil
         { rEnvironment.insert("GROVIX_TEST_TEXTURE_OUT_OF_MEMORY", szFailing); };
         const QString strTarget = cFolder.filePath("out/x.obj");
         ASSERT_TRUE(QDir().mkpath(cFolder.filePath("out")));
-        const SProgramRun sRun =
-            RunProgramOffscreen({SampleModelPath("Sapling.gxm"), "-export", strTarget}, cFolder.path(), sOptions);
+        const SProgramRun sRun = RunProgramOffscreen({SampleModelPath("Sapling.gxm"), "-export", strTarget},
+                                                     cFolder.path(), sOptions);
         EXPECT_EQ(sRun.nExitCode, 1) << sRun.strOutput;
         const std::string strPath = strTarget.toStdString();
         EXPECT_NE(sRun.strOutput.find("<error>There is not enough memory to export [" + strPath +
