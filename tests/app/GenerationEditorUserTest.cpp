@@ -769,11 +769,7 @@ TEST_F(GenerationEditorUserTest, BadgeClickOpensTheTreeWindowsMessagesAndTheBarC
     ASSERT_GE(pTwigs->GetNodes().size(), 2u);
 
     // Two of the twigs' nodes raise a warning.
-    int nWarning = -1;
-    for (int i = 0; i < c_nGenerationMessageCount && nWarning < 0; ++i)
-        if (const SMessageInfo* pInfo = GetGenerationMessage(i);
-            pInfo != nullptr && pInfo->m_strTitle[0] != 0 && pInfo->m_nSeverity == 2)
-            nWarning = i;
+    const int nWarning = FirstGenerationWarning();
     ASSERT_GE(nWarning, 0);
     for (CGenerator* pGenerator : rModel.m_vGenerators)
         pGenerator->GetMessageLists()->Clear();

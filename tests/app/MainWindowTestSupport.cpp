@@ -1,5 +1,6 @@
 #include "MainWindowTestSupport.h"
 #include "app/Application.h"
+#include "model/tree/MessageTable.h"
 #include "support/DisplayInputShield.h"
 #include "support/HeadlessApp.h"
 #include <QAbstractButton>
@@ -131,6 +132,15 @@ QString CopySampleInto(const QString& strFolder, const char* szSample)
         !QFile::link(QDir(SamplesFolder()).filePath("textures"), strTextures))
         return QString();
     return strCopy;
+}
+
+int FirstGenerationWarning()
+{
+    for (int i = 0; i < c_nGenerationMessageCount; ++i)
+        if (const SMessageInfo* pInfo = GetGenerationMessage(i);
+            pInfo != nullptr && pInfo->m_strTitle[0] != 0 && pInfo->m_nSeverity == 2)
+            return i;
+    return -1;
 }
 
 void MainWindowFixture::TearDown()

@@ -41,6 +41,9 @@ class CSysAppScope
 // (the autosave copy "~name.gxb") stays out of the source tree. Empty when the copy failed.
 QString CopySampleInto(const QString& strFolder, const char* szSample);
 
+// The position of the first generation message that has a title and is a warning, or -1.
+int FirstGenerationWarning();
+
 // One of the main window's named timers ("IdleTimer", "DrawTimer", "PropertyBarTimer").
 QTimer* FindTimer(MainWindow& cWindow, const char* pName);
 

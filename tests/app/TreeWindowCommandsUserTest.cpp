@@ -50,6 +50,9 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <string>
+#include <tuple>
+#include <utility>
 
 #include <omp.h>
 
@@ -90,6 +93,25 @@ class TreeWindowCommandsUserTest : public MainWindowFixture
         m_pView->setFocus();
     }
 
+    // Opens szSample, selects its first generator below the root with three nodes or more alone,
+    // waits until the property bar shows it and takes the first table of the bar the user gives rows
+    // to, with a row or more and room for one more; with bEveryRowShown, only one whose head shows a
+    // row for each of the table's rows. szNoTable is the failure where the bar shows none.
+    void ShowATableInTheBar(const char* szSample, bool bEveryRowShown, const char* szNoTable);
+    // Whether the bar edits the generator alone and shows rows for it.
+    bool ShowsTheGenerator() const;
+    // The table's head row in the bar, or nullptr once the bar shows none.
+    CGxiMultiGroup* Head() const;
+
+    // Closes the window an earlier case opened, if any, and opens szSample anew.
+    void Reopen(const char* szSample)
+    {
+        m_pScope.reset();
+        m_pWindow.reset();
+        m_pView = nullptr;
+        Open(szSample);
+    }
+
     CTreeModel& Model() { return m_pTree->m_cTreeModel; }
     int Window(CTreeWindow::EWindowProperty e) { return m_pTree->GetWindowProperty(e)->GetInt(); }
     void Press(int nKey, Qt::KeyboardModifiers eModifiers = Qt::NoModifier)
@@ -103,6 +125,11 @@ class TreeWindowCommandsUserTest : public MainWindowFixture
     std::unique_ptr<CSysAppScope> m_pScope;
     CTreeWindow* m_pTree = nullptr;
     CDisplaySystemWidget* m_pView = nullptr;
+    // The generator and the table of it the bar shows (ShowATableInTheBar).
+    CPropertyBar* m_pBar = nullptr;
+    CGenerator* m_pGenerator = nullptr;
+    std::string m_strHead;
+    EyeMultiProperty* m_pTable = nullptr;
 };
 
 namespace
@@ -321,7 +348,67 @@ CGenerator* FirstGeneratorWithThreeNodes(const CTreeModel& rModel)
             return pCandidate;
     return nullptr;
 }
+
+// Selects pGenerator alone, as a click on it in the generation editor does.
+void SelectAlone(CTreeModel& rModel, MainWindow& rWindow, CGenerator* pGenerator)
+{
+    rModel.SetAllSelected(false, true);
+    pGenerator->SetSelected(true);
+    rWindow.SelectionChanged(false);
+}
+
+// Whether the bar edits pGenerator alone and shows rows for it.
+bool ShowsAlone(const CPropertyBar& rBar, const CGenerator* pGenerator)
+{
+    const std::vector<EyePropertyContainer*>& vObjects = rBar.GetObjects();
+    return vObjects.size() == 1 && vObjects.front() == static_cast<const EyePropertyContainer*>(pGenerator) &&
+           !rBar.GetRows().empty();
+}
+
+// The first table of the bar the user gives rows to, with a row or more and room for one more; with
+// bEveryRowShown, only one whose head shows a row for each of the table's rows. Its head row's key and
+// the table, or an empty key and nullptr.
+std::pair<std::string, EyeMultiProperty*> FirstGrowableTable(const CPropertyBar& rBar, bool bEveryRowShown)
+{
+    for (const auto& [strKey, pRow] : rBar.GetRows())
+    {
+        auto* pHead = dynamic_cast<CGxiMultiGroup*>(pRow);
+        if (pHead == nullptr || pHead->m_vBoundProperties.size() != 1)
+            continue;
+        auto* pMulti = dynamic_cast<EyeMultiProperty*>(pHead->m_vBoundProperties.front());
+        if (pMulti != nullptr && pMulti->m_bUserRows && pMulti->GetRowCount() > 0 &&
+            (!bEveryRowShown || pHead->m_vChildren.size() == static_cast<int>(pMulti->GetRowCount())) &&
+            (pMulti->m_nMaxRows < 0 || static_cast<int>(pMulti->GetRowCount()) < pMulti->m_nMaxRows))
+            return {strKey, pMulti};
+    }
+    return {};
+}
 } // namespace
+
+void TreeWindowCommandsUserTest::ShowATableInTheBar(const char* szSample, bool bEveryRowShown,
+                                                    const char* szNoTable)
+{
+    ASSERT_NO_FATAL_FAILURE(Open(szSample));
+    m_pBar = m_pWindow->GetPropertyBar();
+    ASSERT_NE(m_pBar, nullptr);
+    m_pGenerator = FirstGeneratorWithThreeNodes(Model());
+    ASSERT_NE(m_pGenerator, nullptr);
+    SelectAlone(Model(), *m_pWindow, m_pGenerator);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsTheGenerator(); }, 10000));
+    std::tie(m_strHead, m_pTable) = FirstGrowableTable(*m_pBar, bEveryRowShown);
+    ASSERT_NE(m_pTable, nullptr) << szNoTable;
+}
+
+bool TreeWindowCommandsUserTest::ShowsTheGenerator() const
+{
+    return ShowsAlone(*m_pBar, m_pGenerator);
+}
+
+CGxiMultiGroup* TreeWindowCommandsUserTest::Head() const
+{
+    const auto it = m_pBar->GetRows().find(m_strHead);
+    return it != m_pBar->GetRows().end() ? dynamic_cast<CGxiMultiGroup*>(it->second) : nullptr;
+}
 
 // Node editing with the property bar showing the nodes: H, Undo, Redo, H again, the bar's own reset
 // button and leaving node editing each keep the bar's rows on live properties at once, before the
@@ -337,9 +424,7 @@ TEST_F(TreeWindowCommandsUserTest, PropertyBarOnNodesOutlivesHideUndoRedoResetAn
     ASSERT_NE(pGenerator, nullptr);
 
     // The generator picked as in the generation editor, then Tab: node editing on all of its nodes.
-    m.SetAllSelected(false, true);
-    pGenerator->SetSelected(true);
-    m_pWindow->SelectionChanged(false);
+    SelectAlone(m, *m_pWindow, pGenerator);
     Press(Qt::Key_Tab);
     ASSERT_EQ(m_pTree->GetEditMode(), 1);
     const auto ShowsSelectedNodes = [&]
@@ -461,10 +546,7 @@ TEST_F(TreeWindowCommandsUserTest, PropertyBarLetsGoOfForceBindingsAnUndoneForce
     for (const auto& rMode : aModes)
     {
         SCOPED_TRACE(rMode.szWhat);
-        m_pScope.reset();
-        m_pWindow.reset();
-        m_pView = nullptr;
-        Open("Broadleaf.gxm");
+        ASSERT_NO_FATAL_FAILURE(Reopen("Broadleaf.gxm"));
         CTreeModel& m = Model();
         CPropertyBar* pBar = m_pWindow->GetPropertyBar();
         ASSERT_NE(pBar, nullptr);
@@ -472,9 +554,7 @@ TEST_F(TreeWindowCommandsUserTest, PropertyBarLetsGoOfForceBindingsAnUndoneForce
         ASSERT_NE(pGenerator, nullptr);
         const size_t nForces = m.m_vForces.size();
 
-        m.SetAllSelected(false, true);
-        pGenerator->SetSelected(true);
-        m_pWindow->SelectionChanged(false);
+        SelectAlone(m, *m_pWindow, pGenerator);
         if (rMode.bNodeEditing)
         {
             Press(Qt::Key_Tab);
@@ -549,51 +629,14 @@ TEST_F(TreeWindowCommandsUserTest, PropertyBarLetsGoOfForceBindingsAnUndoneForce
 // once and shows the table again with one row fewer.
 TEST_F(TreeWindowCommandsUserTest, PropertyBarLetsGoOfTableRowsItsButtonsAndUndoRemove)
 {
-    Open("Broadleaf.gxm");
+    ASSERT_NO_FATAL_FAILURE(ShowATableInTheBar("Broadleaf.gxm", false, "the generator shows a table"));
     CTreeModel& m = Model();
-    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
-    ASSERT_NE(pBar, nullptr);
-    CGenerator* pGenerator = FirstGeneratorWithThreeNodes(m);
-    ASSERT_NE(pGenerator, nullptr);
-    m.SetAllSelected(false, true);
-    pGenerator->SetSelected(true);
-    m_pWindow->SelectionChanged(false);
-    const auto ShowsTheGenerator = [&]
-    {
-        const std::vector<EyePropertyContainer*>& vObjects = pBar->GetObjects();
-        return vObjects.size() == 1 && vObjects.front() == static_cast<EyePropertyContainer*>(pGenerator) &&
-               !pBar->GetRows().empty();
-    };
-    ASSERT_TRUE(QTest::qWaitFor(ShowsTheGenerator, 10000));
-
-    // The first table of the generator the bar shows with a row and room for one more.
-    std::string strHead;
-    EyeMultiProperty* pTable = nullptr;
-    for (const auto& [strKey, pRow] : pBar->GetRows())
-    {
-        auto* pHead = dynamic_cast<CGxiMultiGroup*>(pRow);
-        if (pTable != nullptr || pHead == nullptr || pHead->m_vBoundProperties.size() != 1)
-            continue;
-        auto* pMulti = dynamic_cast<EyeMultiProperty*>(pHead->m_vBoundProperties.front());
-        if (pMulti != nullptr && pMulti->m_bUserRows && pMulti->GetRowCount() > 0 &&
-            (pMulti->m_nMaxRows < 0 || static_cast<int>(pMulti->GetRowCount()) < pMulti->m_nMaxRows))
-        {
-            strHead = strKey;
-            pTable = pMulti;
-        }
-    }
-    ASSERT_NE(pTable, nullptr) << "the generator shows a table";
-    const size_t nRows = pTable->GetRowCount();
-    const auto Head = [&]() -> CGxiMultiGroup*
-    {
-        const auto it = pBar->GetRows().find(strHead);
-        return it != pBar->GetRows().end() ? dynamic_cast<CGxiMultiGroup*>(it->second) : nullptr;
-    };
+    const size_t nRows = m_pTable->GetRowCount();
     const auto Click = [&](bool bPlus)
     {
         CGxiMultiGroup* pHead = Head();
         ASSERT_NE(pHead, nullptr);
-        pBar->GetToolbox()->ScrollToItem(pHead, true);
+        m_pBar->GetToolbox()->ScrollToItem(pHead, true);
         QPushButton* pButton = nullptr;
         ASSERT_TRUE(QTest::qWaitFor(
             [&]
@@ -622,11 +665,11 @@ TEST_F(TreeWindowCommandsUserTest, PropertyBarLetsGoOfTableRowsItsButtonsAndUndo
         ASSERT_TRUE(QTest::qWaitFor([&] { return !m.NeedsCompute() && !m.m_bComputing; }, 60000));
         QTest::qWait(20);
         rStep.fnAct();
-        EXPECT_EQ(pTable->GetRowCount(), rStep.nRows);
-        ASSERT_EQ(StaleBindings(*pBar), 0u) << "a row of the bar is bound to a freed property";
-        pBar->GetToolbox()->viewport()->repaint();
+        EXPECT_EQ(m_pTable->GetRowCount(), rStep.nRows);
+        ASSERT_EQ(StaleBindings(*m_pBar), 0u) << "a row of the bar is bound to a freed property";
+        m_pBar->GetToolbox()->viewport()->repaint();
         ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsTheGenerator() && Head() != nullptr; }, 10000));
-        EXPECT_EQ(StaleBindings(*pBar), 0u);
+        EXPECT_EQ(StaleBindings(*m_pBar), 0u);
     }
 }
 
@@ -704,10 +747,7 @@ TEST_F(TreeWindowCommandsUserTest, PropertyBarLetsGoOfShownNodesALowerCountDelet
     {
         SCOPED_TRACE(rCase.szWhat);
         omp_set_num_threads(rCase.nThreads);
-        m_pScope.reset();
-        m_pWindow.reset();
-        m_pView = nullptr;
-        Open("Broadleaf.gxm");
+        ASSERT_NO_FATAL_FAILURE(Reopen("Broadleaf.gxm"));
         CTreeModel& m = Model();
         CPropertyBar* pBar = m_pWindow->GetPropertyBar();
         ASSERT_NE(pBar, nullptr);
@@ -717,9 +757,7 @@ TEST_F(TreeWindowCommandsUserTest, PropertyBarLetsGoOfShownNodesALowerCountDelet
         ASSERT_GE(nNodesBefore, 8u);
         EyeProperty* pCount = pGenerator->GetAlgorithm(pGenerator->GetMode())->GetCountProperty();
 
-        m.SetAllSelected(false, true);
-        pGenerator->SetSelected(true);
-        m_pWindow->SelectionChanged(false);
+        SelectAlone(m, *m_pWindow, pGenerator);
         Press(Qt::Key_Tab);
         ASSERT_EQ(m_pTree->GetEditMode(), 1);
         const auto ShowsNodes = [&]
@@ -852,53 +890,21 @@ TEST_F(TreeWindowCommandsUserTest, PropertyBarLetsGoOfAShownGeneratorThatIsDelet
 // each row back.
 TEST_F(TreeWindowCommandsUserTest, PropertyBarLetsGoOfATableRowItsDeleteButtonRemoves)
 {
-    Open("Broadleaf.gxm");
+    ASSERT_NO_FATAL_FAILURE(
+        ShowATableInTheBar("Broadleaf.gxm", true, "the generator shows a table with room for a row more"));
     CTreeModel& m = Model();
-    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
-    ASSERT_NE(pBar, nullptr);
-    CGenerator* pGenerator = FirstGeneratorWithThreeNodes(m);
-    ASSERT_NE(pGenerator, nullptr);
-    m.SetAllSelected(false, true);
-    pGenerator->SetSelected(true);
-    m_pWindow->SelectionChanged(false);
-    const auto ShowsTheGenerator = [&]
-    {
-        const std::vector<EyePropertyContainer*>& vObjects = pBar->GetObjects();
-        return vObjects.size() == 1 && vObjects.front() == static_cast<EyePropertyContainer*>(pGenerator) &&
-               !pBar->GetRows().empty();
-    };
-    ASSERT_TRUE(QTest::qWaitFor(ShowsTheGenerator, 10000));
-
-    // The first table the bar shows with two rows or more.
-    std::string strHead;
-    EyeMultiProperty* pTable = nullptr;
-    for (const auto& [strKey, pRow] : pBar->GetRows())
-    {
-        auto* pHead = dynamic_cast<CGxiMultiGroup*>(pRow);
-        if (pTable != nullptr || pHead == nullptr || pHead->m_vBoundProperties.size() != 1)
-            continue;
-        auto* pMulti = dynamic_cast<EyeMultiProperty*>(pHead->m_vBoundProperties.front());
-        if (pMulti != nullptr && pMulti->m_bUserRows && pMulti->GetRowCount() > 0 &&
-            pHead->m_vChildren.size() == static_cast<int>(pMulti->GetRowCount()) &&
-            (pMulti->m_nMaxRows < 0 || static_cast<int>(pMulti->GetRowCount()) < pMulti->m_nMaxRows))
-        {
-            strHead = strKey;
-            pTable = pMulti;
-        }
-    }
-    ASSERT_NE(pTable, nullptr) << "the generator shows a table with room for a row more";
     // The head's + button gives it a second row.
     {
-        auto* pHead = dynamic_cast<CGxiMultiGroup*>(pBar->GetRows().at(strHead));
+        auto* pHead = dynamic_cast<CGxiMultiGroup*>(m_pBar->GetRows().at(m_strHead));
         ASSERT_NE(pHead, nullptr);
-        pBar->GetToolbox()->ScrollToItem(pHead, true);
+        m_pBar->GetToolbox()->ScrollToItem(pHead, true);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return pHead->m_pMainWidget != nullptr && pHead->m_pMainWidget->isVisible(); }, 3000));
-        const size_t nBefore = pTable->GetRowCount();
+        const size_t nBefore = m_pTable->GetRowCount();
         QTest::mouseClick(pHead->m_pMainWidget, Qt::LeftButton);
-        ASSERT_EQ(pTable->GetRowCount(), nBefore + 1);
+        ASSERT_EQ(m_pTable->GetRowCount(), nBefore + 1);
     }
-    const size_t nRows = pTable->GetRowCount();
+    const size_t nRows = m_pTable->GetRowCount();
     QAction* pUndo = m_pWindow->findChild<QAction*>("actionUndo");
     ASSERT_NE(pUndo, nullptr);
 
@@ -913,34 +919,35 @@ TEST_F(TreeWindowCommandsUserTest, PropertyBarLetsGoOfATableRowItsDeleteButtonRe
         ASSERT_TRUE(QTest::qWaitFor([&] { return !m.NeedsCompute() && !m.m_bComputing; }, 60000));
         const auto ShowsRows = [&](size_t n)
         {
-            const auto it = pBar->GetRows().find(strHead);
-            return ShowsTheGenerator() && it != pBar->GetRows().end() &&
+            const auto it = m_pBar->GetRows().find(m_strHead);
+            return ShowsTheGenerator() && it != m_pBar->GetRows().end() &&
                    it->second->m_vChildren.size() == static_cast<int>(n);
         };
         ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsRows(nRows); }, 10000));
         QTest::qWait(20);
-        CScrollableToolboxItem* pHead = pBar->GetRows().at(strHead);
-        auto* pEntry = dynamic_cast<CGxiProperty*>(pHead->m_vChildren[rRow.bLast ? pHead->m_vChildren.size() - 1 : 0]);
+        CScrollableToolboxItem* pHead = m_pBar->GetRows().at(m_strHead);
+        auto* pEntry =
+            dynamic_cast<CGxiProperty*>(pHead->m_vChildren[rRow.bLast ? pHead->m_vChildren.size() - 1 : 0]);
         ASSERT_NE(pEntry, nullptr);
-        pBar->GetToolbox()->ScrollToItem(pEntry, true);
+        m_pBar->GetToolbox()->ScrollToItem(pEntry, true);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return pEntry->m_pwDeleteButton != nullptr && pEntry->m_pwDeleteButton->isVisible(); }, 3000));
         QTest::mouseClick(pEntry->m_pwDeleteButton, Qt::LeftButton);
-        EXPECT_EQ(pTable->GetRowCount(), nRows - 1);
-        ASSERT_EQ(StaleBindings(*pBar), 0u) << "a row of the bar is bound to a freed property";
-        pBar->GetToolbox()->viewport()->repaint();
+        EXPECT_EQ(m_pTable->GetRowCount(), nRows - 1);
+        ASSERT_EQ(StaleBindings(*m_pBar), 0u) << "a row of the bar is bound to a freed property";
+        m_pBar->GetToolbox()->viewport()->repaint();
         ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsRows(nRows - 1); }, 10000))
             << "the bar shows the table with one row fewer";
-        EXPECT_EQ(StaleBindings(*pBar), 0u);
+        EXPECT_EQ(StaleBindings(*m_pBar), 0u);
 
         ASSERT_TRUE(QTest::qWaitFor([&] { return !m.NeedsCompute() && !m.m_bComputing; }, 60000));
         QTest::qWait(20);
         m_pTree->FlushPendingUndo();
         EXPECT_EQ(m_pTree->GetUndoName(), "multiproperty change");
         pUndo->trigger();
-        EXPECT_EQ(pTable->GetRowCount(), nRows) << "Ctrl+Z brings the row back";
-        EXPECT_EQ(StaleBindings(*pBar), 0u);
-        pBar->GetToolbox()->viewport()->repaint();
+        EXPECT_EQ(m_pTable->GetRowCount(), nRows) << "Ctrl+Z brings the row back";
+        EXPECT_EQ(StaleBindings(*m_pBar), 0u);
+        m_pBar->GetToolbox()->viewport()->repaint();
     }
 }
 
@@ -950,52 +957,17 @@ TEST_F(TreeWindowCommandsUserTest, PropertyBarLetsGoOfATableRowItsDeleteButtonRe
 // takes the paste back.
 TEST_F(TreeWindowCommandsUserTest, PropertyBarLetsGoOfATableAPasteMakesAnew)
 {
-    Open("Broadleaf.gxm");
+    ASSERT_NO_FATAL_FAILURE(
+        ShowATableInTheBar("Broadleaf.gxm", false, "the generator shows a table with room for a row more"));
     CTreeModel& m = Model();
-    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
-    ASSERT_NE(pBar, nullptr);
-    CGenerator* pGenerator = FirstGeneratorWithThreeNodes(m);
-    ASSERT_NE(pGenerator, nullptr);
-    m.SetAllSelected(false, true);
-    pGenerator->SetSelected(true);
-    m_pWindow->SelectionChanged(false);
-    const auto ShowsTheGenerator = [&]
-    {
-        const std::vector<EyePropertyContainer*>& vObjects = pBar->GetObjects();
-        return vObjects.size() == 1 && vObjects.front() == static_cast<EyePropertyContainer*>(pGenerator) &&
-               !pBar->GetRows().empty();
-    };
-    ASSERT_TRUE(QTest::qWaitFor(ShowsTheGenerator, 10000));
-
-    std::string strHead;
-    EyeMultiProperty* pTable = nullptr;
-    for (const auto& [strKey, pRow] : pBar->GetRows())
-    {
-        auto* pHead = dynamic_cast<CGxiMultiGroup*>(pRow);
-        if (pTable != nullptr || pHead == nullptr || pHead->m_vBoundProperties.size() != 1)
-            continue;
-        auto* pMulti = dynamic_cast<EyeMultiProperty*>(pHead->m_vBoundProperties.front());
-        if (pMulti != nullptr && pMulti->m_bUserRows && pMulti->GetRowCount() > 0 &&
-            (pMulti->m_nMaxRows < 0 || static_cast<int>(pMulti->GetRowCount()) < pMulti->m_nMaxRows))
-        {
-            strHead = strKey;
-            pTable = pMulti;
-        }
-    }
-    ASSERT_NE(pTable, nullptr) << "the generator shows a table with room for a row more";
-    const size_t nRows = pTable->GetRowCount();
-    const auto Head = [&]() -> CGxiMultiGroup*
-    {
-        const auto it = pBar->GetRows().find(strHead);
-        return it != pBar->GetRows().end() ? dynamic_cast<CGxiMultiGroup*>(it->second) : nullptr;
-    };
+    const size_t nRows = m_pTable->GetRowCount();
     // The head's row menu, its entry chosen with the mouse.
     const auto Choose = [&](const QString& strEntry)
     {
         CGxiMultiGroup* pHead = Head();
         ASSERT_NE(pHead, nullptr);
         CMenuClicker cClicker({strEntry});
-        pBar->GetToolbox()->ShowContextMenu(pHead);
+        m_pBar->GetToolbox()->ShowContextMenu(pHead);
         EXPECT_TRUE(cClicker.Done());
         EXPECT_EQ(cClicker.m_strProblem, "");
     };
@@ -1004,11 +976,11 @@ TEST_F(TreeWindowCommandsUserTest, PropertyBarLetsGoOfATableAPasteMakesAnew)
 
     {
         CGxiMultiGroup* pHead = Head();
-        pBar->GetToolbox()->ScrollToItem(pHead, true);
+        m_pBar->GetToolbox()->ScrollToItem(pHead, true);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return pHead->m_pMainWidget != nullptr && pHead->m_pMainWidget->isVisible(); }, 3000));
         QTest::mouseClick(pHead->m_pMainWidget, Qt::LeftButton);
-        ASSERT_EQ(pTable->GetRowCount(), nRows + 1);
+        ASSERT_EQ(m_pTable->GetRowCount(), nRows + 1);
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m.NeedsCompute() && !m.m_bComputing; }, 60000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsTheGenerator() && Head() != nullptr; }, 10000));
@@ -1017,21 +989,21 @@ TEST_F(TreeWindowCommandsUserTest, PropertyBarLetsGoOfATableAPasteMakesAnew)
     const size_t nSteps = m_pTree->m_vUndo.size();
 
     ASSERT_NO_FATAL_FAILURE(Choose("Paste"));
-    EXPECT_EQ(pTable->GetRowCount(), nRows) << "the table as copied";
-    ASSERT_EQ(StaleBindings(*pBar), 0u) << "a row of the bar is bound to a freed property";
-    pBar->GetToolbox()->viewport()->repaint();
+    EXPECT_EQ(m_pTable->GetRowCount(), nRows) << "the table as copied";
+    ASSERT_EQ(StaleBindings(*m_pBar), 0u) << "a row of the bar is bound to a freed property";
+    m_pBar->GetToolbox()->viewport()->repaint();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return ShowsTheGenerator() && Head() != nullptr && Head()->m_vChildren.size() == static_cast<int>(nRows); },
         10000));
-    EXPECT_EQ(StaleBindings(*pBar), 0u);
+    EXPECT_EQ(StaleBindings(*m_pBar), 0u);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !m.NeedsCompute() && !m.m_bComputing; }, 60000));
     QTest::qWait(20);
     m_pTree->FlushPendingUndo();
     EXPECT_EQ(m_pTree->m_vUndo.size(), nSteps + 1);
     EXPECT_EQ(m_pTree->GetUndoName(), "Paste");
     QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(pTable->GetRowCount(), nRows + 1) << "Ctrl+Z takes the paste back";
-    EXPECT_EQ(StaleBindings(*pBar), 0u);
+    EXPECT_EQ(m_pTable->GetRowCount(), nRows + 1) << "Ctrl+Z takes the paste back";
+    EXPECT_EQ(StaleBindings(*m_pBar), 0u);
 }
 
 // The message window lists the warnings of nodes below a generator; the Delete key deletes the
@@ -1050,11 +1022,7 @@ TEST_F(TreeWindowCommandsUserTest, MessageWindowForgetsTheMessagesOfNodesADeleti
         if (pCandidate->GetNodes().size() >= 3)
             pBelow = pCandidate;
     ASSERT_NE(pBelow, nullptr) << "a generator with nodes below " << pFirst->GetName();
-    int nWarning = -1;
-    for (int i = 0; i < c_nGenerationMessageCount && nWarning < 0; ++i)
-        if (const SMessageInfo* pInfo = GetGenerationMessage(i);
-            pInfo != nullptr && pInfo->m_strTitle[0] != 0 && pInfo->m_nSeverity == 2)
-            nWarning = i;
+    const int nWarning = FirstGenerationWarning();
     ASSERT_GE(nWarning, 0);
     for (CGenerator* pGenerator : m.m_vGenerators)
         pGenerator->GetMessageLists()->Clear();

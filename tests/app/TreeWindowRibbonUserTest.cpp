@@ -424,11 +424,7 @@ TEST_F(TreeWindowRibbonUserTest, GenerationWarningShowsTheMessageBadge)
     OpenSapling();
     Settle();
     EXPECT_TRUE(m_pTree->m_strDrawnBadgeText.empty());
-    int nWarning = -1;
-    for (int i = 0; i < c_nGenerationMessageCount && nWarning < 0; ++i)
-        if (const SMessageInfo* pInfo = GetGenerationMessage(i);
-            pInfo != nullptr && pInfo->m_strTitle[0] != 0 && pInfo->m_nSeverity == 2)
-            nWarning = i;
+    const int nWarning = FirstGenerationWarning();
     ASSERT_GE(nWarning, 0);
     CGenerator* pGenerator = m_pTree->m_cTreeModel.m_vGenerators.back();
     ASSERT_FALSE(pGenerator->GetNodes().empty());
@@ -462,11 +458,7 @@ TEST_F(TreeWindowRibbonUserTest, ViewportCornerLightButtonAndMessageBadgeAnswerT
     }
 
     // A warning's badge: a click on it opens the window's message list at the pointer.
-    int nWarning = -1;
-    for (int i = 0; i < c_nGenerationMessageCount && nWarning < 0; ++i)
-        if (const SMessageInfo* pInfo = GetGenerationMessage(i);
-            pInfo != nullptr && pInfo->m_strTitle[0] != 0 && pInfo->m_nSeverity == 2)
-            nWarning = i;
+    const int nWarning = FirstGenerationWarning();
     CGenerator* pGenerator = m_pTree->m_cTreeModel.m_vGenerators.back();
     pGenerator->GetMessageLists()->Add(nWarning, pGenerator->GetNodes()[0]);
     pGenerator->GetMessageLists()->Collect();

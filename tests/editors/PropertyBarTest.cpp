@@ -106,6 +106,15 @@ class PropertyBarTest : public ::testing::Test
         m_pApp.reset();
     }
 
+    // Gives both nodes their properties and the bar rEdited alone to edit; the rows it shows.
+    size_t EditOneOfTwo(CTestNode& rEdited, CTestNode& rOther)
+    {
+        rEdited.CreateNodeProperties(rEdited.GetPropertyRecords());
+        rOther.CreateNodeProperties(rOther.GetPropertyRecords());
+        m_pBar->SetObjects({&rEdited}, false);
+        return m_pBar->GetRows().size();
+    }
+
     CScrollableToolboxItem* Row(const std::string& strKey)
     {
         auto it = m_pBar->GetRows().find(strKey);
@@ -447,10 +456,7 @@ TEST_F(PropertyBarTest, RowsLetGoOfANodeThatFreesItsProperties)
 {
     auto pNode = std::make_unique<CTestNode>(DefaultTestKindConfig());
     CTestNode cOther(DefaultTestKindConfig());
-    pNode->CreateNodeProperties(pNode->GetPropertyRecords());
-    cOther.CreateNodeProperties(cOther.GetPropertyRecords());
-    m_pBar->SetObjects({pNode.get()}, false);
-    const size_t nRows = m_pBar->GetRows().size();
+    const size_t nRows = EditOneOfTwo(*pNode, cOther);
     ASSERT_GT(nRows, 0u);
 
     cOther.DeleteNodeProperties();
@@ -484,10 +490,7 @@ TEST_F(PropertyBarTest, RowsLetGoOfANodeFreedOnAnotherThread)
 {
     auto pNode = std::make_unique<CTestNode>(DefaultTestKindConfig());
     CTestNode cOther(DefaultTestKindConfig());
-    pNode->CreateNodeProperties(pNode->GetPropertyRecords());
-    cOther.CreateNodeProperties(cOther.GetPropertyRecords());
-    m_pBar->SetObjects({pNode.get()}, false);
-    const size_t nRows = m_pBar->GetRows().size();
+    const size_t nRows = EditOneOfTwo(*pNode, cOther);
     ASSERT_GT(nRows, 0u);
     const auto BoundRows = [&]
     {

@@ -232,6 +232,30 @@ struct SCase
     std::vector<std::string> vLog;
 };
 
+// Seeds the first node of the case's model in one go (AssignNodeSeeds) and gives its twin the same
+// records one by one (AssignNodeProperty, then the closing invalidation a whole seeding ends with):
+// both end in the same state and the seeded node logs the case's invalidations. With bCountAssigned,
+// each node has taken every record too.
+void ExpectSeedingAsOneByOne(const SCase& c, bool bCountAssigned)
+{
+    SProbeModel m(c.vEffects);
+    ASSERT_TRUE(m.Ready());
+    CProbeNode* pSeeded = m.apNodes[0];
+    CProbeNode* pOneByOne = m.apNodes[1];
+    m.pGenerator->AssignNodeSeeds(pSeeded, false, true);
+    for (uint32_t r = 0; r < c.vEffects.size(); ++r)
+        m.pGenerator->AssignNodeProperty(pOneByOne, r);
+    // A whole seeding ends with the node's own invalidation (its forces are bound anew).
+    pOneByOne->Invalidate();
+    if (bCountAssigned)
+    {
+        EXPECT_EQ(pSeeded->Assigned(), static_cast<int>(c.vEffects.size()));
+        EXPECT_EQ(pOneByOne->Assigned(), static_cast<int>(c.vEffects.size()));
+    }
+    EXPECT_EQ(SProbeModel::State(pSeeded), SProbeModel::State(pOneByOne));
+    EXPECT_EQ(pSeeded->m_vLog, c.vLog);
+}
+
 // The seeded node (AssignNodeSeeds) against its twin with each record assigned and applied on its
 // own (AssignNodeProperty): the same end state, reached with one invalidation after the last record.
 TEST(SeedingInvalidation, AppliedOnceAfterTheLastRecordGiveTheStateOfApplyingThemOneByOne)
@@ -250,19 +274,7 @@ TEST(SeedingInvalidation, AppliedOnceAfterTheLastRecordGiveTheStateOfApplyingThe
     for (const SCase& c : aCases)
     {
         SCOPED_TRACE(c.szWhat);
-        SProbeModel m(c.vEffects);
-        ASSERT_TRUE(m.Ready());
-        CProbeNode* pSeeded = m.apNodes[0];
-        CProbeNode* pOneByOne = m.apNodes[1];
-        m.pGenerator->AssignNodeSeeds(pSeeded, false, true);
-        for (uint32_t r = 0; r < c.vEffects.size(); ++r)
-            m.pGenerator->AssignNodeProperty(pOneByOne, r);
-        // A whole seeding ends with the node's own invalidation (its forces are bound anew).
-        pOneByOne->Invalidate();
-        EXPECT_EQ(pSeeded->Assigned(), static_cast<int>(c.vEffects.size()));
-        EXPECT_EQ(pOneByOne->Assigned(), static_cast<int>(c.vEffects.size()));
-        EXPECT_EQ(SProbeModel::State(pSeeded), SProbeModel::State(pOneByOne));
-        EXPECT_EQ(pSeeded->m_vLog, c.vLog);
+        ASSERT_NO_FATAL_FAILURE(ExpectSeedingAsOneByOne(c, true));
     }
 }
 
@@ -294,17 +306,7 @@ TEST(SeedingInvalidation, PendingInvalidationsAreAppliedBeforeARefit)
     for (const SCase& c : aCases)
     {
         SCOPED_TRACE(c.szWhat);
-        SProbeModel m(c.vEffects);
-        ASSERT_TRUE(m.Ready());
-        CProbeNode* pSeeded = m.apNodes[0];
-        CProbeNode* pOneByOne = m.apNodes[1];
-        m.pGenerator->AssignNodeSeeds(pSeeded, false, true);
-        for (uint32_t r = 0; r < c.vEffects.size(); ++r)
-            m.pGenerator->AssignNodeProperty(pOneByOne, r);
-        // A whole seeding ends with the node's own invalidation (its forces are bound anew).
-        pOneByOne->Invalidate();
-        EXPECT_EQ(pSeeded->m_vLog, c.vLog);
-        EXPECT_EQ(SProbeModel::State(pSeeded), SProbeModel::State(pOneByOne));
+        ASSERT_NO_FATAL_FAILURE(ExpectSeedingAsOneByOne(c, false));
     }
 }
 // A generator of many nodes reseeds them on a team of workers, unless an edited record refits strokes:
