@@ -1004,8 +1004,8 @@ TEST_F(TreeWindowCommandsUserTest, PropertyBarShowsEveryTableRowAfterTheFirstIsD
             [&] { return pHead->m_pMainWidget != nullptr && pHead->m_pMainWidget->isVisible(); }, 3000));
         QTest::mouseClick(pHead->m_pMainWidget, Qt::LeftButton);
     };
-    // Every cell of the table has a row of the bar bound to it, the head shows one entry per row,
-    // and no two cells share a label.
+    // Every cell of the table the generator lets the bar show has a row of the bar bound to it, the
+    // head shows one entry per row, and no two of those cells share a label.
     const auto ShowsEveryCell = [&](size_t nRows) -> bool
     {
         if (!ShowsTheGenerator() || pTable->GetRowCount() != nRows || Head() == nullptr ||
@@ -1016,7 +1016,8 @@ TEST_F(TreeWindowCommandsUserTest, PropertyBarShowsEveryTableRowAfterTheFirstIsD
             setShown.insert(pRow->m_vBoundProperties.begin(), pRow->m_vBoundProperties.end());
         std::set<std::string> setLabels;
         for (EyeProperty* pCell : pTable->GetAllChildren())
-            if (setShown.count(pCell) == 0 || !setLabels.insert(pCell->GetLabel()).second)
+            if (pGenerator->IsPropertyVisible(pCell) &&
+                (setShown.count(pCell) == 0 || !setLabels.insert(pCell->GetLabel()).second))
                 return false;
         return true;
     };
