@@ -1037,7 +1037,8 @@ TEST_F(TreeWindowCommandsUserTest, PropertyBarShowsEveryTableRowAfterTheFirstIsD
         ASSERT_NE(pEntry, nullptr);
         pBar->GetToolbox()->ScrollToItem(pEntry, true);
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return pEntry->m_pwDeleteButton != nullptr && pEntry->m_pwDeleteButton->isVisible(); }, 3000));
+            [&] { return pEntry->m_pwDeleteButton != nullptr && pEntry->m_pwDeleteButton->isVisible(); },
+            3000));
         QTest::mouseClick(pEntry->m_pwDeleteButton, Qt::LeftButton);
     }
     ASSERT_EQ(pTable->GetRowCount(), nRows - 1);
