@@ -104,12 +104,27 @@ EyeProperty* EyeMultiProperty::AddRow()
     const size_t nRow = m_vRows.size();
     const std::string strName = GetName();
     const std::string strLabel = GetLabel();
+    // Labels keep their number when an earlier row goes, so the row count may already be the
+    // number of a row's labels; the new row takes the next number no row's labels carry, or two
+    // rows would share labels (and the property bar, which keys its rows by label, would show
+    // neither).
+    size_t nLabelRow = nRow;
+    const auto LabelTaken = [&](size_t nNumber)
+    {
+        for (const std::vector<EyeProperty*>& vOther : m_vRows)
+            for (size_t c = 0; c < vOther.size() && c < m_vColumnSuffixes.size(); ++c)
+                if (vOther[c]->GetLabel() == FormatCellName(strLabel, c, nNumber))
+                    return true;
+        return false;
+    };
+    while (LabelTaken(nLabelRow))
+        ++nLabelRow;
     std::vector<EyeProperty*> vRow;
     for (size_t c = 0; c < m_vColumnSuffixes.size(); ++c)
     {
         const int32_t eType = m_vColumnTypes[c];
         const std::string strCellName = FormatCellName(strName, c, nRow);
-        const std::string strCellLabel = FormatCellName(strLabel, c, nRow);
+        const std::string strCellLabel = FormatCellName(strLabel, c, nLabelRow);
         if (eType > 21)
         {
             // Curve and UV-patch cells are made by the application for generator tables.

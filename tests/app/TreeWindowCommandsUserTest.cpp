@@ -951,6 +951,138 @@ TEST_F(TreeWindowCommandsUserTest, PropertyBarLetsGoOfATableRowItsDeleteButtonRe
     }
 }
 
+// A table of the generator in the property bar given a second row by its + button: its first row's
+// delete button, then the + button, leave the table with as many rows as before; the bar shows every
+// cell of every row, each row under a label of its own, and keeps doing so through Ctrl+Z and Ctrl+Y
+// of the + press and Ctrl+Z of the delete.
+TEST_F(TreeWindowCommandsUserTest, PropertyBarShowsEveryTableRowAfterTheFirstIsDeletedAndOneAdded)
+{
+    Open("Broadleaf.gxm");
+    CTreeModel& m = Model();
+    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+    ASSERT_NE(pBar, nullptr);
+    CGenerator* pGenerator = FirstGeneratorWithThreeNodes(m);
+    ASSERT_NE(pGenerator, nullptr);
+    m.SetAllSelected(false, true);
+    pGenerator->SetSelected(true);
+    m_pWindow->SelectionChanged(false);
+    const auto ShowsTheGenerator = [&]
+    {
+        const std::vector<EyePropertyContainer*>& vObjects = pBar->GetObjects();
+        return vObjects.size() == 1 && vObjects.front() == static_cast<EyePropertyContainer*>(pGenerator) &&
+               !pBar->GetRows().empty();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(ShowsTheGenerator, 10000));
+
+    // The first table the bar shows row by row with room for two rows more.
+    std::string strHead;
+    EyeMultiProperty* pTable = nullptr;
+    for (const auto& [strKey, pRow] : pBar->GetRows())
+    {
+        auto* pHead = dynamic_cast<CGxiMultiGroup*>(pRow);
+        if (pTable != nullptr || pHead == nullptr || pHead->m_vBoundProperties.size() != 1)
+            continue;
+        auto* pMulti = dynamic_cast<EyeMultiProperty*>(pHead->m_vBoundProperties.front());
+        if (pMulti != nullptr && pMulti->m_bUserRows && pMulti->GetRowCount() > 0 &&
+            pHead->m_vChildren.size() == static_cast<int>(pMulti->GetRowCount()) &&
+            (pMulti->m_nMaxRows < 0 || static_cast<int>(pMulti->GetRowCount()) + 1 < pMulti->m_nMaxRows))
+        {
+            strHead = strKey;
+            pTable = pMulti;
+        }
+    }
+    ASSERT_NE(pTable, nullptr) << "the generator shows a table with room for two rows more";
+    const auto Idle = [&]
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m.NeedsCompute() && !m.m_bComputing; }, 60000));
+        QTest::qWait(20);
+    };
+    const auto Head = [&]() -> CScrollableToolboxItem*
+    {
+        const auto it = pBar->GetRows().find(strHead);
+        return it != pBar->GetRows().end() ? it->second : nullptr;
+    };
+    const auto Plus = [&]
+    {
+        auto* pHead = dynamic_cast<CGxiMultiGroup*>(Head());
+        ASSERT_NE(pHead, nullptr);
+        pBar->GetToolbox()->ScrollToItem(pHead, true);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return pHead->m_pMainWidget != nullptr && pHead->m_pMainWidget->isVisible(); }, 3000));
+        QTest::mouseClick(pHead->m_pMainWidget, Qt::LeftButton);
+    };
+    // Every cell of the table the generator lets the bar show has a row of the bar bound to it, the
+    // head shows one entry per row, and no two of those cells share a label.
+    const auto ShowsEveryCell = [&](size_t nRows) -> bool
+    {
+        if (!ShowsTheGenerator() || pTable->GetRowCount() != nRows || Head() == nullptr ||
+            Head()->m_vChildren.size() != static_cast<int>(nRows))
+            return false;
+        std::set<const EyeProperty*> setShown;
+        for (const auto& [strKey, pRow] : pBar->GetRows())
+            setShown.insert(pRow->m_vBoundProperties.begin(), pRow->m_vBoundProperties.end());
+        std::set<std::string> setLabels;
+        for (EyeProperty* pCell : pTable->GetAllChildren())
+            if (pGenerator->IsPropertyVisible(pCell) &&
+                (setShown.count(pCell) == 0 || !setLabels.insert(pCell->GetLabel()).second))
+                return false;
+        return true;
+    };
+
+    Idle();
+    Plus();
+    const size_t nRows = pTable->GetRowCount();
+    ASSERT_GE(nRows, 2u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsEveryCell(nRows); }, 10000));
+
+    // The first row's delete button, then the + button.
+    Idle();
+    {
+        CScrollableToolboxItem* pHead = Head();
+        ASSERT_NE(pHead, nullptr);
+        auto* pEntry = dynamic_cast<CGxiProperty*>(pHead->m_vChildren[0]);
+        ASSERT_NE(pEntry, nullptr);
+        pBar->GetToolbox()->ScrollToItem(pEntry, true);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return pEntry->m_pwDeleteButton != nullptr && pEntry->m_pwDeleteButton->isVisible(); },
+            3000));
+        QTest::mouseClick(pEntry->m_pwDeleteButton, Qt::LeftButton);
+    }
+    ASSERT_EQ(pTable->GetRowCount(), nRows - 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShowsEveryCell(nRows - 1); }, 10000));
+    Idle();
+    Plus();
+    ASSERT_EQ(pTable->GetRowCount(), nRows);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ShowsEveryCell(nRows); }, 10000))
+        << "the bar shows every row of the table, each under its own label";
+    EXPECT_EQ(StaleBindings(*pBar), 0u);
+
+    const struct
+    {
+        const char* szWhat;
+        Qt::Key eKey;
+        size_t nRows;
+    } aSteps[] = {
+        {"Ctrl+Z takes the + back", Qt::Key_Z, nRows - 1},
+        {"Ctrl+Y makes it again", Qt::Key_Y, nRows},
+        {"Ctrl+Z takes it back again", Qt::Key_Z, nRows - 1},
+        {"Ctrl+Z brings the deleted row back", Qt::Key_Z, nRows},
+        {"Ctrl+Y deletes it again", Qt::Key_Y, nRows - 1},
+        {"Ctrl+Y adds the row again", Qt::Key_Y, nRows},
+    };
+    for (const auto& rStep : aSteps)
+    {
+        SCOPED_TRACE(rStep.szWhat);
+        Idle();
+        m_pTree->FlushPendingUndo();
+        QTest::keyClick(m_pView, rStep.eKey, Qt::ControlModifier);
+        EXPECT_EQ(pTable->GetRowCount(), rStep.nRows);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ShowsEveryCell(rStep.nRows); }, 10000))
+            << "the bar shows every row of the table, each under its own label";
+        EXPECT_EQ(StaleBindings(*pBar), 0u);
+    }
+}
+
 // A table row of the bar copied from its row menu and pasted onto the same table after its + button
 // gave it a row more: the paste makes the table's rows anew, freeing the cells the bar shows. The bar
 // lets go of them at once, before the idle pass, can be painted, and shows the table as copied; Ctrl+Z

@@ -3,6 +3,7 @@
 #include "eye/EyeMultiProperty.h"
 #include "support/HeadlessApp.h"
 #include <gtest/gtest.h>
+#include <set>
 
 TEST(CompoundPropertyTest, InterpolatedColourCreatesItsCompanionsFirst)
 {
@@ -140,6 +141,43 @@ TEST(CompoundPropertyTest, RowsAreNamedAndRenumbered)
     pTable->RemoveRow(-1);
     EXPECT_EQ(pTable->GetRowCount(), 1u);
     EXPECT_EQ(container.GetPropertyCount(), 3u);
+}
+
+// Rows added after an earlier row went: names follow the row numbers, labels take numbers no
+// other row's labels carry, so no two cells of a column share a label.
+TEST(CompoundPropertyTest, RowAddedAfterARemovalGetsLabelsOfItsOwn)
+{
+    CTestContainer container;
+    EyeMultiProperty* pTable =
+        container.CreateMultiProperty("Behavior:Actions", {":Set %d:Name", ":Set %d:Force"},
+                                      {EyeProperty::eString, EyeProperty::eInteger}, true);
+    pTable->SetLabel("Behaviour:Actions");
+    for (int n = 0; n < 3; ++n)
+        pTable->AddRow();
+    pTable->RemoveRow(0);
+    pTable->RemoveRow(0);
+    ASSERT_NE(pTable->AddRow(), nullptr);
+    ASSERT_NE(pTable->AddRow(), nullptr);
+    ASSERT_EQ(pTable->GetRowCount(), 3u);
+    const struct
+    {
+        int nRow;
+        const char* szName;
+        const char* szLabel;
+    } aCells[] = {
+        {0, "Behavior:Actions:Set 0:Name", "Behaviour:Actions:Set 2:Name"},
+        {1, "Behavior:Actions:Set 1:Name", "Behaviour:Actions:Set 1:Name"},
+        {2, "Behavior:Actions:Set 2:Name", "Behaviour:Actions:Set 3:Name"},
+    };
+    for (const auto& rCell : aCells)
+    {
+        SCOPED_TRACE(rCell.nRow);
+        EXPECT_EQ(pTable->GetChild(rCell.nRow, 0)->GetName(), rCell.szName);
+        EXPECT_EQ(pTable->GetChild(rCell.nRow, 0)->GetLabel(), rCell.szLabel);
+    }
+    std::set<std::string> setLabels;
+    for (EyeProperty* pCell : pTable->GetAllChildren())
+        EXPECT_TRUE(setLabels.insert(pCell->GetLabel()).second) << pCell->GetLabel();
 }
 
 TEST(CompoundPropertyTest, RowOperationsOutOfRangeDoNothing)
