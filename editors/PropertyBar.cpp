@@ -153,8 +153,10 @@ CPropertyBar::CPropertyBar(QWidget* pParent) : QDockWidget(pParent)
         {
             const char* szText;
             uint32_t uiTool;
-        } aTools[] = {{"Bend", CEditTools::eBend},         {"Paint", CEditTools::ePaint},
-                      {"Edit", CEditTools::eVertex},       {"Hand Draw", CEditTools::eHandDraw},
+        } aTools[] = {{"Bend", CEditTools::eBend},
+                      {"Paint", CEditTools::ePaint},
+                      {"Edit", CEditTools::eVertex},
+                      {"Hand Draw", CEditTools::eHandDraw},
                       {"Click Place", CEditTools::eClickPlace}};
         int nColumn = 0;
         for (const auto& t : aTools)
@@ -370,8 +372,8 @@ void CPropertyBar::RebuildRows()
         m_pToolbox->hide();
         m_pStartPanel->hide();
         if (CTreeWindow* pWindow = ActiveTreeWindow())
-            if (QAbstractButton* pButton =
-                    m_pFreehandTools->button(int(pWindow->Get3dDisplaySystem()->GetEditTools()->GetFreehandTool())))
+            if (QAbstractButton* pButton = m_pFreehandTools->button(
+                    int(pWindow->Get3dDisplaySystem()->GetEditTools()->GetFreehandTool())))
                 pButton->setChecked(true);
         m_pFreehandWidget->show();
         m_pRibbon->show();
@@ -436,6 +438,11 @@ void CPropertyBar::ReleaseRowsOf(EyePropertyContainer* pObject, bool bForget)
         m_vObjects.erase(it);
     else if (m_mapRows.empty() && m_pToolbox->GetItems().isEmpty())
         return;
+    DropRows();
+}
+
+void CPropertyBar::DropRows()
+{
     // The pooled rows drop their bound properties; the other edited objects stay.
     m_pToolbox->Clear();
     m_mapRows.clear();
@@ -453,18 +460,15 @@ void CPropertyBar::UnbindRowsOf(EyePropertyContainer* pObject, bool bForget)
     for (CScrollableToolboxItem* pRow : m_pToolbox->GetAllPooledRows())
         pRow->m_vBoundProperties.clear();
     if (!m_bRowsUnbound.exchange(true))
-        QMetaObject::invokeMethod(this, [this] { FinishUnbinding(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { FinishUnbinding(); }, Qt::QueuedConnection);
 }
 
 void CPropertyBar::FinishUnbinding()
 {
     // A rebuild since the rows were unbound has made them anew.
-    if (!m_bRowsUnbound.exchange(false))
-        return;
-    m_pToolbox->Clear();
-    m_mapRows.clear();
-    if (g_pSysApp != nullptr)
-        g_pSysApp->RequestPropertyBarUpdate(true, false);
+    if (m_bRowsUnbound.exchange(false))
+        DropRows();
 }
 
 void CPropertyBar::SlotNameChanged()

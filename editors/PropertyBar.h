@@ -126,6 +126,8 @@ class CPropertyBar : public QDockWidget
     void SelectFromWindow(int nWhich);
     // The widget side of UnbindRowsOf, on the bar's thread.
     void FinishUnbinding();
+    // Lets go of every row widget and asks for the bar to be built anew.
+    void DropRows();
 
     CScrollableToolbox* m_pToolbox = nullptr;
     std::vector<EyePropertyContainer*> m_vObjects;

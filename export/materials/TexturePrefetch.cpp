@@ -2,6 +2,7 @@
 
 #include "export/ExportFiles.h"
 #include "export/context/ExportContext.h"
+#include "export/dialogs/ExportDialogHooks.h"
 #include "export/materials/TextureSteps.h"
 #include "eye/EyeProperty.h"
 #include "model/graph/Generator.h"
@@ -9,7 +10,6 @@
 #include "model/tree/TreeModel.h"
 
 #include <algorithm>
-#include <cctype>
 #include <deque>
 #include <map>
 #include <omp.h>
@@ -17,23 +17,11 @@
 
 namespace
 {
-std::string LowerCaseExtensionOf(const std::string& strPath)
-{
-    const size_t uiDot = strPath.rfind('.');
-    const size_t uiSlash = strPath.find_last_of("/\\");
-    if (uiDot == std::string::npos || (uiSlash != std::string::npos && uiDot < uiSlash))
-        return std::string();
-    std::string strExtension = strPath.substr(uiDot + 1);
-    for (char& c : strExtension)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return strExtension;
-}
-
 // The mesh formats whose writers put the material file of the collected materials beside the mesh.
 bool WritesMaterialFileBeside(const std::string& strMeshPath)
 {
     static const std::set<std::string> s_setFormats = {"obj", "fbx", "abc", "usd", "usda", "xml"};
-    return s_setFormats.count(LowerCaseExtensionOf(strMeshPath)) != 0;
+    return s_setFormats.count(ExportFileExtension(QString::fromStdString(strMeshPath)).toStdString()) != 0;
 }
 
 // The library materials the model's generators and nodes choose (a material set: its members), the
