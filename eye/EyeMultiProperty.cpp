@@ -117,8 +117,12 @@ EyeProperty* EyeMultiProperty::AddRow()
                     return true;
         return false;
     };
-    while (LabelTaken(nLabelRow))
+    // The nRow rows carry at most nRow numbers, so one of the next nRow + 1 is free unless the
+    // labels do not vary with the number at all (a suffix without a real "%d"): then the row count.
+    while (LabelTaken(nLabelRow) && nLabelRow < 2 * nRow)
         ++nLabelRow;
+    if (LabelTaken(nLabelRow))
+        nLabelRow = nRow;
     std::vector<EyeProperty*> vRow;
     for (size_t c = 0; c < m_vColumnSuffixes.size(); ++c)
     {

@@ -180,6 +180,23 @@ TEST(CompoundPropertyTest, RowAddedAfterARemovalGetsLabelsOfItsOwn)
         EXPECT_TRUE(setLabels.insert(pCell->GetLabel()).second) << pCell->GetLabel();
 }
 
+// Labels that do not change with the row number (an escaped "%%d") cannot be told apart by any
+// number: adding rows still ends, with the row count as the number.
+TEST(CompoundPropertyTest, RowsWhoseLabelsIgnoreTheNumberAreStillAdded)
+{
+    CTestContainer container;
+    EyeMultiProperty* pTable =
+        container.CreateMultiProperty("Behavior:Fixed", {":Set %%d:Name"}, {EyeProperty::eString}, true);
+    ASSERT_NE(pTable, nullptr);
+    pTable->SetLabel("Behaviour:Fixed");
+    for (int n = 0; n < 3; ++n)
+        ASSERT_NE(pTable->AddRow(), nullptr);
+    pTable->RemoveRow(0);
+    ASSERT_NE(pTable->AddRow(), nullptr);
+    EXPECT_EQ(pTable->GetRowCount(), 3u);
+    EXPECT_EQ(pTable->GetChild(2, 0)->GetName(), "Behavior:Fixed:Set %d:Name");
+}
+
 TEST(CompoundPropertyTest, RowOperationsOutOfRangeDoNothing)
 {
     CTestContainer container;
