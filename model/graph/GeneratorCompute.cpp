@@ -6,6 +6,7 @@
 #include "model/graph/AssetChoices.h"
 #include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
+#include "model/graph/Link.h"
 #include "model/graph/Node.h"
 #include "model/graph/SplineProperty.h"
 #include "model/graph/UvPatchProperty.h"
@@ -59,11 +60,28 @@ struct SWorkerChanges
 };
 using TWorkerChanges = std::vector<SThreadSlot<SWorkerChanges>>;
 
+// Whether a node asked for its children can have any: its generator has links to children, or there
+// are child nodes left to delete. A node of a generator without links (a leaf) keeps asking after its
+// children went, so that a link made later still finds it waiting for them.
+bool MakesChildren(const CNode* pNode)
+{
+    for (EyeDisplayObject* pChild : pNode->GetChildren())
+        if (pChild != nullptr && pChild->IsNode())
+            return true;
+    const CGenerator* pGenerator = pNode->GetGenerator();
+    const CTreeModel* pModel = pNode->GetTreeModel();
+    if (pGenerator == nullptr || pModel == nullptr)
+        return true;
+    return std::any_of(pModel->m_vLinks.begin(), pModel->m_vLinks.end(),
+                       [pGenerator](const CLink* pLink) { return pLink->GetParent() == pGenerator; });
+}
+
 // Whether the node walk has anything to do at the node: compute it, build its geometry or make its
 // children (the others are only visited).
 bool HasWalkWork(const CNode* pNode)
 {
-    return pNode->m_bNeedsCompute || pNode->m_bNeedsGeometry || pNode->m_bNeedsChildren;
+    return pNode->m_bNeedsCompute || pNode->m_bNeedsGeometry ||
+           (pNode->m_bNeedsChildren && MakesChildren(pNode));
 }
 
 // Updates a node with its generator's budget named for the geometry it builds. An allocation that
