@@ -235,8 +235,8 @@ void CTreeModel::CullPendingProxies(bool bForce)
 
 void CTreeModel::StartDueCollisionPass()
 {
-    if (m_bPostComputeDue && m_bCollisionPassDue && m_eCollisionQuality != 0 &&
-        m_pCollisionThread != nullptr && !m_pCollisionThread->IsRunning())
+    if (m_bPostComputeDue && m_bCollisionPassDue && m_eCollisionQuality != 0 && m_pCollisionThread != nullptr &&
+        !m_pCollisionThread->IsRunning())
         m_pCollisionThread->Start();
 }
 
@@ -909,8 +909,8 @@ void CTreeModel::PrepareNodeBones()
         vNodes.insert(vNodes.end(), vOwn.begin(), vOwn.end());
     }
     // Some hundred nodes make their bones as the walk reaches them sooner than a team wakes and ends
-    // (a twig edit of a mid-sized tree takes a third of the time without one). Nodes differ in their bone and
-    // spine counts: they are handed out in small runs.
+    // (the twigs of a mid-sized tree take a third of the time without one). Nodes differ in their bone
+    // and spine counts: they are handed out in small runs.
     constexpr int c_nMinPreparedNodes = 512;
     const int nNodes = static_cast<int>(vNodes.size());
     if (nNodes < c_nMinPreparedNodes || omp_in_parallel())
