@@ -168,6 +168,24 @@ class CSharingStick : public CTestStickNode
     std::mutex m_cMutex;
     std::set<std::thread::id> m_setThreads;
 };
+
+// A stick that counts the walk's visits (every update asks the node whether it is hidden) and those
+// made on a thread team.
+class CVisitedStick : public CTestStickNode
+{
+  public:
+    CNode* CreateInstance(int32_t, CGenerator*) override { return new CVisitedStick; }
+    bool IsHiddenOrIsolated() override
+    {
+        ++s_nVisits;
+        if (omp_in_parallel())
+            ++s_nTeamVisits;
+        return CTestStickNode::IsHiddenOrIsolated();
+    }
+
+    static inline std::atomic<int> s_nVisits{0};
+    static inline std::atomic<int> s_nTeamVisits{0};
+};
 } // namespace
 
 TEST(GeneratorComputeTest, FirstPassPlacesAndComputesEveryChildOnce)
@@ -639,5 +657,50 @@ TEST(GeneratorComputeTest, FewNodesThatBuildGeometryShareTheirWorkWithTheTeam)
             EXPECT_EQ(pStick->m_nComputeCount, 1);
             EXPECT_EQ(pStick->m_setThreads.size() > 1u, rCase.bShared) << pStick->m_setThreads.size();
         }
+    }
+}
+
+// Nodes of a generator with nothing linked below it (leaves) keep asking for their children, so that a
+// link made later still gives them some, but a compute that has nothing else for them only visits
+// them on the calling thread: no team is woken for the visits, whether the pass runs in one go or in
+// time slices.
+TEST(GeneratorComputeTest, NodesWithNoGeneratorBelowAreVisitedWithoutATeam)
+{
+    SScopedThreadCount cRestore;
+    omp_set_num_threads(4);
+    if (NodeUpdateWorkers() < 2)
+        GTEST_SKIP() << "one processor: every walk runs on the calling thread";
+    for (const bool bSliced : {false, true})
+    {
+        SCOPED_TRACE(bSliced ? "time slices" : "one go");
+        TreeModelTest::CScopedComputeApp app;
+        app.m_bBackgroundComputing = bSliced;
+        STestTree tree;
+        CVisitedStick* pTemplate = new CVisitedStick;
+        tree.model.AddNodeTemplate(pTemplate);
+        CGenerator* pSticks = new CGenerator(&tree.model, pTemplate);
+        tree.model.AddGenerator(pSticks);
+        tree.model.CreateLink(tree.pRootGenerator, pSticks);
+        static_cast<CSplineProperty*>(pSticks->FindProperty("Generation:Frequency"))->SetValue(64.0f);
+        tree.Compute();
+        ASSERT_EQ(pSticks->GetNodeCount(), 64u);
+        for (CNode* pNode : pSticks->GetNodes())
+            ASSERT_TRUE(pNode->m_bNeedsChildren);
+
+        CVisitedStick::s_nVisits = 0;
+        CVisitedStick::s_nTeamVisits = 0;
+        if (bSliced)
+            ComputeInSlices(tree);
+        else
+            tree.Compute();
+        EXPECT_GE(CVisitedStick::s_nVisits.load(), 64);
+        EXPECT_EQ(CVisitedStick::s_nTeamVisits.load(), 0);
+        for (CNode* pNode : pSticks->GetNodes())
+            EXPECT_EQ(static_cast<CTestStickNode*>(pNode)->m_nComputeCount, 1);
+
+        // A generator linked below them now: the same nodes place its nodes.
+        CGenerator* pBelow = tree.AddSticks(pSticks);
+        tree.Compute();
+        EXPECT_EQ(pBelow->GetNodeCount(), pSticks->GetNodeCount());
     }
 }
