@@ -32,16 +32,22 @@ class CSlowStickNode : public CTestStickNode
     bool UpdatesSerially() override { return true; }
 };
 
-// A generator of six slow sticks on the root generator.
-CGenerator* AddSixSlowSticks(STestTree& rTree)
+// A generator of fCount sticks of the kind TStick on the root generator.
+template <class TStick> CGenerator* AddStickKind(STestTree& rTree, float fCount)
 {
-    CSlowStickNode* pTemplate = new CSlowStickNode;
+    TStick* pTemplate = new TStick;
     rTree.model.AddNodeTemplate(pTemplate);
     CGenerator* pSticks = new CGenerator(&rTree.model, pTemplate);
     rTree.model.AddGenerator(pSticks);
     rTree.model.CreateLink(rTree.pRootGenerator, pSticks);
-    static_cast<CSplineProperty*>(pSticks->FindProperty("Generation:Frequency"))->SetValue(6.0f);
+    static_cast<CSplineProperty*>(pSticks->FindProperty("Generation:Frequency"))->SetValue(fCount);
     return pSticks;
+}
+
+// A generator of six slow sticks on the root generator.
+CGenerator* AddSixSlowSticks(STestTree& rTree)
+{
+    return AddStickKind<CSlowStickNode>(rTree, 6.0f);
 }
 
 // A compute of a model that computed before and already works in time slices: the first slice runs
@@ -586,12 +592,7 @@ TEST(GeneratorComputeTest, ParentPlacementFlagFollowsTheLastParentAtEveryThreadC
         {
             omp_set_num_threads(nThreads);
             STestTree tree;
-            CAnsweringStick* pTemplate = new CAnsweringStick;
-            tree.model.AddNodeTemplate(pTemplate);
-            CGenerator* pParents = new CGenerator(&tree.model, pTemplate);
-            tree.model.AddGenerator(pParents);
-            tree.model.CreateLink(tree.pRootGenerator, pParents);
-            static_cast<CSplineProperty*>(pParents->FindProperty("Generation:Frequency"))->SetValue(24.0f);
+            CGenerator* pParents = AddStickKind<CAnsweringStick>(tree, 24.0f);
             CGenerator* pChildren = tree.AddSticks(pParents);
             tree.Compute();
             const std::vector<CNode*> vParents = pParents->GetNodes();
@@ -643,12 +644,7 @@ TEST(GeneratorComputeTest, FewNodesThatBuildGeometryShareTheirWorkWithTheTeam)
             continue;
         SCOPED_TRACE(testing::Message() << rCase.nThreads << " threads, " << rCase.fNodes << " nodes");
         STestTree tree;
-        CSharingStick* pTemplate = new CSharingStick;
-        tree.model.AddNodeTemplate(pTemplate);
-        CGenerator* pSticks = new CGenerator(&tree.model, pTemplate);
-        tree.model.AddGenerator(pSticks);
-        tree.model.CreateLink(tree.pRootGenerator, pSticks);
-        static_cast<CSplineProperty*>(pSticks->FindProperty("Generation:Frequency"))->SetValue(rCase.fNodes);
+        CGenerator* pSticks = AddStickKind<CSharingStick>(tree, rCase.fNodes);
         tree.Compute();
         ASSERT_EQ(pSticks->GetNodeCount(), static_cast<uint32_t>(rCase.fNodes));
         for (CNode* pNode : pSticks->GetNodes())
@@ -676,12 +672,7 @@ TEST(GeneratorComputeTest, NodesWithNoGeneratorBelowAreVisitedWithoutATeam)
         TreeModelTest::CScopedComputeApp app;
         app.m_bBackgroundComputing = bSliced;
         STestTree tree;
-        CVisitedStick* pTemplate = new CVisitedStick;
-        tree.model.AddNodeTemplate(pTemplate);
-        CGenerator* pSticks = new CGenerator(&tree.model, pTemplate);
-        tree.model.AddGenerator(pSticks);
-        tree.model.CreateLink(tree.pRootGenerator, pSticks);
-        static_cast<CSplineProperty*>(pSticks->FindProperty("Generation:Frequency"))->SetValue(64.0f);
+        CGenerator* pSticks = AddStickKind<CVisitedStick>(tree, 64.0f);
         tree.Compute();
         ASSERT_EQ(pSticks->GetNodeCount(), 64u);
         for (CNode* pNode : pSticks->GetNodes())
