@@ -168,6 +168,22 @@ class CSharingStick : public CTestStickNode
     std::mutex m_cMutex;
     std::set<std::thread::id> m_setThreads;
 };
+
+// A stick that notes the thread that computed it and whether that thread was in a team.
+class CThreadNotingStick : public CTestStickNode
+{
+  public:
+    CNode* CreateInstance(int32_t, CGenerator*) override { return new CThreadNotingStick; }
+    void ComputeNode() override
+    {
+        m_cThread = std::this_thread::get_id();
+        m_bInTeam = omp_in_parallel() != 0;
+        CTestStickNode::ComputeNode();
+    }
+
+    std::thread::id m_cThread;
+    bool m_bInTeam = false;
+};
 } // namespace
 
 TEST(GeneratorComputeTest, FirstPassPlacesAndComputesEveryChildOnce)
@@ -638,6 +654,44 @@ TEST(GeneratorComputeTest, FewNodesThatBuildGeometryShareTheirWorkWithTheTeam)
             CSharingStick* pStick = static_cast<CSharingStick*>(pNode);
             EXPECT_EQ(pStick->m_nComputeCount, 1);
             EXPECT_EQ(pStick->m_setThreads.size() > 1u, rCase.bShared) << pStick->m_setThreads.size();
+        }
+    }
+}
+
+// A level of no more nodes than a quarter of the node update's workers (a trunk) updates on the
+// calling thread, outside any team; a level of more takes the team.
+TEST(GeneratorComputeTest, FewNodesUpdateOnTheCallingThreadAndMoreTakeTheTeam)
+{
+    SScopedThreadCount cRestore;
+    omp_set_num_threads(8);
+    if (NodeUpdateWorkers() < 8)
+        GTEST_SKIP() << "fewer than eight cores";
+    const struct
+    {
+        float fNodes;
+        bool bTeam;
+    } aCases[] = {{1.0f, false}, {2.0f, false}, {3.0f, true}};
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << rCase.fNodes << " nodes");
+        STestTree tree;
+        CThreadNotingStick* pTemplate = new CThreadNotingStick;
+        tree.model.AddNodeTemplate(pTemplate);
+        CGenerator* pSticks = new CGenerator(&tree.model, pTemplate);
+        tree.model.AddGenerator(pSticks);
+        tree.model.CreateLink(tree.pRootGenerator, pSticks);
+        static_cast<CSplineProperty*>(pSticks->FindProperty("Generation:Frequency"))->SetValue(rCase.fNodes);
+        tree.Compute();
+        ASSERT_EQ(pSticks->GetNodeCount(), static_cast<uint32_t>(rCase.fNodes));
+        for (CNode* pNode : pSticks->GetNodes())
+        {
+            const CThreadNotingStick* pStick = static_cast<const CThreadNotingStick*>(pNode);
+            EXPECT_EQ(pStick->m_nComputeCount, 1);
+            EXPECT_EQ(pStick->m_bInTeam, rCase.bTeam);
+            if (!rCase.bTeam)
+            {
+                EXPECT_EQ(pStick->m_cThread, std::this_thread::get_id());
+            }
         }
     }
 }
