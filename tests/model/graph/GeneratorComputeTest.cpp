@@ -32,16 +32,21 @@ class CSlowStickNode : public CTestStickNode
     bool UpdatesSerially() override { return true; }
 };
 
-// A generator of six slow sticks on the root generator.
-CGenerator* AddSixSlowSticks(STestTree& rTree)
+// A generator of fCount sticks of the template's kind on the root generator.
+CGenerator* AddSticks(STestTree& rTree, CNode* pTemplate, float fCount)
 {
-    CSlowStickNode* pTemplate = new CSlowStickNode;
     rTree.model.AddNodeTemplate(pTemplate);
     CGenerator* pSticks = new CGenerator(&rTree.model, pTemplate);
     rTree.model.AddGenerator(pSticks);
     rTree.model.CreateLink(rTree.pRootGenerator, pSticks);
-    static_cast<CSplineProperty*>(pSticks->FindProperty("Generation:Frequency"))->SetValue(6.0f);
+    static_cast<CSplineProperty*>(pSticks->FindProperty("Generation:Frequency"))->SetValue(fCount);
     return pSticks;
+}
+
+// A generator of six slow sticks on the root generator.
+CGenerator* AddSixSlowSticks(STestTree& rTree)
+{
+    return AddSticks(rTree, new CSlowStickNode, 6.0f);
 }
 
 // A compute of a model that computed before and already works in time slices: the first slice runs
@@ -641,12 +646,7 @@ TEST(GeneratorComputeTest, FewNodesThatBuildGeometryShareTheirWorkWithTheTeam)
             continue;
         SCOPED_TRACE(testing::Message() << rCase.nThreads << " threads, " << rCase.fNodes << " nodes");
         STestTree tree;
-        CSharingStick* pTemplate = new CSharingStick;
-        tree.model.AddNodeTemplate(pTemplate);
-        CGenerator* pSticks = new CGenerator(&tree.model, pTemplate);
-        tree.model.AddGenerator(pSticks);
-        tree.model.CreateLink(tree.pRootGenerator, pSticks);
-        static_cast<CSplineProperty*>(pSticks->FindProperty("Generation:Frequency"))->SetValue(rCase.fNodes);
+        CGenerator* pSticks = AddSticks(tree, new CSharingStick, rCase.fNodes);
         tree.Compute();
         ASSERT_EQ(pSticks->GetNodeCount(), static_cast<uint32_t>(rCase.fNodes));
         for (CNode* pNode : pSticks->GetNodes())
@@ -675,12 +675,7 @@ TEST(GeneratorComputeTest, FewNodesUpdateOnTheCallingThreadAndMoreTakeTheTeam)
     {
         SCOPED_TRACE(testing::Message() << rCase.fNodes << " nodes");
         STestTree tree;
-        CThreadNotingStick* pTemplate = new CThreadNotingStick;
-        tree.model.AddNodeTemplate(pTemplate);
-        CGenerator* pSticks = new CGenerator(&tree.model, pTemplate);
-        tree.model.AddGenerator(pSticks);
-        tree.model.CreateLink(tree.pRootGenerator, pSticks);
-        static_cast<CSplineProperty*>(pSticks->FindProperty("Generation:Frequency"))->SetValue(rCase.fNodes);
+        CGenerator* pSticks = AddSticks(tree, new CThreadNotingStick, rCase.fNodes);
         tree.Compute();
         ASSERT_EQ(pSticks->GetNodeCount(), static_cast<uint32_t>(rCase.fNodes));
         for (CNode* pNode : pSticks->GetNodes())
