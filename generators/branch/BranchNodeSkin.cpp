@@ -45,10 +45,12 @@ float UTileDivisor(const SBranchUvSettings& sSettings)
 // scheduled).
 constexpr uint32_t c_uiBranchSkinParallelVertices = 16384;
 
-// The vertices of a skin worth one more thread for its ring loops. Inside the node update the rings
-// of a branch of a thousand vertices go to the update's waiting workers (the last nodes of a level
-// use the whole team that way); a twig's stay on its own thread.
-constexpr uint32_t c_uiBranchSkinVerticesPerThread = 256;
+// The vertices of a skin worth one more thread for its ring loops: a ring loop takes 15 to 60
+// nanoseconds a vertex, and a share handed to a sleeping worker of the node update starts tens of
+// microseconds later, so the rings of a trunk or a branch of a few thousand vertices are faster on
+// their own thread; those of bigger skins go to the update's waiting workers (the last nodes of a
+// level use the whole team that way).
+constexpr uint32_t c_uiBranchSkinVerticesPerThread = 4096;
 
 // The noise defaults of the displacement layers.
 CGradientNoise MakeDisplacementNoise(int32_t nSeed)

@@ -13,6 +13,7 @@
 // so that the last nodes of a level, and a level of fewer nodes than workers, use the whole team.
 
 #include "model/graph/ThreadSlot.h"
+#include "platform/CpuTopology.h"
 
 #include <omp.h>
 
@@ -53,6 +54,14 @@ inline std::atomic<int>*& IdleCounter()
     return t_pIdle;
 }
 
+// The processors that wait while this thread updates a level of few nodes on its own (0 outside such
+// an update).
+inline int& AloneWaitingProcessors()
+{
+    thread_local int t_nWaiting = 0;
+    return t_nWaiting;
+}
+
 // Points this thread at its loop's idle count for its time in the loop, and back at the count of the
 // loop around it afterwards.
 class CIdleScope
@@ -65,6 +74,23 @@ class CIdleScope
 
   private:
     std::atomic<int>* m_pPrevious;
+};
+
+// Marks this thread, for its time in the scope, as updating a level of few nodes while nWaiting other
+// processors wait for the next level (see ParallelForOnIdleWorkers).
+class CAloneScope
+{
+  public:
+    explicit CAloneScope(int nWaiting) : m_nPrevious(AloneWaitingProcessors())
+    {
+        AloneWaitingProcessors() = nWaiting;
+    }
+    ~CAloneScope() { AloneWaitingProcessors() = m_nPrevious; }
+    CAloneScope(const CAloneScope&) = delete;
+    CAloneScope& operator=(const CAloneScope&) = delete;
+
+  private:
+    int m_nPrevious;
 };
 } // namespace AffinityLoop
 
@@ -132,10 +158,13 @@ template <typename TBody> void ParallelForWithAffinity(int nCount, int nThreads,
 // uiWorkPerThread units each at least. Inside an affinity loop the items go as tasks to the loop's
 // workers that wait for its end (they are running already, and the loop waits for them anyway), two
 // tasks for each of them and this thread, taken as each thread comes free. On a
-// thread of no parallel region a team is started only for work of uiMinTeamWork units or more: a new
-// team's end waits for every one of its threads, and on a busy machine a thread can wait long for its
-// core. Anywhere else, and for work too small to share, the items run here in order. Which thread runs
-// an item never changes what it computes.
+// thread of no parallel region a team is started only for work of uiMinTeamWork units or more, or for
+// any work worth two threads while the thread updates a level of few nodes alone (CAloneScope: the
+// other processors wait for it anyway): a new team's end waits for every one of its threads, and on a
+// busy machine a thread can wait long for its core. Such a team has the node update's size, of which
+// only as many threads as the work is worth take items: a team of another size than the one before
+// ends or starts threads of the pool. Anywhere else, and for work too small to share, the items run
+// here in order. Which thread runs an item never changes what it computes.
 template <typename TBody>
 void ParallelForOnIdleWorkers(int nCount, unsigned uiWork, unsigned uiWorkPerThread, unsigned uiMinTeamWork,
                               TBody&& body)
@@ -145,10 +174,12 @@ void ParallelForOnIdleWorkers(int nCount, unsigned uiWork, unsigned uiWorkPerThr
     const long long nWorthy = static_cast<long long>(uiWork) / std::max(1u, uiWorkPerThread);
     int nShares = 1;
     bool bTasks = false;
+    int nTeam = 1;
     if (omp_get_level() == 0)
     {
-        if (uiWork >= uiMinTeamWork)
-            nShares = static_cast<int>(std::min<long long>(nWorthy, omp_get_max_threads()));
+        nTeam = NodeUpdateWorkers();
+        if (uiWork >= uiMinTeamWork || AffinityLoop::AloneWaitingProcessors() > 0)
+            nShares = static_cast<int>(std::min<long long>(nWorthy, nTeam));
     }
     else if (const int nIdle = IdleLoopWorkers(); nIdle > 0)
     {
@@ -200,9 +231,14 @@ void ParallelForOnIdleWorkers(int nCount, unsigned uiWork, unsigned uiWorkPerThr
     {
         // Items are taken one at a time: a thread the system has not scheduled yet (another process
         // holds its core) leaves its items to the others.
-#pragma omp parallel for schedule(dynamic) num_threads(nShares) firstprivate(pRun)
-        for (int i = 0; i < nCount; ++i)
-            (*pRun)(i);
+        std::atomic<int> nNext{0};
+#pragma omp parallel num_threads(nTeam) firstprivate(pRun)
+        {
+            if (omp_get_thread_num() < nShares)
+                for (int i = nNext.fetch_add(1, std::memory_order_relaxed); i < nCount;
+                     i = nNext.fetch_add(1, std::memory_order_relaxed))
+                    (*pRun)(i);
+        }
     }
     if (pFailure)
         std::rethrow_exception(pFailure);

@@ -606,9 +606,10 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     void RefreshPropertiesForChildWorkers();
     bool IsSerialUpdate(const std::vector<CForceObject*>& vForces);
     // Whether the walk's update of this generator's nodes runs on a team of nWorkers: never for a
-    // level with nothing to do but visits, always for more than a quarter of the workers in nodes,
-    // and for fewer when one of them builds geometry.
+    // level with nothing to do but visits, else for more than a quarter of the workers in nodes.
     bool UsesNodeTeam(int nWorkers) const;
+    // Whether a node of this generator computes or builds its geometry in this pass.
+    bool BuildsGeometry() const;
     // Update(nPass) of the nodes on nThreads workers; children made by the workers enter the child
     // generators in node order, so the result is the same at every thread count. True when any
     // node computed; the nodes' boxes grow rBounds.

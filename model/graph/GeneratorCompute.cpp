@@ -662,6 +662,9 @@ void CGenerator::UpdateNodes(EyeBounds& rModelBounds, const std::vector<CForceOb
         }
         else
         {
+            // Few nodes update here while the other processors wait for the next level: what a node
+            // can share out and is worth a thread (the rings of a big skin) gets a team of its own.
+            const AffinityLoop::CAloneScope cAlone(BuildsGeometry() ? W - 1 : 0);
             const std::vector<CNode*> vNodes = m_vNodes;
             for (CNode* pNode : vNodes)
             {
@@ -689,11 +692,15 @@ bool CGenerator::UsesNodeTeam(int nWorkers) const
     const bool bComputeAll = m_pTreeModel != nullptr && m_pTreeModel->m_bComputeAll;
     if (!bComputeAll && std::none_of(m_vNodes.begin(), m_vNodes.end(), HasWalkWork))
         return false;
-    if (static_cast<int>(m_vNodes.size()) > nWorkers / 4)
-        return true;
-    // Few nodes that build geometry (a trunk) still take the team: its waiting workers share the
-    // rings and the child seeding of each node (ParallelForOnIdleWorkers), which the calling thread
-    // would otherwise do alone while the other processors wait for the next level.
+    // Few nodes (a trunk) update on the calling thread: the team's start and end, and handing a
+    // sleeping worker a share, cost more than most of their work (a trunk's rings and seeding take
+    // a few hundred microseconds); work worth sharing starts a team of its own (BuildsGeometry).
+    return static_cast<int>(m_vNodes.size()) > nWorkers / 4;
+}
+
+bool CGenerator::BuildsGeometry() const
+{
+    const bool bComputeAll = m_pTreeModel != nullptr && m_pTreeModel->m_bComputeAll;
     return bComputeAll ||
            std::any_of(m_vNodes.begin(), m_vNodes.end(),
                        [](const CNode* pNode) { return pNode->m_bNeedsCompute || pNode->m_bNeedsGeometry; });

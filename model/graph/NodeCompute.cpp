@@ -31,12 +31,15 @@ struct SChildWork
     std::vector<SPlacement> m_vPlacements;
 };
 
-// Seeding a child draws every property of its generator for it: tens of microseconds, for each of the
-// dozens of children of a branch. The seeds of one child depend on the child alone, so they are
+// Seeding a child draws every property of its generator for it: about ten microseconds, for each of
+// the dozens of children of a branch. The seeds of one child depend on the child alone, so they are
 // shared out (see ParallelForOnIdleWorkers): inside the node update they go to its waiting workers, so
 // that the last parents of a level do not hold up the team; outside it (one parent, such as the trunk,
-// updates on the calling thread) a team shares them when there are enough of them.
-constexpr unsigned c_uiChildrenPerSeedShare = 4;
+// updates on the calling thread) a team shares them when there are enough of them. A share is worth
+// handing out only when it outlasts waking the sleeping worker that takes it (tens of microseconds,
+// with the first reads of the generator's properties on that processor): a few children are seeded
+// faster where they were placed.
+constexpr unsigned c_uiChildrenPerSeedShare = 16;
 constexpr unsigned c_uiMinChildrenForSeedTeam = 16;
 
 void SeedChildren(const std::vector<std::pair<CGenerator*, CNode*>>& vToSeed)

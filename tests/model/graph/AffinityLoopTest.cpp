@@ -288,4 +288,66 @@ TEST(AffinityLoop, AnItemThatThrowsEndsTheSharedWorkWithItsException)
     }
     omp_set_num_threads(nSavedThreads);
 }
+// A team started for shared work on a thread of no parallel region has the pool's size, and only as
+// many of its threads as the work is worth take items: the pool's threads outlive it (a team of
+// another size ends some of them, and the next loop starts new ones). A thread that updates a level
+// of few nodes alone (CAloneScope) shares any work worth two threads; elsewhere only work of the
+// team's minimum.
+TEST(AffinityLoop, TeamsForSharedWorkKeepThePoolThreadsAndTakeOnlyTheThreadsTheWorkIsWorth)
+{
+    const int nSavedThreads = omp_get_max_threads();
+    omp_set_num_threads(4);
+    if (NodeUpdateWorkers() < 4)
+    {
+        omp_set_num_threads(nSavedThreads);
+        GTEST_SKIP() << "fewer than four cores";
+    }
+    // Each thread takes a number the first time it runs here: a thread started anew has a number no
+    // earlier thread had.
+    static std::atomic<int> s_nThreadsSeen{0};
+    auto ThreadNumber = []
+    {
+        thread_local const int t_nNumber = ++s_nThreadsSeen;
+        return t_nNumber;
+    };
+    auto TeamNumbers = [&]
+    {
+        std::set<int> setNumbers;
+        std::mutex cMutex;
+#pragma omp parallel num_threads(4)
+        {
+            const int nNumber = ThreadNumber();
+            const std::lock_guard<std::mutex> cLock(cMutex);
+            setNumbers.insert(nNumber);
+        }
+        return setNumbers;
+    };
+    const std::set<int> setPool = TeamNumbers();
+
+    const struct
+    {
+        bool bAlone;
+        unsigned uiMinTeamWork;
+        size_t nThreads;
+    } aCases[] = {{false, 200, 2}, {true, 1u << 30, 2}, {false, 1u << 30, 1}, {true, 0, 2}};
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << (rCase.bAlone ? "alone" : "not alone") << ", team minimum "
+                                        << rCase.uiMinTeamWork);
+        const AffinityLoop::CAloneScope cAlone(rCase.bAlone ? 3 : 0);
+        std::mutex cMutex;
+        std::set<std::thread::id> setThreads;
+        // Sixteen items worth two threads (200 units, 100 a thread).
+        ParallelForOnIdleWorkers(16, 200, 100, rCase.uiMinTeamWork,
+                                 [&](int)
+                                 {
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                     const std::lock_guard<std::mutex> cLock(cMutex);
+                                     setThreads.insert(std::this_thread::get_id());
+                                 });
+        EXPECT_EQ(setThreads.size(), rCase.nThreads);
+    }
+    EXPECT_EQ(TeamNumbers(), setPool) << "threads of the pool ended";
+    omp_set_num_threads(nSavedThreads);
+}
 } // namespace

@@ -32,10 +32,9 @@ class CSlowStickNode : public CTestStickNode
     bool UpdatesSerially() override { return true; }
 };
 
-// A generator of fCount sticks of the kind TStick on the root generator.
-template <class TStick> CGenerator* AddStickKind(STestTree& rTree, float fCount)
+// A generator of fCount sticks of the template's kind on the root generator.
+CGenerator* AddSticks(STestTree& rTree, CNode* pTemplate, float fCount)
 {
-    TStick* pTemplate = new TStick;
     rTree.model.AddNodeTemplate(pTemplate);
     CGenerator* pSticks = new CGenerator(&rTree.model, pTemplate);
     rTree.model.AddGenerator(pSticks);
@@ -47,7 +46,7 @@ template <class TStick> CGenerator* AddStickKind(STestTree& rTree, float fCount)
 // A generator of six slow sticks on the root generator.
 CGenerator* AddSixSlowSticks(STestTree& rTree)
 {
-    return AddStickKind<CSlowStickNode>(rTree, 6.0f);
+    return AddSticks(rTree, new CSlowStickNode, 6.0f);
 }
 
 // A compute of a model that computed before and already works in time slices: the first slice runs
@@ -191,6 +190,22 @@ class CVisitedStick : public CTestStickNode
 
     static inline std::atomic<int> s_nVisits{0};
     static inline std::atomic<int> s_nTeamVisits{0};
+};
+
+// A stick that notes the thread that computed it and whether that thread was in a team.
+class CThreadNotingStick : public CTestStickNode
+{
+  public:
+    CNode* CreateInstance(int32_t, CGenerator*) override { return new CThreadNotingStick; }
+    void ComputeNode() override
+    {
+        m_cThread = std::this_thread::get_id();
+        m_bInTeam = omp_in_parallel() != 0;
+        CTestStickNode::ComputeNode();
+    }
+
+    std::thread::id m_cThread;
+    bool m_bInTeam = false;
 };
 } // namespace
 
@@ -592,7 +607,7 @@ TEST(GeneratorComputeTest, ParentPlacementFlagFollowsTheLastParentAtEveryThreadC
         {
             omp_set_num_threads(nThreads);
             STestTree tree;
-            CGenerator* pParents = AddStickKind<CAnsweringStick>(tree, 24.0f);
+            CGenerator* pParents = AddSticks(tree, new CAnsweringStick, 24.0f);
             CGenerator* pChildren = tree.AddSticks(pParents);
             tree.Compute();
             const std::vector<CNode*> vParents = pParents->GetNodes();
@@ -644,7 +659,7 @@ TEST(GeneratorComputeTest, FewNodesThatBuildGeometryShareTheirWorkWithTheTeam)
             continue;
         SCOPED_TRACE(testing::Message() << rCase.nThreads << " threads, " << rCase.fNodes << " nodes");
         STestTree tree;
-        CGenerator* pSticks = AddStickKind<CSharingStick>(tree, rCase.fNodes);
+        CGenerator* pSticks = AddSticks(tree, new CSharingStick, rCase.fNodes);
         tree.Compute();
         ASSERT_EQ(pSticks->GetNodeCount(), static_cast<uint32_t>(rCase.fNodes));
         for (CNode* pNode : pSticks->GetNodes())
@@ -672,7 +687,7 @@ TEST(GeneratorComputeTest, NodesWithNoGeneratorBelowAreVisitedWithoutATeam)
         TreeModelTest::CScopedComputeApp app;
         app.m_bBackgroundComputing = bSliced;
         STestTree tree;
-        CGenerator* pSticks = AddStickKind<CVisitedStick>(tree, 64.0f);
+        CGenerator* pSticks = AddSticks(tree, new CVisitedStick, 64.0f);
         tree.Compute();
         ASSERT_EQ(pSticks->GetNodeCount(), 64u);
         for (CNode* pNode : pSticks->GetNodes())
@@ -693,5 +708,37 @@ TEST(GeneratorComputeTest, NodesWithNoGeneratorBelowAreVisitedWithoutATeam)
         CGenerator* pBelow = tree.AddSticks(pSticks);
         tree.Compute();
         EXPECT_EQ(pBelow->GetNodeCount(), pSticks->GetNodeCount());
+};
+
+// A level of no more nodes than a quarter of the node update's workers (a trunk) updates on the
+// calling thread, outside any team; a level of more takes the team.
+TEST(GeneratorComputeTest, FewNodesUpdateOnTheCallingThreadAndMoreTakeTheTeam)
+{
+    SScopedThreadCount cRestore;
+    omp_set_num_threads(8);
+    if (NodeUpdateWorkers() < 8)
+        GTEST_SKIP() << "fewer than eight cores";
+    const struct
+    {
+        float fNodes;
+        bool bTeam;
+    } aCases[] = {{1.0f, false}, {2.0f, false}, {3.0f, true}};
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << rCase.fNodes << " nodes");
+        STestTree tree;
+        CGenerator* pSticks = AddSticks(tree, new CThreadNotingStick, rCase.fNodes);
+        tree.Compute();
+        ASSERT_EQ(pSticks->GetNodeCount(), static_cast<uint32_t>(rCase.fNodes));
+        for (CNode* pNode : pSticks->GetNodes())
+        {
+            const CThreadNotingStick* pStick = static_cast<const CThreadNotingStick*>(pNode);
+            EXPECT_EQ(pStick->m_nComputeCount, 1);
+            EXPECT_EQ(pStick->m_bInTeam, rCase.bTeam);
+            if (!rCase.bTeam)
+            {
+                EXPECT_EQ(pStick->m_cThread, std::this_thread::get_id());
+            }
+        }
     }
 }
