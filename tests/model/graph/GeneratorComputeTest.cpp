@@ -708,7 +708,8 @@ TEST(GeneratorComputeTest, NodesWithNoGeneratorBelowAreVisitedWithoutATeam)
         CGenerator* pBelow = tree.AddSticks(pSticks);
         tree.Compute();
         EXPECT_EQ(pBelow->GetNodeCount(), pSticks->GetNodeCount());
-};
+    }
+}
 
 // A level of no more nodes than a quarter of the node update's workers (a trunk) updates on the
 // calling thread, outside any team; a level of more takes the team.
