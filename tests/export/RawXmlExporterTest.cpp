@@ -11,8 +11,6 @@
 #include "model/tree/TreeModel.h"
 #include "model/tree/WindState.h"
 #include "support/GeneratorTestKinds.h"
-#include "support/TestEnvironment.h"
-#include "platform/GLContext.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -190,8 +188,6 @@ TEST(RawXmlExporter, FailedOpenWritesNothing)
 
 TEST(RawXmlExporter, GameDocumentWritesTheLevelsOfDetailTheModeAsks)
 {
-    // The billboard-only level is rendered: the shared context is current whatever ran before.
-    ASSERT_TRUE(CTestEnvironment::GetGLContext()->MakeCurrent());
     STestTree tree;
     // A tree without wind: its vertices carry the anchor lists of the modes outside the runtime SDK.
     tree.model.m_sWindState.SetMode(c_nWindModeOff);
