@@ -48,8 +48,8 @@ void CGLTest::SetUp()
     glUseProgram(0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glActiveTexture(GL_TEXTURE0);
-    for (GLenum eCapability : {GL_ALPHA_TEST, GL_SAMPLE_ALPHA_TO_COVERAGE, GL_BLEND, GL_DEPTH_TEST, GL_CULL_FACE,
-                               GL_STENCIL_TEST, GL_SCISSOR_TEST, GL_TEXTURE_2D})
+    for (GLenum eCapability : {GL_ALPHA_TEST, GL_SAMPLE_ALPHA_TO_COVERAGE, GL_BLEND, GL_DEPTH_TEST,
+                               GL_CULL_FACE, GL_STENCIL_TEST, GL_SCISSOR_TEST, GL_TEXTURE_2D})
         glDisable(eCapability);
     glBindTexture(GL_TEXTURE_2D, 0);
     // Drawing that enables blending itself blends with the default function (scene objects leave it

@@ -1,10 +1,10 @@
 #include "support/TestStartState.h"
-#include "support/TestEnvironment.h"
 #include "editors/CurveThumbnailButton.h"
 #include "model/file/TreeDocument.h"
 #include "model/graph/PropertySnapshot.h"
 #include "platform/GLContext.h"
 #include "scene/EyeLight.h"
+#include "support/TestEnvironment.h"
 #include "widgets/TreeInfoDialog.h"
 
 void ClearProgramClipboards()
