@@ -13,7 +13,9 @@ QPointer<QObject> g_pAnalyticsOwner;
 
 void SendToAnalytics(const std::string& strType, const std::string& strData, const std::string& strData2)
 {
-    CAnalytics::Instance(g_pAnalyticsOwner.data())->SendAnalyticsEvent(strType, strData, strData2);
+    // A report that comes when no window is left has nobody to belong to.
+    if (CAnalytics* pAnalytics = CAnalytics::Instance(g_pAnalyticsOwner.data()))
+        pAnalytics->SendAnalyticsEvent(strType, strData, strData2);
 }
 } // namespace
 
@@ -31,10 +33,14 @@ CAnalytics::CAnalytics(QObject* pParent) : QObject(pParent)
 
 CAnalytics::~CAnalytics() = default;
 
-CAnalytics* CAnalytics::Instance(QObject* pParent)
+CAnalytics* CAnalytics::Instance(QObject* pOwner)
 {
+    if (pOwner == nullptr)
+        return nullptr;
     if (g_pAnalytics.isNull())
-        g_pAnalytics = new CAnalytics(pParent);
+        g_pAnalytics = new CAnalytics(pOwner);
+    else if (g_pAnalytics->parent() != pOwner)
+        g_pAnalytics->setParent(pOwner);
     return g_pAnalytics.data();
 }
 
@@ -65,4 +71,15 @@ void InstallAnalyticsReporter(QObject* pOwner)
 {
     g_pAnalyticsOwner = pOwner;
     SetAnalyticsReporter(&SendToAnalytics);
+}
+
+void RemoveAnalyticsReporter(QObject* pOwner)
+{
+    if (g_pAnalyticsOwner != pOwner)
+        return;
+    SetAnalyticsReporter(nullptr);
+    g_pAnalyticsOwner = nullptr;
+    // Gone now rather than in the owner's base destructor, where a late report could still reach it.
+    if (!g_pAnalytics.isNull() && g_pAnalytics->parent() == pOwner)
+        delete g_pAnalytics.data();
 }

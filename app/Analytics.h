@@ -22,8 +22,9 @@ class CAnalytics : public QObject
     explicit CAnalytics(QObject* pParent);
     ~CAnalytics() override;
 
-    // The one instance, made on first use with the given parent (the main window owns it).
-    static CAnalytics* Instance(QObject* pParent = nullptr);
+    // The one instance, owned by pOwner (the main window): made on first use, and handed to pOwner
+    // when another window held it. Null without an owner, so no instance outlives its window.
+    static CAnalytics* Instance(QObject* pOwner);
 
     // The launch record: identifier, system, program name and version, OpenGL vendor and renderer.
     void SendLaunchReport(const std::string& strGlVendor, const std::string& strGlRenderer);
@@ -42,3 +43,6 @@ class CAnalytics : public QObject
 // Installs the event sender of the shell (ReportAnalyticsEvent of the framework reaches it); the
 // instance made at the first report belongs to pOwner (the main window).
 void InstallAnalyticsReporter(QObject* pOwner);
+// Called by pOwner as it goes: when it installed the sender, reports from now on do nothing and its
+// instance is deleted with it.
+void RemoveAnalyticsReporter(QObject* pOwner);

@@ -453,6 +453,7 @@ MainWindow::~MainWindow()
     SetThumbnailRenderer(nullptr);
     CTreeWindow::s_fnBuildTemplateMenu = nullptr;
     SetSplineEditorOpener(nullptr);
+    RemoveAnalyticsReporter(this);
     // Tree windows go while the application services they may call on are still whole.
     m_bClosing = true;
     if (m_pAutosaveTimer != nullptr)

@@ -5,6 +5,7 @@
 #include "app/Analytics.h"
 #include "eye/EyeSysApp.h"
 
+#include <QPointer>
 #include <QSettings>
 
 class AnalyticsTest : public MainWindowFixture
@@ -67,4 +68,21 @@ TEST_F(AnalyticsTest, TheMainWindowReceivesReportsOfTheFramework)
     pWindow.reset();
     // The sender went with its window; a report now makes a new one instead of touching a deleted one.
     ReportAnalyticsEvent("render", "image", "");
+}
+
+TEST_F(AnalyticsTest, AReportBetweenTwoWindowsLeavesNothingBehindForTheNext)
+{
+    MakeMainWindow(true).reset();
+    // No window is left to own a sender: the report is dropped.
+    ReportAnalyticsEvent("render", "image", "");
+
+    std::unique_ptr<MainWindow> pWindow = MakeMainWindow(true);
+    ReportAnalyticsEvent("export", "obj", "3/0.5/1");
+    CAnalytics* pAnalytics = pWindow->findChild<CAnalytics*>();
+    ASSERT_NE(pAnalytics, nullptr) << "the new window owns the sender";
+    EXPECT_EQ(pAnalytics->GetLastRecord().back(), CAnalytics::TRecord::value_type("data2", "3/0.5/1"));
+    EXPECT_EQ(pAnalytics->GetId().toString(QUuid::WithBraces), QSettings().value("id").toString());
+    QPointer<CAnalytics> pGone(pAnalytics);
+    pWindow.reset();
+    EXPECT_TRUE(pGone.isNull());
 }

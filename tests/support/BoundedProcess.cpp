@@ -2,11 +2,13 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -30,6 +32,18 @@ std::vector<std::string> ChildEnvironment(const std::string& strWorkFolder)
     vEnvironment.push_back("QT_QPA_PLATFORM=offscreen");
     vEnvironment.push_back("XDG_CONFIG_HOME=" + strWorkFolder + "/settings");
     return vEnvironment;
+}
+
+// One "Vm..." entry of a process's status file, in bytes; 0 when it cannot be read.
+std::size_t StatusBytes(const std::string& strProcess, const char* szKey)
+{
+    std::ifstream cStatus("/proc/" + strProcess + "/status");
+    const std::string strKey = std::string(szKey) + ":";
+    std::string strLine;
+    while (std::getline(cStatus, strLine))
+        if (strLine.rfind(strKey, 0) == 0)
+            return std::size_t(std::strtoull(strLine.c_str() + strKey.size(), nullptr, 10)) * 1024u;
+    return 0;
 }
 
 std::vector<char*> Pointers(std::vector<std::string>& vStrings)
@@ -58,6 +72,12 @@ SBoundedRun RunBoundedProcess(const std::string& strProgram, const std::vector<s
     int aiPipe[2] = {-1, -1};
     if (pipe2(aiPipe, O_CLOEXEC) != 0)
         return sRun;
+    // The child's largest resident set as the kernel reports it at the end starts from what this
+    // process had resident when it forked (the copy's high-water mark carries over the exec). A test
+    // process that has run many tests is large, so the program's own high-water mark is also read
+    // while it runs and counts whenever the reported one is no larger than that inherited size.
+    const std::size_t uiInherited = StatusBytes("self", "VmRSS");
+    std::size_t uiSampledPeak = 0;
     const auto tStart = std::chrono::steady_clock::now();
     const pid_t nChild = fork();
     if (nChild < 0)
@@ -94,7 +114,8 @@ SBoundedRun RunBoundedProcess(const std::string& strProgram, const std::vector<s
         const int nWaitMs =
             int(std::chrono::duration_cast<std::chrono::milliseconds>(tDeadline - tNow).count()) + 1;
         pollfd sPoll{aiPipe[0], POLLIN, 0};
-        const int nReady = poll(&sPoll, 1, std::min(nWaitMs, 500));
+        const int nReady = poll(&sPoll, 1, std::min(nWaitMs, 50));
+        uiSampledPeak = std::max(uiSampledPeak, StatusBytes(std::to_string(nChild), "VmHWM"));
         if (nReady < 0 && errno != EINTR)
             break;
         if (nReady <= 0)
@@ -113,7 +134,8 @@ SBoundedRun RunBoundedProcess(const std::string& strProgram, const std::vector<s
     {
     }
     sRun.m_dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
-    sRun.m_uiPeakBytes = std::size_t(sUsage.ru_maxrss) * 1024u;
+    const std::size_t uiReported = std::size_t(sUsage.ru_maxrss) * 1024u;
+    sRun.m_uiPeakBytes = uiReported > uiInherited ? uiReported : uiSampledPeak;
     if (WIFEXITED(nStatus))
         sRun.m_nExitCode = WEXITSTATUS(nStatus);
     else if (WIFSIGNALED(nStatus))

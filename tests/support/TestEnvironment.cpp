@@ -47,9 +47,19 @@ void CGLTest::SetUp()
     // on (the model's transparency styles turn on alpha testing and alpha to coverage, for one).
     glUseProgram(0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    for (GLenum eCapability : {GL_ALPHA_TEST, GL_SAMPLE_ALPHA_TO_COVERAGE, GL_BLEND, GL_DEPTH_TEST, GL_CULL_FACE,
-                               GL_STENCIL_TEST, GL_SCISSOR_TEST})
+    glActiveTexture(GL_TEXTURE0);
+    for (GLenum eCapability : {GL_ALPHA_TEST, GL_SAMPLE_ALPHA_TO_COVERAGE, GL_BLEND, GL_DEPTH_TEST,
+                               GL_CULL_FACE, GL_STENCIL_TEST, GL_SCISSOR_TEST, GL_TEXTURE_2D})
         glDisable(eCapability);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    // Drawing that enables blending itself blends with the default function (scene objects leave it
+    // set to alpha blending), and pixel transfers use the default packing.
+    glBlendFunc(GL_ONE, GL_ZERO);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     while (glGetError() != GL_NO_ERROR)

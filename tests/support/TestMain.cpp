@@ -1,4 +1,5 @@
 #include "support/TestEnvironment.h"
+#include "support/TestStartState.h"
 #include "platform/ProcessHeap.h"
 #include "platform/ThreadWaiting.h"
 #include <QDir>
@@ -77,6 +78,7 @@ int main(int argc, char** argv)
     setenv("GROVIX_NO_START_DIALOG", "1", 1);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new CTestEnvironment);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new CTestStartState);
     const int nResult = RUN_ALL_TESTS();
     // The results are in; the process ends without tearing Qt and OpenGL down. Mesa's software
     // renderer can wait for ever while the application destroys its shared context at exit (a test

@@ -46,17 +46,20 @@ struct SCagedTrunk
         node.m_pGenerator = pTrunk->m_pGenerator;
         node.m_pCage = &cage;
         g_vCageDataIntake.clear();
+        pfnProgramIntake = g_pfnAddCageSource;
         g_pfnAddCageSource = &RecordCageDataSource;
     }
     ~SCagedTrunk()
     {
-        g_pfnAddCageSource = nullptr;
+        // The cage kind's own intake serves the tests after this one.
+        g_pfnAddCageSource = pfnProgramIntake;
         node.m_pGenerator = nullptr;
     }
     SBranchModel tree;
     CBranchNode* pTrunk = nullptr;
     CCagedBranch node;
     CBranchNode cage;
+    TCageSourceIntake pfnProgramIntake = nullptr;
 };
 } // namespace
 

@@ -53,11 +53,13 @@ struct SCageFixture
         pCap->m_aNodeValues[CCapNode::eScale].SetFloat(1.0f);
         pCap->m_aNodeValues[CCapNode::eSlope].SetFloat(0.5f);
         g_vCageIntake.clear();
+        pfnProgramIntake = g_pfnAddCageSource;
         g_pfnAddCageSource = &RecordCageSource;
     }
     ~SCageFixture()
     {
-        g_pfnAddCageSource = nullptr;
+        // The cage kind's own intake serves the tests after this one.
+        g_pfnAddCageSource = pfnProgramIntake;
         pHost->RemoveChild(pCap, true);
         delete pCap;
         delete pHost;
@@ -70,6 +72,7 @@ struct SCageFixture
     SCapModel tree{false};
     CCageFeedingBranch* pHost = nullptr;
     CCapNode* pCap = nullptr;
+    TCageSourceIntake pfnProgramIntake = nullptr;
 };
 
 struct SCageCase

@@ -162,13 +162,15 @@ class GeometryBatchTest : public CGLTest
         NewGenerator();
 
         s_pRecord = &m_sRecord;
+        m_sProgramServices = g_sBatchDrawServices;
         InstallServices();
         MakeFramebufferAndProgram();
     }
 
     void TearDown() override
     {
-        g_sBatchDrawServices = SBatchDrawServices();
+        // The program's own services come back for the tests after this one.
+        g_sBatchDrawServices = m_sProgramServices;
         s_pRecord = nullptr;
         glUseProgram(0);
         glDeleteProgram(m_sRecord.m_uiProgram);
@@ -343,6 +345,7 @@ class GeometryBatchTest : public CGLTest
     SDrawRecord m_sRecord;
     GLuint m_uiFramebuffer = 0;
     GLuint m_uiTexture = 0;
+    SBatchDrawServices m_sProgramServices;
 };
 } // namespace
 
