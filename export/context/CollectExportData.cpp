@@ -13,8 +13,6 @@
 #include "model/tree/TreeModel.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <deque>
 #include <set>
 
@@ -77,11 +75,7 @@ void CTreeModel::CollectExportData(CExportContext& rContext)
             EyeDisplayObject* pObject = dequeObjects.front();
             dequeObjects.pop_front();
             if (CNode* pNode = dynamic_cast<CNode*>(pObject))
-            {
-                if (getenv("DBG91"))
-                    fprintf(stderr, "DBG %s seed=%u pseed=%d rel=%g tag=%d\n", pNode->GetGenerator() ? pNode->GetGenerator()->GetName().c_str() : "-", pNode->m_uiSeedId, (int)pNode->m_iPlacementSeed, pNode->GetRelativeStartPercent(), (int)pNode->m_nRandomTag);
                 pNode->CollectExportBatches(&rContext);
-            }
             for (EyeDisplayObject* pChild : pObject->GetChildren())
                 if (pChild != nullptr && pChild->IsNode())
                     dequeObjects.push_back(pChild);
