@@ -324,6 +324,8 @@ class CBatchedLeafNode : public CNode
                              bool& rbGone) const;
     // Builds every batch (in parallel), or, with an export list, every batch on this thread in order.
     void BuildBatches(std::vector<SBatchedLeafExportItem>* pExport);
+    // Puts the export list in the order a one-thread layout of the batches would give it.
+    void OrderExportItemsAsOneThread(std::vector<SBatchedLeafExportItem>& vItems) const;
     // Builds every leaf set of one batch; rfLeafSize and rcBox collect the batch's largest leaf and box.
     void BuildBatchGeometry(SBatchedLeafBatch& rBatch, std::vector<SBatchedLeafExportItem>* pExport);
     // Turns the leaf frame's Y axis toward the forces' alignment sum ("Forces:Align"); grouped, the turn is

@@ -130,9 +130,11 @@ void CBatchedLeafNode::BuildBatches(std::vector<SBatchedLeafExportItem>* pExport
     else
     {
         // The export list comes out in batch, leaf-type and placement order: the batches are built one
-        // after the other on this thread (the program's multithreading setting is left alone).
+        // after the other on this thread (the program's multithreading setting is left alone), and the
+        // list is then ordered as one thread's batches would have it, whatever the thread count.
         for (int b = 0; b < nBatches; ++b)
             BuildBatchGeometry(m_vBatches[static_cast<size_t>(b)], pExport);
+        OrderExportItemsAsOneThread(*pExport);
     }
 
     // The box and the leaf size are combined after the loop, in batch order: the same for any thread count.

@@ -21,11 +21,19 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_map>
 
 namespace
 {
 // The season-light force kind.
 constexpr int32_t c_nSeasonLightForce = 8;
+
+// Whether the placement pass deals leaves for the parent node: each such parent takes the next batch
+// of its worker, leaves or none.
+bool DealsLeaves(CNode* pParent)
+{
+    return pParent != nullptr && pParent->IsPresent() && !pParent->IsHiddenOrIsolated();
+}
 
 // The cell of a list row whose name ends with the suffix (":Material", ":Mesh", ":Weight").
 EyeProperty* FindRowCell(const std::vector<EyeProperty*>& vRow, const char* szSuffix)
@@ -246,7 +254,7 @@ void CBatchedLeafNode::PlaceLeaves(int32_t nTypeCount, int32_t nThinning,
     auto PlaceParent = [&](int i, int32_t n, std::vector<float>& vCumulative)
     {
         CNode* pParent = vParents[static_cast<size_t>(i)];
-        if (pParent == nullptr || !pParent->IsPresent() || pParent->IsHiddenOrIsolated())
+        if (!DealsLeaves(pParent))
             return;
         int32_t& rnCounter = vCounters[static_cast<size_t>(n)].m_value;
         ++rnCounter;
@@ -409,4 +417,66 @@ float CBatchedLeafNode::ComputeSeasonValue(const SPlacement& rPlacement, SRandom
     if (rbFallen && pModel != nullptr && !pModel->m_sTimelineData.m_bSeasonShowDroppedLeaves)
         rbGone = true;
     return fValue;
+}
+
+void CBatchedLeafNode::OrderExportItemsAsOneThread(std::vector<SBatchedLeafExportItem>& vItems) const
+{
+    // The batches a leaf lands in follow the thread count (PlaceLeaves), the export must not. With one
+    // thread the k-th parent that deals leaves (from 1) fills batch k modulo the batch count, and a batch
+    // lists its leaves by leaf type, then by parent, each parent's in placement order. A stable sort by
+    // that batch, the leaf type and the parent's place in its generator's list gives that order from any
+    // layout: a parent's leaves of one type stand together in one batch, in placement order; a list
+    // made by one thread is already in it.
+    CGenerator* pParentGenerator = FindParentGenerator();
+    if (pParentGenerator == nullptr || vItems.size() < 2 || m_vLeafTypes.empty())
+        return;
+    const int32_t c = BatchesPerThread(1);
+    const std::vector<CNode*>& vParents = pParentGenerator->GetNodes();
+    struct SParentKey
+    {
+        int32_t m_nBatch;
+        int32_t m_nPosition;
+    };
+    std::unordered_map<const CNode*, SParentKey> mapParents;
+    mapParents.reserve(vParents.size());
+    int32_t nDealt = 0;
+    for (size_t i = 0; i < vParents.size(); ++i)
+        if (DealsLeaves(vParents[i]))
+            mapParents.emplace(vParents[i], SParentKey{++nDealt % c, static_cast<int32_t>(i)});
+
+    struct SKey
+    {
+        int32_t m_nBatch;
+        int32_t m_nType;
+        int32_t m_nParent;
+    };
+    std::vector<SKey> vKeys(vItems.size());
+    for (size_t i = 0; i < vItems.size(); ++i)
+    {
+        const SBatchedLeafExportItem& rItem = vItems[i];
+        const CNode* pParent = rItem.m_pPlacement != nullptr ? rItem.m_pPlacement->m_pParentNode : nullptr;
+        const auto it = mapParents.find(pParent);
+        vKeys[i].m_nBatch = it != mapParents.end() ? it->second.m_nBatch : c;
+        vKeys[i].m_nParent = it != mapParents.end() ? it->second.m_nPosition : nDealt;
+        vKeys[i].m_nType = static_cast<int32_t>(rItem.m_pLeafType - m_vLeafTypes.data());
+    }
+    std::vector<size_t> vOrder(vItems.size());
+    for (size_t i = 0; i < vOrder.size(); ++i)
+        vOrder[i] = i;
+    std::stable_sort(vOrder.begin(), vOrder.end(),
+                     [&vKeys](size_t a, size_t b)
+                     {
+                         const SKey& A = vKeys[a];
+                         const SKey& B = vKeys[b];
+                         if (A.m_nBatch != B.m_nBatch)
+                             return A.m_nBatch < B.m_nBatch;
+                         if (A.m_nType != B.m_nType)
+                             return A.m_nType < B.m_nType;
+                         return A.m_nParent < B.m_nParent;
+                     });
+    std::vector<SBatchedLeafExportItem> vSorted;
+    vSorted.reserve(vItems.size());
+    for (size_t i : vOrder)
+        vSorted.push_back(vItems[i]);
+    vItems.swap(vSorted);
 }

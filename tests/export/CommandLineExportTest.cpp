@@ -201,6 +201,36 @@ TEST(CommandLineExport, SampleModelsExportToObjAndRawXml)
     }
 }
 
+// The file a sample exports to does not depend on the thread count: OBJ and raw XML written with
+// several threads are byte for byte the files written with one.
+TEST(CommandLineExport, SampleExportsAreTheSameFilesAtEveryThreadCount)
+{
+    const QStringList astrModels = SampleModels();
+    ASSERT_GE(astrModels.size(), 3);
+    auto Export = [](const QString& strModel, const QString& strFile, int nThreads)
+    {
+        QTemporaryDir cFolder;
+        const QString strPath = cFolder.filePath(strFile);
+        SProgramRunOptions sOptions;
+        sOptions.nTimeoutMs = 120000;
+        sOptions.fnEnvironment = [nThreads](QProcessEnvironment& rEnvironment)
+        { rEnvironment.insert("OMP_NUM_THREADS", QString::number(nThreads)); };
+        const SProgramRun sRun =
+            RunProgramOffscreen({strModel, "-export", strPath}, cFolder.path(), sOptions);
+        EXPECT_EQ(sRun.nExitCode, 0) << strModel.toStdString() << "\n" << sRun.strOutput;
+        return ReadTextFile(strPath);
+    };
+    for (const QString& strModel : astrModels)
+        for (const char* szFile : {"tree.obj", "tree.xml"})
+        {
+            SCOPED_TRACE(strModel.toStdString() + " " + szFile);
+            const std::string strOne = Export(strModel, szFile, 1);
+            ASSERT_GT(strOne.size(), 1000u);
+            for (int nThreads : {3, 8})
+                EXPECT_TRUE(Export(strModel, szFile, nThreads) == strOne) << nThreads << " threads";
+        }
+}
+
 TEST(CommandLineExport, GameExportsLeaveTheirFiles)
 {
     QTemporaryDir cFolder;

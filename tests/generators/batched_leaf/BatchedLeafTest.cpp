@@ -1001,6 +1001,68 @@ TEST(BatchedLeafExport, OnlyTheFullDetailLevelCarriesTheLeavesInTheVisibleWindGr
     EXPECT_EQ(tree.m_cApp.m_nMultithreadingCalls, nCallsBefore);
 }
 
+// The batches a leaf lands in follow the thread count, the export does not: at every thread count the
+// export sends the same leaves in the order one thread gives them (each with its number, branch, place,
+// frame, size and the vertices of its triangles), and the instance records list them in that order.
+TEST(BatchedLeafExport, LeavesGoOutInTheSameOrderAtEveryThreadCount)
+{
+    struct SExported
+    {
+        std::vector<std::vector<uint32_t>> m_vLeaves;
+        std::map<std::string, std::vector<std::vector<float>>> m_mapInstances;
+    };
+    auto Export = [](int nThreads)
+    {
+        SThreadCount cThreads(nThreads);
+        SBatchedModel tree(20, 6);
+        SExported sResult;
+        if (!tree.Compute())
+            return sResult;
+        CBatchedLeafNode* pNode = tree.Node();
+        const std::vector<CNode*>& vParents = tree.pBranches->GetNodes();
+        SExportOptions sOptions;
+        CExportContext cContext(&tree.model, sOptions);
+        pNode->CollectExportBatches(&cContext);
+        for (const SExportBatch& b : cContext.m_vBatches)
+        {
+            const uint32_t uiParent = static_cast<uint32_t>(
+                std::find(vParents.begin(), vParents.end(), b.m_pHierarchyParent) - vParents.begin());
+            std::vector<uint32_t> vWords = {static_cast<uint32_t>(b.m_nPart), uiParent};
+            const float afValues[] = {b.m_vLeafPosition.x,     b.m_vLeafPosition.y,
+                                      b.m_vLeafPosition.z,     b.m_vLeafRotationAxis.x,
+                                      b.m_vLeafRotationAxis.y, b.m_vLeafRotationAxis.z,
+                                      b.m_fLeafRotationAngle,  b.m_fScale};
+            for (float f : afValues)
+            {
+                uint32_t uiWord = 0;
+                std::memcpy(&uiWord, &f, sizeof(f));
+                vWords.push_back(uiWord);
+            }
+            for (int32_t k = b.m_nFirstTriangleIndex; k < b.m_nEndTriangleIndex; ++k)
+            {
+                const SSkinVertex& rVertex = b.m_pSkin->m_pVertices[b.m_pSkin->m_pIndices[k]];
+                const size_t uiAt = vWords.size();
+                vWords.resize(uiAt + sizeof(SSkinVertex) / 4);
+                std::memcpy(vWords.data() + uiAt, &rVertex, sizeof(SSkinVertex));
+            }
+            sResult.m_vLeaves.push_back(vWords);
+        }
+        pNode->CollectInstancesByMaterial(sResult.m_mapInstances);
+        return sResult;
+    };
+    const SExported sOne = Export(1);
+    ASSERT_GT(sOne.m_vLeaves.size(), 24u);
+    ASSERT_FALSE(sOne.m_mapInstances.empty());
+    for (int nThreads : {2, 3, 5, 8})
+    {
+        const SExported sMany = Export(nThreads);
+        EXPECT_TRUE(sMany.m_mapInstances == sOne.m_mapInstances) << nThreads << " threads";
+        ASSERT_EQ(sMany.m_vLeaves.size(), sOne.m_vLeaves.size()) << nThreads << " threads";
+        for (size_t i = 0; i < sOne.m_vLeaves.size(); ++i)
+            ASSERT_TRUE(sMany.m_vLeaves[i] == sOne.m_vLeaves[i]) << nThreads << " threads, leaf " << i;
+    }
+}
+
 TEST(BatchedLeafExport, LeavesCarryTheBoneOfTheBranchAtTheirPlace)
 {
     SBatchedModel tree(4, 12);
