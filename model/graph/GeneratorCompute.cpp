@@ -6,7 +6,6 @@
 #include "model/graph/AssetChoices.h"
 #include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
-#include "model/graph/Link.h"
 #include "model/graph/Node.h"
 #include "model/graph/SplineProperty.h"
 #include "model/graph/UvPatchProperty.h"
@@ -65,15 +64,10 @@ using TWorkerChanges = std::vector<SThreadSlot<SWorkerChanges>>;
 // children went, so that a link made later still finds it waiting for them.
 bool MakesChildren(const CNode* pNode)
 {
-    for (EyeDisplayObject* pChild : pNode->GetChildren())
-        if (pChild != nullptr && pChild->IsNode())
-            return true;
     const CGenerator* pGenerator = pNode->GetGenerator();
     const CTreeModel* pModel = pNode->GetTreeModel();
-    if (pGenerator == nullptr || pModel == nullptr)
-        return true;
-    return std::any_of(pModel->m_vLinks.begin(), pModel->m_vLinks.end(),
-                       [pGenerator](const CLink* pLink) { return pLink->GetParent() == pGenerator; });
+    return pNode->HasChildNodes() || pGenerator == nullptr || pModel == nullptr ||
+           pModel->HasLinksFrom(pGenerator);
 }
 
 // Whether the node walk has anything to do at the node: compute it, build its geometry or make its
@@ -946,6 +940,9 @@ void CGenerator::UpdateNodesProgressive(EyeBounds& rModelBounds, const std::vect
     }
     else
     {
+        // As in UpdateNodes: few nodes update here, and work of theirs worth a thread gets a team.
+        const AffinityLoop::CAloneScope cAlone(!m_bSerialUpdate && BuildsGeometry() ? m_nUpdateThreads - 1
+                                                                                    : 0);
         const std::vector<CNode*> vNodes = m_bSerialUpdate ? SortedBySeedId(m_vNodes) : m_vNodes;
         for (int i = m_nResumeIndex; i < nCount; ++i)
         {

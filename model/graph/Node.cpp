@@ -438,6 +438,12 @@ bool CNode::IsNode()
     return true;
 }
 
+bool CNode::HasChildNodes() const
+{
+    return std::any_of(m_lChildren.begin(), m_lChildren.end(),
+                       [](EyeDisplayObject* pChild) { return pChild != nullptr && pChild->IsNode(); });
+}
+
 // ---- Node objects ---------------------------------------------------------------------------------
 
 void CNode::CreateNodeProperties(TPropertyRecords& vRecords)

@@ -187,6 +187,8 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     void Draw(SViewState* pView, bool bPicking) override;
     void DrawBoundingBox(SViewState* pView, bool bPicking) override;
     bool IsNode() override;
+    // Whether any child is a node (the others are attachments such as control points).
+    bool HasChildNodes() const;
 
     // ---- Identity, colours and kind markers --------------------------------------------------
     // The icon colour of the kind (RGBA); pGeneratorProperties may be null.

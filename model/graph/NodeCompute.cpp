@@ -41,6 +41,8 @@ struct SChildWork
 // faster where they were placed.
 constexpr unsigned c_uiChildrenPerSeedShare = 16;
 constexpr unsigned c_uiMinChildrenForSeedTeam = 16;
+// A team shares seeding from two shares up: the properties are brought up to date below by then.
+static_assert(c_uiMinChildrenForSeedTeam <= 2 * c_uiChildrenPerSeedShare);
 
 void SeedChildren(const std::vector<std::pair<CGenerator*, CNode*>>& vToSeed)
 {
@@ -272,9 +274,7 @@ void CNode::GenerateChildNodes(bool bLock)
     pModel->GetLinksFrom(m_pGenerator, vLinks);
     if (vLinks.empty())
     {
-        const bool bAnyNode = std::any_of(m_lChildren.begin(), m_lChildren.end(),
-                                          [](EyeDisplayObject* pChild) { return pChild && pChild->IsNode(); });
-        if (bAnyNode)
+        if (HasChildNodes())
             Shared(
                 [this, pDeferred]
                 {

@@ -773,6 +773,8 @@ class CTreeModel : public EyeDisplayObject
     // Every generator upstream: the parents, then their parents, nearest first.
     void GetAncestors(const CGenerator* pGenerator, std::vector<CGenerator*>& vOut) const;
     void GetLinksFrom(const CGenerator* pGenerator, std::vector<CLink*>& vOut) const;
+    // Whether a link runs from the generator to a child generator.
+    bool HasLinksFrom(const CGenerator* pGenerator) const;
     void GetLinksInto(const CGenerator* pGenerator, std::vector<CLink*>& vOut) const;
     // The source of the first link into the generator, null when none.
     CGenerator* GetParent(const CGenerator* pGenerator) const;

@@ -92,6 +92,13 @@ void CTreeModel::GetAncestors(const CGenerator* pGenerator, std::vector<CGenerat
     }
 }
 
+bool CTreeModel::HasLinksFrom(const CGenerator* pGenerator) const
+{
+    return pGenerator != nullptr &&
+           std::any_of(m_vLinks.begin(), m_vLinks.end(),
+                       [pGenerator](const CLink* pLink) { return pLink->GetParent() == pGenerator; });
+}
+
 void CTreeModel::GetLinksFrom(const CGenerator* pGenerator, std::vector<CLink*>& vOut) const
 {
     if (pGenerator == nullptr)
