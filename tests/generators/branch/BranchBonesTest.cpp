@@ -402,14 +402,16 @@ TEST(BranchBones, BonesWorkedOutOnATeamMakeTheSameSkeletonAsTheWalkAlone)
     SBranchModel tree;
     SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 10.0f);
     SBranchModel::SetCurve(tree.pTrunks, "Physics:Bones", 4.0f);
-    CGenerator* pLimbs = tree.AddBranches(tree.pTrunks, 6, "Limbs");
+    CGenerator* pLimbs = tree.AddBranches(tree.pTrunks, 8, "Limbs");
     SBranchModel::SetCurve(pLimbs, "Physics:Bones", 3.0f);
-    CGenerator* pTwigs = tree.AddBranches(pLimbs, 12, "Twigs");
+    CGenerator* pTwigs = tree.AddBranches(pLimbs, 64, "Twigs");
     SBranchModel::SetCurve(pTwigs, "Physics:Bones", 2.0f);
     ASSERT_TRUE(tree.Compute());
     const std::vector<CBranchNode*> vLimbs = SBranchModel::Nodes(pLimbs);
-    ASSERT_EQ(vLimbs.size(), 6u);
-    ASSERT_GE(SBranchModel::Nodes(pTwigs).size(), 64u);
+    ASSERT_EQ(vLimbs.size(), 8u);
+    // Fewer nodes with bones make theirs as the walk reaches them, and the team would not run at all.
+    constexpr size_t c_uiTeamFromNodes = 512;
+    ASSERT_GE(1u + vLimbs.size() + SBranchModel::Nodes(pTwigs).size(), c_uiTeamFromNodes);
 
     // Every bone of the model's list and of the branches, with the ids of its children.
     auto Skeleton = [&]()
@@ -458,7 +460,7 @@ TEST(BranchBones, BonesWorkedOutOnATeamMakeTheSameSkeletonAsTheWalkAlone)
 #pragma omp single
         tree.model.RebuildSkeleton();
         const std::vector<std::vector<float>> vWalk = Skeleton();
-        ASSERT_GT(vWalk.size(), 2u * 64u);
+        ASSERT_GT(vWalk.size(), 2u * c_uiTeamFromNodes);
         for (int nTeam : {1, 3, 8})
         {
             SCOPED_TRACE(nTeam);

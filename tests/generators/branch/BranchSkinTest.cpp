@@ -495,10 +495,11 @@ TEST(BranchSkinDeterminism, SameGeometryOnEveryRunAndThreadCount)
         EXPECT_EQ(Build(nThreads), vOne) << nThreads << " threads";
 }
 
-// Skins of a few thousand vertices on a level of fewer nodes than threads (three branches at 8
-// threads, whose update leaves five workers waiting): their rings go to the waiting workers, and every
-// vertex (position, frame, texture coordinates, LOD position and wind words) and every node's box are
-// those of one thread, bit for bit.
+// Skins of about ten thousand vertices (more than two threads' worth of rings) on a level of fewer
+// nodes than threads but more than a quarter of them (three branches at 8 threads, whose update leaves
+// five workers waiting): their rings go to the waiting workers, and every vertex (position, frame,
+// texture coordinates, LOD position and wind words) and every node's box are those of one thread, bit
+// for bit. The lone trunk updates on the calling thread, which starts a team of its own for its rings.
 TEST(BranchSkinDeterminism, SkinsSharedWithWaitingWorkersMatchOneThread)
 {
     auto Build = [](int nThreads)
@@ -506,15 +507,15 @@ TEST(BranchSkinDeterminism, SkinsSharedWithWaitingWorkersMatchOneThread)
         const int nPrevious = omp_get_max_threads();
         omp_set_num_threads(nThreads);
         SBranchModel tree;
-        SBranchModel::SetCurve(tree.pTrunks, "Segments:Length:Absolute", 60.0f);
+        SBranchModel::SetCurve(tree.pTrunks, "Segments:Length:Absolute", 128.0f);
         SBranchModel::SetCurve(tree.pTrunks, "Segments:Length: + Relative", 0.0f);
-        SBranchModel::SetCurve(tree.pTrunks, "Segments:Radial:Absolute", 40.0f);
+        SBranchModel::SetCurve(tree.pTrunks, "Segments:Radial:Absolute", 72.0f);
         SBranchModel::SetCurve(tree.pTrunks, "Segments:Radial: + Relative", 0.0f);
         SBranchModel::SetCurve(tree.pTrunks, "Displacement:Amount", 0.3f);
         CGenerator* pBranches = tree.AddBranches(tree.pTrunks, 3, "Branches");
-        SBranchModel::SetCurve(pBranches, "Segments:Length:Absolute", 60.0f);
+        SBranchModel::SetCurve(pBranches, "Segments:Length:Absolute", 128.0f);
         SBranchModel::SetCurve(pBranches, "Segments:Length: + Relative", 0.0f);
-        SBranchModel::SetCurve(pBranches, "Segments:Radial:Absolute", 40.0f);
+        SBranchModel::SetCurve(pBranches, "Segments:Radial:Absolute", 72.0f);
         SBranchModel::SetCurve(pBranches, "Segments:Radial: + Relative", 0.0f);
         SBranchModel::SetCurve(pBranches, "Spine:Orientation:Start angle", 0.4f);
         SBranchModel::SetCurve(pBranches, "Spine:Shape:Gravity", 0.3f);
@@ -527,7 +528,8 @@ TEST(BranchSkinDeterminism, SkinsSharedWithWaitingWorkersMatchOneThread)
             {
                 std::vector<float>& vAll = vNodes.emplace_back();
                 const CSkin& rSkin = pNode->m_sLod0.m_cSkin0;
-                EXPECT_GT(rSkin.m_uiNumVertices, 1000u) << "a skin worth sharing";
+                // Two shares' worth of rings, past which a skin is shared with the waiting workers.
+                EXPECT_GT(rSkin.m_uiNumVertices, 2u * 4096u) << "a skin worth sharing";
                 const EyeBounds cBox = pNode->GetBoundingBox();
                 vAll.insert(vAll.end(), {cBox.vMin.x, cBox.vMin.y, cBox.vMin.z, cBox.vMax.x, cBox.vMax.y,
                                          cBox.vMax.z});

@@ -337,13 +337,25 @@ TEST(AffinityLoop, TeamsForSharedWorkKeepThePoolThreadsAndTakeOnlyTheThreadsTheW
         const AffinityLoop::CAloneScope cAlone(rCase.bAlone ? 3 : 0);
         std::mutex cMutex;
         std::set<std::thread::id> setThreads;
-        // Sixteen items worth two threads (200 units, 100 a thread).
+        // Sixteen items worth two threads (200 units, 100 a thread). Where a second thread is due, each
+        // item waits (two seconds at most in all) until one joined, so that a thread the system starts
+        // late on a loaded machine still finds items left.
+        const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         ParallelForOnIdleWorkers(16, 200, 100, rCase.uiMinTeamWork,
                                  [&](int)
                                  {
-                                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                                     const std::lock_guard<std::mutex> cLock(cMutex);
-                                     setThreads.insert(std::this_thread::get_id());
+                                     {
+                                         const std::lock_guard<std::mutex> cLock(cMutex);
+                                         setThreads.insert(std::this_thread::get_id());
+                                     }
+                                     for (;;)
+                                     {
+                                         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                         const std::lock_guard<std::mutex> cLock(cMutex);
+                                         if (setThreads.size() >= rCase.nThreads ||
+                                             std::chrono::steady_clock::now() >= tEnd)
+                                             break;
+                                     }
                                  });
         EXPECT_EQ(setThreads.size(), rCase.nThreads);
     }

@@ -164,7 +164,7 @@ class ComputeThreadCountTest : public ::testing::Test
 
 // The trees: a few children per parent; and many on a single parent, which seeds them on a team of
 // its own, and on the parents below, which hand shares of their seeding to the update's waiting
-// workers.
+// workers (a share is sixteen children: each middle parent has two).
 class EveryThreadCount : public ComputeThreadCountTest, public ::testing::WithParamInterface<std::vector<float>>
 {
 };
@@ -221,7 +221,7 @@ TEST_P(EveryThreadCount, GrowsTheSameNodesFromScratchAndAfterAChange)
 }
 INSTANTIATE_TEST_SUITE_P(ComputeThreadCountTest, EveryThreadCount,
                          ::testing::Values(std::vector<float>{7.0f, 9.0f, 11.0f},
-                                           std::vector<float>{40.0f, 24.0f, 3.0f}));
+                                           std::vector<float>{40.0f, 32.0f, 2.0f}));
 
 // A tree whose levels update one node after the other makes each node's children at once, inside the
 // shared section, with no changes kept for later; the parallel update, which keeps them and applies

@@ -159,7 +159,8 @@ class CSharingStick : public CTestStickNode
             while (IdleLoopWorkers() == 0 && std::chrono::steady_clock::now() < tEnd)
                 std::this_thread::yield();
         }
-        // Work that never starts a team of its own: only waiting workers can take it.
+        // Work too small to start a team of its own, except on a node that updates alone while the
+        // other processors wait for the next level: elsewhere only waiting workers can take it.
         ParallelForOnIdleWorkers(64, 64 * 1000, 1000, 1u << 30,
                                  [this](int)
                                  {
@@ -640,8 +641,10 @@ TEST(GeneratorComputeTest, ParentPlacementFlagFollowsTheLastParentAtEveryThreadC
     EXPECT_TRUE(bFirstParentAnsweredLast);
 }
 
-// A level of fewer nodes than a quarter of the workers (a trunk) updates on the team when its nodes
-// build geometry: the workers without a node take shares of the nodes' work. With one worker the node
+// Nodes that build geometry share their work with the processors that have no node of their own. A
+// level of no more nodes than a quarter of the workers (a trunk) updates on the calling thread, and the
+// node's work starts a team of its own for the waiting processors; on a level of more nodes the
+// workers without a node take shares. With one worker, or no worker left without a node, each node
 // runs all of its work itself.
 TEST(GeneratorComputeTest, FewNodesThatBuildGeometryShareTheirWorkWithTheTeam)
 {
@@ -650,14 +653,21 @@ TEST(GeneratorComputeTest, FewNodesThatBuildGeometryShareTheirWorkWithTheTeam)
     {
         int nThreads;
         float fNodes;
-        bool bShared;
-    } aCases[] = {{1, 1.0f, false}, {4, 1.0f, true}, {8, 1.0f, true}, {8, 2.0f, true}};
+    } aCases[] = {{1, 1.0f}, {4, 1.0f}, {8, 1.0f}, {8, 2.0f}};
     for (const auto& rCase : aCases)
     {
         omp_set_num_threads(rCase.nThreads);
-        if (rCase.bShared && NodeUpdateWorkers() < 2)
+        // The workers the update has here (fewer cores than threads take fewer).
+        const int W = NodeUpdateWorkers();
+        const int nNodes = static_cast<int>(rCase.fNodes);
+        const bool bAlone = nNodes <= W / 4;
+        // As many nodes as workers leave a worker without one only when the others have not started
+        // yet (a loaded machine): whether any worker waits is up to the system.
+        if (!bAlone && W > 1 && W <= nNodes)
             continue;
-        SCOPED_TRACE(testing::Message() << rCase.nThreads << " threads, " << rCase.fNodes << " nodes");
+        const bool bShared = bAlone ? W > 1 : W > nNodes;
+        SCOPED_TRACE(testing::Message() << rCase.nThreads << " threads, " << W << " workers, " << rCase.fNodes
+                                        << " nodes");
         STestTree tree;
         CGenerator* pSticks = AddSticks(tree, new CSharingStick, rCase.fNodes);
         tree.Compute();
@@ -666,7 +676,7 @@ TEST(GeneratorComputeTest, FewNodesThatBuildGeometryShareTheirWorkWithTheTeam)
         {
             CSharingStick* pStick = static_cast<CSharingStick*>(pNode);
             EXPECT_EQ(pStick->m_nComputeCount, 1);
-            EXPECT_EQ(pStick->m_setThreads.size() > 1u, rCase.bShared) << pStick->m_setThreads.size();
+            EXPECT_EQ(pStick->m_setThreads.size() > 1u, bShared) << pStick->m_setThreads.size();
         }
     }
 }
@@ -716,17 +726,18 @@ TEST(GeneratorComputeTest, NodesWithNoGeneratorBelowAreVisitedWithoutATeam)
 TEST(GeneratorComputeTest, FewNodesUpdateOnTheCallingThreadAndMoreTakeTheTeam)
 {
     SScopedThreadCount cRestore;
-    omp_set_num_threads(8);
-    if (NodeUpdateWorkers() < 8)
-        GTEST_SKIP() << "fewer than eight cores";
+    omp_set_num_threads(AvailablePhysicalCores());
+    const int W = NodeUpdateWorkers();
+    if (W < 4)
+        GTEST_SKIP() << "fewer than four cores: every level of nodes takes the team";
     const struct
     {
         float fNodes;
         bool bTeam;
-    } aCases[] = {{1.0f, false}, {2.0f, false}, {3.0f, true}};
+    } aCases[] = {{1.0f, false}, {static_cast<float>(W / 4), false}, {static_cast<float>(W / 4 + 1), true}};
     for (const auto& rCase : aCases)
     {
-        SCOPED_TRACE(testing::Message() << rCase.fNodes << " nodes");
+        SCOPED_TRACE(testing::Message() << W << " workers, " << rCase.fNodes << " nodes");
         STestTree tree;
         CGenerator* pSticks = AddSticks(tree, new CThreadNotingStick, rCase.fNodes);
         tree.Compute();
