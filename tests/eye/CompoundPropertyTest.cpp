@@ -5,6 +5,19 @@
 #include <gtest/gtest.h>
 #include <set>
 
+namespace
+{
+// A table of two columns (a name and a force per row) whose labels spell its name another way.
+EyeMultiProperty* AddActionsTable(CTestContainer& rContainer)
+{
+    EyeMultiProperty* pTable =
+        rContainer.CreateMultiProperty("Behavior:Actions", {":Set %d:Name", ":Set %d:Force"},
+                                       {EyeProperty::eString, EyeProperty::eInteger}, true);
+    pTable->SetLabel("Behaviour:Actions");
+    return pTable;
+}
+} // namespace
+
 TEST(CompoundPropertyTest, InterpolatedColourCreatesItsCompanionsFirst)
 {
     CTestContainer container;
@@ -104,10 +117,7 @@ TEST(CompoundPropertyTest, TableColumnValidation)
 TEST(CompoundPropertyTest, RowsAreNamedAndRenumbered)
 {
     CTestContainer container;
-    EyeMultiProperty* pTable =
-        container.CreateMultiProperty("Behavior:Actions", {":Set %d:Name", ":Set %d:Force"},
-                                      {EyeProperty::eString, EyeProperty::eInteger}, true);
-    pTable->SetLabel("Behaviour:Actions");
+    EyeMultiProperty* pTable = AddActionsTable(container);
     container.Update();
 
     EyeProperty* pFirst = pTable->AddRow();
@@ -148,10 +158,7 @@ TEST(CompoundPropertyTest, RowsAreNamedAndRenumbered)
 TEST(CompoundPropertyTest, RowAddedAfterARemovalGetsLabelsOfItsOwn)
 {
     CTestContainer container;
-    EyeMultiProperty* pTable =
-        container.CreateMultiProperty("Behavior:Actions", {":Set %d:Name", ":Set %d:Force"},
-                                      {EyeProperty::eString, EyeProperty::eInteger}, true);
-    pTable->SetLabel("Behaviour:Actions");
+    EyeMultiProperty* pTable = AddActionsTable(container);
     for (int n = 0; n < 3; ++n)
         pTable->AddRow();
     pTable->RemoveRow(0);
