@@ -230,8 +230,6 @@ void CFan::Draw(SViewState* pView, bool bPicking)
     glGetIntegerv(GL_CURRENT_PROGRAM, &nProgram);
     glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT);
     glUseProgram(0);
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_BLEND);
     glEnable(GL_MULTISAMPLE);
     glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
     DrawFanGizmo(pView);
@@ -277,10 +275,16 @@ void CFan::DrawFanGizmo(SViewState* pView)
     glDisable(GL_CULL_FACE);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_NORMALIZE);
+    // Blended over the scene as the light's widget is, whatever function the drawers before left.
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
     // The gizmo lies in front of the scene drawn before it.
     glDepthRange(0.0, 0.01);
     if (m_cFanTexture.IsLoaded())
+    {
+        glEnable(GL_TEXTURE_2D);
         m_cFanTexture.Bind();
+    }
     else
         glDisable(GL_TEXTURE_2D);
 

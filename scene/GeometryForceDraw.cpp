@@ -89,7 +89,8 @@ bool CGeometryForce::DrawMeshLit(SForceDisplayMesh& rMesh, SViewState* pView, in
         return false;
     EyeMatrix4 mWorld;
     GetMatrix(mWorld);
-    glPushAttrib(GL_ENABLE_BIT | GL_POLYGON_BIT | GL_CURRENT_BIT | GL_DEPTH_BUFFER_BIT);
+    // The fixed-function fallback below changes the light model and colour material: restored too.
+    glPushAttrib(GL_ENABLE_BIT | GL_POLYGON_BIT | GL_CURRENT_BIT | GL_DEPTH_BUFFER_BIT | GL_LIGHTING_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
