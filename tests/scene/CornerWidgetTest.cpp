@@ -202,3 +202,68 @@ TEST_F(CornerWidgetTest, BothWidgetsDrawTheirReferencePicturesFromEveryOrientati
         EXPECT_NE(vLight[i], vLight[0]) << c_aOrientations[i].m_szName;
     }
 }
+
+// The widgets set every state their pictures depend on: drawn after a drawer that left blending on
+// with another function, texturing off, both sides lit or replacing textures, each still draws its
+// stored pictures.
+TEST_F(CornerWidgetTest, BothWidgetsDrawTheirReferencePicturesWhateverTheDrawersBeforeLeft)
+{
+    CTreeModel cModel;
+    CFan* pFan = cModel.m_pFan;
+    EyeLight* pLight = cModel.m_pLight;
+    ASSERT_NE(pFan, nullptr);
+    ASSERT_NE(pLight, nullptr);
+    {
+        CCapturedOutput cQuiet(false);
+        pFan->InitResources();
+        pLight->InitResources();
+    }
+    struct SLeftState
+    {
+        const char* m_szName;
+        void (*m_pfnLeave)();
+    };
+    const SLeftState c_asLeft[] = {
+        {"blending that keeps the frame",
+         []
+         {
+             glEnable(GL_BLEND);
+             glBlendFunc(GL_ZERO, GL_ONE);
+         }},
+        {"blending that darkens", []
+         {
+             glEnable(GL_BLEND);
+             glBlendFunc(GL_DST_COLOR, GL_ZERO);
+         }},
+        {"texturing off", [] { glDisable(GL_TEXTURE_2D); }},
+        {"both sides lit", [] { glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE); }},
+        {"replacing textures", [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE); }},
+        {"flat shading and a strong ambient",
+         []
+         {
+             const float afAmbient[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+             glShadeModel(GL_FLAT);
+             glLightModelfv(GL_LIGHT_MODEL_AMBIENT, afAmbient);
+         }},
+    };
+    for (const SLeftState& rLeft : c_asLeft)
+    {
+        SCOPED_TRACE(rLeft.m_szName);
+        for (const SOrientation& r : c_aOrientations)
+        {
+            SCOPED_TRACE(r.m_szName);
+            Orient(r);
+            glPushAttrib(GL_ALL_ATTRIB_BITS);
+            rLeft.m_pfnLeave();
+            const QImage cFan = Draw([&] { pFan->DrawFanGizmo(&m_sView); });
+            QImage cLight;
+            {
+                CCapturedOutput cQuiet(false);
+                cLight = Draw([&] { pLight->DrawDirectionWidget(&m_sView); });
+            }
+            glPopAttrib();
+            ExpectReference(cFan, std::string("fan_") + r.m_szName);
+            ExpectReference(cLight, std::string("light_") + r.m_szName);
+        }
+    }
+}
