@@ -368,11 +368,13 @@ void CForceObject::BuildIndicatorLines()
     CollectIndicatorTriangles(vTriangles);
     const int32_t nAttenuation = m_pAttenuationTypeProperty->GetInt();
     const int32_t nAlign = m_pAlignTypeProperty->GetInt();
-    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
+    // The lines fade out along their alpha.
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT);
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_ALPHA_TEST);
     glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glBegin(GL_LINES);
     for (size_t t = 0; t + 2 < vTriangles.size(); t += 3)
     {
@@ -408,10 +410,11 @@ void CForceObject::DrawMeshOverlay(SViewState* pView)
         return;
     if (IsHiddenOrIsolated() || !bGeometry || m_eSource == eForceSourceGenerators || IsIncludedInModel(true))
         return;
-    glPushAttrib(GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT | GL_POLYGON_BIT | GL_LINE_BIT);
+    glPushAttrib(GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT | GL_POLYGON_BIT | GL_LINE_BIT | GL_COLOR_BUFFER_BIT);
     glDisable(GL_LIGHTING);
     glDisable(GL_ALPHA_TEST);
     glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_CULL_FACE);
     glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
     glDepthMask(GL_FALSE);
