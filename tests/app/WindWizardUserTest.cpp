@@ -13,6 +13,7 @@
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 #include "model/tree/WindState.h"
+#include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
 #include "scene/Fan.h"
 #include "support/HeadlessApp.h"
@@ -30,8 +31,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QOpenGLWidget>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -197,6 +200,16 @@ class WindWizardUserTest : public MainWindowFixture
     }
 
     bool WaitForTree(CTreeModel& rModel) { return WaitForSettledTree(*m_pWindow, rModel); }
+
+    // The view that draws the current tree window's frames.
+    CDisplaySystemWidget* CurrentTreeView() const
+    {
+        const EyeDisplaySystem* pSystem = m_pWindow->GetCurrentTreeWindow(true);
+        for (CDisplaySystemWidget* pView : m_pWindow->findChildren<CDisplaySystemWidget*>())
+            if (pSystem != nullptr && pView->GetDisplaySystem() == pSystem)
+                return pView;
+        return nullptr;
+    }
 
     CTreeModel* OpenSample(const char* szName)
     {
@@ -397,10 +410,20 @@ TEST_F(WindWizardUserTest, GamesShadeTreeFromTheStartPanelIsOneUndoStep)
     // The tree sways: the model's wind runs in the games mode and moves with time.
     EXPECT_EQ(rModel.m_sWindState.m_nMode, c_nWindModeSdk);
     EXPECT_TRUE(rModel.IsFanWindActive());
+    // Each frame the view draws moves the clock on to the application's time. Another program on the
+    // display may have taken the activation the wizard's dialog gave back, so the window is made
+    // active again; the wait then follows the frames (a loaded machine draws few a second, and each
+    // frame starts the wait anew) instead of a fixed time.
+    Activate();
+    CDisplaySystemWidget* pView = CurrentTreeView();
+    ASSERT_NE(pView, nullptr);
+    QSignalSpy cFrames(pView, &QOpenGLWidget::frameSwapped);
     const float fTimeBefore = rModel.m_sWindState.m_fTime;
-    // A loaded machine draws few frames a second: the wait is generous.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return rModel.m_sWindState.m_fTime > fTimeBefore + 0.1f; }, 20000))
-        << "the wind's clock advances while the window draws";
+    while (rModel.m_sWindState.m_fTime <= fTimeBefore + 0.1f && cFrames.wait(20000))
+    {
+    }
+    EXPECT_GT(rModel.m_sWindState.m_fTime, fTimeBefore + 0.1f)
+        << "the wind's clock advances while the window draws (" << cFrames.count() << " frames drawn)";
 
     // One undo step, named after the wizard, gives every value back.
     m_pWindow->GetCurrentTreeWindow(true)->FlushPendingUndo();
