@@ -109,6 +109,20 @@ class CornerWidgetTest : public TGLFramebufferTest<kCornerView, true>
         EXPECT_EQ(nDifferent, 0) << strName;
     }
 
+    // The model's fan and light with their data files and textures loaded.
+    static void LoadWidgets(CTreeModel& rModel)
+    {
+        ASSERT_NE(rModel.m_pFan, nullptr);
+        ASSERT_NE(rModel.m_pLight, nullptr);
+        {
+            CCapturedOutput cQuiet(false);
+            rModel.m_pFan->InitResources();
+            rModel.m_pLight->InitResources();
+        }
+        ASSERT_TRUE(rModel.m_pFan->GetFanTexture().IsLoaded());
+        ASSERT_TRUE(rModel.m_pLight->HasWidgetTexture());
+    }
+
     SViewState m_sView;
 };
 } // namespace
@@ -171,17 +185,9 @@ TEST_F(CornerWidgetTest, TheCornerViewLooksWithTheViewCameraAndLightsFromTheEye)
 TEST_F(CornerWidgetTest, BothWidgetsDrawTheirReferencePicturesFromEveryOrientation)
 {
     CTreeModel cModel;
+    ASSERT_NO_FATAL_FAILURE(LoadWidgets(cModel));
     CFan* pFan = cModel.m_pFan;
     EyeLight* pLight = cModel.m_pLight;
-    ASSERT_NE(pFan, nullptr);
-    ASSERT_NE(pLight, nullptr);
-    {
-        CCapturedOutput cQuiet(false);
-        pFan->InitResources();
-        pLight->InitResources();
-    }
-    ASSERT_TRUE(pFan->GetFanTexture().IsLoaded());
-    ASSERT_TRUE(pLight->HasWidgetTexture());
     std::vector<QImage> vFan, vLight;
     for (const SOrientation& r : c_aOrientations)
     {
@@ -209,15 +215,9 @@ TEST_F(CornerWidgetTest, BothWidgetsDrawTheirReferencePicturesFromEveryOrientati
 TEST_F(CornerWidgetTest, BothWidgetsDrawTheirReferencePicturesWhateverTheDrawersBeforeLeft)
 {
     CTreeModel cModel;
+    ASSERT_NO_FATAL_FAILURE(LoadWidgets(cModel));
     CFan* pFan = cModel.m_pFan;
     EyeLight* pLight = cModel.m_pLight;
-    ASSERT_NE(pFan, nullptr);
-    ASSERT_NE(pLight, nullptr);
-    {
-        CCapturedOutput cQuiet(false);
-        pFan->InitResources();
-        pLight->InitResources();
-    }
     struct SLeftState
     {
         const char* m_szName;
@@ -230,7 +230,8 @@ TEST_F(CornerWidgetTest, BothWidgetsDrawTheirReferencePicturesWhateverTheDrawers
              glEnable(GL_BLEND);
              glBlendFunc(GL_ZERO, GL_ONE);
          }},
-        {"blending that darkens", []
+        {"blending that darkens",
+         []
          {
              glEnable(GL_BLEND);
              glBlendFunc(GL_DST_COLOR, GL_ZERO);
