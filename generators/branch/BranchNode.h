@@ -891,7 +891,9 @@ class CBranchNode : public CNode
     // child the bone at its place; nothing below a hidden generator.
     void PropagateGrowthStep(void* pGrowthContext, float fTime, bool bFlag) override;
     bool AddsBones() override { return true; }
-    // The bones of a visible branch that is no decorator, worked out for the walk of this rebuild.
+    // The bones of a visible branch that is no decorator, worked out for the coming skeleton walk: at the
+    // end of the update in which the branch computed, or by the rebuild's team (not a subdivision branch
+    // after its update: its cage may still move it).
     void PrepareOwnBones(bool bAfterCompute) override;
     bool HasPreparedBones() const override;
     // The branch's own bones from its LOD 0 spine and "Physics:" values into vBones, without ids,
