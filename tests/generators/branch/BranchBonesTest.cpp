@@ -52,6 +52,23 @@ std::vector<std::vector<float>> Skeleton(const SBranchModel& tree, std::initiali
     return vRows;
 }
 
+// A trunk of four bones, limbs of three on it and twigs of two on each limb.
+struct SBonedTree
+{
+    SBonedTree(int nLimbs, int nTwigsPerLimb)
+    {
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 10.0f);
+        SBranchModel::SetCurve(tree.pTrunks, "Physics:Bones", 4.0f);
+        pLimbs = tree.AddBranches(tree.pTrunks, nLimbs, "Limbs");
+        SBranchModel::SetCurve(pLimbs, "Physics:Bones", 3.0f);
+        pTwigs = tree.AddBranches(pLimbs, nTwigsPerLimb, "Twigs");
+        SBranchModel::SetCurve(pTwigs, "Physics:Bones", 2.0f);
+    }
+    SBranchModel tree;
+    CGenerator* pLimbs = nullptr;
+    CGenerator* pTwigs = nullptr;
+};
+
 TEST(BranchBones, BranchesChainTheirBonesBelowTheBoneTheyHangFrom)
 {
     for (int32_t nBones : {0, 3})
@@ -437,20 +454,16 @@ TEST(BranchBones, SkinOneCopiesSkinZerosIdsVertexByVertex)
 // makes it, at every thread count; a hidden limb's subtree is left as the walk leaves it.
 TEST(BranchBones, BonesWorkedOutOnATeamMakeTheSameSkeletonAsTheWalkAlone)
 {
-    SBranchModel tree;
-    SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 10.0f);
-    SBranchModel::SetCurve(tree.pTrunks, "Physics:Bones", 4.0f);
-    CGenerator* pLimbs = tree.AddBranches(tree.pTrunks, 8, "Limbs");
-    SBranchModel::SetCurve(pLimbs, "Physics:Bones", 3.0f);
-    CGenerator* pTwigs = tree.AddBranches(pLimbs, 64, "Twigs");
-    SBranchModel::SetCurve(pTwigs, "Physics:Bones", 2.0f);
+    SBonedTree cBoned(8, 64);
+    SBranchModel& tree = cBoned.tree;
+    CGenerator* pLimbs = cBoned.pLimbs;
+    CGenerator* pTwigs = cBoned.pTwigs;
     ASSERT_TRUE(tree.Compute());
     const std::vector<CBranchNode*> vLimbs = SBranchModel::Nodes(pLimbs);
     ASSERT_EQ(vLimbs.size(), 8u);
     // Fewer nodes with bones make theirs as the walk reaches them, and the team would not run at all.
     constexpr size_t c_uiTeamFromNodes = 512;
     ASSERT_GE(1u + vLimbs.size() + SBranchModel::Nodes(pTwigs).size(), c_uiTeamFromNodes);
-
 
     const int nThreads = omp_get_max_threads();
     for (bool bHiddenLimb : {false, true})
@@ -473,18 +486,16 @@ TEST(BranchBones, BonesWorkedOutOnATeamMakeTheSameSkeletonAsTheWalkAlone)
         omp_set_num_threads(nThreads);
     }
 }
+
 // The nodes that compute make their bones as their update ends, and the skeleton walk takes them: what
 // a compute builds after each kind of edit is the skeleton a rebuild makes afresh from the nodes as
 // they are, and bones made in a compute that built no skeleton (a degraded pass) are not taken later.
 TEST(BranchBones, BonesMadeAsNodesComputeMatchTheSkeletonARebuildMakesAfresh)
 {
-    SBranchModel tree;
-    SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 10.0f);
-    SBranchModel::SetCurve(tree.pTrunks, "Physics:Bones", 4.0f);
-    CGenerator* pLimbs = tree.AddBranches(tree.pTrunks, 6, "Limbs");
-    SBranchModel::SetCurve(pLimbs, "Physics:Bones", 3.0f);
-    CGenerator* pTwigs = tree.AddBranches(pLimbs, 5, "Twigs");
-    SBranchModel::SetCurve(pTwigs, "Physics:Bones", 2.0f);
+    SBonedTree cBoned(6, 5);
+    SBranchModel& tree = cBoned.tree;
+    CGenerator* pLimbs = cBoned.pLimbs;
+    CGenerator* pTwigs = cBoned.pTwigs;
 
     struct SCase
     {
