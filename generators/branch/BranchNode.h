@@ -891,8 +891,11 @@ class CBranchNode : public CNode
     // child the bone at its place; nothing below a hidden generator.
     void PropagateGrowthStep(void* pGrowthContext, float fTime, bool bFlag) override;
     bool AddsBones() override { return true; }
-    // The bones of a visible branch that is no decorator, worked out for the walk of this rebuild.
-    void PrepareOwnBones() override;
+    // The bones of a visible branch that is no decorator, worked out for the coming skeleton walk: at the
+    // end of the update in which the branch computed, or by the rebuild's team (not a subdivision branch
+    // after its update: its cage may still move it).
+    void PrepareOwnBones(bool bAfterCompute) override;
+    bool HasPreparedBones() const override;
     // The branch's own bones from its LOD 0 spine and "Physics:" values into vBones, without ids,
     // parent ids or child links. False when the branch makes none and its children are handed on as
     // by a node without bones (no bone count, no LOD 0 skin, or a failed subdivision attachment).

@@ -47,7 +47,7 @@ void CBranchNode::PropagateGrowthStep(void* pGrowthContext, float fTime, bool bF
         return;
     }
     bool bMakesBones = false;
-    if (m_sPreparedBones.m_uiPass != 0 && m_sPreparedBones.m_uiPass == g_uiSkeletonPass)
+    if (HasPreparedBones())
     {
         vBones = std::move(m_sPreparedBones.m_vBones);
         m_sPreparedBones.m_vBones.clear();
@@ -81,14 +81,25 @@ void CBranchNode::PropagateGrowthStep(void* pGrowthContext, float fTime, bool bF
     }
 }
 
-void CBranchNode::PrepareOwnBones()
+void CBranchNode::PrepareOwnBones(bool bAfterCompute)
 {
+    if (!bAfterCompute && HasPreparedBones())
+        return;
     m_sPreparedBones.m_uiPass = 0;
     if ((m_pGenerator != nullptr && m_pGenerator->IsHidden()) || !IsVisibleInTree(false) ||
         GetValueBool(eDecoratorEnabled))
         return;
+    // A subdivision branch's spine and attachment may still change with its cage after its own
+    // update: it makes its bones at the skeleton rebuild.
+    if (bAfterCompute && ((m_uFlagsA & 8u) != 0 || NeedsPrepass()))
+        return;
     m_sPreparedBones.m_bMakesBones = MakeOwnBones(m_sPreparedBones.m_vBones);
     m_sPreparedBones.m_uiPass = g_uiSkeletonPass;
+}
+
+bool CBranchNode::HasPreparedBones() const
+{
+    return m_sPreparedBones.m_uiPass != 0 && m_sPreparedBones.m_uiPass == g_uiSkeletonPass;
 }
 
 bool CBranchNode::MakeOwnBones(std::vector<SBone>& vBones)

@@ -411,9 +411,13 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual bool AddsBones();
     // Works out the bones the node makes of its own ahead of the skeleton walk, from its own spine and
     // values only and without ids or links (the walk gives those in its order); safe to run on many
-    // nodes at once. A node that has none prepared when the walk reaches it makes them there. Default:
-    // nothing.
-    virtual void PrepareOwnBones();
+    // nodes at once. bAfterCompute: the node has just computed (at the end of its update), so bones
+    // it prepared before are made again; otherwise bones it already has for this skeleton pass are
+    // kept. A node that has none prepared when the walk reaches it makes them there. Default: nothing.
+    virtual void PrepareOwnBones(bool bAfterCompute);
+    // Whether the node holds bones prepared for the coming skeleton walk (PrepareOwnBones). Default:
+    // false.
+    virtual bool HasPreparedBones() const;
     // The physics bone id at a position along the node, for the asking child's seed id. A kind with
     // bones answers its own; by default the node asks its parent at its own effective start with its
     // own seed id (0 without a parent).

@@ -202,6 +202,11 @@ bool CNode::Update(int32_t nPass)
     }
     if (m_bNeedsChildren)
         GenerateChildren();
+    // The node's own bones follow from what it has just computed: they are worked out here, on the
+    // thread that computed it while its data is at hand, and the skeleton walk takes them (a degraded
+    // pass builds no skeleton).
+    if (bComputed && !(pModel && pModel->m_sDegradation.m_bDegradedPass))
+        PrepareOwnBones(true);
     m_bVisited = true;
     m_bManipulatorRebuild = true;
     return bComputed;

@@ -559,7 +559,12 @@ bool CNode::AddsBones()
     return false;
 }
 
-void CNode::PrepareOwnBones() {}
+void CNode::PrepareOwnBones(bool /*bAfterCompute*/) {}
+
+bool CNode::HasPreparedBones() const
+{
+    return false;
+}
 
 int32_t CNode::FindSpinePointAt(float /*fPosition*/, uint32_t /*uiSeedId*/)
 {

@@ -372,8 +372,9 @@ class CTreeModel : public EyeDisplayObject
     // Marks each generator whose kind, or the kind of a generator below it, adds bones: the walk of
     // RebuildSkeleton goes only through those.
     void MarkGeneratorsWithBones();
-    // Before the skeleton walk of a large tree: the nodes of the kinds that add bones work out their
-    // own bones on a team (CNode::PrepareOwnBones); the walk then only numbers and links them.
+    // Before the skeleton walk of a large tree: the nodes of the kinds that add bones and that have no
+    // bones prepared in this pass (they did not compute in it) work out their own bones on a team
+    // (CNode::PrepareOwnBones); the walk then only numbers and links them.
     void PrepareNodeBones();
     // The bookkeeping at the end of every compute; always true.
     bool FinishComputePass(bool bChanged);

@@ -165,6 +165,15 @@ bool HasPendingNodeWork(const std::vector<CGenerator*>& vGenerators)
     return false;
 }
 
+// A new number for the bones prepared from now on (never 0, which marks none): the skeleton walk takes
+// only bones prepared since the compute began or since the last walk, made from what the node holds
+// now.
+void AdvanceSkeletonPass()
+{
+    if (++g_uiSkeletonPass == 0)
+        g_uiSkeletonPass = 1;
+}
+
 // The child nodes of a node, in child-list order.
 void AppendChildNodes(CNode* pNode, std::vector<CNode*>& vOut)
 {
@@ -307,6 +316,8 @@ bool CTreeModel::ComputeModel()
 bool CTreeModel::ComputeGenerators(bool& rbPending)
 {
     m_cComputeTimer.Start();
+    // The nodes that compute in this pass prepare their bones as they finish (CNode::Update).
+    AdvanceSkeletonPass();
     m_bPostComputeDue = true;
     m_bComputeStarted = true;
     // The compute may remove the objects that own the lightmap layout's triangles.
@@ -883,8 +894,6 @@ void CTreeModel::RebuildSkeleton()
     m_vBones.resize(1);
     m_vBones[0].m_nId = 0;
     g_nNextBoneId = 1;
-    if (++g_uiSkeletonPass == 0)
-        g_uiSkeletonPass = 1;
     MarkGeneratorsWithBones();
     if (m_pRootNode != nullptr)
     {
@@ -893,6 +902,8 @@ void CTreeModel::RebuildSkeleton()
         // pointer handed down stays valid.
         m_pRootNode->PropagateGrowthStep(&m_vBones[0], m_cModelBounds.vMax.z, IsSdkGrassWind(m_pFan));
     }
+    // Bones a node prepared and the walk did not take are not taken by a later one.
+    AdvanceSkeletonPass();
     FinishBoneTree(m_vBones[0]);
 }
 
@@ -905,8 +916,10 @@ void CTreeModel::PrepareNodeBones()
         if (pTemplate == nullptr || !pTemplate->AddsBones() || pGenerator->m_bSkipNodeUpdates ||
             !pGenerator->m_bBonesBelow || pGenerator->IsHidden())
             continue;
-        const std::vector<CNode*>& vOwn = pGenerator->GetNodes();
-        vNodes.insert(vNodes.end(), vOwn.begin(), vOwn.end());
+        // Nodes that computed in this pass prepared theirs at the end of their update.
+        for (CNode* pNode : pGenerator->GetNodes())
+            if (!pNode->HasPreparedBones())
+                vNodes.push_back(pNode);
     }
     // Some hundred nodes make their bones as the walk reaches them sooner than a team wakes and ends
     // (the twigs of a mid-sized tree take a third of the time without one). Nodes differ in their bone
@@ -917,7 +930,7 @@ void CTreeModel::PrepareNodeBones()
         return;
 #pragma omp parallel for schedule(dynamic, 8) num_threads(NodeUpdateWorkers())
     for (int i = 0; i < nNodes; ++i)
-        vNodes[static_cast<size_t>(i)]->PrepareOwnBones();
+        vNodes[static_cast<size_t>(i)]->PrepareOwnBones(false);
 }
 
 void CTreeModel::MarkGeneratorsWithBones()

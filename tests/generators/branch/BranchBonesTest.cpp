@@ -8,12 +8,67 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 using namespace BranchTest;
 
 namespace
 {
+// Every bone of the model's list and of the branches of the generators, with the ids of its children.
+std::vector<std::vector<float>> Skeleton(const SBranchModel& tree, std::initializer_list<CGenerator*> lGenerators)
+{
+    std::vector<std::vector<float>> vRows;
+    auto Add = [&](const SBone& r)
+    {
+        std::vector<float> v = {static_cast<float>(r.m_nId),
+                                static_cast<float>(r.m_nParentId),
+                                r.m_vStart.x,
+                                r.m_vStart.y,
+                                r.m_vStart.z,
+                                r.m_vEnd.x,
+                                r.m_vEnd.y,
+                                r.m_vEnd.z,
+                                r.m_fRadius,
+                                r.m_fMass,
+                                r.m_fMassWithChildren,
+                                static_cast<float>(r.m_nDepth),
+                                static_cast<float>(r.m_nNumChildren),
+                                r.m_bBreakable ? 1.0f : 0.0f,
+                                r.m_fEndParameter};
+        for (const SBone* pChild : r.m_aChildren)
+            v.push_back(static_cast<float>(pChild->m_nId));
+        vRows.push_back(std::move(v));
+    };
+    for (const SBone& rBone : tree.model.m_vBones)
+        Add(rBone);
+    for (CGenerator* pGenerator : lGenerators)
+        for (CBranchNode* pNode : SBranchModel::Nodes(pGenerator))
+        {
+            vRows.push_back({-1.0f});
+            for (const SBone& rBone : pNode->m_sLod0.m_vBones)
+                Add(rBone);
+        }
+    return vRows;
+}
+
+// A trunk of four bones, limbs of three on it and twigs of two on each limb.
+struct SBonedTree
+{
+    SBonedTree(int nLimbs, int nTwigsPerLimb)
+    {
+        SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 10.0f);
+        SBranchModel::SetCurve(tree.pTrunks, "Physics:Bones", 4.0f);
+        pLimbs = tree.AddBranches(tree.pTrunks, nLimbs, "Limbs");
+        SBranchModel::SetCurve(pLimbs, "Physics:Bones", 3.0f);
+        pTwigs = tree.AddBranches(pLimbs, nTwigsPerLimb, "Twigs");
+        SBranchModel::SetCurve(pTwigs, "Physics:Bones", 2.0f);
+    }
+    SBranchModel tree;
+    CGenerator* pLimbs = nullptr;
+    CGenerator* pTwigs = nullptr;
+};
+
 TEST(BranchBones, BranchesChainTheirBonesBelowTheBoneTheyHangFrom)
 {
     for (int32_t nBones : {0, 3})
@@ -399,56 +454,16 @@ TEST(BranchBones, SkinOneCopiesSkinZerosIdsVertexByVertex)
 // makes it, at every thread count; a hidden limb's subtree is left as the walk leaves it.
 TEST(BranchBones, BonesWorkedOutOnATeamMakeTheSameSkeletonAsTheWalkAlone)
 {
-    SBranchModel tree;
-    SBranchModel::SetCurve(tree.pTrunks, "Spine:Length:Absolute", 10.0f);
-    SBranchModel::SetCurve(tree.pTrunks, "Physics:Bones", 4.0f);
-    CGenerator* pLimbs = tree.AddBranches(tree.pTrunks, 8, "Limbs");
-    SBranchModel::SetCurve(pLimbs, "Physics:Bones", 3.0f);
-    CGenerator* pTwigs = tree.AddBranches(pLimbs, 64, "Twigs");
-    SBranchModel::SetCurve(pTwigs, "Physics:Bones", 2.0f);
+    SBonedTree cBoned(8, 64);
+    SBranchModel& tree = cBoned.tree;
+    CGenerator* pLimbs = cBoned.pLimbs;
+    CGenerator* pTwigs = cBoned.pTwigs;
     ASSERT_TRUE(tree.Compute());
     const std::vector<CBranchNode*> vLimbs = SBranchModel::Nodes(pLimbs);
     ASSERT_EQ(vLimbs.size(), 8u);
     // Fewer nodes with bones make theirs as the walk reaches them, and the team would not run at all.
     constexpr size_t c_uiTeamFromNodes = 512;
     ASSERT_GE(1u + vLimbs.size() + SBranchModel::Nodes(pTwigs).size(), c_uiTeamFromNodes);
-
-    // Every bone of the model's list and of the branches, with the ids of its children.
-    auto Skeleton = [&]()
-    {
-        std::vector<std::vector<float>> vRows;
-        auto Add = [&](const SBone& r)
-        {
-            std::vector<float> v = {static_cast<float>(r.m_nId),
-                                    static_cast<float>(r.m_nParentId),
-                                    r.m_vStart.x,
-                                    r.m_vStart.y,
-                                    r.m_vStart.z,
-                                    r.m_vEnd.x,
-                                    r.m_vEnd.y,
-                                    r.m_vEnd.z,
-                                    r.m_fRadius,
-                                    r.m_fMass,
-                                    r.m_fMassWithChildren,
-                                    static_cast<float>(r.m_nDepth),
-                                    static_cast<float>(r.m_nNumChildren),
-                                    r.m_bBreakable ? 1.0f : 0.0f,
-                                    r.m_fEndParameter};
-            for (const SBone* pChild : r.m_aChildren)
-                v.push_back(static_cast<float>(pChild->m_nId));
-            vRows.push_back(std::move(v));
-        };
-        for (const SBone& rBone : tree.model.m_vBones)
-            Add(rBone);
-        for (CGenerator* pGenerator : {tree.pTrunks, pLimbs, pTwigs})
-            for (CBranchNode* pNode : SBranchModel::Nodes(pGenerator))
-            {
-                vRows.push_back({-1.0f});
-                for (const SBone& rBone : pNode->m_sLod0.m_vBones)
-                    Add(rBone);
-            }
-        return vRows;
-    };
 
     const int nThreads = omp_get_max_threads();
     for (bool bHiddenLimb : {false, true})
@@ -459,16 +474,72 @@ TEST(BranchBones, BonesWorkedOutOnATeamMakeTheSameSkeletonAsTheWalkAlone)
 #pragma omp parallel num_threads(2)
 #pragma omp single
         tree.model.RebuildSkeleton();
-        const std::vector<std::vector<float>> vWalk = Skeleton();
+        const std::vector<std::vector<float>> vWalk = Skeleton(tree, {tree.pTrunks, pLimbs, pTwigs});
         ASSERT_GT(vWalk.size(), 2u * c_uiTeamFromNodes);
         for (int nTeam : {1, 3, 8})
         {
             SCOPED_TRACE(nTeam);
             omp_set_num_threads(nTeam);
             tree.model.RebuildSkeleton();
-            EXPECT_EQ(Skeleton(), vWalk);
+            EXPECT_EQ(Skeleton(tree, {tree.pTrunks, pLimbs, pTwigs}), vWalk);
         }
         omp_set_num_threads(nThreads);
+    }
+}
+
+// The nodes that compute make their bones as their update ends, and the skeleton walk takes them: what
+// a compute builds after each kind of edit is the skeleton a rebuild makes afresh from the nodes as
+// they are, and bones made in a compute that built no skeleton (a degraded pass) are not taken later.
+TEST(BranchBones, BonesMadeAsNodesComputeMatchTheSkeletonARebuildMakesAfresh)
+{
+    SBonedTree cBoned(6, 5);
+    SBranchModel& tree = cBoned.tree;
+    CGenerator* pLimbs = cBoned.pLimbs;
+    CGenerator* pTwigs = cBoned.pTwigs;
+
+    struct SCase
+    {
+        const char* m_szName;
+        std::function<void()> m_fnEdit;
+    };
+    auto DegradedCompute = [&]()
+    {
+        tree.model.m_sDegradation.m_bEnabled = true;
+        tree.model.m_sDegradation.m_pComputeFocusNode = tree.Trunk();
+        tree.Compute();
+        ASSERT_TRUE(tree.model.m_sDegradation.m_bDegradedPass);
+        tree.model.m_sDegradation.m_pComputeFocusNode = nullptr;
+        tree.model.m_sDegradation.m_bEnabled = false;
+    };
+    const SCase aCases[] = {
+        {"everything computes", [&] { tree.Compute(); }},
+        {"a physics value of the limbs", [&] { SBranchModel::SetCurve(pLimbs, "Physics:Bones", 5.0f); }},
+        {"the bone style of the twigs", [&] { SBranchModel::SetInt(pTwigs, "Physics:Bone style", 1); }},
+        {"the length of the twigs", [&] { SBranchModel::SetCurve(pTwigs, "Spine:Length:Absolute", 1.5f); }},
+        {"a limb hidden", [&] { SBranchModel::Nodes(pLimbs)[1]->SetHidden(true); }},
+        {"a degraded compute, then a physics value",
+         [&]
+         {
+             DegradedCompute();
+             SBranchModel::SetCurve(pTwigs, "Physics:Bones", 4.0f);
+         }},
+        {"a degraded compute, then the length of the limbs",
+         [&]
+         {
+             SBranchModel::SetCurve(pLimbs, "Spine:Length:Absolute", 2.0f);
+             DegradedCompute();
+         }},
+    };
+    ASSERT_TRUE(tree.Compute());
+    for (const SCase& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.m_szName);
+        rCase.m_fnEdit();
+        ASSERT_TRUE(tree.model.ComputeModel());
+        const std::vector<std::vector<float>> vComputed = Skeleton(tree, {tree.pTrunks, pLimbs, pTwigs});
+        ASSERT_GT(vComputed.size(), 40u);
+        tree.model.RebuildSkeleton();
+        EXPECT_EQ(Skeleton(tree, {tree.pTrunks, pLimbs, pTwigs}), vComputed);
     }
 }
 } // namespace
