@@ -26,18 +26,6 @@ void BeginCornerWidgetView(const SViewState* pView, int nLeft, int nBottom, int 
     glLoadIdentity();
 
     glEnable(GL_LIGHTING);
-    // One-sided lighting from a viewer at infinity with the default ambient, and textures that
-    // modulate the lit colour, whatever the drawers before left (a mesh asset lights both sides).
-    const float afDefaultAmbient[4] = {0.2f, 0.2f, 0.2f, 1.0f};
-    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
-    glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_FALSE);
-    glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SINGLE_COLOR);
-    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, afDefaultAmbient);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glShadeModel(GL_SMOOTH);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glDepthFunc(GL_LESS);
-    glDepthMask(GL_TRUE);
     for (int i = 0; i < 7; ++i)
         glDisable(GLenum(GL_LIGHT0 + i));
     const float afWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -419,7 +420,11 @@ TEST_F(WindWizardUserTest, GamesShadeTreeFromTheStartPanelIsOneUndoStep)
     ASSERT_NE(pView, nullptr);
     QSignalSpy cFrames(pView, &QOpenGLWidget::frameSwapped);
     const float fTimeBefore = rModel.m_sWindState.m_fTime;
-    while (rModel.m_sWindState.m_fTime <= fTimeBefore + 0.1f && cFrames.wait(20000))
+    // Frames that keep coming while the clock stands still end the wait after a minute.
+    QElapsedTimer cWaited;
+    cWaited.start();
+    while (rModel.m_sWindState.m_fTime <= fTimeBefore + 0.1f && cWaited.elapsed() < 60000 &&
+           cFrames.wait(20000))
     {
     }
     EXPECT_GT(rModel.m_sWindState.m_fTime, fTimeBefore + 0.1f)

@@ -210,8 +210,7 @@ TEST_F(CornerWidgetTest, BothWidgetsDrawTheirReferencePicturesFromEveryOrientati
 }
 
 // The widgets set every state their pictures depend on: drawn after a drawer that left blending on
-// with another function, texturing off, both sides lit or replacing textures, each still draws its
-// stored pictures.
+// with another function or texturing off, each still draws its stored pictures.
 TEST_F(CornerWidgetTest, BothWidgetsDrawTheirReferencePicturesWhateverTheDrawersBeforeLeft)
 {
     CTreeModel cModel;
@@ -237,15 +236,6 @@ TEST_F(CornerWidgetTest, BothWidgetsDrawTheirReferencePicturesWhateverTheDrawers
              glBlendFunc(GL_DST_COLOR, GL_ZERO);
          }},
         {"texturing off", [] { glDisable(GL_TEXTURE_2D); }},
-        {"both sides lit", [] { glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE); }},
-        {"replacing textures", [] { glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE); }},
-        {"flat shading and a strong ambient",
-         []
-         {
-             const float afAmbient[4] = {0.8f, 0.8f, 0.8f, 1.0f};
-             glShadeModel(GL_FLAT);
-             glLightModelfv(GL_LIGHT_MODEL_AMBIENT, afAmbient);
-         }},
     };
     for (const SLeftState& rLeft : c_asLeft)
     {

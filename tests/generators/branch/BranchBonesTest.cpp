@@ -489,7 +489,7 @@ TEST(BranchBones, BonesWorkedOutOnATeamMakeTheSameSkeletonAsTheWalkAlone)
 
 // The nodes that compute make their bones as their update ends, and the skeleton walk takes them: what
 // a compute builds after each kind of edit is the skeleton a rebuild makes afresh from the nodes as
-// they are, and bones made in a compute that built no skeleton (a degraded pass) are not taken later.
+// they are, also when a compute that built no skeleton (a degraded pass) came between.
 TEST(BranchBones, BonesMadeAsNodesComputeMatchTheSkeletonARebuildMakesAfresh)
 {
     SBonedTree cBoned(6, 5);
