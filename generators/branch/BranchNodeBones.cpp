@@ -83,8 +83,6 @@ void CBranchNode::PropagateGrowthStep(void* pGrowthContext, float fTime, bool bF
 
 void CBranchNode::PrepareOwnBones(bool bAfterCompute)
 {
-    if (!bAfterCompute && HasPreparedBones())
-        return;
     m_sPreparedBones.m_uiPass = 0;
     if ((m_pGenerator != nullptr && m_pGenerator->IsHidden()) || !IsVisibleInTree(false) ||
         GetValueBool(eDecoratorEnabled))

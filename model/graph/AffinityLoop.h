@@ -54,12 +54,11 @@ inline std::atomic<int>*& IdleCounter()
     return t_pIdle;
 }
 
-// The processors that wait while this thread updates a level of few nodes on its own (0 outside such
-// an update).
-inline int& AloneWaitingProcessors()
+// Whether other processors wait while this thread updates a level of few nodes on its own.
+inline bool& UpdatesAloneWhileOthersWait()
 {
-    thread_local int t_nWaiting = 0;
-    return t_nWaiting;
+    thread_local bool t_bAlone = false;
+    return t_bAlone;
 }
 
 // Points this thread at its loop's idle count for its time in the loop, and back at the count of the
@@ -76,21 +75,21 @@ class CIdleScope
     std::atomic<int>* m_pPrevious;
 };
 
-// Marks this thread, for its time in the scope, as updating a level of few nodes while nWaiting other
-// processors wait for the next level (see ParallelForOnIdleWorkers).
+// Marks this thread, for its time in the scope, as updating a level of few nodes while other
+// processors wait for the next level (bAlone; see ParallelForOnIdleWorkers).
 class CAloneScope
 {
   public:
-    explicit CAloneScope(int nWaiting) : m_nPrevious(AloneWaitingProcessors())
+    explicit CAloneScope(bool bAlone) : m_bPrevious(UpdatesAloneWhileOthersWait())
     {
-        AloneWaitingProcessors() = nWaiting;
+        UpdatesAloneWhileOthersWait() = bAlone;
     }
-    ~CAloneScope() { AloneWaitingProcessors() = m_nPrevious; }
+    ~CAloneScope() { UpdatesAloneWhileOthersWait() = m_bPrevious; }
     CAloneScope(const CAloneScope&) = delete;
     CAloneScope& operator=(const CAloneScope&) = delete;
 
   private:
-    int m_nPrevious;
+    bool m_bPrevious;
 };
 } // namespace AffinityLoop
 
@@ -178,7 +177,7 @@ void ParallelForOnIdleWorkers(int nCount, unsigned uiWork, unsigned uiWorkPerThr
     if (omp_get_level() == 0)
     {
         nTeam = NodeUpdateWorkers();
-        if (uiWork >= uiMinTeamWork || AffinityLoop::AloneWaitingProcessors() > 0)
+        if (uiWork >= uiMinTeamWork || AffinityLoop::UpdatesAloneWhileOthersWait())
             nShares = static_cast<int>(std::min<long long>(nWorthy, nTeam));
     }
     else if (const int nIdle = IdleLoopWorkers(); nIdle > 0)

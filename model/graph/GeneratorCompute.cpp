@@ -658,7 +658,7 @@ void CGenerator::UpdateNodes(EyeBounds& rModelBounds, const std::vector<CForceOb
         {
             // Few nodes update here while the other processors wait for the next level: what a node
             // can share out and is worth a thread (the rings of a big skin) gets a team of its own.
-            const AffinityLoop::CAloneScope cAlone(BuildsGeometry() ? W - 1 : 0);
+            const AffinityLoop::CAloneScope cAlone(W > 1 && BuildsGeometry());
             const std::vector<CNode*> vNodes = m_vNodes;
             for (CNode* pNode : vNodes)
             {
@@ -941,8 +941,7 @@ void CGenerator::UpdateNodesProgressive(EyeBounds& rModelBounds, const std::vect
     else
     {
         // As in UpdateNodes: few nodes update here, and work of theirs worth a thread gets a team.
-        const AffinityLoop::CAloneScope cAlone(!m_bSerialUpdate && BuildsGeometry() ? m_nUpdateThreads - 1
-                                                                                    : 0);
+        const AffinityLoop::CAloneScope cAlone(!m_bSerialUpdate && m_nUpdateThreads > 1 && BuildsGeometry());
         const std::vector<CNode*> vNodes = m_bSerialUpdate ? SortedBySeedId(m_vNodes) : m_vNodes;
         for (int i = m_nResumeIndex; i < nCount; ++i)
         {

@@ -411,9 +411,10 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     virtual bool AddsBones();
     // Works out the bones the node makes of its own ahead of the skeleton walk, from its own spine and
     // values only and without ids or links (the walk gives those in its order); safe to run on many
-    // nodes at once. bAfterCompute: the node has just computed (at the end of its update), so bones
-    // it prepared before are made again; otherwise bones it already has for this skeleton pass are
-    // kept. A node that has none prepared when the walk reaches it makes them there. Default: nothing.
+    // nodes at once. bAfterCompute: called at the end of the update in which the node computed (a kind
+    // whose geometry may still move after its update leaves them to the rebuild); otherwise by the
+    // rebuild, for nodes without bones prepared in this pass. A node that has none prepared when the
+    // walk reaches it makes them there. Default: nothing.
     virtual void PrepareOwnBones(bool bAfterCompute);
     // Whether the node holds bones prepared for the coming skeleton walk (PrepareOwnBones). Default:
     // false.
@@ -1029,7 +1030,8 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
         void AddPlacementAnswer(CGenerator* pGenerator, bool bParentProvides)
         {
             if (m_pPlacementAnswers != nullptr)
-                SPlacementAnswer::KeepLatest(*m_pPlacementAnswers, {pGenerator, m_nPosition, bParentProvides});
+                SPlacementAnswer::KeepLatest(*m_pPlacementAnswers,
+                                             {pGenerator, m_nPosition, bParentProvides});
         }
     };
     // While one exists on a thread, the child generation of the node updates on that thread makes and

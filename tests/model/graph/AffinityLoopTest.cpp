@@ -334,7 +334,7 @@ TEST(AffinityLoop, TeamsForSharedWorkKeepThePoolThreadsAndTakeOnlyTheThreadsTheW
     {
         SCOPED_TRACE(testing::Message() << (rCase.bAlone ? "alone" : "not alone") << ", team minimum "
                                         << rCase.uiMinTeamWork);
-        const AffinityLoop::CAloneScope cAlone(rCase.bAlone ? 3 : 0);
+        const AffinityLoop::CAloneScope cAlone(rCase.bAlone);
         std::mutex cMutex;
         std::set<std::thread::id> setThreads;
         // Sixteen items worth two threads (200 units, 100 a thread). Where a second thread is due, each
