@@ -78,6 +78,14 @@ bool HasWalkWork(const CNode* pNode)
            (pNode->m_bNeedsChildren && MakesChildren(pNode));
 }
 
+// The nodes with work one thread of a team of nThreads updates between two questions to the allocator
+// about the process's heap (UpdateWithinBudget).
+uint32_t HeapCheckInterval(int nThreads)
+{
+    constexpr uint32_t c_uiNodesPerThread = 32;
+    return c_uiNodesPerThread * static_cast<uint32_t>(std::max(1, nThreads));
+}
+
 // Updates a node with its generator's budget named for the geometry it builds. An allocation that
 // fails (beyond the budget, or with memory gone) ends the node's compute there and marks the budget as
 // passed; the tree model stops the generator when the pass is done. Nothing is thrown on.
@@ -90,13 +98,17 @@ bool UpdateWithinBudget(CNode* pNode, int32_t nPass)
     {
         // A generator past its budget computes no more nodes; every few nodes that have work (the
         // others allocate nothing) the process's heap is compared with the bound of the whole pass.
-        // The comparison asks the allocator for its statistics, which walks and locks every arena.
+        // The comparison asks the allocator for its statistics, which walks and locks every arena:
+        // an allocation on another worker meanwhile waits for the lock asleep, and waking it costs
+        // more than the walk. The heap is asked once per HeapCheckInterval nodes of this thread, so
+        // the team as a whole asks about as often in its time as one thread does.
         thread_local uint32_t t_uiNodes = 0;
         if (pBudget->WasExceeded())
             return false;
         const CTreeModel* pModel = pNode->GetTreeModel();
         const bool bWork = HasWalkWork(pNode) || (pModel != nullptr && pModel->m_bComputeAll);
-        if (bWork && (++t_uiNodes & 31u) == 0 && pBudget->HeapPastPassBound())
+        if (bWork && ++t_uiNodes % HeapCheckInterval(omp_get_num_threads()) == 0 &&
+            pBudget->HeapPastPassBound())
             return false;
     }
     try

@@ -1,3 +1,4 @@
+#include "model/geometry/ComputeBudget.h"
 #include "model/graph/AffinityLoop.h"
 #include "model/graph/ClassicGeneration.h"
 #include "model/graph/SplineProperty.h"
@@ -458,6 +459,39 @@ TEST(GeneratorComputeTest, ManyNodesUpdateInParallelExactlyOnce)
         EXPECT_GE(cPass.vMax[i], cExpected.vMax[i]);
     }
     EXPECT_FALSE(tree.Compute());
+}
+
+// A pass whose process heap is past the bound stops the generator whether its nodes update on this
+// thread or on a team: a team's workers ask the allocator less often each (32 nodes with work per
+// thread of the team between two questions), and a level of 32 nodes per thread for each worker
+// still asks on one of them at least, wherever each thread's count stood before.
+TEST(GeneratorComputeTest, AHeapPastTheBoundStopsALevelOnOneThreadAndOnATeam)
+{
+    const SScopedThreadCount cThreads;
+    struct SBoundScope
+    {
+        SBoundScope() { SComputeBudget::SetPassHeapBound(1); }
+        ~SBoundScope() { SComputeBudget::SetPassHeapBound(0); }
+    };
+    for (const int nThreads : {1, 4})
+    {
+        SCOPED_TRACE(nThreads);
+        omp_set_num_threads(nThreads);
+        STestTree tree;
+        CGenerator* pSticks = tree.AddSticks(tree.pRootGenerator);
+        const int nSticks = 32 * nThreads * nThreads + 32;
+        static_cast<CSplineProperty*>(pSticks->FindProperty("Generation:Frequency"))
+            ->SetValue(static_cast<float>(nSticks));
+        {
+            const SBoundScope cBound;
+            tree.Compute();
+        }
+        EXPECT_TRUE(pSticks->m_sComputeBudget.m_bPastPassBound.load());
+        int nComputed = 0;
+        for (CNode* pNode : pSticks->GetNodes())
+            nComputed += static_cast<CTestStickNode*>(pNode)->m_nComputeCount > 0 ? 1 : 0;
+        EXPECT_LT(nComputed, nSticks);
+    }
 }
 
 TEST(GeneratorComputeTest, TimeSlicedPassResumesWhereItStopped)
