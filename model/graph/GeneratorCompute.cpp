@@ -78,8 +78,13 @@ bool HasWalkWork(const CNode* pNode)
            (pNode->m_bNeedsChildren && MakesChildren(pNode));
 }
 
-// The nodes with work one thread of a team of nThreads updates between two questions to the allocator
-// about the process's heap (UpdateWithinBudget).
+// The nodes with work updated in the program, counted by every thread that updates nodes: the heap
+// is asked about once per HeapCheckInterval of them (UpdateWithinBudget).
+std::atomic<uint32_t> g_uiNodesWithWork{0};
+
+// The nodes with work between two questions to the allocator about the process's heap while a team of
+// nThreads updates them (1 on a thread of no team): 32 node updates of each thread, so that a team asks
+// as often in its time as one thread does, and a pass past the bound stops within as many nodes.
 uint32_t HeapCheckInterval(int nThreads)
 {
     constexpr uint32_t c_uiNodesPerThread = 32;
@@ -100,14 +105,16 @@ bool UpdateWithinBudget(CNode* pNode, int32_t nPass)
         // others allocate nothing) the process's heap is compared with the bound of the whole pass.
         // The comparison asks the allocator for its statistics, which walks and locks every arena:
         // an allocation on another worker meanwhile waits for the lock asleep, and waking it costs
-        // more than the walk. The heap is asked once per HeapCheckInterval nodes of this thread, so
-        // the team as a whole asks about as often in its time as one thread does.
-        thread_local uint32_t t_uiNodes = 0;
+        // more than the walk. The nodes are counted across the team (the team this node updates
+        // on), so the heap is asked once per HeapCheckInterval of them, whichever worker reaches it.
         if (pBudget->WasExceeded())
             return false;
         const CTreeModel* pModel = pNode->GetTreeModel();
         const bool bWork = HasWalkWork(pNode) || (pModel != nullptr && pModel->m_bComputeAll);
-        if (bWork && ++t_uiNodes % HeapCheckInterval(omp_get_num_threads()) == 0 &&
+        if (bWork &&
+            (g_uiNodesWithWork.fetch_add(1, std::memory_order_relaxed) + 1) %
+                    HeapCheckInterval(omp_get_num_threads()) ==
+                0 &&
             pBudget->HeapPastPassBound())
             return false;
     }
@@ -770,9 +777,10 @@ bool CGenerator::RunPrepassSteps(const std::vector<CNode*>& vNodes)
     EyeBounds cBounds;
     if (static_cast<int>(vNodes.size()) > W / 4)
         return UpdateNodesInParallel(vNodes, -1, W, cBounds);
+    // A few nodes update here, within their generator's budget as the team's nodes do.
     bool bChanged = false;
     for (CNode* pNode : vNodes)
-        bChanged = pNode->Update(-1) || bChanged;
+        bChanged = UpdateWithinBudget(pNode, -1) || bChanged;
     return bChanged;
 }
 

@@ -8,6 +8,7 @@
 #include "model/graph/SpinePoint.h"
 #include "model/tree/TreeModel.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -93,6 +94,7 @@ class CTestStickNode : public CNode
     void ComputeNode() override
     {
         ++m_nComputeCount;
+        s_nComputesInAll.fetch_add(1, std::memory_order_relaxed);
         ComputeStartFrame(nullptr);
         const EyeVec3 vTip = m_vecStart + m_matStartFrame.GetRow(2) * GetLength();
         EyeBounds cBox;
@@ -220,6 +222,8 @@ class CTestStickNode : public CNode
     }
 
     uint32_t m_uiStickSeed = 0;
+    // Computes of every stick node, deleted ones included.
+    static inline std::atomic<int> s_nComputesInAll{0};
     int m_nComputeCount = 0;
     int m_nGeometryCount = 0;
     int m_nAttachCount = 0;

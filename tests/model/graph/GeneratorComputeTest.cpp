@@ -462,9 +462,9 @@ TEST(GeneratorComputeTest, ManyNodesUpdateInParallelExactlyOnce)
 }
 
 // A pass whose process heap is past the bound stops the generator whether its nodes update on this
-// thread or on a team: a team's workers ask the allocator less often each (32 nodes with work per
-// thread of the team between two questions), and a level of 32 nodes per thread for each worker
-// still asks on one of them at least, wherever each thread's count stood before.
+// thread or on a team: the team's workers count their nodes together and ask the allocator once per 32
+// node updates of each thread, whichever worker reaches the count, so a level of more nodes than that
+// stops before its last node.
 TEST(GeneratorComputeTest, AHeapPastTheBoundStopsALevelOnOneThreadAndOnATeam)
 {
     const SScopedThreadCount cThreads;
@@ -479,18 +479,19 @@ TEST(GeneratorComputeTest, AHeapPastTheBoundStopsALevelOnOneThreadAndOnATeam)
         omp_set_num_threads(nThreads);
         STestTree tree;
         CGenerator* pSticks = tree.AddSticks(tree.pRootGenerator);
-        const int nSticks = 32 * nThreads * nThreads + 32;
+        const int nSticks = 32 * 4 * nThreads * 4;
         static_cast<CSplineProperty*>(pSticks->FindProperty("Generation:Frequency"))
             ->SetValue(static_cast<float>(nSticks));
+        CTestStickNode::s_nComputesInAll = 0;
         {
             const SBoundScope cBound;
             tree.Compute();
         }
         EXPECT_TRUE(pSticks->m_sComputeBudget.m_bPastPassBound.load());
-        int nComputed = 0;
-        for (CNode* pNode : pSticks->GetNodes())
-            nComputed += static_cast<CTestStickNode*>(pNode)->m_nComputeCount > 0 ? 1 : 0;
-        EXPECT_LT(nComputed, nSticks);
+        // The generator's nodes are gone; the computes were counted as they ran.
+        EXPECT_TRUE(pSticks->GetNodes().empty());
+        EXPECT_GT(CTestStickNode::s_nComputesInAll.load(), 0);
+        EXPECT_LT(CTestStickNode::s_nComputesInAll.load(), nSticks);
     }
 }
 
