@@ -21,14 +21,18 @@
 
 #include <malloc.h>
 #include <omp.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <ctime>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -610,6 +614,105 @@ void BM_BranchTreeRecomputeOnEachProcessor(benchmark::State& state)
     state.counters["slowest_ms"] = dSlowest;
 }
 BENCHMARK(BM_BranchTreeRecomputeOnEachProcessor)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same streaming pass over a private 128 KB block (it stays in the processor's own cache), first on
+// each processor of the affinity mask alone, then on all of them at once in threads of this process
+// woken together, the way a worker team starts. No memory is shared and nothing waits inside a pass,
+// so a thread slower together than alone ran on a processor the host gave less of itself (on a virtual
+// machine two processors may share one core for a while). Counters: the mean pass alone and together
+// (us), the slowest and fastest processor together, and "together_over_alone", the factor by which
+// running together slowed the passes; a parallel figure taken on the same processors at the same time
+// cannot speed up by more than the processor count divided by that factor.
+void BM_HostProcessorsTogether(benchmark::State& state)
+{
+    cpu_set_t sMask;
+    CPU_ZERO(&sMask);
+    if (sched_getaffinity(0, sizeof(sMask), &sMask) != 0)
+    {
+        state.SkipWithError("the affinity mask cannot be read");
+        return;
+    }
+    std::vector<int> vProcessors;
+    for (int nCpu = 0; nCpu < CPU_SETSIZE; ++nCpu)
+        if (CPU_ISSET(nCpu, &sMask))
+            vProcessors.push_back(nCpu);
+    const size_t nThreads = vProcessors.size();
+    constexpr size_t c_nFloats = 32 * 1024;
+    constexpr int c_nPasses = 2000;
+    using TClock = std::chrono::steady_clock;
+    // Median microseconds of one pass over a block on the calling thread, pinned to nCpu.
+    auto fnPasses = [](int nCpu)
+    {
+        cpu_set_t sOne;
+        CPU_ZERO(&sOne);
+        CPU_SET(nCpu, &sOne);
+        pthread_setaffinity_np(pthread_self(), sizeof(sOne), &sOne);
+        std::vector<float> vBlock(c_nFloats, 1.0f);
+        std::vector<double> vUs;
+        vUs.reserve(c_nPasses);
+        for (int n = 0; n < c_nPasses; ++n)
+        {
+            const TClock::time_point t0 = TClock::now();
+            for (int k = 0; k < 8; ++k)
+                for (float& f : vBlock)
+                    f = f * 0.999f + 0.001f;
+            benchmark::DoNotOptimize(vBlock.data());
+            vUs.push_back(std::chrono::duration<double, std::micro>(TClock::now() - t0).count());
+        }
+        std::nth_element(vUs.begin(), vUs.begin() + c_nPasses / 2, vUs.end());
+        return vUs[c_nPasses / 2];
+    };
+    std::vector<double> vAlone(nThreads, 0.0), vTogether(nThreads, 0.0);
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < nThreads; ++i)
+        {
+            double dUs = 0.0;
+            std::thread([&] { dUs = fnPasses(vProcessors[i]); }).join();
+            vAlone[i] += dUs;
+        }
+        std::mutex cMutex;
+        std::condition_variable cStart;
+        bool bGo = false;
+        std::vector<std::thread> vThreads;
+        for (size_t i = 0; i < nThreads; ++i)
+            vThreads.emplace_back(
+                [&, i]
+                {
+                    {
+                        std::unique_lock<std::mutex> cLock(cMutex);
+                        cStart.wait(cLock, [&] { return bGo; });
+                    }
+                    vTogether[i] += fnPasses(vProcessors[i]);
+                });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        {
+            std::lock_guard<std::mutex> cLock(cMutex);
+            bGo = true;
+        }
+        cStart.notify_all();
+        for (std::thread& rThread : vThreads)
+            rThread.join();
+    }
+    sched_setaffinity(0, sizeof(sMask), &sMask);
+    const double fIterations =
+        static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    double dAlone = 0.0, dTogether = 0.0, dSlowest = 0.0, dFastest = 0.0;
+    for (size_t i = 0; i < nThreads; ++i)
+    {
+        const double dMean = vTogether[i] / fIterations;
+        dAlone += vAlone[i] / fIterations / static_cast<double>(nThreads);
+        dTogether += dMean / static_cast<double>(nThreads);
+        dSlowest = std::max(dSlowest, dMean);
+        dFastest = i == 0 ? dMean : std::min(dFastest, dMean);
+    }
+    state.counters["alone_us"] = dAlone;
+    state.counters["together_us"] = dTogether;
+    state.counters["together_slowest_us"] = dSlowest;
+    state.counters["together_fastest_us"] = dFastest;
+    state.counters["together_over_alone"] = dAlone > 0.0 ? dTogether / dAlone : 0.0;
+}
+BENCHMARK(BM_HostProcessorsTogether)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv)
