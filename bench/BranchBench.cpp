@@ -24,6 +24,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -562,6 +563,23 @@ void BM_TwigGravityEdit(benchmark::State& state)
 }
 BENCHMARK(BM_TwigGravityEdit)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The processors of this thread's affinity mask (rMask), in order; none, with the benchmark skipped,
+// when the mask cannot be read.
+std::vector<int> AffinityProcessors(benchmark::State& state, cpu_set_t& rMask)
+{
+    CPU_ZERO(&rMask);
+    std::vector<int> vProcessors;
+    if (sched_getaffinity(0, sizeof(rMask), &rMask) != 0)
+    {
+        state.SkipWithError("the affinity mask cannot be read");
+        return vProcessors;
+    }
+    for (int nCpu = 0; nCpu < CPU_SETSIZE; ++nCpu)
+        if (CPU_ISSET(nCpu, &rMask))
+            vProcessors.push_back(nCpu);
+    return vProcessors;
+}
+
 // The tree computed once, then recomputed on one thread on each processor of the benchmark's affinity
 // mask in turn: the same work on the same memory, so a processor whose time stands out was slower
 // itself while it ran (on a virtual machine the host may give its core to other work for seconds at a
@@ -571,16 +589,9 @@ BENCHMARK(BM_TwigGravityEdit)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Us
 void BM_BranchTreeRecomputeOnEachProcessor(benchmark::State& state)
 {
     cpu_set_t sMask;
-    CPU_ZERO(&sMask);
-    if (sched_getaffinity(0, sizeof(sMask), &sMask) != 0)
-    {
-        state.SkipWithError("the affinity mask cannot be read");
+    const std::vector<int> vProcessors = AffinityProcessors(state, sMask);
+    if (vProcessors.empty())
         return;
-    }
-    std::vector<int> vProcessors;
-    for (int nCpu = 0; nCpu < CPU_SETSIZE; ++nCpu)
-        if (CPU_ISSET(nCpu, &sMask))
-            vProcessors.push_back(nCpu);
     omp_set_num_threads(1);
     SBranchTree cTree;
     cTree.Compute();
@@ -615,52 +626,46 @@ void BM_BranchTreeRecomputeOnEachProcessor(benchmark::State& state)
 }
 BENCHMARK(BM_BranchTreeRecomputeOnEachProcessor)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same streaming pass over a private 128 KB block (it stays in the processor's own cache), first on
+// The same streaming pass over a private 128 KB block (it stays in the core's own cache), first on
 // each processor of the affinity mask alone, then on all of them at once in threads of this process
 // woken together, the way a worker team starts. No memory is shared and nothing waits inside a pass,
-// so a thread slower together than alone ran on a processor the host gave less of itself (on a virtual
-// machine two processors may share one core for a while). Counters: the mean pass alone and together
-// (us), the slowest and fastest processor together, and "together_over_alone", the factor by which
-// running together slowed the passes; a parallel figure taken on the same processors at the same time
-// cannot speed up by more than the processor count divided by that factor.
+// so a thread slower together than alone ran on a processor that had less of its core (on a virtual
+// machine the host may run two of them on one core, or take one away for a while; on a machine with
+// two hardware threads per core, mask one processor per core, as the node team uses). Counters: the
+// mean pass alone and together (us), the slowest and fastest processor together, and
+// "together_over_alone", the factor by which running together slowed the passes; a parallel figure
+// taken on the same processors at the same time cannot speed up by more than the processor count
+// divided by that factor.
 void BM_HostProcessorsTogether(benchmark::State& state)
 {
     cpu_set_t sMask;
-    CPU_ZERO(&sMask);
-    if (sched_getaffinity(0, sizeof(sMask), &sMask) != 0)
-    {
-        state.SkipWithError("the affinity mask cannot be read");
+    const std::vector<int> vProcessors = AffinityProcessors(state, sMask);
+    if (vProcessors.empty())
         return;
-    }
-    std::vector<int> vProcessors;
-    for (int nCpu = 0; nCpu < CPU_SETSIZE; ++nCpu)
-        if (CPU_ISSET(nCpu, &sMask))
-            vProcessors.push_back(nCpu);
     const size_t nThreads = vProcessors.size();
     constexpr size_t c_nFloats = 32 * 1024;
     constexpr int c_nPasses = 2000;
     using TClock = std::chrono::steady_clock;
-    // Median microseconds of one pass over a block on the calling thread, pinned to nCpu.
-    auto fnPasses = [](int nCpu)
+    std::atomic<bool> bUnpinned{false};
+    // Mean microseconds of one pass over a block on the calling thread, pinned to nCpu: every pass
+    // counts, the ones the processor was taken away in too.
+    auto fnPasses = [&bUnpinned](int nCpu)
     {
         cpu_set_t sOne;
         CPU_ZERO(&sOne);
         CPU_SET(nCpu, &sOne);
-        pthread_setaffinity_np(pthread_self(), sizeof(sOne), &sOne);
+        if (pthread_setaffinity_np(pthread_self(), sizeof(sOne), &sOne) != 0)
+            bUnpinned = true;
         std::vector<float> vBlock(c_nFloats, 1.0f);
-        std::vector<double> vUs;
-        vUs.reserve(c_nPasses);
+        const TClock::time_point t0 = TClock::now();
         for (int n = 0; n < c_nPasses; ++n)
         {
-            const TClock::time_point t0 = TClock::now();
             for (int k = 0; k < 8; ++k)
                 for (float& f : vBlock)
                     f = f * 0.999f + 0.001f;
             benchmark::DoNotOptimize(vBlock.data());
-            vUs.push_back(std::chrono::duration<double, std::micro>(TClock::now() - t0).count());
         }
-        std::nth_element(vUs.begin(), vUs.begin() + c_nPasses / 2, vUs.end());
-        return vUs[c_nPasses / 2];
+        return std::chrono::duration<double, std::micro>(TClock::now() - t0).count() / c_nPasses;
     };
     std::vector<double> vAlone(nThreads, 0.0), vTogether(nThreads, 0.0);
     for (auto _ : state)
@@ -694,7 +699,11 @@ void BM_HostProcessorsTogether(benchmark::State& state)
         for (std::thread& rThread : vThreads)
             rThread.join();
     }
-    sched_setaffinity(0, sizeof(sMask), &sMask);
+    if (bUnpinned)
+    {
+        state.SkipWithError("a thread cannot be held to its processor");
+        return;
+    }
     const double fIterations =
         static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
     double dAlone = 0.0, dTogether = 0.0, dSlowest = 0.0, dFastest = 0.0;

@@ -13,6 +13,12 @@ namespace
 thread_local SComputeBudget* t_pCurrentBudget = nullptr;
 thread_local int t_nBudgetLevel = 0;
 std::atomic<std::size_t> g_uiPassHeapBound{0};
+// The nodes with work of the running pass, on a cache line of their own: every worker counts on it.
+struct alignas(64) SPassNodeCount
+{
+    std::atomic<uint32_t> m_uiCount{0};
+};
+SPassNodeCount g_sPassNodesWithWork;
 
 std::size_t MachinePassHeapBound()
 {
@@ -53,6 +59,17 @@ std::size_t SComputeBudget::PassHeapBound()
 void SComputeBudget::SetPassHeapBound(std::size_t uiBytes)
 {
     g_uiPassHeapBound.store(uiBytes, std::memory_order_relaxed);
+}
+
+bool SComputeBudget::CountNodeWithWork(uint32_t uiInterval)
+{
+    const uint32_t uiCount = g_sPassNodesWithWork.m_uiCount.fetch_add(1, std::memory_order_relaxed) + 1;
+    return uiInterval != 0 && uiCount % uiInterval == 0;
+}
+
+void SComputeBudget::StartPassCount()
+{
+    g_sPassNodesWithWork.m_uiCount.store(0, std::memory_order_relaxed);
 }
 
 bool SComputeBudget::HeapPastPassBound()

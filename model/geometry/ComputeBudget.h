@@ -9,6 +9,7 @@
 // on the whole process's heap, tied to the machine's memory, catches a pass that would exhaust it.
 
 #include <atomic>
+#include <cstdint>
 #include <cstddef>
 
 struct SComputeBudget
@@ -34,6 +35,11 @@ struct SComputeBudget
     static std::size_t PassHeapBound();
     // Replaces the bound (0 restores the machine's own); for tests of the bound.
     static void SetPassHeapBound(std::size_t uiBytes);
+    // Counts a node with work of the running pass, of any generator and on any thread: true for every
+    // uiInterval-th of them, when the caller asks about the heap (HeapPastPassBound).
+    static bool CountNodeWithWork(uint32_t uiInterval);
+    // Starts the count of a pass.
+    static void StartPassCount();
     // Marks the budget as passed by an allocation that failed on its own.
     void MarkExceeded() { m_bExceeded.store(true, std::memory_order_relaxed); }
     bool WasExceeded() const { return m_bExceeded.load(std::memory_order_relaxed); }

@@ -78,10 +78,6 @@ bool HasWalkWork(const CNode* pNode)
            (pNode->m_bNeedsChildren && MakesChildren(pNode));
 }
 
-// The nodes with work updated in the program, counted by every thread that updates nodes: the heap
-// is asked about once per HeapCheckInterval of them (UpdateWithinBudget).
-std::atomic<uint32_t> g_uiNodesWithWork{0};
-
 // The nodes with work between two questions to the allocator about the process's heap while a team of
 // nThreads updates them (1 on a thread of no team): 32 node updates of each thread, so that a team asks
 // as often in its time as one thread does, and a pass past the bound stops within as many nodes.
@@ -105,16 +101,14 @@ bool UpdateWithinBudget(CNode* pNode, int32_t nPass)
         // others allocate nothing) the process's heap is compared with the bound of the whole pass.
         // The comparison asks the allocator for its statistics, which walks and locks every arena:
         // an allocation on another worker meanwhile waits for the lock asleep, and waking it costs
-        // more than the walk. The nodes are counted across the team (the team this node updates
-        // on), so the heap is asked once per HeapCheckInterval of them, whichever worker reaches it.
+        // more than the walk. The nodes of the pass are counted together, whichever thread updates
+        // them, and the heap is asked once per HeapCheckInterval of them for the team this node
+        // updates on (one thread: 32).
         if (pBudget->WasExceeded())
             return false;
         const CTreeModel* pModel = pNode->GetTreeModel();
         const bool bWork = HasWalkWork(pNode) || (pModel != nullptr && pModel->m_bComputeAll);
-        if (bWork &&
-            (g_uiNodesWithWork.fetch_add(1, std::memory_order_relaxed) + 1) %
-                    HeapCheckInterval(omp_get_num_threads()) ==
-                0 &&
+        if (bWork && SComputeBudget::CountNodeWithWork(HeapCheckInterval(omp_get_num_threads())) &&
             pBudget->HeapPastPassBound())
             return false;
     }

@@ -318,6 +318,7 @@ bool CTreeModel::ComputeGenerators(bool& rbPending)
     m_cComputeTimer.Start();
     // The nodes that compute in this pass prepare their bones as they finish (CNode::Update).
     AdvanceSkeletonPass();
+    SComputeBudget::StartPassCount();
     m_bPostComputeDue = true;
     m_bComputeStarted = true;
     // The compute may remove the objects that own the lightmap layout's triangles.

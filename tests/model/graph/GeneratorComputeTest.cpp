@@ -462,9 +462,9 @@ TEST(GeneratorComputeTest, ManyNodesUpdateInParallelExactlyOnce)
 }
 
 // A pass whose process heap is past the bound stops the generator whether its nodes update on this
-// thread or on a team: the team's workers count their nodes together and ask the allocator once per 32
-// node updates of each thread, whichever worker reaches the count, so a level of more nodes than that
-// stops before its last node.
+// thread or on a team: the pass counts its nodes with work together, whichever thread updates them,
+// and asks the allocator once per 32 of them for each thread of the team, so a level of many more
+// nodes stops long before its last one (the nodes other workers update while one asks still end).
 TEST(GeneratorComputeTest, AHeapPastTheBoundStopsALevelOnOneThreadAndOnATeam)
 {
     const SScopedThreadCount cThreads;
@@ -477,9 +477,13 @@ TEST(GeneratorComputeTest, AHeapPastTheBoundStopsALevelOnOneThreadAndOnATeam)
     {
         SCOPED_TRACE(nThreads);
         omp_set_num_threads(nThreads);
+        // The team the level updates on: fewer threads on a machine of fewer cores.
+        const int nTeam = NodeUpdateWorkers();
+        if (nThreads > 1 && nTeam < 2)
+            continue;
         STestTree tree;
         CGenerator* pSticks = tree.AddSticks(tree.pRootGenerator);
-        const int nSticks = 32 * 4 * nThreads * 4;
+        const int nSticks = 32 * 16 * nTeam;
         static_cast<CSplineProperty*>(pSticks->FindProperty("Generation:Frequency"))
             ->SetValue(static_cast<float>(nSticks));
         CTestStickNode::s_nComputesInAll = 0;
@@ -488,10 +492,11 @@ TEST(GeneratorComputeTest, AHeapPastTheBoundStopsALevelOnOneThreadAndOnATeam)
             tree.Compute();
         }
         EXPECT_TRUE(pSticks->m_sComputeBudget.m_bPastPassBound.load());
+        EXPECT_FALSE(tree.pRootGenerator->m_sComputeBudget.m_bPastPassBound.load());
         // The generator's nodes are gone; the computes were counted as they ran.
         EXPECT_TRUE(pSticks->GetNodes().empty());
         EXPECT_GT(CTestStickNode::s_nComputesInAll.load(), 0);
-        EXPECT_LT(CTestStickNode::s_nComputesInAll.load(), nSticks);
+        EXPECT_LT(CTestStickNode::s_nComputesInAll.load(), nSticks / 2);
     }
 }
 
