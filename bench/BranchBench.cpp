@@ -563,20 +563,23 @@ void BM_TwigGravityEdit(benchmark::State& state)
 }
 BENCHMARK(BM_TwigGravityEdit)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The processors of this thread's affinity mask (rMask), in order; none, with the benchmark skipped,
-// when the mask cannot be read.
-std::vector<int> AffinityProcessors(benchmark::State& state, cpu_set_t& rMask)
+// The processors of this thread's affinity mask, in order (the mask itself in *pMask when given);
+// none, with the benchmark skipped, when the mask cannot be read.
+std::vector<int> AffinityProcessors(benchmark::State& state, cpu_set_t* pMask = nullptr)
 {
-    CPU_ZERO(&rMask);
+    cpu_set_t sMask;
+    CPU_ZERO(&sMask);
     std::vector<int> vProcessors;
-    if (sched_getaffinity(0, sizeof(rMask), &rMask) != 0)
+    if (sched_getaffinity(0, sizeof(sMask), &sMask) != 0)
     {
         state.SkipWithError("the affinity mask cannot be read");
         return vProcessors;
     }
     for (int nCpu = 0; nCpu < CPU_SETSIZE; ++nCpu)
-        if (CPU_ISSET(nCpu, &rMask))
+        if (CPU_ISSET(nCpu, &sMask))
             vProcessors.push_back(nCpu);
+    if (pMask != nullptr)
+        *pMask = sMask;
     return vProcessors;
 }
 
@@ -589,7 +592,7 @@ std::vector<int> AffinityProcessors(benchmark::State& state, cpu_set_t& rMask)
 void BM_BranchTreeRecomputeOnEachProcessor(benchmark::State& state)
 {
     cpu_set_t sMask;
-    const std::vector<int> vProcessors = AffinityProcessors(state, sMask);
+    const std::vector<int> vProcessors = AffinityProcessors(state, &sMask);
     if (vProcessors.empty())
         return;
     omp_set_num_threads(1);
@@ -638,8 +641,7 @@ BENCHMARK(BM_BranchTreeRecomputeOnEachProcessor)->Iterations(3)->Unit(benchmark:
 // divided by that factor.
 void BM_HostProcessorsTogether(benchmark::State& state)
 {
-    cpu_set_t sMask;
-    const std::vector<int> vProcessors = AffinityProcessors(state, sMask);
+    const std::vector<int> vProcessors = AffinityProcessors(state);
     if (vProcessors.empty())
         return;
     const size_t nThreads = vProcessors.size();

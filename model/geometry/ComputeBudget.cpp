@@ -1,5 +1,6 @@
 #include "model/geometry/ComputeBudget.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 
@@ -61,10 +62,12 @@ void SComputeBudget::SetPassHeapBound(std::size_t uiBytes)
     g_uiPassHeapBound.store(uiBytes, std::memory_order_relaxed);
 }
 
-bool SComputeBudget::CountNodeWithWork(uint32_t uiInterval)
+bool SComputeBudget::CountNodeWithWork(int nThreads)
 {
+    constexpr uint32_t c_uiNodesPerThread = 32;
+    const uint32_t uiInterval = c_uiNodesPerThread * static_cast<uint32_t>(std::max(1, nThreads));
     const uint32_t uiCount = g_sPassNodesWithWork.m_uiCount.fetch_add(1, std::memory_order_relaxed) + 1;
-    return uiInterval != 0 && uiCount % uiInterval == 0;
+    return uiCount % uiInterval == 0;
 }
 
 void SComputeBudget::StartPassCount()

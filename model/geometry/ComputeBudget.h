@@ -9,8 +9,8 @@
 // on the whole process's heap, tied to the machine's memory, catches a pass that would exhaust it.
 
 #include <atomic>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 
 struct SComputeBudget
 {
@@ -35,9 +35,11 @@ struct SComputeBudget
     static std::size_t PassHeapBound();
     // Replaces the bound (0 restores the machine's own); for tests of the bound.
     static void SetPassHeapBound(std::size_t uiBytes);
-    // Counts a node with work of the running pass, of any generator and on any thread: true for every
-    // uiInterval-th of them, when the caller asks about the heap (HeapPastPassBound).
-    static bool CountNodeWithWork(uint32_t uiInterval);
+    // Counts a node with work of the running pass, of any generator and on any thread, updated on a
+    // team of nThreads (1 on a thread of no team): true when the caller is to ask about the heap
+    // (HeapPastPassBound), once per 32 node updates of each thread of the team, so that a team asks as
+    // often in its time as one thread does and a pass past the bound stops within as many nodes.
+    static bool CountNodeWithWork(int nThreads);
     // Starts the count of a pass.
     static void StartPassCount();
     // Marks the budget as passed by an allocation that failed on its own.

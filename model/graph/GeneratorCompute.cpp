@@ -78,15 +78,6 @@ bool HasWalkWork(const CNode* pNode)
            (pNode->m_bNeedsChildren && MakesChildren(pNode));
 }
 
-// The nodes with work between two questions to the allocator about the process's heap while a team of
-// nThreads updates them (1 on a thread of no team): 32 node updates of each thread, so that a team asks
-// as often in its time as one thread does, and a pass past the bound stops within as many nodes.
-uint32_t HeapCheckInterval(int nThreads)
-{
-    constexpr uint32_t c_uiNodesPerThread = 32;
-    return c_uiNodesPerThread * static_cast<uint32_t>(std::max(1, nThreads));
-}
-
 // Updates a node with its generator's budget named for the geometry it builds. An allocation that
 // fails (beyond the budget, or with memory gone) ends the node's compute there and marks the budget as
 // passed; the tree model stops the generator when the pass is done. Nothing is thrown on.
@@ -102,13 +93,13 @@ bool UpdateWithinBudget(CNode* pNode, int32_t nPass)
         // The comparison asks the allocator for its statistics, which walks and locks every arena:
         // an allocation on another worker meanwhile waits for the lock asleep, and waking it costs
         // more than the walk. The nodes of the pass are counted together, whichever thread updates
-        // them, and the heap is asked once per HeapCheckInterval of them for the team this node
-        // updates on (one thread: 32).
+        // them, and the heap is asked at the spacing CountNodeWithWork gives the team this node
+        // updates on.
         if (pBudget->WasExceeded())
             return false;
         const CTreeModel* pModel = pNode->GetTreeModel();
         const bool bWork = HasWalkWork(pNode) || (pModel != nullptr && pModel->m_bComputeAll);
-        if (bWork && SComputeBudget::CountNodeWithWork(HeapCheckInterval(omp_get_num_threads())) &&
+        if (bWork && SComputeBudget::CountNodeWithWork(omp_get_num_threads()) &&
             pBudget->HeapPastPassBound())
             return false;
     }
