@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <new>
 #include <utility>
 
 namespace
@@ -78,14 +79,35 @@ bool HasWalkWork(const CNode* pNode)
            (pNode->m_bNeedsChildren && MakesChildren(pNode));
 }
 
-// Updates a node with its generator's budget named for the geometry it builds. An allocation that
-// fails (beyond the budget, or with memory gone) ends the node's compute there and marks the budget as
-// passed; the tree model stops the generator when the pass is done. Nothing is thrown on.
-bool UpdateWithinBudget(CNode* pNode, int32_t nPass)
+SComputeBudget* BudgetOf(CNode* pNode)
 {
     CGenerator* pGenerator = pNode->GetGenerator();
-    SComputeBudget* pBudget = pGenerator != nullptr ? &pGenerator->m_sComputeBudget : nullptr;
-    CComputeBudgetScope cScope(pBudget);
+    return pGenerator != nullptr ? &pGenerator->m_sComputeBudget : nullptr;
+}
+
+// Runs a step of a node with pBudget named for the geometry it builds. An allocation that fails
+// (beyond the budget, or with memory gone) ends the step there and marks the budget as passed; the
+// tree model stops the generator when the pass is done. Nothing is thrown on: the step then counts as
+// having changed the node.
+template <typename TStep> bool StepWithinBudget(SComputeBudget* pBudget, TStep&& step)
+{
+    const CComputeBudgetScope cScope(pBudget);
+    try
+    {
+        return step();
+    }
+    catch (const std::bad_alloc&)
+    {
+        if (pBudget != nullptr)
+            pBudget->MarkExceeded();
+        return true;
+    }
+}
+
+// Updates a node within its generator's budget (StepWithinBudget).
+bool UpdateWithinBudget(CNode* pNode, int32_t nPass)
+{
+    SComputeBudget* pBudget = BudgetOf(pNode);
     if (pBudget != nullptr)
     {
         // A generator past its budget computes no more nodes; every few nodes that have work (the
@@ -103,16 +125,22 @@ bool UpdateWithinBudget(CNode* pNode, int32_t nPass)
             pBudget->HeapPastPassBound())
             return false;
     }
-    try
-    {
-        return pNode->Update(nPass);
-    }
-    catch (const std::bad_alloc&)
-    {
-        if (pBudget != nullptr)
-            pBudget->MarkExceeded();
-        return true;
-    }
+    return StepWithinBudget(pBudget, [pNode, nPass]() { return pNode->Update(nPass); });
+}
+
+// Computes a dirty node ahead of its update within its generator's budget, as the update would have
+// computed it; a generator past its budget computes no more nodes.
+void ComputeWithinBudget(CNode* pNode)
+{
+    SComputeBudget* pBudget = BudgetOf(pNode);
+    if (pBudget != nullptr && pBudget->WasExceeded())
+        return;
+    StepWithinBudget(pBudget,
+                     [pNode]()
+                     {
+                         pNode->ComputeIfDirty();
+                         return true;
+                     });
 }
 
 // Updates the node at position i of a parallel update on this worker: the node makes and links its
@@ -756,7 +784,7 @@ bool CGenerator::RunPrepassSteps(const std::vector<CNode*>& vNodes)
     if (vNodes.empty())
         return false;
     for (CNode* pNode : vNodes)
-        pNode->ComputeIfDirty();
+        ComputeWithinBudget(pNode);
     // The node update's workers: one per physical core.
     const int W = NodeUpdateWorkers();
     EyeBounds cBounds;

@@ -695,6 +695,9 @@ void CTreeModel::ComputePrepassGenerators()
             continue;
         pGenerator->UpdatePrepassNodes();
     }
+    // A generator that passed its budget there is stopped now: its nodes, some computed part-way, take
+    // no further step.
+    StopGeneratorsPastBudget(m_vGenerators);
 
     // Only the generators whose nodes compute before the walk take part; a thread team is started
     // only when two of them or more have nodes (most models have none at all).

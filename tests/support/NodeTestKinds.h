@@ -4,6 +4,7 @@
 // interface, so generators, placements and the compute walk run for real.
 
 #include "eye/EyeMath.h"
+#include "model/geometry/ComputeBudget.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
 #include "model/graph/Placement.h"
@@ -30,6 +31,12 @@ struct STestKindConfig
     bool m_bNeedsPrepass = false;
     // The kind leaves the pre-pass to its nodes (AsksNodesForPrepass).
     bool m_bAsksNodesForPrepass = false;
+    // The nodes compute before the walk (ComputesBeforeWalk), as cages do.
+    bool m_bComputesBeforeWalk = false;
+    // Bytes each compute reserves from the budget of the compute it runs in (none outside one).
+    size_t m_uiComputeBytes = 0;
+    // ComputePrepass calls of all nodes of the kind.
+    int m_nPrepassSteps = 0;
     // The placements the node makes are extensions of its spine end 0 with this priority.
     bool m_bExtensionPlacements = false;
     float m_fPriority = 0.5f;
@@ -119,6 +126,8 @@ class CTestNode : public CNode
     bool IsBranchKind() override { return m_pConfig->m_bBranchKind; }
     bool NeedsPrepass() override { return m_pConfig->m_bNeedsPrepass; }
     bool AsksNodesForPrepass() override { return m_pConfig->m_bAsksNodesForPrepass; }
+    bool ComputesBeforeWalk(int32_t) override { return m_pConfig->m_bComputesBeforeWalk; }
+    void ComputePrepass(int32_t) override { ++m_pConfig->m_nPrepassSteps; }
     float GetLength() override { return m_pConfig->m_fLength; }
     int32_t GetForceAlignMode() override { return m_pConfig->m_nForceAlignMode; }
     float GetForceAlignStrength() override { return m_pConfig->m_fForceAlignStrength; }
@@ -126,6 +135,8 @@ class CTestNode : public CNode
     void ComputeNode() override
     {
         ++m_nComputeCount;
+        if (m_pConfig->m_uiComputeBytes > 0)
+            ReserveForCurrentCompute(m_pConfig->m_uiComputeBytes);
         if (IsStartNode())
             m_bValidPosition = true;
         else
