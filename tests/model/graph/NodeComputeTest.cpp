@@ -622,47 +622,41 @@ TEST(NodeComputeTest, PrepassNodesComputeOnceBeforeOrInTheWalk)
 
 // The pre-pass computes its nodes within their generator's budget, as the walk does; a generator that
 // passes it there is stopped at once: no node of it takes the step of the nodes that compute before
-// the walk, some of them having computed part-way.
+// the walk, some of them having computed part-way. Each trunk's compute reserves 64 bytes.
 TEST(NodeComputeTest, APrepassPastItsBudgetStopsItsGeneratorBeforeItsNextStep)
 {
-    STestGraph g;
-    g.m_pRootConfig->m_fnChildCount = TrunkCount;
-    g.m_pTrunkConfig->m_fnChildCount = [](const CNode&) { return 0; };
-    g.m_pRootNode->Invalidate();
-    g.RunPass(1);
-    ASSERT_EQ(g.m_pTrunk->GetNodeCount(), 3u);
-    g.m_pTrunkConfig->m_bComputesBeforeWalk = true;
-    ASSERT_TRUE(g.m_pTrunk->IsPrepassGenerator());
-    for (CTestNode* pTrunk : ChildNodes(g.m_pRootNode))
-        pTrunk->Invalidate();
+    struct SCase
+    {
+        size_t m_uiLimit;
+        bool m_bStopped;
+    };
+    // Room for the first trunk's compute and not for the second's; room for all three.
+    for (const SCase& rCase : {SCase{100, true}, SCase{SComputeBudget::c_uiGeneratorBytes, false}})
+    {
+        SCOPED_TRACE(rCase.m_uiLimit);
+        STestGraph g;
+        g.m_pRootConfig->m_fnChildCount = TrunkCount;
+        g.m_pTrunkConfig->m_fnChildCount = [](const CNode&) { return 0; };
+        g.m_pRootNode->Invalidate();
+        g.RunPass(1);
+        ASSERT_EQ(g.m_pTrunk->GetNodeCount(), 3u);
+        g.m_pTrunkConfig->m_bComputesBeforeWalk = true;
+        g.m_pTrunkConfig->m_uiComputeBytes = 64;
+        ASSERT_TRUE(g.m_pTrunk->IsPrepassGenerator());
+        for (CTestNode* pTrunk : ChildNodes(g.m_pRootNode))
+            pTrunk->Invalidate();
+        SComputeBudget& rBudget = g.m_pTrunk->m_sComputeBudget;
+        rBudget.Reset();
+        rBudget.m_uiLimit = rCase.m_uiLimit;
 
-    // Room for the first trunk's compute, not for the second's.
-    g.m_pTrunkConfig->m_uiComputeBytes = 64;
-    SComputeBudget& rBudget = g.m_pTrunk->m_sComputeBudget;
-    rBudget.Reset();
-    rBudget.m_uiLimit = 100;
-    g.m_pModel->ComputePrepassGenerators();
-    EXPECT_TRUE(rBudget.WasExceeded());
-    EXPECT_TRUE(rBudget.m_bStopped);
-    EXPECT_EQ(g.m_pTrunk->GetNodeCount(), 0u);
-    EXPECT_TRUE(ChildNodes(g.m_pRootNode).empty());
-    EXPECT_EQ(g.m_pTrunkConfig->m_nPrepassSteps, 0);
-
-    // Within the budget every trunk computes and takes its step.
-    rBudget.m_uiLimit = SComputeBudget::c_uiGeneratorBytes;
-    rBudget.Reset();
-    g.m_pTrunkConfig->m_bComputesBeforeWalk = false;
-    g.m_pRootNode->Invalidate();
-    g.RunPass(1);
-    ASSERT_EQ(g.m_pTrunk->GetNodeCount(), 3u);
-    g.m_pTrunkConfig->m_bComputesBeforeWalk = true;
-    for (CTestNode* pTrunk : ChildNodes(g.m_pRootNode))
-        pTrunk->Invalidate();
-    rBudget.Reset();
-    g.m_pTrunkConfig->m_nPrepassSteps = 0;
-    g.m_pModel->ComputePrepassGenerators();
-    EXPECT_FALSE(rBudget.WasExceeded());
-    EXPECT_EQ(g.m_pTrunkConfig->m_nPrepassSteps, 3);
-    for (const CTestNode* pTrunk : ChildNodes(g.m_pRootNode))
-        EXPECT_EQ(pTrunk->m_nComputeCount, 2);
+        g.m_pModel->ComputePrepassGenerators();
+        EXPECT_EQ(rBudget.WasExceeded(), rCase.m_bStopped);
+        EXPECT_EQ(rBudget.m_bStopped, rCase.m_bStopped);
+        const std::vector<CTestNode*> vTrunks = ChildNodes(g.m_pRootNode);
+        EXPECT_EQ(g.m_pTrunk->GetNodeCount(), rCase.m_bStopped ? 0u : 3u);
+        EXPECT_EQ(vTrunks.size(), rCase.m_bStopped ? 0u : 3u);
+        EXPECT_EQ(g.m_pTrunkConfig->m_nPrepassSteps, rCase.m_bStopped ? 0 : 3);
+        for (const CTestNode* pTrunk : vTrunks)
+            EXPECT_EQ(pTrunk->m_nComputeCount, 2);
+    }
 }
