@@ -85,10 +85,10 @@ SComputeBudget* BudgetOf(CNode* pNode)
     return pGenerator != nullptr ? &pGenerator->m_sComputeBudget : nullptr;
 }
 
-// Runs a step of a node with pBudget named for the geometry it builds. An allocation that fails
-// (beyond the budget, or with memory gone) ends the step there and marks the budget as passed; the
-// tree model stops the generator when the pass is done. Nothing is thrown on: the step then counts as
-// having changed the node.
+// Runs a step with pBudget named for the geometry it builds. An allocation that fails (beyond the
+// budget, or with memory gone) ends the step there and marks the budget as passed; the tree model
+// stops the generator once the stage of the pass that ran the step is done. Nothing is thrown on: the
+// step then counts as having changed what it computed.
 template <typename TStep> bool StepWithinBudget(SComputeBudget* pBudget, TStep&& step)
 {
     const CComputeBudgetScope cScope(pBudget);
@@ -129,18 +129,14 @@ bool UpdateWithinBudget(CNode* pNode, int32_t nPass)
 }
 
 // Computes a dirty node ahead of its update within its generator's budget, as the update would have
-// computed it; a generator past its budget computes no more nodes.
-void ComputeWithinBudget(CNode* pNode)
+// computed it; a generator past its budget computes no more nodes. True when the node computed (or
+// began to).
+bool ComputeWithinBudget(CNode* pNode)
 {
     SComputeBudget* pBudget = BudgetOf(pNode);
     if (pBudget != nullptr && pBudget->WasExceeded())
-        return;
-    StepWithinBudget(pBudget,
-                     [pNode]()
-                     {
-                         pNode->ComputeIfDirty();
-                         return true;
-                     });
+        return false;
+    return StepWithinBudget(pBudget, [pNode]() { return pNode->ComputeIfDirty(); });
 }
 
 // Updates the node at position i of a parallel update on this worker: the node makes and links its
@@ -783,15 +779,17 @@ bool CGenerator::RunPrepassSteps(const std::vector<CNode*>& vNodes)
 {
     if (vNodes.empty())
         return false;
+    // A node that computed here changed, also when its generator passes its budget before the node's
+    // update (which then does not run).
+    bool bChanged = false;
     for (CNode* pNode : vNodes)
-        ComputeWithinBudget(pNode);
+        bChanged = ComputeWithinBudget(pNode) || bChanged;
     // The node update's workers: one per physical core.
     const int W = NodeUpdateWorkers();
     EyeBounds cBounds;
     if (static_cast<int>(vNodes.size()) > W / 4)
-        return UpdateNodesInParallel(vNodes, -1, W, cBounds);
+        return UpdateNodesInParallel(vNodes, -1, W, cBounds) || bChanged;
     // A few nodes update here, within their generator's budget as the team's nodes do.
-    bool bChanged = false;
     for (CNode* pNode : vNodes)
         bChanged = UpdateWithinBudget(pNode, -1) || bChanged;
     return bChanged;
@@ -1027,17 +1025,14 @@ void CGenerator::ComputeBatchedNode()
     m_bBatchesDirty = true;
     if (m_pBatchedNode != nullptr)
     {
-        // The batch's geometry counts against the budget as nodes' geometry does (see
-        // UpdateWithinBudget).
-        CComputeBudgetScope cScope(&m_sComputeBudget);
-        try
-        {
-            m_pBatchedNode->ComputeBatched();
-        }
-        catch (const std::bad_alloc&)
-        {
-            m_sComputeBudget.MarkExceeded();
-        }
+        // The batch's geometry counts against the budget as nodes' geometry does.
+        CNode* pBatched = m_pBatchedNode;
+        StepWithinBudget(&m_sComputeBudget,
+                         [pBatched]()
+                         {
+                             pBatched->ComputeBatched();
+                             return true;
+                         });
     }
     cTimer.Stop();
     m_fUpdateMilliseconds = cTimer.GetElapsedMilliseconds();

@@ -974,7 +974,8 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // True when the node computed or rebuilt its geometry.
     bool Update(int32_t nPass);
     void UpdateChildrenOnly();
-    void ComputeIfDirty();
+    // The compute step alone, when the node is dirty (or the pass computes everything): true when it ran.
+    bool ComputeIfDirty();
     // Creates, reuses and deletes the children from the placements of the child generators.
     void GenerateChildren();
 

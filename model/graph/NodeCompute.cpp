@@ -219,13 +219,13 @@ void CNode::UpdateChildrenOnly()
     m_bVisited = true;
 }
 
-void CNode::ComputeIfDirty()
+bool CNode::ComputeIfDirty()
 {
     if (IsHiddenOrIsolated() || m_bRejected || GeneratorBlocksCompute(m_pGenerator))
-        return;
+        return false;
     CTreeModel* pModel = GetTreeModel();
     if (!m_bNeedsCompute && !(pModel && pModel->m_bComputeAll))
-        return;
+        return false;
     AddMessage(-1);
     ComputeNode();
     m_bComputedBeforeUpdate = true;
@@ -233,6 +233,7 @@ void CNode::ComputeIfDirty()
     m_bHasSkin = false;
     m_bNeedsGeometry = true;
     m_bNeedsChildren = true;
+    return true;
 }
 
 void CNode::GenerateChildren()

@@ -63,6 +63,11 @@ void StopGeneratorsPastBudget(const std::vector<CGenerator*>& vGenerators)
         SComputeBudget& rBudget = pGenerator->m_sComputeBudget;
         if (!rBudget.WasExceeded() || rBudget.m_bStopped)
             continue;
+        // The start node is the tree's root, on which every other node hangs: it is never stopped (what
+        // it builds, the ground disk, is small and bounded).
+        CNode* pTemplate = pGenerator->GetTemplateNode();
+        if (pTemplate != nullptr && pTemplate->IsStartNode())
+            continue;
         rBudget.m_bStopped = true;
         pGenerator->DeleteAllNodes();
         delete pGenerator->m_pBatchedNode;
@@ -694,10 +699,10 @@ void CTreeModel::ComputePrepassGenerators()
         if (!pGenerator->IsPrepassGenerator() || pGenerator->m_bSkipNodeUpdates)
             continue;
         pGenerator->UpdatePrepassNodes();
+        // A generator that passed its budget there (or one whose nodes it seeded) is stopped now, as
+        // in the walk: its nodes, some computed part-way, take no further step.
+        StopGeneratorsPastBudget(m_vGenerators);
     }
-    // A generator that passed its budget there is stopped now: its nodes, some computed part-way, take
-    // no further step.
-    StopGeneratorsPastBudget(m_vGenerators);
 
     // Only the generators whose nodes compute before the walk take part; a thread team is started
     // only when two of them or more have nodes (most models have none at all).

@@ -10,6 +10,7 @@
 #include "model/graph/Placement.h"
 #include "model/tree/TreeModel.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,8 +36,8 @@ struct STestKindConfig
     bool m_bComputesBeforeWalk = false;
     // Bytes each compute reserves from the budget of the compute it runs in (none outside one).
     size_t m_uiComputeBytes = 0;
-    // ComputePrepass calls of all nodes of the kind.
-    int m_nPrepassSteps = 0;
+    // ComputePrepass calls of all nodes of the kind (on any thread).
+    std::atomic<int> m_nPrepassSteps{0};
     // The placements the node makes are extensions of its spine end 0 with this priority.
     bool m_bExtensionPlacements = false;
     float m_fPriority = 0.5f;

@@ -660,3 +660,40 @@ TEST(NodeComputeTest, APrepassPastItsBudgetStopsItsGeneratorBeforeItsNextStep)
             EXPECT_EQ(pTrunk->m_nComputeCount, 2);
     }
 }
+
+// A budget passed in the pre-pass: the root (a start node, on which the whole tree hangs) is never
+// stopped, and nodes that computed ahead of an update the budget then refused count as changed.
+TEST(NodeComputeTest, APrepassPastItsBudgetKeepsTheRootAndReportsWhatComputed)
+{
+    {
+        STestGraph g;
+        g.m_pRootNode->Invalidate();
+        g.RunPass(1);
+        g.m_pRootConfig->m_bComputesBeforeWalk = true;
+        g.m_pRootConfig->m_uiComputeBytes = 64;
+        g.m_pRootNode->Invalidate();
+        g.m_pRoot->m_sComputeBudget.Reset();
+        g.m_pRoot->m_sComputeBudget.m_uiLimit = 10;
+        g.m_pModel->ComputePrepassGenerators();
+        EXPECT_TRUE(g.m_pRoot->m_sComputeBudget.WasExceeded());
+        EXPECT_FALSE(g.m_pRoot->m_sComputeBudget.m_bStopped);
+        EXPECT_EQ(g.m_pModel->m_pRootNode, g.m_pRootNode);
+        EXPECT_EQ(g.m_pRoot->GetNodeCount(), 1u);
+    }
+    {
+        STestGraph g;
+        g.m_pRootConfig->m_fnChildCount = TrunkCount;
+        g.m_pTrunkConfig->m_fnChildCount = [](const CNode&) { return 0; };
+        g.m_pRootNode->Invalidate();
+        g.RunPass(1);
+        g.m_pTrunkConfig->m_bNeedsPrepass = true;
+        g.m_pTrunkConfig->m_bAsksNodesForPrepass = true;
+        g.m_pTrunkConfig->m_uiComputeBytes = 64;
+        for (CTestNode* pTrunk : ChildNodes(g.m_pRootNode))
+            pTrunk->Invalidate();
+        g.m_pTrunk->m_sComputeBudget.Reset();
+        g.m_pTrunk->m_sComputeBudget.m_uiLimit = 100;
+        EXPECT_TRUE(g.m_pTrunk->UpdatePendingPrepassNodes());
+        EXPECT_TRUE(g.m_pTrunk->m_sComputeBudget.WasExceeded());
+    }
+}
