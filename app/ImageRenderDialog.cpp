@@ -4,6 +4,7 @@
 #include "app/ImageRenderDialog.h"
 
 #include "app/MainWindow.h"
+#include "eye/EyeImageBudget.h"
 #include "eye/EyeSysApp.h"
 #include "render/TreeWindow.h"
 #include "scene/SceneCamera.h"
@@ -155,7 +156,7 @@ bool IsWritableImageName(const QString& strName, bool bAllowExr, QString* pReaso
     }
     else
     {
-        const FREE_IMAGE_FORMAT eFormat = FreeImage_GetFIFFromFilename(strFile.toLocal8Bit().constData());
+        const FREE_IMAGE_FORMAT eFormat = ImageFormatFromFileName(strFile.toLocal8Bit().constData());
         if (eFormat == FIF_UNKNOWN || !FreeImage_FIFSupportsWriting(eFormat))
             strReason = QString("The image format of [%1] (\".%2\") cannot be written.").arg(strName, strExtension);
     }

@@ -7,6 +7,7 @@
 #include "app/MainWindow.h"
 
 #include "eye/ConstantBuffer.h"
+#include "eye/EyeImageBudget.h"
 #include "eye/EyeMath.h"
 #include "eye/EyeSysApp.h"
 #include "eye/ImagePadding.h"
@@ -431,7 +432,7 @@ int CRenderModeImageDialog::RenderImages(const QString& strFileName, QImage* pOu
                 const QString strFile = ImageOutputFileName(strFileName, s.strSuffix, bSequence ? f : -1,
                                                             strFrameFormat, false);
                 const QByteArray aName = strFile.toLocal8Bit();
-                const FREE_IMAGE_FORMAT eFormat = FreeImage_GetFIFFromFilename(aName.constData());
+                const FREE_IMAGE_FORMAT eFormat = ImageFormatFromFileName(aName.constData());
                 TBitmap pConverted;
                 FIBITMAP* pSave = pFinished;
                 // A format without alpha (JPEG) takes the colour alone.

@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "app/TestDataDump.h"
 #include "eye/ConstantBuffer.h"
+#include "eye/EyeImageBudget.h"
 #include "eye/EyeProperty.h"
 #include "eye/Navigation.h"
 #include "eye/ViewState.h"
@@ -210,7 +211,7 @@ bool MainWindow::ExportTestImages(const QString& strFilename, int)
         const QByteArray strPath =
             (strFilename + QString::fromStdString(TestDumpImageName(strMode)) + ".png").toUtf8();
         // An image that cannot be saved is skipped.
-        const FREE_IMAGE_FORMAT eFormat = FreeImage_GetFIFFromFilename(strPath.constData());
+        const FREE_IMAGE_FORMAT eFormat = ImageFormatFromFileName(strPath.constData());
         if (eFormat == FIF_UNKNOWN || !FreeImage_Save(eFormat, pImage, strPath.constData(), 2048))
             bAll = false;
     }

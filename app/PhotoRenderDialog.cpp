@@ -7,6 +7,7 @@
 #include "app/ImageRenderDialog.h"
 #include "app/MainWindow.h"
 #include "eye/ConstantBuffer.h"
+#include "eye/EyeImageBudget.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "eye/EyeTimer.h"
@@ -626,7 +627,7 @@ bool CRenderPhotoDialog::SavePhoto(const QString& strFile)
     FIBITMAP* pBitmap = FreeImage_ConvertFromRawBits(const_cast<BYTE*>(vPixels.data()), W, H, W * 3, 24,
                                                      FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, FALSE);
     const QByteArray aName = strFile.toLocal8Bit();
-    const FREE_IMAGE_FORMAT eFormat = FreeImage_GetFIFFromFilename(aName.constData());
+    const FREE_IMAGE_FORMAT eFormat = ImageFormatFromFileName(aName.constData());
     const bool bSaved = pBitmap != nullptr && FreeImage_Save(eFormat, pBitmap, aName.constData(), 0);
     if (pBitmap != nullptr)
         FreeImage_Unload(pBitmap);

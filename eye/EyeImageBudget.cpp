@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <vector>
 
 namespace
@@ -299,11 +300,18 @@ FIBITMAP* LoadImageWithinBudget(const char* szFileName, FREE_IMAGE_FORMAT eForma
     return FreeImage_Load(eFormat, szFileName, nFlags);
 }
 
+FREE_IMAGE_FORMAT ImageFormatFromFileName(const char* szFileName)
+{
+    static std::mutex s_cNames;
+    const std::lock_guard<std::mutex> cLock(s_cNames);
+    return FreeImage_GetFIFFromFilename(szFileName);
+}
+
 FREE_IMAGE_FORMAT ReadableImageFormat(const char* szFileName)
 {
     FREE_IMAGE_FORMAT eFormat = FreeImage_GetFileType(szFileName, 0);
     if (eFormat == FIF_UNKNOWN)
-        eFormat = FreeImage_GetFIFFromFilename(szFileName);
+        eFormat = ImageFormatFromFileName(szFileName);
     if (eFormat == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(eFormat))
         return FIF_UNKNOWN;
     return eFormat;

@@ -26,6 +26,12 @@ bool CheckImageFileSize(const char* szFileName, FREE_IMAGE_FORMAT eFormat);
 // FreeImage_Load after CheckImageFileSize; null when the check or the load fails.
 FIBITMAP* LoadImageWithinBudget(const char* szFileName, FREE_IMAGE_FORMAT eFormat, int nFlags);
 
+// FreeImage_GetFIFFromFilename, one caller at a time: FreeImage splits each format's extension list
+// with strtok, whose place in the string all threads share, so two threads asking at once walk each
+// other's copies, freed or not, and may get the wrong format. Every format-from-name question of the
+// program goes through here.
+FREE_IMAGE_FORMAT ImageFormatFromFileName(const char* szFileName);
+
 // The file's format from its first bytes, else from its name; FIF_UNKNOWN when neither tells it or
 // FreeImage cannot read it. File names are UTF-8, which FreeImage's byte-string functions hand to the
 // file system as is.

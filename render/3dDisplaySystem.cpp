@@ -518,6 +518,9 @@ void C3dDisplaySystem::ForgetObject(EyeDisplayObject* pObject)
     }
     if (pObject != nullptr && m_pClickedObject == static_cast<EyeSandboxIcon*>(pObject))
         m_pClickedObject = nullptr;
+    // Nor the gizmo: its next press would measure a target that is no more.
+    if (m_pTransformManipulator)
+        m_pTransformManipulator->RemoveTarget(pObject);
     const auto it = std::find(m_vRootObjects.begin(), m_vRootObjects.end(), pObject);
     if (it != m_vRootObjects.end())
         m_vRootObjects.erase(it);

@@ -126,6 +126,9 @@ CTreeWindow::~CTreeWindow()
         glDeleteFramebuffers(1, &m_uiShadowFramebuffer);
     if (m_uiShadowTexture != 0)
         glDeleteTextures(1, &m_uiShadowTexture);
+    // The view copied the target cursor wherever it showed it; the window's own goes with it.
+    delete m_pTargetCursor;
+    m_pTargetCursor = nullptr;
     // The properties belong to the container, which deletes them after this.
     m_vProperties.clear();
 }

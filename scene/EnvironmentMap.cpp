@@ -1,5 +1,7 @@
 #include "scene/EnvironmentMap.h"
 
+#include "eye/EyeImageBudget.h"
+
 #include <FreeImage.h>
 #include <QFileInfo>
 #include <QString>
@@ -241,7 +243,7 @@ bool LoadEnvironmentPicture(const std::string& strFile, const std::string& strFo
         // FreeImage's wide-name entry points exist only on Windows: here names are UTF-8 bytes.
         FREE_IMAGE_FORMAT eFormat = FreeImage_GetFileType(strTry.c_str(), 0);
         if (eFormat == FIF_UNKNOWN)
-            eFormat = FreeImage_GetFIFFromFilename(strTry.c_str());
+            eFormat = ImageFormatFromFileName(strTry.c_str());
         if (eFormat == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(eFormat))
             continue;
         const int nFlags =

@@ -4,6 +4,7 @@
 #include "export/context/ExportContext.h"
 #include "export/context/UnwrapLayout.h"
 #include "eye/ConstantBuffer.h"
+#include "eye/EyeImageBudget.h"
 #include "eye/EyeSysApp.h"
 #include "eye/ImagePadding.h"
 #include "model/geometry/Skin.h"
@@ -107,7 +108,7 @@ bool SaveUnwrapImage(const QImage& cImage, const std::string& strPath)
     FreeImage_Unload(p32);
     if (p24 == nullptr)
         return false;
-    FREE_IMAGE_FORMAT eFormat = FreeImage_GetFIFFromFilename(strPath.c_str());
+    FREE_IMAGE_FORMAT eFormat = ImageFormatFromFileName(strPath.c_str());
     if (eFormat == FIF_UNKNOWN)
         eFormat = FIF_TIFF;
     const int nFlags = eFormat == FIF_TIFF ? TIFF_NONE : (eFormat == FIF_JPEG ? JPEG_QUALITYSUPERB : 0);

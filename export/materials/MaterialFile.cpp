@@ -525,7 +525,7 @@ bool CExportContext::WriteMapImage(const std::string& strPath, bool bSingleChann
     // A console target is a DDS file first; its format decides the bitmap.
     const bool bConsole = strPath.size() > 4 && strPath.compare(strPath.size() - 4, 4, ".gnf") == 0;
     const std::string strFormatPath = bConsole ? strPath.substr(0, strPath.size() - 4) + ".dds" : strPath;
-    const FREE_IMAGE_FORMAT eFormat = FreeImage_GetFIFFromFilename(strFormatPath.c_str());
+    const FREE_IMAGE_FORMAT eFormat = ImageFormatFromFileName(strFormatPath.c_str());
     const bool bDds = eFormat == FIF_DDS;
     if (eFormat == FIF_UNKNOWN || (!bDds && !FreeImage_FIFSupportsWriting(eFormat)))
         return false;

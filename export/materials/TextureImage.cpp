@@ -1,6 +1,7 @@
 #include "export/materials/TextureImage.h"
 
 #include "export/context/ExportBatch.h"
+#include "eye/EyeImageBudget.h"
 #include "eye/EyeSysApp.h"
 
 #include <QDir>
@@ -210,7 +211,7 @@ bool SaveTextureImageAs(FIBITMAP* pBitmap, const std::string& strPathIn, const s
     }
     const unsigned uiBits = FreeImage_GetBPP(pBitmap);
     const bool bAlpha = uiBits == 32;
-    const FREE_IMAGE_FORMAT eFormat = FreeImage_GetFIFFromFilename(strPath.c_str());
+    const FREE_IMAGE_FORMAT eFormat = ImageFormatFromFileName(strPath.c_str());
     if (eFormat == FIF_DDS)
     {
         rRecord.m_strFile = strPath;

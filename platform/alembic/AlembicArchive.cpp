@@ -134,7 +134,9 @@ void CAlembicArchive::HashBytes(const void* pData, size_t uiSize, uint64_t auiOu
         h2 = h2 * 5 + 0x38495ab5;
     }
     uint8_t acTail[16] = {};
-    std::memcpy(acTail, p + i, uiSize - i);
+    // An empty sample may come without storage (an empty vector's data): no tail to copy.
+    if (uiSize > i)
+        std::memcpy(acTail, p + i, uiSize - i);
     uint64_t k1, k2;
     std::memcpy(&k1, acTail, 8);
     std::memcpy(&k2, acTail + 8, 8);

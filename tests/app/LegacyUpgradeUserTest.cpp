@@ -238,9 +238,11 @@ TEST_F(LegacyUpgradeUserTest, OpenSelectUpgradeAndUndo)
     cChooser.start();
     CModalAnswerer cAnswerer;
     Activate();
-    QTest::mouseMove(pHandle, IconInWindow(pTrunk));
-    QTest::mousePress(pHandle, Qt::RightButton, Qt::NoModifier, IconInWindow(pTrunk));
-    QTest::mouseRelease(pHandle, Qt::RightButton, Qt::NoModifier, IconInWindow(pTrunk));
+    // The menu runs inside the press and upgrades Trunk away: the release goes where the icon was.
+    const QPoint cTrunk = IconInWindow(pTrunk);
+    QTest::mouseMove(pHandle, cTrunk);
+    QTest::mousePress(pHandle, Qt::RightButton, Qt::NoModifier, cTrunk);
+    QTest::mouseRelease(pHandle, Qt::RightButton, Qt::NoModifier, cTrunk);
     ASSERT_TRUE(QTest::qWaitFor([&] { return bMenu; }, 5000)) << "no menu opened";
     cChooser.stop();
     EXPECT_TRUE(bFound) << vTop.join("|").toStdString();

@@ -417,14 +417,15 @@ TEST_F(ViewportManipulationUserTest, DraggingANodeHandleChangesItsValue)
     QPoint cGrab, cAlong;
     const int32_t nRecord = FindRingDial(cGrab, cAlong);
     ASSERT_GE(nRecord, 0) << pHandles->GetRecordCount() << " records";
-    const SManipulator& rRecord = pHandles->GetRecord(size_t(nRecord));
-    EyeProperty* pProperty = rRecord.m_pProperty;
+    // The handles are made anew with every frame: what the test needs of this one is copied now.
+    const std::string strLabel = pHandles->GetRecord(size_t(nRecord)).m_strName;
+    EyeProperty* pProperty = pHandles->GetRecord(size_t(nRecord)).m_pProperty;
     const double dBefore = pProperty->GetReal();
     const auto vBefore = CollectTreePositions(rModel);
 
     QTest::mouseMove(m_pHandle, InWindow(cGrab));
     ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.GetHoveredNodeHandle() == nRecord; }, 2000));
-    EXPECT_EQ(rTools.GetHoverTipText(), rRecord.m_strName);
+    EXPECT_EQ(rTools.GetHoverTipText(), strLabel);
     Shot("manip-9-node-handle-hovered");
     QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cGrab));
     EXPECT_TRUE(rTools.IsDragging());
@@ -441,7 +442,7 @@ TEST_F(ViewportManipulationUserTest, DraggingANodeHandleChangesItsValue)
     EXPECT_NE(pProperty->GetReal(), dBefore) << "the value follows the mouse";
     EXPECT_TRUE(WaitForChangedTree(vBefore)) << "the trunk grows anew while the button is still held";
     EXPECT_TRUE(rTools.IsDragging());
-    EXPECT_EQ(rTools.GetStatusText().rfind(rRecord.m_strName + " (offset): ", 0), 0u)
+    EXPECT_EQ(rTools.GetStatusText().rfind(strLabel + " (offset): ", 0), 0u)
         << rTools.GetStatusText();
     QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cEnd));
     EXPECT_FALSE(rTools.IsDragging());
@@ -478,11 +479,13 @@ TEST_F(ViewportManipulationUserTest, DraggingANodeHandleInGeneratorEditingChange
     QPoint cGrab, cAlong;
     const int32_t nRecord = FindRingDial(cGrab, cAlong);
     ASSERT_GE(nRecord, 0);
+    // The handles are made anew with every frame: what the test needs of this one is copied now.
     const SManipulator& rRecord = pHandles->GetRecord(size_t(nRecord));
     const std::string strLabel = rRecord.m_strName;
+    const int32_t nValueIndex = rRecord.m_nValueIndex;
     EyeProperty* pProperty = rTools.GetHandleProperty(&rRecord);
     ASSERT_NE(pProperty, nullptr);
-    ASSERT_EQ(pProperty, m_pTrunkGenerator->GetPropertyByIndex(uint32_t(rRecord.m_nValueIndex)))
+    ASSERT_EQ(pProperty, m_pTrunkGenerator->GetPropertyByIndex(uint32_t(nValueIndex)))
         << "the generator's own value";
     auto Value = [&]
     { return pProperty->IsSplineProperty() ? double(static_cast<CSplineProperty*>(pProperty)->m_fValue) : pProperty->GetReal(); };
@@ -514,7 +517,7 @@ TEST_F(ViewportManipulationUserTest, DraggingANodeHandleInGeneratorEditingChange
 
     QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(WaitForTree(rModel));
-    pProperty = m_pTrunkGenerator->GetPropertyByIndex(uint32_t(rRecord.m_nValueIndex));
+    pProperty = m_pTrunkGenerator->GetPropertyByIndex(uint32_t(nValueIndex));
     EXPECT_EQ(Value(), dBefore);
     EXPECT_EQ(CollectTreePositions(rModel), vBefore);
 }
@@ -1117,9 +1120,12 @@ TEST_F(ViewportManipulationUserTest, NodeHandlesTakeTheDragAmountTheyAskFor)
     QPoint cGrab, cAlong;
     const int32_t nRecord = FindRingDial(cGrab, cAlong);
     ASSERT_GE(nRecord, 0);
-    SManipulator& rRecord = const_cast<SManipulator&>(pHandles->GetRecord(size_t(nRecord)));
-    EyeProperty* pProperty = rRecord.m_pProperty;
-    const float fScale = rRecord.m_afDragScale[rRecord.m_uDragAcross != 0 ? 1 : 0];
+    // The handles are made anew with every frame: a handle is set up through its number just before
+    // the step that reads it.
+    auto Handle = [&](int32_t n) -> SManipulator&
+    { return const_cast<SManipulator&>(pHandles->GetRecord(size_t(n))); };
+    EyeProperty* pProperty = Handle(nRecord).m_pProperty;
+    const float fScale = Handle(nRecord).m_afDragScale[Handle(nRecord).m_uDragAcross != 0 ? 1 : 0];
     ASSERT_NE(fScale, 0.0f);
     QTest::mouseMove(m_pHandle, InWindow(cGrab));
     ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.GetHoveredNodeHandle() == nRecord; }, 2000));
@@ -1139,8 +1145,8 @@ TEST_F(ViewportManipulationUserTest, NodeHandlesTakeTheDragAmountTheyAskFor)
     for (const SCase& c : aCases)
     {
         SCOPED_TRACE(testing::Message() << "screen " << c.bScreen << " left alone " << c.bLeftAlone << " x" << c.k);
-        rRecord.m_uUseScreenAmount = c.bScreen ? 1 : 0;
-        rRecord.m_uNoPropertyDrag = c.bLeftAlone ? 1 : 0;
+        Handle(nRecord).m_uUseScreenAmount = c.bScreen ? 1 : 0;
+        Handle(nRecord).m_uNoPropertyDrag = c.bLeftAlone ? 1 : 0;
         const double dBefore = pProperty->GetReal();
         EXPECT_TRUE(ToolDragStep(cGrab + cAlong * 2, fUnit * c.k, 0.0f)) << "the drag keeps the mouse";
         const double dStep = pProperty->GetReal() - dBefore;
@@ -1164,8 +1170,8 @@ TEST_F(ViewportManipulationUserTest, NodeHandlesTakeTheDragAmountTheyAskFor)
             EXPECT_EQ(dStep > 0.0, dWorldStep > 0.0) << "the same way as the world amount";
         }
     }
-    rRecord.m_uUseScreenAmount = 0;
-    rRecord.m_uNoPropertyDrag = 0;
+    Handle(nRecord).m_uUseScreenAmount = 0;
+    Handle(nRecord).m_uNoPropertyDrag = 0;
     QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cGrab));
     ASSERT_TRUE(WaitForTree(rModel));
 
@@ -1191,17 +1197,16 @@ TEST_F(ViewportManipulationUserTest, NodeHandlesTakeTheDragAmountTheyAskFor)
         EXPECT_NEAR(Value(), dBefore, 1e-5);
     }
     // A drag of the generator's handle left alone changes nothing; once it is not, the drag does.
-    SManipulator& rGeneratorRecord = const_cast<SManipulator&>(pHandles->GetRecord(size_t(nGeneratorRecord)));
     QTest::mouseMove(m_pHandle, InWindow(cGrab + QPoint(1, 1)));
     QTest::mouseMove(m_pHandle, InWindow(cGrab));
     ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.GetHoveredNodeHandle() == nGeneratorRecord; }, 2000));
     QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cGrab));
     ASSERT_TRUE(rTools.IsDragging());
     const double dStart = Value();
-    rGeneratorRecord.m_uNoPropertyDrag = 1;
+    Handle(nGeneratorRecord).m_uNoPropertyDrag = 1;
     EXPECT_TRUE(ToolDragStep(cGrab + cAlong * 2, 1.0f, 0.0f));
     EXPECT_EQ(Value(), dStart);
-    rGeneratorRecord.m_uNoPropertyDrag = 0;
+    Handle(nGeneratorRecord).m_uNoPropertyDrag = 0;
     EXPECT_TRUE(ToolDragStep(cGrab + cAlong * 4, 1.0f, 0.0f));
     EXPECT_NE(Value(), dStart);
     QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cGrab + cAlong * 4));

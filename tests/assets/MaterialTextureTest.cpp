@@ -325,9 +325,9 @@ TEST_F(MaterialTextureTest, TwoSidedMaterialsAreCulledOnlyWhenTheModelForcesIt)
 TEST_F(MaterialTextureTest, StreamedTexturesArriveWhenTakenAndRemovedMaterialsDropThem)
 {
     const std::string strImage = WriteSolidImage(m_cFolder, "leaf.png", 64, 64, qRgba(20, 180, 30, 255));
-    CAssets::SMaterial& rKept = AddMaterial("Kept");
-    CAssets::SMaterial& rGone = AddMaterial("Gone");
-    (void)rGone;
+    // Adding a material may move the others: the kept one is known by its id.
+    const int32_t nKept = AddMaterial("Kept").m_nID;
+    AddMaterial("Gone");
     // A loaded model streams: no map waits for an immediate load.
     for (CAssets::SMaterial& rMaterial : m_pAssets->GetMaterials())
     {
@@ -335,7 +335,6 @@ TEST_F(MaterialTextureTest, StreamedTexturesArriveWhenTakenAndRemovedMaterialsDr
         for (CAssets::SMaterialMap& rMap : rMaterial.m_aMaps)
             rMap.m_uiFlags &= ~CAssets::c_uiLoadNow;
     }
-    const int32_t nKept = rKept.m_nID;
     SetMaterialShaderParameters(m_pAssets.get(), nKept);
     SetMaterialShaderParameters(m_pAssets.get(), m_pAssets->GetMaterials()[1].m_nID);
     // Until the images arrive: the streamer's 16 x 16 white placeholder.

@@ -251,9 +251,10 @@ TEST_F(PropertyBarTest, SharedRowsAndMultiValues)
     EyeProperty* pGenerated2 = cSecond.Add("Shape:Computed", EyeProperty::eReal);
     for (EyeProperty* pProperty : {pGenerated1, pGenerated2})
         pProperty->SetUserData(&fGenerated, EyeProperty::eReal);
-    bool bGenerated = true;
+    // A node's value is one 32-bit word whatever its type, a flag's too.
+    uint32_t uGenerated = 1;
     EyeProperty* pFlag = cFirst.Add("Shape:Flag", EyeProperty::eBoolean);
-    pFlag->SetUserData(&bGenerated, EyeProperty::eBoolean);
+    pFlag->SetUserData(&uGenerated, EyeProperty::eBoolean);
 
     m_pBar->SetObjects({&cFirst}, false);
     ASSERT_NE(Row("Shape:Computed"), nullptr);

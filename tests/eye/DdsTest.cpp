@@ -313,7 +313,8 @@ TEST_F(DdsTest, LevelsWithoutRowsToMoveAreUploadedAsStored)
             // Narrow compressed levels keep their blocks; the smaller levels of the chain that have a
             // width turn upside down as usual.
             const bool bKeptAsIs = IsCompressed(sCase.eKind);
-            for (int y = 0; y < h; ++y)
+            // A level of no width has no row to compare (and its buffers no storage).
+            for (int y = 0; w > 0 && y < h; ++y)
             {
                 const int ySource = bKeptAsIs ? y : h - 1 - y;
                 EXPECT_EQ(0, std::memcmp(&aFlipped[size_t(y) * w * 4], &aPlain[size_t(ySource) * w * 4],

@@ -1,6 +1,7 @@
 // Image files whose headers claim more pixels than the file could hold, or that end inside their
 // header: the image reader refuses them with a message before it decodes anything, within a small
-// address space and a few seconds, and a resample beyond the pixel budget is refused too.
+// address space and a few seconds, and a resample beyond the pixel budget is refused too. Formats found
+// by file name are the same whichever threads ask at once.
 
 #include "eye/EyeImage.h"
 #include "eye/EyeImageBudget.h"
@@ -11,6 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -111,4 +117,42 @@ TEST(ImageBudget, ResamplingBeyondTheBudgetIsRefused)
     pApp->BeginCapture();
     EXPECT_FALSE(ImageFitsPixelBudget(8192, 8193, "one row more"));
     pApp->EndCapture();
+}
+
+// Texture writers ask for formats by name from several threads at once. Every name here ends in the
+// last extension of one format's list, so each answer is found deep in a list while other threads
+// start lists of their own; every thread must still get the answer one thread alone gets.
+TEST(ImageBudget, FormatsFromNamesAgreeWhenThreadsAskAtOnce)
+{
+    std::vector<std::string> vNames;
+    for (int nFormat = 0; nFormat < FreeImage_GetFIFCount(); ++nFormat)
+    {
+        const std::string strList = FreeImage_GetFIFExtensionList(static_cast<FREE_IMAGE_FORMAT>(nFormat));
+        vNames.push_back("texture." + strList.substr(strList.rfind(',') + 1));
+    }
+    vNames.push_back("texture.unknown");
+    std::vector<FREE_IMAGE_FORMAT> vAlone;
+    for (const std::string& strName : vNames)
+        vAlone.push_back(ImageFormatFromFileName(strName.c_str()));
+    ASSERT_NE(vAlone.front(), FIF_UNKNOWN);
+    ASSERT_EQ(vAlone.back(), FIF_UNKNOWN);
+
+    constexpr int c_nThreads = 6;
+    constexpr int c_nAsks = 20000;
+    std::atomic<int> nWrong{0};
+    std::vector<std::thread> vThreads;
+    for (int nThread = 0; nThread < c_nThreads; ++nThread)
+        vThreads.emplace_back(
+            [&, nThread]()
+            {
+                for (int nAsk = 0; nAsk < c_nAsks; ++nAsk)
+                {
+                    const size_t uiName = static_cast<size_t>(nThread * 7 + nAsk) % vNames.size();
+                    if (ImageFormatFromFileName(vNames[uiName].c_str()) != vAlone[uiName])
+                        nWrong.fetch_add(1);
+                }
+            });
+    for (std::thread& rThread : vThreads)
+        rThread.join();
+    EXPECT_EQ(nWrong.load(), 0) << "of " << c_nThreads * c_nAsks << " answers";
 }

@@ -1015,6 +1015,9 @@ TEST_F(MouseRoutingTest, RubberBandSelectsThePointsAndPartsInsideIt)
             EXPECT_EQ(vChain[i]->IsSelected(), c.abSelected[i]) << "point " << i;
         for (CControlPoint* p : vChain)
             m_pSystem->ForgetObject(p);
+        // The points go away with this case: the gizmo the band's selection built must not keep them
+        // for the next press.
+        EXPECT_FALSE(m_pSystem->m_pTransformManipulator->HasTargets());
     }
 
     // The walk asks every shown object for its parts with the band's box, a hidden one not, and goes

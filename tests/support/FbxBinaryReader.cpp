@@ -16,7 +16,9 @@ class CCursor
     {
         if (m_uiAt + n > m_s.size())
             return false;
-        std::memcpy(p, m_s.data() + m_uiAt, n);
+        // An empty array reads into a vector without storage: nothing to copy.
+        if (n != 0)
+            std::memcpy(p, m_s.data() + m_uiAt, n);
         m_uiAt += n;
         return true;
     }

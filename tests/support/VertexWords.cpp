@@ -91,7 +91,8 @@ std::string WordName(std::size_t nWord)
 } // namespace
 
 // The test program's allocation functions: plain malloc, the block filled while a fill is set. The
-// library's allocations come here too.
+// library's allocations come here too. The nothrow forms are replaced with the others, so that no block
+// freed here comes from an allocator of another kind (a sanitizer's runtime answers any form left out).
 void* operator new(std::size_t nBytes)
 {
     return AllocateFilled(nBytes);
@@ -99,6 +100,29 @@ void* operator new(std::size_t nBytes)
 void* operator new[](std::size_t nBytes)
 {
     return AllocateFilled(nBytes);
+}
+void* operator new(std::size_t nBytes, const std::nothrow_t&) noexcept
+{
+    try
+    {
+        return AllocateFilled(nBytes);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t nBytes, const std::nothrow_t& rNothrow) noexcept
+{
+    return operator new(nBytes, rNothrow);
+}
+void operator delete(void* pBlock, const std::nothrow_t&) noexcept
+{
+    std::free(pBlock);
+}
+void operator delete[](void* pBlock, const std::nothrow_t&) noexcept
+{
+    std::free(pBlock);
 }
 void operator delete(void* pBlock) noexcept
 {
