@@ -29,7 +29,8 @@ FIBITMAP* LoadImageWithinBudget(const char* szFileName, FREE_IMAGE_FORMAT eForma
 // FreeImage_GetFIFFromFilename, one caller at a time: FreeImage splits each format's extension list
 // with strtok, whose place in the string all threads share, so two threads asking at once walk each
 // other's copies, freed or not, and may get the wrong format. Every format-from-name question of the
-// program goes through here.
+// program and its tests goes through here (the lock keeps those apart; a library that calls strtok
+// itself, as Mesa does for its extension-override variables when they are set, is not covered).
 FREE_IMAGE_FORMAT ImageFormatFromFileName(const char* szFileName);
 
 // The file's format from its first bytes, else from its name; FIF_UNKNOWN when neither tells it or

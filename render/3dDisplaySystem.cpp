@@ -476,12 +476,9 @@ void C3dDisplaySystem::AddObject(EyeDisplayObject* pObject)
 
 void C3dDisplaySystem::RemoveObject(EyeDisplayObject* pObject)
 {
-    // Neither the tools nor the gizmo may keep the object.
+    // Neither the tools, the last pick nor the gizmo may keep the object.
     GetEditTools()->RemoveHandlesOf(pObject);
-    m_pTransformManipulator->RemoveTarget(pObject);
-    const auto it = std::find(m_vRootObjects.begin(), m_vRootObjects.end(), pObject);
-    if (it != m_vRootObjects.end())
-        m_vRootObjects.erase(it);
+    ForgetObject(pObject);
     if (dynamic_cast<Eye3dCamera*>(pObject) == nullptr)
         return;
     for (int v = 0; v < 4; ++v)

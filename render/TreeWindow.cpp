@@ -126,9 +126,6 @@ CTreeWindow::~CTreeWindow()
         glDeleteFramebuffers(1, &m_uiShadowFramebuffer);
     if (m_uiShadowTexture != 0)
         glDeleteTextures(1, &m_uiShadowTexture);
-    // The view copied the target cursor wherever it showed it; the window's own goes with it.
-    delete m_pTargetCursor;
-    m_pTargetCursor = nullptr;
     // The properties belong to the container, which deletes them after this.
     m_vProperties.clear();
 }
@@ -908,7 +905,7 @@ bool CTreeWindow::OnMouseMove(EyeMouseState* pMouse, EyeVec2 vDelta, bool* pRese
         bool bJump = false;
         rSystem.OnMouseMove(pMouse, vDelta.x, vDelta.y, bJump, 1.0f);
         if (m_pTargetCursor != nullptr)
-            SetViewCursor(m_pTargetCursor);
+            SetViewCursor(m_pTargetCursor.get());
         return true;
     }
     const bool bBadgeChanged = WindowMouseMove(pMouse);

@@ -451,7 +451,7 @@ class CTreeWindow : public QObject, public CGrovixBaseObject, public CTreeDocume
     // of the current selection again; the badge's m_fnCurrentMessage asks it for its current message.
     QDialog* m_pMessageDialog = nullptr;
     std::function<void()> m_fnRefreshMessages;
-    QCursor* m_pTargetCursor = nullptr;
+    std::unique_ptr<QCursor> m_pTargetCursor;
     // The cursor over the view; none for the view's own.
     void SetViewCursor(const QCursor* pCursor);
     // The season popup, made on first use with the Season button as parent and kept; the editing

@@ -24,6 +24,7 @@
 #include <QToolBar>
 
 #include <cmath>
+#include <memory>
 
 namespace
 {
@@ -193,8 +194,8 @@ void CTreeWindow::CreateToolbar(CDisplaySystemGroupWidget* pHost)
     const QString strCursors = QString::fromStdString(strApp) + "/../app_data/cursors/";
     QBitmap cPicture(strCursors + "target.bmp");
     QBitmap cMask(strCursors + "target_mask.bmp");
-    delete m_pTargetCursor;
-    m_pTargetCursor = cPicture.isNull() ? new QCursor(Qt::CrossCursor) : new QCursor(cPicture, cMask, 9, 12);
+    m_pTargetCursor = cPicture.isNull() ? std::make_unique<QCursor>(Qt::CrossCursor)
+                                        : std::make_unique<QCursor>(cPicture, cMask, 9, 12);
 
     QWidget* pRibbon = pHost->GetRibbon();
     QLayout* pRibbonLayout = pRibbon->layout();

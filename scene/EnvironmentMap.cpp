@@ -241,10 +241,8 @@ bool LoadEnvironmentPicture(const std::string& strFile, const std::string& strFo
         if (strTry.empty())
             continue;
         // FreeImage's wide-name entry points exist only on Windows: here names are UTF-8 bytes.
-        FREE_IMAGE_FORMAT eFormat = FreeImage_GetFileType(strTry.c_str(), 0);
+        const FREE_IMAGE_FORMAT eFormat = ReadableImageFormat(strTry.c_str());
         if (eFormat == FIF_UNKNOWN)
-            eFormat = ImageFormatFromFileName(strTry.c_str());
-        if (eFormat == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(eFormat))
             continue;
         const int nFlags =
             eFormat == FIF_ICO ? ICO_MAKEALPHA : (eFormat == FIF_JPEG ? JPEG_ACCURATE | JPEG_EXIFROTATE : 0);

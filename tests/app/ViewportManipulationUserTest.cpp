@@ -479,11 +479,17 @@ TEST_F(ViewportManipulationUserTest, DraggingANodeHandleInGeneratorEditingChange
     QPoint cGrab, cAlong;
     const int32_t nRecord = FindRingDial(cGrab, cAlong);
     ASSERT_GE(nRecord, 0);
-    // The handles are made anew with every frame: what the test needs of this one is copied now.
-    const SManipulator& rRecord = pHandles->GetRecord(size_t(nRecord));
-    const std::string strLabel = rRecord.m_strName;
-    const int32_t nValueIndex = rRecord.m_nValueIndex;
-    EyeProperty* pProperty = rTools.GetHandleProperty(&rRecord);
+    // The handles are made anew with every frame: what the test needs of this one is copied now, and
+    // the record is not kept.
+    std::string strLabel;
+    int32_t nValueIndex = -1;
+    EyeProperty* pProperty = nullptr;
+    {
+        const SManipulator& rRecord = pHandles->GetRecord(size_t(nRecord));
+        strLabel = rRecord.m_strName;
+        nValueIndex = rRecord.m_nValueIndex;
+        pProperty = rTools.GetHandleProperty(&rRecord);
+    }
     ASSERT_NE(pProperty, nullptr);
     ASSERT_EQ(pProperty, m_pTrunkGenerator->GetPropertyByIndex(uint32_t(nValueIndex)))
         << "the generator's own value";

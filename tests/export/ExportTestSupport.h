@@ -4,6 +4,7 @@
 
 #include "export/TreeGeometryExporter.h"
 #include "export/context/ExportContext.h"
+#include "eye/EyeImageBudget.h"
 #include "model/geometry/Skin.h"
 #include "model/geometry/SkinVertex.h"
 
@@ -140,7 +141,7 @@ inline bool WriteTestImage(const std::string& strPath, int nWidth, int nHeight, 
                 pRow[x * (bAlpha ? 4 : 3) + c] = static_cast<BYTE>((x * 37 + y * 11 + c * 70) & 0xFF);
     }
     const bool bSaved =
-        FreeImage_Save(FreeImage_GetFIFFromFilename(strPath.c_str()), pBitmap, strPath.c_str(), 0) != 0;
+        FreeImage_Save(ImageFormatFromFileName(strPath.c_str()), pBitmap, strPath.c_str(), 0) != 0;
     FreeImage_Unload(pBitmap);
     return bSaved;
 }

@@ -526,7 +526,7 @@ TEST(ObjExporter, MtlNamesTheTexturesBesideItWrittenOrMissing)
             EXPECT_EQ(rTexture.m_nWidth, c.m_nWidth);
             EXPECT_EQ(rTexture.m_nHeight, c.m_nHeight);
             FIBITMAP* pWritten =
-                FreeImage_Load(FreeImage_GetFIFFromFilename(strColor.c_str()),
+                FreeImage_Load(ImageFormatFromFileName(strColor.c_str()),
                                cFolder.filePath(QString::fromStdString(strColor)).toUtf8().constData());
             ASSERT_NE(pWritten, nullptr);
             EXPECT_EQ(static_cast<int>(FreeImage_GetWidth(pWritten)), c.m_nWidth);

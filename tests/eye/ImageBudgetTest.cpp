@@ -127,7 +127,10 @@ TEST(ImageBudget, FormatsFromNamesAgreeWhenThreadsAskAtOnce)
     std::vector<std::string> vNames;
     for (int nFormat = 0; nFormat < FreeImage_GetFIFCount(); ++nFormat)
     {
-        const std::string strList = FreeImage_GetFIFExtensionList(static_cast<FREE_IMAGE_FORMAT>(nFormat));
+        const char* szList = FreeImage_GetFIFExtensionList(static_cast<FREE_IMAGE_FORMAT>(nFormat));
+        if (szList == nullptr)
+            continue;
+        const std::string strList = szList;
         vNames.push_back("texture." + strList.substr(strList.rfind(',') + 1));
     }
     vNames.push_back("texture.unknown");
@@ -137,6 +140,7 @@ TEST(ImageBudget, FormatsFromNamesAgreeWhenThreadsAskAtOnce)
     ASSERT_NE(vAlone.front(), FIF_UNKNOWN);
     ASSERT_EQ(vAlone.back(), FIF_UNKNOWN);
 
+    // The askers run at once only on two processors or more: on one the race cannot show.
     constexpr int c_nThreads = 6;
     constexpr int c_nAsks = 20000;
     std::atomic<int> nWrong{0};
