@@ -1093,8 +1093,10 @@ inline __attribute__((always_inline)) TLanesF CubicLerpLanes(const TLanesF& a, c
     return t * t * t * p + t * t * ((a - b) - p) + t * (c - a) + b;
 }
 
-inline __attribute__((always_inline)) TLanesF ValueCubicLanes(uint32_t uiSeed, const TLanesF& x, const TLanesF& y,
-                                                              const TLanesF& z)
+// The lanes are answered through rOut: clang refuses a 32-byte vector returned by value into the
+// clones built without AVX.
+inline __attribute__((always_inline)) void ValueCubicLanes(uint32_t uiSeed, const TLanesF& x, const TLanesF& y,
+                                                           const TLanesF& z, TLanesF& rOut)
 {
     const TLanesI x1 = FloorLanes(x);
     const TLanesI y1 = FloorLanes(y);
@@ -1131,7 +1133,7 @@ inline __attribute__((always_inline)) TLanesF ValueCubicLanes(uint32_t uiSeed, c
         }
         avLayers[k] = CubicLerpLanes(avRows[0], avRows[1], avRows[2], avRows[3], ys);
     }
-    return CubicLerpLanes(avLayers[0], avLayers[1], avLayers[2], avLayers[3], zs) * (1 / (1.5f * 1.5f * 1.5f));
+    rOut = CubicLerpLanes(avLayers[0], avLayers[1], avLayers[2], avLayers[3], zs) * (1 / (1.5f * 1.5f * 1.5f));
 }
 
 // GetNoise3D of the cubic value noise without a 3D transform, alone or in a fractal sum, at nCount points.
@@ -1161,14 +1163,14 @@ ValueCubicSamples3D(const CGradientNoise& cNoise, const float* pX, const float* 
         z = vValid ? z : TLanesF{};
         TLanesF vSum = {};
         if (!bFbm)
-            vSum = ValueCubicLanes(static_cast<uint32_t>(cNoise.m_nSeed), x, y, z);
+            ValueCubicLanes(static_cast<uint32_t>(cNoise.m_nSeed), x, y, z, vSum);
         else
         {
             TLanesF vAmp = TLanesF{} + fBounding;
             for (int32_t k = 0; k < nOctaves; k++)
             {
-                const TLanesF vNoise = ValueCubicLanes(static_cast<uint32_t>(cNoise.m_nSeed) + static_cast<uint32_t>(k),
-                                                       x, y, z);
+                TLanesF vNoise;
+                ValueCubicLanes(static_cast<uint32_t>(cNoise.m_nSeed) + static_cast<uint32_t>(k), x, y, z, vNoise);
                 vSum += vNoise * vAmp;
                 vAmp *= 1.0f + cNoise.m_fWeightedStrength * ((vNoise + 1.0f) * 0.5f - 1.0f);
                 x *= cNoise.m_fLacunarity;

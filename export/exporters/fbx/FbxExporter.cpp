@@ -306,10 +306,10 @@ void CTreeGeometryFBXExporter::ExportMaterials()
     for (const auto& [nId, rMaterial] : m_pContext->m_mapMaterials)
     {
         FbxSurfacePhong* pPhong = m_pManager->Make<FbxSurfacePhong>(rMaterial.m_strName);
-        auto Textured = [&rMaterial](int nMap)
+        auto Textured = [&rMap = rMaterial.m_aMaps](int nMap)
         {
-            return (rMaterial.m_aMaps[nMap].m_uiFlags & CAssets::c_uiTexEnabled) != 0 &&
-                   !rMaterial.m_aMaps[nMap].m_strTexFilename.empty();
+            return (rMap[nMap].m_uiFlags & CAssets::c_uiTexEnabled) != 0 &&
+                   !rMap[nMap].m_strTexFilename.empty();
         };
         pPhong->m_bDiffuseSet = true;
         if (Textured(0))
