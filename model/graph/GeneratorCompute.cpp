@@ -1026,11 +1026,10 @@ void CGenerator::ComputeBatchedNode()
     if (m_pBatchedNode != nullptr)
     {
         // The batch's geometry counts against the budget as nodes' geometry does.
-        CNode* pBatched = m_pBatchedNode;
         StepWithinBudget(&m_sComputeBudget,
-                         [pBatched]()
+                         [this]()
                          {
-                             pBatched->ComputeBatched();
+                             m_pBatchedNode->ComputeBatched();
                              return true;
                          });
     }

@@ -46,6 +46,15 @@ int TrunkCount(const CNode&)
     return 3;
 }
 
+// The root places three trunks without children of their own, and a pass on nThreads computes them.
+void PlaceThreeTrunks(STestGraph& g, int nThreads)
+{
+    g.m_pRootConfig->m_fnChildCount = TrunkCount;
+    g.m_pTrunkConfig->m_fnChildCount = [](const CNode&) { return 0; };
+    g.m_pRootNode->Invalidate();
+    g.RunPass(nThreads);
+}
+
 // New generators seed themselves from the clock: fix the seeds so that graphs built apart share them.
 void FixSeeds(STestGraph& g)
 {
@@ -563,10 +572,7 @@ TEST(NodeComputeTest, PrepassComputeMessagesSurviveTheUpdateThatFollows)
 TEST(NodeComputeTest, PrepassNodesComputeOnceBeforeOrInTheWalk)
 {
     STestGraph g;
-    g.m_pRootConfig->m_fnChildCount = TrunkCount;
-    g.m_pTrunkConfig->m_fnChildCount = [](const CNode&) { return 0; };
-    g.m_pRootNode->Invalidate();
-    g.RunPass(2);
+    PlaceThreeTrunks(g, 2);
     g.m_pTrunkConfig->m_bNeedsPrepass = true;
     g.m_pTrunkConfig->m_bAsksNodesForPrepass = true;
     const std::vector<CTestNode*> vTrunks = ChildNodes(g.m_pRootNode);
@@ -635,10 +641,7 @@ TEST(NodeComputeTest, APrepassPastItsBudgetStopsItsGeneratorBeforeItsNextStep)
     {
         SCOPED_TRACE(rCase.m_uiLimit);
         STestGraph g;
-        g.m_pRootConfig->m_fnChildCount = TrunkCount;
-        g.m_pTrunkConfig->m_fnChildCount = [](const CNode&) { return 0; };
-        g.m_pRootNode->Invalidate();
-        g.RunPass(1);
+        PlaceThreeTrunks(g, 1);
         ASSERT_EQ(g.m_pTrunk->GetNodeCount(), 3u);
         g.m_pTrunkConfig->m_bComputesBeforeWalk = true;
         g.m_pTrunkConfig->m_uiComputeBytes = 64;
@@ -682,10 +685,7 @@ TEST(NodeComputeTest, APrepassPastItsBudgetKeepsTheRootAndReportsWhatComputed)
     }
     {
         STestGraph g;
-        g.m_pRootConfig->m_fnChildCount = TrunkCount;
-        g.m_pTrunkConfig->m_fnChildCount = [](const CNode&) { return 0; };
-        g.m_pRootNode->Invalidate();
-        g.RunPass(1);
+        PlaceThreeTrunks(g, 1);
         g.m_pTrunkConfig->m_bNeedsPrepass = true;
         g.m_pTrunkConfig->m_bAsksNodesForPrepass = true;
         g.m_pTrunkConfig->m_uiComputeBytes = 64;
