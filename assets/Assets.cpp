@@ -455,7 +455,7 @@ void CAssets::RemoveUnusedAssets(const SUsedAssets& sUsed)
     RemoveAssetsOutside(sUsed);
     RebuildIndexMaps();
     if (m_pModel != nullptr)
-        m_pModel->m_bNeedsCompute = true;
+        m_pModel->SetNeedsCompute();
     RefreshModelChoices();
 }
 

@@ -285,11 +285,16 @@ class CTreeModel : public EyeDisplayObject
     bool m_bShrinkControlPointSelection = false;
 
     // Compute ----------------------------------------------------------------------------------------
-    // Written only when it changes: workers invalidating nodes in parallel call it for every node.
+    // Written only when it changes: workers invalidating nodes in parallel call it for every node. A
+    // request that comes between two slices of a time-sliced pass abandons the pass, as an edit does:
+    // the pass would not take up a change to what it has computed already, and its end clears the
+    // request.
     void SetNeedsCompute()
     {
         if (!m_bNeedsCompute)
             m_bNeedsCompute = true;
+        if (m_bDeferredCompute && !m_bInsideCompute)
+            OnPropertyEdited();
     }
     bool NeedsCompute() const { return m_bNeedsCompute; }
     // Idle-time step: asks for a redraw while a compute is due, runs pending proxy culling and
@@ -682,6 +687,9 @@ class CTreeModel : public EyeDisplayObject
     int32_t m_nDebugSegment = -1;
     float m_fSceneUnitScale = -1.0f;
     bool m_bDeferredCompute = false;
+    // Set while ComputeGenerators or a slice of a time-sliced pass runs: the compute's own requests
+    // (nodes invalidating others) do not abandon the pass.
+    bool m_bInsideCompute = false;
     int32_t m_nComputePass = 0;
     int32_t m_nComputeOrderCount = 0;
     bool m_bPromotePending = false;

@@ -107,6 +107,17 @@ void StopGeneratorsPastBudget(const std::vector<CGenerator*>& vGenerators)
     }
 }
 
+// Marks the model as computing for as long as it lives (nested scopes keep the outer mark).
+struct SInsideComputeScope
+{
+    explicit SInsideComputeScope(bool& rbInside) : m_rbInside(rbInside), m_bOuter(rbInside) { rbInside = true; }
+    ~SInsideComputeScope() { m_rbInside = m_bOuter; }
+    SInsideComputeScope(const SInsideComputeScope&) = delete;
+    SInsideComputeScope& operator=(const SInsideComputeScope&) = delete;
+    bool& m_rbInside;
+    bool m_bOuter;
+};
+
 // A compute that takes longer than this switches the model to progressive computing, and a finished
 // progressive pass whose generators took less switches it back.
 constexpr float c_fProgressiveThresholdMs = 300.0f;
@@ -320,6 +331,7 @@ bool CTreeModel::ComputeModel()
 
 bool CTreeModel::ComputeGenerators(bool& rbPending)
 {
+    const SInsideComputeScope cInside(m_bInsideCompute);
     m_cComputeTimer.Start();
     // The nodes that compute in this pass prepare their bones as they finish (CNode::Update).
     AdvanceSkeletonPass();
@@ -561,6 +573,7 @@ bool CTreeModel::ComputeProgressive(bool& rbChanged)
 {
     if (!m_bDeferredCompute)
         return true;
+    const SInsideComputeScope cInside(m_bInsideCompute);
     m_bGeneratorCompute = true;
     m_vLightmapTriangles.clear();
     m_vLightmapTriangleOwners.clear();

@@ -422,7 +422,7 @@ bool CTreeModel::DeleteObjects(const std::vector<EyeBase*>& vObjects, bool bUndo
         MarkAllDirty();
     if (bGraphChanged)
     {
-        m_bNeedsCompute = true;
+        SetNeedsCompute();
         m_bProxyCullPending = true;
     }
     if (bProxyCull)
@@ -522,7 +522,7 @@ void CTreeModel::DeleteSelection()
     if (bProxyCull)
         m_bProxyCullPending = true;
     m_bInvalidateRendering = true;
-    m_bNeedsCompute = true;
+    SetNeedsCompute();
     RebuildGeneratorOrder();
     if (g_pSysApp != nullptr)
     {
@@ -585,7 +585,7 @@ bool CTreeModel::SetHandDrawn(CNode* pNode, bool bExplicit, bool bOn, bool bFlag
         pNode->FitHandDrawnStroke(vPoints, fScale, pNode->GetDefaultStrokeStyle());
         pNode->Invalidate();
     }
-    m_bNeedsCompute = true;
+    SetNeedsCompute();
     return bResult;
 }
 
@@ -618,7 +618,7 @@ void CTreeModel::ToggleHandDrawn(CGenerator* pGenerator)
             }
         pGenerator->m_bHandDrawnTarget = true;
     }
-    m_bNeedsCompute = true;
+    SetNeedsCompute();
     if (g_pSysApp != nullptr)
     {
         g_pSysApp->RequestUpdate(0);
@@ -636,7 +636,7 @@ void CTreeModel::ConvertSelectionToHandDrawn()
         if (CNode* pNode = dynamic_cast<CNode*>(pObject))
             SetHandDrawn(pNode, false, false, false);
     }
-    m_bNeedsCompute = true;
+    SetNeedsCompute();
     if (g_pSysApp != nullptr)
     {
         g_pSysApp->RequestRedraw();
@@ -658,7 +658,7 @@ void CTreeModel::ClearFreehandEdits()
         pGenerator->RefreshNodesOnLevel();
     }
     m_bInvalidateRendering = true;
-    m_bNeedsCompute = true;
+    SetNeedsCompute();
     if (g_pSysApp != nullptr)
         g_pSysApp->RequestRedraw();
 }

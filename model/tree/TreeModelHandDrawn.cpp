@@ -132,7 +132,7 @@ void CTreeModel::ClickPlace(CGenerator* pParent, int32_t nSurface)
     {
         pCandidate->SetClickPlace(nSurface);
         pCandidate->InvalidateAllNodes();
-        m_bNeedsCompute = true;
+        SetNeedsCompute();
         return;
     }
     const std::vector<CGenerator*> vAdded = LoadHandDrawnTemplate("click_place.gxt");
@@ -305,7 +305,7 @@ bool CTreeModel::CreateHandDrawnGenerator(CNode* pParentNode, float fStart, floa
             }
     }
 
-    m_bNeedsCompute = true;
+    SetNeedsCompute();
     if (g_pSysApp != nullptr)
         g_pSysApp->RequestRedraw();
     RecordUndoStep(pDrawn, "hand drawn node", true);
@@ -351,7 +351,7 @@ void CTreeModel::EndHandDrawnStroke()
     {
         pDrawn->CheckLengthLimit();
         pDrawn->RebuildControlPoints();
-        m_bNeedsCompute = true;
+        SetNeedsCompute();
     }
     m_fStrokeStartParameter = -1.0f;
     m_pDrawnNode = nullptr;

@@ -243,7 +243,7 @@ void CTreeModel::SetQuadsForSubdivision(bool bQuads)
     m_bUseQuadsForSubdivision = bQuads;
     if (m_pRootNode != nullptr)
         m_pRootNode->Invalidate();
-    m_bNeedsCompute = true;
+    SetNeedsCompute();
     if (g_pSysApp != nullptr)
     {
         g_pSysApp->RequestRedraw();

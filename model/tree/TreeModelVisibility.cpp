@@ -93,7 +93,7 @@ void CTreeModel::Expose()
                     g_pSysApp->AddUndo(pGenerator, "toggle visibility", false);
                 pGenerator->SetHidden(false);
                 pGenerator->InvalidatePlacement();
-                m_bNeedsCompute = true;
+                SetNeedsCompute();
             }
         }
     }
@@ -148,7 +148,7 @@ void CTreeModel::ToggleIsolateSelection()
             pGenerator->InvalidatePlacement();
         else if (CNode* pNode = dynamic_cast<CNode*>(pObject))
             pNode->Invalidate();
-        m_bNeedsCompute = true;
+        SetNeedsCompute();
     }
 }
 
@@ -305,7 +305,7 @@ void CTreeModel::ToggleSelectedHidden()
             const bool bWasHidden = pGenerator->IsHiddenOrIsolated();
             pGenerator->ToggleHidden();
             pGenerator->InvalidatePlacement();
-            m_bNeedsCompute = true;
+            SetNeedsCompute();
             if (bWasHidden && IsShown(pGenerator) && pGenerator->IsPrepassGenerator())
             {
                 pGenerator->InvalidateAllNodes();
@@ -342,7 +342,7 @@ void CTreeModel::ShowAllObjects()
         if (bWasHidden && IsShown(pGenerator))
         {
             pGenerator->InvalidatePlacement();
-            m_bNeedsCompute = true;
+            SetNeedsCompute();
         }
     }
     m_bIsolationActive = false;
