@@ -828,6 +828,11 @@ void CGenerator::UpdateNodesProgressive(EyeBounds& rModelBounds, const std::vect
 {
     if (m_bProgressiveStarted && m_bProgressiveDone)
     {
+        // Nothing to compute in this pass: the nodes are in the model's bounds all the same, as in
+        // UpdateNodes.
+        if (!m_bSkipNodeUpdates)
+            for (CNode* pNode : m_vNodes)
+                GrowBounds(rModelBounds, pNode);
         rbDone = true;
         return;
     }
@@ -980,8 +985,7 @@ void CGenerator::UpdateNodesProgressive(EyeBounds& rModelBounds, const std::vect
             const bool bChanged = UpdateWithinBudget(pNode, 0);
             if (bChanged)
                 m_bAnyNodeChanged = true;
-            if (m_bSerialUpdate || bChanged)
-                GrowBounds(rModelBounds, pNode);
+            GrowBounds(rModelBounds, pNode);
             if (!bChanged)
                 continue;
             TellForces(vForces, pNode);

@@ -67,4 +67,29 @@ inline SModelWords ReadModelWords(CTreeModel& rModel)
         }
     return s;
 }
+// Per generator of the compute order, node by node in list order: the seed, the rejected, shown and
+// placed states, the placement and the length; then the node counts by generator name. Random tags are
+// left out: they come from one program-wide stream, whose position depends on every node made before
+// (a pass abandoned part-way made some).
+inline std::vector<uint32_t> PlacementWords(CTreeModel& rModel)
+{
+    std::vector<uint32_t> vWords;
+    for (CGenerator* pGenerator : rModel.m_vComputeOrder)
+    {
+        vWords.push_back(0xfeedu);
+        vWords.push_back(pGenerator->GetNodeCount());
+        for (CNode* pNode : pGenerator->GetNodes())
+        {
+            const uint32_t auFlags[] = {pNode->m_uiSeedId, pNode->m_bRejected ? 1u : 0u, pNode->m_bShown ? 1u : 0u,
+                                        pNode->m_bValidPosition ? 1u : 0u};
+            AppendWords(vWords, auFlags, std::size(auFlags));
+            AppendWords(vWords, &pNode->m_vecStart, 1);
+            AppendWords(vWords, &pNode->m_matStartFrame, 1);
+            const float afValues[] = {pNode->GetLength(), pNode->m_fRelativeStartPercent};
+            AppendWords(vWords, afValues, std::size(afValues));
+        }
+    }
+    return vWords;
+}
+
 } // namespace TestSupport

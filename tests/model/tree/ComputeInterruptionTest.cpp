@@ -40,7 +40,8 @@ struct STree
 };
 
 // One paint of the tree window, as its render pass computes: a pass under way takes its next slice;
-// without one (also when that slice finished it) a requested compute starts.
+// without one (also when that slice finished it) a requested compute starts; then the batches of what
+// is there are built.
 void Paint(CTreeModel& rModel)
 {
     if (rModel.m_bDeferredCompute)
@@ -50,6 +51,8 @@ void Paint(CTreeModel& rModel)
     }
     if (!rModel.m_bDeferredCompute && rModel.NeedsCompute())
         rModel.ComputeModel();
+    if (rModel.m_bRebuildGeneratorBatches)
+        rModel.RebuildGeneratorBatches(0, false);
 }
 
 // Paints until the model asks for nothing more; false when it never settles.
@@ -89,29 +92,6 @@ std::vector<std::pair<std::string, uint32_t>> NodeCounts(CTreeModel& rModel)
     for (CGenerator* pGenerator : rModel.m_vGenerators)
         vCounts.emplace_back(pGenerator->GetName(), pGenerator->GetNodeCount());
     return vCounts;
-}
-
-// Per generator of the tree, node by node in list order: the seed, the shown and placed states, the
-// placement and the length. (The random tags come from one program-wide stream, whose position depends
-// on every node made before: a pass abandoned part-way made some.)
-std::vector<uint32_t> NodeWords(CTreeModel& rModel)
-{
-    std::vector<uint32_t> vWords;
-    for (CGenerator* pGenerator : rModel.m_vComputeOrder)
-    {
-        vWords.push_back(0xfeedu);
-        for (CNode* pNode : pGenerator->GetNodes())
-        {
-            const uint32_t auFlags[] = {pNode->m_uiSeedId, pNode->m_bRejected ? 1u : 0u, pNode->m_bShown ? 1u : 0u,
-                                        pNode->m_bValidPosition ? 1u : 0u};
-            TestSupport::AppendWords(vWords, auFlags, std::size(auFlags));
-            TestSupport::AppendWords(vWords, &pNode->m_vecStart, 1);
-            TestSupport::AppendWords(vWords, &pNode->m_matStartFrame, 1);
-            const float afValues[] = {pNode->GetLength(), pNode->m_fRelativeStartPercent};
-            TestSupport::AppendWords(vWords, afValues, std::size(afValues));
-        }
-    }
-    return vWords;
 }
 
 void SetCurve(CGenerator* pGenerator, const char* szName, float fValue)
@@ -200,7 +180,7 @@ TEST(ComputeInterruptionTest, AnInterruptedTimeSlicedPassEndsWithTheTreeOfAClean
             ASSERT_TRUE(PaintUntilSettled(rModel));
             EXPECT_EQ(PendingWork(rModel), "");
             EXPECT_FALSE(rModel.m_bComputing);
-            vInterruptedWords = NodeWords(rModel);
+            vInterruptedWords = TestSupport::PlacementWords(rModel);
             vInterruptedCounts = NodeCounts(rModel);
             cInterruptedBounds = rModel.GetBoundingBox();
         }
@@ -214,7 +194,7 @@ TEST(ComputeInterruptionTest, AnInterruptedTimeSlicedPassEndsWithTheTreeOfAClean
         ASSERT_TRUE(rModel.ComputeModel());
         ASSERT_GT(t.pTrunks->GetNodeCount(), 0u);
         EXPECT_EQ(vInterruptedCounts, NodeCounts(rModel));
-        EXPECT_TRUE(vInterruptedWords == NodeWords(rModel));
+        EXPECT_TRUE(vInterruptedWords == TestSupport::PlacementWords(rModel));
         const EyeBounds cBounds = rModel.GetBoundingBox();
         for (int i = 0; i < 3; ++i)
         {
