@@ -286,6 +286,7 @@ TEST_P(PropertyLimitsTest, EveryNumericRowAtItsEndsComputesFiniteGeometry)
 
     std::mt19937 cRandom(95);
     size_t nCases = 0;
+    size_t nRows = 0;
     // Generators and rows by name: a structural row may rebuild a generator's properties.
     std::vector<std::string> vGenerators;
     for (CGenerator* pGenerator : rModel.m_vGenerators)
@@ -294,7 +295,9 @@ TEST_P(PropertyLimitsTest, EveryNumericRowAtItsEndsComputesFiniteGeometry)
     {
         CGenerator* pGenerator = FindGenerator(rModel, strGenerator);
         ASSERT_NE(pGenerator, nullptr) << strGenerator;
-        for (const SRow& rRow : EditableRows(*pGenerator))
+        const std::vector<SRow> vRows = EditableRows(*pGenerator);
+        nRows += vRows.size();
+        for (const SRow& rRow : vRows)
         {
             auto FindRow = [&]() -> EyeProperty*
             {
@@ -337,8 +340,8 @@ TEST_P(PropertyLimitsTest, EveryNumericRowAtItsEndsComputesFiniteGeometry)
     EXPECT_EQ(ModelFault(rModel), "");
     // Every sample has a few hundred numeric rows; far fewer cases would mean the rows were not found.
     EXPECT_GT(nCases, 1000u);
-    std::printf("[ cases    ] %s: %zu values of %zu generators\n", GetParam().m_szSample, nCases,
-                vGenerators.size());
+    std::printf("[ cases    ] %s: %zu values of %zu rows of %zu generators\n", GetParam().m_szSample, nCases,
+                nRows, vGenerators.size());
 }
 
 const SSampleCase c_aSamples[] = {
