@@ -135,6 +135,13 @@ class CGxiNumber : public CGxiProperty
     QWidget* GetFocusWidget() override;
     bool eventFilter(QObject* pObject, QEvent* pEvent) override;
 
+    // The whole number a number row makes of a typed value: truncated into the 32-bit range.
+    static int32_t RowInteger(double dValue);
+    // Writes a value typed or chosen in a number row: an Integer property takes RowInteger of it, a
+    // Real property the value itself (the setters clamp to the property's range); the read that
+    // follows lets the owner take the change. Other types are left alone. True for an Integer.
+    static bool StoreValue(EyeProperty* pProperty, double dValue);
+
     CNoWheelComboBox* m_pwCombo = nullptr;
     CDoubleSpinBox* m_pwSpinBox = nullptr;
     QPushButton* m_pwRandomize = nullptr;

@@ -434,6 +434,20 @@ void CGxiSpline::ValueChanged(double)
         EditingFinished();
 }
 
+bool CGxiSpline::StoreValue(CSplineProperty* pCurve, float fValue, bool bVariance, bool bRecordUndo)
+{
+    float& rField = bVariance ? pCurve->m_fVariance : pCurve->m_fValue;
+    if (rField == fValue)
+        return false;
+    if (bRecordUndo && g_pSysApp != nullptr)
+        g_pSysApp->AddUndo(pCurve->GetContainer(), "property change", false);
+    rField = fValue;
+    pCurve->NotifyChanged();
+    // Read back like every edited property, which lets its owner take the change.
+    pCurve->GetReal();
+    return true;
+}
+
 void CGxiSpline::EditingFinished()
 {
     if (m_bUpdating || m_pwSpinBox == nullptr)
@@ -451,17 +465,8 @@ void CGxiSpline::EditingFinished()
             continue;
         auto* pCurve = static_cast<CSplineProperty*>(pProperty);
         const float fTarget = pCurve == pFirst ? v : (bVariance ? pFirst->m_fVariance : pFirst->m_fValue);
-        float& rField = bVariance ? pCurve->m_fVariance : pCurve->m_fValue;
-        if (rField != fTarget)
-        {
-            // A typed edit records the objects it changes; an unchanged value records nothing.
-            if (!m_bSpinning && g_pSysApp != nullptr)
-                g_pSysApp->AddUndo(pCurve->GetContainer(), "property change", false);
-            rField = fTarget;
-            pCurve->NotifyChanged();
-            // Read back like every edited property, which lets its owner take the change.
-            pCurve->GetReal();
-        }
+        // A typed edit records the objects it changes; an unchanged value records nothing.
+        StoreValue(pCurve, fTarget, bVariance, !m_bSpinning);
     }
     // The model hears of the edit after the values changed, so that it computes them.
     NotifyModel();

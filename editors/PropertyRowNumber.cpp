@@ -229,12 +229,33 @@ void CGxiNumber::ValueChanged(double /*dValue*/)
         EditingFinished();
 }
 
+int32_t CGxiNumber::RowInteger(double dValue)
+{
+    return static_cast<int32_t>(std::clamp(dValue, -2147483647.0, 2147483647.0));
+}
+
+bool CGxiNumber::StoreValue(EyeProperty* pProperty, double dValue)
+{
+    if (pProperty->GetType() == EyeProperty::eInteger)
+    {
+        pProperty->SetInt(RowInteger(dValue));
+        pProperty->GetInt();
+        return true;
+    }
+    if (pProperty->GetType() == EyeProperty::eReal)
+    {
+        pProperty->SetReal(dValue);
+        pProperty->GetReal();
+    }
+    return false;
+}
+
 void CGxiNumber::EditingFinished()
 {
     if (m_bUpdating || m_pwSpinBox == nullptr)
         return;
     const double v = m_pwSpinBox->value();
-    const auto nTruncated = static_cast<int32_t>(std::clamp(v, -2147483647.0, 2147483647.0));
+    const int32_t nTruncated = RowInteger(v);
     bool bAnyInteger = false;
     if (m_bSpinning)
         RecordSpinChange();
@@ -248,17 +269,7 @@ void CGxiNumber::EditingFinished()
                                   : false;
         if (!m_bSpinning && bChanges && g_pSysApp != nullptr)
             g_pSysApp->AddUndo(pProperty->GetContainer(), "property change", false);
-        if (pProperty->GetType() == EyeProperty::eInteger)
-        {
-            bAnyInteger = true;
-            pProperty->SetInt(nTruncated);
-            pProperty->GetInt();
-        }
-        else if (pProperty->GetType() == EyeProperty::eReal)
-        {
-            pProperty->SetReal(v);
-            pProperty->GetReal();
-        }
+        bAnyInteger = StoreValue(pProperty, v) || bAnyInteger;
     }
     NotifyModel();
     // Show what was stored (the setters clamp).
@@ -427,8 +438,7 @@ void CGxiNumber::ComboChange(int iItem)
     {
         if (g_pSysApp != nullptr)
             g_pSysApp->AddUndo(pProperty->GetContainer(), "property change", false);
-        pProperty->SetInt(x);
-        pProperty->GetInt();
+        StoreValue(pProperty, x);
     }
     NotifyModel();
     if (g_pSysApp != nullptr)

@@ -558,6 +558,10 @@ class CLeafMeshNode : public CNode
     std::unique_ptr<SSpineAttachment> m_pAttachment;
     // The last growth playback step hid the leaf.
     bool m_bGrowthHidden = false;
+    // The last geometry step took away a leaf its placement had kept (the season, the landing or a
+    // kill test): the next geometry step decides that again from the placement, so that a rebuild
+    // without a new placement brings back the leaf once the value that took it away is undone.
+    bool m_bTakenByGeometry = false;
 };
 
 // The kind's property records, for the schema tests.

@@ -89,6 +89,7 @@ void CLeafMeshNode::ComputeNode()
         m_pGrowth->m_fAnglePercent = m_fAngleStartPercent;
         m_pGrowth->m_vStartPosition = m_vecStart;
     }
+    m_bTakenByGeometry = false;
     UpdateBounds();
 }
 
@@ -96,6 +97,9 @@ void CLeafMeshNode::ComputeGeometry()
 {
     m_uFlags = static_cast<uint8_t>(m_uFlags & ~eFlagWindingFixed);
     m_bHasSkin = false;
+    if (m_bTakenByGeometry)
+        m_bValidPosition = true;
+    const bool bPlaced = m_bValidPosition;
     // The rebuilt leaf is whole again: the next leaf-collision pass decides anew.
     m_bCulled = false;
 
@@ -122,8 +126,8 @@ void CLeafMeshNode::ComputeGeometry()
     bool bFallen = false;
     bool bGone = false;
     m_fSeasonValue = ComputeLeafSeason(bFallen, bGone);
-    if (bFallen)
-        m_uFlags |= eFlagFallen;
+    // The season of this step alone says whether the leaf has fallen.
+    m_uFlags = static_cast<uint8_t>(bFallen ? m_uFlags | eFlagFallen : m_uFlags & ~eFlagFallen);
     if (bGone)
     {
         m_bValidPosition = false;
@@ -148,6 +152,7 @@ void CLeafMeshNode::ComputeGeometry()
         }
         UpdateBounds();
     }
+    m_bTakenByGeometry = bPlaced && !m_bValidPosition;
     // A leaf that was not placed claims no skin.
     m_bHasSkin = m_bValidPosition && m_sLod.m_cFront.m_uiNumVertices > 0;
     if (m_pGrowth)

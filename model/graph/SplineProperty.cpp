@@ -23,6 +23,22 @@ namespace
 // More parent levels than any tree has; a document asking for more is damaged.
 constexpr int c_nMaxParentLevels = 1024;
 
+// The largest magnitude a Value or Variance takes in a change, whatever its range allows: at a million
+// units float geometry has lost the precision to show a branch (a node's common edits stop there too),
+// and far beyond it the sums and products of a compute overflow into infinities and NaN.
+constexpr float c_fMostCurveNumber = 1.0e6f;
+
+// x within [fMin, fMax] and within c_fMostCurveNumber either way; a range lying wholly beyond that
+// bound is kept as it is.
+float ClampCurveNumber(float x, float fMin, float fMax)
+{
+    const float fLow = std::max(fMin, -c_fMostCurveNumber);
+    const float fHigh = std::min(fMax, c_fMostCurveNumber);
+    if (fLow <= fHigh)
+        return std::min(std::max(x, fLow), fHigh);
+    return std::min(std::max(x, fMin), fMax);
+}
+
 // Random-table position after m, wrapping past 9999 as often as needed.
 uint32_t WrapIndex(uint32_t m)
 {
@@ -256,8 +272,8 @@ void CSplineProperty::NotifyChanged()
     {
         if (g_pSysApp != nullptr)
             g_pSysApp->NotifyCurvePropertyChanged(GetName());
-        m_fValue = std::min(std::max(m_fValue, m_fValueMin), m_fValueMax);
-        m_fVariance = std::min(std::max(m_fVariance, m_fVarianceMin), m_fVarianceMax);
+        m_fValue = ClampCurveNumber(m_fValue, m_fValueMin, m_fValueMax);
+        m_fVariance = ClampCurveNumber(m_fVariance, m_fVarianceMin, m_fVarianceMax);
     }
     m_bModified = 1;
     if (EyePropertyContainer* pContainer = GetContainer())

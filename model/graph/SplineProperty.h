@@ -35,8 +35,8 @@ class CSplineProperty : public EyeProperty
     bool LoadValue(EyeXMLInterface* pXml) override;
 
     // The end of every change: outside document loading the name goes to the application and Value
-    // and Variance are clamped into their ranges; then, always, the property is marked modified, its
-    // container dirty, and a redraw requested.
+    // and Variance are clamped into their ranges and to at most a million either way; then, always,
+    // the property is marked modified, its container dirty, and a redraw requested.
     void NotifyChanged();
 
     // Curves appear lazily; none of these notify.

@@ -4,6 +4,8 @@
 
 #include "tests/generators/branch/BranchTestSupport.h"
 
+#include "model/graph/NodeHandData.h"
+
 #include <cmath>
 
 using namespace BranchTest;
