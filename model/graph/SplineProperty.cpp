@@ -256,8 +256,8 @@ void CSplineProperty::NotifyChanged()
     {
         if (g_pSysApp != nullptr)
             g_pSysApp->NotifyCurvePropertyChanged(GetName());
-        m_fValue = std::min(std::max(m_fValue, m_fValueMin), m_fValueMax);
-        m_fVariance = std::min(std::max(m_fVariance, m_fVarianceMin), m_fVarianceMax);
+        m_fValue = ClampValue(m_fValue);
+        m_fVariance = ClampVariance(m_fVariance);
     }
     m_bModified = 1;
     if (EyePropertyContainer* pContainer = GetContainer())
@@ -688,10 +688,9 @@ void CSplineProperty::LoadRecord(EyeXMLInterface* pXml, bool bCheck)
     auto Int = [&](int i, int nDefault) { return aszTexts[i] != nullptr ? asInts[i].m_nValue : nDefault; };
     // A value beyond the row's range is clamped into it, as a typed one is.
     if (m_bUseValue)
-        m_fValue = std::min(std::max(static_cast<float>(Double(eValue, 1.0)), m_fValueMin), m_fValueMax);
+        m_fValue = ClampValue(static_cast<float>(Double(eValue, 1.0)));
     if (m_bUseVariance)
-        m_fVariance =
-            std::min(std::max(static_cast<float>(Double(eVariance, 0.0)), m_fVarianceMin), m_fVarianceMax);
+        m_fVariance = ClampVariance(static_cast<float>(Double(eVariance, 0.0)));
     if (m_bUseEnabled)
         m_bEnabled = aszTexts[eEnabled] != nullptr ? EyeXMLInterface::TextToBool(aszTexts[eEnabled]) : false;
     // Negative weights are never written; a damaged one reads as 0 like a missing one.

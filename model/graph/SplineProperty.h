@@ -9,6 +9,7 @@
 #include "eye/EyePublishedPointer.h"
 #include "eye/RandomTable.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,9 @@ class CSplineProperty : public EyeProperty
 
     // The Value range (limited to +-FLT_MAX); bit 0: a minimum is set, bit 1: a maximum is set.
     int GetValueClamp(float& fMin, float& fMax) const;
+    // The value or variance a change keeps of f: clamped to the Value or Variance range.
+    float ClampValue(float f) const { return std::min(std::max(f, m_fValueMin), m_fValueMax); }
+    float ClampVariance(float f) const { return std::min(std::max(f, m_fVarianceMin), m_fVarianceMax); }
     // Among the first nLevels parent curves, the first that is not flat at 1, with its index; else
     // curve 0. Makes sure one parent curve exists.
     EyeBezierSpline& FindFirstCustomParentCurve(int& nIndex, int nLevels);
