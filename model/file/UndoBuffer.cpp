@@ -24,32 +24,39 @@
 
 namespace
 {
-// The GUIDs of the generators in list order.
-std::vector<EyeGuid> GeneratorOrder(const std::vector<CGenerator*>& vGenerators)
+// The GUIDs of a list's objects in list order.
+template <typename TObject> std::vector<EyeGuid> ListOrder(const std::vector<TObject*>& vObjects)
 {
     std::vector<EyeGuid> vOrder;
-    vOrder.reserve(vGenerators.size());
-    for (const CGenerator* pGenerator : vGenerators)
-        vOrder.push_back(pGenerator->m_guid);
+    vOrder.reserve(vObjects.size());
+    for (const TObject* pObject : vObjects)
+        vOrder.push_back(pObject->m_guid);
     return vOrder;
 }
 
-// Puts the generators in the recorded order; generators the record does not know keep their order
-// after the known ones.
-void RestoreGeneratorOrder(std::vector<CGenerator*>& vGenerators, const std::vector<EyeGuid>& vOrder)
+// Puts a list's objects in the recorded order; objects the record does not know keep their order after
+// the known ones.
+template <typename TObject> void RestoreListOrder(std::vector<TObject*>& vObjects, const std::vector<EyeGuid>& vOrder)
 {
     if (vOrder.empty())
         return;
     std::map<EyeGuid, size_t> mapRank;
     for (size_t i = 0; i < vOrder.size(); ++i)
         mapRank.emplace(vOrder[i], i);
-    const auto Rank = [&](const CGenerator* pGenerator)
+    const auto Rank = [&](const TObject* pObject)
     {
-        const auto it = mapRank.find(pGenerator->m_guid);
+        const auto it = mapRank.find(pObject->m_guid);
         return it != mapRank.end() ? it->second : vOrder.size();
     };
-    std::stable_sort(vGenerators.begin(), vGenerators.end(),
-                     [&](const CGenerator* a, const CGenerator* b) { return Rank(a) < Rank(b); });
+    std::stable_sort(vObjects.begin(), vObjects.end(),
+                     [&](const TObject* a, const TObject* b) { return Rank(a) < Rank(b); });
+}
+
+// The list orders of the model a record keeps.
+void RecordListOrders(const CTreeModel& rModel, SUndoRecord& rRecord)
+{
+    rRecord.m_vGeneratorOrder = ListOrder(rModel.m_vGenerators);
+    rRecord.m_vLinkOrder = ListOrder(rModel.m_vLinks);
 }
 
 // The sections of a snapshot in reading order, with their record names and the kind of their objects.
@@ -183,7 +190,7 @@ void CTreeDocument::AddUndo(EyePropertyContainer* pObject, const std::string& st
         WriteHeader(*sRecord.m_pSnapshot);
         sRecord.m_strName = strName;
         sRecord.m_nState = m_nNextUndoState++;
-        sRecord.m_vGeneratorOrder = GeneratorOrder(m_cTreeModel.m_vGenerators);
+        RecordListOrders(m_cTreeModel, sRecord);
         m_vUndo.push_back(sRecord);
         while (m_vUndo.size() > c_nMaxUndoSteps)
         {
@@ -313,7 +320,7 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
             WriteHeader(*sOpposite.m_pSnapshot);
             sOpposite.m_strName = sTaken.m_strName;
             sOpposite.m_nState = sTaken.m_nState;
-            sOpposite.m_vGeneratorOrder = GeneratorOrder(m_cTreeModel.m_vGenerators);
+            RecordListOrders(m_cTreeModel, sOpposite);
             m_bRestoringUndo = true;
             m_strRestoringUndoName = sTaken.m_strName;
             m_bSerializing = true;
@@ -390,9 +397,10 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
         m_bLoading = false;
         m_bRestoringUndo = false;
         m_strRestoringUndoName.clear();
-        // The list takes back its order from before the step: re-created generators their places,
-        // moved ones their places in their rows and between the rows.
-        RestoreGeneratorOrder(m_cTreeModel.m_vGenerators, sTaken.m_vGeneratorOrder);
+        // The lists take back their order from before the step: re-created generators and links their
+        // places, moved generators their places in their rows and between the rows.
+        RestoreListOrder(m_cTreeModel.m_vGenerators, sTaken.m_vGeneratorOrder);
+        RestoreListOrder(m_cTreeModel.m_vLinks, sTaken.m_vLinkOrder);
     }
 
     m_strBaseFolder.clear();

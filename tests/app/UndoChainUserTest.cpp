@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <sstream>
 
@@ -98,29 +99,68 @@ std::vector<SGeneratorGeometry> GeneratorGeometry(CTreeModel& rModel)
     return v;
 }
 
-// The document text with the GUIDs of its nodes numbered in the order the nodes are written. The
-// compute makes the nodes of a generator anew whenever it needs to, and every object made gets a new
-// GUID; what a node is shows in its record and its place, not in that number.
-std::string WithNodesNumbered(std::string strText)
+// The text of an element's first child named strChild inside [nFrom, nTo) of strText; empty when none.
+std::string ChildText(const std::string& strText, size_t nFrom, size_t nTo, const std::string& strChild)
 {
-    std::vector<std::string> vGuids;
-    for (size_t nAt = strText.find("<Node Type="); nAt != std::string::npos; nAt = strText.find("<Node Type=", nAt + 1))
+    const size_t nOpen = strText.find("<" + strChild + ">", nFrom);
+    if (nOpen == std::string::npos || nOpen >= nTo)
+        return std::string();
+    const size_t nBegin = nOpen + strChild.size() + 2;
+    const size_t nClose = strText.find("</" + strChild + ">", nBegin);
+    return nClose == std::string::npos || nClose > nTo ? std::string() : strText.substr(nBegin, nClose - nBegin);
+}
+
+// The document text with its node records in a form that tells the tree of nodes, not the history of
+// the computes that made it: every node GUID becomes the node's path (its parent's path, its
+// generator and its place among the nodes of that generator under that parent), and the records are
+// sorted by it. The compute makes nodes anew whenever it has to, each with a new GUID, and a
+// generator's nodes join their parent node's children after the nodes already there; so after a
+// generator came back (an undo of its deletion) the same tree lists its nodes in another order.
+std::string WithNodesByPath(const std::string& strText)
+{
+    const size_t nSection = strText.find("<Nodes>");
+    const size_t nSectionEnd = nSection == std::string::npos ? nSection : strText.find("</Nodes>", nSection);
+    if (nSectionEnd == std::string::npos)
+        return strText;
+    struct SRecord
     {
-        const size_t nOpen = strText.find("<GUID>", nAt);
-        const size_t nClose = nOpen == std::string::npos ? nOpen : strText.find("</GUID>", nOpen);
-        if (nClose != std::string::npos)
-            vGuids.push_back(strText.substr(nOpen + 6, nClose - nOpen - 6));
-    }
-    for (size_t i = 0; i < vGuids.size(); ++i)
+        std::string m_strText;
+        std::string m_strGuid;
+        std::string m_strPath;
+    };
+    std::vector<SRecord> vRecords;
+    std::map<std::string, std::string> mapPaths;
+    std::map<std::string, int> mapPlaces;
+    for (size_t nAt = strText.find("<Node Type=", nSection); nAt != std::string::npos && nAt < nSectionEnd;
+         nAt = strText.find("<Node Type=", nAt + 1))
     {
-        if (vGuids[i].empty())
-            continue;
-        const std::string strNumber = "node " + std::to_string(i);
-        for (size_t nAt = strText.find(vGuids[i]); nAt != std::string::npos;
-             nAt = strText.find(vGuids[i], nAt + strNumber.size()))
-            strText.replace(nAt, vGuids[i].size(), strNumber);
+        const size_t nEnd = strText.find("</Node>", nAt) + 7;
+        SRecord sRecord;
+        sRecord.m_strText = strText.substr(nAt, nEnd - nAt);
+        sRecord.m_strGuid = ChildText(strText, nAt, nEnd, "GUID");
+        const std::string strGenerator = ChildText(strText, nAt, nEnd, "GeneratorGUID");
+        const std::string strParent = mapPaths[ChildText(strText, nAt, nEnd, "ParentGUID")];
+        const std::string strKey = strParent + "/" + strGenerator;
+        sRecord.m_strPath = strKey + "#" + std::to_string(mapPlaces[strKey]++);
+        mapPaths[sRecord.m_strGuid] = sRecord.m_strPath;
+        vRecords.push_back(sRecord);
     }
-    return strText;
+    for (SRecord& rRecord : vRecords)
+        for (const char* szField : {"<GUID>", "<ParentGUID>"})
+        {
+            const size_t nOpen = rRecord.m_strText.find(szField);
+            const size_t nBegin = nOpen == std::string::npos ? nOpen : nOpen + std::strlen(szField);
+            const size_t nClose = nBegin == std::string::npos ? nBegin : rRecord.m_strText.find('<', nBegin);
+            if (nClose != std::string::npos)
+                rRecord.m_strText.replace(nBegin, nClose - nBegin,
+                                          mapPaths[rRecord.m_strText.substr(nBegin, nClose - nBegin)]);
+        }
+    std::sort(vRecords.begin(), vRecords.end(),
+              [](const SRecord& a, const SRecord& b) { return a.m_strPath < b.m_strPath; });
+    std::string strNodes;
+    for (const SRecord& rRecord : vRecords)
+        strNodes += rRecord.m_strText + "\n";
+    return strText.substr(0, nSection) + "<Nodes>\n" + strNodes + strText.substr(nSectionEnd);
 }
 
 // The document text with every parent-curve list that holds nothing but the flat curve at 1 written
@@ -250,7 +290,7 @@ class UndoChainUserTest : public MainWindowFixture, public ::testing::WithParamI
     {
         m_pWindow->SlotAutoSave();
         return WithFlatParentCurvesEmpty(
-            WithNodesNumbered(WithoutSaveDate(ReadDocumentText(BackupCopyPath(m_strModel).toStdString()))));
+            WithNodesByPath(WithoutSaveDate(ReadDocumentText(BackupCopyPath(m_strModel).toStdString()))));
     }
 
     struct SState
