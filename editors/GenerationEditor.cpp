@@ -456,7 +456,13 @@ void CGenerationEditor::ToggleVisibility()
                 pDescendant->SetHidden(pGenerator->IsHidden());
             }
         }
-        m_pTreeModel->OnGeneratorShownOrHidden(pGenerator);
+        pGenerator->InvalidatePlacement();
+        m_pTreeModel->SetNeedsCompute();
+        if (pGenerator->IsPrepassGenerator())
+        {
+            pGenerator->InvalidateAllNodes();
+            m_pTreeModel->InvalidatePrepassGenerators(pGenerator);
+        }
     }
     // Selected scene objects flip too: forces, then collision objects.
     std::vector<EyeDisplayObject*> vSceneObjects(m_pTreeModel->m_vForces.begin(), m_pTreeModel->m_vForces.end());

@@ -521,17 +521,10 @@ EyePropertyContainer* CTreeDocument::ReadObjects(EyeMasterXMLInterface& xml, boo
         }
         if (EyeNode* pDisplayObject = dynamic_cast<EyeNode*>(pObject))
         {
-            // The setters tell the object's nodes and batches; an unchanged flag has nothing to tell. A
-            // generator read back into the open model (an undo or redo) is placed anew as the
-            // visibility command places it.
+            // The setters tell the object's nodes and batches; an unchanged flag has nothing to tell.
             const bool bHidden = xml.ReadBool("Hidden", false);
             if (bHidden != pDisplayObject->IsHidden())
-            {
                 pDisplayObject->SetHidden(bHidden);
-                CGenerator* pGenerator = dynamic_cast<CGenerator*>(pObject);
-                if (pGenerator != nullptr && !m_bLoadingFile)
-                    rModel.OnGeneratorShownOrHidden(pGenerator);
-            }
             const bool bIsolateHidden = xml.ReadBool("IsolateHidden", false);
             if (bIsolateHidden != pDisplayObject->IsIsolateHidden())
                 pDisplayObject->SetIsolateHidden(bIsolateHidden);

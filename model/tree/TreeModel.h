@@ -413,10 +413,6 @@ class CTreeModel : public EyeDisplayObject
     // Generators above a pre-pass generator (all generators for null) whose template computes before
     // the walk invalidate all their nodes.
     void InvalidatePrepassGenerators(CGenerator* pGenerator);
-    // The generator was shown or hidden: its nodes are placed anew and a compute is asked for (a
-    // hidden generator with nothing shown below it then keeps no placed nodes); a pre-pass generator
-    // computes again with the pre-pass generators above it.
-    void OnGeneratorShownOrHidden(CGenerator* pGenerator);
     // A viewport drag of node handles begins on the edit node: with m_bRecomputeOnNodeManipulation,
     // the edit node and its ancestors are computed afresh (RecomputeNodes).
     void BeginNodeManipulation();

@@ -24,17 +24,6 @@ bool IsShown(EyeNode* pObject)
 
 // Conceal and expose -------------------------------------------------------------------------------
 
-void CTreeModel::OnGeneratorShownOrHidden(CGenerator* pGenerator)
-{
-    pGenerator->InvalidatePlacement();
-    SetNeedsCompute();
-    if (pGenerator->IsPrepassGenerator())
-    {
-        pGenerator->InvalidateAllNodes();
-        InvalidatePrepassGenerators(pGenerator);
-    }
-}
-
 void CTreeModel::Conceal()
 {
     int32_t nLimit = INT_MIN;

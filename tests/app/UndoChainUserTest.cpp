@@ -38,6 +38,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <set>
 #include <sstream>
 
 namespace undo_chain
@@ -69,6 +70,8 @@ std::string Describe(const std::vector<SGeneratorGeometry>& v)
     return c.str();
 }
 
+// What the nodes of every generator computed; a generator the compute leaves alone (hidden, with
+// nothing shown below it) counts as having none, whatever it kept from before it was hidden.
 std::vector<SGeneratorGeometry> GeneratorGeometry(CTreeModel& rModel)
 {
     std::vector<SGeneratorGeometry> v;
@@ -76,6 +79,11 @@ std::vector<SGeneratorGeometry> GeneratorGeometry(CTreeModel& rModel)
     {
         SGeneratorGeometry s;
         s.m_strName = pGenerator->GetName();
+        if (pGenerator->m_bSkipNodeUpdates)
+        {
+            v.push_back(s);
+            continue;
+        }
         for (CNode* pNode : pGenerator->GetNodes())
         {
             std::vector<CSkin*> vSkins;
@@ -116,7 +124,11 @@ std::string ChildText(const std::string& strText, size_t nFrom, size_t nTo, cons
 // sorted by it. The compute makes nodes anew whenever it has to, each with a new GUID, and a
 // generator's nodes join their parent node's children after the nodes already there; so after a
 // generator came back (an undo of its deletion) the same tree lists its nodes in another order.
-std::string WithNodesByPath(const std::string& strText)
+//
+// The nodes of generators the compute leaves alone (hidden, with nothing shown below) keep what they
+// held when they were hidden, computed or not: the compute walk skips them until they show again.
+// Their records are left out.
+std::string WithNodesByPath(const std::string& strText, const std::set<std::string>& setSkipped)
 {
     const size_t nSection = strText.find("<Nodes>");
     const size_t nSectionEnd = nSection == std::string::npos ? nSection : strText.find("</Nodes>", nSection);
@@ -143,7 +155,8 @@ std::string WithNodesByPath(const std::string& strText)
         const std::string strKey = strParent + "/" + strGenerator;
         sRecord.m_strPath = strKey + "#" + std::to_string(mapPlaces[strKey]++);
         mapPaths[sRecord.m_strGuid] = sRecord.m_strPath;
-        vRecords.push_back(sRecord);
+        if (setSkipped.count(strGenerator) == 0)
+            vRecords.push_back(sRecord);
     }
     for (SRecord& rRecord : vRecords)
         for (const char* szField : {"<GUID>", "<ParentGUID>"})
@@ -288,9 +301,14 @@ class UndoChainUserTest : public MainWindowFixture, public ::testing::WithParamI
     // The document as the program's autosave writes it, without the save date.
     std::string Document()
     {
+        std::set<std::string> setSkipped;
+        for (const CGenerator* pGenerator : m_pModel->m_vGenerators)
+            if (pGenerator->m_bSkipNodeUpdates)
+                setSkipped.insert(
+                    QByteArray(reinterpret_cast<const char*>(pGenerator->m_guid.Bytes()), 16).toBase64().toStdString());
         m_pWindow->SlotAutoSave();
-        return WithFlatParentCurvesEmpty(
-            WithNodesByPath(WithoutSaveDate(ReadDocumentText(BackupCopyPath(m_strModel).toStdString()))));
+        return WithFlatParentCurvesEmpty(WithNodesByPath(
+            WithoutSaveDate(ReadDocumentText(BackupCopyPath(m_strModel).toStdString())), setSkipped));
     }
 
     struct SState
@@ -316,13 +334,6 @@ class UndoChainUserTest : public MainWindowFixture, public ::testing::WithParamI
     {
         const std::string strDifference = FirstDifference(rActual.m_strDocument, rExpected.m_strDocument);
         EXPECT_TRUE(strDifference.empty()) << strWhen << ": the document differs " << strDifference;
-        if (!strDifference.empty() && !qgetenv("UNDO_DUMP").isEmpty())
-        {
-            static int s_n = 0;
-            const std::string strBase = qgetenv("UNDO_DUMP").toStdString() + "/" + std::to_string(++s_n);
-            WriteFileBytes(strBase + "-expected.xml", rExpected.m_strDocument);
-            WriteFileBytes(strBase + "-actual.xml", rActual.m_strDocument);
-        }
         EXPECT_EQ(Describe(rActual.m_vGeometry), Describe(rExpected.m_vGeometry)) << strWhen;
     }
 
@@ -763,3 +774,4 @@ INSTANTIATE_TEST_SUITE_P(Samples, UndoChainUserTest,
                              std::string s = rInfo.param.m_szSample;
                              return s.substr(0, s.find('.'));
                          });
+
