@@ -36,7 +36,8 @@ template <typename TObject> std::vector<EyeGuid> ListOrder(const std::vector<TOb
 
 // Puts a list's objects in the recorded order; objects the record does not know keep their order after
 // the known ones.
-template <typename TObject> void RestoreListOrder(std::vector<TObject*>& vObjects, const std::vector<EyeGuid>& vOrder)
+template <typename TObject>
+void RestoreListOrder(std::vector<TObject*>& vObjects, const std::vector<EyeGuid>& vOrder)
 {
     if (vOrder.empty())
         return;

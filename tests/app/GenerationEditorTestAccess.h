@@ -19,7 +19,8 @@ class CGenerationEditorTestAccess
     static QPoint IconPoint(CGenerationEditor& rEditor, CGenerator* pGenerator)
     {
         QOpenGLWidget* pView = rEditor.GetWidget();
-        const EyeVec2 v = CGenerationEditor::LayoutToView(pGenerator->GetGraphPosition(rEditor.GetAnimFraction()));
+        const EyeVec2 v =
+            CGenerationEditor::LayoutToView(pGenerator->GetGraphPosition(rEditor.GetAnimFraction()));
         const SGridBox& r = Grid(rEditor).GetView();
         const float x = (v.x - r.fMinX) / r.GetWidth() * float(pView->width());
         const float y = (v.y - r.fMinY) / r.GetHeight() * float(pView->height());

@@ -30,8 +30,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QOpenGLWidget>
-#include <QWindow>
 #include <QTest>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -103,7 +103,8 @@ std::vector<SGeneratorGeometry> GeneratorGeometry(CTreeModel& rModel)
         v.push_back(s);
     }
     std::sort(v.begin(), v.end(),
-              [](const SGeneratorGeometry& a, const SGeneratorGeometry& b) { return a.m_strName < b.m_strName; });
+              [](const SGeneratorGeometry& a, const SGeneratorGeometry& b)
+              { return a.m_strName < b.m_strName; });
     return v;
 }
 
@@ -115,7 +116,8 @@ std::string ChildText(const std::string& strText, size_t nFrom, size_t nTo, cons
         return std::string();
     const size_t nBegin = nOpen + strChild.size() + 2;
     const size_t nClose = strText.find("</" + strChild + ">", nBegin);
-    return nClose == std::string::npos || nClose > nTo ? std::string() : strText.substr(nBegin, nClose - nBegin);
+    return nClose == std::string::npos || nClose > nTo ? std::string()
+                                                       : strText.substr(nBegin, nClose - nBegin);
 }
 
 // The document text with its node records in a form that tells the tree of nodes, not the history of
@@ -224,9 +226,9 @@ enum class EEdit
 
 const char* EditName(EEdit e)
 {
-    static const char* const c_aszNames[] = {"typed number", "typed curve value", "check box", "choice",
-                                             "rename", "add generator", "delete generator", "relink",
-                                             "visibility", "randomize"};
+    static const char* const c_aszNames[] = {
+        "typed number",  "typed curve value", "check box", "choice",     "rename",
+        "add generator", "delete generator",  "relink",    "visibility", "randomize"};
     return c_aszNames[static_cast<int>(e)];
 }
 
@@ -304,8 +306,9 @@ class UndoChainUserTest : public MainWindowFixture, public ::testing::WithParamI
         std::set<std::string> setSkipped;
         for (const CGenerator* pGenerator : m_pModel->m_vGenerators)
             if (pGenerator->m_bSkipNodeUpdates)
-                setSkipped.insert(
-                    QByteArray(reinterpret_cast<const char*>(pGenerator->m_guid.Bytes()), 16).toBase64().toStdString());
+                setSkipped.insert(QByteArray(reinterpret_cast<const char*>(pGenerator->m_guid.Bytes()), 16)
+                                      .toBase64()
+                                      .toStdString());
         m_pWindow->SlotAutoSave();
         return WithFlatParentCurvesEmpty(WithNodesByPath(
             WithoutSaveDate(ReadDocumentText(BackupCopyPath(m_strModel).toStdString())), setSkipped));
@@ -371,20 +374,31 @@ class UndoChainUserTest : public MainWindowFixture, public ::testing::WithParamI
             5000);
     }
 
-    // Rows of the bar whose property passes the test, by key (the map's order).
+    // Selects a generator other than the Tree generator drawn from the chain's numbers and draws one of
+    // the bar's rows of class TRow whose key and property pass the test (in the order of the keys);
+    // null when there is none.
     template <typename TRow>
-    std::vector<std::pair<std::string, TRow*>> Rows(const std::function<bool(EyeProperty*)>& fnTake)
+    TRow* PickRow(CGenerator*& rpGenerator, std::string& rstrKey,
+                  const std::function<bool(const std::string&, EyeProperty*)>& fnTake)
     {
-        std::vector<std::pair<std::string, TRow*>> v;
+        rpGenerator = AnyNonRoot();
+        if (rpGenerator == nullptr || !Select({rpGenerator}))
+            return nullptr;
+        std::vector<std::pair<std::string, TRow*>> vRows;
         for (const auto& [strKey, pItem] : m_pBar->GetRows())
             if (TRow* pRow = dynamic_cast<TRow*>(pItem);
-                pRow != nullptr && pRow->GetProperty() != nullptr && fnTake(pRow->GetProperty()))
-                v.emplace_back(strKey, pRow);
-        return v;
+                pRow != nullptr && pRow->GetProperty() != nullptr && fnTake(strKey, pRow->GetProperty()))
+                vRows.emplace_back(strKey, pRow);
+        if (vRows.empty())
+            return nullptr;
+        const auto& rPicked = vRows[Next(uint32_t(vRows.size()))];
+        rstrKey = rPicked.first;
+        return rPicked.second;
     }
 
     // Scrolls the row into view and waits until the widget shows.
-    template <typename TWidget> TWidget* Show(CScrollableToolboxItem* pRow, const std::function<TWidget*()>& fnWidget)
+    template <typename TWidget>
+    TWidget* Show(CScrollableToolboxItem* pRow, const std::function<TWidget*()>& fnWidget)
     {
         m_pBar->GetToolbox()->ScrollToItem(pRow, true);
         TWidget* pWidget = nullptr;
@@ -418,22 +432,19 @@ class UndoChainUserTest : public MainWindowFixture, public ::testing::WithParamI
         {
         case EEdit::TypedNumber:
         {
-            CGenerator* pGenerator = AnyNonRoot();
-            if (pGenerator == nullptr || !Select({pGenerator}))
-                return false;
-            auto vRows = Rows<CGxiNumber>(
-                [](EyeProperty* p)
+            CGenerator* pGenerator = nullptr;
+            std::string strKey;
+            // Seeds have an edit of their own.
+            CGxiNumber* pRow = PickRow<CGxiNumber>(
+                pGenerator, strKey,
+                [](const std::string& strRow, EyeProperty* p)
                 {
                     return (p->GetType() == EyeProperty::eInteger || p->GetType() == EyeProperty::eReal) &&
-                           !p->HasChoices() && !p->IsSplineProperty() && !p->IsMultiProperty();
+                           !p->HasChoices() && !p->IsSplineProperty() && !p->IsMultiProperty() &&
+                           strRow.find("Seed") == std::string::npos;
                 });
-            // Seeds have an edit of their own.
-            vRows.erase(std::remove_if(vRows.begin(), vRows.end(),
-                                       [](const auto& r) { return r.first.find("Seed") != std::string::npos; }),
-                        vRows.end());
-            if (vRows.empty())
+            if (pRow == nullptr)
                 return false;
-            auto [strKey, pRow] = vRows[Next(uint32_t(vRows.size()))];
             EyeProperty* pProperty = pRow->GetProperty();
             CDoubleSpinBox* pSpin = Show<CDoubleSpinBox>(pRow, [&] { return pRow->m_pwSpinBox; });
             if (pSpin == nullptr)
@@ -457,16 +468,15 @@ class UndoChainUserTest : public MainWindowFixture, public ::testing::WithParamI
         }
         case EEdit::TypedCurveValue:
         {
-            CGenerator* pGenerator = AnyNonRoot();
-            if (pGenerator == nullptr || !Select({pGenerator}))
+            CGenerator* pGenerator = nullptr;
+            std::string strKey;
+            CGxiSpline* pRow = PickRow<CGxiSpline>(
+                pGenerator, strKey, [](const std::string&, EyeProperty* p) { return p->IsSplineProperty(); });
+            if (pRow == nullptr)
                 return false;
-            auto vRows = Rows<CGxiSpline>([](EyeProperty* p) { return p->IsSplineProperty(); });
-            if (vRows.empty())
-                return false;
-            auto [strKey, pRow] = vRows[Next(uint32_t(vRows.size()))];
             auto* pCurve = dynamic_cast<CSplineProperty*>(pRow->GetProperty());
-            CDoubleSpinBox* pSpin =
-                Show<CDoubleSpinBox>(pRow, [&] { return qobject_cast<CDoubleSpinBox*>(pRow->GetFocusWidget()); });
+            CDoubleSpinBox* pSpin = Show<CDoubleSpinBox>(
+                pRow, [&] { return qobject_cast<CDoubleSpinBox*>(pRow->GetFocusWidget()); });
             if (pCurve == nullptr || pSpin == nullptr)
                 return false;
             float fMin = 0.0f, fMax = 0.0f;
@@ -485,15 +495,16 @@ class UndoChainUserTest : public MainWindowFixture, public ::testing::WithParamI
         }
         case EEdit::CheckBox:
         {
-            CGenerator* pGenerator = AnyNonRoot();
-            if (pGenerator == nullptr || !Select({pGenerator}))
+            CGenerator* pGenerator = nullptr;
+            std::string strKey;
+            CGxiCheckbox* pRow = PickRow<CGxiCheckbox>(pGenerator, strKey,
+                                                       [](const std::string&, EyeProperty* p)
+                                                       { return p->GetType() == EyeProperty::eBoolean; });
+            if (pRow == nullptr)
                 return false;
-            auto vRows = Rows<CGxiCheckbox>([](EyeProperty* p) { return p->GetType() == EyeProperty::eBoolean; });
-            if (vRows.empty())
-                return false;
-            auto [strKey, pRow] = vRows[Next(uint32_t(vRows.size()))];
             EyeProperty* pProperty = pRow->GetProperty();
-            QCheckBox* pBox = Show<QCheckBox>(pRow, [&] { return qobject_cast<QCheckBox*>(pRow->GetFocusWidget()); });
+            QCheckBox* pBox =
+                Show<QCheckBox>(pRow, [&] { return qobject_cast<QCheckBox*>(pRow->GetFocusWidget()); });
             if (pBox == nullptr || !pBox->isEnabled())
                 return false;
             const bool bNow = pProperty->GetBool();
@@ -505,13 +516,12 @@ class UndoChainUserTest : public MainWindowFixture, public ::testing::WithParamI
         }
         case EEdit::Choice:
         {
-            CGenerator* pGenerator = AnyNonRoot();
-            if (pGenerator == nullptr || !Select({pGenerator}))
+            CGenerator* pGenerator = nullptr;
+            std::string strKey;
+            CGxiNumber* pRow = PickRow<CGxiNumber>(
+                pGenerator, strKey, [](const std::string&, EyeProperty* p) { return p->HasChoices(); });
+            if (pRow == nullptr)
                 return false;
-            auto vRows = Rows<CGxiNumber>([](EyeProperty* p) { return p->HasChoices(); });
-            if (vRows.empty())
-                return false;
-            auto [strKey, pRow] = vRows[Next(uint32_t(vRows.size()))];
             EyeProperty* pProperty = pRow->GetProperty();
             CNoWheelComboBox* pCombo = Show<CNoWheelComboBox>(pRow, [&] { return pRow->m_pwCombo; });
             if (pCombo == nullptr || !pCombo->isEnabled())
@@ -593,7 +603,8 @@ class UndoChainUserTest : public MainWindowFixture, public ::testing::WithParamI
                 if (pOld == nullptr)
                     continue;
                 for (CGenerator* pParent : m_pModel->m_vGenerators)
-                    if (pParent != pChild && pParent != pOld && !m_pModel->LinkWouldCloseCycle(pParent, pChild) &&
+                    if (pParent != pChild && pParent != pOld &&
+                        !m_pModel->LinkWouldCloseCycle(pParent, pChild) &&
                         pParent->GetTemplateNode()->GetClassName() == pOld->GetTemplateNode()->GetClassName())
                         vPairs.emplace_back(pParent, pChild);
             }
@@ -685,13 +696,14 @@ class UndoChainUserTest : public MainWindowFixture, public ::testing::WithParamI
             if (!Apply(eEdit, strWhat))
             {
                 CloseStep();
-                ASSERT_EQ(m_pTree->m_vUndo.size(), nBefore) << "an edit that changed nothing: " << EditName(eEdit);
+                ASSERT_EQ(m_pTree->m_vUndo.size(), nBefore)
+                    << "an edit that changed nothing: " << EditName(eEdit);
                 continue;
             }
             CloseStep();
             m_vDone.push_back(std::string(EditName(eEdit)) + ": " + strWhat);
-            ASSERT_EQ(m_pTree->m_vUndo.size(), nBefore + 1)
-                << "step " << nStep << ", " << m_vDone.back() << ", named \"" << m_pTree->GetUndoName() << "\"";
+            ASSERT_EQ(m_pTree->m_vUndo.size(), nBefore + 1) << "step " << nStep << ", " << m_vDone.back()
+                                                            << ", named \"" << m_pTree->GetUndoName() << "\"";
             EXPECT_TRUE(m_pTree->m_vRedo.empty()) << m_vDone.back();
             return;
         }
@@ -766,12 +778,13 @@ TEST_P(UndoChainUserTest, EveryEditIsOneStepAndUndoRedoGiveTheStatesBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, UndoChainUserTest,
-                         ::testing::Values(SChainCase{"Sapling.gxm", 11u, 30}, SChainCase{"Broadleaf.gxm", 12u, 30},
-                                           SChainCase{"Conifer.gxm", 13u, 30}, SChainCase{"Palm.gxm", 14u, 30},
+                         ::testing::Values(SChainCase{"Sapling.gxm", 11u, 30},
+                                           SChainCase{"Broadleaf.gxm", 12u, 30},
+                                           SChainCase{"Conifer.gxm", 13u, 30},
+                                           SChainCase{"Palm.gxm", 14u, 30},
                                            SChainCase{"Cactus.gxm", 15u, 30}),
                          [](const ::testing::TestParamInfo<SChainCase>& rInfo)
                          {
                              std::string s = rInfo.param.m_szSample;
                              return s.substr(0, s.find('.'));
                          });
-
