@@ -3,7 +3,7 @@
 // hidden and given new seeds from the generation editor. Every edit is one undo step; undoing them all
 // gives back the document as it was opened (its autosave text) and the same geometry; redoing them all
 // gives back the state after the chain. In the middle, three undos and two redos land exactly on the
-// state two steps back.
+// state before the last step, and the next edit empties the redo stack.
 #include "GenerationEditorTestAccess.h"
 #include "MainWindowTestSupport.h"
 
@@ -320,7 +320,7 @@ class UndoChainUserTest : public MainWindowFixture, public ::testing::WithParamI
         std::vector<SGeneratorGeometry> m_vGeometry;
     };
 
-    // The settled tree's document and geometry, with nothing selected (the selection is no part of a
+    // The settled tree's document and geometry, with nothing selected (the selection belongs to no
     // step).
     SState Settled()
     {
