@@ -413,12 +413,7 @@ void CGenerationEditor::RestoreAfterUndo()
     m_pHoverGenerator = nullptr;
     m_pHoverMessageGenerator = nullptr;
     m_pHoverForceMarker = nullptr;
-    // The order values are the saved left-to-right order of each level; the restored generators
-    // carry theirs from before the step.
-    std::vector<CGenerator*>& rList = m_pTreeModel->m_vGenerators;
-    std::stable_sort(rList.begin(), rList.end(),
-                     [](const CGenerator* a, const CGenerator* b)
-                     { return a->m_nOrderValue < b->m_nOrderValue; });
+    // The document has given the generator list its order from before the step back.
     UpdateHasDescendants();
     LayoutGenerators();
     if (g_pSysApp != nullptr)

@@ -464,7 +464,10 @@ void CGxiSpline::EditingFinished()
         if (!pProperty->IsSplineProperty())
             continue;
         auto* pCurve = static_cast<CSplineProperty*>(pProperty);
-        const float fTarget = pCurve == pFirst ? v : (bVariance ? pFirst->m_fVariance : pFirst->m_fValue);
+        // Compared with what the curve keeps of the value: a typed value beyond the range that clamps
+        // back to the stored one is no change.
+        const float fTyped = pCurve == pFirst ? v : (bVariance ? pFirst->m_fVariance : pFirst->m_fValue);
+        const float fTarget = bVariance ? pCurve->ClampVariance(fTyped) : pCurve->ClampValue(fTyped);
         // A typed edit records the objects it changes; an unchanged value records nothing.
         StoreValue(pCurve, fTarget, bVariance, !m_bSpinning);
     }

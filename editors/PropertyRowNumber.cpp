@@ -261,11 +261,12 @@ void CGxiNumber::EditingFinished()
         RecordSpinChange();
     for (EyeProperty* pProperty : m_vBoundProperties)
     {
-        // A typed edit records the objects it changes; confirming an unchanged value records nothing.
+        // A typed edit records the objects it changes; confirming an unchanged value records nothing,
+        // and neither does a value beyond the range that the setter clamps back to the stored one.
         const bool bChanges = pProperty->GetType() == EyeProperty::eInteger
-                                  ? pProperty->GetInt() != nTruncated
+                                  ? pProperty->GetInt() != pProperty->ClampInt(nTruncated)
                               : pProperty->GetType() == EyeProperty::eReal
-                                  ? static_cast<float>(pProperty->GetReal()) != static_cast<float>(v)
+                                  ? static_cast<float>(pProperty->GetReal()) != pProperty->ClampReal(v)
                                   : false;
         if (!m_bSpinning && bChanges && g_pSysApp != nullptr)
             g_pSysApp->AddUndo(pProperty->GetContainer(), "property change", false);

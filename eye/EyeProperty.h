@@ -189,10 +189,11 @@ class EyeProperty : public EyeBase
     void* m_pUserData = nullptr;
     int32_t m_nUserTag = 0;
 
-  protected:
+    // The value the setters store for nValue or dValue: clamped to the range (NaN becomes the maximum).
     int32_t ClampInt(int32_t nValue) const;
     float ClampReal(double dValue) const;
 
+  protected:
     EyePropertyValue m_uValue;
     EyePropertyChoices* m_pChoices = nullptr;
     EyePropertyContainer* m_pContainer = nullptr;

@@ -24,23 +24,40 @@
 
 namespace
 {
-// Reorders the generators of each level by their order values, each level keeping the list places it
-// holds (the order between levels stays as it is).
-void RestoreRowOrder(std::vector<CGenerator*>& vGenerators)
+// The GUIDs of a list's objects in list order.
+template <typename TObject> std::vector<EyeGuid> ListOrder(const std::vector<TObject*>& vObjects)
 {
-    std::map<int32_t, std::vector<size_t>> mapPlaces;
-    for (size_t i = 0; i < vGenerators.size(); ++i)
-        mapPlaces[vGenerators[i]->GetLevel()].push_back(i);
-    for (const auto& [nLevel, vPlaces] : mapPlaces)
+    std::vector<EyeGuid> vOrder;
+    vOrder.reserve(vObjects.size());
+    for (const TObject* pObject : vObjects)
+        vOrder.push_back(pObject->m_guid);
+    return vOrder;
+}
+
+// Puts a list's objects in the recorded order; objects the record does not know keep their order after
+// the known ones.
+template <typename TObject>
+void RestoreListOrder(std::vector<TObject*>& vObjects, const std::vector<EyeGuid>& vOrder)
+{
+    if (vOrder.empty())
+        return;
+    std::map<EyeGuid, size_t> mapRank;
+    for (size_t i = 0; i < vOrder.size(); ++i)
+        mapRank.emplace(vOrder[i], i);
+    const auto Rank = [&](const TObject* pObject)
     {
-        std::vector<CGenerator*> vRow;
-        for (size_t nPlace : vPlaces)
-            vRow.push_back(vGenerators[nPlace]);
-        std::stable_sort(vRow.begin(), vRow.end(),
-                         [](const CGenerator* a, const CGenerator* b) { return a->m_nOrderValue < b->m_nOrderValue; });
-        for (size_t i = 0; i < vPlaces.size(); ++i)
-            vGenerators[vPlaces[i]] = vRow[i];
-    }
+        const auto it = mapRank.find(pObject->m_guid);
+        return it != mapRank.end() ? it->second : vOrder.size();
+    };
+    std::stable_sort(vObjects.begin(), vObjects.end(),
+                     [&](const TObject* a, const TObject* b) { return Rank(a) < Rank(b); });
+}
+
+// The list orders of the model a record keeps.
+void RecordListOrders(const CTreeModel& rModel, SUndoRecord& rRecord)
+{
+    rRecord.m_vGeneratorOrder = ListOrder(rModel.m_vGenerators);
+    rRecord.m_vLinkOrder = ListOrder(rModel.m_vLinks);
 }
 
 // The sections of a snapshot in reading order, with their record names and the kind of their objects.
@@ -174,6 +191,7 @@ void CTreeDocument::AddUndo(EyePropertyContainer* pObject, const std::string& st
         WriteHeader(*sRecord.m_pSnapshot);
         sRecord.m_strName = strName;
         sRecord.m_nState = m_nNextUndoState++;
+        RecordListOrders(m_cTreeModel, sRecord);
         m_vUndo.push_back(sRecord);
         while (m_vUndo.size() > c_nMaxUndoSteps)
         {
@@ -303,6 +321,7 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
             WriteHeader(*sOpposite.m_pSnapshot);
             sOpposite.m_strName = sTaken.m_strName;
             sOpposite.m_nState = sTaken.m_nState;
+            RecordListOrders(m_cTreeModel, sOpposite);
             m_bRestoringUndo = true;
             m_strRestoringUndoName = sTaken.m_strName;
             m_bSerializing = true;
@@ -330,7 +349,6 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
         BeginSerialization();
 
         std::vector<SUndoObjectRef> vRecreated;
-        bool bGeneratorsRead = false;
         if (xmlSnapshot.IsValid())
         {
             // The rule script is read back too: a step that recorded it restores its script and rules.
@@ -360,7 +378,6 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
                     });
                 // Generators read afterwards see the restored forces: their binding records find the
                 // binding properties they restore.
-                bGeneratorsRead = bGeneratorsRead || (bSection && sSection.m_eKind == eUndoGenerator);
                 if (bSection && sSection.m_eKind == eUndoForce)
                 {
                     for (CGenerator* pGenerator : m_cTreeModel.m_vGenerators)
@@ -381,10 +398,10 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
         m_bLoading = false;
         m_bRestoringUndo = false;
         m_strRestoringUndoName.clear();
-        // Restored generators bring back their places in their rows (their order values): each row is
-        // put in that order again within the places the row holds in the list.
-        if (bGeneratorsRead)
-            RestoreRowOrder(m_cTreeModel.m_vGenerators);
+        // The lists take back their order from before the step: re-created generators and links their
+        // places, moved generators their places in their rows and between the rows.
+        RestoreListOrder(m_cTreeModel.m_vGenerators, sTaken.m_vGeneratorOrder);
+        RestoreListOrder(m_cTreeModel.m_vLinks, sTaken.m_vLinkOrder);
     }
 
     m_strBaseFolder.clear();

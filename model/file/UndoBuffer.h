@@ -53,6 +53,11 @@ struct SUndoRecord
     std::string m_strName;
     // The objects the step created, in recording order.
     std::vector<SUndoObjectRef> m_vCreated;
+    // The GUIDs of the model's generators and links in list order as the step began (an undo record)
+    // or as it was undone (its redo record): restoring the record gives the lists that order back, so
+    // that an object a deletion took comes back at its place in its list (and in the model file).
+    std::vector<EyeGuid> m_vGeneratorOrder;
+    std::vector<EyeGuid> m_vLinkOrder;
     // The document state the step leads to (an undo record) or restores (its redo record): the document
     // compares it with the state of its last save to tell whether it is modified.
     uint64_t m_nState = 0;

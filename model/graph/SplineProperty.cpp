@@ -272,8 +272,8 @@ void CSplineProperty::NotifyChanged()
     {
         if (g_pSysApp != nullptr)
             g_pSysApp->NotifyCurvePropertyChanged(GetName());
-        m_fValue = ClampCurveNumber(m_fValue, m_fValueMin, m_fValueMax);
-        m_fVariance = ClampCurveNumber(m_fVariance, m_fVarianceMin, m_fVarianceMax);
+        m_fValue = ClampValue(m_fValue);
+        m_fVariance = ClampVariance(m_fVariance);
     }
     m_bModified = 1;
     if (EyePropertyContainer* pContainer = GetContainer())
@@ -443,6 +443,16 @@ void CSplineProperty::SetWindCurve(bool bWind)
 {
     m_bWindCurve = bWind;
     NotifyChanged();
+}
+
+float CSplineProperty::ClampValue(float f) const
+{
+    return ClampCurveNumber(f, m_fValueMin, m_fValueMax);
+}
+
+float CSplineProperty::ClampVariance(float f) const
+{
+    return ClampCurveNumber(f, m_fVarianceMin, m_fVarianceMax);
 }
 
 int CSplineProperty::GetValueClamp(float& fMin, float& fMax) const

@@ -70,6 +70,10 @@ class CSplineProperty : public EyeProperty
 
     // The Value range (limited to +-FLT_MAX); bit 0: a minimum is set, bit 1: a maximum is set.
     int GetValueClamp(float& fMin, float& fMax) const;
+    // The value or variance a change keeps of f (NotifyChanged): clamped to the Value or Variance range
+    // and to at most a million either way.
+    float ClampValue(float f) const;
+    float ClampVariance(float f) const;
     // Among the first nLevels parent curves, the first that is not flat at 1, with its index; else
     // curve 0. Makes sure one parent curve exists.
     EyeBezierSpline& FindFirstCustomParentCurve(int& nIndex, int nLevels);

@@ -235,21 +235,13 @@ class GenerationEditorUserTest : public MainWindowFixture
     // The point of the editor's view where a generator's icon shows, in the view's own pixels.
     QPoint IconPoint(CGenerator* pGenerator)
     {
-        CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
-        QOpenGLWidget* pView = pEditor->GetWidget();
-        const EyeVec2 v =
-            CGenerationEditor::LayoutToView(pGenerator->GetGraphPosition(pEditor->GetAnimFraction()));
-        const SGridBox& r = CGenerationEditorTestAccess::Grid(*pEditor).GetView();
-        const float x = (v.x - r.fMinX) / r.GetWidth() * float(pView->width());
-        const float y = (v.y - r.fMinY) / r.GetHeight() * float(pView->height());
-        return QPoint(int(std::lround(x)), pView->height() - int(std::lround(y)));
+        return CGenerationEditorTestAccess::IconPoint(*m_pWindow->GetGenerationEditor(), pGenerator);
     }
 
     // The same point in the main window's own window, where the platform delivers mouse events.
     QPoint InWindow(const QPoint& cViewPoint)
     {
-        QOpenGLWidget* pView = m_pWindow->GetGenerationEditor()->GetWidget();
-        return pView->mapTo(pView->window(), cViewPoint);
+        return CGenerationEditorTestAccess::InWindow(*m_pWindow->GetGenerationEditor(), cViewPoint);
     }
 
     // Runs a gesture until it ran once with the window active throughout (or it took effect);

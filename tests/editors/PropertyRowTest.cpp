@@ -324,6 +324,94 @@ TEST_F(PropertyRowFixture, ATypedValueIsClampedWrittenToEveryObjectAndRecordedOn
     EXPECT_EQ(pRow->m_pwSlider->value(), 1000);
 }
 
+// A typed value beyond the range that the property clamps back to the value it holds changes nothing
+// and records no step; one that clamps to another value is one step per object. Numbers and curve
+// values alike.
+TEST_F(PropertyRowFixture, ATypedValueThatClampsBackToTheStoredOneRecordsNothing)
+{
+    enum class EKind
+    {
+        Real,
+        Integer,
+        Curve
+    };
+    struct SCase
+    {
+        const char* m_szName;
+        EKind m_eKind;
+        double m_dStored;
+        double m_dTyped;
+        bool m_bChanges;
+    };
+    // Every range is 0..10.
+    const SCase asCases[] = {
+        {"real above its maximum", EKind::Real, 10.0, 12.0, false},
+        {"real below its minimum", EKind::Real, 0.0, -1.0, false},
+        {"real clamped to its other end", EKind::Real, 0.0, 12.0, true},
+        {"integer above its maximum", EKind::Integer, 10.0, 25.0, false},
+        {"integer below its minimum", EKind::Integer, 0.0, -3.0, false},
+        {"curve value below its minimum", EKind::Curve, 0.0, -1.0, false},
+        {"curve value above its maximum", EKind::Curve, 10.0, 11.5, false},
+        {"curve value inside", EKind::Curve, 10.0, 4.0, true},
+    };
+    for (const SCase& sCase : asCases)
+    {
+        SCOPED_TRACE(sCase.m_szName);
+        m_pToolbox->Clear();
+        m_cApp.m_vUndo.clear();
+        const std::string strName = std::string("Value ") + sCase.m_szName;
+        std::vector<EyeProperty*> vProperties;
+        QDoubleSpinBox* pSpin = nullptr;
+        std::function<double(EyeProperty*)> fnStored;
+        if (sCase.m_eKind == EKind::Curve)
+        {
+            for (CRowTestObject& rObject : m_aObjects)
+            {
+                CSplineProperty* pCurve = AddSplineProperty(&rObject, "Shape:" + strName);
+                ASSERT_NE(pCurve, nullptr);
+                pCurve->m_bUseValue = true;
+                pCurve->m_bUseVariance = false;
+                pCurve->m_bUseParentCurves = false;
+                pCurve->m_bUseProfileCurve = false;
+                pCurve->m_fValueMin = 0.0f;
+                pCurve->m_fValueMax = 10.0f;
+                pCurve->m_fValue = static_cast<float>(sCase.m_dStored);
+                vProperties.push_back(pCurve);
+            }
+            pSpin = MakeRow<CGxiSpline>(vProperties)->m_pwSpinBox;
+            fnStored = [](EyeProperty* p) { return double(static_cast<CSplineProperty*>(p)->m_fValue); };
+        }
+        else
+        {
+            const bool bInteger = sCase.m_eKind == EKind::Integer;
+            vProperties = MakeProperties(strName, bInteger ? EyeProperty::eInteger : EyeProperty::eReal,
+                                         [&](EyeProperty* p, int)
+                                         {
+                                             if (bInteger)
+                                             {
+                                                 p->SetClamp(0, 10);
+                                                 p->SetInt(int32_t(sCase.m_dStored));
+                                             }
+                                             else
+                                             {
+                                                 p->SetClamp(0.0f, 10.0f);
+                                                 p->SetReal(sCase.m_dStored);
+                                             }
+                                         });
+            pSpin = MakeRow<CGxiNumber>(vProperties)->m_pwSpinBox;
+            fnStored = [bInteger](EyeProperty* p) { return bInteger ? double(p->GetInt()) : p->GetReal(); };
+        }
+        ASSERT_NE(pSpin, nullptr);
+        pSpin->setValue(sCase.m_dTyped);
+        emit pSpin->editingFinished();
+        const double dExpected = std::clamp(sCase.m_dTyped, 0.0, 10.0);
+        for (EyeProperty* pProperty : vProperties)
+            EXPECT_EQ(fnStored(pProperty), dExpected);
+        EXPECT_EQ(pSpin->value(), dExpected) << "the row shows what is stored";
+        EXPECT_EQ(m_cApp.m_vUndo.size(), sCase.m_bChanges ? 2u : 0u);
+    }
+}
+
 TEST_F(PropertyRowFixture, AnIntegerRowShowsTheClampedStoredValue)
 {
     auto vProperties =

@@ -256,6 +256,52 @@ TEST_F(UndoBufferTest, UndoOfADeletionRecreatesTheObjects)
     EXPECT_NE(m_pDocument->FindGenerator(guidLimbs), nullptr);
 }
 
+// A deletion taken back puts the generators and links where they stood in their lists (the order of
+// the model file), not at the end; its redo and the next undo keep the lists as they were each time.
+TEST_F(UndoBufferTest, UndoOfADeletionGivesTheListsTheirOrderBack)
+{
+    CGenerator* pTree = Model().FindTreeGenerator();
+    CGenerator* pTrunk = AddGenerator("Branch", pTree, "Trunk");
+    CGenerator* pLimbs = AddGenerator("Branch", pTrunk, "Limbs");
+    CGenerator* pRoots = AddGenerator("Branch", pTree, "Roots");
+    AddGenerator("Branch", pLimbs, "Twigs");
+    AddGenerator("Branch", pRoots, "Rootlets");
+    m_pDocument->FlushPendingUndo();
+    auto Names = [&]
+    {
+        std::vector<std::string> v;
+        for (CGenerator* pGenerator : Model().m_vGenerators)
+            v.push_back(pGenerator->GetName());
+        for (CLink* pLink : Model().m_vLinks)
+            v.push_back(pLink->GetParent()->GetName() + ">" + pLink->GetChild()->GetName());
+        return v;
+    };
+    const std::vector<std::string> vBefore = Names();
+    struct SCase
+    {
+        std::vector<std::string> m_vDeleted;
+    };
+    const SCase asCases[] = {{{"Limbs"}}, {{"Trunk", "Rootlets"}}, {{"Roots", "Twigs"}}};
+    for (const SCase& sCase : asCases)
+    {
+        SCOPED_TRACE(sCase.m_vDeleted.front());
+        std::vector<EyeBase*> vDelete;
+        for (const std::string& strName : sCase.m_vDeleted)
+            vDelete.push_back(FindGeneratorByName(*m_pDocument, strName));
+        ASSERT_TRUE(Model().DeleteObjects(vDelete, true));
+        m_pDocument->FlushPendingUndo();
+        const std::vector<std::string> vDeleted = Names();
+        ASSERT_NE(vDeleted, vBefore);
+        m_pDocument->Undo();
+        EXPECT_EQ(Names(), vBefore);
+        m_pDocument->Redo();
+        EXPECT_EQ(Names(), vDeleted);
+        m_pDocument->Undo();
+        EXPECT_EQ(Names(), vBefore);
+        m_pDocument->ClearUndoStacks(true, true);
+    }
+}
+
 TEST_F(UndoBufferTest, ModifiedFollowsTheSavedState)
 {
     // A new document: undoing every step brings back the state it started with.

@@ -1,0 +1,790 @@
+// Long chains of real edits in the running program, one sample at a time: typed numbers, curve values,
+// check boxes and choice lists in the property bar, renames, generators added, deleted, relinked,
+// hidden and given new seeds from the generation editor. Every edit is one undo step; undoing them all
+// gives back the document as it was opened (its autosave text) and the same geometry; redoing them all
+// gives back the state after the chain. In the middle, three undos and two redos land exactly on the
+// state before the last step, and the next edit empties the redo stack.
+#include "GenerationEditorTestAccess.h"
+#include "MainWindowTestSupport.h"
+
+#include "app/ModelFileNames.h"
+#include "editors/GenerationEditor.h"
+#include "editors/PropertyBar.h"
+#include "editors/PropertyRow.h"
+#include "editors/PropertyRowCurve.h"
+#include "editors/ScrollableToolbox.h"
+#include "eye/EyeProperty.h"
+#include "model/geometry/Skin.h"
+#include "model/graph/Generator.h"
+#include "model/graph/Link.h"
+#include "model/graph/Node.h"
+#include "model/graph/SplineProperty.h"
+#include "render/TreeWindow.h"
+#include "support/HeadlessApp.h"
+#include "support/SettledTree.h"
+#include "tests/model/file/TreeDocumentTestSupport.h"
+#include "widgets/DragSpinBox.h"
+#include "widgets/NoWheelComboBox.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QOpenGLWidget>
+#include <QTest>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <set>
+#include <sstream>
+
+namespace undo_chain
+{
+// What one generator's nodes computed: vertices, triangles and the box of their vertex positions, at
+// the first level of detail.
+struct SGeneratorGeometry
+{
+    std::string m_strName;
+    size_t m_nVertices = 0;
+    size_t m_nTriangles = 0;
+    float m_afMin[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
+    float m_afMax[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+
+    bool operator==(const SGeneratorGeometry& r) const
+    {
+        return m_strName == r.m_strName && m_nVertices == r.m_nVertices && m_nTriangles == r.m_nTriangles &&
+               std::equal(m_afMin, m_afMin + 3, r.m_afMin) && std::equal(m_afMax, m_afMax + 3, r.m_afMax);
+    }
+};
+
+std::string Describe(const std::vector<SGeneratorGeometry>& v)
+{
+    std::ostringstream c;
+    for (const SGeneratorGeometry& r : v)
+        c << r.m_strName << ": " << r.m_nVertices << " vertices, " << r.m_nTriangles << " triangles, ("
+          << r.m_afMin[0] << " " << r.m_afMin[1] << " " << r.m_afMin[2] << ")-(" << r.m_afMax[0] << " "
+          << r.m_afMax[1] << " " << r.m_afMax[2] << ")\n";
+    return c.str();
+}
+
+// What the nodes of every generator computed; a generator the compute leaves alone (hidden, with
+// nothing shown below it) counts as having none, whatever it kept from before it was hidden.
+std::vector<SGeneratorGeometry> GeneratorGeometry(CTreeModel& rModel)
+{
+    std::vector<SGeneratorGeometry> v;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+    {
+        SGeneratorGeometry s;
+        s.m_strName = pGenerator->GetName();
+        if (pGenerator->m_bSkipNodeUpdates)
+        {
+            v.push_back(s);
+            continue;
+        }
+        for (CNode* pNode : pGenerator->GetNodes())
+        {
+            std::vector<CSkin*> vSkins;
+            pNode->CollectSkins(0, vSkins, true);
+            for (const CSkin* pSkin : vSkins)
+            {
+                s.m_nVertices += pSkin->m_uiNumVertices;
+                s.m_nTriangles += pSkin->GetTriangleCount();
+                for (uint32_t i = 0; i < pSkin->m_uiNumVertices; ++i)
+                    for (int k = 0; k < 3; ++k)
+                    {
+                        s.m_afMin[k] = std::min(s.m_afMin[k], pSkin->m_pVertices[i].m_vPosition[k]);
+                        s.m_afMax[k] = std::max(s.m_afMax[k], pSkin->m_pVertices[i].m_vPosition[k]);
+                    }
+            }
+        }
+        v.push_back(s);
+    }
+    std::sort(v.begin(), v.end(),
+              [](const SGeneratorGeometry& a, const SGeneratorGeometry& b)
+              { return a.m_strName < b.m_strName; });
+    return v;
+}
+
+// The text of an element's first child named strChild inside [nFrom, nTo) of strText; empty when none.
+std::string ChildText(const std::string& strText, size_t nFrom, size_t nTo, const std::string& strChild)
+{
+    const size_t nOpen = strText.find("<" + strChild + ">", nFrom);
+    if (nOpen == std::string::npos || nOpen >= nTo)
+        return std::string();
+    const size_t nBegin = nOpen + strChild.size() + 2;
+    const size_t nClose = strText.find("</" + strChild + ">", nBegin);
+    return nClose == std::string::npos || nClose > nTo ? std::string()
+                                                       : strText.substr(nBegin, nClose - nBegin);
+}
+
+// The document text with its node records in a form that tells the tree of nodes, not the history of
+// the computes that made it: every node GUID becomes the node's path (its parent's path, its
+// generator and its place among the nodes of that generator under that parent), and the records are
+// sorted by it. The compute makes nodes anew whenever it has to, each with a new GUID, and a
+// generator's nodes join their parent node's children after the nodes already there; so after a
+// generator came back (an undo of its deletion) the same tree lists its nodes in another order.
+//
+// The nodes of generators the compute leaves alone (hidden, with nothing shown below) keep what they
+// held when they were hidden, computed or not: the compute walk skips them until they show again.
+// Their records are left out.
+std::string WithNodesByPath(const std::string& strText, const std::set<std::string>& setSkipped)
+{
+    const size_t nSection = strText.find("<Nodes>");
+    const size_t nSectionEnd = nSection == std::string::npos ? nSection : strText.find("</Nodes>", nSection);
+    if (nSectionEnd == std::string::npos)
+        return strText;
+    struct SRecord
+    {
+        std::string m_strText;
+        std::string m_strGuid;
+        std::string m_strPath;
+    };
+    std::vector<SRecord> vRecords;
+    std::map<std::string, std::string> mapPaths;
+    std::map<std::string, int> mapPlaces;
+    for (size_t nAt = strText.find("<Node Type=", nSection); nAt != std::string::npos && nAt < nSectionEnd;
+         nAt = strText.find("<Node Type=", nAt + 1))
+    {
+        const size_t nEnd = strText.find("</Node>", nAt) + 7;
+        SRecord sRecord;
+        sRecord.m_strText = strText.substr(nAt, nEnd - nAt);
+        sRecord.m_strGuid = ChildText(strText, nAt, nEnd, "GUID");
+        const std::string strGenerator = ChildText(strText, nAt, nEnd, "GeneratorGUID");
+        const std::string strParent = mapPaths[ChildText(strText, nAt, nEnd, "ParentGUID")];
+        const std::string strKey = strParent + "/" + strGenerator;
+        sRecord.m_strPath = strKey + "#" + std::to_string(mapPlaces[strKey]++);
+        mapPaths[sRecord.m_strGuid] = sRecord.m_strPath;
+        if (setSkipped.count(strGenerator) == 0)
+            vRecords.push_back(sRecord);
+    }
+    for (SRecord& rRecord : vRecords)
+        for (const char* szField : {"<GUID>", "<ParentGUID>"})
+        {
+            const size_t nOpen = rRecord.m_strText.find(szField);
+            const size_t nBegin = nOpen == std::string::npos ? nOpen : nOpen + std::strlen(szField);
+            const size_t nClose = nBegin == std::string::npos ? nBegin : rRecord.m_strText.find('<', nBegin);
+            if (nClose != std::string::npos)
+                rRecord.m_strText.replace(nBegin, nClose - nBegin,
+                                          mapPaths[rRecord.m_strText.substr(nBegin, nClose - nBegin)]);
+        }
+    std::sort(vRecords.begin(), vRecords.end(),
+              [](const SRecord& a, const SRecord& b) { return a.m_strPath < b.m_strPath; });
+    std::string strNodes;
+    for (const SRecord& rRecord : vRecords)
+        strNodes += rRecord.m_strText + "\n";
+    return strText.substr(0, nSection) + "<Nodes>\n" + strNodes + strText.substr(nSectionEnd);
+}
+
+// The document text with every parent-curve list that holds nothing but the flat curve at 1 written
+// as an empty list. Reading an empty list gives a curve that flat one (the curve property's reading
+// rule), so a generator whose curve had none yet comes back from an undo step with it; both evaluate
+// alike.
+std::string WithFlatParentCurvesEmpty(std::string strText)
+{
+    static const std::string c_strFlat = "<CompoundParentSpline Count=\"1\">\n"
+                                         "\t\t\t\t\t\t<Spline DrawMode=\"false\">\n"
+                                         "\t\t\t\t\t\t\t<ControlPoint>\n"
+                                         "\t\t\t\t\t\t\t\t<X>0</X>\n"
+                                         "\t\t\t\t\t\t\t\t<Y>1</Y>\n"
+                                         "\t\t\t\t\t\t\t\t<TangentX>1</TangentX>\n"
+                                         "\t\t\t\t\t\t\t\t<TangentY>0</TangentY>\n"
+                                         "\t\t\t\t\t\t\t\t<Length>0</Length>\n"
+                                         "\t\t\t\t\t\t\t</ControlPoint>\n"
+                                         "\t\t\t\t\t\t\t<ControlPoint>\n"
+                                         "\t\t\t\t\t\t\t\t<X>1</X>\n"
+                                         "\t\t\t\t\t\t\t\t<Y>1</Y>\n"
+                                         "\t\t\t\t\t\t\t\t<TangentX>1</TangentX>\n"
+                                         "\t\t\t\t\t\t\t\t<TangentY>0</TangentY>\n"
+                                         "\t\t\t\t\t\t\t\t<Length>0</Length>\n"
+                                         "\t\t\t\t\t\t\t</ControlPoint>\n"
+                                         "\t\t\t\t\t\t</Spline>\n"
+                                         "\t\t\t\t\t</CompoundParentSpline>";
+    static const std::string c_strEmpty = "<CompoundParentSpline Count=\"0\" />";
+    for (size_t nAt = strText.find(c_strFlat); nAt != std::string::npos; nAt = strText.find(c_strFlat, nAt))
+        strText.replace(nAt, c_strFlat.size(), c_strEmpty);
+    return strText;
+}
+
+// The kinds of edit a chain is made of.
+enum class EEdit
+{
+    TypedNumber,
+    TypedCurveValue,
+    CheckBox,
+    Choice,
+    Rename,
+    AddGenerator,
+    DeleteGenerator,
+    Relink,
+    Visibility,
+    Randomize,
+    Count
+};
+
+const char* EditName(EEdit e)
+{
+    static const char* const c_aszNames[] = {
+        "typed number",  "typed curve value", "check box", "choice",     "rename",
+        "add generator", "delete generator",  "relink",    "visibility", "randomize"};
+    return c_aszNames[static_cast<int>(e)];
+}
+
+struct SChainCase
+{
+    const char* m_szSample;
+    uint32_t m_uSeed;
+    int m_nSteps;
+};
+} // namespace undo_chain
+
+using namespace undo_chain;
+
+class UndoChainUserTest : public MainWindowFixture, public ::testing::WithParamInterface<SChainCase>
+{
+  protected:
+    // Generators added from the editor draw their seeds from the time: the chains add theirs at a
+    // fixed one.
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        CGenerator::SetSeedTime(1767225600u);
+    }
+    void TearDown() override
+    {
+        m_pScope.reset();
+        m_pWindow.reset();
+        CGenerator::SetSeedTime(0);
+        MainWindowFixture::TearDown();
+    }
+
+    void Open(const char* szSample)
+    {
+        m_pWindow = MakeMainWindow(true);
+        m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
+        m_pWindow->resize(1600, 1000);
+        m_pWindow->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+        m_strModel = CopySampleInto(m_cModels.path(), szSample);
+        ASSERT_FALSE(m_strModel.isEmpty());
+        {
+            CCapturedOutput cQuiet(false);
+            ASSERT_TRUE(m_pWindow->OpenModelFile(m_strModel, false, false));
+        }
+        m_pTree = m_pWindow->GetCurrentTreeWindow(true);
+        ASSERT_NE(m_pTree, nullptr);
+        m_pModel = &m_pTree->m_cTreeModel;
+        m_pEditor = m_pWindow->GetGenerationEditor();
+        ASSERT_NE(m_pEditor, nullptr);
+        m_pWindow->WindowActivated();
+        ASSERT_EQ(m_pEditor->GetTreeModel(), m_pModel);
+        m_pBar = m_pWindow->GetPropertyBar();
+        ASSERT_NE(m_pBar, nullptr);
+        ASSERT_TRUE(WaitForSettledTree(*m_pWindow, *m_pModel));
+        CloseStep();
+    }
+
+    void Activate()
+    {
+        m_pWindow->activateWindow();
+        QApplication::setActiveWindow(m_pWindow.get());
+        (void)QTest::qWaitFor([&] { return m_pWindow->isActiveWindow(); }, 2000);
+    }
+
+    // The idle pass of the program: it ends the open undo step.
+    void CloseStep()
+    {
+        m_pWindow->OnIdle();
+        m_pTree->FlushPendingUndo();
+    }
+
+    // The document as the program's autosave writes it, without the save date.
+    std::string Document()
+    {
+        std::set<std::string> setSkipped;
+        for (const CGenerator* pGenerator : m_pModel->m_vGenerators)
+            if (pGenerator->m_bSkipNodeUpdates)
+                setSkipped.insert(QByteArray(reinterpret_cast<const char*>(pGenerator->m_guid.Bytes()), 16)
+                                      .toBase64()
+                                      .toStdString());
+        m_pWindow->SlotAutoSave();
+        return WithFlatParentCurvesEmpty(WithNodesByPath(
+            WithoutSaveDate(ReadDocumentText(BackupCopyPath(m_strModel).toStdString())), setSkipped));
+    }
+
+    struct SState
+    {
+        std::string m_strDocument;
+        std::vector<SGeneratorGeometry> m_vGeometry;
+    };
+
+    // The settled tree's document and geometry, with nothing selected (the selection belongs to no
+    // step).
+    SState Settled()
+    {
+        SState s;
+        m_pWindow->SetAllSelected(false);
+        m_pWindow->OnIdle();
+        EXPECT_TRUE(WaitForSettledTree(*m_pWindow, *m_pModel));
+        s.m_strDocument = Document();
+        s.m_vGeometry = GeneratorGeometry(*m_pModel);
+        return s;
+    }
+
+    void ExpectSame(const SState& rExpected, const SState& rActual, const std::string& strWhen)
+    {
+        const std::string strDifference = FirstDifference(rActual.m_strDocument, rExpected.m_strDocument);
+        EXPECT_TRUE(strDifference.empty()) << strWhen << ": the document differs " << strDifference;
+        EXPECT_EQ(Describe(rActual.m_vGeometry), Describe(rExpected.m_vGeometry)) << strWhen;
+    }
+
+    uint32_t Next(uint32_t uBelow) { return uBelow == 0 ? 0 : static_cast<uint32_t>(m_cRandom() % uBelow); }
+
+    std::vector<CGenerator*> NonRootGenerators()
+    {
+        std::vector<CGenerator*> v;
+        for (CGenerator* pGenerator : m_pModel->m_vGenerators)
+            if (pGenerator != m_pModel->FindTreeGenerator())
+                v.push_back(pGenerator);
+        return v;
+    }
+
+    CGenerator* AnyNonRoot()
+    {
+        const std::vector<CGenerator*> v = NonRootGenerators();
+        return v.empty() ? nullptr : v[Next(uint32_t(v.size()))];
+    }
+
+    // Selects the generators as a click in the generation editor does and waits for the bar to show them.
+    bool Select(const std::vector<CGenerator*>& vGenerators)
+    {
+        m_pModel->SetAllSelected(false, true);
+        for (CGenerator* pGenerator : vGenerators)
+            pGenerator->SetSelected(true);
+        m_pWindow->SelectionChanged(false);
+        return QTest::qWaitFor(
+            [&]
+            {
+                m_pWindow->OnIdle();
+                return m_pBar->GetObjects().size() == vGenerators.size() &&
+                       !m_pBar->GetToolbox()->m_bRebuildPending;
+            },
+            5000);
+    }
+
+    // Selects a generator other than the Tree generator drawn from the chain's numbers and draws one of
+    // the bar's rows of class TRow whose key and property pass the test (in the order of the keys);
+    // null when there is none.
+    template <typename TRow>
+    TRow* PickRow(CGenerator*& rpGenerator, std::string& rstrKey,
+                  const std::function<bool(const std::string&, EyeProperty*)>& fnTake)
+    {
+        rpGenerator = AnyNonRoot();
+        if (rpGenerator == nullptr || !Select({rpGenerator}))
+            return nullptr;
+        std::vector<std::pair<std::string, TRow*>> vRows;
+        for (const auto& [strKey, pItem] : m_pBar->GetRows())
+            if (TRow* pRow = dynamic_cast<TRow*>(pItem);
+                pRow != nullptr && pRow->GetProperty() != nullptr && fnTake(strKey, pRow->GetProperty()))
+                vRows.emplace_back(strKey, pRow);
+        if (vRows.empty())
+            return nullptr;
+        const auto& rPicked = vRows[Next(uint32_t(vRows.size()))];
+        rstrKey = rPicked.first;
+        return rPicked.second;
+    }
+
+    // Scrolls the row into view and waits until the widget shows.
+    template <typename TWidget>
+    TWidget* Show(CScrollableToolboxItem* pRow, const std::function<TWidget*()>& fnWidget)
+    {
+        m_pBar->GetToolbox()->ScrollToItem(pRow, true);
+        TWidget* pWidget = nullptr;
+        (void)QTest::qWaitFor(
+            [&]
+            {
+                pWidget = fnWidget();
+                return pWidget != nullptr && pWidget->isVisible();
+            },
+            3000);
+        return pWidget;
+    }
+
+    // Types the text into the spin box and confirms it with Enter.
+    void Type(QAbstractSpinBox* pSpin, const QString& strText)
+    {
+        Activate();
+        pSpin->setFocus();
+        pSpin->selectAll();
+        QTest::keyClicks(pSpin, strText);
+        QTest::keyClick(pSpin, Qt::Key_Return);
+    }
+
+    // One edit of the kind; false (and no change) when the model offers nothing to apply it to.
+    // strWhat names what was edited.
+    bool Apply(EEdit eEdit, std::string& strWhat)
+    {
+        CModalAnswerer cAnswer;
+        cAnswer.m_strButton = "Yes";
+        switch (eEdit)
+        {
+        case EEdit::TypedNumber:
+        {
+            CGenerator* pGenerator = nullptr;
+            std::string strKey;
+            // Seeds have an edit of their own.
+            CGxiNumber* pRow = PickRow<CGxiNumber>(
+                pGenerator, strKey,
+                [](const std::string& strRow, EyeProperty* p)
+                {
+                    return (p->GetType() == EyeProperty::eInteger || p->GetType() == EyeProperty::eReal) &&
+                           !p->HasChoices() && !p->IsSplineProperty() && !p->IsMultiProperty() &&
+                           strRow.find("Seed") == std::string::npos;
+                });
+            if (pRow == nullptr)
+                return false;
+            EyeProperty* pProperty = pRow->GetProperty();
+            CDoubleSpinBox* pSpin = Show<CDoubleSpinBox>(pRow, [&] { return pRow->m_pwSpinBox; });
+            if (pSpin == nullptr)
+                return false;
+            float fMin = 0.0f, fMax = 0.0f;
+            pSpin->GetRange(fMin, fMax);
+            const bool bInteger = pProperty->GetType() == EyeProperty::eInteger;
+            const double dNow = bInteger ? double(pProperty->GetInt()) : double(pProperty->GetReal());
+            // A small step up or down, inside the range.
+            double dStep = bInteger ? 1.0 : std::max(0.01, std::min(1.0, 0.1 * double(fMax - fMin)));
+            double dNew = dNow + ((Next(2) == 0) ? dStep : -dStep);
+            if (dNew > fMax || dNew < fMin)
+                dNew = dNow - (dNew - dNow);
+            if (dNew > fMax || dNew < fMin)
+                return false;
+            Type(pSpin, bInteger ? QString::number(int(std::lround(dNew))) : QString::number(dNew, 'f', 2));
+            strWhat = pGenerator->GetName() + " " + strKey + " typed " + std::to_string(dNew);
+            // A value beyond the property's range may clamp back to the stored one: no edit then.
+            const double dAfter = bInteger ? double(pProperty->GetInt()) : double(pProperty->GetReal());
+            return dAfter != dNow;
+        }
+        case EEdit::TypedCurveValue:
+        {
+            CGenerator* pGenerator = nullptr;
+            std::string strKey;
+            CGxiSpline* pRow = PickRow<CGxiSpline>(
+                pGenerator, strKey, [](const std::string&, EyeProperty* p) { return p->IsSplineProperty(); });
+            if (pRow == nullptr)
+                return false;
+            auto* pCurve = dynamic_cast<CSplineProperty*>(pRow->GetProperty());
+            CDoubleSpinBox* pSpin = Show<CDoubleSpinBox>(
+                pRow, [&] { return qobject_cast<CDoubleSpinBox*>(pRow->GetFocusWidget()); });
+            if (pCurve == nullptr || pSpin == nullptr)
+                return false;
+            float fMin = 0.0f, fMax = 0.0f;
+            pSpin->GetRange(fMin, fMax);
+            const float fNow = pCurve->m_fValue;
+            const float fStep = std::max(0.01f, std::min(1.0f, 0.1f * (fMax - fMin)));
+            float fNew = fNow + (Next(2) == 0 ? fStep : -fStep);
+            if (fNew > fMax || fNew < fMin)
+                fNew = fNow - (fNew - fNow);
+            if (fNew > fMax || fNew < fMin)
+                return false;
+            Type(pSpin, QString::number(double(fNew), 'f', 2));
+            strWhat = pGenerator->GetName() + " " + strKey + " typed " + std::to_string(fNew);
+            // A value beyond the curve's range may clamp back to the stored one: no edit then.
+            return pCurve->m_fValue != fNow;
+        }
+        case EEdit::CheckBox:
+        {
+            CGenerator* pGenerator = nullptr;
+            std::string strKey;
+            CGxiCheckbox* pRow = PickRow<CGxiCheckbox>(pGenerator, strKey,
+                                                       [](const std::string&, EyeProperty* p)
+                                                       { return p->GetType() == EyeProperty::eBoolean; });
+            if (pRow == nullptr)
+                return false;
+            EyeProperty* pProperty = pRow->GetProperty();
+            QCheckBox* pBox =
+                Show<QCheckBox>(pRow, [&] { return qobject_cast<QCheckBox*>(pRow->GetFocusWidget()); });
+            if (pBox == nullptr || !pBox->isEnabled())
+                return false;
+            const bool bNow = pProperty->GetBool();
+            Activate();
+            QTest::mouseClick(pBox, Qt::LeftButton, Qt::NoModifier, QPoint(6, pBox->height() / 2));
+            strWhat = pGenerator->GetName() + " " + strKey;
+            EXPECT_NE(pProperty->GetBool(), bNow) << strWhat;
+            return pProperty->GetBool() != bNow;
+        }
+        case EEdit::Choice:
+        {
+            CGenerator* pGenerator = nullptr;
+            std::string strKey;
+            CGxiNumber* pRow = PickRow<CGxiNumber>(
+                pGenerator, strKey, [](const std::string&, EyeProperty* p) { return p->HasChoices(); });
+            if (pRow == nullptr)
+                return false;
+            EyeProperty* pProperty = pRow->GetProperty();
+            CNoWheelComboBox* pCombo = Show<CNoWheelComboBox>(pRow, [&] { return pRow->m_pwCombo; });
+            if (pCombo == nullptr || !pCombo->isEnabled())
+                return false;
+            // Another entry of the list, not one that imports a file.
+            std::vector<int> vOthers;
+            for (int i = 0; i < pCombo->count(); ++i)
+                if (pCombo->itemData(i).toInt() >= 0 && pCombo->itemData(i).toInt() != pProperty->GetInt())
+                    vOthers.push_back(i);
+            if (vOthers.empty())
+                return false;
+            const int32_t nNow = pProperty->GetInt();
+            pCombo->setCurrentIndex(vOthers[Next(uint32_t(vOthers.size()))]);
+            strWhat = pGenerator->GetName() + " " + strKey;
+            EXPECT_NE(pProperty->GetInt(), nNow) << strWhat;
+            return pProperty->GetInt() != nNow;
+        }
+        case EEdit::Rename:
+        {
+            CGenerator* pGenerator = AnyNonRoot();
+            if (pGenerator == nullptr || !Select({pGenerator}))
+                return false;
+            QLineEdit* pName = m_pBar->GetNameField();
+            if (!pName->isVisible() || !pName->isEnabled())
+                return false;
+            const std::string strNew = "Renamed " + std::to_string(++m_nNames);
+            Activate();
+            pName->setFocus();
+            pName->selectAll();
+            QTest::keyClicks(pName, QString::fromStdString(strNew));
+            QTest::keyClick(pName, Qt::Key_Return);
+            strWhat = strNew;
+            EXPECT_EQ(pGenerator->GetName(), strNew);
+            return pGenerator->GetName() == strNew;
+        }
+        case EEdit::AddGenerator:
+        {
+            // Under any generator, the Tree generator too.
+            CGenerator* pParent = m_pModel->m_vGenerators[Next(uint32_t(m_pModel->m_vGenerators.size()))];
+            const char* szKind = Next(2) == 0 ? "Branch" : "Leaf Mesh";
+            int nTemplate = -1;
+            for (uint32_t i = 0; i < m_pModel->GetNodeTemplateCount(); ++i)
+                if (CNode* pTemplate = m_pModel->GetNodeTemplate(i);
+                    pTemplate != nullptr && pTemplate->GetClassName() == szKind)
+                    nTemplate = int(i);
+            if (nTemplate < 0)
+                return false;
+            const size_t nBefore = m_pModel->m_vGenerators.size();
+            g_pSysApp->SetAllSelected(false);
+            pParent->SetSelected(true);
+            std::srand(m_cRandom());
+            m_pEditor->AddDefaultGenerator(nTemplate);
+            strWhat = std::string(szKind) + " under " + pParent->GetName();
+            EXPECT_EQ(m_pModel->m_vGenerators.size(), nBefore + 1) << strWhat;
+            return m_pModel->m_vGenerators.size() == nBefore + 1;
+        }
+        case EEdit::DeleteGenerator:
+        {
+            if (NonRootGenerators().size() < 3)
+                return false;
+            CGenerator* pGenerator = AnyNonRoot();
+            const size_t nBefore = m_pModel->m_vGenerators.size();
+            g_pSysApp->SetAllSelected(false);
+            pGenerator->SetSelected(true);
+            strWhat = pGenerator->GetName();
+            QKeyEvent cDelete(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+            m_pEditor->OnKeyPress(&cDelete);
+            EXPECT_LT(m_pModel->m_vGenerators.size(), nBefore) << strWhat;
+            return m_pModel->m_vGenerators.size() < nBefore;
+        }
+        case EEdit::Relink:
+        {
+            // A generator that has a parent is dragged onto another generator of its parent's kind,
+            // with the mouse in the editor's view.
+            std::vector<std::pair<CGenerator*, CGenerator*>> vPairs;
+            for (CGenerator* pChild : NonRootGenerators())
+            {
+                CGenerator* pOld = m_pModel->GetParent(pChild);
+                if (pOld == nullptr)
+                    continue;
+                for (CGenerator* pParent : m_pModel->m_vGenerators)
+                    if (pParent != pChild && pParent != pOld &&
+                        !m_pModel->LinkWouldCloseCycle(pParent, pChild) &&
+                        pParent->GetTemplateNode()->GetClassName() == pOld->GetTemplateNode()->GetClassName())
+                        vPairs.emplace_back(pParent, pChild);
+            }
+            if (vPairs.empty())
+                return false;
+            auto [pParent, pChild] = vPairs[Next(uint32_t(vPairs.size()))];
+            QOpenGLWidget* pView = m_pEditor->GetWidget();
+            m_pEditor->ZoomAll();
+            if (!QTest::qWaitFor(
+                    [&]
+                    {
+                        m_pWindow->OnIdle();
+                        return m_pEditor->GetAnimFraction() >= 1.0f && !m_pEditor->IsFitViewPending();
+                    },
+                    5000))
+                return false;
+            const QPoint cFrom = CGenerationEditorTestAccess::IconPoint(*m_pEditor, pChild);
+            const QPoint cTo = CGenerationEditorTestAccess::IconPoint(*m_pEditor, pParent);
+            if (!pView->rect().contains(cFrom) || !pView->rect().contains(cTo) ||
+                (cFrom - cTo).manhattanLength() < 20)
+                return false;
+            QWindow* pHandle = pView->window()->windowHandle();
+            const QPoint cWindowFrom = CGenerationEditorTestAccess::InWindow(*m_pEditor, cFrom);
+            const QPoint cWindowTo = CGenerationEditorTestAccess::InWindow(*m_pEditor, cTo);
+            const size_t nSteps = m_pTree->m_vUndo.size();
+            Activate();
+            QTest::mouseMove(pHandle, cWindowFrom);
+            QTest::mousePress(pHandle, Qt::LeftButton, Qt::NoModifier, cWindowFrom);
+            for (int i = 1; i <= 10; ++i)
+            {
+                QTest::mouseMove(pHandle, cWindowFrom + (cWindowTo - cWindowFrom) * i / 10);
+                QTest::qWait(10);
+            }
+            QTest::mouseRelease(pHandle, Qt::LeftButton, Qt::NoModifier, cWindowTo);
+            CloseStep();
+            strWhat = pChild->GetName() + " onto " + pParent->GetName();
+            // A drop the editor took as a move along a row is an edit too.
+            return m_pModel->GetParent(pChild) == pParent || m_pTree->m_vUndo.size() != nSteps;
+        }
+        case EEdit::Visibility:
+        {
+            CGenerator* pGenerator = AnyNonRoot();
+            if (pGenerator == nullptr)
+                return false;
+            g_pSysApp->SetAllSelected(false);
+            pGenerator->SetSelected(true);
+            const bool bHidden = pGenerator->IsHidden();
+            m_pEditor->SlotToggleVisibility();
+            strWhat = pGenerator->GetName();
+            EXPECT_NE(pGenerator->IsHidden(), bHidden) << strWhat;
+            return pGenerator->IsHidden() != bHidden;
+        }
+        case EEdit::Randomize:
+        {
+            CGenerator* pGenerator = AnyNonRoot();
+            if (pGenerator == nullptr || pGenerator->GetSeedProperties().empty())
+                return false;
+            g_pSysApp->SetAllSelected(false);
+            pGenerator->SetSelected(true);
+            auto Seeds = [&]
+            {
+                std::vector<int> v;
+                for (const SSeedProperty& rSeed : pGenerator->GetSeedProperties())
+                    v.push_back(rSeed.m_pProperty->GetInt());
+                return v;
+            };
+            const auto vBefore = Seeds();
+            std::srand(m_cRandom());
+            m_pEditor->SlotRandomize();
+            strWhat = pGenerator->GetName();
+            return Seeds() != vBefore;
+        }
+        case EEdit::Count:
+            break;
+        }
+        return false;
+    }
+
+    // Applies one edit of a kind the chain draws (another kind when the model offers nothing for it)
+    // and checks that it made exactly one undo step.
+    void Edit(int nStep)
+    {
+        CloseStep();
+        const size_t nBefore = m_pTree->m_vUndo.size();
+        for (int nTry = 0; nTry < 20; ++nTry)
+        {
+            const EEdit eEdit = static_cast<EEdit>(Next(static_cast<uint32_t>(EEdit::Count)));
+            std::string strWhat;
+            if (!Apply(eEdit, strWhat))
+            {
+                CloseStep();
+                ASSERT_EQ(m_pTree->m_vUndo.size(), nBefore)
+                    << "an edit that changed nothing: " << EditName(eEdit);
+                continue;
+            }
+            CloseStep();
+            m_vDone.push_back(std::string(EditName(eEdit)) + ": " + strWhat);
+            ASSERT_EQ(m_pTree->m_vUndo.size(), nBefore + 1) << "step " << nStep << ", " << m_vDone.back()
+                                                            << ", named \"" << m_pTree->GetUndoName() << "\"";
+            EXPECT_TRUE(m_pTree->m_vRedo.empty()) << m_vDone.back();
+            return;
+        }
+        FAIL() << "no edit applies";
+    }
+
+    std::string Chain() const
+    {
+        std::string s;
+        for (const std::string& str : m_vDone)
+            s += "  " + str + "\n";
+        return s;
+    }
+
+    QTemporaryDir m_cModels;
+    QString m_strModel;
+    std::unique_ptr<MainWindow> m_pWindow;
+    std::unique_ptr<CSysAppScope> m_pScope;
+    CTreeWindow* m_pTree = nullptr;
+    CTreeModel* m_pModel = nullptr;
+    CGenerationEditor* m_pEditor = nullptr;
+    CPropertyBar* m_pBar = nullptr;
+    std::mt19937 m_cRandom;
+    int m_nNames = 0;
+    std::vector<std::string> m_vDone;
+};
+
+TEST_P(UndoChainUserTest, EveryEditIsOneStepAndUndoRedoGiveTheStatesBack)
+{
+    const SChainCase& rCase = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Open(rCase.m_szSample));
+    m_cRandom.seed(rCase.m_uSeed);
+    const size_t nBase = m_pTree->m_vUndo.size();
+    const SState sOriginal = Settled();
+
+    const int nMiddle = rCase.m_nSteps / 2;
+    SState sBeforeLastStep;
+    for (int nStep = 0; nStep < rCase.m_nSteps; ++nStep)
+    {
+        if (nStep == nMiddle - 1)
+            sBeforeLastStep = Settled();
+        if (nStep == nMiddle)
+        {
+            // Three back and two forward: the state before the last step.
+            for (int i = 0; i < 3; ++i)
+                m_pWindow->SlotUndo();
+            for (int i = 0; i < 2; ++i)
+                m_pWindow->SlotRedo();
+            CloseStep();
+            EXPECT_EQ(m_pTree->m_vRedo.size(), 1u);
+            ExpectSame(sBeforeLastStep, Settled(), "three undos and two redos after\n" + Chain());
+            m_vDone.push_back("(undo 3, redo 2)");
+        }
+        ASSERT_NO_FATAL_FAILURE(Edit(nStep)) << Chain();
+    }
+    ASSERT_TRUE(m_pTree->m_vRedo.empty());
+    const SState sEdited = Settled();
+    EXPECT_NE(sEdited.m_strDocument, sOriginal.m_strDocument);
+
+    // Every step back: the document as it was opened.
+    const size_t nSteps = m_pTree->m_vUndo.size() - nBase;
+    for (size_t i = 0; i < nSteps; ++i)
+        m_pWindow->SlotUndo();
+    EXPECT_EQ(m_pTree->m_vUndo.size(), nBase);
+    ExpectSame(sOriginal, Settled(), "all undone after\n" + Chain());
+
+    // Every step again: the edited document.
+    for (size_t i = 0; i < nSteps; ++i)
+        m_pWindow->SlotRedo();
+    EXPECT_TRUE(m_pTree->m_vRedo.empty());
+    ExpectSame(sEdited, Settled(), "all redone after\n" + Chain());
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, UndoChainUserTest,
+                         ::testing::Values(SChainCase{"Sapling.gxm", 11u, 30},
+                                           SChainCase{"Broadleaf.gxm", 12u, 30},
+                                           SChainCase{"Conifer.gxm", 13u, 30},
+                                           SChainCase{"Palm.gxm", 14u, 30},
+                                           SChainCase{"Cactus.gxm", 15u, 30}),
+                         [](const ::testing::TestParamInfo<SChainCase>& rInfo)
+                         {
+                             std::string s = rInfo.param.m_szSample;
+                             return s.substr(0, s.find('.'));
+                         });
