@@ -23,17 +23,17 @@ namespace
 // More parent levels than any tree has; a document asking for more is damaged.
 constexpr int c_nMaxParentLevels = 1024;
 
-// The largest magnitude a Value or Variance takes in a change, whatever its range allows: at a million
-// units float geometry has lost the precision to show a branch (a node's common edits stop there too),
-// and far beyond it the sums and products of a compute overflow into infinities and NaN.
+// The largest magnitude a Value or Variance takes in a change where its range is open (the float range):
+// at a million units float geometry has lost the precision to show a branch (a node's common edits stop
+// there too), and far beyond it the sums and products of a compute overflow into infinities and NaN.
 constexpr float c_fMostCurveNumber = 1.0e6f;
 
-// x within [fMin, fMax] and within c_fMostCurveNumber either way; a range lying wholly beyond that
-// bound is kept as it is.
+// x within [fMin, fMax]; an open end of the range (at the float range) stops at c_fMostCurveNumber,
+// a range the row gives keeps its own ends.
 float ClampCurveNumber(float x, float fMin, float fMax)
 {
-    const float fLow = std::max(fMin, -c_fMostCurveNumber);
-    const float fHigh = std::min(fMax, c_fMostCurveNumber);
+    const float fLow = fMin <= -FLT_MAX ? -c_fMostCurveNumber : fMin;
+    const float fHigh = fMax >= FLT_MAX ? c_fMostCurveNumber : fMax;
     if (fLow <= fHigh)
         return std::min(std::max(x, fLow), fHigh);
     return std::min(std::max(x, fMin), fMax);

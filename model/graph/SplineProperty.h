@@ -35,7 +35,7 @@ class CSplineProperty : public EyeProperty
     bool LoadValue(EyeXMLInterface* pXml) override;
 
     // The end of every change: outside document loading the name goes to the application and Value
-    // and Variance are clamped into their ranges and to at most a million either way; then, always,
+    // and Variance are clamped into their ranges, an open end to a million; then, always,
     // the property is marked modified, its container dirty, and a redraw requested.
     void NotifyChanged();
 
@@ -71,7 +71,7 @@ class CSplineProperty : public EyeProperty
     // The Value range (limited to +-FLT_MAX); bit 0: a minimum is set, bit 1: a maximum is set.
     int GetValueClamp(float& fMin, float& fMax) const;
     // The value or variance a change keeps of f (NotifyChanged): clamped to the Value or Variance range
-    // and to at most a million either way.
+    // and, where the range is open, to at most a million either way.
     float ClampValue(float f) const;
     float ClampVariance(float f) const;
     // Among the first nLevels parent curves, the first that is not flat at 1, with its index; else

@@ -286,15 +286,15 @@ class CTreeModel : public EyeDisplayObject
 
     // Compute ----------------------------------------------------------------------------------------
     // Written only when it changes: workers invalidating nodes in parallel call it for every node. A
-    // request that comes between two slices of a time-sliced pass abandons the pass, as an edit does:
-    // the pass would not take up a change to what it has computed already, and its end clears the
-    // request.
+    // request that comes between two slices of a time-sliced pass is looked at when the next slice
+    // starts (ComputeProgressive): a change to what the pass has computed already starts it again, as
+    // an edit does; otherwise it goes on and one more pass follows it (its end would clear the request).
     void SetNeedsCompute()
     {
         if (!m_bNeedsCompute)
             m_bNeedsCompute = true;
-        if (m_bDeferredCompute && !m_bInsideCompute)
-            OnPropertyEdited();
+        if (m_bDeferredCompute && !m_bInsideCompute && !m_bRequestedDuringPass.load(std::memory_order_relaxed))
+            m_bRequestedDuringPass.store(true, std::memory_order_relaxed);
     }
     bool NeedsCompute() const { return m_bNeedsCompute; }
     // Idle-time step: asks for a redraw while a compute is due, runs pending proxy culling and
@@ -438,6 +438,10 @@ class CTreeModel : public EyeDisplayObject
     void RebuildGeneratorOrder();
     // Prepares the state of a progressive pass.
     void BeginProgressivePass();
+    // Whether a request between two slices changed what the running pass computed or the graph it
+    // walks: an edited generator, a node of a finished generator waiting for a compute, a generator or
+    // link added or removed.
+    bool PassMustStartAgain() const;
     // Moves the generators whose pass has come from the waiting set into the pass list.
     void TakeNextComputePass();
     // Every generator hears of every changed force object; the set is emptied.
@@ -690,6 +694,13 @@ class CTreeModel : public EyeDisplayObject
     // Set while ComputeGenerators or a slice of a time-sliced pass runs: the compute's own requests
     // (nodes invalidating others) do not abandon the pass.
     bool m_bInsideCompute = false;
+    // A compute request came between two slices of the running time-sliced pass (SetNeedsCompute), and
+    // one that the pass went on after: another pass follows it.
+    std::atomic<bool> m_bRequestedDuringPass{false};
+    bool m_bFollowUpPass = false;
+    // The generators and links when the running time-sliced pass began.
+    size_t m_nPassGeneratorCount = 0;
+    size_t m_nPassLinkCount = 0;
     int32_t m_nComputePass = 0;
     int32_t m_nComputeOrderCount = 0;
     bool m_bPromotePending = false;

@@ -270,6 +270,9 @@ void CTreeModel::OnPropertyEdited()
     if (!m_bDeferredCompute)
         return;
     m_bDeferredCompute = false;
+    // The next pass starts anew and takes up every request.
+    m_bRequestedDuringPass = false;
+    m_bFollowUpPass = false;
     m_bNeedsCompute = true;
     if (g_pSysApp != nullptr)
         g_pSysApp->RequestRedraw();
@@ -573,6 +576,15 @@ bool CTreeModel::ComputeProgressive(bool& rbChanged)
 {
     if (!m_bDeferredCompute)
         return true;
+    if (m_bRequestedDuringPass.exchange(false))
+    {
+        if (PassMustStartAgain())
+        {
+            OnPropertyEdited();
+            return true;
+        }
+        m_bFollowUpPass = true;
+    }
     const SInsideComputeScope cInside(m_bInsideCompute);
     m_bGeneratorCompute = true;
     m_vLightmapTriangles.clear();
@@ -672,6 +684,10 @@ bool CTreeModel::ComputeProgressive(bool& rbChanged)
         UpdateBatchedLeafGenerators();
         FinishComputePass(m_bPassChanged);
         m_bDeferredCompute = false;
+        // What was asked for between the slices computes in a pass of its own.
+        if (m_bFollowUpPass)
+            m_bNeedsCompute = true;
+        m_bFollowUpPass = false;
         m_cPassTimer.Stop();
         m_bComputing = false;
         float fSum = 0.0f;
@@ -1007,6 +1023,8 @@ void CTreeModel::MarkAllDirty()
     m_bInvalidateRendering = true;
     // A running progressive pass is abandoned; the next paint starts a new one.
     m_bDeferredCompute = false;
+    m_bRequestedDuringPass = false;
+    m_bFollowUpPass = false;
     for (CGenerator* pGenerator : m_vGenerators)
     {
         pGenerator->MarkFullUpdate();

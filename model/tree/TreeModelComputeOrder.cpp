@@ -61,11 +61,32 @@ void CTreeModel::BeginProgressivePass()
     m_setSteppingGenerators.clear();
     m_setComputedThisPass.clear();
     m_bDeferredCompute = true;
+    m_bRequestedDuringPass = false;
+    m_bFollowUpPass = false;
+    m_nPassGeneratorCount = m_vGenerators.size();
+    m_nPassLinkCount = m_vLinks.size();
     m_bPromotePending = true;
     m_nResumeIndex = 0;
     m_nWaveSize = 0;
     m_bPassChanged = false;
     m_cPassTimer.Start();
+}
+
+bool CTreeModel::PassMustStartAgain() const
+{
+    if (m_vGenerators.size() != m_nPassGeneratorCount || m_vLinks.size() != m_nPassLinkCount)
+        return true;
+    for (CGenerator* pGenerator : m_vGenerators)
+    {
+        if (pGenerator->IsDirty())
+            return true;
+        if (m_setComputedThisPass.count(pGenerator) == 0)
+            continue;
+        for (const CNode* pNode : pGenerator->GetNodes())
+            if (pNode->m_bNeedsCompute || pNode->m_bNeedsGeometry)
+                return true;
+    }
+    return false;
 }
 
 void CTreeModel::TakeNextComputePass()

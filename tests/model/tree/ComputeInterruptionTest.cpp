@@ -203,3 +203,43 @@ TEST(ComputeInterruptionTest, AnInterruptedTimeSlicedPassEndsWithTheTreeOfAClean
         }
     }
 }
+
+// A request that changes nothing (a generator's refresh when the property bar shows it, a drag step of
+// an edit tool) lets the running pass go on: restarting it would compute the finished part again at
+// every such request, and a tree that takes many slices would never be done while the user acts.
+TEST(ComputeInterruptionTest, ARequestThatChangesNothingLetsTheRunningPassGoOn)
+{
+    CScopedComputeApp app;
+    app.m_bBackgroundComputing = true;
+    app.m_abNavigating[0] = true;
+    // Paints of a pass to settling, with a request that changes nothing after the second when asked.
+    const auto PaintsToSettle = [](bool bRequest)
+    {
+        STree t;
+        CTreeModel& rModel = t.Model();
+        EXPECT_TRUE(rModel.ComputeModel());
+        rModel.m_eComputeStyle = 1;
+        rModel.MarkAllDirty();
+        int nPaints = 0;
+        for (; nPaints < 2; ++nPaints)
+            Paint(rModel);
+        EXPECT_TRUE(rModel.m_bDeferredCompute) << "the pass ended before the request";
+        if (bRequest)
+        {
+            t.pTrunks->Update();
+            rModel.SetNeedsCompute();
+            // The next slice goes on with the pass begun two paints (two slow nodes) ago.
+            Paint(rModel);
+            ++nPaints;
+            EXPECT_GE(rModel.m_cPassTimer.GetMillisecondsSinceStart(), 2.0f * c_nSlowNodeMs)
+                << "the request started the pass again";
+        }
+        for (; nPaints < 200 && (rModel.m_bDeferredCompute || rModel.NeedsCompute()); ++nPaints)
+            Paint(rModel);
+        EXPECT_EQ(PendingWork(rModel), "");
+        return nPaints;
+    };
+    const int nPlain = PaintsToSettle(false);
+    // At most one more paint: the pass that takes up the request finds nothing to compute.
+    EXPECT_LE(PaintsToSettle(true), nPlain + 1);
+}
