@@ -1,12 +1,17 @@
 // Writes the seed inputs of the fuzz targets, each made by the program's own writers where it has
-// one: a saved model (gzip and plain text), the asset section, skin elements and a skin file, DDS
-// textures of every format the reader takes, and a small font file.
+// one: a saved model (gzip and plain text), every sample model saved again, the tree templates as
+// shipped, the asset section, mesh files of each format (OBJ, text mesh, raw XML), skin elements and a
+// skin file, DDS textures of every format the reader takes, and a small font file.
 //
 //   fuzz_seeds <folder>    (under xvfb-run: the model is computed before it is saved)
 
 #include "tests/fuzz/FuzzSupport.h"
 
 #include "assets/Assets.h"
+#include "assets/MeshTextFile.h"
+#include "export/context/ExportBatch.h"
+#include "export/context/ExportContext.h"
+#include "export/context/ExportOptions.h"
 #include "eye/EyeXMLInterface.h"
 #include "model/file/TreeDocument.h"
 #include "model/geometry/Skin.h"
@@ -16,6 +21,8 @@
 #include "model/tree/TreeModel.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <cstring>
@@ -90,6 +97,135 @@ void FillLibrary(CAssets& rAssets)
     rAssets.AddMask("Top", 51);
 }
 
+std::string ReadWholeFile(const std::string& strPath)
+{
+    std::string strBytes;
+    std::FILE* pFile = std::fopen(strPath.c_str(), "rb");
+    if (pFile == nullptr)
+        return strBytes;
+    char acBuffer[65536];
+    for (size_t n; (n = std::fread(acBuffer, 1, sizeof(acBuffer), pFile)) > 0;)
+        strBytes.append(acBuffer, n);
+    std::fclose(pFile);
+    return strBytes;
+}
+
+// Every sample model as the current writer saves it after opening, and the tree templates' model
+// files as they are shipped.
+void WriteShippedModelSeeds()
+{
+    const std::string strSource = GROVIX_SOURCE_DIR;
+    const std::string strPath = g_strFolder + "/sample.gxm";
+    const QStringList aSamples = QDir(QString::fromStdString(strSource + "/samples"))
+                                     .entryList(QStringList{"*.gxm"}, QDir::Files, QDir::Name);
+    for (const QString& strName : aSamples)
+    {
+        CTreeDocument cDocument;
+        FuzzSupport::SetDocument(&cDocument, true);
+        const std::string strSample = strSource + "/samples/" + strName.toStdString();
+        if (!cDocument.Open(strSample, true) || !cDocument.Save(strPath, false, false))
+        {
+            std::fprintf(stderr, "the sample %s could not be opened and saved\n", strSample.c_str());
+            std::exit(1);
+        }
+        FuzzSupport::SetDocument(nullptr);
+        WriteSeed("model", "sample_" + strName.toStdString(), ReadWholeFile(strPath));
+        std::remove(strPath.c_str());
+    }
+    QDirIterator cTemplates(QString::fromStdString(strSource + "/tree_templates"), QStringList{"*.gxm"},
+                            QDir::Files, QDirIterator::Subdirectories);
+    while (cTemplates.hasNext())
+    {
+        const QString strTemplate = cTemplates.next();
+        WriteSeed("model", "template_" + QFileInfo(strTemplate).fileName().toStdString(),
+                  ReadWholeFile(strTemplate.toStdString()));
+    }
+}
+
+// Mesh files as the mesh target takes them: a byte of how to load (the extension and whether the
+// "Twig" selector is used) and a byte of flips, then the file as the program writes it.
+void WriteMeshSeed(const std::string& strName, uint8_t uiHow, const std::string& strFile)
+{
+    WriteSeed("mesh", strName, std::string{char(uiHow), char(0)} + strFile);
+}
+
+void WriteMeshSeeds(CTreeModel& rModel)
+{
+    // A bent quad with normals and texture coordinates, written as the model's mesh assets are.
+    CAssets cLocal(nullptr);
+    CAssets::SMesh& rQuad = cLocal.GetMeshes()[cLocal.AddMesh("Quad", 1)];
+    SMeshData& rLevel = rQuad.m_vLods[0];
+    rLevel.m_vVertices.resize(4);
+    for (int i = 0; i < 4; ++i)
+    {
+        rLevel.m_vVertices[i].m_vPosition = EyeVec3(float(i & 1), float(i >> 1), 0.25f * float(i == 3));
+        rLevel.m_vVertices[i].m_vNormal = EyeVec3(0.0f, 0.0f, 1.0f);
+        rLevel.m_vVertices[i].m_vTexCoords = EyeVec2(float(i & 1), float(i >> 1));
+        rLevel.m_vVertices[i].m_vColor = EyeVec3(1.0f, 0.5f, 0.25f);
+    }
+    rLevel.m_vIndices = {0, 1, 3, 3, 2, 0};
+    rLevel.m_vQuadIndices = {0, 1, 3, 2};
+    rLevel.m_fOrigScale = 1.0f;
+    CAssets& rAssets = *rModel.GetAssets();
+    const std::string strPath = g_strFolder + "/mesh";
+    for (const char* szExtension : {".obj", ".gxh"})
+    {
+        if (!WriteMeshAssetFile(&rAssets, rQuad, 0, strPath + szExtension))
+        {
+            std::fprintf(stderr, "the seed mesh could not be written\n");
+            std::exit(1);
+        }
+    }
+    const std::string strObj = ReadWholeFile(strPath + ".obj");
+    WriteMeshSeed("quad.obj", 0, strObj);
+    // The same corners in a group the selector names and in one it does not.
+    WriteMeshSeed("groups.obj", 4, "g Stem\n" + strObj + "g Twig\n" + strObj.substr(strObj.find("f ")));
+    WriteMeshSeed("quad.gxh", 1, ReadWholeFile(strPath + ".gxh"));
+    for (const char* szExtension : {".obj", ".gxh"})
+        std::remove((strPath + szExtension).c_str());
+
+    // Raw XML: a run of the exporter over a bark quad and a leaf of the Twig mesh asset with its
+    // reference (the root object is named after the file, the selector's name).
+    std::vector<SSkinVertex> aVertices(4);
+    for (int i = 0; i < 4; ++i)
+    {
+        aVertices[i].m_vPosition = rLevel.m_vVertices[i].m_vPosition;
+        aVertices[i].m_vNormal = rLevel.m_vVertices[i].m_vNormal;
+        aVertices[i].m_vTexCoords = rLevel.m_vVertices[i].m_vTexCoords;
+    }
+    CSkin cBark;
+    cBark.AppendVertices(aVertices, rLevel.m_vIndices);
+    CSkin cLeaf;
+    cLeaf.AppendVertices(aVertices, {0, 1, 3});
+    SExportOptions sOptions;
+    sOptions.m_bIncludeLeafReferences = true;
+    CExportContext cContext(&rModel, sOptions);
+    SExportBatch sBark;
+    sBark.m_pSkin = &cBark;
+    sBark.m_nMaterial = 21;
+    sBark.m_eGeometryType = eExportBranches;
+    cContext.AddBatch(sBark);
+    SExportBatch sLeaf = sBark;
+    sLeaf.m_pSkin = &cLeaf;
+    sLeaf.m_nMaterial = 23;
+    sLeaf.m_eGeometryType = eExportLeaves;
+    sLeaf.m_nMeshId = 31;
+    sLeaf.m_vLeafPosition = EyeVec3(0.5f, 1.0f, 0.25f);
+    sLeaf.m_vLeafRotationAxis = EyeVec3(0.0f, 0.0f, 1.0f);
+    sLeaf.m_fLeafRotationAngle = 30.0f;
+    cContext.AddBatch(sLeaf);
+    cContext.CollectMaterials(nullptr);
+    const std::string strRaw = g_strFolder + "/Twig.xml";
+    if (!cContext.Export(strRaw))
+    {
+        std::fprintf(stderr, "the seed raw XML file could not be exported\n");
+        std::exit(1);
+    }
+    WriteMeshSeed("export.xml", 2, ReadWholeFile(strRaw));
+    WriteMeshSeed("export_selected.xml", 6, ReadWholeFile(strRaw));
+    std::remove(strRaw.c_str());
+}
+
 void WriteModelSeeds()
 {
     CTreeDocument cDocument;
@@ -113,18 +249,14 @@ void WriteModelSeeds()
             pFirst = pGenerator;
     }
     rModel.ComputeModel();
+    WriteMeshSeeds(rModel);
     const std::string strPath = g_strFolder + "/model.gxm";
     if (!cDocument.Save(strPath, false, false))
     {
         std::fprintf(stderr, "the seed model could not be saved\n");
         std::exit(1);
     }
-    std::FILE* pFile = std::fopen(strPath.c_str(), "rb");
-    std::string strBytes;
-    char acBuffer[65536];
-    for (size_t n; (n = std::fread(acBuffer, 1, sizeof(acBuffer), pFile)) > 0;)
-        strBytes.append(acBuffer, n);
-    std::fclose(pFile);
+    const std::string strBytes = ReadWholeFile(strPath);
     std::remove(strPath.c_str());
     WriteSeed("model", "computed.gxm", strBytes);
     EyeMasterXMLInterface xml;
@@ -267,6 +399,7 @@ int main(int argc, char** argv)
     QDir().mkpath(QString::fromStdString(g_strFolder));
     FuzzSupport::InitApplication(true);
     WriteModelSeeds();
+    WriteShippedModelSeeds();
     WriteSkinSeeds();
     WriteDdsSeeds();
     WriteFontSeed();
