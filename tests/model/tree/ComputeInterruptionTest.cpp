@@ -146,6 +146,9 @@ TEST(ComputeInterruptionTest, AnInterruptedTimeSlicedPassEndsWithTheTreeOfAClean
         {"everything marked dirty", 3, [](STree& t) { t.Model().MarkAllDirty(); }},
         {"the finished trunk node recomputed", 3,
          [](STree& t) { t.Model().RecomputeNodes(t.pTrunks->GetNodes().front()); }},
+        // The branches are not finished: the pass goes on, and the one after it takes up the request.
+        {"an updated node of the branches being computed invalidated", 3,
+         [](STree& t) { t.pBranches->GetNodes().front()->Invalidate(); }},
         {"a generator added below the finished trunk", 2, [](STree& t) { AddGenerator(t, t.pTrunks); }},
         {"a generator added below the branches being computed", 2,
          [](STree& t) { AddGenerator(t, t.pBranches); }},
