@@ -2,6 +2,7 @@
 
 #include "eye/EyeSysApp.h"
 #include "eye/ShaderCache.h"
+#include "platform/GLContext.h"
 #include "platform/QtOpenGL.h"
 
 #include <QCoreApplication>
@@ -72,13 +73,18 @@ bool IsOlder(const QDateTime& cEntry, const QDateTime& cSource)
     return cSource.isValid() && cEntry < cSource;
 }
 
+// The defines that name the driver: NVIDIA's, and a software rasterizer (whose texture filter the
+// fragment program works around).
 std::string VendorLine()
 {
     const GLubyte* pVendor = glGetString(GL_VENDOR);
     if (pVendor == nullptr)
         return std::string();
     const QString strVendor = QString::fromLatin1(reinterpret_cast<const char*>(pVendor)).toUpper();
-    return strVendor.contains("NVIDIA") ? "#define NVIDIA\n" : std::string();
+    std::string strLines = strVendor.contains("NVIDIA") ? "#define NVIDIA\n" : std::string();
+    if (IsSoftwareRenderer())
+        strLines += "#define GX_SOFTWARE_RASTERIZER 1\n";
+    return strLines;
 }
 
 // Program from a stored binary; true with out and entry filled.

@@ -46,6 +46,24 @@ float fGloss;
 vec3 vSubsurface;
 };
 
+// A material map's texel. A software rasterizer filters anisotropically by reading every texel of the
+// footprint's box at the level the filter picks; where the footprint spans the whole map many times
+// over (a sliver seen edge-on) that level is already the last, 1 x 1, and the box can hold billions
+// of reads of that one texel. Such a block of pixels (maps up to 64 times longer than wide) reads
+// through a footprint of 16 map widths instead, which still picks the last level: the same texel,
+// at most 16 x 16 reads.
+vec4 SampleMap(sampler2D sam, vec2 vUv)
+{
+#ifdef GX_SOFTWARE_RASTERIZER
+vec2 vDx = dFdx(vUv), vDy = dFdy(vUv);
+float fLongest = sqrt(max(dot(vDx, vDx), dot(vDy, vDy)));
+float fShortest = sqrt(min(dot(vDx, vDx), dot(vDy, vDy)));
+if (max(fLongest / 16.0, fShortest) >= 64.0)
+vUv = gl_FragCoord.xy * 16.0;
+#endif
+return texture2D(sam, vUv);
+}
+
 // 1 lit, 0 in shadow; the kernel spreads NUM_SHADOW_SAMPLES lookups over the blur radius.
 float ShadowTerm()
 {
@@ -190,16 +208,16 @@ s.fGloss = 0.25;
 s.vSubsurface = vec3(0.0);
 if (HasMaterialTextures() > 0.0)
 {
-vBase *= vec4(MaterialColor(), 1.0) * texture2D(g_samColorOpacity, v_vTexCoords.xy);
+vBase *= vec4(MaterialColor(), 1.0) * SampleMap(g_samColorOpacity, v_vTexCoords.xy);
 // Gloss in the normal map's alpha, subsurface colour and amount in unit 3's colour and alpha.
-s.fGloss = MaterialGloss() * texture2D(g_samNormalGloss, v_vTexCoords.xy).a;
-vec4 vSubsurfaceMap = texture2D(g_samSubsurface, v_vTexCoords.xy);
+s.fGloss = MaterialGloss() * SampleMap(g_samNormalGloss, v_vTexCoords.xy).a;
+vec4 vSubsurfaceMap = SampleMap(g_samSubsurface, v_vTexCoords.xy);
 s.vSubsurface = MaterialSubsurfaceColor() * vSubsurfaceMap.rgb * MaterialSubsurfaceAmount() * vSubsurfaceMap.a;
 // The normal map bends the normal within the surface's tangent frame (a flat texel leaves it).
 vec3 vTangent = v_vTangent, vBinormal = v_vBinormal;
 if (dot(vTangent, vTangent) > 1e-8 && dot(vBinormal, vBinormal) > 1e-8)
 {
-vec3 vMap = texture2D(g_samNormalGloss, v_vTexCoords.xy).rgb * 2.0 - 1.0;
+vec3 vMap = SampleMap(g_samNormalGloss, v_vTexCoords.xy).rgb * 2.0 - 1.0;
 vMap.xy *= 1.0 / max(NormalMapScale(), 1e-3);
 vec3 vBent = SafeNormalize(vTangent) * vMap.x + SafeNormalize(vBinormal) * vMap.y + s.vNormal * vMap.z;
 s.vNormal = SafeNormalize(vBent);
@@ -225,7 +243,7 @@ discard;
 #endif
 #if defined(SHADER_DEPTH)
 // Depth only: transparent texels leave no depth.
-float fAlpha = HasMaterialTextures() > 0.0 ? texture2D(g_samColorOpacity, v_vTexCoords.xy).a : 1.0;
+float fAlpha = HasMaterialTextures() > 0.0 ? SampleMap(g_samColorOpacity, v_vTexCoords.xy).a : 1.0;
 if (fAlpha < 0.1)
 discard;
 // Picking: the batch's pick colour, or with a white pick colour the node index of the vertex.

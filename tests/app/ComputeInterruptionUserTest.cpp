@@ -18,10 +18,12 @@
 
 #include <QAction>
 #include <QFile>
+#include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSettings>
 
+#include <chrono>
 #include <functional>
 
 namespace
@@ -323,16 +325,7 @@ const SInterruption c_aInterruptions[] = {
      1, 0},
     {"AddsAGeneratorBelowTheTrunk", nullptr, [](CCase& t) { AddBranches(t); }, 1, 0},
     {"LetsATreeWithAddedBranchesCompute", [](CCase& t) { AddBranches(t); }, [](CCase&) {}, 0, 0},
-    {"Saves", nullptr,
-     [](CCase& t)
-     {
-         // The file gets the empty thumbnail: rendering this many leaves in software takes minutes,
-         // computing or not.
-         SetThumbnailRenderer(nullptr);
-         EXPECT_TRUE(t.Window().Save());
-         InstallModelThumbnailRenderer();
-     },
-     0, 0},
+    {"Saves", nullptr, [](CCase& t) { EXPECT_TRUE(t.Window().Save()); }, 0, 0},
     {"ExportsAMesh", nullptr,
      [](CCase& t)
      {
@@ -382,3 +375,19 @@ const SInterruption c_aInterruptions[] = {
 INSTANTIATE_TEST_SUITE_P(WhileComputing, ComputeInterruptionUserTest, ::testing::ValuesIn(c_aInterruptions),
                          [](const ::testing::TestParamInfo<SInterruption>& rInfo)
                          { return std::string(rInfo.param.m_szName); });
+
+
+// The thumbnail a save renders of the settled tree: a multisampled picture whose bark is filtered
+// anisotropically. A few blocks of pixels on slivers seen edge-on once made the software rasterizer
+// read billions of texels (minutes per save); the picture now takes a few seconds.
+TEST_F(ComputeInterruptionUserTest, TheThumbnailOfTheSettledTreeTakesSeconds)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheLargestSample());
+    ASSERT_TRUE(WaitForTree(Model()));
+    const auto tStart = std::chrono::steady_clock::now();
+    const QByteArray aJpeg = RenderModelThumbnail(m_pTree);
+    const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
+    EXPECT_FALSE(QImage::fromData(aJpeg, "JPG").isNull());
+    // About 2 s here; before, more than 280 s.
+    EXPECT_LT(dSeconds, 60.0);
+}
