@@ -270,9 +270,6 @@ void CTreeModel::OnPropertyEdited()
     if (!m_bDeferredCompute)
         return;
     m_bDeferredCompute = false;
-    // The next pass starts anew and takes up every request.
-    m_bRequestedDuringPass = false;
-    m_bFollowUpPass = false;
     m_bNeedsCompute = true;
     if (g_pSysApp != nullptr)
         g_pSysApp->RequestRedraw();
@@ -1023,8 +1020,6 @@ void CTreeModel::MarkAllDirty()
     m_bInvalidateRendering = true;
     // A running progressive pass is abandoned; the next paint starts a new one.
     m_bDeferredCompute = false;
-    m_bRequestedDuringPass = false;
-    m_bFollowUpPass = false;
     for (CGenerator* pGenerator : m_vGenerators)
     {
         pGenerator->MarkFullUpdate();

@@ -61,6 +61,7 @@ void CTreeModel::BeginProgressivePass()
     m_setSteppingGenerators.clear();
     m_setComputedThisPass.clear();
     m_bDeferredCompute = true;
+    // A new pass takes up every request made before it.
     m_bRequestedDuringPass = false;
     m_bFollowUpPass = false;
     m_nPassGeneratorCount = m_vGenerators.size();
