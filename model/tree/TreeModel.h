@@ -442,6 +442,8 @@ class CTreeModel : public EyeDisplayObject
     // walks: an edited generator, a node of a finished generator waiting for a compute, a generator or
     // link added or removed.
     bool PassMustStartAgain() const;
+    // Whether a node of the generator that the walk computes waits for a compute or its geometry.
+    static bool HasWalkedNodeWork(CGenerator* pGenerator);
     // Moves the generators whose pass has come from the waiting set into the pass list.
     void TakeNextComputePass();
     // Every generator hears of every changed force object; the set is emptied.

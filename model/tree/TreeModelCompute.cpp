@@ -160,25 +160,12 @@ bool IsSdkGrassWind(CFan* pFan)
 }
 
 // Whether a compute would do node work: a generator with changed properties, or a node marked for
-// compute or geometry that the walk computes. The walk skips what the node update skips: nodes
-// hidden or isolated, rejected by a proxy, or of a hidden generator with nothing below it (unless the
-// generator is marked by a force); a hidden generator with shown descendants still computes.
+// compute or geometry that the walk computes.
 bool HasPendingNodeWork(const std::vector<CGenerator*>& vGenerators)
 {
-    for (CGenerator* pGenerator : vGenerators)
-    {
-        if (pGenerator->IsDirty())
-            return true;
-        const bool bForced = pGenerator->m_bForceMarked;
-        if (!bForced && pGenerator->IsHidden() && !pGenerator->m_bHasDescendants &&
-            !pGenerator->HasCollections())
-            continue;
-        for (CNode* pNode : pGenerator->GetNodes())
-            if (pNode != nullptr && (pNode->m_bNeedsCompute || pNode->m_bNeedsGeometry) &&
-                (bForced || (!pNode->m_bRejected && !pNode->IsHiddenOrIsolated())))
-                return true;
-    }
-    return false;
+    return std::any_of(vGenerators.begin(), vGenerators.end(),
+                       [](CGenerator* pGenerator)
+                       { return pGenerator->IsDirty() || CTreeModel::HasWalkedNodeWork(pGenerator); });
 }
 
 // A new number for the bones prepared from now on (never 0, which marks none): the skeleton walk takes
@@ -222,6 +209,21 @@ void RunDueControlPointRefreshes(std::atomic<bool>& rbDue, const std::vector<CGe
 
 // ---------------------------------------------------------------------------------------------
 // Entries
+
+bool CTreeModel::HasWalkedNodeWork(CGenerator* pGenerator)
+{
+    // The walk skips what the node update skips: nodes hidden or isolated, rejected by a proxy, or of
+    // a hidden generator with nothing below it (unless the generator is marked by a force); a hidden
+    // generator with shown descendants still computes.
+    const bool bForced = pGenerator->m_bForceMarked;
+    if (!bForced && pGenerator->IsHidden() && !pGenerator->m_bHasDescendants && !pGenerator->HasCollections())
+        return false;
+    for (CNode* pNode : pGenerator->GetNodes())
+        if (pNode != nullptr && (pNode->m_bNeedsCompute || pNode->m_bNeedsGeometry) &&
+            (bForced || (!pNode->m_bRejected && !pNode->IsHiddenOrIsolated())))
+            return true;
+    return false;
+}
 
 void CTreeModel::Compute()
 {
@@ -573,6 +575,11 @@ bool CTreeModel::ComputeProgressive(bool& rbChanged)
 {
     if (!m_bDeferredCompute)
         return true;
+    // Forces changed since the last slice (a force dragged in the view) reach the generators before
+    // the requests are weighed: nodes of finished generators they invalidate start the pass again
+    // now, rather than after the rest of it has been computed on the old force.
+    if (!m_bInsideCompute && (!m_setChangedForces.empty() || !m_setChangedForcesDeferred.empty()))
+        ApplyDirtyObjects();
     if (m_bRequestedDuringPass.exchange(false))
     {
         if (PassMustStartAgain())

@@ -81,11 +81,10 @@ bool CTreeModel::PassMustStartAgain() const
     {
         if (pGenerator->IsDirty())
             return true;
-        if (m_setComputedThisPass.count(pGenerator) == 0)
-            continue;
-        for (const CNode* pNode : pGenerator->GetNodes())
-            if (pNode->m_bNeedsCompute || pNode->m_bNeedsGeometry)
-                return true;
+        // Nodes that no pass computes (hidden, isolated) keep their marks: they would start every pass
+        // again at every request.
+        if (m_setComputedThisPass.count(pGenerator) != 0 && HasWalkedNodeWork(pGenerator))
+            return true;
     }
     return false;
 }

@@ -4,6 +4,9 @@
 
 #include "tests/model/tree/TreeModelTestSupport.h"
 
+#include "model/geometry/ComputeBudget.h"
+#include "model/graph/ForceObject.h"
+#include "model/graph/NodeForce.h"
 #include "support/ModelWords.h"
 
 #include <gtest/gtest.h>
@@ -20,15 +23,42 @@ namespace
 // in one slice.
 constexpr int c_nSlowNodeMs = 22;
 
-// A trunk, three branches on it and two twigs on each branch, with fixed seeds.
+// A slow stick whose length grows by the X position of the forces bound to it and switched on, read
+// when it computes: a moved force changes where its children hang.
+class CForceReadingStick : public CModelTestStick
+{
+  public:
+    CNode* CreateInstance(int32_t, CGenerator*) override
+    {
+        CForceReadingStick* pNode = new CForceReadingStick;
+        pNode->m_nSleepMs = m_nSleepMs;
+        return pNode;
+    }
+    void ComputeNode() override
+    {
+        m_fForceLength = 0.0f;
+        for (const SNodeForce& rBinding : m_vForces)
+            if (rBinding.m_pForce != nullptr && rBinding.IsActive(this, false))
+                m_fForceLength += rBinding.m_pForce->GetTranslation().x;
+        CModelTestStick::ComputeNode();
+    }
+    float GetLength() override { return CModelTestStick::GetLength() + m_fForceLength; }
+
+    float m_fForceLength = 0.0f;
+};
+
+// A trunk, three branches on it and two twigs on each branch, with fixed seeds; the twigs take no time
+// unless told.
 struct STree
 {
-    STree()
+    explicit STree(int nTwigMs = 0)
     {
         g_nNodeRandomIndex = 0;
-        pTrunks = tree.AddSticks(tree.pRootGenerator, 1, c_nSlowNodeMs, "Trunks");
+        CForceReadingStick* pTrunkKind = new CForceReadingStick;
+        pTrunkKind->m_nSleepMs = c_nSlowNodeMs;
+        pTrunks = tree.AddSticksOfKind(tree.pRootGenerator, pTrunkKind, 1, "Trunks");
         pBranches = tree.AddSticks(pTrunks, 3, c_nSlowNodeMs, "Branches");
-        pTwigs = tree.AddSticks(pBranches, 2, 0, "Twigs");
+        pTwigs = tree.AddSticks(pBranches, 2, nTwigMs, "Twigs");
         FixModelSeeds(tree.model);
     }
     CTreeModel& Model() { return tree.model; }
@@ -37,11 +67,12 @@ struct STree
     CGenerator* pTrunks = nullptr;
     CGenerator* pBranches = nullptr;
     CGenerator* pTwigs = nullptr;
+    CForceObject* pForce = nullptr;
 };
 
 // One paint of the tree window, as its render pass computes: a pass under way takes its next slice;
-// without one (also when that slice finished it) a requested compute starts; then the batches of what
-// is there are built.
+// without one (also when that slice finished it) the generators hear of the changed forces and a
+// requested compute starts; then the batches of what is there are built.
 void Paint(CTreeModel& rModel)
 {
     if (rModel.m_bDeferredCompute)
@@ -49,6 +80,8 @@ void Paint(CTreeModel& rModel)
         bool bChanged = false;
         rModel.ComputeProgressive(bChanged);
     }
+    if (!rModel.m_bDeferredCompute && !rModel.m_setChangedForces.empty())
+        rModel.ApplyDirtyObjects();
     if (!rModel.m_bDeferredCompute && rModel.NeedsCompute())
         rModel.ComputeModel();
     if (rModel.m_bRebuildGeneratorBatches)
@@ -67,7 +100,8 @@ bool PaintUntilSettled(CTreeModel& rModel)
     return false;
 }
 
-// The generators of the tree (or their nodes) that still wait for a compute.
+// The generators of the tree (or their nodes) that still wait for a compute. Hidden nodes, and those
+// of a generator hidden with all below it, wait until they are shown again.
 std::string PendingWork(CTreeModel& rModel)
 {
     std::string strPending;
@@ -75,8 +109,10 @@ std::string PendingWork(CTreeModel& rModel)
     {
         if (pGenerator->IsDirty())
             strPending += pGenerator->GetName() + " (edited) ";
+        if (pGenerator->m_bSkipNodeUpdates)
+            continue;
         for (CNode* pNode : pGenerator->GetNodes())
-            if (pNode->m_bNeedsCompute || pNode->m_bNeedsGeometry)
+            if (!pNode->IsHiddenOrIsolated() && (pNode->m_bNeedsCompute || pNode->m_bNeedsGeometry))
             {
                 strPending += pGenerator->GetName() + " (node) ";
                 break;
@@ -107,12 +143,66 @@ void AddGenerator(STree& t, CGenerator* pParent)
     t.Model().SetNeedsCompute();
 }
 
+// A force bound to the trunk alone, at X 1.
+void AddTrunkForce(STree& t)
+{
+    CTreeModel& rModel = t.Model();
+    t.pForce = rModel.CreateForce(eForceDirection);
+    t.pForce->SetTranslation(EyeVec3(1.0f, 0.0f, 0.0f));
+    t.pForce->Update();
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+    {
+        pGenerator->SyncForces(rModel.m_vForces);
+        for (SGeneratorForce& rBinding : pGenerator->m_vGeneratorForces)
+            rBinding.m_pStrengthProperty->m_bEnabled = pGenerator == t.pTrunks ? 1 : 0;
+        pGenerator->Update();
+    }
+    rModel.ApplyDirtyObjects();
+}
+
+// The force dragged to another X, as the transform manipulator moves it: the force takes up its new
+// transform and tells the model, which asks for no compute itself.
+void MoveForce(STree& t, float fX)
+{
+    t.pForce->SetTranslation(EyeVec3(fX, 0.0f, 0.0f));
+    t.pForce->Update();
+}
+
+// The generator alone selected, then hidden or shown by the tree window's visibility command.
+void ToggleHidden(STree& t, CGenerator* pGenerator)
+{
+    for (CGenerator* p : t.Model().m_vGenerators)
+        p->SetSelected(p == pGenerator);
+    t.Model().ApplyVisibilityCommand(0);
+}
+
+// The growth playback of the timeline switched on at a frame halfway.
+void StartGrowthPlayback(STree& t)
+{
+    STimelineData sTimeline = t.Model().m_sTimelineData;
+    sTimeline.m_bGrowth = true;
+    sTimeline.m_uiCurrentFrame = sTimeline.m_uiEndFrame / 2;
+    t.Model().SetTimelineData(sTimeline);
+}
+
+// Five twigs a branch, while the twigs' budget holds the placements of four: the pass stops them.
+void PastTheTwigBudget(STree& t)
+{
+    ASSERT_TRUE(t.Model().ComputeModel());
+    SComputeBudget& rBudget = t.pTwigs->m_sComputeBudget;
+    ASSERT_EQ(t.pTwigs->GetNodeCount(), 6u);
+    rBudget.m_uiLimit = rBudget.m_uiReserved.load() * 2;
+    SetCurve(t.pTwigs, "Generation:Frequency", 5.0f);
+}
+
 struct SInterruption
 {
     const char* m_szName;
     // Paints of the pass before the interruption (the first one starts the pass).
     int m_nPaints;
     std::function<void(STree&)> m_fnInterrupt;
+    // What the model is made of besides the tree, before its first compute.
+    std::function<void(STree&)> m_fnSetUp = nullptr;
 };
 } // namespace
 
@@ -155,6 +245,70 @@ TEST(ComputeInterruptionTest, AnInterruptedTimeSlicedPassEndsWithTheTreeOfAClean
         {"the branches being computed deleted", 2,
          [](STree& t) { t.Model().DeleteObjects({t.pBranches}, false); }},
         {"the waiting twigs deleted", 2, [](STree& t) { t.Model().DeleteObjects({t.pTwigs}, false); }},
+        {"the force on the finished trunk moved", 2, [](STree& t) { MoveForce(t, 3.0f); }, AddTrunkForce},
+        {"the force on the finished trunk moved, with a compute request", 2,
+         [](STree& t)
+         {
+             MoveForce(t, 3.0f);
+             t.Model().SetNeedsCompute();
+         },
+         AddTrunkForce},
+        {"the force on the finished trunk moved, with a property edit", 2,
+         [](STree& t)
+         {
+             MoveForce(t, 3.0f);
+             t.Model().OnPropertyEdited();
+         },
+         AddTrunkForce},
+        {"the branches being computed hidden", 2, [](STree& t) { ToggleHidden(t, t.pBranches); }},
+        {"the waiting twigs hidden", 2, [](STree& t) { ToggleHidden(t, t.pTwigs); }},
+        {"the hidden twigs shown", 2, [](STree& t) { ToggleHidden(t, t.pTwigs); },
+         [](STree& t) { ToggleHidden(t, t.pTwigs); }},
+        {"all but the trunk isolated", 2,
+         [](STree& t)
+         {
+             for (CGenerator* p : t.Model().m_vGenerators)
+                 p->SetSelected(p == t.pTrunks);
+             t.Model().ApplyVisibilityCommand(1);
+         }},
+        {"the growth playback switched on", 2, StartGrowthPlayback},
+        {"the growth playback switched on and the timeline stepped", 2,
+         [](STree& t)
+         {
+             StartGrowthPlayback(t);
+             t.Model().SetTimelineTime(t.Model().m_sTimelineData.m_uiCurrentFrame + 1);
+         }},
+        {"the timeline stepped with growth off", 2,
+         [](STree& t) { t.Model().SetTimelineTime(t.Model().m_sTimelineData.m_uiCurrentFrame + 1); }},
+        {"the growth rate changed with growth off", 2,
+         [](STree& t)
+         {
+             STimelineData sTimeline = t.Model().m_sTimelineData;
+             sTimeline.m_fBranchRateGUI *= 2.0f;
+             t.Model().SetTimelineData(sTimeline);
+         }},
+        {"the twigs stopped by their budget brought back within it by an edit", 4,
+         [](STree& t)
+         {
+             EXPECT_TRUE(t.pTwigs->m_sComputeBudget.m_bStopped) << "the budget did not stop the twigs";
+             SetCurve(t.pTwigs, "Generation:Frequency", 2.0f);
+             t.Model().OnPropertyEdited();
+         },
+         PastTheTwigBudget},
+        {"the twigs stopped by their budget brought back within it, with a compute request only", 4,
+         [](STree& t)
+         {
+             SetCurve(t.pTwigs, "Generation:Frequency", 2.0f);
+             t.Model().SetNeedsCompute();
+         },
+         PastTheTwigBudget},
+        {"the twigs stopped by their budget, the trunk edited", 4,
+         [](STree& t)
+         {
+             SetCurve(t.pTrunks, "Stick:Length", 7.0f);
+             t.Model().OnPropertyEdited();
+         },
+         PastTheTwigBudget},
     };
     for (const SInterruption& c : aCases)
     {
@@ -170,9 +324,16 @@ TEST(ComputeInterruptionTest, AnInterruptedTimeSlicedPassEndsWithTheTreeOfAClean
         {
             STree t;
             CTreeModel& rModel = t.Model();
+            if (c.m_fnSetUp)
+            {
+                ASSERT_NO_FATAL_FAILURE(c.m_fnSetUp(t));
+            }
             // The first compute runs in one go; the time-sliced style then makes the next one a pass.
             ASSERT_TRUE(rModel.ComputeModel());
-            ASSERT_EQ(t.pTwigs->GetNodeCount(), 6u);
+            if (!c.m_fnSetUp)
+            {
+                ASSERT_EQ(t.pTwigs->GetNodeCount(), 6u);
+            }
             rModel.m_eComputeStyle = 1;
             rModel.MarkAllDirty();
             for (int n = 0; n < c.m_nPaints; ++n)
@@ -191,6 +352,10 @@ TEST(ComputeInterruptionTest, AnInterruptedTimeSlicedPassEndsWithTheTreeOfAClean
         app.m_bBackgroundComputing = false;
         STree t;
         CTreeModel& rModel = t.Model();
+        if (c.m_fnSetUp)
+        {
+            ASSERT_NO_FATAL_FAILURE(c.m_fnSetUp(t));
+        }
         ASSERT_TRUE(rModel.ComputeModel());
         c.m_fnInterrupt(t);
         rModel.MarkAllDirty();
@@ -245,4 +410,125 @@ TEST(ComputeInterruptionTest, ARequestThatChangesNothingLetsTheRunningPassGoOn)
     const int nPlain = PaintsToSettle(false);
     // At most one more paint: the pass that takes up the request finds nothing to compute.
     EXPECT_LE(PaintsToSettle(true), nPlain + 1);
+}
+
+// Nodes that no pass computes (hidden or isolated) keep their requests for a compute until they are
+// shown. A request that changes nothing, coming at every paint as the property bar's refresh does while
+// the tree computes, must still let the running pass go on and finish, without computing any node
+// again.
+TEST(ComputeInterruptionTest, RequestsAtEveryPaintLetAPassOverNodesThatNoPassComputesFinish)
+{
+    struct SCase
+    {
+        const char* m_szName;
+        int m_nEditMode;
+        std::function<void(STree&)> m_fnHide;
+    };
+    const SCase aCases[] = {
+        {"a hidden branch node", 1,
+         [](STree& t)
+         {
+             g_pSysApp->SetAllSelected(false);
+             t.pBranches->GetNodes().front()->SetSelected(true);
+             t.Model().ApplyVisibilityCommand(0);
+         }},
+        {"a branch node isolated from the rest", 1,
+         [](STree& t)
+         {
+             CNode* pIsolated = t.pBranches->GetNodes().front();
+             for (CGenerator* pGenerator : t.Model().m_vGenerators)
+                 for (CNode* pNode : pGenerator->GetNodes())
+                     pNode->SetSelected(pNode != pIsolated);
+             t.Model().ApplyVisibilityCommand(1);
+             ASSERT_TRUE(pIsolated->IsIsolateHidden());
+         }},
+        {"the twigs hidden", 0, [](STree& t) { ToggleHidden(t, t.pTwigs); }},
+    };
+    // The paints and node computes until the pass begun after the nodes were hidden ends, with a request
+    // that changes nothing after every paint when asked.
+    struct SRun
+    {
+        int m_nPaints = 0;
+        int m_nComputes = 0;
+    };
+    const auto RunPass = [](const SCase& c, bool bRequests)
+    {
+        CScopedComputeApp app;
+        app.m_bBackgroundComputing = true;
+        app.m_abNavigating[0] = true;
+        app.m_nEditMode = c.m_nEditMode;
+        // Slow twigs: the pass goes on over several paints once the branches are done.
+        STree t(c_nSlowNodeMs);
+        CTreeModel& rModel = t.Model();
+        EXPECT_TRUE(rModel.ComputeModel());
+        c.m_fnHide(t);
+        rModel.m_eComputeStyle = 1;
+        rModel.MarkAllDirty();
+        const int nComputesBefore = CTestStickNode::s_nComputesInAll.load();
+        SRun sRun;
+        for (bool bRunning = true; bRunning && sRun.m_nPaints < 60; ++sRun.m_nPaints)
+        {
+            Paint(rModel);
+            bRunning = rModel.m_bDeferredCompute;
+            if (bRequests)
+            {
+                t.pTrunks->Update();
+                rModel.SetNeedsCompute();
+            }
+        }
+        sRun.m_nComputes = CTestStickNode::s_nComputesInAll.load() - nComputesBefore;
+        return sRun;
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        const SRun sPlain = RunPass(c, false);
+        ASSERT_GT(sPlain.m_nPaints, 3) << "the pass did not span slices";
+        const SRun sRequested = RunPass(c, true);
+        EXPECT_LE(sRequested.m_nPaints, sPlain.m_nPaints + 1) << "the requests kept the pass from finishing";
+        EXPECT_LE(sRequested.m_nComputes, sPlain.m_nComputes)
+            << "the requests made finished nodes compute again";
+    }
+}
+
+// A force moved between two slices invalidates nodes of the finished trunk: the pass starts again at
+// the next slice, as after an edit, instead of computing the rest of the tree on the old force first
+// and all of it again in the pass after.
+TEST(ComputeInterruptionTest, AForceMovedBetweenSlicesStartsThePassAgainAtOnce)
+{
+    CScopedComputeApp app;
+    app.m_bBackgroundComputing = true;
+    app.m_abNavigating[0] = true;
+    // Node computes from the interruption until the tree settles.
+    const auto ComputesToSettle = [](const std::function<void(STree&)>& fnInterrupt)
+    {
+        STree t;
+        AddTrunkForce(t);
+        CTreeModel& rModel = t.Model();
+        EXPECT_TRUE(rModel.ComputeModel());
+        rModel.m_eComputeStyle = 1;
+        rModel.MarkAllDirty();
+        Paint(rModel);
+        Paint(rModel);
+        EXPECT_TRUE(rModel.m_bDeferredCompute) << "the pass ended before the force moved";
+        const int nBefore = CTestStickNode::s_nComputesInAll.load();
+        fnInterrupt(t);
+        EXPECT_TRUE(PaintUntilSettled(rModel));
+        return CTestStickNode::s_nComputesInAll.load() - nBefore;
+    };
+    const int nAbandoned = ComputesToSettle(
+        [](STree& t)
+        {
+            MoveForce(t, 3.0f);
+            t.Model().OnPropertyEdited();
+        });
+    const int nRequested = ComputesToSettle(
+        [](STree& t)
+        {
+            MoveForce(t, 3.0f);
+            t.Model().SetNeedsCompute();
+        });
+    const int nUnannounced = ComputesToSettle([](STree& t) { MoveForce(t, 3.0f); });
+    EXPECT_LE(nRequested, nAbandoned);
+    EXPECT_LE(nUnannounced, nAbandoned);
 }

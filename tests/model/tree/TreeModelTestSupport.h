@@ -36,6 +36,7 @@ class CScopedComputeApp : public EyeSysApp
     bool IsBatchMode() override { return m_bBatchMode; }
     bool UseBackgroundComputing() override { return m_bBackgroundComputing; }
     bool IsNavigating(int nKind) override { return nKind >= 0 && nKind < 3 && m_abNavigating[nKind]; }
+    int GetEditMode() override { return m_nEditMode; }
     bool BeginProgress(const std::string&, int, bool) override
     {
         ++m_nProgressBegun;
@@ -46,6 +47,8 @@ class CScopedComputeApp : public EyeSysApp
     bool m_bBatchMode = false;
     bool m_bBackgroundComputing = false;
     bool m_abNavigating[3] = {false, false, false};
+    // 0 edits generators, 1 nodes.
+    int m_nEditMode = 0;
     bool m_bAcceptProgress = true;
     int m_nProgressBegun = 0;
 
