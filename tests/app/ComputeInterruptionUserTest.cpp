@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QSettings>
 
@@ -40,23 +41,32 @@ size_t CountLines(const QString& strFile, const char* szPrefix)
     return nCount;
 }
 
-// What a settled tree is compared by: the placement of every node, generator by generator, and the
-// model's bounds.
+// What a settled tree is compared by: the placement of every node, generator by generator, the
+// model's bounds, and what leaf collision culled.
 struct STreeState
 {
     std::vector<uint32_t> m_vWords;
     EyeBounds m_cBounds;
+    size_t m_nCulledNodes = 0;
+    int m_nCulledLeafFaces = 0;
 };
 
 STreeState ReadTreeState(CTreeModel& rModel)
 {
-    return {TestSupport::PlacementWords(rModel), rModel.GetBoundingBox()};
+    STreeState s{TestSupport::PlacementWords(rModel), rModel.GetBoundingBox()};
+    for (CGenerator* pGenerator : rModel.m_vComputeOrder)
+        for (CNode* pNode : pGenerator->GetNodes())
+            s.m_nCulledNodes += pNode->m_bCulled ? 1 : 0;
+    s.m_nCulledLeafFaces = rModel.m_nCollisionRemovedLeafFaces;
+    return s;
 }
 
 void ExpectSameTree(const STreeState& sActual, const STreeState& sClean)
 {
     EXPECT_EQ(sActual.m_vWords.size(), sClean.m_vWords.size());
     EXPECT_TRUE(sActual.m_vWords == sClean.m_vWords);
+    EXPECT_EQ(sActual.m_nCulledNodes, sClean.m_nCulledNodes);
+    EXPECT_EQ(sActual.m_nCulledLeafFaces, sClean.m_nCulledLeafFaces);
     for (int i = 0; i < 3; ++i)
     {
         EXPECT_FLOAT_EQ(sActual.m_cBounds.vMin[i], sClean.m_cBounds.vMin[i]);
@@ -212,11 +222,45 @@ class ComputeInterruptionUserTest : public CSaplingViewFixture, public ::testing
         ASSERT_NE(m_pView, nullptr);
     }
 
+    // Leaf collision at low quality, picked from the tree window's collision menu; the tree computes
+    // and its leaves collide.
+    void TurnOnLeafCollision()
+    {
+        QMenu cMenu;
+        m_pTree->BuildCollisionMenu(&cMenu);
+        QAction* pLow = nullptr;
+        for (QAction* pAction : cMenu.actions())
+            if (pAction->text() == "Low quality")
+                pLow = pAction;
+        ASSERT_NE(pLow, nullptr);
+        m_pTree->ApplyCollisionMenuChoice(pLow);
+        ASSERT_TRUE(WaitForTree(Model()));
+        ASSERT_TRUE(WaitForCollision());
+        ASSERT_GT(Model().m_nCollisionRemovedLeafFaces, 0) << "no leaf collided";
+    }
+
+    // Paints until the leaf-collision pass that follows the compute has run (at once with collision off).
+    bool WaitForCollision()
+    {
+        CTreeModel& m = Model();
+        return QTest::qWaitFor(
+            [&]
+            {
+                m_pView->grabFramebuffer();
+                return !m.NeedsCompute() && !m.m_bComputing &&
+                       (m.m_eCollisionQuality == 0 ||
+                        (!m.m_bCollisionPassDue &&
+                         (m.m_pCollisionThread == nullptr || !m.m_pCollisionThread->IsRunning())));
+            },
+            60000);
+    }
+
     // The settled tree of the window, then the tree of a compute from scratch of the same document in
-    // one go, which is what the first must be.
+    // one go (and its leaf collision), which is what the first must be.
     void ExpectTheTreeOfACleanCompute()
     {
         ASSERT_TRUE(WaitForTree(Model()));
+        ASSERT_TRUE(WaitForCollision());
         EXPECT_FALSE(Model().m_bDeferredCompute);
         const STreeState sSettled = ReadTreeState(Model());
         SAppPreferences& rPreferences = m_pWindow->GetPreferences();
@@ -224,6 +268,8 @@ class ComputeInterruptionUserTest : public CSaplingViewFixture, public ::testing
         rPreferences.m_bUseBackgroundComputing = false;
         Model().MarkAllDirty();
         EXPECT_TRUE(Model().ComputeModel());
+        if (Model().m_eCollisionQuality != 0)
+            Model().RunLeafCollisionNow();
         rPreferences.m_bUseBackgroundComputing = bBackground;
         ExpectSameTree(sSettled, ReadTreeState(Model()));
     }
@@ -302,8 +348,22 @@ void AddBranches(CCase& t)
     t.Window().GetGenerationEditor()->AddDefaultGenerator(nTemplate);
 }
 
+// The generator the pass computes now, deleted from the generation editor.
+void DeleteTheGeneratorBeingComputed(CCase& t)
+{
+    CGenerator* pComputing = ComputingGenerator(t.Model());
+    ASSERT_NE(pComputing, nullptr);
+    g_pSysApp->SetAllSelected(false);
+    pComputing->SetSelected(true);
+    EXPECT_TRUE(t.Window().GetGenerationEditor()->DeleteSelected());
+}
+
 const SInterruption c_aInterruptions[] = {
     {"TypesAValue", nullptr, [](CCase& t) { t.TypeAccuracy(); }, 1, 0},
+    {"TypesAValueWithLeafCollisionOn", [](CCase& t) { t.TurnOnLeafCollision(); },
+     [](CCase& t) { t.TypeAccuracy(); }, 1, 0},
+    {"DeletesTheGeneratorBeingComputedWithLeafCollisionOn", [](CCase& t) { t.TurnOnLeafCollision(); },
+     DeleteTheGeneratorBeingComputed, 1, 0},
     {"Undoes", [](CCase& t) { t.TypeAccuracy(); }, [](CCase& t) { t.TriggerAction("actionUndo"); }, -1, 1},
     {"Redoes",
      [](CCase& t)
@@ -313,16 +373,7 @@ const SInterruption c_aInterruptions[] = {
          t.TriggerAction("actionUndo");
      },
      [](CCase& t) { t.TriggerAction("actionRedo"); }, 1, 0},
-    {"DeletesTheGeneratorBeingComputed", nullptr,
-     [](CCase& t)
-     {
-         CGenerator* pComputing = ComputingGenerator(t.Model());
-         ASSERT_NE(pComputing, nullptr);
-         g_pSysApp->SetAllSelected(false);
-         pComputing->SetSelected(true);
-         EXPECT_TRUE(t.Window().GetGenerationEditor()->DeleteSelected());
-     },
-     1, 0},
+    {"DeletesTheGeneratorBeingComputed", nullptr, DeleteTheGeneratorBeingComputed, 1, 0},
     {"AddsAGeneratorBelowTheTrunk", nullptr, [](CCase& t) { AddBranches(t); }, 1, 0},
     {"LetsATreeWithAddedBranchesCompute", [](CCase& t) { AddBranches(t); }, [](CCase&) {}, 0, 0},
     {"Saves", nullptr, [](CCase& t) { EXPECT_TRUE(t.Window().Save()); }, 0, 0},
