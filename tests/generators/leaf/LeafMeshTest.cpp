@@ -27,6 +27,7 @@
 
 namespace
 {
+using LeafMeshTest::AddAnchoredLeafMesh;
 using LeafMeshTest::SLeafModel;
 
 std::vector<uint32_t> ComputeWithThreads(int nThreads)
@@ -41,26 +42,6 @@ std::vector<uint32_t> ComputeWithThreads(int nThreads)
     omp_set_num_threads(nPrevious);
     EXPECT_TRUE(bComputed);
     return tree.SkinWords();
-}
-// A mesh asset copied from the built-in leaf with one anchor in the middle of its first triangle,
-// pointing toward the triangle's second corner. Answers the asset id.
-int32_t AddAnchoredLeafMesh(CTreeModel& rModel)
-{
-    SMeshInfo sCopy = rModel.m_sLeafMeshUp;
-    TMeshAnchorRecord aRecord{};
-    const int32_t nTriangle = 0;
-    const float fParameter = 0.5f;
-    const float afPoint[3] = {1.0f / 3.0f, 1.0f / 3.0f, 1.0f / 3.0f};
-    const float afDirection[3] = {0.0f, 1.0f, 0.0f};
-    std::memcpy(aRecord.data(), &nTriangle, 4);
-    std::memcpy(aRecord.data() + 4, &fParameter, 4);
-    std::memcpy(aRecord.data() + 8, afPoint, 12);
-    std::memcpy(aRecord.data() + 20, afDirection, 12);
-    sCopy.m_vLods[0].m_vAnchors.push_back(aRecord);
-    CAssets* pAssets = rModel.GetAssets();
-    const unsigned nIndex = pAssets->AddMesh("Anchored leaf", 40);
-    static_cast<SMeshInfo&>(pAssets->GetMeshes()[nIndex]) = sCopy;
-    return pAssets->GetMeshes()[nIndex].m_nID;
 }
 } // namespace
 
@@ -388,22 +369,8 @@ TEST(LeafMeshChildren, ChildrenSitOnMeshAnchors)
     EXPECT_EQ(mFrame, mParentFrame);
 
     // A mesh asset with one anchor in the middle of its first triangle, pointing toward its second corner.
-    SMeshInfo& rMesh = tree.model.m_sLeafMeshUp;
-    SMeshInfo sCopy = rMesh;
-    TMeshAnchorRecord aRecord{};
-    const int32_t nTriangle = 0;
-    const float fParameter = 0.5f;
-    const float afPoint[3] = {1.0f / 3.0f, 1.0f / 3.0f, 1.0f / 3.0f};
-    const float afDirection[3] = {0.0f, 1.0f, 0.0f};
-    std::memcpy(aRecord.data(), &nTriangle, 4);
-    std::memcpy(aRecord.data() + 4, &fParameter, 4);
-    std::memcpy(aRecord.data() + 8, afPoint, 12);
-    std::memcpy(aRecord.data() + 20, afDirection, 12);
-    sCopy.m_vLods[0].m_vAnchors.push_back(aRecord);
+    pLeaf->m_nMeshAsset = AddAnchoredLeafMesh(tree.model);
     CAssets* pAssets = tree.model.GetAssets();
-    const unsigned nIndex = pAssets->AddMesh("Anchored leaf", 40);
-    static_cast<SMeshInfo&>(pAssets->GetMeshes()[nIndex]) = sCopy;
-    pLeaf->m_nMeshAsset = pAssets->GetMeshes()[nIndex].m_nID;
     ASSERT_GT(pLeaf->m_nMeshAsset, 0);
     ASSERT_NE(pAssets->GetMeshInfo(pLeaf->m_nMeshAsset), nullptr);
     ASSERT_TRUE(pLeaf->AttachChild(0.5f, 0.0f, 0, vPosition, mFrame, mCopy, fPath, fRadius, nullptr, 1,
