@@ -1,4 +1,5 @@
 #include "editors/PropertyRow.h"
+#include "editors/PropertyRowCurve.h"
 
 #include "eye/EyeMultiProperty.h"
 #include "eye/EyeProperty.h"
@@ -258,6 +259,19 @@ void CGxiProperty::RecordSpinChange()
     m_bSpinRecorded = true;
 }
 
+void CGxiProperty::RecordChange(EyeProperty* pProperty, const char* szAction)
+{
+    if (m_bSpinning)
+        RecordSpinChange();
+    else if (g_pSysApp != nullptr)
+        g_pSysApp->AddUndo(pProperty->GetContainer(), szAction, false);
+}
+
+CGxiProperty::TBeforeChange CGxiProperty::Recorder(const char* szAction)
+{
+    return [this, szAction](EyeProperty* pProperty) { RecordChange(pProperty, szAction); };
+}
+
 bool CGxiProperty::HasSliderRange(const EyeProperty* pProperty)
 {
     float fMin = 0.0f;
@@ -272,7 +286,8 @@ bool CGxiProperty::HasSliderRange(const EyeProperty* pProperty)
     return true;
 }
 
-float CGxiProperty::SliderToValue(EyeProperty* pProperty, QAbstractSlider* pSlider)
+float CGxiProperty::SliderToValue(EyeProperty* pProperty, QAbstractSlider* pSlider,
+                                  const TBeforeChange& fnBeforeChange)
 {
     float fMin = 0.0f;
     float fMax = 0.0f;
@@ -283,19 +298,9 @@ float CGxiProperty::SliderToValue(EyeProperty* pProperty, QAbstractSlider* pSlid
                         static_cast<float>(pSlider->maximum() - pSlider->minimum()) * (fMax - fMin) +
                     fMin;
     if (pProperty->IsSplineProperty())
-    {
-        auto* pCurve = static_cast<CSplineProperty*>(pProperty);
-        if (pCurve->m_fValue != x)
-        {
-            pCurve->m_fValue = x;
-            pCurve->NotifyChanged();
-        }
-    }
+        CGxiSpline::StoreValue(static_cast<CSplineProperty*>(pProperty), x, false, fnBeforeChange);
     else
-    {
-        pProperty->SetReal(x);
-        pProperty->GetReal();
-    }
+        CGxiNumber::StoreValue(pProperty, x, fnBeforeChange);
     return x;
 }
 
@@ -319,14 +324,11 @@ void CGxiProperty::SlotSliderMoved(int /*nValue*/)
     if (m_bUpdating)
         return;
     auto* pSlider = qobject_cast<QAbstractSlider*>(sender());
-    if (m_bSpinning)
-        RecordSpinChange();
-    else
-        RecordUndo("property change");
+    const TBeforeChange fnRecord = Recorder("property change");
     float x = 0.0f;
     for (EyeProperty* pProperty : m_vBoundProperties)
     {
-        x = SliderToValue(pProperty, pSlider);
+        x = SliderToValue(pProperty, pSlider, fnRecord);
         pProperty->GetInt();
     }
     NotifyModel();

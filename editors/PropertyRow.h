@@ -5,12 +5,14 @@
 // and reload its values. Group rows are plain CGxiProperty rows without a property.
 //
 // Every edit records one undo step per bound property's container before it writes ("property
-// change"); a drag (spin box, slider, thumb wheel) records once at its start. Slots return at once
-// while the row updates its own widgets or lies in the pool.
+// change"), and only for a property the write changes; a drag (spin box, slider, thumb wheel) records
+// once, at its first change. Every value widget writes through its row's store function. Slots return
+// at once while the row updates its own widgets or lies in the pool.
 
 #include "editors/ScrollableToolbox.h"
 
 #include <QColor>
+#include <functional>
 #include <vector>
 
 class CClickSlider;
@@ -60,11 +62,17 @@ class CGxiProperty : public CScrollableToolboxItem
     // row's own list).
     void SetProperties(const std::vector<EyeProperty*>& vProperties);
 
+    // Called by the store functions of the rows right before a write changes a property: the rows
+    // record their undo step there, so that a write that changes nothing records nothing.
+    using TBeforeChange = std::function<void(EyeProperty*)>;
+
     // Slider helpers (a slider shows positions 0 to 1000 for a range). A Real has a slider range
     // when both clamp bounds are set; a curve when its Value range is finite and holds the Value.
     static bool HasSliderRange(const EyeProperty* pProperty);
-    // Writes the slider position as a value into the property; returns it (0 without a range).
-    static float SliderToValue(EyeProperty* pProperty, QAbstractSlider* pSlider);
+    // Writes the slider position as a value into the property, through the store function of its row
+    // (a curve's Value, or a Real); returns it (0 without a range).
+    static float SliderToValue(EyeProperty* pProperty, QAbstractSlider* pSlider,
+                               const TBeforeChange& fnBeforeChange = {});
     static void ValueToSlider(EyeProperty* pProperty, QAbstractSlider* pSlider);
 
     // Set by a multi-group parent on each entry's group row: a delete button instead of a name.
@@ -102,6 +110,11 @@ class CGxiProperty : public CScrollableToolboxItem
     void RecordUndo(const char* szAction);
     // Called before a drag writes a value: the drag's undo step is recorded the first time.
     void RecordSpinChange();
+    // What a write of the row records right before it changes pProperty: during a drag the drag's one
+    // step (the first change of the drag), otherwise one szAction step for the property's container.
+    void RecordChange(EyeProperty* pProperty, const char* szAction);
+    // RecordChange bound for the store functions.
+    TBeforeChange Recorder(const char* szAction);
     // The current tree window's model hears about the edit.
     static void NotifyModel();
     // The value widgets the number and curve rows share, taken from the pool and bracketed for undo
@@ -137,10 +150,12 @@ class CGxiNumber : public CGxiProperty
 
     // The whole number a number row makes of a typed value: truncated into the 32-bit range.
     static int32_t RowInteger(double dValue);
-    // Writes a value typed or chosen in a number row: an Integer property takes RowInteger of it, a
-    // Real property the value itself (the setters clamp to the property's range); the read that
-    // follows lets the owner take the change. Other types are left alone. True for an Integer.
-    static bool StoreValue(EyeProperty* pProperty, double dValue);
+    // Writes a value of a number row (typed, dragged, wheeled, slid, chosen or randomized): an Integer
+    // property takes RowInteger of it, a Real property the value itself (the setters clamp to the
+    // property's range); the read that follows lets the owner take the change. Other types are left
+    // alone. True when the stored value changes, and only then fnBeforeChange runs first: a value
+    // beyond the range that clamps back to the stored one is no change.
+    static bool StoreValue(EyeProperty* pProperty, double dValue, const TBeforeChange& fnBeforeChange = {});
 
     CNoWheelComboBox* m_pwCombo = nullptr;
     CDoubleSpinBox* m_pwSpinBox = nullptr;

@@ -434,14 +434,18 @@ void CGxiSpline::ValueChanged(double)
         EditingFinished();
 }
 
-bool CGxiSpline::StoreValue(CSplineProperty* pCurve, float fValue, bool bVariance, bool bRecordUndo)
+bool CGxiSpline::StoreValue(CSplineProperty* pCurve, float fValue, bool bVariance,
+                            const TBeforeChange& fnBeforeChange)
 {
+    // Compared with what the curve keeps of the value: one beyond the range that clamps back to the
+    // stored one is no change.
+    const float fKept = bVariance ? pCurve->ClampVariance(fValue) : pCurve->ClampValue(fValue);
     float& rField = bVariance ? pCurve->m_fVariance : pCurve->m_fValue;
-    if (rField == fValue)
+    if (rField == fKept)
         return false;
-    if (bRecordUndo && g_pSysApp != nullptr)
-        g_pSysApp->AddUndo(pCurve->GetContainer(), "property change", false);
-    rField = fValue;
+    if (fnBeforeChange)
+        fnBeforeChange(pCurve);
+    rField = fKept;
     pCurve->NotifyChanged();
     // Read back like every edited property, which lets its owner take the change.
     pCurve->GetReal();
@@ -457,19 +461,16 @@ void CGxiSpline::EditingFinished()
     if (pFirst == nullptr)
         return;
     const bool bVariance = EditsVariance();
-    if (m_bSpinning)
-        RecordSpinChange();
+    // A typed edit records the objects it changes; an unchanged value records nothing.
+    const TBeforeChange fnRecord = Recorder("property change");
     for (EyeProperty* pProperty : m_vBoundProperties)
     {
         if (!pProperty->IsSplineProperty())
             continue;
         auto* pCurve = static_cast<CSplineProperty*>(pProperty);
-        // Compared with what the curve keeps of the value: a typed value beyond the range that clamps
-        // back to the stored one is no change.
+        // Every further curve takes what the first one kept.
         const float fTyped = pCurve == pFirst ? v : (bVariance ? pFirst->m_fVariance : pFirst->m_fValue);
-        const float fTarget = bVariance ? pCurve->ClampVariance(fTyped) : pCurve->ClampValue(fTyped);
-        // A typed edit records the objects it changes; an unchanged value records nothing.
-        StoreValue(pCurve, fTarget, bVariance, !m_bSpinning);
+        StoreValue(pCurve, fTyped, bVariance, fnRecord);
     }
     // The model hears of the edit after the values changed, so that it computes them.
     NotifyModel();
@@ -486,25 +487,18 @@ void CGxiSpline::SlotThumbWheelMoved(int nValue)
 {
     if (m_bUpdating || m_pwThumbWheel == nullptr)
         return;
-    if (m_bSpinning)
-        RecordSpinChange();
-    else
-        RecordUndo("property change");
+    // An integer-valued curve moves by the whole steps the move crossed, any other by a hundredth per
+    // pixel.
+    const TBeforeChange fnRecord = Recorder("property change");
     for (EyeProperty* pProperty : m_vBoundProperties)
     {
         if (!pProperty->IsSplineProperty())
             continue;
         auto* pCurve = static_cast<CSplineProperty*>(pProperty);
-        const float fOld = pCurve->m_fValue;
-        if (pCurve->m_bIntegerValued)
-            pCurve->m_fValue = std::round(pCurve->m_fValue) + static_cast<float>(m_pwThumbWheel->m_nSteps);
-        else
-            pCurve->m_fValue += static_cast<float>(nValue) / 100.0f;
-        if (pCurve->m_fValue != fOld)
-        {
-            pCurve->NotifyChanged();
-            pCurve->GetReal();
-        }
+        const float fValue = pCurve->m_bIntegerValued
+                                 ? std::round(pCurve->m_fValue) + static_cast<float>(m_pwThumbWheel->m_nSteps)
+                                 : pCurve->m_fValue + static_cast<float>(nValue) / 100.0f;
+        StoreValue(pCurve, fValue, false, fnRecord);
     }
     NotifyModel();
     m_bUpdating = true;
@@ -519,21 +513,12 @@ void CGxiSpline::Randomize()
 {
     if (m_bUpdating)
         return;
-    const int r = rand();
+    // Every selected curve receives the same Value.
+    const float fValue = static_cast<float>(rand() % 30000);
+    const TBeforeChange fnRecord = Recorder("randomize");
     for (EyeProperty* pProperty : m_vBoundProperties)
-    {
-        if (!pProperty->IsSplineProperty())
-            continue;
-        auto* pCurve = static_cast<CSplineProperty*>(pProperty);
-        if (g_pSysApp != nullptr)
-            g_pSysApp->AddUndo(pCurve->GetContainer(), "randomize", false);
-        const float fValue = static_cast<float>(r % 30000);
-        if (pCurve->m_fValue != fValue)
-        {
-            pCurve->m_fValue = fValue;
-            pCurve->NotifyChanged();
-        }
-    }
+        if (pProperty->IsSplineProperty())
+            StoreValue(static_cast<CSplineProperty*>(pProperty), fValue, false, fnRecord);
     if (g_pSysApp != nullptr)
         g_pSysApp->RequestRedraw();
 }

@@ -33,10 +33,12 @@ class CGxiSpline : public CGxiProperty
 
     // The variance button's text for a Variance.
     static QString VarianceText(float fVariance);
-    // Writes a value typed into a curve row into the curve's Value, or its Variance: when it differs,
-    // an undo step for the curve's owner (with bRecordUndo), the value, the change report (which clamps
-    // it to the curve's range) and the read that lets the owner take the change. True when it differed.
-    static bool StoreValue(CSplineProperty* pCurve, float fValue, bool bVariance, bool bRecordUndo);
+    // Writes a value of a curve row (typed, dragged, wheeled, slid or randomized) into the curve's Value,
+    // or its Variance, clamped to the curve's range: when the kept value differs from the stored one,
+    // fnBeforeChange (the row's undo step), the value, the change report and the read that lets the
+    // owner take the change. True when it differed.
+    static bool StoreValue(CSplineProperty* pCurve, float fValue, bool bVariance,
+                           const TBeforeChange& fnBeforeChange = {});
 
     CDoubleSpinBox* m_pwSpinBox = nullptr;
     CClickSlider* m_pwSlider = nullptr;

@@ -234,20 +234,29 @@ int32_t CGxiNumber::RowInteger(double dValue)
     return static_cast<int32_t>(std::clamp(dValue, -2147483647.0, 2147483647.0));
 }
 
-bool CGxiNumber::StoreValue(EyeProperty* pProperty, double dValue)
+bool CGxiNumber::StoreValue(EyeProperty* pProperty, double dValue, const TBeforeChange& fnBeforeChange)
 {
+    // Compared with what the property keeps of the value.
+    bool bChanges = false;
+    if (pProperty->GetType() == EyeProperty::eInteger)
+        bChanges = pProperty->GetInt() != pProperty->ClampInt(RowInteger(dValue));
+    else if (pProperty->GetType() == EyeProperty::eReal)
+        bChanges = static_cast<float>(pProperty->GetReal()) != pProperty->ClampReal(dValue);
+    else
+        return false;
+    if (bChanges && fnBeforeChange)
+        fnBeforeChange(pProperty);
     if (pProperty->GetType() == EyeProperty::eInteger)
     {
         pProperty->SetInt(RowInteger(dValue));
         pProperty->GetInt();
-        return true;
     }
-    if (pProperty->GetType() == EyeProperty::eReal)
+    else
     {
         pProperty->SetReal(dValue);
         pProperty->GetReal();
     }
-    return false;
+    return bChanges;
 }
 
 void CGxiNumber::EditingFinished()
@@ -257,20 +266,13 @@ void CGxiNumber::EditingFinished()
     const double v = m_pwSpinBox->value();
     const int32_t nTruncated = RowInteger(v);
     bool bAnyInteger = false;
-    if (m_bSpinning)
-        RecordSpinChange();
+    // A typed edit records the objects it changes; confirming an unchanged value records nothing, and
+    // neither does a value beyond the range that the setter clamps back to the stored one.
+    const TBeforeChange fnRecord = Recorder("property change");
     for (EyeProperty* pProperty : m_vBoundProperties)
     {
-        // A typed edit records the objects it changes; confirming an unchanged value records nothing,
-        // and neither does a value beyond the range that the setter clamps back to the stored one.
-        const bool bChanges = pProperty->GetType() == EyeProperty::eInteger
-                                  ? pProperty->GetInt() != pProperty->ClampInt(nTruncated)
-                              : pProperty->GetType() == EyeProperty::eReal
-                                  ? static_cast<float>(pProperty->GetReal()) != pProperty->ClampReal(v)
-                                  : false;
-        if (!m_bSpinning && bChanges && g_pSysApp != nullptr)
-            g_pSysApp->AddUndo(pProperty->GetContainer(), "property change", false);
-        bAnyInteger = StoreValue(pProperty, v) || bAnyInteger;
+        bAnyInteger = bAnyInteger || pProperty->GetType() == EyeProperty::eInteger;
+        StoreValue(pProperty, v, fnRecord);
     }
     NotifyModel();
     // Show what was stored (the setters clamp).
@@ -297,23 +299,19 @@ void CGxiNumber::SlotThumbWheelMoved(int nValue)
 {
     if (m_bUpdating || m_pwThumbWheel == nullptr)
         return;
-    if (m_bSpinning)
-        RecordSpinChange();
-    else
-        RecordUndo("property change");
+    // An Integer moves by the whole steps the move crossed, a Real by a hundredth per pixel.
+    const TBeforeChange fnRecord = Recorder("property change");
+    const int nSteps = m_pwThumbWheel->m_nSteps;
     for (EyeProperty* pProperty : m_vBoundProperties)
     {
         if (pProperty->GetType() == EyeProperty::eInteger)
         {
-            if (m_pwThumbWheel->m_nSteps != 0)
-                pProperty->SetInt(pProperty->GetInt() + m_pwThumbWheel->m_nSteps);
+            if (nSteps != 0)
+                StoreValue(pProperty, static_cast<double>(pProperty->GetInt()) + nSteps, fnRecord);
             pProperty->GetInt();
         }
         else if (pProperty->GetType() == EyeProperty::eReal)
-        {
-            pProperty->SetReal(pProperty->GetReal() + nValue / 100.0);
-            pProperty->GetReal();
-        }
+            StoreValue(pProperty, pProperty->GetReal() + nValue / 100.0, fnRecord);
     }
     NotifyModel();
     m_bUpdating = true;
@@ -334,13 +332,9 @@ void CGxiNumber::Randomize()
         return;
     // Every selected object receives the same seed.
     const int r = rand();
+    const TBeforeChange fnRecord = Recorder("randomize");
     for (EyeProperty* pProperty : m_vBoundProperties)
-    {
-        if (g_pSysApp != nullptr)
-            g_pSysApp->AddUndo(pProperty->GetContainer(), "randomize", false);
-        pProperty->SetInt(r % 30000);
-        pProperty->GetInt();
-    }
+        StoreValue(pProperty, r % 30000, fnRecord);
     NotifyModel();
     if (g_pSysApp != nullptr)
     {
@@ -435,12 +429,9 @@ void CGxiNumber::ComboChange(int iItem)
             return;
         }
     }
+    const TBeforeChange fnRecord = Recorder("property change");
     for (EyeProperty* pProperty : m_vBoundProperties)
-    {
-        if (g_pSysApp != nullptr)
-            g_pSysApp->AddUndo(pProperty->GetContainer(), "property change", false);
-        StoreValue(pProperty, x);
-    }
+        StoreValue(pProperty, x, fnRecord);
     NotifyModel();
     if (g_pSysApp != nullptr)
     {

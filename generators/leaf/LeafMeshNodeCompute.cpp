@@ -97,6 +97,8 @@ void CLeafMeshNode::ComputeGeometry()
 {
     m_uFlags = static_cast<uint8_t>(m_uFlags & ~eFlagWindingFixed);
     m_bHasSkin = false;
+    // Whether the leaf was there after the last step: its children follow when that changes.
+    const bool bWasThere = m_bValidPosition;
     if (m_bTakenByGeometry)
         m_bValidPosition = true;
     const bool bPlaced = m_bValidPosition;
@@ -153,6 +155,10 @@ void CLeafMeshNode::ComputeGeometry()
         UpdateBounds();
     }
     m_bTakenByGeometry = bPlaced && !m_bValidPosition;
+    // A leaf this step took away or brought back has its children placed again in this same update (a
+    // leaf that is not there places none), as its placement would have them.
+    if (m_bValidPosition != bWasThere)
+        m_bNeedsChildren = true;
     // A leaf that was not placed claims no skin.
     m_bHasSkin = m_bValidPosition && m_sLod.m_cFront.m_uiNumVertices > 0;
     if (m_pGrowth)

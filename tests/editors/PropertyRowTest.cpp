@@ -107,6 +107,48 @@ class PropertyRowFixture : public ::testing::Test
         return vProperties;
     }
 
+    // A curve on both objects that shows only its Value, with the Value range fMin..fMax, holding fValue.
+    std::vector<EyeProperty*> MakeValueCurves(const std::string& strName, float fMin, float fMax, float fValue,
+                                              bool bIntegerValued = false)
+    {
+        std::vector<EyeProperty*> vCurves;
+        for (CRowTestObject& rObject : m_aObjects)
+        {
+            CSplineProperty* pCurve = AddSplineProperty(&rObject, "Shape:" + strName);
+            EXPECT_NE(pCurve, nullptr);
+            if (pCurve == nullptr)
+                continue;
+            pCurve->m_bUseValue = true;
+            pCurve->m_bUseVariance = false;
+            pCurve->m_bUseParentCurves = false;
+            pCurve->m_bUseProfileCurve = false;
+            pCurve->m_bIntegerValued = bIntegerValued;
+            pCurve->m_fValueMin = fMin;
+            pCurve->m_fValueMax = fMax;
+            pCurve->m_fValue = fValue;
+            vCurves.push_back(pCurve);
+        }
+        return vCurves;
+    }
+    // An Integer or a Real on both objects, clamped to 0..10, holding dValue.
+    std::vector<EyeProperty*> MakeRangedNumbers(const std::string& strName, bool bInteger, double dValue)
+    {
+        return MakeProperties(strName, bInteger ? EyeProperty::eInteger : EyeProperty::eReal,
+                              [&](EyeProperty* p, int)
+                              {
+                                  if (bInteger)
+                                  {
+                                      p->SetClamp(0, 10);
+                                      p->SetInt(int32_t(dValue));
+                                  }
+                                  else
+                                  {
+                                      p->SetClamp(0.0f, 10.0f);
+                                      p->SetReal(dValue);
+                                  }
+                              });
+    }
+
     // A group "Group" holding one row of class T bound to the properties; laid out and placed.
     template <class T> T* MakeRow(const std::vector<EyeProperty*>& vProperties, const char* szName = "Value")
     {
@@ -365,39 +407,15 @@ TEST_F(PropertyRowFixture, ATypedValueThatClampsBackToTheStoredOneRecordsNothing
         std::function<double(EyeProperty*)> fnStored;
         if (sCase.m_eKind == EKind::Curve)
         {
-            for (CRowTestObject& rObject : m_aObjects)
-            {
-                CSplineProperty* pCurve = AddSplineProperty(&rObject, "Shape:" + strName);
-                ASSERT_NE(pCurve, nullptr);
-                pCurve->m_bUseValue = true;
-                pCurve->m_bUseVariance = false;
-                pCurve->m_bUseParentCurves = false;
-                pCurve->m_bUseProfileCurve = false;
-                pCurve->m_fValueMin = 0.0f;
-                pCurve->m_fValueMax = 10.0f;
-                pCurve->m_fValue = static_cast<float>(sCase.m_dStored);
-                vProperties.push_back(pCurve);
-            }
+            vProperties = MakeValueCurves(strName, 0.0f, 10.0f, static_cast<float>(sCase.m_dStored));
+            ASSERT_EQ(vProperties.size(), 2u);
             pSpin = MakeRow<CGxiSpline>(vProperties)->m_pwSpinBox;
             fnStored = [](EyeProperty* p) { return double(static_cast<CSplineProperty*>(p)->m_fValue); };
         }
         else
         {
             const bool bInteger = sCase.m_eKind == EKind::Integer;
-            vProperties = MakeProperties(strName, bInteger ? EyeProperty::eInteger : EyeProperty::eReal,
-                                         [&](EyeProperty* p, int)
-                                         {
-                                             if (bInteger)
-                                             {
-                                                 p->SetClamp(0, 10);
-                                                 p->SetInt(int32_t(sCase.m_dStored));
-                                             }
-                                             else
-                                             {
-                                                 p->SetClamp(0.0f, 10.0f);
-                                                 p->SetReal(sCase.m_dStored);
-                                             }
-                                         });
+            vProperties = MakeRangedNumbers(strName, bInteger, sCase.m_dStored);
             pSpin = MakeRow<CGxiNumber>(vProperties)->m_pwSpinBox;
             fnStored = [bInteger](EyeProperty* p) { return bInteger ? double(p->GetInt()) : p->GetReal(); };
         }
@@ -486,6 +504,88 @@ TEST_F(PropertyRowFixture, ADragOfAnyValueWidgetIsOneUndoStepPerObject)
         }
         ExpectOneStepPerObject("property change");
         EXPECT_FALSE(pRow->m_bSpinning);
+    }
+}
+
+// A drag that never moves the stored value records no step: a thumb wheel move of less than one whole
+// step of an Integer or an integer-valued curve, a wheel pushed on against the maximum it stands at (the
+// value clamps there), a slider pressed where it stands.
+TEST_F(PropertyRowFixture, ADragThatLeavesTheStoredValueRecordsNothing)
+{
+    enum class EKind
+    {
+        Integer,
+        IntegerCurve,
+        RealCurve,
+        Real,
+    };
+    struct SCase
+    {
+        const char* m_szName;
+        EKind m_eKind;
+        bool m_bSlider;
+        int m_nPixels; // the wheel's move to the right
+        double m_dStored;
+    };
+    // Every range ends at 10 (the real curve's is open below, the others start at 0).
+    const SCase asCases[] = {
+        {"integer wheel within a step", EKind::Integer, false, 15, 4.0},
+        {"integer wheel at its maximum", EKind::Integer, false, 300, 10.0},
+        {"integer-valued curve wheel within a step", EKind::IntegerCurve, false, 15, 4.0},
+        {"integer-valued curve wheel at its maximum", EKind::IntegerCurve, false, 300, 10.0},
+        {"curve wheel at its maximum", EKind::RealCurve, false, 300, 10.0},
+        {"real slider pressed where it stands", EKind::Real, true, 0, 5.0},
+    };
+    for (const SCase& c : asCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        m_pToolbox->Clear();
+        m_cApp.m_vUndo.clear();
+        const std::string strName = std::string("Held ") + c.m_szName;
+        std::vector<EyeProperty*> vProperties;
+        CThumbWheel* pWheel = nullptr;
+        QSlider* pSlider = nullptr;
+        std::function<double(EyeProperty*)> fnStored;
+        if (c.m_eKind == EKind::IntegerCurve || c.m_eKind == EKind::RealCurve)
+        {
+            const bool bInteger = c.m_eKind == EKind::IntegerCurve;
+            // A real curve on a closed range would get a slider.
+            vProperties = MakeValueCurves(strName, bInteger ? 0.0f : -FLT_MAX, 10.0f,
+                                          static_cast<float>(c.m_dStored), bInteger);
+            ASSERT_EQ(vProperties.size(), 2u);
+            auto* pRow = MakeRow<CGxiSpline>(vProperties);
+            pWheel = pRow->m_pwThumbWheel;
+            fnStored = [](EyeProperty* p) { return double(static_cast<CSplineProperty*>(p)->m_fValue); };
+        }
+        else
+        {
+            const bool bInteger = c.m_eKind == EKind::Integer;
+            vProperties = MakeRangedNumbers(strName, bInteger, c.m_dStored);
+            auto* pRow = MakeRow<CGxiNumber>(vProperties);
+            pWheel = pRow->m_pwThumbWheel;
+            pSlider = pRow->m_pwSlider;
+            fnStored = [bInteger](EyeProperty* p) { return bInteger ? double(p->GetInt()) : p->GetReal(); };
+        }
+        if (c.m_bSlider)
+        {
+            ASSERT_NE(pSlider, nullptr);
+            ASSERT_EQ(pSlider->value(), 500);
+            pSlider->setSliderDown(true);
+            pSlider->setSliderPosition(500);
+            pSlider->setSliderDown(false);
+        }
+        else
+        {
+            ASSERT_NE(pWheel, nullptr);
+            // The pooled wheel carries the partial step of its last drag: none here.
+            pWheel->m_nRemainder = 0;
+            SendMouse(pWheel, QEvent::MouseButtonPress, QPoint(0, 5), Qt::LeftButton);
+            SendMouse(pWheel, QEvent::MouseMove, QPoint(c.m_nPixels, 5), Qt::LeftButton);
+            SendMouse(pWheel, QEvent::MouseButtonRelease, QPoint(c.m_nPixels, 5), Qt::NoButton);
+        }
+        for (EyeProperty* pProperty : vProperties)
+            EXPECT_EQ(fnStored(pProperty), c.m_dStored);
+        EXPECT_TRUE(m_cApp.m_vUndo.empty()) << m_cApp.m_vUndo.size() << " steps";
     }
 }
 

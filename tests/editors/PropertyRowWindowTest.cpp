@@ -1,8 +1,14 @@
 // The rows in the real main window: a number row of the selected trunk dragged with the mouse is one
-// undo step of the document, and undo gives the exact value back.
+// undo step of the document, and undo gives the exact value back; every value widget of the number and
+// curve rows (thumb wheel, slider, randomize button) makes one step per gesture, clamps to the range,
+// records nothing for a gesture that leaves the stored value, and undo gives the value back.
 #include "app/MainWindow.h"
 #include "editors/PropertyBar.h"
 #include "editors/PropertyRow.h"
+#include "editors/PropertyRowCurve.h"
+#include "model/graph/GrovixBaseObject.h"
+#include "model/graph/SplineProperty.h"
+#include "widgets/ThumbWheel.h"
 #include "model/graph/Generator.h"
 #include "model/tree/TreeModel.h"
 #include "render/TreeWindow.h"
@@ -15,7 +21,10 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QSlider>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace
@@ -54,6 +63,23 @@ class PropertyRowWindowTest : public MainWindowFixture
         MainWindowFixture::TearDown();
     }
     bool WaitForTree(CTreeModel& rModel) { return WaitForSettledTree(*m_pWindow, rModel); }
+    // The main window shown with a copy of the broadleaf sample open and computed.
+    void OpenBroadleaf(CTreeWindow*& rpTreeWindow)
+    {
+        m_pWindow = MakeMainWindow(true);
+        m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
+        m_pWindow->resize(1600, 1000);
+        m_pWindow->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+        {
+            CCapturedOutput cQuiet(false);
+            ASSERT_TRUE(
+                m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Broadleaf.gxm"), false, false));
+        }
+        rpTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
+        ASSERT_NE(rpTreeWindow, nullptr);
+        ASSERT_TRUE(WaitForTree(rpTreeWindow->m_cTreeModel));
+    }
     // The samples' copies the window opens (it writes its autosave copy beside its model).
     QTemporaryDir m_cModels;
     std::unique_ptr<MainWindow> m_pWindow;
@@ -62,20 +88,9 @@ class PropertyRowWindowTest : public MainWindowFixture
 
 TEST_F(PropertyRowWindowTest, DraggingANumberRowOfTheTrunkIsOneUndoStepAndUndoGivesTheValueBack)
 {
-    m_pWindow = MakeMainWindow(true);
-    m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
-    m_pWindow->resize(1600, 1000);
-    m_pWindow->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
-    {
-        CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Broadleaf.gxm"),
-                                             false, false));
-    }
-    CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
-    ASSERT_NE(pTreeWindow, nullptr);
+    CTreeWindow* pTreeWindow = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenBroadleaf(pTreeWindow));
     CTreeModel& rModel = pTreeWindow->m_cTreeModel;
-    ASSERT_TRUE(WaitForTree(rModel));
     CGenerator* pTrunk = nullptr;
     for (CGenerator* pGenerator : rModel.m_vGenerators)
         if (pGenerator->GetName() == "Trunk")
@@ -160,4 +175,268 @@ TEST_F(PropertyRowWindowTest, DraggingANumberRowOfTheTrunkIsOneUndoStepAndUndoGi
     ASSERT_NE(pRestored->FindProperty(strName), nullptr);
     EXPECT_EQ(Value(pRestored->FindProperty(strName)), dBefore);
     EXPECT_EQ(pTreeWindow->GetUndoName(), strUndoBefore);
+}
+
+namespace
+{
+enum class EGesture
+{
+    eWheel,     // the thumb wheel dragged far to the right
+    eSlider,    // the slider pressed, dragged and released
+    eRandomize, // the randomize button pressed
+};
+
+struct SWidgetCase
+{
+    const char* m_szName;
+    bool m_bCurve;
+    EGesture m_eGesture;
+};
+
+bool IsSeed(EyeProperty* pProperty)
+{
+    auto* pObject = dynamic_cast<CGrovixBaseObject*>(pProperty->GetContainer());
+    return pObject != nullptr && pObject->HasRandomizeButton(pProperty);
+}
+
+// The properties each case's row edits: a plain number or a curve's Value, with the side control the
+// gesture needs; a wheel row has a finite maximum within the drag's reach (40 moves of 400 pixels: 800
+// whole steps, or 160 for a real curve Value) for the drag to run into.
+bool FitsCase(const SWidgetCase& c, EyeProperty* pProperty)
+{
+    if (!pProperty->m_bEditable || pProperty->IsMultiProperty() || pProperty->HasChoices())
+        return false;
+    if (c.m_bCurve != pProperty->IsSplineProperty())
+        return false;
+    if (c.m_eGesture == EGesture::eRandomize)
+        return IsSeed(pProperty);
+    if (IsSeed(pProperty))
+        return false;
+    const bool bSlider = CGxiProperty::HasSliderRange(pProperty);
+    if (c.m_bCurve)
+    {
+        auto* pCurve = static_cast<CSplineProperty*>(pProperty);
+        if (!pCurve->m_bUseValue)
+            return false;
+        return c.m_eGesture == EGesture::eSlider ? bSlider
+                                                  : !bSlider && pCurve->m_fValue < pCurve->m_fValueMax &&
+                                                        pCurve->m_fValueMax - pCurve->m_fValue < 100.0f;
+    }
+    if (c.m_eGesture == EGesture::eSlider)
+        return pProperty->GetType() == EyeProperty::eReal && bSlider;
+    float fMin = 0.0f, fMax = 0.0f;
+    return pProperty->GetType() == EyeProperty::eInteger && (pProperty->GetClamp(fMin, fMax) & 2) != 0 &&
+           pProperty->GetInt() < pProperty->ClampInt(2147483647) &&
+           pProperty->ClampInt(2147483647) - pProperty->GetInt() < 100;
+}
+
+double StoredValue(EyeProperty* pProperty)
+{
+    if (pProperty->IsSplineProperty())
+        return static_cast<CSplineProperty*>(pProperty)->m_fValue;
+    return pProperty->GetType() == EyeProperty::eReal ? pProperty->GetReal() : pProperty->GetInt();
+}
+
+double MaximumOf(EyeProperty* pProperty)
+{
+    if (pProperty->IsSplineProperty())
+        return static_cast<CSplineProperty*>(pProperty)->m_fValueMax;
+    return pProperty->ClampInt(2147483647);
+}
+} // namespace
+
+TEST_F(PropertyRowWindowTest, EveryValueWidgetIsOneStepPerGestureClampsAndRecordsNothingWithoutAChange)
+{
+    CTreeWindow* pTreeWindow = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenBroadleaf(pTreeWindow));
+    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
+    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+    ASSERT_NE(pBar, nullptr);
+    auto FindGenerator = [&](const std::string& strName) -> CGenerator*
+    {
+        for (CGenerator* pGenerator : rModel.m_vGenerators)
+            if (pGenerator->GetName() == strName)
+                return pGenerator;
+        return nullptr;
+    };
+    // Lets the window run as it does between the user's events: it computes and closes the open undo
+    // step at idle.
+    auto Settle = [&]
+    {
+        if (!m_pWindow->isActiveWindow())
+            QApplication::setActiveWindow(m_pWindow.get());
+        QTest::qWait(30);
+    };
+
+    const SWidgetCase asCases[] = {
+        {"number row thumb wheel", false, EGesture::eWheel},
+        {"number row slider", false, EGesture::eSlider},
+        {"number row randomize", false, EGesture::eRandomize},
+        {"curve row thumb wheel", true, EGesture::eWheel},
+        {"curve row slider", true, EGesture::eSlider},
+        {"curve row randomize", true, EGesture::eRandomize},
+    };
+    for (const SWidgetCase& c : asCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        // The first generator with a shown row of the kind.
+        std::string strGenerator;
+        std::string strProperty;
+        for (CGenerator* pGenerator : rModel.m_vGenerators)
+        {
+            for (size_t n = 0; n < pGenerator->GetPropertyCount() && strProperty.empty(); ++n)
+            {
+                EyeProperty* pProperty = pGenerator->GetProperty(n);
+                if (pProperty != nullptr && pGenerator->IsPropertyVisible(pProperty) &&
+                    pProperty->GetName().find("Reserved:") == std::string::npos && FitsCase(c, pProperty))
+                    strProperty = pProperty->GetName();
+            }
+            if (!strProperty.empty())
+            {
+                strGenerator = pGenerator->GetName();
+                break;
+            }
+        }
+        ASSERT_FALSE(strProperty.empty()) << "the sample has no such row";
+        SCOPED_TRACE(strGenerator + " " + strProperty);
+        std::printf("[ row      ] %s: %s %s\n", c.m_szName, strGenerator.c_str(), strProperty.c_str());
+        rModel.SetAllSelected(false, true);
+        FindGenerator(strGenerator)->SetSelected(true);
+        m_pWindow->SelectionChanged(true);
+        ASSERT_TRUE(WaitForTree(rModel));
+
+        // The row, alone in view through the search field.
+        std::string strKey;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&]
+            {
+                for (const auto& [strName, pItem] : pBar->GetRows())
+                    if (auto* pRow = dynamic_cast<CGxiProperty*>(pItem);
+                        pRow != nullptr && pRow->GetProperty() != nullptr &&
+                        pRow->GetProperty()->GetName() == strProperty)
+                        strKey = strName;
+                return !strKey.empty();
+            },
+            20000))
+            << strGenerator << " " << strProperty << "\n"
+            << DescribeRows(*m_pWindow);
+        QLineEdit* pSearch = pBar->GetFilterField();
+        ASSERT_NE(pSearch, nullptr);
+        pSearch->clear();
+        pSearch->setFocus();
+        QTest::keyClicks(pSearch, QString::fromStdString(strKey));
+        // The widget the gesture works, looked up again whenever the bar may have been rebuilt.
+        auto Widget = [&]() -> QWidget*
+        {
+            QWidget* pWidget = nullptr;
+            const bool bShown = QTest::qWaitFor(
+                [&]
+                {
+                    Settle();
+                    const auto it = pBar->GetRows().find(strKey);
+                    if (it == pBar->GetRows().end())
+                        return false;
+                    if (auto* pNumber = dynamic_cast<CGxiNumber*>(it->second))
+                        pWidget = c.m_eGesture == EGesture::eWheel    ? static_cast<QWidget*>(pNumber->m_pwThumbWheel)
+                                  : c.m_eGesture == EGesture::eSlider ? static_cast<QWidget*>(pNumber->m_pwSlider)
+                                                                      : pNumber->m_pwRandomize;
+                    else if (auto* pCurve = dynamic_cast<CGxiSpline*>(it->second))
+                        pWidget = c.m_eGesture == EGesture::eWheel    ? static_cast<QWidget*>(pCurve->m_pwThumbWheel)
+                                  : c.m_eGesture == EGesture::eSlider ? static_cast<QWidget*>(pCurve->m_pwSlider)
+                                                                      : pCurve->m_pwRandomize;
+                    return pWidget != nullptr && pWidget->isVisible();
+                },
+                20000);
+            return bShown ? pWidget : nullptr;
+        };
+        auto Property = [&]() -> EyeProperty*
+        {
+            CGenerator* pGenerator = FindGenerator(strGenerator);
+            return pGenerator != nullptr ? pGenerator->FindProperty(strProperty) : nullptr;
+        };
+        ASSERT_NE(Widget(), nullptr) << strKey << "\n" << DescribeRows(*m_pWindow);
+        ASSERT_TRUE(WaitForTree(rModel));
+        Settle();
+
+        // One gesture as the user makes it, with the window running between the events.
+        auto Gesture = [&](int nPass)
+        {
+            QWidget* pWidget = Widget();
+            ASSERT_NE(pWidget, nullptr);
+            const int y = pWidget->height() / 2;
+            if (c.m_eGesture == EGesture::eRandomize)
+            {
+                static_cast<QPushButton*>(pWidget)->click();
+                Settle();
+                return;
+            }
+            if (c.m_eGesture == EGesture::eWheel)
+            {
+                // Far beyond the maximum: 400 pixels a move.
+                int x = 5;
+                SendRowMouse(pWidget, QEvent::MouseButtonPress, QPoint(x, y), Qt::LeftButton);
+                for (int n = 0; n < 40; ++n)
+                {
+                    x += 400;
+                    SendRowMouse(pWidget, QEvent::MouseMove, QPoint(x, y), Qt::LeftButton);
+                    Settle();
+                }
+                SendRowMouse(pWidget, QEvent::MouseButtonRelease, QPoint(x, y), Qt::NoButton);
+                Settle();
+                return;
+            }
+            // The slider: pressed at three quarters of the groove, dragged to a quarter; the second
+            // gesture presses and lets go where the first one ended.
+            const int w = pWidget->width() - 19;
+            const QPoint ptEnd(w / 4, y);
+            SendRowMouse(pWidget, QEvent::MouseButtonPress, nPass == 0 ? QPoint(3 * w / 4, y) : ptEnd,
+                         Qt::LeftButton);
+            Settle();
+            if (nPass == 0)
+            {
+                SendRowMouse(pWidget, QEvent::MouseMove, QPoint(w / 2, y), Qt::LeftButton);
+                Settle();
+                SendRowMouse(pWidget, QEvent::MouseMove, ptEnd, Qt::LeftButton);
+                Settle();
+            }
+            SendRowMouse(pWidget, QEvent::MouseButtonRelease, ptEnd, Qt::NoButton);
+            Settle();
+        };
+
+        ASSERT_NE(Property(), nullptr);
+        const double dBefore = StoredValue(Property());
+        const size_t nStepsBefore = pTreeWindow->m_vUndo.size();
+        Gesture(0);
+        ASSERT_NE(Property(), nullptr);
+        const double dAfter = StoredValue(Property());
+        EXPECT_NE(dAfter, dBefore);
+        EXPECT_EQ(pTreeWindow->m_vUndo.size(), nStepsBefore + 1) << "one step for the whole gesture";
+        EXPECT_EQ(pTreeWindow->GetUndoName(), c.m_eGesture == EGesture::eRandomize ? "randomize" : "property change");
+        if (c.m_eGesture == EGesture::eWheel)
+        {
+            EXPECT_EQ(dAfter, MaximumOf(Property())) << "the drag stops at the maximum";
+        }
+        if (c.m_eGesture == EGesture::eRandomize)
+        {
+            EXPECT_GE(dAfter, 0.0);
+            EXPECT_LT(dAfter, 30000.0);
+        }
+        else
+        {
+            // The same gesture again leaves the stored value (at the maximum, or where the slider
+            // already is): no step.
+            Gesture(1);
+            ASSERT_NE(Property(), nullptr);
+            EXPECT_EQ(StoredValue(Property()), dAfter);
+            EXPECT_EQ(pTreeWindow->m_vUndo.size(), nStepsBefore + 1) << "a gesture without a change records nothing";
+        }
+
+        ASSERT_TRUE(WaitForTree(rModel));
+        m_pWindow->SlotUndo();
+        ASSERT_TRUE(WaitForTree(rModel));
+        ASSERT_NE(Property(), nullptr);
+        EXPECT_EQ(StoredValue(Property()), dBefore) << "undo gives the value back";
+        EXPECT_EQ(pTreeWindow->m_vUndo.size(), nStepsBefore);
+        pSearch->clear();
+    }
 }

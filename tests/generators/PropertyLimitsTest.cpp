@@ -117,7 +117,7 @@ void WriteAsRow(EyeProperty* pProperty, EField eField, double dValue)
         CGxiNumber::StoreValue(pProperty, dValue);
     else
         CGxiSpline::StoreValue(static_cast<CSplineProperty*>(pProperty), static_cast<float>(dValue),
-                               eField == EField::eCurveVariance, false);
+                               eField == EField::eCurveVariance);
 }
 
 // The numeric rows the property bar shows for the generator and lets the user edit.

@@ -4,6 +4,7 @@
 #include "tests/generators/branch/BranchTestSupport.h"
 #include "tests/generators/leaf/LeafMeshTestSupport.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
+#include "support/ModelWords.h"
 
 #include "assets/Assets.h"
 #include "export/context/ExportBatch.h"
@@ -26,6 +27,7 @@
 
 namespace
 {
+using LeafMeshTest::AddAnchoredLeafMesh;
 using LeafMeshTest::SLeafModel;
 
 std::vector<uint32_t> ComputeWithThreads(int nThreads)
@@ -367,22 +369,8 @@ TEST(LeafMeshChildren, ChildrenSitOnMeshAnchors)
     EXPECT_EQ(mFrame, mParentFrame);
 
     // A mesh asset with one anchor in the middle of its first triangle, pointing toward its second corner.
-    SMeshInfo& rMesh = tree.model.m_sLeafMeshUp;
-    SMeshInfo sCopy = rMesh;
-    TMeshAnchorRecord aRecord{};
-    const int32_t nTriangle = 0;
-    const float fParameter = 0.5f;
-    const float afPoint[3] = {1.0f / 3.0f, 1.0f / 3.0f, 1.0f / 3.0f};
-    const float afDirection[3] = {0.0f, 1.0f, 0.0f};
-    std::memcpy(aRecord.data(), &nTriangle, 4);
-    std::memcpy(aRecord.data() + 4, &fParameter, 4);
-    std::memcpy(aRecord.data() + 8, afPoint, 12);
-    std::memcpy(aRecord.data() + 20, afDirection, 12);
-    sCopy.m_vLods[0].m_vAnchors.push_back(aRecord);
+    pLeaf->m_nMeshAsset = AddAnchoredLeafMesh(tree.model);
     CAssets* pAssets = tree.model.GetAssets();
-    const unsigned nIndex = pAssets->AddMesh("Anchored leaf", 40);
-    static_cast<SMeshInfo&>(pAssets->GetMeshes()[nIndex]) = sCopy;
-    pLeaf->m_nMeshAsset = pAssets->GetMeshes()[nIndex].m_nID;
     ASSERT_GT(pLeaf->m_nMeshAsset, 0);
     ASSERT_NE(pAssets->GetMeshInfo(pLeaf->m_nMeshAsset), nullptr);
     ASSERT_TRUE(pLeaf->AttachChild(0.5f, 0.0f, 0, vPosition, mFrame, mCopy, fPath, fRadius, nullptr, 1,
@@ -650,6 +638,76 @@ TEST(LeafMeshChildren, ChildrenTakeTheLeafsWind)
     pLeaf->GetBranchWind(sBlock, 0.5f, -1, nLevel);
     EXPECT_EQ(sBlock.m_afValues[8], 50.5099f);
     EXPECT_EQ(sBlock.m_afValues[0], 0.0f);
+}
+
+// A leaf that the season takes away carries no children, and once a geometry step brings it back (its
+// season row set to a fallen season and back) it carries them again in that same compute: each state
+// equals a fresh compute of the same rows. The leaf is taken away either by a geometry step of its own
+// or by a whole compute while the rows say fallen.
+TEST(LeafMeshChildren, ALeafTheSeasonTakesAwayAndBringsBackHasTheChildrenOfAFreshCompute)
+{
+    struct SCase
+    {
+        const char* m_szName;
+        bool m_bFreshWhileFallen;
+    };
+    const SCase asCases[] = {{"taken by a geometry step", false}, {"taken by a whole compute", true}};
+    for (const SCase& rCase : asCases)
+    {
+        SCOPED_TRACE(rCase.m_szName);
+        SLeafModel tree(4);
+        CGenerator* pLeaflets = tree.AddGeneratorOf<CLeafMeshNode>(tree.pLeaves, "Leaflets");
+        BranchTest::SBranchModel::FixSeeds(pLeaflets);
+        tree.model.m_sTimelineData.m_fSeason = 0.5f;
+        BranchTest::SBranchModel::Curve(tree.pLeaves, "Season:Drop time")->SetVariance(0.0f);
+        ASSERT_TRUE(tree.Compute());
+        // Every leaf takes a mesh with one anchor (the built-in mesh carries no children).
+        const int32_t nMesh = AddAnchoredLeafMesh(tree.model);
+        for (CLeafMeshNode* pLeaf : tree.Leaves())
+            pLeaf->m_nLeafTypeOverride = nMesh;
+        ASSERT_TRUE(tree.Compute());
+        auto Placed = [](CGenerator* pGenerator)
+        {
+            size_t n = 0;
+            for (CNode* pNode : pGenerator->GetNodes())
+                n += pNode->m_bValidPosition && !pNode->m_bRejected ? 1 : 0;
+            return n;
+        };
+        ASSERT_EQ(Placed(tree.pLeaves), 4u);
+        ASSERT_EQ(Placed(pLeaflets), 4u) << "every leaf carries a leaflet";
+        auto Words = [&]
+        {
+            std::vector<uint32_t> v = TestSupport::PlacementWords(tree.model);
+            const std::vector<uint32_t> vSkins = TestSupport::ReadModelWords(tree.model).m_vSkinWords;
+            v.insert(v.end(), vSkins.begin(), vSkins.end());
+            return v;
+        };
+        const std::vector<uint32_t> vOnTheTree = Words();
+
+        // Dropped before the season (0.5) the leaves fall, and without shown dropped leaves they are gone;
+        // the edit's own invalidation is a geometry step.
+        BranchTest::SBranchModel::SetCurve(tree.pLeaves, "Season:Drop time", 0.25f);
+        ASSERT_TRUE(tree.model.ComputeModel());
+        EXPECT_EQ(Placed(tree.pLeaves), 0u);
+        EXPECT_EQ(Placed(pLeaflets), 0u) << "a gone leaf carries nothing";
+        const std::vector<uint32_t> vFallen = Words();
+        ASSERT_TRUE(tree.Compute());
+        EXPECT_TRUE(Words() == vFallen) << "the geometry step gives the fresh compute's tree";
+        if (!rCase.m_bFreshWhileFallen)
+        {
+            // Back to the geometry step's own state.
+            BranchTest::SBranchModel::SetCurve(tree.pLeaves, "Season:Drop time", 0.75f);
+            ASSERT_TRUE(tree.model.ComputeModel());
+            BranchTest::SBranchModel::SetCurve(tree.pLeaves, "Season:Drop time", 0.25f);
+            ASSERT_TRUE(tree.model.ComputeModel());
+        }
+
+        BranchTest::SBranchModel::SetCurve(tree.pLeaves, "Season:Drop time", 0.75f);
+        ASSERT_TRUE(tree.model.ComputeModel());
+        EXPECT_EQ(Placed(tree.pLeaves), 4u);
+        EXPECT_EQ(Placed(pLeaflets), 4u) << "the leaves back on the tree carry their leaflets again";
+        EXPECT_TRUE(Words() == vOnTheTree);
+    }
 }
 
 TEST(LeafMeshRows, OlderWindRowsAndWindModeDefaults)
