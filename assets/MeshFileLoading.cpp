@@ -131,11 +131,11 @@ std::string LowerExtension(const std::string& strPath)
     return strExtension;
 }
 
-// Reads the file at strPath into the level by its extension (the readers need the level's file name
-// for their selectors).
-void ReadMeshLevelFile(SMeshData& rLevel, const std::string& strPath)
+// Reads the file at strPath into the level by the extension of strFormatName, the name that tells
+// the format (the readers need the level's file name for their selectors).
+void ReadMeshLevelFile(SMeshData& rLevel, const std::string& strPath, const std::string& strFormatName)
 {
-    const std::string strExtension = LowerExtension(strPath);
+    const std::string strExtension = LowerExtension(strFormatName);
     if (strExtension == "gxh" || strExtension == "obj")
     {
         EyeTextScanner cScanner;
@@ -154,6 +154,18 @@ void ReadMeshLevelFile(SMeshData& rLevel, const std::string& strPath)
         ReadRawXmlMesh(rLevel);
     // Other extensions belong to the FBX scene loader, which reads no mesh data yet: the level stays
     // empty and the load is reported as failed.
+}
+
+// The name whose extension tells the format of a plain load. The whole name is opened, but a selector
+// does not hide the format: only the raw XML reader splits the selector off itself, so "x.xml#Object"
+// reads that object and "x.obj#Group" opens no file. A "#" followed by a folder separator belongs to a
+// folder name ("a#1/x.gxh"), not to a selector.
+std::string PlainLoadFormatName(const std::string& strName)
+{
+    const size_t uiHash = strName.rfind('#');
+    if (uiHash == std::string::npos || strName.find_first_of("/\\", uiHash) != std::string::npos)
+        return strName;
+    return strName.substr(0, uiHash);
 }
 
 // The angle between two vectors in degrees (0 when either is zero).
@@ -320,7 +332,7 @@ bool CAssets::LoadMeshFile(SMesh& rMesh, int nLevel)
         ResetMeshLevel(rLevel);
         const std::string strPath = GetPrefixBeforeLast(rLevel.m_strFilename, '#');
         if (!strPath.empty())
-            ReadMeshLevelFile(rLevel, strPath);
+            ReadMeshLevelFile(rLevel, strPath, strPath);
 
         bool bLoaded = !rLevel.m_vVertices.empty() &&
                        (!rLevel.m_vIndices.empty() || !rLevel.m_vQuadIndices.empty()) &&
@@ -458,7 +470,7 @@ bool SMeshData::LoadFile()
     const size_t nVertices = m_vVertices.size();
     const size_t nIndices = m_vIndices.size();
     const size_t nQuads = m_vQuadIndices.size();
-    ReadMeshLevelFile(*this, m_strFilename);
+    ReadMeshLevelFile(*this, m_strFilename, PlainLoadFormatName(m_strFilename));
     if (!MeshLevelIndicesValid(*this))
     {
         // What the file added cannot be used.

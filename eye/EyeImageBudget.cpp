@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace
@@ -56,10 +57,90 @@ EHeader ReadDdsSize(const char* szFileName, int64_t& rnWidth, int64_t& rnHeight)
     return EHeader::eSize;
 }
 
+// Whether an OpenEXR attribute value of nSize bytes holds what the library reads for its type. The
+// library reads most types by their own layout, not by the size the header gives: a value whose size
+// does not match would leave it reading the rest of the header from the wrong place, and past the end
+// of the file it goes on for good (the image library's stream reports no end). Types the library does
+// not know are read by their size.
+bool ExrValueFitsType(const std::string& strType, const unsigned char* p, size_t nSize)
+{
+    static const std::pair<const char*, size_t> c_aFixed[] = {{"box2i", 16},
+                                                              {"box2f", 16},
+                                                              {"chromaticities", 32},
+                                                              {"compression", 1},
+                                                              {"deepImageState", 1},
+                                                              {"double", 8},
+                                                              {"envmap", 1},
+                                                              {"float", 4},
+                                                              {"int", 4},
+                                                              {"keycode", 28},
+                                                              {"lineOrder", 1},
+                                                              {"m33f", 36},
+                                                              {"m33d", 72},
+                                                              {"m44f", 64},
+                                                              {"m44d", 128},
+                                                              {"rational", 8},
+                                                              {"tiledesc", 9},
+                                                              {"timecode", 8},
+                                                              {"v2i", 8},
+                                                              {"v2f", 8},
+                                                              {"v2d", 16},
+                                                              {"v3i", 12},
+                                                              {"v3f", 12},
+                                                              {"v3d", 24}};
+    for (const auto& rFixed : c_aFixed)
+        if (strType == rFixed.first)
+            return nSize == rFixed.second;
+    if (strType == "chlist")
+    {
+        // Channels (a name of at most 255 characters, its end, 16 bytes of layout) up to an empty name,
+        // which is the value's last byte.
+        size_t i = 0;
+        while (i < nSize && p[i] != 0)
+        {
+            const size_t uiStart = i;
+            while (i < nSize && p[i] != 0)
+                ++i;
+            if (i - uiStart > 255 || nSize - i < 17)
+                return false;
+            i += 17;
+        }
+        return i + 1 == nSize;
+    }
+    if (strType == "preview")
+    {
+        // Width and height, then four bytes a pixel.
+        if (nSize < 8)
+            return false;
+        const uint64_t uiPixels = uint64_t(ReadWord(p)) * uint64_t(ReadWord(p + 4));
+        return uiPixels <= (nSize - 8) / 4 && 8 + 4 * uiPixels == nSize;
+    }
+    if (strType == "stringvector")
+    {
+        // Strings of a length word each, filling the value exactly.
+        size_t i = 0;
+        while (i < nSize)
+        {
+            if (nSize - i < 4)
+                return false;
+            const int32_t nLength = int32_t(ReadWord(p + i));
+            i += 4;
+            if (nLength < 0 || size_t(nLength) > nSize - i)
+                return false;
+            i += size_t(nLength);
+        }
+        return true;
+    }
+    if (strType == "floatvector")
+        return nSize % 4 == 0;
+    return true;
+}
+
 // Walks the attributes of an OpenEXR header (name, type, size, value) up to the empty name that ends
-// it, never past the bytes read, and takes the data window's size. A multi-part file (version bit
-// 0x1000) holds one such header per part and an empty one after the last: each is walked the same
-// way and the largest window is taken. A tiled part whose level 0 alone has more tiles than the file
+// it, never past the bytes read, and takes the data window's size. Every value must hold what its
+// type is read as (ExrValueFitsType), so that the library's walk over the header is this one. A multi-part
+// file (version bit 0x1000) holds one such header per part and an empty one after the last: each is walked
+// the same way and the largest window is taken. A tiled part whose level 0 alone has more tiles than the file
 // could hold offsets for (eight bytes a tile) is damaged: its reader would walk them all.
 EHeader ReadExrSize(const char* szFileName, int64_t& rnWidth, int64_t& rnHeight)
 {
@@ -108,7 +189,8 @@ EHeader ReadExrSize(const char* szFileName, int64_t& rnWidth, int64_t& rnHeight)
                 return EHeader::eDamaged;
             const int32_t nSize = int32_t(ReadWord(v.data() + i));
             i += 4;
-            if (nSize < 0 || size_t(nSize) > v.size() - i)
+            if (nSize < 0 || size_t(nSize) > v.size() - i || strName.size() > 255 || strType.size() > 255 ||
+                !ExrValueFitsType(strType, v.data() + i, size_t(nSize)))
                 return EHeader::eDamaged;
             if (strName == "dataWindow" && strType == "box2i" && nSize == 16)
             {

@@ -589,3 +589,53 @@ TEST(MeshReaderTest, PlainLoadTurnsQuadsIntoTriangles)
     EXPECT_FALSE(sSelected.LoadFile());
     EXPECT_TRUE(sSelected.m_vVertices.empty());
 }
+
+// The plain loader opens the whole name but finds the format before a selector: raw XML files read
+// the selected object (their reader splits the name), other formats try to open the name with its
+// selector and read nothing.
+TEST(MeshReaderTest, PlainLoadFindsTheFormatBeforeTheSelector)
+{
+    SMeshFolder cFiles;
+    ASSERT_TRUE(cFiles.m_cFolder.isValid());
+    ASSERT_TRUE(QDir(cFiles.m_cFolder.path()).mkdir("set#1"));
+    const std::string strObj = "v 0 0 0\nv 4 0 0\nv 4 2 0\nv 0 2 0\nf 1 2 3 4\n";
+    const std::string strRaw = cFiles.Write("raw.xml", c_szRawXml);
+    const std::string strUpper = cFiles.Write("RAW2.XML", c_szRawXml);
+    const std::string strPlainObj = cFiles.Write("plain.obj", strObj);
+    const std::string strText = cFiles.Write("quad.gxh", c_szGxhQuad);
+    const std::string strFbx = cFiles.Write("plain.fbx", strObj);
+    const struct
+    {
+        const char* m_szCase;
+        std::string m_strName;
+        bool m_bLoads;
+        size_t m_nVertices;
+        size_t m_nIndices; // quads turned into two triangles each
+    } c_aCases[] = {
+        {"raw XML, all objects", strRaw, true, 10, 12},
+        {"raw XML, object and its child", strRaw + "#blade", true, 7, 9},
+        {"raw XML, upper-case extension and object name", strUpper + "#BLADE", true, 7, 9},
+        {"raw XML, last object only", strRaw + "#Tip", true, 3, 3},
+        {"raw XML, no object of the name", strRaw + "#Trunk", false, 0, 0},
+        {"raw XML, empty selector takes every object", strRaw + "#", true, 10, 12},
+        {"OBJ", strPlainObj, true, 4, 6},
+        {"OBJ with a group: the name with it is no file", strPlainObj + "#blade", false, 0, 0},
+        {"text mesh in a folder whose name holds a #", cFiles.Write("set#1/in.gxh", c_szGxhQuad), true, 4, 6},
+        {"text mesh", strText, true, 4, 6},
+        {"text mesh with a selector: no file", strText + "#blade", false, 0, 0},
+        {"FBX scene loader, which reads no mesh data", strFbx, false, 0, 0},
+        {"FBX scene loader with a selector", strFbx + "#blade", false, 0, 0},
+        {"missing file", cFiles.m_cFolder.filePath("none.xml").toStdString() + "#blade", false, 0, 0},
+    };
+    for (const auto& c : c_aCases)
+    {
+        SCOPED_TRACE(c.m_szCase);
+        SMeshData sLevel;
+        sLevel.m_strFilename = c.m_strName;
+        EXPECT_EQ(sLevel.LoadFile(), c.m_bLoads);
+        EXPECT_EQ(sLevel.m_strFilename, c.m_strName);
+        EXPECT_EQ(sLevel.m_vVertices.size(), c.m_nVertices);
+        EXPECT_EQ(sLevel.m_vIndices.size(), c.m_nIndices);
+        EXPECT_TRUE(sLevel.m_vQuadIndices.empty());
+    }
+}

@@ -62,6 +62,10 @@ TEST(ImageBudget, LyingHeadersAreRefusedBeforeDecoding)
         {"huge.exr", EHostileImage::eHugeExr, "200000 x 200000 pixels refused"},
         {"cut.exr", EHostileImage::eCutExrHeader, "header is damaged"},
         {"long.exr", EHostileImage::eLongExrAttribute, "header is damaged"},
+        {"short_channels.exr", EHostileImage::eExrShortChannelList, "header is damaged"},
+        {"wide_compression.exr", EHostileImage::eExrWideCompression, "header is damaged"},
+        {"huge_preview.exr", EHostileImage::eExrHugePreview, "header is damaged"},
+        {"long_strings.exr", EHostileImage::eExrLongStringVector, "header is damaged"},
     };
     QTemporaryDir cFolder;
     ASSERT_TRUE(cFolder.isValid());
@@ -93,6 +97,13 @@ TEST(ImageBudget, HeadersOfEveryFormatAreReadBeforeDecoding)
         {"hostile_huge.gif", "65535 x 65535 pixels refused"},
         {"hostile_huge.wbmp", "1000000 x 1000000 pixels refused"},
         {"hostile_huge.sgi", "65535 x 65535 pixels refused"},
+        // Found by the image fuzz target: the channel lists end before their attributes' sizes, and
+        // the reader went on past the end of the file for good.
+        {"hostile_exr_walk_1.exr", "header is damaged"},
+        {"hostile_exr_walk_2.exr", "header is damaged"},
+        {"hostile_exr_walk_3.exr", "header is damaged"},
+        {"hostile_exr_walk_4.exr", "header is damaged"},
+        {"hostile_exr_walk_5.exr", "header is damaged"},
     };
     for (const SCase& c : aCases)
     {
@@ -100,6 +111,20 @@ TEST(ImageBudget, HeadersOfEveryFormatAreReadBeforeDecoding)
         ExpectRefusedBeforeDecoding(std::string(GROVIX_TEST_DATA_DIR) + "/images/" + c.m_szFile,
                                     c.m_szMessage);
     }
+}
+
+// The header checks take a whole file whose attributes of every checked layout are right.
+TEST(ImageBudget, AWholeExrFileWithEveryCheckedAttributeLoads)
+{
+    QTemporaryDir cFolder;
+    ASSERT_TRUE(cFolder.isValid());
+    const std::string strPath = cFolder.filePath("whole.exr").toStdString();
+    ASSERT_TRUE(WriteHostileImage(strPath, EHostileImage::eWholeExr));
+    EyeImage cImage;
+    ASSERT_TRUE(cImage.Load(strPath.c_str(), 1));
+    EXPECT_EQ(cImage.GetWidth(), 4);
+    EXPECT_EQ(cImage.GetHeight(), 4);
+    ASSERT_NE(cImage.GetPixels(), nullptr);
 }
 
 TEST(ImageBudget, ResamplingBeyondTheBudgetIsRefused)

@@ -1,5 +1,5 @@
 // Fuzz target: a mesh file (OBJ, text mesh or raw XML) loaded as level 0 of a mesh asset through the
-// library's loader, then read once more as a plain level (without the selector). The first byte chooses how:
+// library's loader, then read once more as a plain level under the same name. The first byte chooses how:
 // bits 0-1 the extension (obj, gxh, xml, obj), bit 2 a group or object selector ("#Twig"), bits 3-6 the
 // orientation code, bit 7 the unitized base; the second byte: bits 0-2 the flip code, bit 3 flipped normals.
 // The rest is the file.
@@ -35,9 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     rMesh.m_vLods[0].m_strFilename = strFilename;
     cAssets.LoadMeshFile(rMesh, 0);
 
-    // The plain read takes the file's own name: a selector is the loader's to split off.
+    // The plain read opens the whole name: with a selector only raw XML files read anything.
     SMeshData sLevel;
-    sLevel.m_strFilename = strPath;
+    sLevel.m_strFilename = strFilename;
     sLevel.LoadFile();
     return 0;
 }

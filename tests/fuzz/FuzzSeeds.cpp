@@ -12,6 +12,8 @@
 #include "export/context/ExportBatch.h"
 #include "export/context/ExportContext.h"
 #include "export/context/ExportOptions.h"
+#include "export/dialogs/ExportMeshDialogGame.h"
+#include "export/dialogs/ExportMeshSettings.h"
 #include "eye/EyeXMLInterface.h"
 #include "model/file/TreeDocument.h"
 #include "model/geometry/Skin.h"
@@ -19,10 +21,15 @@
 #include "model/graph/NodeFactory.h"
 #include "model/tree/SceneObjectFactory.h"
 #include "model/tree/TreeModel.h"
+#include "render/3dDisplaySystem.h"
+#include "support/FbxCameraFixture.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QSettings>
+
+#include <FreeImage.h>
 
 #include <cstdio>
 #include <cstring>
@@ -224,6 +231,192 @@ void WriteMeshSeeds(CTreeModel& rModel)
     WriteMeshSeed("export.xml", 2, ReadWholeFile(strRaw));
     WriteMeshSeed("export_selected.xml", 6, ReadWholeFile(strRaw));
     std::remove(strRaw.c_str());
+
+    // The same batches as the FBX exporter writes them (binary FBX), for the FBX scene target, whose
+    // first byte is the frame step.
+    const std::string strFbx = g_strFolder + "/Twig.fbx";
+    if (!cContext.Export(strFbx))
+    {
+        std::fprintf(stderr, "the seed FBX file could not be exported\n");
+        std::exit(1);
+    }
+    WriteSeed("fbx", "export.fbx", std::string(1, char(1)) + ReadWholeFile(strFbx));
+    std::remove(strFbx.c_str());
+    std::remove((g_strFolder + "/Twig.gxmat").c_str());
+}
+
+// FBX camera scenes as the camera import reads them: a moving camera in a Z-up and a Y-up file, one
+// under a rig, two cameras at 24 frames per second.
+void WriteFbxSeeds()
+{
+    SFbxFixtureScene sMoving = MovingCameraScene();
+    WriteSeed("fbx", "moving_camera.fbx", std::string(1, char(7)) + FbxFixtureText(sMoving));
+    SFbxFixtureScene sYUp = sMoving;
+    sYUp.m_nUpAxis = 1;
+    sYUp.m_nFrontAxis = 2;
+    sYUp.m_nFrontAxisSign = 1;
+    sYUp.m_vCameras[0].m_strRig = "Rig";
+    sYUp.m_vCameras[0].m_afRigTranslation[1] = 5.0f;
+    WriteSeed("fbx", "y_up_rig.fbx", std::string(1, char(3)) + FbxFixtureText(sYUp));
+    SFbxFixtureScene sTwo = sMoving;
+    sTwo.m_nTimeMode = 11;
+    sTwo.m_dFramesPerSecond = 24.0;
+    sTwo.m_dStopFrame = 24.0;
+    SFbxFixtureCamera sStill;
+    sStill.m_strName = "Still";
+    sStill.m_afTranslation[2] = 3.0f;
+    sStill.m_fAspectWidth = 4.0f;
+    sStill.m_fAspectHeight = 3.0f;
+    sTwo.m_vCameras.push_back(sStill);
+    WriteSeed("fbx", "two_cameras_24.fbx", std::string(1, char(11)) + FbxFixtureText(sTwo));
+}
+
+// The shipped images of the data folder (small ones), and a small picture saved by FreeImage in each
+// further format it writes; the image target's first byte is the index of the name's extension.
+void WriteImageSeeds()
+{
+    static const char* const c_aszExtensions[16] = {"png", "tga", "jpg", "bmp", "dds", "exr",  "tif", "gif",
+                                                    "psd", "hdr", "ico", "pcx", "ppm", "webp", "jp2", "sgi"};
+    auto ExtensionIndex = [](const std::string& strName)
+    {
+        std::string strExtension =
+            QFileInfo(QString::fromStdString(strName)).suffix().toLower().toStdString();
+        for (int i = 0; i < 16; ++i)
+            if (strExtension == c_aszExtensions[i])
+                return i;
+        return 0;
+    };
+    QDirIterator cFiles(QString::fromStdString(std::string(GROVIX_SOURCE_DIR) + "/app_data"),
+                        QStringList{"*.png", "*.tga", "*.bmp", "*.dds", "*.exr"}, QDir::Files,
+                        QDirIterator::Subdirectories);
+    int nShipped = 0;
+    while (cFiles.hasNext())
+    {
+        const QFileInfo cFile(cFiles.next());
+        // Small files only: large seeds slow every run down.
+        if (cFile.size() > 24 * 1024 || nShipped >= 40)
+            continue;
+        ++nShipped;
+        const std::string strName = cFile.fileName().toStdString();
+        WriteSeed("image", "shipped_" + std::to_string(nShipped) + "_" + strName,
+                  std::string(1, char(ExtensionIndex(strName) | (nShipped % 5) << 4)) +
+                      ReadWholeFile(cFile.filePath().toStdString()));
+    }
+    // A 12 x 10 picture with a gradient and alpha.
+    FIBITMAP* pBitmap = FreeImage_Allocate(12, 10, 32);
+    for (unsigned y = 0; y < 10; ++y)
+    {
+        BYTE* pLine = FreeImage_GetScanLine(pBitmap, int(y));
+        for (unsigned x = 0; x < 12; ++x)
+        {
+            pLine[4 * x + FI_RGBA_RED] = BYTE(20 * x);
+            pLine[4 * x + FI_RGBA_GREEN] = BYTE(25 * y);
+            pLine[4 * x + FI_RGBA_BLUE] = BYTE(7 * x * y);
+            pLine[4 * x + FI_RGBA_ALPHA] = BYTE(255 - 10 * x);
+        }
+    }
+    FIBITMAP* p24 = FreeImage_ConvertTo24Bits(pBitmap);
+    FIBITMAP* p8 = FreeImage_ColorQuantize(p24, FIQ_WUQUANT);
+    FIBITMAP* pFloat = FreeImage_ConvertToRGBF(p24);
+    const struct
+    {
+        FREE_IMAGE_FORMAT m_eFormat;
+        FIBITMAP* m_pBitmap;
+        const char* m_szExtension;
+        int m_nFlags;
+    } c_aSaved[] = {{FIF_PNG, pBitmap, "png", 0},
+                    {FIF_TARGA, pBitmap, "tga", TARGA_SAVE_RLE},
+                    {FIF_JPEG, p24, "jpg", 0},
+                    {FIF_BMP, p8, "bmp", BMP_SAVE_RLE},
+                    {FIF_TIFF, pBitmap, "tif", 0},
+                    {FIF_GIF, p8, "gif", 0},
+                    {FIF_PSD, p24, "psd", 0},
+                    {FIF_HDR, pFloat, "hdr", 0},
+                    {FIF_EXR, pFloat, "exr", EXR_ZIP},
+                    {FIF_ICO, pBitmap, "ico", 0},
+                    {FIF_PPM, p24, "ppm", PNM_SAVE_RAW},
+                    {FIF_WEBP, p24, "webp", 0},
+                    {FIF_J2K, p24, "jp2", 0}};
+    const std::string strPath = g_strFolder + "/picture";
+    for (const auto& c : c_aSaved)
+    {
+        const std::string strFile = strPath + "." + c.m_szExtension;
+        if (c.m_pBitmap != nullptr && FreeImage_Save(c.m_eFormat, c.m_pBitmap, strFile.c_str(), c.m_nFlags))
+            WriteSeed("image", std::string("saved.") + c.m_szExtension,
+                      std::string(1, char(ExtensionIndex(strFile))) + ReadWholeFile(strFile));
+        std::remove(strFile.c_str());
+    }
+    for (FIBITMAP* p : {pBitmap, p24, p8, pFloat})
+        if (p != nullptr)
+            FreeImage_Unload(p);
+}
+
+// The preset and descriptor files as shipped, and option files as the program writes them; the first
+// byte chooses the reader (light presets, texture packing, vertex packing, custom exporter, export
+// options, game export preset).
+void WritePresetSeeds()
+{
+    const std::string strSource = GROVIX_SOURCE_DIR;
+    WriteSeed("preset", "light_presets.xml",
+              std::string(1, char(0)) +
+                  ReadWholeFile(strSource + "/app_data/light_presets/light_presets.xml"));
+    for (const QString& strName :
+         QDir(QString::fromStdString(strSource + "/texture_packing")).entryList({"*.xml"}, QDir::Files))
+        WriteSeed("preset", "texture_packing_" + strName.toStdString(),
+                  std::string(1, char(1)) +
+                      ReadWholeFile(strSource + "/texture_packing/" + strName.toStdString()));
+    for (const QString& strName :
+         QDir(QString::fromStdString(strSource + "/vertex_packing")).entryList({"*.xml"}, QDir::Files))
+        WriteSeed("preset", "vertex_packing_" + strName.toStdString(),
+                  std::string(1, char(2)) +
+                      ReadWholeFile(strSource + "/vertex_packing/" + strName.toStdString()));
+    WriteSeed("preset", "custom_exporter.xml",
+              std::string(1, char(3)) +
+                  "<?xml version=\"1.0\"?>\n<GrovixMeshExporter>\n  <Name>Converter</Name>\n"
+                  "  <Extension>TRE</Extension>\n  <Executable>convert</Executable>\n"
+                  "  <ExtraArguments>-q \"a b\"</ExtraArguments>\n  <GameExporter>true</GameExporter>\n"
+                  "</GrovixMeshExporter>\n");
+    const std::string strIni = g_strFolder + "/options.ini";
+    {
+        QSettings cSettings(QString::fromStdString(strIni), QSettings::IniFormat);
+        cSettings.beginGroup("Options");
+        WriteExportMeshSettings(cSettings, SExportMeshSettings());
+        cSettings.endGroup();
+    }
+    WriteSeed("preset", "mesh_options.ini", std::string(1, char(4)) + ReadWholeFile(strIni));
+    std::remove(strIni.c_str());
+    {
+        CExportMeshDialogGame cDialog(nullptr);
+        QSettings cSettings(QString::fromStdString(strIni), QSettings::IniFormat);
+        cSettings.beginGroup("Options");
+        cDialog.WriteSettings(cSettings);
+        cSettings.endGroup();
+    }
+    WriteSeed("preset", "game_options.ini", std::string(1, char(5)) + ReadWholeFile(strIni));
+    std::remove(strIni.c_str());
+}
+
+// The tree window's view records: the default views, and views of every projection kind, the last
+// ones bound to a scene camera and to an FBX camera.
+void WriteViewSeeds()
+{
+    CTreeDocument cDocument;
+    FuzzSupport::SetDocument(&cDocument, true);
+    cDocument.m_cTreeModel.CreateSceneCamera(false);
+    const int32_t c_aanKinds[3][4] = {{1, 2, 0, 3}, {4, 5, 6, 0}, {5, 4, 3, 6}};
+    for (int n = 0; n < 3; ++n)
+    {
+        C3dDisplaySystem cSystem(nullptr);
+        cSystem.Resize(64, 48);
+        if (n > 0)
+            for (int32_t v = 0; v < 4; ++v)
+                cSystem.SetViewProjection(v, c_aanKinds[n][v]);
+        EyeMasterXMLInterface xml;
+        xml.NewDocument("TreeWindow", std::string());
+        cSystem.Save(&xml);
+        WriteSeed("view", "views_" + std::to_string(n) + ".xml", xml.SaveToString());
+    }
+    FuzzSupport::SetDocument(nullptr);
 }
 
 void WriteModelSeeds()
@@ -403,5 +596,9 @@ int main(int argc, char** argv)
     WriteSkinSeeds();
     WriteDdsSeeds();
     WriteFontSeed();
+    WriteFbxSeeds();
+    WriteImageSeeds();
+    WritePresetSeeds();
+    WriteViewSeeds();
     return 0;
 }

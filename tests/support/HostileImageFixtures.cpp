@@ -35,11 +35,12 @@ std::string Float(float f)
     return Word(u);
 }
 
-// A scan-line OpenEXR header of one half channel "Y", without the byte that ends it.
-std::string ExrHeader(int32_t nWidth, int32_t nHeight)
+// A scan-line OpenEXR header of one half channel "Y", without the byte that ends it; the channel list
+// attribute ends with strAfterChannels.
+std::string ExrHeader(int32_t nWidth, int32_t nHeight, const std::string& strAfterChannels = std::string())
 {
-    std::string strChannels =
-        std::string("Y") + '\0' + Word(1) + std::string(4, '\0') + Word(1) + Word(1) + '\0';
+    std::string strChannels = std::string("Y") + '\0' + Word(1) + std::string(4, '\0') + Word(1) + Word(1) +
+                              '\0' + strAfterChannels;
     return Word(20000630u) + Word(2) + Attribute("channels", "chlist", strChannels) +
            Attribute("compression", "compression", std::string(1, '\0')) +
            Attribute("dataWindow", "box2i", Box(0, 0, nWidth - 1, nHeight - 1)) +
@@ -77,6 +78,36 @@ std::string HostileImageBytes(EHostileImage eImage)
         return ExrHeader(4, 4).substr(0, 150);
     case EHostileImage::eLongExrAttribute:
         return ExrHeader(4, 4) + Attribute("junk", "string", std::string()).substr(0, 12) + Word(0x7FFFFF00u);
+    case EHostileImage::eExrShortChannelList:
+        return ExrHeader(4, 4, "xxxxxxx") + '\0' + std::string(96, '\0');
+    case EHostileImage::eExrWideCompression:
+        return ExrHeader(4, 4) + Attribute("compression", "compression", Word(0)) + '\0' +
+               std::string(96, '\0');
+    case EHostileImage::eExrHugePreview:
+        return ExrHeader(4, 4) + Attribute("preview", "preview", Word(60000) + Word(60000)) + '\0' +
+               std::string(96, '\0');
+    case EHostileImage::eExrLongStringVector:
+        return ExrHeader(4, 4) + Attribute("names", "stringvector", Word(2) + "ab" + Word(40) + "cd") + '\0' +
+               std::string(96, '\0');
+    case EHostileImage::eWholeExr:
+    {
+        std::string strBytes =
+            ExrHeader(4, 4) + Attribute("comments", "string", "made by hand") +
+            Attribute("names", "stringvector", Word(2) + "ab" + Word(0) + Word(3) + "cde") +
+            Attribute("weights", "floatvector", Float(0.5f) + Float(2.0f)) +
+            Attribute("preview", "preview", Word(1) + Word(1) + std::string(4, '\x7f')) + '\0';
+        // The offsets of the four lines, then each line: its y, its size, four halves of 0.5.
+        const size_t uiFirstLine = strBytes.size() + 4 * 8;
+        for (uint32_t y = 0; y < 4; ++y)
+            strBytes += Word(uint32_t(uiFirstLine + y * 16)) + Word(0);
+        for (uint32_t y = 0; y < 4; ++y)
+        {
+            strBytes += Word(y) + Word(8);
+            for (int x = 0; x < 4; ++x)
+                strBytes += std::string("\x00\x38", 2);
+        }
+        return strBytes;
+    }
     }
     return std::string();
 }
