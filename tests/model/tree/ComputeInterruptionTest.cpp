@@ -443,6 +443,16 @@ TEST(ComputeInterruptionTest, RequestsAtEveryPaintLetAPassOverNodesThatNoPassCom
              ASSERT_TRUE(pIsolated->IsIsolateHidden());
          }},
         {"the twigs hidden", 0, [](STree& t) { ToggleHidden(t, t.pTwigs); }},
+        // The walk skips the branches whole (hidden with all below them) while slow shoots beside them
+        // go on computing after them.
+        {"the branches hidden with the twigs below them", 0,
+         [](STree& t)
+         {
+             CGenerator* pShoots = t.tree.AddSticks(t.pTrunks, 3, c_nSlowNodeMs, "Shoots");
+             t.tree.AddSticks(pShoots, 2, c_nSlowNodeMs, "Shoot tips");
+             ToggleHidden(t, t.pTwigs);
+             ToggleHidden(t, t.pBranches);
+         }},
     };
     // The paints and node computes until the pass begun after the nodes were hidden ends, with a request
     // that changes nothing after every paint when asked.
