@@ -153,8 +153,8 @@ class CGxiNumber : public CGxiProperty
     // Writes a value of a number row (typed, dragged, wheeled, slid, chosen or randomized): an Integer
     // property takes RowInteger of it, a Real property the value itself (the setters clamp to the
     // property's range); the read that follows lets the owner take the change. Other types are left
-    // alone. True when the stored value changes, and only then fnBeforeChange runs first: a value
-    // beyond the range that clamps back to the stored one is no change.
+    // alone. True when the stored value changes; only then is it written, fnBeforeChange first: a
+    // value beyond the range that clamps back to the stored one is no change and is not written.
     static bool StoreValue(EyeProperty* pProperty, double dValue, const TBeforeChange& fnBeforeChange = {});
 
     CNoWheelComboBox* m_pwCombo = nullptr;

@@ -244,7 +244,12 @@ bool CGxiNumber::StoreValue(EyeProperty* pProperty, double dValue, const TBefore
         bChanges = static_cast<float>(pProperty->GetReal()) != pProperty->ClampReal(dValue);
     else
         return false;
-    if (bChanges && fnBeforeChange)
+    // A value that clamps back to the stored one is not written: the setters compare the unclamped
+    // value and would report a change (a thumb wheel held against the maximum recomputed the generator
+    // at every move).
+    if (!bChanges)
+        return false;
+    if (fnBeforeChange)
         fnBeforeChange(pProperty);
     if (pProperty->GetType() == EyeProperty::eInteger)
     {
@@ -256,7 +261,7 @@ bool CGxiNumber::StoreValue(EyeProperty* pProperty, double dValue, const TBefore
         pProperty->SetReal(dValue);
         pProperty->GetReal();
     }
-    return bChanges;
+    return true;
 }
 
 void CGxiNumber::EditingFinished()

@@ -47,6 +47,10 @@ class CRowTestObject : public EyePropertyContainer, public CGrovixBaseObject
     EyeGuid GetClassGuid() const override { return EyeGuid(); }
     std::string GetClassName() const override { return "RowTestObject"; }
     bool HasRandomizeButton(EyeProperty* pProperty) override { return pProperty->GetName() == "Seed"; }
+    // A written value makes the object compute again at the next read.
+    void Compute() override { ++m_nComputes; }
+
+    int m_nComputes = 0;
 };
 
 // Records the undo steps and notifications the rows send.
@@ -566,6 +570,9 @@ TEST_F(PropertyRowFixture, ADragThatLeavesTheStoredValueRecordsNothing)
             pSlider = pRow->m_pwSlider;
             fnStored = [bInteger](EyeProperty* p) { return bInteger ? double(p->GetInt()) : p->GetReal(); };
         }
+        // A write would make the objects compute again (a generator recomputes) though nothing changes.
+        for (CRowTestObject& rObject : m_aObjects)
+            rObject.m_nComputes = 0;
         if (c.m_bSlider)
         {
             ASSERT_NE(pSlider, nullptr);
@@ -585,6 +592,8 @@ TEST_F(PropertyRowFixture, ADragThatLeavesTheStoredValueRecordsNothing)
         }
         for (EyeProperty* pProperty : vProperties)
             EXPECT_EQ(fnStored(pProperty), c.m_dStored);
+        for (const CRowTestObject& rObject : m_aObjects)
+            EXPECT_EQ(rObject.m_nComputes, 0) << "a value that stays was written";
         EXPECT_TRUE(m_cApp.m_vUndo.empty()) << m_cApp.m_vUndo.size() << " steps";
     }
 }
