@@ -261,6 +261,21 @@ std::string FieldName(EField eField)
 }
 
 
+// The skin's vertex count, the positions, normals and texture coordinates of its vertices, and its
+// indices.
+void AppendSkinWords(std::vector<uint32_t>& rWords, const CSkin& rSkin)
+{
+    rWords.push_back(rSkin.m_uiNumVertices);
+    for (uint32_t v = 0; v < rSkin.m_uiNumVertices; ++v)
+    {
+        const SSkinVertex& rVertex = rSkin.m_pVertices[v];
+        const EyeVec3 avFrame[] = {rVertex.m_vPosition, rVertex.m_vNormal};
+        TestSupport::AppendWords(rWords, avFrame, std::size(avFrame));
+        TestSupport::AppendWords(rWords, &rVertex.m_vTexCoords, 1);
+    }
+    TestSupport::AppendWords(rWords, rSkin.m_pIndices, rSkin.m_uiNumIndices);
+}
+
 // The geometry of every skin of the model (positions, normals, texture coordinates and indices, level 0),
 // generator by generator.
 std::vector<std::vector<uint32_t>> SkinWords(CTreeModel& rModel)
@@ -272,17 +287,7 @@ std::vector<std::vector<uint32_t>> SkinWords(CTreeModel& rModel)
         for (CNode* pNode : pGenerator->GetNodes())
             for (int32_t nSkin = 0; nSkin < 8; ++nSkin)
                 if (const CSkin* pSkin = pNode->GetSkin(0, nSkin))
-                {
-                    rWords.push_back(pSkin->m_uiNumVertices);
-                    for (uint32_t v = 0; v < pSkin->m_uiNumVertices; ++v)
-                    {
-                        const SSkinVertex& rVertex = pSkin->m_pVertices[v];
-                        const EyeVec3 avFrame[] = {rVertex.m_vPosition, rVertex.m_vNormal};
-                        TestSupport::AppendWords(rWords, avFrame, std::size(avFrame));
-                        TestSupport::AppendWords(rWords, &rVertex.m_vTexCoords, 1);
-                    }
-                    TestSupport::AppendWords(rWords, pSkin->m_pIndices, pSkin->m_uiNumIndices);
-                }
+                    AppendSkinWords(rWords, *pSkin);
     }
     return vWords;
 }
@@ -314,15 +319,7 @@ TNodeWords GeneratorWords(CGenerator& rGenerator)
             if (const CSkin* pSkin = pNode->GetSkin(0, nSkin))
             {
                 rWords.push_back(static_cast<uint32_t>(nSkin));
-                rWords.push_back(pSkin->m_uiNumVertices);
-                for (uint32_t v = 0; v < pSkin->m_uiNumVertices; ++v)
-                {
-                    const SSkinVertex& rVertex = pSkin->m_pVertices[v];
-                    const EyeVec3 avFrame[] = {rVertex.m_vPosition, rVertex.m_vNormal};
-                    TestSupport::AppendWords(rWords, avFrame, std::size(avFrame));
-                    TestSupport::AppendWords(rWords, &rVertex.m_vTexCoords, 1);
-                }
-                TestSupport::AppendWords(rWords, pSkin->m_pIndices, pSkin->m_uiNumIndices);
+                AppendSkinWords(rWords, *pSkin);
             }
     }
     std::sort(vNodes.begin(), vNodes.end());
