@@ -309,6 +309,10 @@ class CFinNode : public CNode
     bool m_bGrowthBuild = false;
     // Hidden for the current growth frame.
     bool m_bGrowthHidden = false;
+    // The last geometry step took away a fin its placement had kept (the season, or vertices it could
+    // not build): the next geometry step decides that again from the placement, so that a rebuild
+    // without a new placement brings the fin back once the value that took it away is undone.
+    bool m_bTakenByGeometry = false;
 };
 
 // The kind's property records, for the schema tests.

@@ -125,6 +125,7 @@ void CFinNode::ComputeNode()
     else if (!m_pGrowth)
         m_pGrowth = std::make_unique<SFinGrowthState>();
     m_bValidPosition = false;
+    m_bTakenByGeometry = false;
     m_bHasSkin = false;
     m_bGrowthBuild = false;
     m_bGrowthHidden = false;
@@ -149,6 +150,9 @@ void CFinNode::ComputeNode()
 void CFinNode::ComputeGeometry()
 {
     m_bHasSkin = false;
+    if (m_bTakenByGeometry)
+        m_bValidPosition = true;
+    const bool bPlaced = m_bValidPosition;
     // A rebuilt fin is whole again: the next leaf-collision pass decides anew.
     m_bCulled = false;
     CTreeModel* pModel = GetTreeModel();
@@ -198,6 +202,7 @@ void CFinNode::ComputeGeometry()
         BuildFinSkin(m_nMeshId, m_sLevel0.m_cSkin, 0, 0.0f, fSeason);
     }
     m_bHasSkin = m_bValidPosition;
+    m_bTakenByGeometry = bPlaced && !m_bValidPosition;
     // The node's own state: its ancestors are marked shown only after the pass, and the playback checks
     // the parent itself.
     if (m_pGrowth)

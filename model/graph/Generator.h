@@ -520,6 +520,9 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     // as a pass starts); m_bBudgetByCount tells that the node count passed it, not the geometry.
     SComputeBudget m_sComputeBudget;
     std::atomic<bool> m_bBudgetByCount{false};
+    // Set when a pass deleted the nodes for the budget: the next change of the generator's properties
+    // has its parents place its nodes again (a pass of its own would only pass the budget again).
+    bool m_bStoppedPastBudget = false;
     bool m_bNodesChanged = false;
     bool m_bSkipNodeUpdates = false;
     // Whether this generator's kind or the kind of a generator below it adds bones: the skeleton walk

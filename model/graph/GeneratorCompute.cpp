@@ -226,6 +226,12 @@ void CGenerator::Compute()
     }
     if (Modified(m_pAnchorsProperty))
         InvalidateChildPlacements();
+    // The nodes a pass deleted for the budget are placed again with the changed values.
+    if (m_bStoppedPastBudget)
+    {
+        m_bStoppedPastBudget = false;
+        InvalidateChildPlacements();
+    }
 
     CGenerationAlgorithm* pAlgorithm = GetAlgorithm(m_nMode);
     if (m_pGenerationSeedProperty != nullptr)

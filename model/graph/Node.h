@@ -973,6 +973,8 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // The per-pass update: pass -1 prepass nodes only, 0 or more ordinary nodes only, below -1 all.
     // True when the node computed or rebuilt its geometry.
     bool Update(int32_t nPass);
+    // True when a child continues this node's end (an extension, which may weld into its end ring).
+    bool HasExtensionChild();
     void UpdateChildrenOnly();
     // The compute step alone, when the node is dirty (or the pass computes everything): true when it ran.
     bool ComputeIfDirty();

@@ -193,6 +193,18 @@ bool CNode::Update(int32_t nPass)
         m_bNeedsGeometry = false;
         bComputed = true;
     }
+    // An extension welds its first ring into this node's end ring (the joint's normals become the mean
+    // of both). Before the children are placed again that ring goes back to this node's own, so that an
+    // extension placed anew, or one that is gone, leaves the skin a fresh compute gives; the extensions
+    // that stay weld again.
+    if (m_bNeedsChildren && !bComputed && HasExtensionChild())
+    {
+        ComputeGeometry();
+        for (EyeDisplayObject* pChild : m_lChildren)
+            if (pChild && pChild->IsNode() && static_cast<CNode*>(pChild)->m_bAtParentEnd)
+                static_cast<CNode*>(pChild)->InvalidateGeometry();
+        bComputed = true;
+    }
     if (bComputed)
     {
         m_cRayCast.Release();
@@ -210,6 +222,13 @@ bool CNode::Update(int32_t nPass)
     m_bVisited = true;
     m_bManipulatorRebuild = true;
     return bComputed;
+}
+
+bool CNode::HasExtensionChild()
+{
+    return std::any_of(m_lChildren.begin(), m_lChildren.end(),
+                       [](EyeDisplayObject* pChild)
+                       { return pChild && pChild->IsNode() && static_cast<CNode*>(pChild)->m_bAtParentEnd; });
 }
 
 void CNode::UpdateChildrenOnly()

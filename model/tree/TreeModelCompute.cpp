@@ -69,6 +69,7 @@ void StopGeneratorsPastBudget(const std::vector<CGenerator*>& vGenerators)
         if (pTemplate != nullptr && pTemplate->IsStartNode())
             continue;
         rBudget.m_bStopped = true;
+        pGenerator->m_bStoppedPastBudget = true;
         pGenerator->DeleteAllNodes();
         delete pGenerator->m_pBatchedNode;
         pGenerator->m_pBatchedNode = nullptr;

@@ -19,12 +19,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace PropertyLimits
@@ -118,6 +120,37 @@ void WriteAsRow(EyeProperty* pProperty, EField eField, double dValue)
     else
         CGxiSpline::StoreValue(static_cast<CSplineProperty*>(pProperty), static_cast<float>(dValue),
                                eField == EField::eCurveVariance);
+}
+
+// A row's saved value, to be put back bit for bit: the whole property value, or the curve's Value or
+// Variance.
+struct SSavedRow
+{
+    EyePropertyValue m_uValue;
+    float m_fField = 0.0f;
+};
+
+SSavedRow SaveRow(EyeProperty* pProperty, EField eField)
+{
+    SSavedRow s;
+    s.m_uValue = pProperty->GetValue();
+    if (eField != EField::ePlain)
+    {
+        auto* pCurve = static_cast<CSplineProperty*>(pProperty);
+        s.m_fField = eField == EField::eCurveValue ? pCurve->m_fValue : pCurve->m_fVariance;
+    }
+    return s;
+}
+
+void PutBack(EyeProperty* pProperty, EField eField, const SSavedRow& rSaved)
+{
+    if (eField == EField::ePlain)
+    {
+        pProperty->SetValue(rSaved.m_uValue);
+        pProperty->GetReal();
+    }
+    else
+        WriteAsRow(pProperty, eField, rSaved.m_fField);
 }
 
 // The numeric rows the property bar shows for the generator and lets the user edit.
@@ -228,6 +261,21 @@ std::string FieldName(EField eField)
 }
 
 
+// The skin's vertex count, the positions, normals and texture coordinates of its vertices, and its
+// indices.
+void AppendSkinWords(std::vector<uint32_t>& rWords, const CSkin& rSkin)
+{
+    rWords.push_back(rSkin.m_uiNumVertices);
+    for (uint32_t v = 0; v < rSkin.m_uiNumVertices; ++v)
+    {
+        const SSkinVertex& rVertex = rSkin.m_pVertices[v];
+        const EyeVec3 avFrame[] = {rVertex.m_vPosition, rVertex.m_vNormal};
+        TestSupport::AppendWords(rWords, avFrame, std::size(avFrame));
+        TestSupport::AppendWords(rWords, &rVertex.m_vTexCoords, 1);
+    }
+    TestSupport::AppendWords(rWords, rSkin.m_pIndices, rSkin.m_uiNumIndices);
+}
+
 // The geometry of every skin of the model (positions, normals, texture coordinates and indices, level 0),
 // generator by generator.
 std::vector<std::vector<uint32_t>> SkinWords(CTreeModel& rModel)
@@ -239,19 +287,74 @@ std::vector<std::vector<uint32_t>> SkinWords(CTreeModel& rModel)
         for (CNode* pNode : pGenerator->GetNodes())
             for (int32_t nSkin = 0; nSkin < 8; ++nSkin)
                 if (const CSkin* pSkin = pNode->GetSkin(0, nSkin))
-                {
-                    rWords.push_back(pSkin->m_uiNumVertices);
-                    for (uint32_t v = 0; v < pSkin->m_uiNumVertices; ++v)
-                    {
-                        const SSkinVertex& rVertex = pSkin->m_pVertices[v];
-                        const EyeVec3 avFrame[] = {rVertex.m_vPosition, rVertex.m_vNormal};
-                        TestSupport::AppendWords(rWords, avFrame, std::size(avFrame));
-                        TestSupport::AppendWords(rWords, &rVertex.m_vTexCoords, 1);
-                    }
-                    TestSupport::AppendWords(rWords, pSkin->m_pIndices, pSkin->m_uiNumIndices);
-                }
+                    AppendSkinWords(rWords, *pSkin);
     }
     return vWords;
+}
+
+// What one generator computed, node by node: each node's seed, rejected, shown and placed states, for a
+// placed node its start, start frame, length and start percent, and the positions, normals, texture
+// coordinates and indices of its level-0 skins. The nodes are taken as a set, in no order: a generator
+// lists its nodes in the order they were made, and a node made again after an edit is listed last. A
+// node without a valid position produces nothing and keeps what it last computed until it is placed
+// again, so only its states are taken.
+using TNodeWords = std::vector<std::vector<uint32_t>>;
+
+TNodeWords GeneratorWords(CGenerator& rGenerator)
+{
+    TNodeWords vNodes;
+    for (CNode* pNode : rGenerator.GetNodes())
+    {
+        std::vector<uint32_t>& rWords = vNodes.emplace_back();
+        const uint32_t auFlags[] = {pNode->m_uiSeedId, pNode->m_bRejected ? 1u : 0u, pNode->m_bShown ? 1u : 0u,
+                                    pNode->m_bValidPosition ? 1u : 0u};
+        TestSupport::AppendWords(rWords, auFlags, std::size(auFlags));
+        if (!pNode->m_bValidPosition)
+            continue;
+        TestSupport::AppendWords(rWords, &pNode->m_vecStart, 1);
+        TestSupport::AppendWords(rWords, &pNode->m_matStartFrame, 1);
+        const float afValues[] = {pNode->GetLength(), pNode->m_fRelativeStartPercent};
+        TestSupport::AppendWords(rWords, afValues, std::size(afValues));
+        for (int32_t nSkin = 0; nSkin < 8; ++nSkin)
+            if (const CSkin* pSkin = pNode->GetSkin(0, nSkin))
+            {
+                rWords.push_back(static_cast<uint32_t>(nSkin));
+                AppendSkinWords(rWords, *pSkin);
+            }
+    }
+    std::sort(vNodes.begin(), vNodes.end());
+    return vNodes;
+}
+
+// Every generator's name and words, in the model's generator order (two generators may share a name).
+using TTreeWords = std::vector<std::pair<std::string, TNodeWords>>;
+
+TTreeWords TreeWords(CTreeModel& rModel)
+{
+    TTreeWords vWords;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        vWords.emplace_back(pGenerator->GetName(), GeneratorWords(*pGenerator));
+    return vWords;
+}
+
+// The saved words of the generator, found by its place in the model.
+const TNodeWords& SavedWords(CTreeModel& rModel, const TTreeWords& rSaved, CGenerator* pGenerator)
+{
+    const auto it = std::find(rModel.m_vGenerators.begin(), rModel.m_vGenerators.end(), pGenerator);
+    return rSaved.at(static_cast<size_t>(it - rModel.m_vGenerators.begin())).second;
+}
+
+// The generators whose words differ from the saved ones (with their node counts), empty when none does.
+std::string ChangedGenerators(const TTreeWords& rSaved, const TTreeWords& rNow)
+{
+    if (rSaved.size() != rNow.size())
+        return " " + std::to_string(rNow.size()) + " generators of " + std::to_string(rSaved.size());
+    std::string strChanged;
+    for (size_t n = 0; n < rNow.size(); ++n)
+        if (rNow[n] != rSaved[n])
+            strChanged += " " + rNow[n].first + " (" + std::to_string(rNow[n].second.size()) + " nodes of " +
+                          std::to_string(rSaved[n].second.size()) + ")";
+    return strChanged;
 }
 
 CGenerator* FindGenerator(CTreeModel& rModel, const std::string& strName)
@@ -283,6 +386,7 @@ TEST_P(PropertyLimitsTest, EveryNumericRowAtItsEndsComputesFiniteGeometry)
     cApp.OpenAndComputeSample(cDocument, GetParam().m_szSample);
     CTreeModel& rModel = cDocument.m_cTreeModel;
     ASSERT_EQ(ModelFault(rModel), "");
+    const TTreeWords vSaved = TreeWords(rModel);
 
     std::mt19937 cRandom(95);
     size_t nCases = 0;
@@ -306,13 +410,7 @@ TEST_P(PropertyLimitsTest, EveryNumericRowAtItsEndsComputesFiniteGeometry)
             };
             EyeProperty* pProperty = FindRow();
             ASSERT_NE(pProperty, nullptr) << strGenerator << " " << rRow.m_strName;
-            const EyePropertyValue uSaved = pProperty->GetValue();
-            float fSaved = 0.0f;
-            if (rRow.m_eField != EField::ePlain)
-            {
-                auto* pCurve = static_cast<CSplineProperty*>(pProperty);
-                fSaved = rRow.m_eField == EField::eCurveValue ? pCurve->m_fValue : pCurve->m_fVariance;
-            }
+            const SSavedRow sSaved = SaveRow(pProperty, rRow.m_eField);
             for (double dValue : ValuesOf(pProperty, rRow.m_eField, cRandom))
             {
                 SCOPED_TRACE(std::string(GetParam().m_szSample) + " " + strGenerator + " " + rRow.m_strName +
@@ -324,20 +422,21 @@ TEST_P(PropertyLimitsTest, EveryNumericRowAtItsEndsComputesFiniteGeometry)
                 EXPECT_TRUE(rModel.ComputeModel());
                 EXPECT_EQ(ModelFault(rModel), "");
             }
-            // Back to the saved value, bit for bit.
+            // Back to the saved value, bit for bit: the generator computes what it computed before.
             pProperty = FindRow();
             ASSERT_NE(pProperty, nullptr);
-            if (rRow.m_eField == EField::ePlain)
-            {
-                pProperty->SetValue(uSaved);
-                pProperty->GetReal();
-            }
-            else
-                WriteAsRow(pProperty, rRow.m_eField, fSaved);
+            PutBack(pProperty, rRow.m_eField, sSaved);
+            EXPECT_TRUE(rModel.ComputeModel());
+            CGenerator* pOwner = FindGenerator(rModel, strGenerator);
+            ASSERT_NE(pOwner, nullptr);
+            EXPECT_TRUE(GeneratorWords(*pOwner) == SavedWords(rModel, vSaved, pOwner))
+                << GetParam().m_szSample << " " << strGenerator << " " << rRow.m_strName << FieldName(rRow.m_eField)
+                << " put back: other nodes, placements or skins than the saved ones";
         }
     }
     EXPECT_TRUE(rModel.ComputeModel());
     EXPECT_EQ(ModelFault(rModel), "");
+    EXPECT_EQ(ChangedGenerators(vSaved, TreeWords(rModel)), "");
     // Every sample has a few hundred numeric rows; far fewer cases would mean the rows were not found.
     EXPECT_GT(nCases, 1000u);
     std::printf("[ cases    ] %s: %zu values of %zu rows of %zu generators\n", GetParam().m_szSample, nCases,
@@ -409,6 +508,88 @@ TEST(PropertyLimits, RowsAtTheirEndsGiveFiniteGeometryAndTheSavedValueGivesTheSa
         WriteAsRow(pCurve, c.m_eField, fSaved);
         EXPECT_TRUE(rModel.ComputeModel());
         EXPECT_TRUE(SkinWords(rModel) == vSaved);
+    }
+}
+
+// Rows written and put back in one model: with every row at its saved value again, every generator
+// computes the nodes, placements and skins of the sample as opened.
+struct SRowWrite
+{
+    const char* m_szGenerator;
+    const char* m_szRow;
+    EField m_eField;
+    double m_dValue;
+};
+
+struct SPutBackCase
+{
+    const char* m_szSample;
+    std::vector<SRowWrite> m_vWrites;
+};
+
+const SPutBackCase c_aPutBackCases[] = {
+    // An extension welds its first ring into its parent's end ring (the reversed one, choice 7, into
+    // the start ring); with the extension gone the parent kept the welded normals.
+    {"Cactus.gxm", {{"Arms", "Generation:Shared:Extend parent", EField::ePlain, 1.0}}},
+    {"Palm.gxm", {{"Stalks", "Generation:Shared:Extend parent", EField::ePlain, 7.0}}},
+    {"Conifer.gxm", {{"Whorls", "Generation:Shared:Extend parent", EField::ePlain, 7.0}}},
+    // Extensions placed again (another choice) welded again into the ring they had welded before.
+    {"Cactus.gxm",
+     {{"Arms", "Generation:Shared:Extend parent", EField::ePlain, 1.0},
+      {"Arms", "Generation:Shared:Extend parent", EField::ePlain, 2.0}}},
+    // A generator stopped for its memory budget lost its nodes; the saved value did not make them again.
+    {"Palm.gxm", {{"Fronds", "Shape:Scale:Width", EField::eCurveValue, c_dRealRowLimit}}},
+    // A fin whose vertices could not be built was taken away, and the geometry rebuild of the saved
+    // value kept it away.
+    {"Cactus.gxm", {{"Spines", "Season:Curl", EField::eCurveVariance, c_dRealRowLimit}}},
+    // A wide ground disk places twigs that the saved one leaves unplaced, and their leaves compute.
+    {"Broadleaf.gxm", {{"Tree", "Shape:Radius", EField::ePlain, 306.375}}},
+    // A long trunk, or thick arms, make some children again: the generator lists them in another order.
+    {"Broadleaf.gxm", {{"Trunk", "Spine:Length:Absolute", EField::eCurveValue, 590.594}}},
+    {"Cactus.gxm", {{"Arms", "Skin:Radius:Absolute", EField::eCurveVariance, 468.488}}},
+};
+
+TEST(PropertyLimits, RowsPutBackGiveTheSavedTree)
+{
+    for (const SPutBackCase& c : c_aPutBackCases)
+    {
+        std::string strCase = c.m_szSample;
+        for (const SRowWrite& w : c.m_vWrites)
+            strCase += std::string(" ") + w.m_szGenerator + " " + w.m_szRow + FieldName(w.m_eField) + " = " +
+                       std::to_string(w.m_dValue);
+        SCOPED_TRACE(strCase);
+        CSampleReadApp cApp;
+        CTreeDocument cDocument;
+        cApp.OpenAndComputeSample(cDocument, c.m_szSample);
+        CTreeModel& rModel = cDocument.m_cTreeModel;
+        const TTreeWords vSaved = TreeWords(rModel);
+
+        struct SWritten
+        {
+            const SRowWrite* m_pWrite;
+            SSavedRow m_sSaved;
+        };
+        std::vector<SWritten> vWritten;
+        for (const SRowWrite& w : c.m_vWrites)
+        {
+            CGenerator* pGenerator = FindGenerator(rModel, w.m_szGenerator);
+            ASSERT_NE(pGenerator, nullptr);
+            EyeProperty* pProperty = pGenerator->FindProperty(w.m_szRow);
+            ASSERT_NE(pProperty, nullptr);
+            const bool bFirst = std::none_of(vWritten.begin(), vWritten.end(), [&](const SWritten& r)
+                                             { return std::string(r.m_pWrite->m_szRow) == w.m_szRow; });
+            if (bFirst)
+                vWritten.push_back({&w, SaveRow(pProperty, w.m_eField)});
+            WriteAsRow(pProperty, w.m_eField, w.m_dValue);
+            EXPECT_TRUE(rModel.ComputeModel());
+        }
+        EXPECT_NE(ChangedGenerators(vSaved, TreeWords(rModel)), "") << "the values change nothing";
+
+        for (auto it = vWritten.rbegin(); it != vWritten.rend(); ++it)
+            PutBack(FindGenerator(rModel, it->m_pWrite->m_szGenerator)->FindProperty(it->m_pWrite->m_szRow),
+                    it->m_pWrite->m_eField, it->m_sSaved);
+        EXPECT_TRUE(rModel.ComputeModel());
+        EXPECT_EQ(ChangedGenerators(vSaved, TreeWords(rModel)), "");
     }
 }
 } // namespace PropertyLimits
