@@ -34,6 +34,7 @@ class QKeyEvent;
 class QLineEdit;
 class QMdiArea;
 class QMdiSubWindow;
+class QMessageBox;
 class QOffscreenSurface;
 class QOpenGLContext;
 class QSize;
@@ -135,6 +136,8 @@ class MainWindow : public QMainWindow, public EyeSysApp
     float GetLineWidth() override;
     int ResolveNodeGeneratorConflict(const std::string& strMessage, const std::string& strDetail) override;
     bool ConfirmNodeEditLoss(int nCount) override;
+    // Shows a question an edit asks before it goes on; the edit stays one undo step while it waits.
+    void AskInsideEdit(QMessageBox& rBox);
     int GetFanVisibility() override;
     void SetFanVisibility(int nVisibility) override;
     // Whether the current tree window has warned about the export feature (0 camera-facing geometry,
@@ -581,6 +584,8 @@ class MainWindow : public QMainWindow, public EyeSysApp
     // The start-of-work usage report goes out at the first idle pass with a tree window.
     bool m_bLaunchReportDue = true;
     bool m_bImageDialogRunning = false; // an image, photo or file dialog runs: idle passes do nothing
+    // Questions asked in the middle of an edit that wait for their answer: the edit's undo step stays open.
+    int m_nQuestionsInsideEdits = 0;
     QPointer<QTabBar> m_pPendingTabBar;
     bool m_bMeshPaneRefreshPending = false;
     bool m_bMeshPaneRefreshFull = false;

@@ -125,10 +125,14 @@ void MainWindow::OnIdle()
     bool bOthersAnimate = false;
     if (pTreeWindow != nullptr)
     {
-        // An edit that opened an undo step since the last pass ends its step here.
-        if (pTreeWindow->HasPendingUndo())
-            UpdateActions();
-        pTreeWindow->FlushPendingUndo();
+        // An edit that opened an undo step since the last pass ends its step here, unless it waits
+        // for the answer to a question it asked.
+        if (m_nQuestionsInsideEdits == 0)
+        {
+            if (pTreeWindow->HasPendingUndo())
+                UpdateActions();
+            pTreeWindow->FlushPendingUndo();
+        }
         bTreeAnimates = pTreeWindow->Animate();
         // No computing while the camera is dragged. The active view is the current sub-window's, so
         // its context is made current directly instead of being looked up again.

@@ -364,11 +364,19 @@ int MainWindow::ResolveNodeGeneratorConflict(const std::string& strMessage, cons
         cBox.addButton("Node", QMessageBox::AcceptRole),
         cBox.addButton("Cancel", QMessageBox::RejectRole),
     };
-    cBox.exec();
+    AskInsideEdit(cBox);
     for (int i = 0; i < 3; ++i)
         if (cBox.clickedButton() == apButtons[i])
             return i;
     return 3;
+}
+
+void MainWindow::AskInsideEdit(QMessageBox& rBox)
+{
+    // The box's own event loop runs idle passes; they leave the edit's open undo step alone.
+    ++m_nQuestionsInsideEdits;
+    rBox.exec();
+    --m_nQuestionsInsideEdits;
 }
 
 bool MainWindow::ConfirmNodeEditLoss(int nCount)
@@ -384,7 +392,7 @@ bool MainWindow::ConfirmNodeEditLoss(int nCount)
     QPushButton* pAlwaysYes = cBox.addButton("Always Yes", QMessageBox::AcceptRole);
     QPushButton* pYes = cBox.addButton("Yes", QMessageBox::AcceptRole);
     cBox.addButton("No", QMessageBox::RejectRole);
-    cBox.exec();
+    AskInsideEdit(cBox);
     if (cBox.clickedButton() == pAlwaysYes)
     {
         m_sPreferences.m_bWarnAboutNodeEditLosses = false;

@@ -492,6 +492,9 @@ void CGenerationEditor::DropDragged(const float* pPoint)
                 g_pSysApp->AddUndo(pFormer, c_szLinkCreation, false);
             vDelete.push_back(pFormer);
         }
+        // The nodes the former link takes along come back with it on undo.
+        if (!vFormer.empty())
+            rModel.RecordNodesOf(pPressed, c_szLinkCreation);
         if (!vDelete.empty() && !rModel.DeleteObjects(vDelete, false))
         {
             // The user kept the node edits the old link would lose: nothing moves.

@@ -159,6 +159,19 @@ void CTreeModel::ForgetNodesOf(CGenerator* pGenerator)
         ForgetObject(pNode);
 }
 
+void CTreeModel::RecordNodesOf(CGenerator* pGenerator, const std::string& strAction)
+{
+    if (g_pSysApp == nullptr || pGenerator == nullptr || g_pSysApp->IsRestoringUndo())
+        return;
+    for (CNode* pNode : pGenerator->GetNodes())
+    {
+        std::vector<EyeDisplayObject*> vSubtree;
+        pNode->CollectDescendants(vSubtree, false);
+        for (EyeDisplayObject* pObject : vSubtree)
+            g_pSysApp->AddUndo(pObject, strAction, false);
+    }
+}
+
 void CTreeModel::DestroyLink(CLink* pLink)
 {
     // Releasing a link deletes the nodes its child generator grew on the parent's nodes.
@@ -341,7 +354,10 @@ bool CTreeModel::DeleteObjects(const std::vector<EyeBase*>& vObjects, bool bUndo
                 Contains(vLinks, pLink))
                 continue;
             if (bUndo)
+            {
                 RecordUndo(pLink, c_szDeletionAction);
+                RecordNodesOf(pLink->GetChild(), c_szDeletionAction);
+            }
             DestroyLink(pLink);
             bGraphChanged = true;
         }
@@ -363,7 +379,10 @@ bool CTreeModel::DeleteObjects(const std::vector<EyeBase*>& vObjects, bool bUndo
         if (!Contains(m_vLinks, pLink))
             continue;
         if (bUndo)
+        {
             RecordUndo(pLink, c_szDeletionAction);
+            RecordNodesOf(pLink->GetChild(), c_szDeletionAction);
+        }
         CGenerator* pParent = pLink->GetParent();
         CGenerator* pChild = pLink->GetChild();
         if (pParent != nullptr && pChild != nullptr)
@@ -385,7 +404,10 @@ bool CTreeModel::DeleteObjects(const std::vector<EyeBase*>& vObjects, bool bUndo
         bPrepass = bPrepass || pGenerator->IsPrepassGenerator();
         bGraphMark = bGraphMark || pGenerator->m_bGraphMark;
         if (bUndo)
+        {
             RecordUndo(pGenerator, c_szDeletionAction);
+            RecordNodesOf(pGenerator, c_szDeletionAction);
+        }
         DestroyGenerator(pGenerator);
         bGraphChanged = true;
     }

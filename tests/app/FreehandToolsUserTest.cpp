@@ -103,19 +103,7 @@ class FreehandToolsUserTest : public CSaplingViewFixture
         const EyeBounds b = m_pTrunk->GetBoundingBox();
         const QPoint cTrunk =
             ToWidget(EyeVec3(b.GetCenter().x, b.GetCenter().y, b.vMin.z + 0.3f * b.GetSize().z));
-        for (int nTry = 0; nTry < 2 && rModel.GetEditNode() != m_pTrunk; ++nTry)
-        {
-            QTest::mouseMove(m_pHandle, InWindow(cTrunk));
-            m_pView->grabFramebuffer();
-            QTest::mouseClick(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cTrunk));
-            (void)QTest::qWaitFor(
-                [&]
-                {
-                    m_pView->grabFramebuffer();
-                    return rModel.GetEditNode() == m_pTrunk;
-                },
-                3000);
-        }
+        (void)ClickInView(cTrunk, [&] { return rModel.GetEditNode() == m_pTrunk; });
         ASSERT_EQ(rModel.GetEditNode(), m_pTrunk) << "the click made the trunk the edit node";
         QTest::keyClick(m_pView, Qt::Key_Space);
         ASSERT_TRUE(QTest::qWaitFor([&] { return rTools.GetEditMode() == 2; }, 2000));
@@ -437,19 +425,7 @@ TEST_F(FreehandToolsUserTest, TheMoveHandleSlidesABranchAlongItsParent)
     QTest::qWait(100);
     m_pView->grabFramebuffer();
     const QPoint cBranch = ToWidget(pBranch->GetBoundingBox().GetCenter());
-    for (int nTry = 0; nTry < 2 && rModel.GetEditNode() != pBranch; ++nTry)
-    {
-        QTest::mouseMove(m_pHandle, InWindow(cBranch));
-        m_pView->grabFramebuffer();
-        QTest::mouseClick(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cBranch));
-        (void)QTest::qWaitFor(
-            [&]
-            {
-                m_pView->grabFramebuffer();
-                return rModel.GetEditNode() == pBranch;
-            },
-            3000);
-    }
+    (void)ClickInView(cBranch, [&] { return rModel.GetEditNode() == pBranch; });
     ASSERT_EQ(rModel.GetEditNode(), pBranch);
     QTest::mouseMove(m_pHandle, InWindow(cBranch + QPoint(2, 2)));
     m_pView->grabFramebuffer();

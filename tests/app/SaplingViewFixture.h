@@ -6,12 +6,15 @@
 #include "MainWindowTestSupport.h"
 
 #include "eye/ViewState.h"
+#include "generators/common/Manipulator.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
 #include "model/tree/TreeModel.h"
 #include "render/3dDisplaySystem.h"
 #include "render/DisplaySystemWidget.h"
+#include "render/EditTools.h"
 #include "render/TreeWindow.h"
+#include "scene/NodeManipulators.h"
 #include "support/HeadlessApp.h"
 #include "support/SettledTree.h"
 
@@ -22,7 +25,9 @@
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 class CSaplingViewFixture : public MainWindowFixture
@@ -62,6 +67,58 @@ class CSaplingViewFixture : public MainWindowFixture
     }
 
     QPoint InWindow(const QPoint& p) { return m_pView->mapTo(m_pView->window(), p); }
+
+    // A left click at the widget point after a hover there (the pick needs the hover's frame); a loaded
+    // machine may draw that frame late, so the click is repeated once when fnDone does not hold.
+    bool ClickInView(const QPoint& c, const std::function<bool()>& fnDone)
+    {
+        for (int nTry = 0; nTry < 2 && !fnDone(); ++nTry)
+        {
+            QTest::mouseMove(m_pHandle, InWindow(c));
+            m_pView->grabFramebuffer();
+            QTest::mouseClick(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(c));
+            (void)QTest::qWaitFor(
+                [&]
+                {
+                    m_pView->grabFramebuffer();
+                    return fnDone();
+                },
+                3000);
+        }
+        return fnDone();
+    }
+
+    // The first ring dial that drags along its band (of pOwner's handles when given), grabbed in the
+    // middle of the band, with the step along it in widget pixels; -1 without one.
+    int32_t FindRingDial(QPoint& rGrab, QPoint& rAlong, const CNode* pOwner = nullptr)
+    {
+        C3dDisplaySystem& rSystem = *m_pTree->Get3dDisplaySystem();
+        CEditTools& rTools = *rSystem.GetEditTools();
+        CNodeManipulators* pHandles = m_pTree->GetNodeManipulators();
+        const SViewState& rView = *rSystem.GetActiveViewState();
+        const EyeVec3 vLook(rView.m_afDirection[0], rView.m_afDirection[1], rView.m_afDirection[2]);
+        for (size_t i = 0; i < pHandles->GetRecordCount(); ++i)
+        {
+            const SManipulator& r = pHandles->GetRecord(i);
+            if (r.m_nKind != 4 || rTools.GetHandleProperty(&r) == nullptr || r.m_uDragAcross != 0 ||
+                (pOwner != nullptr && r.m_pOwner != pOwner))
+                continue;
+            const std::vector<EyeVec3> vStrip = CNodeManipulators::BuildStrip(
+                r, CNodeManipulators::UnitsPerPixel(r.m_vPosition, rView) * 40.0f, vLook);
+            if (vStrip.size() < 8)
+                continue;
+            const size_t m = (vStrip.size() / 4) * 2;
+            const QPoint a = ToWidget((vStrip[m] + vStrip[m + 1]) * 0.5f);
+            const size_t n = std::min(m + 4, vStrip.size() - 2);
+            const QPoint b = ToWidget((vStrip[n] + vStrip[n + 1]) * 0.5f);
+            if ((b - a).manhattanLength() < 3 || !m_pView->rect().contains(a))
+                continue;
+            rGrab = a;
+            rAlong = b - a;
+            return int32_t(i);
+        }
+        return -1;
+    }
 
     void Shot(const char* szName)
     {

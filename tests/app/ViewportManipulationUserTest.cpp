@@ -82,19 +82,7 @@ class ViewportManipulationUserTest : public CSaplingViewFixture
         const EyeBounds b = m_pTrunk->GetBoundingBox();
         const QPoint cTrunk =
             ToWidget(EyeVec3(b.GetCenter().x, b.GetCenter().y, b.vMin.z + 0.3f * b.GetSize().z));
-        for (int nTry = 0; nTry < 2 && rModel.GetEditNode() != m_pTrunk; ++nTry)
-        {
-            QTest::mouseMove(m_pHandle, InWindow(cTrunk));
-            m_pView->grabFramebuffer();
-            QTest::mouseClick(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cTrunk));
-            (void)QTest::qWaitFor(
-                [&]
-                {
-                    m_pView->grabFramebuffer();
-                    return rModel.GetEditNode() == m_pTrunk;
-                },
-                3000);
-        }
+        (void)ClickInView(cTrunk, [&] { return rModel.GetEditNode() == m_pTrunk; });
         EXPECT_EQ(rModel.GetEditNode(), m_pTrunk) << "the click made the trunk the edit node";
         QTest::keyClick(m_pView, Qt::Key_Space);
         EXPECT_TRUE(QTest::qWaitFor([&] { return rTools.GetEditMode() == 2; }, 2000));
@@ -114,38 +102,6 @@ class ViewportManipulationUserTest : public CSaplingViewFixture
                 return !rModel.NeedsCompute() && !rModel.m_bComputing && CollectTreePositions(rModel) != vBefore;
             },
             5000);
-    }
-
-    // The first ring dial that drags along its band, grabbed in the middle of the band, with the step
-    // along it in widget pixels; -1 without one.
-    int32_t FindRingDial(QPoint& rGrab, QPoint& rAlong, const CNode* pOwner = nullptr)
-    {
-        C3dDisplaySystem& rSystem = *m_pTree->Get3dDisplaySystem();
-        CEditTools& rTools = *rSystem.GetEditTools();
-        CNodeManipulators* pHandles = m_pTree->GetNodeManipulators();
-        const SViewState& rView = *rSystem.GetActiveViewState();
-        const EyeVec3 vLook(rView.m_afDirection[0], rView.m_afDirection[1], rView.m_afDirection[2]);
-        for (size_t i = 0; i < pHandles->GetRecordCount(); ++i)
-        {
-            const SManipulator& r = pHandles->GetRecord(i);
-            if (r.m_nKind != 4 || rTools.GetHandleProperty(&r) == nullptr || r.m_uDragAcross != 0 ||
-                (pOwner != nullptr && r.m_pOwner != pOwner))
-                continue;
-            const std::vector<EyeVec3> vStrip = CNodeManipulators::BuildStrip(
-                r, CNodeManipulators::UnitsPerPixel(r.m_vPosition, rView) * 40.0f, vLook);
-            if (vStrip.size() < 8)
-                continue;
-            const size_t m = (vStrip.size() / 4) * 2;
-            const QPoint a = ToWidget((vStrip[m] + vStrip[m + 1]) * 0.5f);
-            const size_t n = std::min(m + 4, vStrip.size() - 2);
-            const QPoint b = ToWidget((vStrip[n] + vStrip[n + 1]) * 0.5f);
-            if ((b - a).manhattanLength() < 3 || !m_pView->rect().contains(a))
-                continue;
-            rGrab = a;
-            rAlong = b - a;
-            return int32_t(i);
-        }
-        return -1;
     }
 
     // One drag step of the edit tools as the display system makes it, in its (GL window)

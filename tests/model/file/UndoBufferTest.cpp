@@ -302,6 +302,61 @@ TEST_F(UndoBufferTest, UndoOfADeletionGivesTheListsTheirOrderBack)
     }
 }
 
+// A step that takes nodes along (a relink releases the nodes the generator grew on its old parent, a
+// deletion those of the deleted generator and of the generators below it) gives them back on undo as
+// the user left them: a hidden node is hidden again. Its redo takes them away again.
+TEST_F(UndoBufferTest, UndoGivesTheNodesAStepTookAlongBackWithTheirEdits)
+{
+    CGenerator* pTree = Model().FindTreeGenerator();
+    CGenerator* pTrunk = AddGenerator("Branch", pTree, "Trunk");
+    CGenerator* pLimbs = AddGenerator("Branch", pTrunk, "Limbs");
+    CGenerator* pRoots = AddGenerator("Branch", pTree, "Roots");
+    struct SCase
+    {
+        const char* m_szStep;
+        std::function<void()> m_fnStep;
+    };
+    const SCase asCases[] = {
+        {"relink", [&] { ASSERT_NE(Model().CreateLink(pRoots, pLimbs), nullptr); }},
+        {"deletion", [&] { ASSERT_TRUE(Model().DeleteObjects({pLimbs}, true)); }},
+        {"deletion of the parent", [&] { ASSERT_TRUE(Model().DeleteObjects({pTrunk}, true)); }},
+    };
+    for (const SCase& sCase : asCases)
+    {
+        SCOPED_TRACE(sCase.m_szStep);
+        ASSERT_TRUE(Model().ComputeModel());
+        ASSERT_FALSE(pLimbs->GetNodes().empty());
+        CNode* pHidden = pLimbs->GetNodes().front();
+        pHidden->SetHidden(true);
+        const EyeGuid guidHidden = pHidden->m_guid;
+        m_pDocument->ClearUndoStacks(true, true);
+        sCase.m_fnStep();
+        m_pDocument->FlushPendingUndo();
+        ASSERT_TRUE(Model().ComputeModel());
+        EXPECT_EQ(m_pDocument->FindNodeByGuid(guidHidden), nullptr);
+        for (const bool bRedone : {false, true})
+        {
+            m_pDocument->Undo();
+            ASSERT_TRUE(Model().ComputeModel());
+            pTrunk = FindGeneratorByName(*m_pDocument, "Trunk");
+            pLimbs = FindGeneratorByName(*m_pDocument, "Limbs");
+            ASSERT_TRUE(pTrunk != nullptr && pLimbs != nullptr);
+            auto* pBack = dynamic_cast<CNode*>(m_pDocument->FindNodeByGuid(guidHidden));
+            ASSERT_NE(pBack, nullptr) << (bRedone ? "undone again" : "undone");
+            EXPECT_TRUE(pBack->IsHidden());
+            EXPECT_EQ(pBack->GetParentNode(), pTrunk->GetNodes().front());
+            if (bRedone)
+                break;
+            m_pDocument->Redo();
+            ASSERT_TRUE(Model().ComputeModel());
+            EXPECT_EQ(m_pDocument->FindNodeByGuid(guidHidden), nullptr) << "redone";
+        }
+        // Back to the three generators for the next case.
+        pLimbs->GetNodes().front()->SetHidden(false);
+        m_pDocument->ClearUndoStacks(true, true);
+    }
+}
+
 TEST_F(UndoBufferTest, ModifiedFollowsTheSavedState)
 {
     // A new document: undoing every step brings back the state it started with.

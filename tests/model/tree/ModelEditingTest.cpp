@@ -84,7 +84,18 @@ TEST_F(CModelEditingTest, DeletingAGeneratorTakesItsLinksAndNodes)
     // The compute order no longer holds B; C is cut off from the Tree generator.
     EXPECT_EQ(std::count(m_pModel->m_vComputeOrder.begin(), m_pModel->m_vComputeOrder.end(), m_pB), 0);
     EXPECT_EQ(m_pApp->UndoActionsOf(m_pB), std::vector<std::string>({"object deletion"}));
-    EXPECT_EQ(m_pApp->m_vUndo.size(), 3u);
+    // The nodes that went are recorded once each, a parent before its children, so that undo gives
+    // them back: B's node and C's node on it.
+    EXPECT_EQ(m_pApp->UndoActionsOf(m_pB1), std::vector<std::string>({"object deletion"}));
+    EXPECT_EQ(m_pApp->UndoActionsOf(m_pC1), std::vector<std::string>({"object deletion"}));
+    auto Place = [&](const EyeBase* p)
+    {
+        return std::find_if(m_pApp->m_vUndo.begin(), m_pApp->m_vUndo.end(),
+                            [p](const auto& r) { return r.m_pObject == p; }) -
+               m_pApp->m_vUndo.begin();
+    };
+    EXPECT_LT(Place(m_pB1), Place(m_pC1));
+    EXPECT_EQ(m_pApp->m_vUndo.size(), 5u);
 }
 
 TEST_F(CModelEditingTest, DeletingACollapsedGeneratorDeletesEverythingBelowItOnce)
@@ -97,8 +108,8 @@ TEST_F(CModelEditingTest, DeletingACollapsedGeneratorDeletesEverythingBelowItOnc
     EXPECT_EQ(m_pModel->m_vLinks.size(), 1u);
     EXPECT_EQ(ValidLinks(), 1u);
     EXPECT_EQ(m_pRoot->GetChildCount(), 1);
-    // One undo step per generator and one per link that went.
-    EXPECT_EQ(m_pApp->m_vUndo.size(), 6u);
+    // One undo step per generator, one per link and one per node that went (A's, B's and C's).
+    EXPECT_EQ(m_pApp->m_vUndo.size(), 9u);
 }
 
 TEST_F(CModelEditingTest, DeletingWithoutUndoRecordsNothingAndLeavesNoDanglingLink)
