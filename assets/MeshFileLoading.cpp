@@ -159,9 +159,13 @@ void ReadMeshLevelFile(SMeshData& rLevel, const std::string& strPath, const std:
 // The name whose extension tells the format of a plain load. The whole name is opened, but a selector
 // does not hide the format: only the raw XML reader splits the selector off itself, so "x.xml#Object"
 // reads that object and "x.obj#Group" opens no file. A "#" followed by a folder separator belongs to a
-// folder name ("a#1/x.gxh"), not to a selector.
+// folder name ("a#1/x.gxh"), not to a selector, and a whole name that already ends in a format's
+// extension ("leaf#2.obj") has none.
 std::string PlainLoadFormatName(const std::string& strName)
 {
+    const std::string strWhole = LowerExtension(strName);
+    if (strWhole == "gxh" || strWhole == "obj" || strWhole == "xml")
+        return strName;
     const size_t uiHash = strName.rfind('#');
     if (uiHash == std::string::npos || strName.find_first_of("/\\", uiHash) != std::string::npos)
         return strName;

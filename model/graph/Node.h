@@ -975,6 +975,9 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     bool Update(int32_t nPass);
     // True when a child continues this node's end (an extension, which may weld into its end ring).
     bool HasExtensionChild();
+    // Before children are placed again on a node an extension continues: the node's own geometry is
+    // rebuilt (its end ring unwelded) and the extensions rebuild theirs. True when it rebuilt.
+    bool UnweldBeforeChildren();
     void UpdateChildrenOnly();
     // The compute step alone, when the node is dirty (or the pass computes everything): true when it ran.
     bool ComputeIfDirty();

@@ -193,18 +193,8 @@ bool CNode::Update(int32_t nPass)
         m_bNeedsGeometry = false;
         bComputed = true;
     }
-    // An extension welds its first ring into this node's end ring (the joint's normals become the mean
-    // of both). Before the children are placed again that ring goes back to this node's own, so that an
-    // extension placed anew, or one that is gone, leaves the skin a fresh compute gives; the extensions
-    // that stay weld again.
-    if (m_bNeedsChildren && !bComputed && HasExtensionChild())
-    {
-        ComputeGeometry();
-        for (EyeDisplayObject* pChild : m_lChildren)
-            if (pChild && pChild->IsNode() && static_cast<CNode*>(pChild)->m_bAtParentEnd)
-                static_cast<CNode*>(pChild)->InvalidateGeometry();
+    if (!bComputed && UnweldBeforeChildren())
         bComputed = true;
-    }
     if (bComputed)
     {
         m_cRayCast.Release();
@@ -224,6 +214,25 @@ bool CNode::Update(int32_t nPass)
     return bComputed;
 }
 
+bool CNode::UnweldBeforeChildren()
+{
+    // An extension welds its first ring into this node's end ring (the joint's normals become the mean
+    // of both). Before the children are placed again that ring goes back to this node's own, so that an
+    // extension placed anew, or one that is gone, leaves the skin a fresh compute gives; the extensions
+    // that stay weld again.
+    if (!m_bNeedsChildren || !HasExtensionChild())
+        return false;
+    ComputeGeometry();
+    for (EyeDisplayObject* pChild : m_lChildren)
+        if (pChild && pChild->IsNode() && static_cast<CNode*>(pChild)->m_bAtParentEnd)
+            static_cast<CNode*>(pChild)->InvalidateGeometry();
+    m_cRayCast.Release();
+    if (m_pGenerator && !m_pGenerator->m_bBatchesDirty)
+        m_pGenerator->m_bBatchesDirty = true;
+    m_bGeometryUploaded = false;
+    return true;
+}
+
 bool CNode::HasExtensionChild()
 {
     return std::any_of(m_lChildren.begin(), m_lChildren.end(),
@@ -233,6 +242,7 @@ bool CNode::HasExtensionChild()
 
 void CNode::UpdateChildrenOnly()
 {
+    UnweldBeforeChildren();
     if (m_bNeedsChildren)
         GenerateChildrenUnlocked();
     m_bVisited = true;

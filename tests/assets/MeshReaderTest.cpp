@@ -622,6 +622,7 @@ TEST(MeshReaderTest, PlainLoadFindsTheFormatBeforeTheSelector)
         {"OBJ with a group: the name with it is no file", strPlainObj + "#blade", false, 0, 0},
         {"text mesh in a folder whose name holds a #", cFiles.Write("set#1/in.gxh", c_szGxhQuad), true, 4, 6},
         {"text mesh", strText, true, 4, 6},
+        {"text mesh whose own name holds a #", cFiles.Write("a#b.gxh", c_szGxhQuad), true, 4, 6},
         {"text mesh with a selector: no file", strText + "#blade", false, 0, 0},
         {"FBX scene loader, which reads no mesh data", strFbx, false, 0, 0},
         {"FBX scene loader with a selector", strFbx + "#blade", false, 0, 0},

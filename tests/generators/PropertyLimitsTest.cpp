@@ -549,20 +549,43 @@ const SPutBackCase c_aPutBackCases[] = {
     {"Cactus.gxm", {{"Arms", "Skin:Radius:Absolute", EField::eCurveVariance, 468.488}}},
 };
 
+// The window computes in time slices: a pass begins with generators whose nodes only place their
+// children again, which takes a shorter way than a compute in one go.
+class CTimeSlicedReadApp : public CSampleReadApp
+{
+  public:
+    bool UseBackgroundComputing() override { return m_bTimeSliced; }
+    bool m_bTimeSliced = false;
+};
+
+// Computes the model to its end, slice by slice when the app computes in time slices.
+void ComputeToTheEnd(CTreeModel& rModel)
+{
+    EXPECT_TRUE(rModel.ComputeModel());
+    for (int n = 0; n < 100000 && rModel.m_bDeferredCompute; ++n)
+    {
+        bool bChanged = false;
+        rModel.ComputeProgressive(bChanged);
+    }
+    EXPECT_FALSE(rModel.m_bDeferredCompute) << "the pass did not end";
+}
+
 TEST(PropertyLimits, RowsPutBackGiveTheSavedTree)
 {
+    for (const bool bTimeSliced : {false, true})
     for (const SPutBackCase& c : c_aPutBackCases)
     {
-        std::string strCase = c.m_szSample;
+        std::string strCase = std::string(bTimeSliced ? "time-sliced " : "") + c.m_szSample;
         for (const SRowWrite& w : c.m_vWrites)
             strCase += std::string(" ") + w.m_szGenerator + " " + w.m_szRow + FieldName(w.m_eField) + " = " +
                        std::to_string(w.m_dValue);
         SCOPED_TRACE(strCase);
-        CSampleReadApp cApp;
+        CTimeSlicedReadApp cApp;
         CTreeDocument cDocument;
         cApp.OpenAndComputeSample(cDocument, c.m_szSample);
         CTreeModel& rModel = cDocument.m_cTreeModel;
         const TTreeWords vSaved = TreeWords(rModel);
+        cApp.m_bTimeSliced = bTimeSliced;
 
         struct SWritten
         {
@@ -581,14 +604,14 @@ TEST(PropertyLimits, RowsPutBackGiveTheSavedTree)
             if (bFirst)
                 vWritten.push_back({&w, SaveRow(pProperty, w.m_eField)});
             WriteAsRow(pProperty, w.m_eField, w.m_dValue);
-            EXPECT_TRUE(rModel.ComputeModel());
+            ComputeToTheEnd(rModel);
         }
         EXPECT_NE(ChangedGenerators(vSaved, TreeWords(rModel)), "") << "the values change nothing";
 
         for (auto it = vWritten.rbegin(); it != vWritten.rend(); ++it)
             PutBack(FindGenerator(rModel, it->m_pWrite->m_szGenerator)->FindProperty(it->m_pWrite->m_szRow),
                     it->m_pWrite->m_eField, it->m_sSaved);
-        EXPECT_TRUE(rModel.ComputeModel());
+        ComputeToTheEnd(rModel);
         EXPECT_EQ(ChangedGenerators(vSaved, TreeWords(rModel)), "");
     }
 }
