@@ -984,8 +984,10 @@ class CTreeModel : public EyeDisplayObject
     bool DeleteObjects(const std::vector<EyeBase*>& vObjects, bool bUndo, bool bExactly = false);
     // Records for undo, under the action's name, every node the generator grew with the subtree below
     // it, parents first: a step that releases them (a link into the generator or the generator goes)
-    // gives them back with their edits when it is undone.
-    void RecordNodesOf(CGenerator* pGenerator, const std::string& strAction);
+    // gives them back with their edits when it is undone. With pRecorded, a node already in it is not
+    // recorded again.
+    void RecordNodesOf(CGenerator* pGenerator, const std::string& strAction,
+                       std::set<EyeDisplayObject*>* pRecorded = nullptr);
     // The tree window's delete of the selection.
     void DeleteSelection();
     // Node edits the generators (and with bRecursive their unselected descendants) would lose; 0 when

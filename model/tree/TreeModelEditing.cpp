@@ -159,7 +159,8 @@ void CTreeModel::ForgetNodesOf(CGenerator* pGenerator)
         ForgetObject(pNode);
 }
 
-void CTreeModel::RecordNodesOf(CGenerator* pGenerator, const std::string& strAction)
+void CTreeModel::RecordNodesOf(CGenerator* pGenerator, const std::string& strAction,
+                               std::set<EyeDisplayObject*>* pRecorded)
 {
     if (g_pSysApp == nullptr || pGenerator == nullptr || g_pSysApp->IsRestoringUndo())
         return;
@@ -168,7 +169,8 @@ void CTreeModel::RecordNodesOf(CGenerator* pGenerator, const std::string& strAct
         std::vector<EyeDisplayObject*> vSubtree;
         pNode->CollectDescendants(vSubtree, false);
         for (EyeDisplayObject* pObject : vSubtree)
-            g_pSysApp->AddUndo(pObject, strAction, false);
+            if (pRecorded == nullptr || pRecorded->insert(pObject).second)
+                g_pSysApp->AddUndo(pObject, strAction, false);
     }
 }
 
@@ -342,6 +344,34 @@ bool CTreeModel::DeleteObjects(const std::vector<EyeBase*>& vObjects, bool bUndo
     bool bPrepass = false;
     bool bGraphMark = false;
 
+    // The nodes the deletion takes along are recorded before any of them goes, each once and parents
+    // before their children (a node's record is read back onto its parent): the generators that lose
+    // nodes in the order they compute, whatever the order of the links that release them.
+    if (bUndo)
+    {
+        std::set<CGenerator*> setLosing;
+        for (CGenerator* pGenerator : vGenerators)
+        {
+            if (!Contains(m_vGenerators, pGenerator))
+                continue;
+            setLosing.insert(pGenerator);
+            for (CLink* pLink : m_vLinks)
+                if (pLink->GetParent() == pGenerator || pLink->GetChild() == pGenerator)
+                    setLosing.insert(pLink->GetChild());
+        }
+        for (CLink* pLink : vLinks)
+            if (Contains(m_vLinks, pLink))
+                setLosing.insert(pLink->GetChild());
+        std::vector<CGenerator*> vOrder = m_vComputeOrder;
+        for (CGenerator* pGenerator : m_vGenerators)
+            if (!Contains(vOrder, pGenerator))
+                vOrder.push_back(pGenerator);
+        std::set<EyeDisplayObject*> setRecorded;
+        for (CGenerator* pGenerator : vOrder)
+            if (setLosing.count(pGenerator) != 0)
+                RecordNodesOf(pGenerator, c_szDeletionAction, &setRecorded);
+    }
+
     // Links into or out of a deleted generator cannot stay behind. (Undo steps only when asked for.)
     for (CGenerator* pGenerator : vGenerators)
     {
@@ -354,10 +384,7 @@ bool CTreeModel::DeleteObjects(const std::vector<EyeBase*>& vObjects, bool bUndo
                 Contains(vLinks, pLink))
                 continue;
             if (bUndo)
-            {
                 RecordUndo(pLink, c_szDeletionAction);
-                RecordNodesOf(pLink->GetChild(), c_szDeletionAction);
-            }
             DestroyLink(pLink);
             bGraphChanged = true;
         }
@@ -379,10 +406,7 @@ bool CTreeModel::DeleteObjects(const std::vector<EyeBase*>& vObjects, bool bUndo
         if (!Contains(m_vLinks, pLink))
             continue;
         if (bUndo)
-        {
             RecordUndo(pLink, c_szDeletionAction);
-            RecordNodesOf(pLink->GetChild(), c_szDeletionAction);
-        }
         CGenerator* pParent = pLink->GetParent();
         CGenerator* pChild = pLink->GetChild();
         if (pParent != nullptr && pChild != nullptr)
@@ -404,10 +428,7 @@ bool CTreeModel::DeleteObjects(const std::vector<EyeBase*>& vObjects, bool bUndo
         bPrepass = bPrepass || pGenerator->IsPrepassGenerator();
         bGraphMark = bGraphMark || pGenerator->m_bGraphMark;
         if (bUndo)
-        {
             RecordUndo(pGenerator, c_szDeletionAction);
-            RecordNodesOf(pGenerator, c_szDeletionAction);
-        }
         DestroyGenerator(pGenerator);
         bGraphChanged = true;
     }

@@ -315,18 +315,38 @@ TEST_F(UndoBufferTest, UndoGivesTheNodesAStepTookAlongBackWithTheirEdits)
     {
         const char* m_szStep;
         std::function<void()> m_fnStep;
+        // Before the tree computes (no undo step).
+        std::function<void()> m_fnBefore;
     };
     const SCase asCases[] = {
-        {"relink", [&] { ASSERT_NE(Model().CreateLink(pRoots, pLimbs), nullptr); }},
-        {"deletion", [&] { ASSERT_TRUE(Model().DeleteObjects({pLimbs}, true)); }},
-        {"deletion of the parent", [&] { ASSERT_TRUE(Model().DeleteObjects({pTrunk}, true)); }},
+        {"relink", [&] { ASSERT_NE(Model().CreateLink(pRoots, pLimbs), nullptr); }, {}},
+        {"deletion", [&] { ASSERT_TRUE(Model().DeleteObjects({pLimbs}, true)); }, {}},
+        {"deletion of the parent", [&] { ASSERT_TRUE(Model().DeleteObjects({pTrunk}, true)); }, {}},
+        // The trunk's own link now comes after the link to the limbs in the model's list.
+        {"deletion of a parent linked after its child", [&] { ASSERT_TRUE(Model().DeleteObjects({pTrunk}, true)); },
+         [&]
+         {
+             const std::vector<CLink*> vLinks = Model().m_vLinks;
+             for (CLink* pLink : vLinks)
+                 if (pLink->GetParent() == pTree && pLink->GetChild() == pTrunk)
+                     ASSERT_TRUE(Model().DeleteObjects({pLink}, false));
+             ASSERT_NE(Model().CreateLink(pTree, pTrunk), nullptr);
+         }},
     };
     for (const SCase& sCase : asCases)
     {
         SCOPED_TRACE(sCase.m_szStep);
+        if (sCase.m_fnBefore)
+            sCase.m_fnBefore();
         ASSERT_TRUE(Model().ComputeModel());
         ASSERT_FALSE(pLimbs->GetNodes().empty());
-        CNode* pHidden = pLimbs->GetNodes().front();
+        // A limb on the trunk (the limbs also grow on the roots).
+        CNode* pHidden = nullptr;
+        for (CNode* pNode : pLimbs->GetNodes())
+            if (pHidden == nullptr && pNode->GetParentNode() != nullptr &&
+                pNode->GetParentNode()->GetGenerator() == pTrunk)
+                pHidden = pNode;
+        ASSERT_NE(pHidden, nullptr);
         pHidden->SetHidden(true);
         const EyeGuid guidHidden = pHidden->m_guid;
         m_pDocument->ClearUndoStacks(true, true);
