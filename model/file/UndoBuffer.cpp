@@ -349,6 +349,14 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
         BeginSerialization();
 
         std::vector<SUndoObjectRef> vRecreated;
+        // A restored generation seed makes the generator's nodes anew: the nodes of the other seed go
+        // into the opposite step, so that it gives them back with their identities.
+        if (pTo != nullptr)
+            m_cTreeModel.m_fnBeforeNodesReplaced = [&](CGenerator* pGenerator)
+            {
+                for (EyeDisplayObject* pNode : m_cTreeModel.NodesOf(pGenerator))
+                    WriteObject(pNode, *sOpposite.m_pSnapshot, 0, false);
+            };
         if (xmlSnapshot.IsValid())
         {
             // The rule script is read back too: a step that recorded it restores its script and rules.
@@ -386,6 +394,7 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
                 }
             }
         }
+        m_cTreeModel.m_fnBeforeNodesReplaced = nullptr;
         m_mapGuidToObject.clear();
         ReportLeftOutRecords();
 

@@ -940,6 +940,15 @@ EyeProperty* CGenerator::GetPropertyByIndex(uint32_t nRecord) const
     return nullptr;
 }
 
+bool CGenerator::DrawsGenerationSeed() const
+{
+    if (m_pGenerationSeedProperty == nullptr)
+        return false;
+    const bool bNextToStitch = m_pTreeModel != nullptr && m_pTreeModel->HasStitchNeighbour(this);
+    return !m_bHandDrawn && !bNextToStitch &&
+           (m_pTemplateNode == nullptr || !m_pTemplateNode->ModifiesParentGeometry());
+}
+
 void CGenerator::Randomize(SRandomStream* pStream)
 {
     if (g_pSysApp != nullptr)
@@ -950,10 +959,7 @@ void CGenerator::Randomize(SRandomStream* pStream)
             return static_cast<int32_t>(static_cast<double>(NextRandom(*pStream)) * 1073741824.0);
         return std::rand();
     };
-    const bool bNextToStitch = m_pTreeModel != nullptr && m_pTreeModel->HasStitchNeighbour(this);
-    const bool bKeepsGeneration = m_bHandDrawn || bNextToStitch ||
-                                  (m_pTemplateNode != nullptr && m_pTemplateNode->ModifiesParentGeometry());
-    if (!bKeepsGeneration && m_pGenerationSeedProperty != nullptr)
+    if (DrawsGenerationSeed())
         m_pGenerationSeedProperty->SetInt(Next());
     if (m_pForcesSeedProperty != nullptr)
         m_pForcesSeedProperty->SetInt(Next());

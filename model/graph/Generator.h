@@ -213,6 +213,11 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     bool IsPropertyVisibleAt(uint32_t nRecord);
     // Draws new seeds from the stream (or the C library without one).
     void Randomize(SRandomStream* pStream);
+    // New seeds include a new generation seed (not for hand-drawn generators, stitch neighbours and
+    // kinds that shape their parent's geometry).
+    bool DrawsGenerationSeed() const;
+    // Deletes every node as a changed generation seed does (nodes first leave their parents).
+    void DeleteNodesForNewSeed();
     const std::vector<EyeProperty*>& GetDerivedProperties() const { return m_vDerivedProperties; }
     const std::vector<SPropertyRecord>& GetPropertyRecords() const { return m_vPropertyRecords; }
     const std::vector<SSeedProperty>& GetSeedProperties() const { return m_vSeedProperties; }
@@ -600,8 +605,6 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     void ReleaseRowsOfStaleBindings(const std::vector<CForceObject*>& vForces);
     // The force objects named in a space-separated list of the model's forces.
     void FindForceContainers(const std::string& strNames, std::vector<CForceObject*>& vOut) const;
-    // Deletes every node as a changed generation seed does (nodes first leave their parents).
-    void DeleteNodesForNewSeed();
     // The walk of parent-level curves shared by the evaluations (curve 0 at u).
     float ParentCurveProduct(CNode* pNode, CSplineProperty* pProperty, float u) const;
     void ReportNoTemplate() const;

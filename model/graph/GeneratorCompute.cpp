@@ -242,10 +242,14 @@ void CGenerator::Compute()
                 m_vNodes.front()->SetSizeScalar(
                     EvaluatePropertyForParent(m_vNodes.front(), m_pSizeScalarProperty, nullptr, 0.0f));
         }
-        else if (Modified(m_pGenerationSeedProperty) && !IsRestoringUndo())
+        else if (Modified(m_pGenerationSeedProperty))
         {
+            // Also when an undo gives the seed back: the nodes of the other seed go before the
+            // step's node records are read, and the opposite step keeps them.
             m_bBatchesDirty = true;
             InvalidateChildPlacements();
+            if (IsRestoringUndo() && m_pTreeModel != nullptr && m_pTreeModel->m_fnBeforeNodesReplaced)
+                m_pTreeModel->m_fnBeforeNodesReplaced(this);
             DeleteNodesForNewSeed();
         }
 

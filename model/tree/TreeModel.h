@@ -18,6 +18,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -988,6 +989,11 @@ class CTreeModel : public EyeDisplayObject
     // recorded again.
     void RecordNodesOf(CGenerator* pGenerator, const std::string& strAction,
                        std::set<EyeDisplayObject*>* pRecorded = nullptr);
+    // Every node the generator grew with the subtree below it, parents first.
+    std::vector<EyeDisplayObject*> NodesOf(CGenerator* pGenerator) const;
+    // Set while an undo step is restored: told of a generator whose restored generation seed makes its
+    // nodes anew, before they go, so that the opposite step keeps them with their identities.
+    std::function<void(CGenerator*)> m_fnBeforeNodesReplaced;
     // The tree window's delete of the selection.
     void DeleteSelection();
     // Node edits the generators (and with bRecursive their unselected descendants) would lose; 0 when

@@ -145,16 +145,21 @@ void CTreeModel::DeleteNodeSubtree(CNode* pNode, std::set<EyeBase*>& setDeleted)
     pNode->DeleteSubtree(true, false);
 }
 
+std::vector<EyeDisplayObject*> CTreeModel::NodesOf(CGenerator* pGenerator) const
+{
+    std::vector<EyeDisplayObject*> vNodes;
+    if (pGenerator == nullptr)
+        return vNodes;
+    for (CNode* pNode : pGenerator->GetNodes())
+        pNode->CollectDescendants(vNodes, false);
+    return vNodes;
+}
+
 void CTreeModel::ForgetNodesOf(CGenerator* pGenerator)
 {
     // Every node of the generator, and with each node its subtree.
-    std::set<EyeBase*> setNodes;
-    for (CNode* pNode : pGenerator->GetNodes())
-    {
-        std::vector<EyeDisplayObject*> vSubtree;
-        pNode->CollectDescendants(vSubtree, false);
-        setNodes.insert(vSubtree.begin(), vSubtree.end());
-    }
+    const std::vector<EyeDisplayObject*> vNodes = NodesOf(pGenerator);
+    const std::set<EyeBase*> setNodes(vNodes.begin(), vNodes.end());
     for (EyeBase* pNode : setNodes)
         ForgetObject(pNode);
 }
@@ -164,14 +169,9 @@ void CTreeModel::RecordNodesOf(CGenerator* pGenerator, const std::string& strAct
 {
     if (g_pSysApp == nullptr || pGenerator == nullptr || g_pSysApp->IsRestoringUndo())
         return;
-    for (CNode* pNode : pGenerator->GetNodes())
-    {
-        std::vector<EyeDisplayObject*> vSubtree;
-        pNode->CollectDescendants(vSubtree, false);
-        for (EyeDisplayObject* pObject : vSubtree)
-            if (pRecorded == nullptr || pRecorded->insert(pObject).second)
-                g_pSysApp->AddUndo(pObject, strAction, false);
-    }
+    for (EyeDisplayObject* pObject : NodesOf(pGenerator))
+        if (pRecorded == nullptr || pRecorded->insert(pObject).second)
+            g_pSysApp->AddUndo(pObject, strAction, false);
 }
 
 void CTreeModel::DestroyLink(CLink* pLink)

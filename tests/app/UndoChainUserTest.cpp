@@ -306,10 +306,6 @@ struct SChainCase
     bool m_bInView = false;
     // The tree computes to its end after every step, so every undo and redo starts from a settled tree.
     bool m_bSettleEachStep = false;
-    // Left out of the runs (run with --gtest_also_run_disabled_tests): undo of new seeds does not yet
-    // give the generator's nodes back their own state (a hidden node, a node moved on its parent) when
-    // the seeds changed its nodes.
-    bool m_bAwaitsSeedUndo = false;
 };
 } // namespace undo_chain
 
@@ -1092,19 +1088,24 @@ TEST_F(UndoChainUserTest, AQuestionAskedInsideAnEditKeepsItOneStep)
     }
 }
 
+std::string ChainCaseName(const ::testing::TestParamInfo<SChainCase>& rInfo)
+{
+    std::string s = rInfo.param.m_szSample;
+    return s.substr(0, s.find('.')) + (rInfo.param.m_bInView ? "InView" : "") +
+           (rInfo.param.m_bSettleEachStep ? "Settled" : "");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Samples, UndoChainUserTest,
     ::testing::Values(SChainCase{"Sapling.gxm", 11u, 30}, SChainCase{"Broadleaf.gxm", 12u, 30},
                       SChainCase{"Conifer.gxm", 13u, 30}, SChainCase{"Palm.gxm", 14u, 30},
                       SChainCase{"Cactus.gxm", 15u, 30}, SChainCase{"Sapling.gxm", 21u, 30, true},
                       SChainCase{"Broadleaf.gxm", 22u, 30, true}, SChainCase{"Conifer.gxm", 23u, 30, true},
-                      SChainCase{"Palm.gxm", 24u, 30, true},
-                      SChainCase{"Cactus.gxm", 25u, 30, true, false, true},
-                      SChainCase{"Sapling.gxm", 11u, 30, false, true},
-                      SChainCase{"Sapling.gxm", 11u, 30, true, true, true}),
-    [](const ::testing::TestParamInfo<SChainCase>& rInfo)
-    {
-        std::string s = rInfo.param.m_szSample;
-        return (rInfo.param.m_bAwaitsSeedUndo ? "DISABLED_" : "") + s.substr(0, s.find('.')) +
-               (rInfo.param.m_bInView ? "InView" : "") + (rInfo.param.m_bSettleEachStep ? "Settled" : "");
-    });
+                      SChainCase{"Palm.gxm", 24u, 30, true}, SChainCase{"Cactus.gxm", 25u, 30, true},
+                      SChainCase{"Sapling.gxm", 11u, 30, false, true}),
+    ChainCaseName);
+
+// Left out of the runs (run with --gtest_also_run_disabled_tests): with every step settled, the redo of a
+// node edit that came after new seeds does not yet find the node it edited.
+INSTANTIATE_TEST_SUITE_P(DISABLED_Samples, UndoChainUserTest,
+                         ::testing::Values(SChainCase{"Sapling.gxm", 11u, 30, true, true}), ChainCaseName);

@@ -303,8 +303,9 @@ TEST_F(UndoBufferTest, UndoOfADeletionGivesTheListsTheirOrderBack)
 }
 
 // A step that takes nodes along (a relink releases the nodes the generator grew on its old parent, a
-// deletion those of the deleted generator and of the generators below it) gives them back on undo as
-// the user left them: a hidden node is hidden again. Its redo takes them away again.
+// deletion those of the deleted generator and of the generators below it, new seeds the nodes they make
+// anew) gives them back on undo as the user left them: a hidden node is hidden again. Its redo takes
+// them away again.
 TEST_F(UndoBufferTest, UndoGivesTheNodesAStepTookAlongBackWithTheirEdits)
 {
     CGenerator* pTree = Model().FindTreeGenerator();
@@ -315,15 +316,30 @@ TEST_F(UndoBufferTest, UndoGivesTheNodesAStepTookAlongBackWithTheirEdits)
     {
         const char* m_szStep;
         std::function<void()> m_fnStep;
+        // The step makes the nodes anew: its redo gives back the nodes it made, by their identities,
+        // so that the steps after it find the nodes they edited.
+        bool m_bMakesNodes = false;
         // Before the tree computes (no undo step).
-        std::function<void()> m_fnBefore;
+        std::function<void()> m_fnBefore = {};
     };
+    // New seeds for one generator, as the editor draws them for the selection.
+    const auto RandomizeOnly = [&](CGenerator* pGenerator)
+    {
+        for (CGenerator* pOther : Model().m_vGenerators)
+            pOther->SetSelected(pOther == pGenerator);
+        Model().Randomize(true);
+        pGenerator->SetSelected(false);
+    };
+    // The steps that keep the links come first: the relink leaves a second parent behind.
     const SCase asCases[] = {
-        {"relink", [&] { ASSERT_NE(Model().CreateLink(pRoots, pLimbs), nullptr); }, {}},
-        {"deletion", [&] { ASSERT_TRUE(Model().DeleteObjects({pLimbs}, true)); }, {}},
-        {"deletion of the parent", [&] { ASSERT_TRUE(Model().DeleteObjects({pTrunk}, true)); }, {}},
+        {"new seeds", [&] { RandomizeOnly(pLimbs); }, true},
+        {"new seeds of the parent", [&] { RandomizeOnly(pTrunk); }, true},
+        {"relink", [&] { ASSERT_NE(Model().CreateLink(pRoots, pLimbs), nullptr); }},
+        {"deletion", [&] { ASSERT_TRUE(Model().DeleteObjects({pLimbs}, true)); }},
+        {"deletion of the parent", [&] { ASSERT_TRUE(Model().DeleteObjects({pTrunk}, true)); }},
         // The trunk's own link now comes after the link to the limbs in the model's list.
         {"deletion of a parent linked after its child", [&] { ASSERT_TRUE(Model().DeleteObjects({pTrunk}, true)); },
+         false,
          [&]
          {
              const std::vector<CLink*> vLinks = Model().m_vLinks;
@@ -354,6 +370,12 @@ TEST_F(UndoBufferTest, UndoGivesTheNodesAStepTookAlongBackWithTheirEdits)
         m_pDocument->FlushPendingUndo();
         ASSERT_TRUE(Model().ComputeModel());
         EXPECT_EQ(m_pDocument->FindNodeByGuid(guidHidden), nullptr);
+        EyeGuid guidMade;
+        if (sCase.m_bMakesNodes)
+        {
+            ASSERT_FALSE(pLimbs->GetNodes().empty());
+            guidMade = pLimbs->GetNodes().front()->m_guid;
+        }
         for (const bool bRedone : {false, true})
         {
             m_pDocument->Undo();
@@ -370,9 +392,12 @@ TEST_F(UndoBufferTest, UndoGivesTheNodesAStepTookAlongBackWithTheirEdits)
             m_pDocument->Redo();
             ASSERT_TRUE(Model().ComputeModel());
             EXPECT_EQ(m_pDocument->FindNodeByGuid(guidHidden), nullptr) << "redone";
+            if (sCase.m_bMakesNodes)
+                EXPECT_NE(m_pDocument->FindNodeByGuid(guidMade), nullptr) << "redone";
         }
         // Back to the three generators for the next case.
-        pLimbs->GetNodes().front()->SetHidden(false);
+        if (auto* pHiddenAgain = dynamic_cast<CNode*>(m_pDocument->FindNodeByGuid(guidHidden)))
+            pHiddenAgain->SetHidden(false);
         m_pDocument->ClearUndoStacks(true, true);
     }
 }
