@@ -985,10 +985,11 @@ class CTreeModel : public EyeDisplayObject
     bool DeleteObjects(const std::vector<EyeBase*>& vObjects, bool bUndo, bool bExactly = false);
     // Records for undo, under the action's name, every node the generator grew with the subtree below
     // it, parents first: a step that releases them (a link into the generator or the generator goes)
-    // gives them back with their edits when it is undone. With pRecorded, a node already in it is not
-    // recorded again.
-    void RecordNodesOf(CGenerator* pGenerator, const std::string& strAction,
-                       std::set<EyeDisplayObject*>* pRecorded = nullptr);
+    // gives them back with their edits when it is undone.
+    void RecordNodesOf(CGenerator* pGenerator, const std::string& strAction);
+    // The same for several generators, parents first across them (the step keeps one record of a node
+    // that two of them reach).
+    void RecordNodesOf(const std::set<CGenerator*>& setGenerators, const std::string& strAction);
     // Every node the generator grew with the subtree below it, parents first.
     std::vector<EyeDisplayObject*> NodesOf(CGenerator* pGenerator) const;
     // Set while an undo step is restored: told of a generator whose restored generation seed makes its

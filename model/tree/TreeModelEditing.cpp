@@ -164,14 +164,30 @@ void CTreeModel::ForgetNodesOf(CGenerator* pGenerator)
         ForgetObject(pNode);
 }
 
-void CTreeModel::RecordNodesOf(CGenerator* pGenerator, const std::string& strAction,
-                               std::set<EyeDisplayObject*>* pRecorded)
+void CTreeModel::RecordNodesOf(CGenerator* pGenerator, const std::string& strAction)
 {
-    if (g_pSysApp == nullptr || pGenerator == nullptr || g_pSysApp->IsRestoringUndo())
+    RecordNodesOf(std::set<CGenerator*>{pGenerator}, strAction);
+}
+
+void CTreeModel::RecordNodesOf(const std::set<CGenerator*>& setGenerators, const std::string& strAction)
+{
+    if (g_pSysApp == nullptr || g_pSysApp->IsRestoringUndo())
         return;
-    for (EyeDisplayObject* pObject : NodesOf(pGenerator))
-        if (pRecorded == nullptr || pRecorded->insert(pObject).second)
-            g_pSysApp->AddUndo(pObject, strAction, false);
+    // In the order the generators compute (those not computed yet last), so that every node is
+    // recorded after its parent, and each once.
+    std::vector<CGenerator*> vOrder = m_vComputeOrder;
+    for (CGenerator* pGenerator : m_vGenerators)
+        if (!Contains(vOrder, pGenerator))
+            vOrder.push_back(pGenerator);
+    std::set<EyeDisplayObject*> setRecorded;
+    for (CGenerator* pGenerator : vOrder)
+    {
+        if (setGenerators.count(pGenerator) == 0)
+            continue;
+        for (EyeDisplayObject* pObject : NodesOf(pGenerator))
+            if (setRecorded.insert(pObject).second)
+                g_pSysApp->AddUndo(pObject, strAction, false);
+    }
 }
 
 void CTreeModel::DestroyLink(CLink* pLink)
@@ -362,14 +378,7 @@ bool CTreeModel::DeleteObjects(const std::vector<EyeBase*>& vObjects, bool bUndo
         for (CLink* pLink : vLinks)
             if (Contains(m_vLinks, pLink))
                 setLosing.insert(pLink->GetChild());
-        std::vector<CGenerator*> vOrder = m_vComputeOrder;
-        for (CGenerator* pGenerator : m_vGenerators)
-            if (!Contains(vOrder, pGenerator))
-                vOrder.push_back(pGenerator);
-        std::set<EyeDisplayObject*> setRecorded;
-        for (CGenerator* pGenerator : vOrder)
-            if (setLosing.count(pGenerator) != 0)
-                RecordNodesOf(pGenerator, c_szDeletionAction, &setRecorded);
+        RecordNodesOf(setLosing, c_szDeletionAction);
     }
 
     // Links into or out of a deleted generator cannot stay behind. (Undo steps only when asked for.)

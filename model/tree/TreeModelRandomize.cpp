@@ -7,7 +7,6 @@
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
 
-#include <algorithm>
 #include <cstdlib>
 
 namespace
@@ -23,15 +22,12 @@ void CTreeModel::DrawNewSeeds(const std::vector<CGenerator*>& vTargets)
 {
     // A new generation seed makes the generator's nodes anew, and with them the nodes grown on them:
     // the step takes the nodes along as a deletion does, so that undo gives them back with their
-    // edits. Shallower generators first, so that every node is recorded after its parent.
+    // edits.
     std::vector<CGenerator*> vReplacing;
     for (CGenerator* pGenerator : vTargets)
         if (pGenerator->DrawsGenerationSeed() && !pGenerator->IsRootGenerator())
             vReplacing.push_back(pGenerator);
-    std::stable_sort(vReplacing.begin(), vReplacing.end(),
-                     [](CGenerator* a, CGenerator* b) { return a->GetLevel() < b->GetLevel(); });
-    for (CGenerator* pGenerator : vReplacing)
-        RecordNodesOf(pGenerator, "randomize");
+    RecordNodesOf(std::set<CGenerator*>(vReplacing.begin(), vReplacing.end()), "randomize");
     for (CGenerator* pGenerator : vTargets)
     {
         // Records the "randomize" step and sets the seed properties.
