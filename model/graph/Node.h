@@ -981,6 +981,10 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     void UpdateChildrenOnly();
     // The compute step alone, when the node is dirty (or the pass computes everything): true when it ran.
     bool ComputeIfDirty();
+    // Whether the per-pass update computes the node's marks: not for a node hidden, isolated or
+    // rejected by a proxy, nor for one of a hidden generator with nothing below it, unless a force takes
+    // its generator's geometry.
+    bool UpdateComputesMarks();
     // Creates, reuses and deletes the children from the placements of the child generators.
     void GenerateChildren();
 

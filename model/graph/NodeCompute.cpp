@@ -24,6 +24,13 @@ bool GeneratorBlocksCompute(CGenerator* pGenerator)
            !pGenerator->HasCollections();
 }
 
+// The nodes no compute step takes: hidden, isolated, rejected by a proxy, or of a generator that
+// blocks its nodes' compute.
+bool IsLeftOutOfCompute(CNode* pNode)
+{
+    return pNode->IsHiddenOrIsolated() || pNode->m_bRejected || GeneratorBlocksCompute(pNode->GetGenerator());
+}
+
 // One child generator's share of a child generation.
 struct SChildWork
 {
@@ -144,17 +151,16 @@ bool CNode::Update(int32_t nPass)
     if (nPass >= 0 && bPrepassNode)
         return false;
 
-    if (!(m_pGenerator && m_pGenerator->m_bForceMarked))
+    if (!UpdateComputesMarks())
     {
+        // A rejected node drops its marks: it is not drawn until a proxy takes it back.
         if (m_bRejected)
         {
             m_bNeedsCompute = false;
             m_bNeedsGeometry = false;
             m_bNeedsChildren = false;
-            return false;
         }
-        if (IsHiddenOrIsolated() || GeneratorBlocksCompute(m_pGenerator))
-            return false;
+        return false;
     }
 
     CTreeModel* pModel = GetTreeModel();
@@ -248,9 +254,14 @@ void CNode::UpdateChildrenOnly()
     m_bVisited = true;
 }
 
+bool CNode::UpdateComputesMarks()
+{
+    return (m_pGenerator && m_pGenerator->m_bForceMarked) || !IsLeftOutOfCompute(this);
+}
+
 bool CNode::ComputeIfDirty()
 {
-    if (IsHiddenOrIsolated() || m_bRejected || GeneratorBlocksCompute(m_pGenerator))
+    if (IsLeftOutOfCompute(this))
         return false;
     CTreeModel* pModel = GetTreeModel();
     if (!m_bNeedsCompute && !(pModel && pModel->m_bComputeAll))

@@ -443,8 +443,17 @@ class CTreeModel : public EyeDisplayObject
     // walks: an edited generator, a node of a finished generator waiting for a compute, a generator or
     // link added or removed.
     bool PassMustStartAgain() const;
-    // Whether a node of the generator that the walk computes waits for a compute or its geometry.
-    static bool HasWalkedNodeWork(CGenerator* pGenerator);
+    // Whether the walk leaves the generator's nodes alone whole: it is hidden and so is every generator
+    // below it (the walk reads the answer PrepareGeneratorFlags kept in m_bSkipNodeUpdates).
+    bool SkipsNodeUpdates(CGenerator* pGenerator) const;
+    // Whether a pass computes the node's marks: not in a generator whose nodes the walk leaves alone
+    // whole, otherwise as the node's update decides (CNode::UpdateComputesMarks).
+    bool WalkComputesNode(CGenerator* pGenerator, CNode* pNode) const;
+    // Whether a node of the generator that a pass computes waits for a compute or its geometry.
+    bool HasWalkedNodeWork(CGenerator* pGenerator) const;
+    // Whether a compute would do node work: a generator with changed properties, or a node of the
+    // compute order waiting for a compute or its geometry that the walk computes.
+    bool HasPendingNodeWork() const;
     // Moves the generators whose pass has come from the waiting set into the pass list.
     void TakeNextComputePass();
     // Every generator hears of every changed force object; the set is emptied.

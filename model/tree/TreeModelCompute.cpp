@@ -160,15 +160,6 @@ bool IsSdkGrassWind(CFan* pFan)
     return pFan != nullptr && rTable.m_pfnFanIsGamesGrass != nullptr && rTable.m_pfnFanIsGamesGrass(pFan);
 }
 
-// Whether a compute would do node work: a generator with changed properties, or a node marked for
-// compute or geometry that the walk computes.
-bool HasPendingNodeWork(const std::vector<CGenerator*>& vGenerators)
-{
-    return std::any_of(vGenerators.begin(), vGenerators.end(),
-                       [](CGenerator* pGenerator)
-                       { return pGenerator->IsDirty() || CTreeModel::HasWalkedNodeWork(pGenerator); });
-}
-
 // A new number for the bones prepared from now on (never 0, which marks none): the skeleton walk takes
 // only bones prepared since the compute began or since the last walk, made from what the node holds
 // now.
@@ -211,19 +202,38 @@ void RunDueControlPointRefreshes(std::atomic<bool>& rbDue, const std::vector<CGe
 // ---------------------------------------------------------------------------------------------
 // Entries
 
-bool CTreeModel::HasWalkedNodeWork(CGenerator* pGenerator)
+bool CTreeModel::SkipsNodeUpdates(CGenerator* pGenerator) const
 {
-    // The walk skips what the node update skips: nodes hidden or isolated, rejected by a proxy, or of
-    // a hidden generator with nothing below it (unless the generator is marked by a force); a hidden
-    // generator with shown descendants still computes.
-    const bool bForced = pGenerator->m_bForceMarked;
-    if (!bForced && pGenerator->IsHidden() && !pGenerator->m_bHasDescendants && !pGenerator->HasCollections())
+    if (!pGenerator->IsHidden())
         return false;
+    std::vector<CGenerator*> vBelow;
+    GetDescendants(pGenerator, vBelow);
+    return std::all_of(vBelow.begin(), vBelow.end(), [](CGenerator* p) { return p->IsHidden(); });
+}
+
+bool CTreeModel::WalkComputesNode(CGenerator* pGenerator, CNode* pNode) const
+{
+    // A generator skipped whole is skipped also when a force takes its geometry (the walk then visits
+    // its children only).
+    return !SkipsNodeUpdates(pGenerator) && pNode->UpdateComputesMarks();
+}
+
+bool CTreeModel::HasWalkedNodeWork(CGenerator* pGenerator) const
+{
     for (CNode* pNode : pGenerator->GetNodes())
         if (pNode != nullptr && (pNode->m_bNeedsCompute || pNode->m_bNeedsGeometry) &&
-            (bForced || (!pNode->m_bRejected && !pNode->IsHiddenOrIsolated())))
+            WalkComputesNode(pGenerator, pNode))
             return true;
     return false;
+}
+
+bool CTreeModel::HasPendingNodeWork() const
+{
+    // Generators outside the compute order (not linked below the tree) are not walked.
+    return std::any_of(m_vGenerators.begin(), m_vGenerators.end(),
+                       [](CGenerator* pGenerator) { return pGenerator->IsDirty(); }) ||
+           std::any_of(m_vComputeOrder.begin(), m_vComputeOrder.end(),
+                       [this](CGenerator* pGenerator) { return HasWalkedNodeWork(pGenerator); });
 }
 
 void CTreeModel::Compute()
@@ -299,9 +309,14 @@ bool CTreeModel::ComputeModel()
     // Growth playback hangs each node on its parent's grown geometry, which replaces the full-grown
     // one until the next full compute. A node computed alone would be placed on a grown parent: with
     // growth on, any pending node work recomputes the whole tree full-grown first. A plain timeline
-    // step (nothing pending) only plays the new frame back.
-    if (m_sTimelineData.m_bGrowth && HasPendingNodeWork(m_vGenerators))
-        MarkAllDirty();
+    // step (nothing pending) only plays the new frame back. The order is brought up to date first: the
+    // graph may have changed since the last compute.
+    if (m_sTimelineData.m_bGrowth)
+    {
+        RebuildGeneratorOrder();
+        if (HasPendingNodeWork())
+            MarkAllDirty();
+    }
 
     bool bPending = false;
     bool bResult = ComputeGenerators(bPending);
@@ -781,13 +796,7 @@ void CTreeModel::PrepareGeneratorFlags()
         MarkSourceGenerators(pForce, setSources);
 
     for (CGenerator* pGenerator : m_vComputeOrder)
-    {
-        std::vector<CGenerator*> vBelow;
-        GetDescendants(pGenerator, vBelow);
-        const bool bAllBelowHidden =
-            std::all_of(vBelow.begin(), vBelow.end(), [](CGenerator* p) { return p->IsHidden(); });
-        pGenerator->m_bSkipNodeUpdates = pGenerator->IsHidden() && bAllBelowHidden;
-    }
+        pGenerator->m_bSkipNodeUpdates = SkipsNodeUpdates(pGenerator);
 }
 
 bool CTreeModel::UpdateBatchedLeafGenerators()

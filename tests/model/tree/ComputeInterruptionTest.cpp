@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -100,8 +101,8 @@ bool PaintUntilSettled(CTreeModel& rModel)
     return false;
 }
 
-// The generators of the tree (or their nodes) that still wait for a compute. Hidden nodes, and those
-// of a generator hidden with all below it, wait until they are shown again.
+// The generators of the tree (or their nodes) that still wait for a compute. Nodes that no pass
+// computes (hidden ones, those of a generator hidden with all below it) wait until they are shown.
 std::string PendingWork(CTreeModel& rModel)
 {
     std::string strPending;
@@ -109,14 +110,8 @@ std::string PendingWork(CTreeModel& rModel)
     {
         if (pGenerator->IsDirty())
             strPending += pGenerator->GetName() + " (edited) ";
-        if (pGenerator->m_bSkipNodeUpdates)
-            continue;
-        for (CNode* pNode : pGenerator->GetNodes())
-            if (!pNode->IsHiddenOrIsolated() && (pNode->m_bNeedsCompute || pNode->m_bNeedsGeometry))
-            {
-                strPending += pGenerator->GetName() + " (node) ";
-                break;
-            }
+        if (rModel.HasWalkedNodeWork(pGenerator))
+            strPending += pGenerator->GetName() + " (node) ";
     }
     return strPending;
 }
@@ -415,7 +410,8 @@ TEST(ComputeInterruptionTest, ARequestThatChangesNothingLetsTheRunningPassGoOn)
 // Nodes that no pass computes (hidden or isolated) keep their requests for a compute until they are
 // shown. A request that changes nothing, coming at every paint as the property bar's refresh does while
 // the tree computes, must still let the running pass go on and finish, without computing any node
-// again.
+// again and without starting it again (a pass started again skips the nodes computed before, so only
+// its length tells).
 TEST(ComputeInterruptionTest, RequestsAtEveryPaintLetAPassOverNodesThatNoPassComputesFinish)
 {
     struct SCase
@@ -460,6 +456,8 @@ TEST(ComputeInterruptionTest, RequestsAtEveryPaintLetAPassOverNodesThatNoPassCom
     {
         int m_nPaints = 0;
         int m_nComputes = 0;
+        // The longest a pass had been running after a paint.
+        float m_fLongestPassMs = 0.0f;
     };
     const auto RunPass = [](const SCase& c, bool bRequests)
     {
@@ -480,6 +478,9 @@ TEST(ComputeInterruptionTest, RequestsAtEveryPaintLetAPassOverNodesThatNoPassCom
         {
             Paint(rModel);
             bRunning = rModel.m_bDeferredCompute;
+            if (bRunning)
+                sRun.m_fLongestPassMs =
+                    std::max(sRun.m_fLongestPassMs, rModel.m_cPassTimer.GetMillisecondsSinceStart());
             if (bRequests)
             {
                 t.pTrunks->Update();
@@ -498,6 +499,10 @@ TEST(ComputeInterruptionTest, RequestsAtEveryPaintLetAPassOverNodesThatNoPassCom
         EXPECT_LE(sRequested.m_nPaints, sPlain.m_nPaints + 1) << "the requests kept the pass from finishing";
         EXPECT_LE(sRequested.m_nComputes, sPlain.m_nComputes)
             << "the requests made finished nodes compute again";
+        // Every paint but the last ends its slice after a slow node: the pass begun at the first paint
+        // runs that long before its last paint; one started again at each request runs a slice or two.
+        EXPECT_GE(sRequested.m_fLongestPassMs, static_cast<float>((sPlain.m_nPaints - 2) * c_nSlowNodeMs))
+            << "the requests started the pass again";
     }
 }
 
@@ -541,4 +546,50 @@ TEST(ComputeInterruptionTest, AForceMovedBetweenSlicesStartsThePassAgainAtOnce)
     const int nUnannounced = ComputesToSettle([](STree& t) { MoveForce(t, 3.0f); });
     EXPECT_LE(nRequested, nAbandoned);
     EXPECT_LE(nUnannounced, nAbandoned);
+}
+
+// With growth playback on, a compute that finds node work pending recomputes the whole tree full-grown
+// before it plays the frame back. Nodes that no pass computes (those of a generator hidden with all
+// below it) keep their marks until they are shown: a step of the timeline must still only play the new
+// frame back, and the tree it shows is the one a full compute of that frame makes.
+TEST(ComputeInterruptionTest, AGrowthStepOnlyPlaysBackWhileNodesThatNoPassComputesWait)
+{
+    struct SCase
+    {
+        const char* m_szName;
+        std::function<void(STree&)> m_fnHide;
+    };
+    const SCase aCases[] = {
+        {"nothing hidden", [](STree&) {}},
+        {"the twigs hidden", [](STree& t) { ToggleHidden(t, t.pTwigs); }},
+        {"the branches hidden with the twigs below them",
+         [](STree& t)
+         {
+             ToggleHidden(t, t.pTwigs);
+             ToggleHidden(t, t.pBranches);
+         }},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        CScopedComputeApp app;
+        STree t;
+        CTreeModel& rModel = t.Model();
+        ASSERT_TRUE(rModel.ComputeModel());
+        c.m_fnHide(t);
+        StartGrowthPlayback(t);
+        ASSERT_TRUE(PaintUntilSettled(rModel));
+
+        const int nBefore = CTestStickNode::s_nComputesInAll.load();
+        rModel.SetTimelineTime(rModel.m_sTimelineData.m_uiCurrentFrame + 1);
+        ASSERT_TRUE(rModel.NeedsCompute());
+        ASSERT_TRUE(PaintUntilSettled(rModel));
+        EXPECT_EQ(CTestStickNode::s_nComputesInAll.load() - nBefore, 0) << "the step computed the tree again";
+        EXPECT_EQ(PendingWork(rModel), "");
+
+        const std::vector<uint32_t> vStepped = TestSupport::PlacementWords(rModel);
+        rModel.MarkAllDirty();
+        ASSERT_TRUE(PaintUntilSettled(rModel));
+        EXPECT_TRUE(vStepped == TestSupport::PlacementWords(rModel));
+    }
 }
