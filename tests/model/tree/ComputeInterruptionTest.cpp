@@ -155,6 +155,29 @@ void AddTrunkForce(STree& t)
     rModel.ApplyDirtyObjects();
 }
 
+// A Geometry force made of the nodes of pSource, acting on pTarget alone.
+void AddGeometryForce(STree& t, CGenerator* pSource, CGenerator* pTarget)
+{
+    CTreeModel& rModel = t.Model();
+    t.pForce = rModel.CreateForce(eForceGeometry);
+    EyeProperty* pSourceKind = t.pForce->FindProperty("Mesh:Source");
+    if (pSourceKind == nullptr)
+        pSourceKind = t.pForce->CreateProperty("Mesh:Source", EyeProperty::eInteger, true);
+    pSourceKind->SetInt(1);
+    t.pForce->m_cGeneratorSet.Insert(pSource);
+    t.pForce->Update();
+    // A compute resolves the force's generators as it prepares the force.
+    t.pForce->PrepareCompute();
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+    {
+        pGenerator->SyncForces(rModel.m_vForces);
+        for (SGeneratorForce& rBinding : pGenerator->m_vGeneratorForces)
+            rBinding.m_pStrengthProperty->m_bEnabled = pGenerator == pTarget ? 1 : 0;
+        pGenerator->Update();
+    }
+    rModel.ApplyDirtyObjects();
+}
+
 // The force dragged to another X, as the transform manipulator moves it: the force takes up its new
 // transform and tells the model, which asks for no compute itself.
 void MoveForce(STree& t, float fX)
@@ -448,6 +471,15 @@ TEST(ComputeInterruptionTest, RequestsAtEveryPaintLetAPassOverNodesThatNoPassCom
              t.tree.AddSticks(pShoots, 2, c_nSlowNodeMs, "Shoot tips");
              ToggleHidden(t, t.pTwigs);
              ToggleHidden(t, t.pBranches);
+         }},
+        // A force takes the hidden twigs' geometry: the walk leaves them alone all the same.
+        {"the twigs hidden, with a force on slow shoots beside the branches made of them", 0,
+         [](STree& t)
+         {
+             CGenerator* pShoots = t.tree.AddSticks(t.pTrunks, 3, c_nSlowNodeMs, "Shoots");
+             CGenerator* pTips = t.tree.AddSticks(pShoots, 2, c_nSlowNodeMs, "Shoot tips");
+             AddGeometryForce(t, t.pTwigs, pTips);
+             ToggleHidden(t, t.pTwigs);
          }},
     };
     // The paints and node computes until the pass begun after the nodes were hidden ends, with a request
