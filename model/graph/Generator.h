@@ -233,6 +233,9 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     void UpdateNodesProgressive(EyeBounds& rModelBounds, const std::vector<CForceObject*>& vForces,
                                 bool& rbAnyChanged, EyeTimer& rSliceTimer, bool& rbDone,
                                 const EyeTimer& rComputeTimer, bool bProgressive);
+    // Appends the nodes that the unfinished time-sliced update has left behind it: updated in this
+    // pass and not visited again before the generator finishes.
+    void GetNodesPassed(std::vector<CNode*>& vOut) const;
     void ComputeBatchedNode();
     void ComputeBatchedNodePrepass();
     // The pre-pass of the nodes that compute before the walk (NeedsPrepass, ComputesBeforeWalk):

@@ -1024,6 +1024,16 @@ void CGenerator::UpdateNodesProgressive(EyeBounds& rModelBounds, const std::vect
     m_bUpdateDone = true;
 }
 
+void CGenerator::GetNodesPassed(std::vector<CNode*>& vOut) const
+{
+    if (!m_bProgressiveStarted || m_bProgressiveDone)
+        return;
+    // The update resumes at m_nResumeIndex in the order it updates in.
+    const std::vector<CNode*> vNodes = m_bSerialUpdate ? SortedBySeedId(m_vNodes) : m_vNodes;
+    const size_t nEnd = std::min(static_cast<size_t>(std::max(m_nResumeIndex, 0)), vNodes.size());
+    vOut.insert(vOut.end(), vNodes.begin(), vNodes.begin() + static_cast<std::ptrdiff_t>(nEnd));
+}
+
 void CGenerator::ComputeBatchedNode()
 {
     if (m_pTemplateNode == nullptr || !m_pTemplateNode->IsBatched() || IsHidden())

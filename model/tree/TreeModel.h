@@ -449,8 +449,10 @@ class CTreeModel : public EyeDisplayObject
     // Whether a pass computes the node's marks: not in a generator whose nodes the walk leaves alone
     // whole, otherwise as the node's update decides (CNode::UpdateComputesMarks).
     bool WalkComputesNode(CGenerator* pGenerator, CNode* pNode) const;
-    // Whether a node of the generator that a pass computes waits for a compute or its geometry.
+    // Whether a node of the generator (of vNodes when given) that a pass computes waits for a compute
+    // or its geometry.
     bool HasWalkedNodeWork(CGenerator* pGenerator) const;
+    bool HasWalkedNodeWork(CGenerator* pGenerator, const std::vector<CNode*>& vNodes) const;
     // Whether a compute would do node work: a generator with changed properties, or a node of the
     // compute order waiting for a compute or its geometry that the walk computes.
     bool HasPendingNodeWork() const;

@@ -220,7 +220,12 @@ bool CTreeModel::WalkComputesNode(CGenerator* pGenerator, CNode* pNode) const
 
 bool CTreeModel::HasWalkedNodeWork(CGenerator* pGenerator) const
 {
-    for (CNode* pNode : pGenerator->GetNodes())
+    return HasWalkedNodeWork(pGenerator, pGenerator->GetNodes());
+}
+
+bool CTreeModel::HasWalkedNodeWork(CGenerator* pGenerator, const std::vector<CNode*>& vNodes) const
+{
+    for (CNode* pNode : vNodes)
         if (pNode != nullptr && (pNode->m_bNeedsCompute || pNode->m_bNeedsGeometry) &&
             WalkComputesNode(pGenerator, pNode))
             return true;

@@ -77,6 +77,7 @@ bool CTreeModel::PassMustStartAgain() const
 {
     if (m_vGenerators.size() != m_nPassGeneratorCount || m_vLinks.size() != m_nPassLinkCount)
         return true;
+    std::vector<CNode*> vPassed;
     for (CGenerator* pGenerator : m_vGenerators)
     {
         if (pGenerator->IsDirty())
@@ -85,6 +86,15 @@ bool CTreeModel::PassMustStartAgain() const
         // again at every request.
         if (m_setComputedThisPass.count(pGenerator) != 0 && HasWalkedNodeWork(pGenerator))
             return true;
+        // So do nodes that the generator being computed has passed: the pass would place children on
+        // what they were, and the pass after it compute them and those children again.
+        if (m_setSteppingGenerators.count(pGenerator) != 0 && m_setComputedThisPass.count(pGenerator) == 0)
+        {
+            vPassed.clear();
+            pGenerator->GetNodesPassed(vPassed);
+            if (HasWalkedNodeWork(pGenerator, vPassed))
+                return true;
+        }
     }
     return false;
 }

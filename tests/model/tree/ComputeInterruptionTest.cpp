@@ -138,21 +138,32 @@ void AddGenerator(STree& t, CGenerator* pParent)
     t.Model().SetNeedsCompute();
 }
 
-// A force bound to the trunk alone, at X 1.
-void AddTrunkForce(STree& t)
+// The generators hear of the force, which acts on pTarget alone.
+void BindForce(STree& t, CGenerator* pTarget)
 {
     CTreeModel& rModel = t.Model();
-    t.pForce = rModel.CreateForce(eForceDirection);
-    t.pForce->SetTranslation(EyeVec3(1.0f, 0.0f, 0.0f));
-    t.pForce->Update();
     for (CGenerator* pGenerator : rModel.m_vGenerators)
     {
         pGenerator->SyncForces(rModel.m_vForces);
         for (SGeneratorForce& rBinding : pGenerator->m_vGeneratorForces)
-            rBinding.m_pStrengthProperty->m_bEnabled = pGenerator == t.pTrunks ? 1 : 0;
+            rBinding.m_pStrengthProperty->m_bEnabled = pGenerator == pTarget ? 1 : 0;
         pGenerator->Update();
     }
     rModel.ApplyDirtyObjects();
+}
+
+// A force bound to pTarget alone, at X 1.
+void AddForce(STree& t, CGenerator* pTarget)
+{
+    t.pForce = t.Model().CreateForce(eForceDirection);
+    t.pForce->SetTranslation(EyeVec3(1.0f, 0.0f, 0.0f));
+    t.pForce->Update();
+    BindForce(t, pTarget);
+}
+
+void AddTrunkForce(STree& t)
+{
+    AddForce(t, t.pTrunks);
 }
 
 // A Geometry force made of the nodes of pSource, acting on pTarget alone.
@@ -168,14 +179,7 @@ void AddGeometryForce(STree& t, CGenerator* pSource, CGenerator* pTarget)
     t.pForce->Update();
     // A compute resolves the force's generators as it prepares the force.
     t.pForce->PrepareCompute();
-    for (CGenerator* pGenerator : rModel.m_vGenerators)
-    {
-        pGenerator->SyncForces(rModel.m_vForces);
-        for (SGeneratorForce& rBinding : pGenerator->m_vGeneratorForces)
-            rBinding.m_pStrengthProperty->m_bEnabled = pGenerator == pTarget ? 1 : 0;
-        pGenerator->Update();
-    }
-    rModel.ApplyDirtyObjects();
+    BindForce(t, pTarget);
 }
 
 // The force dragged to another X, as the transform manipulator moves it: the force takes up its new
@@ -278,6 +282,8 @@ TEST(ComputeInterruptionTest, AnInterruptedTimeSlicedPassEndsWithTheTreeOfAClean
              t.Model().OnPropertyEdited();
          },
          AddTrunkForce},
+        {"the force on the branches being computed moved", 3, [](STree& t) { MoveForce(t, 3.0f); },
+         [](STree& t) { AddForce(t, t.pBranches); }},
         {"the branches being computed hidden", 2, [](STree& t) { ToggleHidden(t, t.pBranches); }},
         {"the waiting twigs hidden", 2, [](STree& t) { ToggleHidden(t, t.pTwigs); }},
         {"the hidden twigs shown", 2, [](STree& t) { ToggleHidden(t, t.pTwigs); },
@@ -623,5 +629,54 @@ TEST(ComputeInterruptionTest, AGrowthStepOnlyPlaysBackWhileNodesThatNoPassComput
         rModel.MarkAllDirty();
         ASSERT_TRUE(PaintUntilSettled(rModel));
         EXPECT_TRUE(vStepped == TestSupport::PlacementWords(rModel));
+    }
+}
+
+// A force moved between slices invalidates nodes that the pass has computed already: those of a
+// finished generator, or those the generator being computed has passed. Either way they compute once
+// more, and so does nothing else: the pass places no children on what they were.
+TEST(ComputeInterruptionTest, NodesAForceMovedBetweenSlicesInvalidatesComputeOnceMore)
+{
+    struct SCase
+    {
+        const char* m_szName;
+        CGenerator* STree::*m_pTarget;
+        // The nodes of the target and below it that computed before the force moved.
+        int m_nComputedBefore;
+    };
+    const SCase aCases[] = {
+        {"on the finished trunk", &STree::pTrunks, 2},
+        {"on the branches being computed", &STree::pBranches, 1},
+    };
+    CScopedComputeApp app;
+    app.m_bBackgroundComputing = true;
+    app.m_abNavigating[0] = true;
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        // Node computes after the second paint of a pass until the tree settles.
+        const auto ComputesToSettle = [&c](bool bMove)
+        {
+            STree t;
+            AddForce(t, t.*c.m_pTarget);
+            CTreeModel& rModel = t.Model();
+            EXPECT_TRUE(rModel.ComputeModel());
+            rModel.m_eComputeStyle = 1;
+            rModel.MarkAllDirty();
+            const int nStart = CTestStickNode::s_nComputesInAll.load();
+            Paint(rModel);
+            Paint(rModel);
+            const int nBefore = CTestStickNode::s_nComputesInAll.load();
+            // The trunk and the first branch.
+            EXPECT_EQ(nBefore - nStart, 2);
+            EXPECT_TRUE(rModel.m_bDeferredCompute) << "the pass ended before the force moved";
+            if (bMove)
+                MoveForce(t, 3.0f);
+            EXPECT_TRUE(PaintUntilSettled(rModel));
+            EXPECT_EQ(PendingWork(rModel), "");
+            return CTestStickNode::s_nComputesInAll.load() - nBefore;
+        };
+        const int nStill = ComputesToSettle(false);
+        EXPECT_EQ(ComputesToSettle(true), nStill + c.m_nComputedBefore);
     }
 }
