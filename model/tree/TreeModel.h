@@ -440,8 +440,8 @@ class CTreeModel : public EyeDisplayObject
     // Prepares the state of a progressive pass.
     void BeginProgressivePass();
     // Whether a request between two slices changed what the running pass computed or the graph it
-    // walks: an edited generator, a node of a finished generator waiting for a compute, a generator or
-    // link added or removed.
+    // walks: an edited generator, a node of a finished generator (or one that the generator being
+    // computed has passed) waiting for a compute, a generator or link added or removed.
     bool PassMustStartAgain() const;
     // Whether the walk leaves the generator's nodes alone whole: it is hidden and so is every generator
     // below it (the walk reads the answer PrepareGeneratorFlags kept in m_bSkipNodeUpdates).

@@ -82,12 +82,12 @@ bool CTreeModel::PassMustStartAgain() const
     {
         if (pGenerator->IsDirty())
             return true;
-        // Nodes that no pass computes (hidden, isolated) keep their marks: they would start every pass
-        // again at every request.
+        // Only nodes a pass computes count: those that no pass computes (hidden, isolated) keep their
+        // marks, and would start every pass again at every request.
         if (m_setComputedThisPass.count(pGenerator) != 0 && HasWalkedNodeWork(pGenerator))
             return true;
-        // So do nodes that the generator being computed has passed: the pass would place children on
-        // what they were, and the pass after it compute them and those children again.
+        // The generator being computed counts the nodes it has passed: the pass would place children
+        // on what they were, and the pass after it compute them and those children again.
         if (m_setSteppingGenerators.count(pGenerator) != 0 && m_setComputedThisPass.count(pGenerator) == 0)
         {
             vPassed.clear();

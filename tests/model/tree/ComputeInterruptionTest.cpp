@@ -598,6 +598,8 @@ TEST(ComputeInterruptionTest, AGrowthStepOnlyPlaysBackWhileNodesThatNoPassComput
         std::function<void(STree&)> m_fnHide;
     };
     const SCase aCases[] = {
+        // The model's own Tree generator, whose place the test's root took, keeps a node that the walk
+        // never visits.
         {"nothing hidden", [](STree&) {}},
         {"the twigs hidden", [](STree& t) { ToggleHidden(t, t.pTwigs); }},
         {"the branches hidden with the twigs below them",

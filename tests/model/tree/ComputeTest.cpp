@@ -362,10 +362,12 @@ TEST(ComputeTest, GrowthAnimationComputesLevelByLevelAfterTheGenerators)
     const int nSticks = CountComputes(pSticks);
     const int nTwigs = CountComputes(pTwigs);
 
-    tree.model.m_sTimelineData.m_bGrowth = true;
-    tree.model.m_sTimelineData.m_uiEndFrame = 100;
-    tree.model.m_sTimelineData.m_uiCurrentFrame = 25;
-    tree.model.m_bNeedsCompute = true;
+    // Growth switched on as the timeline does it.
+    STimelineData sTimeline = tree.model.m_sTimelineData;
+    sTimeline.m_bGrowth = true;
+    sTimeline.m_uiEndFrame = 100;
+    sTimeline.m_uiCurrentFrame = 25;
+    tree.model.SetTimelineData(sTimeline);
     ASSERT_TRUE(tree.model.ComputeModel());
     // The growth curve ("Linear growth") maps a quarter of the timeline to frame 25.
     EXPECT_NEAR(tree.model.m_sTimelineData.m_fGrowthFrame, 25.0f, 0.1f);
