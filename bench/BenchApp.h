@@ -31,8 +31,15 @@ class CBenchApp : public EyeSysApp
     bool IsSavingDocument() override { return m_pDocument != nullptr && m_pDocument->IsSerializing(); }
     bool IsReadingModelFile() override { return m_pDocument != nullptr && m_pDocument->IsLoadingFile(); }
     bool IsRestoringUndo() override { return m_pDocument != nullptr && m_pDocument->IsRestoringUndo(); }
+    // Recorded into the document's undo buffer when m_bRecordsUndo is set, as the main window does.
+    void AddUndo(EyeBase* pObject, const std::string& strActionName, bool bCreated) override
+    {
+        if (m_bRecordsUndo && m_pDocument != nullptr)
+            m_pDocument->AddUndo(dynamic_cast<EyePropertyContainer*>(pObject), strActionName, bCreated);
+    }
 
     CTreeDocument* m_pDocument = nullptr;
+    bool m_bRecordsUndo = false;
 };
 
 // Runs the benchmarks named on the command line under a Qt core application and this application

@@ -1,10 +1,13 @@
 // Saving and opening a model file of 500 generators with their links, and recording an undo step of all
-// of them.
+// of them; deleting the trunk generator of the largest sample with every node below it, its undo and
+// its redo.
 
 #include "bench/BenchApp.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeXMLInterface.h"
+#include "eye/RandomTable.h"
 #include "model/file/TreeDocument.h"
+#include "model/graph/GenerationAlgorithm.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Link.h"
 #include "model/graph/SplineProperty.h"
@@ -14,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -134,6 +138,109 @@ void BM_UndoStepOfAllGenerators(benchmark::State& state)
     }
 }
 BENCHMARK(BM_UndoStepOfAllGenerators)->Unit(benchmark::kMillisecond);
+
+// The largest sample, computed, with the counts of the generators on the trunk's children multiplied by
+// the argument (1: the sample as saved). Each iteration deletes the generator on the Tree generator with
+// the most nodes below it, as the Delete key does (the step records every node it takes along), closes
+// the step, undoes it and redoes it, computing after each; the counters give each part in
+// milliseconds.
+void BM_TrunkDeletionUndoAndRedo(benchmark::State& state)
+{
+    CBenchApp& rApp = *static_cast<CBenchApp*>(g_pSysApp);
+    CTreeDocument cDocument;
+    rApp.m_pDocument = &cDocument;
+    g_nNodeRandomIndex = 0;
+    if (!cDocument.Open(LargestSample().toStdString(), false))
+    {
+        state.SkipWithError("open failed");
+        rApp.m_pDocument = nullptr;
+        return;
+    }
+    CTreeModel& rModel = cDocument.m_cTreeModel;
+    CGenerator* pTree = rModel.FindTreeGenerator();
+    std::vector<CGenerator*> vOnTree;
+    rModel.GetChildren(pTree, vOnTree);
+    std::string strTrunk;
+    size_t nMost = 0;
+    for (CGenerator* pGenerator : vOnTree)
+    {
+        std::vector<CGenerator*> vBelow;
+        rModel.GetDescendants(pGenerator, vBelow);
+        if (vBelow.size() >= nMost)
+        {
+            nMost = vBelow.size();
+            strTrunk = pGenerator->GetName();
+        }
+    }
+    // The counts of the trunk's children and of theirs grow the tree.
+    std::vector<CGenerator*> vGrown;
+    for (CGenerator* pGenerator : vOnTree)
+        if (pGenerator->GetName() == strTrunk)
+            rModel.GetChildren(pGenerator, vGrown);
+    const size_t nChildren = vGrown.size();
+    for (size_t i = 0; i < nChildren; ++i)
+        rModel.GetChildren(vGrown[i], vGrown);
+    for (CGenerator* pGenerator : vGrown)
+    {
+        CGenerationAlgorithm* pMode = pGenerator->GetAlgorithm(pGenerator->GetMode());
+        auto* pCount = pMode != nullptr ? dynamic_cast<CSplineProperty*>(pMode->GetCountProperty()) : nullptr;
+        if (pCount == nullptr || state.range(0) <= 1)
+            continue;
+        pCount->SetValue(pCount->m_fValue * static_cast<float>(state.range(0)));
+        pGenerator->EyePropertyContainer::Update();
+    }
+    rModel.MarkAllDirty();
+    rModel.ComputeModel();
+    size_t nNodes = 0;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        nNodes += pGenerator->GetNodeCount();
+    rApp.m_bRecordsUndo = true;
+    double dDelete = 0.0, dUndo = 0.0, dRedo = 0.0, dCompute = 0.0, dStepBytes = 0.0;
+    const auto Timed = [](double& rdMilliseconds, auto&& fnStep)
+    {
+        const auto t = std::chrono::steady_clock::now();
+        fnStep();
+        rdMilliseconds += MillisecondsSince(t);
+    };
+    const auto Compute = [&rModel] { rModel.ComputeModel(); };
+    for (auto _ : state)
+    {
+        CGenerator* pTrunk = nullptr;
+        for (CGenerator* pGenerator : rModel.m_vGenerators)
+            if (pGenerator->GetName() == strTrunk)
+                pTrunk = pGenerator;
+        bool bDeleted = false;
+        Timed(dDelete,
+              [&]
+              {
+                  bDeleted = pTrunk != nullptr && rModel.DeleteObjects({pTrunk}, true);
+                  cDocument.FlushPendingUndo();
+              });
+        if (!bDeleted)
+        {
+            state.SkipWithError("the trunk could not be deleted");
+            break;
+        }
+        dStepBytes = cDocument.m_vUndo.empty() ? 0.0 : static_cast<double>(cDocument.m_vUndo.back().m_nCompressedSize);
+        Timed(dCompute, Compute);
+        Timed(dUndo, [&] { cDocument.Undo(); });
+        Timed(dCompute, Compute);
+        Timed(dRedo, [&] { cDocument.Redo(); });
+        cDocument.Undo();
+        rModel.ComputeModel();
+        cDocument.ClearUndoStacks(true, true);
+    }
+    rApp.m_bRecordsUndo = false;
+    rApp.m_pDocument = nullptr;
+    const double dIterations = static_cast<double>(state.iterations());
+    state.counters["nodes"] = static_cast<double>(nNodes);
+    state.counters["delete_ms"] = dDelete / dIterations;
+    state.counters["undo_ms"] = dUndo / dIterations;
+    state.counters["redo_ms"] = dRedo / dIterations;
+    state.counters["compute_ms"] = dCompute / dIterations;
+    state.counters["step_bytes"] = dStepBytes;
+}
+BENCHMARK(BM_TrunkDeletionUndoAndRedo)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv)

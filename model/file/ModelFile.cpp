@@ -1,5 +1,8 @@
 #include "model/file/ModelFile.h"
 
+#include "model/graph/Node.h"
+#include "model/tree/TreeModel.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
@@ -12,6 +15,29 @@ const char* const c_szBuildLabel = "Grovix";
 const char* const c_szOperatingSystem = "Linux";
 
 std::map<EyeGuid, EyeDisplayObject*>* g_pNodeGuidCache = nullptr;
+
+CNodeGuidCacheScope::CNodeGuidCacheScope(CTreeModel* pIndexedModel)
+    : m_pPrevious(g_pNodeGuidCache), m_pIndexedModel(pIndexedModel)
+{
+    g_pNodeGuidCache = &m_mapCache;
+    if (pIndexedModel == nullptr)
+        return;
+    std::vector<EyeDisplayObject*> vNodes;
+    if (pIndexedModel->m_pRootNode != nullptr)
+        pIndexedModel->m_pRootNode->CollectDescendants(vNodes, false);
+    // The first in the tree's order wins, as a search of the tree finds it.
+    for (EyeDisplayObject* pNode : vNodes)
+        m_mapCache.emplace(pNode->m_guid, pNode);
+    m_pPreviousIndex = pIndexedModel->m_pNodeGuidIndex;
+    pIndexedModel->m_pNodeGuidIndex = &m_mapCache;
+}
+
+CNodeGuidCacheScope::~CNodeGuidCacheScope()
+{
+    g_pNodeGuidCache = m_pPrevious;
+    if (m_pIndexedModel != nullptr)
+        m_pIndexedModel->m_pNodeGuidIndex = m_pPreviousIndex;
+}
 
 namespace
 {

@@ -48,9 +48,29 @@ struct STreeImportOptions
     bool m_bCaptureCameras = true;
 };
 
-// Node lookup by GUID while a whole model file is opened or imported: the reader enters every node it
-// creates under the GUID its record carries. Null outside those reads.
+// Node lookup by GUID while a whole model file is opened or imported, or an undo step restored: the
+// reader enters every node it creates under the GUID its record carries. Null outside those reads.
 extern std::map<EyeGuid, EyeDisplayObject*>* g_pNodeGuidCache;
+
+class CTreeModel;
+// Keeps the node lookup of one read and puts back the one that was there before. Given a model (an
+// undo restore), the lookup starts as an index of every node of the model, which the model keeps
+// complete as nodes are deleted: a GUID it lacks is then known not to be in the tree, without a search
+// of the whole tree.
+class CNodeGuidCacheScope
+{
+  public:
+    explicit CNodeGuidCacheScope(CTreeModel* pIndexedModel = nullptr);
+    ~CNodeGuidCacheScope();
+    CNodeGuidCacheScope(const CNodeGuidCacheScope&) = delete;
+    CNodeGuidCacheScope& operator=(const CNodeGuidCacheScope&) = delete;
+
+  private:
+    std::map<EyeGuid, EyeDisplayObject*> m_mapCache;
+    std::map<EyeGuid, EyeDisplayObject*>* m_pPrevious;
+    CTreeModel* m_pIndexedModel;
+    std::map<EyeGuid, EyeDisplayObject*>* m_pPreviousIndex = nullptr;
+};
 
 // The thumbnail of a saved model: a JPEG image of 512 x 512 pixels, upright (the first row of the JPEG
 // is the top of the picture), so any image reader shows it the right way up. The image output

@@ -29,23 +29,6 @@
 #include <optional>
 #include <sstream>
 
-namespace
-{
-// Keeps the node lookup of one whole-file read and puts back the one that was there before.
-class CNodeGuidCacheScope
-{
-  public:
-    CNodeGuidCacheScope() : m_pPrevious(g_pNodeGuidCache) { g_pNodeGuidCache = &m_mapCache; }
-    ~CNodeGuidCacheScope() { g_pNodeGuidCache = m_pPrevious; }
-    CNodeGuidCacheScope(const CNodeGuidCacheScope&) = delete;
-    CNodeGuidCacheScope& operator=(const CNodeGuidCacheScope&) = delete;
-
-  private:
-    std::map<EyeGuid, EyeDisplayObject*> m_mapCache;
-    std::map<EyeGuid, EyeDisplayObject*>* m_pPrevious;
-};
-} // namespace
-
 // ---------------------------------------------------------------------------------------------
 // Checking a file on a scratch document
 

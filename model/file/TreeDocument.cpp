@@ -251,6 +251,9 @@ EyeDisplayObject* CTreeDocument::FindNodeByGuid(const EyeGuid& guid) const
         const auto it = g_pNodeGuidCache->find(guid);
         if (it != g_pNodeGuidCache->end() && it->second != nullptr)
             return it->second;
+        // The index an undo restore keeps holds every node: what it lacks is not in the tree.
+        if (g_pNodeGuidCache == m_cTreeModel.m_pNodeGuidIndex)
+            return nullptr;
     }
     EyeDisplayObject* pFound = FindInSubtree(m_cTreeModel.m_pRootNode, guid);
     if (pFound != nullptr && g_pNodeGuidCache != nullptr)

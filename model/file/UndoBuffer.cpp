@@ -6,6 +6,7 @@
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLInterface.h"
 #include "eye/ProgramConstants.h"
+#include "model/file/ModelFile.h"
 #include "model/file/ModelFileRecords.h"
 #include "model/file/ModelFileValues.h"
 #include "model/file/TreeDocument.h"
@@ -303,6 +304,8 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
 
     if (!vFrom.empty())
     {
+        // A restore reads back many nodes, most of them not in the tree: its lookups take an index.
+        const CNodeGuidCacheScope cNodeIndex(&m_cTreeModel);
         SUndoRecord sTaken = vFrom.back();
         vFrom.pop_back();
         CNumericLocaleScope cLocale;

@@ -176,6 +176,10 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     void InvalidatePlacement();
     // The parent generators re-place this generator's nodes.
     void InvalidateChildPlacements();
+    // After a budget stop deleted this generator's nodes: the parents' nodes that have none of this
+    // generator's nodes place their children again; those that placed theirs again since keep them
+    // (a batched kind on either side has no nodes to tell by: every parent places again).
+    void InvalidatePlacementsStoppedSince();
     void RefreshParentChildData();
     void ClearNodeEditsOnLevel();
     void ApplyLightmapDefaults();
@@ -529,7 +533,8 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     SComputeBudget m_sComputeBudget;
     std::atomic<bool> m_bBudgetByCount{false};
     // Set when a pass deleted the nodes for the budget: the next change of the generator's properties
-    // has its parents place its nodes again (a pass of its own would only pass the budget again).
+    // has the parents' nodes that did not place them again since place them (a pass of its own would
+    // only pass the budget again).
     bool m_bStoppedPastBudget = false;
     bool m_bNodesChanged = false;
     bool m_bSkipNodeUpdates = false;

@@ -230,7 +230,7 @@ void CGenerator::Compute()
     if (m_bStoppedPastBudget)
     {
         m_bStoppedPastBudget = false;
-        InvalidateChildPlacements();
+        InvalidatePlacementsStoppedSince();
     }
 
     CGenerationAlgorithm* pAlgorithm = GetAlgorithm(m_nMode);

@@ -273,6 +273,37 @@ void CGenerator::InvalidateChildPlacements()
         pParent->InvalidatePlacement();
 }
 
+void CGenerator::InvalidatePlacementsStoppedSince()
+{
+    m_cMessages.Clear();
+    if (m_pTreeModel == nullptr)
+        return;
+    const bool bBatched = m_pTemplateNode != nullptr && m_pTemplateNode->IsBatched();
+    std::vector<CGenerator*> vParents;
+    m_pTreeModel->GetParents(this, vParents);
+    for (CGenerator* pParent : vParents)
+    {
+        CNode* pTemplate = pParent->GetTemplateNode();
+        if (bBatched || (pTemplate != nullptr && pTemplate->IsBatched()))
+        {
+            pParent->InvalidatePlacement();
+            continue;
+        }
+        // The stop deleted every node of this generator: a parent's node holding one placed its
+        // children again since.
+        for (CNode* pNode : pParent->m_vVisibleNodes)
+        {
+            const std::vector<EyeDisplayObject*>& vChildren = pNode->GetChildren();
+            if (std::none_of(vChildren.begin(), vChildren.end(),
+                             [this](EyeDisplayObject* pChild) {
+                                 return pChild != nullptr && pChild->IsNode() &&
+                                        static_cast<CNode*>(pChild)->GetGenerator() == this;
+                             }))
+                pNode->InvalidatePlacement();
+        }
+    }
+}
+
 void CGenerator::RefreshParentChildData()
 {
     if (m_pTreeModel == nullptr)

@@ -975,6 +975,9 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     bool Update(int32_t nPass);
     // True when a child continues this node's end (an extension, which may weld into its end ring).
     bool HasExtensionChild();
+    // The extensions (children that continue this node's end ring) compute again: they start from
+    // that ring and weld into it.
+    void InvalidateExtensions();
     // Before children are placed again on a node an extension continues: the node's own geometry is
     // rebuilt (its end ring unwelded) and the extensions rebuild theirs. True when it rebuilt.
     bool UnweldBeforeChildren();

@@ -198,6 +198,10 @@ bool CNode::Update(int32_t nPass)
         ComputeGeometry();
         m_bNeedsGeometry = false;
         bComputed = true;
+        // The extensions start from the rebuilt end ring (its turn and frames) and had welded into
+        // the old one: they compute again (children placed again are invalidated there anyway).
+        if (!m_bNeedsChildren)
+            InvalidateExtensions();
     }
     if (!bComputed && UnweldBeforeChildren())
         bComputed = true;
@@ -229,14 +233,19 @@ bool CNode::UnweldBeforeChildren()
     if (!m_bNeedsChildren || !HasExtensionChild())
         return false;
     ComputeGeometry();
-    for (EyeDisplayObject* pChild : m_lChildren)
-        if (pChild && pChild->IsNode() && static_cast<CNode*>(pChild)->m_bAtParentEnd)
-            static_cast<CNode*>(pChild)->InvalidateGeometry();
+    InvalidateExtensions();
     m_cRayCast.Release();
     if (m_pGenerator && !m_pGenerator->m_bBatchesDirty)
         m_pGenerator->m_bBatchesDirty = true;
     m_bGeometryUploaded = false;
     return true;
+}
+
+void CNode::InvalidateExtensions()
+{
+    for (EyeDisplayObject* pChild : m_lChildren)
+        if (pChild && pChild->IsNode() && static_cast<CNode*>(pChild)->m_bAtParentEnd)
+            static_cast<CNode*>(pChild)->Invalidate();
 }
 
 bool CNode::HasExtensionChild()

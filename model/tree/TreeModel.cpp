@@ -299,6 +299,12 @@ void CTreeModel::OnNodeRemoved(CNode* pNode)
     if (m_pDropNode == pNode)
         m_pDropNode = nullptr;
     m_mapLodStates.erase(pNode);
+    if (m_pNodeGuidIndex != nullptr)
+    {
+        const auto it = m_pNodeGuidIndex->find(pNode->m_guid);
+        if (it != m_pNodeGuidIndex->end() && it->second == pNode)
+            m_pNodeGuidIndex->erase(it);
+    }
 }
 
 void CTreeModel::AddControlPoint(CControlPoint* pPoint)

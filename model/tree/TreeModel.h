@@ -1006,6 +1006,9 @@ class CTreeModel : public EyeDisplayObject
     // Set while an undo step is restored: told of a generator whose restored generation seed makes its
     // nodes anew, before they go, so that the opposite step keeps them with their identities.
     std::function<void(CGenerator*)> m_fnBeforeNodesReplaced;
+    // Set while an undo step is restored: every node of the model by its GUID, which the restore's
+    // lookups of nodes take; a node leaves it as it is deleted.
+    std::map<EyeGuid, EyeDisplayObject*>* m_pNodeGuidIndex = nullptr;
     // The tree window's delete of the selection.
     void DeleteSelection();
     // Node edits the generators (and with bRecursive their unselected descendants) would lose; 0 when

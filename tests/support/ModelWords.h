@@ -32,10 +32,11 @@ struct SModelWords
     std::vector<uint32_t> m_vSkinWords;
 };
 
-inline SModelWords ReadModelWords(CTreeModel& rModel)
+// The words of the listed generators' nodes, in list order.
+inline SModelWords ReadGeneratorWords(const std::vector<CGenerator*>& vGenerators)
 {
     SModelWords s;
-    for (CGenerator* pGenerator : rModel.m_vGenerators)
+    for (CGenerator* pGenerator : vGenerators)
         for (CNode* pNode : pGenerator->GetNodes())
         {
             ++s.m_nNodes;
@@ -66,6 +67,11 @@ inline SModelWords ReadModelWords(CTreeModel& rModel)
                 }
         }
     return s;
+}
+
+inline SModelWords ReadModelWords(CTreeModel& rModel)
+{
+    return ReadGeneratorWords(rModel.m_vGenerators);
 }
 // Per generator of the compute order, node by node in list order: the seed, the rejected, shown and
 // placed states, the placement and the length; then the node counts by generator name. Random tags are

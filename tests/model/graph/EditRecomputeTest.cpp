@@ -7,6 +7,7 @@
 
 #include "eye/RandomTable.h"
 #include "model/file/TreeDocument.h"
+#include "model/geometry/ComputeBudget.h"
 #include "model/geometry/GpuBatch.h"
 #include "model/geometry/Skin.h"
 #include "model/geometry/SkinVertex.h"
@@ -33,6 +34,7 @@ namespace
 {
 using TestSupport::CSampleReadApp;
 
+using TestSupport::ReadGeneratorWords;
 using TestSupport::ReadModelWords;
 using TestSupport::SModelWords;
 
@@ -167,6 +169,170 @@ TEST(EditRecompute, AnEditRecomputesWhatItChangesAndGivesTheTreeOfAComputeFromSc
         EXPECT_EQ(cEdited.m_nSkinVertices, cFresh.m_nSkinVertices);
         EXPECT_TRUE(cEdited.m_vNodeWords == cFresh.m_vNodeWords);
         EXPECT_TRUE(cEdited.m_vSkinWords == cFresh.m_vSkinWords);
+    }
+}
+
+// An extension starts from the ring of its parent it continues and welds its first ring into it
+// (positions of the parent's ring, normals and frames the mean of both sides). A skin-only edit of the
+// parent rebuilds the parent's skin and places no child again: the extensions follow the new ring and
+// weld into it again, and both sides of the joint, and what hangs on the extensions, are what a compute
+// of every node with the same values gives.
+struct SExtensionEditCase
+{
+    const char* m_szSample;
+    const char* m_szExtension;
+    int m_nExtendParent; // the extension's "Extend parent" choice (7 continues the parent's base)
+    const char* m_szParentRow;
+    float m_fValue;
+};
+
+TEST(EditRecompute, AParentsSkinEditKeepsItsExtensionsWeldedAsAComputeOfEveryNodeDoes)
+{
+    const SExtensionEditCase aCases[] = {
+        {"Cactus.gxm", "Arms", 1, "Displacement:Amount", 0.9f},
+        {"Cactus.gxm", "Arms", 1, "Skin:Roll", 0.3f},
+        {"Palm.gxm", "Stalks", 7, "Displacement:Amount", 0.9f},
+        {"Conifer.gxm", "Whorls", 7, "Skin:Roll", 0.3f},
+    };
+    for (const SExtensionEditCase& c : aCases)
+    {
+        SCOPED_TRACE(std::string(c.m_szSample) + " " + c.m_szExtension + " parent's " + c.m_szParentRow);
+        CSampleReadApp cApp;
+        CTreeDocument cDocument;
+        cApp.OpenAndComputeSample(cDocument, c.m_szSample);
+        CTreeModel& rModel = cDocument.m_cTreeModel;
+        CGenerator* pExtension = FindGenerator(rModel, c.m_szExtension);
+        ASSERT_NE(pExtension, nullptr);
+        pExtension->FindProperty("Generation:Shared:Extend parent")->SetInt(c.m_nExtendParent);
+        pExtension->EyePropertyContainer::Update();
+        EXPECT_TRUE(rModel.ComputeModel());
+        std::vector<CGenerator*> vJoint;
+        rModel.GetParents(pExtension, vJoint);
+        ASSERT_EQ(vJoint.size(), 1u);
+        CGenerator* pParent = vJoint.front();
+        vJoint.push_back(pExtension);
+        rModel.GetDescendants(pExtension, vJoint);
+        size_t nExtensions = 0;
+        for (CNode* pNode : pExtension->GetNodes())
+            nExtensions += pNode->m_bAtParentEnd ? 1 : 0;
+        ASSERT_GT(nExtensions, 0u);
+        const SModelWords cBefore = ReadGeneratorWords(vJoint);
+        for (CGenerator* pGenerator : rModel.m_vGenerators)
+            for (CNode* pNode : pGenerator->GetNodes())
+                pNode->m_nComputeMarker = 1;
+
+        SetRow(*pParent, c.m_szParentRow, c.m_fValue);
+        EXPECT_TRUE(rModel.ComputeModel());
+        for (CNode* pNode : pParent->GetNodes())
+            EXPECT_NE(pNode->m_nComputeMarker, 0) << "the parent's skin edit computed its nodes";
+        const SModelWords cEdited = ReadGeneratorWords(vJoint);
+        EXPECT_FALSE(cEdited.m_vSkinWords == cBefore.m_vSkinWords) << "the edit changes no skin";
+
+        rModel.MarkAllDirty();
+        EXPECT_TRUE(rModel.ComputeModel());
+        const SModelWords cEvery = ReadGeneratorWords(vJoint);
+        ASSERT_GT(cEvery.m_nSkinVertices, 100u);
+        EXPECT_EQ(cEdited.m_nNodes, cEvery.m_nNodes);
+        EXPECT_EQ(cEdited.m_nSkinVertices, cEvery.m_nSkinVertices);
+        EXPECT_TRUE(cEdited.m_vNodeWords == cEvery.m_vNodeWords);
+        EXPECT_TRUE(cEdited.m_vSkinWords == cEvery.m_vSkinWords);
+    }
+}
+
+// A generator its budget stopped has its nodes placed again at its next change. When its nodes came
+// back another way first (its parent placed them again, its budget raised: the parent's value put back,
+// or the parent's edit undone), its next skin-only edit is what it is for a generator never stopped: no
+// node computes again, none below. When only some parent nodes placed theirs again, that edit places
+// the others'. Either way the tree is the one a compute of every node gives.
+TEST(EditRecompute, AGeneratorBackFromABudgetStopTakesItsNextSkinEditAsAnyOther)
+{
+    enum class EBack
+    {
+        eParentValuePutBack,
+        eParentEditUndone,
+        eOneParentNodePlacedAgain,
+    };
+    for (const EBack eBack : {EBack::eParentValuePutBack, EBack::eParentEditUndone, EBack::eOneParentNodePlacedAgain})
+    {
+        SCOPED_TRACE(static_cast<int>(eBack));
+        CSampleReadApp cApp;
+        CTreeDocument cDocument;
+        cApp.OpenAndComputeSample(cDocument, "Broadleaf.gxm");
+        CTreeModel& rModel = cDocument.m_cTreeModel;
+        CGenerator* pTwigs = FindGenerator(rModel, "Twigs");
+        ASSERT_NE(pTwigs, nullptr);
+        std::vector<CGenerator*> vParents, vBelow;
+        rModel.GetParents(pTwigs, vParents);
+        rModel.GetDescendants(pTwigs, vBelow);
+        ASSERT_EQ(vParents.size(), 1u);
+        ASSERT_FALSE(vBelow.empty());
+        CGenerator* pParent = vParents.front();
+        ASSERT_GT(pParent->GetNodeCount(), 1u);
+        const size_t nTwigs = pTwigs->GetNodeCount();
+        ASSERT_GT(nTwigs, 0u);
+
+        // A budget too small for the twigs the parent places again stops them.
+        pTwigs->m_sComputeBudget.m_uiLimit = 1;
+        auto* pGravity = dynamic_cast<CSplineProperty*>(pParent->FindProperty("Spine:Shape:Gravity"));
+        ASSERT_NE(pGravity, nullptr);
+        const float fGravity = pGravity->m_fValue;
+        cDocument.AddUndo(pParent, "property change", false);
+        SetRow(*pParent, "Spine:Shape:Gravity", fGravity + 0.2f);
+        cDocument.FlushPendingUndo();
+        EXPECT_TRUE(rModel.ComputeModel());
+        ASSERT_EQ(pTwigs->GetNodeCount(), 0u);
+
+        // The budget raised, the parent places them again.
+        pTwigs->m_sComputeBudget.m_uiLimit = SComputeBudget::c_uiGeneratorBytes;
+        switch (eBack)
+        {
+        case EBack::eParentValuePutBack:
+            SetRow(*pParent, "Spine:Shape:Gravity", fGravity);
+            break;
+        case EBack::eParentEditUndone:
+            cDocument.Undo();
+            pParent = FindGenerator(rModel, pParent->GetName());
+            pTwigs = FindGenerator(rModel, "Twigs");
+            ASSERT_TRUE(pParent != nullptr && pTwigs != nullptr);
+            break;
+        case EBack::eOneParentNodePlacedAgain:
+            pParent->GetNodes().front()->InvalidatePlacement();
+            break;
+        }
+        EXPECT_TRUE(rModel.ComputeModel());
+        const bool bAllBack = eBack != EBack::eOneParentNodePlacedAgain;
+        if (bAllBack)
+            ASSERT_EQ(pTwigs->GetNodeCount(), nTwigs);
+        else
+            ASSERT_LT(pTwigs->GetNodeCount(), nTwigs);
+
+        for (CGenerator* pGenerator : rModel.m_vGenerators)
+            for (CNode* pNode : pGenerator->GetNodes())
+                pNode->m_nComputeMarker = 1;
+        SetRow(*pTwigs, "Displacement:Amount", 0.9f);
+        EXPECT_TRUE(rModel.ComputeModel());
+        int nComputed = 0;
+        for (CGenerator* pGenerator : vBelow)
+            for (CNode* pNode : pGenerator->GetNodes())
+                nComputed += pNode->m_nComputeMarker == 0 ? 1 : 0;
+        for (CNode* pNode : pTwigs->GetNodes())
+            nComputed += pNode->m_nComputeMarker == 0 ? 1 : 0;
+        if (bAllBack)
+        {
+            EXPECT_EQ(nComputed, 0) << "nodes the skin edit computed again";
+        }
+        else
+        {
+            EXPECT_GT(nComputed, 0) << "the twigs of the other parent nodes were not made";
+        }
+        const SModelWords cEdited = ReadModelWords(rModel);
+
+        rModel.MarkAllDirty();
+        EXPECT_TRUE(rModel.ComputeModel());
+        const SModelWords cEvery = ReadModelWords(rModel);
+        EXPECT_EQ(cEdited.m_nNodes, cEvery.m_nNodes);
+        EXPECT_TRUE(cEdited.m_vNodeWords == cEvery.m_vNodeWords);
+        EXPECT_TRUE(cEdited.m_vSkinWords == cEvery.m_vSkinWords);
     }
 }
 
