@@ -294,7 +294,8 @@ class CTreeModel : public EyeDisplayObject
     {
         if (!m_bNeedsCompute)
             m_bNeedsCompute = true;
-        if (m_bDeferredCompute && !m_bInsideCompute && !m_bRequestedDuringPass.load(std::memory_order_relaxed))
+        if (m_bDeferredCompute && !m_bInsideCompute &&
+            !m_bRequestedDuringPass.load(std::memory_order_relaxed))
             m_bRequestedDuringPass.store(true, std::memory_order_relaxed);
     }
     bool NeedsCompute() const { return m_bNeedsCompute; }
@@ -446,11 +447,9 @@ class CTreeModel : public EyeDisplayObject
     // Whether the walk leaves the generator's nodes alone whole: it is hidden and so is every generator
     // below it (the walk reads the answer PrepareGeneratorFlags kept in m_bSkipNodeUpdates).
     bool SkipsNodeUpdates(CGenerator* pGenerator) const;
-    // Whether a pass computes the node's marks: not in a generator whose nodes the walk leaves alone
-    // whole, otherwise as the node's update decides (CNode::UpdateComputesMarks).
-    bool WalkComputesNode(CGenerator* pGenerator, CNode* pNode) const;
     // Whether a node of the generator (of vNodes when given) that a pass computes waits for a compute
-    // or its geometry.
+    // or its geometry: none in a generator whose nodes the walk leaves alone whole, otherwise as the
+    // node's update decides (CNode::UpdateComputesMarks).
     bool HasWalkedNodeWork(CGenerator* pGenerator) const;
     bool HasWalkedNodeWork(CGenerator* pGenerator, const std::vector<CNode*>& vNodes) const;
     // Whether a compute would do node work: a generator with changed properties, or a node of the

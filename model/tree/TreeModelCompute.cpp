@@ -111,7 +111,10 @@ void StopGeneratorsPastBudget(const std::vector<CGenerator*>& vGenerators)
 // Marks the model as computing for as long as it lives (nested scopes keep the outer mark).
 struct SInsideComputeScope
 {
-    explicit SInsideComputeScope(bool& rbInside) : m_rbInside(rbInside), m_bOuter(rbInside) { rbInside = true; }
+    explicit SInsideComputeScope(bool& rbInside) : m_rbInside(rbInside), m_bOuter(rbInside)
+    {
+        rbInside = true;
+    }
     ~SInsideComputeScope() { m_rbInside = m_bOuter; }
     SInsideComputeScope(const SInsideComputeScope&) = delete;
     SInsideComputeScope& operator=(const SInsideComputeScope&) = delete;
@@ -211,13 +214,6 @@ bool CTreeModel::SkipsNodeUpdates(CGenerator* pGenerator) const
     return std::all_of(vBelow.begin(), vBelow.end(), [](CGenerator* p) { return p->IsHidden(); });
 }
 
-bool CTreeModel::WalkComputesNode(CGenerator* pGenerator, CNode* pNode) const
-{
-    // A generator skipped whole is skipped also when a force takes its geometry (the walk then visits
-    // its children only).
-    return !SkipsNodeUpdates(pGenerator) && pNode->UpdateComputesMarks();
-}
-
 bool CTreeModel::HasWalkedNodeWork(CGenerator* pGenerator) const
 {
     return HasWalkedNodeWork(pGenerator, pGenerator->GetNodes());
@@ -225,9 +221,13 @@ bool CTreeModel::HasWalkedNodeWork(CGenerator* pGenerator) const
 
 bool CTreeModel::HasWalkedNodeWork(CGenerator* pGenerator, const std::vector<CNode*>& vNodes) const
 {
+    // A generator skipped whole is skipped also when a force takes its geometry (the walk then visits
+    // its children only); it is asked once, not for every marked node.
+    if (SkipsNodeUpdates(pGenerator))
+        return false;
     for (CNode* pNode : vNodes)
         if (pNode != nullptr && (pNode->m_bNeedsCompute || pNode->m_bNeedsGeometry) &&
-            WalkComputesNode(pGenerator, pNode))
+            pNode->UpdateComputesMarks())
             return true;
     return false;
 }
@@ -278,8 +278,8 @@ void CTreeModel::CullPendingProxies(bool bForce)
 
 void CTreeModel::StartDueCollisionPass()
 {
-    if (m_bPostComputeDue && m_bCollisionPassDue && m_eCollisionQuality != 0 && m_pCollisionThread != nullptr &&
-        !m_pCollisionThread->IsRunning())
+    if (m_bPostComputeDue && m_bCollisionPassDue && m_eCollisionQuality != 0 &&
+        m_pCollisionThread != nullptr && !m_pCollisionThread->IsRunning())
         m_pCollisionThread->Start();
 }
 
