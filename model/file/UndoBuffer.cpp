@@ -20,6 +20,7 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <set>
 #include <utility>
 
 namespace
@@ -315,6 +316,15 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
         FreeUndoRecord(sTaken);
 
         SUndoRecord sOpposite;
+        // Nodes that go while the step is restored are written into the opposite step, each once and
+        // parents first.
+        std::set<EyeDisplayObject*> setNodesWritten;
+        const auto WriteNodes = [&](const std::vector<EyeDisplayObject*>& vNodes)
+        {
+            for (EyeDisplayObject* pNode : vNodes)
+                if (setNodesWritten.insert(pNode).second)
+                    WriteObject(pNode, *sOpposite.m_pSnapshot, 0, false);
+        };
         if (pTo != nullptr)
         {
             sOpposite.m_pSnapshot = new EyeMasterXMLInterface;
@@ -328,8 +338,12 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
             BeginSerialization();
             if (xmlSnapshot.IsValid())
                 CopyObjectStates(xmlSnapshot, *sOpposite.m_pSnapshot);
-            // Objects the step created are written into the opposite step and go.
+            // Objects the step created are written into the opposite step and go, and with a created
+            // generator or link the nodes the generator (the link's child) grew: the opposite step
+            // gives them back with their identities, so that the steps after it find the nodes they
+            // edited.
             std::vector<EyeBase*> vCreated;
+            std::set<CGenerator*> setGrowing;
             for (const SUndoObjectRef& sRef : sTaken.m_vCreated)
             {
                 EyePropertyContainer* pObject = FindUndoObject(*this, sRef.m_eKind, sRef.m_aGuid);
@@ -338,7 +352,14 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
                     continue;
                 WriteObject(pObject, *sOpposite.m_pSnapshot, 0, false);
                 vCreated.push_back(pObject);
+                if (sRef.m_eKind == eUndoNode)
+                    setNodesWritten.insert(dynamic_cast<EyeDisplayObject*>(pObject));
+                else if (auto* pGenerator = dynamic_cast<CGenerator*>(pObject))
+                    setGrowing.insert(pGenerator);
+                else if (auto* pLink = dynamic_cast<CLink*>(pObject); pLink != nullptr && pLink->GetChild())
+                    setGrowing.insert(pLink->GetChild());
             }
+            WriteNodes(m_cTreeModel.NodesOf(setGrowing));
             if (!vCreated.empty())
                 DeleteModelObjects(vCreated);
         }
@@ -353,10 +374,7 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
         // into the opposite step, so that it gives them back with their identities.
         if (pTo != nullptr)
             m_cTreeModel.m_fnBeforeNodesReplaced = [&](CGenerator* pGenerator)
-            {
-                for (EyeDisplayObject* pNode : m_cTreeModel.NodesOf(pGenerator))
-                    WriteObject(pNode, *sOpposite.m_pSnapshot, 0, false);
-            };
+            { WriteNodes(m_cTreeModel.NodesOf(pGenerator)); };
         if (xmlSnapshot.IsValid())
         {
             // The rule script is read back too: a step that recorded it restores its script and rules.

@@ -992,6 +992,8 @@ class CTreeModel : public EyeDisplayObject
     void RecordNodesOf(const std::set<CGenerator*>& setGenerators, const std::string& strAction);
     // Every node the generator grew with the subtree below it, parents first.
     std::vector<EyeDisplayObject*> NodesOf(CGenerator* pGenerator) const;
+    // The same for several generators, parents first across them and each node once.
+    std::vector<EyeDisplayObject*> NodesOf(const std::set<CGenerator*>& setGenerators) const;
     // Set while an undo step is restored: told of a generator whose restored generation seed makes its
     // nodes anew, before they go, so that the opposite step keeps them with their identities.
     std::function<void(CGenerator*)> m_fnBeforeNodesReplaced;

@@ -402,6 +402,95 @@ TEST_F(UndoBufferTest, UndoGivesTheNodesAStepTookAlongBackWithTheirEdits)
     }
 }
 
+// A step that makes a generator grow nodes (the generator or a link into it is created) and a later
+// step that edits one of those nodes: after both are undone and the tree computed, the redo of the
+// first gives the nodes back by their identities, so that the redo of the second finds its node and
+// the generator keeps one node where it grew one.
+TEST_F(UndoBufferTest, RedoOfACreationGivesBackTheNodesTheStepsAfterItEdited)
+{
+    CGenerator* pTree = Model().FindTreeGenerator();
+    CGenerator* pTrunk = AddGenerator("Branch", pTree, "Trunk");
+    CGenerator* pRoots = AddGenerator("Branch", pTree, "Roots");
+    CGenerator* pLimbs = AddGenerator("Branch", pTrunk, "Limbs");
+    struct SCase
+    {
+        const char* m_szStep;
+        // Makes the generator that grows the edited node, recorded as the editor records it.
+        std::function<CGenerator*()> m_fnStep;
+        // The generator the edited node's parent belongs to.
+        CGenerator*& m_rpParent;
+    };
+    const SCase asCases[] = {
+        {"a generator added",
+         [&]
+         {
+             CGenerator* pShoots = AddGenerator("Branch", pTrunk, "Shoots");
+             m_pDocument->AddUndo(pShoots, "generator creation", true);
+             m_pDocument->AddUndo(Model().m_vLinks.back(), "generator creation", true);
+             return pShoots;
+         },
+         pTrunk},
+        {"a link added",
+         [&]
+         {
+             std::vector<CLink*> vFormer;
+             Model().GetLinksInto(pLimbs, vFormer);
+             for (CLink* pFormer : vFormer)
+                 m_pDocument->AddUndo(pFormer, "link creation", false);
+             Model().RecordNodesOf(pLimbs, "link creation");
+             EXPECT_TRUE(Model().DeleteObjects(std::vector<EyeBase*>(vFormer.begin(), vFormer.end()), false));
+             CLink* pLink = Model().CreateLink(pRoots, pLimbs);
+             EXPECT_NE(pLink, nullptr);
+             m_pDocument->AddUndo(pLink, "link creation", true);
+             return pLimbs;
+         },
+         pRoots},
+    };
+    for (const SCase& sCase : asCases)
+    {
+        SCOPED_TRACE(sCase.m_szStep);
+        ASSERT_TRUE(Model().ComputeModel());
+        m_pDocument->ClearUndoStacks(true, true);
+        CGenerator* pGrowing = sCase.m_fnStep();
+        ASSERT_NE(pGrowing, nullptr);
+        const EyeGuid guidGrowing = pGrowing->m_guid;
+        m_pDocument->FlushPendingUndo();
+        ASSERT_TRUE(Model().ComputeModel());
+        CNode* pEdited = nullptr;
+        for (CNode* pNode : pGrowing->GetNodes())
+            if (pEdited == nullptr && pNode->GetParentNode() != nullptr &&
+                pNode->GetParentNode()->GetGenerator() == sCase.m_rpParent)
+                pEdited = pNode;
+        ASSERT_NE(pEdited, nullptr);
+        const size_t nNodes = pGrowing->GetNodes().size();
+        const EyeGuid guidEdited = pEdited->m_guid;
+        m_pDocument->AddUndo(pEdited, "hide node", false);
+        pEdited->SetHidden(true);
+        m_pDocument->FlushPendingUndo();
+        ASSERT_EQ(m_pDocument->m_vUndo.size(), 2u);
+
+        // The tree settles after every undo and redo.
+        for (int i = 0; i < 2; ++i)
+        {
+            m_pDocument->Undo();
+            ASSERT_TRUE(Model().ComputeModel());
+        }
+        for (int i = 0; i < 2; ++i)
+        {
+            m_pDocument->Redo();
+            ASSERT_TRUE(Model().ComputeModel());
+        }
+        pGrowing = m_pDocument->FindGenerator(guidGrowing);
+        ASSERT_NE(pGrowing, nullptr);
+        auto* pBack = dynamic_cast<CNode*>(m_pDocument->FindNodeByGuid(guidEdited));
+        ASSERT_NE(pBack, nullptr);
+        EXPECT_TRUE(pBack->IsHidden());
+        EXPECT_EQ(pBack->GetGenerator(), pGrowing);
+        EXPECT_EQ(pGrowing->GetNodes().size(), nNodes);
+        m_pDocument->ClearUndoStacks(true, true);
+    }
+}
+
 TEST_F(UndoBufferTest, ModifiedFollowsTheSavedState)
 {
     // A new document: undoing every step brings back the state it started with.
