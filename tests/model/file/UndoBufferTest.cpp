@@ -51,6 +51,14 @@ class UndoBufferTest : public CTreeDocumentTestBase
         EditCount(nValue, strAction);
         m_pDocument->FlushPendingUndo();
     }
+    // Trunk and Roots under the Tree generator, Limbs under Trunk.
+    void AddTrunkLimbsAndRoots(CGenerator*& rpTrunk, CGenerator*& rpLimbs, CGenerator*& rpRoots)
+    {
+        CGenerator* pTree = Model().FindTreeGenerator();
+        rpTrunk = AddGenerator("Branch", pTree, "Trunk");
+        rpLimbs = AddGenerator("Branch", rpTrunk, "Limbs");
+        rpRoots = AddGenerator("Branch", pTree, "Roots");
+    }
 };
 
 TEST_F(UndoBufferTest, StepNamesFollowTheRecordedActions)
@@ -303,15 +311,14 @@ TEST_F(UndoBufferTest, UndoOfADeletionGivesTheListsTheirOrderBack)
 }
 
 // A step that takes nodes along (a relink releases the nodes the generator grew on its old parent, a
-// deletion those of the deleted generator and of the generators below it, new seeds the nodes they make
-// anew) gives them back on undo as the user left them: a hidden node is hidden again. Its redo takes
-// them away again.
+// deletion those of the deleted generator and of the generators below it, new seeds from the editor or
+// the generator's "Randomize all" button the nodes they make anew) gives them back on undo as the user
+// left them: a hidden node is hidden again. Its redo takes them away again.
 TEST_F(UndoBufferTest, UndoGivesTheNodesAStepTookAlongBackWithTheirEdits)
 {
     CGenerator* pTree = Model().FindTreeGenerator();
-    CGenerator* pTrunk = AddGenerator("Branch", pTree, "Trunk");
-    CGenerator* pLimbs = AddGenerator("Branch", pTrunk, "Limbs");
-    CGenerator* pRoots = AddGenerator("Branch", pTree, "Roots");
+    CGenerator *pTrunk = nullptr, *pLimbs = nullptr, *pRoots = nullptr;
+    AddTrunkLimbsAndRoots(pTrunk, pLimbs, pRoots);
     struct SCase
     {
         const char* m_szStep;
@@ -334,6 +341,9 @@ TEST_F(UndoBufferTest, UndoGivesTheNodesAStepTookAlongBackWithTheirEdits)
     const SCase asCases[] = {
         {"new seeds", [&] { RandomizeOnly(pLimbs); }, true},
         {"new seeds of the parent", [&] { RandomizeOnly(pTrunk); }, true},
+        {"the Randomize all button",
+         [&] { pLimbs->m_pRandomizeAllProperty->SetBool(!pLimbs->m_pRandomizeAllProperty->GetBool()); },
+         true},
         {"relink", [&] { ASSERT_NE(Model().CreateLink(pRoots, pLimbs), nullptr); }},
         {"deletion", [&] { ASSERT_TRUE(Model().DeleteObjects({pLimbs}, true)); }},
         {"deletion of the parent", [&] { ASSERT_TRUE(Model().DeleteObjects({pTrunk}, true)); }},
@@ -408,10 +418,8 @@ TEST_F(UndoBufferTest, UndoGivesTheNodesAStepTookAlongBackWithTheirEdits)
 // the generator keeps one node where it grew one.
 TEST_F(UndoBufferTest, RedoOfACreationGivesBackTheNodesTheStepsAfterItEdited)
 {
-    CGenerator* pTree = Model().FindTreeGenerator();
-    CGenerator* pTrunk = AddGenerator("Branch", pTree, "Trunk");
-    CGenerator* pRoots = AddGenerator("Branch", pTree, "Roots");
-    CGenerator* pLimbs = AddGenerator("Branch", pTrunk, "Limbs");
+    CGenerator *pTrunk = nullptr, *pLimbs = nullptr, *pRoots = nullptr;
+    AddTrunkLimbsAndRoots(pTrunk, pLimbs, pRoots);
     struct SCase
     {
         const char* m_szStep;
