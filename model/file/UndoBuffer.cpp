@@ -370,11 +370,26 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
         BeginSerialization();
 
         std::vector<SUndoObjectRef> vRecreated;
-        // A restored generation seed makes the generator's nodes anew: the nodes of the other seed go
-        // into the opposite step, so that it gives them back with their identities.
+        // A restored generation seed makes the generator's nodes anew: the nodes of the other seeds go
+        // into the opposite step, so that it gives them back with their identities. They are written
+        // once the section is read, all at once, so that a child whose record comes first still
+        // follows its parent's nodes; they stay until then.
+        std::vector<CGenerator*> vNewSeeds;
         if (pTo != nullptr)
-            m_cTreeModel.m_fnBeforeNodesReplaced = [&](CGenerator* pGenerator)
-            { WriteNodes(m_cTreeModel.NodesOf(pGenerator)); };
+            m_cTreeModel.m_fnTakeNodesForNewSeed = [&](CGenerator* pGenerator)
+            {
+                if (std::find(vNewSeeds.begin(), vNewSeeds.end(), pGenerator) == vNewSeeds.end())
+                    vNewSeeds.push_back(pGenerator);
+            };
+        const auto ReplaceNodesForNewSeeds = [&]()
+        {
+            if (vNewSeeds.empty())
+                return;
+            WriteNodes(m_cTreeModel.NodesOf(std::set<CGenerator*>(vNewSeeds.begin(), vNewSeeds.end())));
+            for (CGenerator* pGenerator : vNewSeeds)
+                pGenerator->DeleteNodesForNewSeed();
+            vNewSeeds.clear();
+        };
         if (xmlSnapshot.IsValid())
         {
             // The rule script is read back too: a step that recorded it restores its script and rules.
@@ -402,6 +417,7 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
                         sRef.m_aGuid = pCreated->m_guid;
                         vRecreated.push_back(sRef);
                     });
+                ReplaceNodesForNewSeeds();
                 // Generators read afterwards see the restored forces: their binding records find the
                 // binding properties they restore.
                 if (bSection && sSection.m_eKind == eUndoForce)
@@ -412,7 +428,7 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
                 }
             }
         }
-        m_cTreeModel.m_fnBeforeNodesReplaced = nullptr;
+        m_cTreeModel.m_fnTakeNodesForNewSeed = nullptr;
         m_mapGuidToObject.clear();
         ReportLeftOutRecords();
 

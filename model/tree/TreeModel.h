@@ -994,9 +994,10 @@ class CTreeModel : public EyeDisplayObject
     std::vector<EyeDisplayObject*> NodesOf(CGenerator* pGenerator) const;
     // The same for several generators, parents first across them and each node once.
     std::vector<EyeDisplayObject*> NodesOf(const std::set<CGenerator*>& setGenerators) const;
-    // Set while an undo step is restored: told of a generator whose restored generation seed makes its
-    // nodes anew, before they go, so that the opposite step keeps them with their identities.
-    std::function<void(CGenerator*)> m_fnBeforeNodesReplaced;
+    // Set while an undo step is restored: takes over a generator whose restored generation seed makes
+    // its nodes anew, which then leaves them in place. The restore deletes the nodes of all such
+    // generators together, after the opposite step has kept them with their identities, parents first.
+    std::function<void(CGenerator*)> m_fnTakeNodesForNewSeed;
     // The tree window's delete of the selection.
     void DeleteSelection();
     // Node edits the generators (and with bRecursive their unselected descendants) would lose; 0 when

@@ -312,8 +312,9 @@ TEST_F(UndoBufferTest, UndoOfADeletionGivesTheListsTheirOrderBack)
 
 // A step that takes nodes along (a relink releases the nodes the generator grew on its old parent, a
 // deletion those of the deleted generator and of the generators below it, new seeds from the editor or
-// the generator's "Randomize all" button the nodes they make anew) gives them back on undo as the user
-// left them: a hidden node is hidden again. Its redo takes them away again.
+// the generator's "Randomize all" button the nodes they make anew, also for a child and its parent in
+// one step) gives them back on undo as the user left them: a hidden node is hidden again. Its redo
+// takes them away again.
 TEST_F(UndoBufferTest, UndoGivesTheNodesAStepTookAlongBackWithTheirEdits)
 {
     CGenerator* pTree = Model().FindTreeGenerator();
@@ -328,19 +329,22 @@ TEST_F(UndoBufferTest, UndoGivesTheNodesAStepTookAlongBackWithTheirEdits)
         bool m_bMakesNodes = false;
         // Before the tree computes (no undo step).
         std::function<void()> m_fnBefore = {};
+        // The generator whose node carries the hidden limb.
+        const char* m_szGrowsOn = "Trunk";
     };
-    // New seeds for one generator, as the editor draws them for the selection.
-    const auto RandomizeOnly = [&](CGenerator* pGenerator)
+    // New seeds for the selected generators, as the editor draws them for the selection.
+    const auto RandomizeOnly = [&](std::vector<CGenerator*> vSelected)
     {
         for (CGenerator* pOther : Model().m_vGenerators)
-            pOther->SetSelected(pOther == pGenerator);
+            pOther->SetSelected(std::find(vSelected.begin(), vSelected.end(), pOther) != vSelected.end());
         Model().Randomize(true);
-        pGenerator->SetSelected(false);
+        for (CGenerator* pOther : Model().m_vGenerators)
+            pOther->SetSelected(false);
     };
     // The steps that keep the links come first: the relink leaves a second parent behind.
     const SCase asCases[] = {
-        {"new seeds", [&] { RandomizeOnly(pLimbs); }, true},
-        {"new seeds of the parent", [&] { RandomizeOnly(pTrunk); }, true},
+        {"new seeds", [&] { RandomizeOnly({pLimbs}); }, true},
+        {"new seeds of the parent", [&] { RandomizeOnly({pTrunk}); }, true},
         {"the Randomize all button",
          [&] { pLimbs->m_pRandomizeAllProperty->SetBool(!pLimbs->m_pRandomizeAllProperty->GetBool()); },
          true},
@@ -358,6 +362,22 @@ TEST_F(UndoBufferTest, UndoGivesTheNodesAStepTookAlongBackWithTheirEdits)
                      ASSERT_TRUE(Model().DeleteObjects({pLink}, false));
              ASSERT_NE(Model().CreateLink(pTree, pTrunk), nullptr);
          }},
+        // The limbs move onto the roots, listed after them: the step records the limbs' seeds before
+        // those of their parent.
+        {"new seeds of a child and of its parent listed after it",
+         [&] { RandomizeOnly({pLimbs, pRoots}); },
+         true,
+         [&]
+         {
+             ASSERT_NE(Model().CreateLink(pRoots, pLimbs), nullptr);
+             const std::vector<CLink*> vLinks = Model().m_vLinks;
+             for (CLink* pLink : vLinks)
+                 if (pLink->GetParent() == pTrunk && pLink->GetChild() == pLimbs)
+                     ASSERT_TRUE(Model().DeleteObjects({pLink}, false));
+             ASSERT_LT(std::find(Model().m_vGenerators.begin(), Model().m_vGenerators.end(), pLimbs),
+                       std::find(Model().m_vGenerators.begin(), Model().m_vGenerators.end(), pRoots));
+         },
+         "Roots"},
     };
     for (const SCase& sCase : asCases)
     {
@@ -366,15 +386,17 @@ TEST_F(UndoBufferTest, UndoGivesTheNodesAStepTookAlongBackWithTheirEdits)
             sCase.m_fnBefore();
         ASSERT_TRUE(Model().ComputeModel());
         ASSERT_FALSE(pLimbs->GetNodes().empty());
-        // A limb on the trunk (the limbs also grow on the roots).
+        // A limb on the trunk (the limbs also grow on the roots), or on the case's generator.
+        CGenerator* pGrowsOn = FindGeneratorByName(*m_pDocument, sCase.m_szGrowsOn);
         CNode* pHidden = nullptr;
         for (CNode* pNode : pLimbs->GetNodes())
             if (pHidden == nullptr && pNode->GetParentNode() != nullptr &&
-                pNode->GetParentNode()->GetGenerator() == pTrunk)
+                pNode->GetParentNode()->GetGenerator() == pGrowsOn)
                 pHidden = pNode;
         ASSERT_NE(pHidden, nullptr);
         pHidden->SetHidden(true);
         const EyeGuid guidHidden = pHidden->m_guid;
+        const EyeGuid guidHiddenParent = pHidden->GetParentNode()->m_guid;
         m_pDocument->ClearUndoStacks(true, true);
         sCase.m_fnStep();
         m_pDocument->FlushPendingUndo();
@@ -396,7 +418,8 @@ TEST_F(UndoBufferTest, UndoGivesTheNodesAStepTookAlongBackWithTheirEdits)
             auto* pBack = dynamic_cast<CNode*>(m_pDocument->FindNodeByGuid(guidHidden));
             ASSERT_NE(pBack, nullptr) << (bRedone ? "undone again" : "undone");
             EXPECT_TRUE(pBack->IsHidden());
-            EXPECT_EQ(pBack->GetParentNode(), pTrunk->GetNodes().front());
+            ASSERT_NE(m_pDocument->FindNodeByGuid(guidHiddenParent), nullptr);
+            EXPECT_EQ(pBack->GetParentNode(), m_pDocument->FindNodeByGuid(guidHiddenParent));
             if (bRedone)
                 break;
             m_pDocument->Redo();
