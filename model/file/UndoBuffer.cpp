@@ -21,6 +21,7 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <set>
 #include <utility>
 
 namespace
@@ -318,6 +319,15 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
         FreeUndoRecord(sTaken);
 
         SUndoRecord sOpposite;
+        // Nodes that go while the step is restored are written into the opposite step, each once and
+        // parents first.
+        std::set<EyeDisplayObject*> setNodesWritten;
+        const auto WriteNodes = [&](const std::vector<EyeDisplayObject*>& vNodes)
+        {
+            for (EyeDisplayObject* pNode : vNodes)
+                if (setNodesWritten.insert(pNode).second)
+                    WriteObject(pNode, *sOpposite.m_pSnapshot, 0, false);
+        };
         if (pTo != nullptr)
         {
             sOpposite.m_pSnapshot = new EyeMasterXMLInterface;
@@ -331,8 +341,12 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
             BeginSerialization();
             if (xmlSnapshot.IsValid())
                 CopyObjectStates(xmlSnapshot, *sOpposite.m_pSnapshot);
-            // Objects the step created are written into the opposite step and go.
+            // Objects the step created are written into the opposite step and go, and with a created
+            // generator or link the nodes the generator (the link's child) grew: the opposite step
+            // gives them back with their identities, so that the steps after it find the nodes they
+            // edited.
             std::vector<EyeBase*> vCreated;
+            std::set<CGenerator*> setGrowing;
             for (const SUndoObjectRef& sRef : sTaken.m_vCreated)
             {
                 EyePropertyContainer* pObject = FindUndoObject(*this, sRef.m_eKind, sRef.m_aGuid);
@@ -341,7 +355,14 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
                     continue;
                 WriteObject(pObject, *sOpposite.m_pSnapshot, 0, false);
                 vCreated.push_back(pObject);
+                if (sRef.m_eKind == eUndoNode)
+                    setNodesWritten.insert(dynamic_cast<EyeDisplayObject*>(pObject));
+                else if (auto* pGenerator = dynamic_cast<CGenerator*>(pObject))
+                    setGrowing.insert(pGenerator);
+                else if (auto* pLink = dynamic_cast<CLink*>(pObject); pLink != nullptr && pLink->GetChild())
+                    setGrowing.insert(pLink->GetChild());
             }
+            WriteNodes(m_cTreeModel.NodesOf(setGrowing));
             if (!vCreated.empty())
                 DeleteModelObjects(vCreated);
         }
@@ -352,14 +373,26 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
         BeginSerialization();
 
         std::vector<SUndoObjectRef> vRecreated;
-        // A restored generation seed makes the generator's nodes anew: the nodes of the other seed go
-        // into the opposite step, so that it gives them back with their identities.
+        // A restored generation seed makes the generator's nodes anew: the nodes of the other seeds go
+        // into the opposite step, so that it gives them back with their identities. They are written
+        // once the section is read, all at once, so that a child whose record comes first still
+        // follows its parent's nodes; they stay until then.
+        std::vector<CGenerator*> vNewSeeds;
         if (pTo != nullptr)
-            m_cTreeModel.m_fnBeforeNodesReplaced = [&](CGenerator* pGenerator)
+            m_cTreeModel.m_fnTakeNodesForNewSeed = [&](CGenerator* pGenerator)
             {
-                for (EyeDisplayObject* pNode : m_cTreeModel.NodesOf(pGenerator))
-                    WriteObject(pNode, *sOpposite.m_pSnapshot, 0, false);
+                if (std::find(vNewSeeds.begin(), vNewSeeds.end(), pGenerator) == vNewSeeds.end())
+                    vNewSeeds.push_back(pGenerator);
             };
+        const auto ReplaceNodesForNewSeeds = [&]()
+        {
+            if (vNewSeeds.empty())
+                return;
+            WriteNodes(m_cTreeModel.NodesOf(std::set<CGenerator*>(vNewSeeds.begin(), vNewSeeds.end())));
+            for (CGenerator* pGenerator : vNewSeeds)
+                pGenerator->DeleteNodesForNewSeed();
+            vNewSeeds.clear();
+        };
         if (xmlSnapshot.IsValid())
         {
             // The rule script is read back too: a step that recorded it restores its script and rules.
@@ -387,6 +420,7 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
                         sRef.m_aGuid = pCreated->m_guid;
                         vRecreated.push_back(sRef);
                     });
+                ReplaceNodesForNewSeeds();
                 // Generators read afterwards see the restored forces: their binding records find the
                 // binding properties they restore.
                 if (bSection && sSection.m_eKind == eUndoForce)
@@ -397,7 +431,7 @@ void CTreeDocument::RestoreUndoSnapshot(std::vector<SUndoRecord>& vFrom, std::ve
                 }
             }
         }
-        m_cTreeModel.m_fnBeforeNodesReplaced = nullptr;
+        m_cTreeModel.m_fnTakeNodesForNewSeed = nullptr;
         m_mapGuidToObject.clear();
         ReportLeftOutRecords();
 

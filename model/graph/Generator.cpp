@@ -723,8 +723,15 @@ void CGenerator::OnPropertyChanged(EyeProperty* pProperty)
     // buttons (and the seeds' randomizer) act only when the user presses them, whatever the kind.
     if (!IsLoadingDocument() && !IsRestoringUndo())
     {
+        // The button draws new seeds as the editor does for a selected generator: one step that takes
+        // the nodes made anew along, after the node-edit-loss question.
         if (pProperty != nullptr && pProperty == m_pRandomizeAllProperty)
-            Randomize(nullptr);
+        {
+            if (m_pTreeModel != nullptr)
+                m_pTreeModel->RandomizeGenerators({this}, true);
+            else
+                Randomize(nullptr);
+        }
         // A generator without nodes still answers its buttons, through its kind's template.
         if (CNode* pKind = !m_vNodes.empty() ? m_vNodes.front() : m_pTemplateNode)
             pKind->OnGeneratorPropertyChanged(pProperty, m_vDerivedProperties);

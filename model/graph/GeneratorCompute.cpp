@@ -244,13 +244,14 @@ void CGenerator::Compute()
         }
         else if (Modified(m_pGenerationSeedProperty))
         {
-            // Also when an undo gives the seed back: the nodes of the other seed go before the
-            // step's node records are read, and the opposite step keeps them.
+            // Also when an undo gives the seed back: the undo takes the nodes of the other seed, keeps
+            // them in the opposite step and deletes them before the step's node records are read.
             m_bBatchesDirty = true;
             InvalidateChildPlacements();
-            if (IsRestoringUndo() && m_pTreeModel != nullptr && m_pTreeModel->m_fnBeforeNodesReplaced)
-                m_pTreeModel->m_fnBeforeNodesReplaced(this);
-            DeleteNodesForNewSeed();
+            if (IsRestoringUndo() && m_pTreeModel != nullptr && m_pTreeModel->m_fnTakeNodesForNewSeed)
+                m_pTreeModel->m_fnTakeNodesForNewSeed(this);
+            else
+                DeleteNodesForNewSeed();
         }
 
         const EyeProperty* apShared[] = {m_pFirstProperty,

@@ -1002,9 +1002,12 @@ class CTreeModel : public EyeDisplayObject
     void RecordNodesOf(const std::set<CGenerator*>& setGenerators, const std::string& strAction);
     // Every node the generator grew with the subtree below it, parents first.
     std::vector<EyeDisplayObject*> NodesOf(CGenerator* pGenerator) const;
-    // Set while an undo step is restored: told of a generator whose restored generation seed makes its
-    // nodes anew, before they go, so that the opposite step keeps them with their identities.
-    std::function<void(CGenerator*)> m_fnBeforeNodesReplaced;
+    // The same for several generators, parents first across them and each node once.
+    std::vector<EyeDisplayObject*> NodesOf(const std::set<CGenerator*>& setGenerators) const;
+    // Set while an undo step is restored: takes over a generator whose restored generation seed makes
+    // its nodes anew, which then leaves them in place. The restore deletes the nodes of all such
+    // generators together, after the opposite step has kept them with their identities, parents first.
+    std::function<void(CGenerator*)> m_fnTakeNodesForNewSeed;
     // Set while an undo step is restored: every node of the model by its GUID, which the restore's
     // lookups of nodes take; a node leaves it as it is deleted.
     std::map<EyeGuid, EyeDisplayObject*>* m_pNodeGuidIndex = nullptr;
@@ -1030,6 +1033,10 @@ class CTreeModel : public EyeDisplayObject
     // each one undo step "randomize"; asks first when node edits would be lost (refused: nothing
     // changes). The tree is recomputed.
     void Randomize(bool bSelectedOnly);
+    // New random seeds for the generators, recorded as "randomize" with the nodes they make anew; asks
+    // first when node edits would be lost (with bWithDescendants also those of the generators below
+    // them); false when refused, with nothing changed. A generator's "Randomize all" button comes here.
+    bool RandomizeGenerators(const std::vector<CGenerator*>& vTargets, bool bWithDescendants);
     // New seeds for every generator drawn from the C library's generator seeded with uiSeed, without
     // the question: the same seed always gives the same seeds.
     void RandomizeWithSeed(uint32_t uiSeed);

@@ -169,25 +169,33 @@ void CTreeModel::RecordNodesOf(CGenerator* pGenerator, const std::string& strAct
     RecordNodesOf(std::set<CGenerator*>{pGenerator}, strAction);
 }
 
-void CTreeModel::RecordNodesOf(const std::set<CGenerator*>& setGenerators, const std::string& strAction)
+std::vector<EyeDisplayObject*> CTreeModel::NodesOf(const std::set<CGenerator*>& setGenerators) const
 {
-    if (g_pSysApp == nullptr || g_pSysApp->IsRestoringUndo())
-        return;
-    // In the order the generators compute (those not computed yet last), so that every node is
-    // recorded after its parent, and each once.
+    // In the order the generators compute (those not computed yet last), so that every node comes
+    // after its parent, and each once.
     std::vector<CGenerator*> vOrder = m_vComputeOrder;
     for (CGenerator* pGenerator : m_vGenerators)
         if (!Contains(vOrder, pGenerator))
             vOrder.push_back(pGenerator);
-    std::set<EyeDisplayObject*> setRecorded;
+    std::vector<EyeDisplayObject*> vNodes;
+    std::set<EyeDisplayObject*> setTaken;
     for (CGenerator* pGenerator : vOrder)
     {
         if (setGenerators.count(pGenerator) == 0)
             continue;
         for (EyeDisplayObject* pObject : NodesOf(pGenerator))
-            if (setRecorded.insert(pObject).second)
-                g_pSysApp->AddUndo(pObject, strAction, false);
+            if (setTaken.insert(pObject).second)
+                vNodes.push_back(pObject);
     }
+    return vNodes;
+}
+
+void CTreeModel::RecordNodesOf(const std::set<CGenerator*>& setGenerators, const std::string& strAction)
+{
+    if (g_pSysApp == nullptr || g_pSysApp->IsRestoringUndo())
+        return;
+    for (EyeDisplayObject* pObject : NodesOf(setGenerators))
+        g_pSysApp->AddUndo(pObject, strAction, false);
 }
 
 void CTreeModel::DestroyLink(CLink* pLink)

@@ -44,23 +44,29 @@ void CTreeModel::DrawNewSeeds(const std::vector<CGenerator*>& vTargets)
     RequestModelRedraw();
 }
 
-void CTreeModel::Randomize(bool bSelectedOnly)
+bool CTreeModel::RandomizeGenerators(const std::vector<CGenerator*>& vTargets, bool bWithDescendants)
 {
     SetRayCastTarget(nullptr);
     if (g_pSysApp != nullptr)
         g_pSysApp->RequestManipulatorUpdate();
+    const int32_t nLosses = CountNodeEditLosses(vTargets, bWithDescendants);
+    if (nLosses > 0 && g_pSysApp != nullptr && !g_pSysApp->ConfirmNodeEditLoss(nLosses))
+        return false;
+    // New seeds discard the nodes of the current ones: a running pass must not write them meanwhile.
+    StopCollisionThread();
+    DrawNewSeeds(vTargets);
+    return true;
+}
+
+void CTreeModel::Randomize(bool bSelectedOnly)
+{
     std::vector<CGenerator*> vTargets;
     if (bSelectedOnly)
         GetSelectedGenerators(vTargets);
     else
         vTargets = m_vGenerators;
     // Descendants count only for a selection: when every generator draws, each counts once as a target.
-    const int32_t nLosses = CountNodeEditLosses(vTargets, bSelectedOnly);
-    if (nLosses > 0 && g_pSysApp != nullptr && !g_pSysApp->ConfirmNodeEditLoss(nLosses))
-        return;
-    // New seeds discard the nodes of the current ones: a running pass must not write them meanwhile.
-    StopCollisionThread();
-    DrawNewSeeds(vTargets);
+    RandomizeGenerators(vTargets, bSelectedOnly);
 }
 
 void CTreeModel::RandomizeWithSeed(uint32_t uiSeed)

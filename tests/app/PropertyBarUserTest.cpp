@@ -854,6 +854,84 @@ TEST_F(PropertyBarUserTest, AClickIntoAFieldRecordsNothingAndTheTypedValueIsOneS
     EXPECT_EQ(CollectTreePositions(rModel), vBefore);
 }
 
+// The "Randomize all" button of a generator with an edited node asks about the node edits first: "No"
+// changes nothing; "Yes" gives new seeds in one undo step, and Ctrl+Z gives the node back as the user
+// left it (hidden, with its offset), not made anew.
+TEST_F(PropertyBarUserTest, RandomizeAllAsksAndItsUndoGivesTheNodesTheirEdits)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenBroadleaf());
+    CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
+    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
+    ASSERT_TRUE(WaitForTree(rModel));
+    CGenerator* pLimbs = FindGenerator(rModel, "Limbs");
+    ASSERT_TRUE(pLimbs != nullptr && !pLimbs->GetNodes().empty());
+    ASSERT_TRUE(m_pWindow->GetWarnAboutNodeEditLosses());
+    CNode* pEdited = pLimbs->GetNodes().front();
+    pEdited->EnsureCommonEdit(CNode::eEditX).SetOffsetFloat(0.5f);
+    pEdited->SetHidden(true);
+    const EyeGuid guidEdited = pEdited->m_guid;
+    const int32_t nSeed = pLimbs->m_pGenerationSeedProperty->GetInt();
+    ASSERT_TRUE(WaitForTree(rModel));
+    pTreeWindow->FlushPendingUndo();
+    const size_t nSteps = pTreeWindow->m_vUndo.size();
+
+    ASSERT_TRUE(Select(rModel, {pLimbs}));
+    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+    CGxiButton* pRow = nullptr;
+    for (const auto& [strKey, pItem] : pBar->GetRows())
+        if (auto* pButtonRow = dynamic_cast<CGxiButton*>(pItem);
+            pButtonRow != nullptr && pButtonRow->GetProperty() == pLimbs->m_pRandomizeAllProperty)
+            pRow = pButtonRow;
+    ASSERT_NE(pRow, nullptr);
+    const auto Press = [&]
+    {
+        pBar->GetToolbox()->ScrollToItem(pRow, true);
+        QPushButton* pButton = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&]
+            {
+                pButton = qobject_cast<QPushButton*>(pRow->GetFocusWidget());
+                return pButton != nullptr && pButton->isVisible() && pButton->isEnabled();
+            },
+            3000));
+        Activate();
+        QTest::mouseClick(pButton, Qt::LeftButton);
+    };
+    struct SCase
+    {
+        const char* m_szAnswer;
+        bool m_bDraws;
+    };
+    for (const SCase& c : {SCase{"No", false}, SCase{"Yes", true}})
+    {
+        SCOPED_TRACE(c.m_szAnswer);
+        {
+            CModalAnswerer cAnswerer;
+            cAnswerer.m_strButton = c.m_szAnswer;
+            ASSERT_NO_FATAL_FAILURE(Press());
+            ASSERT_EQ(cAnswerer.m_astrBoxes.size(), 1) << cAnswerer.m_astrBoxes.join("\n").toStdString();
+            EXPECT_TRUE(cAnswerer.m_astrBoxes.front().startsWith("Confirm Node Edit Loss|"));
+        }
+        ASSERT_TRUE(WaitForTree(rModel));
+        m_pWindow->OnIdle();
+        pTreeWindow->FlushPendingUndo();
+        EXPECT_EQ(pTreeWindow->m_vUndo.size(), nSteps + (c.m_bDraws ? 1 : 0));
+        EXPECT_EQ(pLimbs->m_pGenerationSeedProperty->GetInt() != nSeed, c.m_bDraws);
+        EXPECT_EQ(pTreeWindow->FindNodeByGuid(guidEdited) == nullptr, c.m_bDraws);
+    }
+    EXPECT_EQ(pTreeWindow->GetUndoName(), "randomize");
+
+    Activate();
+    QTest::keyClick(m_pWindow.get(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_EQ(pLimbs->m_pGenerationSeedProperty->GetInt(), nSeed);
+    auto* pBack = dynamic_cast<CNode*>(pTreeWindow->FindNodeByGuid(guidEdited));
+    ASSERT_NE(pBack, nullptr) << "the undo makes the node anew";
+    EXPECT_TRUE(pBack->IsHidden());
+    EXPECT_TRUE(pBack->HasNodeEdits());
+    EXPECT_EQ(pBack->GetCommonEditFloat(CNode::eEditX), 0.5f);
+}
+
 // Dragging the value spin box of the curve row "Spine:Length:Absolute" (the value row of the
 // "Spine:Length" group) shortens the trunk in one undo step, and so does a typed length
 // however many moves the drag has; Ctrl+Z gives the exact tree back.

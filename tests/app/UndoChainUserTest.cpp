@@ -1102,10 +1102,6 @@ INSTANTIATE_TEST_SUITE_P(
                       SChainCase{"Cactus.gxm", 15u, 30}, SChainCase{"Sapling.gxm", 21u, 30, true},
                       SChainCase{"Broadleaf.gxm", 22u, 30, true}, SChainCase{"Conifer.gxm", 23u, 30, true},
                       SChainCase{"Palm.gxm", 24u, 30, true}, SChainCase{"Cactus.gxm", 25u, 30, true},
-                      SChainCase{"Sapling.gxm", 11u, 30, false, true}),
+                      SChainCase{"Sapling.gxm", 11u, 30, false, true},
+                      SChainCase{"Sapling.gxm", 11u, 30, true, true}),
     ChainCaseName);
-
-// Left out of the runs (run with --gtest_also_run_disabled_tests): with every step settled, the redo of a
-// node edit that came after new seeds does not yet find the node it edited.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Samples, UndoChainUserTest,
-                         ::testing::Values(SChainCase{"Sapling.gxm", 11u, 30, true, true}), ChainCaseName);

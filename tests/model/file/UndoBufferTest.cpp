@@ -51,6 +51,14 @@ class UndoBufferTest : public CTreeDocumentTestBase
         EditCount(nValue, strAction);
         m_pDocument->FlushPendingUndo();
     }
+    // Trunk and Roots under the Tree generator, Limbs under Trunk.
+    void AddTrunkLimbsAndRoots(CGenerator*& rpTrunk, CGenerator*& rpLimbs, CGenerator*& rpRoots)
+    {
+        CGenerator* pTree = Model().FindTreeGenerator();
+        rpTrunk = AddGenerator("Branch", pTree, "Trunk");
+        rpLimbs = AddGenerator("Branch", rpTrunk, "Limbs");
+        rpRoots = AddGenerator("Branch", pTree, "Roots");
+    }
 };
 
 TEST_F(UndoBufferTest, StepNamesFollowTheRecordedActions)
@@ -303,15 +311,15 @@ TEST_F(UndoBufferTest, UndoOfADeletionGivesTheListsTheirOrderBack)
 }
 
 // A step that takes nodes along (a relink releases the nodes the generator grew on its old parent, a
-// deletion those of the deleted generator and of the generators below it, new seeds the nodes they make
-// anew) gives them back on undo as the user left them: a hidden node is hidden again. Its redo takes
-// them away again.
+// deletion those of the deleted generator and of the generators below it, new seeds from the editor or
+// the generator's "Randomize all" button the nodes they make anew, also for a child and its parent in
+// one step) gives them back on undo as the user left them: a hidden node is hidden again. Its redo
+// takes them away again.
 TEST_F(UndoBufferTest, UndoGivesTheNodesAStepTookAlongBackWithTheirEdits)
 {
     CGenerator* pTree = Model().FindTreeGenerator();
-    CGenerator* pTrunk = AddGenerator("Branch", pTree, "Trunk");
-    CGenerator* pLimbs = AddGenerator("Branch", pTrunk, "Limbs");
-    CGenerator* pRoots = AddGenerator("Branch", pTree, "Roots");
+    CGenerator *pTrunk = nullptr, *pLimbs = nullptr, *pRoots = nullptr;
+    AddTrunkLimbsAndRoots(pTrunk, pLimbs, pRoots);
     struct SCase
     {
         const char* m_szStep;
@@ -321,19 +329,25 @@ TEST_F(UndoBufferTest, UndoGivesTheNodesAStepTookAlongBackWithTheirEdits)
         bool m_bMakesNodes = false;
         // Before the tree computes (no undo step).
         std::function<void()> m_fnBefore = {};
+        // The generator whose node carries the hidden limb.
+        const char* m_szGrowsOn = "Trunk";
     };
-    // New seeds for one generator, as the editor draws them for the selection.
-    const auto RandomizeOnly = [&](CGenerator* pGenerator)
+    // New seeds for the selected generators, as the editor draws them for the selection.
+    const auto RandomizeOnly = [&](std::vector<CGenerator*> vSelected)
     {
         for (CGenerator* pOther : Model().m_vGenerators)
-            pOther->SetSelected(pOther == pGenerator);
+            pOther->SetSelected(std::find(vSelected.begin(), vSelected.end(), pOther) != vSelected.end());
         Model().Randomize(true);
-        pGenerator->SetSelected(false);
+        for (CGenerator* pOther : Model().m_vGenerators)
+            pOther->SetSelected(false);
     };
     // The steps that keep the links come first: the relink leaves a second parent behind.
     const SCase asCases[] = {
-        {"new seeds", [&] { RandomizeOnly(pLimbs); }, true},
-        {"new seeds of the parent", [&] { RandomizeOnly(pTrunk); }, true},
+        {"new seeds", [&] { RandomizeOnly({pLimbs}); }, true},
+        {"new seeds of the parent", [&] { RandomizeOnly({pTrunk}); }, true},
+        {"the Randomize all button",
+         [&] { pLimbs->m_pRandomizeAllProperty->SetBool(!pLimbs->m_pRandomizeAllProperty->GetBool()); },
+         true},
         {"relink", [&] { ASSERT_NE(Model().CreateLink(pRoots, pLimbs), nullptr); }},
         {"deletion", [&] { ASSERT_TRUE(Model().DeleteObjects({pLimbs}, true)); }},
         {"deletion of the parent", [&] { ASSERT_TRUE(Model().DeleteObjects({pTrunk}, true)); }},
@@ -348,6 +362,22 @@ TEST_F(UndoBufferTest, UndoGivesTheNodesAStepTookAlongBackWithTheirEdits)
                      ASSERT_TRUE(Model().DeleteObjects({pLink}, false));
              ASSERT_NE(Model().CreateLink(pTree, pTrunk), nullptr);
          }},
+        // The limbs move onto the roots, listed after them: the step records the limbs' seeds before
+        // those of their parent.
+        {"new seeds of a child and of its parent listed after it",
+         [&] { RandomizeOnly({pLimbs, pRoots}); },
+         true,
+         [&]
+         {
+             ASSERT_NE(Model().CreateLink(pRoots, pLimbs), nullptr);
+             const std::vector<CLink*> vLinks = Model().m_vLinks;
+             for (CLink* pLink : vLinks)
+                 if (pLink->GetParent() == pTrunk && pLink->GetChild() == pLimbs)
+                     ASSERT_TRUE(Model().DeleteObjects({pLink}, false));
+             ASSERT_LT(std::find(Model().m_vGenerators.begin(), Model().m_vGenerators.end(), pLimbs),
+                       std::find(Model().m_vGenerators.begin(), Model().m_vGenerators.end(), pRoots));
+         },
+         "Roots"},
     };
     for (const SCase& sCase : asCases)
     {
@@ -356,15 +386,17 @@ TEST_F(UndoBufferTest, UndoGivesTheNodesAStepTookAlongBackWithTheirEdits)
             sCase.m_fnBefore();
         ASSERT_TRUE(Model().ComputeModel());
         ASSERT_FALSE(pLimbs->GetNodes().empty());
-        // A limb on the trunk (the limbs also grow on the roots).
+        // A limb on the trunk (the limbs also grow on the roots), or on the case's generator.
+        CGenerator* pGrowsOn = FindGeneratorByName(*m_pDocument, sCase.m_szGrowsOn);
         CNode* pHidden = nullptr;
         for (CNode* pNode : pLimbs->GetNodes())
             if (pHidden == nullptr && pNode->GetParentNode() != nullptr &&
-                pNode->GetParentNode()->GetGenerator() == pTrunk)
+                pNode->GetParentNode()->GetGenerator() == pGrowsOn)
                 pHidden = pNode;
         ASSERT_NE(pHidden, nullptr);
         pHidden->SetHidden(true);
         const EyeGuid guidHidden = pHidden->m_guid;
+        const EyeGuid guidHiddenParent = pHidden->GetParentNode()->m_guid;
         m_pDocument->ClearUndoStacks(true, true);
         sCase.m_fnStep();
         m_pDocument->FlushPendingUndo();
@@ -386,7 +418,8 @@ TEST_F(UndoBufferTest, UndoGivesTheNodesAStepTookAlongBackWithTheirEdits)
             auto* pBack = dynamic_cast<CNode*>(m_pDocument->FindNodeByGuid(guidHidden));
             ASSERT_NE(pBack, nullptr) << (bRedone ? "undone again" : "undone");
             EXPECT_TRUE(pBack->IsHidden());
-            EXPECT_EQ(pBack->GetParentNode(), pTrunk->GetNodes().front());
+            ASSERT_NE(m_pDocument->FindNodeByGuid(guidHiddenParent), nullptr);
+            EXPECT_EQ(pBack->GetParentNode(), m_pDocument->FindNodeByGuid(guidHiddenParent));
             if (bRedone)
                 break;
             m_pDocument->Redo();
@@ -398,6 +431,93 @@ TEST_F(UndoBufferTest, UndoGivesTheNodesAStepTookAlongBackWithTheirEdits)
         // Back to the three generators for the next case.
         if (auto* pHiddenAgain = dynamic_cast<CNode*>(m_pDocument->FindNodeByGuid(guidHidden)))
             pHiddenAgain->SetHidden(false);
+        m_pDocument->ClearUndoStacks(true, true);
+    }
+}
+
+// A step that makes a generator grow nodes (the generator or a link into it is created) and a later
+// step that edits one of those nodes: after both are undone and the tree computed, the redo of the
+// first gives the nodes back by their identities, so that the redo of the second finds its node and
+// the generator keeps one node where it grew one.
+TEST_F(UndoBufferTest, RedoOfACreationGivesBackTheNodesTheStepsAfterItEdited)
+{
+    CGenerator *pTrunk = nullptr, *pLimbs = nullptr, *pRoots = nullptr;
+    AddTrunkLimbsAndRoots(pTrunk, pLimbs, pRoots);
+    struct SCase
+    {
+        const char* m_szStep;
+        // Makes the generator that grows the edited node, recorded as the editor records it.
+        std::function<CGenerator*()> m_fnStep;
+        // The generator the edited node's parent belongs to.
+        CGenerator*& m_rpParent;
+    };
+    const SCase asCases[] = {
+        {"a generator added",
+         [&]
+         {
+             CGenerator* pShoots = AddGenerator("Branch", pTrunk, "Shoots");
+             m_pDocument->AddUndo(pShoots, "generator creation", true);
+             m_pDocument->AddUndo(Model().m_vLinks.back(), "generator creation", true);
+             return pShoots;
+         },
+         pTrunk},
+        {"a link added",
+         [&]
+         {
+             std::vector<CLink*> vFormer;
+             Model().GetLinksInto(pLimbs, vFormer);
+             for (CLink* pFormer : vFormer)
+                 m_pDocument->AddUndo(pFormer, "link creation", false);
+             Model().RecordNodesOf(pLimbs, "link creation");
+             EXPECT_TRUE(Model().DeleteObjects(std::vector<EyeBase*>(vFormer.begin(), vFormer.end()), false));
+             CLink* pLink = Model().CreateLink(pRoots, pLimbs);
+             EXPECT_NE(pLink, nullptr);
+             m_pDocument->AddUndo(pLink, "link creation", true);
+             return pLimbs;
+         },
+         pRoots},
+    };
+    for (const SCase& sCase : asCases)
+    {
+        SCOPED_TRACE(sCase.m_szStep);
+        ASSERT_TRUE(Model().ComputeModel());
+        m_pDocument->ClearUndoStacks(true, true);
+        CGenerator* pGrowing = sCase.m_fnStep();
+        ASSERT_NE(pGrowing, nullptr);
+        const EyeGuid guidGrowing = pGrowing->m_guid;
+        m_pDocument->FlushPendingUndo();
+        ASSERT_TRUE(Model().ComputeModel());
+        CNode* pEdited = nullptr;
+        for (CNode* pNode : pGrowing->GetNodes())
+            if (pEdited == nullptr && pNode->GetParentNode() != nullptr &&
+                pNode->GetParentNode()->GetGenerator() == sCase.m_rpParent)
+                pEdited = pNode;
+        ASSERT_NE(pEdited, nullptr);
+        const size_t nNodes = pGrowing->GetNodes().size();
+        const EyeGuid guidEdited = pEdited->m_guid;
+        m_pDocument->AddUndo(pEdited, "hide node", false);
+        pEdited->SetHidden(true);
+        m_pDocument->FlushPendingUndo();
+        ASSERT_EQ(m_pDocument->m_vUndo.size(), 2u);
+
+        // The tree settles after every undo and redo.
+        for (int i = 0; i < 2; ++i)
+        {
+            m_pDocument->Undo();
+            ASSERT_TRUE(Model().ComputeModel());
+        }
+        for (int i = 0; i < 2; ++i)
+        {
+            m_pDocument->Redo();
+            ASSERT_TRUE(Model().ComputeModel());
+        }
+        pGrowing = m_pDocument->FindGenerator(guidGrowing);
+        ASSERT_NE(pGrowing, nullptr);
+        auto* pBack = dynamic_cast<CNode*>(m_pDocument->FindNodeByGuid(guidEdited));
+        ASSERT_NE(pBack, nullptr);
+        EXPECT_TRUE(pBack->IsHidden());
+        EXPECT_EQ(pBack->GetGenerator(), pGrowing);
+        EXPECT_EQ(pGrowing->GetNodes().size(), nNodes);
         m_pDocument->ClearUndoStacks(true, true);
     }
 }

@@ -103,3 +103,57 @@ TEST_F(CRandomizeTest, ClearingNodeEditsRecordsEachEditedNodeOfTheSelection)
     EXPECT_FALSE(m_pa->HasNodeEdits());
     EXPECT_TRUE(m_pb->HasNodeEdits());
 }
+
+// A generator's "Randomize all" button draws its new seeds as the editor's randomize of that generator
+// selected does: the same question about the node edits of it and the generators below it (refused:
+// nothing changes), and a step that records the nodes the new seeds make anew before they go at once.
+TEST_F(CRandomizeTest, TheRandomizeAllButtonAsksAndRecordsAsTheSelectionsRandomizeDoes)
+{
+    struct SCase
+    {
+        const char* m_szName;
+        std::function<void()> m_fnRandomize;
+    };
+    const SCase asCases[] = {
+        {"randomize of the selection",
+         [&]
+         {
+             m_pA->SetSelected(true);
+             m_pModel->Randomize(true);
+             m_pA->SetSelected(false);
+         }},
+        {"Randomize all button",
+         [&] { m_pA->m_pRandomizeAllProperty->SetBool(!m_pA->m_pRandomizeAllProperty->GetBool()); }},
+    };
+    for (const SCase& c : asCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        // Fresh nodes for each case: new seeds delete the ones there are.
+        if (m_pA->GetNodes().empty())
+        {
+            m_pa = AddNode(m_pA, m_pRoot);
+            m_pb = AddNode(m_pB, m_pa);
+        }
+        EditNode(m_pa);
+        EditNode(m_pb);
+        const std::vector<int32_t> vBefore = Seeds();
+        m_pApp->m_vUndo.clear();
+        m_pApp->m_vConfirmCounts.clear();
+        m_pApp->m_bConfirm = false;
+        c.m_fnRandomize();
+        EXPECT_EQ(m_pApp->m_vConfirmCounts, std::vector<int>{2});
+        EXPECT_EQ(Seeds(), vBefore);
+        EXPECT_TRUE(m_pApp->m_vUndo.empty());
+        EXPECT_EQ(m_pA->GetNodes(), std::vector<CNode*>{m_pa});
+
+        m_pApp->m_bConfirm = true;
+        c.m_fnRandomize();
+        EXPECT_EQ(m_pApp->m_vConfirmCounts, (std::vector<int>{2, 2}));
+        EXPECT_NE(Seeds(), vBefore);
+        EXPECT_EQ(m_pApp->UndoActionsOf(m_pA), std::vector<std::string>{"randomize"});
+        EXPECT_EQ(m_pApp->UndoActionsOf(m_pa), std::vector<std::string>{"randomize"});
+        EXPECT_EQ(m_pApp->UndoActionsOf(m_pb), std::vector<std::string>{"randomize"});
+        EXPECT_TRUE(m_pA->GetNodes().empty());
+        EXPECT_TRUE(m_pModel->NeedsCompute());
+    }
+}
