@@ -723,12 +723,12 @@ void CGenerator::OnPropertyChanged(EyeProperty* pProperty)
     // buttons (and the seeds' randomizer) act only when the user presses them, whatever the kind.
     if (!IsLoadingDocument() && !IsRestoringUndo())
     {
-        // The button draws new seeds as the editor does for a selected generator: one step that takes
-        // the nodes made anew along, after the node-edit-loss question.
+        // The button draws new seeds at once, unasked: one step that takes the nodes made anew along,
+        // so that its undo gives them back with their edits.
         if (pProperty != nullptr && pProperty == m_pRandomizeAllProperty)
         {
             if (m_pTreeModel != nullptr)
-                m_pTreeModel->RandomizeGenerators({this}, true);
+                m_pTreeModel->RandomizeGenerators({this}, false, false);
             else
                 Randomize(nullptr);
         }
@@ -1215,8 +1215,9 @@ void CGenerator::AssignPlainProperty(CNode* pNode, uint32_t nRecord, SRandomStre
         else
         {
             const float fKey = static_cast<float>(nRecord);
-            const float fValue = pSeeding != nullptr ? EvaluateForSeeding(*pSeeding, pCurve, pStream, fKey)
-                                                     : EvaluatePropertyForParent(pNode, pCurve, pStream, fKey);
+            const float fValue = pSeeding != nullptr
+                                     ? EvaluateForSeeding(*pSeeding, pCurve, pStream, fKey)
+                                     : EvaluatePropertyForParent(pNode, pCurve, pStream, fKey);
             if (pCurve->m_bIntegerValued)
                 pNode->SetDerivedInt(nPosition, EyeTruncToInt(fValue));
             else

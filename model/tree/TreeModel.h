@@ -1033,10 +1033,11 @@ class CTreeModel : public EyeDisplayObject
     // each one undo step "randomize"; asks first when node edits would be lost (refused: nothing
     // changes). The tree is recomputed.
     void Randomize(bool bSelectedOnly);
-    // New random seeds for the generators, recorded as "randomize" with the nodes they make anew; asks
-    // first when node edits would be lost (with bWithDescendants also those of the generators below
-    // them); false when refused, with nothing changed. A generator's "Randomize all" button comes here.
-    bool RandomizeGenerators(const std::vector<CGenerator*>& vTargets, bool bWithDescendants);
+    // New random seeds for the generators, recorded as "randomize" with the nodes they make anew. With
+    // bAskFirst it asks first when node edits would be lost (with bWithDescendants also those of the
+    // generators below them); false when refused, with nothing changed. A generator's "Randomize all"
+    // button comes here without the question (undo gives the nodes back with their edits).
+    bool RandomizeGenerators(const std::vector<CGenerator*>& vTargets, bool bAskFirst, bool bWithDescendants);
     // New seeds for every generator drawn from the C library's generator seeded with uiSeed, without
     // the question: the same seed always gives the same seeds.
     void RandomizeWithSeed(uint32_t uiSeed);

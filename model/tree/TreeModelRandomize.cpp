@@ -44,12 +44,13 @@ void CTreeModel::DrawNewSeeds(const std::vector<CGenerator*>& vTargets)
     RequestModelRedraw();
 }
 
-bool CTreeModel::RandomizeGenerators(const std::vector<CGenerator*>& vTargets, bool bWithDescendants)
+bool CTreeModel::RandomizeGenerators(const std::vector<CGenerator*>& vTargets, bool bAskFirst,
+                                     bool bWithDescendants)
 {
     SetRayCastTarget(nullptr);
     if (g_pSysApp != nullptr)
         g_pSysApp->RequestManipulatorUpdate();
-    const int32_t nLosses = CountNodeEditLosses(vTargets, bWithDescendants);
+    const int32_t nLosses = bAskFirst ? CountNodeEditLosses(vTargets, bWithDescendants) : 0;
     if (nLosses > 0 && g_pSysApp != nullptr && !g_pSysApp->ConfirmNodeEditLoss(nLosses))
         return false;
     // New seeds discard the nodes of the current ones: a running pass must not write them meanwhile.
@@ -66,7 +67,7 @@ void CTreeModel::Randomize(bool bSelectedOnly)
     else
         vTargets = m_vGenerators;
     // Descendants count only for a selection: when every generator draws, each counts once as a target.
-    RandomizeGenerators(vTargets, bSelectedOnly);
+    RandomizeGenerators(vTargets, true, bSelectedOnly);
 }
 
 void CTreeModel::RandomizeWithSeed(uint32_t uiSeed)

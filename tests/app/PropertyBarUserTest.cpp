@@ -5,25 +5,25 @@
 // favourite stays over a restart of the program.
 #include "MainWindowTestSupport.h"
 
+#include "UrlCatcher.h"
+#include "assets/Assets.h"
 #include "editors/PropertyBar.h"
 #include "editors/PropertyRow.h"
+#include "editors/PropertyRowCurve.h"
 #include "editors/ScrollableToolbox.h"
+#include "editors/VarianceSettingsDialog.h"
 #include "eye/EyeProperty.h"
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/Generator.h"
 #include "model/graph/PropertySnapshot.h"
+#include "model/graph/SplineProperty.h"
 #include "render/TreeWindow.h"
 #include "support/HeadlessApp.h"
 #include "support/SettledTree.h"
 #include "support/VertexWords.h"
 #include "widgets/DragSpinBox.h"
-#include "widgets/NoWheelComboBox.h"
-#include "UrlCatcher.h"
-#include "assets/Assets.h"
-#include "editors/PropertyRowCurve.h"
-#include "editors/VarianceSettingsDialog.h"
-#include "model/graph/SplineProperty.h"
 #include "widgets/MessageConsole.h"
+#include "widgets/NoWheelComboBox.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -103,8 +103,8 @@ class PropertyBarUserTest : public MainWindowFixture
     {
         ASSERT_NO_FATAL_FAILURE(OpenWindow());
         CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Broadleaf.gxm"),
-                                             false, false));
+        ASSERT_TRUE(
+            m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Broadleaf.gxm"), false, false));
     }
 
     void Activate()
@@ -615,8 +615,7 @@ TEST_F(PropertyBarUserTest, StartPanelButtonsRunTheirCommands)
     // Randomize: every generator draws new seeds; undo gives the old ones back.
     {
         CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Sapling.gxm"), false,
-                                             false));
+        ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Sapling.gxm"), false, false));
     }
     CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
     CTreeModel& rModel = pTreeWindow->m_cTreeModel;
@@ -654,8 +653,7 @@ TEST_F(PropertyBarUserTest, ChoosingImportNewMaterialAddsAndChoosesThePicture)
     OpenWindow();
     {
         CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Sapling.gxm"), false,
-                                             false));
+        ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Sapling.gxm"), false, false));
     }
     CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
     CTreeModel& rModel = pTreeWindow->m_cTreeModel;
@@ -739,12 +737,12 @@ TEST_F(PropertyBarUserTest, TheVarianceSettingsEditEverySelectedGenerator)
     CPropertyBar* pBar = m_pWindow->GetPropertyBar();
     CGxiSpline* pRow = nullptr;
     for (const auto& [strKey, pItem] : pBar->GetRows())
-        if (auto* pCurveRow = dynamic_cast<CGxiSpline*>(pItem); pCurveRow != nullptr && pCurveRow->m_vBoundProperties.size() == 2)
+        if (auto* pCurveRow = dynamic_cast<CGxiSpline*>(pItem);
+            pCurveRow != nullptr && pCurveRow->m_vBoundProperties.size() == 2)
         {
             pBar->GetToolbox()->ScrollToItem(pCurveRow, true);
             if (QTest::qWaitFor(
-                    [&]
-                    {
+                    [&] {
                         return pCurveRow->m_pwVarianceButton != nullptr &&
                                pCurveRow->m_pwVarianceButton->isVisible();
                     },
@@ -854,10 +852,9 @@ TEST_F(PropertyBarUserTest, AClickIntoAFieldRecordsNothingAndTheTypedValueIsOneS
     EXPECT_EQ(CollectTreePositions(rModel), vBefore);
 }
 
-// The "Randomize all" button of a generator with an edited node asks about the node edits first: "No"
-// changes nothing; "Yes" gives new seeds in one undo step, and Ctrl+Z gives the node back as the user
-// left it (hidden, with its offset), not made anew.
-TEST_F(PropertyBarUserTest, RandomizeAllAsksAndItsUndoGivesTheNodesTheirEdits)
+// The "Randomize all" button of a generator with an edited node draws new seeds at once, unasked, in one
+// undo step, and Ctrl+Z gives the node back as the user left it (hidden, with its offset), not made anew.
+TEST_F(PropertyBarUserTest, RandomizeAllDrawsUnaskedAndItsUndoGivesTheNodesTheirEdits)
 {
     ASSERT_NO_FATAL_FAILURE(OpenBroadleaf());
     CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
@@ -897,28 +894,19 @@ TEST_F(PropertyBarUserTest, RandomizeAllAsksAndItsUndoGivesTheNodesTheirEdits)
         Activate();
         QTest::mouseClick(pButton, Qt::LeftButton);
     };
-    struct SCase
     {
-        const char* m_szAnswer;
-        bool m_bDraws;
-    };
-    for (const SCase& c : {SCase{"No", false}, SCase{"Yes", true}})
-    {
-        SCOPED_TRACE(c.m_szAnswer);
-        {
-            CModalAnswerer cAnswerer;
-            cAnswerer.m_strButton = c.m_szAnswer;
-            ASSERT_NO_FATAL_FAILURE(Press());
-            ASSERT_EQ(cAnswerer.m_astrBoxes.size(), 1) << cAnswerer.m_astrBoxes.join("\n").toStdString();
-            EXPECT_TRUE(cAnswerer.m_astrBoxes.front().startsWith("Confirm Node Edit Loss|"));
-        }
-        ASSERT_TRUE(WaitForTree(rModel));
-        m_pWindow->OnIdle();
-        pTreeWindow->FlushPendingUndo();
-        EXPECT_EQ(pTreeWindow->m_vUndo.size(), nSteps + (c.m_bDraws ? 1 : 0));
-        EXPECT_EQ(pLimbs->m_pGenerationSeedProperty->GetInt() != nSeed, c.m_bDraws);
-        EXPECT_EQ(pTreeWindow->FindNodeByGuid(guidEdited) == nullptr, c.m_bDraws);
+        // Any box would be answered "No": none may come.
+        CModalAnswerer cAnswerer;
+        cAnswerer.m_strButton = "No";
+        ASSERT_NO_FATAL_FAILURE(Press());
+        EXPECT_TRUE(cAnswerer.m_astrBoxes.isEmpty()) << cAnswerer.m_astrBoxes.join("\n").toStdString();
     }
+    ASSERT_TRUE(WaitForTree(rModel));
+    m_pWindow->OnIdle();
+    pTreeWindow->FlushPendingUndo();
+    EXPECT_EQ(pTreeWindow->m_vUndo.size(), nSteps + 1);
+    EXPECT_NE(pLimbs->m_pGenerationSeedProperty->GetInt(), nSeed);
+    EXPECT_EQ(pTreeWindow->FindNodeByGuid(guidEdited), nullptr);
     EXPECT_EQ(pTreeWindow->GetUndoName(), "randomize");
 
     Activate();
@@ -1015,8 +1003,8 @@ TEST_F(PropertyBarUserTest, HelpOpensThePageOfTheRow)
     CUrlCatcher cUrls;
     {
         CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Broadleaf.gxm"),
-                                             false, false));
+        ASSERT_TRUE(
+            m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Broadleaf.gxm"), false, false));
     }
     CTreeModel& rModel = m_pWindow->GetCurrentTreeWindow(true)->m_cTreeModel;
     ASSERT_TRUE(WaitForTree(rModel));
@@ -1053,8 +1041,7 @@ TEST_F(PropertyBarUserTest, HelpPagesOfSceneObjects)
     OpenWindow();
     {
         CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Sapling.gxm"),
-                                             false, false));
+        ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Sapling.gxm"), false, false));
     }
     CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
     EXPECT_EQ(MainWindow::PropertyHelpUrl(pTreeWindow, "Background Color"),

@@ -107,12 +107,15 @@ TEST_F(CRandomizeTest, ClearingNodeEditsRecordsEachEditedNodeOfTheSelection)
 // A generator's "Randomize all" button draws its new seeds as the editor's randomize of that generator
 // selected does: the same question about the node edits of it and the generators below it (refused:
 // nothing changes), and a step that records the nodes the new seeds make anew before they go at once.
-TEST_F(CRandomizeTest, TheRandomizeAllButtonAsksAndRecordsAsTheSelectionsRandomizeDoes)
+// The button draws at once, unasked, where the randomize of a selection asks first; both record the
+// generator and the nodes the new seeds make anew, and take the nodes away with the step.
+TEST_F(CRandomizeTest, TheRandomizeAllButtonDrawsUnaskedAndRecordsAsTheSelectionsRandomizeDoes)
 {
     struct SCase
     {
         const char* m_szName;
         std::function<void()> m_fnRandomize;
+        bool m_bAsks;
     };
     const SCase asCases[] = {
         {"randomize of the selection",
@@ -121,9 +124,10 @@ TEST_F(CRandomizeTest, TheRandomizeAllButtonAsksAndRecordsAsTheSelectionsRandomi
              m_pA->SetSelected(true);
              m_pModel->Randomize(true);
              m_pA->SetSelected(false);
-         }},
+         },
+         true},
         {"Randomize all button",
-         [&] { m_pA->m_pRandomizeAllProperty->SetBool(!m_pA->m_pRandomizeAllProperty->GetBool()); }},
+         [&] { m_pA->m_pRandomizeAllProperty->SetBool(!m_pA->m_pRandomizeAllProperty->GetBool()); }, false},
     };
     for (const SCase& c : asCases)
     {
@@ -141,14 +145,19 @@ TEST_F(CRandomizeTest, TheRandomizeAllButtonAsksAndRecordsAsTheSelectionsRandomi
         m_pApp->m_vConfirmCounts.clear();
         m_pApp->m_bConfirm = false;
         c.m_fnRandomize();
-        EXPECT_EQ(m_pApp->m_vConfirmCounts, std::vector<int>{2});
-        EXPECT_EQ(Seeds(), vBefore);
-        EXPECT_TRUE(m_pApp->m_vUndo.empty());
-        EXPECT_EQ(m_pA->GetNodes(), std::vector<CNode*>{m_pa});
-
-        m_pApp->m_bConfirm = true;
-        c.m_fnRandomize();
-        EXPECT_EQ(m_pApp->m_vConfirmCounts, (std::vector<int>{2, 2}));
+        if (c.m_bAsks)
+        {
+            // Refused: nothing changes.
+            EXPECT_EQ(m_pApp->m_vConfirmCounts, std::vector<int>{2});
+            EXPECT_EQ(Seeds(), vBefore);
+            EXPECT_TRUE(m_pApp->m_vUndo.empty());
+            EXPECT_EQ(m_pA->GetNodes(), std::vector<CNode*>{m_pa});
+            m_pApp->m_bConfirm = true;
+            c.m_fnRandomize();
+            EXPECT_EQ(m_pApp->m_vConfirmCounts, (std::vector<int>{2, 2}));
+        }
+        else
+            EXPECT_TRUE(m_pApp->m_vConfirmCounts.empty());
         EXPECT_NE(Seeds(), vBefore);
         EXPECT_EQ(m_pApp->UndoActionsOf(m_pA), std::vector<std::string>{"randomize"});
         EXPECT_EQ(m_pApp->UndoActionsOf(m_pa), std::vector<std::string>{"randomize"});
