@@ -187,7 +187,8 @@ class CFan : public EyeDisplayObject, public CGrovixBaseObject
     // an information box says so and the selection stays.
     void SelectWindLevel(int nLevel);
 
-    // The wind clipboard: copies of every property, tagged as wind settings.
+    // Copies of every property on the program's property clipboard, labelled "Fan object"; pasting
+    // is offered while the clipboard holds them.
     void CopyWindSettings();
     static bool CanPasteWindSettings();
     void PasteWindSettings();

@@ -19,6 +19,8 @@
 #include "model/graph/SplineProperty.h"
 #include "render/TreeWindow.h"
 #include "scene/CollisionObject.h"
+#include "scene/EyeLight.h"
+#include "scene/Fan.h"
 #include "support/HeadlessApp.h"
 #include "support/SettledTree.h"
 
@@ -723,6 +725,100 @@ TEST_F(GenerationEditorWorkflowTest, PasteFromThePropertyClipboardInTheGenerator
     QAction* pUnfit = FindEntry(&cUnfit, "Paste 'Length'");
     ASSERT_NE(pUnfit, nullptr);
     EXPECT_FALSE(pUnfit->isEnabled());
+}
+
+// The wind object's and the light's own copies go to the one property clipboard: the generator menu
+// offers "Paste 'Fan object'" or "Paste 'Light object'" like any other copy, pastes into the selected
+// object as one "Paste" step that the main window's Undo takes back, and only the copied object's own
+// paste is offered.
+TEST_F(GenerationEditorWorkflowTest, WindAndLightCopiesPasteFromTheGeneratorMenuAndUndo)
+{
+    CFan* pFan = m_pModel->m_pFan;
+    EyeLight* pLight = m_pModel->m_pLight;
+    ASSERT_TRUE(pFan != nullptr && pLight != nullptr);
+    QAction* pUndo = MainAction("actionUndo");
+    ASSERT_NE(pUndo, nullptr);
+    // The wind menu's Paste entry, and the light's Paste button as the property bar shows it.
+    auto WindPasteOffered = [&]
+    {
+        QMenu cWind;
+        m_pTreeWindow->BuildWindMenu(&cWind);
+        QAction* pPaste = FindEntry(&cWind, "Paste");
+        return pPaste != nullptr && pPaste->isEnabled();
+    };
+    auto LightPasteOffered = [&]
+    {
+        EyeProperty* pPaste = pLight->FindProperty("Commands:Paste");
+        pLight->IsPropertyVisible(pPaste);
+        return bool(pPaste->m_bEditable);
+    };
+    struct SCase
+    {
+        const char* m_szEntry;
+        EyePropertyContainer* m_pObject;
+        const char* m_szProperty;
+        double m_dChanged;
+        std::function<void()> m_fnSelectAndCopy;
+        bool m_bWindPaste, m_bLightPaste;
+    };
+    const SCase asCases[] = {
+        {"Paste 'Fan object'", pFan, "Settings:Strength", 0.75,
+         [&]
+         {
+             // "Edit wind properties..." selects the wind object alone; "Copy" copies its settings.
+             QMenu cWind;
+             m_pTreeWindow->BuildWindMenu(&cWind);
+             FindEntry(&cWind, "Edit wind properties...")->trigger();
+             QMenu cAgain;
+             m_pTreeWindow->BuildWindMenu(&cAgain);
+             FindEntry(&cAgain, "Copy")->trigger();
+         },
+         true, false},
+        {"Paste 'Light object'", pLight, "Environment:Directional:Intensity", 3.5,
+         [&]
+         {
+             g_pSysApp->SetAllSelected(false);
+             pLight->SetSelected(true);
+             g_pSysApp->SelectionChanged(false);
+             pLight->FindProperty("Commands:Copy")->SetBool(!pLight->FindProperty("Commands:Copy")->GetBool());
+         },
+         false, true},
+    };
+    for (const SCase& sCase : asCases)
+    {
+        SCOPED_TRACE(sCase.m_szEntry);
+        EyeProperty* pValue = sCase.m_pObject->FindProperty(sCase.m_szProperty);
+        ASSERT_NE(pValue, nullptr);
+        const double dCopied = pValue->GetReal();
+        ASSERT_NE(dCopied, sCase.m_dChanged);
+        sCase.m_fnSelectAndCopy();
+        ASSERT_TRUE(sCase.m_pObject->IsSelected());
+        EXPECT_EQ(WindPasteOffered(), sCase.m_bWindPaste);
+        EXPECT_EQ(LightPasteOffered(), sCase.m_bLightPaste);
+        pValue->SetReal(sCase.m_dChanged);
+        m_pTreeWindow->FlushPendingUndo();
+
+        QMenu cMenu;
+        m_pEditor->BuildGeneratorMenu(&cMenu, true);
+        QAction* pPaste = FindEntry(&cMenu, sCase.m_szEntry);
+        ASSERT_NE(pPaste, nullptr) << MenuTexts(&cMenu).join("|").toStdString();
+        EXPECT_TRUE(pPaste->isEnabled());
+        pPaste->trigger();
+        EXPECT_DOUBLE_EQ(pValue->GetReal(), dCopied);
+        m_pTreeWindow->FlushPendingUndo();
+        EXPECT_EQ(m_pTreeWindow->GetUndoName(), "Paste");
+        // The main window's Undo follows the undo stack at its next idle pass.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pUndo->isEnabled(); }, 5000));
+        EXPECT_EQ(pUndo->text(), "Undo Paste");
+        pUndo->trigger();
+        pValue = sCase.m_pObject->FindProperty(sCase.m_szProperty);
+        ASSERT_NE(pValue, nullptr);
+        EXPECT_DOUBLE_EQ(pValue->GetReal(), sCase.m_dChanged) << "undone";
+        // The pasted values stay on the clipboard for the next paste.
+        EXPECT_FALSE(g_vecPropertyClipboard.empty());
+        pValue->SetReal(dCopied);
+        m_pTreeWindow->FlushPendingUndo();
+    }
 }
 
 // Entries of collision objects and of geometry forces whose object went while the menu was open do

@@ -7,6 +7,7 @@
 #include "eye/ConstantBuffer.h"
 #include "eye/ProgramConstants.h"
 #include "platform/GLContext.h"
+#include "model/graph/PropertySnapshot.h"
 #include "scene/EnvironmentMap.h"
 #include "scene/EyeLight.h"
 #include "eye/ViewState.h"
@@ -51,7 +52,8 @@ class LightEnvironmentTest : public CTreeDocumentTestBase
     void TearDown() override
     {
         Light().ReleaseResources();
-        GetPropertyClipboard() = SPropertyClipboard();
+        g_vecPropertyClipboard.clear();
+        g_strClipboardSource.clear();
         CTreeDocumentTestBase::TearDown();
     }
     EyeLight& Light() { return *Model().m_pLight; }
@@ -188,7 +190,7 @@ TEST_F(LightEnvironmentTest, PasteTakesOnlyLightSettingsAsOneUndoStep)
     EyeLight cOther;
     cOther.FindProperty("Environment:Directional:Intensity")->SetReal(7.0);
     cOther.CopyProperties();
-    GetPropertyClipboard().m_strKind = g_strFanObjectType;
+    g_strClipboardSource = g_strFanObjectType;
     Light().PasteProperties();
     m_pDocument->FlushPendingUndo();
     EXPECT_FLOAT_EQ(Light().GetIntensity(), 2.0f);
@@ -197,7 +199,7 @@ TEST_F(LightEnvironmentTest, PasteTakesOnlyLightSettingsAsOneUndoStep)
     EXPECT_FALSE(bool(Get("Commands:Paste").m_bEditable));
 
     cOther.CopyProperties();
-    EXPECT_EQ(GetPropertyClipboard().m_strKind, "Light object");
+    EXPECT_EQ(g_strClipboardSource, "Light object");
     Light().IsPropertyVisible(&Get("Commands:Paste"));
     EXPECT_TRUE(bool(Get("Commands:Paste").m_bEditable));
     Light().OnPropertyChanged(&Get("Commands:Paste"));
