@@ -439,7 +439,8 @@ void EyeLight::Compute()
 
 void EyeLight::OnPropertyChanged(EyeProperty* pProperty)
 {
-    if (pProperty == nullptr)
+    // A paste or a preset writes the command buttons too: they do nothing while it applies.
+    if (m_bApplying || pProperty == nullptr)
         return;
     if (IsNamed(pProperty, "Commands:Copy"))
         CopyProperties();
@@ -530,14 +531,14 @@ void EyeLight::CopyProperties()
         g_pSysApp->RequestPropertyBarUpdate(true, false);
 }
 
-void EyeLight::PasteProperties()
+void EyeLight::PasteProperties(const std::string& strUndoName)
 {
     // Only the settings of a light go into a light: another object's snapshots could carry names the
     // light shares.
     if (!PropertyClipboardHolds(g_strLightObjectType))
         return;
     if (g_pSysApp != nullptr)
-        g_pSysApp->AddUndo(this, "light object paste", false);
+        g_pSysApp->AddUndo(this, strUndoName, false);
     m_bApplying = true;
     const std::vector<SPropertyValue> vValues = g_vecPropertyClipboard;
     for (const SPropertyValue& rValue : vValues)

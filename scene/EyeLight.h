@@ -122,10 +122,11 @@ class EyeLight : public EyeDisplayObject, public CGrovixBaseObject
     void BuildEnvironmentTexture();
 
     // Copy: every property's snapshot onto the program's property clipboard as a "Light object".
-    // Paste: the clipboard's snapshots into the properties of the same names, as one undo step; a
-    // clipboard that holds no light settings is not pasted.
+    // Paste: the clipboard's snapshots into the properties of the same names, as one undo step named
+    // strUndoName; a clipboard that holds no light settings is not pasted. The command buttons a
+    // paste writes do not run.
     void CopyProperties();
-    void PasteProperties();
+    void PasteProperties(const std::string& strUndoName = "light object paste");
 
     // Reads the presets of one file into vPresets (appended); false when the file cannot be read or
     // its root has no child.

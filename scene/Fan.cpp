@@ -1527,7 +1527,7 @@ void CFan::ScaleObject(float fFactor)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Wind clipboard
+// Copy and paste through the property clipboard
 
 void CFan::CopyWindSettings()
 {
@@ -1540,11 +1540,11 @@ bool CFan::CanPasteWindSettings()
     return PropertyClipboardHolds(g_strFanObjectType);
 }
 
-void CFan::PasteWindSettings()
+void CFan::PasteWindSettings(const std::string& strUndoName)
 {
     m_bApplying = true;
     if (g_pSysApp != nullptr)
-        g_pSysApp->AddUndo(this, "wind object paste", false);
+        g_pSysApp->AddUndo(this, strUndoName, false);
     // Each snapshot goes to the property of its name; should names ever repeat, the n-th snapshot of a
     // name goes to the n-th property of that name.
     std::map<std::string, size_t> mapSeen;
