@@ -982,7 +982,8 @@ class CTreeModel : public EyeDisplayObject
     // before node edits are lost (not while an undo step is restored); false when refused, with
     // nothing deleted. bUndo records an "object deletion" step per object. bExactly: only the objects
     // given go (a collapsed generator's hidden subtree stays) and nobody is asked; for a conversion, whose
-    // new generator takes over the subtree, and for undo steps, which list every object themselves.
+    // new generator takes over the subtree, for undo steps, which list every object themselves, and for
+    // callers that asked ConfirmDeletion before recording anything.
     bool DeleteObjects(const std::vector<EyeBase*>& vObjects, bool bUndo, bool bExactly = false);
     // The question DeleteObjects asks: true when deleting the objects loses no node edits, when the
     // user accepts the loss, or while an undo step is restored.
