@@ -147,6 +147,8 @@ void CGenerationEditor::LinkSelectedToHover()
             m_pTreeModel->LinkWouldCloseCycle(pParent, pChild))
             continue;
         CLink* pLink = m_pTreeModel->CreateLink(pParent, pChild);
+        if (pLink == nullptr)
+            break;
         Record(pLink, c_szLinkCreation, true);
         pChild->m_bEverBeenLinked = true;
         pParent->InvalidateAllNodes();

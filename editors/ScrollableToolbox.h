@@ -243,8 +243,3 @@ class CScrollableToolbox : public QAbstractScrollArea
     bool HandleTab(QWidget* pWidget, bool bForward);
     void ScrollBy(int nPixels);
 };
-
-// The property clipboard of the program and the label of what was copied last ("All" after copying
-// all visible rows).
-extern std::vector<SPropertyValue> g_vecPropertyClipboard;
-extern std::string g_strClipboardSource;

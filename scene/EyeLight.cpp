@@ -11,6 +11,7 @@
 #include "eye/ProgramConstants.h"
 #include "eye/ViewState.h"
 #include "model/file/TreeDocument.h"
+#include "model/graph/PropertySnapshot.h"
 #include "model/tree/ModelServices.h"
 #include "assets/MeshTextFile.h"
 #include "platform/QtOpenGL.h"
@@ -110,12 +111,6 @@ std::array<float, 3> ReadColorAttribute(EyeXMLInterface& xml, const char* szName
     return ParseColorText(xml.ReadStringAttribute(szName, "#ffffff"));
 }
 } // namespace
-
-SPropertyClipboard& GetPropertyClipboard()
-{
-    static SPropertyClipboard s_sClipboard;
-    return s_sClipboard;
-}
 
 std::array<float, 3> ParseColorText(const std::string& strText)
 {
@@ -444,7 +439,8 @@ void EyeLight::Compute()
 
 void EyeLight::OnPropertyChanged(EyeProperty* pProperty)
 {
-    if (pProperty == nullptr)
+    // A paste or a preset writes the command buttons too: they do nothing while it applies.
+    if (m_bApplying || pProperty == nullptr)
         return;
     if (IsNamed(pProperty, "Commands:Copy"))
         CopyProperties();
@@ -530,26 +526,21 @@ void EyeLight::ShowBackgroundMenu()
 
 void EyeLight::CopyProperties()
 {
-    SPropertyClipboard& rClipboard = GetPropertyClipboard();
-    rClipboard.m_strKind = g_strLightObjectType;
-    rClipboard.m_vValues.clear();
-    for (EyeProperty* pProperty : m_vProperties)
-        CapturePropertyValue(pProperty, rClipboard.m_vValues);
+    CopyToPropertyClipboard(m_vProperties, g_strLightObjectType);
     if (g_pSysApp != nullptr)
         g_pSysApp->RequestPropertyBarUpdate(true, false);
 }
 
-void EyeLight::PasteProperties()
+void EyeLight::PasteProperties(const std::string& strUndoName)
 {
-    const SPropertyClipboard& rClipboard = GetPropertyClipboard();
     // Only the settings of a light go into a light: another object's snapshots could carry names the
     // light shares.
-    if (rClipboard.m_strKind != g_strLightObjectType || rClipboard.m_vValues.empty())
+    if (!PropertyClipboardHolds(g_strLightObjectType))
         return;
     if (g_pSysApp != nullptr)
-        g_pSysApp->AddUndo(this, "light object paste", false);
+        g_pSysApp->AddUndo(this, strUndoName, false);
     m_bApplying = true;
-    const std::vector<SPropertyValue> vValues = rClipboard.m_vValues;
+    const std::vector<SPropertyValue> vValues = g_vecPropertyClipboard;
     for (const SPropertyValue& rValue : vValues)
         ApplyPropertyValue(rValue, m_vProperties);
     // Runs the pending compute while the flag keeps the pasted ambient type.
@@ -649,8 +640,7 @@ bool EyeLight::IsPropertyVisible(EyeProperty* pProperty)
     const std::string strName = pProperty->GetName();
     if (strName == "Commands:Paste")
     {
-        const SPropertyClipboard& rClipboard = GetPropertyClipboard();
-        pProperty->SetEditable(rClipboard.m_strKind == g_strLightObjectType && !rClipboard.m_vValues.empty());
+        pProperty->SetEditable(PropertyClipboardHolds(g_strLightObjectType));
     }
     if (strName.find("Transform:") != std::string::npos)
         return false;

@@ -7,7 +7,6 @@
 
 #include "eye/EyeDisplayObject.h"
 #include "model/graph/GrovixBaseObject.h"
-#include "model/graph/PropertySnapshot.h"
 
 #include <array>
 #include <cstdint>
@@ -34,15 +33,6 @@ struct SLightPreset
     float m_fAmbientSpecularScale = 1.0f;
     float m_fAmbientSubsurfaceScale = 1.0f;
 };
-
-// The shared property clipboard: snapshots of an object's properties and the kind of object they came
-// from ("Light object" for the light).
-struct SPropertyClipboard
-{
-    std::string m_strKind;
-    std::vector<SPropertyValue> m_vValues;
-};
-SPropertyClipboard& GetPropertyClipboard();
 
 // Red, green and blue (0..1) of a colour text in any form Qt's colour parser accepts; a text it
 // cannot parse gives the components of Qt's invalid colour.
@@ -131,11 +121,12 @@ class EyeLight : public EyeDisplayObject, public CGrovixBaseObject
     // leaves it to the next BindEnvironment.
     void BuildEnvironmentTexture();
 
-    // Copy: every property's snapshot onto the shared clipboard as a "Light object". Paste: the
-    // clipboard's snapshots into the properties of the same names, as one undo step; a clipboard that
-    // holds no light settings is not pasted.
+    // Copy: every property's snapshot onto the program's property clipboard as a "Light object".
+    // Paste: the clipboard's snapshots into the properties of the same names, as one undo step named
+    // strUndoName; a clipboard that holds no light settings is not pasted. The command buttons a
+    // paste writes do not run.
     void CopyProperties();
-    void PasteProperties();
+    void PasteProperties(const std::string& strUndoName = "light object paste");
 
     // Reads the presets of one file into vPresets (appended); false when the file cannot be read or
     // its root has no child.

@@ -4,6 +4,7 @@
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLInterface.h"
+#include "eye/ProgramConstants.h"
 #include "eye/ViewState.h"
 #include "assets/MeshTextFile.h"
 #include "platform/OpenGL.h"
@@ -41,19 +42,6 @@ const char* const c_szInternalUse = "Wind Commands:Internal use";
 const char* const c_szWizard = "Settings:Actions:Wind wizard...";
 const char* const c_szAnatomicalWeights = "Main:Actions:Set anatomical weights";
 const char* const c_szViewDocs = "Main:Actions:View docs...";
-
-// The process-wide wind clipboard.
-struct SWindClipboard
-{
-    std::vector<SPropertyValue> m_vValues;
-    bool m_bWindSettings = false;
-};
-
-SWindClipboard& WindClipboard()
-{
-    static SWindClipboard s_sClipboard;
-    return s_sClipboard;
-}
 
 bool Contains(const std::string& strText, const char* szPart)
 {
@@ -1539,33 +1527,29 @@ void CFan::ScaleObject(float fFactor)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Wind clipboard
+// Copy and paste through the property clipboard
 
 void CFan::CopyWindSettings()
 {
-    SWindClipboard& rClipboard = WindClipboard();
-    rClipboard.m_vValues.clear();
-    rClipboard.m_bWindSettings = true;
-    for (EyeProperty* pProperty : m_vProperties)
-        CapturePropertyValue(pProperty, rClipboard.m_vValues);
+    CopyToPropertyClipboard(m_vProperties, g_strFanObjectType);
     RequestPropertyBarUpdate(true, false);
 }
 
 bool CFan::CanPasteWindSettings()
 {
-    const SWindClipboard& rClipboard = WindClipboard();
-    return rClipboard.m_bWindSettings && !rClipboard.m_vValues.empty();
+    return PropertyClipboardHolds(g_strFanObjectType);
 }
 
-void CFan::PasteWindSettings()
+void CFan::PasteWindSettings(const std::string& strUndoName)
 {
     m_bApplying = true;
     if (g_pSysApp != nullptr)
-        g_pSysApp->AddUndo(this, "wind object paste", false);
+        g_pSysApp->AddUndo(this, strUndoName, false);
     // Each snapshot goes to the property of its name; should names ever repeat, the n-th snapshot of a
     // name goes to the n-th property of that name.
     std::map<std::string, size_t> mapSeen;
-    for (const SPropertyValue& rValue : WindClipboard().m_vValues)
+    const std::vector<SPropertyValue> vValues = g_vecPropertyClipboard;
+    for (const SPropertyValue& rValue : vValues)
     {
         size_t nOccurrence = mapSeen[rValue.m_strName]++;
         EyeProperty* pTarget = nullptr;

@@ -187,10 +187,12 @@ class CFan : public EyeDisplayObject, public CGrovixBaseObject
     // an information box says so and the selection stays.
     void SelectWindLevel(int nLevel);
 
-    // The wind clipboard: copies of every property, tagged as wind settings.
+    // Copies of every property on the program's property clipboard, labelled "Fan object"; pasting
+    // is offered while the clipboard holds them. The paste writes each copy into the property of its
+    // name as one undo step named strUndoName; the command buttons it writes do not run.
     void CopyWindSettings();
     static bool CanPasteWindSettings();
-    void PasteWindSettings();
+    void PasteWindSettings(const std::string& strUndoName = "wind object paste");
 
     // Wind wizard -----------------------------------------------------------------------------------
     // Shows the wizard dialog for this wind object and, when it is accepted, configures the wind for

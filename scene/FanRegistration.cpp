@@ -19,6 +19,8 @@ const bool s_bFanRegistered = []() {
     rTable.m_pfnFanWindMode = [](CFan* pFan) { return pFan->GetWindMode(); };
     rTable.m_pfnFanIsGamesGrass = [](CFan* pFan) { return pFan->IsGamesGrass(); };
     rTable.m_pfnScaleFan = [](CFan* pFan, float fFactor) { pFan->ScaleObject(fFactor); };
+    rTable.m_pfnPasteFanSettings = [](CFan* pFan, const std::string& strUndoName)
+    { pFan->PasteWindSettings(strUndoName); };
     g_sModelShaderHooks.m_pfnWindModeDefines = [](CTreeModel* pModel) -> std::string
     { return pModel != nullptr && pModel->m_pFan != nullptr ? pModel->m_pFan->GetShaderModeDefines()
                                                             : FormatWindModeDefines(c_nWindModeOff); };

@@ -19,6 +19,8 @@ const bool s_bLightRegistered = []()
     rTable.m_pfnLightAmbientOcclusionAdjustments = [](EyeLight* pLight)
     { return pLight->GetAmbientOcclusionAdjustments(); };
     rTable.m_pfnLightGroundEffectParams = [](EyeLight* pLight) { return pLight->GetGroundEffectParams(); };
+    rTable.m_pfnPasteLightSettings = [](EyeLight* pLight, const std::string& strUndoName)
+    { pLight->PasteProperties(strUndoName); };
     g_sModelShaderHooks.m_pfnTonemapperDefine = [](CTreeModel* pModel) -> std::string
     {
         return pModel != nullptr && pModel->m_pLight != nullptr ? pModel->m_pLight->GetTonemapperDefine()

@@ -9,6 +9,19 @@
 std::vector<SPropertyValue> g_vecPropertyClipboard;
 std::string g_strClipboardSource;
 
+void CopyToPropertyClipboard(const std::vector<EyeProperty*>& vProperties, const std::string& strSource)
+{
+    g_vecPropertyClipboard.clear();
+    g_strClipboardSource = strSource;
+    for (EyeProperty* pProperty : vProperties)
+        CapturePropertyValue(pProperty, g_vecPropertyClipboard);
+}
+
+bool PropertyClipboardHolds(const std::string& strSource)
+{
+    return g_strClipboardSource == strSource && !g_vecPropertyClipboard.empty();
+}
+
 void CapturePropertyValue(EyeProperty* pProperty, std::vector<SPropertyValue>& vOut)
 {
     if (pProperty == nullptr)

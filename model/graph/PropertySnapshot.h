@@ -32,11 +32,18 @@ struct SPropertyValue
     std::vector<int> m_vecChoiceValues;
 };
 
-// The program's property clipboard, filled by the property bar's copy commands and read by the paste
-// of the tree model (CTreeModel::PasteProperties), and the label of what was copied last ("All" after
-// copying all visible rows). It lives only while the program runs.
+// The program's property clipboard, filled by the property bar's copy commands and by the wind
+// object's and the light's own copies, read by the paste of the tree model (CTreeModel::PasteProperties)
+// and by those two objects' pastes, and the label of what was copied last ("All" after copying all
+// visible rows, "Fan object" or "Light object" after an object's copy). It lives only while the program
+// runs.
 extern std::vector<SPropertyValue> g_vecPropertyClipboard;
 extern std::string g_strClipboardSource;
+
+// Replaces the property clipboard with a snapshot of every property of the list, labelled strSource.
+void CopyToPropertyClipboard(const std::vector<EyeProperty*>& vProperties, const std::string& strSource);
+// True when the property clipboard holds values and its label is strSource.
+bool PropertyClipboardHolds(const std::string& strSource);
 
 // Appends the snapshot of the property (nothing for null). A curve property without a profile curve
 // gets one first.

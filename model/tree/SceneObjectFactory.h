@@ -66,6 +66,11 @@ struct SSceneObjectFactories
     bool (*m_pfnFanIsGamesGrass)(CFan* pFan) = nullptr;
     // CFan::ScaleObject: the wind object's distances follow a scene scale.
     void (*m_pfnScaleFan)(CFan* pFan, float fFactor) = nullptr;
+    // The object's own paste of the property clipboard (CFan::PasteWindSettings,
+    // EyeLight::PasteProperties), recorded as one undo step named strUndoName. Each of the wind
+    // object and the light registers its own.
+    void (*m_pfnPasteFanSettings)(CFan* pFan, const std::string& strUndoName) = nullptr;
+    void (*m_pfnPasteLightSettings)(EyeLight* pLight, const std::string& strUndoName) = nullptr;
 };
 
 // The program-wide table: the providing subsystems fill their entries at start-up.

@@ -221,7 +221,8 @@ class CTreeModel : public EyeDisplayObject
     // hand-drawn target among the parent's children. The parent re-places its nodes' children and the
     // child's level becomes the parent's plus one; its m_bEverBeenLinked is left to the caller. A link
     // that would close a cycle (the child is the parent or one of its ancestors) is refused with an
-    // error: nothing changes and null is returned.
+    // error, and a relink whose loss of node edits the user refuses is not made: in both cases nothing
+    // changes, nothing is recorded and null is returned.
     CLink* CreateLink(CGenerator* pParent, CGenerator* pChild);
     // True when a link from parent to child would close a cycle of links: the child is the parent
     // itself or one of the parent's ancestors. A model never holds such a link.
@@ -991,8 +992,12 @@ class CTreeModel : public EyeDisplayObject
     // before node edits are lost (not while an undo step is restored); false when refused, with
     // nothing deleted. bUndo records an "object deletion" step per object. bExactly: only the objects
     // given go (a collapsed generator's hidden subtree stays) and nobody is asked; for a conversion, whose
-    // new generator takes over the subtree, and for undo steps, which list every object themselves.
+    // new generator takes over the subtree, for undo steps, which list every object themselves, and for
+    // callers that asked ConfirmDeletion before recording anything.
     bool DeleteObjects(const std::vector<EyeBase*>& vObjects, bool bUndo, bool bExactly = false);
+    // The question DeleteObjects asks: true when deleting the objects loses no node edits, when the
+    // user accepts the loss, or while an undo step is restored.
+    bool ConfirmDeletion(const std::vector<EyeBase*>& vObjects) const;
     // Records for undo, under the action's name, every node the generator grew with the subtree below
     // it, parents first: a step that releases them (a link into the generator or the generator goes)
     // gives them back with their edits when it is undone.
@@ -1056,8 +1061,10 @@ class CTreeModel : public EyeDisplayObject
     // generator when nothing is selected. With a clicked row's property and a one-value clipboard the
     // first property of the same label and a compatible type takes it; otherwise names decide (after the
     // title, when one is given). Integer and Real values are converted and clamped; a table gets its rows
-    // back with the values copied after it. Each changed target is one undo step "Paste". bTestOnly
-    // changes nothing. True when any property matched.
+    // back with the values copied after it. The wind object and the light take no copy of the other's
+    // kind, and a whole copy of their own kind, pasted without a title or row, goes in through the
+    // object's own paste. Each changed target is one undo step "Paste". bTestOnly changes nothing.
+    // True when any property matched.
     bool PasteProperties(std::string strTitle, EyeProperty* pRowProperty, bool bTestOnly);
     // The paste targets in order (see PasteProperties).
     void CollectPasteTargets(std::vector<EyePropertyContainer*>& vTargets);

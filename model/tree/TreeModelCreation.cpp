@@ -117,6 +117,15 @@ CLink* CTreeModel::CreateLink(CGenerator* pParent, CGenerator* pChild)
         EyePrintf(g_pSysApp, "%s", FormatLinkCycleError(pParent, pChild).c_str());
         return nullptr;
     }
+    // The child's former links go; when the user keeps the node edits they would take along, nothing
+    // is linked and nothing recorded.
+    std::vector<EyeBase*> vFormerLinks;
+    if (pChild != nullptr)
+        for (CLink* pFormer : m_vLinks)
+            if (pFormer->GetChild() == pChild)
+                vFormerLinks.push_back(pFormer);
+    if (!vFormerLinks.empty() && !ConfirmDeletion(vFormerLinks))
+        return nullptr;
 
     CLink* pLink = new CLink(this);
     pLink->SetParent(pParent);
@@ -125,17 +134,12 @@ CLink* CTreeModel::CreateLink(CGenerator* pParent, CGenerator* pChild)
         pParent->InvalidatePlacement();
     if (pChild != nullptr)
     {
-        std::vector<EyeBase*> vFormerLinks;
-        for (CLink* pFormer : m_vLinks)
-        {
-            if (pFormer->GetChild() != pChild)
-                continue;
-            if (g_pSysApp != nullptr)
+        if (g_pSysApp != nullptr)
+            for (EyeBase* pFormer : vFormerLinks)
                 g_pSysApp->AddUndo(pFormer, "link creation", false);
-            vFormerLinks.push_back(pFormer);
-        }
-        const bool bDeleted = vFormerLinks.empty() || DeleteObjects(vFormerLinks, true);
-        if (bDeleted && pChild->m_bHandDrawn)
+        if (!vFormerLinks.empty())
+            DeleteObjects(vFormerLinks, true, true);
+        if (pChild->m_bHandDrawn)
         {
             pChild->m_bHandDrawnTarget = true;
             if (pParent != nullptr)

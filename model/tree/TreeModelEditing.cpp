@@ -284,6 +284,26 @@ int32_t CTreeModel::CountNodeEditLosses(const std::vector<CGenerator*>& vGenerat
     return nCount;
 }
 
+bool CTreeModel::ConfirmDeletion(const std::vector<EyeBase*>& vObjects) const
+{
+    if (g_pSysApp == nullptr || g_pSysApp->IsRestoringUndo())
+        return true;
+    // A link takes its child's nodes along, a generator its own.
+    std::vector<CGenerator*> vAffected;
+    for (EyeBase* pObject : vObjects)
+    {
+        if (CLink* pLink = dynamic_cast<CLink*>(pObject))
+        {
+            if (pLink->GetChild() != nullptr)
+                vAffected.push_back(pLink->GetChild());
+        }
+        else if (CGenerator* pGenerator = dynamic_cast<CGenerator*>(pObject))
+            vAffected.push_back(pGenerator);
+    }
+    const int32_t nLosses = CountNodeEditLosses(vAffected, true);
+    return nLosses == 0 || g_pSysApp->ConfirmNodeEditLoss(nLosses);
+}
+
 bool CTreeModel::DeleteObjects(const std::vector<EyeBase*>& vObjects, bool bUndo, bool bExactly)
 {
     // A running progressive pass is abandoned for a full compute, as after a property edit.
@@ -315,23 +335,8 @@ bool CTreeModel::DeleteObjects(const std::vector<EyeBase*>& vObjects, bool bUndo
                     vList.end());
     }
 
-    if (g_pSysApp != nullptr && !g_pSysApp->IsRestoringUndo() && !bExactly)
-    {
-        std::vector<CGenerator*> vAffected;
-        for (EyeBase* pObject : vList)
-        {
-            if (CLink* pLink = dynamic_cast<CLink*>(pObject))
-            {
-                if (pLink->GetChild() != nullptr)
-                    vAffected.push_back(pLink->GetChild());
-            }
-            else if (CGenerator* pGenerator = dynamic_cast<CGenerator*>(pObject))
-                vAffected.push_back(pGenerator);
-        }
-        const int32_t nLosses = CountNodeEditLosses(vAffected, true);
-        if (nLosses != 0 && !g_pSysApp->ConfirmNodeEditLoss(nLosses))
-            return false;
-    }
+    if (!bExactly && !ConfirmDeletion(vList))
+        return false;
 
     // Sorted into kinds before anything goes: a later step must not look at an object an earlier one
     // deleted (a node inside a deleted subtree, the nodes a released link took along).

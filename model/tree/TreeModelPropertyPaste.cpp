@@ -1,7 +1,9 @@
 // Pasting copied property values into the selected objects of the model (or, with nothing selected,
 // into the Tree generator). A value goes to the first property of each target that matches it by label
 // and type (a single clicked row) or by name; numbers cross between Integer and Real converted and
-// clamped, and a copied table gets its rows back with their values.
+// clamped, and a copied table gets its rows back with their values. The wind object and the light take
+// only copies of their own kind or of property-bar rows, and a whole copy of their own kind goes in
+// through the object's own paste.
 
 #include "model/tree/TreeModel.h"
 
@@ -9,6 +11,7 @@
 #include "eye/EyeMultiProperty.h"
 #include "eye/EyePropertyContainer.h"
 #include "eye/EyeSysApp.h"
+#include "eye/ProgramConstants.h"
 #include "model/graph/Generator.h"
 #include "model/graph/NodeServices.h"
 #include "model/graph/PropertySnapshot.h"
@@ -147,7 +150,10 @@ void CTreeModel::CollectPasteTargets(std::vector<EyePropertyContainer*>& vTarget
     UpdateCounts(vSelected, false);
     for (EyeDisplayObject* pObject : vSelected)
         vTargets.push_back(pObject);
-    for (EyeDisplayObject* pObject : {GetFanObject(m_pFan), GetLightObject(), m_pAxisObject})
+    // The wind object's settings never go into the light, nor the light's into the wind object.
+    EyeDisplayObject* pFan = g_strClipboardSource != g_strLightObjectType ? GetFanObject(m_pFan) : nullptr;
+    EyeDisplayObject* pLight = g_strClipboardSource != g_strFanObjectType ? GetLightObject() : nullptr;
+    for (EyeDisplayObject* pObject : {pFan, pLight, m_pAxisObject})
         if (pObject != nullptr && pObject->IsSelected())
             vTargets.push_back(pObject);
     if (g_pSysApp != nullptr)
@@ -170,10 +176,40 @@ bool CTreeModel::PasteProperties(std::string strTitle, EyeProperty* pRowProperty
     const std::string strRowLabel = pRowProperty != nullptr ? pRowProperty->GetLabel() : std::string();
     bool bAnyMatch = false;
 
+    // A whole copy of the wind object or of the light pasted without a row goes in as the object's own
+    // paste does, under this paste's undo name.
+    const SSceneObjectFactories& rScene = GetSceneObjectFactories();
+    const bool bWholeCopy = strTitle.empty() && pRowProperty == nullptr;
+    auto PasteOwnKind = [&](EyePropertyContainer* pTarget)
+    {
+        if (!bWholeCopy)
+            return false;
+        if (m_pFan != nullptr && pTarget == GetFanObject(m_pFan) && rScene.m_pfnPasteFanSettings != nullptr &&
+            PropertyClipboardHolds(g_strFanObjectType))
+        {
+            if (!bTestOnly)
+                rScene.m_pfnPasteFanSettings(m_pFan, "Paste");
+            return true;
+        }
+        if (m_pLight != nullptr && pTarget == GetLightObject() && rScene.m_pfnPasteLightSettings != nullptr &&
+            PropertyClipboardHolds(g_strLightObjectType))
+        {
+            if (!bTestOnly)
+                rScene.m_pfnPasteLightSettings(m_pLight, "Paste");
+            return true;
+        }
+        return false;
+    };
+
     for (EyePropertyContainer* pTarget : vTargets)
     {
         if (CGenerator* pGenerator = dynamic_cast<CGenerator*>(pTarget); pGenerator != nullptr && !bTestOnly)
             pGenerator->GetMessageLists()->Clear();
+        if (PasteOwnKind(pTarget))
+        {
+            bAnyMatch = true;
+            continue;
+        }
         bool bRecorded = false;
         // Cells of rows a paste made again, still waiting for the values that follow their table.
         std::vector<EyeProperty*> vNewCells;

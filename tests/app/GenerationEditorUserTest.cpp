@@ -363,6 +363,21 @@ TEST_F(GenerationEditorUserTest, PickRelinkAndUndoWithTheMouse)
     EXPECT_FALSE(pUndo->isEnabled()) << "a selection is no edit";
     EXPECT_EQ(pUndo->text(), "Nothing to undo");
 
+    // The links into Twigs, each by identity and parent: the relink replaces them, its undo gives
+    // back exactly these.
+    auto LinksIntoTwigs = [&]
+    {
+        std::vector<CLink*> vLinks;
+        rModel.GetLinksInto(pTwigs, vLinks);
+        std::vector<std::pair<EyeGuid, std::string>> vOut;
+        for (CLink* pLink : vLinks)
+            vOut.emplace_back(pLink->m_guid, pLink->GetParent()->GetName());
+        return vOut;
+    };
+    const auto vLinksBefore = LinksIntoTwigs();
+    ASSERT_EQ(vLinksBefore.size(), 1u);
+    ASSERT_EQ(vLinksBefore[0].second, "Limbs");
+
     // Twigs dragged onto Trunk: linked there, one level below it, and the tree grows anew.
     const auto vBefore = TreePositions(rModel);
     ASSERT_GT(CountPositions(vBefore), 0u);
@@ -401,6 +416,9 @@ TEST_F(GenerationEditorUserTest, PickRelinkAndUndoWithTheMouse)
     EXPECT_NE(cRelinked, cFirst) << "the dock shows the new graph";
     EXPECT_EQ(pUndo->text(), "Undo link creation");
     EXPECT_TRUE(pUndo->isEnabled());
+    const auto vLinksRelinked = LinksIntoTwigs();
+    ASSERT_EQ(vLinksRelinked.size(), 1u);
+    EXPECT_EQ(vLinksRelinked[0].second, "Trunk");
     Shot("4-relinked");
 
     // Ctrl+Z in the editor (which leaves the key to the main window): the link from Limbs is back
@@ -416,7 +434,20 @@ TEST_F(GenerationEditorUserTest, PickRelinkAndUndoWithTheMouse)
     EXPECT_EQ(vUndone, vBefore);
     EXPECT_EQ(pRedo->text(), "Redo link creation");
     EXPECT_FALSE(pUndo->isEnabled());
+    EXPECT_EQ(LinksIntoTwigs(), vLinksBefore);
     Shot("5-undone");
+
+    // Redo gives the new link back alone, and the next undo the old one alone.
+    pRedo->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rModel.GetParent(pTwigs) == pTrunk; }, 5000));
+    EXPECT_EQ(LinksIntoTwigs(), vLinksRelinked);
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_EQ(TreePositions(rModel), vRelinked);
+    pUndo->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rModel.GetParent(pTwigs) == pLimbs; }, 5000));
+    EXPECT_EQ(LinksIntoTwigs(), vLinksBefore);
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_EQ(TreePositions(rModel), vBefore);
 }
 
 // The commands as a new user reaches them: a right press on a branch opens the generator menu, whose

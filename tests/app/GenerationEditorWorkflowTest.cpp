@@ -19,6 +19,8 @@
 #include "model/graph/SplineProperty.h"
 #include "render/TreeWindow.h"
 #include "scene/CollisionObject.h"
+#include "scene/EyeLight.h"
+#include "scene/Fan.h"
 #include "support/HeadlessApp.h"
 #include "support/SettledTree.h"
 
@@ -723,6 +725,146 @@ TEST_F(GenerationEditorWorkflowTest, PasteFromThePropertyClipboardInTheGenerator
     QAction* pUnfit = FindEntry(&cUnfit, "Paste 'Length'");
     ASSERT_NE(pUnfit, nullptr);
     EXPECT_FALSE(pUnfit->isEnabled());
+}
+
+// The wind object's and the light's own copies go to the one property clipboard: the generator menu
+// offers "Paste 'Fan object'" or "Paste 'Light object'" like any other copy, pastes into the selected
+// object as its own paste does (settings shown under another label too) as one "Paste" step that the
+// main window's Undo takes back, and only the copied object's own paste is offered. One object's copy
+// never goes into the other object.
+TEST_F(GenerationEditorWorkflowTest, WindAndLightCopiesPasteFromTheGeneratorMenuAndUndo)
+{
+    CFan* pFan = m_pModel->m_pFan;
+    EyeLight* pLight = m_pModel->m_pLight;
+    ASSERT_TRUE(pFan != nullptr && pLight != nullptr);
+    QAction* pUndo = MainAction("actionUndo");
+    ASSERT_NE(pUndo, nullptr);
+    // The wind menu's Paste entry, and the light's Paste button as the property bar shows it.
+    auto WindPasteOffered = [&]
+    {
+        QMenu cWind;
+        m_pTreeWindow->BuildWindMenu(&cWind);
+        QAction* pPaste = FindEntry(&cWind, "Paste");
+        return pPaste != nullptr && pPaste->isEnabled();
+    };
+    auto LightPasteOffered = [&]
+    {
+        EyeProperty* pPaste = pLight->FindProperty("Commands:Paste");
+        pLight->IsPropertyVisible(pPaste);
+        return bool(pPaste->m_bEditable);
+    };
+    auto TriggerWindEntry = [&](const char* szEntry)
+    {
+        QMenu cWind;
+        m_pTreeWindow->BuildWindMenu(&cWind);
+        QAction* pEntry = FindEntry(&cWind, szEntry);
+        ASSERT_NE(pEntry, nullptr) << szEntry;
+        pEntry->trigger();
+    };
+    // "Edit wind properties..." selects the wind object alone; "Copy" copies its settings.
+    auto SelectFan = [&] { TriggerWindEntry("Edit wind properties..."); };
+    auto CopyFan = [&] { TriggerWindEntry("Copy"); };
+    auto SelectLight = [&]
+    {
+        g_pSysApp->SetAllSelected(false);
+        pLight->SetSelected(true);
+        g_pSysApp->SelectionChanged(false);
+    };
+    auto CopyLight = [&]
+    {
+        EyeProperty* pCopy = pLight->FindProperty("Commands:Copy");
+        ASSERT_NE(pCopy, nullptr);
+        pCopy->SetBool(!pCopy->GetBool());
+    };
+    struct SCase
+    {
+        const char* m_szEntry;
+        std::function<void()> m_fnCopy, m_fnSelectTarget;
+        EyePropertyContainer* m_pTarget;
+        // Properties of the target changed after the copy, with their changed values.
+        std::vector<std::pair<const char*, double>> m_vChanged;
+        bool m_bPasted;
+        bool m_bWindPaste, m_bLightPaste;
+    };
+    const SCase asCases[] = {
+        // "Settings:Strength response time" is shown as "Settings:Response Times:Strength".
+        {"Paste 'Fan object'", CopyFan, SelectFan, pFan,
+         {{"Settings:Strength", 0.75}, {"Settings:Strength response time", 0.125}}, true, true, false},
+        {"Paste 'Light object'", CopyLight, SelectLight, pLight, {{"Environment:Directional:Intensity", 3.5}},
+         true, false, true},
+        {"Paste 'Light object'", CopyLight, SelectFan, pFan, {{"Transform:Rotation:Angle", 20.0}}, false, false,
+         true},
+        {"Paste 'Fan object'", CopyFan, SelectLight, pLight, {{"Transform:Rotation:Angle", 20.0}}, false, true,
+         false},
+    };
+    for (const SCase& sCase : asCases)
+    {
+        SCOPED_TRACE(std::string(sCase.m_szEntry) + (sCase.m_pTarget == pFan ? " into the wind object"
+                                                                              : " into the light"));
+        auto Value = [&](const char* szName)
+        {
+            EyeProperty* pValue = sCase.m_pTarget->FindProperty(szName);
+            EXPECT_NE(pValue, nullptr) << szName;
+            return pValue != nullptr ? pValue->GetReal() : 0.0;
+        };
+        auto SetValue = [&](const char* szName, double dValue)
+        {
+            EyeProperty* pValue = sCase.m_pTarget->FindProperty(szName);
+            ASSERT_NE(pValue, nullptr) << szName;
+            pValue->SetReal(dValue);
+        };
+        std::vector<double> vBefore;
+        for (const auto& [szName, dChanged] : sCase.m_vChanged)
+        {
+            vBefore.push_back(Value(szName));
+            ASSERT_NE(vBefore.back(), dChanged) << szName;
+        }
+        sCase.m_fnCopy();
+        sCase.m_fnSelectTarget();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(sCase.m_pTarget->IsSelected());
+        EXPECT_EQ(WindPasteOffered(), sCase.m_bWindPaste);
+        EXPECT_EQ(LightPasteOffered(), sCase.m_bLightPaste);
+        for (const auto& [szName, dChanged] : sCase.m_vChanged)
+            SetValue(szName, dChanged);
+        m_pTreeWindow->FlushPendingUndo();
+        const size_t nUndoBefore = m_pTreeWindow->m_vUndo.size();
+
+        QMenu cMenu;
+        m_pEditor->BuildGeneratorMenu(&cMenu, true);
+        QAction* pPaste = FindEntry(&cMenu, sCase.m_szEntry);
+        ASSERT_NE(pPaste, nullptr) << MenuTexts(&cMenu).join("|").toStdString();
+        EXPECT_EQ(pPaste->isEnabled(), sCase.m_bPasted);
+        if (!sCase.m_bPasted)
+        {
+            // Even when asked, the editor's paste leaves the other object as it is.
+            m_pEditor->SlotPasteProperties();
+            m_pTreeWindow->FlushPendingUndo();
+            for (const auto& [szName, dChanged] : sCase.m_vChanged)
+                EXPECT_DOUBLE_EQ(Value(szName), dChanged) << szName;
+            EXPECT_EQ(m_pTreeWindow->m_vUndo.size(), nUndoBefore) << "no step recorded";
+        }
+        else
+        {
+            pPaste->trigger();
+            for (size_t i = 0; i < sCase.m_vChanged.size(); ++i)
+                EXPECT_DOUBLE_EQ(Value(sCase.m_vChanged[i].first), vBefore[i]) << sCase.m_vChanged[i].first;
+            m_pTreeWindow->FlushPendingUndo();
+            EXPECT_EQ(m_pTreeWindow->GetUndoName(), "Paste");
+            // The main window's Undo follows the undo stack at its next idle pass.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return pUndo->isEnabled() && pUndo->text() == "Undo Paste"; },
+                                        5000))
+                << pUndo->text().toStdString();
+            pUndo->trigger();
+            for (const auto& [szName, dChanged] : sCase.m_vChanged)
+                EXPECT_DOUBLE_EQ(Value(szName), dChanged) << szName << " undone";
+            // The pasted values stay on the clipboard for the next paste.
+            EXPECT_FALSE(g_vecPropertyClipboard.empty());
+        }
+        for (size_t i = 0; i < sCase.m_vChanged.size(); ++i)
+            SetValue(sCase.m_vChanged[i].first, vBefore[i]);
+        m_pTreeWindow->FlushPendingUndo();
+    }
 }
 
 // Entries of collision objects and of geometry forces whose object went while the menu was open do

@@ -450,7 +450,7 @@ TEST_F(FanTest, CommandsResetCopyPasteAndPresets)
     Get("Settings:Strength")->GetClamp(fMin, fMax);
     EXPECT_FLOAT_EQ(fMax, 1.0f);
 
-    // Copy into the wind clipboard, change, paste back.
+    // Copy onto the property clipboard, paste into another wind object.
     Get("Settings:Strength")->SetReal(0.8);
     Curve("Gusting:Strength")->SetVariance(0.1f);
     Get("Wind Commands:Copy")->SetBool(true);

@@ -7,6 +7,7 @@
 #include "eye/ConstantBuffer.h"
 #include "eye/ProgramConstants.h"
 #include "platform/GLContext.h"
+#include "model/graph/PropertySnapshot.h"
 #include "scene/EnvironmentMap.h"
 #include "scene/EyeLight.h"
 #include "eye/ViewState.h"
@@ -16,6 +17,7 @@
 
 #include <FreeImage.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -51,7 +53,8 @@ class LightEnvironmentTest : public CTreeDocumentTestBase
     void TearDown() override
     {
         Light().ReleaseResources();
-        GetPropertyClipboard() = SPropertyClipboard();
+        g_vecPropertyClipboard.clear();
+        g_strClipboardSource.clear();
         CTreeDocumentTestBase::TearDown();
     }
     EyeLight& Light() { return *Model().m_pLight; }
@@ -188,7 +191,7 @@ TEST_F(LightEnvironmentTest, PasteTakesOnlyLightSettingsAsOneUndoStep)
     EyeLight cOther;
     cOther.FindProperty("Environment:Directional:Intensity")->SetReal(7.0);
     cOther.CopyProperties();
-    GetPropertyClipboard().m_strKind = g_strFanObjectType;
+    g_strClipboardSource = g_strFanObjectType;
     Light().PasteProperties();
     m_pDocument->FlushPendingUndo();
     EXPECT_FLOAT_EQ(Light().GetIntensity(), 2.0f);
@@ -197,7 +200,7 @@ TEST_F(LightEnvironmentTest, PasteTakesOnlyLightSettingsAsOneUndoStep)
     EXPECT_FALSE(bool(Get("Commands:Paste").m_bEditable));
 
     cOther.CopyProperties();
-    EXPECT_EQ(GetPropertyClipboard().m_strKind, "Light object");
+    EXPECT_EQ(g_strClipboardSource, "Light object");
     Light().IsPropertyVisible(&Get("Commands:Paste"));
     EXPECT_TRUE(bool(Get("Commands:Paste").m_bEditable));
     Light().OnPropertyChanged(&Get("Commands:Paste"));
@@ -205,6 +208,65 @@ TEST_F(LightEnvironmentTest, PasteTakesOnlyLightSettingsAsOneUndoStep)
     EXPECT_FLOAT_EQ(Light().GetIntensity(), 7.0f);
     ASSERT_EQ(m_pDocument->m_vUndo.size(), 1u);
     EXPECT_EQ(m_pDocument->m_vUndo.back().m_strName, "light object paste");
+}
+
+// A paste writes the copied light's command buttons too, and a button only toggles its value when
+// pressed: a copy whose buttons were pressed once more than the target's runs none of their commands
+// (no copy replacing the clipboard, no second paste, no occlusion bake, no rotation reset), and the
+// target takes the copied values and one undo step.
+TEST_F(LightEnvironmentTest, PastedCommandButtonsDoNotRun)
+{
+    struct SCase
+    {
+        const char* m_szCase;
+        std::vector<const char*> m_vPressed;
+    };
+    const SCase asCases[] = {
+        {"copy and paste", {"Commands:Copy", "Commands:Paste"}},
+        {"occlusion render", {"Ambient Occlusion:Computation:Render"}},
+        {"rotation reset", {"Transform:Rotation:Reset rotation"}},
+    };
+    for (const SCase& sCase : asCases)
+    {
+        SCOPED_TRACE(sCase.m_szCase);
+        Model().m_bAmbientOcclusionRequested = false;
+        EyeLight cOther;
+        cOther.SetRotation(EyeVec3(0.0f, 0.0f, 1.0f), 10.0f);
+        cOther.FindProperty("Environment:Directional:Intensity")->SetReal(7.0);
+        cOther.CopyProperties();
+        for (const char* szPressed : sCase.m_vPressed)
+        {
+            auto it = std::find_if(g_vecPropertyClipboard.begin(), g_vecPropertyClipboard.end(),
+                                   [&](const SPropertyValue& rValue) { return rValue.m_strName == szPressed; });
+            ASSERT_NE(it, g_vecPropertyClipboard.end()) << szPressed;
+            it->m_Value.SetBool(!Get(szPressed).GetBool());
+        }
+        const std::vector<SPropertyValue> vCopied = g_vecPropertyClipboard;
+        const size_t nUndo = m_pDocument->m_vUndo.size();
+
+        Light().OnPropertyChanged(&Get("Commands:Paste"));
+        m_pDocument->FlushPendingUndo();
+        EXPECT_FLOAT_EQ(Light().GetIntensity(), 7.0f);
+        EXPECT_FLOAT_EQ(Get("Transform:Rotation:Angle").GetReal(), 10.0f);
+        EXPECT_FLOAT_EQ(Get("Transform:Rotation:Axis Z").GetReal(), 1.0f);
+        EXPECT_FALSE(Model().m_bAmbientOcclusionRequested);
+        ASSERT_EQ(m_pDocument->m_vUndo.size(), nUndo + 1);
+        EXPECT_EQ(m_pDocument->m_vUndo.back().m_strName, "light object paste");
+        ASSERT_EQ(g_vecPropertyClipboard.size(), vCopied.size());
+        for (size_t i = 0; i < vCopied.size(); ++i)
+        {
+            EXPECT_EQ(g_vecPropertyClipboard[i].m_strName, vCopied[i].m_strName);
+            EXPECT_TRUE(g_vecPropertyClipboard[i].m_Value == vCopied[i].m_Value) << vCopied[i].m_strName;
+        }
+        // The buttons take the copied values like any other setting.
+        for (const SPropertyValue& rValue : vCopied)
+        {
+            if (Light().IsDrivingProperty(Light().FindProperty(rValue.m_strName)))
+            {
+                EXPECT_EQ(Get(rValue.m_strName.c_str()).GetBool(), rValue.m_Value.GetBool()) << rValue.m_strName;
+            }
+        }
+    }
 }
 
 TEST_F(LightEnvironmentTest, ResettingTheRotationRestoresTheRestDirectionAsAnUndoStep)

@@ -3,7 +3,6 @@
 #include "model/file/TreeDocument.h"
 #include "model/graph/PropertySnapshot.h"
 #include "platform/GLContext.h"
-#include "scene/EyeLight.h"
 #include "support/TestEnvironment.h"
 #include "widgets/TreeInfoDialog.h"
 
@@ -16,7 +15,6 @@ void ClearProgramClipboards()
     g_cClipboard.Clear();
     g_bClipboardHasOneGenerator = false;
     g_mapTreeInfoClipboard.clear();
-    GetPropertyClipboard() = SPropertyClipboard();
 }
 
 void CTestStartState::OnTestStart(const ::testing::TestInfo&)

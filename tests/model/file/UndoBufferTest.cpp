@@ -341,14 +341,31 @@ TEST_F(UndoBufferTest, UndoGivesTheNodesAStepTookAlongBackWithTheirEdits)
         for (CGenerator* pOther : Model().m_vGenerators)
             pOther->SetSelected(false);
     };
-    // The steps that keep the links come first: the relink leaves a second parent behind.
+    // A relink as the generation editor makes it: the new link replaces the former one and is
+    // recorded as created, so that undo takes it away again.
+    const auto Relink = [&](CGenerator* pParent, CGenerator* pChild)
+    {
+        CLink* pLink = Model().CreateLink(pParent, pChild);
+        ASSERT_NE(pLink, nullptr);
+        m_pDocument->AddUndo(pLink, "link creation", true);
+    };
+    // Every generator is the child of one link at most, after the step and after its undo.
+    const auto ExpectOneParentEach = [&](const char* szWhen)
+    {
+        std::map<std::string, int> mapParents;
+        for (CLink* pLink : Model().m_vLinks)
+            if (pLink->GetChild() != nullptr && ++mapParents[pLink->GetChild()->GetName()] > 1)
+                ADD_FAILURE() << pLink->GetChild()->GetName() << " has a second parent, "
+                              << (pLink->GetParent() != nullptr ? pLink->GetParent()->GetName() : "none") << ", "
+                              << szWhen;
+    };
     const SCase asCases[] = {
         {"new seeds", [&] { RandomizeOnly({pLimbs}); }, true},
         {"new seeds of the parent", [&] { RandomizeOnly({pTrunk}); }, true},
         {"the Randomize all button",
          [&] { pLimbs->m_pRandomizeAllProperty->SetBool(!pLimbs->m_pRandomizeAllProperty->GetBool()); },
          true},
-        {"relink", [&] { ASSERT_NE(Model().CreateLink(pRoots, pLimbs), nullptr); }},
+        {"relink", [&] { Relink(pRoots, pLimbs); }},
         {"deletion", [&] { ASSERT_TRUE(Model().DeleteObjects({pLimbs}, true)); }},
         {"deletion of the parent", [&] { ASSERT_TRUE(Model().DeleteObjects({pTrunk}, true)); }},
         // The trunk's own link now comes after the link to the limbs in the model's list.
@@ -386,6 +403,7 @@ TEST_F(UndoBufferTest, UndoGivesTheNodesAStepTookAlongBackWithTheirEdits)
             sCase.m_fnBefore();
         ASSERT_TRUE(Model().ComputeModel());
         ASSERT_FALSE(pLimbs->GetNodes().empty());
+        ExpectOneParentEach("before the step");
         // A limb on the trunk (the limbs also grow on the roots), or on the case's generator.
         CGenerator* pGrowsOn = FindGeneratorByName(*m_pDocument, sCase.m_szGrowsOn);
         CNode* pHidden = nullptr;
@@ -420,11 +438,15 @@ TEST_F(UndoBufferTest, UndoGivesTheNodesAStepTookAlongBackWithTheirEdits)
             EXPECT_TRUE(pBack->IsHidden());
             ASSERT_NE(m_pDocument->FindNodeByGuid(guidHiddenParent), nullptr);
             EXPECT_EQ(pBack->GetParentNode(), m_pDocument->FindNodeByGuid(guidHiddenParent));
+            ExpectOneParentEach(bRedone ? "undone again" : "undone");
+            EXPECT_EQ(Model().GetParent(pLimbs), FindGeneratorByName(*m_pDocument, sCase.m_szGrowsOn))
+                << (bRedone ? "undone again" : "undone");
             if (bRedone)
                 break;
             m_pDocument->Redo();
             ASSERT_TRUE(Model().ComputeModel());
             EXPECT_EQ(m_pDocument->FindNodeByGuid(guidHidden), nullptr) << "redone";
+            ExpectOneParentEach("redone");
             if (sCase.m_bMakesNodes)
                 EXPECT_NE(m_pDocument->FindNodeByGuid(guidMade), nullptr) << "redone";
         }

@@ -310,8 +310,9 @@ TEST_F(SceneObjectCreationTest, HandDrawnTargetMovesToTheNewChild)
 }
 
 // When the former links of the child cannot be deleted (the user keeps the edited nodes they would
-// take along), the hand-drawn target stays where it was.
-TEST_F(SceneObjectCreationTest, HandDrawnTargetStaysWhenTheFormerLinksAreKept)
+// take along), no link is made: the child keeps its one parent link, nothing is recorded for undo and
+// the hand-drawn target stays where it was.
+TEST_F(SceneObjectCreationTest, NothingIsLinkedWhenTheFormerLinksAreKept)
 {
     STestTree& t = *m_pTree;
     CGenerator* pParent = t.AddSticks(t.pRootGenerator);
@@ -329,10 +330,18 @@ TEST_F(SceneObjectCreationTest, HandDrawnTargetStaysWhenTheFormerLinksAreKept)
     CLink* pFormer = t.model.m_vLinks[1];
     ASSERT_EQ(pFormer->GetChild(), pFirst);
     app->m_bConfirmEditLoss = false;
+    const std::vector<CLink*> vLinksBefore = t.model.m_vLinks;
+    const int32_t nLevelBefore = pFirst->GetLevel();
+    app->m_vUndo.clear();
     CLink* pLink = t.model.CreateLink(pParent, pFirst);
-    ASSERT_NE(pLink, nullptr);
+    EXPECT_EQ(pLink, nullptr);
     EXPECT_EQ(app->m_vEditLossQuestions, std::vector<int>{1});
-    EXPECT_NE(std::find(t.model.m_vLinks.begin(), t.model.m_vLinks.end(), pFormer), t.model.m_vLinks.end());
+    EXPECT_EQ(t.model.m_vLinks, vLinksBefore);
+    std::vector<CGenerator*> vParents;
+    t.model.GetParents(pFirst, vParents);
+    EXPECT_EQ(vParents, std::vector<CGenerator*>{t.pRootGenerator});
+    EXPECT_EQ(pFirst->GetLevel(), nLevelBefore);
+    EXPECT_TRUE(app->m_vUndo.empty());
     EXPECT_FALSE(pFirst->m_bHandDrawnTarget);
     EXPECT_TRUE(pSecond->m_bHandDrawnTarget);
 }
