@@ -215,6 +215,9 @@ class CFinNode : public CNode
     void ComputeNode() override;
     // Material, mesh, season and flip, then the full-detail level.
     void ComputeGeometry() override;
+    // The fin's place comes from its parent's spine, its vertices from the parent's skin (the ray back
+    // onto it): a rebuild of the parent's geometry rebuilds the fin's.
+    bool FollowsParentGeometry() override { return true; }
     // The growth step of the timeline's growth pass: the fin grows in at its own start time.
     void ComputePrepass(int32_t nPass) override;
     // The season position: the clock scaled by "Season:Time scale", shifted by the start offset, the

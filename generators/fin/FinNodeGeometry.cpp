@@ -153,6 +153,10 @@ void CFinNode::ComputeGeometry()
     if (m_bTakenByGeometry)
         m_bValidPosition = true;
     const bool bPlaced = m_bValidPosition;
+    // A rebuild starts from the place on the parent, as the compute does: a build that fails leaves the
+    // node there, not at the middle of the fin it had before.
+    if (bPlaced)
+        m_vecStart = m_vAttachPoint;
     // A rebuilt fin is whole again: the next leaf-collision pass decides anew.
     m_bCulled = false;
     CTreeModel* pModel = GetTreeModel();

@@ -62,6 +62,30 @@ struct SReached
     int m_nRebuilt = 0;
 };
 
+// Marks the recompute clears: the compute marker of a node that computes, the upload mark of a node
+// whose compute or skin rebuild ran.
+void MarkEveryNodeUnreached(CTreeModel& rModel)
+{
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        for (CNode* pNode : pGenerator->GetNodes())
+        {
+            pNode->m_nComputeMarker = 1;
+            pNode->m_bGeometryUploaded = true;
+        }
+}
+
+SReached Reached(const std::vector<CGenerator*>& vGenerators)
+{
+    SReached s;
+    for (CGenerator* pGenerator : vGenerators)
+        for (CNode* pNode : pGenerator->GetNodes())
+        {
+            s.m_nComputed += pNode->m_nComputeMarker == 0 ? 1 : 0;
+            s.m_nRebuilt += pNode->m_bGeometryUploaded ? 0 : 1;
+        }
+    return s;
+}
+
 struct SEditCase
 {
     const char* m_szSample;
@@ -99,29 +123,10 @@ TEST(EditRecompute, AnEditRecomputesWhatItChangesAndGivesTheTreeOfAComputeFromSc
             rModel.GetAncestors(pEdited, vAbove);
             ASSERT_FALSE(vBelow.empty());
             ASSERT_FALSE(vAbove.empty());
-            // Marks the recompute clears: the compute marker of a node that computes, the upload mark
-            // of a node whose compute or skin rebuild ran.
-            for (CGenerator* pGenerator : rModel.m_vGenerators)
-                for (CNode* pNode : pGenerator->GetNodes())
-                {
-                    pNode->m_nComputeMarker = 1;
-                    pNode->m_bGeometryUploaded = true;
-                }
-
+            MarkEveryNodeUnreached(rModel);
             SetRow(*pEdited, c.m_szRow, c.m_fValue);
             EXPECT_TRUE(rModel.ComputeModel());
 
-            auto Reached = [](const std::vector<CGenerator*>& vGenerators)
-            {
-                SReached s;
-                for (CGenerator* pGenerator : vGenerators)
-                    for (CNode* pNode : pGenerator->GetNodes())
-                    {
-                        s.m_nComputed += pNode->m_nComputeMarker == 0 ? 1 : 0;
-                        s.m_nRebuilt += pNode->m_bGeometryUploaded ? 0 : 1;
-                    }
-                return s;
-            };
             const SReached sEdited = Reached({pEdited});
             const SReached sBelow = Reached(vBelow);
             const SReached sAbove = Reached(vAbove);
@@ -173,58 +178,84 @@ TEST(EditRecompute, AnEditRecomputesWhatItChangesAndGivesTheTreeOfAComputeFromSc
 }
 
 // An extension starts from the ring of its parent it continues and welds its first ring into it
-// (positions of the parent's ring, normals and frames the mean of both sides). A skin-only edit of the
-// parent rebuilds the parent's skin and places no child again: the extensions follow the new ring and
-// weld into it again, and both sides of the joint, and what hangs on the extensions, are what a compute
-// of every node with the same values gives.
-struct SExtensionEditCase
+// (positions of the parent's ring, normals and frames the mean of both sides); a fin sits on its
+// parent's spine and casts its vertices back onto the parent's skin. A skin-only edit of the parent
+// rebuilds the parent's skin and places no child again: the extensions follow the new ring and weld into
+// it again, the fins are rebuilt on the new skin from the places they keep, and both sides, and what hangs
+// on the children, are what a compute of every node with the same values gives.
+struct SSkinChildCase
 {
     const char* m_szSample;
-    const char* m_szExtension;
-    int m_nExtendParent; // the extension's "Extend parent" choice (7 continues the parent's base)
+    const char* m_szParent;
+    const char* m_szChild;
+    int m_nExtendParent; // the child's "Extend parent" choice (7 continues the parent's base), -1 as is
     const char* m_szParentRow;
     float m_fValue;
 };
 
 TEST(EditRecompute, AParentsSkinEditKeepsItsExtensionsWeldedAsAComputeOfEveryNodeDoes)
 {
-    const SExtensionEditCase aCases[] = {
-        {"Cactus.gxm", "Arms", 1, "Displacement:Amount", 0.9f},
-        {"Cactus.gxm", "Arms", 1, "Skin:Roll", 0.3f},
-        {"Palm.gxm", "Stalks", 7, "Displacement:Amount", 0.9f},
-        {"Conifer.gxm", "Whorls", 7, "Skin:Roll", 0.3f},
+    const SSkinChildCase aCases[] = {
+        {"Cactus.gxm", "Stem", "Arms", 1, "Displacement:Amount", 0.9f},
+        {"Cactus.gxm", "Stem", "Arms", 1, "Skin:Roll", 0.3f},
+        {"Palm.gxm", "Trunk", "Stalks", 7, "Displacement:Amount", 0.9f},
+        {"Conifer.gxm", "Trunk", "Whorls", 7, "Skin:Roll", 0.3f},
+        // Fins along the parent: placed as before, rebuilt on the new skin.
+        {"Cactus.gxm", "Stem", "Spines", -1, "Displacement:Amount", 0.9f},
+        {"Cactus.gxm", "Stem", "Spines", -1, "Skin:Roll", 0.3f},
+        {"Cactus.gxm", "Arms", "Spines", -1, "Skin:Roll", 0.3f},
     };
-    for (const SExtensionEditCase& c : aCases)
+    for (const SSkinChildCase& c : aCases)
     {
-        SCOPED_TRACE(std::string(c.m_szSample) + " " + c.m_szExtension + " parent's " + c.m_szParentRow);
+        SCOPED_TRACE(std::string(c.m_szSample) + " " + c.m_szChild + " on " + c.m_szParent + "'s " +
+                     c.m_szParentRow);
         CSampleReadApp cApp;
         CTreeDocument cDocument;
         cApp.OpenAndComputeSample(cDocument, c.m_szSample);
         CTreeModel& rModel = cDocument.m_cTreeModel;
-        CGenerator* pExtension = FindGenerator(rModel, c.m_szExtension);
-        ASSERT_NE(pExtension, nullptr);
-        pExtension->FindProperty("Generation:Shared:Extend parent")->SetInt(c.m_nExtendParent);
-        pExtension->EyePropertyContainer::Update();
-        EXPECT_TRUE(rModel.ComputeModel());
+        CGenerator* pParent = FindGenerator(rModel, c.m_szParent);
+        ASSERT_NE(pParent, nullptr);
+        std::vector<CGenerator*> vChildren;
+        rModel.GetChildren(pParent, vChildren);
+        const auto itChild =
+            std::find_if(vChildren.begin(), vChildren.end(),
+                         [&c](CGenerator* pGenerator) { return pGenerator->GetName() == c.m_szChild; });
+        ASSERT_NE(itChild, vChildren.end());
+        CGenerator* pChild = *itChild;
+        const bool bExtension = c.m_nExtendParent >= 0;
+        if (bExtension)
+        {
+            pChild->FindProperty("Generation:Shared:Extend parent")->SetInt(c.m_nExtendParent);
+            pChild->EyePropertyContainer::Update();
+            EXPECT_TRUE(rModel.ComputeModel());
+        }
         std::vector<CGenerator*> vJoint;
-        rModel.GetParents(pExtension, vJoint);
+        rModel.GetParents(pChild, vJoint);
         ASSERT_EQ(vJoint.size(), 1u);
-        CGenerator* pParent = vJoint.front();
-        vJoint.push_back(pExtension);
-        rModel.GetDescendants(pExtension, vJoint);
+        ASSERT_EQ(vJoint.front(), pParent);
+        vJoint.push_back(pChild);
+        rModel.GetDescendants(pChild, vJoint);
         size_t nExtensions = 0;
-        for (CNode* pNode : pExtension->GetNodes())
+        for (CNode* pNode : pChild->GetNodes())
             nExtensions += pNode->m_bAtParentEnd ? 1 : 0;
-        ASSERT_GT(nExtensions, 0u);
+        if (bExtension)
+            ASSERT_GT(nExtensions, 0u);
+        else
+            ASSERT_EQ(nExtensions, 0u);
+        ASSERT_GT(pChild->GetNodeCount(), 0u);
         const SModelWords cBefore = ReadGeneratorWords(vJoint);
-        for (CGenerator* pGenerator : rModel.m_vGenerators)
-            for (CNode* pNode : pGenerator->GetNodes())
-                pNode->m_nComputeMarker = 1;
-
+        MarkEveryNodeUnreached(rModel);
         SetRow(*pParent, c.m_szParentRow, c.m_fValue);
         EXPECT_TRUE(rModel.ComputeModel());
         for (CNode* pNode : pParent->GetNodes())
             EXPECT_NE(pNode->m_nComputeMarker, 0) << "the parent's skin edit computed its nodes";
+        if (!bExtension)
+        {
+            // Only the fins' skins are rebuilt: none is placed or computed again.
+            const SReached sChild = Reached({pChild});
+            EXPECT_EQ(sChild.m_nComputed, 0);
+            EXPECT_EQ(sChild.m_nRebuilt, static_cast<int>(pChild->GetNodeCount()));
+        }
         const SModelWords cEdited = ReadGeneratorWords(vJoint);
         EXPECT_FALSE(cEdited.m_vSkinWords == cBefore.m_vSkinWords) << "the edit changes no skin";
 
@@ -252,7 +283,8 @@ TEST(EditRecompute, AGeneratorBackFromABudgetStopTakesItsNextSkinEditAsAnyOther)
         eParentEditUndone,
         eOneParentNodePlacedAgain,
     };
-    for (const EBack eBack : {EBack::eParentValuePutBack, EBack::eParentEditUndone, EBack::eOneParentNodePlacedAgain})
+    for (const EBack eBack :
+         {EBack::eParentValuePutBack, EBack::eParentEditUndone, EBack::eOneParentNodePlacedAgain})
     {
         SCOPED_TRACE(static_cast<int>(eBack));
         CSampleReadApp cApp;
@@ -445,7 +477,8 @@ class EditRecomputeInTheWindow : public CGLTest
 // generators below the edited one too. Their batches are rebuilt only when their nodes change (a skin
 // edit of the twigs leaves the leaves' batches alone; gravity moves the leaves), and the tree and the
 // batches end as a compute from scratch with the edit makes them, on one thread and on eight.
-TEST_F(EditRecomputeInTheWindow, ATimeSlicedEditRebuildsOnlyChangedBatchesAndGivesTheTreeOfAComputeFromScratch)
+TEST_F(EditRecomputeInTheWindow,
+       ATimeSlicedEditRebuildsOnlyChangedBatchesAndGivesTheTreeOfAComputeFromScratch)
 {
     const SWindowEditCase aCases[] = {
         {"Displacement:Shape:Amount", 0.3f, true},
