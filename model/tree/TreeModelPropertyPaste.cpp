@@ -150,17 +150,25 @@ void CTreeModel::CollectPasteTargets(std::vector<EyePropertyContainer*>& vTarget
     UpdateCounts(vSelected, false);
     for (EyeDisplayObject* pObject : vSelected)
         vTargets.push_back(pObject);
-    // The wind object's settings never go into the light, nor the light's into the wind object.
-    EyeDisplayObject* pFan = g_strClipboardSource != g_strLightObjectType ? GetFanObject(m_pFan) : nullptr;
-    EyeDisplayObject* pLight = g_strClipboardSource != g_strFanObjectType ? GetLightObject() : nullptr;
+    // The wind object's settings never go into the light, nor the light's into the wind object; such a
+    // selected object is still the paste's target, so the paste does not fall to the Tree generator.
+    EyeDisplayObject* pFan = GetFanObject(m_pFan);
+    EyeDisplayObject* pLight = GetLightObject();
+    bool bRefusedTarget = false;
     for (EyeDisplayObject* pObject : {pFan, pLight, m_pAxisObject})
         if (pObject != nullptr && pObject->IsSelected())
-            vTargets.push_back(pObject);
+        {
+            if ((pObject == pFan && g_strClipboardSource == g_strLightObjectType) ||
+                (pObject == pLight && g_strClipboardSource == g_strFanObjectType))
+                bRefusedTarget = true;
+            else
+                vTargets.push_back(pObject);
+        }
     if (g_pSysApp != nullptr)
         if (EyeDisplaySystem* pSystem = g_pSysApp->GetActiveDisplaySystem();
             pSystem != nullptr && pSystem->IsSelected())
             vTargets.push_back(pSystem);
-    if (vTargets.empty())
+    if (vTargets.empty() && !bRefusedTarget)
         if (CGenerator* pTree = FindTreeGenerator())
             vTargets.push_back(pTree);
 }

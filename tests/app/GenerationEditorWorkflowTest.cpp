@@ -837,6 +837,10 @@ TEST_F(GenerationEditorWorkflowTest, WindAndLightCopiesPasteFromTheGeneratorMenu
         EXPECT_EQ(pPaste->isEnabled(), sCase.m_bPasted);
         if (!sCase.m_bPasted)
         {
+            // The refused object is still what the paste aims at: it does not fall to the Tree generator.
+            std::vector<EyePropertyContainer*> vTargets;
+            m_pModel->CollectPasteTargets(vTargets);
+            EXPECT_TRUE(vTargets.empty()) << vTargets.size() << " targets";
             // Even when asked, the editor's paste leaves the other object as it is.
             m_pEditor->SlotPasteProperties();
             m_pTreeWindow->FlushPendingUndo();
