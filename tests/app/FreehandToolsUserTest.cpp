@@ -575,6 +575,64 @@ TEST_F(FreehandToolsUserTest, PaintingTheTrunkAddsDisplacementAndEachStrokeIsOne
     QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cTrunk + QPoint(0, -20)));
 }
 
+// A paint press with Space held whose dabs all miss the edit node (beside the trunk, with either
+// button) paints nothing and leaves no undo step behind; the next press on the bark is one step.
+TEST_F(FreehandToolsUserTest, APaintStrokeBesideTheNodeRecordsNoUndoStep)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
+    QPoint cTrunk;
+    ASSERT_NO_FATAL_FAILURE(EnterTheBendToolOnTheTrunk(cTrunk));
+    ASSERT_NO_FATAL_FAILURE(ChooseTool("FreehandTool_Paint", CEditTools::ePaint));
+    const QPoint cBeside = cTrunk + QPoint(m_pView->width() / 4, 0);
+    ASSERT_TRUE(m_pView->rect().contains(cBeside));
+    auto Steps = [&]
+    {
+        m_pWindow->OnIdle();
+        m_pTree->FlushPendingUndo();
+        return m_pTree->m_vUndo.size();
+    };
+    auto Painted = [&]
+    {
+        size_t n = 0;
+        if (m_pTrunk->m_pFreeHand != nullptr)
+            for (const SPaintLayer& r : m_pTrunk->m_pFreeHand->m_aPaintLayers)
+                n += r.m_vData.size();
+        return n;
+    };
+    struct SCase
+    {
+        const char* m_szWhat;
+        Qt::MouseButton m_eButton;
+        QPoint m_cAt;
+        size_t m_nNewSteps;
+    };
+    const SCase aCases[] = {{"left, beside the trunk", Qt::LeftButton, cBeside, 0},
+                            {"right, beside the trunk", Qt::RightButton, cBeside, 0},
+                            {"left, on the bark", Qt::LeftButton, cTrunk, 1}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szWhat);
+        const size_t nSteps = Steps();
+        const size_t nPainted = Painted();
+        QTest::keyPress(m_pView, Qt::Key_Space);
+        QTest::mouseMove(m_pHandle, InWindow(c.m_cAt));
+        m_pView->grabFramebuffer();
+        QTest::mousePress(m_pHandle, c.m_eButton, Qt::NoModifier, InWindow(c.m_cAt));
+        for (int i = 1; i <= 4; ++i)
+        {
+            QTest::mouseMove(m_pHandle, InWindow(c.m_cAt + QPoint(0, -3 * i)));
+            QTest::qWait(15);
+        }
+        QTest::mouseRelease(m_pHandle, c.m_eButton, Qt::NoModifier, InWindow(c.m_cAt + QPoint(0, -12)));
+        QTest::keyRelease(m_pView, Qt::Key_Space);
+        ASSERT_TRUE(WaitForTree(rModel));
+        EXPECT_EQ(Steps(), nSteps + c.m_nNewSteps);
+        EXPECT_EQ(Painted() != nPainted, c.m_nNewSteps != 0) << "a press paints exactly when it is a step";
+    }
+}
+
 // The vertex tool on the trunk: the pointer over a vertex finds it, a click selects it and puts the
 // gizmo on it; dragging the gizmo's arrow moves the vertex while the mouse moves, the release keeps the
 // move, and one Ctrl+Z puts the vertex back.
