@@ -351,6 +351,63 @@ TEST_F(FreehandToolsUserTest, ClickPlacingOnTheTrunkGrowsABranchAtEachClick)
     EXPECT_EQ(pPlacer->GetNodeCount(), 1u) << "undo takes the second branch back";
 }
 
+// Two clicks of the "Click Place" tool on the trunk, each one undo step: the first brings the
+// click-place generator, the second a second branch. Undo takes them back one at a time, down to the
+// tree without the generator, and redo gives each again.
+TEST_F(FreehandToolsUserTest, UndoAndRedoOfClickPlacingGiveEachClickBack)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    ASSERT_NO_FATAL_FAILURE(ChooseTool("FreehandTool_ClickPlace", CEditTools::eClickPlace));
+    const EyeBounds b = m_pTrunk->GetBoundingBox();
+    auto Steps = [&]
+    {
+        m_pWindow->OnIdle();
+        m_pTree->FlushPendingUndo();
+        return m_pTree->m_vUndo.size();
+    };
+    // Generators, and the nodes of the click-place generators.
+    auto State = [&]
+    {
+        EXPECT_TRUE(WaitForTree(rModel));
+        size_t nPlaced = 0;
+        for (CGenerator* pGenerator : rModel.m_vGenerators)
+            if (pGenerator->GetName() == "Click placed")
+                nPlaced += pGenerator->GetNodeCount();
+        return std::make_pair(rModel.m_vGenerators.size(), nPlaced);
+    };
+    std::vector<std::pair<size_t, size_t>> vStates = {State()};
+    for (const float fHeight : {0.3f, 0.6f})
+    {
+        SCOPED_TRACE(fHeight);
+        const size_t nSteps = Steps();
+        const QPoint p =
+            ToWidget(EyeVec3(b.GetCenter().x, b.GetCenter().y, b.vMin.z + fHeight * b.GetSize().z));
+        QTest::mouseMove(m_pHandle, InWindow(p));
+        m_pView->grabFramebuffer();
+        QTest::keyPress(m_pView, Qt::Key_Space);
+        QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(p));
+        m_pView->grabFramebuffer();
+        QTest::qWait(30);
+        QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(p));
+        QTest::keyRelease(m_pView, Qt::Key_Space);
+        vStates.push_back(State());
+        EXPECT_EQ(Steps(), nSteps + 1) << "a click is one step";
+        EXPECT_EQ(vStates.back().second, vStates.size() - 1) << "each click places one branch";
+    }
+    ASSERT_EQ(vStates[1].first, vStates[0].first + 1) << "the first click brings the generator";
+    for (int i = 1; i >= 0; --i)
+    {
+        m_pWindow->SlotUndo();
+        EXPECT_EQ(State(), vStates[size_t(i)]) << "undo back to " << i << " clicks";
+    }
+    for (size_t i = 1; i <= 2; ++i)
+    {
+        m_pWindow->SlotRedo();
+        EXPECT_EQ(State(), vStates[i]) << "redo to " << i << " clicks";
+    }
+}
+
 // The bend region slid along the trunk by its slide handle keeps its width and stops at the base and
 // at the tip.
 TEST_F(FreehandToolsUserTest, TheBendRegionSlidesAlongTheTrunkAndStopsAtItsEnds)
