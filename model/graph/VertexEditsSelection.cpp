@@ -276,7 +276,10 @@ void SVertexEdits::OnManipulatorMoved(const EyeVec3& vOffset, const EyeAxisAngle
 {
     if (m_bBlockManipulator)
         return;
-    m_bEdited = true;
+    // A drag that has not moved the selection (yet) is no edit: the record stays as the last undo
+    // step left it.
+    if (vOffset.Length() > 0.0f || sRotation.fAngle != 0.0f)
+        m_bEdited = true;
     m_vecOffset = vOffset;
     m_vecRotationAxis = sRotation.vAxis;
     m_fRotationAngle = sRotation.fAngle;

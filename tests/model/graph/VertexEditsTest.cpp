@@ -516,6 +516,31 @@ TEST(VertexEditsTest, ClearingAndDeletingActOnTheirVertices)
 
 // The manipulator goes to the mean of the selection, turned to its frame, and that placement is no
 // move; a later move of the manipulator becomes the live offset that the next compute applies.
+// A manipulator report marks the record edited only when it moves or turns the selection: a drag that
+// ends where it began leaves an unedited record unedited, so the document keeps no record of it.
+TEST(VertexEditsTest, OnlyAManipulatorReportThatMovesOrTurnsMarksTheRecordEdited)
+{
+    const struct
+    {
+        const char* m_szWhat;
+        EyeVec3 m_vOffset;
+        EyeAxisAngle m_sRotation;
+        bool m_bEdited;
+    } aCases[] = {{"nothing", EyeVec3(), EyeAxisAngle{EyeVec3(0.0f, 0.0f, 1.0f), 0.0f}, false},
+                  {"a move", EyeVec3(0.0f, 0.5f, 0.0f), EyeAxisAngle{EyeVec3(), 0.0f}, true},
+                  {"a turn", EyeVec3(), EyeAxisAngle{EyeVec3(0.0f, 0.0f, 1.0f), 0.3f}, true}};
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szWhat);
+        SEditFixture f;
+        f.edits.m_aSelection[2].m_bSelected = true;
+        f.edits.UpdateSoftSelection(1.0f, 1);
+        ASSERT_FALSE(f.edits.m_bEdited);
+        f.edits.OnManipulatorMoved(c.m_vOffset, c.m_sRotation);
+        EXPECT_EQ(f.edits.m_bEdited, c.m_bEdited);
+    }
+}
+
 TEST(VertexEditsTest, PlacedManipulatorMovesTheSelection)
 {
     SEditFixture f;
