@@ -308,16 +308,8 @@ TEST_F(FreehandToolsUserTest, ClickPlacingOnTheTrunkGrowsABranchAtEachClick)
     const EyeBounds b = m_pTrunk->GetBoundingBox();
     auto ClickAt = [&](float fHeight)
     {
-        const QPoint p =
-            ToWidget(EyeVec3(b.GetCenter().x, b.GetCenter().y, b.vMin.z + fHeight * b.GetSize().z));
-        QTest::mouseMove(m_pHandle, InWindow(p));
-        m_pView->grabFramebuffer();
-        QTest::keyPress(m_pView, Qt::Key_Space);
-        QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(p));
-        m_pView->grabFramebuffer();
-        QTest::qWait(30);
-        QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(p));
-        QTest::keyRelease(m_pView, Qt::Key_Space);
+        SpaceStrokeInView(
+            ToWidget(EyeVec3(b.GetCenter().x, b.GetCenter().y, b.vMin.z + fHeight * b.GetSize().z)));
         EXPECT_TRUE(WaitForTree(rModel));
         m_pView->grabFramebuffer();
     };
@@ -381,16 +373,8 @@ TEST_F(FreehandToolsUserTest, UndoAndRedoOfClickPlacingGiveEachClickBack)
     {
         SCOPED_TRACE(fHeight);
         const size_t nSteps = Steps();
-        const QPoint p =
-            ToWidget(EyeVec3(b.GetCenter().x, b.GetCenter().y, b.vMin.z + fHeight * b.GetSize().z));
-        QTest::mouseMove(m_pHandle, InWindow(p));
-        m_pView->grabFramebuffer();
-        QTest::keyPress(m_pView, Qt::Key_Space);
-        QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(p));
-        m_pView->grabFramebuffer();
-        QTest::qWait(30);
-        QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(p));
-        QTest::keyRelease(m_pView, Qt::Key_Space);
+        SpaceStrokeInView(
+            ToWidget(EyeVec3(b.GetCenter().x, b.GetCenter().y, b.vMin.z + fHeight * b.GetSize().z)));
         vStates.push_back(State());
         EXPECT_EQ(Steps(), nSteps + 1) << "a click is one step";
         EXPECT_EQ(vStates.back().second, vStates.size() - 1) << "each click places one branch";
@@ -638,7 +622,6 @@ TEST_F(FreehandToolsUserTest, APaintStrokeBesideTheNodeRecordsNoUndoStep)
 {
     ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
     CTreeModel& rModel = m_pTree->m_cTreeModel;
-    CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
     QPoint cTrunk;
     ASSERT_NO_FATAL_FAILURE(EnterTheBendToolOnTheTrunk(cTrunk));
     ASSERT_NO_FATAL_FAILURE(ChooseTool("FreehandTool_Paint", CEditTools::ePaint));

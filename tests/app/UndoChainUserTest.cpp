@@ -21,8 +21,8 @@
 #include "model/geometry/Skin.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Link.h"
-#include "model/graph/NodeHandData.h"
 #include "model/graph/Node.h"
+#include "model/graph/NodeHandData.h"
 #include "model/graph/SplineProperty.h"
 #include "model/graph/VertexEdits.h"
 #include "render/TransformManipulator.h"
@@ -37,8 +37,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QOpenGLWidget>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
 #include <QWindow>
 
 #include <algorithm>
@@ -304,7 +304,8 @@ std::string WithZeroControlPointOffsetsEmpty(std::string strText)
         const size_t nEnd = strText.find(c_strListEnd, nData);
         if (nEnd == std::string::npos)
             continue;
-        const QByteArray aBytes = QByteArray::fromBase64(QByteArray::fromStdString(strText.substr(nData, nEnd - nData)));
+        const QByteArray aBytes =
+            QByteArray::fromBase64(QByteArray::fromStdString(strText.substr(nData, nEnd - nData)));
         if (std::any_of(aBytes.begin(), aBytes.end(), [](char c) { return c != 0; }))
             continue;
         strText.replace(nAt, nEnd + c_strListEnd.size() - nAt, c_strCount + "0</NumControlPointOffsets>");
@@ -362,10 +363,10 @@ enum class EEdit
 const char* EditName(EEdit e)
 {
     static const char* const c_aszNames[] = {
-        "typed number",  "typed curve value", "check box",        "choice",     "rename",
-        "add generator", "delete generator",  "relink",           "visibility", "randomize",
-        "gizmo drag",    "node handle drag",  "move handle drag", "hide node",  "delete node",
-        "bend ring drag", "twist drag",       "paint stroke",     "vertex move", "hand-drawn stroke",
+        "typed number",   "typed curve value", "check box",        "choice",      "rename",
+        "add generator",  "delete generator",  "relink",           "visibility",  "randomize",
+        "gizmo drag",     "node handle drag",  "move handle drag", "hide node",   "delete node",
+        "bend ring drag", "twist drag",        "paint stroke",     "vertex move", "hand-drawn stroke",
         "click place"};
     return c_aszNames[static_cast<int>(e)];
 }
@@ -786,28 +787,9 @@ class UndoChainUserTest : public CSaplingViewFixture, public ::testing::WithPara
         for (CGenerator* pGenerator : m_pModel->m_vGenerators)
             for (CNode* pNode : pGenerator->GetNodes())
                 if (pNode != nullptr && !pNode->m_bDeleted)
-                    nNodesAndSpots += 1 + (pNode->m_pFreeHand != nullptr ? pNode->m_pFreeHand->m_vClickSpots.size() : 0);
+                    nNodesAndSpots +=
+                        1 + (pNode->m_pFreeHand != nullptr ? pNode->m_pFreeHand->m_vClickSpots.size() : 0);
         return {m_pModel->m_vGenerators.size(), nNodesAndSpots};
-    }
-
-    // A press with Space held at a node's point, the mouse moved by cBy in steps, the release: a stroke
-    // (or a click without cBy) of the hand-draw and click-place tools.
-    void SpaceStrokeInView(const QPoint& cFrom, const QPoint& cBy)
-    {
-        QTest::mouseMove(m_pHandle, InWindow(cFrom));
-        m_pView->grabFramebuffer();
-        QTest::keyPress(m_pView, Qt::Key_Space);
-        QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cFrom));
-        // The press is picked in the next frame.
-        m_pView->grabFramebuffer();
-        QTest::qWait(30);
-        for (int i = 1; i <= 8 && cBy != QPoint(); ++i)
-        {
-            QTest::mouseMove(m_pHandle, InWindow(cFrom + cBy * i / 8));
-            QTest::qWait(15);
-        }
-        QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cFrom + cBy));
-        QTest::keyRelease(m_pView, Qt::Key_Space);
     }
 
     // One edit with a freehand tool, chosen as a user does; false (and no change) when the view shows
@@ -826,8 +808,8 @@ class UndoChainUserTest : public CSaplingViewFixture, public ::testing::WithPara
         {
             // From generator editing, on any node the tool starts on.
             const bool bStroke = eEdit == EEdit::HandDrawnStroke;
-            const std::vector<std::pair<CNode*, QPoint>> vNodes = NodesInView(
-                [&](CNode* p) { return !p->IsStartNode() && (!bStroke || p->CanBeHandDrawn()); });
+            const std::vector<std::pair<CNode*, QPoint>> vNodes =
+                NodesInView([&](CNode* p) { return !p->IsStartNode() && (!bStroke || p->CanBeHandDrawn()); });
             if (vNodes.empty())
                 return false;
             const auto& rPicked = vNodes[Next(uint32_t(vNodes.size()))];
@@ -884,8 +866,8 @@ class UndoChainUserTest : public CSaplingViewFixture, public ::testing::WithPara
             // The ring sideways; the twist along its arc, across the line from the ring.
             const QPoint cOut = cGrab - cRing;
             const int nSign = Next(2) == 0 ? 1 : -1;
-            const QPoint cBy = bRing ? QPoint(40 * nSign, Next(2) == 0 ? 20 : -20)
-                                     : QPoint(-cOut.y(), cOut.x()) * nSign / 2;
+            const QPoint cBy =
+                bRing ? QPoint(40 * nSign, Next(2) == 0 ? 20 : -20) : QPoint(-cOut.y(), cOut.x()) * nSign / 2;
             vBefore = FreehandWords(pNode);
             DragInView(cGrab, cBy);
             strWhat += bRing ? " ring" : " twist";
