@@ -366,8 +366,6 @@ class CEditTools
     void ValidateHelperEdits();
 
     bool m_bPainting = false;
-    // The current stroke recorded its undo step (at its first dab on the node).
-    bool m_bPaintRecorded = false;
     bool m_bBrushOnSurface = false;
     bool m_bRightButtonHeld = false;
     float m_fBrushSize = 0.275f;

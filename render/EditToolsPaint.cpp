@@ -197,9 +197,8 @@ void CEditTools::BeginPaint()
     CNode* pNode = PaintNode();
     if (m_nEditMode != 2 || m_uiFreehandTool != ePaint || pNode == nullptr)
         return;
-    // The stroke's undo step comes with its first dab that reaches the node's layers: a press whose
-    // dabs all miss the node paints nothing and records nothing.
-    m_bPaintRecorded = false;
+    if (g_pSysApp != nullptr)
+        g_pSysApp->AddUndo(pNode, "Paint action", false);
     m_bPainting = true;
 }
 
@@ -218,13 +217,8 @@ bool CEditTools::PaintStep(SViewState* pView, int32_t x, int32_t y)
     PlaceBrush(int32_t(fx), int32_t(fy), pView);
     float afRay[6];
     SRayHit sHit;
-    float u = 0.0f, v = 0.0f, fAspect = 1.0f;
-    if (WindowRay(*pView, fx, fy, afRay) && m_pTreeModel->IntersectRayCastTarget(afRay, sHit) &&
-        pNode->MapHitToLayer(&sHit, sHit.m_fU, sHit.m_fV, u, v, fAspect))
+    if (WindowRay(*pView, fx, fy, afRay) && m_pTreeModel->IntersectRayCastTarget(afRay, sHit))
     {
-        if (!m_bPaintRecorded && g_pSysApp != nullptr)
-            g_pSysApp->AddUndo(pNode, "Paint action", false);
-        m_bPaintRecorded = true;
         pNode->PaintLayers(&sHit, sHit.m_fU, sHit.m_fV, m_fBrushSize * 0.25f, m_fBrushFalloff, GetDabStrength(),
                            m_fSetValue, m_afSetColor, m_uiColorChannels, int32_t(m_uiPaintLayer),
                            int32_t(m_uiPaintMode));

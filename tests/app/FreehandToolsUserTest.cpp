@@ -616,9 +616,9 @@ TEST_F(FreehandToolsUserTest, PaintingTheTrunkAddsDisplacementAndEachStrokeIsOne
     QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cTrunk + QPoint(0, -20)));
 }
 
-// A paint press with Space held whose dabs all miss the edit node (beside the trunk, with either
-// button) paints nothing and leaves no undo step behind; the next press on the bark is one step.
-TEST_F(FreehandToolsUserTest, APaintStrokeBesideTheNodeRecordsNoUndoStep)
+// Every paint press with Space held is one undo step, also one whose dabs all miss the edit node
+// (beside the trunk, with either button): that one paints nothing; a press on the bark paints.
+TEST_F(FreehandToolsUserTest, EveryPaintPressIsOneUndoStepAndOnlyOneOnTheBarkPaints)
 {
     ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
     CTreeModel& rModel = m_pTree->m_cTreeModel;
@@ -646,11 +646,11 @@ TEST_F(FreehandToolsUserTest, APaintStrokeBesideTheNodeRecordsNoUndoStep)
         const char* m_szWhat;
         Qt::MouseButton m_eButton;
         QPoint m_cAt;
-        size_t m_nNewSteps;
+        bool m_bPaints;
     };
-    const SCase aCases[] = {{"left, beside the trunk", Qt::LeftButton, cBeside, 0},
-                            {"right, beside the trunk", Qt::RightButton, cBeside, 0},
-                            {"left, on the bark", Qt::LeftButton, cTrunk, 1}};
+    const SCase aCases[] = {{"left, beside the trunk", Qt::LeftButton, cBeside, false},
+                            {"right, beside the trunk", Qt::RightButton, cBeside, false},
+                            {"left, on the bark", Qt::LeftButton, cTrunk, true}};
     for (const SCase& c : aCases)
     {
         SCOPED_TRACE(c.m_szWhat);
@@ -668,8 +668,8 @@ TEST_F(FreehandToolsUserTest, APaintStrokeBesideTheNodeRecordsNoUndoStep)
         QTest::mouseRelease(m_pHandle, c.m_eButton, Qt::NoModifier, InWindow(c.m_cAt + QPoint(0, -12)));
         QTest::keyRelease(m_pView, Qt::Key_Space);
         ASSERT_TRUE(WaitForTree(rModel));
-        EXPECT_EQ(Steps(), nSteps + c.m_nNewSteps);
-        EXPECT_EQ(Painted() != nPainted, c.m_nNewSteps != 0) << "a press paints exactly when it is a step";
+        EXPECT_EQ(Steps(), nSteps + 1) << "every press is one step";
+        EXPECT_EQ(Painted() != nPainted, c.m_bPaints);
     }
 }
 
