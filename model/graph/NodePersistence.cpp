@@ -13,12 +13,10 @@
 #include "model/graph/NodeHandData.h"
 #include "model/tree/TreeModel.h"
 
-#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -577,28 +575,6 @@ SBend LoadBend(EyeXMLInterface* pXml)
     return sBend;
 }
 
-// Whether an entry of the vertex-edit table holds edits. The table itself is made on demand whenever
-// the vertex tool looks at a node; without edits it is nothing of the document.
-bool HasSavedVertexEdits(const SFreeHandData& rData)
-{
-    if (g_sVertexEditServices.m_pfnHasEdits == nullptr)
-        return false;
-    for (const auto& vRow : rData.m_vVertexEdits)
-        for (const auto& pEdits : vRow)
-            if (pEdits != nullptr && g_sVertexEditServices.m_pfnHasEdits(*pEdits))
-                return true;
-    return false;
-}
-
-// Whether the record holds anything the document keeps: bends, a painted layer, vertex edits, clicks.
-bool HasSavedFreeHand(const SFreeHandData& rData)
-{
-    return !rData.m_vBends.empty() ||
-           std::any_of(std::begin(rData.m_aPaintLayers), std::end(rData.m_aPaintLayers),
-                       [](const SPaintLayer& r) { return !r.m_vData.empty(); }) ||
-           HasSavedVertexEdits(rData) || !rData.m_vClickSpots.empty();
-}
-
 void SaveFreeHand(EyeMasterXMLInterface* pXml, const SFreeHandData& rData)
 {
     pXml->AppendChild("FreeHand");
@@ -619,7 +595,7 @@ void SaveFreeHand(EyeMasterXMLInterface* pXml, const SFreeHandData& rData)
         pXml->Parent();
     }
     const auto& vTable = rData.m_vVertexEdits;
-    if (!vTable.empty() && HasSavedVertexEdits(rData))
+    if (!vTable.empty())
     {
         pXml->AppendChild("VertexEdits");
         pXml->WriteInt("NumSkins", static_cast<int>(vTable.size()));
@@ -755,8 +731,6 @@ void LoadFreeHand(EyeMasterXMLInterface* pXml, CNode& rNode)
         LoadVertexEdits(pXml, rNode, *pData);
         pXml->Parent();
     }
-    else
-        pData->m_vVertexEdits.clear();
     if (pXml->EnterChild("Clicks"))
     {
         ReadClicks(pXml, rNode, pData->m_vClickSpots);
@@ -786,7 +760,7 @@ void CNode::Save(EyeMasterXMLInterface* pXml)
     pXml->WriteBool("m_bSiblingExtensions", m_bSiblingExtensions);
     if (m_pHandDrawn != nullptr)
         SaveHandDrawn(pXml, *this);
-    if (m_pFreeHand != nullptr && HasSavedFreeHand(*m_pFreeHand))
+    if (m_pFreeHand != nullptr)
         SaveFreeHand(pXml, *m_pFreeHand);
 }
 

@@ -42,10 +42,12 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -285,9 +287,9 @@ std::string WithFlatParentCurvesEmpty(std::string strText)
 }
 
 // The document text with every list of hand-drawn control-point offsets that holds nothing but zero
-// offsets written as an empty list. The list takes one entry per control point whenever the node's
-// control points are shown (a view matter, as the selection is), and a node placed from either list
-// sits alike.
+// offsets written as an empty list. Making a node's control-point objects (whenever its control points
+// are shown, a view matter as the selection is) sizes the list to one entry per control point outside
+// any undo step, and a node placed from either list sits alike.
 std::string WithZeroControlPointOffsetsEmpty(std::string strText)
 {
     static const std::string c_strCount = "<NumControlPointOffsets>";
@@ -310,6 +312,47 @@ std::string WithZeroControlPointOffsetsEmpty(std::string strText)
             continue;
         strText.replace(nAt, nEnd + c_strListEnd.size() - nAt, c_strCount + "0</NumControlPointOffsets>");
     }
+    return strText;
+}
+
+// The document text without vertex-edit tables that hold no edit record, and without freehand
+// records left with nothing else. The vertex tool makes the table of its node on demand (choosing the
+// tool or pointing with it sizes the table outside any undo step); a table of empty entries edits no
+// mesh, so the node computes alike with or without it.
+std::string WithEmptyVertexEditTablesLeftOut(std::string strText)
+{
+    // Each candidate element is short: the patterns only look at the text from its opening tag to
+    // its closing one, not at the long paint layers around it.
+    static const std::regex c_reEmptyTable("<VertexEdits>\\s*<NumSkins>\\d+</NumSkins>\\s*<NumLods>\\d+</NumLods>"
+                                           "\\s*(<Editors\\s*/>|<Editors>\\s*</Editors>)\\s*</VertexEdits>");
+    static const std::regex c_reEmptyRecord("<FreeHand>\\s*</FreeHand>|<FreeHand\\s*/>");
+    auto LeaveOut = [&strText](const std::string& strOpen, const std::string& strClose, const std::regex& re)
+    {
+        size_t nAt = strText.find(strOpen);
+        while (nAt != std::string::npos)
+        {
+            // The element ends at its closing tag, or at its opening tag when that closes itself.
+            const size_t nTagEnd = strText.find('>', nAt);
+            const size_t nClose = strText.find(strClose, nAt);
+            const size_t nEnd = nTagEnd != std::string::npos && strText[nTagEnd - 1] == '/' ? nTagEnd + 1
+                          : nClose == std::string::npos                                ? nClose
+                                                                                       : nClose + strClose.size();
+            if (nEnd != std::string::npos && nEnd - nAt <= 512 &&
+                std::regex_match(strText.cbegin() + std::ptrdiff_t(nAt), strText.cbegin() + std::ptrdiff_t(nEnd), re))
+            {
+                // With the line break and indent that the writer puts before the element.
+                size_t nFrom = nAt;
+                while (nFrom > 0 && std::isspace(static_cast<unsigned char>(strText[nFrom - 1])))
+                    --nFrom;
+                strText.erase(nFrom, nEnd - nFrom);
+                nAt = strText.find(strOpen, nFrom);
+                continue;
+            }
+            nAt = strText.find(strOpen, nAt + 1);
+        }
+    };
+    LeaveOut("<VertexEdits>", "</VertexEdits>", c_reEmptyTable);
+    LeaveOut("<FreeHand", "</FreeHand>", c_reEmptyRecord);
     return strText;
 }
 
@@ -455,8 +498,9 @@ class UndoChainUserTest : public CSaplingViewFixture, public ::testing::WithPara
                                       .toBase64()
                                       .toStdString());
         m_pWindow->SlotAutoSave();
-        return WithoutViewState(WithZeroControlPointOffsetsEmpty(WithFlatParentCurvesEmpty(WithNodesByPath(
-            WithoutSaveDate(ReadDocumentText(BackupCopyPath(m_strModel).toStdString())), setSkipped))));
+        return WithoutViewState(WithEmptyVertexEditTablesLeftOut(WithZeroControlPointOffsetsEmpty(
+            WithFlatParentCurvesEmpty(WithNodesByPath(
+                WithoutSaveDate(ReadDocumentText(BackupCopyPath(m_strModel).toStdString())), setSkipped)))));
     }
 
     struct SState
@@ -896,7 +940,11 @@ class UndoChainUserTest : public CSaplingViewFixture, public ::testing::WithPara
                 }
                 QTest::mouseRelease(m_pHandle, eButton, Qt::NoModifier, InWindow(cAt + QPoint(0, -18)));
                 strWhat += eButton == Qt::LeftButton ? " painted" : " painted away";
-                bChanged = FreehandWords(pNode) != vBefore;
+                // Every press is one undo step, also one whose dabs change no layer value: undo and
+                // redo of that step give the same document back.
+                if (FreehandWords(pNode) == vBefore)
+                    strWhat += " (no value changed)";
+                bChanged = true;
             }
             QTest::keyRelease(m_pView, Qt::Key_Space);
             break;
@@ -1404,7 +1452,7 @@ TEST_F(UndoChainUserTest, AQuestionAskedInsideAnEditKeepsItOneStep)
 }
 
 // Choosing a freehand tool on a node and pointing at it is no edit: no undo step, and the document
-// and the geometry stay as they were.
+// (up to the vertex tool's empty vertex-edit table) and the geometry stay as they were.
 TEST_F(UndoChainUserTest, ChoosingAFreehandToolOnANodeLeavesTheDocumentAlone)
 {
     ASSERT_NO_FATAL_FAILURE(Open("Sapling.gxm"));
