@@ -265,10 +265,14 @@ void SVertexEdits::PlaceManipulator(EyeTransform* pManipulator)
     EyeMatrix3 F(avRows[0], avRows[1], avRows[2]);
     F.Orthonormalize();
     const EyeAxisAngle s = F.ToAxisAngle();
-    // The placement itself is no move of the vertices.
+    // The placement itself is no move of the vertices. The object reports a changed transform again
+    // when its matrix is next rebuilt (the draw reads it): that report belongs to the placement too,
+    // so the matrix is brought up to date here, while the block holds.
     m_bBlockManipulator = true;
     pManipulator->SetTranslation(vPosition);
     pManipulator->SetRotation(s.vAxis, s.fAngle);
+    EyeMatrix4 mPlaced;
+    pManipulator->GetMatrix(mPlaced);
     m_bBlockManipulator = false;
 }
 
@@ -276,10 +280,7 @@ void SVertexEdits::OnManipulatorMoved(const EyeVec3& vOffset, const EyeAxisAngle
 {
     if (m_bBlockManipulator)
         return;
-    // A drag that has not moved the selection (yet) is no edit: the record stays as the last undo
-    // step left it.
-    if (vOffset.Length() > 0.0f || sRotation.fAngle != 0.0f)
-        m_bEdited = true;
+    m_bEdited = true;
     m_vecOffset = vOffset;
     m_vecRotationAxis = sRotation.vAxis;
     m_fRotationAngle = sRotation.fAngle;

@@ -9,6 +9,7 @@
 #include "model/graph/FreehandData.h"
 #include "model/graph/NodeHandData.h"
 #include "model/graph/VertexEdits.h"
+#include "render/EditHelper.h"
 
 #include <gtest/gtest.h>
 
@@ -514,21 +515,19 @@ TEST(VertexEditsTest, ClearingAndDeletingActOnTheirVertices)
     EXPECT_TRUE(f.edits.m_bEdited);
 }
 
-// The manipulator goes to the mean of the selection, turned to its frame, and that placement is no
-// move; a later move of the manipulator becomes the live offset that the next compute applies.
-// A manipulator report marks the record edited only when it moves or turns the selection: a drag that
-// ends where it began leaves an unedited record unedited, so the document keeps no record of it.
-TEST(VertexEditsTest, OnlyAManipulatorReportThatMovesOrTurnsMarksTheRecordEdited)
+// Placing the edit helper on the selection is no edit, also when the helper reports its placement
+// again as its matrix is rebuilt for the draw; a move or a turn of the helper after that is one.
+TEST(VertexEditsTest, OnlyAHelperMoveOrTurnAfterItsPlacementMarksTheRecordEdited)
 {
     const struct
     {
         const char* m_szWhat;
-        EyeVec3 m_vOffset;
-        EyeAxisAngle m_sRotation;
+        EyeVec3 m_vMove;
+        float m_fTurn;
         bool m_bEdited;
-    } aCases[] = {{"nothing", EyeVec3(), EyeAxisAngle{EyeVec3(0.0f, 0.0f, 1.0f), 0.0f}, false},
-                  {"a move", EyeVec3(0.0f, 0.5f, 0.0f), EyeAxisAngle{EyeVec3(), 0.0f}, true},
-                  {"a turn", EyeVec3(), EyeAxisAngle{EyeVec3(0.0f, 0.0f, 1.0f), 0.3f}, true}};
+    } aCases[] = {{"placed and drawn", EyeVec3(), 0.0f, false},
+                  {"then moved", EyeVec3(0.0f, 0.5f, 0.0f), 0.0f, true},
+                  {"then turned", EyeVec3(), 20.0f, true}};
     for (const auto& c : aCases)
     {
         SCOPED_TRACE(c.m_szWhat);
@@ -536,11 +535,28 @@ TEST(VertexEditsTest, OnlyAManipulatorReportThatMovesOrTurnsMarksTheRecordEdited
         f.edits.m_aSelection[2].m_bSelected = true;
         f.edits.UpdateSoftSelection(1.0f, 1);
         ASSERT_FALSE(f.edits.m_bEdited);
-        f.edits.OnManipulatorMoved(c.m_vOffset, c.m_sRotation);
+        CEditHelper cHelper;
+        cHelper.SetVertexEdits(&f.edits);
+        f.edits.PlaceManipulator(&cHelper);
+        cHelper.ResetReference();
+        EyeMatrix4 mDrawn;
+        cHelper.GetMatrix(mDrawn);
+        EXPECT_FALSE(f.edits.m_bEdited) << "the placement reported as a move";
+        if (c.m_vMove.Length() > 0.0f)
+            cHelper.SetTranslation(cHelper.GetTranslation() + c.m_vMove);
+        if (c.m_fTurn != 0.0f)
+        {
+            const EyeAxisAngle s = cHelper.GetRotation();
+            cHelper.SetRotation(s.vAxis, s.fAngle + c.m_fTurn);
+        }
+        cHelper.GetMatrix(mDrawn);
         EXPECT_EQ(f.edits.m_bEdited, c.m_bEdited);
+        cHelper.SetVertexEdits(nullptr);
     }
 }
 
+// The manipulator goes to the mean of the selection, turned to its frame, and that placement is no
+// move; a later move of the manipulator becomes the live offset that the next compute applies.
 TEST(VertexEditsTest, PlacedManipulatorMovesTheSelection)
 {
     SEditFixture f;
