@@ -265,10 +265,14 @@ void SVertexEdits::PlaceManipulator(EyeTransform* pManipulator)
     EyeMatrix3 F(avRows[0], avRows[1], avRows[2]);
     F.Orthonormalize();
     const EyeAxisAngle s = F.ToAxisAngle();
-    // The placement itself is no move of the vertices.
+    // The placement itself is no move of the vertices. The object reports a changed transform again
+    // when its matrix is next rebuilt (the draw reads it): that report belongs to the placement too,
+    // so the matrix is brought up to date here, while the block holds.
     m_bBlockManipulator = true;
     pManipulator->SetTranslation(vPosition);
     pManipulator->SetRotation(s.vAxis, s.fAngle);
+    EyeMatrix4 mPlaced;
+    pManipulator->GetMatrix(mPlaced);
     m_bBlockManipulator = false;
 }
 

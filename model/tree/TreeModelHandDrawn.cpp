@@ -138,6 +138,13 @@ void CTreeModel::ClickPlace(CGenerator* pParent, int32_t nSurface)
     const std::vector<CGenerator*> vAdded = LoadHandDrawnTemplate("click_place.gxt");
     if (vAdded.empty())
         return;
+    // The quiet template read records nothing: the click's step takes the generators it brought and
+    // the links among them along as made, so an undo takes them away again.
+    for (CGenerator* pGenerator : vAdded)
+        RecordUndoStep(pGenerator, "Click place", true);
+    for (CLink* pLink : m_vLinks)
+        if (std::find(vAdded.begin(), vAdded.end(), pLink->GetChild()) != vAdded.end())
+            RecordUndoStep(pLink, "Click place", true);
     int32_t nLowest = vAdded.front()->GetLevel();
     for (CGenerator* pGenerator : vAdded)
         nLowest = std::min(nLowest, pGenerator->GetLevel());

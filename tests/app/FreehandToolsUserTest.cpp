@@ -308,16 +308,8 @@ TEST_F(FreehandToolsUserTest, ClickPlacingOnTheTrunkGrowsABranchAtEachClick)
     const EyeBounds b = m_pTrunk->GetBoundingBox();
     auto ClickAt = [&](float fHeight)
     {
-        const QPoint p =
-            ToWidget(EyeVec3(b.GetCenter().x, b.GetCenter().y, b.vMin.z + fHeight * b.GetSize().z));
-        QTest::mouseMove(m_pHandle, InWindow(p));
-        m_pView->grabFramebuffer();
-        QTest::keyPress(m_pView, Qt::Key_Space);
-        QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(p));
-        m_pView->grabFramebuffer();
-        QTest::qWait(30);
-        QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(p));
-        QTest::keyRelease(m_pView, Qt::Key_Space);
+        SpaceStrokeInView(
+            ToWidget(EyeVec3(b.GetCenter().x, b.GetCenter().y, b.vMin.z + fHeight * b.GetSize().z)));
         EXPECT_TRUE(WaitForTree(rModel));
         m_pView->grabFramebuffer();
     };
@@ -349,6 +341,55 @@ TEST_F(FreehandToolsUserTest, ClickPlacingOnTheTrunkGrowsABranchAtEachClick)
     pPlacer = Placer();
     ASSERT_NE(pPlacer, nullptr);
     EXPECT_EQ(pPlacer->GetNodeCount(), 1u) << "undo takes the second branch back";
+}
+
+// Two clicks of the "Click Place" tool on the trunk, each one undo step: the first brings the
+// click-place generator, the second a second branch. Undo takes them back one at a time, down to the
+// tree without the generator, and redo gives each again.
+TEST_F(FreehandToolsUserTest, UndoAndRedoOfClickPlacingGiveEachClickBack)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    ASSERT_NO_FATAL_FAILURE(ChooseTool("FreehandTool_ClickPlace", CEditTools::eClickPlace));
+    const EyeBounds b = m_pTrunk->GetBoundingBox();
+    auto Steps = [&]
+    {
+        m_pWindow->OnIdle();
+        m_pTree->FlushPendingUndo();
+        return m_pTree->m_vUndo.size();
+    };
+    // Generators, and the nodes of the click-place generators.
+    auto State = [&]
+    {
+        EXPECT_TRUE(WaitForTree(rModel));
+        size_t nPlaced = 0;
+        for (CGenerator* pGenerator : rModel.m_vGenerators)
+            if (pGenerator->GetName() == "Click placed")
+                nPlaced += pGenerator->GetNodeCount();
+        return std::make_pair(rModel.m_vGenerators.size(), nPlaced);
+    };
+    std::vector<std::pair<size_t, size_t>> vStates = {State()};
+    for (const float fHeight : {0.3f, 0.6f})
+    {
+        SCOPED_TRACE(fHeight);
+        const size_t nSteps = Steps();
+        SpaceStrokeInView(
+            ToWidget(EyeVec3(b.GetCenter().x, b.GetCenter().y, b.vMin.z + fHeight * b.GetSize().z)));
+        vStates.push_back(State());
+        EXPECT_EQ(Steps(), nSteps + 1) << "a click is one step";
+        EXPECT_EQ(vStates.back().second, vStates.size() - 1) << "each click places one branch";
+    }
+    ASSERT_EQ(vStates[1].first, vStates[0].first + 1) << "the first click brings the generator";
+    for (int i = 1; i >= 0; --i)
+    {
+        m_pWindow->SlotUndo();
+        EXPECT_EQ(State(), vStates[size_t(i)]) << "undo back to " << i << " clicks";
+    }
+    for (size_t i = 1; i <= 2; ++i)
+    {
+        m_pWindow->SlotRedo();
+        EXPECT_EQ(State(), vStates[i]) << "redo to " << i << " clicks";
+    }
 }
 
 // The bend region slid along the trunk by its slide handle keeps its width and stops at the base and
@@ -573,6 +614,63 @@ TEST_F(FreehandToolsUserTest, PaintingTheTrunkAddsDisplacementAndEachStrokeIsOne
     m_pView->grabFramebuffer();
     EXPECT_EQ(Layer(), vCut) << "no dab after the stroke ended";
     QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cTrunk + QPoint(0, -20)));
+}
+
+// Every paint press with Space held is one undo step, also one whose dabs all miss the edit node
+// (beside the trunk, with either button): that one paints nothing; a press on the bark paints.
+TEST_F(FreehandToolsUserTest, EveryPaintPressIsOneUndoStepAndOnlyOneOnTheBarkPaints)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    QPoint cTrunk;
+    ASSERT_NO_FATAL_FAILURE(EnterTheBendToolOnTheTrunk(cTrunk));
+    ASSERT_NO_FATAL_FAILURE(ChooseTool("FreehandTool_Paint", CEditTools::ePaint));
+    const QPoint cBeside = cTrunk + QPoint(m_pView->width() / 4, 0);
+    ASSERT_TRUE(m_pView->rect().contains(cBeside));
+    auto Steps = [&]
+    {
+        m_pWindow->OnIdle();
+        m_pTree->FlushPendingUndo();
+        return m_pTree->m_vUndo.size();
+    };
+    auto Painted = [&]
+    {
+        size_t n = 0;
+        if (m_pTrunk->m_pFreeHand != nullptr)
+            for (const SPaintLayer& r : m_pTrunk->m_pFreeHand->m_aPaintLayers)
+                n += r.m_vData.size();
+        return n;
+    };
+    struct SCase
+    {
+        const char* m_szWhat;
+        Qt::MouseButton m_eButton;
+        QPoint m_cAt;
+        bool m_bPaints;
+    };
+    const SCase aCases[] = {{"left, beside the trunk", Qt::LeftButton, cBeside, false},
+                            {"right, beside the trunk", Qt::RightButton, cBeside, false},
+                            {"left, on the bark", Qt::LeftButton, cTrunk, true}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szWhat);
+        const size_t nSteps = Steps();
+        const size_t nPainted = Painted();
+        QTest::keyPress(m_pView, Qt::Key_Space);
+        QTest::mouseMove(m_pHandle, InWindow(c.m_cAt));
+        m_pView->grabFramebuffer();
+        QTest::mousePress(m_pHandle, c.m_eButton, Qt::NoModifier, InWindow(c.m_cAt));
+        for (int i = 1; i <= 4; ++i)
+        {
+            QTest::mouseMove(m_pHandle, InWindow(c.m_cAt + QPoint(0, -3 * i)));
+            QTest::qWait(15);
+        }
+        QTest::mouseRelease(m_pHandle, c.m_eButton, Qt::NoModifier, InWindow(c.m_cAt + QPoint(0, -12)));
+        QTest::keyRelease(m_pView, Qt::Key_Space);
+        ASSERT_TRUE(WaitForTree(rModel));
+        EXPECT_EQ(Steps(), nSteps + 1) << "every press is one step";
+        EXPECT_EQ(Painted() != nPainted, c.m_bPaints);
+    }
 }
 
 // The vertex tool on the trunk: the pointer over a vertex finds it, a click selects it and puts the

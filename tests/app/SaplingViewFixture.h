@@ -88,6 +88,26 @@ class CSaplingViewFixture : public MainWindowFixture
         return fnDone();
     }
 
+    // A press with Space held at a widget point, the mouse moved by cBy in steps, the release: a stroke
+    // (or a click without cBy) of the hand-draw and click-place tools.
+    void SpaceStrokeInView(const QPoint& cFrom, const QPoint& cBy = QPoint())
+    {
+        QTest::mouseMove(m_pHandle, InWindow(cFrom));
+        m_pView->grabFramebuffer();
+        QTest::keyPress(m_pView, Qt::Key_Space);
+        QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cFrom));
+        // The press is picked in the next frame.
+        m_pView->grabFramebuffer();
+        QTest::qWait(30);
+        for (int i = 1; i <= 8 && cBy != QPoint(); ++i)
+        {
+            QTest::mouseMove(m_pHandle, InWindow(cFrom + cBy * i / 8));
+            QTest::qWait(15);
+        }
+        QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cFrom + cBy));
+        QTest::keyRelease(m_pView, Qt::Key_Space);
+    }
+
     // The first ring dial that drags along its band (of pOwner's handles when given), grabbed in the
     // middle of the band, with the step along it in widget pixels; -1 without one.
     int32_t FindRingDial(QPoint& rGrab, QPoint& rAlong, const CNode* pOwner = nullptr)

@@ -2,7 +2,8 @@
 // check boxes and choice lists in the property bar, renames, generators added, deleted, relinked,
 // hidden and given new seeds from the generation editor, and in the viewport a node clicked in node
 // editing, then dragged by a gizmo handle, a node handle or its move handle, hidden (H) or deleted
-// (Delete). Every edit is one undo step; undoing them all
+// (Delete), and in freehand editing bent or twisted by the bend gizmo, painted, a vertex of its mesh
+// moved, or a branch drawn or click-placed on it. Every edit is one undo step; undoing them all
 // gives back the document as it was opened (its autosave text) and the same geometry; redoing them all
 // gives back the state after the chain. In the middle, three undos and two redos land exactly on the
 // state before the last step, and the next edit empties the redo stack. A chain that lets the tree
@@ -21,7 +22,9 @@
 #include "model/graph/Generator.h"
 #include "model/graph/Link.h"
 #include "model/graph/Node.h"
+#include "model/graph/NodeHandData.h"
 #include "model/graph/SplineProperty.h"
+#include "model/graph/VertexEdits.h"
 #include "render/TransformManipulator.h"
 #include "render/TreeWindow.h"
 #include "support/HeadlessApp.h"
@@ -35,13 +38,16 @@
 #include <QLineEdit>
 #include <QOpenGLWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QWindow>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -72,6 +78,36 @@ std::string Describe(const std::vector<SGeneratorGeometry>& v)
           << r.m_afMin[0] << " " << r.m_afMin[1] << " " << r.m_afMin[2] << ")-(" << r.m_afMax[0] << " "
           << r.m_afMax[1] << " " << r.m_afMax[2] << ")\n";
     return c.str();
+}
+
+// What a node's freehand record holds: its bends (count, cursor, each one's span, target and twist),
+// its painted maps, its click spots and its vertex moves and added vertices.
+std::vector<float> FreehandWords(const CNode* pNode)
+{
+    std::vector<float> v;
+    const SFreeHandData* p = pNode != nullptr ? pNode->m_pFreeHand : nullptr;
+    if (p == nullptr)
+        return v;
+    v.push_back(float(p->m_vBends.size()));
+    v.push_back(float(p->m_nCurrentBendIndex));
+    for (const SBend& r : p->m_vBends)
+        v.insert(v.end(), {r.m_fPivot, r.m_fGrab, r.m_vecBendPos.x, r.m_vecBendPos.y, r.m_vecBendPos.z,
+                           r.m_fCurvature, r.m_fTwist, r.m_bTwist ? 1.0f : 0.0f});
+    for (const SPaintLayer& r : p->m_aPaintLayers)
+    {
+        v.push_back(float(r.m_vData.size()));
+        v.insert(v.end(), r.m_vData.begin(), r.m_vData.end());
+    }
+    v.push_back(float(p->m_vClickSpots.size()));
+    for (const auto& vRow : p->m_vVertexEdits)
+        for (const auto& pEdits : vRow)
+            if (pEdits != nullptr)
+            {
+                for (const EyeVec3& m : pEdits->m_aMoves)
+                    v.insert(v.end(), {m.x, m.y, m.z});
+                v.push_back(float(pEdits->m_aCustomVertices.size()));
+            }
+    return v;
 }
 
 // What the shown nodes of every generator computed; a generator the compute leaves alone (hidden, with
@@ -250,6 +286,76 @@ std::string WithFlatParentCurvesEmpty(std::string strText)
     return strText;
 }
 
+// The document text with every list of hand-drawn control-point offsets that holds nothing but zero
+// offsets written as an empty list. Making a node's control-point objects (whenever its control points
+// are shown, a view matter as the selection is) sizes the list to one entry per control point outside
+// any undo step, and a node placed from either list sits alike.
+std::string WithZeroControlPointOffsetsEmpty(std::string strText)
+{
+    static const std::string c_strCount = "<NumControlPointOffsets>";
+    static const std::string c_strListEnd = "</ControlPointOffsets>";
+    for (size_t nAt = strText.find(c_strCount); nAt != std::string::npos;
+         nAt = strText.find(c_strCount, nAt + 1))
+    {
+        const size_t nCountEnd = strText.find('<', nAt + c_strCount.size());
+        const size_t nList = strText.find("<ControlPointOffsets>", nAt);
+        const size_t nNext = strText.find('<', nCountEnd + 1);
+        if (nCountEnd == std::string::npos || nList == std::string::npos || nList != nNext)
+            continue;
+        const size_t nData = nList + std::strlen("<ControlPointOffsets>");
+        const size_t nEnd = strText.find(c_strListEnd, nData);
+        if (nEnd == std::string::npos)
+            continue;
+        const QByteArray aBytes =
+            QByteArray::fromBase64(QByteArray::fromStdString(strText.substr(nData, nEnd - nData)));
+        if (std::any_of(aBytes.begin(), aBytes.end(), [](char c) { return c != 0; }))
+            continue;
+        strText.replace(nAt, nEnd + c_strListEnd.size() - nAt, c_strCount + "0</NumControlPointOffsets>");
+    }
+    return strText;
+}
+
+// The document text without vertex-edit tables that hold no edit record, and without freehand
+// records left with nothing else. The vertex tool makes the table of its node on demand (choosing the
+// tool or pointing with it sizes the table outside any undo step); a table of empty entries edits no
+// mesh, so the node computes alike with or without it.
+std::string WithEmptyVertexEditTablesLeftOut(std::string strText)
+{
+    // Each candidate element is short: the patterns only look at the text from its opening tag to
+    // its closing one, not at the long paint layers around it.
+    static const std::regex c_reEmptyTable("<VertexEdits>\\s*<NumSkins>\\d+</NumSkins>\\s*<NumLods>\\d+</NumLods>"
+                                           "\\s*(<Editors\\s*/>|<Editors>\\s*</Editors>)\\s*</VertexEdits>");
+    static const std::regex c_reEmptyRecord("<FreeHand>\\s*</FreeHand>|<FreeHand\\s*/>");
+    auto LeaveOut = [&strText](const std::string& strOpen, const std::string& strClose, const std::regex& re)
+    {
+        size_t nAt = strText.find(strOpen);
+        while (nAt != std::string::npos)
+        {
+            // The element ends at its closing tag, or at its opening tag when that closes itself.
+            const size_t nTagEnd = strText.find('>', nAt);
+            const size_t nClose = strText.find(strClose, nAt);
+            const size_t nEnd = nTagEnd != std::string::npos && strText[nTagEnd - 1] == '/' ? nTagEnd + 1
+                          : nClose == std::string::npos                                ? nClose
+                                                                                       : nClose + strClose.size();
+            if (nEnd != std::string::npos && nEnd - nAt <= 512 &&
+                std::regex_match(strText.cbegin() + std::ptrdiff_t(nAt), strText.cbegin() + std::ptrdiff_t(nEnd), re))
+            {
+                // With the line break and indent that the writer puts before the element.
+                size_t nFrom = nAt;
+                while (nFrom > 0 && std::isspace(static_cast<unsigned char>(strText[nFrom - 1])))
+                    --nFrom;
+                strText.erase(nFrom, nEnd - nFrom);
+                nAt = strText.find(strOpen, nFrom);
+                continue;
+            }
+            nAt = strText.find(strOpen, nAt + 1);
+        }
+    };
+    LeaveOut("<VertexEdits>", "</VertexEdits>", c_reEmptyTable);
+    LeaveOut("<FreeHand", "</FreeHand>", c_reEmptyRecord);
+    return strText;
+}
+
 // The document text without what follows the viewport rather than the edits, which no undo step
 // holds: the views' cameras and clip planes (they follow navigation and the tree's bounds when a frame
 // is drawn) and the gizmo's mode (a choice of tool, as the selection is).
@@ -285,15 +391,26 @@ enum class EEdit
     MoveHandleDrag,
     HideNode,
     DeleteNode,
+    // In freehand editing, each tool chosen on the freehand pane: the bend ring and the twist arc of
+    // the bend gizmo dragged on the edit node, a paint stroke on it, a vertex of its mesh picked and
+    // moved by the gizmo, a stroke drawn from a node and a click placing on one.
+    BendRingDrag,
+    TwistDrag,
+    PaintStroke,
+    VertexMove,
+    HandDrawnStroke,
+    ClickPlace,
     Count
 };
 
 const char* EditName(EEdit e)
 {
     static const char* const c_aszNames[] = {
-        "typed number",  "typed curve value", "check box",        "choice",     "rename",
-        "add generator", "delete generator",  "relink",           "visibility", "randomize",
-        "gizmo drag",    "node handle drag",  "move handle drag", "hide node",  "delete node"};
+        "typed number",   "typed curve value", "check box",        "choice",      "rename",
+        "add generator",  "delete generator",  "relink",           "visibility",  "randomize",
+        "gizmo drag",     "node handle drag",  "move handle drag", "hide node",   "delete node",
+        "bend ring drag", "twist drag",        "paint stroke",     "vertex move", "hand-drawn stroke",
+        "click place"};
     return c_aszNames[static_cast<int>(e)];
 }
 
@@ -381,8 +498,9 @@ class UndoChainUserTest : public CSaplingViewFixture, public ::testing::WithPara
                                       .toBase64()
                                       .toStdString());
         m_pWindow->SlotAutoSave();
-        return WithoutViewState(WithFlatParentCurvesEmpty(WithNodesByPath(
-            WithoutSaveDate(ReadDocumentText(BackupCopyPath(m_strModel).toStdString())), setSkipped)));
+        return WithoutViewState(WithEmptyVertexEditTablesLeftOut(WithZeroControlPointOffsetsEmpty(
+            WithFlatParentCurvesEmpty(WithNodesByPath(
+                WithoutSaveDate(ReadDocumentText(BackupCopyPath(m_strModel).toStdString())), setSkipped)))));
     }
 
     struct SState
@@ -493,13 +611,10 @@ class UndoChainUserTest : public CSaplingViewFixture, public ::testing::WithPara
         QTest::keyClick(pSpin, Qt::Key_Return);
     }
 
-    // Node editing and a click on a node drawn from the chain's numbers (of those whose middle shows in
-    // the view and that pass fnTake): the node the click selected, which may be another one in front
-    // of it; null when the click selected none.
-    CNode* ClickANode(const std::function<bool(CNode*)>& fnTake)
+    // The nodes shown in the view that pass fnTake, each with the widget point of its middle (its spine's
+    // middle where it has one), away from the view's edges.
+    std::vector<std::pair<CNode*, QPoint>> NodesInView(const std::function<bool(CNode*)>& fnTake)
     {
-        m_pWindow->SetAllSelected(false);
-        m_pTree->SlotNodeEdit();
         m_pView->grabFramebuffer();
         std::vector<std::pair<CNode*, QPoint>> vNodes;
         for (CGenerator* pGenerator : m_pModel->m_vGenerators)
@@ -519,12 +634,47 @@ class UndoChainUserTest : public CSaplingViewFixture, public ::testing::WithPara
                 if (m_pView->rect().adjusted(40, 40, -40, -40).contains(c))
                     vNodes.emplace_back(pNode, c);
             }
-        if (vNodes.empty())
-            return nullptr;
-        const QPoint c = vNodes[Next(uint32_t(vNodes.size()))].second;
-        (void)ClickInView(c, [&] { return m_pModel->GetEditNode() != nullptr; });
-        CNode* pClicked = m_pModel->GetEditNode();
-        return pClicked != nullptr && pClicked->IsSelected() && fnTake(pClicked) ? pClicked : nullptr;
+        return vNodes;
+    }
+
+    // Node editing and a click on a node drawn from the chain's numbers (of those whose middle shows in
+    // the view and that pass fnTake): the node the click selected, which may be another one in front
+    // of it; null when the click selected none. pAt gets the point clicked. With nTries, other nodes
+    // are clicked while the click selects one that fails fnTake.
+    CNode* ClickANode(const std::function<bool(CNode*)>& fnTake, QPoint* pAt = nullptr, int nTries = 1)
+    {
+        m_pWindow->SetAllSelected(false);
+        m_pTree->SlotNodeEdit();
+        const std::vector<std::pair<CNode*, QPoint>> vNodes = NodesInView(fnTake);
+        for (int nTry = 0; nTry < nTries && !vNodes.empty(); ++nTry)
+        {
+            const QPoint c = vNodes[Next(uint32_t(vNodes.size()))].second;
+            (void)ClickInView(c, [&] { return m_pModel->GetEditNode() != nullptr; });
+            if (pAt != nullptr)
+                *pAt = c;
+            CNode* pClicked = m_pModel->GetEditNode();
+            if (pClicked != nullptr && pClicked->IsSelected() && fnTake(pClicked))
+                return pClicked;
+        }
+        return nullptr;
+    }
+
+    // Space for freehand editing and the freehand pane's button of the tool, as a user chooses it.
+    bool ChooseFreehandTool(const char* szButton, uint32_t uiTool)
+    {
+        CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
+        QTest::keyClick(m_pView, Qt::Key_Space);
+        if (!QTest::qWaitFor([&] { return rTools.GetEditMode() == 2; }, 2000))
+            return false;
+        QToolButton* pButton = m_pWindow->findChild<QToolButton*>(szButton);
+        if (pButton == nullptr || !QTest::qWaitFor([&] { return pButton->isVisible(); }, 3000))
+            return false;
+        QTest::mouseClick(pButton, Qt::LeftButton);
+        // The view takes the focus back before the pointer comes in: its focus-in hover reads the
+        // screen's cursor, which the test's mouse events do not move.
+        m_pView->setFocus();
+        (void)QTest::qWaitFor([&] { return m_pView->hasFocus(); }, 1000);
+        return rTools.GetFreehandTool() == uiTool;
     }
 
     // A press on the widget point, the mouse moved by cBy in steps with the button held, and the release.
@@ -658,8 +808,11 @@ class UndoChainUserTest : public CSaplingViewFixture, public ::testing::WithPara
         }
         case EEdit::DeleteNode:
         {
+            // A hand-drawn node goes from its generator with its subtree; any other stays as deleted.
+            const std::vector<CNode*>& vNodes = pNode->GetGenerator()->GetNodes();
             QTest::keyClick(m_pView, Qt::Key_Delete);
-            const bool bDeleted = pNode->m_bDeleted;
+            const bool bDeleted =
+                std::find(vNodes.begin(), vNodes.end(), pNode) == vNodes.end() || pNode->m_bDeleted;
             LeaveNodeEditing();
             EXPECT_TRUE(bDeleted) << strWhat;
             return bDeleted;
@@ -669,6 +822,209 @@ class UndoChainUserTest : public CSaplingViewFixture, public ::testing::WithPara
         }
         LeaveNodeEditing();
         return false;
+    }
+
+    // Generators, and the nodes with their click spots: what a stroke or a click placing adds to.
+    std::pair<size_t, size_t> PlacedCounts()
+    {
+        size_t nNodesAndSpots = 0;
+        for (CGenerator* pGenerator : m_pModel->m_vGenerators)
+            for (CNode* pNode : pGenerator->GetNodes())
+                if (pNode != nullptr && !pNode->m_bDeleted)
+                    nNodesAndSpots +=
+                        1 + (pNode->m_pFreeHand != nullptr ? pNode->m_pFreeHand->m_vClickSpots.size() : 0);
+        return {m_pModel->m_vGenerators.size(), nNodesAndSpots};
+    }
+
+    // One edit with a freehand tool, chosen as a user does; false (and no change) when the view shows
+    // nothing the tool works on.
+    bool ApplyFreehand(EEdit eEdit, std::string& strWhat)
+    {
+        C3dDisplaySystem& rSystem = *m_pTree->Get3dDisplaySystem();
+        CEditTools& rTools = *rSystem.GetEditTools();
+        auto Name = [](CNode* pNode)
+        {
+            const std::vector<CNode*>& v = pNode->GetGenerator()->GetNodes();
+            return pNode->GetGenerator()->GetName() + " node " +
+                   std::to_string(std::find(v.begin(), v.end(), pNode) - v.begin());
+        };
+        if (eEdit == EEdit::HandDrawnStroke || eEdit == EEdit::ClickPlace)
+        {
+            // From generator editing, on any node the tool starts on.
+            const bool bStroke = eEdit == EEdit::HandDrawnStroke;
+            const std::vector<std::pair<CNode*, QPoint>> vNodes =
+                NodesInView([&](CNode* p) { return !p->IsStartNode() && (!bStroke || p->CanBeHandDrawn()); });
+            if (vNodes.empty())
+                return false;
+            const auto& rPicked = vNodes[Next(uint32_t(vNodes.size()))];
+            strWhat = Name(rPicked.first);
+            const QPoint cBy = bStroke ? QPoint(Next(2) == 0 ? 96 : -96, -48) : QPoint();
+            const auto sBefore = PlacedCounts();
+            if (ChooseFreehandTool(bStroke ? "FreehandTool_HandDraw" : "FreehandTool_ClickPlace",
+                                   bStroke ? CEditTools::eHandDraw : CEditTools::eClickPlace))
+                SpaceStrokeInView(rPicked.second, cBy);
+            LeaveNodeEditing();
+            (void)WaitForSettledTree(*m_pWindow, *m_pModel);
+            return PlacedCounts() != sBefore;
+        }
+        QPoint cAt;
+        CNode* pNode = ClickANode(
+            [&](CNode* p)
+            {
+                if (eEdit == EEdit::PaintStroke)
+                    return p->GetPaintSurface() != nullptr;
+                if (eEdit == EEdit::VertexMove)
+                    return p->SupportsVertexEdits();
+                return p->SupportsBends();
+            },
+            &cAt, 3);
+        if (pNode == nullptr)
+            return false;
+        strWhat = Name(pNode);
+        bool bChanged = false;
+        std::vector<float> vBefore;
+        switch (eEdit)
+        {
+        case EEdit::BendRingDrag:
+        case EEdit::TwistDrag:
+        {
+            if (!ChooseFreehandTool("FreehandTool_Bend", CEditTools::eBend))
+                break;
+            // Hovering the node shows the gizmo there; the twist arc takes its side when drawn.
+            QTest::mouseMove(m_pHandle, InWindow(cAt + QPoint(3, 3)));
+            m_pView->grabFramebuffer();
+            if (!QTest::qWaitFor([&] { return rTools.HasCurrentBend(); }, 2000))
+                break;
+            m_pView->grabFramebuffer();
+            const bool bRing = eEdit == EEdit::BendRingDrag;
+            const QPoint cRing = ToWidget(rTools.GetBendEndPosition());
+            const QPoint cGrab =
+                bRing ? cRing
+                      : ToWidget(rTools.GetBendEndPosition() +
+                                 rTools.GetTwistAxis() * (rTools.GetBendRingUnitsPerPixel() * 47.5f));
+            const uint32_t uiHandle = bRing ? CEditTools::eBendRing : CEditTools::eBendTwist;
+            QTest::mouseMove(m_pHandle, InWindow(cGrab + QPoint(1, 1)));
+            QTest::mouseMove(m_pHandle, InWindow(cGrab));
+            if (!QTest::qWaitFor([&] { return rTools.GetHoveredBendHandle() == uiHandle; }, 2000))
+                break;
+            // The ring sideways; the twist along its arc, across the line from the ring.
+            const QPoint cOut = cGrab - cRing;
+            const int nSign = Next(2) == 0 ? 1 : -1;
+            const QPoint cBy =
+                bRing ? QPoint(40 * nSign, Next(2) == 0 ? 20 : -20) : QPoint(-cOut.y(), cOut.x()) * nSign / 2;
+            vBefore = FreehandWords(pNode);
+            DragInView(cGrab, cBy);
+            strWhat += bRing ? " ring" : " twist";
+            bChanged = FreehandWords(pNode) != vBefore;
+            break;
+        }
+        case EEdit::PaintStroke:
+        {
+            if (!ChooseFreehandTool("FreehandTool_Paint", CEditTools::ePaint))
+                break;
+            // Space and a move: the brush lands on the node where the mouse points.
+            QTest::keyPress(m_pView, Qt::Key_Space);
+            QTest::mouseMove(m_pHandle, InWindow(cAt + QPoint(1, 0)));
+            QTest::mouseMove(m_pHandle, InWindow(cAt));
+            m_pView->grabFramebuffer();
+            if (QTest::qWaitFor([&] { return rTools.IsBrushOnSurface(); }, 2000))
+            {
+                // The right button takes away.
+                const Qt::MouseButton eButton = Next(4) < 2 ? Qt::LeftButton : Qt::RightButton;
+                vBefore = FreehandWords(pNode);
+                QTest::mousePress(m_pHandle, eButton, Qt::NoModifier, InWindow(cAt));
+                for (int i = 1; i <= 6; ++i)
+                {
+                    QTest::mouseMove(m_pHandle, InWindow(cAt + QPoint(0, -3 * i)));
+                    QTest::qWait(15);
+                }
+                QTest::mouseRelease(m_pHandle, eButton, Qt::NoModifier, InWindow(cAt + QPoint(0, -18)));
+                strWhat += eButton == Qt::LeftButton ? " painted" : " painted away";
+                // Every press is one undo step, also one whose dabs change no layer value: undo and
+                // redo of that step give the same document back.
+                if (FreehandWords(pNode) == vBefore)
+                    strWhat += " (no value changed)";
+                bChanged = true;
+            }
+            QTest::keyRelease(m_pView, Qt::Key_Space);
+            break;
+        }
+        case EEdit::VertexMove:
+        {
+            if (!ChooseFreehandTool("FreehandTool_Edit", CEditTools::eVertex))
+                break;
+            SVertexEdits* pEdits = rTools.GetCurrentMeshEdits();
+            if (pEdits == nullptr || pEdits->m_pSkin == nullptr)
+                break;
+            // A vertex of the mesh that the pointer finds: the one nearest to the clicked point, else
+            // one drawn from the mesh (the pick needs one the viewer sees).
+            uint32_t uiVertex = 0;
+            float fNearest = FLT_MAX;
+            const uint32_t uiCount = pEdits->m_pSkin->m_uiNumVertices;
+            for (uint32_t i = 0; i < uiCount; ++i)
+                if (const QPoint c = ToWidget(pEdits->GetMeshPosition(i)) - cAt;
+                    float(c.manhattanLength()) < fNearest)
+                {
+                    fNearest = float(c.manhattanLength());
+                    uiVertex = i;
+                }
+            QPoint cVertex;
+            bool bHovered = false;
+            for (int nTry = 0; nTry < 6 && !bHovered && uiCount > 0; ++nTry)
+            {
+                if (nTry > 0)
+                    uiVertex = Next(uiCount);
+                cVertex = ToWidget(pEdits->GetMeshPosition(uiVertex));
+                if (!m_pView->rect().adjusted(20, 20, -20, -20).contains(cVertex))
+                    continue;
+                QTest::mouseMove(m_pHandle, InWindow(cVertex + QPoint(1, 1)));
+                QTest::mouseMove(m_pHandle, InWindow(cVertex));
+                bHovered = QTest::qWaitFor([&] { return rTools.IsVertexHovered(); }, 500);
+            }
+            if (!bHovered)
+                break;
+            QTest::mouseClick(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cVertex));
+            CTransformManipulator& rGizmo = *rSystem.m_pTransformManipulator;
+            if (!QTest::qWaitFor(
+                    [&]
+                    {
+                        m_pView->grabFramebuffer();
+                        return rTools.GetSelectedVertexCount() >= 1 && rGizmo.HasTargets();
+                    },
+                    3000))
+                break;
+            // An arrow of the move gizmo dragged outwards: the drawn one, or the next one that the
+            // pointer finds (an arrow toward the viewer is too short to grab).
+            const int nFirst = int(Next(3));
+            const QPoint cOrigin = ToWidget(rGizmo.m_mFrame.GetTranslation());
+            int nAxis = -1;
+            QPoint cArrow;
+            for (int k = 0; k < 3 && nAxis < 0; ++k)
+            {
+                const int nTry = (nFirst + k) % 3;
+                EyeVec3 vArrow;
+                vArrow[nTry] = 0.7f * rGizmo.m_fSize;
+                cArrow = ToWidget(rGizmo.m_mFrame.TransformPoint(vArrow));
+                if ((cArrow - cOrigin).manhattanLength() < 8)
+                    continue;
+                QTest::mouseMove(m_pHandle, InWindow(cArrow + QPoint(1, 1)));
+                QTest::mouseMove(m_pHandle, InWindow(cArrow));
+                if (QTest::qWaitFor([&] { return rGizmo.GetHoveredHandle() == nTry + 1; }, 1000))
+                    nAxis = nTry;
+            }
+            if (nAxis < 0)
+                break;
+            vBefore = FreehandWords(pNode);
+            DragInView(cArrow, cArrow - cOrigin);
+            strWhat += " vertex " + std::to_string(uiVertex) + " along " + "XYZ"[nAxis];
+            bChanged = FreehandWords(pNode) != vBefore;
+            break;
+        }
+        default:
+            break;
+        }
+        LeaveNodeEditing();
+        return bChanged;
     }
 
     // One edit of the kind; false (and no change) when the model offers nothing to apply it to.
@@ -933,6 +1289,13 @@ class UndoChainUserTest : public CSaplingViewFixture, public ::testing::WithPara
         case EEdit::HideNode:
         case EEdit::DeleteNode:
             return ApplyInView(eEdit, strWhat);
+        case EEdit::BendRingDrag:
+        case EEdit::TwistDrag:
+        case EEdit::PaintStroke:
+        case EEdit::VertexMove:
+        case EEdit::HandDrawnStroke:
+        case EEdit::ClickPlace:
+            return ApplyFreehand(eEdit, strWhat);
         case EEdit::Count:
             break;
         }
@@ -953,7 +1316,7 @@ class UndoChainUserTest : public CSaplingViewFixture, public ::testing::WithPara
             {
                 CloseStep();
                 ASSERT_EQ(m_pTree->m_vUndo.size(), nBefore)
-                    << "an edit that changed nothing: " << EditName(eEdit);
+                    << "an edit that changed nothing: " << EditName(eEdit) << ": " << strWhat;
                 continue;
             }
             CloseStep();
@@ -1085,6 +1448,41 @@ TEST_F(UndoChainUserTest, AQuestionAskedInsideAnEditKeepsItOneStep)
         g_pSysApp->AddUndo(vGenerators[1], "relink", false);
         CloseStep();
         EXPECT_EQ(m_pTree->m_vUndo.size(), nBefore + 1);
+    }
+}
+
+// Choosing a freehand tool on a node and pointing at it is no edit: no undo step, and the document
+// (up to the vertex tool's empty vertex-edit table) and the geometry stay as they were.
+TEST_F(UndoChainUserTest, ChoosingAFreehandToolOnANodeLeavesTheDocumentAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("Sapling.gxm"));
+    m_cRandom.seed(7u);
+    const SState sBefore = Settled();
+    CloseStep();
+    const size_t nSteps = m_pTree->m_vUndo.size();
+    const struct
+    {
+        const char* m_szButton;
+        uint32_t m_uiTool;
+    } aTools[] = {{"FreehandTool_Bend", CEditTools::eBend},
+                  {"FreehandTool_Paint", CEditTools::ePaint},
+                  {"FreehandTool_Edit", CEditTools::eVertex},
+                  {"FreehandTool_HandDraw", CEditTools::eHandDraw},
+                  {"FreehandTool_ClickPlace", CEditTools::eClickPlace}};
+    for (const auto& t : aTools)
+    {
+        SCOPED_TRACE(t.m_szButton);
+        QPoint cAt;
+        CNode* pNode = ClickANode([](CNode* p) { return p->SupportsVertexEdits(); }, &cAt, 3);
+        ASSERT_NE(pNode, nullptr);
+        ASSERT_TRUE(ChooseFreehandTool(t.m_szButton, t.m_uiTool));
+        QTest::mouseMove(m_pHandle, InWindow(cAt + QPoint(1, 1)));
+        QTest::mouseMove(m_pHandle, InWindow(cAt));
+        m_pView->grabFramebuffer();
+        LeaveNodeEditing();
+        CloseStep();
+        EXPECT_EQ(m_pTree->m_vUndo.size(), nSteps);
+        ExpectSame(sBefore, Settled(), std::string("after choosing ") + t.m_szButton);
     }
 }
 

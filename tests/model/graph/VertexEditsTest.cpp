@@ -9,6 +9,7 @@
 #include "model/graph/FreehandData.h"
 #include "model/graph/NodeHandData.h"
 #include "model/graph/VertexEdits.h"
+#include "render/EditHelper.h"
 
 #include <gtest/gtest.h>
 
@@ -512,6 +513,46 @@ TEST(VertexEditsTest, ClearingAndDeletingActOnTheirVertices)
     EXPECT_FALSE(f.edits.IsDeleted(1));
     EXPECT_FALSE(f.edits.m_aSelection[2].m_bSelected);
     EXPECT_TRUE(f.edits.m_bEdited);
+}
+
+// Placing the edit helper on the selection is no edit, also when the helper reports its placement
+// again as its matrix is rebuilt for the draw; a move or a turn of the helper after that is one.
+TEST(VertexEditsTest, OnlyAHelperMoveOrTurnAfterItsPlacementMarksTheRecordEdited)
+{
+    const struct
+    {
+        const char* m_szWhat;
+        EyeVec3 m_vMove;
+        float m_fTurn;
+        bool m_bEdited;
+    } aCases[] = {{"placed and drawn", EyeVec3(), 0.0f, false},
+                  {"then moved", EyeVec3(0.0f, 0.5f, 0.0f), 0.0f, true},
+                  {"then turned", EyeVec3(), 20.0f, true}};
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szWhat);
+        SEditFixture f;
+        f.edits.m_aSelection[2].m_bSelected = true;
+        f.edits.UpdateSoftSelection(1.0f, 1);
+        ASSERT_FALSE(f.edits.m_bEdited);
+        CEditHelper cHelper;
+        cHelper.SetVertexEdits(&f.edits);
+        f.edits.PlaceManipulator(&cHelper);
+        cHelper.ResetReference();
+        EyeMatrix4 mDrawn;
+        cHelper.GetMatrix(mDrawn);
+        EXPECT_FALSE(f.edits.m_bEdited) << "the placement reported as a move";
+        if (c.m_vMove.Length() > 0.0f)
+            cHelper.SetTranslation(cHelper.GetTranslation() + c.m_vMove);
+        if (c.m_fTurn != 0.0f)
+        {
+            const EyeAxisAngle s = cHelper.GetRotation();
+            cHelper.SetRotation(s.vAxis, s.fAngle + c.m_fTurn);
+        }
+        cHelper.GetMatrix(mDrawn);
+        EXPECT_EQ(f.edits.m_bEdited, c.m_bEdited);
+        cHelper.SetVertexEdits(nullptr);
+    }
 }
 
 // The manipulator goes to the mean of the selection, turned to its frame, and that placement is no
