@@ -690,17 +690,7 @@ void LoadFreeHand(EyeMasterXMLInterface* pXml, CNode& rNode)
 {
     SFreeHandData* pData = rNode.m_pFreeHand;
     if (pData != nullptr)
-    {
         pData->m_vBends.clear();
-        for (int i : {SFreeHandData::ePaintDisplacement, SFreeHandData::ePaintVertices})
-        {
-            SPaintLayer& rLayer = pData->m_aPaintLayers[i];
-            rLayer.m_vData.clear();
-            rLayer.m_vData.shrink_to_fit();
-            rLayer.m_nWidth = 0;
-            rLayer.m_nHeight = 0;
-        }
-    }
     else
         rNode.m_pFreeHand = pData = new SFreeHandData();
 
@@ -719,11 +709,20 @@ void LoadFreeHand(EyeMasterXMLInterface* pXml, CNode& rNode)
         pXml->Parent();
     }
     const std::string strReporter = ReporterName(rNode);
+    // A layer the record leaves out was not painted when it was written. The displacement and vertex
+    // layers are then emptied; the colour layers are kept on a file load, but restoring an undo step
+    // gives every layer back as it was written.
+    const bool bEveryLayer = IsRestoringUndo();
     for (int i = 0; i < SFreeHandData::ePaintLayerCount; ++i)
     {
+        SPaintLayer& rLayer = pData->m_aPaintLayers[i];
         if (!pXml->EnterChild(c_aszPaintLayerNames[i]))
+        {
+            if (bEveryLayer || i < SFreeHandData::ePaintRed)
+                rLayer = SPaintLayer();
             continue;
-        LoadPaintLayer(pXml, pData->m_aPaintLayers[i], strReporter.c_str());
+        }
+        LoadPaintLayer(pXml, rLayer, strReporter.c_str());
         pXml->Parent();
     }
     if (pXml->EnterChild("VertexEdits"))

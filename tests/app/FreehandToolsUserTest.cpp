@@ -30,6 +30,7 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <array>
 #include <cmath>
 
 class FreehandToolsUserTest : public CSaplingViewFixture
@@ -671,6 +672,86 @@ TEST_F(FreehandToolsUserTest, EveryPaintPressIsOneUndoStepAndOnlyOneOnTheBarkPai
         EXPECT_EQ(Steps(), nSteps + 1) << "every press is one step";
         EXPECT_EQ(Painted() != nPainted, c.m_bPaints);
     }
+}
+
+// Undo and redo of paint strokes give the edit node's five paint layers back exactly, whichever layers
+// the stroke painted and whatever else the node's record held: a colour stroke on a bare trunk, a
+// second colour stroke over it, and a colour stroke on a trunk that already had displacement painted.
+TEST_F(FreehandToolsUserTest, UndoAndRedoOfPaintStrokesGiveEveryPaintLayerBack)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
+    QPoint cTrunk;
+    ASSERT_NO_FATAL_FAILURE(EnterTheBendToolOnTheTrunk(cTrunk));
+    ASSERT_NO_FATAL_FAILURE(ChooseTool("FreehandTool_Paint", CEditTools::ePaint));
+    rTools.SetBrushStrength(1.0f);
+    using TLayers = std::array<std::vector<float>, SFreeHandData::ePaintLayerCount>;
+    auto Layers = [&]
+    {
+        TLayers a;
+        if (m_pTrunk->m_pFreeHand != nullptr)
+            for (int i = 0; i < SFreeHandData::ePaintLayerCount; ++i)
+                a[size_t(i)] = m_pTrunk->m_pFreeHand->m_aPaintLayers[i].m_vData;
+        return a;
+    };
+    auto Painted = [](const TLayers& a, int nLayer) { return !a[size_t(nLayer)].empty(); };
+    auto Stroke = [&](uint32_t uiLayer, int nAcross)
+    {
+        rTools.SetPaintLayer(uiLayer);
+        const QPoint cAt = cTrunk + QPoint(nAcross, 0);
+        QTest::keyPress(m_pView, Qt::Key_Space);
+        QTest::mouseMove(m_pHandle, InWindow(cAt));
+        m_pView->grabFramebuffer();
+        QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cAt));
+        for (int i = 1; i <= 4; ++i)
+        {
+            QTest::mouseMove(m_pHandle, InWindow(cAt + QPoint(0, -3 * i)));
+            QTest::qWait(15);
+        }
+        QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cAt + QPoint(0, -12)));
+        QTest::keyRelease(m_pView, Qt::Key_Space);
+        EXPECT_TRUE(WaitForTree(rModel));
+        return Layers();
+    };
+    auto Undo = [&]
+    {
+        QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(WaitForTree(rModel));
+        return Layers();
+    };
+    auto Redo = [&]
+    {
+        QTest::keyClick(m_pView, Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_TRUE(WaitForTree(rModel));
+        return Layers();
+    };
+
+    const TLayers aBare = Layers();
+    for (int i = 0; i < SFreeHandData::ePaintLayerCount; ++i)
+        ASSERT_FALSE(Painted(aBare, i)) << "layer " << i << " is bare before the first stroke";
+
+    // A colour stroke on the bare trunk, undone and redone, then a second one over it.
+    const TLayers aFirst = Stroke(CEditTools::eLayerColors, 0);
+    for (int i : {SFreeHandData::ePaintRed, SFreeHandData::ePaintGreen, SFreeHandData::ePaintBlue})
+        ASSERT_TRUE(Painted(aFirst, i)) << "the colour stroke paints colour layer " << i;
+    EXPECT_FALSE(Painted(aFirst, SFreeHandData::ePaintDisplacement));
+    EXPECT_TRUE(Undo() == aBare) << "undo of the first colour stroke leaves no layer painted";
+    EXPECT_TRUE(Redo() == aFirst) << "redo gives the first colour stroke back";
+    const TLayers aSecond = Stroke(CEditTools::eLayerColors, 3);
+    ASSERT_FALSE(aSecond == aFirst) << "the second stroke paints";
+    EXPECT_TRUE(Undo() == aFirst) << "undo of the second stroke gives the first back";
+    EXPECT_TRUE(Undo() == aBare);
+
+    // Displacement first, then colour: undo of the colour stroke keeps the displacement and only it.
+    const TLayers aDisplaced = Stroke(CEditTools::eLayerDisplacement, 0);
+    ASSERT_TRUE(Painted(aDisplaced, SFreeHandData::ePaintDisplacement));
+    const TLayers aBoth = Stroke(CEditTools::eLayerColors, 0);
+    ASSERT_TRUE(Painted(aBoth, SFreeHandData::ePaintRed));
+    EXPECT_TRUE(Undo() == aDisplaced) << "undo of a colour stroke over displacement leaves no colour on";
+    EXPECT_TRUE(Redo() == aBoth);
+    EXPECT_TRUE(Undo() == aDisplaced);
+    EXPECT_TRUE(Undo() == aBare);
 }
 
 // The vertex tool on the trunk: the pointer over a vertex finds it, a click selects it and puts the

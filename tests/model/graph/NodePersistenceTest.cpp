@@ -734,6 +734,49 @@ TEST(NodePersistenceTest, MissingBlocksRemoveHandDataAndAPresentFreehandBlockRep
     EXPECT_EQ(app.TakeOutput(), "");
 }
 
+// A freehand block that holds only the green layer, read over a node painted in every layer: a file
+// load keeps the red and blue layers the block leaves out, an undo restore gives every layer back as
+// the block was written.
+TEST(NodePersistenceTest, AnUndoRestoreEmptiesEveryPaintLayerTheRecordLeavesOut)
+{
+    CScopedApp app;
+    const float fGreen = 0.5f;
+    const std::string strRecord = "<FreeHand><PaintGreen><m_nWidth>1</m_nWidth><m_nHeight>1</m_nHeight>"
+                                  "<m_pData>" +
+                                  Base64(&fGreen, 4) + "</m_pData></PaintGreen></FreeHand>";
+    struct SCase
+    {
+        const char* m_szWhat;
+        bool m_bRestoring;
+        std::vector<float> m_vRed, m_vBlue;
+    };
+    const SCase aCases[] = {{"file load", false, {9.0f}, {11.0f}}, {"undo restore", true, {}, {}}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szWhat);
+        CTestStickNode node;
+        node.m_pFreeHand = new SFreeHandData();
+        SFreeHandData& f = *node.m_pFreeHand;
+        f.m_aPaintLayers[SFreeHandData::ePaintDisplacement] = {1, 1, {7.0f}};
+        f.m_aPaintLayers[SFreeHandData::ePaintVertices] = {1, 1, {8.0f}};
+        f.m_aPaintLayers[SFreeHandData::ePaintRed] = {1, 1, {9.0f}};
+        f.m_aPaintLayers[SFreeHandData::ePaintGreen] = {1, 1, {10.0f}};
+        f.m_aPaintLayers[SFreeHandData::ePaintBlue] = {1, 1, {11.0f}};
+        app.m_bRestoringUndo = c.m_bRestoring;
+        LoadNodeXml(node, strRecord);
+        app.m_bRestoringUndo = false;
+        ASSERT_EQ(node.m_pFreeHand, &f);
+        EXPECT_TRUE(f.m_aPaintLayers[SFreeHandData::ePaintDisplacement].m_vData.empty());
+        EXPECT_TRUE(f.m_aPaintLayers[SFreeHandData::ePaintVertices].m_vData.empty());
+        EXPECT_EQ(f.m_aPaintLayers[SFreeHandData::ePaintRed].m_vData, c.m_vRed);
+        EXPECT_EQ(f.m_aPaintLayers[SFreeHandData::ePaintGreen].m_vData, std::vector<float>{0.5f});
+        EXPECT_EQ(f.m_aPaintLayers[SFreeHandData::ePaintBlue].m_vData, c.m_vBlue);
+        for (int i : {SFreeHandData::ePaintRed, SFreeHandData::ePaintBlue})
+            EXPECT_EQ(f.m_aPaintLayers[i].m_nWidth, c.m_bRestoring ? 0 : 1) << "layer " << i;
+        EXPECT_EQ(app.TakeOutput(), "");
+    }
+}
+
 TEST(NodePersistenceTest, HandDrawnDefaultsApplyToMissingValues)
 {
     CScopedApp app;
