@@ -113,6 +113,22 @@ class FreehandToolsUserTest : public CSaplingViewFixture
         rTrunk = cTrunk;
     }
 
+    // With Space held, a press at cAt with eButton, a short drag up and the release: one paint press.
+    void PaintPressWithSpace(const QPoint& cAt, Qt::MouseButton eButton)
+    {
+        QTest::keyPress(m_pView, Qt::Key_Space);
+        QTest::mouseMove(m_pHandle, InWindow(cAt));
+        m_pView->grabFramebuffer();
+        QTest::mousePress(m_pHandle, eButton, Qt::NoModifier, InWindow(cAt));
+        for (int i = 1; i <= 4; ++i)
+        {
+            QTest::mouseMove(m_pHandle, InWindow(cAt + QPoint(0, -3 * i)));
+            QTest::qWait(15);
+        }
+        QTest::mouseRelease(m_pHandle, eButton, Qt::NoModifier, InWindow(cAt + QPoint(0, -12)));
+        QTest::keyRelease(m_pView, Qt::Key_Space);
+    }
+
 };
 
 TEST_F(FreehandToolsUserTest, AStrokeOnTheTrunkDrawsABranchAndOneUndoRemovesIt)
@@ -657,17 +673,7 @@ TEST_F(FreehandToolsUserTest, EveryPaintPressIsOneUndoStepAndOnlyOneOnTheBarkPai
         SCOPED_TRACE(c.m_szWhat);
         const size_t nSteps = Steps();
         const size_t nPainted = Painted();
-        QTest::keyPress(m_pView, Qt::Key_Space);
-        QTest::mouseMove(m_pHandle, InWindow(c.m_cAt));
-        m_pView->grabFramebuffer();
-        QTest::mousePress(m_pHandle, c.m_eButton, Qt::NoModifier, InWindow(c.m_cAt));
-        for (int i = 1; i <= 4; ++i)
-        {
-            QTest::mouseMove(m_pHandle, InWindow(c.m_cAt + QPoint(0, -3 * i)));
-            QTest::qWait(15);
-        }
-        QTest::mouseRelease(m_pHandle, c.m_eButton, Qt::NoModifier, InWindow(c.m_cAt + QPoint(0, -12)));
-        QTest::keyRelease(m_pView, Qt::Key_Space);
+        PaintPressWithSpace(c.m_cAt, c.m_eButton);
         ASSERT_TRUE(WaitForTree(rModel));
         EXPECT_EQ(Steps(), nSteps + 1) << "every press is one step";
         EXPECT_EQ(Painted() != nPainted, c.m_bPaints);
@@ -699,18 +705,7 @@ TEST_F(FreehandToolsUserTest, UndoAndRedoOfPaintStrokesGiveEveryPaintLayerBack)
     auto Stroke = [&](uint32_t uiLayer, int nAcross)
     {
         rTools.SetPaintLayer(uiLayer);
-        const QPoint cAt = cTrunk + QPoint(nAcross, 0);
-        QTest::keyPress(m_pView, Qt::Key_Space);
-        QTest::mouseMove(m_pHandle, InWindow(cAt));
-        m_pView->grabFramebuffer();
-        QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cAt));
-        for (int i = 1; i <= 4; ++i)
-        {
-            QTest::mouseMove(m_pHandle, InWindow(cAt + QPoint(0, -3 * i)));
-            QTest::qWait(15);
-        }
-        QTest::mouseRelease(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cAt + QPoint(0, -12)));
-        QTest::keyRelease(m_pView, Qt::Key_Space);
+        PaintPressWithSpace(cTrunk + QPoint(nAcross, 0), Qt::LeftButton);
         EXPECT_TRUE(WaitForTree(rModel));
         return Layers();
     };
