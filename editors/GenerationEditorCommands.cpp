@@ -313,12 +313,8 @@ void CGenerationEditor::ConvertSelectedGenerators(const std::string& strKind)
                     vSelected.end());
     if (vSelected.empty())
         return;
-    if (g_pSysApp != nullptr)
-    {
-        const int32_t nLosses = m_pTreeModel->CountNodeEditLosses(vSelected, true);
-        if (nLosses != 0 && !g_pSysApp->ConfirmNodeEditLoss(nLosses))
-            return;
-    }
+    if (!m_pTreeModel->ConfirmDeletion(std::vector<EyeBase*>(vSelected.begin(), vSelected.end())))
+        return;
     for (CGenerator* pGenerator : vSelected)
     {
         const std::vector<CGenerator*>& vNow = m_pTreeModel->m_vGenerators;

@@ -481,26 +481,30 @@ void CGenerationEditor::DropDragged(const float* pPoint)
         const int32_t nDelta = pHover->GetLevel() + 1 - m_nDragLevel;
         std::set<int32_t> setLevels = DraggedLevels(nDelta);
         setLevels.insert(m_nDragLevel + 1);
-        RecordLevelsForUndo(setLevels, c_szLinkCreation);
-        // The former link into the pressed generator goes first, recorded under the same name.
+        // The question below takes the focus, and with it the press: the drop goes on with its own copy.
+        const std::map<CGenerator*, EyeVec2> mapDragged = m_mapDragged;
+        // The former link into the pressed generator goes first. The user is asked about the node
+        // edits it would lose before anything is recorded: kept edits leave no step and nothing moves.
         std::vector<CLink*> vFormer;
         rModel.GetLinksInto(pPressed, vFormer);
-        std::vector<EyeBase*> vDelete;
-        for (CLink* pFormer : vFormer)
+        const std::vector<EyeBase*> vDelete(vFormer.begin(), vFormer.end());
+        if (!vDelete.empty() && !rModel.ConfirmDeletion(vDelete))
         {
-            if (g_pSysApp != nullptr)
-                g_pSysApp->AddUndo(pFormer, c_szLinkCreation, false);
-            vDelete.push_back(pFormer);
-        }
-        // The nodes the former link takes along come back with it on undo.
-        if (!vFormer.empty())
-            rModel.RecordNodesOf(pPressed, c_szLinkCreation);
-        if (!vDelete.empty() && !rModel.DeleteObjects(vDelete, false))
-        {
-            // The user kept the node edits the old link would lose: nothing moves.
             SendDraggedBack(P);
             FinishDrop(1);
             return;
+        }
+        // The rows hold every dragged generator, whether or not the press is still on.
+        RecordLevelsForUndo(setLevels, c_szLinkCreation);
+        // The former link and the nodes it takes along are recorded under the same name and come back
+        // together on undo.
+        if (g_pSysApp != nullptr)
+            for (EyeBase* pFormer : vDelete)
+                g_pSysApp->AddUndo(pFormer, c_szLinkCreation, false);
+        if (!vDelete.empty())
+        {
+            rModel.RecordNodesOf(pPressed, c_szLinkCreation);
+            rModel.DeleteObjects(vDelete, false, true);
         }
         const bool bCollapsed = pHover->m_bCollapsed;
         if (bCollapsed)
@@ -511,7 +515,7 @@ void CGenerationEditor::DropDragged(const float* pPoint)
         pPressed->m_bEverBeenLinked = true;
         // CreateLink put the pressed generator one level below the hovered one; its subtree follows
         // with the same step.
-        for (const auto& [pGenerator, vOffset] : m_mapDragged)
+        for (const auto& [pGenerator, vOffset] : mapDragged)
         {
             pGenerator->SetLevel(pGenerator == pPressed ? m_nDragLevel + nDelta
                                                         : pGenerator->GetLevel() + nDelta);

@@ -450,6 +450,123 @@ TEST_F(GenerationEditorUserTest, PickRelinkAndUndoWithTheMouse)
     EXPECT_EQ(TreePositions(rModel), vBefore);
 }
 
+// A relink that would lose node edits asks first: "No" leaves the links, the edits and the undo stack
+// as they were; "Yes" relinks in one step whose undo gives the former link and the edits back.
+TEST_F(GenerationEditorUserTest, RelinkDropThatLosesNodeEditsAsksBeforeAnythingIsRecorded)
+{
+    m_pWindow = MakeMainWindow(true);
+    m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
+    m_pWindow->resize(1600, 1000);
+    m_pWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+    const QString strSample = CopySampleInto(m_cModels.path(), "Broadleaf.gxm");
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(strSample, false, false));
+    }
+    CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
+    ASSERT_NE(pTreeWindow, nullptr);
+    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
+    ASSERT_TRUE(WaitForTree(rModel));
+    CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
+    ASSERT_NE(pEditor, nullptr);
+    QOpenGLWidget* pView = pEditor->GetWidget();
+    ASSERT_NE(pView, nullptr);
+    QWindow* pWindowHandle = pView->window()->windowHandle();
+    ASSERT_NE(pWindowHandle, nullptr);
+    QAction* pUndo = m_pWindow->findChild<QAction*>("actionUndo");
+    ASSERT_NE(pUndo, nullptr);
+    CGenerator* pTwigs = FindGenerator(rModel, "Twigs");
+    CGenerator* pTrunk = FindGenerator(rModel, "Trunk");
+    CGenerator* pLimbs = FindGenerator(rModel, "Limbs");
+    ASSERT_TRUE(pTwigs && pTrunk && pLimbs);
+    ASSERT_EQ(rModel.GetParent(pTwigs), pLimbs);
+    ASSERT_FALSE(pTwigs->GetNodes().empty());
+    pTwigs->GetNodes().front()->EnsureCommonEdit(CNode::eEditX).SetOffsetFloat(0.5f);
+    ASSERT_EQ(pTwigs->CountEditedNodes(), 1u);
+
+    auto LinksIntoTwigs = [&]
+    {
+        std::vector<CLink*> vLinks;
+        rModel.GetLinksInto(pTwigs, vLinks);
+        std::vector<std::pair<EyeGuid, std::string>> vOut;
+        for (CLink* pLink : vLinks)
+            vOut.emplace_back(pLink->m_guid, pLink->GetParent()->GetName());
+        return vOut;
+    };
+    const auto vLinksBefore = LinksIntoTwigs();
+    ASSERT_EQ(vLinksBefore.size(), 1u);
+    const int32_t nTwigsLevel = pTwigs->GetLevel();
+    CDeactivationCounter cDeactivations(m_pWindow.get(), pView);
+
+    const struct
+    {
+        const char* m_szAnswer;
+        bool m_bRelinked;
+    } aCases[] = {{"No", false}, {"Yes", true}};
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.m_szAnswer);
+        m_pWindow->OnIdle();
+        pTreeWindow->FlushPendingUndo();
+        const size_t nSteps = pTreeWindow->m_vUndo.size();
+        CModalAnswerer cAnswer;
+        cAnswer.m_strButton = rCase.m_szAnswer;
+        const QPoint cFrom = InWindow(IconPoint(pTwigs));
+        const QPoint cTo = InWindow(IconPoint(pTrunk));
+        // The question takes the activation away: a gesture that reached it is done.
+        ASSERT_TRUE(WithActiveWindow(
+            cDeactivations,
+            [&]
+            {
+                QTest::mousePress(pWindowHandle, Qt::LeftButton, Qt::NoModifier, cFrom);
+                for (int i = 1; i <= 10; ++i)
+                {
+                    QTest::mouseMove(pWindowHandle, cFrom + (cTo - cFrom) * i / 10);
+                    QTest::qWait(10);
+                }
+                QTest::mouseRelease(pWindowHandle, Qt::LeftButton, Qt::NoModifier, cTo);
+            },
+            [&] { return !cAnswer.m_astrBoxes.isEmpty(); }));
+        ASSERT_EQ(cAnswer.m_astrBoxes.size(), 1);
+        EXPECT_TRUE(cAnswer.m_astrBoxes.front().startsWith("Confirm Node Edit Loss|"))
+            << cAnswer.m_astrBoxes.front().toStdString();
+        EXPECT_TRUE(cAnswer.m_astrBoxes.front().contains("1 node/freehand edit"));
+        ASSERT_TRUE(WaitForTree(rModel));
+        if (!rCase.m_bRelinked)
+        {
+            EXPECT_FALSE(pTreeWindow->HasPendingUndo()) << "a refused drop records nothing";
+            m_pWindow->OnIdle();
+            pTreeWindow->FlushPendingUndo();
+            EXPECT_EQ(pTreeWindow->m_vUndo.size(), nSteps);
+            EXPECT_EQ(LinksIntoTwigs(), vLinksBefore);
+            EXPECT_EQ(pTwigs->GetLevel(), nTwigsLevel);
+            EXPECT_EQ(pTwigs->CountEditedNodes(), 1u);
+            continue;
+        }
+        m_pWindow->OnIdle();
+        pTreeWindow->FlushPendingUndo();
+        EXPECT_EQ(pTreeWindow->m_vUndo.size(), nSteps + 1);
+        EXPECT_EQ(pTreeWindow->GetUndoName(), "link creation");
+        EXPECT_EQ(rModel.GetParent(pTwigs), pTrunk);
+        EXPECT_EQ(pTwigs->GetLevel(), pTrunk->GetLevel() + 1);
+        EXPECT_EQ(pTwigs->CountEditedNodes(), 0u);
+        // The subtree follows though the question took the press away.
+        std::vector<CGenerator*> vChildren;
+        rModel.GetChildren(pTwigs, vChildren);
+        EXPECT_FALSE(vChildren.empty());
+        for (CGenerator* pChild : vChildren)
+            EXPECT_EQ(pChild->GetLevel(), pTwigs->GetLevel() + 1) << pChild->GetName();
+        pUndo->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rModel.GetParent(pTwigs) == pLimbs; }, 5000));
+        ASSERT_TRUE(WaitForTree(rModel));
+        EXPECT_EQ(pTreeWindow->m_vUndo.size(), nSteps);
+        EXPECT_EQ(LinksIntoTwigs(), vLinksBefore);
+        EXPECT_EQ(pTwigs->GetLevel(), nTwigsLevel);
+        EXPECT_EQ(pTwigs->CountEditedNodes(), 1u) << "the node edit comes back with the link";
+    }
+}
+
 // The commands as a new user reaches them: a right press on a branch opens the generator menu, whose
 // "Add geometry to selected" adds a leaf generator under it; a material dropped on the new icon is
 // assigned to it; Delete removes a generator and Ctrl+Z brings it back; the selection saved as a
