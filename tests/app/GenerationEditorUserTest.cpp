@@ -123,6 +123,17 @@ CGenerator* FindGenerator(CTreeModel& rModel, const std::string& strName)
             return pGenerator;
     return nullptr;
 }
+
+// The links into a generator, each by identity and parent.
+std::vector<std::pair<EyeGuid, std::string>> LinksInto(CTreeModel& rModel, CGenerator* pChild)
+{
+    std::vector<CLink*> vLinks;
+    rModel.GetLinksInto(pChild, vLinks);
+    std::vector<std::pair<EyeGuid, std::string>> vOut;
+    for (CLink* pLink : vLinks)
+        vOut.emplace_back(pLink->m_guid, pLink->GetParent()->GetName());
+    return vOut;
+}
 } // namespace
 
 namespace menu_flow
@@ -365,15 +376,7 @@ TEST_F(GenerationEditorUserTest, PickRelinkAndUndoWithTheMouse)
 
     // The links into Twigs, each by identity and parent: the relink replaces them, its undo gives
     // back exactly these.
-    auto LinksIntoTwigs = [&]
-    {
-        std::vector<CLink*> vLinks;
-        rModel.GetLinksInto(pTwigs, vLinks);
-        std::vector<std::pair<EyeGuid, std::string>> vOut;
-        for (CLink* pLink : vLinks)
-            vOut.emplace_back(pLink->m_guid, pLink->GetParent()->GetName());
-        return vOut;
-    };
+    auto LinksIntoTwigs = [&] { return LinksInto(rModel, pTwigs); };
     const auto vLinksBefore = LinksIntoTwigs();
     ASSERT_EQ(vLinksBefore.size(), 1u);
     ASSERT_EQ(vLinksBefore[0].second, "Limbs");
@@ -485,15 +488,7 @@ TEST_F(GenerationEditorUserTest, RelinkDropThatLosesNodeEditsAsksBeforeAnythingI
     pTwigs->GetNodes().front()->EnsureCommonEdit(CNode::eEditX).SetOffsetFloat(0.5f);
     ASSERT_EQ(pTwigs->CountEditedNodes(), 1u);
 
-    auto LinksIntoTwigs = [&]
-    {
-        std::vector<CLink*> vLinks;
-        rModel.GetLinksInto(pTwigs, vLinks);
-        std::vector<std::pair<EyeGuid, std::string>> vOut;
-        for (CLink* pLink : vLinks)
-            vOut.emplace_back(pLink->m_guid, pLink->GetParent()->GetName());
-        return vOut;
-    };
+    auto LinksIntoTwigs = [&] { return LinksInto(rModel, pTwigs); };
     const auto vLinksBefore = LinksIntoTwigs();
     ASSERT_EQ(vLinksBefore.size(), 1u);
     const int32_t nTwigsLevel = pTwigs->GetLevel();
