@@ -31,10 +31,12 @@
 #include <map>
 #include <omp.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
 {
+using TestSupport::AddGeneratorOfKind;
 using TestSupport::CSampleReadApp;
 
 using TestSupport::ReadGeneratorWords;
@@ -87,6 +89,33 @@ SReached Reached(const std::vector<CGenerator*>& vGenerators)
             s.m_nRebuilt += pNode->m_bGeometryUploaded ? 0 : 1;
         }
     return s;
+}
+
+// The generator named szParent and its child generator named szChild, each none when missing.
+std::pair<CGenerator*, CGenerator*> FindParentAndChild(CTreeModel& rModel, const char* szParent, const char* szChild)
+{
+    CGenerator* pParent = FindGenerator(rModel, szParent);
+    if (pParent == nullptr)
+        return {nullptr, nullptr};
+    std::vector<CGenerator*> vChildren;
+    rModel.GetChildren(pParent, vChildren);
+    const auto it = std::find_if(vChildren.begin(), vChildren.end(),
+                                 [szChild](CGenerator* pGenerator) { return pGenerator->GetName() == szChild; });
+    return {pParent, it != vChildren.end() ? *it : nullptr};
+}
+
+// What an edit recompute left (cEdited) against a compute of every node with the same values, both read
+// by fnRead.
+template <class TRead> void ExpectAsAComputeOfEveryNode(CTreeModel& rModel, const SModelWords& cEdited, TRead fnRead)
+{
+    rModel.MarkAllDirty();
+    EXPECT_TRUE(rModel.ComputeModel());
+    const SModelWords cEvery = fnRead();
+    ASSERT_GT(cEvery.m_nSkinVertices, 100u);
+    EXPECT_EQ(cEdited.m_nNodes, cEvery.m_nNodes);
+    EXPECT_EQ(cEdited.m_nSkinVertices, cEvery.m_nSkinVertices);
+    EXPECT_TRUE(cEdited.m_vNodeWords == cEvery.m_vNodeWords);
+    EXPECT_TRUE(cEdited.m_vSkinWords == cEvery.m_vSkinWords);
 }
 
 struct SEditCase
@@ -216,15 +245,8 @@ TEST(EditRecompute, AParentsSkinEditKeepsItsExtensionsWeldedAsAComputeOfEveryNod
         CTreeDocument cDocument;
         cApp.OpenAndComputeSample(cDocument, c.m_szSample);
         CTreeModel& rModel = cDocument.m_cTreeModel;
-        CGenerator* pParent = FindGenerator(rModel, c.m_szParent);
-        ASSERT_NE(pParent, nullptr);
-        std::vector<CGenerator*> vChildren;
-        rModel.GetChildren(pParent, vChildren);
-        const auto itChild =
-            std::find_if(vChildren.begin(), vChildren.end(),
-                         [&c](CGenerator* pGenerator) { return pGenerator->GetName() == c.m_szChild; });
-        ASSERT_NE(itChild, vChildren.end());
-        CGenerator* pChild = *itChild;
+        auto [pParent, pChild] = FindParentAndChild(rModel, c.m_szParent, c.m_szChild);
+        ASSERT_TRUE(pParent != nullptr && pChild != nullptr);
         const bool bExtension = c.m_nExtendParent >= 0;
         if (bExtension)
         {
@@ -261,15 +283,7 @@ TEST(EditRecompute, AParentsSkinEditKeepsItsExtensionsWeldedAsAComputeOfEveryNod
         }
         const SModelWords cEdited = ReadGeneratorWords(vJoint);
         EXPECT_FALSE(cEdited.m_vSkinWords == cBefore.m_vSkinWords) << "the edit changes no skin";
-
-        rModel.MarkAllDirty();
-        EXPECT_TRUE(rModel.ComputeModel());
-        const SModelWords cEvery = ReadGeneratorWords(vJoint);
-        ASSERT_GT(cEvery.m_nSkinVertices, 100u);
-        EXPECT_EQ(cEdited.m_nNodes, cEvery.m_nNodes);
-        EXPECT_EQ(cEdited.m_nSkinVertices, cEvery.m_nSkinVertices);
-        EXPECT_TRUE(cEdited.m_vNodeWords == cEvery.m_vNodeWords);
-        EXPECT_TRUE(cEdited.m_vSkinWords == cEvery.m_vSkinWords);
+        ExpectAsAComputeOfEveryNode(rModel, cEdited, [&vJoint]() { return ReadGeneratorWords(vJoint); });
     }
 }
 
@@ -593,18 +607,6 @@ struct SSkinReaderCase
     float m_fValue;
 };
 
-CGenerator* AddGeneratorOfKind(CTreeModel& rModel, const char* szKind, CGenerator* pParent, const char* szName)
-{
-    CNode* pTemplate = rModel.FindNodeTemplateByClassName(szKind);
-    EXPECT_NE(pTemplate, nullptr) << szKind;
-    if (pTemplate == nullptr)
-        return nullptr;
-    CGenerator* pGenerator = rModel.CreateGenerator(pTemplate);
-    pGenerator->SetName(szName);
-    rModel.CreateLink(pParent, pGenerator);
-    return pGenerator;
-}
-
 void SetBoolRow(CGenerator& rGenerator, const char* szRow, bool bValue)
 {
     EyeProperty* pRow = rGenerator.FindProperty(szRow);
@@ -623,17 +625,15 @@ void SwitchToReadingMode(CTreeModel& rModel, CGenerator& rParent, CGenerator*& r
         SetBoolRow(*rpChild, "Leaves:Weld", true);
         break;
     case EReads::eCardWeld:
-        rpChild = AddGeneratorOfKind(rModel, "Card", &rParent, "Cards");
-        ASSERT_NE(rpChild, nullptr);
-        SetRow(*rpChild, "Generation:Frequency", 6.0f);
-        SetBoolRow(*rpChild, "Leaves:Weld", true);
-        break;
     case EReads::eLegacyLeafWeld:
-        rpChild = AddGeneratorOfKind(rModel, "Leaf", &rParent, "Old leaves");
+    {
+        const bool bCards = eReads == EReads::eCardWeld;
+        rpChild = AddGeneratorOfKind(rModel, bCards ? "Card" : "Leaf", &rParent, "Welded");
         ASSERT_NE(rpChild, nullptr);
         SetRow(*rpChild, "Generation:Frequency", 6.0f);
-        SetBoolRow(*rpChild, "Placement:Weld", true);
+        SetBoolRow(*rpChild, bCards ? "Leaves:Weld" : "Placement:Weld", true);
         break;
+    }
     case EReads::eClickOnMesh:
     {
         // A few spots on triangles along the first parent node's skin.
@@ -725,15 +725,8 @@ void CheckSkinReaderCase(const SSkinReaderCase& c)
     CTreeDocument cDocument;
     cApp.OpenAndComputeSample(cDocument, c.m_szSample);
     CTreeModel& rModel = cDocument.m_cTreeModel;
-    CGenerator* pParent = FindGenerator(rModel, c.m_szParent);
-    ASSERT_NE(pParent, nullptr);
-    std::vector<CGenerator*> vChildren;
-    rModel.GetChildren(pParent, vChildren);
-    const auto itChild =
-        std::find_if(vChildren.begin(), vChildren.end(),
-                     [&c](CGenerator* pGenerator) { return pGenerator->GetName() == c.m_szChild; });
-    ASSERT_NE(itChild, vChildren.end());
-    CGenerator* pChild = *itChild;
+    auto [pParent, pChild] = FindParentAndChild(rModel, c.m_szParent, c.m_szChild);
+    ASSERT_TRUE(pParent != nullptr && pChild != nullptr);
     SwitchToReadingMode(rModel, *pParent, pChild, c.m_eReads);
     ASSERT_NE(pChild, nullptr);
     EXPECT_TRUE(rModel.ComputeModel());
@@ -754,18 +747,12 @@ void CheckSkinReaderCase(const SSkinReaderCase& c)
     for (CNode* pNode : pParent->GetNodes())
         EXPECT_NE(pNode->m_nComputeMarker, 0) << "the parent's skin edit computed its nodes";
     if (!c.m_bChildComputes)
-        EXPECT_EQ(Reached({pChild}).m_nComputed, 0);
+    {
+        EXPECT_EQ(Reached({pChild}).m_nComputed, 0) << "a rebuild was enough";
+    }
     const SModelWords cEdited = ReadWords();
     EXPECT_FALSE(cEdited.m_vSkinWords == cBefore.m_vSkinWords) << "the edit changes no skin";
-
-    rModel.MarkAllDirty();
-    EXPECT_TRUE(rModel.ComputeModel());
-    const SModelWords cEvery = ReadWords();
-    ASSERT_GT(cEvery.m_nSkinVertices, 100u);
-    EXPECT_EQ(cEdited.m_nNodes, cEvery.m_nNodes);
-    EXPECT_EQ(cEdited.m_nSkinVertices, cEvery.m_nSkinVertices);
-    EXPECT_TRUE(cEdited.m_vNodeWords == cEvery.m_vNodeWords);
-    EXPECT_TRUE(cEdited.m_vSkinWords == cEvery.m_vSkinWords);
+    ExpectAsAComputeOfEveryNode(rModel, cEdited, ReadWords);
 }
 } // namespace
 
