@@ -198,7 +198,8 @@ bool CNode::Update(int32_t nPass)
         ComputeGeometry();
         m_bNeedsGeometry = false;
         bComputed = true;
-        // Children placed again are invalidated there anyway.
+        // Children placed again in this update are invalidated as they are placed; otherwise the
+        // children that read the old skin are brought up to the new one.
         if (!m_bNeedsChildren)
             RefreshChildrenOnRebuiltSkin();
     }
