@@ -228,6 +228,8 @@ class CCardNode : public CNode
     void ComputeNode() override;
     // Material and mesh, season, placement, the LOD 0 mesh and the bounds.
     void ComputeGeometry() override;
+    // A welded card moves onto the parent's surface as its geometry is built.
+    bool FollowsParentGeometry() override;
     // The season value and whether the season drops the card.
     SNodeSeasonState GetSeasonState() override;
     // Leaf collision may remove the card: its LOD 0 positions are zeroed, then the children's.

@@ -67,6 +67,11 @@ void CCardNode::ComputeNode()
     UpdateBounds();
 }
 
+bool CCardNode::FollowsParentGeometry()
+{
+    return (m_uFlags & eFlagWeld) != 0 && !m_bAtParentEnd;
+}
+
 void CCardNode::ComputeGeometry()
 {
     m_bHasSkin = false;

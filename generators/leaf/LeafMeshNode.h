@@ -246,6 +246,8 @@ class CLeafMeshNode : public CNode
     void ComputeNode() override;
     // Material and mesh choice, season, placement and orientation, then the level-0 skins.
     void ComputeGeometry() override;
+    // A welded leaf moves onto the parent's surface as its geometry is built.
+    bool FollowsParentGeometry() override;
     // A placed leaf raises the tree's largest leaf extent (the wind's leaf size) by the largest side of
     // its box, then its children take part.
     void AccumulateTreeExtents(float afSum[3], int32_t& rnCount, float afExtents[4],

@@ -93,9 +93,17 @@ void CLeafMeshNode::ComputeNode()
     UpdateBounds();
 }
 
+bool CLeafMeshNode::FollowsParentGeometry()
+{
+    return GetValueBool(eWeld) && !m_bAtParentEnd;
+}
+
 void CLeafMeshNode::ComputeGeometry()
 {
     m_uFlags = static_cast<uint8_t>(m_uFlags & ~eFlagWindingFixed);
+    // A weld that missed the surface its last build met tries the surface as it is now.
+    if (GetValueBool(eWeld))
+        m_uFlags |= eFlagWelded;
     m_bHasSkin = false;
     // Whether the leaf was there after the last step: its children follow when that changes.
     const bool bWasThere = m_bValidPosition;

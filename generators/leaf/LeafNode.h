@@ -171,6 +171,8 @@ class CLeafNode : public CNode
     void ComputeNode() override;
     // Builds the card or mesh skin of the only slot at full detail.
     void ComputeGeometry() override;
+    // A welded leaf finds its place on the parent's skin in its compute.
+    bool ReadsParentSkinAtPlacement() override;
     // Refreshes the generator's entry of the size table the keep test ranks leaves by.
     void PrepareGeneratorPass(CGenerator* pGenerator,
                               const TGeneratorProperties& vGeneratorProperties) override;

@@ -53,6 +53,11 @@ void CLeafNode::ComputeNode()
     UpdateBounds();
 }
 
+bool CLeafNode::ReadsParentSkinAtPlacement()
+{
+    return GetValueBool(eWeld) || CNode::ReadsParentSkinAtPlacement();
+}
+
 void CLeafNode::PlaceLeaf()
 {
     EyeMatrix3& F = m_matStartFrame;

@@ -444,6 +444,9 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // Every mask of the child generator's "Generation:Masks" (ids without a mask asset are skipped)
     // passes at a candidate position and frame of a child.
     bool PassesChildMasks(CGenerator* pChildGenerator, const EyeVec3& vPosition, const EyeMatrix3& matFrame);
+    // True when a mask of a child generator reads this node's skin where it tests a child (the
+    // texture-coordinate and image masks): the children are placed again when the skin is rebuilt.
+    bool ChildMasksReadSkin();
     // One mask at a child's candidate position and frame: the raw test of its "Type" (false for an
     // unknown type) inverted by "Exclusive". Each raw test draws its jitter from the candidate's
     // coordinate sum, so the same candidate always gets the same answer.
@@ -510,6 +513,9 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // default leaves both untouched.
     virtual void GetTipFrame(float& rfRadiusBasis, float& rfSkew);
     virtual bool FollowsParentGeometry();
+    // True when the node's compute reads its parent's skin where it stands (set on the parent's mesh
+    // triangles by default): a rebuilt parent skin computes it again.
+    virtual bool ReadsParentSkinAtPlacement();
     virtual int32_t QueryIntValue(int32_t nWhich);
     virtual float QuerySpineValue(int32_t nWhich, float fPercent);
     virtual int32_t GetReferenceRecord();
@@ -978,6 +984,10 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // The extensions (children that continue this node's end ring) compute again: they start from
     // that ring and weld into it.
     void InvalidateExtensions();
+    // After a geometry rebuild that places no child again: the children that start from the rebuilt
+    // skin (extensions, children whose compute reads the skin) compute again, and when a child
+    // generator's mask reads the skin the children are placed again.
+    void RefreshChildrenOnRebuiltSkin();
     // Before children are placed again on a node an extension continues: the node's own geometry is
     // rebuilt (its end ring unwelded) and the extensions rebuild theirs. True when it rebuilt.
     bool UnweldBeforeChildren();

@@ -198,10 +198,10 @@ bool CNode::Update(int32_t nPass)
         ComputeGeometry();
         m_bNeedsGeometry = false;
         bComputed = true;
-        // The extensions start from the rebuilt end ring (its turn and frames) and had welded into
-        // the old one: they compute again (children placed again are invalidated there anyway).
+        // Children placed again in this update are invalidated as they are placed; otherwise the
+        // children that read the old skin are brought up to the new one.
         if (!m_bNeedsChildren)
-            InvalidateExtensions();
+            RefreshChildrenOnRebuiltSkin();
     }
     if (!bComputed && UnweldBeforeChildren())
         bComputed = true;
@@ -246,6 +246,25 @@ void CNode::InvalidateExtensions()
     for (EyeDisplayObject* pChild : m_lChildren)
         if (pChild && pChild->IsNode() && static_cast<CNode*>(pChild)->m_bAtParentEnd)
             static_cast<CNode*>(pChild)->Invalidate();
+}
+
+void CNode::RefreshChildrenOnRebuiltSkin()
+{
+    // A mask that tested the old skin may pass other children on the new one.
+    if (ChildMasksReadSkin())
+    {
+        m_bNeedsChildren = true;
+        return;
+    }
+    // The extensions start from the rebuilt end ring (its turn and frames) and had welded into the old
+    // one; children set on the skin's triangles, or welded to it in their compute, stood on the old one.
+    for (EyeDisplayObject* pChild : m_lChildren)
+        if (pChild && pChild->IsNode())
+        {
+            CNode* pNode = static_cast<CNode*>(pChild);
+            if (pNode->m_bAtParentEnd || pNode->ReadsParentSkinAtPlacement())
+                pNode->Invalidate();
+        }
 }
 
 bool CNode::HasExtensionChild()

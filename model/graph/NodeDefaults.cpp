@@ -652,6 +652,10 @@ bool CNode::FollowsParentGeometry()
 {
     return false;
 }
+bool CNode::ReadsParentSkinAtPlacement()
+{
+    return m_bOnParentMesh;
+}
 int32_t CNode::QueryIntValue(int32_t)
 {
     return 0;

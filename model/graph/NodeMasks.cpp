@@ -9,6 +9,7 @@
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/AssetMask.h"
 #include "model/graph/Generator.h"
+#include "model/graph/Link.h"
 #include "model/tree/ModelServices.h"
 #include "model/tree/TreeModel.h"
 
@@ -121,6 +122,33 @@ bool CNode::PassesMask(const EyeVec3& vPosition, const EyeMatrix3& matFrame, con
         break;
     }
     return bRaw != rMask.m_bExclusive;
+}
+
+bool CNode::ChildMasksReadSkin()
+{
+    CTreeModel* pModel = GetTreeModel();
+    CAssets* pAssets = pModel != nullptr ? pModel->GetAssets() : nullptr;
+    const auto pfnGetMask = GetModelServiceFactories().m_pfnGetMask;
+    if (m_pGenerator == nullptr || pAssets == nullptr || pfnGetMask == nullptr)
+        return false;
+    std::vector<CLink*> vLinks;
+    pModel->GetLinksFrom(m_pGenerator, vLinks);
+    std::vector<int32_t> vMasks;
+    for (CLink* pLink : vLinks)
+    {
+        CGenerator* pChildGenerator = pLink != nullptr ? pLink->GetChild() : nullptr;
+        if (pChildGenerator == nullptr)
+            continue;
+        vMasks.clear();
+        pChildGenerator->GetMaskIndices(vMasks);
+        for (int32_t nId : vMasks)
+        {
+            const SAssetMask* pMask = pfnGetMask(pAssets, nId);
+            if (pMask != nullptr && (pMask->m_eType == 1 || pMask->m_eType == 2))
+                return true;
+        }
+    }
+    return false;
 }
 
 bool CNode::PassesChildMasks(CGenerator* pChildGenerator, const EyeVec3& vPosition, const EyeMatrix3& matFrame)

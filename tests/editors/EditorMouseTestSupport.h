@@ -12,6 +12,7 @@
 #include "model/graph/Link.h"
 #include "model/tree/TreeModel.h"
 #include "support/HeadlessApp.h"
+#include "support/SampleReadApp.h"
 #include "support/StandInApp.h"
 
 #include <gtest/gtest.h>
@@ -120,14 +121,7 @@ class CEditorMouseFixture : public ::testing::Test
 
     CGenerator* Add(const char* szKind, CGenerator* pParent, const char* szName)
     {
-        CTreeModel& rModel = Model();
-        CNode* pTemplate = rModel.FindNodeTemplateByClassName(szKind);
-        if (pTemplate == nullptr)
-            return nullptr;
-        CGenerator* pGenerator = rModel.CreateGenerator(pTemplate);
-        pGenerator->SetName(szName);
-        rModel.CreateLink(pParent, pGenerator);
-        return pGenerator;
+        return TestSupport::AddGeneratorOfKind(Model(), szKind, pParent, szName);
     }
 
     // Every icon at its place of the picture above, shown there at once, and the known view.

@@ -16,6 +16,20 @@
 
 namespace TestSupport
 {
+// A new generator of the registered kind szKind named szName below pParent; none when the kind is not
+// registered.
+inline CGenerator* AddGeneratorOfKind(CTreeModel& rModel, const char* szKind, CGenerator* pParent,
+                                      const char* szName)
+{
+    CNode* pTemplate = rModel.FindNodeTemplateByClassName(szKind);
+    if (pTemplate == nullptr)
+        return nullptr;
+    CGenerator* pGenerator = rModel.CreateGenerator(pTemplate);
+    pGenerator->SetName(szName);
+    rModel.CreateLink(pParent, pGenerator);
+    return pGenerator;
+}
+
 struct SSampleAppDetacher
 {
     SSampleAppDetacher()

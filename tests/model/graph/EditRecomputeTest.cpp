@@ -6,6 +6,8 @@
 // for bit.
 
 #include "eye/RandomTable.h"
+#include "assets/Assets.h"
+#include "generators/batched_leaf/BatchedLeafNode.h"
 #include "model/file/TreeDocument.h"
 #include "model/geometry/ComputeBudget.h"
 #include "model/geometry/GpuBatch.h"
@@ -26,12 +28,15 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <omp.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
 {
+using TestSupport::AddGeneratorOfKind;
 using TestSupport::CSampleReadApp;
 
 using TestSupport::ReadGeneratorWords;
@@ -84,6 +89,33 @@ SReached Reached(const std::vector<CGenerator*>& vGenerators)
             s.m_nRebuilt += pNode->m_bGeometryUploaded ? 0 : 1;
         }
     return s;
+}
+
+// The generator named szParent and its child generator named szChild, each none when missing.
+std::pair<CGenerator*, CGenerator*> FindParentAndChild(CTreeModel& rModel, const char* szParent, const char* szChild)
+{
+    CGenerator* pParent = FindGenerator(rModel, szParent);
+    if (pParent == nullptr)
+        return {nullptr, nullptr};
+    std::vector<CGenerator*> vChildren;
+    rModel.GetChildren(pParent, vChildren);
+    const auto it = std::find_if(vChildren.begin(), vChildren.end(),
+                                 [szChild](CGenerator* pGenerator) { return pGenerator->GetName() == szChild; });
+    return {pParent, it != vChildren.end() ? *it : nullptr};
+}
+
+// What an edit recompute left (cEdited) against a compute of every node with the same values, both read
+// by fnRead.
+template <class TRead> void ExpectAsAComputeOfEveryNode(CTreeModel& rModel, const SModelWords& cEdited, TRead fnRead)
+{
+    rModel.MarkAllDirty();
+    EXPECT_TRUE(rModel.ComputeModel());
+    const SModelWords cEvery = fnRead();
+    ASSERT_GT(cEvery.m_nSkinVertices, 100u);
+    EXPECT_EQ(cEdited.m_nNodes, cEvery.m_nNodes);
+    EXPECT_EQ(cEdited.m_nSkinVertices, cEvery.m_nSkinVertices);
+    EXPECT_TRUE(cEdited.m_vNodeWords == cEvery.m_vNodeWords);
+    EXPECT_TRUE(cEdited.m_vSkinWords == cEvery.m_vSkinWords);
 }
 
 struct SEditCase
@@ -213,15 +245,8 @@ TEST(EditRecompute, AParentsSkinEditKeepsItsExtensionsWeldedAsAComputeOfEveryNod
         CTreeDocument cDocument;
         cApp.OpenAndComputeSample(cDocument, c.m_szSample);
         CTreeModel& rModel = cDocument.m_cTreeModel;
-        CGenerator* pParent = FindGenerator(rModel, c.m_szParent);
-        ASSERT_NE(pParent, nullptr);
-        std::vector<CGenerator*> vChildren;
-        rModel.GetChildren(pParent, vChildren);
-        const auto itChild =
-            std::find_if(vChildren.begin(), vChildren.end(),
-                         [&c](CGenerator* pGenerator) { return pGenerator->GetName() == c.m_szChild; });
-        ASSERT_NE(itChild, vChildren.end());
-        CGenerator* pChild = *itChild;
+        auto [pParent, pChild] = FindParentAndChild(rModel, c.m_szParent, c.m_szChild);
+        ASSERT_TRUE(pParent != nullptr && pChild != nullptr);
         const bool bExtension = c.m_nExtendParent >= 0;
         if (bExtension)
         {
@@ -258,15 +283,7 @@ TEST(EditRecompute, AParentsSkinEditKeepsItsExtensionsWeldedAsAComputeOfEveryNod
         }
         const SModelWords cEdited = ReadGeneratorWords(vJoint);
         EXPECT_FALSE(cEdited.m_vSkinWords == cBefore.m_vSkinWords) << "the edit changes no skin";
-
-        rModel.MarkAllDirty();
-        EXPECT_TRUE(rModel.ComputeModel());
-        const SModelWords cEvery = ReadGeneratorWords(vJoint);
-        ASSERT_GT(cEvery.m_nSkinVertices, 100u);
-        EXPECT_EQ(cEdited.m_nNodes, cEvery.m_nNodes);
-        EXPECT_EQ(cEdited.m_nSkinVertices, cEvery.m_nSkinVertices);
-        EXPECT_TRUE(cEdited.m_vNodeWords == cEvery.m_vNodeWords);
-        EXPECT_TRUE(cEdited.m_vSkinWords == cEvery.m_vSkinWords);
+        ExpectAsAComputeOfEveryNode(rModel, cEdited, [&vJoint]() { return ReadGeneratorWords(vJoint); });
     }
 }
 
@@ -556,4 +573,208 @@ TEST_F(EditRecomputeInTheWindow,
             EXPECT_TRUE(vEditedBatches == vFreshBatches);
         }
     omp_set_num_threads(nSavedThreads);
+}
+
+// Children that read their parent's skin where they stand: leaves and cards welded onto it in their
+// geometry step, welded leaves of the old kind and children set on the parent's mesh triangles (their
+// compute reads the skin), children chosen by a texture-coordinate mask (their placement reads it), and
+// the levels below fins. A skin-only edit of the parent rebuilds or computes again what read the old
+// skin, nothing more where a rebuild does, and leaves the parent's subtree as a compute of every node
+// with the same values does.
+namespace
+{
+enum class EReads
+{
+    eLeafMeshWeld,
+    eBatchedLeafWeld,
+    eCardWeld,
+    eLegacyLeafWeld,
+    eClickOnMesh,
+    eTexcoordMask,
+    eFinOnFin,
+    eLeavesOnFin,
+    eAsSampled,
+};
+
+struct SSkinReaderCase
+{
+    const char* m_szSample;
+    const char* m_szParent;
+    const char* m_szChild;
+    EReads m_eReads;
+    bool m_bChildComputes; // the child's nodes compute again (else only their geometry is rebuilt)
+    const char* m_szParentRow;
+    float m_fValue;
+};
+
+void SetBoolRow(CGenerator& rGenerator, const char* szRow, bool bValue)
+{
+    EyeProperty* pRow = rGenerator.FindProperty(szRow);
+    ASSERT_NE(pRow, nullptr) << szRow;
+    pRow->SetBool(bValue);
+    rGenerator.EyePropertyContainer::Update();
+}
+
+// Puts the child generator into the mode of the case (some modes add the generator that reads the skin).
+void SwitchToReadingMode(CTreeModel& rModel, CGenerator& rParent, CGenerator*& rpChild, EReads eReads)
+{
+    switch (eReads)
+    {
+    case EReads::eLeafMeshWeld:
+    case EReads::eBatchedLeafWeld:
+        SetBoolRow(*rpChild, "Leaves:Weld", true);
+        break;
+    case EReads::eCardWeld:
+    case EReads::eLegacyLeafWeld:
+    {
+        const bool bCards = eReads == EReads::eCardWeld;
+        rpChild = AddGeneratorOfKind(rModel, bCards ? "Card" : "Leaf", &rParent, "Welded");
+        ASSERT_NE(rpChild, nullptr);
+        SetRow(*rpChild, "Generation:Frequency", 6.0f);
+        SetBoolRow(*rpChild, bCards ? "Leaves:Weld" : "Placement:Weld", true);
+        break;
+    }
+    case EReads::eClickOnMesh:
+    {
+        // A few spots on triangles along the first parent node's skin.
+        ASSERT_FALSE(rParent.GetNodes().empty());
+        CNode* pNode = rParent.GetNodes().front();
+        const CSkin* pSkin = pNode->GetSkin(0, 0);
+        ASSERT_NE(pSkin, nullptr);
+        const uint32_t nTriangles = pSkin->m_uiNumIndices / 3;
+        ASSERT_GT(nTriangles, 8u);
+        const int32_t nGroup = rpChild->FindProperty("Generation:Shared:Click place")->GetInt();
+        for (uint32_t k = 1; k < 8; ++k)
+            pNode->AddClickSpotOnMesh(static_cast<int32_t>(3 * (nTriangles * k / 8)), 0.25f, 0.3f, nGroup);
+        break;
+    }
+    case EReads::eTexcoordMask:
+    {
+        CAssets* pAssets = rModel.GetAssets();
+        ASSERT_NE(pAssets, nullptr);
+        CAssets::SMask& rMask = pAssets->GetMasks()[pAssets->AddMask("One side", 71)];
+        rMask.m_eType = 1;
+        rMask.m_fFuzziness = 0.0f;
+        rMask.m_fMinU = 0.1f;
+        rMask.m_fMaxU = 0.45f;
+        rMask.m_fMinV = -1000.0f;
+        rMask.m_fMaxV = 1000.0f;
+        rpChild->DropMask(71);
+        rpChild->EyePropertyContainer::Update();
+        break;
+    }
+    case EReads::eFinOnFin:
+    case EReads::eLeavesOnFin:
+    {
+        // A fin has no length to spread children along: they stand on spots clicked on a few fins.
+        CGenerator* pFins = rpChild;
+        const bool bFins = eReads == EReads::eFinOnFin;
+        rpChild = AddGeneratorOfKind(rModel, bFins ? "Fin" : "Leaf Mesh", pFins, "On spines");
+        ASSERT_NE(rpChild, nullptr);
+        if (!bFins)
+            SetBoolRow(*rpChild, "Leaves:Weld", true);
+        const int32_t nGroup = rpChild->FindProperty("Generation:Shared:Click place")->GetInt();
+        const std::vector<CNode*>& vFins = pFins->GetNodes();
+        ASSERT_GT(vFins.size(), 20u);
+        for (size_t i = 0; i < vFins.size(); i += vFins.size() / 8)
+            vFins[i]->AddClickSpot(0.5f, 0.25f, nGroup);
+        break;
+    }
+    case EReads::eAsSampled:
+        break;
+    }
+}
+
+// The words of the leaves a batched generator holds (it keeps them in batches, not in skins of its nodes).
+void AppendBatchedLeafWords(const std::vector<CGenerator*>& vGenerators, std::vector<uint32_t>& rvWords)
+{
+    for (CGenerator* pGenerator : vGenerators)
+    {
+        auto* pBatched = dynamic_cast<CBatchedLeafNode*>(pGenerator->m_pBatchedNode);
+        if (pBatched == nullptr)
+            continue;
+        std::map<std::string, std::vector<std::vector<float>>> mapInstances;
+        pBatched->CollectInstancesByMaterial(mapInstances);
+        for (const auto& [strMaterial, vInstances] : mapInstances)
+        {
+            rvWords.push_back(static_cast<uint32_t>(vInstances.size()));
+            for (const std::vector<float>& vInstance : vInstances)
+                TestSupport::AppendWords(rvWords, vInstance.data(), vInstance.size());
+        }
+    }
+}
+
+size_t LeafCount(CGenerator& rGenerator)
+{
+    size_t n = rGenerator.GetNodeCount();
+    if (auto* pBatched = dynamic_cast<CBatchedLeafNode*>(rGenerator.m_pBatchedNode))
+    {
+        std::map<std::string, std::vector<std::vector<float>>> mapInstances;
+        pBatched->CollectInstancesByMaterial(mapInstances);
+        for (const auto& [strMaterial, vInstances] : mapInstances)
+            n += vInstances.size();
+    }
+    return n;
+}
+
+void CheckSkinReaderCase(const SSkinReaderCase& c)
+{
+    SCOPED_TRACE(std::string(c.m_szSample) + " " + c.m_szChild + " on " + c.m_szParent + "'s " +
+                 c.m_szParentRow + " mode " + std::to_string(static_cast<int>(c.m_eReads)));
+    CSampleReadApp cApp;
+    CTreeDocument cDocument;
+    cApp.OpenAndComputeSample(cDocument, c.m_szSample);
+    CTreeModel& rModel = cDocument.m_cTreeModel;
+    auto [pParent, pChild] = FindParentAndChild(rModel, c.m_szParent, c.m_szChild);
+    ASSERT_TRUE(pParent != nullptr && pChild != nullptr);
+    SwitchToReadingMode(rModel, *pParent, pChild, c.m_eReads);
+    ASSERT_NE(pChild, nullptr);
+    EXPECT_TRUE(rModel.ComputeModel());
+    ASSERT_GT(LeafCount(*pChild), 0u);
+
+    std::vector<CGenerator*> vJoint = {pParent};
+    rModel.GetDescendants(pParent, vJoint);
+    const auto ReadWords = [&vJoint]()
+    {
+        SModelWords s = ReadGeneratorWords(vJoint);
+        AppendBatchedLeafWords(vJoint, s.m_vSkinWords);
+        return s;
+    };
+    const SModelWords cBefore = ReadWords();
+    MarkEveryNodeUnreached(rModel);
+    SetRow(*pParent, c.m_szParentRow, c.m_fValue);
+    EXPECT_TRUE(rModel.ComputeModel());
+    for (CNode* pNode : pParent->GetNodes())
+        EXPECT_NE(pNode->m_nComputeMarker, 0) << "the parent's skin edit computed its nodes";
+    if (!c.m_bChildComputes)
+    {
+        EXPECT_EQ(Reached({pChild}).m_nComputed, 0) << "a rebuild was enough";
+    }
+    const SModelWords cEdited = ReadWords();
+    EXPECT_FALSE(cEdited.m_vSkinWords == cBefore.m_vSkinWords) << "the edit changes no skin";
+    ExpectAsAComputeOfEveryNode(rModel, cEdited, ReadWords);
+}
+} // namespace
+
+TEST(EditRecompute, AParentsSkinEditLeavesTheChildrenThatReadItsSkinAsAComputeOfEveryNodeDoes)
+{
+    const SSkinReaderCase aCases[] = {
+        // Welded in the geometry step: rebuilt on the new skin.
+        {"Broadleaf.gxm", "Twigs", "Leaves", EReads::eLeafMeshWeld, false, "Displacement:Amount", 0.9f},
+        {"Broadleaf.gxm", "Twigs", "Leaves", EReads::eLeafMeshWeld, false, "Skin:Roll", 0.3f},
+        {"Conifer.gxm", "Whorls", "Needles", EReads::eBatchedLeafWeld, false, "Displacement:Amount", 0.9f},
+        {"Broadleaf.gxm", "Twigs", "Leaves", EReads::eCardWeld, false, "Displacement:Amount", 0.9f},
+        // Placed on the skin in their compute: computed again.
+        {"Broadleaf.gxm", "Twigs", "Leaves", EReads::eLegacyLeafWeld, true, "Displacement:Amount", 0.9f},
+        {"Sapling.gxm", "Stem", "Leaves", EReads::eClickOnMesh, true, "Displacement:Amount", 0.9f},
+        {"Sapling.gxm", "Stem", "Leaves", EReads::eClickOnMesh, true, "Skin:Roll", 0.3f},
+        // Chosen by the skin's texture coordinates: placed again.
+        {"Broadleaf.gxm", "Limbs", "Twigs", EReads::eTexcoordMask, true, "Skin:Roll", 0.3f},
+        // Below the fins, and fronds along their parent.
+        {"Cactus.gxm", "Stem", "Spines", EReads::eFinOnFin, false, "Displacement:Amount", 0.9f},
+        {"Cactus.gxm", "Stem", "Spines", EReads::eLeavesOnFin, false, "Displacement:Amount", 0.9f},
+        {"Palm.gxm", "Stalks", "Fronds", EReads::eAsSampled, false, "Displacement:Amount", 0.9f},
+    };
+    for (const SSkinReaderCase& c : aCases)
+        CheckSkinReaderCase(c);
 }
