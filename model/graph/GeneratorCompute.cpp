@@ -352,6 +352,18 @@ void CGenerator::Compute()
                     m_vSeedProperties[static_cast<size_t>(record.m_nSeedIndex)].m_bChanged = true;
                     bSeedChanged = true;
                 }
+                else
+                {
+                    // A list without a seed of its own draws each node's row from the node's stream:
+                    // the list is assigned to the nodes again, as for an edit of the whole list.
+                    if (!record.m_bKeepAssigning)
+                    {
+                        bAllKeepAssigning = false;
+                        if (m_pTreeModel != nullptr)
+                            m_pTreeModel->SetNeedsCompute();
+                    }
+                    AssignPropertyToAllNodes(static_cast<uint32_t>(r));
+                }
                 if (record.m_bUvPatchColumn && !vRow.empty())
                 {
                     EyeProperty* pMaterial = vRow[record.m_bGeometryColumn && vRow.size() > 1 ? 1 : 0];
