@@ -324,6 +324,15 @@ void CGenerator::Compute()
                   "seeds.\n",
                   P != nullptr ? P->GetName().c_str() : "undefined");
     };
+    // An edited record whose edits do not keep assigning asks for a compute of the tree.
+    auto ComputeAgainUnlessKeptAssigning = [&](const SPropertyRecord& rRecord)
+    {
+        if (rRecord.m_bKeepAssigning)
+            return;
+        bAllKeepAssigning = false;
+        if (m_pTreeModel != nullptr)
+            m_pTreeModel->SetNeedsCompute();
+    };
     for (size_t r = 0; r < m_vDerivedProperties.size() && r < m_vPropertyRecords.size(); ++r)
     {
         EyeProperty* P = m_vDerivedProperties[r];
@@ -356,12 +365,7 @@ void CGenerator::Compute()
                 {
                     // A list without a seed of its own draws each node's row from the node's stream:
                     // the list is assigned to the nodes again, as for an edit of the whole list.
-                    if (!record.m_bKeepAssigning)
-                    {
-                        bAllKeepAssigning = false;
-                        if (m_pTreeModel != nullptr)
-                            m_pTreeModel->SetNeedsCompute();
-                    }
+                    ComputeAgainUnlessKeptAssigning(record);
                     AssignPropertyToAllNodes(static_cast<uint32_t>(r));
                 }
                 if (record.m_bUvPatchColumn && !vRow.empty())
@@ -378,12 +382,7 @@ void CGenerator::Compute()
             continue;
         }
 
-        if (!record.m_bKeepAssigning)
-        {
-            bAllKeepAssigning = false;
-            if (m_pTreeModel != nullptr)
-                m_pTreeModel->SetNeedsCompute();
-        }
+        ComputeAgainUnlessKeptAssigning(record);
         if (record.m_bInvalidateParent)
             bInvalidateParent = true;
         if (record.m_bFullRecompute && m_pTreeModel != nullptr &&
