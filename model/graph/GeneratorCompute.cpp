@@ -324,6 +324,15 @@ void CGenerator::Compute()
                   "seeds.\n",
                   P != nullptr ? P->GetName().c_str() : "undefined");
     };
+    // An edited record whose edits do not keep assigning asks for a compute of the tree.
+    auto ComputeAgainUnlessKeptAssigning = [&](const SPropertyRecord& rRecord)
+    {
+        if (rRecord.m_bKeepAssigning)
+            return;
+        bAllKeepAssigning = false;
+        if (m_pTreeModel != nullptr)
+            m_pTreeModel->SetNeedsCompute();
+    };
     for (size_t r = 0; r < m_vDerivedProperties.size() && r < m_vPropertyRecords.size(); ++r)
     {
         EyeProperty* P = m_vDerivedProperties[r];
@@ -352,6 +361,13 @@ void CGenerator::Compute()
                     m_vSeedProperties[static_cast<size_t>(record.m_nSeedIndex)].m_bChanged = true;
                     bSeedChanged = true;
                 }
+                else
+                {
+                    // A list without a seed of its own draws each node's row from the node's stream:
+                    // the list is assigned to the nodes again, as for an edit of the whole list.
+                    ComputeAgainUnlessKeptAssigning(record);
+                    AssignPropertyToAllNodes(static_cast<uint32_t>(r));
+                }
                 if (record.m_bUvPatchColumn && !vRow.empty())
                 {
                     EyeProperty* pMaterial = vRow[record.m_bGeometryColumn && vRow.size() > 1 ? 1 : 0];
@@ -366,12 +382,7 @@ void CGenerator::Compute()
             continue;
         }
 
-        if (!record.m_bKeepAssigning)
-        {
-            bAllKeepAssigning = false;
-            if (m_pTreeModel != nullptr)
-                m_pTreeModel->SetNeedsCompute();
-        }
+        ComputeAgainUnlessKeptAssigning(record);
         if (record.m_bInvalidateParent)
             bInvalidateParent = true;
         if (record.m_bFullRecompute && m_pTreeModel != nullptr &&

@@ -12,6 +12,7 @@
 #include "SaplingViewFixture.h"
 
 #include "app/ModelFileNames.h"
+#include "assets/Assets.h"
 #include "editors/GenerationEditor.h"
 #include "editors/PropertyBar.h"
 #include "editors/PropertyRow.h"
@@ -1517,11 +1518,74 @@ INSTANTIATE_TEST_SUITE_P(
                       SChainCase{"Cactus.gxm", 15u, 30}, SChainCase{"Sapling.gxm", 21u, 30, true},
                       SChainCase{"Broadleaf.gxm", 22u, 30, true}, SChainCase{"Conifer.gxm", 23u, 30, true},
                       SChainCase{"Palm.gxm", 24u, 30, true}, SChainCase{"Cactus.gxm", 25u, 30, true},
-                      SChainCase{"Sapling.gxm", 11u, 30, false, true}),
+                      SChainCase{"Sapling.gxm", 11u, 30, false, true},
+                      SChainCase{"Sapling.gxm", 11u, 30, true, true}),
     ChainCaseName);
 
-// Left out of the runs (run with --gtest_also_run_disabled_tests): with every step settled in the view, the
-// undo of a typed leaf material ("Leaves:Type:0:Material") after a vertex-tool gesture gives the saved
-// document back but leaves the leaf cards at the size of the material typed.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Samples, UndoChainUserTest,
-                         ::testing::Values(SChainCase{"Sapling.gxm", 11u, 30, true, true}), ChainCaseName);
+// A material typed into a row of a leaf list that has no seed of its own reaches the leaves at once:
+// the cards take the shape of the new material's image, as a compute of the whole tree gives them,
+// and so do the steps after it and their undos and redos.
+TEST_F(UndoChainUserTest, ATypedLeafMaterialShapesTheCardsAsAWholeComputeDoes)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("Sapling.gxm"));
+    CGenerator* pLeaves = nullptr;
+    CGenerator* pStem = nullptr;
+    for (CGenerator* pGenerator : m_pModel->m_vGenerators)
+    {
+        if (pGenerator->GetName() == "Leaves")
+            pLeaves = pGenerator;
+        else if (pGenerator->GetName() == "Stem")
+            pStem = pGenerator;
+    }
+    ASSERT_NE(pLeaves, nullptr);
+    ASSERT_NE(pStem, nullptr);
+    // What the whole tree computes from the document as it stands.
+    auto WholeCompute = [&]
+    {
+        m_pModel->MarkAllDirty();
+        return Settled();
+    };
+    const SState sOpened = Settled();
+
+    ASSERT_TRUE(Select({pLeaves}));
+    auto* pRow = dynamic_cast<CGxiNumber*>(m_pBar->GetRows().at("Leaves:Type:0:Material"));
+    ASSERT_NE(pRow, nullptr);
+    const int32_t nWas = pRow->GetProperty()->GetInt();
+    const int32_t nTyped = nWas == 1 ? 2 : 1;
+    // The two materials' images differ in shape, so the cards differ.
+    ASSERT_NE(m_pModel->GetAssets()->GetMaterialAspect(nWas, -10),
+              m_pModel->GetAssets()->GetMaterialAspect(nTyped, -10));
+    CDoubleSpinBox* pSpin = Show<CDoubleSpinBox>(pRow, [&] { return pRow->m_pwSpinBox; });
+    ASSERT_NE(pSpin, nullptr);
+    Type(pSpin, QString::number(nTyped));
+    ASSERT_EQ(pRow->GetProperty()->GetInt(), nTyped);
+    CloseStep();
+    const SState sTyped = Settled();
+    EXPECT_NE(Describe(sTyped.m_vGeometry), Describe(sOpened.m_vGeometry));
+    ExpectSame(WholeCompute(), sTyped, "the material typed");
+
+    g_pSysApp->SetAllSelected(false);
+    pStem->SetSelected(true);
+    m_pEditor->SlotToggleVisibility();
+    CloseStep();
+    ExpectSame(WholeCompute(), Settled(), "the stem hidden");
+
+    const struct
+    {
+        bool m_bRedo;
+        const SState* m_pExpected;
+        const char* m_szWhen;
+    } aSteps[] = {{false, &sTyped, "the hiding undone"},
+                  {false, &sOpened, "the material undone"},
+                  {true, &sTyped, "the material redone"}};
+    for (const auto& rStep : aSteps)
+    {
+        if (rStep.m_bRedo)
+            m_pWindow->SlotRedo();
+        else
+            m_pWindow->SlotUndo();
+        const SState sNow = Settled();
+        ExpectSame(*rStep.m_pExpected, sNow, rStep.m_szWhen);
+        ExpectSame(WholeCompute(), sNow, rStep.m_szWhen);
+    }
+}
