@@ -498,6 +498,7 @@ TEST_F(FreehandToolsUserTest, AClickPlacingIntoAReadyGeneratorUndoesAndRedoesIt)
             pPlacer->FindProperty("Generation:Shared:Click place")->SetInt(-3);
             pPlacer->InvalidateAllNodes();
             rModel.SetNeedsCompute();
+            g_pSysApp->RequestUpdate(1);
             EXPECT_TRUE(WaitForTree(rModel));
             EXPECT_EQ(pPlacer->GetNodeCount(), 0u) << "a Ready generator holds no node";
             return pPlacer;
