@@ -168,7 +168,8 @@ class FreehandToolsUserTest : public CSaplingViewFixture
                         std::to_string(pGenerator->FindProperty("Generation:Shared:Click place")->GetInt()) +
                         ", " + std::to_string(pGenerator->GetNodeCount()) + " nodes");
         const SFreeHandData* pHand = m_pTrunk->m_pFreeHand;
-        v.push_back(std::to_string(pHand != nullptr ? pHand->m_vClickSpots.size() : size_t(0)) + " trunk spots");
+        v.push_back(std::to_string(pHand != nullptr ? pHand->m_vClickSpots.size() : size_t(0)) +
+                    " trunk spots");
         return v;
     }
 };
@@ -482,27 +483,27 @@ void FreehandToolsUserTest::ExpectAClickReusing(const char* szSample,
 // click gives it a list again.
 TEST_F(FreehandToolsUserTest, AClickPlacingIntoAReadyGeneratorUndoesAndRedoesIt)
 {
-    ExpectAClickReusing(
-        "Sapling.gxm",
-        [&]() -> CGenerator*
-        {
-            CTreeModel& rModel = m_pTree->m_cTreeModel;
-            ChooseTool("FreehandTool_ClickPlace", CEditTools::eClickPlace);
-            SpaceStrokeInView(TrunkPoint(0.3f));
-            EXPECT_TRUE(WaitForTree(rModel));
-            CGenerator* pPlacer = TrunkChild([](CGenerator* p) { return p->GetName() == "Click placed"; });
-            if (pPlacer == nullptr)
-                return nullptr;
-            EXPECT_EQ(pPlacer->GetNodeCount(), 1u);
-            g_pSysApp->AddUndo(pPlacer, "Click place", false);
-            pPlacer->FindProperty("Generation:Shared:Click place")->SetInt(-3);
-            pPlacer->InvalidateAllNodes();
-            rModel.SetNeedsCompute();
-            g_pSysApp->RequestUpdate(1);
-            EXPECT_TRUE(WaitForTree(rModel));
-            EXPECT_EQ(pPlacer->GetNodeCount(), 0u) << "a Ready generator holds no node";
-            return pPlacer;
-        });
+    ExpectAClickReusing("Sapling.gxm",
+                        [&]() -> CGenerator*
+                        {
+                            CTreeModel& rModel = m_pTree->m_cTreeModel;
+                            ChooseTool("FreehandTool_ClickPlace", CEditTools::eClickPlace);
+                            SpaceStrokeInView(TrunkPoint(0.3f));
+                            EXPECT_TRUE(WaitForTree(rModel));
+                            CGenerator* pPlacer =
+                                TrunkChild([](CGenerator* p) { return p->GetName() == "Click placed"; });
+                            if (pPlacer == nullptr)
+                                return nullptr;
+                            EXPECT_EQ(pPlacer->GetNodeCount(), 1u);
+                            g_pSysApp->AddUndo(pPlacer, "Click place", false);
+                            pPlacer->FindProperty("Generation:Shared:Click place")->SetInt(-3);
+                            pPlacer->InvalidateAllNodes();
+                            rModel.SetNeedsCompute();
+                            g_pSysApp->RequestUpdate(1);
+                            EXPECT_TRUE(WaitForTree(rModel));
+                            EXPECT_EQ(pPlacer->GetNodeCount(), 0u) << "a Ready generator holds no node";
+                            return pPlacer;
+                        });
 }
 
 // The edit node's generator grows on the trunk: a click on the trunk gives it the first free list.
