@@ -773,7 +773,7 @@ int32_t CEditTools::GetClickList(CNode* pClicked)
                                            [n](CGenerator* p) { return p->m_pClickPlaceProperty->GetInt() == n; });
             if (!bUsed)
             {
-                pEditGenerator->SetClickPlace(n);
+                m_pTreeModel->AssignClickList(pEditGenerator, n);
                 return n;
             }
         }

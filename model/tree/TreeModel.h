@@ -593,6 +593,9 @@ class CTreeModel : public EyeDisplayObject
     // placement and takes that surface id (or -1) already places there; else an unassigned (-3) child
     // takes it; else a click-place generator from "click_place.gxt" is linked under the parent.
     void ClickPlace(CGenerator* pParent, int32_t nSurface);
+    // A click gives the generator click-place list nList: the generator goes into the click's undo
+    // step first, so that undo takes the list back with the click.
+    void AssignClickList(CGenerator* pGenerator, int32_t nList);
     // A stroke starting on the node at (fStart, fSecond): the hand-drawn receiver among the node
     // generator's children gets a new drawn node, created first from the matching hand-drawn template
     // when there is none. rvOut gets the start direction the parent's surface gives. False when no

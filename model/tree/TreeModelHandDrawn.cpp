@@ -130,7 +130,7 @@ void CTreeModel::ClickPlace(CGenerator* pParent, int32_t nSurface)
     }
     if (pCandidate != nullptr)
     {
-        pCandidate->SetClickPlace(nSurface);
+        AssignClickList(pCandidate, nSurface);
         pCandidate->InvalidateAllNodes();
         SetNeedsCompute();
         return;
@@ -160,6 +160,14 @@ void CTreeModel::ClickPlace(CGenerator* pParent, int32_t nSurface)
     RebuildGeneratorOrder();
     if (g_pSysApp != nullptr)
         g_pSysApp->LayoutGenerationEditor();
+}
+
+void CTreeModel::AssignClickList(CGenerator* pGenerator, int32_t nList)
+{
+    if (pGenerator == nullptr || pGenerator->m_pClickPlaceProperty->GetInt() == nList)
+        return;
+    RecordUndoStep(pGenerator, "Click place");
+    pGenerator->SetClickPlace(nList);
 }
 
 bool CTreeModel::CreateHandDrawnGenerator(CNode* pParentNode, float fStart, float fSecond,

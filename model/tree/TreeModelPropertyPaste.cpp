@@ -179,7 +179,19 @@ bool CTreeModel::PasteProperties(std::string strTitle, EyeProperty* pRowProperty
     CollectPasteTargets(vTargets);
     if (vTargets.empty())
         return false;
-    const std::vector<SPropertyValue> vClipboard = g_vecPropertyClipboard;
+    std::vector<SPropertyValue> vClipboard = g_vecPropertyClipboard;
+    // A row takes from a whole copy of the wind object or the light only its own value, and only into
+    // the property of its own name: other settings share the row's title ("Intensity" of the key light
+    // and of the ambient light).
+    if (pRowProperty != nullptr &&
+        (g_strClipboardSource == g_strFanObjectType || g_strClipboardSource == g_strLightObjectType))
+    {
+        strTitle = pRowProperty->GetName();
+        vClipboard.erase(std::remove_if(vClipboard.begin(), vClipboard.end(),
+                                        [&](const SPropertyValue& rValue)
+                                        { return rValue.m_strName != strTitle; }),
+                         vClipboard.end());
+    }
     const bool bSingleRow = vClipboard.size() == 1 && pRowProperty != nullptr;
     const std::string strRowLabel = pRowProperty != nullptr ? pRowProperty->GetLabel() : std::string();
     bool bAnyMatch = false;

@@ -129,6 +129,49 @@ class FreehandToolsUserTest : public CSaplingViewFixture
         QTest::keyRelease(m_pView, Qt::Key_Space);
     }
 
+    void ExpectAClickReusing(const char* szSample, const std::function<CGenerator*()>& fnPrepare);
+
+    // The idle pass of the program: it ends the open undo step.
+    void CloseStep()
+    {
+        m_pWindow->OnIdle();
+        m_pTree->FlushPendingUndo();
+    }
+
+    // A point on the trunk's axis at a height between its foot (0) and its top (1), in widget pixels.
+    QPoint TrunkPoint(float fHeight)
+    {
+        const EyeBounds b = m_pTrunk->GetBoundingBox();
+        return ToWidget(EyeVec3(b.GetCenter().x, b.GetCenter().y, b.vMin.z + fHeight * b.GetSize().z));
+    }
+
+    // The first generator under the trunk's that fnTake takes, null when none.
+    CGenerator* TrunkChild(const std::function<bool(CGenerator*)>& fnTake)
+    {
+        std::vector<CGenerator*> vChildren;
+        m_pTree->m_cTreeModel.GetChildren(m_pTrunkGenerator, vChildren);
+        for (CGenerator* pChild : vChildren)
+            if (fnTake(pChild))
+                return pChild;
+        return nullptr;
+    }
+
+    // Of the settled tree: every generator's name, click-place list and node count, and the trunk's
+    // click spots.
+    std::vector<std::string> ClickPlaceState()
+    {
+        CTreeModel& rModel = m_pTree->m_cTreeModel;
+        EXPECT_TRUE(WaitForTree(rModel));
+        std::vector<std::string> v;
+        for (CGenerator* pGenerator : rModel.m_vGenerators)
+            v.push_back(pGenerator->GetName() + " list " +
+                        std::to_string(pGenerator->FindProperty("Generation:Shared:Click place")->GetInt()) +
+                        ", " + std::to_string(pGenerator->GetNodeCount()) + " nodes");
+        const SFreeHandData* pHand = m_pTrunk->m_pFreeHand;
+        v.push_back(std::to_string(pHand != nullptr ? pHand->m_vClickSpots.size() : size_t(0)) +
+                    " trunk spots");
+        return v;
+    }
 };
 
 TEST_F(FreehandToolsUserTest, AStrokeOnTheTrunkDrawsABranchAndOneUndoRemovesIt)
@@ -407,6 +450,93 @@ TEST_F(FreehandToolsUserTest, UndoAndRedoOfClickPlacingGiveEachClickBack)
         m_pWindow->SlotRedo();
         EXPECT_EQ(State(), vStates[i]) << "redo to " << i << " clicks";
     }
+}
+
+// A click that places into a generator already under the clicked one, instead of bringing a new one,
+// is one undo step with that generator in it: undo gives back the tree of before the click, redo the
+// tree after it. fnPrepare readies the generator the click reuses and answers it.
+void FreehandToolsUserTest::ExpectAClickReusing(const char* szSample,
+                                                const std::function<CGenerator*()>& fnPrepare)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWithItsTrunk(szSample));
+    CTreeModel& rModel = m_pTree->m_cTreeModel;
+    CGenerator* pReused = fnPrepare();
+    ASSERT_NE(pReused, nullptr);
+    CloseStep();
+    const size_t nGenerators = rModel.m_vGenerators.size();
+    const size_t nSteps = m_pTree->m_vUndo.size();
+    const std::vector<std::string> vBefore = ClickPlaceState();
+    SpaceStrokeInView(TrunkPoint(0.6f));
+    const std::vector<std::string> vAfter = ClickPlaceState();
+    CloseStep();
+    ASSERT_EQ(m_pTree->m_vUndo.size(), nSteps + 1) << "the click is one step";
+    EXPECT_EQ(rModel.m_vGenerators.size(), nGenerators) << "the click brings no generator";
+    EXPECT_GT(pReused->FindProperty("Generation:Shared:Click place")->GetInt(), 0) << "it takes a list";
+    ASSERT_NE(vAfter, vBefore);
+    m_pWindow->SlotUndo();
+    EXPECT_EQ(ClickPlaceState(), vBefore) << "undo";
+    m_pWindow->SlotRedo();
+    EXPECT_EQ(ClickPlaceState(), vAfter) << "redo";
+}
+
+// The click-place generator a former click brought, set "Ready" by the user: it holds no node until a
+// click gives it a list again.
+TEST_F(FreehandToolsUserTest, AClickPlacingIntoAReadyGeneratorUndoesAndRedoesIt)
+{
+    ExpectAClickReusing("Sapling.gxm",
+                        [&]() -> CGenerator*
+                        {
+                            CTreeModel& rModel = m_pTree->m_cTreeModel;
+                            ChooseTool("FreehandTool_ClickPlace", CEditTools::eClickPlace);
+                            SpaceStrokeInView(TrunkPoint(0.3f));
+                            EXPECT_TRUE(WaitForTree(rModel));
+                            CGenerator* pPlacer =
+                                TrunkChild([](CGenerator* p) { return p->GetName() == "Click placed"; });
+                            if (pPlacer == nullptr)
+                                return nullptr;
+                            EXPECT_EQ(pPlacer->GetNodeCount(), 1u);
+                            g_pSysApp->AddUndo(pPlacer, "Click place", false);
+                            pPlacer->FindProperty("Generation:Shared:Click place")->SetInt(-3);
+                            pPlacer->InvalidateAllNodes();
+                            rModel.SetNeedsCompute();
+                            g_pSysApp->RequestUpdate(1);
+                            EXPECT_TRUE(WaitForTree(rModel));
+                            EXPECT_EQ(pPlacer->GetNodeCount(), 0u) << "a Ready generator holds no node";
+                            return pPlacer;
+                        });
+}
+
+// The edit node's generator grows on the trunk: a click on the trunk gives it the first free list.
+TEST_F(FreehandToolsUserTest, AClickPlacingIntoTheEditNodesGeneratorUndoesAndRedoesIt)
+{
+    ExpectAClickReusing(
+        "Broadleaf.gxm",
+        [&]() -> CGenerator*
+        {
+            CTreeModel& rModel = m_pTree->m_cTreeModel;
+            CGenerator* pBranches = TrunkChild(
+                [](CGenerator* p)
+                {
+                    return p->GetNodeCount() > 0 && p->GetTemplateNode() != nullptr &&
+                           p->GetTemplateNode()->SupportsClickPlace(1);
+                });
+            if (pBranches == nullptr)
+                return nullptr;
+            // Node editing, a click on one of the branches: the edit node.
+            m_pTree->SlotNodeEdit();
+            QTest::qWait(100);
+            for (CNode* pNode : pBranches->GetNodes())
+            {
+                const EyeBounds bNode = pNode->GetBoundingBox();
+                if (bNode.IsValid() &&
+                    ClickInView(ToWidget(bNode.GetCenter()), [&] { return rModel.GetEditNode() == pNode; }))
+                    break;
+            }
+            if (rModel.GetEditNode() == nullptr || rModel.GetEditNode()->GetGenerator() != pBranches)
+                return nullptr;
+            ChooseTool("FreehandTool_ClickPlace", CEditTools::eClickPlace);
+            return pBranches;
+        });
 }
 
 // The bend region slid along the trunk by its slide handle keeps its width and stops at the base and

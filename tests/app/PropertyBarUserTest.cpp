@@ -18,6 +18,7 @@
 #include "model/graph/PropertySnapshot.h"
 #include "model/graph/SplineProperty.h"
 #include "render/TreeWindow.h"
+#include "scene/EyeLight.h"
 #include "support/HeadlessApp.h"
 #include "support/SettledTree.h"
 #include "support/VertexWords.h"
@@ -1336,4 +1337,57 @@ TEST_F(PropertyBarUserTest, ChoosingImportNewMeshAddsAndChoosesTheMesh)
     m_pWindow->SlotUndo();
     EXPECT_EQ(pMesh->GetInt(), nChosen);
     cToolbox.Clear();
+}
+
+// The light's own copy holds every setting; "Paste" on one row of the light takes the row's own value
+// from it, whatever other settings share the row's title ("Intensity" of the key light and of the
+// ambient light), and leaves the others alone, as one undo step.
+TEST_F(PropertyBarUserTest, ARowPasteOfTheLightsCopyTakesOnlyTheRowsValue)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenBroadleaf());
+    CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
+    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
+    ASSERT_TRUE(WaitForTree(rModel));
+    EyeLight* pLight = rModel.m_pLight;
+    ASSERT_NE(pLight, nullptr);
+    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+    auto SelectTheLight = [&]
+    {
+        m_pWindow->SetAllSelected(false);
+        pLight->SetSelected(true);
+        m_pWindow->SelectionChanged(false);
+        return QTest::qWaitFor([&] { return pBar->GetObjects().size() == 1; }, 5000);
+    };
+    const char* const aszIntensities[] = {"Environment:Directional:Intensity",
+                                          "Environment:Ambient:Intensity"};
+    std::vector<double> vCopied;
+    for (const char* szName : aszIntensities)
+        vCopied.push_back(pLight->FindProperty(szName)->GetReal());
+    ASSERT_NE(vCopied[0], vCopied[1]);
+    EyeProperty* pCopy = pLight->FindProperty("Commands:Copy");
+    pCopy->SetBool(!pCopy->GetBool());
+    ASSERT_EQ(g_strClipboardSource, "Light object");
+    const std::vector<double> vChanged = {3.5, 1.5};
+    for (size_t nRow = 0; nRow < 2; ++nRow)
+    {
+        SCOPED_TRACE(aszIntensities[nRow]);
+        ASSERT_TRUE(SelectTheLight());
+        for (size_t i = 0; i < 2; ++i)
+            pLight->FindProperty(aszIntensities[i])->SetReal(vChanged[i]);
+        pTreeWindow->FlushPendingUndo();
+        const size_t nSteps = pTreeWindow->m_vUndo.size();
+        CScrollableToolboxItem* pRow = Row(pBar, aszIntensities[nRow]);
+        ASSERT_NE(pRow, nullptr);
+        EXPECT_EQ(pRow->m_strName, "Intensity");
+        ASSERT_TRUE(ChooseFromRowMenu(pRow, "Paste"));
+        for (size_t i = 0; i < 2; ++i)
+            EXPECT_DOUBLE_EQ(pLight->FindProperty(aszIntensities[i])->GetReal(),
+                             i == nRow ? vCopied[i] : vChanged[i])
+                << aszIntensities[i];
+        pTreeWindow->FlushPendingUndo();
+        EXPECT_EQ(pTreeWindow->m_vUndo.size(), nSteps + 1);
+        EXPECT_EQ(pTreeWindow->GetUndoName(), "Paste");
+        m_pWindow->SlotUndo();
+        EXPECT_DOUBLE_EQ(pLight->FindProperty(aszIntensities[nRow])->GetReal(), vChanged[nRow]) << "undone";
+    }
 }

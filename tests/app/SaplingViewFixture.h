@@ -178,9 +178,12 @@ class CSaplingViewFixture : public MainWindowFixture
     }
 
     // The sapling, and its trunk: the tallest branch generator with one node.
-    void OpenTheSapling()
+    void OpenTheSapling() { OpenWithItsTrunk("Sapling.gxm"); }
+
+    // A sample and its trunk, found as the sapling's.
+    void OpenWithItsTrunk(const char* szSample)
     {
-        ASSERT_NO_FATAL_FAILURE(OpenSample("Sapling.gxm"));
+        ASSERT_NO_FATAL_FAILURE(OpenSample(szSample));
         float fTallest = 0.0f;
         for (CGenerator* pGenerator : m_pTree->m_cTreeModel.m_vGenerators)
         {
