@@ -181,10 +181,11 @@ bool CTreeModel::PasteProperties(std::string strTitle, EyeProperty* pRowProperty
         return false;
     std::vector<SPropertyValue> vClipboard = g_vecPropertyClipboard;
     // A row takes from a whole copy of the wind object or the light only its own value, and only into
-    // the property of its own name: other settings share the row's title ("Intensity" of the key light
-    // and of the ambient light).
-    if (pRowProperty != nullptr &&
-        (g_strClipboardSource == g_strFanObjectType || g_strClipboardSource == g_strLightObjectType))
+    // its own property: other settings share the row's title and label ("Intensity" of the key light and
+    // of the ambient light, the wind's "Turbulence" of the legacy and of the VFX branch motion).
+    const bool bOwnRowOnly = pRowProperty != nullptr && (g_strClipboardSource == g_strFanObjectType ||
+                                                         g_strClipboardSource == g_strLightObjectType);
+    if (bOwnRowOnly)
     {
         strTitle = pRowProperty->GetName();
         vClipboard.erase(std::remove_if(vClipboard.begin(), vClipboard.end(),
@@ -251,7 +252,7 @@ bool CTreeModel::PasteProperties(std::string strTitle, EyeProperty* pRowProperty
             vNewCells.clear();
             std::vector<EyeProperty*> vProperties;
             pTarget->GetProperties(vProperties, false);
-            const int nPasses = pRowProperty != nullptr ? 2 : 1;
+            const int nPasses = pRowProperty != nullptr && !bOwnRowOnly ? 2 : 1;
             for (int nPass = 0; nPass < nPasses; ++nPass)
             {
                 EyeProperty* pMatch = nullptr;
@@ -259,6 +260,15 @@ bool CTreeModel::PasteProperties(std::string strTitle, EyeProperty* pRowProperty
                 {
                     if (pProperty == nullptr || pTarget->IsDrivingProperty(pProperty))
                         continue;
+                    if (bOwnRowOnly)
+                    {
+                        if (pProperty == pRowProperty && TypesMatch(pProperty, rValue))
+                        {
+                            pMatch = pProperty;
+                            break;
+                        }
+                        continue;
+                    }
                     const bool bRowRule = bSingleRow && pProperty->GetLabel() == strRowLabel;
                     if (bRowRule ? TypesMatch(pProperty, rValue)
                                  : nPass == nPasses - 1 &&

@@ -19,6 +19,7 @@
 #include "model/graph/SplineProperty.h"
 #include "render/TreeWindow.h"
 #include "scene/EyeLight.h"
+#include "scene/Fan.h"
 #include "support/HeadlessApp.h"
 #include "support/SettledTree.h"
 #include "support/VertexWords.h"
@@ -1342,52 +1343,129 @@ TEST_F(PropertyBarUserTest, ChoosingImportNewMeshAddsAndChoosesTheMesh)
 // The light's own copy holds every setting; "Paste" on one row of the light takes the row's own value
 // from it, whatever other settings share the row's title ("Intensity" of the key light and of the
 // ambient light), and leaves the others alone, as one undo step.
-TEST_F(PropertyBarUserTest, ARowPasteOfTheLightsCopyTakesOnlyTheRowsValue)
+TEST_F(PropertyBarUserTest, ARowPasteOfAWholeObjectCopyTakesOnlyTheRowsValue)
 {
     ASSERT_NO_FATAL_FAILURE(OpenBroadleaf());
     CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
     CTreeModel& rModel = pTreeWindow->m_cTreeModel;
     ASSERT_TRUE(WaitForTree(rModel));
-    EyeLight* pLight = rModel.m_pLight;
-    ASSERT_NE(pLight, nullptr);
+    ASSERT_NE(rModel.m_pLight, nullptr);
+    ASSERT_NE(rModel.m_pFan, nullptr);
     CPropertyBar* pBar = m_pWindow->GetPropertyBar();
-    auto SelectTheLight = [&]
+    // Two settings of one object that share the row's title and label: the row paste must write only
+    // its own one.
+    struct SCase
     {
-        m_pWindow->SetAllSelected(false);
-        pLight->SetSelected(true);
-        m_pWindow->SelectionChanged(false);
-        return QTest::qWaitFor([&] { return pBar->GetObjects().size() == 1; }, 5000);
+        EyeDisplayObject* m_pObject;
+        const char* m_szCopy;
+        const char* m_szSource;
+        const char* m_aszNames[2];
+        // A third setting of the same label that no row pasted here may take the value (or null).
+        const char* m_szWitness;
+        double m_afChanged[2];
+        // A choice set before the copy (the wind mode shows the rows of its own mode), or null.
+        const char* m_szMode;
+        int32_t m_nMode;
+        // The rows' keys where the bar shows the settings under other names.
+        const char* m_aszRows[2];
     };
-    const char* const aszIntensities[] = {"Environment:Directional:Intensity",
-                                          "Environment:Ambient:Intensity"};
-    std::vector<double> vCopied;
-    for (const char* szName : aszIntensities)
-        vCopied.push_back(pLight->FindProperty(szName)->GetReal());
-    ASSERT_NE(vCopied[0], vCopied[1]);
-    EyeProperty* pCopy = pLight->FindProperty("Commands:Copy");
-    pCopy->SetBool(!pCopy->GetBool());
-    ASSERT_EQ(g_strClipboardSource, "Light object");
-    const std::vector<double> vChanged = {3.5, 1.5};
-    for (size_t nRow = 0; nRow < 2; ++nRow)
+    const SCase asCases[] = {
+        {rModel.m_pLight,
+         "Commands:Copy",
+         "Light object",
+         {"Environment:Directional:Intensity", "Environment:Ambient:Intensity"},
+         nullptr,
+         {3.5, 1.5},
+         nullptr,
+         0,
+         {}},
+        {rModel.m_pFan,
+         "Wind Commands:Copy",
+         "Fan object",
+         {"VFX Branch Motion:Level 1:Chaos", "VFX Branch Motion:Level 2:Chaos"},
+         "VFX Branch Motion:Shared:Chaos",
+         {0.75, 0.25},
+         nullptr,
+         0,
+         {}},
+        // The games mode's rows come after the visual-effects settings of the same labels.
+        {rModel.m_pFan,
+         "Wind Commands:Copy",
+         "Fan object",
+         {"SDK Branch Motion:Level 1:Independence", "SDK Branch Motion:Level 2:Independence"},
+         "VFX Branch Motion:Level 1:Independence",
+         {0.75, 0.25},
+         "Settings:Mode",
+         1,
+         {"Games Branch Motion:Level 1:Independence", "Games Branch Motion:Level 2:Independence"}},
+    };
+    for (const SCase& sCase : asCases)
     {
-        SCOPED_TRACE(aszIntensities[nRow]);
-        ASSERT_TRUE(SelectTheLight());
-        for (size_t i = 0; i < 2; ++i)
-            pLight->FindProperty(aszIntensities[i])->SetReal(vChanged[i]);
-        pTreeWindow->FlushPendingUndo();
-        const size_t nSteps = pTreeWindow->m_vUndo.size();
-        CScrollableToolboxItem* pRow = Row(pBar, aszIntensities[nRow]);
-        ASSERT_NE(pRow, nullptr);
-        EXPECT_EQ(pRow->m_strName, "Intensity");
-        ASSERT_TRUE(ChooseFromRowMenu(pRow, "Paste"));
-        for (size_t i = 0; i < 2; ++i)
-            EXPECT_DOUBLE_EQ(pLight->FindProperty(aszIntensities[i])->GetReal(),
-                             i == nRow ? vCopied[i] : vChanged[i])
-                << aszIntensities[i];
-        pTreeWindow->FlushPendingUndo();
-        EXPECT_EQ(pTreeWindow->m_vUndo.size(), nSteps + 1);
-        EXPECT_EQ(pTreeWindow->GetUndoName(), "Paste");
-        m_pWindow->SlotUndo();
-        EXPECT_DOUBLE_EQ(pLight->FindProperty(aszIntensities[nRow])->GetReal(), vChanged[nRow]) << "undone";
+        SCOPED_TRACE(sCase.m_szSource);
+        EyeDisplayObject* pObject = sCase.m_pObject;
+        if (sCase.m_szMode != nullptr)
+        {
+            ASSERT_NE(pObject->FindProperty(sCase.m_szMode), nullptr);
+            pObject->FindProperty(sCase.m_szMode)->SetInt(sCase.m_nMode);
+            // The bar shows the rows of the new mode when it shows the object again.
+            m_pWindow->SetAllSelected(false);
+            m_pWindow->SelectionChanged(false);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return pBar->GetObjects().empty(); }, 5000));
+        }
+        auto SelectTheObject = [&]
+        {
+            m_pWindow->SetAllSelected(false);
+            pObject->SetSelected(true);
+            m_pWindow->SelectionChanged(false);
+            return QTest::qWaitFor(
+                [&]
+                {
+                    return pBar->GetObjects().size() == 1 &&
+                           pBar->GetObjects()[0] == static_cast<EyePropertyContainer*>(pObject);
+                },
+                5000);
+        };
+        std::vector<double> vCopied;
+        for (const char* szName : sCase.m_aszNames)
+        {
+            ASSERT_NE(pObject->FindProperty(szName), nullptr) << szName;
+            vCopied.push_back(pObject->FindProperty(szName)->GetReal());
+        }
+        const std::vector<double> vChanged(std::begin(sCase.m_afChanged), std::end(sCase.m_afChanged));
+        ASSERT_NE(vCopied, vChanged);
+        EyeProperty* pWitness =
+            sCase.m_szWitness != nullptr ? pObject->FindProperty(sCase.m_szWitness) : nullptr;
+        const double fWitness = pWitness != nullptr ? pWitness->GetReal() : 0.0;
+        if (sCase.m_szWitness != nullptr)
+            ASSERT_NE(pWitness, nullptr) << sCase.m_szWitness;
+        EyeProperty* pCopy = pObject->FindProperty(sCase.m_szCopy);
+        ASSERT_NE(pCopy, nullptr);
+        pCopy->SetBool(!pCopy->GetBool());
+        ASSERT_EQ(g_strClipboardSource, sCase.m_szSource);
+        for (size_t nRow = 0; nRow < 2; ++nRow)
+        {
+            SCOPED_TRACE(sCase.m_aszNames[nRow]);
+            ASSERT_TRUE(SelectTheObject());
+            for (size_t i = 0; i < 2; ++i)
+                pObject->FindProperty(sCase.m_aszNames[i])->SetReal(vChanged[i]);
+            pTreeWindow->FlushPendingUndo();
+            const size_t nSteps = pTreeWindow->m_vUndo.size();
+            CScrollableToolboxItem* pRow =
+                Row(pBar, sCase.m_aszRows[nRow] != nullptr ? sCase.m_aszRows[nRow] : sCase.m_aszNames[nRow]);
+            ASSERT_NE(pRow, nullptr);
+            ASSERT_TRUE(ChooseFromRowMenu(pRow, "Paste"));
+            for (size_t i = 0; i < 2; ++i)
+                EXPECT_DOUBLE_EQ(pObject->FindProperty(sCase.m_aszNames[i])->GetReal(),
+                                 i == nRow ? vCopied[i] : vChanged[i])
+                    << sCase.m_aszNames[i];
+            if (pWitness != nullptr)
+                EXPECT_DOUBLE_EQ(pWitness->GetReal(), fWitness) << sCase.m_szWitness;
+            pTreeWindow->FlushPendingUndo();
+            EXPECT_EQ(pTreeWindow->m_vUndo.size(), nSteps + 1);
+            EXPECT_EQ(pTreeWindow->GetUndoName(), "Paste");
+            m_pWindow->SlotUndo();
+            EXPECT_DOUBLE_EQ(pObject->FindProperty(sCase.m_aszNames[nRow])->GetReal(), vChanged[nRow])
+                << "undone";
+        }
     }
 }

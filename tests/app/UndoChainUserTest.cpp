@@ -1568,7 +1568,8 @@ TEST_F(UndoChainUserTest, ATypedLeafMaterialShapesTheCardsAsAWholeComputeDoes)
     pStem->SetSelected(true);
     m_pEditor->SlotToggleVisibility();
     CloseStep();
-    ExpectSame(WholeCompute(), Settled(), "the stem hidden");
+    const SState sHidden = Settled();
+    ExpectSame(WholeCompute(), sHidden, "the stem hidden");
 
     const struct
     {
