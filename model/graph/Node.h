@@ -445,7 +445,8 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // passes at a candidate position and frame of a child.
     bool PassesChildMasks(CGenerator* pChildGenerator, const EyeVec3& vPosition, const EyeMatrix3& matFrame);
     // True when a mask of a child generator reads this node's skin where it tests a child (the
-    // texture-coordinate and image masks): the children are placed again when the skin is rebuilt.
+    // texture-coordinate and image masks) or the box the skin spans (a terrain mask by relative
+    // elevation): the children are placed again when the skin is rebuilt.
     bool ChildMasksReadSkin();
     // One mask at a child's candidate position and frame: the raw test of its "Type" (false for an
     // unknown type) inverted by "Exclusive". Each raw test draws its jitter from the candidate's
@@ -985,8 +986,9 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // that ring and weld into it.
     void InvalidateExtensions();
     // After a geometry rebuild that places no child again: the children that start from the rebuilt
-    // skin (extensions, children whose compute reads the skin) compute again, and when a child
-    // generator's mask reads the skin the children are placed again.
+    // skin (extensions, children whose compute reads the skin, children on the anchors of a node that
+    // places its children on its own mesh) compute again, and when a child generator's mask reads the
+    // skin the children are placed again.
     void RefreshChildrenOnRebuiltSkin();
     // Before children are placed again on a node an extension continues: the node's own geometry is
     // rebuilt (its end ring unwelded) and the extensions rebuild theirs. True when it rebuilt.

@@ -258,11 +258,15 @@ void CNode::RefreshChildrenOnRebuiltSkin()
     }
     // The extensions start from the rebuilt end ring (its turn and frames) and had welded into the old
     // one; children set on the skin's triangles, or welded to it in their compute, stood on the old one.
+    // A node that provides its children's placements sets them on anchors of its built mesh, which the
+    // children read in their compute.
+    const bool bAnchorsOnSkin = ProvidesChildPlacements(0);
     for (EyeDisplayObject* pChild : m_lChildren)
         if (pChild && pChild->IsNode())
         {
             CNode* pNode = static_cast<CNode*>(pChild);
-            if (pNode->m_bAtParentEnd || pNode->ReadsParentSkinAtPlacement())
+            if (pNode->m_bAtParentEnd || pNode->ReadsParentSkinAtPlacement() ||
+                (bAnchorsOnSkin && pNode->m_nAnchorIndex >= 0))
                 pNode->Invalidate();
         }
 }

@@ -144,7 +144,9 @@ bool CNode::ChildMasksReadSkin()
         for (int32_t nId : vMasks)
         {
             const SAssetMask* pMask = pfnGetMask(pAssets, nId);
-            if (pMask != nullptr && (pMask->m_eType == 1 || pMask->m_eType == 2))
+            // A relative elevation is measured in the node's box, which its skin spans.
+            if (pMask != nullptr && (pMask->m_eType == 1 || pMask->m_eType == 2 ||
+                                     (pMask->m_eType == 0 && pMask->m_bUseRelative)))
                 return true;
         }
     }

@@ -8,6 +8,7 @@
 #include "eye/RandomTable.h"
 #include "assets/Assets.h"
 #include "generators/batched_leaf/BatchedLeafNode.h"
+#include "generators/leaf/LeafMeshNode.h"
 #include "model/file/TreeDocument.h"
 #include "model/geometry/ComputeBudget.h"
 #include "model/geometry/GpuBatch.h"
@@ -18,6 +19,7 @@
 #include "model/graph/Node.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
+#include "support/AnchoredLeafMesh.h"
 #include "support/ModelWords.h"
 #include "support/SampleReadApp.h"
 #include "support/TestEnvironment.h"
@@ -577,10 +579,11 @@ TEST_F(EditRecomputeInTheWindow,
 
 // Children that read their parent's skin where they stand: leaves and cards welded onto it in their
 // geometry step, welded leaves of the old kind and children set on the parent's mesh triangles (their
-// compute reads the skin), children chosen by a texture-coordinate mask (their placement reads it), and
-// the levels below fins. A skin-only edit of the parent rebuilds or computes again what read the old
-// skin, nothing more where a rebuild does, and leaves the parent's subtree as a compute of every node
-// with the same values does.
+// compute reads the skin), children on the anchors of a welded leaf mesh (their compute reads the leaf's
+// skin the parent's skin moved), children chosen by a texture-coordinate mask or by a relative elevation
+// in the box the parent's skin spans (their placement reads them), and the levels below fins. A skin-only
+// edit of the parent rebuilds or computes again what read the old skin, nothing more where a rebuild does,
+// and leaves the parent's subtree as a compute of every node with the same values does.
 namespace
 {
 enum class EReads
@@ -590,7 +593,9 @@ enum class EReads
     eCardWeld,
     eLegacyLeafWeld,
     eClickOnMesh,
+    eWeldedLeafAnchors,
     eTexcoordMask,
+    eRelativeElevationMask,
     eFinOnFin,
     eLeavesOnFin,
     eAsSampled,
@@ -613,6 +618,21 @@ void SetBoolRow(CGenerator& rGenerator, const char* szRow, bool bValue)
     ASSERT_NE(pRow, nullptr) << szRow;
     pRow->SetBool(bValue);
     rGenerator.EyePropertyContainer::Update();
+}
+
+// A new mask asset without fuzziness among the generator's masks, for the caller to fill in before the
+// children are placed; none without an asset library.
+CAssets::SMask* AddMaskWithoutFuzziness(CTreeModel& rModel, CGenerator& rGenerator, const char* szName,
+                                        int32_t nId)
+{
+    CAssets* pAssets = rModel.GetAssets();
+    if (pAssets == nullptr)
+        return nullptr;
+    CAssets::SMask& rMask = pAssets->GetMasks()[pAssets->AddMask(szName, nId)];
+    rMask.m_fFuzziness = 0.0f;
+    rGenerator.DropMask(nId);
+    rGenerator.EyePropertyContainer::Update();
+    return &rMask;
 }
 
 // Puts the child generator into the mode of the case (some modes add the generator that reads the skin).
@@ -648,19 +668,44 @@ void SwitchToReadingMode(CTreeModel& rModel, CGenerator& rParent, CGenerator*& r
             pNode->AddClickSpotOnMesh(static_cast<int32_t>(3 * (nTriangles * k / 8)), 0.25f, 0.3f, nGroup);
         break;
     }
-    case EReads::eTexcoordMask:
+    case EReads::eWeldedLeafAnchors:
     {
+        // The welded leaves take a mesh with an anchor, and a leaf stands on each anchor.
         CAssets* pAssets = rModel.GetAssets();
         ASSERT_NE(pAssets, nullptr);
-        CAssets::SMask& rMask = pAssets->GetMasks()[pAssets->AddMask("One side", 71)];
-        rMask.m_eType = 1;
-        rMask.m_fFuzziness = 0.0f;
-        rMask.m_fMinU = 0.1f;
-        rMask.m_fMaxU = 0.45f;
-        rMask.m_fMinV = -1000.0f;
-        rMask.m_fMaxV = 1000.0f;
-        rpChild->DropMask(71);
-        rpChild->EyePropertyContainer::Update();
+        const int32_t nMesh = TestSupport::AddAnchoredLeafMesh(rModel);
+        for (CNode* pLeaf : rpChild->GetNodes())
+        {
+            CAssets::SMaterial* pMaterial =
+                pAssets->GetMaterial(static_cast<CLeafMeshNode*>(pLeaf)->m_nMaterial);
+            ASSERT_NE(pMaterial, nullptr);
+            pMaterial->m_nCutoutMeshID = nMesh;
+        }
+        SetBoolRow(*rpChild, "Leaves:Weld", true);
+        rpChild = AddGeneratorOfKind(rModel, "Leaf Mesh", rpChild, "On anchors");
+        ASSERT_NE(rpChild, nullptr);
+        break;
+    }
+    case EReads::eRelativeElevationMask:
+    {
+        // Children only in a band of the parent's height.
+        CAssets::SMask* pMask = AddMaskWithoutFuzziness(rModel, *rpChild, "Middle band", 72);
+        ASSERT_NE(pMask, nullptr);
+        pMask->m_eType = 0;
+        pMask->m_bUseRelative = true;
+        pMask->m_fMinElevation = 0.3f;
+        pMask->m_fMaxElevation = 0.7f;
+        break;
+    }
+    case EReads::eTexcoordMask:
+    {
+        CAssets::SMask* pMask = AddMaskWithoutFuzziness(rModel, *rpChild, "One side", 71);
+        ASSERT_NE(pMask, nullptr);
+        pMask->m_eType = 1;
+        pMask->m_fMinU = 0.1f;
+        pMask->m_fMaxU = 0.45f;
+        pMask->m_fMinV = -1000.0f;
+        pMask->m_fMaxV = 1000.0f;
         break;
     }
     case EReads::eFinOnFin:
@@ -768,8 +813,12 @@ TEST(EditRecompute, AParentsSkinEditLeavesTheChildrenThatReadItsSkinAsAComputeOf
         {"Broadleaf.gxm", "Twigs", "Leaves", EReads::eLegacyLeafWeld, true, "Displacement:Amount", 0.9f},
         {"Sapling.gxm", "Stem", "Leaves", EReads::eClickOnMesh, true, "Displacement:Amount", 0.9f},
         {"Sapling.gxm", "Stem", "Leaves", EReads::eClickOnMesh, true, "Skin:Roll", 0.3f},
-        // Chosen by the skin's texture coordinates: placed again.
+        // On the anchors of leaves the parent's skin moves: computed again.
+        {"Broadleaf.gxm", "Twigs", "Leaves", EReads::eWeldedLeafAnchors, true, "Displacement:Amount", 0.9f},
+        // Chosen by the skin's texture coordinates, or by a band of the box the skin spans: placed again.
         {"Broadleaf.gxm", "Limbs", "Twigs", EReads::eTexcoordMask, true, "Skin:Roll", 0.3f},
+        {"Broadleaf.gxm", "Limbs", "Twigs", EReads::eRelativeElevationMask, true, "Displacement:Amount",
+         0.9f},
         // Below the fins, and fronds along their parent.
         {"Cactus.gxm", "Stem", "Spines", EReads::eFinOnFin, false, "Displacement:Amount", 0.9f},
         {"Cactus.gxm", "Stem", "Spines", EReads::eLeavesOnFin, false, "Displacement:Amount", 0.9f},
