@@ -785,7 +785,9 @@ void CheckSkinReaderCase(const SSkinReaderCase& c)
         AppendBatchedLeafWords(vJoint, s.m_vSkinWords);
         return s;
     };
-    const SModelWords cBefore = ReadWords();
+    std::vector<CGenerator*> vBelow(vJoint.begin() + 1, vJoint.end());
+    SModelWords cBelowBefore = ReadGeneratorWords(vBelow);
+    AppendBatchedLeafWords(vBelow, cBelowBefore.m_vSkinWords);
     MarkEveryNodeUnreached(rModel);
     SetRow(*pParent, c.m_szParentRow, c.m_fValue);
     EXPECT_TRUE(rModel.ComputeModel());
@@ -796,7 +798,14 @@ void CheckSkinReaderCase(const SSkinReaderCase& c)
         EXPECT_EQ(Reached({pChild}).m_nComputed, 0) << "a rebuild was enough";
     }
     const SModelWords cEdited = ReadWords();
-    EXPECT_FALSE(cEdited.m_vSkinWords == cBefore.m_vSkinWords) << "the edit changes no skin";
+    // The children's words alone: the parent's own skin always changes with the edit.
+    SModelWords cBelowAfter = ReadGeneratorWords(vBelow);
+    AppendBatchedLeafWords(vBelow, cBelowAfter.m_vSkinWords);
+    // Fronds as sampled stand on the parent's spine, which a skin edit leaves alone; every other reader
+    // stands on the skin and must move with it.
+    const bool bChildrenMoved = !(cBelowAfter.m_vSkinWords == cBelowBefore.m_vSkinWords &&
+                                  cBelowAfter.m_vNodeWords == cBelowBefore.m_vNodeWords);
+    EXPECT_EQ(bChildrenMoved, c.m_eReads != EReads::eAsSampled) << "the edit moved the children";
     ExpectAsAComputeOfEveryNode(rModel, cEdited, ReadWords);
 }
 } // namespace
