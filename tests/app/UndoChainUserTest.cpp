@@ -1749,7 +1749,8 @@ TEST_F(UndoChainUserTest, EveryLeafKeepsItsRowOfASeedlessListThroughEditsUndoRed
         EXPECT_NE(strOwn.find('1'), std::string::npos)
             << c.m_szKind << " " << strOwn << ": no leaf shows row 1";
         // Three times as many leaves draw the first row as the second, give or take.
-        EXPECT_GT(std::count(strOwn.begin(), strOwn.end(), '0'), std::count(strOwn.begin(), strOwn.end(), '1'))
+        EXPECT_GT(std::count(strOwn.begin(), strOwn.end(), '0'),
+                  std::count(strOwn.begin(), strOwn.end(), '1'))
             << c.m_szKind << " " << strOwn;
     }
     EXPECT_EQ(WholeCompute(), strRows) << "a whole compute";
@@ -1774,7 +1775,8 @@ TEST_F(UndoChainUserTest, EveryLeafKeepsItsRowOfASeedlessListThroughEditsUndoRed
         pRow = dynamic_cast<CGxiNumber*>(m_pBar->GetRows().at(strKey));
         ASSERT_NE(pRow, nullptr);
         m_pBar->GetToolbox()->ScrollToItem(pRow, true);
-        (void)QTest::qWaitFor([&] { return pRow->m_pwCombo != nullptr || pRow->m_pwSpinBox != nullptr; }, 3000);
+        (void)QTest::qWaitFor([&] { return pRow->m_pwCombo != nullptr || pRow->m_pwSpinBox != nullptr; },
+                              3000);
         // Typed into the row's number box, or chosen from its list of materials.
         if (pRow->m_pwCombo != nullptr)
         {
