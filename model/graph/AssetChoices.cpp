@@ -279,22 +279,14 @@ void GetSeasonMaterialForNode(CGenerator* pGenerator, CNode* pNode, int32_t nRec
         return;
     }
 
-    // The weighted pick: the node's stream for the record's seed slot starts from the seed property
-    // and the node's hierarchy seed.
-    uint32_t uiSeed = 0;
-    const std::vector<SSeedProperty>& vSeeds = pGenerator->GetSeedProperties();
-    uint32_t* pStream = nullptr;
-    if (rRecord.m_nSeedIndex >= 0 && static_cast<size_t>(rRecord.m_nSeedIndex) < vSeeds.size())
-    {
-        if (vSeeds[static_cast<size_t>(rRecord.m_nSeedIndex)].m_pProperty != nullptr)
-            uiSeed = static_cast<uint32_t>(
-                vSeeds[static_cast<size_t>(rRecord.m_nSeedIndex)].m_pProperty->GetValue().GetInt());
-        pStream = pNode->GetSeedSlot(rRecord.m_nSeedIndex);
-    }
-    const uint32_t uiIndex = RestartSeedStream(pNode->GetHierarchySeed(), uiSeed) + 1u;
-    if (pStream != nullptr)
-        *pStream = uiIndex;
-    const float t = g_afRandomTable[uiIndex];
+    // The weighted pick draws where the assignment of the list to the node draws, so that it names the
+    // row the node's value shows; the node's stream for the record's seed slot is left after the draw.
+    SRandomStream uiIndex = pGenerator->MaterialListStream(pNode, rRecord);
+    const float t = NextRandom(uiIndex);
+    if (rRecord.m_nSeedIndex >= 0 &&
+        static_cast<size_t>(rRecord.m_nSeedIndex) < pGenerator->GetSeedProperties().size())
+        if (uint32_t* pStream = pNode->GetSeedSlot(rRecord.m_nSeedIndex))
+            *pStream = uiIndex;
     int32_t nChosen = -1;
     for (size_t i = 0; i < vEntries.size(); ++i)
     {

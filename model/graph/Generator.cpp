@@ -1090,9 +1090,15 @@ void CGenerator::AssignListProperty(CNode* pNode, uint32_t nRecord, SRandomStrea
     std::vector<float> vSums;
     UpdateMaterialSumPerNode(pNode, nRecord, pList, fTotal, vSums, pSeeding);
 
-    // A list without a seed of its own draws from the node's own stream.
-    SRandomStream& stream = pStream != nullptr ? *pStream : pNode->m_uiRandom;
-    const float u = NextRandom(stream);
+    // A list without a seed of its own draws from a stream restarted for the node at every assignment:
+    // the node keeps its row however often the list is assigned to it.
+    SRandomStream seedless = 0;
+    if (pStream == nullptr)
+    {
+        seedless = MaterialListStream(pNode, record);
+        pStream = &seedless;
+    }
+    const float u = NextRandom(*pStream);
     int32_t nChosen = -1;
     for (size_t i = 0; i < vSums.size(); ++i)
     {
@@ -1140,6 +1146,19 @@ void CGenerator::AssignListProperty(CNode* pNode, uint32_t nRecord, SRandomStrea
             pList->GetChild(nChosen, static_cast<int>(pList->GetColumnCount()) - 1));
         pNode->SetSecondValueByRow(record.m_nSecondValueRecord, pPatch != nullptr ? pPatch->m_nAreaIndex : 0);
     }
+}
+
+SRandomStream CGenerator::MaterialListStream(const CNode* pNode, const SPropertyRecord& rRecord) const
+{
+    const uint32_t h = pNode->GetHierarchySeed();
+    if (rRecord.m_nSeedIndex < 0)
+        return RestartSeedStream(h, 1u);
+    uint32_t uiSeed = 0;
+    if (static_cast<size_t>(rRecord.m_nSeedIndex) < m_vSeedProperties.size() &&
+        m_vSeedProperties[static_cast<size_t>(rRecord.m_nSeedIndex)].m_pProperty != nullptr)
+        uiSeed = static_cast<uint32_t>(
+            m_vSeedProperties[static_cast<size_t>(rRecord.m_nSeedIndex)].m_pProperty->GetValue().GetInt());
+    return RestartSeedStream(h, uiSeed);
 }
 
 int32_t& CGenerator::ChosenMaterialRowSlot()

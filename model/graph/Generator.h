@@ -476,6 +476,10 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     std::vector<SThreadSlot<int32_t>> m_vChosenMaterialRows;
     // The remembered list row of the calling thread (m_nChosenMaterialRow outside parallel loops).
     int32_t& ChosenMaterialRowSlot();
+    // Where the draw of a material list's row for a node starts: for a list with a seed, the seed's
+    // stream restarted for the node (seed 0 when the seed has no property); for a list without one,
+    // the node's hierarchy seed, so that the node draws the same row at every assignment of the list.
+    SRandomStream MaterialListStream(const CNode* pNode, const SPropertyRecord& rRecord) const;
     std::vector<SCollectionProperty> m_vCollections;
     int32_t m_nOrderValue = 0;
     CGenerationAlgorithm* m_apAlgorithms[eGenerationModeCount] = {};

@@ -18,8 +18,10 @@
 #include "editors/PropertyRow.h"
 #include "editors/PropertyRowCurve.h"
 #include "editors/ScrollableToolbox.h"
+#include "eye/EyeMultiProperty.h"
 #include "eye/EyeProperty.h"
 #include "model/geometry/Skin.h"
+#include "model/graph/AssetChoices.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Link.h"
 #include "model/graph/Node.h"
@@ -35,6 +37,7 @@
 #include "widgets/NoWheelComboBox.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QOpenGLWidget>
@@ -1589,4 +1592,243 @@ TEST_F(UndoChainUserTest, ATypedLeafMaterialShapesTheCardsAsAWholeComputeDoes)
         ExpectSame(*rStep.m_pExpected, sNow, rStep.m_szWhen);
         ExpectSame(WholeCompute(), sNow, rStep.m_szWhen);
     }
+}
+
+namespace undo_chain
+{
+// Leaf lists of two rows without a seed of their own, each row another material.
+constexpr const char* c_szSeedlessList = "Leaves:Type";
+
+EyeMultiProperty* SeedlessList(CGenerator* pGenerator)
+{
+    EyeProperty* P = pGenerator != nullptr ? pGenerator->FindProperty(c_szSeedlessList) : nullptr;
+    return P != nullptr && P->IsMultiProperty() ? static_cast<EyeMultiProperty*>(P) : nullptr;
+}
+
+int32_t SeedlessListRecord(CGenerator* pGenerator)
+{
+    const TPropertyRecords& vRecords = pGenerator->GetPropertyRecords();
+    for (size_t r = 0; r < vRecords.size(); ++r)
+        if (vRecords[r].m_strName == c_szSeedlessList)
+            return static_cast<int32_t>(r);
+    return -1;
+}
+
+EyeProperty* MaterialCell(EyeMultiProperty* pList, int nRow)
+{
+    const std::string strSuffix = ":Material";
+    for (EyeProperty* pCell : pList->GetRow(nRow))
+    {
+        const std::string strName = pCell != nullptr ? pCell->GetName() : std::string();
+        if (strName.size() >= strSuffix.size() &&
+            strName.compare(strName.size() - strSuffix.size(), strSuffix.size(), strSuffix) == 0)
+            return pCell;
+    }
+    return nullptr;
+}
+
+// The list row every node of the generator shows (found from its material, the rows' materials being
+// distinct), in node order; a node whose leaf compute picks another material than it shows is marked
+// with '!'.
+std::string ShownRows(CGenerator* pGenerator)
+{
+    EyeMultiProperty* pList = SeedlessList(pGenerator);
+    const int32_t nRecord = SeedlessListRecord(pGenerator);
+    std::string strRows;
+    if (pList == nullptr || nRecord < 0)
+        return strRows;
+    for (CNode* pNode : pGenerator->GetNodes())
+    {
+        if (pNode == nullptr || pNode->m_pDerivedValues == nullptr || nRecord >= pNode->m_nNumDerivedValues)
+            continue;
+        const int32_t nShown = pNode->m_pDerivedValues[nRecord].GetRawInt();
+        char cRow = '?';
+        for (int r = 0; r < static_cast<int>(pList->GetRowCount()); ++r)
+            if (EyeProperty* pMaterial = MaterialCell(pList, r); pMaterial && pMaterial->GetInt() == nShown)
+                cRow = static_cast<char>('0' + r);
+        strRows += cRow;
+        int32_t nPicked = 0;
+        int32_t nGeometry = 0;
+        GetSeasonMaterialForNode(pGenerator, pNode, nRecord, nPicked, nGeometry, true, nullptr);
+        if (nPicked != nShown)
+            strRows += '!';
+    }
+    return strRows;
+}
+
+CGenerator* GeneratorNamed(CTreeModel& rModel, const std::string& strName)
+{
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        if (pGenerator->GetName() == strName)
+            return pGenerator;
+    return nullptr;
+}
+} // namespace undo_chain
+
+// With a leaf list of two rows without a seed of its own on a leaf mesh generator and on a leaf
+// generator, every node shows the row its own draw gives: different nodes different rows, the same row
+// after a typed row material, its undo and redo, and a compute of the whole tree, and the same rows once
+// the document is saved and read again; the leaf compute picks the row the node shows.
+TEST_F(UndoChainUserTest, EveryLeafKeepsItsRowOfASeedlessListThroughEditsUndoRedoAndAReload)
+{
+    ASSERT_NO_FATAL_FAILURE(Open("Sapling.gxm"));
+    CGenerator* pStem = GeneratorNamed(*m_pModel, "Stem");
+    ASSERT_NE(pStem, nullptr);
+    // The sample's leaves, and cards of the leaf kind grown beside them.
+    CNode* pTemplate = m_pModel->FindNodeTemplateByClassName("Leaf");
+    ASSERT_NE(pTemplate, nullptr);
+    CGenerator* pCards = m_pModel->CreateGenerator(pTemplate);
+    ASSERT_NE(pCards, nullptr);
+    pCards->SetName("Cards");
+    ASSERT_NE(m_pModel->CreateLink(pStem, pCards), nullptr);
+    pCards->m_bEverBeenLinked = true;
+    SRandomStream nStream = 7;
+    pCards->Randomize(&nStream);
+
+    // A third material for the typed edits; the rows draw in "Leaf" (2) and "Stem" (1), weighted 3 to 1.
+    CAssets* pAssets = m_pModel->GetAssets();
+    ASSERT_NE(pAssets, nullptr);
+    const int32_t nThird = pAssets->GetMaterials()[pAssets->AddMaterial("Bud", -1)].m_nID;
+    m_pModel->RefreshMaterialChoices(true, false);
+    const int32_t anMaterials[2] = {2, 1};
+    const float afWeights[2] = {3.0f, 1.0f};
+    const struct
+    {
+        const char* m_szGenerator;
+        const char* m_szKind;
+    } aCases[] = {{"Leaves", "Leaf Mesh"}, {"Cards", "Leaf"}};
+    for (const auto& c : aCases)
+    {
+        CGenerator* pLeaves = GeneratorNamed(*m_pModel, c.m_szGenerator);
+        ASSERT_NE(pLeaves, nullptr);
+        ASSERT_EQ(pLeaves->GetTemplateNode()->GetClassName(), c.m_szKind);
+        ASSERT_EQ(
+            pLeaves->GetPropertyRecords()[static_cast<size_t>(SeedlessListRecord(pLeaves))].m_nSeedIndex, -1);
+        // Enough leaves that both rows are drawn.
+        EyeProperty* pFrequency = pLeaves->FindProperty("Generation:Frequency");
+        ASSERT_TRUE(pFrequency != nullptr && pFrequency->IsSplineProperty());
+        static_cast<CSplineProperty*>(pFrequency)->SetValue(40.0f);
+        EyeMultiProperty* pList = SeedlessList(pLeaves);
+        ASSERT_NE(pList, nullptr);
+        while (pList->GetRowCount() < 2)
+            ASSERT_NE(pList->AddRow(), nullptr);
+        for (int r = 0; r < 2; ++r)
+        {
+            EyeProperty* pMaterial = MaterialCell(pList, r);
+            ASSERT_NE(pMaterial, nullptr);
+            pMaterial->SetInt(anMaterials[r]);
+            EyeProperty* pWeight = pList->GetChild(r, static_cast<int>(pList->GetColumnCount()) - 1);
+            if (pWeight->IsSplineProperty())
+                static_cast<CSplineProperty*>(pWeight)->SetValue(afWeights[r]);
+            else
+                pWeight->SetReal(afWeights[r]);
+        }
+        pLeaves->EyePropertyContainer::Update();
+    }
+    m_pModel->MarkAllDirty();
+    ASSERT_TRUE(WaitForTree(*m_pModel));
+    CloseStep();
+
+    auto Rows = [&]
+    {
+        (void)Settled();
+        return ShownRows(GeneratorNamed(*m_pModel, "Leaves")) + " " +
+               ShownRows(GeneratorNamed(*m_pModel, "Cards"));
+    };
+    auto WholeCompute = [&]
+    {
+        m_pModel->MarkAllDirty();
+        return Rows();
+    };
+    const std::string strRows = Rows();
+    for (const auto& c : aCases)
+    {
+        const std::string strOwn = ShownRows(GeneratorNamed(*m_pModel, c.m_szGenerator));
+        ASSERT_GE(strOwn.size(), 4u) << c.m_szKind;
+        EXPECT_NE(strOwn.find('0'), std::string::npos)
+            << c.m_szKind << " " << strOwn << ": no leaf shows row 0";
+        EXPECT_NE(strOwn.find('1'), std::string::npos)
+            << c.m_szKind << " " << strOwn << ": no leaf shows row 1";
+        // Three times as many leaves draw the first row as the second, give or take.
+        EXPECT_GT(std::count(strOwn.begin(), strOwn.end(), '0'),
+                  std::count(strOwn.begin(), strOwn.end(), '1'))
+            << c.m_szKind << " " << strOwn;
+    }
+    EXPECT_EQ(WholeCompute(), strRows) << "a whole compute";
+
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szKind);
+        CGenerator* pLeaves = GeneratorNamed(*m_pModel, c.m_szGenerator);
+        ASSERT_TRUE(Select({pLeaves}));
+        const std::string strKey = std::string(c_szSeedlessList) + ":1:Material";
+        auto* pRow = dynamic_cast<CGxiNumber*>(m_pBar->GetRows().at(strKey));
+        ASSERT_NE(pRow, nullptr);
+        // On a tab that shows the row.
+        m_pBar->ShowProperty(strKey);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&]
+            {
+                m_pWindow->OnIdle();
+                return !m_pBar->GetToolbox()->m_bRebuildPending;
+            },
+            5000));
+        pRow = dynamic_cast<CGxiNumber*>(m_pBar->GetRows().at(strKey));
+        ASSERT_NE(pRow, nullptr);
+        m_pBar->GetToolbox()->ScrollToItem(pRow, true);
+        (void)QTest::qWaitFor([&] { return pRow->m_pwCombo != nullptr || pRow->m_pwSpinBox != nullptr; },
+                              3000);
+        // Typed into the row's number box, or chosen from its list of materials.
+        if (pRow->m_pwCombo != nullptr)
+        {
+            CNoWheelComboBox* pCombo = Show<CNoWheelComboBox>(pRow, [&] { return pRow->m_pwCombo; });
+            ASSERT_NE(pCombo, nullptr);
+            const int nItem = pCombo->findData(nThird);
+            ASSERT_GE(nItem, 0);
+            Activate();
+            pCombo->setFocus();
+            pCombo->setCurrentIndex(nItem);
+        }
+        else
+        {
+            CDoubleSpinBox* pSpin = Show<CDoubleSpinBox>(pRow, [&] { return pRow->m_pwSpinBox; });
+            ASSERT_NE(pSpin, nullptr);
+            Type(pSpin, QString::number(nThird));
+        }
+        ASSERT_EQ(pRow->GetProperty()->GetInt(), nThird);
+        CloseStep();
+        EXPECT_EQ(Rows(), strRows) << "the material typed";
+        EXPECT_EQ(WholeCompute(), strRows) << "the material typed, then a whole compute";
+
+        const struct
+        {
+            bool m_bRedo;
+            const char* m_szWhen;
+        } aSteps[] = {{false, "undone"}, {true, "redone"}, {false, "undone again"}};
+        for (const auto& rStep : aSteps)
+        {
+            if (rStep.m_bRedo)
+                m_pWindow->SlotRedo();
+            else
+                m_pWindow->SlotUndo();
+            EXPECT_EQ(MaterialCell(SeedlessList(pLeaves), 1)->GetInt(),
+                      rStep.m_bRedo ? nThird : anMaterials[1])
+                << rStep.m_szWhen;
+            EXPECT_EQ(Rows(), strRows) << rStep.m_szWhen;
+            EXPECT_EQ(WholeCompute(), strRows) << rStep.m_szWhen << ", then a whole compute";
+        }
+    }
+
+    // Saved and read again, the document shows the rows the session showed.
+    const std::string strSaved = QDir(m_cModels.path()).filePath("Saved.gxm").toStdString();
+    ASSERT_TRUE(m_pTree->Save(strSaved, false, false));
+    ASSERT_TRUE(m_pWindow->OpenModelFile(QString::fromStdString(strSaved), false, false));
+    CTreeWindow* pReopened = m_pWindow->GetCurrentTreeWindow(true);
+    ASSERT_NE(pReopened, nullptr);
+    ASSERT_NE(pReopened, m_pTree);
+    ASSERT_TRUE(WaitForTree(pReopened->m_cTreeModel));
+    EXPECT_EQ(ShownRows(GeneratorNamed(pReopened->m_cTreeModel, "Leaves")) + " " +
+                  ShownRows(GeneratorNamed(pReopened->m_cTreeModel, "Cards")),
+              strRows)
+        << "read again";
 }
