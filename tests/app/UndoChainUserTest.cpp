@@ -527,6 +527,16 @@ class UndoChainUserTest : public CSaplingViewFixture, public ::testing::WithPara
         return s;
     }
 
+    // An undo, or a redo, and the settled tree it leaves.
+    SState UndoOrRedo(bool bRedo)
+    {
+        if (bRedo)
+            m_pWindow->SlotRedo();
+        else
+            m_pWindow->SlotUndo();
+        return Settled();
+    }
+
     void ExpectSame(const SState& rExpected, const SState& rActual, const std::string& strWhen)
     {
         const std::string strDifference = FirstDifference(rActual.m_strDocument, rExpected.m_strDocument);
@@ -1584,11 +1594,7 @@ TEST_F(UndoChainUserTest, ATypedLeafMaterialShapesTheCardsAsAWholeComputeDoes)
                   {true, &sTyped, "the material redone"}};
     for (const auto& rStep : aSteps)
     {
-        if (rStep.m_bRedo)
-            m_pWindow->SlotRedo();
-        else
-            m_pWindow->SlotUndo();
-        const SState sNow = Settled();
+        const SState sNow = UndoOrRedo(rStep.m_bRedo);
         ExpectSame(*rStep.m_pExpected, sNow, rStep.m_szWhen);
         ExpectSame(WholeCompute(), sNow, rStep.m_szWhen);
     }
@@ -1743,19 +1749,22 @@ TEST_F(UndoChainUserTest, AValueTypedIntoAnUnseededListRowSettlesAsAWholeCompute
         EXPECT_NE(vTyped, vBefore);
         ExpectSame(WholeCompute(), sTyped, "the value typed");
         ExpectSameNodes(NodeValues(), vTyped, "the value typed");
-        m_pWindow->SlotUndo();
-        const SState sUndone = Settled();
-        const std::vector<int32_t> vUndone = NodeValues();
-        ExpectSame(sBefore, sUndone, "the value undone");
-        ExpectSameNodes(vBefore, vUndone, "the value undone");
-        ExpectSame(WholeCompute(), sUndone, "the value undone");
-        ExpectSameNodes(NodeValues(), vUndone, "the value undone");
-        m_pWindow->SlotRedo();
-        const SState sRedone = Settled();
-        const std::vector<int32_t> vRedone = NodeValues();
-        ExpectSame(sTyped, sRedone, "the value redone");
-        ExpectSameNodes(vTyped, vRedone, "the value redone");
-        ExpectSame(WholeCompute(), sRedone, "the value redone");
-        ExpectSameNodes(NodeValues(), vRedone, "the value redone");
+        const struct
+        {
+            bool m_bRedo;
+            const SState* m_pState;
+            const std::vector<int32_t>* m_pNodes;
+            const char* m_szWhen;
+        } aSteps[] = {{false, &sBefore, &vBefore, "the value undone"},
+                      {true, &sTyped, &vTyped, "the value redone"}};
+        for (const auto& rStep : aSteps)
+        {
+            const SState sNow = UndoOrRedo(rStep.m_bRedo);
+            const std::vector<int32_t> vNow = NodeValues();
+            ExpectSame(*rStep.m_pState, sNow, rStep.m_szWhen);
+            ExpectSameNodes(*rStep.m_pNodes, vNow, rStep.m_szWhen);
+            ExpectSame(WholeCompute(), sNow, rStep.m_szWhen);
+            ExpectSameNodes(NodeValues(), vNow, rStep.m_szWhen);
+        }
     }
 }
