@@ -60,13 +60,19 @@ void CLeafNode::Save(EyeMasterXMLInterface* pXml)
         pXml->Parent();
     }
     const bool bAutosaving = g_pSysApp != nullptr && g_pSysApp->IsAutosaving();
-    if (!IsVisibleInTree(false) || bAutosaving || IsRestoringUndo())
+    if (!IsVisibleInTree(false) || bAutosaving)
         return;
-    pXml->WriteInt("WindGroup", GetValueChoice(eWindGroup) + 1);
-    pXml->WriteBool("Facing", (m_uFlags & eFlagFacing) != 0);
+    // A restore writes the state the opposite step gives back: the node's own choice of geometry is
+    // an edit of the node and goes with it, the computed rest stays out.
+    const bool bRestoring = IsRestoringUndo();
+    if (!bRestoring)
+    {
+        pXml->WriteInt("WindGroup", GetValueChoice(eWindGroup) + 1);
+        pXml->WriteBool("Facing", (m_uFlags & eFlagFacing) != 0);
+    }
     if (m_nLeafTypeOverride != 0)
         pXml->WriteInt("AltOffset", m_nLeafTypeOverride);
-    if (!pXml->AppendChild("LODs"))
+    if (bRestoring || !pXml->AppendChild("LODs"))
         return;
     pXml->WriteIntAttribute("Count", static_cast<int>(m_vSkinSlots.size()));
     const int32_t nMaterial = m_aNodeValues[eType].GetIntOverride(m_vEdits);

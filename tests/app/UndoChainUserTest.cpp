@@ -20,6 +20,8 @@
 #include "editors/ScrollableToolbox.h"
 #include "eye/EyeMultiProperty.h"
 #include "eye/EyeProperty.h"
+#include "generators/leaf/LeafMeshNode.h"
+#include "generators/leaf/LeafNode.h"
 #include "model/geometry/Skin.h"
 #include "model/graph/AssetChoices.h"
 #include "model/graph/Generator.h"
@@ -41,6 +43,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QOpenGLWidget>
+#include <QSettings>
 #include <QTest>
 #include <QToolButton>
 #include <QWindow>
@@ -524,6 +527,16 @@ class UndoChainUserTest : public CSaplingViewFixture, public ::testing::WithPara
         s.m_strDocument = Document();
         s.m_vGeometry = GeneratorGeometry(*m_pModel);
         return s;
+    }
+
+    // An undo, or a redo, and the settled tree it leaves.
+    SState UndoOrRedo(bool bRedo)
+    {
+        if (bRedo)
+            m_pWindow->SlotRedo();
+        else
+            m_pWindow->SlotUndo();
+        return Settled();
     }
 
     void ExpectSame(const SState& rExpected, const SState& rActual, const std::string& strWhen)
@@ -1584,11 +1597,7 @@ TEST_F(UndoChainUserTest, ATypedLeafMaterialShapesTheCardsAsAWholeComputeDoes)
                   {true, &sTyped, "the material redone"}};
     for (const auto& rStep : aSteps)
     {
-        if (rStep.m_bRedo)
-            m_pWindow->SlotRedo();
-        else
-            m_pWindow->SlotUndo();
-        const SState sNow = Settled();
+        const SState sNow = UndoOrRedo(rStep.m_bRedo);
         ExpectSame(*rStep.m_pExpected, sNow, rStep.m_szWhen);
         ExpectSame(WholeCompute(), sNow, rStep.m_szWhen);
     }
@@ -1831,4 +1840,173 @@ TEST_F(UndoChainUserTest, EveryLeafKeepsItsRowOfASeedlessListThroughEditsUndoRed
                   ShownRows(GeneratorNamed(pReopened->m_cTreeModel, "Cards")),
               strRows)
         << "read again";
+}
+
+// Every kind whose material list has no seed of its own, each column of the list's row, typed for the
+// whole generator in generator editing or for one node in node editing: the settled tree is the one a
+// compute of every node gives, after the value is typed and after its undo and its redo. A kind no
+// sample holds is added under the stem first.
+TEST_F(UndoChainUserTest, AValueTypedIntoAnUnseededListRowSettlesAsAWholeComputeDoes)
+{
+    static const struct
+    {
+        const char* m_szSample;
+        const char* m_szKind;
+        // Where a generator of the kind is added; null: the sample's own generator of the kind.
+        const char* m_szAddUnder;
+        const char* m_szColumn;
+        bool m_bOnNode;
+    } c_aCases[] = {
+        {"Sapling.gxm", "Leaf Mesh", nullptr, "Material", true},
+        {"Sapling.gxm", "Leaf", "Stem", "Material", false},
+        {"Sapling.gxm", "Leaf", "Stem", "Material", true},
+        {"Sapling.gxm", "Leaf", "Stem", "Geometry", true},
+    };
+    for (const auto& c : c_aCases)
+    {
+        const std::string strCase =
+            std::string(c.m_szKind) + " " + c.m_szColumn + (c.m_bOnNode ? " on a node" : " on the generator");
+        SCOPED_TRACE(strCase);
+        m_pScope.reset();
+        m_pWindow.reset();
+        // The autosave of the case before is no backup to offer.
+        QSettings().remove(c_strLastBackupFileKey);
+        ASSERT_NO_FATAL_FAILURE(Open(c.m_szSample));
+        CGenerator* pKind = nullptr;
+        if (c.m_szAddUnder != nullptr)
+        {
+            int nTemplate = -1;
+            for (uint32_t i = 0; i < m_pModel->GetNodeTemplateCount(); ++i)
+                if (CNode* pTemplate = m_pModel->GetNodeTemplate(i);
+                    pTemplate != nullptr && pTemplate->GetClassName() == c.m_szKind)
+                    nTemplate = int(i);
+            ASSERT_GE(nTemplate, 0);
+            const std::vector<CGenerator*> vBefore = m_pModel->m_vGenerators;
+            g_pSysApp->SetAllSelected(false);
+            for (CGenerator* pGenerator : vBefore)
+                pGenerator->SetSelected(pGenerator->GetName() == c.m_szAddUnder);
+            m_pEditor->AddDefaultGenerator(nTemplate);
+            CloseStep();
+            for (CGenerator* pGenerator : m_pModel->m_vGenerators)
+                if (std::find(vBefore.begin(), vBefore.end(), pGenerator) == vBefore.end())
+                    pKind = pGenerator;
+        }
+        else
+        {
+            for (CGenerator* pGenerator : m_pModel->m_vGenerators)
+                if (pGenerator->GetTemplateNode()->GetClassName() == c.m_szKind)
+                    pKind = pGenerator;
+        }
+        ASSERT_NE(pKind, nullptr);
+        auto WholeCompute = [&]
+        {
+            m_pModel->MarkAllDirty();
+            return Settled();
+        };
+        const SState sBefore = Settled();
+
+        if (c.m_bOnNode)
+        {
+            ASSERT_NE(ClickANode([&](CNode* p) { return p->GetGenerator() == pKind; }, nullptr, 8), nullptr);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&]
+                {
+                    m_pWindow->OnIdle();
+                    return m_pBar->GetObjects().size() == 1 &&
+                           m_pBar->GetObjects()[0] == m_pModel->GetEditNode() &&
+                           !m_pBar->GetToolbox()->m_bRebuildPending;
+                },
+                5000));
+        }
+        else
+            ASSERT_TRUE(Select({pKind}));
+        // The kind's list without a seed, and the material of its generator's first row.
+        std::string strList;
+        int32_t nMaterial = 0;
+        size_t nList = 0;
+        int32_t nSecondRecord = 0;
+        const std::vector<SPropertyRecord>& vRecords = pKind->GetPropertyRecords();
+        for (size_t r = 0; r < vRecords.size(); ++r)
+            if (vRecords[r].m_bMaterialList && vRecords[r].m_nSeedIndex == -1)
+            {
+                strList = vRecords[r].m_strName;
+                nList = r;
+                nSecondRecord = vRecords[r].m_nSecondValueRecord;
+                const auto* pList = dynamic_cast<const EyeMultiProperty*>(pKind->GetDerivedProperties()[r]);
+                ASSERT_NE(pList, nullptr);
+                nMaterial = pList->GetRow(0).at(vRecords[r].m_bGeometryColumn ? 1 : 0)->GetInt();
+            }
+        ASSERT_FALSE(strList.empty());
+        const std::string strKey = strList + ":0:" + c.m_szColumn;
+        // What the kind's nodes hold of the list: each node's material and its own second column.
+        auto NodeValues = [&]
+        {
+            std::vector<int32_t> v;
+            for (CNode* pNode : pKind->GetNodes())
+            {
+                const SEditableValue* pValue = nullptr;
+                if (auto* pLeaf = dynamic_cast<CLeafNode*>(pNode))
+                    pValue = &pLeaf->m_aNodeValues[nList];
+                else if (auto* pLeafMesh = dynamic_cast<CLeafMeshNode*>(pNode))
+                    pValue = &pLeafMesh->m_aNodeValues[nList];
+                v.push_back(pValue != nullptr ? pValue->GetIntOverride(pNode->m_vEdits) : INT32_MIN);
+                v.push_back(pNode->GetSecondValue(nSecondRecord));
+            }
+            return v;
+        };
+        auto ExpectSameNodes = [&](const std::vector<int32_t>& vExpected, const std::vector<int32_t>& vActual,
+                                   const char* szWhen)
+        { EXPECT_EQ(::testing::PrintToString(vActual), ::testing::PrintToString(vExpected)) << szWhen; };
+        const std::vector<int32_t> vBefore = NodeValues();
+        ASSERT_EQ(m_pBar->GetRows().count(strKey), 1u) << strKey;
+        auto* pRow = dynamic_cast<CGxiNumber*>(m_pBar->GetRows().at(strKey));
+        ASSERT_NE(pRow, nullptr);
+        EyeProperty* pCell = pRow->GetProperty();
+        const int32_t nWas = pCell->GetInt();
+        // Another entry of the column's list: not "Generated", not an import, and for the material
+        // column a material whose image has another shape than the generator's material.
+        ASSERT_TRUE(pCell->HasChoices());
+        CNoWheelComboBox* pCombo = Show<CNoWheelComboBox>(pRow, [&] { return pRow->m_pwCombo; });
+        ASSERT_NE(pCombo, nullptr);
+        const CAssets& rAssets = *m_pModel->GetAssets();
+        auto Takes = [&](int i)
+        {
+            const int n = pCombo->itemData(i).toInt();
+            if (n <= -100 || n == nWas || pCombo->itemText(i) == "Generated")
+                return false;
+            return std::strcmp(c.m_szColumn, "Material") != 0 ||
+                   (n > 0 && rAssets.GetMaterialAspect(n, -10) != rAssets.GetMaterialAspect(nMaterial, -10));
+        };
+        int nPick = 0;
+        while (nPick < pCombo->count() && !Takes(nPick))
+            ++nPick;
+        ASSERT_LT(nPick, pCombo->count());
+        pCombo->setCurrentIndex(nPick);
+        ASSERT_NE(pCell->GetInt(), nWas);
+        if (c.m_bOnNode)
+            LeaveNodeEditing();
+        CloseStep();
+        const SState sTyped = Settled();
+        const std::vector<int32_t> vTyped = NodeValues();
+        EXPECT_NE(vTyped, vBefore);
+        ExpectSame(WholeCompute(), sTyped, "the value typed");
+        ExpectSameNodes(NodeValues(), vTyped, "the value typed");
+        const struct
+        {
+            bool m_bRedo;
+            const SState* m_pState;
+            const std::vector<int32_t>* m_pNodes;
+            const char* m_szWhen;
+        } aSteps[] = {{false, &sBefore, &vBefore, "the value undone"},
+                      {true, &sTyped, &vTyped, "the value redone"}};
+        for (const auto& rStep : aSteps)
+        {
+            const SState sNow = UndoOrRedo(rStep.m_bRedo);
+            const std::vector<int32_t> vNow = NodeValues();
+            ExpectSame(*rStep.m_pState, sNow, rStep.m_szWhen);
+            ExpectSameNodes(*rStep.m_pNodes, vNow, rStep.m_szWhen);
+            ExpectSame(WholeCompute(), sNow, rStep.m_szWhen);
+            ExpectSameNodes(NodeValues(), vNow, rStep.m_szWhen);
+        }
+    }
 }
