@@ -1182,6 +1182,9 @@ class CBranchNode : public CNode
     // The branch welds onto its parent ("Skin:Welding:Enabled" and "Skin:Welding:Allow" above 0.5): a
     // change of the parent's geometry rebuilds its geometry too.
     bool FollowsParentGeometry() override;
+    // The branch finds its weld on its parent's surface, or moves its start onto it ("Spine:Orientation:
+    // Weld start"), in its compute: a rebuilt parent skin computes it again.
+    bool ReadsParentSkinAtPlacement() override;
     // The level-0 skin into the saved skin and back (around another generator's work on the skin).
     void SaveSpineState() override;
     void RestoreSpineState() override;

@@ -323,6 +323,12 @@ bool CBranchNode::FollowsParentGeometry()
     return GetValueBool(eWeldingEnabled) && GetValueFloat(eWeldingAllow) > 0.5f;
 }
 
+bool CBranchNode::ReadsParentSkinAtPlacement()
+{
+    return FollowsParentGeometry() || GetValueBool(eSpineOrientationWeldStart) ||
+           CNode::ReadsParentSkinAtPlacement();
+}
+
 void CBranchNode::SaveSpineState()
 {
     m_cSavedSkin = m_sLod0.m_cSkin0;

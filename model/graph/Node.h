@@ -301,6 +301,9 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // Adds one for this node and every descendant.
     virtual void CountSubtree(int32_t& rnCount);
     virtual CNode* GetSpineOwner();
+    // True when the node shows no surface of its own (its spine owner is another node): its children
+    // stand on, weld to and follow the surface of the node it answers for.
+    bool PassesParentSkinOn();
     virtual CNode* FindBranchAncestor();
     // Whether this node makes its children's placements itself, asked with the number of placements
     // the list already holds.
@@ -929,6 +932,8 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     EyeDisplayObject* FindObjectByGuid(const EyeGuid& guid);
     void InvalidateRequested(bool bCheck);
     void FindRecomputeRequest(bool bCheckSelf, bool& rbFound);
+    // Marks the geometry of this node and of its descendants that follow their parent's geometry; a
+    // node that passes its parent's skin on is not rebuilt, the followers below it are.
     void MarkGeometrySubtree();
     // Sets whether the node and its subtree are shown; bSequential keeps the whole subtree on the
     // calling thread.
@@ -988,7 +993,8 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // After a geometry rebuild that places no child again: the children that start from the rebuilt
     // skin (extensions, children whose compute reads the skin, children on the anchors of a node that
     // places its children on its own mesh) compute again, and when a child generator's mask reads the
-    // skin the children are placed again.
+    // skin the children are placed again. A child that passes the skin on to its own children brings
+    // those up to it in the same way.
     void RefreshChildrenOnRebuiltSkin();
     // Before children are placed again on a node an extension continues: the node's own geometry is
     // rebuilt (its end ring unwelded) and the extensions rebuild theirs. True when it rebuilt.
@@ -1101,6 +1107,9 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     // ---- Placement on the parent -------------------------------------------------------------
     // Places the node on its parent; true when the node has a valid position.
     bool ComputeStartFrame(void* pContext);
+    // The radius a node placed on its parent object takes: a fifth of the largest extent of the box the
+    // parent spans, 0 while that box is unset.
+    static float ParentObjectRadius(CNode& rParent);
     uint32_t GetHierarchySeed() const;
     void PropagateSizeScalar(float fValue);
 

@@ -268,6 +268,14 @@ void CNode::RefreshChildrenOnRebuiltSkin()
             if (pNode->m_bAtParentEnd || pNode->ReadsParentSkinAtPlacement() ||
                 (bAnchorsOnSkin && pNode->m_nAnchorIndex >= 0))
                 pNode->Invalidate();
+            else if (pNode->PassesParentSkinOn())
+                pNode->RefreshChildrenOnRebuiltSkin();
+            // A node on the parent object takes its radius from the box the rebuilt skin spans.
+            if (pNode->PlacesOnParentObject())
+            {
+                pNode->m_fParentRadius = ParentObjectRadius(*this);
+                pNode->m_fParentRadius2 = pNode->m_fParentRadius;
+            }
         }
 }
 

@@ -325,6 +325,10 @@ CNode* CNode::GetSpineOwner()
 {
     return this;
 }
+bool CNode::PassesParentSkinOn()
+{
+    return GetParentNode() != nullptr && GetSpineOwner() != this;
+}
 
 CNode* CNode::FindBranchAncestor()
 {
@@ -475,9 +479,11 @@ void CNode::InvalidatePlacement()
 
 void CNode::MarkGeometrySubtree()
 {
-    if (!FollowsParentGeometry())
+    const bool bFollows = FollowsParentGeometry();
+    if (!bFollows && !PassesParentSkinOn())
         return;
-    m_bNeedsGeometry = true;
+    if (bFollows)
+        m_bNeedsGeometry = true;
     for (EyeDisplayObject* pChild : m_lChildren)
         if (pChild && pChild->IsNode())
             static_cast<CNode*>(pChild)->MarkGeometrySubtree();

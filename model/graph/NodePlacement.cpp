@@ -200,6 +200,18 @@ bool CNode::AttachToParent(float fPercent, float fAngle, int32_t nAnchorIndex, E
 
 // ---- Placing a node on its parent -------------------------------------------------------------------------
 
+float CNode::ParentObjectRadius(CNode& rParent)
+{
+    const EyeBounds cBox = rParent.GetBoundingBox();
+    for (int i = 0; i < 3; ++i)
+        if (cBox.vMin[i] == FLT_MAX || cBox.vMax[i] == -FLT_MAX || cBox.vMax[i] < cBox.vMin[i])
+            return 0.0f;
+    float fExtent = 0.0f;
+    for (int i = 0; i < 3; ++i)
+        fExtent = std::max(fExtent, cBox.vMax[i] - cBox.vMin[i]);
+    return 0.2f * fExtent;
+}
+
 bool CNode::ComputeStartFrame(void* pContext)
 {
     CNode* pParent = GetParentNode();
@@ -303,16 +315,7 @@ bool CNode::ComputeStartFrame(void* pContext)
         m_vecStart = pParent->GetStartPosition();
         m_matStartFrame = pParent->m_matStartFrame;
         m_matAttachFrame = m_matStartFrame;
-        const EyeBounds cBox = pParent->GetBoundingBox();
-        float fExtent = 0.0f;
-        bool bSet = true;
-        for (int i = 0; i < 3; ++i)
-            if (cBox.vMin[i] == FLT_MAX || cBox.vMax[i] == -FLT_MAX || cBox.vMax[i] < cBox.vMin[i])
-                bSet = false;
-        if (bSet)
-            for (int i = 0; i < 3; ++i)
-                fExtent = std::max(fExtent, cBox.vMax[i] - cBox.vMin[i]);
-        m_fParentRadius = 0.2f * fExtent;
+        m_fParentRadius = ParentObjectRadius(*pParent);
         m_vecStart += m_matStartFrame.TransformVector(GetParentObjectOffset());
     }
     else if (m_bOnParentMesh)

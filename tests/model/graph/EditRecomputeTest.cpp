@@ -598,6 +598,11 @@ enum class EReads
     eRelativeElevationMask,
     eFinOnFin,
     eLeavesOnFin,
+    eBranchWeld,
+    eBranchWeldStart,
+    eLeavesUnderSpineOnly,
+    eWeldStartUnderSpineOnly,
+    eTargetOnParent,
     eAsSampled,
 };
 
@@ -725,6 +730,34 @@ void SwitchToReadingMode(CTreeModel& rModel, CGenerator& rParent, CGenerator*& r
             vFins[i]->AddClickSpot(0.5f, 0.25f, nGroup);
         break;
     }
+    case EReads::eBranchWeld:
+        SetBoolRow(*rpChild, "Skin:Welding:Enabled", true);
+        break;
+    case EReads::eBranchWeldStart:
+        SetBoolRow(*rpChild, "Spine:Orientation:Weld start", true);
+        break;
+    case EReads::eLeavesUnderSpineOnly:
+    case EReads::eWeldStartUnderSpineOnly:
+    {
+        // The child shows no skin of its own: its welded leaves, or the branches it starts on its
+        // surface, stand on the parent's skin.
+        EyeProperty* pType = rpChild->FindProperty("Skin:Type");
+        ASSERT_NE(pType, nullptr);
+        pType->SetInt(3);
+        rpChild->EyePropertyContainer::Update();
+        std::vector<CGenerator*> vBelow;
+        rModel.GetChildren(rpChild, vBelow);
+        ASSERT_EQ(vBelow.size(), 1u);
+        rpChild = vBelow.front();
+        SetBoolRow(*rpChild,
+                   eReads == EReads::eLeavesUnderSpineOnly ? "Leaves:Weld" : "Spine:Orientation:Weld start",
+                   true);
+        break;
+    }
+    case EReads::eTargetOnParent:
+        rpChild = AddGeneratorOfKind(rModel, "Target", &rParent, "On the parent");
+        ASSERT_NE(rpChild, nullptr);
+        break;
     case EReads::eAsSampled:
         break;
     }
@@ -783,6 +816,11 @@ void CheckSkinReaderCase(const SSkinReaderCase& c)
     {
         SModelWords s = ReadGeneratorWords(vJoint);
         AppendBatchedLeafWords(vJoint, s.m_vSkinWords);
+        // The parent radius each node took where it was placed (a target's comes from the box its
+        // parent spans).
+        for (CGenerator* pGenerator : vJoint)
+            for (CNode* pNode : pGenerator->GetNodes())
+                TestSupport::AppendWords(s.m_vNodeWords, &pNode->m_fParentRadius, 1);
         return s;
     };
     std::vector<CGenerator*> vBelow(vJoint.begin() + 1, vJoint.end());
@@ -801,11 +839,13 @@ void CheckSkinReaderCase(const SSkinReaderCase& c)
     // The children's words alone: the parent's own skin always changes with the edit.
     SModelWords cBelowAfter = ReadGeneratorWords(vBelow);
     AppendBatchedLeafWords(vBelow, cBelowAfter.m_vSkinWords);
-    // Fronds as sampled stand on the parent's spine, which a skin edit leaves alone; every other reader
-    // stands on the skin and must move with it.
+    // Fronds as sampled stand on the parent's spine, and a target on the parent's start in the box its
+    // spine spans, which a skin edit leaves alone; every other reader stands on the skin and must move
+    // with it.
     const bool bChildrenMoved = !(cBelowAfter.m_vSkinWords == cBelowBefore.m_vSkinWords &&
                                   cBelowAfter.m_vNodeWords == cBelowBefore.m_vNodeWords);
-    EXPECT_EQ(bChildrenMoved, c.m_eReads != EReads::eAsSampled) << "the edit moved the children";
+    EXPECT_EQ(bChildrenMoved, c.m_eReads != EReads::eAsSampled && c.m_eReads != EReads::eTargetOnParent)
+        << "the edit moved the children";
     ExpectAsAComputeOfEveryNode(rModel, cEdited, ReadWords);
 }
 } // namespace
@@ -832,6 +872,15 @@ TEST(EditRecompute, AParentsSkinEditLeavesTheChildrenThatReadItsSkinAsAComputeOf
         {"Cactus.gxm", "Stem", "Spines", EReads::eFinOnFin, false, "Displacement:Amount", 0.9f},
         {"Cactus.gxm", "Stem", "Spines", EReads::eLeavesOnFin, false, "Displacement:Amount", 0.9f},
         {"Palm.gxm", "Stalks", "Fronds", EReads::eAsSampled, false, "Displacement:Amount", 0.9f},
+        // Branches welded to the skin, or started on it, in their compute: computed again.
+        {"Broadleaf.gxm", "Limbs", "Twigs", EReads::eBranchWeld, true, "Displacement:Amount", 0.9f},
+        {"Broadleaf.gxm", "Limbs", "Twigs", EReads::eBranchWeldStart, true, "Displacement:Amount", 0.9f},
+        {"Broadleaf.gxm", "Trunk", "Limbs", EReads::eBranchWeldStart, true, "Skin:Roll", 0.3f},
+        // Leaves welded through a child without a skin of its own onto the parent's: rebuilt.
+        {"Broadleaf.gxm", "Limbs", "Twigs", EReads::eLeavesUnderSpineOnly, false, "Displacement:Amount", 0.9f},
+        {"Broadleaf.gxm", "Trunk", "Limbs", EReads::eWeldStartUnderSpineOnly, true, "Displacement:Amount", 0.9f},
+        // A target on the parent's start, as wide as the box the parent's spine spans: it stays.
+        {"Sapling.gxm", "Stem", "Leaves", EReads::eTargetOnParent, false, "Displacement:Amount", 0.9f},
     };
     for (const SSkinReaderCase& c : aCases)
         CheckSkinReaderCase(c);
