@@ -279,8 +279,9 @@ void GetSeasonMaterialForNode(CGenerator* pGenerator, CNode* pNode, int32_t nRec
         return;
     }
 
-    // The weighted pick draws where the assignment of the list to the node draws, so that it names the
-    // row the node's value shows; the node's stream for the record's seed slot is left after the draw.
+    // The weighted pick starts where the assignment of the list to the node starts, so that it names the
+    // row the node's value shows (always for a list without a seed; for a list with one when the list is
+    // its seed's first draw); the node's stream for the record's seed slot is left after the draw.
     SRandomStream uiIndex = pGenerator->MaterialListStream(pNode, rRecord);
     const float t = NextRandom(uiIndex);
     if (rRecord.m_nSeedIndex >= 0 &&

@@ -1151,8 +1151,12 @@ void CGenerator::AssignListProperty(CNode* pNode, uint32_t nRecord, SRandomStrea
 SRandomStream CGenerator::MaterialListStream(const CNode* pNode, const SPropertyRecord& rRecord) const
 {
     const uint32_t h = pNode->GetHierarchySeed();
+    // Shifted away from the node's other streams that start at its hierarchy seed (the hand-drawn size
+    // stream, a seed of value 1, the leaf's cut-out mesh pick), whose first draws would otherwise be
+    // the row pick's own.
+    constexpr uint32_t c_uiSeedlessListShift = 4931u;
     if (rRecord.m_nSeedIndex < 0)
-        return RestartSeedStream(h, 1u);
+        return static_cast<SRandomStream>((RestartSeedStream(h, 1u) + c_uiSeedlessListShift) % 9999u);
     uint32_t uiSeed = 0;
     if (static_cast<size_t>(rRecord.m_nSeedIndex) < m_vSeedProperties.size() &&
         m_vSeedProperties[static_cast<size_t>(rRecord.m_nSeedIndex)].m_pProperty != nullptr)

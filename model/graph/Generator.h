@@ -477,8 +477,10 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     // The remembered list row of the calling thread (m_nChosenMaterialRow outside parallel loops).
     int32_t& ChosenMaterialRowSlot();
     // Where the draw of a material list's row for a node starts: for a list with a seed, the seed's
-    // stream restarted for the node (seed 0 when the seed has no property); for a list without one,
-    // the node's hierarchy seed, so that the node draws the same row at every assignment of the list.
+    // stream restarted for the node (seed 0 when the seed has no property; the assignment continues
+    // from the node's seed slot instead, which earlier records of the seed may have moved on); for a
+    // list without one, a start of the node's own, so that the node draws the same row at every
+    // assignment of the list.
     SRandomStream MaterialListStream(const CNode* pNode, const SPropertyRecord& rRecord) const;
     std::vector<SCollectionProperty> m_vCollections;
     int32_t m_nOrderValue = 0;
