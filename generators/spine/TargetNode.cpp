@@ -517,6 +517,11 @@ bool CTargetNode::PlacesOnParentObject()
     return true;
 }
 
+bool CTargetNode::ReadsParentSkinAtPlacement()
+{
+    return m_eStyle == eStyleLaser || m_eStyle == eStyleClosestPoint || CNode::ReadsParentSkinAtPlacement();
+}
+
 EyeVec3 CTargetNode::GetParentObjectOffset()
 {
     return m_fGizmoOffset;

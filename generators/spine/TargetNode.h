@@ -98,6 +98,9 @@ class CTargetNode : public CNode
 
     // ---- Placement and the target ---------------------------------------------------------------
     bool PlacesOnParentObject() override;
+    // A laser or closest-point target finds its hit on the parent's skin in its compute: a rebuilt skin
+    // computes it again (its children stand at the hit).
+    bool ReadsParentSkinAtPlacement() override;
     EyeVec3 GetParentObjectOffset() override;
     void ComputeNode() override;
     void ComputeGeometry() override;

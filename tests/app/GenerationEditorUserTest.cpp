@@ -134,6 +134,20 @@ std::vector<std::pair<EyeGuid, std::string>> LinksInto(CTreeModel& rModel, CGene
         vOut.emplace_back(pLink->m_guid, pLink->GetParent()->GetName());
     return vOut;
 }
+// A left-button drag from cFrom to cTo in ten steps; fnBeforeRelease runs while the button is still down.
+void DragWithTheMouse(QWindow* pHandle, const QPoint& cFrom, const QPoint& cTo,
+                      const std::function<void()>& fnBeforeRelease = {})
+{
+    QTest::mousePress(pHandle, Qt::LeftButton, Qt::NoModifier, cFrom);
+    for (int i = 1; i <= 10; ++i)
+    {
+        QTest::mouseMove(pHandle, cFrom + (cTo - cFrom) * i / 10);
+        QTest::qWait(10);
+    }
+    if (fnBeforeRelease)
+        fnBeforeRelease();
+    QTest::mouseRelease(pHandle, Qt::LeftButton, Qt::NoModifier, cTo);
+}
 } // namespace
 
 namespace menu_flow
@@ -393,16 +407,13 @@ TEST_F(GenerationEditorUserTest, PickRelinkAndUndoWithTheMouse)
         cDeactivations,
         [&]
         {
-            QTest::mousePress(pWindowHandle, Qt::LeftButton, Qt::NoModifier, cFrom);
-            for (int i = 1; i <= 10; ++i)
-            {
-                QTest::mouseMove(pWindowHandle, cFrom + (cTo - cFrom) * i / 10);
-                QTest::qWait(10);
-            }
-            bDragged = pEditor->IsDragged(pTwigs);
-            pHovered = pEditor->m_pHoverGenerator;
-            Shot("3-dragging");
-            QTest::mouseRelease(pWindowHandle, Qt::LeftButton, Qt::NoModifier, cTo);
+            DragWithTheMouse(pWindowHandle, cFrom, cTo,
+                             [&]
+                             {
+                                 bDragged = pEditor->IsDragged(pTwigs);
+                                 pHovered = pEditor->m_pHoverGenerator;
+                                 Shot("3-dragging");
+                             });
         },
         [&] { return rModel.GetParent(pTwigs) == pTrunk; }));
     EXPECT_TRUE(bDragged) << "the icon follows the mouse";
@@ -511,17 +522,7 @@ TEST_F(GenerationEditorUserTest, RelinkDropThatLosesNodeEditsAsksBeforeAnythingI
         const QPoint cTo = InWindow(IconPoint(pTrunk));
         // The question takes the activation away: a gesture that reached it is done.
         ASSERT_TRUE(WithActiveWindow(
-            cDeactivations,
-            [&]
-            {
-                QTest::mousePress(pWindowHandle, Qt::LeftButton, Qt::NoModifier, cFrom);
-                for (int i = 1; i <= 10; ++i)
-                {
-                    QTest::mouseMove(pWindowHandle, cFrom + (cTo - cFrom) * i / 10);
-                    QTest::qWait(10);
-                }
-                QTest::mouseRelease(pWindowHandle, Qt::LeftButton, Qt::NoModifier, cTo);
-            },
+            cDeactivations, [&] { DragWithTheMouse(pWindowHandle, cFrom, cTo); },
             [&] { return !cAnswer.m_astrBoxes.isEmpty(); }));
         ASSERT_EQ(cAnswer.m_astrBoxes.size(), 1);
         EXPECT_TRUE(cAnswer.m_astrBoxes.front().startsWith("Confirm Node Edit Loss|"))

@@ -603,6 +603,7 @@ enum class EReads
     eLeavesUnderSpineOnly,
     eWeldStartUnderSpineOnly,
     eTargetOnParent,
+    eOnTargetHit,
     eAsSampled,
 };
 
@@ -758,6 +759,15 @@ void SwitchToReadingMode(CTreeModel& rModel, CGenerator& rParent, CGenerator*& r
         rpChild = AddGeneratorOfKind(rModel, "Target", &rParent, "On the parent");
         ASSERT_NE(rpChild, nullptr);
         break;
+    case EReads::eOnTargetHit:
+    {
+        // The target finds its hit on the parent's skin in its compute; a leaf grows where it hit.
+        CGenerator* pTarget = AddGeneratorOfKind(rModel, "Target", &rParent, "Aiming");
+        ASSERT_NE(pTarget, nullptr);
+        rpChild = AddGeneratorOfKind(rModel, "Leaf Mesh", pTarget, "At the hit");
+        ASSERT_NE(rpChild, nullptr);
+        break;
+    }
     case EReads::eAsSampled:
         break;
     }
@@ -877,10 +887,15 @@ TEST(EditRecompute, AParentsSkinEditLeavesTheChildrenThatReadItsSkinAsAComputeOf
         {"Broadleaf.gxm", "Limbs", "Twigs", EReads::eBranchWeldStart, true, "Displacement:Amount", 0.9f},
         {"Broadleaf.gxm", "Trunk", "Limbs", EReads::eBranchWeldStart, true, "Skin:Roll", 0.3f},
         // Leaves welded through a child without a skin of its own onto the parent's: rebuilt.
-        {"Broadleaf.gxm", "Limbs", "Twigs", EReads::eLeavesUnderSpineOnly, false, "Displacement:Amount", 0.9f},
-        {"Broadleaf.gxm", "Trunk", "Limbs", EReads::eWeldStartUnderSpineOnly, true, "Displacement:Amount", 0.9f},
-        // A target on the parent's start, as wide as the box the parent's spine spans: it stays.
-        {"Sapling.gxm", "Stem", "Leaves", EReads::eTargetOnParent, false, "Displacement:Amount", 0.9f},
+        {"Broadleaf.gxm", "Limbs", "Twigs", EReads::eLeavesUnderSpineOnly, false, "Displacement:Amount",
+         0.9f},
+        {"Broadleaf.gxm", "Trunk", "Limbs", EReads::eWeldStartUnderSpineOnly, true, "Displacement:Amount",
+         0.9f},
+        // A target on the parent's start, as wide as the box the parent's spine spans: it looks for its hit
+        // on the new skin again, and stays.
+        {"Sapling.gxm", "Stem", "Leaves", EReads::eTargetOnParent, true, "Displacement:Amount", 0.9f},
+        // What stands on a target's hit on the parent's skin: the target computes again.
+        {"Sapling.gxm", "Stem", "Leaves", EReads::eOnTargetHit, true, "Displacement:Amount", 0.9f},
     };
     for (const SSkinReaderCase& c : aCases)
         CheckSkinReaderCase(c);
