@@ -59,20 +59,17 @@ void CLeafNode::Save(EyeMasterXMLInterface* pXml)
         pXml->WriteBool("Culled", m_bCulled);
         pXml->Parent();
     }
-    const bool bAutosaving = g_pSysApp != nullptr && g_pSysApp->IsAutosaving();
-    if (!IsVisibleInTree(false) || bAutosaving)
-        return;
-    // A restore writes the state the opposite step gives back: the node's own choice of geometry is
-    // an edit of the node and goes with it, the computed rest stays out.
-    const bool bRestoring = IsRestoringUndo();
-    if (!bRestoring)
-    {
-        pXml->WriteInt("WindGroup", GetValueChoice(eWindGroup) + 1);
-        pXml->WriteBool("Facing", (m_uFlags & eFlagFacing) != 0);
-    }
+    // The node's own choice of geometry is an edit of the node: it is written whenever the node is (a
+    // hidden or culled leaf, an autosave and the opposite step an undo restore writes keep it, as the
+    // reader sets it from every record). Only the computed rest is left out then.
     if (m_nLeafTypeOverride != 0)
         pXml->WriteInt("AltOffset", m_nLeafTypeOverride);
-    if (bRestoring || !pXml->AppendChild("LODs"))
+    const bool bAutosaving = g_pSysApp != nullptr && g_pSysApp->IsAutosaving();
+    if (!IsVisibleInTree(false) || bAutosaving || IsRestoringUndo())
+        return;
+    pXml->WriteInt("WindGroup", GetValueChoice(eWindGroup) + 1);
+    pXml->WriteBool("Facing", (m_uFlags & eFlagFacing) != 0);
+    if (!pXml->AppendChild("LODs"))
         return;
     pXml->WriteIntAttribute("Count", static_cast<int>(m_vSkinSlots.size()));
     const int32_t nMaterial = m_aNodeValues[eType].GetIntOverride(m_vEdits);

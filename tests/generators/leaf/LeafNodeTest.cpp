@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <numeric>
@@ -957,6 +958,41 @@ TEST_F(OldLeafPersistence, CollisionAndStoredSkinsRoundTrip)
     rCopy.m_cTreeModel.MarkAllDirty();
     ASSERT_TRUE(rCopy.m_cTreeModel.ComputeModel());
     EXPECT_EQ(vRead[0]->m_vLeafPosition, vRead[0]->m_vPlacedPosition);
+}
+
+// A leaf's own choice of geometry is the user's edit: a leaf that is not shown when the file is written
+// (culled, or hidden with its generator) keeps it, as one that is shown does.
+TEST_F(OldLeafPersistence, ALeafNotShownKeepsItsOwnChoiceOfGeometry)
+{
+    CGenerator* pLeaves = BuildLeaves();
+    ASSERT_NE(pLeaves, nullptr);
+    std::vector<CLeafNode*> vLeaves = LeavesOf(*m_pDocument);
+    ASSERT_EQ(vLeaves.size(), 3u);
+    const struct
+    {
+        const char* m_szWhy;
+        std::function<void()> m_fnHide;
+    } aCases[] = {
+        {"culled", [&] { vLeaves[1]->m_bCulled = true; }},
+        {"generator hidden", [&] { pLeaves->SetHidden(true); }},
+    };
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.m_szWhy);
+        vLeaves[1]->SetSecondValue(0, -1);
+        rCase.m_fnHide();
+        ASSERT_FALSE(vLeaves[1]->IsVisibleInTree(false));
+        const std::string strPath = Path(std::string(rCase.m_szWhy) + ".gxm");
+        ASSERT_TRUE(m_pDocument->Save(strPath, false, false));
+        CTreeDocument& rCopy = NewDocument();
+        m_pApp->m_pDocument = &rCopy;
+        ASSERT_TRUE(rCopy.Open(strPath, true));
+        m_pApp->m_pDocument = m_pDocument.get();
+        std::vector<CLeafNode*> vRead = LeavesOf(rCopy);
+        ASSERT_EQ(vRead.size(), 3u);
+        EXPECT_EQ(vRead[1]->GetSecondValue(0), -1);
+        EXPECT_EQ(vRead[0]->GetSecondValue(0), 0);
+    }
 }
 
 TEST_F(OldLeafPersistence, StoredSlotCountIsChecked)
