@@ -363,8 +363,8 @@ void CGenerator::Compute()
                 }
                 else
                 {
-                    // A list without a seed of its own draws each node's row from the node's stream:
-                    // the list is assigned to the nodes again, as for an edit of the whole list.
+                    // A list without a seed of its own has no seed to mark: the list is assigned to the
+                    // nodes again, as for an edit of the whole list.
                     ComputeAgainUnlessKeptAssigning(record);
                     AssignPropertyToAllNodes(static_cast<uint32_t>(r));
                 }

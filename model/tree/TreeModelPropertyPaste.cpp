@@ -186,13 +186,10 @@ bool CTreeModel::PasteProperties(std::string strTitle, EyeProperty* pRowProperty
     const bool bOwnRowOnly = pRowProperty != nullptr && (g_strClipboardSource == g_strFanObjectType ||
                                                          g_strClipboardSource == g_strLightObjectType);
     if (bOwnRowOnly)
-    {
-        strTitle = pRowProperty->GetName();
         vClipboard.erase(std::remove_if(vClipboard.begin(), vClipboard.end(),
                                         [&](const SPropertyValue& rValue)
-                                        { return rValue.m_strName != strTitle; }),
+                                        { return rValue.m_strName != pRowProperty->GetName(); }),
                          vClipboard.end());
-    }
     const bool bSingleRow = vClipboard.size() == 1 && pRowProperty != nullptr;
     const std::string strRowLabel = pRowProperty != nullptr ? pRowProperty->GetLabel() : std::string();
     bool bAnyMatch = false;

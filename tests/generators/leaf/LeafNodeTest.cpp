@@ -887,6 +887,16 @@ class OldLeafPersistence : public CTreeDocumentTestBase
         EXPECT_TRUE(Model().ComputeModel());
         return pLeaves;
     }
+    // The written file read into a document of its own, without computing.
+    void OpenCopy(const std::string& strPath, CTreeDocument*& rpCopy)
+    {
+        CTreeDocument& rCopy = NewDocument();
+        m_pApp->m_pDocument = &rCopy;
+        const bool bOpened = rCopy.Open(strPath, true);
+        m_pApp->m_pDocument = m_pDocument.get();
+        ASSERT_TRUE(bOpened);
+        rpCopy = &rCopy;
+    }
     static std::vector<CLeafNode*> LeavesOf(CTreeDocument& rDocument)
     {
         std::vector<CLeafNode*> v;
@@ -927,10 +937,9 @@ TEST_F(OldLeafPersistence, CollisionAndStoredSkinsRoundTrip)
     const CSkin& rSaved = *vLeaves[0]->m_vSkinSlots.at(0).m_pSkin;
     for (uint32_t i = 0; i < rSaved.m_uiNumVertices; ++i)
         vOcclusion.push_back(rSaved.m_pVertexExtras[i].m_vAmbientOcclusion);
-    CTreeDocument& rCopy = NewDocument();
-    m_pApp->m_pDocument = &rCopy;
-    ASSERT_TRUE(rCopy.Open(strPath, true));
-    m_pApp->m_pDocument = m_pDocument.get();
+    CTreeDocument* pCopy = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenCopy(strPath, pCopy));
+    CTreeDocument& rCopy = *pCopy;
     std::vector<CLeafNode*> vRead = LeavesOf(rCopy);
     ASSERT_EQ(vRead.size(), 3u);
     EXPECT_EQ(vRead[0]->m_vCollisionOffset, EyeVec3(1.0f, 2.0f, 3.0f));
@@ -984,11 +993,9 @@ TEST_F(OldLeafPersistence, ALeafNotShownKeepsItsOwnChoiceOfGeometry)
         ASSERT_FALSE(vLeaves[1]->IsVisibleInTree(false));
         const std::string strPath = Path(std::string(rCase.m_szWhy) + ".gxm");
         ASSERT_TRUE(m_pDocument->Save(strPath, false, false));
-        CTreeDocument& rCopy = NewDocument();
-        m_pApp->m_pDocument = &rCopy;
-        ASSERT_TRUE(rCopy.Open(strPath, true));
-        m_pApp->m_pDocument = m_pDocument.get();
-        std::vector<CLeafNode*> vRead = LeavesOf(rCopy);
+        CTreeDocument* pCopy = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenCopy(strPath, pCopy));
+        std::vector<CLeafNode*> vRead = LeavesOf(*pCopy);
         ASSERT_EQ(vRead.size(), 3u);
         EXPECT_EQ(vRead[1]->GetSecondValue(0), -1);
         EXPECT_EQ(vRead[0]->GetSecondValue(0), 0);
