@@ -589,7 +589,10 @@ void CRecordBuilder::AddSkin(const FbxSkin* pSkin)
         c.Child("Mode").Add(FbxValue::String(pCluster->m_nLinkMode == 0 ? "Normalize" : "Additive"));
         c.Child("Indexes").Add(FbxValue::IntArray(pCluster->m_vIndices));
         c.Child("Weights").Add(FbxValue::DoubleArray(pCluster->m_vWeights));
-        c.Child("Transform").Add(FbxValue::DoubleArray(pCluster->m_sTransform.FileOrder()));
+        // Readers take "Transform" as the mesh in the link's space (the inverse bind matrix).
+        c.Child("Transform")
+            .Add(FbxValue::DoubleArray(
+                (pCluster->m_sTransformLink.AffineInverse() * pCluster->m_sTransform).FileOrder()));
         c.Child("TransformLink").Add(FbxValue::DoubleArray(pCluster->m_sTransformLink.FileOrder()));
         Count("Deformer");
         Connect(pCluster->m_nId, pSkin->m_nId);
@@ -612,6 +615,31 @@ FbxMatrix FbxMatrix::operator*(const FbxMatrix& o) const
                 d += m[i][k] * o.m[k][j];
             r.m[i][j] = d;
         }
+    return r;
+}
+
+FbxMatrix FbxMatrix::AffineInverse() const
+{
+    // The 3 x 3 part by its adjugate, then the translation taken back through it.
+    const double(&a)[4][4] = m;
+    const double c00 = a[1][1] * a[2][2] - a[1][2] * a[2][1], c01 = a[1][2] * a[2][0] - a[1][0] * a[2][2],
+                 c02 = a[1][0] * a[2][1] - a[1][1] * a[2][0];
+    const double dDeterminant = a[0][0] * c00 + a[0][1] * c01 + a[0][2] * c02;
+    FbxMatrix r;
+    if (dDeterminant == 0.0 || !std::isfinite(dDeterminant))
+        return r;
+    const double f = 1.0 / dDeterminant;
+    r.m[0][0] = c00 * f;
+    r.m[0][1] = (a[0][2] * a[2][1] - a[0][1] * a[2][2]) * f;
+    r.m[0][2] = (a[0][1] * a[1][2] - a[0][2] * a[1][1]) * f;
+    r.m[1][0] = c01 * f;
+    r.m[1][1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) * f;
+    r.m[1][2] = (a[0][2] * a[1][0] - a[0][0] * a[1][2]) * f;
+    r.m[2][0] = c02 * f;
+    r.m[2][1] = (a[0][1] * a[2][0] - a[0][0] * a[2][1]) * f;
+    r.m[2][2] = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) * f;
+    for (int i = 0; i < 3; ++i)
+        r.m[i][3] = -(r.m[i][0] * a[0][3] + r.m[i][1] * a[1][3] + r.m[i][2] * a[2][3]);
     return r;
 }
 

@@ -23,6 +23,8 @@ struct FbxMatrix
 {
     double m[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     FbxMatrix operator*(const FbxMatrix& o) const;
+    // The inverse of an affine matrix (last row 0, 0, 0, 1); the identity for a singular one.
+    FbxMatrix AffineInverse() const;
     // The sixteen values as the file stores them (column after column).
     std::vector<double> FileOrder() const;
     // Translation, rotation (Euler X, Y, Z in degrees, applied X first) and scaling.
@@ -204,6 +206,8 @@ class FbxCluster : public FbxObject
     int m_nLinkMode = 0; // normalise
     std::vector<int32_t> m_vIndices;
     std::vector<double> m_vWeights;
+    // The mesh's and the link's global transforms at binding; the file stores the first in the
+    // link's space.
     FbxMatrix m_sTransform;
     FbxMatrix m_sTransformLink;
     void AddControlPointIndex(int nIndex, double dWeight);

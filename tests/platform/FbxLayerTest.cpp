@@ -211,6 +211,7 @@ struct STinyScene
         {
             FbxCluster* pCluster = pManager->Make<FbxCluster>("");
             pCluster->m_pLink = pLink;
+            pCluster->m_sTransform = pNode->EvaluateGlobalTransform();
             pCluster->m_sTransformLink = pLink->EvaluateGlobalTransform();
             for (int i = 0; i < 3; ++i)
                 pCluster->AddControlPointIndex(i, 0.5);
@@ -346,6 +347,52 @@ TEST(FbxScene, AxisConversionTurnsTheRootChildrenAndDeclaresTheSystem)
         const FbxMatrix G = pGroup->m_vChildren[0]->EvaluateGlobalTransform();
         for (int k = 0; k < 3; ++k)
             EXPECT_NEAR(G.m[k][3], c.adUp[k], 1e-9);
+    }
+}
+
+TEST(FbxScene, BindMatricesKeepTheSkinnedMeshAtRest)
+{
+    // At rest every joint's global transform times its bone offset places a bound vertex where the
+    // mesh node puts it, before and after an axis conversion.
+    QTemporaryDir cDir;
+    for (const bool bConvert : {false, true})
+    {
+        STinyScene s;
+        if (bConvert)
+            FbxAxisSystem(FbxAxisSystem::eYUp, true, 1, true).ConvertScene(s.pScene);
+        const std::string strPath = cDir.filePath(bConvert ? "y.fbx" : "z.fbx").toStdString();
+        FbxExporter cExporter;
+        ASSERT_TRUE(cExporter.Initialize(strPath));
+        ASSERT_TRUE(cExporter.Export(s.pScene));
+        Assimp::Importer cImporter;
+        const aiScene* pRead = cImporter.ReadFile(strPath, 0);
+        ASSERT_NE(pRead, nullptr) << cImporter.GetErrorString();
+        const auto Global = [](const aiNode* p)
+        {
+            aiMatrix4x4 m;
+            for (; p != nullptr; p = p->mParent)
+                m = p->mTransformation * m;
+            return m;
+        };
+        const aiNode* pMeshNode = FindAiNode(pRead->mRootNode, "Tri");
+        ASSERT_NE(pMeshNode, nullptr);
+        ASSERT_EQ(pRead->mNumMeshes, 1u);
+        const aiMesh* pMesh = pRead->mMeshes[0];
+        ASSERT_EQ(pMesh->mNumBones, 2u);
+        for (unsigned b = 0; b < pMesh->mNumBones; ++b)
+        {
+            const aiBone* pBone = pMesh->mBones[b];
+            const aiNode* pJoint = FindAiNode(pRead->mRootNode, pBone->mName.C_Str());
+            ASSERT_NE(pJoint, nullptr) << pBone->mName.C_Str();
+            const aiMatrix4x4 mSkin = Global(pJoint) * pBone->mOffsetMatrix;
+            ASSERT_EQ(pBone->mNumWeights, 3u);
+            for (unsigned w = 0; w < pBone->mNumWeights; ++w)
+            {
+                const aiVector3D& v = pMesh->mVertices[pBone->mWeights[w].mVertexId];
+                const aiVector3D d = mSkin * v - Global(pMeshNode) * v;
+                EXPECT_LT(d.Length(), 1e-5f) << pBone->mName.C_Str() << " " << bConvert << " " << w;
+            }
+        }
     }
 }
 
