@@ -3,6 +3,7 @@
 // of the same model's OBJ and raw XML exports.
 
 #include "ExportTestSupport.h"
+#include "support/AssimpRestPose.h"
 #include "support/FbxBinaryReader.h"
 #include "support/ProgramRun.h"
 
@@ -152,6 +153,13 @@ TEST(FbxCommandLine, BonesAndSpinesFromAnOptionFile)
     EXPECT_GT(nSpines, 0);
     EXPECT_EQ(s.setNodes.count("Root"), 1u);
     EXPECT_GT(s.uiBones, 0u);
+    {
+        Assimp::Importer cImporter;
+        const aiScene* pScene = cImporter.ReadFile(cFolder.filePath("b.fbx").toStdString(), 0);
+        ASSERT_NE(pScene, nullptr);
+        // The skinned tree stays where it was modelled.
+        EXPECT_LT(LargestRestPoseOffset(pScene), 1e-3f);
+    }
 
     // Each spine curve: 3n - 2 control points of four values, knots as an open cubic.
     SFbxFile sFile;

@@ -3,6 +3,7 @@
 
 #include "platform/fbx/FbxRecord.h"
 #include "platform/fbx/FbxScene.h"
+#include "support/AssimpRestPose.h"
 #include "support/FbxBinaryReader.h"
 
 #include <assimp/Importer.hpp>
@@ -367,32 +368,9 @@ TEST(FbxScene, BindMatricesKeepTheSkinnedMeshAtRest)
         Assimp::Importer cImporter;
         const aiScene* pRead = cImporter.ReadFile(strPath, 0);
         ASSERT_NE(pRead, nullptr) << cImporter.GetErrorString();
-        const auto Global = [](const aiNode* p)
-        {
-            aiMatrix4x4 m;
-            for (; p != nullptr; p = p->mParent)
-                m = p->mTransformation * m;
-            return m;
-        };
-        const aiNode* pMeshNode = FindAiNode(pRead->mRootNode, "Tri");
-        ASSERT_NE(pMeshNode, nullptr);
         ASSERT_EQ(pRead->mNumMeshes, 1u);
-        const aiMesh* pMesh = pRead->mMeshes[0];
-        ASSERT_EQ(pMesh->mNumBones, 2u);
-        for (unsigned b = 0; b < pMesh->mNumBones; ++b)
-        {
-            const aiBone* pBone = pMesh->mBones[b];
-            const aiNode* pJoint = FindAiNode(pRead->mRootNode, pBone->mName.C_Str());
-            ASSERT_NE(pJoint, nullptr) << pBone->mName.C_Str();
-            const aiMatrix4x4 mSkin = Global(pJoint) * pBone->mOffsetMatrix;
-            ASSERT_EQ(pBone->mNumWeights, 3u);
-            for (unsigned w = 0; w < pBone->mNumWeights; ++w)
-            {
-                const aiVector3D& v = pMesh->mVertices[pBone->mWeights[w].mVertexId];
-                const aiVector3D d = mSkin * v - Global(pMeshNode) * v;
-                EXPECT_LT(d.Length(), 1e-5f) << pBone->mName.C_Str() << " " << bConvert << " " << w;
-            }
-        }
+        ASSERT_EQ(pRead->mMeshes[0]->mNumBones, 2u);
+        EXPECT_LT(LargestRestPoseOffset(pRead), 1e-5f) << bConvert;
     }
 }
 
