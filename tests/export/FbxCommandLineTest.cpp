@@ -125,7 +125,9 @@ TEST(FbxCommandLine, BonesAndSpinesFromAnOptionFile)
     ASSERT_TRUE(cOptions.open(QIODevice::WriteOnly));
     cOptions.write("[Options]\nIncludeBones=true\nIncludeBranchSpines=true\nFBXAxis=2\n");
     cOptions.close();
-    for (const char* szFile : {"b.fbx", "b.xml"})
+    // The same export a second time, into another folder, to compare the files.
+    ASSERT_TRUE(QDir(cFolder.path()).mkdir("again"));
+    for (const char* szFile : {"b.fbx", "b.xml", "again/b.fbx"})
     {
         const SProgramRun sRun =
             RunProgramOffscreen({SampleModelPath("Broadleaf.gxm"), "-export", cFolder.filePath(szFile),
@@ -160,6 +162,8 @@ TEST(FbxCommandLine, BonesAndSpinesFromAnOptionFile)
         // The skinned tree stays where it was modelled.
         EXPECT_LT(LargestRestPoseOffset(pScene), 1e-3f);
     }
+    // Exporting the same tree again writes the same bytes.
+    EXPECT_TRUE(ReadTextFile(cFolder.filePath("b.fbx")) == ReadTextFile(cFolder.filePath("again/b.fbx")));
 
     // Each spine curve: 3n - 2 control points of four values, knots as an open cubic.
     SFbxFile sFile;

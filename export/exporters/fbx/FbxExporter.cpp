@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -648,7 +649,12 @@ void CTreeGeometryFBXExporter::ExportObject(const SExportHierarchy& rObject, Fbx
         if (bBones && !mapClusters.empty())
         {
             FbxSkin* pSkin = m_pManager->Make<FbxSkin>("");
-            for (auto& [pJoint, pCluster] : mapClusters)
+            // The clusters in the order their joints were made: the map's order is that of the joints'
+            // addresses, which differs from run to run and would make the same tree's files differ.
+            std::vector<std::pair<FbxNode*, FbxCluster*>> vClusters(mapClusters.begin(), mapClusters.end());
+            std::sort(vClusters.begin(), vClusters.end(),
+                      [](const auto& a, const auto& b) { return a.first->m_nId < b.first->m_nId; });
+            for (auto& [pJoint, pCluster] : vClusters)
             {
                 pCluster->m_sTransformLink = pJoint->EvaluateGlobalTransform();
                 pSkin->AddCluster(pCluster);
