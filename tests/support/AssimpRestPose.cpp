@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -15,25 +16,26 @@ aiMatrix4x4 GlobalTransform(const aiNode* pNode)
     return m;
 }
 
-const aiNode* NodeWithMesh(const aiNode* pNode, unsigned uiMesh)
+// The node that holds each mesh, by mesh index.
+void CollectMeshNodes(const aiNode* pNode, std::vector<const aiNode*>& rvNodes)
 {
     for (unsigned i = 0; i < pNode->mNumMeshes; ++i)
-        if (pNode->mMeshes[i] == uiMesh)
-            return pNode;
+        if (pNode->mMeshes[i] < rvNodes.size())
+            rvNodes[pNode->mMeshes[i]] = pNode;
     for (unsigned i = 0; i < pNode->mNumChildren; ++i)
-        if (const aiNode* p = NodeWithMesh(pNode->mChildren[i], uiMesh))
-            return p;
-    return nullptr;
+        CollectMeshNodes(pNode->mChildren[i], rvNodes);
 }
 } // namespace
 
 float LargestRestPoseOffset(const aiScene* pScene)
 {
     float fLargest = 0.0f;
+    std::vector<const aiNode*> vMeshNodes(pScene->mNumMeshes, nullptr);
+    CollectMeshNodes(pScene->mRootNode, vMeshNodes);
     for (unsigned k = 0; k < pScene->mNumMeshes; ++k)
     {
         const aiMesh* pMesh = pScene->mMeshes[k];
-        const aiNode* pMeshNode = NodeWithMesh(pScene->mRootNode, k);
+        const aiNode* pMeshNode = vMeshNodes[k];
         if (pMeshNode == nullptr)
             continue;
         const aiMatrix4x4 mMesh = GlobalTransform(pMeshNode);
