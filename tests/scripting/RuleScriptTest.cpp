@@ -1,0 +1,250 @@
+// The rule-script engine of a model: the libraries a script sees, the declaring pass (parameters
+// created, ordered, kept and deleted), the rule functions' results, their usage errors and warnings,
+// messages in line form, print's format and the guard that ends a run that does not finish.
+
+#include "scripting/RuleScript.h"
+#include "eye/EyeProperty.h"
+#include "model/tree/TreeModel.h"
+#include "support/HeadlessApp.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace
+{
+class RuleScriptTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        m_pModel = std::make_unique<CTreeModel>();
+        m_pRules = dynamic_cast<CRuleScript*>(m_pModel->m_pRuleScript);
+        ASSERT_NE(m_pRules, nullptr) << "the model's rule script is not run by the engine";
+    }
+
+    EyeProperty* Rule(const std::string& strName) const { return m_pRules->FindProperty("Rules:" + strName); }
+
+    std::vector<std::string> RuleNames() const
+    {
+        std::vector<std::string> vNames;
+        for (size_t i = 0; i < m_pRules->GetPropertyCount(); ++i)
+            vNames.push_back(m_pRules->GetProperty(i)->GetName());
+        return vNames;
+    }
+
+    std::vector<std::string> Messages() const
+    {
+        return std::vector<std::string>(m_pRules->m_setMessages.begin(), m_pRules->m_setMessages.end());
+    }
+
+    // The messages of a script, and what it printed.
+    std::string Printed(const std::string& strScript)
+    {
+        CCapturedOutput cOutput(false);
+        m_pRules->SetScript(strScript);
+        return cOutput.Text();
+    }
+
+    std::unique_ptr<CTreeModel> m_pModel;
+    CRuleScript* m_pRules = nullptr;
+};
+
+TEST_F(RuleScriptTest, ScriptsSeeOnlyTheSafeLibrariesAndTheMathHelpers)
+{
+    struct SCase
+    {
+        const char* m_szExpression;
+        bool m_bExpected;
+    };
+    const SCase asCases[] = {
+        {"io == nil", true},
+        {"os == nil", true},
+        {"package == nil and require == nil", true},
+        {"debug == nil", true},
+        {"coroutine == nil and utf8 == nil", true},
+        {"dofile == nil and loadfile == nil", true},
+        {"type(string.format) == 'function' and type(table.insert) == 'function'", true},
+        {"math.round(2.5) == 3 and math.round(-2.5) == -2", true},
+        {"math.sign(0) == 0 and math.sign(-3) == -1 and math.sign(0.5) == 1", true},
+        {"math.lerp(0, 10, 2) == 10 and math.lerp(0, 10, 0.5) == 5", true},
+        {"math.clamp(5, 0, 1) == 1 and math.clamp(-5, 0, 1) == 0 and math.saturate(-1) == 0", true},
+        {"type(debug_interrupt) == 'function' and type(randomize) == 'function'", true},
+    };
+    for (const SCase& sCase : asCases)
+    {
+        SCOPED_TRACE(sCase.m_szExpression);
+        m_pRules->SetScript(std::string("rule_check('probe', ") + sCase.m_szExpression + ")");
+        EXPECT_TRUE(Messages().empty()) << Messages().front();
+        ASSERT_NE(Rule("probe"), nullptr);
+        EXPECT_EQ(Rule("probe")->GetBool(), sCase.m_bExpected);
+        // A new declaration of another type starts from its default again.
+        m_pRules->SetScript("rule('probe')");
+    }
+}
+
+TEST_F(RuleScriptTest, TheDeclaringPassOrdersKeepsAndDeletesParameters)
+{
+    m_pRules->SetScript("rule('a', 1)\nrule('b', 2)");
+    EXPECT_EQ(RuleNames(), (std::vector<std::string>{"Rules:a", "Rules:b"}));
+    Rule("a")->SetReal(7.0);
+    m_pRules->SetScript("rule('b', 2)\nrule('a', 1)");
+    EXPECT_EQ(RuleNames(), (std::vector<std::string>{"Rules:b", "Rules:a"}));
+    EXPECT_DOUBLE_EQ(Rule("a")->GetReal(), 7.0) << "a parameter keeps its value between scripts";
+
+    // A branch the pass does not take deletes its parameter; another type starts from its default.
+    m_pRules->SetScript("if false then rule('b') end\nrule_check('a', true)");
+    EXPECT_EQ(RuleNames(), (std::vector<std::string>{"Rules:a"}));
+    EXPECT_EQ(Rule("a")->GetType(), EyeProperty::eBoolean);
+    EXPECT_TRUE(Rule("a")->GetBool());
+
+    // A script that does not compile leaves the parameters alone and says where it failed.
+    m_pRules->SetScript("rule('x')\n\nlocal = 3");
+    EXPECT_EQ(RuleNames(), (std::vector<std::string>{"Rules:a"}));
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].rfind("line 3:  ", 0), 0u) << Messages()[0];
+
+    // An empty script declares nothing.
+    m_pRules->SetScript("");
+    EXPECT_TRUE(RuleNames().empty());
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(RuleScriptTest, RuleFunctionsAnswerTheirParametersValues)
+{
+    m_pRules->SetScript(
+        "x = rule('x', 5, 0, 1)\n"
+        "n = rule_int('n', 2.5)\n"
+        "c = rule_combo('c', {'low', 'high'})\n"
+        "s = rule_seed('s', 12)\n"
+        "rule_check('ok', x == 1 and n == 0 and c == 1 and s == 12 and math.type(n) == 'integer')");
+    ASSERT_TRUE(Messages().empty()) << Messages().front();
+    EXPECT_EQ(RuleNames(),
+              (std::vector<std::string>{"Rules:x", "Rules:n", "Rules:c", "Rules:s", "Rules:ok"}));
+    EXPECT_TRUE(Rule("ok")->GetBool());
+    EXPECT_FLOAT_EQ(Rule("x")->GetValue().GetFloat(), 5.0f) << "the default is stored unclamped";
+    EXPECT_DOUBLE_EQ(Rule("x")->GetReal(), 1.0);
+
+    std::vector<std::string> vNames;
+    std::vector<int32_t> vValues;
+    ASSERT_TRUE(Rule("c")->GetChoices(vNames, vValues));
+    EXPECT_EQ(vNames, (std::vector<std::string>{"low", "high"}));
+    EXPECT_EQ(vValues, (std::vector<int32_t>{1, 2}));
+
+    // Only rule_seed makes a seed: its row gets the randomize button.
+    EXPECT_TRUE(m_pRules->HasRandomizeButton(Rule("s")));
+    EXPECT_FALSE(m_pRules->HasRandomizeButton(Rule("n")));
+    m_pRules->SetScript("rule_seed('n', 3)");
+    EXPECT_FALSE(m_pRules->HasRandomizeButton(Rule("n"))) << "an existing parameter never becomes a seed";
+    EXPECT_EQ(Rule("n")->GetInt(), 0) << "an existing parameter keeps its value";
+}
+
+TEST_F(RuleScriptTest, WrongArgumentsEndTheRunWithTheUsage)
+{
+    struct SCase
+    {
+        const char* m_szScript;
+        const char* m_szMessage;
+    };
+    const SCase asCases[] = {
+        {"rule()",
+         "line 1:  rule usage: <number> rule(name<string>[, default<number>][, min<number>][, max<number>])"},
+        {"\nrule_int('n', 'x')",
+         "line 2:  rule_int usage: <number> rule_int(name<string>[, default<number>][, "
+         "min<number>][, max<number>])"},
+        {"rule_seed('s', 1, 2)",
+         "line 1:  rule_seed usage: <number> rule_seed(name<string>[, default<number>])"},
+        {"rule_check('b', 1)",
+         "line 1:  rule_check usage: <boolean> rule_check(name<string>[, default<bool>])"},
+        {"rule_combo('c', {a = 'x'})",
+         "line 1:  rule_combo usage: index<integer> rule_combo(name<string>, items<table of strings>)"},
+        {"rule_combo('c', {})",
+         "line 1:  rule_combo usage: index<integer> rule_combo(name<string>, items<table of strings>)"},
+        {"season(1)", "line 1:  season usage: <number> season()"},
+        {"set_season()", "line 1:  set_season usage: set_season(value<number>)"},
+        {"set_property_value('a', 'b', nil)",
+         "line 1:  set_property_value usage: set_property_value(object<string>, property<string>, "
+         "value<any>)"},
+        {"set_visible('a', 1)",
+         "line 1:  set_visible usage: set_visible(name<string>, visible<bool>[, descendants<bool>])"},
+        {"randomize('a', 1)",
+         "line 1:  randomize usage: randomize(generator_name<string>, seed<int>, descendants<bool>)"},
+        {"error({})", "(error object is a table value)"},
+    };
+    for (const SCase& sCase : asCases)
+    {
+        SCOPED_TRACE(sCase.m_szScript);
+        m_pRules->SetScript(std::string("rule('before') ") + sCase.m_szScript + "\nrule('after')");
+        EXPECT_EQ(Messages(), (std::vector<std::string>{sCase.m_szMessage}));
+        // The run ended at the error: what was declared before it stays, the rest is never reached.
+        EXPECT_NE(Rule("before"), nullptr);
+        EXPECT_EQ(Rule("after"), nullptr);
+    }
+}
+
+TEST_F(RuleScriptTest, PrintAndCurveWarningsReachTheConsole)
+{
+    EXPECT_EQ(Printed("print('a', 1, 2.5, true, nil)"), "[rules] a 1 2.5 true <unknown> \n");
+    EXPECT_EQ(Printed("print(1, 'a')"), "[rules] 1 a \n");
+
+    // The declaring pass checks curves but changes no object, so no object is looked for.
+    struct SCase
+    {
+        const char* m_szScript;
+        const char* m_szPrinted;
+    };
+    const SCase asCases[] = {
+        {"set_property_profile('Trunk', 'Length', {{0, 0}, {1, 1}})", ""},
+        {"set_property_profile('Trunk', 'Length', 'max')", ""},
+        {"set_property_profile('Trunk', 'Length', {{0.1, 0}, {1, 1}})",
+         "<warning>[rules] line 1: Property curves expect the first point's X coordinate to be 0.0, got "
+         "0.1\n\n"},
+        {"set_property_parent('Trunk', 'Length', 1, {{0, 0}})",
+         "<warning>[rules] line 1: Property curves expect at least two points, got 1\n\n"},
+        {"\nset_property_parent('Trunk', 'Length', 1, 'Sharp')",
+         "<warning>[rules] line 2: Unknown property curve preset [Sharp]\n\n"},
+    };
+    for (const SCase& sCase : asCases)
+    {
+        SCOPED_TRACE(sCase.m_szScript);
+        EXPECT_EQ(Printed(sCase.m_szScript), sCase.m_szPrinted);
+        EXPECT_TRUE(Messages().empty()) << Messages().front();
+    }
+}
+
+TEST_F(RuleScriptTest, ADisabledScriptCompilesButDoesNotRun)
+{
+    m_pRules->SetScript("rule('a')\nrule('b')");
+    m_pRules->m_bEnabled = false;
+    m_pRules->SetScript("rule('a')\nrule('c')\n)");
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].rfind("line 3:  ", 0), 0u) << Messages()[0];
+    m_pRules->SetScript("rule('c')");
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(RuleNames(), (std::vector<std::string>{"Rules:a", "Rules:b"}))
+        << "the parameters of the last run that took place stay";
+}
+
+// Without a window to ask in, a script that does not finish is stopped after its five seconds and
+// runs no more until a script is set again.
+TEST_F(RuleScriptTest, AScriptThatNeverEndsIsStopped)
+{
+    const auto tStart = std::chrono::steady_clock::now();
+    m_pRules->SetScript("rule('a')\nwhile true do\nend");
+    const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
+    EXPECT_GE(dSeconds, 5.0);
+    EXPECT_LT(dSeconds, 30.0);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_NE(Messages()[0].find("Execution stopped by user"), std::string::npos) << Messages()[0];
+    EXPECT_EQ(Messages()[0].rfind("line ", 0), 0u) << Messages()[0];
+    EXPECT_TRUE(m_pRules->m_bStopped);
+    m_pRules->Run();
+    EXPECT_EQ(Messages().size(), 1u);
+
+    m_pRules->SetScript("rule('b')");
+    EXPECT_FALSE(m_pRules->m_bStopped);
+    EXPECT_EQ(RuleNames(), (std::vector<std::string>{"Rules:b"}));
+}
+} // namespace
