@@ -225,6 +225,7 @@ void MainWindow::BuildInteractive()
     addDockWidget(Qt::RightDockWidgetArea, m_pScriptPane);
     m_pScriptPane->hide();
     ConnectDockToggle(m_pForm->actionScript_editor, m_pScriptPane);
+    m_pForm->actionScript_editor->setVisible(false);
     m_pMaterialPaneDock->raise();
 
     pGenerationDock->show();

@@ -23,12 +23,46 @@
 #include <cstdlib>
 #include <cstring>
 
+// The bytes a rule script's Lua state holds.
+struct SLuaMemory
+{
+    size_t m_nUsed = 0;
+};
+
 namespace
 {
 constexpr char c_szEngineGlobal[] = "CRuleScript";
 constexpr char c_szRulePrefix[] = "Rules:";
 constexpr int c_nGuardInstructions = 10000;
 constexpr float c_fGuardSeconds = 5.0f;
+// The memory one model's scripts may hold; beyond it an allocation fails as "not enough memory".
+constexpr size_t c_nMemoryLimit = size_t(256) << 20;
+
+void* LimitedAlloc(void* pUser, void* pBlock, size_t nOldSize, size_t nNewSize)
+{
+    SLuaMemory* pMemory = static_cast<SLuaMemory*>(pUser);
+    // Without a block the old size is a type tag, not a size.
+    const size_t nOld = pBlock != nullptr ? nOldSize : 0;
+    if (nNewSize == 0)
+    {
+        std::free(pBlock);
+        pMemory->m_nUsed -= nOld;
+        return nullptr;
+    }
+    if (nNewSize > nOld && pMemory->m_nUsed - nOld + nNewSize > c_nMemoryLimit)
+        return nullptr;
+    void* pNew = std::realloc(pBlock, nNewSize);
+    if (pNew != nullptr)
+        pMemory->m_nUsed = pMemory->m_nUsed - nOld + nNewSize;
+    return pNew;
+}
+
+int Panic(lua_State* L)
+{
+    EyePrintf(g_pSysApp, "<error>[rules] %s\n",
+              lua_tostring(L, -1) != nullptr ? lua_tostring(L, -1) : "Lua error");
+    return 0;
+}
 
 // Helpers of the math table, written in Lua.
 constexpr char c_szPrelude[] = R"(
@@ -572,10 +606,12 @@ const bool g_bRuleScriptRegistered = []
 
 CRuleScript::CRuleScript(CTreeModel* pModel) : m_pModel(pModel)
 {
-    m_pLuaState = luaL_newstate();
+    m_pLuaMemory = new SLuaMemory;
+    m_pLuaState = lua_newstate(LimitedAlloc, m_pLuaMemory);
     if (m_pLuaState == nullptr)
         return;
     lua_State* L = m_pLuaState;
+    lua_atpanic(L, Panic);
     // No library that reaches files, processes, other modules or the interpreter's internals.
     static const luaL_Reg c_asLibraries[] = {
         {LUA_GNAME, luaopen_base},
@@ -614,6 +650,7 @@ CRuleScript::~CRuleScript()
     if (m_pLuaState != nullptr)
         lua_close(m_pLuaState);
     m_pLuaState = nullptr;
+    delete m_pLuaMemory;
 }
 
 bool CRuleScript::HasChunk() const

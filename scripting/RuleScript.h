@@ -15,6 +15,7 @@
 class EyeBezierSpline;
 class EyeDisplayObject;
 struct lua_State;
+struct SLuaMemory;
 
 class CRuleScript : public CModelRuleScript, public CGrovixBaseObject
 {
@@ -84,4 +85,6 @@ class CRuleScript : public CModelRuleScript, public CGrovixBaseObject
 
   private:
     bool HasChunk() const;
+    // What the Lua state holds, against its limit.
+    SLuaMemory* m_pLuaMemory = nullptr;
 };

@@ -3,7 +3,7 @@
 // script's prints reach the pane and the console, the pane keeps its editor open while it shows
 // messages, the reset gives every parameter its default again, a script that never ends can be
 // stopped, and characters the interpreter cannot read become blanks outside quoted strings.
-#include "MainWindowTestSupport.h"
+#include "SaplingViewFixture.h"
 
 #include "app/ScriptPane.h"
 #include "editors/ScrollableToolbox.h"
@@ -25,37 +25,21 @@
 
 #include <memory>
 
-class ScriptPaneUserTest : public MainWindowFixture
+class ScriptPaneUserTest : public CSaplingViewFixture
 {
   protected:
-    void TearDown() override
-    {
-        m_pScope.reset();
-        m_pWindow.reset();
-        MainWindowFixture::TearDown();
-    }
-
+    // The sapling, and the pane shown through the window's Rules entry.
     void OpenSample()
     {
-        m_pWindow = MakeMainWindow(true);
-        m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
-        m_pWindow->resize(1200, 900);
-        m_pWindow->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
-        {
-            CCapturedOutput cQuiet(false);
-            ASSERT_TRUE(
-                m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Sapling.gxm"), false, false));
-        }
-        m_pTree = m_pWindow->GetCurrentTreeWindow(true);
-        ASSERT_NE(m_pTree, nullptr);
+        ASSERT_NO_FATAL_FAILURE(CSaplingViewFixture::OpenSample("Sapling.gxm"));
         m_pRules = dynamic_cast<CRuleScript*>(m_pTree->m_cTreeModel.m_pRuleScript);
         ASSERT_NE(m_pRules, nullptr);
         m_pPane = m_pWindow->GetScriptPane();
         ASSERT_NE(m_pPane, nullptr);
         QAction* pEntry = m_pWindow->findChild<QAction*>("actionScript_editor");
         ASSERT_NE(pEntry, nullptr);
-        EXPECT_TRUE(pEntry->isVisible());
+        // The menus do not offer the entry; the dock is shown as the entry would show it.
+        EXPECT_FALSE(pEntry->isVisible());
         pEntry->trigger();
         QApplication::processEvents();
         ASSERT_TRUE(m_pPane->isVisible());
@@ -82,10 +66,6 @@ class ScriptPaneUserTest : public MainWindowFixture
         return m_pPane->m_mapRows.count("Rules:" + strName) != 0;
     }
 
-    QTemporaryDir m_cModels;
-    std::unique_ptr<MainWindow> m_pWindow;
-    std::unique_ptr<CSysAppScope> m_pScope;
-    CTreeWindow* m_pTree = nullptr;
     CRuleScript* m_pRules = nullptr;
     CScriptPane* m_pPane = nullptr;
 };

@@ -247,4 +247,19 @@ TEST_F(RuleScriptTest, AScriptThatNeverEndsIsStopped)
     EXPECT_FALSE(m_pRules->m_bStopped);
     EXPECT_EQ(RuleNames(), (std::vector<std::string>{"Rules:b"}));
 }
+
+// A script that keeps taking memory fails long before the guard's five seconds, and the state stays
+// usable.
+TEST_F(RuleScriptTest, AScriptThatFillsTheMemoryFails)
+{
+    const auto tStart = std::chrono::steady_clock::now();
+    m_pRules->SetScript("local t = {}\nfor i = 1, 1e10 do t[i] = string.rep('x', 1000000) .. i end");
+    const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
+    EXPECT_LT(dSeconds, 5.0);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"not enough memory"}));
+    m_pRules->SetScript("rule_int('n', #string.rep('ab', 1000))");
+    EXPECT_TRUE(Messages().empty()) << Messages().front();
+    ASSERT_NE(Rule("n"), nullptr);
+    EXPECT_EQ(Rule("n")->GetInt(), 2000);
+}
 } // namespace
