@@ -4,6 +4,8 @@
 
 #include "scripting/RuleScript.h"
 #include "eye/EyeProperty.h"
+#include "model/graph/Generator.h"
+#include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 #include "support/HeadlessApp.h"
 
@@ -261,5 +263,76 @@ TEST_F(RuleScriptTest, AScriptThatFillsTheMemoryFails)
     EXPECT_TRUE(Messages().empty()) << Messages().front();
     ASSERT_NE(Rule("n"), nullptr);
     EXPECT_EQ(Rule("n")->GetInt(), 2000);
+}
+// Runs outside the declaring pass (the engine's own Run) change the named objects: visibility down the
+// graph, values of curve and plain properties, with warnings for doubled assignments and for names
+// that match nothing; rules the run no longer declares are reported.
+TEST_F(RuleScriptTest, ARunOutsideTheDeclaringPassChangesTheNamedObjects)
+{
+    CNode* pTemplate = m_pModel->FindNodeTemplateByClassName("Branch");
+    ASSERT_NE(pTemplate, nullptr);
+    CGenerator* pTrunk = m_pModel->CreateGenerator(pTemplate);
+    pTrunk->SetName("Trunk");
+    CGenerator* pLimbs = m_pModel->CreateGenerator(pTemplate);
+    pLimbs->SetName("Limbs");
+    m_pModel->CreateLink(pTrunk, pLimbs);
+    CSplineProperty* pCurve = nullptr;
+    for (size_t i = 0; i < pTrunk->GetPropertyCount() && pCurve == nullptr; ++i)
+        if (pTrunk->GetProperty(i)->IsSplineProperty())
+            pCurve = static_cast<CSplineProperty*>(pTrunk->GetProperty(i));
+    ASSERT_NE(pCurve, nullptr);
+    EyeProperty* pBool = pTrunk->FindPropertyByLabel("Generation:Classic:Steps:Enabled");
+    EyeProperty* pText = pTrunk->FindPropertyByLabel("Generation:Shared:Force Containers:Include");
+    ASSERT_NE(pBool, nullptr);
+    ASSERT_NE(pText, nullptr);
+    pBool->SetBool(false);
+    pText->SetString("");
+    const std::string strCurve = pCurve->GetLabel();
+    const float fCurveBefore = pCurve->m_fValue;
+
+    const std::string strScript =
+        "rule('r')\n"
+        "set_visible('Trunk', false, true)\n"
+        "set_property_value('Trunk', '" +
+        strCurve +
+        "', 0.5)\n"
+        "set_property_value('Trunk', '" +
+        strCurve +
+        "', 0.75)\n"
+        "set_property_value('Trunk', 'Generation:Classic:Steps:Enabled', true)\n"
+        "set_property_variance('Trunk', 'Generation:Classic:Steps:Enabled', 1)\n"
+        "set_visible('Nobody', true)\n"
+        "set_property_value('Trunk', 'Generation:Shared:Force Containers:Include', 0.5)";
+    // The declaring pass leaves the objects alone.
+    EXPECT_EQ(Printed(strScript), "");
+    EXPECT_FALSE(pTrunk->IsHidden());
+    EXPECT_FALSE(pLimbs->IsHidden());
+    EXPECT_FLOAT_EQ(pCurve->m_fValue, fCurveBefore);
+    EXPECT_FALSE(pBool->GetBool());
+
+    std::string strPrinted;
+    {
+        CCapturedOutput cOutput(false);
+        m_pRules->Run();
+        strPrinted = cOutput.Text();
+    }
+    EXPECT_TRUE(Messages().empty()) << Messages().front();
+    EXPECT_TRUE(pTrunk->IsHidden());
+    EXPECT_TRUE(pLimbs->IsHidden()) << "descendants are hidden with their generator";
+    EXPECT_FLOAT_EQ(pCurve->m_fValue, 0.75f);
+    EXPECT_TRUE(pBool->GetBool());
+    EXPECT_EQ(pText->GetString(), "0.5");
+    EXPECT_EQ(strPrinted,
+              "<warning>[rules] line 4: Property '" + strCurve +
+                  "' in object 'Trunk' was set more than once\n\n"
+                  "<warning>[rules] line 6: Property 'Generation:Classic:Steps:Enabled' in object "
+                  "'Trunk' does not have variance\n"
+                  "<warning>[rules] line 7: Could not find any objects named 'Nobody'\n");
+
+    // A rule that only the declaring pass declared is reported by a later run.
+    m_pRules->SetScript("if not g_bDeclared then g_bDeclared = true rule('once') end");
+    m_pRules->Run();
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Dynamically adding/removing rules is not supported."}));
+    EXPECT_FALSE(Rule("once")->m_bEditable);
 }
 } // namespace
