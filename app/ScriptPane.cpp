@@ -114,6 +114,13 @@ void CScriptPane::ReleaseRows()
 {
     m_mapRows.clear();
     m_pRuleList->Clear();
+    m_pShownRules = nullptr;
+}
+
+void CScriptPane::ReleaseRowsOf(const CRuleScript* pRules)
+{
+    if (pRules != nullptr && pRules == m_pShownRules)
+        ReleaseRows();
 }
 
 void CScriptPane::ShowActiveScript()
@@ -244,6 +251,7 @@ void CScriptPane::RefreshRules(CRuleScript* pRules)
         if (CGxiProperty* pRow = dynamic_cast<CGxiProperty*>(GetRow(pProperty->GetLabel(), pProperty)))
             pRow->SetProperties({pProperty});
     }
+    m_pShownRules = pRules;
     m_pRuleList->Layout(true, nullptr);
     m_pRuleList->viewport()->update();
 }

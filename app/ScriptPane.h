@@ -30,6 +30,8 @@ class CScriptPane : public QDockWidget
     void ShowActiveScript();
     // The rows let go of the parameters (before an undo step may delete them).
     void ReleaseRows();
+    // The same when the rows show parameters of that engine (one of them or the engine goes).
+    void ReleaseRowsOf(const CRuleScript* pRules);
     // Every character above U+007F becomes a blank, except inside quoted strings.
     static QString SanitizeScript(const QString& strText);
 
@@ -42,6 +44,8 @@ class CScriptPane : public QDockWidget
     QPushButton* m_pResetButton = nullptr;
     QPushButton* m_pHelpButton = nullptr;
     std::map<std::string, CScrollableToolboxItem*> m_mapRows;
+    // The engine whose parameters the rows show; null without rows.
+    const CRuleScript* m_pShownRules = nullptr;
     bool m_bScriptChanged = false;
 
   public slots:

@@ -1,6 +1,7 @@
 #include "scripting/RuleScript.h"
 
 #include "app/MainWindow.h"
+#include "app/ScriptPane.h"
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeDisplayObject.h"
 #include "eye/EyeProperty.h"
@@ -591,6 +592,14 @@ const luaL_Reg c_asFunctions[] = {
     {nullptr, nullptr},
 };
 
+// The rule pane's rows let go of the engine's parameters before one of them or the engine goes.
+void ReleasePaneRows(const CRuleScript* pRules)
+{
+    if (MainWindow* pMainWindow = dynamic_cast<MainWindow*>(g_pSysApp))
+        if (CScriptPane* pPane = pMainWindow->GetScriptPane())
+            pPane->ReleaseRowsOf(pRules);
+}
+
 CModelRuleScript* CreateRuleScript(CTreeModel* pModel)
 {
     return new CRuleScript(pModel);
@@ -647,6 +656,7 @@ CRuleScript::CRuleScript(CTreeModel* pModel) : m_pModel(pModel)
 
 CRuleScript::~CRuleScript()
 {
+    ReleasePaneRows(this);
     if (m_pLuaState != nullptr)
         lua_close(m_pLuaState);
     m_pLuaState = nullptr;
@@ -745,6 +755,7 @@ void CRuleScript::DeleteProperty(EyeProperty* pProperty)
 {
     m_setSeedRules.erase(pProperty);
     m_setUsedRules.erase(pProperty);
+    ReleasePaneRows(this);
     CModelRuleScript::DeleteProperty(pProperty);
 }
 

@@ -145,6 +145,27 @@ TEST_F(ScriptPaneUserTest, MessagesKeepTheEditorOpenAndResetGivesTheDefaultsBack
     EXPECT_DOUBLE_EQ(Rule("a")->GetReal(), 4.0);
 }
 
+// The rows let go of the parameters of a tree window that closes; the pane then shows no script.
+TEST_F(ScriptPaneUserTest, ClosingTheTreeWindowEmptiesThePane)
+{
+    OpenSample();
+    TypeAndApply("rule('a', 1) rule_check('b', true)");
+    ASSERT_TRUE(HasRow("a"));
+    CModalAnswerer cAnswerer;
+    cAnswerer.m_strButton = "&No";
+    m_pWindow->SlotClose();
+    QApplication::processEvents();
+    ASSERT_TRUE(m_pWindow->GetMdiArea()->subWindowList().isEmpty());
+    EXPECT_TRUE(m_pPane->m_mapRows.empty());
+    EXPECT_EQ(m_pPane->m_pShownRules, nullptr);
+    EXPECT_EQ(m_pPane->m_pScriptEdit->toPlainText(), "");
+    m_pPane->m_pRuleList->viewport()->repaint();
+    // Without a window the pane's commands do nothing.
+    QTest::keyClick(m_pPane->m_pScriptEdit, Qt::Key_Return, Qt::ControlModifier);
+    QTest::mouseClick(m_pPane->m_pResetButton, Qt::LeftButton);
+    EXPECT_TRUE(m_pPane->m_mapRows.empty());
+}
+
 TEST_F(ScriptPaneUserTest, AScriptThatNeverEndsCanBeStopped)
 {
     OpenSample();
