@@ -6,6 +6,7 @@
 #include "SaplingViewFixture.h"
 
 #include "app/ScriptPane.h"
+#include "editors/PropertyRow.h"
 #include "editors/ScrollableToolbox.h"
 #include "eye/EyeProperty.h"
 #include "model/tree/TreeModel.h"
@@ -13,6 +14,7 @@
 #include "scripting/RuleScript.h"
 #include "support/HeadlessApp.h"
 #include "widgets/CodeEdit.h"
+#include "widgets/DragSpinBox.h"
 #include "widgets/MessageConsole.h"
 
 #include <QAction>
@@ -143,6 +145,34 @@ TEST_F(ScriptPaneUserTest, MessagesKeepTheEditorOpenAndResetGivesTheDefaultsBack
     QApplication::processEvents();
     ASSERT_NE(Rule("a"), nullptr);
     EXPECT_DOUBLE_EQ(Rule("a")->GetReal(), 4.0);
+}
+
+// A rule's row edits its parameter as one undo step; a seed's row has the randomize button.
+TEST_F(ScriptPaneUserTest, RuleRowsEditTheirParameters)
+{
+    OpenSample();
+    TypeAndApply("rule('h', 1, 0, 10) rule_seed('s', 5)");
+    QApplication::processEvents();
+    auto* pHeight = dynamic_cast<CGxiNumber*>(m_pPane->m_mapRows["Rules:h"]);
+    auto* pSeed = dynamic_cast<CGxiNumber*>(m_pPane->m_mapRows["Rules:s"]);
+    ASSERT_NE(pHeight, nullptr);
+    ASSERT_NE(pSeed, nullptr);
+    ASSERT_NE(pHeight->m_pwSpinBox, nullptr);
+    EXPECT_NE(pSeed->m_pwRandomize, nullptr);
+    EXPECT_EQ(pHeight->m_pwRandomize, nullptr);
+
+    pHeight->m_pwSpinBox->setFocus();
+    pHeight->m_pwSpinBox->selectAll();
+    QTest::keyClicks(pHeight->m_pwSpinBox, "3");
+    QTest::keyClick(pHeight->m_pwSpinBox, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(Rule("h")->GetReal(), 3.0);
+    EXPECT_NE(m_pTree->GetUndoName(), "rule script change");
+    m_pWindow->SlotUndo();
+    QApplication::processEvents();
+    ASSERT_NE(Rule("h"), nullptr);
+    EXPECT_DOUBLE_EQ(Rule("h")->GetReal(), 1.0);
+    EXPECT_EQ(m_pRules->m_strScript, "rule('h', 1, 0, 10) rule_seed('s', 5)") << "only the edit was undone";
 }
 
 // The rows let go of the parameters of a tree window that closes; the pane then shows no script.
