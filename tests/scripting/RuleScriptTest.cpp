@@ -335,4 +335,80 @@ TEST_F(RuleScriptTest, ARunOutsideTheDeclaringPassChangesTheNamedObjects)
     EXPECT_EQ(Messages(), (std::vector<std::string>{"Dynamically adding/removing rules is not supported."}));
     EXPECT_FALSE(Rule("once")->m_bEditable);
 }
+// Curves and seeds outside the declaring pass: a profile and a parent curve are set, parent levels
+// are checked against the generator's ancestors, and a seed taken modulo 9999 draws the same seeds.
+TEST_F(RuleScriptTest, ARunOutsideTheDeclaringPassSetsCurvesAndSeeds)
+{
+    CNode* pTemplate = m_pModel->FindNodeTemplateByClassName("Branch");
+    ASSERT_NE(pTemplate, nullptr);
+    CGenerator* pTrunk = m_pModel->CreateGenerator(pTemplate);
+    pTrunk->SetName("Trunk");
+    CGenerator* pLimbs = m_pModel->CreateGenerator(pTemplate);
+    pLimbs->SetName("Limbs");
+    m_pModel->CreateLink(pTrunk, pLimbs);
+    CSplineProperty* pParented = nullptr;
+    CSplineProperty* pProfiled = nullptr;
+    for (size_t i = 0; i < pLimbs->GetPropertyCount(); ++i)
+    {
+        if (!pLimbs->GetProperty(i)->IsSplineProperty())
+            continue;
+        CSplineProperty* pCurve = static_cast<CSplineProperty*>(pLimbs->GetProperty(i));
+        if (pParented == nullptr && pCurve->m_bUseParentCurves)
+            pParented = pCurve;
+        if (pProfiled == nullptr && pCurve->m_bUseProfileCurve)
+            pProfiled = pCurve;
+    }
+    ASSERT_NE(pParented, nullptr);
+    ASSERT_NE(pProfiled, nullptr);
+    const std::string strParented = pParented->GetLabel();
+    const std::string strProfiled = pProfiled->GetLabel();
+    EyeBezierSpline cBell;
+    cBell.SetPreset(11);
+    ASSERT_TRUE(pProfiled->m_pProfileCurve.Get() == nullptr ||
+                pProfiled->m_pProfileCurve.Get()->GetControlPointCount() != cBell.GetControlPointCount());
+
+    m_pRules->SetScript("set_property_parent('Limbs', '" + strParented +
+                        "', 1, {{0, 0.25}, {0.5, 1, 1, 0}, {1, 0.5}})\n"
+                        "set_property_parent('Limbs', '" +
+                        strParented +
+                        "', 0, 'Max')\n"
+                        "set_property_parent('Limbs', '" +
+                        strParented +
+                        "', 2, 'Max')\n"
+                        "set_property_profile('Limbs', '" +
+                        strProfiled + "', 'bell')");
+    std::string strPrinted;
+    {
+        CCapturedOutput cOutput(false);
+        m_pRules->Run();
+        strPrinted = cOutput.Text();
+    }
+    EXPECT_TRUE(Messages().empty()) << Messages().front();
+    ASSERT_GE(pParented->m_vParentCurves.size(), 1u);
+    ASSERT_EQ(pParented->m_vParentCurves[0].GetControlPointCount(), 3);
+    EXPECT_FLOAT_EQ(pParented->m_vParentCurves[0].GetControlPoints()[1].m_vPosition.y, 1.0f);
+    ASSERT_NE(pProfiled->m_pProfileCurve.Get(), nullptr);
+    EXPECT_EQ(pProfiled->m_pProfileCurve.Get()->GetControlPointCount(), cBell.GetControlPointCount());
+    EXPECT_EQ(strPrinted, "<warning>[rules] line 2: Parent levels must be 1 or greater\n"
+                          "<warning>[rules] line 3: Object 'Limbs' has only 1 parent levels\n");
+
+    // Seeds 12 and 10011 start the same stream.
+    auto Seeds = [&]
+    {
+        std::vector<int32_t> vSeeds;
+        for (size_t i = 0; i < pTrunk->GetPropertyCount(); ++i)
+            if (pTrunk->GetProperty(i)->GetType() == EyeProperty::eInteger)
+                vSeeds.push_back(pTrunk->GetProperty(i)->GetInt());
+        return vSeeds;
+    };
+    m_pRules->SetScript("randomize('Trunk', 12, false)");
+    m_pRules->Run();
+    const std::vector<int32_t> vTwelve = Seeds();
+    m_pRules->SetScript("randomize('Trunk', 777, false)");
+    m_pRules->Run();
+    EXPECT_NE(Seeds(), vTwelve);
+    m_pRules->SetScript("randomize('Trunk', 10011, false)");
+    m_pRules->Run();
+    EXPECT_EQ(Seeds(), vTwelve);
+}
 } // namespace
