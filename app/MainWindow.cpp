@@ -3,19 +3,20 @@
 
 #include "app/Analytics.h"
 #include "app/ImageRenderThumbnail.h"
-#include "model/file/ModelFile.h"
 #include "app/MainWindowForm.h"
-#include "export/exporters/custom/CustomExporter.h"
+#include "app/ModelFileNames.h"
+#include "app/ScriptPane.h"
+#include "app/TextFormat.h"
+#include "assets/Assets.h"
 #include "editors/CurveEditorDialog.h"
 #include "editors/GenerationEditor.h"
 #include "editors/GenerationEditorDockWidget.h"
-#include "platform/QtOpenGL.h"
-#include "app/ModelFileNames.h"
-#include "model/graph/NodeKindSupport.h"
-#include "app/TextFormat.h"
+#include "export/exporters/custom/CustomExporter.h"
 #include "eye/ShaderCache.h"
+#include "model/file/ModelFile.h"
+#include "model/graph/NodeKindSupport.h"
+#include "platform/QtOpenGL.h"
 #include "render/CameraProjections.h"
-#include "assets/Assets.h"
 #include "render/TreeWindow.h"
 #include "widgets/MessageConsole.h"
 #include <QAction>
@@ -220,6 +221,10 @@ void MainWindow::BuildInteractive()
     connect(m_pForm->actionTimeline, &QAction::triggered, m_pTimelineDock, &QDockWidget::setVisible);
     connect(m_pTimelineDock, &QDockWidget::visibilityChanged, this, &MainWindow::DockingBarsChanged);
 
+    m_pScriptPane = new CScriptPane(this);
+    addDockWidget(Qt::RightDockWidgetArea, m_pScriptPane);
+    m_pScriptPane->hide();
+    ConnectDockToggle(m_pForm->actionScript_editor, m_pScriptPane);
     m_pForm->actionScript_editor->setVisible(false);
     m_pMaterialPaneDock->raise();
 
@@ -368,6 +373,8 @@ void MainWindow::SlotToggleVisibilityAndRaise()
         pDock = m_pDisplacementPaneDock;
     else if (pSender == m_pForm->actionMasks)
         pDock = m_pMaskPaneDock;
+    else if (pSender == m_pForm->actionScript_editor)
+        pDock = m_pScriptPane;
     if (pDock == nullptr)
         return;
 

@@ -291,6 +291,7 @@ class MainWindow : public QMainWindow, public EyeSysApp
     CConsoleView* GetConsole() const;
     // The program's one property bar; null in batch runs.
     CPropertyBar* GetPropertyBar() const { return m_pPropertyBar; }
+    class CScriptPane* GetScriptPane() const { return m_pScriptPane; }
     // The program's one generation editor; null in batch runs.
     CGenerationEditor* GetGenerationEditor() const;
     // Opens the one curve editor dialog for curve properties (created on first use): nMode 1 the
@@ -637,6 +638,8 @@ class MainWindow : public QMainWindow, public EyeSysApp
     class QLabel* m_apAssetPreviewLabels[c_nAssetPreviews] = {};
     void* m_apAssetPreviewShown[c_nAssetPreviews] = {};
     QDockWidget* m_pTimelineDock = nullptr;
+    // The rule-script dock; it shows the active window's script.
+    class CScriptPane* m_pScriptPane = nullptr;
     // The generation-message pop-up (made with the generation editor's actions).
     class CAddTemplateDialog* m_pAddTemplateDialog = nullptr;
 

@@ -1,6 +1,7 @@
 // The main window's side of the generation editor: which model it shows, its idle steps and the
 // relayout requests of the document.
 #include "app/MainWindow.h"
+#include "app/ScriptPane.h"
 
 #include "app/AppPreferences.h"
 #include "app/MainWindowForm.h"
@@ -29,6 +30,8 @@ CGenerationEditor* MainWindow::GetGenerationEditor() const
 
 void MainWindow::WindowActivated()
 {
+    if (m_pScriptPane != nullptr && !m_bClosing)
+        m_pScriptPane->ShowActiveScript();
     CGenerationEditor* pEditor = GetGenerationEditor();
     if (pEditor == nullptr || m_bClosing)
         return;

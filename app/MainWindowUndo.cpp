@@ -1,5 +1,6 @@
 // Undo and redo of the active tree window's document, and the edit actions that name them.
 #include "app/MainWindow.h"
+#include "app/ScriptPane.h"
 
 #include "app/MainWindowForm.h"
 #include "editors/CurveEditorDialog.h"
@@ -32,10 +33,15 @@ void MainWindow::RestoreUndoStep(bool bRedo)
     // Control points an undo step deletes must not stay in the property bar.
     if (m_pPropertyBar != nullptr && m_pPropertyBar->HasControlPoint())
         m_pPropertyBar->SetObjects({}, false);
+    // The rule rows let go of the parameters the restored script may delete, and show the restored ones.
+    if (m_pScriptPane != nullptr)
+        m_pScriptPane->ReleaseRows();
     if (bRedo)
         pTreeWindow->Redo();
     else
         pTreeWindow->Undo();
+    if (m_pScriptPane != nullptr)
+        m_pScriptPane->ShowActiveScript();
     // The generation editor lets go of the generator under the mouse and shows the restored graph.
     if (CGenerationEditor* pEditor = GetGenerationEditor();
         pEditor != nullptr && pEditor->GetTreeModel() == &pTreeWindow->m_cTreeModel)

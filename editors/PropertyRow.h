@@ -274,3 +274,8 @@ class CGxiUvPatchButton : public CGxiProperty
   public slots:
     void Pressed();
 };
+
+// A free row from the toolbox's pools of the class that edits the property: tables, curves, check
+// boxes (buttons for driving Booleans), numbers, texts, colours, UV patches; a plain heading row for
+// none.
+CGxiProperty* AcquireRowFor(CScrollableToolbox* pToolbox, EyeProperty* pProperty);

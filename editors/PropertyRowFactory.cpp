@@ -10,8 +10,6 @@
 #include <QRegExp>
 #include <map>
 
-namespace
-{
 // The row class of a property, in the order of the tests; null (a group row) gets a plain row.
 CGxiProperty* AcquireRowFor(CScrollableToolbox* pToolbox, EyeProperty* pProperty)
 {
@@ -45,6 +43,9 @@ CGxiProperty* AcquireRowFor(CScrollableToolbox* pToolbox, EyeProperty* pProperty
         return pToolbox->AcquirePooledRow<CGxiProperty>();
     }
 }
+
+namespace
+{
 // Several edited objects whose plain values differ: the row's widgets show the first object's value,
 // so the row says that the others differ.
 bool ValuesDiffer(const std::vector<EyeProperty*>& vList)
