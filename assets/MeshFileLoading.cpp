@@ -2,6 +2,7 @@
 // oriented, cleaned, unitized, with tangent frames and leaf references attached to the surface.
 
 #include "assets/Assets.h"
+#include "assets/FbxSceneLoader.h"
 #include "assets/MeshFiles.h"
 #include "assets/MeshTextFile.h"
 
@@ -152,8 +153,15 @@ void ReadMeshLevelFile(SMeshData& rLevel, const std::string& strPath, const std:
     }
     else if (strExtension == "xml")
         ReadRawXmlMesh(rLevel);
-    // Other extensions belong to the FBX scene loader, which reads no mesh data yet: the level stays
-    // empty and the load is reported as failed.
+    else
+    {
+        // Every other extension is an FBX scene; a file the loader cannot read adds nothing.
+        TFbxSceneHolder pScene;
+        CreateFbxScene(pScene, strPath);
+        if (pScene && pScene->ImportScene())
+            pScene->ReadMeshData(rLevel);
+        DeleteFbxScene(pScene);
+    }
 }
 
 // The name whose extension tells the format of a plain load. The whole name is opened, but a selector

@@ -624,8 +624,8 @@ TEST(MeshReaderTest, PlainLoadFindsTheFormatBeforeTheSelector)
         {"text mesh", strText, true, 4, 6},
         {"text mesh whose own name holds a #", cFiles.Write("a#b.gxh", c_szGxhQuad), true, 4, 6},
         {"text mesh with a selector: no file", strText + "#blade", false, 0, 0},
-        {"FBX scene loader, which reads no mesh data", strFbx, false, 0, 0},
-        {"FBX scene loader with a selector", strFbx + "#blade", false, 0, 0},
+        {"FBX scene loader: OBJ text is no FBX scene", strFbx, false, 0, 0},
+        {"FBX scene loader with a selector: no file", strFbx + "#blade", false, 0, 0},
         {"missing file", cFiles.m_cFolder.filePath("none.xml").toStdString() + "#blade", false, 0, 0},
     };
     for (const auto& c : c_aCases)
