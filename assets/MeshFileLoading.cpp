@@ -121,6 +121,19 @@ bool MeshLevelIndicesValid(const SMeshData& rLevel)
     return true;
 }
 
+// Every position and normal is a finite number: a file number beyond the float range reads as
+// infinite, and the orientation, face normals and unitizing turn that into NaN geometry.
+bool MeshLevelNumbersFinite(const SMeshData& rLevel)
+{
+    for (const SMeshVertex& rVertex : rLevel.m_vVertices)
+    {
+        for (int k = 0; k < 3; ++k)
+            if (!std::isfinite(rVertex.m_vPosition[k]) || !std::isfinite(rVertex.m_vNormal[k]))
+                return false;
+    }
+    return true;
+}
+
 std::string LowerExtension(const std::string& strPath)
 {
     std::string strExtension = GetSuffixAfterLast(strPath, '.');
@@ -349,6 +362,8 @@ bool CAssets::LoadMeshFile(SMesh& rMesh, int nLevel)
         bool bLoaded = !rLevel.m_vVertices.empty() &&
                        (!rLevel.m_vIndices.empty() || !rLevel.m_vQuadIndices.empty()) &&
                        MeshLevelIndicesValid(rLevel);
+        const bool bFinite = MeshLevelNumbersFinite(rLevel);
+        bLoaded = bLoaded && bFinite;
         float fBase = 0.0f;
         if (bLoaded)
         {
@@ -384,7 +399,8 @@ bool CAssets::LoadMeshFile(SMesh& rMesh, int nLevel)
         {
             if (!strPath.empty())
             {
-                EyePrintf(g_pSysApp, "<warning>Mesh [%s] failed to load%s.\n", strPath.c_str(), "");
+                EyePrintf(g_pSysApp, "<warning>Mesh [%s] failed to load%s.\n", strPath.c_str(),
+                          bFinite ? "" : " (it holds a position or normal that is no finite number)");
                 bAllLoaded = false;
             }
             rLevel.m_vVertices.clear();
@@ -483,7 +499,7 @@ bool SMeshData::LoadFile()
     const size_t nIndices = m_vIndices.size();
     const size_t nQuads = m_vQuadIndices.size();
     ReadMeshLevelFile(*this, m_strFilename, PlainLoadFormatName(m_strFilename));
-    if (!MeshLevelIndicesValid(*this))
+    if (!MeshLevelIndicesValid(*this) || !MeshLevelNumbersFinite(*this))
     {
         // What the file added cannot be used.
         m_vVertices.resize(nVertices);

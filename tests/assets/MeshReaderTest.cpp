@@ -384,6 +384,49 @@ TEST(MeshReaderTest, CountsTheDataDoesNotBackAreRefusedWithoutALargeAllocation)
     }
 }
 
+// A number beyond the float range reads as infinite; a level holding such a position or normal is
+// refused with its reason, by the library's loader and the plain one, instead of loading NaN geometry.
+TEST(MeshReaderTest, PositionsAndNormalsBeyondTheFloatRangeAreRefused)
+{
+    SMeshFolder cFiles;
+    const std::string strGxhCorners = std::string(c_szGxhQuad).substr(12);
+    const struct
+    {
+        const char* m_szCase;
+        std::string m_strPath;
+    } c_aCases[] = {
+        {"OBJ position",
+         cFiles.Write("far.obj", "v 1e39 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 2 3 4\nf 1 2 3\n")},
+        {"OBJ normal",
+         cFiles.Write("normal.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 -1e39\nf 1//1 2//1 3//1\n")},
+        {"text mesh position",
+         cFiles.Write("far.gxh", "2\n" + strGxhCorners.substr(0, strGxhCorners.size() - 26) +
+                                     "0 2e39 0 0 0 1 0 1 0 0 1 1 1\n")},
+        {"raw XML position", cFiles.Write("far.xml", R"(<GrovixRaw><Objects><Object ID="1">
+            <Points Count="3"><X>0 1 0</X><Y>0 0 1</Y><Z>0 0 -1E+40</Z></Points>
+            <Vertices Count="3"><NormalZ>1 1 1</NormalZ></Vertices>
+            <Triangles Count="1"><PointIndices>0 1 2</PointIndices><VertexIndices>0 1 2</VertexIndices></Triangles>
+            </Object></Objects></GrovixRaw>)")},
+    };
+    for (const auto& c : c_aCases)
+    {
+        SCOPED_TRACE(c.m_szCase);
+        SLoadedMesh sMesh(c.m_strPath, 6);
+        EXPECT_FALSE(sMesh.m_bResult);
+        EXPECT_NE(sMesh.m_strPrinted.find("<warning>Mesh [" + c.m_strPath +
+                                          "] failed to load (it holds a position or normal that is no "
+                                          "finite number)."),
+                  std::string::npos)
+            << sMesh.m_strPrinted;
+        EXPECT_TRUE(sMesh.Level().m_vVertices.empty());
+        EXPECT_TRUE(sMesh.Level().m_vIndices.empty());
+        SMeshData sPlain;
+        sPlain.m_strFilename = c.m_strPath;
+        EXPECT_FALSE(sPlain.LoadFile());
+        EXPECT_TRUE(sPlain.m_vVertices.empty());
+    }
+}
+
 // A mesh whose level 0 file is missing while level 2 loads reports the failure; the levels that can
 // load still do.
 TEST(MeshReaderTest, AFailingLevelMakesTheLoadFail)
