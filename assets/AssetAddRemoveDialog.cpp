@@ -260,6 +260,16 @@ void CAssetAddRemoveDialog::Remove()
     m_pForm->okButton->setFocus();
 }
 
+void CAssetAddRemoveDialog::SelectMovedRows(const std::vector<int>& vRows)
+{
+    RefreshList();
+    QListWidget* pList = m_pForm->m_pwList;
+    pList->clearSelection();
+    for (int r : vRows)
+        pList->item(r)->setSelected(true);
+    m_pForm->okButton->setFocus();
+}
+
 void CAssetAddRemoveDialog::MoveUp()
 {
     if (m_bUpdating)
@@ -274,11 +284,7 @@ void CAssetAddRemoveDialog::MoveUp()
         std::swap(m_vEntries[static_cast<size_t>(r - 1)], m_vEntries[static_cast<size_t>(r)]);
         vNoted.push_back(r - 1);
     }
-    RefreshList();
-    pList->clearSelection();
-    for (int r : vNoted)
-        pList->item(r)->setSelected(true);
-    m_pForm->okButton->setFocus();
+    SelectMovedRows(vNoted);
 }
 
 void CAssetAddRemoveDialog::MoveDown()
@@ -295,11 +301,7 @@ void CAssetAddRemoveDialog::MoveDown()
         std::swap(m_vEntries[static_cast<size_t>(r)], m_vEntries[static_cast<size_t>(r + 1)]);
         vNoted.push_back(r + 1);
     }
-    RefreshList();
-    pList->clearSelection();
-    for (int r : vNoted)
-        pList->item(r)->setSelected(true);
-    m_pForm->okButton->setFocus();
+    SelectMovedRows(vNoted);
 }
 
 void CAssetAddRemoveDialog::SelectionChanged()

@@ -82,6 +82,8 @@ class CAssetAddRemoveDialog : public QDialog
   private:
     // Rebuilds the list widget from the entries, keeping the first selected row selected.
     void RefreshList();
+    // After a move: rebuilds the list and selects exactly the rows the moved entries went to.
+    void SelectMovedRows(const std::vector<int>& vRows);
     // The name made unique among the entries' names.
     std::string MakeUniqueName(const std::string& strName) const;
     // The entry index an item carries.
