@@ -1,19 +1,54 @@
 #pragma once
 // What the FBX import module hands the core. Assimp, which reads the files, is large and only camera
-// import needs it, so it lives in a module library beside the core library that the core loads on the
-// first import: a run that reads no FBX file never loads it. The module's one entry point reads a file
-// and returns the imported scene behind CFbxImportedScene; everything Assimp-specific stays inside it.
+// import and FBX mesh assets need it, so it lives in a module library beside the core library that the core
+// loads on the first import: a run that reads no FBX file never loads it. The module's one entry point reads
+// a file and returns the imported scene behind CFbxImportedScene; everything Assimp-specific stays inside it.
 
 #include "assets/FbxSceneLoader.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+// One vertex of baked mesh geometry in the program's world: position, normal, two pairs of texture
+// coordinates and the vertex colour.
+struct SFbxMeshVertex
+{
+    float m_afPosition[3] = {0.0f, 0.0f, 0.0f};
+    float m_afNormal[3] = {0.0f, 0.0f, 0.0f};
+    float m_afTexCoords[2] = {0.0f, 0.0f};
+    float m_afTexCoords2[2] = {0.0f, 0.0f};
+    float m_afColor[3] = {1.0f, 1.0f, 1.0f};
+};
+
+// A leaf placement: the node's world position, the rows of its world rotation and scale (row r is
+// where the node's axis r goes) and the number of its material's name.
+struct SFbxLeafPlacement
+{
+    float m_afPosition[3] = {0.0f, 0.0f, 0.0f};
+    float m_afRotation[3][3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+    int32_t m_nMaterialGroup = 0;
+};
+
+// The mesh geometry of a scene: vertices, three indices per triangle into them, leaf placements.
+struct SFbxMeshGeometry
+{
+    std::vector<SFbxMeshVertex> m_vVertices;
+    std::vector<uint32_t> m_vIndices;
+    std::vector<SFbxLeafPlacement> m_vLeafPlacements;
+};
 
 // One imported FBX scene, in the program's axes (Z up, right-handed; units as in the file).
 class CFbxImportedScene
 {
   public:
     virtual ~CFbxImportedScene() = default;
+
+    // Appends the scene's mesh geometry: with a selector only the mesh nodes of that name (any letter
+    // case) and everything below them, else every mesh node; vertices equal in all their values are
+    // shared within one node. Leaf mesh nodes whose names hold "instance" or "anchor" give no geometry
+    // but a leaf placement, taken from the whole scene whatever the selector.
+    virtual void ReadMeshData(const std::string& strSelector, SFbxMeshGeometry& rGeometry) const = 0;
 
     // Animation stacks in file order.
     virtual int32_t GetAnimStackCount() const = 0;

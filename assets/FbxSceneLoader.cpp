@@ -3,7 +3,9 @@
 // is loaded from the core library's folder on the first import.
 #include "assets/FbxSceneLoader.h"
 
+#include "assets/Assets.h"
 #include "assets/FbxSceneImport.h"
+#include "model/geometry/MeshInfo.h"
 #include "platform/OpenGL.h"
 
 #include <dlfcn.h>
@@ -367,6 +369,39 @@ int32_t CFbxSceneLoader::GetStatus() const
 const std::string& CFbxSceneLoader::GetFileName() const
 {
     return m_strFileName;
+}
+
+void CFbxSceneLoader::ReadMeshData(SMeshData& rData) const
+{
+    if (m_nStatus != eStatusImported || m_pScene == nullptr)
+        return;
+    SFbxMeshGeometry sGeometry;
+    m_pScene->ReadMeshData(GetSuffixAfterLast(rData.m_strFilename, '#'), sGeometry);
+    const uint32_t uiBase = static_cast<uint32_t>(rData.m_vVertices.size());
+    rData.m_vVertices.reserve(rData.m_vVertices.size() + sGeometry.m_vVertices.size());
+    for (const SFbxMeshVertex& rRead : sGeometry.m_vVertices)
+    {
+        SMeshVertex sVertex;
+        sVertex.m_vPosition = EyeVec3(rRead.m_afPosition[0], rRead.m_afPosition[1], rRead.m_afPosition[2]);
+        sVertex.m_vNormal = EyeVec3(rRead.m_afNormal[0], rRead.m_afNormal[1], rRead.m_afNormal[2]);
+        sVertex.m_vTexCoords = EyeVec2(rRead.m_afTexCoords[0], rRead.m_afTexCoords[1]);
+        sVertex.m_vTexCoords2 = EyeVec2(rRead.m_afTexCoords2[0], rRead.m_afTexCoords2[1]);
+        sVertex.m_vColor = EyeVec3(rRead.m_afColor[0], rRead.m_afColor[1], rRead.m_afColor[2]);
+        rData.m_vVertices.push_back(sVertex);
+    }
+    for (uint32_t uiIndex : sGeometry.m_vIndices)
+        rData.m_vIndices.push_back(uiBase + uiIndex);
+    for (const SFbxLeafPlacement& rPlacement : sGeometry.m_vLeafPlacements)
+    {
+        SMeshLeafReference sReference;
+        sReference.m_vPosition =
+            EyeVec3(rPlacement.m_afPosition[0], rPlacement.m_afPosition[1], rPlacement.m_afPosition[2]);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                sReference.m_mRotation[r][c] = rPlacement.m_afRotation[r][c];
+        sReference.m_nMaterialGroup = rPlacement.m_nMaterialGroup;
+        rData.m_vLeafReferences.push_back(sReference);
+    }
 }
 
 int32_t CFbxSceneLoader::GetAnimStackCount() const

@@ -2,7 +2,8 @@
 // The program's reader of FBX scenes. One loader opens one file through Assimp, keeps the imported
 // scene converted to the program's axes (Z up, right-handed; units as in the file) and offers what the
 // tree window's camera views need: the file's cameras by name, its animation stacks, a current time
-// and the evaluation of the current camera at that time, loaded into the GL matrices. Assimp stays
+// and the evaluation of the current camera at that time, loaded into the GL matrices; mesh assets read
+// the scene's mesh geometry from it. Assimp stays
 // inside the FBX import module (assets/fbx_import), which the first import loads.
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 class CFbxImportedScene;
+struct SMeshData;
 
 // What a camera shows at one time, in the program's world: where it stands, where it looks (the view
 // centre lies one unit along the view direction) and its projection values.
@@ -54,6 +56,12 @@ class CFbxSceneLoader
     const std::string& GetImportError() const;
     int32_t GetStatus() const;
     const std::string& GetFileName() const;
+
+    // Appends the imported scene's mesh geometry to the level (nothing before a successful import):
+    // the mesh nodes the selector after the last "#" of the level's file name names, with everything
+    // below them (all mesh nodes without a selector), baked to the world and shared per node, and the
+    // leaf placements of the whole file as leaf references.
+    void ReadMeshData(SMeshData& rData) const;
 
     // Animation stacks: their names in file order; selecting one makes it drive the cameras, from its
     // start. False for an index outside the list.

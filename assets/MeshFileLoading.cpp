@@ -2,6 +2,7 @@
 // oriented, cleaned, unitized, with tangent frames and leaf references attached to the surface.
 
 #include "assets/Assets.h"
+#include "assets/FbxSceneLoader.h"
 #include "assets/MeshFiles.h"
 #include "assets/MeshTextFile.h"
 
@@ -120,6 +121,19 @@ bool MeshLevelIndicesValid(const SMeshData& rLevel)
     return true;
 }
 
+// Every position and normal is a finite number: a file number beyond the float range reads as
+// infinite, and the orientation, face normals and unitizing turn that into NaN geometry.
+bool MeshLevelNumbersFinite(const SMeshData& rLevel)
+{
+    for (const SMeshVertex& rVertex : rLevel.m_vVertices)
+    {
+        for (int k = 0; k < 3; ++k)
+            if (!std::isfinite(rVertex.m_vPosition[k]) || !std::isfinite(rVertex.m_vNormal[k]))
+                return false;
+    }
+    return true;
+}
+
 std::string LowerExtension(const std::string& strPath)
 {
     std::string strExtension = GetSuffixAfterLast(strPath, '.');
@@ -152,8 +166,15 @@ void ReadMeshLevelFile(SMeshData& rLevel, const std::string& strPath, const std:
     }
     else if (strExtension == "xml")
         ReadRawXmlMesh(rLevel);
-    // Other extensions belong to the FBX scene loader, which reads no mesh data yet: the level stays
-    // empty and the load is reported as failed.
+    else
+    {
+        // Every other extension is an FBX scene; a file the loader cannot read adds nothing.
+        TFbxSceneHolder pScene;
+        CreateFbxScene(pScene, strPath);
+        if (pScene && pScene->ImportScene())
+            pScene->ReadMeshData(rLevel);
+        DeleteFbxScene(pScene);
+    }
 }
 
 // The name whose extension tells the format of a plain load. The whole name is opened, but a selector
@@ -341,6 +362,8 @@ bool CAssets::LoadMeshFile(SMesh& rMesh, int nLevel)
         bool bLoaded = !rLevel.m_vVertices.empty() &&
                        (!rLevel.m_vIndices.empty() || !rLevel.m_vQuadIndices.empty()) &&
                        MeshLevelIndicesValid(rLevel);
+        const bool bFinite = MeshLevelNumbersFinite(rLevel);
+        bLoaded = bLoaded && bFinite;
         float fBase = 0.0f;
         if (bLoaded)
         {
@@ -376,7 +399,8 @@ bool CAssets::LoadMeshFile(SMesh& rMesh, int nLevel)
         {
             if (!strPath.empty())
             {
-                EyePrintf(g_pSysApp, "<warning>Mesh [%s] failed to load%s.\n", strPath.c_str(), "");
+                EyePrintf(g_pSysApp, "<warning>Mesh [%s] failed to load%s.\n", strPath.c_str(),
+                          bFinite ? "" : " (it holds a position or normal that is no finite number)");
                 bAllLoaded = false;
             }
             rLevel.m_vVertices.clear();
@@ -475,7 +499,7 @@ bool SMeshData::LoadFile()
     const size_t nIndices = m_vIndices.size();
     const size_t nQuads = m_vQuadIndices.size();
     ReadMeshLevelFile(*this, m_strFilename, PlainLoadFormatName(m_strFilename));
-    if (!MeshLevelIndicesValid(*this))
+    if (!MeshLevelIndicesValid(*this) || !MeshLevelNumbersFinite(*this))
     {
         // What the file added cannot be used.
         m_vVertices.resize(nVertices);

@@ -6,6 +6,7 @@
 #include "eye/EyeTextScanner.h"
 #include "model/geometry/MeshInfo.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -101,17 +102,14 @@ int64_t ReadObjIndex(const char*& p)
     return bNegative ? -nValue : nValue;
 }
 
-// A file index made 0-based: negative ones count back from the elements read so far (-1 the last);
-// 0 and those before the first element give -1, none.
+// A file index made 0-based: negative ones count back from the elements read so far (-1 the last,
+// counting back past the first names the first); 0 gives -1, none.
 int64_t ResolveObjIndex(int64_t nFileIndex, size_t nCount)
 {
     if (nFileIndex > 0)
         return nFileIndex - 1;
     if (nFileIndex < 0)
-    {
-        const int64_t nIndex = static_cast<int64_t>(nCount) + nFileIndex;
-        return nIndex >= 0 ? nIndex : -1;
-    }
+        return std::max<int64_t>(static_cast<int64_t>(nCount) + nFileIndex, 0);
     return -1;
 }
 

@@ -13,7 +13,10 @@
 #include <assimp/BaseImporter.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -209,6 +212,173 @@ class CAssimpFbxScene final : public CFbxImportedScene
             if (rCamera.m_strName == strName)
                 return &rCamera;
         return nullptr;
+    }
+
+    // The node's name holds "instance" or "anchor" in any letter case.
+    static bool IsLeafPlacementName(const aiNode* pNode)
+    {
+        std::string strName = pNode->mName.C_Str();
+        for (char& c : strName)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        return strName.find("instance") != std::string::npos || strName.find("anchor") != std::string::npos;
+    }
+
+    static bool NamesEqualIgnoringCase(const std::string& strA, const std::string& strB)
+    {
+        return strA.size() == strB.size() &&
+               std::equal(strA.begin(), strA.end(), strB.begin(),
+                          [](char a, char b) {
+                              return std::tolower(static_cast<unsigned char>(a)) ==
+                                     std::tolower(static_cast<unsigned char>(b));
+                          });
+    }
+
+    // The polygon vertex v of a mesh in the program's world (mWorld: the node's world transform,
+    // mRotation: its rotation alone, both already in the program's axes).
+    static SFbxMeshVertex BakedVertex(const aiMesh& rMesh, uint32_t v, const aiMatrix4x4& mWorld,
+                                      const aiMatrix4x4& mRotation)
+    {
+        SFbxMeshVertex sVertex;
+        Store(sVertex.m_afPosition, mWorld * rMesh.mVertices[v]);
+        if (rMesh.mNormals != nullptr)
+            Store(sVertex.m_afNormal, Rotate(mRotation, rMesh.mNormals[v]));
+        for (int nSet = 0; nSet < 2; ++nSet)
+        {
+            if (rMesh.mTextureCoords[nSet] == nullptr)
+                continue;
+            float* pafOut = nSet == 0 ? sVertex.m_afTexCoords : sVertex.m_afTexCoords2;
+            pafOut[0] = rMesh.mTextureCoords[nSet][v].x;
+            pafOut[1] = rMesh.mTextureCoords[nSet][v].y;
+        }
+        if (rMesh.mColors[0] != nullptr)
+        {
+            sVertex.m_afColor[0] = rMesh.mColors[0][v].r;
+            sVertex.m_afColor[1] = rMesh.mColors[0][v].g;
+            sVertex.m_afColor[2] = rMesh.mColors[0][v].b;
+        }
+        return sVertex;
+    }
+
+    // Vertex order of the per-node sharing: position, normal, both coordinate pairs, colour.
+    struct SVertexLess
+    {
+        bool operator()(const SFbxMeshVertex& a, const SFbxMeshVertex& b) const
+        {
+            auto Values = [](const SFbxMeshVertex& s)
+            {
+                return std::array<float, 13>{s.m_afPosition[0],   s.m_afPosition[1],  s.m_afPosition[2],
+                                             s.m_afNormal[0],     s.m_afNormal[1],    s.m_afNormal[2],
+                                             s.m_afTexCoords[0],  s.m_afTexCoords[1], s.m_afTexCoords2[0],
+                                             s.m_afTexCoords2[1], s.m_afColor[0],     s.m_afColor[1],
+                                             s.m_afColor[2]};
+            };
+            return Values(a) < Values(b);
+        }
+    };
+
+    // The triangles of one mesh node (all its Assimp meshes), shared vertices in vertex order.
+    void AppendNodeGeometry(const aiNode* pNode, SFbxMeshGeometry& rGeometry) const
+    {
+        const aiMatrix4x4 mFile = GlobalTransform(pNode, 0.0);
+        const aiMatrix4x4 mWorld = m_mAxes * mFile;
+        aiVector3D vScale, vPosition;
+        aiQuaternion qRotation;
+        mFile.Decompose(vScale, qRotation, vPosition);
+        const aiMatrix4x4 mRotation = m_mAxes * aiMatrix4x4(qRotation.GetMatrix());
+        // Triangles whose corners all name vertices of their mesh; points and lines give none.
+        std::vector<std::pair<const aiMesh*, const aiFace*>> vTriangles;
+        for (uint32_t m = 0; m < pNode->mNumMeshes; ++m)
+        {
+            if (pNode->mMeshes[m] >= m_pScene->mNumMeshes || m_pScene->mMeshes[pNode->mMeshes[m]] == nullptr)
+                continue;
+            const aiMesh* pMesh = m_pScene->mMeshes[pNode->mMeshes[m]];
+            if (pMesh->mVertices == nullptr)
+                continue;
+            for (uint32_t f = 0; f < pMesh->mNumFaces; ++f)
+            {
+                const aiFace& rFace = pMesh->mFaces[f];
+                if (rFace.mNumIndices == 3 && rFace.mIndices != nullptr &&
+                    std::all_of(rFace.mIndices, rFace.mIndices + 3,
+                                [pMesh](uint32_t v) { return v < pMesh->mNumVertices; }))
+                    vTriangles.emplace_back(pMesh, &rFace);
+            }
+        }
+        std::map<SFbxMeshVertex, uint32_t, SVertexLess> mapShared;
+        for (const auto& [pMesh, pFace] : vTriangles)
+            for (uint32_t c = 0; c < 3; ++c)
+                mapShared.emplace(BakedVertex(*pMesh, pFace->mIndices[c], mWorld, mRotation), 0);
+        rGeometry.m_vVertices.reserve(rGeometry.m_vVertices.size() + mapShared.size());
+        for (auto& [sVertex, ruiIndex] : mapShared)
+        {
+            ruiIndex = uint32_t(rGeometry.m_vVertices.size());
+            rGeometry.m_vVertices.push_back(sVertex);
+        }
+        for (const auto& [pMesh, pFace] : vTriangles)
+            for (uint32_t c = 0; c < 3; ++c)
+                rGeometry.m_vIndices.push_back(
+                    mapShared.find(BakedVertex(*pMesh, pFace->mIndices[c], mWorld, mRotation))->second);
+    }
+
+    // Mesh nodes from pNode down, each node before its children; an empty selector takes them all.
+    void CollectMeshGeometry(const aiNode* pNode, std::string strSelector, SFbxMeshGeometry& rGeometry) const
+    {
+        if (pNode->mNumMeshes > 0 &&
+            (strSelector.empty() || NamesEqualIgnoringCase(pNode->mName.C_Str(), strSelector)))
+        {
+            strSelector.clear();
+            if (pNode->mNumChildren > 0 || !IsLeafPlacementName(pNode))
+                AppendNodeGeometry(pNode, rGeometry);
+        }
+        for (uint32_t i = 0; i < pNode->mNumChildren; ++i)
+            if (pNode->mChildren[i] != nullptr)
+                CollectMeshGeometry(pNode->mChildren[i], strSelector, rGeometry);
+    }
+
+    // Leaf mesh nodes named as instances or anchors, from the whole scene; material numbers count
+    // from 1 in the order their names first appear.
+    void CollectLeafPlacements(const aiNode* pNode, std::map<std::string, int32_t>& rmapMaterials,
+                               SFbxMeshGeometry& rGeometry) const
+    {
+        if (pNode->mNumMeshes > 0 && pNode->mNumChildren == 0 && IsLeafPlacementName(pNode))
+        {
+            const aiMatrix4x4 mWorld = m_mAxes * GlobalTransform(pNode, 0.0);
+            SFbxLeafPlacement sPlacement;
+            sPlacement.m_afPosition[0] = mWorld.a4;
+            sPlacement.m_afPosition[1] = mWorld.b4;
+            sPlacement.m_afPosition[2] = mWorld.c4;
+            // Row r is where the node's axis r goes: column r of the matrix.
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c)
+                    sPlacement.m_afRotation[r][c] = mWorld[c][r];
+            // Assimp gives a mesh without material its default one, which stands for none.
+            std::string strMaterial = "$$Default$$";
+            const uint32_t uiMesh = pNode->mMeshes[0];
+            if (uiMesh < m_pScene->mNumMeshes && m_pScene->mMeshes[uiMesh] != nullptr)
+            {
+                const uint32_t uiMaterial = m_pScene->mMeshes[uiMesh]->mMaterialIndex;
+                if (uiMaterial < m_pScene->mNumMaterials && m_pScene->mMaterials[uiMaterial] != nullptr)
+                {
+                    const aiString strName = m_pScene->mMaterials[uiMaterial]->GetName();
+                    if (std::string(strName.C_Str()) != AI_DEFAULT_MATERIAL_NAME)
+                        strMaterial = strName.C_Str();
+                }
+            }
+            sPlacement.m_nMaterialGroup =
+                rmapMaterials.emplace(strMaterial, int32_t(rmapMaterials.size()) + 1).first->second;
+            rGeometry.m_vLeafPlacements.push_back(sPlacement);
+        }
+        for (uint32_t i = 0; i < pNode->mNumChildren; ++i)
+            if (pNode->mChildren[i] != nullptr)
+                CollectLeafPlacements(pNode->mChildren[i], rmapMaterials, rGeometry);
+    }
+
+    void ReadMeshData(const std::string& strSelector, SFbxMeshGeometry& rGeometry) const override
+    {
+        if (m_pScene == nullptr || m_pScene->mRootNode == nullptr)
+            return;
+        CollectMeshGeometry(m_pScene->mRootNode, strSelector, rGeometry);
+        std::map<std::string, int32_t> mapMaterials;
+        CollectLeafPlacements(m_pScene->mRootNode, mapMaterials, rGeometry);
     }
 
     int32_t GetAnimStackCount() const override { return int32_t(m_vStackNames.size()); }

@@ -1,4 +1,4 @@
-// A user's OBJ leaf added as a mesh asset in the real program: a leaf-mesh generator grows leaves of
+// A user's OBJ or FBX leaf added as a mesh asset in the real program: a leaf-mesh generator grows leaves of
 // its shape, the model saves with the asset, and the command line reopens it, loads the file again and
 // exports the leaves, which an independent reader (Assimp) finds.
 
@@ -6,6 +6,7 @@
 #include "generators/leaf/LeafMeshNode.h"
 #include "model/graph/AssetChoices.h"
 #include "model/graph/GeneratorPropertyAccess.h"
+#include "platform/fbx/FbxScene.h"
 #include "support/ProgramRun.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
@@ -17,6 +18,7 @@
 #include <assimp/scene.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <fstream>
@@ -28,6 +30,7 @@ class MeshAssetProgramTest : public CTreeDocumentTestBase
 {
   protected:
     CAssets& Library() { return *Model().GetAssets(); }
+    void GrowAndExportPentagonLeaves(const std::string& strLeaf);
 };
 
 // While it lives, generator table rows get their cells as the program's own application gives them;
@@ -58,12 +61,11 @@ class CMeshRowCellsApp : public EyeSysApp
 };
 } // namespace
 
-TEST_F(MeshAssetProgramTest, AnObjLeafMeshGrowsAsLeavesAndIsExported)
+// The leaf mesh file as a mesh asset of the model: a leaf-mesh generator grows leaves of its shape
+// (five corners in one face: three triangles once read), the model saves with the asset and the
+// command line reopens it, loads the file again and exports the leaves, which Assimp finds.
+void MeshAssetProgramTest::GrowAndExportPentagonLeaves(const std::string& strLeaf)
 {
-    // A pentagon leaf, five corners in one face: three triangles once read.
-    const std::string strLeaf = Path("oak leaf.obj");
-    std::ofstream(strLeaf) << "v 0 0 0\nv 0.4 0.3 0\nv 0.3 1 0\nv -0.3 1 0\nv -0.4 0.3 0\n"
-                              "vt 0.5 0\nvt 0.9 0.3\nvt 0.8 1\nvt 0.2 1\nvt 0.1 0.3\nf 1/1 2/2 3/3 4/4 5/5\n";
     CAssets& rAssets = *Model().GetAssets();
     const unsigned nMeshIndex = rAssets.AddMesh("Oak leaf", -1);
     CAssets::SMesh& rMesh = rAssets.GetMeshes()[nMeshIndex];
@@ -117,7 +119,9 @@ TEST_F(MeshAssetProgramTest, AnObjLeafMeshGrowsAsLeavesAndIsExported)
     const std::string strModel = Path("oak.gxm");
     ASSERT_TRUE(m_pDocument->Save(strModel, false, false));
     const std::string strText = ReadDocumentText(strModel);
-    EXPECT_NE(strText.find("oak leaf.obj</Filename>"), std::string::npos);
+    EXPECT_NE(
+        strText.find(QFileInfo(QString::fromStdString(strLeaf)).fileName().toStdString() + "</Filename>"),
+        std::string::npos);
     const QString strExport = QString::fromStdString(Path("oak.obj"));
     const SProgramRun sRun = RunProgramOffscreen({QString::fromStdString(strModel), "-export", strExport},
                                                  QString::fromStdString(Path("")));
@@ -142,6 +146,44 @@ TEST_F(MeshAssetProgramTest, AnObjLeafMeshGrowsAsLeavesAndIsExported)
     }
     EXPECT_EQ(nLeafFaces, 3 * nLeaves);
     EXPECT_GE(nLeafVertices, 5 * nLeaves);
+}
+
+TEST_F(MeshAssetProgramTest, AnObjLeafMeshGrowsAsLeavesAndIsExported)
+{
+    const std::string strLeaf = Path("oak leaf.obj");
+    std::ofstream(strLeaf) << "v 0 0 0\nv 0.4 0.3 0\nv 0.3 1 0\nv -0.3 1 0\nv -0.4 0.3 0\n"
+                              "vt 0.5 0\nvt 0.9 0.3\nvt 0.8 1\nvt 0.2 1\nvt 0.1 0.3\nf 1/1 2/2 3/3 4/4 5/5\n";
+    GrowAndExportPentagonLeaves(strLeaf);
+}
+
+// The same leaf as the one mesh node of an FBX file.
+TEST_F(MeshAssetProgramTest, AnFbxLeafMeshGrowsAsLeavesAndIsExported)
+{
+    const std::string strLeaf = Path("oak leaf.fbx");
+    FbxManager* pManager = FbxManager::Create();
+    FbxScene* pScene = pManager->CreateScene("");
+    FbxNode* pNode = pManager->Make<FbxNode>("Leaf");
+    pScene->GetRootNode()->AddChild(pNode);
+    FbxMesh* pMesh = pManager->Make<FbxMesh>("Leaf");
+    pMesh->m_vControlPoints = {
+        {0, 0, 0, 1}, {0.4, 0.3, 0, 1}, {0.3, 1, 0, 1}, {-0.3, 1, 0, 1}, {-0.4, 0.3, 0, 1}};
+    FbxLayerElement* pUV = pMesh->CreateElement(FbxLayerElement::eUV, "map1");
+    pUV->m_vDirect = {0.5, 0, 0.9, 0.3, 0.8, 1, 0.2, 1, 0.1, 0.3};
+    pMesh->GetLayer(0)->m_pDiffuseUV = pUV;
+    FbxLayerElement* pNormals = pMesh->CreateElement(FbxLayerElement::eNormal, "");
+    pNormals->m_vDirect = {0, 0, 1, 1};
+    pNormals->m_vIndex = {0, 0, 0, 0, 0};
+    pMesh->GetLayer(0)->m_pNormals = pNormals;
+    pNode->SetNodeAttribute(pMesh);
+    pMesh->BeginPolygon(-1, -1, -1, false);
+    for (int c = 0; c < 5; ++c)
+        pMesh->AddPolygon(c, c);
+    pMesh->EndPolygon();
+    FbxExporter cExporter;
+    const bool bWritten = cExporter.Initialize(strLeaf) && cExporter.Export(pScene);
+    pManager->Destroy();
+    ASSERT_TRUE(bWritten) << cExporter.GetLastError();
+    GrowAndExportPentagonLeaves(strLeaf);
 }
 
 // Embedded geometry whose triangles or quads name vertices it does not hold makes the model file be

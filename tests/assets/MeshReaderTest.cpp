@@ -98,6 +98,20 @@ const char* const c_szGxhQuad = "2 triangles\n"
                                 "0 0 0 0 0 1 0 0 0 0 1 1 1\n"
                                 "4 2 0 0 0 1 1 1 0 0 1 1 1\n"
                                 "0 2 0 0 0 1 0 1 0 0 1 1 1\n";
+// Reads an OBJ file straight into the level, with the scanner set up as the loader sets it; false
+// when the file does not open.
+bool ReadObjLevel(const std::string& strPath, SMeshData& rLevel)
+{
+    EyeTextScanner cScanner;
+    cScanner.SetNumbersAsReal(true);
+    cScanner.SetBlankSeparates(true);
+    cScanner.SetQuotedStrings(true);
+    if (!cScanner.Open(strPath.c_str()))
+        return false;
+    ReadObjMesh(cScanner, rLevel);
+    cScanner.Close();
+    return true;
+}
 } // namespace MeshReaderTest
 
 using namespace MeshReaderTest;
@@ -205,14 +219,8 @@ TEST(MeshReaderTest, ObjCornersShareVerticesByAllTheirValues)
                                                             "vt 0 0\nvt 1 0\nvt 1 1\nvt 0.5 0.5\nvn 0 0 1\n"
                                                             "f 1/1/1 2/2/1 3/3/1\nf 1/1/1 3/3/1 4/4/1\n"
                                                             "f 1/4 2/2 3/3\n");
-    EyeTextScanner cScanner;
-    cScanner.SetNumbersAsReal(true);
-    cScanner.SetBlankSeparates(true);
-    cScanner.SetQuotedStrings(true);
-    ASSERT_TRUE(cScanner.Open(strPath.c_str()));
     SMeshData sLevel;
-    ReadObjMesh(cScanner, sLevel);
-    cScanner.Close();
+    ASSERT_TRUE(ReadObjLevel(strPath, sLevel));
     // The first two faces share their corners 1 and 3. The third face's corners have no normal (the
     // file has "vn" lines) and take (0, 0, 1), the file's normal: its corners 2 and 3 are the first
     // face's vertices again, its corner 1 a new one by its texture coordinates.
@@ -222,6 +230,40 @@ TEST(MeshReaderTest, ObjCornersShareVerticesByAllTheirValues)
     EXPECT_EQ(sLevel.m_vIndices[4], sLevel.m_vIndices[2]);
     EXPECT_NE(sLevel.m_vIndices[6], sLevel.m_vIndices[0]);
     EXPECT_EQ(sLevel.m_vIndices[7], sLevel.m_vIndices[1]);
+}
+
+// Negative OBJ indices count back from the elements read before the face; counting back past the
+// first names the first, for normals and texture coordinates as for positions.
+TEST(MeshReaderTest, ObjIndicesCountingBackPastTheFirstNameTheFirst)
+{
+    SMeshFolder cFiles;
+    const std::string strPath =
+        cFiles.Write("back.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0.5 0.25\nvt 1 1\nvn 1 0 0\nvn 0 1 0\n"
+                                 "f -3/-9/-9 -2/-1/-1 -1/-1/-1\nf -7/-2/-2 -2 -1\n");
+    SMeshData sLevel;
+    ASSERT_TRUE(ReadObjLevel(strPath, sLevel));
+    ASSERT_EQ(sLevel.m_vIndices.size(), 6u);
+    const struct
+    {
+        EyeVec3 m_vPosition;
+        EyeVec3 m_vNormal;
+        EyeVec2 m_vTexCoords;
+    } c_aCorners[] = {
+        {EyeVec3(0, 0, 0), EyeVec3(1, 0, 0), EyeVec2(0.5f, 0.25f)},
+        {EyeVec3(1, 0, 0), EyeVec3(0, 1, 0), EyeVec2(1, 1)},
+        {EyeVec3(0, 1, 0), EyeVec3(0, 1, 0), EyeVec2(1, 1)},
+        {EyeVec3(0, 0, 0), EyeVec3(1, 0, 0), EyeVec2(0.5f, 0.25f)},
+        {EyeVec3(1, 0, 0), EyeVec3(0, 0, 1), EyeVec2(0, 0)},
+        {EyeVec3(0, 1, 0), EyeVec3(0, 0, 1), EyeVec2(0, 0)},
+    };
+    for (size_t i = 0; i < 6; ++i)
+    {
+        SCOPED_TRACE(i);
+        const SMeshVertex& rVertex = sLevel.m_vVertices[sLevel.m_vIndices[i]];
+        EXPECT_EQ(rVertex.m_vPosition, c_aCorners[i].m_vPosition);
+        EXPECT_EQ(rVertex.m_vNormal, c_aCorners[i].m_vNormal);
+        EXPECT_EQ(rVertex.m_vTexCoords, c_aCorners[i].m_vTexCoords);
+    }
 }
 
 // Writing a level and loading the file again gives the same geometry at the same size, in either
@@ -381,6 +423,49 @@ TEST(MeshReaderTest, CountsTheDataDoesNotBackAreRefusedWithoutALargeAllocation)
         nIndices = sMesh.Level().m_vIndices.size();
         EXPECT_EQ(nIndices, c.m_nIndices);
         EXPECT_EQ(sMesh.m_bResult, c.m_nIndices > 0) << sMesh.m_strPrinted;
+    }
+}
+
+// A number beyond the float range reads as infinite; a level holding such a position or normal is
+// refused with its reason, by the library's loader and the plain one, instead of loading NaN geometry.
+TEST(MeshReaderTest, PositionsAndNormalsBeyondTheFloatRangeAreRefused)
+{
+    SMeshFolder cFiles;
+    const std::string strGxhCorners = std::string(c_szGxhQuad).substr(12);
+    const struct
+    {
+        const char* m_szCase;
+        std::string m_strPath;
+    } c_aCases[] = {
+        {"OBJ position",
+         cFiles.Write("far.obj", "v 1e39 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nf 2 3 4\nf 1 2 3\n")},
+        {"OBJ normal",
+         cFiles.Write("normal.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 -1e39\nf 1//1 2//1 3//1\n")},
+        {"text mesh position",
+         cFiles.Write("far.gxh", "2\n" + strGxhCorners.substr(0, strGxhCorners.size() - 26) +
+                                     "0 2e39 0 0 0 1 0 1 0 0 1 1 1\n")},
+        {"raw XML position", cFiles.Write("far.xml", R"(<GrovixRaw><Objects><Object ID="1">
+            <Points Count="3"><X>0 1 0</X><Y>0 0 1</Y><Z>0 0 -1E+40</Z></Points>
+            <Vertices Count="3"><NormalZ>1 1 1</NormalZ></Vertices>
+            <Triangles Count="1"><PointIndices>0 1 2</PointIndices><VertexIndices>0 1 2</VertexIndices></Triangles>
+            </Object></Objects></GrovixRaw>)")},
+    };
+    for (const auto& c : c_aCases)
+    {
+        SCOPED_TRACE(c.m_szCase);
+        SLoadedMesh sMesh(c.m_strPath, 6);
+        EXPECT_FALSE(sMesh.m_bResult);
+        EXPECT_NE(sMesh.m_strPrinted.find("<warning>Mesh [" + c.m_strPath +
+                                          "] failed to load (it holds a position or normal that is no "
+                                          "finite number)."),
+                  std::string::npos)
+            << sMesh.m_strPrinted;
+        EXPECT_TRUE(sMesh.Level().m_vVertices.empty());
+        EXPECT_TRUE(sMesh.Level().m_vIndices.empty());
+        SMeshData sPlain;
+        sPlain.m_strFilename = c.m_strPath;
+        EXPECT_FALSE(sPlain.LoadFile());
+        EXPECT_TRUE(sPlain.m_vVertices.empty());
     }
 }
 
@@ -624,8 +709,8 @@ TEST(MeshReaderTest, PlainLoadFindsTheFormatBeforeTheSelector)
         {"text mesh", strText, true, 4, 6},
         {"text mesh whose own name holds a #", cFiles.Write("a#b.gxh", c_szGxhQuad), true, 4, 6},
         {"text mesh with a selector: no file", strText + "#blade", false, 0, 0},
-        {"FBX scene loader, which reads no mesh data", strFbx, false, 0, 0},
-        {"FBX scene loader with a selector", strFbx + "#blade", false, 0, 0},
+        {"FBX scene loader: OBJ text is no FBX scene", strFbx, false, 0, 0},
+        {"FBX scene loader with a selector: no file", strFbx + "#blade", false, 0, 0},
         {"missing file", cFiles.m_cFolder.filePath("none.xml").toStdString() + "#blade", false, 0, 0},
     };
     for (const auto& c : c_aCases)

@@ -1,11 +1,13 @@
-// Fuzz target: an FBX file read by the program's FBX scene loader (the Assimp import module), then
-// every animation stack and camera it lists walked as the tree window's camera views do: each camera
-// made current, evaluated at frames before, inside and after the stack, and loaded into the GL
-// matrices. The first byte chooses the frame step; the rest is the file.
+// Fuzz target: an FBX file read by the program's FBX scene loader (the Assimp import module), its mesh
+// geometry read as a mesh level does (every node, or the nodes named "Twig" when the first byte's top
+// bit is set), then every animation stack and camera it lists walked as the tree window's camera
+// views do: each camera made current, evaluated at frames before, inside and after the stack, and
+// loaded into the GL matrices. The first byte chooses the frame step; the rest is the file.
 
 #include "tests/fuzz/FuzzSupport.h"
 
 #include "assets/FbxSceneLoader.h"
+#include "model/geometry/MeshInfo.h"
 
 #include <algorithm>
 
@@ -26,6 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     if (!pScene || !pScene->ImportScene())
         return 0;
     CFbxSceneLoader& rScene = *pScene;
+    SMeshData sLevel;
+    sLevel.m_strFilename = strPath + ((pData[0] & 128) != 0 ? "#Twig" : "");
+    rScene.ReadMeshData(sLevel);
     const int32_t nStacks = std::min(rScene.GetAnimStackCount(), 4);
     const int32_t nCameras = std::min(rScene.GetCameraCount(), 8);
     for (int32_t nStack = -1; nStack < nStacks; ++nStack)
