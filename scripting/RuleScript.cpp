@@ -693,7 +693,8 @@ void CRuleScript::SetScript(const std::string& strScript)
     }
     lua_State* L = m_pLuaState;
     lua_settop(L, 0);
-    if (luaL_loadbufferx(L, strScript.data(), strScript.size(), "", nullptr) != LUA_OK)
+    // Text only: a model file is outside input, and a precompiled chunk is not checked by the interpreter.
+    if (luaL_loadbufferx(L, strScript.data(), strScript.size(), "", "t") != LUA_OK)
     {
         // The parameters keep their values and places; nothing runs until a text compiles.
         m_setMessages.insert(ToLineForm(PopErrorText(L)));

@@ -10,6 +10,7 @@
 #include "support/HeadlessApp.h"
 
 #include <gtest/gtest.h>
+#include <lua.hpp>
 
 #include <chrono>
 #include <string>
@@ -214,6 +215,32 @@ TEST_F(RuleScriptTest, PrintAndCurveWarningsReachTheConsole)
         EXPECT_EQ(Printed(sCase.m_szScript), sCase.m_szPrinted);
         EXPECT_TRUE(Messages().empty()) << Messages().front();
     }
+}
+
+// A model file may hold any bytes as its script: a precompiled chunk, which the interpreter runs
+// unchecked, is refused like text that does not compile.
+TEST_F(RuleScriptTest, APrecompiledChunkIsRefusedAndDeclaresNothing)
+{
+    lua_State* L = luaL_newstate();
+    ASSERT_EQ(luaL_loadstring(L, "rule('a', 1)"), LUA_OK);
+    std::string strChunk;
+    lua_dump(
+        L,
+        [](lua_State*, const void* p, size_t n, void* pOut)
+        {
+            static_cast<std::string*>(pOut)->append(static_cast<const char*>(p), n);
+            return 0;
+        },
+        &strChunk, 1);
+    lua_close(L);
+    ASSERT_EQ(strChunk.rfind("\x1bLua", 0), 0u);
+
+    m_pRules->SetScript(strChunk);
+    EXPECT_TRUE(RuleNames().empty());
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_NE(Messages()[0].find("binary"), std::string::npos) << Messages()[0];
+    m_pRules->SetScript("rule('a', 1)");
+    EXPECT_EQ(RuleNames(), (std::vector<std::string>{"Rules:a"})) << "the same rule as text runs";
 }
 
 TEST_F(RuleScriptTest, ADisabledScriptCompilesButDoesNotRun)
