@@ -3,6 +3,7 @@
 #include "generators/mesh_detail/MeshDetailNode.h"
 
 #include "eye/EyeProperty.h"
+#include "eye/EyeSysApp.h"
 #include "generators/common/KindRecords.h"
 #include "model/graph/NodeFactory.h"
 #include "model/graph/NodeKindSupport.h"
@@ -266,6 +267,19 @@ bool CMeshDetailNode::IsGeneratorPropertyVisible(EyeProperty* pProperty,
                                                  bool /*bDisplay*/)
 {
     return pProperty != nullptr && pProperty->GetName().find("Forces:") == std::string::npos;
+}
+
+void CMeshDetailNode::GetPropertyTabs(std::vector<SPropertyTab>& vTabs,
+                                      const std::vector<EyeProperty*>* /*pContext*/)
+{
+    vTabs.clear();
+    if (g_pSysApp != nullptr && g_pSysApp->GetEditMode() == 0)
+        vTabs.push_back({"Gen", "Generation:", "", ""});
+    vTabs.push_back({"Mesh", "Mesh:|Placement:|Blend:", "", ""});
+    vTabs.push_back({"Orientation", "Placement:", "", ""});
+    vTabs.push_back({"Blend", "Blend:", "", ""});
+    vTabs.push_back({"Material", "Material:", "", ""});
+    vTabs.push_back({"LOD", "Dynamic LOD:", "", ""});
 }
 
 void CMeshDetailNode::Compute()

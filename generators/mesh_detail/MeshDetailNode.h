@@ -84,6 +84,9 @@ class CMeshDetailNode : public CNode
     // Generator rows: "Forces:" rows are hidden.
     bool IsGeneratorPropertyVisible(EyeProperty* pProperty, const TGeneratorProperties& vGeneratorProperties,
                                     bool bDisplay) override;
+    // "Gen" (generator edit mode only), "Mesh", "Orientation", "Blend", "Material", "LOD".
+    void GetPropertyTabs(std::vector<SPropertyTab>& vTabs,
+                         const std::vector<EyeProperty*>* pContext) override;
 
     // ---- Compute pass and levels of detail -----------------------------------------------------------
     // Stores changed node rows as edits (CNode::Compute), then applies each changed record's own effect:

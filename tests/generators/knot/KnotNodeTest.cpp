@@ -9,7 +9,7 @@
 
 #include "eye/EyeBezierSpline.h"
 
-#include <QRegularExpression>
+#include <QRegExp>
 
 #include <cfloat>
 
@@ -298,10 +298,8 @@ bool TabShows(CGrovixBaseObject& rObject, const std::string& strTab, const std::
     rObject.GetPropertyTabs(vTabs, nullptr);
     for (const SPropertyTab& rTab : vTabs)
         if (rTab.m_strTabName == strTab)
-            return QRegularExpression(QString::fromStdString(rTab.m_strFilter),
-                                      QRegularExpression::CaseInsensitiveOption)
-                .match(QString::fromStdString(strRow))
-                .hasMatch();
+            return QRegExp(QString::fromStdString(rTab.m_strFilter), Qt::CaseInsensitive)
+                       .indexIn(QString::fromStdString(strRow)) >= 0;
     ADD_FAILURE() << "no tab " << strTab;
     return false;
 }

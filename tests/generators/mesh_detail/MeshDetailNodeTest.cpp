@@ -12,10 +12,12 @@
 
 namespace
 {
-// Generator table rows get their cells while it lives.
+// Stands in for the application while it lives: an edit mode; generator table rows get their cells.
 class CMeshDetailTestApp : public CStandInApp
 {
   public:
+    int GetEditMode() override { return m_nEditMode; }
+    int m_nEditMode = 0;
     EyeProperty* CreateRowProperty(int nType, EyePropertyContainer* pOwner, const std::string& strName,
                                    bool /*bPersistent*/) override
     {
@@ -262,5 +264,26 @@ TEST(MeshDetailRows, ForcesAndChildCountRowsStayHidden)
     ASSERT_NE(pChildren, nullptr);
     EXPECT_FALSE(pDetail->ShowsProperty(pChildren));
     EXPECT_TRUE(pDetail->ShowsProperty(FindRow(*pDetail, "Blend:Flatten")));
+}
+// The tab list starts with "Gen" only in generator edit mode; "Material" holds the material list, whose
+// label puts it in the Material group.
+TEST(MeshDetailRows, TabsByEditMode)
+{
+    CMeshDetailTestApp cApp;
+    CMeshDetailNode cDetail;
+    for (int nMode : {0, 1, 2})
+    {
+        SCOPED_TRACE(nMode);
+        cApp.m_nEditMode = nMode;
+        std::vector<SPropertyTab> vTabs = {{"stale", "", "", ""}};
+        cDetail.GetPropertyTabs(vTabs, nullptr);
+        std::vector<std::string> vNames;
+        for (const SPropertyTab& rTab : vTabs)
+            vNames.push_back(rTab.m_strTabName);
+        std::vector<std::string> vExpected = {"Mesh", "Orientation", "Blend", "Material", "LOD"};
+        if (nMode == 0)
+            vExpected.insert(vExpected.begin(), "Gen");
+        EXPECT_EQ(vNames, vExpected);
+    }
 }
 } // namespace
