@@ -4,8 +4,8 @@
 
 #include "generators/knot/KnotNode.h"
 #include "generators/common/KindRecords.h"
-#include "model/graph/GeneratorPropertyAccess.h"
 #include "tests/generators/branch/BranchTestSupport.h"
+#include "tests/generators/common/KindRowsSupport.h"
 
 #include "eye/EyeBezierSpline.h"
 
@@ -15,23 +15,7 @@
 
 namespace
 {
-// Stands in for the application while it lives: an edit mode and the undo steps asked for; generator
-// table rows get their cells.
-class CKnotTestApp : public CStandInApp
-{
-  public:
-    int GetEditMode() override { return m_nEditMode; }
-    void AddUndo(EyeBase*, const std::string& strAction, bool) override { m_vUndo.push_back(strAction); }
-    EyeProperty* CreateRowProperty(int nType, EyePropertyContainer* pOwner, const std::string& strName,
-                                   bool /*bPersistent*/) override
-    {
-        return dynamic_cast<CGenerator*>(pOwner) != nullptr
-                   ? CreateGeneratorRowProperty(nType, pOwner, strName)
-                   : nullptr;
-    }
-    int m_nEditMode = 0;
-    std::vector<std::string> m_vUndo;
-};
+using KindRowsTest::CKindRowsApp;
 
 // A trunk with three knots on it.
 struct SKnotModel : BranchTest::SBranchModel
@@ -45,14 +29,6 @@ struct SKnotModel : BranchTest::SBranchModel
     CKnotNode* Knot(size_t i) const { return static_cast<CKnotNode*>(pKnots->GetNodes().at(i)); }
     CGenerator* pKnots = nullptr;
 };
-
-EyeProperty* FindRow(EyePropertyContainer& rOwner, const std::string& strName)
-{
-    for (size_t i = 0; i < rOwner.GetPropertyCount(); ++i)
-        if (rOwner.GetProperty(i)->GetName() == strName)
-            return rOwner.GetProperty(i);
-    return nullptr;
-}
 
 constexpr float c_fKnotMax = FLT_MAX;
 
@@ -117,22 +93,10 @@ const SKnotRowCase c_aKnotRows[] = {
 
 TEST(KnotSchema, GeneratorCreatesItsRowsAfterTheSeedsInOrderWithTheirSettings)
 {
-    CKnotTestApp cApp;
+    CKindRowsApp cApp;
     SKnotModel tree;
-    std::vector<std::string> vNames;
-    for (size_t i = 0; i < tree.pKnots->GetPropertyCount(); ++i)
-        vNames.push_back(tree.pKnots->GetProperty(i)->GetName());
-    const auto itSeeds = std::find(vNames.begin(), vNames.end(), "Random Seeds:Generation");
-    ASSERT_NE(itSeeds, vNames.end());
-    const std::vector<std::string> vSeeds(itSeeds, itSeeds + 5);
-    EXPECT_EQ(vSeeds, (std::vector<std::string>{"Random Seeds:Generation", "Random Seeds:Forces",
-                                                "Random Seeds:Geometry", "Random Seeds:LOD",
-                                                "Random Seeds:Randomize all"}));
-    // The rows of the material lists' own rows ("Material:Inner:0:Material" ...) aside.
-    std::vector<std::string> vRows;
-    for (auto it = itSeeds + 5; it != vNames.end(); ++it)
-        if (!std::regex_search(*it, std::regex(":[0-9]+:")))
-            vRows.push_back(*it);
+    const std::vector<std::string> vRows =
+        KindRowsTest::RowsAfterSeeds(*tree.pKnots, "Random Seeds:Geometry", "Random Seeds:LOD");
     std::vector<std::string> vExpected;
     for (const SKnotRowCase& c : c_aKnotRows)
         vExpected.push_back(c.szName);
@@ -186,7 +150,7 @@ TEST(KnotSchema, GeneratorCreatesItsRowsAfterTheSeedsInOrderWithTheirSettings)
 // both slots read "none" after a compute, while a new knot starts with 0 in both.
 TEST(KnotSchema, MaterialListsKeepTheirDrawnPatchInTheirOwnSlot)
 {
-    CKnotTestApp cApp;
+    CKindRowsApp cApp;
     CKnotNode cFresh;
     EXPECT_EQ(cFresh.GetSecondValueByRow(0), 0);
     EXPECT_EQ(cFresh.GetSecondValueByRow(1), 0);
@@ -214,7 +178,7 @@ TEST(KnotSchema, MaterialListsKeepTheirDrawnPatchInTheirOwnSlot)
 // "Outer:Noise:Seed" varies per knot by default; the node-level UV styles offer "Generated" first.
 TEST(KnotSchema, NoiseSeedVariesPerKnotAndNodeUvStylesFollowTheGenerator)
 {
-    CKnotTestApp cApp;
+    CKindRowsApp cApp;
     SKnotModel tree;
     ASSERT_TRUE(tree.Compute());
     ASSERT_EQ(tree.pKnots->GetNodes().size(), 3u);
@@ -229,7 +193,7 @@ TEST(KnotSchema, NoiseSeedVariesPerKnotAndNodeUvStylesFollowTheGenerator)
     for (const char* szRow : {"Inner:UV:Style", "Core:UV:Style"})
     {
         SCOPED_TRACE(szRow);
-        EyeProperty* pRow = FindRow(*pKnot, szRow);
+        EyeProperty* pRow = pKnot->FindProperty(szRow);
         ASSERT_NE(pRow, nullptr);
         std::vector<std::string> vNames;
         std::vector<int32_t> vValues;
@@ -255,29 +219,13 @@ TEST(KnotSchema, ANodeRowChangeInvalidatesByItsRecord)
         {CKnotNode::eLightmapInner, 'n'},   {CKnotNode::eLodSliceSegments, '-'},
         {CKnotNode::eLodRingSegments, '-'},
     };
-    CKnotTestApp cApp;
+    CKindRowsApp cApp;
     for (const SChangeCase& c : aCases)
     {
         SCOPED_TRACE(c.nRecord);
         SKnotModel tree;
         ASSERT_TRUE(tree.Compute());
-        CKnotNode* pKnot = tree.Knot(0);
-        pKnot->RefreshNodeProperties();
-        ASSERT_TRUE(pKnot->m_bHasNodeProperties);
-        ASSERT_FALSE(pKnot->m_bNeedsCompute);
-        ASSERT_FALSE(pKnot->m_bNeedsGeometry);
-        const SPropertyRecord& rRecord = pKnot->GetPropertyRecords()[static_cast<size_t>(c.nRecord)];
-        EyeProperty* pProperty = FindRow(*pKnot, rRecord.m_strName);
-        ASSERT_NE(pProperty, nullptr);
-        if (pProperty->IsSplineProperty())
-            static_cast<CSplineProperty*>(pProperty)->SetValue(0.5f);
-        else if (rRecord.m_eType == EyeProperty::eInteger)
-            pProperty->SetInt(pProperty->GetInt() == 2 ? 1 : 2);
-        else
-            pProperty->SetReal(0.75);
-        pKnot->EyePropertyContainer::Update();
-        EXPECT_EQ(pKnot->m_bNeedsCompute, c.cChange == 'n');
-        EXPECT_EQ(pKnot->m_bNeedsGeometry, c.cChange != '-');
+        KindRowsTest::ExpectRowChangeEffect(*tree.Knot(0), c.nRecord, c.cChange);
     }
 }
 
@@ -306,7 +254,7 @@ bool TabShows(CGrovixBaseObject& rObject, const std::string& strTab, const std::
 
 TEST(KnotRows, TabsByEditModeAndTheRowsEachShows)
 {
-    CKnotTestApp cApp;
+    CKindRowsApp cApp;
     CKnotNode cKnot;
     for (int nMode : {0, 1, 2})
     {
@@ -341,7 +289,7 @@ TEST(KnotRows, TabsByEditModeAndTheRowsEachShows)
 
 TEST(KnotRows, ResolutionForcesAndChildCountRowsStayHidden)
 {
-    CKnotTestApp cApp;
+    CKindRowsApp cApp;
     SKnotModel tree;
     CNode* pTemplate = tree.pKnots->GetTemplateNode();
     const TGeneratorProperties& vProperties = tree.pKnots->GetDerivedProperties();
@@ -366,7 +314,7 @@ TEST(KnotRows, ResolutionForcesAndChildCountRowsStayHidden)
                               SRowCase{"Core:Size %", true}})
     {
         SCOPED_TRACE(c.szRow);
-        EyeProperty* pRow = FindRow(*pKnot, c.szRow);
+        EyeProperty* pRow = pKnot->FindProperty(c.szRow);
         ASSERT_NE(pRow, nullptr);
         EXPECT_EQ(pKnot->ShowsProperty(pRow), c.bShown);
     }
@@ -379,7 +327,7 @@ TEST(KnotRows, LightmapResetRestoresTheThreeWeights)
     for (bool bEdited : {false, true})
     {
         SCOPED_TRACE(bEdited);
-        CKnotTestApp cApp;
+        CKindRowsApp cApp;
         CKnotNode cKnot;
         if (bEdited)
         {
@@ -392,7 +340,7 @@ TEST(KnotRows, LightmapResetRestoresTheThreeWeights)
         EXPECT_TRUE(cKnot.m_aNodeValues[CKnotNode::eLightmapCore].IsUnedited());
     }
 
-    CKnotTestApp cApp;
+    CKindRowsApp cApp;
     SKnotModel tree;
     const TGeneratorProperties& vProperties = tree.pKnots->GetDerivedProperties();
     const float afDefaults[] = {1.0f, 0.0f, 0.25f};
@@ -423,14 +371,14 @@ TEST(KnotRows, LightmapResetRestoresTheThreeWeights)
 // The level-of-detail pass weighs a knot by its "Dynamic LOD:Weight", with the node's own edit.
 TEST(KnotLod, WeightFollowsTheGeneratorAndTheNodesEdit)
 {
-    CKnotTestApp cApp;
+    CKindRowsApp cApp;
     SKnotModel tree;
     tree.SetCurve(tree.pKnots, "Dynamic LOD:Weight", 0.4f);
     ASSERT_TRUE(tree.Compute());
     CKnotNode* pKnot = tree.Knot(0);
     EXPECT_FLOAT_EQ(pKnot->GetLodScale(2), 0.4f);
     pKnot->RefreshNodeProperties();
-    EyeProperty* pRow = FindRow(*pKnot, "Dynamic LOD:Weight");
+    EyeProperty* pRow = pKnot->FindProperty("Dynamic LOD:Weight");
     ASSERT_NE(pRow, nullptr);
     // The node row is an offset on the generated value.
     pRow->SetReal(0.7);

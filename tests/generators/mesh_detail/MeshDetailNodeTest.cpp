@@ -4,28 +4,14 @@
 
 #include "generators/mesh_detail/MeshDetailNode.h"
 #include "generators/common/KindRecords.h"
-#include "model/graph/GeneratorPropertyAccess.h"
 #include "tests/generators/branch/BranchTestSupport.h"
+#include "tests/generators/common/KindRowsSupport.h"
 
 #include <cfloat>
-#include <regex>
 
 namespace
 {
-// Stands in for the application while it lives: an edit mode; generator table rows get their cells.
-class CMeshDetailTestApp : public CStandInApp
-{
-  public:
-    int GetEditMode() override { return m_nEditMode; }
-    int m_nEditMode = 0;
-    EyeProperty* CreateRowProperty(int nType, EyePropertyContainer* pOwner, const std::string& strName,
-                                   bool /*bPersistent*/) override
-    {
-        return dynamic_cast<CGenerator*>(pOwner) != nullptr
-                   ? CreateGeneratorRowProperty(nType, pOwner, strName)
-                   : nullptr;
-    }
-};
+using KindRowsTest::CKindRowsApp;
 
 // A trunk with two mesh details on it.
 struct SMeshDetailModel : BranchTest::SBranchModel
@@ -42,14 +28,6 @@ struct SMeshDetailModel : BranchTest::SBranchModel
     }
     CGenerator* pDetails = nullptr;
 };
-
-EyeProperty* FindRow(EyePropertyContainer& rOwner, const std::string& strName)
-{
-    for (size_t i = 0; i < rOwner.GetPropertyCount(); ++i)
-        if (rOwner.GetProperty(i)->GetName() == strName)
-            return rOwner.GetProperty(i);
-    return nullptr;
-}
 
 constexpr float c_fDetailMax = FLT_MAX;
 
@@ -116,23 +94,10 @@ const SDetailRowCase c_aDetailRows[] = {
 
 TEST(MeshDetailSchema, GeneratorCreatesItsRowsAfterTheSeedsInOrderWithTheirSettings)
 {
-    CMeshDetailTestApp cApp;
+    CKindRowsApp cApp;
     SMeshDetailModel tree;
-    std::vector<std::string> vNames;
-    for (size_t i = 0; i < tree.pDetails->GetPropertyCount(); ++i)
-        vNames.push_back(tree.pDetails->GetProperty(i)->GetName());
-    const auto itSeeds = std::find(vNames.begin(), vNames.end(), "Random Seeds:Generation");
-    ASSERT_NE(itSeeds, vNames.end());
-    ASSERT_GE(vNames.end() - itSeeds, 5);
-    EXPECT_EQ(
-        std::vector<std::string>(itSeeds, itSeeds + 5),
-        (std::vector<std::string>{"Random Seeds:Generation", "Random Seeds:Forces", "Random Seeds:Geometry",
-                                  "Random Seeds:LOD", "Random Seeds:Randomize all"}));
-    // The rows of the material list's own rows ("Mesh:Material:0:Material" ...) aside.
-    std::vector<std::string> vRows;
-    for (auto it = itSeeds + 5; it != vNames.end(); ++it)
-        if (!std::regex_search(*it, std::regex(":[0-9]+:")))
-            vRows.push_back(*it);
+    const std::vector<std::string> vRows =
+        KindRowsTest::RowsAfterSeeds(*tree.pDetails, "Random Seeds:Geometry", "Random Seeds:LOD");
     std::vector<std::string> vExpected;
     for (const SDetailRowCase& c : c_aDetailRows)
         vExpected.push_back(c.szName);
@@ -191,7 +156,7 @@ TEST(MeshDetailSchema, GeneratorCreatesItsRowsAfterTheSeedsInOrderWithTheirSetti
 // while the generator's drawn value stays apart from it.
 TEST(MeshDetailSchema, ResettingTheMaterialEditClearsTheMeshOverride)
 {
-    CMeshDetailTestApp cApp;
+    CKindRowsApp cApp;
     SMeshDetailModel tree;
     ASSERT_TRUE(tree.Compute());
     ASSERT_EQ(tree.pDetails->GetNodes().size(), 2u);
@@ -221,34 +186,19 @@ TEST(MeshDetailSchema, ANodeRowChangeInvalidatesByItsRecord)
         {CMeshDetailNode::eUseActualSize, 'n'}, {CMeshDetailNode::eBlendNormals, 'n'},
         {CMeshDetailNode::eLodWeight, 'n'},
     };
-    CMeshDetailTestApp cApp;
+    CKindRowsApp cApp;
     for (const SChangeCase& c : aCases)
     {
         SCOPED_TRACE(c.nRecord);
         SMeshDetailModel tree;
         ASSERT_TRUE(tree.Compute());
-        CMeshDetailNode* pDetail = tree.Detail(0);
-        pDetail->RefreshNodeProperties();
-        ASSERT_FALSE(pDetail->m_bNeedsCompute);
-        ASSERT_FALSE(pDetail->m_bNeedsGeometry);
-        const SPropertyRecord& rRecord = pDetail->GetPropertyRecords()[static_cast<size_t>(c.nRecord)];
-        EyeProperty* pProperty = FindRow(*pDetail, rRecord.m_strName);
-        ASSERT_NE(pProperty, nullptr);
-        if (pProperty->IsSplineProperty())
-            static_cast<CSplineProperty*>(pProperty)->SetValue(0.5f);
-        else if (rRecord.m_eType == EyeProperty::eReal)
-            pProperty->SetReal(0.75);
-        else
-            pProperty->SetInt(2);
-        pDetail->EyePropertyContainer::Update();
-        EXPECT_EQ(pDetail->m_bNeedsCompute, c.cChange == 'n');
-        EXPECT_EQ(pDetail->m_bNeedsGeometry, c.cChange != '-');
+        KindRowsTest::ExpectRowChangeEffect(*tree.Detail(0), c.nRecord, c.cChange);
     }
 }
 
 TEST(MeshDetailRows, ForcesAndChildCountRowsStayHidden)
 {
-    CMeshDetailTestApp cApp;
+    CKindRowsApp cApp;
     SMeshDetailModel tree;
     CNode* pTemplate = tree.pDetails->GetTemplateNode();
     const TGeneratorProperties& vProperties = tree.pDetails->GetDerivedProperties();
@@ -260,16 +210,16 @@ TEST(MeshDetailRows, ForcesAndChildCountRowsStayHidden)
     ASSERT_TRUE(tree.Compute());
     CMeshDetailNode* pDetail = tree.Detail(0);
     pDetail->RefreshNodeProperties();
-    EyeProperty* pChildren = FindRow(*pDetail, "Common:Number of children");
+    EyeProperty* pChildren = pDetail->FindProperty("Common:Number of children");
     ASSERT_NE(pChildren, nullptr);
     EXPECT_FALSE(pDetail->ShowsProperty(pChildren));
-    EXPECT_TRUE(pDetail->ShowsProperty(FindRow(*pDetail, "Blend:Flatten")));
+    EXPECT_TRUE(pDetail->ShowsProperty(pDetail->FindProperty("Blend:Flatten")));
 }
 // The tab list starts with "Gen" only in generator edit mode; "Material" holds the material list, whose
 // label puts it in the Material group.
 TEST(MeshDetailRows, TabsByEditMode)
 {
-    CMeshDetailTestApp cApp;
+    CKindRowsApp cApp;
     CMeshDetailNode cDetail;
     for (int nMode : {0, 1, 2})
     {
