@@ -3,15 +3,18 @@
 // rows their cells, the rows a generator creates after its seeds, and the invalidation a changed node row
 // asks for.
 
+#include "generators/common/KindRecords.h"
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorPropertyAccess.h"
 #include "model/graph/Node.h"
+#include "model/graph/SplineProperty.h"
 #include "support/StandInApp.h"
 #include "tests/generators/common/NodeEditSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <regex>
 #include <string>
 #include <vector>
@@ -75,5 +78,33 @@ inline void ExpectRowChangeEffect(CNode& rNode, int32_t nRecord, char cChange)
     NodeEditTest::EditNodeRow(pRow, &rNode);
     EXPECT_EQ(rNode.m_bNeedsCompute, cChange == 'n');
     EXPECT_EQ(rNode.m_bNeedsGeometry, cChange != '-');
+}
+// Checks a generator's curve row against its record's settings: its defaults, its range (which also
+// clamps what the property bar sets) and the presets of its first parent and profile curves (null: no
+// such curve).
+inline void ExpectCurveRow(CSplineProperty& rCurve, const SPropertyRecord& rRecord, float fDefault,
+                           float fVariance, float fMin, float fMax, const char* szParent,
+                           const char* szProfile)
+{
+    EXPECT_FLOAT_EQ(rCurve.m_fValue, fDefault);
+    EXPECT_FLOAT_EQ(rCurve.m_fVariance, fVariance);
+    EXPECT_FLOAT_EQ(rRecord.m_fMin, fMin);
+    EXPECT_FLOAT_EQ(rRecord.m_fMax, fMax);
+    if (fMin > -FLT_MAX)
+    {
+        rCurve.SetValue(fMin - 1.0f);
+        EXPECT_FLOAT_EQ(rCurve.m_fValue, fMin);
+    }
+    if (fMax < 1.0e6f)
+    {
+        rCurve.SetValue(fMax + 1.0f);
+        EXPECT_FLOAT_EQ(rCurve.m_fValue, fMax);
+    }
+    EXPECT_EQ(rRecord.m_bParentCurves, szParent != nullptr);
+    if (szParent != nullptr)
+        EXPECT_EQ(rRecord.m_nParentCurvePreset, KindCurvePreset(szParent));
+    EXPECT_EQ(rRecord.m_bProfileCurve, szProfile != nullptr);
+    if (szProfile != nullptr)
+        EXPECT_EQ(rRecord.m_nProfilePreset, KindCurvePreset(szProfile));
 }
 } // namespace KindRowsTest

@@ -121,28 +121,8 @@ TEST(KnotSchema, GeneratorCreatesItsRowsAfterTheSeedsInOrderWithTheirSettings)
             EXPECT_EQ(pRow->GetInt(), static_cast<int>(c.fDefault));
             continue;
         }
-        CSplineProperty* pCurve = static_cast<CSplineProperty*>(pRow);
-        EXPECT_FLOAT_EQ(pCurve->m_fValue, c.fDefault);
-        EXPECT_FLOAT_EQ(pCurve->m_fVariance, c.fVariance);
-        EXPECT_FLOAT_EQ(itRecord->m_fMin, c.fMin);
-        EXPECT_FLOAT_EQ(itRecord->m_fMax, c.fMax);
-        // The range clamps what the property bar sets.
-        if (c.fMin > -c_fKnotMax)
-        {
-            pCurve->SetValue(c.fMin - 1.0f);
-            EXPECT_FLOAT_EQ(pCurve->m_fValue, c.fMin);
-        }
-        if (c.fMax < 1.0e6f)
-        {
-            pCurve->SetValue(c.fMax + 1.0f);
-            EXPECT_FLOAT_EQ(pCurve->m_fValue, c.fMax);
-        }
-        EXPECT_EQ(itRecord->m_bParentCurves, c.szParent != nullptr);
-        if (c.szParent != nullptr)
-            EXPECT_EQ(itRecord->m_nParentCurvePreset, KindCurvePreset(c.szParent));
-        EXPECT_EQ(itRecord->m_bProfileCurve, c.szProfile != nullptr);
-        if (c.szProfile != nullptr)
-            EXPECT_EQ(itRecord->m_nProfilePreset, KindCurvePreset(c.szProfile));
+        KindRowsTest::ExpectCurveRow(*static_cast<CSplineProperty*>(pRow), *itRecord, c.fDefault, c.fVariance,
+                                     c.fMin, c.fMax, c.szParent, c.szProfile);
     }
 }
 
