@@ -348,6 +348,33 @@ TEST(KnotRows, LightmapResetRestoresTheThreeWeights)
     }
 }
 
+// A generator edit of a level-of-detail row hands the new value to the knots without computing them
+// again; a shape row recomputes them.
+TEST(KnotLod, GeneratorEditsOfTheLodRowsOnlyReachTheNodes)
+{
+    struct SEditCase
+    {
+        const char* szRow;
+        bool bComputes;
+    };
+    CKindRowsApp cApp;
+    for (const SEditCase& c :
+         {SEditCase{"Dynamic LOD:Weight", false}, SEditCase{"Dynamic LOD:Slice segments", false},
+          SEditCase{"Dynamic LOD:Ring segments", false}, SEditCase{"Outer:Size", true}})
+    {
+        SCOPED_TRACE(c.szRow);
+        SKnotModel tree;
+        ASSERT_TRUE(tree.Compute());
+        ASSERT_FALSE(tree.Knot(0)->m_bNeedsCompute || tree.Knot(0)->m_bNeedsGeometry);
+        tree.SetCurve(tree.pKnots, c.szRow, 0.4f);
+        EXPECT_EQ(tree.Knot(0)->m_bNeedsCompute || tree.Knot(0)->m_bNeedsGeometry, c.bComputes);
+    }
+    SKnotModel tree;
+    ASSERT_TRUE(tree.Compute());
+    tree.SetCurve(tree.pKnots, "Dynamic LOD:Weight", 0.4f);
+    EXPECT_FLOAT_EQ(tree.Knot(2)->GetLodScale(1), 0.4f);
+}
+
 // The level-of-detail pass weighs a knot by its "Dynamic LOD:Weight", with the node's own edit.
 TEST(KnotLod, WeightFollowsTheGeneratorAndTheNodesEdit)
 {

@@ -177,6 +177,26 @@ TEST(MeshDetailSchema, ANodeRowChangeInvalidatesByItsRecord)
     }
 }
 
+// A generator edit of the weight or the mesh-index profile reaches the details without computing them
+// again.
+TEST(MeshDetailSchema, GeneratorEditsOfTheLodRowsOnlyReachTheNodes)
+{
+    CKindRowsApp cApp;
+    for (const char* szRow : {"Dynamic LOD:Weight", "Dynamic LOD:Mesh index"})
+    {
+        SCOPED_TRACE(szRow);
+        SMeshDetailModel tree;
+        ASSERT_TRUE(tree.Compute());
+        tree.SetCurve(tree.pDetails, szRow, 0.4f);
+        EXPECT_FALSE(tree.Detail(0)->m_bNeedsCompute);
+        EXPECT_FALSE(tree.Detail(0)->m_bNeedsGeometry);
+    }
+    SMeshDetailModel tree;
+    ASSERT_TRUE(tree.Compute());
+    tree.SetCurve(tree.pDetails, "Dynamic LOD:Weight", 0.4f);
+    EXPECT_FLOAT_EQ(tree.Detail(1)->GetLodScale(1), 0.4f);
+}
+
 TEST(MeshDetailRows, ForcesAndChildCountRowsStayHidden)
 {
     CKindRowsApp cApp;
