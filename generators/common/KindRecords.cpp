@@ -89,6 +89,7 @@ void WriteKindRecord(const SKindRecordRow& rRow, SPropertyRecord& rRecord)
     rRecord.m_bClampPosition = Has('Q');
     rRecord.m_bPlainBoolean = Has('P');
     rRecord.m_bPersistent = !Has('x');
+    rRecord.m_bKeepAssigning = Has('O');
 }
 
 void WriteKindRecords(const SKindRecordRow* pRows, size_t nRows, int32_t nRecordCount,

@@ -19,7 +19,8 @@ class CSplineProperty;
 // property bar when the node is selected, H after-compute hook, n no Variance, v no Value, Z
 // level-of-detail curve, L resolution curve, S a seed value, M material choices, U UV-patch column,
 // X displacement sources, C a change invalidates the child generators' placements, K clamp the
-// profile, Q clamp the position, P plain Boolean at node level, x not saved.
+// profile, Q clamp the position, P plain Boolean at node level, x not saved, O a generator edit changes
+// only the level of detail (its value reaches the nodes without a compute).
 // The most bones one node makes: the maximum of the kinds' "Physics:Bones" rows, also when a damaged
 // value or a curve asks for more.
 constexpr int32_t c_nMostBonesPerNode = 100000;

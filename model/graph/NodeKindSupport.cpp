@@ -2,6 +2,7 @@
 
 #include "eye/EyeSysApp.h"
 #include "eye/EyeTexture.h"
+#include "model/graph/Node.h"
 
 #include <map>
 #include <mutex>
@@ -28,7 +29,9 @@ EyeTexture* BindKindIcon(const char* szRelativeFile)
         }
         pIcon = rpIcon;
     }
-    pIcon->Bind();
+    // A kind whose image is missing shows the plain icon every node has, not an unbound texture.
+    if (!pIcon->Bind())
+        GetDefaultNodeIconTexture();
     return pIcon;
 }
 

@@ -45,7 +45,8 @@ template <class TNode> CNode** CreateNodeArray(int32_t nCount)
 
 // The icon image of the file (relative to the application folder, e.g. "/../app_data/x.tga"), bound to
 // GL_TEXTURE_2D. Each file is read once for the program's life, also when it is missing, so that a
-// missing image is not looked for on every draw. Nodes of one pass may ask at the same time.
+// missing image is not looked for on every draw; a missing image leaves the plain node icon bound
+// (GetDefaultNodeIconTexture). Nodes of one pass may ask at the same time.
 EyeTexture* BindKindIcon(const char* szRelativeFile);
 // Gives every icon back and deletes their textures: called while the GL context they were made in is
 // current (the main window's close), so that none is left to a context that no longer exists.

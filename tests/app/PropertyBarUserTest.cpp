@@ -7,6 +7,7 @@
 
 #include "UrlCatcher.h"
 #include "assets/Assets.h"
+#include "editors/GenerationEditor.h"
 #include "editors/PropertyBar.h"
 #include "editors/PropertyRow.h"
 #include "editors/PropertyRowCurve.h"
@@ -1468,4 +1469,113 @@ TEST_F(PropertyBarUserTest, ARowPasteOfAWholeObjectCopyTakesOnlyTheRowsValue)
                 << "undone";
         }
     }
+}
+
+// A knot and a mesh detail added under the trunk from the generation editor show their own rows in the
+// bar (the resolution curve hidden, the material list under its label); a typed "Outer:Size" is one
+// step that Ctrl+Z takes back, and a saved value comes back when the model is opened again.
+TEST_F(PropertyBarUserTest, KnotAndMeshDetailRowsTypeUndoAndOpenAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenBroadleaf());
+    CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
+    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
+    ASSERT_TRUE(WaitForTree(rModel));
+    CGenerator* pTrunk = FindGenerator(rModel, "Trunk");
+    ASSERT_NE(pTrunk, nullptr);
+    CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
+    ASSERT_NE(pEditor, nullptr);
+    auto AddUnderTrunk = [&](const std::string& strKind) -> CGenerator*
+    {
+        int nIndex = -1;
+        for (uint32_t i = 0; i < rModel.GetNodeTemplateCount(); ++i)
+            if (CNode* pTemplate = rModel.GetNodeTemplate(i);
+                pTemplate != nullptr && pTemplate->GetClassName() == strKind)
+                nIndex = int(i);
+        EXPECT_GE(nIndex, 0) << strKind;
+        EXPECT_TRUE(Select(rModel, {pTrunk}));
+        pEditor->AddDefaultGenerator(nIndex);
+        pTreeWindow->FlushPendingUndo();
+        std::vector<CGenerator*> vSelected;
+        rModel.GetSelectedGenerators(vSelected);
+        return vSelected.size() == 1 ? vSelected.front() : nullptr;
+    };
+    CGenerator* pDetails = AddUnderTrunk("MeshDetail");
+    ASSERT_NE(pDetails, nullptr);
+    const std::string strDetails = pDetails->GetName();
+    CGenerator* pKnots = AddUnderTrunk("Knot");
+    ASSERT_NE(pKnots, nullptr);
+    const std::string strKnots = pKnots->GetName();
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_FALSE(pKnots->GetNodes().empty());
+
+    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+
+    ASSERT_TRUE(Select(rModel, {pKnots}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Row(pBar, "Outer:Size") != nullptr; }, 5000));
+    EXPECT_NE(dynamic_cast<CGxiSpline*>(Row(pBar, "Outer:Size")), nullptr);
+    EXPECT_NE(Row(pBar, "Core:UV:Style"), nullptr);
+    EXPECT_EQ(Row(pBar, "Segments:Resolution"), nullptr);
+    auto* pSize = dynamic_cast<CSplineProperty*>(pKnots->FindProperty("Outer:Size"));
+    ASSERT_NE(pSize, nullptr);
+    EXPECT_FLOAT_EQ(pSize->m_fValue, 0.25f);
+
+    auto TypeSize = [&](const char* szValue)
+    {
+        CDoubleSpinBox* pSpin = ShowSpinBox(pBar, "Outer:Size");
+        ASSERT_NE(pSpin, nullptr);
+        Activate();
+        pSpin->setFocus();
+        pSpin->selectAll();
+        QTest::keyClicks(pSpin, szValue);
+        QTest::keyClick(pSpin, Qt::Key_Return);
+    };
+    pTreeWindow->FlushPendingUndo();
+    const size_t nSteps = pTreeWindow->m_vUndo.size();
+    ASSERT_NO_FATAL_FAILURE(TypeSize("0.6"));
+    EXPECT_FLOAT_EQ(pSize->m_fValue, 0.6f);
+    ASSERT_TRUE(WaitForTree(rModel));
+    pTreeWindow->FlushPendingUndo();
+    EXPECT_EQ(pTreeWindow->m_vUndo.size(), nSteps + 1);
+    Activate();
+    QTest::keyClick(m_pWindow.get(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(WaitForTree(rModel));
+    pKnots = FindGenerator(rModel, strKnots);
+    ASSERT_NE(pKnots, nullptr);
+    pSize = dynamic_cast<CSplineProperty*>(pKnots->FindProperty("Outer:Size"));
+    ASSERT_NE(pSize, nullptr);
+    EXPECT_FLOAT_EQ(pSize->m_fValue, 0.25f);
+
+    // A value typed again is saved with the model and read back from the file.
+    ASSERT_TRUE(Select(rModel, {pKnots}));
+    ASSERT_NO_FATAL_FAILURE(TypeSize("0.45"));
+    ASSERT_TRUE(WaitForTree(rModel));
+
+    pDetails = FindGenerator(rModel, strDetails);
+    ASSERT_NE(pDetails, nullptr);
+    ASSERT_TRUE(Select(rModel, {pDetails}));
+    // The bar showed one object already: wait for the mesh detail's own rows.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Row(pBar, "Blend:Vertex:Style") != nullptr; }, 5000));
+    EXPECT_NE(Row(pBar, "Material:Material"), nullptr);
+    EXPECT_EQ(Row(pBar, "Forces:Allow forces"), nullptr);
+    const QString strPath = QDir(m_cModels.path()).filePath("Broadleaf.gxm");
+    ASSERT_TRUE(m_pWindow->Save());
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(strPath, true, false));
+    }
+    CTreeWindow* pReopened = m_pWindow->GetCurrentTreeWindow(true);
+    ASSERT_NE(pReopened, nullptr);
+    ASSERT_NE(pReopened, pTreeWindow);
+    CTreeModel& rReopened = pReopened->m_cTreeModel;
+    ASSERT_TRUE(WaitForTree(rReopened));
+    CGenerator* pReadKnots = FindGenerator(rReopened, strKnots);
+    CGenerator* pReadDetails = FindGenerator(rReopened, strDetails);
+    ASSERT_TRUE(pReadKnots && pReadDetails);
+    auto* pReadSize = dynamic_cast<CSplineProperty*>(pReadKnots->FindProperty("Outer:Size"));
+    ASSERT_NE(pReadSize, nullptr);
+    EXPECT_FLOAT_EQ(pReadSize->m_fValue, 0.45f);
+    EXPECT_EQ(pReadKnots->GetNodes().size(), pKnots->GetNodes().size());
+    auto* pNormals = dynamic_cast<CSplineProperty*>(pReadDetails->FindProperty("Blend:Normals"));
+    ASSERT_NE(pNormals, nullptr);
+    EXPECT_FLOAT_EQ(pNormals->m_fValue, 0.1f);
 }
