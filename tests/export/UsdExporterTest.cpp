@@ -616,6 +616,124 @@ TEST(UsdExporter, SpineCurvesOfTheHierarchyGrouping)
     EXPECT_EQ(rSpine.Attribute("primvars:hierarchy_level")->m_sDefault.Numbers(), std::vector<double>{1});
 }
 
+// With the generator hierarchy the root, an object without faces (a leaf object that holds only
+// references) and, without geometry, every object is a Scope, which moves nothing: what lies in or
+// below it must still land where the tree has it. A trunk box at (1, 0, -3) comes first; then a limb
+// box at (5, 0, 0) with its spine, and below the limb a leaf object holding one reference at (6, 1, 0).
+TEST(UsdExporter, ContentsOfScopesLandWhereTheTreeHasThem)
+{
+    for (const bool bGeometry : {true, false})
+    {
+        SCOPED_TRACE(bGeometry ? "with geometry" : "spines and references only");
+        QTemporaryDir cFolder;
+        SUsdScene s;
+        CGenerator* pTrunk = s.tree.AddSticks(s.tree.pRootGenerator);
+        pTrunk->SetName("Trunk");
+        CGenerator* pLimbs = s.tree.AddSticks(s.tree.pRootGenerator);
+        pLimbs->SetName("Limbs");
+        CGenerator* pLeaves = s.tree.AddSticks(pLimbs);
+        pLeaves->SetName("Leaves");
+        CTestStickNode cTrunk, cLimb, cLeaves;
+        cTrunk.SetGenerator(pTrunk);
+        cLimb.SetGenerator(pLimbs);
+        cLeaves.SetGenerator(pLeaves);
+        CSkin cTrunkBox, cLimbBox;
+        MakeBoxSkin(cTrunkBox, EyeVec3(1, 0, -3), 0.5f);
+        MakeBoxSkin(cLimbBox, EyeVec3(5, 0, 0), 1.0f);
+        std::vector<SSpinePoint> vSpine(2);
+        vSpine[0].m_vPosition = EyeVec3(5, 0, 0);
+        vSpine[1].m_vPosition = EyeVec3(5, 0, 2);
+        SExportOptions o = SUsdScene::ByMaterial();
+        o.m_eGrouping = 0;
+        o.m_nGroupHierarchyLevel = 4;
+        o.m_bInclude3dGeometry = bGeometry;
+        o.m_bIncludeBranchSpines = true;
+        o.m_bIncludeLeafReferences = true;
+        ASSERT_TRUE(s.Export(o, cFolder.filePath("w.usd"),
+                             [&](CExportContext& r)
+                             {
+                                 r.m_vBatches.clear();
+                                 SExportBatch t = MakeBatch(&cTrunkBox, 1);
+                                 t.m_pNode = &cTrunk;
+                                 t.m_pGenerator = pTrunk;
+                                 r.AddBatch(t);
+                                 SExportBatch b = MakeBatch(&cLimbBox, 1);
+                                 b.m_pNode = &cLimb;
+                                 b.m_pGenerator = pLimbs;
+                                 b.m_pLodGeometry = &vSpine;
+                                 r.AddBatch(b);
+                                 SExportBatch l = MakeBatch(&s.aSkins[1], 2, eExportLeaves);
+                                 l.m_pNode = &cLeaves;
+                                 l.m_pGenerator = pLeaves;
+                                 l.m_pHierarchyParent = &cLimb;
+                                 l.m_nMeshId = 7;
+                                 l.m_vLeafPosition = EyeVec3(6, 1, 0);
+                                 l.m_vLeafRotationAxis = EyeVec3(0, 0, 1);
+                                 l.m_fScale = 1.0f;
+                                 r.AddBatch(l);
+                             }))
+            << s.strOutput;
+        const SUsdaLayer u = ReadStage(cFolder.filePath("w.usd"));
+        const CExportContext& rContext = *s.pContext;
+        // The points of an array at the prim, moved by the transforms above them.
+        const auto World = [&u](const std::string& strPrim, const std::string& strArray)
+        {
+            std::vector<double> v;
+            const SUsdaPrim* p = u.Prim(strPrim);
+            EXPECT_NE(p, nullptr) << strPrim;
+            if (p == nullptr || p->Attribute(strArray) == nullptr)
+                return v;
+            v = p->Attribute(strArray)->m_sDefault.Numbers();
+            const std::vector<double> vOffset = u.Translation(strPrim);
+            for (size_t i = 0; i < v.size(); ++i)
+                v[i] += vOffset[i % 3];
+            return v;
+        };
+        const auto Expect = [&rContext](const std::vector<double>& vWorld, const std::vector<EyeVec3>& vTree,
+                                        const std::string& strWhat)
+        {
+            ASSERT_EQ(vWorld.size(), 3 * vTree.size()) << strWhat;
+            for (size_t i = 0; i < vTree.size(); ++i)
+            {
+                const EyeVec3 e = rContext.TransformPosition(vTree[i]);
+                const float af[3] = {e.x, e.y, e.z};
+                for (size_t k = 0; k < 3; ++k)
+                    EXPECT_NEAR(vWorld[3 * i + k], af[k], 1e-5) << strWhat << " point " << i;
+            }
+        };
+        // A box's points span its centre -+ its half size on every axis.
+        const auto ExpectBox = [&](const std::string& strPrim, const EyeVec3& vCentre, float fHalf)
+        {
+            const std::vector<double> v = World(strPrim, "points");
+            ASSERT_FALSE(v.empty()) << strPrim;
+            double adLow[3] = {1e9, 1e9, 1e9}, adHigh[3] = {-1e9, -1e9, -1e9};
+            for (size_t i = 0; i < v.size(); ++i)
+            {
+                adLow[i % 3] = std::min(adLow[i % 3], v[i]);
+                adHigh[i % 3] = std::max(adHigh[i % 3], v[i]);
+            }
+            const EyeVec3 a = rContext.TransformPosition(vCentre - EyeVec3(fHalf, fHalf, fHalf));
+            const EyeVec3 b = rContext.TransformPosition(vCentre + EyeVec3(fHalf, fHalf, fHalf));
+            const float afLow[3] = {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
+            const float afHigh[3] = {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
+            for (size_t k = 0; k < 3; ++k)
+            {
+                EXPECT_NEAR(adLow[k], afLow[k], 1e-5) << strPrim << " axis " << k;
+                EXPECT_NEAR(adHigh[k], afHigh[k], 1e-5) << strPrim << " axis " << k;
+            }
+        };
+        EXPECT_EQ(u.Prim("/w/Limbs")->m_strType, bGeometry ? "Mesh" : "Scope");
+        EXPECT_EQ(u.Prim("/w/Limbs/Leaves")->m_strType, "Scope");
+        Expect(World("/w/Limbs/Spine", "points"), {vSpine[0].m_vPosition, vSpine[1].m_vPosition}, "spine");
+        Expect(World("/w/Limbs/Leaves/LeafReferences", "positions"), {EyeVec3(6, 1, 0)}, "leaf reference");
+        if (bGeometry)
+        {
+            ExpectBox("/w/Trunk", EyeVec3(1, 0, -3), 0.5f);
+            ExpectBox("/w/Limbs", EyeVec3(5, 0, 0), 1.0f);
+        }
+    }
+}
+
 TEST(UsdExporter, MaterialNetworksUsePreviewSurfaceInputs)
 {
     QTemporaryDir cFolder;

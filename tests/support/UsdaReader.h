@@ -82,6 +82,10 @@ struct SUsdaLayer
     std::map<std::string, const SUsdaPrim*> m_mapPrims;
 
     const SUsdaPrim* Prim(const std::string& strPath) const;
+    // The offset a prim's own points and positions take from the transforms above and on it: the
+    // default "xformOp:translate" of the prim and of each ancestor summed, over transformable prims
+    // only (a Scope, Material, Shader, GeomSubset or typeless prim moves nothing, whatever it holds).
+    std::vector<double> Translation(const std::string& strPath) const;
 };
 
 // Parses the text; false with a message naming the line on a syntax error.

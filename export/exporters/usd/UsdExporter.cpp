@@ -254,6 +254,7 @@ void CTreeGeometryUSDExporter::ResetExport()
     m_vPositions.clear();
     m_vPrevious.clear();
     m_vSpinePositions.clear();
+    m_vParentOrigin = EyeVec3();
     m_setPrims.clear();
     m_setMeshes.clear();
     m_setVisited.clear();
@@ -633,6 +634,13 @@ void CTreeGeometryUSDExporter::ExportObject(const SExportHierarchy& O, const std
         }
     }
 
+    // A mesh holds its points, spine and leaves relative to its own position and its translate puts it
+    // there; a scope moves nothing, so what it holds stays in the frame of the prim above it. A growth
+    // animation writes no translate: everything is absolute.
+    const bool bGrowth = !bGame && o.m_bAnimationGrowth;
+    const EyeVec3 vParentOrigin = m_vParentOrigin;
+    const EyeVec3 vOrigin = !bGrowth && m_setMeshes.count(strPath) != 0 ? O.m_vPosition : vParentOrigin;
+
     if (&O == &rContext.m_sRoot)
     {
         if (!ExportMaterials(strPath))
@@ -648,20 +656,14 @@ void CTreeGeometryUSDExporter::ExportObject(const SExportHierarchy& O, const std
     {
         const double dPointTime = PointTime();
         const double dTopologyTime = TopologyTime();
-        const bool bGrowth = !bGame && o.m_bAnimationGrowth;
         if (!bGrowth)
             pPrim->CreateAttribute("xformOp:translate", "float3")
-                .Set(Vec3Text(rContext.TransformPosition(O.m_vRelativePosition)), dTopologyTime);
+                .Set(Vec3Text(rContext.TransformPosition(O.m_vPosition - vParentOrigin)), dTopologyTime);
         const bool bVelocities = !bGame && o.m_bAnimationVelocities;
         rContext.ComputeWindFrame(1, O, 0, s_afInstance, m_vPositions, bVelocities ? &m_vPrevious : nullptr);
         const int nPoints = static_cast<int>(std::min(m_vPositions.size() / 3, O.m_vIndices.size()));
         auto Prepare = [&](const float* p)
-        {
-            EyeVec3 v(p[0], p[1], p[2]);
-            if (!bGrowth)
-                v = v - O.m_vPosition;
-            return rContext.TransformPosition(v);
-        };
+        { return rContext.TransformPosition(EyeVec3(p[0], p[1], p[2]) - vOrigin); };
         std::vector<float> vPoints(static_cast<size_t>(nPoints) * 3);
         std::vector<float> vVelocities(bVelocities ? vPoints.size() : 0);
         const float fFps = o.m_fAnimationFPS;
@@ -821,18 +823,20 @@ void CTreeGeometryUSDExporter::ExportObject(const SExportHierarchy& O, const std
         WriteEmptyFrame(*pPrim, strPath);
 
     if (!bGame && o.m_bIncludeBranchSpines && !O.m_vSpinePoints.empty())
-        WriteSpine(O, strPath);
+        WriteSpine(O, strPath, vOrigin);
     if (o.m_bIncludeLeafReferences)
-        WriteLeafReferences(O, strPath);
+        WriteLeafReferences(O, strPath, vOrigin);
 
+    m_vParentOrigin = vOrigin;
     for (const SExportHierarchy* pChild : O.m_vChildren)
     {
         if (pExportManager->CheckCancel())
             break;
         ExportObject(*pChild, strPath);
         if (m_bMaterialsFailed)
-            return;
+            break;
     }
+    m_vParentOrigin = vParentOrigin;
 }
 
 void CTreeGeometryUSDExporter::WriteEmptyFrame(CUsdPrim& rMesh, const std::string& strPath)
@@ -857,7 +861,8 @@ void CTreeGeometryUSDExporter::WriteEmptyFrame(CUsdPrim& rMesh, const std::strin
             .Set("[]", PointTime());
 }
 
-void CTreeGeometryUSDExporter::WriteSpine(const SExportHierarchy& O, const std::string& strPath)
+void CTreeGeometryUSDExporter::WriteSpine(const SExportHierarchy& O, const std::string& strPath,
+                                          const EyeVec3& vOrigin)
 {
     CExportContext& rContext = *m_pContext;
     const SExportOptions& o = rContext.m_sOptions;
@@ -897,17 +902,13 @@ void CTreeGeometryUSDExporter::WriteSpine(const SExportHierarchy& O, const std::
             pCurve->CreateAttribute("points", "point3f[]").Set("[]", m);
     }
     rContext.ComputeWindFrame(2, O, 0, s_afInstance, m_vSpinePositions, nullptr);
-    const bool bGrowth = o.m_bAnimationGrowth;
     const int n = static_cast<int>(std::min(m_vSpinePositions.size() / 3, uiSamples));
     std::vector<float> vPoints(static_cast<size_t>(n) * 3);
 #pragma omp parallel for schedule(static)
     for (int i = 0; i < n; ++i)
     {
         const float* p = &m_vSpinePositions[3 * static_cast<size_t>(i)];
-        EyeVec3 v(p[0], p[1], p[2]);
-        if (!bGrowth)
-            v = v - O.m_vPosition;
-        v = rContext.TransformPosition(v);
+        const EyeVec3 v = rContext.TransformPosition(EyeVec3(p[0], p[1], p[2]) - vOrigin);
         vPoints[3 * static_cast<size_t>(i)] = v.x;
         vPoints[3 * static_cast<size_t>(i) + 1] = v.y;
         vPoints[3 * static_cast<size_t>(i) + 2] = v.z;
@@ -916,7 +917,8 @@ void CTreeGeometryUSDExporter::WriteSpine(const SExportHierarchy& O, const std::
         .Set(CUsdText::FloatArray(vPoints.data(), static_cast<size_t>(n), 3), PointTime());
 }
 
-void CTreeGeometryUSDExporter::WriteLeafReferences(const SExportHierarchy& O, const std::string& strPath)
+void CTreeGeometryUSDExporter::WriteLeafReferences(const SExportHierarchy& O, const std::string& strPath,
+                                                   const EyeVec3& vOrigin)
 {
     CExportContext& rContext = *m_pContext;
     const SExportOptions& o = rContext.m_sOptions;
@@ -934,7 +936,7 @@ void CTreeGeometryUSDExporter::WriteLeafReferences(const SExportHierarchy& O, co
                 continue;
             }
             vIndices.push_back(it->second);
-            const EyeVec3 p = rContext.TransformPosition(b->m_vLeafPosition - O.m_vPosition);
+            const EyeVec3 p = rContext.TransformPosition(b->m_vLeafPosition - vOrigin);
             vPositions.insert(vPositions.end(), {p.x, p.y, p.z});
             const float s = b->m_fScale * o.m_fTransformScale;
             vScales.insert(vScales.end(), {s, s, s});

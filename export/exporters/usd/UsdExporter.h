@@ -112,8 +112,11 @@ class CTreeGeometryUSDExporter : public CTreeGeometryExporter
     // The prim name of an object under its parent path, valid and unique among its siblings.
     std::string ObjectPrimName(const std::string& strParentPath, const std::string& strName);
     void BindMaterial(CUsdPrim& rPrim, int nMaterialId);
-    void WriteLeafReferences(const SExportHierarchy& rObject, const std::string& strPath);
-    void WriteSpine(const SExportHierarchy& rObject, const std::string& strPath);
+    // The leaf instancer and the spine curve of an object, their positions relative to vOrigin: the
+    // absolute position that the object's prim places its contents at.
+    void WriteLeafReferences(const SExportHierarchy& rObject, const std::string& strPath,
+                             const EyeVec3& vOrigin);
+    void WriteSpine(const SExportHierarchy& rObject, const std::string& strPath, const EyeVec3& vOrigin);
     // A growth frame in which the mesh at strPath has no geometry: its arrays are empty at this time.
     void WriteEmptyFrame(CUsdPrim& rMesh, const std::string& strPath);
     // Texture shader for one packed output (game) and the surface inputs its channels feed (see
@@ -134,6 +137,9 @@ class CTreeGeometryUSDExporter : public CTreeGeometryExporter
     std::vector<float> m_vPositions;
     std::vector<float> m_vPrevious;
     std::vector<float> m_vSpinePositions;
+    // The absolute position that the prim of the object being written sits in: the position of the
+    // nearest mesh above it (a scope moves nothing), the origin at the root and under growth.
+    EyeVec3 m_vParentOrigin;
     // Prim paths defined so far (first visits).
     std::set<std::string> m_setPrims;
     // The object prims that are meshes, and the subset paths of each.
