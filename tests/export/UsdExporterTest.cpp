@@ -1347,12 +1347,28 @@ class CGrowingTestRoot : public CTestRootNode
             t.m_pNode = &m_cTwig;
             t.m_pGenerator = m_cTwig.m_pGenerator;
             t.m_pHierarchyParent = &m_cBranch;
+            // The twig's spine grows a sample each frame: two at frame 0.
+            m_vSpine.resize(uiFrame + 2);
+            for (size_t i = 0; i < m_vSpine.size(); ++i)
+            {
+                m_vSpine[i].m_vPosition = EyeVec3(0, 0, 4.5f + 0.25f * static_cast<float>(i));
+                m_vSpine[i].m_fRadius = 0.1f;
+            }
+            t.m_pLodGeometry = &m_vSpine;
             pContext->AddBatch(t);
             if (uiFrame >= 1)
             {
                 SExportBatch b = MakeBatch(&m_aSkins[0], 1);
                 b.m_pNode = &m_cBranch;
                 b.m_pGenerator = m_cBranch.m_pGenerator;
+                // The branch's spine of three samples comes with its geometry.
+                m_vBranchSpine.resize(3);
+                for (size_t i = 0; i < m_vBranchSpine.size(); ++i)
+                {
+                    m_vBranchSpine[i].m_vPosition = EyeVec3(0, 0, static_cast<float>(i));
+                    m_vBranchSpine[i].m_fRadius = 0.2f;
+                }
+                b.m_pLodGeometry = &m_vBranchSpine;
                 pContext->AddBatch(b);
             }
             return;
@@ -1371,6 +1387,8 @@ class CGrowingTestRoot : public CTestRootNode
     CTestStickNode m_cBranch;
     CTestStickNode m_cTwig;
     CSkin m_aSkins[2];
+    std::vector<SSpinePoint> m_vSpine;
+    std::vector<SSpinePoint> m_vBranchSpine;
 };
 
 // A model headed by the growing root, with the materials Bark (1) and Leaf (2), the generators
@@ -1404,9 +1422,10 @@ struct SGrowingModel
         model.GetAssets()->AddMaterial("Leaf", 2);
         model.m_sTimelineData.m_uiEndFrame = 3;
     }
-    bool Export(const QString& strPath)
+    bool Export(const QString& strPath, bool bSpines = false)
     {
         SExportOptions o = SUsdScene::ByMaterial();
+        o.m_bIncludeBranchSpines = bSpines;
         if (pRoot->m_bHierarchy)
         {
             o.m_eGrouping = 0;
@@ -1525,6 +1544,49 @@ TEST(UsdExporter, AGrowingObjectWithoutGeometryAtFirstBecomesAMeshOnce)
     EXPECT_NEAR(Extent(pPoints->m_mapSamples.at(3)) / dFirst, 2.0, 1e-4);
     EXPECT_EQ(pBranch->Attribute("faceVertexCounts")->m_mapSamples.at(3).Size(), 6u);
     EXPECT_EQ(pTwig->Attribute("points")->m_mapSamples.size(), 4u);
+}
+
+// A growing spine gains samples: at every frame its curve's vertex count and widths agree with its
+// points. The twig's spine grows from two samples at frame 0; the branch's, of three, comes at frame 1
+// and is empty before.
+TEST(UsdExporter, AGrowingSpineKeepsItsCountsAndWidthsWithItsPoints)
+{
+    QTemporaryDir cFolder;
+    SGrowingModel m(true);
+    ASSERT_TRUE(m.Export(cFolder.filePath("s.usd"), true)) << m.strOutput;
+    const SUsdaLayer u = ReadStage(cFolder.filePath("s.usd"));
+    struct SCase
+    {
+        const char* szCurve;
+        size_t auiSamples[4];
+    };
+    const SCase aCases[] = {{"/s/Twig/Twig_2/Spine", {2, 3, 4, 5}}, {"/s/Twig/Spine", {0, 3, 3, 3}}};
+    for (const SCase& c : aCases)
+    {
+        const SUsdaPrim* pSpine = u.Prim(c.szCurve);
+        ASSERT_NE(pSpine, nullptr) << c.szCurve;
+        const auto At = [pSpine](const char* szName, double dTime) -> const SUsdaValue*
+        {
+            const SUsdaAttribute* a = pSpine->Attribute(szName);
+            if (a == nullptr)
+                return nullptr;
+            auto it = a->m_mapSamples.find(dTime);
+            return it != a->m_mapSamples.end() ? &it->second : (a->m_bHasDefault ? &a->m_sDefault : nullptr);
+        };
+        for (int t = 0; t <= 3; ++t)
+        {
+            const SUsdaValue* pPoints = At("points", t);
+            const SUsdaValue* pCounts = At("curveVertexCounts", t);
+            const SUsdaValue* pWidths = At("widths", t);
+            ASSERT_TRUE(pPoints != nullptr && pCounts != nullptr && pWidths != nullptr)
+                << c.szCurve << " " << t;
+            const size_t n = c.auiSamples[t];
+            EXPECT_EQ(pPoints->Size(), n) << c.szCurve << " " << t;
+            EXPECT_EQ(pCounts->Numbers(), n == 0 ? std::vector<double>{} : std::vector<double>{double(n)})
+                << c.szCurve << " " << t;
+            EXPECT_EQ(pWidths->Size(), n) << c.szCurve << " " << t;
+        }
+    }
 }
 
 TEST(UsdExporter, TheGameDialogOffersWhatTheStageHolds)

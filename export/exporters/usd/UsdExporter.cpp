@@ -856,9 +856,12 @@ void CTreeGeometryUSDExporter::WriteEmptyFrame(CUsdPrim& rMesh, const std::strin
     for (const std::string& strSubset : m_mapMeshSubsets[strPath])
         m_pStage->DefinePrim(strSubset)->CreateAttribute("indices", "int[]").Set("[]", dTime);
     if (m_setPrims.count(strPath + "/Spine") != 0)
-        m_pStage->DefinePrim(strPath + "/Spine")
-            ->CreateAttribute("points", "point3f[]")
-            .Set("[]", PointTime());
+    {
+        CUsdPrim* pCurve = m_pStage->DefinePrim(strPath + "/Spine");
+        for (const char* szName : {"points", "widths", "curveVertexCounts"})
+            if (CUsdAttribute* pAttribute = pCurve->FindAttribute(szName))
+                pAttribute->Set("[]", dTime);
+    }
 }
 
 void CTreeGeometryUSDExporter::WriteSpine(const SExportHierarchy& O, const std::string& strPath,
@@ -869,10 +872,17 @@ void CTreeGeometryUSDExporter::WriteSpine(const SExportHierarchy& O, const std::
     const std::string strSpine = strPath + "/Spine";
     CUsdPrim* pCurve = m_pStage->DefinePrim(strSpine, "BasisCurves");
     const size_t uiSamples = O.m_vSpinePoints.size();
-    if (m_setPrims.insert(strSpine).second)
+    const bool bFirstVisit = m_setPrims.insert(strSpine).second;
+    // The samples of a spine change only with a growth animation, whose every frame has its own
+    // widths and vertex count beside its points.
+    const double dTopologyTime = TopologyTime();
+    if (bFirstVisit)
     {
         pCurve->CreateAttribute("type", "token", true).Set(CUsdText::Quoted("linear"));
         pCurve->CreateAttribute("basis", "token", true).Set(CUsdText::Quoted("bspline"));
+    }
+    if (bFirstVisit || dTopologyTime != c_dUsdDefaultTime)
+    {
         std::vector<float> vWidths(uiSamples);
         const int nSamples = static_cast<int>(uiSamples);
 #pragma omp parallel for schedule(static)
@@ -881,9 +891,12 @@ void CTreeGeometryUSDExporter::WriteSpine(const SExportHierarchy& O, const std::
                 O.m_vSpinePoints[static_cast<size_t>(i)].m_af[6] * o.m_fTransformScale;
         CUsdAttribute& rWidths = pCurve->CreateAttribute("widths", "float[]");
         rWidths.SetMetadata("interpolation", CUsdText::Quoted("vertex"));
-        rWidths.Set(CUsdText::FloatArray(vWidths.data(), uiSamples, 1));
+        rWidths.Set(CUsdText::FloatArray(vWidths.data(), uiSamples, 1), dTopologyTime);
         pCurve->CreateAttribute("curveVertexCounts", "int[]")
-            .Set(CUsdText::IntArray({static_cast<int>(uiSamples)}));
+            .Set(CUsdText::IntArray({static_cast<int>(uiSamples)}), dTopologyTime);
+    }
+    if (bFirstVisit)
+    {
         if (o.m_bCacheAlembicExtraAttributes)
         {
             uintptr_t uiKey = 0;
@@ -898,8 +911,13 @@ void CTreeGeometryUSDExporter::WriteSpine(const SExportHierarchy& O, const std::
             pCurve->CreatePrimvar("hierarchy_level", "int[]", "constant")
                 .Set(CUsdText::IntArray({r.m_nLevel}));
         }
+        // A curve that first appears at a later frame is empty before.
         for (int m = 0; m < m_nFrame; ++m)
+        {
             pCurve->CreateAttribute("points", "point3f[]").Set("[]", m);
+            pCurve->CreateAttribute("widths", "float[]").Set("[]", m);
+            pCurve->CreateAttribute("curveVertexCounts", "int[]").Set("[]", m);
+        }
     }
     rContext.ComputeWindFrame(2, O, 0, s_afInstance, m_vSpinePositions, nullptr);
     const int n = static_cast<int>(std::min(m_vSpinePositions.size() / 3, uiSamples));
