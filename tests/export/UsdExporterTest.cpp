@@ -919,6 +919,64 @@ TEST(UsdExporter, LeafReferencesInstanceHiddenPrototypes)
     EXPECT_EQ(pInstancer->Attribute("positions")->m_sDefault.Size(), 3u);
 }
 
+// Two mesh assets whose names become one prim name ("Oak  Leaf 2" and "Oak-Leaf 2") give two
+// prototypes, the second counted on; each instance shows its own asset's mesh.
+TEST(UsdExporter, LeafMeshesWhoseNamesBecomeOnePrimNameStayApart)
+{
+    QTemporaryDir cFolder;
+    SUsdScene s;
+    CAssets* pAssets = s.tree.model.GetAssets();
+    pAssets->AddMesh("Oak-Leaf 2", 8);
+    for (CAssets::SMesh& rMesh : pAssets->GetMeshes())
+        if (rMesh.m_nID == 8)
+        {
+            rMesh.m_vLods.resize(1);
+            rMesh.m_vLods[0].m_vVertices.resize(4);
+            rMesh.m_vLods[0].m_vIndices = {0, 1, 2, 0, 2, 3};
+        }
+    SExportOptions o = SUsdScene::ByMaterial();
+    o.m_bIncludeLeafReferences = true;
+    ASSERT_TRUE(s.Export(o, cFolder.filePath("l.usd"),
+                         [&](CExportContext& r)
+                         {
+                             for (int nMesh : {7, 8, 7})
+                             {
+                                 SExportBatch b = MakeBatch(&s.aSkins[1], 2, eExportLeaves);
+                                 b.m_nMeshId = nMesh;
+                                 b.m_vLeafRotationAxis = EyeVec3(0, 0, 1);
+                                 b.m_fScale = 1.0f;
+                                 r.AddBatch(b);
+                             }
+                         }))
+        << s.strOutput;
+    const SUsdaLayer u = ReadStage(cFolder.filePath("l.usd"));
+    ExpectTargetsResolve(u);
+    const SUsdaPrim* pFolder = u.Prim("/l/LeafMeshes");
+    ASSERT_NE(pFolder, nullptr);
+    EXPECT_EQ(pFolder->ChildNames(),
+              (std::vector<std::string>{"Leaf_Mat_Oak_Leaf_2_lod0", "Leaf_Mat_Oak_Leaf_2_lod0_2"}));
+    const SUsdaPrim* pInstancer = nullptr;
+    ForEachPrim(u.m_sRoot,
+                [&pInstancer](const SUsdaPrim& p)
+                {
+                    if (p.m_strType == "PointInstancer")
+                        pInstancer = &p;
+                });
+    ASSERT_NE(pInstancer, nullptr);
+    const std::vector<std::string> vPrototypes = pInstancer->Relationship("prototypes")->m_vTargets;
+    const std::vector<double> vIndices = pInstancer->Attribute("protoIndices")->m_sDefault.Numbers();
+    ASSERT_EQ(vIndices.size(), 3u);
+    // The instances of assets 7, 8 and 7: three, four and three points.
+    const size_t auiPoints[3] = {3, 4, 3};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        ASSERT_LT(vIndices[i], static_cast<double>(vPrototypes.size()));
+        const SUsdaPrim* pMesh = u.Prim(vPrototypes[static_cast<size_t>(vIndices[i])]);
+        ASSERT_NE(pMesh, nullptr);
+        EXPECT_EQ(pMesh->Attribute("points")->m_sDefault.Size(), auiPoints[i]) << "instance " << i;
+    }
+}
+
 // With unwrapped texture coordinates a leaf prototype's "st" lies where the unwrap group of its batch
 // was placed, as the leaf's own faces do.
 TEST(UsdExporter, LeafPrototypeCoordinatesFollowTheirUnwrapGroup)

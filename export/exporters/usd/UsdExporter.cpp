@@ -266,6 +266,8 @@ void CTreeGeometryUSDExporter::ResetExport()
     m_vSpines.clear();
     m_mapLeafMeshes.clear();
     m_mapLeafMeshIndices.clear();
+    m_mapLeafMeshPaths.clear();
+    m_setLeafMeshPaths.clear();
     m_mapMaterials.clear();
     m_mapMaterialNames.clear();
     m_setMaterialNames.clear();
@@ -1017,8 +1019,17 @@ void CTreeGeometryUSDExporter::ExportLeafMeshes(const std::string& strRoot)
         const std::string strMaterial = MaterialPrimName(b.m_nMaterial);
         char acLod[16];
         std::snprintf(acLod, sizeof(acLod), "_lod%d", b.m_nMeshLod);
-        std::string strName = ValidPrimName(strMaterial + "_" + MeshAssetName(pMesh->m_strName) + acLod);
-        std::string strMeshPath = strFolder + "/" + strName;
+        // Assets whose names become one prim name are counted on; a key keeps its path for the run.
+        std::string& rstrMeshPath = m_mapLeafMeshPaths[sKey];
+        if (rstrMeshPath.empty())
+        {
+            const std::string strBase =
+                strFolder + "/" + ValidPrimName(strMaterial + "_" + MeshAssetName(pMesh->m_strName) + acLod);
+            rstrMeshPath = strBase;
+            for (int n = 2; !m_setLeafMeshPaths.insert(rstrMeshPath).second; ++n)
+                rstrMeshPath = strBase + "_" + std::to_string(n);
+        }
+        const std::string strMeshPath = rstrMeshPath;
         CUsdPrim* pPrim = m_pStage->DefinePrim(strMeshPath, "Mesh");
         pPrim->SetMetadata("instanceable", "true");
         pPrim->SetMetadata("hidden", "true");

@@ -154,6 +154,9 @@ class CTreeGeometryUSDExporter : public CTreeGeometryExporter
     std::vector<std::string> m_vSpines;
     std::map<TUsdLeafMeshKey, std::string> m_mapLeafMeshes;
     std::map<TUsdLeafMeshKey, int> m_mapLeafMeshIndices;
+    // The prototype path of each key, unique over the run.
+    std::map<TUsdLeafMeshKey, std::string> m_mapLeafMeshPaths;
+    std::set<std::string> m_setLeafMeshPaths;
     // Material id -> material prim path.
     std::map<int, std::string> m_mapMaterials;
     std::map<int, std::string> m_mapMaterialNames;
