@@ -478,6 +478,62 @@ TEST(UsdExporter, HierarchyRecordNamesAndLevels)
     }
 }
 
+// The hierarchy records are numbered in the order the export meets the pieces, a parent before its
+// children, whatever the order of the nodes in memory: the same model writes the same stage.
+TEST(UsdExporter, HierarchyRecordsFollowTheOrderOfTheBatches)
+{
+    QTemporaryDir cFolder;
+    SUsdScene s;
+    // Nodes in memory in the order A, B, C; the batches come as C, A below C, B.
+    CTestStickNode aNodes[3];
+    const char* const aszNames[3] = {"A", "B", "C"};
+    for (int i = 0; i < 3; ++i)
+    {
+        CGenerator* pGenerator = s.tree.AddSticks(s.tree.pRootGenerator);
+        pGenerator->SetName(aszNames[i]);
+        aNodes[i].SetGenerator(pGenerator);
+    }
+    SExportOptions o = SUsdScene::ByMaterial();
+    o.m_bCacheAlembicExtraAttributes = true;
+    ASSERT_TRUE(s.Export(o, cFolder.filePath("o.usd"),
+                         [&](CExportContext& r)
+                         {
+                             r.m_vBatches.clear();
+                             for (int i : {2, 0, 1})
+                             {
+                                 SExportBatch b = MakeBatch(&s.aSkins[0], 1);
+                                 b.m_pNode = &aNodes[i];
+                                 b.m_pGenerator = aNodes[i].m_pGenerator;
+                                 if (i == 0)
+                                     b.m_pHierarchyParent = &aNodes[2];
+                                 r.AddBatch(b);
+                             }
+                         }))
+        << s.strOutput;
+    const SUsdaLayer u = ReadStage(cFolder.filePath("o.usd"));
+    const SUsdaPrim* pMesh = u.Prim("/o/Bark_Dark");
+    ASSERT_NE(pMesh, nullptr);
+    EXPECT_EQ(pMesh->Attribute("primvars:hierarchy")->m_sDefault.Texts(),
+              (std::vector<std::string>{"C", "C/A", "B"}));
+    EXPECT_EQ(pMesh->Attribute("primvars:spine")->m_sDefault.Size(), 3u);
+    EXPECT_EQ(pMesh->Attribute("primvars:anchor")->m_sDefault.Size(), 3u);
+    // Each face still names its own piece: six faces each, the one below C at level 2.
+    const std::vector<std::string> vPaths = pMesh->Attribute("primvars:hierarchy")->m_sDefault.Texts();
+    const std::vector<double> vIndices = pMesh->Attribute("primvars:hierarchy:indices")->m_sDefault.Numbers();
+    const std::vector<double> vLevels = pMesh->Attribute("primvars:hierarchy_level")->m_sDefault.Numbers();
+    ASSERT_EQ(vIndices.size(), 18u);
+    ASSERT_EQ(vLevels.size(), 18u);
+    std::map<std::string, int> mapFaces;
+    for (size_t i = 0; i < vIndices.size(); ++i)
+    {
+        ASSERT_LT(vIndices[i], 3.0);
+        const std::string& strPath = vPaths.at(static_cast<size_t>(vIndices[i]));
+        ++mapFaces[strPath];
+        EXPECT_EQ(vLevels[i], strPath == "C/A" ? 2.0 : 1.0) << "face " << i;
+    }
+    EXPECT_EQ(mapFaces, (std::map<std::string, int>{{"B", 6}, {"C", 6}, {"C/A", 6}}));
+}
+
 TEST(UsdExporter, LeafOrientationsAsHalfPrecisionQuaternions)
 {
     const float afIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};

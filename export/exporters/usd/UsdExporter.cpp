@@ -260,6 +260,7 @@ void CTreeGeometryUSDExporter::ResetExport()
     m_setVisited.clear();
     m_mapMeshSubsets.clear();
     m_mapHierarchy.clear();
+    m_vHierarchyKeys.clear();
     m_vHierarchyPaths.clear();
     m_vGeometryTypeNames.clear();
     m_vAnchors.clear();
@@ -450,6 +451,7 @@ void CTreeGeometryUSDExporter::AddHierarchyRecord(CNode* pNode, const SExportBat
     if (nCount > 1)
         strName += "_" + std::to_string(nCount);
     SUsdHierarchyRecord& r = m_mapHierarchy[uiKey];
+    m_vHierarchyKeys.push_back(uiKey);
     r.m_nIndex = -1;
     r.m_nLevel = nParentLevel + 1;
     r.m_strPath = strPrefix + strName;
@@ -485,7 +487,10 @@ void CTreeGeometryUSDExporter::BuildHierarchyRecords()
                 mAxes.Orthonormalize();
                 auto it = m_mapHierarchy.find(NodeKey(pBatch->m_pNode));
                 if (it == m_mapHierarchy.end())
+                {
                     it = m_mapHierarchy.emplace(NodeKey(pBatch->m_pNode), SUsdHierarchyRecord()).first;
+                    m_vHierarchyKeys.push_back(it->first);
+                }
                 SUsdHierarchyRecord& r = it->second;
                 for (int i = 0; i < 3; ++i)
                 {
@@ -507,14 +512,20 @@ void CTreeGeometryUSDExporter::BuildHierarchyRecords()
             {
                 EyeMatrix4 mExport(EyeMatrix3(rContext.m_afTransform));
                 const EyeMatrix4 m = mExport.Multiply(pBatch->m_pSceneObject->GetLocalMatrix());
-                SUsdHierarchyRecord& r = RecordFor(BatchKey(*pBatch));
+                const uintptr_t uiKey = BatchKey(*pBatch);
+                if (m_mapHierarchy.count(uiKey) == 0)
+                    m_vHierarchyKeys.push_back(uiKey);
+                SUsdHierarchyRecord& r = RecordFor(uiKey);
                 for (int i = 0; i < 16; ++i)
                     r.m_adAnchor[i] = m[i];
             }
         }
     }
-    for (auto& [uiKey, r] : m_mapHierarchy)
+    // Numbered in the order the pieces were met (batch order, parents first), not by their keys, which
+    // are addresses: the same model writes the same stage.
+    for (const uintptr_t uiKey : m_vHierarchyKeys)
     {
+        SUsdHierarchyRecord& r = m_mapHierarchy[uiKey];
         r.m_nIndex = static_cast<int>(m_vHierarchyPaths.size());
         m_vHierarchyPaths.push_back(r.m_strPath);
         m_vAnchors.insert(m_vAnchors.end(), r.m_adAnchor, r.m_adAnchor + 16);

@@ -148,6 +148,8 @@ class CTreeGeometryUSDExporter : public CTreeGeometryExporter
     // The object prims the current frame has visited.
     std::set<std::string> m_setVisited;
     std::map<uintptr_t, SUsdHierarchyRecord> m_mapHierarchy;
+    // The keys of the records in the order they were made.
+    std::vector<uintptr_t> m_vHierarchyKeys;
     std::vector<std::string> m_vHierarchyPaths;
     std::vector<std::string> m_vGeometryTypeNames;
     std::vector<double> m_vAnchors;
