@@ -1033,6 +1033,51 @@ TEST(UsdExporter, LeafMeshesWhoseNamesBecomeOnePrimNameStayApart)
     }
 }
 
+// A leaf prototype is as double-sided as its material, like the object meshes of that material: a
+// two-sided leaf drawn through the instancer shows from behind as its baked faces do.
+TEST(UsdExporter, LeafPrototypesAreDoubleSidedWithTheirMaterial)
+{
+    // Packing the game materials renders their textures.
+    ASSERT_TRUE(CTestEnvironment::GetGLContext()->MakeCurrent());
+    for (const bool bGame : {false, true})
+    {
+        SCOPED_TRACE(bGame ? "game" : "mesh");
+        QTemporaryDir cFolder;
+        SUsdScene s;
+        SExportOptions o = SUsdScene::ByMaterial();
+        o.m_bIncludeLeafReferences = true;
+        o.m_bGame = bGame;
+        ASSERT_TRUE(s.Export(o, cFolder.filePath("d.usd"),
+                             [&](CExportContext& r)
+                             {
+                                 // Material 1 (Bark Dark) is two-sided, material 2 (Leaf) is not.
+                                 for (int nMaterial : {1, 2})
+                                 {
+                                     SExportBatch b = MakeBatch(&s.aSkins[1], nMaterial, eExportLeaves);
+                                     b.m_nMeshId = 7;
+                                     b.m_vLeafRotationAxis = EyeVec3(0, 0, 1);
+                                     b.m_fScale = 1.0f;
+                                     r.AddBatch(b);
+                                 }
+                             }))
+            << s.strOutput;
+        const SUsdaLayer u = ReadStage(cFolder.filePath("d.usd"));
+        EXPECT_EQ(u.Prim("/d/LOD0") != nullptr, bGame);
+        const std::pair<const char*, bool> aCases[] = {{"Bark_Dark_Mat_Oak_Leaf_2_lod0", true},
+                                                       {"Leaf_Mat_Oak_Leaf_2_lod0", false}};
+        for (const auto& [szMesh, bTwoSided] : aCases)
+        {
+            const SUsdaPrim* p = u.Prim("/d/LeafMeshes/" + std::string(szMesh));
+            ASSERT_NE(p, nullptr) << szMesh << " among "
+                                  << ::testing::PrintToString(u.Prim("/d/LeafMeshes")->ChildNames());
+            const SUsdaAttribute* a = p->Attribute("doubleSided");
+            ASSERT_NE(a, nullptr) << szMesh;
+            EXPECT_TRUE(a->m_bUniform);
+            EXPECT_EQ(a->m_sDefault.m_dNumber, bTwoSided ? 1.0 : 0.0) << szMesh;
+        }
+    }
+}
+
 // With unwrapped texture coordinates a leaf prototype's "st" lies where the unwrap group of its batch
 // was placed, as the leaf's own faces do.
 TEST(UsdExporter, LeafPrototypeCoordinatesFollowTheirUnwrapGroup)

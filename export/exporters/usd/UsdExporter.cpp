@@ -64,6 +64,13 @@ std::string Vec3Text(const EyeVec3& v)
     return CUsdText::Tuple(af, 3);
 }
 
+// The two-sided flag of a material of the export (false for an id it lacks).
+bool IsTwoSided(const CExportContext& rContext, int nMaterial)
+{
+    auto it = rContext.m_mapMaterials.find(nMaterial);
+    return it != rContext.m_mapMaterials.end() && it->second.m_bTwoSided;
+}
+
 bool IsTextured(const CAssets::SMaterialMap& rMap)
 {
     return !rMap.m_strTexFilename.empty();
@@ -615,10 +622,7 @@ void CTreeGeometryUSDExporter::ExportObject(const SExportHierarchy& O, const std
     {
         bool bTwoSided = false;
         for (const auto& [nMaterial, vPolygons] : O.m_mapPolygons)
-        {
-            auto it = rContext.m_mapMaterials.find(nMaterial);
-            bTwoSided = bTwoSided || (it != rContext.m_mapMaterials.end() && it->second.m_bTwoSided);
-        }
+            bTwoSided = bTwoSided || IsTwoSided(rContext, nMaterial);
         pPrim->CreateAttribute("doubleSided", "bool", true).Set(CUsdText::Bool(bTwoSided));
         pPrim->CreatePrimvar("st", "texCoord2f[]", "faceVarying");
         pPrim->CreatePrimvar("blend_ao", "color3f[]", "vertex");
@@ -1044,6 +1048,9 @@ void CTreeGeometryUSDExporter::ExportLeafMeshes(const std::string& strRoot)
         CUsdPrim* pPrim = m_pStage->DefinePrim(strMeshPath, "Mesh");
         pPrim->SetMetadata("instanceable", "true");
         pPrim->SetMetadata("hidden", "true");
+        // Two-sided as the object meshes of its material are: a leaf card shows from behind.
+        pPrim->CreateAttribute("doubleSided", "bool", true)
+            .Set(CUsdText::Bool(IsTwoSided(rContext, b.m_nMaterial)));
         m_mapLeafMeshes[sKey] = strMeshPath;
 
         const SUnwrapGroup* pUnwrap = FindUnwrapGroup(rContext, b);
