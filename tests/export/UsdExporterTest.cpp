@@ -1536,6 +1536,18 @@ class CGrowingTestRoot : public CTestRootNode
         b.m_pNode = this;
         b.m_pGenerator = m_pGenerator;
         pContext->AddBatch(b);
+        // A leaf of the mesh asset 7 more each frame (none at frame 0), and at frame 3 one of the
+        // asset 6, whose key comes first.
+        if (m_bLeaves)
+            for (uint32_t k = 0; k < uiFrame + (uiFrame == 3 ? 1 : 0); ++k)
+            {
+                SExportBatch l = MakeBatch(&m_aSkins[0], 1, eExportLeaves);
+                l.m_nMeshId = k < uiFrame ? 7 : 6;
+                l.m_vLeafPosition = EyeVec3(static_cast<float>(uiFrame), 0, static_cast<float>(k));
+                l.m_vLeafRotationAxis = EyeVec3(0, 0, 1);
+                l.m_fScale = 1.0f;
+                pContext->AddBatch(l);
+            }
         if (uiFrame == 1 || uiFrame == 2)
         {
             MakeTriangleSkin(m_aSkins[1], {{0, 0, 10}, {0, 0, 20}, {6, 0, 18}}, {0, 1, 2});
@@ -1543,6 +1555,7 @@ class CGrowingTestRoot : public CTestRootNode
         }
     }
     bool m_bHierarchy = false;
+    bool m_bLeaves = false;
     CTestStickNode m_cBranch;
     CTestStickNode m_cTwig;
     CSkin m_aSkins[2];
@@ -1579,12 +1592,26 @@ struct SGrowingModel
         pRoot->m_bHierarchy = bHierarchy;
         model.GetAssets()->AddMaterial("Bark", 1);
         model.GetAssets()->AddMaterial("Leaf", 2);
+        // Leaf mesh assets: 6 of four points, 7 of three.
+        for (int nMesh : {6, 7})
+        {
+            model.GetAssets()->AddMesh("Leaf " + std::to_string(nMesh), nMesh);
+            for (CAssets::SMesh& rMesh : model.GetAssets()->GetMeshes())
+                if (rMesh.m_nID == nMesh)
+                {
+                    rMesh.m_vLods.resize(1);
+                    rMesh.m_vLods[0].m_vVertices.resize(nMesh == 6 ? 4 : 3);
+                    rMesh.m_vLods[0].m_vIndices = {0, 1, 2};
+                }
+        }
         model.m_sTimelineData.m_uiEndFrame = 3;
     }
-    bool Export(const QString& strPath, bool bSpines = false)
+    bool Export(const QString& strPath, bool bSpines = false, bool bLeaves = false)
     {
         SExportOptions o = SUsdScene::ByMaterial();
         o.m_bIncludeBranchSpines = bSpines;
+        o.m_bIncludeLeafReferences = bLeaves;
+        pRoot->m_bLeaves = bLeaves;
         if (pRoot->m_bHierarchy)
         {
             o.m_eGrouping = 0;
@@ -1744,6 +1771,56 @@ TEST(UsdExporter, AGrowingSpineKeepsItsCountsAndWidthsWithItsPoints)
             EXPECT_EQ(pCounts->Numbers(), n == 0 ? std::vector<double>{} : std::vector<double>{double(n)})
                 << c.szCurve << " " << t;
             EXPECT_EQ(pWidths->Size(), n) << c.szCurve << " " << t;
+        }
+    }
+}
+
+// The leaf references of a growth animation are sampled with their frames: the instancer is empty
+// before its first leaf, holds each frame's leaves at that frame, and every instance keeps showing its
+// own asset's mesh when a prototype whose key comes first joins later.
+TEST(UsdExporter, GrowingLeafReferencesAreSampledWithTheirFrames)
+{
+    QTemporaryDir cFolder;
+    SGrowingModel m(false);
+    ASSERT_TRUE(m.Export(cFolder.filePath("r.usd"), false, true)) << m.strOutput;
+    const SUsdaLayer u = ReadStage(cFolder.filePath("r.usd"));
+    ExpectTargetsResolve(u);
+    const SUsdaPrim* pInstancer = u.Prim("/r/Bark/LeafReferences");
+    ASSERT_NE(pInstancer, nullptr);
+    const std::vector<std::string> vPrototypes = pInstancer->Relationship("prototypes")->m_vTargets;
+    const auto At = [pInstancer](const char* szName, double dTime) -> const SUsdaValue*
+    {
+        const SUsdaAttribute* a = pInstancer->Attribute(szName);
+        if (a == nullptr)
+            return nullptr;
+        auto it = a->m_mapSamples.find(dTime);
+        return it != a->m_mapSamples.end() ? &it->second : (a->m_bHasDefault ? &a->m_sDefault : nullptr);
+    };
+    // The export's unit scale: the leaf of frame 1 lies at x = 1.
+    ASSERT_NE(At("positions", 1), nullptr);
+    const double dUnit = At("positions", 1)->Numbers().at(0);
+    ASSERT_GT(dUnit, 0.0);
+    for (int t = 0; t <= 3; ++t)
+    {
+        // Frame t holds t leaves of the asset 7 at x = t, and frame 3 one of the asset 6 after them.
+        std::vector<size_t> vExpected(static_cast<size_t>(t), 3);
+        if (t == 3)
+            vExpected.push_back(4);
+        const SUsdaValue* pPositions = At("positions", t);
+        const SUsdaValue* pIndices = At("protoIndices", t);
+        ASSERT_TRUE(pPositions != nullptr && pIndices != nullptr) << t;
+        ASSERT_EQ(pPositions->Size(), vExpected.size()) << t;
+        ASSERT_EQ(pIndices->Size(), vExpected.size()) << t;
+        for (const char* szName : {"scales", "orientations"})
+            EXPECT_EQ(At(szName, t)->Size(), vExpected.size()) << szName << " " << t;
+        for (size_t i = 0; i < vExpected.size(); ++i)
+        {
+            EXPECT_NEAR(pPositions->m_vItems[i].Numbers().at(0), dUnit * t, 1e-5) << t;
+            const double d = pIndices->Numbers()[i];
+            ASSERT_LT(d, static_cast<double>(vPrototypes.size())) << t;
+            const SUsdaPrim* pMesh = u.Prim(vPrototypes[static_cast<size_t>(d)]);
+            ASSERT_NE(pMesh, nullptr);
+            EXPECT_EQ(pMesh->Attribute("points")->m_sDefault.Size(), vExpected[i]) << t << " instance " << i;
         }
     }
 }

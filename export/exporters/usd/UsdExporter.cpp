@@ -276,6 +276,7 @@ void CTreeGeometryUSDExporter::ResetExport()
     m_mapLeafMeshIndices.clear();
     m_mapLeafMeshPaths.clear();
     m_setLeafMeshPaths.clear();
+    m_setInstancers.clear();
     m_mapMaterials.clear();
     m_mapMaterialNames.clear();
     m_setMaterialNames.clear();
@@ -387,6 +388,9 @@ bool CTreeGeometryUSDExporter::ExportStage()
         for (const std::string& strMesh : m_setMeshes)
             if (m_setVisited.count(strMesh) == 0)
                 WriteEmptyFrame(*m_pStage->DefinePrim(strMesh), strMesh);
+        for (const std::string& strInstancer : m_setInstancers)
+            if (m_setVisited.count(strInstancer.substr(0, strInstancer.rfind('/'))) == 0)
+                WriteEmptyLeafReferences(strInstancer);
         ++m_nFrame;
         if (!bMore || (bCounted && m_nFrame >= nFrames))
             break;
@@ -982,21 +986,49 @@ void CTreeGeometryUSDExporter::WriteLeafReferences(const SExportHierarchy& O, co
     if (uiWithoutPrototype > 0 && m_nFrame == 0)
         EyePrintf(g_pSysApp, "<warning> %zu leaf references of [%s] have no leaf mesh and are left out.\n",
                   uiWithoutPrototype, O.m_strName.c_str());
-    if (vIndices.empty())
-        return;
     const std::string strInstancer = strPath + "/LeafReferences";
+    // Only a growth animation changes the leaves between frames: each frame has its own sample.
+    const double dTime = TopologyTime();
+    if (vIndices.empty())
+    {
+        if (m_setInstancers.count(strInstancer) != 0)
+            WriteEmptyLeafReferences(strInstancer);
+        return;
+    }
     CUsdPrim* pInstancer = m_pStage->DefinePrim(strInstancer, "PointInstancer");
     m_setPrims.insert(strInstancer);
-    std::vector<std::string> vPrototypes;
-    for (const auto& [sKey, strMesh] : m_mapLeafMeshes)
-        vPrototypes.push_back(strMesh);
+    // An instancer that first appears at a later frame is empty before.
+    if (m_setInstancers.insert(strInstancer).second)
+        for (int m = 0; m < m_nFrame; ++m)
+            WriteLeafReferenceArrays(*pInstancer, "[]", "[]", "[]", "[]", m);
+    // Every prototype of the run, in the order of its index.
+    std::vector<std::string> vPrototypes(m_mapLeafMeshIndices.size());
+    for (const auto& [sKey, nIndex] : m_mapLeafMeshIndices)
+        vPrototypes[static_cast<size_t>(nIndex)] = m_mapLeafMeshPaths[sKey];
     pInstancer->CreateRelationship("prototypes").SetTargets(vPrototypes);
     const size_t n = vIndices.size();
-    pInstancer->CreateAttribute("positions", "point3f[]").Set(CUsdText::FloatArray(vPositions.data(), n, 3));
-    pInstancer->CreateAttribute("scales", "float3[]").Set(CUsdText::FloatArray(vScales.data(), n, 3));
-    pInstancer->CreateAttribute("orientations", "quath[]")
-        .Set(CUsdText::FloatArray(vOrientations.data(), n, 4));
-    pInstancer->CreateAttribute("protoIndices", "int[]").Set(CUsdText::IntArray(vIndices));
+    WriteLeafReferenceArrays(*pInstancer, CUsdText::FloatArray(vPositions.data(), n, 3),
+                             CUsdText::FloatArray(vScales.data(), n, 3),
+                             CUsdText::FloatArray(vOrientations.data(), n, 4), CUsdText::IntArray(vIndices),
+                             dTime);
+}
+
+void CTreeGeometryUSDExporter::WriteLeafReferenceArrays(CUsdPrim& rInstancer, const std::string& strPositions,
+                                                        const std::string& strScales,
+                                                        const std::string& strOrientations,
+                                                        const std::string& strIndices, double dTime)
+{
+    rInstancer.CreateAttribute("positions", "point3f[]").Set(strPositions, dTime);
+    rInstancer.CreateAttribute("scales", "float3[]").Set(strScales, dTime);
+    rInstancer.CreateAttribute("orientations", "quath[]").Set(strOrientations, dTime);
+    rInstancer.CreateAttribute("protoIndices", "int[]").Set(strIndices, dTime);
+}
+
+void CTreeGeometryUSDExporter::WriteEmptyLeafReferences(const std::string& strInstancer)
+{
+    const double dTime = TopologyTime();
+    if (dTime != c_dUsdDefaultTime)
+        WriteLeafReferenceArrays(*m_pStage->DefinePrim(strInstancer), "[]", "[]", "[]", "[]", dTime);
 }
 
 void CTreeGeometryUSDExporter::ExportLeafMeshes(const std::string& strRoot)
@@ -1105,9 +1137,12 @@ void CTreeGeometryUSDExporter::ExportLeafMeshes(const std::string& strRoot)
             BindMaterial(*pSubset, b.m_nMaterial);
         }
     }
-    int nIndex = 0;
+    // A key keeps the index it got first, so that the samples of earlier frames keep showing their
+    // leaves; keys new to the run follow the earlier ones, in key order among themselves.
+    int nIndex = static_cast<int>(m_mapLeafMeshIndices.size());
     for (const auto& [sKey, strMesh] : m_mapLeafMeshes)
-        m_mapLeafMeshIndices[sKey] = nIndex++;
+        if (m_mapLeafMeshIndices.emplace(sKey, nIndex).second)
+            ++nIndex;
 }
 
 // ---------------------------------------------------------------------------------------------

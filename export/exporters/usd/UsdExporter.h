@@ -117,6 +117,12 @@ class CTreeGeometryUSDExporter : public CTreeGeometryExporter
     void WriteLeafReferences(const SExportHierarchy& rObject, const std::string& strPath,
                              const EyeVec3& vOrigin);
     void WriteSpine(const SExportHierarchy& rObject, const std::string& strPath, const EyeVec3& vOrigin);
+    // The four arrays of an instancer (value texts) at a time code.
+    void WriteLeafReferenceArrays(CUsdPrim& rInstancer, const std::string& strPositions,
+                                  const std::string& strScales, const std::string& strOrientations,
+                                  const std::string& strIndices, double dTime);
+    // A growth frame in which the instancer holds no leaves: its arrays are empty at this time.
+    void WriteEmptyLeafReferences(const std::string& strInstancer);
     // A growth frame in which the mesh at strPath has no geometry: its arrays are empty at this time.
     void WriteEmptyFrame(CUsdPrim& rMesh, const std::string& strPath);
     // Texture shader for one packed output (game) and the surface inputs its channels feed (see
@@ -159,6 +165,8 @@ class CTreeGeometryUSDExporter : public CTreeGeometryExporter
     // The prototype path of each key, unique over the run.
     std::map<TUsdLeafMeshKey, std::string> m_mapLeafMeshPaths;
     std::set<std::string> m_setLeafMeshPaths;
+    // The leaf instancers defined so far.
+    std::set<std::string> m_setInstancers;
     // Material id -> material prim path.
     std::map<int, std::string> m_mapMaterials;
     std::map<int, std::string> m_mapMaterialNames;
