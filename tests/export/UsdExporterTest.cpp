@@ -1751,14 +1751,7 @@ TEST(UsdExporter, AGrowingSpineKeepsItsCountsAndWidthsWithItsPoints)
     {
         const SUsdaPrim* pSpine = u.Prim(c.szCurve);
         ASSERT_NE(pSpine, nullptr) << c.szCurve;
-        const auto At = [pSpine](const char* szName, double dTime) -> const SUsdaValue*
-        {
-            const SUsdaAttribute* a = pSpine->Attribute(szName);
-            if (a == nullptr)
-                return nullptr;
-            auto it = a->m_mapSamples.find(dTime);
-            return it != a->m_mapSamples.end() ? &it->second : (a->m_bHasDefault ? &a->m_sDefault : nullptr);
-        };
+        const auto At = [pSpine](const char* szName, double dTime) { return pSpine->ValueAt(szName, dTime); };
         for (int t = 0; t <= 3; ++t)
         {
             const SUsdaValue* pPoints = At("points", t);
@@ -1788,14 +1781,8 @@ TEST(UsdExporter, GrowingLeafReferencesAreSampledWithTheirFrames)
     const SUsdaPrim* pInstancer = u.Prim("/r/Bark/LeafReferences");
     ASSERT_NE(pInstancer, nullptr);
     const std::vector<std::string> vPrototypes = pInstancer->Relationship("prototypes")->m_vTargets;
-    const auto At = [pInstancer](const char* szName, double dTime) -> const SUsdaValue*
-    {
-        const SUsdaAttribute* a = pInstancer->Attribute(szName);
-        if (a == nullptr)
-            return nullptr;
-        auto it = a->m_mapSamples.find(dTime);
-        return it != a->m_mapSamples.end() ? &it->second : (a->m_bHasDefault ? &a->m_sDefault : nullptr);
-    };
+    const auto At = [pInstancer](const char* szName, double dTime)
+    { return pInstancer->ValueAt(szName, dTime); };
     // The export's unit scale: the leaf of frame 1 lies at x = 1.
     ASSERT_NE(At("positions", 1), nullptr);
     const double dUnit = At("positions", 1)->Numbers().at(0);

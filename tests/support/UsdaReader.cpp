@@ -34,6 +34,15 @@ const SUsdaAttribute* SUsdaPrim::Attribute(const std::string& strName) const
     return it == m_mapAttributes.end() ? nullptr : &it->second;
 }
 
+const SUsdaValue* SUsdaPrim::ValueAt(const std::string& strName, double dTime) const
+{
+    const SUsdaAttribute* a = Attribute(strName);
+    if (a == nullptr)
+        return nullptr;
+    auto it = a->m_mapSamples.find(dTime);
+    return it != a->m_mapSamples.end() ? &it->second : (a->m_bHasDefault ? &a->m_sDefault : nullptr);
+}
+
 const SUsdaRelationship* SUsdaPrim::Relationship(const std::string& strName) const
 {
     auto it = m_mapRelationships.find(strName);

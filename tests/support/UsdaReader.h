@@ -69,6 +69,8 @@ struct SUsdaPrim
     std::vector<std::unique_ptr<SUsdaPrim>> m_vChildren;
 
     const SUsdaAttribute* Attribute(const std::string& strName) const;
+    // The value of an attribute at a time code: its sample there, else its default; null when neither.
+    const SUsdaValue* ValueAt(const std::string& strName, double dTime) const;
     const SUsdaRelationship* Relationship(const std::string& strName) const;
     const SUsdaPrim* Child(const std::string& strName) const;
     std::vector<std::string> ChildNames() const;
