@@ -534,6 +534,58 @@ TEST(UsdExporter, HierarchyRecordsFollowTheOrderOfTheBatches)
     EXPECT_EQ(mapFaces, (std::map<std::string, int>{{"B", 6}, {"C", 6}, {"C/A", 6}}));
 }
 
+// A generator's copy is named with a number ("Leaves 2"), which is also how the second piece of the
+// first generator is counted on: every piece keeps a path of its own, in any order of the names.
+TEST(UsdExporter, HierarchyPathsOfCountedNamesStayApart)
+{
+    struct SCase
+    {
+        std::vector<const char*> vGenerators;
+        std::vector<std::string> vPaths;
+    };
+    const SCase aCases[] = {{{"Leaves", "Leaves", "Leaves 2"}, {"Leaves", "Leaves_2", "Leaves_2_2"}},
+                            {{"Leaves 2", "Leaves", "Leaves"}, {"Leaves_2", "Leaves", "Leaves_3"}},
+                            {{"Leaves", "Leaves_2", "Leaves"}, {"Leaves", "Leaves_2", "Leaves_3"}}};
+    for (const SCase& c : aCases)
+    {
+        QTemporaryDir cFolder;
+        SUsdScene s;
+        std::vector<std::unique_ptr<CTestStickNode>> vNodes;
+        std::map<std::string, CGenerator*> mapGenerators;
+        for (const char* szName : c.vGenerators)
+        {
+            CGenerator*& rpGenerator = mapGenerators[szName];
+            if (rpGenerator == nullptr)
+            {
+                rpGenerator = s.tree.AddSticks(s.tree.pRootGenerator);
+                rpGenerator->SetName(szName);
+            }
+            vNodes.push_back(std::make_unique<CTestStickNode>());
+            vNodes.back()->SetGenerator(rpGenerator);
+        }
+        SExportOptions o = SUsdScene::ByMaterial();
+        o.m_bCacheAlembicExtraAttributes = true;
+        ASSERT_TRUE(s.Export(o, cFolder.filePath("n.usd"),
+                             [&](CExportContext& r)
+                             {
+                                 r.m_vBatches.clear();
+                                 for (const auto& pNode : vNodes)
+                                 {
+                                     SExportBatch b = MakeBatch(&s.aSkins[0], 1);
+                                     b.m_pNode = pNode.get();
+                                     b.m_pGenerator = pNode->m_pGenerator;
+                                     r.AddBatch(b);
+                                 }
+                             }))
+            << s.strOutput;
+        const SUsdaLayer u = ReadStage(cFolder.filePath("n.usd"));
+        const SUsdaPrim* pMesh = u.Prim("/n/Bark_Dark");
+        ASSERT_NE(pMesh, nullptr);
+        EXPECT_EQ(pMesh->Attribute("primvars:hierarchy")->m_sDefault.Texts(), c.vPaths)
+            << ::testing::PrintToString(c.vGenerators);
+    }
+}
+
 TEST(UsdExporter, LeafOrientationsAsHalfPrecisionQuaternions)
 {
     const float afIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};

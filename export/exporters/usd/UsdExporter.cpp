@@ -458,9 +458,18 @@ void CTreeGeometryUSDExporter::AddHierarchyRecord(CNode* pNode, const SExportBat
         nParentLevel = rParent.m_nLevel;
     }
     std::replace(strName.begin(), strName.end(), ' ', '_');
-    const int nCount = ++rmapNames[strName];
-    if (nCount > 1)
-        strName += "_" + std::to_string(nCount);
+    // A later use of a name is counted on (Leaves, Leaves_2 ...); a counted name is taken as well, so
+    // that a generator named "Leaves 2" does not give a second Leaves_2.
+    int& rnCount = rmapNames[strName];
+    if (rnCount++ > 0)
+    {
+        const std::string strBase = strName;
+        do
+            strName = strBase + "_" + std::to_string(rnCount++);
+        while (rmapNames.count(strName) != 0);
+        --rnCount;
+        rmapNames[strName] = 1;
+    }
     SUsdHierarchyRecord& r = m_mapHierarchy[uiKey];
     m_vHierarchyKeys.push_back(uiKey);
     r.m_nIndex = -1;
