@@ -18,6 +18,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 namespace
 {
 size_t ObjTriangles(const QString& strPath)
@@ -273,4 +275,33 @@ TEST(UsdCommandLine, SpinesLieWhereTheirBranchesAreWithOrWithoutGeometry)
         }
     }
     EXPECT_GT(uiSpines, 10u);
+}
+
+// Two runs of the program on one model with the hierarchy primvars write the same stage, byte for byte.
+TEST(UsdCommandLine, TwoExportsOfOneModelWriteTheSameStage)
+{
+    QTemporaryDir cFolder;
+    const QString strOptions = cFolder.filePath("h.ini");
+    QFile cOptions(strOptions);
+    ASSERT_TRUE(cOptions.open(QIODevice::WriteOnly));
+    cOptions.write(
+        "[Options]\nGroupHierarchy=true\nGroupHierarchyLevel=16\nCacheAlembicExtraAttributes=true\n");
+    cOptions.close();
+    std::string astrStages[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        QDir(cFolder.path()).mkdir(QString::number(i));
+        const QString strStage = cFolder.filePath(QString("%1/h.usd").arg(i));
+        const SProgramRun sRun = RunProgramOffscreen(
+            {SampleModelPath("Broadleaf.gxm"), "-export", strStage, "-export_options", strOptions},
+            cFolder.path());
+        ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
+        astrStages[i] = ReadTextFile(strStage);
+    }
+    ASSERT_NE(astrStages[0].find("primvars:hierarchy"), std::string::npos);
+    EXPECT_TRUE(astrStages[0] == astrStages[1]) << "the stages differ from byte "
+                                                << std::mismatch(astrStages[0].begin(), astrStages[0].end(),
+                                                                 astrStages[1].begin(), astrStages[1].end())
+                                                           .first -
+                                                       astrStages[0].begin();
 }
