@@ -478,7 +478,7 @@ TEST(UsdExporter, HierarchyRecordNamesAndLevels)
     }
 }
 
-// The hierarchy records are numbered in the order the export meets the pieces, a parent before its
+// The hierarchy records are numbered in the order the export meets the portions, a parent before its
 // children, whatever the order of the nodes in memory: the same model writes the same stage.
 TEST(UsdExporter, HierarchyRecordsFollowTheOrderOfTheBatches)
 {
@@ -517,7 +517,7 @@ TEST(UsdExporter, HierarchyRecordsFollowTheOrderOfTheBatches)
               (std::vector<std::string>{"C", "C/A", "B"}));
     EXPECT_EQ(pMesh->Attribute("primvars:spine")->m_sDefault.Size(), 3u);
     EXPECT_EQ(pMesh->Attribute("primvars:anchor")->m_sDefault.Size(), 3u);
-    // Each face still names its own piece: six faces each, the one below C at level 2.
+    // Each face still names its own portion: six faces each, the one below C at level 2.
     const std::vector<std::string> vPaths = pMesh->Attribute("primvars:hierarchy")->m_sDefault.Texts();
     const std::vector<double> vIndices = pMesh->Attribute("primvars:hierarchy:indices")->m_sDefault.Numbers();
     const std::vector<double> vLevels = pMesh->Attribute("primvars:hierarchy_level")->m_sDefault.Numbers();
@@ -534,8 +534,8 @@ TEST(UsdExporter, HierarchyRecordsFollowTheOrderOfTheBatches)
     EXPECT_EQ(mapFaces, (std::map<std::string, int>{{"B", 6}, {"C", 6}, {"C/A", 6}}));
 }
 
-// A generator's copy is named with a number ("Leaves 2"), which is also how the second piece of the
-// first generator is counted on: every piece keeps a path of its own, in any order of the names.
+// A generator's copy is named with a number ("Leaves 2"), which is also how the second portion of the
+// first generator is counted on: every portion keeps a path of its own, in any order of the names.
 TEST(UsdExporter, HierarchyPathsOfCountedNamesStayApart)
 {
     struct SCase

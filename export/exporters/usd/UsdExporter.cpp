@@ -541,7 +541,7 @@ void CTreeGeometryUSDExporter::BuildHierarchyRecords()
             }
         }
     }
-    // Numbered in the order the pieces were met (batch order, parents first), not by their keys, which
+    // Numbered in the order the portions were met (batch order, parents first), not by their keys, which
     // are addresses: the same model writes the same stage.
     for (const uintptr_t uiKey : m_vHierarchyKeys)
     {
