@@ -113,6 +113,23 @@ SStageSummary CheckStage(const SUsdaLayer& s, double dTime)
     fnWalk(s.m_sRoot);
     return r;
 }
+// The program's export of the sample to strStage (a path inside the folder) with the option-file
+// lines; false when the run failed.
+bool ExportSample(const QTemporaryDir& rFolder, const QString& strStage, const std::string& strOptions)
+{
+    QDir().mkpath(QFileInfo(strStage).path());
+    const QString strOptionFile = strStage + ".ini";
+    QFile cOptions(strOptionFile);
+    if (!cOptions.open(QIODevice::WriteOnly))
+        return false;
+    cOptions.write(("[Options]\n" + strOptions).c_str());
+    cOptions.close();
+    const SProgramRun sRun = RunProgramOffscreen(
+        {SampleModelPath("Broadleaf.gxm"), "-export", strStage, "-export_options", strOptionFile},
+        rFolder.path());
+    EXPECT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
+    return sRun.nExitCode == 0;
+}
 } // namespace
 
 TEST(UsdCommandLine, MeshAndGameStagesReadBackWithTheTrianglesOfTheirObjFiles)
@@ -213,19 +230,11 @@ TEST(UsdCommandLine, SpinesLieWhereTheirBranchesAreWithOrWithoutGeometry)
     SUsdaLayer aLayers[2];
     for (int i = 0; i < 2; ++i)
     {
-        const QString strOptions = cFolder.filePath(QString("s%1.ini").arg(i));
-        QFile cOptions(strOptions);
-        ASSERT_TRUE(cOptions.open(QIODevice::WriteOnly));
-        cOptions.write("[Options]\nGroupHierarchy=true\nGroupHierarchyLevel=16\nIncludeBranchSpines=true\n");
-        if (i == 1)
-            cOptions.write("Include3dGeometry=false\n");
-        cOptions.close();
-        QDir(cFolder.path()).mkdir(QString::number(i));
         const QString strStage = cFolder.filePath(QString("%1/s.usd").arg(i));
-        const SProgramRun sRun = RunProgramOffscreen(
-            {SampleModelPath("Broadleaf.gxm"), "-export", strStage, "-export_options", strOptions},
-            cFolder.path());
-        ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
+        ASSERT_TRUE(ExportSample(
+            cFolder, strStage,
+            std::string("GroupHierarchy=true\nGroupHierarchyLevel=16\nIncludeBranchSpines=true\n") +
+                (i == 1 ? "Include3dGeometry=false\n" : "")));
         std::string strError;
         ASSERT_TRUE(ReadUsdaFile(strStage.toStdString(), aLayers[i], strError)) << strError;
     }
@@ -281,21 +290,13 @@ TEST(UsdCommandLine, SpinesLieWhereTheirBranchesAreWithOrWithoutGeometry)
 TEST(UsdCommandLine, TwoExportsOfOneModelWriteTheSameStage)
 {
     QTemporaryDir cFolder;
-    const QString strOptions = cFolder.filePath("h.ini");
-    QFile cOptions(strOptions);
-    ASSERT_TRUE(cOptions.open(QIODevice::WriteOnly));
-    cOptions.write(
-        "[Options]\nGroupHierarchy=true\nGroupHierarchyLevel=16\nCacheAlembicExtraAttributes=true\n");
-    cOptions.close();
     std::string astrStages[2];
     for (int i = 0; i < 2; ++i)
     {
-        QDir(cFolder.path()).mkdir(QString::number(i));
         const QString strStage = cFolder.filePath(QString("%1/h.usd").arg(i));
-        const SProgramRun sRun = RunProgramOffscreen(
-            {SampleModelPath("Broadleaf.gxm"), "-export", strStage, "-export_options", strOptions},
-            cFolder.path());
-        ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
+        ASSERT_TRUE(
+            ExportSample(cFolder, strStage,
+                         "GroupHierarchy=true\nGroupHierarchyLevel=16\nCacheAlembicExtraAttributes=true\n"));
         astrStages[i] = ReadTextFile(strStage);
     }
     ASSERT_NE(astrStages[0].find("primvars:hierarchy"), std::string::npos);
