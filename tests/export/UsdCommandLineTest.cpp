@@ -18,6 +18,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 namespace
 {
 size_t ObjTriangles(const QString& strPath)
@@ -111,6 +113,23 @@ SStageSummary CheckStage(const SUsdaLayer& s, double dTime)
     fnWalk(s.m_sRoot);
     return r;
 }
+// The program's export of the sample to strStage (a path inside the folder) with the option-file
+// lines; false when the run failed.
+bool ExportSample(const QTemporaryDir& rFolder, const QString& strStage, const std::string& strOptions)
+{
+    QDir().mkpath(QFileInfo(strStage).path());
+    const QString strOptionFile = strStage + ".ini";
+    QFile cOptions(strOptionFile);
+    if (!cOptions.open(QIODevice::WriteOnly))
+        return false;
+    cOptions.write(("[Options]\n" + strOptions).c_str());
+    cOptions.close();
+    const SProgramRun sRun = RunProgramOffscreen(
+        {SampleModelPath("Broadleaf.gxm"), "-export", strStage, "-export_options", strOptionFile},
+        rFolder.path());
+    EXPECT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
+    return sRun.nExitCode == 0;
+}
 } // namespace
 
 TEST(UsdCommandLine, MeshAndGameStagesReadBackWithTheTrianglesOfTheirObjFiles)
@@ -200,4 +219,90 @@ TEST(UsdCommandLine, AnOptionFileAsksForSpinesHierarchyPrimvarsAndWindFrames)
     fnWalk(s.m_sRoot);
     // The tree's mesh and its spine at least.
     EXPECT_GE(uiPointArrays, 2u);
+}
+
+// The hierarchy export of the sample with spines, once with its meshes and once with spines only
+// (every object then a Scope, which moves nothing): each spine lies at the same place in both, and
+// within the box of its branch's mesh widened by its widths.
+TEST(UsdCommandLine, SpinesLieWhereTheirBranchesAreWithOrWithoutGeometry)
+{
+    QTemporaryDir cFolder;
+    SUsdaLayer aLayers[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        const QString strStage = cFolder.filePath(QString("%1/s.usd").arg(i));
+        ASSERT_TRUE(ExportSample(
+            cFolder, strStage,
+            std::string("GroupHierarchy=true\nGroupHierarchyLevel=16\nIncludeBranchSpines=true\n") +
+                (i == 1 ? "Include3dGeometry=false\n" : "")));
+        std::string strError;
+        ASSERT_TRUE(ReadUsdaFile(strStage.toStdString(), aLayers[i], strError)) << strError;
+    }
+    // The points of an array at the prim, moved by the transforms above them.
+    const auto World = [](const SUsdaLayer& s, const SUsdaPrim& p, const char* szArray)
+    {
+        std::vector<double> v = p.Attribute(szArray)->m_sDefault.Numbers();
+        const std::vector<double> vOffset = s.Translation(p.m_strPath);
+        for (size_t i = 0; i < v.size(); ++i)
+            v[i] += vOffset[i % 3];
+        return v;
+    };
+    size_t uiSpines = 0;
+    for (const auto& [strPath, pSpine] : aLayers[0].m_mapPrims)
+    {
+        if (pSpine->m_strType != "BasisCurves")
+            continue;
+        ++uiSpines;
+        const std::vector<double> vPoints = World(aLayers[0], *pSpine, "points");
+        const SUsdaPrim* pAlone = aLayers[1].Prim(strPath);
+        ASSERT_NE(pAlone, nullptr) << strPath;
+        const std::vector<double> vAlone = World(aLayers[1], *pAlone, "points");
+        ASSERT_EQ(vAlone.size(), vPoints.size()) << strPath;
+        for (size_t i = 0; i < vPoints.size(); ++i)
+            ASSERT_NEAR(vAlone[i], vPoints[i], 1e-3) << strPath << " coordinate " << i;
+        const SUsdaPrim* pMesh = aLayers[0].Prim(strPath.substr(0, strPath.rfind('/')));
+        ASSERT_NE(pMesh, nullptr) << strPath;
+        if (pMesh->m_strType != "Mesh")
+            continue;
+        const std::vector<double> vMesh = World(aLayers[0], *pMesh, "points");
+        double dWidth = 0.0;
+        for (double d : pSpine->Attribute("widths")->m_sDefault.Numbers())
+            dWidth = std::max(dWidth, d);
+        for (size_t k = 0; k < 3; ++k)
+        {
+            double dLow = 1e30, dHigh = -1e30;
+            for (size_t i = k; i < vMesh.size(); i += 3)
+            {
+                dLow = std::min(dLow, vMesh[i]);
+                dHigh = std::max(dHigh, vMesh[i]);
+            }
+            for (size_t i = k; i < vPoints.size(); i += 3)
+            {
+                EXPECT_GE(vPoints[i], dLow - dWidth - 1e-3) << strPath << " axis " << k;
+                EXPECT_LE(vPoints[i], dHigh + dWidth + 1e-3) << strPath << " axis " << k;
+            }
+        }
+    }
+    EXPECT_GT(uiSpines, 10u);
+}
+
+// Two runs of the program on one model with the hierarchy primvars write the same stage, byte for byte.
+TEST(UsdCommandLine, TwoExportsOfOneModelWriteTheSameStage)
+{
+    QTemporaryDir cFolder;
+    std::string astrStages[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        const QString strStage = cFolder.filePath(QString("%1/h.usd").arg(i));
+        ASSERT_TRUE(
+            ExportSample(cFolder, strStage,
+                         "GroupHierarchy=true\nGroupHierarchyLevel=16\nCacheAlembicExtraAttributes=true\n"));
+        astrStages[i] = ReadTextFile(strStage);
+    }
+    ASSERT_NE(astrStages[0].find("primvars:hierarchy"), std::string::npos);
+    EXPECT_TRUE(astrStages[0] == astrStages[1]) << "the stages differ from byte "
+                                                << std::mismatch(astrStages[0].begin(), astrStages[0].end(),
+                                                                 astrStages[1].begin(), astrStages[1].end())
+                                                           .first -
+                                                       astrStages[0].begin();
 }

@@ -478,6 +478,114 @@ TEST(UsdExporter, HierarchyRecordNamesAndLevels)
     }
 }
 
+// The hierarchy records are numbered in the order the export meets the portions, a parent before its
+// children, whatever the order of the nodes in memory: the same model writes the same stage.
+TEST(UsdExporter, HierarchyRecordsFollowTheOrderOfTheBatches)
+{
+    QTemporaryDir cFolder;
+    SUsdScene s;
+    // Nodes in memory in the order A, B, C; the batches come as C, A below C, B.
+    CTestStickNode aNodes[3];
+    const char* const aszNames[3] = {"A", "B", "C"};
+    for (int i = 0; i < 3; ++i)
+    {
+        CGenerator* pGenerator = s.tree.AddSticks(s.tree.pRootGenerator);
+        pGenerator->SetName(aszNames[i]);
+        aNodes[i].SetGenerator(pGenerator);
+    }
+    SExportOptions o = SUsdScene::ByMaterial();
+    o.m_bCacheAlembicExtraAttributes = true;
+    ASSERT_TRUE(s.Export(o, cFolder.filePath("o.usd"),
+                         [&](CExportContext& r)
+                         {
+                             r.m_vBatches.clear();
+                             for (int i : {2, 0, 1})
+                             {
+                                 SExportBatch b = MakeBatch(&s.aSkins[0], 1);
+                                 b.m_pNode = &aNodes[i];
+                                 b.m_pGenerator = aNodes[i].m_pGenerator;
+                                 if (i == 0)
+                                     b.m_pHierarchyParent = &aNodes[2];
+                                 r.AddBatch(b);
+                             }
+                         }))
+        << s.strOutput;
+    const SUsdaLayer u = ReadStage(cFolder.filePath("o.usd"));
+    const SUsdaPrim* pMesh = u.Prim("/o/Bark_Dark");
+    ASSERT_NE(pMesh, nullptr);
+    EXPECT_EQ(pMesh->Attribute("primvars:hierarchy")->m_sDefault.Texts(),
+              (std::vector<std::string>{"C", "C/A", "B"}));
+    EXPECT_EQ(pMesh->Attribute("primvars:spine")->m_sDefault.Size(), 3u);
+    EXPECT_EQ(pMesh->Attribute("primvars:anchor")->m_sDefault.Size(), 3u);
+    // Each face still names its own portion: six faces each, the one below C at level 2.
+    const std::vector<std::string> vPaths = pMesh->Attribute("primvars:hierarchy")->m_sDefault.Texts();
+    const std::vector<double> vIndices = pMesh->Attribute("primvars:hierarchy:indices")->m_sDefault.Numbers();
+    const std::vector<double> vLevels = pMesh->Attribute("primvars:hierarchy_level")->m_sDefault.Numbers();
+    ASSERT_EQ(vIndices.size(), 18u);
+    ASSERT_EQ(vLevels.size(), 18u);
+    std::map<std::string, int> mapFaces;
+    for (size_t i = 0; i < vIndices.size(); ++i)
+    {
+        ASSERT_LT(vIndices[i], 3.0);
+        const std::string& strPath = vPaths.at(static_cast<size_t>(vIndices[i]));
+        ++mapFaces[strPath];
+        EXPECT_EQ(vLevels[i], strPath == "C/A" ? 2.0 : 1.0) << "face " << i;
+    }
+    EXPECT_EQ(mapFaces, (std::map<std::string, int>{{"B", 6}, {"C", 6}, {"C/A", 6}}));
+}
+
+// A generator's copy is named with a number ("Leaves 2"), which is also how the second portion of the
+// first generator is counted on: every portion keeps a path of its own, in any order of the names.
+TEST(UsdExporter, HierarchyPathsOfCountedNamesStayApart)
+{
+    struct SCase
+    {
+        std::vector<const char*> vGenerators;
+        std::vector<std::string> vPaths;
+    };
+    const SCase aCases[] = {{{"Leaves", "Leaves", "Leaves 2"}, {"Leaves", "Leaves_2", "Leaves_2_2"}},
+                            {{"Leaves 2", "Leaves", "Leaves"}, {"Leaves_2", "Leaves", "Leaves_3"}},
+                            {{"Leaves", "Leaves_2", "Leaves"}, {"Leaves", "Leaves_2", "Leaves_3"}}};
+    for (const SCase& c : aCases)
+    {
+        QTemporaryDir cFolder;
+        SUsdScene s;
+        std::vector<std::unique_ptr<CTestStickNode>> vNodes;
+        std::map<std::string, CGenerator*> mapGenerators;
+        for (const char* szName : c.vGenerators)
+        {
+            CGenerator*& rpGenerator = mapGenerators[szName];
+            if (rpGenerator == nullptr)
+            {
+                rpGenerator = s.tree.AddSticks(s.tree.pRootGenerator);
+                rpGenerator->SetName(szName);
+            }
+            vNodes.push_back(std::make_unique<CTestStickNode>());
+            vNodes.back()->SetGenerator(rpGenerator);
+        }
+        SExportOptions o = SUsdScene::ByMaterial();
+        o.m_bCacheAlembicExtraAttributes = true;
+        ASSERT_TRUE(s.Export(o, cFolder.filePath("n.usd"),
+                             [&](CExportContext& r)
+                             {
+                                 r.m_vBatches.clear();
+                                 for (const auto& pNode : vNodes)
+                                 {
+                                     SExportBatch b = MakeBatch(&s.aSkins[0], 1);
+                                     b.m_pNode = pNode.get();
+                                     b.m_pGenerator = pNode->m_pGenerator;
+                                     r.AddBatch(b);
+                                 }
+                             }))
+            << s.strOutput;
+        const SUsdaLayer u = ReadStage(cFolder.filePath("n.usd"));
+        const SUsdaPrim* pMesh = u.Prim("/n/Bark_Dark");
+        ASSERT_NE(pMesh, nullptr);
+        EXPECT_EQ(pMesh->Attribute("primvars:hierarchy")->m_sDefault.Texts(), c.vPaths)
+            << ::testing::PrintToString(c.vGenerators);
+    }
+}
+
 TEST(UsdExporter, LeafOrientationsAsHalfPrecisionQuaternions)
 {
     const float afIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
@@ -614,6 +722,124 @@ TEST(UsdExporter, SpineCurvesOfTheHierarchyGrouping)
     EXPECT_EQ(InterpolationOf(rSpine, "hierarchy"), "constant");
     EXPECT_EQ(rSpine.Attribute("primvars:hierarchy:indices")->m_sDefault.Numbers(), std::vector<double>{0});
     EXPECT_EQ(rSpine.Attribute("primvars:hierarchy_level")->m_sDefault.Numbers(), std::vector<double>{1});
+}
+
+// With the generator hierarchy the root, an object without faces (a leaf object that holds only
+// references) and, without geometry, every object is a Scope, which moves nothing: what lies in or
+// below it must still land where the tree has it. A trunk box at (1, 0, -3) comes first; then a limb
+// box at (5, 0, 0) with its spine, and below the limb a leaf object holding one reference at (6, 1, 0).
+TEST(UsdExporter, ContentsOfScopesLandWhereTheTreeHasThem)
+{
+    for (const bool bGeometry : {true, false})
+    {
+        SCOPED_TRACE(bGeometry ? "with geometry" : "spines and references only");
+        QTemporaryDir cFolder;
+        SUsdScene s;
+        CGenerator* pTrunk = s.tree.AddSticks(s.tree.pRootGenerator);
+        pTrunk->SetName("Trunk");
+        CGenerator* pLimbs = s.tree.AddSticks(s.tree.pRootGenerator);
+        pLimbs->SetName("Limbs");
+        CGenerator* pLeaves = s.tree.AddSticks(pLimbs);
+        pLeaves->SetName("Leaves");
+        CTestStickNode cTrunk, cLimb, cLeaves;
+        cTrunk.SetGenerator(pTrunk);
+        cLimb.SetGenerator(pLimbs);
+        cLeaves.SetGenerator(pLeaves);
+        CSkin cTrunkBox, cLimbBox;
+        MakeBoxSkin(cTrunkBox, EyeVec3(1, 0, -3), 0.5f);
+        MakeBoxSkin(cLimbBox, EyeVec3(5, 0, 0), 1.0f);
+        std::vector<SSpinePoint> vSpine(2);
+        vSpine[0].m_vPosition = EyeVec3(5, 0, 0);
+        vSpine[1].m_vPosition = EyeVec3(5, 0, 2);
+        SExportOptions o = SUsdScene::ByMaterial();
+        o.m_eGrouping = 0;
+        o.m_nGroupHierarchyLevel = 4;
+        o.m_bInclude3dGeometry = bGeometry;
+        o.m_bIncludeBranchSpines = true;
+        o.m_bIncludeLeafReferences = true;
+        ASSERT_TRUE(s.Export(o, cFolder.filePath("w.usd"),
+                             [&](CExportContext& r)
+                             {
+                                 r.m_vBatches.clear();
+                                 SExportBatch t = MakeBatch(&cTrunkBox, 1);
+                                 t.m_pNode = &cTrunk;
+                                 t.m_pGenerator = pTrunk;
+                                 r.AddBatch(t);
+                                 SExportBatch b = MakeBatch(&cLimbBox, 1);
+                                 b.m_pNode = &cLimb;
+                                 b.m_pGenerator = pLimbs;
+                                 b.m_pLodGeometry = &vSpine;
+                                 r.AddBatch(b);
+                                 SExportBatch l = MakeBatch(&s.aSkins[1], 2, eExportLeaves);
+                                 l.m_pNode = &cLeaves;
+                                 l.m_pGenerator = pLeaves;
+                                 l.m_pHierarchyParent = &cLimb;
+                                 l.m_nMeshId = 7;
+                                 l.m_vLeafPosition = EyeVec3(6, 1, 0);
+                                 l.m_vLeafRotationAxis = EyeVec3(0, 0, 1);
+                                 l.m_fScale = 1.0f;
+                                 r.AddBatch(l);
+                             }))
+            << s.strOutput;
+        const SUsdaLayer u = ReadStage(cFolder.filePath("w.usd"));
+        const CExportContext& rContext = *s.pContext;
+        // The points of an array at the prim, moved by the transforms above them.
+        const auto World = [&u](const std::string& strPrim, const std::string& strArray)
+        {
+            std::vector<double> v;
+            const SUsdaPrim* p = u.Prim(strPrim);
+            EXPECT_NE(p, nullptr) << strPrim;
+            if (p == nullptr || p->Attribute(strArray) == nullptr)
+                return v;
+            v = p->Attribute(strArray)->m_sDefault.Numbers();
+            const std::vector<double> vOffset = u.Translation(strPrim);
+            for (size_t i = 0; i < v.size(); ++i)
+                v[i] += vOffset[i % 3];
+            return v;
+        };
+        const auto Expect = [&rContext](const std::vector<double>& vWorld, const std::vector<EyeVec3>& vTree,
+                                        const std::string& strWhat)
+        {
+            ASSERT_EQ(vWorld.size(), 3 * vTree.size()) << strWhat;
+            for (size_t i = 0; i < vTree.size(); ++i)
+            {
+                const EyeVec3 e = rContext.TransformPosition(vTree[i]);
+                const float af[3] = {e.x, e.y, e.z};
+                for (size_t k = 0; k < 3; ++k)
+                    EXPECT_NEAR(vWorld[3 * i + k], af[k], 1e-5) << strWhat << " point " << i;
+            }
+        };
+        // A box's points span its centre -+ its half size on every axis.
+        const auto ExpectBox = [&](const std::string& strPrim, const EyeVec3& vCentre, float fHalf)
+        {
+            const std::vector<double> v = World(strPrim, "points");
+            ASSERT_FALSE(v.empty()) << strPrim;
+            double adLow[3] = {1e9, 1e9, 1e9}, adHigh[3] = {-1e9, -1e9, -1e9};
+            for (size_t i = 0; i < v.size(); ++i)
+            {
+                adLow[i % 3] = std::min(adLow[i % 3], v[i]);
+                adHigh[i % 3] = std::max(adHigh[i % 3], v[i]);
+            }
+            const EyeVec3 a = rContext.TransformPosition(vCentre - EyeVec3(fHalf, fHalf, fHalf));
+            const EyeVec3 b = rContext.TransformPosition(vCentre + EyeVec3(fHalf, fHalf, fHalf));
+            const float afLow[3] = {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
+            const float afHigh[3] = {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
+            for (size_t k = 0; k < 3; ++k)
+            {
+                EXPECT_NEAR(adLow[k], afLow[k], 1e-5) << strPrim << " axis " << k;
+                EXPECT_NEAR(adHigh[k], afHigh[k], 1e-5) << strPrim << " axis " << k;
+            }
+        };
+        EXPECT_EQ(u.Prim("/w/Limbs")->m_strType, bGeometry ? "Mesh" : "Scope");
+        EXPECT_EQ(u.Prim("/w/Limbs/Leaves")->m_strType, "Scope");
+        Expect(World("/w/Limbs/Spine", "points"), {vSpine[0].m_vPosition, vSpine[1].m_vPosition}, "spine");
+        Expect(World("/w/Limbs/Leaves/LeafReferences", "positions"), {EyeVec3(6, 1, 0)}, "leaf reference");
+        if (bGeometry)
+        {
+            ExpectBox("/w/Trunk", EyeVec3(1, 0, -3), 0.5f);
+            ExpectBox("/w/Limbs", EyeVec3(5, 0, 0), 1.0f);
+        }
+    }
 }
 
 TEST(UsdExporter, MaterialNetworksUsePreviewSurfaceInputs)
@@ -799,6 +1025,109 @@ TEST(UsdExporter, LeafReferencesInstanceHiddenPrototypes)
     EXPECT_NEAR(vq[0], 0.70703125, 1e-9);
     EXPECT_NEAR(vq[3], 0.70703125, 1e-9);
     EXPECT_EQ(pInstancer->Attribute("positions")->m_sDefault.Size(), 3u);
+}
+
+// Two mesh assets whose names become one prim name ("Oak  Leaf 2" and "Oak-Leaf 2") give two
+// prototypes, the second counted on; each instance shows its own asset's mesh.
+TEST(UsdExporter, LeafMeshesWhoseNamesBecomeOnePrimNameStayApart)
+{
+    QTemporaryDir cFolder;
+    SUsdScene s;
+    CAssets* pAssets = s.tree.model.GetAssets();
+    pAssets->AddMesh("Oak-Leaf 2", 8);
+    for (CAssets::SMesh& rMesh : pAssets->GetMeshes())
+        if (rMesh.m_nID == 8)
+        {
+            rMesh.m_vLods.resize(1);
+            rMesh.m_vLods[0].m_vVertices.resize(4);
+            rMesh.m_vLods[0].m_vIndices = {0, 1, 2, 0, 2, 3};
+        }
+    SExportOptions o = SUsdScene::ByMaterial();
+    o.m_bIncludeLeafReferences = true;
+    ASSERT_TRUE(s.Export(o, cFolder.filePath("l.usd"),
+                         [&](CExportContext& r)
+                         {
+                             for (int nMesh : {7, 8, 7})
+                             {
+                                 SExportBatch b = MakeBatch(&s.aSkins[1], 2, eExportLeaves);
+                                 b.m_nMeshId = nMesh;
+                                 b.m_vLeafRotationAxis = EyeVec3(0, 0, 1);
+                                 b.m_fScale = 1.0f;
+                                 r.AddBatch(b);
+                             }
+                         }))
+        << s.strOutput;
+    const SUsdaLayer u = ReadStage(cFolder.filePath("l.usd"));
+    ExpectTargetsResolve(u);
+    const SUsdaPrim* pFolder = u.Prim("/l/LeafMeshes");
+    ASSERT_NE(pFolder, nullptr);
+    EXPECT_EQ(pFolder->ChildNames(),
+              (std::vector<std::string>{"Leaf_Mat_Oak_Leaf_2_lod0", "Leaf_Mat_Oak_Leaf_2_lod0_2"}));
+    const SUsdaPrim* pInstancer = nullptr;
+    ForEachPrim(u.m_sRoot,
+                [&pInstancer](const SUsdaPrim& p)
+                {
+                    if (p.m_strType == "PointInstancer")
+                        pInstancer = &p;
+                });
+    ASSERT_NE(pInstancer, nullptr);
+    const std::vector<std::string> vPrototypes = pInstancer->Relationship("prototypes")->m_vTargets;
+    const std::vector<double> vIndices = pInstancer->Attribute("protoIndices")->m_sDefault.Numbers();
+    ASSERT_EQ(vIndices.size(), 3u);
+    // The instances of assets 7, 8 and 7: three, four and three points.
+    const size_t auiPoints[3] = {3, 4, 3};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        ASSERT_LT(vIndices[i], static_cast<double>(vPrototypes.size()));
+        const SUsdaPrim* pMesh = u.Prim(vPrototypes[static_cast<size_t>(vIndices[i])]);
+        ASSERT_NE(pMesh, nullptr);
+        EXPECT_EQ(pMesh->Attribute("points")->m_sDefault.Size(), auiPoints[i]) << "instance " << i;
+    }
+}
+
+// A leaf prototype is as double-sided as its material, like the object meshes of that material: a
+// two-sided leaf drawn through the instancer shows from behind as its baked faces do.
+TEST(UsdExporter, LeafPrototypesAreDoubleSidedWithTheirMaterial)
+{
+    // Packing the game materials renders their textures.
+    ASSERT_TRUE(CTestEnvironment::GetGLContext()->MakeCurrent());
+    for (const bool bGame : {false, true})
+    {
+        SCOPED_TRACE(bGame ? "game" : "mesh");
+        QTemporaryDir cFolder;
+        SUsdScene s;
+        SExportOptions o = SUsdScene::ByMaterial();
+        o.m_bIncludeLeafReferences = true;
+        o.m_bGame = bGame;
+        ASSERT_TRUE(s.Export(o, cFolder.filePath("d.usd"),
+                             [&](CExportContext& r)
+                             {
+                                 // Material 1 (Bark Dark) is two-sided, material 2 (Leaf) is not.
+                                 for (int nMaterial : {1, 2})
+                                 {
+                                     SExportBatch b = MakeBatch(&s.aSkins[1], nMaterial, eExportLeaves);
+                                     b.m_nMeshId = 7;
+                                     b.m_vLeafRotationAxis = EyeVec3(0, 0, 1);
+                                     b.m_fScale = 1.0f;
+                                     r.AddBatch(b);
+                                 }
+                             }))
+            << s.strOutput;
+        const SUsdaLayer u = ReadStage(cFolder.filePath("d.usd"));
+        EXPECT_EQ(u.Prim("/d/LOD0") != nullptr, bGame);
+        const std::pair<const char*, bool> aCases[] = {{"Bark_Dark_Mat_Oak_Leaf_2_lod0", true},
+                                                       {"Leaf_Mat_Oak_Leaf_2_lod0", false}};
+        for (const auto& [szMesh, bTwoSided] : aCases)
+        {
+            const SUsdaPrim* p = u.Prim("/d/LeafMeshes/" + std::string(szMesh));
+            ASSERT_NE(p, nullptr) << szMesh << " among "
+                                  << ::testing::PrintToString(u.Prim("/d/LeafMeshes")->ChildNames());
+            const SUsdaAttribute* a = p->Attribute("doubleSided");
+            ASSERT_NE(a, nullptr) << szMesh;
+            EXPECT_TRUE(a->m_bUniform);
+            EXPECT_EQ(a->m_sDefault.m_dNumber, bTwoSided ? 1.0 : 0.0) << szMesh;
+        }
+    }
 }
 
 // With unwrapped texture coordinates a leaf prototype's "st" lies where the unwrap group of its batch
@@ -1229,12 +1558,28 @@ class CGrowingTestRoot : public CTestRootNode
             t.m_pNode = &m_cTwig;
             t.m_pGenerator = m_cTwig.m_pGenerator;
             t.m_pHierarchyParent = &m_cBranch;
+            // The twig's spine grows a sample each frame: two at frame 0.
+            m_vSpine.resize(uiFrame + 2);
+            for (size_t i = 0; i < m_vSpine.size(); ++i)
+            {
+                m_vSpine[i].m_vPosition = EyeVec3(0, 0, 4.5f + 0.25f * static_cast<float>(i));
+                m_vSpine[i].m_fRadius = 0.1f;
+            }
+            t.m_pLodGeometry = &m_vSpine;
             pContext->AddBatch(t);
             if (uiFrame >= 1)
             {
                 SExportBatch b = MakeBatch(&m_aSkins[0], 1);
                 b.m_pNode = &m_cBranch;
                 b.m_pGenerator = m_cBranch.m_pGenerator;
+                // The branch's spine of three samples comes with its geometry.
+                m_vBranchSpine.resize(3);
+                for (size_t i = 0; i < m_vBranchSpine.size(); ++i)
+                {
+                    m_vBranchSpine[i].m_vPosition = EyeVec3(0, 0, static_cast<float>(i));
+                    m_vBranchSpine[i].m_fRadius = 0.2f;
+                }
+                b.m_pLodGeometry = &m_vBranchSpine;
                 pContext->AddBatch(b);
             }
             return;
@@ -1243,6 +1588,18 @@ class CGrowingTestRoot : public CTestRootNode
         b.m_pNode = this;
         b.m_pGenerator = m_pGenerator;
         pContext->AddBatch(b);
+        // A leaf of the mesh asset 7 more each frame (none at frame 0), and at frame 3 one of the
+        // asset 6, whose key comes first.
+        if (m_bLeaves)
+            for (uint32_t k = 0; k < uiFrame + (uiFrame == 3 ? 1 : 0); ++k)
+            {
+                SExportBatch l = MakeBatch(&m_aSkins[0], 1, eExportLeaves);
+                l.m_nMeshId = k < uiFrame ? 7 : 6;
+                l.m_vLeafPosition = EyeVec3(static_cast<float>(uiFrame), 0, static_cast<float>(k));
+                l.m_vLeafRotationAxis = EyeVec3(0, 0, 1);
+                l.m_fScale = 1.0f;
+                pContext->AddBatch(l);
+            }
         if (uiFrame == 1 || uiFrame == 2)
         {
             MakeTriangleSkin(m_aSkins[1], {{0, 0, 10}, {0, 0, 20}, {6, 0, 18}}, {0, 1, 2});
@@ -1250,9 +1607,12 @@ class CGrowingTestRoot : public CTestRootNode
         }
     }
     bool m_bHierarchy = false;
+    bool m_bLeaves = false;
     CTestStickNode m_cBranch;
     CTestStickNode m_cTwig;
     CSkin m_aSkins[2];
+    std::vector<SSpinePoint> m_vSpine;
+    std::vector<SSpinePoint> m_vBranchSpine;
 };
 
 // A model headed by the growing root, with the materials Bark (1) and Leaf (2), the generators
@@ -1284,11 +1644,26 @@ struct SGrowingModel
         pRoot->m_bHierarchy = bHierarchy;
         model.GetAssets()->AddMaterial("Bark", 1);
         model.GetAssets()->AddMaterial("Leaf", 2);
+        // Leaf mesh assets: 6 of four points, 7 of three.
+        for (int nMesh : {6, 7})
+        {
+            model.GetAssets()->AddMesh("Leaf " + std::to_string(nMesh), nMesh);
+            for (CAssets::SMesh& rMesh : model.GetAssets()->GetMeshes())
+                if (rMesh.m_nID == nMesh)
+                {
+                    rMesh.m_vLods.resize(1);
+                    rMesh.m_vLods[0].m_vVertices.resize(nMesh == 6 ? 4 : 3);
+                    rMesh.m_vLods[0].m_vIndices = {0, 1, 2};
+                }
+        }
         model.m_sTimelineData.m_uiEndFrame = 3;
     }
-    bool Export(const QString& strPath)
+    bool Export(const QString& strPath, bool bSpines = false, bool bLeaves = false)
     {
         SExportOptions o = SUsdScene::ByMaterial();
+        o.m_bIncludeBranchSpines = bSpines;
+        o.m_bIncludeLeafReferences = bLeaves;
+        pRoot->m_bLeaves = bLeaves;
         if (pRoot->m_bHierarchy)
         {
             o.m_eGrouping = 0;
@@ -1407,6 +1782,86 @@ TEST(UsdExporter, AGrowingObjectWithoutGeometryAtFirstBecomesAMeshOnce)
     EXPECT_NEAR(Extent(pPoints->m_mapSamples.at(3)) / dFirst, 2.0, 1e-4);
     EXPECT_EQ(pBranch->Attribute("faceVertexCounts")->m_mapSamples.at(3).Size(), 6u);
     EXPECT_EQ(pTwig->Attribute("points")->m_mapSamples.size(), 4u);
+}
+
+// A growing spine gains samples: at every frame its curve's vertex count and widths agree with its
+// points. The twig's spine grows from two samples at frame 0; the branch's, of three, comes at frame 1
+// and is empty before.
+TEST(UsdExporter, AGrowingSpineKeepsItsCountsAndWidthsWithItsPoints)
+{
+    QTemporaryDir cFolder;
+    SGrowingModel m(true);
+    ASSERT_TRUE(m.Export(cFolder.filePath("s.usd"), true)) << m.strOutput;
+    const SUsdaLayer u = ReadStage(cFolder.filePath("s.usd"));
+    struct SCase
+    {
+        const char* szCurve;
+        size_t auiSamples[4];
+    };
+    const SCase aCases[] = {{"/s/Twig/Twig_2/Spine", {2, 3, 4, 5}}, {"/s/Twig/Spine", {0, 3, 3, 3}}};
+    for (const SCase& c : aCases)
+    {
+        const SUsdaPrim* pSpine = u.Prim(c.szCurve);
+        ASSERT_NE(pSpine, nullptr) << c.szCurve;
+        const auto At = [pSpine](const char* szName, double dTime) { return pSpine->ValueAt(szName, dTime); };
+        for (int t = 0; t <= 3; ++t)
+        {
+            const SUsdaValue* pPoints = At("points", t);
+            const SUsdaValue* pCounts = At("curveVertexCounts", t);
+            const SUsdaValue* pWidths = At("widths", t);
+            ASSERT_TRUE(pPoints != nullptr && pCounts != nullptr && pWidths != nullptr)
+                << c.szCurve << " " << t;
+            const size_t n = c.auiSamples[t];
+            EXPECT_EQ(pPoints->Size(), n) << c.szCurve << " " << t;
+            EXPECT_EQ(pCounts->Numbers(), n == 0 ? std::vector<double>{} : std::vector<double>{double(n)})
+                << c.szCurve << " " << t;
+            EXPECT_EQ(pWidths->Size(), n) << c.szCurve << " " << t;
+        }
+    }
+}
+
+// The leaf references of a growth animation are sampled with their frames: the instancer is empty
+// before its first leaf, holds each frame's leaves at that frame, and every instance keeps showing its
+// own asset's mesh when a prototype whose key comes first joins later.
+TEST(UsdExporter, GrowingLeafReferencesAreSampledWithTheirFrames)
+{
+    QTemporaryDir cFolder;
+    SGrowingModel m(false);
+    ASSERT_TRUE(m.Export(cFolder.filePath("r.usd"), false, true)) << m.strOutput;
+    const SUsdaLayer u = ReadStage(cFolder.filePath("r.usd"));
+    ExpectTargetsResolve(u);
+    const SUsdaPrim* pInstancer = u.Prim("/r/Bark/LeafReferences");
+    ASSERT_NE(pInstancer, nullptr);
+    const std::vector<std::string> vPrototypes = pInstancer->Relationship("prototypes")->m_vTargets;
+    const auto At = [pInstancer](const char* szName, double dTime)
+    { return pInstancer->ValueAt(szName, dTime); };
+    // The export's unit scale: the leaf of frame 1 lies at x = 1.
+    ASSERT_NE(At("positions", 1), nullptr);
+    const double dUnit = At("positions", 1)->Numbers().at(0);
+    ASSERT_GT(dUnit, 0.0);
+    for (int t = 0; t <= 3; ++t)
+    {
+        // Frame t holds t leaves of the asset 7 at x = t, and frame 3 one of the asset 6 after them.
+        std::vector<size_t> vExpected(static_cast<size_t>(t), 3);
+        if (t == 3)
+            vExpected.push_back(4);
+        const SUsdaValue* pPositions = At("positions", t);
+        const SUsdaValue* pIndices = At("protoIndices", t);
+        ASSERT_TRUE(pPositions != nullptr && pIndices != nullptr) << t;
+        ASSERT_EQ(pPositions->Size(), vExpected.size()) << t;
+        ASSERT_EQ(pIndices->Size(), vExpected.size()) << t;
+        for (const char* szName : {"scales", "orientations"})
+            EXPECT_EQ(At(szName, t)->Size(), vExpected.size()) << szName << " " << t;
+        for (size_t i = 0; i < vExpected.size(); ++i)
+        {
+            EXPECT_NEAR(pPositions->m_vItems[i].Numbers().at(0), dUnit * t, 1e-5) << t;
+            const double d = pIndices->Numbers()[i];
+            ASSERT_LT(d, static_cast<double>(vPrototypes.size())) << t;
+            const SUsdaPrim* pMesh = u.Prim(vPrototypes[static_cast<size_t>(d)]);
+            ASSERT_NE(pMesh, nullptr);
+            EXPECT_EQ(pMesh->Attribute("points")->m_sDefault.Size(), vExpected[i]) << t << " instance " << i;
+        }
+    }
 }
 
 TEST(UsdExporter, TheGameDialogOffersWhatTheStageHolds)

@@ -1,5 +1,6 @@
 #include "support/UsdaReader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
@@ -33,6 +34,15 @@ const SUsdaAttribute* SUsdaPrim::Attribute(const std::string& strName) const
     return it == m_mapAttributes.end() ? nullptr : &it->second;
 }
 
+const SUsdaValue* SUsdaPrim::ValueAt(const std::string& strName, double dTime) const
+{
+    const SUsdaAttribute* a = Attribute(strName);
+    if (a == nullptr)
+        return nullptr;
+    auto it = a->m_mapSamples.find(dTime);
+    return it != a->m_mapSamples.end() ? &it->second : (a->m_bHasDefault ? &a->m_sDefault : nullptr);
+}
+
 const SUsdaRelationship* SUsdaPrim::Relationship(const std::string& strName) const
 {
     auto it = m_mapRelationships.find(strName);
@@ -59,6 +69,27 @@ const SUsdaPrim* SUsdaLayer::Prim(const std::string& strPath) const
 {
     auto it = m_mapPrims.find(strPath);
     return it == m_mapPrims.end() ? nullptr : it->second;
+}
+
+std::vector<double> SUsdaLayer::Translation(const std::string& strPath) const
+{
+    static const char* const s_aszTransformable[] = {"Xform", "Mesh", "BasisCurves", "PointInstancer",
+                                                     "Points"};
+    std::vector<double> v(3, 0.0);
+    for (std::string s = strPath; !s.empty() && s != "/"; s = s.substr(0, s.rfind('/')))
+    {
+        const SUsdaPrim* p = Prim(s);
+        if (p == nullptr || std::find(std::begin(s_aszTransformable), std::end(s_aszTransformable),
+                                      p->m_strType) == std::end(s_aszTransformable))
+            continue;
+        const SUsdaAttribute* a = p->Attribute("xformOp:translate");
+        if (a == nullptr || !a->m_bHasDefault)
+            continue;
+        const std::vector<double> vOffset = a->m_sDefault.Numbers();
+        for (size_t i = 0; i < 3 && i < vOffset.size(); ++i)
+            v[i] += vOffset[i];
+    }
+    return v;
 }
 
 namespace

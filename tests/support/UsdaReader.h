@@ -69,6 +69,8 @@ struct SUsdaPrim
     std::vector<std::unique_ptr<SUsdaPrim>> m_vChildren;
 
     const SUsdaAttribute* Attribute(const std::string& strName) const;
+    // The value of an attribute at a time code: its sample there, else its default; null when neither.
+    const SUsdaValue* ValueAt(const std::string& strName, double dTime) const;
     const SUsdaRelationship* Relationship(const std::string& strName) const;
     const SUsdaPrim* Child(const std::string& strName) const;
     std::vector<std::string> ChildNames() const;
@@ -82,6 +84,10 @@ struct SUsdaLayer
     std::map<std::string, const SUsdaPrim*> m_mapPrims;
 
     const SUsdaPrim* Prim(const std::string& strPath) const;
+    // The offset a prim's own points and positions take from the transforms above and on it: the
+    // default "xformOp:translate" of the prim and of each ancestor summed, over transformable prims
+    // only (a Scope, Material, Shader, GeomSubset or typeless prim moves nothing, whatever it holds).
+    std::vector<double> Translation(const std::string& strPath) const;
 };
 
 // Parses the text; false with a message naming the line on a syntax error.

@@ -64,6 +64,13 @@ std::string Vec3Text(const EyeVec3& v)
     return CUsdText::Tuple(af, 3);
 }
 
+// The two-sided flag of a material of the export (false for an id it lacks).
+bool IsTwoSided(const CExportContext& rContext, int nMaterial)
+{
+    auto it = rContext.m_mapMaterials.find(nMaterial);
+    return it != rContext.m_mapMaterials.end() && it->second.m_bTwoSided;
+}
+
 bool IsTextured(const CAssets::SMaterialMap& rMap)
 {
     return !rMap.m_strTexFilename.empty();
@@ -254,17 +261,22 @@ void CTreeGeometryUSDExporter::ResetExport()
     m_vPositions.clear();
     m_vPrevious.clear();
     m_vSpinePositions.clear();
+    m_vParentOrigin = EyeVec3();
     m_setPrims.clear();
     m_setMeshes.clear();
     m_setVisited.clear();
     m_mapMeshSubsets.clear();
     m_mapHierarchy.clear();
+    m_vHierarchyKeys.clear();
     m_vHierarchyPaths.clear();
     m_vGeometryTypeNames.clear();
     m_vAnchors.clear();
     m_vSpines.clear();
     m_mapLeafMeshes.clear();
     m_mapLeafMeshIndices.clear();
+    m_mapLeafMeshPaths.clear();
+    m_setLeafMeshPaths.clear();
+    m_setInstancers.clear();
     m_mapMaterials.clear();
     m_mapMaterialNames.clear();
     m_setMaterialNames.clear();
@@ -376,6 +388,9 @@ bool CTreeGeometryUSDExporter::ExportStage()
         for (const std::string& strMesh : m_setMeshes)
             if (m_setVisited.count(strMesh) == 0)
                 WriteEmptyFrame(*m_pStage->DefinePrim(strMesh), strMesh);
+        for (const std::string& strInstancer : m_setInstancers)
+            if (m_setVisited.count(strInstancer.substr(0, strInstancer.rfind('/'))) == 0)
+                WriteEmptyLeafReferences(strInstancer);
         ++m_nFrame;
         if (!bMore || (bCounted && m_nFrame >= nFrames))
             break;
@@ -443,10 +458,20 @@ void CTreeGeometryUSDExporter::AddHierarchyRecord(CNode* pNode, const SExportBat
         nParentLevel = rParent.m_nLevel;
     }
     std::replace(strName.begin(), strName.end(), ' ', '_');
-    const int nCount = ++rmapNames[strName];
-    if (nCount > 1)
-        strName += "_" + std::to_string(nCount);
+    // A later use of a name is counted on (Leaves, Leaves_2 ...); a counted name is taken as well, so
+    // that a generator named "Leaves 2" does not give a second Leaves_2.
+    int& rnCount = rmapNames[strName];
+    if (rnCount++ > 0)
+    {
+        const std::string strBase = strName;
+        do
+            strName = strBase + "_" + std::to_string(rnCount++);
+        while (rmapNames.count(strName) != 0);
+        --rnCount;
+        rmapNames[strName] = 1;
+    }
     SUsdHierarchyRecord& r = m_mapHierarchy[uiKey];
+    m_vHierarchyKeys.push_back(uiKey);
     r.m_nIndex = -1;
     r.m_nLevel = nParentLevel + 1;
     r.m_strPath = strPrefix + strName;
@@ -482,7 +507,10 @@ void CTreeGeometryUSDExporter::BuildHierarchyRecords()
                 mAxes.Orthonormalize();
                 auto it = m_mapHierarchy.find(NodeKey(pBatch->m_pNode));
                 if (it == m_mapHierarchy.end())
+                {
                     it = m_mapHierarchy.emplace(NodeKey(pBatch->m_pNode), SUsdHierarchyRecord()).first;
+                    m_vHierarchyKeys.push_back(it->first);
+                }
                 SUsdHierarchyRecord& r = it->second;
                 for (int i = 0; i < 3; ++i)
                 {
@@ -504,14 +532,20 @@ void CTreeGeometryUSDExporter::BuildHierarchyRecords()
             {
                 EyeMatrix4 mExport(EyeMatrix3(rContext.m_afTransform));
                 const EyeMatrix4 m = mExport.Multiply(pBatch->m_pSceneObject->GetLocalMatrix());
-                SUsdHierarchyRecord& r = RecordFor(BatchKey(*pBatch));
+                const uintptr_t uiKey = BatchKey(*pBatch);
+                if (m_mapHierarchy.count(uiKey) == 0)
+                    m_vHierarchyKeys.push_back(uiKey);
+                SUsdHierarchyRecord& r = RecordFor(uiKey);
                 for (int i = 0; i < 16; ++i)
                     r.m_adAnchor[i] = m[i];
             }
         }
     }
-    for (auto& [uiKey, r] : m_mapHierarchy)
+    // Numbered in the order the portions were met (batch order, parents first), not by their keys, which
+    // are addresses: the same model writes the same stage.
+    for (const uintptr_t uiKey : m_vHierarchyKeys)
     {
+        SUsdHierarchyRecord& r = m_mapHierarchy[uiKey];
         r.m_nIndex = static_cast<int>(m_vHierarchyPaths.size());
         m_vHierarchyPaths.push_back(r.m_strPath);
         m_vAnchors.insert(m_vAnchors.end(), r.m_adAnchor, r.m_adAnchor + 16);
@@ -601,10 +635,7 @@ void CTreeGeometryUSDExporter::ExportObject(const SExportHierarchy& O, const std
     {
         bool bTwoSided = false;
         for (const auto& [nMaterial, vPolygons] : O.m_mapPolygons)
-        {
-            auto it = rContext.m_mapMaterials.find(nMaterial);
-            bTwoSided = bTwoSided || (it != rContext.m_mapMaterials.end() && it->second.m_bTwoSided);
-        }
+            bTwoSided = bTwoSided || IsTwoSided(rContext, nMaterial);
         pPrim->CreateAttribute("doubleSided", "bool", true).Set(CUsdText::Bool(bTwoSided));
         pPrim->CreatePrimvar("st", "texCoord2f[]", "faceVarying");
         pPrim->CreatePrimvar("blend_ao", "color3f[]", "vertex");
@@ -633,6 +664,13 @@ void CTreeGeometryUSDExporter::ExportObject(const SExportHierarchy& O, const std
         }
     }
 
+    // A mesh holds its points, spine and leaves relative to its own position and its translate puts it
+    // there; a scope moves nothing, so what it holds stays in the frame of the prim above it. A growth
+    // animation writes no translate: everything is absolute.
+    const bool bGrowth = !bGame && o.m_bAnimationGrowth;
+    const EyeVec3 vParentOrigin = m_vParentOrigin;
+    const EyeVec3 vOrigin = !bGrowth && m_setMeshes.count(strPath) != 0 ? O.m_vPosition : vParentOrigin;
+
     if (&O == &rContext.m_sRoot)
     {
         if (!ExportMaterials(strPath))
@@ -648,20 +686,14 @@ void CTreeGeometryUSDExporter::ExportObject(const SExportHierarchy& O, const std
     {
         const double dPointTime = PointTime();
         const double dTopologyTime = TopologyTime();
-        const bool bGrowth = !bGame && o.m_bAnimationGrowth;
         if (!bGrowth)
             pPrim->CreateAttribute("xformOp:translate", "float3")
-                .Set(Vec3Text(rContext.TransformPosition(O.m_vRelativePosition)), dTopologyTime);
+                .Set(Vec3Text(rContext.TransformPosition(O.m_vPosition - vParentOrigin)), dTopologyTime);
         const bool bVelocities = !bGame && o.m_bAnimationVelocities;
         rContext.ComputeWindFrame(1, O, 0, s_afInstance, m_vPositions, bVelocities ? &m_vPrevious : nullptr);
         const int nPoints = static_cast<int>(std::min(m_vPositions.size() / 3, O.m_vIndices.size()));
         auto Prepare = [&](const float* p)
-        {
-            EyeVec3 v(p[0], p[1], p[2]);
-            if (!bGrowth)
-                v = v - O.m_vPosition;
-            return rContext.TransformPosition(v);
-        };
+        { return rContext.TransformPosition(EyeVec3(p[0], p[1], p[2]) - vOrigin); };
         std::vector<float> vPoints(static_cast<size_t>(nPoints) * 3);
         std::vector<float> vVelocities(bVelocities ? vPoints.size() : 0);
         const float fFps = o.m_fAnimationFPS;
@@ -821,18 +853,20 @@ void CTreeGeometryUSDExporter::ExportObject(const SExportHierarchy& O, const std
         WriteEmptyFrame(*pPrim, strPath);
 
     if (!bGame && o.m_bIncludeBranchSpines && !O.m_vSpinePoints.empty())
-        WriteSpine(O, strPath);
+        WriteSpine(O, strPath, vOrigin);
     if (o.m_bIncludeLeafReferences)
-        WriteLeafReferences(O, strPath);
+        WriteLeafReferences(O, strPath, vOrigin);
 
+    m_vParentOrigin = vOrigin;
     for (const SExportHierarchy* pChild : O.m_vChildren)
     {
         if (pExportManager->CheckCancel())
             break;
         ExportObject(*pChild, strPath);
         if (m_bMaterialsFailed)
-            return;
+            break;
     }
+    m_vParentOrigin = vParentOrigin;
 }
 
 void CTreeGeometryUSDExporter::WriteEmptyFrame(CUsdPrim& rMesh, const std::string& strPath)
@@ -852,22 +886,33 @@ void CTreeGeometryUSDExporter::WriteEmptyFrame(CUsdPrim& rMesh, const std::strin
     for (const std::string& strSubset : m_mapMeshSubsets[strPath])
         m_pStage->DefinePrim(strSubset)->CreateAttribute("indices", "int[]").Set("[]", dTime);
     if (m_setPrims.count(strPath + "/Spine") != 0)
-        m_pStage->DefinePrim(strPath + "/Spine")
-            ->CreateAttribute("points", "point3f[]")
-            .Set("[]", PointTime());
+    {
+        CUsdPrim* pCurve = m_pStage->DefinePrim(strPath + "/Spine");
+        for (const char* szName : {"points", "widths", "curveVertexCounts"})
+            if (CUsdAttribute* pAttribute = pCurve->FindAttribute(szName))
+                pAttribute->Set("[]", dTime);
+    }
 }
 
-void CTreeGeometryUSDExporter::WriteSpine(const SExportHierarchy& O, const std::string& strPath)
+void CTreeGeometryUSDExporter::WriteSpine(const SExportHierarchy& O, const std::string& strPath,
+                                          const EyeVec3& vOrigin)
 {
     CExportContext& rContext = *m_pContext;
     const SExportOptions& o = rContext.m_sOptions;
     const std::string strSpine = strPath + "/Spine";
     CUsdPrim* pCurve = m_pStage->DefinePrim(strSpine, "BasisCurves");
     const size_t uiSamples = O.m_vSpinePoints.size();
-    if (m_setPrims.insert(strSpine).second)
+    const bool bFirstVisit = m_setPrims.insert(strSpine).second;
+    // The samples of a spine change only with a growth animation, whose every frame has its own
+    // widths and vertex count beside its points.
+    const double dTopologyTime = TopologyTime();
+    if (bFirstVisit)
     {
         pCurve->CreateAttribute("type", "token", true).Set(CUsdText::Quoted("linear"));
         pCurve->CreateAttribute("basis", "token", true).Set(CUsdText::Quoted("bspline"));
+    }
+    if (bFirstVisit || dTopologyTime != c_dUsdDefaultTime)
+    {
         std::vector<float> vWidths(uiSamples);
         const int nSamples = static_cast<int>(uiSamples);
 #pragma omp parallel for schedule(static)
@@ -876,9 +921,12 @@ void CTreeGeometryUSDExporter::WriteSpine(const SExportHierarchy& O, const std::
                 O.m_vSpinePoints[static_cast<size_t>(i)].m_af[6] * o.m_fTransformScale;
         CUsdAttribute& rWidths = pCurve->CreateAttribute("widths", "float[]");
         rWidths.SetMetadata("interpolation", CUsdText::Quoted("vertex"));
-        rWidths.Set(CUsdText::FloatArray(vWidths.data(), uiSamples, 1));
+        rWidths.Set(CUsdText::FloatArray(vWidths.data(), uiSamples, 1), dTopologyTime);
         pCurve->CreateAttribute("curveVertexCounts", "int[]")
-            .Set(CUsdText::IntArray({static_cast<int>(uiSamples)}));
+            .Set(CUsdText::IntArray({static_cast<int>(uiSamples)}), dTopologyTime);
+    }
+    if (bFirstVisit)
+    {
         if (o.m_bCacheAlembicExtraAttributes)
         {
             uintptr_t uiKey = 0;
@@ -893,21 +941,22 @@ void CTreeGeometryUSDExporter::WriteSpine(const SExportHierarchy& O, const std::
             pCurve->CreatePrimvar("hierarchy_level", "int[]", "constant")
                 .Set(CUsdText::IntArray({r.m_nLevel}));
         }
+        // A curve that first appears at a later frame is empty before.
         for (int m = 0; m < m_nFrame; ++m)
+        {
             pCurve->CreateAttribute("points", "point3f[]").Set("[]", m);
+            pCurve->CreateAttribute("widths", "float[]").Set("[]", m);
+            pCurve->CreateAttribute("curveVertexCounts", "int[]").Set("[]", m);
+        }
     }
     rContext.ComputeWindFrame(2, O, 0, s_afInstance, m_vSpinePositions, nullptr);
-    const bool bGrowth = o.m_bAnimationGrowth;
     const int n = static_cast<int>(std::min(m_vSpinePositions.size() / 3, uiSamples));
     std::vector<float> vPoints(static_cast<size_t>(n) * 3);
 #pragma omp parallel for schedule(static)
     for (int i = 0; i < n; ++i)
     {
         const float* p = &m_vSpinePositions[3 * static_cast<size_t>(i)];
-        EyeVec3 v(p[0], p[1], p[2]);
-        if (!bGrowth)
-            v = v - O.m_vPosition;
-        v = rContext.TransformPosition(v);
+        const EyeVec3 v = rContext.TransformPosition(EyeVec3(p[0], p[1], p[2]) - vOrigin);
         vPoints[3 * static_cast<size_t>(i)] = v.x;
         vPoints[3 * static_cast<size_t>(i) + 1] = v.y;
         vPoints[3 * static_cast<size_t>(i) + 2] = v.z;
@@ -916,7 +965,8 @@ void CTreeGeometryUSDExporter::WriteSpine(const SExportHierarchy& O, const std::
         .Set(CUsdText::FloatArray(vPoints.data(), static_cast<size_t>(n), 3), PointTime());
 }
 
-void CTreeGeometryUSDExporter::WriteLeafReferences(const SExportHierarchy& O, const std::string& strPath)
+void CTreeGeometryUSDExporter::WriteLeafReferences(const SExportHierarchy& O, const std::string& strPath,
+                                                   const EyeVec3& vOrigin)
 {
     CExportContext& rContext = *m_pContext;
     const SExportOptions& o = rContext.m_sOptions;
@@ -934,7 +984,7 @@ void CTreeGeometryUSDExporter::WriteLeafReferences(const SExportHierarchy& O, co
                 continue;
             }
             vIndices.push_back(it->second);
-            const EyeVec3 p = rContext.TransformPosition(b->m_vLeafPosition - O.m_vPosition);
+            const EyeVec3 p = rContext.TransformPosition(b->m_vLeafPosition - vOrigin);
             vPositions.insert(vPositions.end(), {p.x, p.y, p.z});
             const float s = b->m_fScale * o.m_fTransformScale;
             vScales.insert(vScales.end(), {s, s, s});
@@ -945,21 +995,49 @@ void CTreeGeometryUSDExporter::WriteLeafReferences(const SExportHierarchy& O, co
     if (uiWithoutPrototype > 0 && m_nFrame == 0)
         EyePrintf(g_pSysApp, "<warning> %zu leaf references of [%s] have no leaf mesh and are left out.\n",
                   uiWithoutPrototype, O.m_strName.c_str());
-    if (vIndices.empty())
-        return;
     const std::string strInstancer = strPath + "/LeafReferences";
+    // Only a growth animation changes the leaves between frames: each frame has its own sample.
+    const double dTime = TopologyTime();
+    if (vIndices.empty())
+    {
+        if (m_setInstancers.count(strInstancer) != 0)
+            WriteEmptyLeafReferences(strInstancer);
+        return;
+    }
     CUsdPrim* pInstancer = m_pStage->DefinePrim(strInstancer, "PointInstancer");
     m_setPrims.insert(strInstancer);
-    std::vector<std::string> vPrototypes;
-    for (const auto& [sKey, strMesh] : m_mapLeafMeshes)
-        vPrototypes.push_back(strMesh);
+    // An instancer that first appears at a later frame is empty before.
+    if (m_setInstancers.insert(strInstancer).second)
+        for (int m = 0; m < m_nFrame; ++m)
+            WriteLeafReferenceArrays(*pInstancer, "[]", "[]", "[]", "[]", m);
+    // Every prototype of the run, in the order of its index.
+    std::vector<std::string> vPrototypes(m_mapLeafMeshIndices.size());
+    for (const auto& [sKey, nIndex] : m_mapLeafMeshIndices)
+        vPrototypes[static_cast<size_t>(nIndex)] = m_mapLeafMeshPaths[sKey];
     pInstancer->CreateRelationship("prototypes").SetTargets(vPrototypes);
     const size_t n = vIndices.size();
-    pInstancer->CreateAttribute("positions", "point3f[]").Set(CUsdText::FloatArray(vPositions.data(), n, 3));
-    pInstancer->CreateAttribute("scales", "float3[]").Set(CUsdText::FloatArray(vScales.data(), n, 3));
-    pInstancer->CreateAttribute("orientations", "quath[]")
-        .Set(CUsdText::FloatArray(vOrientations.data(), n, 4));
-    pInstancer->CreateAttribute("protoIndices", "int[]").Set(CUsdText::IntArray(vIndices));
+    WriteLeafReferenceArrays(*pInstancer, CUsdText::FloatArray(vPositions.data(), n, 3),
+                             CUsdText::FloatArray(vScales.data(), n, 3),
+                             CUsdText::FloatArray(vOrientations.data(), n, 4), CUsdText::IntArray(vIndices),
+                             dTime);
+}
+
+void CTreeGeometryUSDExporter::WriteLeafReferenceArrays(CUsdPrim& rInstancer, const std::string& strPositions,
+                                                        const std::string& strScales,
+                                                        const std::string& strOrientations,
+                                                        const std::string& strIndices, double dTime)
+{
+    rInstancer.CreateAttribute("positions", "point3f[]").Set(strPositions, dTime);
+    rInstancer.CreateAttribute("scales", "float3[]").Set(strScales, dTime);
+    rInstancer.CreateAttribute("orientations", "quath[]").Set(strOrientations, dTime);
+    rInstancer.CreateAttribute("protoIndices", "int[]").Set(strIndices, dTime);
+}
+
+void CTreeGeometryUSDExporter::WriteEmptyLeafReferences(const std::string& strInstancer)
+{
+    const double dTime = TopologyTime();
+    if (dTime != c_dUsdDefaultTime)
+        WriteLeafReferenceArrays(*m_pStage->DefinePrim(strInstancer), "[]", "[]", "[]", "[]", dTime);
 }
 
 void CTreeGeometryUSDExporter::ExportLeafMeshes(const std::string& strRoot)
@@ -997,11 +1075,23 @@ void CTreeGeometryUSDExporter::ExportLeafMeshes(const std::string& strRoot)
         const std::string strMaterial = MaterialPrimName(b.m_nMaterial);
         char acLod[16];
         std::snprintf(acLod, sizeof(acLod), "_lod%d", b.m_nMeshLod);
-        std::string strName = ValidPrimName(strMaterial + "_" + MeshAssetName(pMesh->m_strName) + acLod);
-        std::string strMeshPath = strFolder + "/" + strName;
+        // Assets whose names become one prim name are counted on; a key keeps its path for the run.
+        std::string& rstrMeshPath = m_mapLeafMeshPaths[sKey];
+        if (rstrMeshPath.empty())
+        {
+            const std::string strBase =
+                strFolder + "/" + ValidPrimName(strMaterial + "_" + MeshAssetName(pMesh->m_strName) + acLod);
+            rstrMeshPath = strBase;
+            for (int n = 2; !m_setLeafMeshPaths.insert(rstrMeshPath).second; ++n)
+                rstrMeshPath = strBase + "_" + std::to_string(n);
+        }
+        const std::string strMeshPath = rstrMeshPath;
         CUsdPrim* pPrim = m_pStage->DefinePrim(strMeshPath, "Mesh");
         pPrim->SetMetadata("instanceable", "true");
         pPrim->SetMetadata("hidden", "true");
+        // Two-sided as the object meshes of its material are: a leaf card shows from behind.
+        pPrim->CreateAttribute("doubleSided", "bool", true)
+            .Set(CUsdText::Bool(IsTwoSided(rContext, b.m_nMaterial)));
         m_mapLeafMeshes[sKey] = strMeshPath;
 
         const SUnwrapGroup* pUnwrap = FindUnwrapGroup(rContext, b);
@@ -1056,9 +1146,12 @@ void CTreeGeometryUSDExporter::ExportLeafMeshes(const std::string& strRoot)
             BindMaterial(*pSubset, b.m_nMaterial);
         }
     }
-    int nIndex = 0;
+    // A key keeps the index it got first, so that the samples of earlier frames keep showing their
+    // leaves; keys new to the run follow the earlier ones, in key order among themselves.
+    int nIndex = static_cast<int>(m_mapLeafMeshIndices.size());
     for (const auto& [sKey, strMesh] : m_mapLeafMeshes)
-        m_mapLeafMeshIndices[sKey] = nIndex++;
+        if (m_mapLeafMeshIndices.emplace(sKey, nIndex).second)
+            ++nIndex;
 }
 
 // ---------------------------------------------------------------------------------------------

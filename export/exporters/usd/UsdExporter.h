@@ -112,8 +112,17 @@ class CTreeGeometryUSDExporter : public CTreeGeometryExporter
     // The prim name of an object under its parent path, valid and unique among its siblings.
     std::string ObjectPrimName(const std::string& strParentPath, const std::string& strName);
     void BindMaterial(CUsdPrim& rPrim, int nMaterialId);
-    void WriteLeafReferences(const SExportHierarchy& rObject, const std::string& strPath);
-    void WriteSpine(const SExportHierarchy& rObject, const std::string& strPath);
+    // The leaf instancer and the spine curve of an object, their positions relative to vOrigin: the
+    // absolute position that the object's prim places its contents at.
+    void WriteLeafReferences(const SExportHierarchy& rObject, const std::string& strPath,
+                             const EyeVec3& vOrigin);
+    void WriteSpine(const SExportHierarchy& rObject, const std::string& strPath, const EyeVec3& vOrigin);
+    // The four arrays of an instancer (value texts) at a time code.
+    void WriteLeafReferenceArrays(CUsdPrim& rInstancer, const std::string& strPositions,
+                                  const std::string& strScales, const std::string& strOrientations,
+                                  const std::string& strIndices, double dTime);
+    // A growth frame in which the instancer holds no leaves: its arrays are empty at this time.
+    void WriteEmptyLeafReferences(const std::string& strInstancer);
     // A growth frame in which the mesh at strPath has no geometry: its arrays are empty at this time.
     void WriteEmptyFrame(CUsdPrim& rMesh, const std::string& strPath);
     // Texture shader for one packed output (game) and the surface inputs its channels feed (see
@@ -134,6 +143,9 @@ class CTreeGeometryUSDExporter : public CTreeGeometryExporter
     std::vector<float> m_vPositions;
     std::vector<float> m_vPrevious;
     std::vector<float> m_vSpinePositions;
+    // The absolute position that the prim of the object being written sits in: the position of the
+    // nearest mesh above it (a scope moves nothing), the origin at the root and under growth.
+    EyeVec3 m_vParentOrigin;
     // Prim paths defined so far (first visits).
     std::set<std::string> m_setPrims;
     // The object prims that are meshes, and the subset paths of each.
@@ -142,12 +154,19 @@ class CTreeGeometryUSDExporter : public CTreeGeometryExporter
     // The object prims the current frame has visited.
     std::set<std::string> m_setVisited;
     std::map<uintptr_t, SUsdHierarchyRecord> m_mapHierarchy;
+    // The keys of the records in the order they were made.
+    std::vector<uintptr_t> m_vHierarchyKeys;
     std::vector<std::string> m_vHierarchyPaths;
     std::vector<std::string> m_vGeometryTypeNames;
     std::vector<double> m_vAnchors;
     std::vector<std::string> m_vSpines;
     std::map<TUsdLeafMeshKey, std::string> m_mapLeafMeshes;
     std::map<TUsdLeafMeshKey, int> m_mapLeafMeshIndices;
+    // The prototype path of each key, unique over the run.
+    std::map<TUsdLeafMeshKey, std::string> m_mapLeafMeshPaths;
+    std::set<std::string> m_setLeafMeshPaths;
+    // The leaf instancers defined so far.
+    std::set<std::string> m_setInstancers;
     // Material id -> material prim path.
     std::map<int, std::string> m_mapMaterials;
     std::map<int, std::string> m_mapMaterialNames;
