@@ -272,7 +272,15 @@ class CAssimpFbxScene final : public CFbxImportedScene
                                              s.m_afTexCoords2[1], s.m_afColor[0],     s.m_afColor[1],
                                              s.m_afColor[2]};
             };
-            return Values(a) < Values(b);
+            // A not-a-number value (a file may hold one in any channel) sorts after every number and
+            // equals any other, so the order stays strict and weak and every corner finds its vertex.
+            const auto Less = [](float x, float y)
+            {
+                const bool bNanX = std::isnan(x), bNanY = std::isnan(y);
+                return bNanX || bNanY ? !bNanX && bNanY : x < y;
+            };
+            const std::array<float, 13> afA = Values(a), afB = Values(b);
+            return std::lexicographical_compare(afA.begin(), afA.end(), afB.begin(), afB.end(), Less);
         }
     };
 

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -261,6 +262,29 @@ TEST(FbxMeshLoadingTest, VerticesAreSharedPerNodeWithTheirChannelsInTheProgramsA
             }
         }
     }
+}
+
+// A file may hold a not-a-number texture coordinate: corners at one place with a number and without
+// one stay vertices of their own, and every corner keeps its own coordinates.
+TEST(FbxMeshLoadingTest, ANotANumberCoordinateLeavesTheOtherCornersTheirOwnVertices)
+{
+    QTemporaryDir cFolder;
+    SFixtureMesh sFan;
+    sFan.m_strName = "Fan";
+    sFan.m_vPoints = {{0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}};
+    sFan.m_vPolygons = {{0, 3, 4}, {1, 3, 4}, {2, 3, 4}};
+    const double dNan = std::numeric_limits<double>::quiet_NaN();
+    sFan.m_vTexCoords = {dNan, 0, 0.5, 0, 1, 0, 1, 1, 0, 1};
+    SMeshData sLevel;
+    sLevel.m_strFilename = WriteFixtureScene(cFolder, "fan.fbx", {sFan});
+    sLevel.LoadFile();
+    ASSERT_EQ(sLevel.m_vIndices.size(), 9u);
+    EXPECT_EQ(sLevel.m_vVertices.size(), 5u);
+    for (uint32_t uiIndex : sLevel.m_vIndices)
+        ASSERT_LT(uiIndex, sLevel.m_vVertices.size());
+    EXPECT_EQ(sLevel.m_vVertices[sLevel.m_vIndices[3]].m_vTexCoords, EyeVec2(0.5f, 0.0f));
+    EXPECT_EQ(sLevel.m_vVertices[sLevel.m_vIndices[6]].m_vTexCoords, EyeVec2(1.0f, 0.0f));
+    EXPECT_NE(sLevel.m_vIndices[0], sLevel.m_vIndices[3]);
 }
 
 // Leaf mesh nodes whose names hold "anchor" or "instance" give leaf references at their place, their
