@@ -47,7 +47,7 @@ struct SAlembicBoxes
         o.m_eGrouping = 1;
         pContext = std::make_unique<CExportContext>(&tree.model, o);
         pContext->AddBatch(MakeBatch(&aSkins[0], 1));
-        SExportBatch b = MakeBatch(&aSkins[1], 2);
+        SExportBatch b = MakeBatch(&aSkins[1], nSecondMaterial);
         b.m_pSceneObject = pSceneObject;
         pContext->AddBatch(b);
         pContext->AddBatch(MakeBatch(&aSkins[2], 1));
@@ -58,6 +58,8 @@ struct SAlembicBoxes
     CSkin aSkins[3];
     // The second box's scene object, when the test gives one.
     EyeDisplayObject* pSceneObject = nullptr;
+    // The second box's material id (9: one the library does not hold).
+    int32_t nSecondMaterial = 2;
     std::unique_ptr<CExportContext> pContext;
 };
 
@@ -267,6 +269,43 @@ TEST(AlembicExporter, TwoBoxesGiveMeshesFaceSetsAndAssignments)
         }
         EXPECT_EQ(uiMeshes, 2u);
     }
+}
+
+// A material id the library does not hold is exported with the library's default material under
+// that id: its faces stay in the face set named after that record, each face in exactly one set.
+TEST(AlembicExporter, FacesOfAMaterialTheLibraryLacksKeepTheirFaceSet)
+{
+    QTemporaryDir cFolder;
+    const std::string strPath = cFolder.filePath("x.abc").toStdString();
+    SAlembicBoxes s;
+    s.nSecondMaterial = 9;
+    ASSERT_TRUE(s.Export(SExportOptions(), strPath));
+    ASSERT_EQ(s.pContext->m_mapMaterials.count(9), 1u);
+    const std::string strSet = s.pContext->m_mapMaterials.at(9).m_strName + "SG";
+    abctest::CArchiveReader r;
+    ASSERT_TRUE(r.Load(strPath)) << r.Error();
+    std::vector<const abctest::SObject*> vAll;
+    WalkAbc(r.Top(), vAll);
+    size_t uiMeshes = 0, uiFacesOfNine = 0;
+    for (const abctest::SObject* p : vAll)
+    {
+        if (!IsAbcSchema(*p, "AbcGeom_PolyMesh_v1"))
+            continue;
+        ++uiMeshes;
+        const size_t uiFaces = p->Property(".geom/.faceCounts")->Ints(0).size();
+        std::vector<int> vSeen(uiFaces, 0);
+        for (const abctest::SObject& rSet : p->m_vChildren)
+            for (int32_t k : rSet.Property(".faceset/.faces")->Ints(0))
+            {
+                ASSERT_LT(static_cast<size_t>(k), uiFaces);
+                ++vSeen[static_cast<size_t>(k)];
+                uiFacesOfNine += rSet.m_strName == strSet;
+            }
+        EXPECT_EQ(vSeen, std::vector<int>(uiFaces, 1)) << p->m_strFullName;
+    }
+    EXPECT_EQ(uiMeshes, 2u);
+    // The second box: six quads.
+    EXPECT_EQ(uiFacesOfNine, 6u);
 }
 
 TEST(AlembicExporter, ExtraAttributesAndSpinesFollowTheOptions)

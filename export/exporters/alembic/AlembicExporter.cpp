@@ -589,7 +589,9 @@ void CTreeGeometryAlembicExporter::WriteMesh(SExportHierarchy& O, SAlembicObject
     }
 
     // One face set per material of the export; the numbers are the positions of the material's faces.
-    for (const auto& [nKey, rMaterial] : c.m_mapMaterials)
+    // Faces carry the id the record is kept under: a record copied from the library's default
+    // material (an id the library lacks) keeps the default's own id.
+    for (const auto& [nId, rMaterial] : c.m_mapMaterials)
     {
         const std::string strName = rMaterial.m_strName + "SG";
         const bool bNew = !E.m_oMesh.HasFaceSet(strName);
@@ -602,7 +604,7 @@ void CTreeGeometryAlembicExporter::WriteMesh(SExportHierarchy& O, SAlembicObject
                 rSet.SetFaces({0});
         }
         std::vector<int32_t> vFaces;
-        auto it = mapFaceRanges.find(rMaterial.m_nID);
+        auto it = mapFaceRanges.find(nId);
         if (it != mapFaceRanges.end())
             for (int32_t k = 0; k < it->second.second; ++k)
                 vFaces.push_back(it->second.first + k);
@@ -677,8 +679,8 @@ void CTreeGeometryAlembicExporter::WriteLeafMeshes()
             continue;
         const SMeshData& rLod = pInfo->m_vLods[static_cast<size_t>(b.m_nMeshLod)];
         const auto itMaterial = c.m_mapMaterials.find(b.m_nMaterial);
-        const std::string strMaterial = itMaterial != c.m_mapMaterials.end() ? itMaterial->second.m_strName : "";
-        const int32_t nOwnId = itMaterial != c.m_mapMaterials.end() ? itMaterial->second.m_nID : b.m_nMaterial;
+        const std::string strMaterial =
+            itMaterial != c.m_mapMaterials.end() ? itMaterial->second.m_strName : "";
         std::string strName = LeafMeshName(strMaterial, pInfo->m_strName, b.m_nMeshLod);
         if (setNames.count(strName) > 0)
         {
@@ -739,11 +741,11 @@ void CTreeGeometryAlembicExporter::WriteLeafMeshes()
             vAll[i] = i;
         // Each face set lists the faces of its own material: all of them for the prototype's
         // material, none for the others.
-        for (const auto& [nKey, rMaterial] : c.m_mapMaterials)
+        for (const auto& [nId, rMaterial] : c.m_mapMaterials)
         {
             abc::CFaceSet& rSet = pMesh->CreateFaceSet(rMaterial.m_strName + "SG");
             rSet.AddMaterialAssignment("/Materials/" + rMaterial.m_strName);
-            rSet.SetFaces(rMaterial.m_nID == nOwnId ? vAll : std::vector<int32_t>());
+            rSet.SetFaces(nId == b.m_nMaterial ? vAll : std::vector<int32_t>());
         }
         m_mapLeafMeshes[key] = std::move(pMesh);
     }
