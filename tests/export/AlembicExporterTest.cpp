@@ -271,41 +271,62 @@ TEST(AlembicExporter, TwoBoxesGiveMeshesFaceSetsAndAssignments)
     }
 }
 
-// A material id the library does not hold is exported with the library's default material under
-// that id: its faces stay in the face set named after that record, each face in exactly one set.
-TEST(AlembicExporter, FacesOfAMaterialTheLibraryLacksKeepTheirFaceSet)
+// Face sets are named after the export names of the materials. A material id the library does not
+// hold is exported with the library's default material under that id, and two library materials
+// may share an export name; either way every face stays in exactly one face set, the one named after
+// its material's export name, and a static export gives every face set one sample.
+TEST(AlembicExporter, EveryFaceIsInTheFaceSetOfItsMaterialsExportName)
 {
-    QTemporaryDir cFolder;
-    const std::string strPath = cFolder.filePath("x.abc").toStdString();
-    SAlembicBoxes s;
-    s.nSecondMaterial = 9;
-    ASSERT_TRUE(s.Export(SExportOptions(), strPath));
-    ASSERT_EQ(s.pContext->m_mapMaterials.count(9), 1u);
-    const std::string strSet = s.pContext->m_mapMaterials.at(9).m_strName + "SG";
-    abctest::CArchiveReader r;
-    ASSERT_TRUE(r.Load(strPath)) << r.Error();
-    std::vector<const abctest::SObject*> vAll;
-    WalkAbc(r.Top(), vAll);
-    size_t uiMeshes = 0, uiFacesOfNine = 0;
-    for (const abctest::SObject* p : vAll)
+    struct SCase
     {
-        if (!IsAbcSchema(*p, "AbcGeom_PolyMesh_v1"))
-            continue;
-        ++uiMeshes;
-        const size_t uiFaces = p->Property(".geom/.faceCounts")->Ints(0).size();
-        std::vector<int> vSeen(uiFaces, 0);
-        for (const abctest::SObject& rSet : p->m_vChildren)
-            for (int32_t k : rSet.Property(".faceset/.faces")->Ints(0))
+        int32_t nSecondMaterial;
+        bool bSharedName; // in the library under a name whose export name is the first material's
+        size_t uiFacesInItsSet;
+    };
+    // The first box and the triangle use material 1: a shared export name shares its set.
+    for (const SCase& t : {SCase{9, false, 6}, SCase{4, true, 13}})
+    {
+        QTemporaryDir cFolder;
+        const std::string strPath = cFolder.filePath("x.abc").toStdString();
+        SAlembicBoxes s;
+        if (t.bSharedName)
+        {
+            // Both export as Oak_Leaf_Mat.
+            s.tree.model.GetAssets()->GetMaterial(1)->m_strName = "Oak Leaf";
+            s.tree.model.GetAssets()->AddMaterial("Oak_Leaf", t.nSecondMaterial);
+        }
+        s.nSecondMaterial = t.nSecondMaterial;
+        ASSERT_TRUE(s.Export(SExportOptions(), strPath)) << t.nSecondMaterial;
+        ASSERT_EQ(s.pContext->m_mapMaterials.count(t.nSecondMaterial), 1u);
+        const std::string strSet = s.pContext->m_mapMaterials.at(t.nSecondMaterial).m_strName + "SG";
+        abctest::CArchiveReader r;
+        ASSERT_TRUE(r.Load(strPath)) << r.Error();
+        std::vector<const abctest::SObject*> vAll;
+        WalkAbc(r.Top(), vAll);
+        size_t uiMeshes = 0, uiFacesInItsSet = 0;
+        for (const abctest::SObject* p : vAll)
+        {
+            if (!IsAbcSchema(*p, "AbcGeom_PolyMesh_v1"))
+                continue;
+            ++uiMeshes;
+            const size_t uiFaces = p->Property(".geom/.faceCounts")->Ints(0).size();
+            std::vector<int> vSeen(uiFaces, 0);
+            for (const abctest::SObject& rSet : p->m_vChildren)
             {
-                ASSERT_LT(static_cast<size_t>(k), uiFaces);
-                ++vSeen[static_cast<size_t>(k)];
-                uiFacesOfNine += rSet.m_strName == strSet;
+                const abctest::SProperty* pFaces = rSet.Property(".faceset/.faces");
+                EXPECT_EQ(pFaces->m_uiNumSamples, 1u) << rSet.m_strFullName;
+                for (int32_t k : pFaces->Ints(0))
+                {
+                    ASSERT_LT(static_cast<size_t>(k), uiFaces);
+                    ++vSeen[static_cast<size_t>(k)];
+                    uiFacesInItsSet += rSet.m_strName == strSet;
+                }
             }
-        EXPECT_EQ(vSeen, std::vector<int>(uiFaces, 1)) << p->m_strFullName;
+            EXPECT_EQ(vSeen, std::vector<int>(uiFaces, 1)) << p->m_strFullName;
+        }
+        EXPECT_EQ(uiMeshes, 2u);
+        EXPECT_EQ(uiFacesInItsSet, t.uiFacesInItsSet) << t.nSecondMaterial;
     }
-    EXPECT_EQ(uiMeshes, 2u);
-    // The second box: six quads.
-    EXPECT_EQ(uiFacesOfNine, 6u);
 }
 
 TEST(AlembicExporter, ExtraAttributesAndSpinesFollowTheOptions)
@@ -793,6 +814,29 @@ TEST(AlembicExporter, LeafReferencesAsInstanceTransforms)
     const std::vector<double> vExpected = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, p.x, p.y, p.z, 1};
     for (size_t i = 0; i < 16; ++i)
         EXPECT_NEAR(vM[i], vExpected[i], 1e-5) << i;
+}
+
+// Bark and leaf materials that share an export name give a prototype one face set of that name,
+// listing the prototype's faces.
+TEST(AlembicExporter, PrototypeMaterialsSharingAnExportNameShareOneFaceSet)
+{
+    QTemporaryDir cFolder;
+    const std::string strPath = cFolder.filePath("x.abc").toStdString();
+    SAlembicLeaves s;
+    s.tree.model.GetAssets()->GetMaterial(1)->m_strName = "Oak Leaf";
+    s.tree.model.GetAssets()->GetMaterial(2)->m_strName = "Oak_Leaf";
+    ASSERT_TRUE(s.Export(SExportOptions(), strPath));
+    abctest::CArchiveReader r;
+    ASSERT_TRUE(r.Load(strPath)) << r.Error();
+    const abctest::SObject* pLeafMeshes = r.Find("/LeafMeshes");
+    ASSERT_NE(pLeafMeshes, nullptr);
+    ASSERT_EQ(pLeafMeshes->m_vChildren.size(), 2u);
+    for (const abctest::SObject& rProto : pLeafMeshes->m_vChildren)
+    {
+        EXPECT_EQ(rProto.ChildNames(), std::vector<std::string>{"Oak_Leaf_MatSG"});
+        EXPECT_EQ(rProto.Child("Oak_Leaf_MatSG")->Property(".faceset/.faces")->Ints(0),
+                  std::vector<int32_t>{0});
+    }
 }
 
 // Cancel as the geometry starts: the export still succeeds and leaves a finished archive holding the

@@ -41,6 +41,25 @@ uintptr_t SourceKey(const SExportBatch& rBatch)
 }
 
 const float c_afInstance[12] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 1};
+
+// The face sets of a mesh: one per export name of the export's materials (two materials may share
+// one), in the order the names first appear by ascending material id, each listing the faces that
+// fnFaces (material id, list) appends for every material of that name.
+template <typename TFaces>
+std::vector<std::pair<std::string, std::vector<int32_t>>>
+FaceSetsByName(const std::map<int32_t, SExportMaterial>& mapMaterials, const TFaces& fnFaces)
+{
+    std::vector<std::pair<std::string, std::vector<int32_t>>> vSets;
+    std::map<std::string, size_t> mapIndex;
+    for (const auto& [nId, rMaterial] : mapMaterials)
+    {
+        const auto [it, bNew] = mapIndex.emplace(rMaterial.m_strName, vSets.size());
+        if (bNew)
+            vSets.emplace_back(rMaterial.m_strName, std::vector<int32_t>());
+        fnFaces(nId, vSets[it->second].second);
+    }
+    return vSets;
+}
 } // namespace
 
 CTreeGeometryAlembicExporter::CTreeGeometryAlembicExporter() : m_bRegistered(true)
@@ -588,26 +607,29 @@ void CTreeGeometryAlembicExporter::WriteMesh(SExportHierarchy& O, SAlembicObject
         E.m_oSpine.SetStrings(m_vSpines, vSources.data(), vSources.size());
     }
 
-    // One face set per material of the export; the numbers are the positions of the material's faces.
-    // Faces carry the id the record is kept under: a record copied from the library's default
+    // One face set per material name of the export; the numbers are the positions of the material's
+    // faces. Faces carry the id the record is kept under: a record copied from the library's default
     // material (an id the library lacks) keeps the default's own id.
-    for (const auto& [nId, rMaterial] : c.m_mapMaterials)
+    const auto vSets = FaceSetsByName(c.m_mapMaterials,
+                                      [&mapFaceRanges](int32_t nId, std::vector<int32_t>& rvFaces)
+                                      {
+                                          auto it = mapFaceRanges.find(nId);
+                                          if (it != mapFaceRanges.end())
+                                              for (int32_t k = 0; k < it->second.second; ++k)
+                                                  rvFaces.push_back(it->second.first + k);
+                                      });
+    for (const auto& [strMaterial, vFaces] : vSets)
     {
-        const std::string strName = rMaterial.m_strName + "SG";
+        const std::string strName = strMaterial + "SG";
         const bool bNew = !E.m_oMesh.HasFaceSet(strName);
         abc::CFaceSet& rSet = bNew ? E.m_oMesh.CreateFaceSet(strName) : E.m_oMesh.GetFaceSet(strName);
         if (bNew)
         {
             rSet.SetTimeSampling(uiTs);
-            rSet.AddMaterialAssignment("/Materials/" + rMaterial.m_strName);
+            rSet.AddMaterialAssignment("/Materials/" + strMaterial);
             for (int i = 0; i < nFrame; ++i)
                 rSet.SetFaces({0});
         }
-        std::vector<int32_t> vFaces;
-        auto it = mapFaceRanges.find(nId);
-        if (it != mapFaceRanges.end())
-            for (int32_t k = 0; k < it->second.second; ++k)
-                vFaces.push_back(it->second.first + k);
         rSet.SetFaces(vFaces);
     }
 }
@@ -741,11 +763,18 @@ void CTreeGeometryAlembicExporter::WriteLeafMeshes()
             vAll[i] = i;
         // Each face set lists the faces of its own material: all of them for the prototype's
         // material, none for the others.
-        for (const auto& [nId, rMaterial] : c.m_mapMaterials)
+        const int32_t nOwnId = b.m_nMaterial;
+        for (const auto& [strMaterial, vFaces] :
+             FaceSetsByName(c.m_mapMaterials,
+                            [nOwnId, &vAll](int32_t nId, std::vector<int32_t>&rvFaces)
+                            {
+                                if (nId == nOwnId)
+                                    rvFaces.insert(rvFaces.end(), vAll.begin(), vAll.end());
+                            }))
         {
-            abc::CFaceSet& rSet = pMesh->CreateFaceSet(rMaterial.m_strName + "SG");
-            rSet.AddMaterialAssignment("/Materials/" + rMaterial.m_strName);
-            rSet.SetFaces(nId == b.m_nMaterial ? vAll : std::vector<int32_t>());
+            abc::CFaceSet& rSet = pMesh->CreateFaceSet(strMaterial + "SG");
+            rSet.AddMaterialAssignment("/Materials/" + strMaterial);
+            rSet.SetFaces(vFaces);
         }
         m_mapLeafMeshes[key] = std::move(pMesh);
     }
