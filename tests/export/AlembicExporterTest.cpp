@@ -101,6 +101,23 @@ bool IsAbcSchema(const abctest::SObject& o, const char* szSchema)
     auto it = o.m_mapMeta.find("schema");
     return it != o.m_mapMeta.end() && it->second == szSchema;
 }
+
+// How often the face sets of a mesh list each of its faces, first samples (a face number beyond the
+// faces adds an entry of its own, so that the list is never all ones).
+std::vector<int> FaceSetCoverage(const abctest::SObject& rMesh)
+{
+    const size_t uiFaces = rMesh.Property(".geom/.faceCounts")->Ints(0).size();
+    std::vector<int> vSeen(uiFaces, 0);
+    for (const abctest::SObject& rSet : rMesh.m_vChildren)
+        for (int32_t k : rSet.Property(".faceset/.faces")->Ints(0))
+        {
+            if (k >= 0 && static_cast<size_t>(k) < uiFaces)
+                ++vSeen[static_cast<size_t>(k)];
+            else
+                vSeen.push_back(k);
+        }
+    return vSeen;
+}
 } // namespace
 
 TEST(AlembicExporter, NamesAndTextForms)
@@ -310,19 +327,14 @@ TEST(AlembicExporter, EveryFaceIsInTheFaceSetOfItsMaterialsExportName)
                 continue;
             ++uiMeshes;
             const size_t uiFaces = p->Property(".geom/.faceCounts")->Ints(0).size();
-            std::vector<int> vSeen(uiFaces, 0);
+            EXPECT_EQ(FaceSetCoverage(*p), std::vector<int>(uiFaces, 1)) << p->m_strFullName;
             for (const abctest::SObject& rSet : p->m_vChildren)
             {
                 const abctest::SProperty* pFaces = rSet.Property(".faceset/.faces");
                 EXPECT_EQ(pFaces->m_uiNumSamples, 1u) << rSet.m_strFullName;
-                for (int32_t k : pFaces->Ints(0))
-                {
-                    ASSERT_LT(static_cast<size_t>(k), uiFaces);
-                    ++vSeen[static_cast<size_t>(k)];
-                    uiFacesInItsSet += rSet.m_strName == strSet;
-                }
+                if (rSet.m_strName == strSet)
+                    uiFacesInItsSet += pFaces->Ints(0).size();
             }
-            EXPECT_EQ(vSeen, std::vector<int>(uiFaces, 1)) << p->m_strFullName;
         }
         EXPECT_EQ(uiMeshes, 2u);
         EXPECT_EQ(uiFacesInItsSet, t.uiFacesInItsSet) << t.nSecondMaterial;
@@ -496,14 +508,7 @@ TEST(AlembicExporter, CommandLineExportsOfTheSamplesAreReadBack)
         EXPECT_FALSE(p->m_vChildren.empty()) << "no face sets under " << p->m_strFullName;
         // The object's faces are covered by its face sets, each face once.
         const size_t uiFaces = p->Property(".geom/.faceCounts")->Ints(0).size();
-        std::vector<int> vSeen(uiFaces, 0);
-        for (const abctest::SObject& rSet : p->m_vChildren)
-            for (int32_t k : rSet.Property(".faceset/.faces")->Ints(0))
-            {
-                ASSERT_LT(static_cast<size_t>(k), uiFaces);
-                ++vSeen[static_cast<size_t>(k)];
-            }
-        EXPECT_EQ(vSeen, std::vector<int>(uiFaces, 1)) << p->m_strFullName;
+        EXPECT_EQ(FaceSetCoverage(*p), std::vector<int>(uiFaces, 1)) << p->m_strFullName;
     }
     EXPECT_GT(uiMeshes, 0u);
 }
