@@ -513,6 +513,39 @@ TEST(AlembicExporter, CommandLineExportsOfTheSamplesAreReadBack)
     EXPECT_GT(uiMeshes, 0u);
 }
 
+// The extra attributes number the sources of a tree the same way in every run: two runs of the
+// program on one tree write the same file.
+TEST(AlembicExporter, TwoRunsWithExtraAttributesWriteTheSameFile)
+{
+    QTemporaryDir cFolder;
+    const QString strOptions = WriteAbcOptions(cFolder, "extra.ini",
+                                               "[Options]\nCacheAlembicExtraAttributes=true\n"
+                                               "IncludeBranchSpines=true\n");
+    QByteArray aFiles[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        const QString strPath = cFolder.filePath(QString("run%1/p.abc").arg(k));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(strPath).path()));
+        const SProgramRun sRun = RunProgramOffscreen(
+            {SampleModelPath("Palm.gxm"), "-export", strPath, "-export_options", strOptions}, cFolder.path());
+        ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
+        QFile cFile(strPath);
+        ASSERT_TRUE(cFile.open(QIODevice::ReadOnly));
+        aFiles[k] = cFile.readAll();
+    }
+    abctest::CArchiveReader r;
+    ASSERT_TRUE(r.Load(cFolder.filePath("run0/p.abc").toStdString())) << r.Error();
+    std::vector<const abctest::SObject*> vAll;
+    WalkAbc(r.Top(), vAll);
+    // The tree has sources of several generators to number.
+    size_t uiPaths = 0;
+    for (const abctest::SObject* p : vAll)
+        if (const abctest::SProperty* pHierarchy = p->Property(".geom/.arbGeomParams/hierarchy"))
+            uiPaths = std::max(uiPaths, pHierarchy->Child(".vals")->Strings(0).size());
+    EXPECT_GT(uiPaths, 2u);
+    EXPECT_TRUE(aFiles[0] == aFiles[1]);
+}
+
 TEST(AlembicExporter, WindFramesGiveOneTopologyAndAPositionSamplePerFrame)
 {
     QTemporaryDir cFolder;

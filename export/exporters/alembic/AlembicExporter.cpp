@@ -205,6 +205,7 @@ void CTreeGeometryAlembicExporter::Reset()
     m_vVelocities.clear();
     m_vSpinePositions.clear();
     m_mapSources.clear();
+    m_vSourceOrder.clear();
     m_vSourcePaths.clear();
     m_vGeometryTypeNames.clear();
     m_mapObjects.clear();
@@ -273,7 +274,10 @@ bool CTreeGeometryAlembicExporter::RunExport()
 
 CTreeGeometryAlembicExporter::SAlembicSource& CTreeGeometryAlembicExporter::SourceOf(uintptr_t uiKey)
 {
-    return m_mapSources[uiKey];
+    const auto [it, bNew] = m_mapSources.try_emplace(uiKey);
+    if (bNew)
+        m_vSourceOrder.push_back(uiKey);
+    return it->second;
 }
 
 CTreeGeometryAlembicExporter::SAlembicSource&
@@ -293,7 +297,7 @@ CTreeGeometryAlembicExporter::RegisterSource(uintptr_t uiKey, const std::string&
         nParentLevel = rParent.m_nLevel;
     }
     const std::string strUnique = UniqueSourceName(strName, rCounts);
-    SAlembicSource& r = m_mapSources[uiKey];
+    SAlembicSource& r = SourceOf(uiKey);
     r.m_strPath = strParentPath.empty() && nParentLevel == 0 ? strUnique : strParentPath + "/" + strUnique;
     r.m_nLevel = nParentLevel + 1;
     return r;
@@ -380,8 +384,11 @@ void CTreeGeometryAlembicExporter::BuildSourceRecords()
             }
         }
     }
-    for (auto& [uiKey, r] : m_mapSources)
+    // Records in the order they were made (a parent before its children), not in the order of their
+    // keys: those are addresses, which differ from run to run, and the file would too.
+    for (uintptr_t uiKey : m_vSourceOrder)
     {
+        SAlembicSource& r = m_mapSources.at(uiKey);
         r.m_nIndex = static_cast<int>(m_vSourcePaths.size());
         m_vSourcePaths.push_back(r.m_strPath);
         m_vAnchors.push_back(r.m_mAnchor);
