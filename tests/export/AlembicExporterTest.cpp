@@ -47,7 +47,7 @@ struct SAlembicBoxes
         o.m_eGrouping = 1;
         pContext = std::make_unique<CExportContext>(&tree.model, o);
         pContext->AddBatch(MakeBatch(&aSkins[0], 1));
-        SExportBatch b = MakeBatch(&aSkins[1], 2);
+        SExportBatch b = MakeBatch(&aSkins[1], nSecondMaterial);
         b.m_pSceneObject = pSceneObject;
         pContext->AddBatch(b);
         pContext->AddBatch(MakeBatch(&aSkins[2], 1));
@@ -58,6 +58,8 @@ struct SAlembicBoxes
     CSkin aSkins[3];
     // The second box's scene object, when the test gives one.
     EyeDisplayObject* pSceneObject = nullptr;
+    // The second box's material id (9: one the library does not hold).
+    int32_t nSecondMaterial = 2;
     std::unique_ptr<CExportContext> pContext;
 };
 
@@ -98,6 +100,23 @@ bool IsAbcSchema(const abctest::SObject& o, const char* szSchema)
 {
     auto it = o.m_mapMeta.find("schema");
     return it != o.m_mapMeta.end() && it->second == szSchema;
+}
+
+// How often the face sets of a mesh list each of its faces, first samples (a face number beyond the
+// faces adds an entry of its own, so that the list is never all ones).
+std::vector<int> FaceSetCoverage(const abctest::SObject& rMesh)
+{
+    const size_t uiFaces = rMesh.Property(".geom/.faceCounts")->Ints(0).size();
+    std::vector<int> vSeen(uiFaces, 0);
+    for (const abctest::SObject& rSet : rMesh.m_vChildren)
+        for (int32_t k : rSet.Property(".faceset/.faces")->Ints(0))
+        {
+            if (k >= 0 && static_cast<size_t>(k) < uiFaces)
+                ++vSeen[static_cast<size_t>(k)];
+            else
+                vSeen.push_back(k);
+        }
+    return vSeen;
 }
 } // namespace
 
@@ -269,6 +288,59 @@ TEST(AlembicExporter, TwoBoxesGiveMeshesFaceSetsAndAssignments)
     }
 }
 
+// Face sets are named after the export names of the materials. A material id the library does not
+// hold is exported with the library's default material under that id, and two library materials
+// may share an export name; either way every face stays in exactly one face set, the one named after
+// its material's export name, and a static export gives every face set one sample.
+TEST(AlembicExporter, EveryFaceIsInTheFaceSetOfItsMaterialsExportName)
+{
+    struct SCase
+    {
+        int32_t nSecondMaterial;
+        bool bSharedName; // in the library under a name whose export name is the first material's
+        size_t uiFacesInItsSet;
+    };
+    // The first box and the triangle use material 1: a shared export name shares its set.
+    for (const SCase& t : {SCase{9, false, 6}, SCase{4, true, 13}})
+    {
+        QTemporaryDir cFolder;
+        const std::string strPath = cFolder.filePath("x.abc").toStdString();
+        SAlembicBoxes s;
+        if (t.bSharedName)
+        {
+            // Both export as Oak_Leaf_Mat.
+            s.tree.model.GetAssets()->GetMaterial(1)->m_strName = "Oak Leaf";
+            s.tree.model.GetAssets()->AddMaterial("Oak_Leaf", t.nSecondMaterial);
+        }
+        s.nSecondMaterial = t.nSecondMaterial;
+        ASSERT_TRUE(s.Export(SExportOptions(), strPath)) << t.nSecondMaterial;
+        ASSERT_EQ(s.pContext->m_mapMaterials.count(t.nSecondMaterial), 1u);
+        const std::string strSet = s.pContext->m_mapMaterials.at(t.nSecondMaterial).m_strName + "SG";
+        abctest::CArchiveReader r;
+        ASSERT_TRUE(r.Load(strPath)) << r.Error();
+        std::vector<const abctest::SObject*> vAll;
+        WalkAbc(r.Top(), vAll);
+        size_t uiMeshes = 0, uiFacesInItsSet = 0;
+        for (const abctest::SObject* p : vAll)
+        {
+            if (!IsAbcSchema(*p, "AbcGeom_PolyMesh_v1"))
+                continue;
+            ++uiMeshes;
+            const size_t uiFaces = p->Property(".geom/.faceCounts")->Ints(0).size();
+            EXPECT_EQ(FaceSetCoverage(*p), std::vector<int>(uiFaces, 1)) << p->m_strFullName;
+            for (const abctest::SObject& rSet : p->m_vChildren)
+            {
+                const abctest::SProperty* pFaces = rSet.Property(".faceset/.faces");
+                EXPECT_EQ(pFaces->m_uiNumSamples, 1u) << rSet.m_strFullName;
+                if (rSet.m_strName == strSet)
+                    uiFacesInItsSet += pFaces->Ints(0).size();
+            }
+        }
+        EXPECT_EQ(uiMeshes, 2u);
+        EXPECT_EQ(uiFacesInItsSet, t.uiFacesInItsSet) << t.nSecondMaterial;
+    }
+}
+
 TEST(AlembicExporter, ExtraAttributesAndSpinesFollowTheOptions)
 {
     QTemporaryDir cFolder;
@@ -436,16 +508,42 @@ TEST(AlembicExporter, CommandLineExportsOfTheSamplesAreReadBack)
         EXPECT_FALSE(p->m_vChildren.empty()) << "no face sets under " << p->m_strFullName;
         // The object's faces are covered by its face sets, each face once.
         const size_t uiFaces = p->Property(".geom/.faceCounts")->Ints(0).size();
-        std::vector<int> vSeen(uiFaces, 0);
-        for (const abctest::SObject& rSet : p->m_vChildren)
-            for (int32_t k : rSet.Property(".faceset/.faces")->Ints(0))
-            {
-                ASSERT_LT(static_cast<size_t>(k), uiFaces);
-                ++vSeen[static_cast<size_t>(k)];
-            }
-        EXPECT_EQ(vSeen, std::vector<int>(uiFaces, 1)) << p->m_strFullName;
+        EXPECT_EQ(FaceSetCoverage(*p), std::vector<int>(uiFaces, 1)) << p->m_strFullName;
     }
     EXPECT_GT(uiMeshes, 0u);
+}
+
+// The extra attributes number the sources of a tree the same way in every run: two runs of the
+// program on one tree write the same file.
+TEST(AlembicExporter, TwoRunsWithExtraAttributesWriteTheSameFile)
+{
+    QTemporaryDir cFolder;
+    const QString strOptions = WriteAbcOptions(cFolder, "extra.ini",
+                                               "[Options]\nCacheAlembicExtraAttributes=true\n"
+                                               "IncludeBranchSpines=true\n");
+    QByteArray aFiles[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        const QString strPath = cFolder.filePath(QString("run%1/p.abc").arg(k));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(strPath).path()));
+        const SProgramRun sRun = RunProgramOffscreen(
+            {SampleModelPath("Palm.gxm"), "-export", strPath, "-export_options", strOptions}, cFolder.path());
+        ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
+        QFile cFile(strPath);
+        ASSERT_TRUE(cFile.open(QIODevice::ReadOnly));
+        aFiles[k] = cFile.readAll();
+    }
+    abctest::CArchiveReader r;
+    ASSERT_TRUE(r.Load(cFolder.filePath("run0/p.abc").toStdString())) << r.Error();
+    std::vector<const abctest::SObject*> vAll;
+    WalkAbc(r.Top(), vAll);
+    // The tree has sources of several generators to number.
+    size_t uiPaths = 0;
+    for (const abctest::SObject* p : vAll)
+        if (const abctest::SProperty* pHierarchy = p->Property(".geom/.arbGeomParams/hierarchy"))
+            uiPaths = std::max(uiPaths, pHierarchy->Child(".vals")->Strings(0).size());
+    EXPECT_GT(uiPaths, 2u);
+    EXPECT_TRUE(aFiles[0] == aFiles[1]);
 }
 
 TEST(AlembicExporter, WindFramesGiveOneTopologyAndAPositionSamplePerFrame)
@@ -754,6 +852,29 @@ TEST(AlembicExporter, LeafReferencesAsInstanceTransforms)
     const std::vector<double> vExpected = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, p.x, p.y, p.z, 1};
     for (size_t i = 0; i < 16; ++i)
         EXPECT_NEAR(vM[i], vExpected[i], 1e-5) << i;
+}
+
+// Bark and leaf materials that share an export name give a prototype one face set of that name,
+// listing the prototype's faces.
+TEST(AlembicExporter, PrototypeMaterialsSharingAnExportNameShareOneFaceSet)
+{
+    QTemporaryDir cFolder;
+    const std::string strPath = cFolder.filePath("x.abc").toStdString();
+    SAlembicLeaves s;
+    s.tree.model.GetAssets()->GetMaterial(1)->m_strName = "Oak Leaf";
+    s.tree.model.GetAssets()->GetMaterial(2)->m_strName = "Oak_Leaf";
+    ASSERT_TRUE(s.Export(SExportOptions(), strPath));
+    abctest::CArchiveReader r;
+    ASSERT_TRUE(r.Load(strPath)) << r.Error();
+    const abctest::SObject* pLeafMeshes = r.Find("/LeafMeshes");
+    ASSERT_NE(pLeafMeshes, nullptr);
+    ASSERT_EQ(pLeafMeshes->m_vChildren.size(), 2u);
+    for (const abctest::SObject& rProto : pLeafMeshes->m_vChildren)
+    {
+        EXPECT_EQ(rProto.ChildNames(), std::vector<std::string>{"Oak_Leaf_MatSG"});
+        EXPECT_EQ(rProto.Child("Oak_Leaf_MatSG")->Property(".faceset/.faces")->Ints(0),
+                  std::vector<int32_t>{0});
+    }
 }
 
 // Cancel as the geometry starts: the export still succeeds and leaves a finished archive holding the

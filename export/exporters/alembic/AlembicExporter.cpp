@@ -41,6 +41,25 @@ uintptr_t SourceKey(const SExportBatch& rBatch)
 }
 
 const float c_afInstance[12] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 1};
+
+// The face sets of a mesh: one per export name of the export's materials (two materials may share
+// one), in the order the names first appear by ascending material id, each listing the faces that
+// fnFaces (material id, list) appends for every material of that name.
+template <typename TFaces>
+std::vector<std::pair<std::string, std::vector<int32_t>>>
+FaceSetsByName(const std::map<int32_t, SExportMaterial>& mapMaterials, const TFaces& fnFaces)
+{
+    std::vector<std::pair<std::string, std::vector<int32_t>>> vSets;
+    std::map<std::string, size_t> mapIndex;
+    for (const auto& [nId, rMaterial] : mapMaterials)
+    {
+        const auto [it, bNew] = mapIndex.emplace(rMaterial.m_strName, vSets.size());
+        if (bNew)
+            vSets.emplace_back(rMaterial.m_strName, std::vector<int32_t>());
+        fnFaces(nId, vSets[it->second].second);
+    }
+    return vSets;
+}
 } // namespace
 
 CTreeGeometryAlembicExporter::CTreeGeometryAlembicExporter() : m_bRegistered(true)
@@ -186,6 +205,7 @@ void CTreeGeometryAlembicExporter::Reset()
     m_vVelocities.clear();
     m_vSpinePositions.clear();
     m_mapSources.clear();
+    m_vSourceOrder.clear();
     m_vSourcePaths.clear();
     m_vGeometryTypeNames.clear();
     m_mapObjects.clear();
@@ -254,7 +274,10 @@ bool CTreeGeometryAlembicExporter::RunExport()
 
 CTreeGeometryAlembicExporter::SAlembicSource& CTreeGeometryAlembicExporter::SourceOf(uintptr_t uiKey)
 {
-    return m_mapSources[uiKey];
+    const auto [it, bNew] = m_mapSources.try_emplace(uiKey);
+    if (bNew)
+        m_vSourceOrder.push_back(uiKey);
+    return it->second;
 }
 
 CTreeGeometryAlembicExporter::SAlembicSource&
@@ -274,7 +297,7 @@ CTreeGeometryAlembicExporter::RegisterSource(uintptr_t uiKey, const std::string&
         nParentLevel = rParent.m_nLevel;
     }
     const std::string strUnique = UniqueSourceName(strName, rCounts);
-    SAlembicSource& r = m_mapSources[uiKey];
+    SAlembicSource& r = SourceOf(uiKey);
     r.m_strPath = strParentPath.empty() && nParentLevel == 0 ? strUnique : strParentPath + "/" + strUnique;
     r.m_nLevel = nParentLevel + 1;
     return r;
@@ -361,8 +384,11 @@ void CTreeGeometryAlembicExporter::BuildSourceRecords()
             }
         }
     }
-    for (auto& [uiKey, r] : m_mapSources)
+    // Records in the order they were made (a parent before its children), not in the order of their
+    // keys: those are addresses, which differ from run to run, and the file would too.
+    for (uintptr_t uiKey : m_vSourceOrder)
     {
+        SAlembicSource& r = m_mapSources.at(uiKey);
         r.m_nIndex = static_cast<int>(m_vSourcePaths.size());
         m_vSourcePaths.push_back(r.m_strPath);
         m_vAnchors.push_back(r.m_mAnchor);
@@ -588,24 +614,29 @@ void CTreeGeometryAlembicExporter::WriteMesh(SExportHierarchy& O, SAlembicObject
         E.m_oSpine.SetStrings(m_vSpines, vSources.data(), vSources.size());
     }
 
-    // One face set per material of the export; the numbers are the positions of the material's faces.
-    for (const auto& [nKey, rMaterial] : c.m_mapMaterials)
+    // One face set per material name of the export; the numbers are the positions of the material's
+    // faces. Faces carry the id the record is kept under: a record copied from the library's default
+    // material (an id the library lacks) keeps the default's own id.
+    const auto vSets = FaceSetsByName(c.m_mapMaterials,
+                                      [&mapFaceRanges](int32_t nId, std::vector<int32_t>& rvFaces)
+                                      {
+                                          auto it = mapFaceRanges.find(nId);
+                                          if (it != mapFaceRanges.end())
+                                              for (int32_t k = 0; k < it->second.second; ++k)
+                                                  rvFaces.push_back(it->second.first + k);
+                                      });
+    for (const auto& [strMaterial, vFaces] : vSets)
     {
-        const std::string strName = rMaterial.m_strName + "SG";
+        const std::string strName = strMaterial + "SG";
         const bool bNew = !E.m_oMesh.HasFaceSet(strName);
         abc::CFaceSet& rSet = bNew ? E.m_oMesh.CreateFaceSet(strName) : E.m_oMesh.GetFaceSet(strName);
         if (bNew)
         {
             rSet.SetTimeSampling(uiTs);
-            rSet.AddMaterialAssignment("/Materials/" + rMaterial.m_strName);
+            rSet.AddMaterialAssignment("/Materials/" + strMaterial);
             for (int i = 0; i < nFrame; ++i)
                 rSet.SetFaces({0});
         }
-        std::vector<int32_t> vFaces;
-        auto it = mapFaceRanges.find(rMaterial.m_nID);
-        if (it != mapFaceRanges.end())
-            for (int32_t k = 0; k < it->second.second; ++k)
-                vFaces.push_back(it->second.first + k);
         rSet.SetFaces(vFaces);
     }
 }
@@ -677,8 +708,8 @@ void CTreeGeometryAlembicExporter::WriteLeafMeshes()
             continue;
         const SMeshData& rLod = pInfo->m_vLods[static_cast<size_t>(b.m_nMeshLod)];
         const auto itMaterial = c.m_mapMaterials.find(b.m_nMaterial);
-        const std::string strMaterial = itMaterial != c.m_mapMaterials.end() ? itMaterial->second.m_strName : "";
-        const int32_t nOwnId = itMaterial != c.m_mapMaterials.end() ? itMaterial->second.m_nID : b.m_nMaterial;
+        const std::string strMaterial =
+            itMaterial != c.m_mapMaterials.end() ? itMaterial->second.m_strName : "";
         std::string strName = LeafMeshName(strMaterial, pInfo->m_strName, b.m_nMeshLod);
         if (setNames.count(strName) > 0)
         {
@@ -739,11 +770,18 @@ void CTreeGeometryAlembicExporter::WriteLeafMeshes()
             vAll[i] = i;
         // Each face set lists the faces of its own material: all of them for the prototype's
         // material, none for the others.
-        for (const auto& [nKey, rMaterial] : c.m_mapMaterials)
+        const int32_t nOwnId = b.m_nMaterial;
+        for (const auto& [strMaterial, vFaces] :
+             FaceSetsByName(c.m_mapMaterials,
+                            [nOwnId, &vAll](int32_t nId, std::vector<int32_t>&rvFaces)
+                            {
+                                if (nId == nOwnId)
+                                    rvFaces.insert(rvFaces.end(), vAll.begin(), vAll.end());
+                            }))
         {
-            abc::CFaceSet& rSet = pMesh->CreateFaceSet(rMaterial.m_strName + "SG");
-            rSet.AddMaterialAssignment("/Materials/" + rMaterial.m_strName);
-            rSet.SetFaces(rMaterial.m_nID == nOwnId ? vAll : std::vector<int32_t>());
+            abc::CFaceSet& rSet = pMesh->CreateFaceSet(strMaterial + "SG");
+            rSet.AddMaterialAssignment("/Materials/" + strMaterial);
+            rSet.SetFaces(vFaces);
         }
         m_mapLeafMeshes[key] = std::move(pMesh);
     }

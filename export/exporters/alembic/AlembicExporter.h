@@ -108,6 +108,8 @@ class CTreeGeometryAlembicExporter : public CTreeGeometryExporter
     std::vector<float> m_vSpinePositions;
     std::map<std::string, std::unique_ptr<SAlembicObjects>> m_mapObjects;
     std::map<uintptr_t, SAlembicSource> m_mapSources;
+    // The keys of m_mapSources in the order their records were made.
+    std::vector<uintptr_t> m_vSourceOrder;
     std::vector<std::string> m_vSourcePaths;
     std::vector<std::string> m_vGeometryTypeNames;
     std::vector<EyeMatrix4> m_vAnchors;
