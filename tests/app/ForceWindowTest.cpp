@@ -2,6 +2,7 @@
 // undo step, bends the branches the view shows and draws in the viewport; undoing the step takes the
 // force and its bend away again.
 #include "MainWindowTestSupport.h"
+#include "editors/GenerationEditor.h"
 #include "model/geometry/Skin.h"
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/ForceObject.h"
@@ -14,8 +15,10 @@
 #include "support/HeadlessApp.h"
 #include <QApplication>
 #include <QImage>
+#include <QMenu>
 #include <QResizeEvent>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -285,4 +288,106 @@ TEST_F(ForceWindowTest, ASelectedGeneratorMadeForceShowsItsGenerators)
     }
     EXPECT_LT(CountHighlightPixels(cPlain), 10);
     EXPECT_GT(CountHighlightPixels(cHighlighted), 100);
+}
+
+namespace
+{
+QAction* FindMenuEntry(QMenu* pMenu, const QString& strText)
+{
+    for (QAction* pAction : pMenu->actions())
+    {
+        if (pAction->text() == strText)
+            return pAction;
+        if (pAction->menu() != nullptr)
+            if (QAction* pFound = FindMenuEntry(pAction->menu(), strText))
+                return pFound;
+    }
+    return nullptr;
+}
+} // namespace
+
+// A Geometry force made from the selected generators, through the tree window's forces menu or the
+// generation editor's generator menu: one "new force" step, made of exactly those generators, named
+// after the one generator, and left selected, so that the rename dialog that follows offers its name.
+TEST_F(ForceWindowTest, AGeometryForceFromTheSelectionIsNamedSelectedAndOneUndoStep)
+{
+    m_pWindow = MakeMainWindow(true);
+    m_pApp = std::make_unique<CSysAppScope>(m_pWindow.get());
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Sapling.gxm"), false, false));
+    }
+    CTreeWindow* pTree = m_pWindow->GetCurrentTreeWindow(true);
+    ASSERT_NE(pTree, nullptr);
+    CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
+    ASSERT_NE(pEditor, nullptr);
+    CTreeModel& rModel = pTree->m_cTreeModel;
+    CGenerator* pTrunk = nullptr;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        if (pGenerator->GetLevel() == 1)
+            pTrunk = pGenerator;
+    ASSERT_NE(pTrunk, nullptr);
+
+    struct SCase
+    {
+        const char* m_szWhere;
+        std::function<void(QMenu&)> m_pfnBuild;
+        QString m_strEntry;
+    };
+    const std::vector<SCase> vCases = {
+        {"tree window", [&](QMenu& rMenu) { pTree->BuildForcesMenu(&rMenu); }, "From selected generators"},
+        {"generation editor", [&](QMenu& rMenu) { pEditor->BuildGeneratorMenu(&rMenu, false); },
+         "Make geometry force from selected"},
+    };
+    for (const SCase& rCase : vCases)
+    {
+        SCOPED_TRACE(rCase.m_szWhere);
+        g_pSysApp->SetAllSelected(false);
+        pTrunk->SetSelected(true);
+        std::vector<EyeDisplayObject*> vSelected;
+        rModel.UpdateCounts(vSelected, false);
+        pTree->FlushPendingUndo();
+        const size_t nUndoSteps = pTree->m_vUndo.size();
+        const size_t nForces = rModel.m_vForces.size();
+        QStringList vBoxes;
+        {
+            QMenu cMenu;
+            rCase.m_pfnBuild(cMenu);
+            QAction* pEntry = FindMenuEntry(&cMenu, rCase.m_strEntry);
+            ASSERT_NE(pEntry, nullptr);
+            ASSERT_TRUE(pEntry->isEnabled());
+            // The rename dialog is cancelled: the force keeps the name it was given.
+            CModalAnswerer cAnswerer;
+            pEntry->trigger();
+            vBoxes = cAnswerer.m_astrBoxes;
+        }
+        ASSERT_EQ(rModel.m_vForces.size(), nForces + 1);
+        CForceObject* pForce = rModel.m_vForces.back();
+        // Named after the generator (made unique among the model's objects).
+        const std::string strName = pForce->GetName();
+        EXPECT_EQ(strName.rfind(pTrunk->GetName(), 0), 0u) << strName;
+        EXPECT_TRUE(pForce->IsSelected());
+        EXPECT_FALSE(pTrunk->IsSelected());
+        EXPECT_EQ(vBoxes, QStringList{QString::fromStdString("Rename Selected|New name|" + strName)});
+        EXPECT_EQ(pForce->m_pSourceProperty->GetInt(), int(eForceSourceGenerators));
+        std::vector<CGenerator*> vSet;
+        pForce->ResolveGeneratorSet(vSet);
+        EXPECT_EQ(vSet, std::vector<CGenerator*>{pTrunk});
+        pTree->FlushPendingUndo();
+        ASSERT_EQ(pTree->m_vUndo.size(), nUndoSteps + 1);
+        EXPECT_EQ(pTree->m_vUndo.back().m_strName, "new force");
+        pTree->Undo();
+        EXPECT_EQ(rModel.m_vForces.size(), nForces);
+        pTree->Redo();
+        ASSERT_EQ(rModel.m_vForces.size(), nForces + 1);
+        CForceObject* pRedone = rModel.m_vForces.back();
+        EXPECT_EQ(pRedone->GetName(), strName);
+        EXPECT_EQ(pRedone->m_pSourceProperty->GetInt(), int(eForceSourceGenerators));
+        vSet.clear();
+        pRedone->ResolveGeneratorSet(vSet);
+        EXPECT_EQ(vSet, std::vector<CGenerator*>{pTrunk});
+        // The next case starts from the model without this force.
+        pTree->Undo();
+        ASSERT_EQ(rModel.m_vForces.size(), nForces);
+    }
 }
