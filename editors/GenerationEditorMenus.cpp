@@ -853,7 +853,6 @@ void CGenerationEditor::ChangeForceMembership(int nMode)
     if (g_pSysApp != nullptr)
         g_pSysApp->AddUndo(pForce, "force generators", false);
     pForce->SetGenerators(vMembers);
-    m_pTreeModel->MarkAllDirty();
     if (g_pSysApp != nullptr)
         g_pSysApp->RequestUpdate(1);
 }

@@ -3,6 +3,7 @@
 // force and its bend away again.
 #include "MainWindowTestSupport.h"
 #include "editors/GenerationEditor.h"
+#include "eye/EyeBezierSpline.h"
 #include "model/geometry/Skin.h"
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/ForceObject.h"
@@ -12,6 +13,7 @@
 #include "render/3dDisplaySystem.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
+#include "scene/GeometryForce.h"
 #include "support/HeadlessApp.h"
 #include <QApplication>
 #include <QImage>
@@ -20,6 +22,8 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <set>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -389,5 +393,209 @@ TEST_F(ForceWindowTest, AGeometryForceFromTheSelectionIsNamedSelectedAndOneUndoS
         // The next case starts from the model without this force.
         pTree->Undo();
         ASSERT_EQ(rModel.m_vForces.size(), nForces);
+    }
+}
+
+// Every kind of the tree window's "Add force" menu: one "new force" step each, named after its kind,
+// bound to every generator with a strength of 0.25 (switched on where a generator is selected; a
+// constant profile for Knockout, a rising one for the others), and read back the same from the saved
+// model.
+TEST_F(ForceWindowTest, EveryKindOfTheForcesMenuBindsAndReadsBack)
+{
+    m_pWindow = MakeMainWindow(true);
+    m_pApp = std::make_unique<CSysAppScope>(m_pWindow.get());
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Sapling.gxm"), false, false));
+    }
+    CTreeWindow* pTree = m_pWindow->GetCurrentTreeWindow(true);
+    ASSERT_NE(pTree, nullptr);
+    CTreeModel& rModel = pTree->m_cTreeModel;
+    ASSERT_TRUE(rModel.m_vForces.empty());
+    CGenerator* pTrunk = nullptr;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        if (pGenerator->GetLevel() == 1)
+            pTrunk = pGenerator;
+    ASSERT_NE(pTrunk, nullptr);
+    g_pSysApp->SetAllSelected(false);
+    pTrunk->SetSelected(true);
+
+    const std::vector<std::pair<QString, int32_t>> vKinds = {{"Direction", eForceDirection},
+                                                             {"Magnet", eForceMagnet},
+                                                             {"Gnarl", eForceGnarl},
+                                                             {"Twist", eForceTwist},
+                                                             {"Curl", eForceCurl},
+                                                             {"Planar", eForcePlanar},
+                                                             {"Return", eForceReturn},
+                                                             {"Season light", eForceSeasonLight},
+                                                             {"Season wind", eForceSeasonWind},
+                                                             {"Knockout", eForceKnockout},
+                                                             {"No specified mesh", eForceGeometry}};
+    for (const auto& [strEntry, nKind] : vKinds)
+    {
+        SCOPED_TRACE(strEntry.toStdString());
+        pTree->FlushPendingUndo();
+        const size_t nUndoSteps = pTree->m_vUndo.size();
+        QMenu cMenu;
+        pTree->BuildForcesMenu(&cMenu);
+        QAction* pEntry = FindMenuEntry(&cMenu, strEntry);
+        ASSERT_NE(pEntry, nullptr);
+        pEntry->trigger();
+        pTree->FlushPendingUndo();
+        EXPECT_EQ(pTree->m_vUndo.size(), nUndoSteps + 1);
+        EXPECT_EQ(pTree->m_vUndo.back().m_strName, "new force");
+        CForceObject* pForce = rModel.m_vForces.back();
+        EXPECT_EQ(pForce->GetForceType(), nKind);
+        EXPECT_EQ(pForce->GetName(), GetForceTypeName(nKind));
+        for (CGenerator* pGenerator : rModel.m_vGenerators)
+        {
+            auto* pBinding =
+                static_cast<CSplineProperty*>(pGenerator->FindProperty("Forces:" + pForce->GetName()));
+            ASSERT_NE(pBinding, nullptr) << pGenerator->GetName();
+            EXPECT_EQ(bool(pBinding->m_bEnabled), pGenerator == pTrunk) << pGenerator->GetName();
+            EXPECT_FLOAT_EQ(pBinding->m_fValue, 0.25f);
+            pBinding->EnsureProfileCurve();
+            EXPECT_FLOAT_EQ(EvaluateCurve(pBinding->m_pProfileCurve, 0.0f),
+                            nKind == eForceKnockout ? 1.0f : 0.0f);
+            EXPECT_FLOAT_EQ(EvaluateCurve(pBinding->m_pProfileCurve, 1.0f), 1.0f);
+        }
+    }
+    // A few settings of their own, then the model is saved and read again.
+    rModel.m_vForces[1]->SetTranslation(EyeVec3(3.0f, -2.0f, 7.0f));
+    rModel.m_vForces[1]->m_pStrengthProperty->SetReal(1.5);
+    rModel.m_vForces[2]->m_pAttenuationTypeProperty->SetInt(eAttenuationQuadratic);
+    rModel.m_vForces[2]->m_pAttenuationDistanceProperty->SetReal(9.0);
+    rModel.m_vForces[2]->Update();
+    pTree->FlushPendingUndo();
+    std::vector<std::tuple<std::string, int32_t, EyeVec3, double, float, float>> vSaved;
+    for (CForceObject* pForce : rModel.m_vForces)
+        vSaved.emplace_back(pForce->GetName(), pForce->GetForceType(), pForce->GetTranslation(),
+                            pForce->GetStrength(), pForce->m_fFalloffStart, pForce->m_fFalloffEnd);
+    const std::string strSaved = (m_cModels.path() + "/AllForces.gxm").toStdString();
+    ASSERT_TRUE(pTree->Save(strSaved, false, false));
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(QString::fromStdString(strSaved), false, false));
+    }
+    CTreeWindow* pRead = m_pWindow->GetCurrentTreeWindow(true);
+    ASSERT_NE(pRead, nullptr);
+    ASSERT_NE(pRead, pTree);
+    CTreeModel& rRead = pRead->m_cTreeModel;
+    ASSERT_EQ(rRead.m_vForces.size(), vSaved.size());
+    for (size_t i = 0; i < vSaved.size(); ++i)
+    {
+        CForceObject* pForce = rRead.m_vForces[i];
+        SCOPED_TRACE(pForce->GetName());
+        pForce->Update();
+        EXPECT_EQ(pForce->GetName(), std::get<0>(vSaved[i]));
+        EXPECT_EQ(pForce->GetForceType(), std::get<1>(vSaved[i]));
+        EXPECT_EQ(pForce->m_eType, std::get<1>(vSaved[i]));
+        EXPECT_LT((pForce->GetTranslation() - std::get<2>(vSaved[i])).Length(), 1e-5f);
+        EXPECT_DOUBLE_EQ(pForce->GetStrength(), std::get<3>(vSaved[i]));
+        EXPECT_FLOAT_EQ(pForce->m_fFalloffStart, std::get<4>(vSaved[i]));
+        EXPECT_FLOAT_EQ(pForce->m_fFalloffEnd, std::get<5>(vSaved[i]));
+        for (CGenerator* pGenerator : rRead.m_vGenerators)
+        {
+            auto* pBinding =
+                static_cast<CSplineProperty*>(pGenerator->FindProperty("Forces:" + pForce->GetName()));
+            ASSERT_NE(pBinding, nullptr) << pGenerator->GetName();
+            EXPECT_EQ(bool(pBinding->m_bEnabled), pGenerator->GetLevel() == 1) << pGenerator->GetName();
+        }
+    }
+}
+
+namespace
+{
+// The generators whose skins a generator-made force's scene holds.
+std::set<CGenerator*> GeneratorsInScene(const CGeometryForce& rForce)
+{
+    std::set<CGenerator*> setGenerators;
+    for (const auto& [uiId, rEntry] : rForce.GetSceneGeometry())
+        setGenerators.insert(rEntry.m_pGenerator);
+    return setGenerators;
+}
+} // namespace
+
+// Undoing and redoing a change of a generator-made force's generators (the generation editor's "Add
+// selected to" and "Replace with selected in") gives the force its generators back, and the next
+// compute builds its surface and its "Select generators" count from them.
+TEST_F(ForceWindowTest, UndoingAChangeOfAForcesGeneratorsRebuildsItsSurface)
+{
+    m_pWindow = MakeMainWindow(true);
+    m_pApp = std::make_unique<CSysAppScope>(m_pWindow.get());
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Sapling.gxm"), false, false));
+    }
+    CTreeWindow* pTree = m_pWindow->GetCurrentTreeWindow(true);
+    ASSERT_NE(pTree, nullptr);
+    for (CDisplaySystemWidget* pWidget : m_pWindow->findChildren<CDisplaySystemWidget*>())
+        if (pWidget->GetDisplaySystem() == pTree)
+            m_pView = pWidget;
+    ASSERT_NE(m_pView, nullptr);
+    m_pView->resize(QSize(320, 320));
+    m_pView->grabFramebuffer();
+    CTreeModel& rModel = pTree->m_cTreeModel;
+    CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
+    ASSERT_NE(pEditor, nullptr);
+    CGenerator* pTrunk = nullptr;
+    CGenerator* pOther = nullptr;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        if (pGenerator->GetLevel() == 1)
+            pTrunk = pGenerator;
+        else if (pGenerator->GetLevel() == 2 && pOther == nullptr)
+            pOther = pGenerator;
+    ASSERT_TRUE(pTrunk != nullptr && pOther != nullptr);
+    std::vector<EyeDisplayObject*> vSelected;
+    const auto SelectOnly = [&](CGenerator* pGenerator)
+    {
+        g_pSysApp->SetAllSelected(false);
+        pGenerator->SetSelected(true);
+        rModel.UpdateCounts(vSelected, false);
+    };
+    SelectOnly(pTrunk);
+    ASSERT_NE(pTree->CreateForceFromGenerators(false), nullptr);
+    pTree->FlushPendingUndo();
+    // The force of the current state (undo and redo may read it back into a new object).
+    const auto Force = [&]() { return dynamic_cast<CGeometryForce*>(rModel.m_vForces.back()); };
+    const auto ExpectSurface = [&](const std::set<CGenerator*>& setExpected, const char* szWhen)
+    {
+        SCOPED_TRACE(szWhen);
+        Settle();
+        CGeometryForce* pForce = Force();
+        ASSERT_NE(pForce, nullptr);
+        std::vector<CGenerator*> vSet;
+        pForce->ResolveGeneratorSet(vSet);
+        EXPECT_EQ(std::set<CGenerator*>(vSet.begin(), vSet.end()), setExpected);
+        EXPECT_EQ(GeneratorsInScene(*pForce), setExpected);
+        EXPECT_EQ(pForce->m_pSelectGeneratorsProperty->GetLabel(),
+                  "Geometry:Select generators (" + std::to_string(setExpected.size()) + ")");
+    };
+    ExpectSurface({pTrunk}, "made");
+
+    const std::vector<std::pair<QString, std::set<CGenerator*>>> vCases = {
+        {"Add selected to", {pTrunk, pOther}}, {"Replace with selected in", {pOther}}};
+    for (const auto& [strEntry, setEdited] : vCases)
+    {
+        SCOPED_TRACE(strEntry.toStdString());
+        SelectOnly(pOther);
+        {
+            QMenu cMenu;
+            pEditor->BuildGeneratorMenu(&cMenu, false);
+            QAction* pSub = FindMenuEntry(&cMenu, strEntry);
+            ASSERT_TRUE(pSub != nullptr && pSub->menu() != nullptr);
+            QAction* pEntry = FindMenuEntry(pSub->menu(), QString::fromStdString(Force()->GetName()));
+            ASSERT_NE(pEntry, nullptr);
+            pEntry->trigger();
+        }
+        pTree->FlushPendingUndo();
+        EXPECT_EQ(pTree->m_vUndo.back().m_strName, "force generators");
+        ExpectSurface(setEdited, "edited");
+        pTree->Undo();
+        ExpectSurface({pTrunk}, "undone");
+        pTree->Redo();
+        ExpectSurface(setEdited, "redone");
+        pTree->Undo();
+        ExpectSurface({pTrunk}, "undone again");
     }
 }
