@@ -331,12 +331,14 @@ void CSpineNode::ComputeSpine()
                 auto ForcesWith = [&](const EyeMatrix3& rFrame)
                 {
                     EyeVec3 vOut = d;
-                    for (const SNodeForce& rBinding : m_vForces)
+                    for (size_t i = 0; i < m_vForces.size(); ++i)
                     {
+                        const SNodeForce& rBinding = m_vForces[i];
                         if (!rBinding.IsActive(this, false) || rBinding.m_pForce == nullptr)
                             continue;
                         rBinding.m_pForce->ApplyForce(0, 0, rBinding.GetStrength(t, this, -1.0f), P, rFrame,
-                                                      m_vecStart, m_matStartFrame, d, d, vOut, -1);
+                                                      m_vecStart, m_matStartFrame, d, d, vOut,
+                                                      GetForceBehavior(i));
                     }
                     return vOut;
                 };

@@ -541,10 +541,12 @@ TEST_F(ForceWindowTest, UndoingAChangeOfAForcesGeneratorsRebuildsItsSurface)
     CGenerator* pTrunk = nullptr;
     CGenerator* pOther = nullptr;
     for (CGenerator* pGenerator : rModel.m_vGenerators)
+    {
         if (pGenerator->GetLevel() == 1)
             pTrunk = pGenerator;
         else if (pGenerator->GetLevel() == 2 && pOther == nullptr)
             pOther = pGenerator;
+    }
     ASSERT_TRUE(pTrunk != nullptr && pOther != nullptr);
     std::vector<EyeDisplayObject*> vSelected;
     const auto SelectOnly = [&](CGenerator* pGenerator)
