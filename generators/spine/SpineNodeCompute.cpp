@@ -554,15 +554,12 @@ CSpineNode::SStepCollision CSpineNode::TestStepCollisions(const EyeVec3& d, cons
         const SNodeForce& rBinding = m_vForces[i];
         if (rBinding.m_pForce == nullptr || !rBinding.IsActive(this, false))
             continue;
-        int32_t nBehavior = 0;
-        if (m_pGenerator != nullptr && i < m_pGenerator->m_vGeneratorForces.size())
-            nBehavior = m_pGenerator->m_vGeneratorForces[i].m_nSetIndex;
         const EyeVec3 vBefore = F.GetRow(2);
         EyeVec3 vDirection = vBefore;
         bool bHit = false;
         bool bTested = false;
-        const int32_t nResult = rBinding.m_pForce->TestCollision(d, P, vDirection, s, fRadius, fTipRadius,
-                                                                 fDistance, nBehavior, bHit, bTested);
+        const int32_t nResult = rBinding.m_pForce->TestCollision(
+            d, P, vDirection, s, fRadius, fTipRadius, fDistance, GetForceBehavior(i), bHit, bTested);
         switch (nResult)
         {
         case 0:
