@@ -108,6 +108,40 @@ class ForceWindowTest : public MainWindowFixture
         return m_pView->grabFramebuffer();
     }
 
+    // The window with a copy of the sapling sample open, its view 320 pixels square; the sample's tree
+    // window, null when the sample could not be opened.
+    CTreeWindow* OpenSapling()
+    {
+        m_pWindow = MakeMainWindow(true);
+        m_pApp = std::make_unique<CSysAppScope>(m_pWindow.get());
+        {
+            CCapturedOutput cQuiet(false);
+            if (!m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Sapling.gxm"), false, false))
+                return nullptr;
+        }
+        CTreeWindow* pTree = m_pWindow->GetCurrentTreeWindow(true);
+        for (CDisplaySystemWidget* pWidget : m_pWindow->findChildren<CDisplaySystemWidget*>())
+            if (pWidget->GetDisplaySystem() == pTree)
+                m_pView = pWidget;
+        if (pTree == nullptr || m_pView == nullptr)
+            return nullptr;
+        const QSize cSize(320, 320);
+        m_pView->resize(cSize);
+        m_pView->grabFramebuffer();
+        QResizeEvent cResize(cSize, QSize());
+        QApplication::sendEvent(m_pView, &cResize);
+        return pTree;
+    }
+
+    // The generator of the first level (the sapling's stem).
+    static CGenerator* FirstLevelGenerator(const CTreeModel& rModel)
+    {
+        for (CGenerator* pGenerator : rModel.m_vGenerators)
+            if (pGenerator->GetLevel() == 1)
+                return pGenerator;
+        return nullptr;
+    }
+
     // The samples' copies the window opens (it writes its autosave copy beside its model).
     QTemporaryDir m_cModels;
     std::unique_ptr<MainWindow> m_pWindow;
@@ -117,24 +151,8 @@ class ForceWindowTest : public MainWindowFixture
 
 TEST_F(ForceWindowTest, ADirectionForceBendsTheTreeDrawsAndGoesWithItsUndoStep)
 {
-    m_pWindow = MakeMainWindow(true);
-    m_pApp = std::make_unique<CSysAppScope>(m_pWindow.get());
-    {
-        CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Sapling.gxm"),
-                                             false, false));
-    }
-    CTreeWindow* pTree = m_pWindow->GetCurrentTreeWindow(true);
+    CTreeWindow* pTree = OpenSapling();
     ASSERT_NE(pTree, nullptr);
-    for (CDisplaySystemWidget* pWidget : m_pWindow->findChildren<CDisplaySystemWidget*>())
-        if (pWidget->GetDisplaySystem() == pTree)
-            m_pView = pWidget;
-    ASSERT_NE(m_pView, nullptr);
-    const QSize cSize(320, 320);
-    m_pView->resize(cSize);
-    m_pView->grabFramebuffer();
-    QResizeEvent cResize(cSize, QSize());
-    QApplication::sendEvent(m_pView, &cResize);
     CTreeModel& rModel = pTree->m_cTreeModel;
     // The first frames bake ambient occlusion, which a recompute of the batches drops again; the
     // frames compared here are all of the unshaded tree.
@@ -249,32 +267,13 @@ int CountHighlightPixels(const QImage& cFrame)
 // the force is selected, and not otherwise.
 TEST_F(ForceWindowTest, ASelectedGeneratorMadeForceShowsItsGenerators)
 {
-    m_pWindow = MakeMainWindow(true);
-    m_pApp = std::make_unique<CSysAppScope>(m_pWindow.get());
-    {
-        CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Sapling.gxm"),
-                                             false, false));
-    }
-    CTreeWindow* pTree = m_pWindow->GetCurrentTreeWindow(true);
+    CTreeWindow* pTree = OpenSapling();
     ASSERT_NE(pTree, nullptr);
-    for (CDisplaySystemWidget* pWidget : m_pWindow->findChildren<CDisplaySystemWidget*>())
-        if (pWidget->GetDisplaySystem() == pTree)
-            m_pView = pWidget;
-    ASSERT_NE(m_pView, nullptr);
-    const QSize cSize(320, 320);
-    m_pView->resize(cSize);
-    m_pView->grabFramebuffer();
-    QResizeEvent cResize(cSize, QSize());
-    QApplication::sendEvent(m_pView, &cResize);
     CTreeModel& rModel = pTree->m_cTreeModel;
     Settle();
     rModel.ClearAmbientOcclusion();
 
-    CGenerator* pTrunk = nullptr;
-    for (CGenerator* pGenerator : rModel.m_vGenerators)
-        if (pGenerator->GetLevel() == 1)
-            pTrunk = pGenerator;
+    CGenerator* pTrunk = FirstLevelGenerator(rModel);
     ASSERT_NE(pTrunk, nullptr);
     CForceObject* pForce = pTree->CreateForce(eForceGeometry);
     ASSERT_NE(pForce, nullptr);
@@ -315,21 +314,12 @@ QAction* FindMenuEntry(QMenu* pMenu, const QString& strText)
 // after the one generator, and left selected, so that the rename dialog that follows offers its name.
 TEST_F(ForceWindowTest, AGeometryForceFromTheSelectionIsNamedSelectedAndOneUndoStep)
 {
-    m_pWindow = MakeMainWindow(true);
-    m_pApp = std::make_unique<CSysAppScope>(m_pWindow.get());
-    {
-        CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Sapling.gxm"), false, false));
-    }
-    CTreeWindow* pTree = m_pWindow->GetCurrentTreeWindow(true);
+    CTreeWindow* pTree = OpenSapling();
     ASSERT_NE(pTree, nullptr);
     CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
     ASSERT_NE(pEditor, nullptr);
     CTreeModel& rModel = pTree->m_cTreeModel;
-    CGenerator* pTrunk = nullptr;
-    for (CGenerator* pGenerator : rModel.m_vGenerators)
-        if (pGenerator->GetLevel() == 1)
-            pTrunk = pGenerator;
+    CGenerator* pTrunk = FirstLevelGenerator(rModel);
     ASSERT_NE(pTrunk, nullptr);
 
     struct SCase
@@ -402,20 +392,11 @@ TEST_F(ForceWindowTest, AGeometryForceFromTheSelectionIsNamedSelectedAndOneUndoS
 // model.
 TEST_F(ForceWindowTest, EveryKindOfTheForcesMenuBindsAndReadsBack)
 {
-    m_pWindow = MakeMainWindow(true);
-    m_pApp = std::make_unique<CSysAppScope>(m_pWindow.get());
-    {
-        CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Sapling.gxm"), false, false));
-    }
-    CTreeWindow* pTree = m_pWindow->GetCurrentTreeWindow(true);
+    CTreeWindow* pTree = OpenSapling();
     ASSERT_NE(pTree, nullptr);
     CTreeModel& rModel = pTree->m_cTreeModel;
     ASSERT_TRUE(rModel.m_vForces.empty());
-    CGenerator* pTrunk = nullptr;
-    for (CGenerator* pGenerator : rModel.m_vGenerators)
-        if (pGenerator->GetLevel() == 1)
-            pTrunk = pGenerator;
+    CGenerator* pTrunk = FirstLevelGenerator(rModel);
     ASSERT_NE(pTrunk, nullptr);
     g_pSysApp->SetAllSelected(false);
     pTrunk->SetSelected(true);
@@ -521,32 +502,16 @@ std::set<CGenerator*> GeneratorsInScene(const CGeometryForce& rForce)
 // compute builds its surface and its "Select generators" count from them.
 TEST_F(ForceWindowTest, UndoingAChangeOfAForcesGeneratorsRebuildsItsSurface)
 {
-    m_pWindow = MakeMainWindow(true);
-    m_pApp = std::make_unique<CSysAppScope>(m_pWindow.get());
-    {
-        CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Sapling.gxm"), false, false));
-    }
-    CTreeWindow* pTree = m_pWindow->GetCurrentTreeWindow(true);
+    CTreeWindow* pTree = OpenSapling();
     ASSERT_NE(pTree, nullptr);
-    for (CDisplaySystemWidget* pWidget : m_pWindow->findChildren<CDisplaySystemWidget*>())
-        if (pWidget->GetDisplaySystem() == pTree)
-            m_pView = pWidget;
-    ASSERT_NE(m_pView, nullptr);
-    m_pView->resize(QSize(320, 320));
-    m_pView->grabFramebuffer();
     CTreeModel& rModel = pTree->m_cTreeModel;
     CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
     ASSERT_NE(pEditor, nullptr);
-    CGenerator* pTrunk = nullptr;
+    CGenerator* pTrunk = FirstLevelGenerator(rModel);
     CGenerator* pOther = nullptr;
     for (CGenerator* pGenerator : rModel.m_vGenerators)
-    {
-        if (pGenerator->GetLevel() == 1)
-            pTrunk = pGenerator;
-        else if (pGenerator->GetLevel() == 2 && pOther == nullptr)
+        if (pGenerator->GetLevel() == 2 && pOther == nullptr)
             pOther = pGenerator;
-    }
     ASSERT_TRUE(pTrunk != nullptr && pOther != nullptr);
     std::vector<EyeDisplayObject*> vSelected;
     const auto SelectOnly = [&](CGenerator* pGenerator)

@@ -41,6 +41,16 @@ int32_t AddCubeMesh(CTreeModel& rModel, const std::string& strName, bool bCollec
     return rMesh.m_nID;
 }
 
+// The bounds of every node of the model.
+EyeBounds TreeBounds(const CTreeModel& rModel)
+{
+    EyeBounds cTree;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        for (CNode* pNode : pGenerator->GetNodes())
+            cTree.Include(pNode->GetBoundingBox());
+    return cTree;
+}
+
 CGeometryForce* AddGeometryForce(CTreeModel& rModel, int32_t nMesh)
 {
     auto* pForce = dynamic_cast<CGeometryForce*>(rModel.CreateForce(c_nForceTypeGeometry));
@@ -352,10 +362,7 @@ TEST(GeometryForceModel, ASavedGeometryForceReadsBackWithTheSameTree)
         CTreeModel& rModel = cDocument.m_cTreeModel;
         const std::vector<EyeVec3> vPlain = Positions(rModel);
         ASSERT_GT(vPlain.size(), 100u);
-        EyeBounds cTree;
-        for (CGenerator* pGenerator : rModel.m_vGenerators)
-            for (CNode* pNode : pGenerator->GetNodes())
-                cTree.Include(pNode->GetBoundingBox());
+        const EyeBounds cTree = TreeBounds(rModel);
         const EyeVec3 vSize = cTree.GetSize();
         CAssets* pAssets = rModel.GetAssets();
         CAssets::SMesh& rMesh = pAssets->GetMeshes()[pAssets->AddMesh("Cube", -1)];
@@ -538,10 +545,7 @@ TEST(GeometryForceModel, EveryKindFollowsTheBehaviourItsBindingChose)
         CTreeDocument cDocument;
         cApp.OpenAndComputeSample(cDocument, szSample);
         CTreeModel& rModel = cDocument.m_cTreeModel;
-        EyeBounds cTree;
-        for (CGenerator* pGenerator : rModel.m_vGenerators)
-            for (CNode* pNode : pGenerator->GetNodes())
-                cTree.Include(pNode->GetBoundingBox());
+        const EyeBounds cTree = TreeBounds(rModel);
         const EyeVec3 vSize = cTree.GetSize();
         CAssets* pAssets = rModel.GetAssets();
         CAssets::SMesh& rMesh = pAssets->GetMeshes()[pAssets->AddMesh("Cube", -1)];
@@ -594,7 +598,9 @@ TEST(GeometryForceModel, EveryKindFollowsTheBehaviourItsBindingChose)
             const std::string strKind =
                 pBound->GetTemplateNode() != nullptr ? pBound->GetTemplateNode()->GetClassName() : "";
             if (strKind != "Fin")
+            {
                 EXPECT_GT(fMove, 0.05f) << strKind;
+            }
         }
     }
 }
