@@ -566,3 +566,56 @@ TEST_F(ForceWindowTest, UndoingAChangeOfAForcesGeneratorsRebuildsItsSurface)
         ExpectSurface({pTrunk}, "undone again");
     }
 }
+
+// Deleting one of the generators a generator-made force is made of takes it out of the force's surface;
+// undoing the deletion gives the force its generator back, and redoing it takes it away again.
+TEST_F(ForceWindowTest, UndoingTheDeletionOfAForcesGeneratorGivesItBackToTheForce)
+{
+    CTreeWindow* pTree = OpenSapling();
+    ASSERT_NE(pTree, nullptr);
+    CTreeModel& rModel = pTree->m_cTreeModel;
+    CGenerator* pTrunk = FirstLevelGenerator(rModel);
+    CGenerator* pOther = nullptr;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        if (pGenerator->GetLevel() == 2 && pOther == nullptr)
+            pOther = pGenerator;
+    ASSERT_TRUE(pTrunk != nullptr && pOther != nullptr);
+    const std::string strOther = pOther->GetName();
+    g_pSysApp->SetAllSelected(false);
+    pTrunk->SetSelected(true);
+    pOther->SetSelected(true);
+    std::vector<EyeDisplayObject*> vSelected;
+    rModel.UpdateCounts(vSelected, false);
+    ASSERT_NE(pTree->CreateForceFromGenerators(false), nullptr);
+    pTree->FlushPendingUndo();
+    // The names of the generators the force's set and scene hold after the next compute.
+    const auto Surface = [&]()
+    {
+        Settle();
+        std::pair<std::set<std::string>, std::set<std::string>> sNames;
+        auto* pForce = dynamic_cast<CGeometryForce*>(rModel.m_vForces.back());
+        if (pForce == nullptr)
+            return sNames;
+        std::vector<CGenerator*> vSet;
+        pForce->ResolveGeneratorSet(vSet);
+        for (CGenerator* pGenerator : vSet)
+            sNames.first.insert(pGenerator->GetName());
+        for (CGenerator* pGenerator : GeneratorsInScene(*pForce))
+            sNames.second.insert(pGenerator->GetName());
+        return sNames;
+    };
+    const std::set<std::string> setBoth = {pTrunk->GetName(), strOther};
+    const std::set<std::string> setTrunk = {pTrunk->GetName()};
+    EXPECT_EQ(Surface(), std::make_pair(setBoth, setBoth));
+
+    g_pSysApp->SetAllSelected(false);
+    ASSERT_TRUE(rModel.DeleteObjects({pOther}, true));
+    pTree->FlushPendingUndo();
+    EXPECT_EQ(Surface(), std::make_pair(setTrunk, setTrunk)) << "deleted";
+    pTree->Undo();
+    EXPECT_EQ(Surface(), std::make_pair(setBoth, setBoth)) << "undone";
+    pTree->Redo();
+    EXPECT_EQ(Surface(), std::make_pair(setTrunk, setTrunk)) << "redone";
+    pTree->Undo();
+    EXPECT_EQ(Surface(), std::make_pair(setBoth, setBoth)) << "undone again";
+}
