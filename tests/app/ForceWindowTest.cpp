@@ -133,11 +133,11 @@ class ForceWindowTest : public MainWindowFixture
         return pTree;
     }
 
-    // The generator of the first level (the sapling's stem).
-    static CGenerator* FirstLevelGenerator(const CTreeModel& rModel)
+    // The first generator of a level (level 1: the sapling's stem).
+    static CGenerator* GeneratorOfLevel(const CTreeModel& rModel, int32_t nLevel)
     {
         for (CGenerator* pGenerator : rModel.m_vGenerators)
-            if (pGenerator->GetLevel() == 1)
+            if (pGenerator->GetLevel() == nLevel)
                 return pGenerator;
         return nullptr;
     }
@@ -273,7 +273,7 @@ TEST_F(ForceWindowTest, ASelectedGeneratorMadeForceShowsItsGenerators)
     Settle();
     rModel.ClearAmbientOcclusion();
 
-    CGenerator* pTrunk = FirstLevelGenerator(rModel);
+    CGenerator* pTrunk = GeneratorOfLevel(rModel, 1);
     ASSERT_NE(pTrunk, nullptr);
     CForceObject* pForce = pTree->CreateForce(eForceGeometry);
     ASSERT_NE(pForce, nullptr);
@@ -319,7 +319,7 @@ TEST_F(ForceWindowTest, AGeometryForceFromTheSelectionIsNamedSelectedAndOneUndoS
     CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
     ASSERT_NE(pEditor, nullptr);
     CTreeModel& rModel = pTree->m_cTreeModel;
-    CGenerator* pTrunk = FirstLevelGenerator(rModel);
+    CGenerator* pTrunk = GeneratorOfLevel(rModel, 1);
     ASSERT_NE(pTrunk, nullptr);
 
     struct SCase
@@ -396,7 +396,7 @@ TEST_F(ForceWindowTest, EveryKindOfTheForcesMenuBindsAndReadsBack)
     ASSERT_NE(pTree, nullptr);
     CTreeModel& rModel = pTree->m_cTreeModel;
     ASSERT_TRUE(rModel.m_vForces.empty());
-    CGenerator* pTrunk = FirstLevelGenerator(rModel);
+    CGenerator* pTrunk = GeneratorOfLevel(rModel, 1);
     ASSERT_NE(pTrunk, nullptr);
     g_pSysApp->SetAllSelected(false);
     pTrunk->SetSelected(true);
@@ -507,11 +507,8 @@ TEST_F(ForceWindowTest, UndoingAChangeOfAForcesGeneratorsRebuildsItsSurface)
     CTreeModel& rModel = pTree->m_cTreeModel;
     CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
     ASSERT_NE(pEditor, nullptr);
-    CGenerator* pTrunk = FirstLevelGenerator(rModel);
-    CGenerator* pOther = nullptr;
-    for (CGenerator* pGenerator : rModel.m_vGenerators)
-        if (pGenerator->GetLevel() == 2 && pOther == nullptr)
-            pOther = pGenerator;
+    CGenerator* pTrunk = GeneratorOfLevel(rModel, 1);
+    CGenerator* pOther = GeneratorOfLevel(rModel, 2);
     ASSERT_TRUE(pTrunk != nullptr && pOther != nullptr);
     std::vector<EyeDisplayObject*> vSelected;
     const auto SelectOnly = [&](CGenerator* pGenerator)
@@ -574,11 +571,8 @@ TEST_F(ForceWindowTest, UndoingTheDeletionOfAForcesGeneratorGivesItBackToTheForc
     CTreeWindow* pTree = OpenSapling();
     ASSERT_NE(pTree, nullptr);
     CTreeModel& rModel = pTree->m_cTreeModel;
-    CGenerator* pTrunk = FirstLevelGenerator(rModel);
-    CGenerator* pOther = nullptr;
-    for (CGenerator* pGenerator : rModel.m_vGenerators)
-        if (pGenerator->GetLevel() == 2 && pOther == nullptr)
-            pOther = pGenerator;
+    CGenerator* pTrunk = GeneratorOfLevel(rModel, 1);
+    CGenerator* pOther = GeneratorOfLevel(rModel, 2);
     ASSERT_TRUE(pTrunk != nullptr && pOther != nullptr);
     const std::string strOther = pOther->GetName();
     g_pSysApp->SetAllSelected(false);
