@@ -816,26 +816,11 @@ void CGenerationEditor::SlotAddMeshForce()
 void CGenerationEditor::SlotAddGeneratorMeshForce()
 {
     CTreeWindow* pWindow = ActiveTreeWindow();
-    if (pWindow == nullptr || m_pTreeModel == nullptr)
+    if (pWindow == nullptr || pWindow->CreateForceFromGenerators(true) == nullptr || g_pSysApp == nullptr)
         return;
-    std::vector<CGenerator*> vSelected;
-    m_pTreeModel->GetSelectedGenerators(vSelected);
-    CForceObject* pForce = pWindow->CreateForce(6);
-    if (pForce == nullptr)
-        return;
-    if (pForce->m_pSourceProperty != nullptr)
-        pForce->m_pSourceProperty->SetInt(eForceSourceGenerators);
-    pForce->Update();
-    pForce->SetGenerators(vSelected);
-    if (g_pSysApp != nullptr)
-    {
-        g_pSysApp->SetAllSelected(false);
-        pForce->SetSelected(true);
-        g_pSysApp->SelectionChanged(false);
-        g_pSysApp->RequestUpdate(1);
-        if (!g_pSysApp->IsBatchMode())
-            g_pSysApp->RenameSelected();
-    }
+    g_pSysApp->RequestUpdate(1);
+    if (!g_pSysApp->IsBatchMode())
+        g_pSysApp->RenameSelected();
 }
 
 void CGenerationEditor::ChangeForceMembership(int nMode)
@@ -868,7 +853,6 @@ void CGenerationEditor::ChangeForceMembership(int nMode)
     if (g_pSysApp != nullptr)
         g_pSysApp->AddUndo(pForce, "force generators", false);
     pForce->SetGenerators(vMembers);
-    m_pTreeModel->MarkAllDirty();
     if (g_pSysApp != nullptr)
         g_pSysApp->RequestUpdate(1);
 }

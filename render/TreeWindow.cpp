@@ -1153,6 +1153,10 @@ CForceObject* CTreeWindow::CreateForceFromGenerators(bool bAtPlacementPoint)
     for (CGenerator* pGenerator : m_cTreeModel.m_vGenerators)
         pGenerator->SyncForces(m_cTreeModel.m_vForces);
     m_cTreeModel.MarkForcesChanged();
+    // The new force is left selected: the property bar shows it and the rename that follows names it.
+    pForce->SetSelected(true);
+    if (g_pSysApp != nullptr)
+        g_pSysApp->SelectionChanged(false);
     return pForce;
 }
 

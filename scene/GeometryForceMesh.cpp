@@ -135,10 +135,7 @@ bool CGeometryForce::ConvertLegacyCollection()
             vUsers.push_back(pGenerator);
     }
     m_pSourceProperty->SetInt(eForceSourceGenerators);
-    m_cGeneratorSet.Clear();
-    for (CGenerator* pGenerator : vUsers)
-        m_cGeneratorSet.Insert(pGenerator);
-    m_pTreeModel->MarkAllDirty();
+    SetGenerators(vUsers);
 
     // The collection kept its obstruction limits itself; the generators it pushed take them over, and
     // grow in the pass after their surface.

@@ -789,8 +789,6 @@ class CBranchNode : public CNode
     // The start direction bent by the obstruction solver around the geometry forces that obstruct
     // the node (called by the start frame when its forces ask for obstruction).
     void ProjectOntoMesh(const EyeVec3& vStart, const EyeVec3& vAxis, EyeVec3& rvDirection) override;
-    // The behaviour entry the generator chose for node force j (0 without one).
-    int32_t GetForceBehavior(size_t j) const;
     // Node force j is an enabled geometry force whose behaviour obstructs (the solver handles it).
     bool IsObstructionForce(size_t j) const;
     // The force step of segment i: every enabled force deflects the growth direction and the frame

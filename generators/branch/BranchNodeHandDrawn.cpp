@@ -262,13 +262,8 @@ void CBranchNode::BuildHandDrawnSpinePoints(const std::vector<EyeMatrix3>& vTurn
                 if (!rBinding.IsEnabled(this, false) || rBinding.m_pForce == nullptr)
                     continue;
                 const float fStrength = rBinding.GetStrength(t, this, -1.0f);
-                // The behaviour the generator chose for a Geometry force.
-                const int32_t nBehavior =
-                    m_pGenerator != nullptr && i < m_pGenerator->m_vGeneratorForces.size()
-                        ? m_pGenerator->m_vGeneratorForces[i].m_nSetIndex
-                        : 0;
                 rBinding.m_pForce->ApplyForce(0, 0, fStrength, p, F, m_vecStart, matStart, d, d, v,
-                                              nBehavior);
+                                              GetForceBehavior(i));
             }
             if (v.Normalize() > 0.0f)
                 HandDrawnAlignTurn(F, HandDrawnUnit(d), v);

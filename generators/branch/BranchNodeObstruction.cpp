@@ -43,13 +43,6 @@ const float c_afPink[4] = {1.0f, 0.5f, 1.0f, 1.0f};
 // ---- Settings
 // ----------------------------------------------------------------------------------------------
 
-int32_t CBranchNode::GetForceBehavior(size_t j) const
-{
-    if (m_pGenerator == nullptr || j >= m_pGenerator->m_vGeneratorForces.size())
-        return 0;
-    return m_pGenerator->m_vGeneratorForces[j].m_nSetIndex;
-}
-
 bool CBranchNode::IsObstructionForce(size_t j) const
 {
     if (j >= m_vForces.size())

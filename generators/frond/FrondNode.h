@@ -329,8 +329,6 @@ class CFrondNode : public CNode
                   const EyeVec3& vGrowthOffset);
     // Turns one spine point about its Z axis toward the node's aligning forces.
     void AlignFrondSpinePoint(SSpinePoint& rPoint);
-    // The behaviour index of the generator's entry for force binding j (0 without one).
-    int32_t GetForceBehavior(size_t j) const;
     // The rib point at parameter x (0 the spine point, 1 the rib tip); rOut is left alone for a rib of
     // fewer than two points.
     static void SampleFrondRib(SSpinePoint& rOut, const std::vector<SSpinePoint>& vRib, float x,

@@ -290,13 +290,6 @@ bool CFrondNode::BuildFrondSpine(CNode* pParent, int32_t nLevel)
     return true;
 }
 
-int32_t CFrondNode::GetForceBehavior(size_t j) const
-{
-    if (m_pGenerator == nullptr || j >= m_pGenerator->m_vGeneratorForces.size())
-        return 0;
-    return m_pGenerator->m_vGeneratorForces[j].m_nSetIndex;
-}
-
 void CFrondNode::AlignFrondSpinePoint(SSpinePoint& rPoint)
 {
     const EyeVec3 x0 = rPoint.m_mOrientation.GetRow(0);
@@ -379,7 +372,7 @@ bool CFrondNode::TraceRib(std::vector<SSpinePoint>& vRib, int32_t n, const EyeVe
                     continue;
                 EyeVec3 vOut;
                 rBinding.m_pForce->ApplyForce(0, 2, rBinding.GetStrength(h, this, -1.0f) * (1.0f + v), vP0,
-                                              matM0, P, M, d0, d0, vOut, 0);
+                                              matM0, P, M, d0, d0, vOut, GetForceBehavior(j));
                 d2 += vOut;
             }
             d2 = Unit(d2);

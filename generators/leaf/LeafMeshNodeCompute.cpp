@@ -420,8 +420,9 @@ bool CLeafMeshNode::PlaceLeaf(EyeMatrix3& rmatFrame, float fSeasonValue, EyeVec3
     {
         const EyeVec3 D = rmatFrame.GetRow(1);
         EyeVec3 S = D;
-        for (const SNodeForce& rBinding : m_vForces)
+        for (size_t i = 0; i < m_vForces.size(); ++i)
         {
+            const SNodeForce& rBinding = m_vForces[i];
             const int32_t nType = rBinding.GetForceType();
             if (!rBinding.IsActive(this, false) || rBinding.m_pForce == nullptr ||
                 nType == c_nSeasonLightForce || nType == c_nSeasonWindForce)
@@ -429,7 +430,7 @@ bool CLeafMeshNode::PlaceLeaf(EyeMatrix3& rmatFrame, float fSeasonValue, EyeVec3
             EyeVec3 vDeflection;
             rBinding.m_pForce->ApplyForce(0, 0, rBinding.GetStrength(1.0f, this, -1.0f), m_vecStart,
                                           rmatFrame, m_vecStart, m_matStartFrame, D,
-                                          m_matStartFrame.GetRow(1), vDeflection, -1);
+                                          m_matStartFrame.GetRow(1), vDeflection, GetForceBehavior(i));
             S += vDeflection;
         }
         S.Normalize();

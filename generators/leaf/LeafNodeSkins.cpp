@@ -282,8 +282,9 @@ void CLeafNode::OrientMeshLeaf(int32_t nType, EyeMatrix3& rmatFrame, EyeVec3& rv
     if (nMode != 1 && !m_vForces.empty())
     {
         EyeVec3 D = F.GetRow(2);
-        for (const SNodeForce& rBinding : m_vForces)
+        for (size_t i = 0; i < m_vForces.size(); ++i)
         {
+            const SNodeForce& rBinding = m_vForces[i];
             if (!rBinding.IsActive(this, false) || rBinding.m_pForce == nullptr ||
                 rBinding.GetForceType() == c_nSeasonLightForce)
                 continue;
@@ -291,7 +292,7 @@ void CLeafNode::OrientMeshLeaf(int32_t nType, EyeMatrix3& rmatFrame, EyeVec3& rv
             EyeVec3 vDeflection;
             const EyeVec3 z = F.GetRow(2);
             rBinding.m_pForce->ApplyForce(0, 0, fStrength, m_vecStart, F, m_vecStart, m_matStartFrame, z, z,
-                                          vDeflection, -1);
+                                          vDeflection, GetForceBehavior(i));
             D += vDeflection;
         }
         D.Normalize();
@@ -337,8 +338,9 @@ void CLeafNode::ApplySkySensitivity(EyeMatrix3& rmatFrame, const EyeVec3& vStart
     if (!m_vForces.empty())
     {
         EyeVec3 A = -F.GetRow(1);
-        for (const SNodeForce& rBinding : m_vForces)
+        for (size_t i = 0; i < m_vForces.size(); ++i)
         {
+            const SNodeForce& rBinding = m_vForces[i];
             if (!rBinding.IsActive(this, false) || rBinding.m_pForce == nullptr ||
                 rBinding.GetForceType() == c_nSeasonLightForce)
                 continue;
@@ -346,7 +348,7 @@ void CLeafNode::ApplySkySensitivity(EyeMatrix3& rmatFrame, const EyeVec3& vStart
             EyeVec3 vDeflection;
             const EyeVec3 z = F.GetRow(2);
             rBinding.m_pForce->ApplyForce(0, 0, fStrength, vStart, F, vStart, m_matStartFrame, z, z,
-                                          vDeflection, -1);
+                                          vDeflection, GetForceBehavior(i));
             A += vDeflection;
         }
         A.Normalize();

@@ -331,12 +331,14 @@ void CSpineNode::ComputeSpine()
                 auto ForcesWith = [&](const EyeMatrix3& rFrame)
                 {
                     EyeVec3 vOut = d;
-                    for (const SNodeForce& rBinding : m_vForces)
+                    for (size_t i = 0; i < m_vForces.size(); ++i)
                     {
+                        const SNodeForce& rBinding = m_vForces[i];
                         if (!rBinding.IsActive(this, false) || rBinding.m_pForce == nullptr)
                             continue;
                         rBinding.m_pForce->ApplyForce(0, 0, rBinding.GetStrength(t, this, -1.0f), P, rFrame,
-                                                      m_vecStart, m_matStartFrame, d, d, vOut, -1);
+                                                      m_vecStart, m_matStartFrame, d, d, vOut,
+                                                      GetForceBehavior(i));
                     }
                     return vOut;
                 };
@@ -552,15 +554,12 @@ CSpineNode::SStepCollision CSpineNode::TestStepCollisions(const EyeVec3& d, cons
         const SNodeForce& rBinding = m_vForces[i];
         if (rBinding.m_pForce == nullptr || !rBinding.IsActive(this, false))
             continue;
-        int32_t nBehavior = 0;
-        if (m_pGenerator != nullptr && i < m_pGenerator->m_vGeneratorForces.size())
-            nBehavior = m_pGenerator->m_vGeneratorForces[i].m_nSetIndex;
         const EyeVec3 vBefore = F.GetRow(2);
         EyeVec3 vDirection = vBefore;
         bool bHit = false;
         bool bTested = false;
-        const int32_t nResult = rBinding.m_pForce->TestCollision(d, P, vDirection, s, fRadius, fTipRadius,
-                                                                 fDistance, nBehavior, bHit, bTested);
+        const int32_t nResult = rBinding.m_pForce->TestCollision(
+            d, P, vDirection, s, fRadius, fTipRadius, fDistance, GetForceBehavior(i), bHit, bTested);
         switch (nResult)
         {
         case 0:

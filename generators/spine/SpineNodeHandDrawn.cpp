@@ -217,10 +217,14 @@ bool CSpineNode::ComputeDrawnSpine(const std::vector<EyeMatrix3>& vTurns)
         if (!m_vForces.empty() && !bStopped)
         {
             EyeVec3 dNew = d;
-            for (const SNodeForce& rBinding : m_vForces)
+            for (size_t i = 0; i < m_vForces.size(); ++i)
+            {
+                const SNodeForce& rBinding = m_vForces[i];
                 if (rBinding.IsActive(this, false) && rBinding.m_pForce != nullptr)
                     rBinding.m_pForce->ApplyForce(0, 0, rBinding.GetStrength(t, this, -1.0f), P, F,
-                                                  m_vecStart, m_matStartFrame, d, d, dNew, -1);
+                                                  m_vecStart, m_matStartFrame, d, d, dNew,
+                                                  GetForceBehavior(i));
+            }
             TurnFrameOnto(F, d, UnitOrSelf(dNew));
         }
         rPoint.m_mOrientation = F;

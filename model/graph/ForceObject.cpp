@@ -17,6 +17,7 @@
 #include <cfloat>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <sstream>
 
 namespace
@@ -333,9 +334,14 @@ void CForceObject::Load(EyeMasterXMLInterface* pXml)
     m_nDisplayLodCount = 1;
     m_bBehaviorsV2 = pXml != nullptr && pXml->ReadBool("fmv2", false);
     m_bLegacyConverted = false;
+    const std::set<EyeGuid> setBefore = m_cGeneratorSet.m_setGuids;
     m_cGeneratorSet.Clear();
     if (pXml != nullptr)
         m_cGeneratorSet.Load(pXml);
+    // An undo or redo that changes the set reshapes the surface the way the membership edit did (a
+    // model being read computes everything anyway).
+    if (m_bConstructed && IsRestoringUndo() && m_cGeneratorSet.m_setGuids != setBefore)
+        OnGeneratorSetChanged();
     m_bReloadModels = true;
     m_bRebuildDisplayMesh = true;
     // The record's type is the force's own: the compute that follows the read keeps the stored name.
@@ -847,9 +853,17 @@ void CForceObject::SetGenerators(const std::vector<CGenerator*>& vGenerators)
     m_cGeneratorSet.Clear();
     for (CGenerator* pGenerator : vGenerators)
         m_cGeneratorSet.Insert(pGenerator);
+    OnGeneratorSetChanged();
+}
+
+void CForceObject::OnGeneratorSetChanged()
+{
     m_bGeometryDirty = true;
     m_bGeometrySourceChanged = true;
     m_bIndicatorDirty = true;
+    // Every generator that grows against the surface grows again.
+    if (m_pTreeModel != nullptr)
+        m_pTreeModel->MarkAllDirty();
 }
 
 void CForceObject::BuildGeneratorScene(CGenerator*) {}

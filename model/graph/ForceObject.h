@@ -387,6 +387,8 @@ class CForceObject : public EyeDisplayObject, public CGrovixBaseObject
     CSplineProperty* m_pLifetimeProperty = nullptr;
 
   protected:
+    // The generator set changed: the surface is prepared again and the model computes again.
+    void OnGeneratorSetChanged();
     // The geometry behaviours of ApplyForce.
     void ApplyAttract(bool bAlign, int32_t nAxis, float s, const EyeVec3& vPoint,
                       const EyeMatrix3& matPointFrame, const EyeVec3& vCrossAxis, EyeVec3& rvResult);

@@ -10,6 +10,11 @@ void SGeneratorSet::Insert(const EyeSandboxIcon* pObject)
         m_setGuids.insert(pObject->m_guid);
 }
 
+bool SGeneratorSet::Contains(const EyeSandboxIcon* pObject) const
+{
+    return pObject != nullptr && m_setGuids.count(pObject->m_guid) != 0;
+}
+
 void SGeneratorSet::Erase(const EyeSandboxIcon* pObject)
 {
     if (pObject != nullptr)

@@ -25,6 +25,8 @@ struct SGeneratorSet
     // Removes the object's GUID when it is in the set.
     void Erase(const EyeSandboxIcon* pObject);
     void Clear() { m_setGuids.clear(); }
+    // The object's GUID is in the set.
+    bool Contains(const EyeSandboxIcon* pObject) const;
     uint32_t GetCount() const { return static_cast<uint32_t>(m_setGuids.size()); }
 
     // The model's generators whose GUID is in the set; GUIDs without a generator are dropped.

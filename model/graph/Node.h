@@ -1099,6 +1099,9 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     void SyncForceFlagsFromGenerator();
     void MarkUsedForces();
     void DisableForcesProperty();
+    // The behaviour position the generator chose for node force j, for a Geometry force's
+    // evaluation (0 without one).
+    int32_t GetForceBehavior(size_t j) const;
     // False when a knockout force knocks the node out.
     bool PassesKnockoutForces();
     bool AlignStartFrameToForces(bool bUseReference, float fWeight, CNode* pParent, EyeMatrix3& rmatStart,

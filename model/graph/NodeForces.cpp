@@ -243,6 +243,13 @@ bool CNode::HasActiveForceOfType(int32_t nMeshId)
     return false;
 }
 
+int32_t CNode::GetForceBehavior(size_t j) const
+{
+    if (m_pGenerator == nullptr || j >= m_pGenerator->m_vGeneratorForces.size())
+        return 0;
+    return m_pGenerator->m_vGeneratorForces[j].m_nSetIndex;
+}
+
 bool CNode::PassesKnockoutForces()
 {
     if (!m_bAllowForces)
@@ -295,9 +302,7 @@ bool CNode::AlignStartFrameToForces(bool bUseReference, float fWeight, CNode* pP
         if (!(fAlign > 0.0f))
             continue;
         bApplied = true;
-        int32_t nSet = 0;
-        if (m_pGenerator && i < m_pGenerator->m_vGeneratorForces.size())
-            nSet = m_pGenerator->m_vGeneratorForces[i].m_nSetIndex;
+        const int32_t nSet = GetForceBehavior(i);
         EyeVec3 vOut;
         pForce->ApplyForce(1, nMode, fAlign, m_vecStart, rmatStart, m_vecStart, F, b, b, vOut, nSet);
         vSum += vOut;

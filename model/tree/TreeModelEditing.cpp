@@ -392,6 +392,18 @@ bool CTreeModel::DeleteObjects(const std::vector<EyeBase*>& vObjects, bool bUndo
             if (Contains(m_vLinks, pLink))
                 setLosing.insert(pLink->GetChild());
         RecordNodesOf(setLosing, c_szDeletionAction);
+        // A force made of a deleted generator's geometry drops it from its set at the next compute:
+        // the step keeps the force as it was, so that undo gives it its generator back.
+        for (CForceObject* pForce : m_vForces)
+        {
+            const bool bLoses = std::any_of(vGenerators.begin(), vGenerators.end(),
+                                            [&](CGenerator* pGenerator) {
+                                                return Contains(m_vGenerators, pGenerator) &&
+                                                       pForce->m_cGeneratorSet.Contains(pGenerator);
+                                            });
+            if (bLoses && !Contains(vForces, pForce))
+                RecordUndo(pForce, c_szDeletionAction);
+        }
     }
 
     // Links into or out of a deleted generator cannot stay behind. (Undo steps only when asked for.)

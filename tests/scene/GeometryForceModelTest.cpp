@@ -41,6 +41,16 @@ int32_t AddCubeMesh(CTreeModel& rModel, const std::string& strName, bool bCollec
     return rMesh.m_nID;
 }
 
+// The bounds of every node of the model.
+EyeBounds TreeBounds(const CTreeModel& rModel)
+{
+    EyeBounds cTree;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        for (CNode* pNode : pGenerator->GetNodes())
+            cTree.Include(pNode->GetBoundingBox());
+    return cTree;
+}
+
 CGeometryForce* AddGeometryForce(CTreeModel& rModel, int32_t nMesh)
 {
     auto* pForce = dynamic_cast<CGeometryForce*>(rModel.CreateForce(c_nForceTypeGeometry));
@@ -352,10 +362,7 @@ TEST(GeometryForceModel, ASavedGeometryForceReadsBackWithTheSameTree)
         CTreeModel& rModel = cDocument.m_cTreeModel;
         const std::vector<EyeVec3> vPlain = Positions(rModel);
         ASSERT_GT(vPlain.size(), 100u);
-        EyeBounds cTree;
-        for (CGenerator* pGenerator : rModel.m_vGenerators)
-            for (CNode* pNode : pGenerator->GetNodes())
-                cTree.Include(pNode->GetBoundingBox());
+        const EyeBounds cTree = TreeBounds(rModel);
         const EyeVec3 vSize = cTree.GetSize();
         CAssets* pAssets = rModel.GetAssets();
         CAssets::SMesh& rMesh = pAssets->GetMeshes()[pAssets->AddMesh("Cube", -1)];
@@ -508,5 +515,92 @@ TEST(GeometryForceModel, ADeletedContainerLeavesTheForcesThatUsedIt)
         v = EyeVec3();
         pDirection->ApplyForce(0, 2, 1.0f, {}, I, vPoint, I, {}, {}, v, 0);
         EXPECT_NEAR(v.z, -0.5f, 1e-6f) << pszList << " once its container is gone";
+    }
+}
+
+namespace
+{
+std::vector<EyeVec3> SkinPositions(const CGenerator& rGenerator)
+{
+    std::vector<EyeVec3> vPositions;
+    for (CNode* pNode : rGenerator.GetNodes())
+        for (int32_t nSkin = 0; nSkin < 4; ++nSkin)
+            if (const CSkin* pSkin = pNode->GetSkin(0, nSkin))
+                for (uint32_t v = 0; v < pSkin->m_uiNumVertices; ++v)
+                    vPositions.push_back(pSkin->m_pVertices[v].m_vPosition);
+    return vPositions;
+}
+} // namespace
+
+// A generator of any kind of the samples bound to a Geometry force follows the behaviour row its
+// binding chose: with a first row that does nothing and a second that attracts, a binding that chose
+// the second bends what the generator grows (branches, fronds, leaf meshes) toward the cube beside the
+// tree, and no evaluation reports a behaviour out of bounds.
+TEST(GeometryForceModel, EveryKindFollowsTheBehaviourItsBindingChose)
+{
+    for (const char* szSample : {"Sapling.gxm", "Broadleaf.gxm", "Conifer.gxm", "Palm.gxm", "Cactus.gxm"})
+    {
+        SCOPED_TRACE(szSample);
+        CSampleReadApp cApp;
+        CTreeDocument cDocument;
+        cApp.OpenAndComputeSample(cDocument, szSample);
+        CTreeModel& rModel = cDocument.m_cTreeModel;
+        const EyeBounds cTree = TreeBounds(rModel);
+        const EyeVec3 vSize = cTree.GetSize();
+        CAssets* pAssets = rModel.GetAssets();
+        CAssets::SMesh& rMesh = pAssets->GetMeshes()[pAssets->AddMesh("Cube", -1)];
+        FillForceCube(rMesh.m_vLods[0], EyeVec3(), 0.1f * vSize.z);
+        CForceObject* pForce = rModel.CreateForce(c_nForceTypeGeometry);
+        ASSERT_NE(pForce, nullptr);
+        pForce->FindProperty("Mesh:Mesh")->SetInt(rMesh.m_nID);
+        pForce->SetTranslation(EyeVec3(cTree.vMax.x + vSize.x, 0.5f * (cTree.vMin.y + cTree.vMax.y),
+                                       cTree.vMin.z + 0.66f * vSize.z));
+        AddForceBehavior(pForce, eCollideNone);
+        const int32_t nAttract = AddForceBehavior(pForce, eCollideNone);
+        ForceBehaviorTable(pForce)->GetChild(nAttract, 2)->SetInt(eForceActionAttract);
+        pForce->EyePropertyContainer::Update();
+        for (CGenerator* pGenerator : rModel.m_vGenerators)
+            pGenerator->SyncForces(rModel.m_vForces);
+        const auto Bind = [&](CGenerator* pBound)
+        {
+            for (CGenerator* pGenerator : rModel.m_vGenerators)
+            {
+                CSplineProperty* pBinding = pGenerator->m_vGeneratorForces.front().m_pStrengthProperty;
+                pBinding->m_bEnabled = pGenerator == pBound;
+                pBinding->m_nForceBehaviorID = nAttract;
+                pBinding->m_fValue = 1.0f;
+                pBinding->NotifyChanged();
+                pGenerator->EyePropertyContainer::Update();
+            }
+            rModel.ApplyDirtyObjects();
+            rModel.MarkAllDirty();
+            return rModel.ComputeModel();
+        };
+        ASSERT_TRUE(Bind(nullptr));
+        std::vector<std::vector<EyeVec3>> vFree;
+        for (CGenerator* pGenerator : rModel.m_vGenerators)
+            vFree.push_back(SkinPositions(*pGenerator));
+        for (size_t g = 0; g < rModel.m_vGenerators.size(); ++g)
+        {
+            CGenerator* pBound = rModel.m_vGenerators[g];
+            if (vFree[g].empty())
+                continue;
+            SCOPED_TRACE(pBound->GetName());
+            CCapturedOutput cOutput(false);
+            ASSERT_TRUE(Bind(pBound));
+            EXPECT_EQ(cOutput.Text().find("behavior index out of bounds"), std::string::npos)
+                << cOutput.Text();
+            const std::vector<EyeVec3> vBent = SkinPositions(*pBound);
+            float fMove = 0.0f;
+            for (size_t i = 0; i < std::min(vBent.size(), vFree[g].size()); ++i)
+                fMove = std::max(fMove, (vBent[i] - vFree[g][i]).Length());
+            // Fins take no push from forces; every other kind with geometry bends toward the cube.
+            const std::string strKind =
+                pBound->GetTemplateNode() != nullptr ? pBound->GetTemplateNode()->GetClassName() : "";
+            if (strKind != "Fin")
+            {
+                EXPECT_GT(fMove, 0.05f) << strKind;
+            }
+        }
     }
 }
