@@ -17,12 +17,12 @@ class CSplineProperty;
 // (null: no such curve). Seed: seed index, -1 none.
 // Options, one letter each: c a change recomputes the node, g rebuilds its geometry, R refresh the
 // property bar when the node is selected, H after-compute hook, n no Variance, v no Value, Z
-// level-of-detail curve, L resolution curve, S a seed value, M material choices, U UV-patch column,
-// X displacement sources, C a change invalidates the child generators' placements, K clamp the
-// profile, Q clamp the position, P plain Boolean at node level, x not saved, O a generator edit changes
-// only the level of detail (its value reaches the nodes without a compute).
-// The most bones one node makes: the maximum of the kinds' "Physics:Bones" rows, also when a damaged
-// value or a curve asks for more.
+// resolution curve (its editor shows the level-of-detail band), L highlighted profile, S a seed value, M
+// material choices, U UV-patch column, X displacement sources, C a change invalidates the child generators'
+// placements, K clamp the profile, Q clamp the position, P plain Boolean at node level, x not saved, O a
+// generator edit changes only the level of detail (its value reaches the nodes without a compute). The most
+// bones one node makes: the maximum of the kinds' "Physics:Bones" rows, also when a damaged value or a curve
+// asks for more.
 constexpr int32_t c_nMostBonesPerNode = 100000;
 
 struct SKindRecordRow

@@ -107,4 +107,16 @@ inline void ExpectCurveRow(CSplineProperty& rCurve, const SPropertyRecord& rReco
     if (szProfile != nullptr)
         EXPECT_EQ(rRecord.m_nProfilePreset, KindCurvePreset(szProfile));
 }
+// The curve editor's marks on a generator's curve row: the level-of-detail band of a resolution curve
+// and the highlighted profile of a level-of-detail row.
+inline void ExpectCurveMarks(CGenerator& rGenerator, const char* szName, bool bLodBand, bool bHighlight)
+{
+    SCOPED_TRACE(szName);
+    EyeProperty* pRow = rGenerator.FindProperty(szName);
+    ASSERT_NE(pRow, nullptr);
+    ASSERT_TRUE(pRow->IsSplineProperty());
+    const CSplineProperty& rCurve = *static_cast<CSplineProperty*>(pRow);
+    EXPECT_EQ(bool(rCurve.m_bLodCurve), bLodBand);
+    EXPECT_EQ(bool(rCurve.m_bHighlightProfile), bHighlight);
+}
 } // namespace KindRowsTest

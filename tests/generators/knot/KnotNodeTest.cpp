@@ -126,6 +126,26 @@ TEST(KnotSchema, GeneratorCreatesItsRowsAfterTheSeedsInOrderWithTheirSettings)
     }
 }
 
+// The curve editor marks the resolution curve with its level-of-detail band and highlights the
+// profiles of the level-of-detail rows; the other level-of-detail row has neither.
+TEST(KnotSchema, ResolutionAndLodRowsMarkTheirCurvesInTheEditor)
+{
+    CKindRowsApp cApp;
+    SKnotModel tree;
+    const struct
+    {
+        const char* szName;
+        bool bLodBand;
+        bool bHighlight;
+    } aCases[] = {{"Segments:Resolution", true, false},
+                  {"Dynamic LOD:Weight", false, false},
+                  {"Dynamic LOD:Slice segments", false, true},
+                  {"Dynamic LOD:Ring segments", false, true},
+                  {"Outer:Size", false, false}};
+    for (const auto& c : aCases)
+        KindRowsTest::ExpectCurveMarks(*tree.pKnots, c.szName, c.bLodBand, c.bHighlight);
+}
+
 // Each material list keeps what the generator drew for a knot in its own slot: with no row to draw,
 // both slots read "none" after a compute, while a new knot starts with 0 in both.
 TEST(KnotSchema, MaterialListsKeepTheirDrawnPatchInTheirOwnSlot)

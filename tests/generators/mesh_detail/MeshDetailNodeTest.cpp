@@ -135,6 +135,17 @@ TEST(MeshDetailSchema, GeneratorCreatesItsRowsAfterTheSeedsInOrderWithTheirSetti
 
 // The material list's slot holds the node's mesh override: resetting the list's node edit clears it,
 // while the generator's drawn value stays apart from it.
+// The curve editor marks the resolution curve with its level-of-detail band and highlights the mesh
+// index's profile; the weight has neither.
+TEST(MeshDetailSchema, ResolutionAndLodRowsMarkTheirCurvesInTheEditor)
+{
+    CKindRowsApp cApp;
+    SMeshDetailModel tree;
+    KindRowsTest::ExpectCurveMarks(*tree.pDetails, "Mesh:Resolution", true, false);
+    KindRowsTest::ExpectCurveMarks(*tree.pDetails, "Dynamic LOD:Weight", false, false);
+    KindRowsTest::ExpectCurveMarks(*tree.pDetails, "Dynamic LOD:Mesh index", false, true);
+}
+
 TEST(MeshDetailSchema, ResettingTheMaterialEditClearsTheMeshOverride)
 {
     CKindRowsApp cApp;
