@@ -13,6 +13,7 @@
 #include <lua.hpp>
 
 #include <chrono>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,11 @@ TEST_F(RuleScriptTest, ScriptsSeeOnlyTheSafeLibrariesAndTheMathHelpers)
         {"math.lerp(0, 10, 2) == 10 and math.lerp(0, 10, 0.5) == 5", true},
         {"math.clamp(5, 0, 1) == 1 and math.clamp(-5, 0, 1) == 0 and math.saturate(-1) == 0", true},
         {"type(debug_interrupt) == 'function' and type(randomize) == 'function'", true},
+        // The engine is not among the globals a script could clear.
+        {"CRuleScript == nil", true},
+        // Metatables without a finalizer are set as the base library sets them.
+        {"setmetatable({}, {__index = {x = 2}}).x == 2", true},
+        {"not pcall(setmetatable, setmetatable({}, {__metatable = 1}), {})", true},
     };
     for (const SCase& sCase : asCases)
     {
@@ -175,6 +181,15 @@ TEST_F(RuleScriptTest, WrongArgumentsEndTheRunWithTheUsage)
         {"randomize('a', 1)",
          "line 1:  randomize usage: randomize(generator_name<string>, seed<int>, descendants<bool>)"},
         {"error({})", "(error object is a table value)"},
+        {"error(12)", "12"},
+        {"error(2.5)", "2.5"},
+        {"error(3.0)", "3.0"},
+        {"error(-2^63)", "-9.2233720368548e+18"},
+        // A finalizer would run outside the guard, also while the model is destroyed.
+        {"setmetatable({}, {__gc = function() end})",
+         "line 1:  setmetatable usage: setmetatable(table<table>, metatable<table without __gc or nil>)"},
+        {"setmetatable({}, {__gc = false})",
+         "line 1:  setmetatable usage: setmetatable(table<table>, metatable<table without __gc or nil>)"},
     };
     for (const SCase& sCase : asCases)
     {
@@ -277,6 +292,29 @@ TEST_F(RuleScriptTest, AScriptThatNeverEndsIsStopped)
     EXPECT_EQ(RuleNames(), (std::vector<std::string>{"Rules:b"}));
 }
 
+// The guard's message names the line the script is at, also when it stops the run at a call (where the
+// function being called is not the one running), and a script that clears or replaces the global of
+// the engine's old name is still guarded and still declares.
+TEST_F(RuleScriptTest, TheGuardStopsAtTheLineOfTheRunningScript)
+{
+    const char* aszScripts[] = {
+        // Nearly every look of the guard comes at a call of the library function.
+        "rule('a')\nlocal x\nwhile true do x = type(x) end",
+        "CRuleScript = nil\nrule('b')\nwhile true do end",
+    };
+    const char* aszLines[] = {"line 3:  ", "line 3:  "};
+    for (size_t i = 0; i < std::size(aszScripts); ++i)
+    {
+        SCOPED_TRACE(aszScripts[i]);
+        m_pRules->SetScript(aszScripts[i]);
+        ASSERT_EQ(Messages().size(), 1u);
+        EXPECT_EQ(Messages()[0], std::string(aszLines[i]) + "Execution stopped by user");
+    }
+    m_pRules->SetScript("CRuleScript = nil\n_G.CRuleScript = 1\nrule_int('n', 4)");
+    ASSERT_NE(Rule("n"), nullptr);
+    EXPECT_EQ(Rule("n")->GetInt(), 4);
+}
+
 // A script that keeps taking memory fails long before the guard's five seconds, and the state stays
 // usable.
 TEST_F(RuleScriptTest, AScriptThatFillsTheMemoryFails)
@@ -286,6 +324,27 @@ TEST_F(RuleScriptTest, AScriptThatFillsTheMemoryFails)
     const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
     EXPECT_LT(dSeconds, 5.0);
     EXPECT_EQ(Messages(), (std::vector<std::string>{"not enough memory"}));
+    m_pRules->SetScript("rule_int('n', #string.rep('ab', 1000))");
+    EXPECT_TRUE(Messages().empty()) << Messages().front();
+    ASSERT_NE(Rule("n"), nullptr);
+    EXPECT_EQ(Rule("n")->GetInt(), 2000);
+}
+
+// A script that fills the memory up to the last bytes into a global and then fails with a number: the
+// number is reported (its text needs no memory of the state), and the next script still runs.
+TEST_F(RuleScriptTest, AScriptThatKeepsTheMemoryFullLeavesTheModelUsable)
+{
+    // Distinct strings of shrinking sizes in slots made beforehand, until not even the shortest fits;
+    // everything the filling uses stays reachable, so no collection frees room afterwards.
+    m_pRules->SetScript("hold = {}\nfor i = 1, 4000 do hold[i] = false end\n"
+                        "function make(size, n) return string.rep(string.char(65 + n % 50), size) end\n"
+                        "local n, size = 0, 1 << 20\n"
+                        "while size >= 1 and n < 4000 do\n"
+                        "  local ok, s = pcall(make, size, n)\n"
+                        "  if ok then n = n + 1 hold[n] = s else size = size // 2 end\n"
+                        "end\n"
+                        "error(12345.25)");
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"12345.25"}));
     m_pRules->SetScript("rule_int('n', #string.rep('ab', 1000))");
     EXPECT_TRUE(Messages().empty()) << Messages().front();
     ASSERT_NE(Rule("n"), nullptr);
