@@ -91,22 +91,27 @@ CRuleScript* GetEngine(lua_State* L)
     return pEngine != nullptr && !pEngine->m_bClosing ? pEngine : nullptr;
 }
 
-// The current line of the function at that stack level (1: the script function calling a library
-// function).
-int CallingLine(lua_State* L, int nLevel = 1)
+// The current line of the script function calling a library function (stack level 1).
+int CallingLine(lua_State* L)
 {
     lua_Debug ar;
-    if (lua_getstack(L, nLevel, &ar) != 0 && lua_getinfo(L, "nSl", &ar) != 0)
+    if (lua_getstack(L, 1, &ar) != 0 && lua_getinfo(L, "nSl", &ar) != 0)
         return ar.currentline;
     return -1;
 }
 
 // Raises the error "[]:line: message". Lua leaves by a long jump, so callers raise only once every
 // object with a destructor has left scope.
-int RaiseScriptError(lua_State* L, const char* szMessage, int nLevel = 1)
+int RaiseErrorAtLine(lua_State* L, int nLine, const char* szMessage)
 {
-    lua_pushfstring(L, "[]:%d: %s", CallingLine(L, nLevel), szMessage);
+    lua_pushfstring(L, "[]:%d: %s", nLine, szMessage);
     return lua_error(L);
+}
+
+// The same at the line of the script function calling the library function.
+int RaiseScriptError(lua_State* L, const char* szMessage)
+{
+    return RaiseErrorAtLine(L, CallingLine(L), szMessage);
 }
 
 bool IsString(lua_State* L, int nIndex)
@@ -591,8 +596,7 @@ int Interrupt(lua_State* L, int nLevel)
     if (pEngine == nullptr || (!pEngine->m_bStopped && !pEngine->CheckRunTime()))
         return 0;
     SetGuard(L, 1);
-    lua_pushfstring(L, "[]:%d: Execution stopped by user", ScriptLine(L, nLevel));
-    return lua_error(L);
+    return RaiseErrorAtLine(L, ScriptLine(L, nLevel), "Execution stopped by user");
 }
 
 int LuaDebugInterrupt(lua_State* L)

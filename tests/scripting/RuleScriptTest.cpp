@@ -359,8 +359,13 @@ TEST_F(RuleScriptTest, ANumberErrorIsReadWithoutMemoryLeft)
         const char* m_szMessage;
     };
     const SCase asCases[] = {
-        {"12", "12"},       {"-7", "-7"}, {"2.5", "2.5"}, {"3.0", "3.0"}, {"-2^63", "-9.2233720368548e+18"},
-        {"1/3", "0.33333333333333"}, {"1/0", "inf"},
+        {"12", "12"},
+        {"-7", "-7"},
+        {"2.5", "2.5"},
+        {"3.0", "3.0"},
+        {"-2^63", "-9.2233720368548e+18"},
+        {"1/3", "0.33333333333333"},
+        {"1/0", "inf"},
     };
     lua_State* L = m_pRules->m_pLuaState;
     ASSERT_NE(L, nullptr);
@@ -385,10 +390,11 @@ TEST_F(RuleScriptTest, ANumberErrorIsReadWithoutMemoryLeft)
 TEST_F(RuleScriptTest, AScriptThatKeepsTheMemoryFullLeavesTheModelUsable)
 {
     // Distinct strings of shrinking sizes into slots made beforehand, until not even the shortest fits.
-    m_pRules->SetScript("hold = {}\nfor i = 1, 4000 do hold[i] = false end\n"
-                        "local n, size = 0, 1 << 20\n"
-                        "local function fill() while true do n = n + 1 hold[n] = string.rep('y', size) .. n end end\n"
-                        "while size > 0 and n < 4000 do pcall(fill) size = size // 2 end");
+    m_pRules->SetScript(
+        "hold = {}\nfor i = 1, 4000 do hold[i] = false end\n"
+        "local n, size = 0, 1 << 20\n"
+        "local function fill() while true do n = n + 1 hold[n] = string.rep('y', size) .. n end end\n"
+        "while size > 0 and n < 4000 do pcall(fill) size = size // 2 end");
     m_pRules->SetScript("rule_int('n', #string.rep('ab', 1000))");
     EXPECT_TRUE(Messages().empty()) << Messages().front();
     ASSERT_NE(Rule("n"), nullptr);
