@@ -32,7 +32,6 @@ struct SLuaMemory
 
 namespace
 {
-constexpr char c_szEngineGlobal[] = "CRuleScript";
 constexpr char c_szRulePrefix[] = "Rules:";
 constexpr int c_nGuardInstructions = 10000;
 constexpr float c_fGuardSeconds = 5.0f;
@@ -84,30 +83,35 @@ function math.sign(num)
 end
 )";
 
+// The engine lives in the state's extra space, out of the scripts' reach; none while the state closes.
 CRuleScript* GetEngine(lua_State* L)
 {
-    lua_getglobal(L, c_szEngineGlobal);
-    CRuleScript* pEngine = static_cast<CRuleScript*>(lua_touserdata(L, -1));
-    lua_pop(L, 1);
-    return pEngine;
+    CRuleScript* pEngine = nullptr;
+    std::memcpy(&pEngine, lua_getextraspace(L), sizeof(pEngine));
+    return pEngine != nullptr && !pEngine->m_bClosing ? pEngine : nullptr;
 }
 
-// The current line of the function at that stack level (1: the script function calling a library
-// function; 0 inside a hook: the function that was running).
-int CallingLine(lua_State* L, int nLevel = 1)
+// The current line of the script function calling a library function (stack level 1).
+int CallingLine(lua_State* L)
 {
     lua_Debug ar;
-    if (lua_getstack(L, nLevel, &ar) != 0 && lua_getinfo(L, "nSl", &ar) != 0)
+    if (lua_getstack(L, 1, &ar) != 0 && lua_getinfo(L, "nSl", &ar) != 0)
         return ar.currentline;
     return -1;
 }
 
 // Raises the error "[]:line: message". Lua leaves by a long jump, so callers raise only once every
 // object with a destructor has left scope.
-int RaiseScriptError(lua_State* L, const char* szMessage, int nLevel = 1)
+int RaiseErrorAtLine(lua_State* L, int nLine, const char* szMessage)
 {
-    lua_pushfstring(L, "[]:%d: %s", CallingLine(L, nLevel), szMessage);
+    lua_pushfstring(L, "[]:%d: %s", nLine, szMessage);
     return lua_error(L);
+}
+
+// The same at the line of the script function calling the library function.
+int RaiseScriptError(lua_State* L, const char* szMessage)
+{
+    return RaiseErrorAtLine(L, CallingLine(L), szMessage);
 }
 
 bool IsString(lua_State* L, int nIndex)
@@ -175,12 +179,24 @@ CRuleScript* Engine(lua_State* L)
     return GetEngine(L);
 }
 
-// The error text on the stack top, taken off the stack.
+// The error text on the stack top, taken off the stack. Nothing here allocates in Lua: this runs
+// outside any protected call, possibly with the state at its memory limit.
 std::string PopErrorText(lua_State* L)
 {
     std::string strError;
-    if (const char* sz = lua_tostring(L, -1))
-        strError = sz;
+    if (IsString(L, -1))
+        strError = StringArgument(L, -1);
+    else if (lua_isinteger(L, -1) != 0)
+        strError = std::to_string(static_cast<long long>(lua_tointeger(L, -1)));
+    else if (lua_type(L, -1) == LUA_TNUMBER)
+    {
+        // As Lua writes a float: a float that reads like an integer gets ".0".
+        char szNumber[64];
+        std::snprintf(szNumber, sizeof(szNumber), LUA_NUMBER_FMT, static_cast<double>(lua_tonumber(L, -1)));
+        strError = szNumber;
+        if (strError.find_first_not_of("-0123456789") == std::string::npos)
+            strError += ".0";
+    }
     else
         strError = std::string("(error object is a ") + luaL_typename(L, -1) + " value)";
     lua_pop(L, 1);
@@ -553,12 +569,34 @@ int LuaRandomize(lua_State* L)
     return 0;
 }
 
+void GuardHook(lua_State* L, lua_Debug* pEvent);
+
+// The guard looks at the run after every nInstructions instructions and at every call.
+void SetGuard(lua_State* L, int nInstructions)
+{
+    lua_sethook(L, GuardHook, LUA_MASKCALL | LUA_MASKCOUNT, nInstructions);
+}
+
+// The line the script is at, from that stack level up: the first Lua function's current line (a C
+// function, such as pcall, has none).
+int ScriptLine(lua_State* L, int nLevel)
+{
+    lua_Debug ar;
+    for (; lua_getstack(L, nLevel, &ar) != 0; ++nLevel)
+        if (lua_getinfo(L, "l", &ar) != 0 && ar.currentline >= 0)
+            return ar.currentline;
+    return -1;
+}
+
+// Once the user stopped a run, every later look of the guard ends it again at once, so neither a
+// script's own pcall nor a later instruction brings the question back.
 int Interrupt(lua_State* L, int nLevel)
 {
     CRuleScript* pEngine = Engine(L);
-    if (pEngine != nullptr && pEngine->CheckRunTime())
-        return RaiseScriptError(L, "Execution stopped by user", nLevel);
-    return 0;
+    if (pEngine == nullptr || (!pEngine->m_bStopped && !pEngine->CheckRunTime()))
+        return 0;
+    SetGuard(L, 1);
+    return RaiseErrorAtLine(L, ScriptLine(L, nLevel), "Execution stopped by user");
 }
 
 int LuaDebugInterrupt(lua_State* L)
@@ -566,9 +604,30 @@ int LuaDebugInterrupt(lua_State* L)
     return Interrupt(L, 1);
 }
 
-void GuardHook(lua_State* L, lua_Debug*)
+// On a call event level 0 is the function being called: the script is at its caller's line.
+void GuardHook(lua_State* L, lua_Debug* pEvent)
 {
-    Interrupt(L, 0);
+    const bool bCall = pEvent->event == LUA_HOOKCALL || pEvent->event == LUA_HOOKTAILCALL;
+    Interrupt(L, bCall ? 1 : 0);
+}
+
+// The base library's setmetatable (upvalue 1) without finalizers: a __gc function would run outside
+// the guard, at any collection and while the state closes with its model.
+int LuaSetMetatable(lua_State* L)
+{
+    if (IsTable(L, 2))
+    {
+        lua_pushliteral(L, "__gc");
+        const bool bFinalizer = lua_rawget(L, 2) != LUA_TNIL;
+        lua_pop(L, 1);
+        if (bFinalizer)
+            return RaiseScriptError(L, "setmetatable usage: setmetatable(table<table>, metatable<table "
+                                       "without __gc or nil>)");
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
 }
 
 const luaL_Reg c_asFunctions[] = {
@@ -616,6 +675,18 @@ const bool g_bRuleScriptRegistered = []
 CRuleScript::CRuleScript(CTreeModel* pModel) : m_pModel(pModel)
 {
     m_pLuaMemory = new SLuaMemory;
+    OpenState();
+}
+
+CRuleScript::~CRuleScript()
+{
+    ReleasePaneRows(this);
+    CloseState();
+    delete m_pLuaMemory;
+}
+
+void CRuleScript::OpenState()
+{
     m_pLuaState = lua_newstate(LimitedAlloc, m_pLuaMemory);
     if (m_pLuaState == nullptr)
         return;
@@ -642,8 +713,11 @@ CRuleScript::CRuleScript(CTreeModel* pModel) : m_pModel(pModel)
     lua_pushglobaltable(L);
     luaL_setfuncs(L, c_asFunctions, 0);
     lua_pop(L, 1);
-    lua_pushlightuserdata(L, this);
-    lua_setglobal(L, c_szEngineGlobal);
+    lua_getglobal(L, "setmetatable");
+    lua_pushcclosure(L, LuaSetMetatable, 1);
+    lua_setglobal(L, "setmetatable");
+    CRuleScript* pThis = this;
+    std::memcpy(lua_getextraspace(L), &pThis, sizeof(pThis));
     if (luaL_loadstring(L, c_szPrelude) == LUA_OK)
     {
         if (lua_pcall(L, 0, 0, 0) != LUA_OK)
@@ -651,16 +725,17 @@ CRuleScript::CRuleScript(CTreeModel* pModel) : m_pModel(pModel)
     }
     else
         lua_pop(L, 1);
-    lua_sethook(L, GuardHook, LUA_MASKCALL | LUA_MASKCOUNT, c_nGuardInstructions);
+    SetGuard(L, c_nGuardInstructions);
 }
 
-CRuleScript::~CRuleScript()
+void CRuleScript::CloseState()
 {
-    ReleasePaneRows(this);
+    // What still runs while the state closes finds no engine, so it cannot reach the model.
+    m_bClosing = true;
     if (m_pLuaState != nullptr)
         lua_close(m_pLuaState);
     m_pLuaState = nullptr;
-    delete m_pLuaMemory;
+    m_bClosing = false;
 }
 
 bool CRuleScript::HasChunk() const
@@ -691,8 +766,24 @@ void CRuleScript::SetScript(const std::string& strScript)
         m_bDeclaring = false;
         return;
     }
+    lua_settop(m_pLuaState, 0);
+    // A state whose globals still hold most of its memory after a collection (a script filled it
+    // and kept it) could not even compile another script: it starts afresh.
+    if (m_pLuaMemory->m_nUsed > c_nMemoryLimit / 2)
+    {
+        lua_gc(m_pLuaState, LUA_GCCOLLECT);
+        if (m_pLuaMemory->m_nUsed > c_nMemoryLimit / 2)
+        {
+            CloseState();
+            OpenState();
+            if (m_pLuaState == nullptr)
+            {
+                m_bDeclaring = false;
+                return;
+            }
+        }
+    }
     lua_State* L = m_pLuaState;
-    lua_settop(L, 0);
     // Text only: a model file is outside input, and a precompiled chunk is not checked by the interpreter.
     if (luaL_loadbufferx(L, strScript.data(), strScript.size(), "", "t") != LUA_OK)
     {
@@ -724,6 +815,7 @@ void CRuleScript::Run()
     m_bRunning = true;
     m_setAssignments.clear();
     m_cRunTimer.Start();
+    SetGuard(L, c_nGuardInstructions);
     lua_pushvalue(L, -1);
     if (lua_pcall(L, 0, 0, 0) != LUA_OK)
         m_setMessages.insert(ToLineForm(PopErrorText(L)));

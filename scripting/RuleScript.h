@@ -81,10 +81,15 @@ class CRuleScript : public CModelRuleScript, public CGrovixBaseObject
     bool m_bDeclaring = false;
     EyeTimer m_cRunTimer;
     bool m_bStopped = false;
+    // Set while the Lua state closes: the library functions then find no engine.
+    bool m_bClosing = false;
     std::set<std::string> m_setAssignments;
 
   private:
     bool HasChunk() const;
+    // Opens the Lua state with the script libraries and the guard; closes it.
+    void OpenState();
+    void CloseState();
     // What the Lua state holds, against its limit.
     SLuaMemory* m_pLuaMemory = nullptr;
 };

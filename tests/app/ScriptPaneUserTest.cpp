@@ -196,21 +196,27 @@ TEST_F(ScriptPaneUserTest, ClosingTheTreeWindowEmptiesThePane)
     EXPECT_TRUE(m_pPane->m_mapRows.empty());
 }
 
+// One Stop ends the run, also when the script catches errors itself.
 TEST_F(ScriptPaneUserTest, AScriptThatNeverEndsCanBeStopped)
 {
     OpenSample();
-    CModalAnswerer cAnswerer;
-    cAnswerer.m_astrButtons << "Stop";
-    QElapsedTimer cTimer;
-    cTimer.start();
-    TypeAndApply("rule('a') while true do end");
-    EXPECT_GE(cTimer.elapsed(), 5000);
-    ASSERT_EQ(cAnswerer.m_astrBoxes.size(), 1);
-    EXPECT_EQ(cAnswerer.m_astrBoxes[0],
-              "|The rule script is taking a long time to finish.\nDo you wish to stop execution?");
-    EXPECT_TRUE(m_pPane->m_pMessageLabel->text().contains("Execution stopped by user"))
-        << m_pPane->m_pMessageLabel->text().toStdString();
-    EXPECT_NE(Rule("a"), nullptr);
+    for (const char* szScript : {"rule('a') while true do end",
+                                 "rule('a') while true do pcall(function() while true do end end) end"})
+    {
+        SCOPED_TRACE(szScript);
+        CModalAnswerer cAnswerer;
+        cAnswerer.m_strButton = "Stop";
+        QElapsedTimer cTimer;
+        cTimer.start();
+        TypeAndApply(szScript);
+        EXPECT_GE(cTimer.elapsed(), 5000);
+        ASSERT_EQ(cAnswerer.m_astrBoxes.size(), 1);
+        EXPECT_EQ(cAnswerer.m_astrBoxes[0],
+                  "|The rule script is taking a long time to finish.\nDo you wish to stop execution?");
+        EXPECT_TRUE(m_pPane->m_pMessageLabel->text().contains("Execution stopped by user"))
+            << m_pPane->m_pMessageLabel->text().toStdString();
+        EXPECT_NE(Rule("a"), nullptr);
+    }
 }
 
 TEST(ScriptPaneSanitizing, CharactersAboveAsciiBecomeBlanksOutsideQuotedStrings)

@@ -13,6 +13,7 @@
 #include <lua.hpp>
 
 #include <chrono>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,11 @@ TEST_F(RuleScriptTest, ScriptsSeeOnlyTheSafeLibrariesAndTheMathHelpers)
         {"math.lerp(0, 10, 2) == 10 and math.lerp(0, 10, 0.5) == 5", true},
         {"math.clamp(5, 0, 1) == 1 and math.clamp(-5, 0, 1) == 0 and math.saturate(-1) == 0", true},
         {"type(debug_interrupt) == 'function' and type(randomize) == 'function'", true},
+        // The engine is not among the globals a script could clear.
+        {"CRuleScript == nil", true},
+        // Metatables without a finalizer are set as the base library sets them.
+        {"setmetatable({}, {__index = {x = 2}}).x == 2", true},
+        {"not pcall(setmetatable, setmetatable({}, {__metatable = 1}), {})", true},
     };
     for (const SCase& sCase : asCases)
     {
@@ -175,6 +181,11 @@ TEST_F(RuleScriptTest, WrongArgumentsEndTheRunWithTheUsage)
         {"randomize('a', 1)",
          "line 1:  randomize usage: randomize(generator_name<string>, seed<int>, descendants<bool>)"},
         {"error({})", "(error object is a table value)"},
+        // A finalizer would run outside the guard, also while the model is destroyed.
+        {"setmetatable({}, {__gc = function() end})",
+         "line 1:  setmetatable usage: setmetatable(table<table>, metatable<table without __gc or nil>)"},
+        {"setmetatable({}, {__gc = false})",
+         "line 1:  setmetatable usage: setmetatable(table<table>, metatable<table without __gc or nil>)"},
     };
     for (const SCase& sCase : asCases)
     {
@@ -277,6 +288,29 @@ TEST_F(RuleScriptTest, AScriptThatNeverEndsIsStopped)
     EXPECT_EQ(RuleNames(), (std::vector<std::string>{"Rules:b"}));
 }
 
+// The guard's message names the line the script is at, also when it stops the run at a call (where the
+// function being called is not the one running), and a script that clears or replaces the global of
+// the engine's old name is still guarded and still declares.
+TEST_F(RuleScriptTest, TheGuardStopsAtTheLineOfTheRunningScript)
+{
+    const char* aszScripts[] = {
+        // Nearly every look of the guard comes at a call of the library function.
+        "rule('a')\nlocal x\nwhile true do x = type(x) end",
+        "CRuleScript = nil\nrule('b')\nwhile true do end",
+    };
+    const char* aszLines[] = {"line 3:  ", "line 3:  "};
+    m_pRules->SetScript("CRuleScript = nil\n_G.CRuleScript = 1\nrule_int('n', 4)");
+    ASSERT_NE(Rule("n"), nullptr) << "the library lost its engine";
+    EXPECT_EQ(Rule("n")->GetInt(), 4);
+    for (size_t i = 0; i < std::size(aszScripts); ++i)
+    {
+        SCOPED_TRACE(aszScripts[i]);
+        m_pRules->SetScript(aszScripts[i]);
+        ASSERT_EQ(Messages().size(), 1u);
+        EXPECT_EQ(Messages()[0], std::string(aszLines[i]) + "Execution stopped by user");
+    }
+}
+
 // A script that keeps taking memory fails long before the guard's five seconds, and the state stays
 // usable.
 TEST_F(RuleScriptTest, AScriptThatFillsTheMemoryFails)
@@ -291,6 +325,82 @@ TEST_F(RuleScriptTest, AScriptThatFillsTheMemoryFails)
     ASSERT_NE(Rule("n"), nullptr);
     EXPECT_EQ(Rule("n")->GetInt(), 2000);
 }
+
+// A state that cannot take one more byte: allocations fail once the script calls arm().
+struct SFullState
+{
+    lua_Alloc m_pfnAlloc = nullptr;
+    void* m_pAllocUser = nullptr;
+    bool m_bArmed = false;
+
+    static void* Alloc(void* pUser, void* pBlock, size_t nOldSize, size_t nNewSize)
+    {
+        SFullState* pThis = static_cast<SFullState*>(pUser);
+        if (pThis->m_bArmed && nNewSize > (pBlock != nullptr ? nOldSize : 0))
+            return nullptr;
+        return pThis->m_pfnAlloc(pThis->m_pAllocUser, pBlock, nOldSize, nNewSize);
+    }
+    static int Arm(lua_State* L)
+    {
+        void* pUser = nullptr;
+        lua_getallocf(L, &pUser);
+        static_cast<SFullState*>(pUser)->m_bArmed = true;
+        return 0;
+    }
+};
+
+// An error object that is a number becomes its text without taking memory of the state, which may
+// have none left: the text is what Lua writes for the number.
+TEST_F(RuleScriptTest, ANumberErrorIsReadWithoutMemoryLeft)
+{
+    struct SCase
+    {
+        const char* m_szValue;
+        const char* m_szMessage;
+    };
+    const SCase asCases[] = {
+        {"12", "12"},
+        {"-7", "-7"},
+        {"2.5", "2.5"},
+        {"3.0", "3.0"},
+        {"-2^63", "-9.2233720368548e+18"},
+        {"1/3", "0.33333333333333"},
+        {"1/0", "inf"},
+    };
+    lua_State* L = m_pRules->m_pLuaState;
+    ASSERT_NE(L, nullptr);
+    SFullState sFull;
+    sFull.m_pfnAlloc = lua_getallocf(L, &sFull.m_pAllocUser);
+    lua_setallocf(L, SFullState::Alloc, &sFull);
+    lua_register(L, "arm", SFullState::Arm);
+    for (const SCase& sCase : asCases)
+    {
+        SCOPED_TRACE(sCase.m_szValue);
+        m_pRules->SetScript(std::string("rule('a')\nlocal v = ") + sCase.m_szValue + "\narm()\nerror(v)");
+        EXPECT_TRUE(sFull.m_bArmed);
+        sFull.m_bArmed = false;
+        EXPECT_EQ(Messages(), (std::vector<std::string>{sCase.m_szMessage}));
+        EXPECT_NE(Rule("a"), nullptr);
+    }
+    lua_setallocf(L, sFull.m_pfnAlloc, sFull.m_pAllocUser);
+}
+
+// A script that fills the memory into a global keeps it after its run; the next script still compiles
+// and runs.
+TEST_F(RuleScriptTest, AScriptThatKeepsTheMemoryFullLeavesTheModelUsable)
+{
+    // Distinct strings of shrinking sizes into slots made beforehand, until not even the shortest fits.
+    m_pRules->SetScript(
+        "hold = {}\nfor i = 1, 4000 do hold[i] = false end\n"
+        "local n, size = 0, 1 << 20\n"
+        "local function fill() while true do n = n + 1 hold[n] = string.rep('y', size) .. n end end\n"
+        "while size > 0 and n < 4000 do pcall(fill) size = size // 2 end");
+    m_pRules->SetScript("rule_int('n', #string.rep('ab', 1000))");
+    EXPECT_TRUE(Messages().empty()) << Messages().front();
+    ASSERT_NE(Rule("n"), nullptr);
+    EXPECT_EQ(Rule("n")->GetInt(), 2000);
+}
+
 // Runs outside the declaring pass (the engine's own Run) change the named objects: visibility down the
 // graph, values of curve and plain properties, with warnings for doubled assignments and for names
 // that match nothing; rules the run no longer declares are reported.
