@@ -6,7 +6,7 @@
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "render/TreeWindow.h"
-#include "scripting/RuleScript.h"
+#include "app/RuleScript.h"
 #include "widgets/CodeEdit.h"
 
 #include <QCheckBox>

@@ -11,7 +11,7 @@
 #include "eye/EyeProperty.h"
 #include "model/tree/TreeModel.h"
 #include "render/TreeWindow.h"
-#include "scripting/RuleScript.h"
+#include "app/RuleScript.h"
 #include "support/HeadlessApp.h"
 #include "widgets/CodeEdit.h"
 #include "widgets/DragSpinBox.h"

@@ -2,7 +2,7 @@
 // created, ordered, kept and deleted), the rule functions' results, their usage errors and warnings,
 // messages in line form, print's format and the guard that ends a run that does not finish.
 
-#include "scripting/RuleScript.h"
+#include "app/RuleScript.h"
 #include "eye/EyeProperty.h"
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"

@@ -1,4 +1,4 @@
-#include "scripting/RuleScript.h"
+#include "app/RuleScript.h"
 
 #include "app/MainWindow.h"
 #include "app/ScriptPane.h"
