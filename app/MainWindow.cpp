@@ -3,19 +3,20 @@
 
 #include "app/Analytics.h"
 #include "app/ImageRenderThumbnail.h"
-#include "model/file/ModelFile.h"
 #include "app/MainWindowForm.h"
-#include "export/exporters/custom/CustomExporter.h"
+#include "app/ModelFileNames.h"
+#include "app/TextFormat.h"
+#include "assets/AssetMaterialPane.h"
+#include "assets/Assets.h"
 #include "editors/CurveEditorDialog.h"
 #include "editors/GenerationEditor.h"
 #include "editors/GenerationEditorDockWidget.h"
-#include "platform/QtOpenGL.h"
-#include "app/ModelFileNames.h"
-#include "model/graph/NodeKindSupport.h"
-#include "app/TextFormat.h"
+#include "export/exporters/custom/CustomExporter.h"
 #include "eye/ShaderCache.h"
+#include "model/file/ModelFile.h"
+#include "model/graph/NodeKindSupport.h"
+#include "platform/QtOpenGL.h"
 #include "render/CameraProjections.h"
-#include "assets/Assets.h"
 #include "render/TreeWindow.h"
 #include "widgets/MessageConsole.h"
 #include <QAction>
@@ -182,7 +183,8 @@ void MainWindow::BuildInteractive()
     splitDockWidget(pGenerationDock, m_pPropertyBarDock, Qt::Vertical);
     ConnectDockToggle(m_pForm->actionProperties, m_pPropertyBarDock);
 
-    m_pMaterialPaneDock = CreateDock("AssetMaterialPane", "Materials", QSize(446, 613));
+    m_pMaterialPane = new CAssetMaterialPane(this);
+    m_pMaterialPaneDock = m_pMaterialPane;
     addDockWidget(Qt::RightDockWidgetArea, m_pMaterialPaneDock);
     ConnectDockToggle(m_pForm->actionMaterials_2, m_pMaterialPaneDock);
 

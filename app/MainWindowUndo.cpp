@@ -43,6 +43,8 @@ void MainWindow::RestoreUndoStep(bool bRedo)
     // An open curve editor shows the restored curve.
     if (m_pSplineEditorDialog != nullptr)
         m_pSplineEditorDialog->RefreshEditor();
+    // The asset panes show the restored library.
+    RefreshAssetPanes(pTreeWindow);
     RequestRedraw();
     RequestPropertyBarUpdate(true, false);
     UpdateActions();

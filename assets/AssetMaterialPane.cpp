@@ -1,0 +1,712 @@
+#include "platform/QtOpenGL.h"
+
+#include "assets/AssetMaterialPane.h"
+
+#include "editors/OpenGLPreview.h"
+#include "eye/EyeSysApp.h"
+#include "model/tree/TreeModel.h"
+#include "widgets/ColorButton.h"
+#include "widgets/DragSpinBox.h"
+#include "widgets/NoWheelComboBox.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// The form's layouts: spacing 4, margins 4, 2, 4, 4.
+template <class TLayout> TLayout* FormLayout(QWidget* pParent)
+{
+    auto* pLayout = new TLayout(pParent);
+    pLayout->setSpacing(4);
+    pLayout->setContentsMargins(4, 2, 4, 4);
+    if constexpr (std::is_same_v<TLayout, QFormLayout>)
+        pLayout->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return pLayout;
+}
+
+QLabel* RowLabel(const char* szText, const char* szObjectName, QWidget* pParent)
+{
+    auto* pLabel = new QLabel(szText, pParent);
+    pLabel->setObjectName(szObjectName);
+    return pLabel;
+}
+
+CNoWheelComboBox* Combo(const char* szObjectName, const QStringList& astrEntries, QWidget* pParent)
+{
+    auto* pCombo = new CNoWheelComboBox(pParent);
+    pCombo->setObjectName(szObjectName);
+    pCombo->addItems(astrEntries);
+    return pCombo;
+}
+
+CDoubleSpinBox* SpinBox(const char* szObjectName, double dMaximum, QWidget* pParent)
+{
+    auto* pSpin = new CDoubleSpinBox(pParent);
+    pSpin->setObjectName(szObjectName);
+    pSpin->setDecimals(3);
+    pSpin->setSingleStep(0.001);
+    pSpin->setMaximum(dMaximum);
+    return pSpin;
+}
+
+QColor ToColor(const EyeVec3& v)
+{
+    return QColor::fromRgbF(std::clamp(double(v[0]), 0.0, 1.0), std::clamp(double(v[1]), 0.0, 1.0),
+                            std::clamp(double(v[2]), 0.0, 1.0));
+}
+} // namespace
+
+CAssetMaterialPane::CAssetMaterialPane(QWidget* pParent) : QDockWidget(pParent)
+{
+    BuildForm();
+    RefreshControls();
+}
+
+CAssetMaterialPane::~CAssetMaterialPane() = default;
+
+void CAssetMaterialPane::BuildForm()
+{
+    setObjectName("AssetMaterialPane");
+    setWindowTitle("Materials");
+    setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
+    resize(446, 613);
+
+    m_pContents = new QWidget(this);
+    m_pContents->setObjectName("dockWidgetContents");
+    auto* pMain = new QVBoxLayout(m_pContents);
+    pMain->setObjectName("verticalLayout");
+    pMain->setSpacing(4);
+    pMain->setContentsMargins(4, 2, 4, 4);
+
+    // The name row.
+    auto* pNameRow = new QHBoxLayout;
+    pNameRow->setSpacing(3);
+    m_pwNameCombo = new CNoWheelComboBox(m_pContents);
+    m_pwNameCombo->setObjectName("m_pwNameCombo");
+    m_pwNameCombo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_pwNameCombo->setMaximumHeight(21);
+    m_pwNameCombo->setToolTip("Select a material to edit.\nMaterials are applied to geometry by "
+                              "dragging/dropping\nor selecting them from material properties.");
+    pNameRow->addWidget(m_pwNameCombo, 1);
+    m_pwCopyPaste = new QToolButton(m_pContents);
+    m_pwCopyPaste->setObjectName("m_pwCopyPaste");
+    m_pwCopyPaste->setFixedSize(25, 23);
+    m_pwCopyPaste->setPopupMode(QToolButton::InstantPopup);
+    m_pwCopyPaste->setToolTip("Copy/Paste menu.");
+    m_pwCopyPaste->setIcon(QIcon(
+        QString::fromStdString(g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string()) +
+        "/../app_data/Asset Bars/copy_paste.png"));
+    pNameRow->addWidget(m_pwCopyPaste);
+    pMain->addLayout(pNameRow);
+    auto* pLine = new QFrame(m_pContents);
+    pLine->setObjectName("line");
+    pLine->setFrameShape(QFrame::HLine);
+    pLine->setFrameShadow(QFrame::Sunken);
+    pMain->addWidget(pLine);
+
+    // The menu, in menu order with the number each action carries.
+    const std::pair<const char*, int> asActions[5] = {{"Copy", eCopy},
+                                                      {"Paste", ePaste},
+                                                      {"Paste new", ePasteNew},
+                                                      {"Paste map adjustments", ePasteMapAdjustments},
+                                                      {"Duplicate", eDuplicate}};
+    for (int i = 0; i < 5; ++i)
+    {
+        m_apCopyPaste[i] = new QAction(asActions[i].first, this);
+        m_apCopyPaste[i]->setData(asActions[i].second);
+        m_pwCopyPaste->addAction(m_apCopyPaste[i]);
+        connect(m_apCopyPaste[i], &QAction::triggered, this, &CAssetMaterialPane::slotCopyPaste);
+    }
+
+    // The settings tab.
+    m_pSettingsTabs = new QTabWidget(m_pContents);
+    m_pSettingsTabs->setObjectName("m_pSettingsTabs");
+    auto* pSettings = new QWidget;
+    pSettings->setObjectName("Settings");
+    auto* pColumns = FormLayout<QHBoxLayout>(pSettings);
+    auto* pLeft = new QVBoxLayout;
+    pLeft->setSpacing(4);
+    auto* pRight = new QVBoxLayout;
+    pRight->setSpacing(4);
+    pColumns->addLayout(pLeft, 1);
+    pColumns->addLayout(pRight, 1);
+
+    auto* pMainGroup = new QGroupBox("Main", pSettings);
+    pMainGroup->setObjectName("groupBox");
+    auto* pMainForm = FormLayout<QFormLayout>(pMainGroup);
+    m_pwTwoSided = new QCheckBox(pMainGroup);
+    m_pwTwoSided->setObjectName("m_pwTwoSided");
+    QLabel* pTwoSidedLabel = RowLabel("Two-sided", "label", pMainGroup);
+    pTwoSidedLabel->setToolTip("Face culling.");
+    pMainForm->addRow(pTwoSidedLabel, m_pwTwoSided);
+    pLeft->addWidget(pMainGroup, 1);
+
+    auto* pVariationGroup = new QGroupBox("Variations", pSettings);
+    pVariationGroup->setObjectName("groupBox_4");
+    auto* pVariationForm = FormLayout<QFormLayout>(pVariationGroup);
+    auto* pSwatches = new QHBoxLayout;
+    pSwatches->setSpacing(4);
+    for (int i = 0; i < 3; ++i)
+    {
+        m_apVariations[i] = new CColorButton(pVariationGroup, QColor(128, 128, 128));
+        m_apVariations[i]->setObjectName(QString("m_pVariation%1").arg(i + 1));
+        pSwatches->addWidget(m_apVariations[i]);
+        connect(m_apVariations[i], &CColorButton::pasteColor, this,
+                &CAssetMaterialPane::VariationColorChanged);
+    }
+    pVariationForm->addRow(pSwatches);
+    m_pVariationAmount = new QSlider(Qt::Horizontal, pVariationGroup);
+    m_pVariationAmount->setObjectName("m_pVariationAmount");
+    m_pVariationAmount->setRange(0, 10000);
+    pVariationForm->addRow(RowLabel("Amount", "label_13", pVariationGroup), m_pVariationAmount);
+    pLeft->addWidget(pVariationGroup);
+
+    auto* pBackGroup = new QGroupBox("Back", pSettings);
+    pBackGroup->setObjectName("m_pBackGroup");
+    auto* pBackForm = FormLayout<QFormLayout>(pBackGroup);
+    m_pBackMaterial = Combo("m_pBackMaterial", {}, pBackGroup);
+    pBackForm->addRow(RowLabel("Material", "m_pBackColorLabel", pBackGroup), m_pBackMaterial);
+    m_pBackSpacing = SpinBox("m_pBackSpacing", 99.99, pBackGroup);
+    m_pBackSpacing->setValue(1.0);
+    pBackForm->addRow(RowLabel("Spacing", "m_pBackGlossLabel", pBackGroup), m_pBackSpacing);
+    pLeft->addWidget(pBackGroup);
+
+    auto* pAtlasGroup = new QGroupBox("Atlas", pSettings);
+    pAtlasGroup->setObjectName("groupBox_5");
+    auto* pAtlasForm = FormLayout<QFormLayout>(pAtlasGroup);
+    m_pwUnwrapScale = SpinBox("m_pwUnwrapScale", 99.99, pAtlasGroup);
+    QLabel* pScaleLabel = RowLabel("Scale", "label_7", pAtlasGroup);
+    for (QWidget* pWidget : {static_cast<QWidget*>(pScaleLabel), static_cast<QWidget*>(m_pwUnwrapScale)})
+        pWidget->setToolTip("Scale the size of this material in unwrapped maps.");
+    pAtlasForm->addRow(pScaleLabel, m_pwUnwrapScale);
+    m_pAtlas = Combo("m_pAtlas", {"Default", "Force in", "Force out"}, pAtlasGroup);
+    pAtlasForm->addRow(RowLabel("Handling", "m_pAtlasLabel", pAtlasGroup), m_pAtlas);
+    m_pAtlasName = new QLineEdit(pAtlasGroup);
+    m_pAtlasName->setObjectName("m_pAtlasName");
+    pAtlasForm->addRow(RowLabel("Name", "label_3", pAtlasGroup), m_pAtlasName);
+    pRight->addWidget(pAtlasGroup, 1);
+
+    auto* pOtherGroup = new QGroupBox("Other", pSettings);
+    pOtherGroup->setObjectName("groupBox_2");
+    auto* pOtherForm = FormLayout<QFormLayout>(pOtherGroup);
+    m_pwResolutionCombo = Combo("m_pwResolutionCombo",
+                                {"Default", "Original", "4096", "2048", "1024", "512", "256"}, pOtherGroup);
+    m_pwResolutionCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    pOtherForm->addRow(RowLabel("Max resolution", "label_12", pOtherGroup), m_pwResolutionCombo);
+    m_pwUserData = new QLineEdit(pOtherGroup);
+    m_pwUserData->setObjectName("m_pwUserData");
+    QLabel* pUserDataLabel = RowLabel("User data", "m_pwUserDataLabel", pOtherGroup);
+    for (QWidget* pWidget : {static_cast<QWidget*>(pUserDataLabel), static_cast<QWidget*>(m_pwUserData)})
+        pWidget->setToolTip("String associated with this material that can be retrieved via the SDK.");
+    pOtherForm->addRow(pUserDataLabel, m_pwUserData);
+    m_pMakeNewGroup = new QPushButton("Make New Set...", pOtherGroup);
+    m_pMakeNewGroup->setObjectName("m_pMakeNewGroup");
+    pOtherForm->addRow(m_pMakeNewGroup);
+    pRight->addWidget(pOtherGroup, 1);
+
+    m_pSettingsTabs->addTab(pSettings, "Settings");
+    pMain->addWidget(m_pSettingsTabs, 1);
+    setWidget(m_pContents);
+
+    connect(m_pwNameCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &CAssetMaterialPane::NameComboChange);
+    connect(m_pwUserData, &QLineEdit::editingFinished, this, &CAssetMaterialPane::UserData);
+    connect(m_pwTwoSided, &QCheckBox::toggled, this, &CAssetMaterialPane::TwoSidedToggled);
+    connect(m_pwUnwrapScale, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
+            &CAssetMaterialPane::UnwrapScaleChanged);
+    connect(m_pwUnwrapScale, &QDoubleSpinBox::editingFinished, this, &CAssetMaterialPane::UnwrapScaleDone);
+    connect(m_pwUnwrapScale, &CDoubleSpinBox::StartSpin, this, &CAssetMaterialPane::UnwrapScaleStartScroll);
+    connect(m_pwUnwrapScale, &CDoubleSpinBox::EndSpin, this, &CAssetMaterialPane::EndScroll);
+    connect(m_pwResolutionCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &CAssetMaterialPane::ResolutionComboChanged);
+    connect(m_pMakeNewGroup, &QPushButton::clicked, this, &CAssetMaterialPane::MakeGroup);
+    connect(m_pVariationAmount, &QSlider::valueChanged, this, &CAssetMaterialPane::VariationAmountChange);
+    connect(m_pAtlas, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &CAssetMaterialPane::AtlasChanged);
+    connect(m_pAtlasName, &QLineEdit::editingFinished, this, &CAssetMaterialPane::AtlasNameChanged);
+    connect(m_pBackSpacing, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
+            &CAssetMaterialPane::BackSpacingChanged);
+    connect(m_pBackSpacing, &QDoubleSpinBox::editingFinished, this, &CAssetMaterialPane::BackSpacingDone);
+    connect(m_pBackSpacing, &CDoubleSpinBox::StartSpin, this, &CAssetMaterialPane::BackSpacingStartScroll);
+    connect(m_pBackSpacing, &CDoubleSpinBox::EndSpin, this, &CAssetMaterialPane::EndScroll);
+    connect(m_pBackMaterial, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &CAssetMaterialPane::BackMaterialChanged);
+}
+
+QAction* CAssetMaterialPane::GetCopyPasteAction(int nData) const
+{
+    for (QAction* pAction : m_apCopyPaste)
+        if (pAction != nullptr && pAction->data().toInt() == nData)
+            return pAction;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Binding and refresh
+
+void CAssetMaterialPane::SetModel(CTreeModel* pModel)
+{
+    m_pModel = pModel;
+    m_pAssets = pModel != nullptr ? pModel->GetAssets() : nullptr;
+    // The preview is made with the first model: a GL widget that appears in the window lays the docks
+    // out again, which must not happen while the user rearranges them at start-up.
+    if (m_pwPreview == nullptr && m_pAssets != nullptr)
+    {
+        m_pwPreview = new COpenGLPreview(m_pContents);
+        m_pwPreview->setObjectName("m_pwPreview");
+        m_pwPreview->setMinimumSize(10, 0);
+        if (auto* pMain = qobject_cast<QVBoxLayout*>(m_pContents->layout()))
+            pMain->insertWidget(2, m_pwPreview);
+    }
+    if (m_pAssets != nullptr && pModel->m_nPickedAssetId != -1)
+    {
+        // The entry's position counts plain materials only.
+        int nEntry = 0;
+        for (const CAssets::SMaterial& rMaterial : m_pAssets->GetMaterials())
+        {
+            if (rMaterial.m_bIsGroup)
+                continue;
+            if (rMaterial.m_nID == pModel->m_nPickedAssetId)
+            {
+                m_bUpdating = true;
+                if (nEntry < m_pwNameCombo->count())
+                    m_pwNameCombo->setCurrentIndex(nEntry);
+                m_bUpdating = false;
+                break;
+            }
+            ++nEntry;
+        }
+    }
+    RefreshControls();
+}
+
+void CAssetMaterialPane::RefreshControls()
+{
+    m_bUpdating = true;
+    m_pContents->setEnabled(m_pAssets != nullptr);
+    const bool bHasPlain = m_pAssets != nullptr &&
+                           std::any_of(m_pAssets->GetMaterials().begin(), m_pAssets->GetMaterials().end(),
+                                       [](const CAssets::SMaterial& r) { return !r.m_bIsGroup; });
+    if (m_pAssets != nullptr)
+    {
+        for (QWidget* pWidget : m_pContents->findChildren<QWidget*>())
+            pWidget->setEnabled(bHasPlain);
+        m_pwCopyPaste->setEnabled(true);
+        GetCopyPasteAction(eCopy)->setEnabled(bHasPlain);
+        GetCopyPasteAction(ePaste)->setEnabled(bHasPlain && m_bHasCopy);
+        GetCopyPasteAction(ePasteNew)->setEnabled(m_bHasCopy);
+        GetCopyPasteAction(ePasteMapAdjustments)->setEnabled(bHasPlain && m_bHasCopy);
+        GetCopyPasteAction(eDuplicate)->setEnabled(bHasPlain);
+    }
+    if (bHasPlain)
+    {
+        std::vector<CAssets::SMaterial>& vMaterials = m_pAssets->GetMaterials();
+        int nPosition = m_pwNameCombo->currentIndex();
+        m_pwNameCombo->clear();
+        for (size_t i = 0; i < vMaterials.size(); ++i)
+            if (!vMaterials[i].m_bIsGroup)
+                m_pwNameCombo->addItem(QString::fromStdString(vMaterials[i].m_strName), int(i));
+        if (nPosition < 0 || nPosition >= m_pwNameCombo->count())
+            nPosition = 0;
+        m_pwNameCombo->setCurrentIndex(nPosition);
+        m_nCurrentMaterial = m_pwNameCombo->itemData(nPosition).toInt();
+
+        CAssets::SMaterial& rMaterial = vMaterials[size_t(m_nCurrentMaterial)];
+        m_pwTwoSided->setChecked(rMaterial.m_bTwoSided);
+        m_pVariationAmount->setValue(
+            int(rMaterial.m_fVariationAmount * rMaterial.m_fVariationAmount * 10000.0f));
+        for (int i = 0; i < 3; ++i)
+            m_apVariations[i]->SetColor(ToColor(rMaterial.m_avVariationColors[i]));
+        m_pwUnwrapScale->setValue(rMaterial.m_fUnwrapScale);
+        m_pwUserData->setText(QString::fromStdString(rMaterial.m_strUserData));
+        m_pwResolutionCombo->setCurrentIndex(rMaterial.m_eResolution);
+        if (m_pwPreview != nullptr)
+            m_pwPreview->SetMaterial(&rMaterial);
+
+        // The back material: any plain material but this one.
+        m_pBackMaterial->clear();
+        m_pBackMaterial->addItem("None", -1);
+        m_pBackMaterial->setCurrentIndex(0);
+        for (const CAssets::SMaterial& rOther : vMaterials)
+        {
+            if (rOther.m_bIsGroup || rOther.m_nID == rMaterial.m_nID)
+                continue;
+            m_pBackMaterial->addItem(QString::fromStdString(rOther.m_strName), rOther.m_nID);
+            if (rOther.m_nID == rMaterial.m_nBackMaterialID)
+                m_pBackMaterial->setCurrentIndex(m_pBackMaterial->count() - 1);
+        }
+        m_pBackSpacing->setValue(rMaterial.m_fBackSpacing);
+        m_pAtlas->setCurrentIndex(rMaterial.m_nAtlas);
+        m_pAtlasName->setText(QString::fromStdString(rMaterial.m_strAtlasName));
+    }
+    else
+    {
+        m_pwNameCombo->clear();
+        m_pwNameCombo->addItem("No materials");
+        m_pwNameCombo->setCurrentIndex(0);
+        if (m_pwPreview != nullptr)
+            m_pwPreview->SetMaterial(nullptr);
+        m_nCurrentMaterial = -1;
+    }
+    m_bUpdating = false;
+}
+
+void CAssetMaterialPane::RepaintPreviews()
+{
+    if (m_pwPreview != nullptr)
+        m_pwPreview->update();
+}
+
+void CAssetMaterialPane::NameComboChange(int iCurrentIndex)
+{
+    if (m_bUpdating || iCurrentIndex < 0)
+        return;
+    const QVariant vData = m_pwNameCombo->itemData(iCurrentIndex);
+    if (vData.isValid() && vData.toInt() != m_nCurrentMaterial)
+    {
+        m_nCurrentMaterial = vData.toInt();
+        RefreshControls();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Conventions of the editing slots
+
+CAssets::SMaterial* CAssetMaterialPane::Current()
+{
+    if (m_pAssets == nullptr || m_nCurrentMaterial < 0 ||
+        m_nCurrentMaterial >= int(m_pAssets->GetMaterials().size()))
+        return nullptr;
+    return &m_pAssets->GetMaterials()[size_t(m_nCurrentMaterial)];
+}
+
+bool CAssetMaterialPane::CanEdit()
+{
+    return !m_bUpdating && Current() != nullptr;
+}
+
+void CAssetMaterialPane::RecordUndo(const char* szAction)
+{
+    if (g_pSysApp != nullptr)
+        g_pSysApp->AddUndo(m_pAssets, szAction, false);
+}
+
+void CAssetMaterialPane::RefreshModelChoices(bool bDisplacements, bool bMeshes)
+{
+    if (m_pModel == nullptr)
+        return;
+    if (bDisplacements)
+        m_pModel->RefreshDisplacementChoices(true, true);
+    if (bMeshes)
+        m_pModel->RefreshMeshChoices(true, true);
+    else
+        m_pModel->RefreshMaterialChoices(true, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The copy/paste menu and new sets
+
+void CAssetMaterialPane::AddCopyOf(const CAssets::SMaterial& sSource, const std::string& strName)
+{
+    const unsigned nIndex = m_pAssets->AddMaterial(strName, -1);
+    CAssets::SMaterial& rNew = m_pAssets->GetMaterials()[nIndex];
+    const std::string strNewName = rNew.m_strName;
+    const int32_t nNewId = rNew.m_nID;
+    rNew = sSource;
+    rNew.m_strName = strNewName;
+    rNew.m_nID = nNewId;
+    m_pAssets->RebuildIndexMaps();
+    RefreshControls();
+    // The new material is the last plain one.
+    m_pwNameCombo->setCurrentIndex(m_pwNameCombo->count() - 1);
+    RefreshControls();
+    RefreshModelChoices(true, false);
+}
+
+void CAssetMaterialPane::slotCopyPaste(bool)
+{
+    auto* pAction = qobject_cast<QAction*>(sender());
+    CAssets::SMaterial* pCurrent = Current();
+    if (pAction == nullptr || m_bUpdating || m_pAssets == nullptr)
+        return;
+    const int nData = pAction->data().toInt();
+    if (nData == ePasteNew)
+    {
+        if (!m_bHasCopy)
+            return;
+        RecordUndo("paste material");
+        AddCopyOf(m_sHeldCopy, m_sHeldCopy.m_strName);
+    }
+    else if (pCurrent == nullptr)
+        return;
+    else if (nData == eCopy)
+    {
+        m_sHeldCopy = *pCurrent;
+        m_sHeldCopy.m_strName = pCurrent->m_strName;
+        m_sHeldCopy.m_nID = pCurrent->m_nID;
+        // The copy leaves the library's height samples with their owner.
+        m_sHeldCopy.m_cHeightDisplacement.m_pfImage = nullptr;
+        m_sHeldCopy.m_cHeightDisplacement.m_nImageWidth = 0;
+        m_sHeldCopy.m_cHeightDisplacement.m_nImageHeight = 0;
+        m_bHasCopy = true;
+        RefreshControls();
+    }
+    else if (nData == ePaste && m_bHasCopy)
+    {
+        RecordUndo("paste material");
+        const std::string strName = pCurrent->m_strName;
+        const int32_t nId = pCurrent->m_nID;
+        *pCurrent = m_sHeldCopy;
+        pCurrent->m_strName = strName;
+        pCurrent->m_nID = nId;
+        RefreshControls();
+        RefreshModelChoices(true, false);
+    }
+    else if (nData == eDuplicate)
+    {
+        RecordUndo("duplicate material");
+        const CAssets::SMaterial sSource = *pCurrent;
+        AddCopyOf(sSource, sSource.m_strName);
+    }
+    else if (nData == ePasteMapAdjustments && m_bHasCopy)
+    {
+        RecordUndo("paste map adjustments");
+        constexpr uint32_t c_uiAdjustmentFlags = CAssets::c_uiTexToLinear | CAssets::c_uiNormalize |
+                                                 CAssets::c_uiTexInvert | CAssets::c_uiTexInvertRed |
+                                                 CAssets::c_uiTexInvertGreen | CAssets::c_uiTexInvertBlue;
+        for (int k = 0; k < CAssets::eMapCount; ++k)
+        {
+            CAssets::SMaterialMap& rMap = pCurrent->m_aMaps[k];
+            const CAssets::SMaterialMap& rFrom = m_sHeldCopy.m_aMaps[k];
+            rMap.m_nTexSource = rFrom.m_nTexSource;
+            rMap.m_fTexBrightness = rFrom.m_fTexBrightness;
+            rMap.m_fTexContrast = rFrom.m_fTexContrast;
+            rMap.m_fTexSaturation = rFrom.m_fTexSaturation;
+            rMap.m_vTexTint = rFrom.m_vTexTint;
+            rMap.m_fTexMin = rFrom.m_fTexMin;
+            rMap.m_fTexMax = rFrom.m_fTexMax;
+            rMap.m_uiFlags =
+                (rMap.m_uiFlags & ~c_uiAdjustmentFlags) | (rFrom.m_uiFlags & c_uiAdjustmentFlags);
+        }
+        RefreshControls();
+        RefreshModelChoices(true, false);
+    }
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}
+
+void CAssetMaterialPane::MakeGroup()
+{
+    CAssets::SMaterial* pCurrent = Current();
+    if (m_bUpdating || pCurrent == nullptr)
+        return;
+    RecordUndo("add material set");
+    const int32_t nMember = pCurrent->m_nID;
+    const unsigned nIndex = m_pAssets->AddMaterial(pCurrent->m_strName + " Set", -1);
+    CAssets::SMaterial& rSet = m_pAssets->GetMaterials()[nIndex];
+    rSet.m_bIsGroup = true;
+    rSet.m_vMembers = {CAssets::SMaterialMember{nMember, 1.0f}};
+    m_pAssets->RebuildIndexMaps();
+    RefreshControls();
+    if (m_pModel != nullptr)
+        m_pModel->RefreshMaterialChoices(true, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings
+
+void CAssetMaterialPane::TwoSidedToggled(bool bState)
+{
+    if (!CanEdit())
+        return;
+    RecordUndo("material change");
+    Current()->m_bTwoSided = bState;
+    RefreshControls();
+    RepaintPreviews();
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}
+
+void CAssetMaterialPane::VariationAmountChange(int)
+{
+    if (!CanEdit())
+        return;
+    RecordUndo("material change");
+    const float fValue = std::clamp(float(m_pVariationAmount->value()) / 10000.0f, 0.0f, 1.0f);
+    Current()->m_fVariationAmount = std::sqrt(fValue);
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}
+
+void CAssetMaterialPane::VariationColorChanged(QColor cColor)
+{
+    auto* pButton = qobject_cast<CColorButton*>(sender());
+    if (!CanEdit() || pButton == nullptr)
+        return;
+    const int nSlot = int(std::find(std::begin(m_apVariations), std::end(m_apVariations), pButton) -
+                          std::begin(m_apVariations));
+    if (nSlot >= 3)
+        return;
+    // A pasted colour is an edit of its own.
+    RecordUndo("variation change");
+    pButton->SetColor(cColor);
+    Current()->m_avVariationColors[nSlot] =
+        EyeVec3(float(cColor.redF()), float(cColor.greenF()), float(cColor.blueF()));
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}
+
+void CAssetMaterialPane::BackMaterialChanged(int)
+{
+    if (!CanEdit())
+        return;
+    RecordUndo("material change");
+    Current()->m_nBackMaterialID =
+        m_pBackMaterial->currentData().isValid() ? m_pBackMaterial->currentData().toInt() : -1;
+    RefreshModelChoices(false, true);
+}
+
+void CAssetMaterialPane::AtlasChanged(int)
+{
+    if (!CanEdit())
+        return;
+    RecordUndo("material change");
+    Current()->m_nAtlas = m_pAtlas->currentIndex();
+}
+
+void CAssetMaterialPane::AtlasNameChanged()
+{
+    if (!CanEdit())
+        return;
+    const std::string strName = m_pAtlasName->text().toStdString();
+    // editingFinished also comes with the focus leaving: no step when nothing changed.
+    if (strName == Current()->m_strAtlasName)
+        return;
+    RecordUndo("material change");
+    Current()->m_strAtlasName = strName;
+}
+
+void CAssetMaterialPane::ResolutionComboChanged(int nSelection)
+{
+    if (!CanEdit())
+        return;
+    RecordUndo("material change");
+    CAssets::SMaterial* pMaterial = Current();
+    if (nSelection == pMaterial->m_eResolution)
+        return;
+    pMaterial->m_eResolution = nSelection;
+    for (CAssets::SMaterialMap& rMap : pMaterial->m_aMaps)
+        rMap.m_uiFlags = (rMap.m_uiFlags & ~CAssets::c_uiLoadNow) | CAssets::c_uiRebuild;
+    pMaterial->m_bHeightImageDirty = true;
+    if (m_pModel != nullptr)
+        m_pModel->RefreshDisplacementChoices(true, true);
+    RefreshControls();
+    RepaintPreviews();
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}
+
+void CAssetMaterialPane::UserData()
+{
+    if (!CanEdit())
+        return;
+    const std::string strText = m_pwUserData->text().toStdString();
+    if (strText == Current()->m_strUserData)
+        return;
+    RecordUndo("user data change");
+    Current()->m_strUserData = strText;
+}
+
+// A drag on a spin box is one undo step from its start; a typed value records its own at the end.
+void CAssetMaterialPane::EndScroll()
+{
+    m_bValueDrag = false;
+}
+
+void CAssetMaterialPane::BackSpacingStartScroll()
+{
+    if (!CanEdit())
+        return;
+    RecordUndo("material change");
+    m_bValueDrag = true;
+}
+
+void CAssetMaterialPane::BackSpacingChanged(double)
+{
+    if (CanEdit() && m_bValueDrag)
+        ApplyBackSpacing();
+}
+
+void CAssetMaterialPane::BackSpacingDone()
+{
+    if (!CanEdit())
+        return;
+    if (!m_bValueDrag)
+    {
+        if (float(m_pBackSpacing->value()) == Current()->m_fBackSpacing)
+            return;
+        RecordUndo("material change");
+    }
+    ApplyBackSpacing();
+}
+
+void CAssetMaterialPane::ApplyBackSpacing()
+{
+    Current()->m_fBackSpacing = float(m_pBackSpacing->value());
+    RefreshModelChoices(false, true);
+}
+
+void CAssetMaterialPane::UnwrapScaleStartScroll()
+{
+    if (!CanEdit())
+        return;
+    RecordUndo("unwrap scale change");
+    m_bValueDrag = true;
+}
+
+void CAssetMaterialPane::UnwrapScaleChanged(double)
+{
+    if (CanEdit() && m_bValueDrag)
+        ApplyUnwrapScale();
+}
+
+void CAssetMaterialPane::UnwrapScaleDone()
+{
+    if (!CanEdit())
+        return;
+    if (!m_bValueDrag)
+    {
+        if (float(m_pwUnwrapScale->value()) == Current()->m_fUnwrapScale)
+            return;
+        RecordUndo("unwrap scale change");
+    }
+    ApplyUnwrapScale();
+}
+
+void CAssetMaterialPane::ApplyUnwrapScale()
+{
+    Current()->m_fUnwrapScale = float(m_pwUnwrapScale->value());
+    if (m_pModel != nullptr)
+    {
+        m_pModel->m_bInvalidateRendering = true;
+        m_pModel->m_bRebuildGeneratorBatches = true;
+    }
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}

@@ -1,0 +1,117 @@
+#pragma once
+// CAssetMaterialPane: the dock in which the user edits the plain materials of the model in the active
+// tree window: a name combo to choose the current material, its preview, the copy/paste menu (copy,
+// paste, paste new, paste map adjustments, duplicate), making a set from it, and its settings. Every
+// edit is one undo step that records the whole asset library. Built once by the main window and bound
+// to the active tree's model by SetModel. GUI thread only.
+
+#include "assets/Assets.h"
+
+#include <QDockWidget>
+
+class CColorButton;
+class CDoubleSpinBox;
+class CNoWheelComboBox;
+class COpenGLPreview;
+class CTreeModel;
+class QAction;
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QTabWidget;
+class QToolButton;
+
+class CAssetMaterialPane : public QDockWidget
+{
+    Q_OBJECT
+
+  public:
+    // Actions of the copy/paste menu, by the number each action carries in its data.
+    enum ECopyPaste : int
+    {
+        eCopy = 0,
+        ePaste = 1,
+        ePasteNew = 2,
+        eDuplicate = 3,
+        ePasteMapAdjustments = 4
+    };
+
+    explicit CAssetMaterialPane(QWidget* pParent);
+    ~CAssetMaterialPane() override;
+
+    // Binds the pane to the model's asset library (null unbinds it) and refreshes; a material the
+    // model's last pick found becomes the current one.
+    void SetModel(CTreeModel* pModel);
+    // Re-reads the current material and the library into every control.
+    void RefreshControls();
+    // Repaints the preview without re-reading anything.
+    void RepaintPreviews();
+
+    // The position of the current material in the library's material list; -1 when there is none.
+    int GetCurrentMaterial() const { return m_nCurrentMaterial; }
+    // The copy/paste menu's action carrying the number (ECopyPaste); null for another number.
+    QAction* GetCopyPasteAction(int nData) const;
+
+  public slots:
+    void NameComboChange(int iCurrentIndex);
+    void slotCopyPaste(bool);
+    void UserData();
+    void EndScroll();
+    void TwoSidedToggled(bool bState);
+    void UnwrapScaleChanged(double dValue);
+    void UnwrapScaleDone();
+    void UnwrapScaleStartScroll();
+    void MakeGroup();
+    void VariationAmountChange(int);
+    void VariationColorChanged(QColor cColor);
+    void ResolutionComboChanged(int nSelection);
+    void AtlasChanged(int);
+    void AtlasNameChanged();
+    void BackSpacingChanged(double dValue);
+    void BackSpacingDone();
+    void BackSpacingStartScroll();
+    void BackMaterialChanged(int);
+
+  private:
+    void BuildForm();
+    // The current material, or null while there is none (or no library).
+    CAssets::SMaterial* Current();
+    // Whether an editing slot may change the current material: bound, not refreshing, one chosen.
+    bool CanEdit();
+    void RecordUndo(const char* szAction);
+    // The model is told that every node's material and displacement choices follow the library.
+    void RefreshModelChoices(bool bDisplacements, bool bMeshes);
+    // Adds a material under the name, assigned from the source, keeping its own id and made-unique
+    // name, and makes it current.
+    void AddCopyOf(const CAssets::SMaterial& sSource, const std::string& strName);
+    void ApplyBackSpacing();
+    void ApplyUnwrapScale();
+
+    CTreeModel* m_pModel = nullptr;
+    CAssets* m_pAssets = nullptr;
+    int m_nCurrentMaterial = -1;
+    bool m_bUpdating = false;
+    bool m_bHasCopy = false;
+    bool m_bValueDrag = false;
+    CAssets::SMaterial m_sHeldCopy;
+
+    QWidget* m_pContents = nullptr;
+    CNoWheelComboBox* m_pwNameCombo = nullptr;
+    QToolButton* m_pwCopyPaste = nullptr;
+    QAction* m_apCopyPaste[5] = {};
+    // Made when the first model is bound.
+    COpenGLPreview* m_pwPreview = nullptr;
+    QTabWidget* m_pSettingsTabs = nullptr;
+    QCheckBox* m_pwTwoSided = nullptr;
+    CColorButton* m_apVariations[3] = {};
+    QSlider* m_pVariationAmount = nullptr;
+    CNoWheelComboBox* m_pBackMaterial = nullptr;
+    CDoubleSpinBox* m_pBackSpacing = nullptr;
+    CDoubleSpinBox* m_pwUnwrapScale = nullptr;
+    CNoWheelComboBox* m_pAtlas = nullptr;
+    QLineEdit* m_pAtlasName = nullptr;
+    CNoWheelComboBox* m_pwResolutionCombo = nullptr;
+    QLineEdit* m_pwUserData = nullptr;
+    QPushButton* m_pMakeNewGroup = nullptr;
+};

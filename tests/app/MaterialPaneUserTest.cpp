@@ -1,0 +1,353 @@
+// The material pane of the real window: it lists the active tree's plain materials, each setting it
+// edits is one undo step that undo and redo give back and the model file keeps, and its copy/paste
+// menu and "Make New Set..." add, copy and paste whole materials as one step each.
+#include "MainWindowTestSupport.h"
+#include "assets/AssetMaterialPane.h"
+#include "assets/Assets.h"
+#include "render/TreeWindow.h"
+#include "widgets/ColorButton.h"
+#include "widgets/DragSpinBox.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <functional>
+
+namespace
+{
+class MaterialPaneUserTest : public MainWindowFixture
+{
+  protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        ASSERT_TRUE(m_cDir.isValid());
+        m_strModel = CopySampleInto(m_cDir.path(), "Broadleaf.gxm");
+        ASSERT_FALSE(m_strModel.isEmpty());
+        m_pWindow = MakeMainWindow(true);
+        m_pApp = std::make_unique<CSysAppScope>(m_pWindow.get());
+        m_pWindow->resize(1200, 900);
+        m_pWindow->show();
+        m_pPane = m_pWindow->findChild<CAssetMaterialPane*>("AssetMaterialPane");
+        ASSERT_NE(m_pPane, nullptr);
+        m_pPane->show();
+        m_pPane->raise();
+    }
+
+    void TearDown() override
+    {
+        m_pApp.reset();
+        m_pWindow.reset();
+        MainWindowFixture::TearDown();
+    }
+
+    void Open(const QString& strPath)
+    {
+        ASSERT_TRUE(m_pWindow->OpenModelFile(strPath, false, false));
+        // The idle pass hands the pane the new model.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_pPane->GetCurrentMaterial() != -1; }, 5000));
+    }
+
+    CTreeWindow* Tree() { return m_pWindow->GetCurrentTreeWindow(true); }
+    CAssets& Assets() { return *Tree()->m_cTreeModel.GetAssets(); }
+    CAssets::SMaterial& Material() { return Assets().GetMaterials()[size_t(m_pPane->GetCurrentMaterial())]; }
+    template <class T> T* Child(const char* szName)
+    {
+        T* pChild = m_pPane->findChild<T*>(szName);
+        EXPECT_NE(pChild, nullptr) << szName;
+        return pChild;
+    }
+    QComboBox* NameCombo() { return Child<QComboBox>("m_pwNameCombo"); }
+
+    // The names the name combo lists.
+    QStringList Listed()
+    {
+        QStringList astr;
+        for (int i = 0; i < NameCombo()->count(); ++i)
+            astr << NameCombo()->itemText(i);
+        return astr;
+    }
+    // The names of the library's plain materials, in order.
+    QStringList PlainMaterials()
+    {
+        QStringList astr;
+        for (const CAssets::SMaterial& r : Assets().GetMaterials())
+            if (!r.m_bIsGroup)
+                astr << QString::fromStdString(r.m_strName);
+        return astr;
+    }
+
+    // Ends the open undo step as the window's idle pass does.
+    void EndStep() { Tree()->FlushPendingUndo(); }
+    // The state the newest undo step leads to: a new step changes it, its undo gives the old one back.
+    uint64_t UndoState() { return Tree()->GetUndoState(); }
+
+    void Type(QLineEdit* pEdit, const QString& strText)
+    {
+        pEdit->setFocus();
+        pEdit->selectAll();
+        QTest::keyClicks(pEdit, strText);
+        QTest::keyClick(pEdit, Qt::Key_Return);
+    }
+    void TypeNumber(QDoubleSpinBox* pSpin, double dValue)
+    {
+        pSpin->setFocus();
+        pSpin->selectAll();
+        QTest::keyClicks(pSpin, QString::number(dValue, 'f', 3));
+        QTest::keyClick(pSpin, Qt::Key_Return);
+    }
+
+    QTemporaryDir m_cDir;
+    QString m_strModel;
+    std::unique_ptr<MainWindow> m_pWindow;
+    std::unique_ptr<CSysAppScope> m_pApp;
+    CAssetMaterialPane* m_pPane = nullptr;
+};
+
+TEST_F(MaterialPaneUserTest, ListsThePlainMaterialsOfTheActiveTreeOnly)
+{
+    // No tree: nothing to edit.
+    EXPECT_EQ(Listed(), QStringList{"No materials"});
+    EXPECT_FALSE(Child<QWidget>("dockWidgetContents")->isEnabled());
+    EXPECT_EQ(m_pPane->GetCurrentMaterial(), -1);
+
+    Open(m_strModel);
+    ASSERT_GE(PlainMaterials().size(), 2);
+    EXPECT_EQ(Listed(), PlainMaterials());
+    EXPECT_TRUE(Child<QWidget>("dockWidgetContents")->isEnabled());
+
+    // Choosing an entry makes its material current; every control shows that material.
+    Assets().GetMaterials()[1].m_strUserData = "second";
+    NameCombo()->setCurrentIndex(1);
+    EXPECT_EQ(m_pPane->GetCurrentMaterial(), 1);
+    EXPECT_EQ(Child<QLineEdit>("m_pwUserData")->text(), "second");
+    // The back material combo offers every other plain material, never the current one.
+    QComboBox* pBack = Child<QComboBox>("m_pBackMaterial");
+    ASSERT_EQ(pBack->count(), PlainMaterials().size());
+    EXPECT_EQ(pBack->itemText(0), "None");
+    for (int i = 1; i < pBack->count(); ++i)
+        EXPECT_NE(pBack->itemData(i).toInt(), Material().m_nID) << i;
+
+    // A set made from it is not listed; the combo stays on the material.
+    const QString strMaterial = NameCombo()->currentText();
+    QTest::mouseClick(Child<QPushButton>("m_pMakeNewGroup"), Qt::LeftButton);
+    EndStep();
+    EXPECT_EQ(Tree()->GetUndoName(), "add material set");
+    const CAssets::SMaterial& rSet = Assets().GetMaterials().back();
+    EXPECT_TRUE(rSet.m_bIsGroup);
+    EXPECT_EQ(QString::fromStdString(rSet.m_strName), strMaterial + " Set");
+    ASSERT_EQ(rSet.m_vMembers.size(), 1u);
+    EXPECT_EQ(rSet.m_vMembers[0].m_nID, Material().m_nID);
+    EXPECT_EQ(rSet.m_vMembers[0].m_fWeight, 1.0f);
+    EXPECT_EQ(Listed(), PlainMaterials());
+    EXPECT_EQ(NameCombo()->currentText(), strMaterial);
+
+    // A library of sets only: no material to edit, the menu offers nothing but a held copy.
+    for (CAssets::SMaterial& r : Assets().GetMaterials())
+        r.m_bIsGroup = true;
+    m_pPane->RefreshControls();
+    EXPECT_EQ(Listed(), QStringList{"No materials"});
+    EXPECT_EQ(m_pPane->GetCurrentMaterial(), -1);
+    EXPECT_FALSE(Child<QWidget>("m_pwTwoSided")->isEnabled());
+    EXPECT_FALSE(m_pPane->GetCopyPasteAction(CAssetMaterialPane::eDuplicate)->isEnabled());
+}
+
+// Each setting: the control as the user works it, the field it writes, and the undo step it records.
+TEST_F(MaterialPaneUserTest, EachSettingIsOneUndoStepAndTheModelFileKeepsIt)
+{
+    Open(m_strModel);
+    NameCombo()->setCurrentIndex(0);
+    const int32_t nId = Material().m_nID;
+    const int32_t nOtherId = Assets().GetMaterials()[1].m_nID;
+    using TField = std::function<double(const CAssets::SMaterial&)>;
+    struct SCase
+    {
+        const char* m_szName;
+        std::function<void()> m_fnEdit;
+        TField m_fnField;
+        double m_dWanted;
+        const char* m_szUndo;
+    };
+    const std::vector<SCase> vCases = {
+        {"two-sided",
+         [&]
+         {
+             QCheckBox* pBox = Child<QCheckBox>("m_pwTwoSided");
+             pBox->setFocus();
+             QTest::keyClick(pBox, Qt::Key_Space);
+         },
+         [](const CAssets::SMaterial& r) { return double(r.m_bTwoSided); }, 1.0, "material change"},
+        {"variation amount", [&] { Child<QSlider>("m_pVariationAmount")->setValue(2500); },
+         [](const CAssets::SMaterial& r) { return double(r.m_fVariationAmount); }, 0.5, "material change"},
+        {"max resolution", [&] { Child<QComboBox>("m_pwResolutionCombo")->setCurrentIndex(3); },
+         [](const CAssets::SMaterial& r) { return double(r.m_eResolution); }, 3.0, "material change"},
+        {"atlas handling", [&] { Child<QComboBox>("m_pAtlas")->setCurrentIndex(2); },
+         [](const CAssets::SMaterial& r) { return double(r.m_nAtlas); }, 2.0, "material change"},
+        {"atlas name", [&] { Type(Child<QLineEdit>("m_pAtlasName"), "Leaves"); },
+         [](const CAssets::SMaterial& r) { return double(r.m_strAtlasName == "Leaves"); }, 1.0,
+         "material change"},
+        {"user data", [&] { Type(Child<QLineEdit>("m_pwUserData"), "tag 7"); },
+         [](const CAssets::SMaterial& r) { return double(r.m_strUserData == "tag 7"); }, 1.0,
+         "user data change"},
+        {"back material",
+         [&]
+         {
+             QComboBox* pBack = Child<QComboBox>("m_pBackMaterial");
+             pBack->setCurrentIndex(pBack->findData(nOtherId));
+         },
+         [](const CAssets::SMaterial& r) { return double(r.m_nBackMaterialID); }, double(nOtherId),
+         "material change"},
+        {"back spacing", [&] { TypeNumber(Child<QDoubleSpinBox>("m_pBackSpacing"), 0.25); },
+         [](const CAssets::SMaterial& r) { return double(r.m_fBackSpacing); }, 0.25, "material change"},
+        {"unwrap scale", [&] { TypeNumber(Child<QDoubleSpinBox>("m_pwUnwrapScale"), 2.5); },
+         [](const CAssets::SMaterial& r) { return double(r.m_fUnwrapScale); }, 2.5, "unwrap scale change"},
+    };
+    for (const SCase& sCase : vCases)
+    {
+        SCOPED_TRACE(sCase.m_szName);
+        const double dBefore = sCase.m_fnField(Material());
+        ASSERT_NE(dBefore, sCase.m_dWanted);
+        const uint64_t nState = UndoState();
+        sCase.m_fnEdit();
+        EndStep();
+        EXPECT_NEAR(sCase.m_fnField(Material()), sCase.m_dWanted, 1e-5);
+        EXPECT_NE(UndoState(), nState);
+        EXPECT_EQ(Tree()->GetUndoName(), sCase.m_szUndo);
+        // One undo gives the old value back, to the library and to the pane; redo the new one.
+        m_pWindow->SlotUndo();
+        EXPECT_EQ(UndoState(), nState) << "one step";
+        EXPECT_NEAR(sCase.m_fnField(Material()), dBefore, 1e-5);
+        EXPECT_EQ(Material().m_nID, nId);
+        m_pWindow->SlotRedo();
+        EXPECT_NEAR(sCase.m_fnField(Material()), sCase.m_dWanted, 1e-5);
+    }
+    // The pane shows the redone values.
+    EXPECT_TRUE(Child<QCheckBox>("m_pwTwoSided")->isChecked());
+    EXPECT_EQ(Child<QSlider>("m_pVariationAmount")->value(), 2500);
+    EXPECT_EQ(Child<QLineEdit>("m_pwUserData")->text(), "tag 7");
+
+    // Saved and opened again, the material has every setting.
+    const QString strSaved = m_cDir.filePath("Edited.gxm");
+    ASSERT_TRUE(Tree()->Save(strSaved.toStdString(), false, false));
+    Open(strSaved);
+    CAssets::SMaterial* pMaterial = Assets().GetMaterial(nId);
+    ASSERT_NE(pMaterial, nullptr);
+    for (const SCase& sCase : vCases)
+        EXPECT_NEAR(sCase.m_fnField(*pMaterial), sCase.m_dWanted, 1e-5) << sCase.m_szName;
+}
+
+TEST_F(MaterialPaneUserTest, ADragOnASpinBoxIsOneStepAndAnUnchangedEntryNone)
+{
+    Open(m_strModel);
+    auto* pSpin = static_cast<CDoubleSpinBox*>(Child<QDoubleSpinBox>("m_pBackSpacing"));
+    const uint64_t nState = UndoState();
+    const float fBefore = Material().m_fBackSpacing;
+    emit pSpin->StartSpin();
+    for (double d : {0.01, 0.02, 0.03})
+        pSpin->setValue(d);
+    emit pSpin->EndSpin();
+    EndStep();
+    EXPECT_NEAR(Material().m_fBackSpacing, 0.03, 1e-6);
+    const uint64_t nDragged = UndoState();
+    EXPECT_NE(nDragged, nState);
+    m_pWindow->SlotUndo();
+    EXPECT_EQ(UndoState(), nState) << "the drag was one step";
+    EXPECT_EQ(Material().m_fBackSpacing, fBefore);
+    m_pWindow->SlotRedo();
+    EXPECT_EQ(UndoState(), nDragged);
+    // Leaving a field without a change records nothing.
+    Type(Child<QLineEdit>("m_pwUserData"), QString::fromStdString(Material().m_strUserData));
+    TypeNumber(pSpin, 0.03);
+    EndStep();
+    EXPECT_EQ(UndoState(), nDragged);
+    // A colour pasted on a variation swatch is a step of its own.
+    emit Child<CColorButton>("m_pVariation2")->pasteColor(QColor(255, 0, 0));
+    EndStep();
+    EXPECT_EQ(Tree()->GetUndoName(), "variation change");
+    EXPECT_EQ(Material().m_avVariationColors[1][0], 1.0f);
+    EXPECT_EQ(Material().m_avVariationColors[1][1], 0.0f);
+}
+
+TEST_F(MaterialPaneUserTest, CopyPasteMenuCopiesWholeMaterialsAsOneStepEach)
+{
+    Open(m_strModel);
+    const auto Trigger = [&](int nData)
+    {
+        QAction* pAction = m_pPane->GetCopyPasteAction(nData);
+        ASSERT_NE(pAction, nullptr);
+        ASSERT_TRUE(pAction->isEnabled()) << pAction->text().toStdString();
+        pAction->trigger();
+        EndStep();
+    };
+    QStringList astrMenu;
+    for (int nData : {0, 1, 2, 4, 3})
+        astrMenu << m_pPane->GetCopyPasteAction(nData)->text();
+    EXPECT_EQ(astrMenu, QStringList({"Copy", "Paste", "Paste new", "Paste map adjustments", "Duplicate"}));
+    // Nothing held yet: only copy and duplicate.
+    EXPECT_FALSE(m_pPane->GetCopyPasteAction(CAssetMaterialPane::ePaste)->isEnabled());
+    EXPECT_FALSE(m_pPane->GetCopyPasteAction(CAssetMaterialPane::ePasteNew)->isEnabled());
+
+    NameCombo()->setCurrentIndex(0);
+    CAssets::SMaterial& rFirst = Material();
+    rFirst.m_strUserData = "first";
+    rFirst.m_fUnwrapScale = 3.0f;
+    rFirst.m_aMaps[CAssets::eMapGloss].m_fTexContrast = 0.5f;
+    rFirst.m_aMaps[CAssets::eMapGloss].m_uiFlags |= CAssets::c_uiTexInvert;
+    const std::string strFirst = rFirst.m_strName;
+    const size_t nMaterials = Assets().GetMaterials().size();
+
+    // Duplicate: a new material under a name of its own, with every setting, current and listed.
+    Trigger(CAssetMaterialPane::eDuplicate);
+    EXPECT_EQ(Tree()->GetUndoName(), "duplicate material");
+    ASSERT_EQ(Assets().GetMaterials().size(), nMaterials + 1);
+    const CAssets::SMaterial& rCopy = Assets().GetMaterials().back();
+    EXPECT_EQ(m_pPane->GetCurrentMaterial(), int(nMaterials));
+    EXPECT_EQ(rCopy.m_strName, strFirst + " 2");
+    EXPECT_NE(rCopy.m_nID, rFirst.m_nID);
+    EXPECT_EQ(rCopy.m_strUserData, "first");
+    EXPECT_EQ(rCopy.m_fUnwrapScale, 3.0f);
+    EXPECT_EQ(NameCombo()->currentText(), QString::fromStdString(rCopy.m_strName));
+    const int32_t nCopyId = rCopy.m_nID;
+    m_pWindow->SlotUndo();
+    EXPECT_EQ(Assets().GetMaterials().size(), nMaterials);
+    EXPECT_EQ(Listed(), PlainMaterials());
+    m_pWindow->SlotRedo();
+    EXPECT_NE(Assets().GetMaterial(nCopyId), nullptr);
+    EXPECT_EQ(Listed(), PlainMaterials());
+
+    // Copy the first, paste onto the second: the second takes everything but its name and id.
+    NameCombo()->setCurrentIndex(0);
+    Trigger(CAssetMaterialPane::eCopy);
+    NameCombo()->setCurrentIndex(1);
+    const std::string strSecond = Material().m_strName;
+    const int32_t nSecondId = Material().m_nID;
+    const std::string strSecondColor = Material().m_aMaps[CAssets::eMapColor].m_strTexFilename;
+    Trigger(CAssetMaterialPane::ePasteMapAdjustments);
+    EXPECT_EQ(Tree()->GetUndoName(), "paste map adjustments");
+    EXPECT_EQ(Material().m_aMaps[CAssets::eMapGloss].m_fTexContrast, 0.5f);
+    EXPECT_TRUE(Material().m_aMaps[CAssets::eMapGloss].m_uiFlags & CAssets::c_uiTexInvert);
+    EXPECT_EQ(Material().m_aMaps[CAssets::eMapColor].m_strTexFilename, strSecondColor) << "files stay";
+    EXPECT_NE(Material().m_strUserData, "first") << "only the map adjustments";
+    Trigger(CAssetMaterialPane::ePaste);
+    EXPECT_EQ(Tree()->GetUndoName(), "paste material");
+    EXPECT_EQ(Material().m_strName, strSecond);
+    EXPECT_EQ(Material().m_nID, nSecondId);
+    EXPECT_EQ(Material().m_strUserData, "first");
+    m_pWindow->SlotUndo();
+    EXPECT_NE(Material().m_strUserData, "first");
+    EXPECT_EQ(Material().m_aMaps[CAssets::eMapGloss].m_fTexContrast, 0.5f) << "one step at a time";
+
+    // Paste new: another material from the held copy.
+    Trigger(CAssetMaterialPane::ePasteNew);
+    EXPECT_EQ(Tree()->GetUndoName(), "paste material");
+    EXPECT_EQ(Material().m_strUserData, "first");
+    EXPECT_EQ(Material().m_nID, Assets().GetMaterials().back().m_nID);
+}
+} // namespace
