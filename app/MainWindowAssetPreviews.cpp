@@ -1,7 +1,7 @@
 // The asset docks' previews: until their panes exist, each of the mesh, displacement and mask docks
 // shows the first asset of its kind of the active model, with the asset's name above it (the material
-// pane shows its own current material). The previews hold plain pointers into the model's asset lists, so the
-// pointers are looked up again before every paint and let go before a tree window goes.
+// pane shows its own current material). The previews hold plain pointers into the model's asset
+// lists, so the pointers are looked up again before every paint and let go before a tree window goes.
 #include "platform/QtOpenGL.h"
 
 #include "app/MainWindow.h"

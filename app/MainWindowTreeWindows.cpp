@@ -1,7 +1,6 @@
 // Which tree window the application works on, and the OpenGL contexts.
-#include "app/MainWindow.h"
-
 #include "app/AppPreferences.h"
+#include "app/MainWindow.h"
 #include "app/MainWindowForm.h"
 #include "app/ProgramMain.h"
 #include "assets/AssetMaterialPane.h"

@@ -407,16 +407,31 @@ void CAssetMaterialPane::RecordUndo(const char* szAction)
         g_pSysApp->AddUndo(m_pAssets, szAction, false);
 }
 
-void CAssetMaterialPane::RefreshModelChoices(bool bDisplacements, bool bMeshes)
+void CAssetMaterialPane::RefreshModelChoices()
 {
     if (m_pModel == nullptr)
         return;
-    if (bDisplacements)
-        m_pModel->RefreshDisplacementChoices(true, true);
-    if (bMeshes)
-        m_pModel->RefreshMeshChoices(true, true);
-    else
-        m_pModel->RefreshMaterialChoices(true, true);
+    m_pModel->RefreshDisplacementChoices(true, true);
+    m_pModel->RefreshMaterialChoices(true, true);
+}
+
+void CAssetMaterialPane::RecomputeUsers()
+{
+    CAssets::SMaterial* pMaterial = Current();
+    if (m_pModel == nullptr || pMaterial == nullptr)
+        return;
+    m_pModel->RefreshMeshChoices(true, true);
+    // The geometry that takes the material's back side: its own users and those of the sets it is
+    // a member of.
+    std::set<int32_t> setUsers = {pMaterial->m_nID};
+    for (const CAssets::SMaterial& rSet : m_pAssets->GetMaterials())
+        if (rSet.m_bIsGroup &&
+            std::any_of(rSet.m_vMembers.begin(), rSet.m_vMembers.end(),
+                        [&](const CAssets::SMaterialMember& r) { return r.m_nID == pMaterial->m_nID; }))
+            setUsers.insert(rSet.m_nID);
+    m_pModel->InvalidateMaterialUsers(setUsers);
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -436,7 +451,7 @@ void CAssetMaterialPane::AddCopyOf(const CAssets::SMaterial& sSource, const std:
     // The new material is the last plain one.
     m_pwNameCombo->setCurrentIndex(m_pwNameCombo->count() - 1);
     RefreshControls();
-    RefreshModelChoices(true, false);
+    RefreshModelChoices();
 }
 
 void CAssetMaterialPane::slotCopyPaste(bool)
@@ -476,7 +491,7 @@ void CAssetMaterialPane::slotCopyPaste(bool)
         pCurrent->m_strName = strName;
         pCurrent->m_nID = nId;
         RefreshControls();
-        RefreshModelChoices(true, false);
+        RefreshModelChoices();
     }
     else if (nData == eDuplicate)
     {
@@ -505,7 +520,7 @@ void CAssetMaterialPane::slotCopyPaste(bool)
                 (rMap.m_uiFlags & ~c_uiAdjustmentFlags) | (rFrom.m_uiFlags & c_uiAdjustmentFlags);
         }
         RefreshControls();
-        RefreshModelChoices(true, false);
+        RefreshModelChoices();
     }
     if (g_pSysApp != nullptr)
         g_pSysApp->RequestRedraw();
@@ -579,7 +594,7 @@ void CAssetMaterialPane::BackMaterialChanged(int)
     RecordUndo("material change");
     Current()->m_nBackMaterialID =
         m_pBackMaterial->currentData().isValid() ? m_pBackMaterial->currentData().toInt() : -1;
-    RefreshModelChoices(false, true);
+    RecomputeUsers();
 }
 
 void CAssetMaterialPane::AtlasChanged(int)
@@ -669,7 +684,7 @@ void CAssetMaterialPane::BackSpacingDone()
 void CAssetMaterialPane::ApplyBackSpacing()
 {
     Current()->m_fBackSpacing = float(m_pBackSpacing->value());
-    RefreshModelChoices(false, true);
+    RecomputeUsers();
 }
 
 void CAssetMaterialPane::UnwrapScaleStartScroll()

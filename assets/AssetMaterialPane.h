@@ -81,7 +81,9 @@ class CAssetMaterialPane : public QDockWidget
     bool CanEdit();
     void RecordUndo(const char* szAction);
     // The model is told that every node's material and displacement choices follow the library.
-    void RefreshModelChoices(bool bDisplacements, bool bMeshes);
+    void RefreshModelChoices();
+    // After a change of the current material's back side: the generators that use it compute again.
+    void RecomputeUsers();
     // Adds a material under the name, assigned from the source, keeping its own id and made-unique
     // name, and makes it current.
     void AddCopyOf(const CAssets::SMaterial& sSource, const std::string& strName);

@@ -4,6 +4,10 @@
 #include "MainWindowTestSupport.h"
 #include "assets/AssetMaterialPane.h"
 #include "assets/Assets.h"
+#include "model/graph/Generator.h"
+#include "model/graph/Node.h"
+#include "render/DisplaySystemGroupWidget.h"
+#include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
 #include "widgets/ColorButton.h"
 #include "widgets/DragSpinBox.h"
@@ -11,14 +15,19 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <set>
 
 namespace
 {
@@ -351,3 +360,74 @@ TEST_F(MaterialPaneUserTest, CopyPasteMenuCopiesWholeMaterialsAsOneStepEach)
     EXPECT_EQ(Material().m_nID, Assets().GetMaterials().back().m_nID);
 }
 } // namespace
+
+// The back side of a material is geometry: choosing a back material or its spacing recomputes the
+// generators that use the material, and only those.
+TEST_F(MaterialPaneUserTest, ABackSideRecomputesTheGeneratorsThatUseTheMaterialOnly)
+{
+    Open(m_strModel);
+    CTreeModel& rModel = Tree()->m_cTreeModel;
+    QMdiSubWindow* pSubWindow = m_pWindow->GetMdiArea()->currentSubWindow();
+    auto* pGroup =
+        pSubWindow != nullptr ? dynamic_cast<CDisplaySystemGroupWidget*>(pSubWindow->widget()) : nullptr;
+    ASSERT_NE(pGroup, nullptr);
+    const auto ComputeAll = [&]
+    {
+        QElapsedTimer cTimer;
+        cTimer.start();
+        rModel.m_eComputeStyle = 0;
+        pGroup->GetView()->grabFramebuffer();
+        while (cTimer.elapsed() < 60000 && (rModel.NeedsCompute() || rModel.m_bDeferredCompute))
+            pGroup->GetView()->grabFramebuffer();
+        for (CGenerator* pGenerator : rModel.m_vGenerators)
+            ASSERT_FALSE(pGenerator->m_bFullUpdate) << pGenerator->GetName();
+    };
+    // Each generator's materials, as its choices and its nodes' choices hold them.
+    const auto Uses = [&](CGenerator* pGenerator, int32_t nId)
+    {
+        std::set<int32_t> setMaterials, setMeshes, setDisplacements, setMasks;
+        CTreeModel::CollectUsedAssets(pGenerator, setMaterials, setMeshes, setDisplacements, setMasks);
+        for (CNode* pNode : pGenerator->GetNodes())
+            CTreeModel::CollectUsedAssets(pNode, setMaterials, setMeshes, setDisplacements, setMasks);
+        return setMaterials.count(nId) != 0;
+    };
+    // A material some generators use and others not.
+    int nEntry = -1;
+    for (int i = 0; i < NameCombo()->count() && nEntry == -1; ++i)
+    {
+        const CAssets::SMaterial& r = Assets().GetMaterials()[size_t(NameCombo()->itemData(i).toInt())];
+        const auto nUsers = std::count_if(rModel.m_vGenerators.begin(), rModel.m_vGenerators.end(),
+                                          [&](CGenerator* p) { return Uses(p, r.m_nID); });
+        if (r.m_nID != 0 && nUsers > 0 && size_t(nUsers) < rModel.m_vGenerators.size())
+            nEntry = i;
+    }
+    ASSERT_NE(nEntry, -1);
+    NameCombo()->setCurrentIndex(nEntry);
+    const int32_t nId = Material().m_nID;
+
+    struct SCase
+    {
+        const char* m_szName;
+        std::function<void()> m_fnEdit;
+    };
+    const SCase asCases[] = {
+        {"back material",
+         [&]
+         {
+             QComboBox* pBack = Child<QComboBox>("m_pBackMaterial");
+             pBack->setCurrentIndex(pBack->count() - 1);
+         }},
+        {"back spacing", [&] { TypeNumber(Child<QDoubleSpinBox>("m_pBackSpacing"), 0.05); }},
+    };
+    for (const SCase& sCase : asCases)
+    {
+        SCOPED_TRACE(sCase.m_szName);
+        ComputeAll();
+        sCase.m_fnEdit();
+        EndStep();
+        EXPECT_TRUE(rModel.NeedsCompute());
+        for (CGenerator* pGenerator : rModel.m_vGenerators)
+            EXPECT_EQ(pGenerator->m_bFullUpdate, Uses(pGenerator, nId)) << pGenerator->GetName();
+    }
+    EXPECT_EQ(Material().m_nBackMaterialID, Child<QComboBox>("m_pBackMaterial")->currentData().toInt());
+}
