@@ -185,6 +185,9 @@ void MainWindow::BuildInteractive()
 
     m_pMaterialPane = new CAssetMaterialPane(this);
     m_pMaterialPaneDock = m_pMaterialPane;
+    m_pMaterialPane->SetOpenFileNamesHandler(
+        [this](QWidget* pParentWidget, const QString& strCaption, const QString& strFilter)
+        { return GetOpenFileNamesRemembered(pParentWidget, strCaption, strFilter, QString()); });
     addDockWidget(Qt::RightDockWidgetArea, m_pMaterialPaneDock);
     ConnectDockToggle(m_pForm->actionMaterials_2, m_pMaterialPaneDock);
 

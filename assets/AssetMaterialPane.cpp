@@ -3,6 +3,7 @@
 #include "assets/AssetMaterialPane.h"
 
 #include "editors/OpenGLPreview.h"
+#include "eye/EyeImage.h"
 #include "eye/EyeSysApp.h"
 #include "model/tree/TreeModel.h"
 #include "widgets/ColorButton.h"
@@ -104,6 +105,12 @@ void CAssetMaterialPane::BuildForm()
     m_pwNameCombo->setToolTip("Select a material to edit.\nMaterials are applied to geometry by "
                               "dragging/dropping\nor selecting them from material properties.");
     pNameRow->addWidget(m_pwNameCombo, 1);
+    m_pwAddSpecial = new QPushButton(m_pContents);
+    m_pwAddSpecial->setObjectName("m_pwAddSpecial");
+    m_pwAddSpecial->setFixedSize(25, 23);
+    m_pwAddSpecial->setLayoutDirection(Qt::RightToLeft);
+    m_pwAddSpecial->setToolTip("Broswe for a material and add it to the list automatically.");
+    pNameRow->addWidget(m_pwAddSpecial);
     m_pwCopyPaste = new QToolButton(m_pContents);
     m_pwCopyPaste->setObjectName("m_pwCopyPaste");
     m_pwCopyPaste->setFixedSize(25, 23);
@@ -226,6 +233,7 @@ void CAssetMaterialPane::BuildForm()
 
     connect(m_pwNameCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &CAssetMaterialPane::NameComboChange);
+    connect(m_pwAddSpecial, &QPushButton::clicked, this, &CAssetMaterialPane::AddSpecial);
     connect(m_pwUserData, &QLineEdit::editingFinished, this, &CAssetMaterialPane::UserData);
     connect(m_pwTwoSided, &QCheckBox::toggled, this, &CAssetMaterialPane::TwoSidedToggled);
     connect(m_pwUnwrapScale, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
@@ -308,6 +316,7 @@ void CAssetMaterialPane::RefreshControls()
         for (QWidget* pWidget : m_pContents->findChildren<QWidget*>())
             pWidget->setEnabled(bHasPlain);
         m_pwCopyPaste->setEnabled(true);
+        m_pwAddSpecial->setEnabled(true);
         GetCopyPasteAction(eCopy)->setEnabled(bHasPlain);
         GetCopyPasteAction(ePaste)->setEnabled(bHasPlain && m_bHasCopy);
         GetCopyPasteAction(ePasteNew)->setEnabled(m_bHasCopy);
@@ -430,6 +439,101 @@ void CAssetMaterialPane::RecomputeUsers()
                         [&](const CAssets::SMaterialMember& r) { return r.m_nID == pMaterial->m_nID; }))
             setUsers.insert(rSet.m_nID);
     m_pModel->InvalidateMaterialUsers(setUsers);
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Materials from texture files
+
+bool CAssetMaterialPane::TrySiblingMap(const std::string& strFile, const std::string& strSuffix,
+                                       CAssets::SMaterial& rMaterial, int iIndex, bool bApply)
+{
+    if (!CAssets::FindCompanionMap(strFile, strSuffix, rMaterial, iIndex, bApply))
+        return false;
+    if (bApply && iIndex >= 0 && iIndex < CAssets::eMapCount)
+    {
+        CAssets::SMaterialMap& rMap = rMaterial.m_aMaps[iIndex];
+        rMap.m_vColor = EyeVec3(1.0f, 1.0f, 1.0f);
+        const size_t nDot = strFile.rfind('.');
+        const QString strExtension = nDot == std::string::npos
+                                         ? QString()
+                                         : QString::fromStdString(strFile.substr(nDot + 1)).toLower();
+        // High dynamic range images hold linear values already.
+        if (strExtension == "exr" || strExtension == "hdr")
+            rMap.m_uiFlags &= ~CAssets::c_uiTexToLinear;
+    }
+    return true;
+}
+
+void CAssetMaterialPane::AddSpecial()
+{
+    if (m_pAssets == nullptr || !m_fnOpenFileNames)
+        return;
+    m_pwAddSpecial->setDown(false);
+    const QStringList astrFiles =
+        m_fnOpenFileNames(this, "Open Map", QString::fromStdString(EyeImage::GetFileFilter()));
+    // The maps looked for beside each file, in order; a later find for a map replaces an earlier one.
+    static const std::pair<const char*, int> c_asSiblings[] = {
+        {"", CAssets::eMapColor},
+        {"_Color", CAssets::eMapColor},
+        {"_Albedo", CAssets::eMapColor},
+        {"_Opacity", CAssets::eMapOpacity},
+        {"_NRM", CAssets::eMapNormal},
+        {"_Normal", CAssets::eMapNormal},
+        {"_AO", CAssets::eMapAO},
+        {"_AmbientOcclusion", CAssets::eMapAO},
+        {"_Subsurface", CAssets::eMapSubsurfaceColor},
+        {"_SubsurfaceColor", CAssets::eMapSubsurfaceColor},
+        {"_SubsurfaceAmount", CAssets::eMapSubsurfaceAmount},
+        {"_Height", CAssets::eMapHeight},
+        {"_Displacement", CAssets::eMapHeight},
+        {"_Roughness", CAssets::eMapGloss},
+        {"_Gloss", CAssets::eMapGloss}};
+    bool bAdded = false;
+    for (QString strPath : astrFiles)
+    {
+        for (const QString strSuffix : {QString("_Color"), QString("_Albedo")})
+        {
+            const int nAt = strPath.lastIndexOf(strSuffix);
+            if (nAt >= 0)
+                strPath.remove(nAt, strSuffix.size());
+        }
+        if (strPath.isEmpty())
+            continue;
+        RecordUndo("add material");
+        const std::string strFile = strPath.toStdString();
+        std::string strName = strFile.substr(0, std::min(strFile.size(), strFile.rfind('.')));
+        const size_t nSlash = strName.find_last_of("/\\");
+        if (nSlash != std::string::npos)
+            strName = strName.substr(nSlash + 1);
+        const unsigned nIndex = m_pAssets->AddMaterial(strName, -1);
+        CAssets::SMaterial& rMaterial = m_pAssets->GetMaterials()[nIndex];
+        for (const auto& [szSuffix, nMap] : c_asSiblings)
+        {
+            if (!TrySiblingMap(strFile, szSuffix, rMaterial, nMap, true) || nMap != CAssets::eMapGloss)
+                continue;
+            // A roughness map is a gloss map upside down.
+            if (std::string(szSuffix) == "_Roughness")
+                rMaterial.m_aMaps[nMap].m_uiFlags |= CAssets::c_uiTexInvert;
+            else
+                rMaterial.m_aMaps[nMap].m_uiFlags &= ~CAssets::c_uiTexInvert;
+        }
+        for (int nMap : {int(CAssets::eMapGloss), int(CAssets::eMapSubsurfaceAmount)})
+            if (!rMaterial.m_aMaps[nMap].m_strTexFilename.empty())
+                rMaterial.m_aMaps[nMap].m_vColor = EyeVec3(1.0f, 0.0f, 0.0f);
+        bAdded = true;
+    }
+    if (!bAdded)
+        return;
+    m_pAssets->RebuildIndexMaps();
+    RefreshControls();
+    // The last material added is the last plain one: it becomes current.
+    m_pwNameCombo->setCurrentIndex(m_pwNameCombo->count() - 1);
+    show();
+    raise();
+    if (m_pModel != nullptr)
+        m_pModel->RefreshMaterialChoices(true, true);
     if (g_pSysApp != nullptr)
         g_pSysApp->RequestRedraw();
 }

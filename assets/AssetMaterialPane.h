@@ -9,6 +9,8 @@
 
 #include <QDockWidget>
 
+#include <functional>
+
 class CColorButton;
 class CDoubleSpinBox;
 class CNoWheelComboBox;
@@ -52,9 +54,18 @@ class CAssetMaterialPane : public QDockWidget
     int GetCurrentMaterial() const { return m_nCurrentMaterial; }
     // The copy/paste menu's action carrying the number (ECopyPaste); null for another number.
     QAction* GetCopyPasteAction(int nData) const;
+    // How the pane asks for image files (parent, caption, filter); an empty list means cancelled.
+    using TOpenFileNames = std::function<QStringList(QWidget*, const QString&, const QString&)>;
+    void SetOpenFileNamesHandler(TOpenFileNames fnOpen) { m_fnOpenFileNames = std::move(fnOpen); }
+    // When the file beside strFile named with the suffix before its extension exists: with bApply it
+    // becomes the map's file (in white, read as it is when it is EXR or HDR). Whether it exists.
+    static bool TrySiblingMap(const std::string& strFile, const std::string& strSuffix,
+                              CAssets::SMaterial& rMaterial, int iIndex, bool bApply);
 
   public slots:
     void NameComboChange(int iCurrentIndex);
+    // Adds a material for each image file the user chooses, with the maps found beside it.
+    void AddSpecial();
     void slotCopyPaste(bool);
     void UserData();
     void EndScroll();
@@ -97,9 +108,11 @@ class CAssetMaterialPane : public QDockWidget
     bool m_bHasCopy = false;
     bool m_bValueDrag = false;
     CAssets::SMaterial m_sHeldCopy;
+    TOpenFileNames m_fnOpenFileNames;
 
     QWidget* m_pContents = nullptr;
     CNoWheelComboBox* m_pwNameCombo = nullptr;
+    QPushButton* m_pwAddSpecial = nullptr;
     QToolButton* m_pwCopyPaste = nullptr;
     QAction* m_apCopyPaste[5] = {};
     // Made when the first model is bound.

@@ -15,7 +15,11 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -430,4 +434,90 @@ TEST_F(MaterialPaneUserTest, ABackSideRecomputesTheGeneratorsThatUseTheMaterialO
             EXPECT_EQ(pGenerator->m_bFullUpdate, Uses(pGenerator, nId)) << pGenerator->GetName();
     }
     EXPECT_EQ(Material().m_nBackMaterialID, Child<QComboBox>("m_pBackMaterial")->currentData().toInt());
+}
+
+// "Import material asset..." adds a material for the chosen image, named after it without its colour
+// suffix, with the maps it finds beside it: one undo step for each file.
+TEST_F(MaterialPaneUserTest, ImportedImagesBecomeMaterialsWithTheMapsBesideThem)
+{
+    Open(m_strModel);
+    const QString strFolder = m_cDir.filePath("maps");
+    ASSERT_TRUE(QDir().mkpath(strFolder));
+    QImage cImage(8, 8, QImage::Format_ARGB32);
+    cImage.fill(qRgba(200, 100, 50, 255));
+    const auto Make = [&](const char* szName) { ASSERT_TRUE(cImage.save(strFolder + "/" + szName, "PNG")); };
+    for (const char* szName :
+         {"Elm_Color.png", "Elm_Normal.png", "Elm_AO.png", "Ash.png", "Ash_Roughness.png", "Ash_Gloss.png",
+          "Fir.png", "Fir_Roughness.png", "Fir_SubsurfaceAmount.png"})
+        Make(szName);
+    const auto Map = [](const CAssets::SMaterial& r, int nMap)
+    { return QFileInfo(QString::fromStdString(r.m_aMaps[nMap].m_strTexFilename)).fileName(); };
+    struct SCase
+    {
+        const char* m_szChosen;
+        const char* m_szName;
+        std::vector<std::pair<int, const char*>> m_vMaps; // map slot, file ("" for none)
+        bool m_bGlossInverted;
+    };
+    const SCase asCases[] = {
+        {"Elm_Color.png",
+         "Elm",
+         {{CAssets::eMapColor, "Elm_Color.png"},
+          {CAssets::eMapNormal, "Elm_Normal.png"},
+          {CAssets::eMapAO, "Elm_AO.png"},
+          {CAssets::eMapGloss, ""}},
+         false},
+        {"Ash.png", "Ash", {{CAssets::eMapColor, "Ash.png"}, {CAssets::eMapGloss, "Ash_Gloss.png"}}, false},
+        {"Fir.png",
+         "Fir",
+         {{CAssets::eMapGloss, "Fir_Roughness.png"},
+          {CAssets::eMapSubsurfaceAmount, "Fir_SubsurfaceAmount.png"}},
+         true},
+    };
+    QAction* pImport = m_pWindow->findChild<QAction*>("actionImport_material_asset");
+    ASSERT_NE(pImport, nullptr);
+    for (const SCase& sCase : asCases)
+    {
+        SCOPED_TRACE(sCase.m_szChosen);
+        const size_t nMaterials = Assets().GetMaterials().size();
+        const uint64_t nState = UndoState();
+        {
+            CModalAnswerer cAnswerer;
+            cAnswerer.m_strFile = strFolder + "/" + sCase.m_szChosen;
+            pImport->trigger();
+            ASSERT_EQ(cAnswerer.m_astrFileDialogs.size(), 1);
+            EXPECT_TRUE(cAnswerer.m_astrFileDialogs[0].startsWith("Open Map|"));
+        }
+        EndStep();
+        ASSERT_EQ(Assets().GetMaterials().size(), nMaterials + 1);
+        const CAssets::SMaterial& rNew = Assets().GetMaterials().back();
+        EXPECT_EQ(rNew.m_strName, sCase.m_szName);
+        for (const auto& [nMap, szFile] : sCase.m_vMaps)
+            EXPECT_EQ(Map(rNew, nMap), szFile) << nMap;
+        EXPECT_EQ(bool(rNew.m_aMaps[CAssets::eMapGloss].m_uiFlags & CAssets::c_uiTexInvert),
+                  sCase.m_bGlossInverted);
+        // A found gloss or subsurface amount map reads its red channel at full strength.
+        for (int nMap : {int(CAssets::eMapGloss), int(CAssets::eMapSubsurfaceAmount)})
+            if (!rNew.m_aMaps[nMap].m_strTexFilename.empty())
+                EXPECT_EQ(rNew.m_aMaps[nMap].m_vColor, EyeVec3(1.0f, 0.0f, 0.0f)) << nMap;
+        // The new material is current, and one undo step takes it away again.
+        EXPECT_EQ(NameCombo()->currentText(), sCase.m_szName);
+        EXPECT_EQ(Tree()->GetUndoName(), "add material");
+        m_pWindow->SlotUndo();
+        EXPECT_EQ(UndoState(), nState);
+        EXPECT_EQ(Assets().GetMaterials().size(), nMaterials);
+        EXPECT_EQ(Listed(), PlainMaterials());
+        m_pWindow->SlotRedo();
+        EXPECT_EQ(Assets().GetMaterials().back().m_strName, sCase.m_szName);
+    }
+
+    // An EXR map is read as the linear values it holds.
+    CAssets::SMaterial sMaterial;
+    ASSERT_TRUE(QFile::copy(strFolder + "/Ash.png", strFolder + "/Moss_Normal.EXR"));
+    ASSERT_TRUE(CAssetMaterialPane::TrySiblingMap((strFolder + "/Moss.EXR").toStdString(), "_Normal",
+                                                  sMaterial, CAssets::eMapNormal, true));
+    EXPECT_FALSE(sMaterial.m_aMaps[CAssets::eMapNormal].m_uiFlags & CAssets::c_uiTexToLinear);
+    EXPECT_EQ(sMaterial.m_aMaps[CAssets::eMapNormal].m_vColor, EyeVec3(1.0f, 1.0f, 1.0f));
+    EXPECT_FALSE(CAssetMaterialPane::TrySiblingMap((strFolder + "/Moss.EXR").toStdString(), "_Gloss",
+                                                   sMaterial, CAssets::eMapGloss, true));
 }
