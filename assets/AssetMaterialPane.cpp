@@ -2,6 +2,8 @@
 
 #include "assets/AssetMaterialPane.h"
 
+#include "assets/AssetAddRemoveDialog.h"
+
 #include "editors/OpenGLPreview.h"
 #include "eye/EyeImage.h"
 #include "eye/EyeSysApp.h"
@@ -105,6 +107,13 @@ void CAssetMaterialPane::BuildForm()
     m_pwNameCombo->setToolTip("Select a material to edit.\nMaterials are applied to geometry by "
                               "dragging/dropping\nor selecting them from material properties.");
     pNameRow->addWidget(m_pwNameCombo, 1);
+    m_pwAddRemove = new QPushButton("+/-", m_pContents);
+    m_pwAddRemove->setObjectName("m_pwAddRemove");
+    m_pwAddRemove->setMinimumSize(20, 23);
+    m_pwAddRemove->setMaximumSize(25, 23);
+    m_pwAddRemove->setFocusPolicy(Qt::TabFocus);
+    m_pwAddRemove->setToolTip("Manage the materials.");
+    pNameRow->addWidget(m_pwAddRemove);
     m_pwAddSpecial = new QPushButton(m_pContents);
     m_pwAddSpecial->setObjectName("m_pwAddSpecial");
     m_pwAddSpecial->setFixedSize(25, 23);
@@ -233,6 +242,7 @@ void CAssetMaterialPane::BuildForm()
 
     connect(m_pwNameCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &CAssetMaterialPane::NameComboChange);
+    connect(m_pwAddRemove, &QPushButton::clicked, this, &CAssetMaterialPane::AddRemove);
     connect(m_pwAddSpecial, &QPushButton::clicked, this, &CAssetMaterialPane::AddSpecial);
     connect(m_pwUserData, &QLineEdit::editingFinished, this, &CAssetMaterialPane::UserData);
     connect(m_pwTwoSided, &QCheckBox::toggled, this, &CAssetMaterialPane::TwoSidedToggled);
@@ -317,6 +327,7 @@ void CAssetMaterialPane::RefreshControls()
             pWidget->setEnabled(bHasPlain);
         m_pwCopyPaste->setEnabled(true);
         m_pwAddSpecial->setEnabled(true);
+        m_pwAddRemove->setEnabled(true);
         GetCopyPasteAction(eCopy)->setEnabled(bHasPlain);
         GetCopyPasteAction(ePaste)->setEnabled(bHasPlain && m_bHasCopy);
         GetCopyPasteAction(ePasteNew)->setEnabled(m_bHasCopy);
@@ -439,6 +450,91 @@ void CAssetMaterialPane::RecomputeUsers()
                         [&](const CAssets::SMaterialMember& r) { return r.m_nID == pMaterial->m_nID; }))
             setUsers.insert(rSet.m_nID);
     m_pModel->InvalidateMaterialUsers(setUsers);
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The list of materials
+
+void CAssetMaterialPane::AddRemove()
+{
+    if (m_pAssets == nullptr)
+        return;
+    m_pwAddRemove->setDown(false);
+    CAssetAddRemoveDialog cDialog(parentWidget());
+    cDialog.SetTitle("Material", "Materials");
+    std::vector<CAssets::SMaterial>& vMaterials = m_pAssets->GetMaterials();
+    for (const CAssets::SMaterial& rMaterial : vMaterials)
+        if (!rMaterial.m_bIsGroup)
+            cDialog.m_vEntries.push_back({rMaterial.m_strName, rMaterial.m_nID, -1});
+    const int32_t nCurrentId = Current() != nullptr ? Current()->m_nID : -1;
+    if (cDialog.exec() != QDialog::Accepted)
+        return;
+    RecordUndo("materials change");
+    const auto IndexOf = [&](int32_t nId)
+    {
+        for (size_t i = 0; i < vMaterials.size(); ++i)
+            if (vMaterials[i].m_nID == nId)
+                return int(i);
+        return -1;
+    };
+    // New entries become materials, duplicates copies of their source under their own id and name.
+    int32_t nFirstNew = -1;
+    std::set<int32_t> setKept;
+    for (CAssetAddRemoveDialog::SEntry& rEntry : cDialog.m_vEntries)
+    {
+        if (rEntry.m_nID == -1)
+        {
+            const unsigned nIndex = m_pAssets->AddMaterial(rEntry.m_strName, -1);
+            rEntry.m_nID = vMaterials[nIndex].m_nID;
+            if (nFirstNew == -1)
+                nFirstNew = rEntry.m_nID;
+            if (const int nSource = IndexOf(rEntry.m_nSourceID); nSource != -1)
+            {
+                const CAssets::SMaterial sSource = vMaterials[size_t(nSource)];
+                vMaterials[nIndex] = sSource;
+                vMaterials[nIndex].m_nID = rEntry.m_nID;
+            }
+            vMaterials[nIndex].m_strName = rEntry.m_strName;
+        }
+        setKept.insert(rEntry.m_nID);
+    }
+    for (size_t i = 0; i < vMaterials.size();)
+    {
+        if (!vMaterials[i].m_bIsGroup && setKept.count(vMaterials[i].m_nID) == 0)
+            m_pAssets->RemoveMaterial(unsigned(i));
+        else
+            ++i;
+    }
+    // The plain materials take the entries' order and names; sets keep their places. A swap moves
+    // the records, so each material keeps its own textures.
+    size_t nPosition = 0;
+    for (const CAssetAddRemoveDialog::SEntry& rEntry : cDialog.m_vEntries)
+    {
+        while (nPosition < vMaterials.size() && vMaterials[nPosition].m_bIsGroup)
+            ++nPosition;
+        if (nPosition >= vMaterials.size())
+            break;
+        if (vMaterials[nPosition].m_nID != rEntry.m_nID)
+            for (size_t q = nPosition + 1; q < vMaterials.size(); ++q)
+                if (!vMaterials[q].m_bIsGroup && vMaterials[q].m_nID == rEntry.m_nID)
+                {
+                    std::swap(vMaterials[nPosition], vMaterials[q]);
+                    break;
+                }
+        vMaterials[nPosition].m_strName = rEntry.m_strName;
+        ++nPosition;
+    }
+    m_pAssets->RebuildIndexMaps();
+    RefreshControls();
+    // The first new material is shown, else the one that was current.
+    const int32_t nShow = nFirstNew != -1 ? nFirstNew : nCurrentId;
+    for (int i = 0; i < m_pwNameCombo->count(); ++i)
+        if (vMaterials[size_t(m_pwNameCombo->itemData(i).toInt())].m_nID == nShow)
+            m_pwNameCombo->setCurrentIndex(i);
+    if (m_pModel != nullptr)
+        m_pModel->RefreshMaterialChoices(true, true);
     if (g_pSysApp != nullptr)
         g_pSysApp->RequestRedraw();
 }

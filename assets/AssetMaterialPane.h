@@ -66,6 +66,8 @@ class CAssetMaterialPane : public QDockWidget
     void NameComboChange(int iCurrentIndex);
     // Adds a material for each image file the user chooses, with the maps found beside it.
     void AddSpecial();
+    // Adds, removes, renames and reorders the materials through the add/remove dialog.
+    void AddRemove();
     void slotCopyPaste(bool);
     void UserData();
     void EndScroll();
@@ -112,6 +114,7 @@ class CAssetMaterialPane : public QDockWidget
 
     QWidget* m_pContents = nullptr;
     CNoWheelComboBox* m_pwNameCombo = nullptr;
+    QPushButton* m_pwAddRemove = nullptr;
     QPushButton* m_pwAddSpecial = nullptr;
     QToolButton* m_pwCopyPaste = nullptr;
     QAction* m_apCopyPaste[5] = {};

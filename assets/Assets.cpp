@@ -2,6 +2,8 @@
 // lookups by id.
 
 #include "assets/Assets.h"
+
+#include "assets/AssetAddRemoveDialog.h"
 #include "assets/TextureFiltering.h"
 #include "assets/TextureStreamer.h"
 
@@ -209,6 +211,7 @@ template std::string CAssets::MakeUniqueName(std::string, const std::vector<SMat
 template std::string CAssets::MakeUniqueName(std::string, const std::vector<SMesh>&);
 template std::string CAssets::MakeUniqueName(std::string, const std::vector<SRoughness>&);
 template std::string CAssets::MakeUniqueName(std::string, const std::vector<SMask>&);
+template std::string CAssets::MakeUniqueName(std::string, const std::vector<CAssetAddRemoveDialog::SEntry>&);
 
 template <class TRecord>
 unsigned CAssets::AddRecord(std::vector<TRecord>& vRecords, int32_t& rnCounter, std::string strName,

@@ -2,6 +2,7 @@
 // edits is one undo step that undo and redo give back and the model file keeps, and its copy/paste
 // menu and "Make New Set..." add, copy and paste whole materials as one step each.
 #include "MainWindowTestSupport.h"
+#include "assets/AssetAddRemoveDialog.h"
 #include "assets/AssetMaterialPane.h"
 #include "assets/Assets.h"
 #include "model/graph/Generator.h"
@@ -12,7 +13,9 @@
 #include "widgets/ColorButton.h"
 #include "widgets/DragSpinBox.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -21,12 +24,14 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -520,4 +525,123 @@ TEST_F(MaterialPaneUserTest, ImportedImagesBecomeMaterialsWithTheMapsBesideThem)
     EXPECT_EQ(sMaterial.m_aMaps[CAssets::eMapNormal].m_vColor, EyeVec3(1.0f, 1.0f, 1.0f));
     EXPECT_FALSE(CAssetMaterialPane::TrySiblingMap((strFolder + "/Moss.EXR").toStdString(), "_Gloss",
                                                    sMaterial, CAssets::eMapGloss, true));
+}
+
+// "+/-" edits the list of materials in the add/remove dialog: what the dialog ends with on OK is one
+// undo step; Cancel changes nothing.
+TEST_F(MaterialPaneUserTest, TheAddRemoveDialogAddsDuplicatesRenamesReordersAndRemovesInOneStep)
+{
+    Open(m_strModel);
+    // Works the dialog once it is up, then answers it.
+    const auto WithDialog = [&](std::function<void(CAssetAddRemoveDialog&)> fnWork)
+    {
+        bool bSeen = false;
+        std::function<void()> fnPoll;
+        fnPoll = [&]
+        {
+            auto* pDialog = qobject_cast<CAssetAddRemoveDialog*>(QApplication::activeModalWidget());
+            if (pDialog == nullptr || !pDialog->isVisible())
+            {
+                QTimer::singleShot(10, fnPoll);
+                return;
+            }
+            bSeen = true;
+            EXPECT_EQ(pDialog->windowTitle(), "Materials");
+            fnWork(*pDialog);
+        };
+        QTimer::singleShot(0, fnPoll);
+        QTest::mouseClick(Child<QPushButton>("m_pwAddRemove"), Qt::LeftButton);
+        EXPECT_TRUE(bSeen);
+        EndStep();
+    };
+    const auto List = [](CAssetAddRemoveDialog& rDialog)
+    { return rDialog.findChild<QListWidget*>("m_pwList"); };
+    const auto Click = [](CAssetAddRemoveDialog& rDialog, const char* szButton)
+    {
+        auto* pButton = rDialog.findChild<QAbstractButton*>(szButton);
+        ASSERT_NE(pButton, nullptr) << szButton;
+        ASSERT_TRUE(pButton->isEnabled()) << szButton;
+        QTest::mouseClick(pButton, Qt::LeftButton);
+    };
+    const auto Select = [&](CAssetAddRemoveDialog& rDialog, std::vector<int> vRows)
+    {
+        List(rDialog)->clearSelection();
+        for (int nRow : vRows)
+            List(rDialog)->item(nRow)->setSelected(true);
+    };
+
+    const QStringList astrBefore = PlainMaterials();
+    ASSERT_GE(astrBefore.size(), 2);
+    const size_t nMaterials = Assets().GetMaterials().size();
+    const uint64_t nState = UndoState();
+    // Cancelled after edits: nothing changes and no step is recorded.
+    WithDialog(
+        [&](CAssetAddRemoveDialog& rDialog)
+        {
+            QStringList astrListed;
+            for (int i = 0; i < List(rDialog)->count(); ++i)
+                astrListed << List(rDialog)->item(i)->text();
+            EXPECT_EQ(astrListed, astrBefore);
+            EXPECT_FALSE(rDialog.findChild<QAbstractButton*>("m_pwRemove")->isEnabled())
+                << "nothing selected";
+            Click(rDialog, "m_pwAdd");
+            Select(rDialog, {0});
+            Click(rDialog, "m_pwRemove");
+            Click(rDialog, "cancelButton");
+        });
+    EXPECT_EQ(PlainMaterials(), astrBefore);
+    EXPECT_EQ(UndoState(), nState);
+
+    // The first material gets a user datum its duplicate must carry.
+    Assets().GetMaterials()[size_t(NameCombo()->itemData(0).toInt())].m_strUserData = "original";
+    const std::string strFirst = astrBefore[0].toStdString();
+    const std::string strSecond = astrBefore[1].toStdString();
+    const int32_t nSecondId = Assets().GetMaterials()[size_t(NameCombo()->itemData(1).toInt())].m_nID;
+    WithDialog(
+        [&](CAssetAddRemoveDialog& rDialog)
+        {
+            // A, B, ... : duplicate A (A Copy after A), rename B, move B up above A Copy, remove A, add.
+            Select(rDialog, {0});
+            Click(rDialog, "m_pwDuplicate");
+            EXPECT_EQ(List(rDialog)->item(1)->text().toStdString(), strFirst + " Copy");
+            List(rDialog)->closePersistentEditor(List(rDialog)->item(1));
+            List(rDialog)->item(2)->setText("Renamed");
+            Select(rDialog, {2});
+            Click(rDialog, "m_pwMoveUp");
+            Select(rDialog, {0});
+            Click(rDialog, "m_pwRemove");
+            Click(rDialog, "m_pwAdd");
+            Click(rDialog, "okButton");
+        });
+    EXPECT_EQ(Tree()->GetUndoName(), "materials change");
+    QStringList astrWanted = astrBefore;
+    astrWanted[0] = "Renamed";
+    astrWanted[1] = QString::fromStdString(strFirst + " Copy");
+    astrWanted << "Material";
+    EXPECT_EQ(PlainMaterials(), astrWanted);
+    EXPECT_EQ(Listed(), astrWanted);
+    EXPECT_EQ(Assets().GetMaterial(nSecondId)->m_strName, "Renamed") << "the same material, renamed";
+    const CAssets::SMaterial* pCopy = nullptr;
+    for (const CAssets::SMaterial& r : Assets().GetMaterials())
+        if (r.m_strName == strFirst + " Copy")
+            pCopy = &r;
+    ASSERT_NE(pCopy, nullptr);
+    EXPECT_EQ(pCopy->m_strUserData, "original");
+    // The first new material is current.
+    EXPECT_EQ(NameCombo()->currentText(), QString::fromStdString(strFirst + " Copy"));
+
+    // One undo gives the list back as it was, one redo the edited list.
+    m_pWindow->SlotUndo();
+    EXPECT_EQ(UndoState(), nState);
+    EXPECT_EQ(PlainMaterials(), astrBefore);
+    EXPECT_EQ(Assets().GetMaterials().size(), nMaterials);
+    EXPECT_EQ(Listed(), astrBefore);
+    m_pWindow->SlotRedo();
+    EXPECT_EQ(PlainMaterials(), astrWanted);
+
+    // Saved and opened again, in that order and under those names.
+    const QString strSaved = m_cDir.filePath("Listed.gxm");
+    ASSERT_TRUE(Tree()->Save(strSaved.toStdString(), false, false));
+    Open(strSaved);
+    EXPECT_EQ(PlainMaterials(), astrWanted);
 }
