@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTabWidget>
 #include <QToolButton>
@@ -237,6 +238,33 @@ void CAssetMaterialPane::BuildForm()
     pRight->addWidget(pOtherGroup, 1);
 
     m_pSettingsTabs->addTab(pSettings, "Settings");
+
+    // The cut-out meshes tab.
+    auto* pMeshes = new QWidget;
+    pMeshes->setObjectName("Meshes");
+    auto* pMeshesLayout = FormLayout<QVBoxLayout>(pMeshes);
+    auto* pMeshesTop = new QHBoxLayout;
+    pMeshesTop->setSpacing(4);
+    m_pAddMeshButton = new QPushButton("Add", pMeshes);
+    m_pAddMeshButton->setObjectName("m_pAddMeshButton");
+    pMeshesTop->addWidget(m_pAddMeshButton);
+    pMeshesTop->addStretch(1);
+    pMeshesTop->addWidget(RowLabel("Unwrap", "label_2", pMeshes));
+    m_pUnwrapAction = Combo("m_pUnwrapAction", {"Share", "Separate"}, pMeshes);
+    pMeshesTop->addWidget(m_pUnwrapAction);
+    pMeshesLayout->addLayout(pMeshesTop);
+    auto* pMeshScroll = new QScrollArea(pMeshes);
+    pMeshScroll->setObjectName("m_pMeshScroll");
+    pMeshScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pMeshScroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    pMeshScroll->setWidgetResizable(true);
+    pMeshScroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_pMeshScrollContents = new QWidget;
+    m_pMeshScrollContents->setObjectName("m_pMeshScrollContents");
+    FormLayout<QVBoxLayout>(m_pMeshScrollContents)->setAlignment(Qt::AlignTop);
+    pMeshScroll->setWidget(m_pMeshScrollContents);
+    pMeshesLayout->addWidget(pMeshScroll, 1);
+    m_pSettingsTabs->addTab(pMeshes, "Cutouts/Meshes");
     pMain->addWidget(m_pSettingsTabs, 1);
     setWidget(m_pContents);
 
@@ -265,6 +293,9 @@ void CAssetMaterialPane::BuildForm()
     connect(m_pBackSpacing, &CDoubleSpinBox::EndSpin, this, &CAssetMaterialPane::EndScroll);
     connect(m_pBackMaterial, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &CAssetMaterialPane::BackMaterialChanged);
+    connect(m_pAddMeshButton, &QPushButton::clicked, this, &CAssetMaterialPane::AddMesh);
+    connect(m_pUnwrapAction, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &CAssetMaterialPane::UnwrapActionChanged);
 }
 
 QAction* CAssetMaterialPane::GetCopyPasteAction(int nData) const
@@ -372,6 +403,8 @@ void CAssetMaterialPane::RefreshControls()
                 m_pBackMaterial->setCurrentIndex(m_pBackMaterial->count() - 1);
         }
         m_pBackSpacing->setValue(rMaterial.m_fBackSpacing);
+        RefreshCutoutRows(rMaterial);
+        m_pUnwrapAction->setCurrentIndex(rMaterial.m_nUnwrapAction);
         m_pAtlas->setCurrentIndex(rMaterial.m_nAtlas);
         m_pAtlasName->setText(QString::fromStdString(rMaterial.m_strAtlasName));
     }
@@ -385,6 +418,65 @@ void CAssetMaterialPane::RefreshControls()
         m_nCurrentMaterial = -1;
     }
     m_bUpdating = false;
+}
+
+void CAssetMaterialPane::RefreshCutoutRows(const CAssets::SMaterial& rMaterial)
+{
+    QLayout* pRows = m_pMeshScrollContents->layout();
+    const int nWanted = 1 + int(rMaterial.m_vSupplementalCutoutMeshIDs.size());
+    while (pRows->count() > nWanted)
+    {
+        QLayoutItem* pItem = pRows->takeAt(0);
+        delete pItem->widget();
+        delete pItem;
+    }
+    while (pRows->count() < nWanted)
+    {
+        auto* pRow = new QWidget(m_pMeshScrollContents);
+        auto* pRowLayout = new QHBoxLayout(pRow);
+        pRowLayout->setSpacing(4);
+        pRowLayout->setContentsMargins(0, 0, 0, 0);
+        auto* pCombo = new CNoWheelComboBox(pRow);
+        pRowLayout->addWidget(pCombo, 1);
+        auto* pDelete = new QToolButton(pRow);
+        pDelete->setObjectName("m_pDeleteMesh");
+        pRowLayout->addWidget(pDelete);
+        connect(pCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                &CAssetMaterialPane::CutoutMeshChanged);
+        connect(pDelete, &QToolButton::clicked, this, &CAssetMaterialPane::DeleteSupplementalMesh);
+        pRows->addWidget(pRow);
+    }
+    for (int r = 0; r < nWanted; ++r)
+    {
+        QWidget* pRow = pRows->itemAt(r)->widget();
+        const int32_t nId =
+            r == 0 ? rMaterial.m_nCutoutMeshID : rMaterial.m_vSupplementalCutoutMeshIDs[size_t(r - 1)];
+        auto* pCombo = static_cast<QComboBox*>(pRow->layout()->itemAt(0)->widget());
+        pCombo->clear();
+        pCombo->addItem("None", -1);
+        for (const CAssets::SMesh& rMesh : m_pAssets->GetMeshes())
+        {
+            pCombo->addItem(QString::fromStdString(rMesh.m_strName), rMesh.m_nID);
+            if (rMesh.m_nID == nId)
+                pCombo->setCurrentIndex(pCombo->count() - 1);
+        }
+        auto* pDelete = static_cast<QToolButton*>(pRow->layout()->itemAt(1)->widget());
+        // The primary cut-out mesh is chosen, never deleted.
+        pDelete->setEnabled(r != 0);
+        pDelete->setText(r == 0 ? QString() : QString("X"));
+    }
+}
+
+int CAssetMaterialPane::FindCutoutRow(QObject* pWidget, int nPosition) const
+{
+    QLayout* pRows = m_pMeshScrollContents->layout();
+    for (int r = 0; r < pRows->count(); ++r)
+    {
+        QWidget* pRow = pRows->itemAt(r)->widget();
+        if (pRow != nullptr && pRow->layout()->itemAt(nPosition)->widget() == pWidget)
+            return r;
+    }
+    return -1;
 }
 
 void CAssetMaterialPane::RepaintPreviews()
@@ -692,6 +784,7 @@ void CAssetMaterialPane::slotCopyPaste(bool)
         pCurrent->m_nID = nId;
         RefreshControls();
         RefreshModelChoices();
+        RecomputeUsers();
     }
     else if (nData == eDuplicate)
     {
@@ -795,6 +888,57 @@ void CAssetMaterialPane::BackMaterialChanged(int)
     Current()->m_nBackMaterialID =
         m_pBackMaterial->currentData().isValid() ? m_pBackMaterial->currentData().toInt() : -1;
     RecomputeUsers();
+}
+
+void CAssetMaterialPane::UnwrapActionChanged(int)
+{
+    if (!CanEdit())
+        return;
+    RecordUndo("material change");
+    Current()->m_nUnwrapAction = m_pUnwrapAction->currentIndex();
+}
+
+void CAssetMaterialPane::AddMesh()
+{
+    if (!CanEdit())
+        return;
+    RecordUndo("material change");
+    Current()->m_vSupplementalCutoutMeshIDs.push_back(-1);
+    RefreshControls();
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}
+
+void CAssetMaterialPane::CutoutMeshChanged(int)
+{
+    if (!CanEdit())
+        return;
+    const int r = FindCutoutRow(sender(), 0);
+    if (r != -1)
+    {
+        CAssets::SMaterial* pMaterial = Current();
+        RecordUndo("material change");
+        const int32_t nId = static_cast<QComboBox*>(sender())->currentData().toInt();
+        if (r == 0)
+            pMaterial->m_nCutoutMeshID = nId;
+        else if (size_t(r - 1) < pMaterial->m_vSupplementalCutoutMeshIDs.size())
+            pMaterial->m_vSupplementalCutoutMeshIDs[size_t(r - 1)] = nId;
+    }
+    RecomputeUsers();
+}
+
+void CAssetMaterialPane::DeleteSupplementalMesh()
+{
+    if (!CanEdit())
+        return;
+    const int r = FindCutoutRow(sender(), 1);
+    CAssets::SMaterial* pMaterial = Current();
+    if (r < 1 || size_t(r - 1) >= pMaterial->m_vSupplementalCutoutMeshIDs.size())
+        return;
+    RecordUndo("material change");
+    pMaterial->m_vSupplementalCutoutMeshIDs.erase(pMaterial->m_vSupplementalCutoutMeshIDs.begin() + (r - 1));
+    RecomputeUsers();
+    RefreshControls();
 }
 
 void CAssetMaterialPane::AtlasChanged(int)

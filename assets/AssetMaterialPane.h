@@ -85,6 +85,10 @@ class CAssetMaterialPane : public QDockWidget
     void BackSpacingDone();
     void BackSpacingStartScroll();
     void BackMaterialChanged(int);
+    void UnwrapActionChanged(int);
+    void AddMesh();
+    void CutoutMeshChanged(int);
+    void DeleteSupplementalMesh();
 
   private:
     void BuildForm();
@@ -95,12 +99,17 @@ class CAssetMaterialPane : public QDockWidget
     void RecordUndo(const char* szAction);
     // The model is told that every node's material and displacement choices follow the library.
     void RefreshModelChoices();
-    // After a change of the current material's back side: the generators that use it compute again.
+    // After a change of the current material's geometry (back side, cut-out meshes, a paste over it):
+    // the generators that use it compute again.
     void RecomputeUsers();
     // Adds a material under the name, assigned from the source, keeping its own id and made-unique
     // name, and makes it current.
     void AddCopyOf(const CAssets::SMaterial& sSource, const std::string& strName);
     void ApplyBackSpacing();
+    // The cut-out mesh rows: one per cut-out mesh slot of the current material, each showing it.
+    void RefreshCutoutRows(const CAssets::SMaterial& rMaterial);
+    // The row (0: the primary cut-out mesh) whose widget at the position in the row is the object.
+    int FindCutoutRow(QObject* pWidget, int nPosition) const;
     void ApplyUnwrapScale();
 
     CTreeModel* m_pModel = nullptr;
@@ -132,4 +141,7 @@ class CAssetMaterialPane : public QDockWidget
     CNoWheelComboBox* m_pwResolutionCombo = nullptr;
     QLineEdit* m_pwUserData = nullptr;
     QPushButton* m_pMakeNewGroup = nullptr;
+    QPushButton* m_pAddMeshButton = nullptr;
+    CNoWheelComboBox* m_pUnwrapAction = nullptr;
+    QWidget* m_pMeshScrollContents = nullptr;
 };

@@ -23,15 +23,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSlider>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -83,6 +86,15 @@ class MaterialPaneUserTest : public MainWindowFixture
         return pChild;
     }
     QComboBox* NameCombo() { return Child<QComboBox>("m_pwNameCombo"); }
+    // The mesh combo of a cut-out mesh row (0: the primary cut-out mesh).
+    QComboBox* CutoutCombo(int nRow)
+    {
+        QWidget* pRows = Child<QWidget>("m_pMeshScrollContents");
+        QLayoutItem* pItem = pRows != nullptr ? pRows->layout()->itemAt(nRow) : nullptr;
+        return pItem != nullptr && pItem->widget() != nullptr ? pItem->widget()->findChild<QComboBox*>()
+                                                              : nullptr;
+    }
+    int CutoutRows() { return Child<QWidget>("m_pMeshScrollContents")->layout()->count(); }
 
     // The names the name combo lists.
     QStringList Listed()
@@ -413,6 +425,8 @@ TEST_F(MaterialPaneUserTest, ABackSideRecomputesTheGeneratorsThatUseTheMaterialO
     ASSERT_NE(nEntry, -1);
     NameCombo()->setCurrentIndex(nEntry);
     const int32_t nId = Material().m_nID;
+    Assets().AddMesh("Card", -1);
+    m_pPane->RefreshControls();
 
     struct SCase
     {
@@ -427,6 +441,14 @@ TEST_F(MaterialPaneUserTest, ABackSideRecomputesTheGeneratorsThatUseTheMaterialO
              pBack->setCurrentIndex(pBack->count() - 1);
          }},
         {"back spacing", [&] { TypeNumber(Child<QDoubleSpinBox>("m_pBackSpacing"), 0.05); }},
+        {"cut-out mesh", [&] { CutoutCombo(0)->setCurrentIndex(CutoutCombo(0)->count() - 1); }},
+        {"paste",
+         [&]
+         {
+             m_pPane->GetCopyPasteAction(CAssetMaterialPane::eCopy)->trigger();
+             Material().m_nBackMaterialID = -1;
+             m_pPane->GetCopyPasteAction(CAssetMaterialPane::ePaste)->trigger();
+         }},
     };
     for (const SCase& sCase : asCases)
     {
@@ -644,4 +666,94 @@ TEST_F(MaterialPaneUserTest, TheAddRemoveDialogAddsDuplicatesRenamesReordersAndR
     ASSERT_TRUE(Tree()->Save(strSaved.toStdString(), false, false));
     Open(strSaved);
     EXPECT_EQ(PlainMaterials(), astrWanted);
+}
+
+// The cut-out meshes tab: a primary mesh and supplemental ones added, chosen and deleted, each one
+// undo step, kept by the model file.
+TEST_F(MaterialPaneUserTest, CutoutMeshRowsAddChooseAndDeleteAsOneStepEach)
+{
+    Open(m_strModel);
+    const int32_t nCard = Assets().GetMeshes()[Assets().AddMesh("Card", -1)].m_nID;
+    const int32_t nFan = Assets().GetMeshes()[Assets().AddMesh("Fan", -1)].m_nID;
+    m_pPane->RefreshControls();
+    const int32_t nId = Material().m_nID;
+    ASSERT_EQ(CutoutRows(), 1 + int(Material().m_vSupplementalCutoutMeshIDs.size()));
+    const size_t nBefore = Material().m_vSupplementalCutoutMeshIDs.size();
+    const auto Delete = [&](int nRow)
+    {
+        return Child<QWidget>("m_pMeshScrollContents")
+            ->layout()
+            ->itemAt(nRow)
+            ->widget()
+            ->findChild<QToolButton*>("m_pDeleteMesh");
+    };
+    EXPECT_FALSE(Delete(0)->isEnabled());
+    EXPECT_EQ(Delete(0)->text(), "");
+    QComboBox* pPrimary = CutoutCombo(0);
+    ASSERT_NE(pPrimary, nullptr);
+    EXPECT_EQ(pPrimary->itemText(0), "None");
+
+    const auto Step = [&](const char* szName, std::function<void()> fnEdit, std::function<void()> fnCheck)
+    {
+        SCOPED_TRACE(szName);
+        const uint64_t nState = UndoState();
+        const CAssets::SMaterial sBefore = Material();
+        fnEdit();
+        EndStep();
+        EXPECT_EQ(Tree()->GetUndoName(), "material change");
+        fnCheck();
+        m_pWindow->SlotUndo();
+        EXPECT_EQ(UndoState(), nState);
+        EXPECT_EQ(Material().m_nCutoutMeshID, sBefore.m_nCutoutMeshID);
+        EXPECT_EQ(Material().m_vSupplementalCutoutMeshIDs, sBefore.m_vSupplementalCutoutMeshIDs);
+        EXPECT_EQ(CutoutRows(), 1 + int(sBefore.m_vSupplementalCutoutMeshIDs.size()));
+        m_pWindow->SlotRedo();
+        fnCheck();
+    };
+    Step(
+        "primary", [&] { CutoutCombo(0)->setCurrentIndex(CutoutCombo(0)->findData(nCard)); },
+        [&] { EXPECT_EQ(Material().m_nCutoutMeshID, nCard); });
+    Step(
+        "add", [&] { QTest::mouseClick(Child<QPushButton>("m_pAddMeshButton"), Qt::LeftButton); },
+        [&]
+        {
+            ASSERT_EQ(Material().m_vSupplementalCutoutMeshIDs.size(), nBefore + 1);
+            EXPECT_EQ(Material().m_vSupplementalCutoutMeshIDs.back(), -1);
+            ASSERT_EQ(CutoutRows(), int(nBefore) + 2);
+            EXPECT_EQ(CutoutCombo(int(nBefore) + 1)->currentText(), "None");
+            EXPECT_TRUE(Delete(int(nBefore) + 1)->isEnabled());
+            EXPECT_EQ(Delete(int(nBefore) + 1)->text(), "X");
+        });
+    Step(
+        "supplemental",
+        [&]
+        { CutoutCombo(int(nBefore) + 1)->setCurrentIndex(CutoutCombo(int(nBefore) + 1)->findData(nFan)); },
+        [&] { EXPECT_EQ(Material().m_vSupplementalCutoutMeshIDs.back(), nFan); });
+    Step(
+        "unwrap", [&] { Child<QComboBox>("m_pUnwrapAction")->setCurrentIndex(1); },
+        [&] { EXPECT_EQ(Material().m_nUnwrapAction, 1); });
+
+    // Saved and opened again, then the supplemental row deleted.
+    const QString strSaved = m_cDir.filePath("Cutouts.gxm");
+    ASSERT_TRUE(Tree()->Save(strSaved.toStdString(), false, false));
+    Open(strSaved);
+    NameCombo()->setCurrentIndex(
+        NameCombo()->findText(QString::fromStdString(Assets().GetMaterial(nId)->m_strName)));
+    ASSERT_EQ(Material().m_nID, nId);
+    EXPECT_EQ(Material().m_nCutoutMeshID, nCard);
+    EXPECT_EQ(Material().m_vSupplementalCutoutMeshIDs.back(), nFan);
+    EXPECT_EQ(Material().m_nUnwrapAction, 1);
+    EXPECT_EQ(CutoutCombo(int(nBefore) + 1)->currentText(), "Fan");
+    // The user opens the tab and clicks the row's "X".
+    auto* pTabs = Child<QTabWidget>("m_pSettingsTabs");
+    pTabs->setCurrentIndex(pTabs->indexOf(Child<QWidget>("Meshes")));
+    EXPECT_EQ(pTabs->tabText(pTabs->currentIndex()), "Cutouts/Meshes");
+    QTest::qWait(20);
+    Step(
+        "delete", [&] { QTest::mouseClick(Delete(int(nBefore) + 1), Qt::LeftButton); },
+        [&]
+        {
+            EXPECT_EQ(Material().m_vSupplementalCutoutMeshIDs.size(), nBefore);
+            EXPECT_EQ(CutoutRows(), int(nBefore) + 1);
+        });
 }
