@@ -2,6 +2,7 @@
 #include "app/MainWindow.h"
 
 #include "app/MainWindowForm.h"
+#include "assets/AssetMaterialPane.h"
 #include "editors/CurveEditorDialog.h"
 #include "editors/GenerationEditor.h"
 #include "editors/PropertyBar.h"
@@ -32,10 +33,20 @@ void MainWindow::RestoreUndoStep(bool bRedo)
     // Control points an undo step deletes must not stay in the property bar.
     if (m_pPropertyBar != nullptr && m_pPropertyBar->HasControlPoint())
         m_pPropertyBar->SetObjects({}, false);
+    // The geometry that takes a restored material's back side, cut-out meshes or set members computes
+    // again (the restored library itself tells the generators nothing).
+    CAssets* pAssets = pTreeWindow->m_cTreeModel.GetAssets();
+    const std::map<int32_t, std::string> mapMaterials =
+        pAssets != nullptr ? CAssetMaterialPane::GetGeometryKeys(*pAssets) : std::map<int32_t, std::string>();
     if (bRedo)
         pTreeWindow->Redo();
     else
         pTreeWindow->Undo();
+    if (pAssets != nullptr && pAssets == pTreeWindow->m_cTreeModel.GetAssets())
+        if (const std::set<int32_t> setChanged =
+                CAssetMaterialPane::GetGeometryChanges(*pAssets, mapMaterials);
+            !setChanged.empty())
+            pTreeWindow->m_cTreeModel.InvalidateMaterialUsers(setChanged);
     // The generation editor lets go of the generator under the mouse and shows the restored graph.
     if (CGenerationEditor* pEditor = GetGenerationEditor();
         pEditor != nullptr && pEditor->GetTreeModel() == &pTreeWindow->m_cTreeModel)

@@ -533,17 +533,52 @@ void CAssetMaterialPane::RecomputeUsers()
     if (m_pModel == nullptr || pMaterial == nullptr)
         return;
     m_pModel->RefreshMeshChoices(true, true);
-    // The geometry that takes the material's back side: its own users and those of the sets it is
-    // a member of.
-    std::set<int32_t> setUsers = {pMaterial->m_nID};
-    for (const CAssets::SMaterial& rSet : m_pAssets->GetMaterials())
-        if (rSet.m_bIsGroup &&
-            std::any_of(rSet.m_vMembers.begin(), rSet.m_vMembers.end(),
-                        [&](const CAssets::SMaterialMember& r) { return r.m_nID == pMaterial->m_nID; }))
-            setUsers.insert(rSet.m_nID);
-    m_pModel->InvalidateMaterialUsers(setUsers);
+    m_pModel->InvalidateMaterialUsers(WithSetsHolding(*m_pAssets, {pMaterial->m_nID}));
     if (g_pSysApp != nullptr)
         g_pSysApp->RequestRedraw();
+}
+
+std::set<int32_t> CAssetMaterialPane::WithSetsHolding(const CAssets& rAssets, std::set<int32_t> setMaterials)
+{
+    std::set<int32_t> setSets;
+    for (const CAssets::SMaterial& rSet : rAssets.GetMaterials())
+        if (rSet.m_bIsGroup &&
+            std::any_of(rSet.m_vMembers.begin(), rSet.m_vMembers.end(),
+                        [&](const CAssets::SMaterialMember& r) { return setMaterials.count(r.m_nID) != 0; }))
+            setSets.insert(rSet.m_nID);
+    setMaterials.insert(setSets.begin(), setSets.end());
+    return setMaterials;
+}
+
+std::map<int32_t, std::string> CAssetMaterialPane::GetGeometryKeys(const CAssets& rAssets)
+{
+    std::map<int32_t, std::string> mapKeys;
+    for (const CAssets::SMaterial& r : rAssets.GetMaterials())
+    {
+        std::string strKey = std::to_string(r.m_nBackMaterialID) + " " + std::to_string(r.m_fBackSpacing) +
+                             " " + std::to_string(r.m_nCutoutMeshID) + " :";
+        for (int32_t nId : r.m_vSupplementalCutoutMeshIDs)
+            strKey += " " + std::to_string(nId);
+        strKey += " :";
+        for (const CAssets::SMaterialMember& rMember : r.m_vMembers)
+            strKey += " " + std::to_string(rMember.m_nID) + "*" + std::to_string(rMember.m_fWeight);
+        mapKeys[r.m_nID] = strKey;
+    }
+    return mapKeys;
+}
+
+std::set<int32_t> CAssetMaterialPane::GetGeometryChanges(const CAssets& rAssets,
+                                                         const std::map<int32_t, std::string>& mapBefore)
+{
+    const std::map<int32_t, std::string> mapAfter = GetGeometryKeys(rAssets);
+    std::set<int32_t> setChanged;
+    for (const auto& [nId, strKey] : mapBefore)
+        if (const auto it = mapAfter.find(nId); it == mapAfter.end() || it->second != strKey)
+            setChanged.insert(nId);
+    for (const auto& [nId, strKey] : mapAfter)
+        if (mapBefore.count(nId) == 0)
+            setChanged.insert(nId);
+    return setChanged.empty() ? setChanged : WithSetsHolding(rAssets, setChanged);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -10,6 +10,9 @@
 #include <QDockWidget>
 
 #include <functional>
+#include <map>
+#include <set>
+#include <string>
 
 class CColorButton;
 class CDoubleSpinBox;
@@ -57,6 +60,14 @@ class CAssetMaterialPane : public QDockWidget
     // How the pane asks for image files (parent, caption, filter); an empty list means cancelled.
     using TOpenFileNames = std::function<QStringList(QWidget*, const QString&, const QString&)>;
     void SetOpenFileNamesHandler(TOpenFileNames fnOpen) { m_fnOpenFileNames = std::move(fnOpen); }
+    // What of each material the geometry takes from it (back side, cut-out meshes, set members), by
+    // id; GetGeometryChanges answers the materials whose part differs from the keys taken before (or
+    // that came or went), with the sets that hold them.
+    static std::map<int32_t, std::string> GetGeometryKeys(const CAssets& rAssets);
+    static std::set<int32_t> GetGeometryChanges(const CAssets& rAssets,
+                                                const std::map<int32_t, std::string>& mapBefore);
+    // The materials and every set that holds one of them.
+    static std::set<int32_t> WithSetsHolding(const CAssets& rAssets, std::set<int32_t> setMaterials);
     // When the file beside strFile named with the suffix before its extension exists: with bApply it
     // becomes the map's file (in white, read as it is when it is EXR or HDR). Whether it exists.
     static bool TrySiblingMap(const std::string& strFile, const std::string& strSuffix,

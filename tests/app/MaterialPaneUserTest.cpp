@@ -456,9 +456,21 @@ TEST_F(MaterialPaneUserTest, ABackSideRecomputesTheGeneratorsThatUseTheMaterialO
         ComputeAll();
         sCase.m_fnEdit();
         EndStep();
-        EXPECT_TRUE(rModel.NeedsCompute());
-        for (CGenerator* pGenerator : rModel.m_vGenerators)
-            EXPECT_EQ(pGenerator->m_bFullUpdate, Uses(pGenerator, nId)) << pGenerator->GetName();
+        const auto ExpectUsersRecompute = [&](const char* szWhen)
+        {
+            EXPECT_TRUE(rModel.NeedsCompute()) << szWhen;
+            for (CGenerator* pGenerator : rModel.m_vGenerators)
+                EXPECT_EQ(pGenerator->m_bFullUpdate, Uses(pGenerator, nId))
+                    << szWhen << " " << pGenerator->GetName();
+        };
+        ExpectUsersRecompute("edited");
+        // Undo and redo put the old and the new back side on the same geometry.
+        ComputeAll();
+        m_pWindow->SlotUndo();
+        ExpectUsersRecompute("undone");
+        ComputeAll();
+        m_pWindow->SlotRedo();
+        ExpectUsersRecompute("redone");
     }
     EXPECT_EQ(Material().m_nBackMaterialID, Child<QComboBox>("m_pBackMaterial")->currentData().toInt());
 }
