@@ -7,19 +7,24 @@
 #include "editors/OpenGLPreview.h"
 #include "eye/EyeImage.h"
 #include "eye/EyeSysApp.h"
+#include "model/tree/AssetDrop.h"
 #include "model/tree/TreeModel.h"
 #include "widgets/ColorButton.h"
 #include "widgets/DragSpinBox.h"
 #include "widgets/NoWheelComboBox.h"
 
 #include <QAction>
+#include <QByteArray>
 #include <QCheckBox>
+#include <QDrag>
 #include <QFormLayout>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
@@ -66,6 +71,13 @@ CDoubleSpinBox* SpinBox(const char* szObjectName, double dMaximum, QWidget* pPar
     pSpin->setSingleStep(0.001);
     pSpin->setMaximum(dMaximum);
     return pSpin;
+}
+
+// The program's data folder, with a trailing separator.
+QString AppDataFolder()
+{
+    return QString::fromStdString(g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string()) +
+           "/../app_data/";
 }
 
 QColor ToColor(const EyeVec3& v)
@@ -126,16 +138,28 @@ void CAssetMaterialPane::BuildForm()
     m_pwCopyPaste->setFixedSize(25, 23);
     m_pwCopyPaste->setPopupMode(QToolButton::InstantPopup);
     m_pwCopyPaste->setToolTip("Copy/Paste menu.");
-    m_pwCopyPaste->setIcon(QIcon(
-        QString::fromStdString(g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string()) +
-        "/../app_data/Asset Bars/copy_paste.png"));
+    m_pwCopyPaste->setIcon(QIcon(AppDataFolder() + "Asset Bars/copy_paste.png"));
     pNameRow->addWidget(m_pwCopyPaste);
-    pMain->addLayout(pNameRow);
+    // The drag button beside the name row and the line under it.
+    auto* pTop = new QHBoxLayout;
+    pTop->setSpacing(4);
+    m_pwDrag = new QPushButton(m_pContents);
+    m_pwDrag->setObjectName("m_pwDrag");
+    m_pwDrag->setFixedSize(42, 40);
+    m_pwDrag->setCursor(Qt::OpenHandCursor);
+    m_pwDrag->setToolTip("Drag this material and drop it on the model or a generator to use it");
+    m_pwDrag->setIcon(QIcon(AppDataFolder() + "Asset Bars/drag.png"));
+    pTop->addWidget(m_pwDrag);
+    auto* pNameColumn = new QVBoxLayout;
+    pNameColumn->addLayout(pNameRow);
+    pNameColumn->addStretch(1);
     auto* pLine = new QFrame(m_pContents);
     pLine->setObjectName("line");
     pLine->setFrameShape(QFrame::HLine);
     pLine->setFrameShadow(QFrame::Sunken);
-    pMain->addWidget(pLine);
+    pNameColumn->addWidget(pLine);
+    pTop->addLayout(pNameColumn);
+    pMain->addLayout(pTop);
 
     // The menu, in menu order with the number each action carries.
     const std::pair<const char*, int> asActions[5] = {{"Copy", eCopy},
@@ -270,6 +294,7 @@ void CAssetMaterialPane::BuildForm()
 
     connect(m_pwNameCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &CAssetMaterialPane::NameComboChange);
+    connect(m_pwDrag, &QPushButton::pressed, this, &CAssetMaterialPane::Drag);
     connect(m_pwAddRemove, &QPushButton::clicked, this, &CAssetMaterialPane::AddRemove);
     connect(m_pwAddSpecial, &QPushButton::clicked, this, &CAssetMaterialPane::AddSpecial);
     connect(m_pwUserData, &QLineEdit::editingFinished, this, &CAssetMaterialPane::UserData);
@@ -579,6 +604,39 @@ std::set<int32_t> CAssetMaterialPane::GetGeometryChanges(const CAssets& rAssets,
         if (mapBefore.count(nId) == 0)
             setChanged.insert(nId);
     return setChanged.empty() ? setChanged : WithSetsHolding(rAssets, setChanged);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dragging onto the model
+
+QMimeData* CAssetMaterialPane::MakeDragData()
+{
+    CAssets::SMaterial* pMaterial = Current();
+    if (pMaterial == nullptr)
+        return nullptr;
+    SAssetDrop sDrop;
+    sDrop.m_nKind = SAssetDrop::eMaterial;
+    sDrop.m_nRow = m_nCurrentMaterial;
+    sDrop.m_nId = pMaterial->m_nID;
+    char aBytes[SAssetDrop::c_nSize];
+    sDrop.Write(aBytes);
+    auto* pData = new QMimeData;
+    pData->setData("GX_Material", QByteArray(aBytes, int(sizeof(aBytes))));
+    return pData;
+}
+
+void CAssetMaterialPane::Drag()
+{
+    if (m_bUpdating || m_pAssets == nullptr)
+        return;
+    m_pwDrag->setDown(false);
+    QMimeData* pData = MakeDragData();
+    if (pData == nullptr)
+        return;
+    auto* pDrag = new QDrag(this);
+    pDrag->setMimeData(pData);
+    pDrag->setDragCursor(QPixmap(AppDataFolder() + "Cursors/dragdrop_true.png"), Qt::CopyAction);
+    pDrag->exec(Qt::CopyAction);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -22,6 +22,7 @@ class CTreeModel;
 class QAction;
 class QCheckBox;
 class QLineEdit;
+class QMimeData;
 class QPushButton;
 class QSlider;
 class QTabWidget;
@@ -57,6 +58,8 @@ class CAssetMaterialPane : public QDockWidget
     int GetCurrentMaterial() const { return m_nCurrentMaterial; }
     // The copy/paste menu's action carrying the number (ECopyPaste); null for another number.
     QAction* GetCopyPasteAction(int nData) const;
+    // The payload of a drag of the current material (null without one); the caller owns it.
+    QMimeData* MakeDragData();
     // How the pane asks for image files (parent, caption, filter); an empty list means cancelled.
     using TOpenFileNames = std::function<QStringList(QWidget*, const QString&, const QString&)>;
     void SetOpenFileNamesHandler(TOpenFileNames fnOpen) { m_fnOpenFileNames = std::move(fnOpen); }
@@ -79,6 +82,8 @@ class CAssetMaterialPane : public QDockWidget
     void AddSpecial();
     // Adds, removes, renames and reorders the materials through the add/remove dialog.
     void AddRemove();
+    // Starts a drag of the current material (its GX_Material payload) onto the model.
+    void Drag();
     void slotCopyPaste(bool);
     void UserData();
     void EndScroll();
@@ -134,6 +139,7 @@ class CAssetMaterialPane : public QDockWidget
 
     QWidget* m_pContents = nullptr;
     CNoWheelComboBox* m_pwNameCombo = nullptr;
+    QPushButton* m_pwDrag = nullptr;
     QPushButton* m_pwAddRemove = nullptr;
     QPushButton* m_pwAddSpecial = nullptr;
     QToolButton* m_pwCopyPaste = nullptr;

@@ -28,6 +28,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
@@ -158,6 +159,22 @@ TEST_F(MaterialPaneUserTest, ListsThePlainMaterialsOfTheActiveTreeOnly)
     NameCombo()->setCurrentIndex(1);
     EXPECT_EQ(m_pPane->GetCurrentMaterial(), 1);
     EXPECT_EQ(Child<QLineEdit>("m_pwUserData")->text(), "second");
+    // A drag carries the material's kind, library position and id, four little-endian bytes each.
+    {
+        std::unique_ptr<QMimeData> pData(m_pPane->MakeDragData());
+        ASSERT_NE(pData, nullptr);
+        const QByteArray aPayload = pData->data("GX_Material");
+        ASSERT_EQ(aPayload.size(), 12);
+        const auto Word = [&](int i)
+        {
+            return int32_t(uint32_t(uint8_t(aPayload[4 * i])) | uint32_t(uint8_t(aPayload[4 * i + 1])) << 8 |
+                           uint32_t(uint8_t(aPayload[4 * i + 2])) << 16 |
+                           uint32_t(uint8_t(aPayload[4 * i + 3])) << 24);
+        };
+        EXPECT_EQ(Word(0), 1);
+        EXPECT_EQ(Word(1), 1);
+        EXPECT_EQ(Word(2), Material().m_nID);
+    }
     // The back material combo offers every other plain material, never the current one.
     QComboBox* pBack = Child<QComboBox>("m_pBackMaterial");
     ASSERT_EQ(pBack->count(), PlainMaterials().size());
