@@ -211,37 +211,34 @@ void CAssetAddRemoveDialog::Remove()
 
 void CAssetAddRemoveDialog::MoveUp()
 {
-    if (m_bUpdating)
-        return;
-    std::vector<bool> vSelected;
-    for (int r = 0; r < m_pwList->count(); ++r)
-        vSelected.push_back(m_pwList->item(r)->isSelected());
-    std::vector<int> vNoted;
-    for (int r = 1; r < int(vSelected.size()) && r < int(m_vEntries.size()); ++r)
-        if (vSelected[size_t(r)])
-        {
-            std::swap(m_vEntries[size_t(r - 1)], m_vEntries[size_t(r)]);
-            vNoted.push_back(r - 1);
-        }
-    RefreshList();
-    SelectRows(vNoted);
-    m_pOkButton->setFocus();
+    MoveSelected(-1);
 }
 
 void CAssetAddRemoveDialog::MoveDown()
 {
+    MoveSelected(1);
+}
+
+void CAssetAddRemoveDialog::MoveSelected(int nStep)
+{
     if (m_bUpdating)
         return;
+    const int nRows = std::min(m_pwList->count(), int(m_vEntries.size()));
     std::vector<bool> vSelected;
-    for (int r = 0; r < m_pwList->count(); ++r)
+    for (int r = 0; r < nRows; ++r)
         vSelected.push_back(m_pwList->item(r)->isSelected());
+    // Rows are visited from the end they move towards, so that a run of selected rows moves as one;
+    // a selected row at that end stays.
     std::vector<int> vNoted;
-    for (int r = std::min(int(vSelected.size()), int(m_vEntries.size())) - 2; r >= 0; --r)
-        if (vSelected[size_t(r)])
-        {
-            std::swap(m_vEntries[size_t(r)], m_vEntries[size_t(r + 1)]);
-            vNoted.push_back(r + 1);
-        }
+    for (int k = 0; k < nRows; ++k)
+    {
+        const int r = nStep < 0 ? k : nRows - 1 - k;
+        const int nTo = r + nStep;
+        if (!vSelected[size_t(r)] || nTo < 0 || nTo >= nRows)
+            continue;
+        std::swap(m_vEntries[size_t(nTo)], m_vEntries[size_t(r)]);
+        vNoted.push_back(nTo);
+    }
     RefreshList();
     SelectRows(vNoted);
     m_pOkButton->setFocus();

@@ -53,6 +53,8 @@ class CAssetAddRemoveDialog : public QDialog
   private:
     // Rebuilds the list widget from the entries, keeping the first selected row selected.
     void RefreshList();
+    // Moves every selected row one place up (-1) or down (1) and selects the moved rows.
+    void MoveSelected(int nStep);
     // Selects exactly the rows.
     void SelectRows(const std::vector<int>& vRows);
 

@@ -1091,12 +1091,32 @@ void CAssetMaterialPane::EndScroll()
     m_bValueDrag = false;
 }
 
-void CAssetMaterialPane::BackSpacingStartScroll()
+void CAssetMaterialPane::StartValueDrag(const char* szAction)
 {
     if (!CanEdit())
         return;
-    RecordUndo("material change");
+    RecordUndo(szAction);
     m_bValueDrag = true;
+}
+
+void CAssetMaterialPane::FinishValue(const QDoubleSpinBox* pSpin, float CAssets::SMaterial::*pField,
+                                     const char* szAction, void (CAssetMaterialPane::*pfnApply)())
+{
+    if (!CanEdit())
+        return;
+    if (!m_bValueDrag)
+    {
+        // A typed value is a step of its own; leaving the box unchanged is none.
+        if (float(pSpin->value()) == Current()->*pField)
+            return;
+        RecordUndo(szAction);
+    }
+    (this->*pfnApply)();
+}
+
+void CAssetMaterialPane::BackSpacingStartScroll()
+{
+    StartValueDrag("material change");
 }
 
 void CAssetMaterialPane::BackSpacingChanged(double)
@@ -1107,15 +1127,8 @@ void CAssetMaterialPane::BackSpacingChanged(double)
 
 void CAssetMaterialPane::BackSpacingDone()
 {
-    if (!CanEdit())
-        return;
-    if (!m_bValueDrag)
-    {
-        if (float(m_pBackSpacing->value()) == Current()->m_fBackSpacing)
-            return;
-        RecordUndo("material change");
-    }
-    ApplyBackSpacing();
+    FinishValue(m_pBackSpacing, &CAssets::SMaterial::m_fBackSpacing, "material change",
+                &CAssetMaterialPane::ApplyBackSpacing);
 }
 
 void CAssetMaterialPane::ApplyBackSpacing()
@@ -1126,10 +1139,7 @@ void CAssetMaterialPane::ApplyBackSpacing()
 
 void CAssetMaterialPane::UnwrapScaleStartScroll()
 {
-    if (!CanEdit())
-        return;
-    RecordUndo("unwrap scale change");
-    m_bValueDrag = true;
+    StartValueDrag("unwrap scale change");
 }
 
 void CAssetMaterialPane::UnwrapScaleChanged(double)
@@ -1140,15 +1150,8 @@ void CAssetMaterialPane::UnwrapScaleChanged(double)
 
 void CAssetMaterialPane::UnwrapScaleDone()
 {
-    if (!CanEdit())
-        return;
-    if (!m_bValueDrag)
-    {
-        if (float(m_pwUnwrapScale->value()) == Current()->m_fUnwrapScale)
-            return;
-        RecordUndo("unwrap scale change");
-    }
-    ApplyUnwrapScale();
+    FinishValue(m_pwUnwrapScale, &CAssets::SMaterial::m_fUnwrapScale, "unwrap scale change",
+                &CAssetMaterialPane::ApplyUnwrapScale);
 }
 
 void CAssetMaterialPane::ApplyUnwrapScale()

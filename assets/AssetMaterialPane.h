@@ -21,6 +21,7 @@ class COpenGLPreview;
 class CTreeModel;
 class QAction;
 class QCheckBox;
+class QDoubleSpinBox;
 class QLineEdit;
 class QMimeData;
 class QPushButton;
@@ -121,6 +122,11 @@ class CAssetMaterialPane : public QDockWidget
     // Adds a material under the name, assigned from the source, keeping its own id and made-unique
     // name, and makes it current.
     void AddCopyOf(const CAssets::SMaterial& sSource, const std::string& strName);
+    // A drag on a spin box records its step at its start; a typed value at its end, when it changed
+    // the stored field.
+    void StartValueDrag(const char* szAction);
+    void FinishValue(const QDoubleSpinBox* pSpin, float CAssets::SMaterial::*pField, const char* szAction,
+                     void (CAssetMaterialPane::*pfnApply)());
     void ApplyBackSpacing();
     // The cut-out mesh rows: one per cut-out mesh slot of the current material, each showing it.
     void RefreshCutoutRows(const CAssets::SMaterial& rMaterial);

@@ -786,3 +786,87 @@ TEST_F(MaterialPaneUserTest, CutoutMeshRowsAddChooseAndDeleteAsOneStepEach)
             EXPECT_EQ(CutoutRows(), int(nBefore) + 1);
         });
 }
+
+// The add/remove dialog on its own: new and duplicated names, moves of runs of rows, removal.
+TEST(AssetAddRemoveDialogTest, EditsItsEntriesAsTheButtonsSay)
+{
+    using SEntry = CAssetAddRemoveDialog::SEntry;
+    struct SCase
+    {
+        const char* m_szName;
+        std::vector<int> m_vSelected;
+        void (CAssetAddRemoveDialog::*m_pfnSlot)();
+        QStringList m_astrWanted;
+        std::vector<int> m_vWantedSelected;
+    };
+    const SCase asCases[] = {
+        {"up a run", {1, 2}, &CAssetAddRemoveDialog::MoveUp, {"B", "C", "A"}, {0, 1}},
+        {"up from the top", {0, 1}, &CAssetAddRemoveDialog::MoveUp, {"B", "A", "C"}, {0}},
+        {"down from the bottom", {1, 2}, &CAssetAddRemoveDialog::MoveDown, {"A", "C", "B"}, {2}},
+        {"down a run", {0, 1}, &CAssetAddRemoveDialog::MoveDown, {"C", "A", "B"}, {1, 2}},
+        {"remove", {1}, &CAssetAddRemoveDialog::Remove, {"A", "C"}, {1}},
+        {"remove the last", {2}, &CAssetAddRemoveDialog::Remove, {"A", "B"}, {}},
+        {"add", {}, &CAssetAddRemoveDialog::Add, {"A", "B", "C", "Mask"}, {}},
+    };
+    for (const SCase& sCase : asCases)
+    {
+        SCOPED_TRACE(sCase.m_szName);
+        CAssetAddRemoveDialog cDialog(nullptr);
+        cDialog.SetTitle("Mask", "Masks");
+        cDialog.m_vEntries = {SEntry{"A", 1, -1}, SEntry{"B", 2, -1}, SEntry{"C", 3, -1}};
+        cDialog.show();
+        auto* pList = cDialog.findChild<QListWidget*>("m_pwList");
+        ASSERT_NE(pList, nullptr);
+        for (int nRow : sCase.m_vSelected)
+            pList->item(nRow)->setSelected(true);
+        (cDialog.*sCase.m_pfnSlot)();
+        QStringList astrNames;
+        for (const SEntry& r : cDialog.m_vEntries)
+            astrNames << QString::fromStdString(r.m_strName);
+        EXPECT_EQ(astrNames, sCase.m_astrWanted);
+        std::vector<int> vSelected;
+        for (int i = 0; i < pList->count(); ++i)
+        {
+            EXPECT_EQ(pList->item(i)->text(), astrNames[i]);
+            if (pList->item(i)->isSelected())
+                vSelected.push_back(i);
+        }
+        EXPECT_EQ(vSelected, sCase.m_vWantedSelected);
+        // The moved entries keep their ids.
+        for (const SEntry& r : cDialog.m_vEntries)
+            if (r.m_strName.size() == 1)
+                EXPECT_EQ(r.m_nID, r.m_strName[0] - 'A' + 1);
+    }
+
+    // Names made here: counted up past the names taken; a duplicate copies what its source copies.
+    CAssetAddRemoveDialog cDialog(nullptr);
+    cDialog.SetTitle("Mask", "Masks");
+    cDialog.m_vEntries = {SEntry{"Mask", 4, -1}, SEntry{"Mask 2", 5, -1}, SEntry{"Bark", 7, -1}};
+    cDialog.show();
+    auto* pList = cDialog.findChild<QListWidget*>("m_pwList");
+    EXPECT_FALSE(cDialog.findChild<QAbstractButton*>("m_pwRemove")->isEnabled());
+    cDialog.Add();
+    EXPECT_EQ(cDialog.m_vEntries.back().m_strName, "Mask 3");
+    const auto DuplicateRow = [&](int nRow)
+    {
+        pList->clearSelection();
+        pList->item(nRow)->setSelected(true);
+        cDialog.Duplicate();
+        return cDialog.m_vEntries[size_t(nRow) + 1];
+    };
+    SEntry sCopy = DuplicateRow(2);
+    EXPECT_EQ(sCopy.m_strName, "Bark Copy");
+    EXPECT_EQ(sCopy.m_nID, -1);
+    EXPECT_EQ(sCopy.m_nSourceID, 7);
+    EXPECT_TRUE(cDialog.findChild<QAbstractButton*>("m_pwRemove")->isEnabled());
+    sCopy = DuplicateRow(2);
+    EXPECT_EQ(sCopy.m_strName, "Bark Copy 2");
+    // Bark, Bark Copy 2, Bark Copy: a copy of the copy.
+    ASSERT_EQ(cDialog.m_vEntries[4].m_strName, "Bark Copy");
+    sCopy = DuplicateRow(4);
+    EXPECT_EQ(sCopy.m_strName, "Bark Copy Copy");
+    EXPECT_EQ(sCopy.m_nSourceID, 7);
+    // A name typed in the list is taken as it is, a clash included.
+    pList->item(0)->setText("Bark");
+    EXPECT_EQ(cDialog.m_vEntries[0].m_strName, "Bark");
+}
