@@ -6,8 +6,8 @@
 
 #include "app/MainWindow.h"
 
-#include "assets/AssetMaterialPane.h"
 #include "assets/Assets.h"
+#include "editors/AssetMaterialPane.h"
 #include "editors/OpenGLPreview.h"
 #include "render/TreeWindow.h"
 

@@ -3,7 +3,7 @@
 // work this build does not offer yet.
 #include "app/MainWindow.h"
 
-#include "assets/AssetMaterialPane.h"
+#include "editors/AssetMaterialPane.h"
 #include "eye/EyeProperty.h"
 #include "eye/LengthUnits.h"
 #include "generators/spine/StartNode.h"

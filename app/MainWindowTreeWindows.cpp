@@ -3,7 +3,7 @@
 #include "app/MainWindow.h"
 #include "app/MainWindowForm.h"
 #include "app/ProgramMain.h"
-#include "assets/AssetMaterialPane.h"
+#include "editors/AssetMaterialPane.h"
 #include "editors/GenerationEditor.h"
 #include "editors/GenerationEditorDockWidget.h"
 #include "editors/MessageDialog.h"

@@ -2,7 +2,7 @@
 #include "app/MainWindow.h"
 
 #include "app/MainWindowForm.h"
-#include "assets/AssetMaterialPane.h"
+#include "editors/AssetMaterialPane.h"
 #include "editors/CurveEditorDialog.h"
 #include "editors/GenerationEditor.h"
 #include "editors/PropertyBar.h"

@@ -3,8 +3,9 @@
 // menu and "Make New Set..." add, copy and paste whole materials as one step each.
 #include "MainWindowTestSupport.h"
 #include "assets/AssetAddRemoveDialog.h"
-#include "assets/AssetMaterialPane.h"
 #include "assets/Assets.h"
+#include "editors/AssetMaterialPane.h"
+#include "editors/OpenGLPreview.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
 #include "render/DisplaySystemGroupWidget.h"
@@ -22,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QImage>
 #include <QLayout>
 #include <QLineEdit>
@@ -554,8 +556,12 @@ TEST_F(MaterialPaneUserTest, ImportedImagesBecomeMaterialsWithTheMapsBesideThem)
                   sCase.m_bGlossInverted);
         // A found gloss or subsurface amount map reads its red channel at full strength.
         for (int nMap : {int(CAssets::eMapGloss), int(CAssets::eMapSubsurfaceAmount)})
+        {
             if (!rNew.m_aMaps[nMap].m_strTexFilename.empty())
+            {
                 EXPECT_EQ(rNew.m_aMaps[nMap].m_vColor, EyeVec3(1.0f, 0.0f, 0.0f)) << nMap;
+            }
+        }
         // The new material is current, and one undo step takes it away again.
         EXPECT_EQ(NameCombo()->currentText(), sCase.m_szName);
         EXPECT_EQ(Tree()->GetUndoName(), "add material");
@@ -834,8 +840,12 @@ TEST(AssetAddRemoveDialogTest, EditsItsEntriesAsTheButtonsSay)
         EXPECT_EQ(vSelected, sCase.m_vWantedSelected);
         // The moved entries keep their ids.
         for (const SEntry& r : cDialog.m_vEntries)
+        {
             if (r.m_strName.size() == 1)
+            {
                 EXPECT_EQ(r.m_nID, r.m_strName[0] - 'A' + 1);
+            }
+        }
     }
 
     // Names made here: counted up past the names taken; a duplicate copies what its source copies.
@@ -869,4 +879,91 @@ TEST(AssetAddRemoveDialogTest, EditsItsEntriesAsTheButtonsSay)
     // A name typed in the list is taken as it is, a clash included.
     pList->item(0)->setText("Bark");
     EXPECT_EQ(cDialog.m_vEntries[0].m_strName, "Bark");
+}
+
+// The twelve map tiles: a colour, a number, the enable toggle and a dropped file, each one undo
+// step named after its map.
+TEST_F(MaterialPaneUserTest, MapTilesEditTheMapsOneStepEach)
+{
+    Open(m_strModel);
+    NameCombo()->setCurrentIndex(0);
+    QWidget* pMaps = Child<QWidget>("m_pMaps");
+    const QList<QGroupBox*> apTiles = pMaps->findChildren<QGroupBox*>(QString(), Qt::FindDirectChildrenOnly);
+    QStringList astrTitles;
+    for (QGroupBox* pTile : apTiles)
+        astrTitles << pTile->title();
+    EXPECT_EQ(astrTitles, QStringList({"Color", "Opacity", "Normal", "Gloss", "Specular", "Metallic",
+                                       "Subsurface", "Subsurface%", "AO", "Height", "Custom", "Custom2"}));
+    ASSERT_EQ(apTiles.size(), CAssets::eMapCount);
+    const auto Tile = [&](int k) { return apTiles[k]; };
+    const QString strDropped = m_cDir.filePath("Dropped.png");
+
+    struct SCase
+    {
+        const char* m_szName;
+        int m_nMap;
+        std::function<void()> m_fnEdit;
+        std::function<bool(const CAssets::SMaterialMap&)> m_fnDone;
+        const char* m_szUndo;
+    };
+    const SCase asCases[] = {
+        {"pasted colour", CAssets::eMapSpecular,
+         [&] {
+             emit Tile(CAssets::eMapSpecular)
+                 ->findChild<CColorButton*>("MapColor")
+                 ->pasteColor(QColor(0, 255, 0));
+         },
+         [](const CAssets::SMaterialMap& r) { return r.m_vColor == EyeVec3(0.0f, 1.0f, 0.0f); },
+         "specular change"},
+        {"typed number", CAssets::eMapGloss,
+         [&] { TypeNumber(Tile(CAssets::eMapGloss)->findChild<QDoubleSpinBox*>("MapNumber"), 0.8); },
+         [](const CAssets::SMaterialMap& r) { return std::abs(r.m_vColor[0] - 0.8f) < 1e-5f; },
+         "gloss change"},
+        {"dragged number", CAssets::eMapMetallic,
+         [&]
+         {
+             auto* pSpin = static_cast<CDoubleSpinBox*>(
+                 Tile(CAssets::eMapMetallic)->findChild<QDoubleSpinBox*>("MapNumber"));
+             emit pSpin->StartSpin();
+             for (double d : {0.3, 0.4, 0.5})
+                 pSpin->setValue(d);
+             emit pSpin->EndSpin();
+             emit pSpin->editingFinished();
+         },
+         [](const CAssets::SMaterialMap& r) { return std::abs(r.m_vColor[0] - 0.5f) < 1e-5f; },
+         "metallic change"},
+        {"toggled off", CAssets::eMapAO,
+         [&]
+         { QTest::mouseClick(Tile(CAssets::eMapAO)->findChild<QToolButton*>("MapEnabled"), Qt::LeftButton); },
+         [](const CAssets::SMaterialMap& r) { return (r.m_uiFlags & CAssets::c_uiTexEnabled) == 0; },
+         "ao change"},
+        {"dropped file", CAssets::eMapNormal,
+         [&] {
+             emit Tile(CAssets::eMapNormal)
+                 ->findChild<COpenGLPushButton*>("MapTexture")
+                 ->FileDropped(strDropped);
+         },
+         [&](const CAssets::SMaterialMap& r) { return r.m_strTexFilename == strDropped.toStdString(); },
+         "normal change"},
+    };
+    for (const SCase& sCase : asCases)
+    {
+        SCOPED_TRACE(sCase.m_szName);
+        ASSERT_FALSE(sCase.m_fnDone(Material().m_aMaps[sCase.m_nMap]));
+        const uint64_t nState = UndoState();
+        sCase.m_fnEdit();
+        EndStep();
+        EXPECT_TRUE(sCase.m_fnDone(Material().m_aMaps[sCase.m_nMap]));
+        EXPECT_EQ(Tree()->GetUndoName(), sCase.m_szUndo);
+        m_pWindow->SlotUndo();
+        EXPECT_EQ(UndoState(), nState) << "one step";
+        EXPECT_FALSE(sCase.m_fnDone(Material().m_aMaps[sCase.m_nMap]));
+        m_pWindow->SlotRedo();
+        EXPECT_TRUE(sCase.m_fnDone(Material().m_aMaps[sCase.m_nMap]));
+    }
+    // The tiles show the redone maps.
+    EXPECT_EQ(Tile(CAssets::eMapSpecular)->findChild<CColorButton*>("MapColor")->GetColor(),
+              QColor(0, 255, 0));
+    EXPECT_FALSE(Tile(CAssets::eMapAO)->findChild<QToolButton*>("MapEnabled")->isChecked());
+    EXPECT_FALSE(Tile(CAssets::eMapAO)->findChild<COpenGLPushButton*>("MapTexture")->isEnabled());
 }

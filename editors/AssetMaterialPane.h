@@ -18,13 +18,18 @@ class CColorButton;
 class CDoubleSpinBox;
 class CNoWheelComboBox;
 class COpenGLPreview;
+class COpenGLPushButton;
 class CTreeModel;
 class QAction;
 class QCheckBox;
 class QDoubleSpinBox;
+class QGroupBox;
 class QLineEdit;
 class QMimeData;
 class QPushButton;
+class QResizeEvent;
+class QScrollArea;
+class QShowEvent;
 class QSlider;
 class QTabWidget;
 class QToolButton;
@@ -52,8 +57,10 @@ class CAssetMaterialPane : public QDockWidget
     void SetModel(CTreeModel* pModel);
     // Re-reads the current material and the library into every control.
     void RefreshControls();
-    // Repaints the preview without re-reading anything.
+    // Repaints the preview and the map thumbnails without re-reading anything.
     void RepaintPreviews();
+    // Places the twelve map tiles in rows of as many columns as fit the maps' scroll area.
+    void LayoutMapTiles();
 
     // The position of the current material in the library's material list; -1 when there is none.
     int GetCurrentMaterial() const { return m_nCurrentMaterial; }
@@ -102,13 +109,32 @@ class CAssetMaterialPane : public QDockWidget
     void BackSpacingDone();
     void BackSpacingStartScroll();
     void BackMaterialChanged(int);
+    void MapEnabledButton();
+    void ColorChanged(QColor cColor);
+    void MapValueChanged(double dValue);
+    void MapValueDone();
+    void MapValueStartScroll();
+    void TextureFileDropped(QString strFile);
     void UnwrapActionChanged(int);
     void AddMesh();
     void CutoutMeshChanged(int);
     void DeleteSupplementalMesh();
 
+  protected:
+    void resizeEvent(QResizeEvent* pEvent) override;
+    void showEvent(QShowEvent* pEvent) override;
+
   private:
     void BuildForm();
+    // One map tile: a box titled with the label holding the value control (a colour button or a
+    // number), the texture button and the enable toggle over its corner.
+    void CreateMapRow(int nSlot, const char* szLabel, bool bColor);
+    // The tile whose control of the array is the sender (the edited map slot then); -1 for none.
+    template <class TWidget> int FindMapTile(TWidget* const (&apWidgets)[CAssets::eMapCount]);
+    // Records the step of an edit of the map: its name lower-cased, " change".
+    void RecordMapUndo(int nSlot);
+    // A Height map edit also rebuilds the displacement the material makes from it.
+    void HeightStep(int nSlot);
     // The current material, or null while there is none (or no library).
     CAssets::SMaterial* Current();
     // Whether an editing slot may change the current material: bound, not refreshing, one chosen.
@@ -167,4 +193,15 @@ class CAssetMaterialPane : public QDockWidget
     QPushButton* m_pAddMeshButton = nullptr;
     CNoWheelComboBox* m_pUnwrapAction = nullptr;
     QWidget* m_pMeshScrollContents = nullptr;
+    QScrollArea* m_pMapsScroll = nullptr;
+    QWidget* m_pMaps = nullptr;
+    // The map tiles by map slot, made with the preview.
+    QGroupBox* m_apMapTiles[CAssets::eMapCount] = {};
+    QWidget* m_apMapValues[CAssets::eMapCount] = {};
+    QToolButton* m_apMapEnabled[CAssets::eMapCount] = {};
+    COpenGLPushButton* m_apMapButtons[CAssets::eMapCount] = {};
+    CColorButton* m_apMapColors[CAssets::eMapCount] = {};
+    CDoubleSpinBox* m_apMapNumbers[CAssets::eMapCount] = {};
+    int m_nEditedMap = -1;
+    bool m_bUndoPending = false;
 };

@@ -1,6 +1,6 @@
 #include "platform/QtOpenGL.h"
 
-#include "assets/AssetMaterialPane.h"
+#include "editors/AssetMaterialPane.h"
 
 #include "assets/AssetAddRemoveDialog.h"
 
@@ -26,6 +26,7 @@
 #include <QMimeData>
 #include <QPixmap>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QSlider>
 #include <QTabWidget>
@@ -34,6 +35,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -289,7 +291,22 @@ void CAssetMaterialPane::BuildForm()
     pMeshScroll->setWidget(m_pMeshScrollContents);
     pMeshesLayout->addWidget(pMeshScroll, 1);
     m_pSettingsTabs->addTab(pMeshes, "Cutouts/Meshes");
-    pMain->addWidget(m_pSettingsTabs, 1);
+    pMain->addWidget(m_pSettingsTabs);
+    // The map tiles, placed by LayoutMapTiles.
+    m_pMapsScroll = new QScrollArea(m_pContents);
+    m_pMapsScroll->setObjectName("m_pMapsScroll");
+    m_pMapsScroll->setWidgetResizable(true);
+    auto* pMapsContents = new QWidget;
+    pMapsContents->setObjectName("scrollAreaWidgetContents");
+    auto* pMapsLayout = new QVBoxLayout(pMapsContents);
+    pMapsLayout->setSpacing(0);
+    pMapsLayout->setContentsMargins(0, 0, 0, 0);
+    m_pMaps = new QWidget(pMapsContents);
+    m_pMaps->setObjectName("m_pMaps");
+    m_pMaps->setMinimumSize(10, 10);
+    pMapsLayout->addWidget(m_pMaps);
+    m_pMapsScroll->setWidget(pMapsContents);
+    pMain->addWidget(m_pMapsScroll, 1);
     setWidget(m_pContents);
 
     connect(m_pwNameCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
@@ -323,6 +340,111 @@ void CAssetMaterialPane::BuildForm()
             &CAssetMaterialPane::UnwrapActionChanged);
 }
 
+void CAssetMaterialPane::CreateMapRow(int nSlot, const char* szLabel, bool bColor)
+{
+    auto* pTile = new QGroupBox(szLabel, m_pMaps);
+    auto* pLayout = new QVBoxLayout(pTile);
+    pLayout->setSpacing(2);
+    pLayout->setContentsMargins(2, 2, 2, 2);
+    if (bColor)
+    {
+        auto* pColor = new CColorButton(pTile);
+        pColor->setObjectName("MapColor");
+        connect(pColor, &CColorButton::pasteColor, this, &CAssetMaterialPane::ColorChanged);
+        connect(pColor, &CColorButton::colorChanged, this, &CAssetMaterialPane::ColorChanged);
+        m_apMapColors[nSlot] = pColor;
+        m_apMapValues[nSlot] = pColor;
+    }
+    else
+    {
+        auto* pNumber = new CDoubleSpinBox(pTile);
+        pNumber->setObjectName("MapNumber");
+        pNumber->setDecimals(3);
+        pNumber->setSingleStep(0.01);
+        pNumber->setRange(0.0, 1.0);
+        connect(pNumber, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
+                &CAssetMaterialPane::MapValueChanged);
+        connect(pNumber, &CDoubleSpinBox::StartSpin, this, &CAssetMaterialPane::MapValueStartScroll);
+        connect(pNumber, &CDoubleSpinBox::EndSpin, this, &CAssetMaterialPane::EndScroll);
+        connect(pNumber, &QDoubleSpinBox::editingFinished, this, &CAssetMaterialPane::MapValueDone);
+        m_apMapNumbers[nSlot] = pNumber;
+        m_apMapValues[nSlot] = pNumber;
+    }
+    pLayout->addWidget(m_apMapValues[nSlot]);
+    auto* pButton = new COpenGLPushButton(pTile);
+    pButton->setObjectName("MapTexture");
+    pButton->SetAcceptFileDrops(true);
+    connect(pButton, &COpenGLPushButton::FileDropped, this, &CAssetMaterialPane::TextureFileDropped);
+    pLayout->addWidget(pButton, 1);
+    auto* pEnabled = new QToolButton(pTile);
+    pEnabled->setObjectName("MapEnabled");
+    pEnabled->setCheckable(true);
+    pEnabled->raise();
+    connect(pEnabled, &QToolButton::clicked, this, &CAssetMaterialPane::MapEnabledButton);
+    m_apMapTiles[nSlot] = pTile;
+    m_apMapEnabled[nSlot] = pEnabled;
+    m_apMapButtons[nSlot] = pButton;
+}
+
+void CAssetMaterialPane::LayoutMapTiles()
+{
+    if (m_apMapTiles[0] == nullptr)
+        return;
+    const int W = m_pMapsScroll->viewport()->width();
+    const int H = m_pMapsScroll->viewport()->height();
+    const int m = int((g_pSysApp != nullptr ? g_pSysApp->GetLineWidth() : 1.0f) + 1.0f) * 50;
+    const auto Columns = [&](int nSize) { return std::max(1, W / std::max(1, nSize)); };
+    const auto Needed = [&](int nSize)
+    {
+        const int c = Columns(nSize);
+        const int r = CAssets::eMapCount / c + (CAssets::eMapCount % c != 0 ? 1 : 0);
+        return r * (4 * nSize / 3);
+    };
+    // The largest tile size whose rows fit the height, found by doubling and then halving.
+    int nFit = 10;
+    int nFail = 10;
+    while (Needed(nFail) <= H && nFail < (1 << 20))
+    {
+        nFit = nFail;
+        nFail *= 2;
+    }
+    for (int i = 0; i < 10; ++i)
+    {
+        const int nMid = (nFit + nFail) / 2;
+        (Needed(nMid) > H ? nFail : nFit) = nMid;
+    }
+    const int s = std::max(nFit, m);
+    const int c = Columns(s);
+    const int cw = W / c;
+    const int ch = 4 * s / 3;
+    int nLastRow = 0;
+    for (int i = 0; i < CAssets::eMapCount; ++i)
+    {
+        QGroupBox* pTile = m_apMapTiles[i];
+        const int nRow = i / c;
+        pTile->setFixedSize(cw - 4, ch - 4);
+        pTile->move((i % c) * cw, nRow * ch);
+        m_apMapEnabled[i]->move(m_apMapButtons[i]->pos());
+        m_apMapEnabled[i]->raise();
+        nLastRow = nRow;
+    }
+    m_pMaps->setMinimumHeight((nLastRow + 1) * ch - 4);
+}
+
+void CAssetMaterialPane::resizeEvent(QResizeEvent* pEvent)
+{
+    QDockWidget::resizeEvent(pEvent);
+    if (m_pwPreview != nullptr)
+        m_pwPreview->setMaximumHeight(height() / 5);
+    LayoutMapTiles();
+}
+
+void CAssetMaterialPane::showEvent(QShowEvent* pEvent)
+{
+    QDockWidget::showEvent(pEvent);
+    LayoutMapTiles();
+}
+
 QAction* CAssetMaterialPane::GetCopyPasteAction(int nData) const
 {
     for (QAction* pAction : m_apCopyPaste)
@@ -347,6 +469,18 @@ void CAssetMaterialPane::SetModel(CTreeModel* pModel)
         m_pwPreview->setMinimumSize(10, 0);
         if (auto* pMain = qobject_cast<QVBoxLayout*>(m_pContents->layout()))
             pMain->insertWidget(2, m_pwPreview);
+        // The map tiles' thumbnails are GL widgets too.
+        static const char* const c_aszMapLabels[CAssets::eMapCount] = {
+            "Color",      "Opacity",     "Normal", "Gloss",  "Specular", "Metallic",
+            "Subsurface", "Subsurface%", "AO",     "Height", "Custom",   "Custom2"};
+        for (int k = 0; k < CAssets::eMapCount; ++k)
+        {
+            CreateMapRow(k, c_aszMapLabels[k],
+                         k == CAssets::eMapColor || k == CAssets::eMapSpecular ||
+                             k == CAssets::eMapSubsurfaceColor || k == CAssets::eMapCustom ||
+                             k == CAssets::eMapCustom2);
+            m_apMapTiles[k]->show();
+        }
     }
     if (m_pAssets != nullptr && pModel->m_nPickedAssetId != -1)
     {
@@ -404,6 +538,18 @@ void CAssetMaterialPane::RefreshControls()
         m_nCurrentMaterial = m_pwNameCombo->itemData(nPosition).toInt();
 
         CAssets::SMaterial& rMaterial = vMaterials[size_t(m_nCurrentMaterial)];
+        for (int k = 0; k < CAssets::eMapCount && m_apMapTiles[k] != nullptr; ++k)
+        {
+            const CAssets::SMaterialMap& rMap = rMaterial.m_aMaps[k];
+            if (m_apMapColors[k] != nullptr)
+                m_apMapColors[k]->SetColor(ToColor(rMap.m_vColor));
+            else
+                m_apMapNumbers[k]->setValue(rMap.m_vColor[0]);
+            const bool bEnabled = (rMap.m_uiFlags & CAssets::c_uiTexEnabled) != 0;
+            m_apMapButtons[k]->setEnabled(bEnabled);
+            m_apMapButtons[k]->ShowMap(&rMaterial, k);
+            m_apMapEnabled[k]->setChecked(bEnabled);
+        }
         m_pwTwoSided->setChecked(rMaterial.m_bTwoSided);
         m_pVariationAmount->setValue(
             int(rMaterial.m_fVariationAmount * rMaterial.m_fVariationAmount * 10000.0f));
@@ -438,10 +584,18 @@ void CAssetMaterialPane::RefreshControls()
         m_pwNameCombo->clear();
         m_pwNameCombo->addItem("No materials");
         m_pwNameCombo->setCurrentIndex(0);
+        for (COpenGLPushButton* pButton : m_apMapButtons)
+        {
+            if (pButton == nullptr)
+                continue;
+            pButton->setEnabled(false);
+            pButton->ShowMap(nullptr, 0);
+        }
         if (m_pwPreview != nullptr)
             m_pwPreview->SetMaterial(nullptr);
         m_nCurrentMaterial = -1;
     }
+    LayoutMapTiles();
     m_bUpdating = false;
 }
 
@@ -508,6 +662,9 @@ void CAssetMaterialPane::RepaintPreviews()
 {
     if (m_pwPreview != nullptr)
         m_pwPreview->update();
+    for (COpenGLPushButton* pButton : m_apMapButtons)
+        if (pButton != nullptr && pButton->isVisible())
+            pButton->UpdatePreview();
 }
 
 void CAssetMaterialPane::NameComboChange(int iCurrentIndex)
@@ -774,11 +931,11 @@ void CAssetMaterialPane::AddSpecial()
     bool bAdded = false;
     for (QString strPath : astrFiles)
     {
-        for (const QString strSuffix : {QString("_Color"), QString("_Albedo")})
+        for (const char* szSuffix : {"_Color", "_Albedo"})
         {
-            const int nAt = strPath.lastIndexOf(strSuffix);
+            const int nAt = strPath.lastIndexOf(szSuffix);
             if (nAt >= 0)
-                strPath.remove(nAt, strSuffix.size());
+                strPath.remove(nAt, int(std::strlen(szSuffix)));
         }
         if (strPath.isEmpty())
             continue;
@@ -981,6 +1138,129 @@ void CAssetMaterialPane::BackMaterialChanged(int)
     Current()->m_nBackMaterialID =
         m_pBackMaterial->currentData().isValid() ? m_pBackMaterial->currentData().toInt() : -1;
     RecomputeUsers();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The map tiles
+
+template <class TWidget> int CAssetMaterialPane::FindMapTile(TWidget* const (&apWidgets)[CAssets::eMapCount])
+{
+    auto* pSender = qobject_cast<TWidget*>(sender());
+    if (pSender == nullptr)
+        return -1;
+    for (int k = 0; k < CAssets::eMapCount; ++k)
+        if (apWidgets[k] == pSender)
+        {
+            m_nEditedMap = k;
+            return k;
+        }
+    return -1;
+}
+
+void CAssetMaterialPane::RecordMapUndo(int nSlot)
+{
+    RecordUndo(
+        (QString::fromStdString(GetMaterialMapName(nSlot)).toLower() + " change").toUtf8().constData());
+}
+
+void CAssetMaterialPane::HeightStep(int nSlot)
+{
+    if (nSlot != CAssets::eMapHeight)
+        return;
+    Current()->m_bHeightImageDirty = true;
+    if (m_pModel != nullptr)
+        m_pModel->RefreshDisplacementChoices(true, true);
+}
+
+void CAssetMaterialPane::ColorChanged(QColor cColor)
+{
+    if (!CanEdit())
+        return;
+    const int k = FindMapTile(m_apMapColors);
+    if (k == -1)
+        return;
+    // A pasted or dropped colour is an edit of its own.
+    RecordMapUndo(k);
+    m_apMapColors[k]->SetColor(cColor);
+    Current()->m_aMaps[k].m_vColor =
+        EyeVec3(float(cColor.redF()), float(cColor.greenF()), float(cColor.blueF()));
+    m_apMapButtons[k]->UpdatePreview();
+    RepaintPreviews();
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}
+
+void CAssetMaterialPane::MapValueStartScroll()
+{
+    m_bValueDrag = true;
+    m_bUndoPending = true;
+}
+
+void CAssetMaterialPane::MapValueChanged(double dValue)
+{
+    if (!CanEdit())
+        return;
+    const int k = FindMapTile(m_apMapNumbers);
+    if (k == -1)
+        return;
+    // A drag is one step, at its first change; every other change its own.
+    if (!m_bValueDrag || m_bUndoPending)
+    {
+        RecordMapUndo(k);
+        m_bUndoPending = false;
+    }
+    Current()->m_aMaps[k].m_vColor[0] = float(dValue);
+    m_apMapButtons[k]->UpdatePreview();
+    RepaintPreviews();
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+    HeightStep(k);
+}
+
+void CAssetMaterialPane::MapValueDone()
+{
+    m_bValueDrag = false;
+    m_bUndoPending = false;
+}
+
+void CAssetMaterialPane::MapEnabledButton()
+{
+    if (!CanEdit())
+        return;
+    const int k = FindMapTile(m_apMapEnabled);
+    if (k == -1)
+        return;
+    RecordMapUndo(k);
+    CAssets::SMaterialMap& rMap = Current()->m_aMaps[k];
+    const bool bEnabled = m_apMapEnabled[k]->isChecked();
+    rMap.m_uiFlags = (rMap.m_uiFlags & ~CAssets::c_uiTexEnabled) | CAssets::c_uiLoadNow |
+                     CAssets::c_uiRebuild | (bEnabled ? CAssets::c_uiTexEnabled : 0u);
+    m_apMapButtons[k]->setEnabled(bEnabled);
+    m_apMapButtons[k]->ShowMap(Current(), k);
+    if (k == CAssets::eMapHeight)
+        Current()->m_bHeightImageDirty = true;
+    RepaintPreviews();
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}
+
+void CAssetMaterialPane::TextureFileDropped(QString strFile)
+{
+    if (!CanEdit())
+        return;
+    const int k = FindMapTile(m_apMapButtons);
+    if (k == -1)
+        return;
+    // A dropped file replaces the map's own: an edit the user can take back.
+    RecordMapUndo(k);
+    CAssets::SMaterialMap& rMap = Current()->m_aMaps[k];
+    rMap.m_strTexFilename = strFile.toStdString();
+    rMap.m_uiFlags |= CAssets::c_uiRebuild | CAssets::c_uiLoadNow;
+    HeightStep(k);
+    RepaintPreviews();
+    RefreshControls();
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
 }
 
 void CAssetMaterialPane::UnwrapActionChanged(int)
