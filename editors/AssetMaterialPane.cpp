@@ -581,8 +581,13 @@ void CAssetMaterialPane::RefreshControls()
     }
     else
     {
-        m_pwNameCombo->clear();
-        m_pwNameCombo->addItem("No materials");
+        // Refilled only when it shows something else: a refill lays the docks out again.
+        if (m_pwNameCombo->count() != 1 || m_pwNameCombo->itemText(0) != "No materials" ||
+            m_pwNameCombo->itemData(0).isValid())
+        {
+            m_pwNameCombo->clear();
+            m_pwNameCombo->addItem("No materials");
+        }
         m_pwNameCombo->setCurrentIndex(0);
         for (COpenGLPushButton* pButton : m_apMapButtons)
         {
