@@ -7,7 +7,6 @@
 #include "app/ModelFileNames.h"
 #include "app/ScriptPane.h"
 #include "app/TextFormat.h"
-#include "assets/Assets.h"
 #include "editors/CurveEditorDialog.h"
 #include "editors/GenerationEditor.h"
 #include "editors/GenerationEditorDockWidget.h"
@@ -17,6 +16,8 @@
 #include "model/graph/NodeKindSupport.h"
 #include "platform/QtOpenGL.h"
 #include "render/CameraProjections.h"
+#include "assets/Assets.h"
+#include "editors/AssetMaterialPane.h"
 #include "render/TreeWindow.h"
 #include "widgets/MessageConsole.h"
 #include <QAction>
@@ -183,7 +184,11 @@ void MainWindow::BuildInteractive()
     splitDockWidget(pGenerationDock, m_pPropertyBarDock, Qt::Vertical);
     ConnectDockToggle(m_pForm->actionProperties, m_pPropertyBarDock);
 
-    m_pMaterialPaneDock = CreateDock("AssetMaterialPane", "Materials", QSize(446, 613));
+    m_pMaterialPane = new CAssetMaterialPane(this);
+    m_pMaterialPaneDock = m_pMaterialPane;
+    m_pMaterialPane->SetOpenFileNamesHandler(
+        [this](QWidget* pParentWidget, const QString& strCaption, const QString& strFilter)
+        { return GetOpenFileNamesRemembered(pParentWidget, strCaption, strFilter, QString()); });
     addDockWidget(Qt::RightDockWidgetArea, m_pMaterialPaneDock);
     ConnectDockToggle(m_pForm->actionMaterials_2, m_pMaterialPaneDock);
 

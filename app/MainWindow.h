@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class CAssetMaterialPane;
 class CConsoleView;
 class CRenderModeImageDialog;
 class CRenderPhotoDialog;
@@ -330,6 +331,8 @@ class MainWindow : public QMainWindow, public EyeSysApp
     static constexpr int c_nAssetPreviews = 4;
     void CreateAssetPreviews();
     void ShowAssetPreviews(CTreeWindow* pTreeWindow);
+    // Hands every asset pane the model of the active tree window (none without one).
+    void RefreshAssetPanes(CTreeWindow* pTreeWindow);
     bool FilterAssetPreviewEvent(QObject* pWatched, QEvent* pEvent);
     void RefreshMeshPreview();
 
@@ -630,6 +633,7 @@ class MainWindow : public QMainWindow, public EyeSysApp
     QDockWidget* m_pMaterialPaneDock = nullptr;
     QDockWidget* m_pMaterialSetPaneDock = nullptr;
     QDockWidget* m_pMeshPaneDock = nullptr;
+    CAssetMaterialPane* m_pMaterialPane = nullptr;
     QDockWidget* m_pMaskPaneDock = nullptr;
     QDockWidget* m_pDisplacementPaneDock = nullptr;
     // The asset docks' previews (material, mesh, displacement, mask), their name labels and the

@@ -1,12 +1,13 @@
-// The asset docks' previews: until the asset panes exist, each of the material, mesh, displacement and
-// mask docks shows the first asset of its kind of the active model (a material by its colour map), with
-// the asset's name above it. The previews hold plain pointers into the model's asset lists, so the
-// pointers are looked up again before every paint and let go before a tree window goes.
+// The asset docks' previews: until their panes exist, each of the mesh, displacement and mask docks
+// shows the first asset of its kind of the active model, with the asset's name above it (the material
+// pane shows its own current material). The previews hold plain pointers into the model's asset
+// lists, so the pointers are looked up again before every paint and let go before a tree window goes.
 #include "platform/QtOpenGL.h"
 
 #include "app/MainWindow.h"
 
 #include "assets/Assets.h"
+#include "editors/AssetMaterialPane.h"
 #include "editors/OpenGLPreview.h"
 #include "render/TreeWindow.h"
 
@@ -22,8 +23,8 @@ const char* const c_aszAssetKinds[MainWindow::c_nAssetPreviews] = {"Material", "
 
 void MainWindow::CreateAssetPreviews()
 {
-    QDockWidget* apDocks[c_nAssetPreviews] = {m_pMaterialPaneDock, m_pMeshPaneDock, m_pDisplacementPaneDock,
-                                              m_pMaskPaneDock};
+    QDockWidget* apDocks[c_nAssetPreviews] = {m_pMaterialPane != nullptr ? nullptr : m_pMaterialPaneDock,
+                                              m_pMeshPaneDock, m_pDisplacementPaneDock, m_pMaskPaneDock};
     for (int i = 0; i < c_nAssetPreviews; ++i)
     {
         if (apDocks[i] == nullptr || apDocks[i]->widget() == nullptr)
@@ -142,6 +143,15 @@ void MainWindow::RefreshMeshPreview()
 
 void MainWindow::RequestMaterialPaneRefresh()
 {
+    if (m_pMaterialPane != nullptr && !m_bBatchMode)
+        m_pMaterialPane->RepaintPreviews();
     if (m_apAssetPreviews[0] != nullptr)
         m_apAssetPreviews[0]->update();
+}
+
+void MainWindow::RefreshAssetPanes(CTreeWindow* pTreeWindow)
+{
+    if (m_pMaterialPane != nullptr)
+        m_pMaterialPane->SetModel(pTreeWindow != nullptr ? &pTreeWindow->m_cTreeModel : nullptr);
+    ShowAssetPreviews(pTreeWindow);
 }

@@ -204,7 +204,7 @@ void MainWindow::OnIdle()
     m_nRedrawFlags = 0;
     m_bPropertyBarPending = false;
     if (m_bAssetPanesPending)
-        ShowAssetPreviews(pTreeWindow);
+        RefreshAssetPanes(pTreeWindow);
     m_bAssetPanesPending = false;
     m_strStatusText.clear();
     // The view asks for its start frames itself (see CDisplaySystemWidget::paintGL).

@@ -3,6 +3,7 @@
 // work this build does not offer yet.
 #include "app/MainWindow.h"
 
+#include "editors/AssetMaterialPane.h"
 #include "eye/EyeProperty.h"
 #include "eye/LengthUnits.h"
 #include "generators/spine/StartNode.h"
@@ -292,7 +293,8 @@ void ReportUnavailable(const char* pObjectName)
 
 void MainWindow::ImportMaterialAsset()
 {
-    ReportUnavailable("actionImport_material_asset");
+    if (m_pMaterialPane != nullptr)
+        m_pMaterialPane->AddSpecial();
 }
 
 void MainWindow::ImportMeshAsset()

@@ -1,18 +1,19 @@
 // Which tree window the application works on, and the OpenGL contexts.
-#include "app/MainWindow.h"
-#include "app/ProgramMain.h"
-#include "scene/EyeLight.h"
 #include "app/AppPreferences.h"
+#include "app/MainWindow.h"
 #include "app/MainWindowForm.h"
-#include "editors/MessageDialog.h"
+#include "app/ProgramMain.h"
+#include "editors/AssetMaterialPane.h"
 #include "editors/GenerationEditor.h"
 #include "editors/GenerationEditorDockWidget.h"
+#include "editors/MessageDialog.h"
 #include "platform/GLContext.h"
 #include "platform/QtOpenGL.h"
+#include "render/3dDisplaySystem.h"
 #include "render/DisplaySystemGroupWidget.h"
 #include "render/DisplaySystemWidget.h"
-#include "render/3dDisplaySystem.h"
 #include "render/TreeWindow.h"
+#include "scene/EyeLight.h"
 #include <QDockWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -165,7 +166,9 @@ QMdiSubWindow* MainWindow::GetClosingCandidate() const
 
 void MainWindow::DeleteSubWindow(QMdiSubWindow* pSubWindow)
 {
-    // The previews let go of the assets of the model that goes.
+    // The panes and previews let go of the assets of the model that goes.
+    if (m_pMaterialPane != nullptr)
+        m_pMaterialPane->SetModel(nullptr);
     ShowAssetPreviews(nullptr);
     if (CDisplaySystemGroupWidget* pWidget = dynamic_cast<CDisplaySystemGroupWidget*>(pSubWindow->widget()))
         pWidget->SetClosing(true);

@@ -3,6 +3,7 @@
 #include "app/ScriptPane.h"
 
 #include "app/MainWindowForm.h"
+#include "editors/AssetMaterialPane.h"
 #include "editors/CurveEditorDialog.h"
 #include "editors/GenerationEditor.h"
 #include "editors/PropertyBar.h"
@@ -36,12 +37,22 @@ void MainWindow::RestoreUndoStep(bool bRedo)
     // The rule rows let go of the parameters the restored script may delete, and show the restored ones.
     if (m_pScriptPane != nullptr)
         m_pScriptPane->ReleaseRows();
+    // The geometry that takes a restored material's back side, cut-out meshes or set members computes
+    // again (the restored library itself tells the generators nothing).
+    CAssets* pAssets = pTreeWindow->m_cTreeModel.GetAssets();
+    const std::map<int32_t, std::string> mapMaterials =
+        pAssets != nullptr ? CAssetMaterialPane::GetGeometryKeys(*pAssets) : std::map<int32_t, std::string>();
     if (bRedo)
         pTreeWindow->Redo();
     else
         pTreeWindow->Undo();
     if (m_pScriptPane != nullptr)
         m_pScriptPane->ShowActiveScript();
+    if (pAssets != nullptr && pAssets == pTreeWindow->m_cTreeModel.GetAssets())
+        if (const std::set<int32_t> setChanged =
+                CAssetMaterialPane::GetGeometryChanges(*pAssets, mapMaterials);
+            !setChanged.empty())
+            pTreeWindow->m_cTreeModel.InvalidateMaterialUsers(setChanged);
     // The generation editor lets go of the generator under the mouse and shows the restored graph.
     if (CGenerationEditor* pEditor = GetGenerationEditor();
         pEditor != nullptr && pEditor->GetTreeModel() == &pTreeWindow->m_cTreeModel)
@@ -49,6 +60,8 @@ void MainWindow::RestoreUndoStep(bool bRedo)
     // An open curve editor shows the restored curve.
     if (m_pSplineEditorDialog != nullptr)
         m_pSplineEditorDialog->RefreshEditor();
+    // The asset panes show the restored library.
+    RefreshAssetPanes(pTreeWindow);
     RequestRedraw();
     RequestPropertyBarUpdate(true, false);
     UpdateActions();

@@ -1087,6 +1087,9 @@ class CTreeModel : public EyeDisplayObject
     // Removes from the asset library every asset that no generator, geometry force or node uses (with
     // the members, back materials and cut-out meshes of the used materials).
     void RemoveUnusedAssets();
+    // Recomputes the generators (with their nodes) that use one of the materials, and nothing else; a
+    // material of id 0, which a choice cannot be told from no choice by, recomputes the whole model.
+    void InvalidateMaterialUsers(const std::set<int32_t>& setMaterials);
     static void CollectUsedAssets(EyePropertyContainer* pObject, std::set<int32_t>& setMaterials,
                                   std::set<int32_t>& setMeshes, std::set<int32_t>& setDisplacements,
                                   std::set<int32_t>& setMasks);

@@ -152,3 +152,32 @@ void CTreeModel::RemoveUnusedAssets()
         g_pSysApp->RequestPropertyBarUpdate(false, false);
     }
 }
+
+void CTreeModel::InvalidateMaterialUsers(const std::set<int32_t>& setMaterials)
+{
+    if (setMaterials.count(0) != 0)
+    {
+        MarkAllDirty();
+        return;
+    }
+    bool bAny = false;
+    for (CGenerator* pGenerator : m_vGenerators)
+    {
+        std::set<int32_t> setUsed, setMeshes, setDisplacements, setMasks;
+        CollectUsedAssets(pGenerator, setUsed, setMeshes, setDisplacements, setMasks);
+        for (CNode* pNode : pGenerator->GetNodes())
+            CollectUsedAssets(pNode, setUsed, setMeshes, setDisplacements, setMasks);
+        if (std::none_of(setMaterials.begin(), setMaterials.end(),
+                         [&](int32_t nId) { return setUsed.count(nId) != 0; }))
+            continue;
+        pGenerator->MarkFullUpdate();
+        pGenerator->InvalidateAllNodes();
+        bAny = true;
+    }
+    if (!bAny)
+        return;
+    m_bInvalidateRendering = true;
+    SetNeedsCompute();
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}

@@ -28,6 +28,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDockWidget>
@@ -731,13 +732,20 @@ TEST_F(ImageOutputUserTest, AssetDocksPreviewTheModelsFirstAssets)
     EXPECT_GT(DrawnPixels(cMesh), 500) << "the thorn is drawn";
     EXPECT_EQ(Label("Mask"), "Mask: Terrain");
 
+    // The material pane shows its current material, the first, named in its combo, on its preview.
     QDockWidget* pMaterials = m_pWindow->findChild<QDockWidget*>("AssetMaterialPane");
     ASSERT_NE(pMaterials, nullptr);
     pMaterials->raise();
-    COpenGLPreview* pMaterial = Preview("Material");
+    COpenGLPreview* pMaterial = pMaterials->findChild<COpenGLPreview*>("m_pwPreview");
     ASSERT_NE(pMaterial, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pMaterial->isVisible(); }, 10000));
-    EXPECT_TRUE(Label("Material").startsWith("Material: ")) << Label("Material").toStdString();
+    QComboBox* pNames = pMaterials->findChild<QComboBox*>("m_pwNameCombo");
+    ASSERT_NE(pNames, nullptr);
+    EXPECT_EQ(pNames->currentText().toStdString(), Model().GetAssets()->GetMaterials().front().m_strName);
+    EXPECT_EQ(pMaterial->Kind(), COpenGLPreview::eKindMaterial);
+    // The same preview showing the colour map alone.
+    pMaterial->SetMap(&Model().GetAssets()->GetMaterials().front(), 0, true);
+    pMaterial->EnableAutoFit();
     EXPECT_EQ(pMaterial->Kind(), COpenGLPreview::eKindMap);
     EXPECT_GT(DrawnPixels(pMaterial->grabFramebuffer()), 5000) << "the colour map covers the preview";
     // The map is drawn with its adjustments: inverted (and left in its own colour space), each texel
@@ -840,7 +848,7 @@ TEST_F(ImageOutputUserTest, AssetDocksPreviewTheModelsFirstAssets)
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_pWindow->GetCurrentTreeWindow(true) == nullptr; }, 10000));
     pMaterial->grabFramebuffer();
-    EXPECT_EQ(Label("Material"), "No material assets");
+    EXPECT_EQ(pNames->currentText(), "No materials");
     EXPECT_EQ(DrawnPixels(pMaterial->grabFramebuffer()), 0);
     m_pTree = nullptr;
 }

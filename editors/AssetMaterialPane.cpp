@@ -1,0 +1,1452 @@
+#include "platform/QtOpenGL.h"
+
+#include "editors/AssetMaterialPane.h"
+
+#include "assets/AssetAddRemoveDialog.h"
+
+#include "editors/OpenGLPreview.h"
+#include "eye/EyeImage.h"
+#include "eye/EyeSysApp.h"
+#include "model/tree/AssetDrop.h"
+#include "model/tree/TreeModel.h"
+#include "widgets/ColorButton.h"
+#include "widgets/DragSpinBox.h"
+#include "widgets/NoWheelComboBox.h"
+
+#include <QAction>
+#include <QByteArray>
+#include <QCheckBox>
+#include <QDrag>
+#include <QFormLayout>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPixmap>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QSlider>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+// The form's layouts: spacing 4, margins 4, 2, 4, 4.
+template <class TLayout> TLayout* FormLayout(QWidget* pParent)
+{
+    auto* pLayout = new TLayout(pParent);
+    pLayout->setSpacing(4);
+    pLayout->setContentsMargins(4, 2, 4, 4);
+    if constexpr (std::is_same_v<TLayout, QFormLayout>)
+        pLayout->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return pLayout;
+}
+
+QLabel* RowLabel(const char* szText, const char* szObjectName, QWidget* pParent)
+{
+    auto* pLabel = new QLabel(szText, pParent);
+    pLabel->setObjectName(szObjectName);
+    return pLabel;
+}
+
+CNoWheelComboBox* Combo(const char* szObjectName, const QStringList& astrEntries, QWidget* pParent)
+{
+    auto* pCombo = new CNoWheelComboBox(pParent);
+    pCombo->setObjectName(szObjectName);
+    pCombo->addItems(astrEntries);
+    return pCombo;
+}
+
+CDoubleSpinBox* SpinBox(const char* szObjectName, double dMaximum, QWidget* pParent)
+{
+    auto* pSpin = new CDoubleSpinBox(pParent);
+    pSpin->setObjectName(szObjectName);
+    pSpin->setDecimals(3);
+    pSpin->setSingleStep(0.001);
+    pSpin->setMaximum(dMaximum);
+    return pSpin;
+}
+
+// The program's data folder, with a trailing separator.
+QString AppDataFolder()
+{
+    return QString::fromStdString(g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string()) +
+           "/../app_data/";
+}
+
+QColor ToColor(const EyeVec3& v)
+{
+    return QColor::fromRgbF(std::clamp(double(v[0]), 0.0, 1.0), std::clamp(double(v[1]), 0.0, 1.0),
+                            std::clamp(double(v[2]), 0.0, 1.0));
+}
+} // namespace
+
+CAssetMaterialPane::CAssetMaterialPane(QWidget* pParent) : QDockWidget(pParent)
+{
+    BuildForm();
+    RefreshControls();
+}
+
+CAssetMaterialPane::~CAssetMaterialPane() = default;
+
+void CAssetMaterialPane::BuildForm()
+{
+    setObjectName("AssetMaterialPane");
+    setWindowTitle("Materials");
+    setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
+    resize(446, 613);
+
+    m_pContents = new QWidget(this);
+    m_pContents->setObjectName("dockWidgetContents");
+    auto* pMain = new QVBoxLayout(m_pContents);
+    pMain->setObjectName("verticalLayout");
+    pMain->setSpacing(4);
+    pMain->setContentsMargins(4, 2, 4, 4);
+
+    // The name row.
+    auto* pNameRow = new QHBoxLayout;
+    pNameRow->setSpacing(3);
+    m_pwNameCombo = new CNoWheelComboBox(m_pContents);
+    m_pwNameCombo->setObjectName("m_pwNameCombo");
+    m_pwNameCombo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_pwNameCombo->setMaximumHeight(21);
+    m_pwNameCombo->setToolTip("Select a material to edit.\nMaterials are applied to geometry by "
+                              "dragging/dropping\nor selecting them from material properties.");
+    pNameRow->addWidget(m_pwNameCombo, 1);
+    m_pwAddRemove = new QPushButton("+/-", m_pContents);
+    m_pwAddRemove->setObjectName("m_pwAddRemove");
+    m_pwAddRemove->setMinimumSize(20, 23);
+    m_pwAddRemove->setMaximumSize(25, 23);
+    m_pwAddRemove->setFocusPolicy(Qt::TabFocus);
+    m_pwAddRemove->setToolTip("Manage the materials.");
+    pNameRow->addWidget(m_pwAddRemove);
+    m_pwAddSpecial = new QPushButton(m_pContents);
+    m_pwAddSpecial->setObjectName("m_pwAddSpecial");
+    m_pwAddSpecial->setFixedSize(25, 23);
+    m_pwAddSpecial->setLayoutDirection(Qt::RightToLeft);
+    m_pwAddSpecial->setToolTip("Broswe for a material and add it to the list automatically.");
+    pNameRow->addWidget(m_pwAddSpecial);
+    m_pwCopyPaste = new QToolButton(m_pContents);
+    m_pwCopyPaste->setObjectName("m_pwCopyPaste");
+    m_pwCopyPaste->setFixedSize(25, 23);
+    m_pwCopyPaste->setPopupMode(QToolButton::InstantPopup);
+    m_pwCopyPaste->setToolTip("Copy/Paste menu.");
+    m_pwCopyPaste->setIcon(QIcon(AppDataFolder() + "Asset Bars/copy_paste.png"));
+    pNameRow->addWidget(m_pwCopyPaste);
+    // The drag button beside the name row and the line under it.
+    auto* pTop = new QHBoxLayout;
+    pTop->setSpacing(4);
+    m_pwDrag = new QPushButton(m_pContents);
+    m_pwDrag->setObjectName("m_pwDrag");
+    m_pwDrag->setFixedSize(42, 40);
+    m_pwDrag->setCursor(Qt::OpenHandCursor);
+    m_pwDrag->setToolTip("Drag this material and drop it on the model or a generator to use it");
+    m_pwDrag->setIcon(QIcon(AppDataFolder() + "Asset Bars/drag.png"));
+    pTop->addWidget(m_pwDrag);
+    auto* pNameColumn = new QVBoxLayout;
+    pNameColumn->addLayout(pNameRow);
+    pNameColumn->addStretch(1);
+    auto* pLine = new QFrame(m_pContents);
+    pLine->setObjectName("line");
+    pLine->setFrameShape(QFrame::HLine);
+    pLine->setFrameShadow(QFrame::Sunken);
+    pNameColumn->addWidget(pLine);
+    pTop->addLayout(pNameColumn);
+    pMain->addLayout(pTop);
+
+    // The menu, in menu order with the number each action carries.
+    const std::pair<const char*, int> asActions[5] = {{"Copy", eCopy},
+                                                      {"Paste", ePaste},
+                                                      {"Paste new", ePasteNew},
+                                                      {"Paste map adjustments", ePasteMapAdjustments},
+                                                      {"Duplicate", eDuplicate}};
+    for (int i = 0; i < 5; ++i)
+    {
+        m_apCopyPaste[i] = new QAction(asActions[i].first, this);
+        m_apCopyPaste[i]->setData(asActions[i].second);
+        m_pwCopyPaste->addAction(m_apCopyPaste[i]);
+        connect(m_apCopyPaste[i], &QAction::triggered, this, &CAssetMaterialPane::slotCopyPaste);
+    }
+
+    // The settings tab.
+    m_pSettingsTabs = new QTabWidget(m_pContents);
+    m_pSettingsTabs->setObjectName("m_pSettingsTabs");
+    auto* pSettings = new QWidget;
+    pSettings->setObjectName("Settings");
+    auto* pColumns = FormLayout<QHBoxLayout>(pSettings);
+    auto* pLeft = new QVBoxLayout;
+    pLeft->setSpacing(4);
+    auto* pRight = new QVBoxLayout;
+    pRight->setSpacing(4);
+    pColumns->addLayout(pLeft, 1);
+    pColumns->addLayout(pRight, 1);
+
+    auto* pMainGroup = new QGroupBox("Main", pSettings);
+    pMainGroup->setObjectName("groupBox");
+    auto* pMainForm = FormLayout<QFormLayout>(pMainGroup);
+    m_pwTwoSided = new QCheckBox(pMainGroup);
+    m_pwTwoSided->setObjectName("m_pwTwoSided");
+    QLabel* pTwoSidedLabel = RowLabel("Two-sided", "label", pMainGroup);
+    pTwoSidedLabel->setToolTip("Face culling.");
+    pMainForm->addRow(pTwoSidedLabel, m_pwTwoSided);
+    pLeft->addWidget(pMainGroup, 1);
+
+    auto* pVariationGroup = new QGroupBox("Variations", pSettings);
+    pVariationGroup->setObjectName("groupBox_4");
+    auto* pVariationForm = FormLayout<QFormLayout>(pVariationGroup);
+    auto* pSwatches = new QHBoxLayout;
+    pSwatches->setSpacing(4);
+    for (int i = 0; i < 3; ++i)
+    {
+        m_apVariations[i] = new CColorButton(pVariationGroup, QColor(128, 128, 128));
+        m_apVariations[i]->setObjectName(QString("m_pVariation%1").arg(i + 1));
+        pSwatches->addWidget(m_apVariations[i]);
+        connect(m_apVariations[i], &CColorButton::pasteColor, this,
+                &CAssetMaterialPane::VariationColorChanged);
+    }
+    pVariationForm->addRow(pSwatches);
+    m_pVariationAmount = new QSlider(Qt::Horizontal, pVariationGroup);
+    m_pVariationAmount->setObjectName("m_pVariationAmount");
+    m_pVariationAmount->setRange(0, 10000);
+    pVariationForm->addRow(RowLabel("Amount", "label_13", pVariationGroup), m_pVariationAmount);
+    pLeft->addWidget(pVariationGroup);
+
+    auto* pBackGroup = new QGroupBox("Back", pSettings);
+    pBackGroup->setObjectName("m_pBackGroup");
+    auto* pBackForm = FormLayout<QFormLayout>(pBackGroup);
+    m_pBackMaterial = Combo("m_pBackMaterial", {}, pBackGroup);
+    pBackForm->addRow(RowLabel("Material", "m_pBackColorLabel", pBackGroup), m_pBackMaterial);
+    m_pBackSpacing = SpinBox("m_pBackSpacing", 99.99, pBackGroup);
+    m_pBackSpacing->setValue(1.0);
+    pBackForm->addRow(RowLabel("Spacing", "m_pBackGlossLabel", pBackGroup), m_pBackSpacing);
+    pLeft->addWidget(pBackGroup);
+
+    auto* pAtlasGroup = new QGroupBox("Atlas", pSettings);
+    pAtlasGroup->setObjectName("groupBox_5");
+    auto* pAtlasForm = FormLayout<QFormLayout>(pAtlasGroup);
+    m_pwUnwrapScale = SpinBox("m_pwUnwrapScale", 99.99, pAtlasGroup);
+    QLabel* pScaleLabel = RowLabel("Scale", "label_7", pAtlasGroup);
+    for (QWidget* pWidget : {static_cast<QWidget*>(pScaleLabel), static_cast<QWidget*>(m_pwUnwrapScale)})
+        pWidget->setToolTip("Scale the size of this material in unwrapped maps.");
+    pAtlasForm->addRow(pScaleLabel, m_pwUnwrapScale);
+    m_pAtlas = Combo("m_pAtlas", {"Default", "Force in", "Force out"}, pAtlasGroup);
+    pAtlasForm->addRow(RowLabel("Handling", "m_pAtlasLabel", pAtlasGroup), m_pAtlas);
+    m_pAtlasName = new QLineEdit(pAtlasGroup);
+    m_pAtlasName->setObjectName("m_pAtlasName");
+    pAtlasForm->addRow(RowLabel("Name", "label_3", pAtlasGroup), m_pAtlasName);
+    pRight->addWidget(pAtlasGroup, 1);
+
+    auto* pOtherGroup = new QGroupBox("Other", pSettings);
+    pOtherGroup->setObjectName("groupBox_2");
+    auto* pOtherForm = FormLayout<QFormLayout>(pOtherGroup);
+    m_pwResolutionCombo = Combo("m_pwResolutionCombo",
+                                {"Default", "Original", "4096", "2048", "1024", "512", "256"}, pOtherGroup);
+    m_pwResolutionCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    pOtherForm->addRow(RowLabel("Max resolution", "label_12", pOtherGroup), m_pwResolutionCombo);
+    m_pwUserData = new QLineEdit(pOtherGroup);
+    m_pwUserData->setObjectName("m_pwUserData");
+    QLabel* pUserDataLabel = RowLabel("User data", "m_pwUserDataLabel", pOtherGroup);
+    for (QWidget* pWidget : {static_cast<QWidget*>(pUserDataLabel), static_cast<QWidget*>(m_pwUserData)})
+        pWidget->setToolTip("String associated with this material that can be retrieved via the SDK.");
+    pOtherForm->addRow(pUserDataLabel, m_pwUserData);
+    m_pMakeNewGroup = new QPushButton("Make New Set...", pOtherGroup);
+    m_pMakeNewGroup->setObjectName("m_pMakeNewGroup");
+    pOtherForm->addRow(m_pMakeNewGroup);
+    pRight->addWidget(pOtherGroup, 1);
+
+    m_pSettingsTabs->addTab(pSettings, "Settings");
+
+    // The cut-out meshes tab.
+    auto* pMeshes = new QWidget;
+    pMeshes->setObjectName("Meshes");
+    auto* pMeshesLayout = FormLayout<QVBoxLayout>(pMeshes);
+    auto* pMeshesTop = new QHBoxLayout;
+    pMeshesTop->setSpacing(4);
+    m_pAddMeshButton = new QPushButton("Add", pMeshes);
+    m_pAddMeshButton->setObjectName("m_pAddMeshButton");
+    pMeshesTop->addWidget(m_pAddMeshButton);
+    pMeshesTop->addStretch(1);
+    pMeshesTop->addWidget(RowLabel("Unwrap", "label_2", pMeshes));
+    m_pUnwrapAction = Combo("m_pUnwrapAction", {"Share", "Separate"}, pMeshes);
+    pMeshesTop->addWidget(m_pUnwrapAction);
+    pMeshesLayout->addLayout(pMeshesTop);
+    auto* pMeshScroll = new QScrollArea(pMeshes);
+    pMeshScroll->setObjectName("m_pMeshScroll");
+    pMeshScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pMeshScroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    pMeshScroll->setWidgetResizable(true);
+    pMeshScroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_pMeshScrollContents = new QWidget;
+    m_pMeshScrollContents->setObjectName("m_pMeshScrollContents");
+    FormLayout<QVBoxLayout>(m_pMeshScrollContents)->setAlignment(Qt::AlignTop);
+    pMeshScroll->setWidget(m_pMeshScrollContents);
+    pMeshesLayout->addWidget(pMeshScroll, 1);
+    m_pSettingsTabs->addTab(pMeshes, "Cutouts/Meshes");
+    pMain->addWidget(m_pSettingsTabs);
+    // The map tiles, placed by LayoutMapTiles.
+    m_pMapsScroll = new QScrollArea(m_pContents);
+    m_pMapsScroll->setObjectName("m_pMapsScroll");
+    m_pMapsScroll->setWidgetResizable(true);
+    auto* pMapsContents = new QWidget;
+    pMapsContents->setObjectName("scrollAreaWidgetContents");
+    auto* pMapsLayout = new QVBoxLayout(pMapsContents);
+    pMapsLayout->setSpacing(0);
+    pMapsLayout->setContentsMargins(0, 0, 0, 0);
+    m_pMaps = new QWidget(pMapsContents);
+    m_pMaps->setObjectName("m_pMaps");
+    m_pMaps->setMinimumSize(10, 10);
+    pMapsLayout->addWidget(m_pMaps);
+    m_pMapsScroll->setWidget(pMapsContents);
+    pMain->addWidget(m_pMapsScroll, 1);
+    setWidget(m_pContents);
+
+    connect(m_pwNameCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &CAssetMaterialPane::NameComboChange);
+    connect(m_pwDrag, &QPushButton::pressed, this, &CAssetMaterialPane::Drag);
+    connect(m_pwAddRemove, &QPushButton::clicked, this, &CAssetMaterialPane::AddRemove);
+    connect(m_pwAddSpecial, &QPushButton::clicked, this, &CAssetMaterialPane::AddSpecial);
+    connect(m_pwUserData, &QLineEdit::editingFinished, this, &CAssetMaterialPane::UserData);
+    connect(m_pwTwoSided, &QCheckBox::toggled, this, &CAssetMaterialPane::TwoSidedToggled);
+    connect(m_pwUnwrapScale, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
+            &CAssetMaterialPane::UnwrapScaleChanged);
+    connect(m_pwUnwrapScale, &QDoubleSpinBox::editingFinished, this, &CAssetMaterialPane::UnwrapScaleDone);
+    connect(m_pwUnwrapScale, &CDoubleSpinBox::StartSpin, this, &CAssetMaterialPane::UnwrapScaleStartScroll);
+    connect(m_pwUnwrapScale, &CDoubleSpinBox::EndSpin, this, &CAssetMaterialPane::EndScroll);
+    connect(m_pwResolutionCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &CAssetMaterialPane::ResolutionComboChanged);
+    connect(m_pMakeNewGroup, &QPushButton::clicked, this, &CAssetMaterialPane::MakeGroup);
+    connect(m_pVariationAmount, &QSlider::valueChanged, this, &CAssetMaterialPane::VariationAmountChange);
+    connect(m_pAtlas, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &CAssetMaterialPane::AtlasChanged);
+    connect(m_pAtlasName, &QLineEdit::editingFinished, this, &CAssetMaterialPane::AtlasNameChanged);
+    connect(m_pBackSpacing, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
+            &CAssetMaterialPane::BackSpacingChanged);
+    connect(m_pBackSpacing, &QDoubleSpinBox::editingFinished, this, &CAssetMaterialPane::BackSpacingDone);
+    connect(m_pBackSpacing, &CDoubleSpinBox::StartSpin, this, &CAssetMaterialPane::BackSpacingStartScroll);
+    connect(m_pBackSpacing, &CDoubleSpinBox::EndSpin, this, &CAssetMaterialPane::EndScroll);
+    connect(m_pBackMaterial, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &CAssetMaterialPane::BackMaterialChanged);
+    connect(m_pAddMeshButton, &QPushButton::clicked, this, &CAssetMaterialPane::AddMesh);
+    connect(m_pUnwrapAction, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            &CAssetMaterialPane::UnwrapActionChanged);
+}
+
+void CAssetMaterialPane::CreateMapRow(int nSlot, const char* szLabel, bool bColor)
+{
+    auto* pTile = new QGroupBox(szLabel, m_pMaps);
+    auto* pLayout = new QVBoxLayout(pTile);
+    pLayout->setSpacing(2);
+    pLayout->setContentsMargins(2, 2, 2, 2);
+    if (bColor)
+    {
+        auto* pColor = new CColorButton(pTile);
+        pColor->setObjectName("MapColor");
+        connect(pColor, &CColorButton::pasteColor, this, &CAssetMaterialPane::ColorChanged);
+        connect(pColor, &CColorButton::colorChanged, this, &CAssetMaterialPane::ColorChanged);
+        m_apMapColors[nSlot] = pColor;
+        m_apMapValues[nSlot] = pColor;
+    }
+    else
+    {
+        auto* pNumber = new CDoubleSpinBox(pTile);
+        pNumber->setObjectName("MapNumber");
+        pNumber->setDecimals(3);
+        pNumber->setSingleStep(0.01);
+        pNumber->setRange(0.0, 1.0);
+        connect(pNumber, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
+                &CAssetMaterialPane::MapValueChanged);
+        connect(pNumber, &CDoubleSpinBox::StartSpin, this, &CAssetMaterialPane::MapValueStartScroll);
+        connect(pNumber, &CDoubleSpinBox::EndSpin, this, &CAssetMaterialPane::EndScroll);
+        connect(pNumber, &QDoubleSpinBox::editingFinished, this, &CAssetMaterialPane::MapValueDone);
+        m_apMapNumbers[nSlot] = pNumber;
+        m_apMapValues[nSlot] = pNumber;
+    }
+    pLayout->addWidget(m_apMapValues[nSlot]);
+    auto* pButton = new COpenGLPushButton(pTile);
+    pButton->setObjectName("MapTexture");
+    pButton->SetAcceptFileDrops(true);
+    connect(pButton, &COpenGLPushButton::FileDropped, this, &CAssetMaterialPane::TextureFileDropped);
+    pLayout->addWidget(pButton, 1);
+    auto* pEnabled = new QToolButton(pTile);
+    pEnabled->setObjectName("MapEnabled");
+    pEnabled->setCheckable(true);
+    pEnabled->raise();
+    connect(pEnabled, &QToolButton::clicked, this, &CAssetMaterialPane::MapEnabledButton);
+    m_apMapTiles[nSlot] = pTile;
+    m_apMapEnabled[nSlot] = pEnabled;
+    m_apMapButtons[nSlot] = pButton;
+}
+
+void CAssetMaterialPane::LayoutMapTiles()
+{
+    if (m_apMapTiles[0] == nullptr)
+        return;
+    const int W = m_pMapsScroll->viewport()->width();
+    const int H = m_pMapsScroll->viewport()->height();
+    const int m = int((g_pSysApp != nullptr ? g_pSysApp->GetLineWidth() : 1.0f) + 1.0f) * 50;
+    const auto Columns = [&](int nSize) { return std::max(1, W / std::max(1, nSize)); };
+    const auto Needed = [&](int nSize)
+    {
+        const int c = Columns(nSize);
+        const int r = CAssets::eMapCount / c + (CAssets::eMapCount % c != 0 ? 1 : 0);
+        return r * (4 * nSize / 3);
+    };
+    // The largest tile size whose rows fit the height, found by doubling and then halving.
+    int nFit = 10;
+    int nFail = 10;
+    while (Needed(nFail) <= H && nFail < (1 << 20))
+    {
+        nFit = nFail;
+        nFail *= 2;
+    }
+    for (int i = 0; i < 10; ++i)
+    {
+        const int nMid = (nFit + nFail) / 2;
+        (Needed(nMid) > H ? nFail : nFit) = nMid;
+    }
+    const int s = std::max(nFit, m);
+    const int c = Columns(s);
+    const int cw = W / c;
+    const int ch = 4 * s / 3;
+    int nLastRow = 0;
+    for (int i = 0; i < CAssets::eMapCount; ++i)
+    {
+        QGroupBox* pTile = m_apMapTiles[i];
+        const int nRow = i / c;
+        pTile->setFixedSize(cw - 4, ch - 4);
+        pTile->move((i % c) * cw, nRow * ch);
+        m_apMapEnabled[i]->move(m_apMapButtons[i]->pos());
+        m_apMapEnabled[i]->raise();
+        nLastRow = nRow;
+    }
+    m_pMaps->setMinimumHeight((nLastRow + 1) * ch - 4);
+}
+
+void CAssetMaterialPane::resizeEvent(QResizeEvent* pEvent)
+{
+    QDockWidget::resizeEvent(pEvent);
+    if (m_pwPreview != nullptr)
+        m_pwPreview->setMaximumHeight(height() / 5);
+    LayoutMapTiles();
+}
+
+void CAssetMaterialPane::showEvent(QShowEvent* pEvent)
+{
+    QDockWidget::showEvent(pEvent);
+    LayoutMapTiles();
+}
+
+QAction* CAssetMaterialPane::GetCopyPasteAction(int nData) const
+{
+    for (QAction* pAction : m_apCopyPaste)
+        if (pAction != nullptr && pAction->data().toInt() == nData)
+            return pAction;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Binding and refresh
+
+void CAssetMaterialPane::SetModel(CTreeModel* pModel)
+{
+    m_pModel = pModel;
+    m_pAssets = pModel != nullptr ? pModel->GetAssets() : nullptr;
+    // The preview is made with the first model: a GL widget that appears in the window lays the docks
+    // out again, which must not happen while the user rearranges them at start-up.
+    if (m_pwPreview == nullptr && m_pAssets != nullptr)
+    {
+        m_pwPreview = new COpenGLPreview(m_pContents);
+        m_pwPreview->setObjectName("m_pwPreview");
+        m_pwPreview->setMinimumSize(10, 0);
+        if (auto* pMain = qobject_cast<QVBoxLayout*>(m_pContents->layout()))
+            pMain->insertWidget(2, m_pwPreview);
+        // The map tiles' thumbnails are GL widgets too.
+        static const char* const c_aszMapLabels[CAssets::eMapCount] = {
+            "Color",      "Opacity",     "Normal", "Gloss",  "Specular", "Metallic",
+            "Subsurface", "Subsurface%", "AO",     "Height", "Custom",   "Custom2"};
+        for (int k = 0; k < CAssets::eMapCount; ++k)
+        {
+            CreateMapRow(k, c_aszMapLabels[k],
+                         k == CAssets::eMapColor || k == CAssets::eMapSpecular ||
+                             k == CAssets::eMapSubsurfaceColor || k == CAssets::eMapCustom ||
+                             k == CAssets::eMapCustom2);
+            m_apMapTiles[k]->show();
+        }
+    }
+    if (m_pAssets != nullptr && pModel->m_nPickedAssetId != -1)
+    {
+        // The entry's position counts plain materials only.
+        int nEntry = 0;
+        for (const CAssets::SMaterial& rMaterial : m_pAssets->GetMaterials())
+        {
+            if (rMaterial.m_bIsGroup)
+                continue;
+            if (rMaterial.m_nID == pModel->m_nPickedAssetId)
+            {
+                m_bUpdating = true;
+                if (nEntry < m_pwNameCombo->count())
+                    m_pwNameCombo->setCurrentIndex(nEntry);
+                m_bUpdating = false;
+                break;
+            }
+            ++nEntry;
+        }
+    }
+    RefreshControls();
+}
+
+void CAssetMaterialPane::RefreshControls()
+{
+    m_bUpdating = true;
+    m_pContents->setEnabled(m_pAssets != nullptr);
+    const bool bHasPlain = m_pAssets != nullptr &&
+                           std::any_of(m_pAssets->GetMaterials().begin(), m_pAssets->GetMaterials().end(),
+                                       [](const CAssets::SMaterial& r) { return !r.m_bIsGroup; });
+    if (m_pAssets != nullptr)
+    {
+        for (QWidget* pWidget : m_pContents->findChildren<QWidget*>())
+            pWidget->setEnabled(bHasPlain);
+        m_pwCopyPaste->setEnabled(true);
+        m_pwAddSpecial->setEnabled(true);
+        m_pwAddRemove->setEnabled(true);
+        GetCopyPasteAction(eCopy)->setEnabled(bHasPlain);
+        GetCopyPasteAction(ePaste)->setEnabled(bHasPlain && m_bHasCopy);
+        GetCopyPasteAction(ePasteNew)->setEnabled(m_bHasCopy);
+        GetCopyPasteAction(ePasteMapAdjustments)->setEnabled(bHasPlain && m_bHasCopy);
+        GetCopyPasteAction(eDuplicate)->setEnabled(bHasPlain);
+    }
+    if (bHasPlain)
+    {
+        std::vector<CAssets::SMaterial>& vMaterials = m_pAssets->GetMaterials();
+        int nPosition = m_pwNameCombo->currentIndex();
+        m_pwNameCombo->clear();
+        for (size_t i = 0; i < vMaterials.size(); ++i)
+            if (!vMaterials[i].m_bIsGroup)
+                m_pwNameCombo->addItem(QString::fromStdString(vMaterials[i].m_strName), int(i));
+        if (nPosition < 0 || nPosition >= m_pwNameCombo->count())
+            nPosition = 0;
+        m_pwNameCombo->setCurrentIndex(nPosition);
+        m_nCurrentMaterial = m_pwNameCombo->itemData(nPosition).toInt();
+
+        CAssets::SMaterial& rMaterial = vMaterials[size_t(m_nCurrentMaterial)];
+        for (int k = 0; k < CAssets::eMapCount && m_apMapTiles[k] != nullptr; ++k)
+        {
+            const CAssets::SMaterialMap& rMap = rMaterial.m_aMaps[k];
+            if (m_apMapColors[k] != nullptr)
+                m_apMapColors[k]->SetColor(ToColor(rMap.m_vColor));
+            else
+                m_apMapNumbers[k]->setValue(rMap.m_vColor[0]);
+            const bool bEnabled = (rMap.m_uiFlags & CAssets::c_uiTexEnabled) != 0;
+            m_apMapButtons[k]->setEnabled(bEnabled);
+            m_apMapButtons[k]->ShowMap(&rMaterial, k);
+            m_apMapEnabled[k]->setChecked(bEnabled);
+        }
+        m_pwTwoSided->setChecked(rMaterial.m_bTwoSided);
+        m_pVariationAmount->setValue(
+            int(rMaterial.m_fVariationAmount * rMaterial.m_fVariationAmount * 10000.0f));
+        for (int i = 0; i < 3; ++i)
+            m_apVariations[i]->SetColor(ToColor(rMaterial.m_avVariationColors[i]));
+        m_pwUnwrapScale->setValue(rMaterial.m_fUnwrapScale);
+        m_pwUserData->setText(QString::fromStdString(rMaterial.m_strUserData));
+        m_pwResolutionCombo->setCurrentIndex(rMaterial.m_eResolution);
+        if (m_pwPreview != nullptr)
+            m_pwPreview->SetMaterial(&rMaterial);
+
+        // The back material: any plain material but this one.
+        m_pBackMaterial->clear();
+        m_pBackMaterial->addItem("None", -1);
+        m_pBackMaterial->setCurrentIndex(0);
+        for (const CAssets::SMaterial& rOther : vMaterials)
+        {
+            if (rOther.m_bIsGroup || rOther.m_nID == rMaterial.m_nID)
+                continue;
+            m_pBackMaterial->addItem(QString::fromStdString(rOther.m_strName), rOther.m_nID);
+            if (rOther.m_nID == rMaterial.m_nBackMaterialID)
+                m_pBackMaterial->setCurrentIndex(m_pBackMaterial->count() - 1);
+        }
+        m_pBackSpacing->setValue(rMaterial.m_fBackSpacing);
+        RefreshCutoutRows(rMaterial);
+        m_pUnwrapAction->setCurrentIndex(rMaterial.m_nUnwrapAction);
+        m_pAtlas->setCurrentIndex(rMaterial.m_nAtlas);
+        m_pAtlasName->setText(QString::fromStdString(rMaterial.m_strAtlasName));
+    }
+    else
+    {
+        // Refilled only when it shows something else: a refill lays the docks out again.
+        if (m_pwNameCombo->count() != 1 || m_pwNameCombo->itemText(0) != "No materials" ||
+            m_pwNameCombo->itemData(0).isValid())
+        {
+            m_pwNameCombo->clear();
+            m_pwNameCombo->addItem("No materials");
+        }
+        m_pwNameCombo->setCurrentIndex(0);
+        for (COpenGLPushButton* pButton : m_apMapButtons)
+        {
+            if (pButton == nullptr)
+                continue;
+            pButton->setEnabled(false);
+            pButton->ShowMap(nullptr, 0);
+        }
+        if (m_pwPreview != nullptr)
+            m_pwPreview->SetMaterial(nullptr);
+        m_nCurrentMaterial = -1;
+    }
+    LayoutMapTiles();
+    m_bUpdating = false;
+}
+
+void CAssetMaterialPane::RefreshCutoutRows(const CAssets::SMaterial& rMaterial)
+{
+    QLayout* pRows = m_pMeshScrollContents->layout();
+    const int nWanted = 1 + int(rMaterial.m_vSupplementalCutoutMeshIDs.size());
+    while (pRows->count() > nWanted)
+    {
+        QLayoutItem* pItem = pRows->takeAt(0);
+        delete pItem->widget();
+        delete pItem;
+    }
+    while (pRows->count() < nWanted)
+    {
+        auto* pRow = new QWidget(m_pMeshScrollContents);
+        auto* pRowLayout = new QHBoxLayout(pRow);
+        pRowLayout->setSpacing(4);
+        pRowLayout->setContentsMargins(0, 0, 0, 0);
+        auto* pCombo = new CNoWheelComboBox(pRow);
+        pRowLayout->addWidget(pCombo, 1);
+        auto* pDelete = new QToolButton(pRow);
+        pDelete->setObjectName("m_pDeleteMesh");
+        pRowLayout->addWidget(pDelete);
+        connect(pCombo, qOverload<int>(&QComboBox::currentIndexChanged), this,
+                &CAssetMaterialPane::CutoutMeshChanged);
+        connect(pDelete, &QToolButton::clicked, this, &CAssetMaterialPane::DeleteSupplementalMesh);
+        pRows->addWidget(pRow);
+    }
+    for (int r = 0; r < nWanted; ++r)
+    {
+        QWidget* pRow = pRows->itemAt(r)->widget();
+        const int32_t nId =
+            r == 0 ? rMaterial.m_nCutoutMeshID : rMaterial.m_vSupplementalCutoutMeshIDs[size_t(r - 1)];
+        auto* pCombo = static_cast<QComboBox*>(pRow->layout()->itemAt(0)->widget());
+        pCombo->clear();
+        pCombo->addItem("None", -1);
+        for (const CAssets::SMesh& rMesh : m_pAssets->GetMeshes())
+        {
+            pCombo->addItem(QString::fromStdString(rMesh.m_strName), rMesh.m_nID);
+            if (rMesh.m_nID == nId)
+                pCombo->setCurrentIndex(pCombo->count() - 1);
+        }
+        auto* pDelete = static_cast<QToolButton*>(pRow->layout()->itemAt(1)->widget());
+        // The primary cut-out mesh is chosen, never deleted.
+        pDelete->setEnabled(r != 0);
+        pDelete->setText(r == 0 ? QString() : QString("X"));
+    }
+}
+
+int CAssetMaterialPane::FindCutoutRow(QObject* pWidget, int nPosition) const
+{
+    QLayout* pRows = m_pMeshScrollContents->layout();
+    for (int r = 0; r < pRows->count(); ++r)
+    {
+        QWidget* pRow = pRows->itemAt(r)->widget();
+        if (pRow != nullptr && pRow->layout()->itemAt(nPosition)->widget() == pWidget)
+            return r;
+    }
+    return -1;
+}
+
+void CAssetMaterialPane::RepaintPreviews()
+{
+    if (m_pwPreview != nullptr)
+        m_pwPreview->update();
+    for (COpenGLPushButton* pButton : m_apMapButtons)
+        if (pButton != nullptr && pButton->isVisible())
+            pButton->UpdatePreview();
+}
+
+void CAssetMaterialPane::NameComboChange(int iCurrentIndex)
+{
+    if (m_bUpdating || iCurrentIndex < 0)
+        return;
+    const QVariant vData = m_pwNameCombo->itemData(iCurrentIndex);
+    if (vData.isValid() && vData.toInt() != m_nCurrentMaterial)
+    {
+        m_nCurrentMaterial = vData.toInt();
+        RefreshControls();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Conventions of the editing slots
+
+CAssets::SMaterial* CAssetMaterialPane::Current()
+{
+    if (m_pAssets == nullptr || m_nCurrentMaterial < 0 ||
+        m_nCurrentMaterial >= int(m_pAssets->GetMaterials().size()))
+        return nullptr;
+    return &m_pAssets->GetMaterials()[size_t(m_nCurrentMaterial)];
+}
+
+bool CAssetMaterialPane::CanEdit()
+{
+    return !m_bUpdating && Current() != nullptr;
+}
+
+void CAssetMaterialPane::RecordUndo(const char* szAction)
+{
+    if (g_pSysApp != nullptr)
+        g_pSysApp->AddUndo(m_pAssets, szAction, false);
+}
+
+void CAssetMaterialPane::RefreshModelChoices()
+{
+    if (m_pModel == nullptr)
+        return;
+    m_pModel->RefreshDisplacementChoices(true, true);
+    m_pModel->RefreshMaterialChoices(true, true);
+}
+
+void CAssetMaterialPane::RecomputeUsers()
+{
+    CAssets::SMaterial* pMaterial = Current();
+    if (m_pModel == nullptr || pMaterial == nullptr)
+        return;
+    m_pModel->RefreshMeshChoices(true, true);
+    m_pModel->InvalidateMaterialUsers(WithSetsHolding(*m_pAssets, {pMaterial->m_nID}));
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}
+
+std::set<int32_t> CAssetMaterialPane::WithSetsHolding(const CAssets& rAssets, std::set<int32_t> setMaterials)
+{
+    std::set<int32_t> setSets;
+    for (const CAssets::SMaterial& rSet : rAssets.GetMaterials())
+        if (rSet.m_bIsGroup &&
+            std::any_of(rSet.m_vMembers.begin(), rSet.m_vMembers.end(),
+                        [&](const CAssets::SMaterialMember& r) { return setMaterials.count(r.m_nID) != 0; }))
+            setSets.insert(rSet.m_nID);
+    setMaterials.insert(setSets.begin(), setSets.end());
+    return setMaterials;
+}
+
+std::map<int32_t, std::string> CAssetMaterialPane::GetGeometryKeys(const CAssets& rAssets)
+{
+    std::map<int32_t, std::string> mapKeys;
+    for (const CAssets::SMaterial& r : rAssets.GetMaterials())
+    {
+        std::string strKey = std::to_string(r.m_nBackMaterialID) + " " + std::to_string(r.m_fBackSpacing) +
+                             " " + std::to_string(r.m_nCutoutMeshID) + " :";
+        for (int32_t nId : r.m_vSupplementalCutoutMeshIDs)
+            strKey += " " + std::to_string(nId);
+        strKey += " :";
+        for (const CAssets::SMaterialMember& rMember : r.m_vMembers)
+            strKey += " " + std::to_string(rMember.m_nID) + "*" + std::to_string(rMember.m_fWeight);
+        mapKeys[r.m_nID] = strKey;
+    }
+    return mapKeys;
+}
+
+std::set<int32_t> CAssetMaterialPane::GetGeometryChanges(const CAssets& rAssets,
+                                                         const std::map<int32_t, std::string>& mapBefore)
+{
+    const std::map<int32_t, std::string> mapAfter = GetGeometryKeys(rAssets);
+    std::set<int32_t> setChanged;
+    for (const auto& [nId, strKey] : mapBefore)
+        if (const auto it = mapAfter.find(nId); it == mapAfter.end() || it->second != strKey)
+            setChanged.insert(nId);
+    for (const auto& [nId, strKey] : mapAfter)
+        if (mapBefore.count(nId) == 0)
+            setChanged.insert(nId);
+    return setChanged.empty() ? setChanged : WithSetsHolding(rAssets, setChanged);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dragging onto the model
+
+QMimeData* CAssetMaterialPane::MakeDragData()
+{
+    CAssets::SMaterial* pMaterial = Current();
+    if (pMaterial == nullptr)
+        return nullptr;
+    SAssetDrop sDrop;
+    sDrop.m_nKind = SAssetDrop::eMaterial;
+    sDrop.m_nRow = m_nCurrentMaterial;
+    sDrop.m_nId = pMaterial->m_nID;
+    char aBytes[SAssetDrop::c_nSize];
+    sDrop.Write(aBytes);
+    auto* pData = new QMimeData;
+    pData->setData("GX_Material", QByteArray(aBytes, int(sizeof(aBytes))));
+    return pData;
+}
+
+void CAssetMaterialPane::Drag()
+{
+    if (m_bUpdating || m_pAssets == nullptr)
+        return;
+    m_pwDrag->setDown(false);
+    QMimeData* pData = MakeDragData();
+    if (pData == nullptr)
+        return;
+    auto* pDrag = new QDrag(this);
+    pDrag->setMimeData(pData);
+    pDrag->setDragCursor(QPixmap(AppDataFolder() + "Cursors/dragdrop_true.png"), Qt::CopyAction);
+    pDrag->exec(Qt::CopyAction);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The list of materials
+
+void CAssetMaterialPane::AddRemove()
+{
+    if (m_pAssets == nullptr)
+        return;
+    m_pwAddRemove->setDown(false);
+    CAssetAddRemoveDialog cDialog(parentWidget());
+    cDialog.SetTitle("Material", "Materials");
+    std::vector<CAssets::SMaterial>& vMaterials = m_pAssets->GetMaterials();
+    for (const CAssets::SMaterial& rMaterial : vMaterials)
+        if (!rMaterial.m_bIsGroup)
+            cDialog.m_vEntries.push_back({rMaterial.m_strName, rMaterial.m_nID, -1});
+    const int32_t nCurrentId = Current() != nullptr ? Current()->m_nID : -1;
+    if (cDialog.exec() != QDialog::Accepted)
+        return;
+    RecordUndo("materials change");
+    const auto IndexOf = [&](int32_t nId)
+    {
+        for (size_t i = 0; i < vMaterials.size(); ++i)
+            if (vMaterials[i].m_nID == nId)
+                return int(i);
+        return -1;
+    };
+    // New entries become materials, duplicates copies of their source under their own id and name.
+    int32_t nFirstNew = -1;
+    std::set<int32_t> setKept;
+    for (CAssetAddRemoveDialog::SEntry& rEntry : cDialog.m_vEntries)
+    {
+        if (rEntry.m_nID == -1)
+        {
+            const unsigned nIndex = m_pAssets->AddMaterial(rEntry.m_strName, -1);
+            rEntry.m_nID = vMaterials[nIndex].m_nID;
+            if (nFirstNew == -1)
+                nFirstNew = rEntry.m_nID;
+            if (const int nSource = IndexOf(rEntry.m_nSourceID); nSource != -1)
+            {
+                const CAssets::SMaterial sSource = vMaterials[size_t(nSource)];
+                vMaterials[nIndex] = sSource;
+                vMaterials[nIndex].m_nID = rEntry.m_nID;
+            }
+            vMaterials[nIndex].m_strName = rEntry.m_strName;
+        }
+        setKept.insert(rEntry.m_nID);
+    }
+    for (size_t i = 0; i < vMaterials.size();)
+    {
+        if (!vMaterials[i].m_bIsGroup && setKept.count(vMaterials[i].m_nID) == 0)
+            m_pAssets->RemoveMaterial(unsigned(i));
+        else
+            ++i;
+    }
+    // The plain materials take the entries' order and names; sets keep their places. A swap moves
+    // the records, so each material keeps its own textures.
+    size_t nPosition = 0;
+    for (const CAssetAddRemoveDialog::SEntry& rEntry : cDialog.m_vEntries)
+    {
+        while (nPosition < vMaterials.size() && vMaterials[nPosition].m_bIsGroup)
+            ++nPosition;
+        if (nPosition >= vMaterials.size())
+            break;
+        if (vMaterials[nPosition].m_nID != rEntry.m_nID)
+            for (size_t q = nPosition + 1; q < vMaterials.size(); ++q)
+                if (!vMaterials[q].m_bIsGroup && vMaterials[q].m_nID == rEntry.m_nID)
+                {
+                    std::swap(vMaterials[nPosition], vMaterials[q]);
+                    break;
+                }
+        vMaterials[nPosition].m_strName = rEntry.m_strName;
+        ++nPosition;
+    }
+    m_pAssets->RebuildIndexMaps();
+    RefreshControls();
+    // The first new material is shown, else the one that was current.
+    const int32_t nShow = nFirstNew != -1 ? nFirstNew : nCurrentId;
+    for (int i = 0; i < m_pwNameCombo->count(); ++i)
+        if (vMaterials[size_t(m_pwNameCombo->itemData(i).toInt())].m_nID == nShow)
+            m_pwNameCombo->setCurrentIndex(i);
+    if (m_pModel != nullptr)
+        m_pModel->RefreshMaterialChoices(true, true);
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Materials from texture files
+
+bool CAssetMaterialPane::TrySiblingMap(const std::string& strFile, const std::string& strSuffix,
+                                       CAssets::SMaterial& rMaterial, int iIndex, bool bApply)
+{
+    if (!CAssets::FindCompanionMap(strFile, strSuffix, rMaterial, iIndex, bApply))
+        return false;
+    if (bApply && iIndex >= 0 && iIndex < CAssets::eMapCount)
+    {
+        CAssets::SMaterialMap& rMap = rMaterial.m_aMaps[iIndex];
+        rMap.m_vColor = EyeVec3(1.0f, 1.0f, 1.0f);
+        const size_t nDot = strFile.rfind('.');
+        const QString strExtension = nDot == std::string::npos
+                                         ? QString()
+                                         : QString::fromStdString(strFile.substr(nDot + 1)).toLower();
+        // High dynamic range images hold linear values already.
+        if (strExtension == "exr" || strExtension == "hdr")
+            rMap.m_uiFlags &= ~CAssets::c_uiTexToLinear;
+    }
+    return true;
+}
+
+void CAssetMaterialPane::AddSpecial()
+{
+    if (m_pAssets == nullptr || !m_fnOpenFileNames)
+        return;
+    m_pwAddSpecial->setDown(false);
+    const QStringList astrFiles =
+        m_fnOpenFileNames(this, "Open Map", QString::fromStdString(EyeImage::GetFileFilter()));
+    // The maps looked for beside each file, in order; a later find for a map replaces an earlier one.
+    static const std::pair<const char*, int> c_asSiblings[] = {
+        {"", CAssets::eMapColor},
+        {"_Color", CAssets::eMapColor},
+        {"_Albedo", CAssets::eMapColor},
+        {"_Opacity", CAssets::eMapOpacity},
+        {"_NRM", CAssets::eMapNormal},
+        {"_Normal", CAssets::eMapNormal},
+        {"_AO", CAssets::eMapAO},
+        {"_AmbientOcclusion", CAssets::eMapAO},
+        {"_Subsurface", CAssets::eMapSubsurfaceColor},
+        {"_SubsurfaceColor", CAssets::eMapSubsurfaceColor},
+        {"_SubsurfaceAmount", CAssets::eMapSubsurfaceAmount},
+        {"_Height", CAssets::eMapHeight},
+        {"_Displacement", CAssets::eMapHeight},
+        {"_Roughness", CAssets::eMapGloss},
+        {"_Gloss", CAssets::eMapGloss}};
+    bool bAdded = false;
+    for (QString strPath : astrFiles)
+    {
+        for (const char* szSuffix : {"_Color", "_Albedo"})
+        {
+            const int nAt = strPath.lastIndexOf(szSuffix);
+            if (nAt >= 0)
+                strPath.remove(nAt, int(std::strlen(szSuffix)));
+        }
+        if (strPath.isEmpty())
+            continue;
+        RecordUndo("add material");
+        const std::string strFile = strPath.toStdString();
+        std::string strName = strFile.substr(0, std::min(strFile.size(), strFile.rfind('.')));
+        const size_t nSlash = strName.find_last_of("/\\");
+        if (nSlash != std::string::npos)
+            strName = strName.substr(nSlash + 1);
+        const unsigned nIndex = m_pAssets->AddMaterial(strName, -1);
+        CAssets::SMaterial& rMaterial = m_pAssets->GetMaterials()[nIndex];
+        for (const auto& [szSuffix, nMap] : c_asSiblings)
+        {
+            if (!TrySiblingMap(strFile, szSuffix, rMaterial, nMap, true) || nMap != CAssets::eMapGloss)
+                continue;
+            // A roughness map is a gloss map upside down.
+            if (std::string(szSuffix) == "_Roughness")
+                rMaterial.m_aMaps[nMap].m_uiFlags |= CAssets::c_uiTexInvert;
+            else
+                rMaterial.m_aMaps[nMap].m_uiFlags &= ~CAssets::c_uiTexInvert;
+        }
+        for (int nMap : {int(CAssets::eMapGloss), int(CAssets::eMapSubsurfaceAmount)})
+            if (!rMaterial.m_aMaps[nMap].m_strTexFilename.empty())
+                rMaterial.m_aMaps[nMap].m_vColor = EyeVec3(1.0f, 0.0f, 0.0f);
+        bAdded = true;
+    }
+    if (!bAdded)
+        return;
+    m_pAssets->RebuildIndexMaps();
+    RefreshControls();
+    // The last material added is the last plain one: it becomes current.
+    m_pwNameCombo->setCurrentIndex(m_pwNameCombo->count() - 1);
+    show();
+    raise();
+    if (m_pModel != nullptr)
+        m_pModel->RefreshMaterialChoices(true, true);
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The copy/paste menu and new sets
+
+void CAssetMaterialPane::AddCopyOf(const CAssets::SMaterial& sSource, const std::string& strName)
+{
+    const unsigned nIndex = m_pAssets->AddMaterial(strName, -1);
+    CAssets::SMaterial& rNew = m_pAssets->GetMaterials()[nIndex];
+    const std::string strNewName = rNew.m_strName;
+    const int32_t nNewId = rNew.m_nID;
+    rNew = sSource;
+    rNew.m_strName = strNewName;
+    rNew.m_nID = nNewId;
+    m_pAssets->RebuildIndexMaps();
+    RefreshControls();
+    // The new material is the last plain one.
+    m_pwNameCombo->setCurrentIndex(m_pwNameCombo->count() - 1);
+    RefreshControls();
+    RefreshModelChoices();
+}
+
+void CAssetMaterialPane::slotCopyPaste(bool)
+{
+    auto* pAction = qobject_cast<QAction*>(sender());
+    CAssets::SMaterial* pCurrent = Current();
+    if (pAction == nullptr || m_bUpdating || m_pAssets == nullptr)
+        return;
+    const int nData = pAction->data().toInt();
+    if (nData == ePasteNew)
+    {
+        if (!m_bHasCopy)
+            return;
+        RecordUndo("paste material");
+        AddCopyOf(m_sHeldCopy, m_sHeldCopy.m_strName);
+    }
+    else if (pCurrent == nullptr)
+        return;
+    else if (nData == eCopy)
+    {
+        m_sHeldCopy = *pCurrent;
+        m_sHeldCopy.m_strName = pCurrent->m_strName;
+        m_sHeldCopy.m_nID = pCurrent->m_nID;
+        // The copy leaves the library's height samples with their owner.
+        m_sHeldCopy.m_cHeightDisplacement.m_pfImage = nullptr;
+        m_sHeldCopy.m_cHeightDisplacement.m_nImageWidth = 0;
+        m_sHeldCopy.m_cHeightDisplacement.m_nImageHeight = 0;
+        m_bHasCopy = true;
+        RefreshControls();
+    }
+    else if (nData == ePaste && m_bHasCopy)
+    {
+        RecordUndo("paste material");
+        const std::string strName = pCurrent->m_strName;
+        const int32_t nId = pCurrent->m_nID;
+        *pCurrent = m_sHeldCopy;
+        pCurrent->m_strName = strName;
+        pCurrent->m_nID = nId;
+        RefreshControls();
+        RefreshModelChoices();
+        RecomputeUsers();
+    }
+    else if (nData == eDuplicate)
+    {
+        RecordUndo("duplicate material");
+        const CAssets::SMaterial sSource = *pCurrent;
+        AddCopyOf(sSource, sSource.m_strName);
+    }
+    else if (nData == ePasteMapAdjustments && m_bHasCopy)
+    {
+        RecordUndo("paste map adjustments");
+        constexpr uint32_t c_uiAdjustmentFlags = CAssets::c_uiTexToLinear | CAssets::c_uiNormalize |
+                                                 CAssets::c_uiTexInvert | CAssets::c_uiTexInvertRed |
+                                                 CAssets::c_uiTexInvertGreen | CAssets::c_uiTexInvertBlue;
+        for (int k = 0; k < CAssets::eMapCount; ++k)
+        {
+            CAssets::SMaterialMap& rMap = pCurrent->m_aMaps[k];
+            const CAssets::SMaterialMap& rFrom = m_sHeldCopy.m_aMaps[k];
+            rMap.m_nTexSource = rFrom.m_nTexSource;
+            rMap.m_fTexBrightness = rFrom.m_fTexBrightness;
+            rMap.m_fTexContrast = rFrom.m_fTexContrast;
+            rMap.m_fTexSaturation = rFrom.m_fTexSaturation;
+            rMap.m_vTexTint = rFrom.m_vTexTint;
+            rMap.m_fTexMin = rFrom.m_fTexMin;
+            rMap.m_fTexMax = rFrom.m_fTexMax;
+            rMap.m_uiFlags =
+                (rMap.m_uiFlags & ~c_uiAdjustmentFlags) | (rFrom.m_uiFlags & c_uiAdjustmentFlags);
+        }
+        RefreshControls();
+        RefreshModelChoices();
+    }
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}
+
+void CAssetMaterialPane::MakeGroup()
+{
+    CAssets::SMaterial* pCurrent = Current();
+    if (m_bUpdating || pCurrent == nullptr)
+        return;
+    RecordUndo("add material set");
+    const int32_t nMember = pCurrent->m_nID;
+    const unsigned nIndex = m_pAssets->AddMaterial(pCurrent->m_strName + " Set", -1);
+    CAssets::SMaterial& rSet = m_pAssets->GetMaterials()[nIndex];
+    rSet.m_bIsGroup = true;
+    rSet.m_vMembers = {CAssets::SMaterialMember{nMember, 1.0f}};
+    m_pAssets->RebuildIndexMaps();
+    RefreshControls();
+    if (m_pModel != nullptr)
+        m_pModel->RefreshMaterialChoices(true, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings
+
+void CAssetMaterialPane::TwoSidedToggled(bool bState)
+{
+    if (!CanEdit())
+        return;
+    RecordUndo("material change");
+    Current()->m_bTwoSided = bState;
+    RefreshControls();
+    RepaintPreviews();
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}
+
+void CAssetMaterialPane::VariationAmountChange(int)
+{
+    if (!CanEdit())
+        return;
+    RecordUndo("material change");
+    const float fValue = std::clamp(float(m_pVariationAmount->value()) / 10000.0f, 0.0f, 1.0f);
+    Current()->m_fVariationAmount = std::sqrt(fValue);
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}
+
+void CAssetMaterialPane::VariationColorChanged(QColor cColor)
+{
+    auto* pButton = qobject_cast<CColorButton*>(sender());
+    if (!CanEdit() || pButton == nullptr)
+        return;
+    const int nSlot = int(std::find(std::begin(m_apVariations), std::end(m_apVariations), pButton) -
+                          std::begin(m_apVariations));
+    if (nSlot >= 3)
+        return;
+    // A pasted colour is an edit of its own.
+    RecordUndo("variation change");
+    pButton->SetColor(cColor);
+    Current()->m_avVariationColors[nSlot] =
+        EyeVec3(float(cColor.redF()), float(cColor.greenF()), float(cColor.blueF()));
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}
+
+void CAssetMaterialPane::BackMaterialChanged(int)
+{
+    if (!CanEdit())
+        return;
+    RecordUndo("material change");
+    Current()->m_nBackMaterialID =
+        m_pBackMaterial->currentData().isValid() ? m_pBackMaterial->currentData().toInt() : -1;
+    RecomputeUsers();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The map tiles
+
+template <class TWidget> int CAssetMaterialPane::FindMapTile(TWidget* const (&apWidgets)[CAssets::eMapCount])
+{
+    auto* pSender = qobject_cast<TWidget*>(sender());
+    if (pSender == nullptr)
+        return -1;
+    for (int k = 0; k < CAssets::eMapCount; ++k)
+        if (apWidgets[k] == pSender)
+        {
+            m_nEditedMap = k;
+            return k;
+        }
+    return -1;
+}
+
+void CAssetMaterialPane::RecordMapUndo(int nSlot)
+{
+    RecordUndo(
+        (QString::fromStdString(GetMaterialMapName(nSlot)).toLower() + " change").toUtf8().constData());
+}
+
+void CAssetMaterialPane::HeightStep(int nSlot)
+{
+    if (nSlot != CAssets::eMapHeight)
+        return;
+    Current()->m_bHeightImageDirty = true;
+    if (m_pModel != nullptr)
+        m_pModel->RefreshDisplacementChoices(true, true);
+}
+
+void CAssetMaterialPane::ColorChanged(QColor cColor)
+{
+    if (!CanEdit())
+        return;
+    const int k = FindMapTile(m_apMapColors);
+    if (k == -1)
+        return;
+    // A pasted or dropped colour is an edit of its own.
+    RecordMapUndo(k);
+    m_apMapColors[k]->SetColor(cColor);
+    Current()->m_aMaps[k].m_vColor =
+        EyeVec3(float(cColor.redF()), float(cColor.greenF()), float(cColor.blueF()));
+    m_apMapButtons[k]->UpdatePreview();
+    RepaintPreviews();
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}
+
+void CAssetMaterialPane::MapValueStartScroll()
+{
+    m_bValueDrag = true;
+    m_bUndoPending = true;
+}
+
+void CAssetMaterialPane::MapValueChanged(double dValue)
+{
+    if (!CanEdit())
+        return;
+    const int k = FindMapTile(m_apMapNumbers);
+    if (k == -1)
+        return;
+    // A drag is one step, at its first change; every other change its own.
+    if (!m_bValueDrag || m_bUndoPending)
+    {
+        RecordMapUndo(k);
+        m_bUndoPending = false;
+    }
+    Current()->m_aMaps[k].m_vColor[0] = float(dValue);
+    m_apMapButtons[k]->UpdatePreview();
+    RepaintPreviews();
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+    HeightStep(k);
+}
+
+void CAssetMaterialPane::MapValueDone()
+{
+    m_bValueDrag = false;
+    m_bUndoPending = false;
+}
+
+void CAssetMaterialPane::MapEnabledButton()
+{
+    if (!CanEdit())
+        return;
+    const int k = FindMapTile(m_apMapEnabled);
+    if (k == -1)
+        return;
+    RecordMapUndo(k);
+    CAssets::SMaterialMap& rMap = Current()->m_aMaps[k];
+    const bool bEnabled = m_apMapEnabled[k]->isChecked();
+    rMap.m_uiFlags = (rMap.m_uiFlags & ~CAssets::c_uiTexEnabled) | CAssets::c_uiLoadNow |
+                     CAssets::c_uiRebuild | (bEnabled ? CAssets::c_uiTexEnabled : 0u);
+    m_apMapButtons[k]->setEnabled(bEnabled);
+    m_apMapButtons[k]->ShowMap(Current(), k);
+    if (k == CAssets::eMapHeight)
+        Current()->m_bHeightImageDirty = true;
+    RepaintPreviews();
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}
+
+void CAssetMaterialPane::TextureFileDropped(QString strFile)
+{
+    if (!CanEdit())
+        return;
+    const int k = FindMapTile(m_apMapButtons);
+    if (k == -1)
+        return;
+    // A dropped file replaces the map's own: an edit the user can take back.
+    RecordMapUndo(k);
+    CAssets::SMaterialMap& rMap = Current()->m_aMaps[k];
+    rMap.m_strTexFilename = strFile.toStdString();
+    rMap.m_uiFlags |= CAssets::c_uiRebuild | CAssets::c_uiLoadNow;
+    HeightStep(k);
+    RepaintPreviews();
+    RefreshControls();
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}
+
+void CAssetMaterialPane::UnwrapActionChanged(int)
+{
+    if (!CanEdit())
+        return;
+    RecordUndo("material change");
+    Current()->m_nUnwrapAction = m_pUnwrapAction->currentIndex();
+}
+
+void CAssetMaterialPane::AddMesh()
+{
+    if (!CanEdit())
+        return;
+    RecordUndo("material change");
+    Current()->m_vSupplementalCutoutMeshIDs.push_back(-1);
+    RefreshControls();
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}
+
+void CAssetMaterialPane::CutoutMeshChanged(int)
+{
+    if (!CanEdit())
+        return;
+    const int r = FindCutoutRow(sender(), 0);
+    if (r != -1)
+    {
+        CAssets::SMaterial* pMaterial = Current();
+        RecordUndo("material change");
+        const int32_t nId = static_cast<QComboBox*>(sender())->currentData().toInt();
+        if (r == 0)
+            pMaterial->m_nCutoutMeshID = nId;
+        else if (size_t(r - 1) < pMaterial->m_vSupplementalCutoutMeshIDs.size())
+            pMaterial->m_vSupplementalCutoutMeshIDs[size_t(r - 1)] = nId;
+    }
+    RecomputeUsers();
+}
+
+void CAssetMaterialPane::DeleteSupplementalMesh()
+{
+    if (!CanEdit())
+        return;
+    const int r = FindCutoutRow(sender(), 1);
+    CAssets::SMaterial* pMaterial = Current();
+    if (r < 1 || size_t(r - 1) >= pMaterial->m_vSupplementalCutoutMeshIDs.size())
+        return;
+    RecordUndo("material change");
+    pMaterial->m_vSupplementalCutoutMeshIDs.erase(pMaterial->m_vSupplementalCutoutMeshIDs.begin() + (r - 1));
+    RecomputeUsers();
+    RefreshControls();
+}
+
+void CAssetMaterialPane::AtlasChanged(int)
+{
+    if (!CanEdit())
+        return;
+    RecordUndo("material change");
+    Current()->m_nAtlas = m_pAtlas->currentIndex();
+}
+
+void CAssetMaterialPane::AtlasNameChanged()
+{
+    if (!CanEdit())
+        return;
+    const std::string strName = m_pAtlasName->text().toStdString();
+    // editingFinished also comes with the focus leaving: no step when nothing changed.
+    if (strName == Current()->m_strAtlasName)
+        return;
+    RecordUndo("material change");
+    Current()->m_strAtlasName = strName;
+}
+
+void CAssetMaterialPane::ResolutionComboChanged(int nSelection)
+{
+    if (!CanEdit())
+        return;
+    RecordUndo("material change");
+    CAssets::SMaterial* pMaterial = Current();
+    if (nSelection == pMaterial->m_eResolution)
+        return;
+    pMaterial->m_eResolution = nSelection;
+    for (CAssets::SMaterialMap& rMap : pMaterial->m_aMaps)
+        rMap.m_uiFlags = (rMap.m_uiFlags & ~CAssets::c_uiLoadNow) | CAssets::c_uiRebuild;
+    pMaterial->m_bHeightImageDirty = true;
+    if (m_pModel != nullptr)
+        m_pModel->RefreshDisplacementChoices(true, true);
+    RefreshControls();
+    RepaintPreviews();
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}
+
+void CAssetMaterialPane::UserData()
+{
+    if (!CanEdit())
+        return;
+    const std::string strText = m_pwUserData->text().toStdString();
+    if (strText == Current()->m_strUserData)
+        return;
+    RecordUndo("user data change");
+    Current()->m_strUserData = strText;
+}
+
+// A drag on a spin box is one undo step from its start; a typed value records its own at the end.
+void CAssetMaterialPane::EndScroll()
+{
+    m_bValueDrag = false;
+}
+
+void CAssetMaterialPane::StartValueDrag(const char* szAction)
+{
+    if (!CanEdit())
+        return;
+    RecordUndo(szAction);
+    m_bValueDrag = true;
+}
+
+void CAssetMaterialPane::FinishValue(const QDoubleSpinBox* pSpin, float CAssets::SMaterial::*pField,
+                                     const char* szAction, void (CAssetMaterialPane::*pfnApply)())
+{
+    if (!CanEdit())
+        return;
+    if (!m_bValueDrag)
+    {
+        // A typed value is a step of its own; leaving the box unchanged is none.
+        if (float(pSpin->value()) == Current()->*pField)
+            return;
+        RecordUndo(szAction);
+    }
+    (this->*pfnApply)();
+}
+
+void CAssetMaterialPane::BackSpacingStartScroll()
+{
+    StartValueDrag("material change");
+}
+
+void CAssetMaterialPane::BackSpacingChanged(double)
+{
+    if (CanEdit() && m_bValueDrag)
+        ApplyBackSpacing();
+}
+
+void CAssetMaterialPane::BackSpacingDone()
+{
+    FinishValue(m_pBackSpacing, &CAssets::SMaterial::m_fBackSpacing, "material change",
+                &CAssetMaterialPane::ApplyBackSpacing);
+}
+
+void CAssetMaterialPane::ApplyBackSpacing()
+{
+    Current()->m_fBackSpacing = float(m_pBackSpacing->value());
+    RecomputeUsers();
+}
+
+void CAssetMaterialPane::UnwrapScaleStartScroll()
+{
+    StartValueDrag("unwrap scale change");
+}
+
+void CAssetMaterialPane::UnwrapScaleChanged(double)
+{
+    if (CanEdit() && m_bValueDrag)
+        ApplyUnwrapScale();
+}
+
+void CAssetMaterialPane::UnwrapScaleDone()
+{
+    FinishValue(m_pwUnwrapScale, &CAssets::SMaterial::m_fUnwrapScale, "unwrap scale change",
+                &CAssetMaterialPane::ApplyUnwrapScale);
+}
+
+void CAssetMaterialPane::ApplyUnwrapScale()
+{
+    Current()->m_fUnwrapScale = float(m_pwUnwrapScale->value());
+    if (m_pModel != nullptr)
+    {
+        m_pModel->m_bInvalidateRendering = true;
+        m_pModel->m_bRebuildGeneratorBatches = true;
+    }
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}

@@ -1,0 +1,207 @@
+#pragma once
+// CAssetMaterialPane: the dock in which the user edits the plain materials of the model in the active
+// tree window: a name combo to choose the current material, its preview, the copy/paste menu (copy,
+// paste, paste new, paste map adjustments, duplicate), making a set from it, and its settings. Every
+// edit is one undo step that records the whole asset library. Built once by the main window and bound
+// to the active tree's model by SetModel. GUI thread only.
+
+#include "assets/Assets.h"
+
+#include <QDockWidget>
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+
+class CColorButton;
+class CDoubleSpinBox;
+class CNoWheelComboBox;
+class COpenGLPreview;
+class COpenGLPushButton;
+class CTreeModel;
+class QAction;
+class QCheckBox;
+class QDoubleSpinBox;
+class QGroupBox;
+class QLineEdit;
+class QMimeData;
+class QPushButton;
+class QResizeEvent;
+class QScrollArea;
+class QShowEvent;
+class QSlider;
+class QTabWidget;
+class QToolButton;
+
+class CAssetMaterialPane : public QDockWidget
+{
+    Q_OBJECT
+
+  public:
+    // Actions of the copy/paste menu, by the number each action carries in its data.
+    enum ECopyPaste : int
+    {
+        eCopy = 0,
+        ePaste = 1,
+        ePasteNew = 2,
+        eDuplicate = 3,
+        ePasteMapAdjustments = 4
+    };
+
+    explicit CAssetMaterialPane(QWidget* pParent);
+    ~CAssetMaterialPane() override;
+
+    // Binds the pane to the model's asset library (null unbinds it) and refreshes; a material the
+    // model's last pick found becomes the current one.
+    void SetModel(CTreeModel* pModel);
+    // Re-reads the current material and the library into every control.
+    void RefreshControls();
+    // Repaints the preview and the map thumbnails without re-reading anything.
+    void RepaintPreviews();
+    // Places the twelve map tiles in rows of as many columns as fit the maps' scroll area.
+    void LayoutMapTiles();
+
+    // The position of the current material in the library's material list; -1 when there is none.
+    int GetCurrentMaterial() const { return m_nCurrentMaterial; }
+    // The copy/paste menu's action carrying the number (ECopyPaste); null for another number.
+    QAction* GetCopyPasteAction(int nData) const;
+    // The payload of a drag of the current material (null without one); the caller owns it.
+    QMimeData* MakeDragData();
+    // How the pane asks for image files (parent, caption, filter); an empty list means cancelled.
+    using TOpenFileNames = std::function<QStringList(QWidget*, const QString&, const QString&)>;
+    void SetOpenFileNamesHandler(TOpenFileNames fnOpen) { m_fnOpenFileNames = std::move(fnOpen); }
+    // What of each material the geometry takes from it (back side, cut-out meshes, set members), by
+    // id; GetGeometryChanges answers the materials whose part differs from the keys taken before (or
+    // that came or went), with the sets that hold them.
+    static std::map<int32_t, std::string> GetGeometryKeys(const CAssets& rAssets);
+    static std::set<int32_t> GetGeometryChanges(const CAssets& rAssets,
+                                                const std::map<int32_t, std::string>& mapBefore);
+    // The materials and every set that holds one of them.
+    static std::set<int32_t> WithSetsHolding(const CAssets& rAssets, std::set<int32_t> setMaterials);
+    // When the file beside strFile named with the suffix before its extension exists: with bApply it
+    // becomes the map's file (in white, read as it is when it is EXR or HDR). Whether it exists.
+    static bool TrySiblingMap(const std::string& strFile, const std::string& strSuffix,
+                              CAssets::SMaterial& rMaterial, int iIndex, bool bApply);
+
+  public slots:
+    void NameComboChange(int iCurrentIndex);
+    // Adds a material for each image file the user chooses, with the maps found beside it.
+    void AddSpecial();
+    // Adds, removes, renames and reorders the materials through the add/remove dialog.
+    void AddRemove();
+    // Starts a drag of the current material (its GX_Material payload) onto the model.
+    void Drag();
+    void slotCopyPaste(bool);
+    void UserData();
+    void EndScroll();
+    void TwoSidedToggled(bool bState);
+    void UnwrapScaleChanged(double dValue);
+    void UnwrapScaleDone();
+    void UnwrapScaleStartScroll();
+    void MakeGroup();
+    void VariationAmountChange(int);
+    void VariationColorChanged(QColor cColor);
+    void ResolutionComboChanged(int nSelection);
+    void AtlasChanged(int);
+    void AtlasNameChanged();
+    void BackSpacingChanged(double dValue);
+    void BackSpacingDone();
+    void BackSpacingStartScroll();
+    void BackMaterialChanged(int);
+    void MapEnabledButton();
+    void ColorChanged(QColor cColor);
+    void MapValueChanged(double dValue);
+    void MapValueDone();
+    void MapValueStartScroll();
+    void TextureFileDropped(QString strFile);
+    void UnwrapActionChanged(int);
+    void AddMesh();
+    void CutoutMeshChanged(int);
+    void DeleteSupplementalMesh();
+
+  protected:
+    void resizeEvent(QResizeEvent* pEvent) override;
+    void showEvent(QShowEvent* pEvent) override;
+
+  private:
+    void BuildForm();
+    // One map tile: a box titled with the label holding the value control (a colour button or a
+    // number), the texture button and the enable toggle over its corner.
+    void CreateMapRow(int nSlot, const char* szLabel, bool bColor);
+    // The tile whose control of the array is the sender (the edited map slot then); -1 for none.
+    template <class TWidget> int FindMapTile(TWidget* const (&apWidgets)[CAssets::eMapCount]);
+    // Records the step of an edit of the map: its name lower-cased, " change".
+    void RecordMapUndo(int nSlot);
+    // A Height map edit also rebuilds the displacement the material makes from it.
+    void HeightStep(int nSlot);
+    // The current material, or null while there is none (or no library).
+    CAssets::SMaterial* Current();
+    // Whether an editing slot may change the current material: bound, not refreshing, one chosen.
+    bool CanEdit();
+    void RecordUndo(const char* szAction);
+    // The model is told that every node's material and displacement choices follow the library.
+    void RefreshModelChoices();
+    // After a change of the current material's geometry (back side, cut-out meshes, a paste over it):
+    // the generators that use it compute again.
+    void RecomputeUsers();
+    // Adds a material under the name, assigned from the source, keeping its own id and made-unique
+    // name, and makes it current.
+    void AddCopyOf(const CAssets::SMaterial& sSource, const std::string& strName);
+    // A drag on a spin box records its step at its start; a typed value at its end, when it changed
+    // the stored field.
+    void StartValueDrag(const char* szAction);
+    void FinishValue(const QDoubleSpinBox* pSpin, float CAssets::SMaterial::*pField, const char* szAction,
+                     void (CAssetMaterialPane::*pfnApply)());
+    void ApplyBackSpacing();
+    // The cut-out mesh rows: one per cut-out mesh slot of the current material, each showing it.
+    void RefreshCutoutRows(const CAssets::SMaterial& rMaterial);
+    // The row (0: the primary cut-out mesh) whose widget at the position in the row is the object.
+    int FindCutoutRow(QObject* pWidget, int nPosition) const;
+    void ApplyUnwrapScale();
+
+    CTreeModel* m_pModel = nullptr;
+    CAssets* m_pAssets = nullptr;
+    int m_nCurrentMaterial = -1;
+    bool m_bUpdating = false;
+    bool m_bHasCopy = false;
+    bool m_bValueDrag = false;
+    CAssets::SMaterial m_sHeldCopy;
+    TOpenFileNames m_fnOpenFileNames;
+
+    QWidget* m_pContents = nullptr;
+    CNoWheelComboBox* m_pwNameCombo = nullptr;
+    QPushButton* m_pwDrag = nullptr;
+    QPushButton* m_pwAddRemove = nullptr;
+    QPushButton* m_pwAddSpecial = nullptr;
+    QToolButton* m_pwCopyPaste = nullptr;
+    QAction* m_apCopyPaste[5] = {};
+    // Made when the first model is bound.
+    COpenGLPreview* m_pwPreview = nullptr;
+    QTabWidget* m_pSettingsTabs = nullptr;
+    QCheckBox* m_pwTwoSided = nullptr;
+    CColorButton* m_apVariations[3] = {};
+    QSlider* m_pVariationAmount = nullptr;
+    CNoWheelComboBox* m_pBackMaterial = nullptr;
+    CDoubleSpinBox* m_pBackSpacing = nullptr;
+    CDoubleSpinBox* m_pwUnwrapScale = nullptr;
+    CNoWheelComboBox* m_pAtlas = nullptr;
+    QLineEdit* m_pAtlasName = nullptr;
+    CNoWheelComboBox* m_pwResolutionCombo = nullptr;
+    QLineEdit* m_pwUserData = nullptr;
+    QPushButton* m_pMakeNewGroup = nullptr;
+    QPushButton* m_pAddMeshButton = nullptr;
+    CNoWheelComboBox* m_pUnwrapAction = nullptr;
+    QWidget* m_pMeshScrollContents = nullptr;
+    QScrollArea* m_pMapsScroll = nullptr;
+    QWidget* m_pMaps = nullptr;
+    // The map tiles by map slot, made with the preview.
+    QGroupBox* m_apMapTiles[CAssets::eMapCount] = {};
+    QWidget* m_apMapValues[CAssets::eMapCount] = {};
+    QToolButton* m_apMapEnabled[CAssets::eMapCount] = {};
+    COpenGLPushButton* m_apMapButtons[CAssets::eMapCount] = {};
+    CColorButton* m_apMapColors[CAssets::eMapCount] = {};
+    CDoubleSpinBox* m_apMapNumbers[CAssets::eMapCount] = {};
+    int m_nEditedMap = -1;
+    bool m_bUndoPending = false;
+};
