@@ -155,6 +155,13 @@ TEST_F(IdleTest, RearrangedDockTabsAreTabifiedInTheirNewOrder)
     ASSERT_TRUE(pTabBar->isMovable());
     ASSERT_EQ(pTabBar->tabText(0), "Materials");
 
+    // The window settles first: a layout request still pending (the panes fill with the first idle
+    // passes) would set the tab bar back to the dock layout's order under the simulated drag.
+    for (int i = 0; i < 500 && m_pIdleTimer->isActive(); ++i)
+        QTest::qWait(10);
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
+
     // The tab bar shows "Materials" dragged behind "Meshes" while the dock layout still holds the old
     // order (the layout of this Qt version follows some moves itself; here it has not).
     ASSERT_EQ(pTabBar->currentIndex(), 0);
