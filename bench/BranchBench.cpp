@@ -191,10 +191,10 @@ BENCHMARK(BM_BranchTreeFromScratch)->Apply(ThreadCounts);
 // shares one.
 void BM_BranchTreeFromScratchOneCoreBusy(benchmark::State& state)
 {
-    const CBusyCore cBusy;
+    const CBusyCore cBusy(8);
     if (!cBusy.IsRunning())
     {
-        state.SkipWithError("no process to keep a core busy");
+        state.SkipWithError(cBusy.Problem());
         return;
     }
     TimeTreesFromScratch(state);
@@ -253,10 +253,10 @@ BENCHMARK(BM_BranchTreeSpeedUp)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->
 // BusyCore.h).
 void BM_BranchTreeSpeedUpOneCoreBusy(benchmark::State& state)
 {
-    const CBusyCore cBusy;
+    const CBusyCore cBusy(8);
     if (!cBusy.IsRunning())
     {
-        state.SkipWithError("no process to keep a core busy");
+        state.SkipWithError(cBusy.Problem());
         return;
     }
     TimeSpeedUpSideBySide(state);

@@ -1,8 +1,10 @@
 #pragma once
 // Another process keeping one processor of the benchmark busy, as a build or a second program would:
 // a shell that spins, pinned to the last processor of the benchmark's affinity mask, from
-// construction to destruction. Run the benchmark pinned to as many processors as its threads (taskset
-// -c 10-13 for 4 threads) so that the busy processor is one its threads need.
+// construction to destruction. Run the benchmark pinned to as many processors as its most threads
+// (taskset -c 10-13 for 4 threads) so that the busy processor is one its threads need: with a wider
+// mask the threads would run beside the busy processor, and the figure could not show its cost, so the
+// spinning process is then not started and the benchmark says why.
 
 #include <sched.h>
 #include <signal.h>
@@ -13,17 +15,31 @@
 class CBusyCore
 {
   public:
-    CBusyCore()
+    // nMostThreads: the most threads the benchmark runs with.
+    explicit CBusyCore(int nMostThreads)
     {
         cpu_set_t sMask;
         CPU_ZERO(&sMask);
         if (sched_getaffinity(0, sizeof(sMask), &sMask) != 0)
+        {
+            m_szProblem = "the benchmark's processors are not known";
             return;
+        }
         for (int nCpu = 0; nCpu < CPU_SETSIZE; ++nCpu)
             if (CPU_ISSET(nCpu, &sMask))
                 m_nCpu = nCpu;
         if (m_nCpu < 0)
+        {
+            m_szProblem = "the benchmark has no processor";
             return;
+        }
+        if (CPU_COUNT(&sMask) > nMostThreads)
+        {
+            m_szProblem =
+                "pin the benchmark to as many processors as its most threads (taskset -c): with more, "
+                "the busy processor is not one its threads need";
+            return;
+        }
         // Everything the child needs is made here: between vfork and exec it shares this memory and
         // only makes system calls.
         const pid_t nParent = getpid();
@@ -50,6 +66,8 @@ class CBusyCore
         int nStatus = 0;
         if (m_nChild > 0 && waitpid(m_nChild, &nStatus, WNOHANG) == m_nChild)
             m_nChild = -1;
+        if (m_nChild <= 0)
+            m_szProblem = "no process to keep a processor busy";
     }
 
     ~CBusyCore()
@@ -64,11 +82,13 @@ class CBusyCore
     CBusyCore(const CBusyCore&) = delete;
     CBusyCore& operator=(const CBusyCore&) = delete;
 
-    // Whether the spinning process runs; the processor it holds.
+    // Whether the spinning process runs; the processor it holds; why it does not run.
     bool IsRunning() const { return m_nChild > 0; }
     int Cpu() const { return m_nCpu; }
+    const char* Problem() const { return m_szProblem; }
 
   private:
+    const char* m_szProblem = nullptr;
     int m_nCpu = -1;
     pid_t m_nChild = -1;
 };

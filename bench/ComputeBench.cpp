@@ -210,10 +210,10 @@ BENCHMARK(BM_ConiferFirstCompute)->Apply(FirstComputeThreadCounts);
 // The same while another process spins on one of the benchmark's processors (see BusyCore.h).
 void BM_ConiferFirstComputeOneCoreBusy(benchmark::State& state)
 {
-    const CBusyCore cBusy;
+    const CBusyCore cBusy(8);
     if (!cBusy.IsRunning())
     {
-        state.SkipWithError("no process to keep a core busy");
+        state.SkipWithError(cBusy.Problem());
         return;
     }
     TimeFirstCompute(state, "Conifer.gxm");

@@ -259,10 +259,10 @@ void BM_TwigDisplacementEdit(benchmark::State& rState)
 // The same edit with another process holding one of the benchmark's processors.
 void BM_TwigDisplacementEdit_BusyCore(benchmark::State& rState)
 {
-    CBusyCore cBusy;
+    CBusyCore cBusy(8);
     if (!cBusy.IsRunning())
     {
-        rState.SkipWithError("no busy process");
+        rState.SkipWithError(cBusy.Problem());
         return;
     }
     TwigDisplacementEdit(rState);
