@@ -1566,8 +1566,9 @@ class CGrowingTestRoot : public CTestRootNode
                 m_vSpine[i].m_fRadius = 0.1f;
             }
             t.m_pLodGeometry = &m_vSpine;
-            pContext->AddBatch(t);
-            if (uiFrame >= 1)
+            if (uiFrame <= m_uiTwigLastFrame)
+                pContext->AddBatch(t);
+            if (uiFrame >= 1 && uiFrame <= m_uiBranchLastFrame)
             {
                 SExportBatch b = MakeBatch(&m_aSkins[0], 1);
                 b.m_pNode = &m_cBranch;
@@ -1608,6 +1609,9 @@ class CGrowingTestRoot : public CTestRootNode
     }
     bool m_bHierarchy = false;
     bool m_bLeaves = false;
+    // The last frames that hold the twig's and the branch's batches.
+    uint32_t m_uiTwigLastFrame = UINT32_MAX;
+    uint32_t m_uiBranchLastFrame = UINT32_MAX;
     CTestStickNode m_cBranch;
     CTestStickNode m_cTwig;
     CSkin m_aSkins[2];
@@ -1658,9 +1662,10 @@ struct SGrowingModel
         }
         model.m_sTimelineData.m_uiEndFrame = 3;
     }
-    bool Export(const QString& strPath, bool bSpines = false, bool bLeaves = false)
+    bool Export(const QString& strPath, bool bSpines = false, bool bLeaves = false, bool bGeometry = true)
     {
         SExportOptions o = SUsdScene::ByMaterial();
+        o.m_bInclude3dGeometry = bGeometry;
         o.m_bIncludeBranchSpines = bSpines;
         o.m_bIncludeLeafReferences = bLeaves;
         pRoot->m_bLeaves = bLeaves;
@@ -1818,6 +1823,54 @@ TEST(UsdExporter, AGrowingSpineKeepsItsCountsAndWidthsWithItsPoints)
             EXPECT_EQ(pWidths->Size(), n) << c.szCurve << " " << t;
         }
     }
+}
+
+// A spine whose object a growth frame leaves out, or whose object comes without spine samples, is
+// empty from that frame on, whether the object is a mesh or a scope (no geometry exported): the twig
+// is gone at frame 3, or the branch's batch is, while the twig below keeps its object.
+TEST(UsdExporter, AGrowingSpineIsEmptyOnceItsObjectLeaves)
+{
+    struct SCase
+    {
+        bool bTwigLeaves;
+        const char* szCurve;
+        size_t auiSamples[4];
+    };
+    const SCase aCases[] = {{true, "/l/Twig/Twig_2/Spine", {2, 3, 4, 0}},
+                            {false, "/l/Twig/Spine", {0, 3, 3, 0}}};
+    for (const bool bGeometry : {false, true})
+        for (const SCase& c : aCases)
+        {
+            SCOPED_TRACE(bGeometry ? "with geometry" : "without geometry");
+            QTemporaryDir cFolder;
+            SGrowingModel m(true);
+            (c.bTwigLeaves ? m.pRoot->m_uiTwigLastFrame : m.pRoot->m_uiBranchLastFrame) = 2;
+            ASSERT_TRUE(m.Export(cFolder.filePath("l.usd"), true, false, bGeometry)) << m.strOutput;
+            const SUsdaLayer u = ReadStage(cFolder.filePath("l.usd"));
+            EXPECT_EQ(u.m_mapMetadata.at("endTimeCode").m_dNumber, 3.0) << c.szCurve;
+            const SUsdaPrim* pSpine = u.Prim(c.szCurve);
+            ASSERT_NE(pSpine, nullptr) << c.szCurve;
+            const std::string strObject = std::string(c.szCurve).substr(0, std::string(c.szCurve).rfind('/'));
+            ASSERT_NE(u.Prim(strObject), nullptr) << strObject;
+            EXPECT_EQ(u.Prim(strObject)->m_strType, bGeometry ? "Mesh" : "Scope") << strObject;
+            for (int t = 0; t <= 3; ++t)
+            {
+                const SUsdaValue* pPoints = pSpine->ValueAt("points", t);
+                const SUsdaValue* pCounts = pSpine->ValueAt("curveVertexCounts", t);
+                const SUsdaValue* pWidths = pSpine->ValueAt("widths", t);
+                // A time without a sample would hold the frame before.
+                if (pPoints == nullptr || pCounts == nullptr || pWidths == nullptr)
+                {
+                    ADD_FAILURE() << c.szCurve << " has no sample at " << t;
+                    continue;
+                }
+                const size_t n = c.auiSamples[t];
+                EXPECT_EQ(pPoints->Size(), n) << c.szCurve << " " << t;
+                EXPECT_EQ(pCounts->Numbers(), n == 0 ? std::vector<double>{} : std::vector<double>{double(n)})
+                    << c.szCurve << " " << t;
+                EXPECT_EQ(pWidths->Size(), n) << c.szCurve << " " << t;
+            }
+        }
 }
 
 // The leaf references of a growth animation are sampled with their frames: the instancer is empty

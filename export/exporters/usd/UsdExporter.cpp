@@ -277,6 +277,7 @@ void CTreeGeometryUSDExporter::ResetExport()
     m_mapLeafMeshPaths.clear();
     m_setLeafMeshPaths.clear();
     m_setInstancers.clear();
+    m_setSpines.clear();
     m_mapMaterials.clear();
     m_mapMaterialNames.clear();
     m_setMaterialNames.clear();
@@ -391,6 +392,9 @@ bool CTreeGeometryUSDExporter::ExportStage()
         for (const std::string& strInstancer : m_setInstancers)
             if (m_setVisited.count(strInstancer.substr(0, strInstancer.rfind('/'))) == 0)
                 WriteEmptyLeafReferences(strInstancer);
+        for (const std::string& strSpine : m_setSpines)
+            if (m_setVisited.count(strSpine.substr(0, strSpine.rfind('/'))) == 0)
+                WriteEmptySpine(strSpine);
         ++m_nFrame;
         if (!bMore || (bCounted && m_nFrame >= nFrames))
             break;
@@ -852,8 +856,11 @@ void CTreeGeometryUSDExporter::ExportObject(const SExportHierarchy& O, const std
     else if (m_setMeshes.count(strPath) != 0)
         WriteEmptyFrame(*pPrim, strPath);
 
+    // A spine that this frame gives no samples is empty at this time, as when its object is gone.
     if (!bGame && o.m_bIncludeBranchSpines && !O.m_vSpinePoints.empty())
         WriteSpine(O, strPath, vOrigin);
+    else if (m_setSpines.count(strPath + "/Spine") != 0)
+        WriteEmptySpine(strPath + "/Spine");
     if (o.m_bIncludeLeafReferences)
         WriteLeafReferences(O, strPath, vOrigin);
 
@@ -885,13 +892,19 @@ void CTreeGeometryUSDExporter::WriteEmptyFrame(CUsdPrim& rMesh, const std::strin
             pAttribute->Set("[]", dTime);
     for (const std::string& strSubset : m_mapMeshSubsets[strPath])
         m_pStage->DefinePrim(strSubset)->CreateAttribute("indices", "int[]").Set("[]", dTime);
-    if (m_setPrims.count(strPath + "/Spine") != 0)
-    {
-        CUsdPrim* pCurve = m_pStage->DefinePrim(strPath + "/Spine");
-        for (const char* szName : {"points", "widths", "curveVertexCounts"})
-            if (CUsdAttribute* pAttribute = pCurve->FindAttribute(szName))
-                pAttribute->Set("[]", dTime);
-    }
+}
+
+void CTreeGeometryUSDExporter::WriteEmptySpine(const std::string& strSpine)
+{
+    // Only a growth animation changes a spine between frames: a curve without samples at this time
+    // holds nothing of an earlier frame.
+    const double dTime = TopologyTime();
+    if (dTime == c_dUsdDefaultTime)
+        return;
+    CUsdPrim* pCurve = m_pStage->DefinePrim(strSpine);
+    for (const char* szName : {"points", "widths", "curveVertexCounts"})
+        if (CUsdAttribute* pAttribute = pCurve->FindAttribute(szName))
+            pAttribute->Set("[]", dTime);
 }
 
 void CTreeGeometryUSDExporter::WriteSpine(const SExportHierarchy& O, const std::string& strPath,
@@ -903,6 +916,7 @@ void CTreeGeometryUSDExporter::WriteSpine(const SExportHierarchy& O, const std::
     CUsdPrim* pCurve = m_pStage->DefinePrim(strSpine, "BasisCurves");
     const size_t uiSamples = O.m_vSpinePoints.size();
     const bool bFirstVisit = m_setPrims.insert(strSpine).second;
+    m_setSpines.insert(strSpine);
     // The samples of a spine change only with a growth animation, whose every frame has its own
     // widths and vertex count beside its points.
     const double dTopologyTime = TopologyTime();

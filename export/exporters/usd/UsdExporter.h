@@ -125,6 +125,8 @@ class CTreeGeometryUSDExporter : public CTreeGeometryExporter
     void WriteEmptyLeafReferences(const std::string& strInstancer);
     // A growth frame in which the mesh at strPath has no geometry: its arrays are empty at this time.
     void WriteEmptyFrame(CUsdPrim& rMesh, const std::string& strPath);
+    // Empties the sampled arrays of a spine curve at the current growth frame.
+    void WriteEmptySpine(const std::string& strSpine);
     // Texture shader for one packed output (game) and the surface inputs its channels feed (see
     // PackedChannels), except inputs already in rsetWired, which gets the ones connected here; the
     // words of the suffix that feed nothing are added to rvUnwired.
@@ -167,6 +169,8 @@ class CTreeGeometryUSDExporter : public CTreeGeometryExporter
     std::set<std::string> m_setLeafMeshPaths;
     // The leaf instancers defined so far.
     std::set<std::string> m_setInstancers;
+    // The spine curves defined so far.
+    std::set<std::string> m_setSpines;
     // Material id -> material prim path.
     std::map<int, std::string> m_mapMaterials;
     std::map<int, std::string> m_mapMaterialNames;
