@@ -221,7 +221,6 @@ QString MainWindow::DisabledActionReason(const QString& strObjectName)
     // Each of these commands opens a dialog or runs a model operation that this build does not have
     // yet; the entry stays in its menu, disabled, so that the menus keep their layout.
     static const char* const s_apEntries[][2] = {
-        {"actionImport_material_asset", "the material asset pane is not available"},
         {"actionImport_mesh_asset", "the mesh asset pane is not available"},
     };
     for (const auto& rEntry : s_apEntries)

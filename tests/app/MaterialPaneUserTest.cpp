@@ -534,6 +534,8 @@ TEST_F(MaterialPaneUserTest, ImportedImagesBecomeMaterialsWithTheMapsBesideThem)
     };
     QAction* pImport = m_pWindow->findChild<QAction*>("actionImport_material_asset");
     ASSERT_NE(pImport, nullptr);
+    // The File menu offers the entry with a model open.
+    EXPECT_TRUE(pImport->isEnabled());
     for (const SCase& sCase : asCases)
     {
         SCOPED_TRACE(sCase.m_szChosen);

@@ -249,6 +249,7 @@ TEST_F(MenuCommandsUserTest, EnabledStatesFollowTreeAndSelection)
         {"actionRedo_selection", {false, false, false}},
         {"actionRender_photo", {false, true, true}},
         {"actionExport_image", {false, true, true}},
+        {"actionImport_material_asset", {false, true, true}},
         // Entries whose dialogs this build lacks stay disabled throughout.
         {"actionImport_mesh_asset", {false, false, false}},
         // Always available.
