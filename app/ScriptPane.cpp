@@ -222,24 +222,7 @@ void CScriptPane::ResetRules()
 
 CScrollableToolboxItem* CScriptPane::GetRow(const std::string& strFullName, EyeProperty* pProperty)
 {
-    if (auto it = m_mapRows.find(strFullName); it != m_mapRows.end())
-        return it->second;
-    CScrollableToolboxItem* pParent = nullptr;
-    std::string strLabel = strFullName;
-    if (const size_t nColon = strFullName.rfind(':'); nColon != std::string::npos)
-    {
-        pParent = GetRow(strFullName.substr(0, nColon), nullptr);
-        strLabel = strFullName.substr(nColon + 1);
-    }
-    CGxiProperty* pRow = AcquireRowFor(m_pRuleList, pProperty);
-    pRow->m_strName = QString::fromStdString(strLabel);
-    pRow->m_strValueText.clear();
-    m_mapRows[strFullName] = pRow;
-    if (pParent != nullptr)
-        pParent->AddChild(pRow);
-    else
-        m_pRuleList->AddItem(pRow);
-    return pRow;
+    return AcquireNamedRow(m_pRuleList, m_mapRows, strFullName, std::string(), pProperty);
 }
 
 void CScriptPane::RefreshRules(CRuleScript* pRules)

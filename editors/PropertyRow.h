@@ -13,6 +13,8 @@
 
 #include <QColor>
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 class CClickSlider;
@@ -279,3 +281,9 @@ class CGxiUvPatchButton : public CGxiProperty
 // boxes (buttons for driving Booleans), numbers, texts, colours, UV patches; a plain heading row for
 // none.
 CGxiProperty* AcquireRowFor(CScrollableToolbox* pToolbox, EyeProperty* pProperty);
+// The row of a full name ("Group:Sub:Name") in rmapRows, made with its group rows when missing: each
+// part after a colon is a child of the row named by what stands before it.
+CScrollableToolboxItem* AcquireNamedRow(CScrollableToolbox* pToolbox,
+                                        std::map<std::string, CScrollableToolboxItem*>& rmapRows,
+                                        const std::string& strFullName, const std::string& strValueText,
+                                        EyeProperty* pProperty);

@@ -65,28 +65,36 @@ bool ValuesDiffer(const std::vector<EyeProperty*>& vList)
 }
 } // namespace
 
-CScrollableToolboxItem* CPropertyBar::GetRow(const std::string& strFullName, const std::string& strValueText,
-                                             EyeProperty* pProperty)
+CScrollableToolboxItem* AcquireNamedRow(CScrollableToolbox* pToolbox,
+                                        std::map<std::string, CScrollableToolboxItem*>& rmapRows,
+                                        const std::string& strFullName, const std::string& strValueText,
+                                        EyeProperty* pProperty)
 {
-    if (auto it = m_mapRows.find(strFullName); it != m_mapRows.end())
+    if (auto it = rmapRows.find(strFullName); it != rmapRows.end())
         return it->second;
     CScrollableToolboxItem* pParent = nullptr;
     std::string strLabel = strFullName;
     const size_t nColon = strFullName.rfind(':');
     if (nColon != std::string::npos)
     {
-        pParent = GetRow(strFullName.substr(0, nColon), strValueText, nullptr);
+        pParent = AcquireNamedRow(pToolbox, rmapRows, strFullName.substr(0, nColon), strValueText, nullptr);
         strLabel = strFullName.substr(nColon + 1);
     }
-    CGxiProperty* pRow = AcquireRowFor(m_pToolbox, pProperty);
+    CGxiProperty* pRow = AcquireRowFor(pToolbox, pProperty);
     pRow->m_strName = QString::fromStdString(strLabel);
     pRow->m_strValueText = QString::fromStdString(strValueText);
-    m_mapRows[strFullName] = pRow;
+    rmapRows[strFullName] = pRow;
     if (pParent != nullptr)
         pParent->AddChild(pRow);
     else
-        m_pToolbox->AddItem(pRow);
+        pToolbox->AddItem(pRow);
     return pRow;
+}
+
+CScrollableToolboxItem* CPropertyBar::GetRow(const std::string& strFullName, const std::string& strValueText,
+                                             EyeProperty* pProperty)
+{
+    return AcquireNamedRow(m_pToolbox, m_mapRows, strFullName, strValueText, pProperty);
 }
 
 void CPropertyBar::BuildRows()
