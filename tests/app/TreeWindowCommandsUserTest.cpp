@@ -607,8 +607,12 @@ TEST_F(TreeWindowCommandsUserTest, PropertyBarLetsGoOfForceBindingsAnUndoneForce
         {
             SCOPED_TRACE(rStep.szWhat);
             ASSERT_TRUE(QTest::qWaitFor([&] { return !m.NeedsCompute() && !m.m_bComputing; }, 60000));
-            // The idle pass ends the previous step and enables Edit > Undo and Redo.
-            QTest::qWait(20);
+            // The idle pass ends the previous step and enables Edit > Undo and Redo; a loaded machine
+            // can take longer than one short wait for it, and a disabled entry ignores its shortcut.
+            QAction* pEntry =
+                m_pWindow->findChild<QAction*>(rStep.eKey == Qt::Key_Z ? "actionUndo" : "actionRedo");
+            ASSERT_NE(pEntry, nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return pEntry->isEnabled(); }, 10000));
             QTest::keyClick(m_pView, rStep.eKey, Qt::ControlModifier);
             EXPECT_EQ(m.m_vForces.size(), rStep.nForces);
             // One frame of the view, without the event loop: the bindings follow the forces now.
