@@ -211,23 +211,23 @@ void BM_LeafExportRebuildMemory(benchmark::State& state)
         return;
     }
     const int64_t nVertices = cTree.LeafVertexCount();
+    // What fnWork holds when done, and how far its peak rose above that.
+    auto Measure = [](auto&& fnWork, double& rdKept, double& rdScratch)
+    {
+        HeapCounter::Start();
+        fnWork();
+        rdKept = static_cast<double>(HeapCounter::Held());
+        rdScratch = static_cast<double>(HeapCounter::Peak()) - rdKept;
+        HeapCounter::Stop();
+    };
     double dRebuildScratch = 0.0, dRebuildKept = 0.0, dCollectScratch = 0.0, dCollectKept = 0.0;
     for (auto _ : state)
     {
         std::vector<SBatchedLeafExportItem> vItems;
-        HeapCounter::Start();
-        pNode->BuildBatches(&vItems);
-        dRebuildKept = static_cast<double>(HeapCounter::Held());
-        dRebuildScratch = static_cast<double>(HeapCounter::Peak()) - dRebuildKept;
-        HeapCounter::Stop();
-
+        Measure([&] { pNode->BuildBatches(&vItems); }, dRebuildKept, dRebuildScratch);
         SExportOptions sOptions;
         auto pContext = std::make_unique<CExportContext>(&cTree.model, sOptions);
-        HeapCounter::Start();
-        pNode->CollectExportBatches(pContext.get());
-        dCollectKept = static_cast<double>(HeapCounter::Held());
-        dCollectScratch = static_cast<double>(HeapCounter::Peak()) - dCollectKept;
-        HeapCounter::Stop();
+        Measure([&] { pNode->CollectExportBatches(pContext.get()); }, dCollectKept, dCollectScratch);
         benchmark::DoNotOptimize(pContext->m_vBatches.data());
     }
     const double n = static_cast<double>(std::max<int64_t>(nVertices, 1));
