@@ -274,14 +274,15 @@ BENCHMARK(BM_BranchTreeSpeedUpOneCoreBusy)->Arg(8)->Unit(benchmark::kMillisecond
 // blocks (vertex slots and side records), their triangle and quad indices, pending occlusion records
 // and triangle caches; the spine each node walked; the spines of the levels of detail (with the half
 // spines of split skins and the reversed spines); the physics bones; the node objects; the ground the
-// start node draws; and the rest (the generators and their property curves, allocator overhead).
+// start node draws; and the rest (the generators and their property curves, allocator overhead). The
+// first compute's slack counters give the room the spines and skin arrays then held beyond their use.
 // The batches counter is what filling the generators' drawing batches from the skins adds (the window
 // does it after every compute; here without a graphics context, so only the batches' own copies), split
 // into the merged vertex streams and index lists by capacity, and the room of each beyond its use; its
 // scratch is how far the heap rose above what the filled batches hold while they were filled.
 // Last, every level gets one more length segment (each level spine one more point, each skin one more
-// ring) and the tree is recomputed: the slack counters give the room then held beyond the counts in
-// use, in the spines and in the skins' arrays.
+// ring) and the tree is recomputed: the edited slack counters give the room then held beyond the counts
+// in use, in the spines and in the skins' arrays.
 void BM_BranchTreeMemory(benchmark::State& state)
 {
     omp_set_num_threads(8);
@@ -426,6 +427,8 @@ void BM_BranchTreeMemory(benchmark::State& state)
     state.counters["batch_vertex_slack_per_vertex"] = dBatchVertexSlack / n;
     state.counters["batch_indices_per_vertex"] = dBatchIndices / n;
     state.counters["batch_index_slack_per_vertex"] = dBatchIndexSlack / n;
+    state.counters["spine_slack_per_vertex"] = sOwners.m_dSpineSlack / n;
+    state.counters["skin_slack_per_vertex"] = sOwners.m_dSkinSlack / n;
     state.counters["edited_vertices"] = static_cast<double>(nEditedVertices);
     state.counters["edited_spine_slack_per_vertex"] = sEdited.m_dSpineSlack / nEdited;
     state.counters["edited_skin_slack_per_vertex"] = sEdited.m_dSkinSlack / nEdited;

@@ -1,9 +1,13 @@
 // Computing a leafy tree from scratch: an upright trunk, 25 branches on it, 20 twigs on each branch and
 // 221 batched leaves on each twig, about 100,000 leaves in all. The argument is the program's OpenMP
 // thread count; the counters give the leaves and leaf vertices made, the wall time of the whole compute
-// per leaf and per leaf vertex, and the time the batched-leaf generation alone took.
+// per leaf and per leaf vertex, and the time the batched-leaf generation alone took. A second benchmark
+// measures the heap an export's rebuild of the same leaves takes.
 
 #include "bench/BenchApp.h"
+#include "bench/HeapCounter.h"
+#include "export/context/ExportContext.h"
+#include "export/context/ExportOptions.h"
 #include "generators/batched_leaf/BatchedLeafNode.h"
 #include "generators/branch/BranchNode.h"
 #include "model/graph/Generator.h"
@@ -15,6 +19,7 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -189,6 +194,50 @@ BENCHMARK(BM_LeafyTreeFromScratch)
     ->Arg(8)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The export's rebuild of the computed leaves, on one thread as an export runs it, once on its own
+// (the leaf sets rebuilt with the export's list of leaves) and once inside the collection of the
+// export's batches: the heap each takes at its peak beyond what it holds when done, and what it then
+// holds (the list of leaves; the export context's batches), per leaf vertex.
+void BM_LeafExportRebuildMemory(benchmark::State& state)
+{
+    omp_set_num_threads(1);
+    SLeafyTree cTree;
+    cTree.Compute();
+    CBatchedLeafNode* pNode = cTree.Node();
+    if (pNode == nullptr)
+    {
+        state.SkipWithError("no batched-leaf node");
+        return;
+    }
+    const int64_t nVertices = cTree.LeafVertexCount();
+    // What fnWork holds when done, and how far its peak rose above that.
+    auto Measure = [](auto&& fnWork, double& rdKept, double& rdScratch)
+    {
+        HeapCounter::Start();
+        fnWork();
+        rdKept = static_cast<double>(HeapCounter::Held());
+        rdScratch = static_cast<double>(HeapCounter::Peak()) - rdKept;
+        HeapCounter::Stop();
+    };
+    double dRebuildScratch = 0.0, dRebuildKept = 0.0, dCollectScratch = 0.0, dCollectKept = 0.0;
+    for (auto _ : state)
+    {
+        std::vector<SBatchedLeafExportItem> vItems;
+        Measure([&] { pNode->BuildBatches(&vItems); }, dRebuildKept, dRebuildScratch);
+        SExportOptions sOptions;
+        auto pContext = std::make_unique<CExportContext>(&cTree.model, sOptions);
+        Measure([&] { pNode->CollectExportBatches(pContext.get()); }, dCollectKept, dCollectScratch);
+        benchmark::DoNotOptimize(pContext->m_vBatches.data());
+    }
+    const double n = static_cast<double>(std::max<int64_t>(nVertices, 1));
+    state.counters["leaf_vertices"] = static_cast<double>(nVertices);
+    state.counters["rebuild_scratch_per_vertex"] = dRebuildScratch / n;
+    state.counters["rebuild_kept_per_vertex"] = dRebuildKept / n;
+    state.counters["collect_scratch_per_vertex"] = dCollectScratch / n;
+    state.counters["collect_kept_per_vertex"] = dCollectKept / n;
+}
+BENCHMARK(BM_LeafExportRebuildMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv)

@@ -30,6 +30,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace
 {
@@ -84,18 +86,33 @@ struct SBuildSettings
     bool m_abOffsetColor[3] = {false, false, false};
 };
 
-// Collision displacement of the displayed skin's vertex: where the collision pass moved it from the
-// position the build left (kept in the side record).
-EyeVec3 CollisionDisplacement(const CSkin& rSkin, uint32_t i)
-{
-    const float* pRest = rSkin.m_pVertexExtras[i].m_afGeneratorData2;
-    return rSkin.m_pVertices[i].m_vPosition - EyeVec3(pRest[0], pRest[1], pRest[2]);
-}
-
 bool IsZero(const EyeVec3& v)
 {
     return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
 }
+
+// What an export rebuild keeps of the leaves as last displayed, vertex by vertex: whether the vertex
+// was removed (a zero normal) and its collision displacement, where the collision pass moved it from
+// the position the build left (kept in the side record). The rebuild overwrites the skin; these two
+// are all it reads of the old one.
+struct SDisplayedLeaves
+{
+    explicit SDisplayedLeaves(const CSkin& rSkin)
+        : m_vDisplacement(rSkin.m_uiNumVertices), m_vRemoved(rSkin.m_uiNumVertices)
+    {
+        for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+        {
+            const SSkinVertex& rV = rSkin.m_pVertices[i];
+            const float* pRest = rSkin.m_pVertexExtras[i].m_afGeneratorData2;
+            m_vDisplacement[i] = rV.m_vPosition - EyeVec3(pRest[0], pRest[1], pRest[2]);
+            m_vRemoved[i] = IsZero(rV.m_vNormal);
+        }
+    }
+    uint32_t Count() const { return static_cast<uint32_t>(m_vDisplacement.size()); }
+
+    std::vector<EyeVec3> m_vDisplacement;
+    std::vector<bool> m_vRemoved;
+};
 
 void CollapseVertex(SSkinVertex& rV, SSkinVertexExtra& rX)
 {
@@ -132,6 +149,12 @@ void CBatchedLeafNode::BuildBatches(std::vector<SBatchedLeafExportItem>* pExport
         // The export list comes out in batch, leaf-type and placement order: the batches are built one
         // after the other on this thread (the program's multithreading setting is left alone), and the
         // list is then ordered as one thread's batches would have it, whatever the thread count.
+        // At most one item per assigned leaf: the list is sized once.
+        size_t nAssigned = 0;
+        for (const SBatchedLeafBatch& rBatch : m_vBatches)
+            for (const std::unique_ptr<SBatchedLeafSet>& pSet : rBatch.m_vLeafSets)
+                nAssigned += static_cast<size_t>(std::max(pSet->m_nAssigned, 0));
+        pExport->reserve(pExport->size() + nAssigned);
         for (int b = 0; b < nBatches; ++b)
             BuildBatchGeometry(m_vBatches[static_cast<size_t>(b)], pExport);
         OrderExportItemsAsOneThread(*pExport);
@@ -272,9 +295,9 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch,
             continue;
 
         // The leaves as last displayed: an export keeps their collision displacement and removals.
-        std::unique_ptr<CSkin> pDisplayed;
+        std::optional<SDisplayedLeaves> oDisplayed;
         if (pExport != nullptr)
-            pDisplayed = std::make_unique<CSkin>(rFront);
+            oDisplayed.emplace(rFront);
 
         const uint32_t n =
             nLevel >= 0 && nLevel < nLevels
@@ -809,12 +832,12 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch,
                 PuffNormalsFromCenter(fPuffiness, rFront, M, n);
 
             // 34. The export keeps what the display showed: collision displacement and removed leaves.
-            if (pDisplayed != nullptr && pDisplayed->m_uiNumVertices >= M + n)
+            if (oDisplayed.has_value() && oDisplayed->Count() >= M + n)
             {
                 for (uint32_t i = M; i < M + n; ++i)
                 {
                     SSkinVertex& rV = rFront.m_pVertices[i];
-                    if (IsZero(pDisplayed->m_pVertices[i].m_vNormal))
+                    if (oDisplayed->m_vRemoved[i])
                     {
                         rV.m_vPosition = EyeVec3();
                         rV.m_vNormal = EyeVec3();
@@ -826,7 +849,7 @@ void CBatchedLeafNode::BuildBatchGeometry(SBatchedLeafBatch& rBatch,
                         rV.m_fWindExtraZ = 0.0f;
                         continue;
                     }
-                    rV.m_vPosition += CollisionDisplacement(*pDisplayed, i);
+                    rV.m_vPosition += oDisplayed->m_vDisplacement[i];
                 }
             }
 

@@ -474,9 +474,22 @@ void CBatchedLeafNode::OrderExportItemsAsOneThread(std::vector<SBatchedLeafExpor
                              return A.m_nType < B.m_nType;
                          return A.m_nParent < B.m_nParent;
                      });
-    std::vector<SBatchedLeafExportItem> vSorted;
-    vSorted.reserve(vItems.size());
-    for (size_t i : vOrder)
-        vSorted.push_back(vItems[i]);
-    vItems.swap(vSorted);
+    // The order applied in place, one cycle of the permutation after the other (item i takes the item
+    // at vOrder[i]): the list is not held twice.
+    std::vector<bool> vPlaced(vItems.size(), false);
+    for (size_t i = 0; i < vItems.size(); ++i)
+    {
+        if (vPlaced[i] || vOrder[i] == i)
+            continue;
+        const SBatchedLeafExportItem sFirst = vItems[i];
+        size_t j = i;
+        while (vOrder[j] != i)
+        {
+            vItems[j] = vItems[vOrder[j]];
+            vPlaced[j] = true;
+            j = vOrder[j];
+        }
+        vItems[j] = sFirst;
+        vPlaced[j] = true;
+    }
 }

@@ -313,7 +313,18 @@ void CBatchedLeafNode::CollectExportBatches(CExportContext* pContext)
 
     // Each leaf is its own item of the node in the export: the batch's part number is the leaf's index in
     // the item list, so the vertices of different leaves carry different hierarchy keys while a leaf's
-    // front and back share one.
+    // front and back share one. The context's list grows once, to hold at least the batches below.
+    size_t nBatches = 0;
+    for (const SBatchedLeafExportItem& rItem : vItems)
+        if (rItem.m_nLod == pContext->m_sOptions.m_nCurrentLod)
+            nBatches +=
+                rItem.m_pLeafType->m_nBackMaterialId > 0 && rItem.m_pLeafSet->m_sBackSkin.m_uiNumVertices > 0
+                    ? 2u
+                    : 1u;
+    // By half its size at least, for the generators that add theirs after this one.
+    std::vector<SExportBatch>& vBatches = pContext->m_vBatches;
+    if (vBatches.size() + nBatches > vBatches.capacity())
+        vBatches.reserve(std::max(vBatches.size() + nBatches, vBatches.capacity() + vBatches.capacity() / 2));
     for (size_t uiItem = 0; uiItem < vItems.size(); ++uiItem)
     {
         const SBatchedLeafExportItem& rItem = vItems[uiItem];
