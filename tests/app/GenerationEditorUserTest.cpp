@@ -875,6 +875,80 @@ TEST_F(GenerationEditorUserTest, FrondsAndFinsAddedFromTheGeneratorMenuShowOnThe
     EXPECT_EQ(CountWords(rModel), nWordsWithFronds);
 }
 
+// A knot generator hung under the stem from its generator menu: its knots are laid on the stem with
+// their three parts, show in the 3D view, and Ctrl+Z takes the generator away again.
+TEST_F(GenerationEditorUserTest, KnotsAddedFromTheGeneratorMenuShowOnTheStem)
+{
+    m_pWindow = MakeMainWindow(true);
+    m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
+    m_pWindow->resize(1600, 1000);
+    m_pWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+    m_pWindow->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow.get()));
+    const QString strSample = CopySampleInto(m_cModels.path(), "Sapling.gxm");
+    {
+        CCapturedOutput cQuiet(false);
+        ASSERT_TRUE(m_pWindow->OpenModelFile(strSample, false, false));
+    }
+    CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
+    ASSERT_NE(pTreeWindow, nullptr);
+    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
+    ASSERT_TRUE(WaitForTree(rModel));
+    CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
+    ASSERT_NE(pEditor, nullptr);
+    CGenerator* pStem = FindGenerator(rModel, "Stem");
+    ASSERT_NE(pStem, nullptr);
+    const size_t nGenerators = rModel.m_vGenerators.size();
+    const size_t nWordsAtStart = CountWords(rModel);
+    {
+        CMenuChooser cChooser({"Add geometry to selected", "Default generator", "Knot"});
+        QOpenGLWidget* pEditorView = pEditor->GetWidget();
+        QWindow* pHandle = pEditorView->window()->windowHandle();
+        const QPoint cInWindow = pEditorView->mapTo(pEditorView->window(), IconPoint(pStem));
+        QTest::mouseMove(pHandle, cInWindow);
+        QTest::qWait(50);
+        QTest::mousePress(pHandle, Qt::RightButton, Qt::NoModifier, cInWindow);
+        QTest::mouseRelease(pHandle, Qt::RightButton, Qt::NoModifier, cInWindow);
+        QTest::qWait(100);
+        ASSERT_TRUE(cChooser.m_bDone) << "no menu opened";
+        ASSERT_TRUE(cChooser.m_bFound);
+    }
+    ASSERT_EQ(rModel.m_vGenerators.size(), nGenerators + 1);
+    std::vector<CGenerator*> vSelected;
+    rModel.GetSelectedGenerators(vSelected);
+    ASSERT_EQ(vSelected.size(), 1u);
+    CGenerator* pKnots = vSelected.front();
+    EXPECT_EQ(pKnots->GetTemplateNode()->GetClassName(), "Knot");
+    ASSERT_TRUE(WaitForTree(rModel));
+    ASSERT_FALSE(pKnots->GetNodes().empty());
+    size_t nWithGeometry = 0;
+    for (CNode* pNode : pKnots->GetNodes())
+    {
+        std::vector<CSkin*> vSkins;
+        pNode->CollectSkins(0, vSkins);
+        nWithGeometry += vSkins.size() == 3 ? 1 : 0;
+    }
+    EXPECT_GT(nWithGeometry, 0u) << "knots with an outer, inner and core part";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return CountWords(rModel) > nWordsAtStart; }, 30000))
+        << "the knots show in the 3D view";
+    Shot("knots");
+    pTreeWindow->FlushPendingUndo();
+
+    const std::string strKnots = pKnots->GetName();
+    QOpenGLWidget* pView = pEditor->GetWidget();
+    pView->setFocus();
+    {
+        CDeactivationCounter cDeactivations(m_pWindow.get(), pView);
+        ASSERT_TRUE(WithActiveWindow(
+            cDeactivations, [&] { QTest::keyClick(pView, Qt::Key_Z, Qt::ControlModifier); },
+            [&] { return FindGenerator(rModel, strKnots) == nullptr; }));
+    }
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_EQ(FindGenerator(rModel, strKnots), nullptr);
+    EXPECT_EQ(CountWords(rModel), nWordsAtStart);
+}
+
 // A click on a generator's message badge in the dock selects the generator alone and pops up the
 // messages in the tree window's own dialog; the window's message bar counts the raising objects
 // among those selected.
