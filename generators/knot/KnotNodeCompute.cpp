@@ -231,10 +231,13 @@ void CKnotNode::ComputePrepass(int32_t nPass)
     EyeMatrix3 matAttach;
     float fPath = 0.0f;
     float fRadius = 0.0f;
-    SSpineAttachment sHint;
     if (!pParent->AttachChild(u, rGrowth.m_fAnglePercent, -1, m_vecStart, m_matStartFrame, matAttach, fPath,
-                              fRadius, &sHint, m_uiSeedId, nullptr, false))
+                              fRadius, &m_sPlacementHint, m_uiSeedId, nullptr, false))
+    {
+        // Its place has not grown yet: the knot shows nothing in this frame.
+        m_sLod0.ResetSkins();
         return;
+    }
     // The parent's motion at that place goes into every vertex of the step.
     EyeVec3 vPosition, vMotion;
     EyeMatrix3 matGrown;

@@ -10,6 +10,7 @@
 #include "export/context/ExportBatch.h"
 #include "export/context/ExportContext.h"
 #include "generators/branch/BranchNode.h"
+#include "generators/common/KindRecords.h"
 #include "model/graph/SplineProperty.h"
 
 #include <assimp/Importer.hpp>
@@ -232,40 +233,115 @@ TEST(KnotGeometry, AKnotThatCannotBeLaidOnTheTrunkHasNoGeometryAndSaysWhere)
 
 TEST(KnotGeometry, LowerLevelsAreCoarserAndALeftLevelShrinksTheFinerIntoTheAnchor)
 {
+    // The decorations curve falls to nothing: every knot stays at level 0 and leaves levels 1 and 2.
     SKnotTree tree;
-    ASSERT_TRUE(tree.Compute());
-    CKnotNode& rKnot = *tree.Knot(0);
-    rKnot.SetLodCount(3);
-    for (int32_t nLod = 0; nLod < 3; ++nLod)
-        rKnot.ComputeLod(nLod);
-    // Without the model's LOD states every level builds at LOD value 0: the same rings as level 0.
-    for (int32_t nLod = 1; nLod < 3; ++nLod)
-    {
-        SKnotLodGeometry* pLevel = rKnot.GetLevel(nLod);
-        ASSERT_NE(pLevel, nullptr);
-        EXPECT_FALSE(pLevel->m_bRemoved);
-        EXPECT_EQ(pLevel->m_cOuter.m_uiNumVertices, rKnot.m_sLod0.m_cOuter.m_uiNumVertices);
-        EXPECT_EQ(pLevel->m_cCore.m_pVertices[5].m_vLodPosition, pLevel->m_cCore.m_pVertices[5].m_vPosition);
-    }
-
-    // With the model's levels, the lower ones have fewer slices and rings by the LOD profiles.
+    tree.model.m_cLodDecorationsCurve.SetPreset(KindCurvePreset("Linear decay"));
     tree.model.m_bLodEnabled = true;
     tree.model.m_nLodCount = 3;
     ASSERT_TRUE(tree.Compute());
     tree.model.ComputeLods();
-    CKnotNode& rLodKnot = *tree.Knot(0);
-    SKnotLodGeometry* pLast = rLodKnot.GetLevel(2);
-    ASSERT_NE(pLast, nullptr);
-    if (!pLast->m_bRemoved)
+    for (size_t k = 0; k < 3; ++k)
     {
-        EXPECT_LT(pLast->m_cOuter.m_uiNumVertices, rLodKnot.m_sLod0.m_cOuter.m_uiNumVertices);
+        SCOPED_TRACE(k);
+        CKnotNode& rKnot = *tree.Knot(k);
+        ASSERT_EQ(rKnot.m_vLods.size(), 2u);
+        SKnotLodGeometry& rLevel0 = *rKnot.GetLevel(0);
+        SKnotLodGeometry& rLevel1 = *rKnot.GetLevel(1);
+        EXPECT_FALSE(rLevel0.m_bRemoved);
+        EXPECT_TRUE(rLevel1.m_bRemoved);
+        EXPECT_TRUE(rKnot.GetLevel(2)->m_bRemoved);
+        // Level 1 is built at LOD value 0.5 (half the slices and rings by the linear profiles) but
+        // flagged removed: it is neither drawn nor exported.
+        EXPECT_EQ(rLevel1.m_cOuter.m_uiNumVertices, 3u * 9u);
+        std::vector<CSkin*> vSkins;
+        rKnot.CollectSkins(1, vSkins);
+        EXPECT_TRUE(vSkins.empty());
+        SExportOptions sOptions;
+        sOptions.m_nCurrentLod = 1;
+        CExportContext cContext(&tree.model, sOptions);
+        rKnot.CollectExportBatches(&cContext);
+        EXPECT_TRUE(cContext.m_vBatches.empty());
+        // The full level shrinks into the anchor as the knot fades out.
+        for (const CSkin* pSkin : {&rLevel0.m_cOuter, &rLevel0.m_cInner, &rLevel0.m_cCore})
+            for (uint32_t i = 0; i < pSkin->m_uiNumVertices; ++i)
+                ASSERT_EQ(pSkin->m_pVertices[i].m_vLodPosition, rKnot.m_vAnchor);
     }
 
     // A knot that loses its place leaves every level it is computed for.
-    rLodKnot.m_bValidPosition = false;
-    rLodKnot.ComputeLod(1);
-    EXPECT_TRUE(rLodKnot.GetLevel(1)->m_bRemoved);
-    EXPECT_EQ(rLodKnot.GetLevel(1)->m_cOuter.m_uiNumVertices, 0u);
+    CKnotNode& rKnot = *tree.Knot(0);
+    rKnot.m_bValidPosition = false;
+    rKnot.ComputeLod(1);
+    EXPECT_TRUE(rKnot.GetLevel(1)->m_bRemoved);
+    EXPECT_EQ(rKnot.GetLevel(1)->m_cOuter.m_uiNumVertices, 0u);
+}
+
+TEST(KnotGeometry, KeptLevelsCarryTheirOwnPositionsAsLodPositions)
+{
+    SKnotTree tree;
+    tree.model.m_bLodEnabled = true;
+    tree.model.m_nLodCount = 3;
+    ASSERT_TRUE(tree.Compute());
+    tree.model.ComputeLods();
+    CKnotNode& rKnot = *tree.Knot(0);
+    ASSERT_EQ(rKnot.m_vLods.size(), 2u);
+    uint32_t uiPrevious = rKnot.m_sLod0.m_cOuter.m_uiNumVertices;
+    for (int32_t nLod = 1; nLod < 3; ++nLod)
+    {
+        SCOPED_TRACE(nLod);
+        SKnotLodGeometry& rLevel = *rKnot.GetLevel(nLod);
+        ASSERT_FALSE(rLevel.m_bRemoved);
+        EXPECT_LT(rLevel.m_cOuter.m_uiNumVertices, uiPrevious);
+        uiPrevious = rLevel.m_cOuter.m_uiNumVertices;
+        for (const CSkin* pSkin : {&rLevel.m_cOuter, &rLevel.m_cInner, &rLevel.m_cCore})
+            for (uint32_t i = 0; i < pSkin->m_uiNumVertices; ++i)
+                ASSERT_EQ(pSkin->m_pVertices[i].m_vLodPosition, pSkin->m_pVertices[i].m_vPosition);
+    }
+}
+
+TEST(KnotGeometry, GrowthPlaybackGrowsTheKnotWithItsTrunk)
+{
+    SKnotTree tree;
+    tree.model.m_sTimelineData.m_bGrowth = true;
+    tree.model.m_sTimelineData.m_fGrowthFrame = 1.0e7f;
+    ASSERT_TRUE(tree.Compute());
+    CKnotNode& rKnot = *tree.Knot(1);
+    ASSERT_NE(rKnot.m_pGrowth, nullptr);
+    // A new growth record has grown nothing yet: the knot is placed but has no size.
+    EXPECT_TRUE(rKnot.m_bValidPosition);
+    EXPECT_FLOAT_EQ(rKnot.m_pGrowth->m_fGrowthFraction, 0.0f);
+    EXPECT_EQ(rKnot.m_sLod0.m_cOuter.m_uiNumVertices, 0u);
+    EXPECT_FALSE(rKnot.GetBoundingBox().IsValid());
+    EXPECT_TRUE(rKnot.m_pGrowth->m_bShown);
+    const float fStart = rKnot.m_fAbsoluteStartPercent;
+
+    auto PlayAt = [&](float fTime)
+    {
+        tree.model.m_sTimelineData.m_fGrowthFrame = fTime;
+        tree.model.GenerateBreadthFirst();
+    };
+    PlayAt(1.0e7f);
+    EXPECT_FLOAT_EQ(rKnot.m_pGrowth->m_fGrowthFraction, 1.0f);
+    ASSERT_EQ(rKnot.m_sLod0.m_cOuter.m_uiNumVertices, 5u * 19u);
+    const float fFull = rKnot.GetBoundingBox().GetSize().Length();
+    // Every vertex of a growth step carries the trunk's motion at the knot's place.
+    const SSkinVertexExtra& rExtra = rKnot.m_sLod0.m_cInner.m_pVertexExtras[7];
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(rExtra.m_afGeneratorData0[c], rKnot.m_pGrowth->m_afGrowthData[c]);
+
+    // Part way, on a trunk grown past the knot, the knot is smaller.
+    float fTime = 1.0e7f;
+    float fFraction = 1.0f;
+    for (int i = 0; i < 60 && !(fFraction < 0.95f && rKnot.m_sLod0.m_cOuter.m_uiNumVertices > 0); ++i)
+    {
+        fTime *= 0.7f;
+        PlayAt(fTime);
+        fFraction = rKnot.m_pGrowth->m_fGrowthFraction;
+    }
+    ASSERT_LT(fFraction, 0.95f);
+    ASSERT_GT(rKnot.m_sLod0.m_cOuter.m_uiNumVertices, 0u);
+    EXPECT_LT(rKnot.GetBoundingBox().GetSize().Length(), fFull);
+    // The knot keeps its full-grown place for the next placement.
+    EXPECT_FLOAT_EQ(rKnot.m_fAbsoluteStartPercent, fStart);
 }
 
 TEST(KnotGeometry, UploadsOnlyInItsBucketAndNotALevelItLeft)
