@@ -47,6 +47,8 @@ struct SRingProfile
 {
     std::function<EyeVec2(int32_t i, float t, float phi)> m_fnOffset;
     std::function<EyeVec3(int32_t i, int32_t j, float t, const EyeVec3& n, const EyeVec3& p)> m_fnDisplace;
+    // The part's own texture coordinates of a laid vertex (none: the parent's at the hit stay).
+    std::function<void(float t, int32_t j, float phi, EyeVec2& rTexCoords)> m_fnTexCoords;
 };
 } // namespace
 
@@ -67,8 +69,9 @@ static void KnotCounts(const CKnotNode& rKnot, int32_t nRingsRecord, float x, in
 
 // Lays N rings of S slices: false when a surface point or its ray fails (the knot then loses its place,
 // with the message for where it sits on the parent).
-static bool LayKnotRings(CKnotNode& rKnot, const SKnotShape& rShape, std::vector<SKnotRing>& vRings,
-                         int32_t N, int32_t S, float x, bool bWithHint, const SRingProfile& rProfile)
+static bool LayKnotRings(CKnotNode& rKnot, const SKnotShape& rShape, SKnotLodGeometry& rLevel,
+                         std::vector<SKnotRing>& vRings, int32_t N, int32_t S, bool bWithHint,
+                         const SRingProfile& rProfile)
 {
     CNode* pParent = rKnot.GetParentNode();
     const float r = std::max(rKnot.m_fParentRadius, 0.0f);
@@ -76,7 +79,6 @@ static bool LayKnotRings(CKnotNode& rKnot, const SKnotShape& rShape, std::vector
     const float vStart = rKnot.m_fAngleStartPercent + rKnot.GetCommonEditFloat(CNode::eEditRotation);
     EyeMatrix3 M;
     M.RotateZ(rShape.m_fRotation);
-    (void)x;
     vRings.resize(static_cast<size_t>(N));
     for (SKnotRing& rRing : vRings)
     {
@@ -125,11 +127,23 @@ static bool LayKnotRings(CKnotNode& rKnot, const SKnotShape& rShape, std::vector
                           std::end(rKnot.m_pGrowth->m_afGrowthData), rExtra.m_afGeneratorData0);
         }
     }
-    if (!bFailed)
-        return true;
-    rKnot.m_bValidPosition = false;
-    rKnot.AddMessage(uStart > 0.75f ? 65 : uStart < 0.25f ? 66 : 64);
-    return false;
+    if (bFailed)
+    {
+        rKnot.m_bValidPosition = false;
+        rKnot.AddMessage(uStart > 0.75f ? 65 : uStart < 0.25f ? 66 : 64);
+        rLevel.ResetSkins();
+        return false;
+    }
+    if (rProfile.m_fnTexCoords)
+        for (int32_t i = 0; i < N; ++i)
+        {
+            const float t = static_cast<float>(i) / static_cast<float>(N - 1);
+            for (int32_t j = 0; j < S; ++j)
+                rProfile.m_fnTexCoords(
+                    t, j, 2.0f * c_fPi * static_cast<float>(j) / static_cast<float>(S - 1),
+                    vRings[static_cast<size_t>(i)].m_vVertices[static_cast<size_t>(j)].m_vTexCoords);
+        }
+    return true;
 }
 
 // Steps every part starts with: no pieces, no material, and a parent that can carry a knot.
@@ -228,11 +242,8 @@ bool CKnotNode::BuildOuterRings(const SKnotShape& rShape, SKnotLodGeometry& rLev
             m_fExtent = 1.25f * (m_vAnchor - q).Length();
         return q;
     };
-    if (!LayKnotRings(*this, rShape, m_vOuterRings, N, S, x, false, sProfile))
-    {
-        rLevel.ResetSkins();
+    if (!LayKnotRings(*this, rShape, rLevel, m_vOuterRings, N, S, false, sProfile))
         return false;
-    }
 
     // A lip is closed by a ring back at the rim's unrolled place, its texture drawn towards the centre's.
     const bool bLipRing = rShape.m_fLip > 0.0f && Ri > 0.0f;
@@ -338,25 +349,14 @@ bool CKnotNode::BuildInnerRings(const SKnotShape& rShape, SKnotLodGeometry& rLev
         return p + n * (h * (1.0f + (1.0f - t) * Aoo * (a * Noise3(rNoise, p * Foo) + 0.6f) +
                              t * Aco * (a * Noise3(rNoise, p * Fco + o3) + 0.6f)));
     };
-    if (!LayKnotRings(*this, rShape, m_vInnerRings, N, S, x, true, sProfile))
+    sProfile.m_fnTexCoords = [&](float t, int32_t j, float, EyeVec2& rTex)
     {
-        rLevel.ResetSkins();
+        if (bRingStyle)
+            rTex = EyeVec2(t * fu, static_cast<float>(j) / static_cast<float>(S - 1));
+        rTex = EyeVec2(fUOffset + static_cast<float>(m) * rTex.x, fVOffset + static_cast<float>(m) * rTex.y);
+    };
+    if (!LayKnotRings(*this, rShape, rLevel, m_vInnerRings, N, S, true, sProfile))
         return false;
-    }
-    for (int32_t i = 0; i < N; ++i)
-    {
-        const float t = static_cast<float>(i) / static_cast<float>(N - 1);
-        for (int32_t j = 0; j < S; ++j)
-        {
-            EyeVec2& rTex =
-                m_vInnerRings[static_cast<size_t>(i)].m_vVertices[static_cast<size_t>(j)].m_vTexCoords;
-            if (bRingStyle)
-                rTex = EyeVec2(t * fu, static_cast<float>(j) / static_cast<float>(S - 1));
-            rTex =
-                EyeVec2(fUOffset + static_cast<float>(m) * rTex.x, fVOffset + static_cast<float>(m) * rTex.y);
-        }
-    }
-
     // The slope bows out, towards the core point by the overlap, most in its middle.
     const float K = rShape.m_fCurvature;
     if (K > 0.0f)
@@ -424,28 +424,16 @@ bool CKnotNode::BuildCoreRings(const SKnotShape& rShape, SKnotLodGeometry& rLeve
     };
     sProfile.m_fnDisplace = [&](int32_t, int32_t, float, const EyeVec3& n, const EyeVec3& p)
     { return p + n * (Hc * (1.0f + (a * Noise3(rNoise, p * Fco + o3) + 0.6f) * Aco)); };
-    if (!LayKnotRings(*this, rShape, m_vCoreRings, N, S, x, true, sProfile))
+    sProfile.m_fnTexCoords = [&](float t, int32_t, float phi, EyeVec2& rTex)
     {
-        rLevel.ResetSkins();
+        if (bRingStyle)
+            rTex = EyeVec2(((1.0f - t) * std::cos(phi) * sc + 1.0f) * 0.5f,
+                           ((1.0f - t) * std::sin(phi) * sc + 1.0f) * 0.5f);
+        else
+            rTex = EyeVec2((fUOffset + rTex.x) * sc, (fVOffset + rTex.y) * sc);
+    };
+    if (!LayKnotRings(*this, rShape, rLevel, m_vCoreRings, N, S, true, sProfile))
         return false;
-    }
-    for (int32_t i = 0; i < N; ++i)
-    {
-        const float t = static_cast<float>(i) / static_cast<float>(N - 1);
-        for (int32_t j = 0; j < S; ++j)
-        {
-            EyeVec2& rTex =
-                m_vCoreRings[static_cast<size_t>(i)].m_vVertices[static_cast<size_t>(j)].m_vTexCoords;
-            if (bRingStyle)
-            {
-                const float phi = 2.0f * c_fPi * static_cast<float>(j) / static_cast<float>(S - 1);
-                rTex = EyeVec2(((1.0f - t) * std::cos(phi) * sc + 1.0f) * 0.5f,
-                               ((1.0f - t) * std::sin(phi) * sc + 1.0f) * 0.5f);
-            }
-            else
-                rTex = EyeVec2((fUOffset + rTex.x) * sc, (fVOffset + rTex.y) * sc);
-        }
-    }
     BuildSkinFromRings(rLevel.m_cCore, m_vCoreRings, false, false, false, true, 0.0f, 0.0f);
     FinishPart(2, rLevel, nLod);
     return true;

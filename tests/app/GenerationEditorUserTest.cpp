@@ -787,9 +787,10 @@ TEST_F(GenerationEditorUserTest, AddDropDeleteUndoAndTemplatesThroughTheMenus)
     EXPECT_EQ(pTreeWindow->GetUndoName(), "new force");
 }
 
-// A frond generator, then a fin generator, hung under the stem from its generator menu as a new user
-// does: each shows its own geometry in the computed tree, and Ctrl+Z takes the last one away again.
-TEST_F(GenerationEditorUserTest, FrondsAndFinsAddedFromTheGeneratorMenuShowOnTheStem)
+// A frond generator, a fin generator, then a knot generator hung under the stem from its generator menu
+// as a new user does: each shows its own geometry in the computed tree, and Ctrl+Z takes the last ones
+// away again, one at a time.
+TEST_F(GenerationEditorUserTest, FrondsFinsAndKnotsAddedFromTheGeneratorMenuShowOnTheStem)
 {
     m_pWindow = MakeMainWindow(true);
     m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
@@ -857,12 +858,40 @@ TEST_F(GenerationEditorUserTest, FrondsAndFinsAddedFromTheGeneratorMenuShowOnThe
     EXPECT_TRUE(QTest::qWaitFor([&] { return CountWords(rModel) > nWordsWithFronds; }, 30000))
         << "the fins show in the 3D view";
     Shot("fronds-and-fins");
+    const size_t nWordsWithFins = CountWords(rModel);
     pTreeWindow->FlushPendingUndo();
 
+    // Knots lie on the stem with an outer, an inner and a core part each.
+    CGenerator* pKnots = AddUnderStem("Knot");
+    ASSERT_NE(pKnots, nullptr);
+    EXPECT_EQ(pKnots->GetTemplateNode()->GetClassName(), "Knot");
+    ASSERT_TRUE(WaitForTree(rModel));
+    ASSERT_FALSE(pKnots->GetNodes().empty());
+    for (CNode* pKnot : pKnots->GetNodes())
+    {
+        std::vector<CSkin*> vParts;
+        pKnot->CollectSkins(0, vParts);
+        EXPECT_EQ(vParts.size(), 3u);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return CountWords(rModel) > nWordsWithFins; }, 30000))
+        << "the knots show in the 3D view";
+    Shot("knots");
+    pTreeWindow->FlushPendingUndo();
+
+    const std::string strKnots = pKnots->GetName();
     const std::string strFins = pFins->GetName();
     const std::string strFronds = pFronds->GetName();
     QOpenGLWidget* pView = pEditor->GetWidget();
     pView->setFocus();
+    {
+        CDeactivationCounter cDeactivations(m_pWindow.get(), pView);
+        ASSERT_TRUE(WithActiveWindow(
+            cDeactivations, [&] { QTest::keyClick(pView, Qt::Key_Z, Qt::ControlModifier); },
+            [&] { return FindGenerator(rModel, strKnots) == nullptr; }));
+    }
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_NE(FindGenerator(rModel, strFins), nullptr);
+    EXPECT_EQ(CountWords(rModel), nWordsWithFins);
     {
         CDeactivationCounter cDeactivations(m_pWindow.get(), pView);
         ASSERT_TRUE(WithActiveWindow(
@@ -873,80 +902,6 @@ TEST_F(GenerationEditorUserTest, FrondsAndFinsAddedFromTheGeneratorMenuShowOnThe
     EXPECT_EQ(FindGenerator(rModel, strFins), nullptr);
     EXPECT_NE(FindGenerator(rModel, strFronds), nullptr);
     EXPECT_EQ(CountWords(rModel), nWordsWithFronds);
-}
-
-// A knot generator hung under the stem from its generator menu: its knots are laid on the stem with
-// their three parts, show in the 3D view, and Ctrl+Z takes the generator away again.
-TEST_F(GenerationEditorUserTest, KnotsAddedFromTheGeneratorMenuShowOnTheStem)
-{
-    m_pWindow = MakeMainWindow(true);
-    m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
-    m_pWindow->resize(1600, 1000);
-    m_pWindow->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
-    m_pWindow->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(m_pWindow.get()));
-    const QString strSample = CopySampleInto(m_cModels.path(), "Sapling.gxm");
-    {
-        CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(strSample, false, false));
-    }
-    CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
-    ASSERT_NE(pTreeWindow, nullptr);
-    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
-    ASSERT_TRUE(WaitForTree(rModel));
-    CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
-    ASSERT_NE(pEditor, nullptr);
-    CGenerator* pStem = FindGenerator(rModel, "Stem");
-    ASSERT_NE(pStem, nullptr);
-    const size_t nGenerators = rModel.m_vGenerators.size();
-    const size_t nWordsAtStart = CountWords(rModel);
-    {
-        CMenuChooser cChooser({"Add geometry to selected", "Default generator", "Knot"});
-        QOpenGLWidget* pEditorView = pEditor->GetWidget();
-        QWindow* pHandle = pEditorView->window()->windowHandle();
-        const QPoint cInWindow = pEditorView->mapTo(pEditorView->window(), IconPoint(pStem));
-        QTest::mouseMove(pHandle, cInWindow);
-        QTest::qWait(50);
-        QTest::mousePress(pHandle, Qt::RightButton, Qt::NoModifier, cInWindow);
-        QTest::mouseRelease(pHandle, Qt::RightButton, Qt::NoModifier, cInWindow);
-        QTest::qWait(100);
-        ASSERT_TRUE(cChooser.m_bDone) << "no menu opened";
-        ASSERT_TRUE(cChooser.m_bFound);
-    }
-    ASSERT_EQ(rModel.m_vGenerators.size(), nGenerators + 1);
-    std::vector<CGenerator*> vSelected;
-    rModel.GetSelectedGenerators(vSelected);
-    ASSERT_EQ(vSelected.size(), 1u);
-    CGenerator* pKnots = vSelected.front();
-    EXPECT_EQ(pKnots->GetTemplateNode()->GetClassName(), "Knot");
-    ASSERT_TRUE(WaitForTree(rModel));
-    ASSERT_FALSE(pKnots->GetNodes().empty());
-    size_t nWithGeometry = 0;
-    for (CNode* pNode : pKnots->GetNodes())
-    {
-        std::vector<CSkin*> vSkins;
-        pNode->CollectSkins(0, vSkins);
-        nWithGeometry += vSkins.size() == 3 ? 1 : 0;
-    }
-    EXPECT_GT(nWithGeometry, 0u) << "knots with an outer, inner and core part";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return CountWords(rModel) > nWordsAtStart; }, 30000))
-        << "the knots show in the 3D view";
-    Shot("knots");
-    pTreeWindow->FlushPendingUndo();
-
-    const std::string strKnots = pKnots->GetName();
-    QOpenGLWidget* pView = pEditor->GetWidget();
-    pView->setFocus();
-    {
-        CDeactivationCounter cDeactivations(m_pWindow.get(), pView);
-        ASSERT_TRUE(WithActiveWindow(
-            cDeactivations, [&] { QTest::keyClick(pView, Qt::Key_Z, Qt::ControlModifier); },
-            [&] { return FindGenerator(rModel, strKnots) == nullptr; }));
-    }
-    ASSERT_TRUE(WaitForTree(rModel));
-    EXPECT_EQ(FindGenerator(rModel, strKnots), nullptr);
-    EXPECT_EQ(CountWords(rModel), nWordsAtStart);
 }
 
 // A click on a generator's message badge in the dock selects the generator alone and pops up the
