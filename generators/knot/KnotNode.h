@@ -300,6 +300,8 @@ class CKnotNode : public CNode
     int32_t m_nCoreUvArea = -10;
     std::unique_ptr<SKnotGrowthState> m_pGrowth;
     bool m_bGrowthStep = false;
+    // The last placement found the knot's place on its parent (whatever its parts did since).
+    bool m_bPlaced = false;
 };
 
 // The kind's property records, for the schema tests.

@@ -141,7 +141,8 @@ void CKnotNode::ComputeNode()
     }
     else
         m_pGrowth.reset();
-    if (!ComputeStartFrame(&m_sPlacementHint))
+    m_bPlaced = ComputeStartFrame(&m_sPlacementHint);
+    if (!m_bPlaced)
     {
         m_bValidPosition = false;
         return;
@@ -178,6 +179,10 @@ void CKnotNode::BuildParts(const SKnotShape& rShape, SKnotLodGeometry& rLevel, i
 void CKnotNode::ComputeGeometry()
 {
     m_bHasSkin = false;
+    // A rebuild starts from the knot's place: parts that could not be laid last time (the knot was too
+    // big for its parent, say) are tried again.
+    if (m_bPlaced && !m_bGrowthStep)
+        m_bValidPosition = true;
     if (GetParentNode() == nullptr)
     {
         m_sLod0.ResetSkins();

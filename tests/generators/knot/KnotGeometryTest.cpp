@@ -487,3 +487,20 @@ TEST(KnotGeometry, OnATiledTrunkEachPartIsCutIntoTilePieces)
         EXPECT_EQ(rBatch.m_nPart, 0);
     EXPECT_EQ(cContext.m_vBatches.back().m_eGeometryType, eExportCaps);
 }
+
+TEST(KnotGeometry, AKnotTooBigForItsTrunkComesBackWhenItIsMadeSmaller)
+{
+    SKnotTree tree;
+    tree.SetCurve(tree.pKnots, "Outer:Size", 60.0f);
+    ASSERT_TRUE(tree.Compute());
+    ASSERT_FALSE(tree.Knot(0)->m_bValidPosition);
+    // The edit the user makes next, computed as the program computes it.
+    tree.SetCurve(tree.pKnots, "Outer:Size", 0.25f);
+    ASSERT_TRUE(tree.model.ComputeModel());
+    for (CNode* pNode : tree.pKnots->GetNodes())
+    {
+        CKnotNode& rKnot = *static_cast<CKnotNode*>(pNode);
+        EXPECT_TRUE(rKnot.m_bValidPosition);
+        EXPECT_EQ(rKnot.m_sLod0.m_cOuter.m_uiNumVertices, 5u * 19u);
+    }
+}
