@@ -12,6 +12,8 @@
 #include "generators/branch/BranchNode.h"
 #include "generators/common/KindRecords.h"
 #include "model/graph/SplineProperty.h"
+#include "platform/OpenGL.h"
+#include "support/TestEnvironment.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -503,4 +505,61 @@ TEST(KnotGeometry, AKnotTooBigForItsTrunkComesBackWhenItIsMadeSmaller)
         EXPECT_TRUE(rKnot.m_bValidPosition);
         EXPECT_EQ(rKnot.m_sLod0.m_cOuter.m_uiNumVertices, 5u * 19u);
     }
+}
+
+// The frame lines of a selected knot with draw flag 0x100, in feedback mode: none while unselected, without
+// the flag, or culled.
+class CKnotFrameLinesTest : public CGLTest
+{
+  protected:
+    static int CountLineWords(CKnotNode& rKnot)
+    {
+        std::vector<GLfloat> vBuffer(1 << 20);
+        glFeedbackBuffer(static_cast<GLsizei>(vBuffer.size()), GL_3D, vBuffer.data());
+        glRenderMode(GL_FEEDBACK);
+        rKnot.DrawNode(false, 0, 0, nullptr);
+        return glRenderMode(GL_RENDER);
+    }
+};
+
+TEST_F(CKnotFrameLinesTest, ASelectedKnotDrawsItsVertexFramesWithTheFlag)
+{
+    SKnotTree tree;
+    ASSERT_TRUE(tree.Compute());
+    CKnotNode& rKnot = *tree.Knot(0);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(-100, 100, -100, 100, -100, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    struct SCase
+    {
+        const char* szName;
+        bool bSelected;
+        uint32_t uiFlags;
+        bool bCulled;
+        bool bLines;
+    };
+    const SCase aCases[] = {
+        {"selected with the flag", true, 0x100, false, true},
+        {"not selected", false, 0x100, false, false},
+        {"without the flag", true, 0, false, false},
+        {"culled", true, 0x100, true, false},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        tree.model.m_uiDrawFlags = c.uiFlags;
+        if (tree.pKnots->IsSelected() != c.bSelected)
+            tree.pKnots->ToggleSelected();
+        rKnot.m_bCulled = c.bCulled;
+        EXPECT_EQ(CountLineWords(rKnot) > 0, c.bLines);
+    }
+    rKnot.m_bCulled = false;
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
 }
