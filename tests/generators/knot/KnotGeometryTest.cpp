@@ -563,3 +563,28 @@ TEST_F(CKnotFrameLinesTest, ASelectedKnotDrawsItsVertexFramesWithTheFlag)
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
 }
+
+TEST(KnotGeometry, RingStyleMapsTheCoreToADiscAndTheSlopeAlongItsRings)
+{
+    SKnotTree tree;
+    tree.SetCurve(tree.pKnots, "Core:UV:Scale", 3.0f);
+    ASSERT_TRUE(tree.Compute());
+    CKnotNode& rKnot = *tree.Knot(0);
+    const CSkin& rCore = rKnot.m_sLod0.m_cCore;
+    const uint32_t S = 19;
+    ASSERT_EQ(rCore.m_uiNumVertices, 4 * S);
+    // The scale is held to 1 in "Ring" style: radius 0.5 on the first ring, the centre on the last.
+    for (uint32_t j = 0; j < S; ++j)
+    {
+        const EyeVec2 vFirst = rCore.m_pVertices[j].m_vTexCoords - EyeVec2(0.5f, 0.5f);
+        const EyeVec2 vLast = rCore.m_pVertices[3 * S + j].m_vTexCoords - EyeVec2(0.5f, 0.5f);
+        EXPECT_NEAR(vFirst.Length(), 0.5f, 1e-5f);
+        EXPECT_NEAR(vLast.Length(), 0.0f, 1e-5f);
+    }
+    // The slope's v runs once around by the slice (one repeat, offset 1), its u grows ring by ring.
+    const CSkin& rInner = rKnot.m_sLod0.m_cInner;
+    EXPECT_FLOAT_EQ(rInner.m_pVertices[0].m_vTexCoords.y, 1.0f);
+    EXPECT_FLOAT_EQ(rInner.m_pVertices[S - 1].m_vTexCoords.y, 2.0f);
+    EXPECT_FLOAT_EQ(rInner.m_pVertices[0].m_vTexCoords.x, 1.0f);
+    EXPECT_GT(rInner.m_pVertices[3 * S].m_vTexCoords.x, rInner.m_pVertices[S].m_vTexCoords.x);
+}
