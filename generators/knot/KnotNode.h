@@ -27,7 +27,7 @@ struct SKnotRing
 };
 
 // The geometry of one level of detail: the three part skins, the removed flag and, on a parent whose
-// surface is cut into texture tiles, one piece per tile of each part (the outer pieces with the
+// surface is cut into texture tiles, one skin per tile of each part (the outer tiles with the
 // material of their tile).
 struct SKnotLodGeometry
 {
@@ -35,12 +35,12 @@ struct SKnotLodGeometry
     CSkin m_cInner;
     CSkin m_cCore;
     bool m_bRemoved = false;
-    std::vector<std::unique_ptr<CSkin>> m_vOuterPieces;
+    std::vector<std::unique_ptr<CSkin>> m_vOuterTiles;
     std::vector<SMaterialCandidate> m_vOuterTileMaterials;
-    std::vector<std::unique_ptr<CSkin>> m_vInnerPieces;
-    std::vector<std::unique_ptr<CSkin>> m_vCorePieces;
+    std::vector<std::unique_ptr<CSkin>> m_vInnerTiles;
+    std::vector<std::unique_ptr<CSkin>> m_vCoreTiles;
 
-    // Resets the three skins (the pieces stay).
+    // Resets the three skins (the tiles stay).
     void ResetSkins();
 };
 
@@ -240,7 +240,7 @@ class CKnotNode : public CNode
     int32_t GetVertexEditSkinCount() override { return 3; }
     std::string GetVertexEditSkinName(int32_t nSkin) override;
     // The parts of a level into the generator's batches: outer and inner as branch geometry, the core
-    // as cap geometry (tile pieces as branch geometry); the node is marked uploaded.
+    // as cap geometry (tiles as branch geometry); the node is marked uploaded.
     void UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket, int32_t nBucketCount,
                         bool bForce) override;
     // With draw flag 0x100, the vertex frames of a selected knot; then the children.

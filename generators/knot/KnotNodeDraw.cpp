@@ -17,11 +17,11 @@ namespace
 // The draw flag that shows the vertex frames of selected meshes.
 constexpr uint32_t c_uiMeshFramesFlag = 0x100;
 
-std::vector<CSkin*> PieceList(const std::vector<std::unique_ptr<CSkin>>& vPieces)
+std::vector<CSkin*> TileList(const std::vector<std::unique_ptr<CSkin>>& vTiles)
 {
     std::vector<CSkin*> v;
-    for (const std::unique_ptr<CSkin>& pPiece : vPieces)
-        v.push_back(pPiece.get());
+    for (const std::unique_ptr<CSkin>& pTile : vTiles)
+        v.push_back(pTile.get());
     return v;
 }
 } // namespace
@@ -48,17 +48,17 @@ void CKnotNode::CollectGeometryBatches(int32_t nRow, std::vector<CSkin*>& vSkins
     if (pLevel == nullptr || pLevel->m_bRemoved)
         return;
     // The skins as UploadGeometry hands them to the batches.
-    const bool bOuterPieces = !pLevel->m_vOuterPieces.empty() &&
-                              pLevel->m_vOuterPieces.size() == pLevel->m_vOuterTileMaterials.size();
+    const bool bOuterTiles = !pLevel->m_vOuterTiles.empty() &&
+                             pLevel->m_vOuterTiles.size() == pLevel->m_vOuterTileMaterials.size();
     const std::pair<CSkin*, const std::vector<std::unique_ptr<CSkin>>*> aParts[3] = {
-        {&pLevel->m_cOuter, bOuterPieces ? &pLevel->m_vOuterPieces : nullptr},
-        {&pLevel->m_cInner, pLevel->m_vInnerPieces.empty() ? nullptr : &pLevel->m_vInnerPieces},
-        {&pLevel->m_cCore, pLevel->m_vCorePieces.empty() ? nullptr : &pLevel->m_vCorePieces}};
-    for (const auto& [pSkin, pPieces] : aParts)
+        {&pLevel->m_cOuter, bOuterTiles ? &pLevel->m_vOuterTiles : nullptr},
+        {&pLevel->m_cInner, pLevel->m_vInnerTiles.empty() ? nullptr : &pLevel->m_vInnerTiles},
+        {&pLevel->m_cCore, pLevel->m_vCoreTiles.empty() ? nullptr : &pLevel->m_vCoreTiles}};
+    for (const auto& [pSkin, pTiles] : aParts)
     {
-        if (pPieces != nullptr)
-            for (const std::unique_ptr<CSkin>& pPiece : *pPieces)
-                vSkins.push_back(pPiece.get());
+        if (pTiles != nullptr)
+            for (const std::unique_ptr<CSkin>& pTile : *pTiles)
+                vSkins.push_back(pTile.get());
         else if (pSkin->m_uiNumIndices > 0)
             vSkins.push_back(pSkin);
     }
@@ -102,27 +102,27 @@ void CKnotNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t nBucket
         m_pGenerator->AddToGeometryBatch(nKind, uiNode, nTag, nRow, nBucket,
                                          static_cast<uint32_t>(std::max(nMaterial, 0)), pSkin, 0, 0, 0);
     };
-    // Outer: the tile pieces with their tiles' materials, else the whole skin in the parent's material.
-    if (!pLevel->m_vOuterPieces.empty() &&
-        pLevel->m_vOuterPieces.size() == pLevel->m_vOuterTileMaterials.size())
+    // Outer: the tiles with their materials, else the whole skin in the parent's material.
+    if (!pLevel->m_vOuterTiles.empty() &&
+        pLevel->m_vOuterTiles.size() == pLevel->m_vOuterTileMaterials.size())
     {
-        for (size_t i = 0; i < pLevel->m_vOuterPieces.size(); ++i)
-            Add(0, 0, pLevel->m_vOuterTileMaterials[i].m_nMaterial, pLevel->m_vOuterPieces[i].get());
+        for (size_t i = 0; i < pLevel->m_vOuterTiles.size(); ++i)
+            Add(0, 0, pLevel->m_vOuterTileMaterials[i].m_nMaterial, pLevel->m_vOuterTiles[i].get());
     }
     else if (pLevel->m_cOuter.m_uiNumIndices > 0)
         Add(0, 0, m_nOuterMaterial, &pLevel->m_cOuter);
-    if (!pLevel->m_vInnerPieces.empty())
+    if (!pLevel->m_vInnerTiles.empty())
     {
-        for (CSkin* pPiece : PieceList(pLevel->m_vInnerPieces))
-            Add(0, 0, m_nInnerMaterial, pPiece);
+        for (CSkin* pTile : TileList(pLevel->m_vInnerTiles))
+            Add(0, 0, m_nInnerMaterial, pTile);
     }
     else if (pLevel->m_cInner.m_uiNumIndices > 0)
         Add(0, 0, m_nInnerMaterial, &pLevel->m_cInner);
-    // The core is cap geometry as a whole skin; its tile pieces go with the branch geometry.
-    if (!pLevel->m_vCorePieces.empty())
+    // The core is cap geometry as a whole skin; its tiles go with the branch geometry.
+    if (!pLevel->m_vCoreTiles.empty())
     {
-        for (CSkin* pPiece : PieceList(pLevel->m_vCorePieces))
-            Add(0, 1, m_nCoreMaterial, pPiece);
+        for (CSkin* pTile : TileList(pLevel->m_vCoreTiles))
+            Add(0, 1, m_nCoreMaterial, pTile);
     }
     else if (pLevel->m_cCore.m_uiNumIndices > 0)
         Add(4, 1, m_nCoreMaterial, &pLevel->m_cCore);
@@ -164,7 +164,7 @@ void CKnotNode::CollectExportBatches(CExportContext* pContext)
     if ((pContext->m_sOptions.m_bSelectedOnly && !bSelected) || !IsVisibleInTree(false))
         return;
     const int32_t nLod = pContext->m_sOptions.m_nCurrentLod;
-    // A level the knot left is exported neither as whole skins nor as tile pieces.
+    // A level the knot left is exported neither as whole skins nor as tiles.
     SKnotLodGeometry* pLevel = GetLevel(nLod);
     if (pLevel == nullptr || pLevel->m_bRemoved)
         return;
@@ -193,30 +193,30 @@ void CKnotNode::CollectExportBatches(CExportContext* pContext)
     struct SPart
     {
         CSkin* m_pSkin;
-        const std::vector<std::unique_ptr<CSkin>>* m_pPieces;
-        bool m_bUsePieces;
+        const std::vector<std::unique_ptr<CSkin>>* m_pTiles;
+        bool m_bUseTiles;
         int32_t m_nLightmap;
         EExportGeometryType m_eType;
         int32_t m_nPart;
         int32_t m_nMaterial;
     };
-    const SPart aParts[3] = {{&pLevel->m_cOuter, &pLevel->m_vOuterPieces,
-                              !pLevel->m_vOuterPieces.empty() &&
-                                  pLevel->m_vOuterPieces.size() == pLevel->m_vOuterTileMaterials.size(),
+    const SPart aParts[3] = {{&pLevel->m_cOuter, &pLevel->m_vOuterTiles,
+                              !pLevel->m_vOuterTiles.empty() &&
+                                  pLevel->m_vOuterTiles.size() == pLevel->m_vOuterTileMaterials.size(),
                               eLightmapOuter, eExportBranches, 0, m_nOuterMaterial},
-                             {&pLevel->m_cInner, &pLevel->m_vInnerPieces, !pLevel->m_vInnerPieces.empty(),
+                             {&pLevel->m_cInner, &pLevel->m_vInnerTiles, !pLevel->m_vInnerTiles.empty(),
                               eLightmapInner, eExportBranches, 1, m_nInnerMaterial},
-                             {&pLevel->m_cCore, &pLevel->m_vCorePieces, !pLevel->m_vCorePieces.empty(),
+                             {&pLevel->m_cCore, &pLevel->m_vCoreTiles, !pLevel->m_vCoreTiles.empty(),
                               eLightmapCore, eExportCaps, 2, m_nCoreMaterial}};
     for (const SPart& rPart : aParts)
     {
-        if (rPart.m_bUsePieces)
+        if (rPart.m_bUseTiles)
         {
-            for (size_t i = 0; i < rPart.m_pPieces->size(); ++i)
+            for (size_t i = 0; i < rPart.m_pTiles->size(); ++i)
             {
                 const int32_t nMaterial =
                     rPart.m_nPart == 0 ? pLevel->m_vOuterTileMaterials[i].m_nMaterial : rPart.m_nMaterial;
-                Export((*rPart.m_pPieces)[i].get(), rPart.m_nLightmap, rPart.m_eType, 0, nMaterial);
+                Export((*rPart.m_pTiles)[i].get(), rPart.m_nLightmap, rPart.m_eType, 0, nMaterial);
             }
         }
         else

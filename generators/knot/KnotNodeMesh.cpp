@@ -176,10 +176,10 @@ void CKnotNode::BuildSkinFromRings(CSkin& rSkin, const std::vector<SKnotRing>& v
 void CKnotNode::FinishPart(int32_t nMesh, SKnotLodGeometry& rLevel, int32_t nLod)
 {
     CSkin* apSkins[3] = {&rLevel.m_cOuter, &rLevel.m_cInner, &rLevel.m_cCore};
-    std::vector<std::unique_ptr<CSkin>>* apPieces[3] = {&rLevel.m_vOuterPieces, &rLevel.m_vInnerPieces,
-                                                        &rLevel.m_vCorePieces};
+    std::vector<std::unique_ptr<CSkin>>* apTiles[3] = {&rLevel.m_vOuterTiles, &rLevel.m_vInnerTiles,
+                                                       &rLevel.m_vCoreTiles};
     CSkin& rSkin = *apSkins[nMesh];
-    std::vector<std::unique_ptr<CSkin>>& vPieces = *apPieces[nMesh];
+    std::vector<std::unique_ptr<CSkin>>& vTiles = *apTiles[nMesh];
 
     if (SVertexEdits* pEdits = GetMeshEdits(nMesh, nLod, true))
     {
@@ -207,21 +207,21 @@ void CKnotNode::FinishPart(int32_t nMesh, SKnotLodGeometry& rLevel, int32_t nLod
     CNode* pParent = GetParentNode();
     if (pParent != nullptr && pParent->HasCutoutData())
     {
-        // One piece per texture tile of the parent's surface.
-        rSkin.Tessellate(5e-05f, CTreeModel::GetWindMode(pModel), vPieces);
+        // One skin per texture tile of the parent's surface.
+        rSkin.Tessellate(5e-05f, CTreeModel::GetWindMode(pModel), vTiles);
         if (nMesh == 0)
         {
-            rLevel.m_vOuterTileMaterials.assign(vPieces.size(), SMaterialCandidate{0, 1.0f, -10});
-            for (size_t i = 0; i < vPieces.size(); ++i)
+            rLevel.m_vOuterTileMaterials.assign(vTiles.size(), SMaterialCandidate{0, 1.0f, -10});
+            for (size_t i = 0; i < vTiles.size(); ++i)
             {
                 SMaterialCandidate& rTile = rLevel.m_vOuterTileMaterials[i];
-                pParent->GetRingRange(rTile, vPieces[i]->m_iTileV, vPieces[i]->m_iTileU);
-                MapIntoArea(*vPieces[i], rTile.m_nMaterial, rTile.m_nUvArea);
+                pParent->GetRingRange(rTile, vTiles[i]->m_iTileV, vTiles[i]->m_iTileU);
+                MapIntoArea(*vTiles[i], rTile.m_nMaterial, rTile.m_nUvArea);
             }
         }
         else
-            for (std::unique_ptr<CSkin>& pPiece : vPieces)
-                MapIntoArea(*pPiece, nPartMaterial, nPartArea);
+            for (std::unique_ptr<CSkin>& pTile : vTiles)
+                MapIntoArea(*pTile, nPartMaterial, nPartArea);
     }
     else if (nMesh != 0)
         MapIntoArea(rSkin, nPartMaterial, nPartArea);

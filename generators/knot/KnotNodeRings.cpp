@@ -146,11 +146,11 @@ static bool LayKnotRings(CKnotNode& rKnot, const SKnotShape& rShape, SKnotLodGeo
     return true;
 }
 
-// Steps every part starts with: no pieces, no material, and a parent that can carry a knot.
+// Steps every part starts with: no tiles, no material, and a parent that can carry a knot.
 static bool StartKnotPart(CKnotNode& rKnot, SKnotLodGeometry& rLevel,
-                          std::vector<std::unique_ptr<CSkin>>& vPieces)
+                          std::vector<std::unique_ptr<CSkin>>& vTiles)
 {
-    vPieces.clear();
+    vTiles.clear();
     CNode* pParent = rKnot.GetParentNode();
     if (pParent == nullptr || !(pParent->GetLength() > 0.0f))
     {
@@ -176,7 +176,7 @@ bool CKnotNode::BuildOuterRings(const SKnotShape& rShape, SKnotLodGeometry& rLev
 {
     rLevel.m_vOuterTileMaterials.clear();
     m_nOuterMaterial = 0;
-    if (!StartKnotPart(*this, rLevel, rLevel.m_vOuterPieces))
+    if (!StartKnotPart(*this, rLevel, rLevel.m_vOuterTiles))
         return false;
     CNode* pParent = GetParentNode();
     // The rim shows the parent's own surface material.
@@ -292,7 +292,7 @@ bool CKnotNode::BuildInnerRings(const SKnotShape& rShape, SKnotLodGeometry& rLev
 {
     m_nInnerMaterial = 0;
     m_nInnerUvArea = -10;
-    if (!StartKnotPart(*this, rLevel, rLevel.m_vInnerPieces))
+    if (!StartKnotPart(*this, rLevel, rLevel.m_vInnerTiles))
         return false;
     m_nInnerMaterial = KnotPartMaterial(*this, eMaterialInner);
     m_nInnerUvArea = GetSecondValueByRow(0);
@@ -390,7 +390,7 @@ bool CKnotNode::BuildCoreRings(const SKnotShape& rShape, SKnotLodGeometry& rLeve
 {
     m_nCoreMaterial = 0;
     m_nCoreUvArea = -10;
-    if (!StartKnotPart(*this, rLevel, rLevel.m_vCorePieces))
+    if (!StartKnotPart(*this, rLevel, rLevel.m_vCoreTiles))
         return false;
     m_nCoreMaterial = KnotPartMaterial(*this, eMaterialCore);
     m_nCoreUvArea = GetSecondValueByRow(1);

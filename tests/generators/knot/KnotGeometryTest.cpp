@@ -443,7 +443,7 @@ TEST(KnotGeometry, AnEditOfTheSizeRebuildsTheKnotsAndLeavesTheTrunk)
     EXPECT_EQ(tree.Trunk()->m_nComputeMarker, nTrunkMarker);
 }
 
-TEST(KnotGeometry, OnATiledTrunkEachPartIsCutIntoTilePieces)
+TEST(KnotGeometry, OnATiledTrunkEachPartIsCutIntoTextureTiles)
 {
     SKnotTree tree;
     tree.SetCurve(tree.pTrunks, "UV Mapping:U:Absolute", 4.0f);
@@ -456,34 +456,34 @@ TEST(KnotGeometry, OnATiledTrunkEachPartIsCutIntoTilePieces)
     ASSERT_TRUE(rKnot.m_bValidPosition);
     SKnotLodGeometry& rLevel = rKnot.m_sLod0;
     // The rim spans a whole tile around the trunk: it is cut into several.
-    EXPECT_GE(rLevel.m_vOuterPieces.size(), 2u);
-    ASSERT_FALSE(rLevel.m_vInnerPieces.empty());
-    ASSERT_FALSE(rLevel.m_vCorePieces.empty());
-    ASSERT_EQ(rLevel.m_vOuterTileMaterials.size(), rLevel.m_vOuterPieces.size());
-    for (const auto* pPieces : {&rLevel.m_vOuterPieces, &rLevel.m_vInnerPieces, &rLevel.m_vCorePieces})
-        for (const std::unique_ptr<CSkin>& pPiece : *pPieces)
+    EXPECT_GE(rLevel.m_vOuterTiles.size(), 2u);
+    ASSERT_FALSE(rLevel.m_vInnerTiles.empty());
+    ASSERT_FALSE(rLevel.m_vCoreTiles.empty());
+    ASSERT_EQ(rLevel.m_vOuterTileMaterials.size(), rLevel.m_vOuterTiles.size());
+    for (const auto* pTiles : {&rLevel.m_vOuterTiles, &rLevel.m_vInnerTiles, &rLevel.m_vCoreTiles})
+        for (const std::unique_ptr<CSkin>& pTile : *pTiles)
         {
-            EXPECT_TRUE(BranchTest::IndicesInside(*pPiece));
-            for (uint32_t i = 0; i < pPiece->m_uiNumVertices; ++i)
+            EXPECT_TRUE(BranchTest::IndicesInside(*pTile));
+            for (uint32_t i = 0; i < pTile->m_uiNumVertices; ++i)
             {
-                const EyeVec2& t = pPiece->m_pVertices[i].m_vTexCoords;
+                const EyeVec2& t = pTile->m_pVertices[i].m_vTexCoords;
                 ASSERT_TRUE(t.x > -1e-3f && t.x < 1.001f && t.y > -1e-3f && t.y < 1.001f)
                     << t.x << " " << t.y;
             }
         }
 
-    // The pieces stand for the parts in the batches and in the export, each piece as part 0.
+    // The tiles stand for the parts in the batches and in the export, each tile as part 0.
     std::vector<CSkin*> vSkins;
     rKnot.CollectGeometryBatches(0, vSkins);
-    const size_t nPieces =
-        rLevel.m_vOuterPieces.size() + rLevel.m_vInnerPieces.size() + rLevel.m_vCorePieces.size();
-    EXPECT_EQ(vSkins.size(), nPieces);
+    const size_t nTiles =
+        rLevel.m_vOuterTiles.size() + rLevel.m_vInnerTiles.size() + rLevel.m_vCoreTiles.size();
+    EXPECT_EQ(vSkins.size(), nTiles);
     CExportContext cContext(&tree.model, SExportOptions());
     rKnot.CollectExportBatches(&cContext);
     size_t nWithTriangles = 0;
-    for (const auto* pPieces : {&rLevel.m_vOuterPieces, &rLevel.m_vInnerPieces, &rLevel.m_vCorePieces})
-        for (const std::unique_ptr<CSkin>& pPiece : *pPieces)
-            nWithTriangles += pPiece->m_uiNumIndices > 0 ? 1 : 0;
+    for (const auto* pTiles : {&rLevel.m_vOuterTiles, &rLevel.m_vInnerTiles, &rLevel.m_vCoreTiles})
+        for (const std::unique_ptr<CSkin>& pTile : *pTiles)
+            nWithTriangles += pTile->m_uiNumIndices > 0 ? 1 : 0;
     ASSERT_EQ(cContext.m_vBatches.size(), nWithTriangles);
     for (const SExportBatch& rBatch : cContext.m_vBatches)
         EXPECT_EQ(rBatch.m_nPart, 0);
