@@ -787,9 +787,10 @@ TEST_F(GenerationEditorUserTest, AddDropDeleteUndoAndTemplatesThroughTheMenus)
     EXPECT_EQ(pTreeWindow->GetUndoName(), "new force");
 }
 
-// A frond generator, then a fin generator, hung under the stem from its generator menu as a new user
-// does: each shows its own geometry in the computed tree, and Ctrl+Z takes the last one away again.
-TEST_F(GenerationEditorUserTest, FrondsAndFinsAddedFromTheGeneratorMenuShowOnTheStem)
+// A frond generator, a fin generator, then a knot generator hung under the stem from its generator menu
+// as a new user does: each shows its own geometry in the computed tree, and Ctrl+Z takes the last ones
+// away again, one at a time.
+TEST_F(GenerationEditorUserTest, FrondsFinsAndKnotsAddedFromTheGeneratorMenuShowOnTheStem)
 {
     m_pWindow = MakeMainWindow(true);
     m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
@@ -857,12 +858,40 @@ TEST_F(GenerationEditorUserTest, FrondsAndFinsAddedFromTheGeneratorMenuShowOnThe
     EXPECT_TRUE(QTest::qWaitFor([&] { return CountWords(rModel) > nWordsWithFronds; }, 30000))
         << "the fins show in the 3D view";
     Shot("fronds-and-fins");
+    const size_t nWordsWithFins = CountWords(rModel);
     pTreeWindow->FlushPendingUndo();
 
+    // Knots lie on the stem with an outer, an inner and a core part each.
+    CGenerator* pKnots = AddUnderStem("Knot");
+    ASSERT_NE(pKnots, nullptr);
+    EXPECT_EQ(pKnots->GetTemplateNode()->GetClassName(), "Knot");
+    ASSERT_TRUE(WaitForTree(rModel));
+    ASSERT_FALSE(pKnots->GetNodes().empty());
+    for (CNode* pKnot : pKnots->GetNodes())
+    {
+        std::vector<CSkin*> vParts;
+        pKnot->CollectSkins(0, vParts);
+        EXPECT_EQ(vParts.size(), 3u);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return CountWords(rModel) > nWordsWithFins; }, 30000))
+        << "the knots show in the 3D view";
+    Shot("knots");
+    pTreeWindow->FlushPendingUndo();
+
+    const std::string strKnots = pKnots->GetName();
     const std::string strFins = pFins->GetName();
     const std::string strFronds = pFronds->GetName();
     QOpenGLWidget* pView = pEditor->GetWidget();
     pView->setFocus();
+    {
+        CDeactivationCounter cDeactivations(m_pWindow.get(), pView);
+        ASSERT_TRUE(WithActiveWindow(
+            cDeactivations, [&] { QTest::keyClick(pView, Qt::Key_Z, Qt::ControlModifier); },
+            [&] { return FindGenerator(rModel, strKnots) == nullptr; }));
+    }
+    ASSERT_TRUE(WaitForTree(rModel));
+    EXPECT_NE(FindGenerator(rModel, strFins), nullptr);
+    EXPECT_EQ(CountWords(rModel), nWordsWithFins);
     {
         CDeactivationCounter cDeactivations(m_pWindow.get(), pView);
         ASSERT_TRUE(WithActiveWindow(
