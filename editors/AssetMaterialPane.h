@@ -8,6 +8,7 @@
 #include "assets/Assets.h"
 
 #include <QDockWidget>
+#include <QPointer>
 
 #include <functional>
 #include <map>
@@ -20,6 +21,7 @@ class CNoWheelComboBox;
 class COpenGLPreview;
 class COpenGLPushButton;
 class CTreeModel;
+class CUVMeshDialog;
 class QAction;
 class QCheckBox;
 class QDoubleSpinBox;
@@ -119,6 +121,12 @@ class CAssetMaterialPane : public QDockWidget
     void AddMesh();
     void CutoutMeshChanged(int);
     void DeleteSupplementalMesh();
+    // The UV areas tab: a new area opened in the UV area editor, a row's area opened, a row's area
+    // removed, and the editor's report of an edit it wrote into the area.
+    void AddUV();
+    void EditUV();
+    void DeleteUV();
+    void UVEdited(bool bSaveForUndo);
 
   protected:
     void resizeEvent(QResizeEvent* pEvent) override;
@@ -158,6 +166,10 @@ class CAssetMaterialPane : public QDockWidget
     void RefreshCutoutRows(const CAssets::SMaterial& rMaterial);
     // The row (0: the primary cut-out mesh) whose widget at the position in the row is the object.
     int FindCutoutRow(QObject* pWidget, int nPosition) const;
+    // The row of the container whose widget at the position in the row is the object; -1 for none.
+    static int FindRow(const QWidget* pContainer, QObject* pWidget, int nPosition);
+    // The UV area rows: one per area of the current material, its edit button showing its name.
+    void RefreshUVRows(const CAssets::SMaterial& rMaterial);
     void ApplyUnwrapScale();
 
     CTreeModel* m_pModel = nullptr;
@@ -193,6 +205,10 @@ class CAssetMaterialPane : public QDockWidget
     QPushButton* m_pAddMeshButton = nullptr;
     CNoWheelComboBox* m_pUnwrapAction = nullptr;
     QWidget* m_pMeshScrollContents = nullptr;
+    QPushButton* m_pAddUVButton = nullptr;
+    QWidget* m_pUVScrollContents = nullptr;
+    // The UV area editor: made by the first EditUV, owned by the main window.
+    QPointer<CUVMeshDialog> m_pUVDialog;
     QScrollArea* m_pMapsScroll = nullptr;
     QWidget* m_pMaps = nullptr;
     // The map tiles by map slot, made with the preview.
