@@ -8,6 +8,8 @@
 #include "editors/UVMeshDialog.h"
 #include "eye/EyeImage.h"
 #include "eye/EyeSysApp.h"
+#include "eye/EyeXMLInterface.h"
+#include "eye/EyeXMLStreamWriter.h"
 #include "model/tree/AssetDrop.h"
 #include "model/tree/TreeModel.h"
 #include "widgets/ClickAwayDialog.h"
@@ -304,6 +306,14 @@ void CAssetMaterialPane::BuildForm()
     m_pAddUVButton->setObjectName("m_pAddUVButton");
     pUVsTop->addWidget(m_pAddUVButton);
     pUVsTop->addStretch(1);
+    auto* pLoadUVs = new QPushButton("Import...", pUVs);
+    pLoadUVs->setObjectName("m_pLoadUVs");
+    pUVsTop->addWidget(pLoadUVs);
+    auto* pSaveUVs = new QPushButton("Export...", pUVs);
+    pSaveUVs->setObjectName("m_pSaveUVs");
+    pUVsTop->addWidget(pSaveUVs);
+    connect(pLoadUVs, &QPushButton::clicked, this, &CAssetMaterialPane::LoadUVs);
+    connect(pSaveUVs, &QPushButton::clicked, this, &CAssetMaterialPane::SaveUVs);
     pUVsLayout->addLayout(pUVsTop);
     auto* pUVScroll = new QScrollArea(pUVs);
     pUVScroll->setObjectName("m_pUVScroll");
@@ -1476,6 +1486,76 @@ void CAssetMaterialPane::UVEdited(bool bSaveForUndo)
     }
     if (g_pSysApp != nullptr)
         g_pSysApp->RequestRedraw();
+}
+
+namespace
+{
+const char* const c_aszCornerAttributes[8] = {"X0", "Y0", "X1", "Y1", "X2", "Y2", "X3", "Y3"};
+} // namespace
+
+bool CAssetMaterialPane::WriteUVAreasFile(const std::string& strFile,
+                                          const std::vector<CAssets::SUVArea>& vAreas)
+{
+    EyeXMLStreamWriter cWriter;
+    if (!cWriter.WriteHeader(strFile, "Grovix UV Areas", false))
+        return false;
+    cWriter.BeginElement("UVAreas");
+    for (const CAssets::SUVArea& rArea : vAreas)
+    {
+        cWriter.BeginElement("UVArea");
+        cWriter.WriteAttribute("Name", rArea.m_strName);
+        for (int i = 0; i < 8; ++i)
+            cWriter.WriteFloatAttribute(c_aszCornerAttributes[i], rArea.m_afCorners[i]);
+        cWriter.EndElement();
+    }
+    return cWriter.EndAll();
+}
+
+bool CAssetMaterialPane::ReadUVAreasFile(const std::string& strFile, std::vector<CAssets::SUVArea>& vAreas)
+{
+    vAreas.clear();
+    EyeXMLInterface cXml;
+    if (!cXml.Load(strFile) || cXml.GetBaseName() != "UVAreas")
+        return false;
+    if (cXml.FirstChild())
+    {
+        do
+        {
+            if (!cXml.IsNamed("UVArea"))
+                continue;
+            CAssets::SUVArea sArea;
+            sArea.m_strName = cXml.ReadStringAttribute("Name", "Area");
+            for (int i = 0; i < 8; ++i)
+                sArea.m_afCorners[i] = cXml.ReadFloatAttribute(c_aszCornerAttributes[i], 0.0f);
+            vAreas.push_back(sArea);
+        } while (cXml.NextSibling());
+    }
+    return true;
+}
+
+void CAssetMaterialPane::SaveUVs()
+{
+    if (!CanEdit())
+        return;
+    const QString strFile = GetRememberedFileName(true, this, "Export UV Areas", "XML Files (*.xml)");
+    if (!strFile.isEmpty())
+        WriteUVAreasFile(strFile.toStdString(), Current()->m_vUVAreas);
+}
+
+void CAssetMaterialPane::LoadUVs()
+{
+    if (!CanEdit())
+        return;
+    const QString strFile =
+        GetRememberedFileName(false, this, "Import UV Areas", "XML Files (*.xml);All Files (*.*)");
+    std::vector<CAssets::SUVArea> vAreas;
+    if (strFile.isEmpty() || !ReadUVAreasFile(strFile.toStdString(), vAreas) || vAreas.empty())
+        return;
+    RecordUndo("uv area change");
+    CAssets::SMaterial* pMaterial = Current();
+    pMaterial->m_vUVAreas.insert(pMaterial->m_vUVAreas.end(), vAreas.begin(), vAreas.end());
+    RefreshControls();
+    RecomputeUsers();
 }
 
 void CAssetMaterialPane::AtlasChanged(int)

@@ -127,6 +127,9 @@ class CAssetMaterialPane : public QDockWidget
     void EditUV();
     void DeleteUV();
     void UVEdited(bool bSaveForUndo);
+    // Writes the current material's areas to a UV areas file; appends the areas of one.
+    void SaveUVs();
+    void LoadUVs();
 
   protected:
     void resizeEvent(QResizeEvent* pEvent) override;
@@ -170,6 +173,14 @@ class CAssetMaterialPane : public QDockWidget
     static int FindRow(const QWidget* pContainer, QObject* pWidget, int nPosition);
     // The UV area rows: one per area of the current material, its edit button showing its name.
     void RefreshUVRows(const CAssets::SMaterial& rMaterial);
+
+  public:
+    // A UV areas file ("UVAreas" holding one "UVArea" per area): written in list order; read, the
+    // areas in file order (false, nothing read, for a file that does not load or has another root).
+    static bool WriteUVAreasFile(const std::string& strFile, const std::vector<CAssets::SUVArea>& vAreas);
+    static bool ReadUVAreasFile(const std::string& strFile, std::vector<CAssets::SUVArea>& vAreas);
+
+  private:
     void ApplyUnwrapScale();
 
     CTreeModel* m_pModel = nullptr;

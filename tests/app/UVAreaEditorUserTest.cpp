@@ -536,3 +536,109 @@ TEST_F(UVAreaEditorUserTest, WheelAndMiddleButtonZoomAndPanWithinLimits)
     OpenArea(0);
     EXPECT_EQ(View()->GetZoom(), 1.0f);
 }
+
+TEST_F(UVAreaEditorUserTest, ExportAndImportCarryTheAreasThroughAFile)
+{
+    const auto Click = [&](const char* szButton, const QString& strFile)
+    {
+        CModalAnswerer cAnswerer;
+        cAnswerer.m_strFile = strFile;
+        QTest::mouseClick(m_pPane->findChild<QPushButton*>(szButton), Qt::LeftButton);
+        return cAnswerer.m_astrFileDialogs;
+    };
+    const auto Text = [](const QString& strFile)
+    {
+        QFile f(strFile);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    };
+
+    // A material without areas writes the empty root.
+    SetAreas({});
+    const QString strEmpty = m_cDir.filePath("empty.xml");
+    const QStringList astrDialogs = Click("m_pSaveUVs", strEmpty);
+    ASSERT_EQ(astrDialogs.size(), 1);
+    EXPECT_TRUE(astrDialogs[0].startsWith("Export UV Areas|XML Files (*.xml)"))
+        << astrDialogs[0].toStdString();
+    const QByteArray aEmpty = Text(strEmpty);
+    EXPECT_TRUE(aEmpty.startsWith("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\""))
+        << aEmpty.toStdString();
+    EXPECT_TRUE(aEmpty.contains("<!-- Grovix UV Areas -->"));
+    EXPECT_TRUE(aEmpty.contains("\n<UVAreas />")) << aEmpty.toStdString();
+
+    // Escaped names and short numbers; the file gives the areas back, twice when imported twice.
+    SetAreas({{"a<b", {0.5f, 1, 0.1f, 0, 0.25f, 1e-7f, 0, 1}}, {"Bark", c_vWhole}});
+    const QString strFile = m_cDir.filePath("areas.xml");
+    Click("m_pSaveUVs", strFile);
+    const QByteArray aText = Text(strFile);
+    EXPECT_TRUE(
+        aText.contains("\n<UVAreas>\n\t<UVArea Name=\"a&lt;b\" X0=\"0.5\" Y0=\"1\" X1=\"0.1\" Y1=\"0\" "
+                       "X2=\"0.25\" Y2=\"1e-07\" X3=\"0\" Y3=\"1\" />\n"))
+        << aText.toStdString();
+    EXPECT_TRUE(aText.endsWith("</UVAreas>\n"));
+    EndStep();
+    const uint64_t nState = Tree()->GetUndoState();
+    EXPECT_TRUE(
+        Click("m_pLoadUVs", strFile)[0].startsWith("Import UV Areas|XML Files (*.xml);All Files (*.*)"));
+    EndStep();
+    Click("m_pLoadUVs", strFile);
+    EndStep();
+    ASSERT_EQ(Material().m_vUVAreas.size(), 6u);
+    EXPECT_EQ(Rows(), 6);
+    for (size_t i : {0u, 2u, 4u})
+    {
+        EXPECT_EQ(Material().m_vUVAreas[i].m_strName, "a<b");
+        ExpectCorners(Corners(Material().m_vUVAreas[i]), {0.5f, 1, 0.1f, 0, 0.25f, 1e-7f, 0, 1}, 0.0f);
+        EXPECT_EQ(Material().m_vUVAreas[i + 1].m_strName, "Bark");
+    }
+    EXPECT_EQ(Tree()->GetUndoName(), "uv area change");
+    m_pWindow->SlotUndo();
+    EXPECT_EQ(Material().m_vUVAreas.size(), 4u);
+    m_pWindow->SlotUndo();
+    EXPECT_EQ(Material().m_vUVAreas.size(), 2u);
+    EXPECT_EQ(Tree()->GetUndoState(), nState);
+    m_pWindow->SlotRedo();
+    EXPECT_EQ(Material().m_vUVAreas.size(), 4u);
+
+    // Files that import nothing change nothing; missing attributes take the defaults.
+    struct SCase
+    {
+        const char* szName;
+        const char* szText;
+        size_t nAdded;
+    };
+    const SCase aCases[] = {
+        {"bare",
+         "<UVAreas><Other Name=\"x\"/><UVArea/><UVArea Name=\"Stem\" X1=\"junk\" Y2=\"0.5\"/></UVAreas>", 2},
+        {"other root", "<UVArea Name=\"x\" X0=\"1\"/>", 0},
+        {"other case", "<uvareas><UVArea Name=\"x\"/></uvareas>", 0},
+        {"no areas", "<UVAreas><Area Name=\"x\"/></UVAreas>", 0},
+        {"damaged", "<UVAreas><UVArea", 0},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        const QString strCase = m_cDir.filePath(QString(c.szName).replace(' ', '_') + ".xml");
+        QFile f(strCase);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.szText);
+        f.close();
+        EndStep();
+        const uint64_t nBefore = Tree()->GetUndoState();
+        const size_t nAreas = Material().m_vUVAreas.size();
+        Click("m_pLoadUVs", strCase);
+        EndStep();
+        ASSERT_EQ(Material().m_vUVAreas.size(), nAreas + c.nAdded);
+        if (c.nAdded == 0)
+        {
+            EXPECT_EQ(Tree()->GetUndoState(), nBefore);
+        }
+        else
+        {
+            EXPECT_EQ(Material().m_vUVAreas[nAreas].m_strName, "Area");
+            ExpectCorners(Corners(Material().m_vUVAreas[nAreas]), {0, 0, 0, 0, 0, 0, 0, 0}, 0.0f);
+            EXPECT_EQ(Material().m_vUVAreas[nAreas + 1].m_strName, "Stem");
+            ExpectCorners(Corners(Material().m_vUVAreas[nAreas + 1]), {0, 0, 0, 0, 0, 0.5f, 0, 0}, 0.0f);
+        }
+    }
+}
