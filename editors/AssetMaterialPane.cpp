@@ -828,6 +828,11 @@ std::map<int32_t, std::string> CAssetMaterialPane::GetGeometryKeys(const CAssets
         strKey += " :";
         for (const CAssets::SMaterialMember& rMember : r.m_vMembers)
             strKey += " " + std::to_string(rMember.m_nID) + "*" + std::to_string(rMember.m_fWeight);
+        // The UV areas place the generators' texture coordinates.
+        strKey += " :";
+        for (const CAssets::SUVArea& rArea : r.m_vUVAreas)
+            for (float f : rArea.m_afCorners)
+                strKey += " " + std::to_string(f);
         mapKeys[r.m_nID] = strKey;
     }
     return mapKeys;

@@ -6,6 +6,10 @@
 #include "editors/AssetMaterialPane.h"
 #include "editors/UVMeshDialog.h"
 #include "editors/UVMeshWidget.h"
+#include "model/graph/Generator.h"
+#include "model/graph/Node.h"
+#include "render/DisplaySystemGroupWidget.h"
+#include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
 #include "widgets/DragSpinBox.h"
 
@@ -15,6 +19,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -641,4 +647,73 @@ TEST_F(UVAreaEditorUserTest, ExportAndImportCarryTheAreasThroughAFile)
             ExpectCorners(Corners(Material().m_vUVAreas[nAreas + 1]), {0, 0, 0, 0, 0, 0.5f, 0, 0}, 0.0f);
         }
     }
+}
+
+TEST_F(UVAreaEditorUserTest, AReportedEditRecomputesTheGeneratorsThatUseTheMaterialOnly)
+{
+    CTreeModel& rModel = Tree()->m_cTreeModel;
+    QMdiSubWindow* pSubWindow = m_pWindow->GetMdiArea()->currentSubWindow();
+    auto* pGroup =
+        pSubWindow != nullptr ? dynamic_cast<CDisplaySystemGroupWidget*>(pSubWindow->widget()) : nullptr;
+    ASSERT_NE(pGroup, nullptr);
+    const auto ComputeAll = [&]
+    {
+        QElapsedTimer cTimer;
+        cTimer.start();
+        rModel.m_eComputeStyle = 0;
+        pGroup->GetView()->grabFramebuffer();
+        while (cTimer.elapsed() < 60000 && (rModel.NeedsCompute() || rModel.m_bDeferredCompute))
+            pGroup->GetView()->grabFramebuffer();
+    };
+    const auto Uses = [&](CGenerator* pGenerator, int32_t nId)
+    {
+        std::set<int32_t> setMaterials, setMeshes, setDisplacements, setMasks;
+        CTreeModel::CollectUsedAssets(pGenerator, setMaterials, setMeshes, setDisplacements, setMasks);
+        for (CNode* pNode : pGenerator->GetNodes())
+            CTreeModel::CollectUsedAssets(pNode, setMaterials, setMeshes, setDisplacements, setMasks);
+        return setMaterials.count(nId) != 0;
+    };
+    // A material some generators use and others not.
+    auto* pNames = m_pPane->findChild<QComboBox*>("m_pwNameCombo");
+    int nEntry = -1;
+    for (int i = 0; i < pNames->count() && nEntry == -1; ++i)
+    {
+        const CAssets::SMaterial& r = Assets().GetMaterials()[size_t(pNames->itemData(i).toInt())];
+        const auto nUsers = std::count_if(rModel.m_vGenerators.begin(), rModel.m_vGenerators.end(),
+                                          [&](CGenerator* p) { return Uses(p, r.m_nID); });
+        if (nUsers > 0 && size_t(nUsers) < rModel.m_vGenerators.size())
+            nEntry = i;
+    }
+    ASSERT_NE(nEntry, -1);
+    pNames->setCurrentIndex(nEntry);
+    const int32_t nId = Material().m_nID;
+    SetAreas({{"Leaf", {0.1f, 0.2f, 0.6f, 0.2f, 0.6f, 0.7f, 0.1f, 0.7f}}});
+    OpenArea(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Dialog()->IsReportPending(); }, 3000));
+    EndStep();
+    const auto ExpectUsersRecompute = [&](const char* szWhen)
+    {
+        EXPECT_TRUE(rModel.NeedsCompute()) << szWhen;
+        for (CGenerator* pGenerator : rModel.m_vGenerators)
+            EXPECT_EQ(pGenerator->m_bFullUpdate, Uses(pGenerator, nId))
+                << szWhen << " " << pGenerator->GetName();
+    };
+    ComputeAll();
+    QSignalSpy cReports(Dialog(), &CUVMeshDialog::UVAreaChanged);
+    Form().m_pX2->setValue(0.9);
+    // Nothing recomputes before the report; the report recomputes the users.
+    EXPECT_FALSE(rModel.NeedsCompute());
+    ASSERT_TRUE(cReports.wait(3000));
+    EndStep();
+    ExpectUsersRecompute("reported");
+    // Undo and redo of the opening's step recompute them as well.
+    ComputeAll();
+    Dialog()->hide();
+    m_pWindow->SlotUndo();
+    EXPECT_FLOAT_EQ(Material().m_vUVAreas[0].m_afCorners[4], 0.6f);
+    ExpectUsersRecompute("undone");
+    ComputeAll();
+    m_pWindow->SlotRedo();
+    EXPECT_FLOAT_EQ(Material().m_vUVAreas[0].m_afCorners[4], 0.9f);
+    ExpectUsersRecompute("redone");
 }
