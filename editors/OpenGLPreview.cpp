@@ -365,19 +365,7 @@ void COpenGLPreview::paintGL()
     if (!m_bGLReady)
         return;
     glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_NORMALIZE);
-    if (GLEW_ARB_vertex_program)
-        glDisable(GL_VERTEX_PROGRAM_ARB);
-    if (GLEW_ARB_fragment_program)
-        glDisable(GL_FRAGMENT_PROGRAM_ARB);
-    if (GLEW_VERSION_2_0)
-        glUseProgram(0);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_ALPHA_TEST);
-    glDisable(GL_COLOR_MATERIAL);
+    DisableShading();
 
     const bool bLightBackground = m_eKind == eKindDisplacement && m_pAsset != nullptr;
     const float fClear = bLightBackground ? 0.92f : 0.45f;
@@ -945,6 +933,23 @@ void COpenGLPreview::DrawImage(const float* pfImage, int nWidth, int nHeight, co
     DrawUnitQuad();
     glDisable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void COpenGLPreview::DisableShading()
+{
+    glDisable(GL_LIGHTING);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_NORMALIZE);
+    if (GLEW_ARB_vertex_program)
+        glDisable(GL_VERTEX_PROGRAM_ARB);
+    if (GLEW_ARB_fragment_program)
+        glDisable(GL_FRAGMENT_PROGRAM_ARB);
+    if (GLEW_VERSION_2_0)
+        glUseProgram(0);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_COLOR_MATERIAL);
 }
 
 bool COpenGLPreview::BindMapPreviewProgram(CTreeModel& rModel, uint32_t uiTexture,

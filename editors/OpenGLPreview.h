@@ -93,6 +93,9 @@ class COpenGLPreview : public QOpenGLWidget
     static void SetSampleMeshFolder(const QString& strFolder);
     // Vertices of the sphere (0), card (1) and base (2) as loaded; 0 before loading or without file.
     static int SampleMeshVertexCount(int nMesh);
+    // Plain unlit drawing: lighting, culling, depth test, normalisation, vertex and fragment programs,
+    // the shader program, texturing, alpha test and colour material off.
+    static void DisableShading();
     // Binds the model's texture-preview program with the current matrices for one map shown from
     // the GL texture (bAlphaPart: the texture's alpha part as grey), with the map's adjustments and
     // the tint; false, with nothing bound, when the model has no such program.

@@ -414,20 +414,8 @@ void CUVMeshWidget::paintGL()
     glViewport(0, 0, W, H);
     glClearColor(0.35f, 0.35f, 0.35f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_NORMALIZE);
-    if (GLEW_ARB_vertex_program)
-        glDisable(GL_VERTEX_PROGRAM_ARB);
-    if (GLEW_ARB_fragment_program)
-        glDisable(GL_FRAGMENT_PROGRAM_ARB);
-    if (GLEW_VERSION_2_0)
-        glUseProgram(0);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_ALPHA_TEST);
+    COpenGLPreview::DisableShading();
     glDisable(GL_BLEND);
-    glDisable(GL_COLOR_MATERIAL);
     glDisable(GL_MULTISAMPLE);
     glEnable(GL_LINE_SMOOTH);
     glMatrixMode(GL_PROJECTION);

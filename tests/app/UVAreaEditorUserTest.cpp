@@ -1,16 +1,9 @@
 // The UV area editor reached from the material pane's "UV Areas" tab of the real window: new areas
 // and their names, the form's clamp and ranges, one report per burst of edits with one undo step per
 // opening, the popup's click-away flush, and the view's corner drags in the three edit modes.
-#include "MainWindowTestSupport.h"
-#include "assets/Assets.h"
-#include "editors/AssetMaterialPane.h"
+#include "MaterialPaneFixture.h"
 #include "editors/UVMeshDialog.h"
 #include "editors/UVMeshWidget.h"
-#include "model/graph/Generator.h"
-#include "model/graph/Node.h"
-#include "render/DisplaySystemGroupWidget.h"
-#include "render/DisplaySystemWidget.h"
-#include "render/TreeWindow.h"
 #include "widgets/DragSpinBox.h"
 
 #include <QCheckBox>
@@ -19,8 +12,6 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -34,23 +25,14 @@
 
 namespace
 {
-class UVAreaEditorUserTest : public MainWindowFixture
+class UVAreaEditorUserTest : public CMaterialPaneFixture
 {
   protected:
     void SetUp() override
     {
-        MainWindowFixture::SetUp();
-        ASSERT_TRUE(m_cDir.isValid());
-        m_strModel = CopySampleInto(m_cDir.path(), "Broadleaf.gxm");
-        ASSERT_FALSE(m_strModel.isEmpty());
-        m_pWindow = MakeMainWindow(true);
-        m_pApp = std::make_unique<CSysAppScope>(m_pWindow.get());
-        m_pWindow->resize(1200, 900);
-        m_pWindow->show();
-        m_pPane = m_pWindow->findChild<CAssetMaterialPane*>("AssetMaterialPane");
-        ASSERT_NE(m_pPane, nullptr);
-        m_pPane->show();
-        m_pPane->raise();
+        CMaterialPaneFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         Open(m_strModel);
         auto* pTabs = m_pPane->findChild<QTabWidget*>("m_pSettingsTabs");
         ASSERT_NE(pTabs, nullptr);
@@ -58,24 +40,6 @@ class UVAreaEditorUserTest : public MainWindowFixture
         ASSERT_EQ(pTabs->tabText(pTabs->currentIndex()), "UV Areas");
         QTest::qWait(20);
     }
-
-    void TearDown() override
-    {
-        m_pApp.reset();
-        m_pWindow.reset();
-        MainWindowFixture::TearDown();
-    }
-
-    void Open(const QString& strPath)
-    {
-        ASSERT_TRUE(m_pWindow->OpenModelFile(strPath, false, false));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_pPane->GetCurrentMaterial() != -1; }, 5000));
-    }
-
-    CTreeWindow* Tree() { return m_pWindow->GetCurrentTreeWindow(true); }
-    CAssets& Assets() { return *Tree()->m_cTreeModel.GetAssets(); }
-    CAssets::SMaterial& Material() { return Assets().GetMaterials()[size_t(m_pPane->GetCurrentMaterial())]; }
-    void EndStep() { Tree()->FlushPendingUndo(); }
 
     QPushButton* AddButton() { return m_pPane->findChild<QPushButton*>("m_pAddUVButton"); }
     QWidget* Row(int r)
@@ -165,11 +129,6 @@ class UVAreaEditorUserTest : public MainWindowFixture
         return v;
     }
 
-    QTemporaryDir m_cDir;
-    QString m_strModel;
-    std::unique_ptr<MainWindow> m_pWindow;
-    std::unique_ptr<CSysAppScope> m_pApp;
-    CAssetMaterialPane* m_pPane = nullptr;
     QImage m_cLastFrame;
 };
 
@@ -652,52 +611,12 @@ TEST_F(UVAreaEditorUserTest, ExportAndImportCarryTheAreasThroughAFile)
 TEST_F(UVAreaEditorUserTest, AReportedEditRecomputesTheGeneratorsThatUseTheMaterialOnly)
 {
     CTreeModel& rModel = Tree()->m_cTreeModel;
-    QMdiSubWindow* pSubWindow = m_pWindow->GetMdiArea()->currentSubWindow();
-    auto* pGroup =
-        pSubWindow != nullptr ? dynamic_cast<CDisplaySystemGroupWidget*>(pSubWindow->widget()) : nullptr;
-    ASSERT_NE(pGroup, nullptr);
-    const auto ComputeAll = [&]
-    {
-        QElapsedTimer cTimer;
-        cTimer.start();
-        rModel.m_eComputeStyle = 0;
-        pGroup->GetView()->grabFramebuffer();
-        while (cTimer.elapsed() < 60000 && (rModel.NeedsCompute() || rModel.m_bDeferredCompute))
-            pGroup->GetView()->grabFramebuffer();
-    };
-    const auto Uses = [&](CGenerator* pGenerator, int32_t nId)
-    {
-        std::set<int32_t> setMaterials, setMeshes, setDisplacements, setMasks;
-        CTreeModel::CollectUsedAssets(pGenerator, setMaterials, setMeshes, setDisplacements, setMasks);
-        for (CNode* pNode : pGenerator->GetNodes())
-            CTreeModel::CollectUsedAssets(pNode, setMaterials, setMeshes, setDisplacements, setMasks);
-        return setMaterials.count(nId) != 0;
-    };
-    // A material some generators use and others not.
-    auto* pNames = m_pPane->findChild<QComboBox*>("m_pwNameCombo");
-    int nEntry = -1;
-    for (int i = 0; i < pNames->count() && nEntry == -1; ++i)
-    {
-        const CAssets::SMaterial& r = Assets().GetMaterials()[size_t(pNames->itemData(i).toInt())];
-        const auto nUsers = std::count_if(rModel.m_vGenerators.begin(), rModel.m_vGenerators.end(),
-                                          [&](CGenerator* p) { return Uses(p, r.m_nID); });
-        if (nUsers > 0 && size_t(nUsers) < rModel.m_vGenerators.size())
-            nEntry = i;
-    }
-    ASSERT_NE(nEntry, -1);
-    pNames->setCurrentIndex(nEntry);
-    const int32_t nId = Material().m_nID;
+    const int32_t nId = ChoosePartlyUsedMaterial();
+    ASSERT_NE(nId, -1);
     SetAreas({{"Leaf", {0.1f, 0.2f, 0.6f, 0.2f, 0.6f, 0.7f, 0.1f, 0.7f}}});
     OpenArea(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Dialog()->IsReportPending(); }, 3000));
     EndStep();
-    const auto ExpectUsersRecompute = [&](const char* szWhen)
-    {
-        EXPECT_TRUE(rModel.NeedsCompute()) << szWhen;
-        for (CGenerator* pGenerator : rModel.m_vGenerators)
-            EXPECT_EQ(pGenerator->m_bFullUpdate, Uses(pGenerator, nId))
-                << szWhen << " " << pGenerator->GetName();
-    };
     ComputeAll();
     QSignalSpy cReports(Dialog(), &CUVMeshDialog::UVAreaChanged);
     Form().m_pX2->setValue(0.9);
@@ -705,15 +624,15 @@ TEST_F(UVAreaEditorUserTest, AReportedEditRecomputesTheGeneratorsThatUseTheMater
     EXPECT_FALSE(rModel.NeedsCompute());
     ASSERT_TRUE(cReports.wait(3000));
     EndStep();
-    ExpectUsersRecompute("reported");
+    ExpectUsersRecompute(nId, "reported");
     // Undo and redo of the opening's step recompute them as well.
     ComputeAll();
     Dialog()->hide();
     m_pWindow->SlotUndo();
     EXPECT_FLOAT_EQ(Material().m_vUVAreas[0].m_afCorners[4], 0.6f);
-    ExpectUsersRecompute("undone");
+    ExpectUsersRecompute(nId, "undone");
     ComputeAll();
     m_pWindow->SlotRedo();
     EXPECT_FLOAT_EQ(Material().m_vUVAreas[0].m_afCorners[4], 0.9f);
-    ExpectUsersRecompute("redone");
+    ExpectUsersRecompute(nId, "redone");
 }
