@@ -636,3 +636,39 @@ TEST_F(UVAreaEditorUserTest, AReportedEditRecomputesTheGeneratorsThatUseTheMater
     EXPECT_FLOAT_EQ(Material().m_vUVAreas[0].m_afCorners[4], 0.9f);
     ExpectUsersRecompute(nId, "redone");
 }
+
+TEST_F(UVAreaEditorUserTest, HoverLightsTheHandleOrTheAreaUnderThePointer)
+{
+    SetAreas({{"Leaf", {0.2f, 0.2f, 0.6f, 0.2f, 0.6f, 0.6f, 0.2f, 0.6f}}});
+    OpenArea(0);
+    const auto Pixel = [&](float u, float v)
+    {
+        const QPoint pt = At(u, v);
+        return m_cLastFrame.pixelColor(pt.x() * m_cLastFrame.width() / View()->width(),
+                                       pt.y() * m_cLastFrame.height() / View()->height());
+    };
+    const auto Hover = [&](float u, float v)
+    {
+        Mouse(QEvent::MouseMove, At(u, v), Qt::NoButton, Qt::NoButton);
+        Paint();
+    };
+    Hover(0.95f, 0.95f);
+    EXPECT_EQ(View()->GetHandle(), CUVMeshWidget::c_nNoHandle);
+    // Corner discs are red, the one under the pointer yellow (off its centre, where the label is).
+    const QColor cIdle = Pixel(0.2f + 0.008f, 0.2f - 0.008f);
+    EXPECT_GT(cIdle.red(), 150);
+    EXPECT_LT(cIdle.green(), 90);
+    const QColor cAreaIdle = Pixel(0.4f, 0.45f);
+    Hover(0.2f, 0.2f);
+    EXPECT_EQ(View()->GetHandle(), 0);
+    const QColor cLit = Pixel(0.2f + 0.008f, 0.2f - 0.008f);
+    EXPECT_GT(cLit.red(), 150);
+    EXPECT_GT(cLit.green(), 150);
+    EXPECT_LT(cLit.blue(), 90);
+    // Inside the area the whole area lights: its tint turns from cyan to yellow.
+    Hover(0.4f, 0.45f);
+    EXPECT_EQ(View()->GetHandle(), CUVMeshWidget::c_nWholeArea);
+    const QColor cAreaLit = Pixel(0.4f, 0.45f);
+    EXPECT_GT(cAreaLit.red(), cAreaIdle.red() + 40);
+    EXPECT_LT(cAreaLit.blue(), cAreaIdle.blue() - 40);
+}
