@@ -172,6 +172,8 @@ void CUVMeshDialog::SetFieldRanges(bool bClamp)
 
 void CUVMeshDialog::EditArea(CAssets* pAssets, CAssets::SMaterial* pMaterial, int nArea)
 {
+    // The last area's pending report goes out while it is still the bound one.
+    FlushReport();
     m_pAssets = pMaterial != nullptr ? pAssets : nullptr;
     m_nMaterialId = pMaterial != nullptr ? pMaterial->m_nID : -1;
     m_nArea = nArea;
@@ -212,13 +214,17 @@ void CUVMeshDialog::EditArea(CAssets* pAssets, CAssets::SMaterial* pMaterial, in
     pView->ResetView();
 }
 
+void CUVMeshDialog::FlushReport()
+{
+    if (!IsReportPending())
+        return;
+    m_pTimer->stop();
+    EmitTimer();
+}
+
 void CUVMeshDialog::Unbind()
 {
-    if (IsReportPending())
-    {
-        m_pTimer->stop();
-        EmitTimer();
-    }
+    FlushReport();
     m_pAssets = nullptr;
     m_nMaterialId = -1;
     m_nArea = -1;
@@ -308,10 +314,7 @@ void CUVMeshDialog::ChangeView()
 bool CUVMeshDialog::event(QEvent* pEvent)
 {
     // No change is left unannounced when the popup closes.
-    if (pEvent->type() == QEvent::WindowDeactivate && m_bHideOnDeactivate && IsReportPending())
-    {
-        m_pTimer->stop();
-        EmitTimer();
-    }
+    if (pEvent->type() == QEvent::WindowDeactivate && m_bHideOnDeactivate)
+        FlushReport();
     return CClickAwayDialog::event(pEvent);
 }

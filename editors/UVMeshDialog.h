@@ -90,6 +90,8 @@ class CUVMeshDialog : public CClickAwayDialog
     bool event(QEvent* pEvent) override;
 
   private:
+    // Sends a pending report at once.
+    void FlushReport();
     // The fields' range: 0 to 1 while the clamp is active, else -100 to 100.
     void SetFieldRanges(bool bClamp);
     bool IsClampActive() const;

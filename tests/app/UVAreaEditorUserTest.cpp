@@ -672,3 +672,27 @@ TEST_F(UVAreaEditorUserTest, HoverLightsTheHandleOrTheAreaUnderThePointer)
     EXPECT_GT(cAreaLit.red(), cAreaIdle.red() + 40);
     EXPECT_LT(cAreaLit.blue(), cAreaIdle.blue() - 40);
 }
+
+TEST_F(UVAreaEditorUserTest, OpeningAnotherAreaReportsThePendingEditOfTheFirst)
+{
+    SetAreas({{"A", c_vWhole}, {"B", c_vWhole}});
+    EndStep();
+    OpenArea(0);
+    QSignalSpy cReports(Dialog(), &CUVMeshDialog::UVAreaChanged);
+    Form().m_pX0->setValue(0.25);
+    OpenArea(1);
+    ASSERT_EQ(cReports.count(), 1);
+    EXPECT_TRUE(cReports.at(0).at(0).toBool());
+    EndStep();
+    EXPECT_EQ(Tree()->GetUndoName(), "uv area change");
+    EXPECT_EQ(Form().m_pName->text(), "B");
+    EXPECT_FLOAT_EQ(Material().m_vUVAreas[0].m_afCorners[0], 0.25f);
+    EXPECT_FLOAT_EQ(Material().m_vUVAreas[1].m_afCorners[0], 0.0f);
+    // The step keeps the first area as it was opened.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Dialog()->IsReportPending(); }, 3000));
+    EndStep();
+    Dialog()->hide();
+    m_pWindow->SlotUndo();
+    m_pWindow->SlotUndo();
+    EXPECT_FLOAT_EQ(Material().m_vUVAreas[0].m_afCorners[0], 0.0f);
+}
