@@ -5,10 +5,14 @@
 #include "assets/AssetAddRemoveDialog.h"
 
 #include "editors/OpenGLPreview.h"
+#include "editors/UVMeshDialog.h"
 #include "eye/EyeImage.h"
 #include "eye/EyeSysApp.h"
+#include "eye/EyeXMLInterface.h"
+#include "eye/EyeXMLStreamWriter.h"
 #include "model/tree/AssetDrop.h"
 #include "model/tree/TreeModel.h"
+#include "widgets/ClickAwayDialog.h"
 #include "widgets/ColorButton.h"
 #include "widgets/DragSpinBox.h"
 #include "widgets/NoWheelComboBox.h"
@@ -291,6 +295,37 @@ void CAssetMaterialPane::BuildForm()
     pMeshScroll->setWidget(m_pMeshScrollContents);
     pMeshesLayout->addWidget(pMeshScroll, 1);
     m_pSettingsTabs->addTab(pMeshes, "Cutouts/Meshes");
+
+    // The UV areas tab.
+    auto* pUVs = new QWidget;
+    pUVs->setObjectName("UVAreas");
+    auto* pUVsLayout = FormLayout<QVBoxLayout>(pUVs);
+    auto* pUVsTop = new QHBoxLayout;
+    pUVsTop->setSpacing(4);
+    m_pAddUVButton = new QPushButton("Add", pUVs);
+    m_pAddUVButton->setObjectName("m_pAddUVButton");
+    pUVsTop->addWidget(m_pAddUVButton);
+    pUVsTop->addStretch(1);
+    auto* pLoadUVs = new QPushButton("Import...", pUVs);
+    pLoadUVs->setObjectName("m_pLoadUVs");
+    pUVsTop->addWidget(pLoadUVs);
+    auto* pSaveUVs = new QPushButton("Export...", pUVs);
+    pSaveUVs->setObjectName("m_pSaveUVs");
+    pUVsTop->addWidget(pSaveUVs);
+    connect(pLoadUVs, &QPushButton::clicked, this, &CAssetMaterialPane::LoadUVs);
+    connect(pSaveUVs, &QPushButton::clicked, this, &CAssetMaterialPane::SaveUVs);
+    pUVsLayout->addLayout(pUVsTop);
+    auto* pUVScroll = new QScrollArea(pUVs);
+    pUVScroll->setObjectName("m_pUVScroll");
+    pUVScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pUVScroll->setWidgetResizable(true);
+    m_pUVScrollContents = new QWidget;
+    m_pUVScrollContents->setObjectName("m_pUVScrollContents");
+    FormLayout<QVBoxLayout>(m_pUVScrollContents)->setAlignment(Qt::AlignTop);
+    pUVScroll->setWidget(m_pUVScrollContents);
+    pUVsLayout->addWidget(pUVScroll, 1);
+    m_pSettingsTabs->addTab(pUVs, "UV Areas");
+    connect(m_pAddUVButton, &QPushButton::clicked, this, &CAssetMaterialPane::AddUV);
     pMain->addWidget(m_pSettingsTabs);
     // The map tiles, placed by LayoutMapTiles.
     m_pMapsScroll = new QScrollArea(m_pContents);
@@ -458,6 +493,9 @@ QAction* CAssetMaterialPane::GetCopyPasteAction(int nData) const
 
 void CAssetMaterialPane::SetModel(CTreeModel* pModel)
 {
+    // The UV area editor never writes into a library the pane no longer shows.
+    if (m_pUVDialog != nullptr && (pModel != nullptr ? pModel->GetAssets() : nullptr) != m_pAssets)
+        m_pUVDialog->Unbind();
     m_pModel = pModel;
     m_pAssets = pModel != nullptr ? pModel->GetAssets() : nullptr;
     // The preview is made with the first model: a GL widget that appears in the window lays the docks
@@ -575,6 +613,7 @@ void CAssetMaterialPane::RefreshControls()
         }
         m_pBackSpacing->setValue(rMaterial.m_fBackSpacing);
         RefreshCutoutRows(rMaterial);
+        RefreshUVRows(rMaterial);
         m_pUnwrapAction->setCurrentIndex(rMaterial.m_nUnwrapAction);
         m_pAtlas->setCurrentIndex(rMaterial.m_nAtlas);
         m_pAtlasName->setText(QString::fromStdString(rMaterial.m_strAtlasName));
@@ -653,7 +692,12 @@ void CAssetMaterialPane::RefreshCutoutRows(const CAssets::SMaterial& rMaterial)
 
 int CAssetMaterialPane::FindCutoutRow(QObject* pWidget, int nPosition) const
 {
-    QLayout* pRows = m_pMeshScrollContents->layout();
+    return FindRow(m_pMeshScrollContents, pWidget, nPosition);
+}
+
+int CAssetMaterialPane::FindRow(const QWidget* pContainer, QObject* pWidget, int nPosition)
+{
+    QLayout* pRows = pContainer->layout();
     for (int r = 0; r < pRows->count(); ++r)
     {
         QWidget* pRow = pRows->itemAt(r)->widget();
@@ -661,6 +705,41 @@ int CAssetMaterialPane::FindCutoutRow(QObject* pWidget, int nPosition) const
             return r;
     }
     return -1;
+}
+
+void CAssetMaterialPane::RefreshUVRows(const CAssets::SMaterial& rMaterial)
+{
+    QLayout* pRows = m_pUVScrollContents->layout();
+    const int nWanted = int(rMaterial.m_vUVAreas.size());
+    while (pRows->count() > nWanted)
+    {
+        QLayoutItem* pItem = pRows->takeAt(pRows->count() - 1);
+        delete pItem->widget();
+        delete pItem;
+    }
+    while (pRows->count() < nWanted)
+    {
+        auto* pRow = new QWidget(m_pUVScrollContents);
+        auto* pRowLayout = new QHBoxLayout(pRow);
+        pRowLayout->setSpacing(4);
+        pRowLayout->setContentsMargins(0, 0, 0, 0);
+        auto* pEdit = new QPushButton(pRow);
+        pEdit->setObjectName("m_pEditUVButton");
+        pRowLayout->addWidget(pEdit, 1);
+        auto* pDelete = new QToolButton(pRow);
+        pDelete->setObjectName("m_pDeleteMesh");
+        pDelete->setText("X");
+        pRowLayout->addWidget(pDelete);
+        connect(pEdit, &QPushButton::clicked, this, &CAssetMaterialPane::EditUV);
+        connect(pDelete, &QToolButton::clicked, this, &CAssetMaterialPane::DeleteUV);
+        pRows->addWidget(pRow);
+    }
+    for (int r = 0; r < nWanted; ++r)
+        static_cast<QPushButton*>(pRows->itemAt(r)->widget()->layout()->itemAt(0)->widget())
+            ->setText(QString::fromStdString(rMaterial.m_vUVAreas[size_t(r)].m_strName));
+    // A library rebuilt by undo is shown to the open editor again.
+    if (m_pUVDialog != nullptr)
+        m_pUVDialog->ChangeView();
 }
 
 void CAssetMaterialPane::RepaintPreviews()
@@ -749,6 +828,11 @@ std::map<int32_t, std::string> CAssetMaterialPane::GetGeometryKeys(const CAssets
         strKey += " :";
         for (const CAssets::SMaterialMember& rMember : r.m_vMembers)
             strKey += " " + std::to_string(rMember.m_nID) + "*" + std::to_string(rMember.m_fWeight);
+        // The UV areas place the generators' texture coordinates.
+        strKey += " :";
+        for (const CAssets::SUVArea& rArea : r.m_vUVAreas)
+            for (float f : rArea.m_afCorners)
+                strKey += " " + std::to_string(f);
         mapKeys[r.m_nID] = strKey;
     }
     return mapKeys;
@@ -1317,6 +1401,166 @@ void CAssetMaterialPane::DeleteSupplementalMesh()
     pMaterial->m_vSupplementalCutoutMeshIDs.erase(pMaterial->m_vSupplementalCutoutMeshIDs.begin() + (r - 1));
     RecomputeUsers();
     RefreshControls();
+}
+
+void CAssetMaterialPane::AddUV()
+{
+    if (!CanEdit())
+        return;
+    RecordUndo("material change");
+    CAssets::SMaterial* pMaterial = Current();
+    const auto Taken = [pMaterial](const std::string& strName)
+    {
+        return std::any_of(pMaterial->m_vUVAreas.begin(), pMaterial->m_vUVAreas.end(),
+                           [&](const CAssets::SUVArea& r) { return r.m_strName == strName; });
+    };
+    std::string strName = "Area";
+    for (int n = 2; Taken(strName); ++n)
+        strName = "Area_" + std::to_string(n);
+    CAssets::SUVArea sArea;
+    sArea.m_strName = strName;
+    static const float c_afWhole[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+    std::copy(c_afWhole, c_afWhole + 8, sArea.m_afCorners);
+    pMaterial->m_vUVAreas.push_back(sArea);
+    RefreshControls();
+    // As a click on the new row's button: the editor opens on the new area.
+    QLayout* pRows = m_pUVScrollContents->layout();
+    if (pRows->count() > 0)
+        static_cast<QPushButton*>(pRows->itemAt(pRows->count() - 1)->widget()->layout()->itemAt(0)->widget())
+            ->click();
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}
+
+void CAssetMaterialPane::EditUV()
+{
+    if (!CanEdit())
+        return;
+    const int r = FindRow(m_pUVScrollContents, sender(), 0);
+    if (r < 0 || size_t(r) >= Current()->m_vUVAreas.size())
+        return;
+    static_cast<QPushButton*>(sender())->setDown(false);
+    if (m_pUVDialog == nullptr)
+    {
+        QWidget* pMain = GetApplicationMainWindow();
+        m_pUVDialog = new CUVMeshDialog(pMain != nullptr ? pMain : window());
+        m_pUVDialog->setObjectName("UVEditor");
+        connect(m_pUVDialog, &CUVMeshDialog::UVAreaChanged, this, &CAssetMaterialPane::UVEdited);
+    }
+    m_pUVDialog->EditArea(m_pAssets, Current(), r);
+}
+
+void CAssetMaterialPane::DeleteUV()
+{
+    if (!CanEdit())
+        return;
+    const int r = FindRow(m_pUVScrollContents, sender(), 1);
+    CAssets::SMaterial* pMaterial = Current();
+    if (r < 0 || size_t(r) >= pMaterial->m_vUVAreas.size())
+        return;
+    // The editor's area index would name another area from here on.
+    if (m_pUVDialog != nullptr && m_pUVDialog->GetMaterial() == pMaterial)
+        m_pUVDialog->Unbind();
+    RecordUndo("material change");
+    pMaterial->m_vUVAreas.erase(pMaterial->m_vUVAreas.begin() + r);
+    RecomputeUsers();
+    RefreshControls();
+}
+
+void CAssetMaterialPane::UVEdited(bool bSaveForUndo)
+{
+    if (m_pAssets == nullptr)
+        return;
+    CAssets::SUVArea* pArea = m_pUVDialog != nullptr ? m_pUVDialog->Area() : nullptr;
+    if (bSaveForUndo && pArea != nullptr && m_pUVDialog->GetAreaAtOpening() != nullptr)
+    {
+        // The editor has already written the change: the step keeps the area as it was opened.
+        CAssets::SUVArea sEdited = *pArea;
+        *pArea = *m_pUVDialog->GetAreaAtOpening();
+        RecordUndo("uv area change");
+        *pArea = sEdited;
+    }
+    RefreshControls();
+    RepaintPreviews();
+    if (m_pModel != nullptr && m_pUVDialog != nullptr)
+    {
+        // The generators that use the area's material compute again with its new corners.
+        m_pModel->RefreshMeshChoices(true, true);
+        if (CAssets::SMaterial* pMaterial = m_pUVDialog->GetMaterial())
+            m_pModel->InvalidateMaterialUsers(WithSetsHolding(*m_pAssets, {pMaterial->m_nID}));
+    }
+    if (g_pSysApp != nullptr)
+        g_pSysApp->RequestRedraw();
+}
+
+namespace
+{
+const char* const c_aszCornerAttributes[8] = {"X0", "Y0", "X1", "Y1", "X2", "Y2", "X3", "Y3"};
+} // namespace
+
+bool CAssetMaterialPane::WriteUVAreasFile(const std::string& strFile,
+                                          const std::vector<CAssets::SUVArea>& vAreas)
+{
+    EyeXMLStreamWriter cWriter;
+    if (!cWriter.WriteHeader(strFile, "Grovix UV Areas", false))
+        return false;
+    cWriter.BeginElement("UVAreas");
+    for (const CAssets::SUVArea& rArea : vAreas)
+    {
+        cWriter.BeginElement("UVArea");
+        cWriter.WriteAttribute("Name", rArea.m_strName);
+        for (int i = 0; i < 8; ++i)
+            cWriter.WriteFloatAttribute(c_aszCornerAttributes[i], rArea.m_afCorners[i]);
+        cWriter.EndElement();
+    }
+    return cWriter.EndAll();
+}
+
+bool CAssetMaterialPane::ReadUVAreasFile(const std::string& strFile, std::vector<CAssets::SUVArea>& vAreas)
+{
+    vAreas.clear();
+    EyeXMLInterface cXml;
+    if (!cXml.Load(strFile) || cXml.GetBaseName() != "UVAreas")
+        return false;
+    if (cXml.FirstChild())
+    {
+        do
+        {
+            if (!cXml.IsNamed("UVArea"))
+                continue;
+            CAssets::SUVArea sArea;
+            sArea.m_strName = cXml.ReadStringAttribute("Name", "Area");
+            for (int i = 0; i < 8; ++i)
+                sArea.m_afCorners[i] = cXml.ReadFloatAttribute(c_aszCornerAttributes[i], 0.0f);
+            vAreas.push_back(sArea);
+        } while (cXml.NextSibling());
+    }
+    return true;
+}
+
+void CAssetMaterialPane::SaveUVs()
+{
+    if (!CanEdit())
+        return;
+    const QString strFile = GetRememberedFileName(true, this, "Export UV Areas", "XML Files (*.xml)");
+    if (!strFile.isEmpty())
+        WriteUVAreasFile(strFile.toStdString(), Current()->m_vUVAreas);
+}
+
+void CAssetMaterialPane::LoadUVs()
+{
+    if (!CanEdit())
+        return;
+    const QString strFile =
+        GetRememberedFileName(false, this, "Import UV Areas", "XML Files (*.xml);All Files (*.*)");
+    std::vector<CAssets::SUVArea> vAreas;
+    if (strFile.isEmpty() || !ReadUVAreasFile(strFile.toStdString(), vAreas) || vAreas.empty())
+        return;
+    RecordUndo("uv area change");
+    CAssets::SMaterial* pMaterial = Current();
+    pMaterial->m_vUVAreas.insert(pMaterial->m_vUVAreas.end(), vAreas.begin(), vAreas.end());
+    RefreshControls();
+    RecomputeUsers();
 }
 
 void CAssetMaterialPane::AtlasChanged(int)

@@ -8,6 +8,7 @@
 #include "assets/Assets.h"
 
 #include <QDockWidget>
+#include <QPointer>
 
 #include <functional>
 #include <map>
@@ -20,6 +21,7 @@ class CNoWheelComboBox;
 class COpenGLPreview;
 class COpenGLPushButton;
 class CTreeModel;
+class CUVMeshDialog;
 class QAction;
 class QCheckBox;
 class QDoubleSpinBox;
@@ -71,9 +73,9 @@ class CAssetMaterialPane : public QDockWidget
     // How the pane asks for image files (parent, caption, filter); an empty list means cancelled.
     using TOpenFileNames = std::function<QStringList(QWidget*, const QString&, const QString&)>;
     void SetOpenFileNamesHandler(TOpenFileNames fnOpen) { m_fnOpenFileNames = std::move(fnOpen); }
-    // What of each material the geometry takes from it (back side, cut-out meshes, set members), by
-    // id; GetGeometryChanges answers the materials whose part differs from the keys taken before (or
-    // that came or went), with the sets that hold them.
+    // What of each material the geometry takes from it (back side, cut-out meshes, set members, UV
+    // areas), by id; GetGeometryChanges answers the materials whose part differs from the keys taken
+    // before (or that came or went), with the sets that hold them.
     static std::map<int32_t, std::string> GetGeometryKeys(const CAssets& rAssets);
     static std::set<int32_t> GetGeometryChanges(const CAssets& rAssets,
                                                 const std::map<int32_t, std::string>& mapBefore);
@@ -119,6 +121,15 @@ class CAssetMaterialPane : public QDockWidget
     void AddMesh();
     void CutoutMeshChanged(int);
     void DeleteSupplementalMesh();
+    // The UV areas tab: a new area opened in the UV area editor, a row's area opened, a row's area
+    // removed, and the editor's report of an edit it wrote into the area.
+    void AddUV();
+    void EditUV();
+    void DeleteUV();
+    void UVEdited(bool bSaveForUndo);
+    // Writes the current material's areas to a UV areas file; appends the areas of one.
+    void SaveUVs();
+    void LoadUVs();
 
   protected:
     void resizeEvent(QResizeEvent* pEvent) override;
@@ -158,6 +169,18 @@ class CAssetMaterialPane : public QDockWidget
     void RefreshCutoutRows(const CAssets::SMaterial& rMaterial);
     // The row (0: the primary cut-out mesh) whose widget at the position in the row is the object.
     int FindCutoutRow(QObject* pWidget, int nPosition) const;
+    // The row of the container whose widget at the position in the row is the object; -1 for none.
+    static int FindRow(const QWidget* pContainer, QObject* pWidget, int nPosition);
+    // The UV area rows: one per area of the current material, its edit button showing its name.
+    void RefreshUVRows(const CAssets::SMaterial& rMaterial);
+
+  public:
+    // A UV areas file ("UVAreas" holding one "UVArea" per area): written in list order; read, the
+    // areas in file order (false, nothing read, for a file that does not load or has another root).
+    static bool WriteUVAreasFile(const std::string& strFile, const std::vector<CAssets::SUVArea>& vAreas);
+    static bool ReadUVAreasFile(const std::string& strFile, std::vector<CAssets::SUVArea>& vAreas);
+
+  private:
     void ApplyUnwrapScale();
 
     CTreeModel* m_pModel = nullptr;
@@ -193,6 +216,10 @@ class CAssetMaterialPane : public QDockWidget
     QPushButton* m_pAddMeshButton = nullptr;
     CNoWheelComboBox* m_pUnwrapAction = nullptr;
     QWidget* m_pMeshScrollContents = nullptr;
+    QPushButton* m_pAddUVButton = nullptr;
+    QWidget* m_pUVScrollContents = nullptr;
+    // The UV area editor: made by the first EditUV, owned by the main window.
+    QPointer<CUVMeshDialog> m_pUVDialog;
     QScrollArea* m_pMapsScroll = nullptr;
     QWidget* m_pMaps = nullptr;
     // The map tiles by map slot, made with the preview.

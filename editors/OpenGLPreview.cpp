@@ -75,15 +75,6 @@ float LineWidth()
     return g_pSysApp != nullptr ? g_pSysApp->GetLineWidth() : 1.0f;
 }
 
-// The main window's own cursors (rotate, size-all), or Qt's nearest shape without one.
-QCursor MainWindowCursor(const char* szGetter, Qt::CursorShape eFallback)
-{
-    QCursor* pCursor = nullptr;
-    if (QObject* pMain = GetMainWindow())
-        QMetaObject::invokeMethod(pMain, szGetter, Qt::DirectConnection, Q_RETURN_ARG(QCursor*, pCursor));
-    return pCursor != nullptr ? *pCursor : QCursor(eFallback);
-}
-
 // The vertex of a mesh level at the barycentric weights of the triangle at index offset k.
 EyeVec3 Barycentric(const SMeshData& rLevel, uint32_t k, const float w[3])
 {
@@ -116,6 +107,14 @@ std::string DefaultSampleFolder()
     return (QCoreApplication::applicationDirPath() + "/../app_data/Asset Bars/").toStdString();
 }
 } // namespace
+
+QCursor MainWindowCursor(const char* szGetter, Qt::CursorShape eFallback)
+{
+    QCursor* pCursor = nullptr;
+    if (QObject* pMain = GetMainWindow())
+        QMetaObject::invokeMethod(pMain, szGetter, Qt::DirectConnection, Q_RETURN_ARG(QCursor*, pCursor));
+    return pCursor != nullptr ? *pCursor : QCursor(eFallback);
+}
 
 // Shared by every preview of the process and loaded at the first material paint. The batches live
 // as long as the process: their buffers belong to the shared GL context, which is gone by the time
@@ -366,19 +365,7 @@ void COpenGLPreview::paintGL()
     if (!m_bGLReady)
         return;
     glPushAttrib(GL_ENABLE_BIT | GL_LIGHTING_BIT);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_NORMALIZE);
-    if (GLEW_ARB_vertex_program)
-        glDisable(GL_VERTEX_PROGRAM_ARB);
-    if (GLEW_ARB_fragment_program)
-        glDisable(GL_FRAGMENT_PROGRAM_ARB);
-    if (GLEW_VERSION_2_0)
-        glUseProgram(0);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_ALPHA_TEST);
-    glDisable(GL_COLOR_MATERIAL);
+    DisableShading();
 
     const bool bLightBackground = m_eKind == eKindDisplacement && m_pAsset != nullptr;
     const float fClear = bLightBackground ? 0.92f : 0.45f;
@@ -948,6 +935,50 @@ void COpenGLPreview::DrawImage(const float* pfImage, int nWidth, int nHeight, co
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
+void COpenGLPreview::DisableShading()
+{
+    glDisable(GL_LIGHTING);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_NORMALIZE);
+    if (GLEW_ARB_vertex_program)
+        glDisable(GL_VERTEX_PROGRAM_ARB);
+    if (GLEW_ARB_fragment_program)
+        glDisable(GL_FRAGMENT_PROGRAM_ARB);
+    if (GLEW_VERSION_2_0)
+        glUseProgram(0);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_COLOR_MATERIAL);
+}
+
+bool COpenGLPreview::BindMapPreviewProgram(CTreeModel& rModel, uint32_t uiTexture,
+                                           const CAssets::SMaterialMap& rMap, bool bNormalMap,
+                                           bool bAlphaPart, const EyeVec3& vTint)
+{
+    if (!rModel.m_pShaderTable || !rModel.m_pShaderTable->m_sTexturePreview.IsValid())
+        return false;
+    // The model's texture-preview program shows the map with its adjustments (levels, invert,
+    // contrast, ranges) and the normal map's strength, as the material draws it.
+    g_cConstantBuffer.SetTexture(uiTexture, 0, false, false);
+    float* c = g_cConstantBuffer.m_afValues;
+    c[c_nPreviewSwitches] = bNormalMap ? 1.0f : 0.0f;
+    c[c_nPreviewSwitches + 1] = bAlphaPart ? 1.0f : 0.0f;
+    c[c_nPreviewSwitches + 2] = 1.0f; // no colour variation
+    c[c_nPreviewSwitches + 3] = 0.0f;
+    c[c_nPreviewTint] = vTint.x;
+    c[c_nPreviewTint + 1] = vTint.y;
+    c[c_nPreviewTint + 2] = vTint.z;
+    c[c_nPreviewTint + 3] = 1.0f; // the normal map's tilt as stored
+    g_cConstantBuffer.Set4(c_nPreviewVariation, 0.0f, 0.0f, 0.0f, 0.0f);
+    for (int nBlock = 0; nBlock < 3; ++nBlock)
+        for (int i = 0; i < 16; ++i)
+            c[c_nPreviewAdjustments + 16 * nBlock + i] = i % 5 == 0 ? 1.0f : 0.0f;
+    rMap.GetShaderAdjustments(c + c_nPreviewAdjustments, true, bAlphaPart);
+    SetDefaultShaderConstants(&rModel);
+    return true;
+}
+
 void COpenGLPreview::DrawMap()
 {
     auto* pMaterial = static_cast<CAssets::SMaterial*>(m_pAsset);
@@ -1013,26 +1044,9 @@ void COpenGLPreview::DrawMap()
         vTint = bAlphaPart ? EyeVec3(rMap.m_vColor.x, rMap.m_vColor.x, rMap.m_vColor.x) : rMap.m_vColor;
 
     CTreeModel& rModel = pWindow->m_cTreeModel;
-    if (rModel.m_pShaderTable && rModel.m_pShaderTable->m_sTexturePreview.IsValid())
+    if (BindMapPreviewProgram(rModel, pMaterial->m_auiTextures[nTexture], rMap, nSlot == CAssets::eMapNormal,
+                              bAlphaPart, vTint))
     {
-        // The model's texture-preview program shows the map with its adjustments (levels, invert,
-        // contrast, ranges) and the normal map's strength, as the material draws it.
-        g_cConstantBuffer.SetTexture(pMaterial->m_auiTextures[nTexture], 0, false, false);
-        float* c = g_cConstantBuffer.m_afValues;
-        c[c_nPreviewSwitches] = nSlot == CAssets::eMapNormal ? 1.0f : 0.0f;
-        c[c_nPreviewSwitches + 1] = bAlphaPart ? 1.0f : 0.0f;
-        c[c_nPreviewSwitches + 2] = 1.0f; // no colour variation
-        c[c_nPreviewSwitches + 3] = 0.0f;
-        c[c_nPreviewTint] = vTint.x;
-        c[c_nPreviewTint + 1] = vTint.y;
-        c[c_nPreviewTint + 2] = vTint.z;
-        c[c_nPreviewTint + 3] = 1.0f; // the normal map's tilt as stored
-        g_cConstantBuffer.Set4(c_nPreviewVariation, 0.0f, 0.0f, 0.0f, 0.0f);
-        for (int nBlock = 0; nBlock < 3; ++nBlock)
-            for (int i = 0; i < 16; ++i)
-                c[c_nPreviewAdjustments + 16 * nBlock + i] = i % 5 == 0 ? 1.0f : 0.0f;
-        rMap.GetShaderAdjustments(c + c_nPreviewAdjustments, true, bAlphaPart);
-        SetDefaultShaderConstants(&rModel);
         static const float c_afCorners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
         glBegin(GL_QUADS);
         for (const auto& v : c_afCorners)

@@ -13,10 +13,16 @@
 #include <memory>
 
 class CGpuBatch;
+class CTreeModel;
 class EyeTexture;
 class EyeTextureText;
 class QImage;
+class QCursor;
 class QOpenGLFramebufferObject;
+
+// The main window's own cursor answered by the named getter (rotate, size-all), or Qt's shape
+// without a main window.
+QCursor MainWindowCursor(const char* szGetter, Qt::CursorShape eFallback);
 
 class COpenGLPreview : public QOpenGLWidget
 {
@@ -87,6 +93,15 @@ class COpenGLPreview : public QOpenGLWidget
     static void SetSampleMeshFolder(const QString& strFolder);
     // Vertices of the sphere (0), card (1) and base (2) as loaded; 0 before loading or without file.
     static int SampleMeshVertexCount(int nMesh);
+    // Plain unlit drawing: lighting, culling, depth test, normalisation, vertex and fragment programs,
+    // the shader program, texturing, alpha test and colour material off.
+    static void DisableShading();
+    // Binds the model's texture-preview program with the current matrices for one map shown from
+    // the GL texture (bAlphaPart: the texture's alpha part as grey), with the map's adjustments and
+    // the tint; false, with nothing bound, when the model has no such program.
+    static bool BindMapPreviewProgram(CTreeModel& rModel, uint32_t uiTexture,
+                                      const CAssets::SMaterialMap& rMap, bool bNormalMap, bool bAlphaPart,
+                                      const EyeVec3& vTint);
 
   protected:
     void mousePressEvent(QMouseEvent* pEvent) override;

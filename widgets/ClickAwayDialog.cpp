@@ -17,6 +17,26 @@ QWidget* GetApplicationMainWindow()
     return pWidget != nullptr ? pWidget->window() : nullptr;
 }
 
+QString GetRememberedFileName(bool bSave, QWidget* pParent, const QString& strCaption,
+                              const QString& strFilter)
+{
+    QWidget* pMain = GetApplicationMainWindow();
+    QString strFile;
+    if (pMain == nullptr)
+        return strFile;
+    if (bSave)
+        QMetaObject::invokeMethod(pMain, "GetSaveFileNameRemembered", Qt::DirectConnection,
+                                  Q_RETURN_ARG(QString, strFile), Q_ARG(QWidget*, pParent),
+                                  Q_ARG(QString, strCaption), Q_ARG(QString, strFilter),
+                                  Q_ARG(QString, QString()), Q_ARG(int, 0), Q_ARG(QString*, nullptr));
+    else
+        QMetaObject::invokeMethod(pMain, "GetOpenFileNameRemembered", Qt::DirectConnection,
+                                  Q_RETURN_ARG(QString, strFile), Q_ARG(QWidget*, pParent),
+                                  Q_ARG(QString, strCaption), Q_ARG(QString, strFilter),
+                                  Q_ARG(QString, QString()), Q_ARG(int, 0));
+    return strFile;
+}
+
 namespace
 {
 float InterfaceScale()

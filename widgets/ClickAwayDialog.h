@@ -42,3 +42,8 @@ void KeepWidgetOnScreen(QWidget* pPopup);
 
 // The application's main window (the registered application object), or null.
 QWidget* GetApplicationMainWindow();
+
+// Asks for a file to save (bSave) or open through the main window's file dialogs, which start in the
+// folder last used with the filter; empty when the user cancelled or there is no main window.
+QString GetRememberedFileName(bool bSave, QWidget* pParent, const QString& strCaption,
+                              const QString& strFilter);

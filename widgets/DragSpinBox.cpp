@@ -63,6 +63,19 @@ void CDoubleSpinBox::ClampValue()
     }
 }
 
+void CDoubleSpinBox::SetRealRange(double dMin, double dMax)
+{
+    if (m_dMin == m_dMax)
+    {
+        setRange(dMin, dMax);
+        return;
+    }
+    m_dMin = dMin;
+    m_dMax = dMax;
+    m_dValue = value();
+    ClampValue();
+}
+
 void CDoubleSpinBox::Synchronise()
 {
     m_dValue = value();

@@ -22,6 +22,8 @@ class CDoubleSpinBox : public QDoubleSpinBox
     void GetRange(float& fMin, float& fMax);
     // Captures the real range if needed and clamps the value into it.
     void ClampValue();
+    // Gives the box a new real range (also after it was captured) and clamps the value into it.
+    void SetRealRange(double dMin, double dMax);
 
     QValidator::State validate(QString& strText, int& nPos) const override;
     double valueFromText(const QString& strText) const override;

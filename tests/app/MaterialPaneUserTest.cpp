@@ -1,7 +1,7 @@
 // The material pane of the real window: it lists the active tree's plain materials, each setting it
 // edits is one undo step that undo and redo give back and the model file keeps, and its copy/paste
 // menu and "Make New Set..." add, copy and paste whole materials as one step each.
-#include "MainWindowTestSupport.h"
+#include "MaterialPaneFixture.h"
 #include "assets/AssetAddRemoveDialog.h"
 #include "assets/Assets.h"
 #include "editors/AssetMaterialPane.h"
@@ -46,42 +46,9 @@
 
 namespace
 {
-class MaterialPaneUserTest : public MainWindowFixture
+class MaterialPaneUserTest : public CMaterialPaneFixture
 {
   protected:
-    void SetUp() override
-    {
-        MainWindowFixture::SetUp();
-        ASSERT_TRUE(m_cDir.isValid());
-        m_strModel = CopySampleInto(m_cDir.path(), "Broadleaf.gxm");
-        ASSERT_FALSE(m_strModel.isEmpty());
-        m_pWindow = MakeMainWindow(true);
-        m_pApp = std::make_unique<CSysAppScope>(m_pWindow.get());
-        m_pWindow->resize(1200, 900);
-        m_pWindow->show();
-        m_pPane = m_pWindow->findChild<CAssetMaterialPane*>("AssetMaterialPane");
-        ASSERT_NE(m_pPane, nullptr);
-        m_pPane->show();
-        m_pPane->raise();
-    }
-
-    void TearDown() override
-    {
-        m_pApp.reset();
-        m_pWindow.reset();
-        MainWindowFixture::TearDown();
-    }
-
-    void Open(const QString& strPath)
-    {
-        ASSERT_TRUE(m_pWindow->OpenModelFile(strPath, false, false));
-        // The idle pass hands the pane the new model.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_pPane->GetCurrentMaterial() != -1; }, 5000));
-    }
-
-    CTreeWindow* Tree() { return m_pWindow->GetCurrentTreeWindow(true); }
-    CAssets& Assets() { return *Tree()->m_cTreeModel.GetAssets(); }
-    CAssets::SMaterial& Material() { return Assets().GetMaterials()[size_t(m_pPane->GetCurrentMaterial())]; }
     template <class T> T* Child(const char* szName)
     {
         T* pChild = m_pPane->findChild<T*>(szName);
@@ -117,8 +84,6 @@ class MaterialPaneUserTest : public MainWindowFixture
         return astr;
     }
 
-    // Ends the open undo step as the window's idle pass does.
-    void EndStep() { Tree()->FlushPendingUndo(); }
     // The state the newest undo step leads to: a new step changes it, its undo gives the old one back.
     uint64_t UndoState() { return Tree()->GetUndoState(); }
 
@@ -136,12 +101,6 @@ class MaterialPaneUserTest : public MainWindowFixture
         QTest::keyClicks(pSpin, QString::number(dValue, 'f', 3));
         QTest::keyClick(pSpin, Qt::Key_Return);
     }
-
-    QTemporaryDir m_cDir;
-    QString m_strModel;
-    std::unique_ptr<MainWindow> m_pWindow;
-    std::unique_ptr<CSysAppScope> m_pApp;
-    CAssetMaterialPane* m_pPane = nullptr;
 };
 
 TEST_F(MaterialPaneUserTest, ListsThePlainMaterialsOfTheActiveTreeOnly)
@@ -406,44 +365,8 @@ TEST_F(MaterialPaneUserTest, CopyPasteMenuCopiesWholeMaterialsAsOneStepEach)
 TEST_F(MaterialPaneUserTest, ABackSideRecomputesTheGeneratorsThatUseTheMaterialOnly)
 {
     Open(m_strModel);
-    CTreeModel& rModel = Tree()->m_cTreeModel;
-    QMdiSubWindow* pSubWindow = m_pWindow->GetMdiArea()->currentSubWindow();
-    auto* pGroup =
-        pSubWindow != nullptr ? dynamic_cast<CDisplaySystemGroupWidget*>(pSubWindow->widget()) : nullptr;
-    ASSERT_NE(pGroup, nullptr);
-    const auto ComputeAll = [&]
-    {
-        QElapsedTimer cTimer;
-        cTimer.start();
-        rModel.m_eComputeStyle = 0;
-        pGroup->GetView()->grabFramebuffer();
-        while (cTimer.elapsed() < 60000 && (rModel.NeedsCompute() || rModel.m_bDeferredCompute))
-            pGroup->GetView()->grabFramebuffer();
-        for (CGenerator* pGenerator : rModel.m_vGenerators)
-            ASSERT_FALSE(pGenerator->m_bFullUpdate) << pGenerator->GetName();
-    };
-    // Each generator's materials, as its choices and its nodes' choices hold them.
-    const auto Uses = [&](CGenerator* pGenerator, int32_t nId)
-    {
-        std::set<int32_t> setMaterials, setMeshes, setDisplacements, setMasks;
-        CTreeModel::CollectUsedAssets(pGenerator, setMaterials, setMeshes, setDisplacements, setMasks);
-        for (CNode* pNode : pGenerator->GetNodes())
-            CTreeModel::CollectUsedAssets(pNode, setMaterials, setMeshes, setDisplacements, setMasks);
-        return setMaterials.count(nId) != 0;
-    };
-    // A material some generators use and others not.
-    int nEntry = -1;
-    for (int i = 0; i < NameCombo()->count() && nEntry == -1; ++i)
-    {
-        const CAssets::SMaterial& r = Assets().GetMaterials()[size_t(NameCombo()->itemData(i).toInt())];
-        const auto nUsers = std::count_if(rModel.m_vGenerators.begin(), rModel.m_vGenerators.end(),
-                                          [&](CGenerator* p) { return Uses(p, r.m_nID); });
-        if (r.m_nID != 0 && nUsers > 0 && size_t(nUsers) < rModel.m_vGenerators.size())
-            nEntry = i;
-    }
-    ASSERT_NE(nEntry, -1);
-    NameCombo()->setCurrentIndex(nEntry);
-    const int32_t nId = Material().m_nID;
+    const int32_t nId = ChoosePartlyUsedMaterial();
+    ASSERT_NE(nId, -1);
     Assets().AddMesh("Card", -1);
     m_pPane->RefreshControls();
 
@@ -475,21 +398,14 @@ TEST_F(MaterialPaneUserTest, ABackSideRecomputesTheGeneratorsThatUseTheMaterialO
         ComputeAll();
         sCase.m_fnEdit();
         EndStep();
-        const auto ExpectUsersRecompute = [&](const char* szWhen)
-        {
-            EXPECT_TRUE(rModel.NeedsCompute()) << szWhen;
-            for (CGenerator* pGenerator : rModel.m_vGenerators)
-                EXPECT_EQ(pGenerator->m_bFullUpdate, Uses(pGenerator, nId))
-                    << szWhen << " " << pGenerator->GetName();
-        };
-        ExpectUsersRecompute("edited");
+        ExpectUsersRecompute(nId, "edited");
         // Undo and redo put the old and the new back side on the same geometry.
         ComputeAll();
         m_pWindow->SlotUndo();
-        ExpectUsersRecompute("undone");
+        ExpectUsersRecompute(nId, "undone");
         ComputeAll();
         m_pWindow->SlotRedo();
-        ExpectUsersRecompute("redone");
+        ExpectUsersRecompute(nId, "redone");
     }
     EXPECT_EQ(Material().m_nBackMaterialID, Child<QComboBox>("m_pBackMaterial")->currentData().toInt());
 }
