@@ -11,6 +11,7 @@
 #include "model/tree/TreeModel.h"
 #include "render/TreeWindow.h"
 #include "support/HeadlessApp.h"
+#include "support/SettledTree.h"
 #include "widgets/DragSpinBox.h"
 #include "widgets/NoWheelComboBox.h"
 
@@ -31,6 +32,27 @@
 
 namespace
 {
+// The vertex count and the largest coordinate of everything the tree's nodes computed.
+std::pair<uint64_t, float> TreeExtent(CTreeModel& rModel)
+{
+    uint64_t nVertices = 0;
+    float fTop = -FLT_MAX;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        for (CNode* pNode : pGenerator->GetNodes())
+        {
+            std::vector<CSkin*> vSkins;
+            pNode->CollectSkins(0, vSkins, true);
+            for (const CSkin* pSkin : vSkins)
+            {
+                nVertices += pSkin->m_uiNumVertices;
+                for (uint32_t i = 0; i < pSkin->m_uiNumVertices; ++i)
+                    for (int k = 0; k < 3; ++k)
+                        fTop = std::max(fTop, pSkin->m_pVertices[i].m_vPosition[k]);
+            }
+        }
+    return {nVertices, fTop};
+}
+
 void SendSpinMouse(QWidget* pWidget, QEvent::Type eType, QPoint pt, Qt::MouseButtons eButtons)
 {
     const Qt::MouseButton eButton = eType == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
@@ -503,4 +525,24 @@ TEST_F(TimelineDockUserTest, EachTreeWindowShowsItsOwnTimelineAndKeepsItWhenSave
     EXPECT_EQ(Form().m_pwEndFrame->value(), 120.0);
     EXPECT_EQ(Form().m_pPlaybackFPS->currentText(), "30");
     EXPECT_TRUE(Form().m_pwGrowth->isChecked());
+}
+
+TEST_F(TimelineDockUserTest, GrowthAnimationAndItsUndoRecomputeTheTree)
+{
+    OpenSample();
+    TypeFrame("0");
+    ASSERT_TRUE(WaitForSettledTree(*m_pWindow, Model()));
+    const auto sGrown = TreeExtent(Model());
+    ASSERT_GT(sGrown.first, 0u);
+
+    // At frame 0 of a growth animation the tree has not grown yet.
+    ClickGroupCheck(Form().m_pwGrowth);
+    ASSERT_TRUE(WaitForSettledTree(*m_pWindow, Model()));
+    EXPECT_NE(TreeExtent(Model()), sGrown);
+
+    // Undo gives back the tree without growth, computed again.
+    Undo();
+    ASSERT_FALSE(Record().m_bGrowth);
+    ASSERT_TRUE(WaitForSettledTree(*m_pWindow, Model()));
+    EXPECT_EQ(TreeExtent(Model()), sGrown);
 }
