@@ -33,6 +33,8 @@ namespace
 const int32_t c_anForceIterations[] = {1, 20, 100, 1000, 10000};
 // Rates below this play every frame.
 const double c_dNoRate = 0.00001;
+const char* const c_szBranchRateUndo = "BranchRate change";
+const char* const c_szEndFrameUndo = "EndFrame change";
 
 // The timeline's settings travel in the tree window's document record: undo steps record the window.
 CTreeWindow* GetActiveTimelineWindow()
@@ -307,6 +309,11 @@ void CTimelineDockWidget::BuildForm()
     f.verticalLayout->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding));
 }
 
+CTreeModel* CTimelineDockWidget::EditableModel() const
+{
+    return m_bUpdating ? nullptr : GetActiveTimelineModel();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Transport and playback
 
@@ -333,7 +340,7 @@ void CTimelineDockWidget::SlotSliderMoved(int nValue)
 
 void CTimelineDockWidget::SlotEditingFinished()
 {
-    if (m_bUpdating || GetActiveTimelineModel() == nullptr)
+    if (EditableModel() == nullptr)
         return;
     const int64_t nTyped = ReadFrameText(m_pForm->m_pwFrameBox->text());
     m_uiFrame = uint32_t(std::clamp<int64_t>(nTyped, 0, int64_t(m_uiLastFrame)));
@@ -534,18 +541,23 @@ void CTimelineDockWidget::UpdateFromDocument()
 // ---------------------------------------------------------------------------------------------
 // Growth, forces and wind
 
-void CTimelineDockWidget::SlotGrowth(bool bState)
+void CTimelineDockWidget::ApplyGrowth(CTreeModel& rModel, bool bState)
 {
-    CTreeModel* pModel = GetActiveTimelineModel();
-    if (m_bUpdating || pModel == nullptr)
-        return;
-    g_pSysApp->AddUndo(GetActiveTimelineWindow(), "Growth change", false);
-    STimelineData sRecord = pModel->m_sTimelineData;
+    STimelineData sRecord = rModel.m_sTimelineData;
     sRecord.m_bGrowth = bState;
-    pModel->SetTimelineData(sRecord);
-    pModel->MarkAllDirty();
+    rModel.SetTimelineData(sRecord);
+    rModel.MarkAllDirty();
     UpdateFromDocument();
     g_pSysApp->RequestRedraw();
+}
+
+void CTimelineDockWidget::SlotGrowth(bool bState)
+{
+    CTreeModel* pModel = EditableModel();
+    if (pModel == nullptr)
+        return;
+    g_pSysApp->AddUndo(GetActiveTimelineWindow(), "Growth change", false);
+    ApplyGrowth(*pModel, bState);
     // Rows that only growth animation uses come and go.
     g_pSysApp->RequestPropertyBarUpdate(true, false);
 }
@@ -553,15 +565,8 @@ void CTimelineDockWidget::SlotGrowth(bool bState)
 void CTimelineDockWidget::EnableGrowth()
 {
     m_pForm->m_pwGrowth->setChecked(true);
-    CTreeModel* pModel = GetActiveTimelineModel();
-    if (pModel == nullptr)
-        return;
-    STimelineData sRecord = pModel->m_sTimelineData;
-    sRecord.m_bGrowth = true;
-    pModel->SetTimelineData(sRecord);
-    pModel->MarkAllDirty();
-    UpdateFromDocument();
-    g_pSysApp->RequestRedraw();
+    if (CTreeModel* pModel = GetActiveTimelineModel())
+        ApplyGrowth(*pModel, true);
 }
 
 void CTimelineDockWidget::SlotWizard()
@@ -572,8 +577,8 @@ void CTimelineDockWidget::SlotWizard()
 
 void CTimelineDockWidget::SlotForces(bool bState)
 {
-    CTreeModel* pModel = GetActiveTimelineModel();
-    if (m_bUpdating || pModel == nullptr)
+    CTreeModel* pModel = EditableModel();
+    if (pModel == nullptr)
         return;
     STimelineData sRecord = pModel->m_sTimelineData;
     sRecord.m_bForces = bState;
@@ -585,8 +590,8 @@ void CTimelineDockWidget::SlotForces(bool bState)
 
 void CTimelineDockWidget::SlotForceIterations(int nSelection)
 {
-    CTreeModel* pModel = GetActiveTimelineModel();
-    if (m_bUpdating || pModel == nullptr)
+    CTreeModel* pModel = EditableModel();
+    if (pModel == nullptr)
         return;
     STimelineData sRecord = pModel->m_sTimelineData;
     if (nSelection >= 0 && nSelection < 5)
@@ -598,8 +603,8 @@ void CTimelineDockWidget::SlotForceIterations(int nSelection)
 
 void CTimelineDockWidget::SlotWind(bool bState)
 {
-    CTreeModel* pModel = GetActiveTimelineModel();
-    if (m_bUpdating || pModel == nullptr)
+    CTreeModel* pModel = EditableModel();
+    if (pModel == nullptr)
         return;
     g_pSysApp->AddUndo(GetActiveTimelineWindow(), "Wind change", false);
     STimelineData sRecord = pModel->m_sTimelineData;
@@ -619,37 +624,12 @@ void CTimelineDockWidget::ApplyBranchRate(CTreeModel& rModel, bool bRecordUndo)
     if (fValue == rModel.m_sTimelineData.m_fBranchRateGUI)
         return;
     if (bRecordUndo)
-        g_pSysApp->AddUndo(GetActiveTimelineWindow(), "BranchRate change", false);
+        g_pSysApp->AddUndo(GetActiveTimelineWindow(), c_szBranchRateUndo, false);
     STimelineData sRecord = rModel.m_sTimelineData;
     sRecord.m_fBranchRateGUI = fValue;
     rModel.SetTimelineData(sRecord);
     UpdateFromDocument();
     g_pSysApp->RequestRedraw();
-}
-
-void CTimelineDockWidget::BranchRateStartScroll()
-{
-    CTreeModel* pModel = GetActiveTimelineModel();
-    if (m_bUpdating || pModel == nullptr)
-        return;
-    g_pSysApp->AddUndo(GetActiveTimelineWindow(), "BranchRate change", false);
-    m_bScrolling = true;
-}
-
-void CTimelineDockWidget::BranchRateChanged(double)
-{
-    CTreeModel* pModel = GetActiveTimelineModel();
-    if (m_bUpdating || pModel == nullptr || !m_bScrolling)
-        return;
-    ApplyBranchRate(*pModel, false);
-}
-
-void CTimelineDockWidget::BranchRateDone()
-{
-    CTreeModel* pModel = GetActiveTimelineModel();
-    if (m_bUpdating || pModel == nullptr)
-        return;
-    ApplyBranchRate(*pModel, !m_bScrolling);
 }
 
 void CTimelineDockWidget::ApplyEndFrame(CTreeModel& rModel, bool bRecordUndo)
@@ -660,7 +640,7 @@ void CTimelineDockWidget::ApplyEndFrame(CTreeModel& rModel, bool bRecordUndo)
     if (uiLast == rModel.m_sTimelineData.m_uiEndFrame && uiLast == m_uiLastFrame)
         return;
     if (bRecordUndo)
-        g_pSysApp->AddUndo(GetActiveTimelineWindow(), "EndFrame change", false);
+        g_pSysApp->AddUndo(GetActiveTimelineWindow(), c_szEndFrameUndo, false);
     m_uiLastFrame = uiLast;
     STimelineData sRecord = rModel.m_sTimelineData;
     sRecord.m_uiEndFrame = uiLast;
@@ -670,29 +650,46 @@ void CTimelineDockWidget::ApplyEndFrame(CTreeModel& rModel, bool bRecordUndo)
     g_pSysApp->RequestRedraw();
 }
 
+void CTimelineDockWidget::StartScroll(const char* szUndoAction)
+{
+    if (EditableModel() == nullptr)
+        return;
+    g_pSysApp->AddUndo(GetActiveTimelineWindow(), szUndoAction, false);
+    m_bScrolling = true;
+}
+
+void CTimelineDockWidget::BranchRateStartScroll()
+{
+    StartScroll(c_szBranchRateUndo);
+}
+
+void CTimelineDockWidget::BranchRateChanged(double)
+{
+    if (CTreeModel* pModel = EditableModel(); pModel != nullptr && m_bScrolling)
+        ApplyBranchRate(*pModel, false);
+}
+
+void CTimelineDockWidget::BranchRateDone()
+{
+    if (CTreeModel* pModel = EditableModel())
+        ApplyBranchRate(*pModel, !m_bScrolling);
+}
+
 void CTimelineDockWidget::EndFrameStartScroll()
 {
-    CTreeModel* pModel = GetActiveTimelineModel();
-    if (m_bUpdating || pModel == nullptr)
-        return;
-    g_pSysApp->AddUndo(GetActiveTimelineWindow(), "EndFrame change", false);
-    m_bScrolling = true;
+    StartScroll(c_szEndFrameUndo);
 }
 
 void CTimelineDockWidget::EndFrameChanged(double)
 {
-    CTreeModel* pModel = GetActiveTimelineModel();
-    if (m_bUpdating || pModel == nullptr || !m_bScrolling)
-        return;
-    ApplyEndFrame(*pModel, false);
+    if (CTreeModel* pModel = EditableModel(); pModel != nullptr && m_bScrolling)
+        ApplyEndFrame(*pModel, false);
 }
 
 void CTimelineDockWidget::EndFrameDone()
 {
-    CTreeModel* pModel = GetActiveTimelineModel();
-    if (m_bUpdating || pModel == nullptr)
-        return;
-    ApplyEndFrame(*pModel, !m_bScrolling);
+    if (CTreeModel* pModel = EditableModel())
+        ApplyEndFrame(*pModel, !m_bScrolling);
 }
 
 void CTimelineDockWidget::EndScroll()
@@ -705,8 +702,8 @@ void CTimelineDockWidget::EndScroll()
 
 void CTimelineDockWidget::OpenCurveEditor(bool bGrowth)
 {
-    CTreeModel* pModel = GetActiveTimelineModel();
-    if (m_bUpdating || pModel == nullptr || !m_fnCurveEditor)
+    CTreeModel* pModel = EditableModel();
+    if (pModel == nullptr || !m_fnCurveEditor)
         return;
     CSplineProperty* pCurve =
         bGrowth ? pModel->m_sTimelineData.m_pGrowthCurve : pModel->m_sTimelineData.m_pWindCurve;
@@ -730,8 +727,8 @@ void CTimelineDockWidget::SlotWindCurve()
 
 void CTimelineDockWidget::PlaybackFPSChanged()
 {
-    CTreeModel* pModel = GetActiveTimelineModel();
-    if (m_bUpdating || pModel == nullptr)
+    CTreeModel* pModel = EditableModel();
+    if (pModel == nullptr)
         return;
     m_bUpdating = true;
     STimelineData sRecord = pModel->m_sTimelineData;

@@ -125,8 +125,14 @@ class CTimelineDockWidget : public QDockWidget
 
   private:
     void BuildForm();
+    // The active model, unless the dock is changing its own controls (its slots then leave it alone).
+    CTreeModel* EditableModel() const;
+    // A drag of the Speed or end-frame box begins: its one undo step is recorded.
+    void StartScroll(const char* szUndoAction);
     // Moves the slider to the dock's frame (its valueChanged applies the frame).
     void MoveSlider();
+    // Growth animation on or off in the model, which then recomputes the whole tree.
+    void ApplyGrowth(CTreeModel& rModel, bool bState);
     // The Speed box's value becomes the model's speed; bRecordUndo: a typed value opens its own step.
     void ApplyBranchRate(CTreeModel& rModel, bool bRecordUndo);
     // The end-frame box's value becomes the timeline's end frame.
