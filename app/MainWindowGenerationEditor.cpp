@@ -151,6 +151,8 @@ void MainWindow::SlotGrowthWizard()
     // The style changes every generator's growth settings: all of them go into the same undo step.
     for (CGenerator* pGenerator : rModel.m_vGenerators)
         AddUndo(pGenerator, "growth wizard", false);
+    // The growth switch travels in the window's record.
+    AddUndo(pTreeWindow, "growth wizard", false);
     if (m_pTimelineDock != nullptr)
         m_pTimelineDock->EnableGrowth();
     else

@@ -448,6 +448,12 @@ TEST_F(TimelineDockUserTest, TheWizardButtonOpensTheGrowthWizardWhichSwitchesGro
     EXPECT_TRUE(Record().m_bGrowth);
     EXPECT_TRUE(Form().m_pwGrowth->isChecked());
     EXPECT_TRUE(Form().m_pwBranchRate->isEnabled());
+
+    // One undo step takes the wizard back, growth switch included.
+    EXPECT_EQ(m_pTree->GetUndoName(), "growth wizard");
+    Undo();
+    EXPECT_FALSE(Record().m_bGrowth);
+    EXPECT_FALSE(Form().m_pwGrowth->isChecked());
 }
 
 TEST_F(TimelineDockUserTest, ForceSmoothingShowsAndStoresTheIterations)
