@@ -184,6 +184,9 @@ void MainWindow::DeleteSubWindow(QMdiSubWindow* pSubWindow)
     }
     m_pMdiArea->removeSubWindow(pSubWindow);
     delete pSubWindow;
+    // The timeline shows the next tree or none; its curve buttons let go of the closed tree's curves.
+    if (m_pTimelineDock != nullptr)
+        m_pTimelineDock->UpdateFromDocument();
 }
 
 QSurfaceFormat GetSurfaceFormat(MainWindow* pMainWindow)

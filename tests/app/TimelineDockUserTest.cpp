@@ -190,8 +190,23 @@ TEST_F(TimelineDockUserTest, TheDockWaitsForATreeAndThenShowsItsTimeline)
     EXPECT_EQ(Form().m_pwFrameBox->text(), QString::number(Record().m_uiCurrentFrame));
     EXPECT_EQ(Form().m_pwGrowth->isChecked(), Record().m_bGrowth);
     EXPECT_EQ(Form().m_pwBranchRate->isEnabled(), Record().m_bGrowth);
+    EXPECT_GE(Form().m_pwGrowthCurve->GetBadgeIndex(), 0) << "the tree's growth curve is shown";
     if (const char* szFolder = std::getenv("GROVIX_SCREENSHOT_DIR"))
         m_pDock->grab().save(QString(szFolder) + "/timeline_dock.png");
+
+    // With the last tree closed there is nothing to show: the dock is disabled again.
+    {
+        CModalAnswerer cAnswer;
+        cAnswer.m_strButton = "&No";
+        m_pWindow->SlotClose();
+        Settle();
+    }
+    ASSERT_EQ(m_pWindow->GetCurrentTreeWindow(false), nullptr);
+    EXPECT_FALSE(Form().dockWidgetContents->isEnabled());
+    // The curve buttons no longer draw the closed tree's curves.
+    EXPECT_EQ(Form().m_pwGrowthCurve->GetBadgeIndex(), -1);
+    EXPECT_EQ(Form().m_pwWindCurve->GetBadgeIndex(), -1);
+    EXPECT_FALSE(m_pDock->grab().isNull());
 }
 
 TEST_F(TimelineDockUserTest, TransportAndTypedFramesMoveTheModelsFrameWithinTheTimeline)
