@@ -7,17 +7,18 @@
 #include "app/ModelFileNames.h"
 #include "app/ScriptPane.h"
 #include "app/TextFormat.h"
+#include "assets/Assets.h"
+#include "editors/AssetMaterialPane.h"
 #include "editors/CurveEditorDialog.h"
 #include "editors/GenerationEditor.h"
 #include "editors/GenerationEditorDockWidget.h"
+#include "editors/TimelineDock.h"
 #include "export/exporters/custom/CustomExporter.h"
 #include "eye/ShaderCache.h"
 #include "model/file/ModelFile.h"
 #include "model/graph/NodeKindSupport.h"
 #include "platform/QtOpenGL.h"
 #include "render/CameraProjections.h"
-#include "assets/Assets.h"
-#include "editors/AssetMaterialPane.h"
 #include "render/TreeWindow.h"
 #include "widgets/MessageConsole.h"
 #include <QAction>
@@ -138,7 +139,13 @@ void MainWindow::BuildInteractive()
         pTabBar->setDrawBase(false);
     }
     setCentralWidget(m_pMdiArea);
-    connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { WindowActivated(); });
+    connect(m_pMdiArea, &QMdiArea::subWindowActivated, this,
+            [this](QMdiSubWindow*)
+            {
+                WindowActivated();
+                // Only here, not in every idle pass: the refresh rewrites the frame box.
+                RefreshTimeline();
+            });
     // The theme comes before the docks, so that they are laid out once with its font and sizes.
     SlotChangeTheme(1);
     setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
@@ -219,7 +226,12 @@ void MainWindow::BuildInteractive()
     ConnectDockToggle(m_pForm->actionDisplacements, m_pDisplacementPaneDock);
     CreateAssetPreviews();
 
-    m_pTimelineDock = CreateDock("dockTimeline", "Timeline", QSize(1215, 147));
+    m_pTimelineDock = new CTimelineDockWidget(this);
+    m_pTimelineDock->SetGrowthWizardHandler([this] { SlotGrowthWizard(); });
+    m_pTimelineDock->SetCurveEditorHandler(
+        [this](const std::vector<EyeProperty*>& vProperties, int nMode, const QPoint& ptGlobal, float fXMin,
+               float fXMax, int nParentLevel)
+        { ShowSplineEditor(vProperties, nMode, ptGlobal, fXMin, fXMax, nParentLevel); });
     addDockWidget(Qt::BottomDockWidgetArea, m_pTimelineDock);
     splitDockWidget(pOutputDock, m_pTimelineDock, Qt::Vertical);
     m_pTimelineDock->hide();

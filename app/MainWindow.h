@@ -23,6 +23,7 @@ class CMiniColorDialog;
 class CPropertyBar;
 class QColor;
 class CSplineEditorDialog;
+class CTimelineDockWidget;
 class EyeProperty;
 class QPoint;
 class CTreeModel;
@@ -71,6 +72,8 @@ class MainWindow : public QMainWindow, public EyeSysApp
     void SelectionChanged(bool bRebuildNow) override;
     void SetAllSelected(bool bSelected) override;
     void RequestPropertyBarUpdate(bool bRebuild, bool bImmediate) override;
+    // The timeline dock shows the active tree window's timeline.
+    void RefreshTimeline() override;
     void RequestFullRedraw() override;
     void RequestRedraw() override;
     void RequestUpdate(int nFlags) override;
@@ -641,7 +644,7 @@ class MainWindow : public QMainWindow, public EyeSysApp
     class COpenGLPreview* m_apAssetPreviews[c_nAssetPreviews] = {};
     class QLabel* m_apAssetPreviewLabels[c_nAssetPreviews] = {};
     void* m_apAssetPreviewShown[c_nAssetPreviews] = {};
-    QDockWidget* m_pTimelineDock = nullptr;
+    CTimelineDockWidget* m_pTimelineDock = nullptr;
     // The rule-script dock; it shows the active window's script.
     class CScriptPane* m_pScriptPane = nullptr;
     // The generation-message pop-up (made with the generation editor's actions).

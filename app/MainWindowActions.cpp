@@ -5,6 +5,7 @@
 #include "app/MainWindowForm.h"
 #include "editors/GenerationEditorDockWidget.h"
 #include "editors/PropertyBar.h"
+#include "editors/TimelineDock.h"
 #include "model/tree/TreeModel.h"
 #include "render/3dDisplaySystem.h"
 #include "render/TreeWindow.h"

@@ -10,6 +10,7 @@
 #include "editors/GenerationEditorDockWidget.h"
 #include "editors/GrowthWizardDialog.h"
 #include "editors/NewTreeDialog.h"
+#include "editors/TimelineDock.h"
 #include "model/graph/Generator.h"
 #include "model/tree/TreeModel.h"
 #include "render/DisplaySystemGroupWidget.h"
@@ -150,9 +151,16 @@ void MainWindow::SlotGrowthWizard()
     // The style changes every generator's growth settings: all of them go into the same undo step.
     for (CGenerator* pGenerator : rModel.m_vGenerators)
         AddUndo(pGenerator, "growth wizard", false);
-    STimelineData sTimeline = rModel.m_sTimelineData;
-    sTimeline.m_bGrowth = true;
-    rModel.SetTimelineData(sTimeline);
+    // The growth switch travels in the window's record.
+    AddUndo(pTreeWindow, "growth wizard", false);
+    if (m_pTimelineDock != nullptr)
+        m_pTimelineDock->EnableGrowth();
+    else
+    {
+        STimelineData sTimeline = rModel.m_sTimelineData;
+        sTimeline.m_bGrowth = true;
+        rModel.SetTimelineData(sTimeline);
+    }
     rModel.ApplyGrowthWizard(cDialog.IsReveal());
     rModel.MarkAllDirty();
     ReportAnalyticsEvent("wizard", "growth", "");

@@ -1,5 +1,6 @@
 // Idle and draw scheduling and the application events the main window watches.
 #include "app/MainWindow.h"
+#include "editors/TimelineDock.h"
 #include "export/ExportManager.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
@@ -151,9 +152,10 @@ void MainWindow::OnIdle()
     {
         bOthersAnimate = AnimateAllTreeWindows();
     }
+    // A playing timeline keeps the passes coming.
+    if (m_pTimelineDock != nullptr && m_pTimelineDock->AdvancePlayback())
+        bTreeAnimates = true;
 
-    // The generation editor, the property bar, the asset panes and the timeline come later; their
-    // steps of the pass are left out until they exist.
     const bool bPropertyBarSelection = m_bSelectionPending;
     if (m_bSelectionPending || m_bViewRefreshPending || m_nRedrawFlags != 0 || bTreeAnimates)
     {
@@ -179,7 +181,11 @@ void MainWindow::OnIdle()
     }
     PropertyBarIdleStep(bPropertyBarSelection);
     if (m_bPropertyBarPending)
+    {
         m_bPropertyBarRebuild = false;
+        // An edit, an undo step or a script may have changed the timeline record.
+        RefreshTimeline();
+    }
     GenerationEditorIdleStep(m_bEditorUpdatePending || m_nRedrawFlags != 0);
 
     if (m_nRedrawFlags != 0 && pView != nullptr)
@@ -234,6 +240,8 @@ void MainWindow::OnIdleDraw()
         bTreeAnimates = pTreeWindow->Animate();
     else
         bOthersAnimate = AnimateAllTreeWindows();
+    if (m_pTimelineDock != nullptr && m_pTimelineDock->AdvancePlayback())
+        bTreeAnimates = true;
     if ((m_bSelectionPending || m_bViewRefreshPending || m_nRedrawFlags != 0 || bTreeAnimates) &&
         pView != nullptr)
         pView->update();

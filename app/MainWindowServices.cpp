@@ -1,23 +1,24 @@
 // The application services the main window offers to the rest of the program through EyeSysApp.
 // Services that act on parts of a tree window the program does not have yet (its 3D display system,
 // edit modes, manipulators, panes) answer as EyeSysApp does; those are not overridden here.
-#include "app/MainWindow.h"
 #include "app/Analytics.h"
-#include "scene/Fan.h"
-#include "platform/QtOpenGL.h"
+#include "app/MainWindow.h"
 #include "app/MainWindowForm.h"
-#include "editors/GenerationEditorDockWidget.h"
-#include "editors/PropertyBar.h"
-#include "editors/ScrollableToolbox.h"
 #include "app/PathHelpers.h"
 #include "app/TextFormat.h"
 #include "assets/FbxSceneLoader.h"
+#include "editors/GenerationEditorDockWidget.h"
+#include "editors/PropertyBar.h"
+#include "editors/ScrollableToolbox.h"
+#include "editors/TimelineDock.h"
 #include "eye/EyePropertyContainer.h"
+#include "eye/ViewState.h"
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorPropertyAccess.h"
+#include "platform/QtOpenGL.h"
 #include "render/3dDisplaySystem.h"
 #include "render/TreeWindow.h"
-#include "eye/ViewState.h"
+#include "scene/Fan.h"
 #include "widgets/MessageConsole.h"
 #include <QAction>
 #include <QApplication>
@@ -31,8 +32,8 @@
 #include <QTabBar>
 #include <QTimer>
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <omp.h>
 
@@ -190,6 +191,14 @@ void MainWindow::StepTimeline(int32_t nFrames)
     CTreeWindow* pTreeWindow = GetActiveTreeWindow();
     if (pTreeWindow == nullptr)
         return;
+    if (m_pTimelineDock != nullptr)
+    {
+        // The dock steps from the window's own frame and range.
+        m_pTimelineDock->UpdateFromDocument();
+        m_pTimelineDock->StepFrames(nFrames);
+        RequestRedraw();
+        return;
+    }
     CTreeModel& rModel = pTreeWindow->m_cTreeModel;
     const int64_t nLast = int64_t(rModel.m_sTimelineData.m_uiEndFrame);
     const int64_t nFrame =
@@ -205,8 +214,10 @@ void MainWindow::GetTimelineFrameRange(uint32_t& ruiFirst, uint32_t& ruiLast)
     CTreeWindow* pTreeWindow = GetActiveTreeWindow();
     if (m_pTimelineDock == nullptr || pTreeWindow == nullptr)
         return;
+    // The dock shows this window's end frame once it has refreshed from it.
+    m_pTimelineDock->UpdateFromDocument();
     ruiFirst = 0;
-    ruiLast = pTreeWindow->m_cTreeModel.m_sTimelineData.m_uiEndFrame;
+    ruiLast = m_pTimelineDock->GetLastFrame();
 }
 
 void MainWindow::SetTimelineFrame(int32_t nFrame)
@@ -214,12 +225,14 @@ void MainWindow::SetTimelineFrame(int32_t nFrame)
     CTreeWindow* pTreeWindow = GetActiveTreeWindow();
     if (m_pTimelineDock == nullptr || pTreeWindow == nullptr)
         return;
-    CTreeModel& rModel = pTreeWindow->m_cTreeModel;
-    const int64_t nClamped =
-        std::min(std::max(int64_t(0), int64_t(nFrame)), int64_t(rModel.m_sTimelineData.m_uiEndFrame));
-    rModel.SetTimelineTime(uint32_t(nClamped));
-    SetFbxSceneFrame(pTreeWindow->GetFbxCameraScene(), int32_t(nClamped));
-    RefreshTimeline();
+    m_pTimelineDock->UpdateFromDocument();
+    m_pTimelineDock->SetFrame(uint32_t(std::max(int32_t(0), nFrame)));
+}
+
+void MainWindow::RefreshTimeline()
+{
+    if (m_pTimelineDock != nullptr && !m_bClosing)
+        m_pTimelineDock->UpdateFromDocument();
 }
 
 void MainWindow::RefreshPropertyBar()

@@ -7,6 +7,7 @@
 #include "editors/GenerationEditor.h"
 #include "editors/GenerationEditorDockWidget.h"
 #include "editors/MessageDialog.h"
+#include "editors/TimelineDock.h"
 #include "platform/GLContext.h"
 #include "platform/QtOpenGL.h"
 #include "render/3dDisplaySystem.h"
@@ -50,9 +51,11 @@ CDisplaySystemWidget* MainWindow::FindActiveView(CTreeWindow*& rpTreeWindow) con
     rpTreeWindow = nullptr;
     if (m_bBatchMode || m_pMdiArea == nullptr)
         return nullptr;
-    // A playing timeline would make the current sub-window the active view; the program has no
-    // timeline dock yet, so the active sub-window decides.
-    CDisplaySystemWidget* pView = ViewOfSubWindow(m_pMdiArea->activeSubWindow());
+    // While the timeline plays, the current sub-window's view keeps playing when another window
+    // (a dock floating, a dialog) is active.
+    const bool bPlaying = m_pTimelineDock != nullptr && m_pTimelineDock->IsPlaying();
+    CDisplaySystemWidget* pView =
+        ViewOfSubWindow(bPlaying ? m_pMdiArea->currentSubWindow() : m_pMdiArea->activeSubWindow());
     if (pView != nullptr)
         rpTreeWindow = dynamic_cast<CTreeWindow*>(pView->GetDisplaySystem());
     return pView;
@@ -181,6 +184,9 @@ void MainWindow::DeleteSubWindow(QMdiSubWindow* pSubWindow)
     }
     m_pMdiArea->removeSubWindow(pSubWindow);
     delete pSubWindow;
+    // The timeline shows the next tree or none; its curve buttons let go of the closed tree's curves.
+    if (m_pTimelineDock != nullptr)
+        m_pTimelineDock->UpdateFromDocument();
 }
 
 QSurfaceFormat GetSurfaceFormat(MainWindow* pMainWindow)

@@ -112,6 +112,7 @@ void CTreeModel::Load(EyeMasterXMLInterface* pXml)
         return;
     const EyeXMLInterface& xml = *pXml;
     STimelineData& s = m_sTimelineData;
+    const STimelineValues sBefore = s;
     s.m_bGrowth = xml.ReadBool("m_sTimelineData.m_bGrowth", s.m_bGrowth);
     s.m_fBranchRate = ReadCheckedFloat(xml, "m_sTimelineData.m_fBranchRate", s.m_fBranchRate);
     s.m_fLeafRate = ReadCheckedFloat(xml, "m_sTimelineData.m_fLeafRate", s.m_fLeafRate);
@@ -130,6 +131,13 @@ void CTreeModel::Load(EyeMasterXMLInterface* pXml)
         s.m_strPlaybackFPS.clear();
     // Forces never start out following the timeline.
     s.m_bForces = false;
+    // An undo step that gives back growth settings recomputes the grown tree, as the edit did.
+    const bool bGrowthChanged =
+        s.m_bGrowth != sBefore.m_bGrowth || (s.m_bGrowth && (s.m_fBranchRateGUI != sBefore.m_fBranchRateGUI ||
+                                                             s.m_uiEndFrame != sBefore.m_uiEndFrame ||
+                                                             s.m_uiCurrentFrame != sBefore.m_uiCurrentFrame));
+    if (bGrowthChanged && IsRestoringUndo())
+        MarkAllDirty();
 
     if (pXml->EnterChild("SeasonLabels"))
     {
