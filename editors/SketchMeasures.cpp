@@ -67,6 +67,20 @@ void SmoothValues(TSketchCurve& vPairs)
     }
 }
 
+// The distance from a point to the nearest point of a polyline.
+float DistanceToLine(const EyeVec2& p, const TSketchCurve& vLine)
+{
+    float fBest = vLine.empty() ? 0.0f : (p - vLine.front()).Length();
+    for (size_t i = 0; i + 1 < vLine.size(); ++i)
+    {
+        const EyeVec2 ab = vLine[i + 1] - vLine[i];
+        const float fSquared = ab.Dot(ab);
+        const float f = fSquared > 0.0f ? std::clamp((p - vLine[i]).Dot(ab) / fSquared, 0.0f, 1.0f) : 0.0f;
+        fBest = std::min(fBest, (p - (vLine[i] + ab * f)).Length());
+    }
+    return fBest;
+}
+
 const TSketchCurve c_vFlatProfile = {{0.0f, 0.0f}, {1.0f, 0.0f}};
 
 bool IsGroundLine(const SSketchStroke& rStroke)
@@ -202,11 +216,14 @@ void CSketch::ComputeWiggle(SSketchStroke& rStroke)
         rFrequency = 0.5f;
         return;
     }
+    // How far each raw point lies off the final line. (The smoothing also slides points along the line,
+    // most near the ends: the distance to the point of the same index would give a straight stroke a
+    // wiggle.)
     TSketchCurve vProfile;
     float fLargest = 0.0f;
     for (size_t i = 0; i < n; ++i)
     {
-        const float d = (Q2[i] - PointPosition(P[i])).Length();
+        const float d = DistanceToLine(PointPosition(P[i]), Q2);
         const float t = float(i) / float(n - 1);
         vProfile.push_back({t, d * t});
         fLargest = std::max(fLargest, d);
