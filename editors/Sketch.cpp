@@ -7,6 +7,7 @@
 #include "eye/EyeSysApp.h"
 #include "platform/GLContext.h"
 
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QSizePolicy>
@@ -483,8 +484,10 @@ bool CSketch::LoadBackgroundImage(const std::string& strFile)
         makeCurrent();
     else if (QOpenGLContext::currentContext() == nullptr && g_pSysApp != nullptr)
         g_pSysApp->MakeGLContextCurrent();
+    // The texture cache may still hold a picture whose file has gone since.
     EyeTexture cTexture;
-    const bool bLoaded = QOpenGLContext::currentContext() != nullptr && cTexture.Load(strFile, true);
+    const bool bLoaded = QFileInfo::exists(QString::fromStdString(strFile)) &&
+                         QOpenGLContext::currentContext() != nullptr && cTexture.Load(strFile, true);
     if (!bLoaded)
     {
         EyePrintf(g_pSysApp, "<error> Failed to load '%s'.\n", strFile.c_str());

@@ -15,15 +15,19 @@
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
 #include "support/HeadlessApp.h"
+#include "widgets/MessageConsole.h"
 #include "widgets/ThumbWheel.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFile>
+#include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -272,5 +276,55 @@ TEST_F(SketchPadUserTest, CancelKeepsTheEmptyWindowAndThePlacementIsRemembered)
             ClickButton(pPad, QDialogButtonBox::Cancel);
         });
     EXPECT_TRUE(bSeenAgain);
+}
+// "Choose..." opens the remembering file dialog with the image filter; the picture chosen is the
+// reference image, remembered with its placement for the next pad. Once the file is gone the next pad
+// reports it, shows no image and still keeps the placement.
+TEST_F(SketchPadUserTest, TheChosenReferenceImageComesBackInTheNextPad)
+{
+    OpenWindow();
+    QTemporaryDir cDir;
+    QImage cImage(200, 100, QImage::Format_RGB32);
+    cImage.fill(Qt::darkGreen);
+    const QString strImage = cDir.filePath("Outline.png");
+    ASSERT_TRUE(cImage.save(strImage, "PNG"));
+    CModalAnswerer cAnswerer;
+    cAnswerer.m_strFile = strImage;
+    ASSERT_TRUE(RunSketchPad(
+        [&](CSketchPad* pPad)
+        {
+            CSketch* pSketch = pPad->GetSketch();
+            EXPECT_FALSE(pSketch->HasBackgroundImage());
+            QTest::mouseClick(pPad->findChild<QPushButton*>("m_pwChooseImage"), Qt::LeftButton);
+            EXPECT_TRUE(pSketch->HasBackgroundImage());
+            EXPECT_EQ(pSketch->m_fImageHeight, 20.0f);
+            pSketch->m_fImageY = 4.0f;
+            ClickButton(pPad, QDialogButtonBox::Cancel);
+        }));
+    ASSERT_EQ(cAnswerer.m_astrFileDialogs.size(), 1);
+    EXPECT_TRUE(cAnswerer.m_astrFileDialogs[0].startsWith("Open Image|"));
+    EXPECT_EQ(QSettings().value("SketchImage").toString(), strImage);
+
+    ASSERT_TRUE(RunSketchPad(
+        [&](CSketchPad* pPad)
+        {
+            EXPECT_TRUE(pPad->GetSketch()->HasBackgroundImage());
+            EXPECT_EQ(pPad->GetSketch()->m_fImageY, 4.0f);
+            ClickButton(pPad, QDialogButtonBox::Cancel);
+        }));
+
+    ASSERT_TRUE(QFile::remove(strImage));
+    ASSERT_TRUE(RunSketchPad(
+        [&](CSketchPad* pPad)
+        {
+            EXPECT_FALSE(pPad->GetSketch()->HasBackgroundImage());
+            EXPECT_EQ(pPad->GetSketch()->m_fImageY, 4.0f);
+            ClickButton(pPad, QDialogButtonBox::Cancel);
+        }));
+    CConsoleView* pConsole = m_pWindow->GetConsole();
+    ASSERT_NE(pConsole, nullptr);
+    pConsole->UpdateConsole();
+    EXPECT_TRUE(pConsole->toPlainText().contains("Failed to load '" + strImage + "'."));
+    EXPECT_EQ(QSettings().value("SketchY").toFloat(), 4.0f);
 }
 } // namespace SketchPadUser

@@ -13,6 +13,13 @@
 #include "support/HeadlessApp.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -562,5 +569,123 @@ TEST_F(SketchConversionTest, EachLevelIsOneGeneratorChainedUnderTheLevelAbove)
     }
     // The deepest level has one parent curve per depth.
     EXPECT_EQ(Curve(vBranches.back(), "Spine:Orientation:Start angle")->m_vParentCurves.size(), 3u);
+}
+} // namespace sketch_test
+
+namespace sketch_test
+{
+// A shown surface with its own GL context, driven by mouse events.
+class SketchSurfaceWindowTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        m_cSketch.resize(400, 400);
+        m_cSketch.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_cSketch));
+        (void)m_cSketch.grabFramebuffer();
+        ASSERT_NE(m_cSketch.context(), nullptr);
+    }
+
+    QPoint PixelOf(const EyeVec2& vPoint)
+    {
+        const EyeVec2 a = m_cSketch.WindowToSketch(QPoint(0, 0));
+        const EyeVec2 b = m_cSketch.WindowToSketch(QPoint(100, 100));
+        return QPoint(int(std::lround((vPoint.x - a.x) / (b.x - a.x) * 100.0f)),
+                      int(std::lround((vPoint.y - a.y) / (b.y - a.y) * 100.0f)));
+    }
+
+    void Send(QEvent::Type eType, const EyeVec2& vPoint, Qt::MouseButton eButton, Qt::MouseButtons eButtons)
+    {
+        QMouseEvent cEvent(eType, PixelOf(vPoint), eButton, eButtons, Qt::NoModifier);
+        QApplication::sendEvent(&m_cSketch, &cEvent);
+    }
+
+    CSketch m_cSketch{nullptr};
+};
+
+// The first click of a double click leaves a one-point stroke; the second starts none. A second button
+// pressed while a stroke is drawn starts no other stroke, and the drawn one is finished on release.
+TEST_F(SketchSurfaceWindowTest, DoubleClicksAndSecondButtonsStartNoFurtherStroke)
+{
+    // What a double click delivers: press, release, double click, release.
+    Send(QEvent::MouseButtonPress, {5.0f, 0.0f}, Qt::LeftButton, Qt::LeftButton);
+    Send(QEvent::MouseButtonRelease, {5.0f, 0.0f}, Qt::LeftButton, Qt::NoButton);
+    Send(QEvent::MouseButtonDblClick, {5.0f, 0.0f}, Qt::LeftButton, Qt::LeftButton);
+    Send(QEvent::MouseButtonRelease, {5.0f, 0.0f}, Qt::LeftButton, Qt::NoButton);
+    ASSERT_EQ(m_cSketch.GetGroundLine().m_vChildren.size(), 1u);
+    EXPECT_EQ(Trunk(m_cSketch, 0).m_vPoints.size(), 1u);
+    EXPECT_TRUE(Trunk(m_cSketch, 0).IsFinished());
+
+    Send(QEvent::MouseButtonPress, {-5.0f, 0.0f}, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i <= 10; ++i)
+        Send(QEvent::MouseMove, {-5.0f, 2.0f * float(i)}, Qt::NoButton, Qt::LeftButton);
+    Send(QEvent::MouseButtonPress, {-5.0f, 20.0f}, Qt::RightButton, Qt::LeftButton | Qt::RightButton);
+    EXPECT_EQ(m_cSketch.GetGroundLine().m_vChildren.size(), 2u);
+    Send(QEvent::MouseButtonRelease, {-5.0f, 20.0f}, Qt::LeftButton, Qt::RightButton);
+    const SSketchStroke& rStroke = Trunk(m_cSketch, 1);
+    EXPECT_TRUE(rStroke.m_vChildren.empty());
+    EXPECT_EQ(rStroke.m_vPoints.size(), 11u);
+    EXPECT_TRUE(rStroke.IsFinished());
+    EXPECT_GT(rStroke.m_fLength, 15.0f);
+}
+
+// Moving the mouse near a stroke hovers it; moving away clears the hover. Dragging with the middle
+// button pans the view by the mouse movement; the wheel zooms.
+TEST_F(SketchSurfaceWindowTest, HoverPanAndZoomFollowTheMouse)
+{
+    Send(QEvent::MouseMove, {3.0f, 0.5f}, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(m_cSketch.GetHoveredStroke(), &m_cSketch.GetGroundLine());
+    // Within a pixel of 3 units right of the middle.
+    EXPECT_NEAR(m_cSketch.GetHoverPosition(), 0.65f, 0.02f);
+    Send(QEvent::MouseMove, {3.0f, 5.0f}, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(m_cSketch.GetHoveredStroke(), nullptr);
+
+    const SGridBox cBefore = m_cSketch.GetGrid().GetView();
+    QTest::mousePress(&m_cSketch, Qt::MiddleButton, Qt::NoModifier, QPoint(200, 200));
+    QMouseEvent cMove(QEvent::MouseMove, QPoint(240, 200), Qt::NoButton, Qt::MiddleButton, Qt::NoModifier);
+    QApplication::sendEvent(&m_cSketch, &cMove);
+    QTest::mouseRelease(&m_cSketch, Qt::MiddleButton, Qt::NoModifier, QPoint(240, 200));
+    const SGridBox cPanned = m_cSketch.GetGrid().GetView();
+    // The content follows the mouse to the right: the view moves left by 40 pixels' worth.
+    const float fPixel = cBefore.GetWidth() / 400.0f;
+    EXPECT_NEAR(cPanned.fMinX, cBefore.fMinX - 40.0f * fPixel, 0.05f);
+    EXPECT_NEAR(cPanned.GetWidth(), cBefore.GetWidth(), 1e-3f);
+    EXPECT_TRUE(m_cSketch.GetGroundLine().m_vChildren.empty());
+
+    QWheelEvent cWheel(QPointF(200, 200), m_cSketch.mapToGlobal(QPoint(200, 200)), QPoint(), QPoint(0, 120),
+                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&m_cSketch, &cWheel);
+    EXPECT_GT(m_cSketch.GetGrid().GetView().GetHeight(), cPanned.GetHeight());
+}
+
+// A 200 x 100 picture is 40 x 20 units standing at (0, 0) with scale 1; a file that does not load
+// is reported and leaves the stored file and placement, with no image drawn.
+TEST_F(SketchSurfaceWindowTest, TheReferenceImageKeepsItsProportions)
+{
+    QTemporaryDir cDir;
+    QImage cImage(200, 100, QImage::Format_RGB32);
+    cImage.fill(Qt::red);
+    const QString strImage = cDir.filePath("Reference.png");
+    ASSERT_TRUE(cImage.save(strImage, "PNG"));
+    m_cSketch.m_fImageX = 3.0f;
+    m_cSketch.m_fImageScale = 2.0f;
+    ASSERT_TRUE(m_cSketch.LoadBackgroundImage(strImage.toStdString()));
+    EXPECT_TRUE(m_cSketch.HasBackgroundImage());
+    EXPECT_EQ(m_cSketch.m_fImageWidth, 40.0f);
+    EXPECT_EQ(m_cSketch.m_fImageHeight, 20.0f);
+    EXPECT_EQ(m_cSketch.m_fImageX, 0.0f);
+    EXPECT_EQ(m_cSketch.m_fImageScale, 1.0f);
+    EXPECT_EQ(m_cSketch.m_strImageFile, strImage.toStdString());
+
+    m_cSketch.m_fImageY = 7.0f;
+    const std::string strMissing = cDir.filePath("Gone.png").toStdString();
+    CCapturedOutput cOutput(false);
+    EXPECT_FALSE(m_cSketch.LoadBackgroundImage(strMissing));
+    EXPECT_NE(cOutput.Text().find("<error> Failed to load '" + strMissing + "'."), std::string::npos);
+    EXPECT_FALSE(m_cSketch.HasBackgroundImage());
+    EXPECT_EQ(m_cSketch.m_strImageFile, strImage.toStdString());
+    EXPECT_EQ(m_cSketch.m_fImageY, 7.0f);
+    (void)m_cSketch.grabFramebuffer();
 }
 } // namespace sketch_test
