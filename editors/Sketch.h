@@ -159,6 +159,9 @@ class CSketch : public QOpenGLWidget
     static TSketchCurve ResampleCurve(const TSketchCurve& vPairs, int nCount);
     // The summary of every stroke of a level (measures and ancestor samples filled).
     static SSketchLevel GatherLevel(const SSketchStroke& rGround, int32_t nLevel);
+    // The point of the segment a-b closest to p; rf its place along the segment, 0 .. 1 (0 when the
+    // segment has no length).
+    static EyeVec2 ClosestPointOnSegment(const EyeVec2& p, const EyeVec2& a, const EyeVec2& b, float& rf);
     // Replaces the curve's points by the pairs, straight from point to point.
     static void SetCurvePoints(EyeBezierSpline& rCurve, const TSketchCurve& vPairs);
 

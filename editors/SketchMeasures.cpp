@@ -73,10 +73,8 @@ float DistanceToLine(const EyeVec2& p, const TSketchCurve& vLine)
     float fBest = vLine.empty() ? 0.0f : (p - vLine.front()).Length();
     for (size_t i = 0; i + 1 < vLine.size(); ++i)
     {
-        const EyeVec2 ab = vLine[i + 1] - vLine[i];
-        const float fSquared = ab.Dot(ab);
-        const float f = fSquared > 0.0f ? std::clamp((p - vLine[i]).Dot(ab) / fSquared, 0.0f, 1.0f) : 0.0f;
-        fBest = std::min(fBest, (p - (vLine[i] + ab * f)).Length());
+        float f = 0.0f;
+        fBest = std::min(fBest, (p - CSketch::ClosestPointOnSegment(p, vLine[i], vLine[i + 1], f)).Length());
     }
     return fBest;
 }
@@ -324,6 +322,14 @@ TSketchCurve CSketch::ResampleCurve(const TSketchCurve& vPairs, int nCount)
     }
     SmoothValues(vOut);
     return vOut;
+}
+
+EyeVec2 CSketch::ClosestPointOnSegment(const EyeVec2& p, const EyeVec2& a, const EyeVec2& b, float& rf)
+{
+    const EyeVec2 ab = b - a;
+    const float fSquared = ab.Dot(ab);
+    rf = fSquared > 0.0f ? std::clamp((p - a).Dot(ab) / fSquared, 0.0f, 1.0f) : 0.0f;
+    return a + ab * rf;
 }
 
 void CSketch::SetCurvePoints(EyeBezierSpline& rCurve, const TSketchCurve& vPairs)

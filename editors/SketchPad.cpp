@@ -1,8 +1,8 @@
 #include "editors/SketchPad.h"
 
+#include "editors/PropertyRow.h"
 #include "editors/Sketch.h"
 #include "eye/EyeImage.h"
-#include "eye/EyeSysApp.h"
 #include "widgets/ThumbWheel.h"
 
 #include <QApplication>
@@ -44,14 +44,7 @@ CThumbWheel* MakeWheel(const char* szObjectName)
 // The main window's file dialog that remembers its folder per filter.
 QStringList AskForImages(QWidget* pParent)
 {
-    QObject* pMain = dynamic_cast<QObject*>(g_pSysApp);
-    if (pMain == nullptr || !pMain->inherits("MainWindow"))
-    {
-        pMain = nullptr;
-        for (QWidget* pWidget : QApplication::topLevelWidgets())
-            if (pWidget->inherits("MainWindow"))
-                pMain = pWidget;
-    }
+    QObject* pMain = GetMainWindow();
     QStringList astrFiles;
     if (pMain != nullptr)
         QMetaObject::invokeMethod(pMain, "GetOpenFileNamesRemembered", Qt::DirectConnection,

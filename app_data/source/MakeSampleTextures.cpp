@@ -281,6 +281,14 @@ void PutWord(QByteArray& aBytes, int nOffset, uint32_t uValue)
         aBytes[nOffset + i] = char((uValue >> (8 * i)) & 0xFF);
 }
 
+bool WriteBytes(const QByteArray& aBytes, const QString& strPath)
+{
+    QFile cFile(strPath);
+    const bool bDone = cFile.open(QIODevice::WriteOnly) && cFile.write(aBytes) == aBytes.size();
+    std::printf("%s %s\n", bDone ? "wrote" : "failed", strPath.toLocal8Bit().constData());
+    return bDone;
+}
+
 // An uncompressed 24-bit DDS file (rows top first, blue green red).
 bool WriteDDS(const QImage& cImage, const QString& strPath)
 {
@@ -304,10 +312,7 @@ bool WriteDDS(const QImage& cImage, const QString& strPath)
             const QRgb c = cImage.pixel(x, y);
             aBytes.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c)));
         }
-    QFile cFile(strPath);
-    const bool bDone = cFile.open(QIODevice::WriteOnly) && cFile.write(aBytes) == aBytes.size();
-    std::printf("%s %s\n", bDone ? "wrote" : "failed", strPath.toLocal8Bit().constData());
-    return bDone;
+    return WriteBytes(aBytes, strPath);
 }
 
 // An uncompressed 32-bit TGA file (rows bottom first, blue green red alpha).
@@ -330,10 +335,7 @@ bool WriteTGA(const QImage& cImage, const QString& strPath)
                 .append(char(qRed(c)))
                 .append(char(qAlpha(c)));
         }
-    QFile cFile(strPath);
-    const bool bDone = cFile.open(QIODevice::WriteOnly) && cFile.write(aBytes) == aBytes.size();
-    std::printf("%s %s\n", bDone ? "wrote" : "failed", strPath.toLocal8Bit().constData());
-    return bDone;
+    return WriteBytes(aBytes, strPath);
 }
 
 bool Write(const QImage& cImage, const QString& strPath)
