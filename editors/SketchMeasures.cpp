@@ -86,12 +86,14 @@ bool IsGroundLine(const SSketchStroke& rStroke)
     return rStroke.m_pParent == nullptr;
 }
 
-// The mean local direction of the parent around the segment a stroke starts on.
+// The mean local direction of the parent around the segment a stroke starts on. On the ground it is
+// the ground's own direction away from its middle: a trunk's start angle is measured from the ground
+// disk as the generators measure it, so that an upright trunk gets 0.5 and stands.
 EyeVec2 ParentDirection(const SSketchStroke& rStroke)
 {
     const SSketchStroke* pParent = rStroke.m_pParent;
     if (pParent == nullptr || IsGroundLine(*pParent))
-        return {0.0f, 1.0f};
+        return {!rStroke.m_vPoints.empty() && rStroke.m_vPoints.front().x < 0.0f ? -1.0f : 1.0f, 0.0f};
     if (rStroke.m_nParentSegment < 0)
         return {0.0f, 0.0f};
     const int k = rStroke.m_nParentSegment;

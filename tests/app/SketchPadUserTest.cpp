@@ -233,6 +233,25 @@ TEST_F(SketchPadUserTest, DrawnStrokesBecomeGeneratorsAsOneUndoStep)
     EXPECT_EQ(GeneratorNames(rModel), vGenerators);
     EXPECT_EQ(ForceNames(rModel), vForces);
     EXPECT_EQ(rModel.m_vLinks.size(), 2u);
+
+    // Ctrl+S on the untitled tree asks for a name; the file opened again has the sketched tree.
+    QTemporaryDir cDir;
+    const QString strFile = cDir.filePath("Sketched.gxm");
+    {
+        CModalAnswerer cAnswerer;
+        cAnswerer.m_strFile = strFile;
+        QTest::keyClick(pView, Qt::Key_S, Qt::ControlModifier);
+    }
+    ASSERT_TRUE(QFile::exists(strFile));
+    ASSERT_TRUE(m_pWindow->OpenModelFile(strFile, false, false));
+    CTreeWindow* pOpened = m_pWindow->GetCurrentTreeWindow(true);
+    ASSERT_NE(pOpened, nullptr);
+    ASSERT_NE(pOpened, pTreeWindow);
+    EXPECT_EQ(GeneratorNames(pOpened->m_cTreeModel), vGenerators);
+    EXPECT_EQ(ForceNames(pOpened->m_cTreeModel), vForces);
+    CGenerator* pOpenedBranches = GeneratorNamed(pOpened->m_cTreeModel, "Branches");
+    ASSERT_NE(pOpenedBranches, nullptr);
+    EXPECT_EQ(pOpenedBranches->FindProperty("Generation:Mode")->GetInt(), 6);
 }
 
 // Cancel converts nothing and leaves the new, empty tree window; the image placement the wheels

@@ -256,8 +256,8 @@ TEST(SketchSurface, SmoothingAveragesTheMiddleAndKeepsTheEnds)
     EXPECT_NEAR(vSix[2].y, (3.0f - 2.0f + 4.0f) / 3.0f, 1e-5f);
 }
 
-// Start angle against the parent's direction (straight up on the ground), droop of bent strokes, and
-// the flat results of short strokes.
+// Start angle against the parent's direction (on the ground: along the ground away from its middle, as
+// the generators measure a trunk's angle), droop of bent strokes, and the flat results of short strokes.
 TEST(SketchMeasures, StartAngleAndDroopFollowTheDrawnShape)
 {
     const struct
@@ -268,12 +268,15 @@ TEST(SketchMeasures, StartAngleAndDroopFollowTheDrawnShape)
         float fDroop;
         float fTolerance;
     } asCases[] = {
-        {"vertical", Line({0, 0}, {0, 40}, 50), 0.0f, 0.0f, 1e-4f},
-        {"horizontal", Line({-9, 0}, {30, 0}, 39), 0.5f, 0.0f, 1e-4f},
+        {"vertical", Line({0, 0}, {0, 40}, 50), 0.5f, 0.0f, 1e-4f},
+        {"vertical left of the middle", Line({-3, 0}, {-3, 40}, 50), 0.5f, 0.0f, 1e-4f},
+        {"leaning out", Line({5, 0}, {25, 20}, 30), 0.25f, 0.0f, 1e-3f},
+        {"along the ground", Line({-9, 0}, {-40, 0}, 39), 0.0f, 0.0f, 1e-4f},
+        {"along the ground inwards", Line({-9, 0}, {30, 0}, 39), 1.0f, 0.0f, 1e-4f},
         // Up, then down to the right: the whole stroke points 90 degrees further down than it starts.
-        {"bent down", Bent({0, 0}, {0, 30}, {30, 0}, 40), 0.0f, 0.5f, 0.06f},
+        {"bent down", Bent({0, 0}, {0, 30}, {30, 0}, 40), 0.5f, 0.5f, 0.06f},
         // Right, then up to the right: no droop.
-        {"bent up", Bent({0, 0}, {30, 0.5f}, {60, 30}, 40), 0.5f, 0.0f, 0.02f},
+        {"bent up", Bent({0, 0}, {30, 0.5f}, {60, 30}, 40), 0.0f, 0.0f, 0.02f},
     };
     for (const auto& c : asCases)
     {
@@ -471,7 +474,8 @@ TEST_F(SketchConversionTest, AnEmptySketchAddsOnlyTheThreeForces)
 
 // One trunk 4 units from the middle: "Trunk" in mode Absolute with Number 1 and the range around 0.4;
 // its absolute length is the stroke's, its relative length 0; each parent curve made has 7 points at 1
-// (or 0 for a measure that is 0: a straight upright trunk has no start angle, droop or side changes). Undo removes forces, generator and link in one step.
+// (or 0 for a measure that is 0: a straight upright trunk has no droop or side changes). Undo removes forces,
+// generator and link in one step.
 TEST_F(SketchConversionTest, OneTrunkBecomesATrunkGeneratorAndUndoesInOneStep)
 {
     ASSERT_TRUE(Draw(m_cSketch, Line({4, 0}, {4, 40}, 50)));
@@ -486,6 +490,8 @@ TEST_F(SketchConversionTest, OneTrunkBecomesATrunkGeneratorAndUndoesInOneStep)
     EXPECT_NEAR(Number(pTrunk, "Generation:Last"), 0.44f, 1e-5f);
     EXPECT_NEAR(Number(pTrunk, "Spine:Length:Absolute"), fLength, 1e-4f);
     EXPECT_EQ(Number(pTrunk, "Spine:Length:+ % of parent"), 0.0f);
+    // Upright, square to the ground.
+    EXPECT_NEAR(Number(pTrunk, "Spine:Orientation:Start angle"), 0.5f, 1e-4f);
     ASSERT_EQ(Model().m_vLinks.size(), 1u);
     EXPECT_EQ(Model().m_vLinks[0]->GetParent(), Model().FindTreeGenerator());
     EXPECT_EQ(Model().m_vLinks[0]->GetChild(), pTrunk);
@@ -494,7 +500,7 @@ TEST_F(SketchConversionTest, OneTrunkBecomesATrunkGeneratorAndUndoesInOneStep)
         const char* szProperty;
         float fLevel;
     } asCurves[] = {{"Spine:Length:Absolute", 1.0f},
-                    {"Spine:Orientation:Start angle", 0.0f},
+                    {"Spine:Orientation:Start angle", 1.0f},
                     {"Forces:Down", 0.0f},
                     {"Spine:Noise:Late:Turbulence", 0.0f}};
     for (const auto& c : asCurves)
