@@ -268,9 +268,9 @@ class MainWindow : public QMainWindow, public EyeSysApp
     Q_INVOKABLE QString GetOpenFileNameRemembered(QWidget* pParent, const QString& strCaption,
                                                   const QString& strFilter, const QString& strDefaultPath,
                                                   int nOptions = 0);
-    QStringList GetOpenFileNamesRemembered(QWidget* pParent, const QString& strCaption,
-                                           const QString& strFilter, const QString& strDefaultPath,
-                                           int nOptions = 0);
+    Q_INVOKABLE QStringList GetOpenFileNamesRemembered(QWidget* pParent, const QString& strCaption,
+                                                       const QString& strFilter,
+                                                       const QString& strDefaultPath, int nOptions = 0);
     Q_INVOKABLE QString GetSaveFileNameRemembered(QWidget* pParent, const QString& strCaption,
                                                   const QString& strFilter, const QString& strDefaultPath,
                                                   int nOptions = 0, QString* pSelectedFilter = nullptr);
@@ -354,6 +354,9 @@ class MainWindow : public QMainWindow, public EyeSysApp
     // "Growth wizard...": batched leaves become leaf meshes, growth is animated and the chosen style
     // applied to the active model, as one undo step.
     void SlotGrowthWizard();
+    // "New from sketch...": a new untitled tree window, then the sketch pad on its model; a
+    // cancelled sketch leaves the empty window open.
+    void SlotNewFromSketch();
     // "New...": the start dialog; its check box is stored as "ShowNewOnStart" whichever way it closes.
     void fileNew();
     // The start dialog when it is wanted: an interactive window, the setting "ShowNewOnStart" on, and

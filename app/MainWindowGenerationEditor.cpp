@@ -91,6 +91,12 @@ void MainWindow::SetUpGenerationEditorActions()
     m_pForm->menuFile->insertAction(m_pForm->actionOpen, pNew);
     connect(pNew, &QAction::triggered, this, &MainWindow::fileNew);
 
+    QAction* pSketch = new QAction("New from s&ketch...", this);
+    pSketch->setObjectName("actionNew_from_sketch");
+    pSketch->setToolTip("Draw a tree as strokes and start a new tree from it");
+    m_pForm->menuFile->insertAction(m_pForm->actionOpen, pSketch);
+    connect(pSketch, &QAction::triggered, this, &MainWindow::SlotNewFromSketch);
+
     connect(m_pForm->dockGenerationEditor, &CGenerationEditorDockWidget::AddTemplateDialogRequested, this,
             &MainWindow::ShowAddTemplateDialog);
 }

@@ -1,12 +1,14 @@
 // Draws the textures of the sample models: a tiling bark, a broad leaf and a needle sprig, the last
 // two with their cut-out in the alpha channel; and, given the application's data folder, the picture
-// of the error material that stands in for a material whose maps fail to load. They can be made
+// of the error material that stands in for a material whose maps fail to load, and the sketch pad's
+// paper (an uncompressed DDS file) and pencil (a TGA file) under "sketch". They can be made
 // again at any time:
 //   grovix_make_sample_textures <textures folder> [<app_data folder>]
 // Everything is computed per pixel from fixed seeds: the same files come out every time.
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 
 #include <algorithm>
@@ -243,6 +245,99 @@ QImage DrawErrorPattern(int nSize)
     return cImage;
 }
 
+// Drawing paper: a warm off-white with soft blotches and fine fibres; tiles both ways.
+QImage DrawPaper(int nSize)
+{
+    QImage cImage(nSize, nSize, QImage::Format_ARGB32);
+    for (int y = 0; y < nSize; ++y)
+        for (int x = 0; x < nSize; ++x)
+        {
+            const float u = float(x) / float(nSize), v = float(y) / float(nSize);
+            const float fBlotch = TilingFractal(u, v, 4, 4, 31);
+            const float fFibre = TilingFractal(u, v, 64, 16, 37);
+            const float f = 0.9f + 0.06f * (fBlotch - 0.5f) + 0.08f * (fFibre - 0.5f);
+            cImage.setPixel(x, y, Rgba(0.92f * f, 0.9f * f, 0.82f * f, 1.0f));
+        }
+    return cImage;
+}
+
+// Pencil graphite: grey grain whose coverage lives in the alpha channel; tiles both ways.
+QImage DrawGraphite(int nSize)
+{
+    QImage cImage(nSize, nSize, QImage::Format_ARGB32);
+    for (int y = 0; y < nSize; ++y)
+        for (int x = 0; x < nSize; ++x)
+        {
+            const float u = float(x) / float(nSize), v = float(y) / float(nSize);
+            const float fGrain = TilingFractal(u, v, 32, 32, 41);
+            cImage.setPixel(x, y, Rgba(0.25f, 0.25f, 0.27f, SmoothStep(0.3f, 0.7f, fGrain)));
+        }
+    return cImage;
+}
+
+void PutWord(QByteArray& aBytes, int nOffset, uint32_t uValue)
+{
+    for (int i = 0; i < 4; ++i)
+        aBytes[nOffset + i] = char((uValue >> (8 * i)) & 0xFF);
+}
+
+bool WriteBytes(const QByteArray& aBytes, const QString& strPath)
+{
+    QFile cFile(strPath);
+    const bool bDone = cFile.open(QIODevice::WriteOnly) && cFile.write(aBytes) == aBytes.size();
+    std::printf("%s %s\n", bDone ? "wrote" : "failed", strPath.toLocal8Bit().constData());
+    return bDone;
+}
+
+// An uncompressed 24-bit DDS file (rows top first, blue green red).
+bool WriteDDS(const QImage& cImage, const QString& strPath)
+{
+    QByteArray aBytes(128, '\0');
+    aBytes.replace(0, 4, "DDS ");
+    PutWord(aBytes, 4, 124);
+    PutWord(aBytes, 8, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000); // caps, height, width, pitch, pixel format
+    PutWord(aBytes, 12, uint32_t(cImage.height()));
+    PutWord(aBytes, 16, uint32_t(cImage.width()));
+    PutWord(aBytes, 20, uint32_t(cImage.width() * 3));
+    PutWord(aBytes, 76, 32);
+    PutWord(aBytes, 80, 0x40); // RGB
+    PutWord(aBytes, 88, 24);
+    PutWord(aBytes, 92, 0xFF0000);
+    PutWord(aBytes, 96, 0xFF00);
+    PutWord(aBytes, 100, 0xFF);
+    PutWord(aBytes, 108, 0x1000); // texture
+    for (int y = 0; y < cImage.height(); ++y)
+        for (int x = 0; x < cImage.width(); ++x)
+        {
+            const QRgb c = cImage.pixel(x, y);
+            aBytes.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c)));
+        }
+    return WriteBytes(aBytes, strPath);
+}
+
+// An uncompressed 32-bit TGA file (rows bottom first, blue green red alpha).
+bool WriteTGA(const QImage& cImage, const QString& strPath)
+{
+    QByteArray aBytes(18, '\0');
+    aBytes[2] = 2;
+    aBytes[12] = char(cImage.width() & 0xFF);
+    aBytes[13] = char(cImage.width() >> 8);
+    aBytes[14] = char(cImage.height() & 0xFF);
+    aBytes[15] = char(cImage.height() >> 8);
+    aBytes[16] = 32;
+    aBytes[17] = 8; // alpha bits
+    for (int y = cImage.height() - 1; y >= 0; --y)
+        for (int x = 0; x < cImage.width(); ++x)
+        {
+            const QRgb c = cImage.pixel(x, y);
+            aBytes.append(char(qBlue(c)))
+                .append(char(qGreen(c)))
+                .append(char(qRed(c)))
+                .append(char(qAlpha(c)));
+        }
+    return WriteBytes(aBytes, strPath);
+}
+
 bool Write(const QImage& cImage, const QString& strPath)
 {
     if (cImage.save(strPath, "PNG"))
@@ -282,5 +377,12 @@ int main(int argc, char** argv)
             Write(DrawErrorPattern(64), QDir(QString::fromLocal8Bit(argv[2])).filePath("MaterialError.png"))
                 ? 0
                 : 1;
+    if (argc == 3)
+    {
+        const QString strSketch = QDir(QString::fromLocal8Bit(argv[2])).filePath("sketch");
+        QDir().mkpath(strSketch);
+        nFailures += WriteDDS(DrawPaper(256), QDir(strSketch).filePath("paper.dds")) ? 0 : 1;
+        nFailures += WriteTGA(DrawGraphite(128), QDir(strSketch).filePath("graphite.tga")) ? 0 : 1;
+    }
     return nFailures == 0 ? 0 : 1;
 }

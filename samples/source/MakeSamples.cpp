@@ -322,5 +322,8 @@ int main(int argc, char** argv)
         argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir(strFolder).absoluteFilePath("../templates");
     bAll &=
         WriteShippedTemplates(strTemplates, [&](CTreeDocument* pDocument) { cApp.m_pDocument = pDocument; });
+    // The sketch pad's templates in the data folder beside the templates.
+    bAll &= WriteSketchTemplates(QDir(strTemplates).absoluteFilePath("../app_data/sketch"),
+                                 [&](CTreeDocument* pDocument) { cApp.m_pDocument = pDocument; });
     return bAll ? 0 : 1;
 }

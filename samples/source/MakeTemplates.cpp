@@ -171,3 +171,17 @@ bool WriteShippedTemplates(const QString& strFolder, const std::function<void(CT
         cSeparator.close();
     return bAll;
 }
+
+bool WriteSketchTemplates(const QString& strFolder, const std::function<void(CTreeDocument*)>& fnUse)
+{
+    // The sketch pad fits the generation and shape of the one generator of each file to the strokes.
+    bool bAll = true;
+    const std::pair<const char*, const char*> aSketch[] = {{"trunk.gxt", "Trunk"},
+                                                           {"branch.gxt", "Branches"}};
+    for (const auto& [szFile, szName] : aSketch)
+        bAll &= WriteTemplate(strFolder, szFile, QString("The ") + szName + " generator of a sketched tree.",
+                              fnUse,
+                              [szName = szName](CTreeModel& rModel, CGenerator* pTree)
+                              { return Add(rModel, "Branch", pTree, szName) != nullptr; });
+    return bAll;
+}

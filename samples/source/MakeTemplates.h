@@ -9,3 +9,6 @@ class CTreeDocument;
 // Writes the templates into the folder (its sub-folders "Generators" and "Trees"); fnUse tells the
 // application object which document is being written (null when done). False when one failed.
 bool WriteShippedTemplates(const QString& strFolder, const std::function<void(CTreeDocument*)>& fnUse);
+
+// Writes the two generator templates of the sketch pad ("trunk.gxt", "branch.gxt") into the folder.
+bool WriteSketchTemplates(const QString& strFolder, const std::function<void(CTreeDocument*)>& fnUse);

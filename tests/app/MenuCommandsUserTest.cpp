@@ -126,7 +126,8 @@ TEST_F(MenuCommandsUserTest, EveryMenuShowsItsEntriesInOrder)
         QString strEntries;
     } asMenus[] = {
         {"menuFile", "&File",
-         "&New|&Open...|&Close|-|&Save|Sa&ve incremental|S&ave as...|Save as &with assets...|-|"
+         "&New|New from s&ketch...|&Open...|&Close|-|&Save|Sa&ve incremental|S&ave as...|Save as &with "
+         "assets...|-|"
          "Import tree parts...|Import material asset...|Import mesh asset...|Import camera from FBX...|-|"
          "Export to game...|Quick export to game...|-|&Export mesh...|Ex&port selected as mesh...|-|"
          "Render photo...|Export image...|Export material...|Export image sequence...|-|Advanced>|-|"
