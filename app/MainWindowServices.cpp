@@ -6,6 +6,7 @@
 #include "scene/Fan.h"
 #include "platform/QtOpenGL.h"
 #include "app/MainWindowForm.h"
+#include "editors/AssetMaterialSetPane.h"
 #include "editors/GenerationEditorDockWidget.h"
 #include "editors/PropertyBar.h"
 #include "editors/ScrollableToolbox.h"
@@ -555,6 +556,9 @@ void MainWindow::SaveFavoriteProperties() const
 void MainWindow::AddUndo(EyeBase* pObject, const std::string& strActionName, bool bCreated)
 {
     // Batch runs record nothing: there is no active tree window then.
+    // The curve properties of the material set pane stand for the asset library the pane edits.
+    if (auto* pPane = dynamic_cast<CAssetMaterialSetPane*>(pObject); pPane != nullptr)
+        pObject = pPane->GetAssets();
     if (CTreeWindow* pTreeWindow = GetActiveTreeWindow())
         pTreeWindow->AddUndo(dynamic_cast<EyePropertyContainer*>(pObject), strActionName, bCreated);
 }

@@ -4,6 +4,7 @@
 
 #include "assets/AssetAddRemoveDialog.h"
 
+#include "editors/AssetPaneCommon.h"
 #include "editors/OpenGLPreview.h"
 #include "eye/EyeImage.h"
 #include "eye/EyeSysApp.h"
@@ -14,17 +15,13 @@
 #include "widgets/NoWheelComboBox.h"
 
 #include <QAction>
-#include <QByteArray>
 #include <QCheckBox>
-#include <QDrag>
 #include <QFormLayout>
-#include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QPixmap>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -75,13 +72,6 @@ CDoubleSpinBox* SpinBox(const char* szObjectName, double dMaximum, QWidget* pPar
     return pSpin;
 }
 
-// The program's data folder, with a trailing separator.
-QString AppDataFolder()
-{
-    return QString::fromStdString(g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string()) +
-           "/../app_data/";
-}
-
 QColor ToColor(const EyeVec3& v)
 {
     return QColor::fromRgbF(std::clamp(double(v[0]), 0.0, 1.0), std::clamp(double(v[1]), 0.0, 1.0),
@@ -112,68 +102,27 @@ void CAssetMaterialPane::BuildForm()
     pMain->setSpacing(4);
     pMain->setContentsMargins(4, 2, 4, 4);
 
-    // The name row.
-    auto* pNameRow = new QHBoxLayout;
-    pNameRow->setSpacing(3);
-    m_pwNameCombo = new CNoWheelComboBox(m_pContents);
-    m_pwNameCombo->setObjectName("m_pwNameCombo");
-    m_pwNameCombo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_pwNameCombo->setMaximumHeight(21);
-    m_pwNameCombo->setToolTip("Select a material to edit.\nMaterials are applied to geometry by "
-                              "dragging/dropping\nor selecting them from material properties.");
-    pNameRow->addWidget(m_pwNameCombo, 1);
-    m_pwAddRemove = new QPushButton("+/-", m_pContents);
-    m_pwAddRemove->setObjectName("m_pwAddRemove");
-    m_pwAddRemove->setMinimumSize(20, 23);
-    m_pwAddRemove->setMaximumSize(25, 23);
-    m_pwAddRemove->setFocusPolicy(Qt::TabFocus);
-    m_pwAddRemove->setToolTip("Manage the materials.");
-    pNameRow->addWidget(m_pwAddRemove);
+    // The header, with the menu in menu order and the number each action carries.
     m_pwAddSpecial = new QPushButton(m_pContents);
     m_pwAddSpecial->setObjectName("m_pwAddSpecial");
     m_pwAddSpecial->setFixedSize(25, 23);
     m_pwAddSpecial->setLayoutDirection(Qt::RightToLeft);
     m_pwAddSpecial->setToolTip("Broswe for a material and add it to the list automatically.");
-    pNameRow->addWidget(m_pwAddSpecial);
-    m_pwCopyPaste = new QToolButton(m_pContents);
-    m_pwCopyPaste->setObjectName("m_pwCopyPaste");
-    m_pwCopyPaste->setFixedSize(25, 23);
-    m_pwCopyPaste->setPopupMode(QToolButton::InstantPopup);
-    m_pwCopyPaste->setToolTip("Copy/Paste menu.");
-    m_pwCopyPaste->setIcon(QIcon(AppDataFolder() + "Asset Bars/copy_paste.png"));
-    pNameRow->addWidget(m_pwCopyPaste);
-    // The drag button beside the name row and the line under it.
-    auto* pTop = new QHBoxLayout;
-    pTop->setSpacing(4);
-    m_pwDrag = new QPushButton(m_pContents);
-    m_pwDrag->setObjectName("m_pwDrag");
-    m_pwDrag->setFixedSize(42, 40);
-    m_pwDrag->setCursor(Qt::OpenHandCursor);
-    m_pwDrag->setToolTip("Drag this material and drop it on the model or a generator to use it");
-    m_pwDrag->setIcon(QIcon(AppDataFolder() + "Asset Bars/drag.png"));
-    pTop->addWidget(m_pwDrag);
-    auto* pNameColumn = new QVBoxLayout;
-    pNameColumn->addLayout(pNameRow);
-    pNameColumn->addStretch(1);
-    auto* pLine = new QFrame(m_pContents);
-    pLine->setObjectName("line");
-    pLine->setFrameShape(QFrame::HLine);
-    pLine->setFrameShadow(QFrame::Sunken);
-    pNameColumn->addWidget(pLine);
-    pTop->addLayout(pNameColumn);
-    pMain->addLayout(pTop);
-
-    // The menu, in menu order with the number each action carries.
-    const std::pair<const char*, int> asActions[5] = {{"Copy", eCopy},
-                                                      {"Paste", ePaste},
-                                                      {"Paste new", ePasteNew},
-                                                      {"Paste map adjustments", ePasteMapAdjustments},
-                                                      {"Duplicate", eDuplicate}};
-    for (int i = 0; i < 5; ++i)
+    const SAssetPaneHeader sHeader =
+        BuildAssetPaneHeader(m_pContents, pMain, Qt::OpenHandCursor, m_pwAddSpecial,
+                             {{"Copy", eCopy},
+                              {"Paste", ePaste},
+                              {"Paste new", ePasteNew},
+                              {"Paste map adjustments", ePasteMapAdjustments},
+                              {"Duplicate", eDuplicate}},
+                             this);
+    m_pwDrag = sHeader.m_pwDrag;
+    m_pwNameCombo = sHeader.m_pwNameCombo;
+    m_pwAddRemove = sHeader.m_pwAddRemove;
+    m_pwCopyPaste = sHeader.m_pwCopyPaste;
+    for (size_t i = 0; i < sHeader.m_vCopyPaste.size(); ++i)
     {
-        m_apCopyPaste[i] = new QAction(asActions[i].first, this);
-        m_apCopyPaste[i]->setData(asActions[i].second);
-        m_pwCopyPaste->addAction(m_apCopyPaste[i]);
+        m_apCopyPaste[i] = sHeader.m_vCopyPaste[i];
         connect(m_apCopyPaste[i], &QAction::triggered, this, &CAssetMaterialPane::slotCopyPaste);
     }
 
@@ -774,17 +723,7 @@ std::set<int32_t> CAssetMaterialPane::GetGeometryChanges(const CAssets& rAssets,
 QMimeData* CAssetMaterialPane::MakeDragData()
 {
     CAssets::SMaterial* pMaterial = Current();
-    if (pMaterial == nullptr)
-        return nullptr;
-    SAssetDrop sDrop;
-    sDrop.m_nKind = SAssetDrop::eMaterial;
-    sDrop.m_nRow = m_nCurrentMaterial;
-    sDrop.m_nId = pMaterial->m_nID;
-    char aBytes[SAssetDrop::c_nSize];
-    sDrop.Write(aBytes);
-    auto* pData = new QMimeData;
-    pData->setData("GX_Material", QByteArray(aBytes, int(sizeof(aBytes))));
-    return pData;
+    return pMaterial != nullptr ? MakeMaterialDragData(m_nCurrentMaterial, pMaterial->m_nID) : nullptr;
 }
 
 void CAssetMaterialPane::Drag()
@@ -792,13 +731,8 @@ void CAssetMaterialPane::Drag()
     if (m_bUpdating || m_pAssets == nullptr)
         return;
     m_pwDrag->setDown(false);
-    QMimeData* pData = MakeDragData();
-    if (pData == nullptr)
-        return;
-    auto* pDrag = new QDrag(this);
-    pDrag->setMimeData(pData);
-    pDrag->setDragCursor(QPixmap(AppDataFolder() + "Cursors/dragdrop_true.png"), Qt::CopyAction);
-    pDrag->exec(Qt::CopyAction);
+    if (QMimeData* pData = MakeDragData())
+        StartAssetDrag(this, pData);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -819,67 +753,17 @@ void CAssetMaterialPane::AddRemove()
     if (cDialog.exec() != QDialog::Accepted)
         return;
     RecordUndo("materials change");
-    const auto IndexOf = [&](int32_t nId)
-    {
-        for (size_t i = 0; i < vMaterials.size(); ++i)
-            if (vMaterials[i].m_nID == nId)
-                return int(i);
-        return -1;
-    };
-    // New entries become materials, duplicates copies of their source under their own id and name.
-    int32_t nFirstNew = -1;
-    std::set<int32_t> setKept;
-    for (CAssetAddRemoveDialog::SEntry& rEntry : cDialog.m_vEntries)
-    {
-        if (rEntry.m_nID == -1)
-        {
-            const unsigned nIndex = m_pAssets->AddMaterial(rEntry.m_strName, -1);
-            rEntry.m_nID = vMaterials[nIndex].m_nID;
-            if (nFirstNew == -1)
-                nFirstNew = rEntry.m_nID;
-            if (const int nSource = IndexOf(rEntry.m_nSourceID); nSource != -1)
-            {
-                const CAssets::SMaterial sSource = vMaterials[size_t(nSource)];
-                vMaterials[nIndex] = sSource;
-                vMaterials[nIndex].m_nID = rEntry.m_nID;
-            }
-            vMaterials[nIndex].m_strName = rEntry.m_strName;
-        }
-        setKept.insert(rEntry.m_nID);
-    }
-    for (size_t i = 0; i < vMaterials.size();)
-    {
-        if (!vMaterials[i].m_bIsGroup && setKept.count(vMaterials[i].m_nID) == 0)
-            m_pAssets->RemoveMaterial(unsigned(i));
-        else
-            ++i;
-    }
-    // The plain materials take the entries' order and names; sets keep their places. A swap moves
-    // the records, so each material keeps its own textures.
-    size_t nPosition = 0;
-    for (const CAssetAddRemoveDialog::SEntry& rEntry : cDialog.m_vEntries)
-    {
-        while (nPosition < vMaterials.size() && vMaterials[nPosition].m_bIsGroup)
-            ++nPosition;
-        if (nPosition >= vMaterials.size())
-            break;
-        if (vMaterials[nPosition].m_nID != rEntry.m_nID)
-            for (size_t q = nPosition + 1; q < vMaterials.size(); ++q)
-                if (!vMaterials[q].m_bIsGroup && vMaterials[q].m_nID == rEntry.m_nID)
-                {
-                    std::swap(vMaterials[nPosition], vMaterials[q]);
-                    break;
-                }
-        vMaterials[nPosition].m_strName = rEntry.m_strName;
-        ++nPosition;
-    }
+    const int32_t nFirstNew = ApplyAssetListEntries(*m_pAssets, cDialog.m_vEntries, false);
     m_pAssets->RebuildIndexMaps();
     RefreshControls();
     // The first new material is shown, else the one that was current.
     const int32_t nShow = nFirstNew != -1 ? nFirstNew : nCurrentId;
+    // (With no plain material left the combo's one entry carries no position.)
     for (int i = 0; i < m_pwNameCombo->count(); ++i)
-        if (vMaterials[size_t(m_pwNameCombo->itemData(i).toInt())].m_nID == nShow)
+        if (const QVariant vData = m_pwNameCombo->itemData(i);
+            vData.isValid() && vMaterials[size_t(vData.toInt())].m_nID == nShow)
             m_pwNameCombo->setCurrentIndex(i);
+    SAssetPaneHost::RefreshAssetPanes();
     if (m_pModel != nullptr)
         m_pModel->RefreshMaterialChoices(true, true);
     if (g_pSysApp != nullptr)
@@ -986,19 +870,14 @@ void CAssetMaterialPane::AddSpecial()
 
 void CAssetMaterialPane::AddCopyOf(const CAssets::SMaterial& sSource, const std::string& strName)
 {
-    const unsigned nIndex = m_pAssets->AddMaterial(strName, -1);
-    CAssets::SMaterial& rNew = m_pAssets->GetMaterials()[nIndex];
-    const std::string strNewName = rNew.m_strName;
-    const int32_t nNewId = rNew.m_nID;
-    rNew = sSource;
-    rNew.m_strName = strNewName;
-    rNew.m_nID = nNewId;
+    AddMaterialCopy(*m_pAssets, sSource, strName);
     m_pAssets->RebuildIndexMaps();
     RefreshControls();
     // The new material is the last plain one.
     m_pwNameCombo->setCurrentIndex(m_pwNameCombo->count() - 1);
     RefreshControls();
     RefreshModelChoices();
+    SAssetPaneHost::RefreshAssetPanes();
 }
 
 void CAssetMaterialPane::slotCopyPaste(bool)
@@ -1032,20 +911,16 @@ void CAssetMaterialPane::slotCopyPaste(bool)
     else if (nData == ePaste && m_bHasCopy)
     {
         RecordUndo("paste material");
-        const std::string strName = pCurrent->m_strName;
-        const int32_t nId = pCurrent->m_nID;
-        *pCurrent = m_sHeldCopy;
-        pCurrent->m_strName = strName;
-        pCurrent->m_nID = nId;
+        AssignKeepingIdentity(*pCurrent, m_sHeldCopy);
         RefreshControls();
         RefreshModelChoices();
+        SAssetPaneHost::RefreshAssetPanes();
         RecomputeUsers();
     }
     else if (nData == eDuplicate)
     {
         RecordUndo("duplicate material");
-        const CAssets::SMaterial sSource = *pCurrent;
-        AddCopyOf(sSource, sSource.m_strName);
+        AddCopyOf(*pCurrent, pCurrent->m_strName);
     }
     else if (nData == ePasteMapAdjustments && m_bHasCopy)
     {
@@ -1087,6 +962,9 @@ void CAssetMaterialPane::MakeGroup()
     rSet.m_vMembers = {CAssets::SMaterialMember{nMember, 1.0f}};
     m_pAssets->RebuildIndexMaps();
     RefreshControls();
+    SAssetPaneHost::RefreshAssetPanes();
+    // The material set pane shows the new set.
+    SAssetPaneHost::SelectAsset(SAssetDrop::eMaterial, int(nIndex), true);
     if (m_pModel != nullptr)
         m_pModel->RefreshMaterialChoices(true, true);
 }
