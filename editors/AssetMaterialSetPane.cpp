@@ -91,6 +91,7 @@ void Ui_MaterialGroupChild::setupUi(QWidget* pRow)
     gridLayout->addWidget(label_2, 1, 4);
     m_pSeason = new CSplineButton(pRow);
     m_pSeason->setObjectName("m_pSeason");
+    m_pSeason->setMinimumSize(60, 22);
     gridLayout->addWidget(m_pSeason, 1, 5);
     gridLayout->addItem(new QSpacerItem(483, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 1, 6);
 
@@ -197,6 +198,7 @@ void CAssetMaterialSetPane::BuildForm()
     pSettingsRow->addWidget(m_pOverrideSeason);
     m_pwSeason_2 = new CSplineButton(pSettings);
     m_pwSeason_2->setObjectName("CurveButton");
+    m_pwSeason_2->setMinimumSize(60, 22);
     pSettingsRow->addWidget(m_pwSeason_2);
     pSettingsRow->addStretch(1);
     pMain->addWidget(pSettings);
