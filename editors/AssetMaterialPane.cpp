@@ -2,8 +2,6 @@
 
 #include "editors/AssetMaterialPane.h"
 
-#include "assets/AssetAddRemoveDialog.h"
-
 #include "editors/AssetPaneCommon.h"
 #include "editors/OpenGLPreview.h"
 #include "eye/EyeImage.h"
@@ -743,26 +741,13 @@ void CAssetMaterialPane::AddRemove()
     if (m_pAssets == nullptr)
         return;
     m_pwAddRemove->setDown(false);
-    CAssetAddRemoveDialog cDialog(parentWidget());
-    cDialog.SetTitle("Material", "Materials");
-    std::vector<CAssets::SMaterial>& vMaterials = m_pAssets->GetMaterials();
-    for (const CAssets::SMaterial& rMaterial : vMaterials)
-        if (!rMaterial.m_bIsGroup)
-            cDialog.m_vEntries.push_back({rMaterial.m_strName, rMaterial.m_nID, -1});
-    const int32_t nCurrentId = Current() != nullptr ? Current()->m_nID : -1;
-    if (cDialog.exec() != QDialog::Accepted)
+    int32_t nShow = -1;
+    if (!EditAssetList(parentWidget(), *m_pAssets, false, "Material", "Materials", "materials change",
+                       Current() != nullptr ? Current()->m_nID : -1, nShow))
         return;
-    RecordUndo("materials change");
-    const int32_t nFirstNew = ApplyAssetListEntries(*m_pAssets, cDialog.m_vEntries, false);
-    m_pAssets->RebuildIndexMaps();
     RefreshControls();
     // The first new material is shown, else the one that was current.
-    const int32_t nShow = nFirstNew != -1 ? nFirstNew : nCurrentId;
-    // (With no plain material left the combo's one entry carries no position.)
-    for (int i = 0; i < m_pwNameCombo->count(); ++i)
-        if (const QVariant vData = m_pwNameCombo->itemData(i);
-            vData.isValid() && vMaterials[size_t(vData.toInt())].m_nID == nShow)
-            m_pwNameCombo->setCurrentIndex(i);
+    SelectMaterialEntry(m_pwNameCombo, *m_pAssets, nShow);
     SAssetPaneHost::RefreshAssetPanes();
     if (m_pModel != nullptr)
         m_pModel->RefreshMaterialChoices(true, true);

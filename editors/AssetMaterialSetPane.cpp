@@ -1,6 +1,5 @@
 #include "editors/AssetMaterialSetPane.h"
 
-#include "assets/AssetAddRemoveDialog.h"
 #include "editors/AssetMaterialPane.h"
 #include "editors/AssetPaneCommon.h"
 #include "editors/CurveEditorDialog.h"
@@ -513,26 +512,13 @@ void CAssetMaterialSetPane::AddRemove()
     if (m_bRefreshingControls || m_pAssets == nullptr)
         return;
     m_pwAddRemove->setDown(false);
-    CAssetAddRemoveDialog cDialog(parentWidget());
-    cDialog.SetTitle("Material Set", "Material Sets");
-    std::vector<CAssets::SMaterial>& vMaterials = m_pAssets->GetMaterials();
-    for (const CAssets::SMaterial& rMaterial : vMaterials)
-        if (rMaterial.m_bIsGroup)
-            cDialog.m_vEntries.push_back({rMaterial.m_strName, rMaterial.m_nID, -1});
-    const int32_t nCurrentId = CurrentSet() != nullptr ? CurrentSet()->m_nID : -1;
-    if (cDialog.exec() != QDialog::Accepted)
+    int32_t nShow = -1;
+    if (!EditAssetList(parentWidget(), *m_pAssets, true, "Material Set", "Material Sets",
+                       "material sets change", CurrentSet() != nullptr ? CurrentSet()->m_nID : -1, nShow))
         return;
-    RecordUndo("material sets change");
-    const int32_t nFirstNew = ApplyAssetListEntries(*m_pAssets, cDialog.m_vEntries, true);
-    // The refresh looks the members' materials up by id.
-    m_pAssets->RebuildIndexMaps();
     RefreshControls();
     // The first new set is shown, else the one that was current.
-    const int32_t nShow = nFirstNew != -1 ? nFirstNew : nCurrentId;
-    for (int i = 0; i < m_pwNameCombo->count(); ++i)
-        if (const QVariant vData = m_pwNameCombo->itemData(i);
-            vData.isValid() && vMaterials[size_t(vData.toInt())].m_nID == nShow)
-            m_pwNameCombo->setCurrentIndex(i);
+    SelectMaterialEntry(m_pwNameCombo, *m_pAssets, nShow);
     SAssetPaneHost::RefreshAssetPanes();
     if (m_pModel != nullptr)
         m_pModel->RefreshMaterialChoices(true, true);

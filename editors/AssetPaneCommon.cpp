@@ -1,11 +1,14 @@
 #include "editors/AssetPaneCommon.h"
 
+#include "assets/AssetAddRemoveDialog.h"
+
 #include "eye/EyeSysApp.h"
 #include "model/tree/AssetDrop.h"
 #include "widgets/NoWheelComboBox.h"
 
 #include <QAction>
 #include <QByteArray>
+#include <QComboBox>
 #include <QDrag>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -147,6 +150,13 @@ unsigned AddMaterialCopy(CAssets& rAssets, const CAssets::SMaterial& rSource, co
     return nIndex;
 }
 
+namespace
+{
+// Applies the entries of an accepted add/remove dialog to the library's sets (bSets) or plain
+// materials: entries without an id become new records of the kind (a duplicate copies its source),
+// records of the kind that no entry names are removed, and the records of the kind take the entries'
+// order and names in place, the others keeping their positions. Every entry ends with its record's id.
+// Answers the id of the first record added, -1 when none was.
 int32_t ApplyAssetListEntries(CAssets& rAssets, std::vector<CAssetAddRemoveDialog::SEntry>& vEntries,
                               bool bSets)
 {
@@ -207,4 +217,34 @@ int32_t ApplyAssetListEntries(CAssets& rAssets, std::vector<CAssetAddRemoveDialo
         ++nPosition;
     }
     return nFirstNew;
+}
+} // namespace
+
+bool EditAssetList(QWidget* pParent, CAssets& rAssets, bool bSets, const char* szKind, const char* szTitle,
+                   const char* szUndo, int32_t nCurrentId, int32_t& rnShow)
+{
+    CAssetAddRemoveDialog cDialog(pParent);
+    cDialog.SetTitle(szKind, szTitle);
+    for (const CAssets::SMaterial& rMaterial : rAssets.GetMaterials())
+        if (rMaterial.m_bIsGroup == bSets)
+            cDialog.m_vEntries.push_back({rMaterial.m_strName, rMaterial.m_nID, -1});
+    if (cDialog.exec() != QDialog::Accepted)
+        return false;
+    if (g_pSysApp != nullptr)
+        g_pSysApp->AddUndo(&rAssets, szUndo, false);
+    const int32_t nFirstNew = ApplyAssetListEntries(rAssets, cDialog.m_vEntries, bSets);
+    rAssets.RebuildIndexMaps();
+    rnShow = nFirstNew != -1 ? nFirstNew : nCurrentId;
+    return true;
+}
+
+void SelectMaterialEntry(QComboBox* pCombo, const CAssets& rAssets, int32_t nId)
+{
+    const int nPosition = rAssets.GetMaterialIndex(nId);
+    for (int i = 0; i < pCombo->count() && nPosition >= 0; ++i)
+        if (const QVariant vData = pCombo->itemData(i); vData.isValid() && vData.toInt() == nPosition)
+        {
+            pCombo->setCurrentIndex(i);
+            return;
+        }
 }

@@ -4,7 +4,6 @@
 // copies of whole material records that keep their own identity, and the few main-window services the
 // panes ask for. GUI thread only.
 
-#include "assets/AssetAddRemoveDialog.h"
 #include "assets/Assets.h"
 
 #include <QString>
@@ -14,6 +13,7 @@
 #include <vector>
 
 class CNoWheelComboBox;
+class QComboBox;
 class QAction;
 class QMimeData;
 class QObject;
@@ -72,10 +72,12 @@ void AssignKeepingIdentity(CAssets::SMaterial& rTarget, const CAssets::SMaterial
 // the source under its own id and name; its position.
 unsigned AddMaterialCopy(CAssets& rAssets, const CAssets::SMaterial& rSource, const std::string& strName);
 
-// Applies the entries of an accepted add/remove dialog to the library's sets (bSets) or plain
-// materials: entries without an id become new records (of the kind; a duplicate copies its source),
-// records of the kind that no entry names are removed, and the records of the kind take the entries'
-// order and names in place, the others keeping their positions. Every entry ends with its record's id.
-// Answers the id of the first record added, -1 when none was.
-int32_t ApplyAssetListEntries(CAssets& rAssets, std::vector<CAssetAddRemoveDialog::SEntry>& vEntries,
-                              bool bSets);
+// Runs the add/remove dialog (parent, the kind that names new entries, the title) over the library's
+// sets (bSets) or plain materials. When it is accepted: the undo step szUndo is recorded, the entries
+// are applied and the index maps rebuilt; rnShow becomes the id to show, the first record added or
+// else nCurrentId. Whether it was accepted.
+bool EditAssetList(QWidget* pParent, CAssets& rAssets, bool bSets, const char* szKind, const char* szTitle,
+                   const char* szUndo, int32_t nCurrentId, int32_t& rnShow);
+// Selects the combo entry whose item data is the library position of the material with the id (none
+// for an unknown id).
+void SelectMaterialEntry(QComboBox* pCombo, const CAssets& rAssets, int32_t nId);
