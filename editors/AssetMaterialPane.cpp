@@ -429,24 +429,16 @@ void CAssetMaterialPane::SetModel(CTreeModel* pModel)
             m_apMapTiles[k]->show();
         }
     }
+    // The material the model's last pick found is shown.
     if (m_pAssets != nullptr && pModel->m_nPickedAssetId != -1)
     {
-        // The entry's position counts plain materials only.
-        int nEntry = 0;
-        for (const CAssets::SMaterial& rMaterial : m_pAssets->GetMaterials())
-        {
-            if (rMaterial.m_bIsGroup)
-                continue;
-            if (rMaterial.m_nID == pModel->m_nPickedAssetId)
-            {
-                m_bUpdating = true;
-                if (nEntry < m_pwNameCombo->count())
-                    m_pwNameCombo->setCurrentIndex(nEntry);
-                m_bUpdating = false;
-                break;
-            }
-            ++nEntry;
-        }
+        const int nEntry = FindMaterialEntry(*m_pAssets, false,
+                                             [&](const CAssets::SMaterial& r)
+                                             { return r.m_nID == pModel->m_nPickedAssetId; });
+        m_bUpdating = true;
+        if (nEntry >= 0 && nEntry < m_pwNameCombo->count())
+            m_pwNameCombo->setCurrentIndex(nEntry);
+        m_bUpdating = false;
     }
     RefreshControls();
 }
@@ -471,19 +463,10 @@ void CAssetMaterialPane::RefreshControls()
         GetCopyPasteAction(ePasteMapAdjustments)->setEnabled(bHasPlain && m_bHasCopy);
         GetCopyPasteAction(eDuplicate)->setEnabled(bHasPlain);
     }
+    m_nCurrentMaterial = FillMaterialNameCombo(m_pwNameCombo, m_pAssets, false, "No materials");
     if (bHasPlain)
     {
         std::vector<CAssets::SMaterial>& vMaterials = m_pAssets->GetMaterials();
-        int nPosition = m_pwNameCombo->currentIndex();
-        m_pwNameCombo->clear();
-        for (size_t i = 0; i < vMaterials.size(); ++i)
-            if (!vMaterials[i].m_bIsGroup)
-                m_pwNameCombo->addItem(QString::fromStdString(vMaterials[i].m_strName), int(i));
-        if (nPosition < 0 || nPosition >= m_pwNameCombo->count())
-            nPosition = 0;
-        m_pwNameCombo->setCurrentIndex(nPosition);
-        m_nCurrentMaterial = m_pwNameCombo->itemData(nPosition).toInt();
-
         CAssets::SMaterial& rMaterial = vMaterials[size_t(m_nCurrentMaterial)];
         for (int k = 0; k < CAssets::eMapCount && m_apMapTiles[k] != nullptr; ++k)
         {
@@ -528,14 +511,6 @@ void CAssetMaterialPane::RefreshControls()
     }
     else
     {
-        // Refilled only when it shows something else: a refill lays the docks out again.
-        if (m_pwNameCombo->count() != 1 || m_pwNameCombo->itemText(0) != "No materials" ||
-            m_pwNameCombo->itemData(0).isValid())
-        {
-            m_pwNameCombo->clear();
-            m_pwNameCombo->addItem("No materials");
-        }
-        m_pwNameCombo->setCurrentIndex(0);
         for (COpenGLPushButton* pButton : m_apMapButtons)
         {
             if (pButton == nullptr)

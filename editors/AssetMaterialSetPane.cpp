@@ -254,26 +254,21 @@ void CAssetMaterialSetPane::SetModel(CTreeModel* pModel)
 {
     m_pModel = pModel;
     m_pAssets = pModel != nullptr ? pModel->GetAssets() : nullptr;
+    // The first set that holds the material the model's last pick found is shown.
     if (m_pAssets != nullptr && pModel->m_nPickedAssetId != -1)
     {
-        // The position counts sets only; the refresh keeps it.
-        int nEntry = 0;
-        for (const CAssets::SMaterial& rMaterial : m_pAssets->GetMaterials())
-        {
-            if (!rMaterial.m_bIsGroup)
-                continue;
-            if (std::any_of(rMaterial.m_vMembers.begin(), rMaterial.m_vMembers.end(),
-                            [&](const CAssets::SMaterialMember& r)
-                            { return r.m_nID == pModel->m_nPickedAssetId; }))
-            {
-                m_bRefreshingControls = true;
-                if (nEntry < m_pwNameCombo->count())
-                    m_pwNameCombo->setCurrentIndex(nEntry);
-                m_bRefreshingControls = false;
-                break;
-            }
-            ++nEntry;
-        }
+        const int nEntry =
+            FindMaterialEntry(*m_pAssets, true,
+                              [&](const CAssets::SMaterial& rSet)
+                              {
+                                  return std::any_of(rSet.m_vMembers.begin(), rSet.m_vMembers.end(),
+                                                     [&](const CAssets::SMaterialMember& r)
+                                                     { return r.m_nID == pModel->m_nPickedAssetId; });
+                              });
+        m_bRefreshingControls = true;
+        if (nEntry >= 0 && nEntry < m_pwNameCombo->count())
+            m_pwNameCombo->setCurrentIndex(nEntry);
+        m_bRefreshingControls = false;
     }
     RefreshControls();
 }
@@ -297,32 +292,14 @@ void CAssetMaterialSetPane::RefreshControls()
         GetCopyPasteAction(ePasteNew)->setEnabled(m_bHasCopy);
         GetCopyPasteAction(eDuplicate)->setEnabled(bHasSet);
     }
-    if (!bHasSet)
+    m_nCurrentSet = FillMaterialNameCombo(m_pwNameCombo, m_pAssets, true, "No material sets");
+    if (m_nCurrentSet < 0)
     {
-        // Refilled only when it shows something else: a refill lays the docks out again. The member
-        // rows stay as they are, disabled.
-        if (m_pwNameCombo->count() != 1 || m_pwNameCombo->itemText(0) != "No material sets" ||
-            m_pwNameCombo->itemData(0).isValid())
-        {
-            m_pwNameCombo->clear();
-            m_pwNameCombo->addItem("No material sets");
-        }
-        m_pwNameCombo->setCurrentIndex(0);
-        m_nCurrentSet = -1;
+        // The member rows stay as they are, disabled.
         m_bRefreshingControls = false;
         return;
     }
-
     std::vector<CAssets::SMaterial>& vMaterials = m_pAssets->GetMaterials();
-    int nPosition = m_pwNameCombo->currentIndex();
-    m_pwNameCombo->clear();
-    for (size_t i = 0; i < vMaterials.size(); ++i)
-        if (vMaterials[i].m_bIsGroup)
-            m_pwNameCombo->addItem(QString::fromStdString(vMaterials[i].m_strName), int(i));
-    if (nPosition < 0 || nPosition >= m_pwNameCombo->count())
-        nPosition = 0;
-    m_pwNameCombo->setCurrentIndex(nPosition);
-    m_nCurrentSet = m_pwNameCombo->itemData(nPosition).toInt();
     CAssets::SMaterial& rSet = vMaterials[size_t(m_nCurrentSet)];
 
     // One row per member, bound by position.

@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <set>
 
 std::function<void()> SAssetPaneHost::s_fnRefreshAssetPanes;
@@ -247,4 +248,47 @@ void SelectMaterialEntry(QComboBox* pCombo, const CAssets& rAssets, int32_t nId)
             pCombo->setCurrentIndex(i);
             return;
         }
+}
+
+int FillMaterialNameCombo(QComboBox* pCombo, CAssets* pAssets, bool bSets, const QString& strNone)
+{
+    const std::vector<CAssets::SMaterial>* pMaterials =
+        pAssets != nullptr ? &pAssets->GetMaterials() : nullptr;
+    if (pMaterials == nullptr ||
+        std::none_of(pMaterials->begin(), pMaterials->end(),
+                     [bSets](const CAssets::SMaterial& r) { return r.m_bIsGroup == bSets; }))
+    {
+        // Refilled only when it shows something else: a refill lays the docks out again.
+        if (pCombo->count() != 1 || pCombo->itemText(0) != strNone || pCombo->itemData(0).isValid())
+        {
+            pCombo->clear();
+            pCombo->addItem(strNone);
+        }
+        pCombo->setCurrentIndex(0);
+        return -1;
+    }
+    int nPosition = pCombo->currentIndex();
+    pCombo->clear();
+    for (size_t i = 0; i < pMaterials->size(); ++i)
+        if ((*pMaterials)[i].m_bIsGroup == bSets)
+            pCombo->addItem(QString::fromStdString((*pMaterials)[i].m_strName), int(i));
+    if (nPosition < 0 || nPosition >= pCombo->count())
+        nPosition = 0;
+    pCombo->setCurrentIndex(nPosition);
+    return pCombo->itemData(nPosition).toInt();
+}
+
+int FindMaterialEntry(const CAssets& rAssets, bool bSets,
+                      const std::function<bool(const CAssets::SMaterial&)>& fnTest)
+{
+    int nEntry = 0;
+    for (const CAssets::SMaterial& rMaterial : rAssets.GetMaterials())
+    {
+        if (rMaterial.m_bIsGroup != bSets)
+            continue;
+        if (fnTest(rMaterial))
+            return nEntry;
+        ++nEntry;
+    }
+    return -1;
 }

@@ -78,6 +78,15 @@ unsigned AddMaterialCopy(CAssets& rAssets, const CAssets::SMaterial& rSource, co
 // else nCurrentId. Whether it was accepted.
 bool EditAssetList(QWidget* pParent, CAssets& rAssets, bool bSets, const char* szKind, const char* szTitle,
                    const char* szUndo, int32_t nCurrentId, int32_t& rnShow);
+// The combo lists the library's sets (bSets) or plain materials by name, each with its position in the
+// material list as item data, and keeps its current position (the first entry when that is past the
+// end). With none of the kind, or no library, its one entry is strNone, without data. The library
+// position of the entry shown; -1 with none.
+int FillMaterialNameCombo(QComboBox* pCombo, CAssets* pAssets, bool bSets, const QString& strNone);
+// The entry position, counting the sets (bSets) or plain materials in library order, of the first the
+// test accepts; -1 for none.
+int FindMaterialEntry(const CAssets& rAssets, bool bSets,
+                      const std::function<bool(const CAssets::SMaterial&)>& fnTest);
 // Selects the combo entry whose item data is the library position of the material with the id (none
 // for an unknown id).
 void SelectMaterialEntry(QComboBox* pCombo, const CAssets& rAssets, int32_t nId);
