@@ -394,10 +394,7 @@ void CAssetMaterialPane::showEvent(QShowEvent* pEvent)
 
 QAction* CAssetMaterialPane::GetCopyPasteAction(int nData) const
 {
-    for (QAction* pAction : m_apCopyPaste)
-        if (pAction != nullptr && pAction->data().toInt() == nData)
-            return pAction;
-    return nullptr;
+    return FindActionWithData(m_pwCopyPaste->actions(), nData);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -241,10 +241,7 @@ void CAssetMaterialSetPane::BuildForm()
 
 QAction* CAssetMaterialSetPane::GetCopyPasteAction(int nData) const
 {
-    for (QAction* pAction : m_apCopyPaste)
-        if (pAction != nullptr && pAction->data().toInt() == nData)
-            return pAction;
-    return nullptr;
+    return FindActionWithData(m_pwCopyPaste->actions(), nData);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -448,6 +445,12 @@ bool CAssetMaterialSetPane::CanEdit()
     return !m_bRefreshingControls && CurrentSet() != nullptr;
 }
 
+int CAssetMaterialSetPane::SenderMember()
+{
+    const int i = CanEdit() ? FindChildRow(qobject_cast<QWidget*>(sender())) : -1;
+    return i >= 0 && size_t(i) < CurrentSet()->m_vMembers.size() ? i : -1;
+}
+
 void CAssetMaterialSetPane::RecordUndo(const char* szAction)
 {
     if (g_pSysApp != nullptr)
@@ -649,12 +652,10 @@ void CAssetMaterialSetPane::AddChild()
 
 void CAssetMaterialSetPane::ChildMaterialChanged(int)
 {
-    if (!CanEdit())
+    const int i = SenderMember();
+    if (i < 0)
         return;
-    const int i = FindChildRow(qobject_cast<QWidget*>(sender()));
     CAssets::SMaterial* pSet = CurrentSet();
-    if (i < 0 || size_t(i) >= pSet->m_vMembers.size())
-        return;
     CMaterialGroupChildWidget* pRow = m_vChildRows[size_t(i)];
     const QVariant vData = pRow->m_pMaterial->currentData();
     const int32_t nId = vData.isValid() ? vData.toInt() : -1;
@@ -670,12 +671,10 @@ void CAssetMaterialSetPane::ChildMaterialChanged(int)
 
 void CAssetMaterialSetPane::ChildMaterialDelete()
 {
-    if (!CanEdit())
+    const int i = SenderMember();
+    if (i < 0)
         return;
-    const int i = FindChildRow(qobject_cast<QWidget*>(sender()));
     CAssets::SMaterial* pSet = CurrentSet();
-    if (i < 0 || size_t(i) >= pSet->m_vMembers.size())
-        return;
     RecordUndo("child material change");
     CMaterialGroupChildWidget* pRow = m_vChildRows[size_t(i)];
     m_vChildRows.erase(m_vChildRows.begin() + i);
@@ -690,20 +689,16 @@ void CAssetMaterialSetPane::ChildMaterialDelete()
 
 void CAssetMaterialSetPane::ChildMaterialPreviewClicked()
 {
-    if (!CanEdit())
+    const int i = SenderMember();
+    if (i < 0)
         return;
-    const int i = FindChildRow(qobject_cast<QWidget*>(sender()));
     CAssets::SMaterial* pSet = CurrentSet();
-    if (i < 0 || size_t(i) >= pSet->m_vMembers.size())
-        return;
     SAssetPaneHost::SelectAsset(SAssetDrop::eMaterial, pSet->m_vMembers[size_t(i)].m_nID, false);
 }
 
 void CAssetMaterialSetPane::ChildMaterialSeasonCurve()
 {
-    if (!CanEdit())
-        return;
-    const int i = FindChildRow(qobject_cast<QWidget*>(sender()));
+    const int i = SenderMember();
     if (i < 0)
         return;
     CMaterialGroupChildWidget* pRow = m_vChildRows[size_t(i)];
@@ -722,25 +717,21 @@ void CAssetMaterialSetPane::ChildMaterialWeightStartScroll()
 
 void CAssetMaterialSetPane::ChildMaterialWeightChanged(double dValue)
 {
-    if (!CanEdit() || !m_bWeightDrag)
+    const int i = m_bWeightDrag ? SenderMember() : -1;
+    if (i < 0)
         return;
-    const int i = FindChildRow(qobject_cast<QWidget*>(sender()));
     CAssets::SMaterial* pSet = CurrentSet();
-    if (i < 0 || size_t(i) >= pSet->m_vMembers.size())
-        return;
     pSet->m_vMembers[size_t(i)].m_fWeight = float(dValue);
     SetChanged();
 }
 
 void CAssetMaterialSetPane::ChildMaterialWeightDone()
 {
-    if (!CanEdit() || m_bWeightDrag)
+    const int i = m_bWeightDrag ? -1 : SenderMember();
+    if (i < 0)
         return;
-    auto* pSpin = qobject_cast<QDoubleSpinBox*>(sender());
-    const int i = FindChildRow(pSpin);
     CAssets::SMaterial* pSet = CurrentSet();
-    if (i < 0 || size_t(i) >= pSet->m_vMembers.size())
-        return;
+    const QDoubleSpinBox* pSpin = m_vChildRows[size_t(i)]->m_pWeight;
     // editingFinished also comes with the focus leaving: no step when nothing changed.
     const float fWeight = float(pSpin->value());
     if (fWeight == pSet->m_vMembers[size_t(i)].m_fWeight)

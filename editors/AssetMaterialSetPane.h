@@ -137,6 +137,8 @@ class CAssetMaterialSetPane : public QDockWidget, public EyePropertyContainer
     CAssets::SMaterial* CurrentSet();
     // Whether a slot may act on the current set: bound, not refreshing, a set chosen.
     bool CanEdit();
+    // The member whose row sent the signal, when a slot may act on it; -1 otherwise.
+    int SenderMember();
     void RecordUndo(const char* szAction);
     // Fills member row i from member i of the current set (with the refreshing flag set).
     void FillChildRow(size_t i);

@@ -112,6 +112,14 @@ SAssetPaneHeader BuildAssetPaneHeader(QWidget* pContents, QVBoxLayout* pLayout, 
     return sHeader;
 }
 
+QAction* FindActionWithData(const QList<QAction*>& apActions, int nData)
+{
+    for (QAction* pAction : apActions)
+        if (pAction->data().toInt() == nData)
+            return pAction;
+    return nullptr;
+}
+
 QMimeData* MakeMaterialDragData(int nPosition, int32_t nId)
 {
     SAssetDrop sDrop;

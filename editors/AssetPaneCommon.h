@@ -6,6 +6,7 @@
 
 #include "assets/Assets.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -58,6 +59,9 @@ SAssetPaneHeader BuildAssetPaneHeader(QWidget* pContents, QVBoxLayout* pLayout, 
                                       QPushButton* pExtra,
                                       const std::vector<std::pair<const char*, int>>& vActions,
                                       QObject* pActionParent);
+
+// The action of the list whose data is the number; null for none.
+QAction* FindActionWithData(const QList<QAction*>& apActions, int nData);
 
 // The "GX_Material" payload of the material at the position in the library's material list; the
 // caller owns it.
