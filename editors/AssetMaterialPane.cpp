@@ -4,6 +4,7 @@
 
 #include "editors/AssetPaneCommon.h"
 #include "editors/OpenGLPreview.h"
+#include "eye/EyeBezierSpline.h"
 #include "eye/EyeImage.h"
 #include "eye/EyeSysApp.h"
 #include "model/tree/AssetDrop.h"
@@ -668,6 +669,10 @@ std::map<int32_t, std::string> CAssetMaterialPane::GetGeometryKeys(const CAssets
         strKey += " :";
         for (const CAssets::SMaterialMember& rMember : r.m_vMembers)
             strKey += " " + std::to_string(rMember.m_nID) + "*" + std::to_string(rMember.m_fWeight);
+        // The season curve weighs a set's members against each other.
+        strKey += r.m_bOverrideSeason ? " : o" : " : -";
+        for (int i = 0; i <= 32; ++i)
+            strKey += " " + std::to_string(EvaluateCurve(&r.m_cSeasonCurve, float(i) / 32.0f));
         mapKeys[r.m_nID] = strKey;
     }
     return mapKeys;

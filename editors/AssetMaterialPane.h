@@ -71,7 +71,7 @@ class CAssetMaterialPane : public QDockWidget
     // How the pane asks for image files (parent, caption, filter); an empty list means cancelled.
     using TOpenFileNames = std::function<QStringList(QWidget*, const QString&, const QString&)>;
     void SetOpenFileNamesHandler(TOpenFileNames fnOpen) { m_fnOpenFileNames = std::move(fnOpen); }
-    // What of each material the geometry takes from it (back side, cut-out meshes, set members), by
+    // What of each material the geometry takes from it (back side, cut-out meshes, set members, season), by
     // id; GetGeometryChanges answers the materials whose part differs from the keys taken before (or
     // that came or went), with the sets that hold them.
     static std::map<int32_t, std::string> GetGeometryKeys(const CAssets& rAssets);

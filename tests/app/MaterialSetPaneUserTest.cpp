@@ -10,7 +10,10 @@
 #include "editors/CurveEditorDialog.h"
 #include "editors/CurveThumbnailButton.h"
 #include "eye/EyeBezierSpline.h"
+#include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
+#include "render/DisplaySystemGroupWidget.h"
+#include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
 #include "widgets/DragSpinBox.h"
 #include "widgets/NoWheelComboBox.h"
@@ -21,11 +24,14 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QImage>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -34,6 +40,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <utility>
@@ -682,5 +689,70 @@ TEST_F(MaterialSetPaneUserTest, CopyPasteMenuCopiesWholeSetsAsOneStepEach)
     for (const CAssets::SMaterial& r : Assets().GetMaterials())
         EXPECT_TRUE(setIds.insert(r.m_nID).second) << r.m_nID;
     EXPECT_EQ(Listed(), Sets());
+}
+// A member's season curve weighs the set's members: the generators that use the material (directly or
+// through a set) compute again, after the edit and after its undo and redo, and no others.
+TEST_F(MaterialSetPaneUserTest, ASeasonCurveEditRecomputesTheGeneratorsThatUseTheMaterialOnly)
+{
+    Open(m_strModel);
+    CTreeModel& rModel = Tree()->m_cTreeModel;
+    QMdiSubWindow* pSubWindow = m_pWindow->GetMdiArea()->currentSubWindow();
+    auto* pGroup =
+        pSubWindow != nullptr ? dynamic_cast<CDisplaySystemGroupWidget*>(pSubWindow->widget()) : nullptr;
+    ASSERT_NE(pGroup, nullptr);
+    const auto ComputeAll = [&]
+    {
+        QElapsedTimer cTimer;
+        cTimer.start();
+        rModel.m_eComputeStyle = 0;
+        pGroup->GetView()->grabFramebuffer();
+        while (cTimer.elapsed() < 60000 && (rModel.NeedsCompute() || rModel.m_bDeferredCompute))
+            pGroup->GetView()->grabFramebuffer();
+        for (CGenerator* pGenerator : rModel.m_vGenerators)
+            ASSERT_FALSE(pGenerator->m_bFullUpdate) << pGenerator->GetName();
+    };
+    const auto Uses = [&](CGenerator* pGenerator, int32_t nId)
+    {
+        std::set<int32_t> setMaterials, setMeshes, setDisplacements, setMasks;
+        CTreeModel::CollectUsedAssets(pGenerator, setMaterials, setMeshes, setDisplacements, setMasks);
+        for (CNode* pNode : pGenerator->GetNodes())
+            CTreeModel::CollectUsedAssets(pNode, setMaterials, setMeshes, setDisplacements, setMasks);
+        return setMaterials.count(nId) != 0;
+    };
+    // A plain material some generators use and others not, the only member of a set.
+    int nPlain = -1;
+    for (int i = 0; i < 2 && nPlain == -1; ++i)
+    {
+        const auto nUsers = std::count_if(rModel.m_vGenerators.begin(), rModel.m_vGenerators.end(),
+                                          [&](CGenerator* p) { return Uses(p, Plain(i).m_nID); });
+        if (nUsers > 0 && size_t(nUsers) < rModel.m_vGenerators.size())
+            nPlain = i;
+    }
+    ASSERT_NE(nPlain, -1);
+    const int32_t nId = Plain(nPlain).m_nID;
+    MakeSetOf(nPlain);
+    ASSERT_EQ(m_pPane->GetChildRows().size(), 1u);
+
+    const auto ExpectUsersRecompute = [&](const char* szWhen)
+    {
+        EXPECT_TRUE(rModel.NeedsCompute()) << szWhen;
+        for (CGenerator* pGenerator : rModel.m_vGenerators)
+            EXPECT_EQ(pGenerator->m_bFullUpdate, Uses(pGenerator, nId))
+                << szWhen << " " << pGenerator->GetName();
+    };
+    ComputeAll();
+    QTest::mouseClick(Row(0)->m_pSeason, Qt::LeftButton);
+    CSplineEditorDialog* pEditor = m_pWindow->GetSplineEditorDialog();
+    ASSERT_NE(pEditor, nullptr);
+    pEditor->GetForm()->m_pwPresets->setCurrentIndex(3);
+    EndStep();
+    pEditor->hide();
+    ExpectUsersRecompute("edited");
+    ComputeAll();
+    m_pWindow->SlotUndo();
+    ExpectUsersRecompute("undone");
+    ComputeAll();
+    m_pWindow->SlotRedo();
+    ExpectUsersRecompute("redone");
 }
 } // namespace
