@@ -19,6 +19,8 @@
 #include "model/graph/NodeKindSupport.h"
 #include "platform/QtOpenGL.h"
 #include "render/CameraProjections.h"
+#include "editors/AssetMaterialSetPane.h"
+#include "editors/AssetPaneCommon.h"
 #include "render/TreeWindow.h"
 #include "widgets/MessageConsole.h"
 #include <QAction>
@@ -212,8 +214,13 @@ void MainWindow::BuildInteractive()
         [this](QWidget* pParentWidget, const QString& strCaption, const QString& strFilter)
         { return GetSaveFileNameRemembered(pParentWidget, strCaption, strFilter, QString()); });
 
-    m_pMaterialSetPaneDock = CreateDock("AssetMaterialSetPane", "Material Sets", QSize(425, 686));
+    m_pMaterialSetPane = new CAssetMaterialSetPane(this);
+    m_pMaterialSetPaneDock = m_pMaterialSetPane;
     tabifyDockWidget(m_pMaterialPaneDock, m_pMaterialSetPaneDock);
+    SAssetPaneHost::s_fnRefreshAssetPanes = [this] { RefreshAssetPanes(GetCurrentTreeWindow(true)); };
+    SAssetPaneHost::s_fnRefreshMaterialSetPane = [this] { RefreshMaterialSetPane(); };
+    SAssetPaneHost::s_fnSelectAsset = [this](int nKind, int nValue, bool bByIndex)
+    { SelectAsset(nKind, nValue, bByIndex); };
     ConnectDockToggle(m_pForm->actionMaterial_sets, m_pMaterialSetPaneDock);
     m_pMeshPaneDock = CreateDock("AssetMeshPane", "Meshes", QSize(390, 680));
     tabifyDockWidget(m_pMaterialPaneDock, m_pMeshPaneDock);
@@ -477,6 +484,9 @@ MainWindow::~MainWindow()
     SetThumbnailRenderer(nullptr);
     CTreeWindow::s_fnBuildTemplateMenu = nullptr;
     SetSplineEditorOpener(nullptr);
+    SAssetPaneHost::s_fnRefreshAssetPanes = nullptr;
+    SAssetPaneHost::s_fnRefreshMaterialSetPane = nullptr;
+    SAssetPaneHost::s_fnSelectAsset = nullptr;
     RemoveAnalyticsReporter(this);
     // Tree windows go while the application services they may call on are still whole.
     m_bClosing = true;

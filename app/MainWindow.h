@@ -13,6 +13,7 @@
 #include <vector>
 
 class CAssetMaterialPane;
+class CAssetMaterialSetPane;
 class CConsoleView;
 class CRenderModeImageDialog;
 class CRenderPhotoDialog;
@@ -336,6 +337,12 @@ class MainWindow : public QMainWindow, public EyeSysApp
     void ShowAssetPreviews(CTreeWindow* pTreeWindow);
     // Hands every asset pane the model of the active tree window (none without one).
     void RefreshAssetPanes(CTreeWindow* pTreeWindow);
+    // Hands the current tree's model (or none) to the material set pane only; nothing in batch mode.
+    void RefreshMaterialSetPane();
+    // Shows and raises the pane of the asset with the asset chosen in its name combo: kind 1 material
+    // (the material set pane for a set), 2 mesh, 3 displacement, 4 mask; nValue is the asset's position
+    // when bByIndex, else its id. Nothing in batch mode, without a current tree or for an unknown id.
+    void SelectAsset(int nKind, int nValue, bool bByIndex);
     bool FilterAssetPreviewEvent(QObject* pWatched, QEvent* pEvent);
     void RefreshMeshPreview();
 
@@ -640,6 +647,7 @@ class MainWindow : public QMainWindow, public EyeSysApp
     QDockWidget* m_pMaterialSetPaneDock = nullptr;
     QDockWidget* m_pMeshPaneDock = nullptr;
     CAssetMaterialPane* m_pMaterialPane = nullptr;
+    CAssetMaterialSetPane* m_pMaterialSetPane = nullptr;
     QDockWidget* m_pMaskPaneDock = nullptr;
     QDockWidget* m_pDisplacementPaneDock = nullptr;
     // The asset docks' previews (material, mesh, displacement, mask), their name labels and the

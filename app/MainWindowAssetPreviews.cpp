@@ -8,9 +8,11 @@
 
 #include "assets/Assets.h"
 #include "editors/AssetMaterialPane.h"
+#include "editors/AssetMaterialSetPane.h"
 #include "editors/OpenGLPreview.h"
 #include "render/TreeWindow.h"
 
+#include <QComboBox>
 #include <QDockWidget>
 #include <QEvent>
 #include <QLabel>
@@ -153,5 +155,72 @@ void MainWindow::RefreshAssetPanes(CTreeWindow* pTreeWindow)
 {
     if (m_pMaterialPane != nullptr)
         m_pMaterialPane->SetModel(pTreeWindow != nullptr ? &pTreeWindow->m_cTreeModel : nullptr);
+    if (m_pMaterialSetPane != nullptr)
+        m_pMaterialSetPane->SetModel(pTreeWindow != nullptr ? &pTreeWindow->m_cTreeModel : nullptr);
     ShowAssetPreviews(pTreeWindow);
+}
+
+void MainWindow::RefreshMaterialSetPane()
+{
+    if (m_bBatchMode || m_pMaterialSetPane == nullptr)
+        return;
+    CTreeWindow* pTreeWindow = GetCurrentTreeWindow(true);
+    m_pMaterialSetPane->SetModel(pTreeWindow != nullptr ? &pTreeWindow->m_cTreeModel : nullptr);
+}
+
+void MainWindow::SelectAsset(int nKind, int nValue, bool bByIndex)
+{
+    CTreeWindow* pTreeWindow = GetCurrentTreeWindow(true);
+    CAssets* pAssets = pTreeWindow != nullptr ? pTreeWindow->m_cTreeModel.GetAssets() : nullptr;
+    if (m_bBatchMode || pAssets == nullptr)
+        return;
+    QDockWidget* pDock = nullptr;
+    int nIndex = -1;
+    switch (nKind)
+    {
+    case 1:
+        nIndex = bByIndex ? nValue : pAssets->GetMaterialIndex(nValue);
+        if (nIndex < 0 || nIndex >= int(pAssets->GetMaterials().size()))
+            return;
+        pDock =
+            pAssets->GetMaterials()[size_t(nIndex)].m_bIsGroup ? m_pMaterialSetPaneDock : m_pMaterialPaneDock;
+        break;
+    case 2:
+        pDock = m_pMeshPaneDock;
+        nIndex = bByIndex ? nValue : pAssets->GetMeshIndex(nValue);
+        break;
+    case 3:
+        pDock = m_pDisplacementPaneDock;
+        nIndex = bByIndex ? nValue : pAssets->GetDisplacementIndex(nValue);
+        break;
+    case 4:
+        pDock = m_pMaskPaneDock;
+        nIndex = bByIndex ? nValue : pAssets->GetMaskIndex(nValue);
+        break;
+    default:
+        return;
+    }
+    if (pDock == nullptr)
+        return;
+    auto* pCombo = pDock->findChild<QComboBox*>("m_pwNameCombo");
+    if (pCombo != nullptr && nIndex >= 0)
+    {
+        // A material pane's entries carry the position in the material list; the other panes list
+        // every asset of their kind in order.
+        if (nKind == 1)
+        {
+            for (int i = 0; i < pCombo->count(); ++i)
+                if (pCombo->itemData(i).isValid() && pCombo->itemData(i).toInt() == nIndex)
+                {
+                    pCombo->setCurrentIndex(i);
+                    break;
+                }
+        }
+        else if (nIndex < pCombo->count())
+            pCombo->setCurrentIndex(nIndex);
+    }
+    if (pDock->isHidden())
+        pDock->setFloating(false);
+    pDock->show();
+    pDock->raise();
 }

@@ -254,6 +254,8 @@ void MainWindow::SlotRemoveUnusedAssets()
         AddUndo(pAssets, "remove unused assets", false);
     rModel.RemoveUnusedAssets();
     pTreeWindow->m_bModified = true;
+    // The panes let go of the assets that went.
+    RefreshAssetPanes(pTreeWindow);
     UpdateActions();
 }
 

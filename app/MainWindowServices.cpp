@@ -4,12 +4,13 @@
 #include "app/Analytics.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowForm.h"
-#include "app/PathHelpers.h"
-#include "app/TextFormat.h"
-#include "assets/FbxSceneLoader.h"
+#include "editors/AssetMaterialSetPane.h"
 #include "editors/GenerationEditorDockWidget.h"
 #include "editors/PropertyBar.h"
 #include "editors/ScrollableToolbox.h"
+#include "app/PathHelpers.h"
+#include "app/TextFormat.h"
+#include "assets/FbxSceneLoader.h"
 #include "editors/TimelineDock.h"
 #include "eye/EyePropertyContainer.h"
 #include "eye/ViewState.h"
@@ -568,6 +569,9 @@ void MainWindow::SaveFavoriteProperties() const
 void MainWindow::AddUndo(EyeBase* pObject, const std::string& strActionName, bool bCreated)
 {
     // Batch runs record nothing: there is no active tree window then.
+    // The curve properties of the material set pane stand for the asset library the pane edits.
+    if (auto* pPane = dynamic_cast<CAssetMaterialSetPane*>(pObject); pPane != nullptr)
+        pObject = pPane->GetAssets();
     if (CTreeWindow* pTreeWindow = GetActiveTreeWindow())
         pTreeWindow->AddUndo(dynamic_cast<EyePropertyContainer*>(pObject), strActionName, bCreated);
 }

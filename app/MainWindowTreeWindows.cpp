@@ -4,6 +4,7 @@
 #include "app/MainWindowForm.h"
 #include "app/ProgramMain.h"
 #include "editors/AssetMaterialPane.h"
+#include "editors/AssetMaterialSetPane.h"
 #include "editors/GenerationEditor.h"
 #include "editors/GenerationEditorDockWidget.h"
 #include "editors/MessageDialog.h"
@@ -172,6 +173,8 @@ void MainWindow::DeleteSubWindow(QMdiSubWindow* pSubWindow)
     // The panes and previews let go of the assets of the model that goes.
     if (m_pMaterialPane != nullptr)
         m_pMaterialPane->SetModel(nullptr);
+    if (m_pMaterialSetPane != nullptr)
+        m_pMaterialSetPane->SetModel(nullptr);
     ShowAssetPreviews(nullptr);
     if (CDisplaySystemGroupWidget* pWidget = dynamic_cast<CDisplaySystemGroupWidget*>(pSubWindow->widget()))
         pWidget->SetClosing(true);

@@ -224,6 +224,8 @@ unsigned CAssets::AddRecord(std::vector<TRecord>& vRecords, int32_t& rnCounter, 
             ++nID;
         rnCounter = nID + 1;
     }
+    // The record with the id answers, wherever it stands: an earlier record of the same name must not
+    // make a second record of that id (an undo restore reads every record back by its id).
     for (size_t i = 0; i < vRecords.size(); ++i)
     {
         if (vRecords[i].m_nID == nID)
@@ -232,12 +234,10 @@ unsigned CAssets::AddRecord(std::vector<TRecord>& vRecords, int32_t& rnCounter, 
                 vRecords[i].m_strName = MakeUniqueName(strName, vRecords);
             return static_cast<unsigned>(i);
         }
-        if (vRecords[i].m_strName == strName)
-        {
-            strName = MakeUniqueName(strName, vRecords);
-            break;
-        }
     }
+    if (std::any_of(vRecords.begin(), vRecords.end(),
+                    [&](const TRecord& r) { return r.m_strName == strName; }))
+        strName = MakeUniqueName(strName, vRecords);
     TRecord sRecord;
     sRecord.m_strName = strName;
     sRecord.m_nID = nID;

@@ -2,10 +2,10 @@
 
 #include "editors/AssetMaterialPane.h"
 
-#include "assets/AssetAddRemoveDialog.h"
-
+#include "editors/AssetPaneCommon.h"
 #include "editors/OpenGLPreview.h"
 #include "editors/UVMeshDialog.h"
+#include "eye/EyeBezierSpline.h"
 #include "eye/EyeImage.h"
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLInterface.h"
@@ -18,17 +18,13 @@
 #include "widgets/NoWheelComboBox.h"
 
 #include <QAction>
-#include <QByteArray>
 #include <QCheckBox>
-#include <QDrag>
 #include <QFormLayout>
-#include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QPixmap>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -79,13 +75,6 @@ CDoubleSpinBox* SpinBox(const char* szObjectName, double dMaximum, QWidget* pPar
     return pSpin;
 }
 
-// The program's data folder, with a trailing separator.
-QString AppDataFolder()
-{
-    return QString::fromStdString(g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string()) +
-           "/../app_data/";
-}
-
 QColor ToColor(const EyeVec3& v)
 {
     return QColor::fromRgbF(std::clamp(double(v[0]), 0.0, 1.0), std::clamp(double(v[1]), 0.0, 1.0),
@@ -116,68 +105,27 @@ void CAssetMaterialPane::BuildForm()
     pMain->setSpacing(4);
     pMain->setContentsMargins(4, 2, 4, 4);
 
-    // The name row.
-    auto* pNameRow = new QHBoxLayout;
-    pNameRow->setSpacing(3);
-    m_pwNameCombo = new CNoWheelComboBox(m_pContents);
-    m_pwNameCombo->setObjectName("m_pwNameCombo");
-    m_pwNameCombo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_pwNameCombo->setMaximumHeight(21);
-    m_pwNameCombo->setToolTip("Select a material to edit.\nMaterials are applied to geometry by "
-                              "dragging/dropping\nor selecting them from material properties.");
-    pNameRow->addWidget(m_pwNameCombo, 1);
-    m_pwAddRemove = new QPushButton("+/-", m_pContents);
-    m_pwAddRemove->setObjectName("m_pwAddRemove");
-    m_pwAddRemove->setMinimumSize(20, 23);
-    m_pwAddRemove->setMaximumSize(25, 23);
-    m_pwAddRemove->setFocusPolicy(Qt::TabFocus);
-    m_pwAddRemove->setToolTip("Manage the materials.");
-    pNameRow->addWidget(m_pwAddRemove);
+    // The header, with the menu in menu order and the number each action carries.
     m_pwAddSpecial = new QPushButton(m_pContents);
     m_pwAddSpecial->setObjectName("m_pwAddSpecial");
     m_pwAddSpecial->setFixedSize(25, 23);
     m_pwAddSpecial->setLayoutDirection(Qt::RightToLeft);
     m_pwAddSpecial->setToolTip("Broswe for a material and add it to the list automatically.");
-    pNameRow->addWidget(m_pwAddSpecial);
-    m_pwCopyPaste = new QToolButton(m_pContents);
-    m_pwCopyPaste->setObjectName("m_pwCopyPaste");
-    m_pwCopyPaste->setFixedSize(25, 23);
-    m_pwCopyPaste->setPopupMode(QToolButton::InstantPopup);
-    m_pwCopyPaste->setToolTip("Copy/Paste menu.");
-    m_pwCopyPaste->setIcon(QIcon(AppDataFolder() + "Asset Bars/copy_paste.png"));
-    pNameRow->addWidget(m_pwCopyPaste);
-    // The drag button beside the name row and the line under it.
-    auto* pTop = new QHBoxLayout;
-    pTop->setSpacing(4);
-    m_pwDrag = new QPushButton(m_pContents);
-    m_pwDrag->setObjectName("m_pwDrag");
-    m_pwDrag->setFixedSize(42, 40);
-    m_pwDrag->setCursor(Qt::OpenHandCursor);
-    m_pwDrag->setToolTip("Drag this material and drop it on the model or a generator to use it");
-    m_pwDrag->setIcon(QIcon(AppDataFolder() + "Asset Bars/drag.png"));
-    pTop->addWidget(m_pwDrag);
-    auto* pNameColumn = new QVBoxLayout;
-    pNameColumn->addLayout(pNameRow);
-    pNameColumn->addStretch(1);
-    auto* pLine = new QFrame(m_pContents);
-    pLine->setObjectName("line");
-    pLine->setFrameShape(QFrame::HLine);
-    pLine->setFrameShadow(QFrame::Sunken);
-    pNameColumn->addWidget(pLine);
-    pTop->addLayout(pNameColumn);
-    pMain->addLayout(pTop);
-
-    // The menu, in menu order with the number each action carries.
-    const std::pair<const char*, int> asActions[5] = {{"Copy", eCopy},
-                                                      {"Paste", ePaste},
-                                                      {"Paste new", ePasteNew},
-                                                      {"Paste map adjustments", ePasteMapAdjustments},
-                                                      {"Duplicate", eDuplicate}};
-    for (int i = 0; i < 5; ++i)
+    const SAssetPaneHeader sHeader =
+        BuildAssetPaneHeader(m_pContents, pMain, Qt::OpenHandCursor, m_pwAddSpecial,
+                             {{"Copy", eCopy},
+                              {"Paste", ePaste},
+                              {"Paste new", ePasteNew},
+                              {"Paste map adjustments", ePasteMapAdjustments},
+                              {"Duplicate", eDuplicate}},
+                             this);
+    m_pwDrag = sHeader.m_pwDrag;
+    m_pwNameCombo = sHeader.m_pwNameCombo;
+    m_pwAddRemove = sHeader.m_pwAddRemove;
+    m_pwCopyPaste = sHeader.m_pwCopyPaste;
+    for (size_t i = 0; i < sHeader.m_vCopyPaste.size(); ++i)
     {
-        m_apCopyPaste[i] = new QAction(asActions[i].first, this);
-        m_apCopyPaste[i]->setData(asActions[i].second);
-        m_pwCopyPaste->addAction(m_apCopyPaste[i]);
+        m_apCopyPaste[i] = sHeader.m_vCopyPaste[i];
         connect(m_apCopyPaste[i], &QAction::triggered, this, &CAssetMaterialPane::slotCopyPaste);
     }
 
@@ -482,10 +430,7 @@ void CAssetMaterialPane::showEvent(QShowEvent* pEvent)
 
 QAction* CAssetMaterialPane::GetCopyPasteAction(int nData) const
 {
-    for (QAction* pAction : m_apCopyPaste)
-        if (pAction != nullptr && pAction->data().toInt() == nData)
-            return pAction;
-    return nullptr;
+    return FindActionWithData(m_pwCopyPaste->actions(), nData);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -520,24 +465,16 @@ void CAssetMaterialPane::SetModel(CTreeModel* pModel)
             m_apMapTiles[k]->show();
         }
     }
+    // The material the model's last pick found is shown.
     if (m_pAssets != nullptr && pModel->m_nPickedAssetId != -1)
     {
-        // The entry's position counts plain materials only.
-        int nEntry = 0;
-        for (const CAssets::SMaterial& rMaterial : m_pAssets->GetMaterials())
-        {
-            if (rMaterial.m_bIsGroup)
-                continue;
-            if (rMaterial.m_nID == pModel->m_nPickedAssetId)
-            {
-                m_bUpdating = true;
-                if (nEntry < m_pwNameCombo->count())
-                    m_pwNameCombo->setCurrentIndex(nEntry);
-                m_bUpdating = false;
-                break;
-            }
-            ++nEntry;
-        }
+        const int nEntry = FindMaterialEntry(*m_pAssets, false,
+                                             [&](const CAssets::SMaterial& r)
+                                             { return r.m_nID == pModel->m_nPickedAssetId; });
+        m_bUpdating = true;
+        if (nEntry >= 0 && nEntry < m_pwNameCombo->count())
+            m_pwNameCombo->setCurrentIndex(nEntry);
+        m_bUpdating = false;
     }
     RefreshControls();
 }
@@ -562,19 +499,10 @@ void CAssetMaterialPane::RefreshControls()
         GetCopyPasteAction(ePasteMapAdjustments)->setEnabled(bHasPlain && m_bHasCopy);
         GetCopyPasteAction(eDuplicate)->setEnabled(bHasPlain);
     }
+    m_nCurrentMaterial = FillMaterialNameCombo(m_pwNameCombo, m_pAssets, false, "No materials");
     if (bHasPlain)
     {
         std::vector<CAssets::SMaterial>& vMaterials = m_pAssets->GetMaterials();
-        int nPosition = m_pwNameCombo->currentIndex();
-        m_pwNameCombo->clear();
-        for (size_t i = 0; i < vMaterials.size(); ++i)
-            if (!vMaterials[i].m_bIsGroup)
-                m_pwNameCombo->addItem(QString::fromStdString(vMaterials[i].m_strName), int(i));
-        if (nPosition < 0 || nPosition >= m_pwNameCombo->count())
-            nPosition = 0;
-        m_pwNameCombo->setCurrentIndex(nPosition);
-        m_nCurrentMaterial = m_pwNameCombo->itemData(nPosition).toInt();
-
         CAssets::SMaterial& rMaterial = vMaterials[size_t(m_nCurrentMaterial)];
         for (int k = 0; k < CAssets::eMapCount && m_apMapTiles[k] != nullptr; ++k)
         {
@@ -620,14 +548,6 @@ void CAssetMaterialPane::RefreshControls()
     }
     else
     {
-        // Refilled only when it shows something else: a refill lays the docks out again.
-        if (m_pwNameCombo->count() != 1 || m_pwNameCombo->itemText(0) != "No materials" ||
-            m_pwNameCombo->itemData(0).isValid())
-        {
-            m_pwNameCombo->clear();
-            m_pwNameCombo->addItem("No materials");
-        }
-        m_pwNameCombo->setCurrentIndex(0);
         for (COpenGLPushButton* pButton : m_apMapButtons)
         {
             if (pButton == nullptr)
@@ -833,6 +753,10 @@ std::map<int32_t, std::string> CAssetMaterialPane::GetGeometryKeys(const CAssets
         for (const CAssets::SUVArea& rArea : r.m_vUVAreas)
             for (float f : rArea.m_afCorners)
                 strKey += " " + std::to_string(f);
+        // The season curve weighs a set's members against each other.
+        strKey += r.m_bOverrideSeason ? " : o" : " : -";
+        for (int i = 0; i <= 32; ++i)
+            strKey += " " + std::to_string(EvaluateCurve(&r.m_cSeasonCurve, float(i) / 32.0f));
         mapKeys[r.m_nID] = strKey;
     }
     return mapKeys;
@@ -858,17 +782,7 @@ std::set<int32_t> CAssetMaterialPane::GetGeometryChanges(const CAssets& rAssets,
 QMimeData* CAssetMaterialPane::MakeDragData()
 {
     CAssets::SMaterial* pMaterial = Current();
-    if (pMaterial == nullptr)
-        return nullptr;
-    SAssetDrop sDrop;
-    sDrop.m_nKind = SAssetDrop::eMaterial;
-    sDrop.m_nRow = m_nCurrentMaterial;
-    sDrop.m_nId = pMaterial->m_nID;
-    char aBytes[SAssetDrop::c_nSize];
-    sDrop.Write(aBytes);
-    auto* pData = new QMimeData;
-    pData->setData("GX_Material", QByteArray(aBytes, int(sizeof(aBytes))));
-    return pData;
+    return pMaterial != nullptr ? MakeMaterialDragData(m_nCurrentMaterial, pMaterial->m_nID) : nullptr;
 }
 
 void CAssetMaterialPane::Drag()
@@ -876,13 +790,8 @@ void CAssetMaterialPane::Drag()
     if (m_bUpdating || m_pAssets == nullptr)
         return;
     m_pwDrag->setDown(false);
-    QMimeData* pData = MakeDragData();
-    if (pData == nullptr)
-        return;
-    auto* pDrag = new QDrag(this);
-    pDrag->setMimeData(pData);
-    pDrag->setDragCursor(QPixmap(AppDataFolder() + "Cursors/dragdrop_true.png"), Qt::CopyAction);
-    pDrag->exec(Qt::CopyAction);
+    if (QMimeData* pData = MakeDragData())
+        StartAssetDrag(this, pData);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -893,77 +802,14 @@ void CAssetMaterialPane::AddRemove()
     if (m_pAssets == nullptr)
         return;
     m_pwAddRemove->setDown(false);
-    CAssetAddRemoveDialog cDialog(parentWidget());
-    cDialog.SetTitle("Material", "Materials");
-    std::vector<CAssets::SMaterial>& vMaterials = m_pAssets->GetMaterials();
-    for (const CAssets::SMaterial& rMaterial : vMaterials)
-        if (!rMaterial.m_bIsGroup)
-            cDialog.m_vEntries.push_back({rMaterial.m_strName, rMaterial.m_nID, -1});
-    const int32_t nCurrentId = Current() != nullptr ? Current()->m_nID : -1;
-    if (cDialog.exec() != QDialog::Accepted)
+    int32_t nShow = -1;
+    if (!EditAssetList(parentWidget(), *m_pAssets, false, "Material", "Materials", "materials change",
+                       Current() != nullptr ? Current()->m_nID : -1, nShow))
         return;
-    RecordUndo("materials change");
-    const auto IndexOf = [&](int32_t nId)
-    {
-        for (size_t i = 0; i < vMaterials.size(); ++i)
-            if (vMaterials[i].m_nID == nId)
-                return int(i);
-        return -1;
-    };
-    // New entries become materials, duplicates copies of their source under their own id and name.
-    int32_t nFirstNew = -1;
-    std::set<int32_t> setKept;
-    for (CAssetAddRemoveDialog::SEntry& rEntry : cDialog.m_vEntries)
-    {
-        if (rEntry.m_nID == -1)
-        {
-            const unsigned nIndex = m_pAssets->AddMaterial(rEntry.m_strName, -1);
-            rEntry.m_nID = vMaterials[nIndex].m_nID;
-            if (nFirstNew == -1)
-                nFirstNew = rEntry.m_nID;
-            if (const int nSource = IndexOf(rEntry.m_nSourceID); nSource != -1)
-            {
-                const CAssets::SMaterial sSource = vMaterials[size_t(nSource)];
-                vMaterials[nIndex] = sSource;
-                vMaterials[nIndex].m_nID = rEntry.m_nID;
-            }
-            vMaterials[nIndex].m_strName = rEntry.m_strName;
-        }
-        setKept.insert(rEntry.m_nID);
-    }
-    for (size_t i = 0; i < vMaterials.size();)
-    {
-        if (!vMaterials[i].m_bIsGroup && setKept.count(vMaterials[i].m_nID) == 0)
-            m_pAssets->RemoveMaterial(unsigned(i));
-        else
-            ++i;
-    }
-    // The plain materials take the entries' order and names; sets keep their places. A swap moves
-    // the records, so each material keeps its own textures.
-    size_t nPosition = 0;
-    for (const CAssetAddRemoveDialog::SEntry& rEntry : cDialog.m_vEntries)
-    {
-        while (nPosition < vMaterials.size() && vMaterials[nPosition].m_bIsGroup)
-            ++nPosition;
-        if (nPosition >= vMaterials.size())
-            break;
-        if (vMaterials[nPosition].m_nID != rEntry.m_nID)
-            for (size_t q = nPosition + 1; q < vMaterials.size(); ++q)
-                if (!vMaterials[q].m_bIsGroup && vMaterials[q].m_nID == rEntry.m_nID)
-                {
-                    std::swap(vMaterials[nPosition], vMaterials[q]);
-                    break;
-                }
-        vMaterials[nPosition].m_strName = rEntry.m_strName;
-        ++nPosition;
-    }
-    m_pAssets->RebuildIndexMaps();
     RefreshControls();
     // The first new material is shown, else the one that was current.
-    const int32_t nShow = nFirstNew != -1 ? nFirstNew : nCurrentId;
-    for (int i = 0; i < m_pwNameCombo->count(); ++i)
-        if (vMaterials[size_t(m_pwNameCombo->itemData(i).toInt())].m_nID == nShow)
-            m_pwNameCombo->setCurrentIndex(i);
+    SelectMaterialEntry(m_pwNameCombo, *m_pAssets, nShow);
+    SAssetPaneHost::RefreshAssetPanes();
     if (m_pModel != nullptr)
         m_pModel->RefreshMaterialChoices(true, true);
     if (g_pSysApp != nullptr)
@@ -1070,19 +916,14 @@ void CAssetMaterialPane::AddSpecial()
 
 void CAssetMaterialPane::AddCopyOf(const CAssets::SMaterial& sSource, const std::string& strName)
 {
-    const unsigned nIndex = m_pAssets->AddMaterial(strName, -1);
-    CAssets::SMaterial& rNew = m_pAssets->GetMaterials()[nIndex];
-    const std::string strNewName = rNew.m_strName;
-    const int32_t nNewId = rNew.m_nID;
-    rNew = sSource;
-    rNew.m_strName = strNewName;
-    rNew.m_nID = nNewId;
+    AddMaterialCopy(*m_pAssets, sSource, strName);
     m_pAssets->RebuildIndexMaps();
     RefreshControls();
     // The new material is the last plain one.
     m_pwNameCombo->setCurrentIndex(m_pwNameCombo->count() - 1);
     RefreshControls();
     RefreshModelChoices();
+    SAssetPaneHost::RefreshAssetPanes();
 }
 
 void CAssetMaterialPane::slotCopyPaste(bool)
@@ -1116,20 +957,16 @@ void CAssetMaterialPane::slotCopyPaste(bool)
     else if (nData == ePaste && m_bHasCopy)
     {
         RecordUndo("paste material");
-        const std::string strName = pCurrent->m_strName;
-        const int32_t nId = pCurrent->m_nID;
-        *pCurrent = m_sHeldCopy;
-        pCurrent->m_strName = strName;
-        pCurrent->m_nID = nId;
+        AssignKeepingIdentity(*pCurrent, m_sHeldCopy);
         RefreshControls();
         RefreshModelChoices();
+        SAssetPaneHost::RefreshAssetPanes();
         RecomputeUsers();
     }
     else if (nData == eDuplicate)
     {
         RecordUndo("duplicate material");
-        const CAssets::SMaterial sSource = *pCurrent;
-        AddCopyOf(sSource, sSource.m_strName);
+        AddCopyOf(*pCurrent, pCurrent->m_strName);
     }
     else if (nData == ePasteMapAdjustments && m_bHasCopy)
     {
@@ -1171,6 +1008,9 @@ void CAssetMaterialPane::MakeGroup()
     rSet.m_vMembers = {CAssets::SMaterialMember{nMember, 1.0f}};
     m_pAssets->RebuildIndexMaps();
     RefreshControls();
+    SAssetPaneHost::RefreshAssetPanes();
+    // The material set pane shows the new set.
+    SAssetPaneHost::SelectAsset(SAssetDrop::eMaterial, int(nIndex), true);
     if (m_pModel != nullptr)
         m_pModel->RefreshMaterialChoices(true, true);
 }

@@ -74,8 +74,8 @@ class CAssetMaterialPane : public QDockWidget
     using TOpenFileNames = std::function<QStringList(QWidget*, const QString&, const QString&)>;
     void SetOpenFileNamesHandler(TOpenFileNames fnOpen) { m_fnOpenFileNames = std::move(fnOpen); }
     // What of each material the geometry takes from it (back side, cut-out meshes, set members, UV
-    // areas), by id; GetGeometryChanges answers the materials whose part differs from the keys taken
-    // before (or that came or went), with the sets that hold them.
+    // areas, season), by id; GetGeometryChanges answers the materials whose part differs from the keys
+    // taken before (or that came or went), with the sets that hold them.
     static std::map<int32_t, std::string> GetGeometryKeys(const CAssets& rAssets);
     static std::set<int32_t> GetGeometryChanges(const CAssets& rAssets,
                                                 const std::map<int32_t, std::string>& mapBefore);

@@ -163,6 +163,11 @@ TEST_F(AssetLibraryTest, AddingKeepsNamesAndIdsUnique)
     m_cAssets.GetMaterialNames(vNames);
     ASSERT_EQ(vNames.size(), 4u);
     EXPECT_EQ(vNames[3], (std::pair<std::string, int32_t>{"Leaf 4", 9000}));
+    // The record with the id answers even when an earlier record has the name asked for.
+    const int32_t nThirdID = m_cAssets.GetMaterials()[n2].m_nID;
+    EXPECT_EQ(m_cAssets.AddMaterial("Bark", nThirdID), n2);
+    EXPECT_EQ(m_cAssets.GetMaterials().size(), 4u);
+    EXPECT_EQ(m_cAssets.GetMaterialName(nThirdID), "Bark 2");
 
     // Per-kind defaults of Add.
     const unsigned nMesh = m_cAssets.AddMesh("Twig", -1);
