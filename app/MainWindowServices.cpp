@@ -1,23 +1,23 @@
 // The application services the main window offers to the rest of the program through EyeSysApp.
 // Services that act on parts of a tree window the program does not have yet (its 3D display system,
 // edit modes, manipulators, panes) answer as EyeSysApp does; those are not overridden here.
-#include "app/MainWindow.h"
 #include "app/Analytics.h"
-#include "scene/Fan.h"
-#include "platform/QtOpenGL.h"
+#include "app/MainWindow.h"
 #include "app/MainWindowForm.h"
-#include "editors/GenerationEditorDockWidget.h"
-#include "editors/PropertyBar.h"
-#include "editors/ScrollableToolbox.h"
 #include "app/PathHelpers.h"
 #include "app/TextFormat.h"
 #include "assets/FbxSceneLoader.h"
+#include "editors/GenerationEditorDockWidget.h"
+#include "editors/PropertyBar.h"
+#include "editors/ScrollableToolbox.h"
 #include "eye/EyePropertyContainer.h"
+#include "eye/ViewState.h"
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorPropertyAccess.h"
+#include "platform/QtOpenGL.h"
 #include "render/3dDisplaySystem.h"
 #include "render/TreeWindow.h"
-#include "eye/ViewState.h"
+#include "scene/Fan.h"
 #include "widgets/MessageConsole.h"
 #include <QAction>
 #include <QApplication>
@@ -31,8 +31,9 @@
 #include <QTabBar>
 #include <QTimer>
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
+#include <embree3/rtcore.h>
 #include <mutex>
 #include <omp.h>
 
@@ -767,8 +768,21 @@ EyeProperty* MainWindow::CreateRowProperty(int nType, EyePropertyContainer* pOwn
     return CreateGeneratorRowProperty(nType, pOwner, strName);
 }
 
+namespace
+{
+// The ray tracer reports errors through this callback; they are ignored.
+void IgnoreRayTracingError(void*, RTCError, const char*) {}
+} // namespace
+
 RTCDeviceTy* MainWindow::GetRayTracingDevice()
 {
+    std::call_once(m_cRayTracingDeviceOnce,
+                   [this]
+                   {
+                       m_pRayTracingDevice = rtcNewDevice("");
+                       if (m_pRayTracingDevice != nullptr)
+                           rtcSetDeviceErrorFunction(m_pRayTracingDevice, IgnoreRayTracingError, nullptr);
+                   });
     return m_pRayTracingDevice;
 }
 
