@@ -56,9 +56,6 @@ SPreferenceExtras GetPreferenceExtras()
     return sExtras;
 }
 
-// The ray tracer reports errors through this callback; they are ignored.
-void IgnoreRayTracingError(void*, RTCError, const char*) {}
-
 // Removes every top-level key and group of the settings store.
 void ClearSettingsStore(QSettings& cSettings)
 {
@@ -77,10 +74,6 @@ MainWindow::MainWindow(bool bInteractive, bool bShowStartDialog, QWidget* pParen
     const QList<QScreen*> apScreens = QGuiApplication::screens();
     if (!apScreens.isEmpty())
         move(apScreens.first()->availableGeometry().topLeft());
-
-    m_pRayTracingDevice = rtcNewDevice("");
-    if (m_pRayTracingDevice != nullptr)
-        rtcSetDeviceErrorFunction(m_pRayTracingDevice, IgnoreRayTracingError, nullptr);
 
     setAcceptDrops(true);
     setUnifiedTitleAndToolBarOnMac(true);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -191,7 +192,11 @@ class MainWindow : public QMainWindow, public EyeSysApp
     bool IsSpaceDown() override;
     // The active tree window's drawn-normals length (1 without one).
     float GetNormalsLength() override;
+    // The program's one ray-tracing device, made by the first call (on any thread): a run that casts no
+    // rays (most command-line exports) never starts the ray tracer.
     RTCDeviceTy* GetRayTracingDevice() override;
+    // Whether a call has made the ray-tracing device yet.
+    bool HasRayTracingDevice() const { return m_pRayTracingDevice != nullptr; }
     bool UseBackgroundComputing() override;
 
     // --- Idle and draw scheduling ------------------------------------------------------------------
@@ -635,6 +640,7 @@ class MainWindow : public QMainWindow, public EyeSysApp
     bool m_bShowStartDialog = true;
     bool m_bPreferencesReset = false;
     RTCDeviceTy* m_pRayTracingDevice = nullptr;
+    std::once_flag m_cRayTracingDeviceOnce;
 
     // The document area and the docks whose contents come with their own editors.
     QMdiArea* m_pMdiArea = nullptr;

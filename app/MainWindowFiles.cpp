@@ -311,10 +311,14 @@ bool MainWindow::ExportCommandLineTree(const std::string& strFile, const std::st
         const bool bDraws = pExporter->WritesVertexOcclusion() || sOptions.m_bAtlas ||
                             sOptions.m_bTextureUnwrapUVs || sOptions.m_bAnimationGrowth ||
                             sOptions.m_bAnimationWind;
+        // A run that started without OpenGL starts again with it when it first makes its context:
+        // that comes first, so that no textures are being written when the process is replaced.
+        if (bDraws && !MakeContextCurrent())
+            return false;
         // The material textures depend only on the materials, their files and the options: they are
         // written while the tree computes and its mesh is written.
         CExportManager::Instance()->SetTexturePrefetch(CTexturePrefetch::Start(&rModel, sOptions, strFile));
-        if ((bDraws && !MakeContextCurrent()) || !rModel.PrepareBatchExport(m_pBatchTreeWindow, bDraws))
+        if (!rModel.PrepareBatchExport(m_pBatchTreeWindow, bDraws))
             return false;
         // Unwrapped textures take the unwrap dialog's defaults, which it has once bound to the model.
         if (sOptions.m_bTextureUnwrapUVs)

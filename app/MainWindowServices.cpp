@@ -4,13 +4,13 @@
 #include "app/Analytics.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowForm.h"
+#include "app/PathHelpers.h"
+#include "app/TextFormat.h"
+#include "assets/FbxSceneLoader.h"
 #include "editors/AssetMaterialSetPane.h"
 #include "editors/GenerationEditorDockWidget.h"
 #include "editors/PropertyBar.h"
 #include "editors/ScrollableToolbox.h"
-#include "app/PathHelpers.h"
-#include "app/TextFormat.h"
-#include "assets/FbxSceneLoader.h"
 #include "editors/TimelineDock.h"
 #include "eye/EyePropertyContainer.h"
 #include "eye/ViewState.h"
@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <embree3/rtcore.h>
 #include <mutex>
 #include <omp.h>
 
@@ -784,8 +785,21 @@ EyeProperty* MainWindow::CreateRowProperty(int nType, EyePropertyContainer* pOwn
     return CreateGeneratorRowProperty(nType, pOwner, strName);
 }
 
+namespace
+{
+// The ray tracer reports errors through this callback; they are ignored.
+void IgnoreRayTracingError(void*, RTCError, const char*) {}
+} // namespace
+
 RTCDeviceTy* MainWindow::GetRayTracingDevice()
 {
+    std::call_once(m_cRayTracingDeviceOnce,
+                   [this]
+                   {
+                       m_pRayTracingDevice = rtcNewDevice("");
+                       if (m_pRayTracingDevice != nullptr)
+                           rtcSetDeviceErrorFunction(m_pRayTracingDevice, IgnoreRayTracingError, nullptr);
+                   });
     return m_pRayTracingDevice;
 }
 

@@ -100,6 +100,8 @@ class CGLBenchApp : public CBenchApp
         if (g_pBenchContext != nullptr)
             g_pBenchContext->MakeCurrent();
     }
+    // Batches go to buffer objects as the program's window puts them there, once there is a context.
+    bool CanUseBufferedRendering() override { return g_pBenchContext != nullptr; }
 };
 
 // Runs the benchmarks named on the command line under a GUI application with the program's surface

@@ -778,6 +778,9 @@ class CTreeModel : public EyeDisplayObject
     static int32_t NextComputePass(const std::set<CGenerator*>& setWaiting, int32_t nPass);
     // The status text of a progressive pass for a generator.
     void UpdateComputeStatus(CGenerator* pGenerator);
+    // Merges every generator's messages of the pass into its list (CGeneratorMessages::Collect); a team
+    // shares the generators only when there are many.
+    void CollectGeneratorMessages();
 
     // The model's bounds accumulated by the current compute.
     EyeBounds m_cModelBounds;

@@ -918,13 +918,7 @@ bool CTreeModel::FinishComputePass(bool bChanged)
         rInsert.first->SetSelected(true);
     m_mapHandDrawnInserts.clear();
 
-    // Merging a generator's messages is quick: a team (of the node update's size, so that no thread
-    // of the pool ends or starts) shares them only among many generators.
-    const int nGenerators = static_cast<int>(m_vGenerators.size());
-    constexpr int c_nMinParallelCollect = 64;
-#pragma omp parallel for num_threads(NodeUpdateWorkers()) if (nGenerators >= c_nMinParallelCollect)
-    for (int i = 0; i < nGenerators; ++i)
-        m_vGenerators[static_cast<size_t>(i)]->m_cMessages.Collect();
+    CollectGeneratorMessages();
 
     // The compute may have replaced nodes: the selection history of the tree being edited starts anew.
     if (g_pSysApp != nullptr)
@@ -941,6 +935,17 @@ bool CTreeModel::FinishComputePass(bool bChanged)
     if (bChanged && m_eCollisionQuality != 0)
         m_bCollisionPassDue = true;
     return true;
+}
+
+void CTreeModel::CollectGeneratorMessages()
+{
+    // Merging a generator's messages is quick: a team (of the node update's size, so that no thread
+    // of the pool ends or starts) shares them only among many generators.
+    const int nGenerators = static_cast<int>(m_vGenerators.size());
+    constexpr int c_nMinParallelCollect = 64;
+#pragma omp parallel for num_threads(NodeUpdateWorkers()) if (nGenerators >= c_nMinParallelCollect)
+    for (int i = 0; i < nGenerators; ++i)
+        m_vGenerators[static_cast<size_t>(i)]->m_cMessages.Collect();
 }
 
 void CTreeModel::RebuildSkeleton()

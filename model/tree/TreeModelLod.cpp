@@ -290,10 +290,7 @@ void CTreeModel::ComputeLods()
         g_pSysApp->MakeGLContextCurrent();
     for (CGenerator* pGenerator : m_vComputeOrder)
         pGenerator->m_bBatchesDirty = true;
-    const int nGenerators = static_cast<int>(m_vGenerators.size());
-#pragma omp parallel for
-    for (int i = 0; i < nGenerators; ++i)
-        m_vGenerators[static_cast<size_t>(i)]->m_cMessages.Collect();
+    CollectGeneratorMessages();
     if (g_pSysApp != nullptr)
     {
         g_pSysApp->RefreshMessageDialog();

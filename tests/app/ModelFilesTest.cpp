@@ -5,10 +5,11 @@
 #include "assets/Assets.h"
 #include "eye/EyeProperty.h"
 #include "model/file/TreeDocument.h"
+#include "model/geometry/GpuBatch.h"
+#include "model/geometry/RayCast.h"
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorBatches.h"
 #include "model/graph/SplineProperty.h"
-#include "model/geometry/GpuBatch.h"
 #include "platform/QtOpenGL.h"
 #include "render/DisplaySystemGroupWidget.h"
 #include "render/DisplaySystemWidget.h"
@@ -200,7 +201,7 @@ TEST_F(ModelFilesTest, BatchOpenUsesTheBatchTreeWindow)
 // A command-line export builds only what its file needs. An OBJ file carries no occlusion: its export
 // makes no OpenGL context and builds no render-mode shaders, GPU batches or occlusion volume. An FBX
 // file carries the vertices' occlusion: its export bakes it, with the context, shaders and batches
-// that takes.
+// that takes. Neither casts rays, so neither starts the ray tracer; the first ray query does.
 TEST_F(ModelFilesTest, BatchExportBuildsOnlyWhatItsFileCarries)
 {
     struct SCase
@@ -229,6 +230,11 @@ TEST_F(ModelFilesTest, BatchExportBuildsOnlyWhatItsFileCarries)
         for (CGenerator* pGenerator : rModel.m_vGenerators)
             bBatches = bBatches || !pGenerator->m_vGeometryBatches.empty();
         EXPECT_EQ(bBatches, c.bRenders);
+        EXPECT_FALSE(pWindow->HasRayTracingDevice());
+        RTCDeviceTy* pDevice = GetRayCastDevice();
+        EXPECT_NE(pDevice, nullptr);
+        EXPECT_TRUE(pWindow->HasRayTracingDevice());
+        EXPECT_EQ(pWindow->GetRayTracingDevice(), pDevice);
     }
 }
 
