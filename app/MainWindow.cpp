@@ -7,6 +7,8 @@
 #include "app/ModelFileNames.h"
 #include "app/ScriptPane.h"
 #include "app/TextFormat.h"
+#include "assets/Assets.h"
+#include "editors/AssetMaterialPane.h"
 #include "editors/CurveEditorDialog.h"
 #include "editors/GenerationEditor.h"
 #include "editors/GenerationEditorDockWidget.h"
@@ -16,9 +18,9 @@
 #include "model/graph/NodeKindSupport.h"
 #include "platform/QtOpenGL.h"
 #include "render/CameraProjections.h"
-#include "assets/Assets.h"
-#include "editors/AssetMaterialPane.h"
+#include "render/DirectoryView.h"
 #include "render/TreeWindow.h"
+#include "widgets/MdiAreaWithImage.h"
 #include "widgets/MessageConsole.h"
 #include <QAction>
 #include <QApplication>
@@ -123,8 +125,9 @@ void MainWindow::BuildInteractive()
     m_pForm = std::make_unique<Ui_MainWindow>();
     m_pForm->setupUi(this);
 
-    // The document area: tabbed sub-windows filling the centre.
-    m_pMdiArea = new QMdiArea(this);
+    // The document area: tabbed sub-windows filling the centre; a double-click on its free part opens
+    // a model file.
+    m_pMdiArea = new CMdiAreaWithImage(this);
     m_pMdiArea->setObjectName("mdiArea");
     m_pMdiArea->setFrameShape(QFrame::StyledPanel);
     m_pMdiArea->setViewMode(QMdiArea::TabbedView);
@@ -173,6 +176,8 @@ void MainWindow::BuildInteractive()
     pGenerationDock->SetUp(GetSurfaceFormat(this));
     addDockWidget(Qt::LeftDockWidgetArea, pGenerationDock);
     ConnectDockToggle(m_pForm->actionGeneration_Editor, pGenerationDock);
+    // Mesh previews of the open dialog draw with the shared context.
+    CDirectoryView::s_fnMakeSharedContextCurrent = [this] { return MakeSharedGLContextCurrent(); };
     // The viewport's context menu offers the generation editor's templates.
     CTreeWindow::s_fnBuildTemplateMenu = [this](QMenu* pMenu)
     {
@@ -464,6 +469,7 @@ MainWindow::~MainWindow()
     CFbxCamera::s_fnStepTimeline = nullptr;
     SetThumbnailRenderer(nullptr);
     CTreeWindow::s_fnBuildTemplateMenu = nullptr;
+    CDirectoryView::s_fnMakeSharedContextCurrent = nullptr;
     SetSplineEditorOpener(nullptr);
     RemoveAnalyticsReporter(this);
     // Tree windows go while the application services they may call on are still whole.
