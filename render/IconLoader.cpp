@@ -1,5 +1,6 @@
 #include "IconLoader.h"
 
+#include "eye/EyeImageBudget.h"
 #include "eye/EyeXMLInterface.h"
 #include "model/geometry/MeshInfo.h"
 
@@ -155,18 +156,8 @@ FIBITMAP* CIconLoader::NormalizePicture(FIBITMAP* pSource)
 FIBITMAP* CIconLoader::LoadPicture(const QString& strPath)
 {
     // File names on this system are bytes in the locale's encoding (UTF-8): any Unicode name opens.
-    const QByteArray aName = QFile::encodeName(strPath);
-    FREE_IMAGE_FORMAT eFormat = FreeImage_GetFileType(aName.constData(), 0);
-    if (eFormat == FIF_UNKNOWN)
-        eFormat = FreeImage_GetFIFFromFilename(aName.constData());
-    if (eFormat == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(eFormat))
-        return nullptr;
-    int nFlags = 0;
-    if (eFormat == FIF_ICO)
-        nFlags = ICO_MAKEALPHA;
-    else if (eFormat == FIF_JPEG)
-        nFlags = JPEG_ACCURATE | JPEG_EXIFROTATE;
-    return NormalizePicture(FreeImage_Load(eFormat, aName.constData(), nFlags));
+    // The program's image reader keeps within the pixel budget and asks for formats one thread at a time.
+    return NormalizePicture(LoadImageFileWithinBudget(QFile::encodeName(strPath).constData()));
 }
 
 FIBITMAP* CIconLoader::LoadModelThumbnail(const QString& strPath)
