@@ -21,7 +21,9 @@
 #include "render/CameraProjections.h"
 #include "editors/AssetMaterialSetPane.h"
 #include "editors/AssetPaneCommon.h"
+#include "render/DirectoryView.h"
 #include "render/TreeWindow.h"
+#include "widgets/MdiAreaWithImage.h"
 #include "widgets/MessageConsole.h"
 #include <QAction>
 #include <QApplication>
@@ -119,8 +121,9 @@ void MainWindow::BuildInteractive()
     m_pForm = std::make_unique<Ui_MainWindow>();
     m_pForm->setupUi(this);
 
-    // The document area: tabbed sub-windows filling the centre.
-    m_pMdiArea = new QMdiArea(this);
+    // The document area: tabbed sub-windows filling the centre; a double-click on its free part opens
+    // a model file.
+    m_pMdiArea = new CMdiAreaWithImage(this);
     m_pMdiArea->setObjectName("mdiArea");
     m_pMdiArea->setFrameShape(QFrame::StyledPanel);
     m_pMdiArea->setViewMode(QMdiArea::TabbedView);
@@ -175,6 +178,8 @@ void MainWindow::BuildInteractive()
     pGenerationDock->SetUp(GetSurfaceFormat(this));
     addDockWidget(Qt::LeftDockWidgetArea, pGenerationDock);
     ConnectDockToggle(m_pForm->actionGeneration_Editor, pGenerationDock);
+    // Mesh previews of the open dialog draw with the shared context.
+    CDirectoryView::s_fnMakeSharedContextCurrent = [this] { return MakeSharedGLContextCurrent(); };
     // The viewport's context menu offers the generation editor's templates.
     CTreeWindow::s_fnBuildTemplateMenu = [this](QMenu* pMenu)
     {
@@ -476,6 +481,7 @@ MainWindow::~MainWindow()
     CFbxCamera::s_fnStepTimeline = nullptr;
     SetThumbnailRenderer(nullptr);
     CTreeWindow::s_fnBuildTemplateMenu = nullptr;
+    CDirectoryView::s_fnMakeSharedContextCurrent = nullptr;
     SetSplineEditorOpener(nullptr);
     SAssetPaneHost::s_fnRefreshAssetPanes = nullptr;
     SAssetPaneHost::s_fnRefreshMaterialSetPane = nullptr;

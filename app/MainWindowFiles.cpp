@@ -15,6 +15,7 @@
 #include "export/dialogs/UnwrapMeshDialog.h"
 #include "export/materials/TexturePrefetch.h"
 #include "eye/EyeProperty.h"
+#include "render/OpenDialog.h"
 #include "render/TreeWindow.h"
 #include <QAction>
 #include <QBitmap>
@@ -424,16 +425,12 @@ QString MainWindow::GetOpenFileNameRemembered(QWidget* pParent, const QString& s
 {
     const QString strStart = OpenDialogStartFolder(strDefaultPath, RememberedFolder(strFilter),
                                                    QString::fromStdString(m_strAppFolder));
-    QFileDialog::Options eOptions(nOptions);
-    // Without the preference for the platform's dialog, Qt's own dialog is used.
-    if (!m_sPreferences.m_bAlwaysUseNativeFileDialog)
-    {
-        eOptions |= QFileDialog::DontUseNativeDialog;
-        pParent = this;
-    }
     m_bImageDialogRunning = true;
-    const QString strFile =
-        QFileDialog::getOpenFileName(pParent, strCaption, strStart, strFilter, nullptr, eOptions);
+    // Without the preference for the platform's dialog, the program's own open dialog is used.
+    const QString strFile = m_sPreferences.m_bAlwaysUseNativeFileDialog
+                                ? QFileDialog::getOpenFileName(pParent, strCaption, strStart, strFilter,
+                                                               nullptr, QFileDialog::Options(nOptions))
+                                : COpenDialog::GetOpenFileName(this, strCaption, strFilter, strStart);
     m_bImageDialogRunning = false;
     if (!strFile.isEmpty())
         RememberFolder(strFilter, strFile);
@@ -451,15 +448,12 @@ QStringList MainWindow::GetOpenFileNamesRemembered(QWidget* pParent, const QStri
                                              QString::fromStdString(m_strAppFolder));
     if (!QFileInfo::exists(strStart))
         strStart = strSamples;
-    QFileDialog::Options eOptions(nOptions);
-    if (!m_sPreferences.m_bAlwaysUseNativeFileDialog)
-    {
-        eOptions |= QFileDialog::DontUseNativeDialog;
-        pParent = this;
-    }
     m_bImageDialogRunning = true;
     const QStringList astrFiles =
-        QFileDialog::getOpenFileNames(pParent, strCaption, strStart, strFilter, nullptr, eOptions);
+        m_sPreferences.m_bAlwaysUseNativeFileDialog
+            ? QFileDialog::getOpenFileNames(pParent, strCaption, strStart, strFilter, nullptr,
+                                            QFileDialog::Options(nOptions))
+            : COpenDialog::GetOpenFileNames(this, strCaption, strFilter, strStart);
     m_bImageDialogRunning = false;
     if (!astrFiles.isEmpty())
         RememberFolder(strFilter, astrFiles.first());

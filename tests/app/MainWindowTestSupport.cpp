@@ -1,6 +1,8 @@
 #include "MainWindowTestSupport.h"
 #include "app/Application.h"
 #include "model/tree/MessageTable.h"
+#include "render/DirectoryView.h"
+#include "render/OpenDialog.h"
 #include "support/DisplayInputShield.h"
 #include "support/HeadlessApp.h"
 #include <QAbstractButton>
@@ -9,8 +11,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QSettings>
+#include <QTest>
 #include <omp.h>
 
 std::unique_ptr<MainWindow> MakeMainWindow(bool bInteractive)
@@ -61,6 +65,20 @@ void CModalAnswerer::Poll()
         }
         pInput->setTextValue(m_strInput);
         pInput->accept();
+    }
+    else if (COpenDialog* pOpen = qobject_cast<COpenDialog*>(pModal))
+    {
+        // The program's own open dialog: the file is typed into its path field, as a user would.
+        SOpenDialogForm* pForm = pOpen->GetForm();
+        m_astrDialogFolders << QDir(pForm->m_pDirectoryView->m_strPath).absolutePath();
+        m_astrFileDialogs << pOpen->windowTitle() + "|" + pOpen->GetFilter() + "||";
+        if (m_strFile.isEmpty())
+        {
+            pOpen->reject();
+            return;
+        }
+        pForm->m_pCustomPath->setText(m_strFile);
+        QTest::keyClick(pForm->m_pCustomPath, Qt::Key_Return);
     }
     else if (QFileDialog* pDialog = qobject_cast<QFileDialog*>(pModal))
     {
