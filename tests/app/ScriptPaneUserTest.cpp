@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QTest>
 
