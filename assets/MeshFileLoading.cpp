@@ -207,6 +207,52 @@ float AngleBetween(const EyeVec3& a, const EyeVec3& b)
     return std::acos(fDot) * 57.295776f;
 }
 
+// A file without normals (an FBX mesh without a normal layer gives zero ones) gets smooth normals:
+// each vertex whose normal is zero takes the sum of the unit normals of the faces using it, as they
+// are wound now. A vertex that no face uses takes the mean of all faces (up when there is none), so
+// that no vertex of the level stays without a direction.
+void FillMissingNormals(SMeshData& rLevel)
+{
+    std::vector<SMeshVertex>& vVertices = rLevel.m_vVertices;
+    std::vector<char> vMissing(vVertices.size(), 0);
+    bool bAnyMissing = false;
+    for (size_t i = 0; i < vVertices.size(); ++i)
+        if (vVertices[i].m_vNormal.LengthSquared() < 1e-12f)
+        {
+            vMissing[i] = 1;
+            bAnyMissing = true;
+        }
+    if (!bAnyMissing)
+        return;
+    std::vector<EyeVec3> vSums(vVertices.size());
+    EyeVec3 vAll;
+    auto Add = [&](const uint32_t* c, int nCorners, const EyeVec3& n)
+    {
+        if (n.LengthSquared() < 1e-12f)
+            return;
+        const EyeVec3 u = n.Normalized();
+        vAll += u;
+        for (int k = 0; k < nCorners; ++k)
+            vSums[c[k]] += u;
+    };
+    auto At = [&](uint32_t i) -> const EyeVec3& { return vVertices[i].m_vPosition; };
+    for (size_t i = 0; i + 2 < rLevel.m_vIndices.size(); i += 3)
+    {
+        const uint32_t* c = rLevel.m_vIndices.data() + i;
+        Add(c, 3, (At(c[1]) - At(c[0])).Cross(At(c[2]) - At(c[0])));
+    }
+    // The quads are the same surface as the triangles; they count only when there are no triangles.
+    for (size_t i = 0; rLevel.m_vIndices.empty() && i + 3 < rLevel.m_vQuadIndices.size(); i += 4)
+    {
+        const uint32_t* c = rLevel.m_vQuadIndices.data() + i;
+        Add(c, 4, (At(c[2]) - At(c[0])).Cross(At(c[3]) - At(c[1])));
+    }
+    const EyeVec3 vFallback = vAll.LengthSquared() >= 1e-12f ? vAll.Normalized() : EyeVec3(0.0f, 0.0f, 1.0f);
+    for (size_t i = 0; i < vVertices.size(); ++i)
+        if (vMissing[i])
+            vVertices[i].m_vNormal = vSums[i].LengthSquared() >= 1e-12f ? vSums[i].Normalized() : vFallback;
+}
+
 // Orients, cleans, unitizes and completes a level that was just read (steps after the file).
 void ProcessLoadedLevel(CAssets::SMesh& rMesh, int nLevel, const SMeshOrientation& sOrient, bool bReverse)
 {
@@ -293,6 +339,7 @@ void ProcessLoadedLevel(CAssets::SMesh& rMesh, int nLevel, const SMeshOrientatio
         vQuads.insert(vQuads.end(), c, c + 4);
     }
     rLevel.m_vQuadIndices = std::move(vQuads);
+    FillMissingNormals(rLevel);
 }
 } // namespace
 

@@ -387,3 +387,52 @@ TEST(FbxMeshLoadingTest, FilesThatAreNoFbxSceneLoadNothing)
         EXPECT_TRUE(rMesh.m_vLods[0].m_vIndices.empty());
     }
 }
+
+// A mesh node without a normal layer gets the normals of its faces as they are wound after loading,
+// a corner shared by two faces their mean; a node with normals keeps its own, also in the same file.
+TEST(FbxMeshLoadingTest, AMeshWithoutNormalsGetsTheNormalsOfItsFaces)
+{
+    QTemporaryDir cFolder;
+    // A fold: triangle 0 1 2 faces +Z, triangle 0 3 1 faces +Y; they share corners 0 and 1. Each corner's
+    // u coordinate names it (0.1 per corner).
+    SFixtureMesh sFold;
+    sFold.m_strName = "Fold";
+    sFold.m_vPoints = {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+    sFold.m_vPolygons = {{0, 1, 2}, {0, 3, 1}};
+    sFold.m_vTexCoords = {0.0, 0, 0.1, 0, 0.2, 0, 0.3, 0};
+    // A triangle of its own whose normals lean away from its face: they are the file's and stay.
+    SFixtureMesh sGiven = Triangle("Given", 5, 0, 0);
+    sGiven.m_vTexCoords = {0.5, 0, 0.6, 0, 0.7, 0};
+    sGiven.m_vNormals = {1, 0, 0, 1, 0, 0, 1, 0, 0};
+    const std::string strPath = WriteFixtureScene(cFolder, "fold.fbx", {sFold, sGiven});
+
+    const float s = 1.0f / std::sqrt(2.0f);
+    const std::map<int, EyeVec3> mapFront = {
+        {0, EyeVec3(0, s, s)}, {1, EyeVec3(0, s, s)}, {2, EyeVec3(0, 0, 1)}, {3, EyeVec3(0, 1, 0)},
+        {5, EyeVec3(1, 0, 0)}, {6, EyeVec3(1, 0, 0)}, {7, EyeVec3(1, 0, 0)}};
+    const struct
+    {
+        const char* m_szCase;
+        bool m_bFlipNormals;
+    } c_aCases[] = {{"as stored", false}, {"normals flipped", true}};
+    for (const auto& c : c_aCases)
+    {
+        SCOPED_TRACE(c.m_szCase);
+        CAssets cAssets(nullptr);
+        CAssets::SMesh& rMesh = cAssets.GetMeshes()[cAssets.AddMesh("Fold", -1)];
+        rMesh.m_bFlipNormals = c.m_bFlipNormals;
+        rMesh.m_vLods[0].m_strFilename = strPath;
+        ASSERT_TRUE(cAssets.LoadMeshFile(rMesh, 0));
+        const SMeshData& rLevel = rMesh.m_vLods[0];
+        ASSERT_EQ(rLevel.m_vVertices.size(), mapFront.size());
+        for (const SMeshVertex& v : rLevel.m_vVertices)
+        {
+            const int nCorner = static_cast<int>(std::lround(v.m_vTexCoords.x * 10.0f));
+            ASSERT_EQ(mapFront.count(nCorner), 1u) << nCorner;
+            const EyeVec3 vExpected = c.m_bFlipNormals ? -mapFront.at(nCorner) : mapFront.at(nCorner);
+            EXPECT_NEAR((v.m_vNormal - vExpected).Length(), 0.0f, 1e-5f)
+                << "corner " << nCorner << ": " << v.m_vNormal.x << " " << v.m_vNormal.y << " "
+                << v.m_vNormal.z;
+        }
+    }
+}

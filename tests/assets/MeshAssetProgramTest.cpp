@@ -72,7 +72,16 @@ void MeshAssetProgramTest::GrowAndExportPentagonLeaves(const std::string& strLea
     rMesh.m_vLods[0].m_strFilename = strLeaf;
     ASSERT_TRUE(rAssets.LoadMeshFile(rMesh, -1));
     const int32_t nMesh = rMesh.m_nID;
-    ASSERT_EQ(rMesh.m_vLods[0].m_vIndices.size(), 9u);
+    const SMeshData& rLevel = rMesh.m_vLods[0];
+    ASSERT_EQ(rLevel.m_vIndices.size(), 9u);
+    // Every vertex has a unit normal on the front of the flat leaf, whether the file gave normals or not.
+    const EyeVec3& p0 = rLevel.m_vVertices[rLevel.m_vIndices[0]].m_vPosition;
+    const EyeVec3 vFront = (rLevel.m_vVertices[rLevel.m_vIndices[1]].m_vPosition - p0)
+                               .Cross(rLevel.m_vVertices[rLevel.m_vIndices[2]].m_vPosition - p0)
+                               .Normalized();
+    for (const SMeshVertex& rVertex : rLevel.m_vVertices)
+        EXPECT_GT(rVertex.m_vNormal.Dot(vFront), 0.999f)
+            << rVertex.m_vNormal.x << " " << rVertex.m_vNormal.y << " " << rVertex.m_vNormal.z;
     // Leaves take their mesh through their material: the leaf material's cut-out mesh is the OBJ leaf.
     const int32_t nMaterial = rAssets.GetMaterials()[rAssets.AddMaterial("Leaf", -1)].m_nID;
     rAssets.SetMaterialCutoutMesh(nMaterial, nMesh, false);
@@ -148,18 +157,26 @@ void MeshAssetProgramTest::GrowAndExportPentagonLeaves(const std::string& strLea
     EXPECT_GE(nLeafVertices, 5 * nLeaves);
 }
 
-TEST_F(MeshAssetProgramTest, AnObjLeafMeshGrowsAsLeavesAndIsExported)
+// The leaf files: the same pentagon as an OBJ without "vn" lines, and as the one mesh node of an FBX
+// file with a normal layer and without one (the loader then gives zero normals).
+namespace
 {
-    const std::string strLeaf = Path("oak leaf.obj");
-    std::ofstream(strLeaf) << "v 0 0 0\nv 0.4 0.3 0\nv 0.3 1 0\nv -0.3 1 0\nv -0.4 0.3 0\n"
-                              "vt 0.5 0\nvt 0.9 0.3\nvt 0.8 1\nvt 0.2 1\nvt 0.1 0.3\nf 1/1 2/2 3/3 4/4 5/5\n";
-    GrowAndExportPentagonLeaves(strLeaf);
-}
+struct SLeafFileCase
+{
+    const char* m_szName;
+    const char* m_szFile;
+    bool m_bNormals;
+};
 
-// The same leaf as the one mesh node of an FBX file.
-TEST_F(MeshAssetProgramTest, AnFbxLeafMeshGrowsAsLeavesAndIsExported)
+void WriteLeafFile(const SLeafFileCase& c, const std::string& strLeaf)
 {
-    const std::string strLeaf = Path("oak leaf.fbx");
+    if (QFileInfo(QString::fromStdString(strLeaf)).suffix() == "obj")
+    {
+        std::ofstream(strLeaf)
+            << "v 0 0 0\nv 0.4 0.3 0\nv 0.3 1 0\nv -0.3 1 0\nv -0.4 0.3 0\n"
+               "vt 0.5 0\nvt 0.9 0.3\nvt 0.8 1\nvt 0.2 1\nvt 0.1 0.3\nf 1/1 2/2 3/3 4/4 5/5\n";
+        return;
+    }
     FbxManager* pManager = FbxManager::Create();
     FbxScene* pScene = pManager->CreateScene("");
     FbxNode* pNode = pManager->Make<FbxNode>("Leaf");
@@ -170,21 +187,45 @@ TEST_F(MeshAssetProgramTest, AnFbxLeafMeshGrowsAsLeavesAndIsExported)
     FbxLayerElement* pUV = pMesh->CreateElement(FbxLayerElement::eUV, "map1");
     pUV->m_vDirect = {0.5, 0, 0.9, 0.3, 0.8, 1, 0.2, 1, 0.1, 0.3};
     pMesh->GetLayer(0)->m_pDiffuseUV = pUV;
-    FbxLayerElement* pNormals = pMesh->CreateElement(FbxLayerElement::eNormal, "");
-    pNormals->m_vDirect = {0, 0, 1, 1};
-    pNormals->m_vIndex = {0, 0, 0, 0, 0};
-    pMesh->GetLayer(0)->m_pNormals = pNormals;
+    if (c.m_bNormals)
+    {
+        FbxLayerElement* pNormals = pMesh->CreateElement(FbxLayerElement::eNormal, "");
+        pNormals->m_vDirect = {0, 0, 1, 1};
+        pNormals->m_vIndex = {0, 0, 0, 0, 0};
+        pMesh->GetLayer(0)->m_pNormals = pNormals;
+    }
     pNode->SetNodeAttribute(pMesh);
     pMesh->BeginPolygon(-1, -1, -1, false);
-    for (int c = 0; c < 5; ++c)
-        pMesh->AddPolygon(c, c);
+    for (int k = 0; k < 5; ++k)
+        pMesh->AddPolygon(k, k);
     pMesh->EndPolygon();
     FbxExporter cExporter;
     const bool bWritten = cExporter.Initialize(strLeaf) && cExporter.Export(pScene);
     pManager->Destroy();
     ASSERT_TRUE(bWritten) << cExporter.GetLastError();
+}
+
+class LeafMeshFileTest : public MeshAssetProgramTest, public ::testing::WithParamInterface<SLeafFileCase>
+{
+};
+} // namespace
+
+// With or without normals in the file, the leaf grows, and it exports after the model is reopened.
+TEST_P(LeafMeshFileTest, GrowsAsLeavesAndIsExported)
+{
+    const SLeafFileCase& c = GetParam();
+    const std::string strLeaf = Path(c.m_szFile);
+    WriteLeafFile(c, strLeaf);
+    if (HasFatalFailure())
+        return;
     GrowAndExportPentagonLeaves(strLeaf);
 }
+
+INSTANTIATE_TEST_SUITE_P(MeshAssetProgramTest, LeafMeshFileTest,
+                         ::testing::Values(SLeafFileCase{"Obj", "oak leaf.obj", false},
+                                           SLeafFileCase{"FbxWithNormals", "oak leaf.fbx", true},
+                                           SLeafFileCase{"FbxWithoutNormals", "oak leaf.fbx", false}),
+                         [](const ::testing::TestParamInfo<SLeafFileCase>& i) { return i.param.m_szName; });
 
 // Embedded geometry whose triangles or quads name vertices it does not hold makes the model file be
 // refused; held in memory (an undo snapshot, a library copy) it is not used.

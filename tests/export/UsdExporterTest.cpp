@@ -165,6 +165,36 @@ void ExpectTargetsResolve(const SUsdaLayer& s)
                 });
 }
 
+// Every index of an indexed primvar, at every time, names one of the primvar's values.
+void ExpectPrimvarIndicesInRange(const SUsdaLayer& s)
+{
+    ForEachPrim(s.m_sRoot,
+                [](const SUsdaPrim& p)
+                {
+                    const std::string strSuffix = ":indices";
+                    for (const auto& [strName, rIndices] : p.m_mapAttributes)
+                    {
+                        if (strName.size() <= strSuffix.size() ||
+                            strName.compare(strName.size() - strSuffix.size(), strSuffix.size(), strSuffix) !=
+                                0)
+                            continue;
+                        const SUsdaAttribute* pValues =
+                            p.Attribute(strName.substr(0, strName.size() - strSuffix.size()));
+                        ASSERT_NE(pValues, nullptr) << p.m_strPath << "." << strName;
+                        const double dCount = static_cast<double>(pValues->m_sDefault.Size());
+                        std::vector<const SUsdaValue*> vTimes = {&rIndices.m_sDefault};
+                        for (const auto& [dTime, rValue] : rIndices.m_mapSamples)
+                            vTimes.push_back(&rValue);
+                        for (const SUsdaValue* pTime : vTimes)
+                            for (double d : pTime->Numbers())
+                            {
+                                EXPECT_GE(d, 0.0) << p.m_strPath << "." << strName;
+                                EXPECT_LT(d, dCount) << p.m_strPath << "." << strName;
+                            }
+                    }
+                });
+}
+
 size_t CountTimeSamples(const SUsdaLayer& s)
 {
     size_t n = 0;
@@ -639,6 +669,7 @@ TEST(UsdExporter, MeshStagePrimsAndPrimvarsAgreeWithTheObjects)
     EXPECT_EQ(u.m_mapMetadata.at("upAxis").m_strText, "Y");
     EXPECT_DOUBLE_EQ(u.m_mapMetadata.at("metersPerUnit").m_dNumber, 1.0);
     EXPECT_EQ(u.m_mapMetadata.count("timeCodesPerSecond"), 0u);
+    EXPECT_EQ(u.m_mapMetadata.count("framesPerSecond"), 0u);
     EXPECT_EQ(CountTimeSamples(u), 0u);
 
     // Names and paths: the root after the file, materials and subsets after the material names made
@@ -665,6 +696,7 @@ TEST(UsdExporter, MeshStagePrimsAndPrimvarsAgreeWithTheObjects)
     EXPECT_EQ(u.Prim("/x/Materials/Leaf_Mat/opacityTexture"), nullptr);
     ExpectMeshesAgreeWithObjects(u, *s.pContext, false);
     ExpectTargetsResolve(u);
+    ExpectPrimvarIndicesInRange(u);
 
     // Primvars and their interpolations.
     const SUsdaPrim& rBark = *u.Prim("/x/Bark_Dark");
@@ -677,16 +709,35 @@ TEST(UsdExporter, MeshStagePrimsAndPrimvarsAgreeWithTheObjects)
     EXPECT_EQ(
         rBark.Attribute("primvars:geom_type")->m_sDefault.Texts(),
         (std::vector<std::string>{"Branch", "SubDBranch", "Cap", "Frond", "Leaf", "FacingLeaf", "Mesh"}));
-    // The box belongs to the root generator's portion: record 0 of level 1; the leaf skin has none.
-    EXPECT_EQ(rBark.Attribute("primvars:hierarchy")->m_sDefault.Size(), 1u);
+    // The box belongs to the root generator's portion: record 0 of level 1. The leaf skin has no record:
+    // its faces name the one entry of the portions without one, which has an empty path, the identity
+    // anchor and no spine, so that every index names an entry of every prim's arrays.
     EXPECT_EQ(rBark.Attribute("primvars:anchor")->m_strType, "matrix4d[]");
     const std::vector<double> vLevels = rBark.Attribute("primvars:hierarchy_level")->m_sDefault.Numbers();
     EXPECT_EQ(vLevels, std::vector<double>(6, 1.0));
     EXPECT_EQ(rBark.Attribute("primvars:hierarchy:indices")->m_sDefault.Numbers(),
               std::vector<double>(6, 0.0));
     const SUsdaPrim& rLeaf = *u.Prim("/x/Leaf");
+    const size_t uiLeafFaces = rLeaf.Attribute("faceVertexCounts")->m_sDefault.Size();
+    ASSERT_GT(uiLeafFaces, 0u);
     EXPECT_EQ(rLeaf.Attribute("primvars:hierarchy:indices")->m_sDefault.Numbers(),
-              std::vector<double>(rLeaf.Attribute("faceVertexCounts")->m_sDefault.Size(), -1.0));
+              std::vector<double>(uiLeafFaces, 1.0));
+    EXPECT_EQ(rLeaf.Attribute("primvars:hierarchy_level")->m_sDefault.Numbers(),
+              std::vector<double>(uiLeafFaces, -1.0));
+    for (const SUsdaPrim* p : {&rBark, &rLeaf})
+    {
+        const std::vector<std::string> vPaths = p->Attribute("primvars:hierarchy")->m_sDefault.Texts();
+        ASSERT_EQ(vPaths.size(), 2u);
+        EXPECT_NE(vPaths[0], "");
+        EXPECT_EQ(vPaths[1], "");
+        const std::vector<std::string> vSpines = p->Attribute("primvars:spine")->m_sDefault.Texts();
+        ASSERT_EQ(vSpines.size(), 2u);
+        EXPECT_EQ(vSpines[1], "");
+        const std::vector<double> vAnchors = p->Attribute("primvars:anchor")->m_sDefault.Numbers();
+        ASSERT_EQ(vAnchors.size(), 32u);
+        EXPECT_EQ(std::vector<double>(vAnchors.begin() + 16, vAnchors.end()),
+                  (std::vector<double>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
+    }
 }
 
 TEST(UsdExporter, SpineCurvesOfTheHierarchyGrouping)
@@ -919,6 +970,8 @@ TEST(UsdExporter, AnimationFramesAreTimeSamplesUpToTheLastFrame)
     ASSERT_TRUE(s.Export(o, cFolder.filePath("a.usd"))) << s.strOutput;
     const SUsdaLayer u = ReadStage(cFolder.filePath("a.usd"));
     EXPECT_EQ(u.m_mapMetadata.at("timeCodesPerSecond").m_dNumber, 10.0);
+    ASSERT_EQ(u.m_mapMetadata.count("framesPerSecond"), 1u);
+    EXPECT_EQ(u.m_mapMetadata.at("framesPerSecond").m_dNumber, 10.0);
     EXPECT_EQ(u.m_mapMetadata.at("startTimeCode").m_dNumber, 0.0);
     // Ten frames of a second at 10 frames per second: time codes 0 to 9, whatever the rounding of
     // the frame steps.
@@ -1241,6 +1294,8 @@ TEST(UsdExporter, GameStageLevelsOfDetailAndGameMaterials)
         EXPECT_FALSE(QFileInfo::exists(cFolder.filePath("Game Tree.gxmat")));
         ExpectMeshesAgreeWithObjects(u, *s.pContext, true);
         ExpectTargetsResolve(u);
+        // The billboard cards belong to no portion: they too name an entry of the record arrays.
+        ExpectPrimvarIndicesInRange(u);
         // Two materials, each a preview surface, a primvar reader and one texture per output of the
         // standard packing (colour, normal, subsurface, occlusion-roughness-metalness-height).
         EXPECT_EQ(ExpectShaderInputsKnown(u), 12u);
@@ -1675,7 +1730,7 @@ struct SGrowingModel
             o.m_nGroupHierarchyLevel = 2;
         }
         o.m_bAnimationGrowth = true;
-        o.m_fAnimationFPS = 24.0f;
+        o.m_fAnimationFPS = fFps;
         CExportContext cContext(&model, o);
         testing::internal::CaptureStdout();
         const bool bWritten = cContext.Export(strPath.toStdString());
@@ -1684,6 +1739,7 @@ struct SGrowingModel
     }
     CTreeModel model;
     CGrowingTestRoot* pRoot = nullptr;
+    float fFps = 24.0f;
     std::string strOutput;
 };
 
@@ -1701,11 +1757,15 @@ TEST(UsdExporter, AGrowthAnimationKeepsItsLastFrameAndObjectsComeAndGo)
 {
     QTemporaryDir cFolder;
     SGrowingModel m(false);
+    m.fFps = 30.0f;
     ASSERT_TRUE(m.Export(cFolder.filePath("g.usd"))) << m.strOutput;
     const SUsdaLayer u = ReadStage(cFolder.filePath("g.usd"));
-    // The timeline's frames 0 to 3, each its own sample, the last one included.
+    // The timeline's frames 0 to 3, each its own sample, the last one included; a time code is a frame,
+    // and players take their rate from framesPerSecond (24 when it is missing).
     EXPECT_EQ(u.m_mapMetadata.at("endTimeCode").m_dNumber, 3.0);
-    EXPECT_EQ(u.m_mapMetadata.at("timeCodesPerSecond").m_dNumber, 24.0);
+    EXPECT_EQ(u.m_mapMetadata.at("timeCodesPerSecond").m_dNumber, 30.0);
+    ASSERT_EQ(u.m_mapMetadata.count("framesPerSecond"), 1u);
+    EXPECT_EQ(u.m_mapMetadata.at("framesPerSecond").m_dNumber, 30.0);
     ExpectTargetsResolve(u);
 
     const SUsdaPrim* pBark = u.Prim("/g/Bark");

@@ -272,6 +272,8 @@ void CTreeGeometryUSDExporter::ResetExport()
     m_vGeometryTypeNames.clear();
     m_vAnchors.clear();
     m_vSpines.clear();
+    m_nUnrecordedIndex = -1;
+    m_setHierarchyPrims.clear();
     m_mapLeafMeshes.clear();
     m_mapLeafMeshIndices.clear();
     m_mapLeafMeshPaths.clear();
@@ -326,7 +328,9 @@ void CTreeGeometryUSDExporter::WriteStageMetadata(bool bTime)
     m_pStage->SetMetadata("metersPerUnit", CUsdText::Number(GetUnitScaleInMeters(nUnit)));
     if (bTime && (o.m_bAnimationWind || o.m_bAnimationGrowth))
     {
+        // Time codes are frames: players take their rate from framesPerSecond (24 when missing).
         m_pStage->SetMetadata("timeCodesPerSecond", CUsdText::Number(o.m_fAnimationFPS));
+        m_pStage->SetMetadata("framesPerSecond", CUsdText::Number(o.m_fAnimationFPS));
         m_pStage->SetMetadata("startTimeCode", "0");
         m_pStage->SetMetadata("endTimeCode", "0");
     }
@@ -407,6 +411,7 @@ bool CTreeGeometryUSDExporter::ExportStage()
     bool bResult = false;
     if (!bCancelled && !bFailed)
     {
+        WriteHierarchyArrays();
         bResult = m_pStage->Save();
         if (!bResult)
             EyePrintf(g_pSysApp, "<error> Unable to write the USD stage [%s].\n", m_strPath.c_str());
@@ -422,7 +427,36 @@ bool CTreeGeometryUSDExporter::ExportStage()
 
 SUsdHierarchyRecord& CTreeGeometryUSDExporter::RecordFor(uintptr_t uiKey)
 {
-    return m_mapHierarchy[uiKey];
+    SUsdHierarchyRecord& r = m_mapHierarchy[uiKey];
+    // A portion without a record of its own (a billboard card, a node that a later growth frame made)
+    // names one shared entry with an empty path: every index of the indexed primvars names an entry.
+    if (r.m_nIndex < 0)
+    {
+        if (m_nUnrecordedIndex < 0)
+        {
+            m_nUnrecordedIndex = static_cast<int>(m_vHierarchyPaths.size());
+            const SUsdHierarchyRecord sEmpty;
+            m_vHierarchyPaths.emplace_back();
+            m_vAnchors.insert(m_vAnchors.end(), sEmpty.m_adAnchor, sEmpty.m_adAnchor + 16);
+            m_vSpines.emplace_back();
+        }
+        r.m_nIndex = m_nUnrecordedIndex;
+    }
+    return r;
+}
+
+void CTreeGeometryUSDExporter::WriteHierarchyArrays()
+{
+    for (const std::string& strPath : m_setHierarchyPrims)
+    {
+        CUsdPrim* pPrim = m_pStage->DefinePrim(strPath);
+        if (CUsdAttribute* p = pPrim->FindAttribute("primvars:hierarchy"))
+            p->Set(CUsdText::StringArray(m_vHierarchyPaths));
+        if (CUsdAttribute* p = pPrim->FindAttribute("primvars:anchor"))
+            p->Set(CUsdText::Matrix4Array(m_vAnchors));
+        if (CUsdAttribute* p = pPrim->FindAttribute("primvars:spine"))
+            p->Set(CUsdText::StringArray(m_vSpines));
+    }
 }
 
 void CTreeGeometryUSDExporter::AddHierarchyRecord(CNode* pNode, const SExportBatch* pBatch,
@@ -539,7 +573,7 @@ void CTreeGeometryUSDExporter::BuildHierarchyRecords()
                 const uintptr_t uiKey = BatchKey(*pBatch);
                 if (m_mapHierarchy.count(uiKey) == 0)
                     m_vHierarchyKeys.push_back(uiKey);
-                SUsdHierarchyRecord& r = RecordFor(uiKey);
+                SUsdHierarchyRecord& r = m_mapHierarchy[uiKey];
                 for (int i = 0; i < 16; ++i)
                     r.m_adAnchor[i] = m[i];
             }
@@ -649,11 +683,12 @@ void CTreeGeometryUSDExporter::ExportObject(const SExportHierarchy& O, const std
         {
             pPrim->CreatePrimvar("geom_type", "string[]", "uniform")
                 .Set(CUsdText::StringArray(m_vGeometryTypeNames));
-            pPrim->CreatePrimvar("hierarchy", "string[]", "uniform")
-                .Set(CUsdText::StringArray(m_vHierarchyPaths));
+            // The record arrays are written before the save: a face without a record adds an entry.
+            pPrim->CreatePrimvar("hierarchy", "string[]", "uniform");
             pPrim->CreatePrimvar("hierarchy_level", "int[]", "uniform");
-            pPrim->CreatePrimvar("anchor", "matrix4d[]", "uniform").Set(CUsdText::Matrix4Array(m_vAnchors));
-            pPrim->CreatePrimvar("spine", "string[]", "uniform").Set(CUsdText::StringArray(m_vSpines));
+            pPrim->CreatePrimvar("anchor", "matrix4d[]", "uniform");
+            pPrim->CreatePrimvar("spine", "string[]", "uniform");
+            m_setHierarchyPrims.insert(strPath);
         }
         pPrim->CreateAttribute("xformOp:translate", "float3");
         pPrim->CreateAttribute("xformOpOrder", "token[]", true)
@@ -949,8 +984,8 @@ void CTreeGeometryUSDExporter::WriteSpine(const SExportHierarchy& O, const std::
             else if (!O.m_vBatches.empty())
                 uiKey = BatchKey(*O.m_vBatches.front());
             const SUsdHierarchyRecord& r = RecordFor(uiKey);
-            pCurve->CreatePrimvar("hierarchy", "string[]", "constant")
-                .Set(CUsdText::StringArray(m_vHierarchyPaths));
+            pCurve->CreatePrimvar("hierarchy", "string[]", "constant");
+            m_setHierarchyPrims.insert(pCurve->GetPath());
             pCurve->PrimvarIndices("hierarchy").Set(CUsdText::IntArray({r.m_nIndex}));
             pCurve->CreatePrimvar("hierarchy_level", "int[]", "constant")
                 .Set(CUsdText::IntArray({r.m_nLevel}));
@@ -1562,6 +1597,7 @@ bool CTreeGeometryUSDGameExporter::ExportStage()
     bool bResult = !m_bMaterialsFailed && !pExportManager->CheckCancel();
     if (bResult)
     {
+        WriteHierarchyArrays();
         bResult = m_pStage->Save();
         if (!bResult)
             EyePrintf(g_pSysApp, "<error> Unable to write the USD stage [%s].\n", m_strPath.c_str());

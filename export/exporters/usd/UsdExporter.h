@@ -106,7 +106,12 @@ class CTreeGeometryUSDExporter : public CTreeGeometryExporter
     // time codes when animated).
     void WriteStageMetadata(bool bTime);
     void BuildHierarchyRecords();
+    // The numbered record of a key; a key without a record of its own gets the shared entry of the
+    // portions without one (empty path, identity anchor, no spine, level -1).
     SUsdHierarchyRecord& RecordFor(uintptr_t uiKey);
+    // The record paths, anchors and spine texts into every prim that indexes them, once all frames
+    // have given their faces.
+    void WriteHierarchyArrays();
     // The prim name of a material id, valid and unique over the run.
     std::string MaterialPrimName(int nId);
     // The prim name of an object under its parent path, valid and unique among its siblings.
@@ -162,6 +167,10 @@ class CTreeGeometryUSDExporter : public CTreeGeometryExporter
     std::vector<std::string> m_vGeometryTypeNames;
     std::vector<double> m_vAnchors;
     std::vector<std::string> m_vSpines;
+    // The entry of the portions without a record, -1 until one is met.
+    int m_nUnrecordedIndex = -1;
+    // The prims that hold the record arrays.
+    std::set<std::string> m_setHierarchyPrims;
     std::map<TUsdLeafMeshKey, std::string> m_mapLeafMeshes;
     std::map<TUsdLeafMeshKey, int> m_mapLeafMeshIndices;
     // The prototype path of each key, unique over the run.
