@@ -44,6 +44,9 @@ class FreehandPaneUserTest : public CSaplingViewFixture
         QTest::mouseClick(pFreehand, Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return Tools().GetEditMode() == 2; }, 2000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return Pane().isVisible(); }, 3000)) << "the bar shows the pane";
+        // The view may have changed its size for the pane: the trunk's point again, after a frame.
+        m_pView->grabFramebuffer();
+        m_cTrunk = ToWidget(EyeVec3(b.GetCenter().x, b.GetCenter().y, b.vMin.z + 0.3f * b.GetSize().z));
     }
 
     void Choose(QToolButton* pButton)
@@ -346,6 +349,9 @@ TEST_F(FreehandPaneUserTest, FeaturesPaintsTheFeatureLayerAndClearEmptiesIt)
     };
     CloseStep();
     const size_t nSteps = m_pTree->m_vUndo.size();
+    // The view takes the focus back from the pane before the pointer comes in.
+    m_pView->setFocus();
+    (void)QTest::qWaitFor([&] { return m_pView->hasFocus(); }, 1000);
     QTest::keyPress(m_pView, Qt::Key_Space);
     QTest::mouseMove(m_pHandle, InWindow(m_cTrunk + QPoint(1, 0)));
     QTest::mouseMove(m_pHandle, InWindow(m_cTrunk));
