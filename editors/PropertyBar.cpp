@@ -143,6 +143,9 @@ CPropertyBar::CPropertyBar(QWidget* pParent) : QDockWidget(pParent)
     m_pToolbox->hide();
 
     m_pFreehandWidget = new CFreehandWidget(pContent);
+    // The pane takes the dock's size as the rows do: showing it never widens the dock (and so never
+    // moves the 3D view under the pointer).
+    m_pFreehandWidget->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     m_pFreehandWidget->hide();
 
     pLayout->addWidget(m_pRibbon, 0);

@@ -69,6 +69,14 @@ class FreehandPaneUserTest : public CSaplingViewFixture
         ASSERT_TRUE(WaitForTree(m_pTree->m_cTreeModel));
     }
 
+    // With GROVIX_SCREENSHOT_DIR set, the property bar as a PNG picture.
+    void ShotBar(const char* szName)
+    {
+        const QByteArray strFolder = qgetenv("GROVIX_SCREENSHOT_DIR");
+        if (!strFolder.isEmpty())
+            m_pWindow->GetPropertyBar()->grab().save(QString::fromUtf8(strFolder) + "/" + szName + ".png");
+    }
+
     QPoint m_cTrunk;
 };
 
@@ -170,9 +178,11 @@ TEST_F(FreehandPaneUserTest, TheBrushPanelsShareTheBrushOfTheEditTools)
 
     ASSERT_NO_FATAL_FAILURE(Choose(rPane.m_pPaintVertexColors));
     CFreehandPaintWidget& rColors = *rPane.m_pPaintWidget_3;
-    rColors.setEnabled(true);
     Tools().SetPaintColorChannels(7);
     g_pSysApp->UpdateFreehandPanel();
+    EXPECT_EQ(rColors.isEnabled(), Tools().AreVertexColorsEnabled());
+    EXPECT_EQ(rPane.m_pwVertexColorMessage->text().toStdString(), Tools().GetVertexColorMessage());
+    // The channel boxes as on a model with vertex colours.
     rColors.setEnabled(true);
     QTest::mouseClick(rColors.m_pwG, Qt::LeftButton);
     EXPECT_EQ(Tools().GetPaintColorChannels(), 5u) << "red and blue";
@@ -181,6 +191,7 @@ TEST_F(FreehandPaneUserTest, TheBrushPanelsShareTheBrushOfTheEditTools)
     EXPECT_FLOAT_EQ(Tools().GetPaintSetColor(0), 1.0f);
     EXPECT_FLOAT_EQ(Tools().GetPaintSetColor(1), 0.0f);
     EXPECT_FLOAT_EQ(Tools().GetPaintSetColor(2), 0.2f);
+    ShotBar("freehand-pane-colors");
 
     Tools().SetBrushSize(0.2f);
     Tools().SetBrushFalloff(0.7f);
@@ -216,6 +227,7 @@ TEST_F(FreehandPaneUserTest, BendPageStoresItsSlidersAndGrowthHidesThePages)
     EXPECT_TRUE(rPane.m_pwBendClear->isEnabled());
     EXPECT_EQ(rPane.m_pwBendMessage->text(), "Tip: Hold down Ctrl to make the tool follow the pointer.");
     EXPECT_EQ(rPane.m_pwBendIndexLabel->text().toStdString(), Tools().GetBendIndexText());
+    ShotBar("freehand-pane-bend");
 
     m_pTree->m_cTreeModel.m_sTimelineData.m_bGrowth = true;
     g_pSysApp->UpdateFreehandPanel();
@@ -285,6 +297,7 @@ TEST_F(FreehandPaneUserTest, ClickListRemovesAndRenumbersTheSelectedPlacements)
     EXPECT_EQ(Groups(), (std::vector<int>{5, 1, 5}));
     EXPECT_EQ(rPane.m_pwSelectecClickID->currentIndex(), 0);
     EXPECT_EQ(rList.item(0)->text(), "ID: 5\t(p: 0.10, r: 0.00)");
+    ShotBar("freehand-pane-clicks");
 
     ASSERT_NO_FATAL_FAILURE(Undo());
     EXPECT_EQ(Groups(), (std::vector<int>{1, 1, 1}));
@@ -319,6 +332,7 @@ TEST_F(FreehandPaneUserTest, HandDrawPageConvertsTheTrunkAndStepsItsCurveFitScal
     g_pSysApp->UpdateFreehandPanel();
     EXPECT_FALSE(rPane.m_pwConvertButton->isEnabled());
     ASSERT_TRUE(rPane.m_pwMoreControlPoints->isEnabled());
+    ShotBar("freehand-pane-hand-draw");
 
     EyeProperty* pScalar = m_pTrunk->FindProperty("Hand Drawn:Resample:Curve fit scalar");
     ASSERT_NE(pScalar, nullptr);
