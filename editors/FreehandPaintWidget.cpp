@@ -29,8 +29,9 @@ CTreeWindow* FreehandTreeWindow()
 CEditTools* FreehandEditTools()
 {
     CTreeWindow* pWindow = FreehandTreeWindow();
-    return pWindow != nullptr && pWindow->Get3dDisplaySystem() != nullptr ? pWindow->Get3dDisplaySystem()->GetEditTools()
-                                                                           : nullptr;
+    return pWindow != nullptr && pWindow->Get3dDisplaySystem() != nullptr
+               ? pWindow->Get3dDisplaySystem()->GetEditTools()
+               : nullptr;
 }
 
 namespace
@@ -164,7 +165,8 @@ void CFreehandPaintWidget::UpdateGUI()
     m_pwSmoothCheck->setChecked(uiMode == CEditTools::ePaintSmooth);
     m_pwSetCheck->setChecked(uiMode == CEditTools::ePaintSet);
     m_pwSetValue->setValue(double(pTools->GetPaintSetValue()));
-    m_pwSetColor->SetColor(QColor::fromRgbF(double(pTools->GetPaintSetColor(0)), double(pTools->GetPaintSetColor(1)),
+    m_pwSetColor->SetColor(QColor::fromRgbF(double(pTools->GetPaintSetColor(0)),
+                                            double(pTools->GetPaintSetColor(1)),
                                             double(pTools->GetPaintSetColor(2))));
     const uint32_t uiChannels = pTools->GetPaintColorChannels();
     m_pwR->setChecked((uiChannels & 1u) != 0);

@@ -36,7 +36,8 @@ const char* const c_szCurveFitScalar = "Hand Drawn:Resample:Curve fit scalar";
 
 QString ApplicationFolder()
 {
-    return QString::fromStdString(g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string("."));
+    return QString::fromStdString(g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder()
+                                                       : std::string("."));
 }
 
 QLabel* WrappedLabel(const QString& strText, QWidget* pParent, const char* szName = nullptr)
@@ -175,16 +176,19 @@ CFreehandWidget::CFreehandWidget(QWidget* pParent) : QWidget(pParent)
             &CFreehandWidget::ChangeClick);
     connect(m_pwNextClickID, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &CFreehandWidget::ChangeNextClick);
-    connect(m_pwClickList, &QListWidget::itemSelectionChanged, this, &CFreehandWidget::UpdateClickListOptions);
+    connect(m_pwClickList, &QListWidget::itemSelectionChanged, this,
+            &CFreehandWidget::UpdateClickListOptions);
     connect(m_pwConvertButton, &QPushButton::clicked, this, &CFreehandWidget::ConvertToHandDrawn);
-    connect(m_pwConvertGeneratorButton, &QPushButton::clicked, this, &CFreehandWidget::ConvertGeneratorToHandDrawn);
+    connect(m_pwConvertGeneratorButton, &QPushButton::clicked, this,
+            &CFreehandWidget::ConvertGeneratorToHandDrawn);
     connect(m_pwMoreControlPoints, &QPushButton::clicked, this, &CFreehandWidget::MoreControlPoints);
     connect(m_pwFewerControlPoints, &QPushButton::clicked, this, &CFreehandWidget::FewerControlPoints);
-    connect(m_pwRedistributeControlPoints, &QPushButton::clicked, this, &CFreehandWidget::RedistributeControlPoints);
+    connect(m_pwRedistributeControlPoints, &QPushButton::clicked, this,
+            &CFreehandWidget::RedistributeControlPoints);
 }
 
-QWidget* CFreehandWidget::BuildPaintPage(CFreehandPaintWidget*& rpPanel, const char* szPage, const char* szPanel,
-                                         bool bColor)
+QWidget* CFreehandWidget::BuildPaintPage(CFreehandPaintWidget*& rpPanel, const char* szPage,
+                                         const char* szPanel, bool bColor)
 {
     auto* pPage = new QWidget(m_pStack);
     pPage->setObjectName(szPage);
@@ -263,9 +267,10 @@ QWidget* CFreehandWidget::BuildHandDrawPage()
 
     auto* pNew = new QGroupBox("New branches", pPage);
     auto* pNewLayout = new QVBoxLayout(pNew);
-    for (const char* szText : {"Step 1: Hold \"Space\" and click in the scene to start a new branch",
-                               "Step 2: Hold \"Space\" then click+drag the diamond at the end to trace out the "
-                               "branch's shape."})
+    for (const char* szText :
+         {"Step 1: Hold \"Space\" and click in the scene to start a new branch",
+          "Step 2: Hold \"Space\" then click+drag the diamond at the end to trace out the "
+          "branch's shape."})
     {
         auto* pLabel = new QLabel(szText, pNew);
         pLabel->setWordWrap(true);
@@ -277,7 +282,8 @@ QWidget* CFreehandWidget::BuildHandDrawPage()
     auto* pConversionLayout = new QVBoxLayout(pConversion);
     pConversionLayout->setSpacing(5);
     m_pwConvertButton = Button("Convert to hand drawn", pConversion, "m_pwConvertButton");
-    m_pwConvertGeneratorButton = Button("Convert generator to hand drawn", pConversion, "m_pwConvertGeneratorButton");
+    m_pwConvertGeneratorButton =
+        Button("Convert generator to hand drawn", pConversion, "m_pwConvertGeneratorButton");
     pConversionLayout->addWidget(m_pwConvertButton);
     pConversionLayout->addWidget(m_pwConvertGeneratorButton);
     pLayout->addWidget(pConversion);
@@ -288,7 +294,8 @@ QWidget* CFreehandWidget::BuildHandDrawPage()
     m_pwMoreControlPoints = Button("More", pPoints, "m_pwMoreControlPoints");
     m_pwFewerControlPoints = Button("Fewer", pPoints, "m_pwFewerControlPoints");
     m_pwRedistributeControlPoints = Button("Redistribute", pPoints, "m_pwRedistributeControlPoints");
-    for (QPushButton* pButton : {m_pwMoreControlPoints, m_pwFewerControlPoints, m_pwRedistributeControlPoints})
+    for (QPushButton* pButton :
+         {m_pwMoreControlPoints, m_pwFewerControlPoints, m_pwRedistributeControlPoints})
         pPointsLayout->addWidget(pButton);
     pLayout->addWidget(pPoints);
     pLayout->addStretch(1);
@@ -426,8 +433,8 @@ void CFreehandWidget::SyncToolPane()
     if (pTools == nullptr)
         return;
     m_bUpdating = true;
-    QToolButton* apButtons[] = {m_pBend,          m_pPaintDisplacement, m_pHandDraw,          m_pClickPlacement,
-                                m_pVertexEdit,    m_pPaintVertices,     m_pPaintVertexColors};
+    QToolButton* apButtons[] = {m_pBend,       m_pPaintDisplacement, m_pHandDraw,         m_pClickPlacement,
+                                m_pVertexEdit, m_pPaintVertices,     m_pPaintVertexColors};
     // Auto-exclusive buttons keep one checked: lift the exclusivity while all are cleared.
     for (QToolButton* pButton : apButtons)
     {
@@ -504,12 +511,13 @@ void CFreehandWidget::UpdateGUI()
     m_pwBendGizmo->setChecked(CEditTools::IsRotateGizmoShown());
     m_pwBendIndexLabel->setText(QString::fromStdString(pTools->GetBendIndexText()));
     const bool bCanBend = pNode != nullptr && pNode->SupportsBends();
-    m_pwBendMessage->setText(bCanBend             ? "Tip: Hold down Ctrl to make the tool follow the pointer."
+    m_pwBendMessage->setText(bCanBend           ? "Tip: Hold down Ctrl to make the tool follow the pointer."
                              : pNode != nullptr ? "The selected node cannot be bent with this tool."
                                                 : c_szSelectNode);
     for (QWidget* pWidget : std::initializer_list<QWidget*>{
-             m_pwBendBrushSize, m_pwBendSizeLabel, m_pwBendBrushCurvature, m_pwBendCurvatureLabel, m_pwBendGizmo,
-             m_pwBendRotateLabel, m_pwBendIndexLeft, m_pwBendIndexRight, m_pwBendIndexLabel, m_pwBendClear})
+             m_pwBendBrushSize, m_pwBendSizeLabel, m_pwBendBrushCurvature, m_pwBendCurvatureLabel,
+             m_pwBendGizmo, m_pwBendRotateLabel, m_pwBendIndexLeft, m_pwBendIndexRight, m_pwBendIndexLabel,
+             m_pwBendClear})
         pWidget->setEnabled(bCanBend);
 
     // Vertex page.
@@ -526,14 +534,15 @@ void CFreehandWidget::UpdateGUI()
     m_pwVertexEditMessage->setVisible(!bCanEdit);
     m_pwVertexEditMessage->setText(pNode != nullptr ? "Vertex editing is not available for the selected node."
                                                     : c_szSelectNode);
-    for (QWidget* pWidget : std::initializer_list<QWidget*>{m_pwVertexFalloffCurve, m_pwVertexFalloffDistance,
-                                                            m_pwVertexSoftSelection, m_pwVertexSelectedGroup,
-                                                            m_pwVertexClearSelected, m_pwVertexClearAll, m_pwVertexSkin})
+    for (QWidget* pWidget : std::initializer_list<QWidget*>{
+             m_pwVertexFalloffCurve, m_pwVertexFalloffDistance, m_pwVertexSoftSelection,
+             m_pwVertexSelectedGroup, m_pwVertexClearSelected, m_pwVertexClearAll, m_pwVertexSkin})
         pWidget->setEnabled(bCanEdit);
 
     // Click page.
     RefreshClickList();
-    m_pwNextClickID->setCurrentIndex(std::clamp(pTools->GetForcedClickList(), 0, m_pwNextClickID->count() - 1));
+    m_pwNextClickID->setCurrentIndex(
+        std::clamp(pTools->GetForcedClickList(), 0, m_pwNextClickID->count() - 1));
     UpdateClickListOptions();
 
     // Colours page.
@@ -546,7 +555,8 @@ void CFreehandWidget::UpdateGUI()
     m_pwConvertGeneratorButton->setEnabled(bDrawable && pNode->GetGenerator() != nullptr &&
                                            !pNode->GetGenerator()->m_bHandDrawn);
     const bool bHandDrawn = pNode != nullptr && pNode->IsHandDrawn();
-    for (QPushButton* pButton : {m_pwMoreControlPoints, m_pwFewerControlPoints, m_pwRedistributeControlPoints})
+    for (QPushButton* pButton :
+         {m_pwMoreControlPoints, m_pwFewerControlPoints, m_pwRedistributeControlPoints})
         pButton->setEnabled(bHandDrawn);
     m_bUpdating = bWasUpdating;
 }
@@ -557,7 +567,8 @@ void CFreehandWidget::SaveGUI()
     if (m_bUpdating || pTools == nullptr)
         return;
     pTools->SetBendSize(float(m_pwBendBrushSize->value()) / float(m_pwBendBrushSize->maximum()));
-    pTools->SetBendCurvature(float(m_pwBendBrushCurvature->value()) / float(m_pwBendBrushCurvature->maximum()));
+    pTools->SetBendCurvature(float(m_pwBendBrushCurvature->value()) /
+                             float(m_pwBendBrushCurvature->maximum()));
     pTools->SetVertexFalloffDistance(float(m_pwVertexFalloffDistance->value()));
     pTools->SetVertexFalloffCurve(uint32_t(std::max(m_pwVertexFalloffCurve->currentIndex(), 0)));
     pTools->SetSoftSelection(m_pwVertexSoftSelection->isChecked());
@@ -627,11 +638,10 @@ void CFreehandWidget::RefreshClickList()
     CEditTools* pTools = nullptr;
     if (const std::vector<SClickSpot>* pSpots = ClickSpots(EditNode(pTools)))
         for (const SClickSpot& rSpot : *pSpots)
-            m_pwClickList->addItem(rSpot.m_bOnMesh ? QString::asprintf("ID: %d\t(tri: %d)", rSpot.m_nGroup,
-                                                                       rSpot.m_nTriangle)
-                                                   : QString::asprintf("ID: %d\t(p: %4.2f, r: %4.2f)", rSpot.m_nGroup,
-                                                                       double(rSpot.m_fPercent),
-                                                                       double(rSpot.m_fAngle)));
+            m_pwClickList->addItem(
+                rSpot.m_bOnMesh ? QString::asprintf("ID: %d\t(tri: %d)", rSpot.m_nGroup, rSpot.m_nTriangle)
+                                : QString::asprintf("ID: %d\t(p: %4.2f, r: %4.2f)", rSpot.m_nGroup,
+                                                    double(rSpot.m_fPercent), double(rSpot.m_fAngle)));
     m_bUpdating = bWasUpdating;
     UpdateClickListOptions();
 }
@@ -685,7 +695,8 @@ void CFreehandWidget::RemoveClick()
     std::vector<SClickSpot> vKept;
     for (size_t i = 0; i < pSpots->size(); ++i)
     {
-        const QListWidgetItem* pItem = int(i) < m_pwClickList->count() ? m_pwClickList->item(int(i)) : nullptr;
+        const QListWidgetItem* pItem =
+            int(i) < m_pwClickList->count() ? m_pwClickList->item(int(i)) : nullptr;
         if (pItem == nullptr || !pItem->isSelected())
             vKept.push_back((*pSpots)[i]);
     }

@@ -123,7 +123,8 @@ class CFreehandWidget : public QWidget
     // Moves the hand-drawn curve-fit scalar by half the node's scalar (fDirection +1 more points, -1
     // fewer).
     void StepControlPoints(float fDirection);
-    QWidget* BuildPaintPage(CFreehandPaintWidget*& rpPanel, const char* szPage, const char* szPanel, bool bColor);
+    QWidget* BuildPaintPage(CFreehandPaintWidget*& rpPanel, const char* szPage, const char* szPanel,
+                            bool bColor);
     QWidget* BuildBendPage();
     QWidget* BuildHandDrawPage();
     QWidget* BuildVertexPage();

@@ -100,10 +100,9 @@ TEST_F(FreehandPaneUserTest, ToolButtonsAndTheEditToolsStateAgreeBothWays)
                   {rPane.m_pVertexEdit, 5, CEditTools::eVertex, -1},
                   {rPane.m_pPaintVertices, 1, CEditTools::ePaint, 1},
                   {rPane.m_pPaintVertexColors, 2, CEditTools::ePaint, 2}};
-    const std::vector<QToolButton*> vButtons = {rPane.m_pBend,          rPane.m_pPaintDisplacement,
-                                                rPane.m_pHandDraw,      rPane.m_pClickPlacement,
-                                                rPane.m_pVertexEdit,    rPane.m_pPaintVertices,
-                                                rPane.m_pPaintVertexColors};
+    const std::vector<QToolButton*> vButtons = {
+        rPane.m_pBend,       rPane.m_pPaintDisplacement, rPane.m_pHandDraw,         rPane.m_pClickPlacement,
+        rPane.m_pVertexEdit, rPane.m_pPaintVertices,     rPane.m_pPaintVertexColors};
     for (const auto& c : aCases)
     {
         SCOPED_TRACE(c.pButton->objectName().toStdString());
@@ -344,7 +343,8 @@ TEST_F(FreehandPaneUserTest, HandDrawPageConvertsTheTrunkAndStepsItsCurveFitScal
     QTest::mouseClick(rPane.m_pwFewerControlPoints, Qt::LeftButton);
     EXPECT_DOUBLE_EQ(pScalar->GetReal(), 0.5);
     QTest::mouseClick(rPane.m_pwRedistributeControlPoints, Qt::LeftButton);
-    EXPECT_FALSE(m_pTrunk->m_pHandDrawn->m_vTransformedControlPoints.empty()) << "the stroke was fitted again";
+    EXPECT_FALSE(m_pTrunk->m_pHandDrawn->m_vTransformedControlPoints.empty())
+        << "the stroke was fitted again";
 }
 
 // "Features" paints the feature layer: a Space stroke on the trunk is one undo step, the panel's
