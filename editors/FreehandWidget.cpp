@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <set>
 
@@ -657,22 +658,37 @@ void CFreehandWidget::UpdateClickListOptions()
     m_bUpdating = bWasUpdating;
 }
 
-void CFreehandWidget::ChangeClick(int nValue)
+void CFreehandWidget::EditSelectedClicks(const std::function<void(std::vector<SClickSpot>&)>& fnEdit)
 {
-    if (nValue <= 0 || m_bUpdating)
-        return;
     CEditTools* pTools = nullptr;
     CNode* pNode = EditNode(pTools);
     std::vector<SClickSpot>* pSpots = ClickSpots(pNode);
     if (pSpots == nullptr || m_pwClickList->selectedItems().isEmpty())
         return;
     RecordNodeUndo(pNode, "Click placement");
-    for (int nRow = 0; nRow < m_pwClickList->count() && nRow < int(pSpots->size()); ++nRow)
-        if (m_pwClickList->item(nRow)->isSelected())
-            (*pSpots)[size_t(nRow)].m_nGroup = nValue;
+    fnEdit(*pSpots);
     RefreshClickList();
     pNode->Invalidate();
     Redraw();
+}
+
+bool CFreehandWidget::IsClickRowSelected(size_t nRow) const
+{
+    const QListWidgetItem* pItem = int(nRow) < m_pwClickList->count() ? m_pwClickList->item(int(nRow)) : nullptr;
+    return pItem != nullptr && pItem->isSelected();
+}
+
+void CFreehandWidget::ChangeClick(int nValue)
+{
+    if (nValue <= 0 || m_bUpdating)
+        return;
+    EditSelectedClicks(
+        [&](std::vector<SClickSpot>& rSpots)
+        {
+            for (size_t i = 0; i < rSpots.size(); ++i)
+                if (IsClickRowSelected(i))
+                    rSpots[i].m_nGroup = nValue;
+        });
 }
 
 void CFreehandWidget::ChangeNextClick(int nValue)
@@ -685,25 +701,16 @@ void CFreehandWidget::ChangeNextClick(int nValue)
 
 void CFreehandWidget::RemoveClick()
 {
-    CEditTools* pTools = nullptr;
-    CNode* pNode = EditNode(pTools);
-    std::vector<SClickSpot>* pSpots = ClickSpots(pNode);
-    if (pSpots == nullptr || m_pwClickList->selectedItems().isEmpty())
-        return;
-    RecordNodeUndo(pNode, "Click placement");
     // The rows number the entries as they were listed: keep the unselected ones in order.
-    std::vector<SClickSpot> vKept;
-    for (size_t i = 0; i < pSpots->size(); ++i)
-    {
-        const QListWidgetItem* pItem =
-            int(i) < m_pwClickList->count() ? m_pwClickList->item(int(i)) : nullptr;
-        if (pItem == nullptr || !pItem->isSelected())
-            vKept.push_back((*pSpots)[i]);
-    }
-    *pSpots = std::move(vKept);
-    RefreshClickList();
-    pNode->Invalidate();
-    Redraw();
+    EditSelectedClicks(
+        [&](std::vector<SClickSpot>& rSpots)
+        {
+            std::vector<SClickSpot> vKept;
+            for (size_t i = 0; i < rSpots.size(); ++i)
+                if (!IsClickRowSelected(i))
+                    vKept.push_back(rSpots[i]);
+            rSpots = std::move(vKept);
+        });
 }
 
 void CFreehandWidget::ClearClicks()
@@ -747,18 +754,27 @@ void CFreehandWidget::ConvertGeneratorToHandDrawn()
     UpdateGUI();
 }
 
-void CFreehandWidget::StepControlPoints(float fDirection)
+CNode* CFreehandWidget::RefitNode(CTreeWindow*& rpWindow, EyeProperty*& rpScalar) const
 {
     CEditTools* pTools = nullptr;
     CNode* pNode = EditNode(pTools);
-    CTreeWindow* pWindow = FreehandTreeWindow();
-    if (pNode == nullptr || pWindow == nullptr || pNode->m_pHandDrawn == nullptr)
-        return;
-    EyeProperty* pProperty = pNode->FindProperty(c_szCurveFitScalar);
-    if (pProperty == nullptr)
-        return;
+    rpWindow = FreehandTreeWindow();
+    rpScalar = pNode != nullptr ? pNode->FindProperty(c_szCurveFitScalar) : nullptr;
+    if (rpWindow == nullptr || rpScalar == nullptr || pNode->m_pHandDrawn == nullptr)
+        return nullptr;
+    // The control point objects go; the next compute makes them for the new fit.
     RecordNodeUndo(pNode, "Control points");
-    pWindow->m_cTreeModel.RemoveControlPoints(pNode, false);
+    rpWindow->m_cTreeModel.RemoveControlPoints(pNode, false);
+    return pNode;
+}
+
+void CFreehandWidget::StepControlPoints(float fDirection)
+{
+    CTreeWindow* pWindow = nullptr;
+    EyeProperty* pProperty = nullptr;
+    CNode* pNode = RefitNode(pWindow, pProperty);
+    if (pNode == nullptr)
+        return;
     const float fScalar = pNode->m_pHandDrawn->m_fControlPointScalar;
     const float fValue = float(pProperty->GetReal());
     pProperty->SetReal(double((1.0f + 0.5f * fDirection) * fScalar - (fScalar - fValue)));
@@ -777,14 +793,11 @@ void CFreehandWidget::FewerControlPoints()
 
 void CFreehandWidget::RedistributeControlPoints()
 {
-    CEditTools* pTools = nullptr;
-    CNode* pNode = EditNode(pTools);
-    CTreeWindow* pWindow = FreehandTreeWindow();
-    if (pNode == nullptr || pWindow == nullptr || pNode->m_pHandDrawn == nullptr ||
-        pNode->FindProperty(c_szCurveFitScalar) == nullptr)
-        return;
-    RecordNodeUndo(pNode, "Control points");
-    pWindow->m_cTreeModel.RemoveControlPoints(pNode, false);
-    pNode->RefitHandDrawn();
-    Redraw();
+    CTreeWindow* pWindow = nullptr;
+    EyeProperty* pProperty = nullptr;
+    if (CNode* pNode = RefitNode(pWindow, pProperty))
+    {
+        pNode->RefitHandDrawn();
+        Redraw();
+    }
 }

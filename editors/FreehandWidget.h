@@ -8,10 +8,16 @@
 
 #include <QWidget>
 
+#include <functional>
+#include <vector>
+
 class CDoubleSpinBox;
 class CEditTools;
 class CFreehandPaintWidget;
 class CNode;
+class CTreeWindow;
+class EyeProperty;
+struct SClickSpot;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -120,6 +126,13 @@ class CFreehandWidget : public QWidget
   private:
     // The edit tools and their edit node; either null when missing.
     CNode* EditNode(CEditTools*& rpTools) const;
+    // Records one undo step, lets fnEdit change the edit node's click placements and shows the result;
+    // nothing without a placement list or a selected row.
+    void EditSelectedClicks(const std::function<void(std::vector<SClickSpot>&)>& fnEdit);
+    bool IsClickRowSelected(size_t nRow) const;
+    // The hand-drawn edit node with the curve-fit scalar property (null without), with its control
+    // point objects removed in a new undo step.
+    CNode* RefitNode(CTreeWindow*& rpWindow, EyeProperty*& rpScalar) const;
     // Moves the hand-drawn curve-fit scalar by half the node's scalar (fDirection +1 more points, -1
     // fewer).
     void StepControlPoints(float fDirection);
