@@ -133,6 +133,8 @@ class MainWindow : public QMainWindow, public EyeSysApp
     bool IsDraggingValue() override;
     // The active tree window's edit tools test their hover again at the mouse position.
     void UpdateToolHover() override;
+    // The tool state changed outside the freehand pane: the property bar's pane re-reads it.
+    void UpdateFreehandPanel() override;
     // A compute the active tree model put off runs now: the model is flagged and a redraw requested.
     void ReleaseDeferredCompute() override;
     void SetMultithreading(bool bOn) override;

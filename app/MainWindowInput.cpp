@@ -2,6 +2,8 @@
 // platform reports at the moment of the question.
 #include "app/MainWindow.h"
 #include "app/NavigationGestures.h"
+#include "editors/FreehandWidget.h"
+#include "editors/PropertyBar.h"
 #include "model/graph/ControlPoint.h"
 #include "render/3dDisplaySystem.h"
 #include "render/TreeWindow.h"
@@ -123,6 +125,12 @@ void MainWindow::UpdateToolHover()
     CTreeWindow* pWindow = GetActiveTreeWindow();
     if (pWindow != nullptr && pWindow->Get3dDisplaySystem() != nullptr)
         pWindow->Get3dDisplaySystem()->UpdateToolHover();
+}
+
+void MainWindow::UpdateFreehandPanel()
+{
+    if (m_pPropertyBar != nullptr && m_pPropertyBar->GetFreehandWidget() != nullptr)
+        m_pPropertyBar->GetFreehandWidget()->UpdateGUI();
 }
 
 void MainWindow::ReleaseDeferredCompute()

@@ -1,4 +1,5 @@
 #include "editors/PropertyBar.h"
+#include "editors/FreehandWidget.h"
 #include "editors/ScrollableToolbox.h"
 #include "eye/EyeObject.h"
 #include "eye/EyePropertyContainer.h"
@@ -141,48 +142,10 @@ CPropertyBar::CPropertyBar(QWidget* pParent) : QDockWidget(pParent)
     m_pToolbox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     m_pToolbox->hide();
 
-    // The freehand pane: for now only the row of tools (the tools' own settings panels are not part
-    // of this program yet). Each button chooses the active tree window's freehand tool.
-    m_pFreehandWidget = new QWidget(pContent);
-    m_pFreehandWidget->setObjectName("Freehand");
-    {
-        auto* pTools = new QGridLayout(m_pFreehandWidget);
-        auto* pGroup = new QButtonGroup(m_pFreehandWidget);
-        pGroup->setExclusive(true);
-        const struct
-        {
-            const char* szText;
-            uint32_t uiTool;
-        } aTools[] = {{"Bend", CEditTools::eBend},
-                      {"Paint", CEditTools::ePaint},
-                      {"Edit", CEditTools::eVertex},
-                      {"Hand Draw", CEditTools::eHandDraw},
-                      {"Click Place", CEditTools::eClickPlace}};
-        int nColumn = 0;
-        for (const auto& t : aTools)
-        {
-            auto* pButton = new QToolButton(m_pFreehandWidget);
-            pButton->setText(t.szText);
-            pButton->setObjectName(QString("FreehandTool_") + QString(t.szText).remove(' '));
-            pButton->setCheckable(true);
-            pButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
-            pGroup->addButton(pButton, int(t.uiTool));
-            pTools->addWidget(pButton, nColumn / 3, nColumn % 3);
-            ++nColumn;
-        }
-        pTools->setRowStretch(2, 1);
-        m_pFreehandTools = pGroup;
-        connect(pGroup, &QButtonGroup::idClicked,
-                [](int nTool)
-                {
-                    if (CTreeWindow* pWindow = ActiveTreeWindow())
-                    {
-                        pWindow->Get3dDisplaySystem()->GetEditTools()->SetFreehandTool(uint32_t(nTool));
-                        if (g_pSysApp != nullptr)
-                            g_pSysApp->RequestRedraw();
-                    }
-                });
-    }
+    m_pFreehandWidget = new CFreehandWidget(pContent);
+    // The pane takes the dock's size as the rows do: showing it never widens the dock (and so never
+    // moves the 3D view under the pointer).
+    m_pFreehandWidget->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     m_pFreehandWidget->hide();
 
     pLayout->addWidget(m_pRibbon, 0);
@@ -371,10 +334,7 @@ void CPropertyBar::RebuildRows()
         m_pToolbox->Clear();
         m_pToolbox->hide();
         m_pStartPanel->hide();
-        if (CTreeWindow* pWindow = ActiveTreeWindow())
-            if (QAbstractButton* pButton = m_pFreehandTools->button(
-                    int(pWindow->Get3dDisplaySystem()->GetEditTools()->GetFreehandTool())))
-                pButton->setChecked(true);
+        m_pFreehandWidget->SyncToolPane();
         m_pFreehandWidget->show();
         m_pRibbon->show();
     }

@@ -16,6 +16,7 @@
 #include <vector>
 
 class CFlowLayout;
+class CFreehandWidget;
 class CScrollableToolbox;
 class CScrollableToolboxItem;
 class EyeProperty;
@@ -71,6 +72,7 @@ class CPropertyBar : public QDockWidget
                                    EyeProperty* pProperty);
 
     CScrollableToolbox* GetToolbox() const { return m_pToolbox; }
+    CFreehandWidget* GetFreehandWidget() const { return m_pFreehandWidget; }
     const std::map<std::string, CScrollableToolboxItem*>& GetRows() const { return m_mapRows; }
     QLineEdit* GetFilterField() const { return m_pFilterString; }
     QLineEdit* GetNameField() const { return m_pNameEdit; }
@@ -145,9 +147,8 @@ class CPropertyBar : public QDockWidget
     std::vector<SPropertyTab> m_vTabs;
     std::string m_strClassName;
     std::map<std::string, std::string> m_mapLastTab;
-    QWidget* m_pFreehandWidget = nullptr;
-    // The freehand pane's tool buttons, their ids the tools.
-    QButtonGroup* m_pFreehandTools = nullptr;
+    // The freehand tools' pane, shown instead of the rows in freehand editing.
+    CFreehandWidget* m_pFreehandWidget = nullptr;
     QWidget* m_pRibbon = nullptr;
     QPushButton* m_pNodeButton = nullptr;
     QPushButton* m_pGeneratorButton = nullptr;

@@ -288,6 +288,10 @@ class CEditTools
     void SetPaintSetValue(float fValue) { m_fSetValue = fValue; }
     void SetPaintSetColor(float r, float g, float b);
     void SetPaintColorChannels(uint32_t uiChannels) { m_uiColorChannels = uiChannels; }
+    float GetPaintSetValue() const { return m_fSetValue; }
+    // Channel 0 red, 1 green, 2 blue.
+    float GetPaintSetColor(int32_t nChannel) const { return m_afSetColor[nChannel]; }
+    uint32_t GetPaintColorChannels() const { return m_uiColorChannels; }
     // The press that starts a stroke came from the right button: the stroke subtracts.
     void SetRightButtonHeld(bool bHeld) { m_bRightButtonHeld = bHeld; }
     // Puts the brush on the edit node's surface under a window position; false (no brush) off it.

@@ -50,7 +50,7 @@ class FreehandToolsUserTest : public CSaplingViewFixture
     // release is left to the caller. Answers the point pressed.
     // Space alone chooses freehand editing; the freehand pane's "Hand Draw" button the tool that
     // draws strokes.
-    void ChooseTheHandDrawTool() { ChooseTool("FreehandTool_HandDraw", CEditTools::eHandDraw); }
+    void ChooseTheHandDrawTool() { ChooseTool("m_pHandDraw", CEditTools::eHandDraw); }
 
     void ChooseTool(const char* szButton, uint32_t uiTool)
     {
@@ -363,7 +363,7 @@ TEST_F(FreehandToolsUserTest, ClickPlacingOnTheTrunkGrowsABranchAtEachClick)
 {
     ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
     CTreeModel& rModel = m_pTree->m_cTreeModel;
-    ASSERT_NO_FATAL_FAILURE(ChooseTool("FreehandTool_ClickPlace", CEditTools::eClickPlace));
+    ASSERT_NO_FATAL_FAILURE(ChooseTool("m_pClickPlacement", CEditTools::eClickPlace));
     const size_t nGenerators = rModel.m_vGenerators.size();
     const EyeBounds b = m_pTrunk->GetBoundingBox();
     auto ClickAt = [&](float fHeight)
@@ -410,7 +410,7 @@ TEST_F(FreehandToolsUserTest, UndoAndRedoOfClickPlacingGiveEachClickBack)
 {
     ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
     CTreeModel& rModel = m_pTree->m_cTreeModel;
-    ASSERT_NO_FATAL_FAILURE(ChooseTool("FreehandTool_ClickPlace", CEditTools::eClickPlace));
+    ASSERT_NO_FATAL_FAILURE(ChooseTool("m_pClickPlacement", CEditTools::eClickPlace));
     const EyeBounds b = m_pTrunk->GetBoundingBox();
     auto Steps = [&]
     {
@@ -487,7 +487,7 @@ TEST_F(FreehandToolsUserTest, AClickPlacingIntoAReadyGeneratorUndoesAndRedoesIt)
                         [&]() -> CGenerator*
                         {
                             CTreeModel& rModel = m_pTree->m_cTreeModel;
-                            ChooseTool("FreehandTool_ClickPlace", CEditTools::eClickPlace);
+                            ChooseTool("m_pClickPlacement", CEditTools::eClickPlace);
                             SpaceStrokeInView(TrunkPoint(0.3f));
                             EXPECT_TRUE(WaitForTree(rModel));
                             CGenerator* pPlacer =
@@ -534,7 +534,7 @@ TEST_F(FreehandToolsUserTest, AClickPlacingIntoTheEditNodesGeneratorUndoesAndRed
             }
             if (rModel.GetEditNode() == nullptr || rModel.GetEditNode()->GetGenerator() != pBranches)
                 return nullptr;
-            ChooseTool("FreehandTool_ClickPlace", CEditTools::eClickPlace);
+            ChooseTool("m_pClickPlacement", CEditTools::eClickPlace);
             return pBranches;
         });
 }
@@ -672,7 +672,7 @@ TEST_F(FreehandToolsUserTest, PaintingTheTrunkAddsDisplacementAndEachStrokeIsOne
     CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
     QPoint cTrunk;
     ASSERT_NO_FATAL_FAILURE(EnterTheBendToolOnTheTrunk(cTrunk));
-    QToolButton* pPaint = m_pWindow->findChild<QToolButton*>("FreehandTool_Paint");
+    QToolButton* pPaint = m_pWindow->findChild<QToolButton*>("m_pPaintDisplacement");
     ASSERT_NE(pPaint, nullptr);
     QTest::mouseClick(pPaint, Qt::LeftButton);
     ASSERT_EQ(rTools.GetFreehandTool(), uint32_t(CEditTools::ePaint));
@@ -771,7 +771,7 @@ TEST_F(FreehandToolsUserTest, EveryPaintPressIsOneUndoStepAndOnlyOneOnTheBarkPai
     CTreeModel& rModel = m_pTree->m_cTreeModel;
     QPoint cTrunk;
     ASSERT_NO_FATAL_FAILURE(EnterTheBendToolOnTheTrunk(cTrunk));
-    ASSERT_NO_FATAL_FAILURE(ChooseTool("FreehandTool_Paint", CEditTools::ePaint));
+    ASSERT_NO_FATAL_FAILURE(ChooseTool("m_pPaintDisplacement", CEditTools::ePaint));
     const QPoint cBeside = cTrunk + QPoint(m_pView->width() / 4, 0);
     ASSERT_TRUE(m_pView->rect().contains(cBeside));
     auto Steps = [&]
@@ -820,7 +820,7 @@ TEST_F(FreehandToolsUserTest, UndoAndRedoOfPaintStrokesGiveEveryPaintLayerBack)
     CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
     QPoint cTrunk;
     ASSERT_NO_FATAL_FAILURE(EnterTheBendToolOnTheTrunk(cTrunk));
-    ASSERT_NO_FATAL_FAILURE(ChooseTool("FreehandTool_Paint", CEditTools::ePaint));
+    ASSERT_NO_FATAL_FAILURE(ChooseTool("m_pPaintDisplacement", CEditTools::ePaint));
     rTools.SetBrushStrength(1.0f);
     using TLayers = std::array<std::vector<float>, SFreeHandData::ePaintLayerCount>;
     auto Layers = [&]
@@ -890,7 +890,7 @@ TEST_F(FreehandToolsUserTest, TheVertexToolMovesAPickedVertexWithTheGizmoAndUndo
     CEditTools& rTools = *rSystem.GetEditTools();
     QPoint cTrunk;
     ASSERT_NO_FATAL_FAILURE(EnterTheBendToolOnTheTrunk(cTrunk));
-    QToolButton* pEdit = m_pWindow->findChild<QToolButton*>("FreehandTool_Edit");
+    QToolButton* pEdit = m_pWindow->findChild<QToolButton*>("m_pVertexEdit");
     ASSERT_NE(pEdit, nullptr);
     QTest::mouseClick(pEdit, Qt::LeftButton);
     ASSERT_TRUE(rTools.IsVertexToolActive());
@@ -1042,7 +1042,7 @@ TEST_F(FreehandToolsUserTest, TheBrushHandlesNameThemselvesAndChangeTheBrushWhen
     CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
     QPoint cTrunk;
     ASSERT_NO_FATAL_FAILURE(EnterTheBendToolOnTheTrunk(cTrunk));
-    QToolButton* pPaint = m_pWindow->findChild<QToolButton*>("FreehandTool_Paint");
+    QToolButton* pPaint = m_pWindow->findChild<QToolButton*>("m_pPaintDisplacement");
     ASSERT_NE(pPaint, nullptr);
     QTest::mouseClick(pPaint, Qt::LeftButton);
     QTest::keyPress(m_pView, Qt::Key_Space);
@@ -1155,7 +1155,7 @@ TEST_F(FreehandToolsUserTest, ClosingTheTreeMidStrokeLeavesNothingBehind)
         if (bPaint)
         {
             ASSERT_NO_FATAL_FAILURE(EnterTheBendToolOnTheTrunk(cAt));
-            QToolButton* pPaint = m_pWindow->findChild<QToolButton*>("FreehandTool_Paint");
+            QToolButton* pPaint = m_pWindow->findChild<QToolButton*>("m_pPaintDisplacement");
             ASSERT_NE(pPaint, nullptr);
             QTest::mouseClick(pPaint, Qt::LeftButton);
             QTest::keyPress(m_pView, Qt::Key_Space);
@@ -1218,7 +1218,7 @@ TEST_F(FreehandToolsUserTest, TheBrushShowsThePictureOfItsLayer)
     CEditTools& rTools = *m_pTree->Get3dDisplaySystem()->GetEditTools();
     QPoint cTrunk;
     ASSERT_NO_FATAL_FAILURE(EnterTheBendToolOnTheTrunk(cTrunk));
-    QToolButton* pPaint = m_pWindow->findChild<QToolButton*>("FreehandTool_Paint");
+    QToolButton* pPaint = m_pWindow->findChild<QToolButton*>("m_pPaintDisplacement");
     ASSERT_NE(pPaint, nullptr);
     QTest::mouseClick(pPaint, Qt::LeftButton);
     QTest::keyPress(m_pView, Qt::Key_Space);

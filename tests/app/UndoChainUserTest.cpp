@@ -877,7 +877,7 @@ class UndoChainUserTest : public CSaplingViewFixture, public ::testing::WithPara
             strWhat = Name(rPicked.first);
             const QPoint cBy = bStroke ? QPoint(Next(2) == 0 ? 96 : -96, -48) : QPoint();
             const auto sBefore = PlacedCounts();
-            if (ChooseFreehandTool(bStroke ? "FreehandTool_HandDraw" : "FreehandTool_ClickPlace",
+            if (ChooseFreehandTool(bStroke ? "m_pHandDraw" : "m_pClickPlacement",
                                    bStroke ? CEditTools::eHandDraw : CEditTools::eClickPlace))
                 SpaceStrokeInView(rPicked.second, cBy);
             LeaveNodeEditing();
@@ -907,7 +907,7 @@ class UndoChainUserTest : public CSaplingViewFixture, public ::testing::WithPara
         case EEdit::BendRingDrag:
         case EEdit::TwistDrag:
         {
-            if (!ChooseFreehandTool("FreehandTool_Bend", CEditTools::eBend))
+            if (!ChooseFreehandTool("m_pBend", CEditTools::eBend))
                 break;
             // Hovering the node shows the gizmo there; the twist arc takes its side when drawn.
             QTest::mouseMove(m_pHandle, InWindow(cAt + QPoint(3, 3)));
@@ -939,7 +939,7 @@ class UndoChainUserTest : public CSaplingViewFixture, public ::testing::WithPara
         }
         case EEdit::PaintStroke:
         {
-            if (!ChooseFreehandTool("FreehandTool_Paint", CEditTools::ePaint))
+            if (!ChooseFreehandTool("m_pPaintDisplacement", CEditTools::ePaint))
                 break;
             // Space and a move: the brush lands on the node where the mouse points.
             QTest::keyPress(m_pView, Qt::Key_Space);
@@ -970,7 +970,7 @@ class UndoChainUserTest : public CSaplingViewFixture, public ::testing::WithPara
         }
         case EEdit::VertexMove:
         {
-            if (!ChooseFreehandTool("FreehandTool_Edit", CEditTools::eVertex))
+            if (!ChooseFreehandTool("m_pVertexEdit", CEditTools::eVertex))
                 break;
             CloseStep();
             nStepsBeforeGizmo = m_pTree->m_vUndo.size();
@@ -1498,11 +1498,11 @@ TEST_F(UndoChainUserTest, ChoosingAFreehandToolOnANodeLeavesTheDocumentAlone)
     {
         const char* m_szButton;
         uint32_t m_uiTool;
-    } aTools[] = {{"FreehandTool_Bend", CEditTools::eBend},
-                  {"FreehandTool_Paint", CEditTools::ePaint},
-                  {"FreehandTool_Edit", CEditTools::eVertex},
-                  {"FreehandTool_HandDraw", CEditTools::eHandDraw},
-                  {"FreehandTool_ClickPlace", CEditTools::eClickPlace}};
+    } aTools[] = {{"m_pBend", CEditTools::eBend},
+                  {"m_pPaintDisplacement", CEditTools::ePaint},
+                  {"m_pVertexEdit", CEditTools::eVertex},
+                  {"m_pHandDraw", CEditTools::eHandDraw},
+                  {"m_pClickPlacement", CEditTools::eClickPlace}};
     for (const auto& t : aTools)
     {
         SCOPED_TRACE(t.m_szButton);
