@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class CAssetDisplacementPane;
+class CAssetMaskPane;
 class CAssetMaterialPane;
 class CConsoleView;
 class CRenderModeImageDialog;
@@ -636,6 +638,8 @@ class MainWindow : public QMainWindow, public EyeSysApp
     CAssetMaterialPane* m_pMaterialPane = nullptr;
     QDockWidget* m_pMaskPaneDock = nullptr;
     QDockWidget* m_pDisplacementPaneDock = nullptr;
+    CAssetMaskPane* m_pMaskPane = nullptr;
+    CAssetDisplacementPane* m_pDisplacementPane = nullptr;
     // The asset docks' previews (material, mesh, displacement, mask), their name labels and the
     // records they show.
     class COpenGLPreview* m_apAssetPreviews[c_nAssetPreviews] = {};

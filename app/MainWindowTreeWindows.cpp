@@ -3,6 +3,8 @@
 #include "app/MainWindow.h"
 #include "app/MainWindowForm.h"
 #include "app/ProgramMain.h"
+#include "editors/AssetDisplacementPane.h"
+#include "editors/AssetMaskPane.h"
 #include "editors/AssetMaterialPane.h"
 #include "editors/GenerationEditor.h"
 #include "editors/GenerationEditorDockWidget.h"
@@ -169,6 +171,10 @@ void MainWindow::DeleteSubWindow(QMdiSubWindow* pSubWindow)
     // The panes and previews let go of the assets of the model that goes.
     if (m_pMaterialPane != nullptr)
         m_pMaterialPane->SetModel(nullptr);
+    for (CAssetImagePane* pPane :
+         {static_cast<CAssetImagePane*>(m_pMaskPane), static_cast<CAssetImagePane*>(m_pDisplacementPane)})
+        if (pPane != nullptr)
+            pPane->SetModel(nullptr);
     ShowAssetPreviews(nullptr);
     if (CDisplaySystemGroupWidget* pWidget = dynamic_cast<CDisplaySystemGroupWidget*>(pSubWindow->widget()))
         pWidget->SetClosing(true);
