@@ -84,7 +84,7 @@ CAssetDisplacementPane::CAssetDisplacementPane(QWidget* pParent) : CAssetImagePa
     pGrid->addWidget(GridLabel("Normalize", m_pContents), 3, 0);
     m_pNormalize = new QCheckBox(m_pContents);
     m_pNormalize->setObjectName("m_pNormalize");
-    pGrid->addWidget(m_pNormalize, 3, 1);
+    pGrid->addWidget(m_pNormalize, 3, 1, Qt::AlignLeft);
     m_pMain->addLayout(pGrid);
     m_pMain->addStretch(1);
 
