@@ -4,6 +4,7 @@
 
 #include "assets/AssetAddRemoveDialog.h"
 #include "assets/Assets.h"
+#include "editors/AssetPaneTopBar.h"
 #include "editors/OpenGLPreview.h"
 #include "eye/EyeImage.h"
 #include "eye/EyeSysApp.h"
@@ -30,13 +31,6 @@
 
 namespace
 {
-// The program's data folder, with a trailing separator.
-QString AppDataFolder()
-{
-    return QString::fromStdString(g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string()) +
-           "/../app_data/";
-}
-
 // The text of the path up to and including its last "/" or "\"; empty without either.
 QString FolderOf(const std::string& strPath)
 {
@@ -74,54 +68,16 @@ QVBoxLayout* CAssetImagePane::BuildTopBar(const char* szObjectName, const QSize&
     pMain->setObjectName("verticalLayout");
     pMain->setContentsMargins(4, 2, 4, 4);
 
-    auto* pTop = new QHBoxLayout;
-    pTop->setSpacing(4);
-    m_pwDrag = new QPushButton(m_pContents);
-    m_pwDrag->setObjectName("m_pwDrag");
-    m_pwDrag->setFixedSize(42, 40);
-    m_pwDrag->setCursor(Qt::OpenHandCursor);
-    m_pwDrag->setToolTip(m_sTexts.m_szDragTip);
-    m_pwDrag->setIcon(QIcon(AppDataFolder() + "Asset Bars/drag.png"));
-    pTop->addWidget(m_pwDrag);
-
-    auto* pNameRow = new QHBoxLayout;
-    pNameRow->setSpacing(3);
-    m_pwNameCombo = new CNoWheelComboBox(m_pContents);
-    m_pwNameCombo->setObjectName("m_pwNameCombo");
-    m_pwNameCombo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_pwNameCombo->setMaximumHeight(21);
-    m_pwNameCombo->setToolTip(m_sTexts.m_szComboTip);
-    pNameRow->addWidget(m_pwNameCombo, 1);
-    m_pwAddRemove = new QPushButton("+/-", m_pContents);
-    m_pwAddRemove->setObjectName("m_pwAddRemove");
-    m_pwAddRemove->setMinimumSize(20, 23);
-    m_pwAddRemove->setMaximumSize(25, 23);
-    m_pwAddRemove->setFocusPolicy(Qt::TabFocus);
-    m_pwAddRemove->setToolTip(m_sTexts.m_szAddRemoveTip);
-    pNameRow->addWidget(m_pwAddRemove);
+    SAssetPaneTopBar sBar;
+    sBar.Build(m_pContents, pMain, m_sTexts.m_szDragTip, m_sTexts.m_szComboTip, m_sTexts.m_szAddRemoveTip,
+               m_sTexts.m_szAddSpecialTip);
+    m_pwDrag = sBar.m_pwDrag;
+    m_pwNameCombo = sBar.m_pwNameCombo;
+    m_pwAddRemove = sBar.m_pwAddRemove;
+    m_pwAddSpecial = sBar.m_pwAddSpecial;
+    m_pwCopyPaste = sBar.m_pwCopyPaste;
     // The add button carries no picture of its own: a plus tells it from the others.
-    m_pwAddSpecial = new QPushButton("+", m_pContents);
-    m_pwAddSpecial->setObjectName("m_pwAddSpecial");
-    m_pwAddSpecial->setFixedSize(25, 23);
-    m_pwAddSpecial->setToolTip(m_sTexts.m_szAddSpecialTip);
-    pNameRow->addWidget(m_pwAddSpecial);
-    m_pwCopyPaste = new QToolButton(m_pContents);
-    m_pwCopyPaste->setObjectName("m_pwCopyPaste");
-    m_pwCopyPaste->setFixedSize(25, 23);
-    m_pwCopyPaste->setPopupMode(QToolButton::InstantPopup);
-    m_pwCopyPaste->setToolTip("Copy/Paste menu.");
-    m_pwCopyPaste->setIcon(QIcon(AppDataFolder() + "Asset Bars/copy_paste.png"));
-    pNameRow->addWidget(m_pwCopyPaste);
-    auto* pNameColumn = new QVBoxLayout;
-    pNameColumn->addLayout(pNameRow);
-    pNameColumn->addStretch(1);
-    auto* pLine = new QFrame(m_pContents);
-    pLine->setObjectName("line");
-    pLine->setFrameShape(QFrame::HLine);
-    pLine->setFrameShadow(QFrame::Sunken);
-    pNameColumn->addWidget(pLine);
-    pTop->addLayout(pNameColumn);
-    pMain->addLayout(pTop);
+    m_pwAddSpecial->setText("+");
 
     const char* const aszActions[4] = {"Copy", "Paste", "Paste new", "Duplicate"};
     for (int i = 0; i < 4; ++i)
@@ -590,6 +546,7 @@ void CAssetImagePane::Drag()
         return;
     auto* pDrag = new QDrag(this);
     pDrag->setMimeData(pData);
-    pDrag->setDragCursor(QPixmap(AppDataFolder() + "Cursors/dragdrop_true.png"), Qt::CopyAction);
+    pDrag->setDragCursor(QPixmap(SAssetPaneTopBar::DataFolder() + "Cursors/dragdrop_true.png"),
+                         Qt::CopyAction);
     pDrag->exec(Qt::CopyAction);
 }

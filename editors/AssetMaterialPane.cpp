@@ -4,6 +4,7 @@
 
 #include "assets/AssetAddRemoveDialog.h"
 
+#include "editors/AssetPaneTopBar.h"
 #include "editors/OpenGLPreview.h"
 #include "eye/EyeImage.h"
 #include "eye/EyeSysApp.h"
@@ -75,13 +76,6 @@ CDoubleSpinBox* SpinBox(const char* szObjectName, double dMaximum, QWidget* pPar
     return pSpin;
 }
 
-// The program's data folder, with a trailing separator.
-QString AppDataFolder()
-{
-    return QString::fromStdString(g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string()) +
-           "/../app_data/";
-}
-
 QColor ToColor(const EyeVec3& v)
 {
     return QColor::fromRgbF(std::clamp(double(v[0]), 0.0, 1.0), std::clamp(double(v[1]), 0.0, 1.0),
@@ -112,56 +106,18 @@ void CAssetMaterialPane::BuildForm()
     pMain->setSpacing(4);
     pMain->setContentsMargins(4, 2, 4, 4);
 
-    // The name row.
-    auto* pNameRow = new QHBoxLayout;
-    pNameRow->setSpacing(3);
-    m_pwNameCombo = new CNoWheelComboBox(m_pContents);
-    m_pwNameCombo->setObjectName("m_pwNameCombo");
-    m_pwNameCombo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_pwNameCombo->setMaximumHeight(21);
-    m_pwNameCombo->setToolTip("Select a material to edit.\nMaterials are applied to geometry by "
-                              "dragging/dropping\nor selecting them from material properties.");
-    pNameRow->addWidget(m_pwNameCombo, 1);
-    m_pwAddRemove = new QPushButton("+/-", m_pContents);
-    m_pwAddRemove->setObjectName("m_pwAddRemove");
-    m_pwAddRemove->setMinimumSize(20, 23);
-    m_pwAddRemove->setMaximumSize(25, 23);
-    m_pwAddRemove->setFocusPolicy(Qt::TabFocus);
-    m_pwAddRemove->setToolTip("Manage the materials.");
-    pNameRow->addWidget(m_pwAddRemove);
-    m_pwAddSpecial = new QPushButton(m_pContents);
-    m_pwAddSpecial->setObjectName("m_pwAddSpecial");
-    m_pwAddSpecial->setFixedSize(25, 23);
-    m_pwAddSpecial->setLayoutDirection(Qt::RightToLeft);
-    m_pwAddSpecial->setToolTip("Broswe for a material and add it to the list automatically.");
-    pNameRow->addWidget(m_pwAddSpecial);
-    m_pwCopyPaste = new QToolButton(m_pContents);
-    m_pwCopyPaste->setObjectName("m_pwCopyPaste");
-    m_pwCopyPaste->setFixedSize(25, 23);
-    m_pwCopyPaste->setPopupMode(QToolButton::InstantPopup);
-    m_pwCopyPaste->setToolTip("Copy/Paste menu.");
-    m_pwCopyPaste->setIcon(QIcon(AppDataFolder() + "Asset Bars/copy_paste.png"));
-    pNameRow->addWidget(m_pwCopyPaste);
     // The drag button beside the name row and the line under it.
-    auto* pTop = new QHBoxLayout;
-    pTop->setSpacing(4);
-    m_pwDrag = new QPushButton(m_pContents);
-    m_pwDrag->setObjectName("m_pwDrag");
-    m_pwDrag->setFixedSize(42, 40);
-    m_pwDrag->setCursor(Qt::OpenHandCursor);
-    m_pwDrag->setToolTip("Drag this material and drop it on the model or a generator to use it");
-    m_pwDrag->setIcon(QIcon(AppDataFolder() + "Asset Bars/drag.png"));
-    pTop->addWidget(m_pwDrag);
-    auto* pNameColumn = new QVBoxLayout;
-    pNameColumn->addLayout(pNameRow);
-    pNameColumn->addStretch(1);
-    auto* pLine = new QFrame(m_pContents);
-    pLine->setObjectName("line");
-    pLine->setFrameShape(QFrame::HLine);
-    pLine->setFrameShadow(QFrame::Sunken);
-    pNameColumn->addWidget(pLine);
-    pTop->addLayout(pNameColumn);
-    pMain->addLayout(pTop);
+    SAssetPaneTopBar sBar;
+    sBar.Build(m_pContents, pMain, "Drag this material and drop it on the model or a generator to use it",
+               "Select a material to edit.\nMaterials are applied to geometry by "
+               "dragging/dropping\nor selecting them from material properties.",
+               "Manage the materials.", "Broswe for a material and add it to the list automatically.");
+    m_pwDrag = sBar.m_pwDrag;
+    m_pwNameCombo = sBar.m_pwNameCombo;
+    m_pwAddRemove = sBar.m_pwAddRemove;
+    m_pwAddSpecial = sBar.m_pwAddSpecial;
+    m_pwCopyPaste = sBar.m_pwCopyPaste;
+    m_pwAddSpecial->setLayoutDirection(Qt::RightToLeft);
 
     // The menu, in menu order with the number each action carries.
     const std::pair<const char*, int> asActions[5] = {{"Copy", eCopy},
@@ -797,7 +753,8 @@ void CAssetMaterialPane::Drag()
         return;
     auto* pDrag = new QDrag(this);
     pDrag->setMimeData(pData);
-    pDrag->setDragCursor(QPixmap(AppDataFolder() + "Cursors/dragdrop_true.png"), Qt::CopyAction);
+    pDrag->setDragCursor(QPixmap(SAssetPaneTopBar::DataFolder() + "Cursors/dragdrop_true.png"),
+                         Qt::CopyAction);
     pDrag->exec(Qt::CopyAction);
 }
 
