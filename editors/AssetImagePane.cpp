@@ -8,22 +8,17 @@
 #include "editors/OpenGLPreview.h"
 #include "eye/EyeImage.h"
 #include "eye/EyeSysApp.h"
-#include "model/tree/AssetDrop.h"
 #include "model/tree/TreeModel.h"
 #include "widgets/NoWheelComboBox.h"
 
 #include <QAction>
-#include <QByteArray>
 #include <QCoreApplication>
-#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QPixmap>
 #include <QPushButton>
 #include <QToolButton>
 #include <QUrl>
@@ -525,15 +520,8 @@ QMimeData* CAssetImagePane::MakeDragData()
 {
     if (m_pAssets == nullptr || m_nCurrent < 0 || m_nCurrent >= Count())
         return nullptr;
-    SAssetDrop sDrop;
-    sDrop.m_nKind = m_sTexts.m_nDropKind;
-    sDrop.m_nRow = m_nCurrent;
-    sDrop.m_nId = IdAt(m_nCurrent);
-    char aBytes[SAssetDrop::c_nSize];
-    sDrop.Write(aBytes);
-    auto* pData = new QMimeData;
-    pData->setData(m_sTexts.m_szMime, QByteArray(aBytes, int(sizeof(aBytes))));
-    return pData;
+    return SAssetPaneTopBar::MakeDragData(m_sTexts.m_szMime, m_sTexts.m_nDropKind, m_nCurrent,
+                                          IdAt(m_nCurrent));
 }
 
 void CAssetImagePane::Drag()
@@ -541,12 +529,5 @@ void CAssetImagePane::Drag()
     if (m_bUpdating || m_pAssets == nullptr)
         return;
     m_pwDrag->setDown(false);
-    QMimeData* pData = MakeDragData();
-    if (pData == nullptr)
-        return;
-    auto* pDrag = new QDrag(this);
-    pDrag->setMimeData(pData);
-    pDrag->setDragCursor(QPixmap(SAssetPaneTopBar::DataFolder() + "Cursors/dragdrop_true.png"),
-                         Qt::CopyAction);
-    pDrag->exec(Qt::CopyAction);
+    SAssetPaneTopBar::RunDrag(this, MakeDragData());
 }

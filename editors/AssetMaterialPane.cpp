@@ -732,15 +732,8 @@ QMimeData* CAssetMaterialPane::MakeDragData()
     CAssets::SMaterial* pMaterial = Current();
     if (pMaterial == nullptr)
         return nullptr;
-    SAssetDrop sDrop;
-    sDrop.m_nKind = SAssetDrop::eMaterial;
-    sDrop.m_nRow = m_nCurrentMaterial;
-    sDrop.m_nId = pMaterial->m_nID;
-    char aBytes[SAssetDrop::c_nSize];
-    sDrop.Write(aBytes);
-    auto* pData = new QMimeData;
-    pData->setData("GX_Material", QByteArray(aBytes, int(sizeof(aBytes))));
-    return pData;
+    return SAssetPaneTopBar::MakeDragData("GX_Material", SAssetDrop::eMaterial, m_nCurrentMaterial,
+                                          pMaterial->m_nID);
 }
 
 void CAssetMaterialPane::Drag()
@@ -748,14 +741,7 @@ void CAssetMaterialPane::Drag()
     if (m_bUpdating || m_pAssets == nullptr)
         return;
     m_pwDrag->setDown(false);
-    QMimeData* pData = MakeDragData();
-    if (pData == nullptr)
-        return;
-    auto* pDrag = new QDrag(this);
-    pDrag->setMimeData(pData);
-    pDrag->setDragCursor(QPixmap(SAssetPaneTopBar::DataFolder() + "Cursors/dragdrop_true.png"),
-                         Qt::CopyAction);
-    pDrag->exec(Qt::CopyAction);
+    SAssetPaneTopBar::RunDrag(this, MakeDragData());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,11 +1,16 @@
 #include "editors/AssetPaneTopBar.h"
 
 #include "eye/EyeSysApp.h"
+#include "model/tree/AssetDrop.h"
 #include "widgets/NoWheelComboBox.h"
 
+#include <QByteArray>
+#include <QDrag>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QMimeData>
+#include <QPixmap>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -66,4 +71,28 @@ void SAssetPaneTopBar::Build(QWidget* pContents, QVBoxLayout* pMain, const char*
     pNameColumn->addWidget(pLine);
     pTop->addLayout(pNameColumn);
     pMain->addLayout(pTop);
+}
+
+QMimeData* SAssetPaneTopBar::MakeDragData(const char* szMime, int nKind, int nRow, int nId)
+{
+    SAssetDrop sDrop;
+    sDrop.m_nKind = nKind;
+    sDrop.m_nRow = nRow;
+    sDrop.m_nId = nId;
+    char aBytes[SAssetDrop::c_nSize];
+    sDrop.Write(aBytes);
+    auto* pData = new QMimeData;
+    pData->setData(szMime, QByteArray(aBytes, int(sizeof(aBytes))));
+    return pData;
+}
+
+void SAssetPaneTopBar::RunDrag(QWidget* pSource, QMimeData* pData)
+{
+    if (pData == nullptr)
+        return;
+    auto* pDrag = new QDrag(pSource);
+    pDrag->setMimeData(pData);
+    pDrag->setDragCursor(QPixmap(DataFolder() + "Cursors/dragdrop_true.png"), Qt::CopyAction);
+    // Returns when the drag ends; the drop targets do the work.
+    pDrag->exec(Qt::CopyAction);
 }

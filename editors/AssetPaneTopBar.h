@@ -3,6 +3,7 @@
 // "+/-" list button, the add button and the copy/paste menu button, with a sunken line under the row.
 
 class CNoWheelComboBox;
+class QMimeData;
 class QPushButton;
 class QString;
 class QToolButton;
@@ -24,4 +25,8 @@ struct SAssetPaneTopBar
                const char* szAddRemoveTip, const char* szAddSpecialTip);
     // The program's data folder (application folder + "/../app_data/").
     static QString DataFolder();
+    // The drag payload of an asset (SAssetDrop) under the MIME type; the caller owns it.
+    static QMimeData* MakeDragData(const char* szMime, int nKind, int nRow, int nId);
+    // Runs a drag of the payload from the source, offering the copy action with the drop cursor.
+    static void RunDrag(QWidget* pSource, QMimeData* pData);
 };
