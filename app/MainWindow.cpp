@@ -8,6 +8,8 @@
 #include "app/ScriptPane.h"
 #include "app/TextFormat.h"
 #include "assets/Assets.h"
+#include "editors/AssetDisplacementPane.h"
+#include "editors/AssetMaskPane.h"
 #include "editors/AssetMaterialPane.h"
 #include "editors/CurveEditorDialog.h"
 #include "editors/GenerationEditor.h"
@@ -223,10 +225,21 @@ void MainWindow::BuildInteractive()
     m_pMeshPaneDock = CreateDock("AssetMeshPane", "Meshes", QSize(390, 680));
     tabifyDockWidget(m_pMaterialPaneDock, m_pMeshPaneDock);
     ConnectDockToggle(m_pForm->actionMeshes_2, m_pMeshPaneDock);
-    m_pMaskPaneDock = CreateDock("AssetMaskPane", "Masks", QSize(557, 627));
+    m_pMaskPane = new CAssetMaskPane(this);
+    m_pDisplacementPane = new CAssetDisplacementPane(this);
+    for (CAssetImagePane* pPane :
+         {static_cast<CAssetImagePane*>(m_pMaskPane), static_cast<CAssetImagePane*>(m_pDisplacementPane)})
+        pPane->SetShellHandlers(
+            [this](QWidget* pParentWidget, const QString& strCaption, const QString& strFilter,
+                   const QString& strStart)
+            { return GetOpenFileNameRemembered(pParentWidget, strCaption, strFilter, strStart); },
+            [this](QWidget* pParentWidget, const QString& strCaption, const QString& strFilter)
+            { return GetOpenFileNamesRemembered(pParentWidget, strCaption, strFilter, QString()); },
+            [this] { RefreshAssetPanes(GetActiveTreeWindow()); });
+    m_pMaskPaneDock = m_pMaskPane;
     tabifyDockWidget(m_pMaterialPaneDock, m_pMaskPaneDock);
     ConnectDockToggle(m_pForm->actionMasks, m_pMaskPaneDock);
-    m_pDisplacementPaneDock = CreateDock("AssetDisplacementPane", "Displacements", QSize(610, 811));
+    m_pDisplacementPaneDock = m_pDisplacementPane;
     tabifyDockWidget(m_pMaterialPaneDock, m_pDisplacementPaneDock);
     ConnectDockToggle(m_pForm->actionDisplacements, m_pDisplacementPaneDock);
     CreateAssetPreviews();

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+class CAssetDisplacementPane;
+class CAssetMaskPane;
 class CAssetMaterialPane;
 class CAssetMaterialSetPane;
 class CConsoleView;
@@ -658,6 +660,8 @@ class MainWindow : public QMainWindow, public EyeSysApp
     CAssetMaterialSetPane* m_pMaterialSetPane = nullptr;
     QDockWidget* m_pMaskPaneDock = nullptr;
     QDockWidget* m_pDisplacementPaneDock = nullptr;
+    CAssetMaskPane* m_pMaskPane = nullptr;
+    CAssetDisplacementPane* m_pDisplacementPane = nullptr;
     // The asset docks' previews (material, mesh, displacement, mask), their name labels and the
     // records they show.
     class COpenGLPreview* m_apAssetPreviews[c_nAssetPreviews] = {};

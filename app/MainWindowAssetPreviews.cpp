@@ -7,6 +7,8 @@
 #include "app/MainWindow.h"
 
 #include "assets/Assets.h"
+#include "editors/AssetDisplacementPane.h"
+#include "editors/AssetMaskPane.h"
 #include "editors/AssetMaterialPane.h"
 #include "editors/AssetMaterialSetPane.h"
 #include "editors/OpenGLPreview.h"
@@ -25,8 +27,10 @@ const char* const c_aszAssetKinds[MainWindow::c_nAssetPreviews] = {"Material", "
 
 void MainWindow::CreateAssetPreviews()
 {
-    QDockWidget* apDocks[c_nAssetPreviews] = {m_pMaterialPane != nullptr ? nullptr : m_pMaterialPaneDock,
-                                              m_pMeshPaneDock, m_pDisplacementPaneDock, m_pMaskPaneDock};
+    QDockWidget* apDocks[c_nAssetPreviews] = {
+        m_pMaterialPane != nullptr ? nullptr : m_pMaterialPaneDock, m_pMeshPaneDock,
+        m_pDisplacementPane != nullptr ? nullptr : m_pDisplacementPaneDock,
+        m_pMaskPane != nullptr ? nullptr : m_pMaskPaneDock};
     for (int i = 0; i < c_nAssetPreviews; ++i)
     {
         if (apDocks[i] == nullptr || apDocks[i]->widget() == nullptr)
@@ -153,10 +157,15 @@ void MainWindow::RequestMaterialPaneRefresh()
 
 void MainWindow::RefreshAssetPanes(CTreeWindow* pTreeWindow)
 {
+    CTreeModel* pModel = pTreeWindow != nullptr ? &pTreeWindow->m_cTreeModel : nullptr;
     if (m_pMaterialPane != nullptr)
-        m_pMaterialPane->SetModel(pTreeWindow != nullptr ? &pTreeWindow->m_cTreeModel : nullptr);
+        m_pMaterialPane->SetModel(pModel);
     if (m_pMaterialSetPane != nullptr)
-        m_pMaterialSetPane->SetModel(pTreeWindow != nullptr ? &pTreeWindow->m_cTreeModel : nullptr);
+        m_pMaterialSetPane->SetModel(pModel);
+    for (CAssetImagePane* pPane :
+         {static_cast<CAssetImagePane*>(m_pMaskPane), static_cast<CAssetImagePane*>(m_pDisplacementPane)})
+        if (pPane != nullptr)
+            pPane->SetModel(pModel);
     ShowAssetPreviews(pTreeWindow);
 }
 

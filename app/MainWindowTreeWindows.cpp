@@ -3,6 +3,8 @@
 #include "app/MainWindow.h"
 #include "app/MainWindowForm.h"
 #include "app/ProgramMain.h"
+#include "editors/AssetDisplacementPane.h"
+#include "editors/AssetMaskPane.h"
 #include "editors/AssetMaterialPane.h"
 #include "editors/AssetMaterialSetPane.h"
 #include "editors/GenerationEditor.h"
@@ -175,6 +177,10 @@ void MainWindow::DeleteSubWindow(QMdiSubWindow* pSubWindow)
         m_pMaterialPane->SetModel(nullptr);
     if (m_pMaterialSetPane != nullptr)
         m_pMaterialSetPane->SetModel(nullptr);
+    for (CAssetImagePane* pPane :
+         {static_cast<CAssetImagePane*>(m_pMaskPane), static_cast<CAssetImagePane*>(m_pDisplacementPane)})
+        if (pPane != nullptr)
+            pPane->SetModel(nullptr);
     ShowAssetPreviews(nullptr);
     if (CDisplaySystemGroupWidget* pWidget = dynamic_cast<CDisplaySystemGroupWidget*>(pSubWindow->widget()))
         pWidget->SetClosing(true);

@@ -3,6 +3,8 @@
 #include "app/ScriptPane.h"
 
 #include "app/MainWindowForm.h"
+#include "editors/AssetDisplacementPane.h"
+#include "editors/AssetMaskPane.h"
 #include "editors/AssetMaterialPane.h"
 #include "editors/CurveEditorDialog.h"
 #include "editors/GenerationEditor.h"
@@ -42,6 +44,12 @@ void MainWindow::RestoreUndoStep(bool bRedo)
     CAssets* pAssets = pTreeWindow->m_cTreeModel.GetAssets();
     const std::map<int32_t, std::string> mapMaterials =
         pAssets != nullptr ? CAssetMaterialPane::GetGeometryKeys(*pAssets) : std::map<int32_t, std::string>();
+    // So does the geometry that uses a restored displacement or mask.
+    const std::map<int32_t, std::string> mapDisplacements =
+        pAssets != nullptr ? CAssetDisplacementPane::GetSettingKeys(*pAssets)
+                           : std::map<int32_t, std::string>();
+    const std::map<int32_t, std::string> mapMasks =
+        pAssets != nullptr ? CAssetMaskPane::GetSettingKeys(*pAssets) : std::map<int32_t, std::string>();
     if (bRedo)
         pTreeWindow->Redo();
     else
@@ -53,6 +61,13 @@ void MainWindow::RestoreUndoStep(bool bRedo)
                 CAssetMaterialPane::GetGeometryChanges(*pAssets, mapMaterials);
             !setChanged.empty())
             pTreeWindow->m_cTreeModel.InvalidateMaterialUsers(setChanged);
+    if (pAssets != nullptr && pAssets == pTreeWindow->m_cTreeModel.GetAssets())
+    {
+        pTreeWindow->m_cTreeModel.InvalidateDisplacementUsers(CAssetDisplacementPane::GetSettingChanges(
+            mapDisplacements, CAssetDisplacementPane::GetSettingKeys(*pAssets)));
+        pTreeWindow->m_cTreeModel.InvalidateMaskUsers(
+            CAssetMaskPane::GetSettingChanges(mapMasks, CAssetMaskPane::GetSettingKeys(*pAssets)));
+    }
     // The generation editor lets go of the generator under the mouse and shows the restored graph.
     if (CGenerationEditor* pEditor = GetGenerationEditor();
         pEditor != nullptr && pEditor->GetTreeModel() == &pTreeWindow->m_cTreeModel)

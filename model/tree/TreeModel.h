@@ -1093,6 +1093,9 @@ class CTreeModel : public EyeDisplayObject
     // Recomputes the generators (with their nodes) that use one of the materials, and nothing else; a
     // material of id 0, which a choice cannot be told from no choice by, recomputes the whole model.
     void InvalidateMaterialUsers(const std::set<int32_t>& setMaterials);
+    // The same for the generators that use one of the displacement assets or masks.
+    void InvalidateDisplacementUsers(const std::set<int32_t>& setDisplacements);
+    void InvalidateMaskUsers(const std::set<int32_t>& setMasks);
     static void CollectUsedAssets(EyePropertyContainer* pObject, std::set<int32_t>& setMaterials,
                                   std::set<int32_t>& setMeshes, std::set<int32_t>& setDisplacements,
                                   std::set<int32_t>& setMasks);
@@ -1201,6 +1204,9 @@ class CTreeModel : public EyeDisplayObject
     std::vector<EyeVec3> m_vRayCastTargetPoints;
 
   private:
+    // Recomputes the generators that use one of the ids among the assets of the kind (the set
+    // position CollectUsedAssets fills: 0 materials, 2 displacements, 3 masks).
+    void InvalidateAssetUsers(int nKind, const std::set<int32_t>& setIds);
     void CollectDescendants(CGenerator* pGenerator, std::vector<CGenerator*>& vOut,
                             std::vector<const CGenerator*>& vPath) const;
     // The position of a record in the root node's record table; -1 without a root node or such a record.

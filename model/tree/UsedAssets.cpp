@@ -155,7 +155,25 @@ void CTreeModel::RemoveUnusedAssets()
 
 void CTreeModel::InvalidateMaterialUsers(const std::set<int32_t>& setMaterials)
 {
-    if (setMaterials.count(0) != 0)
+    InvalidateAssetUsers(0, setMaterials);
+}
+
+void CTreeModel::InvalidateDisplacementUsers(const std::set<int32_t>& setDisplacements)
+{
+    InvalidateAssetUsers(2, setDisplacements);
+}
+
+void CTreeModel::InvalidateMaskUsers(const std::set<int32_t>& setMasks)
+{
+    InvalidateAssetUsers(3, setMasks);
+}
+
+void CTreeModel::InvalidateAssetUsers(int nKind, const std::set<int32_t>& setIds)
+{
+    if (setIds.empty())
+        return;
+    // Id 0 cannot be told from no choice: every generator may use it.
+    if (setIds.count(0) != 0)
     {
         MarkAllDirty();
         return;
@@ -163,12 +181,12 @@ void CTreeModel::InvalidateMaterialUsers(const std::set<int32_t>& setMaterials)
     bool bAny = false;
     for (CGenerator* pGenerator : m_vGenerators)
     {
-        std::set<int32_t> setUsed, setMeshes, setDisplacements, setMasks;
-        CollectUsedAssets(pGenerator, setUsed, setMeshes, setDisplacements, setMasks);
+        std::set<int32_t> asUsed[4];
+        CollectUsedAssets(pGenerator, asUsed[0], asUsed[1], asUsed[2], asUsed[3]);
         for (CNode* pNode : pGenerator->GetNodes())
-            CollectUsedAssets(pNode, setUsed, setMeshes, setDisplacements, setMasks);
-        if (std::none_of(setMaterials.begin(), setMaterials.end(),
-                         [&](int32_t nId) { return setUsed.count(nId) != 0; }))
+            CollectUsedAssets(pNode, asUsed[0], asUsed[1], asUsed[2], asUsed[3]);
+        const std::set<int32_t>& setUsed = asUsed[nKind];
+        if (std::none_of(setIds.begin(), setIds.end(), [&](int32_t nId) { return setUsed.count(nId) != 0; }))
             continue;
         pGenerator->MarkFullUpdate();
         pGenerator->InvalidateAllNodes();

@@ -730,7 +730,14 @@ TEST_F(ImageOutputUserTest, AssetDocksPreviewTheModelsFirstAssets)
     const QImage cMesh = pMesh->grabFramebuffer();
     EXPECT_EQ(pMesh->Kind(), COpenGLPreview::eKindMesh);
     EXPECT_GT(DrawnPixels(cMesh), 500) << "the thorn is drawn";
-    EXPECT_EQ(Label("Mask"), "Mask: Terrain");
+    // The mask pane lists the model's masks, the first of them current.
+    {
+        QDockWidget* pMasks = m_pWindow->findChild<QDockWidget*>("AssetMaskPane");
+        ASSERT_NE(pMasks, nullptr);
+        QComboBox* pMaskNames = pMasks->findChild<QComboBox*>("m_pwNameCombo");
+        ASSERT_NE(pMaskNames, nullptr);
+        EXPECT_EQ(pMaskNames->currentText(), "Terrain");
+    }
 
     // The material pane shows its current material, the first, named in its combo, on its preview.
     QDockWidget* pMaterials = m_pWindow->findChild<QDockWidget*>("AssetMaterialPane");
