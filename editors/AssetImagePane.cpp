@@ -4,7 +4,7 @@
 
 #include "assets/AssetAddRemoveDialog.h"
 #include "assets/Assets.h"
-#include "editors/AssetPaneTopBar.h"
+#include "editors/AssetPaneCommon.h"
 #include "editors/OpenGLPreview.h"
 #include "eye/EyeImage.h"
 #include "eye/EyeSysApp.h"
@@ -63,23 +63,22 @@ QVBoxLayout* CAssetImagePane::BuildTopBar(const char* szObjectName, const QSize&
     pMain->setObjectName("verticalLayout");
     pMain->setContentsMargins(4, 2, 4, 4);
 
-    SAssetPaneTopBar sBar;
-    sBar.Build(m_pContents, pMain, m_sTexts.m_szDragTip, m_sTexts.m_szComboTip, m_sTexts.m_szAddRemoveTip,
-               m_sTexts.m_szAddSpecialTip);
-    m_pwDrag = sBar.m_pwDrag;
-    m_pwNameCombo = sBar.m_pwNameCombo;
-    m_pwAddRemove = sBar.m_pwAddRemove;
-    m_pwAddSpecial = sBar.m_pwAddSpecial;
-    m_pwCopyPaste = sBar.m_pwCopyPaste;
     // The add button carries no picture of its own: a plus tells it from the others.
-    m_pwAddSpecial->setText("+");
-
-    const char* const aszActions[4] = {"Copy", "Paste", "Paste new", "Duplicate"};
-    for (int i = 0; i < 4; ++i)
+    m_pwAddSpecial = new QPushButton("+", m_pContents);
+    m_pwAddSpecial->setObjectName("m_pwAddSpecial");
+    m_pwAddSpecial->setFixedSize(25, 23);
+    m_pwAddSpecial->setToolTip(m_sTexts.m_szAddSpecialTip);
+    const SAssetPaneHeader sHeader = BuildAssetPaneHeader(
+        m_pContents, pMain, Qt::OpenHandCursor, m_pwAddSpecial,
+        {{"Copy", 0}, {"Paste", 1}, {"Paste new", 2}, {"Duplicate", 3}}, this,
+        {m_sTexts.m_szDragTip, m_sTexts.m_szComboTip, m_sTexts.m_szAddRemoveTip});
+    m_pwDrag = sHeader.m_pwDrag;
+    m_pwNameCombo = sHeader.m_pwNameCombo;
+    m_pwAddRemove = sHeader.m_pwAddRemove;
+    m_pwCopyPaste = sHeader.m_pwCopyPaste;
+    for (size_t i = 0; i < sHeader.m_vCopyPaste.size(); ++i)
     {
-        m_apCopyPaste[i] = new QAction(aszActions[i], this);
-        m_apCopyPaste[i]->setData(i);
-        m_pwCopyPaste->addAction(m_apCopyPaste[i]);
+        m_apCopyPaste[i] = sHeader.m_vCopyPaste[i];
         connect(m_apCopyPaste[i], &QAction::triggered, this, &CAssetImagePane::slotCopyPaste);
     }
     connect(m_pwDrag, &QPushButton::pressed, this, &CAssetImagePane::Drag);
@@ -520,8 +519,7 @@ QMimeData* CAssetImagePane::MakeDragData()
 {
     if (m_pAssets == nullptr || m_nCurrent < 0 || m_nCurrent >= Count())
         return nullptr;
-    return SAssetPaneTopBar::MakeDragData(m_sTexts.m_szMime, m_sTexts.m_nDropKind, m_nCurrent,
-                                          IdAt(m_nCurrent));
+    return MakeAssetDragData(m_sTexts.m_szMime, m_sTexts.m_nDropKind, m_nCurrent, IdAt(m_nCurrent));
 }
 
 void CAssetImagePane::Drag()
@@ -529,5 +527,5 @@ void CAssetImagePane::Drag()
     if (m_bUpdating || m_pAssets == nullptr)
         return;
     m_pwDrag->setDown(false);
-    SAssetPaneTopBar::RunDrag(this, MakeDragData());
+    StartAssetDrag(this, MakeDragData());
 }

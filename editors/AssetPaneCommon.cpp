@@ -50,10 +50,16 @@ QString AssetDataFolder()
            "/../app_data/";
 }
 
+const SAssetPaneTips c_sMaterialPaneTips = {
+    "Drag this material and drop it on the model or a generator to use it",
+    "Select a material to edit.\nMaterials are applied to geometry by dragging/dropping\nor selecting them from "
+    "material properties.",
+    "Manage the materials."};
+
 SAssetPaneHeader BuildAssetPaneHeader(QWidget* pContents, QVBoxLayout* pLayout, Qt::CursorShape eDragCursor,
                                       QPushButton* pExtra,
                                       const std::vector<std::pair<const char*, int>>& vActions,
-                                      QObject* pActionParent)
+                                      QObject* pActionParent, const SAssetPaneTips& sTips)
 {
     SAssetPaneHeader sHeader;
     auto* pNameRow = new QHBoxLayout;
@@ -62,15 +68,14 @@ SAssetPaneHeader BuildAssetPaneHeader(QWidget* pContents, QVBoxLayout* pLayout, 
     sHeader.m_pwNameCombo->setObjectName("m_pwNameCombo");
     sHeader.m_pwNameCombo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     sHeader.m_pwNameCombo->setMaximumHeight(21);
-    sHeader.m_pwNameCombo->setToolTip("Select a material to edit.\nMaterials are applied to geometry by "
-                                      "dragging/dropping\nor selecting them from material properties.");
+    sHeader.m_pwNameCombo->setToolTip(sTips.m_szCombo);
     pNameRow->addWidget(sHeader.m_pwNameCombo, 1);
     sHeader.m_pwAddRemove = new QPushButton("+/-", pContents);
     sHeader.m_pwAddRemove->setObjectName("m_pwAddRemove");
     sHeader.m_pwAddRemove->setMinimumSize(20, 23);
     sHeader.m_pwAddRemove->setMaximumSize(25, 23);
     sHeader.m_pwAddRemove->setFocusPolicy(Qt::TabFocus);
-    sHeader.m_pwAddRemove->setToolTip("Manage the materials.");
+    sHeader.m_pwAddRemove->setToolTip(sTips.m_szAddRemove);
     pNameRow->addWidget(sHeader.m_pwAddRemove);
     if (pExtra != nullptr)
         pNameRow->addWidget(pExtra);
@@ -96,7 +101,7 @@ SAssetPaneHeader BuildAssetPaneHeader(QWidget* pContents, QVBoxLayout* pLayout, 
     sHeader.m_pwDrag->setObjectName("m_pwDrag");
     sHeader.m_pwDrag->setFixedSize(42, 40);
     sHeader.m_pwDrag->setCursor(eDragCursor);
-    sHeader.m_pwDrag->setToolTip("Drag this material and drop it on the model or a generator to use it");
+    sHeader.m_pwDrag->setToolTip(sTips.m_szDrag);
     sHeader.m_pwDrag->setIcon(QIcon(AssetDataFolder() + "Asset Bars/drag.png"));
     pTop->addWidget(sHeader.m_pwDrag);
     auto* pNameColumn = new QVBoxLayout;
@@ -120,21 +125,28 @@ QAction* FindActionWithData(const QList<QAction*>& apActions, int nData)
     return nullptr;
 }
 
-QMimeData* MakeMaterialDragData(int nPosition, int32_t nId)
+QMimeData* MakeAssetDragData(const char* szMime, int nKind, int nPosition, int32_t nId)
 {
     SAssetDrop sDrop;
-    sDrop.m_nKind = SAssetDrop::eMaterial;
+    sDrop.m_nKind = nKind;
     sDrop.m_nRow = nPosition;
     sDrop.m_nId = nId;
     char aBytes[SAssetDrop::c_nSize];
     sDrop.Write(aBytes);
     auto* pData = new QMimeData;
-    pData->setData("GX_Material", QByteArray(aBytes, int(sizeof(aBytes))));
+    pData->setData(szMime, QByteArray(aBytes, int(sizeof(aBytes))));
     return pData;
+}
+
+QMimeData* MakeMaterialDragData(int nPosition, int32_t nId)
+{
+    return MakeAssetDragData("GX_Material", SAssetDrop::eMaterial, nPosition, nId);
 }
 
 void StartAssetDrag(QWidget* pSource, QMimeData* pData)
 {
+    if (pData == nullptr)
+        return;
     auto* pDrag = new QDrag(pSource);
     pDrag->setMimeData(pData);
     pDrag->setDragCursor(QPixmap(AssetDataFolder() + "Cursors/dragdrop_true.png"), Qt::CopyAction);

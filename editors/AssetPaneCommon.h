@@ -52,17 +52,29 @@ struct SAssetPaneHeader
     QToolButton* m_pwCopyPaste = nullptr;
     std::vector<QAction*> m_vCopyPaste;
 };
+// The tool tips of a header's drag button, name combo and "+/-" button.
+struct SAssetPaneTips
+{
+    const char* m_szDrag;
+    const char* m_szCombo;
+    const char* m_szAddRemove;
+};
+// The material panes' tips.
+extern const SAssetPaneTips c_sMaterialPaneTips;
 // Builds the header into the contents' layout: pExtra (may be null) goes between "+/-" and the
 // copy/paste button; the copy/paste menu gets one action per (text, data) pair, in order, parented
 // to pActionParent.
 SAssetPaneHeader BuildAssetPaneHeader(QWidget* pContents, QVBoxLayout* pLayout, Qt::CursorShape eDragCursor,
                                       QPushButton* pExtra,
                                       const std::vector<std::pair<const char*, int>>& vActions,
-                                      QObject* pActionParent);
+                                      QObject* pActionParent, const SAssetPaneTips& sTips = c_sMaterialPaneTips);
 
 // The action of the list whose data is the number; null for none.
 QAction* FindActionWithData(const QList<QAction*>& apActions, int nData);
 
+// The drag payload (SAssetDrop of the kind) of the asset at the position in its library list, under
+// the MIME type; the caller owns it.
+QMimeData* MakeAssetDragData(const char* szMime, int nKind, int nPosition, int32_t nId);
 // The "GX_Material" payload of the material at the position in the library's material list; the
 // caller owns it.
 QMimeData* MakeMaterialDragData(int nPosition, int32_t nId);
