@@ -139,6 +139,8 @@ class CMeshDetailNode : public CNode
     // its place when it is level 1.
     void ComputeLod(int32_t nLod) override;
     float GetSurfaceArea() override;
+    // The snap and the sinking read the parent's surface: a rebuilt parent skin places the detail again.
+    bool ReadsParentSkinAtPlacement() override { return true; }
     // Mesh and strip skin of a level that is not removed.
     void CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool bIncludeHidden = false) override;
     void CollectGeometryBatches(int32_t nRow, std::vector<CSkin*>& vSkins) override;
