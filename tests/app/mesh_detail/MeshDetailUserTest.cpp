@@ -2,8 +2,8 @@
 // new user adds one: its details show on the stem in the 3D view, and Ctrl+Z takes the generator and its
 // geometry away again.
 
-#include "GenerationEditorTestAccess.h"
-#include "MainWindowTestSupport.h"
+#include "app/GenerationEditorTestAccess.h"
+#include "app/MainWindowTestSupport.h"
 
 #include "editors/GenerationEditor.h"
 #include "model/graph/Generator.h"
@@ -84,7 +84,7 @@ class MeshDetailUserTest : public MainWindowFixture
 
 TEST_F(MeshDetailUserTest, MeshDetailsAddedFromTheGeneratorMenuShowOnTheStemAndGoWithCtrlZ)
 {
-    using namespace mesh_detail_user;
+    namespace mdu = mesh_detail_user;
     m_pWindow = MakeMainWindow(true);
     m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
     m_pWindow->resize(1600, 1000);
@@ -103,10 +103,10 @@ TEST_F(MeshDetailUserTest, MeshDetailsAddedFromTheGeneratorMenuShowOnTheStemAndG
     ASSERT_TRUE(WaitForTree(rModel));
     CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
     ASSERT_NE(pEditor, nullptr);
-    CGenerator* pStem = GeneratorNamed(rModel, "Stem");
+    CGenerator* pStem = mdu::GeneratorNamed(rModel, "Stem");
     ASSERT_NE(pStem, nullptr);
     const size_t nGenerators = rModel.m_vGenerators.size();
-    const size_t nWordsAtStart = CountTreeWords(rModel);
+    const size_t nWordsAtStart = mdu::CountTreeWords(rModel);
 
     // Right-click the stem's icon and choose the mesh detail from the default generators.
     const QStringList vPath = {"Add geometry to selected", "Default generator", "Mesh detail"};
@@ -120,7 +120,7 @@ TEST_F(MeshDetailUserTest, MeshDetailsAddedFromTheGeneratorMenuShowOnTheStemAndG
                          if (pMenu == nullptr)
                              return;
                          cTimer.stop();
-                         QAction* pAction = EntryAt(pMenu, vPath);
+                         QAction* pAction = mdu::EntryAt(pMenu, vPath);
                          bFound = pAction != nullptr && pAction->isEnabled();
                          pMenu->close();
                          if (bFound)
@@ -160,7 +160,7 @@ TEST_F(MeshDetailUserTest, MeshDetailsAddedFromTheGeneratorMenuShowOnTheStemAndG
         }
     }
     EXPECT_GT(nShown, 0u);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return CountTreeWords(rModel) > nWordsAtStart; }, 30000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mdu::CountTreeWords(rModel) > nWordsAtStart; }, 30000))
         << "the mesh details show in the 3D view";
     const QByteArray strShots = qgetenv("GROVIX_SCREENSHOT_DIR");
     if (!strShots.isEmpty())
@@ -170,17 +170,17 @@ TEST_F(MeshDetailUserTest, MeshDetailsAddedFromTheGeneratorMenuShowOnTheStemAndG
     // Ctrl+Z in the editor's view takes the generator away and the tree is as it was.
     const std::string strDetails = pDetails->GetName();
     pEditorView->setFocus();
-    for (int nTry = 0; nTry < 5 && GeneratorNamed(rModel, strDetails) != nullptr; ++nTry)
+    for (int nTry = 0; nTry < 5 && mdu::GeneratorNamed(rModel, strDetails) != nullptr; ++nTry)
     {
         m_pWindow->activateWindow();
         QApplication::setActiveWindow(m_pWindow.get());
         (void)QTest::qWaitFor([&] { return m_pWindow->isActiveWindow(); }, 2000);
         pEditorView->setFocus();
         QTest::keyClick(pEditorView, Qt::Key_Z, Qt::ControlModifier);
-        (void)QTest::qWaitFor([&] { return GeneratorNamed(rModel, strDetails) == nullptr; }, 2000);
+        (void)QTest::qWaitFor([&] { return mdu::GeneratorNamed(rModel, strDetails) == nullptr; }, 2000);
     }
-    ASSERT_EQ(GeneratorNamed(rModel, strDetails), nullptr);
+    ASSERT_EQ(mdu::GeneratorNamed(rModel, strDetails), nullptr);
     ASSERT_TRUE(WaitForTree(rModel));
     EXPECT_EQ(rModel.m_vGenerators.size(), nGenerators);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return CountTreeWords(rModel) == nWordsAtStart; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mdu::CountTreeWords(rModel) == nWordsAtStart; }, 30000));
 }
