@@ -411,3 +411,45 @@ TEST(MeshDetailGeometry, TheVertexEditorSeesOneMainMesh)
     EXPECT_EQ(rDetail.GetSkin(0, 0), &rDetail.m_sLod0.m_cMesh);
     EXPECT_EQ(rDetail.GetSkin(0, 1), nullptr);
 }
+
+TEST(MeshDetailGeometry, ALevelTheParentLeavesShrinksLevelZeroIntoThePlacement)
+{
+    struct SCase
+    {
+        const char* szName;
+        bool bParentRemoves;
+    };
+    const SCase aCases[] = {{"kept", false}, {"dropped by the trunk", true}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        SDetailTree tree;
+        ASSERT_TRUE(tree.Compute());
+        CMeshDetailNode& rDetail = tree.Detail();
+        CBranchNode* pTrunk = tree.Trunk();
+        pTrunk->SetLodCount(3);
+        ASSERT_NE(pTrunk->GetLodRecord(1), nullptr);
+        if (c.bParentRemoves)
+            pTrunk->GetLodRecord(1)->m_uFlags |= 1u;
+        ASSERT_EQ(pTrunk->IsLodDegenerate(1), c.bParentRemoves);
+        rDetail.SetLodCount(3);
+        rDetail.ComputeLod(0);
+        rDetail.ComputeLod(1);
+        SMeshDetailLod* pLevel = rDetail.GetLevel(1);
+        ASSERT_NE(pLevel, nullptr);
+        EXPECT_EQ(rDetail.GetLevel(3), nullptr);
+        EXPECT_EQ(pLevel->m_bRemoved, c.bParentRemoves);
+        // The lower level is built from the mesh either way.
+        EXPECT_EQ(pLevel->m_cMesh.m_uiNumVertices, 9u);
+        const CSkin& rLevel0 = rDetail.m_sLod0.m_cMesh;
+        for (uint32_t i = 0; i < rLevel0.m_uiNumVertices; ++i)
+            ExpectNear(rLevel0.m_pVertices[i].m_vLodPosition,
+                       c.bParentRemoves ? rDetail.m_vPlacement : rLevel0.m_pVertices[i].m_vPosition, 1e-6f);
+        // A removed level is not uploaded, and the node is not marked uploaded for it.
+        tree.pDetails->ResizeGeometryBatches(2);
+        tree.pDetails->m_vGeometryBatches[1].resize(1);
+        rDetail.m_bGeometryUploaded = false;
+        rDetail.UploadGeometry(0, 1, 0, 1, false);
+        EXPECT_EQ(rDetail.m_bGeometryUploaded, !c.bParentRemoves);
+    }
+}
