@@ -19,38 +19,17 @@
 #include <QTimer>
 #include <QWindow>
 
-namespace mesh_detail_user
+// The menu and word-count helpers of the generation-editor user tests, and the generator lookup of the
+// undo-chain user tests (all in this test program).
+namespace menu_flow
 {
-size_t CountTreeWords(CTreeModel& rModel)
+size_t CountWords(CTreeModel& rModel);
+QAction* FindPath(QMenu* pMenu, const QStringList& vPath);
+} // namespace menu_flow
+namespace undo_chain
 {
-    size_t n = 0;
-    for (const SVertexWordsSkin& rSkin : CollectVertexWords(rModel))
-        n += rSkin.m_vWords.size();
-    return n;
-}
-
-CGenerator* GeneratorNamed(CTreeModel& rModel, const std::string& strName)
-{
-    for (CGenerator* pGenerator : rModel.m_vGenerators)
-        if (pGenerator->GetName() == strName)
-            return pGenerator;
-    return nullptr;
-}
-
-// The entry of a menu path below a menu, null when it is not there.
-QAction* EntryAt(QMenu* pMenu, const QStringList& vPath)
-{
-    for (QAction* pAction : pMenu->actions())
-    {
-        if (pAction->text() != vPath.front())
-            continue;
-        if (vPath.size() == 1)
-            return pAction;
-        return pAction->menu() != nullptr ? EntryAt(pAction->menu(), vPath.mid(1)) : nullptr;
-    }
-    return nullptr;
-}
-} // namespace mesh_detail_user
+CGenerator* GeneratorNamed(CTreeModel& rModel, const std::string& strName);
+} // namespace undo_chain
 
 class MeshDetailUserTest : public MainWindowFixture
 {
@@ -84,7 +63,6 @@ class MeshDetailUserTest : public MainWindowFixture
 
 TEST_F(MeshDetailUserTest, MeshDetailsAddedFromTheGeneratorMenuShowOnTheStemAndGoWithCtrlZ)
 {
-    namespace mdu = mesh_detail_user;
     m_pWindow = MakeMainWindow(true);
     m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
     m_pWindow->resize(1600, 1000);
@@ -103,10 +81,10 @@ TEST_F(MeshDetailUserTest, MeshDetailsAddedFromTheGeneratorMenuShowOnTheStemAndG
     ASSERT_TRUE(WaitForTree(rModel));
     CGenerationEditor* pEditor = m_pWindow->GetGenerationEditor();
     ASSERT_NE(pEditor, nullptr);
-    CGenerator* pStem = mdu::GeneratorNamed(rModel, "Stem");
+    CGenerator* pStem = undo_chain::GeneratorNamed(rModel, "Stem");
     ASSERT_NE(pStem, nullptr);
     const size_t nGenerators = rModel.m_vGenerators.size();
-    const size_t nWordsAtStart = mdu::CountTreeWords(rModel);
+    const size_t nWordsAtStart = menu_flow::CountWords(rModel);
 
     // Right-click the stem's icon and choose the mesh detail from the default generators.
     const QStringList vPath = {"Add geometry to selected", "Default generator", "Mesh detail"};
@@ -120,7 +98,7 @@ TEST_F(MeshDetailUserTest, MeshDetailsAddedFromTheGeneratorMenuShowOnTheStemAndG
                          if (pMenu == nullptr)
                              return;
                          cTimer.stop();
-                         QAction* pAction = mdu::EntryAt(pMenu, vPath);
+                         QAction* pAction = menu_flow::FindPath(pMenu, vPath);
                          bFound = pAction != nullptr && pAction->isEnabled();
                          pMenu->close();
                          if (bFound)
@@ -160,7 +138,7 @@ TEST_F(MeshDetailUserTest, MeshDetailsAddedFromTheGeneratorMenuShowOnTheStemAndG
         }
     }
     EXPECT_GT(nShown, 0u);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return mdu::CountTreeWords(rModel) > nWordsAtStart; }, 30000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu_flow::CountWords(rModel) > nWordsAtStart; }, 30000))
         << "the mesh details show in the 3D view";
     const QByteArray strShots = qgetenv("GROVIX_SCREENSHOT_DIR");
     if (!strShots.isEmpty())
@@ -170,17 +148,18 @@ TEST_F(MeshDetailUserTest, MeshDetailsAddedFromTheGeneratorMenuShowOnTheStemAndG
     // Ctrl+Z in the editor's view takes the generator away and the tree is as it was.
     const std::string strDetails = pDetails->GetName();
     pEditorView->setFocus();
-    for (int nTry = 0; nTry < 5 && mdu::GeneratorNamed(rModel, strDetails) != nullptr; ++nTry)
+    for (int nTry = 0; nTry < 5 && undo_chain::GeneratorNamed(rModel, strDetails) != nullptr; ++nTry)
     {
         m_pWindow->activateWindow();
         QApplication::setActiveWindow(m_pWindow.get());
         (void)QTest::qWaitFor([&] { return m_pWindow->isActiveWindow(); }, 2000);
         pEditorView->setFocus();
         QTest::keyClick(pEditorView, Qt::Key_Z, Qt::ControlModifier);
-        (void)QTest::qWaitFor([&] { return mdu::GeneratorNamed(rModel, strDetails) == nullptr; }, 2000);
+        (void)QTest::qWaitFor([&] { return undo_chain::GeneratorNamed(rModel, strDetails) == nullptr; },
+                              2000);
     }
-    ASSERT_EQ(mdu::GeneratorNamed(rModel, strDetails), nullptr);
+    ASSERT_EQ(undo_chain::GeneratorNamed(rModel, strDetails), nullptr);
     ASSERT_TRUE(WaitForTree(rModel));
     EXPECT_EQ(rModel.m_vGenerators.size(), nGenerators);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return mdu::CountTreeWords(rModel) == nWordsAtStart; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu_flow::CountWords(rModel) == nWordsAtStart; }, 30000));
 }
