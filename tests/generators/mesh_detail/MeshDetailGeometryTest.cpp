@@ -316,6 +316,33 @@ TEST(InterpolatePackedColor, BlendsEachChannelWithRounding)
             << std::hex << c.uiExpected;
 }
 
+TEST(MeshDetailGeometry, AMaterialWithoutAMeshGivesTheBoxAndSaysSo)
+{
+    struct SCase
+    {
+        const char* szName;
+        bool bMaterial;
+        bool bMessage;
+    };
+    const SCase aCases[] = {{"no material", false, false}, {"material without a mesh", true, true}};
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        SDetailTree tree(false);
+        if (c.bMaterial)
+        {
+            tree.model.GetAssets()->AddMaterial("Bare", c_nMaterial);
+            tree.model.RefreshMaterialChoices(true, true);
+            tree.UseMaterial(c_nMaterial);
+        }
+        ASSERT_TRUE(tree.Compute());
+        CMeshDetailNode& rDetail = tree.Detail();
+        EXPECT_EQ(rDetail.m_nMaterial, c.bMaterial ? c_nMaterial : 0);
+        EXPECT_EQ(rDetail.m_sLod0.m_cMesh.m_uiNumVertices, 24u);
+        EXPECT_EQ(BranchTest::HasMessage(tree.pDetails, &rDetail, 67), c.bMessage);
+    }
+}
+
 TEST(MeshDetailGeometry, WithoutAMeshAPlaceholderBoxIsBuiltAndExported)
 {
     SDetailTree tree(false);
