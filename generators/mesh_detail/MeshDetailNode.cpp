@@ -296,3 +296,8 @@ float CMeshDetailNode::GetLodScale(int32_t /*nLod*/)
 {
     return m_aNodeValues[eLodWeight].GetFloat(m_vEdits);
 }
+
+int32_t CMeshDetailNode::GetLodStyle()
+{
+    return 1;
+}
