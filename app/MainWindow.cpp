@@ -7,6 +7,9 @@
 #include "app/ModelFileNames.h"
 #include "app/ScriptPane.h"
 #include "app/TextFormat.h"
+#include "assets/Assets.h"
+#include "editors/AssetMaterialPane.h"
+#include "editors/AssetMeshPane.h"
 #include "editors/CurveEditorDialog.h"
 #include "editors/GenerationEditor.h"
 #include "editors/GenerationEditorDockWidget.h"
@@ -16,8 +19,6 @@
 #include "model/graph/NodeKindSupport.h"
 #include "platform/QtOpenGL.h"
 #include "render/CameraProjections.h"
-#include "assets/Assets.h"
-#include "editors/AssetMaterialPane.h"
 #include "render/TreeWindow.h"
 #include "widgets/MessageConsole.h"
 #include <QAction>
@@ -208,7 +209,20 @@ void MainWindow::BuildInteractive()
     m_pMaterialSetPaneDock = CreateDock("AssetMaterialSetPane", "Material Sets", QSize(425, 686));
     tabifyDockWidget(m_pMaterialPaneDock, m_pMaterialSetPaneDock);
     ConnectDockToggle(m_pForm->actionMaterial_sets, m_pMaterialSetPaneDock);
-    m_pMeshPaneDock = CreateDock("AssetMeshPane", "Meshes", QSize(390, 680));
+    m_pMeshPane = new CAssetMeshPane(this);
+    m_pMeshPaneDock = m_pMeshPane;
+    m_pMeshPane->SetOpenFileNamesHandler(
+        [this](QWidget* pParentWidget, const QString& strCaption, const QString& strFilter)
+        { return GetOpenFileNamesRemembered(pParentWidget, strCaption, strFilter, QString()); });
+    m_pMeshPane->SetOpenFileNameHandler(
+        [this](QWidget* pParentWidget, const QString& strCaption, const QString& strFilter,
+               const QString& strStart)
+        { return GetOpenFileNameRemembered(pParentWidget, strCaption, strFilter, strStart); });
+    m_pMeshPane->SetSaveFileNameHandler(
+        [this](QWidget* pParentWidget, const QString& strCaption, const QString& strFilter,
+               const QString& strStart)
+        { return GetSaveFileNameRemembered(pParentWidget, strCaption, strFilter, strStart); });
+    addDockWidget(Qt::RightDockWidgetArea, m_pMeshPaneDock);
     tabifyDockWidget(m_pMaterialPaneDock, m_pMeshPaneDock);
     ConnectDockToggle(m_pForm->actionMeshes_2, m_pMeshPaneDock);
     m_pMaskPaneDock = CreateDock("AssetMaskPane", "Masks", QSize(557, 627));

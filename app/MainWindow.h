@@ -13,6 +13,7 @@
 #include <vector>
 
 class CAssetMaterialPane;
+class CAssetMeshPane;
 class CConsoleView;
 class CRenderModeImageDialog;
 class CRenderPhotoDialog;
@@ -634,6 +635,7 @@ class MainWindow : public QMainWindow, public EyeSysApp
     QDockWidget* m_pMaterialSetPaneDock = nullptr;
     QDockWidget* m_pMeshPaneDock = nullptr;
     CAssetMaterialPane* m_pMaterialPane = nullptr;
+    CAssetMeshPane* m_pMeshPane = nullptr;
     QDockWidget* m_pMaskPaneDock = nullptr;
     QDockWidget* m_pDisplacementPaneDock = nullptr;
     // The asset docks' previews (material, mesh, displacement, mask), their name labels and the

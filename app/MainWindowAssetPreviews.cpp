@@ -8,6 +8,7 @@
 
 #include "assets/Assets.h"
 #include "editors/AssetMaterialPane.h"
+#include "editors/AssetMeshPane.h"
 #include "editors/OpenGLPreview.h"
 #include "render/TreeWindow.h"
 
@@ -24,7 +25,8 @@ const char* const c_aszAssetKinds[MainWindow::c_nAssetPreviews] = {"Material", "
 void MainWindow::CreateAssetPreviews()
 {
     QDockWidget* apDocks[c_nAssetPreviews] = {m_pMaterialPane != nullptr ? nullptr : m_pMaterialPaneDock,
-                                              m_pMeshPaneDock, m_pDisplacementPaneDock, m_pMaskPaneDock};
+                                              m_pMeshPane != nullptr ? nullptr : m_pMeshPaneDock,
+                                              m_pDisplacementPaneDock, m_pMaskPaneDock};
     for (int i = 0; i < c_nAssetPreviews; ++i)
     {
         if (apDocks[i] == nullptr || apDocks[i]->widget() == nullptr)
@@ -153,5 +155,7 @@ void MainWindow::RefreshAssetPanes(CTreeWindow* pTreeWindow)
 {
     if (m_pMaterialPane != nullptr)
         m_pMaterialPane->SetModel(pTreeWindow != nullptr ? &pTreeWindow->m_cTreeModel : nullptr);
+    if (m_pMeshPane != nullptr)
+        m_pMeshPane->SetModel(pTreeWindow != nullptr ? &pTreeWindow->m_cTreeModel : nullptr);
     ShowAssetPreviews(pTreeWindow);
 }

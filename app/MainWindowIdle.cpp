@@ -1,5 +1,6 @@
 // Idle and draw scheduling and the application events the main window watches.
 #include "app/MainWindow.h"
+#include "editors/AssetMeshPane.h"
 #include "export/ExportManager.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
@@ -107,8 +108,11 @@ void MainWindow::OnIdle()
     if (m_bMeshPaneRefreshPending)
     {
         m_bMeshPaneRefreshPending = false;
+        const bool bGeometryChanged = m_bMeshPaneRefreshFull;
         m_bMeshPaneRefreshFull = false;
         RefreshMeshPreview();
+        if (m_pMeshPane != nullptr)
+            m_pMeshPane->OnIdleRefresh(bGeometryChanged);
     }
 
     if (m_pPendingTabBar)
