@@ -50,7 +50,7 @@
 
 namespace WindWizardUser
 {
-CGenerator* GeneratorNamed(CTreeModel& rModel, const std::string& strName)
+CGenerator* WizardGeneratorNamed(CTreeModel& rModel, const std::string& strName)
 {
     for (CGenerator* pGenerator : rModel.m_vGenerators)
         if (pGenerator->GetName() == strName)
@@ -401,7 +401,7 @@ TEST_F(WindWizardUserTest, GamesShadeTreeFromTheStartPanelIsOneUndoStep)
     const std::pair<const char*, bool> c_aApply[] = {{"Trunk", false}, {"Limbs", true}, {"Twigs", true}};
     for (const auto& [szName, bOn] : c_aApply)
     {
-        CGenerator* pGenerator = GeneratorNamed(rModel, szName);
+        CGenerator* pGenerator = WizardGeneratorNamed(rModel, szName);
         ASSERT_NE(pGenerator, nullptr) << szName;
         EyeProperty* pApply = pGenerator->FindProperty("Wind:Games:Apply");
         ASSERT_NE(pApply, nullptr) << szName;

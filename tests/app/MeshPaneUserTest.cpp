@@ -1,0 +1,487 @@
+// The mesh pane of the real window: Import mesh asset... and the pane's add button make meshes from
+// files with the level files found beside them, each setting is one undo step that undo and redo give
+// back and the model file keeps, and copy/paste and the level rows act on the current mesh.
+#include "MainWindowTestSupport.h"
+#include "assets/Assets.h"
+#include "editors/AssetMeshPane.h"
+#include "editors/OpenGLPreview.h"
+#include "render/TreeWindow.h"
+#include "widgets/DragSpinBox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstring>
+#include <functional>
+
+namespace
+{
+// A unit square in the XY plane facing +Z, its texture coordinates spanning fUV of the texture in
+// each direction.
+void WriteQuad(const QString& strPath, float fUV = 1.0f)
+{
+    QFile cFile(strPath);
+    ASSERT_TRUE(cFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    const QString strText = QString("v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+                                    "vt 0 0\nvt %1 0\nvt %1 %1\nvt 0 %1\nvn 0 0 1\n"
+                                    "f 1/1/1 2/2/1 3/3/1 4/4/1\n")
+                                .arg(double(fUV));
+    cFile.write(strText.toUtf8());
+}
+
+class MeshPaneUserTest : public MainWindowFixture
+{
+  protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        ASSERT_TRUE(m_cDir.isValid());
+        m_strModel = CopySampleInto(m_cDir.path(), "Broadleaf.gxm");
+        ASSERT_FALSE(m_strModel.isEmpty());
+        m_pWindow = MakeMainWindow(true);
+        m_pApp = std::make_unique<CSysAppScope>(m_pWindow.get());
+        m_pWindow->resize(1200, 900);
+        m_pWindow->show();
+        m_pPane = m_pWindow->findChild<CAssetMeshPane*>("AssetMeshPane");
+        ASSERT_NE(m_pPane, nullptr);
+        m_pPane->show();
+        m_pPane->raise();
+        m_strMeshes = m_cDir.path() + "/m/";
+        ASSERT_TRUE(QDir().mkpath(m_strMeshes));
+    }
+
+    void TearDown() override
+    {
+        m_pApp.reset();
+        m_pWindow.reset();
+        MainWindowFixture::TearDown();
+    }
+
+    void Open(const QString& strPath)
+    {
+        ASSERT_TRUE(m_pWindow->OpenModelFile(strPath, false, false));
+        // The idle pass hands the pane the new model.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&]
+            {
+                QStringList astrNames;
+                for (const CAssets::SMesh& r : Assets().GetMeshes())
+                    astrNames << QString::fromStdString(r.m_strName);
+                return Child<QWidget>("dockWidgetContents")->isEnabled() &&
+                       Listed() == (astrNames.isEmpty() ? QStringList{"No meshes"} : astrNames);
+            },
+            5000));
+    }
+    // Adds the file through the File menu's entry; the file dialog is answered with the file.
+    void Import(const QString& strFile)
+    {
+        CModalAnswerer cAnswer;
+        cAnswer.m_strFile = strFile;
+        QAction* pImport = m_pWindow->findChild<QAction*>("actionImport_mesh_asset");
+        ASSERT_NE(pImport, nullptr);
+        ASSERT_TRUE(pImport->isEnabled());
+        pImport->trigger();
+        EndStep();
+    }
+
+    CTreeWindow* Tree() { return m_pWindow->GetCurrentTreeWindow(true); }
+    CAssets& Assets() { return *Tree()->m_cTreeModel.GetAssets(); }
+    CAssets::SMesh& Mesh() { return Assets().GetMeshes()[size_t(m_pPane->GetCurrentMesh())]; }
+    template <class T> T* Child(const char* szName)
+    {
+        T* pChild = m_pPane->findChild<T*>(szName);
+        EXPECT_NE(pChild, nullptr) << szName;
+        return pChild;
+    }
+    QComboBox* NameCombo() { return Child<QComboBox>("m_pwNameCombo"); }
+    QStringList Listed()
+    {
+        QStringList astr;
+        for (int i = 0; i < NameCombo()->count(); ++i)
+            astr << NameCombo()->itemText(i);
+        return astr;
+    }
+    void EndStep() { Tree()->FlushPendingUndo(); }
+    uint64_t UndoState() { return Tree()->GetUndoState(); }
+    void Type(QLineEdit* pEdit, const QString& strText)
+    {
+        pEdit->setFocus();
+        pEdit->selectAll();
+        QTest::keyClicks(pEdit, strText);
+        QTest::keyClick(pEdit, Qt::Key_Return);
+    }
+    void ChooseAction(int nData)
+    {
+        QAction* pAction = m_pPane->GetCopyPasteAction(nData);
+        ASSERT_NE(pAction, nullptr);
+        ASSERT_TRUE(pAction->isEnabled()) << nData;
+        pAction->trigger();
+        EndStep();
+    }
+
+    QTemporaryDir m_cDir;
+    QString m_strModel;
+    QString m_strMeshes;
+    std::unique_ptr<MainWindow> m_pWindow;
+    std::unique_ptr<CSysAppScope> m_pApp;
+    CAssetMeshPane* m_pPane = nullptr;
+};
+
+TEST_F(MeshPaneUserTest, ImportAddsTheMeshWithItsLevelFilesAsOneStep)
+{
+    // Unbound, then bound to a model without meshes: only the list's buttons can be used.
+    EXPECT_EQ(Listed(), QStringList{"No meshes"});
+    EXPECT_FALSE(Child<QWidget>("dockWidgetContents")->isEnabled());
+    Open(m_strModel);
+    ASSERT_TRUE(Assets().GetMeshes().empty());
+    EXPECT_EQ(Listed(), QStringList{"No meshes"});
+    EXPECT_EQ(m_pPane->GetCurrentMesh(), -1);
+    EXPECT_TRUE(Child<QPushButton>("m_pwAddSpecial")->isEnabled());
+    EXPECT_TRUE(Child<QPushButton>("m_pwAddRemove")->isEnabled());
+    EXPECT_FALSE(Child<QPushButton>("m_pwBrowse")->isEnabled());
+    EXPECT_FALSE(m_pPane->GetCopyPasteAction(CAssetMeshPane::eCopy)->isEnabled());
+    EXPECT_FALSE(m_pPane->GetCopyPasteAction(CAssetMeshPane::ePasteNew)->isEnabled());
+
+    for (const char* szName : {"oak_LOD0.obj", "oak_LOD1.obj", "oak_LOD2.obj", "oak_LOD3.obj"})
+        WriteQuad(m_strMeshes + szName);
+    const uint64_t nBefore = UndoState();
+    Import(m_strMeshes + "oak_LOD0.obj");
+    ASSERT_EQ(Assets().GetMeshes().size(), 1u);
+    EXPECT_EQ(Tree()->GetUndoName(), "add mesh");
+    EXPECT_EQ(Listed(), QStringList{"oak_LOD0"});
+    EXPECT_EQ(m_pPane->GetCurrentMesh(), 0);
+    EXPECT_EQ(Child<QLineEdit>("m_pwFilename")->text(), m_strMeshes + "oak_LOD0.obj");
+    EXPECT_EQ(Child<QLineEdit>("m_pwFilenameLevel1")->text(), m_strMeshes + "oak_LOD1.obj");
+    EXPECT_EQ(Child<QLineEdit>("m_pwFilenameLevel2")->text(), m_strMeshes + "oak_LOD2.obj");
+    // Every level was read: the counts show the High one, the export buttons are offered.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Mesh().m_vLods[size_t(i)].m_vIndices.size(), 6u) << i;
+    EXPECT_EQ(Child<QLabel>("m_pwStats")->text(), "V:4  F:2");
+    EXPECT_TRUE(Child<QPushButton>("m_pwExportLevel2")->isEnabled());
+    EXPECT_TRUE(m_pPane->GetCopyPasteAction(CAssetMeshPane::eCopy)->isEnabled());
+
+    // Undo takes the mesh away, redo gives it back with its files.
+    m_pWindow->SlotUndo();
+    EXPECT_EQ(UndoState(), nBefore);
+    EXPECT_TRUE(Assets().GetMeshes().empty());
+    EXPECT_EQ(Listed(), QStringList{"No meshes"});
+    m_pWindow->SlotRedo();
+    ASSERT_EQ(Assets().GetMeshes().size(), 1u);
+    EXPECT_EQ(Listed(), QStringList{"oak_LOD0"});
+    EXPECT_EQ(Child<QLineEdit>("m_pwFilenameLevel2")->text(), m_strMeshes + "oak_LOD2.obj");
+
+    // A cancelled dialog adds nothing and records nothing.
+    const uint64_t nAdded = UndoState();
+    Import(QString());
+    EXPECT_EQ(UndoState(), nAdded);
+    EXPECT_EQ(Assets().GetMeshes().size(), 1u);
+}
+
+TEST_F(MeshPaneUserTest, EachSettingIsOneUndoStepAndTheModelFileKeepsIt)
+{
+    Open(m_strModel);
+    WriteQuad(m_strMeshes + "leaf.obj");
+    Import(m_strMeshes + "leaf.obj");
+    ASSERT_EQ(Assets().GetMeshes().size(), 1u);
+
+    struct SCase
+    {
+        const char* m_szControl;
+        int m_nIndex;
+        const char* m_szUndo;
+        std::function<bool(const CAssets::SMesh&)> m_fnStored;
+    };
+    const SCase asCases[] = {
+        {"m_pwOrient", 4, "orient change", [](const CAssets::SMesh& r) { return r.m_nOrient == 0; }},
+        {"m_pwOrient", 1, "orient change", [](const CAssets::SMesh& r) { return r.m_nOrient == 7; }},
+        {"m_pwFlip", 1, "flip change",
+         [](const CAssets::SMesh& r)
+         {
+             // Mirrored in x: the square lies on the negative side now.
+             float fMaxX = -1.0f;
+             for (const SMeshVertex& v : r.m_vLods[0].m_vVertices)
+                 fMaxX = std::max(fMaxX, v.m_vPosition[0]);
+             return r.m_nFlip == 1 && fMaxX <= 0.0f;
+         }},
+        {"m_pwWind", 5, "wind direction change",
+         [](const CAssets::SMesh& r) { return r.m_vWind[2] == -1.0f && r.m_vWind[0] == 0.0f; }},
+        {"m_pwRipple", 1, "ripple direction change",
+         [](const CAssets::SMesh& r) { return !r.m_bRippleDirectionIsNormal && r.m_vRippleDir[0] == 1.0f; }},
+        {"m_pwRipple", 0, "ripple direction change",
+         [](const CAssets::SMesh& r) { return r.m_bRippleDirectionIsNormal && r.m_vRippleDir[2] == 1.0f; }},
+    };
+    for (const SCase& sCase : asCases)
+    {
+        SCOPED_TRACE(std::string(sCase.m_szControl) + " " + std::to_string(sCase.m_nIndex));
+        QComboBox* pCombo = Child<QComboBox>(sCase.m_szControl);
+        ASSERT_TRUE(pCombo->isEnabled());
+        const uint64_t nState = UndoState();
+        pCombo->setCurrentIndex(sCase.m_nIndex);
+        EndStep();
+        EXPECT_TRUE(sCase.m_fnStored(Mesh()));
+        EXPECT_NE(UndoState(), nState);
+        EXPECT_EQ(Tree()->GetUndoName(), sCase.m_szUndo);
+        m_pWindow->SlotUndo();
+        EXPECT_EQ(UndoState(), nState) << "one step";
+        EXPECT_FALSE(sCase.m_fnStored(Mesh()));
+        m_pWindow->SlotRedo();
+        EXPECT_TRUE(sCase.m_fnStored(Mesh()));
+        EXPECT_EQ(Child<QComboBox>(sCase.m_szControl)->currentIndex(), sCase.m_nIndex);
+    }
+
+    // Flip normals alone reverses the normals on reload.
+    QCheckBox* pFlipNormals = Child<QCheckBox>("m_pwFlipNormals");
+    const float fNormalBefore = Mesh().m_vLods[0].m_vVertices[0].m_vNormal[2];
+    QTest::mouseClick(pFlipNormals, Qt::LeftButton, Qt::NoModifier, QPoint(8, pFlipNormals->height() / 2));
+    EndStep();
+    EXPECT_EQ(Tree()->GetUndoName(), "flip normals change");
+    EXPECT_TRUE(Mesh().m_bFlipNormals);
+    EXPECT_EQ(Mesh().m_vLods[0].m_vVertices[0].m_vNormal[2], -fNormalBefore);
+
+    // A typed scale is one step once editing finishes; Compute takes the texture area (the unit square
+    // gives 1).
+    CDoubleSpinBox* pScale = Child<CDoubleSpinBox>("m_pwScale");
+    const uint64_t nBeforeScale = UndoState();
+    pScale->setFocus();
+    pScale->selectAll();
+    QTest::keyClicks(pScale, "2.5");
+    EXPECT_EQ(Mesh().m_fScale, 1.0f) << "nothing stored while typing";
+    QTest::keyClick(pScale, Qt::Key_Return);
+    EndStep();
+    EXPECT_EQ(Mesh().m_fScale, 2.5f);
+    EXPECT_EQ(Tree()->GetUndoName(), "scale change");
+    m_pWindow->SlotUndo();
+    EXPECT_EQ(UndoState(), nBeforeScale);
+    EXPECT_EQ(Mesh().m_fScale, 1.0f);
+    m_pWindow->SlotRedo();
+    EXPECT_EQ(Mesh().m_fScale, 2.5f);
+    QTest::mouseClick(Child<QPushButton>("m_pwComputeScale"), Qt::LeftButton);
+    EndStep();
+    EXPECT_EQ(Tree()->GetUndoName(), "scale change");
+    EXPECT_NEAR(Mesh().m_fScale, 1.0f, 1e-5f);
+    EXPECT_NEAR(pScale->value(), 1.0, 1e-3);
+    pScale->setFocus();
+    pScale->selectAll();
+    QTest::keyClicks(pScale, "3.25");
+    QTest::keyClick(pScale, Qt::Key_Return);
+    EndStep();
+
+    // Saved and opened again, the settings are those of the record.
+    const QString strSaved = m_cDir.filePath("Meshes.gxm");
+    ASSERT_TRUE(Tree()->Save(strSaved.toStdString(), false, false));
+    Open(strSaved);
+    ASSERT_EQ(Assets().GetMeshes().size(), 1u);
+    EXPECT_EQ(Mesh().m_nOrient, 7);
+    EXPECT_EQ(Mesh().m_nFlip, 1);
+    EXPECT_TRUE(Mesh().m_bFlipNormals);
+    EXPECT_FLOAT_EQ(Mesh().m_fScale, 3.25f);
+    EXPECT_EQ(Child<QComboBox>("m_pwOrient")->currentText(), "Y-Up Right-handed");
+    EXPECT_EQ(Child<QComboBox>("m_pwWind")->currentText(), "-Z");
+    EXPECT_EQ(Child<QComboBox>("m_pwRipple")->currentText(), "Normal");
+}
+
+TEST_F(MeshPaneUserTest, CopyPasteAndDuplicateMakeWholeMeshesKeepingIdsAndNames)
+{
+    Open(m_strModel);
+    WriteQuad(m_strMeshes + "Leaf.obj");
+    WriteQuad(m_strMeshes + "Stone.obj", 0.5f);
+    Import(m_strMeshes + "Leaf.obj");
+    Import(m_strMeshes + "Stone.obj");
+    ASSERT_EQ(Listed(), (QStringList{"Leaf", "Stone"}));
+    EXPECT_EQ(NameCombo()->currentText(), "Stone");
+    // Half the texture in each direction: a quarter of the area, scale 0.5.
+    QTest::mouseClick(Child<QPushButton>("m_pwComputeScale"), Qt::LeftButton);
+    EXPECT_NEAR(Mesh().m_fScale, 0.5f, 1e-5f);
+
+    // Copy Leaf, paste over Stone: Stone keeps its id and name, takes Leaf's files.
+    NameCombo()->setCurrentIndex(0);
+    const int32_t nLeafId = Mesh().m_nID;
+    ChooseAction(CAssetMeshPane::eCopy);
+    EXPECT_TRUE(m_pPane->GetCopyPasteAction(CAssetMeshPane::ePaste)->isEnabled());
+    NameCombo()->setCurrentIndex(1);
+    const int32_t nStoneId = Mesh().m_nID;
+    const uint64_t nBeforePaste = UndoState();
+    ChooseAction(CAssetMeshPane::ePaste);
+    EXPECT_EQ(Tree()->GetUndoName(), "paste mesh");
+    EXPECT_EQ(Mesh().m_nID, nStoneId);
+    EXPECT_EQ(Mesh().m_strName, "Stone");
+    EXPECT_EQ(QString::fromStdString(Mesh().m_vLods[0].m_strFilename), m_strMeshes + "Leaf.obj");
+    EXPECT_EQ(Mesh().m_fScale, 1.0f);
+    m_pWindow->SlotUndo();
+    EXPECT_EQ(UndoState(), nBeforePaste);
+    EXPECT_EQ(QString::fromStdString(Assets().GetMeshes()[1].m_vLods[0].m_strFilename),
+              m_strMeshes + "Stone.obj");
+
+    // Paste new of Leaf adds "Leaf 2"; Duplicate of it adds "Leaf 3"; each is current and has its own id.
+    ChooseAction(CAssetMeshPane::ePasteNew);
+    EXPECT_EQ(Tree()->GetUndoName(), "paste mesh");
+    EXPECT_EQ(Listed(), (QStringList{"Leaf", "Stone", "Leaf 2"}));
+    EXPECT_EQ(NameCombo()->currentIndex(), 2);
+    EXPECT_EQ(m_pPane->GetCurrentMesh(), 2);
+    EXPECT_NE(Mesh().m_nID, nLeafId);
+    ChooseAction(CAssetMeshPane::eDuplicate);
+    EXPECT_EQ(Tree()->GetUndoName(), "duplicate mesh");
+    EXPECT_EQ(Listed(), (QStringList{"Leaf", "Stone", "Leaf 2", "Leaf 3"}));
+    EXPECT_EQ(Assets().GetMeshes()[3].m_vLods[0].m_vIndices.size(), 6u);
+
+    // The clipboard outlives the model: pasted as new into another model.
+    ASSERT_TRUE(QDir().mkpath(m_cDir.path() + "/other"));
+    const QString strOther = CopySampleInto(m_cDir.path() + "/other", "Sapling.gxm");
+    ASSERT_FALSE(strOther.isEmpty());
+    Open(strOther);
+    ASSERT_TRUE(Assets().GetMeshes().empty());
+    ChooseAction(CAssetMeshPane::ePasteNew);
+    EXPECT_EQ(Listed(), QStringList{"Leaf"});
+}
+
+TEST_F(MeshPaneUserTest, TheLevelRowsLoadTypedFilesAndFollowTheMeshKind)
+{
+    Open(m_strModel);
+    // Listed by name: fern_Lod0, fern_Lod1, fern_lod2 (capitals first).
+    for (const char* szName : {"fern_Lod0.obj", "fern_Lod1.obj", "fern_lod2.obj", "other.obj"})
+        WriteQuad(m_strMeshes + szName);
+    Import(m_strMeshes + "other.obj");
+    EXPECT_TRUE(Child<QLineEdit>("m_pwFilenameLevel1")->text().isEmpty());
+
+    // Typing a High file asks for the lower levels; Yes finds them beside it.
+    CModalAnswerer cAnswer;
+    cAnswer.m_strButton = "&Yes";
+    const uint64_t nBefore = UndoState();
+    Type(Child<QLineEdit>("m_pwFilename"), m_strMeshes + "fern_Lod0.obj");
+    EndStep();
+    EXPECT_EQ(Tree()->GetUndoName(), "load mesh");
+    ASSERT_EQ(cAnswer.m_astrBoxes.size(), 1);
+    EXPECT_EQ(cAnswer.m_astrBoxes[0], "|Attempt to find associated LOD meshes?");
+    EXPECT_EQ(QString::fromStdString(Mesh().m_vLods[1].m_strFilename), m_strMeshes + "fern_Lod1.obj");
+    EXPECT_EQ(QString::fromStdString(Mesh().m_vLods[2].m_strFilename), m_strMeshes + "fern_lod2.obj");
+    // Leaving the field again changes nothing.
+    Child<QLineEdit>("m_pwFilenameLevel1")->setFocus();
+    EXPECT_EQ(cAnswer.m_astrBoxes.size(), 1);
+    // Focusing a level's field shows that level.
+    EXPECT_EQ(Child<QComboBox>("m_pwLodCombo")->currentIndex(), 1);
+    m_pWindow->SlotUndo();
+    EXPECT_EQ(UndoState(), nBefore);
+    EXPECT_EQ(QString::fromStdString(Mesh().m_vLods[0].m_strFilename), m_strMeshes + "other.obj");
+
+    // A missing file leaves the level without geometry: no export, zero counts.
+    Child<QComboBox>("m_pwLodCombo")->setCurrentIndex(0);
+    cAnswer.m_strButton = "&No";
+    Type(Child<QLineEdit>("m_pwFilename"), m_strMeshes + "missing.obj");
+    EndStep();
+    EXPECT_TRUE(Mesh().m_vLods[0].m_vIndices.empty());
+    EXPECT_FALSE(Child<QPushButton>("m_pwExport")->isEnabled());
+    EXPECT_EQ(Child<QLabel>("m_pwStats")->text(), "V:0  F:0");
+
+    // An embedded mesh shows "Embedded" in every field; its transform controls are off and show the
+    // plain entries whatever the record holds.
+    Mesh().m_bEmbedded = true;
+    Mesh().m_nOrient = 0;
+    Mesh().m_nFlip = 3;
+    m_pPane->RefreshControls();
+    for (const char* szField : {"m_pwFilename", "m_pwFilenameLevel1", "m_pwFilenameLevel2"})
+    {
+        EXPECT_EQ(Child<QLineEdit>(szField)->text(), "Embedded") << szField;
+        EXPECT_FALSE(Child<QLineEdit>(szField)->isEnabled()) << szField;
+    }
+    EXPECT_EQ(Child<QComboBox>("m_pwOrient")->currentText(), "Z-Up Right-handed");
+    EXPECT_EQ(Child<QComboBox>("m_pwFlip")->currentText(), "X Y Z");
+    EXPECT_FALSE(Child<QComboBox>("m_pwOrient")->isEnabled());
+    EXPECT_FALSE(Child<QCheckBox>("m_pwFixWinding")->isEnabled());
+}
+
+TEST_F(MeshPaneUserTest, TheListDialogTheDropsAndTheLayoutFollowTheUser)
+{
+    Open(m_strModel);
+    WriteQuad(m_strMeshes + "a.obj");
+    WriteQuad(m_strMeshes + "b.OBJ");
+    Import(m_strMeshes + "a.obj");
+
+    // The add/remove dialog cancelled: no step.
+    const uint64_t nBefore = UndoState();
+    QTimer::singleShot(200,
+                       []
+                       {
+                           if (auto* pDialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                               pDialog->reject();
+                       });
+    QTest::mouseClick(Child<QPushButton>("m_pwAddRemove"), Qt::LeftButton);
+    EndStep();
+    EXPECT_EQ(UndoState(), nBefore);
+    EXPECT_EQ(Listed(), QStringList{"a"});
+
+    // Which drags the pane takes: mesh files by extension in any case, no pictures.
+    struct SDrop
+    {
+        const char* m_szFile;
+        bool m_bAccepted;
+    };
+    for (const SDrop& sDrop : {SDrop{"x.OBJ", true}, SDrop{"noextension", true}, SDrop{"x.x", true},
+                               SDrop{"x.fbx", true}, SDrop{"x.png", false}})
+    {
+        QMimeData cData;
+        cData.setUrls({QUrl::fromLocalFile(m_strMeshes + sDrop.m_szFile)});
+        EXPECT_EQ(m_pPane->AcceptsDrop(&cData), sDrop.m_bAccepted) << sDrop.m_szFile;
+    }
+    // A drop away from the level fields adds the file as a mesh, one step.
+    QMimeData cData;
+    cData.setUrls({QUrl::fromLocalFile(m_strMeshes + "b.OBJ")});
+    QWidget* pTarget = Child<QWidget>("m_pwStats");
+    const QPoint cAt = m_pPane->mapFromGlobal(pTarget->mapToGlobal(pTarget->rect().center()));
+    // The drag enters first: the pane takes it, and the drop then goes to the pane.
+    QDragEnterEvent cEnter(cAt, Qt::CopyAction, &cData, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_pPane, &cEnter);
+    ASSERT_TRUE(cEnter.isAccepted());
+    QDropEvent cDrop(cAt, Qt::CopyAction, &cData, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m_pPane, &cDrop);
+    EndStep();
+    EXPECT_EQ(Tree()->GetUndoName(), "add mesh");
+    EXPECT_EQ(Listed(), (QStringList{"a", "b"}));
+    EXPECT_EQ(NameCombo()->currentText(), "b");
+
+    // The drag of the current mesh: kind 2, its row and its id.
+    std::unique_ptr<QMimeData> pPayload(m_pPane->MakeDragData());
+    ASSERT_NE(pPayload, nullptr);
+    const QByteArray aPayload = pPayload->data("GX_Mesh");
+    ASSERT_EQ(aPayload.size(), 12);
+    const auto Word = [&](int i)
+    {
+        int32_t n = 0;
+        std::memcpy(&n, aPayload.constData() + 4 * i, 4);
+        return n;
+    };
+    EXPECT_EQ(Word(0), 2);
+    EXPECT_EQ(Word(1), 1);
+    EXPECT_EQ(Word(2), Mesh().m_nID);
+    // "More" lists every other mesh, never the current one.
+    QComboBox* pMore = Child<QComboBox>("m_pMoreLods");
+    ASSERT_EQ(pMore->count(), 2);
+    EXPECT_EQ(pMore->itemText(0), "None");
+    EXPECT_EQ(pMore->itemText(1), "a");
+    pMore->setCurrentIndex(1);
+    EndStep();
+    EXPECT_EQ(Tree()->GetUndoName(), "mesh lod change");
+    EXPECT_EQ(Mesh().m_nMoreLodsMeshID, Assets().GetMeshes()[0].m_nID);
+
+    // The preview takes a fifth of the pane's height.
+    m_pPane->setFloating(true);
+    m_pPane->resize(400, 503);
+    QApplication::processEvents();
+    QWidget* pPreview = Child<QWidget>("m_pwPreview");
+    ASSERT_NE(pPreview, nullptr);
+    EXPECT_EQ(pPreview->minimumHeight(), m_pPane->height() / 5);
+}
+} // namespace
