@@ -485,3 +485,61 @@ TEST_F(MeshPaneUserTest, TheListDialogTheDropsAndTheLayoutFollowTheUser)
     EXPECT_EQ(pPreview->minimumHeight(), m_pPane->height() / 5);
 }
 } // namespace
+
+namespace
+{
+TEST_F(MeshPaneUserTest, AScaleDragIsOneStepThePickKeepsItsCutoutMeshAndTheAlignmentChoiceStays)
+{
+    Open(m_strModel);
+    WriteQuad(m_strMeshes + "a.obj");
+    WriteQuad(m_strMeshes + "b.obj");
+    Import(m_strMeshes + "a.obj");
+    Import(m_strMeshes + "b.obj");
+
+    // A drag on the scale records one step at its start and stores while it moves.
+    auto* pScale = Child<CDoubleSpinBox>("m_pwScale");
+    const uint64_t nState = UndoState();
+    emit pScale->StartSpin();
+    for (double d : {1.25, 1.5, 2.0})
+    {
+        pScale->setValue(d);
+        EXPECT_FLOAT_EQ(Mesh().m_fScale, float(d));
+    }
+    emit pScale->EndSpin();
+    EndStep();
+    EXPECT_EQ(Tree()->GetUndoName(), "scale change");
+    m_pWindow->SlotUndo();
+    EXPECT_EQ(UndoState(), nState) << "the drag was one step";
+    EXPECT_EQ(Mesh().m_fScale, 1.0f);
+    // A value set without a drag is stored only when editing finishes.
+    pScale->setValue(4.0);
+    EXPECT_EQ(Mesh().m_fScale, 1.0f);
+
+    // A model whose last pick found a material shows that material's cut-out mesh.
+    NameCombo()->setCurrentIndex(1);
+    ASSERT_FALSE(Assets().GetMaterials().empty());
+    CAssets::SMaterial& rMaterial = Assets().GetMaterials().front();
+    rMaterial.m_nCutoutMeshID = Assets().GetMeshes()[0].m_nID;
+    Tree()->m_cTreeModel.m_nPickedAssetId = rMaterial.m_nID;
+    m_pPane->SetModel(&Tree()->m_cTreeModel);
+    EXPECT_EQ(m_pPane->GetCurrentMesh(), 0);
+    EXPECT_EQ(NameCombo()->currentText(), "a");
+    Tree()->m_cTreeModel.m_nPickedAssetId = -1;
+
+    // The alignment figure: switched off, the previews stop drawing it and a new pane starts off.
+    QCheckBox* pAlignment = Child<QCheckBox>("m_pwShowAlignmentHelp");
+    ASSERT_TRUE(pAlignment->isChecked());
+    const uint64_t nBefore = UndoState();
+    QTest::mouseClick(pAlignment, Qt::LeftButton, Qt::NoModifier, QPoint(8, pAlignment->height() / 2));
+    EndStep();
+    EXPECT_FALSE(pAlignment->isChecked());
+    EXPECT_FALSE(COpenGLPreview::s_bShowAlignmentHelp);
+    EXPECT_EQ(UndoState(), nBefore) << "a view choice, not an edit";
+    {
+        CAssetMeshPane cRestarted(nullptr);
+        EXPECT_FALSE(cRestarted.findChild<QCheckBox*>("m_pwShowAlignmentHelp")->isChecked());
+    }
+    QTest::mouseClick(pAlignment, Qt::LeftButton, Qt::NoModifier, QPoint(8, pAlignment->height() / 2));
+    EXPECT_TRUE(COpenGLPreview::s_bShowAlignmentHelp);
+}
+} // namespace
