@@ -543,3 +543,61 @@ TEST_F(MeshPaneUserTest, AScaleDragIsOneStepThePickKeepsItsCutoutMeshAndTheAlign
     EXPECT_TRUE(COpenGLPreview::s_bShowAlignmentHelp);
 }
 } // namespace
+
+namespace
+{
+TEST_F(MeshPaneUserTest, BrowseLoadsALevelAndExportWritesItAsTheLevelsNewFile)
+{
+    Open(m_strModel);
+    WriteQuad(m_strMeshes + "a.obj");
+    WriteQuad(m_strMeshes + "low.obj", 0.5f);
+    Import(m_strMeshes + "a.obj");
+
+    // Browse on the Low row: the chosen file becomes that level's, loaded, one step, shown.
+    {
+        CModalAnswerer cAnswer;
+        cAnswer.m_strFile = m_strMeshes + "low.obj";
+        const uint64_t nBefore = UndoState();
+        QTest::mouseClick(Child<QPushButton>("m_pwBrowseLevel2"), Qt::LeftButton);
+        EndStep();
+        ASSERT_EQ(cAnswer.m_astrFileDialogs.size(), 1);
+        EXPECT_TRUE(cAnswer.m_astrFileDialogs[0].startsWith("Open Mesh|Supported meshes (*.gxh *.obj"))
+            << cAnswer.m_astrFileDialogs[0].toStdString();
+        EXPECT_EQ(Tree()->GetUndoName(), "load mesh");
+        EXPECT_EQ(QString::fromStdString(Mesh().m_vLods[2].m_strFilename), m_strMeshes + "low.obj");
+        EXPECT_EQ(Mesh().m_vLods[2].m_vIndices.size(), 6u);
+        EXPECT_EQ(Child<QComboBox>("m_pwLodCombo")->currentIndex(), 2);
+        EXPECT_TRUE(Child<QPushButton>("m_pwExportLevel2")->isEnabled());
+        EXPECT_FALSE(Child<QPushButton>("m_pwExportLevel1")->isEnabled());
+        m_pWindow->SlotUndo();
+        EXPECT_EQ(UndoState(), nBefore);
+        EXPECT_TRUE(Mesh().m_vLods[2].m_strFilename.empty());
+        m_pWindow->SlotRedo();
+    }
+
+    // Export of High proposes the file's name; the written file becomes the level's file.
+    {
+        CModalAnswerer cAnswer;
+        cAnswer.m_strFile = m_strMeshes + "written.obj";
+        QTest::mouseClick(Child<QPushButton>("m_pwExport"), Qt::LeftButton);
+        ASSERT_EQ(cAnswer.m_astrFileDialogs.size(), 1);
+        EXPECT_TRUE(cAnswer.m_astrFileDialogs[0].startsWith("Save Mesh|Wavefront object (*.obj)"))
+            << cAnswer.m_astrFileDialogs[0].toStdString();
+        EXPECT_TRUE(cAnswer.m_astrFileDialogs[0].endsWith("|a.obj"))
+            << cAnswer.m_astrFileDialogs[0].toStdString();
+    }
+    ASSERT_TRUE(QFile::exists(m_strMeshes + "written.obj"));
+    EXPECT_EQ(QString::fromStdString(Mesh().m_vLods[0].m_strFilename), m_strMeshes + "written.obj");
+    EXPECT_EQ(Child<QLineEdit>("m_pwFilename")->text(), m_strMeshes + "written.obj");
+    EXPECT_EQ(Mesh().m_vLods[0].m_vIndices.size(), 6u) << "read back from the written file";
+    EXPECT_EQ(Mesh().m_vLods[2].m_vIndices.size(), 6u);
+
+    // A cancelled export writes nothing and keeps the file.
+    {
+        CModalAnswerer cAnswer;
+        QTest::mouseClick(Child<QPushButton>("m_pwExportLevel2"), Qt::LeftButton);
+        EXPECT_EQ(cAnswer.m_astrFileDialogs.size(), 1);
+    }
+    EXPECT_EQ(QString::fromStdString(Mesh().m_vLods[2].m_strFilename), m_strMeshes + "low.obj");
+}
+} // namespace
