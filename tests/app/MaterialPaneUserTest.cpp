@@ -1,7 +1,7 @@
 // The material pane of the real window: it lists the active tree's plain materials, each setting it
 // edits is one undo step that undo and redo give back and the model file keeps, and its copy/paste
 // menu and "Make New Set..." add, copy and paste whole materials as one step each.
-#include "MainWindowTestSupport.h"
+#include "AssetPaneFixture.h"
 #include "assets/AssetAddRemoveDialog.h"
 #include "assets/Assets.h"
 #include "editors/AssetMaterialPane.h"
@@ -46,31 +46,10 @@
 
 namespace
 {
-class MaterialPaneUserTest : public MainWindowFixture
+class MaterialPaneUserTest : public CAssetPaneFixture<CAssetMaterialPane>
 {
   protected:
-    void SetUp() override
-    {
-        MainWindowFixture::SetUp();
-        ASSERT_TRUE(m_cDir.isValid());
-        m_strModel = CopySampleInto(m_cDir.path(), "Broadleaf.gxm");
-        ASSERT_FALSE(m_strModel.isEmpty());
-        m_pWindow = MakeMainWindow(true);
-        m_pApp = std::make_unique<CSysAppScope>(m_pWindow.get());
-        m_pWindow->resize(1200, 900);
-        m_pWindow->show();
-        m_pPane = m_pWindow->findChild<CAssetMaterialPane*>("AssetMaterialPane");
-        ASSERT_NE(m_pPane, nullptr);
-        m_pPane->show();
-        m_pPane->raise();
-    }
-
-    void TearDown() override
-    {
-        m_pApp.reset();
-        m_pWindow.reset();
-        MainWindowFixture::TearDown();
-    }
+    MaterialPaneUserTest() : CAssetPaneFixture("AssetMaterialPane") {}
 
     void Open(const QString& strPath)
     {
@@ -79,16 +58,7 @@ class MaterialPaneUserTest : public MainWindowFixture
         ASSERT_TRUE(QTest::qWaitFor([&] { return m_pPane->GetCurrentMaterial() != -1; }, 5000));
     }
 
-    CTreeWindow* Tree() { return m_pWindow->GetCurrentTreeWindow(true); }
-    CAssets& Assets() { return *Tree()->m_cTreeModel.GetAssets(); }
     CAssets::SMaterial& Material() { return Assets().GetMaterials()[size_t(m_pPane->GetCurrentMaterial())]; }
-    template <class T> T* Child(const char* szName)
-    {
-        T* pChild = m_pPane->findChild<T*>(szName);
-        EXPECT_NE(pChild, nullptr) << szName;
-        return pChild;
-    }
-    QComboBox* NameCombo() { return Child<QComboBox>("m_pwNameCombo"); }
     // The mesh combo of a cut-out mesh row (0: the primary cut-out mesh).
     QComboBox* CutoutCombo(int nRow)
     {
@@ -99,14 +69,6 @@ class MaterialPaneUserTest : public MainWindowFixture
     }
     int CutoutRows() { return Child<QWidget>("m_pMeshScrollContents")->layout()->count(); }
 
-    // The names the name combo lists.
-    QStringList Listed()
-    {
-        QStringList astr;
-        for (int i = 0; i < NameCombo()->count(); ++i)
-            astr << NameCombo()->itemText(i);
-        return astr;
-    }
     // The names of the library's plain materials, in order.
     QStringList PlainMaterials()
     {
@@ -117,18 +79,6 @@ class MaterialPaneUserTest : public MainWindowFixture
         return astr;
     }
 
-    // Ends the open undo step as the window's idle pass does.
-    void EndStep() { Tree()->FlushPendingUndo(); }
-    // The state the newest undo step leads to: a new step changes it, its undo gives the old one back.
-    uint64_t UndoState() { return Tree()->GetUndoState(); }
-
-    void Type(QLineEdit* pEdit, const QString& strText)
-    {
-        pEdit->setFocus();
-        pEdit->selectAll();
-        QTest::keyClicks(pEdit, strText);
-        QTest::keyClick(pEdit, Qt::Key_Return);
-    }
     void TypeNumber(QDoubleSpinBox* pSpin, double dValue)
     {
         pSpin->setFocus();
@@ -136,12 +86,6 @@ class MaterialPaneUserTest : public MainWindowFixture
         QTest::keyClicks(pSpin, QString::number(dValue, 'f', 3));
         QTest::keyClick(pSpin, Qt::Key_Return);
     }
-
-    QTemporaryDir m_cDir;
-    QString m_strModel;
-    std::unique_ptr<MainWindow> m_pWindow;
-    std::unique_ptr<CSysAppScope> m_pApp;
-    CAssetMaterialPane* m_pPane = nullptr;
 };
 
 TEST_F(MaterialPaneUserTest, ListsThePlainMaterialsOfTheActiveTreeOnly)

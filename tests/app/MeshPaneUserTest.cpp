@@ -1,7 +1,7 @@
 // The mesh pane of the real window: Import mesh asset... and the pane's add button make meshes from
 // files with the level files found beside them, each setting is one undo step that undo and redo give
 // back and the model file keeps, and copy/paste and the level rows act on the current mesh.
-#include "MainWindowTestSupport.h"
+#include "AssetPaneFixture.h"
 #include "assets/Assets.h"
 #include "editors/AssetMeshPane.h"
 #include "editors/OpenGLPreview.h"
@@ -43,32 +43,16 @@ void WriteQuad(const QString& strPath, float fUV = 1.0f)
     cFile.write(strText.toUtf8());
 }
 
-class MeshPaneUserTest : public MainWindowFixture
+class MeshPaneUserTest : public CAssetPaneFixture<CAssetMeshPane>
 {
   protected:
+    MeshPaneUserTest() : CAssetPaneFixture("AssetMeshPane") {}
+
     void SetUp() override
     {
-        MainWindowFixture::SetUp();
-        ASSERT_TRUE(m_cDir.isValid());
-        m_strModel = CopySampleInto(m_cDir.path(), "Broadleaf.gxm");
-        ASSERT_FALSE(m_strModel.isEmpty());
-        m_pWindow = MakeMainWindow(true);
-        m_pApp = std::make_unique<CSysAppScope>(m_pWindow.get());
-        m_pWindow->resize(1200, 900);
-        m_pWindow->show();
-        m_pPane = m_pWindow->findChild<CAssetMeshPane*>("AssetMeshPane");
-        ASSERT_NE(m_pPane, nullptr);
-        m_pPane->show();
-        m_pPane->raise();
+        CAssetPaneFixture::SetUp();
         m_strMeshes = m_cDir.path() + "/m/";
         ASSERT_TRUE(QDir().mkpath(m_strMeshes));
-    }
-
-    void TearDown() override
-    {
-        m_pApp.reset();
-        m_pWindow.reset();
-        MainWindowFixture::TearDown();
     }
 
     void Open(const QString& strPath)
@@ -98,32 +82,7 @@ class MeshPaneUserTest : public MainWindowFixture
         EndStep();
     }
 
-    CTreeWindow* Tree() { return m_pWindow->GetCurrentTreeWindow(true); }
-    CAssets& Assets() { return *Tree()->m_cTreeModel.GetAssets(); }
     CAssets::SMesh& Mesh() { return Assets().GetMeshes()[size_t(m_pPane->GetCurrentMesh())]; }
-    template <class T> T* Child(const char* szName)
-    {
-        T* pChild = m_pPane->findChild<T*>(szName);
-        EXPECT_NE(pChild, nullptr) << szName;
-        return pChild;
-    }
-    QComboBox* NameCombo() { return Child<QComboBox>("m_pwNameCombo"); }
-    QStringList Listed()
-    {
-        QStringList astr;
-        for (int i = 0; i < NameCombo()->count(); ++i)
-            astr << NameCombo()->itemText(i);
-        return astr;
-    }
-    void EndStep() { Tree()->FlushPendingUndo(); }
-    uint64_t UndoState() { return Tree()->GetUndoState(); }
-    void Type(QLineEdit* pEdit, const QString& strText)
-    {
-        pEdit->setFocus();
-        pEdit->selectAll();
-        QTest::keyClicks(pEdit, strText);
-        QTest::keyClick(pEdit, Qt::Key_Return);
-    }
     void ChooseAction(int nData)
     {
         QAction* pAction = m_pPane->GetCopyPasteAction(nData);
@@ -133,12 +92,7 @@ class MeshPaneUserTest : public MainWindowFixture
         EndStep();
     }
 
-    QTemporaryDir m_cDir;
-    QString m_strModel;
     QString m_strMeshes;
-    std::unique_ptr<MainWindow> m_pWindow;
-    std::unique_ptr<CSysAppScope> m_pApp;
-    CAssetMeshPane* m_pPane = nullptr;
 };
 
 TEST_F(MeshPaneUserTest, ImportAddsTheMeshWithItsLevelFilesAsOneStep)
