@@ -3,6 +3,7 @@
 #include "editors/AssetMaterialPane.h"
 
 #include "assets/AssetAddRemoveDialog.h"
+#include "editors/AssetDrag.h"
 
 #include "editors/OpenGLPreview.h"
 #include "eye/EyeImage.h"
@@ -776,15 +777,7 @@ QMimeData* CAssetMaterialPane::MakeDragData()
     CAssets::SMaterial* pMaterial = Current();
     if (pMaterial == nullptr)
         return nullptr;
-    SAssetDrop sDrop;
-    sDrop.m_nKind = SAssetDrop::eMaterial;
-    sDrop.m_nRow = m_nCurrentMaterial;
-    sDrop.m_nId = pMaterial->m_nID;
-    char aBytes[SAssetDrop::c_nSize];
-    sDrop.Write(aBytes);
-    auto* pData = new QMimeData;
-    pData->setData("GX_Material", QByteArray(aBytes, int(sizeof(aBytes))));
-    return pData;
+    return MakeAssetDragData("GX_Material", SAssetDrop::eMaterial, m_nCurrentMaterial, pMaterial->m_nID);
 }
 
 void CAssetMaterialPane::Drag()
@@ -795,10 +788,7 @@ void CAssetMaterialPane::Drag()
     QMimeData* pData = MakeDragData();
     if (pData == nullptr)
         return;
-    auto* pDrag = new QDrag(this);
-    pDrag->setMimeData(pData);
-    pDrag->setDragCursor(QPixmap(AppDataFolder() + "Cursors/dragdrop_true.png"), Qt::CopyAction);
-    pDrag->exec(Qt::CopyAction);
+    ExecAssetDrag(this, pData);
 }
 
 // ---------------------------------------------------------------------------------------------

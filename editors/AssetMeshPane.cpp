@@ -5,6 +5,7 @@
 #include "assets/AssetAddRemoveDialog.h"
 #include "assets/AssetPaths.h"
 #include "assets/MeshTextFile.h"
+#include "editors/AssetDrag.h"
 #include "editors/OpenGLPreview.h"
 #include "eye/EyeSysApp.h"
 #include "model/tree/AssetDrop.h"
@@ -765,15 +766,7 @@ QMimeData* CAssetMeshPane::MakeDragData()
     CAssets::SMesh* pMesh = Current();
     if (pMesh == nullptr)
         return nullptr;
-    SAssetDrop sDrop;
-    sDrop.m_nKind = SAssetDrop::eMesh;
-    sDrop.m_nRow = m_nCurrentMesh;
-    sDrop.m_nId = pMesh->m_nID;
-    char aBytes[SAssetDrop::c_nSize];
-    sDrop.Write(aBytes);
-    auto* pData = new QMimeData;
-    pData->setData("GX_Mesh", QByteArray(aBytes, int(sizeof(aBytes))));
-    return pData;
+    return MakeAssetDragData("GX_Mesh", SAssetDrop::eMesh, m_nCurrentMesh, pMesh->m_nID);
 }
 
 void CAssetMeshPane::Drag()
@@ -781,10 +774,7 @@ void CAssetMeshPane::Drag()
     if (!CanEdit())
         return;
     m_pwDrag->setDown(false);
-    auto* pDrag = new QDrag(this);
-    pDrag->setMimeData(MakeDragData());
-    pDrag->setDragCursor(QPixmap(AssetBarsFolder() + "Cursors/dragdrop_true.png"), Qt::CopyAction);
-    pDrag->exec(Qt::CopyAction);
+    ExecAssetDrag(this, MakeDragData());
 }
 
 void CAssetMeshPane::EditCutout()
