@@ -3,15 +3,23 @@
 // temporary folder, the pane of the type under its object name in front, and the helpers that read
 // the pane and the active tree's undo steps.
 #include "MainWindowTestSupport.h"
+#include "assets/AssetAddRemoveDialog.h"
 #include "assets/Assets.h"
 #include "render/TreeWindow.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 template <class TPane> class CAssetPaneFixture : public MainWindowFixture
 {
@@ -68,6 +76,48 @@ template <class TPane> class CAssetPaneFixture : public MainWindowFixture
         pEdit->selectAll();
         QTest::keyClicks(pEdit, strText);
         QTest::keyClick(pEdit, Qt::Key_Return);
+    }
+
+    // Clicks the pane's add/remove button and works the dialog (titled strTitle) once it is up; the work
+    // answers it.
+    void WithAddRemoveDialog(const QString& strTitle,
+                             const std::function<void(CAssetAddRemoveDialog&)>& fnWork)
+    {
+        bool bSeen = false;
+        std::function<void()> fnPoll;
+        fnPoll = [&]
+        {
+            auto* pDialog = qobject_cast<CAssetAddRemoveDialog*>(QApplication::activeModalWidget());
+            if (pDialog == nullptr || !pDialog->isVisible())
+            {
+                QTimer::singleShot(10, fnPoll);
+                return;
+            }
+            bSeen = true;
+            EXPECT_EQ(pDialog->windowTitle(), strTitle);
+            fnWork(*pDialog);
+        };
+        QTimer::singleShot(0, fnPoll);
+        QTest::mouseClick(Child<QPushButton>("m_pwAddRemove"), Qt::LeftButton);
+        EXPECT_TRUE(bSeen);
+        EndStep();
+    }
+    static QListWidget* DialogList(CAssetAddRemoveDialog& rDialog)
+    {
+        return rDialog.findChild<QListWidget*>("m_pwList");
+    }
+    static void DialogClick(CAssetAddRemoveDialog& rDialog, const char* szButton)
+    {
+        auto* pButton = rDialog.findChild<QAbstractButton*>(szButton);
+        ASSERT_NE(pButton, nullptr) << szButton;
+        ASSERT_TRUE(pButton->isEnabled()) << szButton;
+        QTest::mouseClick(pButton, Qt::LeftButton);
+    }
+    static void DialogSelect(CAssetAddRemoveDialog& rDialog, const std::vector<int>& vRows)
+    {
+        DialogList(rDialog)->clearSelection();
+        for (int nRow : vRows)
+            DialogList(rDialog)->item(nRow)->setSelected(true);
     }
 
     const char* m_szObjectName;

@@ -535,43 +535,11 @@ TEST_F(MaterialPaneUserTest, ImportedImagesBecomeMaterialsWithTheMapsBesideThem)
 TEST_F(MaterialPaneUserTest, TheAddRemoveDialogAddsDuplicatesRenamesReordersAndRemovesInOneStep)
 {
     Open(m_strModel);
-    // Works the dialog once it is up, then answers it.
     const auto WithDialog = [&](std::function<void(CAssetAddRemoveDialog&)> fnWork)
-    {
-        bool bSeen = false;
-        std::function<void()> fnPoll;
-        fnPoll = [&]
-        {
-            auto* pDialog = qobject_cast<CAssetAddRemoveDialog*>(QApplication::activeModalWidget());
-            if (pDialog == nullptr || !pDialog->isVisible())
-            {
-                QTimer::singleShot(10, fnPoll);
-                return;
-            }
-            bSeen = true;
-            EXPECT_EQ(pDialog->windowTitle(), "Materials");
-            fnWork(*pDialog);
-        };
-        QTimer::singleShot(0, fnPoll);
-        QTest::mouseClick(Child<QPushButton>("m_pwAddRemove"), Qt::LeftButton);
-        EXPECT_TRUE(bSeen);
-        EndStep();
-    };
-    const auto List = [](CAssetAddRemoveDialog& rDialog)
-    { return rDialog.findChild<QListWidget*>("m_pwList"); };
-    const auto Click = [](CAssetAddRemoveDialog& rDialog, const char* szButton)
-    {
-        auto* pButton = rDialog.findChild<QAbstractButton*>(szButton);
-        ASSERT_NE(pButton, nullptr) << szButton;
-        ASSERT_TRUE(pButton->isEnabled()) << szButton;
-        QTest::mouseClick(pButton, Qt::LeftButton);
-    };
-    const auto Select = [&](CAssetAddRemoveDialog& rDialog, std::vector<int> vRows)
-    {
-        List(rDialog)->clearSelection();
-        for (int nRow : vRows)
-            List(rDialog)->item(nRow)->setSelected(true);
-    };
+    { WithAddRemoveDialog("Materials", fnWork); };
+    const auto List = &DialogList;
+    const auto Click = &DialogClick;
+    const auto Select = &DialogSelect;
 
     const QStringList astrBefore = PlainMaterials();
     ASSERT_GE(astrBefore.size(), 2);

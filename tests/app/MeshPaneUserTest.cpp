@@ -555,3 +555,61 @@ TEST_F(MeshPaneUserTest, BrowseLoadsALevelAndExportWritesItAsTheLevelsNewFile)
     EXPECT_EQ(QString::fromStdString(Mesh().m_vLods[2].m_strFilename), m_strMeshes + "low.obj");
 }
 } // namespace
+
+namespace
+{
+TEST_F(MeshPaneUserTest, TheAddRemoveDialogDuplicatesRenamesReordersAndRemovesInOneStep)
+{
+    Open(m_strModel);
+    WriteQuad(m_strMeshes + "a.obj");
+    WriteQuad(m_strMeshes + "b.obj");
+    Import(m_strMeshes + "a.obj");
+    Import(m_strMeshes + "b.obj");
+    NameCombo()->setCurrentIndex(0);
+    const int32_t nB = Assets().GetMeshes()[1].m_nID;
+    const uint64_t nState = UndoState();
+    WithAddRemoveDialog("Meshes",
+                        [&](CAssetAddRemoveDialog& rDialog)
+                        {
+                            ASSERT_EQ(DialogList(rDialog)->count(), 2);
+                            // a, b: duplicate a (a Copy after a), rename b, move it to the top, add one.
+                            DialogSelect(rDialog, {0});
+                            DialogClick(rDialog, "m_pwDuplicate");
+                            DialogList(rDialog)->closePersistentEditor(DialogList(rDialog)->item(1));
+                            DialogList(rDialog)->item(2)->setText("Renamed");
+                            DialogSelect(rDialog, {2});
+                            DialogClick(rDialog, "m_pwMoveUp");
+                            DialogSelect(rDialog, {1});
+                            DialogClick(rDialog, "m_pwMoveUp");
+                            DialogClick(rDialog, "m_pwAdd");
+                            DialogClick(rDialog, "okButton");
+                        });
+    EXPECT_EQ(Tree()->GetUndoName(), "meshes change");
+    EXPECT_EQ(Listed(), (QStringList{"Renamed", "a", "a Copy", "Mesh"}));
+    ASSERT_EQ(Assets().GetMeshes().size(), 4u);
+    EXPECT_EQ(Assets().GetMeshes()[0].m_nID, nB) << "the same mesh, renamed and moved";
+    // The copy carries the source's files and geometry under its own id; the first new one is current.
+    const CAssets::SMesh& rCopy = Assets().GetMeshes()[2];
+    EXPECT_EQ(QString::fromStdString(rCopy.m_vLods[0].m_strFilename), m_strMeshes + "a.obj");
+    EXPECT_EQ(rCopy.m_vLods[0].m_vIndices.size(), 6u);
+    EXPECT_NE(rCopy.m_nID, Assets().GetMeshes()[1].m_nID);
+    EXPECT_EQ(NameCombo()->currentText(), "a Copy");
+
+    // Removing one is part of the same kind of step; undo gives each list back.
+    const uint64_t nEdited = UndoState();
+    WithAddRemoveDialog("Meshes",
+                        [&](CAssetAddRemoveDialog& rDialog)
+                        {
+                            DialogSelect(rDialog, {0});
+                            DialogClick(rDialog, "m_pwRemove");
+                            DialogClick(rDialog, "okButton");
+                        });
+    EXPECT_EQ(Listed(), (QStringList{"a", "a Copy", "Mesh"}));
+    m_pWindow->SlotUndo();
+    EXPECT_EQ(UndoState(), nEdited);
+    EXPECT_EQ(Listed(), (QStringList{"Renamed", "a", "a Copy", "Mesh"}));
+    m_pWindow->SlotUndo();
+    EXPECT_EQ(UndoState(), nState);
+    EXPECT_EQ(Listed(), (QStringList{"a", "b"}));
+}
+} // namespace
