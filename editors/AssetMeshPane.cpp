@@ -283,7 +283,9 @@ void CAssetMeshPane::RefreshControls()
     for (QWidget* pWidget : {static_cast<QWidget*>(m_pwFixWinding), static_cast<QWidget*>(m_pwFlipNormals),
                              static_cast<QWidget*>(m_pwFlip), static_cast<QWidget*>(m_pwOrient)})
         pWidget->setEnabled(bFileBased);
-    m_pMakeCutout->setEnabled(!rMesh.m_bCollection);
+    // The cut-out editor is not part of this build.
+    m_pMakeCutout->setEnabled(false);
+    m_pMakeCutout->setToolTip("The cut-out editor is not available in this build.");
 
     if (m_pwPreview != nullptr)
         m_pwPreview->SetMesh(&rMesh, false);
@@ -782,23 +784,11 @@ void CAssetMeshPane::EditCutout()
     EditCutout(-1);
 }
 
-void CAssetMeshPane::EditCutout(int iMaterialID)
+void CAssetMeshPane::EditCutout(int)
 {
     if (!CanEdit())
         return;
-    CAssets::SMesh& rMesh = *Current();
-    if (!rMesh.m_bEmbedded)
-    {
-        if (!Ask("Editing this mesh will convert it to embedded.\nIt will no longer reference files on "
-                 "disk.\n\n"
-                 "Do you wish to continue?"))
-            return;
-        RecordUndo("embed mesh");
-        rMesh.m_bEmbedded = true;
-        RefreshControls();
-    }
-    if (iMaterialID != -1)
-        rMesh.m_nCutoutMaterialID = iMaterialID;
-    // The cut-out editor itself is not part of this build.
+    // The cut-out editor is not part of this build. The mesh is left as it is: embedding it first would
+    // drop its file references for an editor that does not open.
     EyePrintf(g_pSysApp, "<warning>This command is not available: the cut-out editor is not available.\n");
 }

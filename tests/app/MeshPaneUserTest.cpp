@@ -340,6 +340,14 @@ TEST_F(MeshPaneUserTest, TheLevelRowsLoadTypedFilesAndFollowTheMeshKind)
     EXPECT_FALSE(Child<QPushButton>("m_pwExport")->isEnabled());
     EXPECT_EQ(Child<QLabel>("m_pwStats")->text(), "V:0  F:0");
 
+    // Without the cut-out editor its button is off, and the command leaves the mesh referencing its files.
+    EXPECT_FALSE(Child<QPushButton>("m_pMakeCutout")->isEnabled());
+    const uint64_t nBeforeCutout = UndoState();
+    m_pPane->EditCutout();
+    EndStep();
+    EXPECT_FALSE(Mesh().m_bEmbedded);
+    EXPECT_EQ(UndoState(), nBeforeCutout);
+
     // An embedded mesh shows "Embedded" in every field; its transform controls are off and show the
     // plain entries whatever the record holds.
     Mesh().m_bEmbedded = true;
