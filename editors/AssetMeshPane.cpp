@@ -170,7 +170,7 @@ void CAssetMeshPane::SetModel(CTreeModel* pModel)
             if (rMaterial.m_nID != pModel->m_nPickedAssetId)
                 continue;
             const int nMesh = m_pAssets->GetMeshIndex(rMaterial.m_nCutoutMeshID);
-            if (nMesh >= 0 && nMesh < m_pwNameCombo->count() && m_pwNameCombo->itemText(0) != "No meshes")
+            if (nMesh >= 0 && nMesh < m_pwNameCombo->count() && m_pwNameCombo->itemData(0).isValid())
                 m_pwNameCombo->setCurrentIndex(nMesh);
             break;
         }
@@ -252,10 +252,11 @@ void CAssetMeshPane::RefreshControls()
     }
 
     std::vector<CAssets::SMesh>& vMeshes = m_pAssets->GetMeshes();
-    int nIndex = m_pwNameCombo->itemText(0) == "No meshes" ? -1 : m_pwNameCombo->currentIndex();
+    // Mesh entries carry their position; the "No meshes" entry carries nothing.
+    int nIndex = m_pwNameCombo->itemData(0).isValid() ? m_pwNameCombo->currentIndex() : -1;
     m_pwNameCombo->clear();
-    for (const CAssets::SMesh& rMesh : vMeshes)
-        m_pwNameCombo->addItem(QString::fromStdString(rMesh.m_strName));
+    for (size_t i = 0; i < vMeshes.size(); ++i)
+        m_pwNameCombo->addItem(QString::fromStdString(vMeshes[i].m_strName), int(i));
     if (nIndex < 0 || nIndex >= int(vMeshes.size()))
         nIndex = 0;
     m_pwNameCombo->setCurrentIndex(nIndex);
