@@ -11,6 +11,7 @@
 #include "editors/AssetDisplacementPane.h"
 #include "editors/AssetMaskPane.h"
 #include "editors/AssetMaterialPane.h"
+#include "editors/AssetMeshPane.h"
 #include "editors/CurveEditorDialog.h"
 #include "editors/GenerationEditor.h"
 #include "editors/GenerationEditorDockWidget.h"
@@ -222,7 +223,20 @@ void MainWindow::BuildInteractive()
     SAssetPaneHost::s_fnSelectAsset = [this](int nKind, int nValue, bool bByIndex)
     { SelectAsset(nKind, nValue, bByIndex); };
     ConnectDockToggle(m_pForm->actionMaterial_sets, m_pMaterialSetPaneDock);
-    m_pMeshPaneDock = CreateDock("AssetMeshPane", "Meshes", QSize(390, 680));
+    m_pMeshPane = new CAssetMeshPane(this);
+    m_pMeshPaneDock = m_pMeshPane;
+    m_pMeshPane->SetOpenFileNamesHandler(
+        [this](QWidget* pParentWidget, const QString& strCaption, const QString& strFilter)
+        { return GetOpenFileNamesRemembered(pParentWidget, strCaption, strFilter, QString()); });
+    m_pMeshPane->SetOpenFileNameHandler(
+        [this](QWidget* pParentWidget, const QString& strCaption, const QString& strFilter,
+               const QString& strStart)
+        { return GetOpenFileNameRemembered(pParentWidget, strCaption, strFilter, strStart); });
+    m_pMeshPane->SetSaveFileNameHandler(
+        [this](QWidget* pParentWidget, const QString& strCaption, const QString& strFilter,
+               const QString& strStart)
+        { return GetSaveFileNameRemembered(pParentWidget, strCaption, strFilter, strStart); });
+    addDockWidget(Qt::RightDockWidgetArea, m_pMeshPaneDock);
     tabifyDockWidget(m_pMaterialPaneDock, m_pMeshPaneDock);
     ConnectDockToggle(m_pForm->actionMeshes_2, m_pMeshPaneDock);
     m_pMaskPane = new CAssetMaskPane(this);

@@ -17,6 +17,7 @@ class CAssetDisplacementPane;
 class CAssetMaskPane;
 class CAssetMaterialPane;
 class CAssetMaterialSetPane;
+class CAssetMeshPane;
 class CConsoleView;
 class CRenderModeImageDialog;
 class CRenderPhotoDialog;
@@ -658,6 +659,7 @@ class MainWindow : public QMainWindow, public EyeSysApp
     QDockWidget* m_pMeshPaneDock = nullptr;
     CAssetMaterialPane* m_pMaterialPane = nullptr;
     CAssetMaterialSetPane* m_pMaterialSetPane = nullptr;
+    CAssetMeshPane* m_pMeshPane = nullptr;
     QDockWidget* m_pMaskPaneDock = nullptr;
     QDockWidget* m_pDisplacementPaneDock = nullptr;
     CAssetMaskPane* m_pMaskPane = nullptr;

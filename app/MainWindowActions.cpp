@@ -222,10 +222,10 @@ QString MainWindow::DisabledActionReason(const QString& strObjectName)
     // Each of these commands opens a dialog or runs a model operation that this build does not have
     // yet; the entry stays in its menu, disabled, so that the menus keep their layout.
     static const char* const s_apEntries[][2] = {
-        {"actionImport_mesh_asset", "the mesh asset pane is not available"},
+        {nullptr, nullptr}, // the end of the table: none is held back at present
     };
     for (const auto& rEntry : s_apEntries)
-        if (strObjectName == rEntry[0])
+        if (rEntry[0] != nullptr && strObjectName == rEntry[0])
             return rEntry[1];
     return QString();
 }

@@ -11,6 +11,7 @@
 #include "editors/AssetMaskPane.h"
 #include "editors/AssetMaterialPane.h"
 #include "editors/AssetMaterialSetPane.h"
+#include "editors/AssetMeshPane.h"
 #include "editors/OpenGLPreview.h"
 #include "render/TreeWindow.h"
 
@@ -28,7 +29,8 @@ const char* const c_aszAssetKinds[MainWindow::c_nAssetPreviews] = {"Material", "
 void MainWindow::CreateAssetPreviews()
 {
     QDockWidget* apDocks[c_nAssetPreviews] = {
-        m_pMaterialPane != nullptr ? nullptr : m_pMaterialPaneDock, m_pMeshPaneDock,
+        m_pMaterialPane != nullptr ? nullptr : m_pMaterialPaneDock,
+        m_pMeshPane != nullptr ? nullptr : m_pMeshPaneDock,
         m_pDisplacementPane != nullptr ? nullptr : m_pDisplacementPaneDock,
         m_pMaskPane != nullptr ? nullptr : m_pMaskPaneDock};
     for (int i = 0; i < c_nAssetPreviews; ++i)
@@ -166,6 +168,8 @@ void MainWindow::RefreshAssetPanes(CTreeWindow* pTreeWindow)
          {static_cast<CAssetImagePane*>(m_pMaskPane), static_cast<CAssetImagePane*>(m_pDisplacementPane)})
         if (pPane != nullptr)
             pPane->SetModel(pModel);
+    if (m_pMeshPane != nullptr)
+        m_pMeshPane->SetModel(pModel);
     ShowAssetPreviews(pTreeWindow);
 }
 

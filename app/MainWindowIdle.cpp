@@ -1,6 +1,7 @@
 // Idle and draw scheduling and the application events the main window watches.
 #include "app/MainWindow.h"
 #include "editors/TimelineDock.h"
+#include "editors/AssetMeshPane.h"
 #include "export/ExportManager.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
@@ -108,8 +109,11 @@ void MainWindow::OnIdle()
     if (m_bMeshPaneRefreshPending)
     {
         m_bMeshPaneRefreshPending = false;
+        const bool bGeometryChanged = m_bMeshPaneRefreshFull;
         m_bMeshPaneRefreshFull = false;
         RefreshMeshPreview();
+        if (m_pMeshPane != nullptr)
+            m_pMeshPane->OnIdleRefresh(bGeometryChanged);
     }
 
     if (m_pPendingTabBar)

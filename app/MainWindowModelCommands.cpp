@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 
 #include "editors/AssetMaterialPane.h"
+#include "editors/AssetMeshPane.h"
 #include "eye/EyeProperty.h"
 #include "eye/LengthUnits.h"
 #include "generators/spine/StartNode.h"
@@ -283,16 +284,6 @@ void MainWindow::CreateCollectionFromSelection()
     RequestPropertyBarUpdate(true, false);
 }
 
-// The commands below are disabled in the menus (DisabledActionReason); called by name they say why.
-namespace
-{
-void ReportUnavailable(const char* pObjectName)
-{
-    EyePrintf(g_pSysApp, "<warning>This command is not available: %s.\n",
-              MainWindow::DisabledActionReason(pObjectName).toUtf8().constData());
-}
-} // namespace
-
 void MainWindow::ImportMaterialAsset()
 {
     if (m_pMaterialPane != nullptr)
@@ -301,7 +292,8 @@ void MainWindow::ImportMaterialAsset()
 
 void MainWindow::ImportMeshAsset()
 {
-    ReportUnavailable("actionImport_mesh_asset");
+    if (m_pMeshPane != nullptr)
+        m_pMeshPane->AddSpecial();
 }
 
 void MainWindow::SlotGenerateCollsionPrimitives()

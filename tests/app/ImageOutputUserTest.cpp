@@ -723,10 +723,14 @@ TEST_F(ImageOutputUserTest, AssetDocksPreviewTheModelsFirstAssets)
     ASSERT_NE(pMeshes, nullptr);
     pMeshes->show();
     pMeshes->raise();
-    COpenGLPreview* pMesh = Preview("Mesh");
+    // The mesh pane shows its current mesh, the first, named in its combo, on its preview.
+    COpenGLPreview* pMesh = pMeshes->findChild<COpenGLPreview*>("m_pwPreview");
     ASSERT_NE(pMesh, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pMesh->isVisible() && Label("Mesh") == "Mesh: Thorn"; }, 10000))
-        << Label("Mesh").toStdString();
+    QComboBox* pMeshNames = pMeshes->findChild<QComboBox*>("m_pwNameCombo");
+    ASSERT_NE(pMeshNames, nullptr);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return pMesh->isVisible() && pMeshNames->currentText() == "Thorn"; }, 10000))
+        << pMeshNames->currentText().toStdString();
     const QImage cMesh = pMesh->grabFramebuffer();
     EXPECT_EQ(pMesh->Kind(), COpenGLPreview::eKindMesh);
     EXPECT_GT(DrawnPixels(cMesh), 500) << "the thorn is drawn";

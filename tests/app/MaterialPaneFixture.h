@@ -1,6 +1,7 @@
 #pragma once
-// The real window with the material pane shown and a copy of the Broadleaf sample to open, for the
-// tests of the pane and of the editors it opens.
+// The asset-pane fixture with the material pane, for the tests of the pane and of the editors it
+// opens: opening the sample, and which generators use a material.
+#include "AssetPaneFixture.h"
 #include "MainWindowTestSupport.h"
 #include "assets/Assets.h"
 #include "editors/AssetMaterialPane.h"
@@ -21,31 +22,10 @@
 #include <memory>
 #include <set>
 
-class CMaterialPaneFixture : public MainWindowFixture
+class CMaterialPaneFixture : public CAssetPaneFixture<CAssetMaterialPane>
 {
   protected:
-    void SetUp() override
-    {
-        MainWindowFixture::SetUp();
-        ASSERT_TRUE(m_cDir.isValid());
-        m_strModel = CopySampleInto(m_cDir.path(), "Broadleaf.gxm");
-        ASSERT_FALSE(m_strModel.isEmpty());
-        m_pWindow = MakeMainWindow(true);
-        m_pApp = std::make_unique<CSysAppScope>(m_pWindow.get());
-        m_pWindow->resize(1200, 900);
-        m_pWindow->show();
-        m_pPane = m_pWindow->findChild<CAssetMaterialPane*>("AssetMaterialPane");
-        ASSERT_NE(m_pPane, nullptr);
-        m_pPane->show();
-        m_pPane->raise();
-    }
-
-    void TearDown() override
-    {
-        m_pApp.reset();
-        m_pWindow.reset();
-        MainWindowFixture::TearDown();
-    }
+    CMaterialPaneFixture() : CAssetPaneFixture("AssetMaterialPane") {}
 
     void Open(const QString& strPath)
     {
@@ -54,11 +34,7 @@ class CMaterialPaneFixture : public MainWindowFixture
         ASSERT_TRUE(QTest::qWaitFor([&] { return m_pPane->GetCurrentMaterial() != -1; }, 5000));
     }
 
-    CTreeWindow* Tree() { return m_pWindow->GetCurrentTreeWindow(true); }
-    CAssets& Assets() { return *Tree()->m_cTreeModel.GetAssets(); }
     CAssets::SMaterial& Material() { return Assets().GetMaterials()[size_t(m_pPane->GetCurrentMaterial())]; }
-    // Ends the open undo step as the window's idle pass does.
-    void EndStep() { Tree()->FlushPendingUndo(); }
 
     // Draws the active tree until nothing is left to compute; every generator is then up to date.
     void ComputeAll()
@@ -116,9 +92,4 @@ class CMaterialPaneFixture : public MainWindowFixture
                 << szWhen << " " << pGenerator->GetName();
     }
 
-    QTemporaryDir m_cDir;
-    QString m_strModel;
-    std::unique_ptr<MainWindow> m_pWindow;
-    std::unique_ptr<CSysAppScope> m_pApp;
-    CAssetMaterialPane* m_pPane = nullptr;
 };

@@ -49,13 +49,6 @@ namespace
 class MaterialPaneUserTest : public CMaterialPaneFixture
 {
   protected:
-    template <class T> T* Child(const char* szName)
-    {
-        T* pChild = m_pPane->findChild<T*>(szName);
-        EXPECT_NE(pChild, nullptr) << szName;
-        return pChild;
-    }
-    QComboBox* NameCombo() { return Child<QComboBox>("m_pwNameCombo"); }
     // The mesh combo of a cut-out mesh row (0: the primary cut-out mesh).
     QComboBox* CutoutCombo(int nRow)
     {
@@ -66,14 +59,6 @@ class MaterialPaneUserTest : public CMaterialPaneFixture
     }
     int CutoutRows() { return Child<QWidget>("m_pMeshScrollContents")->layout()->count(); }
 
-    // The names the name combo lists.
-    QStringList Listed()
-    {
-        QStringList astr;
-        for (int i = 0; i < NameCombo()->count(); ++i)
-            astr << NameCombo()->itemText(i);
-        return astr;
-    }
     // The names of the library's plain materials, in order.
     QStringList PlainMaterials()
     {
@@ -84,16 +69,6 @@ class MaterialPaneUserTest : public CMaterialPaneFixture
         return astr;
     }
 
-    // The state the newest undo step leads to: a new step changes it, its undo gives the old one back.
-    uint64_t UndoState() { return Tree()->GetUndoState(); }
-
-    void Type(QLineEdit* pEdit, const QString& strText)
-    {
-        pEdit->setFocus();
-        pEdit->selectAll();
-        QTest::keyClicks(pEdit, strText);
-        QTest::keyClick(pEdit, Qt::Key_Return);
-    }
     void TypeNumber(QDoubleSpinBox* pSpin, double dValue)
     {
         pSpin->setFocus();
@@ -507,43 +482,11 @@ TEST_F(MaterialPaneUserTest, ImportedImagesBecomeMaterialsWithTheMapsBesideThem)
 TEST_F(MaterialPaneUserTest, TheAddRemoveDialogAddsDuplicatesRenamesReordersAndRemovesInOneStep)
 {
     Open(m_strModel);
-    // Works the dialog once it is up, then answers it.
     const auto WithDialog = [&](std::function<void(CAssetAddRemoveDialog&)> fnWork)
-    {
-        bool bSeen = false;
-        std::function<void()> fnPoll;
-        fnPoll = [&]
-        {
-            auto* pDialog = qobject_cast<CAssetAddRemoveDialog*>(QApplication::activeModalWidget());
-            if (pDialog == nullptr || !pDialog->isVisible())
-            {
-                QTimer::singleShot(10, fnPoll);
-                return;
-            }
-            bSeen = true;
-            EXPECT_EQ(pDialog->windowTitle(), "Materials");
-            fnWork(*pDialog);
-        };
-        QTimer::singleShot(0, fnPoll);
-        QTest::mouseClick(Child<QPushButton>("m_pwAddRemove"), Qt::LeftButton);
-        EXPECT_TRUE(bSeen);
-        EndStep();
-    };
-    const auto List = [](CAssetAddRemoveDialog& rDialog)
-    { return rDialog.findChild<QListWidget*>("m_pwList"); };
-    const auto Click = [](CAssetAddRemoveDialog& rDialog, const char* szButton)
-    {
-        auto* pButton = rDialog.findChild<QAbstractButton*>(szButton);
-        ASSERT_NE(pButton, nullptr) << szButton;
-        ASSERT_TRUE(pButton->isEnabled()) << szButton;
-        QTest::mouseClick(pButton, Qt::LeftButton);
-    };
-    const auto Select = [&](CAssetAddRemoveDialog& rDialog, std::vector<int> vRows)
-    {
-        List(rDialog)->clearSelection();
-        for (int nRow : vRows)
-            List(rDialog)->item(nRow)->setSelected(true);
-    };
+    { WithAddRemoveDialog("Materials", fnWork); };
+    const auto List = &DialogList;
+    const auto Click = &DialogClick;
+    const auto Select = &DialogSelect;
 
     const QStringList astrBefore = PlainMaterials();
     ASSERT_GE(astrBefore.size(), 2);

@@ -252,7 +252,7 @@ TEST_F(MenuCommandsUserTest, EnabledStatesFollowTreeAndSelection)
         {"actionExport_image", {false, true, true}},
         {"actionImport_material_asset", {false, true, true}},
         // Entries whose dialogs this build lacks stay disabled throughout.
-        {"actionImport_mesh_asset", {false, false, false}},
+        {"actionImport_mesh_asset", {false, true, true}},
         // Always available.
         {"actionOpen", {true, true, true}},
         {"actionPreferences", {true, true, true}},
