@@ -696,8 +696,26 @@ TEST_F(CGpuBatchGLTest, UploadsOfARefilledBatchSendTheNewGeometry)
     FillLeftRight(c);
     c.UploadIfEnabled();
     const size_t uiVertexCapacity = c.m_aVertices.capacity();
+    // After an upload: buffers of the batch's capacities holding its geometry, drawn with the left
+    // half green and the right half in the colour given.
+    auto ExpectUploaded = [&](uint32_t uiRight, const char* szWhen)
+    {
+        SCOPED_TRACE(szWhen);
+        EXPECT_EQ(BufferSize(GL_ARRAY_BUFFER, c.m_uiVertexBuffer),
+                  static_cast<GLint>(c.m_aVertices.capacity()));
+        EXPECT_EQ(BufferSize(GL_ELEMENT_ARRAY_BUFFER, c.m_uiIndexBuffer),
+                  static_cast<GLint>(c.m_aIndices.capacity() * 4));
+        EXPECT_EQ(BufferContents<uint32_t>(GL_ELEMENT_ARRAY_BUFFER, c.m_uiIndexBuffer, c.m_aIndices.size()),
+                  std::vector<uint32_t>(c.m_aIndices.begin(), c.m_aIndices.end()));
+        EXPECT_EQ(BufferContents<unsigned char>(GL_ARRAY_BUFFER, c.m_uiVertexBuffer, c.m_aVertices.size()),
+                  VertexBytes(c));
+        ClearFrame();
+        c.Draw();
+        EXPECT_EQ(Pixel(8, 16), k_uiGreen);
+        EXPECT_EQ(Pixel(24, 16), uiRight);
+    };
 
-    // Same counts, other colours and places: the left half green, the right half red.
+    // Same counts, other colours: the left half green, the right half red.
     c.Clear();
     auto pLeft = MakeRectangle(-1, -1, 0, 1, k_uiGreen);
     auto pRight = MakeRectangle(0, -1, 1, 1, k_uiRed);
@@ -705,23 +723,14 @@ TEST_F(CGpuBatchGLTest, UploadsOfARefilledBatchSendTheNewGeometry)
     c.AppendSkin(pRight.get(), 0, false);
     ASSERT_EQ(c.m_aVertices.capacity(), uiVertexCapacity);
     c.UploadIfEnabled();
-    EXPECT_EQ(BufferSize(GL_ARRAY_BUFFER, c.m_uiVertexBuffer), static_cast<GLint>(uiVertexCapacity));
-    EXPECT_EQ(BufferContents<unsigned char>(GL_ARRAY_BUFFER, c.m_uiVertexBuffer, c.m_aVertices.size()),
-              VertexBytes(c));
-    ClearFrame();
-    c.Draw();
-    EXPECT_EQ(Pixel(8, 16), k_uiGreen);
-    EXPECT_EQ(Pixel(24, 16), k_uiRed);
+    ExpectUploaded(k_uiRed, "refilled within the capacity");
 
     // Fewer indices: only the uploaded count is drawn.
     c.Clear();
     c.AppendSkin(pLeft.get(), 0, false);
     c.UploadIfEnabled();
     EXPECT_EQ(c.m_uiUploadedIndexCount, 6u);
-    ClearFrame();
-    c.Draw();
-    EXPECT_EQ(Pixel(8, 16), k_uiGreen);
-    EXPECT_EQ(Pixel(24, 16), 0u);
+    ExpectUploaded(0u, "with fewer indices");
 
     // Past the capacity: the buffers follow it.
     std::vector<std::unique_ptr<CSkin>> vMore;
@@ -732,17 +741,7 @@ TEST_F(CGpuBatchGLTest, UploadsOfARefilledBatchSendTheNewGeometry)
     }
     ASSERT_GT(c.m_aVertices.capacity(), uiVertexCapacity);
     c.UploadIfEnabled();
-    EXPECT_EQ(BufferSize(GL_ARRAY_BUFFER, c.m_uiVertexBuffer), static_cast<GLint>(c.m_aVertices.capacity()));
-    EXPECT_EQ(BufferSize(GL_ELEMENT_ARRAY_BUFFER, c.m_uiIndexBuffer),
-              static_cast<GLint>(c.m_aIndices.capacity() * 4));
-    EXPECT_EQ(BufferContents<uint32_t>(GL_ELEMENT_ARRAY_BUFFER, c.m_uiIndexBuffer, c.m_aIndices.size()),
-              std::vector<uint32_t>(c.m_aIndices.begin(), c.m_aIndices.end()));
-    EXPECT_EQ(BufferContents<unsigned char>(GL_ARRAY_BUFFER, c.m_uiVertexBuffer, c.m_aVertices.size()),
-              VertexBytes(c));
-    ClearFrame();
-    c.Draw();
-    EXPECT_EQ(Pixel(8, 16), k_uiGreen);
-    EXPECT_EQ(Pixel(24, 16), k_uiRed);
+    ExpectUploaded(k_uiRed, "grown past the capacity");
     EXPECT_TRUE(m_pApp->m_vFailures.empty());
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
