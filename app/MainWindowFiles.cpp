@@ -294,24 +294,39 @@ bool MainWindow::ExportCommandLineTree(const std::string& strFile, const std::st
     {
         ~SReleaseTexturePrefetch() { CExportManager::Instance()->SetTexturePrefetch(nullptr); }
     } sReleaseTexturePrefetch;
+    // An export draws the tree (and needs the model's render-mode shaders, its batches and its
+    // occlusion volume) only for what its file carries: vertex occlusion, an atlas or unwrapped
+    // textures, billboard images; animated exports draw their frames as the window would.
+    auto DrawsTree = [pExporter, bGame](const SExportOptions& rOptions)
+    {
+        return pExporter->WritesVertexOcclusion() || rOptions.m_bAtlas || rOptions.m_bTextureUnwrapUVs ||
+               rOptions.m_bAnimationGrowth || rOptions.m_bAnimationWind ||
+               (bGame && (rOptions.m_eLodMode == 2 || rOptions.m_eLodMode == 3));
+    };
     SExportOptions sOptions;
     if (bGame)
     {
-        // The game options dialog reads the computed tree (its levels of detail and counts).
-        if (!MakeContextCurrent() || !rModel.PrepareBatchExport(m_pBatchTreeWindow))
+        // A game export packs its textures with OpenGL, so it always makes the context. The game
+        // options dialog reads the computed tree (its levels of detail and counts), but what an export
+        // draws does not depend on those: a format that carries no vertex occlusion reads its options
+        // once before the compute to know whether the tree is drawn, and again, for the export, after
+        // it (a tree prepared without drawing is prepared once more should they differ).
+        bool bDraws = pExporter->WritesVertexOcclusion();
+        if (!bDraws)
+            bDraws = DrawsTree(
+                CommandLineExportOptions(this, &rModel, pExporter, strFile, strOptionsFilename, bGame));
+        if (!MakeContextCurrent() || !rModel.PrepareBatchExport(m_pBatchTreeWindow, bDraws))
             return false;
         sOptions = CommandLineExportOptions(this, &rModel, pExporter, strFile, strOptionsFilename, bGame);
+        if (!bDraws && DrawsTree(sOptions) && !rModel.PrepareBatchExport(m_pBatchTreeWindow, true))
+            return false;
     }
     else
     {
-        // A mesh export draws only for what its file carries: vertex occlusion, an atlas or unwrapped
-        // textures; animated exports draw their frames as the window would. The options read the
-        // wind's strength as the preparation leaves it.
+        // The options read the wind's strength as the preparation leaves it.
         rModel.ResetWindSimulation(true);
         sOptions = CommandLineExportOptions(this, &rModel, pExporter, strFile, strOptionsFilename, bGame);
-        const bool bDraws = pExporter->WritesVertexOcclusion() || sOptions.m_bAtlas ||
-                            sOptions.m_bTextureUnwrapUVs || sOptions.m_bAnimationGrowth ||
-                            sOptions.m_bAnimationWind;
+        const bool bDraws = DrawsTree(sOptions);
         // A run that started without OpenGL starts again with it when it first makes its context:
         // that comes first, so that no textures are being written when the process is replaced.
         if (bDraws && !MakeContextCurrent())

@@ -190,7 +190,9 @@ void RestartWithOpenGL()
         return;
     FlushStreams();
     setenv(c_szOpenGLRestart, "1", 1);
-    execv("/proc/self/exe", s_ppArguments);
+    // The launcher of the run started again makes its own waiting choice from the user's environment,
+    // restored at start-up.
+    RestartOwnProgram(s_ppArguments);
     unsetenv(c_szOpenGLRestart);
 }
 
@@ -200,6 +202,9 @@ int GrovixMain(int argc, char** argv)
     // The launcher has made the choice before the runtime was loaded; started some other way, the
     // program restarts itself with it.
     UsePassiveThreadWaiting(argv);
+    // The runtime has read its settings (it was loaded with this library): the programs this run
+    // starts get the user's environment as it was.
+    RestoreUserThreadWaiting();
     ConfigureProcessHeap();
     std::ios::sync_with_stdio(true);
     const QString strStartFolder = QDir::currentPath();

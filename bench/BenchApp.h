@@ -85,6 +85,11 @@ inline QString LargestSample()
 // without a display.
 inline COffscreenGLContext* g_pBenchContext = nullptr;
 
+// Whether batches go to buffer objects when there is a context. A program whose other benchmarks
+// measure the CPU side only (memory, compute) clears it and sets it only around the benchmarks that
+// upload.
+inline bool g_bBenchUploads = true;
+
 // The application object of the benchmarks that need OpenGL: the render modes and shaders are found
 // beside the executable's folder, as the program finds them, and the model's GL work goes to the
 // benchmark's own context.
@@ -101,7 +106,7 @@ class CGLBenchApp : public CBenchApp
             g_pBenchContext->MakeCurrent();
     }
     // Batches go to buffer objects as the program's window puts them there, once there is a context.
-    bool CanUseBufferedRendering() override { return g_pBenchContext != nullptr; }
+    bool CanUseBufferedRendering() override { return g_pBenchContext != nullptr && g_bBenchUploads; }
 };
 
 // Runs the benchmarks named on the command line under a GUI application with the program's surface

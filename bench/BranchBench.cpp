@@ -16,6 +16,7 @@
 #include "model/graph/GeneratorBatches.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
+#include "platform/QtOpenGL.h"
 
 #include <benchmark/benchmark.h>
 
@@ -510,25 +511,36 @@ void BM_FinsOnTheLastLevel(benchmark::State& state)
 BENCHMARK(BM_FinsOnTheLastLevel)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One edit of the computed tree as the property bar makes it: the twigs' "Spine:Shape:Gravity" set to a
-// new value (alternating between two), the recompute that follows and the rebuild of the generators'
-// draw batches from the new skins (the CPU side: a run without a GL context uploads nothing), so the
-// time is that of an edit until the tree is ready to draw. Every twig moves, so every twig (690) and
-// nothing above them computes again. The argument is the OpenMP thread count; the counters split the
-// time into the edit's property update, the compute and the batch rebuild, and give the nodes the edit
-// left to compute (counted before the compute).
+// new value (alternating between two), the recompute that follows, the rebuild of the generators'
+// draw batches from the new skins and their upload to the GPU buffer objects (under a display; without
+// one nothing is uploaded and the counter says so), so the time is that of an edit until the tree is
+// ready to draw. Every twig moves, so every twig (690) and nothing above them computes again, and only
+// the twigs' batches are rebuilt and uploaded. The argument is the OpenMP thread count; the counters
+// split the time into the edit's property update, the compute, the batch rebuild (the CPU side) and the
+// upload of the rebuilt batches (to the driver's completion), and give the nodes the edit left to
+// compute (counted before the compute) and the generators whose batches were uploaded.
 void BM_TwigGravityEdit(benchmark::State& state)
 {
     omp_set_num_threads(static_cast<int>(state.range(0)));
+    // The rebuild fills the batches with uploads off; the batches it refilled are then uploaded on
+    // their own with the call the rebuild makes, so that the two parts are timed apart.
+    struct SUploadScope
+    {
+        SUploadScope() { g_bBenchUploads = true; }
+        ~SUploadScope() { g_bBenchUploads = false; }
+    } sUploads;
     SBranchTree cTree;
     cTree.Compute();
+    // The first build creates the buffer objects, as the window's first draw does.
     cTree.model.RebuildGeneratorBatches(0, false);
     CGenerator* pTwigs = cTree.m_vLevels.back();
     using TClock = std::chrono::steady_clock;
     auto Ms = [](TClock::time_point a, TClock::time_point b)
     { return std::chrono::duration<double, std::milli>(b - a).count(); };
-    double dUpdate = 0.0, dCompute = 0.0, dBatches = 0.0, dSkeleton = 0.0;
-    int64_t nStale = 0;
+    double dUpdate = 0.0, dCompute = 0.0, dBatches = 0.0, dUpload = 0.0, dSkeleton = 0.0;
+    int64_t nStale = 0, nUploaded = 0;
     int nStep = 0;
+    std::vector<CGenerator*> vRebuilt;
     for (auto _ : state)
     {
         const TClock::time_point t0 = TClock::now();
@@ -543,26 +555,47 @@ void BM_TwigGravityEdit(benchmark::State& state)
         const TClock::time_point t2 = TClock::now();
         cTree.model.ComputeModel();
         const TClock::time_point t3 = TClock::now();
+        vRebuilt.clear();
+        for (CGenerator* pGenerator : cTree.model.m_vGenerators)
+            if (pGenerator->m_bBatchesDirty)
+                vRebuilt.push_back(pGenerator);
+        g_bBenchUploads = false;
         cTree.model.RebuildGeneratorBatches(0, false);
+        g_bBenchUploads = true;
         const TClock::time_point t4 = TClock::now();
+        if (g_pBenchContext != nullptr)
+        {
+            for (CGenerator* pGenerator : vRebuilt)
+                for (TGeometryBatchBucket& rBucket : pGenerator->m_vGeometryBatches.front())
+                    for (auto& rEntry : rBucket)
+                        rEntry.second->UploadIfEnabled();
+            glFinish();
+        }
+        const TClock::time_point t5 = TClock::now();
+        nUploaded = g_pBenchContext != nullptr ? static_cast<int64_t>(vRebuilt.size()) : 0;
         dUpdate += Ms(t0, t1);
         dCompute += Ms(t2, t3);
         dBatches += Ms(t3, t4);
+        dUpload += Ms(t4, t5);
         // The skeleton rebuild runs inside the compute above; timed once more on its own (outside
         // the measured time) to show its share.
         state.PauseTiming();
-        const TClock::time_point t5 = TClock::now();
+        const TClock::time_point t6 = TClock::now();
         cTree.model.RebuildSkeleton();
-        dSkeleton += Ms(t5, TClock::now());
+        dSkeleton += Ms(t6, TClock::now());
         state.ResumeTiming();
     }
     const double n = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
     state.counters["update_ms"] = dUpdate / n;
     state.counters["compute_ms"] = dCompute / n;
     state.counters["batches_ms"] = dBatches / n;
+    state.counters["upload_ms"] = dUpload / n;
     state.counters["skeleton_ms"] = dSkeleton / n;
     state.counters["nodes_recomputed"] = static_cast<double>(nStale);
+    state.counters["generators_uploaded"] = static_cast<double>(nUploaded);
     state.counters["vertices"] = static_cast<double>(cTree.VertexCount());
+    if (g_pBenchContext == nullptr)
+        state.SetLabel("no OpenGL context (run under a display): nothing uploaded");
 }
 BENCHMARK(BM_TwigGravityEdit)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -737,5 +770,8 @@ int main(int argc, char** argv)
     // in the process so that the figures are those of the computation.
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
-    return RunBenchmarks(argc, argv);
+    // A context where there is a display, for the edit benchmark's upload; every other benchmark here
+    // measures the CPU side and uploads nothing.
+    g_bBenchUploads = false;
+    return RunGLBenchmarks(argc, argv);
 }

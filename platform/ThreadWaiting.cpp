@@ -8,6 +8,17 @@ namespace
 {
 const char* const c_szPolicy = "OMP_WAIT_POLICY";
 const char* const c_szSpinCount = "GOMP_SPINCOUNT";
+// Set beside the policy when this program chose it, not the user: the policy is then taken out again
+// once the runtime has read it.
+const char* const c_szChosen = "GROVIX_CHOSE_WAIT_POLICY";
+
+bool ChoosePolicy()
+{
+    if (setenv(c_szPolicy, "PASSIVE", 1) != 0)
+        return false;
+    setenv(c_szChosen, "1", 1);
+    return true;
+}
 
 bool EnvironmentChooses()
 {
@@ -27,21 +38,23 @@ std::string OwnProgramFile()
 void ChoosePassiveThreadWaiting()
 {
     if (!EnvironmentChooses())
-        setenv(c_szPolicy, "PASSIVE", 1);
+        ChoosePolicy();
 }
 
-void UsePassiveThreadWaiting(char** argv)
+void RestoreUserThreadWaiting()
 {
-    if (EnvironmentChooses() || argv == nullptr || argv[0] == nullptr)
+    if (std::getenv(c_szChosen) == nullptr)
         return;
-    if (setenv(c_szPolicy, "PASSIVE", 1) != 0)
+    unsetenv(c_szPolicy);
+    unsetenv(c_szChosen);
+}
+
+void RestartOwnProgram(char** argv)
+{
+    if (argv == nullptr || argv[0] == nullptr)
         return;
-    // The same program with the same arguments. /proc/self/exe names this very file even when argv[0]
-    // is a relative name or the program was started through a link; started through that name, though,
-    // the process would be called "exe" in the system's process lists (ps, top, perf), so the file it
-    // points to is started where it can be read.
-    // A file deleted since it started is not started by name: a file of that name could be another
-    // program.
+    // /proc/self/exe names this very file even when argv[0] is a relative name or the program was
+    // started through a link, so the file it points to is started where it can be read.
     const std::string strPath = OwnProgramFile();
     constexpr const char c_szDeleted[] = " (deleted)";
     constexpr size_t c_nDeleted = sizeof(c_szDeleted) - 1;
@@ -49,7 +62,18 @@ void UsePassiveThreadWaiting(char** argv)
         (strPath.size() < c_nDeleted || strPath.compare(strPath.size() - c_nDeleted, c_nDeleted, c_szDeleted) != 0))
         execv(strPath.c_str(), argv);
     execv("/proc/self/exe", argv);
+}
+
+void UsePassiveThreadWaiting(char** argv)
+{
+    if (EnvironmentChooses() || argv == nullptr || argv[0] == nullptr)
+        return;
+    if (!ChoosePolicy())
+        return;
+    // The same program with the same arguments.
+    RestartOwnProgram(argv);
     // Still here: the restart failed, so this process goes on as it is, and the variable must not claim
     // a policy its runtime never read (children would inherit it).
     unsetenv(c_szPolicy);
+    unsetenv(c_szChosen);
 }

@@ -4,6 +4,9 @@
 
 #include "model/geometry/SkinVertex.h"
 #include "model/graph/Node.h"
+#include "platform/CpuTopology.h"
+
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -293,9 +296,17 @@ void CullCollidingLeaves(SLeafCollisionContext& rContext, const SLeafCollisionSe
     const int nGroups = static_cast<int>(vGroups.size());
     const std::vector<SCollisionObstacle>& vObstacles = rContext.m_vObstacles;
     const int32_t nQuality = rSettings.m_nQuality;
+    // Each group is handled by one thread, which writes only that group's items. A team (of the node
+    // update's size) is started only for two groups or more with enough leaves among them: a few
+    // leaves are tested sooner on this thread than a team wakes and ends.
+    constexpr size_t c_nMinParallelItems = 256;
+    size_t nItems = 0;
+    for (const SBoundedMeshIndex* pGroup : vGroups)
+        nItems += pGroup->m_vItems.size();
+    const bool bTeam = nGroups >= 2 && nItems >= c_nMinParallelItems && !omp_in_parallel();
+    const int nTeam = NodeUpdateWorkers();
 
-    // Each group is handled by one thread, which writes only that group's items.
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(nTeam) if (bTeam)
     for (int g = 0; g < nGroups; ++g)
     {
         PrepareGroup(*vGroups[static_cast<size_t>(g)], vObstacles, nQuality);
@@ -304,7 +315,7 @@ void CullCollidingLeaves(SLeafCollisionContext& rContext, const SLeafCollisionSe
     if (rCancel.IsCancelled())
         return;
 
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) num_threads(nTeam) if (bTeam)
     for (int g = 0; g < nGroups; ++g)
         if (!rCancel.IsCancelled())
             CullWithinGroup(*vGroups[static_cast<size_t>(g)], rSettings, rCancel);

@@ -126,6 +126,9 @@ struct SInsideComputeScope
 // progressive pass whose generators took less switches it back.
 constexpr float c_fProgressiveThresholdMs = 300.0f;
 constexpr int c_nBreadthFirstReserve = 10000;
+// Nodes a pre-pass shares among a thread team at the least: a node's pre-pass (a growth frame of its
+// skin) is short, and fewer of them run sooner on one thread than a team wakes and ends.
+constexpr size_t c_nMinParallelPrepassNodes = 16;
 
 // A Geometry force whose surface comes from the skins of generators ("Mesh:Source" 1).
 bool TakesGeometryFromGenerators(CForceObject* pForce)
@@ -758,18 +761,25 @@ void CTreeModel::ComputePrepassGenerators()
         StopGeneratorsPastBudget(m_vGenerators);
     }
 
-    // Only the generators whose nodes compute before the walk take part; a thread team is started
-    // only when two of them or more have nodes (most models have none at all).
+    // Only the generators whose nodes compute before the walk take part (most models have none at
+    // all); a thread team, of the node update's size so that no thread of the pool ends or starts,
+    // is started only when two of them or more have nodes and there are enough nodes to share.
     std::vector<CGenerator*> vBeforeWalk;
+    size_t nBeforeWalkNodes = 0;
     for (CGenerator* pGenerator : vSorted)
     {
         CNode* pTemplate = pGenerator->GetTemplateNode();
         if (pTemplate != nullptr && pTemplate->ComputesBeforeWalk(-1) && !pGenerator->m_bSkipNodeUpdates &&
             !pGenerator->GetNodes().empty())
+        {
             vBeforeWalk.push_back(pGenerator);
+            nBeforeWalkNodes += pGenerator->GetNodes().size();
+        }
     }
     const int nGenerators = static_cast<int>(vBeforeWalk.size());
-#pragma omp parallel for if (nGenerators >= 2)
+    const bool bTeam =
+        nGenerators >= 2 && nBeforeWalkNodes >= c_nMinParallelPrepassNodes && !omp_in_parallel();
+#pragma omp parallel for num_threads(NodeUpdateWorkers()) if (bTeam)
     for (int i = 0; i < nGenerators; ++i)
         for (CNode* pNode : vBeforeWalk[static_cast<size_t>(i)]->GetNodes())
             pNode->ComputePrepass(-1);
@@ -845,8 +855,10 @@ bool CTreeModel::GenerateBreadthFirst()
     while (!vLevel.empty())
     {
         const int nLevelCount = static_cast<int>(vLevel.size());
-        // The root's level (and any level of one node) needs no team.
-#pragma omp parallel for schedule(static) if (nLevelCount > 1)
+        // The root's level and the other levels of few nodes are quicker on this thread than a team's
+        // start and end; a team has the node update's size, so that no thread of the pool ends or starts.
+#pragma omp parallel for schedule(static)                                                                    \
+    num_threads(NodeUpdateWorkers()) if (nLevelCount >= c_nMinParallelPrepassNodes && !omp_in_parallel())
         for (int i = 0; i < nLevelCount; ++i)
             vLevel[static_cast<size_t>(i)]->ComputePrepass(c_nGrowthPlaybackPass);
         vNext.clear();

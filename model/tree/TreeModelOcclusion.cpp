@@ -13,6 +13,7 @@
 #include "model/graph/ForceObject.h"
 #include "model/graph/Generator.h"
 #include "model/tree/ModelServices.h"
+#include "platform/CpuTopology.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -72,6 +73,19 @@ SOcclusionBatches GatherBatches(CTreeModel& rModel)
         s.m_vMatrices.push_back(&s.m_vForceMatrices[i]);
     }
     return s;
+}
+
+// Whether a pass over every vertex of the batches is worth a thread team (one batch per thread): two
+// batches or more and at least nMinVertices vertices in all; fewer run sooner on this thread than a
+// team wakes and ends.
+bool SharesBatches(const SOcclusionBatches& rBatches, uint64_t nMinVertices)
+{
+    if (rBatches.m_vBatches.size() < 2 || omp_in_parallel())
+        return false;
+    uint64_t nVertices = 0;
+    for (const CGpuBatch* pBatch : rBatches.m_vBatches)
+        nVertices += pBatch->GetVertexCount();
+    return nVertices >= nMinVertices;
 }
 
 // The batch's vertex stream: a single-skin batch draws from the skin's own array.
@@ -212,7 +226,10 @@ void CTreeModel::ComputeVertexAmbientOcclusion()
 
     const SOcclusionBatches sBatches = GatherBatches(*this);
     const int nBatches = int(sBatches.m_vBatches.size());
-#pragma omp parallel for schedule(static)
+    // A sample blends eight cells of the grid: a team (of the node update's size, so that no thread of
+    // the pool ends or starts) pays from some thousand vertices on.
+    const bool bTeam = SharesBatches(sBatches, 4096);
+#pragma omp parallel for schedule(static) num_threads(NodeUpdateWorkers()) if (bTeam)
     for (int b = 0; b < nBatches; ++b)
     {
         CGpuBatch* pBatch = sBatches.m_vBatches[size_t(b)];
@@ -263,7 +280,9 @@ void CTreeModel::ClearAmbientOcclusion()
 {
     const SOcclusionBatches sBatches = GatherBatches(*this);
     const int nBatches = int(sBatches.m_vBatches.size());
-#pragma omp parallel for schedule(static)
+    // One store per vertex: shared only among many.
+    const bool bTeam = SharesBatches(sBatches, 65536);
+#pragma omp parallel for schedule(static) num_threads(NodeUpdateWorkers()) if (bTeam)
     for (int b = 0; b < nBatches; ++b)
     {
         CGpuBatch* pBatch = sBatches.m_vBatches[size_t(b)];

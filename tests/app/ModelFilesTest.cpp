@@ -201,17 +201,39 @@ TEST_F(ModelFilesTest, BatchOpenUsesTheBatchTreeWindow)
 // A command-line export builds only what its file needs. An OBJ file carries no occlusion: its export
 // makes no OpenGL context and builds no render-mode shaders, GPU batches or occlusion volume. An FBX
 // file carries the vertices' occlusion: its export bakes it, with the context, shaders and batches
-// that takes. Neither casts rays, so neither starts the ray tracer; the first ray query does.
+// that takes. A game export packs its textures with OpenGL, so it always has the context; a game OBJ
+// file draws the tree only for billboard images. None casts rays, so none starts the ray tracer; the
+// first ray query does.
 TEST_F(ModelFilesTest, BatchExportBuildsOnlyWhatItsFileCarries)
 {
     struct SCase
     {
         const char* szFile;
+        bool bGame;
+        // The "[Options]" lines of an option file, none when null.
+        const char* szOptions;
+        bool bContext;
         bool bRenders;
     };
-    for (const SCase& c : {SCase{"tree.obj", false}, SCase{"tree.fbx", true}})
+    const SCase aCases[] = {
+        {"tree.obj", false, nullptr, false, false},
+        {"tree.fbx", false, nullptr, true, true},
+        {"game.obj", true, "LodHighest=true\nAtlasNone=true", true, false},
+        {"game_atlas.obj", true, "LodHighest=true", true, true},
+        {"game_billboard.obj", true, "LodAllBillboard=true\nAtlasNone=true", true, true},
+        {"game.fbx", true, "LodHighest=true", true, true},
+    };
+    for (const SCase& c : aCases)
     {
         SCOPED_TRACE(c.szFile);
+        std::string strOptionsFile;
+        if (c.szOptions != nullptr)
+        {
+            strOptionsFile = Path(QString(c.szFile) + ".ini").toStdString();
+            QFile cFile(QString::fromStdString(strOptionsFile));
+            ASSERT_TRUE(cFile.open(QIODevice::WriteOnly));
+            cFile.write(QByteArray("[Options]\n") + c.szOptions + "\n");
+        }
         std::unique_ptr<MainWindow> pWindow = MakeMainWindow(false);
         CSysAppScope cScope(pWindow.get());
         // Whatever an earlier test left current is not this run's.
@@ -221,9 +243,10 @@ TEST_F(ModelFilesTest, BatchExportBuildsOnlyWhatItsFileCarries)
         ASSERT_TRUE(
             pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm", false, false));
         CTreeModel& rModel = pWindow->GetCurrentTreeWindow(true)->m_cTreeModel;
-        ASSERT_TRUE(pWindow->ExportCommandLineTree(Path(c.szFile).toStdString(), "", false)) << cOutput.Text();
+        ASSERT_TRUE(pWindow->ExportCommandLineTree(Path(c.szFile).toStdString(), strOptionsFile, c.bGame))
+            << cOutput.Text();
         EXPECT_TRUE(QFileInfo::exists(Path(c.szFile)));
-        EXPECT_EQ(QOpenGLContext::currentContext() != nullptr, c.bRenders);
+        EXPECT_EQ(QOpenGLContext::currentContext() != nullptr, c.bContext);
         EXPECT_EQ(rModel.m_pShaderTable != nullptr, c.bRenders);
         EXPECT_EQ(!rModel.m_vOcclusionVolume.empty(), c.bRenders);
         bool bBatches = false;

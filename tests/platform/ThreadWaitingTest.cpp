@@ -32,6 +32,8 @@ std::string RunProbe(const std::vector<std::pair<std::string, std::string>>& vEn
     const pid_t nChild = fork();
     if (nChild == 0)
     {
+        // The environment as the user's: without the choice this test program made for itself.
+        RestoreUserThreadWaiting();
         for (const auto& [strName, strValue] : vEnvironment)
         {
             if (strValue.empty())
@@ -72,6 +74,11 @@ TEST(ThreadWaitingProbe, WritesTheRuntimesPolicy)
     QFile cName("/proc/self/comm");
     if (cName.open(QIODevice::ReadOnly))
         std::fprintf(stderr, "process name = '%s'\n", cName.readAll().trimmed().constData());
+    // What a program this one starts would find, once the program has handed back the user's
+    // environment.
+    RestoreUserThreadWaiting();
+    const char* szPolicy = std::getenv("OMP_WAIT_POLICY");
+    std::fprintf(stderr, "children's policy = '%s'\n", szPolicy != nullptr ? szPolicy : "(unset)");
     std::fflush(stderr);
     dup2(nSaved, STDERR_FILENO);
     close(nSaved);
@@ -85,19 +92,26 @@ TEST(ThreadWaiting, IdleWorkersSleepUnlessTheUsersEnvironmentChooses)
         const char* szPolicy;
         const char* szSpinCount;
         const char* szExpected;
+        // The policy that programs the run starts inherit: the user's, not the one chosen here.
+        const char* szChildren;
     };
     const SCase aCases[] = {
         // The runtime's own default spins 300,000 times before it sleeps.
-        {"", "", "GOMP_SPINCOUNT = '0'"},
-        {"ACTIVE", "", "GOMP_SPINCOUNT = '30000000000'"},
+        {"", "", "GOMP_SPINCOUNT = '0'", "(unset)"},
+        {"ACTIVE", "", "GOMP_SPINCOUNT = '30000000000'", "ACTIVE"},
+        {"PASSIVE", "", "GOMP_SPINCOUNT = '0'", "PASSIVE"},
         // A spin count of the user's wins too: no policy is added beside it.
-        {"", "5000", "GOMP_SPINCOUNT = '5000'"},
+        {"", "5000", "GOMP_SPINCOUNT = '5000'", "(unset)"},
     };
     for (const SCase& c : aCases)
     {
         const std::string strReport =
             RunProbe({{"OMP_WAIT_POLICY", c.szPolicy}, {"GOMP_SPINCOUNT", c.szSpinCount}});
         EXPECT_NE(strReport.find(c.szExpected), std::string::npos)
+            << "policy '" << c.szPolicy << "', spin count '" << c.szSpinCount << "':\n"
+            << strReport;
+        EXPECT_NE(strReport.find(std::string("children's policy = '") + c.szChildren + "'"),
+                  std::string::npos)
             << "policy '" << c.szPolicy << "', spin count '" << c.szSpinCount << "':\n"
             << strReport;
     }

@@ -687,6 +687,65 @@ TEST_F(CGpuBatchGLTest, MergedUploadSpecifiesCapacityAndSendsUsedPart)
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// A recompute refills the batch and uploads it again: a refill that fits the capacity replaces the
+// buffers' contents (the new geometry is drawn, nothing of the old one), one that outgrew it gets
+// buffers of the new capacity.
+TEST_F(CGpuBatchGLTest, UploadsOfARefilledBatchSendTheNewGeometry)
+{
+    CGpuBatch c(1024, 1024);
+    FillLeftRight(c);
+    c.UploadIfEnabled();
+    const size_t uiVertexCapacity = c.m_aVertices.capacity();
+    // After an upload: buffers of the batch's capacities holding its geometry, drawn with the left
+    // half green and the right half in the colour given.
+    auto ExpectUploaded = [&](uint32_t uiRight, const char* szWhen)
+    {
+        SCOPED_TRACE(szWhen);
+        EXPECT_EQ(BufferSize(GL_ARRAY_BUFFER, c.m_uiVertexBuffer),
+                  static_cast<GLint>(c.m_aVertices.capacity()));
+        EXPECT_EQ(BufferSize(GL_ELEMENT_ARRAY_BUFFER, c.m_uiIndexBuffer),
+                  static_cast<GLint>(c.m_aIndices.capacity() * 4));
+        EXPECT_EQ(BufferContents<uint32_t>(GL_ELEMENT_ARRAY_BUFFER, c.m_uiIndexBuffer, c.m_aIndices.size()),
+                  std::vector<uint32_t>(c.m_aIndices.begin(), c.m_aIndices.end()));
+        EXPECT_EQ(BufferContents<unsigned char>(GL_ARRAY_BUFFER, c.m_uiVertexBuffer, c.m_aVertices.size()),
+                  VertexBytes(c));
+        ClearFrame();
+        c.Draw();
+        EXPECT_EQ(Pixel(8, 16), k_uiGreen);
+        EXPECT_EQ(Pixel(24, 16), uiRight);
+    };
+
+    // Same counts, other colours: the left half green, the right half red.
+    c.Clear();
+    auto pLeft = MakeRectangle(-1, -1, 0, 1, k_uiGreen);
+    auto pRight = MakeRectangle(0, -1, 1, 1, k_uiRed);
+    c.AppendSkin(pLeft.get(), 0, false);
+    c.AppendSkin(pRight.get(), 0, false);
+    ASSERT_EQ(c.m_aVertices.capacity(), uiVertexCapacity);
+    c.UploadIfEnabled();
+    ExpectUploaded(k_uiRed, "refilled within the capacity");
+
+    // Fewer indices: only the uploaded count is drawn.
+    c.Clear();
+    c.AppendSkin(pLeft.get(), 0, false);
+    c.UploadIfEnabled();
+    EXPECT_EQ(c.m_uiUploadedIndexCount, 6u);
+    ExpectUploaded(0u, "with fewer indices");
+
+    // Past the capacity: the buffers follow it.
+    std::vector<std::unique_ptr<CSkin>> vMore;
+    for (int i = 0; i < 300; ++i)
+    {
+        vMore.push_back(MakeRectangle(0, -1, 1, 1, k_uiRed));
+        c.AppendSkin(vMore.back().get(), 0, false);
+    }
+    ASSERT_GT(c.m_aVertices.capacity(), uiVertexCapacity);
+    c.UploadIfEnabled();
+    ExpectUploaded(k_uiRed, "grown past the capacity");
+    EXPECT_TRUE(m_pApp->m_vFailures.empty());
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(CGpuBatchGLTest, SingleSkinUploadAndDraw)
 {
     auto pSkin = MakeRectangle(-1, -1, 0, 1, k_uiRed);
