@@ -27,21 +27,6 @@ bool IsBufferedRenderingAllowed()
     return g_pSysApp && g_pSysApp->CanUseBufferedRendering();
 }
 
-// Whether the buffer bound to the target already has the storage a merged batch's upload would give
-// it: that size, for dynamic drawing. Its contents are then replaced in place; specifying the storage
-// again would make the driver allocate (and the system fault in) a whole new block on every upload.
-bool HasDynamicStorage(GLenum eTarget, size_t uiBytes)
-{
-    GLint nSize = -1;
-    GLint nUsage = 0;
-    GLint nImmutable = GL_FALSE;
-    glGetBufferParameteriv(eTarget, GL_BUFFER_SIZE, &nSize);
-    glGetBufferParameteriv(eTarget, GL_BUFFER_USAGE, &nUsage);
-    glGetBufferParameteriv(eTarget, GL_BUFFER_IMMUTABLE_STORAGE, &nImmutable);
-    return nSize >= 0 && static_cast<size_t>(nSize) == uiBytes && nUsage == GL_DYNAMIC_DRAW &&
-           nImmutable == GL_FALSE;
-}
-
 bool SkinHasQuads(const CSkin& cSkin)
 {
     return cSkin.m_uiNumQuadIndices > 0 && cSkin.m_pQuadIndices;
@@ -412,9 +397,8 @@ void CGpuBatch::Upload()
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_uiIndexBuffer);
     ClearPendingErrors();
     m_uiUploadedIndexCount = static_cast<uint32_t>(m_aIndices.size());
-    if (!HasDynamicStorage(GL_ELEMENT_ARRAY_BUFFER, uiIndexCapacityBytes))
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiIndexCapacityBytes), nullptr,
-                     GL_DYNAMIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiIndexCapacityBytes), nullptr,
+                 GL_DYNAMIC_DRAW);
     glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m_aIndices.size() * 4),
                     m_aIndices.data());
     CheckUploadError(uiIndexCapacityBytes);
@@ -425,9 +409,7 @@ void CGpuBatch::Upload()
         glGenBuffers(1, &m_uiVertexBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, m_uiVertexBuffer);
     ClearPendingErrors();
-    if (!HasDynamicStorage(GL_ARRAY_BUFFER, uiVertexCapacityBytes))
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVertexCapacityBytes), nullptr,
-                     GL_DYNAMIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVertexCapacityBytes), nullptr, GL_DYNAMIC_DRAW);
     // A failed allocation is a rendering failure; anything else the sub-upload reports below.
     if (glGetError() == GL_OUT_OF_MEMORY)
     {
