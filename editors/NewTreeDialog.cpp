@@ -3,6 +3,7 @@
 
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLInterface.h"
+#include "model/file/ModelFile.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -74,16 +75,12 @@ QImage CLoadTreeIconThread::ReadThumbnail(const QString& strFile, int nEdge, con
             if (Stopped())
                 return QImage();
             xml.GoToBase();
-            const int nSize = xml.ReadInt("ThumbnailSize", 0);
-            if (nSize > 0)
+            std::vector<unsigned char> vData;
+            if (ReadStoredThumbnail(xml, vData))
             {
-                std::vector<unsigned char> vData(static_cast<size_t>(nSize));
-                if (xml.ReadBinary("Thumbnail", vData.data(), nSize))
-                {
-                    if (Stopped())
-                        return QImage();
-                    cImage.loadFromData(vData.data(), nSize);
-                }
+                if (Stopped())
+                    return QImage();
+                cImage.loadFromData(vData.data(), static_cast<int>(vData.size()));
             }
         }
     }

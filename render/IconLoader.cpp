@@ -2,6 +2,7 @@
 
 #include "eye/EyeImageBudget.h"
 #include "eye/EyeXMLInterface.h"
+#include "model/file/ModelFile.h"
 #include "model/geometry/MeshInfo.h"
 
 #include <FreeImage.h>
@@ -39,7 +40,7 @@ CIconLoader::~CIconLoader()
 
 void CIconLoader::RequestIcon(const QString& strPath)
 {
-    bool bAppended = false;
+    bool bStart = false;
     {
         QMutexLocker cLock(&m_mutexRequests);
         if (!m_setLoading.contains(strPath))
@@ -47,16 +48,22 @@ void CIconLoader::RequestIcon(const QString& strPath)
             SIconRequest sRequest;
             sRequest.m_strPath = strPath;
             m_lRequests.append(sRequest);
-            bAppended = true;
+            // The thread decides to end under this lock; once it has, it takes no more requests.
+            bStart = !m_bWorking;
+            m_bWorking = true;
         }
     }
-    if (bAppended && !isRunning())
+    if (bStart)
+    {
+        // A thread that has decided to end is finishing: let it, then start it again.
+        wait();
         start(QThread::HighPriority);
+    }
 }
 
 void CIconLoader::run()
 {
-    while (!m_bStop)
+    for (;;)
     {
         std::vector<SIconRequest> vBatch;
         {
@@ -67,9 +74,12 @@ void CIconLoader::run()
                 vBatch.push_back(m_lRequests.takeFirst());
                 m_setLoading.insert(vBatch.back().m_strPath);
             }
+            if (m_bStop || vBatch.empty())
+            {
+                m_bWorking = false;
+                return;
+            }
         }
-        if (m_bStop || vBatch.empty())
-            return;
         const int nCount = static_cast<int>(vBatch.size());
 #pragma omp parallel for schedule(static)
         for (int i = 0; i < nCount; ++i)
@@ -172,11 +182,10 @@ FIBITMAP* CIconLoader::LoadModelThumbnail(const QString& strPath)
     if (xml.Load(strPath.toUtf8().toStdString()))
     {
         xml.GoToBase();
-        const int nSize = xml.ReadInt("ThumbnailSize", 0);
-        std::vector<unsigned char> vJpeg(static_cast<size_t>(std::max(nSize, 0)));
-        if (nSize >= 1 && xml.ReadBinary("Thumbnail", vJpeg.data(), nSize))
+        std::vector<unsigned char> vJpeg;
+        if (ReadStoredThumbnail(xml, vJpeg))
         {
-            FIMEMORY* pMemory = FreeImage_OpenMemory(vJpeg.data(), static_cast<DWORD>(nSize));
+            FIMEMORY* pMemory = FreeImage_OpenMemory(vJpeg.data(), static_cast<DWORD>(vJpeg.size()));
             if (pMemory != nullptr)
             {
                 pPicture = NormalizePicture(

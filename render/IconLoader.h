@@ -51,7 +51,9 @@ class CIconLoader : public QThread
     static FIBITMAP* LoadModelThumbnail(const QString& strPath);
 
     std::atomic<bool> m_bStop{false};
-    QMutex m_mutexRequests; // guards m_lRequests and m_setLoading
+    QMutex m_mutexRequests; // guards m_lRequests, m_setLoading and m_bWorking
+    // A request has started the thread and it has not yet decided to end.
+    bool m_bWorking = false;
     QMutex m_mutexResults;  // guards m_lResults
     QMutex m_mutexFbx;      // one FBX file is read at a time
     QList<SIconRequest> m_lRequests;

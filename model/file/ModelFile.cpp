@@ -1,5 +1,6 @@
 #include "model/file/ModelFile.h"
 
+#include "eye/EyeXMLInterface.h"
 #include "model/graph/Node.h"
 #include "model/tree/TreeModel.h"
 
@@ -135,6 +136,21 @@ std::string FormatFileSize(int nCount)
     else
         std::snprintf(szNumber, sizeof(szNumber), "%.f", std::round(x));
     return strText + szNumber;
+}
+
+bool ReadStoredThumbnail(const EyeMasterXMLInterface& xml, std::vector<unsigned char>& vJpeg)
+{
+    vJpeg.clear();
+    const int nSize = xml.ReadInt("ThumbnailSize", 0);
+    if (nSize < 1 || nSize != xml.GetBinaryLength("Thumbnail"))
+        return false;
+    vJpeg.resize(static_cast<size_t>(nSize));
+    if (!xml.ReadBinary("Thumbnail", vJpeg.data(), nSize))
+    {
+        vJpeg.clear();
+        return false;
+    }
+    return true;
 }
 
 void SetThumbnailRenderer(TThumbnailRenderer pfnRenderer)

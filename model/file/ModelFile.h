@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class EyeMasterXMLInterface;
+
 class EyeDisplayObject;
 
 // The program version written into every document ("9.3.0 ").
@@ -82,3 +84,7 @@ void SetThumbnailRenderer(TThumbnailRenderer pfnRenderer);
 // The thumbnail for the next save of pDocument: the renderer's image, or the empty image when there is
 // no renderer or it fails. False only when not even the empty image could be encoded.
 bool RenderModelThumbnail(CTreeDocument* pDocument, std::vector<unsigned char>& vJpeg);
+// The picture a model or library file stores ("Thumbnail", "ThumbnailSize"), read from the file's base
+// element. False, with the buffer empty, when there is none or its size does not match its data: the
+// buffer is sized from the data the file really holds, never from the size it claims.
+bool ReadStoredThumbnail(const EyeMasterXMLInterface& xml, std::vector<unsigned char>& vJpeg);

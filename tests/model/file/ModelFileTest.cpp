@@ -595,6 +595,55 @@ TEST_F(ModelFileTest, ThumbnailIsAJpegOfTheStatedSize)
     EXPECT_EQ(cImage.height(), 512);
 }
 
+// A browsed file's picture is read only when its stated size is the size of the data it holds: a file
+// that claims more (damaged or made up) is not given a buffer of the size it claims.
+TEST_F(ModelFileTest, AStoredThumbnailIsReadOnlyAtTheSizeOfItsData)
+{
+    const std::string strPath = Path("thumb.gxm");
+    ASSERT_TRUE(m_pDocument->Save(strPath, false, false));
+    EyeMasterXMLInterface xmlSaved;
+    ASSERT_TRUE(xmlSaved.Load(strPath));
+    std::vector<unsigned char> vJpeg;
+    ASSERT_TRUE(ReadStoredThumbnail(xmlSaved, vJpeg));
+    EXPECT_EQ(static_cast<int>(vJpeg.size()), xmlSaved.ReadInt("ThumbnailSize", -1));
+
+    const struct
+    {
+        const char* m_szCase;
+        const char* m_szSize;
+        const char* m_szData;
+    } c_aCases[] = {
+        {"size claims more than the data", "2000000000", "AAECAw=="},
+        {"size claims less than the data", "2", "AAECAw=="},
+        {"no size", nullptr, "AAECAw=="},
+        {"no data", "4", nullptr},
+        {"negative size", "-4", "AAECAw=="},
+    };
+    for (const auto& c : c_aCases)
+    {
+        SCOPED_TRACE(c.m_szCase);
+        std::string strText = "<Tree>";
+        if (c.m_szSize != nullptr)
+            strText += std::string("<ThumbnailSize>") + c.m_szSize + "</ThumbnailSize>";
+        if (c.m_szData != nullptr)
+            strText += std::string("<Thumbnail>") + c.m_szData + "</Thumbnail>";
+        strText += "</Tree>";
+        EyeMasterXMLInterface xml;
+        ASSERT_TRUE(xml.LoadFromString(strText));
+        xml.GoToBase();
+        vJpeg.assign(3, 1);
+        EXPECT_FALSE(ReadStoredThumbnail(xml, vJpeg));
+        EXPECT_TRUE(vJpeg.empty());
+    }
+    // The same four bytes with their size are read.
+    EyeMasterXMLInterface xmlRight;
+    ASSERT_TRUE(xmlRight.LoadFromString(
+        "<Tree><ThumbnailSize>4</ThumbnailSize><Thumbnail>AAECAw==</Thumbnail></Tree>"));
+    xmlRight.GoToBase();
+    ASSERT_TRUE(ReadStoredThumbnail(xmlRight, vJpeg));
+    EXPECT_EQ(vJpeg, (std::vector<unsigned char>{0, 1, 2, 3}));
+}
+
 TEST_F(ModelFileTest, AutosaveWritesNoThumbnailAndKeepsTheDocumentState)
 {
     m_pDocument->SetFileName(Path("oak.gxm"));
