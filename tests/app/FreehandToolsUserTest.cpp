@@ -466,9 +466,18 @@ void FreehandToolsUserTest::ExpectAClickReusing(const char* szSample,
     const size_t nGenerators = rModel.m_vGenerators.size();
     const size_t nSteps = m_pTree->m_vUndo.size();
     const std::vector<std::string> vBefore = ClickPlaceState();
-    SpaceStrokeInView(TrunkPoint(0.6f));
-    const std::vector<std::string> vAfter = ClickPlaceState();
-    CloseStep();
+    // The click goes where the trunk shows: how the window's docks share its width moves the camera,
+    // and a branch or a leaf in front of one height of the trunk takes the click instead (a click on
+    // them places nothing and records no step).
+    std::vector<std::string> vAfter = vBefore;
+    for (const float fHeight : {0.6f, 0.5f, 0.7f, 0.4f, 0.8f, 0.3f})
+    {
+        SpaceStrokeInView(TrunkPoint(fHeight));
+        vAfter = ClickPlaceState();
+        CloseStep();
+        if (m_pTree->m_vUndo.size() != nSteps)
+            break;
+    }
     ASSERT_EQ(m_pTree->m_vUndo.size(), nSteps + 1) << "the click is one step";
     EXPECT_EQ(rModel.m_vGenerators.size(), nGenerators) << "the click brings no generator";
     EXPECT_GT(pReused->FindProperty("Generation:Shared:Click place")->GetInt(), 0) << "it takes a list";

@@ -373,7 +373,8 @@ TEST_F(OpenDialogTest, KeysAndTheWheelOverTheViewScrollIt)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&cDialog));
     WaitForListing(cDialog);
     QScrollBar* pBar = f->m_pViewScroll->verticalScrollBar();
-    ASSERT_GT(pBar->maximum(), 0);
+    // The scroll area takes the listed items' size once its layout has run.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pBar->maximum() > 0; }, 5000));
     QTest::keyClick(f->m_pDirectoryView, Qt::Key_End);
     EXPECT_EQ(pBar->value(), pBar->maximum());
     QTest::keyClick(f->m_pDirectoryView, Qt::Key_Home);
