@@ -5,6 +5,7 @@
 
 #include "export/context/ExportBatch.h"
 #include "export/context/ExportContext.h"
+#include "generators/common/LevelCollection.h"
 #include "model/graph/Generator.h"
 #include "model/tree/TreeModel.h"
 
@@ -28,9 +29,7 @@ std::vector<CSkin*> TileList(const std::vector<std::unique_ptr<CSkin>>& vTiles)
 
 void CKnotNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool bIncludeHidden)
 {
-    if (m_bCulled || m_bDeleted || m_bRejected)
-        return;
-    if (!bIncludeHidden && (IsHidden() || (m_pGenerator != nullptr && m_pGenerator->IsHidden())))
+    if (!CollectsLevelGeometry(*this, bIncludeHidden))
         return;
     SKnotLodGeometry* pLevel = GetLevel(nLod);
     if (pLevel == nullptr || pLevel->m_bRemoved)

@@ -161,6 +161,9 @@ class CMeshDetailNode : public CNode
 
     // The geometry of a level: 0 the node's own, further ones from SetLodCount; null outside.
     SMeshDetailLod* GetLevel(int32_t nLod);
+    // Empties and removes every level: the detail shows, uploads and exports nothing until its next
+    // placement.
+    void DiscardLevels();
     // Fills the mesh and strip skin of a level from the mesh asset at LOD value x.
     void BuildMeshLod(SMeshDetailLod& rLevel, int32_t nLod, float x);
     // Sinks the mesh skin into the parent until its edges are hidden and blends the vertices near the

@@ -5,6 +5,7 @@
 
 #include "export/context/ExportBatch.h"
 #include "export/context/ExportContext.h"
+#include "generators/common/LevelCollection.h"
 #include "model/graph/Generator.h"
 #include "model/tree/TreeModel.h"
 
@@ -20,10 +21,7 @@ constexpr int32_t c_nMeshDetailTag = 11;
 
 void CMeshDetailNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bool bIncludeHidden)
 {
-    if (m_bCulled || m_bDeleted || m_bRejected)
-        return;
-    if (!bIncludeHidden &&
-        (IsHiddenOrIsolated() || (m_pGenerator != nullptr && m_pGenerator->IsHiddenOrIsolated())))
+    if (!m_bValidPosition || !CollectsLevelGeometry(*this, bIncludeHidden))
         return;
     SMeshDetailLod* pLevel = GetLevel(nLod);
     if (pLevel == nullptr || pLevel->m_bRemoved)
@@ -35,7 +33,7 @@ void CMeshDetailNode::CollectSkins(int32_t nLod, std::vector<CSkin*>& vSkins, bo
 
 void CMeshDetailNode::CollectGeometryBatches(int32_t nRow, std::vector<CSkin*>& vSkins)
 {
-    if (m_bCulled || m_bDeleted || m_bRejected)
+    if (m_bCulled || m_bDeleted || m_bRejected || !m_bValidPosition)
         return;
     SMeshDetailLod* pLevel = GetLevel(nRow);
     if (pLevel == nullptr || pLevel->m_bRemoved)
@@ -60,7 +58,7 @@ void CMeshDetailNode::UploadGeometry(int32_t nNodeIndex, int32_t nRow, int32_t n
 {
     if (m_bGeometryUploaded && !bForce)
         return;
-    if (IsHidden() || m_bDeleted || m_bNeedsCompute || m_bNeedsGeometry || !m_bShown)
+    if (IsHidden() || m_bDeleted || m_bNeedsCompute || m_bNeedsGeometry || !m_bShown || !m_bValidPosition)
         return;
     if (nBucketCount > 0 && nNodeIndex % nBucketCount != nBucket)
         return;
@@ -102,7 +100,7 @@ void CMeshDetailNode::CollectExportBatches(CExportContext* pContext)
     if (pContext == nullptr)
         return;
     const bool bSelected = IsSelected() || (m_pGenerator != nullptr && m_pGenerator->IsSelected());
-    if ((pContext->m_sOptions.m_bSelectedOnly && !bSelected) || !IsVisibleInTree(false))
+    if ((pContext->m_sOptions.m_bSelectedOnly && !bSelected) || !IsVisibleInTree(false) || !m_bValidPosition)
         return;
     const int32_t nLod = pContext->m_sOptions.m_nCurrentLod;
     SMeshDetailLod* pLevel = GetLevel(nLod);

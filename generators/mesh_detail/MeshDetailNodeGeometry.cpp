@@ -246,6 +246,12 @@ void CMeshDetailNode::ComputeGeometry()
                 return;
             }
             BuildMeshLod(m_sLod0, 0, 0.0f);
+            // An edge that found no surface to sink into discards the detail.
+            if (!m_bValidPosition)
+            {
+                DiscardLevels();
+                return;
+            }
             m_bHasSkin = true;
             m_sLod0.m_bRemoved = false;
             return;
@@ -595,6 +601,20 @@ SMeshDetailLod* CMeshDetailNode::GetLevel(int32_t nLod)
     return m_vLods[static_cast<size_t>(nLod - 1)].get();
 }
 
+void CMeshDetailNode::DiscardLevels()
+{
+    m_bHasSkin = false;
+    auto Discard = [](SMeshDetailLod& rLevel)
+    {
+        rLevel.m_cMesh.Reset();
+        rLevel.m_cStrips.Reset();
+        rLevel.m_bRemoved = true;
+    };
+    Discard(m_sLod0);
+    for (const std::unique_ptr<SMeshDetailLod>& pLevel : m_vLods)
+        Discard(*pLevel);
+}
+
 void CMeshDetailNode::SetLodCount(int32_t nCount)
 {
     m_vLods.clear();
@@ -623,7 +643,14 @@ void CMeshDetailNode::ComputeLod(int32_t nLod)
     if (nLod > 0)
     {
         if (m_nMaterial != 0 && m_nMesh != 0 && m_nMesh != -1)
+        {
             BuildMeshLod(*pLevel, nLod, x);
+            if (!m_bValidPosition)
+            {
+                DiscardLevels();
+                return;
+            }
+        }
         else
         {
             // The placeholder box stands in at every level.

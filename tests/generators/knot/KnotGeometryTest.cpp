@@ -5,6 +5,7 @@
 
 #include "generators/knot/KnotNode.h"
 #include "tests/generators/branch/BranchTestSupport.h"
+#include "tests/generators/common/LevelCollectionSupport.h"
 
 #include "export/ExportManager.h"
 #include "export/context/ExportBatch.h"
@@ -587,4 +588,11 @@ TEST(KnotGeometry, RingStyleMapsTheCoreToADiscAndTheSlopeAlongItsRings)
     EXPECT_FLOAT_EQ(rInner.m_pVertices[S - 1].m_vTexCoords.y, 2.0f);
     EXPECT_FLOAT_EQ(rInner.m_pVertices[0].m_vTexCoords.x, 1.0f);
     EXPECT_GT(rInner.m_pVertices[3 * S].m_vTexCoords.x, rInner.m_pVertices[S].m_vTexCoords.x);
+}
+
+TEST(KnotGeometry, HiddenKnotsAreNeverCollectedAndIsolatedOnesOnlyWhenAskedFor)
+{
+    SKnotTree tree;
+    ASSERT_TRUE(tree.Compute());
+    LevelCollectionTest::ExpectCollectedOnlyWhenShown(*tree.Knot(0));
 }

@@ -6,6 +6,7 @@
 #include "generators/mesh_detail/MeshDetailNode.h"
 #include "tests/generators/branch/BranchTestSupport.h"
 #include "tests/generators/common/KindRowsSupport.h"
+#include "tests/generators/common/LevelCollectionSupport.h"
 
 #include "assets/Assets.h"
 #include "export/ExportManager.h"
@@ -211,6 +212,8 @@ TEST(MeshDetailGeometry, SinkingHidesTheChosenEdgesInTheTrunk)
         int32_t nEdges;
         bool bBordersHidden; // every border vertex inside the trunk
         bool bCornersHidden;
+        float fScale = 1.5f;
+        bool bDiscarded = false; // an edge found no trunk below it
     };
     const SCase aCases[] = {
         {"not attached", 0, 0, false, false},
@@ -218,6 +221,9 @@ TEST(MeshDetailGeometry, SinkingHidesTheChosenEdgesInTheTrunk)
         // On the round trunk the corners lie as far out as the middles of two borders.
         {"green corners", 2, 2, true, true},
         {"nothing marked blue", 2, 3, false, false},
+        // A tent wider than the trunk: its side edges hang past the trunk.
+        {"wide, edges past the trunk discard it", 1, 0, false, false, 5.0f, true},
+        {"wide, edges past the trunk are ignored", 2, 0, false, false, 5.0f, false},
     };
     for (const SCase& c : aCases)
     {
@@ -225,10 +231,42 @@ TEST(MeshDetailGeometry, SinkingHidesTheChosenEdgesInTheTrunk)
         SDetailTree tree;
         tree.SetInt(tree.pDetails, "Placement:Attach:Style", c.nStyle);
         tree.SetInt(tree.pDetails, "Placement:Attach:Edges source", c.nEdges);
-        tree.SetCurve(tree.pDetails, "Mesh:Scale:Absolute", 1.5f);
+        tree.SetCurve(tree.pDetails, "Mesh:Scale:Absolute", c.fScale);
         ASSERT_TRUE(tree.Compute());
         CMeshDetailNode& rDetail = tree.Detail();
+        tree.pDetails->ResizeGeometryBatches(2);
+        for (int nRow : {0, 1})
+            tree.pDetails->m_vGeometryBatches[nRow].resize(1);
+        rDetail.SetLodCount(2);
+        rDetail.ComputeLod(0);
+        rDetail.ComputeLod(1);
+        std::vector<CSkin*> vSkins, vBatches;
+        rDetail.CollectSkins(0, vSkins, true);
+        rDetail.CollectGeometryBatches(1, vBatches);
+        CExportContext cContext(&tree.model, SExportOptions());
+        rDetail.CollectExportBatches(&cContext);
+        rDetail.m_bGeometryUploaded = false;
+        rDetail.UploadGeometry(0, 0, 0, 1, true);
+        if (c.bDiscarded)
+        {
+            // Nothing of the detail is left to show, upload or export, at any level.
+            EXPECT_FALSE(rDetail.m_bValidPosition);
+            EXPECT_FALSE(rDetail.m_bHasSkin);
+            EXPECT_TRUE(rDetail.m_sLod0.m_bRemoved);
+            EXPECT_EQ(rDetail.m_sLod0.m_cMesh.m_uiNumVertices, 0u);
+            ASSERT_NE(rDetail.GetLevel(1), nullptr);
+            EXPECT_TRUE(rDetail.GetLevel(1)->m_bRemoved);
+            EXPECT_TRUE(vSkins.empty());
+            EXPECT_TRUE(vBatches.empty());
+            EXPECT_TRUE(cContext.m_vBatches.empty());
+            EXPECT_FALSE(rDetail.m_bGeometryUploaded);
+            continue;
+        }
         ASSERT_TRUE(rDetail.m_bValidPosition);
+        EXPECT_FALSE(vSkins.empty());
+        EXPECT_FALSE(vBatches.empty());
+        EXPECT_EQ(cContext.m_vBatches.size(), 1u);
+        EXPECT_TRUE(rDetail.m_bGeometryUploaded);
         const CSkin& rMesh = rDetail.m_sLod0.m_cMesh;
         ASSERT_EQ(rMesh.m_uiNumVertices, 9u);
         const EyeVec3 U = rDetail.m_matStartFrame.GetRow(1);
@@ -479,4 +517,11 @@ TEST(MeshDetailGeometry, ALevelTheParentLeavesShrinksLevelZeroIntoThePlacement)
         rDetail.UploadGeometry(0, 1, 0, 1, false);
         EXPECT_EQ(rDetail.m_bGeometryUploaded, !c.bParentRemoves);
     }
+}
+
+TEST(MeshDetailGeometry, HiddenDetailsAreNeverCollectedAndIsolatedOnesOnlyWhenAskedFor)
+{
+    SDetailTree tree;
+    ASSERT_TRUE(tree.Compute());
+    LevelCollectionTest::ExpectCollectedOnlyWhenShown(tree.Detail());
 }
