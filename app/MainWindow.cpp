@@ -236,7 +236,6 @@ void MainWindow::BuildInteractive()
         [this](QWidget* pParentWidget, const QString& strCaption, const QString& strFilter,
                const QString& strStart)
         { return GetSaveFileNameRemembered(pParentWidget, strCaption, strFilter, strStart); });
-    addDockWidget(Qt::RightDockWidgetArea, m_pMeshPaneDock);
     tabifyDockWidget(m_pMaterialPaneDock, m_pMeshPaneDock);
     ConnectDockToggle(m_pForm->actionMeshes_2, m_pMeshPaneDock);
     m_pMaskPane = new CAssetMaskPane(this);
