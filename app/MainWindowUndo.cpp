@@ -5,9 +5,9 @@
 #include "app/MainWindowForm.h"
 #include "editors/AssetDisplacementPane.h"
 #include "editors/AssetMaskPane.h"
+#include "editors/AssetMaterialPane.h"
 #include "editors/AssetMeshPane.h"
 #include "editors/AssetPaneCommon.h"
-#include "editors/AssetMaterialPane.h"
 #include "editors/CurveEditorDialog.h"
 #include "editors/GenerationEditor.h"
 #include "editors/PropertyBar.h"
@@ -68,8 +68,8 @@ void MainWindow::RestoreUndoStep(bool bRedo)
             pTreeWindow->m_cTreeModel.InvalidateMaterialUsers(setChanged);
     if (pAssets != nullptr && pAssets == pTreeWindow->m_cTreeModel.GetAssets())
     {
-        pTreeWindow->m_cTreeModel.InvalidateDisplacementUsers(GetSettingChanges(
-            mapDisplacements, CAssetDisplacementPane::GetSettingKeys(*pAssets)));
+        pTreeWindow->m_cTreeModel.InvalidateDisplacementUsers(
+            GetSettingChanges(mapDisplacements, CAssetDisplacementPane::GetSettingKeys(*pAssets)));
         pTreeWindow->m_cTreeModel.InvalidateMaskUsers(
             GetSettingChanges(mapMasks, CAssetMaskPane::GetSettingKeys(*pAssets)));
         CAssetMeshPane::InvalidateChangedUsers(pTreeWindow->m_cTreeModel, *pAssets, mapMeshes);

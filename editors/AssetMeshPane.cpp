@@ -229,9 +229,9 @@ std::map<int32_t, std::string> CAssetMeshPane::GetSettingKeys(const CAssets& rAs
         for (const SMeshData& rLevel : r.m_vLods)
             strKey += rLevel.m_strFilename + "|";
         for (int32_t n : {r.m_nFlip, r.m_nOrient, r.m_nSpineStyle, r.m_nPivotStyle, r.m_nMoreLodsMeshID,
-                          r.m_nCutoutMaterialID, int32_t(r.m_bRippleDirectionIsNormal), int32_t(r.m_bDraftIsSimple),
-                          int32_t(r.m_bPerLevelScale), int32_t(r.m_bFixWinding), int32_t(r.m_bFlipNormals),
-                          int32_t(r.m_bEmbedded), int32_t(r.m_bCollection)})
+                          r.m_nCutoutMaterialID, int32_t(r.m_bRippleDirectionIsNormal),
+                          int32_t(r.m_bDraftIsSimple), int32_t(r.m_bPerLevelScale), int32_t(r.m_bFixWinding),
+                          int32_t(r.m_bFlipNormals), int32_t(r.m_bEmbedded), int32_t(r.m_bCollection)})
             strKey += " " + std::to_string(n);
         for (float f : {r.m_vWind.x, r.m_vWind.y, r.m_vWind.z, r.m_vRippleDir.x, r.m_vRippleDir.y,
                         r.m_vRippleDir.z, r.m_fWeight, r.m_fCollisionScale, r.m_fScale})
@@ -272,8 +272,7 @@ void CAssetMeshPane::InvalidateUsers(CTreeModel& rModel, const CAssets& rAssets,
 void CAssetMeshPane::InvalidateChangedUsers(CTreeModel& rModel, const CAssets& rAssets,
                                             const std::map<int32_t, std::string>& mapBefore)
 {
-    InvalidateUsers(rModel, rAssets,
-                    GetSettingChanges(mapBefore, GetSettingKeys(rAssets)));
+    InvalidateUsers(rModel, rAssets, GetSettingChanges(mapBefore, GetSettingKeys(rAssets)));
 }
 
 void CAssetMeshPane::RefreshAssetPanes()
