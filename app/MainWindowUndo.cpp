@@ -6,6 +6,8 @@
 #include "editors/AssetDisplacementPane.h"
 #include "editors/AssetMaskPane.h"
 #include "editors/AssetMaterialPane.h"
+#include "editors/AssetMeshPane.h"
+#include "editors/AssetPaneCommon.h"
 #include "editors/CurveEditorDialog.h"
 #include "editors/GenerationEditor.h"
 #include "editors/PropertyBar.h"
@@ -50,6 +52,9 @@ void MainWindow::RestoreUndoStep(bool bRedo)
                            : std::map<int32_t, std::string>();
     const std::map<int32_t, std::string> mapMasks =
         pAssets != nullptr ? CAssetMaskPane::GetSettingKeys(*pAssets) : std::map<int32_t, std::string>();
+    // And the geometry made from a restored mesh.
+    const std::map<int32_t, std::string> mapMeshes =
+        pAssets != nullptr ? CAssetMeshPane::GetSettingKeys(*pAssets) : std::map<int32_t, std::string>();
     if (bRedo)
         pTreeWindow->Redo();
     else
@@ -63,10 +68,11 @@ void MainWindow::RestoreUndoStep(bool bRedo)
             pTreeWindow->m_cTreeModel.InvalidateMaterialUsers(setChanged);
     if (pAssets != nullptr && pAssets == pTreeWindow->m_cTreeModel.GetAssets())
     {
-        pTreeWindow->m_cTreeModel.InvalidateDisplacementUsers(CAssetDisplacementPane::GetSettingChanges(
-            mapDisplacements, CAssetDisplacementPane::GetSettingKeys(*pAssets)));
+        pTreeWindow->m_cTreeModel.InvalidateDisplacementUsers(
+            GetSettingChanges(mapDisplacements, CAssetDisplacementPane::GetSettingKeys(*pAssets)));
         pTreeWindow->m_cTreeModel.InvalidateMaskUsers(
-            CAssetMaskPane::GetSettingChanges(mapMasks, CAssetMaskPane::GetSettingKeys(*pAssets)));
+            GetSettingChanges(mapMasks, CAssetMaskPane::GetSettingKeys(*pAssets)));
+        CAssetMeshPane::InvalidateChangedUsers(pTreeWindow->m_cTreeModel, *pAssets, mapMeshes);
     }
     // The generation editor lets go of the generator under the mouse and shows the restored graph.
     if (CGenerationEditor* pEditor = GetGenerationEditor();

@@ -176,21 +176,6 @@ class CAssetImagePane : public QDockWidget
 template <class TRecord> class CAssetImagePaneOf : public CAssetImagePane
 {
   public:
-    // The ids whose settings keys (the final pane's GetSettingKeys) differ from those taken before,
-    // or that came or went.
-    static std::set<int32_t> GetSettingChanges(const std::map<int32_t, std::string>& mapBefore,
-                                               const std::map<int32_t, std::string>& mapAfter)
-    {
-        std::set<int32_t> setChanged;
-        for (const auto& [nId, strKey] : mapBefore)
-            if (const auto it = mapAfter.find(nId); it == mapAfter.end() || it->second != strKey)
-                setChanged.insert(nId);
-        for (const auto& [nId, strKey] : mapAfter)
-            if (mapBefore.count(nId) == 0)
-                setChanged.insert(nId);
-        return setChanged;
-    }
-
   protected:
     using CAssetImagePane::CAssetImagePane;
 

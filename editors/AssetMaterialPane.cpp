@@ -765,14 +765,7 @@ std::map<int32_t, std::string> CAssetMaterialPane::GetGeometryKeys(const CAssets
 std::set<int32_t> CAssetMaterialPane::GetGeometryChanges(const CAssets& rAssets,
                                                          const std::map<int32_t, std::string>& mapBefore)
 {
-    const std::map<int32_t, std::string> mapAfter = GetGeometryKeys(rAssets);
-    std::set<int32_t> setChanged;
-    for (const auto& [nId, strKey] : mapBefore)
-        if (const auto it = mapAfter.find(nId); it == mapAfter.end() || it->second != strKey)
-            setChanged.insert(nId);
-    for (const auto& [nId, strKey] : mapAfter)
-        if (mapBefore.count(nId) == 0)
-            setChanged.insert(nId);
+    const std::set<int32_t> setChanged = GetSettingChanges(mapBefore, GetGeometryKeys(rAssets));
     return setChanged.empty() ? setChanged : WithSetsHolding(rAssets, setChanged);
 }
 

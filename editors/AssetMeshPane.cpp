@@ -5,6 +5,7 @@
 #include "assets/AssetAddRemoveDialog.h"
 #include "assets/AssetPaths.h"
 #include "assets/MeshTextFile.h"
+#include "editors/AssetMaterialPane.h"
 #include "editors/AssetPaneCommon.h"
 #include "editors/OpenGLPreview.h"
 #include "eye/EyeSysApp.h"
@@ -34,6 +35,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstdio>
 #include <set>
 
 namespace
@@ -198,10 +201,78 @@ void CAssetMeshPane::RecordUndo(const char* szAction)
 
 void CAssetMeshPane::RefreshModelChoices()
 {
+    std::set<int32_t> setMeshes;
+    if (const CAssets::SMesh* pMesh = Current())
+        setMeshes.insert(pMesh->m_nID);
+    RefreshModelChoices(setMeshes);
+}
+
+void CAssetMeshPane::RefreshModelChoices(const std::set<int32_t>& setMeshes)
+{
     if (m_pModel != nullptr)
+    {
+        // Before the choices follow the library: a generator still names a mesh that went.
+        if (m_pAssets != nullptr)
+            InvalidateUsers(*m_pModel, *m_pAssets, setMeshes);
         m_pModel->RefreshMeshChoices(true, true);
+    }
     if (g_pSysApp != nullptr)
         g_pSysApp->RequestRedraw();
+}
+
+std::map<int32_t, std::string> CAssetMeshPane::GetSettingKeys(const CAssets& rAssets)
+{
+    std::map<int32_t, std::string> mapKeys;
+    for (const CAssets::SMesh& r : rAssets.GetMeshes())
+    {
+        std::string strKey;
+        for (const SMeshData& rLevel : r.m_vLods)
+            strKey += rLevel.m_strFilename + "|";
+        for (int32_t n : {r.m_nFlip, r.m_nOrient, r.m_nSpineStyle, r.m_nPivotStyle, r.m_nMoreLodsMeshID,
+                          r.m_nCutoutMaterialID, int32_t(r.m_bRippleDirectionIsNormal),
+                          int32_t(r.m_bDraftIsSimple), int32_t(r.m_bPerLevelScale), int32_t(r.m_bFixWinding),
+                          int32_t(r.m_bFlipNormals), int32_t(r.m_bEmbedded), int32_t(r.m_bCollection)})
+            strKey += " " + std::to_string(n);
+        for (float f : {r.m_vWind.x, r.m_vWind.y, r.m_vWind.z, r.m_vRippleDir.x, r.m_vRippleDir.y,
+                        r.m_vRippleDir.z, r.m_fWeight, r.m_fCollisionScale, r.m_fScale})
+        {
+            char szValue[32];
+            std::snprintf(szValue, sizeof(szValue), " %.9g", double(f));
+            strKey += szValue;
+        }
+        mapKeys[r.m_nID] = strKey;
+    }
+    return mapKeys;
+}
+
+void CAssetMeshPane::InvalidateUsers(CTreeModel& rModel, const CAssets& rAssets, std::set<int32_t> setMeshes)
+{
+    if (setMeshes.empty())
+        return;
+    // A mesh takes its further levels from the chain its more-levels mesh starts.
+    for (bool bGrown = true; bGrown;)
+    {
+        bGrown = false;
+        for (const CAssets::SMesh& r : rAssets.GetMeshes())
+            if (r.m_nMoreLodsMeshID != -1 && setMeshes.count(r.m_nMoreLodsMeshID) != 0 &&
+                setMeshes.insert(r.m_nID).second)
+                bGrown = true;
+    }
+    std::set<int32_t> setMaterials;
+    for (const CAssets::SMaterial& r : rAssets.GetMaterials())
+        if (setMeshes.count(r.m_nCutoutMeshID) != 0 ||
+            std::any_of(r.m_vSupplementalCutoutMeshIDs.begin(), r.m_vSupplementalCutoutMeshIDs.end(),
+                        [&](int32_t nId) { return setMeshes.count(nId) != 0; }))
+            setMaterials.insert(r.m_nID);
+    rModel.InvalidateMeshUsers(setMeshes);
+    if (!setMaterials.empty())
+        rModel.InvalidateMaterialUsers(CAssetMaterialPane::WithSetsHolding(rAssets, setMaterials));
+}
+
+void CAssetMeshPane::InvalidateChangedUsers(CTreeModel& rModel, const CAssets& rAssets,
+                                            const std::map<int32_t, std::string>& mapBefore)
+{
+    InvalidateUsers(rModel, rAssets, GetSettingChanges(mapBefore, GetSettingKeys(rAssets)));
 }
 
 void CAssetMeshPane::RefreshAssetPanes()
@@ -471,7 +542,7 @@ void CAssetMeshPane::Browse()
     m_apFilename[nLevel]->setEnabled(true);
     m_apFilename[nLevel]->setText(strFile);
     m_bFileChosen = true;
-    emit m_apFilename[nLevel]->editingFinished();
+    m_apFilename[nLevel]->EmitEditingFinished();
 }
 
 void CAssetMeshPane::Reload()
@@ -597,7 +668,7 @@ void CAssetMeshPane::dropEvent(QDropEvent* pEvent)
         {
             m_apFilename[nLevel]->setText(strFile);
             m_bFileChosen = true;
-            emit m_apFilename[nLevel]->editingFinished();
+            m_apFilename[nLevel]->EmitEditingFinished();
         }
     }
     else if (m_pAssets != nullptr)
@@ -640,7 +711,9 @@ void CAssetMeshPane::AddRemove()
     RecordUndo("meshes change");
     std::vector<CAssets::SMesh>& vMeshes = m_pAssets->GetMeshes();
     int32_t nFirstNew = -1;
-    std::set<int32_t> setKept;
+    std::set<int32_t> setKept, setGone;
+    for (const CAssets::SMesh& rMesh : vMeshes)
+        setGone.insert(rMesh.m_nID);
     for (CAssetAddRemoveDialog::SEntry& rEntry : cDialog.m_vEntries)
     {
         if (rEntry.m_nID == -1)
@@ -669,6 +742,8 @@ void CAssetMeshPane::AddRemove()
         else
             ++i;
     }
+    for (int32_t nId : setKept)
+        setGone.erase(nId);
     for (size_t i = 0; i < cDialog.m_vEntries.size() && i < vMeshes.size(); ++i)
     {
         const CAssetAddRemoveDialog::SEntry& rEntry = cDialog.m_vEntries[i];
@@ -687,7 +762,7 @@ void CAssetMeshPane::AddRemove()
     if (nShow >= 0)
         m_pwNameCombo->setCurrentIndex(nShow);
     RefreshAssetPanes();
-    RefreshModelChoices();
+    RefreshModelChoices(setGone);
 }
 
 void CAssetMeshPane::AddCopyOf(const CAssets::SMesh& sSource, const std::string& strName)

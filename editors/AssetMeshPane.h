@@ -12,6 +12,8 @@
 #include <QDockWidget>
 
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 
 class CDoubleSpinBox;
@@ -83,6 +85,14 @@ class CAssetMeshPane : public QDockWidget, public CCMyLineEditBuddy
     // Half the absolute UV cross product summed over the first level with triangles, square-rooted;
     // false when no level has triangles.
     static bool ComputeUVScale(const SMeshInfo& rMesh, float& rfScale);
+    // The settings of each mesh that shape the geometry made from it, by id.
+    static std::map<int32_t, std::string> GetSettingKeys(const CAssets& rAssets);
+    // Recomputes the generators that use one of the meshes: directly, through a mesh whose further
+    // levels chain to it, or through a material that cuts it out; nothing else.
+    static void InvalidateUsers(CTreeModel& rModel, const CAssets& rAssets, std::set<int32_t> setMeshes);
+    // The same for the meshes whose settings keys differ from those taken before, or that came or went.
+    static void InvalidateChangedUsers(CTreeModel& rModel, const CAssets& rAssets,
+                                       const std::map<int32_t, std::string>& mapBefore);
 
     // How the pane asks for files (parent, caption, filter, start); empty results mean cancelled.
     using TOpenFileNames = std::function<QStringList(QWidget*, const QString&, const QString&)>;
@@ -141,7 +151,10 @@ class CAssetMeshPane : public QDockWidget, public CCMyLineEditBuddy
     // Whether a slot may change the current mesh: bound, not refreshing, one chosen.
     bool CanEdit();
     void RecordUndo(const char* szAction);
+    // The model's mesh lists follow the library and the generators that use the meshes (by default
+    // the current one) compute again.
     void RefreshModelChoices();
+    void RefreshModelChoices(const std::set<int32_t>& setMeshes);
     void RefreshAssetPanes();
     // The question with Yes and No; whether the user answered Yes.
     bool Ask(const char* szQuestion);

@@ -312,3 +312,16 @@ int FindMaterialEntry(const CAssets& rAssets, bool bSets,
     }
     return -1;
 }
+
+std::set<int32_t> GetSettingChanges(const std::map<int32_t, std::string>& mapBefore,
+                                    const std::map<int32_t, std::string>& mapAfter)
+{
+    std::set<int32_t> setChanged;
+    for (const auto& [nId, strKey] : mapBefore)
+        if (const auto it = mapAfter.find(nId); it == mapAfter.end() || it->second != strKey)
+            setChanged.insert(nId);
+    for (const auto& [nId, strKey] : mapAfter)
+        if (mapBefore.count(nId) == 0)
+            setChanged.insert(nId);
+    return setChanged;
+}

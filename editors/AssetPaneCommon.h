@@ -9,7 +9,11 @@
 #include <QList>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -81,6 +85,11 @@ QMimeData* MakeMaterialDragData(int nPosition, int32_t nId);
 // Runs a copy-only drag of the payload (taken over) from the source widget, with the program's drag
 // cursor.
 void StartAssetDrag(QWidget* pSource, QMimeData* pData);
+
+// The ids whose settings keys (a pane's GetSettingKeys, taken before and after) differ, or that came
+// or went.
+std::set<int32_t> GetSettingChanges(const std::map<int32_t, std::string>& mapBefore,
+                                    const std::map<int32_t, std::string>& mapAfter);
 
 // Assigns the source over the target, which keeps its own id and name.
 void AssignKeepingIdentity(CAssets::SMaterial& rTarget, const CAssets::SMaterial& rSource);

@@ -775,7 +775,8 @@ void CFreehandWidget::StepControlPoints(float fDirection)
     CNode* pNode = RefitNode(pWindow, pProperty);
     if (pNode == nullptr)
         return;
-    const float fScalar = pNode->m_pHandDrawn->m_fControlPointScalar;
+    // The node's curve-fit scalar (for a branch, the property's own value clamped at 0) sets the step.
+    const float fScalar = pNode->GetControlPointSpacing();
     const float fValue = float(pProperty->GetReal());
     pProperty->SetReal(double((1.0f + 0.5f * fDirection) * fScalar - (fScalar - fValue)));
     Redraw();

@@ -1093,7 +1093,8 @@ class CTreeModel : public EyeDisplayObject
     // Recomputes the generators (with their nodes) that use one of the materials, and nothing else; a
     // material of id 0, which a choice cannot be told from no choice by, recomputes the whole model.
     void InvalidateMaterialUsers(const std::set<int32_t>& setMaterials);
-    // The same for the generators that use one of the displacement assets or masks.
+    // The same for the generators that use one of the meshes, displacement assets or masks.
+    void InvalidateMeshUsers(const std::set<int32_t>& setMeshes);
     void InvalidateDisplacementUsers(const std::set<int32_t>& setDisplacements);
     void InvalidateMaskUsers(const std::set<int32_t>& setMasks);
     static void CollectUsedAssets(EyePropertyContainer* pObject, std::set<int32_t>& setMaterials,

@@ -158,6 +158,11 @@ void CTreeModel::InvalidateMaterialUsers(const std::set<int32_t>& setMaterials)
     InvalidateAssetUsers(0, setMaterials);
 }
 
+void CTreeModel::InvalidateMeshUsers(const std::set<int32_t>& setMeshes)
+{
+    InvalidateAssetUsers(1, setMeshes);
+}
+
 void CTreeModel::InvalidateDisplacementUsers(const std::set<int32_t>& setDisplacements)
 {
     InvalidateAssetUsers(2, setDisplacements);

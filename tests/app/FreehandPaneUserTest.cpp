@@ -20,6 +20,8 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
+#include <algorithm>
+
 class FreehandPaneUserTest : public CSaplingViewFixture
 {
   protected:
@@ -335,13 +337,19 @@ TEST_F(FreehandPaneUserTest, HandDrawPageConvertsTheTrunkAndStepsItsCurveFitScal
 
     EyeProperty* pScalar = m_pTrunk->FindProperty("Hand Drawn:Resample:Curve fit scalar");
     ASSERT_NE(pScalar, nullptr);
-    m_pTrunk->m_pHandDrawn->m_fControlPointScalar = 1.0f;
+    // The step is half the node's curve-fit scalar, which for a branch is the property's value; the
+    // stroke's stored fit scalar differs so that a step taken from it shows.
     pScalar->SetReal(1.0);
+    ASSERT_FLOAT_EQ(m_pTrunk->GetControlPointSpacing(), 1.0f);
+    m_pTrunk->m_pHandDrawn->m_fControlPointScalar = 3.0f;
     QTest::mouseClick(rPane.m_pwMoreControlPoints, Qt::LeftButton);
     EXPECT_DOUBLE_EQ(pScalar->GetReal(), 1.5);
-    pScalar->SetReal(1.0);
+    // "Fewer" goes down by half of whatever scalar the node reports now.
+    const double dValue = pScalar->GetReal();
+    const double dScalar = m_pTrunk->GetControlPointSpacing();
+    ASSERT_NE(dScalar, double(m_pTrunk->m_pHandDrawn->m_fControlPointScalar));
     QTest::mouseClick(rPane.m_pwFewerControlPoints, Qt::LeftButton);
-    EXPECT_DOUBLE_EQ(pScalar->GetReal(), 0.5);
+    EXPECT_NEAR(pScalar->GetReal(), std::max(0.0, dValue - 0.5 * dScalar), 1e-6);
     QTest::mouseClick(rPane.m_pwRedistributeControlPoints, Qt::LeftButton);
     EXPECT_FALSE(m_pTrunk->m_pHandDrawn->m_vTransformedControlPoints.empty())
         << "the stroke was fitted again";
