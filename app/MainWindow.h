@@ -614,6 +614,9 @@ class MainWindow : public QMainWindow, public EyeSysApp
     // Questions asked in the middle of an edit that wait for their answer: the edit's undo step stays open.
     int m_nQuestionsInsideEdits = 0;
     QPointer<QTabBar> m_pPendingTabBar;
+    // The tab titles of m_pPendingTabBar in the order the move left them: a layout pass before the
+    // idle pass sets the bar back to the dock layout's order.
+    QStringList m_astrPendingTabOrder;
     bool m_bMeshPaneRefreshPending = false;
     bool m_bMeshPaneRefreshFull = false;
     QCursor* m_pRotateCursor = nullptr;

@@ -259,14 +259,15 @@ void MainWindow::RearrangePendingTabBar()
 {
     QTabBar* pTabBar = m_pPendingTabBar;
     m_pPendingTabBar = nullptr;
-    const int nCurrent = pTabBar->currentIndex();
+    const QStringList astrOrder = m_astrPendingTabOrder;
+    m_astrPendingTabOrder.clear();
+    const QString strCurrent = pTabBar->tabText(pTabBar->currentIndex());
 
-    // The docks in the tab bar's order: for each tab the first dock with that title.
+    // The docks in the moved order: for each tab the first dock with that title.
     const QList<QDockWidget*> apAllDocks = findChildren<QDockWidget*>();
     QList<QDockWidget*> apOrdered;
-    for (int i = 0; i < pTabBar->count(); ++i)
+    for (const QString& strText : astrOrder)
     {
-        const QString strText = pTabBar->tabText(i);
         for (QDockWidget* pDock : apAllDocks)
         {
             if (pDock->windowTitle() == strText)
@@ -280,13 +281,18 @@ void MainWindow::RearrangePendingTabBar()
         tabifyDockWidget(apOrdered.first(), apOrdered[i]);
 
     pTabBar->updateGeometry();
-    if (nCurrent >= 0 && nCurrent < pTabBar->count())
-        pTabBar->setCurrentIndex(nCurrent);
+    for (int i = 0; i < pTabBar->count(); ++i)
+        if (pTabBar->tabText(i) == strCurrent)
+            pTabBar->setCurrentIndex(i);
 }
 
 void MainWindow::SlotRearrangeTab(int, int)
 {
     m_pPendingTabBar = qobject_cast<QTabBar*>(sender());
+    m_astrPendingTabOrder.clear();
+    if (m_pPendingTabBar)
+        for (int i = 0; i < m_pPendingTabBar->count(); ++i)
+            m_astrPendingTabOrder << m_pPendingTabBar->tabText(i);
     ScheduleIdle(1);
 }
 

@@ -172,6 +172,11 @@ TEST_F(IdleTest, RearrangedDockTabsAreTabifiedInTheirNewOrder)
     ASSERT_EQ(m_pWindow->tabifiedDockWidgets(dock("AssetMaterialSetPane")).first(), pMaterials);
     emit pTabBar->tabMoved(2, 2);
     EXPECT_TRUE(m_pIdleTimer->isActive());
+    // A layout pass before the idle pass (a pane that changes its minimum size) sets the tab bar back
+    // to the dock layout's order; the moved order is kept all the same.
+    m_pWindow->layout()->invalidate();
+    m_pWindow->layout()->activate();
+    ASSERT_EQ(pTabBar->tabText(0), "Materials");
     for (int i = 0; i < 500 && m_pIdleTimer->isActive(); ++i)
         QTest::qWait(10);
 
