@@ -1,6 +1,7 @@
 // Computing a knot: its place on the parent, the shape record and noise of a pass, level 0, the lower
 // levels of detail and the growth-playback step.
 
+#include "generators/common/LevelCollection.h"
 #include "generators/knot/KnotNode.h"
 
 #include "eye/RandomTable.h"
@@ -262,19 +263,12 @@ void CKnotNode::ComputePrepass(int32_t nPass)
 
 SKnotLodGeometry* CKnotNode::GetLevel(int32_t nLod)
 {
-    if (nLod == 0)
-        return &m_sLod0;
-    if (nLod < 0 || static_cast<size_t>(nLod) > m_vLods.size())
-        return nullptr;
-    return m_vLods[static_cast<size_t>(nLod - 1)].get();
+    return LevelAt(m_sLod0, m_vLods, nLod);
 }
 
 void CKnotNode::SetLodCount(int32_t nCount)
 {
-    m_vLods.clear();
-    for (int32_t i = 1; i < nCount; ++i)
-        m_vLods.push_back(std::make_unique<SKnotLodGeometry>());
-    m_sLod0.m_bRemoved = false;
+    ResetLevels(m_sLod0, m_vLods, nCount);
 }
 
 void CKnotNode::ComputeLod(int32_t nLod)

@@ -2,6 +2,7 @@
 // level 0 (the mesh or a placeholder box), the mesh of one level sunk into the parent and blended into
 // it, the interior strips and the lower levels of detail.
 
+#include "generators/common/LevelCollection.h"
 #include "generators/mesh_detail/MeshDetailNode.h"
 
 #include "assets/Assets.h"
@@ -594,11 +595,7 @@ void CMeshDetailNode::BuildInteriorStrips(const CSkin& rMesh, CSkin& rStrips)
 
 SMeshDetailLod* CMeshDetailNode::GetLevel(int32_t nLod)
 {
-    if (nLod == 0)
-        return &m_sLod0;
-    if (nLod < 0 || static_cast<size_t>(nLod) > m_vLods.size())
-        return nullptr;
-    return m_vLods[static_cast<size_t>(nLod - 1)].get();
+    return LevelAt(m_sLod0, m_vLods, nLod);
 }
 
 void CMeshDetailNode::DiscardLevels()
@@ -617,10 +614,7 @@ void CMeshDetailNode::DiscardLevels()
 
 void CMeshDetailNode::SetLodCount(int32_t nCount)
 {
-    m_vLods.clear();
-    for (int32_t i = 1; i < nCount; ++i)
-        m_vLods.push_back(std::make_unique<SMeshDetailLod>());
-    m_sLod0.m_bRemoved = false;
+    ResetLevels(m_sLod0, m_vLods, nCount);
 }
 
 void CMeshDetailNode::ComputeLod(int32_t nLod)
