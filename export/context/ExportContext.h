@@ -83,8 +83,8 @@ class CExportContext
     // Map images (ExportMapImages.cpp) --------------------------------------------------------------
     // One 3-channel image per requested map, all of one common size, with the map's adjustments baked
     // in; a map without an image gets its constant colour when bAllowMissing, else the result is false.
-    bool LoadMaterialMaps(const CAssets::SMaterial& rMaterial, const std::vector<int>& vMaps, bool bAllowMissing,
-                          std::vector<SMapImage>& rImages);
+    bool LoadMaterialMaps(const CAssets::SMaterial& rMaterial, const std::vector<int>& vMaps,
+                          bool bAllowMissing, std::vector<SMapImage>& rImages);
     // RGBA image: RGB of map A, alpha the first channel of map B, at the larger size of the two.
     bool BakeMapPair(const CAssets::SMaterial& rMaterial, int nMapA, int nMapB, bool bAllowMissing,
                      SMapImage& rImage);
@@ -118,6 +118,9 @@ class CExportContext
     // Object tree (their own files) ------------------------------------------------------------------
     // Builds the object tree under m_sRoot from the batches.
     void BuildObjectHierarchy();
+    // Whether the batch is written as a leaf reference: leaf references are asked for and it is a leaf
+    // placed from a mesh asset. Card leaves (no mesh asset) stay in the object's mesh.
+    bool IsLeafReference(const SExportBatch& rBatch) const;
     // Numbers, adjusts and finishes the object and its subtree for the writers.
     void FinishObject(SExportHierarchy& rObject, const EyeVec3& vParentPivot);
     // Bones into the export's axes (radii scaled too when asked), each linked to its parent; a bone

@@ -53,6 +53,14 @@ bool IsValidBox(const EyeBounds& cBox)
 }
 } // namespace
 
+bool CExportContext::IsLeafReference(const SExportBatch& b) const
+{
+    // Mesh asset ids start at 1; 0 and below are cards and the built-in leaf.
+    return m_sOptions.m_bIncludeLeafReferences &&
+           (b.m_eGeometryType == eExportLeaves || b.m_eGeometryType == eExportCameraFacingLeaves) &&
+           b.m_nMeshId > 0;
+}
+
 void CExportContext::BuildObjectHierarchy()
 {
     std::set<std::string> setUsedNames;
@@ -173,9 +181,7 @@ void CExportContext::BuildObjectHierarchy()
         if (o.m_eGrouping == 1)
         {
             const int32_t nMaterial = m_mapMaterials.count(b.m_nMaterial) != 0 ? b.m_nMaterial : -1;
-            const bool bReference =
-                o.m_bIncludeLeafReferences &&
-                (b.m_eGeometryType == eExportLeaves || b.m_eGeometryType == eExportCameraFacingLeaves);
+            const bool bReference = IsLeafReference(b);
             SExportHierarchy* pMatch = nullptr;
             for (SExportHierarchy* pChild : a->m_vChildren)
             {
@@ -222,8 +228,7 @@ void CExportContext::BuildObjectHierarchy()
             (b.m_eGeometryType == eExportBranches || b.m_eGeometryType == eExportSubDivBranches))
             a->CopySpinePoints(b.m_pLodGeometry);
         // Geometry, or a leaf reference.
-        if (o.m_bIncludeLeafReferences &&
-            (b.m_eGeometryType == eExportLeaves || b.m_eGeometryType == eExportCameraFacingLeaves))
+        if (IsLeafReference(b))
         {
             ++a->m_nNumLeafReferences;
             int32_t nMaterial = m_mapMaterials.count(b.m_nMaterial) != 0 ? b.m_nMaterial : -1;

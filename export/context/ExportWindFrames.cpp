@@ -5,6 +5,7 @@
 
 #include "export/context/ExportWindMotion.h"
 
+#include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 
@@ -61,6 +62,30 @@ void RestPositions(int nKind, const SExportHierarchy& rObject, std::vector<float
             Put(i, rObject.m_vVertices[i].m_vAnchor + rObject.m_vVertices[i].m_vPosition);
     }
 }
+// The gust generator's seed for an export of the model: drawn from its generators' seeds, so that
+// exporting the same model twice gives the same gusts (the model's own state is seeded from the clock).
+uint32_t ModelGustSeed(const CTreeModel* pModel)
+{
+    uint32_t h = 2166136261u;
+    const auto Mix = [&h](uint32_t u)
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            h ^= (u >> (8 * k)) & 0xffu;
+            h *= 16777619u;
+        }
+    };
+    if (pModel != nullptr)
+        for (const CGenerator* pGenerator : pModel->m_vGenerators)
+        {
+            Mix(0x5eedu);
+            if (pGenerator != nullptr)
+                for (const SSeedProperty& rSeed : pGenerator->GetSeedProperties())
+                    if (rSeed.m_pProperty != nullptr)
+                        Mix(static_cast<uint32_t>(rSeed.m_pProperty->GetValue().GetInt()));
+        }
+    return h != 0 ? h : 0x9e3779b9u;
+}
 } // namespace
 
 bool CExportContext::BeginWindAnimation(float fWarmUpA, float fWarmUpB)
@@ -77,6 +102,12 @@ bool CExportContext::BeginWindAnimation(float fWarmUpA, float fWarmUpB)
 
     if (m_pModel != nullptr)
         m_sWindRunning = m_pModel->m_sWindState;
+    // No gust of the model's live wind carries into the export; the export's gusts follow the seed.
+    m_sWindRunning.m_uiRandomState = ModelGustSeed(m_pModel);
+    m_sWindRunning.m_fGustValue = m_sWindRunning.m_fGustTarget = m_sWindRunning.m_fGustStartValue = 0.0f;
+    m_sWindRunning.m_fGustStart = m_sWindRunning.m_fGustRiseEnd = m_sWindRunning.m_fGustFallStart = 0.0f;
+    m_sWindRunning.m_fGustEnd = 0.0f;
+    m_sWindRunning.m_bGustRequested = false;
     ResetWindRuntime(m_sWindRunning);
     CSplineProperty* pCurve = TimelineWindCurve(m_pModel);
     m_bWindTimelineDriven = o.m_nAnimationWindStrengthFrom == 2 && pCurve != nullptr;
@@ -188,8 +219,9 @@ void PutPosition(std::vector<float>& rPositions, size_t i, const EyeVec3& v)
 
 // One visual-effects pass of a state over the object's points, into rPositions (already holding the
 // rest positions and sized for every point).
-void EvaluateVfxPass(const SWindState& rState, const SExportOptions& o, int nKind, const SExportHierarchy& rObject,
-                     int nThreads, const float afInstance[12], std::vector<float>& rPositions)
+void EvaluateVfxPass(const SWindState& rState, const SExportOptions& o, int nKind,
+                     const SExportHierarchy& rObject, int nThreads, const float afInstance[12],
+                     std::vector<float>& rPositions)
 {
     SVfxWindScratch sTemplate;
     std::copy(afInstance, afInstance + 12, sTemplate.m_afInstance);

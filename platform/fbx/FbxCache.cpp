@@ -21,35 +21,56 @@ void PutBig64(std::string& s, uint64_t u)
         s += static_cast<char>((u >> (8 * k)) & 0xFFu);
 }
 
-// A chunk: tag, size (32 bits for mcc, 64 for mcx), data padded to 4 (8 for mcx).
-std::string Chunk(const char* szTag, const std::string& strData, bool bMcx)
-{
-    std::string s(szTag, 4);
-    if (bMcx)
-        PutBig64(s, strData.size());
-    else
-        PutBig32(s, static_cast<uint32_t>(strData.size()));
-    s += strData;
-    const size_t uiAlign = bMcx ? 8 : 4;
-    while (s.size() % uiAlign != 0)
-        s += '\0';
-    return s;
-}
-
-std::string Group(const char* szType, const std::string& strChildren, bool bMcx)
-{
-    std::string strBody(szType, 4);
-    if (bMcx)
-        strBody += std::string(4, '\0');
-    strBody += strChildren;
-    return Chunk(bMcx ? "FOR8" : "FOR4", strBody, bMcx);
-}
-
+// A 32-bit value as chunk data (big-endian).
 std::string Int32Data(int32_t n)
 {
     std::string s;
     PutBig32(s, static_cast<uint32_t>(n));
     return s;
+}
+
+// A chunk of the IFF layout Maya caches use: tag, size, data padded to the alignment. The 32-bit
+// layout ("mcc") has 4-byte sizes and aligns to 4; the 64-bit layout ("mcx") follows each tag with 4
+// zero bytes, has 8-byte sizes and aligns to 8. The size counts the data without the padding.
+std::string Chunk(const char* szTag, const std::string& strData, bool bMcx)
+{
+    std::string s(szTag, 4);
+    if (bMcx)
+    {
+        s += std::string(4, '\0');
+        PutBig64(s, strData.size());
+    }
+    else
+        PutBig32(s, static_cast<uint32_t>(strData.size()));
+    s += strData;
+    const size_t uiAlign = bMcx ? 8 : 4;
+    while ((s.size() - (bMcx ? 16 : 8)) % uiAlign != 0)
+        s += '\0';
+    return s;
+}
+
+// A group ("FOR4" or "FOR8"): its size, its type tag straight after it, then the child chunks; the
+// size counts the type and the children, and nothing pads the group itself.
+std::string Group(const char* szType, const std::string& strChildren, bool bMcx)
+{
+    std::string s(bMcx ? "FOR8" : "FOR4");
+    if (bMcx)
+    {
+        s += std::string(4, '\0');
+        PutBig64(s, strChildren.size() + 4);
+    }
+    else
+        PutBig32(s, static_cast<uint32_t>(strChildren.size() + 4));
+    return s + std::string(szType, 4) + strChildren;
+}
+
+// The header group: version, start and end time (ticks).
+std::string HeaderGroup(int32_t nStart, int32_t nEnd, bool bMcx)
+{
+    return Group("CACH",
+                 Chunk("VRSN", std::string("0.1\0", 4), bMcx) + Chunk("STIM", Int32Data(nStart), bMcx) +
+                     Chunk("ETIM", Int32Data(nEnd), bMcx),
+                 bMcx);
 }
 
 // The text as an XML attribute value.
@@ -141,17 +162,13 @@ bool FbxCache::Write(int nChannel, double dSeconds, const float* pPoints, size_t
     }
     std::string strName = m_strChannel;
     strName += '\0';
-    const std::string strFrame = Chunk("TIME", Int32Data(nTicks), m_bMcx) + Chunk("CHNM", strName, m_bMcx) +
-                                 Chunk("SIZE", Int32Data(static_cast<int32_t>(uiCount)), m_bMcx) +
-                                 Chunk("FVCA", strValues, m_bMcx);
-    std::string strBlocks;
+    const std::string strChannel = Chunk("CHNM", strName, m_bMcx) +
+                                   Chunk("SIZE", Int32Data(static_cast<int32_t>(uiCount)), m_bMcx) +
+                                   Chunk("FVCA", strValues, m_bMcx);
     if (m_bFilePerFrame)
     {
-        // Each file: its own header with the frame's time, then the channel.
-        const std::string strHeader = Chunk("VRSN", std::string("0.1\0", 4), m_bMcx) +
-                                      Chunk("STIM", Int32Data(nTicks), m_bMcx) +
-                                      Chunk("ETIM", Int32Data(nTicks), m_bMcx);
-        strBlocks = Group("CACH", strHeader, m_bMcx) + Group("MYCH", strFrame.substr(0), m_bMcx);
+        // Each file: its own header spanning its one frame, then the channel (its time is the header's).
+        const std::string strBlocks = HeaderGroup(nTicks, nTicks, m_bMcx) + Group("MYCH", strChannel, m_bMcx);
         const std::string strPath = WithoutExtension(m_strAbsoluteFile) + "Frame" +
                                     std::to_string(m_nFrames) + (m_bMcx ? ".mcx" : ".mc");
         FILE* pFile = std::fopen(strPath.c_str(), "wb");
@@ -168,14 +185,13 @@ bool FbxCache::Write(int nChannel, double dSeconds, const float* pPoints, size_t
     {
         if (m_nFrames == 0)
         {
-            // The one file's header spans the whole cache; the end time is known once it closes, so
-            // the header states the start and is followed by the frames.
-            const std::string strHeader = Chunk("VRSN", std::string("0.1\0", 4), m_bMcx) +
-                                          Chunk("STIM", Int32Data(nTicks), m_bMcx) +
-                                          Chunk("ETIM", Int32Data(nTicks), m_bMcx);
-            WriteBlocks(m_pData, Group("CACH", strHeader, m_bMcx));
+            // The one file's header spans the whole cache: its end time is set when the cache closes.
+            const std::string strHeader = HeaderGroup(nTicks, nTicks, m_bMcx);
+            m_nEndTimeOffset = static_cast<long>(strHeader.size()) - (m_bMcx ? 8 : 4);
+            WriteBlocks(m_pData, strHeader);
         }
-        WriteBlocks(m_pData, Group("MYCH", strFrame, m_bMcx));
+        m_nLastTicks = nTicks;
+        WriteBlocks(m_pData, Group("MYCH", Chunk("TIME", Int32Data(nTicks), m_bMcx) + strChannel, m_bMcx));
     }
     ++m_nFrames;
     return !m_bFailed;
@@ -188,6 +204,14 @@ bool FbxCache::CloseFile()
     m_bOpen = false;
     if (m_pData != nullptr)
     {
+        if (m_nFrames > 0 && m_nEndTimeOffset > 0)
+        {
+            const std::string strEnd = Int32Data(m_nLastTicks);
+            if (std::fseek(m_pData, m_nEndTimeOffset, SEEK_SET) != 0)
+                m_bFailed = true;
+            else
+                WriteBlocks(m_pData, strEnd);
+        }
         if (std::fclose(m_pData) != 0)
             m_bFailed = true;
         m_pData = nullptr;

@@ -227,7 +227,7 @@ std::vector<FbxRecord> CRecordBuilder::Build()
     PEnum(rGlobalProperties, "TimeMode", s.m_nTimeMode);
     PEnum(rGlobalProperties, "TimeProtocol", 2);
     P(rGlobalProperties, "TimeSpanStart", "KTime", "Time", "").Add(FbxValue::Long(0));
-    P(rGlobalProperties, "TimeSpanStop", "KTime", "Time", "").Add(FbxValue::Long(46186158000LL));
+    P(rGlobalProperties, "TimeSpanStop", "KTime", "Time", "").Add(FbxValue::Long(s.m_nTimeSpanStop));
     PDouble(rGlobalProperties, "CustomFrameRate", s.m_nTimeMode == 14 ? s.m_dCustomFrameRate : -1.0);
 
     FbxRecord& rDocuments = vTop.emplace_back("Documents");
@@ -455,8 +455,8 @@ void CRecordBuilder::AddVertexCache(const FbxVertexCacheDeformer* pDeformer)
             .Add(FbxValue::String(""));
         c.Child("Version").Add(FbxValue::Int(100));
         FbxRecord& rCache = c.Child("Properties70");
-        P(rCache, "CacheFile", "KString", "XRefUrl", "").Add(FbxValue::String(pCache->m_strRelativeFile));
-        P(rCache, "CacheFileAbsolutePath", "KString", "XRefUrl", "")
+        P(rCache, "CacheFileName", "KString", "XRefUrl", "").Add(FbxValue::String(pCache->m_strRelativeFile));
+        P(rCache, "CacheAbsoluteFileName", "KString", "XRefUrl", "")
             .Add(FbxValue::String(pCache->m_strAbsoluteFile));
         PEnum(rCache, "CacheFileType", pCache->m_nFormat == 1 ? 1 : 2);
         Count("Cache");

@@ -83,6 +83,9 @@ struct FbxGlobalSettings
     // File time modes: 6 is 30 frames per second, 14 a custom rate.
     int m_nTimeMode = 6;
     double m_dCustomFrameRate = 30.0;
+    // The end of the scene's timeline in file time units (46186158000 a second); one second unless set.
+    static constexpr int64_t c_nTicksPerSecond = 46186158000LL;
+    int64_t m_nTimeSpanStop = c_nTicksPerSecond;
     // The up axis before the last conversion.
     int m_nOriginalUpAxis = 2;
     int m_nOriginalUpSign = 1;
@@ -222,7 +225,7 @@ class FbxSkin : public FbxObject
 
 // A vertex cache: its files (relative and absolute name) and format (1 PC2, 2 Maya). PC2 files are
 // written by their users; Maya caches are written here: an XML description beside one data file
-// (or one per frame), "mcc" (32-bit IFF blocks) or "mcx" (64-bit).
+// (or one per frame), "mcc" (32-bit IFF chunks, ".mc") or "mcx" (64-bit chunks, ".mcx").
 class FbxCache : public FbxObject
 {
   public:
@@ -248,6 +251,9 @@ class FbxCache : public FbxObject
     bool m_bFailed = false;
     double m_dFramesPerSecond = 30.0;
     int m_nFrames = 0;
+    // One file: where the header's end time is stored, and the time of the last frame written.
+    long m_nEndTimeOffset = 0;
+    int32_t m_nLastTicks = 0;
     FILE* m_pData = nullptr;
 };
 

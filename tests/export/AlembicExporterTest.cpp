@@ -6,8 +6,8 @@
 #include "export/exporters/alembic/AlembicExporter.h"
 #include "ExportTestSupport.h"
 #include "export/ExportManager.h"
-#include "export/context/UnwrapLayout.h"
 #include "export/ExportProgressDialog.h"
+#include "export/context/UnwrapLayout.h"
 #include "support/AlembicTestReader.h"
 #include "support/GeneratorTestKinds.h"
 #include "support/ProgramRun.h"
@@ -596,7 +596,8 @@ TEST(AlembicExporter, WindFramesGiveOneTopologyAndAPositionSamplePerFrame)
             for (size_t i = 0; i < vNow.size(); i += 97)
             {
                 const float fExpected = (vNow[i] - vBefore[i]) * 10.0f;
-                EXPECT_NEAR(vV[i], fExpected, 1e-3f + 1e-3f * std::fabs(fExpected)) << p->m_strFullName << " " << f;
+                EXPECT_NEAR(vV[i], fExpected, 1e-3f + 1e-3f * std::fabs(fExpected))
+                    << p->m_strFullName << " " << f;
                 ++uiVelocitiesChecked;
             }
         }
@@ -635,7 +636,8 @@ TEST(AlembicExporter, SourcePathsNestByParentAndSpineWidthsFollowTheScale)
                 .c_str());
         const QString strArchive = cFolder.filePath(QString::fromStdString(strName + ".abc"));
         const SProgramRun sRun = RunProgramOffscreen(
-            {SampleModelPath("Sapling.gxm"), "-export", strArchive, "-export_options", strOptions}, cFolder.path());
+            {SampleModelPath("Sapling.gxm"), "-export", strArchive, "-export_options", strOptions},
+            cFolder.path());
         ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
         abctest::CArchiveReader r;
         ASSERT_TRUE(r.Load(strArchive.toStdString())) << r.Error();
@@ -688,7 +690,9 @@ TEST(AlembicExporter, SourcePathsNestByParentAndSpineWidthsFollowTheScale)
     for (size_t i = 0; i < mapWidths[1].size(); ++i)
         EXPECT_NEAR(mapWidths[2][i], 2.0f * mapWidths[1][i], 1e-5f + 1e-5f * mapWidths[1][i]) << i;
     for (size_t i = 0; i < mapPositions[1].size(); i += 7)
-        EXPECT_NEAR(mapPositions[2][i], 2.0f * mapPositions[1][i], 1e-4f + 1e-5f * std::fabs(mapPositions[1][i])) << i;
+        EXPECT_NEAR(mapPositions[2][i], 2.0f * mapPositions[1][i],
+                    1e-4f + 1e-5f * std::fabs(mapPositions[1][i]))
+            << i;
 }
 
 namespace
@@ -819,6 +823,35 @@ TEST(AlembicExporter, LeafReferencesAsPointsOverLeafMeshPrototypes)
     ASSERT_NE(pMesh, nullptr);
     EXPECT_EQ(pMesh->Child(".vals")->Strings(0), pLeafMeshes->ChildNames());
     EXPECT_EQ(pMesh->Child(".indices")->Uints(0), (std::vector<uint32_t>{0, 0, 0, 1}));
+}
+
+// A card leaf (no mesh asset) beside the referenced leaves stays in the object's mesh.
+TEST(AlembicExporter, CardLeavesStayInTheMeshBesideTheReferences)
+{
+    QTemporaryDir cFolder;
+    const std::string strPath = cFolder.filePath("c.abc").toStdString();
+    SAlembicLeaves s;
+    s.fnBeforeExport = [&s](CExportContext& r)
+    {
+        SExportBatch b = MakeBatch(&s.cCard, 1, eExportLeaves);
+        b.m_vLeafPosition = EyeVec3(9, 9, 9);
+        r.AddBatch(b);
+    };
+    SExportOptions o;
+    o.m_nCacheAlembicLeafRefs = 1;
+    ASSERT_TRUE(s.Export(o, strPath));
+    abctest::CArchiveReader r;
+    ASSERT_TRUE(r.Load(strPath)) << r.Error();
+    const SExportHierarchy* pO = s.ObjectWithReferences();
+    ASSERT_NE(pO, nullptr);
+    std::map<const SExportHierarchy*, std::string> mapPaths;
+    CollectAbcPaths(s.pContext->m_sRoot, "", mapPaths);
+    const abctest::SObject* pGroup = r.Find(mapPaths[pO] + "/" + pO->m_strName + "_Oak_Mat_Group");
+    ASSERT_NE(pGroup, nullptr);
+    EXPECT_EQ(pGroup->Property(".geom/.pointIds")->Uint64s(0).size(), 4u);
+    const abctest::SObject* pShape = r.Find(mapPaths[pO] + "/" + pO->m_strName + "_Shape");
+    ASSERT_NE(pShape, nullptr);
+    EXPECT_EQ(pShape->Property(".geom/P")->Floats(0).size(), 9u) << "the card's triangle";
 }
 
 TEST(AlembicExporter, LeafReferencesAsInstanceTransforms)

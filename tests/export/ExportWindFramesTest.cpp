@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -181,4 +182,28 @@ TEST(ExportWindFrames, PointsOfEachKindAndTheirBlend)
     CExportContext::BlendWindFrames(2, 0.25f, vPositions, &vPrevious, vA, &vB);
     EXPECT_EQ(vPositions, std::vector<float>({0.25f, 3.0f}));
     EXPECT_EQ(vPrevious, std::vector<float>({2.5f, 1.5f}));
+}
+
+// Gusts follow the model, not the moment it was made: two copies of one model whose live wind states
+// were seeded at different times give the same gusts, frame for frame.
+TEST(ExportWindFrames, GustsOfAnExportAreTheSameEveryTime)
+{
+    std::vector<std::vector<float>> vvGusts;
+    for (const uint32_t uiClockSeed : {1u, 977u})
+    {
+        SWindModel s;
+        s.model.m_sWindState.GetVfxParams().m_sCommon.m_fGustFrequency = 3.0f;
+        s.model.m_sWindState.m_uiRandomState = uiClockSeed;
+        SExportOptions o = WindFrameOptions(10.0f, 8.0f, false);
+        o.m_bAnimationWindGusting = true;
+        CExportContext cContext(&s.model, o);
+        ASSERT_TRUE(cContext.BeginWindAnimation(0.0f, 10.0f));
+        std::vector<float> vGusts;
+        while (cContext.AdvanceAnimationFrame())
+            vGusts.push_back(cContext.m_sWindRunning.m_fGustValue);
+        vvGusts.push_back(vGusts);
+    }
+    ASSERT_EQ(vvGusts[0].size(), vvGusts[1].size());
+    EXPECT_GT(*std::max_element(vvGusts[0].begin(), vvGusts[0].end()), 0.0f) << "gusts blew";
+    EXPECT_EQ(vvGusts[0], vvGusts[1]);
 }

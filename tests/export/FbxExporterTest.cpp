@@ -10,6 +10,7 @@
 #include "model/file/ModelFile.h"
 #include "support/FbxBinaryReader.h"
 #include "support/GeneratorTestKinds.h"
+#include "support/VertexCacheReader.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -465,6 +466,7 @@ TEST(FbxExporter, LeafReferencesShareOneTriangleUnderUniqueInstanceNames)
                                        for (const EyeVec3& v : avPositions)
                                        {
                                            SExportBatch b = MakeBatch(&s.aSkins[1], 2, eExportLeaves);
+                                           b.m_nMeshId = 7;
                                            b.m_vLeafPosition = v;
                                            b.m_vLeafRotationAxis = EyeVec3(0, 0, 1);
                                            b.m_fLeafRotationAngle = 90.0f;
@@ -708,7 +710,7 @@ TEST(FbxExporter, WindVertexCachesBesideTheFile)
         std::set<std::string> setFiles;
         for (const auto& [nId, pRecord] : ObjectsById(sFile))
             if (pRecord->m_strName == "Cache")
-                setFiles.insert(FindFbxProperty(*pRecord, "CacheFile")->m_vValues.back().m_strBytes);
+                setFiles.insert(FindFbxProperty(*pRecord, "CacheFileName")->m_vValues.back().m_strBytes);
         if (c.nFormat == 2)
         {
             EXPECT_EQ(setFiles.count("w_fpc/Ba_rk/Ba_rk.pc2"), 1u) << testing::PrintToString(setFiles);
@@ -833,5 +835,320 @@ TEST(FbxExporter, ASpineCacheTakesThePointCacheNamesOnlyWithTheObjectsFrames)
                       .toStdString());
         EXPECT_EQ(pCache->m_nFormat, bVertices ? 1 : 2);
         EXPECT_EQ(QFileInfo::exists(cFolder.filePath("t_fpc/Twig/Twig_Spine.pc2")), bVertices);
+    }
+}
+
+namespace
+{
+// Every mesh vertex of the scene where Assimp's node transforms put it.
+std::vector<aiVector3D> WorldPositions(const aiScene* pScene)
+{
+    std::vector<aiVector3D> v;
+    std::function<void(const aiNode*, const aiMatrix4x4&)> fnWalk = [&](const aiNode* p, const aiMatrix4x4& m)
+    {
+        const aiMatrix4x4 g = m * p->mTransformation;
+        for (unsigned k = 0; k < p->mNumMeshes; ++k)
+        {
+            const aiMesh* pMesh = pScene->mMeshes[p->mMeshes[k]];
+            for (unsigned i = 0; i < pMesh->mNumVertices; ++i)
+                v.push_back(g * pMesh->mVertices[i]);
+        }
+        for (unsigned k = 0; k < p->mNumChildren; ++k)
+            fnWalk(p->mChildren[k], g);
+    };
+    fnWalk(pScene->mRootNode, aiMatrix4x4());
+    return v;
+}
+
+int MetadataInt(const aiScene* pScene, const char* szKey)
+{
+    int32_t n = -100;
+    EXPECT_TRUE(pScene->mMetaData != nullptr && pScene->mMetaData->Get(szKey, n)) << szKey;
+    return n;
+}
+
+const aiNode* FindAiNode(const aiNode* p, const std::string& strName)
+{
+    if (strName == p->mName.C_Str())
+        return p;
+    for (unsigned k = 0; k < p->mNumChildren; ++k)
+        if (const aiNode* q = FindAiNode(p->mChildren[k], strName))
+            return q;
+    return nullptr;
+}
+
+void CollectAiNodes(const aiNode* p, std::vector<const aiNode*>& rv)
+{
+    rv.push_back(p);
+    for (unsigned k = 0; k < p->mNumChildren; ++k)
+        CollectAiNodes(p->mChildren[k], rv);
+}
+} // namespace
+
+// The tree (model Z up, 22.5 tall) stands along the up axis the file declares, for every axis choice of
+// the export dialog, with and without "Swap YZ": an application that uses that axis shows it upright.
+TEST(FbxExporter, EveryAxisChoiceStandsUpInAssimp)
+{
+    // The dialog's choices in order and the up axis each names.
+    const int anUp[7] = {1, 2, 2, 1, 1, 1, 1};
+    for (const bool bSwap : {true, false})
+        for (int nAxis = 0; nAxis < 7; ++nAxis)
+        {
+            SCOPED_TRACE("axis " + std::to_string(nAxis) + (bSwap ? " swapped" : ""));
+            QTemporaryDir cFolder;
+            const std::string strPath = cFolder.filePath("a.fbx").toStdString();
+            SFbxScene s;
+            SExportOptions o = SFbxScene::ByMaterial();
+            o.m_bTransformSwapYZ = bSwap;
+            o.m_nFBXAxis = nAxis;
+            testing::internal::CaptureStdout();
+            const bool bWritten = s.Export(o, strPath);
+            testing::internal::GetCapturedStdout();
+            ASSERT_TRUE(bWritten);
+            Assimp::Importer cImporter;
+            const aiScene* pScene = cImporter.ReadFile(strPath, 0);
+            ASSERT_NE(pScene, nullptr) << cImporter.GetErrorString();
+            const int nUp = MetadataInt(pScene, "UpAxis");
+            const int nSign = MetadataInt(pScene, "UpAxisSign");
+            EXPECT_EQ(nUp, anUp[nAxis]);
+            ASSERT_TRUE(nUp >= 0 && nUp <= 2 && (nSign == 1 || nSign == -1));
+            float fLow = 1e9f, fHigh = -1e9f, fSide = 0.0f;
+            for (const aiVector3D& v : WorldPositions(pScene))
+            {
+                const float fHeight = nSign * v[static_cast<unsigned>(nUp)];
+                fLow = std::min(fLow, fHeight);
+                fHigh = std::max(fHigh, fHeight);
+                for (unsigned k = 0; k < 3; ++k)
+                    if (k != static_cast<unsigned>(nUp))
+                        fSide = std::max(fSide, std::fabs(v[k]));
+            }
+            // Upright: from the box's foot (-1) to the leaf's tip (22.5); sideways no more than 6.
+            EXPECT_NEAR(fLow, -1.0f, 1e-4f);
+            EXPECT_NEAR(fHigh, 22.5f, 1e-4f);
+            EXPECT_LE(fSide, 6.0f + 1e-4f);
+        }
+}
+
+// The wind caches of every layout are found from the FBX file (cache object, deformer, geometry) and
+// read by their formats' published layouts: one frame per step with a point per control point, at the
+// frame times, and the FBX timeline spans them.
+TEST(FbxExporter, WindCachesAreFoundAndReadInEveryLayout)
+{
+    struct SCase
+    {
+        int nFormat;
+        bool bFilePerFrame;
+        const char* szFormat;
+    };
+    const SCase aCases[] = {
+        {0, false, "mcc"}, {0, true, "mcc"}, {1, false, "mcx"}, {1, true, "mcx"}, {2, false, "pc2"}};
+    const float fFps = 3.0f, fLength = 10.0f;
+    // Layout -> cache -> the points of its last frame.
+    std::map<std::string, std::map<std::string, std::vector<float>>> mapLastFrames;
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(std::string(c.szFormat) + (c.bFilePerFrame ? " per frame" : ""));
+        QTemporaryDir cFolder;
+        const std::string strPath = cFolder.filePath("w.fbx").toStdString();
+        SFbxScene s;
+        SExportOptions o = SFbxScene::ByMaterial();
+        o.m_bAnimationWind = true;
+        o.m_fAnimationFPS = fFps;
+        o.m_fAnimationLength = fLength;
+        o.m_nCacheFBXFormat = c.nFormat;
+        o.m_bCacheFBXFilePerFrame = c.bFilePerFrame;
+        // Without gusts (their seed follows the test tree's clock-drawn seeds) the layouts compare.
+        o.m_bAnimationWindGusting = false;
+        testing::internal::CaptureStdout();
+        const bool bWritten = s.Export(o, strPath);
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(bWritten);
+        const SFbxFile sFile = ReadBack(strPath);
+        const auto mapObjects = ObjectsById(sFile);
+        const std::vector<SFbxCacheObject> vCaches = FindFbxCaches(sFile);
+        ASSERT_EQ(vCaches.size(), 2u) << "one per object mesh";
+        const int nFrames = static_cast<int>(fFps * fLength);
+        // The timeline covers the cache: 10 seconds.
+        EXPECT_EQ(GlobalProperty(sFile, "TimeSpanStop")->m_vValues.back().m_nInteger, 10 * 46186158000LL);
+        for (const SFbxCacheObject& rCache : vCaches)
+        {
+            SCOPED_TRACE(rCache.m_strName);
+            EXPECT_EQ(rCache.m_nFileType, c.nFormat == 2 ? 1 : 2);
+            EXPECT_EQ(rCache.m_strAbsoluteFileName,
+                      cFolder.filePath(QString::fromStdString(rCache.m_strFileName)).toStdString());
+            ASSERT_NE(rCache.m_nGeometry, 0) << "the deformer hangs on a mesh";
+            EXPECT_EQ(rCache.m_strGeometry, rCache.m_strName);
+            EXPECT_EQ(rCache.m_strChannel, rCache.m_strName);
+            SCacheData sData;
+            std::string strError;
+            const bool bRead = c.nFormat == 2
+                                   ? ReadPointCache2(rCache.m_strAbsoluteFileName, fFps, sData, strError)
+                                   : ReadMayaCache(rCache.m_strAbsoluteFileName, sData, strError);
+            ASSERT_TRUE(bRead) << strError;
+            if (c.nFormat != 2)
+            {
+                EXPECT_EQ(sData.m_strFormat, c.szFormat);
+                EXPECT_EQ(sData.m_strDistribution, c.bFilePerFrame ? "OneFilePerFrame" : "OneFile");
+                EXPECT_NEAR(sData.m_dEnd, (static_cast<double>(sData.m_vFrames.size()) - 1) / fFps, 1e-3);
+            }
+            // The frame loop's own count: a frame per step of the animation's length.
+            ASSERT_GE(sData.m_vFrames.size(), static_cast<size_t>(nFrames - 1));
+            ASSERT_LE(sData.m_vFrames.size(), static_cast<size_t>(nFrames));
+            const std::vector<double> vControl =
+                FindFbxRecord(mapObjects.at(rCache.m_nGeometry)->m_vChildren, "Vertices")
+                    ->m_vValues[0]
+                    .m_vReals;
+            for (int f = 0; f < static_cast<int>(sData.m_vFrames.size()); ++f)
+            {
+                const SCacheFrame& rFrame = sData.m_vFrames[static_cast<size_t>(f)];
+                EXPECT_NEAR(rFrame.m_dSeconds, f / fFps, 1e-3) << f;
+                if (c.nFormat != 2)
+                {
+                    EXPECT_EQ(rFrame.m_strChannel, rCache.m_strChannel);
+                }
+                ASSERT_EQ(rFrame.m_vPoints.size(), vControl.size()) << f;
+            }
+            // The test tree's wind sways the points a little about their control points.
+            for (size_t i = 0; i < vControl.size(); ++i)
+                EXPECT_NEAR(sData.m_vFrames.back().m_vPoints[i], vControl[i], 0.1) << i;
+            mapLastFrames[c.szFormat + std::string(c.bFilePerFrame ? "*" : "")][rCache.m_strName] =
+                sData.m_vFrames.back().m_vPoints;
+        }
+    }
+    // Every layout holds the same frames.
+    const auto& rReference = mapLastFrames.at("pc2");
+    for (const auto& [strLayout, mapCaches] : mapLastFrames)
+        for (const auto& [strCache, vPoints] : mapCaches)
+        {
+            ASSERT_EQ(vPoints.size(), rReference.at(strCache).size()) << strLayout;
+            for (size_t i = 0; i < vPoints.size(); ++i)
+                EXPECT_NEAR(vPoints[i], rReference.at(strCache)[i], 1e-5f)
+                    << strLayout << " " << strCache << " " << i;
+        }
+}
+
+// Leaves placed from a mesh asset become instances that grow with the export's scale, under a node
+// named after their material in each object; card leaves (no mesh asset) stay in the object's mesh.
+TEST(FbxExporter, LeafReferencesScaleWithTheExportAndCardLeavesStayInTheMesh)
+{
+    for (const float fScale : {1.0f, 2.0f})
+    {
+        SCOPED_TRACE("scale " + std::to_string(fScale));
+        QTemporaryDir cFolder;
+        const std::string strPath = cFolder.filePath("l.fbx").toStdString();
+        SFbxScene s;
+        SExportOptions o = SFbxScene::ByMaterial();
+        // By geometry type: the leaves and the camera-facing leaves are two objects with references of
+        // one material.
+        o.m_eGrouping = 2;
+        o.m_bIncludeLeafReferences = true;
+        o.m_nFBXAxis = 2;
+        o.m_fTransformScale = fScale;
+        CSkin cCard;
+        MakeTriangleSkin(cCard, {{0, 0, 5}, {1, 0, 5}, {0, 1, 5}}, {0, 1, 2});
+        struct SLeaf
+        {
+            int32_t eType;
+            int32_t nMesh;
+            EyeVec3 vPosition;
+        };
+        const SLeaf aLeaves[] = {{eExportLeaves, 7, {1, 2, 3}},
+                                 {eExportCameraFacingLeaves, 7, {-4, 0.5f, 7}},
+                                 {eExportLeaves, 0, {9, 9, 9}}};
+        testing::internal::CaptureStdout();
+        const bool bWritten =
+            s.Export(o, strPath, 1,
+                     [&](CExportContext& r)
+                     {
+                         for (const SLeaf& l : aLeaves)
+                         {
+                             SExportBatch b = MakeBatch(l.nMesh != 0 ? &s.aSkins[1] : &cCard, 2, l.eType);
+                             b.m_nMeshId = l.nMesh;
+                             b.m_vLeafPosition = l.vPosition;
+                             b.m_vLeafRotationAxis = EyeVec3(0, 0, 1);
+                             b.m_fLeafRotationAngle = 90.0f;
+                             b.m_fScale = 2.0f;
+                             r.AddBatch(b);
+                         }
+                     });
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(bWritten);
+        Assimp::Importer cImporter;
+        const aiScene* pScene = cImporter.ReadFile(strPath, 0);
+        ASSERT_NE(pScene, nullptr) << cImporter.GetErrorString();
+        std::vector<const aiNode*> vNodes;
+        CollectAiNodes(pScene->mRootNode, vNodes);
+        int nGroups = 0;
+        std::vector<const aiNode*> vInstances;
+        for (const aiNode* p : vNodes)
+        {
+            const std::string strName = p->mName.C_Str();
+            EXPECT_EQ(strName.find("Leaf_Mat_"), std::string::npos) << strName;
+            nGroups += strName == "Leaf_Mat" ? 1 : 0;
+            if (strName.rfind("Leaf_Mat Instance", 0) == 0)
+                vInstances.push_back(p);
+        }
+        EXPECT_EQ(nGroups, 2) << "one material node in each object";
+        ASSERT_EQ(vInstances.size(), 2u) << "the card leaf is no instance";
+        for (size_t i = 0; i < vInstances.size(); ++i)
+        {
+            aiMatrix4x4 m;
+            for (const aiNode* p = vInstances[i]; p != nullptr; p = p->mParent)
+                m = p->mTransformation * m;
+            const aiVector3D vOrigin = m * aiVector3D(0, 0, 0);
+            const aiVector3D vTip = m * aiVector3D(0.5f, 1, 0) - vOrigin;
+            // Each leaf where the scaled tree has it; (0.5, 1) turned a quarter about Z, times the leaf's
+            // 2 and the export's scale.
+            float fMiss = 1e9f;
+            for (int k = 0; k < 2; ++k)
+            {
+                const EyeVec3 vWhere = aLeaves[k].vPosition * fScale;
+                fMiss = std::min(fMiss, (vOrigin - aiVector3D(vWhere.x, vWhere.y, vWhere.z)).Length());
+            }
+            EXPECT_NEAR(fMiss, 0.0f, 1e-4f);
+            EXPECT_NEAR(vTip.x, -2.0f * fScale, 1e-4f);
+            EXPECT_NEAR(vTip.y, 1.0f * fScale, 1e-4f);
+            EXPECT_NEAR(vTip.Length(), std::sqrt(5.0f) * fScale, 1e-4f);
+        }
+        // The card's triangle is in the leaves object's mesh, at its place (z 5) times the scale.
+        const aiNode* pLeaves = FindAiNode(pScene->mRootNode, "Leaves");
+        ASSERT_NE(pLeaves, nullptr);
+        ASSERT_EQ(pLeaves->mNumMeshes, 1u);
+        const aiMesh* pMesh = pScene->mMeshes[pLeaves->mMeshes[0]];
+        EXPECT_EQ(pMesh->mNumFaces, 1u);
+        aiMatrix4x4 m;
+        for (const aiNode* p = pLeaves; p != nullptr; p = p->mParent)
+            m = p->mTransformation * m;
+        EXPECT_NEAR((m * pMesh->mVertices[0]).z, 5.0f * fScale, 1e-4f);
+    }
+}
+
+// A game export's root object has no geometry: it carries no mesh (an empty one would be a mesh
+// without points in engines).
+TEST(FbxExporter, ObjectsWithoutGeometryCarryNoMesh)
+{
+    for (const bool bGame : {true, false})
+    {
+        SCOPED_TRACE(bGame ? "game" : "mesh");
+        QTemporaryDir cFolder;
+        const std::string strPath = cFolder.filePath("g.fbx").toStdString();
+        SFbxScene s;
+        SExportOptions o = SFbxScene::ByMaterial();
+        o.m_bGame = bGame;
+        testing::internal::CaptureStdout();
+        const bool bWritten = s.Export(o, strPath);
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(bWritten);
+        const SFbxFile sFile = ReadBack(strPath);
+        int nMeshes = 0;
+        for (const auto& [nId, pRecord] : ObjectsById(sFile))
+            if (pRecord->m_strName == "Geometry")
+            {
+                ++nMeshes;
+                const FbxRecord* pVertices = FindFbxRecord(pRecord->m_vChildren, "Vertices");
+                ASSERT_NE(pVertices, nullptr);
+                EXPECT_FALSE(pVertices->m_vValues.at(0).m_vReals.empty()) << NameOf(*pRecord);
+            }
+        EXPECT_EQ(nMeshes, 2) << "the box's and the leaves' meshes only";
     }
 }

@@ -293,9 +293,10 @@ TEST(RawXmlExporter, LeafReferencesAndTheLeafMeshesTheyName)
     o.m_bIncludeLeafReferences = true;
     o.m_nGroupHierarchyLevel = 0;
     CExportContext cContext(&tree.model, o);
-    // Two leaves of one mesh and material, one of the same mesh with another material, one without a
-    // mesh asset, and a branch that never takes part. The leaves are turned +90 degrees about z, +90
-    // about x and -90 about y.
+    // Two leaves of one mesh and material, one of the same mesh with another material, an unturned
+    // camera-facing leaf of the mesh, a card leaf without a mesh asset (it stays in the mesh) and a
+    // branch that never takes part. The leaves are turned +90 degrees about z, +90 about x and -90
+    // about y.
     struct SLeaf
     {
         int32_t nMaterial;
@@ -313,7 +314,10 @@ TEST(RawXmlExporter, LeafReferencesAndTheLeafMeshesTheyName)
         b.m_fScale = 0.5f;
         cContext.AddBatch(b);
     }
-    cContext.AddBatch(MakeBatch(&cCard, 1, eExportCameraFacingLeaves));
+    SExportBatch sFacing = MakeBatch(&cCard, 1, eExportCameraFacingLeaves);
+    sFacing.m_nMeshId = 7;
+    cContext.AddBatch(sFacing);
+    cContext.AddBatch(MakeBatch(&cCard, 1, eExportLeaves));
     cContext.AddBatch(MakeBatch(&cCard, 1, eExportBranches));
     cContext.CollectMaterials(nullptr);
     QTemporaryDir cFolder;
@@ -343,12 +347,12 @@ TEST(RawXmlExporter, LeafReferencesAndTheLeafMeshesTheyName)
     EXPECT_TRUE(cLod0.child("QuadIndices"));
     EXPECT_FALSE(cLod0.next_sibling("LOD").first_child());
 
-    // Leaf references by material; the mesh ids follow the block; the camera-facing leaf without a
-    // mesh asset names mesh 0. Leaves are references, not geometry.
+    // Leaf references by material; the mesh ids follow the block. Leaves of mesh assets are
+    // references, not geometry; the card leaf is geometry.
     const pugi::xml_node cObject = cRoot.child("Objects").child("Object");
     const pugi::xml_node cFirst = cObject.find_child_by_attribute("LeafReferences", "Material", "1");
     EXPECT_EQ(cFirst.attribute("Count").as_int(), 3);
-    EXPECT_EQ(std::string(cFirst.child_value("MeshID")), "1 1 0 ");
+    EXPECT_EQ(std::string(cFirst.child_value("MeshID")), "1 1 1 ");
     EXPECT_EQ(std::string(cFirst.child_value("Scale")), "0.5 0.5 1 ");
     // Each leaf is written with its own turn, not the inverse one: the axis keeps its sign, and a turn
     // by -90 degrees is one by +90 about the opposite axis. The unturned leaf writes angle 0, axis 0.
@@ -380,7 +384,7 @@ TEST(RawXmlExporter, LeafReferencesAndTheLeafMeshesTheyName)
         EXPECT_NEAR(Value("RotAxisZ"), e.vAxis.z, 1e-5f);
         EXPECT_NEAR(Value("RotAngle"), e.fAngle, 1e-3f);
     }
-    EXPECT_EQ(cObject.find_child_by_attribute("Triangles", "Material", "1").attribute("Count").as_int(), 1);
+    EXPECT_EQ(cObject.find_child_by_attribute("Triangles", "Material", "1").attribute("Count").as_int(), 2);
 }
 
 namespace

@@ -1080,6 +1080,48 @@ TEST(UsdExporter, LeafReferencesInstanceHiddenPrototypes)
     EXPECT_EQ(pInstancer->Attribute("positions")->m_sDefault.Size(), 3u);
 }
 
+// Card leaves (no mesh asset) stay in their object's mesh; only leaves of mesh assets are instanced.
+TEST(UsdExporter, CardLeavesStayInTheMeshBesideTheInstancedLeaves)
+{
+    QTemporaryDir cFolder;
+    SUsdScene s;
+    SExportOptions o = SUsdScene::ByMaterial();
+    o.m_eGrouping = 2;
+    o.m_bIncludeLeafReferences = true;
+    CSkin cCard;
+    MakeTriangleSkin(cCard, {{0, 0, 5}, {1, 0, 5}, {0, 1, 5}}, {0, 1, 2});
+    ASSERT_TRUE(s.Export(o, cFolder.filePath("c.usd"),
+                         [&](CExportContext& r)
+                         {
+                             for (int nMesh : {7, 7, 0})
+                             {
+                                 SExportBatch b =
+                                     MakeBatch(nMesh != 0 ? &s.aSkins[1] : &cCard, 2, eExportLeaves);
+                                 b.m_nMeshId = nMesh;
+                                 b.m_vLeafRotationAxis = EyeVec3(0, 0, 1);
+                                 r.AddBatch(b);
+                             }
+                         }))
+        << s.strOutput;
+    const SUsdaLayer u = ReadStage(cFolder.filePath("c.usd"));
+    ExpectTargetsResolve(u);
+    std::vector<size_t> vLeafMeshPoints;
+    size_t uiInstances = 0;
+    ForEachPrim(u.m_sRoot,
+                [&](const SUsdaPrim& p)
+                {
+                    if (p.m_strType == "PointInstancer")
+                        uiInstances += p.Attribute("positions")->m_sDefault.Size();
+                    else if (p.m_strType == "Mesh" && p.m_strPath == "/c/Leaves")
+                        vLeafMeshPoints.push_back(p.Attribute("points")->m_sDefault.Size());
+                });
+    EXPECT_EQ(uiInstances, 2u);
+    std::string strPrims;
+    ForEachPrim(u.m_sRoot, [&](const SUsdaPrim& p) { strPrims += p.m_strPath + " " + p.m_strType + "\n"; });
+    EXPECT_EQ(vLeafMeshPoints, std::vector<size_t>{3u}) << "the card's triangle in the Leaves mesh\n"
+                                                        << strPrims;
+}
+
 // Two mesh assets whose names become one prim name ("Oak  Leaf 2" and "Oak-Leaf 2") give two
 // prototypes, the second counted on; each instance shows its own asset's mesh.
 TEST(UsdExporter, LeafMeshesWhoseNamesBecomeOnePrimNameStayApart)

@@ -29,15 +29,16 @@ std::string WithoutExtension(const std::string& strPath)
 // The spine samples a batch's level-of-detail record starts with (null: none).
 const std::vector<SSpinePoint>* SpineOf(const SExportBatch& rBatch)
 {
-    return rBatch.m_pLodGeometry != nullptr ? static_cast<const std::vector<SSpinePoint>*>(rBatch.m_pLodGeometry)
-                                            : nullptr;
+    return rBatch.m_pLodGeometry != nullptr
+               ? static_cast<const std::vector<SSpinePoint>*>(rBatch.m_pLodGeometry)
+               : nullptr;
 }
 
 uintptr_t SourceKey(const SExportBatch& rBatch)
 {
-    return rBatch.m_pSceneObject != nullptr ? reinterpret_cast<uintptr_t>(rBatch.m_pSceneObject)
-                                            : reinterpret_cast<uintptr_t>(rBatch.m_pNode) +
-                                                  static_cast<uintptr_t>(rBatch.m_nPart);
+    return rBatch.m_pSceneObject != nullptr
+               ? reinterpret_cast<uintptr_t>(rBatch.m_pSceneObject)
+               : reinterpret_cast<uintptr_t>(rBatch.m_pNode) + static_cast<uintptr_t>(rBatch.m_nPart);
 }
 
 const float c_afInstance[12] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 1};
@@ -80,8 +81,8 @@ const std::vector<std::string>& CTreeGeometryAlembicExporter::GeometryTypeNames(
     return s_v;
 }
 
-std::string CTreeGeometryAlembicExporter::LeafMeshName(const std::string& strMaterial, const std::string& strMesh,
-                                                       int nLod)
+std::string CTreeGeometryAlembicExporter::LeafMeshName(const std::string& strMaterial,
+                                                       const std::string& strMesh, int nLod)
 {
     std::string strName;
     for (char c : strMesh)
@@ -184,7 +185,8 @@ bool CTreeGeometryAlembicExporter::Export(CExportContext* pContext, const std::s
     }
     catch (const std::exception& e)
     {
-        EyePrintf(g_pSysApp, "<error> Unable to write the Alembic file [%s]: %s\n", strPath.c_str(), e.what());
+        EyePrintf(g_pSysApp, "<error> Unable to write the Alembic file [%s]: %s\n", strPath.c_str(),
+                  e.what());
         if (m_pArchive)
         {
             // A broken archive does not stay under the target's name.
@@ -240,8 +242,9 @@ bool CTreeGeometryAlembicExporter::RunExport()
     }
     m_pTop = m_pArchive->Top();
     // A static export (no frame rate) keeps the default sampling: one sample, no 1/0 cycle.
-    const uint32_t uiTs =
-        o.m_fAnimationFPS > 0.0f ? m_pArchive->AddTimeSampling(1.0 / static_cast<double>(o.m_fAnimationFPS), 0.0) : 0;
+    const uint32_t uiTs = o.m_fAnimationFPS > 0.0f
+                              ? m_pArchive->AddTimeSampling(1.0 / static_cast<double>(o.m_fAnimationFPS), 0.0)
+                              : 0;
     if (o.m_bIncludeLeafReferences)
         WriteLeafMeshes();
 
@@ -303,12 +306,13 @@ CTreeGeometryAlembicExporter::RegisterSource(uintptr_t uiKey, const std::string&
     return r;
 }
 
-CTreeGeometryAlembicExporter::SAlembicSource& CTreeGeometryAlembicExporter::RegisterNode(CNode* pNode,
-                                                                                        std::map<std::string, int>& rCounts)
+CTreeGeometryAlembicExporter::SAlembicSource&
+CTreeGeometryAlembicExporter::RegisterNode(CNode* pNode, std::map<std::string, int>& rCounts)
 {
     CGenerator* pGenerator = pNode->GetGenerator();
-    return RegisterSource(reinterpret_cast<uintptr_t>(pNode), pGenerator != nullptr ? pGenerator->GetName() : "Node",
-                          pNode->GetParentNode(), rCounts);
+    return RegisterSource(reinterpret_cast<uintptr_t>(pNode),
+                          pGenerator != nullptr ? pGenerator->GetName() : "Node", pNode->GetParentNode(),
+                          rCounts);
 }
 
 void CTreeGeometryAlembicExporter::BuildSourceRecords()
@@ -326,7 +330,8 @@ void CTreeGeometryAlembicExporter::BuildSourceRecords()
         else if (b.m_pNode != nullptr)
         {
             CGenerator* pGenerator = b.m_pGenerator != nullptr ? b.m_pGenerator : b.m_pNode->GetGenerator();
-            CNode* pParent = b.m_pHierarchyParent != nullptr ? b.m_pHierarchyParent : b.m_pNode->GetParentNode();
+            CNode* pParent =
+                b.m_pHierarchyParent != nullptr ? b.m_pHierarchyParent : b.m_pNode->GetParentNode();
             RegisterSource(uiKey, pGenerator != nullptr ? pGenerator->GetName() : "Node", pParent, rCounts);
         }
     }
@@ -456,16 +461,21 @@ void CTreeGeometryAlembicExporter::WriteMesh(SExportHierarchy& O, SAlembicObject
     {
         E.m_oMesh.Create(a, E.m_oXform.Object(), O.m_strName + "_Shape", uiTs);
         abc::SAbcProperty* pArb = E.m_oMesh.ArbGeomParams();
-        E.m_oBlendAo.Create(a, pArb, "blend_ao", true, abc::ePodFloat32, 3, "rgb", abc::eScopeFaceVarying, uiTs);
+        E.m_oBlendAo.Create(a, pArb, "blend_ao", true, abc::ePodFloat32, 3, "rgb", abc::eScopeFaceVarying,
+                            uiTs);
         if (bColors)
-            E.m_oColor.Create(a, pArb, "color", true, abc::ePodFloat32, 3, "rgb", abc::eScopeFaceVarying, uiTs);
+            E.m_oColor.Create(a, pArb, "color", true, abc::ePodFloat32, 3, "rgb", abc::eScopeFaceVarying,
+                              uiTs);
         if (bExtra)
         {
-            E.m_oGeomType.Create(a, pArb, "geom_type", true, abc::ePodString, 1, "", abc::eScopeUniform, uiTs);
-            E.m_oHierarchy.Create(a, pArb, "hierarchy", true, abc::ePodString, 1, "", abc::eScopeUniform, uiTs);
+            E.m_oGeomType.Create(a, pArb, "geom_type", true, abc::ePodString, 1, "", abc::eScopeUniform,
+                                 uiTs);
+            E.m_oHierarchy.Create(a, pArb, "hierarchy", true, abc::ePodString, 1, "", abc::eScopeUniform,
+                                  uiTs);
             E.m_oHierarchyLevel.Create(a, pArb, "hierarchy_level", false, abc::ePodUint16, 1, "",
                                        abc::eScopeUniform, uiTs);
-            E.m_oAnchor.Create(a, pArb, "anchor", true, abc::ePodFloat32, 16, "matrix", abc::eScopeUniform, uiTs);
+            E.m_oAnchor.Create(a, pArb, "anchor", true, abc::ePodFloat32, 16, "matrix", abc::eScopeUniform,
+                               uiTs);
             E.m_oSpine.Create(a, pArb, "spine", true, abc::ePodString, 1, "", abc::eScopeUniform, uiTs);
         }
         // A mesh first met in a later frame is padded with a degenerate triangle per earlier frame.
@@ -502,7 +512,8 @@ void CTreeGeometryAlembicExporter::WriteMesh(SExportHierarchy& O, SAlembicObject
     }
 
     // Points of the frame.
-    c.ComputeWindFrame(1, O, -1, c_afInstance, m_vPoints, o.m_bAnimationVelocities ? &m_vPreviousPoints : nullptr);
+    c.ComputeWindFrame(1, O, -1, c_afInstance, m_vPoints,
+                       o.m_bAnimationVelocities ? &m_vPreviousPoints : nullptr);
     const int nPoints = static_cast<int>(m_vPoints.size() / 3);
     m_vVelocities.assign(m_vPoints.size(), 0.0f);
     const float fFps = o.m_fAnimationFPS;
@@ -543,7 +554,8 @@ void CTreeGeometryAlembicExporter::WriteMesh(SExportHierarchy& O, SAlembicObject
 
     // Per-vertex values.
     const int nVertices = static_cast<int>(O.m_vVertices.size());
-    std::vector<float> vNormals(3 * nVertices), vUVs(2 * nVertices), vBlendAo(3 * nVertices), vColors(3 * nVertices);
+    std::vector<float> vNormals(3 * nVertices), vUVs(2 * nVertices), vBlendAo(3 * nVertices),
+        vColors(3 * nVertices);
 #pragma omp parallel for schedule(static)
     for (int i = 0; i < nVertices; ++i)
     {
@@ -600,7 +612,8 @@ void CTreeGeometryAlembicExporter::WriteMesh(SExportHierarchy& O, SAlembicObject
     s.m_uiFaces = vFaceCounts.size();
     s.m_sNormals = {vNormals.data(), static_cast<size_t>(nVertices), vCorners.data(), vCorners.size(),
                     abc::eScopeFaceVarying};
-    s.m_sUVs = {vUVs.data(), static_cast<size_t>(nVertices), vCorners.data(), vCorners.size(), abc::eScopeFaceVarying};
+    s.m_sUVs = {vUVs.data(), static_cast<size_t>(nVertices), vCorners.data(), vCorners.size(),
+                abc::eScopeFaceVarying};
     E.m_oMesh.Set(s);
     E.m_oBlendAo.Set(vBlendAo.data(), nVertices, vCorners.data(), vCorners.size());
     if (E.m_oColor.IsCreated())
@@ -641,7 +654,8 @@ void CTreeGeometryAlembicExporter::WriteMesh(SExportHierarchy& O, SAlembicObject
     }
 }
 
-void CTreeGeometryAlembicExporter::WriteSpine(SExportHierarchy& O, SAlembicObjects& E, uint32_t uiTs, int nFrame)
+void CTreeGeometryAlembicExporter::WriteSpine(SExportHierarchy& O, SAlembicObjects& E, uint32_t uiTs,
+                                              int nFrame)
 {
     CExportContext& c = *m_pContext;
     const SExportOptions& o = c.m_sOptions;
@@ -660,7 +674,8 @@ void CTreeGeometryAlembicExporter::WriteSpine(SExportHierarchy& O, SAlembicObjec
             abc::SAbcProperty* pArb = E.m_oSpineCurves.ArbGeomParams();
             cHierarchy.Create(a, pArb, "hierarchy", true, abc::ePodString, 1, "", abc::eScopeConstant, uiTs);
             cHierarchy.SetStrings(m_vSourcePaths, &uiIndex, 1);
-            cLevel.Create(a, pArb, "hierarchy_level", false, abc::ePodUint16, 1, "", abc::eScopeConstant, uiTs);
+            cLevel.Create(a, pArb, "hierarchy_level", false, abc::ePodUint16, 1, "", abc::eScopeConstant,
+                          uiTs);
             cLevel.Set(&uiLevel, 1);
         }
         for (int i = 0; i < nFrame; ++i)
@@ -698,13 +713,14 @@ void CTreeGeometryAlembicExporter::WriteLeafMeshes()
     std::set<std::string> setNames;
     for (const SExportBatch& b : c.m_vBatches)
     {
-        if (b.m_nMeshId <= 0 || (b.m_eGeometryType != eExportLeaves && b.m_eGeometryType != eExportCameraFacingLeaves))
+        if (!c.IsLeafReference(b))
             continue;
         const TLeafMeshKey key(b.m_nMaterial, b.m_nMeshId, b.m_nMeshLod);
         if (m_mapLeafMeshes.count(key) > 0 || pAssets == nullptr)
             continue;
         SMeshInfo* pInfo = pAssets->GetMeshInfo(b.m_nMeshId);
-        if (pInfo == nullptr || b.m_nMeshLod < 0 || static_cast<size_t>(b.m_nMeshLod) >= pInfo->m_vLods.size())
+        if (pInfo == nullptr || b.m_nMeshLod < 0 ||
+            static_cast<size_t>(b.m_nMeshLod) >= pInfo->m_vLods.size())
             continue;
         const SMeshData& rLod = pInfo->m_vLods[static_cast<size_t>(b.m_nMeshLod)];
         const auto itMaterial = c.m_mapMaterials.find(b.m_nMaterial);
@@ -752,7 +768,8 @@ void CTreeGeometryAlembicExporter::WriteLeafMeshes()
         if (bColors)
         {
             abc::CGeomParam cColor;
-            cColor.Create(a, pMesh->ArbGeomParams(), "color", false, abc::ePodFloat32, 3, "rgb", abc::eScopeVarying, 0);
+            cColor.Create(a, pMesh->ArbGeomParams(), "color", false, abc::ePodFloat32, 3, "rgb",
+                          abc::eScopeVarying, 0);
             cColor.Set(vC.data(), nVertices);
         }
         abc::SPolyMeshSample s;
@@ -794,7 +811,8 @@ void CTreeGeometryAlembicExporter::WriteLeafMeshes()
     }
 }
 
-void CTreeGeometryAlembicExporter::WriteLeafReferences(SExportHierarchy& O, abc::CXform& rXform, uint32_t uiTs)
+void CTreeGeometryAlembicExporter::WriteLeafReferences(SExportHierarchy& O, abc::CXform& rXform,
+                                                       uint32_t uiTs)
 {
     CExportContext& c = *m_pContext;
     const SExportOptions& o = c.m_sOptions;
@@ -804,7 +822,8 @@ void CTreeGeometryAlembicExporter::WriteLeafReferences(SExportHierarchy& O, abc:
     for (const auto& [nMaterial, vReferences] : O.m_mapLeafReferences)
     {
         const auto itMaterial = c.m_mapMaterials.find(nMaterial);
-        const std::string strMaterial = itMaterial != c.m_mapMaterials.end() ? itMaterial->second.m_strName : "";
+        const std::string strMaterial =
+            itMaterial != c.m_mapMaterials.end() ? itMaterial->second.m_strName : "";
         const std::string strGroup = O.m_strName + "_" + strMaterial + "_Group";
         std::vector<uint64_t> vIds;
         std::vector<float> vPositions, vTransforms;
@@ -814,13 +833,14 @@ void CTreeGeometryAlembicExporter::WriteLeafReferences(SExportHierarchy& O, abc:
         {
             const SExportBatch& r = *vReferences[k];
             const EyeVec3 p = Axis(r.m_vLeafPosition - O.m_vPosition);
-            const EyeMatrix3 m =
-                LeafReferenceTransform(r.m_vLeafRotationAxis, r.m_fLeafRotationAngle, c.m_afTransform, r.m_fScale);
+            const EyeMatrix3 m = LeafReferenceTransform(r.m_vLeafRotationAxis, r.m_fLeafRotationAngle,
+                                                        c.m_afTransform, r.m_fScale);
             vIds.push_back(k);
             vPositions.insert(vPositions.end(), {p.x, p.y, p.z});
             for (int i = 0; i < 9; ++i)
                 vTransforms.push_back(m[i]);
-            const uintptr_t uiKey = reinterpret_cast<uintptr_t>(r.m_pNode) + static_cast<uintptr_t>(r.m_nPart);
+            const uintptr_t uiKey =
+                reinterpret_cast<uintptr_t>(r.m_pNode) + static_cast<uintptr_t>(r.m_nPart);
             auto it = m_mapSources.find(uiKey);
             const bool bKnown = it != m_mapSources.end() && it->second.m_nIndex >= 0;
             vSources.push_back(bKnown ? static_cast<uint32_t>(it->second.m_nIndex) : uiNoSource);
@@ -834,15 +854,18 @@ void CTreeGeometryAlembicExporter::WriteLeafReferences(SExportHierarchy& O, abc:
             cPoints.Create(a, rXform.Object(), strGroup, 0);
             abc::SAbcProperty* pArb = cPoints.ArbGeomParams();
             abc::CGeomParam cTransform;
-            cTransform.Create(a, pArb, "transform", false, abc::ePodFloat32, 9, "matrix", abc::eScopeVarying, uiTs);
+            cTransform.Create(a, pArb, "transform", false, abc::ePodFloat32, 9, "matrix", abc::eScopeVarying,
+                              uiTs);
             cPoints.Set(vIds.data(), vPositions.data(), vIds.size());
             cTransform.Set(vTransforms.data(), vIds.size());
             if (bExtra)
             {
                 abc::CGeomParam cHierarchy, cLevel;
-                cHierarchy.Create(a, pArb, "hierarchy", true, abc::ePodString, 1, "", abc::eScopeVarying, uiTs);
+                cHierarchy.Create(a, pArb, "hierarchy", true, abc::ePodString, 1, "", abc::eScopeVarying,
+                                  uiTs);
                 cHierarchy.SetStrings(m_vSourcePaths, vSources.data(), vSources.size());
-                cLevel.Create(a, pArb, "hierarchy_level", false, abc::ePodUint16, 1, "", abc::eScopeVarying, uiTs);
+                cLevel.Create(a, pArb, "hierarchy_level", false, abc::ePodUint16, 1, "", abc::eScopeVarying,
+                              uiTs);
                 cLevel.Set(vLevels.data(), vLevels.size());
             }
             if (!m_vLeafMeshNames.empty())
@@ -865,10 +888,11 @@ void CTreeGeometryAlembicExporter::WriteLeafReferences(SExportHierarchy& O, abc:
                 {
                     abc::CGeomParam cHierarchy, cLevel;
                     abc::SAbcProperty* pArb = cInstance.ArbGeomParams();
-                    cHierarchy.Create(a, pArb, "hierarchy", true, abc::ePodString, 1, "", abc::eScopeConstant, uiTs);
+                    cHierarchy.Create(a, pArb, "hierarchy", true, abc::ePodString, 1, "", abc::eScopeConstant,
+                                      uiTs);
                     cHierarchy.SetStrings(m_vSourcePaths, &vSources[k], 1);
-                    cLevel.Create(a, pArb, "hierarchy_level", false, abc::ePodUint16, 1, "", abc::eScopeConstant,
-                                  uiTs);
+                    cLevel.Create(a, pArb, "hierarchy_level", false, abc::ePodUint16, 1, "",
+                                  abc::eScopeConstant, uiTs);
                     cLevel.Set(&vLevels[k], 1);
                 }
                 double ad[16];

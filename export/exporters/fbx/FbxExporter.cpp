@@ -34,7 +34,7 @@ std::string FileNameOf(const std::string& strPath)
     return uiSlash == std::string::npos ? strPath : strPath.substr(uiSlash + 1);
 }
 
-// The axis system the option "FBX axis" names; false for the 3ds Max system (no conversion).
+// The axis system the option "FBX axis" names; false for a value that names none (no conversion).
 bool AxisSystemOfOption(int nOption, FbxAxisSystem& rAxis)
 {
     switch (nOption)
@@ -44,6 +44,9 @@ bool AxisSystemOfOption(int nOption, FbxAxisSystem& rAxis)
         return true;
     case 1:
         rAxis = FbxAxisSystem(FbxAxisSystem::eZUp, true, -1, true);
+        return true;
+    case 2:
+        rAxis = FbxAxisSystem::Max();
         return true;
     case 3:
     case 6:
@@ -192,7 +195,10 @@ bool CTreeGeometryFBXExporter::ExportScene()
             rSettings.m_dCustomFrameRate = o.m_fAnimationFPS;
         }
     }
-    rSettings.m_sAxis = FbxAxisSystem::Max();
+    // The system the geometry is written in: the model's own Z-up system, or Y up (front +Z) once the
+    // export transform has swapped Y and Z. Declaring Z up for swapped geometry would turn it twice.
+    rSettings.m_sAxis =
+        o.m_bTransformSwapYZ ? FbxAxisSystem(FbxAxisSystem::eYUp, true, 1, true) : FbxAxisSystem::Max();
     const int nUnit = o.m_nConvertUnit != 0
                           ? o.m_nConvertUnit - 1
                           : FindClosestUnit(g_pSysApp != nullptr ? g_pSysApp->GetSizeIndicator() : 6.0f);
@@ -242,8 +248,9 @@ bool CTreeGeometryFBXExporter::ExportScene()
             ExportMaterials();
     }
     if (!IsGame() && o.m_bAnimationWind && o.m_bAnimationGrowth)
-        EyePrintf(g_pSysApp, "<warning> FBX wind caches are not written with a growth animation: [%s] holds "
-                             "the objects as collected.\n",
+        EyePrintf(g_pSysApp,
+                  "<warning> FBX wind caches are not written with a growth animation: [%s] holds "
+                  "the objects as collected.\n",
                   m_strPath.c_str());
     if (bMaterials && !pExportManager->CheckCancel())
     {
@@ -269,7 +276,18 @@ bool CTreeGeometryFBXExporter::ExportScene()
             for (SExportBone* pBone : vRoots)
                 ExportBone(pBone, nullptr, nullptr, nullptr);
         }
+        m_nCacheFrames = 0;
         ExportObject(rContext.m_sRoot, nullptr);
+        // The timeline spans the wind caches: the animation's length, or their frames where those last
+        // longer.
+        if (m_nCacheFrames > 0)
+        {
+            const double dFps = o.m_fAnimationFPS > 0.0f ? o.m_fAnimationFPS : 30.0;
+            const double dSeconds =
+                std::max(static_cast<double>(o.m_fAnimationLength), m_nCacheFrames / dFps);
+            rSettings.m_nTimeSpanStop = static_cast<int64_t>(
+                std::llround(dSeconds * static_cast<double>(FbxGlobalSettings::c_nTicksPerSecond)));
+        }
         // A cancelled walk left the scene short: nothing takes the target's name.
         if (!pExportManager->CheckCancel())
         {
@@ -307,8 +325,7 @@ void CTreeGeometryFBXExporter::ExportMaterials()
     for (const auto& [nId, rMaterial] : m_pContext->m_mapMaterials)
     {
         FbxSurfacePhong* pPhong = m_pManager->Make<FbxSurfacePhong>(rMaterial.m_strName);
-        auto Textured = [&rMap = rMaterial.m_aMaps](int nMap)
-        {
+        auto Textured = [&rMap = rMaterial.m_aMaps](int nMap) {
             return (rMap[nMap].m_uiFlags & CAssets::c_uiTexEnabled) != 0 &&
                    !rMap[nMap].m_strTexFilename.empty();
         };
@@ -377,22 +394,24 @@ bool CTreeGeometryFBXExporter::ExportGameMaterials()
                 if (!vShown[0].m_strFile.empty())
                 {
                     pPhong->m_adDiffuse[0] = pPhong->m_adDiffuse[1] = pPhong->m_adDiffuse[2] = 1.0;
-                    pPhong->ConnectTexture("DiffuseColor",
-                                           MakeTexture(TextureName(vShown[0].m_strFile), vShown[0].m_strFile));
+                    pPhong->ConnectTexture(
+                        "DiffuseColor", MakeTexture(TextureName(vShown[0].m_strFile), vShown[0].m_strFile));
                 }
                 else
                     for (int c = 0; c < 3; ++c)
                         pPhong->m_adDiffuse[c] = vShown[0].m_vColor[c];
             }
             if (vShown[1].m_bUsed && !vShown[1].m_strFile.empty())
-                pPhong->ConnectTexture("NormalMap", MakeTexture(TextureName(vShown[1].m_strFile), vShown[1].m_strFile));
+                pPhong->ConnectTexture("NormalMap",
+                                       MakeTexture(TextureName(vShown[1].m_strFile), vShown[1].m_strFile));
         }
         else if (!bWarned)
         {
-            EyePrintf(g_pSysApp,
-                      "<warning> The texture packer \"%s\" could not be used: the game materials of %s name no "
-                      "packed textures.\n",
-                      rContext.m_sOptions.m_strTexturePacking.c_str(), FileNameOf(m_strPath).c_str());
+            EyePrintf(
+                g_pSysApp,
+                "<warning> The texture packer \"%s\" could not be used: the game materials of %s name no "
+                "packed textures.\n",
+                rContext.m_sOptions.m_strTexturePacking.c_str(), FileNameOf(m_strPath).c_str());
             bWarned = true;
         }
         m_mapFbxMaterials[nId] = pPhong;
@@ -560,7 +579,8 @@ void CTreeGeometryFBXExporter::ExportObject(const SExportHierarchy& rObject, Fbx
 
     FbxMesh* pObjectMesh = nullptr;
     FbxNurbsCurve* pSpineCurve = nullptr;
-    if (o.m_bInclude3dGeometry || bGame)
+    // An object without vertices (the root of a grouped export, say) carries no mesh.
+    if ((o.m_bInclude3dGeometry || bGame) && !O.m_vVertices.empty())
     {
         FbxMesh* pMesh = m_pManager->Make<FbxMesh>(O.m_strName);
         pObjectMesh = pMesh;
@@ -668,7 +688,7 @@ void CTreeGeometryFBXExporter::ExportObject(const SExportHierarchy& rObject, Fbx
         for (const auto& [nMaterial, vBatches] : O.m_mapLeafReferences)
         {
             const std::string strName = m_pContext->m_mapMaterials[nMaterial].m_strName;
-            FbxNode* pGroup = m_pManager->Make<FbxNode>(UniqueNodeName(strName));
+            FbxNode* pGroup = m_pManager->Make<FbxNode>(strName);
             N->AddChild(pGroup);
             FbxMesh* pReference = m_pManager->Make<FbxMesh>(strName);
             FbxLayerElement* pMaterialLayer =
@@ -695,6 +715,8 @@ void CTreeGeometryFBXExporter::ExportObject(const SExportHierarchy& rObject, Fbx
                                      pBatch->m_vLeafRotationAxis.z};
                 const double cross[3][3] = {{0, -a[2], a[1]}, {a[2], 0, -a[0]}, {-a[1], a[0], 0}};
                 FbxMatrix sRotation;
+                // The export transform's scale along each axis: the instances grow with the tree.
+                double adScale[3] = {1.0, 1.0, 1.0};
                 for (int i = 0; i < 3; ++i)
                 {
                     // R e_i (column i of R), then T applied to it: the rotation's image of axis i.
@@ -706,9 +728,15 @@ void CTreeGeometryFBXExporter::ExportObject(const SExportHierarchy& rObject, Fbx
                     sRotation.m[0][i] = vImage.x;
                     sRotation.m[1][i] = vImage.y;
                     sRotation.m[2][i] = vImage.z;
+                    const EyeVec3 vUnit = m_pContext->TransformPosition(
+                        EyeVec3(i == 0 ? 1.0f : 0.0f, i == 1 ? 1.0f : 0.0f, i == 2 ? 1.0f : 0.0f));
+                    adScale[i] = std::sqrt(static_cast<double>(vUnit.x) * vUnit.x +
+                                           static_cast<double>(vUnit.y) * vUnit.y +
+                                           static_cast<double>(vUnit.z) * vUnit.z);
                 }
                 sRotation.ToEuler(pInstance->m_adRotation);
-                SetVector(pInstance->m_adScaling, pBatch->m_fScale, pBatch->m_fScale, pBatch->m_fScale);
+                SetVector(pInstance->m_adScaling, pBatch->m_fScale * adScale[0],
+                          pBatch->m_fScale * adScale[1], pBatch->m_fScale * adScale[2]);
             }
         }
     }
@@ -748,7 +776,8 @@ void CTreeGeometryFBXExporter::ExportObject(const SExportHierarchy& rObject, Fbx
 
     // A growth animation rebuilds the objects at every frame step, under the object being cached:
     // wind caches are written for wind-only animations (the scene says so once).
-    if (!bGame && o.m_bAnimationWind && !o.m_bAnimationGrowth && (!O.m_vVertices.empty() || pSpineCurve != nullptr))
+    if (!bGame && o.m_bAnimationWind && !o.m_bAnimationGrowth &&
+        (!O.m_vVertices.empty() || pSpineCurve != nullptr))
         ExportWindCaches(O, pObjectMesh, pSpineCurve);
 
     for (const SExportHierarchy* pChild : O.m_vChildren)
@@ -929,6 +958,7 @@ void CTreeGeometryFBXExporter::ExportWindCaches(const SExportHierarchy& O, FbxMe
         }
         ++nFrames;
     }
+    m_nCacheFrames = std::max(m_nCacheFrames, nFrames);
     if (bPc2)
     {
         // The header counts the frames written, which the loop decides.

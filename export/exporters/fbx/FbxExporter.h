@@ -106,6 +106,8 @@ class CTreeGeometryFBXExporter : public CTreeGeometryExporter
     std::map<uint32_t, SBoneNodes> m_mapBoneNodes;
     FbxNode* m_pRootBoneNode = nullptr;
     std::map<std::string, int> m_mapNodeNames;
+    // The most frames any wind cache of the export holds.
+    int32_t m_nCacheFrames = 0;
     // The material file beside the scene (".gxmat"; the game variant writes its own).
     bool m_bWriteMaterialFile = true;
 };

@@ -2,8 +2,8 @@
 
 #include "export/ExportFiles.h"
 #include "export/ExportManager.h"
-#include "export/TexturePacking.h"
 #include "export/ExportNumbers.h"
+#include "export/TexturePacking.h"
 #include "export/billboard/Billboard.h"
 #include "export/context/ExportContext.h"
 #include "export/dialogs/ExportMeshDialogGame.h"
@@ -417,11 +417,7 @@ void WriteRawXmlBones(EyeXMLStreamWriter& rWriter, CExportContext& rContext)
 void WriteRawXmlMeshes(SRawXmlState& rState, CExportContext& rContext, bool bBinormals)
 {
     rState.m_mapMeshIds.clear();
-    auto TakesPart = [](const SExportBatch& b)
-    {
-        return b.m_nMeshId > 0 &&
-               (b.m_eGeometryType == eExportLeaves || b.m_eGeometryType == eExportCameraFacingLeaves);
-    };
+    auto TakesPart = [&rContext](const SExportBatch& b) { return rContext.IsLeafReference(b); };
     std::set<std::pair<int32_t, int32_t>> setPairs;
     for (const SExportBatch& b : rContext.m_vBatches)
         if (TakesPart(b))
@@ -859,11 +855,12 @@ bool CTreeGeometryRawExporterGame::WriteRawXmlGame()
         }
         else if (!bPackingWarned)
         {
-            EyePrintf(g_pSysApp,
-                      "<warning> The texture packer \"%s\" could not be used: the game materials of %s name no "
-                      "packed textures.\n",
-                      o.m_strTexturePacking.c_str(),
-                      QFileInfo(QString::fromStdString(m_strFilename)).fileName().toUtf8().constData());
+            EyePrintf(
+                g_pSysApp,
+                "<warning> The texture packer \"%s\" could not be used: the game materials of %s name no "
+                "packed textures.\n",
+                o.m_strTexturePacking.c_str(),
+                QFileInfo(QString::fromStdString(m_strFilename)).fileName().toUtf8().constData());
             bPackingWarned = true;
         }
         w.BeginElement("SourceAssets");

@@ -1103,8 +1103,7 @@ void CTreeGeometryUSDExporter::ExportLeafMeshes(const std::string& strRoot)
     CAssets* pAssets = rContext.m_pModel != nullptr ? rContext.m_pModel->GetAssets() : nullptr;
     for (const SExportBatch& b : rContext.m_vBatches)
     {
-        if (b.m_nMeshId <= 0 ||
-            (b.m_eGeometryType != eExportLeaves && b.m_eGeometryType != eExportCameraFacingLeaves))
+        if (!rContext.IsLeafReference(b))
             continue;
         const TUsdLeafMeshKey sKey(b.m_nMaterial, b.m_nMeshId, b.m_nMeshLod);
         if (m_mapLeafMeshes.count(sKey) != 0 || m_setMissingLeafMeshes.count(sKey) != 0)
