@@ -130,8 +130,8 @@ float LevelHash(const EyeVec3& o)
     return static_cast<float>(FractD(double(o.x) * 1346.3 * double(o.y) + double(o.z)));
 }
 
-EyeVec3 VfxBendLevel(const SVfxContext& c, const float* R, const EyeVec3& V, const EyeVec3& O, const EyeVec3& D,
-                     float L, float r, float h, SWindMatrix3& E)
+EyeVec3 VfxBendLevel(const SVfxContext& c, const float* R, const EyeVec3& V, const EyeVec3& O,
+                     const EyeVec3& D, float L, float r, float h, SWindMatrix3& E)
 {
     const EyeVec3& W = c.W;
     const float fCos = D.Dot(W);
@@ -167,9 +167,9 @@ EyeVec3 VfxSharedMotion(const SVfxContext& c, const EyeVec3& P, float eta)
     const EyeVec3& W = c.W;
     const SWindMatrix3 M1 = AxisAngleMatrix(EyeVec3(0.0f, 0.0f, 1.0f), R0[6] * (2.0f * nu2 - 1.0f) * eta);
     const SWindMatrix3 M2 =
-        AxisAngleMatrix(EyeVec3(W.y, -W.x, 0.0f), R0[5] * (2.0f * nu1 - 1.0f) * eta -
-                                                      R0[4] * eta * SafeAcos(W.z) *
-                                                          std::sqrt(std::max(0.0f, 1.0f - std::fabs(W.z))));
+        AxisAngleMatrix(EyeVec3(W.y, -W.x, 0.0f),
+                        R0[5] * (2.0f * nu1 - 1.0f) * eta -
+                            R0[4] * eta * SafeAcos(W.z) * std::sqrt(std::max(0.0f, 1.0f - std::fabs(W.z))));
     return WithLength(M1 * (M2 * P), fLength);
 }
 
@@ -248,7 +248,8 @@ float LeafTurbulence(float fNoise, float e)
     return (t < 0.0f ? -1.0f : 1.0f) * std::pow(std::fabs(t), e);
 }
 
-EyeVec3 VfxLeafMotion(const SVfxContext& c, const float* G, const EyeVec3& P, const EyeVec3& A0, const EyeVec3& A1)
+EyeVec3 VfxLeafMotion(const SVfxContext& c, const float* G, const EyeVec3& P, const EyeVec3& A0,
+                      const EyeVec3& A1)
 {
     const float* w = c.s.m_afWind;
     const float k = w[12];
@@ -363,7 +364,8 @@ EyeVec3 LegacyBranchLevel(const LegacyWindRecord& rec, int nLevel, const EyeVec3
     return (Vec(b + 4) - B) * (P[5] * m * G[0]) + B - vPosition;
 }
 
-EyeVec3 LegacyLeafTumble(const LegacyWindRecord& rec, const float* L, const uint8_t* o, float kappa, float phi)
+EyeVec3 LegacyLeafTumble(const LegacyWindRecord& rec, const float* L, const uint8_t* o, float kappa,
+                         float phi)
 {
     const float* w = rec.m_afWind; // w[k] is w(k + 4)
     const EyeVec3 e(w[6], w[7], w[8]);
@@ -417,7 +419,8 @@ EyeVec3 LegacyLeafMotion(const LegacyWindRecord& rec)
     EyeVec3 vOffset;
     if (o[0] || o[1])
     {
-        const float t = 10.0f * (pi[0] + a.x + p.x) + 10.0f * (pi[1] + a.y + p.y) + 10.0f * (pi[2] + a.z + p.z) + L[0];
+        const float t =
+            10.0f * (pi[0] + a.x + p.x) + 10.0f * (pi[1] + a.y + p.y) + 10.0f * (pi[2] + a.z + p.z) + L[0];
         const EyeVec3 n = o[0] ? rec.m_vNormal : EyeVec3(rec.m_afWind[9], rec.m_afWind[10], rec.m_afWind[11]);
         vOffset += n * (L[1] * Wave1(t) * kappa);
     }
@@ -469,10 +472,12 @@ void LumberyardDetailBending(const LumberyardWindRecord& rec, EyeVec3& P, float 
 }
 } // namespace
 
-// Matrices ---------------------------------------------------------------------------------------------------
+// Matrices
+// ---------------------------------------------------------------------------------------------------
 EyeVec3 SWindMatrix3::operator*(const EyeVec3& v) const
 {
-    return EyeVec3(m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z, m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
+    return EyeVec3(m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z,
+                   m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
                    m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z);
 }
 
@@ -494,8 +499,15 @@ SWindMatrix3 SWindMatrix3::Transposed() const
     return r;
 }
 
-SWindMatrix3 AxisAngleMatrix(const EyeVec3& a, float fAngle)
+SWindMatrix3 AxisAngleMatrix(const EyeVec3& vAxis, float fAngle)
 {
+    // The axis is normalised: with a short one (a cross product of nearly parallel directions) the
+    // matrix is no rotation and, near a quarter turn, nearly singular; the length restored afterwards
+    // then flips the point to the other side of its anchor from one frame to the next. No axis, no turn.
+    const float fLength = vAxis.Length();
+    if (!(fLength > 0.0f))
+        return SWindMatrix3();
+    const EyeVec3 a = vAxis / fLength;
     const float c = std::cos(fAngle), s = std::sin(fAngle), t = 1.0f - c;
     SWindMatrix3 r;
     r.m[0][0] = c + t * a.x * a.x;
@@ -510,7 +522,8 @@ SWindMatrix3 AxisAngleMatrix(const EyeVec3& a, float fAngle)
     return r;
 }
 
-// Helpers ----------------------------------------------------------------------------------------------------
+// Helpers
+// ----------------------------------------------------------------------------------------------------
 float ValueNoise3(const EyeVec3& p)
 {
     const EyeVec3 q = p * 2.4f;
@@ -519,7 +532,8 @@ float ValueNoise3(const EyeVec3& p)
     const float n = i.x + 57.0f * i.y + 113.0f * i.z;
     const auto Corner = [n](float m) { return Fract(std::sin(n + m) * 43758.547f); };
     const auto Mix = [](float a, float b, float t) { return a + (b - a) * t; };
-    const EyeVec3 u(f.x * f.x * (3.0f - 2.0f * f.x), f.y * f.y * (3.0f - 2.0f * f.y), f.z * f.z * (3.0f - 2.0f * f.z));
+    const EyeVec3 u(f.x * f.x * (3.0f - 2.0f * f.x), f.y * f.y * (3.0f - 2.0f * f.y),
+                    f.z * f.z * (3.0f - 2.0f * f.z));
     const float fLow = Mix(Mix(Corner(0), Corner(1), u.x), Mix(Corner(57), Corner(58), u.x), u.y);
     const float fHigh = Mix(Mix(Corner(113), Corner(114), u.x), Mix(Corner(170), Corner(171), u.x), u.y);
     return Mix(fLow, fHigh, u.z);
@@ -538,7 +552,8 @@ EyeVec3 UnpackLevelOrigin(float fValue)
     const double theta = t * 2.0 * 3.14159265358979323846 - 3.14159265358979323846;
     const double phi = FractD(t * 100.0) * 2.0 * 3.14159265358979323846 - 3.14159265358979323846;
     return EyeVec3(static_cast<float>(r * std::cos(theta) * std::cos(phi)),
-                   static_cast<float>(r * std::sin(theta) * std::cos(phi)), static_cast<float>(r * std::sin(phi)));
+                   static_cast<float>(r * std::sin(theta) * std::cos(phi)),
+                   static_cast<float>(r * std::sin(phi)));
 }
 
 void SmoothTriangleWave4(const float afIn[4], float afOut[4])
@@ -573,7 +588,8 @@ int WindMotionKind(const SExportVertex& rVertex)
     }
 }
 
-// Visual effects -----------------------------------------------------------------------------------------------
+// Visual effects
+// -----------------------------------------------------------------------------------------------
 void SVfxWindScratch::LoadVertex(const SExportVertex& rVertex)
 {
     m_vPosition = rVertex.m_vAnchor + rVertex.m_vPosition;
@@ -604,7 +620,8 @@ void EvaluateVfxWindVertex(SVfxWindScratch& rScratch)
     }
 }
 
-// Legacy ---------------------------------------------------------------------------------------------------------
+// Legacy
+// ---------------------------------------------------------------------------------------------------------
 void LegacyWindRecord::LoadVertex(const SExportVertex& rVertex)
 {
     m_vPosition = rVertex.m_vAnchor + rVertex.m_vPosition;
@@ -664,7 +681,8 @@ EyeVec3 EvaluateLegacyWindVertex(const LegacyWindRecord& rRecord)
     return r.m_vPosition + vOffset;
 }
 
-// Lumberyard -------------------------------------------------------------------------------------------------------
+// Lumberyard
+// -------------------------------------------------------------------------------------------------------
 void LumberyardWindRecord::LoadVertex(const SExportVertex& rVertex)
 {
     m_vPosition = rVertex.m_vAnchor + rVertex.m_vPosition;

@@ -1,8 +1,8 @@
 // The wind motion of exported points: the shared helpers, the visual-effects, legacy and Lumberyard
 // evaluations of single points, and an animated export whose frames move the points by that motion.
 
-#include "export/context/ExportContext.h"
 #include "export/context/ExportWindMotion.h"
+#include "export/context/ExportContext.h"
 #include "model/geometry/SkinVertex.h"
 #include "model/tree/TreeModel.h"
 
@@ -69,14 +69,22 @@ TEST(ExportWindMotion, HelpersWaveRotateUnpackAndNoise)
     EXPECT_NEAR(afOut[2], 0.0f, 1e-6f);
     EXPECT_NEAR(afOut[3], -1.0f, 1e-6f);
 
-    // A quarter turn about +Z takes +X to +Y; the axis is used as given (a longer axis scales).
-    const EyeVec3 v = AxisAngleMatrix(EyeVec3(0.0f, 0.0f, 1.0f), 0.5f * c_fMotionPi) * EyeVec3(1.0f, 0.0f, 0.0f);
-    EXPECT_NEAR(MotionDistance(v, EyeVec3(0.0f, 1.0f, 0.0f)), 0.0f, 1e-6f);
+    // A quarter turn about +Z takes +X to +Y, whatever the axis's length: a short axis (the cross
+    // product of nearly parallel directions) still turns rigidly, and no axis turns nothing.
+    for (const float fAxis : {1.0f, 2.0f, 0.01f})
+    {
+        const EyeVec3 v =
+            AxisAngleMatrix(EyeVec3(0.0f, 0.0f, fAxis), 0.5f * c_fMotionPi) * EyeVec3(1.0f, 0.0f, 0.0f);
+        EXPECT_NEAR(MotionDistance(v, EyeVec3(0.0f, 1.0f, 0.0f)), 0.0f, 1e-6f) << fAxis;
+    }
     const SWindMatrix3 M = AxisAngleMatrix(EyeVec3(0.0f, 0.0f, 2.0f), 0.0f);
     EXPECT_FLOAT_EQ(M.m[2][2], 1.0f);
+    const EyeVec3 vStill = AxisAngleMatrix(EyeVec3(0.0f, 0.0f, 0.0f), 1.0f) * EyeVec3(1.0f, 2.0f, 3.0f);
+    EXPECT_NEAR(MotionDistance(vStill, EyeVec3(1.0f, 2.0f, 3.0f)), 0.0f, 1e-6f);
 
     // Level origins the generators pack come back within their length step of a tenth.
-    for (const EyeVec3& o : {EyeVec3(3.0f, 1.0f, 2.0f), EyeVec3(-1.5f, 0.5f, 4.0f), EyeVec3(0.2f, -2.0f, -0.5f)})
+    for (const EyeVec3& o :
+         {EyeVec3(3.0f, 1.0f, 2.0f), EyeVec3(-1.5f, 0.5f, 4.0f), EyeVec3(0.2f, -2.0f, -0.5f)})
         EXPECT_LT(MotionDistance(UnpackLevelOrigin(DirectionToSphericalKey(o)), o), 0.15f) << o.x;
     EXPECT_EQ(UnpackLevelOrigin(0.0001f), EyeVec3(0.0f, 0.0f, 0.0f));
 
@@ -118,10 +126,17 @@ TEST(ExportWindMotion, MotionKindOfExportVertices)
         int m_nKind;
         uint8_t m_bNodeMesh = 0;
     };
-    const SCase aCases[] = {{eExportBranches, 0, 1},  {eExportSubDivBranches, 1, 1}, {eExportCaps, 0, 1},
-                            {eExportFronds, 0, 2},    {eExportLeaves, 0, 3},         {eExportLeaves, 1, 4},
-                            {eExportCameraFacingLeaves, 0, 5}, {eExportCameraFacingLeaves, 1, 6},
-                            {eExportMeshes, 0, 0},    {eExportMeshes, 0, 2, 1},      {eExportTypeUnset, 1, 0}};
+    const SCase aCases[] = {{eExportBranches, 0, 1},
+                            {eExportSubDivBranches, 1, 1},
+                            {eExportCaps, 0, 1},
+                            {eExportFronds, 0, 2},
+                            {eExportLeaves, 0, 3},
+                            {eExportLeaves, 1, 4},
+                            {eExportCameraFacingLeaves, 0, 5},
+                            {eExportCameraFacingLeaves, 1, 6},
+                            {eExportMeshes, 0, 0},
+                            {eExportMeshes, 0, 2, 1},
+                            {eExportTypeUnset, 1, 0}};
     for (const SCase& c : aCases)
     {
         SExportVertex v;
@@ -194,7 +209,8 @@ TEST(ExportWindMotion, VisualEffectsPointsBendSwayAndKeepTheirDistances)
         EXPECT_GT(MotionDistance(vLeaf - vMovedAnchor, vLeafPoint - vAnchor), 1e-4f);
         EXPECT_EQ(Evaluate(fKind, vAnchor, vAnchor, afLeaf), vMovedAnchor);
     }
-    EXPECT_GT(MotionDistance(Evaluate(3.0f, vLeafPoint, vAnchor, afLeaf), Evaluate(4.0f, vLeafPoint, vAnchor, afLeaf)),
+    EXPECT_GT(MotionDistance(Evaluate(3.0f, vLeafPoint, vAnchor, afLeaf),
+                             Evaluate(4.0f, vLeafPoint, vAnchor, afLeaf)),
               1e-5f);
 
     // Fronds ripple about their anchor before the branches move them; at the anchor only the
@@ -204,7 +220,8 @@ TEST(ExportWindMotion, VisualEffectsPointsBendSwayAndKeepTheirDistances)
     afFrond[12] = QuantizeDirectionKey(EyeVec3(1.0f, 0.0f, 0.0f));
     afFrond[13] = 0.7f;
     EXPECT_EQ(Evaluate(2.0f, vAnchor, vAnchor, afFrond), vMovedAnchor);
-    EXPECT_GT(MotionDistance(Evaluate(2.0f, vLeafPoint, vAnchor, afFrond), Evaluate(1.0f, vLeafPoint, vAnchor, afFrond)),
+    EXPECT_GT(MotionDistance(Evaluate(2.0f, vLeafPoint, vAnchor, afFrond),
+                             Evaluate(1.0f, vLeafPoint, vAnchor, afFrond)),
               1e-4f);
 
     // A block without wind (all bends, twists and noise bends zero) moves nothing.
@@ -243,7 +260,8 @@ TEST(ExportWindMotion, LegacyPointsFollowTheirOptions)
     EXPECT_EQ(sBase.m_nKind, 3);
     const EyeVec3 vRest = sVertex.m_vAnchor + sVertex.m_vPosition;
 
-    const auto Evaluate = [&sBase, &abNone](std::initializer_list<int> lOptions, const EyeVec3* pPosition = nullptr)
+    const auto Evaluate =
+        [&sBase, &abNone](std::initializer_list<int> lOptions, const EyeVec3* pPosition = nullptr)
     {
         bool abFlags[eWindOptionCount];
         std::copy(abNone, abNone + eWindOptionCount, abFlags);
@@ -266,7 +284,8 @@ TEST(ExportWindMotion, LegacyPointsFollowTheirOptions)
     // Group 2's options do not move a group-1 leaf.
     EXPECT_EQ(Evaluate({eWindOptionLeafTumble2, eWindOptionLeafRippleVertexNormal2}), vRest);
     // Preserve shape keeps the distance to the origin of the global sway.
-    EXPECT_NEAR(Evaluate({eWindOptionGlobalWind, eWindOptionGlobalPreserveShape}).Length(), vRest.Length(), 1e-4f);
+    EXPECT_NEAR(Evaluate({eWindOptionGlobalWind, eWindOptionGlobalPreserveShape}).Length(), vRest.Length(),
+                1e-4f);
     // Below a quarter of the global height nothing sways.
     const EyeVec3 vLow(0.5f, 0.5f, 1.9f);
     EXPECT_EQ(Evaluate({eWindOptionGlobalWind}, &vLow), vLow);

@@ -6,6 +6,7 @@
 #include "support/AssimpRestPose.h"
 #include "support/FbxBinaryReader.h"
 #include "support/ProgramRun.h"
+#include "support/VertexCacheReader.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -198,4 +199,59 @@ TEST(FbxCommandLine, BonesAndSpinesFromAnOptionFile)
                             0.75 * vPoints[i * 4 + k] + 0.25 * vPoints[(i + 3) * 4 + k], 1e-4);
     }
     EXPECT_EQ(nCurves, nSpines);
+}
+
+// The Sapling's looping wind, as every format takes it from the shared frames: a leaf corner moves
+// smoothly from frame to frame, never flipping to the far side of its leaf in one step.
+TEST(FbxCommandLine, LoopingWindFramesMoveWithoutJumps)
+{
+    QTemporaryDir cFolder;
+    QFile cOptions(cFolder.filePath("wind.ini"));
+    ASSERT_TRUE(cOptions.open(QIODevice::WriteOnly));
+    cOptions.write(
+        "[Options]\nAnimationWind=true\nAnimationWindLoop=true\nAnimationFPS=30\nAnimationLength=10\n"
+        "CacheFBXFormat=2\nAnimationWindStrengthFrom=1\nAnimationWindStrength=0.8\nGroupMaterial=true\n");
+    cOptions.close();
+    const SProgramRun sRun =
+        RunProgramOffscreen({SampleModelPath("Sapling.gxm"), "-export", cFolder.filePath("s.fbx"),
+                             "-export_options", cOptions.fileName()},
+                            cFolder.path());
+    ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
+    SFbxFile sFile;
+    std::string strError;
+    ASSERT_TRUE(ReadFbxFile(cFolder.filePath("s.fbx").toStdString(), sFile, strError)) << strError;
+    const std::vector<SFbxCacheObject> vCaches = FindFbxCaches(sFile);
+    ASSERT_FALSE(vCaches.empty());
+    size_t uiMoving = 0;
+    for (const SFbxCacheObject& rCache : vCaches)
+    {
+        SCacheData sData;
+        ASSERT_TRUE(ReadPointCache2(rCache.m_strAbsoluteFileName, 30.0, sData, strError)) << strError;
+        ASSERT_EQ(sData.m_vFrames.size(), 300u);
+        const size_t uiPoints = sData.m_vFrames[0].m_vPoints.size() / 3;
+        for (size_t i = 0; i < uiPoints; ++i)
+        {
+            std::vector<float> vSteps;
+            for (size_t f = 1; f < sData.m_vFrames.size(); ++f)
+            {
+                const float* a = &sData.m_vFrames[f].m_vPoints[3 * i];
+                const float* b = &sData.m_vFrames[f - 1].m_vPoints[3 * i];
+                vSteps.push_back(std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                                           (a[2] - b[2]) * (a[2] - b[2])));
+            }
+            std::vector<float> vSorted = vSteps;
+            std::sort(vSorted.begin(), vSorted.end());
+            const float fMedian = vSorted[vSorted.size() / 2];
+            if (fMedian < 0.05f)
+                continue;
+            ++uiMoving;
+            // A flip across the leaf is several times the usual step (7 times at the median 0.3); the
+            // swaying and fluttering leaf stays within about three.
+            const size_t uiLargest =
+                static_cast<size_t>(std::max_element(vSteps.begin(), vSteps.end()) - vSteps.begin());
+            EXPECT_LT(vSteps[uiLargest], 5.0f * fMedian)
+                << rCache.m_strName << " point " << i << " frame " << uiLargest + 1 << " median " << fMedian;
+        }
+    }
+    EXPECT_GT(uiMoving, 0u) << "the leaves move";
 }
