@@ -416,8 +416,8 @@ TEST(FbxScene, MayaCacheDescriptionAndBlocks)
         bool bMcx;
         const char* szFirstData;
     };
-    for (const SCase& c : {SCase{false, false, "c.mc"}, SCase{false, true, "c.mcx"}, SCase{true, false, "cFrame0.mc"},
-                           SCase{true, true, "cFrame1.mcx"}})
+    for (const SCase& c : {SCase{false, false, "c.mc"}, SCase{false, true, "c.mcx"},
+                           SCase{true, false, "cFrame0.mc"}, SCase{true, true, "cFrame1.mcx"}})
     {
         QTemporaryDir cDir;
         FbxManager* pManager = FbxManager::Create();
@@ -445,7 +445,8 @@ TEST(FbxScene, MayaCacheDescriptionAndBlocks)
         // The positions as big-endian floats: 1.0f is 3f 80 00 00.
         const int nValues = a.indexOf("FVCA");
         ASSERT_GE(nValues, 0);
-        const int nStart = nValues + 4 + (c.bMcx ? 8 : 4);
+        // mcx: the tag, 4 zero bytes and a 64-bit size; mcc: the tag and a 32-bit size.
+        const int nStart = nValues + 4 + (c.bMcx ? 12 : 4);
         EXPECT_EQ(a.mid(nStart, 4), QByteArray("\x3f\x80\x00\x00", 4));
         EXPECT_EQ(a.count("MYCH"), c.bFilePerFrame ? 1 : 2);
     }
