@@ -676,6 +676,18 @@ TEST(RuntimeExport, FailedAndCancelledExportsLeaveThePreviousFile)
         EXPECT_FALSE(bWritten) << f.szExtension;
         EXPECT_EQ(ReadAll(strPath), "previous\n") << f.szExtension;
         EXPECT_EQ(QDir(cFolder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << f.szExtension;
+        // Cancelled where no file was: none is left, not a part of one.
+        pDialog->show();
+        cPress.start(0);
+        const QString strFresh = cFolder.filePath(QString("fresh.") + f.szExtension);
+        EXPECT_FALSE(s.Export(SRuntimeBoxes::GameOptions(), strFresh.toStdString())) << f.szExtension;
+        cPress.stop();
+        EXPECT_TRUE(pManager->CheckCancel()) << f.szExtension;
+        pDialog->Reset();
+        pDialog->hide();
+        EXPECT_EQ(QDir(cFolder.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList({QString("tree.") + f.szExtension}))
+            << f.szExtension;
         // A finished export replaces it.
         ASSERT_TRUE(s.Export(SRuntimeBoxes::GameOptions(), strPath.toStdString())) << f.szExtension;
         EXPECT_EQ(ReadAll(strPath).rfind(f.szHeader, 0), 0u) << f.szExtension;
