@@ -68,10 +68,9 @@ QString RenderModeBase()
 
 void ListRenderModes(const QString& strFolder, const QDir& cBase, SRenderModeList& rList)
 {
-    const QFileInfoList lstEntries =
-        QDir(strFolder).entryInfoList(QDir::Dirs | QDir::Files | QDir::Readable | QDir::NoSymLinks |
-                                          QDir::NoDotAndDotDot,
-                                      QDir::Name | QDir::IgnoreCase);
+    const QFileInfoList lstEntries = QDir(strFolder).entryInfoList(
+        QDir::Dirs | QDir::Files | QDir::Readable | QDir::NoSymLinks | QDir::NoDotAndDotDot,
+        QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& cInfo : lstEntries)
     {
         if (cInfo.fileName() == "." || cInfo.fileName() == "..")
@@ -148,7 +147,8 @@ bool IsWritableImageName(const QString& strName, bool bAllowExr, QString* pReaso
     const QString strExtension = nDot < 0 ? QString() : strFile.mid(nDot + 1).toLower();
     QString strReason;
     if (strExtension.isEmpty())
-        strReason = QString("The file name [%1] has no extension, so its image format is unknown.").arg(strName);
+        strReason =
+            QString("The file name [%1] has no extension, so its image format is unknown.").arg(strName);
     else if (strExtension == "exr")
     {
         if (!bAllowExr)
@@ -158,7 +158,8 @@ bool IsWritableImageName(const QString& strName, bool bAllowExr, QString* pReaso
     {
         const FREE_IMAGE_FORMAT eFormat = ImageFormatFromFileName(strFile.toLocal8Bit().constData());
         if (eFormat == FIF_UNKNOWN || !FreeImage_FIFSupportsWriting(eFormat))
-            strReason = QString("The image format of [%1] (\".%2\") cannot be written.").arg(strName, strExtension);
+            strReason =
+                QString("The image format of [%1] (\".%2\") cannot be written.").arg(strName, strExtension);
     }
     if (pReason != nullptr)
         *pReason = strReason;
@@ -377,9 +378,8 @@ CRenderModeImageDialog::CRenderModeImageDialog(QWidget* pParent)
     pImagesLayout->addWidget(m_pImageScroll);
     pMain->addWidget(pImages, 1);
 
-    m_pButtonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel |
-                                            QDialogButtonBox::Reset,
-                                        Qt::Horizontal, this);
+    m_pButtonBox = new QDialogButtonBox(
+        QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Reset, Qt::Horizontal, this);
     m_pButtonBox->setObjectName("buttonBox");
     pMain->addWidget(m_pButtonBox);
 
@@ -403,10 +403,10 @@ CRenderModeImageDialog::CRenderModeImageDialog(QWidget* pParent)
             &CRenderModeImageDialog::Reset);
     m_pRotations->setEnabled(m_pTurntable->isChecked());
 
-    const QList<QWidget*> apTabOrder = {m_pAspectRatio, m_pWidth,      m_pHeight,     m_pOverrideBackground,
-                                        m_pShadows,     m_pStreak,     m_pGround,     m_pClipGround,
-                                        m_pSequence,    m_pUseTimeline, m_pWind,      m_pLength,
-                                        m_pFps,         m_pFrames,     m_pImageScroll, m_pAddImage};
+    const QList<QWidget*> apTabOrder = {m_pAspectRatio, m_pWidth,       m_pHeight,      m_pOverrideBackground,
+                                        m_pShadows,     m_pStreak,      m_pGround,      m_pClipGround,
+                                        m_pSequence,    m_pUseTimeline, m_pWind,        m_pLength,
+                                        m_pFps,         m_pFrames,      m_pImageScroll, m_pAddImage};
     for (int i = 0; i + 1 < apTabOrder.size(); ++i)
         setTabOrder(apTabOrder[i], apTabOrder[i + 1]);
 }
@@ -482,7 +482,8 @@ void CRenderModeImageDialog::Prepare(CTreeWindow* pWindow, int nKind)
     {
         DeriveSizeFromView(nKind == 1);
         Reset();
-        static const char* const s_apTitles[] = {"Export Tree Image", "Export Material", "Export Image Sequence"};
+        static const char* const s_apTitles[] = {"Export Tree Image", "Export Material",
+                                                 "Export Image Sequence"};
         setWindowTitle(s_apTitles[std::clamp(nKind, 0, 2)]);
         if (nKind == 1)
             DeriveSizeFromView(true);
@@ -511,7 +512,8 @@ void CRenderModeImageDialog::Prepare(CTreeWindow* pWindow, int nKind)
                 glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &nMax);
         }
         nMax = std::max<GLint>(nMax, 8);
-        const double w = std::min<double>(m_pWidth->value(), nMax), h = std::min<double>(m_pHeight->value(), nMax);
+        const double w = std::min<double>(m_pWidth->value(), nMax),
+                     h = std::min<double>(m_pHeight->value(), nMax);
         m_pWidth->setMaximum(nMax);
         m_pHeight->setMaximum(nMax);
         m_pWidth->setValue(w);
@@ -686,8 +688,8 @@ void CRenderModeImageDialog::ColorButton()
             continue;
         m_pColorRow = pRow;
         m_bColorRGB = pRow->m_pBackgroundRGB == pButton;
-        m_pColorDialog->PopUp(QString(), pButton->GetColor(), this,
-                              SLOT(ColorChanged(QColor)), pButton->mapToGlobal(pButton->rect().bottomLeft()));
+        m_pColorDialog->PopUp(QString(), pButton->GetColor(), this, SLOT(ColorChanged(QColor)),
+                              pButton->mapToGlobal(pButton->rect().bottomLeft()));
         return;
     }
 }
@@ -778,10 +780,32 @@ void CRenderModeImageDialog::TurntableChanged()
     m_pRotations->setEnabled(m_pTurntable->isChecked());
 }
 
+QString CRenderModeImageDialog::MissingRenderModeMessage() const
+{
+    const int nModes = RenderModeList().m_astrPaths.size();
+    for (int i = 0; i < RowCount(); ++i)
+    {
+        const int nRGB = Row(i)->m_pRGB->currentIndex();
+        if (nRGB < 0 || nRGB >= nModes)
+            return QString("Image %1 has no render mode: its mode is not in the render_modes folder. Choose "
+                           "one for it.")
+                .arg(i + 1);
+    }
+    return QString();
+}
+
 void CRenderModeImageDialog::Accepted()
 {
     if (RowCount() == 0)
         return;
+    // A row without a render mode would be left out of the set: the dialog stays open to choose one.
+    const QString strMissing = MissingRenderModeMessage();
+    if (!strMissing.isEmpty())
+    {
+        EyePrintf(g_pSysApp, "<error>%s\n", strMissing.toUtf8().constData());
+        QMessageBox::warning(this, "Warning", strMissing, QMessageBox::Ok);
+        return;
+    }
     QString strProposed;
     if (m_pTreeWindow != nullptr)
     {
@@ -872,8 +896,9 @@ void CRenderModeImageDialog::WriteSettings(QSettings& s)
         const int nRGB = pRow->m_pRGB->currentIndex();
         s.setValue("RGB", nRGB >= 0 && nRGB < rList.m_astrNames.size() ? rList.m_astrNames[nRGB] : QString());
         const int nAlpha = pRow->m_pAlpha->currentIndex();
-        s.setValue("Alpha", nAlpha > 0 && nAlpha - 1 < rList.m_astrNames.size() ? rList.m_astrNames[nAlpha - 1]
-                                                                                 : QString("None"));
+        s.setValue("Alpha", nAlpha > 0 && nAlpha - 1 < rList.m_astrNames.size()
+                                ? rList.m_astrNames[nAlpha - 1]
+                                : QString("None"));
     }
     s.endArray();
 }
@@ -882,7 +907,8 @@ void CRenderModeImageDialog::ReadSettings(QSettings& s)
 {
     m_bUpdating = true;
     m_pMultisampling->setChecked(s.value("Multisampling", m_pMultisampling->isChecked()).toBool());
-    m_pOverrideBackground->setChecked(s.value("OverrideBackground", m_pOverrideBackground->isChecked()).toBool());
+    m_pOverrideBackground->setChecked(
+        s.value("OverrideBackground", m_pOverrideBackground->isChecked()).toBool());
     m_pShadows->setChecked(s.value("Shadows", m_pShadows->isChecked()).toBool());
     m_pStreak->setChecked(s.value("Streak", m_pStreak->isChecked()).toBool());
     m_pGround->setChecked(s.value("Ground", m_pGround->isChecked()).toBool());
@@ -904,8 +930,10 @@ void CRenderModeImageDialog::ReadSettings(QSettings& s)
         AddImage();
         CRenderModeImage* pRow = Row(RowCount() - 1);
         pRow->m_pSuffix->setText(s.value("Suffix").toString());
-        pRow->m_pBackgroundRGB->SetColor(QColor::fromRgb(s.value("BackgroundRGB", 0u).toUInt() | 0xFF000000u));
-        pRow->m_pBackgroundAlpha->SetColor(QColor::fromRgb(s.value("BackgroundAlpha", 0u).toUInt() | 0xFF000000u));
+        pRow->m_pBackgroundRGB->SetColor(
+            QColor::fromRgb(s.value("BackgroundRGB", 0u).toUInt() | 0xFF000000u));
+        pRow->m_pBackgroundAlpha->SetColor(
+            QColor::fromRgb(s.value("BackgroundAlpha", 0u).toUInt() | 0xFF000000u));
         const int nRGB = RenderModeList().m_astrNames.indexOf(s.value("RGB").toString());
         if (nRGB >= 0)
             pRow->m_pRGB->setCurrentIndex(nRGB);

@@ -106,6 +106,9 @@ class CRenderModeImageDialog : public QDialog
 
     int RowCount() const;
     CRenderModeImage* Row(int nIndex) const;
+    // Why a row cannot be rendered: the first row without a colour render mode (one named at reset that
+    // the render_modes folder does not hold, or none chosen), as a message; empty when every row has one.
+    QString MissingRenderModeMessage() const;
 
   public slots:
     void Accepted();

@@ -69,8 +69,9 @@ void ColorToFloats(const QColor& c, float* pf)
 
 // Blits the sample target into the resolve target and reads the image rows from it, image row r from
 // framebuffer row E + r (bottom-up) or R - 1 - (E + r) (top-down).
-void ResolveAndRead(QOpenGLFramebufferObject& rSample, QOpenGLFramebufferObject& rResolve, int W, int R, int H,
-                    int E, bool bTopDown, GLenum eFormat, GLenum eType, const std::function<void*(int)>& fnRow)
+void ResolveAndRead(QOpenGLFramebufferObject& rSample, QOpenGLFramebufferObject& rResolve, int W, int R,
+                    int H, int E, bool bTopDown, GLenum eFormat, GLenum eType,
+                    const std::function<void*(int)>& fnRow)
 {
     QOpenGLFramebufferObject::blitFramebuffer(&rResolve, QRect(0, 0, W, R), &rSample, QRect(0, 0, W, R),
                                               GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -123,8 +124,7 @@ struct SRunState
                 pModel->EndWindCapture();
             // While the timeline drives the wind the object's state does not show as active, so the
             // object the run switched on is switched off again by what the run did.
-            if (pModel->m_pFan != nullptr &&
-                (bWindToggled || pModel->IsFanWindActive() != bWindActiveBefore))
+            if (pModel->m_pFan != nullptr && (bWindToggled || pModel->IsFanWindActive() != bWindActiveBefore))
                 pModel->m_pFan->ToggleEnabled();
             if (bRestoreGusting)
                 pModel->m_sWindState.SetGusting(true);
@@ -159,7 +159,19 @@ int CRenderModeImageDialog::RenderImages(const QString& strFileName, QImage* pOu
         }
     }
 
-    // The rows' plans; a row without a colour mode is left out.
+    // Files are written for every row or for none: a row without a colour mode fails the whole set.
+    if (pOutput == nullptr)
+    {
+        const QString strMissing = MissingRenderModeMessage();
+        if (!strMissing.isEmpty())
+        {
+            m_strLastError = strMissing;
+            EyePrintf(g_pSysApp, "<error>%s Nothing was rendered.\n", strMissing.toUtf8().constData());
+            return 0;
+        }
+    }
+
+    // The rows' plans; a row without a colour mode is left out (of a picture, which takes the first rows).
     const SRenderModeList& rList = RenderModeList();
     std::vector<SRowPlan> vPlans;
     for (int i = 0; i < nRows; ++i)
@@ -308,8 +320,8 @@ int CRenderModeImageDialog::RenderImages(const QString& strFileName, QImage* pOu
     const bool bOverride = m_pOverrideBackground->isChecked();
     const float afBlack[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     const GLenum eType = bExr ? GL_HALF_FLOAT : GL_UNSIGNED_BYTE;
-    const auto Render = [&](const std::string& strMode, bool bOverrideBackground, const float* pafColor,
-                            bool bWithShadows)
+    const auto Render =
+        [&](const std::string& strMode, bool bOverrideBackground, const float* pafColor, bool bWithShadows)
     {
         if (g_pSysApp != nullptr)
             g_pSysApp->MakeGLContextCurrent();
@@ -336,8 +348,10 @@ int CRenderModeImageDialog::RenderImages(const QString& strFileName, QImage* pOu
             const float fAngle = static_cast<float>(m_pRotations->value()) * 360.0f * float(f) / float(F);
             cRotation.RotateZ(fAngle);
             const EyeMatrix3 cInverse = cRotation.GetInverse();
-            std::copy(cRotation.Data(), cRotation.Data() + 9, g_cConstantBuffer.m_afValues + c_nTurntableFloat);
-            std::copy(cInverse.Data(), cInverse.Data() + 9, g_cConstantBuffer.m_afValues + c_nTurntableInverseFloat);
+            std::copy(cRotation.Data(), cRotation.Data() + 9,
+                      g_cConstantBuffer.m_afValues + c_nTurntableFloat);
+            std::copy(cInverse.Data(), cInverse.Data() + 9,
+                      g_cConstantBuffer.m_afValues + c_nTurntableInverseFloat);
         }
         if (bTimeline)
         {
@@ -352,7 +366,8 @@ int CRenderModeImageDialog::RenderImages(const QString& strFileName, QImage* pOu
                 rModel.RebuildGeneratorBatches(0, false);
             }
             if (bTimelineWind)
-                rModel.m_sWindState.SetStrengthImmediate(pWindCurve->EvaluateProfileCurve(float(f) / float(F)));
+                rModel.m_sWindState.SetStrengthImmediate(
+                    pWindCurve->EvaluateProfileCurve(float(f) / float(F)));
         }
         if (bSequence)
             rModel.AdvanceCaptureTime(dt);
@@ -368,7 +383,8 @@ int CRenderModeImageDialog::RenderImages(const QString& strFileName, QImage* pOu
         if (!Step(bSequence ? "Rendering images..." : "Rendering image..."))
             break;
 
-        Imf::Header cHeader(W, H, 1.0f, Imath::V2f(0.0f, 0.0f), 1.0f, Imf::INCREASING_Y, Imf::ZIP_COMPRESSION);
+        Imf::Header cHeader(W, H, 1.0f, Imath::V2f(0.0f, 0.0f), 1.0f, Imf::INCREASING_Y,
+                            Imf::ZIP_COMPRESSION);
         Imf::FrameBuffer cFrameBuffer;
         for (size_t i = 0; i < vPlans.size(); ++i)
         {
@@ -429,19 +445,21 @@ int CRenderModeImageDialog::RenderImages(const QString& strFileName, QImage* pOu
             }
             if (!bExr)
             {
-                const QString strFile = ImageOutputFileName(strFileName, s.strSuffix, bSequence ? f : -1,
-                                                            strFrameFormat, false);
+                const QString strFile =
+                    ImageOutputFileName(strFileName, s.strSuffix, bSequence ? f : -1, strFrameFormat, false);
                 const QByteArray aName = strFile.toLocal8Bit();
                 const FREE_IMAGE_FORMAT eFormat = ImageFormatFromFileName(aName.constData());
                 TBitmap pConverted;
                 FIBITMAP* pSave = pFinished;
                 // A format without alpha (JPEG) takes the colour alone.
-                if (eFormat != FIF_UNKNOWN && !FreeImage_FIFSupportsExportBPP(eFormat, int(FreeImage_GetBPP(pSave))))
+                if (eFormat != FIF_UNKNOWN &&
+                    !FreeImage_FIFSupportsExportBPP(eFormat, int(FreeImage_GetBPP(pSave))))
                 {
                     pConverted.reset(FreeImage_ConvertTo24Bits(pSave));
                     pSave = pConverted.get();
                 }
-                if (eFormat == FIF_UNKNOWN || pSave == nullptr || !FreeImage_Save(eFormat, pSave, aName.constData(), 0))
+                if (eFormat == FIF_UNKNOWN || pSave == nullptr ||
+                    !FreeImage_Save(eFormat, pSave, aName.constData(), 0))
                 {
                     m_strLastError = QString("The image [%1] could not be written.").arg(strFile);
                     EyePrintf(g_pSysApp, "<error>%s\n", m_strLastError.toUtf8().constData());
@@ -458,7 +476,8 @@ int CRenderModeImageDialog::RenderImages(const QString& strFileName, QImage* pOu
                           FreeImage_GetBits(pFinished) + size_t(FreeImage_GetPitch(pFinished)) * size_t(H),
                           FreeImage_GetBits(vSlots[i].get()));
             FIBITMAP* pSlot = vSlots[i].get();
-            const std::string strPrefix = s.strSuffix.isEmpty() ? std::string() : s.strSuffix.toStdString() + ".";
+            const std::string strPrefix =
+                s.strSuffix.isEmpty() ? std::string() : s.strSuffix.toStdString() + ".";
             const bool bLinear = s.strRGBMode.find("Normal.") != std::string::npos;
             const bool bAlpha = !s.strAlphaMode.empty();
             char* pBase = reinterpret_cast<char*>(FreeImage_GetBits(pSlot));
@@ -473,7 +492,8 @@ int CRenderModeImageDialog::RenderImages(const QString& strFileName, QImage* pOu
         }
         if (bExr)
         {
-            const QString strFile = ImageOutputFileName(strFileName, QString(), bSequence ? f : -1, strFrameFormat, true);
+            const QString strFile =
+                ImageOutputFileName(strFileName, QString(), bSequence ? f : -1, strFrameFormat, true);
             try
             {
                 Imf::OutputFile cFile(strFile.toLocal8Bit().constData(), cHeader, Imf::globalThreadCount());
@@ -483,7 +503,8 @@ int CRenderModeImageDialog::RenderImages(const QString& strFileName, QImage* pOu
             }
             catch (const std::exception& e)
             {
-                m_strLastError = QString("The OpenEXR image [%1] could not be written: %2").arg(strFile, e.what());
+                m_strLastError =
+                    QString("The OpenEXR image [%1] could not be written: %2").arg(strFile, e.what());
                 EyePrintf(g_pSysApp, "<error>%s\n", m_strLastError.toUtf8().constData());
             }
         }

@@ -22,90 +22,67 @@ inline int CoverageAt(const QImage& cImage, int x, int y)
 void ComputeNearestCoveredPixels(const QImage& cCoverage, std::vector<int32_t>& vTable)
 {
     const int nWidth = cCoverage.width(), nHeight = cCoverage.height();
-    vTable.assign(static_cast<size_t>(nWidth) * static_cast<size_t>(nHeight) * 3, 0);
     if (nWidth <= 0 || nHeight <= 0 || cCoverage.depth() != 32)
     {
         vTable.clear();
         return;
     }
-    const size_t uiPixels = static_cast<size_t>(nWidth) * static_cast<size_t>(nHeight);
-    // Column pass: the row of the nearest covered pixel in the pixel's own column, -1 when none.
-    std::vector<int32_t> vColumnRow(uiPixels, -1);
+    vTable.assign(static_cast<size_t>(nWidth) * static_cast<size_t>(nHeight) * 3, 0);
+    // Seed: covered pixels name themselves at distance 0, the others are not known yet.
 #pragma omp parallel for schedule(static)
-    for (int x = 0; x < nWidth; ++x)
-    {
-        int nLast = -1;
-        for (int y = 0; y < nHeight; ++y)
+    for (int y = 0; y < nHeight; ++y)
+        for (int x = 0; x < nWidth; ++x)
         {
-            if (CoverageAt(cCoverage, x, y) > c_nCovered)
-                nLast = y;
-            vColumnRow[static_cast<size_t>(y) * nWidth + x] = nLast;
+            int32_t* pRecord = vTable.data() + 3 * (static_cast<size_t>(y) * nWidth + x);
+            pRecord[0] = x;
+            pRecord[1] = y;
+            pRecord[2] = CoverageAt(cCoverage, x, y) > c_nCovered ? 0 : INT_MAX;
         }
-        nLast = -1;
-        for (int y = nHeight - 1; y >= 0; --y)
-        {
-            if (CoverageAt(cCoverage, x, y) > c_nCovered)
-                nLast = y;
-            int32_t& rRow = vColumnRow[static_cast<size_t>(y) * nWidth + x];
-            // Below wins a tie (it was found first).
-            if (nLast >= 0 && (rRow < 0 || nLast - y < y - rRow))
-                rRow = nLast;
-        }
-    }
-    // Row pass: the lower envelope of the parabolas (x - q)^2 + dy(q)^2 over the columns q that have a
-    // covered pixel (Felzenszwalb and Huttenlocher).
-#pragma omp parallel
+
+    // Sixteen sweeps of an eight-neighbour propagation, in place: passes 0 and 1 of every four run
+    // bottom to top, 2 and 3 top to bottom; even passes run right to left, odd ones left to right. A
+    // pixel takes a neighbour's nearest pixel only when it is strictly nearer, so on equal distances the
+    // candidate met first in this order stays. The sweeps run on one thread: a pixel reads what the
+    // pixels before it in the same pass wrote, so the table is the same at every thread count.
+    static const int c_anOffsets[8][2] = {{-1, 0},  {1, 0},  {0, -1}, {0, 1},
+                                          {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+    int nQuietPasses = 0;
+    for (int c = 0; c < 16 && nQuietPasses < 4; ++c)
     {
-        std::vector<int> vV(static_cast<size_t>(nWidth));
-        std::vector<double> vZ(static_cast<size_t>(nWidth) + 1);
-        std::vector<double> vF(static_cast<size_t>(nWidth));
-#pragma omp for schedule(static)
-        for (int y = 0; y < nHeight; ++y)
+        const bool bBottomUp = c % 4 < 2;
+        const bool bRightToLeft = c % 2 == 0;
+        bool bChanged = false;
+        for (int i = 0; i < nHeight; ++i)
         {
-            const int32_t* pRows = vColumnRow.data() + static_cast<size_t>(y) * nWidth;
-            int32_t* pOut = vTable.data() + static_cast<size_t>(y) * nWidth * 3;
-            int k = -1;
-            for (int q = 0; q < nWidth; ++q)
+            const int y = bBottomUp ? nHeight - 1 - i : i;
+            for (int j = 0; j < nWidth; ++j)
             {
-                if (pRows[q] < 0)
+                const int x = bRightToLeft ? nWidth - 1 - j : j;
+                int32_t* pRecord = vTable.data() + 3 * (static_cast<size_t>(y) * nWidth + x);
+                if (pRecord[2] < 2)
                     continue;
-                const double dy = pRows[q] - y;
-                vF[static_cast<size_t>(q)] = dy * dy;
-                double s = 0.0;
-                while (k >= 0)
+                for (const auto& o : c_anOffsets)
                 {
-                    const int p = vV[static_cast<size_t>(k)];
-                    s = ((vF[static_cast<size_t>(q)] + double(q) * q) - (vF[static_cast<size_t>(p)] + double(p) * p)) /
-                        (2.0 * (q - p));
-                    if (s > vZ[static_cast<size_t>(k)])
-                        break;
-                    --k;
+                    const int nx = x + o[0], ny = y + o[1];
+                    if (nx < 0 || ny < 0 || nx >= nWidth || ny >= nHeight)
+                        continue;
+                    const int32_t* pNeighbour = vTable.data() + 3 * (static_cast<size_t>(ny) * nWidth + nx);
+                    if (pNeighbour[2] == INT_MAX)
+                        continue;
+                    const int64_t dx = pNeighbour[0] - x, dy = pNeighbour[1] - y;
+                    const int64_t d = dx * dx + dy * dy;
+                    if (d < pRecord[2])
+                    {
+                        pRecord[0] = pNeighbour[0];
+                        pRecord[1] = pNeighbour[1];
+                        pRecord[2] = static_cast<int32_t>(std::min<int64_t>(d, INT_MAX - 1));
+                        bChanged = true;
+                    }
                 }
-                ++k;
-                vV[static_cast<size_t>(k)] = q;
-                vZ[static_cast<size_t>(k)] = k == 0 ? -1e300 : s;
-                vZ[static_cast<size_t>(k) + 1] = 1e300;
-            }
-            int j = 0;
-            for (int x = 0; x < nWidth; ++x)
-            {
-                int32_t* pRecord = pOut + 3 * x;
-                if (k < 0)
-                {
-                    pRecord[0] = x;
-                    pRecord[1] = y;
-                    pRecord[2] = INT_MAX;
-                    continue;
-                }
-                while (j < k && vZ[static_cast<size_t>(j) + 1] < x)
-                    ++j;
-                const int q = vV[static_cast<size_t>(j)];
-                const int64_t d = int64_t(x - q) * (x - q) + static_cast<int64_t>(vF[static_cast<size_t>(q)]);
-                pRecord[0] = q;
-                pRecord[1] = pRows[q];
-                pRecord[2] = static_cast<int32_t>(std::min<int64_t>(d, INT_MAX - 1));
             }
         }
+        // Four passes in a row without a change, one of each direction, leave nothing for the others.
+        nQuietPasses = bChanged ? 0 : nQuietPasses + 1;
     }
 }
 
@@ -130,7 +107,7 @@ bool PadImageEdges(FIBITMAP* pBitmap, const QImage& cCoverage, const std::vector
     else if (eType != FIT_BITMAP || FreeImage_GetBPP(pBitmap) != 24)
         return false;
 
-    // Un-premultiply.
+        // Un-premultiply.
 #pragma omp parallel for schedule(static)
     for (int y = 0; y < nHeight; ++y)
     {
@@ -150,7 +127,8 @@ bool PadImageEdges(FIBITMAP* pBitmap, const QImage& cCoverage, const std::vector
             else
             {
                 for (int k = 0; k < 3; ++k)
-                    p[k] = static_cast<uint8_t>(std::clamp(static_cast<int>(static_cast<float>(p[k]) / c), 0, 255));
+                    p[k] = static_cast<uint8_t>(
+                        std::clamp(static_cast<int>(static_cast<float>(p[k]) / c), 0, 255));
             }
         }
     }

@@ -14,10 +14,9 @@ struct FIBITMAP;
 
 // For every pixel, three integers at 3 * (y * width + x): the column and row of its nearest covered
 // pixel and the squared distance to it; a pixel with no covered pixel anywhere names itself with the
-// distance 2147483647. The search is an exact Euclidean distance transform, separable (columns, then
-// rows) and run on OpenMP threads with each line independent of the others, so the table does not
-// depend on the number of threads. Ties between covered pixels at the same distance are broken by a
-// fixed rule of the scan order, the same at every thread count.
+// distance 2147483647. The search is sixteen sweeps of an eight-neighbour propagation (close to the
+// exact nearest pixel, not always it); on equal distances the pixel met first in the sweep order wins.
+// The sweeps run on one thread, so the table does not depend on the number of threads.
 void ComputeNearestCoveredPixels(const QImage& cCoverage, std::vector<int32_t>& vTable);
 
 // Un-premultiplies the first three channels of every pixel with some coverage, then gives every pixel

@@ -1,19 +1,19 @@
 #include "scene/Fan.h"
 
+#include "assets/MeshTextFile.h"
 #include "eye/EyeBezierSpline.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLInterface.h"
 #include "eye/ProgramConstants.h"
 #include "eye/ViewState.h"
-#include "assets/MeshTextFile.h"
-#include "platform/OpenGL.h"
-#include "scene/CornerWidget.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
 #include "model/graph/PropertySnapshot.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
+#include "platform/OpenGL.h"
+#include "scene/CornerWidget.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -169,8 +169,8 @@ void CFan::Save(EyeMasterXMLInterface* pXml)
 {
     // Only the wizard's step and its redo carry the switch: the redo of another step that holds the
     // wind object leaves the switch as the user set it since.
-    const bool bWizardStep =
-        IsRestoringUndo() && g_pSysApp != nullptr && g_pSysApp->GetRestoringUndoName() == c_szWindWizardUndoName;
+    const bool bWizardStep = IsRestoringUndo() && g_pSysApp != nullptr &&
+                             g_pSysApp->GetRestoringUndoName() == c_szWindWizardUndoName;
     if (pXml != nullptr && m_pEnabled != nullptr && (m_bUndoKeepsSwitch || bWizardStep))
         pXml->WriteBool("Enabled", m_pEnabled->GetBool());
 }
@@ -210,7 +210,8 @@ void CFan::Draw(SViewState* pView, bool bPicking)
     if (pView == nullptr || !pView->m_bNoAnimation)
         TurnBlades(g_pSysApp != nullptr ? g_pSysApp->GetElapsedSeconds() : 0.0f);
     // The gizmo goes over the finished scene once per frame, never into shadows or square captures.
-    if (pView == nullptr || pView->m_bShadowRender || pView->m_bOffscreenSquareRender || pView->m_nObjectPass != 1)
+    if (pView == nullptr || pView->m_bShadowRender || pView->m_bOffscreenSquareRender ||
+        pView->m_nObjectPass != 1)
         return;
     if (!m_bResourcesMade)
         InitResources();
@@ -228,7 +229,8 @@ void CFan::Draw(SViewState* pView, bool bPicking)
 void CFan::InitResources()
 {
     const std::string strFolder =
-        (g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string(".")) + "/../app_data/Scene Objects/";
+        (g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string(".")) +
+        "/../app_data/Scene Objects/";
     m_uiFanBodyList = LoadModelDisplayList(strFolder + "Fan.gxh");
     m_uiFanBladesList = LoadModelDisplayList(strFolder + "FanBlades.gxh");
     m_cFanTexture.Load(strFolder + "FanMap.dds", false);
@@ -329,7 +331,8 @@ void CFan::SelectWindLevel(int nLevel)
                 continue;
             const std::vector<CNode*>& vNodes = pGenerator->GetNodes();
             if (std::any_of(vNodes.begin(), vNodes.end(),
-                            [nLevel](CNode* pNode) { return pNode != nullptr && pNode->GetWindLevel() == nLevel; }))
+                            [nLevel](CNode* pNode)
+                            { return pNode != nullptr && pNode->GetWindLevel() == nLevel; }))
                 vFound.push_back(pGenerator);
         }
     if (vFound.empty())
@@ -340,7 +343,8 @@ void CFan::SelectWindLevel(int nLevel)
             qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
             EyePrintf(g_pSysApp, "%s\n", szText);
         else
-            QMessageBox::information(QApplication::activeWindow(), "Wind level selction", szText, QMessageBox::Ok);
+            QMessageBox::information(QApplication::activeWindow(), "Wind level selction", szText,
+                                     QMessageBox::Ok);
         return;
     }
     if (g_pSysApp != nullptr)
@@ -362,7 +366,8 @@ EyeProperty* CFan::Find(const std::string& strName) const
 CSplineProperty* CFan::FindCurve(const std::string& strName) const
 {
     EyeProperty* pProperty = FindProperty(strName);
-    return pProperty != nullptr && pProperty->IsSplineProperty() ? static_cast<CSplineProperty*>(pProperty) : nullptr;
+    return pProperty != nullptr && pProperty->IsSplineProperty() ? static_cast<CSplineProperty*>(pProperty)
+                                                                 : nullptr;
 }
 
 EyeProperty* CFan::CreateReal(const std::string& strName)
@@ -432,10 +437,11 @@ CSplineProperty* CFan::AddWindCurve(const std::string& strName, bool bUseValue)
 
 void CFan::CreateModeProperties()
 {
-    m_pMode = CreateChoice("Settings:Mode", {"Visual Effects", "Games", "Legacy Tessary / UnrealEngine", "Lumberyard"},
+    m_pMode = CreateChoice("Settings:Mode",
+                           {"Visual Effects", "Games", "Legacy Tessary / UnrealEngine", "Lumberyard"},
                            {0, 1, 2, 3});
-    m_pAlgorithm = CreateChoice("Settings:Algorithm", {"UE4", "Tessary", "Lumberyard", "SDK", "Visual Effects"},
-                                {0, 1, 3, 4, 2});
+    m_pAlgorithm = CreateChoice("Settings:Algorithm",
+                                {"UE4", "Tessary", "Lumberyard", "SDK", "Visual Effects"}, {0, 1, 3, 4, 2});
     m_pStyle = CreateChoice("Presets:Style", {"No wind", "Fastest", "Fast", "Better", "Best", "Palm"},
                             {1, 32, 64, 128, 256, 8});
     CreateButton(c_szWizard);
@@ -463,7 +469,8 @@ void CFan::CreateVfxProperties()
         rLevel.m_pBend = AddWindCurve(Numbered("VFX Branch Motion:Level %d:Bend", nLevel), false);
         rLevel.m_pTurbulence = AddWindCurve(Numbered("VFX Branch Motion:Level %d:Turbulence", nLevel), false);
         rLevel.m_pFrequency = AddWindCurve(Numbered("VFX Branch Motion:Level %d:Frequency", nLevel), false);
-        rLevel.m_pFlexibility = AddWindCurve(Numbered("VFX Branch Motion:Level %d:Flexibility", nLevel), false);
+        rLevel.m_pFlexibility =
+            AddWindCurve(Numbered("VFX Branch Motion:Level %d:Flexibility", nLevel), false);
         rLevel.m_pIndependence = CreateReal(Numbered("VFX Branch Motion:Level %d:Independence", nLevel));
         rLevel.m_pChaos = CreateReal(Numbered("VFX Branch Motion:Level %d:Chaos", nLevel));
         rLevel.m_pSelect = CreateButton(Numbered("VFX Branch Motion:Level %d:Select", nLevel));
@@ -476,19 +483,25 @@ void CFan::CreateVfxProperties()
     {
         SVfxLeafGroupRecord& rGroup = m_asVfxLeafGroups[nGroup - 1];
         rGroup.m_pBend = AddWindCurve(Numbered("VFX Leaf Motion:Group %d:Bend", nGroup), false);
-        rGroup.m_pTurbulenceFrequency = AddWindCurve(Numbered("VFX Leaf Motion:Group %d:Turbulence:Frequency", nGroup), false);
-        rGroup.m_pTurbulence = AddWindCurve(Numbered("VFX Leaf Motion:Group %d:Turbulence:Amount", nGroup), false);
-        rGroup.m_pTurbulenceIndependence = CreateReal(Numbered("VFX Leaf Motion:Group %d:Turbulence:Independence", nGroup));
-        rGroup.m_pFlutterFrequency = AddWindCurve(Numbered("VFX Leaf Motion:Group %d:Flutter:Frequency", nGroup), false);
+        rGroup.m_pTurbulenceFrequency =
+            AddWindCurve(Numbered("VFX Leaf Motion:Group %d:Turbulence:Frequency", nGroup), false);
+        rGroup.m_pTurbulence =
+            AddWindCurve(Numbered("VFX Leaf Motion:Group %d:Turbulence:Amount", nGroup), false);
+        rGroup.m_pTurbulenceIndependence =
+            CreateReal(Numbered("VFX Leaf Motion:Group %d:Turbulence:Independence", nGroup));
+        rGroup.m_pFlutterFrequency =
+            AddWindCurve(Numbered("VFX Leaf Motion:Group %d:Flutter:Frequency", nGroup), false);
         rGroup.m_pFlutter = AddWindCurve(Numbered("VFX Leaf Motion:Group %d:Flutter:Amount", nGroup), false);
         rGroup.m_pShimmer = CreateReal(Numbered("VFX Leaf Motion:Group %d:Shimmer", nGroup));
     }
 
     SVfxFrondGroupRecord& rFronds = m_asVfxFrondGroups[0];
     rFronds.m_pBend = AddWindCurve(Numbered("VFX Frond Motion:Group %d:Bend", 1), false);
-    rFronds.m_pTurbulenceFrequency = AddWindCurve(Numbered("VFX Frond Motion:Group %d:Turbulence:Frequency", 1), false);
+    rFronds.m_pTurbulenceFrequency =
+        AddWindCurve(Numbered("VFX Frond Motion:Group %d:Turbulence:Frequency", 1), false);
     rFronds.m_pTurbulence = AddWindCurve(Numbered("VFX Frond Motion:Group %d:Turbulence:Amount", 1), false);
-    rFronds.m_pTurbulenceIndependence = CreateReal(Numbered("VFX Frond Motion:Group %d:Turbulence:Independence", 1));
+    rFronds.m_pTurbulenceIndependence =
+        CreateReal(Numbered("VFX Frond Motion:Group %d:Turbulence:Independence", 1));
     rFronds.m_pTurbulenceFlexibility = CreateReal(Numbered("VFX Frond Motion:Group %d:Turbulence:Ripple", 1));
 }
 
@@ -540,8 +553,9 @@ void CFan::CreateGamesProperties()
 
 void CFan::CreateLumberyardProperties()
 {
-    for (const char* szName : {"Lumberyard:Wind strength", "Lumberyard:Bending", "Lumberyard:Branch amplitude",
-                               "Lumberyard:Edges amplitude", "Lumberyard:Detail frequency"})
+    for (const char* szName :
+         {"Lumberyard:Wind strength", "Lumberyard:Bending", "Lumberyard:Branch amplitude",
+          "Lumberyard:Edges amplitude", "Lumberyard:Detail frequency"})
         CreateReal(szName);
 }
 
@@ -552,10 +566,10 @@ void CFan::CreateProperties()
     // The on/off switch of the wind is never stored: a model always opens with its wind off.
     m_pEnabled = CreateProperty("Settings:Enabled", EyeProperty::eBoolean, false);
     CreateModeProperties();
-    for (const char* szName : {"Settings:Strength", "Settings:Strength response time", "Settings:Direction response time",
-                               "Settings:Wind Anchor:Vertical offset", "Settings:Wind Anchor:Distance scale",
-                               "Settings:Scalars:Distance", "Settings:Scalars:Frequency",
-                               "Settings:Scalars:Direction adherence"})
+    for (const char* szName :
+         {"Settings:Strength", "Settings:Strength response time", "Settings:Direction response time",
+          "Settings:Wind Anchor:Vertical offset", "Settings:Wind Anchor:Distance scale",
+          "Settings:Scalars:Distance", "Settings:Scalars:Frequency", "Settings:Scalars:Direction adherence"})
         CreateReal(szName);
 
     CreateVfxProperties();
@@ -579,7 +593,8 @@ void CFan::CreateProperties()
         AddCurveProperty(Numbered("Branch Motion:Level %d:Whip", nLevel), true, true);
         AddCurveProperty(Numbered("Branch Motion:Level %d:Direction adherence", nLevel), false, false);
         AddCurveProperty(Numbered("Branch Motion:Level %d:Turbulence", nLevel), true, false);
-        CreateChoice(Numbered("Branch Motion:Level %d:Oscillation style", nLevel), {"Basic", "Swaying"}, {0, 1});
+        CreateChoice(Numbered("Branch Motion:Level %d:Oscillation style", nLevel), {"Basic", "Swaying"},
+                     {0, 1});
         CreateReal(Numbered("Branch Motion:Level %d:Sway bias", nLevel));
         CreateReal(Numbered("Branch Motion:Level %d:Sway freq", nLevel));
     }
@@ -588,7 +603,8 @@ void CFan::CreateProperties()
     CreateChoice("Leaf Motion:Group", {"1", "2", "Both"}, {0, 1, 2});
     for (int nGroup = 1; nGroup <= 2; ++nGroup)
     {
-        CreateChoice(Numbered("Leaf Motion:Ripple %d:Style", nGroup), {"None", "Vertex normal", "Computed"}, {0, 1, 2});
+        CreateChoice(Numbered("Leaf Motion:Ripple %d:Style", nGroup), {"None", "Vertex normal", "Computed"},
+                     {0, 1, 2});
         AddCurveProperty(Numbered("Leaf Motion:Ripple %d:Distance", nGroup), false, false);
         AddCurveProperty(Numbered("Leaf Motion:Ripple %d:Frequency", nGroup), false, false);
         CreateBool(Numbered("Leaf Motion:Tumble %d:Enabled", nGroup));
@@ -620,9 +636,9 @@ void CFan::CreateProperties()
 
     CreateBool("Rolling:Enabled");
     for (const char* szName : {"Rolling:Branches:Field min", "Rolling:Branches:Lighting adjust",
-                               "Rolling:Branches:Vertical offset", "Rolling:Leaves:Ripple min", "Rolling:Leaves:Tumble min",
-                               "Rolling:Noise:Density", "Rolling:Noise:Twist", "Rolling:Noise:Turbulence",
-                               "Rolling:Noise:Period", "Rolling:Noise:Speed"})
+                               "Rolling:Branches:Vertical offset", "Rolling:Leaves:Ripple min",
+                               "Rolling:Leaves:Tumble min", "Rolling:Noise:Density", "Rolling:Noise:Twist",
+                               "Rolling:Noise:Turbulence", "Rolling:Noise:Period", "Rolling:Noise:Speed"})
         CreateReal(szName);
     CreateChoice("Rolling:Noise:Rendering", {"Off", "Standard", "Large"}, {0, 1, 2});
     CreateReal("Rolling:Noise:Render height");
@@ -679,9 +695,8 @@ void CFan::ResetToDefaults()
     SetRealWithRange(Find("Lumberyard:Detail frequency"), 5.0, 0.0f, 10.0f);
 
     // The two point lists the legacy defaults copy into their curves.
-    const EyeBezierSpline cBump = MakeCurve({{0.0f, 0.0f, 1.0f, 0.0f, 0.15f},
-                                             {0.3f, 1.0f, 1.0f, 0.0f, 0.2f},
-                                             {1.0f, 0.2f, 1.0f, 0.0f, 0.4f}});
+    const EyeBezierSpline cBump = MakeCurve(
+        {{0.0f, 0.0f, 1.0f, 0.0f, 0.15f}, {0.3f, 1.0f, 1.0f, 0.0f, 0.2f}, {1.0f, 0.2f, 1.0f, 0.0f, 0.4f}});
     const EyeBezierSpline cRise =
         MakeCurve({{0.0f, 0.0f, 1.0f, 0.0f, 0.5f}, {1.0f, 1.0f, 0.25f, 1.0f, 0.75f}});
 
@@ -729,7 +744,8 @@ void CFan::ResetToDefaults()
         SetCurve(FindCurve(Numbered("Leaf Motion:Tumble %d:Twitch:Frequency", nGroup)), 0.3f, cRise);
         SetReal(Find(Numbered("Leaf Motion:Tumble %d:Twitch:Sharpness", nGroup)), 1.0);
         SetBool(Find(Numbered("Leaf Motion:Occlusion %d:Enabled", nGroup)), false);
-        SetRealWithRange(Find(Numbered("Leaf Motion:Occlusion %d:Leeward dampening", nGroup)), 0.5, 0.0f, 1.0f);
+        SetRealWithRange(Find(Numbered("Leaf Motion:Occlusion %d:Leeward dampening", nGroup)), 0.5, 0.0f,
+                         1.0f);
     }
 
     SetInt(Find("Frond Motion:Ripple:Style"), 1);
@@ -800,8 +816,7 @@ void CFan::SetVfxDefaults()
          MakeCurve({{0, 0.0529f, 0.9986f, 0.052f, 0.1697f}, {1, 0.4504f, 0.9978f, 0.066f, 0.4677f}}),
          MakeStraight(0.0f, 0.3527f), 1.5f},
         {MakeCurve({{0, 0, 0.9996f, 0.0267f, 0.4961f}, {1, 0.2559f, 1, 0, 0.4959f}}),
-         MakeStraight(0.2111f, 0.6426f),
-         MakeCurve({{0, 0, 1, 0, 0.1928f}, {1, 0.5996f, 1, 0.008f, 0.5513f}}),
+         MakeStraight(0.2111f, 0.6426f), MakeCurve({{0, 0, 1, 0, 0.1928f}, {1, 0.5996f, 1, 0.008f, 0.5513f}}),
          MakeStraight(0.0f, 0.3703f), 3.0f},
         {MakeCurve({{0, 0, 0.9996f, 0.0267f, 0.4961f}, {1, 0.6615f, 1, 0, 0.4959f}}),
          MakeStraight(0.2378f, 0.8147f),
@@ -951,9 +966,9 @@ bool CFan::IsPropertyVisible(EyeProperty* pProperty)
 
 bool CFan::IsVisibleInVfxMode(EyeProperty* pProperty)
 {
-    static const std::set<std::string> c_setShown = {
-        c_szWizard, "Settings:Enabled", "Settings:Strength", "Settings:Strength response time",
-        "Settings:Direction response time"};
+    static const std::set<std::string> c_setShown = {c_szWizard, "Settings:Enabled", "Settings:Strength",
+                                                     "Settings:Strength response time",
+                                                     "Settings:Direction response time"};
     const std::string strName = pProperty->GetName();
     if (c_setShown.count(strName) != 0 || StartsWith(strName, "VFX Branch Motion:Scalars:") ||
         StartsWith(strName, "VFX Leaf Motion:Scalars:") || Contains(pProperty->GetLabel(), "Gusting:"))
@@ -993,14 +1008,17 @@ bool CFan::IsVisibleInGamesMode(EyeProperty* pProperty)
 {
     if (pProperty == m_pGamesQuality || pProperty == m_pGamesType)
         return false;
-    static const std::set<std::string> c_setShown = {
-        c_szWizard, c_szAnatomicalWeights, "Settings:Enabled", "Settings:Strength",
-        "Settings:Strength response time", "Settings:Direction response time"};
+    static const std::set<std::string> c_setShown = {c_szWizard,
+                                                     c_szAnatomicalWeights,
+                                                     "Settings:Enabled",
+                                                     "Settings:Strength",
+                                                     "Settings:Strength response time",
+                                                     "Settings:Direction response time"};
     const std::string strName = pProperty->GetName();
     if (c_setShown.count(strName) != 0 || Contains(pProperty->GetLabel(), "Gusting:"))
         return true;
-    for (const char* szGroup : {"SDK Shared Motion:", "SDK Branch Motion:Level 1:", "SDK Branch Motion:Level 2:",
-                                "SDK Ripple Motion:"})
+    for (const char* szGroup : {"SDK Shared Motion:", "SDK Branch Motion:Level 1:",
+                                "SDK Branch Motion:Level 2:", "SDK Ripple Motion:"})
     {
         if (!StartsWith(strName, szGroup))
             continue;
@@ -1021,28 +1039,54 @@ bool CFan::IsVisibleInLegacyMode(EyeProperty* pProperty)
     if (strName == "Presets:Style" || strName == c_szWizard)
         return true;
     const bool bGusting = Contains(pProperty->GetLabel(), "Gusting:");
-    static const std::set<std::string> c_setFastest = {
-        "Settings:Enabled", "Settings:Strength", "Settings:Strength response time", "Settings:Direction response time",
-        "Settings:Scalars:Distance", "Settings:Scalars:Frequency", "Settings:Scalars:Direction adherence",
-        "Global Motion:Height exponent", "Global Motion:Distance", "Global Motion:Frequency",
-        "Global Motion:Direction adherence"};
-    static const std::set<std::string> c_setFast = {"Leaf Motion:Ripple 1:Distance", "Leaf Motion:Ripple 1:Frequency"};
+    static const std::set<std::string> c_setFastest = {"Settings:Enabled",
+                                                       "Settings:Strength",
+                                                       "Settings:Strength response time",
+                                                       "Settings:Direction response time",
+                                                       "Settings:Scalars:Distance",
+                                                       "Settings:Scalars:Frequency",
+                                                       "Settings:Scalars:Direction adherence",
+                                                       "Global Motion:Height exponent",
+                                                       "Global Motion:Distance",
+                                                       "Global Motion:Frequency",
+                                                       "Global Motion:Direction adherence"};
+    static const std::set<std::string> c_setFast = {"Leaf Motion:Ripple 1:Distance",
+                                                    "Leaf Motion:Ripple 1:Frequency"};
     static const std::set<std::string> c_setBetter = {
-        "Branch Motion:Level 1:Distance", "Branch Motion:Level 1:Frequency", "Branch Motion:Level 1:Sway bias",
-        "Branch Motion:Level 1:Sway freq"};
-    static const std::set<std::string> c_setBest = {
-        "Leaf Motion:Tumble 1:Flip", "Leaf Motion:Tumble 1:Twist", "Leaf Motion:Tumble 1:Frequency",
-        "Leaf Motion:Tumble 1:Direction Adherence", "Leaf Motion:Tumble 1:Twitch:Throw",
-        "Leaf Motion:Tumble 1:Twitch:Frequency", "Leaf Motion:Tumble 1:Twitch:Sharpness"};
-    static const std::set<std::string> c_setPalm = {
-        "Settings:Enabled", "Settings:Strength", "Settings:Strength response time", "Settings:Direction response time",
-        "Settings:Wind Anchor:Vertical offset", "Settings:Wind Anchor:Distance scale", "Settings:Scalars:Distance",
-        "Settings:Scalars:Frequency", "Settings:Scalars:Direction adherence", "Global Motion:Height exponent",
-        "Global Motion:Distance", "Global Motion:Frequency", "Global Motion:Direction adherence",
-        "Branch Motion:Level 1:Distance", "Branch Motion:Level 1:Frequency", "Branch Motion:Level 1:Direction adherence",
-        "Branch Motion:Level 1:Turbulence", "Branch Motion:Level 1:Whip", "Branch Motion:Level 1:Sway bias",
-        "Branch Motion:Level 1:Sway freq", "Frond Motion:Ripple:Distance", "Frond Motion:Ripple:Frequency",
-        "Frond Motion:Ripple:Tile", "Frond Motion:Ripple:Adjust lighting", "Frond Motion:Ripple:Lighting scalar"};
+        "Branch Motion:Level 1:Distance", "Branch Motion:Level 1:Frequency",
+        "Branch Motion:Level 1:Sway bias", "Branch Motion:Level 1:Sway freq"};
+    static const std::set<std::string> c_setBest = {"Leaf Motion:Tumble 1:Flip",
+                                                    "Leaf Motion:Tumble 1:Twist",
+                                                    "Leaf Motion:Tumble 1:Frequency",
+                                                    "Leaf Motion:Tumble 1:Direction Adherence",
+                                                    "Leaf Motion:Tumble 1:Twitch:Throw",
+                                                    "Leaf Motion:Tumble 1:Twitch:Frequency",
+                                                    "Leaf Motion:Tumble 1:Twitch:Sharpness"};
+    static const std::set<std::string> c_setPalm = {"Settings:Enabled",
+                                                    "Settings:Strength",
+                                                    "Settings:Strength response time",
+                                                    "Settings:Direction response time",
+                                                    "Settings:Wind Anchor:Vertical offset",
+                                                    "Settings:Wind Anchor:Distance scale",
+                                                    "Settings:Scalars:Distance",
+                                                    "Settings:Scalars:Frequency",
+                                                    "Settings:Scalars:Direction adherence",
+                                                    "Global Motion:Height exponent",
+                                                    "Global Motion:Distance",
+                                                    "Global Motion:Frequency",
+                                                    "Global Motion:Direction adherence",
+                                                    "Branch Motion:Level 1:Distance",
+                                                    "Branch Motion:Level 1:Frequency",
+                                                    "Branch Motion:Level 1:Direction adherence",
+                                                    "Branch Motion:Level 1:Turbulence",
+                                                    "Branch Motion:Level 1:Whip",
+                                                    "Branch Motion:Level 1:Sway bias",
+                                                    "Branch Motion:Level 1:Sway freq",
+                                                    "Frond Motion:Ripple:Distance",
+                                                    "Frond Motion:Ripple:Frequency",
+                                                    "Frond Motion:Ripple:Tile",
+                                                    "Frond Motion:Ripple:Adjust lighting",
+                                                    "Frond Motion:Ripple:Lighting scalar"};
 
     const int nStyle = m_pStyle != nullptr ? m_pStyle->GetInt() : 1;
     switch (nStyle)
@@ -1075,10 +1119,18 @@ bool CFan::IsDrivingProperty(EyeProperty* pProperty)
 {
     if (pProperty == nullptr)
         return false;
-    static const std::set<std::string> c_setButtons = {
-        c_szCopy, c_szPaste, c_szResetDefaults, c_szResetWeights, c_szWizard, c_szViewDocs, c_szAnatomicalWeights,
-        "VFX Branch Motion:Level 1:Select", "VFX Branch Motion:Level 2:Select", "VFX Branch Motion:Level 3:Select",
-        "VFX Branch Motion:Level 4:Select", c_szInternalUse};
+    static const std::set<std::string> c_setButtons = {c_szCopy,
+                                                       c_szPaste,
+                                                       c_szResetDefaults,
+                                                       c_szResetWeights,
+                                                       c_szWizard,
+                                                       c_szViewDocs,
+                                                       c_szAnatomicalWeights,
+                                                       "VFX Branch Motion:Level 1:Select",
+                                                       "VFX Branch Motion:Level 2:Select",
+                                                       "VFX Branch Motion:Level 3:Select",
+                                                       "VFX Branch Motion:Level 4:Select",
+                                                       c_szInternalUse};
     if (c_setButtons.count(pProperty->GetName()) != 0)
         return true;
     return EyeDisplayObject::IsDrivingProperty(pProperty);
@@ -1187,7 +1239,8 @@ void CFan::Compute()
     if (bBarUpdate)
         RequestPropertyBarUpdate(false, false);
 
-    bool bRebuild = bStyleChanged || Changed("Leaf Motion:Group") || (m_pGamesType != nullptr && m_pGamesType->IsModified());
+    bool bRebuild = bStyleChanged || Changed("Leaf Motion:Group") ||
+                    (m_pGamesType != nullptr && m_pGamesType->IsModified());
     for (const SVfxBranchRecord& rRecord : m_asVfxBranches)
         bRebuild = bRebuild || (rRecord.m_pDisable != nullptr && rRecord.m_pDisable->IsModified());
     for (const char* szName : {"SDK Shared Motion:Enabled", "SDK Branch Motion:Level 1:Enabled",
@@ -1212,7 +1265,8 @@ void CFan::Compute()
     if (bOptionChange)
     {
         const bool bNavigating =
-            g_pSysApp != nullptr && (g_pSysApp->IsNavigating(0) || g_pSysApp->IsNavigating(1) || g_pSysApp->IsNavigating(2));
+            g_pSysApp != nullptr &&
+            (g_pSysApp->IsNavigating(0) || g_pSysApp->IsNavigating(1) || g_pSysApp->IsNavigating(2));
         if (!bNavigating)
         {
             RequestPropertyBarUpdate(true, true);
@@ -1237,7 +1291,9 @@ void CFan::Compute()
             ApplyToWindState(*pState);
         return;
     }
-    // A new wind family or style changes the wind mode, the shaders and the generated geometry.
+    // A new wind family or style changes the wind mode, the switches, the shaders and the generated
+    // geometry.
+    ApplyLegacyStyleSwitches();
     if (pState != nullptr)
         UpdateLegacyOptions(*pState, true);
     if (m_pModel != nullptr)
@@ -1279,9 +1335,9 @@ void CFan::ApplyStylePreset()
         int m_nFrondStyle;
     };
     static const SStyleSwitches c_asStyles[] = {
-        {1, false, 0, false, false, 0, false, 0},   {32, true, 0, false, false, 0, false, 0},
-        {64, true, 0, false, true, 1, false, 0},    {128, true, 1, true, true, 1, false, 0},
-        {256, true, 1, true, true, 1, true, 0},     {8, true, 3, false, true, 1, true, 1},
+        {1, false, 0, false, false, 0, false, 0}, {32, true, 0, false, false, 0, false, 0},
+        {64, true, 0, false, true, 1, false, 0},  {128, true, 1, true, true, 1, false, 0},
+        {256, true, 1, true, true, 1, true, 0},   {8, true, 3, false, true, 1, true, 1},
     };
     const int nStyle = m_pStyle != nullptr ? m_pStyle->GetInt() : 1;
     for (const SStyleSwitches& rStyle : c_asStyles)
@@ -1348,7 +1404,8 @@ void CFan::ApplyWindPreset(int nIndex)
     struct SCondition
     {
         bool m_bGusting;
-        float m_fFrequency, m_fStrength, m_fStrengthVariance, m_fDuration, m_fDurationVariance, m_fRise, m_fFall;
+        float m_fFrequency, m_fStrength, m_fStrengthVariance, m_fDuration, m_fDurationVariance, m_fRise,
+            m_fFall;
         float m_fWindStrength;
     };
     static const SCondition c_asConditions[] = {

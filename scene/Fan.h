@@ -176,10 +176,13 @@ class CFan : public EyeDisplayObject, public CGrovixBaseObject
     // Fills the parameter block of the state's mode, makes it active, hands over direction and
     // strength (not in mode 9) and evaluates the state again at its stored time.
     void ApplyToWindState(SWindState& rState);
-    // Sets the state's mode to GetWindMode; in the legacy modes forces the style's switches and
-    // rewrites the option flags. Forced, or when a flag changed, the model's shaders and batches are
-    // rebuilt.
+    // Sets the state's mode to GetWindMode; in the legacy modes rewrites the option flags from the
+    // legacy switches. Forced, or when a flag changed, the model's shaders and batches are rebuilt.
     void UpdateLegacyOptions(SWindState& rState, bool bForce);
+    // In the legacy modes (1-5) sets the legacy switches of the wind mode's style. Run when the style or
+    // the wind family changes, never on other updates, so that switches set after the style (a wind
+    // wizard preset's level 2 style, the grass without global motion) stay.
+    void ApplyLegacyStyleSwitches();
     // The state takes the object's mode and settings; true when the state had no wind (mode 9) before.
     bool ResetWindState(SWindState& rState);
 

@@ -182,11 +182,13 @@ void CFan::ApplyToWindState(SWindState& rState)
         p.m_fGlobalHeight = H;
         p.m_fGlobalHeightExponent = Real("Global Motion:Height exponent");
         SampleCurve(FindCurve("Global Motion:Distance"), N, SD, true, p.m_afGlobalDistance);
-        SampleCurve(FindCurve("Global Motion:Direction adherence"), N, SA, true, p.m_afGlobalDirectionAdherence);
+        SampleCurve(FindCurve("Global Motion:Direction adherence"), N, SA, true,
+                    p.m_afGlobalDirectionAdherence);
         for (int n = 1; n <= 2; ++n)
         {
             SLegacyBranchWind& b = p.m_asBranches[n - 1];
-            SampleCurve(FindCurve(Numbered("Branch Motion:Level %d:Distance", n)), N, SD, true, b.m_afDistance);
+            SampleCurve(FindCurve(Numbered("Branch Motion:Level %d:Distance", n)), N, SD, true,
+                        b.m_afDistance);
             SampleCurve(FindCurve(Numbered("Branch Motion:Level %d:Direction adherence", n)), N, SA, true,
                         b.m_afDirectionAdherence);
             SampleCurve(FindCurve(Numbered("Branch Motion:Level %d:Whip", n)), N, 1.0f, true, b.m_afWhip);
@@ -195,15 +197,16 @@ void CFan::ApplyToWindState(SWindState& rState)
             b.m_fTwitchFreqScale = Real(Numbered("Branch Motion:Level %d:Sway freq", n)) * SF;
 
             SLegacyLeafWind& l = p.m_asLeaves[n - 1];
-            SampleCurve(FindCurve(Numbered("Leaf Motion:Ripple %d:Distance", n)), N, SD, true, l.m_afRippleDistance);
-            SampleCurve(FindCurve(Numbered("Leaf Motion:Tumble %d:Flip", n)), N, SD * c_fDegreesToRadians, true,
-                        l.m_afTumbleFlip);
-            SampleCurve(FindCurve(Numbered("Leaf Motion:Tumble %d:Twist", n)), N, SD * c_fDegreesToRadians, true,
-                        l.m_afTumbleTwist);
+            SampleCurve(FindCurve(Numbered("Leaf Motion:Ripple %d:Distance", n)), N, SD, true,
+                        l.m_afRippleDistance);
+            SampleCurve(FindCurve(Numbered("Leaf Motion:Tumble %d:Flip", n)), N, SD * c_fDegreesToRadians,
+                        true, l.m_afTumbleFlip);
+            SampleCurve(FindCurve(Numbered("Leaf Motion:Tumble %d:Twist", n)), N, SD * c_fDegreesToRadians,
+                        true, l.m_afTumbleTwist);
             SampleCurve(FindCurve(Numbered("Leaf Motion:Tumble %d:Direction Adherence", n)), N, SA, true,
                         l.m_afTumbleDirectionAdherence);
-            SampleCurve(FindCurve(Numbered("Leaf Motion:Tumble %d:Twitch:Throw", n)), N, SD * c_fDegreesToRadians,
-                        true, l.m_afTwitchThrow);
+            SampleCurve(FindCurve(Numbered("Leaf Motion:Tumble %d:Twitch:Throw", n)), N,
+                        SD * c_fDegreesToRadians, true, l.m_afTwitchThrow);
             l.m_fTwitchSharpness = Real(Numbered("Leaf Motion:Tumble %d:Twitch:Sharpness", n));
             l.m_fLeewardScalar = 1.0f - Real(Numbered("Leaf Motion:Occlusion %d:Leeward dampening", n));
         }
@@ -261,7 +264,8 @@ void CFan::ApplyToWindState(SWindState& rState)
         }
         const float fRippleOn = p.m_bRippleEnabled ? 1.0f : 0.0f;
         SampleCurve(FindCurve("SDK Ripple Motion:Planar"), N, fRippleOn, true, p.m_sRipple.m_afPlanar);
-        SampleCurve(FindCurve("SDK Ripple Motion:Directional"), N, fRippleOn, true, p.m_sRipple.m_afDirectional);
+        SampleCurve(FindCurve("SDK Ripple Motion:Directional"), N, fRippleOn, true,
+                    p.m_sRipple.m_afDirectional);
         SampleCurve(FindCurve("SDK Ripple Motion:Speed"), N, fRippleOn, true, p.m_sRipple.m_afSpeed);
         SampleCurve(FindCurve("SDK Ripple Motion:Flexibility"), N, fRippleOn * 0.1f, true,
                     p.m_sRipple.m_afFlexibility);
@@ -289,7 +293,8 @@ void CFan::ApplyToWindState(SWindState& rState)
             SampleCurve(r.m_pBend, N, fOn * fBend, false, b.m_afBend);
             SampleCurve(r.m_pTurbulence, N, fOn * fTurbulence, false, b.m_afTurbulence);
             SampleCurve(r.m_pFlexibility, N, fOn * (g == 0 ? fBend : fFlexibility), false, b.m_afFlexibility);
-            const float fFirst = r.m_pIndependence != nullptr ? static_cast<float>(r.m_pIndependence->GetReal()) : 0.0f;
+            const float fFirst =
+                r.m_pIndependence != nullptr ? static_cast<float>(r.m_pIndependence->GetReal()) : 0.0f;
             b.m_fIndependence = g == 0 ? fFirst : fFirst * fIndependence;
             b.m_fChaos = (r.m_pChaos != nullptr ? static_cast<float>(r.m_pChaos->GetReal()) : 0.0f) * fChaos;
         }
@@ -301,12 +306,13 @@ void CFan::ApplyToWindState(SWindState& rState)
             const SVfxLeafGroupRecord& r = m_asVfxLeafGroups[l];
             SVfxLeafWind& w = p.m_asLeaves[l];
             SampleCurve(r.m_pBend, N, fRotation * 1.5f, false, w.m_afBend);
-            SampleCurve(r.m_pTurbulenceFrequency, N, fLeafFrequency * 10.0f, false, w.m_afTurbulenceFrequency);
+            SampleCurve(r.m_pTurbulenceFrequency, N, fLeafFrequency * 10.0f, false,
+                        w.m_afTurbulenceFrequency);
             SampleCurve(r.m_pTurbulence, N, fRotation * 1.5f, false, w.m_afTurbulence);
-            w.m_fTurbulenceIndependence =
-                (r.m_pTurbulenceIndependence != nullptr ? static_cast<float>(r.m_pTurbulenceIndependence->GetReal())
-                                                        : 0.0f) *
-                fLeafIndependence;
+            w.m_fTurbulenceIndependence = (r.m_pTurbulenceIndependence != nullptr
+                                               ? static_cast<float>(r.m_pTurbulenceIndependence->GetReal())
+                                               : 0.0f) *
+                                          fLeafIndependence;
             SampleCurve(r.m_pFlutterFrequency, N, fLeafFrequency * 10.0f, false, w.m_afFlutterFrequency);
             SampleCurve(r.m_pFlutter, N, fRotation * 1.5f, false, w.m_afFlutter);
         }
@@ -315,9 +321,12 @@ void CFan::ApplyToWindState(SWindState& rState)
         SampleCurve(r.m_pTurbulenceFrequency, N, 10.0f, false, p.m_sFrond.m_afTurbulenceFrequency);
         SampleCurve(r.m_pTurbulence, N, 1.0f, true, p.m_sFrond.m_afTurbulence);
         p.m_sFrond.m_fTurbulenceIndependence =
-            r.m_pTurbulenceIndependence != nullptr ? static_cast<float>(r.m_pTurbulenceIndependence->GetReal()) : 0.0f;
-        p.m_sFrond.m_fRipple =
-            r.m_pTurbulenceFlexibility != nullptr ? static_cast<float>(r.m_pTurbulenceFlexibility->GetReal()) : 0.0f;
+            r.m_pTurbulenceIndependence != nullptr
+                ? static_cast<float>(r.m_pTurbulenceIndependence->GetReal())
+                : 0.0f;
+        p.m_sFrond.m_fRipple = r.m_pTurbulenceFlexibility != nullptr
+                                   ? static_cast<float>(r.m_pTurbulenceFlexibility->GetReal())
+                                   : 0.0f;
         rState.SetVfxParams(p);
     }
     else if (nMode == c_nWindModeLumberyard)
@@ -344,14 +353,14 @@ void CFan::ApplyToWindState(SWindState& rState)
     for (float& f : afDirection)
         f = fLength > 0.0f ? f / fLength : 0.0f;
     rState.SetDirection(afDirection);
-    rState.SetStrength(GetMode() == eModeLumberyard ? Real("Lumberyard:Wind strength") : Real("Settings:Strength"));
+    rState.SetStrength(GetMode() == eModeLumberyard ? Real("Lumberyard:Wind strength")
+                                                    : Real("Settings:Strength"));
     AdvanceWindState(rState, rState.m_fTime, true);
 }
 
-void CFan::UpdateLegacyOptions(SWindState& rState, bool bForce)
+void CFan::ApplyLegacyStyleSwitches()
 {
     const int nMode = GetWindMode();
-    rState.SetMode(nMode);
     if (nMode < 1 || nMode > 5)
         return;
 
@@ -366,7 +375,7 @@ void CFan::UpdateLegacyOptions(SWindState& rState, bool bForce)
         int m_nFrondStyle;
     };
     static const SStyleSwitches c_asStyles[5] = {
-        {1, true, true, 1, true, 0},   {1, true, true, 1, false, 0},  {0, false, true, 1, false, 0},
+        {1, true, true, 1, true, 0},    {1, true, true, 1, false, 0},  {0, false, true, 1, false, 0},
         {0, false, false, 0, false, 0}, {3, false, true, 0, false, 1},
     };
     const SStyleSwitches& s = c_asStyles[nMode - 1];
@@ -400,6 +409,14 @@ void CFan::UpdateLegacyOptions(SWindState& rState, bool bForce)
         SetBool(Numbered("Leaf Motion:Occlusion %d:Enabled", n), false);
     }
     SetInt("Frond Motion:Ripple:Style", s.m_nFrondStyle);
+}
+
+void CFan::UpdateLegacyOptions(SWindState& rState, bool bForce)
+{
+    const int nMode = GetWindMode();
+    rState.SetMode(nMode);
+    if (nMode < 1 || nMode > 5)
+        return;
 
     auto Bool = [this](const std::string& strName)
     {

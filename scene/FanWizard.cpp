@@ -457,6 +457,14 @@ void CFan::ApplyLegacyWizardPreset(CWindWizardDialog& rDialog, int nModel)
     const float k = m.a * std::sqrt(S) + (1.0f - m.a) * S;
     const int nLeafDescription = rDialog.GetLeafDescription();
 
+    // The style the member names sets the legacy switches first, and the update settles that change
+    // so that no later update applies the style again; the member's own values below then have the
+    // last word (its level 2 style survives, the grass keeps global motion off).
+    Int("Presets:Style", m.nPresetStyle);
+    ApplyStylePreset();
+    ApplyLegacyStyleSwitches();
+    Update();
+
     Real("Settings:Strength response time", m.fStrengthResponse);
     Real("Settings:Direction response time", m.fDirectionResponse);
     Real("Settings:Scalars:Distance", 1.0f);
@@ -570,10 +578,8 @@ void CFan::ApplyLegacyWizardPreset(CWindWizardDialog& rDialog, int nModel)
         Real("Frond Motion:Ripple:Lighting scalar", 2.0f);
     }
 
-    Int("Presets:Style", m.nPresetStyle);
     SetLegacyWizardLeafMotion(rDialog);
     ApplyWindPreset(rDialog.GetConditionsChoice());
-    ApplyStylePreset();
     if (m_pModel != nullptr)
     {
         m_pModel->MarkAllDirty();

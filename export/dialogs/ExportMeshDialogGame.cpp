@@ -119,9 +119,18 @@ void ReadPackingChoice(const QSettings& rSettings, const char* szKey, const char
 {
     if (pCombo->count() > 0)
         pCombo->setCurrentIndex(0);
-    const int nIndex = pCombo->findText(rSettings.value(szKey, szFallback).toString(), Qt::MatchExactly);
+    const QString strName = rSettings.value(szKey, szFallback).toString();
+    const int nIndex = pCombo->findText(strName, Qt::MatchExactly);
     if (nIndex >= 0)
         pCombo->setCurrentIndex(nIndex);
+    else if (rSettings.contains(szKey) && !strName.isEmpty())
+    {
+        // A packer the options name but that is not installed stays named, so that the export reports
+        // it missing instead of packing with another one.
+        pCombo->insertItem(0, strName, strName);
+        pCombo->setItemData(0, QString("Not found: %1").arg(strName), Qt::ToolTipRole);
+        pCombo->setCurrentIndex(0);
+    }
 }
 } // namespace
 

@@ -403,7 +403,8 @@ void CFinNode::GetPropertyTabs(std::vector<SPropertyTab>& vTabs,
     vTabs.push_back({"Geometry", "Fins:|Orientation:|Lighting:|Deformation:", "", ""});
     vTabs.push_back({"LOD", "Level of Detail:|Dynamic LOD:", "", ""});
     vTabs.push_back({"Animation", "Wind|Growth", "", ""});
-    vTabs.push_back({"Material", "Season:|Vertex Color:|Type:", "", ""});
+    // "Lightmap" (no colon) brings the lightmap weight onto the material tab, as on fronds.
+    vTabs.push_back({"Material", "Season:|Vertex Color:|Type:|Lightmap", "", ""});
     vTabs.push_back({"Collision", "Collision:", "", ""});
 }
 

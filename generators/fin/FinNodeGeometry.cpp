@@ -537,8 +537,9 @@ bool CFinNode::BuildFinVertices(const SMeshData& rMesh, CNode* pParent, float r,
         const float a = -o.x * h;
         const float b = o.z * h;
         const float fHeight = o.y * fHeightScale;
-        const float fAround = fCosZ * a + fSinZ * b + P.m_fAround;
-        const float fAlong = (-fSinZ * a + fCosZ * b) * fAlongScale * P.m_fGrowthValue + P.m_fAlong;
+        // The roll turns the footprint about the surface normal the way it turns the vertex frames.
+        const float fAround = fCosZ * a - fSinZ * b + P.m_fAround;
+        const float fAlong = (fSinZ * a + fCosZ * b) * fAlongScale * P.m_fGrowthValue + P.m_fAlong;
 
         EyeVec3 vSurface;
         EyeMatrix3 matFrame, matAttach;

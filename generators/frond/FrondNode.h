@@ -257,7 +257,8 @@ class CFrondNode : public CNode
     void ComputeGeometry() override;
 
     // ---- Levels of detail, GPU batches and export ----------------------------------------------------
-    // The length of the frond's spine; 0 without one (children need a parent with a length).
+    // The size measure its children and handles scale by: the last spine point's length along the parent
+    // times the widest span (m_fMaxWidth); 0 without a spine.
     float GetLength() override;
     // Fronds are ranked by the model's Fronds curve.
     int32_t GetLodStyle() override;
@@ -322,6 +323,8 @@ class CFrondNode : public CNode
     // false (with the matching generation message where one applies) when the frond has no spine.
     bool BuildFrondSpine(CNode* pParent, int32_t nLevel);
     static const std::vector<SSpinePoint>* GetParentSpineAtLevel(CNode* pParent, int32_t nLevel);
+    // The weight, cross and boost records the surfaces read in a wind mode (the property bar shows these).
+    static void GetWindRecords(int nMode, int32_t& rnWeight, int32_t& rnCross, int32_t& rnBoost);
     // Traces one rib of n points from P0 along the third row of M0, a apart. False when a geometry
     // force stopped it.
     bool TraceRib(std::vector<SSpinePoint>& vRib, int32_t n, const EyeVec3& vP0, const EyeMatrix3& matM0,

@@ -30,10 +30,11 @@ SFrondLodLevel* CFrondNode::GetLevel(int32_t nLod)
     return m_vLowerLevels[static_cast<size_t>(nLod - 1)].get();
 }
 
+// A frond's size measure is its reach up the parent times its widest span: the last spine point's
+// length along the parent times the maximum width.
 float CFrondNode::GetLength()
 {
-    return m_vSpinePoints.size() < 2 ? 0.0f
-                                     : m_vSpinePoints.back().m_fDistance - m_vSpinePoints.front().m_fDistance;
+    return m_vSpinePoints.empty() ? 0.0f : m_vSpinePoints.back().m_fDistance * m_fMaxWidth;
 }
 
 int32_t CFrondNode::GetLodStyle()
@@ -85,7 +86,8 @@ void CFrondNode::ComputeLod(int32_t nLod)
     if (nLod > 0)
     {
         CNode* pParent = GetParentNode();
-        const int32_t nParentLevel = m_nMeshId != 0 && pParent != nullptr && pParent->GetLodStyle() != 0 ? 0 : nLod;
+        const int32_t nParentLevel =
+            m_nMeshId != 0 && pParent != nullptr && pParent->GetLodStyle() != 0 ? 0 : nLod;
         const EyeBounds cBox = GetBoundingBox();
         std::vector<SFrondSpinePoint> vFullSpine = m_vSpinePoints;
         const float fFullWidth = m_fMaxWidth;

@@ -171,20 +171,10 @@ bool CFrondNode::BuildMeshFrond(SFrondLodLevel& rLevel, int32_t /*nLod*/, float 
     const float hs = GetValueFloat(eScaleHeight);
     const float fAlignment = GetValueFloat(eLightingAlignment);
     const float fSpread = GetValueFloat(eLightingSpread);
-    const int32_t nWeight = nWindMode == c_nWindModeSdk        ? eGamesWeight
-                            : nWindMode == c_nWindModeVfx      ? eVfxWeight
-                            : nWindMode == 8                   ? eLumberyardWeight
-                            : nWindMode >= 0 && nWindMode <= 5 ? eLegacyWeight
-                                                               : eWindAmount;
-    const int32_t nCross = nWindMode == c_nWindModeSdk        ? eGamesCross
-                           : nWindMode == c_nWindModeVfx      ? eVfxCross
-                           : nWindMode == 8                   ? eLumberyardCross
-                           : nWindMode >= 0 && nWindMode <= 5 ? eLegacyCross
-                                                              : eWindCross;
-    const int32_t nBoost = nWindMode == c_nWindModeSdk        ? eGamesBoost
-                           : nWindMode == c_nWindModeVfx      ? eVfxBoost
-                           : nWindMode >= 0 && nWindMode <= 5 ? eLegacyBoost
-                                                              : eWindBoost;
+    int32_t nWeight = eWindAmount;
+    int32_t nCross = eWindCross;
+    int32_t nBoost = eWindBoost;
+    GetWindRecords(nWindMode, nWeight, nCross, nBoost);
     const float W = GetValueFloat(nWeight);
     const float fSeedW = static_cast<float>(m_iPlacementSeed) * (1.0f / 2147483648.0f);
     const EyeVec3 vFirstZ = Unit(m_vSpinePoints.front().m_mOrientation.GetRow(2));

@@ -21,32 +21,31 @@
 
 namespace
 {
-// The mode-less wind records: the property bar shows the active mode's set instead.
-constexpr int32_t c_anModeless[] = {CFrondNode::eWindAmount, CFrondNode::eWindCross,
-                                    CFrondNode::eRibsApplyWind, CFrondNode::eRibsAmount,
-                                    CFrondNode::eWindBoost};
-
-// Whether the record is one of the per-mode wind records the wind mode does not use.
-bool IsOtherModesWindRecord(int32_t nRecord, int nMode)
+// The wind records: the mode-less set and one set per wind mode.
+bool IsWindRecord(int32_t nRecord)
 {
-    const bool bVfx = nRecord >= CFrondNode::eVfxWeight && nRecord <= CFrondNode::eVfxBoost;
-    const bool bGames = nRecord >= CFrondNode::eGamesWeight && nRecord <= CFrondNode::eGamesBoost;
-    const bool bLegacy = nRecord >= CFrondNode::eLegacyWeight && nRecord <= CFrondNode::eLegacyBoost;
-    const bool bLumberyard =
-        nRecord == CFrondNode::eLumberyardWeight || nRecord == CFrondNode::eLumberyardCross;
-    if (nMode == 6)
-        return bVfx || bLegacy || bLumberyard;
-    if (nMode == 7)
-        return bGames || bLegacy || bLumberyard;
-    if (nMode == 8)
-        return bVfx || bGames || bLegacy;
-    return bVfx || bGames || bLumberyard;
+    return nRecord == CFrondNode::eWindAmount || nRecord == CFrondNode::eWindCross ||
+           (nRecord >= CFrondNode::eRibsApplyWind && nRecord <= CFrondNode::eLumberyardCross);
 }
 
+// A wind record is shown when the wind mode's geometry reads it: its weight, cross and boost, and in the
+// Games and Visual Effects modes their rib records. Every other wind record is hidden, so that the bar
+// never offers a row that changes nothing.
 bool IsHiddenWindRecord(int32_t nRecord, int nMode)
 {
-    return std::find(std::begin(c_anModeless), std::end(c_anModeless), nRecord) != std::end(c_anModeless) ||
-           IsOtherModesWindRecord(nRecord, nMode);
+    if (!IsWindRecord(nRecord))
+        return false;
+    int32_t nWeight = 0;
+    int32_t nCross = 0;
+    int32_t nBoost = 0;
+    CFrondNode::GetWindRecords(nMode, nWeight, nCross, nBoost);
+    if (nRecord == nWeight || nRecord == nCross || nRecord == nBoost)
+        return false;
+    if (nMode == 6)
+        return nRecord != CFrondNode::eGamesRibsApply && nRecord != CFrondNode::eGamesRibsWeight;
+    if (nMode == 7)
+        return nRecord != CFrondNode::eVfxRibsApply && nRecord != CFrondNode::eVfxRibsWeight;
+    return true;
 }
 } // namespace
 

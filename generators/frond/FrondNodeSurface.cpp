@@ -41,37 +41,6 @@ uint32_t PackColor(float r, float g, float b)
     return Byte(r) | (Byte(g) << 8) | (Byte(b) << 16) | (255u << 24);
 }
 
-// The records of weight, cross and boost the active wind mode reads.
-void WindRecords(int nMode, int32_t& rnWeight, int32_t& rnCross, int32_t& rnBoost)
-{
-    rnWeight = CFrondNode::eWindAmount;
-    rnCross = CFrondNode::eWindCross;
-    rnBoost = CFrondNode::eWindBoost;
-    if (nMode >= 0 && nMode <= 5)
-    {
-        rnWeight = CFrondNode::eLegacyWeight;
-        rnCross = CFrondNode::eLegacyCross;
-        rnBoost = CFrondNode::eLegacyBoost;
-    }
-    else if (nMode == 6)
-    {
-        rnWeight = CFrondNode::eGamesWeight;
-        rnCross = CFrondNode::eGamesCross;
-        rnBoost = CFrondNode::eGamesBoost;
-    }
-    else if (nMode == 7)
-    {
-        rnWeight = CFrondNode::eVfxWeight;
-        rnCross = CFrondNode::eVfxCross;
-        rnBoost = CFrondNode::eVfxBoost;
-    }
-    else if (nMode == 8)
-    {
-        rnWeight = CFrondNode::eLumberyardWeight;
-        rnCross = CFrondNode::eLumberyardCross;
-    }
-}
-
 // Turns normal, binormal and tangent together by the rotation that carries vFrom onto vTo.
 void TurnFrame(const EyeVec3& vFrom, const EyeVec3& vTo, SSkinVertex& rVertex)
 {
@@ -137,7 +106,7 @@ void CFrondNode::BuildFrondSurface(SFrondLodLevel& rLevel, int32_t /*nLod*/, flo
     int32_t nWeight = 0;
     int32_t nCross = 0;
     int32_t nBoost = 0;
-    WindRecords(nWindMode, nWeight, nCross, nBoost);
+    GetWindRecords(nWindMode, nWeight, nCross, nBoost);
     const float W = GetValueFloat(nWeight);
     const float fSeedW = static_cast<float>(m_iPlacementSeed) * (1.0f / 2147483648.0f);
     const bool bVisibleChildren = m_pGenerator != nullptr && !m_pGenerator->m_bChildrenHidden;
@@ -355,4 +324,34 @@ void CFrondNode::ApplyFrondLightingAdjustments(SFrondLodLevel& rLevel)
             rVertex.m_vBinormal = M.TransformVector(rVertex.m_vBinormal);
             rVertex.m_vTangent = M.TransformVector(rVertex.m_vTangent);
         }
+}
+
+void CFrondNode::GetWindRecords(int nMode, int32_t& rnWeight, int32_t& rnCross, int32_t& rnBoost)
+{
+    rnWeight = eWindAmount;
+    rnCross = eWindCross;
+    rnBoost = eWindBoost;
+    if (nMode >= 0 && nMode <= 5)
+    {
+        rnWeight = eLegacyWeight;
+        rnCross = eLegacyCross;
+        rnBoost = eLegacyBoost;
+    }
+    else if (nMode == 6)
+    {
+        rnWeight = eGamesWeight;
+        rnCross = eGamesCross;
+        rnBoost = eGamesBoost;
+    }
+    else if (nMode == 7)
+    {
+        rnWeight = eVfxWeight;
+        rnCross = eVfxCross;
+        rnBoost = eVfxBoost;
+    }
+    else if (nMode == 8)
+    {
+        rnWeight = eLumberyardWeight;
+        rnCross = eLumberyardCross;
+    }
 }

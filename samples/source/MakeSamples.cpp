@@ -12,6 +12,7 @@
 #include "model/graph/GeneratorPropertyAccess.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
+#include "samples/source/MakeLeafMesh.h"
 #include "samples/source/MakePalmSample.h"
 #include "samples/source/MakeTemplates.h"
 #include "samples/source/MakeThornMesh.h"
@@ -316,6 +317,31 @@ int main(int argc, char** argv)
                             return bThorn && pStem && pArms && bFins &&
                                    ChooseMaterial(pStem, "Materials:Branch", 1) &&
                                    ChooseMaterial(pArms, "Materials:Branch", 1);
+                        });
+    // A shrub: a short stem with a few branches whose leaves are a folded leaf mesh stored in the model
+    // file (mesh id 1, the cut-out mesh of "Leaf").
+    bAll &= WriteSample(cApp, strFolder, "Shrub.gxm",
+                        [](CTreeModel& rModel)
+                        {
+                            AddMaterials(rModel, {c_sStem, c_sLeaf});
+                            const bool bLeafMesh = AddFoldedLeafMesh(rModel, 1, 2);
+                            CGenerator* pTree = rModel.FindTreeGenerator();
+                            CGenerator* pStem = AddGenerator(rModel, "Branch", pTree, "Stem");
+                            CGenerator* pBranches = AddGenerator(rModel, "Branch", pStem, "Branches");
+                            ShapeTrunk(pStem, 4.0f, 0.25f);
+                            ShapeBranches(pBranches, 6.0f, 0.35f, 0.45f, 0.7f);
+                            // None at the stem's closing tip, where a branch would have no radius.
+                            SetCurve(pBranches, "Generation:First", 0.3f);
+                            SetCurve(pBranches, "Generation:Last", 0.8f);
+                            CGenerator* pLeaves = AddGenerator(rModel, "Leaf Mesh", pBranches, "Leaves");
+                            SetCurve(pLeaves, "Generation:Frequency", 6.0f);
+                            SetCurve(pLeaves, "Leaves:Size", 0.6f);
+                            // The wood is drawn in "Stem" (id 1), the leaves in "Leaf" (id 2) with its mesh.
+                            return bLeafMesh && pStem && pBranches && pLeaves &&
+                                   ChooseMaterial(pStem, "Materials:Branch", 1) &&
+                                   ChooseMaterial(pBranches, "Materials:Branch", 1) &&
+                                   ChooseMaterial(pLeaves, "Leaves:Type", 2) &&
+                                   ChooseListMesh(pLeaves, "Leaves:Type", -9);
                         });
     // The generator templates beside the samples' folder (a second argument names another folder).
     const QString strTemplates =

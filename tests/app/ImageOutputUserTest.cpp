@@ -6,17 +6,17 @@
 #include "app/ImageRenderDialog.h"
 #include "app/ImageRenderThumbnail.h"
 #include "app/PhotoRenderDialog.h"
-#include "editors/OpenGLPreview.h"
 #include "editors/NewTreeDialog.h"
+#include "editors/OpenGLPreview.h"
 #include "eye/ConstantBuffer.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyeXMLInterface.h"
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
+#include "model/tree/ModelShaders.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
 #include "scene/EyeLight.h"
-#include "model/tree/ModelShaders.h"
 #include "scene/Fan.h"
 #include "support/HeadlessApp.h"
 #include "support/SettledTree.h"
@@ -130,7 +130,8 @@ class CImageDriver : public QObject
                 ++m_nImageShowings;
                 if (m_fnImage)
                     m_fnImage(pImage);
-                QTimer::singleShot(0, pImage->m_pButtonBox->button(QDialogButtonBox::Ok), &QPushButton::click);
+                QTimer::singleShot(0, pImage->m_pButtonBox->button(QDialogButtonBox::Ok),
+                                   &QPushButton::click);
             }
             else if (!m_astrBoxes.isEmpty() && !m_bRejectQueued)
             {
@@ -179,7 +180,8 @@ double MeanDifference(const QImage& a, const QImage& b)
         for (int x = 0; x < a.width(); ++x)
         {
             const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
-            d += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue());
+            d +=
+                std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue());
         }
     return d / (a.width() * a.height());
 }
@@ -194,8 +196,8 @@ std::vector<float> ReadExrRgb(const QString& strFile, int& rnWidth, int& rnHeigh
     Imf::FrameBuffer cBuffer;
     const char* apNames[3] = {"R", "G", "B"};
     for (int c = 0; c < 3; ++c)
-        cBuffer.insert(apNames[c], Imf::Slice(Imf::HALF, reinterpret_cast<char*>(vHalf.data() + c), 3 * sizeof(half),
-                                              size_t(rnWidth) * 3 * sizeof(half)));
+        cBuffer.insert(apNames[c], Imf::Slice(Imf::HALF, reinterpret_cast<char*>(vHalf.data() + c),
+                                              3 * sizeof(half), size_t(rnWidth) * 3 * sizeof(half)));
     cFile.setFrameBuffer(cBuffer);
     cFile.readPixels(cWindow.min.y, cWindow.max.y);
     return std::vector<float>(vHalf.begin(), vHalf.end());
@@ -319,15 +321,17 @@ TEST_F(ImageOutputUserTest, ExportImageWritesPngAndLayeredExrAndRefusesUnknownFo
         for (auto i = cFile.header().channels().begin(); i != cFile.header().channels().end(); ++i)
             astrChannels << i.name();
         astrChannels.sort();
-        EXPECT_EQ(astrChannels, QStringList({"B", "G", "Opacity.A", "Opacity.B", "Opacity.G", "Opacity.R", "R"}));
+        EXPECT_EQ(astrChannels,
+                  QStringList({"B", "G", "Opacity.A", "Opacity.B", "Opacity.G", "Opacity.R", "R"}));
         const Imath::Box2i cWindow = cFile.header().dataWindow();
         EXPECT_EQ(cWindow.max.x - cWindow.min.x + 1, 160);
         EXPECT_EQ(cWindow.max.y - cWindow.min.y + 1, 120);
         std::vector<half> vG(160 * 120), vA(160 * 120);
         Imf::FrameBuffer cBuffer;
-        cBuffer.insert("G", Imf::Slice(Imf::HALF, reinterpret_cast<char*>(vG.data()), sizeof(half), 160 * sizeof(half)));
-        cBuffer.insert("Opacity.A",
-                       Imf::Slice(Imf::HALF, reinterpret_cast<char*>(vA.data()), sizeof(half), 160 * sizeof(half)));
+        cBuffer.insert(
+            "G", Imf::Slice(Imf::HALF, reinterpret_cast<char*>(vG.data()), sizeof(half), 160 * sizeof(half)));
+        cBuffer.insert("Opacity.A", Imf::Slice(Imf::HALF, reinterpret_cast<char*>(vA.data()), sizeof(half),
+                                               160 * sizeof(half)));
         cFile.setFrameBuffer(cBuffer);
         cFile.readPixels(cWindow.min.y, cWindow.max.y);
         float fMin = 1e9f, fMax = -1e9f, fAlphaMax = 0.0f, fAlphaMin = 1e9f;
@@ -352,7 +356,8 @@ TEST_F(ImageOutputUserTest, ExportImageWritesPngAndLayeredExrAndRefusesUnknownFo
         cDriver.m_strFile = cDir.path() + pName;
         CCapturedOutput cQuiet(false);
         Action("actionExport_image")->trigger();
-        ASSERT_EQ(cDriver.m_astrBoxes.size(), 1) << pName << " " << cDriver.m_astrBoxes.join("|").toStdString();
+        ASSERT_EQ(cDriver.m_astrBoxes.size(), 1)
+            << pName << " " << cDriver.m_astrBoxes.join("|").toStdString();
         EXPECT_TRUE(cDriver.m_astrBoxes[0].contains("Refused")) << cDriver.m_astrBoxes[0].toStdString();
     }
     const QStringList astrFiles = QDir(cDir.path()).entryList(QDir::Files);
@@ -391,7 +396,8 @@ TEST_F(ImageOutputUserTest, PhotoIsSavedAndLeavesWindAndSelectionAsTheyWere)
     ASSERT_TRUE(cDir.isValid());
     CGenerator* pSelected = Model().m_vGenerators.front();
     pSelected->SetSelected(true);
-    EyeProperty* pEnabled = Model().m_pFan != nullptr ? Model().m_pFan->FindProperty("Settings:Enabled") : nullptr;
+    EyeProperty* pEnabled =
+        Model().m_pFan != nullptr ? Model().m_pFan->FindProperty("Settings:Enabled") : nullptr;
     ASSERT_NE(pEnabled, nullptr);
     if (!pEnabled->GetBool())
         Model().m_pFan->ToggleEnabled();
@@ -459,8 +465,8 @@ TEST_F(ImageOutputUserTest, SavedModelCarriesAnUprightThumbnailThatTheStartDialo
     QOpenGLFramebufferObject cTarget(512, 512, cFormat);
     RefreshRenderModeList();
     ASSERT_FALSE(RenderModeList().m_astrPaths.isEmpty());
-    m_pTree->RenderImageWithRenderMode(512, 512, true, true, RenderModeList().m_astrPaths[0].toStdString(), false,
-                                       nullptr, &cTarget);
+    m_pTree->RenderImageWithRenderMode(512, 512, true, true, RenderModeList().m_astrPaths[0].toStdString(),
+                                       false, nullptr, &cTarget);
     const QImage cUpright = cTarget.toImage().convertToFormat(QImage::Format_RGB32);
     cTarget.release();
     const double dUpright = MeanDifference(cThumb, cUpright);
@@ -489,7 +495,8 @@ TEST_F(ImageOutputUserTest, SavedModelCarriesAnUprightThumbnailThatTheStartDialo
                          bSeen = true;
                          QWidget* pList = pDialog->findChild<QWidget*>("m_pOpenList");
                          ASSERT_NE(pList, nullptr);
-                         const QList<QToolButton*> vTiles = pList->findChildren<QToolButton*>("NewTemplateButton");
+                         const QList<QToolButton*> vTiles =
+                             pList->findChildren<QToolButton*>("NewTemplateButton");
                          EXPECT_TRUE(pDialog->GetLoader()->wait(20000));
                          QApplication::processEvents();
                          if (!vTiles.isEmpty())
@@ -598,7 +605,8 @@ TEST_F(ImageOutputUserTest, SequenceFramesFollowTheTimelineWindAndTheCaptureCame
         {"capture camera", false, true, false, true},
         {"timeline wind with the wind object", true, false, true, true},
     };
-    EyeProperty* pEnabled = Model().m_pFan != nullptr ? Model().m_pFan->FindProperty("Settings:Enabled") : nullptr;
+    EyeProperty* pEnabled =
+        Model().m_pFan != nullptr ? Model().m_pFan->FindProperty("Settings:Enabled") : nullptr;
     ASSERT_NE(pEnabled, nullptr);
     if (pEnabled->GetBool())
         Model().m_pFan->ToggleEnabled();
@@ -666,6 +674,47 @@ TEST_F(ImageOutputUserTest, SequenceFramesFollowTheTimelineWindAndTheCaptureCame
 // A valid name whose file cannot be created (a folder nobody may write to, root included) is told to
 // the user in a message box naming the file, for FreeImage's formats and for OpenEXR alike; the dialog
 // closes and the selection is kept.
+// The default material export writes its seven maps, the subsurface amount last; a row whose mode is
+// missing is refused with a message and nothing is written.
+TEST_F(ImageOutputUserTest, MaterialExportWritesItsSevenMapsAndRefusesARowWithoutAMode)
+{
+    Open("Sapling.gxm");
+    QTemporaryDir cDir;
+    ASSERT_TRUE(cDir.isValid());
+    const QStringList astrBoxes =
+        RenderImage("actionExport_material", cDir.path() + "/Maps.png",
+                    [](CRenderModeImageDialog* p)
+                    {
+                        ASSERT_EQ(p->RowCount(), 7);
+                        for (int i = 0; i < 7; ++i)
+                            EXPECT_GE(p->Row(i)->m_pRGB->currentIndex(), 0) << "row " << i + 1;
+                        EXPECT_EQ(p->Row(6)->m_pRGB->currentText(), "Material / Subsurface Amount");
+                        p->m_pWidth->setValue(32);
+                        p->m_pHeight->setValue(32);
+                    });
+    EXPECT_TRUE(astrBoxes.isEmpty()) << astrBoxes.join("|").toStdString();
+    QStringList astrFiles = QDir(cDir.path()).entryList(QDir::Files);
+    astrFiles.sort();
+    EXPECT_EQ(astrFiles,
+              QStringList({"Maps.png", "Maps_AO.png", "Maps_Gloss.png", "Maps_Normal.png", "Maps_Opacity.png",
+                           "Maps_Subsurface.png", "Maps_SubsurfaceAmount.png"}));
+    EXPECT_FALSE(QImage(cDir.path() + "/Maps_SubsurfaceAmount.png").isNull());
+
+    QTemporaryDir cRefused;
+    ASSERT_TRUE(cRefused.isValid());
+    CImageDriver cDriver;
+    cDriver.m_strFile = cRefused.path() + "/Maps.png";
+    cDriver.m_fnImage = [](CRenderModeImageDialog* p) { p->Row(1)->m_pRGB->setCurrentIndex(-1); };
+    CCapturedOutput cQuiet(false);
+    Action("actionExport_material")->trigger();
+    ASSERT_EQ(cDriver.m_astrBoxes.size(), 1) << cQuiet.Text();
+    EXPECT_TRUE(cDriver.m_astrBoxes[0].contains("Image 2 has no render mode"))
+        << cDriver.m_astrBoxes[0].toStdString();
+    EXPECT_TRUE(cDriver.m_astrFileDialogs.isEmpty()) << "refused before a name is asked for";
+    EXPECT_TRUE(QDir(cRefused.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 TEST_F(ImageOutputUserTest, WriteThatFailsAfterAValidNameIsShownToTheUser)
 {
     Open("Sapling.gxm");
@@ -687,7 +736,8 @@ TEST_F(ImageOutputUserTest, WriteThatFailsAfterAValidNameIsShownToTheUser)
         EXPECT_EQ(cDriver.m_nImageShowings, 1);
         ASSERT_EQ(cDriver.m_astrBoxes.size(), 1) << cQuiet.Text();
         EXPECT_TRUE(cDriver.m_astrBoxes[0].contains("Unwritable")) << cDriver.m_astrBoxes[0].toStdString();
-        EXPECT_TRUE(cDriver.m_astrBoxes[0].contains("could not be written")) << cDriver.m_astrBoxes[0].toStdString();
+        EXPECT_TRUE(cDriver.m_astrBoxes[0].contains("could not be written"))
+            << cDriver.m_astrBoxes[0].toStdString();
         EXPECT_FALSE(QFileInfo::exists(szName));
         EXPECT_TRUE(pSelected->IsSelected());
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -890,17 +940,20 @@ TEST_F(ImageOutputUserTest, DialogsTabThroughTheirControlsInReadingOrder)
     CRenderModeImageDialog* pImage = m_pWindow->GetImageDialog(2);
     pImage->Prepare(m_pTree, 2);
     ExpectChainOrder(pImage, QList<QWidget*>{pImage->m_pAspectRatio, pImage->m_pWidth, pImage->m_pHeight,
-                              pImage->m_pOverrideBackground, pImage->m_pShadows, pImage->m_pStreak,
-                              pImage->m_pGround, pImage->m_pClipGround, pImage->m_pSequence,
-                              pImage->m_pUseTimeline, pImage->m_pWind, pImage->m_pLength, pImage->m_pFps,
-                              pImage->m_pFrames, pImage->m_pImageScroll, pImage->m_pAddImage});
+                                             pImage->m_pOverrideBackground, pImage->m_pShadows,
+                                             pImage->m_pStreak, pImage->m_pGround, pImage->m_pClipGround,
+                                             pImage->m_pSequence, pImage->m_pUseTimeline, pImage->m_pWind,
+                                             pImage->m_pLength, pImage->m_pFps, pImage->m_pFrames,
+                                             pImage->m_pImageScroll, pImage->m_pAddImage});
     CRenderPhotoDialog* pPhoto = m_pWindow->GetPhotoDialog();
-    ExpectChainOrder(pPhoto, QList<QWidget*>{pPhoto->m_pWidth, pPhoto->m_pHeight, pPhoto->m_pFocusDistance,
-                              pPhoto->m_pFocusRange->m_pwWheel, pPhoto->m_pFocusMaxBlur->m_pwWheel,
-                              pPhoto->m_pExposure->m_pwWheel, pPhoto->m_pBrightness->m_pwWheel,
-                              pPhoto->m_pContrast->m_pwWheel, pPhoto->m_pSaturation->m_pwWheel,
-                              pPhoto->m_pVignette->m_pwWheel, pPhoto->m_pSepia->m_pwWheel, pPhoto->m_pSepiaColor,
-                              pPhoto->m_pOk, pPhoto->m_pCancel, pPhoto->m_pToClipboard});
+    ExpectChainOrder(pPhoto,
+                     QList<QWidget*>{pPhoto->m_pWidth, pPhoto->m_pHeight, pPhoto->m_pFocusDistance,
+                                     pPhoto->m_pFocusRange->m_pwWheel, pPhoto->m_pFocusMaxBlur->m_pwWheel,
+                                     pPhoto->m_pExposure->m_pwWheel, pPhoto->m_pBrightness->m_pwWheel,
+                                     pPhoto->m_pContrast->m_pwWheel, pPhoto->m_pSaturation->m_pwWheel,
+                                     pPhoto->m_pVignette->m_pwWheel, pPhoto->m_pSepia->m_pwWheel,
+                                     pPhoto->m_pSepiaColor, pPhoto->m_pOk, pPhoto->m_pCancel,
+                                     pPhoto->m_pToClipboard});
     EXPECT_EQ(pPhoto->m_pExposure->m_pwWheel->focusPolicy(), Qt::StrongFocus);
 }
 
@@ -925,7 +978,8 @@ TEST_F(ImageOutputUserTest, ExrImagesKeepTheLightBeforeTheToneCurveThatPicturesG
         p->m_pOverrideBackground->setChecked(true);
         p->Row(0)->m_pBackgroundRGB->SetColor(QColor(0, 0, 0));
     };
-    const std::pair<const char*, int> aRenders[] = {{"/Linear.exr", 4}, {"/Mapped.png", 4}, {"/Plain.png", 6}};
+    const std::pair<const char*, int> aRenders[] = {
+        {"/Linear.exr", 4}, {"/Mapped.png", 4}, {"/Plain.png", 6}};
     for (const auto& [szName, nTonemapper] : aRenders)
     {
         pTonemapper->SetInt(nTonemapper);
@@ -943,7 +997,9 @@ TEST_F(ImageOutputUserTest, ExrImagesKeepTheLightBeforeTheToneCurveThatPicturesG
         for (int x = 0; x < W; ++x)
         {
             const QColor c = cMapped.pixelColor(x, y), d = cPlain.pixelColor(x, y);
-            if (std::abs(c.red() - d.red()) + std::abs(c.green() - d.green()) + std::abs(c.blue() - d.blue()) < 8)
+            if (std::abs(c.red() - d.red()) + std::abs(c.green() - d.green()) +
+                    std::abs(c.blue() - d.blue()) <
+                8)
                 continue;
             ++nLit;
             const int anMapped[3] = {c.red(), c.green(), c.blue()};
@@ -1032,7 +1088,8 @@ TEST_F(ImageOutputUserTest, ExrBackgroundIsTheLinearValueOfTheViewsColourAndPict
 TEST_F(ImageOutputUserTest, TurntableSequenceTurnsTheModelAboutItsVerticalAxis)
 {
     Open("Sapling.gxm");
-    EyeProperty* pEnabled = Model().m_pFan != nullptr ? Model().m_pFan->FindProperty("Settings:Enabled") : nullptr;
+    EyeProperty* pEnabled =
+        Model().m_pFan != nullptr ? Model().m_pFan->FindProperty("Settings:Enabled") : nullptr;
     ASSERT_NE(pEnabled, nullptr);
     if (pEnabled->GetBool())
         Model().m_pFan->ToggleEnabled();
@@ -1070,7 +1127,9 @@ TEST_F(ImageOutputUserTest, TurntableSequenceTurnsTheModelAboutItsVerticalAxis)
             for (int x = 0; x < a.width(); ++x)
             {
                 const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
-                if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 30)
+                if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) +
+                        std::abs(p.blue() - q.blue()) >
+                    30)
                     ++n;
             }
         return double(n) / double(a.width() * a.height());
@@ -1089,7 +1148,8 @@ TEST_F(ImageOutputUserTest, TurntableSequenceTurnsTheModelAboutItsVerticalAxis)
 TEST_F(ImageOutputUserTest, PhotoSamplesLookThroughPointsAcrossTheLens)
 {
     Open("Sapling.gxm");
-    EyeProperty* pEnabled = Model().m_pFan != nullptr ? Model().m_pFan->FindProperty("Settings:Enabled") : nullptr;
+    EyeProperty* pEnabled =
+        Model().m_pFan != nullptr ? Model().m_pFan->FindProperty("Settings:Enabled") : nullptr;
     ASSERT_NE(pEnabled, nullptr);
     if (pEnabled->GetBool())
         Model().m_pFan->ToggleEnabled();
@@ -1141,7 +1201,8 @@ TEST_F(ImageOutputUserTest, ClipBelowGroundUncoversTheBackgroundWhereTheTreeReac
     ASSERT_LT(Model().GetBoundingBox().vMin.z, -1.0f) << "the trunk reaches below the ground";
     QTemporaryDir cDir;
     ASSERT_TRUE(cDir.isValid());
-    for (const auto& [szName, bClip] : {std::pair<const char*, bool>{"/Whole.png", false}, {"/Clipped.png", true}})
+    for (const auto& [szName, bClip] :
+         {std::pair<const char*, bool>{"/Whole.png", false}, {"/Clipped.png", true}})
         EXPECT_TRUE(RenderImage("actionExport_image", cDir.path() + szName,
                                 [bClip = bClip](CRenderModeImageDialog* p)
                                 {
@@ -1185,7 +1246,8 @@ TEST_F(ImageOutputUserTest, WideImageOfASquareSafeFrameIsTheMiddleBandOfTheSquar
     ASSERT_EQ(w, h) << "the safe frame is square";
     QTemporaryDir cDir;
     ASSERT_TRUE(cDir.isValid());
-    for (const auto& [szName, nHeight] : {std::pair<const char*, int>{"/Square.png", 200}, {"/Band.png", 100}})
+    for (const auto& [szName, nHeight] :
+         {std::pair<const char*, int>{"/Square.png", 200}, {"/Band.png", 100}})
         EXPECT_TRUE(RenderImage("actionExport_image", cDir.path() + szName,
                                 [nHeight = nHeight](CRenderModeImageDialog* p)
                                 {

@@ -15,6 +15,7 @@
 #include "eye/ShaderProgram.h"
 #include "platform/OpenGL.h"
 #include "support/GeneratorTestKinds.h"
+#include "support/ProgramRun.h"
 #include "support/RuntimeFileReader.h"
 #include "support/StandInApp.h"
 #include "support/TestEnvironment.h"
@@ -42,6 +43,7 @@
 
 using TestSupport::CRuntimeFile;
 using TestSupport::CRuntimeTable;
+using TestSupport::ReadFloatWord;
 using TestSupport::ReadWord;
 
 namespace
@@ -674,6 +676,18 @@ TEST(RuntimeExport, FailedAndCancelledExportsLeaveThePreviousFile)
         EXPECT_FALSE(bWritten) << f.szExtension;
         EXPECT_EQ(ReadAll(strPath), "previous\n") << f.szExtension;
         EXPECT_EQ(QDir(cFolder.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << f.szExtension;
+        // Cancelled where no file was: none is left, not a part of one.
+        pDialog->show();
+        cPress.start(0);
+        const QString strFresh = cFolder.filePath(QString("fresh.") + f.szExtension);
+        EXPECT_FALSE(s.Export(SRuntimeBoxes::GameOptions(), strFresh.toStdString())) << f.szExtension;
+        cPress.stop();
+        EXPECT_TRUE(pManager->CheckCancel()) << f.szExtension;
+        pDialog->Reset();
+        pDialog->hide();
+        EXPECT_EQ(QDir(cFolder.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList({QString("tree.") + f.szExtension}))
+            << f.szExtension;
         // A finished export replaces it.
         ASSERT_TRUE(s.Export(SRuntimeBoxes::GameOptions(), strPath.toStdString())) << f.szExtension;
         EXPECT_EQ(ReadAll(strPath).rfind(f.szHeader, 0), 0u) << f.szExtension;
@@ -683,7 +697,9 @@ TEST(RuntimeExport, FailedAndCancelledExportsLeaveThePreviousFile)
 TEST(RuntimeExport, CommandLineWritesEveryRuntimeFileOfTheSample)
 {
     QTemporaryDir cFolder;
-    const QString strModel = QCoreApplication::applicationDirPath() + "/../samples/Broadleaf.gxm";
+    // The sapling's "Visual Effects" wind read in another family's layout gives branch positions
+    // outside the tree's box.
+    const QString strModel = QCoreApplication::applicationDirPath() + "/../samples/Sapling.gxm";
     for (const SFormat& f : c_aRuntimeFormats)
     {
         const QString strTarget = cFolder.filePath(QString("tree.") + f.szExtension);
@@ -717,6 +733,66 @@ TEST(RuntimeExport, CommandLineWritesEveryRuntimeFileOfTheSample)
         for (const std::string& strTexture : w.vTextures)
             EXPECT_TRUE(QFileInfo::exists(cFolder.filePath(QString::fromStdString(strTexture))))
                 << f.szExtension << ": " << strTexture;
+        // The sample's wind is "Visual Effects"; each format gets the wind family it reads, and the run
+        // says which it wrote.
+        const char* szWritten = f.nKind == 8 ? "Legacy UE4/Tessary" : "Games";
+        EXPECT_NE(strOutput.find(std::string("it is exported with '") + szWritten + "' wind"),
+                  std::string::npos)
+            << f.szExtension << "\n"
+            << strOutput;
+        if (f.nKind == 9)
+        {
+            // Every vertex's quantised branch positions are cells of the tree's box: 0 up to 251/256.
+            const CRuntimeTable cLods = cFile.Root().Table(5);
+            size_t nValues = 0, nOutside = 0;
+            for (uint32_t l = 0; l < cLods.Count(); ++l)
+            {
+                std::vector<uint8_t> vVertices;
+                const uint32_t uiCount = cLods.Table(l).Counted(0, 144, &vVertices);
+                ASSERT_EQ(vVertices.size(), size_t(uiCount) * 144u);
+                for (uint32_t v = 0; v < uiCount; ++v)
+                    for (size_t uiOffset : {size_t(27 * 4), size_t(30 * 4)})
+                    {
+                        const float fCell = ReadFloatWord(&vVertices[size_t(v) * 144u + uiOffset]) * 256.0f;
+                        ++nValues;
+                        if (!(fCell >= 0.0f && fCell <= 251.0f && fCell == std::floor(fCell)))
+                            ++nOutside;
+                    }
+            }
+            EXPECT_GT(nValues, 200u);
+            EXPECT_EQ(nOutside, 0u) << "of " << nValues;
+        }
+    }
+}
+
+// An options file naming a packer that is not installed fails the export with the packer's message and
+// status 1, and writes no file.
+TEST(RuntimeExport, CommandLineOptionsNamingAMissingPackerFailTheExport)
+{
+    QTemporaryDir cFolder;
+    const struct
+    {
+        const char* szTarget;
+        const char* szOptions;
+        const char* szMessage;
+    } aCases[] = {
+        {"tree.gxsdk", "TexturePacking=No Such Packer", "Could not load texture packer No Such Packer"},
+        {"tree.gxsdk", "VertexPacking=No Such Packer", "Could not load vertex packer \"No Such Packer\""},
+        {"tree.gx09", "TexturePacking=No Such Packer", "Could not load texture packer No Such Packer"},
+    };
+    int n = 0;
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(std::string(c.szTarget) + " " + c.szOptions);
+        const QString strOptions = cFolder.filePath(QString("options%1.ini").arg(n++));
+        WriteText(strOptions, std::string("[Options]\n") + c.szOptions + "\n");
+        const QString strTarget = cFolder.filePath(c.szTarget);
+        const SProgramRun sRun = RunProgramOffscreen(
+            {SampleModelPath("Sapling.gxm"), "-export_options", strOptions, "-export_game", strTarget},
+            cFolder.path(), {QString(), 240000, true, {}});
+        EXPECT_EQ(sRun.nExitCode, 1) << sRun.strOutput;
+        EXPECT_NE(sRun.strOutput.find(c.szMessage), std::string::npos) << sRun.strOutput;
+        EXPECT_FALSE(QFileInfo::exists(strTarget));
     }
 }
 
@@ -864,8 +940,8 @@ TEST(RuntimeExport, TexturePackerNamesLeavingTheFolderAreRefused)
     const std::string strDescription = ReadAll(strInstalled);
     ASSERT_FALSE(strDescription.empty()) << strInstalled.toStdString();
     ASSERT_TRUE(QDir(cRoot.path()).mkpath("packing/sub"));
-    for (const char* szFile : {"packing/Standard.xml", "packing/sub/Standard.xml", "Outside.xml",
-                               "packing/..Standard.xml"})
+    for (const char* szFile :
+         {"packing/Standard.xml", "packing/sub/Standard.xml", "Outside.xml", "packing/..Standard.xml"})
         WriteText(cRoot.filePath(szFile), strDescription);
     cPackers.pExporter->m_strTexturePackingFolder = cRoot.filePath("packing").toStdString() + "/";
     struct SCase

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <set>
 
 namespace
 {
@@ -306,3 +307,76 @@ TEST(UsdCommandLine, TwoExportsOfOneModelWriteTheSameStage)
                                                            .first -
                                                        astrStages[0].begin();
 }
+
+namespace
+{
+// The shrub sample's leaves are a mesh asset stored in its model file: with leaf references its stage
+// holds one prototype mesh per leaf mesh and level under the "LeafMeshes" scope, and the leaves are
+// instances of them. The checks read what the prototypes are, whatever specifier their scope carries.
+TEST(UsdCommandLine, LeafMeshAssetsBecomePrototypesTheInstancersName)
+{
+    QTemporaryDir cFolder;
+    QFile cOptions(cFolder.filePath("leaves.ini"));
+    ASSERT_TRUE(cOptions.open(QIODevice::WriteOnly));
+    cOptions.write("[Options]\nIncludeLeafReferences=true\n");
+    cOptions.close();
+    const QString strStage = cFolder.filePath("shrub.usd");
+    const SProgramRun sRun = RunProgramOffscreen(
+        {SampleModelPath("Shrub.gxm"), "-export", strStage, "-export_options", cOptions.fileName()},
+        cFolder.path());
+    ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
+    EXPECT_EQ(sRun.strOutput.find("is missing"), std::string::npos) << sRun.strOutput;
+    SUsdaLayer s;
+    std::string strError;
+    ASSERT_TRUE(ReadUsdaFile(strStage.toStdString(), s, strError)) << strError;
+
+    const SUsdaPrim* pScope = nullptr;
+    std::vector<const SUsdaPrim*> vInstancers;
+    for (const auto& [strPath, pPrim] : s.m_mapPrims)
+    {
+        if (pPrim->m_strName == "LeafMeshes")
+            pScope = pPrim;
+        if (pPrim->m_strType == "PointInstancer")
+            vInstancers.push_back(pPrim);
+    }
+    ASSERT_NE(pScope, nullptr) << "no LeafMeshes scope";
+    EXPECT_EQ(pScope->m_strType, "Scope");
+    // The prototypes: meshes of the folded leaf (a level of 5, 3 or 2 rows of three points).
+    std::set<std::string> setPrototypes;
+    for (const auto& pChild : pScope->m_vChildren)
+    {
+        SCOPED_TRACE(pChild->m_strPath);
+        ASSERT_EQ(pChild->m_strType, "Mesh");
+        const SUsdaValue* pPoints = pChild->ValueAt("points", 0.0);
+        const SUsdaValue* pIndices = pChild->ValueAt("faceVertexIndices", 0.0);
+        ASSERT_NE(pPoints, nullptr);
+        ASSERT_NE(pIndices, nullptr);
+        const size_t uiPoints = pPoints->Size();
+        EXPECT_TRUE(uiPoints == 15u || uiPoints == 9u || uiPoints == 6u) << uiPoints;
+        for (double d : pIndices->Numbers())
+            EXPECT_LT(d, double(uiPoints));
+        EXPECT_FALSE(pIndices->Numbers().empty());
+        setPrototypes.insert(pChild->m_strPath);
+    }
+    ASSERT_FALSE(setPrototypes.empty());
+    // Every instancer names prototypes under the scope, and its instances pick one of them.
+    ASSERT_FALSE(vInstancers.empty());
+    size_t uiInstances = 0;
+    for (const SUsdaPrim* pInstancer : vInstancers)
+    {
+        SCOPED_TRACE(pInstancer->m_strPath);
+        const SUsdaRelationship* pTargets = pInstancer->Relationship("prototypes");
+        ASSERT_NE(pTargets, nullptr);
+        ASSERT_FALSE(pTargets->m_vTargets.empty());
+        for (const std::string& strTarget : pTargets->m_vTargets)
+            EXPECT_EQ(setPrototypes.count(strTarget), 1u) << strTarget;
+        const SUsdaValue* pProto = pInstancer->ValueAt("protoIndices", 0.0);
+        ASSERT_NE(pProto, nullptr);
+        for (double d : pProto->Numbers())
+            EXPECT_LT(d, double(pTargets->m_vTargets.size()));
+        uiInstances += pProto->Numbers().size();
+    }
+    // Six leaves on each branch of the stem.
+    EXPECT_GE(uiInstances, 12u);
+}
+} // namespace

@@ -1616,6 +1616,13 @@ TEST(UsdExporter, FailedOrCancelledRunsReportFailureAndKeepTheTarget)
             if (eFault == eCancel)
             {
                 EXPECT_TRUE(pManager->CheckCancel());
+                // Cancelled where no file was: none is left, not a part of one.
+                cPress.start(0);
+                const QString strFresh = cFolder.filePath("fresh.usd");
+                EXPECT_FALSE(s.Export(o, strFresh)) << bGame;
+                cPress.stop();
+                EXPECT_TRUE(pManager->CheckCancel()) << bGame;
+                EXPECT_FALSE(QFileInfo::exists(strFresh)) << bGame;
                 pDialog->Reset();
                 pDialog->hide();
             }

@@ -328,18 +328,30 @@ TEST(FanWizardTest, LegacyPresetsScaleTheirDistancesByTheTree)
         EXPECT_EQ(s.Int("Branch Motion:Level 1:Oscillation style"), 1);
         EXPECT_EQ(s.Int("Branch Motion:Level 2:Oscillation style"), 1);
         EXPECT_EQ(s.Int("Presets:Style"), c.m_nPresetStyle);
-        // The style preset, applied again as the preset's last step, has the final word on the
-        // switches: global motion on, level 2 disabled, level 1 simple under "Best" and in palm-frond
-        // style under "Palm" (which also ripples the fronds), level 1 turbulence on at 0.7.
-        const bool bPalmStyle = c.m_nPresetStyle == 8;
-        EXPECT_TRUE(s.Fan()->FindProperty("Global Motion:Enabled")->GetBool());
-        EXPECT_EQ(s.Int("Branch Motion:Level 1:Style"), bPalmStyle ? 3 : 1);
-        EXPECT_EQ(s.Int("Branch Motion:Level 2:Style"), 0);
-        EXPECT_EQ(s.Int("Frond Motion:Ripple:Style"), bPalmStyle ? 1 : 0);
+        // The style preset runs first; the member's own switches then have the last word: each
+        // member's level styles, frond ripple and global motion (off only for the grass), level 1
+        // turbulence on at 0.7 (from "Best" or the member), level 1's whip as the member sets it.
+        struct SSwitches
+        {
+            bool bGlobal;
+            int nLevel1, nLevel2;
+            bool bRipple;
+        };
+        const SSwitches c_aSwitches[7] = {{true, 1, 1, false}, {true, 1, 1, false}, {true, 1, 1, false},
+                                          {true, 3, 2, true},  {true, 1, 1, false}, {false, 2, 0, false},
+                                          {true, 3, 2, true}};
+        const SSwitches& sw = c_aSwitches[c.m_nModel];
+        EXPECT_EQ(s.Fan()->FindProperty("Global Motion:Enabled")->GetBool(), sw.bGlobal);
+        EXPECT_EQ(s.Int("Branch Motion:Level 1:Style"), sw.nLevel1);
+        EXPECT_EQ(s.Int("Branch Motion:Level 2:Style"), sw.nLevel2);
+        EXPECT_EQ(s.Int("Frond Motion:Ripple:Style"), sw.bRipple ? 1 : 0);
         EXPECT_TRUE(s.Curve("Branch Motion:Level 1:Turbulence")->m_bEnabled);
         ExpectRelative(s.Value("Branch Motion:Level 1:Turbulence"), 0.7f, "Level 1 turbulence");
-        // "Best" turns level 1's whip off; "Palm" leaves the member's whip.
-        EXPECT_EQ(s.Curve("Branch Motion:Level 1:Whip")->m_bEnabled, c.m_bWhipAndTurbulence1 && bPalmStyle);
+        EXPECT_EQ(s.Curve("Branch Motion:Level 1:Whip")->m_bEnabled, c.m_bWhipAndTurbulence1);
+        // A later update of the wind object leaves them: the style preset is not applied again.
+        s.Fan()->Update();
+        EXPECT_EQ(s.Int("Branch Motion:Level 2:Style"), sw.nLevel2);
+        EXPECT_EQ(s.Fan()->FindProperty("Global Motion:Enabled")->GetBool(), sw.bGlobal);
         if (c.m_bWhipAndTurbulence1)
         {
             ExpectRelative(s.Value("Branch Motion:Level 1:Whip"), 0.3f, "Level 1 whip");
@@ -1372,7 +1384,9 @@ TEST(FanWizardTest, VisualEffectsWizardWritesTheFrondWindOfFrondsWithChildren)
     {
         int nDescription;
         bool bChild;
-    } aCases[] = {{CWindWizardDialog::eLeavesWideFronds, true}, {0, true}, {CWindWizardDialog::eLeavesWideFronds, false}};
+    } aCases[] = {{CWindWizardDialog::eLeavesWideFronds, true},
+                  {0, true},
+                  {CWindWizardDialog::eLeavesWideFronds, false}};
     for (const auto& c : aCases)
     {
         SCOPED_TRACE(c.nDescription * 10 + (c.bChild ? 1 : 0));

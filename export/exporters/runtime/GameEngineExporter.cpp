@@ -88,6 +88,17 @@ size_t CountTriangles(const std::vector<SExportPolygon>& vPolygons)
     return n;
 }
 
+bool TexturePackerFound(const SExportOptions& rOptions)
+{
+    if (rOptions.m_strTexturePacking.empty())
+        return true;
+    STexturePackingDefinition sDefinition;
+    if (FindTexturePackingDefinition(rOptions.m_strTexturePacking, sDefinition))
+        return true;
+    EyePrintf(g_pSysApp, "Could not load texture packer %s\n", rOptions.m_strTexturePacking.c_str());
+    return false;
+}
+
 SPackedTextureNote NotePackedTextures(const CExportContext& rContext, const std::string& strTarget)
 {
     SPackedTextureNote sNote;
@@ -339,6 +350,8 @@ bool CTreeGeometryGameExporter::WriteEngineFile()
         return false;
     CExportContext& rContext = *m_pContext;
     const SExportOptions& o = rContext.m_sOptions;
+    if (!RuntimeExport::TexturePackerFound(o))
+        return false;
     CExportManager* pManager = CExportManager::Instance();
     ResetWriter();
     m_cWriter.m_uiVersionMajor = 9;
@@ -526,6 +539,8 @@ bool CTreeGeometryGameExporter9::WriteEngineFile()
         return false;
     CExportContext& rContext = *m_pContext;
     const SExportOptions& o = rContext.m_sOptions;
+    if (!RuntimeExport::TexturePackerFound(o))
+        return false;
     CExportManager* pManager = CExportManager::Instance();
     ResetWriter();
     m_cWriter.m_uiVersionMajor = 9;

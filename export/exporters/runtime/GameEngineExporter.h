@@ -42,7 +42,8 @@ template <class F> void ForEachTriangle(const std::vector<SExportPolygon>& vPoly
 // Number of triangles of the polygon list (quads count two).
 size_t CountTriangles(const std::vector<SExportPolygon>& vPolygons);
 // The map writers of the packed outputs, in output order.
-template <class TMap> void AppendMaterialMaps(const std::vector<SPackedTexture>& vOutputs, std::vector<TMap>& rvMaps)
+template <class TMap>
+void AppendMaterialMaps(const std::vector<SPackedTexture>& vOutputs, std::vector<TMap>& rvMaps)
 {
     for (const SPackedTexture& rOutput : vOutputs)
     {
@@ -66,6 +67,9 @@ struct SPackedTextureNote
     size_t m_uiFirstRecord = 0;
 };
 SPackedTextureNote NotePackedTextures(const CExportContext& rContext, const std::string& strTarget);
+// Whether the texture packer the options name can be loaded (no name packs no textures and passes);
+// prints "Could not load texture packer <name>" when it cannot, and the export then fails.
+bool TexturePackerFound(const SExportOptions& rOptions);
 // Removes the texture files written since the note that were not there then (with their side files
 // and their records in the context's list); with a selection, only those whose file name it accepts.
 void RemovePackedTextures(CExportContext& rContext, const SPackedTextureNote& rNote,

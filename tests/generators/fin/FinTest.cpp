@@ -21,6 +21,7 @@
 
 #include <pugixml.hpp>
 
+#include <QRegExp>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -134,6 +135,65 @@ TEST(Fin, FinsSitOnTheTrunksSurface)
                 EXPECT_LE(pFin->m_vecStart[a], cBox.vMax[a] + 1e-4f);
             }
         }
+    }
+}
+
+// A rolled fin turns on the bark about the trunk's outward normal: its footprint (the base row of the
+// plate) and its vertex frames turn the same way, by about the roll, and a positive roll turns both
+// counter-clockwise seen from outside, as the Roll handle drags it.
+TEST(Fin, RollTurnsTheFootprintAndTheFramesTogether)
+{
+    struct SBuilt
+    {
+        EyeVec3 vRow, vTangent, vBinormal, vOut;
+    };
+    auto Build = [](float fRoll)
+    {
+        SFinModel tree(1);
+        SFinModel::SetCurve(tree.pFins, "Orientation:Roll", fRoll);
+        SFinModel::SetCurve(tree.pFins, "Deformation:Vertex:Amount", 0.0f);
+        EXPECT_TRUE(tree.Compute());
+        SBuilt s;
+        const std::vector<CFinNode*> vFins = tree.Fins();
+        if (vFins.size() != 1u || vFins.front()->m_sLevel0.m_cSkin.m_uiNumVertices != 25u)
+        {
+            ADD_FAILURE() << "one fin of the built-in plate";
+            return s;
+        }
+        const CSkin& rSkin = vFins.front()->m_sLevel0.m_cSkin;
+        const EyeVec3 vMiddle = rSkin.m_pVertices[2].m_vPosition;
+        const EyeVec3 vAxis = tree.Trunk()->GetStartPosition();
+        s.vOut = EyeVec3(vMiddle.x - vAxis.x, vMiddle.y - vAxis.y, 0.0f);
+        s.vOut = s.vOut * (1.0f / s.vOut.Length());
+        // Flatten onto the bark's tangent plane at the fin's foot.
+        auto Flat = [&s](const EyeVec3& v)
+        {
+            const EyeVec3 w = v - s.vOut * v.Dot(s.vOut);
+            return w * (1.0f / w.Length());
+        };
+        s.vRow = Flat(rSkin.m_pVertices[3].m_vPosition - rSkin.m_pVertices[1].m_vPosition);
+        s.vTangent = Flat(rSkin.m_pVertices[2].m_vTangent);
+        s.vBinormal = Flat(rSkin.m_pVertices[2].m_vNormal);
+        return s;
+    };
+    const SBuilt sPlain = Build(0.0f);
+    // The signed turn from the unrolled to the rolled direction about the outward normal, in degrees.
+    auto Turn = [](const EyeVec3& a, const EyeVec3& b, const EyeVec3& n)
+    { return std::atan2(a.Cross(b).Dot(n), a.Dot(b)) * 180.0f / 3.14159265f; };
+    for (float fRoll : {0.25f, -0.2f})
+    {
+        SCOPED_TRACE(fRoll);
+        const SBuilt sRolled = Build(fRoll);
+        const float fPositions = Turn(sPlain.vRow, sRolled.vRow, sPlain.vOut);
+        const float fTangents = Turn(sPlain.vTangent, sRolled.vTangent, sPlain.vOut);
+        const float fNormals = Turn(sPlain.vBinormal, sRolled.vBinormal, sPlain.vOut);
+        const float fWanted = fRoll * 180.0f;
+        // The around and along scales differ a little (1.18 along), the curved bark a little more.
+        EXPECT_NEAR(fPositions, fWanted, 12.0f);
+        EXPECT_NEAR(fTangents, fWanted, 3.0f);
+        EXPECT_NEAR(fNormals, fWanted, 3.0f);
+        // The rolled row still runs along the rolled tangent.
+        EXPECT_GT(std::fabs(sRolled.vRow.Dot(sRolled.vTangent)), 0.95f);
     }
 }
 
@@ -613,6 +673,20 @@ TEST(Fin, PropertyTableAndVisibility)
     EXPECT_TRUE(pTemplate->IsGeneratorPropertyVisible(tree.pFins->FindProperty("Vertex Color:Red:Value"),
                                                       vProperties, true));
 
+    // Every record is on one of the property bar's tabs (the bar matches a tab's filter as a pattern).
+    std::vector<SPropertyTab> vTabs;
+    cFin.GetPropertyTabs(vTabs, nullptr);
+    for (const SPropertyRecord& rRecord : vRecords)
+    {
+        const QString strName = QString::fromStdString(rRecord.m_strName);
+        bool bOnTab = false;
+        for (const SPropertyTab& rTab : vTabs)
+            bOnTab =
+                bOnTab ||
+                QRegExp(QString::fromStdString(rTab.m_strFilter), Qt::CaseInsensitive).indexIn(strName) >= 0;
+        EXPECT_TRUE(bOnTab) << rRecord.m_strName;
+    }
+
     // The mesh the node uses.
     struct
     {
@@ -642,18 +716,16 @@ TEST(Fin, EveryRecordHasItsCurvesAndChangeKind)
         int32_t nProfilePreset;
         char cChange;
     } aRecords[] = {
-        {0, 1, 0, 'r'}, {1, 1, 0, 'r'}, {2, 0, 0, 'g'}, {3, 0, 0, 'g'},
-        {4, 0, 0, 'r'}, {5, 1, 0, 'r'}, {6, 1, 0, 'r'}, {7, 1, 1, 'r'},
-        {8, 1, 0, 'r'}, {9, 1, 0, 'r'}, {10, 1, 0, 'r'}, {11, 1, 0, 'r'},
-        {12, 1, 4, 'r'}, {13, 1, 0, 'r'}, {14, 0, 0, 'r'}, {15, 1, 0, 'r'},
-        {16, 1, 6, 'g'}, {17, 1, 4, 'r'}, {18, 0, 0, 'r'}, {19, 1, 12, 'r'},
-        {20, 1, 12, 'r'}, {21, 1, 12, 'r'}, {22, 1, 0, 'r'}, {23, 0, 0, 'r'},
-        {24, 1, 0, 'r'}, {25, 0, 12, 'r'}, {26, 1, 0, 'g'}, {27, 1, 0, 'g'},
-        {28, 1, 4, 'g'}, {29, 1, 4, 'g'}, {30, 1, 0, 'r'}, {31, 1, 0, 'g'},
-        {32, 0, 22, 'r'}, {33, 0, 0, 'r'}, {34, 1, 0, '-'}, {35, 0, 0, '-'},
-        {36, 1, 1, 'r'}, {37, 1, 0, 'r'}, {38, 0, 5, '-'}, {39, 0, 0, 'r'},
-        {40, 1, 1, 'r'}, {41, 0, 0, 'r'}, {42, 1, 1, 'r'}, {43, 0, 0, 'r'},
-        {44, 1, 1, 'r'}, {45, 1, 1, 'r'},
+        {0, 1, 0, 'r'},   {1, 1, 0, 'r'},   {2, 0, 0, 'g'},   {3, 0, 0, 'g'},  {4, 0, 0, 'r'},
+        {5, 1, 0, 'r'},   {6, 1, 0, 'r'},   {7, 1, 1, 'r'},   {8, 1, 0, 'r'},  {9, 1, 0, 'r'},
+        {10, 1, 0, 'r'},  {11, 1, 0, 'r'},  {12, 1, 4, 'r'},  {13, 1, 0, 'r'}, {14, 0, 0, 'r'},
+        {15, 1, 0, 'r'},  {16, 1, 6, 'g'},  {17, 1, 4, 'r'},  {18, 0, 0, 'r'}, {19, 1, 12, 'r'},
+        {20, 1, 12, 'r'}, {21, 1, 12, 'r'}, {22, 1, 0, 'r'},  {23, 0, 0, 'r'}, {24, 1, 0, 'r'},
+        {25, 0, 12, 'r'}, {26, 1, 0, 'g'},  {27, 1, 0, 'g'},  {28, 1, 4, 'g'}, {29, 1, 4, 'g'},
+        {30, 1, 0, 'r'},  {31, 1, 0, 'g'},  {32, 0, 22, 'r'}, {33, 0, 0, 'r'}, {34, 1, 0, '-'},
+        {35, 0, 0, '-'},  {36, 1, 1, 'r'},  {37, 1, 0, 'r'},  {38, 0, 5, '-'}, {39, 0, 0, 'r'},
+        {40, 1, 1, 'r'},  {41, 0, 0, 'r'},  {42, 1, 1, 'r'},  {43, 0, 0, 'r'}, {44, 1, 1, 'r'},
+        {45, 1, 1, 'r'},
     };
     for (const auto& r : aRecords)
     {

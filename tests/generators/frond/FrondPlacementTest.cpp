@@ -4,8 +4,8 @@
 #include "tests/generators/frond/FrondTestSupport.h"
 
 #include "eye/EyeMultiProperty.h"
-#include "tests/generators/leaf/LeafMeshTestSupport.h"
 #include "model/graph/SplineProperty.h"
+#include "tests/generators/leaf/LeafMeshTestSupport.h"
 
 #include <cmath>
 
@@ -20,6 +20,38 @@ struct SBoundaryCase
     float fEnd;
     bool bValid;
 };
+
+// The size measure children and handles scale by is the frond's reach up its parent times its widest
+// span, not the length of its own spine: a frond from the foot to the middle of a trunk 6 long reaches 3,
+// and doubling its width doubles the measure.
+TEST(FrondPlacement, TheSizeMeasureIsTheReachTimesTheWidestSpan)
+{
+    struct SCase
+    {
+        float fStart, fEnd, fWidth;
+    } aCases[] = {{0.0f, 0.5f, 1.0f}, {0.0f, 0.5f, 2.0f}, {0.25f, 1.0f, 1.0f}};
+    float fUnitWidth = 0.0f;
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << c.fStart << ".." << c.fEnd << " x" << c.fWidth);
+        SFrondModel tree;
+        SFrondModel::SetCurve(tree.pFronds, "Shape:Boundary:Start", c.fStart);
+        SFrondModel::SetCurve(tree.pFronds, "Shape:Boundary:End", c.fEnd);
+        SFrondModel::SetCurve(tree.pFronds, "Shape:Scale:Width", c.fWidth);
+        ASSERT_TRUE(tree.Compute());
+        CFrondNode* pFrond = tree.Frond();
+        ASSERT_NE(pFrond, nullptr);
+        ASSERT_TRUE(pFrond->m_bValidPosition);
+        ASSERT_GT(pFrond->m_fMaxWidth, 0.0f);
+        const float fReach = 6.0f * c.fEnd;
+        EXPECT_NEAR(pFrond->m_vSpinePoints.back().m_fDistance, fReach, 1e-3f);
+        EXPECT_NEAR(pFrond->GetLength(), fReach * pFrond->m_fMaxWidth, 1e-3f * fReach);
+        if (c.fStart == 0.0f && c.fWidth == 1.0f)
+            fUnitWidth = pFrond->m_fMaxWidth;
+        else if (c.fStart == 0.0f)
+            EXPECT_NEAR(pFrond->GetLength(), fReach * fUnitWidth * c.fWidth, 1e-3f);
+    }
+}
 
 TEST(FrondPlacement, TheSpineIsCutToTheBoundaries)
 {

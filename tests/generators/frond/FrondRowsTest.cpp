@@ -26,12 +26,20 @@ TEST(FrondRows, TheGeneratorShowsOnlyTheActiveWindModesRows)
         {7,
          {"Wind:VFX:Weight", "Wind:VFX:Cross", "Wind:VFX:Boost", "Wind:VFX:Ribs:Weight"},
          {"Wind:Games:Weight", "Wind:Lumberyard:Cross", "Wind:Legacy UE4/Tessary:Boost", "Wind:Boost"}},
+        // Lumberyard has no boost of its own: its geometry reads the mode-less one.
         {8,
-         {"Wind:Lumberyard:Weight", "Wind:Lumberyard:Cross"},
-         {"Wind:Games:Weight", "Wind:VFX:Weight", "Wind:Legacy UE4/Tessary:Weight", "Wind:Ribs:Amount"}},
+         {"Wind:Lumberyard:Weight", "Wind:Lumberyard:Cross", "Wind:Boost"},
+         {"Wind:Games:Weight", "Wind:VFX:Weight", "Wind:Legacy UE4/Tessary:Weight", "Wind:Ribs:Amount",
+          "Wind:Legacy UE4/Tessary:Boost"}},
         {2,
          {"Wind:Legacy UE4/Tessary:Weight", "Wind:Legacy UE4/Tessary:Cross", "Wind:Legacy UE4/Tessary:Boost"},
-         {"Wind:Games:Weight", "Wind:VFX:Weight", "Wind:Lumberyard:Weight", "Wind:Cross"}},
+         {"Wind:Games:Weight", "Wind:VFX:Weight", "Wind:Lumberyard:Weight", "Wind:Cross", "Wind:Boost",
+          "Wind:Ribs:Amount", "Wind:Ribs:Apply branch wind"}},
+        // Without a wind mode the geometry reads the mode-less rows, never the legacy ones.
+        {9,
+         {"Wind:Amount", "Wind:Cross", "Wind:Boost"},
+         {"Wind:Legacy UE4/Tessary:Weight", "Wind:Legacy UE4/Tessary:Cross", "Wind:Legacy UE4/Tessary:Boost",
+          "Wind:Games:Weight", "Wind:VFX:Weight", "Wind:Lumberyard:Weight", "Wind:Ribs:Amount"}},
     };
     for (const SWindRowCase& c : aCases)
     {

@@ -66,6 +66,7 @@ TEST(SampleModels, LeafRowsChooseTheLeafMaterialAndTheLeavesGrow)
         {"Broadleaf.gxm", "Leaves", "Twigs", "Leaf", false, "Bark", 5},
         {"Conifer.gxm", "Needles", "Whorls", "Needles", true, "Bark", 0},
         {"Sapling.gxm", "Leaves", "Stem", "Leaf", false, "Stem", 1},
+        {"Shrub.gxm", "Leaves", "Branches", "Leaf", false, "Stem", 3},
     };
     for (const auto& c : aCases)
     {
