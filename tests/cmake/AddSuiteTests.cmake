@@ -63,7 +63,7 @@ set(case_count 0)
 # add_one(<ctest name> <gtest filter> <suites> <number of cases> <single case>)
 macro(add_one test_name filter suite_name count single)
   string(REGEX REPLACE "[^A-Za-z0-9_.-]" "_" xml_name "${test_name}")
-  quoted(command "${GROVIX_TEST_EXECUTABLE}" "--gtest_filter=${filter}"
+  quoted(command ${GROVIX_TEST_LAUNCHER} "${GROVIX_TEST_EXECUTABLE}" "--gtest_filter=${filter}"
          "--gtest_output=xml:${GROVIX_TEST_XML_DIR}/${xml_name}.xml")
   math(EXPR timeout "${case_timeout} + 120 * (${count} - 1)")
   set(test_properties ${properties} TIMEOUT ${timeout} COST ${count} LABELS "${GROVIX_TEST_TARGET}")

@@ -6,6 +6,7 @@
 #
 # grovix_add_suite_tests(<target>
 #   [WORKING_DIRECTORY <dir>] [PROPERTIES <ctest properties of every test>...]
+#   [LAUNCHER <command>...]      runs each test process through the command (own-display)
 #   [ISOLATED <regex>...]        cases ("Suite.Case") that run in a process of their own
 #   [PROCESSORS <regex> <n>...]  suites ("Suite") whose cases keep <n> processors busy
 #   [GROUPS <name> <regex>...]   suites that share what a fixture makes once per process run in one
@@ -13,7 +14,7 @@
 set(_grovix_suite_tests_script "${CMAKE_CURRENT_LIST_DIR}/AddSuiteTests.cmake")
 
 function(grovix_add_suite_tests target)
-  cmake_parse_arguments(PARSE_ARGV 1 "" "" "WORKING_DIRECTORY" "PROPERTIES;ISOLATED;PROCESSORS;GROUPS")
+  cmake_parse_arguments(PARSE_ARGV 1 "" "" "WORKING_DIRECTORY" "PROPERTIES;ISOLATED;PROCESSORS;GROUPS;LAUNCHER")
   set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites")
   string(CONCAT content
     "if(EXISTS \"$<TARGET_FILE:${target}>\")\n"
@@ -28,6 +29,7 @@ function(grovix_add_suite_tests target)
     "    set(GROVIX_TEST_ISOLATED [==[${_ISOLATED}]==])\n"
     "    set(GROVIX_TEST_PROCESSORS [==[${_PROCESSORS}]==])\n"
     "    set(GROVIX_TEST_GROUPS [==[${_GROUPS}]==])\n"
+    "    set(GROVIX_TEST_LAUNCHER [==[${_LAUNCHER}]==])\n"
     "    set(GROVIX_TEST_XML_DIR [==[${CMAKE_BINARY_DIR}/Testing/gtest]==])\n"
     "    set(GROVIX_CTEST_FILE [==[${base}_tests.cmake]==])\n"
     "    include([==[${_grovix_suite_tests_script}]==])\n"
