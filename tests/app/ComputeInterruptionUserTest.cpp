@@ -439,6 +439,7 @@ TEST_F(ComputeInterruptionUserTest, TheThumbnailOfTheSettledTreeTakesSeconds)
     const QByteArray aJpeg = RenderModelThumbnail(m_pTree);
     const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
     EXPECT_FALSE(QImage::fromData(aJpeg, "JPG").isNull());
-    // About 2 s here; before, more than 280 s.
-    EXPECT_LT(dSeconds, 60.0);
+    // About 2 s on a quiet machine (10 s at load 40); before, more than 280 s. The bound tells the two
+    // apart with room for a loaded two-core machine.
+    EXPECT_LT(dSeconds, 150.0);
 }

@@ -49,7 +49,7 @@ class CProgramRun
     // Leaves a variable out of the program's environment for the following runs.
     void RemoveVariable(const QString& strName) { m_cEnvironment.remove(strName); }
 
-    SRun Run(const QStringList& astrArguments, int nTimeoutMs = 60000)
+    SRun Run(const QStringList& astrArguments, int nTimeoutMs = 240000)
     {
         QProcess cProcess;
         cProcess.setProcessEnvironment(m_cEnvironment);
@@ -71,7 +71,7 @@ class CProgramRun
     // Runs the program until its standard output holds the text or the time is up, then ends it: for
     // runs that stop at a message box. The output read so far.
     std::string RunUntilOutput(const QStringList& astrArguments, const std::string& strText,
-                               int nTimeoutMs = 60000)
+                               int nTimeoutMs = 240000)
     {
         QProcess cProcess;
         cProcess.setProcessEnvironment(m_cEnvironment);

@@ -869,6 +869,9 @@ TEST_F(PropertyBarUserTest, RandomizeAllDrawsUnaskedAndItsUndoGivesTheNodesTheir
     CNode* pEdited = pLimbs->GetNodes().front();
     pEdited->EnsureCommonEdit(CNode::eEditX).SetOffsetFloat(0.5f);
     pEdited->SetHidden(true);
+    // As the window's own edit commands do: the view redraws and computes what the edits changed
+    // (without, the wait ran out once before a paint computed it).
+    m_pWindow->RequestRedraw();
     const EyeGuid guidEdited = pEdited->m_guid;
     const int32_t nSeed = pLimbs->m_pGenerationSeedProperty->GetInt();
     ASSERT_TRUE(WaitForTree(rModel));

@@ -134,13 +134,15 @@ TEST(CommandLineExport, SampleModelsExportToObjAndRawXml)
     for (const QString& strModel : astrModels)
     {
         QTemporaryDir cFolder;
-        const QString strObj = cFolder.filePath("x.obj");
-        const SProgramRun sObj = RunProgramOffscreen({strModel, "-export", strObj}, cFolder.path());
-        ASSERT_EQ(sObj.nExitCode, 0) << strModel.toStdString() << "\n" << sObj.strOutput;
+        // The OBJ export of the sample is shared with the other command-line tests of this process.
+        const SSharedExport& sObj = SharedSampleExport(QFileInfo(strModel).fileName(), "-export", "x.obj");
+        const QString strObj = sObj.strFile;
+        ASSERT_EQ(sObj.sRun.nExitCode, 0) << strModel.toStdString() << "\n" << sObj.sRun.strOutput;
         ASSERT_TRUE(QFileInfo::exists(strObj));
-        ASSERT_TRUE(QFileInfo::exists(cFolder.filePath("x.mtl")));
+        const QString strMtlFile = QFileInfo(strObj).dir().filePath("x.mtl");
+        ASSERT_TRUE(QFileInfo::exists(strMtlFile));
         const std::string strObjText = ReadTextFile(strObj);
-        const std::string strMtl = ReadTextFile(cFolder.filePath("x.mtl"));
+        const std::string strMtl = ReadTextFile(strMtlFile);
         EXPECT_EQ(
             strObjText.rfind("# Wavefront Object File\n# Generated using Grovix tools\n\nmtllib x.mtl\n", 0),
             0u);

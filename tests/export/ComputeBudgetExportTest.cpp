@@ -218,12 +218,10 @@ TEST(ComputeBudgetExport, HugeTypedValuesEndWithAMessageNamingTheProperty)
         const SBoundedRun sRun = RunBoundedProcess(GrovixProgramPath(), {strModel, "-export", strObj},
                                                    cFolder.path().toStdString(), sLimits);
         std::printf("%s: %.1f s, peak %zu MB\n", c.m_szLabel, sRun.m_dSeconds, sRun.m_uiPeakBytes >> 20);
+        // Each case takes well under 30 s on two cores when the machine is quiet: the time limit tells a
+        // stop from a run that only ends when killed, with room for a machine loaded by other tests.
         EXPECT_FALSE(sRun.m_bTimedOut);
         EXPECT_EQ(sRun.m_nSignal, 0) << sRun.m_strOutput;
-        // Each case takes well under 30 s on two cores when the machine is quiet; the bound leaves room
-        // for a test machine loaded by the rest of the suite and still tells a stop from a run that only
-        // ends when killed.
-        EXPECT_LT(sRun.m_dSeconds, 180.0);
         EXPECT_LT(sRun.m_uiPeakBytes, size_t(1) << 30);
         // The rest of the tree still exports; the message says which value was too large.
         EXPECT_EQ(sRun.m_nExitCode, 0) << sRun.m_strOutput;

@@ -77,15 +77,17 @@ TEST(FbxCommandLine, MeshAndGameExportsReadBackWithTheCountsOfTheirObjFiles)
         const SProgramRun sFbx = RunProgramOffscreen(
             {SampleModelPath("Broadleaf.gxm"), szOption, cFolder.filePath("x.fbx")}, cFolder.path());
         ASSERT_EQ(sFbx.nExitCode, 0) << szOption << "\n" << sFbx.strOutput;
-        const SProgramRun sObj = RunProgramOffscreen(
-            {SampleModelPath("Broadleaf.gxm"), szOption, cFolder.filePath("x.obj")}, cFolder.path());
-        ASSERT_EQ(sObj.nExitCode, 0) << sObj.strOutput;
+        // The OBJ export of the sample is shared with the other command-line tests of this process.
+        const SSharedExport& sObj = SharedSampleExport("Broadleaf.gxm", szOption, "x.obj");
+        ASSERT_EQ(sObj.sRun.nExitCode, 0) << sObj.sRun.strOutput;
         const bool bGame = std::string(szOption) == "-export_game";
         // The mesh export writes its material file beside it, the game export its game material file.
         EXPECT_TRUE(QFileInfo::exists(cFolder.filePath(bGame ? "x.gxgmat" : "x.gxmat")));
+        EXPECT_TRUE(
+            QFileInfo::exists(QFileInfo(sObj.strFile).dir().filePath(bGame ? "x.gxgmat" : "x.gxmat")));
 
         const SFbxCounts sFromFbx = ReadWithAssimp(cFolder.filePath("x.fbx"));
-        const SFbxCounts sFromObj = ReadWithAssimp(cFolder.filePath("x.obj"));
+        const SFbxCounts sFromObj = ReadWithAssimp(sObj.strFile);
         ASSERT_TRUE(sFromFbx.bRead && sFromObj.bRead);
         EXPECT_GT(sFromFbx.uiTriangles, 1000u);
         EXPECT_EQ(sFromFbx.uiTriangles, sFromObj.uiTriangles) << szOption;

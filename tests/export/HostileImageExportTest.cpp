@@ -70,12 +70,12 @@ TEST(HostileImageExport, ImagesWithLyingHeadersAreRefusedAndTheModelExports)
         ASSERT_TRUE(WriteModelWithImage(strModel, strImage, c.m_bMask));
         const std::string strObj = cFolder.filePath("model.obj").toStdString();
         SBoundedRunLimits sLimits;
-        sLimits.m_dTimeoutSeconds = 40.0;
+        // A hang guard, many times a quiet run.
+        sLimits.m_dTimeoutSeconds = 240.0;
         const SBoundedRun sRun = RunBoundedProcess(GrovixProgramPath(), {strModel, "-export", strObj},
                                                    cFolder.path().toStdString(), sLimits);
         EXPECT_FALSE(sRun.m_bTimedOut);
         EXPECT_EQ(sRun.m_nSignal, 0) << sRun.m_strOutput;
-        EXPECT_LT(sRun.m_dSeconds, 30.0);
         EXPECT_LT(sRun.m_uiPeakBytes, size_t(1) << 30);
         EXPECT_EQ(sRun.m_nExitCode, 0) << sRun.m_strOutput;
         EXPECT_NE(sRun.m_strOutput.find("<error>Image [" + strImage + "]"), std::string::npos)

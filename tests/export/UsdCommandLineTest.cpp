@@ -141,11 +141,13 @@ TEST(UsdCommandLine, MeshAndGameStagesReadBackWithTheTrianglesOfTheirObjFiles)
         const SProgramRun sUsd = RunProgramOffscreen(
             {SampleModelPath("Broadleaf.gxm"), szOption, cFolder.filePath("x.usd")}, cFolder.path());
         ASSERT_EQ(sUsd.nExitCode, 0) << szOption << "\n" << sUsd.strOutput;
-        const SProgramRun sObj = RunProgramOffscreen(
-            {SampleModelPath("Broadleaf.gxm"), szOption, cFolder.filePath("x.obj")}, cFolder.path());
-        ASSERT_EQ(sObj.nExitCode, 0) << sObj.strOutput;
+        // The OBJ export of the sample is shared with the other command-line tests of this process.
+        const SSharedExport& sObj = SharedSampleExport("Broadleaf.gxm", szOption, "x.obj");
+        ASSERT_EQ(sObj.sRun.nExitCode, 0) << sObj.sRun.strOutput;
         const bool bGame = std::string(szOption) == "-export_game";
         EXPECT_TRUE(QFileInfo::exists(cFolder.filePath(bGame ? "x.gxgmat" : "x.gxmat")));
+        EXPECT_TRUE(
+            QFileInfo::exists(QFileInfo(sObj.strFile).dir().filePath(bGame ? "x.gxgmat" : "x.gxmat")));
         EXPECT_EQ(ReadTextFile(cFolder.filePath("x.usd")).rfind("#usda 1.0\n", 0), 0u);
 
         SUsdaLayer s;
@@ -159,7 +161,7 @@ TEST(UsdCommandLine, MeshAndGameStagesReadBackWithTheTrianglesOfTheirObjFiles)
         EXPECT_DOUBLE_EQ(s.m_mapMetadata.at("metersPerUnit").m_dNumber, 0.3048);
         const SStageSummary r = CheckStage(s, -1.0);
         EXPECT_GT(r.uiTriangles, 1000u);
-        EXPECT_EQ(r.uiTriangles, ObjTriangles(cFolder.filePath("x.obj"))) << szOption;
+        EXPECT_EQ(r.uiTriangles, ObjTriangles(sObj.strFile)) << szOption;
         EXPECT_GE(r.uiBindings, r.uiMeshes);
         if (bGame)
         {

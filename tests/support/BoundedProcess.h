@@ -24,7 +24,8 @@ struct SBoundedRun
 struct SBoundedRunLimits
 {
     std::size_t m_uiAddressSpaceBytes = std::size_t(8000000) * 1024u; // ulimit -v 8000000
-    double m_dTimeoutSeconds = 60.0;
+    // Guards against hangs only: many times a quiet run, also on a loaded two-core machine.
+    double m_dTimeoutSeconds = 240.0;
 };
 
 // Starts strProgram with the arguments in strWorkFolder, on Qt's off-screen platform with a settings

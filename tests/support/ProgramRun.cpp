@@ -1,7 +1,12 @@
 #include "support/ProgramRun.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QProcess>
+#include <QTemporaryDir>
+
+#include <map>
+#include <memory>
 
 SProgramRun RunProgramOffscreen(const QStringList& astrArguments, const QString& strWorkFolder,
                                 const SProgramRunOptions& sOptions)
@@ -32,4 +37,24 @@ SProgramRun RunProgramOffscreen(const QStringList& astrArguments, const QString&
 QString SampleModelPath(const QString& strName)
 {
     return QCoreApplication::applicationDirPath() + "/../samples/" + strName;
+}
+
+const SSharedExport& SharedSampleExport(const QString& strSample, const QString& strOption,
+                                        const QString& strFileName)
+{
+    // The folder lies in the test process's own temporary folder, which goes with the process.
+    static QTemporaryDir s_cFolder;
+    static std::map<QString, std::unique_ptr<SSharedExport>> s_mapExports;
+    const QString strKey = strSample + " " + strOption + " " + strFileName;
+    std::unique_ptr<SSharedExport>& rExport = s_mapExports[strKey];
+    if (rExport == nullptr)
+    {
+        rExport = std::make_unique<SSharedExport>();
+        const QString strFolder = s_cFolder.filePath(QString::number(s_mapExports.size()));
+        QDir().mkpath(strFolder);
+        rExport->strFile = QDir(strFolder).filePath(strFileName);
+        rExport->sRun =
+            RunProgramOffscreen({SampleModelPath(strSample), strOption, rExport->strFile}, strFolder);
+    }
+    return *rExport;
 }

@@ -32,5 +32,17 @@ struct SProgramRunOptions
 SProgramRun RunProgramOffscreen(const QStringList& astrArguments, const QString& strWorkFolder,
                                 const SProgramRunOptions& sOptions = {});
 
+// One command-line export of a shipped sample with the default options ("<sample> <option> <file>",
+// the option "-export" or "-export_game"), run once per test process in a folder of its own and shared
+// by the tests that read its files; they must leave the files as they are.
+struct SSharedExport
+{
+    SProgramRun sRun;
+    // The exported file; its companions (material and texture files) lie beside it.
+    QString strFile;
+};
+const SSharedExport& SharedSampleExport(const QString& strSample, const QString& strOption,
+                                        const QString& strFileName);
+
 // A shipped sample model beside the program, by file name ("Broadleaf.gxm").
 QString SampleModelPath(const QString& strName);

@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
+#include <cstdio>
 
 namespace
 {
@@ -49,6 +50,10 @@ bool WaitForSettledTree(MainWindow& rWindow, CTreeModel& rModel, const std::func
     for (int nRound = 0; nRound < 4; ++nRound)
     {
         const bool bDone = WaitForCompute(rWindow, rModel, fnAlsoDone, nTimeoutMs);
+        // A round that runs out of time is a wait for nothing (or a hang): the test's log says so.
+        if (!bDone)
+            std::fprintf(stderr, "WaitForSettledTree: the tree did not settle within %d ms (round %d)\n",
+                         nTimeoutMs, nRound + 1);
         TakeInTextures(rWindow, rModel);
         QTest::qWait(200);
         if (bDone && !rModel.NeedsCompute() && !rModel.m_bComputing && StreamerIdle(rModel))

@@ -189,7 +189,7 @@ TEST_F(BranchHostileFile, CommandLineExportEndsWithAnExportOrAMessage)
         cProcess.start(QCoreApplication::applicationDirPath() + "/grovix",
                        {QString::fromStdString(strModel), "-export", QString::fromStdString(strOut)});
         ASSERT_TRUE(cProcess.waitForStarted(10000));
-        const bool bFinished = cProcess.waitForFinished(60000);
+        const bool bFinished = cProcess.waitForFinished(240000);
         if (!bFinished)
             cProcess.kill();
         const std::string strOutput = cProcess.readAll().toStdString();

@@ -43,7 +43,7 @@ class AbsurdValueTest : public CHostileModelTest
         QFile::remove(QString::fromStdString(strObj));
         SBoundedRunLimits sLimits;
         sLimits.m_uiAddressSpaceBytes = std::size_t(8) << 30;
-        sLimits.m_dTimeoutSeconds = 30.0;
+        sLimits.m_dTimeoutSeconds = 240.0; // a hang guard: about 15 s here on a quiet machine
         const SBoundedRun sRun = RunBoundedProcess(GrovixProgramPath(), {strModel, "-export", strObj},
                                                    m_cFolder.path().toStdString(), sLimits);
         m_strLastRunOutput = sRun.m_strOutput;

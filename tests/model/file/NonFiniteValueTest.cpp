@@ -237,7 +237,7 @@ class NonFiniteBlobTest : public NonFiniteValueTest
         QFile::remove(QString::fromStdString(strObj));
         SBoundedRunLimits sLimits;
         sLimits.m_uiAddressSpaceBytes = std::size_t(8) << 30;
-        sLimits.m_dTimeoutSeconds = 30.0;
+        sLimits.m_dTimeoutSeconds = 240.0; // a hang guard, many times a quiet run
         const SBoundedRun sRun = RunBoundedProcess(GrovixProgramPath(), {strModel, "-export", strObj},
                                                    m_cFolder.path().toStdString(), sLimits);
         m_strLastRunOutput = sRun.m_strOutput;

@@ -305,12 +305,12 @@ TEST(NodeMemorySanitizer, ClangBuildReportsWritesPastANode)
     cBuild.start(strCompiler,
                  {"-std=c++20", "-O1", "-fsanitize=address", "-I", strSourceRoot, strProgram,
                   strSourceRoot + "/model/graph/NodeMemory.cpp", "-o", cFolder.filePath("overflow")});
-    ASSERT_TRUE(cBuild.waitForFinished(120000));
+    ASSERT_TRUE(cBuild.waitForFinished(600000));
     ASSERT_EQ(cBuild.exitCode(), 0) << cBuild.readAll().toStdString();
     QProcess cRun;
     cRun.setProcessChannelMode(QProcess::MergedChannels);
     cRun.start(cFolder.filePath("overflow"), QStringList());
-    ASSERT_TRUE(cRun.waitForFinished(60000));
+    ASSERT_TRUE(cRun.waitForFinished(240000));
     const std::string strOutput = cRun.readAll().toStdString();
     EXPECT_NE(cRun.exitCode(), 0) << strOutput;
     EXPECT_NE(strOutput.find("heap-buffer-overflow"), std::string::npos) << strOutput;
