@@ -105,6 +105,77 @@ TEST(MaterialMapTexture, SizesFollowTheMaximumAndGamesUsePowersOfTwo)
     }
 }
 
+// Grey images of every integer pixel type are read as textures, each scaled to 0..1 by its type's
+// range (16-bit unsigned / 65535, signed / 32767, 32-bit unsigned times 2^-32, signed times 2^-31):
+// an 8 x 4 image whose left half is at a quarter and right half at three quarters of the range reads
+// as 0.25 and 0.75 whatever the type, and never as a missing texture.
+TEST(MaterialMapTexture, GreyImagesOfEveryIntegerTypeAreRead)
+{
+    struct SCase
+    {
+        const char* szName;
+        FREE_IMAGE_TYPE eType;
+        double dRange;
+    };
+    const SCase aCases[] = {{"uint16", FIT_UINT16, 65535.0},
+                            {"int16", FIT_INT16, 32767.0},
+                            {"uint32", FIT_UINT32, 4294967296.0},
+                            {"int32", FIT_INT32, 2147483648.0}};
+    QTemporaryDir cFolder;
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        const int W = 8, H = 4;
+        FIBITMAP* p = FreeImage_AllocateT(c.eType, W, H);
+        ASSERT_NE(p, nullptr);
+        for (int y = 0; y < H; ++y)
+        {
+            BYTE* pRow = FreeImage_GetScanLine(p, y);
+            for (int x = 0; x < W; ++x)
+            {
+                const double d = (x < W / 2 ? 0.25 : 0.75) * c.dRange;
+                switch (c.eType)
+                {
+                case FIT_UINT16:
+                    reinterpret_cast<uint16_t*>(pRow)[x] = static_cast<uint16_t>(d);
+                    break;
+                case FIT_INT16:
+                    reinterpret_cast<int16_t*>(pRow)[x] = static_cast<int16_t>(d);
+                    break;
+                case FIT_UINT32:
+                    reinterpret_cast<uint32_t*>(pRow)[x] = static_cast<uint32_t>(d);
+                    break;
+                default:
+                    reinterpret_cast<int32_t*>(pRow)[x] = static_cast<int32_t>(d);
+                    break;
+                }
+            }
+        }
+        const std::string strImage = cFolder.filePath(QString("%1.tif").arg(c.szName)).toStdString();
+        ASSERT_TRUE(FreeImage_Save(FIF_TIFF, p, strImage.c_str(), TIFF_NONE));
+        FreeImage_Unload(p);
+        CAssets::SMaterial sMaterial;
+        sMaterial.m_strName = "Bark_Mat";
+        sMaterial.m_aMaps[3].m_strTexFilename = strImage;
+        sMaterial.m_aMaps[3].m_uiFlags |= CAssets::c_uiTexEnabled;
+        sMaterial.m_aMaps[3].m_vColor = EyeVec3(1.0f, 1.0f, 1.0f);
+        CExportContext cContext(nullptr, SExportOptions());
+        std::vector<SMapImage> vImages;
+        ASSERT_TRUE(cContext.LoadMaterialMaps(sMaterial, {3}, false, vImages));
+        ASSERT_EQ(vImages.size(), 1u);
+        const SMapImage& rImage = vImages[0];
+        ASSERT_EQ(rImage.m_nWidth, W);
+        ASSERT_EQ(rImage.m_nHeight, H);
+        ASSERT_EQ(rImage.m_vTexels.size(), static_cast<size_t>(W * H * 3));
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_NEAR(rImage.m_vTexels[static_cast<size_t>((y * W + x) * 3 + k)],
+                                x < W / 2 ? 0.25f : 0.75f, 0.002f)
+                        << x << " " << y << " " << k;
+    }
+}
+
 TEST(MaterialMapTexture, NamesAndFilesBesideTheMaterialFile)
 {
     for (const bool bGame : {false, true})
@@ -832,7 +903,8 @@ TEST(MaterialMapTexture, AdjustmentsGiveEveryTexelOfAOneColourImageTheSameValue)
         {
             for (size_t k = 0; k < 3; ++k)
             {
-                ASSERT_EQ(rImage.m_vTexels[3 * t + k], rImage.m_vTexels[k]) << "texel " << t << " channel " << k;
+                ASSERT_EQ(rImage.m_vTexels[3 * t + k], rImage.m_vTexels[k])
+                    << "texel " << t << " channel " << k;
             }
         }
         if (c.afExpected[0] >= 0.0f)
