@@ -425,7 +425,7 @@ TEST(UsdExporter, MaterialsWhoseNamesBecomeOnePrimNameStayApart)
     ASSERT_NE(pMaterials, nullptr);
     std::vector<std::string> vNames = pMaterials->ChildNames();
     std::sort(vNames.begin(), vNames.end());
-    EXPECT_EQ(vNames, (std::vector<std::string>{"Bark_Dark_Mat", "Bark_Dark_Mat_2"}));
+    EXPECT_EQ(vNames, (std::vector<std::string>{"Bark_Dark_2_Mat", "Bark_Dark_Mat"}));
     ExpectTargetsResolve(u);
     // The objects named after the two materials are siblings of one prim name too: the second is
     // counted on, and each prim holds its own object's geometry.

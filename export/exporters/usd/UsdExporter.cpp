@@ -607,9 +607,10 @@ std::string CTreeGeometryUSDExporter::MaterialPrimName(int nId)
     const std::string strBase =
         ValidPrimName(itMaterial != m_pContext->m_mapMaterials.end() ? itMaterial->second.m_strName
                                                                      : "Material_" + std::to_string(nId));
-    std::string strName = strBase;
-    for (int n = 2; !m_setMaterialNames.insert(strName).second; ++n)
-        strName = strBase + "_" + std::to_string(n);
+    // The export names are unique already; names that become one prim name are counted on as well.
+    const bool bMat = strBase.size() > 4 && strBase.compare(strBase.size() - 4, 4, "_Mat") == 0;
+    const std::string strName = TakeUniqueExportName(bMat ? strBase.substr(0, strBase.size() - 4) : strBase,
+                                                     bMat ? "_Mat" : "", m_setMaterialNames);
     m_mapMaterialNames[nId] = strName;
     return strName;
 }
