@@ -319,6 +319,16 @@ std::string TextureStepKey(const SExportMaterial& rMaterial, int nMap)
     return strKey;
 }
 
+std::string StoredMapSource(const CExportContext& rContext, const std::string& strSource)
+{
+    for (const std::string& strTemporary : rContext.m_vTemporaryFiles)
+        if (!strTemporary.empty() && strSource.size() > strTemporary.size() &&
+            strSource.compare(0, strTemporary.size(), strTemporary) == 0 &&
+            (strSource[strTemporary.size()] == '/' || strSource == strTemporary))
+            return std::string();
+    return strSource;
+}
+
 bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, const std::string& strMeshPath,
                        bool /*bWrite*/, EyeXMLStreamWriter* pWriter, bool bAllLibraryMaterials)
 {
@@ -382,6 +392,17 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
              it.increment(cError))
             setBefore.insert(it->path().lexically_normal());
     }
+    // The textures this call wrote that the folder did not hold before.
+    const auto RemoveWrittenTextures = [&]()
+    {
+        for (const auto& [pWriting, pWritingStep] : vExports)
+            for (const std::string& strFile : pWritingStep->m_vWritten)
+            {
+                const std::filesystem::path cFile = Normal(strFile);
+                if (cFile.parent_path() == cFolder && setBefore.count(cFile) == 0)
+                    std::remove(strFile.c_str());
+            }
+    };
     CExportManager::Instance()->SetProgress("Exporting materials", 0.0f);
     CTexturePrefetch* pPrefetch = rContext.m_pTexturePrefetch;
     rContext.m_pTexturePrefetch = nullptr;
@@ -400,13 +421,7 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
                 if (pPrintedStep == pStep)
                     break;
             }
-            for (const auto& [pWriting, pWritingStep] : vExports)
-                for (const std::string& strFile : pWritingStep->m_vWritten)
-                {
-                    const std::filesystem::path cFile = Normal(strFile);
-                    if (cFile.parent_path() == cFolder && setBefore.count(cFile) == 0)
-                        std::remove(strFile.c_str());
-                }
+            RemoveWrittenTextures();
             if (pWriter == nullptr)
             {
                 cOwnWriter.EndAll();
@@ -463,7 +478,8 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
                     strFile = strFile.substr(0, uiDot);
                 rMap.m_strTexFilename = strFile + strExtension;
                 pOut->WriteAttribute("File", rMap.m_strTexFilename);
-                pOut->WriteAttribute("Source", m.m_astrSourceFiles[static_cast<size_t>(i)]);
+                pOut->WriteAttribute("Source",
+                                     StoredMapSource(rContext, m.m_astrSourceFiles[static_cast<size_t>(i)]));
             }
             else
             {
@@ -485,13 +501,20 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
     pOut->EndElement();
     if (pWriter != nullptr)
         return true;
-    // The own file takes its name only when it was written completely.
+    // The own file takes its name only when it was written completely; a file that could not be
+    // written takes the textures it names with it.
     if (!cOwnWriter.EndAll())
     {
         DiscardTemporaryFile(TemporaryPathFor(strPath));
+        RemoveWrittenTextures();
         return false;
     }
-    return CommitTemporaryFile(TemporaryPathFor(strPath), strPath);
+    if (!CommitTemporaryFile(TemporaryPathFor(strPath), strPath))
+    {
+        RemoveWrittenTextures();
+        return false;
+    }
+    return true;
 }
 
 bool CExportContext::ExportMaterialMap(CAssets::SMaterial& rMaterial, int nMap, const std::string& strFolder,

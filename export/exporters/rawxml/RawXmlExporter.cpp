@@ -2,8 +2,8 @@
 
 #include "export/ExportFiles.h"
 #include "export/ExportManager.h"
-#include "export/TexturePacking.h"
 #include "export/ExportNumbers.h"
+#include "export/TexturePacking.h"
 #include "export/billboard/Billboard.h"
 #include "export/context/ExportContext.h"
 #include "export/dialogs/ExportMeshDialogGame.h"
@@ -859,17 +859,19 @@ bool CTreeGeometryRawExporterGame::WriteRawXmlGame()
         }
         else if (!bPackingWarned)
         {
-            EyePrintf(g_pSysApp,
-                      "<warning> The texture packer \"%s\" could not be used: the game materials of %s name no "
-                      "packed textures.\n",
-                      o.m_strTexturePacking.c_str(),
-                      QFileInfo(QString::fromStdString(m_strFilename)).fileName().toUtf8().constData());
+            EyePrintf(
+                g_pSysApp,
+                "<warning> The texture packer \"%s\" could not be used: the game materials of %s name no "
+                "packed textures.\n",
+                o.m_strTexturePacking.c_str(),
+                QFileInfo(QString::fromStdString(m_strFilename)).fileName().toUtf8().constData());
             bPackingWarned = true;
         }
         w.BeginElement("SourceAssets");
         for (int i = 0; i < CAssets::eMapCount; ++i)
         {
-            const std::string& strSource = rMaterial.m_astrSourceFiles[static_cast<size_t>(i)];
+            const std::string strSource =
+                StoredMapSource(rContext, rMaterial.m_astrSourceFiles[static_cast<size_t>(i)]);
             if (strSource.empty())
                 continue;
             w.BeginElement("Map");
