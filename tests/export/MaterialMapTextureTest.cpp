@@ -874,6 +874,56 @@ TEST(MaterialMapTexture, AMaterialFileThatCannotBeWrittenLeavesNoTexturesOfItsOw
     }
 }
 
+// One map written as DDS and as PNG looks the same in an engine, which reads both top row first: an
+// image whose top half is red and bottom half blue (rows kept from the bottom, as the image library
+// keeps them) has red on top in both files and blue at the bottom.
+TEST(MaterialMapTexture, DdsAndPngOfOneMapHaveTheSameTopRow)
+{
+    const int W = 16, H = 16;
+    SMapImage sImage;
+    sImage.m_nWidth = W;
+    sImage.m_nHeight = H;
+    sImage.m_nChannels = 3;
+    sImage.m_vTexels.resize(static_cast<size_t>(W * H * 3));
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+        {
+            float* p = &sImage.m_vTexels[static_cast<size_t>((y * W + x) * 3)];
+            const bool bTop = y >= H / 2;
+            p[0] = bTop ? 1.0f : 0.0f;
+            p[1] = 0.0f;
+            p[2] = bTop ? 0.0f : 1.0f;
+        }
+    QTemporaryDir cFolder;
+    CExportContext cContext(nullptr, SExportOptions());
+    SExportTextureMap sRecord;
+    const std::string strPng = cFolder.filePath("m.png").toStdString();
+    const std::string strDds = cFolder.filePath("m.dds").toStdString();
+    ASSERT_TRUE(cContext.WriteMapImage(strPng, false, sImage, false, sRecord, 0));
+    ASSERT_TRUE(cContext.WriteMapImage(strDds, false, sImage, false, sRecord, 0));
+    FIBITMAP* pPng = FreeImage_Load(FIF_PNG, strPng.c_str(), 0);
+    ASSERT_NE(pPng, nullptr);
+    ASSERT_EQ(FreeImage_GetHeight(pPng), static_cast<unsigned>(H));
+    const unsigned uiBytes = FreeImage_GetBPP(pPng) / 8;
+    // The image library's last scan line is the file's first row.
+    const BYTE* pTop = FreeImage_GetScanLine(pPng, H - 1);
+    const BYTE* pBottom = FreeImage_GetScanLine(pPng, 0);
+    EXPECT_EQ(pTop[FI_RGBA_RED], 255);
+    EXPECT_EQ(pTop[FI_RGBA_BLUE], 0);
+    EXPECT_EQ(pBottom[FI_RGBA_RED], 0);
+    EXPECT_EQ(pBottom[FI_RGBA_BLUE], 255);
+    EXPECT_GE(uiBytes, 3u);
+    FreeImage_Unload(pPng);
+    SDdsFile sDds;
+    ASSERT_TRUE(ReadDdsFile(strDds, sDds));
+    const auto aTop = DecodeDdsBlock(sDds, 0, 0);
+    const auto aBottom = DecodeDdsBlock(sDds, 0, H / 4 - 1);
+    EXPECT_GT(aTop[0][0], 200);
+    EXPECT_LT(aTop[0][2], 50);
+    EXPECT_LT(aBottom[15][0], 50);
+    EXPECT_GT(aBottom[15][2], 200);
+}
+
 // The adjustments treat every texel alike, whatever its place in the image: a 7 x 5 image of one
 // colour (its rows not a multiple of four texels) comes out as one colour, with the values each
 // setting gives, for 24-bit and 32-bit sources.
