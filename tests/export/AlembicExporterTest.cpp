@@ -6,8 +6,8 @@
 #include "export/exporters/alembic/AlembicExporter.h"
 #include "ExportTestSupport.h"
 #include "export/ExportManager.h"
-#include "export/context/UnwrapLayout.h"
 #include "export/ExportProgressDialog.h"
+#include "export/context/UnwrapLayout.h"
 #include "support/AlembicTestReader.h"
 #include "support/GeneratorTestKinds.h"
 #include "support/ProgramRun.h"
@@ -300,8 +300,9 @@ TEST(AlembicExporter, EveryFaceIsInTheFaceSetOfItsMaterialsExportName)
         bool bSharedName; // in the library under a name whose export name is the first material's
         size_t uiFacesInItsSet;
     };
-    // The first box and the triangle use material 1: a shared export name shares its set.
-    for (const SCase& t : {SCase{9, false, 6}, SCase{4, true, 13}})
+    // The first box and the triangle use material 1; a second material whose export name would be
+    // the first's is counted on and has a set of its own, holding its box only.
+    for (const SCase& t : {SCase{9, false, 6}, SCase{4, true, 6}})
     {
         QTemporaryDir cFolder;
         const std::string strPath = cFolder.filePath("x.abc").toStdString();
@@ -316,6 +317,10 @@ TEST(AlembicExporter, EveryFaceIsInTheFaceSetOfItsMaterialsExportName)
         ASSERT_TRUE(s.Export(SExportOptions(), strPath)) << t.nSecondMaterial;
         ASSERT_EQ(s.pContext->m_mapMaterials.count(t.nSecondMaterial), 1u);
         const std::string strSet = s.pContext->m_mapMaterials.at(t.nSecondMaterial).m_strName + "SG";
+        if (t.bSharedName)
+        {
+            EXPECT_EQ(strSet, "Oak_Leaf_2_MatSG");
+        }
         abctest::CArchiveReader r;
         ASSERT_TRUE(r.Load(strPath)) << r.Error();
         std::vector<const abctest::SObject*> vAll;
@@ -596,7 +601,8 @@ TEST(AlembicExporter, WindFramesGiveOneTopologyAndAPositionSamplePerFrame)
             for (size_t i = 0; i < vNow.size(); i += 97)
             {
                 const float fExpected = (vNow[i] - vBefore[i]) * 10.0f;
-                EXPECT_NEAR(vV[i], fExpected, 1e-3f + 1e-3f * std::fabs(fExpected)) << p->m_strFullName << " " << f;
+                EXPECT_NEAR(vV[i], fExpected, 1e-3f + 1e-3f * std::fabs(fExpected))
+                    << p->m_strFullName << " " << f;
                 ++uiVelocitiesChecked;
             }
         }
@@ -635,7 +641,8 @@ TEST(AlembicExporter, SourcePathsNestByParentAndSpineWidthsFollowTheScale)
                 .c_str());
         const QString strArchive = cFolder.filePath(QString::fromStdString(strName + ".abc"));
         const SProgramRun sRun = RunProgramOffscreen(
-            {SampleModelPath("Sapling.gxm"), "-export", strArchive, "-export_options", strOptions}, cFolder.path());
+            {SampleModelPath("Sapling.gxm"), "-export", strArchive, "-export_options", strOptions},
+            cFolder.path());
         ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
         abctest::CArchiveReader r;
         ASSERT_TRUE(r.Load(strArchive.toStdString())) << r.Error();
@@ -688,7 +695,9 @@ TEST(AlembicExporter, SourcePathsNestByParentAndSpineWidthsFollowTheScale)
     for (size_t i = 0; i < mapWidths[1].size(); ++i)
         EXPECT_NEAR(mapWidths[2][i], 2.0f * mapWidths[1][i], 1e-5f + 1e-5f * mapWidths[1][i]) << i;
     for (size_t i = 0; i < mapPositions[1].size(); i += 7)
-        EXPECT_NEAR(mapPositions[2][i], 2.0f * mapPositions[1][i], 1e-4f + 1e-5f * std::fabs(mapPositions[1][i])) << i;
+        EXPECT_NEAR(mapPositions[2][i], 2.0f * mapPositions[1][i],
+                    1e-4f + 1e-5f * std::fabs(mapPositions[1][i]))
+            << i;
 }
 
 namespace
@@ -854,9 +863,9 @@ TEST(AlembicExporter, LeafReferencesAsInstanceTransforms)
         EXPECT_NEAR(vM[i], vExpected[i], 1e-5) << i;
 }
 
-// Bark and leaf materials that share an export name give a prototype one face set of that name,
-// listing the prototype's faces.
-TEST(AlembicExporter, PrototypeMaterialsSharingAnExportNameShareOneFaceSet)
+// Bark and leaf materials whose export names would be one keep names of their own (the later one is
+// counted on): a prototype lists its faces in its own material's set, and none in the other's.
+TEST(AlembicExporter, PrototypeMaterialsOfOneExportNameKeepFaceSetsOfTheirOwn)
 {
     QTemporaryDir cFolder;
     const std::string strPath = cFolder.filePath("x.abc").toStdString();
@@ -871,9 +880,13 @@ TEST(AlembicExporter, PrototypeMaterialsSharingAnExportNameShareOneFaceSet)
     ASSERT_EQ(pLeafMeshes->m_vChildren.size(), 2u);
     for (const abctest::SObject& rProto : pLeafMeshes->m_vChildren)
     {
-        EXPECT_EQ(rProto.ChildNames(), std::vector<std::string>{"Oak_Leaf_MatSG"});
+        EXPECT_EQ(rProto.ChildNames(), (std::vector<std::string>{"Oak_Leaf_MatSG", "Oak_Leaf_2_MatSG"}));
+        ASSERT_NE(rProto.Child("Oak_Leaf_MatSG"), nullptr);
+        ASSERT_NE(rProto.Child("Oak_Leaf_2_MatSG"), nullptr);
         EXPECT_EQ(rProto.Child("Oak_Leaf_MatSG")->Property(".faceset/.faces")->Ints(0),
                   std::vector<int32_t>{0});
+        EXPECT_EQ(rProto.Child("Oak_Leaf_2_MatSG")->Property(".faceset/.faces")->Ints(0),
+                  std::vector<int32_t>{});
     }
 }
 
