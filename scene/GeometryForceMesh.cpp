@@ -87,6 +87,8 @@ void CGeometryForce::BuildDisplayMeshes()
     for (std::unique_ptr<SForceDisplayMesh>& pRecord : m_vDisplayMeshes)
         pRecord->m_pBatch.reset();
     const bool bQuads = m_pTreeModel != nullptr && m_pTreeModel->UseQuadsForMeshes();
+    m_bLumberyardDisplayColour =
+        m_pTreeModel != nullptr && m_pTreeModel->m_sWindState.m_nMode == c_nWindModeLumberyard;
     CSplineProperty* pLod = dynamic_cast<CSplineProperty*>(FindProperty("Mesh:Level of detail"));
     for (size_t i = 0; i < nCount; ++i)
     {
@@ -105,7 +107,7 @@ void CGeometryForce::BuildDisplayMeshes()
         const SMeshData& rLevel = pMesh->m_vLods[ChooseAssetLevel(*pMesh, f)];
         // The asset's own scale and the scale its level 0 was read at.
         const float fScale = pMesh->m_fScale * pMesh->m_vLods[0].m_fOrigScale;
-        FillSkin(rSkin, rLevel, fScale, m_pTreeModel->m_sWindState.m_nMode == c_nWindModeLumberyard);
+        FillSkin(rSkin, rLevel, fScale, m_bLumberyardDisplayColour);
         rRecord.m_nVertexCount = static_cast<int32_t>(rSkin.m_uiNumVertices);
         rRecord.m_nTriangleCount = static_cast<int32_t>(rSkin.m_uiNumIndices / 3);
         if (i == 0 && rSkin.m_uiNumVertices > 0)

@@ -95,6 +95,7 @@ TEST(GeometryForceModel, TheModelsLevelCountReachesItsForces)
 
 // The display meshes are white, except in the Lumberyard wind mode, which reads the wind weights from
 // the vertex colour: there every vertex carries the bytes 0, 0, 255, 255 and the mesh stands still.
+// The modes follow one another, so that each change must reach the drawn mesh.
 TEST(GeometryForceModel, DisplayMeshColourFollowsTheWindMode)
 {
     CSampleReadApp cApp;
@@ -110,12 +111,13 @@ TEST(GeometryForceModel, DisplayMeshColourFollowsTheWindMode)
     const SCase aCases[] = {{c_nWindModeLumberyard, {0, 0, 255, 255}},
                             {c_nWindModeVfx, {255, 255, 255, 255}},
                             {c_nWindModeOff, {255, 255, 255, 255}}};
+    // The drawn mesh follows a change of the mode without any edit of the force.
     for (const SCase& c : aCases)
     {
         rModel.m_sWindState.m_nMode = c.nMode;
-        pForce->BuildDisplayMeshes();
-        ASSERT_FALSE(pForce->GetDisplayMeshes().empty());
-        const CSkin& rSkin = *pForce->GetDisplayMeshes()[0]->m_pSkin;
+        SForceDisplayMesh* pDrawn = pForce->GetDrawnMesh();
+        ASSERT_NE(pDrawn, nullptr);
+        const CSkin& rSkin = *pDrawn->m_pSkin;
         ASSERT_GT(rSkin.m_uiNumVertices, 0u);
         for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
         {
