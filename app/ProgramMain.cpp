@@ -10,9 +10,10 @@
 #include "model/graph/GeneratorBatches.h"
 #include "model/tree/TreeModel.h"
 #include "platform/GLContext.h"
+#include "platform/ImageLibraryMessages.h"
 #include "platform/ProcessHeap.h"
-#include "platform/ThreadWaiting.h"
 #include "platform/QtOpenGL.h"
+#include "platform/ThreadWaiting.h"
 #include "render/DisplaySystemGroupWidget.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
@@ -256,6 +257,7 @@ int GrovixMain(int argc, char** argv)
     QApplication::setFont(CApplication::ApplicationFont());
 
     FreeImage_Initialise(TRUE);
+    QuietImageLibraryWarnings();
     MainWindow* pMainWindow = new MainWindow(sLine.m_bInteractive, sLine.m_bShowStartDialog);
     int nStatus = c_nExitSuccess;
     if (!sLine.m_bInteractive)

@@ -581,7 +581,7 @@ bool ExportUnwrappedTextures(CExportContext& rContext, const std::string& strPat
                            strBase + strPage + ".tif", nPage, bDisplacement);
     }
 
-    rContext.m_strUnwrapName = QDir::tempPath().toStdString() + "/" + FileStem(strPath);
+    rContext.m_strUnwrapName = UnwrapImageFolder(rContext) + "/" + FileStem(strPath);
     if (bLayoutOnly)
         return true;
     if (rManager.CheckCancel())

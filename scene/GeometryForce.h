@@ -177,6 +177,11 @@ class CGeometryForce : public CForceObject
     size_t GetSceneGeometryCount() const { return m_mapSceneGeometry.size(); }
     const std::map<uint32_t, SForceSceneGeometry>& GetSceneGeometry() const { return m_mapSceneGeometry; }
     bool IsUniformScale() const { return m_bUniformScaleCached; }
+    // The skin the view draws: the display mesh of its level of detail (rebuilt when due); null for
+    // none.
+    const CSkin* GetDrawnSkin();
+    // The display mesh record the view's level of detail draws (rebuilt when due); null for none.
+    SForceDisplayMesh* GetDrawnMesh();
 
   private:
     // Attaches one skin's triangles to the force scene as a shared geometry.
@@ -191,11 +196,6 @@ class CGeometryForce : public CForceObject
                   const EyeVec3& vPosition, EyeVec3& rvDirection, float fStep, float fStartRadius,
                   float fEndRadius, SBranchSolverSettings& rContext, bool& rbObstructed, bool& rbTooBent,
                   EyeVec3* pDebugPoint);
-    // The skin the view draws: the display mesh of its level of detail (rebuilt when due); null for
-    // none.
-    const CSkin* GetDrawnSkin();
-    // The display mesh record the view's level of detail draws (rebuilt when due); null for none.
-    SForceDisplayMesh* GetDrawnMesh();
     // The mesh lit by the model's shader for its material; false when no shader could be bound.
     bool DrawMeshLit(SForceDisplayMesh& rMesh, SViewState* pView, int32_t nMaterial);
     // Whether any force of the context has a surface to find.
@@ -229,6 +229,9 @@ class CGeometryForce : public CForceObject
     std::set<CGenerator*> m_setBuiltGenerators;
     std::map<uint32_t, SForceSceneGeometry> m_mapSceneGeometry;
     std::vector<std::unique_ptr<SForceDisplayMesh>> m_vDisplayMeshes;
+    // Whether the display meshes carry the Lumberyard wind mode's vertex colour (they are built again
+    // when the model's wind mode changes that).
+    bool m_bLumberyardDisplayColour = false;
 };
 
 // The Embree point-query function of every triangle geometry of a force scene.

@@ -31,8 +31,10 @@ size_t ChooseAssetLevel(const SMeshInfo& rMesh, float f)
     return 0;
 }
 
-// The skin of one asset level in the render vertex layout, in the force's own frame.
-void FillSkin(CSkin& rSkin, const SMeshData& rLevel, float fScale)
+// The skin of one asset level in the render vertex layout, in the force's own frame. The colour is
+// white, or, for the Lumberyard wind mode, bytes 0, 0, 255, 255 (that mode reads its wind weights
+// from the vertex colour: the mesh stays still).
+void FillSkin(CSkin& rSkin, const SMeshData& rLevel, float fScale, bool bLumberyard)
 {
     const uint32_t uiVertices = static_cast<uint32_t>(rLevel.m_vVertices.size());
     uint32_t uiIndices = static_cast<uint32_t>(rLevel.m_vIndices.size() / 3 * 3);
@@ -62,7 +64,7 @@ void FillSkin(CSkin& rSkin, const SMeshData& rLevel, float fScale)
         std::fill(std::begin(v.m_sBranchWind.m_afWords), std::end(v.m_sBranchWind.m_afWords), 0.0f);
         v.m_vAnchor = EyeVec3();
         v.m_fWindExtraZ = 0.0f;
-        v.m_uiColor = 0xFFFFFFFFu;
+        v.m_uiColor = bLumberyard ? 0xFFFF0000u : 0xFFFFFFFFu;
         cBounds.Include(v.m_vPosition);
     }
     std::copy(rLevel.m_vIndices.begin(), rLevel.m_vIndices.begin() + uiIndices, rSkin.m_pIndices);
@@ -85,6 +87,8 @@ void CGeometryForce::BuildDisplayMeshes()
     for (std::unique_ptr<SForceDisplayMesh>& pRecord : m_vDisplayMeshes)
         pRecord->m_pBatch.reset();
     const bool bQuads = m_pTreeModel != nullptr && m_pTreeModel->UseQuadsForMeshes();
+    m_bLumberyardDisplayColour =
+        m_pTreeModel != nullptr && m_pTreeModel->m_sWindState.m_nMode == c_nWindModeLumberyard;
     CSplineProperty* pLod = dynamic_cast<CSplineProperty*>(FindProperty("Mesh:Level of detail"));
     for (size_t i = 0; i < nCount; ++i)
     {
@@ -103,7 +107,7 @@ void CGeometryForce::BuildDisplayMeshes()
         const SMeshData& rLevel = pMesh->m_vLods[ChooseAssetLevel(*pMesh, f)];
         // The asset's own scale and the scale its level 0 was read at.
         const float fScale = pMesh->m_fScale * pMesh->m_vLods[0].m_fOrigScale;
-        FillSkin(rSkin, rLevel, fScale);
+        FillSkin(rSkin, rLevel, fScale, m_bLumberyardDisplayColour);
         rRecord.m_nVertexCount = static_cast<int32_t>(rSkin.m_uiNumVertices);
         rRecord.m_nTriangleCount = static_cast<int32_t>(rSkin.m_uiNumIndices / 3);
         if (i == 0 && rSkin.m_uiNumVertices > 0)

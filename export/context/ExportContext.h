@@ -14,8 +14,15 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
+
+// strStem + strEnding, or when rsetTaken holds it already the stem counted on before the ending
+// ("Bark_2_Mat", "Bark_3_Mat" ...) until the name is free; the answer is added to rsetTaken. The one
+// rule by which exports keep the names of a file apart.
+std::string TakeUniqueExportName(const std::string& strStem, const std::string& strEnding,
+                                 std::set<std::string>& rsetTaken);
 
 class CTexturePrefetch;
 class CTreeModel;
@@ -101,7 +108,10 @@ class CExportContext
     // image cannot be loaded (the name then stays) or the texture cannot be written.
     bool ExportMaterialMap(CAssets::SMaterial& rMaterial, int nMap, const std::string& strFolder,
                            SExportTextureMap& rRecord);
-    // Gives the copies their export names once and rebuilds m_mapMaterialsByName.
+    // Gives the copies their export names once and rebuilds m_mapMaterialsByName. The names are unique
+    // in the file: a copy (in id order) whose name an earlier one has is counted on before its "_Mat"
+    // ending ("Bark_Mat", "Bark_2_Mat" ...), so that no material and no texture file named after it
+    // takes another one's place.
     void IndexMaterialsByName();
     // Puts back the library resolutions a bake changed.
     void RestoreMaterialResolutions();

@@ -148,7 +148,8 @@ inline float Clamp01(float f)
 // The arithmetic of the adjustments over a run of texels, one array per channel: a normal map is
 // renormalised and ends clamped; a colour is left after its range, for its conversion and tint.
 template <bool bNormalMap>
-void AdjustRun(const SAdjustment& a, float* __restrict pR, float* __restrict pG, float* __restrict pB, int nCount)
+void AdjustRun(const SAdjustment& a, float* __restrict pR, float* __restrict pG, float* __restrict pB,
+               int nCount)
 {
     const bool bNormalised = a.m_bNormalised;
     const float fMin = a.m_fMin, fMax = a.m_fMax;
@@ -195,14 +196,16 @@ void AdjustRun(const SAdjustment& a, float* __restrict pR, float* __restrict pG,
     {
         const __m128 vHalf = _mm_set1_ps(0.5f), vSaturation = _mm_set1_ps(fSaturation);
         const __m128 vRange = _mm_set1_ps(fRange), vRangeMin = _mm_set1_ps(fRangeMin);
-        const __m128 vShiftR = _mm_set1_ps(fShiftR), vShiftG = _mm_set1_ps(fShiftG), vShiftB = _mm_set1_ps(fShiftB);
+        const __m128 vShiftR = _mm_set1_ps(fShiftR), vShiftG = _mm_set1_ps(fShiftG),
+                     vShiftB = _mm_set1_ps(fShiftB);
         const __m128 vLR = _mm_set1_ps(0.299f), vLG = _mm_set1_ps(0.587f), vLB = _mm_set1_ps(0.114f);
         for (; t + 4 <= nCount; t += 4)
         {
             const __m128 r = _mm_add_ps(_mm_loadu_ps(pR + t), vHalf);
             const __m128 g = _mm_add_ps(_mm_loadu_ps(pG + t), vHalf);
             const __m128 b = _mm_add_ps(_mm_loadu_ps(pB + t), vHalf);
-            const __m128 L = _mm_add_ps(_mm_add_ps(_mm_mul_ps(vLR, r), _mm_mul_ps(vLG, g)), _mm_mul_ps(vLB, b));
+            const __m128 L =
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(vLR, r), _mm_mul_ps(vLG, g)), _mm_mul_ps(vLB, b));
             const auto Channel = [&](__m128 x, __m128 vShift)
             {
                 const __m128 q = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(x, L), vSaturation), L), vShift);
@@ -254,8 +257,34 @@ FIBITMAP* LoadMapBitmap(const std::string& strFile)
     const FREE_IMAGE_FORMAT eFormat = ReadableImageFormat(strFile.c_str());
     if (eFormat == FIF_UNKNOWN)
         return nullptr;
-    const int nFlags = eFormat == FIF_JPEG ? JPEG_ACCURATE | JPEG_EXIFROTATE : (eFormat == FIF_ICO ? ICO_MAKEALPHA : 0);
+    const int nFlags =
+        eFormat == FIF_JPEG ? JPEG_ACCURATE | JPEG_EXIFROTATE : (eFormat == FIF_ICO ? ICO_MAKEALPHA : 0);
     return LoadImageWithinBudget(strFile.c_str(), eFormat, nFlags);
+}
+// A grey image of signed 16-bit or 32-bit integer pixels as float grey, scaled as the other readers
+// of images scale them (the image library's float conversion takes none of the three); null for
+// other image types.
+FIBITMAP* IntegerGreyToFloat(FIBITMAP* pBitmap)
+{
+    const FREE_IMAGE_TYPE eType = FreeImage_GetImageType(pBitmap);
+    if (eType != FIT_INT16 && eType != FIT_UINT32 && eType != FIT_INT32)
+        return nullptr;
+    const unsigned W = FreeImage_GetWidth(pBitmap), H = FreeImage_GetHeight(pBitmap);
+    FIBITMAP* pFloat = FreeImage_AllocateT(FIT_FLOAT, static_cast<int>(W), static_cast<int>(H));
+    if (pFloat == nullptr)
+        return nullptr;
+    for (unsigned y = 0; y < H; ++y)
+    {
+        const BYTE* pIn = FreeImage_GetScanLine(pBitmap, static_cast<int>(y));
+        float* pOut = reinterpret_cast<float*>(FreeImage_GetScanLine(pFloat, static_cast<int>(y)));
+        for (unsigned x = 0; x < W; ++x)
+            pOut[x] = eType == FIT_INT16
+                          ? static_cast<float>(reinterpret_cast<const int16_t*>(pIn)[x]) / 32767.0f
+                      : eType == FIT_UINT32
+                          ? static_cast<float>(reinterpret_cast<const uint32_t*>(pIn)[x] / 4294967296.0)
+                          : static_cast<float>(reinterpret_cast<const int32_t*>(pIn)[x] / 2147483648.0);
+    }
+    return pFloat;
 }
 } // namespace
 
@@ -289,7 +318,8 @@ bool CExportContext::LoadMaterialMaps(const CAssets::SMaterial& rMaterial, const
     H = sSize.second;
 
     bool bResult = true;
-    const bool bRaw = o.m_bTextureUnwrapUVs && (!o.m_bGame || m_mapUnwrapMaterials.count(rMaterial.m_nID) != 0);
+    const bool bRaw =
+        o.m_bTextureUnwrapUVs && (!o.m_bGame || m_mapUnwrapMaterials.count(rMaterial.m_nID) != 0);
     for (size_t i = 0; i < vMaps.size(); ++i)
     {
         const int n = vMaps[i];
@@ -338,17 +368,24 @@ bool CExportContext::LoadMaterialMaps(const CAssets::SMaterial& rMaterial, const
         const unsigned uiBits = bStandard ? FreeImage_GetBPP(pBitmap) : 0u;
         const bool bOwnSize = static_cast<int>(FreeImage_GetWidth(pBitmap)) == W &&
                               static_cast<int>(FreeImage_GetHeight(pBitmap)) == H;
-        FIBITMAP* p32 = !bStandard                                    ? nullptr
+        FIBITMAP* p32 = !bStandard                                   ? nullptr
                         : uiBits == 32 || (uiBits == 24 && bOwnSize) ? pBitmap
-                                                                      : FreeImage_ConvertTo32Bits(pBitmap);
+                                                                     : FreeImage_ConvertTo32Bits(pBitmap);
         const size_t uiTexelBytes = p32 == pBitmap && uiBits == 24 ? 3 : 4;
         const bool bBytes = p32 != nullptr && static_cast<int>(FreeImage_GetWidth(p32)) == W &&
                             static_cast<int>(FreeImage_GetHeight(p32)) == H;
         FIBITMAP* pFloat = nullptr;
         if (!bBytes)
         {
-            pFloat = bStandard ? (p32 != nullptr ? FreeImage_ConvertToRGBAF(p32) : nullptr)
-                               : FreeImage_ConvertToRGBAF(pBitmap);
+            if (bStandard)
+                pFloat = p32 != nullptr ? FreeImage_ConvertToRGBAF(p32) : nullptr;
+            else if (FIBITMAP* pGrey = IntegerGreyToFloat(pBitmap))
+            {
+                pFloat = FreeImage_ConvertToRGBAF(pGrey);
+                FreeImage_Unload(pGrey);
+            }
+            else
+                pFloat = FreeImage_ConvertToRGBAF(pBitmap);
             if (pFloat != nullptr && (static_cast<int>(FreeImage_GetWidth(pFloat)) != W ||
                                       static_cast<int>(FreeImage_GetHeight(pFloat)) != H))
             {
@@ -375,70 +412,72 @@ bool CExportContext::LoadMaterialMaps(const CAssets::SMaterial& rMaterial, const
         // side, to the writers that have finished theirs.
         const int nBands = MapImageBands(W, H);
         std::vector<std::pair<float, float>> vBandExtremes(static_cast<size_t>(nBands), {FLT_MAX, -FLT_MAX});
-        ParallelForOnIdleWorkers(nBands, MapImageWork(W, H), c_uiTexelsPerWorker, c_uiTexelsForTeam, [&](int nBand)
-        {
-        float fMin = FLT_MAX, fMax = -FLT_MAX;
-        for (int y = BandFirstRow(nBand, nBands, H); y < BandFirstRow(nBand + 1, nBands, H); ++y)
-        {
-            const FIRGBAF* pRow =
-                bBytes ? nullptr : reinterpret_cast<const FIRGBAF*>(FreeImage_GetScanLine(pFloat, y));
-            const BYTE* pByteRow = bBytes ? FreeImage_GetScanLine(p32, y) : nullptr;
-            float* pOut = &rImage.m_vTexels[static_cast<size_t>(y) * static_cast<size_t>(W) * 3];
-            for (int x = 0; x < W; ++x, pOut += 3)
+        ParallelForOnIdleWorkers(
+            nBands, MapImageWork(W, H), c_uiTexelsPerWorker, c_uiTexelsForTeam,
+            [&](int nBand)
             {
-                float afPixel[3];
-                float fAlpha = 1.0f;
-                if (bBytes)
+                float fMin = FLT_MAX, fMax = -FLT_MAX;
+                for (int y = BandFirstRow(nBand, nBands, H); y < BandFirstRow(nBand + 1, nBands, H); ++y)
                 {
-                    const BYTE* b = pByteRow + uiTexelBytes * static_cast<size_t>(x);
-                    afPixel[0] = c_sByteFloats.m_af[b[FI_RGBA_RED]];
-                    afPixel[1] = c_sByteFloats.m_af[b[FI_RGBA_GREEN]];
-                    afPixel[2] = c_sByteFloats.m_af[b[FI_RGBA_BLUE]];
-                    if (bTransparent && uiTexelBytes == 4)
-                        fAlpha = c_sByteFloats.m_af[b[FI_RGBA_ALPHA]];
-                }
-                else
-                {
-                    const FIRGBAF& t = pRow[x];
-                    afPixel[0] = t.red;
-                    afPixel[1] = t.green;
-                    afPixel[2] = t.blue;
-                    if (bTransparent)
-                        fAlpha = t.alpha;
-                }
-                switch (rMap.m_nTexSource)
-                {
-                case 1:
-                    afPixel[1] = afPixel[2] = afPixel[0];
-                    break;
-                case 2:
-                    afPixel[0] = afPixel[2] = afPixel[1];
-                    break;
-                case 3:
-                    afPixel[0] = afPixel[1] = afPixel[2];
-                    break;
-                case 4:
-                    afPixel[0] = afPixel[1] = afPixel[2] = fAlpha;
-                    break;
-                case 5:
-                    afPixel[0] = afPixel[1] = afPixel[2] =
-                        0.2126f * afPixel[0] + 0.7152f * afPixel[1] + 0.0722f * afPixel[2];
-                    break;
-                default:
-                    break;
-                }
-                for (int c = 0; c < 3; ++c)
-                    pOut[c] = afPixel[c];
-                if (bNormalise)
-                    for (int c = 0; c < 3; ++c)
+                    const FIRGBAF* pRow =
+                        bBytes ? nullptr : reinterpret_cast<const FIRGBAF*>(FreeImage_GetScanLine(pFloat, y));
+                    const BYTE* pByteRow = bBytes ? FreeImage_GetScanLine(p32, y) : nullptr;
+                    float* pOut = &rImage.m_vTexels[static_cast<size_t>(y) * static_cast<size_t>(W) * 3];
+                    for (int x = 0; x < W; ++x, pOut += 3)
                     {
-                        fMin = std::min(fMin, afPixel[c]);
-                        fMax = std::max(fMax, afPixel[c]);
+                        float afPixel[3];
+                        float fAlpha = 1.0f;
+                        if (bBytes)
+                        {
+                            const BYTE* b = pByteRow + uiTexelBytes * static_cast<size_t>(x);
+                            afPixel[0] = c_sByteFloats.m_af[b[FI_RGBA_RED]];
+                            afPixel[1] = c_sByteFloats.m_af[b[FI_RGBA_GREEN]];
+                            afPixel[2] = c_sByteFloats.m_af[b[FI_RGBA_BLUE]];
+                            if (bTransparent && uiTexelBytes == 4)
+                                fAlpha = c_sByteFloats.m_af[b[FI_RGBA_ALPHA]];
+                        }
+                        else
+                        {
+                            const FIRGBAF& t = pRow[x];
+                            afPixel[0] = t.red;
+                            afPixel[1] = t.green;
+                            afPixel[2] = t.blue;
+                            if (bTransparent)
+                                fAlpha = t.alpha;
+                        }
+                        switch (rMap.m_nTexSource)
+                        {
+                        case 1:
+                            afPixel[1] = afPixel[2] = afPixel[0];
+                            break;
+                        case 2:
+                            afPixel[0] = afPixel[2] = afPixel[1];
+                            break;
+                        case 3:
+                            afPixel[0] = afPixel[1] = afPixel[2];
+                            break;
+                        case 4:
+                            afPixel[0] = afPixel[1] = afPixel[2] = fAlpha;
+                            break;
+                        case 5:
+                            afPixel[0] = afPixel[1] = afPixel[2] =
+                                0.2126f * afPixel[0] + 0.7152f * afPixel[1] + 0.0722f * afPixel[2];
+                            break;
+                        default:
+                            break;
+                        }
+                        for (int c = 0; c < 3; ++c)
+                            pOut[c] = afPixel[c];
+                        if (bNormalise)
+                            for (int c = 0; c < 3; ++c)
+                            {
+                                fMin = std::min(fMin, afPixel[c]);
+                                fMax = std::max(fMax, afPixel[c]);
+                            }
                     }
-            }
-        }
-        vBandExtremes[static_cast<size_t>(nBand)] = {fMin, fMax};
-        });
+                }
+                vBandExtremes[static_cast<size_t>(nBand)] = {fMin, fMax};
+            });
         float fMin = FLT_MAX, fMax = -FLT_MAX;
         for (const auto& [fBandMin, fBandMax] : vBandExtremes)
         {
@@ -452,7 +491,8 @@ bool CExportContext::LoadMaterialMaps(const CAssets::SMaterial& rMaterial, const
 
         // The contrast factor the viewport's adjustments use. The map's settings are read once: the
         // texels are written through a float pointer the compiler cannot tell from them.
-        const float k = (rMap.m_fTexContrast < 0.0f ? rMap.m_fTexContrast : 4.0f * rMap.m_fTexContrast) + 1.0f;
+        const float k =
+            (rMap.m_fTexContrast < 0.0f ? rMap.m_fTexContrast : 4.0f * rMap.m_fTexContrast) + 1.0f;
         const uint32_t f = rMap.m_uiFlags;
         const bool bNormalised = (f & (1u << 2)) != 0 && fMax > fMin;
         const bool bAll = (f & CAssets::c_uiTexInvert) != 0;
@@ -496,87 +536,91 @@ bool CExportContext::LoadMaterialMaps(const CAssets::SMaterial& rMaterial, const
         a.m_fRangeMin = fRangeMin;
         a.m_fRange = fRange;
         a.m_fNormalStrength = fNormalStrength;
-        ParallelForOnIdleWorkers(nBands, MapImageWork(W, H), c_uiTexelsPerWorker, c_uiTexelsForTeam, [&](int nBand)
-        {
-        // The colour conversions of texels that repeat their values are looked up.
-        CFloatMemo<SrgbToLinear> ToLinear;
-        CFloatMemo<LinearToSrgb> ToSrgb;
-        // The texels go through the arithmetic of the adjustments a run at a time, channel by channel,
-        // and through the looked-up conversions after.
-        alignas(32) float afR[c_nRun], afG[c_nRun], afB[c_nRun];
-        const std::ptrdiff_t nEnd = static_cast<std::ptrdiff_t>(BandFirstRow(nBand + 1, nBands, H)) * W;
-        for (std::ptrdiff_t nRun = static_cast<std::ptrdiff_t>(BandFirstRow(nBand, nBands, H)) * W; nRun < nEnd;
-             nRun += c_nRun)
-        {
-            const int nCount = static_cast<int>(std::min<std::ptrdiff_t>(c_nRun, nEnd - nRun));
-            float* const pRun = pTexels + nRun * 3;
-            if (bRaw)
+        ParallelForOnIdleWorkers(
+            nBands, MapImageWork(W, H), c_uiTexelsPerWorker, c_uiTexelsForTeam,
+            [&](int nBand)
             {
-                if (n != 2 && bToLinear)
-                    for (int t = 0; t < 3 * nCount; ++t)
-                        pRun[t] = ToLinear(pRun[t]);
-            }
-            else
-            {
-                for (int t = 0; t < nCount; ++t)
+                // The colour conversions of texels that repeat their values are looked up.
+                CFloatMemo<SrgbToLinear> ToLinear;
+                CFloatMemo<LinearToSrgb> ToSrgb;
+                // The texels go through the arithmetic of the adjustments a run at a time, channel by
+                // channel, and through the looked-up conversions after.
+                alignas(32) float afR[c_nRun], afG[c_nRun], afB[c_nRun];
+                const std::ptrdiff_t nEnd =
+                    static_cast<std::ptrdiff_t>(BandFirstRow(nBand + 1, nBands, H)) * W;
+                for (std::ptrdiff_t nRun = static_cast<std::ptrdiff_t>(BandFirstRow(nBand, nBands, H)) * W;
+                     nRun < nEnd; nRun += c_nRun)
                 {
-                    afR[t] = pRun[3 * t];
-                    afG[t] = pRun[3 * t + 1];
-                    afB[t] = pRun[3 * t + 2];
-                }
-                if (n == 2)
-                    AdjustRun<true>(a, afR, afG, afB, nCount);
-                else
-                {
-                    AdjustRun<false>(a, afR, afG, afB, nCount);
-                    float* const apfChannels[3] = {afR, afG, afB};
-                    for (int c = 0; c < 3; ++c)
+                    const int nCount = static_cast<int>(std::min<std::ptrdiff_t>(c_nRun, nEnd - nRun));
+                    float* const pRun = pTexels + nRun * 3;
+                    if (bRaw)
                     {
-                        float* const pChannel = apfChannels[c];
-                        const float fTint = afTint[c];
-                        if (bToLinear)
-                            for (int t = 0; t < nCount; ++t)
-                                pChannel[t] = ToLinear(pChannel[t]);
-                        int t = 0;
-                        for (; t + 4 <= nCount; t += 4)
-                            _mm_storeu_ps(pChannel + t,
-                                          Clamp01x4(_mm_mul_ps(_mm_loadu_ps(pChannel + t), _mm_set1_ps(fTint))));
-                        for (; t < nCount; ++t)
-                            pChannel[t] = Clamp01(pChannel[t] * fTint);
+                        if (n != 2 && bToLinear)
+                            for (int t = 0; t < 3 * nCount; ++t)
+                                pRun[t] = ToLinear(pRun[t]);
                     }
-                }
-                for (int t = 0; t < nCount; ++t)
-                {
-                    float q[3] = {afR[t], afG[t], afB[t]};
-                    if (pVariation != nullptr)
+                    else
                     {
-                        const float v = fVariation;
-                        const float afMixed[3] = {q[0] + (afVariation[0] - q[0]) * v,
-                                                  q[1] + (afVariation[1] - q[1]) * v,
-                                                  q[2] + (afVariation[2] - q[2]) * v};
-                        float afP[3], afM[3];
-                        RgbToHsv(q, afP);
-                        RgbToHsv(afMixed, afM);
-                        const float afHsv[3] = {afM[0], afP[1] + (afM[1] - afP[1]) * v,
-                                                afP[2] + (afM[2] - afP[2]) * v};
-                        HsvToRgb(afHsv, q);
+                        for (int t = 0; t < nCount; ++t)
+                        {
+                            afR[t] = pRun[3 * t];
+                            afG[t] = pRun[3 * t + 1];
+                            afB[t] = pRun[3 * t + 2];
+                        }
+                        if (n == 2)
+                            AdjustRun<true>(a, afR, afG, afB, nCount);
+                        else
+                        {
+                            AdjustRun<false>(a, afR, afG, afB, nCount);
+                            float* const apfChannels[3] = {afR, afG, afB};
+                            for (int c = 0; c < 3; ++c)
+                            {
+                                float* const pChannel = apfChannels[c];
+                                const float fTint = afTint[c];
+                                if (bToLinear)
+                                    for (int t = 0; t < nCount; ++t)
+                                        pChannel[t] = ToLinear(pChannel[t]);
+                                int t = 0;
+                                for (; t + 4 <= nCount; t += 4)
+                                    _mm_storeu_ps(pChannel + t,
+                                                  Clamp01x4(_mm_mul_ps(_mm_loadu_ps(pChannel + t),
+                                                                       _mm_set1_ps(fTint))));
+                                for (; t < nCount; ++t)
+                                    pChannel[t] = Clamp01(pChannel[t] * fTint);
+                            }
+                        }
+                        for (int t = 0; t < nCount; ++t)
+                        {
+                            float q[3] = {afR[t], afG[t], afB[t]};
+                            if (pVariation != nullptr)
+                            {
+                                const float v = fVariation;
+                                const float afMixed[3] = {q[0] + (afVariation[0] - q[0]) * v,
+                                                          q[1] + (afVariation[1] - q[1]) * v,
+                                                          q[2] + (afVariation[2] - q[2]) * v};
+                                float afP[3], afM[3];
+                                RgbToHsv(q, afP);
+                                RgbToHsv(afMixed, afM);
+                                const float afHsv[3] = {afM[0], afP[1] + (afM[1] - afP[1]) * v,
+                                                        afP[2] + (afM[2] - afP[2]) * v};
+                                HsvToRgb(afHsv, q);
+                            }
+                            if (bBackToSrgb)
+                                for (int c = 0; c < 3; ++c)
+                                    q[c] = ToSrgb(q[c]);
+                            pRun[3 * t] = q[0];
+                            pRun[3 * t + 1] = q[1];
+                            pRun[3 * t + 2] = q[2];
+                        }
                     }
-                    if (bBackToSrgb)
-                        for (int c = 0; c < 3; ++c)
-                            q[c] = ToSrgb(q[c]);
-                    pRun[3 * t] = q[0];
-                    pRun[3 * t + 1] = q[1];
-                    pRun[3 * t + 2] = q[2];
+                    if (bFlipOpacity)
+                        for (int t = 0; t < nCount; ++t)
+                            pRun[3 * t] = 1.0f - pRun[3 * t];
+                    if (bFlipGreen)
+                        for (int t = 0; t < nCount; ++t)
+                            pRun[3 * t + 1] = 1.0f - pRun[3 * t + 1];
                 }
-            }
-            if (bFlipOpacity)
-                for (int t = 0; t < nCount; ++t)
-                    pRun[3 * t] = 1.0f - pRun[3 * t];
-            if (bFlipGreen)
-                for (int t = 0; t < nCount; ++t)
-                    pRun[3 * t + 1] = 1.0f - pRun[3 * t + 1];
-        }
-        });
+            });
     }
     for (FIBITMAP* p : vBitmaps)
         if (p != nullptr)
@@ -584,8 +628,8 @@ bool CExportContext::LoadMaterialMaps(const CAssets::SMaterial& rMaterial, const
     return bResult;
 }
 
-bool CExportContext::BakeMapPair(const CAssets::SMaterial& rMaterial, int nMapA, int nMapB, bool bAllowMissing,
-                                 SMapImage& rImage)
+bool CExportContext::BakeMapPair(const CAssets::SMaterial& rMaterial, int nMapA, int nMapB,
+                                 bool bAllowMissing, SMapImage& rImage)
 {
     std::vector<SMapImage> vImages;
     if (!LoadMaterialMaps(rMaterial, {nMapA, nMapB}, bAllowMissing, vImages))

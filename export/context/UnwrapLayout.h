@@ -139,6 +139,11 @@ bool ExportUnwrappedTextures(CExportContext& rContext, const std::string& strPat
                              const std::vector<CExportContext*>* pOthers, bool bDisplacement,
                              bool bLayoutOnly, TAtlasAdjustments* pAdjustments);
 
+// The run's own folder for its rendered unwrap textures (made on first use, kept in the context's
+// temporary files and removed with them), so that two exports at once never share a file; the
+// system's temporary folder when it cannot be made.
+std::string UnwrapImageFolder(CExportContext& rContext);
+
 // The material step after rendering: in mesh exports every map of every material refers to its
 // unwrapped texture (a map whose atlas page was not written, being uniform, is switched off); in game exports
 // with an atlas the materials drawn into a page are replaced by the page's material (id 10 page + 23456, or +

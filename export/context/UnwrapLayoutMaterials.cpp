@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <algorithm>
 
 namespace
@@ -59,6 +60,21 @@ SExportMaterial PageMaterial(const std::string& strPageBase, int32_t nId, bool b
 }
 } // namespace
 
+std::string UnwrapImageFolder(CExportContext& rContext)
+{
+    for (const std::string& strFile : rContext.m_vTemporaryFiles)
+        if (QFileInfo(QString::fromStdString(strFile)).fileName().startsWith("grovix-unwrap-") &&
+            QFileInfo(QString::fromStdString(strFile)).isDir())
+            return strFile;
+    QTemporaryDir cFolder(QDir::tempPath() + "/grovix-unwrap-XXXXXX");
+    if (!cFolder.isValid())
+        return QDir::tempPath().toStdString();
+    cFolder.setAutoRemove(false);
+    const std::string strFolder = QDir::cleanPath(cFolder.path()).toStdString();
+    rContext.m_vTemporaryFiles.insert(rContext.m_vTemporaryFiles.begin(), strFolder);
+    return strFolder;
+}
+
 std::string GetUnwrappedTextureFileName(const CExportContext& rContext, const CAssets::SMaterial& rMaterial,
                                         int nMap, int nTile)
 {
@@ -106,7 +122,7 @@ void ApplyUnwrappedMaterials(CExportContext& rContext, const std::string& strPat
     }
 
     const std::string strStem = FileStem(strPath);
-    const std::string strFolder = QDir::tempPath().toStdString() + "/";
+    const std::string strFolder = UnwrapImageFolder(rContext) + "/";
     const bool bSplit = o.m_bTextureUnwrapSplitMergedMaterials;
     std::vector<CExportContext*> vAll = vContexts;
     if (std::find(vAll.begin(), vAll.end(), &rContext) == vAll.end())

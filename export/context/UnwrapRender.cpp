@@ -84,11 +84,6 @@ std::string StemOf(const std::string& strPath)
     return uiDot == std::string::npos ? strName : strName.substr(0, uiDot);
 }
 
-std::string TemporaryFolder()
-{
-    return QDir::tempPath().toStdString();
-}
-
 // Map suffix of pass n in file names.
 std::string MapSuffix(int nPass)
 {
@@ -740,7 +735,7 @@ void RenderUnwrappedTextures(CExportContext& rContext, bool bAtlas, const EyeVec
         strBase = uiDot == std::string::npos ? strPath : strPath.substr(0, uiDot);
     }
     else
-        strBase = TemporaryFolder() + "/" + StemOf(strPath);
+        strBase = UnwrapImageFolder(rContext) + "/" + StemOf(strPath);
     rContext.m_strUnwrapName = strBase;
     float* c = g_cConstantBuffer.m_afValues;
     c[c_nSwitches + 2] = rContext.m_sOptions.m_bTextureVariations ? 0.0f : 1.0f;

@@ -134,9 +134,20 @@ void CExportContext::AddCollectedMaterial(int32_t nId, const CAssets::SMaterial&
         rEntry.m_fVariationAmount = 0.0f;
 }
 
+std::string TakeUniqueExportName(const std::string& strStem, const std::string& strEnding,
+                                 std::set<std::string>& rsetTaken)
+{
+    std::string strChosen = strStem + strEnding;
+    for (int n = 2; !rsetTaken.insert(strChosen).second; ++n)
+        strChosen = strStem + "_" + std::to_string(n) + strEnding;
+    return strChosen;
+}
+
 void CExportContext::IndexMaterialsByName()
 {
     m_mapMaterialsByName.clear();
+    // The names taken so far in this file.
+    std::set<std::string> setNames;
     for (auto& [nId, rMaterial] : m_mapMaterials)
     {
         if (!rMaterial.m_bExportNamed)
@@ -155,6 +166,15 @@ void CExportContext::IndexMaterialsByName()
             rMaterial.m_strName = strExport.toUtf8().toStdString();
             rMaterial.m_bExportNamed = true;
         }
+        if (setNames.count(rMaterial.m_strName) != 0)
+        {
+            const std::string& strName = rMaterial.m_strName;
+            const bool bMat = strName.size() > 4 && strName.compare(strName.size() - 4, 4, "_Mat") == 0;
+            rMaterial.m_strName = TakeUniqueExportName(bMat ? strName.substr(0, strName.size() - 4) : strName,
+                                                       bMat ? "_Mat" : "", setNames);
+        }
+        else
+            setNames.insert(rMaterial.m_strName);
         m_mapMaterialsByName[rMaterial.m_strName] = &rMaterial;
         if (!m_sOptions.m_bTextureUnwrapAllowSeparateAtlases)
             rMaterial.m_strAtlasName.clear();

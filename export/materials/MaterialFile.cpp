@@ -179,7 +179,8 @@ void PlanTextureSteps(CExportContext& rContext, STexturePlan& rPlan)
     for (const auto& [pSteps, pStep] : rPlan.m_vExports)
     {
         const std::string strStem = TextureStemOf(o, *pSteps->m_pMaterial, pStep->m_nMap);
-        rPlan.m_bDistinctFiles = rPlan.m_bDistinctFiles && (strStem.empty() || setStems.insert(strStem).second);
+        rPlan.m_bDistinctFiles =
+            rPlan.m_bDistinctFiles && (strStem.empty() || setStems.insert(strStem).second);
     }
 }
 
@@ -266,7 +267,8 @@ void RunTextureSteps(CExportContext& rContext, STexturePlan& rPlan, const std::s
         std::stable_sort(vBySize.begin(), vBySize.end(),
                          [](const auto& a, const auto& b) { return a.first > b.first; });
         ParallelForWithAffinity(nExports, omp_get_max_threads(), 1,
-                                [&](int i, int nWorker) { RunStep(vBySize[static_cast<size_t>(i)].second, nWorker); });
+                                [&](int i, int nWorker)
+                                { RunStep(vBySize[static_cast<size_t>(i)].second, nWorker); });
     }
     else
         for (int k = 0; k < nExports; ++k)
@@ -317,16 +319,29 @@ std::string TextureStepKey(const SExportMaterial& rMaterial, int nMap)
     return strKey;
 }
 
+std::string StoredMapSource(const CExportContext& rContext, const std::string& strSource)
+{
+    for (const std::string& strTemporary : rContext.m_vTemporaryFiles)
+        if (!strTemporary.empty() && strSource.size() > strTemporary.size() &&
+            strSource.compare(0, strTemporary.size(), strTemporary) == 0 &&
+            (strSource[strTemporary.size()] == '/' || strSource == strTemporary))
+            return std::string();
+    return strSource;
+}
+
 bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, const std::string& strMeshPath,
                        bool /*bWrite*/, EyeXMLStreamWriter* pWriter, bool bAllLibraryMaterials)
 {
     CAssets* pAssets = rContext.m_pModel != nullptr ? rContext.m_pModel->GetAssets() : nullptr;
     if (bAllLibraryMaterials && pAssets != nullptr)
     {
+        // Material sets are no materials of their own: their members are listed.
         rContext.m_mapMaterials.clear();
         for (const CAssets::SMaterial& rMaterial : pAssets->GetMaterials())
-            CopyLibraryMaterial(rContext.m_mapMaterials, rMaterial);
-        CopyLibraryMaterial(rContext.m_mapMaterials, pAssets->GetDefaultMaterial());
+            if (!rMaterial.m_bIsGroup)
+                CopyLibraryMaterial(rContext.m_mapMaterials, rMaterial);
+        if (!pAssets->GetDefaultMaterial().m_bIsGroup)
+            CopyLibraryMaterial(rContext.m_mapMaterials, pAssets->GetDefaultMaterial());
         rContext.IndexMaterialsByName();
     }
 
@@ -377,6 +392,17 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
              it.increment(cError))
             setBefore.insert(it->path().lexically_normal());
     }
+    // The textures this call wrote that the folder did not hold before.
+    const auto RemoveWrittenTextures = [&]()
+    {
+        for (const auto& [pWriting, pWritingStep] : vExports)
+            for (const std::string& strFile : pWritingStep->m_vWritten)
+            {
+                const std::filesystem::path cFile = Normal(strFile);
+                if (cFile.parent_path() == cFolder && setBefore.count(cFile) == 0)
+                    std::remove(strFile.c_str());
+            }
+    };
     CExportManager::Instance()->SetProgress("Exporting materials", 0.0f);
     CTexturePrefetch* pPrefetch = rContext.m_pTexturePrefetch;
     rContext.m_pTexturePrefetch = nullptr;
@@ -395,13 +421,7 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
                 if (pPrintedStep == pStep)
                     break;
             }
-            for (const auto& [pWriting, pWritingStep] : vExports)
-                for (const std::string& strFile : pWritingStep->m_vWritten)
-                {
-                    const std::filesystem::path cFile = Normal(strFile);
-                    if (cFile.parent_path() == cFolder && setBefore.count(cFile) == 0)
-                        std::remove(strFile.c_str());
-                }
+            RemoveWrittenTextures();
             if (pWriter == nullptr)
             {
                 cOwnWriter.EndAll();
@@ -458,7 +478,8 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
                     strFile = strFile.substr(0, uiDot);
                 rMap.m_strTexFilename = strFile + strExtension;
                 pOut->WriteAttribute("File", rMap.m_strTexFilename);
-                pOut->WriteAttribute("Source", m.m_astrSourceFiles[static_cast<size_t>(i)]);
+                pOut->WriteAttribute("Source",
+                                     StoredMapSource(rContext, m.m_astrSourceFiles[static_cast<size_t>(i)]));
             }
             else
             {
@@ -480,13 +501,20 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
     pOut->EndElement();
     if (pWriter != nullptr)
         return true;
-    // The own file takes its name only when it was written completely.
+    // The own file takes its name only when it was written completely; a file that could not be
+    // written takes the textures it names with it.
     if (!cOwnWriter.EndAll())
     {
         DiscardTemporaryFile(TemporaryPathFor(strPath));
+        RemoveWrittenTextures();
         return false;
     }
-    return CommitTemporaryFile(TemporaryPathFor(strPath), strPath);
+    if (!CommitTemporaryFile(TemporaryPathFor(strPath), strPath))
+    {
+        RemoveWrittenTextures();
+        return false;
+    }
+    return true;
 }
 
 bool CExportContext::ExportMaterialMap(CAssets::SMaterial& rMaterial, int nMap, const std::string& strFolder,
@@ -549,49 +577,52 @@ bool CExportContext::WriteMapImage(const std::string& strPath, bool bSingleChann
     // The image's rows run from the bottom like the bitmap's, and the DDS writer puts the top row first
     // itself, so every format takes the rows in the same order.
     const int nBands = MapImageBands(W, H);
-    ParallelForOnIdleWorkers(nBands, MapImageWork(W, H), c_uiTexelsPerWorker, c_uiTexelsForTeam, [&](int nBand)
-    {
-        // The colour conversions of texels that repeat their values are looked up.
-        CFloatMemo<LinearToSrgb> ToSrgb;
-        for (int y = BandFirstRow(nBand, nBands, H); y < BandFirstRow(nBand + 1, nBands, H); ++y)
+    ParallelForOnIdleWorkers(
+        nBands, MapImageWork(W, H), c_uiTexelsPerWorker, c_uiTexelsForTeam,
+        [&](int nBand)
         {
-            const float* pIn =
-                &rImage.m_vTexels[static_cast<size_t>(y) * static_cast<size_t>(W) * static_cast<size_t>(C)];
-            BYTE* pRow = FreeImage_GetScanLine(pBitmap, y);
-            if (bExr)
+            // The colour conversions of texels that repeat their values are looked up.
+            CFloatMemo<LinearToSrgb> ToSrgb;
+            for (int y = BandFirstRow(nBand, nBands, H); y < BandFirstRow(nBand + 1, nBands, H); ++y)
             {
-                float* pOut = reinterpret_cast<float*>(pRow);
-                if (bSingleChannel)
-                    for (int x = 0; x < W; ++x, pIn += C)
-                        pOut[x] = 0.2126f * pIn[0] + 0.7152f * pIn[1] + 0.0722f * pIn[2];
-                else
+                const float* pIn =
+                    &rImage
+                         .m_vTexels[static_cast<size_t>(y) * static_cast<size_t>(W) * static_cast<size_t>(C)];
+                BYTE* pRow = FreeImage_GetScanLine(pBitmap, y);
+                if (bExr)
                 {
-                    const size_t uiOut = bAlpha ? 4 : 3;
-                    for (int x = 0; x < W; ++x, pIn += C)
-                        std::copy_n(pIn, uiOut, pOut + static_cast<size_t>(x) * uiOut);
-                }
-                continue;
-            }
-            for (int x = 0; x < W; ++x, pIn += C)
-            {
-                float afRgb[3] = {pIn[0], pIn[1], pIn[2]};
-                if (bColorMap)
-                    for (float& f : afRgb)
-                        f = ToSrgb(f);
-                BYTE* pOut = pRow + static_cast<size_t>(x) * static_cast<size_t>(nBytes);
-                if (bSingleChannel)
-                {
-                    pOut[0] = TextureByte(0.2126f * afRgb[0] + 0.7152f * afRgb[1] + 0.0722f * afRgb[2]);
+                    float* pOut = reinterpret_cast<float*>(pRow);
+                    if (bSingleChannel)
+                        for (int x = 0; x < W; ++x, pIn += C)
+                            pOut[x] = 0.2126f * pIn[0] + 0.7152f * pIn[1] + 0.0722f * pIn[2];
+                    else
+                    {
+                        const size_t uiOut = bAlpha ? 4 : 3;
+                        for (int x = 0; x < W; ++x, pIn += C)
+                            std::copy_n(pIn, uiOut, pOut + static_cast<size_t>(x) * uiOut);
+                    }
                     continue;
                 }
-                pOut[FI_RGBA_RED] = TextureByte(afRgb[0]);
-                pOut[FI_RGBA_GREEN] = TextureByte(afRgb[1]);
-                pOut[FI_RGBA_BLUE] = TextureByte(afRgb[2]);
-                if (nBytes == 4)
-                    pOut[FI_RGBA_ALPHA] = bAlpha ? TextureByte(pIn[3]) : 255;
+                for (int x = 0; x < W; ++x, pIn += C)
+                {
+                    float afRgb[3] = {pIn[0], pIn[1], pIn[2]};
+                    if (bColorMap)
+                        for (float& f : afRgb)
+                            f = ToSrgb(f);
+                    BYTE* pOut = pRow + static_cast<size_t>(x) * static_cast<size_t>(nBytes);
+                    if (bSingleChannel)
+                    {
+                        pOut[0] = TextureByte(0.2126f * afRgb[0] + 0.7152f * afRgb[1] + 0.0722f * afRgb[2]);
+                        continue;
+                    }
+                    pOut[FI_RGBA_RED] = TextureByte(afRgb[0]);
+                    pOut[FI_RGBA_GREEN] = TextureByte(afRgb[1]);
+                    pOut[FI_RGBA_BLUE] = TextureByte(afRgb[2]);
+                    if (nBytes == 4)
+                        pOut[FI_RGBA_ALPHA] = bAlpha ? TextureByte(pIn[3]) : 255;
+                }
             }
-        }
-    });
+        });
     // Everything but a console target goes through a temporary file, so that a failed save leaves
     // nothing under the texture's name.
     const std::string strWrite = bConsole ? strPath : TemporaryPathFor(strPath);

@@ -15,3 +15,7 @@ class EyeXMLStreamWriter;
 bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, const std::string& strMeshPath,
                        bool bWrite, EyeXMLStreamWriter* pWriter, bool bAllLibraryMaterials);
 
+// The source file of a map as a material file names it: the library file, or nothing for an image the
+// export made itself in a temporary folder of its own (unwrapped pages, billboard pictures), whose
+// path means nothing once the export is over.
+std::string StoredMapSource(const CExportContext& rContext, const std::string& strSource);

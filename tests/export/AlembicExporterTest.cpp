@@ -300,8 +300,9 @@ TEST(AlembicExporter, EveryFaceIsInTheFaceSetOfItsMaterialsExportName)
         bool bSharedName; // in the library under a name whose export name is the first material's
         size_t uiFacesInItsSet;
     };
-    // The first box and the triangle use material 1: a shared export name shares its set.
-    for (const SCase& t : {SCase{9, false, 6}, SCase{4, true, 13}})
+    // The first box and the triangle use material 1; a second material whose export name would be
+    // the first's is counted on and has a set of its own, holding its box only.
+    for (const SCase& t : {SCase{9, false, 6}, SCase{4, true, 6}})
     {
         QTemporaryDir cFolder;
         const std::string strPath = cFolder.filePath("x.abc").toStdString();
@@ -316,6 +317,10 @@ TEST(AlembicExporter, EveryFaceIsInTheFaceSetOfItsMaterialsExportName)
         ASSERT_TRUE(s.Export(SExportOptions(), strPath)) << t.nSecondMaterial;
         ASSERT_EQ(s.pContext->m_mapMaterials.count(t.nSecondMaterial), 1u);
         const std::string strSet = s.pContext->m_mapMaterials.at(t.nSecondMaterial).m_strName + "SG";
+        if (t.bSharedName)
+        {
+            EXPECT_EQ(strSet, "Oak_Leaf_2_MatSG");
+        }
         abctest::CArchiveReader r;
         ASSERT_TRUE(r.Load(strPath)) << r.Error();
         std::vector<const abctest::SObject*> vAll;
@@ -887,9 +892,9 @@ TEST(AlembicExporter, LeafReferencesAsInstanceTransforms)
         EXPECT_NEAR(vM[i], vExpected[i], 1e-5) << i;
 }
 
-// Bark and leaf materials that share an export name give a prototype one face set of that name,
-// listing the prototype's faces.
-TEST(AlembicExporter, PrototypeMaterialsSharingAnExportNameShareOneFaceSet)
+// Bark and leaf materials whose export names would be one keep names of their own (the later one is
+// counted on): a prototype lists its faces in its own material's set, and none in the other's.
+TEST(AlembicExporter, PrototypeMaterialsOfOneExportNameKeepFaceSetsOfTheirOwn)
 {
     QTemporaryDir cFolder;
     const std::string strPath = cFolder.filePath("x.abc").toStdString();
@@ -904,9 +909,13 @@ TEST(AlembicExporter, PrototypeMaterialsSharingAnExportNameShareOneFaceSet)
     ASSERT_EQ(pLeafMeshes->m_vChildren.size(), 2u);
     for (const abctest::SObject& rProto : pLeafMeshes->m_vChildren)
     {
-        EXPECT_EQ(rProto.ChildNames(), std::vector<std::string>{"Oak_Leaf_MatSG"});
+        EXPECT_EQ(rProto.ChildNames(), (std::vector<std::string>{"Oak_Leaf_MatSG", "Oak_Leaf_2_MatSG"}));
+        ASSERT_NE(rProto.Child("Oak_Leaf_MatSG"), nullptr);
+        ASSERT_NE(rProto.Child("Oak_Leaf_2_MatSG"), nullptr);
         EXPECT_EQ(rProto.Child("Oak_Leaf_MatSG")->Property(".faceset/.faces")->Ints(0),
                   std::vector<int32_t>{0});
+        EXPECT_EQ(rProto.Child("Oak_Leaf_2_MatSG")->Property(".faceset/.faces")->Ints(0),
+                  std::vector<int32_t>{});
     }
 }
 

@@ -247,6 +247,51 @@ TEST(CommandLineExport, GameExportsLeaveTheirFiles)
     EXPECT_EQ(ReadTextFile(cFolder.filePath("g.obj")).rfind("# Wavefront Object File\n", 0), 0u);
 }
 
+// The Cactus's game files hold its body and its atlas page, whose export names were one ("Cactus_Mat":
+// the page is named after the file): read back by Assimp, every material of the OBJ and the FBX has a
+// name of its own and a colour texture of its own, and each texture is there. The same runs print no
+// line of the image libraries' (libtiff's unknown-tag questions and warnings) on either stream.
+TEST(CommandLineExport, GameFilesKeepTheirMaterialsAndTexturesApartAndQuiet)
+{
+    for (const char* szFile : {"Cactus.obj", "Cactus.fbx"})
+    {
+        SCOPED_TRACE(szFile);
+        QTemporaryDir cFolder;
+        SProgramRunOptions sOptions;
+        sOptions.bMergeErrors = true;
+        const SProgramRun sRun =
+            RunProgramOffscreen({SampleModelPath("Cactus.gxm"), "-export_game", cFolder.filePath(szFile)},
+                                cFolder.path(), sOptions);
+        ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
+        for (const char* szNoise : {"TIFFFieldWithTag", "unknown tag", "Unknown field", "TIFFReadDirectory"})
+            EXPECT_EQ(sRun.strOutput.find(szNoise), std::string::npos) << szNoise << "\n" << sRun.strOutput;
+        Assimp::Importer cImporter;
+        const aiScene* pScene = cImporter.ReadFile(cFolder.filePath(szFile).toStdString(), 0);
+        ASSERT_NE(pScene, nullptr) << cImporter.GetErrorString();
+        std::set<std::string> setNames, setColours;
+        size_t uiMaterials = 0;
+        for (unsigned i = 0; i < pScene->mNumMaterials; ++i)
+        {
+            const aiMaterial* pMaterial = pScene->mMaterials[i];
+            aiString sName;
+            pMaterial->Get(AI_MATKEY_NAME, sName);
+            // Assimp's own stand-in for faces without a material.
+            if (std::string(sName.C_Str()) == AI_DEFAULT_MATERIAL_NAME)
+                continue;
+            ++uiMaterials;
+            EXPECT_TRUE(setNames.insert(sName.C_Str()).second) << "material " << sName.C_Str();
+            aiString sColour;
+            ASSERT_EQ(pMaterial->GetTexture(aiTextureType_DIFFUSE, 0, &sColour), aiReturn_SUCCESS)
+                << sName.C_Str();
+            const std::string strColour =
+                QFileInfo(QString::fromUtf8(sColour.C_Str())).fileName().toStdString();
+            EXPECT_TRUE(setColours.insert(strColour).second) << "texture " << strColour;
+            EXPECT_TRUE(QFileInfo::exists(cFolder.filePath(QString::fromStdString(strColour)))) << strColour;
+        }
+        EXPECT_EQ(uiMaterials, 2u);
+    }
+}
+
 TEST(CommandLineExport, FailuresEndWithStatusOneAndAMessage)
 {
     const QStringList astrModels = SampleModels();
@@ -367,7 +412,8 @@ TEST(CommandLineExport, ObjExportsOnTheDisplayRenderOnlyWhenTheirOptionsAsk)
         const char* szName;
         const char* szOptions; // null: no option file
     };
-    for (const SCase& c : {SCase{"defaults", nullptr}, SCase{"wind animation", "[Options]\nAnimationWind=true\n"}})
+    for (const SCase& c :
+         {SCase{"defaults", nullptr}, SCase{"wind animation", "[Options]\nAnimationWind=true\n"}})
     {
         SCOPED_TRACE(c.szName);
         QTemporaryDir cFolder;
@@ -430,10 +476,9 @@ TEST(CommandLineExport, ObjExportsOnTheDisplayRenderOnlyWhenTheirOptionsAsk)
     // A model that cannot be opened is reported once: its tree window goes without asking for OpenGL,
     // so the run does not start again.
     QTemporaryDir cFolder;
-    const SProgramRun sMissing =
-        RunProcess(QString(), {cFolder.filePath("gone.gxm"), "-export", cFolder.filePath("tree.obj")},
-                   cFolder.path(), [](QProcessEnvironment& rEnvironment)
-                   { rEnvironment.insert("QT_QPA_PLATFORM", "xcb"); });
+    const SProgramRun sMissing = RunProcess(
+        QString(), {cFolder.filePath("gone.gxm"), "-export", cFolder.filePath("tree.obj")}, cFolder.path(),
+        [](QProcessEnvironment& rEnvironment) { rEnvironment.insert("QT_QPA_PLATFORM", "xcb"); });
     EXPECT_EQ(sMissing.nExitCode, 1) << sMissing.strOutput;
     const std::string strError = "<grovix error> File [";
     const size_t uiFirst = sMissing.strOutput.find(strError);

@@ -243,6 +243,36 @@ TEST(MaterialCollection, MaterialFileListsTheMapsThatCarrySomething)
     EXPECT_EQ(rRich.m_aMaps[1].m_strTexFilename, strAlpha);
 }
 
+// The engine file's material file lists the whole library: material sets are not materials and are
+// neither written nor counted (their members are, once each).
+TEST(MaterialCollection, LibraryMaterialFileLeavesOutMaterialSets)
+{
+    QTemporaryDir cFolder;
+    STestTree tree;
+    AddLibraryMaterial(tree.model, "Bark", 1);
+    AddLibraryMaterial(tree.model, "Leaf", 2);
+    CAssets::SMaterial& rSet = AddLibraryMaterial(tree.model, "LeafSet", 3);
+    rSet.m_bIsGroup = true;
+    rSet.m_vMembers.resize(1);
+    rSet.m_vMembers[0].m_nID = 2;
+    CExportContext cContext(&tree.model, SExportOptions());
+    const std::string strPath = cFolder.filePath("e.gxmat").toStdString();
+    ASSERT_TRUE(
+        WriteMaterialFile(cContext, strPath, cFolder.filePath("e.gxe").toStdString(), true, nullptr, true));
+    pugi::xml_document cDocument;
+    ASSERT_TRUE(cDocument.load_file(strPath.c_str()));
+    const pugi::xml_node cMaterials = cDocument.child("Materials");
+    std::vector<std::string> vNames;
+    for (const pugi::xml_node& c : cMaterials.children("Material"))
+        vNames.push_back(c.attribute("Name").value());
+    // The library's default material is listed too.
+    EXPECT_EQ(cMaterials.attribute("Count").as_int(), static_cast<int>(vNames.size()));
+    EXPECT_EQ(std::count(vNames.begin(), vNames.end(), "Bark_Mat"), 1);
+    EXPECT_EQ(std::count(vNames.begin(), vNames.end(), "Leaf_Mat"), 1);
+    EXPECT_EQ(std::count(vNames.begin(), vNames.end(), "LeafSet_Mat"), 0);
+    EXPECT_EQ(cContext.m_mapMaterials.count(3), 0u);
+}
+
 // Every source a collection takes is brought up to date first (its pending texture rebuilds are done),
 // from the tree's own library or, in a combined export, on the library record the merged copy comes
 // from; materials no batch uses are left alone.

@@ -105,6 +105,77 @@ TEST(MaterialMapTexture, SizesFollowTheMaximumAndGamesUsePowersOfTwo)
     }
 }
 
+// Grey images of every integer pixel type are read as textures, each scaled to 0..1 by its type's
+// range (16-bit unsigned / 65535, signed / 32767, 32-bit unsigned times 2^-32, signed times 2^-31):
+// an 8 x 4 image whose left half is at a quarter and right half at three quarters of the range reads
+// as 0.25 and 0.75 whatever the type, and never as a missing texture.
+TEST(MaterialMapTexture, GreyImagesOfEveryIntegerTypeAreRead)
+{
+    struct SCase
+    {
+        const char* szName;
+        FREE_IMAGE_TYPE eType;
+        double dRange;
+    };
+    const SCase aCases[] = {{"uint16", FIT_UINT16, 65535.0},
+                            {"int16", FIT_INT16, 32767.0},
+                            {"uint32", FIT_UINT32, 4294967296.0},
+                            {"int32", FIT_INT32, 2147483648.0}};
+    QTemporaryDir cFolder;
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        const int W = 8, H = 4;
+        FIBITMAP* p = FreeImage_AllocateT(c.eType, W, H);
+        ASSERT_NE(p, nullptr);
+        for (int y = 0; y < H; ++y)
+        {
+            BYTE* pRow = FreeImage_GetScanLine(p, y);
+            for (int x = 0; x < W; ++x)
+            {
+                const double d = (x < W / 2 ? 0.25 : 0.75) * c.dRange;
+                switch (c.eType)
+                {
+                case FIT_UINT16:
+                    reinterpret_cast<uint16_t*>(pRow)[x] = static_cast<uint16_t>(d);
+                    break;
+                case FIT_INT16:
+                    reinterpret_cast<int16_t*>(pRow)[x] = static_cast<int16_t>(d);
+                    break;
+                case FIT_UINT32:
+                    reinterpret_cast<uint32_t*>(pRow)[x] = static_cast<uint32_t>(d);
+                    break;
+                default:
+                    reinterpret_cast<int32_t*>(pRow)[x] = static_cast<int32_t>(d);
+                    break;
+                }
+            }
+        }
+        const std::string strImage = cFolder.filePath(QString("%1.tif").arg(c.szName)).toStdString();
+        ASSERT_TRUE(FreeImage_Save(FIF_TIFF, p, strImage.c_str(), TIFF_NONE));
+        FreeImage_Unload(p);
+        CAssets::SMaterial sMaterial;
+        sMaterial.m_strName = "Bark_Mat";
+        sMaterial.m_aMaps[3].m_strTexFilename = strImage;
+        sMaterial.m_aMaps[3].m_uiFlags |= CAssets::c_uiTexEnabled;
+        sMaterial.m_aMaps[3].m_vColor = EyeVec3(1.0f, 1.0f, 1.0f);
+        CExportContext cContext(nullptr, SExportOptions());
+        std::vector<SMapImage> vImages;
+        ASSERT_TRUE(cContext.LoadMaterialMaps(sMaterial, {3}, false, vImages));
+        ASSERT_EQ(vImages.size(), 1u);
+        const SMapImage& rImage = vImages[0];
+        ASSERT_EQ(rImage.m_nWidth, W);
+        ASSERT_EQ(rImage.m_nHeight, H);
+        ASSERT_EQ(rImage.m_vTexels.size(), static_cast<size_t>(W * H * 3));
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_NEAR(rImage.m_vTexels[static_cast<size_t>((y * W + x) * 3 + k)],
+                                x < W / 2 ? 0.25f : 0.75f, 0.002f)
+                        << x << " " << y << " " << k;
+    }
+}
+
 TEST(MaterialMapTexture, NamesAndFilesBesideTheMaterialFile)
 {
     for (const bool bGame : {false, true})
@@ -768,6 +839,91 @@ TEST(MaterialMapTexture, ATextureThatThrowsTakesTheCallsOtherTexturesWithIt)
     }
 }
 
+// A material file that cannot take its name (a folder of that name is in the way) fails and takes the
+// textures it wrote with it; a texture of the same name an earlier export left there stays.
+TEST(MaterialMapTexture, AMaterialFileThatCannotBeWrittenLeavesNoTexturesOfItsOwn)
+{
+    for (const bool bEarlierTexture : {false, true})
+    {
+        SCOPED_TRACE(bEarlierTexture ? "earlier texture" : "no earlier texture");
+        QTemporaryDir cFolder;
+        const std::string strSource = cFolder.filePath("source/bark.tga").toStdString();
+        ASSERT_TRUE(QDir().mkpath(cFolder.filePath("source")));
+        ASSERT_TRUE(WriteTestImage(strSource, 8, 8, false));
+        ASSERT_TRUE(QDir().mkpath(cFolder.filePath("m.gxmat/in the way")));
+        if (bEarlierTexture)
+            ASSERT_TRUE(WriteTestImage(cFolder.filePath("Bark.png").toStdString(), 4, 4, false));
+        STestTree tree;
+        tree.model.GetAssets()->AddMaterial("Bark", 1);
+        CAssets::SMaterial& rBark = *tree.model.GetAssets()->GetMaterial(1);
+        rBark.m_aMaps[0].m_strTexFilename = strSource;
+        rBark.m_aMaps[2].m_strTexFilename = strSource;
+        CSkin cSkin;
+        MakeBoxSkin(cSkin, EyeVec3(), 1.0f);
+        SExportOptions o;
+        o.m_strTextureSaveFormat = "PNG";
+        CExportContext cContext(&tree.model, o);
+        cContext.AddBatch(MakeBatch(&cSkin, 1));
+        cContext.CollectMaterials(nullptr);
+        std::string strOutput;
+        EXPECT_FALSE(WriteMaterialFileBesideMesh(cContext, cFolder, strOutput)) << strOutput;
+        const QStringList astrLeft =
+            QDir(cFolder.path()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        EXPECT_EQ(astrLeft.join(" ").toStdString(),
+                  bEarlierTexture ? "Bark.png m.gxmat source" : "m.gxmat source");
+    }
+}
+
+// One map written as DDS and as PNG looks the same in an engine, which reads both top row first: an
+// image whose top half is red and bottom half blue (rows kept from the bottom, as the image library
+// keeps them) has red on top in both files and blue at the bottom.
+TEST(MaterialMapTexture, DdsAndPngOfOneMapHaveTheSameTopRow)
+{
+    const int W = 16, H = 16;
+    SMapImage sImage;
+    sImage.m_nWidth = W;
+    sImage.m_nHeight = H;
+    sImage.m_nChannels = 3;
+    sImage.m_vTexels.resize(static_cast<size_t>(W * H * 3));
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+        {
+            float* p = &sImage.m_vTexels[static_cast<size_t>((y * W + x) * 3)];
+            const bool bTop = y >= H / 2;
+            p[0] = bTop ? 1.0f : 0.0f;
+            p[1] = 0.0f;
+            p[2] = bTop ? 0.0f : 1.0f;
+        }
+    QTemporaryDir cFolder;
+    CExportContext cContext(nullptr, SExportOptions());
+    SExportTextureMap sRecord;
+    const std::string strPng = cFolder.filePath("m.png").toStdString();
+    const std::string strDds = cFolder.filePath("m.dds").toStdString();
+    ASSERT_TRUE(cContext.WriteMapImage(strPng, false, sImage, false, sRecord, 0));
+    ASSERT_TRUE(cContext.WriteMapImage(strDds, false, sImage, false, sRecord, 0));
+    FIBITMAP* pPng = FreeImage_Load(FIF_PNG, strPng.c_str(), 0);
+    ASSERT_NE(pPng, nullptr);
+    ASSERT_EQ(FreeImage_GetHeight(pPng), static_cast<unsigned>(H));
+    const unsigned uiBytes = FreeImage_GetBPP(pPng) / 8;
+    // The image library's last scan line is the file's first row.
+    const BYTE* pTop = FreeImage_GetScanLine(pPng, H - 1);
+    const BYTE* pBottom = FreeImage_GetScanLine(pPng, 0);
+    EXPECT_EQ(pTop[FI_RGBA_RED], 255);
+    EXPECT_EQ(pTop[FI_RGBA_BLUE], 0);
+    EXPECT_EQ(pBottom[FI_RGBA_RED], 0);
+    EXPECT_EQ(pBottom[FI_RGBA_BLUE], 255);
+    EXPECT_GE(uiBytes, 3u);
+    FreeImage_Unload(pPng);
+    SDdsFile sDds;
+    ASSERT_TRUE(ReadDdsFile(strDds, sDds));
+    const auto aTop = DecodeDdsBlock(sDds, 0, 0);
+    const auto aBottom = DecodeDdsBlock(sDds, 0, H / 4 - 1);
+    EXPECT_GT(aTop[0][0], 200);
+    EXPECT_LT(aTop[0][2], 50);
+    EXPECT_LT(aBottom[15][0], 50);
+    EXPECT_GT(aBottom[15][2], 200);
+}
+
 // The adjustments treat every texel alike, whatever its place in the image: a 7 x 5 image of one
 // colour (its rows not a multiple of four texels) comes out as one colour, with the values each
 // setting gives, for 24-bit and 32-bit sources.
@@ -832,7 +988,8 @@ TEST(MaterialMapTexture, AdjustmentsGiveEveryTexelOfAOneColourImageTheSameValue)
         {
             for (size_t k = 0; k < 3; ++k)
             {
-                ASSERT_EQ(rImage.m_vTexels[3 * t + k], rImage.m_vTexels[k]) << "texel " << t << " channel " << k;
+                ASSERT_EQ(rImage.m_vTexels[3 * t + k], rImage.m_vTexels[k])
+                    << "texel " << t << " channel " << k;
             }
         }
         if (c.afExpected[0] >= 0.0f)

@@ -15,6 +15,7 @@
 #include <assimp/material.h>
 #include <assimp/scene.h>
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -161,6 +162,21 @@ TEST(UnwrapCommandLine, MeshExportWritesTheUnwrappedTexturesItsMaterialsName)
     const QString strPage = QDir(cFolder.path()).absoluteFilePath(*setColourMaps.begin());
     EXPECT_TRUE(QFileInfo::exists(strPage)) << strPage.toStdString();
     EXPECT_GT(CountColours(strPage), 2) << strPage.toStdString();
+    // The pages were rendered into a temporary folder of the run's own, gone with the run: the
+    // material file names no source there (a source it names is a file that stays).
+    pugi::xml_document cDocument;
+    ASSERT_TRUE(cDocument.load_file(cFolder.filePath("x.gxmat").toStdString().c_str()));
+    size_t uiMaps = 0;
+    for (const pugi::xml_node& cMaterial : cDocument.child("Materials").children("Material"))
+        for (const pugi::xml_node& cMap : cMaterial.children("Map"))
+        {
+            ++uiMaps;
+            const QString strSource = QString::fromUtf8(cMap.attribute("Source").value());
+            EXPECT_TRUE(strSource.isEmpty() || QFileInfo::exists(strSource))
+                << cMaterial.attribute("Name").value() << " " << cMap.attribute("Name").value() << ": "
+                << strSource.toStdString();
+        }
+    EXPECT_GT(uiMaps, 0u);
 }
 
 TEST(UnwrapCommandLine, GameExportWithAnAtlasWritesOneAtlasTextureTheFbxMaterialsName)

@@ -38,14 +38,15 @@ struct SUnwrapHooks
         g_pfnReadUnwrapSettings = [](SUnwrapSettings& r) { r = g_sUnwrapTestSettings; };
         // Like the renderer, writes the colour, opacity and normal pages; the other maps count as
         // uniform and are not written.
-        g_pfnRenderUnwrappedTextures = [](CExportContext&, bool bAtlas, const EyeVec2& vSize,
+        g_pfnRenderUnwrappedTextures = [](CExportContext& rContext, bool bAtlas, const EyeVec2& vSize,
                                           const std::string& strPath, int nPage, bool)
         {
             g_vUnwrapRenderCalls.push_back({bAtlas, vSize, strPath, nPage});
             if (!bAtlas)
                 return;
+            // The export's own temporary folder, as the renderer uses it.
             const std::string strBase =
-                QDir::tempPath().toStdString() + "/" +
+                UnwrapImageFolder(rContext) + "/" +
                 QFileInfo(QString::fromStdString(strPath)).completeBaseName().toStdString();
             for (const char* szSuffix : {".tif", "_Opacity.tif", "_Normal.tif"})
             {
@@ -123,9 +124,10 @@ struct SUnwrapFixture
     std::vector<std::unique_ptr<CSkin>> skins;
 };
 
-std::string UnwrapTempBase(const std::string& strStem)
+// The base name of the unwrapped files of an export: its own temporary folder and the file's stem.
+std::string UnwrapTempBase(CExportContext& rContext, const std::string& strStem)
 {
-    return QDir::tempPath().toStdString() + "/" + strStem;
+    return UnwrapImageFolder(rContext) + "/" + strStem;
 }
 } // namespace
 
@@ -297,9 +299,9 @@ TEST(UnwrapLayout, UdimTilesAndTheirSides)
     EXPECT_EQ(g_vUnwrapRenderCalls[1].m_strPath, "/out/treeB.tif");
     // The material references name the tiles.
     EXPECT_EQ(f.context.m_mapMaterials[3].m_aMaps[2].m_strTexFilename,
-              UnwrapTempBase("tree") + "B_Normal.<UDIM>.tif");
+              UnwrapTempBase(f.context, "tree") + "B_Normal.<UDIM>.tif");
     EXPECT_EQ(GetUnwrappedTextureFileName(f.context, f.context.m_mapMaterials[1], 0, 1002),
-              UnwrapTempBase("tree") + "A.1002.tif");
+              UnwrapTempBase(f.context, "tree") + "A.1002.tif");
 }
 
 TEST(UnwrapLayout, UdimPlacementMovesIntoItsTile)
@@ -476,12 +478,12 @@ TEST(UnwrapLayout, SingleGroupFilesCarryThePageName)
         EXPECT_EQ(g.m_vSize.x, 1.0f);
         EXPECT_EQ(g.m_vSize.y, 1.0f);
         EXPECT_EQ(g.m_fAngle, 0.0f);
-        EXPECT_EQ(f.context.m_strUnwrapName, UnwrapTempBase(strStem));
+        EXPECT_EQ(f.context.m_strUnwrapName, UnwrapTempBase(f.context, strStem));
         if (!c.m_bGame)
         {
-            // The renderer's base is the temporary folder and the stem of the path it was given.
+            // The renderer's base is the export's temporary folder and the stem of the path it was given.
             const std::string strRendered =
-                QDir::tempPath().toStdString() + "/" +
+                UnwrapImageFolder(f.context) + "/" +
                 QFileInfo(QString::fromStdString(r.m_strPath)).completeBaseName().toStdString();
             EXPECT_EQ(f.context.m_mapMaterials[1].m_aMaps[2].m_strTexFilename, strRendered + "_Normal.tif")
                 << c.m_szName;
@@ -729,13 +731,13 @@ TEST(UnwrapLayout, GameAtlasMaterialsReplaceTheUnwrappedOnes)
 TEST(UnwrapLayout, GameAtlasMaterialTakesTheWrittenPages)
 {
     const std::string strStem = "unwrap_page_" + std::to_string(QCoreApplication::applicationPid());
-    const std::string strBase = UnwrapTempBase(strStem);
-    ASSERT_TRUE(WriteTestImage(strBase + ".tif", 4, 4, false));
-    ASSERT_TRUE(WriteTestImage(strBase + "_Normal.tif", 4, 4, false));
     SExportOptions o = SUnwrapFixture::MeshOptions();
     o.m_bGame = true;
     o.m_bAtlas = true;
     SUnwrapFixture f(o);
+    const std::string strBase = UnwrapTempBase(f.context, strStem);
+    ASSERT_TRUE(WriteTestImage(strBase + ".tif", 4, 4, false));
+    ASSERT_TRUE(WriteTestImage(strBase + "_Normal.tif", 4, 4, false));
     f.AddMaterial(1);
     f.context.m_mapAtlasIndexByName = {{"", 0}};
     f.context.m_mapUnwrapMaterials = {{1, 0}};

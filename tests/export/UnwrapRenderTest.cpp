@@ -14,8 +14,8 @@
 #include "render/DisplaySystemGroupWidget.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
-#include "support/ImageFileReading.h"
 #include "support/HeadlessApp.h"
+#include "support/ImageFileReading.h"
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
 #include <FreeImage.h>
@@ -224,7 +224,7 @@ TEST_F(UnwrapRenderAtlasTest, EachCellShowsItsMaterialAndTheGapIsFilledFromTheNe
 
         RenderUnwrappedTextures(cContext, true, EyeVec2(64.0f, 64.0f), "/out/cells.fbx", 0, false);
         ASSERT_FALSE(cContext.m_bRenderingFailed);
-        const std::string strBase = QDir::tempPath().toStdString() + "/cells";
+        const std::string strBase = UnwrapImageFolder(cContext) + "/cells";
         EXPECT_EQ(cContext.m_strUnwrapName, strBase);
         const QImage cColor = ReadTiff(strBase + ".tif");
         ASSERT_EQ(cColor.size(), QSize(64, 64));
@@ -257,7 +257,7 @@ TEST_F(UnwrapRenderAtlasTest, EachCellShowsItsMaterialAndTheGapIsFilledFromTheNe
         cContext.m_mapMaterials[903].m_aMaps[CAssets::eMapSpecular].m_vColor = EyeVec3(0.75f, 0.75f, 0.75f);
         cContext.m_mapMaterials[903].m_aMaps[CAssets::eMapColor].m_vColor = EyeVec3(0.0f, 1.0f, 0.0f);
         RenderUnwrappedTextures(cContext, true, EyeVec2(32.0f, 32.0f), "/out/whole.obj", 0, false);
-        const std::string strBase = QDir::tempPath().toStdString() + "/whole";
+        const std::string strBase = UnwrapImageFolder(cContext) + "/whole";
         EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(strBase + "_Specular.tif")));
         // Opacity is written even when uniform; a plain colour that is neither black nor white too.
         EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(strBase + "_Opacity.tif")));
@@ -348,7 +348,7 @@ TEST_F(UnwrapRenderAtlasTest, UdimTilesAreWrittenPerMapAtTheirOwnSizes)
     cContext.m_mapMaterials[911].m_aMaps[CAssets::eMapColor].m_vColor = EyeVec3(1.0f, 1.0f, 0.0f);
     cContext.m_mapMaterials[912].m_aMaps[CAssets::eMapColor].m_vColor = EyeVec3(0.0f, 1.0f, 1.0f);
     RenderUnwrappedTextures(cContext, false, EyeVec2(), "/out/tiles.usd", 0, false);
-    const std::string strBase = QDir::tempPath().toStdString() + "/tiles";
+    const std::string strBase = UnwrapImageFolder(cContext) + "/tiles";
     const struct
     {
         const char* szFile;
@@ -407,7 +407,6 @@ void MakeRangeQuad(CSkin& rSkin, float u0, float u1, float fSideU0, float fSideU
     std::copy(auiIndices, auiIndices + 6, rSkin.m_pIndices);
     rSkin.SetTriangleIndexCount(6);
 }
-
 
 int UnwrapChannel(QRgb uiPixel, int nShift)
 {
@@ -477,7 +476,7 @@ TEST_F(UnwrapRenderAtlasTest, BlendSkinsCoverTheirOwnRegionWithTheBlendMaterialB
         rParent.m_nID = 922;
         rParent.m_aMaps[CAssets::eMapColor].m_vColor = EyeVec3(0.0f, 1.0f, 0.0f);
         RenderUnwrappedTextures(cContext, true, EyeVec2(32.0f, 32.0f), "/out/blend.obj", 0, false);
-        const std::string strBase = QDir::tempPath().toStdString() + "/blend";
+        const std::string strBase = UnwrapImageFolder(cContext) + "/blend";
         const QImage cOpacity = ReadImageFileRgb32(strBase + "_Opacity.tif");
         const QImage cColor = ReadImageFileRgb32(strBase + ".tif");
         ASSERT_EQ(cOpacity.size(), QSize(32, 32));

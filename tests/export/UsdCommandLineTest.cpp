@@ -44,12 +44,44 @@ struct SStageSummary
 };
 
 // Walks the stage: every mesh's arrays agree with one another, every binding, prototype and
-// connection names what exists; counts triangles (a quad is two).
+// connection names what exists; counts triangles (a quad is two). What readers need of any stage:
+// a default prim that exists, every prim defined, every mesh unsubdivided polygons ("none"), and no
+// curve inside a mesh (geometry prims do not nest).
 SStageSummary CheckStage(const SUsdaLayer& s, double dTime)
 {
     SStageSummary r;
+    const auto itDefault = s.m_mapMetadata.find("defaultPrim");
+    if (itDefault == s.m_mapMetadata.end())
+        ADD_FAILURE() << "no defaultPrim";
+    else
+    {
+        EXPECT_NE(s.Prim("/" + itDefault->second.m_strText), nullptr) << itDefault->second.m_strText;
+    }
+    int nMeshesAbove = 0;
     std::function<void(const SUsdaPrim&)> fnWalk = [&](const SUsdaPrim& p)
     {
+        if (&p != &s.m_sRoot)
+        {
+            EXPECT_EQ(p.m_strSpecifier, "def") << p.m_strPath;
+        }
+        if (p.m_strType == "Mesh")
+        {
+            const SUsdaAttribute* pScheme = p.Attribute("subdivisionScheme");
+            EXPECT_TRUE(pScheme != nullptr && pScheme->m_bUniform && pScheme->m_sDefault.m_strText == "none")
+                << p.m_strPath;
+        }
+        if (p.m_strType == "BasisCurves")
+        {
+            EXPECT_EQ(nMeshesAbove, 0) << p.m_strPath;
+        }
+        const int nMesh = p.m_strType == "Mesh" ? 1 : 0;
+        nMeshesAbove += nMesh;
+        struct SLeave
+        {
+            int& rnCount;
+            int nAdded;
+            ~SLeave() { rnCount -= nAdded; }
+        } sLeave{nMeshesAbove, nMesh};
         const auto Value = [&p, dTime](const std::string& strName) -> const SUsdaValue*
         {
             const SUsdaAttribute* a = p.Attribute(strName);
@@ -188,7 +220,8 @@ TEST(UsdCommandLine, AnOptionFileAsksForSpinesHierarchyPrimvarsAndWindFrames)
     std::string strError;
     ASSERT_TRUE(ReadUsdaFile(cFolder.filePath("w.usd").toStdString(), s, strError)) << strError;
     EXPECT_EQ(s.m_mapMetadata.at("timeCodesPerSecond").m_dNumber, 4.0);
-    EXPECT_EQ(s.m_mapMetadata.at("endTimeCode").m_dNumber, 3.0);
+    // Four frames (0 to 3) of one second: the range is the length times the rate.
+    EXPECT_EQ(s.m_mapMetadata.at("endTimeCode").m_dNumber, 4.0);
     for (int nFrame = 0; nFrame <= 3; ++nFrame)
         CheckStage(s, nFrame);
     const SStageSummary r = CheckStage(s, 0);
@@ -263,7 +296,10 @@ TEST(UsdCommandLine, SpinesLieWhereTheirBranchesAreWithOrWithoutGeometry)
         ASSERT_EQ(vAlone.size(), vPoints.size()) << strPath;
         for (size_t i = 0; i < vPoints.size(); ++i)
             ASSERT_NEAR(vAlone[i], vPoints[i], 1e-3) << strPath << " coordinate " << i;
-        const SUsdaPrim* pMesh = aLayers[0].Prim(strPath.substr(0, strPath.rfind('/')));
+        // The curve stands beside the prim of its branch ("<branch>_Spine").
+        ASSERT_GT(strPath.size(), 6u);
+        ASSERT_EQ(strPath.substr(strPath.size() - 6), "_Spine") << strPath;
+        const SUsdaPrim* pMesh = aLayers[0].Prim(strPath.substr(0, strPath.size() - 6));
         ASSERT_NE(pMesh, nullptr) << strPath;
         if (pMesh->m_strType != "Mesh")
             continue;

@@ -425,7 +425,7 @@ TEST(UsdExporter, MaterialsWhoseNamesBecomeOnePrimNameStayApart)
     ASSERT_NE(pMaterials, nullptr);
     std::vector<std::string> vNames = pMaterials->ChildNames();
     std::sort(vNames.begin(), vNames.end());
-    EXPECT_EQ(vNames, (std::vector<std::string>{"Bark_Dark_Mat", "Bark_Dark_Mat_2"}));
+    EXPECT_EQ(vNames, (std::vector<std::string>{"Bark_Dark_2_Mat", "Bark_Dark_Mat"}));
     ExpectTargetsResolve(u);
     // The objects named after the two materials are siblings of one prim name too: the second is
     // counted on, and each prim holds its own object's geometry.
@@ -760,7 +760,7 @@ TEST(UsdExporter, SpineCurvesOfTheHierarchyGrouping)
                 });
     ASSERT_EQ(vCurves.size(), 1u);
     const SUsdaPrim& rSpine = *vCurves[0];
-    EXPECT_EQ(rSpine.m_strName, "Spine");
+    EXPECT_EQ(rSpine.m_strName.substr(rSpine.m_strName.size() - 6), "_Spine");
     // Spine samples of radius 0.1, 0.2 and 0.3, widths scaled as the export is.
     const double dScale = s.pContext->m_sOptions.m_fTransformScale;
     const std::vector<double> vWidths = rSpine.Attribute("widths")->m_sDefault.Numbers();
@@ -883,7 +883,7 @@ TEST(UsdExporter, ContentsOfScopesLandWhereTheTreeHasThem)
         };
         EXPECT_EQ(u.Prim("/w/Limbs")->m_strType, bGeometry ? "Mesh" : "Scope");
         EXPECT_EQ(u.Prim("/w/Limbs/Leaves")->m_strType, "Scope");
-        Expect(World("/w/Limbs/Spine", "points"), {vSpine[0].m_vPosition, vSpine[1].m_vPosition}, "spine");
+        Expect(World("/w/Limbs_Spine", "points"), {vSpine[0].m_vPosition, vSpine[1].m_vPosition}, "spine");
         Expect(World("/w/Limbs/Leaves/LeafReferences", "positions"), {EyeVec3(6, 1, 0)}, "leaf reference");
         if (bGeometry)
         {
@@ -973,9 +973,9 @@ TEST(UsdExporter, AnimationFramesAreTimeSamplesUpToTheLastFrame)
     ASSERT_EQ(u.m_mapMetadata.count("framesPerSecond"), 1u);
     EXPECT_EQ(u.m_mapMetadata.at("framesPerSecond").m_dNumber, 10.0);
     EXPECT_EQ(u.m_mapMetadata.at("startTimeCode").m_dNumber, 0.0);
-    // Ten frames of a second at 10 frames per second: time codes 0 to 9, whatever the rounding of
-    // the frame steps.
-    EXPECT_EQ(u.m_mapMetadata.at("endTimeCode").m_dNumber, 9.0);
+    // Ten frames of a second at 10 frames per second: samples at time codes 0 to 9, whatever the
+    // rounding of the frame steps, and the range the length times the rate.
+    EXPECT_EQ(u.m_mapMetadata.at("endTimeCode").m_dNumber, 10.0);
     const SUsdaPrim& rBark = *u.Prim("/a/Bark_Dark");
     std::vector<double> vTimes;
     for (const auto& [dTime, rValue] : rBark.Attribute("points")->m_mapSamples)
@@ -1033,9 +1033,9 @@ TEST(UsdExporter, LeafReferencesInstanceHiddenPrototypes)
     ExpectTargetsResolve(u);
     const SUsdaPrim* pFolder = u.Prim("/l/LeafMeshes");
     ASSERT_NE(pFolder, nullptr);
-    // Prototypes under an "over": not drawn where they are defined, only through the instancers. The
-    // folder itself is hidden and no instance.
-    EXPECT_EQ(pFolder->m_strSpecifier, "over");
+    // Prototypes defined (readers leave what an "over" holds out of their traversal), hidden; the
+    // folder itself is no instance.
+    EXPECT_EQ(pFolder->m_strSpecifier, "def");
     ASSERT_EQ(pFolder->m_mapMetadata.count("hidden"), 1u);
     EXPECT_EQ(pFolder->m_mapMetadata.at("hidden").m_strText, "true");
     EXPECT_EQ(pFolder->m_mapMetadata.count("instanceable"), 0u);
@@ -1044,6 +1044,9 @@ TEST(UsdExporter, LeafReferencesInstanceHiddenPrototypes)
     for (const auto& p : pFolder->m_vChildren)
     {
         EXPECT_EQ(p->m_strType, "Mesh");
+        EXPECT_EQ(p->m_strSpecifier, "def");
+        ASSERT_NE(p->Attribute("subdivisionScheme"), nullptr);
+        EXPECT_EQ(p->Attribute("subdivisionScheme")->m_sDefault.m_strText, "none");
         EXPECT_EQ(p->m_mapMetadata.at("instanceable").m_strText, "true");
         EXPECT_EQ(p->Attribute("points")->m_sDefault.Size(), 3u);
         EXPECT_EQ(p->Attribute("faceVertexIndices")->m_sDefault.Numbers(), (std::vector<double>{0, 1, 2}));
@@ -1912,7 +1915,7 @@ TEST(UsdExporter, AGrowingSpineKeepsItsCountsAndWidthsWithItsPoints)
         const char* szCurve;
         size_t auiSamples[4];
     };
-    const SCase aCases[] = {{"/s/Twig/Twig_2/Spine", {2, 3, 4, 5}}, {"/s/Twig/Spine", {0, 3, 3, 3}}};
+    const SCase aCases[] = {{"/s/Twig/Twig_2_Spine", {2, 3, 4, 5}}, {"/s/Twig_Spine", {0, 3, 3, 3}}};
     for (const SCase& c : aCases)
     {
         const SUsdaPrim* pSpine = u.Prim(c.szCurve);
@@ -1945,8 +1948,8 @@ TEST(UsdExporter, AGrowingSpineIsEmptyOnceItsObjectLeaves)
         const char* szCurve;
         size_t auiSamples[4];
     };
-    const SCase aCases[] = {{true, "/l/Twig/Twig_2/Spine", {2, 3, 4, 0}},
-                            {false, "/l/Twig/Spine", {0, 3, 3, 0}}};
+    const SCase aCases[] = {{true, "/l/Twig/Twig_2_Spine", {2, 3, 4, 0}},
+                            {false, "/l/Twig_Spine", {0, 3, 3, 0}}};
     for (const bool bGeometry : {false, true})
         for (const SCase& c : aCases)
         {
@@ -1959,7 +1962,9 @@ TEST(UsdExporter, AGrowingSpineIsEmptyOnceItsObjectLeaves)
             EXPECT_EQ(u.m_mapMetadata.at("endTimeCode").m_dNumber, 3.0) << c.szCurve;
             const SUsdaPrim* pSpine = u.Prim(c.szCurve);
             ASSERT_NE(pSpine, nullptr) << c.szCurve;
-            const std::string strObject = std::string(c.szCurve).substr(0, std::string(c.szCurve).rfind('/'));
+            // The curve stands beside its object's prim.
+            const std::string strCurve = c.szCurve;
+            const std::string strObject = strCurve.substr(0, strCurve.size() - std::string("_Spine").size());
             ASSERT_NE(u.Prim(strObject), nullptr) << strObject;
             EXPECT_EQ(u.Prim(strObject)->m_strType, bGeometry ? "Mesh" : "Scope") << strObject;
             for (int t = 0; t <= 3; ++t)

@@ -25,6 +25,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +91,41 @@ TEST(GeometryForceModel, TheModelsLevelCountReachesItsForces)
     CGeometryForce* pAfter = AddGeometryForce(rModel, AddCubeMesh(rModel, "Cube 2", false));
     ASSERT_NE(pAfter, nullptr);
     EXPECT_EQ(pAfter->m_nDisplayLodCount, 3);
+}
+
+// The display meshes are white, except in the Lumberyard wind mode, which reads the wind weights from
+// the vertex colour: there every vertex carries the bytes 0, 0, 255, 255 and the mesh stands still.
+// The modes follow one another, so that each change must reach the drawn mesh.
+TEST(GeometryForceModel, DisplayMeshColourFollowsTheWindMode)
+{
+    CSampleReadApp cApp;
+    CTreeDocument cDocument;
+    CTreeModel& rModel = cDocument.m_cTreeModel;
+    CGeometryForce* pForce = AddGeometryForce(rModel, AddCubeMesh(rModel, "Cube", false));
+    ASSERT_NE(pForce, nullptr);
+    struct SCase
+    {
+        int nMode;
+        std::array<uint8_t, 4> aucBytes;
+    };
+    const SCase aCases[] = {{c_nWindModeLumberyard, {0, 0, 255, 255}},
+                            {c_nWindModeVfx, {255, 255, 255, 255}},
+                            {c_nWindModeOff, {255, 255, 255, 255}}};
+    // The drawn mesh follows a change of the mode without any edit of the force.
+    for (const SCase& c : aCases)
+    {
+        rModel.m_sWindState.m_nMode = c.nMode;
+        SForceDisplayMesh* pDrawn = pForce->GetDrawnMesh();
+        ASSERT_NE(pDrawn, nullptr);
+        const CSkin& rSkin = *pDrawn->m_pSkin;
+        ASSERT_GT(rSkin.m_uiNumVertices, 0u);
+        for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+        {
+            std::array<uint8_t, 4> aucColor;
+            std::memcpy(aucColor.data(), &rSkin.m_pVertices[i].m_uiColor, 4);
+            ASSERT_EQ(aucColor, c.aucBytes) << "mode " << c.nMode << " vertex " << i;
+        }
+    }
 }
 
 // After a read, a force whose mesh is a collection takes the generators that ticked the collection

@@ -866,7 +866,8 @@ bool CTreeGeometryRawExporterGame::WriteRawXmlGame()
         w.BeginElement("SourceAssets");
         for (int i = 0; i < CAssets::eMapCount; ++i)
         {
-            const std::string& strSource = rMaterial.m_astrSourceFiles[static_cast<size_t>(i)];
+            const std::string strSource =
+                StoredMapSource(rContext, rMaterial.m_astrSourceFiles[static_cast<size_t>(i)]);
             if (strSource.empty())
                 continue;
             w.BeginElement("Map");

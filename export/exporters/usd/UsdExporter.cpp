@@ -279,7 +279,7 @@ void CTreeGeometryUSDExporter::ResetExport()
     m_mapLeafMeshPaths.clear();
     m_setLeafMeshPaths.clear();
     m_setInstancers.clear();
-    m_setSpines.clear();
+    m_mapSpines.clear();
     m_mapMaterials.clear();
     m_mapMaterialNames.clear();
     m_setMaterialNames.clear();
@@ -396,21 +396,25 @@ bool CTreeGeometryUSDExporter::ExportStage()
         for (const std::string& strInstancer : m_setInstancers)
             if (m_setVisited.count(strInstancer.substr(0, strInstancer.rfind('/'))) == 0)
                 WriteEmptyLeafReferences(strInstancer);
-        for (const std::string& strSpine : m_setSpines)
-            if (m_setVisited.count(strSpine.substr(0, strSpine.rfind('/'))) == 0)
+        for (const auto& [strObject, strSpine] : m_mapSpines)
+            if (m_setVisited.count(strObject) == 0)
                 WriteEmptySpine(strSpine);
         ++m_nFrame;
         if (!bMore || (bCounted && m_nFrame >= nFrames))
             break;
     }
-    // The time range is that of the samples written.
+    // A wind animation's range is its length times its rate (24 for one second of 24 frames: the
+    // frame after the last is where the loop closes); a growth animation ends at its last frame.
     if (o.m_bAnimationWind || o.m_bAnimationGrowth)
-        m_pStage->SetMetadata("endTimeCode", CUsdText::Int(std::max(m_nFrame - 1, 0)));
+        m_pStage->SetMetadata("endTimeCode", CUsdText::Int(bCounted ? m_nFrame : std::max(m_nFrame - 1, 0)));
     // A cancelled walk may have left objects out of the last frame.
     bCancelled = bCancelled || pExportManager->CheckCancel();
     bool bResult = false;
     if (!bCancelled && !bFailed)
     {
+        // The tree's prim is what a reference without a prim path brings in.
+        m_pStage->SetMetadata("defaultPrim",
+                              CUsdText::Quoted(ObjectPrimName(std::string(), rContext.m_sRoot.m_strName)));
         WriteHierarchyArrays();
         bResult = m_pStage->Save();
         if (!bResult)
@@ -603,9 +607,10 @@ std::string CTreeGeometryUSDExporter::MaterialPrimName(int nId)
     const std::string strBase =
         ValidPrimName(itMaterial != m_pContext->m_mapMaterials.end() ? itMaterial->second.m_strName
                                                                      : "Material_" + std::to_string(nId));
-    std::string strName = strBase;
-    for (int n = 2; !m_setMaterialNames.insert(strName).second; ++n)
-        strName = strBase + "_" + std::to_string(n);
+    // The export names are unique already; names that become one prim name are counted on as well.
+    const bool bMat = strBase.size() > 4 && strBase.compare(strBase.size() - 4, 4, "_Mat") == 0;
+    const std::string strName = TakeUniqueExportName(bMat ? strBase.substr(0, strBase.size() - 4) : strBase,
+                                                     bMat ? "_Mat" : "", m_setMaterialNames);
     m_mapMaterialNames[nId] = strName;
     return strName;
 }
@@ -675,6 +680,8 @@ void CTreeGeometryUSDExporter::ExportObject(const SExportHierarchy& O, const std
         for (const auto& [nMaterial, vPolygons] : O.m_mapPolygons)
             bTwoSided = bTwoSided || IsTwoSided(rContext, nMaterial);
         pPrim->CreateAttribute("doubleSided", "bool", true).Set(CUsdText::Bool(bTwoSided));
+        // Polygons as they are: readers would otherwise subdivide them and drop the normals.
+        pPrim->CreateAttribute("subdivisionScheme", "token", true).Set(CUsdText::Quoted("none"));
         pPrim->CreatePrimvar("st", "texCoord2f[]", "faceVarying");
         pPrim->CreatePrimvar("blend_ao", "color3f[]", "vertex");
         if (bColors)
@@ -892,10 +899,22 @@ void CTreeGeometryUSDExporter::ExportObject(const SExportHierarchy& O, const std
         WriteEmptyFrame(*pPrim, strPath);
 
     // A spine that this frame gives no samples is empty at this time, as when its object is gone.
+    // The curve stands beside the object's prim, in the frame of the prim above it.
     if (!bGame && o.m_bIncludeBranchSpines && !O.m_vSpinePoints.empty())
-        WriteSpine(O, strPath, vOrigin);
-    else if (m_setSpines.count(strPath + "/Spine") != 0)
-        WriteEmptySpine(strPath + "/Spine");
+    {
+        auto itSpine = m_mapSpines.find(strPath);
+        if (itSpine == m_mapSpines.end())
+        {
+            const std::string strBase = ValidPrimName(O.m_strName + "_Spine");
+            std::string strName = strBase;
+            for (int n = 2; !m_setObjectPaths.insert(strParentPath + "/" + strName).second; ++n)
+                strName = strBase + "_" + std::to_string(n);
+            itSpine = m_mapSpines.emplace(strPath, strParentPath + "/" + strName).first;
+        }
+        WriteSpine(O, itSpine->second, vParentOrigin);
+    }
+    else if (auto itSpine = m_mapSpines.find(strPath); itSpine != m_mapSpines.end())
+        WriteEmptySpine(itSpine->second);
     if (o.m_bIncludeLeafReferences)
         WriteLeafReferences(O, strPath, vOrigin);
 
@@ -942,16 +961,14 @@ void CTreeGeometryUSDExporter::WriteEmptySpine(const std::string& strSpine)
             pAttribute->Set("[]", dTime);
 }
 
-void CTreeGeometryUSDExporter::WriteSpine(const SExportHierarchy& O, const std::string& strPath,
+void CTreeGeometryUSDExporter::WriteSpine(const SExportHierarchy& O, const std::string& strSpine,
                                           const EyeVec3& vOrigin)
 {
     CExportContext& rContext = *m_pContext;
     const SExportOptions& o = rContext.m_sOptions;
-    const std::string strSpine = strPath + "/Spine";
     CUsdPrim* pCurve = m_pStage->DefinePrim(strSpine, "BasisCurves");
     const size_t uiSamples = O.m_vSpinePoints.size();
     const bool bFirstVisit = m_setPrims.insert(strSpine).second;
-    m_setSpines.insert(strSpine);
     // The samples of a spine change only with a growth animation, whose every frame has its own
     // widths and vertex count beside its points.
     const double dTopologyTime = TopologyTime();
@@ -1095,9 +1112,9 @@ void CTreeGeometryUSDExporter::ExportLeafMeshes(const std::string& strRoot)
     const bool bGame = IsGame();
     const bool bColors = rContext.m_pModel == nullptr || rContext.m_pModel->m_bComputeVertexColors;
     const std::string strFolder = strRoot + "/LeafMeshes";
-    // An "over" is left out of rendering traversals: the prototypes show only through the instancers.
+    // The prototypes are defined (readers skip what an "over" holds); hidden, they show through the
+    // instancers.
     CUsdPrim* pFolder = m_pStage->DefinePrim(strFolder, "Scope");
-    pFolder->SetSpecifier("over");
     pFolder->SetMetadata("hidden", "true");
     m_mapLeafMeshes.clear();
     CAssets* pAssets = rContext.m_pModel != nullptr ? rContext.m_pModel->GetAssets() : nullptr;
@@ -1140,6 +1157,8 @@ void CTreeGeometryUSDExporter::ExportLeafMeshes(const std::string& strRoot)
         // Two-sided as the object meshes of its material are: a leaf card shows from behind.
         pPrim->CreateAttribute("doubleSided", "bool", true)
             .Set(CUsdText::Bool(IsTwoSided(rContext, b.m_nMaterial)));
+        // Polygons as they are: readers would otherwise subdivide them and drop the normals.
+        pPrim->CreateAttribute("subdivisionScheme", "token", true).Set(CUsdText::Quoted("none"));
         m_mapLeafMeshes[sKey] = strMeshPath;
 
         const SUnwrapGroup* pUnwrap = FindUnwrapGroup(rContext, b);
@@ -1596,6 +1615,9 @@ bool CTreeGeometryUSDGameExporter::ExportStage()
     bool bResult = !m_bMaterialsFailed && !pExportManager->CheckCancel();
     if (bResult)
     {
+        // The tree's prim is what a reference without a prim path brings in.
+        m_pStage->SetMetadata("defaultPrim",
+                              CUsdText::Quoted(ObjectPrimName(std::string(), rContext.m_sRoot.m_strName)));
         WriteHierarchyArrays();
         bResult = m_pStage->Save();
         if (!bResult)

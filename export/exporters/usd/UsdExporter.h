@@ -121,7 +121,9 @@ class CTreeGeometryUSDExporter : public CTreeGeometryExporter
     // absolute position that the object's prim places its contents at.
     void WriteLeafReferences(const SExportHierarchy& rObject, const std::string& strPath,
                              const EyeVec3& vOrigin);
-    void WriteSpine(const SExportHierarchy& rObject, const std::string& strPath, const EyeVec3& vOrigin);
+    // The object's spine curve at strSpine, its points relative to vOrigin (the origin of the frame
+    // the curve stands in).
+    void WriteSpine(const SExportHierarchy& rObject, const std::string& strSpine, const EyeVec3& vOrigin);
     // The four arrays of an instancer (value texts) at a time code.
     void WriteLeafReferenceArrays(CUsdPrim& rInstancer, const std::string& strPositions,
                                   const std::string& strScales, const std::string& strOrientations,
@@ -178,8 +180,9 @@ class CTreeGeometryUSDExporter : public CTreeGeometryExporter
     std::set<std::string> m_setLeafMeshPaths;
     // The leaf instancers defined so far.
     std::set<std::string> m_setInstancers;
-    // The spine curves defined so far.
-    std::set<std::string> m_setSpines;
+    // The spine curves defined so far: object prim path -> the path of its curve, which stands beside
+    // the object's prim (a curve inside a mesh prim is no valid stage).
+    std::map<std::string, std::string> m_mapSpines;
     // Material id -> material prim path.
     std::map<int, std::string> m_mapMaterials;
     std::map<int, std::string> m_mapMaterialNames;
