@@ -9,7 +9,6 @@
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLStreamWriter.h"
 #include "eye/LengthUnits.h"
-#include "generators/spine/StartNode.h"
 #include "model/file/ModelFile.h"
 #include "model/file/TreeDocument.h"
 #include "model/tree/TreeModel.h"
@@ -205,11 +204,8 @@ bool CTreeGeometryFBXExporter::ExportScene()
         pInfo->m_mapOriginal["FileName"] = pDocument->GetFileName();
     pInfo->m_strKeywords = "grovix";
     if (rContext.m_pModel != nullptr)
-        if (const CStartNode* pRoot = dynamic_cast<const CStartNode*>(rContext.m_pModel->m_pRootNode))
-        {
-            const std::map<std::string, std::string> mapInfo = pRoot->m_mapTreeInfo;
-            pInfo->m_strComment = TreeInfoComment(mapInfo);
-        }
+        if (const std::map<std::string, std::string>* pTreeInfo = rContext.m_pModel->GetTreeInfo())
+            pInfo->m_strComment = TreeInfoComment(*pTreeInfo);
     m_pScene->SetSceneInfo(pInfo);
 
     FbxExporter cExporter;
@@ -242,8 +238,9 @@ bool CTreeGeometryFBXExporter::ExportScene()
             ExportMaterials();
     }
     if (!IsGame() && o.m_bAnimationWind && o.m_bAnimationGrowth)
-        EyePrintf(g_pSysApp, "<warning> FBX wind caches are not written with a growth animation: [%s] holds "
-                             "the objects as collected.\n",
+        EyePrintf(g_pSysApp,
+                  "<warning> FBX wind caches are not written with a growth animation: [%s] holds "
+                  "the objects as collected.\n",
                   m_strPath.c_str());
     if (bMaterials && !pExportManager->CheckCancel())
     {
@@ -307,8 +304,7 @@ void CTreeGeometryFBXExporter::ExportMaterials()
     for (const auto& [nId, rMaterial] : m_pContext->m_mapMaterials)
     {
         FbxSurfacePhong* pPhong = m_pManager->Make<FbxSurfacePhong>(rMaterial.m_strName);
-        auto Textured = [&rMap = rMaterial.m_aMaps](int nMap)
-        {
+        auto Textured = [&rMap = rMaterial.m_aMaps](int nMap) {
             return (rMap[nMap].m_uiFlags & CAssets::c_uiTexEnabled) != 0 &&
                    !rMap[nMap].m_strTexFilename.empty();
         };
@@ -377,22 +373,24 @@ bool CTreeGeometryFBXExporter::ExportGameMaterials()
                 if (!vShown[0].m_strFile.empty())
                 {
                     pPhong->m_adDiffuse[0] = pPhong->m_adDiffuse[1] = pPhong->m_adDiffuse[2] = 1.0;
-                    pPhong->ConnectTexture("DiffuseColor",
-                                           MakeTexture(TextureName(vShown[0].m_strFile), vShown[0].m_strFile));
+                    pPhong->ConnectTexture(
+                        "DiffuseColor", MakeTexture(TextureName(vShown[0].m_strFile), vShown[0].m_strFile));
                 }
                 else
                     for (int c = 0; c < 3; ++c)
                         pPhong->m_adDiffuse[c] = vShown[0].m_vColor[c];
             }
             if (vShown[1].m_bUsed && !vShown[1].m_strFile.empty())
-                pPhong->ConnectTexture("NormalMap", MakeTexture(TextureName(vShown[1].m_strFile), vShown[1].m_strFile));
+                pPhong->ConnectTexture("NormalMap",
+                                       MakeTexture(TextureName(vShown[1].m_strFile), vShown[1].m_strFile));
         }
         else if (!bWarned)
         {
-            EyePrintf(g_pSysApp,
-                      "<warning> The texture packer \"%s\" could not be used: the game materials of %s name no "
-                      "packed textures.\n",
-                      rContext.m_sOptions.m_strTexturePacking.c_str(), FileNameOf(m_strPath).c_str());
+            EyePrintf(
+                g_pSysApp,
+                "<warning> The texture packer \"%s\" could not be used: the game materials of %s name no "
+                "packed textures.\n",
+                rContext.m_sOptions.m_strTexturePacking.c_str(), FileNameOf(m_strPath).c_str());
             bWarned = true;
         }
         m_mapFbxMaterials[nId] = pPhong;
@@ -748,7 +746,8 @@ void CTreeGeometryFBXExporter::ExportObject(const SExportHierarchy& rObject, Fbx
 
     // A growth animation rebuilds the objects at every frame step, under the object being cached:
     // wind caches are written for wind-only animations (the scene says so once).
-    if (!bGame && o.m_bAnimationWind && !o.m_bAnimationGrowth && (!O.m_vVertices.empty() || pSpineCurve != nullptr))
+    if (!bGame && o.m_bAnimationWind && !o.m_bAnimationGrowth &&
+        (!O.m_vVertices.empty() || pSpineCurve != nullptr))
         ExportWindCaches(O, pObjectMesh, pSpineCurve);
 
     for (const SExportHierarchy* pChild : O.m_vChildren)
