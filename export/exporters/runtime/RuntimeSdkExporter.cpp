@@ -99,8 +99,7 @@ void CTreeGeometryCustomGameExporter::ResetWriter()
 
 void CTreeGeometryCustomGameExporter::CloseLua()
 {
-    if (m_pLua != nullptr)
-        lua_close(m_pLua);
+    LuaSandbox::CloseState(m_pLua);
     m_pLua = nullptr;
 }
 
