@@ -13,6 +13,7 @@
 #include "model/tree/SceneObjectFactory.h"
 #include "model/tree/TreeModel.h"
 #include "scene/CollisionObject.h"
+#include "scripting/LuaSandbox.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -24,38 +25,11 @@
 #include <cstdlib>
 #include <cstring>
 
-// The bytes a rule script's Lua state holds.
-struct SLuaMemory
-{
-    size_t m_nUsed = 0;
-};
-
 namespace
 {
 constexpr char c_szRulePrefix[] = "Rules:";
 constexpr int c_nGuardInstructions = 10000;
 constexpr float c_fGuardSeconds = 5.0f;
-// The memory one model's scripts may hold; beyond it an allocation fails as "not enough memory".
-constexpr size_t c_nMemoryLimit = size_t(256) << 20;
-
-void* LimitedAlloc(void* pUser, void* pBlock, size_t nOldSize, size_t nNewSize)
-{
-    SLuaMemory* pMemory = static_cast<SLuaMemory*>(pUser);
-    // Without a block the old size is a type tag, not a size.
-    const size_t nOld = pBlock != nullptr ? nOldSize : 0;
-    if (nNewSize == 0)
-    {
-        std::free(pBlock);
-        pMemory->m_nUsed -= nOld;
-        return nullptr;
-    }
-    if (nNewSize > nOld && pMemory->m_nUsed - nOld + nNewSize > c_nMemoryLimit)
-        return nullptr;
-    void* pNew = std::realloc(pBlock, nNewSize);
-    if (pNew != nullptr)
-        pMemory->m_nUsed = pMemory->m_nUsed - nOld + nNewSize;
-    return pNew;
-}
 
 int Panic(lua_State* L)
 {
@@ -674,7 +648,7 @@ const bool g_bRuleScriptRegistered = []
 
 CRuleScript::CRuleScript(CTreeModel* pModel) : m_pModel(pModel)
 {
-    m_pLuaMemory = new SLuaMemory;
+    m_pLuaMemory = new LuaSandbox::SMemory;
     OpenState();
 }
 
@@ -687,7 +661,7 @@ CRuleScript::~CRuleScript()
 
 void CRuleScript::OpenState()
 {
-    m_pLuaState = lua_newstate(LimitedAlloc, m_pLuaMemory);
+    m_pLuaState = lua_newstate(LuaSandbox::LimitedAlloc, m_pLuaMemory);
     if (m_pLuaState == nullptr)
         return;
     lua_State* L = m_pLuaState;
@@ -704,6 +678,8 @@ void CRuleScript::OpenState()
         luaL_requiref(L, sLibrary.name, sLibrary.func, 1);
         lua_pop(L, 1);
     }
+    // Lua's own pattern matcher cannot be stopped by the guard.
+    LuaSandbox::InstallBoundedPatterns(L);
     // The base library's loaders read files (dofile, loadfile) or accept precompiled chunks (load).
     for (const char* szName : {"dofile", "loadfile", "load"})
     {
@@ -769,10 +745,10 @@ void CRuleScript::SetScript(const std::string& strScript)
     lua_settop(m_pLuaState, 0);
     // A state whose globals still hold most of its memory after a collection (a script filled it
     // and kept it) could not even compile another script: it starts afresh.
-    if (m_pLuaMemory->m_nUsed > c_nMemoryLimit / 2)
+    if (m_pLuaMemory->m_nUsed > LuaSandbox::c_nMemoryLimit / 2)
     {
         lua_gc(m_pLuaState, LUA_GCCOLLECT);
-        if (m_pLuaMemory->m_nUsed > c_nMemoryLimit / 2)
+        if (m_pLuaMemory->m_nUsed > LuaSandbox::c_nMemoryLimit / 2)
         {
             CloseState();
             OpenState();

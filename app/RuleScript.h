@@ -15,7 +15,10 @@
 class EyeBezierSpline;
 class EyeDisplayObject;
 struct lua_State;
-struct SLuaMemory;
+namespace LuaSandbox
+{
+struct SMemory;
+}
 
 class CRuleScript : public CModelRuleScript, public CGrovixBaseObject
 {
@@ -91,5 +94,5 @@ class CRuleScript : public CModelRuleScript, public CGrovixBaseObject
     void OpenState();
     void CloseState();
     // What the Lua state holds, against its limit.
-    SLuaMemory* m_pLuaMemory = nullptr;
+    LuaSandbox::SMemory* m_pLuaMemory = nullptr;
 };

@@ -212,6 +212,145 @@ bool CAssets::FillTangentFrame(SMeshVertex& rVertex)
     return true;
 }
 
+namespace
+{
+// One texture coordinate of the level and up to three of the vertices that have it; a coordinate that
+// more vertices share counts as held by a vertex outside any one triangle.
+struct SUvPoint
+{
+    float m_fU;
+    float m_fV;
+    uint32_t m_uiVertexCount;
+    std::array<uint32_t, 3> m_auiVertices;
+};
+
+// Whether vertex p lies inside the texture-space triangle t0 t1 t2 of signed area fArea (strictly off
+// the edges t0-t1 and t2-t0, on or inside the third).
+bool InsideUvTriangle(const EyeVec2& t0, const EyeVec2& t1, const EyeVec2& t2, float fArea, const EyeVec2& p)
+{
+    const float fA = Cross2(t1 - t0, p - t0);
+    const float fW = Cross2(t0 - t2, p - t2);
+    const bool bSameSign = (fA > 0.0f && fW > 0.0f) || (fA < 0.0f && fW < 0.0f);
+    return bSameSign && (fArea < 0.0f ? (fW < -1e-7f && fArea <= fA + fW) : (fW > 1e-7f && fArea >= fA + fW));
+}
+
+// The distinct texture coordinates of the level in a uniform grid over their bounds, about one per
+// cell, so that a triangle looks only at the coordinates near it.
+class CUvGrid
+{
+  public:
+    explicit CUvGrid(const std::vector<SMeshVertex>& vVertices)
+    {
+        std::vector<uint32_t> vOrder;
+        vOrder.reserve(vVertices.size());
+        for (size_t i = 0; i < vVertices.size(); ++i)
+        {
+            const EyeVec2& t = vVertices[i].m_vTexCoords;
+            // A coordinate that is no finite number is inside no triangle.
+            if (std::isfinite(t.x) && std::isfinite(t.y))
+                vOrder.push_back(static_cast<uint32_t>(i));
+        }
+        std::sort(vOrder.begin(), vOrder.end(),
+                  [&](uint32_t a, uint32_t b)
+                  {
+                      const EyeVec2& ta = vVertices[a].m_vTexCoords;
+                      const EyeVec2& tb = vVertices[b].m_vTexCoords;
+                      return ta.x < tb.x || (ta.x == tb.x && (ta.y < tb.y || (ta.y == tb.y && a < b)));
+                  });
+        for (const uint32_t i : vOrder)
+        {
+            const EyeVec2& t = vVertices[i].m_vTexCoords;
+            if (m_vPoints.empty() || m_vPoints.back().m_fU != t.x || m_vPoints.back().m_fV != t.y)
+                m_vPoints.push_back({t.x, t.y, 0, {}});
+            SUvPoint& rPoint = m_vPoints.back();
+            if (rPoint.m_uiVertexCount < 3)
+                rPoint.m_auiVertices[rPoint.m_uiVertexCount] = i;
+            ++rPoint.m_uiVertexCount;
+        }
+        if (m_vPoints.empty())
+            return;
+        m_fMinU = m_fMaxU = m_vPoints.front().m_fU;
+        m_fMinV = m_fMaxV = m_vPoints.front().m_fV;
+        for (const SUvPoint& rPoint : m_vPoints)
+        {
+            m_fMinU = std::min(m_fMinU, rPoint.m_fU);
+            m_fMaxU = std::max(m_fMaxU, rPoint.m_fU);
+            m_fMinV = std::min(m_fMinV, rPoint.m_fV);
+            m_fMaxV = std::max(m_fMaxV, rPoint.m_fV);
+        }
+        m_nSide = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(m_vPoints.size()))), 1, 2048);
+        m_dCellsPerU = m_fMaxU > m_fMinU ? m_nSide / (static_cast<double>(m_fMaxU) - m_fMinU) : 0.0;
+        m_dCellsPerV = m_fMaxV > m_fMinV ? m_nSide / (static_cast<double>(m_fMaxV) - m_fMinV) : 0.0;
+        // The points of each cell, cell by cell.
+        m_vCellStart.assign(static_cast<size_t>(m_nSide) * m_nSide + 1, 0);
+        for (const SUvPoint& rPoint : m_vPoints)
+            ++m_vCellStart[Cell(rPoint.m_fU, rPoint.m_fV) + 1];
+        for (size_t c = 1; c < m_vCellStart.size(); ++c)
+            m_vCellStart[c] += m_vCellStart[c - 1];
+        m_vCellPoints.resize(m_vPoints.size());
+        std::vector<uint32_t> vFill(m_vCellStart.begin(), m_vCellStart.end() - 1);
+        for (size_t i = 0; i < m_vPoints.size(); ++i)
+            m_vCellPoints[vFill[Cell(m_vPoints[i].m_fU, m_vPoints[i].m_fV)]++] = static_cast<uint32_t>(i);
+    }
+
+    // Whether a coordinate with u in fMinU..fMaxU and v near fMinV..fMaxV, held by a vertex other than
+    // the corners c, passes fnInside.
+    template <typename TInside>
+    bool AnyPoint(float fMinU, float fMaxU, float fMinV, float fMaxV, const uint32_t* c,
+                  TInside fnInside) const
+    {
+        if (m_vPoints.empty() || fMaxU < m_fMinU || fMinU > m_fMaxU)
+            return false;
+        // Rounding can let a point a hair outside the triangle's bounds count as inside: the rows
+        // looked at reach a triangle's size beyond them.
+        const float fMargin =
+            (fMaxV - fMinV) + (fMaxU - fMinU) + 1e-6f * (std::fabs(fMinV) + std::fabs(fMaxV));
+        const int nU0 = Column(fMinU), nU1 = Column(fMaxU);
+        const int nV0 = Row(fMinV - fMargin), nV1 = Row(fMaxV + fMargin);
+        for (int nV = nV0; nV <= nV1; ++nV)
+            for (int nU = nU0; nU <= nU1; ++nU)
+            {
+                const size_t nCell = static_cast<size_t>(nV) * m_nSide + nU;
+                for (uint32_t k = m_vCellStart[nCell]; k < m_vCellStart[nCell + 1]; ++k)
+                {
+                    const SUvPoint& rPoint = m_vPoints[m_vCellPoints[k]];
+                    if (rPoint.m_fU < fMinU || rPoint.m_fU > fMaxU)
+                        continue;
+                    bool bOther = rPoint.m_uiVertexCount > 3;
+                    for (uint32_t j = 0; j < rPoint.m_uiVertexCount && j < 3 && !bOther; ++j)
+                    {
+                        const uint32_t v = rPoint.m_auiVertices[j];
+                        bOther = v != c[0] && v != c[1] && v != c[2];
+                    }
+                    if (bOther && fnInside(EyeVec2(rPoint.m_fU, rPoint.m_fV)))
+                        return true;
+                }
+            }
+        return false;
+    }
+
+  private:
+    // The cell of a coordinate along one axis, clamped into the grid (also for infinite values).
+    int CellAlong(double dOffset, double dCellsPerUnit) const
+    {
+        const double d = std::floor(dOffset * dCellsPerUnit);
+        if (!(d > 0.0))
+            return 0;
+        return d >= m_nSide - 1 ? m_nSide - 1 : static_cast<int>(d);
+    }
+    int Column(float u) const { return CellAlong(static_cast<double>(u) - m_fMinU, m_dCellsPerU); }
+    int Row(float v) const { return CellAlong(static_cast<double>(v) - m_fMinV, m_dCellsPerV); }
+    size_t Cell(float u, float v) const { return static_cast<size_t>(Row(v)) * m_nSide + Column(u); }
+
+    std::vector<SUvPoint> m_vPoints;
+    float m_fMinU = 0.0f, m_fMaxU = 0.0f, m_fMinV = 0.0f, m_fMaxV = 0.0f;
+    int m_nSide = 1;
+    double m_dCellsPerU = 0.0, m_dCellsPerV = 0.0;
+    std::vector<uint32_t> m_vCellStart;
+    std::vector<uint32_t> m_vCellPoints;
+};
+} // namespace
+
 void CAssets::CheckMeshUVOverlap(SMeshInfo& rMesh, int nLevel)
 {
     if (nLevel < 0 || nLevel >= static_cast<int>(rMesh.m_vLods.size()))
@@ -219,20 +358,7 @@ void CAssets::CheckMeshUVOverlap(SMeshInfo& rMesh, int nLevel)
     SMeshData& rLevel = rMesh.m_vLods[static_cast<size_t>(nLevel)];
     std::vector<SMeshVertex>& vVertices = rLevel.m_vVertices;
     const long long nVertices = static_cast<long long>(vVertices.size());
-    struct SUvRecord
-    {
-        float m_fU;
-        float m_fV;
-        uint32_t m_uiVertex;
-    };
-    std::vector<SUvRecord> vRecords(vVertices.size());
-#pragma omp parallel for schedule(static) if (nVertices >= c_nMinParallelMeshElements)
-    for (long long i = 0; i < nVertices; ++i)
-        vRecords[static_cast<size_t>(i)] = {vVertices[static_cast<size_t>(i)].m_vTexCoords.x,
-                                            vVertices[static_cast<size_t>(i)].m_vTexCoords.y,
-                                            static_cast<uint32_t>(i)};
-    std::sort(vRecords.begin(), vRecords.end(),
-              [](const SUvRecord& a, const SUvRecord& b) { return a.m_fU < b.m_fU; });
+    const CUvGrid cGrid(vVertices);
 
     bool bOverlap = false;
     const long long nTriangles = static_cast<long long>(rLevel.m_vIndices.size() / 3);
@@ -251,28 +377,18 @@ void CAssets::CheckMeshUVOverlap(SMeshInfo& rMesh, int nLevel)
         const EyeVec2 t0 = vVertices[c[0]].m_vTexCoords;
         const EyeVec2 t1 = vVertices[c[1]].m_vTexCoords;
         const EyeVec2 t2 = vVertices[c[2]].m_vTexCoords;
-        const float fMinU = std::min({t0.x, t1.x, t2.x});
-        const float fMaxU = std::max({t0.x, t1.x, t2.x});
         const float fArea = Cross2(t1 - t0, t2 - t0);
-        auto itRecord = std::lower_bound(vRecords.begin(), vRecords.end(), fMinU,
-                                         [](const SUvRecord& r, float fU) { return r.m_fU < fU; });
-        for (; itRecord != vRecords.end() && itRecord->m_fU <= fMaxU; ++itRecord)
+        // A triangle without area (a mesh without texture coordinates has only such) holds no vertex.
+        if (fArea == 0.0f || std::isnan(fArea))
+            continue;
+        const bool bInside =
+            cGrid.AnyPoint(std::min({t0.x, t1.x, t2.x}), std::max({t0.x, t1.x, t2.x}),
+                           std::min({t0.y, t1.y, t2.y}), std::max({t0.y, t1.y, t2.y}), c,
+                           [&](const EyeVec2& p) { return InsideUvTriangle(t0, t1, t2, fArea, p); });
+        if (bInside)
         {
-            const uint32_t v = itRecord->m_uiVertex;
-            if (v == c[0] || v == c[1] || v == c[2])
-                continue;
-            const EyeVec2 p(itRecord->m_fU, itRecord->m_fV);
-            const float fA = Cross2(t1 - t0, p - t0);
-            const float fW = Cross2(t0 - t2, p - t2);
-            const bool bSameSign = (fA > 0.0f && fW > 0.0f) || (fA < 0.0f && fW < 0.0f);
-            const bool bInside = bSameSign && (fArea < 0.0f ? (fW < -1e-7f && fArea <= fA + fW)
-                                                            : (fW > 1e-7f && fArea >= fA + fW));
-            if (bInside)
-            {
 #pragma omp atomic write
-                bOverlap = true;
-                break;
-            }
+            bOverlap = true;
         }
     }
 #pragma omp parallel for schedule(static) if (nVertices >= c_nMinParallelMeshElements)

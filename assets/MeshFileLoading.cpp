@@ -147,7 +147,8 @@ std::string LowerExtension(const std::string& strPath)
 
 // Reads the file at strPath into the level by the extension of strFormatName, the name that tells
 // the format (the readers need the level's file name for their selectors).
-void ReadMeshLevelFile(SMeshData& rLevel, const std::string& strPath, const std::string& strFormatName)
+void ReadMeshLevelFile(SMeshData& rLevel, const std::string& strPath, const std::string& strFormatName,
+                       std::string* pstrReason = nullptr)
 {
     const std::string strExtension = LowerExtension(strFormatName);
     if (strExtension == "gxh" || strExtension == "obj")
@@ -173,6 +174,8 @@ void ReadMeshLevelFile(SMeshData& rLevel, const std::string& strPath, const std:
         CreateFbxScene(pScene, strPath);
         if (pScene && pScene->ImportScene())
             pScene->ReadMeshData(rLevel);
+        else if (pScene && pstrReason != nullptr)
+            *pstrReason = pScene->GetImportError();
         DeleteFbxScene(pScene);
     }
 }
@@ -403,8 +406,9 @@ bool CAssets::LoadMeshFile(SMesh& rMesh, int nLevel)
         SMeshData& rLevel = rMesh.m_vLods[static_cast<size_t>(L)];
         ResetMeshLevel(rLevel);
         const std::string strPath = GetPrefixBeforeLast(rLevel.m_strFilename, '#');
+        std::string strReason;
         if (!strPath.empty())
-            ReadMeshLevelFile(rLevel, strPath, strPath);
+            ReadMeshLevelFile(rLevel, strPath, strPath, &strReason);
 
         bool bLoaded = !rLevel.m_vVertices.empty() &&
                        (!rLevel.m_vIndices.empty() || !rLevel.m_vQuadIndices.empty()) &&
@@ -446,8 +450,10 @@ bool CAssets::LoadMeshFile(SMesh& rMesh, int nLevel)
         {
             if (!strPath.empty())
             {
+                if (!bFinite)
+                    strReason = "it holds a position or normal that is no finite number";
                 EyePrintf(g_pSysApp, "<warning>Mesh [%s] failed to load%s.\n", strPath.c_str(),
-                          bFinite ? "" : " (it holds a position or normal that is no finite number)");
+                          strReason.empty() ? "" : (" (" + strReason + ")").c_str());
                 bAllLoaded = false;
             }
             rLevel.m_vVertices.clear();

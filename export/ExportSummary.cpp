@@ -3,7 +3,7 @@
 #include "export/ExportManager.h"
 #include "export/context/ExportContext.h"
 #include "eye/EyeSysApp.h"
-#include "generators/common/NumberText.h"
+#include "eye/NumberText.h"
 #include "widgets/InputDialog.h"
 
 #include <QApplication>

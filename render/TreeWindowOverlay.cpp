@@ -7,7 +7,7 @@
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "eye/ViewState.h"
-#include "generators/common/NumberText.h"
+#include "eye/NumberText.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
 #include "platform/OpenGL.h"

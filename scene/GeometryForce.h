@@ -17,7 +17,6 @@
 #include <set>
 #include <vector>
 
-class CExportContext;
 class CGpuBatch;
 class CSkin;
 struct RTCGeometryTy;
@@ -138,7 +137,7 @@ class CGeometryForce : public CForceObject
     bool ConvertLegacyCollection() override;
     void AddMeshStatistics(SModelStatistics& rTotals, SModelStatistics& rSelected) override;
     // Adds the mesh of a visible Geometry force included in the model, with a material, to the export.
-    void CollectExportGeometry(CExportContext* pContext) override;
+    bool GetExportMesh(int32_t nLod, SForceExportMesh& rMesh) override;
     // The display mesh of the view's level of detail, shaded in "Mesh:Material:Color" (with its edges,
     // outlined in yellow when selected), under the force's matrix.
     void DrawMeshAsset(SViewState* pView) override;

@@ -4,8 +4,6 @@
 #include "scene/GeometryForce.h"
 
 #include "assets/Assets.h"
-#include "export/context/ExportBatch.h"
-#include "export/context/ExportContext.h"
 #include "model/geometry/GpuBatch.h"
 #include "model/geometry/MeshInfo.h"
 #include "model/geometry/Skin.h"
@@ -197,38 +195,32 @@ void CGeometryForce::AddMeshStatistics(SModelStatistics& rTotals, SModelStatisti
     }
 }
 
-void CGeometryForce::CollectExportGeometry(CExportContext* pContext)
+bool CGeometryForce::GetExportMesh(int32_t nLod, SForceExportMesh& rMesh)
 {
-    if (pContext == nullptr || (pContext->m_sOptions.m_bSelectedOnly && !IsSelected()))
-        return;
     if (!IsGeometryForce() || m_bGeneratorSource || IsHiddenOrIsolated())
-        return;
+        return false;
     EyeProperty* pInclude = FindProperty("Mesh:Include in model");
     EyeProperty* pMaterial = FindProperty("Mesh:Material:Material");
     const int32_t nMaterial = pMaterial != nullptr ? pMaterial->GetInt() : 0;
     if (pInclude == nullptr || !pInclude->GetBool() || nMaterial < 1)
-        return;
+        return false;
     if (m_bRebuildDisplayMesh || m_vDisplayMeshes.empty() || m_vDisplayMeshes.front()->m_nVertexCount == 0)
         BuildDisplayMeshes();
-    const int nLod = pContext->m_sOptions.m_nCurrentLod;
     if (nLod < 0 || static_cast<size_t>(nLod) >= m_vDisplayMeshes.size())
-        return;
+        return false;
     SForceDisplayMesh& rRecord = *m_vDisplayMeshes[static_cast<size_t>(nLod)];
     if (rRecord.m_nTriangleCount < 1)
-        return;
+        return false;
     // The export places scene-object meshes by the object's world matrix, which only the viewport's
     // draw pass keeps up to date: a batch export has drawn nothing.
     EyeMatrix4 mWorld;
     GetMatrix(mWorld);
     SetLocalMatrix(mWorld);
-    SExportBatch sBatch;
-    sBatch.m_pSceneObject = this;
-    sBatch.m_eGeometryType = eExportMeshes;
-    sBatch.m_nMaterial = nMaterial;
-    sBatch.m_pSkin = rRecord.m_pSkin.get();
+    rMesh.m_pSkin = rRecord.m_pSkin.get();
+    rMesh.m_nMaterial = nMaterial;
     EyeProperty* pLightmap = FindProperty("Mesh:Material:Lightmap:Scale");
-    sBatch.m_fLightmapScalar = pLightmap != nullptr ? static_cast<float>(pLightmap->GetReal()) : 1.0f;
-    pContext->AddBatch(sBatch);
+    rMesh.m_fLightmapScalar = pLightmap != nullptr ? static_cast<float>(pLightmap->GetReal()) : 1.0f;
+    return true;
 }
 
 void CGeometryForce::CollectOcclusionMeshes(std::vector<CGpuBatch*>& vBatches,

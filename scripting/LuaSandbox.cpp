@@ -2,6 +2,9 @@
 
 #include <lua.hpp>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace LuaSandbox
 {
 
@@ -13,11 +16,43 @@ void InstructionHook(lua_State* L, lua_Debug*)
 }
 } // namespace
 
+void* LimitedAlloc(void* pUser, void* pBlock, size_t nOldSize, size_t nNewSize)
+{
+    SMemory* pMemory = static_cast<SMemory*>(pUser);
+    // Without a block the old size is a type tag, not a size.
+    const size_t nOld = pBlock != nullptr ? nOldSize : 0;
+    if (nNewSize == 0)
+    {
+        std::free(pBlock);
+        pMemory->m_nUsed -= nOld;
+        return nullptr;
+    }
+    if (nNewSize > nOld && pMemory->m_nUsed - nOld + nNewSize > c_nMemoryLimit)
+        return nullptr;
+    void* pNew = std::realloc(pBlock, nNewSize);
+    if (pNew != nullptr)
+        pMemory->m_nUsed = pMemory->m_nUsed - nOld + nNewSize;
+    return pNew;
+}
+
 lua_State* NewState()
 {
-    lua_State* L = luaL_newstate();
+    SMemory* pMemory = new SMemory;
+    lua_State* L = lua_newstate(LimitedAlloc, pMemory);
     if (L == nullptr)
+    {
+        delete pMemory;
         return nullptr;
+    }
+    // As luaL_newstate does: an error outside any protected call is printed before Lua aborts.
+    lua_atpanic(L,
+                [](lua_State* S)
+                {
+                    const char* szMessage = lua_tostring(S, -1);
+                    std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n",
+                                 szMessage != nullptr ? szMessage : "error object is not a string");
+                    return 0;
+                });
     static const luaL_Reg c_aLibraries[] = {
         {LUA_GNAME, luaopen_base},       {LUA_TABLIBNAME, luaopen_table}, {LUA_STRLIBNAME, luaopen_string},
         {LUA_MATHLIBNAME, luaopen_math}, {LUA_UTF8LIBNAME, luaopen_utf8}, {LUA_COLIBNAME, luaopen_coroutine}};
@@ -32,8 +67,19 @@ lua_State* NewState()
         lua_pushnil(L);
         lua_setglobal(L, szName);
     }
+    InstallBoundedPatterns(L);
     ArmInstructionLimit(L);
     return L;
+}
+
+void CloseState(lua_State* L)
+{
+    if (L == nullptr)
+        return;
+    void* pMemory = nullptr;
+    lua_getallocf(L, &pMemory);
+    lua_close(L);
+    delete static_cast<SMemory*>(pMemory);
 }
 
 void ArmInstructionLimit(lua_State* L, int nInstructions)

@@ -1,9 +1,10 @@
 #pragma once
 // A Lua 5.4 state for the rule scripts of data folders: only the libraries that cannot reach files,
-// processes or the host (base without its file loaders, table, string, math, utf8, coroutine), and a
-// limit on the instructions one call may run, so that a damaged or hostile script can neither touch
-// the machine nor hang the program.
+// processes or the host (base without its file loaders, table, string, math, utf8, coroutine), a limit
+// on the instructions one call may run, on the memory the state holds and on the work of one pattern
+// match, so that a damaged or hostile script can neither touch the machine nor hang the program.
 
+#include <cstddef>
 #include <string>
 
 struct lua_State;
@@ -13,8 +14,30 @@ namespace LuaSandbox
 // Instructions one protected call may run before it fails with "instruction limit exceeded".
 constexpr int c_nDefaultInstructionLimit = 10000000;
 
-// A new state with the safe libraries open; null when Lua cannot allocate one.
+// The memory one Lua state of ours may hold; beyond it an allocation fails as "not enough memory".
+constexpr size_t c_nMemoryLimit = size_t(256) << 20;
+// The steps one pattern-matching call may take besides those that grow with its subject.
+constexpr long long c_nMatchBaseSteps = 20000000;
+
+// The bytes a Lua state holds, counted by LimitedAlloc.
+struct SMemory
+{
+    size_t m_nUsed = 0;
+};
+
+// The allocator of every Lua state of ours (pUser is its SMemory): the C allocator, refusing to grow a
+// state past c_nMemoryLimit.
+void* LimitedAlloc(void* pUser, void* pBlock, size_t nOldSize, size_t nNewSize);
+
+// A new state with the safe libraries open, its memory limited and its pattern matching bounded; null
+// when Lua cannot allocate one. Close it with CloseState.
 lua_State* NewState();
+// Closes a state made by NewState (null does nothing).
+void CloseState(lua_State* L);
+// Replaces string.find, string.match, string.gmatch and string.gsub of the state (its string library
+// open) with functions of the same results that end a match with a Lua error "pattern matching takes
+// too long" once it spent c_nMatchBaseSteps plus a number of steps that grows with the subject.
+void InstallBoundedPatterns(lua_State* L);
 // Arms the instruction limit for the next calls (the count starts again from zero).
 void ArmInstructionLimit(lua_State* L, int nInstructions = c_nDefaultInstructionLimit);
 // A name of a script or description file that stays inside its folder: no "/", "\" or ":", no ".."

@@ -16,6 +16,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <exception>
 #include <map>
 #include <memory>
 #include <string>
@@ -493,7 +494,19 @@ class CAssimpFbxScene final : public CFbxImportedScene
             rstrError = "no FBX reader is available";
             return false;
         }
-        m_pScene = m_cImporter.ReadFile(szFileName, aiProcess_Triangulate);
+        // A failed check inside Assimp throws (assets/AssimpAssertion.cpp); the reader catches it as an
+        // import error, and whatever escapes the reader is taken as one here.
+        try
+        {
+            m_pScene = m_cImporter.ReadFile(szFileName, aiProcess_Triangulate);
+        }
+        catch (const std::exception& rError)
+        {
+            rstrError = rError.what();
+            m_pScene = nullptr;
+            m_cImporter.FreeScene();
+            return false;
+        }
         if (m_pScene == nullptr || m_pScene->mRootNode == nullptr)
         {
             rstrError = m_cImporter.GetErrorString();

@@ -84,7 +84,19 @@ void CTreeModel::CollectExportData(CExportContext& rContext)
             pGenerator->CollectExportBatches(&rContext);
         // Geometry forces included in the model add their meshes.
         for (CForceObject* pForce : m_vForces)
-            pForce->CollectExportGeometry(&rContext);
+        {
+            SForceExportMesh sMesh;
+            if ((rContext.m_sOptions.m_bSelectedOnly && !pForce->IsSelected()) ||
+                !pForce->GetExportMesh(nLod, sMesh))
+                continue;
+            SExportBatch sBatch;
+            sBatch.m_pSceneObject = pForce;
+            sBatch.m_eGeometryType = eExportMeshes;
+            sBatch.m_nMaterial = sMesh.m_nMaterial;
+            sBatch.m_pSkin = sMesh.m_pSkin;
+            sBatch.m_fLightmapScalar = sMesh.m_fLightmapScalar;
+            rContext.AddBatch(sBatch);
+        }
     }
     rContext.m_sOptions.m_nCurrentLod = 0;
     SampleExportOcclusion(*this, rContext);

@@ -5,7 +5,7 @@
 
 #include "eye/EyeMultiProperty.h"
 #include "eye/EyeSysApp.h"
-#include "generators/common/NumberText.h"
+#include "eye/NumberText.h"
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorBatches.h"
 #include "model/tree/TreeModel.h"

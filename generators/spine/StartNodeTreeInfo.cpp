@@ -1,4 +1,4 @@
-// The root node's tree-information record as text, for the exporters' user data and the tree-info
+// The root node's tree-information record and SDK user data, for the exporters and the tree-info
 // clipboard. The model answers through the root, which is the only node kind holding the record.
 
 #include "generators/spine/StartNode.h"
@@ -38,6 +38,18 @@ std::string CStartNode::FormatTreeInfo(const std::map<std::string, std::string>&
 
 std::string CTreeModel::GetTreeInfoText() const
 {
+    const std::map<std::string, std::string>* pInfo = GetTreeInfo();
+    return pInfo != nullptr ? CStartNode::FormatTreeInfo(*pInfo) : std::string();
+}
+
+const std::map<std::string, std::string>* CTreeModel::GetTreeInfo() const
+{
     const CStartNode* pRoot = dynamic_cast<const CStartNode*>(m_pRootNode);
-    return pRoot != nullptr ? CStartNode::FormatTreeInfo(pRoot->m_mapTreeInfo) : std::string();
+    return pRoot != nullptr ? &pRoot->m_mapTreeInfo : nullptr;
+}
+
+std::string CTreeModel::GetSdkUserData() const
+{
+    CStartNode* pRoot = dynamic_cast<CStartNode*>(m_pRootNode);
+    return pRoot != nullptr ? pRoot->GetSdkUserData() : std::string();
 }

@@ -873,7 +873,10 @@ bool CForceObject::AffectsGenerator(const CGenerator*)
     return false;
 }
 
-void CForceObject::CollectExportGeometry(CExportContext*) {}
+bool CForceObject::GetExportMesh(int32_t, SForceExportMesh&)
+{
+    return false;
+}
 
 float CForceObject::GetDrawSize()
 {

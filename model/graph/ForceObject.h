@@ -20,7 +20,7 @@
 class CGenerator;
 class CGpuBatch;
 class CNode;
-class CExportContext;
+class CSkin;
 class CTreeModel;
 class CSplineProperty;
 class EyeMultiProperty;
@@ -28,6 +28,15 @@ class EyeProperty;
 struct SBranchSolverSettings;
 struct SModelStatistics;
 struct SViewState;
+
+// The mesh a Geometry force adds to an export at one level of detail: its skin in the force's frame,
+// drawn with one material, and the lightmap scale of that material's batch.
+struct SForceExportMesh
+{
+    CSkin* m_pSkin = nullptr;
+    int32_t m_nMaterial = 0;
+    float m_fLightmapScalar = 1.0f;
+};
 
 // The values of "Force:Type".
 enum EForceType : int32_t
@@ -235,9 +244,10 @@ class CForceObject : public EyeDisplayObject, public CGrovixBaseObject
     // Draws the mesh asset of a Geometry force (lit, in its material) or flat in one colour.
     virtual void DrawMeshAsset(SViewState* pView);
     virtual void DrawMeshFlat(SViewState* pView);
-    // Adds what the force exports with the tree (a Geometry force's mesh) to an export; the base adds
-    // nothing.
-    virtual void CollectExportGeometry(CExportContext* pContext);
+    // The mesh a visible Geometry force included in the model exports with the tree at level of detail
+    // nLod, its world matrix made its local one for the export's placement; false (the base) when the
+    // force exports nothing at that level.
+    virtual bool GetExportMesh(int32_t nLod, SForceExportMesh& rMesh);
     // The world-space triangles (three corners each) of a Geometry force's surface, for its
     // attenuation lines; the base has none.
     virtual void CollectIndicatorTriangles(std::vector<EyeVec3>& vCorners);

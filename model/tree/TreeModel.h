@@ -867,6 +867,11 @@ class CTreeModel : public EyeDisplayObject
     // The tree-information text of the root node ("Key:Value" lines, the known keys first in their
     // fixed order, then the others by key); empty when the root is not the Tree kind's node.
     std::string GetTreeInfoText() const;
+    // The root node's tree-information record (key to value); null when the root is not the Tree kind's
+    // node.
+    const std::map<std::string, std::string>* GetTreeInfo() const;
+    // The root node's "Grovix SDK:User data" text; empty when the root is not the Tree kind's node.
+    std::string GetSdkUserData() const;
     // Every object read from a file or the clipboard gets a chance to settle.
     void CallNodeLoadHooks();
 

@@ -371,6 +371,9 @@ TEST(FbxMeshLoadingTest, FilesThatAreNoFbxSceneLoadNothing)
         {"empty", Write("empty.fbx", "")},
         {"OBJ text", Write("text.fbx", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n")},
         {"missing", cFolder.filePath("none.fbx").toStdString()},
+        // One of the reader's own consistency checks fails (a skin weight on a vertex the mesh does
+        // not have): that aborted the program.
+        {"inconsistent for the reader", std::string(GROVIX_TEST_DATA_DIR) + "/fbx/skin_weight_outside.fbx"},
     };
     for (const auto& c : c_aCases)
     {
@@ -380,12 +383,22 @@ TEST(FbxMeshLoadingTest, FilesThatAreNoFbxSceneLoadNothing)
         rMesh.m_vLods[0].m_strFilename = c.m_strPath;
         CCapturedOutput cOutput(false);
         EXPECT_FALSE(cAssets.LoadMeshFile(rMesh, 0));
-        EXPECT_NE(cOutput.Text().find("<warning>Mesh [" + c.m_strPath + "] failed to load."),
+        // The reader's reason follows in brackets where it gave one.
+        EXPECT_NE(cOutput.Text().find("<warning>Mesh [" + c.m_strPath + "] failed to load"),
                   std::string::npos)
             << cOutput.Text();
         EXPECT_TRUE(rMesh.m_vLods[0].m_vVertices.empty());
         EXPECT_TRUE(rMesh.m_vLods[0].m_vIndices.empty());
     }
+    CAssets cAssets(nullptr);
+    CAssets::SMesh& rMesh = cAssets.GetMeshes()[cAssets.AddMesh("Bark", -1)];
+    rMesh.m_vLods[0].m_strFilename = c_aCases[5].m_strPath;
+    CCapturedOutput cOutput(false);
+    EXPECT_FALSE(cAssets.LoadMeshFile(rMesh, 0));
+    EXPECT_NE(
+        cOutput.Text().find("failed to load (the FBX reader found the file inconsistent (out_idx != nullptr"),
+        std::string::npos)
+        << cOutput.Text();
 }
 
 // A mesh node without a normal layer gets the normals of its faces as they are wound after loading,

@@ -18,6 +18,7 @@
 #include <assimp/scene.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -268,4 +269,39 @@ TEST_F(MeshAssetProgramTest, EmbeddedIndicesPastTheirVerticesAreRefused)
         EXPECT_TRUE(rLevel.m_vIndices.empty());
         EXPECT_TRUE(rLevel.m_vQuadIndices.empty());
     }
+}
+
+// A mesh asset whose FBX file trips one of the FBX reader's own consistency checks (a skin weight on a
+// vertex the mesh does not have) aborted the program; the command line now opens the model, says which
+// mesh failed and why, and exports the rest of the tree.
+TEST_F(MeshAssetProgramTest, AnFbxFileTheReaderFindsInconsistentFailsAloneWithAMessage)
+{
+    const std::string strDamaged = Path("damaged.fbx");
+    ASSERT_TRUE(QFile::copy(QString(GROVIX_TEST_DATA_DIR) + "/fbx/skin_weight_outside.fbx",
+                            QString::fromStdString(strDamaged)));
+    CAssets& rAssets = Library();
+    CAssets::SMesh& rMesh = rAssets.GetMeshes()[rAssets.AddMesh("Damaged", -1)];
+    rMesh.m_vLods[0].m_strFilename = strDamaged;
+    ASSERT_NE(AddGenerator("Branch", Model().FindTreeGenerator(), "Trunk"), nullptr);
+    const std::string strModel = Path("damaged mesh.gxm");
+    ASSERT_TRUE(m_pDocument->Save(strModel, false, false));
+
+    const QString strExport = QString::fromStdString(Path("damaged mesh.obj"));
+    SProgramRunOptions sOptions;
+    sOptions.nTimeoutMs = 60000;
+    sOptions.bMergeErrors = true;
+    const SProgramRun sRun = RunProgramOffscreen({QString::fromStdString(strModel), "-export", strExport},
+                                                 QString::fromStdString(Path("")), sOptions);
+    ASSERT_EQ(sRun.nExitCode, 0) << sRun.strOutput;
+    EXPECT_NE(sRun.strOutput.find("<warning>Mesh [" + strDamaged +
+                                  "] failed to load (the FBX reader found the file inconsistent"),
+              std::string::npos)
+        << sRun.strOutput;
+    Assimp::Importer cImporter;
+    const aiScene* pScene = cImporter.ReadFile(strExport.toStdString(), 0);
+    ASSERT_NE(pScene, nullptr) << cImporter.GetErrorString();
+    unsigned uiVertices = 0;
+    for (unsigned i = 0; i < pScene->mNumMeshes; ++i)
+        uiVertices += pScene->mMeshes[i]->mNumVertices;
+    EXPECT_GT(uiVertices, 100u) << "the trunk is exported";
 }

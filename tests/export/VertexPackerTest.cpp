@@ -4,6 +4,7 @@
 #include "export/context/ExportContext.h"
 #include "export/exporters/runtime/RuntimeSdkExporter.h"
 #include "scripting/LuaSandbox.h"
+#include "support/AddressSpaceBound.h"
 #include "support/RuntimeFileReader.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 using namespace GrovixDataBuffer;
 
@@ -287,6 +290,50 @@ TEST(VertexPacker, ForcedWideIndicesAndErrorsCarryTheScriptLine)
     EXPECT_EQ(b.Pack(), "");
 }
 
+// A packing script that backtracks without end in a pattern match, or takes memory without end, hung
+// the ".gxsdk" export or took the machine's memory: the script now ends with a Lua error, its state
+// within the scripts' memory limit. Each runs in a child first, bounded in time and address space.
+TEST(VertexPacker, ScriptsThatMatchOrAllocateWithoutEndFail)
+{
+    const struct
+    {
+        const char* m_szWhat;
+        const char* m_szScript;
+        const char* m_szMessage;
+    } c_aCases[] = {
+        {"backtracking pattern", "local s = string.rep('a', 30000)\nlocal n = s:gsub('(.-)(.-)(.-)b', '')",
+         "pattern matching takes too long"},
+        {"endless memory", "local t = {}\nfor i = 1, 1e9 do t[i] = string.rep('x', 1000000) .. i end",
+         "not enough memory"},
+    };
+    for (const auto& c : c_aCases)
+    {
+        SCOPED_TRACE(c.m_szWhat);
+        std::string strMessage;
+        size_t nStateBytes = 0;
+        auto Run = [&]()
+        {
+            SPackerBench b;
+            b.Packer("<Attribute Type=\"float\"/>", c.m_szScript);
+            strMessage = b.Pack();
+            nStateBytes =
+                b.cExporter.m_pLua != nullptr ? size_t(lua_gc(b.cExporter.m_pLua, LUA_GCCOUNT)) << 10 : 0;
+        };
+        ASSERT_TRUE(RunsWithinAddressSpace(size_t(1) << 30,
+                                           [&]()
+                                           {
+                                               alarm(60);
+                                               Run();
+                                               if (nStateBytes > LuaSandbox::c_nMemoryLimit)
+                                                   _exit(5);
+                                           }))
+            << "the script did not end within its bounds";
+        Run();
+        EXPECT_NE(strMessage.find(c.m_szMessage), std::string::npos) << strMessage;
+        EXPECT_LE(nStateBytes, LuaSandbox::c_nMemoryLimit);
+    }
+}
+
 TEST(VertexPacker, DescriptionsThatCannotBePackedAreRefusedBeforeAnyScriptRuns)
 {
     std::string strSeventeen;
@@ -339,7 +386,8 @@ TEST(VertexPacker, DescriptionsThatCannotBePackedAreRefusedBeforeAnyScriptRuns)
             const GrovixSDK::CTreeWriter& w = b.cExporter.m_cWriter;
             EXPECT_EQ(bBillboard ? w.m_strBillboardPackerName : w.m_strGeometryPackerName, "") << c.szWhat;
             EXPECT_EQ(bBillboard ? w.m_strBillboardPackerXml : w.m_strGeometryPackerXml, "") << c.szWhat;
-            EXPECT_TRUE((bBillboard ? w.m_vBillboardAttributes : w.m_vGeometryAttributes).empty()) << c.szWhat;
+            EXPECT_TRUE((bBillboard ? w.m_vBillboardAttributes : w.m_vGeometryAttributes).empty())
+                << c.szWhat;
             EXPECT_TRUE(b.cExporter.m_vStreams.empty()) << c.szWhat;
         }
 }
@@ -382,7 +430,7 @@ TEST(LuaSandbox, OffersOnlyLibrariesThatStayInsideTheProgram)
         EXPECT_EQ(bRuns, c.bRuns) << c.szCode << ": " << (bRuns ? "" : lua_tostring(L, -1));
         lua_settop(L, 0);
     }
-    lua_close(L);
+    LuaSandbox::CloseState(L);
     EXPECT_FALSE(QFile::exists("/tmp/grovix-sandbox-probe"));
     struct SName
     {

@@ -170,6 +170,9 @@ TEST_F(TreeWindowCameraFileTest, FilesThatCannotBeReadLeaveNoSceneAndSaySo)
     const SCase aCases[] = {
         {"missing", Path("missing.fbx"), "<error>", false},
         {"not a scene", strBroken, "<error>", false},
+        // The reader's own consistency check fails (that aborted the program).
+        {"inconsistent for the reader", std::string(GROVIX_TEST_DATA_DIR) + "/fbx/skin_weight_outside.fbx",
+         "<error>", false},
         {"no camera", strNoCamera, "<warning>", true},
     };
     for (const SCase& c : aCases)
@@ -206,7 +209,7 @@ TEST_F(TreeWindowCameraFileTest, TheWheelStepsTheTimelineOneFramePerNotchAndFive
         std::vector<int32_t> vSteps;
     };
     const SCase aCases[] = {
-        {-120, false, {-1}}, {-120, true, {-5}}, {120, false, {1}}, {240, true, {10}},
+        {-120, false, {-1}}, {-120, true, {-5}}, {120, false, {1}},   {240, true, {10}},
         {60, false, {}},     {-100, true, {}},   {-250, false, {-2}},
     };
     for (const SCase& c : aCases)

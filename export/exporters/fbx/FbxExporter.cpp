@@ -9,7 +9,6 @@
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLStreamWriter.h"
 #include "eye/LengthUnits.h"
-#include "generators/spine/StartNode.h"
 #include "model/file/ModelFile.h"
 #include "model/file/TreeDocument.h"
 #include "model/tree/TreeModel.h"
@@ -211,11 +210,8 @@ bool CTreeGeometryFBXExporter::ExportScene()
         pInfo->m_mapOriginal["FileName"] = pDocument->GetFileName();
     pInfo->m_strKeywords = "grovix";
     if (rContext.m_pModel != nullptr)
-        if (const CStartNode* pRoot = dynamic_cast<const CStartNode*>(rContext.m_pModel->m_pRootNode))
-        {
-            const std::map<std::string, std::string> mapInfo = pRoot->m_mapTreeInfo;
-            pInfo->m_strComment = TreeInfoComment(mapInfo);
-        }
+        if (const std::map<std::string, std::string>* pTreeInfo = rContext.m_pModel->GetTreeInfo())
+            pInfo->m_strComment = TreeInfoComment(*pTreeInfo);
     m_pScene->SetSceneInfo(pInfo);
 
     FbxExporter cExporter;

@@ -10,7 +10,6 @@
 #include "eye/EyeProperty.h"
 #include "eye/EyeSysApp.h"
 #include "eye/LengthUnits.h"
-#include "generators/spine/StartNode.h"
 #include "model/tree/TreeModel.h"
 
 #include "widgets/NoWheelComboBox.h"
@@ -56,8 +55,8 @@ void FillTreeInfo(CExportContext& rContext, GrovixSDK::CTreeInfoWriter& rInfo)
     rInfo.m_vItems.clear();
     if (rContext.m_pModel == nullptr)
         return;
-    if (const CStartNode* pRoot = dynamic_cast<const CStartNode*>(rContext.m_pModel->m_pRootNode))
-        for (const auto& [strKey, strValue] : pRoot->m_mapTreeInfo)
+    if (const std::map<std::string, std::string>* pInfo = rContext.m_pModel->GetTreeInfo())
+        for (const auto& [strKey, strValue] : *pInfo)
         {
             GrovixSDK::CTreeInfoItemWriter cItem;
             cItem.m_strKey = strKey;

@@ -10,7 +10,6 @@
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLInterface.h"
 #include "eye/ShaderProgram.h"
-#include "generators/spine/StartNode.h"
 #include "model/tree/TreeModel.h"
 #include "scripting/LuaSandbox.h"
 #include "widgets/NoWheelComboBox.h"
@@ -100,8 +99,7 @@ void CTreeGeometryCustomGameExporter::ResetWriter()
 
 void CTreeGeometryCustomGameExporter::CloseLua()
 {
-    if (m_pLua != nullptr)
-        lua_close(m_pLua);
+    LuaSandbox::CloseState(m_pLua);
     m_pLua = nullptr;
 }
 
@@ -168,7 +166,8 @@ bool CTreeGeometryCustomGameExporter::WriteRuntimeFile()
     bool bLoaded = false;
     if (LuaSandbox::IsSafeFileName(strTexturePacking))
         for (const std::string& strFolder : vTextureFolders)
-            if (!bLoaded && !strFolder.empty() && QFileInfo::exists(QString::fromStdString(strFolder + strTexturePacking + ".xml")))
+            if (!bLoaded && !strFolder.empty() &&
+                QFileInfo::exists(QString::fromStdString(strFolder + strTexturePacking + ".xml")))
                 bLoaded = cTexturePacker.Load(strFolder + strTexturePacking + ".xml") &&
                           cTexturePacker.GetBaseName() == "GrovixTexturePacker";
     if (!bLoaded)
@@ -184,8 +183,7 @@ bool CTreeGeometryCustomGameExporter::WriteRuntimeFile()
     m_cWriter.m_uiVersionMajor = 9;
     m_cWriter.m_uiVersionMinor = 3;
     if (rContext.m_pModel != nullptr)
-        if (CStartNode* pRoot = dynamic_cast<CStartNode*>(rContext.m_pModel->m_pRootNode))
-            m_cWriter.m_strUserData = pRoot->GetSdkUserData();
+        m_cWriter.m_strUserData = rContext.m_pModel->GetSdkUserData();
     RuntimeExport::FillTreeInfo(rContext, m_cWriter.m_cTreeInfo);
     m_cWriter.m_strTexturePackerName = WithoutLeadingUnderscores(strTexturePacking);
     m_cWriter.m_strTexturePackerXml = cTexturePacker.SaveToString();

@@ -11,7 +11,6 @@
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLStreamWriter.h"
 #include "eye/LengthUnits.h"
-#include "generators/spine/StartNode.h"
 #include "model/geometry/MeshInfo.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
@@ -313,12 +312,12 @@ void CTreeGeometryUSDExporter::WriteStageMetadata(bool bTime)
     const SExportOptions& o = rContext.m_sOptions;
     // The tree information goes into the layer's custom data, which every USD reader keeps.
     if (rContext.m_pModel != nullptr)
-        if (const CStartNode* pRoot = dynamic_cast<const CStartNode*>(rContext.m_pModel->m_pRootNode))
+        if (const std::map<std::string, std::string>* pInfo = rContext.m_pModel->GetTreeInfo())
             for (const char* szKey : {"Names", "ScientificNames", "SpeciesCategories", "FileCategories",
                                       "Biome", "Size", "Tags", "Description"})
             {
-                auto it = pRoot->m_mapTreeInfo.find(szKey);
-                if (it != pRoot->m_mapTreeInfo.end())
+                auto it = pInfo->find(szKey);
+                if (it != pInfo->end())
                     m_pStage->SetCustomLayerString(szKey, it->second);
             }
     m_pStage->SetMetadata("upAxis", CUsdText::Quoted(o.m_bTransformSwapYZ ? "Y" : "Z"));

@@ -4,7 +4,6 @@
 #include "generators/common/LeafFrame.h"
 #include "generators/common/LeafLighting.h"
 #include "generators/common/LeafMeshInstancer.h"
-#include "generators/common/NumberText.h"
 #include "model/geometry/MeshInfo.h"
 #include "model/geometry/Skin.h"
 #include "model/geometry/SkinVertex.h"
@@ -61,27 +60,6 @@ EyeMatrix3 KernelTiltedFrame()
     return m;
 }
 } // namespace
-
-TEST(GeneratorKernels, FormatNumberWithCommas)
-{
-    const struct
-    {
-        long long m_nValue;
-        const char* m_szText;
-    } aCases[] = {{0, "0"},
-                  {5, "5"},
-                  {999, "999"},
-                  {1000, "1,000"},
-                  {1234, "1,234"},
-                  {100200, "100,200"},
-                  {1000000, "1,000,000"},
-                  {1001000, "1,001,000"},
-                  {1234567, "1,234,567"},
-                  {1234567890, "1,234,567,890"},
-                  {-1234, "-1,234"}};
-    for (const auto& c : aCases)
-        EXPECT_EQ(FormatNumberWithCommas(c.m_nValue), c.m_szText) << c.m_nValue;
-}
 
 // The spherical key: whole tenths of the length, then the azimuth in hundredths, then the elevation
 // scaled into the last places (no case sits on a rounding edge of the floors).

@@ -1,4 +1,4 @@
-#include "generators/common/NumberText.h"
+#include "eye/NumberText.h"
 
 std::string FormatNumberWithCommas(long long n)
 {
