@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
 
@@ -216,5 +217,55 @@ TEST_F(CollisionObjectTest, TheFinishedPassIsCompletedOnTheGuiThread)
     rModel.m_bRebuildGeneratorBatches = false;
     pThread->Wait();
     EXPECT_FALSE(rModel.m_bRebuildGeneratorBatches);
+}
+
+// A collision thread whose pass body waits until the test lets it go on or the model stops it.
+class CHeldCollisionThread : public CCollisionThread
+{
+  public:
+    explicit CHeldCollisionThread(CTreeModel& rModel) : CCollisionThread(&rModel), m_rModel(rModel) {}
+    std::atomic<bool> m_bHold{true};
+
+  protected:
+    void run() override
+    {
+        while (m_bHold.load() && !m_rModel.IsCollisionStopRequested())
+            QThread::msleep(1);
+        CCollisionThread::run();
+    }
+
+  private:
+    CTreeModel& m_rModel;
+};
+
+// A compute stops a pass (waiting completes it) and the next start follows before the stopped pass's
+// finish signal is delivered: that late signal leaves the new pass running and pending, and the new
+// pass's own end completes it.
+TEST_F(CollisionObjectTest, OnlyTheEndOfTheLastStartedPassCompletesIt)
+{
+    CTreeModel& rModel = Model();
+    m_pApp->SetBatchMode(false);
+    delete rModel.m_pCollisionThread;
+    auto* pThread = new CHeldCollisionThread(rModel);
+    rModel.m_pCollisionThread = pThread;
+
+    rModel.m_bCollisionPassDue = true;
+    pThread->Start();
+    ASSERT_TRUE(pThread->IsRunning());
+    rModel.StopCollisionThread();
+    EXPECT_FALSE(rModel.m_bCollisionPassDue) << "the wait completes the stopped pass";
+
+    // The finish signal of the stopped pass is still queued.
+    rModel.m_bCollisionPassDue = true;
+    pThread->Start();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(pThread->IsRunning());
+    EXPECT_TRUE(rModel.m_bCollisionPassDue) << "a stale finish completed a running pass";
+
+    pThread->m_bHold = false;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !rModel.m_bCollisionPassDue; }, 10000))
+        << "the end of the running pass completed nothing";
+    pThread->Wait();
 }
 } // namespace
