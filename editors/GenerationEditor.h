@@ -134,6 +134,8 @@ class CGenerationEditor : public QObject, public CQtGuiLayer
     CTreeModel* GetTreeModel() const { return m_pTreeModel; }
     void SetWidget(QOpenGLWidget* pWidget) { m_pWidget = pWidget; }
     QOpenGLWidget* GetWidget() const { return m_pWidget; }
+    // "GPU: vendor renderer,  OpenGL: version" of the view's context; empty until the view initialised.
+    const std::string& GetGraphicsDescription() const { return m_strGpuInfo; }
     // The next draw frames the graph.
     void SetFitViewPending() { m_bFitViewPending = true; }
     bool IsFitViewPending() const { return m_bFitViewPending; }
@@ -262,7 +264,8 @@ class CGenerationEditor : public QObject, public CQtGuiLayer
     void DrawForcesIcon();
     void DrawCollisionIcon();
     // The Forces or Collision icon: its picture (the hover picture follows it), count and label.
-    void DrawSceneObjectIcon(const EyeVec2& x, bool bSelected, size_t nCount, int nTexture, const char* szLabel);
+    void DrawSceneObjectIcon(const EyeVec2& x, bool bSelected, size_t nCount, int nTexture,
+                             const char* szLabel);
     void DrawOverlays();
     void DrawDragLinks();
     void DrawDragFeedback();
