@@ -4,9 +4,12 @@
 
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
+#include "eye/ViewState.h"
 #include "model/tree/CollisionThread.h"
 #include "model/tree/SceneObjectFactory.h"
+#include "platform/GLContext.h"
 #include "scene/CollisionObject.h"
+#include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -217,6 +220,25 @@ TEST_F(CollisionObjectTest, TheFinishedPassIsCompletedOnTheGuiThread)
     rModel.m_bRebuildGeneratorBatches = false;
     pThread->Wait();
     EXPECT_FALSE(rModel.m_bRebuildGeneratorBatches);
+}
+
+// Drawing into the view's pick image asks for the view to be drawn again; the ordinary passes do not.
+TEST_F(CollisionObjectTest, ThePickPassAsksForAViewUpdate)
+{
+    ASSERT_NE(CTestEnvironment::GetGLContext(), nullptr);
+    ASSERT_TRUE(CTestEnvironment::GetGLContext()->MakeCurrent());
+    CCollisionObject& r = Create();
+    for (const bool bPick : {false, true})
+        for (const int nPass : {0, 1})
+        {
+            SViewState sView;
+            sView.m_bPickRender = bPick;
+            sView.m_nObjectPass = nPass;
+            const int nBefore = m_pApp->m_nViewUpdates;
+            r.Draw(&sView, false);
+            EXPECT_EQ(m_pApp->m_nViewUpdates - nBefore, bPick && nPass == 0 ? 1 : 0) << bPick << nPass;
+        }
+    r.ReleaseResources();
 }
 
 // A collision thread whose pass body waits until the test lets it go on or the model stops it.
