@@ -179,7 +179,8 @@ class CGenerationEditor : public QObject, public CQtGuiLayer
     // unlinked on the level row under the mouse (level 1 at least). Selected and revealed.
     void AddDefaultGenerator(int nTemplate);
     void AddChildGenerator(int nTemplate);
-    // Links the first selected generator that takes children to m_pHoverGenerator ("link creation").
+    // Links m_pHoverGenerator below the last selected generator (model order) of a higher level that
+    // takes children ("link creation"); nothing when the hovered generator is selected itself.
     void LinkSelectedToHover();
     // Moves the view only as far as needed to show every selected icon.
     void RevealSelected();
