@@ -991,8 +991,14 @@ TEST_F(GenerationEditorCommandsWindowTest, StartDialogShowsRecentModelsAndForget
         int m_nTiles;
         QStringList m_vRecentAfter;
     };
+    // A fresh install's empty list becomes the sample models, stored as the recent-file list.
+    QStringList vSamples;
+    for (const QString& strFile :
+         QDir(QString::fromStdString(m_pWindow->GetApplicationFolder()) + "/../samples").entryList({"*.gxm"}))
+        vSamples << strFile;
+    ASSERT_FALSE(vSamples.isEmpty());
     const std::vector<SCase> vCases = {
-        {{}, 0, {}},
+        {{}, int(std::min<qsizetype>(vSamples.size(), 16)), {}},
         {{strModel, strGone}, 2, {strModel}},
     };
     for (const SCase& rCase : vCases)
@@ -1022,7 +1028,7 @@ TEST_F(GenerationEditorCommandsWindowTest, StartDialogShowsRecentModelsAndForget
                              // Wait for the loader, then take its results.
                              EXPECT_TRUE(pDialog->GetLoader()->wait(20000));
                              QApplication::processEvents();
-                             if (!vTiles.isEmpty())
+                             if (!vTiles.isEmpty() && !rCase.m_vRecent.isEmpty())
                              {
                                  EXPECT_EQ(vTiles.front()->text(), "Big Oak Tree");
                                  cIcon = vTiles.front()->icon();
@@ -1035,9 +1041,26 @@ TEST_F(GenerationEditorCommandsWindowTest, StartDialogShowsRecentModelsAndForget
         cTimer.stop();
         EXPECT_TRUE(bSeen);
         EXPECT_EQ(nTiles, rCase.m_nTiles);
-        EXPECT_EQ(QSettings().value("recentFileList").toStringList(), rCase.m_vRecentAfter);
+        const QStringList vAfter = QSettings().value("recentFileList").toStringList();
+        if (rCase.m_vRecent.isEmpty())
+        {
+            QStringList vNames;
+            for (const QString& strPath : vAfter)
+            {
+                EXPECT_TRUE(QFileInfo(strPath).isAbsolute() && QFileInfo::exists(strPath))
+                    << strPath.toStdString();
+                vNames << QFileInfo(strPath).fileName();
+            }
+            vNames.sort();
+            vSamples.sort();
+            EXPECT_EQ(vNames, vSamples);
+        }
+        else
+        {
+            EXPECT_EQ(vAfter, rCase.m_vRecentAfter);
+        }
         EXPECT_FALSE(QSettings().value("ShowNewOnStart", true).toBool());
-        if (rCase.m_nTiles > 0)
+        if (rCase.m_nTiles > 0 && !rCase.m_vRecent.isEmpty())
         {
             const QImage cShown = cIcon.pixmap(90, 90).toImage();
             ASSERT_FALSE(cShown.isNull());
