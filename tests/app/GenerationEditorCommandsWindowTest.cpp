@@ -6,7 +6,10 @@
 #include "MainWindowTestSupport.h"
 
 #include "app/AppPreferences.h"
+#include "assets/Assets.h"
 #include "editors/AddTemplateDialog.h"
+#include "editors/AssetMaterialPane.h"
+#include "editors/AssetPaneCommon.h"
 #include "editors/GenerationEditor.h"
 #include "editors/MessageDialog.h"
 #include "editors/NewTreeDialog.h"
@@ -1261,6 +1264,36 @@ TEST_F(GenerationEditorCommandsWindowTest, MessageDialogListsTheSelectionsMessag
     EXPECT_TRUE(pDialog->isVisible());
     EXPECT_EQ(pDialog->windowTitle(), "Messages for: Limbs");
     pDialog->hide();
+
+    // A message a material raised: "First" shows that material in the material pane and selects
+    // nothing in the viewport.
+    CAssets* pAssets = m_pModel->GetAssets();
+    ASSERT_NE(pAssets, nullptr);
+    std::vector<CAssets::SMaterial>& vMaterials = pAssets->GetMaterials();
+    int nMaterial = -1;
+    for (int i = int(vMaterials.size()) - 1; i >= 0 && nMaterial < 0; --i)
+        if (!vMaterials[size_t(i)].m_bIsGroup)
+            nMaterial = i;
+    ASSERT_GE(nMaterial, 1) << "the sample has materials to choose between";
+    CAssetMaterialPane* pPane = m_pWindow->findChild<CAssetMaterialPane*>();
+    ASSERT_NE(pPane, nullptr);
+    SAssetPaneHost::SelectAsset(1, 0, true);
+    ASSERT_NE(pPane->GetCurrentMaterial(), nMaterial);
+    for (CGenerator* pGenerator : m_pModel->m_vGenerators)
+        pGenerator->GetMessageLists()->Clear();
+    SThreadMessageLists* pLists = pLimbs->GetMessageLists();
+    pLists->Add(nWarning, &vMaterials[size_t(nMaterial)]);
+    pLists->Collect();
+    SelectOnly({});
+    pDialog->UpdateMessages();
+    ASSERT_EQ(Lines(), QStringList{strWarning});
+    pDialog->findChild<QPushButton*>("m_pSelectFirst")->click();
+    EXPECT_EQ(pPane->GetCurrentMaterial(), nMaterial);
+    EXPECT_TRUE(pPane->isVisible());
+    for (CGenerator* pGenerator : m_pModel->m_vGenerators)
+        EXPECT_FALSE(pGenerator->IsSelected()) << pGenerator->GetName();
+    EXPECT_FALSE(pDialog->findChild<QPushButton*>("m_pSelectAll")->isEnabled());
+    pLists->Clear();
 }
 
 TEST_F(GenerationEditorCommandsWindowTest, AddGeometryPopUpListsTemplateFoldersAndAddsEachClick)
