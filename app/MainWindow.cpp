@@ -11,7 +11,9 @@
 #include "editors/AssetDisplacementPane.h"
 #include "editors/AssetMaskPane.h"
 #include "editors/AssetMaterialPane.h"
+#include "editors/AssetMaterialSetPane.h"
 #include "editors/AssetMeshPane.h"
+#include "editors/AssetPaneCommon.h"
 #include "editors/CurveEditorDialog.h"
 #include "editors/GenerationEditor.h"
 #include "editors/GenerationEditorDockWidget.h"
@@ -22,8 +24,6 @@
 #include "model/graph/NodeKindSupport.h"
 #include "platform/QtOpenGL.h"
 #include "render/CameraProjections.h"
-#include "editors/AssetMaterialSetPane.h"
-#include "editors/AssetPaneCommon.h"
 #include "render/DirectoryView.h"
 #include "render/TreeWindow.h"
 #include "widgets/MdiAreaWithImage.h"
@@ -88,8 +88,9 @@ MainWindow::MainWindow(bool bInteractive, bool bShowStartDialog, QWidget* pParen
     // Every saved model carries a picture of itself.
     InstallModelThumbnailRenderer();
     // Curve buttons of the property rows open this window's curve editor.
-    SetSplineEditorOpener([this](const std::vector<EyeProperty*>& vProperties, int nMode, const QPoint& ptGlobal)
-                          { ShowSplineEditor(vProperties, nMode, ptGlobal, 0.0f, 1.0f, -1); });
+    SetSplineEditorOpener(
+        [this](const std::vector<EyeProperty*>& vProperties, int nMode, const QPoint& ptGlobal)
+        { ShowSplineEditor(vProperties, nMode, ptGlobal, 0.0f, 1.0f, -1); });
 
     m_pIdleTimer = new QTimer(this);
     m_pIdleTimer->setObjectName("IdleTimer");
@@ -335,11 +336,38 @@ void MainWindow::BuildInteractive()
 
     qApp->installEventFilter(this);
 
+    PrintGraphicsDescription();
+
     EyePrintf(this, "\n");
     if (m_bPreferencesReset)
         EyePrintf(this, "\n<warning>Preferences reset.\n");
 
     CompleteStartup();
+}
+
+void MainWindow::PrintGraphicsDescription()
+{
+    CGenerationEditor* pEditor = GetGenerationEditor();
+    if (pEditor == nullptr)
+        return;
+    if (!pEditor->GetGraphicsDescription().empty())
+    {
+        EyePrintf(this, "%s\n", pEditor->GetGraphicsDescription().c_str());
+        return;
+    }
+    QOpenGLWidget* pView = pEditor->GetWidget();
+    if (pView == nullptr)
+        return;
+    // The view initialises when it is first shown, usually after the start-up text.
+    auto pConnection = std::make_shared<QMetaObject::Connection>();
+    *pConnection = connect(pView, &QOpenGLWidget::frameSwapped, this,
+                           [this, pEditor, pConnection]()
+                           {
+                               if (pEditor->GetGraphicsDescription().empty())
+                                   return;
+                               disconnect(*pConnection);
+                               EyePrintf(this, "%s\n", pEditor->GetGraphicsDescription().c_str());
+                           });
 }
 
 QDockWidget* MainWindow::CreateDock(const char* pObjectName, const QString& strTitle,
@@ -371,7 +399,8 @@ void MainWindow::ConnectFileActions()
     connect(m_pForm->actionSaveAs, &QAction::triggered, this, &MainWindow::SlotSaveAs);
     connect(m_pForm->actionSaveAsWithAssets, &QAction::triggered, this, &MainWindow::SlotSaveAsWithAssets);
     connect(m_pForm->actionImport_tree_parts, &QAction::triggered, this, &MainWindow::fileImport);
-    connect(m_pForm->actionOpen_compute_disabled, &QAction::triggered, this, &MainWindow::fileOpenComputeDisabled);
+    connect(m_pForm->actionOpen_compute_disabled, &QAction::triggered, this,
+            &MainWindow::fileOpenComputeDisabled);
     ConnectExportActions();
 
     // A tab's close button asks about unsaved changes like the Close command; the document area's

@@ -262,8 +262,8 @@ class MainWindow : public QMainWindow, public EyeSysApp
     // the same tree every time.
     Q_INVOKABLE void RandomizeCommandLineTree(int nSeed);
     // One property of the named generator of the batch tree, set from text.
-    Q_INVOKABLE void EditCommandLineTreeProperty(const std::string& strGenerator, const std::string& strProperty,
-                                                 const std::string& strValue);
+    Q_INVOKABLE void EditCommandLineTreeProperty(const std::string& strGenerator,
+                                                 const std::string& strProperty, const std::string& strValue);
     // Test-data dump of the batch tree into a folder; false when nothing was written.
     Q_INVOKABLE bool ExportTestData(const std::string& strDirectory, int iVersion);
     // The four render-mode images of the batch tree as it stands, saved as strFilename + image name +
@@ -275,6 +275,9 @@ class MainWindow : public QMainWindow, public EyeSysApp
     Q_INVOKABLE void UpdateRecentFileMenu();
     // The last step of the interactive construction.
     void CompleteStartup();
+    // Prints the generation editor's graphics description to the console: at once when its view has
+    // initialised, otherwise after the view's first frame.
+    void PrintGraphicsDescription();
     // nOptions are QFileDialog::Options. An empty result means the user cancelled.
     Q_INVOKABLE QString GetOpenFileNameRemembered(QWidget* pParent, const QString& strCaption,
                                                   const QString& strFilter, const QString& strDefaultPath,

@@ -1,12 +1,12 @@
 #include "editors/CurveEditorDialog.h"
 
 #include "editors/CurveEditor.h"
+#include "editors/CurveThumbnailButton.h"
 #include "eye/EyeSysApp.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
-#include "editors/CurveThumbnailButton.h"
 #include "widgets/DragSpinBox.h"
 #include "widgets/NoWheelComboBox.h"
 
@@ -634,8 +634,10 @@ void CSplineEditorDialog::ApplyTypedPosition(bool bFinished)
         return;
     const float fRange = m_fXMax - m_fXMin;
     float x = fRange != 0.0f ? (static_cast<float>(m_pUi->m_pwX->value()) - m_fXMin) / fRange : 0.0f;
-    // Curve x lies in 0..1 however it was typed.
-    x = std::clamp(x, 0.0f, 1.0f);
+    // While typing, the half-typed number stays on the curve's 0..1; the finished number is taken as
+    // typed (a handle may reach beyond the ends), and the curve refuses a position that folds it.
+    if (!bFinished)
+        x = std::clamp(x, 0.0f, 1.0f);
     // The fields are not refilled from the move they cause, but the move is recorded for undo.
     // A drag of the field and a typed edit (every keystroke changes the value) are one step each:
     // the first move records it, and the step ends with the drag or when the field finishes editing.

@@ -43,54 +43,12 @@ const char* const c_szShowAllNamesKey = "preferences/gen_ed_show_all_names";
 const char* const c_szCompactKey = "preferences/gen_ed_compact";
 const char* const c_szTimesKey = "preferences/gen_ed_times";
 
-// A stored boolean: true, false, 1, 0 (as a bool, a number or a text). Anything else is refused.
-bool ReadStrictBool(const QVariant& vValue, bool& rbOut)
+// A boolean key when the store holds it, read as QVariant reads a boolean: any text but an empty one,
+// "0" and "false" (any case) is true, any number but 0.
+void ReadBoolKey(QSettings& rSettings, const char* szKey, bool& rbValue)
 {
-    switch (static_cast<QMetaType::Type>(vValue.type()))
-    {
-    case QMetaType::Bool:
-        rbOut = vValue.toBool();
-        return true;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    {
-        const qlonglong n = vValue.toLongLong();
-        if (n != 0 && n != 1)
-            return false;
-        rbOut = n == 1;
-        return true;
-    }
-    case QMetaType::QString:
-    case QMetaType::QByteArray:
-    {
-        const QString str = vValue.toString().trimmed().toLower();
-        if (str == "true" || str == "1")
-            rbOut = true;
-        else if (str == "false" || str == "0")
-            rbOut = false;
-        else
-            return false;
-        return true;
-    }
-    default:
-        return false;
-    }
-}
-
-// A boolean key when the store holds it; an unusable value gives the default.
-void ReadBoolKey(QSettings& rSettings, const char* szKey, bool bDefault, bool& rbValue)
-{
-    if (!rSettings.contains(szKey))
-        return;
-    bool bValue = bDefault;
-    if (!ReadStrictBool(rSettings.value(szKey), bValue))
-    {
-        EyePrintf(g_pSysApp, "<warning>The setting %s holds no usable value; the default is used.\n", szKey);
-        bValue = bDefault;
-    }
-    rbValue = bValue;
+    if (rSettings.contains(szKey))
+        rbValue = rSettings.value(szKey).toBool();
 }
 } // namespace
 
@@ -139,13 +97,13 @@ void CGenerationEditor::ReadSettings(QSettings& rSettings)
     const bool bHasNewLandscape = rSettings.contains(c_szLandscapeKey);
     const bool bHasNewAuto = rSettings.contains(c_szAutoOrientKey);
     if (!bHasNewLandscape)
-        ReadBoolKey(rSettings, c_szOldLandscapeKey, false, s_bLandscape);
+        ReadBoolKey(rSettings, c_szOldLandscapeKey, s_bLandscape);
     if (!bHasNewAuto)
-        ReadBoolKey(rSettings, c_szOldAutoOrientKey, true, s_bAutoOrient);
-    ReadBoolKey(rSettings, c_szShowAllNamesKey, true, s_bShowAllNames);
-    ReadBoolKey(rSettings, c_szCompactKey, false, s_bCompact);
-    ReadBoolKey(rSettings, c_szLandscapeKey, false, s_bLandscape);
-    ReadBoolKey(rSettings, c_szAutoOrientKey, true, s_bAutoOrient);
+        ReadBoolKey(rSettings, c_szOldAutoOrientKey, s_bAutoOrient);
+    ReadBoolKey(rSettings, c_szShowAllNamesKey, s_bShowAllNames);
+    ReadBoolKey(rSettings, c_szCompactKey, s_bCompact);
+    ReadBoolKey(rSettings, c_szLandscapeKey, s_bLandscape);
+    ReadBoolKey(rSettings, c_szAutoOrientKey, s_bAutoOrient);
     if (rSettings.contains(c_szTimesKey))
     {
         bool bOk = false;
@@ -465,7 +423,8 @@ void CGenerationEditor::ToggleVisibility()
         }
     }
     // Selected scene objects flip too: forces, then collision objects.
-    std::vector<EyeDisplayObject*> vSceneObjects(m_pTreeModel->m_vForces.begin(), m_pTreeModel->m_vForces.end());
+    std::vector<EyeDisplayObject*> vSceneObjects(m_pTreeModel->m_vForces.begin(),
+                                                 m_pTreeModel->m_vForces.end());
     vSceneObjects.insert(vSceneObjects.end(), m_pTreeModel->m_vCollisionObjects.begin(),
                          m_pTreeModel->m_vCollisionObjects.end());
     for (EyeDisplayObject* pObject : vSceneObjects)

@@ -134,6 +134,8 @@ class CGenerationEditor : public QObject, public CQtGuiLayer
     CTreeModel* GetTreeModel() const { return m_pTreeModel; }
     void SetWidget(QOpenGLWidget* pWidget) { m_pWidget = pWidget; }
     QOpenGLWidget* GetWidget() const { return m_pWidget; }
+    // "GPU: vendor renderer,  OpenGL: version" of the view's context; empty until the view initialised.
+    const std::string& GetGraphicsDescription() const { return m_strGpuInfo; }
     // The next draw frames the graph.
     void SetFitViewPending() { m_bFitViewPending = true; }
     bool IsFitViewPending() const { return m_bFitViewPending; }
@@ -177,7 +179,8 @@ class CGenerationEditor : public QObject, public CQtGuiLayer
     // unlinked on the level row under the mouse (level 1 at least). Selected and revealed.
     void AddDefaultGenerator(int nTemplate);
     void AddChildGenerator(int nTemplate);
-    // Links the first selected generator that takes children to m_pHoverGenerator ("link creation").
+    // Links m_pHoverGenerator below the last selected generator (model order) of a higher level that
+    // takes children ("link creation"); nothing when the hovered generator is selected itself.
     void LinkSelectedToHover();
     // Moves the view only as far as needed to show every selected icon.
     void RevealSelected();
@@ -262,7 +265,8 @@ class CGenerationEditor : public QObject, public CQtGuiLayer
     void DrawForcesIcon();
     void DrawCollisionIcon();
     // The Forces or Collision icon: its picture (the hover picture follows it), count and label.
-    void DrawSceneObjectIcon(const EyeVec2& x, bool bSelected, size_t nCount, int nTexture, const char* szLabel);
+    void DrawSceneObjectIcon(const EyeVec2& x, bool bSelected, size_t nCount, int nTexture,
+                             const char* szLabel);
     void DrawOverlays();
     void DrawDragLinks();
     void DrawDragFeedback();

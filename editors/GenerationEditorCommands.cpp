@@ -138,23 +138,43 @@ void CGenerationEditor::AddChildGenerator(int nTemplate)
 
 void CGenerationEditor::LinkSelectedToHover()
 {
-    if (m_pTreeModel == nullptr || m_pHoverGenerator == nullptr)
+    if (m_pTreeModel == nullptr || m_pHoverGenerator == nullptr || m_pHoverGenerator->IsSelected())
         return;
     CGenerator* pChild = m_pHoverGenerator;
-    for (CGenerator* pParent : std::vector<CGenerator*>(m_pTreeModel->m_vGenerators))
+    // A generator has one parent: of the selected generators on levels above the hovered one, the
+    // last in the model's list takes it (as if each had linked it in turn).
+    CGenerator* pParent = nullptr;
+    for (CGenerator* pCandidate : m_pTreeModel->m_vGenerators)
+        if (pCandidate->IsSelected() && pCandidate->GetLevel() < pChild->GetLevel() &&
+            TakesChildren(pCandidate) && !m_pTreeModel->LinkWouldCloseCycle(pCandidate, pChild))
+            pParent = pCandidate;
+    if (pParent != nullptr)
     {
-        if (!pParent->IsSelected() || pParent == pChild || !TakesChildren(pParent) ||
-            m_pTreeModel->LinkWouldCloseCycle(pParent, pChild))
-            continue;
-        CLink* pLink = m_pTreeModel->CreateLink(pParent, pChild);
-        if (pLink == nullptr)
-            break;
-        Record(pLink, c_szLinkCreation, true);
-        pChild->m_bEverBeenLinked = true;
-        pParent->InvalidateAllNodes();
-        // A generator has one parent: the first selected one takes it.
-        break;
+        // The former link (and the nodes it takes along) goes first, in the same step; the user is
+        // asked about node edits it would lose before anything is recorded.
+        std::vector<CLink*> vFormer;
+        m_pTreeModel->GetLinksInto(pChild, vFormer);
+        const std::vector<EyeBase*> vDelete(vFormer.begin(), vFormer.end());
+        if (!vDelete.empty() && !m_pTreeModel->ConfirmDeletion(vDelete))
+        {
+            UpdateHasDescendants();
+            return;
+        }
+        for (EyeBase* pLink : vDelete)
+            Record(pLink, c_szLinkCreation, false);
+        if (!vDelete.empty())
+        {
+            m_pTreeModel->RecordNodesOf(pChild, c_szLinkCreation);
+            m_pTreeModel->DeleteObjects(vDelete, false, true);
+        }
+        if (CLink* pLink = m_pTreeModel->CreateLink(pParent, pChild))
+        {
+            Record(pLink, c_szLinkCreation, true);
+            pChild->m_bEverBeenLinked = true;
+            pParent->InvalidateAllNodes();
+        }
     }
+    UpdateHasDescendants();
 }
 
 void CGenerationEditor::RevealSelected()
@@ -308,8 +328,10 @@ void CGenerationEditor::ConvertSelectedGenerators(const std::string& strKind)
     if (pTemplate == nullptr)
         return;
     vSelected.erase(std::remove_if(vSelected.begin(), vSelected.end(),
-                                   [&](CGenerator* pGenerator)
-                                   { return pGenerator->IsRootGenerator() || pGenerator->GetTemplateNode() == pTemplate; }),
+                                   [&](CGenerator* pGenerator) {
+                                       return pGenerator->IsRootGenerator() ||
+                                              pGenerator->GetTemplateNode() == pTemplate;
+                                   }),
                     vSelected.end());
     if (vSelected.empty())
         return;

@@ -1,6 +1,9 @@
 // The generation-message pop-up of a tree window.
 #include "editors/MessageDialog.h"
 
+#include "assets/Assets.h"
+#include "editors/AssetPaneCommon.h"
+
 #include "eye/EyeSysApp.h"
 #include "model/graph/ForceObject.h"
 #include "model/graph/GenerationMessages.h"
@@ -222,7 +225,8 @@ void CErrorDialog::UpdateMessages()
     else
         SelectionChanged();
     // The display settings show the program's current ones.
-    if (QComboBox* pStyle = findChild<QComboBox*>("m_pwWindowStyle"); pStyle != nullptr && m_pnStyle != nullptr)
+    if (QComboBox* pStyle = findChild<QComboBox*>("m_pwWindowStyle");
+        pStyle != nullptr && m_pnStyle != nullptr)
     {
         const QSignalBlocker cBlock(pStyle);
         pStyle->setCurrentIndex(std::clamp(*m_pnStyle, 0, pStyle->count() - 1));
@@ -269,8 +273,18 @@ void CErrorDialog::SelectOne()
         return;
     if (g_pSysApp != nullptr)
         g_pSysApp->SetAllSelected(false);
-    if (EyeDisplayObject* pObject = dynamic_cast<EyeDisplayObject*>(*it->second.m_setReporters.begin()))
+    // A display object is selected; an asset record is shown in its asset pane instead.
+    SMessageReporterObject* pFirst = *it->second.m_setReporters.begin();
+    if (EyeDisplayObject* pObject = dynamic_cast<EyeDisplayObject*>(pFirst))
         pObject->SetSelected(true);
+    else if (const auto* pMaterial = dynamic_cast<const CAssets::SMaterial*>(pFirst))
+        SAssetPaneHost::SelectAsset(1, pMaterial->m_nID, false);
+    else if (const auto* pMesh = dynamic_cast<const CAssets::SMesh*>(pFirst))
+        SAssetPaneHost::SelectAsset(2, pMesh->m_nID, false);
+    else if (const auto* pDisplacement = dynamic_cast<const CAssets::SRoughness*>(pFirst))
+        SAssetPaneHost::SelectAsset(3, pDisplacement->m_nID, false);
+    else if (const auto* pMask = dynamic_cast<const CAssets::SMask*>(pFirst))
+        SAssetPaneHost::SelectAsset(4, pMask->m_nID, false);
     if (g_pSysApp != nullptr)
         g_pSysApp->SelectionChanged(false);
     UpdateMessages();

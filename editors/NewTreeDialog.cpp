@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -193,9 +194,23 @@ CNewTreeDialog::CNewTreeDialog(QWidget* pParent, std::function<void(const QStrin
     }
     pTemplateRow->addStretch(1);
 
-    // Recent row: the first 16 entries of the recent-file list. An empty list stays empty.
+    // Recent row: the first 16 entries of the recent-file list. An empty list (a fresh install) becomes
+    // the sample models, from every sub-folder of "samples", and is stored as the recent-file list.
     QHBoxLayout* pOpenRow = new QHBoxLayout(pOpenList);
-    const QStringList vRecent = cSettings.value(c_szRecentKey).toStringList();
+    QStringList vRecent = cSettings.value(c_szRecentKey).toStringList();
+    if (vRecent.isEmpty())
+    {
+        QDirIterator cSamples(strApp + "/../samples", {"*.gxm"}, QDir::Files | QDir::NoSymLinks,
+                              QDirIterator::Subdirectories);
+        while (cSamples.hasNext())
+            vRecent << QDir::cleanPath(QFileInfo(cSamples.next()).absoluteFilePath());
+        if (!vRecent.isEmpty())
+        {
+            cSettings.setValue(c_szRecentKey, vRecent);
+            if (parentWidget() != nullptr)
+                QMetaObject::invokeMethod(parentWidget(), "UpdateRecentFileMenu");
+        }
+    }
     for (int i = 0; i < vRecent.size() && i < 16; ++i)
         AddTile(pOpenRow, vRecent[i], QString());
     pOpenRow->addStretch(1);

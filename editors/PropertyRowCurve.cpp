@@ -2,6 +2,7 @@
 #include "editors/PropertyRowCurve.h"
 
 #include "editors/CurveEditorDialog.h"
+#include "editors/CurveThumbnailButton.h"
 #include "editors/PropertyBar.h"
 #include "editors/VarianceSettingsDialog.h"
 #include "eye/EyeBezierSpline.h"
@@ -12,7 +13,6 @@
 #include "model/graph/Node.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
-#include "editors/CurveThumbnailButton.h"
 #include "widgets/DragSpinBox.h"
 #include "widgets/ThumbWheel.h"
 
@@ -280,7 +280,8 @@ void CGxiSpline::PlaceWidgets(int nDepth, bool bRefresh)
                                    QPoint(rcArea.left() + nStrip - 2, rcArea.bottom() - 2)));
         pSwitch->setEnabled(bEditable && !g_bVarianceMode);
         rcArea.setLeft(rcArea.left() + nStrip);
-        bDisabled = m_pwEnableCheck != nullptr && !m_pwEnableCheck->isChecked();
+        // From the curve itself: the box is refilled from it only after this layout (after a paste).
+        bDisabled = m_pwEnableCheck != nullptr && !pCurve->m_bEnabled;
     }
     if (m_pwForceNameButton != nullptr)
     {

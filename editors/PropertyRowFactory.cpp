@@ -44,27 +44,6 @@ CGxiProperty* AcquireRowFor(CScrollableToolbox* pToolbox, EyeProperty* pProperty
     }
 }
 
-namespace
-{
-// Several edited objects whose plain values differ: the row's widgets show the first object's value,
-// so the row says that the others differ.
-bool ValuesDiffer(const std::vector<EyeProperty*>& vList)
-{
-    EyeProperty* pFirst = vList.front();
-    if (pFirst->IsMultiProperty() || pFirst->IsSplineProperty())
-        return false;
-    const bool bText = pFirst->GetType() == EyeProperty::eString ||
-                       pFirst->GetType() == EyeProperty::eFilename ||
-                       pFirst->GetType() == EyeProperty::eFolder;
-    for (size_t n = 1; n < vList.size(); ++n)
-    {
-        if (bText ? vList[n]->GetString() != pFirst->GetString() : vList[n]->GetValue() != pFirst->GetValue())
-            return true;
-    }
-    return false;
-}
-} // namespace
-
 CScrollableToolboxItem* AcquireNamedRow(CScrollableToolbox* pToolbox,
                                         std::map<std::string, CScrollableToolboxItem*>& rmapRows,
                                         const std::string& strFullName, const std::string& strValueText,
@@ -136,7 +115,8 @@ void CPropertyBar::BuildRows()
         if (vList.size() != m_vObjects.size())
             continue;
         // Node properties point at the value their generator computed (m_pUserData, type in
-        // m_nUserTag): one object shows it, several show "<multi>".
+        // m_nUserTag): one object shows it, several show "<multi>". Plain values carry no text: the
+        // row's widgets show the first object's value and an edit sets every object's.
         std::string strValueText;
         if (pProperty->m_pUserData != nullptr)
         {
@@ -149,8 +129,6 @@ void CPropertyBar::BuildRows()
                 strValueText = EyeProperty::ValueToText(pProperty->m_nUserTag, sValue, pProperty);
             }
         }
-        else if (m_vObjects.size() >= 2 && ValuesDiffer(vList))
-            strValueText = "<multi>";
         CScrollableToolboxItem* pRow = GetRow(strKey, strValueText, vList.front());
         if (CGxiProperty* pPropertyRow = dynamic_cast<CGxiProperty*>(pRow))
             pPropertyRow->SetProperties(vList);

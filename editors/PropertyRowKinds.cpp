@@ -1,10 +1,10 @@
 // The smaller rows: check box, action button, text, colour, multi-property head and UV patch.
 #include "editors/PropertyRow.h"
 
+#include "editors/UvPatchDialog.h"
 #include "eye/EyeMultiProperty.h"
 #include "eye/EyeProperty.h"
 #include "eye/EyePropertyContainer.h"
-#include "editors/UvPatchDialog.h"
 #include "eye/EyeSysApp.h"
 #include "model/graph/UvPatchProperty.h"
 #include "widgets/ColorButton.h"
@@ -500,7 +500,8 @@ void CGxiUvPatchButton::Pressed()
         return;
     // A new chooser at every press, owned by the button; the hidden choosers of earlier presses
     // (which may name a property that is gone by now) go.
-    for (CUvPatchDialog* pOld : m_pMainWidget->findChildren<CUvPatchDialog*>(QString(), Qt::FindDirectChildrenOnly))
+    for (CUvPatchDialog* pOld :
+         m_pMainWidget->findChildren<CUvPatchDialog*>(QString(), Qt::FindDirectChildrenOnly))
         pOld->deleteLater();
     auto* pDialog = new CUvPatchDialog(pProperty, m_pMainWidget);
     pDialog->Refresh();
@@ -509,4 +510,9 @@ void CGxiUvPatchButton::Pressed()
     pDialog->show();
     pDialog->raise();
     pDialog->activateWindow();
+    if (g_pSysApp != nullptr)
+    {
+        g_pSysApp->RequestRedraw();
+        g_pSysApp->RequestPropertyBarUpdate(false, false);
+    }
 }

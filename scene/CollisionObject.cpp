@@ -32,7 +32,8 @@ const bool s_bCollisionObjectRegistered = []()
     rTable.m_pfnSetCollisionShape = [](CCollisionObject* pObject, const EyeVec3& vCentre, float fRadius,
                                        bool bCapsule, const EyeVec3& vEnd)
     { pObject->SetShape(vCentre, fRadius, bCapsule, vEnd); };
-    rTable.m_pfnScaleCollisionObject = [](CCollisionObject* pObject, float fFactor) { pObject->Scale(fFactor); };
+    rTable.m_pfnScaleCollisionObject = [](CCollisionObject* pObject, float fFactor)
+    { pObject->Scale(fFactor); };
     return true;
 }();
 } // namespace
@@ -258,6 +259,9 @@ void CCollisionObject::Draw(SViewState* pView, bool bPicking)
         {
             glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
             DrawShape();
+            // The pick image replaced the view's picture: the view is drawn again.
+            if (g_pSysApp != nullptr)
+                g_pSysApp->RequestUpdate(0);
         }
         else
         {

@@ -1,5 +1,6 @@
 #include "scene/EyeLight.h"
 
+#include "assets/MeshTextFile.h"
 #include "eye/ConstantBuffer.h"
 #include "eye/EyeImage.h"
 #include "eye/EyeLights.h"
@@ -13,7 +14,6 @@
 #include "model/file/TreeDocument.h"
 #include "model/graph/PropertySnapshot.h"
 #include "model/tree/ModelServices.h"
-#include "assets/MeshTextFile.h"
 #include "platform/QtOpenGL.h"
 #include "scene/CornerWidget.h"
 #include "scene/EnvironmentMap.h"
@@ -673,11 +673,12 @@ void EyeLight::InitResources()
         return;
     m_bWidgetResourcesMade = true;
     const std::string strFolder =
-        (g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string(".")) + "/../app_data/Scene Objects/";
+        (g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string(".")) +
+        "/../app_data/Scene Objects/";
     m_pWidgetTexture = std::make_unique<EyeTexture>();
     m_pWidgetTexture->Load(strFolder + "LightMap.dds", true);
-    // The highlight model stands for the specular colour (its file is named for what it shows).
-    const char* const aszModels[4] = {"Light.gxh", "LightDiffuse.gxh", "LightAmbient.gxh", "LightHighlight.gxh"};
+    const char* const aszModels[4] = {"Light.gxh", "LightDiffuse.gxh", "LightAmbient.gxh",
+                                      "LightSpecular.gxh"};
     for (int i = 0; i < 4; ++i)
         m_auiWidgetLists[i] = LoadModelDisplayList(strFolder + aszModels[i]);
     m_pLabel = std::make_unique<EyeTextureText>();
@@ -758,7 +759,8 @@ void EyeLight::DrawDirectionWidget(SViewState* pView)
     // Reading a property first lets a pending compute refresh the colour cache.
     GetIntensity();
     const float afBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    auto Material = [](const float* pAmbient, const float* pDiffuse, const float* pSpecular, const float* pEmission)
+    auto Material =
+        [](const float* pAmbient, const float* pDiffuse, const float* pSpecular, const float* pEmission)
     {
         glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, pAmbient);
         glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, pDiffuse);
@@ -766,8 +768,9 @@ void EyeLight::DrawDirectionWidget(SViewState* pView)
         glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, pEmission);
         glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 60.0f);
     };
-    auto Scaled = [](const float* c, float f) -> std::array<float, 4>
-    { return {c[0] * f, c[1] * f, c[2] * f, 1.0f}; };
+    auto Scaled = [](const float* c, float f) -> std::array<float, 4> {
+        return {c[0] * f, c[1] * f, c[2] * f, 1.0f};
+    };
     {
         const float afAmbient[4] = {0.1941f, 0.2275f, 0.2588f, 1.0f};
         const float afDiffuse[4] = {0.5f, 0.5f, 0.5f, 1.0f};
@@ -803,7 +806,7 @@ void EyeLight::DrawDirectionWidget(SViewState* pView)
         EyeTextureText::BeginText(true);
         glColor4f(0.0f, 0.0f, 0.0f, 0.5f);
         glTranslatef(-0.7f * U[0], -0.7f * U[1], -0.7f * U[2]);
-        const float afOrientation[16] = {R[0], R[1], R[2], 0.0f, U[0], U[1], U[2], 0.0f,
+        const float afOrientation[16] = {R[0],  R[1],  R[2],  0.0f, U[0], U[1], U[2], 0.0f,
                                          -D[0], -D[1], -D[2], 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
         glMultMatrixf(afOrientation);
         glScalef(0.4f, 0.4f, 0.4f);

@@ -230,8 +230,7 @@ bool SaveTextureImageAs(FIBITMAP* pBitmap, const std::string& strPathIn, const s
                                           {"-f", "Auto", "-i", QString::fromStdString(strWrite), "-o",
                                            QString::fromStdString(strPathIn)});
             if (nExit < 0)
-                EyePrintf(g_pSysApp, "<error> There was a problem starting image2gnf.exe%s\n",
-                          strSdk.isEmpty() ? " (SCE_PROSPERO_SDK_DIR is not set)" : "");
+                EyePrintf(g_pSysApp, "<error> There was a problem starting image2gnf.exe\n");
         }
         // The intermediate file of a console target never stays, nor does a DDS file whose compression
         // stopped half-way.
@@ -251,7 +250,8 @@ bool SaveTextureImageAs(FIBITMAP* pBitmap, const std::string& strPathIn, const s
         if (!bSettings)
         {
             std::remove(strSettings.c_str());
-            EyePrintf(g_pSysApp, "<warning> Unable to write the texture settings [%s]\n", strSettings.c_str());
+            EyePrintf(g_pSysApp, "<warning> Unable to write the texture settings [%s]\n",
+                      strSettings.c_str());
         }
     }
     // The image goes to a side file first: a save that fails part-way leaves no half image under the

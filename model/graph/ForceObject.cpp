@@ -515,6 +515,9 @@ void CForceObject::Compute()
         m_pTreeModel->AddDirtyObject(this);
     if (bShapeChange || Modified(m_pMaterialProperty))
         RequestPropertyBar(true);
+    // The unwrapped lightmap layout weighs this mesh by its scale.
+    if (m_pTreeModel != nullptr && Modified(m_pLightmapScaleProperty))
+        m_pTreeModel->m_bUnwrapStale = true;
 }
 
 void CForceObject::OnPropertyChanged(EyeProperty* pProperty)

@@ -177,16 +177,10 @@ void CGenerator::OnForceChanged(CForceObject* pForce)
             bool bKnown = false;
             for (const std::pair<int32_t, std::string>& set : vSets)
                 bKnown = bKnown || set.first == pStrength->m_nForceBehaviorID;
+            // A chosen row that was deleted falls back to the first row; the user's switch stays as
+            // it is, so that deleting a row never silently turns a binding off.
             if (!bKnown)
-            {
-                const int32_t nOld = pStrength->m_nForceBehaviorID;
                 pStrength->m_nForceBehaviorID = vSets.empty() ? -1 : vSets.front().first;
-                if (nOld != -1)
-                {
-                    pStrength->m_bEnabled = 0;
-                    pStrength->NotifyChanged();
-                }
-            }
         }
     }
 

@@ -16,7 +16,7 @@ void CCollisionThread::Start()
 {
     if (QThread::isRunning())
         return;
-    m_bFinishDue.store(true);
+    ++m_nStarted;
     // The cancel flag is cleared here, under the model's mutex, before the thread exists: a stop
     // requested at any time after the start (even before the body runs) reaches the pass.
     m_pModel->ClearCollisionStopRequest();
@@ -31,18 +31,31 @@ bool CCollisionThread::IsRunning() const
 void CCollisionThread::Wait()
 {
     QThread::wait();
-    Done();
+    Complete();
 }
 
 void CCollisionThread::Done()
 {
-    if (m_bFinishDue.exchange(false) && m_pModel != nullptr)
+    // A finish signal stands for whichever pass ended last; a pass started since has not ended yet.
+    if (m_nEnded.load(std::memory_order_acquire) == m_nStarted)
+        Complete();
+}
+
+void CCollisionThread::Complete()
+{
+    if (m_nCompleted == m_nStarted)
+        return;
+    m_nCompleted = m_nStarted;
+    if (m_pModel != nullptr)
         m_pModel->FinishCollisionPass();
 }
 
 void CCollisionThread::run()
 {
+    // Start numbered this pass before the thread began and cannot start another while it runs.
+    const uint64_t nPass = m_nStarted;
     m_pModel->ComputeLeafCollision();
+    m_nEnded.store(nPass, std::memory_order_release);
 }
 
 namespace

@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstdint>
 
 class CTreeModel;
 
@@ -18,21 +19,30 @@ class CCollisionThread : public QThread, public CModelCollisionThread
     explicit CCollisionThread(CTreeModel* pModel);
     ~CCollisionThread() override;
 
-    // CModelCollisionThread: Start keeps the starting thread's priority; Wait blocks until the pass has
-    // ended and completes it at once, so that a late finish signal of a stopped pass cannot clear the
-    // pending state of the compute that stopped it.
+    // CModelCollisionThread: Start keeps the starting thread's priority and gives the pass the next
+    // number; Wait blocks until the pass has ended and completes it at once. Only the end of the pass
+    // started last completes anything: the late finish signal of a stopped pass, arriving while a newer
+    // pass runs, leaves that pass alone.
     void Start() override;
     bool IsRunning() const override;
     void Wait() override;
 
   public slots:
-    // GUI thread, on the thread's finished signal: the model's completion, unless Wait already ran it.
+    // GUI thread, on the thread's finished signal: the model's completion, when the body of the pass
+    // started last has ended and neither Wait nor an earlier signal completed it.
     void Done();
 
   protected:
     void run() override;
 
   private:
+    // Completes the pass started last unless it was completed already (GUI thread).
+    void Complete();
+
     CTreeModel* m_pModel;
-    std::atomic<bool> m_bFinishDue{false};
+    // Pass numbers: the last started and completed (GUI thread), and the last whose body ended (written
+    // by the worker after the pass's last write).
+    uint64_t m_nStarted = 0;
+    uint64_t m_nCompleted = 0;
+    std::atomic<uint64_t> m_nEnded{0};
 };

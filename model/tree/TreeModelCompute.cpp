@@ -281,6 +281,10 @@ void CTreeModel::CullPendingProxies(bool bForce)
 
 void CTreeModel::StartDueCollisionPass()
 {
+    // A batch run checks leaves inline (exports run the pass on their own thread) and never waits for
+    // the thread before a compute, so it never starts the thread either.
+    if (g_pSysApp != nullptr && g_pSysApp->IsBatchMode())
+        return;
     if (m_bPostComputeDue && m_bCollisionPassDue && m_eCollisionQuality != 0 &&
         m_pCollisionThread != nullptr && !m_pCollisionThread->IsRunning())
         m_pCollisionThread->Start();

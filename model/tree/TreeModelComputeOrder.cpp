@@ -151,21 +151,12 @@ void CTreeModel::ApplyDirtyObjects()
         m_setChangedForces.insert(m_setChangedForcesDeferred.begin(), m_setChangedForcesDeferred.end());
         m_setChangedForcesDeferred.clear();
     }
-    // A generator hears of a changed object through its force entries: every node updates the
-    // binding at the entry's position.
+    // Every generator hears of every changed object: the nodes the force acts on are invalidated, a
+    // Geometry force's chosen behaviour row is kept valid and a batched kind rebuilds its batch.
     for (CGenerator* pGenerator : m_vGenerators)
     {
         for (EyeBase* pObject : m_setChangedForces)
-        {
-            const std::vector<SGeneratorForce>& vEntries = pGenerator->m_vGeneratorForces;
-            for (size_t i = 0; i < vEntries.size(); ++i)
-            {
-                if (static_cast<EyeBase*>(vEntries[i].m_pForce) != pObject || vEntries[i].m_pForce == nullptr)
-                    continue;
-                for (CNode* pNode : pGenerator->GetNodes())
-                    pNode->OnForceChanged(static_cast<int32_t>(i));
-            }
-        }
+            pGenerator->OnForceChanged(dynamic_cast<CForceObject*>(pObject));
     }
     m_setChangedForces.clear();
 }

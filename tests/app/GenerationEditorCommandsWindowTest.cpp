@@ -6,7 +6,10 @@
 #include "MainWindowTestSupport.h"
 
 #include "app/AppPreferences.h"
+#include "assets/Assets.h"
 #include "editors/AddTemplateDialog.h"
+#include "editors/AssetMaterialPane.h"
+#include "editors/AssetPaneCommon.h"
 #include "editors/GenerationEditor.h"
 #include "editors/MessageDialog.h"
 #include "editors/NewTreeDialog.h"
@@ -991,8 +994,14 @@ TEST_F(GenerationEditorCommandsWindowTest, StartDialogShowsRecentModelsAndForget
         int m_nTiles;
         QStringList m_vRecentAfter;
     };
+    // A fresh install's empty list becomes the sample models, stored as the recent-file list.
+    QStringList vSamples;
+    for (const QString& strFile :
+         QDir(QString::fromStdString(m_pWindow->GetApplicationFolder()) + "/../samples").entryList({"*.gxm"}))
+        vSamples << strFile;
+    ASSERT_FALSE(vSamples.isEmpty());
     const std::vector<SCase> vCases = {
-        {{}, 0, {}},
+        {{}, int(std::min<qsizetype>(vSamples.size(), 16)), {}},
         {{strModel, strGone}, 2, {strModel}},
     };
     for (const SCase& rCase : vCases)
@@ -1022,7 +1031,7 @@ TEST_F(GenerationEditorCommandsWindowTest, StartDialogShowsRecentModelsAndForget
                              // Wait for the loader, then take its results.
                              EXPECT_TRUE(pDialog->GetLoader()->wait(20000));
                              QApplication::processEvents();
-                             if (!vTiles.isEmpty())
+                             if (!vTiles.isEmpty() && !rCase.m_vRecent.isEmpty())
                              {
                                  EXPECT_EQ(vTiles.front()->text(), "Big Oak Tree");
                                  cIcon = vTiles.front()->icon();
@@ -1035,9 +1044,26 @@ TEST_F(GenerationEditorCommandsWindowTest, StartDialogShowsRecentModelsAndForget
         cTimer.stop();
         EXPECT_TRUE(bSeen);
         EXPECT_EQ(nTiles, rCase.m_nTiles);
-        EXPECT_EQ(QSettings().value("recentFileList").toStringList(), rCase.m_vRecentAfter);
+        const QStringList vAfter = QSettings().value("recentFileList").toStringList();
+        if (rCase.m_vRecent.isEmpty())
+        {
+            QStringList vNames;
+            for (const QString& strPath : vAfter)
+            {
+                EXPECT_TRUE(QFileInfo(strPath).isAbsolute() && QFileInfo::exists(strPath))
+                    << strPath.toStdString();
+                vNames << QFileInfo(strPath).fileName();
+            }
+            vNames.sort();
+            vSamples.sort();
+            EXPECT_EQ(vNames, vSamples);
+        }
+        else
+        {
+            EXPECT_EQ(vAfter, rCase.m_vRecentAfter);
+        }
         EXPECT_FALSE(QSettings().value("ShowNewOnStart", true).toBool());
-        if (rCase.m_nTiles > 0)
+        if (rCase.m_nTiles > 0 && !rCase.m_vRecent.isEmpty())
         {
             const QImage cShown = cIcon.pixmap(90, 90).toImage();
             ASSERT_FALSE(cShown.isNull());
@@ -1238,6 +1264,36 @@ TEST_F(GenerationEditorCommandsWindowTest, MessageDialogListsTheSelectionsMessag
     EXPECT_TRUE(pDialog->isVisible());
     EXPECT_EQ(pDialog->windowTitle(), "Messages for: Limbs");
     pDialog->hide();
+
+    // A message a material raised: "First" shows that material in the material pane and selects
+    // nothing in the viewport.
+    CAssets* pAssets = m_pModel->GetAssets();
+    ASSERT_NE(pAssets, nullptr);
+    std::vector<CAssets::SMaterial>& vMaterials = pAssets->GetMaterials();
+    int nMaterial = -1;
+    for (int i = int(vMaterials.size()) - 1; i >= 0 && nMaterial < 0; --i)
+        if (!vMaterials[size_t(i)].m_bIsGroup)
+            nMaterial = i;
+    ASSERT_GE(nMaterial, 1) << "the sample has materials to choose between";
+    CAssetMaterialPane* pPane = m_pWindow->findChild<CAssetMaterialPane*>();
+    ASSERT_NE(pPane, nullptr);
+    SAssetPaneHost::SelectAsset(1, 0, true);
+    ASSERT_NE(pPane->GetCurrentMaterial(), nMaterial);
+    for (CGenerator* pGenerator : m_pModel->m_vGenerators)
+        pGenerator->GetMessageLists()->Clear();
+    SThreadMessageLists* pLists = pLimbs->GetMessageLists();
+    pLists->Add(nWarning, &vMaterials[size_t(nMaterial)]);
+    pLists->Collect();
+    SelectOnly({});
+    pDialog->UpdateMessages();
+    ASSERT_EQ(Lines(), QStringList{strWarning});
+    pDialog->findChild<QPushButton*>("m_pSelectFirst")->click();
+    EXPECT_EQ(pPane->GetCurrentMaterial(), nMaterial);
+    EXPECT_TRUE(pPane->isVisible());
+    for (CGenerator* pGenerator : m_pModel->m_vGenerators)
+        EXPECT_FALSE(pGenerator->IsSelected()) << pGenerator->GetName();
+    EXPECT_FALSE(pDialog->findChild<QPushButton*>("m_pSelectAll")->isEnabled());
+    pLists->Clear();
 }
 
 TEST_F(GenerationEditorCommandsWindowTest, AddGeometryPopUpListsTemplateFoldersAndAddsEachClick)

@@ -18,11 +18,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <embree3/rtcore.h>
 #include <memory>
-#include <string>
-#include <cstdlib>
 #include <omp.h>
+#include <string>
 #include <vector>
 
 namespace
@@ -206,6 +206,22 @@ TEST_F(MainWindowTest, InteractiveWindowHasItsDocksInPlace)
     EXPECT_NE(strHtml.find("Ready."), std::string::npos);
     EXPECT_EQ(pWindow->windowTitle(), "Grovix Vurudiz 9.3.0 ");
     EXPECT_EQ(strHtml.find("Preferences reset"), std::string::npos);
+
+    // Once the generation editor's view has drawn, the console names the graphics adapter and the
+    // OpenGL version, once.
+    CGenerationEditor* pEditor = pWindow->GetGenerationEditor();
+    ASSERT_NE(pEditor, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return strHtml.find("OpenGL: ") != std::string::npos; }, 10000));
+    const std::string& strGraphics = pEditor->GetGraphicsDescription();
+    ASSERT_EQ(strGraphics.rfind("GPU: ", 0), 0u) << strGraphics;
+    const size_t nAt = strHtml.find("GPU: ");
+    ASSERT_NE(nAt, std::string::npos);
+    EXPECT_NE(strHtml.find("OpenGL: 4.5", nAt), std::string::npos) << strHtml.substr(nAt, 200);
+    EXPECT_GT(strHtml.find("OpenGL: ", nAt), nAt + 8) << "vendor and renderer are named";
+    QTest::qWait(50);
+    pEditor->GetWidget()->update();
+    QTest::qWait(50);
+    EXPECT_EQ(strHtml.find("GPU: ", nAt + 1), std::string::npos);
 }
 
 TEST_F(MainWindowTest, MessagesPrintedWhileAnAlertIsOpenStillArrive)
@@ -315,7 +331,8 @@ TEST_F(MainWindowTest, MultithreadingKeepsTheEnvironmentsThreadCount)
     {
         const char* m_szValue; // nullptr: not set
         int m_nThreads;
-    } c_asCases[] = {{nullptr, nAll}, {"3", 3}, {"2,1", 2}, {"1", 1}, {"0", nAll}, {"many", nAll}, {"", nAll}};
+    } c_asCases[] = {{nullptr, nAll}, {"3", 3},       {"2,1", 2}, {"1", 1},
+                     {"0", nAll},     {"many", nAll}, {"", nAll}};
     for (const auto& rCase : c_asCases)
     {
         if (rCase.m_szValue == nullptr)
@@ -324,7 +341,8 @@ TEST_F(MainWindowTest, MultithreadingKeepsTheEnvironmentsThreadCount)
             setenv("OMP_NUM_THREADS", rCase.m_szValue, 1);
         omp_set_num_threads(nAll + 1);
         pWindow->SetMultithreading(true);
-        EXPECT_EQ(omp_get_max_threads(), rCase.m_nThreads) << (rCase.m_szValue ? rCase.m_szValue : "(not set)");
+        EXPECT_EQ(omp_get_max_threads(), rCase.m_nThreads)
+            << (rCase.m_szValue ? rCase.m_szValue : "(not set)");
         pWindow->SetMultithreading(false);
         EXPECT_EQ(omp_get_max_threads(), 1);
     }

@@ -4,24 +4,24 @@
 #include "editors/CurveEditor.h"
 #include "app/MainWindow.h"
 #include "editors/CurveEditorDialog.h"
+#include "editors/CurveThumbnailButton.h"
 #include "editors/PropertyRowCurve.h"
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 #include "render/TreeWindow.h"
+#include "support/VertexWords.h"
 #include "tests/app/MainWindowTestSupport.h"
-#include "editors/CurveThumbnailButton.h"
 #include "widgets/DragSpinBox.h"
 #include "widgets/MessageConsole.h"
 #include "widgets/NoWheelComboBox.h"
-#include "support/VertexWords.h"
 
 #include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolTip>
-#include <QPushButton>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -550,26 +550,44 @@ TEST_F(CurveEditing, InvalidClipboardCurvesAreRefusedOnEveryPath)
     EXPECT_EQ(UndoSteps(), nSteps + 1);
 }
 
-// Typed coordinates reach the curve inside 0..1, when typing and when the field is left.
-TEST_F(CurveEditing, TypedXIsClampedToTheUnitRange)
+// A typed X is kept inside the curve's 0..1 only while it is being typed; the finished number is taken
+// as typed. A handle then reaches beyond the end instead of collapsing onto its point, and a position
+// that would fold the curve is refused, leaving the last valid one.
+TEST_F(CurveEditing, TypedXIsClampedOnlyWhileTyping)
 {
-    CBezierSplineEditor* pEditor = OpenWith(Rising());
-    m_pWindow->ShowSplineEditor({m_pRadius}, 1, QPoint(40, 40), 0.0f, 10.0f, -1);
-    pEditor->SetView(0.0f, 1.0f, 0.0f, 1.0f);
-    // The out-handle of the point at 0.8 is selected alone. At x = 1 the curve stays valid; at 1.2 (the
-    // typed 12 of the range 0..10 unclamped) it would fold and be discarded.
-    pEditor->SelectItem(2, 2);
-    CDoubleSpinBox* pX = m_pDialog->GetForm()->m_pwX;
-    EXPECT_NEAR(pX->value(), 10.0 * 0.85, 1e-4);
-    const size_t nSteps = UndoSteps();
-    pX->setValue(12.0);
-    EXPECT_NEAR(pEditor->GetPoints()[2].cOut.x, 1.0f, 1e-5f);
-    // A typed position is an edit like every other: one undo step.
-    EXPECT_EQ(UndoSteps(), nSteps + 1);
-    QMetaObject::invokeMethod(m_pDialog, "XYEditingFinished");
-    EXPECT_NEAR(pEditor->GetPoints()[2].cOut.x, 1.0f, 1e-5f);
-    EXPECT_NEAR(pEditor->GetPoints()[2].cIn.x, 0.6f, 1e-5f);
-    EXPECT_TRUE(pEditor->GetEditedCurve()->IsMonotonic(1000));
+    struct SCase
+    {
+        const char* szName;
+        int nPoint;
+        bool bTaken;
+    };
+    for (const SCase& c :
+         {SCase{"out-handle of the last point", 3, true}, SCase{"out-handle of an inner point", 2, false}})
+    {
+        CBezierSplineEditor* pEditor = OpenWith(Rising());
+        m_pWindow->ShowSplineEditor({m_pRadius}, 1, QPoint(40, 40), 0.0f, 10.0f, -1);
+        pEditor->SetView(0.0f, 1.0f, 0.0f, 1.0f);
+        const float fPoint = pEditor->GetPoints()[c.nPoint].cPoint.x;
+        pEditor->SelectItem(c.nPoint, 2);
+        CDoubleSpinBox* pX = m_pDialog->GetForm()->m_pwX;
+        EXPECT_NEAR(pX->value(), 10.0 * (fPoint + 0.05f), 1e-4) << c.szName;
+        const size_t nSteps = UndoSteps();
+        // The user types 12 of the range 0..10 (1.2 on the curve) and confirms it.
+        pX->setFocus();
+        pX->selectAll();
+        QTest::keyClicks(pX, "12");
+        EXPECT_NEAR(pEditor->GetPoints()[c.nPoint].cOut.x, 1.0f, 1e-5f) << c.szName << ": while typing";
+        QTest::keyClick(pX, Qt::Key_Return);
+        const SCurveEditPoint& e = pEditor->GetPoints()[c.nPoint];
+        EXPECT_NEAR(e.cOut.x, c.bTaken ? 1.2f : 1.0f, 1e-5f) << c.szName;
+        EXPECT_NEAR(e.cIn.x, 2.0f * fPoint - e.cOut.x, 1e-5f) << c.szName;
+        EXPECT_NEAR(e.cPoint.x, fPoint, 1e-6f) << c.szName;
+        EXPECT_TRUE(pEditor->GetEditedCurve()->IsMonotonic(1000)) << c.szName;
+        if (!c.bTaken)
+            EXPECT_EQ(pEditor->GetStatusText(), "Invalid curve created") << c.szName;
+        // Typing and confirming is one undo step.
+        EXPECT_EQ(UndoSteps(), nSteps + 1) << c.szName;
+    }
 }
 // Painting on a drawn curve is an edit like every other: the stroke (and a single click's dot)
 // reaches the model as one undo step, the tree follows, and undo gives the tree back.
@@ -752,8 +770,8 @@ TEST_F(CurveEditing, CoordinateFieldsRecordOneStepPerDragOrTypedEdit)
 // refused with the message and leaves the undo history alone; a valid flip is one step.
 TEST_F(CurveEditing, RefusedFlipsLeaveNoUndoStep)
 {
-    const EyeBezierSpline cShort = MakeCurve(
-        {{EyeVec2(0.0f, 0.0f), 0.0f}, {EyeVec2(0.02f, 0.3f), 0.0f}, {EyeVec2(0.5f, 1.0f), 0.0f}});
+    const EyeBezierSpline cShort =
+        MakeCurve({{EyeVec2(0.0f, 0.0f), 0.0f}, {EyeVec2(0.02f, 0.3f), 0.0f}, {EyeVec2(0.5f, 1.0f), 0.0f}});
     ASSERT_TRUE(IsValidCurve(cShort));
     CBezierSplineEditor* pEditor = OpenWith(cShort);
     size_t nSteps = UndoSteps();
@@ -839,8 +857,9 @@ TEST_F(CurveEditing, TheThumbnailMenuRefusesInvalidCurvesAndIgnoresRightClicks)
     EXPECT_FALSE(bRightPasted);
     EXPECT_EQ(UndoSteps(), nSteps);
     RunThumbnailMenu(
-        [&](QMenu* pMenu, QAction* pPaste)
-        { QTest::mouseClick(pMenu, Qt::LeftButton, Qt::NoModifier, pMenu->actionGeometry(pPaste).center()); });
+        [&](QMenu* pMenu, QAction* pPaste) {
+            QTest::mouseClick(pMenu, Qt::LeftButton, Qt::NoModifier, pMenu->actionGeometry(pPaste).center());
+        });
     EXPECT_EQ(Points(m_pRadius->GetProfileSpline()), Points(cValid));
     EXPECT_EQ(UndoSteps(), nSteps + 1);
 }

@@ -247,3 +247,46 @@ TEST_F(GenerationEditorDropTest, RowDropsRecomputeOnlyWhatTheyChange)
     ASSERT_EQ(m_pTrunk->GetLevel(), 2);
     EXPECT_TRUE(Model().NeedsCompute()) << "a new level";
 }
+
+// Linking the selection to the hovered generator: of the selected generators on higher levels the last
+// in the model's list becomes the parent; a selected hovered generator links to nothing; undo gives the
+// former link back.
+TEST_F(GenerationEditorDropTest, LinkingTheSelectionToTheHoveredGeneratorTakesTheLastSelected)
+{
+    auto ParentOf = [&](CGenerator* pChild)
+    {
+        std::vector<CGenerator*> vParents;
+        Model().GetParents(pChild, vParents);
+        return vParents.size() == 1 ? vParents.front() : nullptr;
+    };
+    const struct
+    {
+        const char* m_szWhat;
+        std::vector<CGenerator*> m_vSelected;
+        CGenerator* m_pParent;
+    } asCases[] = {
+        {"three of higher levels", {m_pTree, m_pTrunk, m_pSide}, m_pSide},
+        {"one of a higher level and one beside it", {m_pSide, m_pCap}, m_pSide},
+        {"the hovered one among them", {m_pSide, m_pTwig}, m_pTrunk},
+        {"the list's order, not the order of selecting", {m_pSide, m_pTree}, m_pSide},
+    };
+    for (const auto& c : asCases)
+    {
+        SCOPED_TRACE(c.m_szWhat);
+        ASSERT_EQ(ParentOf(m_pTwig), m_pTrunk);
+        Model().SetAllSelected(false, true);
+        for (CGenerator* pGenerator : c.m_vSelected)
+            pGenerator->SetSelected(true);
+        CloseStep();
+        m_pEditor->m_pHoverGenerator = m_pTwig;
+        m_pEditor->LinkSelectedToHover();
+        EXPECT_EQ(ParentOf(m_pTwig), c.m_pParent);
+        EXPECT_EQ(m_pTwig->GetLevel(), 2);
+        if (c.m_pParent != m_pTrunk)
+        {
+            EXPECT_EQ(CloseStep(), "link creation");
+            Undo();
+        }
+        m_pEditor->m_pHoverGenerator = nullptr;
+    }
+}

@@ -80,7 +80,7 @@ void AnswerNextMenu(int nIndex)
 }
 } // namespace
 
-TEST_F(GenerationEditorSettings, KeysDefaultsAndUnusableValues)
+TEST_F(GenerationEditorSettings, KeysDefaultsAndStoredValues)
 {
     struct SCase
     {
@@ -109,19 +109,23 @@ TEST_F(GenerationEditorSettings, KeysDefaultsAndUnusableValues)
           {"preferences/gen_ed_auto_orient", 0},
           {"preferences/gen_ed_compact", "1"}},
          {true, false, true, true, 0}},
-        {"values out of range fall back to the defaults",
-         {{"preferences/gen_ed_landscape", "banana"},
-          {"preferences/gen_ed_auto_orient", 7},
-          {"preferences/gen_ed_show_all_names", "maybe"},
-          {"preferences/gen_ed_compact", 2},
-          {"preferences/gen_ed_times", 9}},
+        // Read as QVariant reads a boolean: any text but an empty one, "0" and "false" is true.
+        {"other texts and numbers",
+         {{"preferences/gen_ed_landscape", "yes"},
+          {"preferences/gen_ed_auto_orient", "FALSE"},
+          {"preferences/gen_ed_show_all_names", ""},
+          {"preferences/gen_ed_compact", 2}},
+         {true, false, false, true, 0}},
+        {"a times mode out of range falls back to the default",
+         {{"preferences/gen_ed_times", 9}},
          {false, true, true, false, 0}},
         {"negative and non-numeric times",
          {{"preferences/gen_ed_times", "fast"}},
          {false, true, true, false, 0}},
-        {"older pair out of range",
-         {{"preferences/generation_editor_landscape", "yes please"}},
-         {false, true, true, false, 0}},
+        {"older pair as text",
+         {{"preferences/generation_editor_landscape", "yes please"},
+          {"preferences/generation_editor_auto_landscape", "0"}},
+         {true, false, true, false, 0}},
     };
     for (const SCase& c : aCases)
     {

@@ -269,7 +269,7 @@ TEST_F(PropertyBarTest, SharedRowsAndMultiValues)
     EXPECT_EQ(Row("Shape:Twist"), nullptr) << "the second object has none";
     EXPECT_EQ(Row("Shape:Hidden"), nullptr) << "the second object hides it";
     ASSERT_NE(Row("Shape:Scale"), nullptr);
-    EXPECT_EQ(Row("Shape:Scale")->m_strValueText, "<multi>") << "1.5 and 2.5";
+    EXPECT_EQ(Row("Shape:Scale")->m_strValueText, "") << "1.5 and 2.5: only generated values say <multi>";
     ASSERT_NE(Row("Shape:Count"), nullptr);
     EXPECT_EQ(Row("Shape:Count")->m_strValueText, "") << "both 4";
     EXPECT_EQ(Row("Shape:Computed")->m_strValueText, "<multi>");
@@ -514,7 +514,8 @@ TEST_F(PropertyBarTest, RowsLetGoOfANodeFreedOnAnotherThread)
 
     OnAnotherThread([&] { pNode->DeleteNodeProperties(); });
     EXPECT_EQ(BoundRows(), 0u) << "no row is bound to a freed property";
-    EXPECT_EQ(m_pBar->GetObjects(), std::vector<EyePropertyContainer*>{pNode.get()}) << "the node stays edited";
+    EXPECT_EQ(m_pBar->GetObjects(), std::vector<EyePropertyContainer*>{pNode.get()})
+        << "the node stays edited";
     m_pBar->GetToolbox()->viewport()->repaint();
     QApplication::processEvents();
     EXPECT_TRUE(m_pBar->GetRows().empty()) << "the bar let go of the rows on its own thread";
@@ -531,7 +532,8 @@ TEST_F(PropertyBarTest, RowsLetGoOfANodeFreedOnAnotherThread)
     m_pBar->SetObjects({&cOther, pNode.get()}, false);
     ASSERT_FALSE(m_pBar->GetRows().empty());
     OnAnotherThread([&] { pNode.reset(); });
-    EXPECT_EQ(m_pBar->GetObjects(), std::vector<EyePropertyContainer*>{&cOther}) << "the destroyed node leaves";
+    EXPECT_EQ(m_pBar->GetObjects(), std::vector<EyePropertyContainer*>{&cOther})
+        << "the destroyed node leaves";
     EXPECT_EQ(BoundRows(), 0u);
     m_pBar->GetToolbox()->viewport()->repaint();
     m_pBar->RebuildRows();

@@ -3,16 +3,16 @@
 // records one undo step per object (one per drag, however many values it passes).
 #include "editors/PropertyRow.h"
 #include "editors/PropertyRowCurve.h"
+#include "editors/ScrollableToolbox.h"
 #include "editors/UvPatchDialog.h"
 #include "editors/VarianceSettingsDialog.h"
-#include "model/graph/AssetChoices.h"
-#include "model/graph/UvPatchProperty.h"
-#include "editors/ScrollableToolbox.h"
 #include "eye/EyeMultiProperty.h"
 #include "eye/EyePropertyContainer.h"
+#include "model/graph/AssetChoices.h"
 #include "model/graph/GrovixBaseObject.h"
 #include "model/graph/PropertySnapshot.h"
 #include "model/graph/SplineProperty.h"
+#include "model/graph/UvPatchProperty.h"
 #include "widgets/ColorButton.h"
 #include "widgets/DragSpinBox.h"
 #include "widgets/NoWheelComboBox.h"
@@ -33,9 +33,9 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
-#include <map>
 #include <cfloat>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 
 namespace
@@ -63,11 +63,13 @@ class CRowRecordingApp : public CStandInApp
     }
     void NotifyPropertyEdited() override { ++m_nEdited; }
     void RequestPropertyBarUpdate(bool /*bRebuild*/, bool /*bImmediate*/) override { ++m_nBarUpdates; }
+    void RequestRedraw() override { ++m_nRedraws; }
     void Print(const std::string& strText) override { m_strPrinted += strText; }
 
     std::vector<std::pair<EyeBase*, std::string>> m_vUndo;
     int m_nEdited = 0;
     int m_nBarUpdates = 0;
+    int m_nRedraws = 0;
     std::string m_strPrinted;
 };
 
@@ -112,8 +114,8 @@ class PropertyRowFixture : public ::testing::Test
     }
 
     // A curve on both objects that shows only its Value, with the Value range fMin..fMax, holding fValue.
-    std::vector<EyeProperty*> MakeValueCurves(const std::string& strName, float fMin, float fMax, float fValue,
-                                              bool bIntegerValued = false)
+    std::vector<EyeProperty*> MakeValueCurves(const std::string& strName, float fMin, float fMax,
+                                              float fValue, bool bIntegerValued = false)
     {
         std::vector<EyeProperty*> vCurves;
         for (CRowTestObject& rObject : m_aObjects)
@@ -712,7 +714,8 @@ TEST_F(PropertyRowFixture, TheUvPatchChooserListsTheMaterialsAreasAndStoresTheCh
 {
     static std::map<int32_t, std::vector<std::string>> s_mapAreas;
     const SAssetServices sPrevious = g_sAssetServices;
-    g_sAssetServices.m_pfnGetMaterialSetMembers = [](CAssets*, int32_t nId, std::vector<SMaterialSetMember>& v)
+    g_sAssetServices.m_pfnGetMaterialSetMembers =
+        [](CAssets*, int32_t nId, std::vector<SMaterialSetMember>& v)
     {
         // Material 50 is a set of two; the others are plain materials.
         if (nId == 50)
@@ -796,7 +799,11 @@ TEST_F(PropertyRowFixture, TheUvPatchRowOpensAChooserForItsSingleProperty)
     auto* pButton = qobject_cast<QPushButton*>(pRow->m_pMainWidget);
     ASSERT_NE(pButton, nullptr);
     EXPECT_TRUE(pButton->isEnabled());
+    const int nRedraws = m_cApp.m_nRedraws, nBarUpdates = m_cApp.m_nBarUpdates;
     QTest::mouseClick(pButton, Qt::LeftButton);
+    // The press asks for a redraw and a refresh of the bar.
+    EXPECT_EQ(m_cApp.m_nRedraws, nRedraws + 1);
+    EXPECT_EQ(m_cApp.m_nBarUpdates, nBarUpdates + 1);
     QList<CUvPatchDialog*> vDialogs = pButton->findChildren<CUvPatchDialog*>();
     ASSERT_EQ(vDialogs.size(), 1);
     EXPECT_TRUE(vDialogs.front()->isVisible());
@@ -1022,6 +1029,31 @@ TEST_F(PropertyRowFixture, CopyingARowSnapshotsItsPropertyUnderItsLabel)
     EXPECT_EQ(vClipboard[0].m_nType, EyeProperty::eReal);
     EXPECT_FLOAT_EQ(vClipboard[0].m_Value.GetFloat(), 0.5f);
     EXPECT_FALSE(vClipboard[0].m_bSpline);
+}
+
+// A curve switched on or off behind the row's back (a paste, an undo) shows the switch and the state
+// of the value controls from the curve at the next refresh, both at once.
+TEST_F(PropertyRowFixture, TheCurveRowTakesItsDisabledStateFromTheCurve)
+{
+    std::vector<EyeProperty*> vCurves = MakeValueCurves("Switched", 0.0f, 10.0f, 2.0f);
+    for (EyeProperty* pProperty : vCurves)
+    {
+        auto* pCurve = static_cast<CSplineProperty*>(pProperty);
+        pCurve->m_bUseEnabled = true;
+        pCurve->m_bUseEnabledCombo = false;
+        pCurve->m_bEnabled = true;
+    }
+    auto* pRow = MakeRow<CGxiSpline>(vCurves);
+    ASSERT_NE(pRow->m_pwEnableCheck, nullptr);
+    ASSERT_NE(pRow->m_pwSpinBox, nullptr);
+    for (const bool bEnabled : {false, true, false})
+    {
+        for (EyeProperty* pProperty : vCurves)
+            static_cast<CSplineProperty*>(pProperty)->m_bEnabled = bEnabled;
+        Layout();
+        EXPECT_EQ(pRow->m_pwEnableCheck->isChecked(), bEnabled);
+        EXPECT_EQ(pRow->m_pwSpinBox->isEnabled(), bEnabled) << (bEnabled ? "switched on" : "switched off");
+    }
 }
 
 TEST_F(PropertyRowFixture, VarianceModeAndReadOnlyPropertiesDisableTheEditors)

@@ -181,7 +181,7 @@ TEST(TextureImage, ConsoleTargetWithoutItsSdkSaysSoAndLeavesNoDds)
     FreeImage_Unload(p);
     EXPECT_TRUE(bResult) << "the compression result";
     EXPECT_EQ(sRecord.m_strFile, cFolder.filePath("a.dds").toStdString());
-    EXPECT_NE(strOutput.find("<error> There was a problem starting image2gnf.exe"), std::string::npos)
+    EXPECT_NE(strOutput.find("<error> There was a problem starting image2gnf.exe\n"), std::string::npos)
         << strOutput;
     EXPECT_FALSE(QFileInfo::exists(cFolder.filePath("a.dds")));
     EXPECT_FALSE(QFileInfo::exists(cFolder.filePath("a.gnf")));

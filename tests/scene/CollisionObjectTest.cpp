@@ -4,14 +4,18 @@
 
 #include "tests/model/file/TreeDocumentTestSupport.h"
 
+#include "eye/ViewState.h"
 #include "model/tree/CollisionThread.h"
 #include "model/tree/SceneObjectFactory.h"
+#include "platform/GLContext.h"
 #include "scene/CollisionObject.h"
+#include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
 
@@ -216,5 +220,74 @@ TEST_F(CollisionObjectTest, TheFinishedPassIsCompletedOnTheGuiThread)
     rModel.m_bRebuildGeneratorBatches = false;
     pThread->Wait();
     EXPECT_FALSE(rModel.m_bRebuildGeneratorBatches);
+}
+
+// Drawing into the view's pick image asks for the view to be drawn again; the ordinary passes do not.
+TEST_F(CollisionObjectTest, ThePickPassAsksForAViewUpdate)
+{
+    ASSERT_NE(CTestEnvironment::GetGLContext(), nullptr);
+    ASSERT_TRUE(CTestEnvironment::GetGLContext()->MakeCurrent());
+    CCollisionObject& r = Create();
+    for (const bool bPick : {false, true})
+        for (const int nPass : {0, 1})
+        {
+            SViewState sView;
+            sView.m_bPickRender = bPick;
+            sView.m_nObjectPass = nPass;
+            const int nBefore = m_pApp->m_nViewUpdates;
+            r.Draw(&sView, false);
+            EXPECT_EQ(m_pApp->m_nViewUpdates - nBefore, bPick && nPass == 0 ? 1 : 0) << bPick << nPass;
+        }
+    r.ReleaseResources();
+}
+
+// A collision thread whose pass body waits until the test lets it go on or the model stops it.
+class CHeldCollisionThread : public CCollisionThread
+{
+  public:
+    explicit CHeldCollisionThread(CTreeModel& rModel) : CCollisionThread(&rModel), m_rModel(rModel) {}
+    std::atomic<bool> m_bHold{true};
+
+  protected:
+    void run() override
+    {
+        while (m_bHold.load() && !m_rModel.IsCollisionStopRequested())
+            QThread::msleep(1);
+        CCollisionThread::run();
+    }
+
+  private:
+    CTreeModel& m_rModel;
+};
+
+// A compute stops a pass (waiting completes it) and the next start follows before the stopped pass's
+// finish signal is delivered: that late signal leaves the new pass running and pending, and the new
+// pass's own end completes it.
+TEST_F(CollisionObjectTest, OnlyTheEndOfTheLastStartedPassCompletesIt)
+{
+    CTreeModel& rModel = Model();
+    m_pApp->SetBatchMode(false);
+    delete rModel.m_pCollisionThread;
+    auto* pThread = new CHeldCollisionThread(rModel);
+    rModel.m_pCollisionThread = pThread;
+
+    rModel.m_bCollisionPassDue = true;
+    pThread->Start();
+    ASSERT_TRUE(pThread->IsRunning());
+    rModel.StopCollisionThread();
+    EXPECT_FALSE(rModel.m_bCollisionPassDue) << "the wait completes the stopped pass";
+
+    // The finish signal of the stopped pass is still queued.
+    rModel.m_bCollisionPassDue = true;
+    pThread->Start();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(pThread->IsRunning());
+    EXPECT_TRUE(rModel.m_bCollisionPassDue) << "a stale finish completed a running pass";
+
+    pThread->m_bHold = false;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !rModel.m_bCollisionPassDue; }, 10000))
+        << "the end of the running pass completed nothing";
+    pThread->Wait();
 }
 } // namespace

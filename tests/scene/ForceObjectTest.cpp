@@ -268,6 +268,25 @@ TEST(ForceObject, ChangingTheTypeRenamesTheForceUnlessItWasRead)
     EXPECT_EQ(pSecond->GetForceType(), eForceTwist);
 }
 
+// A new lightmap scale of a mesh force makes the model's unwrapped lightmap layout stale; another edit
+// leaves it alone.
+TEST(ForceObject, ANewLightmapScaleMakesTheLightmapLayoutStale)
+{
+    CSampleReadApp cApp;
+    CTreeDocument cDocument;
+    CTreeModel& rModel = cDocument.m_cTreeModel;
+    CForceObject* pForce = rModel.CreateForce(eForceGeometry);
+    pForce->Update();
+    for (const char* szProperty : {"Force:Strength", "Mesh:Material:Lightmap:Scale"})
+    {
+        rModel.m_bUnwrapStale = false;
+        pForce->FindProperty(szProperty)->SetReal(2.0);
+        pForce->Update();
+        EXPECT_EQ(rModel.m_bUnwrapStale, std::string(szProperty) == "Mesh:Material:Lightmap:Scale")
+            << szProperty;
+    }
+}
+
 // ---- Evaluation ----------------------------------------------------------------------------------------
 
 TEST(ForceObject, EachKindGivesItsVector)

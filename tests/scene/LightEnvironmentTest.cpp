@@ -6,12 +6,12 @@
 
 #include "eye/ConstantBuffer.h"
 #include "eye/ProgramConstants.h"
-#include "platform/GLContext.h"
+#include "eye/ViewState.h"
 #include "model/graph/PropertySnapshot.h"
+#include "platform/GLContext.h"
+#include "platform/OpenGL.h"
 #include "scene/EnvironmentMap.h"
 #include "scene/EyeLight.h"
-#include "eye/ViewState.h"
-#include "platform/OpenGL.h"
 #include "support/HeadlessApp.h"
 #include "support/TestEnvironment.h"
 
@@ -236,8 +236,9 @@ TEST_F(LightEnvironmentTest, PastedCommandButtonsDoNotRun)
         cOther.CopyProperties();
         for (const char* szPressed : sCase.m_vPressed)
         {
-            auto it = std::find_if(g_vecPropertyClipboard.begin(), g_vecPropertyClipboard.end(),
-                                   [&](const SPropertyValue& rValue) { return rValue.m_strName == szPressed; });
+            auto it =
+                std::find_if(g_vecPropertyClipboard.begin(), g_vecPropertyClipboard.end(),
+                             [&](const SPropertyValue& rValue) { return rValue.m_strName == szPressed; });
             ASSERT_NE(it, g_vecPropertyClipboard.end()) << szPressed;
             it->m_Value.SetBool(!Get(szPressed).GetBool());
         }
@@ -263,7 +264,8 @@ TEST_F(LightEnvironmentTest, PastedCommandButtonsDoNotRun)
         {
             if (Light().IsDrivingProperty(Light().FindProperty(rValue.m_strName)))
             {
-                EXPECT_EQ(Get(rValue.m_strName.c_str()).GetBool(), rValue.m_Value.GetBool()) << rValue.m_strName;
+                EXPECT_EQ(Get(rValue.m_strName.c_str()).GetBool(), rValue.m_Value.GetBool())
+                    << rValue.m_strName;
             }
         }
     }
@@ -309,8 +311,9 @@ TEST_F(LightEnvironmentTest, TheFixedFunctionLightComesOnlyInViewsWithSceneWidge
         SCOPED_TRACE(c.m_szName);
         // The source tree's own data (its scripts folder sits beside app_data), or a folder without
         // any widget files; each light loads its widget once.
-        m_pApp->m_strApplicationFolder = c.m_bShippedFiles ? std::string(GROVIX_TEST_DATA_DIR) + "/../../scripts"
-                                                           : m_cFolder.path().toStdString();
+        m_pApp->m_strApplicationFolder = c.m_bShippedFiles
+                                             ? std::string(GROVIX_TEST_DATA_DIR) + "/../../scripts"
+                                             : m_cFolder.path().toStdString();
         std::unique_ptr<EyeLight> pFresh;
         EyeLight& rLight = c.m_bShippedFiles ? *(pFresh = std::make_unique<EyeLight>()) : Light();
         for (int i = 0; i < 8; ++i)
@@ -339,7 +342,10 @@ TEST_F(LightEnvironmentTest, TheFixedFunctionLightComesOnlyInViewsWithSceneWidge
         }
         else if (c.m_n3dIcons == 2)
         {
-            EXPECT_NE(cOutput.Text().find("Light.gxh"), std::string::npos) << cOutput.Text();
+            for (const char* szFile :
+                 {"Light.gxh", "LightDiffuse.gxh", "LightAmbient.gxh", "LightSpecular.gxh"})
+                EXPECT_NE(cOutput.Text().find(std::string("Scene Objects/") + szFile), std::string::npos)
+                    << cOutput.Text();
             EXPECT_FALSE(rLight.HasWidgetTexture());
         }
     }

@@ -52,7 +52,8 @@ class CDocumentTestRootNode : public TPlainNodeKind<CDocumentTestRootNode>
 inline void EnsureTreeKindRegistered()
 {
     if (CNodeFactory::FindNodeKind("Tree") == nullptr)
-        CNodeFactory::RegisterNodeKind("Tree", "CStartNode", []() -> CNode* { return new CDocumentTestRootNode; });
+        CNodeFactory::RegisterNodeKind("Tree", "CStartNode",
+                                       []() -> CNode* { return new CDocumentTestRootNode; });
 }
 
 // Replaces the registered application object while it exists; answers the document's state flags and
@@ -82,6 +83,7 @@ class CDocumentTestApp : public CHeadlessApp
     float GetSizeIndicator() override { return m_fSizeIndicator; }
     float GetTexelDensityTarget() override { return m_fTexelDensityTarget; }
     void RefreshPropertyBar() override { ++m_nPropertyBarRefreshes; }
+    void RequestUpdate(int) override { ++m_nViewUpdates; }
     EyeDisplaySystem* GetActiveDisplaySystem() override { return m_pDocument; }
     std::string GetApplicationFolder() override
     {
@@ -93,6 +95,7 @@ class CDocumentTestApp : public CHeadlessApp
     float m_fSizeIndicator = 6.0f;
     float m_fTexelDensityTarget = 256.0f;
     int m_nPropertyBarRefreshes = 0;
+    int m_nViewUpdates = 0;
     std::string m_strApplicationFolder;
 
   protected:
@@ -142,7 +145,8 @@ inline std::string FirstDifference(const std::string& strA, const std::string& s
     if (i == strA.size() && i == strB.size())
         return std::string();
     const size_t nFrom = i > 80 ? i - 80 : 0;
-    return "at byte " + std::to_string(i) + ":\n<<<" + strA.substr(nFrom, 700) + "\n>>>" + strB.substr(nFrom, 700);
+    return "at byte " + std::to_string(i) + ":\n<<<" + strA.substr(nFrom, 700) + "\n>>>" +
+           strB.substr(nFrom, 700);
 }
 
 // The names of the materials and of the meshes of a model's asset library, in library order.
@@ -162,7 +166,8 @@ inline std::vector<std::string> MeshNames(CTreeModel& rModel)
 }
 
 // The names of the child elements of the root (or of the element at the path of child names).
-inline std::vector<std::string> ChildNames(const std::string& strPath, const std::vector<std::string>& vInside = {})
+inline std::vector<std::string> ChildNames(const std::string& strPath,
+                                           const std::vector<std::string>& vInside = {})
 {
     EyeMasterXMLInterface xml;
     std::vector<std::string> vNames;
@@ -206,7 +211,10 @@ class CTreeDocumentTestBase : public ::testing::Test
     }
 
     CTreeModel& Model() { return m_pDocument->m_cTreeModel; }
-    std::string Path(const std::string& strName) const { return m_cFolder.filePath(QString::fromStdString(strName)).toStdString(); }
+    std::string Path(const std::string& strName) const
+    {
+        return m_cFolder.filePath(QString::fromStdString(strName)).toStdString();
+    }
 
     // A second document (the application answers for the first unless told otherwise).
     CTreeDocument& NewDocument()

@@ -351,18 +351,54 @@ TEST_F(ForceBindingTest, GeometryForceKeepsAValidBehaviorSet)
     pSticks->OnForceChanged(pMesh);
     EXPECT_EQ(pStrength->m_nForceBehaviorID, 9);
 
-    // The chosen set was removed: the first one is chosen and the force switched off.
+    // The chosen set was removed: the first one is chosen and the user's binding stays on.
     pMesh->m_pActions->RemoveRow(1);
     pSticks->OnForceChanged(pMesh);
     EXPECT_EQ(pStrength->m_nForceBehaviorID, 4);
-    EXPECT_FALSE(pStrength->m_bEnabled);
+    EXPECT_TRUE(pStrength->m_bEnabled);
 
-    // The last set was removed: no set, switched off.
-    pStrength->m_bEnabled = 1;
+    // The last set was removed: no set, and still on (a switched-off binding stays off).
     pMesh->m_pActions->RemoveRow(0);
     pSticks->OnForceChanged(pMesh);
     EXPECT_EQ(pStrength->m_nForceBehaviorID, -1);
+    EXPECT_TRUE(pStrength->m_bEnabled);
+    pStrength->m_bEnabled = 0;
+    pSticks->OnForceChanged(pMesh);
     EXPECT_FALSE(pStrength->m_bEnabled);
+}
+
+// An edited force reaches the generators through the model's dirty-object pass: the nodes it acts on
+// compute again (not those its own geometry comes from), and a chosen row that was deleted falls back
+// to the first row with the binding left on.
+TEST_F(ForceBindingTest, TheDirtyObjectPassTellsTheGeneratorsOfAnEditedForce)
+{
+    CTestForce* pMesh = MakeForce("Mesh", c_nForceTypeGeometry);
+    pMesh->AddBehaviorSet(4, "Avoid");
+    pMesh->AddBehaviorSet(9, "Attract");
+    pSticks->SetSelected(true);
+    pSticks->SyncForces({pMesh});
+    CSplineProperty* pStrength = pSticks->m_vGeneratorForces[0].m_pStrengthProperty;
+    pStrength->m_nForceBehaviorID = 9;
+    auto ApplyEdit = [&]()
+    {
+        for (CNode* pNode : pSticks->GetNodes())
+            pNode->m_bNeedsCompute = false;
+        tree.model.AddDirtyObject(pMesh);
+        tree.model.ApplyDirtyObjects();
+    };
+
+    pMesh->m_pActions->RemoveRow(1);
+    ApplyEdit();
+    EXPECT_EQ(pStrength->m_nForceBehaviorID, 4);
+    EXPECT_TRUE(pStrength->m_bEnabled);
+    ASSERT_FALSE(pSticks->GetNodes().empty());
+    for (CNode* pNode : pSticks->GetNodes())
+        EXPECT_TRUE(pNode->m_bNeedsCompute);
+
+    pMesh->m_pGeometrySource = pSticks;
+    ApplyEdit();
+    for (CNode* pNode : pSticks->GetNodes())
+        EXPECT_FALSE(pNode->m_bNeedsCompute) << "a force built from these nodes does not act back on them";
 }
 
 // The model's compute gives every binding the position of its chosen set among the force's sets, which

@@ -268,7 +268,8 @@ TEST(ComputeTest, SliceBudgetShrinksWhileNavigatingAndGrowsOnTheStatusBox)
             app.m_abNavigating[sCase.m_nKind] = true;
         CTreeModel model;
         model.m_bPointerOverStatusBox = sCase.m_bStatusBox;
-        EXPECT_FLOAT_EQ(model.GetSliceBudget(), sCase.m_fBudget) << sCase.m_nKind << " " << sCase.m_bStatusBox;
+        EXPECT_FLOAT_EQ(model.GetSliceBudget(), sCase.m_fBudget)
+            << sCase.m_nKind << " " << sCase.m_bStatusBox;
     }
 }
 
@@ -316,7 +317,9 @@ TEST(ComputeTest, IdleStepAsksForAPaintOrStartsTheCollisionPass)
     EXPECT_EQ(pThread->m_nStarts, 1);
 }
 
-TEST(ComputeTest, BatchModeDoesNotWaitForTheCollisionPass)
+// A batch run checks leaves inline: it neither starts the collision thread nor waits for it, so a
+// compute can never run beside a pass the run did not wait for.
+TEST(ComputeTest, BatchModeNeitherStartsNorWaitsForTheCollisionThread)
 {
     SScopedFakeCollision fake;
     CScopedComputeApp app;
@@ -324,6 +327,15 @@ TEST(ComputeTest, BatchModeDoesNotWaitForTheCollisionPass)
     CTreeModel model;
     auto* pThread = dynamic_cast<CFakeCollisionThread*>(model.m_pCollisionThread);
     ASSERT_NE(pThread, nullptr);
+    model.m_bPostComputeDue = true;
+    model.m_bCollisionPassDue = true;
+    model.m_eCollisionQuality = 1;
+    model.StartDueCollisionPass();
+    EXPECT_EQ(pThread->m_nStarts, 0);
+    app.m_bBatchMode = false;
+    model.StartDueCollisionPass();
+    EXPECT_EQ(pThread->m_nStarts, 1);
+    app.m_bBatchMode = true;
     pThread->m_bRunning = true;
     model.StopCollisionThread();
     EXPECT_EQ(pThread->m_nWaits, 0);
@@ -397,9 +409,11 @@ TEST(ComputeTest, GrowthAnimationComputesLevelByLevelAfterTheGenerators)
     int nLastStickGrowth = 0;
     int nFirstTwigGrowth = INT_MAX;
     for (CNode* pNode : pSticks->GetNodes())
-        nLastStickGrowth = std::max(nLastStickGrowth, static_cast<CModelTestStick*>(pNode)->m_nGrowthSequence);
+        nLastStickGrowth =
+            std::max(nLastStickGrowth, static_cast<CModelTestStick*>(pNode)->m_nGrowthSequence);
     for (CNode* pNode : pTwigs->GetNodes())
-        nFirstTwigGrowth = std::min(nFirstTwigGrowth, static_cast<CModelTestStick*>(pNode)->m_nGrowthSequence);
+        nFirstTwigGrowth =
+            std::min(nFirstTwigGrowth, static_cast<CModelTestStick*>(pNode)->m_nGrowthSequence);
     EXPECT_LT(nLastStickGrowth, nFirstTwigGrowth);
 
     // A changed growth curve recomputes the whole tree while growth is animated.
