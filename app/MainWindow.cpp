@@ -11,7 +11,9 @@
 #include "editors/AssetDisplacementPane.h"
 #include "editors/AssetMaskPane.h"
 #include "editors/AssetMaterialPane.h"
+#include "editors/AssetMaterialSetPane.h"
 #include "editors/AssetMeshPane.h"
+#include "editors/AssetPaneCommon.h"
 #include "editors/CurveEditorDialog.h"
 #include "editors/GenerationEditor.h"
 #include "editors/GenerationEditorDockWidget.h"
@@ -22,8 +24,6 @@
 #include "model/graph/NodeKindSupport.h"
 #include "platform/QtOpenGL.h"
 #include "render/CameraProjections.h"
-#include "editors/AssetMaterialSetPane.h"
-#include "editors/AssetPaneCommon.h"
 #include "render/DirectoryView.h"
 #include "render/TreeWindow.h"
 #include "widgets/MdiAreaWithImage.h"
@@ -88,8 +88,9 @@ MainWindow::MainWindow(bool bInteractive, bool bShowStartDialog, QWidget* pParen
     // Every saved model carries a picture of itself.
     InstallModelThumbnailRenderer();
     // Curve buttons of the property rows open this window's curve editor.
-    SetSplineEditorOpener([this](const std::vector<EyeProperty*>& vProperties, int nMode, const QPoint& ptGlobal)
-                          { ShowSplineEditor(vProperties, nMode, ptGlobal, 0.0f, 1.0f, -1); });
+    SetSplineEditorOpener(
+        [this](const std::vector<EyeProperty*>& vProperties, int nMode, const QPoint& ptGlobal)
+        { ShowSplineEditor(vProperties, nMode, ptGlobal, 0.0f, 1.0f, -1); });
 
     m_pIdleTimer = new QTimer(this);
     m_pIdleTimer->setObjectName("IdleTimer");
@@ -316,7 +317,7 @@ void MainWindow::BuildInteractive()
     EyePrintf(this, "Grovix&reg; %s\n", m_strVersion.c_str());
     setWindowTitle(QString::fromStdString("Grovix " + m_strVersion));
     EyePrintf(this, "Copyright (c) Orv, Inc.  All rights reserved.\n");
-    EyePrintf(this, "Grovix and Vurudiz are trademarks of Orv, Inc.\n\n");
+    EyePrintf(this, "Grovix and Vurudiz are trademarks of Orv, Inc.\n");
 
     ConnectFileActions();
     connect(m_pForm->actionWind_wizard, &QAction::triggered, this, &MainWindow::SlotWindWizard);
@@ -335,9 +336,8 @@ void MainWindow::BuildInteractive()
 
     qApp->installEventFilter(this);
 
-    EyePrintf(this, "\n");
     if (m_bPreferencesReset)
-        EyePrintf(this, "\n<warning>Preferences reset.\n");
+        EyePrintf(this, "<warning>Preferences reset.\n");
 
     CompleteStartup();
 }
@@ -371,7 +371,8 @@ void MainWindow::ConnectFileActions()
     connect(m_pForm->actionSaveAs, &QAction::triggered, this, &MainWindow::SlotSaveAs);
     connect(m_pForm->actionSaveAsWithAssets, &QAction::triggered, this, &MainWindow::SlotSaveAsWithAssets);
     connect(m_pForm->actionImport_tree_parts, &QAction::triggered, this, &MainWindow::fileImport);
-    connect(m_pForm->actionOpen_compute_disabled, &QAction::triggered, this, &MainWindow::fileOpenComputeDisabled);
+    connect(m_pForm->actionOpen_compute_disabled, &QAction::triggered, this,
+            &MainWindow::fileOpenComputeDisabled);
     ConnectExportActions();
 
     // A tab's close button asks about unsaved changes like the Close command; the document area's

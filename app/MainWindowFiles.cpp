@@ -24,6 +24,7 @@
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -85,6 +86,17 @@ QPixmap PaintRotateCursor()
 
 bool MainWindow::OpenModelFile(const QString& strPath, bool bAsNew, bool bComputeDisabled)
 {
+    // A file that is open already is not opened a second time (two windows would write one file):
+    // its tab comes to the front.
+    if (!bAsNew && !m_bBatchMode)
+        if (QMdiSubWindow* pOpen = FindSubWindowOfFile(strPath))
+        {
+            m_pMdiArea->setActiveSubWindow(pOpen);
+            EyePrintf(this, "'%s' is open already.\n", FileNameOfPath(strPath).toUtf8().constData());
+            return true;
+        }
+    QElapsedTimer cStarted;
+    cStarted.start();
     CTreeWindow* pTreeWindow = new CTreeWindow;
     if (!m_bBatchMode && m_pForm)
         m_pForm->dockGenerationEditor->raise();
@@ -126,6 +138,7 @@ bool MainWindow::OpenModelFile(const QString& strPath, bool bAsNew, bool bComput
         if (!bAsNew && !m_bBatchMode)
             RememberFolder(c_strModelFileFilter, QFileInfo(strPath).absoluteFilePath());
         m_bAssetPanesPending = true;
+        ReportFileStep(bAsNew ? "Loaded template" : "Opened", strPath, cStarted);
         // A batch run works on exactly one tree.
         if (m_bBatchMode)
         {
@@ -372,7 +385,7 @@ void MainWindow::SetCurrentFile(const QString& strPath)
         if (QMdiSubWindow* pSubWindow = m_pMdiArea->currentSubWindow())
         {
             if (strPath.isEmpty())
-                pSubWindow->setWindowTitle("New Grovix[*]");
+                pSubWindow->setWindowTitle(UntitledTreeTitle(pSubWindow));
             else
             {
                 pSubWindow->setWindowTitle(FileNameOfPath(strPath) + "[*]");
@@ -383,6 +396,12 @@ void MainWindow::SetCurrentFile(const QString& strPath)
         }
     }
     UpdateActions();
+}
+
+void MainWindow::ReportFileStep(const char* pDone, const QString& strFile, const QElapsedTimer& cStarted)
+{
+    EyePrintf(this, "%s '%s' (%.2f s).\n", pDone, QDir::toNativeSeparators(strFile).toUtf8().constData(),
+              static_cast<double>(cStarted.elapsed()) / 1000.0);
 }
 
 void MainWindow::UpdateRecentFileMenu()
@@ -431,7 +450,7 @@ void MainWindow::CompleteStartup()
     UpdateRecentFileMenu();
     SelectionChanged(false);
     UpdateActions();
-    EyePrintf(this, "\nReady.\n<flush>");
+    EyePrintf(this, "Ready.\n<flush>");
 }
 
 QString MainWindow::GetOpenFileNameRemembered(QWidget* pParent, const QString& strCaption,

@@ -1,0 +1,180 @@
+// What a new user meets in the first hour, through the real main window: closing one of several trees,
+// the titles of untitled trees, a file opened twice, the console's lines for file steps, where the
+// autosave copy goes.
+#include "MainWindowTestSupport.h"
+
+#include "app/Application.h"
+#include "app/ModelFileNames.h"
+#include "render/TreeWindow.h"
+#include "widgets/MessageConsole.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace
+{
+QStringList SubWindowTitles(MainWindow& cWindow)
+{
+    QStringList astrTitles;
+    for (QMdiSubWindow* pSubWindow : cWindow.GetMdiArea()->subWindowList(QMdiArea::CreationOrder))
+        astrTitles << pSubWindow->windowTitle();
+    return astrTitles;
+}
+
+// Whether the tree in front fills the tab area, as a tab does.
+bool CurrentFills(MainWindow& cWindow)
+{
+    const QMdiSubWindow* pCurrent = cWindow.GetMdiArea()->currentSubWindow();
+    return pCurrent != nullptr && pCurrent->isMaximized() &&
+           pCurrent->size() == cWindow.GetMdiArea()->viewport()->size();
+}
+
+// Whether each tab, chosen in the tab bar in turn, shows its tree filling the tab area; the tab that
+// was current before comes back to the front.
+bool EveryTabFills(MainWindow& cWindow)
+{
+    QTabBar* pTabBar = cWindow.GetMdiArea()->findChild<QTabBar*>();
+    if (pTabBar == nullptr || pTabBar->count() != cWindow.GetMdiArea()->subWindowList().size())
+        return false;
+    const int nCurrent = pTabBar->currentIndex();
+    bool bFills = true;
+    for (int i = 0; i < pTabBar->count(); ++i)
+    {
+        pTabBar->setCurrentIndex(i);
+        bFills = bFills && CurrentFills(cWindow);
+    }
+    pTabBar->setCurrentIndex(nCurrent);
+    return bFills;
+}
+} // namespace
+
+class FirstUseUserTest : public MainWindowFixture
+{
+  protected:
+    void TearDown() override
+    {
+        m_pScope.reset();
+        m_pWindow.reset();
+        MainWindowFixture::TearDown();
+    }
+
+    void OpenWindow()
+    {
+        m_pWindow = MakeMainWindow(true);
+        m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
+        m_pWindow->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+        m_pWindow->activateWindow();
+        QApplication::setActiveWindow(m_pWindow.get());
+        (void)QTest::qWaitFor([&] { return m_pWindow->isActiveWindow(); }, 2000);
+    }
+
+    // A copy of the sapling under strName in the test's folder.
+    QString SaplingCopy(const QString& strName)
+    {
+        const QString strCopy = CopySampleInto(m_cModels.path(), "Sapling.gxm");
+        if (strCopy.isEmpty())
+            return QString();
+        const QString strNamed = m_cModels.filePath(strName);
+        if (strNamed != strCopy && !QFile::exists(strNamed) && !QFile::copy(strCopy, strNamed))
+            return QString();
+        return strNamed;
+    }
+
+    std::string Console() const { return m_pWindow->GetConsole()->GetHtml(); }
+    CTreeWindow* Current() { return m_pWindow->GetCurrentTreeWindow(false); }
+    QMdiSubWindow* CurrentSubWindow() { return m_pWindow->GetMdiArea()->currentSubWindow(); }
+
+    QTemporaryDir m_cModels;
+    std::unique_ptr<MainWindow> m_pWindow;
+    std::unique_ptr<CSysAppScope> m_pScope;
+};
+
+TEST_F(FirstUseUserTest, TreesStayTabsAreOpenedOnceAndNumberedWhenUntitled)
+{
+    OpenWindow();
+    const QString strFirst = SaplingCopy("First.gxm");
+    const QString strSecond = SaplingCopy("Second.gxm");
+    ASSERT_FALSE(strFirst.isEmpty());
+    ASSERT_FALSE(strSecond.isEmpty());
+    // The console starts with the banner and no empty lines.
+    const std::string strStart = Console().substr(0, Console().find("Ready."));
+    EXPECT_EQ(strStart.find("&gt;&nbsp;<br/>"), std::string::npos) << strStart;
+
+    // Ctrl+W on one of two trees: the other stays a tab that fills the tab area.
+    ASSERT_TRUE(m_pWindow->OpenModelFile(strFirst, false, false));
+    ASSERT_TRUE(m_pWindow->OpenModelFile(strSecond, false, false));
+    EXPECT_NE(Console().find("Opened '" + strSecond.toStdString() + "' ("), std::string::npos) << Console();
+    QTest::keyClick(CurrentSubWindow()->widget(), Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_pWindow->GetMdiArea()->subWindowList().size() == 1; }, 5000));
+    QTest::qWait(0);
+    EXPECT_EQ(SubWindowTitles(*m_pWindow), QStringList({"First.gxm[*]"}));
+    EXPECT_TRUE(EveryTabFills(*m_pWindow));
+    EXPECT_NE(Console().find("Closed '" + strSecond.toStdString() + "' ("), std::string::npos) << Console();
+
+    // The first file again from the recent-file entries of the File menu: its tab comes to the front,
+    // no second window opens.
+    ASSERT_TRUE(m_pWindow->OpenModelFile(strSecond, false, false));
+    QAction* pRecent = nullptr;
+    for (QAction* pAction : m_pWindow->findChildren<QAction*>())
+        if (pAction->data().toString() == strFirst)
+            pRecent = pAction;
+    ASSERT_NE(pRecent, nullptr);
+    pRecent->trigger();
+    EXPECT_EQ(SubWindowTitles(*m_pWindow), QStringList({"First.gxm[*]", "Second.gxm[*]"}));
+    ASSERT_NE(CurrentSubWindow(), nullptr);
+    EXPECT_EQ(CurrentSubWindow()->windowTitle(), "First.gxm[*]");
+    // The same file by another spelling of its path counts too.
+    ASSERT_TRUE(m_pWindow->OpenModelFile(m_cModels.path() + "/./Second.gxm", false, false));
+    EXPECT_EQ(SubWindowTitles(*m_pWindow), QStringList({"First.gxm[*]", "Second.gxm[*]"}));
+    EXPECT_EQ(CurrentSubWindow()->windowTitle(), "Second.gxm[*]");
+
+    // Untitled trees (a template opened as a new tree) are numbered; a freed title is given again.
+    ASSERT_TRUE(m_pWindow->OpenModelFile(strFirst, true, false));
+    ASSERT_TRUE(m_pWindow->OpenModelFile(strFirst, true, false));
+    EXPECT_EQ(SubWindowTitles(*m_pWindow),
+              QStringList({"First.gxm[*]", "Second.gxm[*]", "New Grovix[*]", "New Grovix 2[*]"}));
+    EXPECT_NE(Console().find("Loaded template '" + strFirst.toStdString() + "' ("), std::string::npos);
+    EXPECT_TRUE(EveryTabFills(*m_pWindow));
+
+    // Exiting with modified trees: each question shows over trees that are still tabs.
+    for (QMdiSubWindow* pSubWindow : m_pWindow->GetMdiArea()->subWindowList())
+    {
+        m_pWindow->GetMdiArea()->setActiveSubWindow(pSubWindow);
+        ASSERT_NE(Current(), nullptr);
+        Current()->m_bModified = true;
+    }
+    QStringList astrQuestions;
+    QTimer cAnswer;
+    QObject::connect(&cAnswer, &QTimer::timeout,
+                     [&]
+                     {
+                         QMessageBox* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                         if (pBox == nullptr)
+                             return;
+                         astrQuestions << pBox->text().section('\n', 0, 0) +
+                                              (CurrentFills(*m_pWindow) ? "" : " (not a tab)");
+                         for (QAbstractButton* pButton : pBox->buttons())
+                             if (pButton->text() == "&No")
+                                 pButton->click();
+                     });
+    cAnswer.start(5);
+    EXPECT_TRUE(m_pWindow->close());
+    cAnswer.stop();
+    astrQuestions.sort();
+    EXPECT_EQ(astrQuestions, QStringList({"The tree [First.gxm] has been modified.",
+                                          "The tree [Second.gxm] has been modified.",
+                                          "This tree has been modified.", "This tree has been modified."}));
+}
