@@ -18,6 +18,7 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -177,4 +178,51 @@ TEST_F(FirstUseUserTest, TreesStayTabsAreOpenedOnceAndNumberedWhenUntitled)
     EXPECT_EQ(astrQuestions, QStringList({"The tree [First.gxm] has been modified.",
                                           "The tree [Second.gxm] has been modified.",
                                           "This tree has been modified.", "This tree has been modified."}));
+}
+
+TEST_F(FirstUseUserTest, AutosaveCopiesOnlyModifiedTreesAndKeepsOutOfTheProgramsFolders)
+{
+    OpenWindow();
+    const QString strModel = SaplingCopy("Oak.gxm");
+    ASSERT_FALSE(strModel.isEmpty());
+    ASSERT_TRUE(m_pWindow->OpenModelFile(strModel, false, false));
+    const QString strBeside = m_cModels.filePath("~Oak.gxb");
+
+    // A tree as it was opened (or with its edits undone) gets no copy.
+    m_pWindow->SlotAutoSave();
+    EXPECT_FALSE(QFile::exists(strBeside));
+    EXPECT_FALSE(QSettings().contains("LastBackupFile"));
+    // Modified, in a folder of the user's: the copy goes beside the model.
+    Current()->m_bModified = true;
+    m_pWindow->SlotAutoSave();
+    EXPECT_TRUE(QFile::exists(strBeside));
+    EXPECT_EQ(QSettings().value("LastBackupFile").toString(), strBeside);
+
+    // Ctrl+S says what it wrote.
+    QTest::keyClick(CurrentSubWindow()->widget(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Current()->m_bModified; }, 5000));
+    EXPECT_NE(Console().find("Saved '" + strModel.toStdString() + "' ("), std::string::npos) << Console();
+
+    // A shipped sample: its copy goes to the user's data folder, never into the samples.
+    const QString strSample =
+        QDir(QString(GROVIX_TEST_DATA_DIR) + "/../../samples").absoluteFilePath("Sapling.gxm");
+    const QString strInSamples = QFileInfo(strSample).absolutePath() + "/~Sapling.gxb";
+    ASSERT_FALSE(QFile::exists(strInSamples));
+    ASSERT_TRUE(m_pWindow->OpenModelFile(strSample, false, false));
+    Current()->m_bModified = true;
+    m_pWindow->SlotAutoSave();
+    const QString strData = DataFolderCopyPath(strSample);
+    const bool bWroteIntoSamples = QFile::exists(strInSamples);
+    if (bWroteIntoSamples)
+        QFile::remove(strInSamples);
+    EXPECT_FALSE(bWroteIntoSamples);
+    EXPECT_TRUE(strData.startsWith(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
+    EXPECT_TRUE(QFile::exists(strData));
+    EXPECT_EQ(QSettings().value("LastBackupFile").toString(), strData);
+    // Closing the tree without saving deletes its copy.
+    CModalAnswerer cAnswerer;
+    cAnswerer.m_strButton = "&No";
+    QTest::keyClick(CurrentSubWindow()->widget(), Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_pWindow->GetMdiArea()->subWindowList().size() == 1; }, 5000));
+    EXPECT_FALSE(QFile::exists(strData));
 }

@@ -18,11 +18,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <embree3/rtcore.h>
 #include <memory>
-#include <string>
-#include <cstdlib>
 #include <omp.h>
+#include <string>
 #include <vector>
 
 namespace
@@ -315,7 +315,8 @@ TEST_F(MainWindowTest, MultithreadingKeepsTheEnvironmentsThreadCount)
     {
         const char* m_szValue; // nullptr: not set
         int m_nThreads;
-    } c_asCases[] = {{nullptr, nAll}, {"3", 3}, {"2,1", 2}, {"1", 1}, {"0", nAll}, {"many", nAll}, {"", nAll}};
+    } c_asCases[] = {{nullptr, nAll}, {"3", 3},       {"2,1", 2}, {"1", 1},
+                     {"0", nAll},     {"many", nAll}, {"", nAll}};
     for (const auto& rCase : c_asCases)
     {
         if (rCase.m_szValue == nullptr)
@@ -324,7 +325,8 @@ TEST_F(MainWindowTest, MultithreadingKeepsTheEnvironmentsThreadCount)
             setenv("OMP_NUM_THREADS", rCase.m_szValue, 1);
         omp_set_num_threads(nAll + 1);
         pWindow->SetMultithreading(true);
-        EXPECT_EQ(omp_get_max_threads(), rCase.m_nThreads) << (rCase.m_szValue ? rCase.m_szValue : "(not set)");
+        EXPECT_EQ(omp_get_max_threads(), rCase.m_nThreads)
+            << (rCase.m_szValue ? rCase.m_szValue : "(not set)");
         pWindow->SetMultithreading(false);
         EXPECT_EQ(omp_get_max_threads(), 1);
     }
@@ -583,6 +585,7 @@ TEST(ApplicationTest, IdentityNamesTheSettingsStore)
     const QString strDomain = QCoreApplication::organizationDomain();
     const QString strName = QCoreApplication::applicationName();
     const QString strVersion = QCoreApplication::applicationVersion();
+    const QString strDisplayName = QGuiApplication::applicationDisplayName();
     const QString strStyle = QApplication::style()->objectName();
 
     CApplication::ApplyIdentity(*qApp);
@@ -591,11 +594,14 @@ TEST(ApplicationTest, IdentityNamesTheSettingsStore)
     EXPECT_EQ(QCoreApplication::applicationVersion(), "9.0.0");
     EXPECT_EQ(QApplication::style()->objectName().toLower(), "fusion");
     EXPECT_TRUE(QSettings().fileName().contains("GrovixVurudiz9")) << QSettings().fileName().toStdString();
+    // Windows without a title of their own (message boxes) show the program's name, not the store's.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Grovix Vurudiz");
 
     QCoreApplication::setOrganizationName(strOrganisation);
     QCoreApplication::setOrganizationDomain(strDomain);
     QCoreApplication::setApplicationName(strName);
     QCoreApplication::setApplicationVersion(strVersion);
+    QGuiApplication::setApplicationDisplayName(strDisplayName);
     QApplication::setStyle(QStyleFactory::create(strStyle));
 
     const QFont cFont = CApplication::ApplicationFont();
