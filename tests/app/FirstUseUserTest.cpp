@@ -5,15 +5,27 @@
 
 #include "app/Application.h"
 #include "app/ModelFileNames.h"
+#include "editors/PropertyBar.h"
+#include "editors/ScrollableToolbox.h"
+#include "eye/Eye3dCamera.h"
+#include "eye/Navigation.h"
+#include "model/graph/Generator.h"
+#include "model/graph/SplineProperty.h"
+#include "model/tree/TreeModel.h"
+#include "render/3dDisplaySystem.h"
+#include "render/DisplaySystemWidget.h"
+#include "render/Projection.h"
 #include "render/TreeWindow.h"
 #include "widgets/MessageConsole.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -23,6 +35,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
+#include <QWheelEvent>
+#include <cfloat>
 
 namespace
 {
@@ -225,4 +240,105 @@ TEST_F(FirstUseUserTest, AutosaveCopiesOnlyModifiedTreesAndKeepsOutOfThePrograms
     QTest::keyClick(CurrentSubWindow()->widget(), Qt::Key_W, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_pWindow->GetMdiArea()->subWindowList().size() == 1; }, 5000));
     EXPECT_FALSE(QFile::exists(strData));
+}
+
+// The wheel over the tree's view: rolled toward the user it takes the camera back, as in the common 3D
+// packages; "Reverse zooming" in the preferences turns that round.
+TEST_F(FirstUseUserTest, TheWheelRolledTowardTheUserZoomsOutUnlessReversed)
+{
+    OpenWindow();
+    ASSERT_TRUE(m_pWindow->OpenModelFile(SaplingCopy("Wheel.gxm"), false, false));
+    CDisplaySystemWidget* pView = nullptr;
+    for (CDisplaySystemWidget* pCandidate : CurrentSubWindow()->findChildren<CDisplaySystemWidget*>())
+        if (pCandidate->isVisible())
+            pView = pCandidate;
+    ASSERT_NE(pView, nullptr);
+    Eye3dCamera* pCamera = Current()->Get3dDisplaySystem()->GetProjection(2)->GetCamera();
+    ASSERT_NE(pCamera, nullptr);
+    auto Distance = [&]
+    {
+        EyeMatrix4 m;
+        m.SetIdentity();
+        pCamera->GetMatrix(m);
+        return MatrixColumn(m, 3).Length();
+    };
+    auto RollTowardTheUser = [&]
+    {
+        const QPointF cCentre(pView->width() / 2.0, pView->height() / 2.0);
+        QWheelEvent cWheel(cCentre, pView->mapToGlobal(cCentre.toPoint()), QPoint(), QPoint(0, -120),
+                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(pView, &cWheel);
+    };
+    const float fStart = Distance();
+    RollTowardTheUser();
+    const float fOut = Distance();
+    EXPECT_GT(fOut, fStart * 1.01f) << "rolled toward the user, the wheel zooms out";
+
+    CModalAnswerer cAnswerer;
+    cAnswerer.m_pfnOptions = [](QDialog* pDialog)
+    { pDialog->findChild<QCheckBox*>("m_pwReverseZooming")->setChecked(true); };
+    m_pWindow->findChild<QAction*>("actionPreferences")->trigger();
+    ASSERT_EQ(cAnswerer.m_astrOptionDialogs, QStringList{"AppPreferences|Preferences"});
+    EXPECT_TRUE(m_pWindow->GetPreferences().m_bReverseZooming);
+    RollTowardTheUser();
+    EXPECT_LT(Distance(), fOut * 0.99f) << "reversed, it zooms in";
+    Eye3dCamera::SetNavigationOptions(false, false, false);
+}
+
+// Resting the pointer on a row's name in the property bar shows its whole name and the range its
+// value is kept in (from the property's own bounds).
+TEST_F(FirstUseUserTest, RowNamesTellTheirRangeInTheirToolTips)
+{
+    OpenWindow();
+    ASSERT_TRUE(m_pWindow->OpenModelFile(SaplingCopy("Tips.gxm"), false, false));
+    CTreeModel& rModel = Current()->m_cTreeModel;
+    CGenerator* pStem = nullptr;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        if (pGenerator->GetName() == "Stem")
+            pStem = pGenerator;
+    ASSERT_NE(pStem, nullptr);
+    rModel.SetAllSelected(false, true);
+    pStem->SetSelected(true);
+    m_pWindow->SelectionChanged(false);
+    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pBar->GetObjects().size() == 1u; }, 5000));
+
+    // A number row and a curve row whose values are bounded on both sides.
+    ASSERT_FALSE(pBar->GetRows().empty());
+    CScrollableToolboxItem* apRows[2] = {nullptr, nullptr};
+    for (const auto& [strKey, pRow] : pBar->GetRows())
+    {
+        EyeProperty* pProperty = pRow->GetProperty();
+        if (pProperty == nullptr || !pRow->m_vChildren.isEmpty())
+            continue;
+        float fMin = 0.0f, fMax = 0.0f;
+        if (pProperty->IsSplineProperty())
+        {
+            const CSplineProperty* pCurve = static_cast<const CSplineProperty*>(pProperty);
+            if (apRows[1] == nullptr && pCurve->m_fValueMin > -FLT_MAX && pCurve->m_fValueMax < FLT_MAX)
+                apRows[1] = pRow;
+        }
+        else if (apRows[0] == nullptr &&
+                 (pProperty->GetType() == EyeProperty::eReal ||
+                  pProperty->GetType() == EyeProperty::eInteger) &&
+                 pProperty->GetClamp(fMin, fMax) == 3)
+            apRows[0] = pRow;
+    }
+    CScrollableToolbox* pToolbox = pBar->GetToolbox();
+    for (CScrollableToolboxItem* pRow : apRows)
+    {
+        ASSERT_NE(pRow, nullptr);
+        pToolbox->ScrollToItem(pRow, true);
+        QTest::qWait(0);
+        const QPoint cName(pRow->m_rcDisplay.left() + 12, pRow->m_rcDisplay.center().y());
+        ASSERT_TRUE(pToolbox->viewport()->rect().contains(cName));
+        QHelpEvent cHelp(QEvent::ToolTip, cName, pToolbox->viewport()->mapToGlobal(cName));
+        QApplication::sendEvent(pToolbox->viewport(), &cHelp);
+        ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000));
+        const QString strTip = QToolTip::text();
+        EyeProperty* pProperty = pRow->GetProperty();
+        EXPECT_TRUE(strTip.startsWith(QString::fromStdString(pProperty->GetLabel()))) << strTip.toStdString();
+        EXPECT_TRUE(strTip.contains(" from ") && strTip.contains(" to ")) << strTip.toStdString();
+        QToolTip::hideText();
+    }
 }
