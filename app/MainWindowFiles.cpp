@@ -21,6 +21,7 @@
 #include <QBitmap>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDir>
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -500,9 +501,19 @@ QString MainWindow::GetSaveFileNameRemembered(QWidget* pParent, const QString& s
                                               const QString& strFilter, const QString& strDefaultPath,
                                               int nOptions, QString* pSelectedFilter)
 {
-    const QString strStart =
-        SaveDialogStart(strDefaultPath, RememberedFolder(strFilter),
-                        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    // Without a folder remembered for the filter the dialog starts beside the current tree's model,
+    // else in the documents folder, or the home folder where there is none (never in the folder the
+    // program happens to run in, nor on a proposed name "Documents").
+    QString strFallback = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QFileInfo(strFallback).isDir())
+        strFallback = QDir::homePath();
+    if (CTreeWindow* pTreeWindow = GetCurrentTreeWindow(false))
+    {
+        const QString strModel = QString::fromStdString(pTreeWindow->m_strFileName);
+        if (!strModel.isEmpty() && !IsBackupCopyName(strModel) && QFileInfo(strModel).absoluteDir().exists())
+            strFallback = QFileInfo(strModel).absolutePath();
+    }
+    const QString strStart = SaveDialogStart(strDefaultPath, RememberedFolder(strFilter), strFallback);
     m_bImageDialogRunning = true;
     const QString strFile = QFileDialog::getSaveFileName(pParent, strCaption, strStart, strFilter,
                                                          pSelectedFilter, QFileDialog::Options(nOptions));

@@ -39,8 +39,12 @@ bool MainWindow::SaveAs(bool bWithAssets)
     if (pTreeWindow == nullptr)
         return false;
     const QString strCurrent = QString::fromStdString(pTreeWindow->m_strFileName);
-    const QString strChosen = GetSaveFileNameRemembered(this, tr("Save Grovix Model File"),
-                                                        c_strModelFileFilter, SaveAsProposal(strCurrent));
+    // An untitled tree proposes the name its tab shows ("New Grovix 2").
+    QString strProposal = SaveAsProposal(strCurrent);
+    if (strProposal.isEmpty() && m_pMdiArea != nullptr && m_pMdiArea->currentSubWindow() != nullptr)
+        strProposal = m_pMdiArea->currentSubWindow()->windowTitle().remove("[*]");
+    const QString strChosen =
+        GetSaveFileNameRemembered(this, tr("Save Grovix Model File"), c_strModelFileFilter, strProposal);
     if (strChosen.isEmpty())
         return false;
     const QString strTarget = WithModelExtension(strChosen);

@@ -253,6 +253,15 @@ TEST_F(FirstUseUserTest, TheWheelRolledTowardTheUserZoomsOutUnlessReversed)
         if (pCandidate->isVisible())
             pView = pCandidate;
     ASSERT_NE(pView, nullptr);
+    // Once the view has drawn its first real frame, the console tells how long that took.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            pView->grabFramebuffer();
+            return Console().find("View of 'Wheel.gxm") != std::string::npos;
+        },
+        30000));
+    EXPECT_NE(Console().find("first frame "), std::string::npos) << Console();
     Eye3dCamera* pCamera = Current()->Get3dDisplaySystem()->GetProjection(2)->GetCamera();
     ASSERT_NE(pCamera, nullptr);
     auto Distance = [&]
@@ -341,4 +350,27 @@ TEST_F(FirstUseUserTest, RowNamesTellTheirRangeInTheirToolTips)
         EXPECT_TRUE(strTip.contains(" from ") && strTip.contains(" to ")) << strTip.toStdString();
         QToolTip::hideText();
     }
+}
+
+// The first export and save dialogs: an export starts beside the model and proposes its name; the save
+// of an untitled tree proposes the name its tab shows, in a folder that exists.
+TEST_F(FirstUseUserTest, FileDialogsStartBesideTheModelAndProposeTheTreesName)
+{
+    OpenWindow();
+    ASSERT_TRUE(m_pWindow->OpenModelFile(SaplingCopy("Oak.gxm"), false, false));
+    CModalAnswerer cAnswerer;
+    m_pWindow->findChild<QAction*>("actionExport")->trigger();
+    ASSERT_EQ(cAnswerer.m_astrFileDialogs.size(), 1);
+    EXPECT_EQ(cAnswerer.m_astrDialogFolders.value(0), QDir(m_cModels.path()).absolutePath());
+    EXPECT_TRUE(cAnswerer.m_astrFileDialogs[0].section('|', 3).startsWith("Oak."))
+        << cAnswerer.m_astrFileDialogs[0].toStdString();
+
+    ASSERT_TRUE(m_pWindow->OpenModelFile(m_cModels.filePath("Oak.gxm"), true, false));
+    ASSERT_EQ(CurrentSubWindow()->windowTitle(), "New Grovix[*]");
+    m_pWindow->findChild<QAction*>("actionSaveAs")->trigger();
+    ASSERT_EQ(cAnswerer.m_astrFileDialogs.size(), 2);
+    EXPECT_EQ(cAnswerer.m_astrFileDialogs[1].section('|', 3), "New Grovix")
+        << cAnswerer.m_astrFileDialogs[1].toStdString();
+    EXPECT_TRUE(QFileInfo(cAnswerer.m_astrDialogFolders.value(1)).isDir())
+        << cAnswerer.m_astrDialogFolders.value(1).toStdString();
 }

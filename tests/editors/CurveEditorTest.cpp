@@ -4,24 +4,24 @@
 #include "editors/CurveEditor.h"
 #include "app/MainWindow.h"
 #include "editors/CurveEditorDialog.h"
+#include "editors/CurveThumbnailButton.h"
 #include "editors/PropertyRowCurve.h"
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 #include "render/TreeWindow.h"
+#include "support/VertexWords.h"
 #include "tests/app/MainWindowTestSupport.h"
-#include "editors/CurveThumbnailButton.h"
 #include "widgets/DragSpinBox.h"
 #include "widgets/MessageConsole.h"
 #include "widgets/NoWheelComboBox.h"
-#include "support/VertexWords.h"
 
 #include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolTip>
-#include <QPushButton>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -731,7 +731,12 @@ TEST_F(CurveEditing, CoordinateFieldsRecordOneStepPerDragOrTypedEdit)
         QTest::keyClicks(pY, szKey);
         m_pWindow->OnIdle();
     }
+    // Return applies the typed value and is no close key of the editor (a close key would use up the
+    // one the popup was told to ignore): it stays open for the next value.
+    m_pDialog->m_nIgnoreCloseKeys = 1;
     QTest::keyClick(pY, Qt::Key_Return);
+    EXPECT_EQ(m_pDialog->m_nIgnoreCloseKeys, 1) << "Return closed the curve editor";
+    m_pDialog->m_nIgnoreCloseKeys = 0;
     // The field shows the curve's y times the property's Value.
     EXPECT_NEAR(pEditor->GetEditedCurve()->GetControlPoints()[1].m_vPosition.y * m_pRadius->m_fValue, 0.45f,
                 1e-5f);
@@ -752,8 +757,8 @@ TEST_F(CurveEditing, CoordinateFieldsRecordOneStepPerDragOrTypedEdit)
 // refused with the message and leaves the undo history alone; a valid flip is one step.
 TEST_F(CurveEditing, RefusedFlipsLeaveNoUndoStep)
 {
-    const EyeBezierSpline cShort = MakeCurve(
-        {{EyeVec2(0.0f, 0.0f), 0.0f}, {EyeVec2(0.02f, 0.3f), 0.0f}, {EyeVec2(0.5f, 1.0f), 0.0f}});
+    const EyeBezierSpline cShort =
+        MakeCurve({{EyeVec2(0.0f, 0.0f), 0.0f}, {EyeVec2(0.02f, 0.3f), 0.0f}, {EyeVec2(0.5f, 1.0f), 0.0f}});
     ASSERT_TRUE(IsValidCurve(cShort));
     CBezierSplineEditor* pEditor = OpenWith(cShort);
     size_t nSteps = UndoSteps();
@@ -839,8 +844,9 @@ TEST_F(CurveEditing, TheThumbnailMenuRefusesInvalidCurvesAndIgnoresRightClicks)
     EXPECT_FALSE(bRightPasted);
     EXPECT_EQ(UndoSteps(), nSteps);
     RunThumbnailMenu(
-        [&](QMenu* pMenu, QAction* pPaste)
-        { QTest::mouseClick(pMenu, Qt::LeftButton, Qt::NoModifier, pMenu->actionGeometry(pPaste).center()); });
+        [&](QMenu* pMenu, QAction* pPaste) {
+            QTest::mouseClick(pMenu, Qt::LeftButton, Qt::NoModifier, pMenu->actionGeometry(pPaste).center());
+        });
     EXPECT_EQ(Points(m_pRadius->GetProfileSpline()), Points(cValid));
     EXPECT_EQ(UndoSteps(), nSteps + 1);
 }
