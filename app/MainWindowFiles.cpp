@@ -401,6 +401,9 @@ void MainWindow::SetCurrentFile(const QString& strPath)
 
 void MainWindow::ReportFileStep(const char* pDone, const QString& strFile, const QElapsedTimer& cStarted)
 {
+    // Batch runs print only what went wrong.
+    if (m_bBatchMode)
+        return;
     EyePrintf(this, "%s '%s' (%.2f s).\n", pDone, QDir::toNativeSeparators(strFile).toUtf8().constData(),
               static_cast<double>(cStarted.elapsed()) / 1000.0);
 }
