@@ -163,6 +163,10 @@ CAppPreferencesDialog::CAppPreferencesDialog(QWidget* pParent)
     m_pwReversePanning = AddCheckRow(pNavigationForm, "Reverse panning", "m_pwReversePanning");
     m_pwReverseRotating = AddCheckRow(pNavigationForm, "Reverse rotating", "m_pwReverseRotating");
     m_pwReverseZooming = AddCheckRow(pNavigationForm, "Reverse zooming", "m_pwReverseZooming");
+    m_pwReverseZooming->setToolTip(
+        "Off: the wheel rolled away from you zooms in, rolled toward you zooms out "
+        "(as in most 3D packages); dragging zooms as it always does.\n"
+        "On: both directions are swapped.");
     m_pwControlScheme = AddComboRow(pNavigationForm, "Control scheme", "m_pwControlScheme",
                                     {"Default", "Autodesk Maya", "Autodesk 3ds Max"});
     pTreePage->addWidget(pNavigation);

@@ -18,6 +18,9 @@ void CApplication::ApplyIdentity(QApplication& cApplication)
     QCoreApplication::setOrganizationDomain("orv.example");
     QCoreApplication::setApplicationName("GrovixVurudiz9");
     QCoreApplication::setApplicationVersion("9.0.0");
+    // The settings store keeps the internal name above; windows without a title of their own (message
+    // boxes) and the window system show the program's name.
+    QGuiApplication::setApplicationDisplayName("Grovix Vurudiz");
 }
 
 QFont CApplication::ApplicationFont()

@@ -317,7 +317,7 @@ void MainWindow::BuildInteractive()
     EyePrintf(this, "Grovix&reg; %s\n", m_strVersion.c_str());
     setWindowTitle(QString::fromStdString("Grovix " + m_strVersion));
     EyePrintf(this, "Copyright (c) Orv, Inc.  All rights reserved.\n");
-    EyePrintf(this, "Grovix and Vurudiz are trademarks of Orv, Inc.\n\n");
+    EyePrintf(this, "Grovix and Vurudiz are trademarks of Orv, Inc.\n");
 
     ConnectFileActions();
     connect(m_pForm->actionWind_wizard, &QAction::triggered, this, &MainWindow::SlotWindWizard);
@@ -338,9 +338,8 @@ void MainWindow::BuildInteractive()
 
     PrintGraphicsDescription();
 
-    EyePrintf(this, "\n");
     if (m_bPreferencesReset)
-        EyePrintf(this, "\n<warning>Preferences reset.\n");
+        EyePrintf(this, "<warning>Preferences reset.\n");
 
     CompleteStartup();
 }

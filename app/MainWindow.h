@@ -40,6 +40,7 @@ class QDropEvent;
 class QKeyEvent;
 class QLineEdit;
 class QMdiArea;
+class QElapsedTimer;
 class QMdiSubWindow;
 class QMessageBox;
 class QOffscreenSurface;
@@ -569,6 +570,13 @@ class MainWindow : public QMainWindow, public EyeSysApp
     void OpenChosenModelFiles(const QString& strDefaultPath, bool bComputeDisabled);
     // The current sub-window of the document area, or the newest one when the area has no current one.
     QMdiSubWindow* GetClosingCandidate() const;
+    // One console line for a finished file step: strDone ("Saved", "Exported" ...), the file and the
+    // time it took since cStarted.
+    void ReportFileStep(const char* pDone, const QString& strFile, const QElapsedTimer& cStarted);
+    // The title of an untitled tree's sub-window pFor, numbered past those the other sub-windows show.
+    QString UntitledTreeTitle(const QMdiSubWindow* pFor) const;
+    // The sub-window whose tree was opened from strPath (the same file by another spelling too), or null.
+    QMdiSubWindow* FindSubWindowOfFile(const QString& strPath) const;
     // Deletes a sub-window and the tree window it shows.
     void DeleteSubWindow(QMdiSubWindow* pSubWindow);
     // Warns about mesh assets whose files are neither embedded nor on disk; false when the user keeps

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QMdiArea>
@@ -153,7 +154,10 @@ void MainWindow::SlotExport(bool bSelected)
     CExportManager* pManager = CExportManager::Instance();
     pManager->SetDocumentLookup([this](CTreeModel* pModel) -> CTreeDocument*
                                 { return FindTreeWindowOfModel(pModel); });
-    pManager->ExportTree(&rModel, sOptions, strTarget, mapAdjustments);
+    QElapsedTimer cStarted;
+    cStarted.start();
+    if (pManager->ExportTree(&rModel, sOptions, strTarget, mapAdjustments))
+        ReportFileStep("Exported", strTarget, cStarted);
     // The manager outlives this window.
     pManager->SetDocumentLookup(nullptr);
     // The export sampled its own occlusion into the tree's vertices: the view bakes its own again.
@@ -254,6 +258,8 @@ void MainWindow::SlotGameExport()
     CExportManager* pManager = CExportManager::Instance();
     pManager->SetDocumentLookup([this](CTreeModel* pModel) -> CTreeDocument*
                                 { return FindTreeWindowOfModel(pModel); });
+    QElapsedTimer cStarted;
+    bool bExported = false;
     if (cDialog.IsCombined())
     {
         std::vector<std::string> vOwnNames;
@@ -267,12 +273,18 @@ void MainWindow::SlotGameExport()
                                           .toStdString());
         }
         const QFileInfo cTarget(strTarget);
-        pManager->ExportGame(
+        cStarted.start();
+        bExported = pManager->ExportGame(
             vModels, CombinedExportNames(strTarget, vOwnNames, cDialog.UsesSequentialNames()), sOptions,
             cTarget.absolutePath(), "." + cTarget.suffix(), cDialog.GetAtlasName(), mapAdjustments);
     }
     else
-        pManager->ExportTree(&rModel, sOptions, strTarget, mapAdjustments);
+    {
+        cStarted.start();
+        bExported = pManager->ExportTree(&rModel, sOptions, strTarget, mapAdjustments);
+    }
+    if (bExported)
+        ReportFileStep("Exported", strTarget, cStarted);
     pManager->SetDocumentLookup(nullptr);
     // The export sampled its own occlusion into the exported trees: their views bake their own again.
     for (CTreeModel* pModel : cDialog.IsCombined() ? vOpen : std::vector<CTreeModel*>{&rModel})

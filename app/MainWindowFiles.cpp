@@ -22,9 +22,11 @@
 #include <QBitmap>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDir>
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -86,6 +88,17 @@ QPixmap PaintRotateCursor()
 
 bool MainWindow::OpenModelFile(const QString& strPath, bool bAsNew, bool bComputeDisabled)
 {
+    // A file that is open already is not opened a second time (two windows would write one file):
+    // its tab comes to the front.
+    if (!bAsNew && !m_bBatchMode)
+        if (QMdiSubWindow* pOpen = FindSubWindowOfFile(strPath))
+        {
+            m_pMdiArea->setActiveSubWindow(pOpen);
+            EyePrintf(this, "'%s' is open already.\n", FileNameOfPath(strPath).toUtf8().constData());
+            return true;
+        }
+    QElapsedTimer cStarted;
+    cStarted.start();
     CTreeWindow* pTreeWindow = new CTreeWindow;
     if (!m_bBatchMode && m_pForm)
         m_pForm->dockGenerationEditor->raise();
@@ -127,6 +140,7 @@ bool MainWindow::OpenModelFile(const QString& strPath, bool bAsNew, bool bComput
         if (!bAsNew && !m_bBatchMode)
             RememberFolder(c_strModelFileFilter, QFileInfo(strPath).absoluteFilePath());
         m_bAssetPanesPending = true;
+        ReportFileStep(bAsNew ? "Loaded template" : "Opened", strPath, cStarted);
         // A batch run works on exactly one tree.
         if (m_bBatchMode)
         {
@@ -399,7 +413,7 @@ void MainWindow::SetCurrentFile(const QString& strPath)
         if (QMdiSubWindow* pSubWindow = m_pMdiArea->currentSubWindow())
         {
             if (strPath.isEmpty())
-                pSubWindow->setWindowTitle("New Grovix[*]");
+                pSubWindow->setWindowTitle(UntitledTreeTitle(pSubWindow));
             else
             {
                 pSubWindow->setWindowTitle(FileNameOfPath(strPath) + "[*]");
@@ -410,6 +424,15 @@ void MainWindow::SetCurrentFile(const QString& strPath)
         }
     }
     UpdateActions();
+}
+
+void MainWindow::ReportFileStep(const char* pDone, const QString& strFile, const QElapsedTimer& cStarted)
+{
+    // Batch runs print only what went wrong.
+    if (m_bBatchMode)
+        return;
+    EyePrintf(this, "%s '%s' (%.2f s).\n", pDone, QDir::toNativeSeparators(strFile).toUtf8().constData(),
+              static_cast<double>(cStarted.elapsed()) / 1000.0);
 }
 
 void MainWindow::UpdateRecentFileMenu()
@@ -458,7 +481,7 @@ void MainWindow::CompleteStartup()
     UpdateRecentFileMenu();
     SelectionChanged(false);
     UpdateActions();
-    EyePrintf(this, "\nReady.\n<flush>");
+    EyePrintf(this, "Ready.\n<flush>");
 }
 
 QString MainWindow::GetOpenFileNameRemembered(QWidget* pParent, const QString& strCaption,
@@ -508,9 +531,19 @@ QString MainWindow::GetSaveFileNameRemembered(QWidget* pParent, const QString& s
                                               const QString& strFilter, const QString& strDefaultPath,
                                               int nOptions, QString* pSelectedFilter)
 {
-    const QString strStart =
-        SaveDialogStart(strDefaultPath, RememberedFolder(strFilter),
-                        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    // Without a folder remembered for the filter the dialog starts beside the current tree's model,
+    // else in the documents folder, or the home folder where there is none (never in the folder the
+    // program happens to run in, nor on a proposed name "Documents").
+    QString strFallback = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QFileInfo(strFallback).isDir())
+        strFallback = QDir::homePath();
+    if (CTreeWindow* pTreeWindow = GetCurrentTreeWindow(false))
+    {
+        const QString strModel = QString::fromStdString(pTreeWindow->m_strFileName);
+        if (!strModel.isEmpty() && !IsBackupCopyName(strModel) && QFileInfo(strModel).absoluteDir().exists())
+            strFallback = QFileInfo(strModel).absolutePath();
+    }
+    const QString strStart = SaveDialogStart(strDefaultPath, RememberedFolder(strFilter), strFallback);
     m_bImageDialogRunning = true;
     const QString strFile = QFileDialog::getSaveFileName(pParent, strCaption, strStart, strFilter,
                                                          pSelectedFilter, QFileDialog::Options(nOptions));

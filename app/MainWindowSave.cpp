@@ -3,7 +3,10 @@
 #include "app/ModelFileNames.h"
 #include "assets/Assets.h"
 #include "render/TreeWindow.h"
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -20,8 +23,11 @@ bool MainWindow::Save()
     // An untitled tree and a tree opened from an autosave copy need a real file name first.
     if (strPath.isEmpty() || IsBackupCopyName(strPath))
         return SaveAs(false);
+    QElapsedTimer cStarted;
+    cStarted.start();
     if (!pTreeWindow->Save(std::string(), false, false))
         return false;
+    ReportFileStep("Saved", strPath, cStarted);
     SetCurrentFile(strPath);
     RestartAutosaveTimer();
     return true;
@@ -33,13 +39,20 @@ bool MainWindow::SaveAs(bool bWithAssets)
     if (pTreeWindow == nullptr)
         return false;
     const QString strCurrent = QString::fromStdString(pTreeWindow->m_strFileName);
-    const QString strChosen = GetSaveFileNameRemembered(this, tr("Save Grovix Model File"), c_strModelFileFilter,
-                                                        SaveAsProposal(strCurrent));
+    // An untitled tree proposes the name its tab shows ("New Grovix 2").
+    QString strProposal = SaveAsProposal(strCurrent);
+    if (strProposal.isEmpty() && m_pMdiArea != nullptr && m_pMdiArea->currentSubWindow() != nullptr)
+        strProposal = m_pMdiArea->currentSubWindow()->windowTitle().remove("[*]");
+    const QString strChosen =
+        GetSaveFileNameRemembered(this, tr("Save Grovix Model File"), c_strModelFileFilter, strProposal);
     if (strChosen.isEmpty())
         return false;
     const QString strTarget = WithModelExtension(strChosen);
+    QElapsedTimer cStarted;
+    cStarted.start();
     if (!pTreeWindow->Save(strTarget.toUtf8().toStdString(), bWithAssets, false))
         return false;
+    ReportFileStep("Saved", strTarget, cStarted);
     // The copy of the old name goes only once the tree is safely on disk under the new one: a failed
     // write keeps it as the last good state.
     DeleteBackupCopy(strCurrent);
@@ -135,7 +148,8 @@ bool MainWindow::ConfirmMissingMeshFiles(CTreeWindow& rTreeWindow)
         Print("<warning>" + strText.toStdString());
         return true;
     }
-    QMessageBox cBox(QMessageBox::Warning, QString(), strText, QMessageBox::Close | QMessageBox::Cancel, this);
+    QMessageBox cBox(QMessageBox::Warning, QString(), strText, QMessageBox::Close | QMessageBox::Cancel,
+                     this);
     cBox.setWindowModality(Qt::ApplicationModal);
     cBox.setInformativeText("Close anyway?");
     return cBox.exec() != QMessageBox::Cancel;
@@ -149,15 +163,24 @@ void MainWindow::SlotClose()
         m_pMdiArea->setActiveSubWindow(pSubWindow);
     if (!ConfirmClose())
         return;
+    QElapsedTimer cStarted;
+    cStarted.start();
     m_bClosing = true;
     RequestPropertyBarUpdate(true, false);
+    QString strClosed;
     if (CTreeWindow* pTreeWindow = GetCurrentTreeWindow(true))
-        DeleteBackupCopy(QString::fromStdString(pTreeWindow->m_strFileName));
+    {
+        strClosed = QString::fromStdString(pTreeWindow->m_strFileName);
+        DeleteBackupCopy(strClosed);
+    }
     if (pSubWindow != nullptr)
     {
+        if (strClosed.isEmpty())
+            strClosed = pSubWindow->windowTitle().remove("[*]");
         if (QWidget* pWidget = pSubWindow->widget())
             pWidget->setFocus();
         DeleteSubWindow(pSubWindow);
+        ReportFileStep("Closed", strClosed, cStarted);
     }
     m_bClosing = false;
     SelectionChanged(false);
@@ -205,10 +228,13 @@ void MainWindow::RestartAutosaveTimer()
 void MainWindow::SlotAutoSave()
 {
     CTreeWindow* pTreeWindow = GetCurrentTreeWindow(true);
-    // An untitled tree gets no copy.
-    if (pTreeWindow != nullptr && !pTreeWindow->m_strFileName.empty())
+    // An untitled tree gets no copy, nor does a tree that is as it was saved (its edits undone too).
+    if (pTreeWindow != nullptr && !pTreeWindow->m_strFileName.empty() && pTreeWindow->m_bModified)
     {
-        const QString strCopy = BackupCopyPath(QString::fromStdString(pTreeWindow->m_strFileName));
+        const QString strCopy = AutosaveCopyPath(QString::fromStdString(pTreeWindow->m_strFileName),
+                                                 QString::fromStdString(m_strAppFolder));
+        if (strCopy != BackupCopyPath(QString::fromStdString(pTreeWindow->m_strFileName)))
+            QDir().mkpath(QFileInfo(strCopy).absolutePath());
         const bool bNotify = m_sPreferences.m_bNotifyInConsole;
         if (bNotify)
             EyePrintf(this, "Autosaving '%s' ... ", FileNameOfPath(strCopy).toUtf8().constData());

@@ -19,6 +19,7 @@
 #include "render/TreeWindow.h"
 #include "scene/EyeLight.h"
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -132,7 +133,8 @@ CDisplaySystemGroupWidget* MainWindow::AddTreeWindowWidget(CTreeWindow* pTreeWin
     // The window's own message dialog; its message bar shows the dialog's first message, with
     // "[raising objects/examined objects]" when more than one object was examined, and the title only
     // while the full-message setting is on.
-    CErrorDialog* pMessages = new CErrorDialog(pTreeWindow, pWidget, &g_nWindowMessageStyle, &g_bWindowMessageFull);
+    CErrorDialog* pMessages =
+        new CErrorDialog(pTreeWindow, pWidget, &g_nWindowMessageStyle, &g_bWindowMessageFull);
     pMessages->hide();
     pTreeWindow->m_pMessageDialog = pMessages;
     pTreeWindow->m_fnCurrentMessage = [pMessages](int32_t& rnId, int32_t& rnIndex, int32_t& rnCount)
@@ -151,13 +153,45 @@ CDisplaySystemGroupWidget* MainWindow::AddTreeWindowWidget(CTreeWindow* pTreeWin
     pTreeWindow->Get3dDisplaySystem()->m_fnSetCursor = [this, pView](int32_t nShape)
     { pView->setCursor(CursorForShape(nShape)); };
     QMdiSubWindow* pSubWindow = m_pMdiArea->addSubWindow(pWidget);
-    pSubWindow->setWindowTitle("New Grovix[*]");
+    pSubWindow->setWindowTitle(UntitledTreeTitle(pSubWindow));
     pSubWindow->showMaximized();
     pTreeWindow->OnWindowShown();
     m_pMdiArea->setActiveSubWindow(pSubWindow);
     pWidget->update();
     pWidget->setFocus();
     return pWidget;
+}
+
+QString MainWindow::UntitledTreeTitle(const QMdiSubWindow* pFor) const
+{
+    // The lowest number no other sub-window shows: "New Grovix", then "New Grovix 2", "New Grovix 3" ...
+    QStringList astrTaken;
+    if (m_pMdiArea != nullptr)
+        for (const QMdiSubWindow* pSubWindow : m_pMdiArea->subWindowList())
+            if (pSubWindow != pFor)
+                astrTaken << pSubWindow->windowTitle();
+    QString strTitle = "New Grovix[*]";
+    for (int nNumber = 2; astrTaken.contains(strTitle); ++nNumber)
+        strTitle = QString("New Grovix %1[*]").arg(nNumber);
+    return strTitle;
+}
+
+QMdiSubWindow* MainWindow::FindSubWindowOfFile(const QString& strPath) const
+{
+    if (m_pMdiArea == nullptr || strPath.isEmpty())
+        return nullptr;
+    const QFileInfo cWanted(strPath);
+    const QString strWanted = cWanted.exists() ? cWanted.canonicalFilePath() : cWanted.absoluteFilePath();
+    for (QMdiSubWindow* pSubWindow : m_pMdiArea->subWindowList())
+    {
+        const CTreeWindow* pTreeWindow = TreeWindowOfSubWindow(pSubWindow);
+        if (pTreeWindow == nullptr || pTreeWindow->m_strFileName.empty())
+            continue;
+        const QFileInfo cOpen(QString::fromStdString(pTreeWindow->m_strFileName));
+        if ((cOpen.exists() ? cOpen.canonicalFilePath() : cOpen.absoluteFilePath()) == strWanted)
+            return pSubWindow;
+    }
+    return nullptr;
 }
 
 QMdiSubWindow* MainWindow::GetClosingCandidate() const
@@ -193,6 +227,18 @@ void MainWindow::DeleteSubWindow(QMdiSubWindow* pSubWindow)
     }
     m_pMdiArea->removeSubWindow(pSubWindow);
     delete pSubWindow;
+    // Taken out of the tab area by hand, the sub-window leaves the others as plain sub-windows: the
+    // tree that comes to the front fills the tab area again (the next one activated takes that over).
+    const QList<QMdiSubWindow*> apLeft = m_pMdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+    if (!apLeft.isEmpty() && m_pMdiArea->viewMode() == QMdiArea::TabbedView)
+    {
+        QMdiSubWindow* pNext = m_pMdiArea->currentSubWindow();
+        if (pNext == nullptr || !apLeft.contains(pNext))
+            pNext = apLeft.last();
+        m_pMdiArea->setActiveSubWindow(pNext);
+        if (!pNext->isMaximized())
+            pNext->showMaximized();
+    }
     // The timeline shows the next tree or none; its curve buttons let go of the closed tree's curves.
     if (m_pTimelineDock != nullptr)
         m_pTimelineDock->UpdateFromDocument();

@@ -1,5 +1,9 @@
 #include "app/ModelFileNames.h"
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <limits>
 
 QString FileNameOfPath(const QString& strPath)
@@ -20,13 +24,50 @@ QString BackupCopyPath(const QString& strModelPath)
     return FolderOfPath(strModelPath) + "~" + strStem + ".gxb";
 }
 
+QString DataFolderCopyPath(const QString& strModelPath)
+{
+    // The folder's hash keeps same-named models of different folders apart.
+    const QByteArray strFolder = QFileInfo(strModelPath).absolutePath().toUtf8();
+    const QString strHash =
+        QString::fromLatin1(QCryptographicHash::hash(strFolder, QCryptographicHash::Sha1).toHex().left(8));
+    const QString strCopy = BackupCopyPath(FileNameOfPath(strModelPath));
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/autosave/" +
+           strCopy.left(strCopy.size() - 4) + "-" + strHash + ".gxb";
+}
+
+namespace
+{
+// Whether strFolder is strOwn or lies inside it (both canonical, "/" separators).
+bool IsInside(const QString& strFolder, const QString& strOwn)
+{
+    return !strOwn.isEmpty() && (strFolder == strOwn || strFolder.startsWith(strOwn + "/"));
+}
+} // namespace
+
+QString AutosaveCopyPath(const QString& strModelPath, const QString& strProgramFolder)
+{
+    const QFileInfo cFolder(QFileInfo(strModelPath).absolutePath());
+    bool bBeside = cFolder.isDir() && cFolder.isWritable();
+    const QString strFolder = cFolder.canonicalFilePath();
+    if (bBeside && !strProgramFolder.isEmpty())
+    {
+        // The program's own folders (its executable's, the samples and templates it ships) are not
+        // the user's: copies go to the data folder instead.
+        const QDir cProgram(strProgramFolder);
+        for (const char* pOwn : {".", "../samples", "../templates", "../tree_templates", "../app_data"})
+            if (IsInside(strFolder, QFileInfo(cProgram.filePath(pOwn)).canonicalFilePath()))
+                bBeside = false;
+    }
+    return bBeside ? BackupCopyPath(strModelPath) : DataFolderCopyPath(strModelPath);
+}
+
 void DeleteBackupCopy(const QString& strModelPath)
 {
     if (strModelPath.isEmpty())
         return;
-    const QString strCopy = BackupCopyPath(strModelPath);
-    if (QFile::exists(strCopy))
-        QFile::remove(strCopy);
+    for (const QString& strCopy : {BackupCopyPath(strModelPath), DataFolderCopyPath(strModelPath)})
+        if (QFile::exists(strCopy))
+            QFile::remove(strCopy);
 }
 
 bool IsBackupCopyName(const QString& strPath)
@@ -82,7 +123,8 @@ int AutosaveIntervalMs(float fMinutes)
 
 QString ModifiedTreeQuestion(const QString& strPath)
 {
-    const QString strFirst = strPath.isEmpty() ? QString("This tree has been modified.")
-                                               : QString("The tree [%1] has been modified.").arg(FileNameOfPath(strPath));
+    const QString strFirst = strPath.isEmpty()
+                                 ? QString("This tree has been modified.")
+                                 : QString("The tree [%1] has been modified.").arg(FileNameOfPath(strPath));
     return strFirst + "\n\nDo you wish to save your changes?\n";
 }

@@ -18,7 +18,17 @@ QString FolderOfPath(const QString& strPath);
 // "C:/trees/oak.gxm" -> "C:/trees/~oak.gxb"; "C:/trees/oak" -> "C:/trees/~oak.gxb".
 QString BackupCopyPath(const QString& strModelPath);
 
-// Removes the autosave copy of a model file when there is one; failures are not reported.
+// The autosave copy of a model file in the user's data folder ("autosave" in the application's
+// writable data location), for models whose own folder cannot take it.
+QString DataFolderCopyPath(const QString& strModelPath);
+
+// Where the autosave copy of a model file goes: beside the model (BackupCopyPath) when its folder is
+// writable and is none of the program's own folders (the executable's folder given, the samples and
+// templates beside it); otherwise DataFolderCopyPath.
+QString AutosaveCopyPath(const QString& strModelPath, const QString& strProgramFolder);
+
+// Removes the autosave copies of a model file (beside it and in the data folder) when there are any;
+// failures are not reported.
 void DeleteBackupCopy(const QString& strModelPath);
 
 // A file whose name begins with "~" is an autosave copy.

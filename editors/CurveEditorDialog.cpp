@@ -89,6 +89,9 @@ CSplineEditorDialog::CSplineEditorDialog(QWidget* pParent) : CClickAwayDialog(pP
     connect(m_pUi->m_pDraw, &QPushButton::toggled, this, &CSplineEditorDialog::ToggledDraw);
     m_pUi->m_pwPin->setChecked(false);
     setFocusPolicy(Qt::StrongFocus);
+    // Return in the point's X or Y field applies the typed value and keeps the editor open for the
+    // next one; Escape, Space and Enter still close it.
+    m_bReturnCloses = false;
     hide();
     m_bUpdating = false;
 }

@@ -117,6 +117,10 @@ struct SToolboxPool
     std::vector<QObject*> m_vecObjects;
 };
 
+// The tool tip of a row's name: the property's whole label, then its range (minimum and maximum of its
+// value, and of its variance for a curve) or its kind of value. Empty without a property.
+QString PropertyRowTip(EyeProperty* pProperty);
+
 class CScrollableToolbox : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -231,6 +235,7 @@ class CScrollableToolbox : public QAbstractScrollArea
     void scrollContentsBy(int dx, int dy) override;
     bool eventFilter(QObject* pObject, QEvent* pEvent) override;
     void mousePressEvent(QMouseEvent* pEvent) override;
+    bool viewportEvent(QEvent* pEvent) override;
     void mouseDoubleClickEvent(QMouseEvent* pEvent) override;
     void mouseMoveEvent(QMouseEvent* pEvent) override;
 

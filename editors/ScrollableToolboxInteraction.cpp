@@ -7,18 +7,22 @@
 #include "eye/EyePropertyContainer.h"
 #include "eye/EyeSysApp.h"
 #include "model/graph/PropertySnapshot.h"
+#include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 #include "render/TreeWindow.h"
 #include <QAction>
 #include <QCursor>
 #include <QEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <algorithm>
+#include <cfloat>
 #include <functional>
 
 namespace
@@ -72,6 +76,80 @@ bool PasteClipboard(CTreeWindow* pWindow, CScrollableToolboxItem* pItem,
     return bAny;
 }
 } // namespace
+
+QString PropertyRowTip(EyeProperty* pProperty)
+{
+    if (pProperty == nullptr)
+        return QString();
+    const QString strLabel = QString::fromStdString(pProperty->GetLabel());
+    QString strTip = strLabel.isEmpty() ? QString::fromStdString(pProperty->GetName()) : strLabel;
+    auto Number = [](float f) { return QString::number(static_cast<double>(f), 'g', 6); };
+    auto Range = [&](const char* pWhat, float fMin, float fMax)
+    {
+        const bool bMin = fMin > -FLT_MAX, bMax = fMax < FLT_MAX;
+        if (bMin && bMax)
+            return QString("\n%1 from %2 to %3; typed values outside are brought into it.")
+                .arg(pWhat, Number(fMin), Number(fMax));
+        if (bMin)
+            return QString("\n%1 at least %2.").arg(pWhat, Number(fMin));
+        if (bMax)
+            return QString("\n%1 at most %2.").arg(pWhat, Number(fMax));
+        return QString();
+    };
+    if (pProperty->IsSplineProperty())
+    {
+        const CSplineProperty* pCurve = static_cast<const CSplineProperty*>(pProperty);
+        strTip += Range("Value", pCurve->m_fValueMin, pCurve->m_fValueMax);
+        strTip += Range("Variance", pCurve->m_fVarianceMin, pCurve->m_fVarianceMax);
+        strTip += "\nThe curve shapes the value along the parent and over the generator's children.";
+        return strTip;
+    }
+    std::vector<std::string> vNames;
+    std::vector<int32_t> vValues;
+    if (pProperty->GetChoices(vNames, vValues) && !vNames.empty())
+        return strTip + QString("\nOne of %1 choices.").arg(vNames.size());
+    switch (pProperty->GetType())
+    {
+    case EyeProperty::eReal:
+    case EyeProperty::eInteger:
+    {
+        float fMin = 0.0f, fMax = 0.0f;
+        pProperty->GetClamp(fMin, fMax);
+        strTip +=
+            Range(pProperty->GetType() == EyeProperty::eInteger ? "A whole number" : "A number", fMin, fMax);
+        break;
+    }
+    case EyeProperty::eBoolean:
+        strTip += "\nOn or off.";
+        break;
+    default:
+        break;
+    }
+    return strTip;
+}
+
+bool CScrollableToolbox::viewportEvent(QEvent* pEvent)
+{
+    // The names of the rows tell their whole label, range and meaning when the pointer rests on them
+    // (a name cut short to fit the column shows in full here).
+    if (pEvent->type() == QEvent::ToolTip)
+    {
+        QHelpEvent* pHelp = static_cast<QHelpEvent*>(pEvent);
+        CScrollableToolboxItem* pHit = nullptr;
+        if (pHelp->pos().x() < m_nLabelWidth)
+            for (CScrollableToolboxItem* pItem : m_vItems)
+                if ((pHit = HitTestItem(pItem, pHelp->pos())) != nullptr)
+                    break;
+        const QString strTip =
+            pHit != nullptr && pHit->m_vChildren.isEmpty() ? PropertyRowTip(pHit->GetProperty()) : QString();
+        if (strTip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(pHelp->globalPos(), strTip, viewport());
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(pEvent);
+}
 
 CScrollableToolboxItem* CScrollableToolbox::HitTestItem(CScrollableToolboxItem* pItem, const QPoint& cPoint)
 {

@@ -426,10 +426,9 @@ void CStandardNavigation::OnWheel(EyeMouseState*, int16_t nDelta)
 {
     const EyeMatrix4 cMatrix = GetCameraMatrix();
     float d = (m_vecPivot - MatrixColumn(cMatrix, 3)).Length();
-    float fSign = GetSigns().m_fZoom;
-    const int nScheme = ControlScheme();
-    if (nScheme == 1 || nScheme == 2)
-        fSign = -fSign;
+    // The wheel rolled away from the user brings the camera closer, rolled toward the user takes it
+    // back, in every control scheme as in the common 3D packages; reversed zooming swaps that.
+    const float fSign = -GetSigns().m_fZoom;
     d = std::max(m_fLongestExtent * 0.001f,
                  (m_fTranslationSpeed * 0.001f * float(nDelta) * fSign + 1.0f) * d);
     EyeMatrix4 R = RotationOf(cMatrix);

@@ -5,8 +5,8 @@
 #include "eye/EyeSysApp.h"
 #include "eye/EyeTexture.h"
 #include "eye/EyeXMLInterface.h"
-#include "eye/RandomTable.h"
 #include "eye/Navigation.h"
+#include "eye/RandomTable.h"
 #include "eye/ViewState.h"
 
 #include <algorithm>
@@ -281,7 +281,8 @@ void C3dCamera::OnMouseWheel(EyeMouseState* pMouse, int16_t nDelta)
 {
     if (m_pZoomStyle->GetInt() == 1)
     {
-        m_pFieldOfView->SetReal(m_pFieldOfView->GetReal() + m_pTranslationScale->GetReal() * 40.0 *
+        // The wheel rolled away from the user narrows the view (zooms in), as the dolly does.
+        m_pFieldOfView->SetReal(m_pFieldOfView->GetReal() - m_pTranslationScale->GetReal() * 40.0 *
                                                                 ZoomSign() * ModifierFactor() * nDelta *
                                                                 0.001);
         return;

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QWheelEvent>
 
 namespace
@@ -89,8 +90,10 @@ void CDisplaySystemWidget::initializeGL()
         return;
     if (m_pDisplaySystem != nullptr)
     {
+        const auto tStart = std::chrono::steady_clock::now();
         m_pDisplaySystem->InitializeGL();
         m_pDisplaySystem->InitResources();
+        m_dSetUpSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
     }
 }
 
@@ -111,9 +114,17 @@ void CDisplaySystemWidget::paintGL()
     EyeDisplaySystem::ApplyViewport(0, 0, m_nWidth, m_nHeight);
     if (m_nStartFrames > 0)
     {
-        // A few plain grey frames while the window settles before the first real one.
+        // A few plain grey frames while the window settles before the first real one; a tree's view
+        // says that it is being prepared (the first real frame builds its programs and uploads its
+        // textures, which takes seconds without a graphics card).
         glClearColor(0.4f, 0.4f, 0.4f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
+        if (dynamic_cast<CTreeWindow*>(m_pDisplaySystem) != nullptr)
+        {
+            QPainter cPainter(this);
+            cPainter.setPen(QColor(235, 235, 235));
+            cPainter.drawText(rect(), Qt::AlignCenter, "Preparing the view of the tree ...");
+        }
         --m_nStartFrames;
         update();
     }
@@ -126,7 +137,20 @@ void CDisplaySystemWidget::paintGL()
             glClear(m_pDisplaySystem->GetClearMask());
             glDisable(GL_SCISSOR_TEST);
         }
+        const auto tStart = std::chrono::steady_clock::now();
         m_pDisplaySystem->Render();
+        if (!m_bFirstFrameReported)
+        {
+            m_bFirstFrameReported = true;
+            if (CTreeWindow* pTreeWindow = dynamic_cast<CTreeWindow*>(m_pDisplaySystem))
+            {
+                const auto tEnd = std::chrono::steady_clock::now();
+                EyePrintf(
+                    g_pSysApp, "View of '%s' ready after %.2f s (view set-up %.2f s, first frame %.2f s).\n",
+                    pTreeWindow->GetName().c_str(), std::chrono::duration<double>(tEnd - m_tCreated).count(),
+                    m_dSetUpSeconds, std::chrono::duration<double>(tEnd - tStart).count());
+            }
+        }
     }
     m_bPainting = false;
 }

@@ -5,6 +5,7 @@
 
 #include "platform/QtOpenGL.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -70,6 +71,10 @@ class CDisplaySystemWidget : public QOpenGLWidget
     bool m_bResyncMouse = false;
     int m_nStartFrames = 4;
     bool m_bPainting = false;
+    // A tree's view reports how long its set-up and first real frame took, once.
+    bool m_bFirstFrameReported = false;
+    double m_dSetUpSeconds = 0.0;
+    std::chrono::steady_clock::time_point m_tCreated = std::chrono::steady_clock::now();
     // Left, middle, right as last reported.
     bool m_abButtonDown[3] = {false, false, false};
     // The last press came as a double click, which reports no press of its own: the press that moves

@@ -7,8 +7,8 @@
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
 #include "model/graph/SplineProperty.h"
-#include "model/tree/TreeModel.h"
 #include "model/graph/VertexEdits.h"
+#include "model/tree/TreeModel.h"
 #include "platform/OpenGL.h"
 #include "render/EditHelper.h"
 #include "scene/NodeManipulators.h"
@@ -193,7 +193,8 @@ int32_t CEditTools::GetHandleKind(CNode* pNode)
     if (strClass == "BatchedLeaf")
         return 1;
     if (pNode->IsStartNode() || pNode->IsStitchKind() || pNode->IsConversionOrTargetKind() ||
-        pNode->IsConversionToolsKind() || strClass == "Cage" || strClass == "Subdivision" || strClass == "Target")
+        pNode->IsConversionToolsKind() || strClass == "Cage" || strClass == "Subdivision" ||
+        strClass == "Target")
         return 3;
     if (strClass == "Spine" || strClass == "Leaf" || strClass == "Leaf Mesh")
         return 2;
@@ -244,7 +245,8 @@ void CEditTools::Refresh(const std::vector<EyeDisplayObject*>* /*pObjects*/, int
         m_pNodeHandles->Clear();
     if (m_uiFreehandTool == eVertex && pNode != nullptr)
         RebindVertexEdits();
-    else if (m_uiFreehandTool == ePaint && pNode != nullptr && pNode != m_pBrushNode && PaintNode() != nullptr)
+    else if (m_uiFreehandTool == ePaint && pNode != nullptr && pNode != m_pBrushNode &&
+             PaintNode() != nullptr)
     {
         // A new node to paint: the brush goes under the mouse, or on the node's surface midway up.
         m_pBrushNode = pNode;
@@ -280,7 +282,10 @@ void CEditTools::RemoveHandlesOf(EyeDisplayObject* pObject)
 
 void CEditTools::Draw(SViewState* pView, bool bActiveView)
 {
-    if (pView != nullptr && bActiveView && m_bReloadBend && BendNode() != nullptr)
+    // Outside a drag the gizmo follows the branch as it is drawn: an undo, a redo or a compute may
+    // have moved its spine since the last hover.
+    if (pView != nullptr && bActiveView && BendNode() != nullptr &&
+        (m_bReloadBend || (m_bBendGizmoVisible && !m_bDragging)))
         UpdateBendGizmo(pView, false);
     if (pView != nullptr && bActiveView && m_bBendGizmoVisible)
         DrawBendGizmo(*pView);
@@ -590,7 +595,8 @@ void CEditTools::ApplyPropertyDelta(const SManipulator& rRecord, float fWorldAmo
     EyeProperty* pProperty = GetHandleProperty(&rRecord);
     if (pProperty == nullptr)
         return;
-    const float fValue = AddToProperty(pProperty, rRecord.m_uUseScreenAmount != 0 ? fScreenAmount : fWorldAmount);
+    const float fValue =
+        AddToProperty(pProperty, rRecord.m_uUseScreenAmount != 0 ? fScreenAmount : fWorldAmount);
     SetValueText(m_nEditMode == 1 ? rRecord.m_strName + " (offset)" : rRecord.m_strName, fValue);
 }
 
@@ -604,7 +610,8 @@ bool CEditTools::Drag(SViewState* pView, int32_t x, int32_t y, float dx, float d
         return MoveHandleDrag(*pView, x, y);
     if (pView != nullptr && m_bDragging && m_uiActiveBendHandle != 0)
         return BendDrag(*pView, x, y);
-    const SManipulator* pHovered = m_bDragging && AreHandlesCurrent() ? DraggableRecord(m_nHoveredRecord) : nullptr;
+    const SManipulator* pHovered =
+        m_bDragging && AreHandlesCurrent() ? DraggableRecord(m_nHoveredRecord) : nullptr;
     if (!m_bDragging || pView == nullptr || pHovered == nullptr)
         return false;
     EyeVec3 p;
@@ -682,15 +689,15 @@ bool CEditTools::EndDrag()
     m_uiHoveredBendHandle = 0;
     m_bValueShown = false;
     m_bCaptureDragStart = true;
-    if (bWasDragging && m_bNodeManipulation && m_pNodeHandles != nullptr && m_pNodeHandles->GetRecordCount() > 0 &&
-        AreHandlesCurrent())
+    if (bWasDragging && m_bNodeManipulation && m_pNodeHandles != nullptr &&
+        m_pNodeHandles->GetRecordCount() > 0 && AreHandlesCurrent())
     {
         // The model of the first handle's node refreshes what the drag changed.
         const SManipulator& rFirst = m_pNodeHandles->GetRecord(0);
         CGenerator* pGenerator = rFirst.m_pOwner != nullptr ? rFirst.m_pOwner->GetGenerator() : nullptr;
         CTreeModel* pModel = pGenerator != nullptr && pGenerator->GetTreeModel() != nullptr
-                                  ? pGenerator->GetTreeModel()
-                                  : m_pTreeModel;
+                                 ? pGenerator->GetTreeModel()
+                                 : m_pTreeModel;
         if (pModel != nullptr)
             pModel->RefreshAfterManipulation();
     }
@@ -710,7 +717,8 @@ std::string CEditTools::GetStatusText() const
         std::snprintf(sz, sizeof(sz), "%s: %4.2f", m_strValueLabel.c_str(), double(m_fValue));
         return sz;
     }
-    const SManipulator* pRecord = m_nHoveredRecord >= 0 && AreHandlesCurrent() ? DraggableRecord(m_nHoveredRecord) : nullptr;
+    const SManipulator* pRecord =
+        m_nHoveredRecord >= 0 && AreHandlesCurrent() ? DraggableRecord(m_nHoveredRecord) : nullptr;
     return pRecord != nullptr ? pRecord->m_strName : std::string();
 }
 
@@ -769,8 +777,9 @@ int32_t CEditTools::GetClickList(CNode* pClicked)
         m_pTreeModel->GetChildren(pClickedGenerator, vChildren);
         for (int32_t n = 1; n <= 9; ++n)
         {
-            const bool bUsed = std::any_of(vChildren.begin(), vChildren.end(),
-                                           [n](CGenerator* p) { return p->m_pClickPlaceProperty->GetInt() == n; });
+            const bool bUsed =
+                std::any_of(vChildren.begin(), vChildren.end(),
+                            [n](CGenerator* p) { return p->m_pClickPlaceProperty->GetInt() == n; });
             if (!bUsed)
             {
                 m_pTreeModel->AssignClickList(pEditGenerator, n);
@@ -783,7 +792,8 @@ int32_t CEditTools::GetClickList(CNode* pClicked)
     {
         if (pClickedGenerator != nullptr && pClickedGenerator == pEditGenerator)
             return 1;
-        EyePrintf(g_pSysApp, "<warning>The selected node is not a child of the clicked node.  No new nodes added.\n");
+        EyePrintf(g_pSysApp,
+                  "<warning>The selected node is not a child of the clicked node.  No new nodes added.\n");
         return 0;
     }
     return pClickedGenerator != nullptr ? pClickedGenerator->m_nClickGroup : 0;

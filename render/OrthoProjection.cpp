@@ -6,8 +6,8 @@
 #include "eye/EyeMouseState.h"
 #include "eye/EyeSysApp.h"
 #include "eye/EyeXMLInterface.h"
-#include "platform/OpenGL.h"
 #include "eye/ViewState.h"
+#include "platform/OpenGL.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -215,10 +215,9 @@ bool COrthoProjection::OnWheel(int32_t, int32_t, int16_t nDelta, EyeMouseState*,
 {
     bool bPan = false, bRotate = false, bZoom = false;
     Eye3dCamera::GetNavigationOptions(bPan, bRotate, bZoom);
-    const int nScheme = ControlScheme();
-    bool bReverse = bZoom;
-    if (nScheme == 1 || nScheme == 2)
-        bReverse = !bReverse;
+    // As in the perspective views: rolled away from the user the wheel zooms in, in every control
+    // scheme; reversed zooming swaps that.
+    const bool bReverse = !bZoom;
     m_pGrid->Zoom(0.0f, float(bReverse ? nDelta / -2 : nDelta / 2));
     return true;
 }

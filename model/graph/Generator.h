@@ -189,6 +189,8 @@ class CGenerator : public EyeInput, public CGrovixBaseObject
     void RefreshNodesOnLevel();
 
     // Selection ---------------------------------------------------------------------------------
+    // The live nodes holding edits the user made (edited values, bends, paint, vertex moves, clicks);
+    // an empty freehand record does not count.
     uint32_t CountEditedNodes() const;
     void SelectNodesWithEdits();
     void StoreSelectedNodeIndices();

@@ -1,9 +1,11 @@
 // A generator's node lists, hiding and showing, invalidation helpers, selection helpers and the flags
 // of a compute pass.
 #include "eye/EyeSysApp.h"
+#include "model/graph/FreehandData.h"
 #include "model/graph/GenerationAlgorithm.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
+#include "model/graph/NodeHandData.h"
 #include "model/tree/TreeModel.h"
 
 #include <algorithm>
@@ -358,12 +360,39 @@ void CGenerator::RefreshNodesOnLevel()
 // ---------------------------------------------------------------------------------------------
 // Selection
 
+namespace
+{
+// Whether a node holds anything the user made by hand: edits that change a value, or freehand data with a
+// bend, paint, a moved vertex or a placed click in it. Entering a freehand tool gives the node an empty
+// freehand record; that alone loses nothing when the node goes.
+bool HoldsHandEdits(const CNode& rNode)
+{
+    for (size_t j = 0; j < rNode.m_vEdits.size(); ++j)
+        if (!rNode.IsNeutralEdit(j, nullptr))
+            return true;
+    const SFreeHandData* pData = rNode.m_pFreeHand;
+    if (pData == nullptr)
+        return false;
+    if (!pData->m_vBends.empty() || !pData->m_vClickSpots.empty())
+        return true;
+    for (const SPaintLayer& rLayer : pData->m_aPaintLayers)
+        if (!rLayer.m_vData.empty())
+            return true;
+    for (const auto& vRow : pData->m_vVertexEdits)
+        for (const auto& pEdits : vRow)
+            if (pEdits != nullptr && (g_sVertexEditServices.m_pfnHasEdits == nullptr ||
+                                      g_sVertexEditServices.m_pfnHasEdits(*pEdits)))
+                return true;
+    return false;
+}
+} // namespace
+
 uint32_t CGenerator::CountEditedNodes() const
 {
     uint32_t nCount = 0;
     for (CNode* pNode : m_vNodes)
     {
-        if (pNode->HasNodeEdits() && !pNode->m_bDeleted)
+        if (HoldsHandEdits(*pNode) && !pNode->m_bDeleted)
             ++nCount;
     }
     return nCount;

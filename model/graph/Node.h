@@ -976,6 +976,9 @@ class CNode : public EyeDisplayObject, public CGrovixBaseObject
     void RemoveEdit(int32_t nEdit);
     // Drops the edits that no longer change anything.
     void PruneNeutralEdits();
+    // Whether edit j (a position in m_vEdits) changes nothing: it belongs to a value, force or common
+    // edit and adds zero (and a flat or no profile). *pbOwned, when given, tells whether any owns it.
+    bool IsNeutralEdit(size_t j, bool* pbOwned) const;
     // Allocates the derived values (one reset value per record of the kind) when they are missing.
     void EnsureDerivedValues();
 

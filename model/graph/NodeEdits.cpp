@@ -106,52 +106,58 @@ void CNode::RemoveEdit(int32_t nEdit)
         Lower(rIndex);
 }
 
+bool CNode::IsNeutralEdit(size_t j, bool* pbOwned) const
+{
+    const TPropertyRecords& vRecords = const_cast<CNode*>(this)->GetPropertyRecords();
+    const SNodeEdit& rEdit = m_vEdits[j];
+    const int32_t nEdit = static_cast<int32_t>(j);
+    bool bOwned = false;
+    bool bNeutral = false;
+
+    for (int32_t i = 0; i < m_nNumDerivedValues && !bOwned; ++i)
+    {
+        if (m_pDerivedValues[i].m_nEditIndex != nEdit)
+            continue;
+        bOwned = true;
+        if (static_cast<size_t>(i) >= vRecords.size())
+            break;
+        const SPropertyRecord& rRecord = vRecords[static_cast<size_t>(i)];
+        if (rRecord.m_bProfileCurve)
+            bNeutral = (rRecord.m_eType == EyeProperty::eInteger ? rEdit.GetOffsetInt() == 0
+                                                                 : rEdit.GetOffsetFloat() == 0.0f) &&
+                       IsFlatZeroOrAbsent(rEdit.m_pProfile);
+        else if (rRecord.m_eType == EyeProperty::eReal)
+            bNeutral = rEdit.GetOffsetFloat() == 0.0f;
+        else if (rRecord.m_eType == EyeProperty::eInteger || rRecord.m_eType == EyeProperty::eBoolean)
+            bNeutral = rEdit.GetOffsetInt() == 0;
+    }
+    for (size_t f = 0; f < m_vForces.size() && !bOwned; ++f)
+    {
+        if (m_vForces[f].m_nEditIndex != nEdit)
+            continue;
+        bOwned = true;
+        bNeutral =
+            rEdit.GetOffsetFloat() == 0.0f && IsFlatZeroOrAbsent(rEdit.m_pProfile) && rEdit.m_nOverride == 0;
+    }
+    for (int32_t c = 0; c < eCommonEditCount && !bOwned; ++c)
+    {
+        if (m_anEditIndex[c] != nEdit)
+            continue;
+        bOwned = true;
+        bNeutral = c == eEditNumChildren ? rEdit.GetOffsetInt() == 0 : rEdit.GetOffsetFloat() == 0.0f;
+    }
+    if (pbOwned != nullptr)
+        *pbOwned = bOwned;
+    return bOwned && bNeutral;
+}
+
 void CNode::PruneNeutralEdits()
 {
-    const TPropertyRecords& vRecords = GetPropertyRecords();
     size_t j = 0;
     while (j < m_vEdits.size())
     {
-        const SNodeEdit& rEdit = m_vEdits[j];
-        const int32_t nEdit = static_cast<int32_t>(j);
-        bool bOwned = false;
-        bool bNeutral = false;
-
-        for (int32_t i = 0; i < m_nNumDerivedValues && !bOwned; ++i)
-        {
-            if (m_pDerivedValues[i].m_nEditIndex != nEdit)
-                continue;
-            bOwned = true;
-            if (static_cast<size_t>(i) >= vRecords.size())
-                break;
-            const SPropertyRecord& rRecord = vRecords[static_cast<size_t>(i)];
-            if (rRecord.m_bProfileCurve)
-                bNeutral = (rRecord.m_eType == EyeProperty::eInteger ? rEdit.GetOffsetInt() == 0
-                                                                     : rEdit.GetOffsetFloat() == 0.0f) &&
-                           IsFlatZeroOrAbsent(rEdit.m_pProfile);
-            else if (rRecord.m_eType == EyeProperty::eReal)
-                bNeutral = rEdit.GetOffsetFloat() == 0.0f;
-            else if (rRecord.m_eType == EyeProperty::eInteger || rRecord.m_eType == EyeProperty::eBoolean)
-                bNeutral = rEdit.GetOffsetInt() == 0;
-        }
-        for (size_t f = 0; f < m_vForces.size() && !bOwned; ++f)
-        {
-            if (m_vForces[f].m_nEditIndex != nEdit)
-                continue;
-            bOwned = true;
-            bNeutral = rEdit.GetOffsetFloat() == 0.0f && IsFlatZeroOrAbsent(rEdit.m_pProfile) &&
-                       rEdit.m_nOverride == 0;
-        }
-        for (int32_t c = 0; c < eCommonEditCount && !bOwned; ++c)
-        {
-            if (m_anEditIndex[c] != nEdit)
-                continue;
-            bOwned = true;
-            bNeutral = c == eEditNumChildren ? rEdit.GetOffsetInt() == 0 : rEdit.GetOffsetFloat() == 0.0f;
-        }
-
-        if (bOwned && bNeutral)
-            RemoveEdit(nEdit); // position j now holds the next edit
+        if (IsNeutralEdit(j, nullptr))
+            RemoveEdit(static_cast<int32_t>(j)); // position j now holds the next edit
         else
             ++j;
     }
@@ -659,7 +665,8 @@ void CNode::RefreshDisplacementChoices(const TAssetList& vDisplacements, bool bR
     for (const SPropertyRecord& rRecord : vRecords)
         if (rRecord.m_bDisplacementSource)
             ApplyChoiceList(GetRecordProperty(rRecord),
-                            {{g_strGeneratedChoice, -1}, {"Noise", -2}, {"Use material", -3}}, vDisplacements, -1);
+                            {{g_strGeneratedChoice, -1}, {"Noise", -2}, {"Use material", -3}}, vDisplacements,
+                            -1);
     if (bRecurse)
         for (EyeDisplayObject* pChild : m_lChildren)
             if (pChild && pChild->IsNode())

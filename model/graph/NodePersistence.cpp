@@ -3,6 +3,7 @@
 // loading. Counts and indices read from a record are checked before they are used: damaged parts are
 // reported and dropped, loading goes on.
 
+#include "eye/EyeMultiProperty.h"
 #include "model/graph/Node.h"
 
 #include "eye/EyeBezierSpline.h"
@@ -793,6 +794,28 @@ void CNode::Load(EyeMasterXMLInterface* pXml)
 
     LoadEdits(pXml, m_vEdits);
     LoadIndices(pXml, *this);
+    // The rows of a selected node show the restored edits, not the ones they were built from above,
+    // and count as unchanged: rows left flagged as changed would read as typed values at the node's
+    // next compute and come back as edits of every value.
+    if (IsRestoringUndo() && m_bHasNodeProperties)
+    {
+        LoadPropertiesFromEdits(GetPropertyRecords());
+        for (size_t i = 0; i < GetPropertyCount(); ++i)
+        {
+            EyeProperty* pProperty = GetProperty(i);
+            if (pProperty == nullptr)
+                continue;
+            pProperty->m_bModified = 0;
+            if (pProperty->IsMultiProperty())
+            {
+                const EyeMultiProperty* pTable = static_cast<const EyeMultiProperty*>(pProperty);
+                for (size_t r = 0; r < pTable->GetRowCount(); ++r)
+                    for (size_t c = 0; c < pTable->GetColumnCount(); ++c)
+                        if (EyeProperty* pCell = pTable->GetChild(static_cast<int>(r), static_cast<int>(c)))
+                            pCell->m_bModified = 0;
+            }
+        }
+    }
 
     bool bHandDrawn = false;
     if (pXml->EnterChild("HandDrawn"))

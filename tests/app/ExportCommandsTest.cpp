@@ -11,14 +11,14 @@
 #include "model/graph/Node.h"
 #include "render/TreeWindow.h"
 #include "scene/Fan.h"
-#include "widgets/NoWheelComboBox.h"
 #include "support/AlembicTestReader.h"
 #include "support/CgfReader.h"
+#include "widgets/NoWheelComboBox.h"
 
 #include "export/ExportProgressDialog.h"
 #include <QAction>
 #include <QCheckBox>
-#include <QRadioButton>
+#include <QDir>
 #include <QGroupBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -26,6 +26,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QRadioButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -79,16 +80,21 @@ class ExportCommandsTest : public MainWindowFixture
         MainWindowFixture::TearDown();
     }
 
-    // Opens the small sample tree and computes it, as the idle passes would.
+    // Opens the small sample tree and computes it, as the idle passes would. Each call opens a copy of
+    // its own (in a folder of its own, under the same name): a file that is open already is not opened
+    // a second time.
     void OpenSapling()
     {
-        const QString strModel = CopySampleInto(m_cModels.path(), "Sapling.gxm");
+        const QString strFolder = m_cModels.path() + QString("/tree%1").arg(++m_nSaplings);
+        ASSERT_TRUE(QDir().mkpath(strFolder));
+        const QString strModel = CopySampleInto(strFolder, "Sapling.gxm");
         ASSERT_TRUE(m_pWindow->OpenModelFile(strModel, false, false));
         CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(true);
         ASSERT_NE(pTreeWindow, nullptr);
         pTreeWindow->m_cTreeModel.MarkAllDirty();
         ASSERT_TRUE(pTreeWindow->m_cTreeModel.ComputeModel());
     }
+    int m_nSaplings = 0;
 
     QString Path(const QString& strName) const { return m_cDir.filePath(strName); }
     QStringList Files() const
@@ -251,9 +257,10 @@ TEST_F(ExportCommandsTest, MeshExportWritesTheChosenFormatAndRemembersItsFilter)
     pMesh->trigger();
     // Without a stored filter FBX is preselected; the tree's name is proposed with its extension.
     ASSERT_EQ(cAnswerer.m_astrFileDialogs.size(), 1);
-    EXPECT_EQ(cAnswerer.m_astrFileDialogs[0], "Export Mesh|Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;Alembic IO "
-                                              "(*.abc);;Universal Scene Description (*.usd);;Grovix Raw XML "
-                                              "(*.xml)|Autodesk FBX (*.fbx)|Sapling.fbx");
+    EXPECT_EQ(cAnswerer.m_astrFileDialogs[0],
+              "Export Mesh|Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;Alembic IO "
+              "(*.abc);;Universal Scene Description (*.usd);;Grovix Raw XML "
+              "(*.xml)|Autodesk FBX (*.fbx)|Sapling.fbx");
     // The sample's textures are written beside the mesh: the stem's bark and the leaf with its opacity.
     EXPECT_EQ(Files(), QStringList({"Leaf.png", "Leaf_Opacity.png", "Stem.png", "x.fbx", "x.gxmat"}));
     EXPECT_EQ(ReadTextFile(Path("x.fbx")).rfind("Kaydara FBX Binary  ", 0), 0u);
@@ -358,10 +365,11 @@ TEST_F(ExportCommandsTest, EachCommandHandsTheManagerItsKindOfExport)
     }
     // The game dialog lists the game formats, sorted by their descriptions.
     ASSERT_EQ(cAnswerer.m_astrFileDialogs.size(), 4);
-    const char* const szGameFilter = "Tessary / UnrealEngine (*.gx);;UnrealEngine (*.gx09);;Grovix SDK (*.gxsdk);;"
-                                     "Lumberyard (*.cgf);;Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;"
-                                     "Test (*.tst);;"
-                                     "Universal Scene Description (*.usd);;Grovix Raw XML (*.xml)";
+    const char* const szGameFilter =
+        "Tessary / UnrealEngine (*.gx);;UnrealEngine (*.gx09);;Grovix SDK (*.gxsdk);;"
+        "Lumberyard (*.cgf);;Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;"
+        "Test (*.tst);;"
+        "Universal Scene Description (*.usd);;Grovix Raw XML (*.xml)";
     EXPECT_EQ(cAnswerer.m_astrFileDialogs[2].section('|', 1, 1), szGameFilter);
     EXPECT_EQ(cAnswerer.m_astrFileDialogs[0].section('|', 1, 1),
               "Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;Alembic IO (*.abc);;"
@@ -376,15 +384,16 @@ TEST_F(ExportCommandsTest, GameExportToObjWritesTheGameFiles)
     QSettings().setValue("ExportMeshDialogGame/Filter", "Wavefront OBJ (*.obj)");
     FindExportAction(*m_pWindow, "actionGameExport")->trigger();
     ASSERT_EQ(cAnswerer.m_astrFileDialogs.size(), 1);
-    EXPECT_EQ(cAnswerer.m_astrFileDialogs[0], "Export Mesh|Tessary / UnrealEngine (*.gx);;UnrealEngine (*.gx09);;"
-                                              "Grovix SDK (*.gxsdk);;Lumberyard (*.cgf);;Autodesk FBX (*.fbx);;"
-                                              "Wavefront OBJ (*.obj);;"
-                                              "Universal Scene Description (*.usd);;"
-                                              "Grovix Raw XML (*.xml)|Wavefront OBJ (*.obj)|Sapling.obj");
+    EXPECT_EQ(cAnswerer.m_astrFileDialogs[0],
+              "Export Mesh|Tessary / UnrealEngine (*.gx);;UnrealEngine (*.gx09);;"
+              "Grovix SDK (*.gxsdk);;Lumberyard (*.cgf);;Autodesk FBX (*.fbx);;"
+              "Wavefront OBJ (*.obj);;"
+              "Universal Scene Description (*.usd);;"
+              "Grovix Raw XML (*.xml)|Wavefront OBJ (*.obj)|Sapling.obj");
     // Beside the mesh, its materials and the textures the standard packer makes of each material: the
     // leaf, which does not wrap, is drawn into the atlas ("g"), the wrapping stem keeps its own.
-    EXPECT_EQ(Files(), QStringList({"Stem_AO_Roughness_Metallic_Height.png", "Stem_Color.png", "Stem_Normal.png",
-                                    "Stem_Subsurface.png", "g.gxgmat", "g.mtl", "g.obj",
+    EXPECT_EQ(Files(), QStringList({"Stem_AO_Roughness_Metallic_Height.png", "Stem_Color.png",
+                                    "Stem_Normal.png", "Stem_Subsurface.png", "g.gxgmat", "g.mtl", "g.obj",
                                     "g_AO_Roughness_Metallic_Height.png", "g_Color.png", "g_Normal.png",
                                     "g_Subsurface.png"}));
     EXPECT_EQ(QSettings().value("ExportMeshDialogGame/Filter").toString(), "Wavefront OBJ (*.obj)");
@@ -418,7 +427,8 @@ TEST_F(ExportCommandsTest, GameExportToCgfWritesTheChunkFileMaterialsAndTextures
     EXPECT_TRUE(bSwapLocked);
     EXPECT_EQ(cAnswerer.m_astrOptionDialogs, QStringList({"CExportMeshDialogGame|Export To Game"}));
     const QStringList astrFiles = Files();
-    EXPECT_TRUE(astrFiles.contains("g.cgf") && astrFiles.contains("g.mtl")) << astrFiles.join(' ').toStdString();
+    EXPECT_TRUE(astrFiles.contains("g.cgf") && astrFiles.contains("g.mtl"))
+        << astrFiles.join(' ').toStdString();
     EXPECT_FALSE(astrFiles.filter(".tiff").isEmpty()) << astrFiles.join(' ').toStdString();
     EXPECT_TRUE(astrFiles.filter(".part").isEmpty()) << astrFiles.join(' ').toStdString();
     SCgfReadFile f;

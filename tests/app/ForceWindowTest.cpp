@@ -16,6 +16,7 @@
 #include "scene/GeometryForce.h"
 #include "support/HeadlessApp.h"
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QMenu>
 #include <QResizeEvent>
@@ -454,9 +455,12 @@ TEST_F(ForceWindowTest, EveryKindOfTheForcesMenuBindsAndReadsBack)
                             pForce->GetStrength(), pForce->m_fFalloffStart, pForce->m_fFalloffEnd);
     const std::string strSaved = (m_cModels.path() + "/AllForces.gxm").toStdString();
     ASSERT_TRUE(pTree->Save(strSaved, false, false));
+    // A copy is read: the saved file is open already, and opening it again only brings its tab forward.
+    const QString strCopy = m_cModels.path() + "/AllForces copy.gxm";
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(strSaved), strCopy));
     {
         CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(QString::fromStdString(strSaved), false, false));
+        ASSERT_TRUE(m_pWindow->OpenModelFile(strCopy, false, false));
     }
     CTreeWindow* pRead = m_pWindow->GetCurrentTreeWindow(true);
     ASSERT_NE(pRead, nullptr);

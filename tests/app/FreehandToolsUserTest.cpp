@@ -5,17 +5,17 @@
 #include "SaplingViewFixture.h"
 
 #include "eye/ViewState.h"
-#include "model/graph/Generator.h"
 #include "model/geometry/RayCast.h"
 #include "model/geometry/Skin.h"
+#include "model/graph/Generator.h"
 #include "model/graph/Node.h"
 #include "model/graph/NodeHandData.h"
 #include "model/graph/VertexEdits.h"
 #include "model/tree/TreeModel.h"
 #include "render/3dDisplaySystem.h"
 #include "render/DisplaySystemWidget.h"
-#include "render/EditTools.h"
 #include "render/EditHelper.h"
+#include "render/EditTools.h"
 #include "render/TransformManipulator.h"
 #include "render/TreeWindow.h"
 #include "support/HeadlessApp.h"
@@ -300,7 +300,8 @@ TEST_F(FreehandToolsUserTest, AStrokeWhoseReleaseNeverArrivesEndsCleanly)
 }
 
 // Node editing, a click on the trunk, Space for freehand editing: the bend tool's gizmo shows on the
-// trunk. Dragging its ring sideways bends the trunk while the mouse moves; Ctrl+Z straightens it.
+// trunk. Dragging its ring sideways bends the trunk while the mouse moves; Ctrl+Z straightens it, and
+// the gizmo, the bone count and the trunk's edits (none: deleting it would ask nothing) are as before.
 TEST_F(FreehandToolsUserTest, DraggingTheBendRingBendsTheTrunkAndUndoStraightensIt)
 {
     ASSERT_NO_FATAL_FAILURE(OpenTheSapling());
@@ -319,6 +320,7 @@ TEST_F(FreehandToolsUserTest, DraggingTheBendRingBendsTheTrunkAndUndoStraightens
     EXPECT_NE(uiShown & CEditTools::eBendSlide, 0u);
     EXPECT_NE(uiShown & CEditTools::eBendSize, 0u);
     EXPECT_NEAR(rTools.GetBendStart(), rTools.GetBendEnd() - rTools.GetBendSize(), 1e-5f);
+    const EyeVec3 vRingBefore = rTools.GetBendEndPosition();
     const QPoint cRing = ToWidget(rTools.GetBendEndPosition());
     QTest::mouseMove(m_pHandle, InWindow(cRing));
     ASSERT_TRUE(
@@ -329,6 +331,9 @@ TEST_F(FreehandToolsUserTest, DraggingTheBendRingBendsTheTrunkAndUndoStraightens
 
     const auto vBefore = CollectTreePositions(rModel);
     const EyeBounds cBefore = m_pTrunk->GetBoundingBox();
+    const int32_t nBonesBefore = rModel.m_sModelStatistics.m_nBones;
+    // Entering the bend tool made nothing the user could lose: deleting the trunk asks nothing.
+    EXPECT_EQ(rModel.CountNodeEditLosses({m_pTrunk->GetGenerator()}, true), 0);
     QTest::mousePress(m_pHandle, Qt::LeftButton, Qt::NoModifier, InWindow(cRing));
     for (int i = 1; i <= 10; ++i)
     {
@@ -349,10 +354,17 @@ TEST_F(FreehandToolsUserTest, DraggingTheBendRingBendsTheTrunkAndUndoStraightens
         << "the bent trunk leans out sideways";
     EXPECT_NE(CollectTreePositions(rModel), vBefore);
     Shot("bend-3-bent");
+    EXPECT_EQ(rModel.CountNodeEditLosses({m_pTrunk->GetGenerator()}, true), 1) << "the bend is an edit";
 
     QTest::keyClick(m_pView, Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(WaitForTree(rModel));
     EXPECT_EQ(CollectTreePositions(rModel), vBefore);
+    // The gizmo follows the straightened trunk, the trunk's bones are counted as before.
+    m_pView->grabFramebuffer();
+    EXPECT_LT((rTools.GetBendEndPosition() - vRingBefore).Length(), 1e-3f);
+    EXPECT_EQ(rModel.m_sModelStatistics.m_nBones, nBonesBefore);
+    EXPECT_EQ(rModel.CountNodeEditLosses({m_pTrunk->GetGenerator()}, true), 0);
+
     Shot("bend-4-undone");
 }
 
@@ -987,7 +999,8 @@ TEST_F(FreehandToolsUserTest, TheVertexToolMovesAPickedVertexWithTheGizmoAndUndo
     m_pView->grabFramebuffer();
     SVertexEdits* pAfterUndo = rTools.GetCurrentMeshEdits();
     ASSERT_NE(pAfterUndo, nullptr);
-    EXPECT_LT((pAfterUndo->GetMeshPosition(uiSelected) - vSelected).Length(), 1e-4f) << "one undo puts it back";
+    EXPECT_LT((pAfterUndo->GetMeshPosition(uiSelected) - vSelected).Length(), 1e-4f)
+        << "one undo puts it back";
     Shot("vertex-3-undone");
 
     // Space and a click on the bark add a vertex there; one Ctrl+Z takes it away.
@@ -1115,7 +1128,8 @@ TEST_F(FreehandToolsUserTest, TheBrushHandlesNameThemselvesAndChangeTheBrushWhen
     DragBy(QPoint(40, -40));
     DragBy(QPoint(-20, -20));
     ASSERT_NE(uiDragged, 0u);
-    const uint32_t auiHandles[3] = {CEditTools::eBrushSize, CEditTools::eBrushFalloff, CEditTools::eBrushStrength};
+    const uint32_t auiHandles[3] = {CEditTools::eBrushSize, CEditTools::eBrushFalloff,
+                                    CEditTools::eBrushStrength};
     for (int i = 0; i < 3; ++i)
     {
         SCOPED_TRACE(auiHandles[i]);
@@ -1143,8 +1157,8 @@ TEST_F(FreehandToolsUserTest, ClosingTheTreeMidStrokeLeavesNothingBehind)
         else
         {
             CCapturedOutput cQuiet(false);
-            ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Sapling.gxm"),
-                                                 false, false));
+            ASSERT_TRUE(
+                m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Sapling.gxm"), false, false));
             m_pTree = m_pWindow->GetCurrentTreeWindow(true);
             ASSERT_NE(m_pTree, nullptr);
             ASSERT_TRUE(WaitForTree(m_pTree->m_cTreeModel));
@@ -1205,8 +1219,7 @@ TEST_F(FreehandToolsUserTest, ClosingTheTreeMidStrokeLeavesNothingBehind)
     }
 
     CCapturedOutput cQuiet(false);
-    ASSERT_TRUE(
-        m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Sapling.gxm"), false, false));
+    ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Sapling.gxm"), false, false));
     m_pTree = m_pWindow->GetCurrentTreeWindow(true);
     ASSERT_NE(m_pTree, nullptr);
     ASSERT_TRUE(WaitForTree(m_pTree->m_cTreeModel));

@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
@@ -441,7 +442,10 @@ TEST_F(ImageAssetPaneUserTest, DisplacementSettingsAreOneStepEachAndKeptByTheFil
 
     const QString strSaved = m_cDir.filePath("Displaced.gxm");
     ASSERT_TRUE(Tree()->Save(strSaved.toStdString(), false, false));
-    Open(strSaved);
+    // A copy is read: the saved file is open already, and opening it again only brings its tab forward.
+    const QString strCopy = m_cDir.filePath("Displaced copy.gxm");
+    ASSERT_TRUE(QFile::copy(strSaved, strCopy));
+    Open(strCopy);
     ASSERT_EQ(Assets().GetDisplacements().size(), 1u);
     const CAssets::SRoughness& r = Assets().GetDisplacements()[0];
     EXPECT_EQ(r.m_fBrightness, -0.25f);

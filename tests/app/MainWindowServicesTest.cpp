@@ -23,8 +23,9 @@
 #include "widgets/MessageConsole.h"
 #include <QCursor>
 #include <QDir>
-#include <QResizeEvent>
+#include <QFile>
 #include <QFileInfo>
+#include <QResizeEvent>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -261,7 +262,10 @@ TEST_F(MainWindowServicesTest, FileNamePropertiesKeepTheirPathsThroughAFile)
     const QString strSaved = Path("paths.gxm");
     ASSERT_TRUE(pTree->Save(strSaved.toStdString(), false, false));
 
-    ASSERT_TRUE(m_pWindow->OpenModelFile(strSaved, false, false));
+    // A copy is read: the saved file is open already, and opening it again only brings its tab forward.
+    const QString strCopy = Path("paths copy.gxm");
+    ASSERT_TRUE(QFile::copy(strSaved, strCopy));
+    ASSERT_TRUE(m_pWindow->OpenModelFile(strCopy, false, false));
     CTreeWindow* pOpened = m_pWindow->GetCurrentTreeWindow(true);
     ASSERT_NE(pOpened, pTree);
     EXPECT_EQ(pOpened->GetWindowProperty(CTreeWindow::ePropBackgroundImage)->GetString(), "/home/u/bark.png");
@@ -301,7 +305,11 @@ TEST_F(MainWindowServicesTest, ExportWarningsComeOncePerTreeWindow)
         for (int nTree = 0; nTree < 2; ++nTree)
         {
             CCapturedOutput cQuiet(false);
-            ASSERT_TRUE(m_pWindow->OpenModelFile(m_strModel, false, false));
+            // Two tree windows: the second of another file (an open file is not opened twice).
+            const QString strModel = nTree == 0 ? m_strModel : Path("second tree.gxm");
+            if (nTree != 0 && !QFile::exists(strModel))
+                ASSERT_TRUE(QFile::copy(m_strModel, strModel));
+            ASSERT_TRUE(m_pWindow->OpenModelFile(strModel, false, false));
             for (int nKind = 0; nKind < 4; ++nKind)
             {
                 SCOPED_TRACE("tree " + std::to_string(nTree) + ", kind " + std::to_string(nKind));
@@ -706,8 +714,7 @@ TEST_F(MainWindowServicesTest, EditModeIsTheCurrentTreeWindowsAndChangesTheBranc
     EXPECT_EQ(pApp->GetEditMode(), 0);
     {
         CCapturedOutput cQuiet(false);
-        ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Sapling.gxm"),
-                                             false, false));
+        ASSERT_TRUE(m_pWindow->OpenModelFile(CopySampleInto(m_cModels.path(), "Sapling.gxm"), false, false));
     }
     CTreeWindow* pTree = m_pWindow->GetCurrentTreeWindow(true);
     ASSERT_NE(pTree, nullptr);

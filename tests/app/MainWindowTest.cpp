@@ -601,6 +601,7 @@ TEST(ApplicationTest, IdentityNamesTheSettingsStore)
     const QString strDomain = QCoreApplication::organizationDomain();
     const QString strName = QCoreApplication::applicationName();
     const QString strVersion = QCoreApplication::applicationVersion();
+    const QString strDisplayName = QGuiApplication::applicationDisplayName();
     const QString strStyle = QApplication::style()->objectName();
 
     CApplication::ApplyIdentity(*qApp);
@@ -609,11 +610,14 @@ TEST(ApplicationTest, IdentityNamesTheSettingsStore)
     EXPECT_EQ(QCoreApplication::applicationVersion(), "9.0.0");
     EXPECT_EQ(QApplication::style()->objectName().toLower(), "fusion");
     EXPECT_TRUE(QSettings().fileName().contains("GrovixVurudiz9")) << QSettings().fileName().toStdString();
+    // Windows without a title of their own (message boxes) show the program's name, not the store's.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Grovix Vurudiz");
 
     QCoreApplication::setOrganizationName(strOrganisation);
     QCoreApplication::setOrganizationDomain(strDomain);
     QCoreApplication::setApplicationName(strName);
     QCoreApplication::setApplicationVersion(strVersion);
+    QGuiApplication::setApplicationDisplayName(strDisplayName);
     QApplication::setStyle(QStyleFactory::create(strStyle));
 
     const QFont cFont = CApplication::ApplicationFont();

@@ -240,8 +240,8 @@ TEST_F(ModelFilesTest, BatchExportBuildsOnlyWhatItsFileCarries)
         if (QOpenGLContext* pCurrent = QOpenGLContext::currentContext())
             pCurrent->doneCurrent();
         CCapturedOutput cOutput;
-        ASSERT_TRUE(
-            pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm", false, false));
+        ASSERT_TRUE(pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm",
+                                           false, false));
         CTreeModel& rModel = pWindow->GetCurrentTreeWindow(true)->m_cTreeModel;
         ASSERT_TRUE(pWindow->ExportCommandLineTree(Path(c.szFile).toStdString(), strOptionsFile, c.bGame))
             << cOutput.Text();
@@ -268,7 +268,8 @@ TEST_F(ModelFilesTest, BatchTreeRandomizesBySeedAndTakesPropertiesByName)
 {
     std::unique_ptr<MainWindow> pWindow = MakeMainWindow(false);
     CCapturedOutput cOutput;
-    ASSERT_TRUE(pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm", false, false));
+    ASSERT_TRUE(
+        pWindow->OpenModelFile(QString(GROVIX_TEST_DATA_DIR) + "/../../samples/Sapling.gxm", false, false));
     CTreeModel& rModel = pWindow->GetCurrentTreeWindow(true)->m_cTreeModel;
     auto Seeds = [&]
     {
@@ -300,11 +301,12 @@ TEST_F(ModelFilesTest, BatchTreeRandomizesBySeedAndTakesPropertiesByName)
             pFrequency = static_cast<CSplineProperty*>(p);
         }
     ASSERT_NE(pFrequency, nullptr);
-    const float fWanted = pFrequency->m_fValue > 1.0f ? pFrequency->m_fValue - 1.0f : pFrequency->m_fValue + 1.0f;
+    const float fWanted =
+        pFrequency->m_fValue > 1.0f ? pFrequency->m_fValue - 1.0f : pFrequency->m_fValue + 1.0f;
     const std::string strWanted = QString::number(fWanted).toStdString();
-    ASSERT_TRUE(QMetaObject::invokeMethod(pWindow.get(), "EditCommandLineTreeProperty",
-                                          Q_ARG(std::string, pGenerator->GetName()),
-                                          Q_ARG(std::string, "Generation:Frequency"), Q_ARG(std::string, strWanted)));
+    ASSERT_TRUE(QMetaObject::invokeMethod(
+        pWindow.get(), "EditCommandLineTreeProperty", Q_ARG(std::string, pGenerator->GetName()),
+        Q_ARG(std::string, "Generation:Frequency"), Q_ARG(std::string, strWanted)));
     EXPECT_FLOAT_EQ(pFrequency->m_fValue, fWanted);
     pWindow->EditCommandLineTreeProperty("No such generator", "Generation:Frequency", "2");
     EXPECT_FLOAT_EQ(pFrequency->m_fValue, fWanted);
@@ -812,9 +814,9 @@ TEST_F(ModelFilesTest, AutosaveWritesACopyBesideTheModel)
     CTreeDocument cCopy;
     EXPECT_TRUE(cCopy.Open(strCopy.toStdString(), false));
 
-    // A failed copy empties the remembered copy.
-    ASSERT_TRUE(QFile::remove(m_strModel));
-    Current()->m_strFileName = Path("missing/tree.gxm").toStdString();
+    // A failed copy empties the remembered copy (a folder stands where the copy would go).
+    ASSERT_TRUE(QFile::remove(strCopy));
+    ASSERT_TRUE(QDir(m_cDir.path()).mkdir("~tree.gxb"));
     m_pWindow->SlotAutoSave();
     EXPECT_EQ(QSettings().value("LastBackupFile").toString(), "");
 }

@@ -243,7 +243,10 @@ TEST_F(SketchPadUserTest, DrawnStrokesBecomeGeneratorsAsOneUndoStep)
         QTest::keyClick(pView, Qt::Key_S, Qt::ControlModifier);
     }
     ASSERT_TRUE(QFile::exists(strFile));
-    ASSERT_TRUE(m_pWindow->OpenModelFile(strFile, false, false));
+    // A copy is read: the saved file is open already, and opening it again only brings its tab forward.
+    const QString strCopy = cDir.filePath("Sketched copy.gxm");
+    ASSERT_TRUE(QFile::copy(strFile, strCopy));
+    ASSERT_TRUE(m_pWindow->OpenModelFile(strCopy, false, false));
     CTreeWindow* pOpened = m_pWindow->GetCurrentTreeWindow(true);
     ASSERT_NE(pOpened, nullptr);
     ASSERT_NE(pOpened, pTreeWindow);

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -536,7 +537,11 @@ TEST_F(TimelineDockUserTest, EachTreeWindowShowsItsOwnTimelineAndKeepsItWhenSave
     {
         CCapturedOutput cQuiet(false);
         ASSERT_TRUE(pFirst->Save(strSaved.toStdString(), false, false));
-        ASSERT_TRUE(m_pWindow->OpenModelFile(strSaved, false, false));
+        // A copy is opened: the saved file itself is open already, and opening it again would only
+        // bring its tab to the front.
+        const QString strCopy = m_cModels.path() + "/Timeline copy.gxm";
+        ASSERT_TRUE(QFile::copy(strSaved, strCopy));
+        ASSERT_TRUE(m_pWindow->OpenModelFile(strCopy, false, false));
     }
     m_pTree = m_pWindow->GetCurrentTreeWindow(true);
     ASSERT_NE(m_pTree, pFirst);

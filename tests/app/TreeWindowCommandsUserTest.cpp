@@ -1672,7 +1672,11 @@ TEST_F(TreeWindowCommandsUserTest, OldGradientBackgroundIsDroppedUnlessAnImageSt
         {
             CCapturedOutput cQuiet(false);
             ASSERT_TRUE(pSaved->Save(strPath.toStdString(), false, false));
-            ASSERT_TRUE(m_pWindow->OpenModelFile(strPath, false, false));
+            // A copy is read: the saved file is open already, and opening it again only brings its tab
+            // to the front.
+            const QString strCopy = cDir.filePath(QString("window%1 copy.gxm").arg(nFile));
+            ASSERT_TRUE(QFile::copy(strPath, strCopy));
+            ASSERT_TRUE(m_pWindow->OpenModelFile(strCopy, false, false));
         }
         CTreeWindow* pOpened = m_pWindow->GetCurrentTreeWindow(true);
         ASSERT_NE(pOpened, pSaved);

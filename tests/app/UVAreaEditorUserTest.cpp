@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -299,7 +300,10 @@ TEST_F(UVAreaEditorUserTest, ABurstOfEditsIsOneReportAndOneUndoStepPerOpening)
     const int32_t nId = Material().m_nID;
     const QString strSaved = m_cDir.filePath("Areas.gxm");
     ASSERT_TRUE(Tree()->Save(strSaved.toStdString(), false, false));
-    Open(strSaved);
+    // A copy is read (the saved file is open already: opening it again only brings its tab forward).
+    const QString strCopy = m_cDir.filePath("Areas copy.gxm");
+    ASSERT_TRUE(QFile::copy(strSaved, strCopy));
+    Open(strCopy);
     // The editor no longer holds the closed model's library.
     EXPECT_TRUE(QTest::qWaitFor([&] { return Dialog()->GetMaterial() == nullptr; }, 5000));
     const CAssets::SMaterial* pMaterial = Assets().GetMaterial(nId);

@@ -40,6 +40,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QOpenGLWidget>
@@ -330,8 +331,9 @@ std::string WithEmptyVertexEditTablesLeftOut(std::string strText)
 {
     // Each candidate element is short: the patterns only look at the text from its opening tag to
     // its closing one, not at the long paint layers around it.
-    static const std::regex c_reEmptyTable("<VertexEdits>\\s*<NumSkins>\\d+</NumSkins>\\s*<NumLods>\\d+</NumLods>"
-                                           "\\s*(<Editors\\s*/>|<Editors>\\s*</Editors>)\\s*</VertexEdits>");
+    static const std::regex c_reEmptyTable(
+        "<VertexEdits>\\s*<NumSkins>\\d+</NumSkins>\\s*<NumLods>\\d+</NumLods>"
+        "\\s*(<Editors\\s*/>|<Editors>\\s*</Editors>)\\s*</VertexEdits>");
     static const std::regex c_reEmptyRecord("<FreeHand>\\s*</FreeHand>|<FreeHand\\s*/>");
     auto LeaveOut = [&strText](const std::string& strOpen, const std::string& strClose, const std::regex& re)
     {
@@ -342,10 +344,11 @@ std::string WithEmptyVertexEditTablesLeftOut(std::string strText)
             const size_t nTagEnd = strText.find('>', nAt);
             const size_t nClose = strText.find(strClose, nAt);
             const size_t nEnd = nTagEnd != std::string::npos && strText[nTagEnd - 1] == '/' ? nTagEnd + 1
-                          : nClose == std::string::npos                                ? nClose
-                                                                                       : nClose + strClose.size();
+                                : nClose == std::string::npos                               ? nClose
+                                                              : nClose + strClose.size();
             if (nEnd != std::string::npos && nEnd - nAt <= 512 &&
-                std::regex_match(strText.cbegin() + std::ptrdiff_t(nAt), strText.cbegin() + std::ptrdiff_t(nEnd), re))
+                std::regex_match(strText.cbegin() + std::ptrdiff_t(nAt),
+                                 strText.cbegin() + std::ptrdiff_t(nEnd), re))
             {
                 // With the line break and indent that the writer puts before the element.
                 size_t nFrom = nAt;
@@ -504,9 +507,17 @@ class UndoChainUserTest : public CSaplingViewFixture, public ::testing::WithPara
                 setSkipped.insert(QByteArray(reinterpret_cast<const char*>(pGenerator->m_guid.Bytes()), 16)
                                       .toBase64()
                                       .toStdString());
+        // The autosave copy writes the document as it stands; it is written for modified trees only,
+        // so the tree counts as modified while it is written (an undo back to the saved state clears that).
+        CTreeWindow* pTreeWindow = m_pWindow->GetCurrentTreeWindow(false);
+        const bool bModified = pTreeWindow != nullptr && pTreeWindow->m_bModified;
+        if (pTreeWindow != nullptr)
+            pTreeWindow->m_bModified = true;
         m_pWindow->SlotAutoSave();
-        return WithoutViewState(WithEmptyVertexEditTablesLeftOut(WithZeroControlPointOffsetsEmpty(
-            WithFlatParentCurvesEmpty(WithNodesByPath(
+        if (pTreeWindow != nullptr)
+            pTreeWindow->m_bModified = bModified;
+        return WithoutViewState(WithEmptyVertexEditTablesLeftOut(
+            WithZeroControlPointOffsetsEmpty(WithFlatParentCurvesEmpty(WithNodesByPath(
                 WithoutSaveDate(ReadDocumentText(BackupCopyPath(m_strModel).toStdString())), setSkipped)))));
     }
 
@@ -1349,8 +1360,8 @@ class UndoChainUserTest : public CSaplingViewFixture, public ::testing::WithPara
             {
                 CloseStep();
                 ASSERT_EQ(m_pTree->m_vUndo.size(), nBefore)
-                    << "an edit that changed nothing: " << EditName(eEdit) << ": " << strWhat << " (recorded \""
-                    << m_pTree->GetUndoName() << "\")";
+                    << "an edit that changed nothing: " << EditName(eEdit) << ": " << strWhat
+                    << " (recorded \"" << m_pTree->GetUndoName() << "\")";
                 continue;
             }
             CloseStep();
@@ -1831,7 +1842,11 @@ TEST_F(UndoChainUserTest, EveryLeafKeepsItsRowOfASeedlessListThroughEditsUndoRed
     // Saved and read again, the document shows the rows the session showed.
     const std::string strSaved = QDir(m_cModels.path()).filePath("Saved.gxm").toStdString();
     ASSERT_TRUE(m_pTree->Save(strSaved, false, false));
-    ASSERT_TRUE(m_pWindow->OpenModelFile(QString::fromStdString(strSaved), false, false));
+    // A copy of the file is read (the saved file itself is open already: opening it again would only
+    // bring its tab to the front).
+    const QString strRead = QDir(m_cModels.path()).filePath("Read.gxm");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(strSaved), strRead));
+    ASSERT_TRUE(m_pWindow->OpenModelFile(strRead, false, false));
     CTreeWindow* pReopened = m_pWindow->GetCurrentTreeWindow(true);
     ASSERT_NE(pReopened, nullptr);
     ASSERT_NE(pReopened, m_pTree);

@@ -173,14 +173,15 @@ TEST(ViewTest, StandardNavigationFramingDragAnglesAndWheel)
     ExpectNear(CameraForward(cCamera), -vSunk.Normalized(), 1e-5f, "aimed at the pivot after the tilt");
     cApp->m_bRotate = false;
 
-    // One wheel notch: 1.12 in scheme 0, 0.88 in schemes 1 and 2; reversed zooming swaps them.
+    // One notch rolled away from the user brings the camera closer (0.88) in every scheme, as in the
+    // common 3D packages; reversed zooming takes it back (1.12).
     const struct
     {
         int nScheme;
         bool bReverse;
         float fFactor;
     } aWheel[] = {
-        {0, false, 1.12f}, {1, false, 0.88f}, {2, false, 0.88f}, {0, true, 0.88f}, {2, true, 1.12f}};
+        {0, false, 0.88f}, {1, false, 0.88f}, {2, false, 0.88f}, {0, true, 1.12f}, {2, true, 1.12f}};
     for (const auto& w : aWheel)
     {
         cApp->m_nScheme = w.nScheme;
@@ -195,14 +196,14 @@ TEST(ViewTest, StandardNavigationFramingDragAnglesAndWheel)
 
     // The dolly stops at 0.001 x the longest extent.
     for (int i = 0; i < 200; ++i)
-        cCamera.OnMouseWheel(&cMouse, -600);
+        cCamera.OnMouseWheel(&cMouse, 600);
     EXPECT_NEAR((CameraPosition(cCamera) - pNav->GetPivot()).Length(), 0.004f, 1e-5f);
 
-    // Zooming by field of view: one notch adds 4.8 degrees; it never falls below 0.001.
+    // Zooming by field of view: one notch toward the user adds 4.8 degrees; it never falls below 0.001.
     cCamera.m_pZoomStyle->SetInt(1);
-    cCamera.OnMouseWheel(&cMouse, 120);
+    cCamera.OnMouseWheel(&cMouse, -120);
     EXPECT_NEAR(cCamera.m_pFieldOfView->GetReal(), 49.8, 1e-4);
-    cCamera.OnMouseWheel(&cMouse, -30000);
+    cCamera.OnMouseWheel(&cMouse, 30000);
     EXPECT_NEAR(cCamera.m_pFieldOfView->GetReal(), 0.001, 1e-6);
 }
 
@@ -392,7 +393,7 @@ TEST(ViewTest, PlaneWheelAndSelectionBox)
         int nScheme;
         bool bReverse;
         bool bWider;
-    } aCases[] = {{0, false, true}, {1, false, false}, {2, false, false}, {0, true, false}, {1, true, true}};
+    } aCases[] = {{0, false, false}, {1, false, false}, {2, false, false}, {0, true, true}, {1, true, true}};
     for (const auto& c : aCases)
     {
         cGrid.SetView(SGridBox(-10, -10, 10, 10));

@@ -1,0 +1,376 @@
+// What a new user meets in the first hour, through the real main window: closing one of several trees,
+// the titles of untitled trees, a file opened twice, the console's lines for file steps, where the
+// autosave copy goes.
+#include "MainWindowTestSupport.h"
+
+#include "app/Application.h"
+#include "app/ModelFileNames.h"
+#include "editors/PropertyBar.h"
+#include "editors/ScrollableToolbox.h"
+#include "eye/Eye3dCamera.h"
+#include "eye/Navigation.h"
+#include "model/graph/Generator.h"
+#include "model/graph/SplineProperty.h"
+#include "model/tree/TreeModel.h"
+#include "render/3dDisplaySystem.h"
+#include "render/DisplaySystemWidget.h"
+#include "render/Projection.h"
+#include "render/TreeWindow.h"
+#include "widgets/MessageConsole.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHelpEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolTip>
+#include <QWheelEvent>
+#include <cfloat>
+
+namespace
+{
+QStringList SubWindowTitles(MainWindow& cWindow)
+{
+    QStringList astrTitles;
+    for (QMdiSubWindow* pSubWindow : cWindow.GetMdiArea()->subWindowList(QMdiArea::CreationOrder))
+        astrTitles << pSubWindow->windowTitle();
+    return astrTitles;
+}
+
+// Whether the tree in front fills the tab area, as a tab does.
+bool CurrentFills(MainWindow& cWindow)
+{
+    const QMdiSubWindow* pCurrent = cWindow.GetMdiArea()->currentSubWindow();
+    return pCurrent != nullptr && pCurrent->isMaximized() &&
+           pCurrent->size() == cWindow.GetMdiArea()->viewport()->size();
+}
+
+// Whether each tab, chosen in the tab bar in turn, shows its tree filling the tab area; the tab that
+// was current before comes back to the front.
+bool EveryTabFills(MainWindow& cWindow)
+{
+    QTabBar* pTabBar = cWindow.GetMdiArea()->findChild<QTabBar*>();
+    if (pTabBar == nullptr || pTabBar->count() != cWindow.GetMdiArea()->subWindowList().size())
+        return false;
+    const int nCurrent = pTabBar->currentIndex();
+    bool bFills = true;
+    for (int i = 0; i < pTabBar->count(); ++i)
+    {
+        pTabBar->setCurrentIndex(i);
+        bFills = bFills && CurrentFills(cWindow);
+    }
+    pTabBar->setCurrentIndex(nCurrent);
+    return bFills;
+}
+} // namespace
+
+class FirstUseUserTest : public MainWindowFixture
+{
+  protected:
+    void TearDown() override
+    {
+        m_pScope.reset();
+        m_pWindow.reset();
+        MainWindowFixture::TearDown();
+    }
+
+    void OpenWindow()
+    {
+        m_pWindow = MakeMainWindow(true);
+        m_pScope = std::make_unique<CSysAppScope>(m_pWindow.get());
+        m_pWindow->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_pWindow.get()));
+        m_pWindow->activateWindow();
+        QApplication::setActiveWindow(m_pWindow.get());
+        (void)QTest::qWaitFor([&] { return m_pWindow->isActiveWindow(); }, 2000);
+    }
+
+    // A copy of the sapling under strName in the test's folder.
+    QString SaplingCopy(const QString& strName)
+    {
+        const QString strCopy = CopySampleInto(m_cModels.path(), "Sapling.gxm");
+        if (strCopy.isEmpty())
+            return QString();
+        const QString strNamed = m_cModels.filePath(strName);
+        if (strNamed != strCopy && !QFile::exists(strNamed) && !QFile::copy(strCopy, strNamed))
+            return QString();
+        return strNamed;
+    }
+
+    std::string Console() const { return m_pWindow->GetConsole()->GetHtml(); }
+    CTreeWindow* Current() { return m_pWindow->GetCurrentTreeWindow(false); }
+    QMdiSubWindow* CurrentSubWindow() { return m_pWindow->GetMdiArea()->currentSubWindow(); }
+
+    QTemporaryDir m_cModels;
+    std::unique_ptr<MainWindow> m_pWindow;
+    std::unique_ptr<CSysAppScope> m_pScope;
+};
+
+TEST_F(FirstUseUserTest, TreesStayTabsAreOpenedOnceAndNumberedWhenUntitled)
+{
+    OpenWindow();
+    const QString strFirst = SaplingCopy("First.gxm");
+    const QString strSecond = SaplingCopy("Second.gxm");
+    ASSERT_FALSE(strFirst.isEmpty());
+    ASSERT_FALSE(strSecond.isEmpty());
+    // The console starts with the banner and no empty lines.
+    const std::string strStart = Console().substr(0, Console().find("Ready."));
+    EXPECT_EQ(strStart.find("&gt;&nbsp;<br/>"), std::string::npos) << strStart;
+
+    // Ctrl+W on one of two trees: the other stays a tab that fills the tab area.
+    ASSERT_TRUE(m_pWindow->OpenModelFile(strFirst, false, false));
+    ASSERT_TRUE(m_pWindow->OpenModelFile(strSecond, false, false));
+    EXPECT_NE(Console().find("Opened '" + strSecond.toStdString() + "' ("), std::string::npos) << Console();
+    QTest::keyClick(CurrentSubWindow()->widget(), Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_pWindow->GetMdiArea()->subWindowList().size() == 1; }, 5000));
+    QTest::qWait(0);
+    EXPECT_EQ(SubWindowTitles(*m_pWindow), QStringList({"First.gxm[*]"}));
+    EXPECT_TRUE(EveryTabFills(*m_pWindow));
+    EXPECT_NE(Console().find("Closed '" + strSecond.toStdString() + "' ("), std::string::npos) << Console();
+
+    // The first file again from the recent-file entries of the File menu: its tab comes to the front,
+    // no second window opens.
+    ASSERT_TRUE(m_pWindow->OpenModelFile(strSecond, false, false));
+    QAction* pRecent = nullptr;
+    for (QAction* pAction : m_pWindow->findChildren<QAction*>())
+        if (pAction->data().toString() == strFirst)
+            pRecent = pAction;
+    ASSERT_NE(pRecent, nullptr);
+    pRecent->trigger();
+    EXPECT_EQ(SubWindowTitles(*m_pWindow), QStringList({"First.gxm[*]", "Second.gxm[*]"}));
+    ASSERT_NE(CurrentSubWindow(), nullptr);
+    EXPECT_EQ(CurrentSubWindow()->windowTitle(), "First.gxm[*]");
+    // The same file by another spelling of its path counts too.
+    ASSERT_TRUE(m_pWindow->OpenModelFile(m_cModels.path() + "/./Second.gxm", false, false));
+    EXPECT_EQ(SubWindowTitles(*m_pWindow), QStringList({"First.gxm[*]", "Second.gxm[*]"}));
+    EXPECT_EQ(CurrentSubWindow()->windowTitle(), "Second.gxm[*]");
+
+    // Untitled trees (a template opened as a new tree) are numbered; a freed title is given again.
+    ASSERT_TRUE(m_pWindow->OpenModelFile(strFirst, true, false));
+    ASSERT_TRUE(m_pWindow->OpenModelFile(strFirst, true, false));
+    EXPECT_EQ(SubWindowTitles(*m_pWindow),
+              QStringList({"First.gxm[*]", "Second.gxm[*]", "New Grovix[*]", "New Grovix 2[*]"}));
+    EXPECT_NE(Console().find("Loaded template '" + strFirst.toStdString() + "' ("), std::string::npos);
+    EXPECT_TRUE(EveryTabFills(*m_pWindow));
+
+    // Exiting with modified trees: each question shows over trees that are still tabs.
+    for (QMdiSubWindow* pSubWindow : m_pWindow->GetMdiArea()->subWindowList())
+    {
+        m_pWindow->GetMdiArea()->setActiveSubWindow(pSubWindow);
+        ASSERT_NE(Current(), nullptr);
+        Current()->m_bModified = true;
+    }
+    QStringList astrQuestions;
+    QTimer cAnswer;
+    QObject::connect(&cAnswer, &QTimer::timeout,
+                     [&]
+                     {
+                         QMessageBox* pBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                         if (pBox == nullptr)
+                             return;
+                         astrQuestions << pBox->text().section('\n', 0, 0) +
+                                              (CurrentFills(*m_pWindow) ? "" : " (not a tab)");
+                         for (QAbstractButton* pButton : pBox->buttons())
+                             if (pButton->text() == "&No")
+                                 pButton->click();
+                     });
+    cAnswer.start(5);
+    EXPECT_TRUE(m_pWindow->close());
+    cAnswer.stop();
+    astrQuestions.sort();
+    EXPECT_EQ(astrQuestions, QStringList({"The tree [First.gxm] has been modified.",
+                                          "The tree [Second.gxm] has been modified.",
+                                          "This tree has been modified.", "This tree has been modified."}));
+}
+
+TEST_F(FirstUseUserTest, AutosaveCopiesOnlyModifiedTreesAndKeepsOutOfTheProgramsFolders)
+{
+    OpenWindow();
+    const QString strModel = SaplingCopy("Oak.gxm");
+    ASSERT_FALSE(strModel.isEmpty());
+    ASSERT_TRUE(m_pWindow->OpenModelFile(strModel, false, false));
+    const QString strBeside = m_cModels.filePath("~Oak.gxb");
+
+    // A tree as it was opened (or with its edits undone) gets no copy.
+    m_pWindow->SlotAutoSave();
+    EXPECT_FALSE(QFile::exists(strBeside));
+    EXPECT_FALSE(QSettings().contains("LastBackupFile"));
+    // Modified, in a folder of the user's: the copy goes beside the model.
+    Current()->m_bModified = true;
+    m_pWindow->SlotAutoSave();
+    EXPECT_TRUE(QFile::exists(strBeside));
+    EXPECT_EQ(QSettings().value("LastBackupFile").toString(), strBeside);
+
+    // Ctrl+S says what it wrote.
+    QTest::keyClick(CurrentSubWindow()->widget(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Current()->m_bModified; }, 5000));
+    EXPECT_NE(Console().find("Saved '" + strModel.toStdString() + "' ("), std::string::npos) << Console();
+
+    // A shipped sample: its copy goes to the user's data folder, never into the samples.
+    const QString strSample =
+        QDir(QString(GROVIX_TEST_DATA_DIR) + "/../../samples").absoluteFilePath("Sapling.gxm");
+    const QString strInSamples = QFileInfo(strSample).absolutePath() + "/~Sapling.gxb";
+    ASSERT_FALSE(QFile::exists(strInSamples));
+    ASSERT_TRUE(m_pWindow->OpenModelFile(strSample, false, false));
+    Current()->m_bModified = true;
+    m_pWindow->SlotAutoSave();
+    const QString strData = DataFolderCopyPath(strSample);
+    const bool bWroteIntoSamples = QFile::exists(strInSamples);
+    if (bWroteIntoSamples)
+        QFile::remove(strInSamples);
+    EXPECT_FALSE(bWroteIntoSamples);
+    EXPECT_TRUE(strData.startsWith(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
+    EXPECT_TRUE(QFile::exists(strData));
+    EXPECT_EQ(QSettings().value("LastBackupFile").toString(), strData);
+    // Closing the tree without saving deletes its copy.
+    CModalAnswerer cAnswerer;
+    cAnswerer.m_strButton = "&No";
+    QTest::keyClick(CurrentSubWindow()->widget(), Qt::Key_W, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_pWindow->GetMdiArea()->subWindowList().size() == 1; }, 5000));
+    EXPECT_FALSE(QFile::exists(strData));
+}
+
+// The wheel over the tree's view: rolled toward the user it takes the camera back, as in the common 3D
+// packages; "Reverse zooming" in the preferences turns that round.
+TEST_F(FirstUseUserTest, TheWheelRolledTowardTheUserZoomsOutUnlessReversed)
+{
+    OpenWindow();
+    ASSERT_TRUE(m_pWindow->OpenModelFile(SaplingCopy("Wheel.gxm"), false, false));
+    CDisplaySystemWidget* pView = nullptr;
+    for (CDisplaySystemWidget* pCandidate : CurrentSubWindow()->findChildren<CDisplaySystemWidget*>())
+        if (pCandidate->isVisible())
+            pView = pCandidate;
+    ASSERT_NE(pView, nullptr);
+    // Once the view has drawn its first real frame, the console tells how long that took.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&]
+        {
+            pView->grabFramebuffer();
+            return Console().find("View of 'Wheel.gxm") != std::string::npos;
+        },
+        30000));
+    EXPECT_NE(Console().find("first frame "), std::string::npos) << Console();
+    Eye3dCamera* pCamera = Current()->Get3dDisplaySystem()->GetProjection(2)->GetCamera();
+    ASSERT_NE(pCamera, nullptr);
+    auto Distance = [&]
+    {
+        EyeMatrix4 m;
+        m.SetIdentity();
+        pCamera->GetMatrix(m);
+        return MatrixColumn(m, 3).Length();
+    };
+    auto RollTowardTheUser = [&]
+    {
+        const QPointF cCentre(pView->width() / 2.0, pView->height() / 2.0);
+        QWheelEvent cWheel(cCentre, pView->mapToGlobal(cCentre.toPoint()), QPoint(), QPoint(0, -120),
+                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(pView, &cWheel);
+    };
+    const float fStart = Distance();
+    RollTowardTheUser();
+    const float fOut = Distance();
+    EXPECT_GT(fOut, fStart * 1.01f) << "rolled toward the user, the wheel zooms out";
+
+    CModalAnswerer cAnswerer;
+    cAnswerer.m_pfnOptions = [](QDialog* pDialog)
+    { pDialog->findChild<QCheckBox*>("m_pwReverseZooming")->setChecked(true); };
+    m_pWindow->findChild<QAction*>("actionPreferences")->trigger();
+    ASSERT_EQ(cAnswerer.m_astrOptionDialogs, QStringList{"AppPreferences|Preferences"});
+    EXPECT_TRUE(m_pWindow->GetPreferences().m_bReverseZooming);
+    RollTowardTheUser();
+    EXPECT_LT(Distance(), fOut * 0.99f) << "reversed, it zooms in";
+    Eye3dCamera::SetNavigationOptions(false, false, false);
+}
+
+// Resting the pointer on a row's name in the property bar shows its whole name and the range its
+// value is kept in (from the property's own bounds).
+TEST_F(FirstUseUserTest, RowNamesTellTheirRangeInTheirToolTips)
+{
+    OpenWindow();
+    ASSERT_TRUE(m_pWindow->OpenModelFile(SaplingCopy("Tips.gxm"), false, false));
+    CTreeModel& rModel = Current()->m_cTreeModel;
+    CGenerator* pStem = nullptr;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        if (pGenerator->GetName() == "Stem")
+            pStem = pGenerator;
+    ASSERT_NE(pStem, nullptr);
+    rModel.SetAllSelected(false, true);
+    pStem->SetSelected(true);
+    m_pWindow->SelectionChanged(false);
+    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pBar->GetObjects().size() == 1u; }, 5000));
+
+    // A number row and a curve row whose values are bounded on both sides.
+    ASSERT_FALSE(pBar->GetRows().empty());
+    CScrollableToolboxItem* apRows[2] = {nullptr, nullptr};
+    for (const auto& [strKey, pRow] : pBar->GetRows())
+    {
+        EyeProperty* pProperty = pRow->GetProperty();
+        if (pProperty == nullptr || !pRow->m_vChildren.isEmpty())
+            continue;
+        float fMin = 0.0f, fMax = 0.0f;
+        if (pProperty->IsSplineProperty())
+        {
+            const CSplineProperty* pCurve = static_cast<const CSplineProperty*>(pProperty);
+            if (apRows[1] == nullptr && pCurve->m_fValueMin > -FLT_MAX && pCurve->m_fValueMax < FLT_MAX)
+                apRows[1] = pRow;
+        }
+        else if (apRows[0] == nullptr &&
+                 (pProperty->GetType() == EyeProperty::eReal ||
+                  pProperty->GetType() == EyeProperty::eInteger) &&
+                 pProperty->GetClamp(fMin, fMax) == 3)
+            apRows[0] = pRow;
+    }
+    CScrollableToolbox* pToolbox = pBar->GetToolbox();
+    for (CScrollableToolboxItem* pRow : apRows)
+    {
+        ASSERT_NE(pRow, nullptr);
+        pToolbox->ScrollToItem(pRow, true);
+        QTest::qWait(0);
+        const QPoint cName(pRow->m_rcDisplay.left() + 12, pRow->m_rcDisplay.center().y());
+        ASSERT_TRUE(pToolbox->viewport()->rect().contains(cName));
+        QHelpEvent cHelp(QEvent::ToolTip, cName, pToolbox->viewport()->mapToGlobal(cName));
+        QApplication::sendEvent(pToolbox->viewport(), &cHelp);
+        ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 2000));
+        const QString strTip = QToolTip::text();
+        EyeProperty* pProperty = pRow->GetProperty();
+        EXPECT_TRUE(strTip.startsWith(QString::fromStdString(pProperty->GetLabel()))) << strTip.toStdString();
+        EXPECT_TRUE(strTip.contains(" from ") && strTip.contains(" to ")) << strTip.toStdString();
+        QToolTip::hideText();
+    }
+}
+
+// The first export and save dialogs: an export starts beside the model and proposes its name; the save
+// of an untitled tree proposes the name its tab shows, in a folder that exists.
+TEST_F(FirstUseUserTest, FileDialogsStartBesideTheModelAndProposeTheTreesName)
+{
+    OpenWindow();
+    ASSERT_TRUE(m_pWindow->OpenModelFile(SaplingCopy("Oak.gxm"), false, false));
+    CModalAnswerer cAnswerer;
+    m_pWindow->findChild<QAction*>("actionExport")->trigger();
+    ASSERT_EQ(cAnswerer.m_astrFileDialogs.size(), 1);
+    EXPECT_EQ(cAnswerer.m_astrDialogFolders.value(0), QDir(m_cModels.path()).absolutePath());
+    EXPECT_TRUE(cAnswerer.m_astrFileDialogs[0].section('|', 3).startsWith("Oak."))
+        << cAnswerer.m_astrFileDialogs[0].toStdString();
+
+    ASSERT_TRUE(m_pWindow->OpenModelFile(m_cModels.filePath("Oak.gxm"), true, false));
+    ASSERT_EQ(CurrentSubWindow()->windowTitle(), "New Grovix[*]");
+    m_pWindow->findChild<QAction*>("actionSaveAs")->trigger();
+    ASSERT_EQ(cAnswerer.m_astrFileDialogs.size(), 2);
+    EXPECT_EQ(cAnswerer.m_astrFileDialogs[1].section('|', 3), "New Grovix")
+        << cAnswerer.m_astrFileDialogs[1].toStdString();
+    EXPECT_TRUE(QFileInfo(cAnswerer.m_astrDialogFolders.value(1)).isDir())
+        << cAnswerer.m_astrDialogFolders.value(1).toStdString();
+}
