@@ -107,10 +107,12 @@ void ShapeTrunk(CGenerator* pTrunk, float fLength, float fRadius)
 
 // Branches along their parent: how many per parent, the angle they leave it at (0 along the parent,
 // 0.5 square to it), their length relative to the parent's, and their radius relative to the parent's
-// radius where they start.
+// radius where they start, and the least radius they keep where the parent tapers to its tip (a branch
+// without radius there would be removed by the kill ratio).
 void ShapeBranches(CGenerator* pBranches, float fFrequency, float fStartAngle, float fLengthOfParent,
-                   float fRadiusOfParent)
+                   float fRadiusOfParent, float fLeastRadius = 0.0f)
 {
+    SetCurve(pBranches, "Skin:Radius:Absolute", fLeastRadius);
     SetCurve(pBranches, "Generation:Frequency", fFrequency);
     SetCurve(pBranches, "Spine:Orientation:Start angle", fStartAngle);
     SetCurve(pBranches, "Spine:Length:Absolute", 0.0f);
@@ -228,8 +230,8 @@ int main(int argc, char** argv)
                             CGenerator* pLimbs = AddGenerator(rModel, "Branch", pTrunk, "Limbs");
                             CGenerator* pTwigs = AddGenerator(rModel, "Branch", pLimbs, "Twigs");
                             ShapeTrunk(pTrunk, 30.0f, 1.2f);
-                            ShapeBranches(pLimbs, 14.0f, 0.3f, 0.45f, 0.5f);
-                            ShapeBranches(pTwigs, 8.0f, 0.3f, 0.4f, 0.5f);
+                            ShapeBranches(pLimbs, 14.0f, 0.3f, 0.45f, 0.5f, 0.04f);
+                            ShapeBranches(pTwigs, 8.0f, 0.3f, 0.4f, 0.5f, 0.02f);
                             CGenerator* pLeaves = AddGenerator(rModel, "Leaf Mesh", pTwigs, "Leaves");
                             // A full crown: many leaves along every twig.
                             SetCurve(pLeaves, "Generation:Frequency", 8.0f);
@@ -250,7 +252,7 @@ int main(int argc, char** argv)
                             CGenerator* pTrunk = AddGenerator(rModel, "Branch", pTree, "Trunk");
                             CGenerator* pWhorls = AddGenerator(rModel, "Branch", pTrunk, "Whorls");
                             ShapeTrunk(pTrunk, 40.0f, 1.0f);
-                            ShapeBranches(pWhorls, 30.0f, 0.45f, 0.3f, 0.35f);
+                            ShapeBranches(pWhorls, 30.0f, 0.45f, 0.3f, 0.35f, 0.03f);
                             CGenerator* pNeedles = AddGenerator(rModel, "BatchedLeaf", pWhorls, "Needles");
                             // Small needles all along every whorl.
                             SetCurve(pNeedles, "Generation:Frequency", 60.0f);
