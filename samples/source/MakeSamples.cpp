@@ -1,9 +1,12 @@
 // Writes the sample models of the "samples" folder through the program's own document API, so that
 // they can be made again whenever the model file grows:
 //   grovix_make_samples <samples folder>
+// Each sample's stored thumbnail is rendered as the program renders it on save, in a hidden OpenGL view
+// of the sample (the program then needs a display: run it under xvfb-run where there is none).
 // Each sample is a generator graph of the node kinds the program has; what a kind grows follows
 // from the kind itself, so the files stay valid as the kinds gain their geometry.
 
+#include "app/ImageRenderThumbnail.h"
 #include "assets/Assets.h"
 #include "eye/EyeMultiProperty.h"
 #include "eye/EyeSysApp.h"
@@ -12,15 +15,24 @@
 #include "model/graph/GeneratorPropertyAccess.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
+#include "platform/GLContext.h"
+#include "render/3dDisplaySystem.h"
+#include "render/DisplaySystemGroupWidget.h"
+#include "render/DisplaySystemWidget.h"
+#include "render/TreeWindow.h"
 #include "samples/source/MakePalmSample.h"
 #include "samples/source/MakeTemplates.h"
 #include "samples/source/MakeThornMesh.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QResizeEvent>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace
@@ -38,6 +50,18 @@ class CSampleApp : public EyeSysApp
     bool IsSavingDocument() override { return m_pDocument != nullptr && m_pDocument->IsSerializing(); }
     bool IsReadingModelFile() override { return m_pDocument != nullptr && m_pDocument->IsLoadingFile(); }
     bool IsRestoringUndo() override { return m_pDocument != nullptr && m_pDocument->IsRestoringUndo(); }
+    // The shaders and render modes of the thumbnail lie beside the program's folder.
+    std::string GetApplicationFolder() override
+    {
+        return QCoreApplication::applicationDirPath().toStdString();
+    }
+    EyeDisplaySystem* GetActiveDisplaySystem() override { return m_pDocument; }
+    // The thumbnail is drawn in the context of the sample's hidden view.
+    void MakeGLContextCurrent() override
+    {
+        if (m_pView != nullptr)
+            m_pView->makeCurrent();
+    }
     // Generators' material lists get their weight cells as in the program, so that every list row
     // (leaf types among them) is written.
     EyeProperty* CreateRowProperty(int nType, EyePropertyContainer* pOwner, const std::string& strName,
@@ -49,6 +73,9 @@ class CSampleApp : public EyeSysApp
     }
 
     CTreeDocument* m_pDocument = nullptr;
+    CDisplaySystemWidget* m_pView = nullptr;
+    // Whether OpenGL is there to draw thumbnails with; without it a save stores the black picture.
+    bool m_bThumbnails = false;
 };
 
 CGenerator* AddGenerator(CTreeModel& rModel, const std::string& strKind, CGenerator* pParent,
@@ -67,17 +94,43 @@ CGenerator* AddGenerator(CTreeModel& rModel, const std::string& strKind, CGenera
     return pGenerator;
 }
 
-// Builds one sample in a new document and saves it; false when a kind is missing or the save fails.
+// Builds one sample in a new tree window and saves it; false when a kind is missing or the save fails.
+// Before the save the window is shown by a hidden view, which computes and draws the model, so that the
+// save stores a picture of it.
 bool WriteSample(CSampleApp& rApp, const QString& strFolder, const std::string& strFile,
                  const std::function<bool(CTreeModel&)>& fnBuild)
 {
-    CTreeDocument cDocument;
-    rApp.m_pDocument = &cDocument;
-    CTreeModel& rModel = cDocument.m_cTreeModel;
+    // A view owns the window it shows; without a view the window is deleted here.
+    std::unique_ptr<CTreeWindow> pOwnWindow = std::make_unique<CTreeWindow>();
+    CTreeWindow& rWindow = *pOwnWindow;
+    rApp.m_pDocument = &rWindow;
+    CTreeModel& rModel = rWindow.m_cTreeModel;
     bool bBuilt = fnBuild(rModel);
+    std::unique_ptr<CDisplaySystemGroupWidget> pGroup;
+    if (bBuilt && rApp.m_bThumbnails)
+    {
+        pGroup = std::make_unique<CDisplaySystemGroupWidget>(pOwnWindow.release(), nullptr,
+                                                             CompatibilitySurfaceFormat(), nullptr);
+        rApp.m_pView = pGroup->GetView();
+        const QSize cSize(512, 512);
+        rApp.m_pView->resize(cSize);
+        rApp.m_pView->grabFramebuffer();
+        QResizeEvent cResize(cSize, QSize());
+        QApplication::sendEvent(rApp.m_pView, &cResize);
+        for (int i = 0; i < 100 && rApp.m_pView->GetStartFrames() > 0; ++i)
+            rApp.m_pView->grabFramebuffer();
+        if (rWindow.Get3dDisplaySystem() != nullptr)
+            rWindow.Get3dDisplaySystem()->ZoomAll();
+        rApp.m_pView->grabFramebuffer();
+        // The first picture of a new window is drawn before its programs and textures are ready.
+        RenderModelThumbnail(&rWindow);
+    }
     const std::string strPath = QDir(strFolder).filePath(QString::fromStdString(strFile)).toStdString();
-    bBuilt = bBuilt && cDocument.Save(strPath, false, false);
+    bBuilt = bBuilt && rWindow.Save(strPath, false, false);
+    rApp.m_pView = nullptr;
     rApp.m_pDocument = nullptr;
+    pGroup.reset();
+    pOwnWindow.reset();
     std::printf("%s %s\n", bBuilt ? "wrote" : "failed", strPath.c_str());
     return bBuilt;
 }
@@ -209,8 +262,23 @@ bool ChooseMaterial(CGenerator* pGenerator, const std::string& strList, int32_t 
 
 int main(int argc, char** argv)
 {
-    QCoreApplication cApplication(argc, argv);
+    // Every view shares its programs and textures with the others, as in the program: what one sample's
+    // view made stays usable after that view is gone.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication cApplication(argc, argv);
     CSampleApp cApp;
+    QOpenGLContext cShared;
+    QOffscreenSurface cSharedSurface;
+    cShared.setFormat(CompatibilitySurfaceFormat());
+    cShared.setShareContext(QOpenGLContext::globalShareContext());
+    cSharedSurface.setFormat(CompatibilitySurfaceFormat());
+    cSharedSurface.create();
+    cApp.m_bThumbnails = QOpenGLContext::globalShareContext() != nullptr && cShared.create() &&
+                         cShared.makeCurrent(&cSharedSurface);
+    if (cApp.m_bThumbnails)
+        InstallModelThumbnailRenderer();
+    else
+        std::printf("<grovix warning> No OpenGL here: the samples are saved with black thumbnails.\n");
     const QString strFolder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("samples");
     QDir().mkpath(strFolder);
     g_strSampleFolder = strFolder;
@@ -309,6 +377,9 @@ int main(int argc, char** argv)
                                 SetCurve(pSpines, "Deformation:Scale:X", 1.0f);
                                 // None on the closing tips, whose surface runs out under a fin.
                                 SetCurve(pSpines, "Generation:Last", 0.9f);
+                                // None on an arm's base, which lies inside the stem.
+                                if (pParent == pArms)
+                                    SetCurve(pSpines, "Generation:First", 0.2f);
                                 SetCurve(pSpines, "Deformation:Curl", 0.15f);
                                 SetCurve(pSpines, "Orientation:Start angle", 0.1f);
                                 bFins = bFins && ChooseMaterial(pSpines, "Fins:Type", 2) &&

@@ -3,8 +3,10 @@
 // under the Tree generator when nothing is selected, as the generation editor adds them) grows away
 // from its parent, carries leaves where its name says so, stays a sensible size and raises no warning.
 
+#include "eye/EyeXMLInterface.h"
 #include "generators/batched_leaf/BatchedLeafNode.h"
 #include "generators/branch/BranchNode.h"
+#include "model/file/ModelFile.h"
 #include "model/file/TreeDocument.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
@@ -14,6 +16,7 @@
 #include "support/SampleReadApp.h"
 
 #include <QDir>
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -77,6 +80,29 @@ TEST(ShippedContent, EverySampleOpensAndComputesWithoutAWarning)
         EXPECT_EQ(strPrinted.find("<error"), std::string::npos) << strPrinted;
         EXPECT_EQ(strPrinted.find("<alert"), std::string::npos) << strPrinted;
         EXPECT_EQ(WarningsOf(cDocument.m_cTreeModel), "");
+
+        // The picture the file stores (the start and open dialogs show it) is a render of the tree:
+        // many colours, neither black nor one flat tone.
+        EyeMasterXMLInterface xml;
+        ASSERT_TRUE(xml.Load(CSampleReadApp::SamplePath(strSample.toStdString())));
+        xml.GoToBase();
+        std::vector<unsigned char> vJpeg;
+        ASSERT_TRUE(ReadStoredThumbnail(xml, vJpeg));
+        QImage cThumbnail;
+        ASSERT_TRUE(cThumbnail.loadFromData(vJpeg.data(), int(vJpeg.size()), "JPG"));
+        EXPECT_EQ(cThumbnail.size(), QSize(512, 512));
+        std::set<QRgb> setColours;
+        double dBrightness = 0.0;
+        for (int y = 0; y < cThumbnail.height(); y += 4)
+            for (int x = 0; x < cThumbnail.width(); x += 4)
+            {
+                const QRgb uiPixel = cThumbnail.pixel(x, y);
+                setColours.insert(uiPixel & 0xf0f0f0u);
+                dBrightness += qGray(uiPixel);
+            }
+        dBrightness /= double(cThumbnail.width() / 4) * double(cThumbnail.height() / 4);
+        EXPECT_GT(setColours.size(), 50u);
+        EXPECT_GT(dBrightness, 40.0);
     }
 }
 
