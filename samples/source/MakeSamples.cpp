@@ -10,6 +10,7 @@
 #include "assets/Assets.h"
 #include "eye/EyeMultiProperty.h"
 #include "eye/EyeSysApp.h"
+#include "eye/RandomTable.h"
 #include "model/file/TreeDocument.h"
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorPropertyAccess.h"
@@ -20,6 +21,7 @@
 #include "render/DisplaySystemGroupWidget.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
+#include "samples/source/MakeGamePresets.h"
 #include "samples/source/MakePalmSample.h"
 #include "samples/source/MakeTemplates.h"
 #include "samples/source/MakeThornMesh.h"
@@ -97,7 +99,7 @@ CGenerator* AddGenerator(CTreeModel& rModel, const std::string& strKind, CGenera
 // Builds one sample in a new tree window and saves it; false when a kind is missing or the save fails.
 // Before the save the window is shown by a hidden view, which computes and draws the model, so that the
 // save stores a picture of it.
-bool WriteSample(CSampleApp& rApp, const QString& strFolder, const std::string& strFile,
+bool WriteSample(CSampleApp& rApp, const QString& strFolder, const std::string& strFile, uint32_t uiSeed,
                  const std::function<bool(CTreeModel&)>& fnBuild)
 {
     // A view owns the window it shows; without a view the window is deleted here.
@@ -106,6 +108,13 @@ bool WriteSample(CSampleApp& rApp, const QString& strFolder, const std::string& 
     rApp.m_pDocument = &rWindow;
     CTreeModel& rModel = rWindow.m_cTreeModel;
     bool bBuilt = fnBuild(rModel);
+    // Fixed seeds, drawn in model order from the sample's own stream, so that the sample grows the same
+    // tree every time it is made (a new generator's seeds come from the clock).
+    SRandomStream nSeeds = 0;
+    ReduceSeed(nSeeds, uiSeed);
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        if (!pGenerator->IsRootGenerator())
+            pGenerator->Randomize(&nSeeds);
     std::unique_ptr<CDisplaySystemGroupWidget> pGroup;
     if (bBuilt && rApp.m_bThumbnails)
     {
@@ -289,7 +298,7 @@ int main(int argc, char** argv)
     bool bAll = true;
 
     // A broadleaf tree: trunk, two levels of branches and leaf meshes on the twigs.
-    bAll &= WriteSample(cApp, strFolder, "Broadleaf.gxm",
+    bAll &= WriteSample(cApp, strFolder, "Broadleaf.gxm", 101,
                         [](CTreeModel& rModel)
                         {
                             AddMaterials(rModel, {c_sBark, c_sLeaf});
@@ -312,7 +321,7 @@ int main(int argc, char** argv)
                                    ChooseMaterial(pLeaves, "Leaves:Type", 2);
                         });
     // A conifer: whorls of branches whose needles are batched leaves.
-    bAll &= WriteSample(cApp, strFolder, "Conifer.gxm",
+    bAll &= WriteSample(cApp, strFolder, "Conifer.gxm", 202,
                         [](CTreeModel& rModel)
                         {
                             AddMaterials(rModel, {c_sBark, c_sNeedles});
@@ -332,7 +341,7 @@ int main(int argc, char** argv)
                                    ChooseMaterial(pNeedles, "Leaves:Type", 2);
                         });
     // A young sapling: one stem with a few leaves.
-    bAll &= WriteSample(cApp, strFolder, "Sapling.gxm",
+    bAll &= WriteSample(cApp, strFolder, "Sapling.gxm", 303,
                         [](CTreeModel& rModel)
                         {
                             AddMaterials(rModel, {c_sStem, c_sLeaf});
@@ -345,14 +354,14 @@ int main(int argc, char** argv)
                                    ChooseMaterial(pLeaves, "Leaves:Type", 2);
                         });
     // A palm: a bare trunk with a crown of fronds on leaf stalks.
-    bAll &= WriteSample(cApp, strFolder, "Palm.gxm",
+    bAll &= WriteSample(cApp, strFolder, "Palm.gxm", 404,
                         [](CTreeModel& rModel)
                         {
                             AddMaterials(rModel, {c_sStem, c_sLeaf});
                             return BuildPalmSample(rModel, 1, 2, ChooseMaterial);
                         });
     // A columnar cactus: a thick stem with upturned arms, both covered in fins standing out as spines.
-    bAll &= WriteSample(cApp, strFolder, "Cactus.gxm",
+    bAll &= WriteSample(cApp, strFolder, "Cactus.gxm", 505,
                         [](CTreeModel& rModel)
                         {
                             AddMaterials(rModel, {c_sCactus, c_sSpines});
@@ -363,7 +372,7 @@ int main(int argc, char** argv)
                             CGenerator* pStem = AddGenerator(rModel, "Branch", pTree, "Stem");
                             CGenerator* pArms = AddGenerator(rModel, "Branch", pStem, "Arms");
                             ShapeTrunk(pStem, 10.0f, 1.2f);
-                            ShapeBranches(pArms, 3.0f, 0.3f, 0.45f, 0.6f);
+                            ShapeBranches(pArms, 3.0f, 0.3f, 0.45f, 0.6f, 0.08f);
                             SetCurve(pArms, "Generation:First", 0.35f);
                             SetCurve(pArms, "Generation:Last", 0.65f);
                             bool bFins = true;
@@ -398,5 +407,7 @@ int main(int argc, char** argv)
     // The sketch pad's templates in the data folder beside the templates.
     bAll &= WriteSketchTemplates(QDir(strTemplates).absoluteFilePath("../app_data/sketch"),
                                  [&](CTreeDocument* pDocument) { cApp.m_pDocument = pDocument; });
+    // The game export dialog's presets beside the templates.
+    bAll &= WriteGamePresets(QDir(strTemplates).absoluteFilePath("../export_to_game_presets"));
     return bAll ? 0 : 1;
 }
