@@ -123,6 +123,11 @@ TEST(ShippedContent, TemplatesAddedToTheSaplingGrowOutwardWithTheirLeaves)
         {"Generators/Leaf_mesh.gxt", true, false, "Leaf Mesh"},
         {"Generators/Batched_leaves.gxt", true, false, "BatchedLeaf"},
         {"Generators/Frond.gxt", true, false, "Frond"},
+        {"Generators/Fin.gxt", true, false, "Fin"},
+        {"Generators/Knot.gxt", true, false, "Knot"},
+        {"Generators/Card.gxt", true, false, "Card"},
+        // Not here: "Cap" and "Decal" grow nothing with their default settings under the sapling's
+        // stem yet.
         {"Trees/_Branches_with_leaves.gxt", true, true, "Leaf Mesh"},
         {"Trees/Fronds_on_branches.gxt", true, true, "Frond"},
         {"Trees/Conifer_whorls.gxt", false, true, "BatchedLeaf"},
