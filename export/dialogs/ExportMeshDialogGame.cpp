@@ -521,6 +521,20 @@ void CExportMeshDialogGame::Setup(const std::vector<CTreeModel*>& vModels, CTree
             AddPackingFiles(pCombo, strVertexPacking, QString(), nullptr);
         }
 
+    // The preset button offers what the two preset folders hold; with none it is off and says how to
+    // add one.
+    const QString strUserPresets = UserDataFolder() + "/export_to_game_presets";
+    const bool bPresets = !PresetEntries().empty();
+    u.m_pPreset->setEnabled(bPresets);
+    u.m_pPreset->setToolTip(
+        bPresets
+            ? QString("Loads a game engine's export options: the presets installed with the program, "
+                      "then yours from %1.")
+                  .arg(QDir::toNativeSeparators(strUserPresets))
+            : QString("No game presets are installed. Save options (Save / Load > Save options...) as an "
+                      ".ini file into %1 to add one.")
+                  .arg(QDir::toNativeSeparators(strUserPresets)));
+
     QSettings cSettings;
     cSettings.beginGroup(SettingsGroup());
     // A format never accepted in the dialog reminds the user of the presets; never in a batch run,
@@ -830,7 +844,8 @@ void CExportMeshDialogGame::ToolChanged()
 
 void CExportMeshDialogGame::FirstTime()
 {
-    if (!m_pUi->m_pPreset->isVisible())
+    // Without presets to choose from there is nothing to remind of.
+    if (!m_pUi->m_pPreset->isVisible() || !m_pUi->m_pPreset->isEnabled())
         return;
     QMessageBox::information(
         this, "First Export",

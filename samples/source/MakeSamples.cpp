@@ -1,31 +1,49 @@
 // Writes the sample models of the "samples" folder through the program's own document API, so that
 // they can be made again whenever the model file grows:
 //   grovix_make_samples <samples folder>
+// Each sample's stored thumbnail is rendered as the program renders it on save, in a hidden OpenGL view
+// of the sample (the program then needs a display: run it under xvfb-run where there is none).
 // Each sample is a generator graph of the node kinds the program has; what a kind grows follows
 // from the kind itself, so the files stay valid as the kinds gain their geometry.
 
+#include "app/ImageRenderThumbnail.h"
 #include "assets/Assets.h"
 #include "eye/EyeMultiProperty.h"
 #include "eye/EyeSysApp.h"
+#include "model/file/ModelFile.h"
 #include "model/file/TreeDocument.h"
 #include "model/graph/Generator.h"
 #include "model/graph/GeneratorPropertyAccess.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
+#include "platform/GLContext.h"
+#include "render/3dDisplaySystem.h"
+#include "render/DisplaySystemGroupWidget.h"
+#include "render/DisplaySystemWidget.h"
+#include "render/TreeWindow.h"
+#include "samples/source/MakeGamePresets.h"
 #include "samples/source/MakeLeafMesh.h"
 #include "samples/source/MakePalmSample.h"
 #include "samples/source/MakeTemplates.h"
 #include "samples/source/MakeThornMesh.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QResizeEvent>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace
 {
+// The folder the samples are written into; their textures lie in its "textures" folder, and the
+// model files name them relative to themselves.
+QString g_strSampleFolder;
+
 // The application object of the writer: GUIDs, messages on the standard output, batch mode, and the
 // document-state questions answered for the document being written.
 class CSampleApp : public EyeSysApp
@@ -39,6 +57,18 @@ class CSampleApp : public EyeSysApp
     bool IsSavingDocument() override { return m_pDocument != nullptr && m_pDocument->IsSerializing(); }
     bool IsReadingModelFile() override { return m_pDocument != nullptr && m_pDocument->IsLoadingFile(); }
     bool IsRestoringUndo() override { return m_pDocument != nullptr && m_pDocument->IsRestoringUndo(); }
+    // The shaders and render modes of the thumbnail lie beside the program's folder.
+    std::string GetApplicationFolder() override
+    {
+        return m_bRendering ? QCoreApplication::applicationDirPath().toStdString() : std::string();
+    }
+    EyeDisplaySystem* GetActiveDisplaySystem() override { return m_bRendering ? m_pDocument : nullptr; }
+    // The thumbnail is drawn in the context of the sample's hidden view.
+    void MakeGLContextCurrent() override
+    {
+        if (m_pView != nullptr)
+            m_pView->makeCurrent();
+    }
     // Generators' material lists get their weight cells as in the program, so that every list row
     // (leaf types among them) is written.
     EyeProperty* CreateRowProperty(int nType, EyePropertyContainer* pOwner, const std::string& strName,
@@ -50,6 +80,12 @@ class CSampleApp : public EyeSysApp
     }
 
     CTreeDocument* m_pDocument = nullptr;
+    CDisplaySystemWidget* m_pView = nullptr;
+    // While a thumbnail is drawn the program's folders are there (shaders, render modes); the saved
+    // samples are built without them, so that they hold only what their generators make.
+    bool m_bRendering = false;
+    // Whether OpenGL is there to draw thumbnails with; without it a save stores the black picture.
+    bool m_bThumbnails = false;
 };
 
 CGenerator* AddGenerator(CTreeModel& rModel, const std::string& strKind, CGenerator* pParent,
@@ -68,19 +104,111 @@ CGenerator* AddGenerator(CTreeModel& rModel, const std::string& strKind, CGenera
     return pGenerator;
 }
 
-// Builds one sample in a new document and saves it; false when a kind is missing or the save fails.
-bool WriteSample(CSampleApp& rApp, const QString& strFolder, const std::string& strFile,
-                 const std::function<bool(CTreeModel&)>& fnBuild)
+// The picture the next save stores (the renderer the saves call hands it over).
+std::vector<unsigned char> g_vThumbnail;
+
+// Builds a sample into the model. A new generator draws its seeds from the clock; a sample gives its
+// own clock reading instead (0: the real clock), so that it grows the same tree every time it is built.
+bool BuildSample(CTreeModel& rModel, uint32_t uiSeed, const std::function<bool(CTreeModel&)>& fnBuild)
 {
-    CTreeDocument cDocument;
-    rApp.m_pDocument = &cDocument;
-    CTreeModel& rModel = cDocument.m_cTreeModel;
-    bool bBuilt = fnBuild(rModel);
-    const std::string strPath = QDir(strFolder).filePath(QString::fromStdString(strFile)).toStdString();
-    bBuilt = bBuilt && cDocument.Save(strPath, false, false);
-    rApp.m_pDocument = nullptr;
-    std::printf("%s %s\n", bBuilt ? "wrote" : "failed", strPath.c_str());
+    CGenerator::SetSeedTime(uiSeed);
+    const bool bBuilt = fnBuild(rModel);
+    CGenerator::SetSeedTime(0);
     return bBuilt;
+}
+
+// The program's thumbnail of a sample: the sample built in a tree window shown by a hidden view, which
+// computes and draws the model, and drawn as a save in the program draws it. Empty when it could not
+// be drawn.
+std::vector<unsigned char> RenderSampleThumbnail(CSampleApp& rApp, uint32_t uiSeed,
+                                                 const std::function<bool(CTreeModel&)>& fnBuild)
+{
+    rApp.m_bRendering = true;
+    // The view owns the window it shows.
+    CTreeWindow* pWindow = new CTreeWindow;
+    rApp.m_pDocument = pWindow;
+    const bool bBuilt = BuildSample(pWindow->m_cTreeModel, uiSeed, fnBuild);
+    CDisplaySystemGroupWidget cGroup(pWindow, nullptr, CompatibilitySurfaceFormat(), nullptr);
+    QByteArray aJpeg;
+    if (bBuilt)
+    {
+        rApp.m_pView = cGroup.GetView();
+        const QSize cSize(512, 512);
+        rApp.m_pView->resize(cSize);
+        rApp.m_pView->grabFramebuffer();
+        QResizeEvent cResize(cSize, QSize());
+        QApplication::sendEvent(rApp.m_pView, &cResize);
+        for (int i = 0; i < 100 && rApp.m_pView->GetStartFrames() > 0; ++i)
+            rApp.m_pView->grabFramebuffer();
+        if (pWindow->Get3dDisplaySystem() != nullptr)
+            pWindow->Get3dDisplaySystem()->ZoomAll();
+        rApp.m_pView->grabFramebuffer();
+        // The first picture of a new window is drawn before its programs and textures are ready.
+        RenderModelThumbnail(pWindow);
+        aJpeg = RenderModelThumbnail(pWindow);
+        rApp.m_pView = nullptr;
+    }
+    rApp.m_pDocument = nullptr;
+    rApp.m_bRendering = false;
+    return std::vector<unsigned char>(aJpeg.begin(), aJpeg.end());
+}
+
+// One sample: its file name, the clock reading its generators draw their seeds from and what builds
+// it.
+struct SSample
+{
+    std::string m_strFile;
+    uint32_t m_uiSeed;
+    std::function<bool(CTreeModel&)> m_fnBuild;
+};
+
+// Builds every sample in a new document and saves it with its thumbnail; false when a kind is missing
+// or a save fails. All documents are built before any tree window exists and saved once, after the
+// pictures are drawn: each picture comes from the same sample built in a tree window, and the files are
+// written from plain documents, so they keep no view of their own and open framed as a new tree does.
+bool WriteSamples(CSampleApp& rApp, const QString& strFolder, const std::vector<SSample>& vSamples)
+{
+    std::vector<std::unique_ptr<CTreeDocument>> vDocuments;
+    std::vector<bool> vBuilt;
+    for (const SSample& rSample : vSamples)
+    {
+        vDocuments.push_back(std::make_unique<CTreeDocument>());
+        rApp.m_pDocument = vDocuments.back().get();
+        vBuilt.push_back(BuildSample(vDocuments.back()->m_cTreeModel, rSample.m_uiSeed, rSample.m_fnBuild));
+        rApp.m_pDocument = nullptr;
+    }
+    std::vector<std::vector<unsigned char>> vPictures(vSamples.size());
+    if (rApp.m_bThumbnails)
+        for (size_t i = 0; i < vSamples.size(); ++i)
+            if (vBuilt[i])
+            {
+                vPictures[i] = RenderSampleThumbnail(rApp, vSamples[i].m_uiSeed, vSamples[i].m_fnBuild);
+                if (vPictures[i].empty())
+                    std::printf("<grovix warning> The thumbnail of %s could not be drawn.\n",
+                                vSamples[i].m_strFile.c_str());
+            }
+    bool bAll = true;
+    for (size_t i = 0; i < vSamples.size(); ++i)
+    {
+        const std::string strPath =
+            QDir(strFolder).filePath(QString::fromStdString(vSamples[i].m_strFile)).toStdString();
+        g_vThumbnail = vPictures[i];
+        if (!g_vThumbnail.empty())
+            SetThumbnailRenderer(
+                [](CTreeDocument*, std::vector<unsigned char>& vJpeg)
+                {
+                    vJpeg = g_vThumbnail;
+                    return true;
+                });
+        rApp.m_pDocument = vDocuments[i].get();
+        const bool bWritten = vBuilt[i] && vDocuments[i]->Save(strPath, false, false);
+        rApp.m_pDocument = nullptr;
+        SetThumbnailRenderer(nullptr);
+        g_vThumbnail.clear();
+        std::printf("%s %s\n", bWritten ? "wrote" : "failed", strPath.c_str());
+        bAll &= bWritten;
+    }
+    return bAll;
 }
 
 // Sets the value of a curve property of the generator (a kind without that property is left alone).
@@ -108,10 +236,12 @@ void ShapeTrunk(CGenerator* pTrunk, float fLength, float fRadius)
 
 // Branches along their parent: how many per parent, the angle they leave it at (0 along the parent,
 // 0.5 square to it), their length relative to the parent's, and their radius relative to the parent's
-// radius where they start.
+// radius where they start, and the least radius they keep where the parent tapers to its tip (a branch
+// without radius there would be removed by the kill ratio).
 void ShapeBranches(CGenerator* pBranches, float fFrequency, float fStartAngle, float fLengthOfParent,
-                   float fRadiusOfParent)
+                   float fRadiusOfParent, float fLeastRadius = 0.0f)
 {
+    SetCurve(pBranches, "Skin:Radius:Absolute", fLeastRadius);
     SetCurve(pBranches, "Generation:Frequency", fFrequency);
     SetCurve(pBranches, "Spine:Orientation:Start angle", fStartAngle);
     SetCurve(pBranches, "Spine:Length:Absolute", 0.0f);
@@ -140,10 +270,6 @@ const SSampleMaterial c_sNeedles = {"Needles", EyeVec3(1.0f, 1.0f, 1.0f), true, 
 // A cactus's green skin and its pale spines.
 const SSampleMaterial c_sCactus = {"Cactus", EyeVec3(0.45f, 0.75f, 0.35f), false, "Bark.png", false};
 const SSampleMaterial c_sSpines = {"Spines", EyeVec3(1.0f, 0.95f, 0.75f), true, "Bark.png", false};
-
-// The folder the samples are written into; their textures lie in its "textures" folder, and the
-// model files name them relative to themselves.
-QString g_strSampleFolder;
 
 // Adds the materials with ids 1, 2, ... in the order given.
 void AddMaterials(CTreeModel& rModel, std::initializer_list<SSampleMaterial> asMaterials)
@@ -208,8 +334,21 @@ bool ChooseMaterial(CGenerator* pGenerator, const std::string& strList, int32_t 
 
 int main(int argc, char** argv)
 {
-    QCoreApplication cApplication(argc, argv);
+    // Every view shares its programs and textures with the others, as in the program: what one sample's
+    // view made stays usable after that view is gone.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication cApplication(argc, argv);
     CSampleApp cApp;
+    QOpenGLContext cShared;
+    QOffscreenSurface cSharedSurface;
+    cShared.setFormat(CompatibilitySurfaceFormat());
+    cShared.setShareContext(QOpenGLContext::globalShareContext());
+    cSharedSurface.setFormat(CompatibilitySurfaceFormat());
+    cSharedSurface.create();
+    cApp.m_bThumbnails = QOpenGLContext::globalShareContext() != nullptr && cShared.create() &&
+                         cShared.makeCurrent(&cSharedSurface);
+    if (!cApp.m_bThumbnails)
+        std::printf("<grovix warning> No OpenGL here: the samples are saved with black thumbnails.\n");
     const QString strFolder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("samples");
     QDir().mkpath(strFolder);
     g_strSampleFolder = strFolder;
@@ -220,129 +359,140 @@ int main(int argc, char** argv)
     bool bAll = true;
 
     // A broadleaf tree: trunk, two levels of branches and leaf meshes on the twigs.
-    bAll &= WriteSample(cApp, strFolder, "Broadleaf.gxm",
-                        [](CTreeModel& rModel)
-                        {
-                            AddMaterials(rModel, {c_sBark, c_sLeaf});
-                            CGenerator* pTree = rModel.FindTreeGenerator();
-                            CGenerator* pTrunk = AddGenerator(rModel, "Branch", pTree, "Trunk");
-                            CGenerator* pLimbs = AddGenerator(rModel, "Branch", pTrunk, "Limbs");
-                            CGenerator* pTwigs = AddGenerator(rModel, "Branch", pLimbs, "Twigs");
-                            ShapeTrunk(pTrunk, 30.0f, 1.2f);
-                            ShapeBranches(pLimbs, 14.0f, 0.3f, 0.45f, 0.5f);
-                            ShapeBranches(pTwigs, 8.0f, 0.3f, 0.4f, 0.5f);
-                            CGenerator* pLeaves = AddGenerator(rModel, "Leaf Mesh", pTwigs, "Leaves");
-                            // A full crown: many leaves along every twig.
-                            SetCurve(pLeaves, "Generation:Frequency", 8.0f);
-                            SetCurve(pLeaves, "Leaves:Size", 1.4f);
-                            // The wood is drawn in "Bark" (id 1), the leaves in "Leaf" (id 2).
-                            return pTrunk && pLimbs && pTwigs && pLeaves &&
-                                   ChooseMaterial(pTrunk, "Materials:Branch", 1) &&
-                                   ChooseMaterial(pLimbs, "Materials:Branch", 1) &&
-                                   ChooseMaterial(pTwigs, "Materials:Branch", 1) &&
-                                   ChooseMaterial(pLeaves, "Leaves:Type", 2);
-                        });
+    std::vector<SSample> vSamples;
+    const auto AddSample =
+        [&vSamples](const char* szFile, uint32_t uiSeed, std::function<bool(CTreeModel&)> fnBuild)
+    {
+        vSamples.push_back({szFile, uiSeed, std::move(fnBuild)});
+        return true;
+    };
+    bAll &= AddSample("Broadleaf.gxm", 4198,
+                      [](CTreeModel& rModel)
+                      {
+                          AddMaterials(rModel, {c_sBark, c_sLeaf});
+                          CGenerator* pTree = rModel.FindTreeGenerator();
+                          CGenerator* pTrunk = AddGenerator(rModel, "Branch", pTree, "Trunk");
+                          CGenerator* pLimbs = AddGenerator(rModel, "Branch", pTrunk, "Limbs");
+                          CGenerator* pTwigs = AddGenerator(rModel, "Branch", pLimbs, "Twigs");
+                          ShapeTrunk(pTrunk, 30.0f, 1.2f);
+                          ShapeBranches(pLimbs, 14.0f, 0.3f, 0.45f, 0.5f, 0.04f);
+                          ShapeBranches(pTwigs, 8.0f, 0.3f, 0.4f, 0.5f, 0.02f);
+                          CGenerator* pLeaves = AddGenerator(rModel, "Leaf Mesh", pTwigs, "Leaves");
+                          // A full crown: many leaves along every twig.
+                          SetCurve(pLeaves, "Generation:Frequency", 8.0f);
+                          SetCurve(pLeaves, "Leaves:Size", 1.4f);
+                          // The wood is drawn in "Bark" (id 1), the leaves in "Leaf" (id 2).
+                          return pTrunk && pLimbs && pTwigs && pLeaves &&
+                                 ChooseMaterial(pTrunk, "Materials:Branch", 1) &&
+                                 ChooseMaterial(pLimbs, "Materials:Branch", 1) &&
+                                 ChooseMaterial(pTwigs, "Materials:Branch", 1) &&
+                                 ChooseMaterial(pLeaves, "Leaves:Type", 2);
+                      });
     // A conifer: whorls of branches whose needles are batched leaves.
-    bAll &= WriteSample(cApp, strFolder, "Conifer.gxm",
-                        [](CTreeModel& rModel)
-                        {
-                            AddMaterials(rModel, {c_sBark, c_sNeedles});
-                            CGenerator* pTree = rModel.FindTreeGenerator();
-                            CGenerator* pTrunk = AddGenerator(rModel, "Branch", pTree, "Trunk");
-                            CGenerator* pWhorls = AddGenerator(rModel, "Branch", pTrunk, "Whorls");
-                            ShapeTrunk(pTrunk, 40.0f, 1.0f);
-                            ShapeBranches(pWhorls, 30.0f, 0.45f, 0.3f, 0.35f);
-                            CGenerator* pNeedles = AddGenerator(rModel, "BatchedLeaf", pWhorls, "Needles");
-                            // Small needles all along every whorl.
-                            SetCurve(pNeedles, "Generation:Frequency", 60.0f);
-                            SetCurve(pNeedles, "Leaves:Size", 0.4f);
-                            // The wood is drawn in "Bark" (id 1), the needles in "Needles" (id 2).
-                            return pTrunk && pWhorls && pNeedles &&
-                                   ChooseMaterial(pTrunk, "Materials:Branch", 1) &&
-                                   ChooseMaterial(pWhorls, "Materials:Branch", 1) &&
-                                   ChooseMaterial(pNeedles, "Leaves:Type", 2);
-                        });
+    bAll &= AddSample("Conifer.gxm", 4198,
+                      [](CTreeModel& rModel)
+                      {
+                          AddMaterials(rModel, {c_sBark, c_sNeedles});
+                          CGenerator* pTree = rModel.FindTreeGenerator();
+                          CGenerator* pTrunk = AddGenerator(rModel, "Branch", pTree, "Trunk");
+                          CGenerator* pWhorls = AddGenerator(rModel, "Branch", pTrunk, "Whorls");
+                          ShapeTrunk(pTrunk, 40.0f, 1.0f);
+                          ShapeBranches(pWhorls, 30.0f, 0.45f, 0.3f, 0.35f, 0.03f);
+                          CGenerator* pNeedles = AddGenerator(rModel, "BatchedLeaf", pWhorls, "Needles");
+                          // Small needles all along every whorl.
+                          SetCurve(pNeedles, "Generation:Frequency", 60.0f);
+                          SetCurve(pNeedles, "Leaves:Size", 0.4f);
+                          // The wood is drawn in "Bark" (id 1), the needles in "Needles" (id 2).
+                          return pTrunk && pWhorls && pNeedles &&
+                                 ChooseMaterial(pTrunk, "Materials:Branch", 1) &&
+                                 ChooseMaterial(pWhorls, "Materials:Branch", 1) &&
+                                 ChooseMaterial(pNeedles, "Leaves:Type", 2);
+                      });
     // A young sapling: one stem with a few leaves.
-    bAll &= WriteSample(cApp, strFolder, "Sapling.gxm",
-                        [](CTreeModel& rModel)
-                        {
-                            AddMaterials(rModel, {c_sStem, c_sLeaf});
-                            CGenerator* pTree = rModel.FindTreeGenerator();
-                            CGenerator* pStem = AddGenerator(rModel, "Branch", pTree, "Stem");
-                            ShapeTrunk(pStem, 8.0f, 0.25f);
-                            CGenerator* pLeaves = AddGenerator(rModel, "Leaf Mesh", pStem, "Leaves");
-                            // The stem is drawn in "Stem" (id 1), the leaves in "Leaf" (id 2).
-                            return pStem && pLeaves && ChooseMaterial(pStem, "Materials:Branch", 1) &&
-                                   ChooseMaterial(pLeaves, "Leaves:Type", 2);
-                        });
+    bAll &= AddSample("Sapling.gxm", 4198,
+                      [](CTreeModel& rModel)
+                      {
+                          AddMaterials(rModel, {c_sStem, c_sLeaf});
+                          CGenerator* pTree = rModel.FindTreeGenerator();
+                          CGenerator* pStem = AddGenerator(rModel, "Branch", pTree, "Stem");
+                          ShapeTrunk(pStem, 8.0f, 0.25f);
+                          CGenerator* pLeaves = AddGenerator(rModel, "Leaf Mesh", pStem, "Leaves");
+                          // The stem is drawn in "Stem" (id 1), the leaves in "Leaf" (id 2).
+                          return pStem && pLeaves && ChooseMaterial(pStem, "Materials:Branch", 1) &&
+                                 ChooseMaterial(pLeaves, "Leaves:Type", 2);
+                      });
     // A palm: a bare trunk with a crown of fronds on leaf stalks.
-    bAll &= WriteSample(cApp, strFolder, "Palm.gxm",
-                        [](CTreeModel& rModel)
-                        {
-                            AddMaterials(rModel, {c_sStem, c_sLeaf});
-                            return BuildPalmSample(rModel, 1, 2, ChooseMaterial);
-                        });
+    bAll &= AddSample("Palm.gxm", 4846,
+                      [](CTreeModel& rModel)
+                      {
+                          AddMaterials(rModel, {c_sStem, c_sLeaf});
+                          return BuildPalmSample(rModel, 1, 2, ChooseMaterial);
+                      });
     // A columnar cactus: a thick stem with upturned arms, both covered in fins standing out as spines.
-    bAll &= WriteSample(cApp, strFolder, "Cactus.gxm",
-                        [](CTreeModel& rModel)
-                        {
-                            AddMaterials(rModel, {c_sCactus, c_sSpines});
-                            // The spines are thorns: a cone mesh stored in the model file (mesh id 1), the
-                            // cut-out mesh of "Spines".
-                            const bool bThorn = AddThornMesh(rModel, 1, 2);
-                            CGenerator* pTree = rModel.FindTreeGenerator();
-                            CGenerator* pStem = AddGenerator(rModel, "Branch", pTree, "Stem");
-                            CGenerator* pArms = AddGenerator(rModel, "Branch", pStem, "Arms");
-                            ShapeTrunk(pStem, 10.0f, 1.2f);
-                            ShapeBranches(pArms, 3.0f, 0.3f, 0.45f, 0.6f);
-                            SetCurve(pArms, "Generation:First", 0.35f);
-                            SetCurve(pArms, "Generation:Last", 0.65f);
-                            bool bFins = true;
-                            for (CGenerator* pParent : {pStem, pArms})
-                            {
-                                CGenerator* pSpines = AddGenerator(rModel, "Fin", pParent, "Spines");
-                                bFins = bFins && pSpines != nullptr;
-                                SetCurve(pSpines, "Generation:Frequency", pParent == pStem ? 160.0f : 70.0f);
-                                // Short thorns standing out of the skin, bent a little toward the tip.
-                                SetCurve(pSpines, "Fins:Size", 0.16f);
-                                SetCurve(pSpines, "Deformation:Scale:X", 1.0f);
-                                // None on the closing tips, whose surface runs out under a fin.
-                                SetCurve(pSpines, "Generation:Last", 0.9f);
-                                SetCurve(pSpines, "Deformation:Curl", 0.15f);
-                                SetCurve(pSpines, "Orientation:Start angle", 0.1f);
-                                bFins = bFins && ChooseMaterial(pSpines, "Fins:Type", 2) &&
-                                        ChooseListMesh(pSpines, "Fins:Type", -9);
-                            }
-                            // The stem and arms are drawn in "Cactus" (id 1), the spines in "Spines" (id 2).
-                            return bThorn && pStem && pArms && bFins &&
-                                   ChooseMaterial(pStem, "Materials:Branch", 1) &&
-                                   ChooseMaterial(pArms, "Materials:Branch", 1);
-                        });
+    bAll &= AddSample("Cactus.gxm", 3016,
+                      [](CTreeModel& rModel)
+                      {
+                          AddMaterials(rModel, {c_sCactus, c_sSpines});
+                          // The spines are thorns: a cone mesh stored in the model file (mesh id 1), the
+                          // cut-out mesh of "Spines".
+                          const bool bThorn = AddThornMesh(rModel, 1, 2);
+                          CGenerator* pTree = rModel.FindTreeGenerator();
+                          CGenerator* pStem = AddGenerator(rModel, "Branch", pTree, "Stem");
+                          CGenerator* pArms = AddGenerator(rModel, "Branch", pStem, "Arms");
+                          ShapeTrunk(pStem, 10.0f, 1.2f);
+                          ShapeBranches(pArms, 3.0f, 0.3f, 0.45f, 0.6f, 0.08f);
+                          SetCurve(pArms, "Generation:First", 0.35f);
+                          SetCurve(pArms, "Generation:Last", 0.65f);
+                          bool bFins = true;
+                          for (CGenerator* pParent : {pStem, pArms})
+                          {
+                              CGenerator* pSpines = AddGenerator(rModel, "Fin", pParent, "Spines");
+                              bFins = bFins && pSpines != nullptr;
+                              SetCurve(pSpines, "Generation:Frequency", pParent == pStem ? 160.0f : 70.0f);
+                              // Short thorns standing out of the skin, bent a little toward the tip.
+                              SetCurve(pSpines, "Fins:Size", 0.16f);
+                              SetCurve(pSpines, "Deformation:Scale:X", 1.0f);
+                              // None on the closing tips, whose surface runs out under a fin.
+                              SetCurve(pSpines, "Generation:Last", 0.9f);
+                              // None on an arm's base, which lies inside the stem.
+                              if (pParent == pArms)
+                                  SetCurve(pSpines, "Generation:First", 0.2f);
+                              SetCurve(pSpines, "Deformation:Curl", 0.15f);
+                              SetCurve(pSpines, "Orientation:Start angle", 0.1f);
+                              bFins = bFins && ChooseMaterial(pSpines, "Fins:Type", 2) &&
+                                      ChooseListMesh(pSpines, "Fins:Type", -9);
+                          }
+                          // The stem and arms are drawn in "Cactus" (id 1), the spines in "Spines" (id 2).
+                          return bThorn && pStem && pArms && bFins &&
+                                 ChooseMaterial(pStem, "Materials:Branch", 1) &&
+                                 ChooseMaterial(pArms, "Materials:Branch", 1);
+                      });
     // A shrub: a short stem with a few branches whose leaves are a folded leaf mesh stored in the model
     // file (mesh id 1, the cut-out mesh of "Leaf").
-    bAll &= WriteSample(cApp, strFolder, "Shrub.gxm",
-                        [](CTreeModel& rModel)
-                        {
-                            AddMaterials(rModel, {c_sStem, c_sLeaf});
-                            const bool bLeafMesh = AddFoldedLeafMesh(rModel, 1, 2);
-                            CGenerator* pTree = rModel.FindTreeGenerator();
-                            CGenerator* pStem = AddGenerator(rModel, "Branch", pTree, "Stem");
-                            CGenerator* pBranches = AddGenerator(rModel, "Branch", pStem, "Branches");
-                            ShapeTrunk(pStem, 4.0f, 0.25f);
-                            ShapeBranches(pBranches, 6.0f, 0.35f, 0.45f, 0.7f);
-                            // None at the stem's closing tip, where a branch would have no radius.
-                            SetCurve(pBranches, "Generation:First", 0.3f);
-                            SetCurve(pBranches, "Generation:Last", 0.8f);
-                            CGenerator* pLeaves = AddGenerator(rModel, "Leaf Mesh", pBranches, "Leaves");
-                            SetCurve(pLeaves, "Generation:Frequency", 6.0f);
-                            SetCurve(pLeaves, "Leaves:Size", 0.6f);
-                            // The wood is drawn in "Stem" (id 1), the leaves in "Leaf" (id 2) with its mesh.
-                            return bLeafMesh && pStem && pBranches && pLeaves &&
-                                   ChooseMaterial(pStem, "Materials:Branch", 1) &&
-                                   ChooseMaterial(pBranches, "Materials:Branch", 1) &&
-                                   ChooseMaterial(pLeaves, "Leaves:Type", 2) &&
-                                   ChooseListMesh(pLeaves, "Leaves:Type", -9);
-                        });
+    bAll &= AddSample("Shrub.gxm", 5207,
+                      [](CTreeModel& rModel)
+                      {
+                          AddMaterials(rModel, {c_sStem, c_sLeaf});
+                          const bool bLeafMesh = AddFoldedLeafMesh(rModel, 1, 2);
+                          CGenerator* pTree = rModel.FindTreeGenerator();
+                          CGenerator* pStem = AddGenerator(rModel, "Branch", pTree, "Stem");
+                          CGenerator* pBranches = AddGenerator(rModel, "Branch", pStem, "Branches");
+                          ShapeTrunk(pStem, 4.0f, 0.25f);
+                          ShapeBranches(pBranches, 6.0f, 0.35f, 0.45f, 0.7f, 0.02f);
+                          // None at the stem's closing tip, where a branch would have no radius.
+                          SetCurve(pBranches, "Generation:First", 0.3f);
+                          SetCurve(pBranches, "Generation:Last", 0.8f);
+                          CGenerator* pLeaves = AddGenerator(rModel, "Leaf Mesh", pBranches, "Leaves");
+                          SetCurve(pLeaves, "Generation:Frequency", 6.0f);
+                          SetCurve(pLeaves, "Leaves:Size", 0.6f);
+                          // The wood is drawn in "Stem" (id 1), the leaves in "Leaf" (id 2) with its mesh.
+                          return bLeafMesh && pStem && pBranches && pLeaves &&
+                                 ChooseMaterial(pStem, "Materials:Branch", 1) &&
+                                 ChooseMaterial(pBranches, "Materials:Branch", 1) &&
+                                 ChooseMaterial(pLeaves, "Leaves:Type", 2) &&
+                                 ChooseListMesh(pLeaves, "Leaves:Type", -9);
+                      });
+    bAll &= WriteSamples(cApp, strFolder, vSamples);
     // The generator templates beside the samples' folder (a second argument names another folder).
     const QString strTemplates =
         argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir(strFolder).absoluteFilePath("../templates");
@@ -351,5 +501,7 @@ int main(int argc, char** argv)
     // The sketch pad's templates in the data folder beside the templates.
     bAll &= WriteSketchTemplates(QDir(strTemplates).absoluteFilePath("../app_data/sketch"),
                                  [&](CTreeDocument* pDocument) { cApp.m_pDocument = pDocument; });
+    // The game export dialog's presets beside the templates.
+    bAll &= WriteGamePresets(QDir(strTemplates).absoluteFilePath("../export_to_game_presets"));
     return bAll ? 0 : 1;
 }

@@ -54,6 +54,25 @@ void SetCurve(CGenerator* pGenerator, const std::string& strName, float fValue)
         }
 }
 
+// Branches along their parent, as a template is added under a trunk or a branch: how many per parent
+// between a quarter of the way up and near its tip, the angle they leave it at (0 along the parent, 0.5
+// square to it), their length and radius relative to the parent's, and the least radius they keep
+// where the parent tapers to its tip (without it a branch there has no radius and is removed).
+void ShapeSideBranches(CGenerator* pBranches, float fFrequency, float fStartAngle, float fLengthOfParent,
+                       float fRadiusOfParent, float fLeastRadius)
+{
+    if (pBranches == nullptr)
+        return;
+    SetCurve(pBranches, "Generation:Frequency", fFrequency);
+    SetCurve(pBranches, "Generation:First", 0.25f);
+    SetCurve(pBranches, "Generation:Last", 0.95f);
+    SetCurve(pBranches, "Spine:Orientation:Start angle", fStartAngle);
+    SetCurve(pBranches, "Spine:Length:Absolute", 0.0f);
+    SetCurve(pBranches, "Spine:Length:+ % of parent", fLengthOfParent);
+    SetCurve(pBranches, "Skin:Radius:+ % of parent", fRadiusOfParent);
+    SetCurve(pBranches, "Skin:Radius:Absolute", fLeastRadius);
+}
+
 // Builds the selection in a new document and saves it as a template with its description.
 bool WriteTemplate(const QString& strFolder, const QString& strFile, const QString& strDescription,
                    const std::function<void(CTreeDocument*)>& fnUse,
@@ -82,7 +101,8 @@ bool WriteTemplate(const QString& strFolder, const QString& strFile, const QStri
 bool WriteShippedTemplates(const QString& strFolder, const std::function<void(CTreeDocument*)>& fnUse)
 {
     bool bAll = true;
-    // One generator of each kind that grows geometry of its own, with the kind's default settings.
+    // One generator of each kind that grows geometry of its own. A kind's defaults are the program's;
+    // the branch template is what users add first, under a trunk, so it grows side branches.
     const std::vector<std::pair<std::string, QString>> vKinds = {{"Branch", "Branch"},
                                                                  {"Leaf Mesh", "Leaf_mesh"},
                                                                  {"BatchedLeaf", "Batched_leaves"},
@@ -94,41 +114,76 @@ bool WriteShippedTemplates(const QString& strFolder, const std::function<void(CT
                                                                  {"Decal", "Decal"}};
     const QString strGenerators = QDir(strFolder).filePath("Generators");
     for (const auto& [strKind, strFile] : vKinds)
-        bAll &= WriteTemplate(
-            strGenerators, strFile + ".gxt",
-            "A " + QString::fromStdString(strKind) + " generator with its default settings.", fnUse,
-            [&, strKind = strKind](CTreeModel& rModel, CGenerator* pTree)
-            { return Add(rModel, strKind, pTree, std::string()) != nullptr; });
+        bAll &=
+            WriteTemplate(strGenerators, strFile + ".gxt",
+                          strKind == "Branch" ? QString("Side branches along the selected trunk or branch.")
+                                              : "A " + QString::fromStdString(strKind) +
+                                                    " generator with its default settings.",
+                          fnUse,
+                          [&, strKind = strKind](CTreeModel& rModel, CGenerator* pTree)
+                          {
+                              CGenerator* pGenerator = Add(rModel, strKind, pTree, std::string());
+                              if (strKind == "Branch")
+                                  ShapeSideBranches(pGenerator, 8.0f, 0.3f, 0.4f, 0.5f, 0.02f);
+                              return pGenerator != nullptr;
+                          });
 
     const QString strTrees = QDir(strFolder).filePath("Trees");
     bAll &= WriteTemplate(strTrees, "_Branches_with_leaves.gxt",
-                          "Two levels of branches with leaf meshes on the outer one.", fnUse,
+                          "Two levels of side branches with leaves on the outer one, for the selected trunk "
+                          "or branch.",
+                          fnUse,
                           [](CTreeModel& rModel, CGenerator* pTree)
                           {
                               CGenerator* pLimbs = Add(rModel, "Branch", pTree, "Limbs");
                               CGenerator* pTwigs = Add(rModel, "Branch", pLimbs, "Twigs");
                               CGenerator* pLeaves = Add(rModel, "Leaf Mesh", pTwigs, "Leaves");
+                              ShapeSideBranches(pLimbs, 8.0f, 0.3f, 0.45f, 0.5f, 0.02f);
+                              ShapeSideBranches(pTwigs, 6.0f, 0.3f, 0.4f, 0.5f, 0.01f);
                               if (pLeaves != nullptr)
+                              {
                                   SetCurve(pLeaves, "Generation:Frequency", 8.0f);
+                                  SetCurve(pLeaves, "Leaves:Size", 0.6f);
+                              }
                               return pLimbs && pTwigs && pLeaves;
                           });
+    // Added with nothing selected a template hangs under the Tree generator, so this one brings its
+    // own leader: a young conifer standing on the ground, whorls of needled branches along it.
     bAll &=
-        WriteTemplate(strTrees, "Conifer_whorls.gxt", "Whorls of branches covered in batched needles.", fnUse,
+        WriteTemplate(strTrees, "Conifer_whorls.gxt",
+                      "A young conifer: a leader with whorls of branches covered in batched needles. Add it "
+                      "with nothing selected to stand it on the ground.",
+                      fnUse,
                       [](CTreeModel& rModel, CGenerator* pTree)
                       {
-                          CGenerator* pWhorls = Add(rModel, "Branch", pTree, "Whorls");
+                          CGenerator* pLeader = Add(rModel, "Branch", pTree, "Leader");
+                          CGenerator* pWhorls = Add(rModel, "Branch", pLeader, "Whorls");
                           CGenerator* pNeedles = Add(rModel, "BatchedLeaf", pWhorls, "Needles");
-                          if (pWhorls != nullptr)
-                              SetCurve(pWhorls, "Generation:Frequency", 30.0f);
+                          if (pLeader != nullptr)
+                          {
+                              // One stem at the centre of the ground, standing up.
+                              SetCurve(pLeader, "Generation:First", 0.0f);
+                              SetCurve(pLeader, "Generation:Last", 0.0f);
+                              SetCurve(pLeader, "Spine:Orientation:Start angle", 0.5f);
+                              SetCurve(pLeader, "Spine:Length:Absolute", 12.0f);
+                              SetCurve(pLeader, "Skin:Radius:Absolute", 0.35f);
+                              SetCurve(pLeader, "Skin:Radius:+ % of parent", 0.0f);
+                          }
+                          ShapeSideBranches(pWhorls, 24.0f, 0.4f, 0.3f, 0.35f, 0.015f);
                           if (pNeedles != nullptr)
-                              SetCurve(pNeedles, "Generation:Frequency", 60.0f);
-                          return pWhorls && pNeedles;
+                          {
+                              SetCurve(pNeedles, "Generation:Frequency", 40.0f);
+                              SetCurve(pNeedles, "Leaves:Size", 0.3f);
+                          }
+                          return pLeader && pWhorls && pNeedles;
                       });
-    bAll &= WriteTemplate(strTrees, "Fronds_on_branches.gxt", "Branches that carry fronds.", fnUse,
+    bAll &= WriteTemplate(strTrees, "Fronds_on_branches.gxt",
+                          "Side branches that carry fronds, for the selected trunk or branch.", fnUse,
                           [](CTreeModel& rModel, CGenerator* pTree)
                           {
                               CGenerator* pBranches = Add(rModel, "Branch", pTree, "Branches");
                               CGenerator* pFronds = Add(rModel, "Frond", pBranches, "Fronds");
+                              ShapeSideBranches(pBranches, 8.0f, 0.3f, 0.4f, 0.5f, 0.02f);
                               return pBranches && pFronds;
                           });
     // The small templates a click place or a stroke in the viewport creates its generator from.

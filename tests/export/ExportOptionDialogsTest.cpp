@@ -5,14 +5,15 @@
 #include "export/dialogs/ExportDialogHooks.h"
 #include "export/dialogs/ExportMeshDialog.h"
 #include "export/dialogs/ExportMeshDialogGame.h"
-#include "export/dialogs/TexturePackingDialog.h"
 #include "export/dialogs/ExportMeshSettings.h"
+#include "export/dialogs/TexturePackingDialog.h"
 #include "export/dialogs/VertexColorPacking.h"
 #include "export/exporters/obj/ObjExporter.h"
 #include "export/exporters/rawxml/RawXmlExporter.h"
 #include "model/file/TreeDocument.h"
 #include "model/tree/TreeModel.h"
 #include "support/HeadlessApp.h"
+#include "support/SampleReadApp.h"
 #include "widgets/NoWheelComboBox.h"
 
 #include <gtest/gtest.h>
@@ -22,20 +23,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
-#include <QFileInfo>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QTest>
-#include <QTimer>
-#include <QCheckBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -43,6 +42,8 @@
 #include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace
@@ -558,8 +559,8 @@ TEST_F(ExportOptionDialogs, GameDialogFacesOfferTheViewsABillboardHas)
         int m_nStoredIndex;
         int m_nCount;
     };
-    const SCase aCases[] = {{"false", 9, 12}, {"true", 9, 11}, {"false", 13, 12}, {"true", 13, 11},
-                            {"true", 0, 3}};
+    const SCase aCases[] = {
+        {"false", 9, 12}, {"true", 9, 11}, {"false", 13, 12}, {"true", 13, 11}, {"true", 0, 3}};
     for (const SCase& c : aCases)
     {
         {
@@ -700,27 +701,29 @@ TEST_F(ExportOptionDialogs, TexturePackerListEndsWithNewWhichKeepsTheFormerChoic
     QStringList astrSeen;
     QString strName;
     QTimer cAnswer;
-    QObject::connect(&cAnswer, &QTimer::timeout, [&]()
-    {
-        QWidget* pModal = QApplication::activeModalWidget();
-        if (auto* pEditor = qobject_cast<CTexturePackingDialog*>(pModal))
-        {
-            astrSeen << pEditor->windowTitle();
-            QDialogButtonBox* pButtons = pEditor->findChild<QDialogButtonBox*>("buttonBox");
-            if (strName.isEmpty())
-            {
-                QTest::mouseClick(pButtons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
-                return;
-            }
-            pEditor->m_pName->setText(strName);
-            QTest::mouseClick(pButtons->button(QDialogButtonBox::Ok), Qt::LeftButton);
-        }
-        else if (auto* pBox = qobject_cast<QMessageBox*>(pModal))
-        {
-            astrSeen << pBox->windowTitle() + "|" + pBox->text();
-            pBox->accept();
-        }
-    });
+    QObject::connect(&cAnswer, &QTimer::timeout,
+                     [&]()
+                     {
+                         QWidget* pModal = QApplication::activeModalWidget();
+                         if (auto* pEditor = qobject_cast<CTexturePackingDialog*>(pModal))
+                         {
+                             astrSeen << pEditor->windowTitle();
+                             QDialogButtonBox* pButtons = pEditor->findChild<QDialogButtonBox*>("buttonBox");
+                             if (strName.isEmpty())
+                             {
+                                 QTest::mouseClick(pButtons->button(QDialogButtonBox::Cancel),
+                                                   Qt::LeftButton);
+                                 return;
+                             }
+                             pEditor->m_pName->setText(strName);
+                             QTest::mouseClick(pButtons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+                         }
+                         else if (auto* pBox = qobject_cast<QMessageBox*>(pModal))
+                         {
+                             astrSeen << pBox->windowTitle() + "|" + pBox->text();
+                             pBox->accept();
+                         }
+                     });
     cAnswer.start(5);
     pList->setCurrentIndex(pList->count() - 1);
     EXPECT_EQ(pList->currentText(), "Bright Bark");
@@ -730,8 +733,9 @@ TEST_F(ExportOptionDialogs, TexturePackerListEndsWithNewWhichKeepsTheFormerChoic
     astrSeen.clear();
     strName = "Fresh";
     pList->setCurrentIndex(pList->count() - 1);
-    EXPECT_EQ(astrSeen, QStringList({"Texture Packing Setup", "Texture Packer|New texture packer \"Fresh\" written to\n\n" +
-                                                                  strPackers + "/Fresh.xml"}));
+    EXPECT_EQ(astrSeen, QStringList({"Texture Packing Setup",
+                                     "Texture Packer|New texture packer \"Fresh\" written to\n\n" +
+                                         strPackers + "/Fresh.xml"}));
     EXPECT_TRUE(QFileInfo::exists(strPackers + "/Fresh.fx"));
     EXPECT_EQ(pList->currentText(), "Fresh");
     EXPECT_EQ(cDialog.GetOptions().m_strTexturePacking, "Fresh");
@@ -784,8 +788,59 @@ TEST_F(ExportOptionDialogs, TexturePackerOfTheUserWithAnInstalledNameIsListedOnc
         qputenv("XDG_DATA_HOME", strOldData);
 }
 
+namespace
+{
+// Stands in for the program with its application folder at "<root>/bin", so that its installed preset
+// folder is "<root>/export_to_game_presets". The application that was current before comes back after.
+class CAppFolderApp : private TestSupport::SSampleAppDetacher, public CHeadlessApp
+{
+  public:
+    explicit CAppFolderApp(const QString& strRoot) : m_strFolder((strRoot + "/bin").toStdString()) {}
+    ~CAppFolderApp() override { g_pSysApp = m_pPrevious; }
+    std::string GetApplicationFolder() override { return m_strFolder; }
+
+  private:
+    std::string m_strFolder;
+};
+} // namespace
+
+TEST_F(ExportOptionDialogs, ThePresetButtonIsOffWithATipWhenThereIsNoPresetAndOnWithTheShippedOnes)
+{
+    const QByteArray strOldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", m_cFiles.filePath("nopresetdata").toUtf8());
+    {
+        // Neither an installed nor a user preset: the button is off and its tip says how to add one.
+        QTemporaryDir cRoot;
+        ASSERT_TRUE(cRoot.isValid());
+        CAppFolderApp cApp(cRoot.path());
+        CExportMeshDialogGame cDialog(nullptr);
+        cDialog.Setup({&m_cModel}, nullptr, "t.gx", false);
+        EXPECT_TRUE(cDialog.PresetEntries().empty());
+        EXPECT_FALSE(cDialog.m_pUi->m_pPreset->isEnabled());
+        const QString strTip = cDialog.m_pUi->m_pPreset->toolTip();
+        EXPECT_TRUE(strTip.contains("No game presets")) << strTip.toStdString();
+        EXPECT_TRUE(strTip.contains("export_to_game_presets")) << strTip.toStdString();
+    }
+    {
+        // The program's own folder ships one preset per game format.
+        CExportMeshDialogGame cDialog(nullptr);
+        cDialog.Setup({&m_cModel}, nullptr, "t.gx", false);
+        EXPECT_GE(cDialog.PresetEntries().size(), 4u);
+        EXPECT_TRUE(cDialog.m_pUi->m_pPreset->isEnabled());
+        EXPECT_TRUE(cDialog.m_pUi->m_pPreset->toolTip().contains("presets installed with the program"));
+    }
+    if (strOldData.isEmpty())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", strOldData);
+}
+
 TEST_F(ExportOptionDialogs, GamePresetsAreListedByNameAndLoaded)
 {
+    // Only the user's presets: the installed folder is empty here.
+    QTemporaryDir cRoot;
+    ASSERT_TRUE(cRoot.isValid());
+    CAppFolderApp cApp(cRoot.path());
     const QByteArray strOldData = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", m_cFiles.filePath("presetdata").toUtf8());
     const QString strPresets =
