@@ -3,6 +3,7 @@
 
 #include "export/context/ExportContext.h"
 #include "model/tree/TreeModel.h"
+#include "support/GeneratorTestKinds.h"
 
 #include <gtest/gtest.h>
 
@@ -184,26 +185,33 @@ TEST(ExportWindFrames, PointsOfEachKindAndTheirBlend)
     EXPECT_EQ(vPrevious, std::vector<float>({2.5f, 1.5f}));
 }
 
-// Gusts follow the model, not the moment it was made: two copies of one model whose live wind states
-// were seeded at different times give the same gusts, frame for frame.
+// Gusts follow the model, not the moment it was made: the same tree built twice, whose live wind states
+// were seeded from the clock at different times, gives the same gusts frame for frame; the tree with
+// other generator seeds gives other gusts.
 TEST(ExportWindFrames, GustsOfAnExportAreTheSameEveryTime)
 {
-    std::vector<std::vector<float>> vvGusts;
-    for (const uint32_t uiClockSeed : {1u, 977u})
+    const auto Gusts = [](int nFirstSeed, uint32_t uiClockSeed)
     {
-        SWindModel s;
+        STestTree s;
+        s.AddSticks(s.AddSticks(s.pRootGenerator));
+        FixModelSeeds(s.model, nFirstSeed);
+        s.model.m_sWindState.SetVfxParams(SVfxWindParams());
+        s.model.m_sWindState.m_nMode = c_nWindModeVfx;
         s.model.m_sWindState.GetVfxParams().m_sCommon.m_fGustFrequency = 3.0f;
         s.model.m_sWindState.m_uiRandomState = uiClockSeed;
         SExportOptions o = WindFrameOptions(10.0f, 8.0f, false);
         o.m_bAnimationWindGusting = true;
         CExportContext cContext(&s.model, o);
-        ASSERT_TRUE(cContext.BeginWindAnimation(0.0f, 10.0f));
+        EXPECT_TRUE(cContext.BeginWindAnimation(0.0f, 10.0f));
         std::vector<float> vGusts;
         while (cContext.AdvanceAnimationFrame())
             vGusts.push_back(cContext.m_sWindRunning.m_fGustValue);
-        vvGusts.push_back(vGusts);
-    }
-    ASSERT_EQ(vvGusts[0].size(), vvGusts[1].size());
-    EXPECT_GT(*std::max_element(vvGusts[0].begin(), vvGusts[0].end()), 0.0f) << "gusts blew";
-    EXPECT_EQ(vvGusts[0], vvGusts[1]);
+        return vGusts;
+    };
+    const std::vector<float> vFirst = Gusts(1000, 1u), vAgain = Gusts(1000, 977u), vOther = Gusts(2000, 1u);
+    ASSERT_FALSE(vFirst.empty());
+    EXPECT_GT(*std::max_element(vFirst.begin(), vFirst.end()), 0.0f) << "gusts blew";
+    EXPECT_EQ(vFirst, vAgain);
+    ASSERT_EQ(vFirst.size(), vOther.size());
+    EXPECT_NE(vFirst, vOther);
 }
