@@ -215,3 +215,65 @@ TEST(ExportWindFrames, GustsOfAnExportAreTheSameEveryTime)
     ASSERT_EQ(vFirst.size(), vOther.size());
     EXPECT_NE(vFirst, vOther);
 }
+
+// The legacy modes' oscillation phases build up with the window's clock, and a turn of the wind may be
+// under way when the user exports: neither reaches the export. An export after the live wind ran for
+// a moment, one after it ran for long, and one of the model just set up give the same frames.
+TEST(ExportWindFrames, LegacyExportsDoNotDependOnTheLiveWind)
+{
+    SExportHierarchy sObject;
+    sObject.m_vVertices.resize(2);
+    for (size_t i = 0; i < 2; ++i)
+    {
+        sObject.m_vVertices[i].m_eGeometryType = eExportBranches;
+        sObject.m_vVertices[i].m_vPosition = EyeVec3(0.5f * float(i), 0.2f, 6.0f + 2.0f * float(i));
+    }
+    const float afInstance[12] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 1};
+    const auto Frames = [&](float fLiveSeconds)
+    {
+        CTreeModel model;
+        SLegacyWindParams sLegacy;
+        sLegacy.m_abOptions[eWindOptionGlobalWind] = true;
+        sLegacy.m_fGlobalHeight = 10.0f;
+        sLegacy.m_fGlobalHeightExponent = 1.0f;
+        std::fill(std::begin(sLegacy.m_aafOscillation[eOscGlobal]),
+                  std::end(sLegacy.m_aafOscillation[eOscGlobal]), 1.3f);
+        std::fill(std::begin(sLegacy.m_afGlobalDistance), std::end(sLegacy.m_afGlobalDistance), 0.4f);
+        sLegacy.m_sCommon.m_fDirectionResponse = 3.0f;
+        SWindState& rLive = model.m_sWindState;
+        rLive.SetLegacyParams(sLegacy);
+        rLive.m_nMode = 2;
+        rLive.SetStrengthImmediate(0.7f);
+        // The window's clock runs for a while, then the user turns the wind.
+        for (float t = 0.0f; t < fLiveSeconds; t += 1.0f / 30.0f)
+            AdvanceWindState(rLive, t, true);
+        const float afDirection[3] = {0.0f, 1.0f, 0.0f};
+        rLive.SetDirection(afDirection);
+        AdvanceWindState(rLive, fLiveSeconds + 1.0f / 30.0f, true);
+        SExportOptions o = WindFrameOptions(10.0f, 1.0f, false);
+        o.m_bAnimationWindGusting = false;
+        CExportContext cContext(&model, o);
+        EXPECT_TRUE(cContext.BeginWindAnimation(0.0f, 2.0f));
+        std::vector<std::vector<float>> vFrames;
+        while (cContext.AdvanceAnimationFrame())
+        {
+            std::vector<float> vPositions;
+            EXPECT_TRUE(cContext.ComputeWindFrame(0, sObject, -1, afInstance, vPositions, nullptr));
+            vFrames.push_back(vPositions);
+        }
+        return vFrames;
+    };
+    const std::vector<std::vector<float>> vShort = Frames(0.5f), vLong = Frames(7.3f), vFresh = Frames(0.0f);
+    ASSERT_GT(vShort.size(), 5u);
+    // The wind sways the upper point from frame to frame, across the way it was turned to (+Y).
+    float fMotion = 0.0f;
+    for (const std::vector<float>& v : vShort)
+    {
+        ASSERT_EQ(v.size(), 6u);
+        fMotion = std::max(fMotion, std::fabs(v[4] - vShort[0][4]));
+        EXPECT_NEAR(v[3], sObject.m_vVertices[1].m_vPosition.x, 1e-5f);
+    }
+    EXPECT_GT(fMotion, 1e-3f);
+    EXPECT_EQ(vShort, vLong);
+    EXPECT_EQ(vShort, vFresh);
+}
