@@ -108,6 +108,20 @@ bool CExportContext::BeginWindAnimation(float fWarmUpA, float fWarmUpB)
     m_sWindRunning.m_fGustStart = m_sWindRunning.m_fGustRiseEnd = m_sWindRunning.m_fGustFallStart = 0.0f;
     m_sWindRunning.m_fGustEnd = 0.0f;
     m_sWindRunning.m_bGustRequested = false;
+    // Nor do the legacy oscillation phases, which build up with the window's clock, nor a turn of the
+    // wind still under way: the export starts from the phases of a model just opened, with the wind
+    // blowing the way it was turned to, as a batch export of the same file does.
+    std::fill(std::begin(m_sWindRunning.m_afLegacyPhases), std::end(m_sWindRunning.m_afLegacyPhases), 0.0f);
+    // (A turn towards no direction at all ends where it began.)
+    const float* afTarget = m_sWindRunning.m_afTargetDirection;
+    float afSettled[3];
+    std::copy(afTarget, afTarget + 3, afSettled);
+    if (!(afTarget[0] * afTarget[0] + afTarget[1] * afTarget[1] + afTarget[2] * afTarget[2] > 0.0f))
+        std::copy(m_sWindRunning.m_afDirection, m_sWindRunning.m_afDirection + 3, afSettled);
+    for (float* pafDirection : {m_sWindRunning.m_afDirection, m_sWindRunning.m_afStartDirection,
+                                m_sWindRunning.m_afMiddleDirection, m_sWindRunning.m_afTargetDirection})
+        std::copy(afSettled, afSettled + 3, pafDirection);
+    m_sWindRunning.m_fDirectionChangeStart = m_sWindRunning.m_fDirectionChangeEnd = 0.0f;
     ResetWindRuntime(m_sWindRunning);
     CSplineProperty* pCurve = TimelineWindCurve(m_pModel);
     m_bWindTimelineDriven = o.m_nAnimationWindStrengthFrom == 2 && pCurve != nullptr;

@@ -501,13 +501,17 @@ SWindMatrix3 SWindMatrix3::Transposed() const
 
 SWindMatrix3 AxisAngleMatrix(const EyeVec3& vAxis, float fAngle)
 {
-    // The axis is normalised: with a short one (a cross product of nearly parallel directions) the
-    // matrix is no rotation and, near a quarter turn, nearly singular; the length restored afterwards
-    // then flips the point to the other side of its anchor from one frame to the next. No axis, no turn.
+    // The axis's length scales the turn: a rotation about its direction by the angle times its length.
+    // For small turns this is the plain axis-angle form with the axis as given (I + angle x [axis]), so
+    // the callers' amplitudes (a bend axis of length sin, a ripple axis over the distance) stay as they
+    // are; unlike that form it stays a rotation for any length and any angle, so a short axis near a
+    // quarter turn no longer collapses the matrix towards cos(angle) x I, whose sign flips the point
+    // across its anchor once the length is restored. No axis, no turn; a unit axis turns by the angle.
     const float fLength = vAxis.Length();
     if (!(fLength > 0.0f))
         return SWindMatrix3();
     const EyeVec3 a = vAxis / fLength;
+    fAngle *= fLength;
     const float c = std::cos(fAngle), s = std::sin(fAngle), t = 1.0f - c;
     SWindMatrix3 r;
     r.m[0][0] = c + t * a.x * a.x;

@@ -25,7 +25,8 @@ float ValueNoise3(const EyeVec3& p);
 float SimplexNoise3(const EyeVec3& p);
 // A level origin packed as floor(length x 10) plus two angles in the decimals.
 EyeVec3 UnpackLevelOrigin(float fValue);
-// Rotation about the direction of the axis a by the angle in radians; the identity for a zero axis.
+// Rotation about the direction of the axis a by the angle in radians times the axis's length (to first
+// order I + angle x [a], the axis taken as it is); the identity for a zero axis.
 SWindMatrix3 AxisAngleMatrix(const EyeVec3& a, float fAngle);
 // Per component: a smoothed triangle wave in -1 .. 1.
 void SmoothTriangleWave4(const float afIn[4], float afOut[4]);

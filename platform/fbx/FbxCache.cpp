@@ -2,6 +2,7 @@
 
 #include "platform/fbx/FbxScene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -130,6 +131,9 @@ bool FbxCache::OpenFileForWrite(bool bFilePerFrame, double dFramesPerSecond, con
     m_bFilePerFrame = bFilePerFrame;
     m_bMcx = bMcx;
     m_dFramesPerSecond = dFramesPerSecond > 0.0 ? dFramesPerSecond : 30.0;
+    // Whole ticks a frame, as the description states them (at least one at any rate).
+    m_nTicksPerFrame = std::max(1, static_cast<int>(std::lround(c_dTicksPerSecond / m_dFramesPerSecond)));
+    m_nStartTicks = 0;
     m_nFrames = 0;
     m_bFailed = false;
     // The description must be writable now; it is written when the cache closes.
@@ -151,7 +155,12 @@ bool FbxCache::Write(int nChannel, double dSeconds, const float* pPoints, size_t
 {
     if (!m_bOpen || nChannel != 0)
         return false;
-    const int32_t nTicks = static_cast<int32_t>(std::lround(dSeconds * c_dTicksPerSecond));
+    // The frames are regular: the first one's time starts the cache, each next one is a frame of the
+    // description's rate later. Rounding each frame's own seconds instead would drift off that rate
+    // wherever the frame rate does not divide the ticks of a second (7 or 29.97 a second).
+    if (m_nFrames == 0)
+        m_nStartTicks = static_cast<int32_t>(std::lround(dSeconds * c_dTicksPerSecond));
+    const int32_t nTicks = m_nStartTicks + m_nFrames * m_nTicksPerFrame;
     std::string strValues;
     strValues.reserve(uiCount * 12);
     for (size_t i = 0; i < uiCount * 3; ++i)
@@ -170,7 +179,7 @@ bool FbxCache::Write(int nChannel, double dSeconds, const float* pPoints, size_t
         // Each file: its own header spanning its one frame, then the channel (its time is the header's).
         const std::string strBlocks = HeaderGroup(nTicks, nTicks, m_bMcx) + Group("MYCH", strChannel, m_bMcx);
         const std::string strPath = WithoutExtension(m_strAbsoluteFile) + "Frame" +
-                                    std::to_string(m_nFrames) + (m_bMcx ? ".mcx" : ".mc");
+                                    std::to_string(nTicks / m_nTicksPerFrame) + (m_bMcx ? ".mcx" : ".mc");
         FILE* pFile = std::fopen(strPath.c_str(), "wb");
         if (pFile == nullptr)
         {
@@ -216,19 +225,21 @@ bool FbxCache::CloseFile()
             m_bFailed = true;
         m_pData = nullptr;
     }
-    const int nPerFrame = static_cast<int>(std::lround(c_dTicksPerSecond / m_dFramesPerSecond));
-    const int nEnd = m_nFrames > 0 ? (m_nFrames - 1) * nPerFrame : 0;
+    const int nPerFrame = m_nTicksPerFrame;
+    const int nStart = m_nStartTicks;
+    const int nEnd = nStart + (m_nFrames > 0 ? (m_nFrames - 1) * nPerFrame : 0);
     std::string strXml = "<?xml version=\"1.0\"?>\n<Autodesk_Cache_File>\n";
     strXml += std::string("  <cacheType Type=\"") + (m_bFilePerFrame ? "OneFilePerFrame" : "OneFile") +
               "\" Format=\"" + (m_bMcx ? "mcx" : "mcc") + "\"/>\n";
-    strXml += "  <time Range=\"0-" + std::to_string(nEnd) + "\"/>\n";
+    strXml += "  <time Range=\"" + std::to_string(nStart) + "-" + std::to_string(nEnd) + "\"/>\n";
     strXml += "  <cacheTimePerFrame TimePerFrame=\"" + std::to_string(nPerFrame) + "\"/>\n";
     strXml += "  <cacheVersion Version=\"2.0\"/>\n  <Channels>\n";
     strXml +=
         "    <channel0 ChannelName=\"" + XmlAttribute(m_strChannel) +
         "\" ChannelType=\"FloatVectorArray\" ChannelInterpretation=\"positions\" SamplingType=\"Regular\" "
         "SamplingRate=\"" +
-        std::to_string(nPerFrame) + "\" StartTime=\"0\" EndTime=\"" + std::to_string(nEnd) + "\"/>\n";
+        std::to_string(nPerFrame) + "\" StartTime=\"" + std::to_string(nStart) + "\" EndTime=\"" +
+        std::to_string(nEnd) + "\"/>\n";
     strXml += "  </Channels>\n</Autodesk_Cache_File>\n";
     FILE* pXml = std::fopen(m_strAbsoluteFile.c_str(), "wb");
     if (pXml == nullptr)

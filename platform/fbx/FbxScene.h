@@ -237,7 +237,8 @@ class FbxCache : public FbxObject
     bool OpenFileForWrite(bool bFilePerFrame, double dFramesPerSecond, const std::string& strChannel,
                           bool bMcx);
     int GetChannelIndex(const std::string& strChannel) const { return strChannel == m_strChannel ? 0 : -1; }
-    // One frame of float vectors (count points) at the time in seconds.
+    // One frame of float vectors (count points). The first frame's time in seconds starts the cache;
+    // every later frame is one frame of the cache's rate after the one before, whatever time is passed.
     bool Write(int nChannel, double dSeconds, const float* pPoints, size_t uiCount);
     // Finishes the data and the description; false when anything failed to be written.
     bool CloseFile();
@@ -250,6 +251,9 @@ class FbxCache : public FbxObject
     bool m_bMcx = false;
     bool m_bFailed = false;
     double m_dFramesPerSecond = 30.0;
+    // Whole ticks a frame (the rate the description states) and the first frame's time in ticks.
+    int32_t m_nTicksPerFrame = 200;
+    int32_t m_nStartTicks = 0;
     int m_nFrames = 0;
     // One file: where the header's end time is stored, and the time of the last frame written.
     long m_nEndTimeOffset = 0;

@@ -3,6 +3,7 @@
 
 #include "export/context/ExportContext.h"
 #include "model/tree/TreeModel.h"
+#include "support/GeneratorTestKinds.h"
 
 #include <gtest/gtest.h>
 
@@ -184,26 +185,95 @@ TEST(ExportWindFrames, PointsOfEachKindAndTheirBlend)
     EXPECT_EQ(vPrevious, std::vector<float>({2.5f, 1.5f}));
 }
 
-// Gusts follow the model, not the moment it was made: two copies of one model whose live wind states
-// were seeded at different times give the same gusts, frame for frame.
+// Gusts follow the model, not the moment it was made: the same tree built twice, whose live wind states
+// were seeded from the clock at different times, gives the same gusts frame for frame; the tree with
+// other generator seeds gives other gusts.
 TEST(ExportWindFrames, GustsOfAnExportAreTheSameEveryTime)
 {
-    std::vector<std::vector<float>> vvGusts;
-    for (const uint32_t uiClockSeed : {1u, 977u})
+    const auto Gusts = [](int nFirstSeed, uint32_t uiClockSeed)
     {
-        SWindModel s;
+        STestTree s;
+        s.AddSticks(s.AddSticks(s.pRootGenerator));
+        FixModelSeeds(s.model, nFirstSeed);
+        s.model.m_sWindState.SetVfxParams(SVfxWindParams());
+        s.model.m_sWindState.m_nMode = c_nWindModeVfx;
         s.model.m_sWindState.GetVfxParams().m_sCommon.m_fGustFrequency = 3.0f;
         s.model.m_sWindState.m_uiRandomState = uiClockSeed;
         SExportOptions o = WindFrameOptions(10.0f, 8.0f, false);
         o.m_bAnimationWindGusting = true;
         CExportContext cContext(&s.model, o);
-        ASSERT_TRUE(cContext.BeginWindAnimation(0.0f, 10.0f));
+        EXPECT_TRUE(cContext.BeginWindAnimation(0.0f, 10.0f));
         std::vector<float> vGusts;
         while (cContext.AdvanceAnimationFrame())
             vGusts.push_back(cContext.m_sWindRunning.m_fGustValue);
-        vvGusts.push_back(vGusts);
+        return vGusts;
+    };
+    const std::vector<float> vFirst = Gusts(1000, 1u), vAgain = Gusts(1000, 977u), vOther = Gusts(2000, 1u);
+    ASSERT_FALSE(vFirst.empty());
+    EXPECT_GT(*std::max_element(vFirst.begin(), vFirst.end()), 0.0f) << "gusts blew";
+    EXPECT_EQ(vFirst, vAgain);
+    ASSERT_EQ(vFirst.size(), vOther.size());
+    EXPECT_NE(vFirst, vOther);
+}
+
+// The legacy modes' oscillation phases build up with the window's clock, and a turn of the wind may be
+// under way when the user exports: neither reaches the export. An export after the live wind ran for
+// a moment, one after it ran for long, and one of the model just set up give the same frames.
+TEST(ExportWindFrames, LegacyExportsDoNotDependOnTheLiveWind)
+{
+    SExportHierarchy sObject;
+    sObject.m_vVertices.resize(2);
+    for (size_t i = 0; i < 2; ++i)
+    {
+        sObject.m_vVertices[i].m_eGeometryType = eExportBranches;
+        sObject.m_vVertices[i].m_vPosition = EyeVec3(0.5f * float(i), 0.2f, 6.0f + 2.0f * float(i));
     }
-    ASSERT_EQ(vvGusts[0].size(), vvGusts[1].size());
-    EXPECT_GT(*std::max_element(vvGusts[0].begin(), vvGusts[0].end()), 0.0f) << "gusts blew";
-    EXPECT_EQ(vvGusts[0], vvGusts[1]);
+    const float afInstance[12] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 1};
+    const auto Frames = [&](float fLiveSeconds)
+    {
+        CTreeModel model;
+        SLegacyWindParams sLegacy;
+        sLegacy.m_abOptions[eWindOptionGlobalWind] = true;
+        sLegacy.m_fGlobalHeight = 10.0f;
+        sLegacy.m_fGlobalHeightExponent = 1.0f;
+        std::fill(std::begin(sLegacy.m_aafOscillation[eOscGlobal]),
+                  std::end(sLegacy.m_aafOscillation[eOscGlobal]), 1.3f);
+        std::fill(std::begin(sLegacy.m_afGlobalDistance), std::end(sLegacy.m_afGlobalDistance), 0.4f);
+        sLegacy.m_sCommon.m_fDirectionResponse = 3.0f;
+        SWindState& rLive = model.m_sWindState;
+        rLive.SetLegacyParams(sLegacy);
+        rLive.m_nMode = 2;
+        rLive.SetStrengthImmediate(0.7f);
+        // The window's clock runs for a while, then the user turns the wind.
+        for (float t = 0.0f; t < fLiveSeconds; t += 1.0f / 30.0f)
+            AdvanceWindState(rLive, t, true);
+        const float afDirection[3] = {0.0f, 1.0f, 0.0f};
+        rLive.SetDirection(afDirection);
+        AdvanceWindState(rLive, fLiveSeconds + 1.0f / 30.0f, true);
+        SExportOptions o = WindFrameOptions(10.0f, 1.0f, false);
+        o.m_bAnimationWindGusting = false;
+        CExportContext cContext(&model, o);
+        EXPECT_TRUE(cContext.BeginWindAnimation(0.0f, 2.0f));
+        std::vector<std::vector<float>> vFrames;
+        while (cContext.AdvanceAnimationFrame())
+        {
+            std::vector<float> vPositions;
+            EXPECT_TRUE(cContext.ComputeWindFrame(0, sObject, -1, afInstance, vPositions, nullptr));
+            vFrames.push_back(vPositions);
+        }
+        return vFrames;
+    };
+    const std::vector<std::vector<float>> vShort = Frames(0.5f), vLong = Frames(7.3f), vFresh = Frames(0.0f);
+    ASSERT_GT(vShort.size(), 5u);
+    // The wind sways the upper point from frame to frame, across the way it was turned to (+Y).
+    float fMotion = 0.0f;
+    for (const std::vector<float>& v : vShort)
+    {
+        ASSERT_EQ(v.size(), 6u);
+        fMotion = std::max(fMotion, std::fabs(v[4] - vShort[0][4]));
+        EXPECT_NEAR(v[3], sObject.m_vVertices[1].m_vPosition.x, 1e-5f);
+    }
+    EXPECT_GT(fMotion, 1e-3f);
+    EXPECT_EQ(vShort, vLong);
+    EXPECT_EQ(vShort, vFresh);
 }

@@ -69,18 +69,41 @@ TEST(ExportWindMotion, HelpersWaveRotateUnpackAndNoise)
     EXPECT_NEAR(afOut[2], 0.0f, 1e-6f);
     EXPECT_NEAR(afOut[3], -1.0f, 1e-6f);
 
-    // A quarter turn about +Z takes +X to +Y, whatever the axis's length: a short axis (the cross
-    // product of nearly parallel directions) still turns rigidly, and no axis turns nothing.
-    for (const float fAxis : {1.0f, 2.0f, 0.01f})
+    // A unit axis turns by the angle, as the standard rotation does (Rodrigues' formula), on both
+    // sides of a quarter turn.
+    const EyeVec3 vProbe(0.3f, -0.8f, 0.5f);
+    for (const EyeVec3& vAxis :
+         {EyeVec3(0.0f, 0.0f, 1.0f), EyeVec3(0.6f, 0.0f, -0.8f), EyeVec3(1.0f, 2.0f, -2.0f) / 3.0f})
+        for (const float fAngle : {0.3f, -1.2f, 0.5f * c_fMotionPi, 2.5f})
+        {
+            const EyeVec3 vExpected = vProbe * std::cos(fAngle) + vAxis.Cross(vProbe) * std::sin(fAngle) +
+                                      vAxis * (vAxis.Dot(vProbe) * (1.0f - std::cos(fAngle)));
+            EXPECT_LT(MotionDistance(AxisAngleMatrix(vAxis, fAngle) * vProbe, vExpected), 1e-6f)
+                << vAxis.x << " " << fAngle;
+        }
+    // The axis's length scales the motion: for a small turn the motion is the axis-angle form with
+    // the axis as given, I + angle x [axis] (a half-length axis moves half as far as a unit one).
     {
-        const EyeVec3 v =
-            AxisAngleMatrix(EyeVec3(0.0f, 0.0f, fAxis), 0.5f * c_fMotionPi) * EyeVec3(1.0f, 0.0f, 0.0f);
-        EXPECT_NEAR(MotionDistance(v, EyeVec3(0.0f, 1.0f, 0.0f)), 0.0f, 1e-6f) << fAxis;
+        const EyeVec3 vHalf(0.0f, 0.3f, 0.4f);
+        const float fSmall = 1e-3f;
+        const EyeVec3 vMotion = AxisAngleMatrix(vHalf, fSmall) * vProbe - vProbe;
+        const EyeVec3 vFirstOrder = vHalf.Cross(vProbe) * fSmall;
+        EXPECT_GT(vFirstOrder.Length(), 3e-4f);
+        EXPECT_LT(MotionDistance(vMotion, vFirstOrder), 0.01f * vFirstOrder.Length());
     }
-    const SWindMatrix3 M = AxisAngleMatrix(EyeVec3(0.0f, 0.0f, 2.0f), 0.0f);
-    EXPECT_FLOAT_EQ(M.m[2][2], 1.0f);
+    // A short axis (the cross product of nearly parallel directions) turns a little at any angle: the
+    // turned point, brought back to its length, stays beside where it was and never flips across as
+    // the angle passes a quarter turn. No axis turns nothing; a vanishing one nearly nothing.
+    for (float fAngle = 1.3f; fAngle < 1.9f; fAngle += 0.05f)
+    {
+        const EyeVec3 v = AxisAngleMatrix(EyeVec3(0.0f, 0.0f, 0.01f), fAngle) * EyeVec3(1.0f, 0.0f, 0.0f);
+        EXPECT_NEAR(v.Length(), 1.0f, 1e-5f) << fAngle;
+        EXPECT_LT(MotionDistance(v / std::max(v.Length(), 1e-12f), EyeVec3(1.0f, 0.0f, 0.0f)), 0.02f)
+            << fAngle;
+    }
     const EyeVec3 vStill = AxisAngleMatrix(EyeVec3(0.0f, 0.0f, 0.0f), 1.0f) * EyeVec3(1.0f, 2.0f, 3.0f);
     EXPECT_NEAR(MotionDistance(vStill, EyeVec3(1.0f, 2.0f, 3.0f)), 0.0f, 1e-6f);
+    EXPECT_LT(MotionDistance(AxisAngleMatrix(EyeVec3(1e-6f, 0.0f, 0.0f), 2.0f) * vProbe, vProbe), 1e-5f);
 
     // Level origins the generators pack come back within their length step of a tenth.
     for (const EyeVec3& o :

@@ -5,6 +5,7 @@
 #include "platform/fbx/FbxScene.h"
 #include "support/AssimpRestPose.h"
 #include "support/FbxBinaryReader.h"
+#include "support/VertexCacheReader.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
@@ -449,5 +450,58 @@ TEST(FbxScene, MayaCacheDescriptionAndBlocks)
         const int nStart = nValues + 4 + (c.bMcx ? 12 : 4);
         EXPECT_EQ(a.mid(nStart, 4), QByteArray("\x3f\x80\x00\x00", 4));
         EXPECT_EQ(a.count("MYCH"), c.bFilePerFrame ? 1 : 2);
+    }
+}
+
+// At a frame rate that does not divide the 6000 ticks of a second (7 or 29.97 a second), every frame's
+// time stays on the rate the description states: frame i at start + i x rate, the last at the end of
+// the range, whatever the rounding of the seconds the caller passes.
+TEST(FbxScene, MayaCacheFramesStayOnTheDescribedRate)
+{
+    struct SCase
+    {
+        double dFps;
+        int nRate;
+        bool bFilePerFrame;
+        bool bMcx;
+    };
+    for (const SCase& c : {SCase{7.0, 857, false, true}, SCase{7.0, 857, true, false},
+                           SCase{29.97, 200, false, false}, SCase{29.97, 200, true, true}})
+    {
+        SCOPED_TRACE(testing::Message() << c.dFps << (c.bFilePerFrame ? " per frame" : " one file"));
+        QTemporaryDir cDir;
+        FbxManager* pManager = FbxManager::Create();
+        FbxCache* pCache = pManager->Make<FbxCache>("c");
+        pCache->m_strAbsoluteFile = cDir.filePath("c.xml").toStdString();
+        ASSERT_TRUE(pCache->OpenFileForWrite(c.bFilePerFrame, c.dFps, "points", c.bMcx));
+        constexpr int c_nFrames = 12;
+        for (int nFrame = 0; nFrame < c_nFrames; ++nFrame)
+        {
+            const float afPoints[3] = {float(nFrame), 0.0f, 1.0f};
+            EXPECT_TRUE(pCache->Write(0, nFrame / c.dFps, afPoints, 1));
+        }
+        EXPECT_TRUE(pCache->CloseFile());
+        pManager->Destroy();
+
+        SCacheData sData;
+        std::string strError;
+        ASSERT_TRUE(ReadMayaCache(cDir.filePath("c.xml").toStdString(), sData, strError)) << strError;
+        ASSERT_EQ(sData.m_vFrames.size(), size_t(c_nFrames));
+        const long nEnd = (c_nFrames - 1) * c.nRate;
+        EXPECT_EQ(std::lround(sData.m_dStart * 6000.0), 0);
+        EXPECT_EQ(std::lround(sData.m_dEnd * 6000.0), nEnd);
+        for (int i = 0; i < c_nFrames; ++i)
+        {
+            EXPECT_EQ(std::lround(sData.m_vFrames[i].m_dSeconds * 6000.0), long(i) * c.nRate) << i;
+            EXPECT_EQ(sData.m_vFrames[i].m_vPoints.at(0), float(i)) << i;
+        }
+        QFile cXml(cDir.filePath("c.xml"));
+        ASSERT_TRUE(cXml.open(QIODevice::ReadOnly));
+        const std::string strXml = cXml.readAll().toStdString();
+        const std::string strRate = std::to_string(c.nRate), strEnd = std::to_string(nEnd);
+        EXPECT_NE(strXml.find("TimePerFrame=\"" + strRate + "\""), std::string::npos) << strXml;
+        EXPECT_NE(strXml.find("SamplingRate=\"" + strRate + "\" StartTime=\"0\" EndTime=\"" + strEnd + "\""),
+                  std::string::npos)
+            << strXml;
     }
 }
