@@ -93,16 +93,6 @@ void SetCurve(CGenerator* pGenerator, const std::string& strName, float fValue)
     pGenerator->EyePropertyContainer::Update();
 }
 
-// Sets an Integer or choice property of the generator (a kind without that property is left alone).
-void SetInt(CGenerator* pGenerator, const std::string& strName, int32_t nValue)
-{
-    if (pGenerator == nullptr)
-        return;
-    if (EyeProperty* pProperty = pGenerator->FindProperty(strName))
-        pProperty->SetInt(nValue);
-    pGenerator->EyePropertyContainer::Update();
-}
-
 // A trunk stands up from the centre of the ground disk with its own radius and length.
 void ShapeTrunk(CGenerator* pTrunk, float fLength, float fRadius)
 {
@@ -326,70 +316,6 @@ int main(int argc, char** argv)
                             return bThorn && pStem && pArms && bFins &&
                                    ChooseMaterial(pStem, "Materials:Branch", 1) &&
                                    ChooseMaterial(pArms, "Materials:Branch", 1);
-                        });
-    // A stylised cactus smoothed by a subdivision cage: the stem, its arms and the caps closing them are
-    // subdivision surfaces joined into one smooth skin.
-    bAll &= WriteSample(cApp, strFolder, "SmoothCactus.gxm",
-                        [](CTreeModel& rModel)
-                        {
-                            AddMaterials(rModel, {c_sCactus});
-                            CGenerator* pTree = rModel.FindTreeGenerator();
-                            // The Tree node's own cage gathers the subdivision surfaces below it.
-                            SetInt(pTree, "Subdivision:Level", 2);
-                            CGenerator* pStem = AddGenerator(rModel, "Branch", pTree, "Stem");
-                            CGenerator* pArms = AddGenerator(rModel, "Branch", pStem, "Arms");
-                            ShapeTrunk(pStem, 10.0f, 1.3f);
-                            ShapeBranches(pArms, 3.0f, 0.3f, 0.4f, 0.55f);
-                            SetCurve(pArms, "Generation:First", 0.3f);
-                            SetCurve(pArms, "Generation:Last", 0.6f);
-                            bool bCaps = true;
-                            for (CGenerator* pBranches : {pStem, pArms})
-                            {
-                                CGenerator* pTip = AddGenerator(rModel, "Cap", pBranches, "Tip");
-                                bCaps = bCaps && pTip != nullptr;
-                                SetInt(pTip, "Generation:Shared:Extend parent", 1);
-                            }
-                            // The stem is a coarse SubD cage, as thick at the top as at the foot, which the
-                            // subdivision rounds off together with the cap that closes it; the arms stay
-                            // polygons (a SubD branch that tapers to a point would leave quads without area
-                            // at its tip, which a cage refuses).
-                            SetInt(pStem, "Skin:Type", 1);
-                            SetCurve(pStem, "Segments:Radial:Absolute", 8.0f);
-                            if (EyeProperty* pRadius = pStem->FindProperty("Skin:Radius:Absolute");
-                                pRadius != nullptr && pRadius->IsSplineProperty())
-                            {
-                                CSplineProperty* pCurve = static_cast<CSplineProperty*>(pRadius);
-                                pCurve->EnsureProfileCurve();
-                                pCurve->m_pProfileCurve->SetPreset(1);
-                                pStem->EyePropertyContainer::Update();
-                            }
-                            return pStem && pArms && bCaps && ChooseMaterial(pStem, "Materials:Branch", 1) &&
-                                   ChooseMaterial(pArms, "Materials:Branch", 1);
-                        });
-    // A gnarled trunk: knots swell out of its bark and thorn meshes sit on its limbs as mesh details.
-    bAll &= WriteSample(cApp, strFolder, "Knotted.gxm",
-                        [](CTreeModel& rModel)
-                        {
-                            AddMaterials(rModel, {c_sBark, c_sSpines});
-                            const bool bThorn = AddThornMesh(rModel, 1, 2);
-                            CGenerator* pTree = rModel.FindTreeGenerator();
-                            CGenerator* pTrunk = AddGenerator(rModel, "Branch", pTree, "Trunk");
-                            CGenerator* pLimbs = AddGenerator(rModel, "Branch", pTrunk, "Limbs");
-                            ShapeTrunk(pTrunk, 14.0f, 1.6f);
-                            ShapeBranches(pLimbs, 5.0f, 0.35f, 0.35f, 0.6f);
-                            SetCurve(pLimbs, "Generation:First", 0.4f);
-                            CGenerator* pKnots = AddGenerator(rModel, "Knot", pTrunk, "Knots");
-                            SetCurve(pKnots, "Generation:Frequency", 7.0f);
-                            SetCurve(pKnots, "Generation:Last", 0.8f);
-                            // Knots about as wide as the trunk is thick.
-                            SetCurve(pKnots, "Outer:Size", 0.8f);
-                            CGenerator* pDetails = AddGenerator(rModel, "MeshDetail", pLimbs, "Thorns");
-                            SetCurve(pDetails, "Generation:Frequency", 6.0f);
-                            return bThorn && pTrunk && pLimbs && pKnots && pDetails &&
-                                   ChooseMaterial(pTrunk, "Materials:Branch", 1) &&
-                                   ChooseMaterial(pLimbs, "Materials:Branch", 1) &&
-                                   ChooseMaterial(pDetails, "Mesh:Material", 2) &&
-                                   ChooseListMesh(pDetails, "Mesh:Material", -9);
                         });
     // The generator templates beside the samples' folder (a second argument names another folder).
     const QString strTemplates =
