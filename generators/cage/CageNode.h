@@ -11,7 +11,6 @@
 #include "model/graph/NodeValue.h"
 #include "model/graph/PlainNodeKind.h"
 
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -42,15 +41,13 @@ struct SCageQuad
 };
 
 // One registered source of a cage: the node, its quads as read for this build, and per skin index the
-// welded output vertices and four indices per output quad.
+// welded output vertices (identical vertices, word for word, are stored once) and four indices per
+// output quad.
 struct SCageSource
 {
     CNode* m_pNode = nullptr;
     uint32_t m_uiUnused = 0;
     uint32_t m_auiVertexCounts[2] = {0, 0};
-    std::map<SSkinVertex, uint32_t, bool (*)(const SSkinVertex&, const SSkinVertex&)> m_amapVertices[2] = {
-        std::map<SSkinVertex, uint32_t, bool (*)(const SSkinVertex&, const SSkinVertex&)>(&VertexLess),
-        std::map<SSkinVertex, uint32_t, bool (*)(const SSkinVertex&, const SSkinVertex&)>(&VertexLess)};
     std::vector<SSkinVertex> m_avVertices[2];
     std::vector<uint32_t> m_avIndices[2];
     std::vector<SCageQuad> m_vQuads;

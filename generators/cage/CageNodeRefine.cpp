@@ -76,14 +76,43 @@ struct SCornerKey
                std::memcmp(m_auiValues, r.m_auiValues, sizeof(m_auiValues)) == 0;
     }
 };
+uint64_t MixWord(uint64_t h, uint32_t u)
+{
+    h ^= u + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 27);
+}
+
 struct SCornerKeyHash
 {
     std::size_t operator()(const SCornerKey& r) const
     {
-        uint64_t h = 1469598103934665603ull ^ r.m_uiPosition;
+        uint64_t h = MixWord(0, r.m_uiPosition);
         for (uint32_t u : r.m_auiValues)
-            h = (h ^ u) * 1099511628211ull;
-        return static_cast<std::size_t>(h ^ (h >> 29));
+            h = MixWord(h, u);
+        return static_cast<std::size_t>(h);
+    }
+};
+
+// Whole output vertices, compared and hashed word for word.
+struct SVertexHash
+{
+    std::size_t operator()(const SSkinVertex& r) const
+    {
+        uint32_t auiWords[sizeof(SSkinVertex) / 4];
+        std::memcpy(auiWords, &r, sizeof(auiWords));
+        uint64_t h = 0;
+        for (uint32_t u : auiWords)
+            h = MixWord(h, u);
+        return static_cast<std::size_t>(h);
+    }
+};
+struct SVertexEqual
+{
+    bool operator()(const SSkinVertex& a, const SSkinVertex& b) const
+    {
+        return std::memcmp(&a, &b, sizeof(SSkinVertex)) == 0;
     }
 };
 } // namespace
@@ -352,16 +381,23 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
     auto WriteSource = [&](int64_t i)
     {
         SCageSource& rSource = m_vSources[static_cast<size_t>(i)];
+        const size_t nCorners = 4 * vSourceFaces[static_cast<size_t>(i)].size();
         for (int s = 0; s < 2; ++s)
         {
             rSource.m_auiVertexCounts[s] = 0;
-            rSource.m_amapVertices[s].clear();
             rSource.m_avVertices[s].clear();
             rSource.m_avIndices[s].clear();
+            rSource.m_avIndices[s].reserve(nCorners);
         }
-        // Corners with the same position and values are the same vertex: the ordered weld is asked
-        // once per distinct corner.
+        // Corners with the same position and values are the same vertex: the weld of whole vertices is
+        // asked once per distinct corner.
         std::unordered_map<SCornerKey, uint32_t, SCornerKeyHash> amapCorners[2];
+        std::unordered_map<SSkinVertex, uint32_t, SVertexHash, SVertexEqual> amapVertices[2];
+        for (int s = 0; s < 2; ++s)
+        {
+            amapCorners[s].reserve(nCorners / 2);
+            amapVertices[s].reserve(nCorners / 2);
+        }
         for (uint32_t f : vSourceFaces[static_cast<size_t>(i)])
         {
             const int s = vFaceSkins[f];
@@ -405,14 +441,14 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
                     }
                 }
                 uint32_t uiIndex = 0;
-                auto itVertex = rSource.m_amapVertices[s].find(sVertex);
-                if (itVertex != rSource.m_amapVertices[s].end())
+                auto itVertex = amapVertices[s].find(sVertex);
+                if (itVertex != amapVertices[s].end())
                     uiIndex = itVertex->second;
                 else
                 {
                     uiIndex = rSource.m_auiVertexCounts[s]++;
                     rSource.m_avVertices[s].push_back(sVertex);
-                    rSource.m_amapVertices[s].emplace(sVertex, uiIndex);
+                    amapVertices[s].emplace(sVertex, uiIndex);
                 }
                 amapCorners[s].emplace(sKey, uiIndex);
                 rSource.m_avIndices[s].push_back(uiIndex);
@@ -442,9 +478,6 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
             pSkin->ComputeBounds(cBounds);
             pSkin->SetBounds(cBounds);
         }
-        // The weld map is needed only while the vertices are made.
-        for (int s = 0; s < 2; ++s)
-            rSource.m_amapVertices[s].clear();
     };
     const int64_t nSourceCount = static_cast<int64_t>(nSources);
     // An allocation that fails inside the loop is handed on after it (no exception may leave a team).
