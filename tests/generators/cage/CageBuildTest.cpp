@@ -4,11 +4,19 @@
 
 #include "tests/generators/branch/BranchTestSupport.h"
 
+#include "export/ExportManager.h"
+#include "export/context/ExportContext.h"
 #include "generators/cage/CageNode.h"
 #include "generators/cage/CageRefinement.h"
 #include "generators/cap/CapNode.h"
 
 #include <opensubdiv/far/topologyDescriptor.h>
+
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include <QTemporaryDir>
 
 #include <omp.h>
 
@@ -442,4 +450,38 @@ TEST(CageModel, SubdTrunkAndCapGetTheRefinedSurfaceAtEveryLevelOfDetail)
     }
     EXPECT_EQ(auiFaces[1], 16u * auiFaces[0]);
     EXPECT_GT(nShownLevels, 0);
+}
+
+// The OBJ and FBX exports carry the refined surface: an independent reader finds every triangle the
+// cage wrote into the trunk's skin.
+TEST(CageModel, ObjAndFbxExportsCarryTheRefinedSkin)
+{
+    SBranchModel tree;
+    SBranchModel::SetInt(tree.pTrunks, "Skin:Type", 1);
+    tree.SetProfilePreset(tree.pTrunks, "Skin:Radius:Absolute", 1);
+    SBranchModel::SetInt(tree.model.FindTreeGenerator(), "Subdivision:Level", 2);
+    ASSERT_TRUE(tree.Compute());
+    CBranchNode* pTrunk = tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    CCageNode* pCage = dynamic_cast<CCageNode*>(tree.model.m_pRootNode->GetCageNode());
+    ASSERT_NE(pCage, nullptr);
+    ASSERT_NE(pCage->m_pRefinement, nullptr) << "the cage refined";
+    const uint32_t uiTriangles = pTrunk->m_sLod0.m_cSkin0.GetTriangleCount();
+    EXPECT_EQ(uiTriangles, 32u * static_cast<uint32_t>(pCage->GetCageSize()));
+    QTemporaryDir cFolder;
+    for (const char* szFile : {"cage.obj", "cage.fbx"})
+    {
+        const QString strFile = cFolder.filePath(szFile);
+        TAtlasAdjustments mapAdjustments;
+        ASSERT_TRUE(
+            CExportManager::Instance()->ExportTree(&tree.model, SExportOptions(), strFile, mapAdjustments))
+            << szFile;
+        Assimp::Importer cImporter;
+        const aiScene* pScene = cImporter.ReadFile(strFile.toStdString(), aiProcess_Triangulate);
+        ASSERT_NE(pScene, nullptr) << szFile << ": " << cImporter.GetErrorString();
+        unsigned uiRead = 0;
+        for (unsigned i = 0; i < pScene->mNumMeshes; ++i)
+            uiRead += pScene->mMeshes[i]->mNumFaces;
+        EXPECT_EQ(uiRead, uiTriangles) << szFile;
+    }
 }
