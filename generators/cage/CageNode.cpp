@@ -147,6 +147,8 @@ void CCageNode::ResetCage()
     m_vControlPoints.clear();
     m_vQuadCorners.clear();
     m_vQuadSources.clear();
+    // The quad records point into the sources' quad lists, which went with the sources.
+    m_vQuadRecords.clear();
     m_bHasSkin = false;
     m_bRebuildRequested = true;
 }

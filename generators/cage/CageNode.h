@@ -96,8 +96,9 @@ class CCageNode : public TPlainNodeKind<CCageNode>
     // any other node is ignored. Safe from the compute threads: one process-wide lock guards every
     // cage's append.
     void AddCageSource(CNode* pSource);
-    // Empties the sources and the control mesh, clears the has-skin flag and asks for a rebuild. The
-    // error point, the offending quad and the quad records stay until the next build.
+    // Empties the sources, the control mesh and the quad records (they point into the sources' quad
+    // lists), clears the has-skin flag and asks for a rebuild. The error point and the offending quad
+    // stay until the next build.
     void ResetCage();
 
     // A new pass: no valid position until the cage is placed on its parent; the sources register again.

@@ -141,6 +141,10 @@ TEST(CageBuild, WeldAndOffsets)
     f.Build({&d});
     EXPECT_EQ(f.cCage.m_vControlPoints.size(), 6u);
     EXPECT_EQ(f.cCage.GetCageSize(), 2.0f);
+    // A new pass drops the sources' quad lists, and with them every record pointing into them.
+    ASSERT_EQ(f.cCage.m_vQuadRecords.size(), 2u);
+    f.cCage.ResetCage();
+    EXPECT_TRUE(f.cCage.m_vQuadRecords.empty());
 }
 
 // Two quads in a row, only the middle points free to move: ten Jacobi steps towards the mean of the
