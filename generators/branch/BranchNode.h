@@ -621,6 +621,8 @@ class CBranchNode : public CNode
     void GetSpineBase(EyeVec3& rvPoint, float& rfValue, EyeVec3& rvDirection) override;
     // The subdivision record's face list (std::vector<SBranchCageFace>*), null without one.
     void* GetPrepassSpine() override;
+    // The skins a subdivision cage writes the branch's surface into: level 0's skin 0, and no second.
+    void CollectPrepassGeometry(std::vector<CSkin*>& vSkins) override;
     // A child's place on the LOD 0 spine: position, frame turned by fAngle turns, cumulative length
     // and 0.85 of the spine radius there.
     bool AttachChild(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,

@@ -134,7 +134,11 @@ void CBranchNode::ComputeLod(int32_t nLod)
                 BuildLodWeldData(*pLevelWeld, x);
                 std::swap(m_pWeld, pLevelWeld);
             }
-            BuildSkin(rLevel, x);
+            // A SubD branch shows its cage's smooth surface at every level: level 0's skin.
+            if (NeedsPrepass() && FindCageAncestor() != nullptr)
+                rLevel.m_cSkin0 = m_sLod0.m_cSkin0;
+            else
+                BuildSkin(rLevel, x);
             if (pLevelWeld != nullptr)
                 std::swap(m_pWeld, pLevelWeld);
             if (bUpdateMorph)

@@ -159,6 +159,11 @@ void* CBranchNode::GetPrepassSpine()
     return m_pSubD != nullptr ? &m_pSubD->m_vFaces : nullptr;
 }
 
+void CBranchNode::CollectPrepassGeometry(std::vector<CSkin*>& vSkins)
+{
+    vSkins.assign({&m_sLod0.m_cSkin0, nullptr});
+}
+
 int32_t CBranchNode::GetKindRevision()
 {
     return 8;

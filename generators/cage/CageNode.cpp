@@ -1,6 +1,7 @@
 #include "generators/cage/CageNode.h"
 
 #include "eye/EyeProperty.h"
+#include "generators/cage/CageRefinement.h"
 #include "generators/cap/CapNode.h"
 #include "generators/common/KindRecords.h"
 #include "generators/spine/StartNode.h"
@@ -146,6 +147,8 @@ void CCageNode::ResetCage()
     m_vControlPoints.clear();
     m_vQuadCorners.clear();
     m_vQuadSources.clear();
+    // The quad records point into the sources' quad lists, which went with the sources.
+    m_vQuadRecords.clear();
     m_bHasSkin = false;
     m_bRebuildRequested = true;
 }
@@ -171,11 +174,7 @@ void CCageNode::ComputePrepass(int32_t /*nPass*/)
 
 void CCageNode::RebuildCage()
 {
-    m_bErrorPointSet = false;
-    if (m_vSources.empty())
-        return;
-    m_bRebuildRequested = false;
-    m_nOffendingQuad = -1;
+    BuildSurface();
 }
 
 CNode* CCageNode::GetCageNode()
@@ -194,14 +193,15 @@ float CCageNode::GetCageSize()
 }
 
 bool CCageNode::AttachChild(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,
-                            EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue, float& rfRadius,
-                            void* pContext, uint32_t uiSeedId, CGenerator* pGenerator, bool bFlag)
+                            EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue,
+                            float& rfRadius, void* pContext, uint32_t uiSeedId, CGenerator* pGenerator,
+                            bool bFlag)
 {
     CNode* pParent = GetParentNode();
     if (!m_bValidPosition || pParent == nullptr)
         return false;
-    return pParent->AttachChild(fPercent, fAngle, nAnchorIndex, rvPosition, rmatStartFrame, rmatAttachFrame, rfPathValue,
-                                rfRadius, pContext, uiSeedId, pGenerator, bFlag);
+    return pParent->AttachChild(fPercent, fAngle, nAnchorIndex, rvPosition, rmatStartFrame, rmatAttachFrame,
+                                rfPathValue, rfRadius, pContext, uiSeedId, pGenerator, bFlag);
 }
 
 float CCageNode::GetLength()
@@ -231,7 +231,8 @@ bool CCageNode::IsPropertyVisible(EyeProperty* pProperty)
     return m_apNodeProperties == nullptr || pProperty != m_apNodeProperties[ePropNumChildren];
 }
 
-bool CCageNode::IsGeneratorPropertyVisible(EyeProperty* pProperty, const TGeneratorProperties& /*vGeneratorProperties*/,
+bool CCageNode::IsGeneratorPropertyVisible(EyeProperty* pProperty,
+                                           const TGeneratorProperties& /*vGeneratorProperties*/,
                                            bool /*bDisplay*/)
 {
     return pProperty == nullptr || pProperty->GetName().find("Forces:") == std::string::npos;
@@ -267,8 +268,8 @@ void CCageNode::DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDra
             const uint32_t uiSource = m_vQuadSources[q];
             CNode* pSource = uiSource < m_vSources.size() ? m_vSources[uiSource].m_pNode : nullptr;
             const bool bSourceSelected =
-                pSource != nullptr && (pSource->IsSelected() ||
-                                       (pSource->GetGenerator() != nullptr && pSource->GetGenerator()->IsSelected()));
+                pSource != nullptr && (pSource->IsSelected() || (pSource->GetGenerator() != nullptr &&
+                                                                 pSource->GetGenerator()->IsSelected()));
             if (pSource != nullptr && pSource->IsSubdivisionDirty())
                 glColor4f(1.0f, bSourceSelected ? 1.0f : 0.0f, 0.0f, 1.0f);
             else if (bSourceSelected)
@@ -276,7 +277,8 @@ void CCageNode::DrawNode(bool bChildren, int32_t nPass, int32_t nLod, void* pDra
             else
                 glColor4f(0.9f, 1.0f, 1.0f, 1.0f);
             const int32_t* anCorners = &m_vQuadCorners[4 * q];
-            if (std::any_of(anCorners, anCorners + 4, [this](int32_t n)
+            if (std::any_of(anCorners, anCorners + 4,
+                            [this](int32_t n)
                             { return n < 0 || static_cast<size_t>(n) >= m_vControlPoints.size(); }))
                 continue;
             for (int k = 0; k < 4; ++k)

@@ -3,21 +3,62 @@
 // whose skins are subdivision control polygons (SubD branches, their caps) register with it as
 // sources while they build their geometry, and the cage joins their quads into one control mesh once
 // every source has computed. The Tree node owns one more cage, the root cage, which collects the
-// sources with no cage generator above them. This file holds the cage's source list and its place in
-// the compute pass; the control-mesh build itself is not built yet.
+// sources with no cage generator above them. CageNode.cpp holds the node and its place in the compute
+// pass, CageNodeBuild.cpp the control mesh (weld, offsets, relaxation, validation) and
+// CageNodeRefine.cpp the Catmull-Clark refinement and the output into the sources' skins.
 
+#include "model/geometry/SkinVertex.h"
 #include "model/graph/NodeValue.h"
 #include "model/graph/PlainNodeKind.h"
 
+#include <memory>
 #include <vector>
 
-// One registered source of a cage: the node and the per-skin vertex counters the build fills.
+// One corner of a control quad as the cage reads it from a source.
+struct SCageCorner
+{
+    EyeVec3 m_vPosition;
+    // Added to the control point after relaxation (averaged over the corners sharing the point).
+    EyeVec3 m_vAfterOffset;
+    // Added before relaxation; the zero vector means none.
+    EyeVec3 m_vBeforeOffset;
+    // How strongly relaxation may move the point.
+    float m_fRelax = 0.0f;
+    EyeVec2 m_vTexCoords;
+    float m_afWind[4] = {};
+    // Carried to the output vertex's side record (SSkinVertexExtra::m_fBoneParameter).
+    float m_fSide = 0.0f;
+};
+
+// One control quad of a source: which of the source's two cage skins its surface goes to, whether the
+// cage takes it at all, and its corners in winding order.
+struct SCageQuad
+{
+    CNode* m_pSource = nullptr;
+    int32_t m_nSkin = 0;
+    bool m_bUsed = true;
+    SCageCorner m_aCorners[4];
+};
+
+// One registered source of a cage: the node, its quads as read for this build, and per skin index the
+// welded output vertices (identical vertices, word for word, are stored once) and four indices per
+// output quad.
 struct SCageSource
 {
     CNode* m_pNode = nullptr;
     uint32_t m_uiUnused = 0;
     uint32_t m_auiVertexCounts[2] = {0, 0};
+    std::vector<SSkinVertex> m_avVertices[2];
+    std::vector<uint32_t> m_avIndices[2];
+    std::vector<SCageQuad> m_vQuads;
 };
+
+// The refinement of the last build (OpenSubdiv's refiner and the refined positions of every level).
+struct SCageRefinement;
+
+// A source's control quads in the cage's format: a branch's subdivision faces (skin 0; a face a child's
+// attachment holds is not used) or a cap's quads (skin 0 the lip, 1 the surface); none for other nodes.
+void ReadCageQuads(CNode* pSource, std::vector<SCageQuad>& vQuads);
 
 class CCageNode : public TPlainNodeKind<CCageNode>
 {
@@ -55,8 +96,9 @@ class CCageNode : public TPlainNodeKind<CCageNode>
     // any other node is ignored. Safe from the compute threads: one process-wide lock guards every
     // cage's append.
     void AddCageSource(CNode* pSource);
-    // Empties the sources and the control mesh, clears the has-skin flag and asks for a rebuild. The
-    // error point, the offending quad and the quad records stay until the next build.
+    // Empties the sources, the control mesh and the quad records (they point into the sources' quad
+    // lists), clears the has-skin flag and asks for a rebuild. The error point and the offending quad
+    // stay until the next build.
     void ResetCage();
 
     // A new pass: no valid position until the cage is placed on its parent; the sources register again.
@@ -66,6 +108,24 @@ class CCageNode : public TPlainNodeKind<CCageNode>
     // registered; without sources the request stays for a later pass.
     void ComputePrepass(int32_t nPass) override;
     void RebuildCage() override;
+    // The build: joins the sources' quads into one welded control mesh, applies the offsets and the
+    // relaxation, validates it (generation messages 87 to 91; 92 when the refinement itself fails) and
+    // refines it to the level, or hands the sources the unrefined quads at level 0 and after a failure.
+    void BuildSurface();
+    // The outputs: the refined surface, or the control quads themselves; both end in WriteSourceSkins.
+    void WriteRefinedSkins();
+    void WriteCageSkins();
+    // Cuts a surface (positions, nine values per face corner: source position, control quad, u, v, four
+    // wind values, side value; four position indices per face) back into the skins of the sources.
+    void WriteSourceSkins(const float* pPositions, size_t nPositions, const float* pCornerValues,
+                          const std::vector<uint32_t>& vQuadIndices);
+    // The level the build will use once the generator budget is asked: the largest level at most
+    // nLevel whose refined surface fits in what the generator may still take.
+    int32_t BoundLevelByBudget(int32_t nLevel);
+    // Uniform Catmull-Clark refinement of the validated faces (four control points each; vFaceQuads
+    // names each face's control quad) to nLevel, kept in m_pRefinement.
+    void RefineControlMesh(const std::vector<int32_t>& vFaces, const std::vector<int32_t>& vFaceQuads,
+                           int32_t nLevel);
     // A cage is the cage its sources find, and it computes before the main walk.
     CNode* GetCageNode() override;
     bool ComputesBeforeWalk(int32_t nPass) override;
@@ -73,8 +133,9 @@ class CCageNode : public TPlainNodeKind<CCageNode>
     float GetCageSize() override;
     // Children sit on the cage's parent as if the cage were not there; nothing without a valid position.
     bool AttachChild(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,
-                     EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue, float& rfRadius,
-                     void* pContext, uint32_t uiSeedId, CGenerator* pGenerator, bool bFlag) override;
+                     EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue,
+                     float& rfRadius, void* pContext, uint32_t uiSeedId, CGenerator* pGenerator,
+                     bool bFlag) override;
     float GetLength() override;
     // Selectable without a skin of its own: placed, present, and neither it nor its generator hidden.
     bool IsSelectable(bool bWithAncestors) override;
@@ -96,7 +157,8 @@ class CCageNode : public TPlainNodeKind<CCageNode>
     std::vector<int32_t> m_vQuadCorners;
     std::vector<uint32_t> m_vQuadSources;
     std::vector<SCageSource> m_vSources;
-    std::vector<const void*> m_vQuadRecords;
+    std::vector<const SCageQuad*> m_vQuadRecords;
+    std::unique_ptr<SCageRefinement> m_pRefinement;
     bool m_bErrorPointSet = false;
     EyeVec3 m_vErrorPoint;
     SEditableValue m_aDerivedValues[eRecordCount];

@@ -183,6 +183,8 @@ class CCapNode : public CNode
     void GetPrepassWind(SBranchWindBlock& rBlock) override;
     // The cage-source list (std::vector<SCageSourceQuad>*).
     void* GetPrepassSpine() override;
+    // The skins a subdivision cage writes the cap's surface into: level 0's lip (0) and surface (1).
+    void CollectPrepassGeometry(std::vector<CSkin*>& vSkins) override;
 
     // ---- Levels of detail, GPU batches and export ----------------------------------------------------
     // Caps follow their parent branch at every level (never ranked away on their own).

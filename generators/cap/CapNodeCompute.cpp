@@ -102,6 +102,11 @@ void* CCapNode::GetPrepassSpine()
     return &m_vCageQuads;
 }
 
+void CCapNode::CollectPrepassGeometry(std::vector<CSkin*>& vSkins)
+{
+    vSkins.assign({&m_sLod0.m_cLip, &m_sLod0.m_cSurface});
+}
+
 // ---- Levels of detail --------------------------------------------------------------------------------
 
 SCapLod* CCapNode::GetLevel(int32_t nLod)
@@ -156,7 +161,16 @@ void CCapNode::ComputeLod(int32_t nLod)
     bool bBuilt = !pLevel->IsEmpty() && m_bHasSkin;
     if (nLod >= 1)
     {
-        bBuilt = m_bValidPosition && BuildLevel(*pLevel, nLod, x);
+        // A cap that feeds a cage shows the cage's smooth surface at every level: its level 0 skins.
+        if (NeedsPrepass() && FindCageAncestor() != nullptr)
+        {
+            pLevel->m_cSurface = m_sLod0.m_cSurface;
+            pLevel->m_cLip = m_sLod0.m_cLip;
+            pLevel->m_vLipTiles.clear();
+            bBuilt = m_bValidPosition && (pLevel->m_cSurface.m_uiNumVertices > 0 || pLevel->m_cLip.m_uiNumVertices > 0);
+        }
+        else
+            bBuilt = m_bValidPosition && BuildLevel(*pLevel, nLod, x);
         if (!bBuilt)
         {
             pLevel->m_cSurface.Reset();

@@ -18,6 +18,7 @@
 #include <vector>
 
 class CGradientNoise;
+struct SManipulator;
 
 // One ring of a knot part while it is built: a vertex and its side record per slice.
 struct SKnotRing
@@ -225,6 +226,19 @@ class CKnotNode : public CNode
     void ComputePrepass(int32_t nPass) override;
     // The extent: 1.25 x the distance from the anchor to the rim's first vertex (0 when unplaced).
     float GetLength() override;
+    // The knot's start radius (the parent's radius where it sits), also into rfSecond.
+    float GetRadiusAt(float fPercent, uint32_t uiSeedId, float& rfSecond) override;
+
+    // ---- Viewport handles ----------------------------------------------------------------------------
+    // Seven handles around the anchor: outer size, outer rotation, outer offset, inner size, core size
+    // (arcs bound to their records), the position along the parent (arrow) and the turn about the
+    // surface normal (arc).
+    static constexpr int32_t c_nManipulatorCount = 7;
+    void AddManipulators(std::vector<void*>& vManipulators) override;
+    void PlaceManipulators(std::vector<void*>& vManipulators) override;
+    // Fills the knot's records of the list from its first manipulator on; warns about the first that
+    // does not fit.
+    void BuildKnotManipulators(std::vector<SManipulator>& vList);
     // Allocates the lower levels (nCount - 1 of them) and clears every removed flag.
     void SetLodCount(int32_t nCount) override;
     // Builds one lower level (level 0 is built by ComputeGeometry) and sets the LOD positions of it and,

@@ -225,6 +225,8 @@ TEST(BranchSubdAttachment, SubdLimbsStartOnTheirParentsCage)
         SBranchModel::SetCurve(pLimbs, "Skin:Radius:Absolute", 0.2f);
         SBranchModel::SetCurve(pLimbs, "Skin:Radius:+ % of parent", 0.0f);
         SBranchModel::SetCurve(pLimbs, "Spine:Orientation:Start angle", 0.5f);
+        // The limbs' first rings are read from their own polygon skins, which a cage would replace.
+        SCageIntakeOff cOff;
         ASSERT_TRUE(tree.Compute());
         CBranchNode* pTrunk = tree.Trunk();
         ASSERT_NE(pTrunk, nullptr);
@@ -270,7 +272,8 @@ TEST(BranchSubdAttachment, SubdLimbsStartOnTheirParentsCage)
                 vLoop.push_back(rAttachment.m_vPosition);
             float fBuilt = 0.0f, fWorst = 0.0f, fBest = FLT_MAX;
             for (size_t i = 0; i < N; ++i)
-                fBuilt += (pLimb->m_sLod0.m_cSkin0.m_pVertices[rFirst.m_nRingStart + static_cast<int32_t>(i)].m_vPosition -
+                fBuilt += (pLimb->m_sLod0.m_cSkin0.m_pVertices[rFirst.m_nRingStart + static_cast<int32_t>(i)]
+                               .m_vPosition -
                            vLoop[i])
                               .Length();
             for (float a = -180.0f; a < 180.0f; a += 0.25f)
@@ -304,6 +307,8 @@ TEST(BranchSubdAttachment, SubdSkinHandsItsReliefToTheCage)
         // The same skin without relief and with it.
         std::vector<EyeVec3> avPositions[2];
         std::unique_ptr<SBranchModel> pTree;
+        // The trunk's own skin, which a cage would replace with its surface.
+        SCageIntakeOff cOff;
         for (int nRelief : {0, 1})
         {
             pTree = std::make_unique<SBranchModel>();

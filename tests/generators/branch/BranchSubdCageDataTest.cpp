@@ -34,7 +34,11 @@ struct SCagedTrunk
     {
         SBranchModel::SetInt(tree.pTrunks, "Skin:Type", 1);
         SBranchModel::SetCurve(tree.pTrunks, "Skin:Subdivision:Relax scale", fRelaxScale);
-        EXPECT_TRUE(tree.Compute());
+        {
+            // The copy is made of the trunk's own polygon skin, not of a cage's surface.
+            SCageIntakeOff cOff;
+            EXPECT_TRUE(tree.Compute());
+        }
         pTrunk = tree.Trunk();
         if (pTrunk == nullptr)
             return;
@@ -356,7 +360,8 @@ TEST(BranchSubdCageData, NoRelaxOffsetsWithoutAnAttachmentLoop)
         if (bFailed)
         {
             SBranchCageAttachment sAttachment;
-            t.node.m_pSubD->m_vAttachments.assign(static_cast<size_t>(vSpine[0].m_nRingCount - 1), sAttachment);
+            t.node.m_pSubD->m_vAttachments.assign(static_cast<size_t>(vSpine[0].m_nRingCount - 1),
+                                                  sAttachment);
             t.node.m_pSubD->m_bAttachmentFailed = true;
         }
         t.node.BuildSubdCage();
@@ -364,9 +369,10 @@ TEST(BranchSubdCageData, NoRelaxOffsetsWithoutAnAttachmentLoop)
         ASSERT_EQ(rSubD.m_vFaces.size(), rSubD.m_vCageQuads.size());
         for (size_t q = 0; q < rSubD.m_vCageQuads.size(); ++q)
             for (int j = 0; j < 4; ++j)
-                EXPECT_LT(RelaxOffset(rSubD, rSubD.m_vFaces[q].m_aCorners[j], rSubD.m_vCageQuads[q].m_anCorners[j])
-                              .Length(),
-                          1e-6f)
+                EXPECT_LT(
+                    RelaxOffset(rSubD, rSubD.m_vFaces[q].m_aCorners[j], rSubD.m_vCageQuads[q].m_anCorners[j])
+                        .Length(),
+                    1e-6f)
                     << q << " " << j;
     }
 }

@@ -44,7 +44,8 @@ void MakeGridCage(CBranchNode& rNode, int n)
     rNode.m_pSubD = std::make_unique<SBranchSubDData>();
     for (int j = 0; j <= n; ++j)
         for (int i = 0; i <= n; ++i)
-            rNode.m_pSubD->m_vCageVertices.push_back(EyeVec3(static_cast<float>(i), static_cast<float>(j), 0.0f));
+            rNode.m_pSubD->m_vCageVertices.push_back(
+                EyeVec3(static_cast<float>(i), static_cast<float>(j), 0.0f));
     auto V = [n](int i, int j) { return i + (n + 1) * j; };
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i)
@@ -57,13 +58,14 @@ void MakeGridCage(CBranchNode& rNode, int n)
 }
 
 // A child growing up (+Z) from below the cage at (x, y).
-int32_t Attach(CBranchNode& rNode, float x, float y, float fRadius, bool bRectangular, std::vector<SCageLoopVertex>& vLoop,
-               std::vector<int32_t>& vQuads)
+int32_t Attach(CBranchNode& rNode, float x, float y, float fRadius, bool bRectangular,
+               std::vector<SCageLoopVertex>& vLoop, std::vector<int32_t>& vQuads)
 {
     EyeVec3 vPoint(x, y, -1.0f);
     const EyeMatrix3 M(EyeVec3(1.0f, 0.0f, 0.0f), EyeVec3(0.0f, 0.0f, 1.0f), EyeVec3(0.0f, -1.0f, 0.0f));
     float fAngle = 0.0f, fDensity = 0.0f;
-    return rNode.FindCageAttachment(vPoint, fAngle, fDensity, M, fRadius, 0.0f, 0.0f, vLoop, vQuads, bRectangular);
+    return rNode.FindCageAttachment(vPoint, fAngle, fDensity, M, fRadius, 0.0f, 0.0f, vLoop, vQuads,
+                                    bRectangular);
 }
 
 struct SPatchCase
@@ -94,14 +96,16 @@ TEST_P(BranchSubdPatch, TakesThePatchAndWalksItsBoundary)
         EXPECT_FALSE(node.m_pSubD->m_vCageQuads[static_cast<size_t>(j)].m_bFree);
     // Consecutive loop vertices are one unit apart (they walk the boundary edges).
     for (size_t i = 0; i < vLoop.size(); ++i)
-        EXPECT_NEAR((vLoop[i].m_vPosition - vLoop[(i + 1) % vLoop.size()].m_vPosition).Length(), 1.0f, 1e-5f) << i;
+        EXPECT_NEAR((vLoop[i].m_vPosition - vLoop[(i + 1) % vLoop.size()].m_vPosition).Length(), 1.0f, 1e-5f)
+            << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(Footprints, BranchSubdPatch,
                          ::testing::Values(SPatchCase{"OneQuad", 0.3f, false, 1, 4},
                                            SPatchCase{"PlusShape", 0.6f, false, 5, 12},
                                            SPatchCase{"RectangularBlock", 0.6f, true, 9, 12}),
-                         [](const ::testing::TestParamInfo<SPatchCase>& info) { return std::string(info.param.szName); });
+                         [](const ::testing::TestParamInfo<SPatchCase>& info)
+                         { return std::string(info.param.szName); });
 
 TEST(BranchSubdCage, TakenQuadsConflictAndCanBeGivenBack)
 {
@@ -179,7 +183,8 @@ TEST(BranchSubdCage, ASingleQuadLoopStartsAtTheCornerAlongTheFirstAxis)
     const EyeMatrix3 M(EyeVec3(1.0f, 0.0f, 0.0f), EyeVec3(0.0f, 0.0f, 1.0f), EyeVec3(0.0f, -1.0f, 0.0f));
     float fAngle = 99.0f, fDensity = 0.0f;
     node.m_pSubD->m_fTextureDensity = 2.5f;
-    ASSERT_EQ(node.FindCageAttachment(vPoint, fAngle, fDensity, M, 0.3f, 0.0f, 0.0f, vLoop, vQuads, false), 0);
+    ASSERT_EQ(node.FindCageAttachment(vPoint, fAngle, fDensity, M, 0.3f, 0.0f, 0.0f, vLoop, vQuads, false),
+              0);
     EXPECT_NEAR((vPoint - EyeVec3(1.4f, 1.4f, 0.0f)).Length(), 0.0f, 1e-5f);
     EXPECT_EQ(fDensity, 2.5f);
     ASSERT_EQ(vLoop.size(), 4u);
@@ -238,8 +243,8 @@ TEST(BranchSubdCage, FootprintFacingSpreadsAndRectangularCompletion)
         EyeVec3 vPoint(c.x, c.y, -1.0f);
         const EyeMatrix3 M(EyeVec3(1.0f, 0.0f, 0.0f), EyeVec3(0.0f, 0.0f, 1.0f), EyeVec3(0.0f, -1.0f, 0.0f));
         float fAngle = 0.0f, fDensity = 0.0f;
-        ASSERT_EQ(node.FindCageAttachment(vPoint, fAngle, fDensity, M, c.fRadius, c.fUpper, c.fLower, vLoop, vQuads,
-                                          c.bRectangular),
+        ASSERT_EQ(node.FindCageAttachment(vPoint, fAngle, fDensity, M, c.fRadius, c.fUpper, c.fLower, vLoop,
+                                          vQuads, c.bRectangular),
                   0);
         EXPECT_EQ(std::set<int32_t>(vQuads.begin(), vQuads.end()), c.setQuads);
         // The loop walks the patch's boundary once around.
@@ -274,7 +279,8 @@ TEST(BranchSubdCage, LoopStartCornerAngleSignAndWalkDirection)
         EyeVec3 vPoint(c.x, 1.5f, -1.0f);
         const EyeMatrix3 M(EyeVec3(1.0f, 0.0f, 0.0f), EyeVec3(0.0f, 0.0f, 1.0f), EyeVec3(0.0f, -1.0f, 0.0f));
         float fAngle = 0.0f, fDensity = 0.0f;
-        ASSERT_EQ(node.FindCageAttachment(vPoint, fAngle, fDensity, M, 0.3f, 0.0f, 0.0f, vLoop, vQuads, false), 0);
+        ASSERT_EQ(
+            node.FindCageAttachment(vPoint, fAngle, fDensity, M, 0.3f, 0.0f, 0.0f, vLoop, vQuads, false), 0);
         ASSERT_EQ(vLoop.size(), 4u);
         for (size_t i = 0; i < 4; ++i)
             EXPECT_NEAR((vLoop[i].m_vPosition - c.aLoop[i]).Length(), 0.0f, 1e-6f) << i;
@@ -299,7 +305,8 @@ TEST(BranchSubdCage, ParallelSiblingsNeverShareAQuad)
                 std::vector<SCageLoopVertex> vLoop;
                 const float x = 0.5f + 2.0f * static_cast<float>(t % 4);
                 const float y = 0.5f + 2.0f * static_cast<float>((t / 4) % 2);
-                vResults[static_cast<size_t>(t)] = Attach(node, x, y, 0.3f, false, vLoop, vTaken[static_cast<size_t>(t)]);
+                vResults[static_cast<size_t>(t)] =
+                    Attach(node, x, y, 0.3f, false, vLoop, vTaken[static_cast<size_t>(t)]);
             });
     for (std::thread& rThread : vThreads)
         rThread.join();
@@ -321,6 +328,8 @@ TEST(BranchSubdCage, SubdBranchBuildsItsCage)
 {
     BranchTest::SBranchModel tree;
     BranchTest::SBranchModel::SetInt(tree.pTrunks, "Skin:Type", 1);
+    // Compared with the branch's own polygon skin, which a cage would replace.
+    BranchTest::SCageIntakeOff cOff;
     ASSERT_TRUE(tree.Compute());
     CBranchNode* pTrunk = tree.Trunk();
     ASSERT_NE(pTrunk, nullptr);

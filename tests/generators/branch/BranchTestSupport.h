@@ -4,13 +4,14 @@
 // name the way the property bar does and compute the model.
 
 #include "eye/EyeProperty.h"
-#include "support/StandInApp.h"
 #include "eye/EyeSysApp.h"
 #include "generators/branch/BranchNode.h"
+#include "generators/cap/CapNode.h"
 #include "model/graph/Generator.h"
 #include "model/graph/SplineProperty.h"
 #include "model/tree/TreeModel.h"
 #include "support/KindModelFixture.h"
+#include "support/StandInApp.h"
 
 #include <gtest/gtest.h>
 
@@ -123,4 +124,16 @@ inline std::string WithoutRecordGuids(const std::string& strText)
     static const std::regex c_cRecordGuid("(<(Link|Force)>[\\s\\S]*?<GUID>)[^<]*(</GUID>)");
     return std::regex_replace(strText, c_cRecordGuid, "$1$3");
 }
+
+// While it lives, SubD branches keep their own polygon skin: they register with no cage, so no cage
+// replaces the skin with its surface. For tests of the branch's side of subdivision (its cage records
+// and the skin they are made from).
+struct SCageIntakeOff
+{
+    SCageIntakeOff() : m_pfnIntake(g_pfnAddCageSource) { g_pfnAddCageSource = nullptr; }
+    ~SCageIntakeOff() { g_pfnAddCageSource = m_pfnIntake; }
+    SCageIntakeOff(const SCageIntakeOff&) = delete;
+    SCageIntakeOff& operator=(const SCageIntakeOff&) = delete;
+    TCageSourceIntake m_pfnIntake;
+};
 } // namespace BranchTest

@@ -61,7 +61,8 @@ class CageNodeDraw : public TGLFramebufferTest<c_nCageDrawSize>
         glLoadIdentity();
         int nCount = 0;
         for (size_t i = 0; i < vPixels.size(); i += 4)
-            if (std::abs(vPixels[i] - r) <= 2 && std::abs(vPixels[i + 1] - g) <= 2 && std::abs(vPixels[i + 2] - b) <= 2)
+            if (std::abs(vPixels[i] - r) <= 2 && std::abs(vPixels[i + 1] - g) <= 2 &&
+                std::abs(vPixels[i + 2] - b) <= 2)
                 ++nCount;
         return nCount;
     }
@@ -212,8 +213,8 @@ TEST_F(CageNodeDraw, QuadsTakeTheColourOfTheirSource)
     CCageNode cCage;
     CCageFeedNode cMarked(true), cPlain(true);
     cMarked.m_bMarked = true;
-    cCage.m_vControlPoints = {EyeVec3(-1.5f, -1, 0), EyeVec3(0, -1, 0), EyeVec3(0, 1, 0), EyeVec3(-1.5f, 1, 0),
-                              EyeVec3(1.5f, -1, 0), EyeVec3(1.5f, 1, 0)};
+    cCage.m_vControlPoints = {EyeVec3(-1.5f, -1, 0), EyeVec3(0, -1, 0),    EyeVec3(0, 1, 0),
+                              EyeVec3(-1.5f, 1, 0),  EyeVec3(1.5f, -1, 0), EyeVec3(1.5f, 1, 0)};
     cCage.m_vQuadCorners = {0, 1, 2, 3, 1, 4, 5, 2};
     cCage.AddCageSource(&cMarked);
     cCage.AddCageSource(&cPlain);
@@ -254,6 +255,6 @@ TEST(CageNode, ForceRowsHiddenAndNoPlaceWithoutPosition)
     EyeVec3 vPosition;
     EyeMatrix3 matStart, matAttach;
     float fPath = 0.0f, fRadius = 0.0f;
-    EXPECT_FALSE(cCage.AttachChild(0.5f, 0.0f, 0, vPosition, matStart, matAttach, fPath, fRadius, nullptr, 0, nullptr,
-                                   false));
+    EXPECT_FALSE(cCage.AttachChild(0.5f, 0.0f, 0, vPosition, matStart, matAttach, fPath, fRadius, nullptr, 0,
+                                   nullptr, false));
 }

@@ -1,0 +1,148 @@
+// A subdivision cage of 10,000 control quads (a closed-around tube of 100 rings of 100 quads, one
+// source) refined to level 2: the cage's whole pass (weld, checks, OpenSubdiv's refinement and the
+// output into the source's skin) on 1 and 8 threads, and OpenSubdiv's bare uniform refinement of the
+// same mesh (topology, refinement and the positions of every level) for comparison.
+
+#include "bench/BenchApp.h"
+#include "generators/cage/CageNode.h"
+#include "generators/cap/CapNode.h"
+
+#include <opensubdiv/far/primvarRefiner.h>
+#include <opensubdiv/far/topologyDescriptor.h>
+
+#include <benchmark/benchmark.h>
+
+#include <omp.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr int c_nRings = 101;
+constexpr int c_nSides = 100;
+constexpr int c_nLevel = 2;
+
+EyeVec3 TubePoint(int r, int s)
+{
+    const float a = 6.2831853f * static_cast<float>(s % c_nSides) / static_cast<float>(c_nSides);
+    const float fRadius = 1.0f + 0.2f * std::sin(0.3f * static_cast<float>(r));
+    return EyeVec3(fRadius * std::cos(a), fRadius * std::sin(a), 0.1f * static_cast<float>(r));
+}
+
+// A source listing the tube's quads.
+class CTubeSource : public CCapNode
+{
+  public:
+    CTubeSource()
+    {
+        for (int r = 0; r + 1 < c_nRings; ++r)
+            for (int s = 0; s < c_nSides; ++s)
+            {
+                SCageSourceQuad sQuad;
+                sQuad.m_pNode = this;
+                const EyeVec3 P[4] = {TubePoint(r, s), TubePoint(r, s + 1), TubePoint(r + 1, s + 1),
+                                      TubePoint(r + 1, s)};
+                for (int c = 0; c < 4; ++c)
+                {
+                    sQuad.m_aCorners[c].m_vPosition = P[c];
+                    sQuad.m_aCorners[c].m_vTexCoords =
+                        EyeVec2(static_cast<float>(s + (c == 1 || c == 2 ? 1 : 0)) / c_nSides,
+                                static_cast<float>(r + (c >= 2 ? 1 : 0)) / c_nRings);
+                }
+                m_vCageQuads.push_back(sQuad);
+            }
+    }
+    bool NeedsPrepass() override { return true; }
+};
+
+void BM_CagePass(benchmark::State& state)
+{
+    const int nThreads = static_cast<int>(state.range(0));
+    const int nBefore = omp_get_max_threads();
+    omp_set_num_threads(nThreads);
+    CTubeSource cSource;
+    CCageNode cCage;
+    cCage.m_aDerivedValues[CCageNode::eSubdivisionLevel].SetInt(c_nLevel);
+    cCage.m_aDerivedValues[CCageNode::eSubdivisionRelax].SetFloat(0.0f);
+    for (auto _ : state)
+    {
+        cCage.ResetCage();
+        cCage.AddCageSource(&cSource);
+        cCage.ComputePrepass(-1);
+        benchmark::DoNotOptimize(cSource.m_sLod0.m_cLip.m_uiNumVertices);
+    }
+    omp_set_num_threads(nBefore);
+    state.counters["control_quads"] = static_cast<double>(cSource.m_vCageQuads.size());
+    state.counters["triangles"] = static_cast<double>(cSource.m_sLod0.m_cLip.GetTriangleCount());
+}
+BENCHMARK(BM_CagePass)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+struct SPoint
+{
+    float m_af[3];
+    void Clear(void* = nullptr) { m_af[0] = m_af[1] = m_af[2] = 0.0f; }
+    void AddWithWeight(const SPoint& r, float w)
+    {
+        for (int k = 0; k < 3; ++k)
+            m_af[k] += w * r.m_af[k];
+    }
+};
+
+void BM_BareOpenSubdivRefinement(benchmark::State& state)
+{
+    using namespace OpenSubdiv;
+    // The same welded tube: one point per ring and side.
+    std::vector<SPoint> vControl;
+    for (int r = 0; r < c_nRings; ++r)
+        for (int s = 0; s < c_nSides; ++s)
+        {
+            const EyeVec3 P = TubePoint(r, s);
+            vControl.push_back({{P.x, P.y, P.z}});
+        }
+    std::vector<int> vFaces;
+    for (int r = 0; r + 1 < c_nRings; ++r)
+        for (int s = 0; s < c_nSides; ++s)
+        {
+            const int t = (s + 1) % c_nSides;
+            vFaces.insert(vFaces.end(), {r * c_nSides + s, r * c_nSides + t, (r + 1) * c_nSides + t,
+                                         (r + 1) * c_nSides + s});
+        }
+    std::vector<int> vCounts(vFaces.size() / 4, 4);
+    size_t nFaces = 0;
+    for (auto _ : state)
+    {
+        Far::TopologyDescriptor sDescriptor;
+        sDescriptor.numVertices = static_cast<int>(vControl.size());
+        sDescriptor.numFaces = static_cast<int>(vCounts.size());
+        sDescriptor.numVertsPerFace = vCounts.data();
+        sDescriptor.vertIndicesPerFace = vFaces.data();
+        Sdc::Options sOptions;
+        sOptions.SetVtxBoundaryInterpolation(Sdc::Options::VTX_BOUNDARY_EDGE_ONLY);
+        using TFactory = Far::TopologyRefinerFactory<Far::TopologyDescriptor>;
+        std::unique_ptr<Far::TopologyRefiner> pRefiner(
+            TFactory::Create(sDescriptor, TFactory::Options(Sdc::SCHEME_CATMARK, sOptions)));
+        pRefiner->RefineUniform(Far::TopologyRefiner::UniformOptions(c_nLevel));
+        std::vector<SPoint> vAll(static_cast<size_t>(pRefiner->GetNumVerticesTotal()));
+        std::copy(vControl.begin(), vControl.end(), vAll.begin());
+        Far::PrimvarRefiner cPrimvar(*pRefiner);
+        SPoint* pSource = vAll.data();
+        for (int L = 1; L <= c_nLevel; ++L)
+        {
+            SPoint* pDestination = pSource + pRefiner->GetLevel(L - 1).GetNumVertices();
+            cPrimvar.Interpolate(L, pSource, pDestination);
+            pSource = pDestination;
+        }
+        nFaces = static_cast<size_t>(pRefiner->GetLevel(c_nLevel).GetNumFaces());
+        benchmark::DoNotOptimize(vAll.data());
+    }
+    state.counters["faces"] = static_cast<double>(nFaces);
+}
+BENCHMARK(BM_BareOpenSubdivRefinement)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunBenchmarks(argc, argv);
+}

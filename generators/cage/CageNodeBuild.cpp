@@ -1,0 +1,431 @@
+// The cage's control mesh: the quads of every registered source joined into one welded mesh, moved by
+// the sources' offsets and relaxed, then checked edge by edge before it is refined. A mesh that does
+// not pass gives its sources the unrefined quads, so nothing the user made disappears.
+
+#include "generators/cage/CageNode.h"
+
+#include "eye/EyeBezierSpline.h"
+#include "eye/EyeProperty.h"
+#include "eye/EyeSysApp.h"
+#include "generators/branch/BranchNode.h"
+#include "generators/cage/CageRefinement.h"
+#include "generators/cap/CapNode.h"
+#include "model/graph/Generator.h"
+#include "model/graph/SplineProperty.h"
+#include "model/tree/TreeModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <map>
+#include <unordered_set>
+
+namespace
+{
+// Generation messages of the build.
+constexpr int32_t c_nMessageMissingVertex = 87;
+constexpr int32_t c_nMessageSelfEdge = 88;
+constexpr int32_t c_nMessageNonManifold = 89;
+constexpr int32_t c_nMessageDoubleEdge = 90;
+constexpr int32_t c_nMessageReverted = 91;
+constexpr int32_t c_nMessageInternal = 92;
+
+constexpr int c_nRelaxIterations = 10;
+
+bool IsFinite(const EyeVec3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// Not the zero vector; a component that is not a number counts as not zero.
+bool IsSet(const EyeVec3& v)
+{
+    return !(v.x == 0.0f && v.y == 0.0f && v.z == 0.0f);
+}
+
+bool PositionLessWithin(const EyeVec3& a, const EyeVec3& b)
+{
+    return PositionLess(a, b);
+}
+
+uint64_t EdgeKey(int32_t a, int32_t b)
+{
+    return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b);
+}
+
+// Where a source's quads start, for an order of the sources that does not depend on the order in
+// which parallel workers registered them.
+bool SourceBefore(const SCageSource& a, const SCageSource& b)
+{
+    auto First = [](const SCageSource& r) -> const SCageQuad*
+    {
+        for (const SCageQuad& rQuad : r.m_vQuads)
+            if (rQuad.m_bUsed)
+                return &rQuad;
+        return nullptr;
+    };
+    const SCageQuad* pA = First(a);
+    const SCageQuad* pB = First(b);
+    if (pA == nullptr || pB == nullptr)
+        return pA == nullptr && pB != nullptr ? false : pA != nullptr && pB == nullptr;
+    for (int c = 0; c < 4; ++c)
+    {
+        const EyeVec3& u = pA->m_aCorners[c].m_vPosition;
+        const EyeVec3& v = pB->m_aCorners[c].m_vPosition;
+        if (u.x != v.x)
+            return u.x < v.x;
+        if (u.y != v.y)
+            return u.y < v.y;
+        if (u.z != v.z)
+            return u.z < v.z;
+    }
+    if (a.m_vQuads.size() != b.m_vQuads.size())
+        return a.m_vQuads.size() < b.m_vQuads.size();
+    return pA->m_nSkin < pB->m_nSkin;
+}
+} // namespace
+
+void ReadCageQuads(CNode* pSource, std::vector<SCageQuad>& vQuads)
+{
+    vQuads.clear();
+    if (pSource == nullptr)
+        return;
+    if (CCapNode* pCap = dynamic_cast<CCapNode*>(pSource))
+    {
+        const auto* pList = static_cast<const std::vector<SCageSourceQuad>*>(pCap->GetPrepassSpine());
+        if (pList == nullptr)
+            return;
+        vQuads.resize(pList->size());
+        for (size_t q = 0; q < pList->size(); ++q)
+        {
+            const SCageSourceQuad& rIn = (*pList)[q];
+            SCageQuad& rOut = vQuads[q];
+            rOut.m_pSource = pSource;
+            rOut.m_nSkin = rIn.m_nSkin == 1 ? 1 : 0;
+            rOut.m_bUsed = rIn.m_aFlags[0] != 0;
+            for (int c = 0; c < 4; ++c)
+            {
+                const SCageSourceCorner& rCorner = rIn.m_aCorners[c];
+                SCageCorner& r = rOut.m_aCorners[c];
+                r.m_vPosition = rCorner.m_vPosition;
+                r.m_vAfterOffset = rCorner.m_vZeroA;
+                r.m_vBeforeOffset = rCorner.m_vZeroB;
+                r.m_fRelax = rCorner.m_fZero;
+                r.m_vTexCoords = rCorner.m_vTexCoords;
+                std::copy(std::begin(rCorner.m_afWind), std::end(rCorner.m_afWind), r.m_afWind);
+                r.m_fSide = rCorner.m_fUnused;
+            }
+        }
+        return;
+    }
+    if (CBranchNode* pBranch = dynamic_cast<CBranchNode*>(pSource))
+    {
+        const auto* pSubD = static_cast<const SBranchSubDData*>(pBranch->GetPrepassRecord());
+        const auto* pList = static_cast<const std::vector<SBranchCageFace>*>(pBranch->GetPrepassSpine());
+        if (pSubD == nullptr || pList == nullptr)
+            return;
+        vQuads.resize(pList->size());
+        for (size_t q = 0; q < pList->size(); ++q)
+        {
+            const SBranchCageFace& rIn = (*pList)[q];
+            SCageQuad& rOut = vQuads[q];
+            rOut.m_pSource = pSource;
+            rOut.m_nSkin = 0;
+            // A quad a child's attachment holds is replaced by the child's faces.
+            const bool bEnabled = q >= pSubD->m_vSubdFaces.size() || pSubD->m_vSubdFaces[q].m_bEnabled;
+            rOut.m_bUsed = rIn.m_aFlags[0] != 0 && bEnabled;
+            for (int c = 0; c < 4; ++c)
+            {
+                const SBranchCageCorner& rCorner = rIn.m_aCorners[c];
+                SCageCorner& r = rOut.m_aCorners[c];
+                r.m_vPosition = rCorner.m_vPosition;
+                r.m_vAfterOffset = rCorner.m_vSums;
+                r.m_fRelax = rCorner.m_fRelax;
+                r.m_vTexCoords = rCorner.m_vTexCoords;
+                std::copy(std::begin(rCorner.m_afWind), std::end(rCorner.m_afWind), r.m_afWind);
+                r.m_fSide = rCorner.m_fPercent;
+            }
+        }
+    }
+}
+
+void CCageNode::BuildSurface()
+{
+    m_bErrorPointSet = false;
+    if (m_vSources.empty())
+        return;
+    m_bRebuildRequested = false;
+    m_nOffendingQuad = -1;
+    int32_t nLevel = GetSubdivisionLevel();
+
+    m_pRefinement.reset();
+    m_vControlPoints.clear();
+    m_vQuadCorners.clear();
+    m_vQuadSources.clear();
+    m_vQuadRecords.clear();
+
+    for (SCageSource& rSource : m_vSources)
+        ReadCageQuads(rSource.m_pNode, rSource.m_vQuads);
+    std::stable_sort(m_vSources.begin(), m_vSources.end(), SourceBefore);
+
+    // Gather and weld.
+    struct SAccumulator
+    {
+        EyeVec3 m_vAfter;
+        int32_t m_nAfter = 0;
+        EyeVec3 m_vBefore;
+        int32_t m_nBefore = 0;
+        float m_fRelax = 0.0f;
+    };
+    std::vector<SAccumulator> vAccumulators;
+    std::map<EyeVec3, int32_t, bool (*)(const EyeVec3&, const EyeVec3&)> mapWeld(&PositionLessWithin);
+    float fLargestWeight = 0.0f;
+    for (size_t s = 0; s < m_vSources.size(); ++s)
+        for (const SCageQuad& rQuad : m_vSources[s].m_vQuads)
+        {
+            if (!rQuad.m_bUsed)
+                continue;
+            for (const SCageCorner& rCorner : rQuad.m_aCorners)
+            {
+                // A corner that is not a point gets none: the edge checks report it.
+                if (!IsFinite(rCorner.m_vPosition))
+                {
+                    m_vQuadCorners.push_back(-1);
+                    continue;
+                }
+                auto it = mapWeld.find(rCorner.m_vPosition);
+                if (it == mapWeld.end())
+                {
+                    const int32_t nIndex = static_cast<int32_t>(m_vControlPoints.size());
+                    m_vControlPoints.push_back(rCorner.m_vPosition);
+                    mapWeld.emplace(rCorner.m_vPosition, nIndex);
+                    SAccumulator sNew;
+                    sNew.m_vAfter = rCorner.m_vAfterOffset;
+                    sNew.m_nAfter = 1;
+                    if (IsSet(rCorner.m_vBeforeOffset))
+                    {
+                        sNew.m_vBefore = rCorner.m_vBeforeOffset;
+                        sNew.m_nBefore = 1;
+                    }
+                    sNew.m_fRelax = rCorner.m_fRelax;
+                    fLargestWeight = std::max(fLargestWeight, rCorner.m_fRelax);
+                    vAccumulators.push_back(sNew);
+                    m_vQuadCorners.push_back(nIndex);
+                    continue;
+                }
+                SAccumulator& rAccumulator = vAccumulators[static_cast<size_t>(it->second)];
+                rAccumulator.m_vAfter = rAccumulator.m_vAfter + rCorner.m_vAfterOffset;
+                ++rAccumulator.m_nAfter;
+                if (IsSet(rCorner.m_vBeforeOffset))
+                {
+                    rAccumulator.m_vBefore = rAccumulator.m_vBefore + rCorner.m_vBeforeOffset;
+                    ++rAccumulator.m_nBefore;
+                }
+                rAccumulator.m_fRelax = std::min(rAccumulator.m_fRelax, rCorner.m_fRelax);
+                m_vQuadCorners.push_back(it->second);
+            }
+            m_vQuadSources.push_back(static_cast<uint32_t>(s));
+            m_vQuadRecords.push_back(&rQuad);
+        }
+    const int64_t nPoints = static_cast<int64_t>(m_vControlPoints.size());
+
+    // Offsets before relaxation.
+#pragma omp parallel for schedule(static) if (nPoints >= c_nMinParallelSkinItems)
+    for (int64_t i = 0; i < nPoints; ++i)
+    {
+        const SAccumulator& r = vAccumulators[static_cast<size_t>(i)];
+        if (r.m_nBefore > 0)
+            m_vControlPoints[static_cast<size_t>(i)] =
+                m_vControlPoints[static_cast<size_t>(i)] + r.m_vBefore / static_cast<float>(r.m_nBefore);
+    }
+
+    // The relax amount, and the curve that maps each point's weight to its share of it.
+    float fAmount = 0.0f;
+    const EyeBezierSpline* pCurve = nullptr;
+    CSplineProperty* pRelaxProperty = nullptr;
+    if (m_pGenerator != nullptr && m_nRelaxSource >= 0)
+    {
+        const uint32_t uiIndex =
+            static_cast<uint32_t>(m_nRelaxSource == 1 ? eSubdivisionRelax : m_nRelaxSource);
+        EyeProperty* pProperty = m_pGenerator->GetPropertyByIndex(uiIndex);
+        if (pProperty != nullptr && pProperty->IsSplineProperty())
+        {
+            pRelaxProperty = static_cast<CSplineProperty*>(pProperty);
+            // The profile curve is made on first use (thread-safe).
+            pCurve = m_pGenerator->GetPropertyCurve(uiIndex);
+        }
+    }
+    if (m_nRelaxSource == 1)
+        fAmount = m_aDerivedValues[eSubdivisionRelax].GetFloat(m_vEdits);
+    else if (pRelaxProperty != nullptr)
+        fAmount = pRelaxProperty->m_fValue;
+    if (!std::isfinite(fAmount))
+        fAmount = 0.0f;
+    std::vector<float> vWeights(static_cast<size_t>(nPoints));
+    for (int64_t i = 0; i < nPoints; ++i)
+    {
+        float w = vAccumulators[static_cast<size_t>(i)].m_fRelax;
+        if (fLargestWeight > 0.0f)
+        {
+            const float t = w / fLargestWeight;
+            w = m_nRelaxSource == 1 ? m_aDerivedValues[eSubdivisionRelax].EvaluateCurve(t, pCurve, m_vEdits)
+                                    : EvaluateCurve(pCurve, t);
+        }
+        vWeights[static_cast<size_t>(i)] = std::isfinite(w) ? w : 0.0f;
+    }
+
+    // Relaxation towards the mean of the edge neighbours, across the joints between sources.
+    if (fAmount > 0.0f && nPoints > 0)
+    {
+        std::vector<std::vector<int32_t>> vNeighbours(static_cast<size_t>(nPoints));
+        const size_t nQuads = m_vQuadCorners.size() / 4;
+        for (size_t q = 0; q < nQuads; ++q)
+        {
+            const int32_t* n = &m_vQuadCorners[4 * q];
+            for (int c = 0; c < 4; ++c)
+            {
+                if (n[c] < 0)
+                    continue;
+                for (int32_t nBeside : {n[(c + 1) % 4], n[(c + 3) % 4]})
+                    if (nBeside >= 0 && nBeside != n[c])
+                        vNeighbours[static_cast<size_t>(n[c])].push_back(nBeside);
+            }
+        }
+        for (std::vector<int32_t>& v : vNeighbours)
+        {
+            std::sort(v.begin(), v.end());
+            v.erase(std::unique(v.begin(), v.end()), v.end());
+        }
+        std::vector<EyeVec3> vTargets(static_cast<size_t>(nPoints));
+        for (int nIteration = 0; nIteration < c_nRelaxIterations; ++nIteration)
+        {
+#pragma omp parallel for schedule(static) if (nPoints >= c_nMinParallelSkinItems)
+            for (int64_t i = 0; i < nPoints; ++i)
+            {
+                const std::vector<int32_t>& v = vNeighbours[static_cast<size_t>(i)];
+                EyeVec3 vSum;
+                for (int32_t n : v)
+                    vSum = vSum + m_vControlPoints[static_cast<size_t>(n)];
+                vTargets[static_cast<size_t>(i)] = v.empty() ? m_vControlPoints[static_cast<size_t>(i)]
+                                                             : vSum / static_cast<float>(v.size());
+            }
+#pragma omp parallel for schedule(static) if (nPoints >= c_nMinParallelSkinItems)
+            for (int64_t i = 0; i < nPoints; ++i)
+            {
+                EyeVec3& P = m_vControlPoints[static_cast<size_t>(i)];
+                P = P + (vTargets[static_cast<size_t>(i)] - P) * (fAmount * vWeights[static_cast<size_t>(i)]);
+            }
+        }
+    }
+
+    // Offsets after relaxation.
+#pragma omp parallel for schedule(static) if (nPoints >= c_nMinParallelSkinItems)
+    for (int64_t i = 0; i < nPoints; ++i)
+    {
+        const SAccumulator& r = vAccumulators[static_cast<size_t>(i)];
+        if (r.m_nAfter > 0)
+            m_vControlPoints[static_cast<size_t>(i)] =
+                m_vControlPoints[static_cast<size_t>(i)] + r.m_vAfter / static_cast<float>(r.m_nAfter);
+    }
+    // A point an offset made into no number is no point of the mesh: the checks below report its edges
+    // and the unrefined output leaves its quads out.
+    for (int32_t& n : m_vQuadCorners)
+        if (n >= 0 && !IsFinite(m_vControlPoints[static_cast<size_t>(n)]))
+            n = -1;
+
+    const bool bSpaceDrag = g_pSysApp != nullptr && g_pSysApp->IsDraggingValue() && g_pSysApp->IsKeyDown(' ');
+    if (nLevel == 0 || bSpaceDrag)
+    {
+        WriteCageSkins();
+        return;
+    }
+
+    bool bFailed = false;
+    try
+    {
+        std::unordered_set<uint64_t> setEdges;
+        const size_t nQuads = m_vQuadCorners.size() / 4;
+        setEdges.reserve(nQuads * 4);
+        std::vector<int32_t> vFaces;
+        vFaces.reserve(m_vQuadCorners.size());
+        std::vector<int32_t> vFaceQuads;
+        vFaceQuads.reserve(nQuads);
+        for (size_t q = 0; q < nQuads; ++q)
+        {
+            const int32_t* n = &m_vQuadCorners[4 * q];
+            bool bBad = false;
+            for (int j = 0; j < 4; ++j)
+            {
+                const int32_t a = n[j];
+                const int32_t b = n[(j + 1) % 4];
+                if (a < 0 || b < 0 || a >= nPoints || b >= nPoints)
+                {
+                    AddMessage(c_nMessageMissingVertex);
+                    bBad = true;
+                    continue;
+                }
+                if (a == b)
+                {
+                    AddMessage(c_nMessageSelfEdge);
+                    m_vErrorPoint = m_vControlPoints[static_cast<size_t>(a)];
+                    bBad = true;
+                    continue;
+                }
+                const bool bForward = setEdges.count(EdgeKey(a, b)) != 0;
+                if (setEdges.count(EdgeKey(b, a)) != 0 && bForward)
+                {
+                    AddMessage(c_nMessageNonManifold);
+                    bBad = true;
+                }
+                if (bForward)
+                {
+                    AddMessage(c_nMessageDoubleEdge);
+                    bBad = true;
+                }
+            }
+            if (bBad)
+            {
+                bFailed = true;
+                CNode* pSource = m_vSources[m_vQuadSources[q]].m_pNode;
+                if (pSource != nullptr)
+                    pSource->MarkSubdivisionDirty();
+                m_nOffendingQuad = static_cast<int32_t>(4 * q);
+                continue;
+            }
+            for (int j = 0; j < 4; ++j)
+            {
+                setEdges.insert(EdgeKey(n[j], n[(j + 1) % 4]));
+                vFaces.push_back(n[j]);
+            }
+            vFaceQuads.push_back(static_cast<int32_t>(q));
+        }
+        if (bFailed)
+        {
+            AddMessage(c_nMessageReverted);
+            WriteCageSkins();
+            m_bErrorPointSet = true;
+            return;
+        }
+        nLevel = BoundLevelByBudget(nLevel);
+        if (nLevel == 0)
+        {
+            WriteCageSkins();
+            return;
+        }
+        RefineControlMesh(vFaces, vFaceQuads, nLevel);
+        WriteRefinedSkins();
+    }
+    catch (const std::exception&)
+    {
+        m_pRefinement.reset();
+        AddMessage(c_nMessageInternal);
+        // The unrefined quads need far less memory; when even they fail the skins stay as they were.
+        try
+        {
+            WriteCageSkins();
+        }
+        catch (const std::exception&)
+        {
+        }
+    }
+}

@@ -1,0 +1,491 @@
+// The cage build: the sources' quads welded into one control mesh, offset and relaxed, checked edge by
+// edge (each failure with its generation message and the unrefined quads as the sources' skins), refined
+// through OpenSubdiv and cut back into the sources' skins.
+
+#include "tests/generators/branch/BranchTestSupport.h"
+
+#include "export/ExportManager.h"
+#include "export/context/ExportContext.h"
+#include "generators/cage/CageNode.h"
+#include "generators/cage/CageRefinement.h"
+#include "generators/cap/CapNode.h"
+
+#include <opensubdiv/far/topologyDescriptor.h>
+
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include <QTemporaryDir>
+
+#include <omp.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <set>
+
+using namespace BranchTest;
+
+namespace
+{
+// A source that lists the quads a test gives it; skin 0 is its lip, skin 1 its surface.
+class CQuadSource : public CCapNode
+{
+  public:
+    bool NeedsPrepass() override { return true; }
+    bool IsSubdivisionDirty() override { return m_bMarked; }
+    void MarkSubdivisionDirty() override { m_bMarked = true; }
+    // Corners in winding order; u, v default to x, y.
+    SCageSourceQuad& Add(std::initializer_list<EyeVec3> vCorners, int32_t nSkin = 0)
+    {
+        SCageSourceQuad sQuad;
+        sQuad.m_pNode = this;
+        sQuad.m_nSkin = nSkin;
+        int c = 0;
+        for (const EyeVec3& v : vCorners)
+        {
+            sQuad.m_aCorners[c].m_vPosition = v;
+            sQuad.m_aCorners[c].m_vTexCoords = EyeVec2(v.x, v.y);
+            ++c;
+        }
+        m_vCageQuads.push_back(sQuad);
+        return m_vCageQuads.back();
+    }
+    bool m_bMarked = false;
+};
+
+struct SCageBuildFixture
+{
+    SCageBuildFixture()
+    {
+        pGenerator = tree.AddGeneratorOf<CCageNode>(tree.model.FindTreeGenerator(), "Cage");
+        cCage.m_pGenerator = pGenerator;
+        cCage.m_aDerivedValues[CCageNode::eSubdivisionRelax].SetFloat(0.0f);
+    }
+    ~SCageBuildFixture() { cCage.m_pGenerator = nullptr; }
+    void SetLevel(int32_t nLevel) { cCage.m_aDerivedValues[CCageNode::eSubdivisionLevel].SetInt(nLevel); }
+    void Build(std::initializer_list<CQuadSource*> vSources)
+    {
+        pGenerator->m_cMessages.Clear();
+        cCage.ResetCage();
+        for (CQuadSource* p : vSources)
+            cCage.AddCageSource(p);
+        cCage.ComputePrepass(-1);
+    }
+    std::multiset<int32_t> Messages() const
+    {
+        std::multiset<int32_t> setIds;
+        for (const SThreadMessageList& rList : pGenerator->m_cMessages.m_vThreadLists)
+            for (const SMessageEntry& r : rList)
+                if (r.m_nMessage >= 0)
+                    setIds.insert(r.m_nMessage);
+        return setIds;
+    }
+    SBranchModel tree;
+    CGenerator* pGenerator = nullptr;
+    CCageNode cCage;
+};
+
+void ExpectNear(const EyeVec3& a, const EyeVec3& b, float fTolerance = 1e-5f)
+{
+    EXPECT_NEAR(a.x, b.x, fTolerance);
+    EXPECT_NEAR(a.y, b.y, fTolerance);
+    EXPECT_NEAR(a.z, b.z, fTolerance);
+}
+
+// The unit square in the z = 0 plane, u and v along x and y.
+CQuadSource& Square(CQuadSource& r)
+{
+    r.Add({EyeVec3(0, 0, 0), EyeVec3(1, 0, 0), EyeVec3(1, 1, 0), EyeVec3(0, 1, 0)});
+    return r;
+}
+} // namespace
+
+// Corners within 1e-5 of each other share a point, 2e-5 apart they do not; offsets are averaged over
+// the corners that share a point.
+TEST(CageBuild, WeldAndOffsets)
+{
+    SCageBuildFixture f;
+    f.SetLevel(0);
+    CQuadSource a, b, c;
+    Square(a);
+    // b shares a's right edge within 1e-5.
+    b.Add({EyeVec3(1.000008f, 0, 0), EyeVec3(2, 0, 0), EyeVec3(2, 1, 0), EyeVec3(1, 1.000008f, 0)});
+    // c sits 2e-5 above b's right edge: an open seam.
+    c.Add({EyeVec3(2, 0, 0.00002f), EyeVec3(3, 0, 0), EyeVec3(3, 1, 0), EyeVec3(2, 1, 0.00002f)});
+    f.Build({&a, &b, &c});
+    EXPECT_EQ(f.cCage.m_vControlPoints.size(), 10u);
+    EXPECT_EQ(f.cCage.GetCageSize(), 3.0f);
+    EXPECT_TRUE(f.Messages().empty());
+
+    // Three corners at one point with after-offsets (1,0,0), (1,0,0), (4,0,0): it moves by (2,0,0); a
+    // before-offset moves its point as well, a zero one does not.
+    CQuadSource d;
+    const EyeVec3 O(0, 0, 0);
+    d.Add({O, EyeVec3(1, 0, 0), EyeVec3(1, 1, 0), EyeVec3(0, 1, 0)}).m_aCorners[0].m_vZeroA =
+        EyeVec3(1, 0, 0);
+    d.Add({O, EyeVec3(0, 1, 0), EyeVec3(-1, 1, 0), EyeVec3(-1, 0, 0)}).m_aCorners[0].m_vZeroA =
+        EyeVec3(1, 0, 0);
+    SCageSourceQuad& rThird = d.Add({O, EyeVec3(-1, 0, 0), EyeVec3(-1, -1, 0), EyeVec3(0, -1, 0)});
+    rThird.m_aCorners[0].m_vZeroA = EyeVec3(4, 0, 0);
+    rThird.m_aCorners[2].m_vZeroB = EyeVec3(0, 0, 3);
+    f.Build({&d});
+    ASSERT_EQ(f.cCage.m_vControlPoints.size(), 8u);
+    ExpectNear(f.cCage.m_vControlPoints[static_cast<size_t>(f.cCage.m_vQuadCorners[0])], EyeVec3(2, 0, 0));
+    ExpectNear(f.cCage.m_vControlPoints[static_cast<size_t>(f.cCage.m_vQuadCorners[10])], EyeVec3(-1, -1, 3));
+    ExpectNear(f.cCage.m_vControlPoints[static_cast<size_t>(f.cCage.m_vQuadCorners[1])], EyeVec3(1, 0, 0));
+    // A quad that is not used adds nothing.
+    rThird.m_aFlags[0] = 0;
+    f.Build({&d});
+    EXPECT_EQ(f.cCage.m_vControlPoints.size(), 6u);
+    EXPECT_EQ(f.cCage.GetCageSize(), 2.0f);
+    // A new pass drops the sources' quad lists, and with them every record pointing into them.
+    ASSERT_EQ(f.cCage.m_vQuadRecords.size(), 2u);
+    f.cCage.ResetCage();
+    EXPECT_TRUE(f.cCage.m_vQuadRecords.empty());
+}
+
+// Two quads in a row, only the middle points free to move: ten Jacobi steps towards the mean of the
+// edge neighbours with the amount times the curve's share ("Linear growth": weight over the largest).
+// By symmetry the middle points' offset in x shrinks by (1 - 2a/3) per step and their height above
+// the fixed point 1/4 by (1 - 4a/3).
+TEST(CageBuild, RelaxationMovesTheWeightedPointsTowardsTheirNeighbours)
+{
+    SCageBuildFixture f;
+    f.SetLevel(0);
+    const float d = 0.3f;
+    CQuadSource s;
+    s.Add({EyeVec3(0, 0, 0), EyeVec3(1 + d, 0, 0), EyeVec3(1 + d, 1, 0), EyeVec3(0, 1, 0)});
+    s.Add({EyeVec3(1 + d, 0, 0), EyeVec3(2, 0, 0), EyeVec3(2, 1, 0), EyeVec3(1 + d, 1, 0)});
+    SCageSourceQuad& rLeft = s.m_vCageQuads[0];
+    SCageSourceQuad& rRight = s.m_vCageQuads[1];
+    rLeft.m_aCorners[1].m_fZero = rLeft.m_aCorners[2].m_fZero = 2.0f;
+    rRight.m_aCorners[0].m_fZero = rRight.m_aCorners[3].m_fZero = 2.0f;
+    for (float fAmount : {0.0f, 0.25f})
+    {
+        f.cCage.m_aDerivedValues[CCageNode::eSubdivisionRelax].SetFloat(fAmount);
+        f.Build({&s});
+        ASSERT_EQ(f.cCage.m_vControlPoints.size(), 6u);
+        const EyeVec3& B = f.cCage.m_vControlPoints[static_cast<size_t>(f.cCage.m_vQuadCorners[1])];
+        const EyeVec3& E = f.cCage.m_vControlPoints[static_cast<size_t>(f.cCage.m_vQuadCorners[2])];
+        const float fX = 1.0f + d * std::pow(1.0f - 2.0f * fAmount / 3.0f, 10.0f);
+        const float fY =
+            fAmount == 0.0f ? 0.0f : 0.25f - 0.25f * std::pow(1.0f - 4.0f * fAmount / 3.0f, 10.0f);
+        ExpectNear(B, EyeVec3(fX, fY, 0));
+        ExpectNear(E, EyeVec3(fX, 1.0f - fY, 0));
+        // The corners, weight 0 after the curve, stay.
+        ExpectNear(f.cCage.m_vControlPoints[static_cast<size_t>(f.cCage.m_vQuadCorners[0])],
+                   EyeVec3(0, 0, 0));
+    }
+    // All weights 0: nothing moves.
+    for (SCageSourceQuad& r : s.m_vCageQuads)
+        for (SCageSourceCorner& rCorner : r.m_aCorners)
+            rCorner.m_fZero = 0.0f;
+    f.Build({&s});
+    ExpectNear(f.cCage.m_vControlPoints[static_cast<size_t>(f.cCage.m_vQuadCorners[1])],
+               EyeVec3(1 + d, 0, 0));
+}
+
+// Level 0 and level 1 of the unit square: the skin's vertices, faces and frames; u running the other
+// way keeps the binormal, v running the other way turns it round.
+TEST(CageBuild, UnitSquareAtLevelsZeroAndOne)
+{
+    SCageBuildFixture f;
+    CQuadSource s;
+    Square(s);
+    f.SetLevel(0);
+    f.Build({&s});
+    const CSkin& rSkin = s.m_sLod0.m_cLip;
+    ASSERT_EQ(rSkin.m_uiNumVertices, 4u);
+    ASSERT_EQ(rSkin.m_uiNumIndices, 6u);
+    const uint32_t auiTriangles[6] = {0, 1, 2, 0, 2, 3};
+    EXPECT_EQ(std::memcmp(rSkin.m_pIndices, auiTriangles, sizeof(auiTriangles)), 0);
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        ExpectNear(rSkin.m_pVertices[i].m_vNormal, EyeVec3(0, 0, 1));
+        ExpectNear(rSkin.m_pVertices[i].m_vBinormal, EyeVec3(0, 1, 0));
+        ExpectNear(rSkin.m_pVertices[i].m_vTangent, EyeVec3(1, 0, 0));
+        ExpectNear(rSkin.m_pVertices[i].m_vLodPosition, rSkin.m_pVertices[i].m_vPosition);
+    }
+    // The quad's skin 1 is emptied.
+    EXPECT_EQ(s.m_sLod0.m_cSurface.m_uiNumVertices, 0u);
+
+    struct SMirror
+    {
+        EyeVec2 aUv[4];
+        EyeVec3 vBinormal;
+    };
+    for (const SMirror& c : {SMirror{{{1, 0}, {0, 0}, {0, 1}, {1, 1}}, EyeVec3(0, 1, 0)},
+                             SMirror{{{0, 1}, {1, 1}, {1, 0}, {0, 0}}, EyeVec3(0, -1, 0)}})
+    {
+        for (int k = 0; k < 4; ++k)
+            s.m_vCageQuads[0].m_aCorners[k].m_vTexCoords = c.aUv[k];
+        f.Build({&s});
+        ASSERT_EQ(rSkin.m_uiNumVertices, 4u);
+        ExpectNear(rSkin.m_pVertices[0].m_vBinormal, c.vBinormal);
+    }
+
+    s.m_vCageQuads.clear();
+    Square(s);
+    f.SetLevel(1);
+    f.Build({&s});
+    ASSERT_EQ(rSkin.m_uiNumVertices, 9u);
+    EXPECT_EQ(rSkin.m_uiNumIndices, 24u);
+    bool bCentre = false;
+    for (uint32_t i = 0; i < rSkin.m_uiNumVertices; ++i)
+        if (std::fabs(rSkin.m_pVertices[i].m_vPosition.x - 0.5f) < 1e-6f &&
+            std::fabs(rSkin.m_pVertices[i].m_vPosition.y - 0.5f) < 1e-6f)
+        {
+            bCentre = true;
+            EXPECT_NEAR(rSkin.m_pVertices[i].m_vTexCoords.x, 0.5f, 1e-6f);
+            EXPECT_NEAR(rSkin.m_pVertices[i].m_vTexCoords.y, 0.5f, 1e-6f);
+        }
+    EXPECT_TRUE(bCentre);
+    EXPECT_TRUE(f.Messages().empty());
+}
+
+// Each kind of bad control mesh raises its message and 91, marks only the failing quad's source and
+// gives every source its unrefined quads.
+TEST(CageBuild, EveryValidationFailureFallsBackToTheUnrefinedQuads)
+{
+    const float fNan = std::numeric_limits<float>::quiet_NaN();
+    const EyeVec3 A(0, 0, 0), B(1, 0, 0), C(1, 1, 0), D(0, 1, 0), E(2, 0, 0), F(2, 1, 0), G(1, 0, 1);
+    struct SCase
+    {
+        const char* szName;
+        std::vector<std::array<EyeVec3, 4>> vBad;
+        int32_t nMessage;
+        bool bErrorPoint;
+    };
+    const std::vector<SCase> vCases = {
+        // Two corners of one quad weld into one point (a quad of no area).
+        {"self edge",
+         {{EyeVec3(1, 0, 0), EyeVec3(2, 0, 0), EyeVec3(2, 0.000001f, 0), EyeVec3(1, 1, 0)}},
+         88,
+         true},
+        // The neighbour on the right edge is flipped: edge B-C runs the same way twice.
+        {"flipped", {{B, C, F, E}}, 90, false},
+        // A third quad on edge B-C, which the good quad and a proper neighbour already share.
+        {"non-manifold", {{C, B, E, F}, {B, C, G * 1.0f + EyeVec3(0, 1, 0), G}}, 89, false},
+        // A corner that is no number has no point.
+        {"not a number", {{B, E, F, EyeVec3(fNan, 1, 0)}}, 87, false},
+    };
+    for (const SCase& c : vCases)
+    {
+        SCageBuildFixture f;
+        f.SetLevel(2);
+        CQuadSource good, bad;
+        good.Add({A, B, C, D});
+        for (const std::array<EyeVec3, 4>& a : c.vBad)
+            bad.Add({a[0], a[1], a[2], a[3]});
+        f.Build({&good, &bad});
+        const std::multiset<int32_t> setIds = f.Messages();
+        EXPECT_GE(setIds.count(c.nMessage), 1u) << c.szName;
+        EXPECT_EQ(setIds.count(91), 1u) << c.szName;
+        EXPECT_EQ(setIds.count(92), 0u) << c.szName;
+        EXPECT_TRUE(bad.m_bMarked) << c.szName;
+        EXPECT_FALSE(good.m_bMarked) << c.szName;
+        EXPECT_TRUE(f.cCage.m_bErrorPointSet) << c.szName;
+        EXPECT_EQ(f.cCage.m_nOffendingQuad, 4 * static_cast<int32_t>(c.vBad.size())) << c.szName;
+        if (c.bErrorPoint)
+            ExpectNear(f.cCage.m_vErrorPoint, EyeVec3(2, 0, 0));
+        // Unrefined: the good quad's four corners as they were.
+        ASSERT_EQ(good.m_sLod0.m_cLip.m_uiNumVertices, 4u) << c.szName;
+        ExpectNear(good.m_sLod0.m_cLip.m_pVertices[2].m_vPosition, C);
+        const uint32_t uiBadQuads = c.nMessage == 87 ? 0u : static_cast<uint32_t>(c.vBad.size());
+        EXPECT_EQ(bad.m_sLod0.m_cLip.m_uiNumIndices, 6u * uiBadQuads) << c.szName;
+    }
+}
+
+// Levels 0 to 3 of a closed cube give exactly OpenSubdiv's own vertex and face counts, and a level
+// the generator's memory cannot hold is lowered to one it can.
+TEST(CageBuild, RefinementCountsMatchOpenSubdivAndTheBudgetBoundsTheLevel)
+{
+    const EyeVec3 P[8] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                          {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    const int aFaces[24] = {0, 3, 2, 1, 4, 5, 6, 7, 0, 1, 5, 4, 1, 2, 6, 5, 2, 3, 7, 6, 3, 0, 4, 7};
+    using namespace OpenSubdiv;
+    for (int32_t nLevel = 0; nLevel <= 3; ++nLevel)
+    {
+        SCageBuildFixture f;
+        f.SetLevel(nLevel);
+        CQuadSource s;
+        for (int q = 0; q < 6; ++q)
+            s.Add({P[aFaces[4 * q]], P[aFaces[4 * q + 1]], P[aFaces[4 * q + 2]], P[aFaces[4 * q + 3]]});
+        f.Build({&s});
+        EXPECT_TRUE(f.Messages().empty());
+
+        std::vector<int> vCounts(6, 4);
+        Far::TopologyDescriptor sDescriptor;
+        sDescriptor.numVertices = 8;
+        sDescriptor.numFaces = 6;
+        sDescriptor.numVertsPerFace = vCounts.data();
+        sDescriptor.vertIndicesPerFace = aFaces;
+        Sdc::Options sOptions;
+        sOptions.SetVtxBoundaryInterpolation(Sdc::Options::VTX_BOUNDARY_EDGE_ONLY);
+        using TFactory = Far::TopologyRefinerFactory<Far::TopologyDescriptor>;
+        std::unique_ptr<Far::TopologyRefiner> pRefiner(
+            TFactory::Create(sDescriptor, TFactory::Options(Sdc::SCHEME_CATMARK, sOptions)));
+        pRefiner->RefineUniform(Far::TopologyRefiner::UniformOptions(nLevel));
+        const Far::TopologyLevel& rLevel = pRefiner->GetLevel(nLevel);
+        const CSkin& rSkin = s.m_sLod0.m_cLip;
+        // u, v follow x, y, so every refined point welds into one vertex.
+        EXPECT_EQ(rSkin.m_uiNumVertices, static_cast<uint32_t>(rLevel.GetNumVertices())) << nLevel;
+        EXPECT_EQ(rSkin.m_uiNumIndices, 6u * static_cast<uint32_t>(rLevel.GetNumFaces())) << nLevel;
+        // The smooth cube shrinks inside its cage: at level 3 no point stays at a cage corner.
+        for (uint32_t i = 0; nLevel == 3 && i < rSkin.m_uiNumVertices; ++i)
+            EXPECT_GT((rSkin.m_pVertices[i].m_vPosition - EyeVec3(0, 0, 0)).Length(), 0.1f);
+
+        if (nLevel == 3)
+        {
+            // Room for 6 x 4 faces (level 1) but not for 6 x 16.
+            f.pGenerator->m_sComputeBudget.Reset();
+            f.pGenerator->m_sComputeBudget.m_uiLimit = 6 * 8 * 1536;
+            f.SetLevel(12);
+            f.Build({&s});
+            EXPECT_EQ(rSkin.m_uiNumIndices, 6u * 24u);
+            EXPECT_FALSE(f.pGenerator->m_sComputeBudget.WasExceeded());
+        }
+    }
+}
+
+// The same sources, registered in another order and built on one thread or eight, give the same skins
+// word for word.
+TEST(CageBuild, SameSkinsAtOneAndEightThreads)
+{
+    // A 130 x 130 grid of points (enough for the parallel loops), in four sources of strips.
+    const int n = 129;
+    std::vector<CQuadSource> vSources(4);
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+        {
+            auto Z = [](int a, int b)
+            { return 0.1f * std::sin(0.3f * float(a)) * std::cos(0.2f * float(b)); };
+            SCageSourceQuad& r = vSources[static_cast<size_t>(j * 4 / n)].Add(
+                {EyeVec3(float(i), float(j), Z(i, j)), EyeVec3(float(i + 1), float(j), Z(i + 1, j)),
+                 EyeVec3(float(i + 1), float(j + 1), Z(i + 1, j + 1)),
+                 EyeVec3(float(i), float(j + 1), Z(i, j + 1))});
+            for (SCageSourceCorner& rCorner : r.m_aCorners)
+                rCorner.m_fZero = 1.0f;
+        }
+    std::vector<std::vector<SSkinVertex>> avRuns[2];
+    const int nThreads = omp_get_max_threads();
+    for (int nRun = 0; nRun < 2; ++nRun)
+    {
+        omp_set_num_threads(nRun == 0 ? 1 : 8);
+        SCageBuildFixture f;
+        f.SetLevel(1);
+        f.cCage.m_aDerivedValues[CCageNode::eSubdivisionRelax].SetFloat(0.25f);
+        if (nRun == 0)
+            f.Build({&vSources[0], &vSources[1], &vSources[2], &vSources[3]});
+        else
+            f.Build({&vSources[3], &vSources[1], &vSources[0], &vSources[2]});
+        for (CQuadSource& r : vSources)
+        {
+            const CSkin& rSkin = r.m_sLod0.m_cLip;
+            avRuns[nRun].emplace_back(rSkin.m_pVertices, rSkin.m_pVertices + rSkin.m_uiNumVertices);
+        }
+    }
+    omp_set_num_threads(nThreads);
+    for (size_t k = 0; k < 4; ++k)
+    {
+        ASSERT_EQ(avRuns[0][k].size(), avRuns[1][k].size());
+        ASSERT_GT(avRuns[0][k].size(), 0u);
+        EXPECT_EQ(
+            std::memcmp(avRuns[0][k].data(), avRuns[1][k].data(), avRuns[0][k].size() * sizeof(SSkinVertex)),
+            0)
+            << k;
+    }
+}
+
+// A SubD trunk on the Tree node's root cage: its skin is the cage's surface at the Tree's level, at
+// every level of detail, and a cap on it feeds the same cage.
+TEST(CageModel, SubdTrunkAndCapGetTheRefinedSurfaceAtEveryLevelOfDetail)
+{
+    SBranchModel tree;
+    SBranchModel::SetInt(tree.pTrunks, "Skin:Type", 1);
+    // Untapered, so that the trunk ends in a ring a cap can close.
+    tree.SetProfilePreset(tree.pTrunks, "Skin:Radius:Absolute", 1);
+    CGenerator* pCaps = tree.AddGeneratorOf<CCapNode>(tree.pTrunks, "Caps");
+    // One cap per branch end.
+    SBranchModel::SetInt(pCaps, "Generation:Shared:Extend parent", 1);
+    CGenerator* pRoot = tree.model.FindTreeGenerator();
+    tree.model.m_bLodEnabled = true;
+    tree.model.m_nLodCount = 3;
+    uint32_t auiFaces[2] = {0, 0};
+    int nShownLevels = 0;
+    for (int32_t nLevel : {0, 2})
+    {
+        SBranchModel::SetInt(pRoot, "Subdivision:Level", nLevel);
+        ASSERT_TRUE(tree.Compute());
+        tree.model.ComputeLods();
+        CBranchNode* pTrunk = tree.Trunk();
+        ASSERT_NE(pTrunk, nullptr);
+        ASSERT_NE(pTrunk->m_pSubD, nullptr);
+        CCageNode* pCage = dynamic_cast<CCageNode*>(tree.model.m_pRootNode->GetCageNode());
+        ASSERT_NE(pCage, nullptr);
+        size_t nTrunkQuads = 0;
+        for (size_t q = 0; q < pCage->m_vQuadRecords.size(); ++q)
+            nTrunkQuads += pCage->m_vQuadRecords[q]->m_pSource == pTrunk ? 1u : 0u;
+        ASSERT_GT(nTrunkQuads, 0u);
+        ASSERT_LT(nTrunkQuads, pCage->m_vQuadRecords.size()) << "the cap feeds the cage too";
+        const CSkin& rSkin = pTrunk->m_sLod0.m_cSkin0;
+        // Two triangles per face, four faces per face and level.
+        EXPECT_EQ(rSkin.m_uiNumIndices, 6u * nTrunkQuads * (nLevel == 0 ? 1u : 16u)) << nLevel;
+        auiFaces[nLevel == 0 ? 0 : 1] = rSkin.m_uiNumIndices;
+        for (int32_t nLod = 1; nLod < 3; ++nLod)
+        {
+            const SBranchLodData* pLevel = pTrunk->GetLodRecord(nLod);
+            ASSERT_NE(pLevel, nullptr);
+            if ((pLevel->m_uFlags & 1u) != 0)
+                continue;
+            ++nShownLevels;
+            EXPECT_EQ(pLevel->m_cSkin0.m_uiNumVertices, rSkin.m_uiNumVertices) << nLod;
+            EXPECT_EQ(pLevel->m_cSkin0.m_uiNumIndices, rSkin.m_uiNumIndices) << nLod;
+        }
+        ASSERT_FALSE(pCaps->GetNodes().empty());
+        CCapNode* pCap = static_cast<CCapNode*>(pCaps->GetNodes()[0]);
+        EXPECT_GT(pCap->m_sLod0.m_cLip.m_uiNumVertices + pCap->m_sLod0.m_cSurface.m_uiNumVertices, 0u);
+        for (int32_t nLod = 1; nLod < 3; ++nLod)
+            if (SCapLod* pLevel = pCap->GetLevel(nLod); pLevel != nullptr && !pLevel->IsEmpty())
+                EXPECT_EQ(pLevel->m_cSurface.m_uiNumVertices, pCap->m_sLod0.m_cSurface.m_uiNumVertices);
+    }
+    EXPECT_EQ(auiFaces[1], 16u * auiFaces[0]);
+    EXPECT_GT(nShownLevels, 0);
+}
+
+// The OBJ and FBX exports carry the refined surface: an independent reader finds every triangle the
+// cage wrote into the trunk's skin.
+TEST(CageModel, ObjAndFbxExportsCarryTheRefinedSkin)
+{
+    SBranchModel tree;
+    SBranchModel::SetInt(tree.pTrunks, "Skin:Type", 1);
+    tree.SetProfilePreset(tree.pTrunks, "Skin:Radius:Absolute", 1);
+    SBranchModel::SetInt(tree.model.FindTreeGenerator(), "Subdivision:Level", 2);
+    ASSERT_TRUE(tree.Compute());
+    CBranchNode* pTrunk = tree.Trunk();
+    ASSERT_NE(pTrunk, nullptr);
+    CCageNode* pCage = dynamic_cast<CCageNode*>(tree.model.m_pRootNode->GetCageNode());
+    ASSERT_NE(pCage, nullptr);
+    ASSERT_NE(pCage->m_pRefinement, nullptr) << "the cage refined";
+    const uint32_t uiTriangles = pTrunk->m_sLod0.m_cSkin0.GetTriangleCount();
+    EXPECT_EQ(uiTriangles, 32u * static_cast<uint32_t>(pCage->GetCageSize()));
+    QTemporaryDir cFolder;
+    for (const char* szFile : {"cage.obj", "cage.fbx"})
+    {
+        const QString strFile = cFolder.filePath(szFile);
+        TAtlasAdjustments mapAdjustments;
+        ASSERT_TRUE(
+            CExportManager::Instance()->ExportTree(&tree.model, SExportOptions(), strFile, mapAdjustments))
+            << szFile;
+        Assimp::Importer cImporter;
+        const aiScene* pScene = cImporter.ReadFile(strFile.toStdString(), aiProcess_Triangulate);
+        ASSERT_NE(pScene, nullptr) << szFile << ": " << cImporter.GetErrorString();
+        unsigned uiRead = 0;
+        for (unsigned i = 0; i < pScene->mNumMeshes; ++i)
+            uiRead += pScene->mMeshes[i]->mNumFaces;
+        EXPECT_EQ(uiRead, uiTriangles) << szFile;
+    }
+}
