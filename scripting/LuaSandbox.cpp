@@ -2,17 +2,65 @@
 
 #include <lua.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 namespace LuaSandbox
 {
 
 namespace
 {
-void InstructionHook(lua_State* L, lua_Debug*)
+using Clock = std::chrono::steady_clock;
+
+// Instructions between two looks of the guard.
+constexpr int c_nGuardInstructions = 1000;
+
+// The limits of a state, kept in its registry.
+struct SGuard
 {
-    luaL_error(L, "instruction limit exceeded");
+    long long m_nInstructionsLeft = c_nDefaultInstructionLimit;
+    bool m_bTimed = false;
+    Clock::time_point m_tDeadline;
+};
+
+const char c_cGuardKey = 0;
+
+// The state's guard, made when it has none yet (not from the hook: that one only looks).
+SGuard* Guard(lua_State* L, bool bMake)
+{
+    SGuard* pGuard = nullptr;
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, &c_cGuardKey) == LUA_TUSERDATA)
+        pGuard = static_cast<SGuard*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    if (pGuard == nullptr && bMake)
+    {
+        pGuard = new (lua_newuserdatauv(L, sizeof(SGuard), 0)) SGuard;
+        lua_rawsetp(L, LUA_REGISTRYINDEX, &c_cGuardKey);
+    }
+    return pGuard;
+}
+
+void GuardHook(lua_State* L, lua_Debug* pEvent)
+{
+    SGuard* pGuard = Guard(L, false);
+    if (pGuard == nullptr)
+        return;
+    if (pEvent->event == LUA_HOOKCOUNT)
+    {
+        pGuard->m_nInstructionsLeft -= c_nGuardInstructions;
+        if (pGuard->m_nInstructionsLeft <= 0)
+            luaL_error(L, "instruction limit exceeded");
+    }
+    if (pGuard->m_bTimed && Clock::now() > pGuard->m_tDeadline)
+        luaL_error(L, "script takes too long (time limit reached)");
+}
+
+void SetGuardHook(lua_State* L, const SGuard& sGuard)
+{
+    // Call events only while a time limit holds: without one the count alone does.
+    lua_sethook(L, GuardHook, LUA_MASKCOUNT | (sGuard.m_bTimed ? LUA_MASKCALL : 0), c_nGuardInstructions);
 }
 } // namespace
 
@@ -84,9 +132,19 @@ void CloseState(lua_State* L)
 
 void ArmInstructionLimit(lua_State* L, int nInstructions)
 {
+    SGuard* pGuard = Guard(L, true);
+    pGuard->m_nInstructionsLeft = nInstructions > 0 ? nInstructions : c_nDefaultInstructionLimit;
     // Setting the hook starts its count again.
-    lua_sethook(L, InstructionHook, LUA_MASKCOUNT,
-                nInstructions > 0 ? nInstructions : c_nDefaultInstructionLimit);
+    SetGuardHook(L, *pGuard);
+}
+
+void ArmTimeLimit(lua_State* L, double fSeconds)
+{
+    SGuard* pGuard = Guard(L, true);
+    pGuard->m_bTimed = fSeconds > 0.0;
+    pGuard->m_tDeadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(fSeconds));
+    SetGuardHook(L, *pGuard);
 }
 
 bool IsSafeFileName(const std::string& strName)

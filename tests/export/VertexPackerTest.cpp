@@ -303,6 +303,10 @@ TEST(VertexPacker, ScriptsThatMatchOrAllocateWithoutEndFail)
     } c_aCases[] = {
         {"backtracking pattern", "local s = string.rep('a', 30000)\nlocal n = s:gsub('(.-)(.-)(.-)b', '')",
          "pattern matching takes too long"},
+        // Each match ends within its budget, but the loop does not: the script's time runs out.
+        {"a loop of long matches",
+         "local s = string.rep('a', 20000)\nwhile true do pcall(string.find, s, '(.-)(.-)(.-)b') end",
+         "script takes too long"},
         {"endless memory", "local t = {}\nfor i = 1, 1e9 do t[i] = string.rep('x', 1000000) .. i end",
          "not enough memory"},
     };
