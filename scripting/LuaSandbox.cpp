@@ -1,11 +1,15 @@
 #include "scripting/LuaSandbox.h"
 
+#include "eye/EyeSysApp.h"
+
 #include <lua.hpp>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <string>
 
 namespace LuaSandbox
 {
@@ -57,6 +61,48 @@ void GuardHook(lua_State* L, lua_Debug* pEvent)
         luaL_error(L, "script takes too long (time limit reached)");
 }
 
+// The warnings of a state (Lua's warn): off until a script turns them on with "@on", as in the
+// stand-alone interpreter; each whole message goes to the console as one line.
+struct SWarnings
+{
+    bool m_bOn = false;
+    std::string m_strPending;
+};
+
+void Warn(void* pUser, const char* szMessage, int nContinues)
+{
+    SWarnings* pWarnings = static_cast<SWarnings*>(pUser);
+    // A control message is one piece starting with '@'.
+    if (pWarnings->m_strPending.empty() && nContinues == 0 && szMessage[0] == '@')
+    {
+        if (std::strcmp(szMessage, "@on") == 0)
+            pWarnings->m_bOn = true;
+        else if (std::strcmp(szMessage, "@off") == 0)
+            pWarnings->m_bOn = false;
+        return;
+    }
+    if (!pWarnings->m_bOn)
+        return;
+    // A console line, not a script's whole memory.
+    constexpr size_t c_nMost = 4096;
+    if (pWarnings->m_strPending.size() < c_nMost)
+    {
+        pWarnings->m_strPending += szMessage;
+        if (pWarnings->m_strPending.size() > c_nMost)
+            pWarnings->m_strPending.replace(c_nMost, std::string::npos, "...");
+    }
+    if (nContinues != 0)
+        return;
+    EyePrintf(g_pSysApp, "<warning> Lua warning: %s\n", pWarnings->m_strPending.c_str());
+    pWarnings->m_strPending.clear();
+}
+
+// What NewState keeps beside a state: its memory count (the allocator's) and its warnings.
+struct SSandbox : SMemory
+{
+    SWarnings m_sWarnings;
+};
+
 void SetGuardHook(lua_State* L, const SGuard& sGuard)
 {
     // Call events only while a time limit holds: without one the count alone does.
@@ -85,8 +131,8 @@ void* LimitedAlloc(void* pUser, void* pBlock, size_t nOldSize, size_t nNewSize)
 
 lua_State* NewState()
 {
-    SMemory* pMemory = new SMemory;
-    lua_State* L = lua_newstate(LimitedAlloc, pMemory);
+    SSandbox* pMemory = new SSandbox;
+    lua_State* L = lua_newstate(LimitedAlloc, static_cast<SMemory*>(pMemory));
     if (L == nullptr)
     {
         delete pMemory;
@@ -101,6 +147,7 @@ lua_State* NewState()
                                  szMessage != nullptr ? szMessage : "error object is not a string");
                     return 0;
                 });
+    lua_setwarnf(L, Warn, &pMemory->m_sWarnings);
     static const luaL_Reg c_aLibraries[] = {
         {LUA_GNAME, luaopen_base},       {LUA_TABLIBNAME, luaopen_table}, {LUA_STRLIBNAME, luaopen_string},
         {LUA_MATHLIBNAME, luaopen_math}, {LUA_UTF8LIBNAME, luaopen_utf8}, {LUA_COLIBNAME, luaopen_coroutine}};
@@ -126,8 +173,9 @@ void CloseState(lua_State* L)
         return;
     void* pMemory = nullptr;
     lua_getallocf(L, &pMemory);
+    // Finalizers may still warn while the state closes.
     lua_close(L);
-    delete static_cast<SMemory*>(pMemory);
+    delete static_cast<SSandbox*>(static_cast<SMemory*>(pMemory));
 }
 
 void ArmInstructionLimit(lua_State* L, int nInstructions)

@@ -32,7 +32,8 @@ struct SMemory
 void* LimitedAlloc(void* pUser, void* pBlock, size_t nOldSize, size_t nNewSize);
 
 // A new state with the safe libraries open, its memory limited and its pattern matching bounded; null
-// when Lua cannot allocate one. Close it with CloseState.
+// when Lua cannot allocate one. Its warnings (warn) are off until a script sends "@on", then each goes
+// to the console as "<warning> Lua warning: ...". Close it with CloseState.
 lua_State* NewState();
 // Closes a state made by NewState (null does nothing).
 void CloseState(lua_State* L);

@@ -408,6 +408,24 @@ TEST(VertexPacker, PrintPassesStringsAndNumbersOnly)
     EXPECT_EQ(strOutput.find("true"), std::string::npos) << strOutput;
 }
 
+// Lua's warn reaches the console once a script turns warnings on, each message as one line.
+TEST(LuaSandbox, WarningsReachTheConsoleOnlyOnceTurnedOn)
+{
+    lua_State* L = LuaSandbox::NewState();
+    ASSERT_NE(L, nullptr);
+    testing::internal::CaptureStdout();
+    const bool bRuns =
+        luaL_dostring(
+            L, "warn('hidden') warn('@on') warn('shown ', 'in ', 'parts') warn('@off') warn('after')") ==
+        LUA_OK;
+    const std::string strOutput = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(bRuns) << lua_tostring(L, -1);
+    LuaSandbox::CloseState(L);
+    EXPECT_NE(strOutput.find("Lua warning: shown in parts\n"), std::string::npos) << strOutput;
+    EXPECT_EQ(strOutput.find("hidden"), std::string::npos) << strOutput;
+    EXPECT_EQ(strOutput.find("after"), std::string::npos) << strOutput;
+}
+
 TEST(LuaSandbox, OffersOnlyLibrariesThatStayInsideTheProgram)
 {
     lua_State* L = LuaSandbox::NewState();
