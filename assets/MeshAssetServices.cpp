@@ -11,6 +11,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <set>
@@ -234,12 +235,14 @@ bool InsideUvTriangle(const EyeVec2& t0, const EyeVec2& t1, const EyeVec2& t2, f
     return bSameSign && (fArea < 0.0f ? (fW < -1e-7f && fArea <= fA + fW) : (fW > 1e-7f && fArea >= fA + fW));
 }
 
-// The distinct texture coordinates of the level in a uniform grid over their bounds, about one per
-// cell, so that a triangle looks only at the coordinates near it.
+// The distinct texture coordinates of the level in cells about as large as its typical triangle, kept
+// by cell (only the cells that hold any), so that a triangle looks only at the coordinates near it. The
+// cells follow the triangles, not the bounds: one stray coordinate far away does not crowd the others
+// into a few cells. A triangle over many cells looks at the coordinates of its u range instead.
 class CUvGrid
 {
   public:
-    explicit CUvGrid(const std::vector<SMeshVertex>& vVertices)
+    CUvGrid(const std::vector<SMeshVertex>& vVertices, const std::vector<uint32_t>& vIndices)
     {
         std::vector<uint32_t> vOrder;
         vOrder.reserve(vVertices.size());
@@ -269,28 +272,50 @@ class CUvGrid
         }
         if (m_vPoints.empty())
             return;
-        m_fMinU = m_fMaxU = m_vPoints.front().m_fU;
-        m_fMinV = m_fMaxV = m_vPoints.front().m_fV;
+        m_fMinU = m_vPoints.front().m_fU;
+        m_fMaxU = m_vPoints.back().m_fU;
+        m_fMinV = m_vPoints.front().m_fV;
         for (const SUvPoint& rPoint : m_vPoints)
-        {
-            m_fMinU = std::min(m_fMinU, rPoint.m_fU);
-            m_fMaxU = std::max(m_fMaxU, rPoint.m_fU);
             m_fMinV = std::min(m_fMinV, rPoint.m_fV);
-            m_fMaxV = std::max(m_fMaxV, rPoint.m_fV);
+        // The cell's side: the median extent of the triangles that have one.
+        std::vector<double> vExtents;
+        vExtents.reserve(vIndices.size() / 3);
+        for (size_t t = 0; t + 2 < vIndices.size(); t += 3)
+        {
+            const uint32_t* c = vIndices.data() + t;
+            if (c[0] >= vVertices.size() || c[1] >= vVertices.size() || c[2] >= vVertices.size())
+                continue;
+            const EyeVec2& t0 = vVertices[c[0]].m_vTexCoords;
+            const EyeVec2& t1 = vVertices[c[1]].m_vTexCoords;
+            const EyeVec2& t2 = vVertices[c[2]].m_vTexCoords;
+            const double dExtent =
+                std::max(double(std::max({t0.x, t1.x, t2.x})) - std::min({t0.x, t1.x, t2.x}),
+                         double(std::max({t0.y, t1.y, t2.y})) - std::min({t0.y, t1.y, t2.y}));
+            if (std::isfinite(dExtent) && dExtent > 0.0)
+                vExtents.push_back(dExtent);
         }
-        m_nSide = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(m_vPoints.size()))), 1, 2048);
-        m_dCellsPerU = m_fMaxU > m_fMinU ? m_nSide / (static_cast<double>(m_fMaxU) - m_fMinU) : 0.0;
-        m_dCellsPerV = m_fMaxV > m_fMinV ? m_nSide / (static_cast<double>(m_fMaxV) - m_fMinV) : 0.0;
-        // The points of each cell, cell by cell.
-        m_vCellStart.assign(static_cast<size_t>(m_nSide) * m_nSide + 1, 0);
-        for (const SUvPoint& rPoint : m_vPoints)
-            ++m_vCellStart[Cell(rPoint.m_fU, rPoint.m_fV) + 1];
-        for (size_t c = 1; c < m_vCellStart.size(); ++c)
-            m_vCellStart[c] += m_vCellStart[c - 1];
-        m_vCellPoints.resize(m_vPoints.size());
-        std::vector<uint32_t> vFill(m_vCellStart.begin(), m_vCellStart.end() - 1);
+        double dSide = 1.0;
+        if (!vExtents.empty())
+        {
+            std::nth_element(vExtents.begin(), vExtents.begin() + vExtents.size() / 2, vExtents.end());
+            dSide = vExtents[vExtents.size() / 2];
+        }
+        m_dCellsPerUnit = 1.0 / dSide;
+        std::vector<std::pair<uint64_t, uint32_t>> vByCell(m_vPoints.size());
         for (size_t i = 0; i < m_vPoints.size(); ++i)
-            m_vCellPoints[vFill[Cell(m_vPoints[i].m_fU, m_vPoints[i].m_fV)]++] = static_cast<uint32_t>(i);
+            vByCell[i] = {Key(Column(m_vPoints[i].m_fU), Row(m_vPoints[i].m_fV)), static_cast<uint32_t>(i)};
+        std::sort(vByCell.begin(), vByCell.end());
+        m_vCellPoints.resize(vByCell.size());
+        for (size_t i = 0; i < vByCell.size(); ++i)
+        {
+            if (m_vCellKeys.empty() || m_vCellKeys.back() != vByCell[i].first)
+            {
+                m_vCellKeys.push_back(vByCell[i].first);
+                m_vCellStart.push_back(static_cast<uint32_t>(i));
+            }
+            m_vCellPoints[i] = vByCell[i].second;
+        }
+        m_vCellStart.push_back(static_cast<uint32_t>(vByCell.size()));
     }
 
     // Whether a coordinate with u in fMinU..fMaxU and v near fMinV..fMaxV, held by a vertex other than
@@ -305,47 +330,73 @@ class CUvGrid
         // looked at reach a triangle's size beyond them.
         const float fMargin =
             (fMaxV - fMinV) + (fMaxU - fMinU) + 1e-6f * (std::fabs(fMinV) + std::fabs(fMaxV));
-        const int nU0 = Column(fMinU), nU1 = Column(fMaxU);
-        const int nV0 = Row(fMinV - fMargin), nV1 = Row(fMaxV + fMargin);
-        for (int nV = nV0; nV <= nV1; ++nV)
-            for (int nU = nU0; nU <= nU1; ++nU)
+        const float fLowV = fMinV - fMargin, fHighV = fMaxV + fMargin;
+        auto Try = [&](uint32_t uiPoint)
+        {
+            const SUvPoint& rPoint = m_vPoints[uiPoint];
+            if (rPoint.m_fU < fMinU || rPoint.m_fU > fMaxU)
+                return false;
+            bool bOther = rPoint.m_uiVertexCount > 3;
+            for (uint32_t j = 0; j < rPoint.m_uiVertexCount && j < 3 && !bOther; ++j)
             {
-                const size_t nCell = static_cast<size_t>(nV) * m_nSide + nU;
+                const uint32_t v = rPoint.m_auiVertices[j];
+                bOther = v != c[0] && v != c[1] && v != c[2];
+            }
+            return bOther && fnInside(EyeVec2(rPoint.m_fU, rPoint.m_fV));
+        };
+        const int64_t nU0 = Column(fMinU), nU1 = Column(fMaxU);
+        const int64_t nV0 = Row(fLowV), nV1 = Row(fHighV);
+        // The points of the u range, sorted by u: fewer to look at than cells for a large triangle.
+        const auto itFirst = std::lower_bound(m_vPoints.begin(), m_vPoints.end(), fMinU,
+                                              [](const SUvPoint& p, float u) { return p.m_fU < u; });
+        const auto itLast = std::upper_bound(itFirst, m_vPoints.end(), fMaxU,
+                                             [](float u, const SUvPoint& p) { return u < p.m_fU; });
+        if (static_cast<double>(itLast - itFirst) <= static_cast<double>(nU1 - nU0 + 1) * (nV1 - nV0 + 1))
+        {
+            for (auto it = itFirst; it != itLast; ++it)
+                if (it->m_fV >= fLowV && it->m_fV <= fHighV &&
+                    Try(static_cast<uint32_t>(it - m_vPoints.begin())))
+                    return true;
+            return false;
+        }
+        for (int64_t nV = nV0; nV <= nV1; ++nV)
+            for (int64_t nU = nU0; nU <= nU1; ++nU)
+            {
+                const uint64_t uiKey = Key(nU, nV);
+                const auto it = std::lower_bound(m_vCellKeys.begin(), m_vCellKeys.end(), uiKey);
+                if (it == m_vCellKeys.end() || *it != uiKey)
+                    continue;
+                const size_t nCell = static_cast<size_t>(it - m_vCellKeys.begin());
                 for (uint32_t k = m_vCellStart[nCell]; k < m_vCellStart[nCell + 1]; ++k)
-                {
-                    const SUvPoint& rPoint = m_vPoints[m_vCellPoints[k]];
-                    if (rPoint.m_fU < fMinU || rPoint.m_fU > fMaxU)
-                        continue;
-                    bool bOther = rPoint.m_uiVertexCount > 3;
-                    for (uint32_t j = 0; j < rPoint.m_uiVertexCount && j < 3 && !bOther; ++j)
-                    {
-                        const uint32_t v = rPoint.m_auiVertices[j];
-                        bOther = v != c[0] && v != c[1] && v != c[2];
-                    }
-                    if (bOther && fnInside(EyeVec2(rPoint.m_fU, rPoint.m_fV)))
+                    if (Try(m_vCellPoints[k]))
                         return true;
-                }
             }
         return false;
     }
 
   private:
-    // The cell of a coordinate along one axis, clamped into the grid (also for infinite values).
-    int CellAlong(double dOffset, double dCellsPerUnit) const
+    // The cell of a coordinate along one axis, clamped into 0 .. 2^31 - 1 (also for infinite values):
+    // the clamp keeps the order, so a range of coordinates still lies in its range of cells.
+    int64_t CellAlong(double dOffset) const
     {
-        const double d = std::floor(dOffset * dCellsPerUnit);
+        const double d = std::floor(dOffset * m_dCellsPerUnit);
         if (!(d > 0.0))
             return 0;
-        return d >= m_nSide - 1 ? m_nSide - 1 : static_cast<int>(d);
+        return d >= 2147483647.0 ? 2147483647 : static_cast<int64_t>(d);
     }
-    int Column(float u) const { return CellAlong(static_cast<double>(u) - m_fMinU, m_dCellsPerU); }
-    int Row(float v) const { return CellAlong(static_cast<double>(v) - m_fMinV, m_dCellsPerV); }
-    size_t Cell(float u, float v) const { return static_cast<size_t>(Row(v)) * m_nSide + Column(u); }
+    int64_t Column(float u) const { return CellAlong(static_cast<double>(u) - m_fMinU); }
+    int64_t Row(float v) const { return CellAlong(static_cast<double>(v) - m_fMinV); }
+    static uint64_t Key(int64_t nColumn, int64_t nRow)
+    {
+        return (static_cast<uint64_t>(nRow) << 32) | static_cast<uint64_t>(nColumn);
+    }
 
+    // Sorted by u, then v.
     std::vector<SUvPoint> m_vPoints;
-    float m_fMinU = 0.0f, m_fMaxU = 0.0f, m_fMinV = 0.0f, m_fMaxV = 0.0f;
-    int m_nSide = 1;
-    double m_dCellsPerU = 0.0, m_dCellsPerV = 0.0;
+    float m_fMinU = 0.0f, m_fMaxU = 0.0f, m_fMinV = 0.0f;
+    double m_dCellsPerUnit = 1.0;
+    // The cells that hold points, by key, with where their points start in m_vCellPoints.
+    std::vector<uint64_t> m_vCellKeys;
     std::vector<uint32_t> m_vCellStart;
     std::vector<uint32_t> m_vCellPoints;
 };
@@ -358,7 +409,7 @@ void CAssets::CheckMeshUVOverlap(SMeshInfo& rMesh, int nLevel)
     SMeshData& rLevel = rMesh.m_vLods[static_cast<size_t>(nLevel)];
     std::vector<SMeshVertex>& vVertices = rLevel.m_vVertices;
     const long long nVertices = static_cast<long long>(vVertices.size());
-    const CUvGrid cGrid(vVertices);
+    const CUvGrid cGrid(vVertices, rLevel.m_vIndices);
 
     bool bOverlap = false;
     const long long nTriangles = static_cast<long long>(rLevel.m_vIndices.size() / 3);

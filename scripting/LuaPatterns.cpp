@@ -1,8 +1,10 @@
 // string.find, string.match, string.gmatch and string.gsub for the scripts' Lua states, with Lua 5.4's
 // pattern rules and results, and a bound on the matcher's work. Lua's own matcher backtracks without
 // limit inside one C call, where no instruction hook can stop it: a pattern such as "(.-)(.-)(.-)x" over
-// a long subject runs for hours. This matcher counts its steps and ends the call with a Lua error once a
-// budget that grows with the subject's length is spent; ordinary patterns never come near it.
+// a long subject runs for hours. This matcher counts its steps (each character a class or a set looks
+// at, each character a scan passes) and ends the call with a Lua error once a fixed budget, with a small
+// allowance for each byte of the subject, is spent; ordinary patterns never come near it. Plain searches
+// use a linear-time search.
 //
 // The functions raise Lua errors, which unwind with longjmp: no C++ object with a destructor lives in
 // the frames between a Lua entry and a raised error.
@@ -49,10 +51,11 @@ struct SMatch
 };
 
 // The budget of one call: generous for any pattern that does not backtrack over the subject again and
-// again, and small enough to end within a second or so.
-long long StepLimit(size_t nSubject, size_t nPattern)
+// again, and small enough to end within a second or so. It does not grow with the pattern: a long
+// pattern tried again and again is as slow as a short one.
+long long StepLimit(size_t nSubject)
 {
-    return c_nMatchBaseSteps + static_cast<long long>(nSubject) * (64 + 4 * static_cast<long long>(nPattern));
+    return c_nMatchBaseSteps + static_cast<long long>(nSubject) * c_nMatchStepsPerByte;
 }
 
 void CountStep(SMatch& m, long long nSteps = 1)
@@ -76,6 +79,7 @@ const char* ClassEnd(SMatch& m, const char* p)
     }
     if (c == '[')
     {
+        const char* pOpen = p;
         if (*p == '^')
             ++p;
         // The first character of a set is taken as it is, also a ']'.
@@ -87,6 +91,7 @@ const char* ClassEnd(SMatch& m, const char* p)
             if (d == c_cEscape && p < m.m_pPatternEnd)
                 ++p;
         } while (*p != ']');
+        CountStep(m, p - pOpen);
         return p + 1;
     }
     return p;
@@ -168,8 +173,9 @@ bool MatchSet(int c, const char* p, const char* pEnd)
     return !bIn;
 }
 
-// Whether the subject character at s (before its end) belongs to the class from p to pEnd.
-bool SingleMatch(const SMatch& m, const char* s, const char* p, const char* pEnd)
+// Whether the subject character at s (before its end) belongs to the class from p to pEnd; a set
+// counts as many steps as it is long.
+bool SingleMatch(SMatch& m, const char* s, const char* p, const char* pEnd)
 {
     if (s >= m.m_pSubjectEnd)
         return false;
@@ -181,6 +187,7 @@ bool SingleMatch(const SMatch& m, const char* s, const char* p, const char* pEnd
     case c_cEscape:
         return MatchClass(c, static_cast<unsigned char>(p[1]));
     case '[':
+        CountStep(m, pEnd - p);
         return MatchSet(c, p, pEnd - 1);
     default:
         return static_cast<unsigned char>(*p) == c;
@@ -324,6 +331,7 @@ const char* Match(SMatch& m, const char* s, const char* p)
                 const char* pEnd = ClassEnd(m, p);
                 const int cPrevious = s == m.m_pSubject ? 0 : static_cast<unsigned char>(s[-1]);
                 const int cCurrent = s < m.m_pSubjectEnd ? static_cast<unsigned char>(*s) : 0;
+                CountStep(m, 2 * (pEnd - p));
                 if (!MatchSet(cPrevious, p, pEnd - 1) && MatchSet(cCurrent, p, pEnd - 1))
                 {
                     p = pEnd;
@@ -405,7 +413,7 @@ void Prepare(SMatch& m, lua_State* L, const char* s, size_t nSubject, const char
     m.m_nDepth = 0;
     m.m_nLevel = 0;
     m.m_nSteps = 0;
-    m.m_nStepLimit = StepLimit(nSubject, nPattern);
+    m.m_nStepLimit = StepLimit(nSubject);
 }
 
 // Before each try at a new position.
@@ -470,22 +478,15 @@ bool HasSpecials(const char* p, size_t n)
     return false;
 }
 
+// The first p in s. The C library's memmem takes time linear in both lengths (a trial at every
+// position, as in Lua's own plain search, takes time that grows with their product).
 const char* FindPlain(const char* s, size_t nSubject, const char* p, size_t nPattern)
 {
     if (nPattern == 0)
         return s;
     if (nPattern > nSubject)
         return nullptr;
-    const char* pLast = s + (nSubject - nPattern);
-    for (const char* q = s; q <= pLast; ++q)
-    {
-        q = static_cast<const char*>(std::memchr(q, *p, static_cast<size_t>(pLast - q) + 1));
-        if (q == nullptr)
-            return nullptr;
-        if (std::memcmp(q + 1, p + 1, nPattern - 1) == 0)
-            return q;
-    }
-    return nullptr;
+    return static_cast<const char*>(memmem(s, nSubject, p, nPattern));
 }
 
 int FindOrMatch(lua_State* L, bool bFind)

@@ -1,18 +1,112 @@
 #include "scripting/LuaSandbox.h"
 
+#include "eye/EyeSysApp.h"
+
 #include <lua.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
 
 namespace LuaSandbox
 {
 
 namespace
 {
-void InstructionHook(lua_State* L, lua_Debug*)
+using Clock = std::chrono::steady_clock;
+
+// Instructions between two looks of the guard.
+constexpr int c_nGuardInstructions = 1000;
+
+// The limits of a state, kept in its registry.
+struct SGuard
 {
-    luaL_error(L, "instruction limit exceeded");
+    long long m_nInstructionsLeft = c_nDefaultInstructionLimit;
+    bool m_bTimed = false;
+    Clock::time_point m_tDeadline;
+};
+
+const char c_cGuardKey = 0;
+
+// The state's guard, made when it has none yet (not from the hook: that one only looks).
+SGuard* Guard(lua_State* L, bool bMake)
+{
+    SGuard* pGuard = nullptr;
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, &c_cGuardKey) == LUA_TUSERDATA)
+        pGuard = static_cast<SGuard*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    if (pGuard == nullptr && bMake)
+    {
+        pGuard = new (lua_newuserdatauv(L, sizeof(SGuard), 0)) SGuard;
+        lua_rawsetp(L, LUA_REGISTRYINDEX, &c_cGuardKey);
+    }
+    return pGuard;
+}
+
+void GuardHook(lua_State* L, lua_Debug* pEvent)
+{
+    SGuard* pGuard = Guard(L, false);
+    if (pGuard == nullptr)
+        return;
+    if (pEvent->event == LUA_HOOKCOUNT)
+    {
+        pGuard->m_nInstructionsLeft -= c_nGuardInstructions;
+        if (pGuard->m_nInstructionsLeft <= 0)
+            luaL_error(L, "instruction limit exceeded");
+    }
+    if (pGuard->m_bTimed && Clock::now() > pGuard->m_tDeadline)
+        luaL_error(L, "script takes too long (time limit reached)");
+}
+
+// The warnings of a state (Lua's warn): off until a script turns them on with "@on", as in the
+// stand-alone interpreter; each whole message goes to the console as one line.
+struct SWarnings
+{
+    bool m_bOn = false;
+    std::string m_strPending;
+};
+
+void Warn(void* pUser, const char* szMessage, int nContinues)
+{
+    SWarnings* pWarnings = static_cast<SWarnings*>(pUser);
+    // A control message is one piece starting with '@'.
+    if (pWarnings->m_strPending.empty() && nContinues == 0 && szMessage[0] == '@')
+    {
+        if (std::strcmp(szMessage, "@on") == 0)
+            pWarnings->m_bOn = true;
+        else if (std::strcmp(szMessage, "@off") == 0)
+            pWarnings->m_bOn = false;
+        return;
+    }
+    if (!pWarnings->m_bOn)
+        return;
+    // A console line, not a script's whole memory.
+    constexpr size_t c_nMost = 4096;
+    if (pWarnings->m_strPending.size() < c_nMost)
+    {
+        pWarnings->m_strPending += szMessage;
+        if (pWarnings->m_strPending.size() > c_nMost)
+            pWarnings->m_strPending.replace(c_nMost, std::string::npos, "...");
+    }
+    if (nContinues != 0)
+        return;
+    EyePrintf(g_pSysApp, "<warning> Lua warning: %s\n", pWarnings->m_strPending.c_str());
+    pWarnings->m_strPending.clear();
+}
+
+// What NewState keeps beside a state: its memory count (the allocator's) and its warnings.
+struct SSandbox : SMemory
+{
+    SWarnings m_sWarnings;
+};
+
+void SetGuardHook(lua_State* L, const SGuard& sGuard)
+{
+    // Call events only while a time limit holds: without one the count alone does.
+    lua_sethook(L, GuardHook, LUA_MASKCOUNT | (sGuard.m_bTimed ? LUA_MASKCALL : 0), c_nGuardInstructions);
 }
 } // namespace
 
@@ -37,8 +131,8 @@ void* LimitedAlloc(void* pUser, void* pBlock, size_t nOldSize, size_t nNewSize)
 
 lua_State* NewState()
 {
-    SMemory* pMemory = new SMemory;
-    lua_State* L = lua_newstate(LimitedAlloc, pMemory);
+    SSandbox* pMemory = new SSandbox;
+    lua_State* L = lua_newstate(LimitedAlloc, static_cast<SMemory*>(pMemory));
     if (L == nullptr)
     {
         delete pMemory;
@@ -53,6 +147,7 @@ lua_State* NewState()
                                  szMessage != nullptr ? szMessage : "error object is not a string");
                     return 0;
                 });
+    lua_setwarnf(L, Warn, &pMemory->m_sWarnings);
     static const luaL_Reg c_aLibraries[] = {
         {LUA_GNAME, luaopen_base},       {LUA_TABLIBNAME, luaopen_table}, {LUA_STRLIBNAME, luaopen_string},
         {LUA_MATHLIBNAME, luaopen_math}, {LUA_UTF8LIBNAME, luaopen_utf8}, {LUA_COLIBNAME, luaopen_coroutine}};
@@ -78,15 +173,26 @@ void CloseState(lua_State* L)
         return;
     void* pMemory = nullptr;
     lua_getallocf(L, &pMemory);
+    // Finalizers may still warn while the state closes.
     lua_close(L);
-    delete static_cast<SMemory*>(pMemory);
+    delete static_cast<SSandbox*>(static_cast<SMemory*>(pMemory));
 }
 
 void ArmInstructionLimit(lua_State* L, int nInstructions)
 {
+    SGuard* pGuard = Guard(L, true);
+    pGuard->m_nInstructionsLeft = nInstructions > 0 ? nInstructions : c_nDefaultInstructionLimit;
     // Setting the hook starts its count again.
-    lua_sethook(L, InstructionHook, LUA_MASKCOUNT,
-                nInstructions > 0 ? nInstructions : c_nDefaultInstructionLimit);
+    SetGuardHook(L, *pGuard);
+}
+
+void ArmTimeLimit(lua_State* L, double fSeconds)
+{
+    SGuard* pGuard = Guard(L, true);
+    pGuard->m_bTimed = fSeconds > 0.0;
+    pGuard->m_tDeadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(fSeconds));
+    SetGuardHook(L, *pGuard);
 }
 
 bool IsSafeFileName(const std::string& strName)

@@ -12,6 +12,8 @@
 
 #include <QTemporaryDir>
 
+#include <omp.h>
+
 #include <algorithm>
 #include <fstream>
 #include <random>
@@ -208,4 +210,51 @@ TEST(MeshUvOverlap, AGridWithoutTextureCoordinatesLoadsQuickly)
     EXPECT_TRUE(bLightmapUVs) << "coordinates that are all (0, 0) overlap nowhere";
     CheckLargeLevel();
     EXPECT_TRUE(bLargeLevelUVs);
+}
+
+// One stray coordinate far off a 300 x 300 grid of [0, 1] coordinates put nearly every coordinate into
+// one cell of a grid over the bounds, and the check became quadratic again. The grid gives its answer
+// quickly, without and with one vertex moved into a neighbouring triangle.
+TEST(MeshUvOverlap, AStrayCoordinateKeepsTheCheckQuick)
+{
+    constexpr int c_nSide = 300;
+    std::vector<EyeVec2> vCoords;
+    std::vector<uint32_t> vTriangles;
+    for (int y = 0; y <= c_nSide; ++y)
+        for (int x = 0; x <= c_nSide; ++x)
+            vCoords.emplace_back(float(x) / c_nSide, float(y) / c_nSide);
+    for (int y = 0; y < c_nSide; ++y)
+        for (int x = 0; x < c_nSide; ++x)
+        {
+            const uint32_t n = uint32_t(y * (c_nSide + 1) + x);
+            vTriangles.insert(vTriangles.end(),
+                              {n, n + 1, n + c_nSide + 2, n, n + c_nSide + 2, n + c_nSide + 1});
+        }
+    // A vertex of no triangle, far away in both directions.
+    vCoords.emplace_back(1000.0f, 1000.0f);
+    const SMeshData sClean = UvMesh(vCoords, vTriangles);
+    // The middle vertex of the grid moved into a triangle of the next cell but one.
+    const size_t nMiddle = size_t(c_nSide / 2) * (c_nSide + 1) + c_nSide / 2;
+    vCoords[nMiddle].x += 1.6f / c_nSide;
+    vCoords[nMiddle].y += 0.3f / c_nSide;
+    const SMeshData sMoved = UvMesh(vCoords, vTriangles);
+    bool bCleanOverlaps = true;
+    bool bMovedOverlaps = false;
+    auto Check = [&]()
+    {
+        bCleanOverlaps = ProgramFindsOverlap(sClean);
+        bMovedOverlaps = ProgramFindsOverlap(sMoved);
+    };
+    // Well under a second; the grid over the bounds took several seconds on many cores.
+    ASSERT_TRUE(RunsWithinAddressSpace(size_t(2) << 30,
+                                       [&]()
+                                       {
+                                           alarm(5);
+                                           // The OpenMP threads of earlier tests are not in the child.
+                                           omp_set_num_threads(1);
+                                           Check();
+                                       }));
+    Check();
+    EXPECT_FALSE(bCleanOverlaps);
+    EXPECT_TRUE(bMovedOverlaps);
 }

@@ -303,6 +303,10 @@ TEST(VertexPacker, ScriptsThatMatchOrAllocateWithoutEndFail)
     } c_aCases[] = {
         {"backtracking pattern", "local s = string.rep('a', 30000)\nlocal n = s:gsub('(.-)(.-)(.-)b', '')",
          "pattern matching takes too long"},
+        // Each match ends within its budget, but the loop does not: the script's time runs out.
+        {"a loop of long matches",
+         "local s = string.rep('a', 20000)\nwhile true do pcall(string.find, s, '(.-)(.-)(.-)b') end",
+         "script takes too long"},
         {"endless memory", "local t = {}\nfor i = 1, 1e9 do t[i] = string.rep('x', 1000000) .. i end",
          "not enough memory"},
     };
@@ -402,6 +406,24 @@ TEST(VertexPacker, PrintPassesStringsAndNumbersOnly)
     EXPECT_NE(strOutput.find("[lua] a"), std::string::npos) << strOutput;
     EXPECT_NE(strOutput.find("[lua] 2"), std::string::npos) << strOutput;
     EXPECT_EQ(strOutput.find("true"), std::string::npos) << strOutput;
+}
+
+// Lua's warn reaches the console once a script turns warnings on, each message as one line.
+TEST(LuaSandbox, WarningsReachTheConsoleOnlyOnceTurnedOn)
+{
+    lua_State* L = LuaSandbox::NewState();
+    ASSERT_NE(L, nullptr);
+    testing::internal::CaptureStdout();
+    const bool bRuns =
+        luaL_dostring(
+            L, "warn('hidden') warn('@on') warn('shown ', 'in ', 'parts') warn('@off') warn('after')") ==
+        LUA_OK;
+    const std::string strOutput = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(bRuns) << lua_tostring(L, -1);
+    LuaSandbox::CloseState(L);
+    EXPECT_NE(strOutput.find("Lua warning: shown in parts\n"), std::string::npos) << strOutput;
+    EXPECT_EQ(strOutput.find("hidden"), std::string::npos) << strOutput;
+    EXPECT_EQ(strOutput.find("after"), std::string::npos) << strOutput;
 }
 
 TEST(LuaSandbox, OffersOnlyLibrariesThatStayInsideTheProgram)

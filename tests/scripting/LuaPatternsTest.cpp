@@ -9,6 +9,7 @@
 #include <lua.hpp>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -194,23 +195,39 @@ TEST(LuaPatterns, OrdinaryPatternsGiveWhatLuasOwnFunctionsGive)
     LuaSandbox::CloseState(pOurs);
 }
 
-// Patterns that backtrack for hours in Lua's own matcher end with an error within seconds; the state
-// stays usable. Each runs in a child first, so that a hang ends as a failure.
+// Patterns that backtrack for hours in Lua's own matcher (or in a matcher whose budget grows with the
+// pattern, or that takes a set or a plain search as one step) end with an error within seconds, or give
+// their answer as fast; the state stays usable. Each runs in a child first, so that a hang ends as a
+// failure.
 TEST(LuaPatterns, BacktrackingWithoutEndEndsTheCallWithAnError)
 {
-    const char* aszCalls[] = {
-        "string.find(s, '(.-)(.-)(.-)(.-)b')",
-        "string.match(s, '.-.-.-.-.-b')",
-        "string.gsub(s, '(.*)(.*)(.*)b', '')",
-        "(function() for x in string.gmatch(s, '.-.-.-b') do end end)()",
-        "s:find('a*a*a*a*a*b')",
-    };
-    for (const char* szCall : aszCalls)
+    const char* const szTooLong = "false pattern matching takes too long";
+    const struct
     {
-        SCOPED_TRACE(szCall);
-        const std::string strScript =
-            "local s = string.rep('a', 20000)\nlocal bOk, strError = pcall(function() return " +
-            std::string(szCall) + " end)\nreturn bOk, strError, s:find('a', 2)";
+        const char* m_szSubject;
+        const char* m_szCall;
+        const char* m_szResult;
+    } c_aCases[] = {
+        {"('a'):rep(20000)", "string.find(s, '(.-)(.-)(.-)(.-)b')", szTooLong},
+        {"('a'):rep(20000)", "string.match(s, '.-.-.-.-.-b')", szTooLong},
+        {"('a'):rep(20000)", "string.gsub(s, '(.*)(.*)(.*)b', '')", szTooLong},
+        {"('a'):rep(20000)", "(function() for x in string.gmatch(s, '.-.-.-b') do end end)()", szTooLong},
+        {"('a'):rep(20000)", "s:find('a*a*a*a*a*b')", szTooLong},
+        // A long pattern gets no more steps than a short one.
+        {"('a'):rep(20000)", "string.find(s, '(.-)(.-)(.-)x' .. ('y'):rep(200000))", szTooLong},
+        // Each character tried against a long set costs the set's length.
+        {"('a'):rep(1000000)", "s:find('[' .. ('b'):rep(1000000) .. ']*x')", szTooLong},
+        {"('a'):rep(1000000)", "s:match('%f[' .. ('b'):rep(1000000) .. ']')", szTooLong},
+        // Plain searches of a long near-match take linear time and give the right answer.
+        {"('a'):rep(4000000)", "tostring(s:find(('a'):rep(2000000) .. 'b', 1, true))", "true nil"},
+        {"('a'):rep(4000000) .. 'b'", "tostring((s:find(('a'):rep(2000000) .. 'b')))", "true 2000001"},
+    };
+    for (const auto& c : c_aCases)
+    {
+        SCOPED_TRACE(c.m_szCall);
+        const std::string strScript = "local s = " + std::string(c.m_szSubject) +
+                                      "\nlocal bOk, strError = pcall(function() return " + c.m_szCall +
+                                      " end)\nreturn bOk, strError, ('xa'):find('a')";
         std::string strResult;
         auto Run = [&]()
         {
@@ -233,8 +250,13 @@ TEST(LuaPatterns, BacktrackingWithoutEndEndsTheCallWithAnError)
                                            }))
             << "the call did not end";
         Run();
-        EXPECT_EQ(strResult.rfind("false ", 0), 0u) << strResult;
-        EXPECT_NE(strResult.find("pattern matching takes too long"), std::string::npos) << strResult;
+        if (std::strcmp(c.m_szResult, szTooLong) == 0)
+        {
+            EXPECT_EQ(strResult.rfind("false ", 0), 0u) << strResult;
+            EXPECT_NE(strResult.find("pattern matching takes too long"), std::string::npos) << strResult;
+        }
+        else
+            EXPECT_EQ(strResult.rfind(std::string(c.m_szResult) + " ", 0), 0u) << strResult;
         EXPECT_EQ(strResult.substr(strResult.size() - 2), " 2") << strResult;
     }
 }

@@ -8,6 +8,7 @@
 #include "export/TreeGeometryExporter.h"
 #include "export/exporters/runtime/RuntimeTables.h"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -107,6 +108,8 @@ class CTreeGeometryCustomGameExporter : public CTreeGeometryExporter
     bool m_bForce32bitIndices = false;
     lua_State* m_pLua = nullptr;
     bool m_bLuaError = false;
+    // When the packer's script has used up its time for this export (armed as it loads).
+    std::chrono::steady_clock::time_point m_tLuaDeadline;
     float m_afBounds[6];
     float m_afTreeExtents[6] = {};
     bool m_bRegistered = false;

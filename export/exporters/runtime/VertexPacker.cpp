@@ -46,6 +46,20 @@ const char* const c_szHeader =
     "in_wind_branch2_weight, in_wind_ripple, in_bone_id, in_two_sided, in_geometry_type, "
     "in_original_geometry_type, in_tree_extents) ";
 
+// The longest one call of a packer's script may run, and the longest all its calls of one export
+// may run together: a script that does not end fails the export with a message.
+constexpr double c_fLuaCallSeconds = 5.0;
+constexpr double c_fLuaExportSeconds = 60.0;
+
+// Arms the limits of the next call of the packer's script: its own and what is left of the export's.
+void ArmCallLimits(lua_State* L, std::chrono::steady_clock::time_point tDeadline)
+{
+    const double fLeft = std::chrono::duration<double>(tDeadline - std::chrono::steady_clock::now()).count();
+    LuaSandbox::ArmInstructionLimit(L);
+    // What is left is never nothing (that would disarm the limit): a spent budget fails at once.
+    LuaSandbox::ArmTimeLimit(L, std::clamp(fLeft, 1e-3, c_fLuaCallSeconds));
+}
+
 // Raises the last failed check's message with the calling script line.
 int RaiseError(lua_State* L, const char* szMessage)
 {
@@ -313,7 +327,8 @@ bool CTreeGeometryCustomGameExporter::LoadVertexPacker(bool bBillboard)
     const std::string strBareName = strName.substr(std::min(strName.find_first_not_of('_'), strName.size()));
     const std::string strXml = cDocument.SaveToString();
     cDocument.GoToBase();
-    const bool bForce32bitIndices = Lower(cDocument.ReadStringAttribute("Force32bitIndices", "false")) == "true";
+    const bool bForce32bitIndices =
+        Lower(cDocument.ReadStringAttribute("Force32bitIndices", "false")) == "true";
     const std::string strProgram = cDocument.ReadStringAttribute("Program", "");
 
     // Streams and attributes. The description must fit the result slots and give every stream a size.
@@ -377,7 +392,10 @@ bool CTreeGeometryCustomGameExporter::LoadVertexPacker(bool bBillboard)
     }
     // Text chunks only (no precompiled code); the chunk is named after the script file.
     const std::string strChunk = "=" + strProgram;
-    LuaSandbox::ArmInstructionLimit(m_pLua);
+    m_tLuaDeadline =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(c_fLuaExportSeconds));
+    ArmCallLimits(m_pLua, m_tLuaDeadline);
     if (luaL_loadbufferx(m_pLua, strText.data(), strText.size(), strChunk.c_str(), "t") != LUA_OK ||
         lua_pcall(m_pLua, 0, 0, 0) != LUA_OK)
     {
@@ -471,7 +489,7 @@ bool CTreeGeometryCustomGameExporter::PackVertices(const SExportHierarchy& rObje
             lua_pushinteger(L, nObjectType);
             lua_pushinteger(L, v.m_eGeometryType);
             PushVector(L, m_afTreeExtents, 6);
-            LuaSandbox::ArmInstructionLimit(L);
+            ArmCallLimits(L, m_tLuaDeadline);
             if (lua_pcall(L, 23, 0, 0) != LUA_OK)
             {
                 m_bLuaError = true;
