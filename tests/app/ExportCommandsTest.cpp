@@ -7,18 +7,19 @@
 #include "export/dialogs/ExportMeshDialog.h"
 #include "export/dialogs/ExportMeshDialogGame.h"
 #include "eye/EyeProperty.h"
+#include "eye/EyeXMLInterface.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
 #include "render/TreeWindow.h"
 #include "scene/Fan.h"
-#include "widgets/NoWheelComboBox.h"
 #include "support/AlembicTestReader.h"
 #include "support/CgfReader.h"
+#include "support/RuntimeFileReader.h"
+#include "widgets/NoWheelComboBox.h"
 
 #include "export/ExportProgressDialog.h"
 #include <QAction>
 #include <QCheckBox>
-#include <QRadioButton>
 #include <QGroupBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -26,6 +27,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QRadioButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -251,9 +253,10 @@ TEST_F(ExportCommandsTest, MeshExportWritesTheChosenFormatAndRemembersItsFilter)
     pMesh->trigger();
     // Without a stored filter FBX is preselected; the tree's name is proposed with its extension.
     ASSERT_EQ(cAnswerer.m_astrFileDialogs.size(), 1);
-    EXPECT_EQ(cAnswerer.m_astrFileDialogs[0], "Export Mesh|Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;Alembic IO "
-                                              "(*.abc);;Universal Scene Description (*.usd);;Grovix Raw XML "
-                                              "(*.xml)|Autodesk FBX (*.fbx)|Sapling.fbx");
+    EXPECT_EQ(cAnswerer.m_astrFileDialogs[0],
+              "Export Mesh|Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;Alembic IO "
+              "(*.abc);;Universal Scene Description (*.usd);;Grovix Raw XML "
+              "(*.xml)|Autodesk FBX (*.fbx)|Sapling.fbx");
     // The sample's textures are written beside the mesh: the stem's bark and the leaf with its opacity.
     EXPECT_EQ(Files(), QStringList({"Leaf.png", "Leaf_Opacity.png", "Stem.png", "x.fbx", "x.gxmat"}));
     EXPECT_EQ(ReadTextFile(Path("x.fbx")).rfind("Kaydara FBX Binary  ", 0), 0u);
@@ -358,10 +361,11 @@ TEST_F(ExportCommandsTest, EachCommandHandsTheManagerItsKindOfExport)
     }
     // The game dialog lists the game formats, sorted by their descriptions.
     ASSERT_EQ(cAnswerer.m_astrFileDialogs.size(), 4);
-    const char* const szGameFilter = "Tessary / UnrealEngine (*.gx);;UnrealEngine (*.gx09);;Grovix SDK (*.gxsdk);;"
-                                     "Lumberyard (*.cgf);;Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;"
-                                     "Test (*.tst);;"
-                                     "Universal Scene Description (*.usd);;Grovix Raw XML (*.xml)";
+    const char* const szGameFilter =
+        "Tessary / UnrealEngine (*.gx);;UnrealEngine (*.gx09);;Grovix SDK (*.gxsdk);;"
+        "Lumberyard (*.cgf);;Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;"
+        "Test (*.tst);;"
+        "Universal Scene Description (*.usd);;Grovix Raw XML (*.xml)";
     EXPECT_EQ(cAnswerer.m_astrFileDialogs[2].section('|', 1, 1), szGameFilter);
     EXPECT_EQ(cAnswerer.m_astrFileDialogs[0].section('|', 1, 1),
               "Autodesk FBX (*.fbx);;Wavefront OBJ (*.obj);;Alembic IO (*.abc);;"
@@ -376,15 +380,16 @@ TEST_F(ExportCommandsTest, GameExportToObjWritesTheGameFiles)
     QSettings().setValue("ExportMeshDialogGame/Filter", "Wavefront OBJ (*.obj)");
     FindExportAction(*m_pWindow, "actionGameExport")->trigger();
     ASSERT_EQ(cAnswerer.m_astrFileDialogs.size(), 1);
-    EXPECT_EQ(cAnswerer.m_astrFileDialogs[0], "Export Mesh|Tessary / UnrealEngine (*.gx);;UnrealEngine (*.gx09);;"
-                                              "Grovix SDK (*.gxsdk);;Lumberyard (*.cgf);;Autodesk FBX (*.fbx);;"
-                                              "Wavefront OBJ (*.obj);;"
-                                              "Universal Scene Description (*.usd);;"
-                                              "Grovix Raw XML (*.xml)|Wavefront OBJ (*.obj)|Sapling.obj");
+    EXPECT_EQ(cAnswerer.m_astrFileDialogs[0],
+              "Export Mesh|Tessary / UnrealEngine (*.gx);;UnrealEngine (*.gx09);;"
+              "Grovix SDK (*.gxsdk);;Lumberyard (*.cgf);;Autodesk FBX (*.fbx);;"
+              "Wavefront OBJ (*.obj);;"
+              "Universal Scene Description (*.usd);;"
+              "Grovix Raw XML (*.xml)|Wavefront OBJ (*.obj)|Sapling.obj");
     // Beside the mesh, its materials and the textures the standard packer makes of each material: the
     // leaf, which does not wrap, is drawn into the atlas ("g"), the wrapping stem keeps its own.
-    EXPECT_EQ(Files(), QStringList({"Stem_AO_Roughness_Metallic_Height.png", "Stem_Color.png", "Stem_Normal.png",
-                                    "Stem_Subsurface.png", "g.gxgmat", "g.mtl", "g.obj",
+    EXPECT_EQ(Files(), QStringList({"Stem_AO_Roughness_Metallic_Height.png", "Stem_Color.png",
+                                    "Stem_Normal.png", "Stem_Subsurface.png", "g.gxgmat", "g.mtl", "g.obj",
                                     "g_AO_Roughness_Metallic_Height.png", "g_Color.png", "g_Normal.png",
                                     "g_Subsurface.png"}));
     EXPECT_EQ(QSettings().value("ExportMeshDialogGame/Filter").toString(), "Wavefront OBJ (*.obj)");
@@ -418,7 +423,8 @@ TEST_F(ExportCommandsTest, GameExportToCgfWritesTheChunkFileMaterialsAndTextures
     EXPECT_TRUE(bSwapLocked);
     EXPECT_EQ(cAnswerer.m_astrOptionDialogs, QStringList({"CExportMeshDialogGame|Export To Game"}));
     const QStringList astrFiles = Files();
-    EXPECT_TRUE(astrFiles.contains("g.cgf") && astrFiles.contains("g.mtl")) << astrFiles.join(' ').toStdString();
+    EXPECT_TRUE(astrFiles.contains("g.cgf") && astrFiles.contains("g.mtl"))
+        << astrFiles.join(' ').toStdString();
     EXPECT_FALSE(astrFiles.filter(".tiff").isEmpty()) << astrFiles.join(' ').toStdString();
     EXPECT_TRUE(astrFiles.filter(".part").isEmpty()) << astrFiles.join(' ').toStdString();
     SCgfReadFile f;
@@ -517,6 +523,104 @@ TEST_F(ExportCommandsTest, GameFormatsExpectingAnotherWindModeAskFirst)
         EXPECT_FALSE(pCurrent->m_cTreeModel.m_pRootNode->IsSelected());
         EXPECT_EQ(pCurrentFan->IsSelected(), !c.bExported);
     }
+}
+
+// Answering Yes to the wind question exports the tree in the format's wind family, so that the file's
+// wind fields hold values of the layout they are read in; the tree keeps its own wind settings and its
+// document is not modified.
+TEST_F(ExportCommandsTest, GameExportAfterTheWindQuestionWritesTheFormatsWindFamily)
+{
+    OpenSapling();
+    CTreeWindow* pTree = m_pWindow->GetCurrentTreeWindow(true);
+    ASSERT_NE(pTree, nullptr);
+    CFan* pFan = pTree->m_cTreeModel.m_pFan;
+    ASSERT_NE(pFan, nullptr);
+    // The sample is set to "Visual Effects" and keeps the legacy style "No wind".
+    ASSERT_EQ(pFan->GetMode(), CFan::eModeVisualEffects);
+    ASSERT_EQ(pFan->FindProperty("Presets:Style")->GetInt(), 1);
+    auto WindSettings = [pFan]
+    {
+        EyeXMLInterface xml;
+        xml.NewDocument("Wind", std::string());
+        pFan->SaveProperties(&xml);
+        return xml.SaveToString();
+    };
+    const std::string strBefore = WindSettings();
+    const bool bModified = pTree->m_bModified;
+
+    CModalAnswerer cAnswerer;
+    cAnswerer.m_strButton = "&Yes";
+    for (const char* szExtension : {"gx09", "gx"})
+    {
+        SCOPED_TRACE(szExtension);
+        const bool bGeneration9 = std::string(szExtension) == "gx09";
+        cAnswerer.m_astrBoxes.clear();
+        cAnswerer.m_strFile = Path(QString("tree.") + szExtension);
+        FindExportAction(*m_pWindow, "actionGameExport")->trigger();
+        ASSERT_FALSE(cAnswerer.m_astrBoxes.isEmpty());
+        EXPECT_TRUE(cAnswerer.m_astrBoxes[0].startsWith("Wind Export|The tree being exported"))
+            << cAnswerer.m_astrBoxes[0].toStdString();
+        TestSupport::CRuntimeFile cFile;
+        ASSERT_TRUE(cFile.Load(cAnswerer.m_strFile.toStdString(),
+                               bGeneration9 ? "Grovix9_________" : "Grovix______"));
+        const TestSupport::CRuntimeTable cRoot = cFile.Root();
+        if (bGeneration9)
+        {
+            // Games wind: every vertex's quantised branch positions are cells of the tree's box, 0 up
+            // to 251/256.
+            const TestSupport::CRuntimeTable cLods = cRoot.Table(5);
+            size_t nValues = 0, nOutside = 0;
+            for (uint32_t l = 0; l < cLods.Count(); ++l)
+            {
+                std::vector<uint8_t> vVertices;
+                const uint32_t uiCount = cLods.Table(l).Counted(0, 144, &vVertices);
+                ASSERT_EQ(vVertices.size(), size_t(uiCount) * 144u);
+                for (uint32_t v = 0; v < uiCount; ++v)
+                    for (size_t uiOffset : {size_t(27 * 4), size_t(30 * 4)})
+                    {
+                        const float fCell =
+                            TestSupport::ReadFloatWord(&vVertices[size_t(v) * 144u + uiOffset]) * 256.0f;
+                        ++nValues;
+                        if (!(fCell >= 0.0f && fCell <= 251.0f && fCell == std::floor(fCell)))
+                            ++nOutside;
+                    }
+            }
+            EXPECT_GT(nValues, 200u);
+            EXPECT_EQ(nOutside, 0u) << "of " << nValues;
+        }
+        else
+        {
+            // Legacy wind in a style that moves: the wind block's quality word is "Best" (4), not the
+            // 0 of a tree without wind.
+            ASSERT_EQ(cRoot.Count(), 10u);
+            ASSERT_GE(cRoot.FieldSize(7), 4u);
+            EXPECT_EQ(TestSupport::ReadWord(cRoot.Field(7)), 4u);
+        }
+        EXPECT_TRUE(cFile.m_vErrors.empty()) << cFile.m_vErrors.front();
+        // The tree's own wind is back, and nothing asks to be saved.
+        EXPECT_EQ(pFan->GetMode(), CFan::eModeVisualEffects);
+        EXPECT_EQ(WindSettings(), strBefore);
+        EXPECT_EQ(pTree->m_bModified, bModified);
+    }
+
+    // A legacy tree whose switches differ from its style's (as a wind wizard preset leaves them) gets
+    // them back after an export in the games family.
+    pFan->FindProperty("Settings:Mode")->SetInt(CFan::eModeLegacy);
+    pFan->FindProperty("Presets:Style")->SetInt(8);
+    pFan->Update();
+    pFan->FindProperty("Global Motion:Enabled")->SetBool(false);
+    pFan->FindProperty("Branch Motion:Level 2:Style")->SetInt(2);
+    pFan->Update();
+    const std::string strLegacy = WindSettings();
+    cAnswerer.m_astrBoxes.clear();
+    cAnswerer.m_strFile = Path("legacy.gx09");
+    FindExportAction(*m_pWindow, "actionGameExport")->trigger();
+    ASSERT_FALSE(cAnswerer.m_astrBoxes.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(cAnswerer.m_strFile));
+    EXPECT_EQ(pFan->GetMode(), CFan::eModeLegacy);
+    EXPECT_FALSE(pFan->FindProperty("Global Motion:Enabled")->GetBool());
+    EXPECT_EQ(pFan->FindProperty("Branch Motion:Level 2:Style")->GetInt(), 2);
+    EXPECT_EQ(WindSettings(), strLegacy);
 }
 
 TEST_F(ExportCommandsTest, SelectedExportWritesOnlyTheSelection)

@@ -740,6 +740,14 @@ TEST(RuntimeExport, CommandLineWritesEveryRuntimeFileOfTheSample)
                   std::string::npos)
             << f.szExtension << "\n"
             << strOutput;
+        if (f.nKind == 8)
+        {
+            // The sample keeps the legacy style "No wind": the legacy wind is written in a style that
+            // moves, "Best" (quality word 4), not as a tree without wind (0).
+            ASSERT_GE(cFile.Root().FieldSize(7), 4u);
+            EXPECT_EQ(ReadWord(cFile.Root().Field(7)), 4u);
+            EXPECT_NE(strOutput.find("in the style 'Best'"), std::string::npos) << strOutput;
+        }
         if (f.nKind == 9)
         {
             // Every vertex's quantised branch positions are cells of the tree's box: 0 up to 251/256.
