@@ -2,6 +2,12 @@
 #include "export/TreeGeometryExporter.h"
 #include "export/dialogs/ExportMeshDialogGame.h"
 #include "export/dialogs/ExportMeshSettings.h"
+#include "eye/EyeProperty.h"
+#include "eye/EyeSysApp.h"
+#include "eye/EyeXMLInterface.h"
+#include "model/tree/TreeModel.h"
+#include "model/tree/WindState.h"
+#include "scene/Fan.h"
 
 #include <QFileInfo>
 
@@ -151,4 +157,72 @@ SExportOptions CommandLineExportOptions(QWidget* pParent, CTreeModel* pModel,
     sOptions.m_bGame = bGame;
     sOptions.m_bSelectedOnly = false;
     return sOptions;
+}
+
+CExportWindFamily::CExportWindFamily() = default;
+
+CExportWindFamily::~CExportWindFamily()
+{
+    Restore();
+}
+
+bool CExportWindFamily::Convert(CTreeModel& rModel, int nFormatWind)
+{
+    CFan* pFan = rModel.m_pFan;
+    if (pFan == nullptr || nFormatWind < CFan::eModeVisualEffects || nFormatWind > CFan::eModeLumberyard ||
+        pFan->GetMode() == nFormatWind)
+        return false;
+    EyeProperty* pMode = pFan->FindProperty("Settings:Mode");
+    if (pMode == nullptr)
+        return false;
+    auto pKept = std::make_unique<EyeXMLInterface>();
+    pKept->NewDocument("Wind", std::string());
+    if (!pFan->SaveProperties(pKept.get()))
+        return false;
+
+    auto WindName = [](int nMode)
+    {
+        return nMode == CFan::eModeVisualEffects ? "Visual Effects"
+               : nMode == CFan::eModeGames       ? "Games"
+               : nMode == CFan::eModeLegacy      ? "Legacy UE4/Tessary"
+                                                 : "Lumberyard";
+    };
+    const int nTreeWind = pFan->GetMode();
+    pMode->SetInt(nFormatWind);
+    const char* szStyle = "";
+    if (EyeProperty* pStyle = pFan->FindProperty("Presets:Style");
+        pStyle != nullptr && nFormatWind == CFan::eModeLegacy && pFan->GetWindMode() == c_nWindModeOff)
+    {
+        pStyle->SetInt(256);
+        szStyle = " in the style 'Best'";
+    }
+    EyePrintf(
+        g_pSysApp,
+        "<warning> The tree is set to the '%s' wind algorithm, not the '%s' one this format expects: it "
+        "is exported with '%s' wind%s.\n",
+        WindName(nTreeWind), WindName(nFormatWind), WindName(nFormatWind), szStyle);
+    pFan->Update();
+    rModel.MarkAllDirty();
+    m_vKept.emplace_back(&rModel, std::move(pKept));
+    return true;
+}
+
+void CExportWindFamily::Restore()
+{
+    for (auto& [pModel, pKept] : m_vKept)
+    {
+        CFan* pFan = pModel->m_pFan;
+        if (pFan == nullptr)
+            continue;
+        // The first read brings the family and the style back, and with them the style's switches; the
+        // second puts back the switches as they were.
+        for (int nPass = 0; nPass < 2; ++nPass)
+        {
+            pKept->GoToBase();
+            pFan->LoadProperties(pKept.get());
+        }
+        pFan->Update();
+        pModel->MarkAllDirty();
+    }
+    m_vKept.clear();
 }

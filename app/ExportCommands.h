@@ -8,11 +8,14 @@
 #include <QString>
 #include <QStringList>
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CTreeGeometryExporter;
 class CTreeModel;
+class EyeXMLInterface;
 class QWidget;
 
 // The settings keys of the filter last chosen by the mesh export and by the game export.
@@ -58,3 +61,29 @@ std::vector<std::string> CombinedExportNames(const QString& strTarget,
 SExportOptions CommandLineExportOptions(QWidget* pParent, CTreeModel* pModel,
                                         CTreeGeometryExporter* pExporter, const std::string& strFile,
                                         const std::string& strOptionsFile, bool bGame);
+
+// A game format made for one wind family (its exporter's wind mode 0 to 3) reads the wind fields of its
+// vertices and tables in that family's layout. The window's export and the command-line export both
+// set each exported tree that is set to another family to the format's family here, for the export
+// only: Restore, or the end of the scope, gives every tree its wind settings back and marks it for a
+// full compute, so that neither the tree nor its model file keeps the change.
+class CExportWindFamily
+{
+  public:
+    CExportWindFamily();
+    ~CExportWindFamily();
+    CExportWindFamily(const CExportWindFamily&) = delete;
+    CExportWindFamily& operator=(const CExportWindFamily&) = delete;
+
+    // Sets the tree's wind object to the family nFormatWind when it is set to another one, prints a
+    // warning naming both and what is written, and marks the tree for a full compute (the caller
+    // computes it). Set to the legacy family, a style without wind ("No wind") becomes "Best", so that
+    // the file carries legacy wind. False when nothing changed: no wind object, a format without a
+    // family of its own, or the family already set.
+    bool Convert(CTreeModel& rModel, int nFormatWind);
+    // Every converted tree gets back the wind settings it had before Convert.
+    void Restore();
+
+  private:
+    std::vector<std::pair<CTreeModel*, std::unique_ptr<EyeXMLInterface>>> m_vKept;
+};

@@ -255,6 +255,13 @@ void MainWindow::SlotGameExport()
     if (pExporter->UsesEngineGrouping())
         sOptions.m_eGrouping = 3;
     TAtlasAdjustments mapAdjustments = cDialog.GetAtlasAdjustments();
+    // A tree the user chose to export although it is set to another wind family is written in the
+    // format's family, as the command-line export does, so that the file's wind fields hold values
+    // of the layout they are read in; the trees get their own wind settings back after the export.
+    CExportWindFamily cWindFamily;
+    for (CTreeModel* pModel : cDialog.IsCombined() ? vModels : std::vector<CTreeModel*>{&rModel})
+        if (pModel != nullptr && cWindFamily.Convert(*pModel, nWindMode))
+            pModel->ComputeModel();
     CExportManager* pManager = CExportManager::Instance();
     pManager->SetDocumentLookup([this](CTreeModel* pModel) -> CTreeDocument*
                                 { return FindTreeWindowOfModel(pModel); });
@@ -286,6 +293,7 @@ void MainWindow::SlotGameExport()
     if (bExported)
         ReportFileStep("Exported", strTarget, cStarted);
     pManager->SetDocumentLookup(nullptr);
+    cWindFamily.Restore();
     // The export sampled its own occlusion into the exported trees: their views bake their own again.
     for (CTreeModel* pModel : cDialog.IsCombined() ? vOpen : std::vector<CTreeModel*>{&rModel})
         pModel->m_bAmbientOcclusionRequested = true;

@@ -304,30 +304,10 @@ bool MainWindow::ExportCommandLineTree(const std::string& strFile, const std::st
     }
 
     // A format made for one wind family reads its wind fields in that family's layout: a tree set to
-    // another is exported in the format's family, as the window's warning offers (the model file is
-    // not changed), and the run says which one was written.
-    const int nFormatWind = pExporter->GetWindMode();
-    if (CFan* pFan = rModel.m_pFan;
-        pFan != nullptr && nFormatWind >= 0 && nFormatWind <= 3 && pFan->GetMode() != nFormatWind)
-    {
-        auto WindName = [](int nMode)
-        {
-            return nMode == CFan::eModeVisualEffects ? "Visual Effects"
-                   : nMode == CFan::eModeGames       ? "Games"
-                   : nMode == CFan::eModeLegacy      ? "Legacy UE4/Tessary"
-                                                     : "Lumberyard";
-        };
-        std::printf("<warning> The tree is set to the '%s' wind algorithm, not the '%s' one this format "
-                    "expects: it is exported with '%s' wind.\n",
-                    WindName(pFan->GetMode()), WindName(nFormatWind), WindName(nFormatWind));
-        std::fflush(stdout);
-        if (EyeProperty* pMode = pFan->FindProperty("Settings:Mode"))
-        {
-            pMode->SetInt(nFormatWind);
-            pFan->Update();
-        }
-        rModel.MarkAllDirty();
-    }
+    // another is exported in the format's family (the model file is not changed), and the run says
+    // which one was written.
+    CExportWindFamily cWindFamily;
+    cWindFamily.Convert(rModel, pExporter->GetWindMode());
 
     // Textures begun early that no material file took over go with the call, however it ends (the
     // export's own end removes them too, but an export that throws before it never gets there).

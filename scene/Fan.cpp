@@ -1292,8 +1292,9 @@ void CFan::Compute()
         return;
     }
     // A new wind family or style changes the wind mode, the switches, the shaders and the generated
-    // geometry.
-    ApplyLegacyStyleSwitches();
+    // geometry. A model file being read brings the switches it was saved with.
+    if (!IsLoadingDocument())
+        ApplyLegacyStyleSwitches();
     if (pState != nullptr)
         UpdateLegacyOptions(*pState, true);
     if (m_pModel != nullptr)

@@ -7,12 +7,14 @@
 #include "export/dialogs/ExportMeshDialog.h"
 #include "export/dialogs/ExportMeshDialogGame.h"
 #include "eye/EyeProperty.h"
+#include "eye/EyeXMLInterface.h"
 #include "model/graph/Generator.h"
 #include "model/graph/Node.h"
 #include "render/TreeWindow.h"
 #include "scene/Fan.h"
 #include "support/AlembicTestReader.h"
 #include "support/CgfReader.h"
+#include "support/RuntimeFileReader.h"
 #include "widgets/NoWheelComboBox.h"
 
 #include "export/ExportProgressDialog.h"
@@ -527,6 +529,104 @@ TEST_F(ExportCommandsTest, GameFormatsExpectingAnotherWindModeAskFirst)
         EXPECT_FALSE(pCurrent->m_cTreeModel.m_pRootNode->IsSelected());
         EXPECT_EQ(pCurrentFan->IsSelected(), !c.bExported);
     }
+}
+
+// Answering Yes to the wind question exports the tree in the format's wind family, so that the file's
+// wind fields hold values of the layout they are read in; the tree keeps its own wind settings and its
+// document is not modified.
+TEST_F(ExportCommandsTest, GameExportAfterTheWindQuestionWritesTheFormatsWindFamily)
+{
+    OpenSapling();
+    CTreeWindow* pTree = m_pWindow->GetCurrentTreeWindow(true);
+    ASSERT_NE(pTree, nullptr);
+    CFan* pFan = pTree->m_cTreeModel.m_pFan;
+    ASSERT_NE(pFan, nullptr);
+    // The sample is set to "Visual Effects" and keeps the legacy style "No wind".
+    ASSERT_EQ(pFan->GetMode(), CFan::eModeVisualEffects);
+    ASSERT_EQ(pFan->FindProperty("Presets:Style")->GetInt(), 1);
+    auto WindSettings = [pFan]
+    {
+        EyeXMLInterface xml;
+        xml.NewDocument("Wind", std::string());
+        pFan->SaveProperties(&xml);
+        return xml.SaveToString();
+    };
+    const std::string strBefore = WindSettings();
+    const bool bModified = pTree->m_bModified;
+
+    CModalAnswerer cAnswerer;
+    cAnswerer.m_strButton = "&Yes";
+    for (const char* szExtension : {"gx09", "gx"})
+    {
+        SCOPED_TRACE(szExtension);
+        const bool bGeneration9 = std::string(szExtension) == "gx09";
+        cAnswerer.m_astrBoxes.clear();
+        cAnswerer.m_strFile = Path(QString("tree.") + szExtension);
+        FindExportAction(*m_pWindow, "actionGameExport")->trigger();
+        ASSERT_FALSE(cAnswerer.m_astrBoxes.isEmpty());
+        EXPECT_TRUE(cAnswerer.m_astrBoxes[0].startsWith("Wind Export|The tree being exported"))
+            << cAnswerer.m_astrBoxes[0].toStdString();
+        TestSupport::CRuntimeFile cFile;
+        ASSERT_TRUE(cFile.Load(cAnswerer.m_strFile.toStdString(),
+                               bGeneration9 ? "Grovix9_________" : "Grovix______"));
+        const TestSupport::CRuntimeTable cRoot = cFile.Root();
+        if (bGeneration9)
+        {
+            // Games wind: every vertex's quantised branch positions are cells of the tree's box, 0 up
+            // to 251/256.
+            const TestSupport::CRuntimeTable cLods = cRoot.Table(5);
+            size_t nValues = 0, nOutside = 0;
+            for (uint32_t l = 0; l < cLods.Count(); ++l)
+            {
+                std::vector<uint8_t> vVertices;
+                const uint32_t uiCount = cLods.Table(l).Counted(0, 144, &vVertices);
+                ASSERT_EQ(vVertices.size(), size_t(uiCount) * 144u);
+                for (uint32_t v = 0; v < uiCount; ++v)
+                    for (size_t uiOffset : {size_t(27 * 4), size_t(30 * 4)})
+                    {
+                        const float fCell =
+                            TestSupport::ReadFloatWord(&vVertices[size_t(v) * 144u + uiOffset]) * 256.0f;
+                        ++nValues;
+                        if (!(fCell >= 0.0f && fCell <= 251.0f && fCell == std::floor(fCell)))
+                            ++nOutside;
+                    }
+            }
+            EXPECT_GT(nValues, 200u);
+            EXPECT_EQ(nOutside, 0u) << "of " << nValues;
+        }
+        else
+        {
+            // Legacy wind in a style that moves: the wind block's quality word is "Best" (4), not the
+            // 0 of a tree without wind.
+            ASSERT_EQ(cRoot.Count(), 10u);
+            ASSERT_GE(cRoot.FieldSize(7), 4u);
+            EXPECT_EQ(TestSupport::ReadWord(cRoot.Field(7)), 4u);
+        }
+        EXPECT_TRUE(cFile.m_vErrors.empty()) << cFile.m_vErrors.front();
+        // The tree's own wind is back, and nothing asks to be saved.
+        EXPECT_EQ(pFan->GetMode(), CFan::eModeVisualEffects);
+        EXPECT_EQ(WindSettings(), strBefore);
+        EXPECT_EQ(pTree->m_bModified, bModified);
+    }
+
+    // A legacy tree whose switches differ from its style's (as a wind wizard preset leaves them) gets
+    // them back after an export in the games family.
+    pFan->FindProperty("Settings:Mode")->SetInt(CFan::eModeLegacy);
+    pFan->FindProperty("Presets:Style")->SetInt(8);
+    pFan->Update();
+    pFan->FindProperty("Global Motion:Enabled")->SetBool(false);
+    pFan->FindProperty("Branch Motion:Level 2:Style")->SetInt(2);
+    pFan->Update();
+    const std::string strLegacy = WindSettings();
+    cAnswerer.m_astrBoxes.clear();
+    cAnswerer.m_strFile = Path("legacy.gx09");
+    FindExportAction(*m_pWindow, "actionGameExport")->trigger();
+    ASSERT_FALSE(cAnswerer.m_astrBoxes.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(cAnswerer.m_strFile));
+    EXPECT_EQ(pFan->GetMode(), CFan::eModeLegacy);
+    EXPECT_FALSE(pFan->FindProperty("Global Motion:Enabled")->GetBool());
+    EXPECT_EQ(pFan->FindProperty("Branch Motion:Level 2:Style")->GetInt(), 2);
+    EXPECT_EQ(WindSettings(), strLegacy);
 }
 
 TEST_F(ExportCommandsTest, SelectedExportWritesOnlyTheSelection)

@@ -740,6 +740,14 @@ TEST(RuntimeExport, CommandLineWritesEveryRuntimeFileOfTheSample)
                   std::string::npos)
             << f.szExtension << "\n"
             << strOutput;
+        if (f.nKind == 8)
+        {
+            // The sample keeps the legacy style "No wind": the legacy wind is written in a style that
+            // moves, "Best" (quality word 4), not as a tree without wind (0).
+            ASSERT_GE(cFile.Root().FieldSize(7), 4u);
+            EXPECT_EQ(ReadWord(cFile.Root().Field(7)), 4u);
+            EXPECT_NE(strOutput.find("in the style 'Best'"), std::string::npos) << strOutput;
+        }
         if (f.nKind == 9)
         {
             // Every vertex's quantised branch positions are cells of the tree's box: 0 up to 251/256.
@@ -765,9 +773,11 @@ TEST(RuntimeExport, CommandLineWritesEveryRuntimeFileOfTheSample)
     }
 }
 
-// An options file naming a packer that is not installed fails the export with the packer's message and
-// status 1, and writes no file.
-TEST(RuntimeExport, CommandLineOptionsNamingAMissingPackerFailTheExport)
+// An options file naming a packer that is not installed fails a runtime-SDK export with the packer's
+// message and status 1, and writes no file. The game-engine formats have no vertex packer, and a
+// texture packing that cannot be done leaves their materials without maps: the export is written and
+// says which packer was missing.
+TEST(RuntimeExport, CommandLineOptionsNamingAMissingPacker)
 {
     QTemporaryDir cFolder;
     const struct
@@ -775,10 +785,13 @@ TEST(RuntimeExport, CommandLineOptionsNamingAMissingPackerFailTheExport)
         const char* szTarget;
         const char* szOptions;
         const char* szMessage;
+        bool bWritten;
     } aCases[] = {
-        {"tree.gxsdk", "TexturePacking=No Such Packer", "Could not load texture packer No Such Packer"},
-        {"tree.gxsdk", "VertexPacking=No Such Packer", "Could not load vertex packer \"No Such Packer\""},
-        {"tree.gx09", "TexturePacking=No Such Packer", "Could not load texture packer No Such Packer"},
+        {"tree.gxsdk", "TexturePacking=No Such Packer", "Could not load texture packer No Such Packer",
+         false},
+        {"tree.gxsdk", "VertexPacking=No Such Packer", "Could not load vertex packer \"No Such Packer\"",
+         false},
+        {"tree.gx09", "TexturePacking=No Such Packer", "Could not load texture packer No Such Packer", true},
     };
     int n = 0;
     for (const auto& c : aCases)
@@ -790,9 +803,19 @@ TEST(RuntimeExport, CommandLineOptionsNamingAMissingPackerFailTheExport)
         const SProgramRun sRun = RunProgramOffscreen(
             {SampleModelPath("Sapling.gxm"), "-export_options", strOptions, "-export_game", strTarget},
             cFolder.path(), {QString(), 240000, true, {}});
-        EXPECT_EQ(sRun.nExitCode, 1) << sRun.strOutput;
+        EXPECT_EQ(sRun.nExitCode, c.bWritten ? 0 : 1) << sRun.strOutput;
         EXPECT_NE(sRun.strOutput.find(c.szMessage), std::string::npos) << sRun.strOutput;
-        EXPECT_FALSE(QFileInfo::exists(strTarget));
+        EXPECT_EQ(QFileInfo::exists(strTarget), c.bWritten);
+        if (!c.bWritten)
+            continue;
+        CRuntimeFile cFile;
+        ASSERT_TRUE(cFile.Load(strTarget.toStdString(), "Grovix9_________"));
+        const SRuntimeWalk w = WalkEngineFile(cFile, true);
+        EXPECT_TRUE(cFile.m_vErrors.empty()) << FirstError(cFile);
+        ASSERT_FALSE(w.vLevels.empty());
+        EXPECT_GT(w.vLevels[0].uiVertices, 100u);
+        EXPECT_GT(w.uiMaterials, 0u);
+        EXPECT_EQ(w.vMapCounts, std::vector<uint32_t>(w.uiMaterials, 0u));
     }
 }
 

@@ -184,27 +184,32 @@ const SCurveRow c_asCurveRows[] = {
     // curve: bump and rise point lists
     {"Global Motion:Distance", true, false, false, false, true, false, 0.5f, 0, -c_fMax, c_fMax, 0, 0.2f},
     {"Global Motion:Frequency", true, false, false, false, true, false, 0.5f, 0, -c_fMax, c_fMax, 0, 1},
-    {"Branch Motion:Level 2:Distance", true, false, false, false, true, false, 4, 0, -c_fMax, c_fMax, 0, 0.2f},
+    {"Branch Motion:Level 2:Distance", true, false, false, false, true, false, 4, 0, -c_fMax, c_fMax, 0,
+     0.2f},
     {"Leaf Motion:Tumble 2:Twist", true, false, false, false, true, false, 10, 0, -c_fMax, c_fMax, 0, 0.2f},
     // curve with check: switched off, "Linear decay"
     {"Branch Motion:Level 1:Whip", true, false, true, false, true, false, 0.5f, 0, -c_fMax, c_fMax, 1, 0},
     // check only
-    {"Branch Motion:Level 2:Turbulence", true, false, true, false, false, false, 0.3f, 0, -c_fMax, c_fMax, -1, -1},
+    {"Branch Motion:Level 2:Turbulence", true, false, true, false, false, false, 0.3f, 0, -c_fMax, c_fMax, -1,
+     -1},
     // gust
     {"Gusting:Strength", true, true, false, false, false, false, 0.5f, 0.25f, 0, 1, -1, -1},
     {"Gusting:Duration", true, true, false, false, false, false, 0, 0, 0, c_fMax, -1, -1},
     // games curves
     {"SDK Shared Motion:Speed", true, false, false, false, true, true, 2, 0, 0, c_fMax, 1, 0.75f},
     {"SDK Shared Motion:Turbulence", true, false, false, false, true, true, 1, 0, 0, 1, 1, 1},
-    {"SDK Branch Motion:Level 2:Oscillation", true, false, false, false, true, true, 0.37f, 0, 0, c_fMax, 0, 1},
+    {"SDK Branch Motion:Level 2:Oscillation", true, false, false, false, true, true, 0.37f, 0, 0, c_fMax, 0,
+     1},
     {"SDK Ripple Motion:Planar", true, false, false, false, true, true, 0.2f, 0, -c_fMax, c_fMax, 0, 1},
     // effects curves
-    {"VFX Branch Motion:Shared:Twist", false, false, false, false, true, true, 1, 0, -c_fMax, c_fMax, 0, 0.7955f},
-    {"VFX Branch Motion:Level 4:Frequency", false, false, false, false, true, true, 1, 0, -c_fMax, c_fMax, 0.2378f,
-     0.8147f},
-    {"VFX Leaf Motion:Group 2:Flutter:Amount", false, false, false, false, true, true, 1, 0, -c_fMax, c_fMax, 0, 0.75f},
-    {"VFX Frond Motion:Group 1:Turbulence:Amount", false, false, false, false, true, true, 1.5f, 0, -c_fMax, c_fMax, 0,
-     1},
+    {"VFX Branch Motion:Shared:Twist", false, false, false, false, true, true, 1, 0, -c_fMax, c_fMax, 0,
+     0.7955f},
+    {"VFX Branch Motion:Level 4:Frequency", false, false, false, false, true, true, 1, 0, -c_fMax, c_fMax,
+     0.2378f, 0.8147f},
+    {"VFX Leaf Motion:Group 2:Flutter:Amount", false, false, false, false, true, true, 1, 0, -c_fMax, c_fMax,
+     0, 0.75f},
+    {"VFX Frond Motion:Group 1:Turbulence:Amount", false, false, false, false, true, true, 1.5f, 0, -c_fMax,
+     c_fMax, 0, 1},
 };
 
 TEST_F(FanTest, CurvePropertiesHaveTheirShapesValuesAndCurves)
@@ -247,10 +252,13 @@ TEST_F(FanTest, ChoicesLabelsOrderAndIdentity)
         std::vector<int32_t> m_vValues;
     };
     const SChoiceRow c_asRows[] = {
-        {"Settings:Mode", {"Visual Effects", "Games", "Legacy Tessary / UnrealEngine", "Lumberyard"}, {0, 1, 2, 3}},
+        {"Settings:Mode",
+         {"Visual Effects", "Games", "Legacy Tessary / UnrealEngine", "Lumberyard"},
+         {0, 1, 2, 3}},
         {"Settings:Algorithm", {"UE4", "Tessary", "Lumberyard", "SDK", "Visual Effects"}, {0, 1, 3, 4, 2}},
         {"Presets:Style", {"No wind", "Fastest", "Fast", "Better", "Best", "Palm"}, {1, 32, 64, 128, 256, 8}},
-        {"Branch Motion:Level 1:Style", {"Disabled", "Simple", "Directional", "Directional (palm frond style)"},
+        {"Branch Motion:Level 1:Style",
+         {"Disabled", "Simple", "Directional", "Directional (palm frond style)"},
          {0, 1, 2, 3}},
         {"Leaf Motion:Ripple 1:Style", {"None", "Vertex normal", "Computed"}, {0, 1, 2}},
         {"Frond Motion:Ripple:Style", {"None", "One sided", "Two sided"}, {0, 1, 2}},
@@ -274,7 +282,8 @@ TEST_F(FanTest, ChoicesLabelsOrderAndIdentity)
     EXPECT_EQ(Get("Presets:Style")->GetLabel(), "Main:Preset");
     EXPECT_EQ(Get("Settings:Direction response time")->GetLabel(), "Settings:Response Times:Direction");
     EXPECT_EQ(Get("SDK Shared Motion:Bend")->GetLabel(), "Games Shared Motion:Bend");
-    EXPECT_EQ(Get("SDK Branch Motion:Level 2:Stretch limit")->GetLabel(), "Games Branch Motion:Level 2:Stretch limit");
+    EXPECT_EQ(Get("SDK Branch Motion:Level 2:Stretch limit")->GetLabel(),
+              "Games Branch Motion:Level 2:Stretch limit");
 
     // Creation order; the visual-effects and the games quality have names of their own.
     std::vector<EyeProperty*> vProperties;
@@ -292,12 +301,20 @@ TEST_F(FanTest, ChoicesLabelsOrderAndIdentity)
         }
         return -1;
     };
-    const std::vector<std::string> vOrder = {
-        "Settings:Scalars:Direction adherence", "Main:Quality", "VFX Branch Motion:Shared:Bend",
-        "VFX Frond Motion:Group 1:Turbulence:Ripple", "Main:Games quality", "Main:Type", "SDK Ripple Motion:Shimmer",
-        "Global Motion:Enabled", "Lumberyard:Detail frequency", "Branch Motion:Level 2:Sway freq",
-        "Leaf Motion:Occlusion 2:Leeward dampening", "Frond Motion:Ripple:Lighting scalar", "Gusting:Response Scalars:Fall",
-        "Rolling:Noise:Render height"};
+    const std::vector<std::string> vOrder = {"Settings:Scalars:Direction adherence",
+                                             "Main:Quality",
+                                             "VFX Branch Motion:Shared:Bend",
+                                             "VFX Frond Motion:Group 1:Turbulence:Ripple",
+                                             "Main:Games quality",
+                                             "Main:Type",
+                                             "SDK Ripple Motion:Shimmer",
+                                             "Global Motion:Enabled",
+                                             "Lumberyard:Detail frequency",
+                                             "Branch Motion:Level 2:Sway freq",
+                                             "Leaf Motion:Occlusion 2:Leeward dampening",
+                                             "Frond Motion:Ripple:Lighting scalar",
+                                             "Gusting:Response Scalars:Fall",
+                                             "Rolling:Noise:Render height"};
     for (size_t i = 1; i < vOrder.size(); ++i)
         EXPECT_LT(IndexOf(vOrder[i - 1]), IndexOf(vOrder[i])) << vOrder[i];
     for (const char* szQuality : {"Main:Quality", "Main:Games quality"})
@@ -318,7 +335,8 @@ TEST_F(FanTest, ChoicesLabelsOrderAndIdentity)
     const unsigned char c_aGuid[16] = {0x0a, 0x1d, 0xc4, 0xb8, 0x21, 0x49, 0x97, 0x43,
                                        0xbf, 0x9d, 0x19, 0x46, 0x2e, 0xe2, 0x24, 0xb0};
     const EyeGuid guid = m_pFan->GetClassGuid();
-    EXPECT_EQ(std::vector<unsigned char>(guid.Bytes(), guid.Bytes() + 16), std::vector<unsigned char>(c_aGuid, c_aGuid + 16));
+    EXPECT_EQ(std::vector<unsigned char>(guid.Bytes(), guid.Bytes() + 16),
+              std::vector<unsigned char>(c_aGuid, c_aGuid + 16));
 }
 
 TEST_F(FanTest, PropertyBarShowsWhatTheModeAndStyleAsk)
@@ -326,8 +344,9 @@ TEST_F(FanTest, PropertyBarShowsWhatTheModeAndStyleAsk)
     // Legacy, "No wind": the mode, the documentation, the style and the wizard only.
     SetAndUpdate("Settings:Mode", 2);
     SetAndUpdate("Presets:Style", 1);
-    EXPECT_EQ(VisibleNames(), (std::vector<std::string>{"Settings:Mode", "Presets:Style", "Settings:Actions:Wind wizard...",
-                                                        "Main:Actions:View docs..."}));
+    EXPECT_EQ(VisibleNames(),
+              (std::vector<std::string>{"Settings:Mode", "Presets:Style", "Settings:Actions:Wind wizard...",
+                                        "Main:Actions:View docs..."}));
     // Legacy "Best" shows the group-1 tumble curves but never group 2; "Fast" does not.
     SetAndUpdate("Presets:Style", 256);
     EXPECT_TRUE(m_pFan->IsPropertyVisible(Get("Leaf Motion:Tumble 1:Twitch:Throw")));
@@ -423,7 +442,14 @@ TEST_F(FanTest, AlgorithmOfOlderFilesBecomesTheMode)
     for (const auto& [nAlgorithm, nMode] : c_aCases)
     {
         Get("Settings:Mode")->SetInt(nMode == 1 ? 2 : 1);
-        Get("Settings:Algorithm")->SetValue([&] { EyePropertyValue v; v.SetInt(nAlgorithm); return v; }());
+        Get("Settings:Algorithm")
+            ->SetValue(
+                [&]
+                {
+                    EyePropertyValue v;
+                    v.SetInt(nAlgorithm);
+                    return v;
+                }());
         m_pFan->UpgradeAlgorithmToMode();
         EXPECT_EQ(m_pFan->GetMode(), nMode) << "algorithm " << nAlgorithm;
     }
@@ -576,7 +602,8 @@ TEST_F(FanModelFileTest, ChangedSettingsOpenIntoAnotherDocument)
     auto* pLoadedGust = static_cast<CSplineProperty*>(pLoaded->FindProperty("Gusting:Duration"));
     EXPECT_FLOAT_EQ(pLoadedGust->m_fValue, 3.5f);
     EXPECT_FLOAT_EQ(pLoadedGust->m_fVariance, 0.75f);
-    auto* pLoadedBend = static_cast<CSplineProperty*>(pLoaded->FindProperty("SDK Branch Motion:Level 1:Bend"));
+    auto* pLoadedBend =
+        static_cast<CSplineProperty*>(pLoaded->FindProperty("SDK Branch Motion:Level 1:Bend"));
     EXPECT_FLOAT_EQ(pLoadedBend->m_fValue, 0.9f);
     ASSERT_NE(pLoadedBend->m_pProfileCurve, nullptr);
     EXPECT_FLOAT_EQ(pLoadedBend->m_pProfileCurve->GetControlPoints().front().m_vPosition.y, 1.0f);
@@ -591,6 +618,57 @@ TEST_F(FanModelFileTest, ChangedSettingsOpenIntoAnotherDocument)
     EXPECT_EQ(strText.find("Wind Commands:"), std::string::npos);
     EXPECT_EQ(strText.find("<Name>Settings:Enabled</Name>"), std::string::npos);
     EXPECT_NE(strText.find("<Name>Presets:Style</Name>"), std::string::npos);
+}
+
+// A legacy wind preset sets its own switches after the style's: a model file brings them back as
+// saved, not as the style would set them.
+TEST_F(FanModelFileTest, LegacyPresetSwitchesOpenAsSaved)
+{
+    CFan* pFan = Model().m_pFan;
+    ASSERT_NE(pFan, nullptr);
+    const struct
+    {
+        const char* szPreset;
+        int nStyle;
+        bool bGlobal;
+        int nLevel1, nLevel2, nFrondRipple;
+        bool bLeaves;
+    } aCases[] = {
+        {"grass", 8, false, 2, 0, 0, true},
+        {"palm", 8, true, 3, 2, 1, true},
+        {"shade tree", 256, true, 1, 1, 0, false},
+    };
+    int n = 0;
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.szPreset);
+        m_pApp->m_pDocument = m_pDocument.get();
+        pFan->FindProperty("Settings:Mode")->SetInt(CFan::eModeLegacy);
+        pFan->FindProperty("Presets:Style")->SetInt(c.nStyle);
+        pFan->Update();
+        pFan->FindProperty("Global Motion:Enabled")->SetBool(c.bGlobal);
+        pFan->FindProperty("Branch Motion:Level 1:Style")->SetInt(c.nLevel1);
+        pFan->FindProperty("Branch Motion:Level 2:Style")->SetInt(c.nLevel2);
+        pFan->FindProperty("Frond Motion:Ripple:Style")->SetInt(c.nFrondRipple);
+        pFan->FindProperty("Leaf Motion:Enabled")->SetBool(c.bLeaves);
+        pFan->Update();
+        const std::string strPath = Path("legacy" + std::to_string(n++) + ".gxm");
+        ASSERT_TRUE(m_pDocument->Save(strPath, false, false));
+
+        CTreeDocument& rOther = NewDocument();
+        m_pApp->m_pDocument = &rOther;
+        ASSERT_TRUE(rOther.Open(strPath, false));
+        CFan* pLoaded = rOther.m_cTreeModel.m_pFan;
+        ASSERT_NE(pLoaded, nullptr);
+        pLoaded->Update();
+        EXPECT_EQ(pLoaded->GetMode(), CFan::eModeLegacy);
+        EXPECT_EQ(pLoaded->FindProperty("Presets:Style")->GetInt(), c.nStyle);
+        EXPECT_EQ(pLoaded->FindProperty("Global Motion:Enabled")->GetBool(), c.bGlobal);
+        EXPECT_EQ(pLoaded->FindProperty("Branch Motion:Level 1:Style")->GetInt(), c.nLevel1);
+        EXPECT_EQ(pLoaded->FindProperty("Branch Motion:Level 2:Style")->GetInt(), c.nLevel2);
+        EXPECT_EQ(pLoaded->FindProperty("Frond Motion:Ripple:Style")->GetInt(), c.nFrondRipple);
+        EXPECT_EQ(pLoaded->FindProperty("Leaf Motion:Enabled")->GetBool(), c.bLeaves);
+    }
 }
 
 TEST_F(FanModelFileTest, UndoRestoresThePastedSettings)

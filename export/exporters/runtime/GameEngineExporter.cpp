@@ -87,15 +87,15 @@ size_t CountTriangles(const std::vector<SExportPolygon>& vPolygons)
     return n;
 }
 
-bool TexturePackerFound(const SExportOptions& rOptions)
+void WarnOfMissingTexturePacker(const SExportOptions& rOptions)
 {
-    if (rOptions.m_strTexturePacking.empty())
-        return true;
     STexturePackingDefinition sDefinition;
-    if (FindTexturePackingDefinition(rOptions.m_strTexturePacking, sDefinition))
-        return true;
-    EyePrintf(g_pSysApp, "Could not load texture packer %s\n", rOptions.m_strTexturePacking.c_str());
-    return false;
+    if (rOptions.m_strTexturePacking.empty() ||
+        FindTexturePackingDefinition(rOptions.m_strTexturePacking, sDefinition))
+        return;
+    EyePrintf(g_pSysApp,
+              "<warning> Could not load texture packer %s: the materials are written without maps.\n",
+              rOptions.m_strTexturePacking.c_str());
 }
 
 SPackedTextureNote NotePackedTextures(const CExportContext& rContext, const std::string& strTarget)
@@ -349,8 +349,7 @@ bool CTreeGeometryGameExporter::WriteEngineFile()
         return false;
     CExportContext& rContext = *m_pContext;
     const SExportOptions& o = rContext.m_sOptions;
-    if (!RuntimeExport::TexturePackerFound(o))
-        return false;
+    RuntimeExport::WarnOfMissingTexturePacker(o);
     CExportManager* pManager = CExportManager::Instance();
     ResetWriter();
     m_cWriter.m_uiVersionMajor = 9;
@@ -538,8 +537,7 @@ bool CTreeGeometryGameExporter9::WriteEngineFile()
         return false;
     CExportContext& rContext = *m_pContext;
     const SExportOptions& o = rContext.m_sOptions;
-    if (!RuntimeExport::TexturePackerFound(o))
-        return false;
+    RuntimeExport::WarnOfMissingTexturePacker(o);
     CExportManager* pManager = CExportManager::Instance();
     ResetWriter();
     m_cWriter.m_uiVersionMajor = 9;

@@ -67,9 +67,9 @@ struct SPackedTextureNote
     size_t m_uiFirstRecord = 0;
 };
 SPackedTextureNote NotePackedTextures(const CExportContext& rContext, const std::string& strTarget);
-// Whether the texture packer the options name can be loaded (no name packs no textures and passes);
-// prints "Could not load texture packer <name>" when it cannot, and the export then fails.
-bool TexturePackerFound(const SExportOptions& rOptions);
+// A texture packer the options name that cannot be loaded leaves every material without maps: the
+// export goes on and says so ("Could not load texture packer <name>"). No name asks for no packing.
+void WarnOfMissingTexturePacker(const SExportOptions& rOptions);
 // Removes the texture files written since the note that were not there then (with their side files
 // and their records in the context's list); with a selection, only those whose file name it accepts.
 void RemovePackedTextures(CExportContext& rContext, const SPackedTextureNote& rNote,
