@@ -331,7 +331,9 @@ void CTreeGeometryUSDExporter::WriteStageMetadata(bool bTime)
         m_pStage->SetMetadata("timeCodesPerSecond", CUsdText::Number(o.m_fAnimationFPS));
         m_pStage->SetMetadata("framesPerSecond", CUsdText::Number(o.m_fAnimationFPS));
         m_pStage->SetMetadata("startTimeCode", "0");
-        m_pStage->SetMetadata("endTimeCode", "0");
+        // The range is the animation's length times its rate, for wind and growth alike (24 for one
+        // second at 24 frames per second: the frame after the last is where a wind loop closes).
+        m_pStage->SetMetadata("endTimeCode", CUsdText::Number(o.m_fAnimationLength * o.m_fAnimationFPS));
     }
 }
 
@@ -402,10 +404,6 @@ bool CTreeGeometryUSDExporter::ExportStage()
         if (!bMore || (bCounted && m_nFrame >= nFrames))
             break;
     }
-    // A wind animation's range is its length times its rate (24 for one second of 24 frames: the
-    // frame after the last is where the loop closes); a growth animation ends at its last frame.
-    if (o.m_bAnimationWind || o.m_bAnimationGrowth)
-        m_pStage->SetMetadata("endTimeCode", CUsdText::Int(bCounted ? m_nFrame : std::max(m_nFrame - 1, 0)));
     // A cancelled walk may have left objects out of the last frame.
     bCancelled = bCancelled || pExportManager->CheckCancel();
     bool bResult = false;
