@@ -329,8 +329,15 @@ std::string StoredMapSource(const CExportContext& rContext, const std::string& s
     return strSource;
 }
 
+void RemoveTextureFiles(const std::vector<std::string>& vFiles)
+{
+    for (const std::string& strFile : vFiles)
+        std::remove(strFile.c_str());
+}
+
 bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, const std::string& strMeshPath,
-                       bool /*bWrite*/, EyeXMLStreamWriter* pWriter, bool bAllLibraryMaterials)
+                       bool /*bWrite*/, EyeXMLStreamWriter* pWriter, bool bAllLibraryMaterials,
+                       std::vector<std::string>* pNewTextures)
 {
     CAssets* pAssets = rContext.m_pModel != nullptr ? rContext.m_pModel->GetAssets() : nullptr;
     if (bAllLibraryMaterials && pAssets != nullptr)
@@ -393,16 +400,19 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
             setBefore.insert(it->path().lexically_normal());
     }
     // The textures this call wrote that the folder did not hold before.
-    const auto RemoveWrittenTextures = [&]()
+    const auto NewTextures = [&]()
     {
+        std::vector<std::string> vNew;
         for (const auto& [pWriting, pWritingStep] : vExports)
             for (const std::string& strFile : pWritingStep->m_vWritten)
             {
                 const std::filesystem::path cFile = Normal(strFile);
                 if (cFile.parent_path() == cFolder && setBefore.count(cFile) == 0)
-                    std::remove(strFile.c_str());
+                    vNew.push_back(strFile);
             }
+        return vNew;
     };
+    const auto RemoveWrittenTextures = [&]() { RemoveTextureFiles(NewTextures()); };
     CExportManager::Instance()->SetProgress("Exporting materials", 0.0f);
     CTexturePrefetch* pPrefetch = rContext.m_pTexturePrefetch;
     rContext.m_pTexturePrefetch = nullptr;
@@ -499,8 +509,14 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
         pOut->EndElement();
     }
     pOut->EndElement();
+    // The document this list is part of is written on by its caller, who removes these textures
+    // when the document fails.
     if (pWriter != nullptr)
+    {
+        if (pNewTextures != nullptr)
+            *pNewTextures = NewTextures();
         return true;
+    }
     // The own file takes its name only when it was written completely; a file that could not be
     // written takes the textures it names with it.
     if (!cOwnWriter.EndAll())
