@@ -21,6 +21,8 @@
 
 #include <FreeImage.h>
 
+#include <QDir>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -321,11 +323,27 @@ std::string TextureStepKey(const SExportMaterial& rMaterial, int nMap)
 
 std::string StoredMapSource(const CExportContext& rContext, const std::string& strSource)
 {
+    if (strSource.empty())
+        return strSource;
+    const std::filesystem::path cSource = std::filesystem::path(strSource).lexically_normal();
+    const auto Within = [&cSource](const std::filesystem::path& cFolder)
+    {
+        const std::filesystem::path cRelative = cSource.lexically_relative(cFolder);
+        return !cFolder.empty() && !cRelative.empty() && *cRelative.begin() != "..";
+    };
+    // The run's own temporary files and folders, and any export's folders in the system's temporary
+    // folder (a combined export of several trees renders its pages into its own context's folder).
     for (const std::string& strTemporary : rContext.m_vTemporaryFiles)
-        if (!strTemporary.empty() && strSource.size() > strTemporary.size() &&
-            strSource.compare(0, strTemporary.size(), strTemporary) == 0 &&
-            (strSource[strTemporary.size()] == '/' || strSource == strTemporary))
+        if (!strTemporary.empty() && Within(std::filesystem::path(strTemporary).lexically_normal()))
             return std::string();
+    const std::filesystem::path cTemporary =
+        std::filesystem::path(QDir::tempPath().toStdString()).lexically_normal();
+    if (Within(cTemporary))
+    {
+        const std::string strFirst = cSource.lexically_relative(cTemporary).begin()->string();
+        if (strFirst.rfind("grovix-unwrap-", 0) == 0 || strFirst.rfind("grovix-billboard-", 0) == 0)
+            return std::string();
+    }
     return strSource;
 }
 

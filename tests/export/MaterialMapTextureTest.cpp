@@ -1009,3 +1009,55 @@ TEST(MaterialMapTexture, AdjustmentsGiveEveryTexelOfAOneColourImageTheSameValue)
         }
     }
 }
+
+// A material file never names a source the export made itself: a temporary file of the run (a
+// rendered page), anything in one of the run's temporary folders, or a page another context of the
+// same export (a combined export of several trees) rendered into its folder in the system's
+// temporary folder. Library files, also those whose names merely begin like a temporary folder's, stay.
+TEST(MaterialMapTexture, StoredSourcesNeverNameTemporaryFiles)
+{
+    CExportContext cContext(nullptr, SExportOptions());
+    cContext.m_vTemporaryFiles = {"/work/run/grovix-unwrap-a", "/work/run/page_Normal.tif"};
+    const std::string strOther = QDir::tempPath().toStdString() + "/grovix-unwrap-other/tree_Color.tif";
+    const std::pair<std::string, std::string> aCases[] = {
+        {"/work/run/page_Normal.tif", ""},
+        {"/work/run/grovix-unwrap-a/tree_Color.tif", ""},
+        {"/work/run/grovix-unwrap-a/./sub/../tree_Gloss.tif", ""},
+        {strOther, ""},
+        {QDir::tempPath().toStdString() + "/grovix-billboard-b/Billboard.tif", ""},
+        {"/work/run/grovix-unwrap-ab/bark.tga", "/work/run/grovix-unwrap-ab/bark.tga"},
+        {"/work/run/page_Normal.tif.tga", "/work/run/page_Normal.tif.tga"},
+        {QDir::tempPath().toStdString() + "/bark.tga", QDir::tempPath().toStdString() + "/bark.tga"},
+        {"C:/tex/bark_diffuse.tga", "C:/tex/bark_diffuse.tga"},
+        {"", ""}};
+    for (const auto& [strSource, strStored] : aCases)
+        EXPECT_EQ(StoredMapSource(cContext, strSource), strStored) << strSource;
+}
+
+// Without a folder of its own (the temporary folder cannot take one) the run's unwrap folder is none,
+// with a message, and never the shared temporary folder that another export writes into as well.
+TEST(MaterialMapTexture, AnUnwrapFolderThatCannotBeMadeIsNone)
+{
+    QTemporaryDir cFolder;
+    // A file where the temporary folder should be: nothing can be made inside it.
+    QFile cFile(cFolder.filePath("not a folder"));
+    ASSERT_TRUE(cFile.open(QIODevice::WriteOnly));
+    cFile.close();
+    const QByteArray strOld = qgetenv("TMPDIR");
+    qputenv("TMPDIR", cFile.fileName().toUtf8());
+    CExportContext cContext(nullptr, SExportOptions());
+    testing::internal::CaptureStdout();
+    const std::string strFolder = UnwrapImageFolder(cContext);
+    const std::string strOutput = testing::internal::GetCapturedStdout();
+    if (strOld.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", strOld);
+    EXPECT_EQ(strFolder, "");
+    EXPECT_TRUE(cContext.m_vTemporaryFiles.empty());
+    EXPECT_NE(strOutput.find("<error> No temporary folder for the unwrapped textures"), std::string::npos)
+        << strOutput;
+    // With the folder back, the run gets its own folder there.
+    const std::string strOwn = UnwrapImageFolder(cContext);
+    EXPECT_NE(strOwn.find("/grovix-unwrap-"), std::string::npos) << strOwn;
+}
