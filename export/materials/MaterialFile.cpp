@@ -94,6 +94,33 @@ std::string TextureStemOf(const SExportOptions& o, const CAssets::SMaterial& rMa
     return nMap == 0 ? strBase : strBase + "_" + GetMaterialMapName(nMap);
 }
 
+// ExportMaterialMap into the file stem strStem (empty: the map of a colour variant, whose file is its
+// base material's).
+bool ExportMaterialMapAs(CExportContext& rContext, CAssets::SMaterial& rMaterial, int nMap,
+                         const std::string& strFolder, const std::string& strStem, SExportTextureMap& rRecord)
+{
+    const SExportOptions& o = rContext.m_sOptions;
+    CAssets::SMaterialMap& rMap = rMaterial.m_aMaps[nMap];
+    if (strStem.empty())
+    {
+        rMap.m_strTexFilename = BaseMaterialTextureStem(rMaterial, nMap);
+        return true;
+    }
+    std::vector<SMapImage> vImages;
+    if (!o.m_bTextureSkipWriting && !rContext.LoadMaterialMaps(rMaterial, {nMap}, false, vImages))
+        return false;
+    // Tests of a machine without the memory for one texture name its file (without extension) here.
+    if (const char* szFailing = std::getenv("GROVIX_TEST_TEXTURE_OUT_OF_MEMORY");
+        szFailing != nullptr && strStem == szFailing)
+        throw std::bad_alloc();
+    rMap.m_strTexFilename = strStem;
+    if (o.m_bTextureSkipWriting)
+        return true;
+    const bool bColorMap = nMap == 0 || nMap == 4 || nMap == 6 || nMap == 10;
+    return rContext.WriteMapImage(strFolder + strStem + rContext.GetTextureExtension(),
+                                  rMap.m_nTexSource != 0, vImages[0], bColorMap, rRecord, 0);
+}
+
 bool IsTextured(const CAssets::SMaterialMap& rMap)
 {
     return (rMap.m_uiFlags & CAssets::c_uiTexEnabled) != 0 && !rMap.m_strTexFilename.empty();
@@ -136,8 +163,10 @@ void PlanTextureSteps(CExportContext& rContext, STexturePlan& rPlan)
     const SExportOptions& o = rContext.m_sOptions;
     rPlan.m_vMaterials.clear();
     rPlan.m_vExports.clear();
+    rPlan.m_mapUnwrapStems.clear();
     rPlan.m_vMaterials.reserve(rContext.m_mapMaterialsByName.size());
     std::set<std::string> setHandled;
+    std::set<std::string> setUnwrapStems;
     for (auto& [strName, pMaterial] : rContext.m_mapMaterialsByName)
     {
         SExportMaterial& m = *pMaterial;
@@ -155,7 +184,19 @@ void PlanTextureSteps(CExportContext& rContext, STexturePlan& rPlan)
             sStep.m_nMap = i;
             sStep.m_bTextured = IsTextured(rMap);
             if (rSteps.m_bAtlas)
+            {
                 sStep.m_bExport = sStep.m_bTextured && setHandled.insert(rMap.m_strTexFilename).second;
+                // Library files of one name in two folders write two textures, the later one counted on
+                // ("Bark", "Bark_2"), as material names are; tiles are named by their page and tile.
+                if (sStep.m_bExport && rMap.m_strTexFilename.find("<UDIM>") == std::string::npos)
+                {
+                    const std::string strStem = TextureStemOf(o, m, i);
+                    const std::string strUnique = TakeUniqueExportName(strStem, "", setUnwrapStems);
+                    rPlan.m_mapUnwrapStems[rMap.m_strTexFilename] = strUnique;
+                    if (strUnique != strStem)
+                        sStep.m_strStem = strUnique;
+                }
+            }
             else
             {
                 if ((i == 6 || i == 7) && fSubsurface < 0.00001f)
@@ -180,7 +221,9 @@ void PlanTextureSteps(CExportContext& rContext, STexturePlan& rPlan)
     rPlan.m_bDistinctFiles = true;
     for (const auto& [pSteps, pStep] : rPlan.m_vExports)
     {
-        const std::string strStem = TextureStemOf(o, *pSteps->m_pMaterial, pStep->m_nMap);
+        const std::string strStem = pStep->m_strStem.empty()
+                                        ? TextureStemOf(o, *pSteps->m_pMaterial, pStep->m_nMap)
+                                        : pStep->m_strStem;
         rPlan.m_bDistinctFiles =
             rPlan.m_bDistinctFiles && (strStem.empty() || setStems.insert(strStem).second);
     }
@@ -202,7 +245,10 @@ void RunTextureSteps(CExportContext& rContext, STexturePlan& rPlan, const std::s
         const auto ExportOne = [&]()
         {
             rStep.m_sRecord.m_strFile.clear();
-            rStep.m_bExported = rContext.ExportMaterialMap(m, i, strFolder, rStep.m_sRecord);
+            rStep.m_bExported =
+                rStep.m_strStem.empty()
+                    ? rContext.ExportMaterialMap(m, i, strFolder, rStep.m_sRecord)
+                    : ExportMaterialMapAs(rContext, m, i, strFolder, rStep.m_strStem, rStep.m_sRecord);
             if (!rStep.m_sRecord.m_strFile.empty())
                 rStep.m_vWritten.push_back(rStep.m_sRecord.m_strFile);
         };
@@ -504,6 +550,11 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
                 const size_t uiDot = strFile.rfind('.');
                 if (uiDot != std::string::npos)
                     strFile = strFile.substr(0, uiDot);
+                // A library file another map of the call wrote names the texture it was written to.
+                if (rSteps.m_bAtlas && !rStep.m_bExport)
+                    if (const auto it = sPlan.m_mapUnwrapStems.find(rMap.m_strTexFilename);
+                        it != sPlan.m_mapUnwrapStems.end())
+                        strFile = it->second;
                 rMap.m_strTexFilename = strFile + strExtension;
                 pOut->WriteAttribute("File", rMap.m_strTexFilename);
                 pOut->WriteAttribute("Source",
@@ -554,27 +605,8 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
 bool CExportContext::ExportMaterialMap(CAssets::SMaterial& rMaterial, int nMap, const std::string& strFolder,
                                        SExportTextureMap& rRecord)
 {
-    const SExportOptions& o = m_sOptions;
-    CAssets::SMaterialMap& rMap = rMaterial.m_aMaps[nMap];
-    const std::string strStem = TextureStemOf(o, rMaterial, nMap);
-    if (strStem.empty())
-    {
-        rMap.m_strTexFilename = BaseMaterialTextureStem(rMaterial, nMap);
-        return true;
-    }
-    std::vector<SMapImage> vImages;
-    if (!o.m_bTextureSkipWriting && !LoadMaterialMaps(rMaterial, {nMap}, false, vImages))
-        return false;
-    // Tests of a machine without the memory for one texture name its file (without extension) here.
-    if (const char* szFailing = std::getenv("GROVIX_TEST_TEXTURE_OUT_OF_MEMORY");
-        szFailing != nullptr && strStem == szFailing)
-        throw std::bad_alloc();
-    rMap.m_strTexFilename = strStem;
-    if (o.m_bTextureSkipWriting)
-        return true;
-    const bool bColorMap = nMap == 0 || nMap == 4 || nMap == 6 || nMap == 10;
-    return WriteMapImage(strFolder + strStem + GetTextureExtension(), rMap.m_nTexSource != 0, vImages[0],
-                         bColorMap, rRecord, 0);
+    return ExportMaterialMapAs(*this, rMaterial, nMap, strFolder, TextureStemOf(m_sOptions, rMaterial, nMap),
+                               rRecord);
 }
 
 bool CExportContext::WriteMapImage(const std::string& strPath, bool bSingleChannel, const SMapImage& rImage,
