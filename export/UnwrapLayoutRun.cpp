@@ -257,6 +257,10 @@ bool ExportUnwrappedTextures(CExportContext& rContext, const std::string& strPat
         return false;
     }
 
+    // Pages are rendered into the run's own folder; without one nothing is unwrapped.
+    if (!bLayoutOnly && !rContext.m_bBakeSingleNode && UnwrapImageFolder(rContext).empty())
+        return false;
+
     std::vector<CExportContext*> vContexts;
     if (pOthers != nullptr && !pOthers->empty())
     {

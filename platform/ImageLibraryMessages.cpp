@@ -30,9 +30,26 @@ void TiffError(const char* szModule, const char* szFormat, va_list ap)
 void QuietImageLibraryWarnings()
 {
     // libtiff comes with the image library (no headers of its own are installed): its functions are
-    // looked up among the loaded libraries.
-    const auto SetWarning = reinterpret_cast<TSetTiffHandler>(dlsym(RTLD_DEFAULT, "TIFFSetWarningHandler"));
-    const auto SetError = reinterpret_cast<TSetTiffHandler>(dlsym(RTLD_DEFAULT, "TIFFSetErrorHandler"));
+    // looked up in libtiff itself, then among the image library's dependencies, then among the
+    // libraries loaded for everyone (which holds them only when the program was loaded so).
+    const auto Find = [](const char* szName) -> TSetTiffHandler
+    {
+        for (const char* szLibrary : {"libtiff.so.6", "libtiff.so.5", "libfreeimage.so.3"})
+            if (void* pLibrary = dlopen(szLibrary, RTLD_NOLOAD | RTLD_NOW))
+            {
+                void* pFunction = dlsym(pLibrary, szName);
+                // The library stays loaded by whoever loaded it: this only drops our reference.
+                dlclose(pLibrary);
+                if (pFunction != nullptr)
+                    return reinterpret_cast<TSetTiffHandler>(pFunction);
+            }
+        return reinterpret_cast<TSetTiffHandler>(dlsym(RTLD_DEFAULT, szName));
+    };
+    const TSetTiffHandler SetWarning = Find("TIFFSetWarningHandler");
+    const TSetTiffHandler SetError = Find("TIFFSetErrorHandler");
+    if (SetWarning == nullptr || SetError == nullptr)
+        std::fprintf(stderr, "Warning: libtiff's message handlers were not found; the image library's TIFF "
+                             "messages are printed as libtiff prints them.\n");
     if (SetWarning != nullptr)
         SetWarning(TiffWarning);
     if (SetError != nullptr)

@@ -231,6 +231,9 @@ class CGeometryForce : public CForceObject
     // Whether the display meshes carry the Lumberyard wind mode's vertex colour (they are built again
     // when the model's wind mode changes that).
     bool m_bLumberyardDisplayColour = false;
+    // Whether the display meshes must be built again before use: asked for, never built, or built
+    // with the colour of another wind mode. Drawing, export and occlusion all go by it.
+    bool DisplayMeshesOutOfDate() const;
 };
 
 // The Embree point-query function of every triangle geometry of a force scene.

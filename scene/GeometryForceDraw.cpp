@@ -65,10 +65,7 @@ SForceDisplayMesh* CGeometryForce::GetDrawnMesh()
 {
     if (!IsGeometryForce() || m_bGeneratorSource)
         return nullptr;
-    const bool bLumberyard =
-        m_pTreeModel != nullptr && m_pTreeModel->m_sWindState.m_nMode == c_nWindModeLumberyard;
-    if (m_bRebuildDisplayMesh || m_vDisplayMeshes.empty() || m_vDisplayMeshes.front()->m_nVertexCount == 0 ||
-        bLumberyard != m_bLumberyardDisplayColour)
+    if (DisplayMeshesOutOfDate())
         BuildDisplayMeshes();
     // The view's level of detail; one beyond the display meshes draws the first.
     size_t nLod = m_pTreeModel != nullptr ? static_cast<size_t>(std::max(m_pTreeModel->m_nShownLod, 0)) : 0;

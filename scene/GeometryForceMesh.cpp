@@ -195,6 +195,14 @@ void CGeometryForce::AddMeshStatistics(SModelStatistics& rTotals, SModelStatisti
     }
 }
 
+bool CGeometryForce::DisplayMeshesOutOfDate() const
+{
+    const bool bLumberyard =
+        m_pTreeModel != nullptr && m_pTreeModel->m_sWindState.m_nMode == c_nWindModeLumberyard;
+    return m_bRebuildDisplayMesh || m_vDisplayMeshes.empty() ||
+           m_vDisplayMeshes.front()->m_nVertexCount == 0 || bLumberyard != m_bLumberyardDisplayColour;
+}
+
 bool CGeometryForce::GetExportMesh(int32_t nLod, SForceExportMesh& rMesh)
 {
     if (!IsGeometryForce() || m_bGeneratorSource || IsHiddenOrIsolated())
@@ -204,7 +212,7 @@ bool CGeometryForce::GetExportMesh(int32_t nLod, SForceExportMesh& rMesh)
     const int32_t nMaterial = pMaterial != nullptr ? pMaterial->GetInt() : 0;
     if (pInclude == nullptr || !pInclude->GetBool() || nMaterial < 1)
         return false;
-    if (m_bRebuildDisplayMesh || m_vDisplayMeshes.empty() || m_vDisplayMeshes.front()->m_nVertexCount == 0)
+    if (DisplayMeshesOutOfDate())
         BuildDisplayMeshes();
     if (nLod < 0 || static_cast<size_t>(nLod) >= m_vDisplayMeshes.size())
         return false;
@@ -234,7 +242,7 @@ void CGeometryForce::CollectOcclusionMeshes(std::vector<CGpuBatch*>& vBatches,
     EyeProperty* pOccluder = FindProperty("Mesh:Ambient occluder");
     if (!((pInclude != nullptr && pInclude->GetBool()) || (pOccluder != nullptr && pOccluder->GetBool())))
         return;
-    if (m_bRebuildDisplayMesh || m_vDisplayMeshes.empty())
+    if (DisplayMeshesOutOfDate())
         BuildDisplayMeshes();
     EyeProperty* pMaterial = FindProperty("Mesh:Material:Material");
     EyeMatrix4 mWorld;

@@ -140,8 +140,8 @@ bool ExportUnwrappedTextures(CExportContext& rContext, const std::string& strPat
                              bool bLayoutOnly, TAtlasAdjustments* pAdjustments);
 
 // The run's own folder for its rendered unwrap textures (made on first use, kept in the context's
-// temporary files and removed with them), so that two exports at once never share a file; the
-// system's temporary folder when it cannot be made.
+// temporary files and removed with them), so that two exports at once never share a file; empty, with
+// a message, when it cannot be made.
 std::string UnwrapImageFolder(CExportContext& rContext);
 
 // The material step after rendering: in mesh exports every map of every material refers to its

@@ -6,6 +6,7 @@
 #include "assets/Assets.h"
 #include "export/context/ExportContext.h"
 #include "export/context/UnwrapRender.h"
+#include "eye/EyeSysApp.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -67,8 +68,15 @@ std::string UnwrapImageFolder(CExportContext& rContext)
             QFileInfo(QString::fromStdString(strFile)).isDir())
             return strFile;
     QTemporaryDir cFolder(QDir::tempPath() + "/grovix-unwrap-XXXXXX");
+    // Never the shared temporary folder itself: two exports at once would write the same pages.
     if (!cFolder.isValid())
-        return QDir::tempPath().toStdString();
+    {
+        EyePrintf(g_pSysApp,
+                  "<error> No temporary folder for the unwrapped textures could be made in [%s] (%s); the "
+                  "textures are not unwrapped.\n",
+                  QDir::tempPath().toUtf8().constData(), cFolder.errorString().toUtf8().constData());
+        return std::string();
+    }
     cFolder.setAutoRemove(false);
     const std::string strFolder = QDir::cleanPath(cFolder.path()).toStdString();
     rContext.m_vTemporaryFiles.insert(rContext.m_vTemporaryFiles.begin(), strFolder);

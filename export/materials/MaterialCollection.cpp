@@ -168,10 +168,19 @@ void CExportContext::IndexMaterialsByName()
         }
         if (setNames.count(rMaterial.m_strName) != 0)
         {
+            // The count goes before the ending, and a billboard material keeps its whole ending
+            // ("Tree_2_Billboard_Mat"): the game material file recognises billboards by it.
             const std::string& strName = rMaterial.m_strName;
-            const bool bMat = strName.size() > 4 && strName.compare(strName.size() - 4, 4, "_Mat") == 0;
-            rMaterial.m_strName = TakeUniqueExportName(bMat ? strName.substr(0, strName.size() - 4) : strName,
-                                                       bMat ? "_Mat" : "", setNames);
+            const auto EndsWith = [&strName](const std::string& strEnding)
+            {
+                return strName.size() > strEnding.size() &&
+                       strName.compare(strName.size() - strEnding.size(), strEnding.size(), strEnding) == 0;
+            };
+            const std::string strEnding = EndsWith("_Billboard_Mat") ? "_Billboard_Mat"
+                                          : EndsWith("_Mat")         ? "_Mat"
+                                                                     : "";
+            rMaterial.m_strName = TakeUniqueExportName(strName.substr(0, strName.size() - strEnding.size()),
+                                                       strEnding, setNames);
         }
         else
             setNames.insert(rMaterial.m_strName);

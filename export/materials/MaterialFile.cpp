@@ -21,6 +21,8 @@
 
 #include <FreeImage.h>
 
+#include <QDir>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -92,6 +94,33 @@ std::string TextureStemOf(const SExportOptions& o, const CAssets::SMaterial& rMa
     return nMap == 0 ? strBase : strBase + "_" + GetMaterialMapName(nMap);
 }
 
+// ExportMaterialMap into the file stem strStem (empty: the map of a colour variant, whose file is its
+// base material's).
+bool ExportMaterialMapAs(CExportContext& rContext, CAssets::SMaterial& rMaterial, int nMap,
+                         const std::string& strFolder, const std::string& strStem, SExportTextureMap& rRecord)
+{
+    const SExportOptions& o = rContext.m_sOptions;
+    CAssets::SMaterialMap& rMap = rMaterial.m_aMaps[nMap];
+    if (strStem.empty())
+    {
+        rMap.m_strTexFilename = BaseMaterialTextureStem(rMaterial, nMap);
+        return true;
+    }
+    std::vector<SMapImage> vImages;
+    if (!o.m_bTextureSkipWriting && !rContext.LoadMaterialMaps(rMaterial, {nMap}, false, vImages))
+        return false;
+    // Tests of a machine without the memory for one texture name its file (without extension) here.
+    if (const char* szFailing = std::getenv("GROVIX_TEST_TEXTURE_OUT_OF_MEMORY");
+        szFailing != nullptr && strStem == szFailing)
+        throw std::bad_alloc();
+    rMap.m_strTexFilename = strStem;
+    if (o.m_bTextureSkipWriting)
+        return true;
+    const bool bColorMap = nMap == 0 || nMap == 4 || nMap == 6 || nMap == 10;
+    return rContext.WriteMapImage(strFolder + strStem + rContext.GetTextureExtension(),
+                                  rMap.m_nTexSource != 0, vImages[0], bColorMap, rRecord, 0);
+}
+
 bool IsTextured(const CAssets::SMaterialMap& rMap)
 {
     return (rMap.m_uiFlags & CAssets::c_uiTexEnabled) != 0 && !rMap.m_strTexFilename.empty();
@@ -134,8 +163,10 @@ void PlanTextureSteps(CExportContext& rContext, STexturePlan& rPlan)
     const SExportOptions& o = rContext.m_sOptions;
     rPlan.m_vMaterials.clear();
     rPlan.m_vExports.clear();
+    rPlan.m_mapUnwrapStems.clear();
     rPlan.m_vMaterials.reserve(rContext.m_mapMaterialsByName.size());
     std::set<std::string> setHandled;
+    std::set<std::string> setUnwrapStems;
     for (auto& [strName, pMaterial] : rContext.m_mapMaterialsByName)
     {
         SExportMaterial& m = *pMaterial;
@@ -153,7 +184,19 @@ void PlanTextureSteps(CExportContext& rContext, STexturePlan& rPlan)
             sStep.m_nMap = i;
             sStep.m_bTextured = IsTextured(rMap);
             if (rSteps.m_bAtlas)
+            {
                 sStep.m_bExport = sStep.m_bTextured && setHandled.insert(rMap.m_strTexFilename).second;
+                // Library files of one name in two folders write two textures, the later one counted on
+                // ("Bark", "Bark_2"), as material names are; tiles are named by their page and tile.
+                if (sStep.m_bExport && rMap.m_strTexFilename.find("<UDIM>") == std::string::npos)
+                {
+                    const std::string strStem = TextureStemOf(o, m, i);
+                    const std::string strUnique = TakeUniqueExportName(strStem, "", setUnwrapStems);
+                    rPlan.m_mapUnwrapStems[rMap.m_strTexFilename] = strUnique;
+                    if (strUnique != strStem)
+                        sStep.m_strStem = strUnique;
+                }
+            }
             else
             {
                 if ((i == 6 || i == 7) && fSubsurface < 0.00001f)
@@ -178,7 +221,9 @@ void PlanTextureSteps(CExportContext& rContext, STexturePlan& rPlan)
     rPlan.m_bDistinctFiles = true;
     for (const auto& [pSteps, pStep] : rPlan.m_vExports)
     {
-        const std::string strStem = TextureStemOf(o, *pSteps->m_pMaterial, pStep->m_nMap);
+        const std::string strStem = pStep->m_strStem.empty()
+                                        ? TextureStemOf(o, *pSteps->m_pMaterial, pStep->m_nMap)
+                                        : pStep->m_strStem;
         rPlan.m_bDistinctFiles =
             rPlan.m_bDistinctFiles && (strStem.empty() || setStems.insert(strStem).second);
     }
@@ -200,7 +245,10 @@ void RunTextureSteps(CExportContext& rContext, STexturePlan& rPlan, const std::s
         const auto ExportOne = [&]()
         {
             rStep.m_sRecord.m_strFile.clear();
-            rStep.m_bExported = rContext.ExportMaterialMap(m, i, strFolder, rStep.m_sRecord);
+            rStep.m_bExported =
+                rStep.m_strStem.empty()
+                    ? rContext.ExportMaterialMap(m, i, strFolder, rStep.m_sRecord)
+                    : ExportMaterialMapAs(rContext, m, i, strFolder, rStep.m_strStem, rStep.m_sRecord);
             if (!rStep.m_sRecord.m_strFile.empty())
                 rStep.m_vWritten.push_back(rStep.m_sRecord.m_strFile);
         };
@@ -321,16 +369,39 @@ std::string TextureStepKey(const SExportMaterial& rMaterial, int nMap)
 
 std::string StoredMapSource(const CExportContext& rContext, const std::string& strSource)
 {
+    if (strSource.empty())
+        return strSource;
+    const std::filesystem::path cSource = std::filesystem::path(strSource).lexically_normal();
+    const auto Within = [&cSource](const std::filesystem::path& cFolder)
+    {
+        const std::filesystem::path cRelative = cSource.lexically_relative(cFolder);
+        return !cFolder.empty() && !cRelative.empty() && *cRelative.begin() != "..";
+    };
+    // The run's own temporary files and folders, and any export's folders in the system's temporary
+    // folder (a combined export of several trees renders its pages into its own context's folder).
     for (const std::string& strTemporary : rContext.m_vTemporaryFiles)
-        if (!strTemporary.empty() && strSource.size() > strTemporary.size() &&
-            strSource.compare(0, strTemporary.size(), strTemporary) == 0 &&
-            (strSource[strTemporary.size()] == '/' || strSource == strTemporary))
+        if (!strTemporary.empty() && Within(std::filesystem::path(strTemporary).lexically_normal()))
             return std::string();
+    const std::filesystem::path cTemporary =
+        std::filesystem::path(QDir::tempPath().toStdString()).lexically_normal();
+    if (Within(cTemporary))
+    {
+        const std::string strFirst = cSource.lexically_relative(cTemporary).begin()->string();
+        if (strFirst.rfind("grovix-unwrap-", 0) == 0 || strFirst.rfind("grovix-billboard-", 0) == 0)
+            return std::string();
+    }
     return strSource;
 }
 
+void RemoveTextureFiles(const std::vector<std::string>& vFiles)
+{
+    for (const std::string& strFile : vFiles)
+        std::remove(strFile.c_str());
+}
+
 bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, const std::string& strMeshPath,
-                       bool /*bWrite*/, EyeXMLStreamWriter* pWriter, bool bAllLibraryMaterials)
+                       bool /*bWrite*/, EyeXMLStreamWriter* pWriter, bool bAllLibraryMaterials,
+                       std::vector<std::string>* pNewTextures)
 {
     CAssets* pAssets = rContext.m_pModel != nullptr ? rContext.m_pModel->GetAssets() : nullptr;
     if (bAllLibraryMaterials && pAssets != nullptr)
@@ -393,16 +464,19 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
             setBefore.insert(it->path().lexically_normal());
     }
     // The textures this call wrote that the folder did not hold before.
-    const auto RemoveWrittenTextures = [&]()
+    const auto NewTextures = [&]()
     {
+        std::vector<std::string> vNew;
         for (const auto& [pWriting, pWritingStep] : vExports)
             for (const std::string& strFile : pWritingStep->m_vWritten)
             {
                 const std::filesystem::path cFile = Normal(strFile);
                 if (cFile.parent_path() == cFolder && setBefore.count(cFile) == 0)
-                    std::remove(strFile.c_str());
+                    vNew.push_back(strFile);
             }
+        return vNew;
     };
+    const auto RemoveWrittenTextures = [&]() { RemoveTextureFiles(NewTextures()); };
     CExportManager::Instance()->SetProgress("Exporting materials", 0.0f);
     CTexturePrefetch* pPrefetch = rContext.m_pTexturePrefetch;
     rContext.m_pTexturePrefetch = nullptr;
@@ -476,6 +550,11 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
                 const size_t uiDot = strFile.rfind('.');
                 if (uiDot != std::string::npos)
                     strFile = strFile.substr(0, uiDot);
+                // A library file another map of the call wrote names the texture it was written to.
+                if (rSteps.m_bAtlas && !rStep.m_bExport)
+                    if (const auto it = sPlan.m_mapUnwrapStems.find(rMap.m_strTexFilename);
+                        it != sPlan.m_mapUnwrapStems.end())
+                        strFile = it->second;
                 rMap.m_strTexFilename = strFile + strExtension;
                 pOut->WriteAttribute("File", rMap.m_strTexFilename);
                 pOut->WriteAttribute("Source",
@@ -499,8 +578,14 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
         pOut->EndElement();
     }
     pOut->EndElement();
+    // The document this list is part of is written on by its caller, who removes these textures
+    // when the document fails.
     if (pWriter != nullptr)
+    {
+        if (pNewTextures != nullptr)
+            *pNewTextures = NewTextures();
         return true;
+    }
     // The own file takes its name only when it was written completely; a file that could not be
     // written takes the textures it names with it.
     if (!cOwnWriter.EndAll())
@@ -520,27 +605,8 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
 bool CExportContext::ExportMaterialMap(CAssets::SMaterial& rMaterial, int nMap, const std::string& strFolder,
                                        SExportTextureMap& rRecord)
 {
-    const SExportOptions& o = m_sOptions;
-    CAssets::SMaterialMap& rMap = rMaterial.m_aMaps[nMap];
-    const std::string strStem = TextureStemOf(o, rMaterial, nMap);
-    if (strStem.empty())
-    {
-        rMap.m_strTexFilename = BaseMaterialTextureStem(rMaterial, nMap);
-        return true;
-    }
-    std::vector<SMapImage> vImages;
-    if (!o.m_bTextureSkipWriting && !LoadMaterialMaps(rMaterial, {nMap}, false, vImages))
-        return false;
-    // Tests of a machine without the memory for one texture name its file (without extension) here.
-    if (const char* szFailing = std::getenv("GROVIX_TEST_TEXTURE_OUT_OF_MEMORY");
-        szFailing != nullptr && strStem == szFailing)
-        throw std::bad_alloc();
-    rMap.m_strTexFilename = strStem;
-    if (o.m_bTextureSkipWriting)
-        return true;
-    const bool bColorMap = nMap == 0 || nMap == 4 || nMap == 6 || nMap == 10;
-    return WriteMapImage(strFolder + strStem + GetTextureExtension(), rMap.m_nTexSource != 0, vImages[0],
-                         bColorMap, rRecord, 0);
+    return ExportMaterialMapAs(*this, rMaterial, nMap, strFolder, TextureStemOf(m_sOptions, rMaterial, nMap),
+                               rRecord);
 }
 
 bool CExportContext::WriteMapImage(const std::string& strPath, bool bSingleChannel, const SMapImage& rImage,

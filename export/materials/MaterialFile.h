@@ -3,6 +3,7 @@
 // written beside mesh exports and embedded into the raw XML document.
 
 #include <string>
+#include <vector>
 
 class CExportContext;
 class EyeXMLStreamWriter;
@@ -11,9 +12,15 @@ class EyeXMLStreamWriter;
 // (without "Mesh"), else into its own file strPath. With bAllLibraryMaterials the context's materials
 // are first replaced by the whole asset library. Rewrites the map files of the export copies (textured
 // maps: the file name with the export texture extension; others: no file). False only when its own
-// file cannot be opened or written.
+// file cannot be opened or written. With a writer given, pNewTextures (when given) receives the texture
+// files this call made that the folder did not hold before, for the caller to remove when its document
+// fails (see RemoveTextureFiles).
 bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, const std::string& strMeshPath,
-                       bool bWrite, EyeXMLStreamWriter* pWriter, bool bAllLibraryMaterials);
+                       bool bWrite, EyeXMLStreamWriter* pWriter, bool bAllLibraryMaterials,
+                       std::vector<std::string>* pNewTextures = nullptr);
+
+// Removes the given texture files (those a failed document's embedded material list made).
+void RemoveTextureFiles(const std::vector<std::string>& vFiles);
 
 // The source file of a map as a material file names it: the library file, or nothing for an image the
 // export made itself in a temporary folder of its own (unwrapped pages, billboard pictures), whose

@@ -6,6 +6,7 @@
 #include "export/context/ExportContext.h"
 
 #include <exception>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,9 @@ struct SMapStep
     bool m_bExported = true;
     // Whether the step was begun (steps after one that threw are not).
     bool m_bBegun = false;
+    // The file stem the step writes when it is not the map's own (an unwrapped texture whose library
+    // file's name an earlier one of another folder has: "Bark_2").
+    std::string m_strStem;
     SExportTextureMap m_sRecord;
     // Every texture file the step wrote (an unwrapped map with tiles writes one per tile).
     std::vector<std::string> m_vWritten;
@@ -44,6 +48,8 @@ struct STexturePlan
     std::vector<std::pair<SMaterialSteps*, SMapStep*>> m_vExports;
     // False when two steps write one file: they then run one after the other.
     bool m_bDistinctFiles = true;
+    // Unwrapped textures: the file stem of every library file the plan writes, unique in the folder.
+    std::map<std::string, std::string> m_mapUnwrapStems;
 };
 
 // Chooses the steps of the context's materials (m_mapMaterialsByName) under its options.

@@ -182,6 +182,28 @@ TEST(MaterialCollection, TreesExportedTogetherShareEqualMaterials)
     EXPECT_EQ(vNames, std::vector<std::string>({"Bark_Mat", "Leaf_2_Mat", "Leaf_Mat"}));
 }
 
+// Materials of one export name are counted on before their ending; a billboard material keeps its
+// whole "_Billboard_Mat" ending, by which the game material file counts billboards.
+TEST(MaterialCollection, UniqueNamesKeepTheBillboardEnding)
+{
+    STestTree tree;
+    const char* aszNames[] = {"Tree Billboard", "Tree_Billboard", "Bark", "Tree-Billboard"};
+    CSkin cSkin;
+    MakeBoxSkin(cSkin, EyeVec3(), 1.0f);
+    CExportContext cContext(&tree.model, SExportOptions());
+    for (int k = 0; k < 4; ++k)
+    {
+        AddLibraryMaterial(tree.model, aszNames[k], k + 1);
+        cContext.AddBatch(MakeBatch(&cSkin, k + 1));
+    }
+    cContext.CollectMaterials(nullptr);
+    std::vector<std::string> vNames;
+    for (const auto& [strName, pMaterial] : cContext.m_mapMaterialsByName)
+        vNames.push_back(strName);
+    EXPECT_EQ(vNames, std::vector<std::string>({"Bark_Mat", "Tree_2_Billboard_Mat", "Tree_3_Billboard_Mat",
+                                                "Tree_Billboard_Mat"}));
+}
+
 TEST(MaterialCollection, MaterialFileListsTheMapsThatCarrySomething)
 {
     QTemporaryDir cFolder;

@@ -712,21 +712,29 @@ TEST(MaterialMapTexture, AMapWhoseTextureWasNotWrittenNamesTheMissingFile)
 }
 
 // Unwrapped textures are named after their library files: two library files of one name in two folders
-// write one texture, and it holds the later material's map (materials go by their export names).
-TEST(MaterialMapTexture, TexturesOfOneNameKeepTheLaterMaterialsMap)
+// write two textures, the later one counted on as material names are ("Bark", "Bark_2"), and every
+// material names the texture of its own library file, also one whose file another material wrote.
+TEST(MaterialMapTexture, TexturesOfOneNameFromTwoFoldersKeepBothMaps)
 {
     QTemporaryDir cFolder;
     ASSERT_TRUE(QDir().mkpath(cFolder.filePath("a")) && QDir().mkpath(cFolder.filePath("b")));
     STestTree tree;
     CAssets* pAssets = tree.model.GetAssets();
-    const std::pair<const char*, int> aMaterials[] = {{"Alder", 24}, {"Birch", 40}};
-    CSkin aSkins[2];
-    for (int k = 0; k < 2; ++k)
+    // Material, its library file's folder, and that file's width.
+    const struct
     {
-        pAssets->AddMaterial(aMaterials[k].first, k + 1);
+        const char* szName;
+        const char* szFolder;
+        unsigned uiWidth;
+    } aMaterials[] = {{"Alder", "a", 24}, {"Birch", "b", 40}, {"Cedar", "b", 40}};
+    CSkin aSkins[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        pAssets->AddMaterial(aMaterials[k].szName, k + 1);
         const std::string strImage =
-            cFolder.filePath(QString("%1/Bark.tga").arg(k == 0 ? "a" : "b")).toStdString();
-        ASSERT_TRUE(WriteTestImage(strImage, aMaterials[k].second, 8, false));
+            cFolder.filePath(QString("%1/Bark.tga").arg(aMaterials[k].szFolder)).toStdString();
+        if (!QFileInfo::exists(QString::fromStdString(strImage)))
+            ASSERT_TRUE(WriteTestImage(strImage, static_cast<int>(aMaterials[k].uiWidth), 8, false));
         pAssets->GetMaterial(k + 1)->m_aMaps[0].m_strTexFilename = strImage;
         MakeBoxSkin(aSkins[k], EyeVec3(), 1.0f);
     }
@@ -734,7 +742,7 @@ TEST(MaterialMapTexture, TexturesOfOneNameKeepTheLaterMaterialsMap)
     o.m_strTextureSaveFormat = "PNG";
     o.m_bTextureUnwrapUVs = true;
     CExportContext cContext(&tree.model, o);
-    for (int k = 0; k < 2; ++k)
+    for (int k = 0; k < 3; ++k)
         cContext.AddBatch(MakeBatch(&aSkins[k], k + 1));
     cContext.CollectMaterials(nullptr);
     testing::internal::CaptureStdout();
@@ -742,14 +750,26 @@ TEST(MaterialMapTexture, TexturesOfOneNameKeepTheLaterMaterialsMap)
                                             cFolder.filePath("m.obj").toStdString(), true, nullptr, false);
     testing::internal::GetCapturedStdout();
     ASSERT_TRUE(bWritten);
-    // Alder's a/Bark.tga is 24 wide, Birch's b/Bark.tga 40: Birch's comes second.
-    EXPECT_EQ(PngSize(cFolder.filePath("Bark.png")), std::make_pair(40u, 8u));
+    // Alder's a/Bark.tga is 24 wide, Birch's and Cedar's b/Bark.tga 40.
+    EXPECT_EQ(PngSize(cFolder.filePath("Bark.png")), std::make_pair(24u, 8u));
+    EXPECT_EQ(PngSize(cFolder.filePath("Bark_2.png")), std::make_pair(40u, 8u));
+    EXPECT_FALSE(QFileInfo::exists(cFolder.filePath("Bark_3.png")));
+    pugi::xml_document cDocument;
+    ASSERT_TRUE(cDocument.load_file(cFolder.filePath("m.gxmat").toStdString().c_str()));
+    for (int k = 0; k < 3; ++k)
+    {
+        const std::string strPath =
+            std::string("/Materials/Material[@Name='") + aMaterials[k].szName + "_Mat']/Map[@Name='Color']";
+        const pugi::xml_node cMap = cDocument.select_node(strPath.c_str()).node();
+        EXPECT_EQ(std::string(cMap.attribute("File").value()), k == 0 ? "Bark.png" : "Bark_2.png")
+            << aMaterials[k].szName;
+    }
 }
 
 // A texture step that throws (out of memory) fails the whole material file: the call throws, and the
 // folder keeps none of the textures the call wrote beside it, nor the material file or a temporary
-// file of either. Side by side the steps before the failing one have written theirs; one after the
-// other (unwrapped textures named after their library files, two of which share a name) as well.
+// file of either. The steps before the failing one have written theirs, also when two unwrapped
+// textures are named after library files of one name (the later one written as "c0_2").
 TEST(MaterialMapTexture, ATextureThatThrowsTakesTheCallsOtherTexturesWithIt)
 {
     struct SCase
@@ -763,9 +783,9 @@ TEST(MaterialMapTexture, ATextureThatThrowsTakesTheCallsOtherTexturesWithIt)
     const SCase aCases[] = {
         {"side by side, a middle texture throws", false, "M3_Normal", false},
         {"side by side, the last texture throws", false, "M5_Normal", false},
-        {"one after the other", true, "n2", false},
+        {"one name in two folders", true, "n2", false},
         {"over an earlier export, side by side", false, "M3_Normal", true},
-        {"over an earlier export, one after the other", true, "n2", true},
+        {"over an earlier export, one name in two folders", true, "n2", true},
     };
     for (const SCase& c : aCases)
     {
@@ -808,8 +828,9 @@ TEST(MaterialMapTexture, ATextureThatThrowsTakesTheCallsOtherTexturesWithIt)
                                       nullptr, false));
         testing::internal::GetCapturedStdout();
         const QStringList astrWritten = QDir(cFolder.path()).entryList(QDir::Files | QDir::Hidden);
-        // The material file and a colour and a normal texture per material (the shared name once).
-        EXPECT_EQ(astrWritten.size(), c.m_bOneName ? 12 : 13) << astrWritten.join(" ").toStdString();
+        // The material file and a colour and a normal texture per material.
+        EXPECT_EQ(astrWritten.size(), 13) << astrWritten.join(" ").toStdString();
+        EXPECT_EQ(astrWritten.contains("c0_2.png"), c.m_bOneName) << astrWritten.join(" ").toStdString();
         EXPECT_TRUE(astrWritten.contains(QString(c.m_szFailing) + ".png"));
         if (!c.m_bEarlierExportStays)
             for (const QString& strFile : astrWritten)
@@ -1008,4 +1029,56 @@ TEST(MaterialMapTexture, AdjustmentsGiveEveryTexelOfAOneColourImageTheSameValue)
             EXPECT_NEAR(fLength, 1.0f, 1e-3f);
         }
     }
+}
+
+// A material file never names a source the export made itself: a temporary file of the run (a
+// rendered page), anything in one of the run's temporary folders, or a page another context of the
+// same export (a combined export of several trees) rendered into its folder in the system's
+// temporary folder. Library files, also those whose names merely begin like a temporary folder's, stay.
+TEST(MaterialMapTexture, StoredSourcesNeverNameTemporaryFiles)
+{
+    CExportContext cContext(nullptr, SExportOptions());
+    cContext.m_vTemporaryFiles = {"/work/run/grovix-unwrap-a", "/work/run/page_Normal.tif"};
+    const std::string strOther = QDir::tempPath().toStdString() + "/grovix-unwrap-other/tree_Color.tif";
+    const std::pair<std::string, std::string> aCases[] = {
+        {"/work/run/page_Normal.tif", ""},
+        {"/work/run/grovix-unwrap-a/tree_Color.tif", ""},
+        {"/work/run/grovix-unwrap-a/./sub/../tree_Gloss.tif", ""},
+        {strOther, ""},
+        {QDir::tempPath().toStdString() + "/grovix-billboard-b/Billboard.tif", ""},
+        {"/work/run/grovix-unwrap-ab/bark.tga", "/work/run/grovix-unwrap-ab/bark.tga"},
+        {"/work/run/page_Normal.tif.tga", "/work/run/page_Normal.tif.tga"},
+        {QDir::tempPath().toStdString() + "/bark.tga", QDir::tempPath().toStdString() + "/bark.tga"},
+        {"C:/tex/bark_diffuse.tga", "C:/tex/bark_diffuse.tga"},
+        {"", ""}};
+    for (const auto& [strSource, strStored] : aCases)
+        EXPECT_EQ(StoredMapSource(cContext, strSource), strStored) << strSource;
+}
+
+// Without a folder of its own (the temporary folder cannot take one) the run's unwrap folder is none,
+// with a message, and never the shared temporary folder that another export writes into as well.
+TEST(MaterialMapTexture, AnUnwrapFolderThatCannotBeMadeIsNone)
+{
+    QTemporaryDir cFolder;
+    // A file where the temporary folder should be: nothing can be made inside it.
+    QFile cFile(cFolder.filePath("not a folder"));
+    ASSERT_TRUE(cFile.open(QIODevice::WriteOnly));
+    cFile.close();
+    const QByteArray strOld = qgetenv("TMPDIR");
+    qputenv("TMPDIR", cFile.fileName().toUtf8());
+    CExportContext cContext(nullptr, SExportOptions());
+    testing::internal::CaptureStdout();
+    const std::string strFolder = UnwrapImageFolder(cContext);
+    const std::string strOutput = testing::internal::GetCapturedStdout();
+    if (strOld.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", strOld);
+    EXPECT_EQ(strFolder, "");
+    EXPECT_TRUE(cContext.m_vTemporaryFiles.empty());
+    EXPECT_NE(strOutput.find("<error> No temporary folder for the unwrapped textures"), std::string::npos)
+        << strOutput;
+    // With the folder back, the run gets its own folder there.
+    const std::string strOwn = UnwrapImageFolder(cContext);
+    EXPECT_NE(strOwn.find("/grovix-unwrap-"), std::string::npos) << strOwn;
 }

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace
@@ -273,6 +274,8 @@ TEST(UsdCommandLine, SpinesLieWhereTheirBranchesAreWithOrWithoutGeometry)
                 (i == 1 ? "Include3dGeometry=false\n" : "")));
         std::string strError;
         ASSERT_TRUE(ReadUsdaFile(strStage.toStdString(), aLayers[i], strError)) << strError;
+        // No curve lies inside a mesh.
+        CheckStage(aLayers[i], -1.0);
     }
     // The points of an array at the prim, moved by the transforms above them.
     const auto World = [](const SUsdaLayer& s, const SUsdaPrim& p, const char* szArray)
@@ -283,24 +286,34 @@ TEST(UsdCommandLine, SpinesLieWhereTheirBranchesAreWithOrWithoutGeometry)
             v[i] += vOffset[i % 3];
         return v;
     };
+    // Prims by their names (object names are unique in the tree, so are their curves').
+    std::map<std::string, const SUsdaPrim*> amapByName[2];
+    for (int i = 0; i < 2; ++i)
+        for (const auto& [strPath, pPrim] : aLayers[i].m_mapPrims)
+            amapByName[i][strPath.substr(strPath.rfind('/') + 1)] = pPrim;
     size_t uiSpines = 0;
     for (const auto& [strPath, pSpine] : aLayers[0].m_mapPrims)
     {
         if (pSpine->m_strType != "BasisCurves")
             continue;
         ++uiSpines;
+        const std::string strName = strPath.substr(strPath.rfind('/') + 1);
         const std::vector<double> vPoints = World(aLayers[0], *pSpine, "points");
-        const SUsdaPrim* pAlone = aLayers[1].Prim(strPath);
-        ASSERT_NE(pAlone, nullptr) << strPath;
-        const std::vector<double> vAlone = World(aLayers[1], *pAlone, "points");
+        const auto itAlone = amapByName[1].find(strName);
+        ASSERT_NE(itAlone, amapByName[1].end()) << strPath;
+        const std::vector<double> vAlone = World(aLayers[1], *itAlone->second, "points");
         ASSERT_EQ(vAlone.size(), vPoints.size()) << strPath;
         for (size_t i = 0; i < vPoints.size(); ++i)
             ASSERT_NEAR(vAlone[i], vPoints[i], 1e-3) << strPath << " coordinate " << i;
-        // The curve stands beside the prim of its branch ("<branch>_Spine").
-        ASSERT_GT(strPath.size(), 6u);
-        ASSERT_EQ(strPath.substr(strPath.size() - 6), "_Spine") << strPath;
-        const SUsdaPrim* pMesh = aLayers[0].Prim(strPath.substr(0, strPath.size() - 6));
-        ASSERT_NE(pMesh, nullptr) << strPath;
+        // The curve is named after its branch ("<branch>_Spine"); it stands beside the branch's prim,
+        // or beside the outermost mesh that holds that prim.
+        ASSERT_GT(strName.size(), 6u);
+        ASSERT_EQ(strName.substr(strName.size() - 6), "_Spine") << strPath;
+        const auto itMesh = amapByName[0].find(strName.substr(0, strName.size() - 6));
+        ASSERT_NE(itMesh, amapByName[0].end()) << strPath;
+        const SUsdaPrim* pMesh = itMesh->second;
+        const std::string strHolder = strPath.substr(0, strPath.rfind('/') + 1);
+        EXPECT_EQ(pMesh->m_strPath.compare(0, strHolder.size(), strHolder), 0) << strPath;
         if (pMesh->m_strType != "Mesh")
             continue;
         const std::vector<double> vMesh = World(aLayers[0], *pMesh, "points");

@@ -1782,7 +1782,9 @@ struct SGrowingModel
             o.m_nGroupHierarchyLevel = 2;
         }
         o.m_bAnimationGrowth = true;
+        o.m_bAnimationWind = bWind;
         o.m_fAnimationFPS = fFps;
+        o.m_fAnimationLength = fLength;
         CExportContext cContext(&model, o);
         testing::internal::CaptureStdout();
         const bool bWritten = cContext.Export(strPath.toStdString());
@@ -1792,6 +1794,8 @@ struct SGrowingModel
     CTreeModel model;
     CGrowingTestRoot* pRoot = nullptr;
     float fFps = 24.0f;
+    float fLength = 0.125f;
+    bool bWind = false;
     std::string strOutput;
 };
 
@@ -1810,11 +1814,13 @@ TEST(UsdExporter, AGrowthAnimationKeepsItsLastFrameAndObjectsComeAndGo)
     QTemporaryDir cFolder;
     SGrowingModel m(false);
     m.fFps = 30.0f;
+    m.fLength = 0.5f;
     ASSERT_TRUE(m.Export(cFolder.filePath("g.usd"))) << m.strOutput;
     const SUsdaLayer u = ReadStage(cFolder.filePath("g.usd"));
     // The timeline's frames 0 to 3, each its own sample, the last one included; a time code is a frame,
-    // and players take their rate from framesPerSecond (24 when it is missing).
-    EXPECT_EQ(u.m_mapMetadata.at("endTimeCode").m_dNumber, 3.0);
+    // and players take their rate from framesPerSecond (24 when it is missing). The range is the
+    // animation's length times its rate, as for wind.
+    EXPECT_EQ(u.m_mapMetadata.at("endTimeCode").m_dNumber, 15.0);
     EXPECT_EQ(u.m_mapMetadata.at("timeCodesPerSecond").m_dNumber, 30.0);
     ASSERT_EQ(u.m_mapMetadata.count("framesPerSecond"), 1u);
     EXPECT_EQ(u.m_mapMetadata.at("framesPerSecond").m_dNumber, 30.0);
@@ -1864,6 +1870,11 @@ TEST(UsdExporter, AGrowthAnimationKeepsItsLastFrameAndObjectsComeAndGo)
     EXPECT_EQ(pFaces->m_mapSamples.at(0).Size(), 0u);
     EXPECT_EQ(pFaces->m_mapSamples.at(2).Numbers(), std::vector<double>{0});
     EXPECT_EQ(pFaces->m_mapSamples.at(3).Size(), 0u);
+
+    // Wind on top of growth keeps that range.
+    m.bWind = true;
+    ASSERT_TRUE(m.Export(cFolder.filePath("gw.usd"))) << m.strOutput;
+    EXPECT_EQ(ReadStage(cFolder.filePath("gw.usd")).m_mapMetadata.at("endTimeCode").m_dNumber, 15.0);
 }
 
 // An object that the hierarchy holds before it has geometry of its own is a scope until then and a

@@ -540,10 +540,13 @@ bool CTreeGeometryRawExporter::WriteRawXmlMesh()
     const std::string strTemporary = TemporaryPathFor(m_strFilename);
     if (!w.WriteHeader(strTemporary, "Generated using Grovix tools", false))
         return false;
+    // Textures the document's material list made go with a document that fails.
+    std::vector<std::string> vNewTextures;
     auto Abandon = [&]()
     {
         w.EndAll();
         DiscardTemporaryFile(strTemporary);
+        RemoveTextureFiles(vNewTextures);
         return false;
     };
     w.BeginElement("GrovixRaw");
@@ -554,7 +557,7 @@ bool CTreeGeometryRawExporter::WriteRawXmlMesh()
     // The document that shows the exported tree, when there is one.
     if (CTreeDocument* pDocument = pManager->FindDocumentOfModel(rContext.m_pModel))
         w.WriteAttribute("Source", pDocument->GetFileName());
-    WriteMaterialFile(rContext, m_strFilename, m_strFilename, true, &w, false);
+    WriteMaterialFile(rContext, m_strFilename, m_strFilename, true, &w, false, &vNewTextures);
     if (pManager->CheckCancel())
         return Abandon();
     if (rContext.m_sOptions.m_bIncludeLeafReferences)
@@ -576,9 +579,15 @@ bool CTreeGeometryRawExporter::WriteRawXmlMesh()
     if (!w.EndAll())
     {
         DiscardTemporaryFile(strTemporary);
+        RemoveTextureFiles(vNewTextures);
         return false;
     }
-    return CommitTemporaryFile(strTemporary, m_strFilename);
+    if (!CommitTemporaryFile(strTemporary, m_strFilename))
+    {
+        RemoveTextureFiles(vNewTextures);
+        return false;
+    }
+    return true;
 }
 
 namespace

@@ -261,6 +261,8 @@ void CTreeGeometryUSDExporter::ResetExport()
     m_vPrevious.clear();
     m_vSpinePositions.clear();
     m_vParentOrigin = EyeVec3();
+    m_strSpineHome.clear();
+    m_vSpineHomeOrigin = EyeVec3();
     m_setPrims.clear();
     m_setMeshes.clear();
     m_setVisited.clear();
@@ -331,7 +333,9 @@ void CTreeGeometryUSDExporter::WriteStageMetadata(bool bTime)
         m_pStage->SetMetadata("timeCodesPerSecond", CUsdText::Number(o.m_fAnimationFPS));
         m_pStage->SetMetadata("framesPerSecond", CUsdText::Number(o.m_fAnimationFPS));
         m_pStage->SetMetadata("startTimeCode", "0");
-        m_pStage->SetMetadata("endTimeCode", "0");
+        // The range is the animation's length times its rate, for wind and growth alike (24 for one
+        // second at 24 frames per second: the frame after the last is where a wind loop closes).
+        m_pStage->SetMetadata("endTimeCode", CUsdText::Number(o.m_fAnimationLength * o.m_fAnimationFPS));
     }
 }
 
@@ -402,10 +406,6 @@ bool CTreeGeometryUSDExporter::ExportStage()
         if (!bMore || (bCounted && m_nFrame >= nFrames))
             break;
     }
-    // A wind animation's range is its length times its rate (24 for one second of 24 frames: the
-    // frame after the last is where the loop closes); a growth animation ends at its last frame.
-    if (o.m_bAnimationWind || o.m_bAnimationGrowth)
-        m_pStage->SetMetadata("endTimeCode", CUsdText::Int(bCounted ? m_nFrame : std::max(m_nFrame - 1, 0)));
     // A cancelled walk may have left objects out of the last frame.
     bCancelled = bCancelled || pExportManager->CheckCancel();
     bool bResult = false;
@@ -898,7 +898,11 @@ void CTreeGeometryUSDExporter::ExportObject(const SExportHierarchy& O, const std
         WriteEmptyFrame(*pPrim, strPath);
 
     // A spine that this frame gives no samples is empty at this time, as when its object is gone.
-    // The curve stands beside the object's prim, in the frame of the prim above it.
+    // The curve stands beside the object's prim, or, when that lies in a mesh (hierarchy grouping
+    // puts children under their parent's prim), beside the outermost mesh above it: a curve is never
+    // inside a mesh. Its points are in the frame of the prim that holds it.
+    const std::string strHome = m_strSpineHome;
+    const EyeVec3 vHomeOrigin = m_vSpineHomeOrigin;
     if (!bGame && o.m_bIncludeBranchSpines && !O.m_vSpinePoints.empty())
     {
         auto itSpine = m_mapSpines.find(strPath);
@@ -906,11 +910,11 @@ void CTreeGeometryUSDExporter::ExportObject(const SExportHierarchy& O, const std
         {
             const std::string strBase = ValidPrimName(O.m_strName + "_Spine");
             std::string strName = strBase;
-            for (int n = 2; !m_setObjectPaths.insert(strParentPath + "/" + strName).second; ++n)
+            for (int n = 2; !m_setObjectPaths.insert(strHome + "/" + strName).second; ++n)
                 strName = strBase + "_" + std::to_string(n);
-            itSpine = m_mapSpines.emplace(strPath, strParentPath + "/" + strName).first;
+            itSpine = m_mapSpines.emplace(strPath, strHome + "/" + strName).first;
         }
-        WriteSpine(O, itSpine->second, vParentOrigin);
+        WriteSpine(O, itSpine->second, vHomeOrigin);
     }
     else if (auto itSpine = m_mapSpines.find(strPath); itSpine != m_mapSpines.end())
         WriteEmptySpine(itSpine->second);
@@ -918,6 +922,11 @@ void CTreeGeometryUSDExporter::ExportObject(const SExportHierarchy& O, const std
         WriteLeafReferences(O, strPath, vOrigin);
 
     m_vParentOrigin = vOrigin;
+    if (m_setMeshes.count(strPath) == 0)
+    {
+        m_strSpineHome = strPath;
+        m_vSpineHomeOrigin = vOrigin;
+    }
     for (const SExportHierarchy* pChild : O.m_vChildren)
     {
         if (pExportManager->CheckCancel())
@@ -927,6 +936,8 @@ void CTreeGeometryUSDExporter::ExportObject(const SExportHierarchy& O, const std
             break;
     }
     m_vParentOrigin = vParentOrigin;
+    m_strSpineHome = strHome;
+    m_vSpineHomeOrigin = vHomeOrigin;
 }
 
 void CTreeGeometryUSDExporter::WriteEmptyFrame(CUsdPrim& rMesh, const std::string& strPath)

@@ -155,6 +155,10 @@ class CTreeGeometryUSDExporter : public CTreeGeometryExporter
     // The absolute position that the prim of the object being written sits in: the position of the
     // nearest mesh above it (a scope moves nothing), the origin at the root and under growth.
     EyeVec3 m_vParentOrigin;
+    // Where the current object's spine curve goes: the nearest prim above it that neither is nor lies
+    // in a mesh (empty at the root), and the origin of that prim's frame.
+    std::string m_strSpineHome;
+    EyeVec3 m_vSpineHomeOrigin;
     // Prim paths defined so far (first visits).
     std::set<std::string> m_setPrims;
     // The object prims that are meshes, and the subset paths of each.
