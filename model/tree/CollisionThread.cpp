@@ -16,6 +16,11 @@ void CCollisionThread::Start()
 {
     if (QThread::isRunning())
         return;
+    // A pass that ended on its own may not have seen its finish signal yet: complete it now, or that
+    // signal would find a newer pass and skip it. A compute since would have completed it (the compute
+    // stops the thread first), so its geometry is current and no second pass is due.
+    if (Complete())
+        return;
     ++m_nStarted;
     // The cancel flag is cleared here, under the model's mutex, before the thread exists: a stop
     // requested at any time after the start (even before the body runs) reaches the pass.
@@ -41,13 +46,16 @@ void CCollisionThread::Done()
         Complete();
 }
 
-void CCollisionThread::Complete()
+bool CCollisionThread::Complete()
 {
-    if (m_nCompleted == m_nStarted)
-        return;
-    m_nCompleted = m_nStarted;
+    // Only a pass whose body ended is completed, and each once.
+    const uint64_t nEnded = m_nEnded.load(std::memory_order_acquire);
+    if (m_nCompleted == nEnded)
+        return false;
+    m_nCompleted = nEnded;
     if (m_pModel != nullptr)
         m_pModel->FinishCollisionPass();
+    return true;
 }
 
 void CCollisionThread::run()
