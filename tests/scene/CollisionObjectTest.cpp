@@ -235,9 +235,9 @@ TEST_F(CollisionObjectTest, ThePickPassAsksForAViewUpdate)
             SViewState sView;
             sView.m_bPickRender = bPick;
             sView.m_nObjectPass = nPass;
-            const int nBefore = m_pApp->m_nViewUpdates;
+            const int nBefore = m_pApp->m_nViewRedraws;
             r.Draw(&sView, false);
-            EXPECT_EQ(m_pApp->m_nViewUpdates - nBefore, bPick && nPass == 0 ? 1 : 0) << bPick << nPass;
+            EXPECT_EQ(m_pApp->m_nViewRedraws - nBefore, bPick && nPass == 0 ? 1 : 0) << bPick << nPass;
         }
     r.ReleaseResources();
 }
