@@ -17,8 +17,8 @@ void CCollisionThread::Start()
     if (QThread::isRunning())
         return;
     // A pass that ended on its own may not have seen its finish signal yet: complete it now, or that
-    // signal would find a newer pass and skip it. A compute since would have completed it (the compute
-    // stops the thread first), so its geometry is current and no second pass is due.
+    // signal would find a newer pass and skip it. Callers see it as running, and a compute stops it
+    // first, so its geometry is current and no second pass is due.
     if (Complete())
         return;
     ++m_nStarted;
@@ -30,7 +30,9 @@ void CCollisionThread::Start()
 
 bool CCollisionThread::IsRunning() const
 {
-    return QThread::isRunning();
+    // A pass whose body ended runs on until it is completed: a stop waits for it (which completes it)
+    // and nothing starts another over the geometry it culled.
+    return QThread::isRunning() || m_nEnded.load(std::memory_order_acquire) != m_nCompleted;
 }
 
 void CCollisionThread::Wait()

@@ -25,6 +25,7 @@ class CCollisionThread : public QThread, public CModelCollisionThread
     // end of the pass started last completes anything: the late finish signal of a stopped pass, arriving
     // while a newer pass runs, leaves that pass alone.
     void Start() override;
+    // True while the pass runs and until it is completed (its end is not published before).
     bool IsRunning() const override;
     void Wait() override;
 

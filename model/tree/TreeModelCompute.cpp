@@ -1037,15 +1037,12 @@ void CTreeModel::StopCollisionThread()
 {
     if (g_pSysApp != nullptr && g_pSysApp->IsBatchMode())
         return;
-    if (m_pCollisionThread == nullptr)
+    if (m_pCollisionThread == nullptr || !m_pCollisionThread->IsRunning())
         return;
-    if (m_pCollisionThread->IsRunning())
     {
         std::lock_guard<std::mutex> cLock(m_cMutex);
         m_bStopCollision = true;
     }
-    // Waiting also completes a pass that ended before its finish signal was delivered, so the compute
-    // that follows is never undone by that late completion.
     m_pCollisionThread->Wait();
 }
 

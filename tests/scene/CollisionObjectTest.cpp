@@ -308,7 +308,7 @@ TEST_F(CollisionObjectTest, APassThatEndedBeforeItsFinishSignalIsCompletedByTheN
         pThread->m_bHold = false;
         QElapsedTimer cTimer;
         cTimer.start();
-        while (pThread->IsRunning() && cTimer.elapsed() < 10000)
+        while (pThread->isRunning() && cTimer.elapsed() < 10000)
             QThread::msleep(1);
         pThread->m_bHold = true;
     };
@@ -318,7 +318,8 @@ TEST_F(CollisionObjectTest, APassThatEndedBeforeItsFinishSignalIsCompletedByTheN
         pThread->Start();
         ASSERT_TRUE(pThread->IsRunning());
         EndWithoutSignal();
-        ASSERT_FALSE(pThread->IsRunning());
+        ASSERT_FALSE(pThread->isRunning());
+        EXPECT_TRUE(pThread->IsRunning()) << "a pass counts as running until it is completed";
         ASSERT_TRUE(rModel.m_bCollisionPassDue) << "the finish signal was delivered early";
         if (bThenStop)
         {
