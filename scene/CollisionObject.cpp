@@ -261,7 +261,7 @@ void CCollisionObject::Draw(SViewState* pView, bool bPicking)
             DrawShape();
             // The pick image replaced the view's picture: the view is drawn again.
             if (g_pSysApp != nullptr)
-                g_pSysApp->RequestUpdate(0);
+                g_pSysApp->RequestFullRedraw();
         }
         else
         {

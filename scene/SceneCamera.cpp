@@ -45,6 +45,7 @@ bool IsNamed(EyeProperty* pProperty, const char* szName)
 struct SCameraModel
 {
     bool m_bLoaded = false;
+    bool m_bFileRead = false;
     uint32_t m_uiList = 0;
     EyeTexture m_cTexture;
 };
@@ -164,7 +165,7 @@ void DrawCameraModel(bool bOrthographic, bool bSelected)
     {
         r.m_bLoaded = true;
         r.m_uiList = glGenLists(1);
-        LoadCameraModel(r.m_uiList, bOrthographic ? "Orthographic.obj" : "Perspective.obj");
+        r.m_bFileRead = LoadCameraModel(r.m_uiList, bOrthographic ? "Orthographic.obj" : "Perspective.obj");
         const std::string strFolder =
             (g_pSysApp != nullptr ? g_pSysApp->GetApplicationFolder() : std::string(".")) +
             "/../app_data/Scene Objects/";
@@ -177,6 +178,15 @@ void DrawCameraModel(bool bOrthographic, bool bSelected)
         glCallList(r.m_uiList);
 }
 
+} // namespace
+
+bool CSceneCamera::HasCameraModel(bool bOrthographic)
+{
+    return CameraModel(bOrthographic).m_bFileRead;
+}
+
+namespace
+{
 const bool s_bSceneCameraRegistered = []()
 {
     SSceneObjectFactories& rTable = GetSceneObjectFactories();

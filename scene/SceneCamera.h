@@ -53,6 +53,8 @@ class CSceneCamera : public EyeDisplayObject, public CGrovixBaseObject
     // Draws the active window's scene through the camera into the current viewport of the given pixel
     // size; the viewport's owner (the tree window) provides it. Nothing while it is not set.
     static void (*s_pfnDrawThroughCamera)(CSceneCamera* pCamera, int32_t nWidth, int32_t nHeight);
+    // True once a camera of the kind was drawn and the kind's shared model was read from its file.
+    static bool HasCameraModel(bool bOrthographic);
 
     // A setting's value as it stands now (the default when the property is missing).
     float ReadReal(const char* szName, float fDefault) const;

@@ -177,10 +177,15 @@ void CGenerator::OnForceChanged(CForceObject* pForce)
             bool bKnown = false;
             for (const std::pair<int32_t, std::string>& set : vSets)
                 bKnown = bKnown || set.first == pStrength->m_nForceBehaviorID;
-            // A chosen row that was deleted falls back to the first row; the user's switch stays as
-            // it is, so that deleting a row never silently turns a binding off.
+            // A chosen row that was deleted falls back to the first row, and says so; the user's switch
+            // stays as it is, so that deleting a row never silently turns a binding off.
             if (!bKnown)
+            {
+                if (pStrength->m_nForceBehaviorID != -1)
+                    EyePrintf(g_pSysApp,
+                              "<error>[INTERNAL] behavior ID not found. Please save your work and exit.\n");
                 pStrength->m_nForceBehaviorID = vSets.empty() ? -1 : vSets.front().first;
+            }
         }
     }
 

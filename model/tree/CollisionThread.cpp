@@ -16,6 +16,11 @@ void CCollisionThread::Start()
 {
     if (QThread::isRunning())
         return;
+    // A pass that ended on its own may not have seen its finish signal yet: complete it now, or that
+    // signal would find a newer pass and skip it. Callers see it as running, and a compute stops it
+    // first, so its geometry is current and no second pass is due.
+    if (Complete())
+        return;
     ++m_nStarted;
     // The cancel flag is cleared here, under the model's mutex, before the thread exists: a stop
     // requested at any time after the start (even before the body runs) reaches the pass.
@@ -25,7 +30,9 @@ void CCollisionThread::Start()
 
 bool CCollisionThread::IsRunning() const
 {
-    return QThread::isRunning();
+    // A pass whose body ended runs on until it is completed: a stop waits for it (which completes it)
+    // and nothing starts another over the geometry it culled.
+    return QThread::isRunning() || m_nEnded.load(std::memory_order_acquire) != m_nCompleted;
 }
 
 void CCollisionThread::Wait()
@@ -41,13 +48,16 @@ void CCollisionThread::Done()
         Complete();
 }
 
-void CCollisionThread::Complete()
+bool CCollisionThread::Complete()
 {
-    if (m_nCompleted == m_nStarted)
-        return;
-    m_nCompleted = m_nStarted;
+    // Only a pass whose body ended is completed, and each once.
+    const uint64_t nEnded = m_nEnded.load(std::memory_order_acquire);
+    if (m_nCompleted == nEnded)
+        return false;
+    m_nCompleted = nEnded;
     if (m_pModel != nullptr)
         m_pModel->FinishCollisionPass();
+    return true;
 }
 
 void CCollisionThread::run()

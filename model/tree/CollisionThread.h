@@ -19,11 +19,13 @@ class CCollisionThread : public QThread, public CModelCollisionThread
     explicit CCollisionThread(CTreeModel* pModel);
     ~CCollisionThread() override;
 
-    // CModelCollisionThread: Start keeps the starting thread's priority and gives the pass the next
-    // number; Wait blocks until the pass has ended and completes it at once. Only the end of the pass
-    // started last completes anything: the late finish signal of a stopped pass, arriving while a newer
-    // pass runs, leaves that pass alone.
+    // CModelCollisionThread: Start first completes a pass that ended but was not completed yet (and
+    // then starts nothing: that pass ran over the current geometry), keeps the starting thread's priority and
+    // gives the pass the next number; Wait blocks until the pass has ended and completes it at once. Only the
+    // end of the pass started last completes anything: the late finish signal of a stopped pass, arriving
+    // while a newer pass runs, leaves that pass alone.
     void Start() override;
+    // True while the pass runs and until it is completed (its end is not published before).
     bool IsRunning() const override;
     void Wait() override;
 
@@ -36,8 +38,9 @@ class CCollisionThread : public QThread, public CModelCollisionThread
     void run() override;
 
   private:
-    // Completes the pass started last unless it was completed already (GUI thread).
-    void Complete();
+    // Completes the pass whose body ended last unless it was completed already (GUI thread); true when
+    // it completed one.
+    bool Complete();
 
     CTreeModel* m_pModel;
     // Pass numbers: the last started and completed (GUI thread), and the last whose body ended (written

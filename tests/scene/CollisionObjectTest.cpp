@@ -12,6 +12,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -234,9 +235,9 @@ TEST_F(CollisionObjectTest, ThePickPassAsksForAViewUpdate)
             SViewState sView;
             sView.m_bPickRender = bPick;
             sView.m_nObjectPass = nPass;
-            const int nBefore = m_pApp->m_nViewUpdates;
+            const int nBefore = m_pApp->m_nViewRedraws;
             r.Draw(&sView, false);
-            EXPECT_EQ(m_pApp->m_nViewUpdates - nBefore, bPick && nPass == 0 ? 1 : 0) << bPick << nPass;
+            EXPECT_EQ(m_pApp->m_nViewRedraws - nBefore, bPick && nPass == 0 ? 1 : 0) << bPick << nPass;
         }
     r.ReleaseResources();
 }
@@ -289,5 +290,55 @@ TEST_F(CollisionObjectTest, OnlyTheEndOfTheLastStartedPassCompletesIt)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !rModel.m_bCollisionPassDue; }, 10000))
         << "the end of the running pass completed nothing";
     pThread->Wait();
+}
+
+// A pass ends on its own and, before its finish signal is delivered, a start (the idle step, a batch
+// rebuild) or a compute's stop comes: the ended pass is completed then, and a start runs no second pass
+// over the geometry the first one culled. Only a pass due again (after a compute) starts.
+TEST_F(CollisionObjectTest, APassThatEndedBeforeItsFinishSignalIsCompletedByTheNextStartOrStop)
+{
+    CTreeModel& rModel = Model();
+    m_pApp->SetBatchMode(false);
+    delete rModel.m_pCollisionThread;
+    auto* pThread = new CHeldCollisionThread(rModel);
+    rModel.m_pCollisionThread = pThread;
+    // Lets the held pass end and waits for it without delivering its finish signal.
+    auto EndWithoutSignal = [&]
+    {
+        pThread->m_bHold = false;
+        QElapsedTimer cTimer;
+        cTimer.start();
+        while (pThread->isRunning() && cTimer.elapsed() < 10000)
+            QThread::msleep(1);
+        pThread->m_bHold = true;
+    };
+    for (const bool bThenStop : {false, true})
+    {
+        rModel.m_bCollisionPassDue = true;
+        pThread->Start();
+        ASSERT_TRUE(pThread->IsRunning());
+        EndWithoutSignal();
+        ASSERT_FALSE(pThread->isRunning());
+        EXPECT_TRUE(pThread->IsRunning()) << "a pass counts as running until it is completed";
+        ASSERT_TRUE(rModel.m_bCollisionPassDue) << "the finish signal was delivered early";
+        if (bThenStop)
+        {
+            rModel.StopCollisionThread();
+            EXPECT_FALSE(rModel.m_bCollisionPassDue) << "the stop left the ended pass incomplete";
+            // The compute makes a pass due again, which the next start runs.
+            rModel.m_bCollisionPassDue = true;
+        }
+        pThread->Start();
+        EXPECT_EQ(pThread->IsRunning(), bThenStop) << bThenStop;
+        EXPECT_EQ(rModel.m_bCollisionPassDue, bThenStop) << bThenStop;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(rModel.m_bCollisionPassDue, bThenStop) << bThenStop;
+        pThread->m_bHold = false;
+        pThread->Wait();
+        EXPECT_FALSE(rModel.m_bCollisionPassDue);
+        QCoreApplication::sendPostedEvents();
+        pThread->m_bHold = true;
+    }
 }
 } // namespace

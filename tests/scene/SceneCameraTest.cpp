@@ -199,5 +199,14 @@ TEST_F(SceneCameraTest, ACameraDrawsOnlyInViewsWithSceneWidgetsThatDoNotLookThro
             EXPECT_GT(cBox.vMin.x, cBox.vMax.x) << "the box stays empty";
         }
     }
+    // Each kind's widget model is read from the program's data files.
+    for (const bool bOrthographic : {false, true})
+    {
+        SViewState s;
+        CCapturedOutput cOutput(false);
+        Create(bOrthographic).Draw(&s, false);
+        EXPECT_TRUE(CSceneCamera::HasCameraModel(bOrthographic)) << bOrthographic << " " << cOutput.Text();
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 } // namespace

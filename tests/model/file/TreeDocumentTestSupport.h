@@ -83,7 +83,19 @@ class CDocumentTestApp : public CHeadlessApp
     float GetSizeIndicator() override { return m_fSizeIndicator; }
     float GetTexelDensityTarget() override { return m_fTexelDensityTarget; }
     void RefreshPropertyBar() override { ++m_nPropertyBarRefreshes; }
-    void RequestUpdate(int) override { ++m_nViewUpdates; }
+    // Counts the requests that make the main window draw the tree view again: a full redraw, a redraw
+    // outside batch mode, or an update with a redraw flag (flags 0 repaint the generation editor only).
+    void RequestFullRedraw() override { ++m_nViewRedraws; }
+    void RequestRedraw() override
+    {
+        if (!IsBatchMode())
+            ++m_nViewRedraws;
+    }
+    void RequestUpdate(int nFlags) override
+    {
+        if (nFlags != 0)
+            ++m_nViewRedraws;
+    }
     EyeDisplaySystem* GetActiveDisplaySystem() override { return m_pDocument; }
     std::string GetApplicationFolder() override
     {
@@ -95,7 +107,7 @@ class CDocumentTestApp : public CHeadlessApp
     float m_fSizeIndicator = 6.0f;
     float m_fTexelDensityTarget = 256.0f;
     int m_nPropertyBarRefreshes = 0;
-    int m_nViewUpdates = 0;
+    int m_nViewRedraws = 0;
     std::string m_strApplicationFolder;
 
   protected:

@@ -3,6 +3,7 @@
 
 #include "tests/model/graph/AssetChoiceTestSupport.h"
 
+#include "eye/EyeMessageCapture.h"
 #include "eye/EyeXMLInterface.h"
 #include "model/graph/ForceObject.h"
 #include "model/graph/GeneratorSet.h"
@@ -387,8 +388,15 @@ TEST_F(ForceBindingTest, TheDirtyObjectPassTellsTheGeneratorsOfAnEditedForce)
         tree.model.ApplyDirtyObjects();
     };
 
+    // The deleted row's ID is reported once, as a lookup of a missing ID is.
+    std::vector<std::string> vMessages;
+    std::vector<std::string>* pvPrevious = CaptureThreadMessages(&vMessages);
     pMesh->m_pActions->RemoveRow(1);
     ApplyEdit();
+    ApplyEdit();
+    CaptureThreadMessages(pvPrevious);
+    ASSERT_EQ(vMessages.size(), 1u);
+    EXPECT_NE(vMessages[0].find("behavior ID not found"), std::string::npos) << vMessages[0];
     EXPECT_EQ(pStrength->m_nForceBehaviorID, 4);
     EXPECT_TRUE(pStrength->m_bEnabled);
     ASSERT_FALSE(pSticks->GetNodes().empty());
