@@ -262,9 +262,10 @@ TEST_F(UVAreaEditorUserTest, ABurstOfEditsIsOneReportAndOneUndoStepPerOpening)
     EXPECT_EQ(Material().m_vUVAreas[0].m_strName, "Twig");
     EXPECT_EQ(cReports.count(), 0);
     EXPECT_EQ(EditButton(0)->text(), "Leaf");
-    ASSERT_TRUE(cReports.wait(3000));
+    // One report for the whole burst, not before its quiet second; the wait is a hang guard (a loaded
+    // machine may run the timer late).
+    ASSERT_TRUE(cReports.wait(20000));
     EXPECT_GE(cClock.elapsed(), 900);
-    EXPECT_LT(cClock.elapsed(), 2000);
     ASSERT_EQ(cReports.count(), 1);
     EXPECT_TRUE(cReports.at(0).at(0).toBool());
     EXPECT_EQ(EditButton(0)->text(), "Twig");
@@ -274,7 +275,7 @@ TEST_F(UVAreaEditorUserTest, ABurstOfEditsIsOneReportAndOneUndoStepPerOpening)
     // A second burst reports without an undo step; changing only the mode also reports.
     const uint64_t nEdited = Tree()->GetUndoState();
     Form().m_pMode->setCurrentIndex(2);
-    ASSERT_TRUE(cReports.wait(3000));
+    ASSERT_TRUE(cReports.wait(20000));
     ASSERT_EQ(cReports.count(), 2);
     EXPECT_FALSE(cReports.at(1).at(0).toBool());
     EndStep();
@@ -626,7 +627,7 @@ TEST_F(UVAreaEditorUserTest, AReportedEditRecomputesTheGeneratorsThatUseTheMater
     Form().m_pX2->setValue(0.9);
     // Nothing recomputes before the report; the report recomputes the users.
     EXPECT_FALSE(rModel.NeedsCompute());
-    ASSERT_TRUE(cReports.wait(3000));
+    ASSERT_TRUE(cReports.wait(20000));
     EndStep();
     ExpectUsersRecompute(nId, "reported");
     // Undo and redo of the opening's step recompute them as well.

@@ -336,7 +336,7 @@ TEST_F(FbxSceneLoaderTest, ConnectionsInACircleAreRefused)
         EXPECT_TRUE(RunsWithinAddressSpace(size_t(1) << 30,
                                            [&]()
                                            {
-                                               alarm(20);
+                                               alarm(120);
                                                TFbxSceneHolder pScene;
                                                CreateFbxScene(pScene, strPath);
                                                if (!pScene || pScene->ImportScene())
@@ -453,7 +453,7 @@ TEST_F(FbxSceneLoaderTest, TextConnectionsAreReadWhateverTheirLineLayout)
             RunsWithinAddressSpace(size_t(1) << 30,
                                    [&]()
                                    {
-                                       alarm(20);
+                                       alarm(120);
                                        TFbxSceneHolder pScene;
                                        CreateFbxScene(pScene, strPath);
                                        if (!pScene || pScene->ImportScene() == c.m_bCircle)

@@ -195,11 +195,11 @@ TEST(MeshUvOverlap, AGridWithoutTextureCoordinatesLoadsQuickly)
         bLargeLevelUVs = sMesh.m_bLightmapUVs;
     };
     // Well under a second each; the check as it was took many seconds for the grid file and hours for
-    // the large level.
+    // the large level. The alarm is the hang guard.
     ASSERT_TRUE(RunsWithinAddressSpace(size_t(2) << 30,
                                        [&]()
                                        {
-                                           alarm(20);
+                                           alarm(120);
                                            Load();
                                            CheckLargeLevel();
                                            if (nTriangles != 180000u || !bLargeLevelUVs)

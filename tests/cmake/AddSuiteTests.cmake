@@ -39,7 +39,9 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
-# The per-case hang guard from the properties grows with a suite's cases.
+# The per-case hang guard from the properties grows with a suite's cases, up to a cap: the slowest
+# suite runs about 330 s here, and a hang in any suite must be reported well inside CI's 90 minutes.
+set(suite_timeout_cap 1800)
 set(properties ${GROVIX_TEST_PROPERTIES})
 set(case_timeout 600)
 list(FIND properties TIMEOUT timeout_index)
@@ -66,6 +68,9 @@ macro(add_one test_name filter suite_name count single)
   quoted(command ${GROVIX_TEST_LAUNCHER} "${GROVIX_TEST_EXECUTABLE}" "--gtest_filter=${filter}"
          "--gtest_output=xml:${GROVIX_TEST_XML_DIR}/${xml_name}.xml")
   math(EXPR timeout "${case_timeout} + 120 * (${count} - 1)")
+  if(timeout GREATER suite_timeout_cap)
+    set(timeout ${suite_timeout_cap})
+  endif()
   set(test_properties ${properties} TIMEOUT ${timeout} COST ${count} LABELS "${GROVIX_TEST_TARGET}")
   if(${single})
     # A single case that skips itself shows as skipped; a suite passes when its other cases pass, and

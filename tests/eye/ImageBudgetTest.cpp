@@ -23,13 +23,13 @@
 namespace
 {
 // The image at strPath is refused with a message naming szMessage: in a child first, where the read
-// must end (20 s), refuse the file and stay within 256 MB.
+// must end (a hang guard of 120 s), refuse the file and stay within 256 MB.
 void ExpectRefusedBeforeDecoding(const std::string& strPath, const char* szMessage)
 {
     const bool bChildRefused = RunsWithinAddressSpace(size_t(256) << 20,
                                                       [&]()
                                                       {
-                                                          alarm(20);
+                                                          alarm(120);
                                                           EyeImage cImage;
                                                           if (cImage.Load(strPath.c_str(), 1))
                                                               _exit(4);

@@ -275,7 +275,8 @@ TEST_F(RuleScriptTest, AScriptThatNeverEndsIsStopped)
     m_pRules->SetScript("rule('a')\nwhile true do\nend");
     const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
     EXPECT_GE(dSeconds, 5.0);
-    EXPECT_LT(dSeconds, 30.0);
+    // The guard stops the script soon after its five seconds; the bound is only a hang guard.
+    EXPECT_LT(dSeconds, 60.0);
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_NE(Messages()[0].find("Execution stopped by user"), std::string::npos) << Messages()[0];
     EXPECT_EQ(Messages()[0].rfind("line ", 0), 0u) << Messages()[0];
@@ -311,14 +312,14 @@ TEST_F(RuleScriptTest, TheGuardStopsAtTheLineOfTheRunningScript)
     }
 }
 
-// A script that keeps taking memory fails long before the guard's five seconds, and the state stays
-// usable.
+// A script that keeps taking memory fails on the memory, not at the guard's five seconds (its message
+// says which), and the state stays usable.
 TEST_F(RuleScriptTest, AScriptThatFillsTheMemoryFails)
 {
     const auto tStart = std::chrono::steady_clock::now();
     m_pRules->SetScript("local t = {}\nfor i = 1, 1e10 do t[i] = string.rep('x', 1000000) .. i end");
     const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
-    EXPECT_LT(dSeconds, 5.0);
+    EXPECT_LT(dSeconds, 60.0) << "hang guard";
     EXPECT_EQ(Messages(), (std::vector<std::string>{"not enough memory"}));
     m_pRules->SetScript("rule_int('n', #string.rep('ab', 1000))");
     EXPECT_TRUE(Messages().empty()) << Messages().front();

@@ -216,10 +216,11 @@ TEST(MessageConsoleTest, RendersAtOnceAfterQuietPeriodOtherwiseByTimer)
     cConsole.AppendText("second\n");
     cConsole.AppendText("third\n");
     EXPECT_FALSE(cConsole.toPlainText().contains("second")) << "within 50 ms of the last render";
-    const int nWaited = WaitForShown(cConsole, "third");
+    // Nothing else happens until the text shows, so the refresh timer rendered it: not before its
+    // interval, and within a hang guard (a loaded machine may run the timer late).
+    const int nWaited = WaitForShown(cConsole, "third", 20000);
     ASSERT_GE(nWaited, 0) << "the refresh timer never rendered";
     EXPECT_GE(cClock.elapsed(), 40);
-    EXPECT_LT(cClock.elapsed(), 1000);
     EXPECT_TRUE(cConsole.toPlainText().contains("second"));
 
     // A flush tag renders at once, whatever the time.

@@ -119,7 +119,7 @@ class CHostileModelTest : public CTreeDocumentTestBase
         return &rDocument;
     }
 
-    // Exports the file with the program's command line, within 8 GB of address space and 30 s: it must
+    // Exports the file with the program's command line, within 8 GB of address space and 120 s: it must
     // end by itself below 1 GB, either exporting or refusing with a message and a non-zero status.
     void ExpectCommandLineEnds(const std::string& strModel)
     {

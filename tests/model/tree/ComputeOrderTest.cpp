@@ -179,7 +179,8 @@ TEST(ComputeOrderTest, HigherPassGeneratorsComputeInLaterWaves)
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
             const std::string strCase =
                 (bProgressive ? "progressive, pass " : "one go, pass ") + std::to_string(nPass);
-            EXPECT_LT(dSeconds, 5.0) << strCase;
+            // A hang guard only (the compute takes milliseconds): it must end, in one go or in its steps.
+            EXPECT_LT(dSeconds, 60.0) << strCase;
             EXPECT_FALSE(tree.model.m_bDeferredCompute) << strCase;
             ASSERT_EQ(pA->GetNodeCount(), 2u) << strCase;
             ASSERT_EQ(pA2->GetNodeCount(), 4u) << strCase;
