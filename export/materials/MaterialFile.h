@@ -3,6 +3,7 @@
 // written beside mesh exports and embedded into the raw XML document.
 
 #include <string>
+#include <vector>
 
 class CExportContext;
 class EyeXMLStreamWriter;
@@ -14,6 +15,11 @@ class EyeXMLStreamWriter;
 // file cannot be opened or written.
 bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, const std::string& strMeshPath,
                        bool bWrite, EyeXMLStreamWriter* pWriter, bool bAllLibraryMaterials);
+
+// The texture files WriteMaterialFile will write beside strMeshPath for the context's materials as they
+// stand (one per exported map). Empty when nothing is written (skipped writing) and for unwrapped
+// textures, whose names the layout gives only while the export runs.
+std::vector<std::string> PlannedTextureFiles(CExportContext& rContext, const std::string& strMeshPath);
 
 // The source file of a map as a material file names it: the library file, or nothing for an image the
 // export made itself in a temporary folder of its own (unwrapped pages, billboard pictures), whose
