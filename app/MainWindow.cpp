@@ -302,9 +302,11 @@ void MainWindow::BuildInteractive()
     pOutputDock->setMinimumHeight(113);
     pOutputDock->setMaximumHeight(QWIDGETSIZE_MAX);
 
-    // The generation editor and the property bar share the left column: the graph keeps about two
-    // fifths of it unless the user arranged the docks otherwise (the saved state below).
-    resizeDocks({pGenerationDock, m_pPropertyBarDock}, {360, 540}, Qt::Vertical);
+    // The generation editor and the property bar share the left column: the property bar, whose
+    // groups and rows need the height, takes two thirds of it unless the user arranged the docks
+    // otherwise (the saved state below).
+    const int nColumn = pGenerationDock->height() + m_pPropertyBarDock->height();
+    resizeDocks({pGenerationDock, m_pPropertyBarDock}, {nColumn / 3, nColumn - nColumn / 3}, Qt::Vertical);
     restoreState(QSettings().value(c_strStateKey).toByteArray(), 0);
 
     LoadPreferences(m_sPreferences, GetPreferenceExtras());

@@ -553,6 +553,9 @@ class MainWindow : public QMainWindow, public EyeSysApp
     void ConnectExportActions();
     // The save dialog of an export: proposes the current tree's name with the selected filter's
     // extension; answers the chosen path (empty when cancelled) and updates the selected filter.
+    // The question before an export replaces files beside its target that the user did not name; true:
+    // replace them.
+    bool AskToReplaceFiles(const QStringList& astrFiles);
     QString ChooseExportTarget(CTreeWindow* pTreeWindow, const QString& strFilter,
                                QString& rstrSelectedFilter);
     void RearrangePendingTabBar();

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeySequence>
@@ -95,6 +96,24 @@ QString MainWindow::ChooseExportTarget(CTreeWindow* pTreeWindow, const QString& 
     return strTarget;
 }
 
+bool MainWindow::AskToReplaceFiles(const QStringList& astrFiles)
+{
+    // One question for all of them: the list is cut after a dozen names.
+    QStringList astrShown;
+    for (const QString& strFile : astrFiles.mid(0, 12))
+        astrShown << QDir::toNativeSeparators(strFile);
+    if (astrFiles.size() > astrShown.size())
+        astrShown << QString("... and %1 more").arg(astrFiles.size() - astrShown.size());
+    const QString strText =
+        QString("The export would replace %1 file%2 beside the exported file:\n\n%3\n\nReplace %4?")
+            .arg(astrFiles.size())
+            .arg(astrFiles.size() == 1 ? "" : "s")
+            .arg(astrShown.join('\n'))
+            .arg(astrFiles.size() == 1 ? "it" : "them");
+    return QMessageBox::question(this, "Export", strText, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
 void MainWindow::TriggerDefaultExport()
 {
     if (m_pDefaultExportAction != nullptr)
@@ -154,12 +173,15 @@ void MainWindow::SlotExport(bool bSelected)
     CExportManager* pManager = CExportManager::Instance();
     pManager->SetDocumentLookup([this](CTreeModel* pModel) -> CTreeDocument*
                                 { return FindTreeWindowOfModel(pModel); });
+    pManager->SetOverwriteQuestion([this](const QStringList& astrFiles)
+                                   { return AskToReplaceFiles(astrFiles); });
     QElapsedTimer cStarted;
     cStarted.start();
     if (pManager->ExportTree(&rModel, sOptions, strTarget, mapAdjustments))
         ReportFileStep("Exported", strTarget, cStarted);
     // The manager outlives this window.
     pManager->SetDocumentLookup(nullptr);
+    pManager->SetOverwriteQuestion(nullptr);
     // The export sampled its own occlusion into the tree's vertices: the view bakes its own again.
     rModel.m_bAmbientOcclusionRequested = true;
 }
@@ -265,6 +287,8 @@ void MainWindow::SlotGameExport()
     CExportManager* pManager = CExportManager::Instance();
     pManager->SetDocumentLookup([this](CTreeModel* pModel) -> CTreeDocument*
                                 { return FindTreeWindowOfModel(pModel); });
+    pManager->SetOverwriteQuestion([this](const QStringList& astrFiles)
+                                   { return AskToReplaceFiles(astrFiles); });
     QElapsedTimer cStarted;
     bool bExported = false;
     if (cDialog.IsCombined())
@@ -293,6 +317,7 @@ void MainWindow::SlotGameExport()
     if (bExported)
         ReportFileStep("Exported", strTarget, cStarted);
     pManager->SetDocumentLookup(nullptr);
+    pManager->SetOverwriteQuestion(nullptr);
     cWindFamily.Restore();
     // The export sampled its own occlusion into the exported trees: their views bake their own again.
     for (CTreeModel* pModel : cDialog.IsCombined() ? vOpen : std::vector<CTreeModel*>{&rModel})

@@ -477,11 +477,15 @@ void CScrollableToolbox::Layout(bool bRefresh, QPainter* pMeasure)
                 m_pTopShadow->raise();
             }
         }
+        // The headers pinned at the bottom take at most a third of the view, so that the open group
+        // keeps most of it even when the object has many groups; the others scroll into view.
+        int nBottomLeft = BottomStackCapacity(rcViewport.height());
         CScrollableToolboxItem* pBottomGroup = nullptr;
         for (int n = m_vItems.size() - 1; n >= 0; --n)
         {
             CScrollableToolboxItem* pItem = m_vItems[n];
-            if (!pItem->m_vChildren.isEmpty() && pItem->m_rcDisplay.bottom() > m_nStackBottom)
+            if (!pItem->m_vChildren.isEmpty() && pItem->m_rcDisplay.bottom() > m_nStackBottom &&
+                nBottomLeft-- > 0)
             {
                 pItem->m_rcDisplay.moveBottom(m_nStackBottom);
                 m_nStackBottom -= g;
@@ -529,6 +533,11 @@ void CScrollableToolbox::Layout(bool bRefresh, QPainter* pMeasure)
         PlaceItemWidgets(pItem, 0, bRefresh);
     setMinimumSize(std::max(200, m_nLabelWidth + m_nMaxIndent + 150), std::max(50, m_vItems.size() * g + 50));
     BuildFocusChain();
+}
+
+int CScrollableToolbox::BottomStackCapacity(int nViewportHeight) const
+{
+    return std::max(1, nViewportHeight / 3 / std::max(1, g_nToolboxRowHeight));
 }
 
 void CScrollableToolbox::BuildFocusChain()
@@ -649,7 +658,7 @@ void CScrollableToolbox::ScrollToItem(CScrollableToolboxItem* pItem, bool bImmed
             else
             {
                 const int nAfter = nIndex >= 0 ? N - 1 - nIndex : (nTopIndex >= 0 ? N - 1 - nTopIndex : N);
-                const int H2 = H + 7 - g * nAfter;
+                const int H2 = H + 7 - g * std::min(nAfter, BottomStackCapacity(viewport()->height()));
                 if (L.bottom() > H2 && L.bottom() - H2 > L.height() / 2)
                     nTarget = std::min(nTarget, P + L.bottom() - H2);
             }

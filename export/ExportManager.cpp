@@ -2,8 +2,10 @@
 
 #include "export/ExportFiles.h"
 #include "export/ExportProgressDialog.h"
+#include "export/TreeGeometryExporter.h"
 #include "export/context/ExportContext.h"
 #include "export/context/UnwrapRender.h"
+#include "export/materials/MaterialFile.h"
 #include "export/materials/TexturePrefetch.h"
 #include "eye/EyeSysApp.h"
 #include "model/tree/ModelServices.h"
@@ -143,6 +145,26 @@ void CExportManager::ResetAnimatedTimeline(CTreeModel* pModel, const SExportOpti
         pModel->SetTimelineTime(0);
 }
 
+bool CExportManager::ConfirmReplacedFiles(const QString& strPath)
+{
+    if (!m_fnOverwriteQuestion || IsBatchRun() || m_pContext == nullptr)
+        return true;
+    const std::string strTarget = strPath.toStdString();
+    CTreeGeometryExporter* pExporter =
+        m_pContext->m_sOptions.m_bGame ? FindGameExporter(strTarget) : FindExporter(strTarget);
+    if (pExporter == nullptr || !pExporter->WritesMaterialFile())
+        return true;
+    const QString strNamed = QFileInfo(strPath).absoluteFilePath();
+    QStringList astrExisting;
+    for (const std::string& strFile : PlannedTextureFiles(*m_pContext, strTarget))
+    {
+        const QFileInfo cFile(QString::fromStdString(strFile));
+        if (cFile.exists() && cFile.absoluteFilePath() != strNamed)
+            astrExisting << cFile.absoluteFilePath();
+    }
+    return astrExisting.isEmpty() || m_fnOverwriteQuestion(astrExisting);
+}
+
 bool CExportManager::ExportTree(CTreeModel* pModel, const SExportOptions& sOptions, const QString& strPath,
                                 TAtlasAdjustments& rAdjustments)
 {
@@ -174,6 +196,21 @@ bool CExportManager::ExportTree(CTreeModel* pModel, const SExportOptions& sOptio
     if (pModel != nullptr)
         pModel->CollectExportData(*m_pContext);
     m_pContext->CollectMaterials(nullptr);
+    if (!ConfirmReplacedFiles(strPath))
+    {
+        // Declined: nothing is written, and textures begun early are removed.
+        if (bCursor)
+            QApplication::restoreOverrideCursor();
+        if (!m_pProgressDialog.isNull())
+            m_pProgressDialog->close();
+        m_cExportTimer.Stop();
+        m_pTexturePrefetch.reset();
+        ResetAnimatedTimeline(m_pModel, m_pContext->m_sOptions);
+        delete m_pContext;
+        m_pContext = nullptr;
+        RequestRedraw();
+        return false;
+    }
     PrepareExportLightmapUVs(*this, {m_pContext}, m_pContext->m_sOptions);
     if (m_pContext->m_sOptions.m_bTextureUnwrapUVs && m_pContext->m_sOptions.m_eLodMode != 3)
         ExportUnwrappedTextures(*m_pContext, strPath.toStdString(), nullptr, false, false, &rAdjustments);

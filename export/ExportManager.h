@@ -11,6 +11,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <functional>
 #include <map>
@@ -47,6 +48,9 @@ class CExportManager
     // Hands the next ExportTree the textures begun for it early (null: none): its material file takes
     // them over, and whatever it does not take is removed before the export answers.
     void SetTexturePrefetch(std::unique_ptr<CTexturePrefetch> pPrefetch);
+    // Whether the export of the running context to strPath may go on: the overwrite question, asked
+    // when files beside the target that the user did not name would be replaced.
+    bool ConfirmReplacedFiles(const QString& strPath);
     // Writes the running context's file; a failure is reported (in batch runs on the standard output,
     // never in a box that waits for a click). Answers the exporter's result.
     bool run();
@@ -72,6 +76,13 @@ class CExportManager
     void SetDocumentLookup(std::function<CTreeDocument*(CTreeModel*)> fnLookup)
     {
         m_fnFindDocument = fnLookup;
+    }
+    // The question an interactive export asks before it replaces files beside its target that the user
+    // did not name (the map textures of its material file): given those that exist, true replaces them,
+    // false cancels the export before anything is written. Never asked in batch runs or without one set.
+    void SetOverwriteQuestion(std::function<bool(const QStringList&)> fnQuestion)
+    {
+        m_fnOverwriteQuestion = fnQuestion;
     }
     CTreeDocument* FindDocumentOfModel(CTreeModel* pModel) const
     {
@@ -117,6 +128,7 @@ class CExportManager
     // Owned by the main window, so it may go away with it.
     QPointer<CExportProgressDialog> m_pProgressDialog;
     std::function<CTreeDocument*(CTreeModel*)> m_fnFindDocument;
+    std::function<bool(const QStringList&)> m_fnOverwriteQuestion;
     std::unique_ptr<CTexturePrefetch> m_pTexturePrefetch;
 };
 

@@ -32,6 +32,9 @@ class CTreeGeometryExporter
     // its own). A command-line export to a format without it has no occlusion volume built, and no
     // drawing done for one.
     virtual bool WritesVertexOcclusion() { return true; }
+    // True: the export writes the material file's map textures beside the target (named as
+    // PlannedTextureFiles names them), so an interactive export asks before replacing any of them.
+    virtual bool WritesMaterialFile() { return false; }
     // Stores path and context, writes the file or files and answers success.
     virtual bool Export(CExportContext* pContext, const std::string& strPath) = 0;
 

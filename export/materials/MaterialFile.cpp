@@ -367,6 +367,27 @@ std::string TextureStepKey(const SExportMaterial& rMaterial, int nMap)
     return strKey;
 }
 
+std::vector<std::string> PlannedTextureFiles(CExportContext& rContext, const std::string& strMeshPath)
+{
+    const SExportOptions& o = rContext.m_sOptions;
+    std::vector<std::string> vFiles;
+    if (o.m_bTextureSkipWriting || o.m_bTextureUnwrapUVs)
+        return vFiles;
+    const size_t uiFolderEnd = strMeshPath.find_last_of("/\\");
+    const std::string strFolder =
+        uiFolderEnd == std::string::npos ? std::string() : strMeshPath.substr(0, uiFolderEnd + 1);
+    STexturePlan sPlan;
+    PlanTextureSteps(rContext, sPlan);
+    std::set<std::string> setFiles;
+    for (const auto& [pSteps, pStep] : sPlan.m_vExports)
+    {
+        const std::string strStem = TextureStemOf(o, *pSteps->m_pMaterial, pStep->m_nMap);
+        if (!strStem.empty() && setFiles.insert(strStem).second)
+            vFiles.push_back(strFolder + strStem + rContext.GetTextureExtension());
+    }
+    return vFiles;
+}
+
 std::string StoredMapSource(const CExportContext& rContext, const std::string& strSource)
 {
     if (strSource.empty())

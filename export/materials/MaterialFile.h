@@ -22,6 +22,11 @@ bool WriteMaterialFile(CExportContext& rContext, const std::string& strPath, con
 // Removes the given texture files (those a failed document's embedded material list made).
 void RemoveTextureFiles(const std::vector<std::string>& vFiles);
 
+// The texture files WriteMaterialFile will write beside strMeshPath for the context's materials as they
+// stand (one per exported map). Empty when nothing is written (skipped writing) and for unwrapped
+// textures, whose names the layout gives only while the export runs.
+std::vector<std::string> PlannedTextureFiles(CExportContext& rContext, const std::string& strMeshPath);
+
 // The source file of a map as a material file names it: the library file, or nothing for an image the
 // export made itself in a temporary folder of its own (unwrapped pages, billboard pictures), whose
 // path means nothing once the export is over.

@@ -382,6 +382,8 @@ const SInterruption c_aInterruptions[] = {
      {
          QSettings().setValue("ExportMeshDialog/Filter", "Wavefront OBJ (*.obj)");
          CModalAnswerer cAnswerer;
+         // The second export replaces the first one's textures beside it.
+         cAnswerer.m_strButton = "&Yes";
          cAnswerer.m_strFile = t.m_cOut.filePath("during.obj");
          t.TriggerAction("actionExport");
          ASSERT_TRUE(QFile::exists(cAnswerer.m_strFile));

@@ -268,8 +268,9 @@ TEST_F(ExportCommandsTest, MeshExportWritesTheChosenFormatAndRemembersItsFilter)
     EXPECT_EQ(ReadTextFile(Path("x.fbx")).rfind("Kaydara FBX Binary  ", 0), 0u);
     EXPECT_EQ(QSettings().value("ExportMeshDialog/Filter").toString(), "Autodesk FBX (*.fbx)");
 
-    // A stored OBJ filter writes OBJ.
+    // A stored OBJ filter writes OBJ (replacing the textures of the export before, as the user agrees).
     QSettings().setValue("ExportMeshDialog/Filter", "Wavefront OBJ (*.obj)");
+    cAnswerer.m_strButton = "&Yes";
     cAnswerer.m_strFile = Path("o.obj");
     pMesh->trigger();
     ASSERT_EQ(cAnswerer.m_astrFileDialogs.size(), 2);
@@ -634,6 +635,8 @@ TEST_F(ExportCommandsTest, SelectedExportWritesOnlyTheSelection)
     OpenSapling();
     CTreeModel& rModel = m_pWindow->GetCurrentTreeWindow(true)->m_cTreeModel;
     CModalAnswerer cAnswerer;
+    // The exports share one folder: each replaces the textures of the one before.
+    cAnswerer.m_strButton = "&Yes";
     QAction* pSelected = FindExportAction(*m_pWindow, "actionExportSelected");
     ASSERT_NE(pSelected, nullptr);
 
@@ -985,7 +988,13 @@ TEST_F(ExportCommandsTest, MenuExportWithSummaryRemembersAndItsOptionFileGivesTh
     ASSERT_TRUE(QFileInfo::exists(strOptions));
 
     // The command line, with settings of its own, applies the file and writes the same mesh.
+    // A batch run never asks: it replaces a texture of the same name that is already there.
     ASSERT_TRUE(QDir().mkpath(Path("batch")));
+    {
+        QFile cOld(Path("batch/Stem.png"));
+        ASSERT_TRUE(cOld.open(QIODevice::WriteOnly));
+        cOld.write("older");
+    }
     QProcess cProcess;
     QProcessEnvironment cEnvironment = QProcessEnvironment::systemEnvironment();
     cEnvironment.remove("QT_QPA_PLATFORM");
@@ -996,6 +1005,7 @@ TEST_F(ExportCommandsTest, MenuExportWithSummaryRemembersAndItsOptionFileGivesTh
                     Path("batch/tree.obj"), "-export_options", strOptions});
     ASSERT_TRUE(cProcess.waitForStarted(10000) && cProcess.waitForFinished(120000));
     EXPECT_EQ(cProcess.exitCode(), 0) << cProcess.readAllStandardOutput().toStdString();
+    EXPECT_EQ(ReadBytes(Path("batch/Stem.png")), ReadBytes(Path("menu/Stem.png")));
     const QByteArray strMenu = ReadBytes(Path("menu/tree.obj"));
     const QByteArray strBatch = ReadBytes(Path("batch/tree.obj"));
     ASSERT_FALSE(strBatch.isEmpty());
@@ -1029,4 +1039,46 @@ TEST_F(ExportCommandsTest, MenuExportWithSummaryRemembersAndItsOptionFileGivesTh
     EXPECT_TRUE(strBatch.contains(strVertex)) << strVertex.toStdString();
     EXPECT_EQ(QDir(Path("batch")).entryList(QDir::Files, QDir::Name),
               QDir(Path("menu")).entryList(QDir::Files, QDir::Name));
+}
+
+// An export replaces only the file the user named without asking: textures of the same names beside
+// it are listed in one question first. No cancels the export with nothing written, Yes replaces them.
+TEST_F(ExportCommandsTest, ReplacingTexturesBesideTheTargetAsksFirst)
+{
+    OpenSapling();
+    QSettings().setValue("ExportMeshDialog/Filter", "Autodesk FBX (*.fbx)");
+    CModalAnswerer cAnswerer;
+    cAnswerer.m_strFile = Path("first.fbx");
+    FindExportAction(*m_pWindow, "actionExport")->trigger();
+    ASSERT_TRUE(QFileInfo::exists(Path("first.fbx")));
+    EXPECT_TRUE(cAnswerer.m_astrBoxes.isEmpty()) << cAnswerer.m_astrBoxes.join('\n').toStdString();
+    const QStringList astrTextures = {"Leaf.png", "Leaf_Opacity.png", "Stem.png"};
+    for (const QString& strTexture : astrTextures)
+    {
+        QFile cFile(Path(strTexture));
+        ASSERT_TRUE(cFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        cFile.write("the user's own");
+    }
+    const QStringList astrBefore = Files();
+
+    // No: nothing is written, the user's files stay.
+    cAnswerer.m_strFile = Path("second.fbx");
+    cAnswerer.m_strButton = "&No";
+    FindExportAction(*m_pWindow, "actionExport")->trigger();
+    ASSERT_EQ(cAnswerer.m_astrBoxes.size(), 1);
+    const QString strBox = cAnswerer.m_astrBoxes[0];
+    EXPECT_TRUE(strBox.startsWith("Export|") && strBox.contains("3 files")) << strBox.toStdString();
+    for (const QString& strTexture : astrTextures)
+        EXPECT_TRUE(strBox.contains(Path(strTexture))) << strBox.toStdString();
+    EXPECT_EQ(Files(), astrBefore);
+    for (const QString& strTexture : astrTextures)
+        EXPECT_EQ(ReadBytes(Path(strTexture)), QByteArray("the user's own"));
+
+    // Yes: the export is written and replaces them.
+    cAnswerer.m_strButton = "&Yes";
+    FindExportAction(*m_pWindow, "actionExport")->trigger();
+    EXPECT_EQ(cAnswerer.m_astrBoxes.size(), 2);
+    EXPECT_TRUE(QFileInfo::exists(Path("second.fbx")));
+    for (const QString& strTexture : astrTextures)
+        EXPECT_NE(ReadBytes(Path(strTexture)), QByteArray("the user's own"));
 }

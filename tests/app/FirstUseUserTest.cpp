@@ -374,3 +374,54 @@ TEST_F(FirstUseUserTest, FileDialogsStartBesideTheModelAndProposeTheTreesName)
     EXPECT_TRUE(QFileInfo(cAnswerer.m_astrDialogFolders.value(1)).isDir())
         << cAnswerer.m_astrDialogFolders.value(1).toStdString();
 }
+
+// On a first start (no saved layout) at 1280x800, the trunk's first group shows its rows: the group
+// headers pinned around it leave most of the property bar to the open group.
+TEST_F(FirstUseUserTest, TheOpenGroupOfASelectedGeneratorShowsItsRowsAt1280x800)
+{
+    OpenWindow();
+    m_pWindow->setWindowState(Qt::WindowNoState);
+    m_pWindow->setGeometry(0, 0, 1280, 800);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_pWindow->frameGeometry().height() <= 800; }, 3000));
+    ASSERT_TRUE(m_pWindow->OpenModelFile(SaplingCopy("Trunk.gxm"), false, false));
+    CTreeModel& rModel = Current()->m_cTreeModel;
+    CGenerator* pStem = nullptr;
+    for (CGenerator* pGenerator : rModel.m_vGenerators)
+        if (pGenerator->GetName() == "Stem")
+            pStem = pGenerator;
+    ASSERT_NE(pStem, nullptr);
+    rModel.SetAllSelected(false, true);
+    pStem->SetSelected(true);
+    m_pWindow->SelectionChanged(false);
+    CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pBar->GetObjects().size() == 1u; }, 5000));
+    CScrollableToolbox* pToolbox = pBar->GetToolbox();
+    ASSERT_GT(pToolbox->GetItems().size(), 10) << "the trunk shows its many groups";
+    pToolbox->ScrollToItem(nullptr, true);
+    pToolbox->viewport()->repaint();
+    QTest::qWait(50);
+
+    // The first group's rows that show whole between the headers pinned above and below it.
+    const int nRow = g_nToolboxRowHeight;
+    int nRows = 0, nShown = 0;
+    std::vector<CScrollableToolboxItem*> vItems{pToolbox->GetItems().front()};
+    while (!vItems.empty())
+    {
+        CScrollableToolboxItem* pItem = vItems.back();
+        vItems.pop_back();
+        if (!pItem->m_vChildren.isEmpty())
+        {
+            vItems.insert(vItems.end(), pItem->m_vChildren.begin(), pItem->m_vChildren.end());
+            continue;
+        }
+        ++nRows;
+        const QRect& rc = pItem->m_rcDisplay;
+        if (rc.top() >= pToolbox->m_nStackTop && rc.bottom() <= pToolbox->m_nStackBottom &&
+            pToolbox->viewport()->rect().contains(rc))
+            ++nShown;
+    }
+    EXPECT_GE(pToolbox->m_nStackBottom - pToolbox->m_nStackTop, 8 * nRow)
+        << "the open group gets " << pToolbox->m_nStackBottom - pToolbox->m_nStackTop << " of "
+        << pToolbox->viewport()->height() << " pixels";
+    EXPECT_GE(nShown, std::min(nRows, 8)) << nRows << " rows in the first group";
+}

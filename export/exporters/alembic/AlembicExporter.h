@@ -37,6 +37,7 @@ class CTreeGeometryAlembicExporter : public CTreeGeometryExporter
     bool ShowOptionsDialog(CExportMeshDialog&) override { return true; }
     int GetWindMode() override { return 4; }
     bool UsesEngineGrouping() override { return false; }
+    bool WritesMaterialFile() override { return !IsGame(); }
     bool Export(CExportContext* pContext, const std::string& strPath) override;
 
     // The per-source record of the extra attributes.
@@ -88,7 +89,8 @@ class CTreeGeometryAlembicExporter : public CTreeGeometryExporter
     SAlembicSource& RegisterNode(CNode* pNode, std::map<std::string, int>& rCounts);
     void WriteObject(SExportHierarchy& rObject, abc::SAbcObject* pParent, uint32_t uiTs, bool bPositionsOnly,
                      int nFrame);
-    void WriteMesh(SExportHierarchy& rObject, SAlembicObjects& rE, uint32_t uiTs, bool bPositionsOnly, int nFrame);
+    void WriteMesh(SExportHierarchy& rObject, SAlembicObjects& rE, uint32_t uiTs, bool bPositionsOnly,
+                   int nFrame);
     void WriteSpine(SExportHierarchy& rObject, SAlembicObjects& rE, uint32_t uiTs, int nFrame);
     void WriteLeafMeshes();
     void WriteLeafReferences(SExportHierarchy& rObject, abc::CXform& rXform, uint32_t uiTs);

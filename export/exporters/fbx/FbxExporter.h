@@ -30,6 +30,7 @@ class CTreeGeometryFBXExporter : public CTreeGeometryExporter
     bool ShowOptionsDialog(CExportMeshDialog&) override { return true; }
     int GetWindMode() override { return 4; }
     bool UsesEngineGrouping() override { return false; }
+    bool WritesMaterialFile() override { return !IsGame(); }
     bool Export(CExportContext* pContext, const std::string& strPath) override;
 
     // Builds the scene and writes the file; true when it was written.

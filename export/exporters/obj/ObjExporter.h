@@ -26,6 +26,7 @@ class CTreeGeometryOBJExporter : public CTreeGeometryExporter
     // Wavefront positions are three numbers: the files carry no vertex colours, so no occlusion.
     bool WritesVertexOcclusion() override { return false; }
     bool UsesEngineGrouping() override { return false; }
+    bool WritesMaterialFile() override { return !IsGame(); }
     bool Export(CExportContext* pContext, const std::string& strPath) override;
 
     // The MTL library (after the material file): false when either file cannot be written.

@@ -51,6 +51,7 @@ class CTreeGeometryRawExporter : public CTreeGeometryExporter
     bool ShowOptionsDialog(CExportMeshDialog&) override { return true; }
     int GetWindMode() override { return 4; }
     bool UsesEngineGrouping() override { return false; }
+    bool WritesMaterialFile() override { return !IsGame(); }
     bool Export(CExportContext* pContext, const std::string& strPath) override;
 
     // The whole mesh document; true when it was written to its end.

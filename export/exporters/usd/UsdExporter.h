@@ -64,6 +64,7 @@ class CTreeGeometryUSDExporter : public CTreeGeometryExporter
     bool ShowOptionsDialog(CExportMeshDialog&) override { return true; }
     int GetWindMode() override { return 4; }
     bool UsesEngineGrouping() override { return false; }
+    bool WritesMaterialFile() override { return !IsGame(); }
     bool Export(CExportContext* pContext, const std::string& strPath) override;
 
     // One export run; true when the stage (and the material file) were written and not cancelled.
