@@ -7,8 +7,10 @@
 #include "eye/EyeImageBudget.h"
 #include "model/geometry/Skin.h"
 #include "model/geometry/SkinVertex.h"
+#include "support/GeneratorTestKinds.h"
 
 #include <FreeImage.h>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QString>
@@ -145,6 +147,47 @@ inline bool WriteTestImage(const std::string& strPath, int nWidth, int nHeight, 
     FreeImage_Unload(pBitmap);
     return bSaved;
 }
+
+// A box drawn in the material "Bark", whose colour and normal maps come from one library texture, and
+// an export folder in which a folder named like the export's file is in the way, so that the file cannot
+// take its name; with bEarlierTexture a "Bark.png" of an earlier export is already there. The export
+// context has its materials collected.
+struct SBlockedBarkExport
+{
+    QTemporaryDir cFolder;
+    STestTree tree;
+    CSkin cBox;
+    SExportOptions o;
+    std::unique_ptr<CExportContext> pContext;
+    bool bReady = false;
+
+    SBlockedBarkExport(const char* szBlockedFile, bool bEarlierTexture)
+    {
+        const std::string strSource = cFolder.filePath("source/bark.tga").toStdString();
+        bReady =
+            QDir().mkpath(cFolder.filePath("source")) && WriteTestImage(strSource, 8, 8, false) &&
+            QDir().mkpath(cFolder.filePath(QString(szBlockedFile) + "/in the way")) &&
+            (!bEarlierTexture || WriteTestImage(cFolder.filePath("Bark.png").toStdString(), 4, 4, false));
+        tree.model.GetAssets()->AddMaterial("Bark", 1);
+        CAssets::SMaterial& rBark = *tree.model.GetAssets()->GetMaterial(1);
+        rBark.m_aMaps[0].m_strTexFilename = strSource;
+        rBark.m_aMaps[2].m_strTexFilename = strSource;
+        MakeBoxSkin(cBox, EyeVec3(), 1.0f);
+        o.m_strTextureSaveFormat = "PNG";
+        pContext = std::make_unique<CExportContext>(&tree.model, o);
+        pContext->AddBatch(MakeBatch(&cBox, 1));
+        pContext->CollectMaterials(nullptr);
+    }
+
+    // The names left in the export folder, sorted and joined by spaces.
+    std::string Left() const
+    {
+        return QDir(cFolder.path())
+            .entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)
+            .join(" ")
+            .toStdString();
+    }
+};
 
 // Lines that start with the prefix (for example "v " or "f ").
 inline size_t CountLinesStartingWith(const std::string& strText, const std::string& strPrefix)

@@ -867,31 +867,11 @@ TEST(MaterialMapTexture, AMaterialFileThatCannotBeWrittenLeavesNoTexturesOfItsOw
     for (const bool bEarlierTexture : {false, true})
     {
         SCOPED_TRACE(bEarlierTexture ? "earlier texture" : "no earlier texture");
-        QTemporaryDir cFolder;
-        const std::string strSource = cFolder.filePath("source/bark.tga").toStdString();
-        ASSERT_TRUE(QDir().mkpath(cFolder.filePath("source")));
-        ASSERT_TRUE(WriteTestImage(strSource, 8, 8, false));
-        ASSERT_TRUE(QDir().mkpath(cFolder.filePath("m.gxmat/in the way")));
-        if (bEarlierTexture)
-            ASSERT_TRUE(WriteTestImage(cFolder.filePath("Bark.png").toStdString(), 4, 4, false));
-        STestTree tree;
-        tree.model.GetAssets()->AddMaterial("Bark", 1);
-        CAssets::SMaterial& rBark = *tree.model.GetAssets()->GetMaterial(1);
-        rBark.m_aMaps[0].m_strTexFilename = strSource;
-        rBark.m_aMaps[2].m_strTexFilename = strSource;
-        CSkin cSkin;
-        MakeBoxSkin(cSkin, EyeVec3(), 1.0f);
-        SExportOptions o;
-        o.m_strTextureSaveFormat = "PNG";
-        CExportContext cContext(&tree.model, o);
-        cContext.AddBatch(MakeBatch(&cSkin, 1));
-        cContext.CollectMaterials(nullptr);
+        SBlockedBarkExport sExport("m.gxmat", bEarlierTexture);
+        ASSERT_TRUE(sExport.bReady);
         std::string strOutput;
-        EXPECT_FALSE(WriteMaterialFileBesideMesh(cContext, cFolder, strOutput)) << strOutput;
-        const QStringList astrLeft =
-            QDir(cFolder.path()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-        EXPECT_EQ(astrLeft.join(" ").toStdString(),
-                  bEarlierTexture ? "Bark.png m.gxmat source" : "m.gxmat source");
+        EXPECT_FALSE(WriteMaterialFileBesideMesh(*sExport.pContext, sExport.cFolder, strOutput)) << strOutput;
+        EXPECT_EQ(sExport.Left(), bEarlierTexture ? "Bark.png m.gxmat source" : "m.gxmat source");
     }
 }
 

@@ -607,33 +607,13 @@ TEST(RawXmlExporter, ADocumentThatCannotBeWrittenLeavesNoTexturesOfItsOwn)
     for (const bool bEarlierTexture : {false, true})
     {
         SCOPED_TRACE(bEarlierTexture ? "earlier texture" : "no earlier texture");
-        QTemporaryDir cFolder;
-        const std::string strSource = cFolder.filePath("source/bark.tga").toStdString();
-        ASSERT_TRUE(QDir().mkpath(cFolder.filePath("source")));
-        ASSERT_TRUE(WriteTestImage(strSource, 8, 8, false));
-        ASSERT_TRUE(QDir().mkpath(cFolder.filePath("tree.xml/in the way")));
-        if (bEarlierTexture)
-            ASSERT_TRUE(WriteTestImage(cFolder.filePath("Bark.png").toStdString(), 4, 4, false));
-        STestTree tree;
-        tree.model.GetAssets()->AddMaterial("Bark", 1);
-        CAssets::SMaterial& rBark = *tree.model.GetAssets()->GetMaterial(1);
-        rBark.m_aMaps[0].m_strTexFilename = strSource;
-        rBark.m_aMaps[2].m_strTexFilename = strSource;
-        CSkin cBox;
-        MakeBoxSkin(cBox, EyeVec3(), 1.0f);
-        SExportOptions o;
-        o.m_strTextureSaveFormat = "PNG";
-        CExportContext cContext(&tree.model, o);
-        cContext.AddBatch(MakeBatch(&cBox, 1));
-        cContext.CollectMaterials(nullptr);
+        SBlockedBarkExport sExport("tree.xml", bEarlierTexture);
+        ASSERT_TRUE(sExport.bReady);
         testing::internal::CaptureStdout();
-        const bool bWritten = cContext.Export(cFolder.filePath("tree.xml").toStdString());
+        const bool bWritten = sExport.pContext->Export(sExport.cFolder.filePath("tree.xml").toStdString());
         const std::string strOutput = testing::internal::GetCapturedStdout();
         EXPECT_FALSE(bWritten) << strOutput;
-        const QStringList astrLeft =
-            QDir(cFolder.path()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-        EXPECT_EQ(astrLeft.join(" ").toStdString(),
-                  bEarlierTexture ? "Bark.png source tree.xml" : "source tree.xml")
+        EXPECT_EQ(sExport.Left(), bEarlierTexture ? "Bark.png source tree.xml" : "source tree.xml")
             << strOutput;
     }
 }
