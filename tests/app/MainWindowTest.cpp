@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 #include "MainWindowTestSupport.h"
 #include "app/Application.h"
+#include "editors/GenerationEditor.h"
 #include "eye/ShaderCache.h"
 #include "eye/ShaderProgram.h"
 #include "platform/QtOpenGL.h"
