@@ -111,6 +111,21 @@ class FirstUseUserTest : public MainWindowFixture
 
     std::string Console() const { return m_pWindow->GetConsole()->GetHtml(); }
     CTreeWindow* Current() { return m_pWindow->GetCurrentTreeWindow(false); }
+    // Selects the sapling's stem alone, as a click in the generation editor does, and waits for the
+    // property bar to show it.
+    void SelectOnlyTheStem(CTreeModel& rModel)
+    {
+        CGenerator* pStem = nullptr;
+        for (CGenerator* pGenerator : rModel.m_vGenerators)
+            if (pGenerator->GetName() == "Stem")
+                pStem = pGenerator;
+        ASSERT_NE(pStem, nullptr);
+        rModel.SetAllSelected(false, true);
+        pStem->SetSelected(true);
+        m_pWindow->SelectionChanged(false);
+        CPropertyBar* pBar = m_pWindow->GetPropertyBar();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pBar->GetObjects().size() == 1u; }, 5000));
+    }
     QMdiSubWindow* CurrentSubWindow() { return m_pWindow->GetMdiArea()->currentSubWindow(); }
 
     QTemporaryDir m_cModels;
@@ -301,16 +316,8 @@ TEST_F(FirstUseUserTest, RowNamesTellTheirRangeInTheirToolTips)
     OpenWindow();
     ASSERT_TRUE(m_pWindow->OpenModelFile(SaplingCopy("Tips.gxm"), false, false));
     CTreeModel& rModel = Current()->m_cTreeModel;
-    CGenerator* pStem = nullptr;
-    for (CGenerator* pGenerator : rModel.m_vGenerators)
-        if (pGenerator->GetName() == "Stem")
-            pStem = pGenerator;
-    ASSERT_NE(pStem, nullptr);
-    rModel.SetAllSelected(false, true);
-    pStem->SetSelected(true);
-    m_pWindow->SelectionChanged(false);
+    ASSERT_NO_FATAL_FAILURE(SelectOnlyTheStem(rModel));
     CPropertyBar* pBar = m_pWindow->GetPropertyBar();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pBar->GetObjects().size() == 1u; }, 5000));
 
     // A number row and a curve row whose values are bounded on both sides.
     ASSERT_FALSE(pBar->GetRows().empty());
@@ -385,16 +392,8 @@ TEST_F(FirstUseUserTest, TheOpenGroupOfASelectedGeneratorShowsItsRowsAt1280x800)
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_pWindow->frameGeometry().height() <= 800; }, 3000));
     ASSERT_TRUE(m_pWindow->OpenModelFile(SaplingCopy("Trunk.gxm"), false, false));
     CTreeModel& rModel = Current()->m_cTreeModel;
-    CGenerator* pStem = nullptr;
-    for (CGenerator* pGenerator : rModel.m_vGenerators)
-        if (pGenerator->GetName() == "Stem")
-            pStem = pGenerator;
-    ASSERT_NE(pStem, nullptr);
-    rModel.SetAllSelected(false, true);
-    pStem->SetSelected(true);
-    m_pWindow->SelectionChanged(false);
+    ASSERT_NO_FATAL_FAILURE(SelectOnlyTheStem(rModel));
     CPropertyBar* pBar = m_pWindow->GetPropertyBar();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pBar->GetObjects().size() == 1u; }, 5000));
     CScrollableToolbox* pToolbox = pBar->GetToolbox();
     ASSERT_GT(pToolbox->GetItems().size(), 10) << "the trunk shows its many groups";
     pToolbox->ScrollToItem(nullptr, true);
