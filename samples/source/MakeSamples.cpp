@@ -21,7 +21,9 @@
 #include "render/DisplaySystemGroupWidget.h"
 #include "render/DisplaySystemWidget.h"
 #include "render/TreeWindow.h"
+#include "samples/source/MakeCageCactusSample.h"
 #include "samples/source/MakeGamePresets.h"
+#include "samples/source/MakeKnotSample.h"
 #include "samples/source/MakeLeafMesh.h"
 #include "samples/source/MakePalmSample.h"
 #include "samples/source/MakeTemplates.h"
@@ -491,6 +493,20 @@ int main(int argc, char** argv)
                                  ChooseMaterial(pBranches, "Materials:Branch", 1) &&
                                  ChooseMaterial(pLeaves, "Leaves:Type", 2) &&
                                  ChooseListMesh(pLeaves, "Leaves:Type", -9);
+                      });
+    // A smooth cactus: SubD stem, arms and caps joined and rounded by a cage.
+    bAll &= AddSample("SmoothCactus.gxm", 3016,
+                      [](CTreeModel& rModel)
+                      {
+                          AddMaterials(rModel, {c_sCactus});
+                          return BuildCageCactusSample(rModel, 1, ChooseMaterial);
+                      });
+    // A knotted trunk with thorn meshes on its limbs.
+    bAll &= AddSample("Knotted.gxm", 5207,
+                      [](CTreeModel& rModel)
+                      {
+                          AddMaterials(rModel, {c_sBark, c_sSpines});
+                          return BuildKnotSample(rModel, 1, 2, ChooseMaterial);
                       });
     bAll &= WriteSamples(cApp, strFolder, vSamples);
     // The generator templates beside the samples' folder (a second argument names another folder).

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <map>
 #include <set>
 
 namespace
@@ -52,7 +53,44 @@ struct SBatchCounts
     size_t uiVertices = 0;
     size_t uiTriangles = 0;
     size_t uiFlatTriangles = 0;
+    // Of those vertices, the ones that another vertex of the same material matches in position, normal
+    // and texture coordinates: where two parts meet (a cap's lip on its branch, the sources of one cage
+    // along their joint, a knot's rings) each part keeps its own vertex, and a reader that joins
+    // identical vertices sees one.
+    size_t uiTouchingVertices = 0;
 };
+
+// A used vertex as a mesh file carries it.
+struct SFileVertex
+{
+    EyeVec3 vPosition;
+    EyeVec3 vNormal;
+    EyeVec2 vTexCoords;
+};
+
+// How many of the vertices have a twin: a position within fPositionTolerance and a normal and texture
+// coordinates within 1e-4 (positions are sorted along x, so only a short run is compared).
+size_t CountTouchingVertices(std::vector<SFileVertex>& vVertices, float fPositionTolerance)
+{
+    std::sort(vVertices.begin(), vVertices.end(),
+              [](const SFileVertex& a, const SFileVertex& b) { return a.vPosition.x < b.vPosition.x; });
+    std::vector<bool> vTouching(vVertices.size(), false);
+    auto Near = [](const EyeVec3& a, const EyeVec3& b, float t)
+    { return std::abs(a.x - b.x) <= t && std::abs(a.y - b.y) <= t && std::abs(a.z - b.z) <= t; };
+    for (size_t i = 0; i < vVertices.size(); ++i)
+        for (size_t j = i + 1; j < vVertices.size() &&
+                               vVertices[j].vPosition.x - vVertices[i].vPosition.x <= fPositionTolerance;
+             ++j)
+        {
+            const SFileVertex& a = vVertices[i];
+            const SFileVertex& b = vVertices[j];
+            if (Near(a.vPosition, b.vPosition, fPositionTolerance) && Near(a.vNormal, b.vNormal, 1e-5f) &&
+                std::abs(a.vTexCoords.x - b.vTexCoords.x) <= 1e-5f &&
+                std::abs(a.vTexCoords.y - b.vTexCoords.y) <= 1e-5f)
+                vTouching[i] = vTouching[j] = true;
+        }
+    return static_cast<size_t>(std::count(vTouching.begin(), vTouching.end(), true));
+}
 
 bool HasArea(const EyeVec3& a, const EyeVec3& b, const EyeVec3& c)
 {
@@ -84,6 +122,8 @@ SBatchCounts CountModelExportBatches(const QString& strModel)
     CExportContext cContext(&rModel, SExportOptions());
     rModel.CollectExportData(cContext);
     sCounts.uiBatches = cContext.m_vBatches.size();
+    std::map<int32_t, std::vector<SFileVertex>> mapMaterialVertices;
+    EyeBounds cExtent;
     for (const SExportBatch& b : cContext.m_vBatches)
     {
         const CSkin* pSkin = b.m_pSkin;
@@ -113,7 +153,17 @@ SBatchCounts CountModelExportBatches(const QString& strModel)
                 setVertices.insert({c[0], c[2], c[3]});
         }
         sCounts.uiVertices += setVertices.size();
+        for (uint32_t i : setVertices)
+        {
+            const SSkinVertex& v = pSkin->m_pVertices[i];
+            mapMaterialVertices[b.m_nMaterial].push_back({v.m_vPosition, v.m_vNormal, v.m_vTexCoords});
+            cExtent.Include(v.m_vPosition);
+        }
     }
+    // A reader joins positions within a small share of the model's size.
+    const float fTolerance = 1e-4f * std::max(1.0f, cExtent.IsValid() ? cExtent.GetSize().Length() : 0.0f);
+    for (auto& [nMaterial, vVertices] : mapMaterialVertices)
+        sCounts.uiTouchingVertices += CountTouchingVertices(vVertices, fTolerance);
     return sCounts;
 }
 
@@ -173,7 +223,13 @@ TEST(CommandLineExport, SampleModelsExportToObjAndRawXml)
                 uiSceneVertices += pScene->mMeshes[i]->mNumVertices;
             }
             EXPECT_EQ(uiSceneTriangles, sBatches.uiTriangles);
-            EXPECT_EQ(uiSceneVertices, sBatches.uiVertices);
+            // Every vertex is read; only vertices where parts meet may be joined with their twins.
+            if (sBatches.uiTouchingVertices == 0)
+            {
+                EXPECT_EQ(uiSceneVertices, sBatches.uiVertices);
+            }
+            EXPECT_LE(uiSceneVertices, sBatches.uiVertices);
+            EXPECT_GE(uiSceneVertices, sBatches.uiVertices - sBatches.uiTouchingVertices);
         }
 
         const QString strXml = cFolder.filePath("x.xml");
