@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <set>
 
 using namespace BranchTest;
@@ -54,6 +55,17 @@ class CQuadSource : public CCapNode
         return m_vCageQuads.back();
     }
     bool m_bMarked = false;
+    // Refinement's output runs out of memory the first time it asks for this source's skins.
+    void CollectPrepassGeometry(std::vector<CSkin*>& vSkins) override
+    {
+        if (m_nFailures > 0)
+        {
+            --m_nFailures;
+            throw std::bad_alloc();
+        }
+        CCapNode::CollectPrepassGeometry(vSkins);
+    }
+    int m_nFailures = 0;
 };
 
 struct SCageBuildFixture
@@ -247,7 +259,8 @@ TEST(CageBuild, UnitSquareAtLevelsZeroAndOne)
 }
 
 // Each kind of bad control mesh raises its message and 91, marks only the failing quad's source and
-// gives every source its unrefined quads.
+// gives every source its unrefined quads; a refinement that fails on a sound mesh raises 92 instead,
+// marks nothing and hands out the unrefined quads as well.
 TEST(CageBuild, EveryValidationFailureFallsBackToTheUnrefinedQuads)
 {
     const float fNan = std::numeric_limits<float>::quiet_NaN();
@@ -258,6 +271,8 @@ TEST(CageBuild, EveryValidationFailureFallsBackToTheUnrefinedQuads)
         std::vector<std::array<EyeVec3, 4>> vBad;
         int32_t nMessage;
         bool bErrorPoint;
+        // Failures of the refinement itself (the mesh passed its checks).
+        int nAllocationFailures = 0;
     };
     const std::vector<SCase> vCases = {
         // Two corners of one quad weld into one point (a quad of no area).
@@ -271,6 +286,9 @@ TEST(CageBuild, EveryValidationFailureFallsBackToTheUnrefinedQuads)
         {"non-manifold", {{C, B, E, F}, {B, C, G * 1.0f + EyeVec3(0, 1, 0), G}}, 89, false},
         // A corner that is no number has no point.
         {"not a number", {{B, E, F, EyeVec3(fNan, 1, 0)}}, 87, false},
+        // A sound neighbour, but writing the refined surface fails: the build reports an internal error
+        // and hands out the unrefined quads, without marking anything.
+        {"refinement failed", {{B, E, F, C}}, 92, false, 1},
     };
     for (const SCase& c : vCases)
     {
@@ -280,15 +298,19 @@ TEST(CageBuild, EveryValidationFailureFallsBackToTheUnrefinedQuads)
         good.Add({A, B, C, D});
         for (const std::array<EyeVec3, 4>& a : c.vBad)
             bad.Add({a[0], a[1], a[2], a[3]});
+        bad.m_nFailures = c.nAllocationFailures;
         f.Build({&good, &bad});
         const std::multiset<int32_t> setIds = f.Messages();
+        const bool bInternal = c.nMessage == 92;
         EXPECT_GE(setIds.count(c.nMessage), 1u) << c.szName;
-        EXPECT_EQ(setIds.count(91), 1u) << c.szName;
-        EXPECT_EQ(setIds.count(92), 0u) << c.szName;
-        EXPECT_TRUE(bad.m_bMarked) << c.szName;
+        EXPECT_EQ(setIds.count(91), bInternal ? 0u : 1u) << c.szName;
+        EXPECT_EQ(setIds.count(92), bInternal ? 1u : 0u) << c.szName;
+        EXPECT_EQ(bad.m_bMarked, !bInternal) << c.szName;
         EXPECT_FALSE(good.m_bMarked) << c.szName;
-        EXPECT_TRUE(f.cCage.m_bErrorPointSet) << c.szName;
-        EXPECT_EQ(f.cCage.m_nOffendingQuad, 4 * static_cast<int32_t>(c.vBad.size())) << c.szName;
+        EXPECT_EQ(f.cCage.m_bErrorPointSet, !bInternal) << c.szName;
+        EXPECT_EQ(f.cCage.m_nOffendingQuad, bInternal ? -1 : 4 * static_cast<int32_t>(c.vBad.size()))
+            << c.szName;
+        EXPECT_EQ(bad.m_nFailures, 0) << c.szName;
         if (c.bErrorPoint)
             ExpectNear(f.cCage.m_vErrorPoint, EyeVec3(2, 0, 0));
         // Unrefined: the good quad's four corners as they were.
