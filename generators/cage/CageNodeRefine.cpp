@@ -21,7 +21,6 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
-#include <unordered_map>
 
 namespace
 {
@@ -65,56 +64,21 @@ EyeVec3 Unit(const EyeVec3& v)
     return f != 0.0f ? v / std::sqrt(f) : v;
 }
 
-// One output corner before welding: its position and its nine values, compared bit for bit.
-struct SCornerKey
+// What tells apart the output vertices of the corners at one position: source, skin index and the
+// values the vertex takes from its corner (u, v, side value, the four wind values it writes), compared
+// word for word.
+struct SCornerVertexKey
 {
-    uint32_t m_uiPosition;
-    uint32_t m_auiValues[c_nCornerValues];
-    bool operator==(const SCornerKey& r) const
+    uint32_t m_uiSource;
+    uint32_t m_uiSkin;
+    float m_afValues[7];
+    bool operator==(const SCornerVertexKey& r) const
     {
-        return m_uiPosition == r.m_uiPosition &&
-               std::memcmp(m_auiValues, r.m_auiValues, sizeof(m_auiValues)) == 0;
-    }
-};
-uint64_t MixWord(uint64_t h, uint32_t u)
-{
-    h ^= u + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-    h ^= h >> 31;
-    h *= 0xBF58476D1CE4E5B9ull;
-    return h ^ (h >> 27);
-}
-
-struct SCornerKeyHash
-{
-    std::size_t operator()(const SCornerKey& r) const
-    {
-        uint64_t h = MixWord(0, r.m_uiPosition);
-        for (uint32_t u : r.m_auiValues)
-            h = MixWord(h, u);
-        return static_cast<std::size_t>(h);
+        return m_uiSource == r.m_uiSource && m_uiSkin == r.m_uiSkin &&
+               std::memcmp(m_afValues, r.m_afValues, sizeof(m_afValues)) == 0;
     }
 };
 
-// Whole output vertices, compared and hashed word for word.
-struct SVertexHash
-{
-    std::size_t operator()(const SSkinVertex& r) const
-    {
-        uint32_t auiWords[sizeof(SSkinVertex) / 4];
-        std::memcpy(auiWords, &r, sizeof(auiWords));
-        uint64_t h = 0;
-        for (uint32_t u : auiWords)
-            h = MixWord(h, u);
-        return static_cast<std::size_t>(h);
-    }
-};
-struct SVertexEqual
-{
-    bool operator()(const SSkinVertex& a, const SSkinVertex& b) const
-    {
-        return std::memcmp(&a, &b, sizeof(SSkinVertex)) == 0;
-    }
-};
 } // namespace
 
 int32_t CCageNode::BoundLevelByBudget(int32_t nLevel)
@@ -377,83 +341,181 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
         vWindLevels[i] = m_vSources[i].m_pNode->GetWindLevel();
     }
 
-    // Vertices per source and skin index, welded; then the skins. Each source is written by one thread.
-    auto WriteSource = [&](int64_t i)
+    // What makes a corner's output vertex apart from its position: its skin index, texture coordinates,
+    // side value and the wind values it writes (none outside the per-corner wind modes). Two corners of
+    // one source at one position with the same of these are the same vertex, word for word.
+    const size_t nCorners = vQuadIndices.size();
+    std::vector<SCornerVertexKey> vKeys(nCorners);
+    const int64_t nCornerCount = static_cast<int64_t>(nCorners);
+#pragma omp parallel for schedule(static) if (nCornerCount >= c_nMinParallelSkinItems)
+    for (int64_t k = 0; k < nCornerCount; ++k)
+    {
+        const size_t nCorner = static_cast<size_t>(k);
+        const float* v = Values(nCorner);
+        SCornerVertexKey& r = vKeys[nCorner];
+        r.m_uiSource = static_cast<uint32_t>(Rounded(Values(nCorner & ~size_t(3))[0]));
+        r.m_uiSkin = vFaceSkins[nCorner / 4];
+        r.m_afValues[0] = v[2];
+        r.m_afValues[1] = v[3];
+        r.m_afValues[2] = v[8];
+        for (int w = 0; w < 4; ++w)
+        {
+            float fValue = 0.0f;
+            if (bWindValues)
+            {
+                const int32_t nLevels = vWindLevels[r.m_uiSource];
+                fValue = v[4 + w];
+                if (nLevels < w + 1 || fValue < 0.1f)
+                    fValue = 0.0f;
+            }
+            r.m_afValues[3 + w] = fValue;
+        }
+    }
+    // The corners at each position, in corner order (a counting sort by position).
+    std::vector<uint32_t> vPositionStarts(nPositions + 1, 0);
+    for (size_t k = 0; k < nCorners; ++k)
+        ++vPositionStarts[vQuadIndices[k] + 1];
+    for (size_t p = 0; p < nPositions; ++p)
+        vPositionStarts[p + 1] += vPositionStarts[p];
+    std::vector<uint32_t> vCornersByPosition(nCorners);
+    {
+        std::vector<uint32_t> vFill(vPositionStarts.begin(), vPositionStarts.end() - 1);
+        for (size_t k = 0; k < nCorners; ++k)
+            vCornersByPosition[vFill[vQuadIndices[k]]++] = static_cast<uint32_t>(k);
+    }
+    // Each corner's first twin: the earliest corner at its position with the same key (itself when it
+    // has none). A source meets its faces in corner order, so the first twin always comes first.
+    std::vector<uint32_t> vFirstTwin(nCorners);
+    const int64_t nPositionCount = static_cast<int64_t>(nPositions);
+#pragma omp parallel for schedule(static) if (nPositionCount >= c_nMinParallelSkinItems)
+    for (int64_t p = 0; p < nPositionCount; ++p)
+    {
+        const uint32_t uiBegin = vPositionStarts[static_cast<size_t>(p)];
+        const uint32_t uiEnd = vPositionStarts[static_cast<size_t>(p) + 1];
+        for (uint32_t a = uiBegin; a < uiEnd; ++a)
+        {
+            const uint32_t uiCorner = vCornersByPosition[a];
+            uint32_t uiTwin = uiCorner;
+            for (uint32_t b = uiBegin; b < a; ++b)
+            {
+                const uint32_t uiEarlier = vCornersByPosition[b];
+                if (vFirstTwin[uiEarlier] == uiEarlier && vKeys[uiEarlier] == vKeys[uiCorner])
+                {
+                    uiTwin = uiEarlier;
+                    break;
+                }
+            }
+            vFirstTwin[uiCorner] = uiTwin;
+        }
+    }
+
+    // Vertex numbers per source and skin index in the order the source's faces meet them.
+    std::vector<uint32_t> vCornerVertex(nCorners);
+    std::vector<std::vector<uint32_t>> avFirstCorners[2];
+    for (int s = 0; s < 2; ++s)
+        avFirstCorners[s].resize(nSources);
+    const int64_t nSourceCount = static_cast<int64_t>(nSources);
+    auto NumberSourceVertices = [&](int64_t i)
     {
         SCageSource& rSource = m_vSources[static_cast<size_t>(i)];
-        const size_t nCorners = 4 * vSourceFaces[static_cast<size_t>(i)].size();
+        const size_t nSourceCorners = 4 * vSourceFaces[static_cast<size_t>(i)].size();
         for (int s = 0; s < 2; ++s)
         {
             rSource.m_auiVertexCounts[s] = 0;
             rSource.m_avVertices[s].clear();
             rSource.m_avIndices[s].clear();
-            rSource.m_avIndices[s].reserve(nCorners);
-        }
-        // Corners with the same position and values are the same vertex: the weld of whole vertices is
-        // asked once per distinct corner.
-        std::unordered_map<SCornerKey, uint32_t, SCornerKeyHash> amapCorners[2];
-        std::unordered_map<SSkinVertex, uint32_t, SVertexHash, SVertexEqual> amapVertices[2];
-        for (int s = 0; s < 2; ++s)
-        {
-            amapCorners[s].reserve(nCorners / 2);
-            amapVertices[s].reserve(nCorners / 2);
+            rSource.m_avIndices[s].reserve(nSourceCorners);
         }
         for (uint32_t f : vSourceFaces[static_cast<size_t>(i)])
         {
             const int s = vFaceSkins[f];
-            for (int c = 0; c < 4; ++c)
+            for (uint32_t c = 0; c < 4; ++c)
             {
-                const size_t nCorner = 4 * size_t(f) + size_t(c);
-                const uint32_t uiPosition = vQuadIndices[nCorner];
-                const float* v = Values(nCorner);
-                SCornerKey sKey;
-                sKey.m_uiPosition = uiPosition;
-                std::memcpy(sKey.m_auiValues, v, sizeof(sKey.m_auiValues));
-                auto itCorner = amapCorners[s].find(sKey);
-                if (itCorner != amapCorners[s].end())
-                {
-                    rSource.m_avIndices[s].push_back(itCorner->second);
-                    continue;
-                }
-                SSkinVertex sVertex;
-                sVertex.InitWhite();
-                sVertex.m_vPosition = Position(uiPosition);
-                // The side value rides in the position's fourth word through the weld.
-                sVertex.m_fAmbientOcclusion = v[8];
-                sVertex.m_vNormal = avNormals[s][uiPosition];
-                sVertex.m_vBinormal = avBinormals[s][uiPosition];
-                sVertex.m_vTangent = sVertex.m_vBinormal.Cross(sVertex.m_vNormal);
-                sVertex.m_vBinormal = Unit(sVertex.m_vBinormal);
-                sVertex.m_vTexCoords = EyeVec2(v[2], v[3]);
-                sVertex.m_vLodPosition = sVertex.m_vPosition;
-                std::memcpy(sVertex.m_sBranchWind.m_afWords, vWind[static_cast<size_t>(i)].m_afValues,
-                            sizeof(sVertex.m_sBranchWind.m_afWords));
-                if (bWindValues)
-                {
-                    float* w = sVertex.m_sBranchWind.m_afWords;
-                    const int32_t nLevels = vWindLevels[static_cast<size_t>(i)];
-                    for (int k = 0; k < 4; ++k)
-                    {
-                        float fValue = v[4 + k];
-                        if (nLevels < k + 1 || fValue < 0.1f)
-                            fValue = 0.0f;
-                        w[3 * k + 2] = fValue;
-                    }
-                }
-                uint32_t uiIndex = 0;
-                auto itVertex = amapVertices[s].find(sVertex);
-                if (itVertex != amapVertices[s].end())
-                    uiIndex = itVertex->second;
-                else
+                const uint32_t uiCorner = 4 * f + c;
+                const uint32_t uiTwin = vFirstTwin[uiCorner];
+                uint32_t uiIndex;
+                if (uiTwin == uiCorner)
                 {
                     uiIndex = rSource.m_auiVertexCounts[s]++;
-                    rSource.m_avVertices[s].push_back(sVertex);
-                    amapVertices[s].emplace(sVertex, uiIndex);
+                    avFirstCorners[s][static_cast<size_t>(i)].push_back(uiCorner);
                 }
-                amapCorners[s].emplace(sKey, uiIndex);
+                else
+                    uiIndex = vCornerVertex[uiTwin];
+                vCornerVertex[uiCorner] = uiIndex;
                 rSource.m_avIndices[s].push_back(uiIndex);
             }
         }
+    };
+    // An allocation that fails inside a loop is handed on after it (no exception may leave a team).
+    std::atomic<bool> bFailed{false};
+#pragma omp parallel for schedule(dynamic) if (nFaces >= 4096 && nSources > 1)
+    for (int64_t i = 0; i < nSourceCount; ++i)
+        try
+        {
+            NumberSourceVertices(i);
+        }
+        catch (const std::exception&)
+        {
+            bFailed.store(true);
+        }
+    if (bFailed.load())
+        throw std::bad_alloc();
+    // The vertices themselves, all sources' at once.
+    struct SVertexJob
+    {
+        size_t m_nSource;
+        int m_nSkin;
+        size_t m_nFirst;
+    };
+    std::vector<SVertexJob> vJobs;
+    size_t nVertexCount = 0;
+    for (size_t i = 0; i < nSources; ++i)
+        for (int s = 0; s < 2; ++s)
+        {
+            m_vSources[i].m_avVertices[s].resize(avFirstCorners[s][i].size());
+            vJobs.push_back({i, s, nVertexCount});
+            nVertexCount += avFirstCorners[s][i].size();
+        }
+    const int64_t nVertices = static_cast<int64_t>(nVertexCount);
+#pragma omp parallel for schedule(static) if (nVertices >= c_nMinParallelSkinItems)
+    for (int64_t n = 0; n < nVertices; ++n)
+    {
+        // The job holding vertex n: the last one starting at or before it.
+        const auto it = std::upper_bound(vJobs.begin(), vJobs.end(), static_cast<size_t>(n),
+                                         [](size_t u, const SVertexJob& r) { return u < r.m_nFirst; }) -
+                        1;
+        const size_t i = it->m_nSource;
+        const int s = it->m_nSkin;
+        const size_t nLocal = static_cast<size_t>(n) - it->m_nFirst;
+        const uint32_t uiCorner = avFirstCorners[s][i][nLocal];
+        const uint32_t uiPosition = vQuadIndices[uiCorner];
+        const float* v = Values(uiCorner);
+        SSkinVertex& rVertex = m_vSources[i].m_avVertices[s][nLocal];
+        rVertex = SSkinVertex();
+        rVertex.InitWhite();
+        rVertex.m_vPosition = Position(uiPosition);
+        // The side value rides in the position's fourth word until the skin is written.
+        rVertex.m_fAmbientOcclusion = v[8];
+        rVertex.m_vNormal = avNormals[s][uiPosition];
+        rVertex.m_vBinormal = avBinormals[s][uiPosition];
+        rVertex.m_vTangent = rVertex.m_vBinormal.Cross(rVertex.m_vNormal);
+        rVertex.m_vBinormal = Unit(rVertex.m_vBinormal);
+        rVertex.m_vTexCoords = EyeVec2(v[2], v[3]);
+        rVertex.m_vLodPosition = rVertex.m_vPosition;
+        std::memcpy(rVertex.m_sBranchWind.m_afWords, vWind[i].m_afValues,
+                    sizeof(rVertex.m_sBranchWind.m_afWords));
+        if (bWindValues)
+        {
+            float* w = rVertex.m_sBranchWind.m_afWords;
+            for (int k = 0; k < 4; ++k)
+                w[3 * k + 2] = vKeys[uiCorner].m_afValues[3 + k];
+        }
+    }
+
+    // Then the skins. Each source is written by one thread.
+    auto WriteSource = [&](int64_t i)
+    {
+        SCageSource& rSource = m_vSources[static_cast<size_t>(i)];
         for (int s = 0; s < 2; ++s)
         {
             CSkin* pSkin = vSkins[static_cast<size_t>(i)][static_cast<size_t>(s)];
@@ -479,9 +541,6 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
             pSkin->SetBounds(cBounds);
         }
     };
-    const int64_t nSourceCount = static_cast<int64_t>(nSources);
-    // An allocation that fails inside the loop is handed on after it (no exception may leave a team).
-    std::atomic<bool> bFailed{false};
 #pragma omp parallel for schedule(dynamic) if (nFaces >= 4096 && nSources > 1)
     for (int64_t i = 0; i < nSourceCount; ++i)
         try
