@@ -53,6 +53,30 @@ struct SCornerValues
     }
 };
 
+// The box around a skin's vertices (positions that are no numbers left out), gathered in parallel.
+EyeBounds VertexBounds(const CSkin& rSkin)
+{
+    const int64_t nVertices = static_cast<int64_t>(rSkin.m_uiNumVertices);
+    const EyeVec3 vAnchor = rSkin.m_bAnchorOffset ? rSkin.m_vAnchor : EyeVec3();
+    const bool bAnchor = rSkin.m_bAnchorOffset;
+    EyeBounds cBounds;
+#pragma omp parallel if (nVertices >= c_nMinParallelSkinItems)
+    {
+        EyeBounds cOwn;
+#pragma omp for schedule(static) nowait
+        for (int64_t i = 0; i < nVertices; ++i)
+        {
+            const EyeVec3& p = rSkin.m_pVertices[i].m_vPosition;
+            if (std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z))
+                continue;
+            cOwn.Include(bAnchor ? p + vAnchor : p);
+        }
+#pragma omp critical(CageVertexBounds)
+        cBounds.Include(cOwn);
+    }
+    return cBounds;
+}
+
 int32_t Rounded(float f)
 {
     return static_cast<int32_t>(f + 0.5f);
@@ -271,16 +295,16 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
     };
     auto Values = [pCornerValues](size_t nCorner) { return pCornerValues + c_nCornerValues * nCorner; };
 
-    // Frames over the whole surface, per skin index: normal and binormal sums at every position.
-    std::vector<EyeVec3> avNormals[2], avBinormals[2];
-    for (int s = 0; s < 2; ++s)
-    {
-        avNormals[s].assign(nPositions, EyeVec3());
-        avBinormals[s].assign(nPositions, EyeVec3());
-    }
+    // Each face's skin index and its own normal and binormal; a face whose values name no control quad
+    // or source stops the output.
     std::vector<uint8_t> vFaceSkins(nFaces);
-    for (size_t f = 0; f < nFaces; ++f)
+    std::vector<EyeVec3> vFaceNormals(nFaces), vFaceBinormals(nFaces);
+    std::atomic<bool> bInvalid{false};
+    const int64_t nFaceCount = static_cast<int64_t>(nFaces);
+#pragma omp parallel for schedule(static) if (nFaceCount >= c_nMinParallelSkinItems)
+    for (int64_t k = 0; k < nFaceCount; ++k)
     {
+        const size_t f = static_cast<size_t>(k);
         const float* v = Values(4 * f);
         const uint32_t* n = &vQuadIndices[4 * f];
         const int32_t nSource = Rounded(v[0]);
@@ -290,14 +314,13 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
             m_vSources[static_cast<size_t>(nSource)].m_pNode == nullptr ||
             std::any_of(n, n + 4, [nPositions](uint32_t i) { return i >= nPositions; }))
         {
-            EyePrintf(g_pSysApp, "<error> Invalid subdivsion surface detected.\n");
-            return;
+            bInvalid.store(true, std::memory_order_relaxed);
+            continue;
         }
-        const int s = m_vQuadRecords[static_cast<size_t>(nQuad)]->m_nSkin == 1 ? 1 : 0;
-        vFaceSkins[f] = static_cast<uint8_t>(s);
+        vFaceSkins[f] = m_vQuadRecords[static_cast<size_t>(nQuad)]->m_nSkin == 1 ? 1 : 0;
         const EyeVec3 pa = Position(n[0]), pb = Position(n[1]), pc = Position(n[2]), pd = Position(n[3]);
         const EyeVec3 vAC = pa - pc, vBD = pb - pd;
-        const EyeVec3 vNormal = Unit(vAC.Cross(vBD));
+        vFaceNormals[f] = Unit(vAC.Cross(vBD));
         const float dU1 = Values(4 * f)[2] - Values(4 * f + 2)[2];
         const float dU2 = Values(4 * f + 1)[2] - Values(4 * f + 3)[2];
         const float dV1 = Values(4 * f)[3] - Values(4 * f + 2)[3];
@@ -306,20 +329,55 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
         const float fDivisor = dU1 * dV2 - dU2 * dV1;
         if (fDivisor != 0.0f)
             vBinormal = vBinormal / fDivisor;
-        for (int c = 0; c < 4; ++c)
-        {
-            avNormals[s][n[c]] = avNormals[s][n[c]] + vNormal;
-            avBinormals[s][n[c]] = avBinormals[s][n[c]] + vBinormal;
-        }
+        vFaceBinormals[f] = vBinormal;
+    }
+    if (bInvalid.load())
+    {
+        EyePrintf(g_pSysApp, "<error> Invalid subdivsion surface detected.\n");
+        return;
+    }
+
+    // The corners at each position, in corner order (a counting sort by position).
+    const size_t nCorners = vQuadIndices.size();
+    std::vector<uint32_t> vPositionStarts(nPositions + 1, 0);
+    for (size_t k = 0; k < nCorners; ++k)
+        ++vPositionStarts[vQuadIndices[k] + 1];
+    for (size_t p = 0; p < nPositions; ++p)
+        vPositionStarts[p + 1] += vPositionStarts[p];
+    std::vector<uint32_t> vCornersByPosition(nCorners);
+    {
+        std::vector<uint32_t> vFill(vPositionStarts.begin(), vPositionStarts.end() - 1);
+        for (size_t k = 0; k < nCorners; ++k)
+            vCornersByPosition[vFill[vQuadIndices[k]]++] = static_cast<uint32_t>(k);
+    }
+
+    // Frames over the whole surface, per skin index: at every position the sums of the normals and
+    // binormals of its faces, in face order, then made unit length.
+    std::vector<EyeVec3> avNormals[2], avBinormals[2];
+    for (int s = 0; s < 2; ++s)
+    {
+        avNormals[s].resize(nPositions);
+        avBinormals[s].resize(nPositions);
     }
     const int64_t nCount = static_cast<int64_t>(nPositions);
 #pragma omp parallel for schedule(static) if (nCount >= c_nMinParallelSkinItems)
     for (int64_t i = 0; i < nCount; ++i)
+    {
+        const size_t p = static_cast<size_t>(i);
+        EyeVec3 avN[2], avB[2];
+        for (uint32_t a = vPositionStarts[p]; a < vPositionStarts[p + 1]; ++a)
+        {
+            const size_t f = vCornersByPosition[a] / 4;
+            const int s = vFaceSkins[f];
+            avN[s] = avN[s] + vFaceNormals[f];
+            avB[s] = avB[s] + vFaceBinormals[f];
+        }
         for (int s = 0; s < 2; ++s)
         {
-            avNormals[s][static_cast<size_t>(i)] = Unit(avNormals[s][static_cast<size_t>(i)]);
-            avBinormals[s][static_cast<size_t>(i)] = Unit(avBinormals[s][static_cast<size_t>(i)]);
+            avNormals[s][p] = Unit(avN[s]);
+            avBinormals[s][p] = Unit(avB[s]);
         }
+    }
 
     // Each source's faces, in face order.
     const size_t nSources = m_vSources.size();
@@ -344,7 +402,6 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
     // What makes a corner's output vertex apart from its position: its skin index, texture coordinates,
     // side value and the wind values it writes (none outside the per-corner wind modes). Two corners of
     // one source at one position with the same of these are the same vertex, word for word.
-    const size_t nCorners = vQuadIndices.size();
     std::vector<SCornerVertexKey> vKeys(nCorners);
     const int64_t nCornerCount = static_cast<int64_t>(nCorners);
 #pragma omp parallel for schedule(static) if (nCornerCount >= c_nMinParallelSkinItems)
@@ -370,18 +427,6 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
             }
             r.m_afValues[3 + w] = fValue;
         }
-    }
-    // The corners at each position, in corner order (a counting sort by position).
-    std::vector<uint32_t> vPositionStarts(nPositions + 1, 0);
-    for (size_t k = 0; k < nCorners; ++k)
-        ++vPositionStarts[vQuadIndices[k] + 1];
-    for (size_t p = 0; p < nPositions; ++p)
-        vPositionStarts[p + 1] += vPositionStarts[p];
-    std::vector<uint32_t> vCornersByPosition(nCorners);
-    {
-        std::vector<uint32_t> vFill(vPositionStarts.begin(), vPositionStarts.end() - 1);
-        for (size_t k = 0; k < nCorners; ++k)
-            vCornersByPosition[vFill[vQuadIndices[k]]++] = static_cast<uint32_t>(k);
     }
     // Each corner's first twin: the earliest corner at its position with the same key (itself when it
     // has none). A source meets its faces in corner order, so the first twin always comes first.
@@ -536,9 +581,8 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
             }
             pSkin->SetQuads(rSource.m_avIndices[s], bKeepQuads);
             pSkin->ApplyAmbientOcclusion(true, false);
-            EyeBounds cBounds;
-            pSkin->ComputeBounds(cBounds);
-            pSkin->SetBounds(cBounds);
+            // Every vertex is a corner of a face, so the box of the vertices is the box of the faces.
+            pSkin->SetBounds(VertexBounds(*pSkin));
         }
     };
 #pragma omp parallel for schedule(dynamic) if (nFaces >= 4096 && nSources > 1)
