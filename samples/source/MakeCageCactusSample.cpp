@@ -1,6 +1,7 @@
-// The smooth cactus sample: a cage generator above a columnar stem and its upturned arms, all three
-// SubD branches, closed by SubD caps. The cage joins their control quads into one surface and
-// rounds it off, so the arms grow out of the stem without a seam and the tips are domes.
+// The smooth cactus sample: a cage generator above a columnar SubD stem closed by a SubD cap. The cage
+// joins the stem's and the cap's control quads into one surface and rounds it off, so the top is a
+// dome without a seam. The arms are polygon branches with caps of their own (a child's attachment on
+// a SubD stem would take the stem's quads under it away).
 
 #include "samples/source/MakeCageCactusSample.h"
 
@@ -88,8 +89,8 @@ bool BuildCageCactusSample(CTreeModel& rModel, int32_t nSkinMaterial,
     SetCactusCurve(pStem, "Segments:Radial:Absolute", 8.0f);
     SetCactusProfile(pStem, "Skin:Radius:Absolute", 1);
 
-    // Three arms leave the stem's middle and turn up; their radius stays, so that their tips can be
-    // closed by caps as the stem's is.
+    // Three polygon arms leave the stem's middle; their radius stays, so that their tips can be closed
+    // by caps.
     CGenerator* pArms = AddCactusGenerator(rModel, "Branch", pStem, "Arms");
     if (pArms == nullptr)
         return false;
@@ -104,7 +105,7 @@ bool BuildCageCactusSample(CTreeModel& rModel, int32_t nSkinMaterial,
     SetCactusCurve(pArms, "Segments:Radial:Absolute", 16.0f);
     SetCactusProfile(pArms, "Skin:Radius:Absolute", 1);
 
-    // A cap closes every stem and arm end; on a SubD branch it is a SubD surface of the same cage.
+    // A cap closes every stem and arm end; on the SubD stem it is a SubD surface of the same cage.
     bool bCaps = true;
     for (CGenerator* pBranches : {pStem, pArms})
     {

@@ -1,5 +1,5 @@
 #pragma once
-// The smooth cactus sample: SubD branches and caps joined by a cage (see MakeCageCactusSample.cpp).
+// The smooth cactus sample: a SubD stem and its cap joined by a cage (see MakeCageCactusSample.cpp).
 
 #include <cstdint>
 #include <string>

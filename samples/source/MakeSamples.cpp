@@ -494,7 +494,7 @@ int main(int argc, char** argv)
                                  ChooseMaterial(pLeaves, "Leaves:Type", 2) &&
                                  ChooseListMesh(pLeaves, "Leaves:Type", -9);
                       });
-    // A smooth cactus: SubD stem, arms and caps joined and rounded by a cage.
+    // A smooth cactus: a SubD stem and its cap joined and rounded by a cage, with polygon arms.
     bAll &= AddSample("SmoothCactus.gxm", 3016,
                       [](CTreeModel& rModel)
                       {
