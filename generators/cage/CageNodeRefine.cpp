@@ -236,6 +236,7 @@ void CCageNode::WriteRefinedSkins()
     std::vector<uint32_t> vQuads(4 * static_cast<size_t>(nFaces));
     std::vector<float> vCorners(c_nCornerValues * vQuads.size());
     const float* pValues = m_pRefinement->m_vCornerValues.data();
+#pragma omp parallel for schedule(static) if (nFaces >= c_nMinParallelSkinItems)
     for (int f = 0; f < nFaces; ++f)
     {
         const OpenSubdiv::Far::ConstIndexArray aVertices = rLevel.GetFaceVertices(f);
@@ -570,7 +571,9 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
                 continue;
             }
             pSkin->SetVertices(rSource.m_avVertices[s]);
-            for (uint32_t k = 0; k < pSkin->m_uiNumVertices; ++k)
+            const int64_t nSkinVertices = static_cast<int64_t>(pSkin->m_uiNumVertices);
+#pragma omp parallel for schedule(static) if (nSkinVertices >= c_nMinParallelSkinItems && nSources == 1)
+            for (int64_t k = 0; k < nSkinVertices; ++k)
             {
                 SSkinVertexExtra& rExtra = pSkin->m_pVertexExtras[k];
                 rExtra.Reset();
