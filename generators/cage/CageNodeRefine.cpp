@@ -42,13 +42,15 @@ struct SPoint
     }
 };
 
-struct SCornerValues
+// The values refined as face-varying data: u, v, the four wind values and the side value.
+constexpr int c_nFaceVaryingValues = 7;
+struct SFaceVaryingValues
 {
-    float m_af[c_nCornerValues];
+    float m_af[c_nFaceVaryingValues];
     void Clear(void* = nullptr) { std::fill(std::begin(m_af), std::end(m_af), 0.0f); }
-    void AddWithWeight(const SCornerValues& r, float w)
+    void AddWithWeight(const SFaceVaryingValues& r, float w)
     {
-        for (int k = 0; k < c_nCornerValues; ++k)
+        for (int k = 0; k < c_nFaceVaryingValues; ++k)
             m_af[k] += w * r.m_af[k];
     }
 };
@@ -142,15 +144,72 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
     SCageRefinement& rRefinement = *m_pRefinement;
     const int nFaces = static_cast<int>(vFaceQuads.size());
     const int nPoints = static_cast<int>(m_vControlPoints.size());
+    const size_t nCorners = vFaces.size();
 
-    // Every face corner has face-varying values of its own (its quad index differs from its
-    // neighbours'), so values never mix between quads.
+    // Level 0's face-varying values per corner: u, v, the four wind values and the side value.
+    std::vector<SFaceVaryingValues> vCornerValues(nCorners);
+    for (int f = 0; f < nFaces; ++f)
+    {
+        const SCageQuad& rQuad = *m_vQuadRecords[static_cast<size_t>(vFaceQuads[static_cast<size_t>(f)])];
+        for (int c = 0; c < 4; ++c)
+        {
+            const SCageCorner& rCorner = rQuad.m_aCorners[c];
+            float* v = vCornerValues[static_cast<size_t>(4 * f + c)].m_af;
+            v[0] = rCorner.m_vTexCoords.x;
+            v[1] = rCorner.m_vTexCoords.y;
+            std::copy(std::begin(rCorner.m_afWind), std::end(rCorner.m_afWind), v + 2);
+            v[6] = rCorner.m_fSide;
+        }
+    }
+    // The corners of a control point that carry the same values share one face-varying value, so
+    // values run on across the quads where they are continuous. Every value is interpolated linearly,
+    // so a shared value refines exactly as the copies of it would: each face's values still stay inside
+    // the face. The face of a refined face, and with it its source and control quad, comes from the
+    // refinement's own parentage.
+    std::vector<int> vValueIndices(nCorners);
+    std::vector<SFaceVaryingValues> vValues;
+    vValues.reserve(nCorners);
+    {
+        std::vector<uint32_t> vStarts(static_cast<size_t>(nPoints) + 1, 0);
+        for (int32_t n : vFaces)
+            ++vStarts[static_cast<size_t>(n) + 1];
+        for (size_t p = 0; p < static_cast<size_t>(nPoints); ++p)
+            vStarts[p + 1] += vStarts[p];
+        std::vector<uint32_t> vByPoint(nCorners);
+        std::vector<uint32_t> vFill(vStarts.begin(), vStarts.end() - 1);
+        for (size_t k = 0; k < nCorners; ++k)
+            vByPoint[vFill[static_cast<size_t>(vFaces[k])]++] = static_cast<uint32_t>(k);
+        // Each corner's first corner at its point with the same values, then numbers in corner order.
+        std::vector<uint32_t> vFirst(nCorners);
+        for (size_t p = 0; p < static_cast<size_t>(nPoints); ++p)
+            for (uint32_t a = vStarts[p]; a < vStarts[p + 1]; ++a)
+            {
+                const uint32_t k = vByPoint[a];
+                vFirst[k] = k;
+                for (uint32_t b = vStarts[p]; b < a; ++b)
+                {
+                    const uint32_t j = vByPoint[b];
+                    if (vFirst[j] == j &&
+                        std::memcmp(&vCornerValues[j], &vCornerValues[k], sizeof(SFaceVaryingValues)) == 0)
+                    {
+                        vFirst[k] = j;
+                        break;
+                    }
+                }
+            }
+        for (size_t k = 0; k < nCorners; ++k)
+            if (vFirst[k] == k)
+            {
+                vValueIndices[k] = static_cast<int>(vValues.size());
+                vValues.push_back(vCornerValues[k]);
+            }
+            else
+                vValueIndices[k] = vValueIndices[vFirst[k]];
+    }
+
     std::vector<int> vVertsPerFace(static_cast<size_t>(nFaces), 4);
-    std::vector<int> vValueIndices(vFaces.size());
-    for (size_t i = 0; i < vValueIndices.size(); ++i)
-        vValueIndices[i] = static_cast<int>(i);
     Far::TopologyDescriptor::FVarChannel sChannel;
-    sChannel.numValues = static_cast<int>(vValueIndices.size());
+    sChannel.numValues = static_cast<int>(vValues.size());
     sChannel.valueIndices = vValueIndices.data();
     Far::TopologyDescriptor sDescriptor;
     sDescriptor.numVertices = nPoints;
@@ -183,42 +242,56 @@ void CCageNode::RefineControlMesh(const std::vector<int32_t>& vFaces, const std:
         pPoints[i].m_af[1] = P.y;
         pPoints[i].m_af[2] = P.z;
     }
-    // Level 0's values: source position, quad index, u, v, four wind values, side value per corner.
-    std::vector<SCornerValues> vCurrent(vFaces.size());
-    for (int f = 0; f < nFaces; ++f)
-    {
-        const int32_t q = vFaceQuads[static_cast<size_t>(f)];
-        const SCageQuad& rQuad = *m_vQuadRecords[static_cast<size_t>(q)];
-        for (int c = 0; c < 4; ++c)
-        {
-            const SCageCorner& rCorner = rQuad.m_aCorners[c];
-            float* v = vCurrent[static_cast<size_t>(4 * f + c)].m_af;
-            v[0] = static_cast<float>(m_vQuadSources[static_cast<size_t>(q)]);
-            v[1] = static_cast<float>(q);
-            v[2] = rCorner.m_vTexCoords.x;
-            v[3] = rCorner.m_vTexCoords.y;
-            std::copy(std::begin(rCorner.m_afWind), std::end(rCorner.m_afWind), v + 4);
-            v[8] = rCorner.m_fSide;
-        }
-    }
+    // Each face's control quad, level by level.
+    std::vector<int32_t> vQuadOfFace(vFaceQuads.begin(), vFaceQuads.end());
+    std::vector<int32_t> vQuadOfChild;
     Far::PrimvarRefiner cPrimvar(rRefiner);
     SPoint* pSource = pPoints;
-    std::vector<SCornerValues> vNext;
+    std::vector<SFaceVaryingValues> vNext;
     for (int L = 1; L <= nLevel; ++L)
     {
         SPoint* pDestination = pSource + rRefiner.GetLevel(L - 1).GetNumVertices();
         cPrimvar.Interpolate(L, pSource, pDestination);
         pSource = pDestination;
         vNext.resize(static_cast<size_t>(rRefiner.GetLevel(L).GetNumFVarValues(0)));
-        const SCornerValues* pFrom = vCurrent.data();
-        SCornerValues* pTo = vNext.data();
+        const SFaceVaryingValues* pFrom = vValues.data();
+        SFaceVaryingValues* pTo = vNext.data();
         cPrimvar.InterpolateFaceVarying(L, pFrom, pTo, 0);
-        vCurrent.swap(vNext);
+        vValues.swap(vNext);
+
+        const Far::TopologyLevel& rParent = rRefiner.GetLevel(L - 1);
+        vQuadOfChild.assign(static_cast<size_t>(rRefiner.GetLevel(L).GetNumFaces()), -1);
+        const int nParents = rParent.GetNumFaces();
+#pragma omp parallel for schedule(static) if (nParents >= c_nMinParallelSkinItems)
+        for (int f = 0; f < nParents; ++f)
+            for (const int nChild : rParent.GetFaceChildFaces(f))
+                vQuadOfChild[static_cast<size_t>(nChild)] = vQuadOfFace[static_cast<size_t>(f)];
+        vQuadOfFace.swap(vQuadOfChild);
     }
-    rRefinement.m_vCornerValues.resize(c_nCornerValues * vCurrent.size());
-    if (!vCurrent.empty())
-        std::memcpy(rRefinement.m_vCornerValues.data(), vCurrent.data(),
-                    sizeof(float) * rRefinement.m_vCornerValues.size());
+
+    // The finest level's nine values per face corner: source position, control quad, then the
+    // face-varying values of the corner.
+    const Far::TopologyLevel& rFinest = rRefiner.GetLevel(nLevel);
+    const int nFinest = rFinest.GetNumFaces();
+    rRefinement.m_vCornerValues.resize(c_nCornerValues * 4 * static_cast<size_t>(nFinest));
+    float* pCorners = rRefinement.m_vCornerValues.data();
+#pragma omp parallel for schedule(static) if (nFinest >= c_nMinParallelSkinItems)
+    for (int f = 0; f < nFinest; ++f)
+    {
+        const int32_t q = vQuadOfFace[static_cast<size_t>(f)];
+        const float fSource = q >= 0 ? static_cast<float>(m_vQuadSources[static_cast<size_t>(q)]) : -1.0f;
+        const Far::ConstIndexArray aValues = rFinest.GetFaceFVarValues(f, 0);
+        for (int c = 0; c < 4; ++c)
+        {
+            float* v = pCorners + c_nCornerValues * (4 * static_cast<size_t>(f) + static_cast<size_t>(c));
+            v[0] = fSource;
+            v[1] = static_cast<float>(q);
+            if (c < aValues.size())
+                std::memcpy(v + 2, vValues[static_cast<size_t>(aValues[c])].m_af, sizeof(SFaceVaryingValues));
+            else
+                std::fill(v + 2, v + c_nCornerValues, 0.0f);
+        }
+    }
 }
 
 void CCageNode::WriteRefinedSkins()
@@ -234,24 +307,16 @@ void CCageNode::WriteRefinedSkins()
         uiFirst += static_cast<uint32_t>(rRefiner.GetLevel(L).GetNumVertices());
     const int nFaces = rLevel.GetNumFaces();
     std::vector<uint32_t> vQuads(4 * static_cast<size_t>(nFaces));
-    std::vector<float> vCorners(c_nCornerValues * vQuads.size());
-    const float* pValues = m_pRefinement->m_vCornerValues.data();
 #pragma omp parallel for schedule(static) if (nFaces >= c_nMinParallelSkinItems)
     for (int f = 0; f < nFaces; ++f)
     {
         const OpenSubdiv::Far::ConstIndexArray aVertices = rLevel.GetFaceVertices(f);
-        const OpenSubdiv::Far::ConstIndexArray aValues = rLevel.GetFaceFVarValues(f, 0);
         for (int c = 0; c < 4 && c < aVertices.size(); ++c)
-        {
             vQuads[4 * static_cast<size_t>(f) + static_cast<size_t>(c)] =
                 uiFirst + static_cast<uint32_t>(aVertices[c]);
-            std::memcpy(&vCorners[c_nCornerValues * (4 * static_cast<size_t>(f) + static_cast<size_t>(c))],
-                        pValues + c_nCornerValues * static_cast<size_t>(aValues[c]),
-                        sizeof(float) * c_nCornerValues);
-        }
     }
     WriteSourceSkins(m_pRefinement->m_vPositions.data(), m_pRefinement->m_vPositions.size() / 3,
-                     vCorners.data(), vQuads);
+                     m_pRefinement->m_vCornerValues.data(), vQuads);
 }
 
 void CCageNode::WriteCageSkins()

@@ -12,6 +12,7 @@ struct SCageRefinement
     std::unique_ptr<OpenSubdiv::Far::TopologyRefiner> m_pRefiner;
     // Three floats per vertex of every level, level 0 (the control points) first.
     std::vector<float> m_vPositions;
-    // Nine values per face-varying value of the finest level.
+    // Nine values per face corner of the finest level (source position, control quad, u, v, four wind
+    // values, side value), in face order.
     std::vector<float> m_vCornerValues;
 };
