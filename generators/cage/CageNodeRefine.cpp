@@ -417,6 +417,34 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
             vCornersByPosition[vFill[vQuadIndices[k]]++] = static_cast<uint32_t>(k);
     }
 
+    // Frames over the whole surface, per skin index: at every position the sums of the normals and
+    // binormals of its faces, in face order, then made unit length.
+    std::vector<EyeVec3> avNormals[2], avBinormals[2];
+    for (int s = 0; s < 2; ++s)
+    {
+        avNormals[s].resize(nPositions);
+        avBinormals[s].resize(nPositions);
+    }
+    const int64_t nCount = static_cast<int64_t>(nPositions);
+#pragma omp parallel for schedule(static) if (nCount >= c_nMinParallelSkinItems)
+    for (int64_t i = 0; i < nCount; ++i)
+    {
+        const size_t p = static_cast<size_t>(i);
+        EyeVec3 avN[2], avB[2];
+        for (uint32_t a = vPositionStarts[p]; a < vPositionStarts[p + 1]; ++a)
+        {
+            const size_t f = vCornersByPosition[a] / 4;
+            const int s = vFaceSkins[f];
+            avN[s] = avN[s] + vFaceNormals[f];
+            avB[s] = avB[s] + vFaceBinormals[f];
+        }
+        for (int s = 0; s < 2; ++s)
+        {
+            avNormals[s][p] = Unit(avN[s]);
+            avBinormals[s][p] = Unit(avB[s]);
+        }
+    }
+
     // Each source's faces, in face order.
     const size_t nSources = m_vSources.size();
     std::vector<std::vector<uint32_t>> vSourceFaces(nSources);
@@ -437,13 +465,17 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
         vWindLevels[i] = m_vSources[i].m_pNode->GetWindLevel();
     }
 
-    // What makes a corner's output vertex apart from its position: its source and skin index, texture
-    // coordinates, side value and the wind values it writes (none outside the per-corner wind modes).
-    // Two corners of one source at one position with the same of these are the same vertex, word for
-    // word.
-    auto CornerKey = [&](size_t nCorner, SCornerVertexKey& r)
+    // What makes a corner's output vertex apart from its position: its skin index, texture coordinates,
+    // side value and the wind values it writes (none outside the per-corner wind modes). Two corners of
+    // one source at one position with the same of these are the same vertex, word for word.
+    std::vector<SCornerVertexKey> vKeys(nCorners);
+    const int64_t nCornerCount = static_cast<int64_t>(nCorners);
+#pragma omp parallel for schedule(static) if (nCornerCount >= c_nMinParallelSkinItems)
+    for (int64_t k = 0; k < nCornerCount; ++k)
     {
+        const size_t nCorner = static_cast<size_t>(k);
         const float* v = Values(nCorner);
+        SCornerVertexKey& r = vKeys[nCorner];
         r.m_uiSource = static_cast<uint32_t>(Rounded(Values(nCorner & ~size_t(3))[0]));
         r.m_uiSkin = vFaceSkins[nCorner / 4];
         r.m_afValues[0] = v[2];
@@ -454,65 +486,37 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
             float fValue = 0.0f;
             if (bWindValues)
             {
+                const int32_t nLevels = vWindLevels[r.m_uiSource];
                 fValue = v[4 + w];
-                if (vWindLevels[r.m_uiSource] < w + 1 || fValue < 0.1f)
+                if (nLevels < w + 1 || fValue < 0.1f)
                     fValue = 0.0f;
             }
             r.m_afValues[3 + w] = fValue;
         }
-    };
-
-    // One pass over the positions. Frames over the whole surface, per skin index: the sums of the
-    // normals and binormals of a position's faces, in face order, made unit length. And each corner's
-    // first twin: the earliest corner at its position with the same key (itself when it has none); a
-    // source meets its faces in corner order, so the first twin always comes first.
-    std::vector<EyeVec3> avNormals[2], avBinormals[2];
-    for (int s = 0; s < 2; ++s)
-    {
-        avNormals[s].resize(nPositions);
-        avBinormals[s].resize(nPositions);
     }
+    // Each corner's first twin: the earliest corner at its position with the same key (itself when it
+    // has none). A source meets its faces in corner order, so the first twin always comes first.
     std::vector<uint32_t> vFirstTwin(nCorners);
-    const int64_t nCount = static_cast<int64_t>(nPositions);
-#pragma omp parallel if (nCount >= c_nMinParallelSkinItems)
+    const int64_t nPositionCount = static_cast<int64_t>(nPositions);
+#pragma omp parallel for schedule(static) if (nPositionCount >= c_nMinParallelSkinItems)
+    for (int64_t p = 0; p < nPositionCount; ++p)
     {
-        // The keys of one position's corners and whether each is its own first twin.
-        std::vector<SCornerVertexKey> vKeys;
-        std::vector<uint8_t> vFirst;
-#pragma omp for schedule(static)
-        for (int64_t i = 0; i < nCount; ++i)
+        const uint32_t uiBegin = vPositionStarts[static_cast<size_t>(p)];
+        const uint32_t uiEnd = vPositionStarts[static_cast<size_t>(p) + 1];
+        for (uint32_t a = uiBegin; a < uiEnd; ++a)
         {
-            const size_t p = static_cast<size_t>(i);
-            const uint32_t uiBegin = vPositionStarts[p];
-            const uint32_t uiEnd = vPositionStarts[p + 1];
-            EyeVec3 avN[2], avB[2];
-            vKeys.resize(uiEnd - uiBegin);
-            vFirst.resize(uiEnd - uiBegin);
-            for (uint32_t a = uiBegin; a < uiEnd; ++a)
+            const uint32_t uiCorner = vCornersByPosition[a];
+            uint32_t uiTwin = uiCorner;
+            for (uint32_t b = uiBegin; b < a; ++b)
             {
-                const uint32_t uiCorner = vCornersByPosition[a];
-                const size_t f = uiCorner / 4;
-                const int s = vFaceSkins[f];
-                avN[s] = avN[s] + vFaceNormals[f];
-                avB[s] = avB[s] + vFaceBinormals[f];
-                const uint32_t j = a - uiBegin;
-                CornerKey(uiCorner, vKeys[j]);
-                uint32_t uiTwin = uiCorner;
-                vFirst[j] = 1;
-                for (uint32_t k = 0; k < j; ++k)
-                    if (vFirst[k] != 0 && vKeys[k] == vKeys[j])
-                    {
-                        uiTwin = vCornersByPosition[uiBegin + k];
-                        vFirst[j] = 0;
-                        break;
-                    }
-                vFirstTwin[uiCorner] = uiTwin;
+                const uint32_t uiEarlier = vCornersByPosition[b];
+                if (vFirstTwin[uiEarlier] == uiEarlier && vKeys[uiEarlier] == vKeys[uiCorner])
+                {
+                    uiTwin = uiEarlier;
+                    break;
+                }
             }
-            for (int s = 0; s < 2; ++s)
-            {
-                avNormals[s][p] = Unit(avN[s]);
-                avBinormals[s][p] = Unit(avB[s]);
-            }
+            vFirstTwin[uiCorner] = uiTwin;
         }
     }
 
@@ -613,11 +617,9 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
                     sizeof(rVertex.m_sBranchWind.m_afWords));
         if (bWindValues)
         {
-            SCornerVertexKey sKey;
-            CornerKey(uiCorner, sKey);
             float* w = rVertex.m_sBranchWind.m_afWords;
             for (int k = 0; k < 4; ++k)
-                w[3 * k + 2] = sKey.m_afValues[3 + k];
+                w[3 * k + 2] = vKeys[uiCorner].m_afValues[3 + k];
         }
     }
 
