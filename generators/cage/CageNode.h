@@ -41,14 +41,13 @@ struct SCageQuad
 };
 
 // One registered source of a cage: the node, its quads as read for this build, and per skin index the
-// welded output vertices (identical vertices, word for word, are stored once) and four indices per
-// output quad.
+// number of welded output vertices (identical vertices, word for word, are stored once; they are
+// written straight into the source's skin) and four indices per output quad.
 struct SCageSource
 {
     CNode* m_pNode = nullptr;
     uint32_t m_uiUnused = 0;
     uint32_t m_auiVertexCounts[2] = {0, 0};
-    std::vector<SSkinVertex> m_avVertices[2];
     std::vector<uint32_t> m_avIndices[2];
     std::vector<SCageQuad> m_vQuads;
 };

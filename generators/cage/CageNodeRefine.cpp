@@ -533,7 +533,6 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
         for (int s = 0; s < 2; ++s)
         {
             rSource.m_auiVertexCounts[s] = 0;
-            rSource.m_avVertices[s].clear();
             rSource.m_avIndices[s].clear();
             rSource.m_avIndices[s].reserve(nSourceCorners);
         }
@@ -571,21 +570,29 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
         }
     if (bFailed.load())
         throw std::bad_alloc();
-    // The vertices themselves, all sources' at once.
+    // The vertices themselves, all sources' at once, straight into the skins they go to (a source without
+    // a skin for an index has its vertices for it counted and dropped). The side value goes to the side
+    // record; the vertex's own fourth position word is 1.
     struct SVertexJob
     {
         size_t m_nSource;
         int m_nSkin;
         size_t m_nFirst;
+        SSkinVertex* m_pVertices;
+        SSkinVertexExtra* m_pExtras;
     };
     std::vector<SVertexJob> vJobs;
     size_t nVertexCount = 0;
     for (size_t i = 0; i < nSources; ++i)
         for (int s = 0; s < 2; ++s)
         {
-            m_vSources[i].m_avVertices[s].resize(avFirstCorners[s][i].size());
-            vJobs.push_back({i, s, nVertexCount});
-            nVertexCount += avFirstCorners[s][i].size();
+            CSkin* pSkin = vSkins[i][static_cast<size_t>(s)];
+            const size_t nCount = avFirstCorners[s][i].size();
+            if (pSkin == nullptr || nCount == 0)
+                continue;
+            pSkin->ResizeVertices(static_cast<uint32_t>(nCount));
+            vJobs.push_back({i, s, nVertexCount, pSkin->m_pVertices, pSkin->m_pVertexExtras});
+            nVertexCount += nCount;
         }
     const int64_t nVertices = static_cast<int64_t>(nVertexCount);
 #pragma omp parallel for schedule(static) if (nVertices >= c_nMinParallelSkinItems)
@@ -601,12 +608,11 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
         const uint32_t uiCorner = avFirstCorners[s][i][nLocal];
         const uint32_t uiPosition = vQuadIndices[uiCorner];
         const float* v = Values(uiCorner);
-        SSkinVertex& rVertex = m_vSources[i].m_avVertices[s][nLocal];
+        SSkinVertex& rVertex = it->m_pVertices[nLocal];
         rVertex = SSkinVertex();
         rVertex.InitWhite();
         rVertex.m_vPosition = Position(uiPosition);
-        // The side value rides in the position's fourth word until the skin is written.
-        rVertex.m_fAmbientOcclusion = v[8];
+        rVertex.m_fAmbientOcclusion = 1.0f;
         rVertex.m_vNormal = avNormals[s][uiPosition];
         rVertex.m_vBinormal = avBinormals[s][uiPosition];
         rVertex.m_vTangent = rVertex.m_vBinormal.Cross(rVertex.m_vNormal);
@@ -621,6 +627,9 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
             for (int k = 0; k < 4; ++k)
                 w[3 * k + 2] = vKeys[uiCorner].m_afValues[3 + k];
         }
+        SSkinVertexExtra& rExtra = it->m_pExtras[nLocal];
+        rExtra.Reset();
+        rExtra.m_fBoneParameter = v[8];
     }
 
     // Then the skins. Each source is written by one thread.
@@ -636,16 +645,6 @@ void CCageNode::WriteSourceSkins(const float* pPositions, size_t nPositions, con
             {
                 pSkin->Reset();
                 continue;
-            }
-            pSkin->SetVertices(rSource.m_avVertices[s]);
-            const int64_t nSkinVertices = static_cast<int64_t>(pSkin->m_uiNumVertices);
-#pragma omp parallel for schedule(static) if (nSkinVertices >= c_nMinParallelSkinItems && nSources == 1)
-            for (int64_t k = 0; k < nSkinVertices; ++k)
-            {
-                SSkinVertexExtra& rExtra = pSkin->m_pVertexExtras[k];
-                rExtra.Reset();
-                rExtra.m_fBoneParameter = pSkin->m_pVertices[k].m_fAmbientOcclusion;
-                pSkin->m_pVertices[k].m_fAmbientOcclusion = 1.0f;
             }
             pSkin->SetQuads(rSource.m_avIndices[s], bKeepQuads);
             pSkin->ApplyAmbientOcclusion(true, false);
