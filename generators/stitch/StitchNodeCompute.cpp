@@ -14,6 +14,7 @@
 namespace
 {
 constexpr float c_fDegreesToRadians = 3.14159265358979f / 180.0f;
+constexpr float c_fEdgeRetryTurn = 0.01f * c_fDegreesToRadians;
 
 // Whether stitches may use and cut the node's mesh.
 bool CanBeStitched(CNode* pNode)
@@ -95,7 +96,16 @@ void CStitchNode::FitStitchRing(CNode& rGeometry)
         const EyeVec3 d = X * std::cos(fAngle) + Y * std::sin(fAngle);
         SRayHit sHit;
         SStitchRingPoint& rPoint = m_vecRing[static_cast<size_t>(j)];
-        if (rGeometry.IntersectRayUnlimited(C, d, sHit))
+        // A ray along a mesh edge can slip between its two triangles: it is tried again turned a
+        // hundredth of a degree either way before it counts as a miss.
+        bool bHit = rGeometry.IntersectRayUnlimited(C, d, sHit);
+        for (float fTurn : {c_fEdgeRetryTurn, -c_fEdgeRetryTurn})
+            if (!bHit)
+            {
+                const float fRetry = fAngle + fTurn;
+                bHit = rGeometry.IntersectRayUnlimited(C, X * std::cos(fRetry) + Y * std::sin(fRetry), sHit);
+            }
+        if (bHit)
         {
             rPoint.m_vPosition = sHit.m_vPosition;
             rPoint.m_bHit = true;
