@@ -259,6 +259,22 @@ class CStitchNode : public CNode
     SStitchJoinFrame GetJoinFrame() const;
     // The work record of a level: 0 the node's own, further ones from SetLodCount; null outside.
     SStitchLodData* GetLodData(int32_t nLod);
+    // The parent side cut and the child side cut of a level (the band road) into the work record:
+    // message 79 for a node whose mesh cannot be stitched; nothing without a skin for the level.
+    void CutParentSide(SStitchLodData& rData, CNode& rParentGeometry, int32_t nLod);
+    void CutChildSide(SStitchLodData& rData, CNode& rChild, int32_t nLod);
+    // One side's loop from its cut points and cut skin; false (the caller raises its message) when no loop
+    // closes. Keeps the tolerance it closed with.
+    bool FindLoop(const std::vector<EyeVec3>& vCutPoints, const CSkin& rSkin,
+                  std::vector<SSkinVertex>& vLoop);
+    // One ring per band segment, sized by the two loops; message 76 when a loop has two vertices or fewer.
+    void PrepareStitchSpine(SStitchLodData& rData);
+    // The child's surface around the stitch with cylindrical coordinates (the first band skin).
+    void BuildChildBakeSkin(CNode& rChild, int32_t nLod);
+    // The band of a level: its rings (messages 77 and 78 with hint lines), its strips and its seam copies.
+    void BuildBandSurface(SStitchLodData& rData);
+    void ZipBandRings(SStitchLodData& rData);
+    void SplitBandSeam(SStitchLodData& rData);
 
     // ---- Values --------------------------------------------------------------------------------------
     float GetValueFloat(int32_t nRecord) const;
