@@ -246,6 +246,30 @@ class CStitchNode : public CNode
     // Replaces the work records of the lower levels with nCount - 1 fresh ones.
     void SetLodCount(int32_t nCount) override;
 
+    // ---- What children ask of the stitch --------------------------------------------------------------
+    // Whether level 0 has a loop the child is stitched to, and a level's loop.
+    bool HasStitchSeams() const override;
+    void CopyStitchData(int32_t nLevel, std::vector<SSkinVertex>& rvRing) const override;
+    // The loop angle of vertex k of n at fraction u round the loop: the stored angle when n is the loop's
+    // size, else interpolated from the stored angles by u (2 pi past the last).
+    float GetStitchWeight(int32_t nLevel, int32_t k, float u, int32_t n) const override;
+    // 1 without a falloff distance, 0 beyond it, else the "Bake:Falloff" curve at the distance's fraction.
+    float GetStitchFalloff(float fDistance) const override;
+    // The reported value, the child shaping length (at least 0.001) and the clearance; true for Wrap and
+    // Bake, and for Band when it uses existing maps.
+    bool GetStitchRange(float& rfBlend, float& rfReach, float& rfDistance) override;
+    // The "Wrap:Geometry:Child shaping" curve at the fraction.
+    float MapStitchPosition(float fPosition) override;
+    // Remember the parent's geometry node and build (release) its ray-cast scene.
+    void BuildRayCastScene() override;
+    void ReleaseRayCastScene() override;
+    CRayCast* GetRayCastScene() override;
+    // Up to 40 rays from vOrigin along vDirection at the parent's scene, the origin stepping along vAxis by
+    // a twentieth of the falloff distance after each miss or hit beyond the clearance: the distance of the
+    // first close hit with its normal, -1 without one.
+    float ProjectOntoParent(const EyeVec3& vOrigin, const EyeVec3& vDirection, const EyeVec3& vAxis,
+                            EyeVec3& rvNormal) const override;
+
     // ---- Compute ------------------------------------------------------------------------------------
     // Resets the stitch, places it, fits the ring on the parent's geometry and does the per-style work
     // of the compute; raises its messages.
@@ -253,6 +277,15 @@ class CStitchNode : public CNode
     void ComputeGeometry() override;
     // The ring fit against the parent's geometry node: validity, radii, colour, spines and planes.
     void FitStitchRing(CNode& rGeometry);
+    // Bake: the region curve from the centre into the parent mesh (message 49 on a parent that is no
+    // mesh; the stitch is invalid when the fit fails).
+    void PlaceBakeRegion(CNode& rGeometry);
+    // Reverses ("Bake:Reverse") and rotates ("Bake:Rotate") a level's stitch loop and sets its loop
+    // angles; message 71 (with a red hint point) where the angles do not increase.
+    void OrderLoop(SStitchLodData& rData);
+    // Rolls the stitch-spine frames and the region slices so that their first axes turn toward the loop's
+    // first vertex.
+    void AlignFramesToSeam(SStitchLodData& rData);
 
     // ---- Join geometry (one level of detail) ---------------------------------------------------------
     // The placement the join operations read, taken from the last ring fit and the node values.

@@ -50,6 +50,8 @@ void CStitchNode::ComputeNode()
     m_fToolRadius = 1.0f;
     m_fMinRadius = 0.0f;
     m_fReportedValue = 0.0f;
+    m_fFalloffDistance = 0.0f;
+    m_vecRegionSlices.clear();
 
     if (!GetValueBool(eEnabled))
         return;
@@ -64,6 +66,8 @@ void CStitchNode::ComputeNode()
         m_bValidPosition = true;
         CNode& rGeometry = *pParent;
         FitStitchRing(rGeometry);
+        if (m_bValidPosition && m_nStyle == eStyleBake)
+            PlaceBakeRegion(rGeometry);
     }
     if (!CanBeStitched(pParent))
         AddMessage(104);

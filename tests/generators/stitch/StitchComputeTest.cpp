@@ -82,7 +82,7 @@ TEST(StitchCompute, RingFitMeasuresTheTrunkAroundTheStitch)
     EXPECT_EQ(pStitch->m_vecStitchSpine[0].m_nRingCount, 32);
 }
 
-TEST(StitchCompute, BakeStitchesReachBelowTheCentre)
+TEST(StitchCompute, BakeStitchesReachBelowTheCentreAndNeedAMeshParent)
 {
     SStitchTrunkModel tree;
     tree.SetInt(tree.pStitches, "Settings:Style", 5);
@@ -92,6 +92,10 @@ TEST(StitchCompute, BakeStitchesReachBelowTheCentre)
     const EyeVec3 Z = pStitch->m_mFrame.GetRow(2);
     EXPECT_NEAR((pStitch->m_vP1 - pStitch->m_vCenter).Length(), 0.0f, 1e-5f);
     EXPECT_NEAR((pStitch->m_vP0 - (pStitch->m_vCenter - Z * h)).Length(), 0.0f, 1e-5f);
+    // A branch is no mesh to bake into: message 49, no region fit.
+    EXPECT_TRUE(BranchTest::HasMessage(tree.pStitches, pStitch, 49));
+    EXPECT_FALSE(pStitch->m_bValidPosition);
+    EXPECT_TRUE(pStitch->m_vecRegionSlices.empty());
 }
 
 // A stitch moved off the trunk: every ray misses, message 70, and the stitch keeps its reset state.
