@@ -1185,14 +1185,24 @@ bool IsWrapTextureBlendRecord(int32_t r)
     return r >= CStitchNode::eTextureNoiseScale && r <= CStitchNode::eTextureRandomize;
 }
 
-// The record a property stands for: its name looked up in the kind's map; -1 for none.
+// The record a property stands for: its name looked up in the kind's map, or, for a cell of a list row
+// ("...:Material:0:Weight"), the longest leading part of its name that names a record; -1 for none.
 int32_t RecordOfProperty(const EyeProperty* pProperty)
 {
     if (pProperty == nullptr)
         return -1;
     const TPropertyRecordMap& rMap = StitchSchema().m_mapRecords;
-    const auto it = rMap.find(pProperty->GetName());
-    return it == rMap.end() ? -1 : it->second;
+    std::string strName = pProperty->GetName();
+    for (;;)
+    {
+        const auto it = rMap.find(strName);
+        if (it != rMap.end())
+            return it->second;
+        const size_t nColon = strName.rfind(':');
+        if (nColon == std::string::npos)
+            return -1;
+        strName.resize(nColon);
+    }
 }
 } // namespace
 
@@ -1314,7 +1324,7 @@ bool CStitchNode::IsGeneratorPropertyVisible(EyeProperty* pProperty,
     if (!bWrap && (r == eOpacityEnable || r == eOpacityFade || r == eNoiseAmount || r == eNoiseScale ||
                    r == eNoiseSeed || r == eNoiseContrast))
         return false;
-    if (IsWrapTextureBlendRecord(r) && r != eTextureRandomize)
+    if (IsWrapTextureBlendRecord(r))
         return false;
     if (!bWrap &&
         (r == eSeal || r == eMinimumGap || r == eChildShaping || r == eWrapSegments || r == eWrapTesselate))

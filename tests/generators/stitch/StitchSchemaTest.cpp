@@ -149,6 +149,10 @@ TEST(StitchRows, GeneratorRowsShownByStyle)
         {"Blend Region:Opacity:Fade", 0, true},
         {"Blend Region:Opacity:Fade", 1, false},
         {"Blend Region:Texture Blend:Pinch", 0, false},
+        {"Blend Region:Texture Blend:Randomize", 0, false},
+        // The cells of the band material list follow their list.
+        {"Band Region:Band Material:Material:0:Weight", 0, false},
+        {"Band Region:Band Material:Material:0:Weight", 1, true},
         {"Blend Region:Geometry:Seal", 0, true},
         {"Blend Region:Geometry:Seal", 5, false},
         {"Weld:Spread:Amount", 1, false},
