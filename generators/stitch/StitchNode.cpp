@@ -281,6 +281,23 @@ void CStitchNode::SetLodCount(int32_t nCount)
     m_LodData.m_uFlags = 0;
 }
 
+float CStitchNode::GetLodScale(int32_t /*nLod*/)
+{
+    return GetValueFloat(eLodWeight);
+}
+
+bool CStitchNode::IsLodDegenerate(int32_t nLod)
+{
+    const SStitchLodData* pData = GetLodData(nLod);
+    return pData != nullptr && (pData->m_uFlags & 1u) != 0;
+}
+
+void CStitchNode::ScalePositionEdits(float fFactor, const std::string& strActionName)
+{
+    CNode::ScalePositionEdits(fFactor, strActionName);
+    m_fGizmoOffset *= fFactor;
+}
+
 SStitchLodData* CStitchNode::GetLodData(int32_t nLod)
 {
     if (nLod == 0)

@@ -245,6 +245,16 @@ class CStitchNode : public CNode
     float GetSurfaceArea() override;
     // Replaces the work records of the lower levels with nCount - 1 fresh ones.
     void SetLodCount(int32_t nCount) override;
+    // "Dynamic LOD:Weight".
+    float GetLodScale(int32_t nLod) override;
+    // Stitches compute their levels of detail after the geometry they join (group 7).
+    int32_t GetLodStyle() override { return 7; }
+    // Whether the level is collapsed.
+    bool IsLodDegenerate(int32_t nLod) override;
+    // A stitch always has state of its own: its generator never regenerates it freely.
+    bool IsNeverPristine() override { return true; }
+    // The gizmo offset scales with the position edits.
+    void ScalePositionEdits(float fFactor, const std::string& strActionName) override;
 
     // ---- What children ask of the stitch --------------------------------------------------------------
     // Whether level 0 has a loop the child is stitched to, and a level's loop.

@@ -156,4 +156,29 @@ TEST(StitchLoop, ShapingReachAndFalloffAnswers)
     EXPECT_EQ(r.GetStitchFalloff(2.5f), 0.0f);
     EXPECT_NEAR(r.GetStitchFalloff(0.5f), 0.75f, 0.01f);
 }
+// Levels of detail: one fresh record per level below the first, each collapsed by its own flag; the weight
+// is the node's "Dynamic LOD:Weight"; scaling the position edits scales the gizmo offset too.
+TEST(StitchAnswers, LevelsOfDetailAndScaledEdits)
+{
+    SStitchLoopModel tree;
+    ASSERT_TRUE(tree.Compute());
+    CStitchNode& r = *tree.Stitch();
+    r.SetLodCount(1);
+    EXPECT_EQ(r.GetLodData(1), nullptr);
+    r.SetLodCount(3);
+    ASSERT_NE(r.GetLodData(2), nullptr);
+    EXPECT_EQ(r.GetLodData(3), nullptr);
+    EXPECT_EQ(r.GetLodData(-1), nullptr);
+    r.GetLodData(2)->m_uFlags = 1;
+    EXPECT_TRUE(r.IsLodDegenerate(2));
+    EXPECT_FALSE(r.IsLodDegenerate(1));
+    EXPECT_FALSE(r.IsLodDegenerate(7));
+    r.m_aValues[CStitchNode::eLodWeight].SetFloat(0.25f);
+    EXPECT_EQ(r.GetLodScale(1), 0.25f);
+    const float fOffset = r.m_fGizmoOffset;
+    ASSERT_GT(fOffset, 0.0f);
+    r.ScalePositionEdits(2.0f, "scale");
+    EXPECT_FLOAT_EQ(r.m_fGizmoOffset, 2.0f * fOffset);
+    EXPECT_TRUE(r.IsNeverPristine());
+}
 } // namespace
