@@ -158,7 +158,7 @@ void CStitchNode::Load(EyeMasterXMLInterface* pXml)
     if (pXml != nullptr)
     {
         const float fOffset = pXml->ReadFloat("m_fGizmoOffset", m_fGizmoOffset);
-        // A damaged value keeps the stitch where the default puts it.
+        // A value far beyond any model is not taken: the stitch keeps the offset it has.
         if (std::isfinite(fOffset) && std::fabs(fOffset) <= c_fMostCommonEditOffset)
             m_fGizmoOffset = fOffset;
     }
