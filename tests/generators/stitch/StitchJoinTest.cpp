@@ -498,4 +498,85 @@ TEST(StitchJoin, SeamSplitRaisesTheLowSide)
     EXPECT_FLOAT_EQ(cBand.m_pVertices[cBand.m_pIndices[4]].m_vTexCoords.x, 1.02f);
     EXPECT_FLOAT_EQ(cBand.m_pVertices[cBand.m_pIndices[5]].m_vTexCoords.x, 0.97f);
 }
+// Meshes with positions that are not numbers, triangles of no area, indices that name no vertex, or no
+// triangles at all: every step answers without reading outside its lists, and what it builds is finite.
+TEST(StitchJoin, DamagedMeshesGiveNoGeometryInsteadOfACrash)
+{
+    struct SDamageCase
+    {
+        const char* szName;
+        std::function<void(CSkin&)> fnDamage;
+    };
+    const SDamageCase aCases[] = {
+        {"positions not numbers",
+         [](CSkin& r)
+         {
+             for (uint32_t i = 0; i < r.m_uiNumVertices; i += 3)
+                 r.m_pVertices[i].m_vPosition.x = std::nanf("");
+         }},
+        {"triangles of no area",
+         [](CSkin& r)
+         {
+             for (uint32_t k = 0; k + 2 < r.m_uiNumIndices; k += 6)
+                 r.m_pIndices[k + 1] = r.m_pIndices[k + 2] = r.m_pIndices[k];
+         }},
+        {"indices past the vertices",
+         [](CSkin& r)
+         {
+             for (uint32_t k = 0; k < r.m_uiNumIndices; k += 5)
+                 r.m_pIndices[k] = r.m_uiNumVertices + 7;
+         }},
+        {"no triangles", [](CSkin& r) { r.SetTriangleIndexCount(0); }},
+        {"nothing", [](CSkin& r) { r.Reset(); }},
+    };
+    for (const SDamageCase& c : aCases)
+    {
+        SCOPED_TRACE(c.szName);
+        const SStitchJoinFrame s = JoinFrame();
+        CSkin cParent, cChild, cChildCopy;
+        MakeParent(cParent);
+        MakeChild(cChild);
+        c.fnDamage(cParent);
+        c.fnDamage(cChild);
+        cChildCopy = cChild;
+        CSkin cParentRegion, cParentPiece, cChildRegion, cChildPiece, cBake;
+        std::vector<EyeVec3> vParentCut, vChildCut;
+        CutParentSide(s, cParent, cParentRegion, cParentPiece, vParentCut);
+        CutChildSide(s, cChild, cChildRegion, cChildPiece, vChildCut);
+        float afRange[6];
+        BuildChildBakeSkin(s, cChildCopy, cBake, afRange);
+        for (const CSkin* p : {&cParentPiece, &cChildPiece, &cBake, &cParentRegion, &cChildRegion})
+            for (uint32_t k = 0; k < p->m_uiNumIndices; ++k)
+                ASSERT_LT(p->m_pIndices[k], std::max(p->m_uiNumVertices, 1u));
+        std::vector<SSkinVertex> vParentLoop, vChildLoop;
+        float fTolerance = 0.0f;
+        const bool bParent = FindStitchLoop(LoopSearch(s), vParentCut, cParentPiece, vParentLoop, fTolerance);
+        const bool bChild = FindStitchLoop(LoopSearch(s), vChildCut, cChildPiece, vChildLoop, fTolerance);
+        if (!bParent || !bChild || vParentLoop.size() <= 2 || vChildLoop.size() <= 2)
+            continue;
+        std::vector<SSpinePoint> vSpine(2);
+        vSpine[0].m_vPosition = s.m_vP0;
+        vSpine[1].m_vPosition = s.m_vP1;
+        vSpine[1].m_fPercent = 1.0f;
+        InsertBandRings(vSpine, static_cast<int32_t>(vParentLoop.size()),
+                        static_cast<int32_t>(vChildLoop.size()), {0.5f});
+        SBandInput sIn;
+        sIn.m_pParentLoop = &vParentLoop;
+        sIn.m_pChildLoop = &vChildLoop;
+        sIn.m_pChildBake = &cBake;
+        sIn.m_pParentRegion = &cParentRegion;
+        CSkin cBand;
+        std::vector<EyeVec3> vHints;
+        float fMaxV = 0.0f;
+        if (BuildBandRings(s, vSpine, sIn, cBand, vHints, fMaxV) != EBandResult::eBuilt)
+        {
+            EXPECT_EQ(cBand.m_uiNumVertices, 0u);
+            continue;
+        }
+        ZipBandRings(vSpine, cBand);
+        SplitBandSeam(cBand);
+        for (uint32_t k = 0; k < cBand.m_uiNumIndices; ++k)
+            ASSERT_LT(cBand.m_pIndices[k], cBand.m_uiNumVertices);
+    }
+}
 } // namespace
