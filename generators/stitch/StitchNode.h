@@ -1,15 +1,379 @@
 #pragma once
-// CStitchNode: joins between parent and child geometry, node kind "Stitch". The kind is registered with the
-// node factory with its identity; its placement and geometry are not built yet.
+// CStitchNode: the join between a child branch and the mesh of its parent node, node kind "Stitch". A
+// stitch sits where the child leaves the parent mesh: it fits a ring of rays on the parent around its
+// centre and, by its style, cuts the parent mesh around the opening and joins parent and child with
+// geometry of its own (a wrap skin, a band surface, a baked patch).
+//
+// The CNode operations the kind answers itself are marked override under their CNode names. The
+// join geometry of one level of detail is kept in an SStitchLodData record; the operations that make it
+// live in StitchJoin.h.
 
-#include "model/graph/PlainNodeKind.h"
+#include "generators/stitch/StitchJoin.h"
+#include "model/geometry/DebugGeometry.h"
+#include "model/geometry/RegionCapture.h"
+#include "model/geometry/Skin.h"
+#include "model/graph/Node.h"
+#include "model/graph/SpinePoint.h"
 
-class CStitchNode : public TPlainNodeKind<CStitchNode>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// One of the 32 rays of the ring fit: where it hit the parent mesh (or where it ended), and whether it
+// hit.
+struct SStitchRingPoint
+{
+    EyeVec3 m_vPosition;
+    bool m_bHit = false;
+};
+
+// The join geometry of one level of detail.
+struct SStitchLodData
+{
+    // Band: the parent side cut; Wrap and Cut: the piece of the parent around the stitch.
+    CSkin m_cParentSkin;
+    // Band: the band surface.
+    CSkin m_cBandSkin;
+    // Band: the child side cut.
+    CSkin m_cChildSkin;
+    // Cut-line points of the parent side and of the child side.
+    std::vector<EyeVec3> m_vParentCutPoints;
+    std::vector<EyeVec3> m_vSecondCutPoints;
+    // The ordered loop of parent cut vertices and the child loop.
+    std::vector<SSkinVertex> m_vParentLoop;
+    std::vector<SSkinVertex> m_vSecondLoop;
+    // Bake and snapping styles: the loop the child is stitched to, without its closing duplicate, and
+    // one cumulative angle per vertex plus a last entry of 2 pi.
+    std::vector<SSkinVertex> m_vStitchLoop;
+    std::vector<float> m_vLoopAngles;
+    // Bit 0: this level is collapsed.
+    uint8_t m_uFlags = 0;
+
+    // Empties the three skins and every list.
+    void Reset();
+};
+
+class CStitchNode : public CNode
 {
   public:
-    // Generators link below this kind's generators.
-    bool AcceptsChildGenerators() override { return true; }
+    static constexpr int32_t c_nRecordCount = 83;
+    static constexpr int32_t c_nSeedCount = 2;
+    static constexpr int32_t c_nRingRays = 32;
 
-  protected:
-    const SNodeKindIdentity& GetIdentity() const override;
+    // Record indices (the node value of each in m_aValues).
+    enum ERecord : int32_t
+    {
+        eChildShaping = 0,
+        eHeight = 1,
+        eClearance = 2,
+        eNoiseAmount = 3,
+        eNoiseScale = 4,
+        eNoiseContrast = 5,
+        eOpacityFade = 6,
+        eToolCenter = 7,
+        eToolOrient = 8,
+        eOpacityEnable = 9,
+        eSeal = 10,
+        eWrapTesselate = 11,
+        eNoiseSeed = 12,
+        eMinimumGap = 13,
+        eLightmapWeight = 14,
+        eWrapSegments = 15,
+        eStyle = 16,
+        eWeldSpreadAmount = 17,
+        eWeldSpreadUpper = 18,
+        eWeldSpreadLower = 19,
+        eWeldEnabled = 20,
+        eWeldOffset = 21,
+        eWeldStretch = 22,
+        eWeldBlendAmount = 23,
+        eWeldBlendContrast = 24,
+        eWeldBlendNoise = 25,
+        eWeldBlendEnabled = 26,
+        eBandMaterial = 27,
+        eBandTesselate = 28,
+        eBandGenerateTextures = 29,
+        eBandBlendShow = 30,
+        eBandPinchLow = 31,
+        eBandPinchHigh = 32,
+        eBandSegments = 33,
+        eTextureNoiseScale = 34,
+        eTexturePinch = 35,
+        eTextureNormalAmount = 36,
+        eTextureNormalSharpness = 37,
+        eTextureCustomAmount = 38,
+        eTextureFive = 39,
+        eTextureSharpness = 40,
+        eTextureRandomize = 41,
+        eBandTextureSize = 42,
+        eBandEnable = 43,
+        eBandOverlap = 44,
+        eLodWeight = 45,
+        eLodRestitch = 46,
+        eLodSegments = 47,
+        eLodTesselation = 48,
+        eBakeReverse = 49,
+        eBakeRotate = 50,
+        eBakeFalloff = 51,
+        eBandBlendMask = 52,
+        eBandBlendStretch = 53,
+        eBandBlendShift = 54,
+        eBandBlendRepeat = 55,
+        eToolAlignShort = 56,
+        eToolReset = 57,
+        eToolAlignLengthScale = 58,
+        eToolCopy = 59,
+        eToolPaste = 60,
+        eBandUvStyle = 61,
+        eBandUShift = 62,
+        eBandVScale = 63,
+        eInPlace = 64,
+        eClearanceSpread = 65,
+        eBakeRange = 66,
+        eBakeBlendMask = 67,
+        eBakeBlendStretch = 68,
+        eBakeBlendShift = 69,
+        eBakeBlendRepeat = 70,
+        eWeldThreshold = 71,
+        eToolAlignMedium = 72,
+        eToolAlignLong = 73,
+        eWeldScalePosition = 74,
+        eWeldScaleUv = 75,
+        eBandChildRadiusScale = 76,
+        eBakeRelax = 77,
+        eBandAllowUvAreas = 78,
+        eEnabled = 79,
+        eBandCreateMaterial = 80,
+        eLoopToleranceScale = 81,
+        eLocked = 82,
+    };
+
+    // The stored values of "Settings:Style".
+    enum EStyle : int32_t
+    {
+        eStyleWrap = 0,
+        eStyleBand = 1,
+        eStyleCut = 2,
+        eStyleDisabled = 3,
+        eStyleSnapToLoop = 4,
+        eStyleBake = 5,
+    };
+
+    CStitchNode();
+    ~CStitchNode() override;
+    CStitchNode(const CStitchNode&) = delete;
+    CStitchNode& operator=(const CStitchNode&) = delete;
+
+    // ---- Identity, creation and schema ------------------------------------------------------------
+    EyeGuid GetClassGuid() const override;
+    std::string GetClassName() const override;
+    std::string GetTypeName() const override;
+    EyeGuid GetKindGuid() const override;
+    // RGBA (62, 76, 123)/255.
+    void GetKindColor(float afColor[4], const TGeneratorProperties* pGeneratorProperties) override;
+    CNode* CreateInstance(int32_t nCountHint, CGenerator* pGenerator) override;
+    CNode** CreateInstanceArray(int32_t nCount) override;
+    size_t GetInstanceSize() override;
+    // "/../app_data/generator_stitch_node.tga", or "..._in_place.tga" when the generator's "Settings:In
+    // place" is on.
+    EyeTexture* GetIconTexture() override;
+    EyeTexture* GetIconTexture(CGenerator* pGenerator) override;
+    // "Random Seeds:Geometry", "Random Seeds:LOD".
+    const std::vector<std::string>& GetRandomSeedNames() override;
+    TPropertyRecords& GetPropertyRecords() override;
+    const std::vector<int32_t>& GetPropertyOrder() override;
+    TPropertyRecordMap& GetPropertyRecordMap() override;
+    uint32_t* GetSeedSlot(int32_t nSeedPosition) override;
+    // Builds the 83 records once for the kind: Settings, Wrap, Band, Weld, Lightmap, Dynamic LOD, Bake.
+    void BuildPropertyRecords() override;
+    // The band material list (list 0): its second value; the record is ignored while it is 0.
+    void SetSecondValue(int32_t nSlot, int32_t nValue) override;
+    int32_t GetSecondValue(int32_t nSlot) override;
+    bool IsSecondValueEmpty(int32_t nSlot) override;
+    void SetSecondValueByRow(int32_t nSlot, int32_t nValue) override;
+    int32_t GetSecondValueByRow(int32_t nSlot) override;
+
+    // The gizmo offset ("m_fGizmoOffset") before the node record. A loaded stitch never applies a pending
+    // in-place placement.
+    void Save(EyeMasterXMLInterface* pXml) override;
+    void Load(EyeMasterXMLInterface* pXml) override;
+
+    // ---- Property rows and the change pass ---------------------------------------------------------
+    // Node rows: "Common:Number of children", "Settings:In place", the eight wrap texture-blend rows and
+    // "Settings:Tools:Align length scale" are hidden.
+    bool IsPropertyVisible(EyeProperty* pProperty) override;
+    bool ShowsProperty(EyeProperty* pProperty) override;
+    // Generator rows by style (see StitchNodeRecords.cpp); also greys the band's U shift and V scale
+    // unless the band uses existing maps.
+    bool IsGeneratorPropertyVisible(EyeProperty* pProperty, const TGeneratorProperties& vGeneratorProperties,
+                                    bool bDisplay) override;
+    // "Gen" (generator edit mode only), then "Settings" and "Lightmap" by style.
+    void GetPropertyTabs(std::vector<SPropertyTab>& vTabs,
+                         const std::vector<EyeProperty*>* pContext) override;
+    // Stores changed node rows as edits, then per changed record: a rebuild record invalidates the
+    // stitch and its parent, a geometry record rebuilds the stitch's geometry and invalidates the parent.
+    void Compute() override;
+    bool HasRecordChangeEffects() const override { return true; }
+
+    // ---- Placement and tree answers ----------------------------------------------------------------
+    bool IsStitchKind() override;
+    // A stitch starts from its parent's start position and frame, moved along its own Z axis by the
+    // gizmo offset, and is then placed by its anchor edits.
+    bool PlacesOnParentObject() override;
+    EyeVec3 GetParentObjectOffset() override;
+    // After linking to a node (not while a document loads or an undo is restored): the gizmo offset
+    // becomes 0.75 of the new parent's length.
+    void LinkTo(EyeDisplayObject* pParent, bool bLink) override;
+    // The parent's length.
+    float GetLength() override;
+    // Children start at the stitch centre with the stitch frame (the end of the stitch spine for the
+    // bake and snapping styles).
+    bool AttachChild(float fPercent, float fAngle, int32_t nAnchorIndex, EyeVec3& rvPosition,
+                     EyeMatrix3& rmatStartFrame, EyeMatrix3& rmatAttachFrame, float& rfPathValue,
+                     float& rfRadius, void* pContext, uint32_t uiSeedId, CGenerator* pGenerator,
+                     bool bFlag) override;
+    bool AcceptsChildGenerators() override { return true; }
+    // Stitches of one generator compute one after another: they write into their parents' skins.
+    bool UpdatesSerially() override { return true; }
+    bool DependsOnTimeline() override { return false; }
+    // Nothing while "Settings:Locked" is on; else the default.
+    void Invalidate() override;
+    // A stitch counts as placed even when its ring fit failed.
+    bool HasValidPosition() override { return true; }
+    float GetSurfaceArea() override;
+    // Replaces the work records of the lower levels with nCount - 1 fresh ones.
+    void SetLodCount(int32_t nCount) override;
+    // "Dynamic LOD:Weight".
+    float GetLodScale(int32_t nLod) override;
+    // Stitches compute their levels of detail after the geometry they join (group 7).
+    int32_t GetLodStyle() override { return 7; }
+    // Whether the level is collapsed.
+    bool IsLodDegenerate(int32_t nLod) override;
+    // A stitch always has state of its own: its generator never regenerates it freely.
+    bool IsNeverPristine() override { return true; }
+    // The gizmo offset scales with the position edits.
+    void ScalePositionEdits(float fFactor, const std::string& strActionName) override;
+
+    // ---- What children ask of the stitch --------------------------------------------------------------
+    // Whether level 0 has a loop the child is stitched to, and a level's loop.
+    bool HasStitchSeams() const override;
+    void CopyStitchData(int32_t nLevel, std::vector<SSkinVertex>& rvRing) const override;
+    // The loop angle of vertex k of n at fraction u round the loop: the stored angle when n is the loop's
+    // size, else interpolated from the stored angles by u (2 pi past the last).
+    float GetStitchWeight(int32_t nLevel, int32_t k, float u, int32_t n) const override;
+    // 1 without a falloff distance, 0 beyond it, else the "Bake:Falloff" curve at the distance's fraction.
+    float GetStitchFalloff(float fDistance) const override;
+    // The reported value, the child shaping length (at least 0.001) and the clearance; true for Wrap and
+    // Bake, and for Band when it uses existing maps.
+    bool GetStitchRange(float& rfBlend, float& rfReach, float& rfDistance) override;
+    // The "Wrap:Geometry:Child shaping" curve at the fraction.
+    float MapStitchPosition(float fPosition) override;
+    // Remember the parent's geometry node and build (release) its ray-cast scene.
+    void BuildRayCastScene() override;
+    void ReleaseRayCastScene() override;
+    CRayCast* GetRayCastScene() override;
+    // Up to 40 rays from vOrigin along vDirection at the parent's scene, the origin stepping along vAxis by
+    // a twentieth of the falloff distance after each miss or hit beyond the clearance: the distance of the
+    // first close hit with its normal, -1 without one.
+    float ProjectOntoParent(const EyeVec3& vOrigin, const EyeVec3& vDirection, const EyeVec3& vAxis,
+                            EyeVec3& rvNormal) const override;
+
+    // ---- Compute ------------------------------------------------------------------------------------
+    // Resets the stitch, places it, fits the ring on the parent's geometry and does the per-style work
+    // of the compute; raises its messages.
+    void ComputeNode() override;
+    void ComputeGeometry() override;
+    // The ring fit against the parent's geometry node: validity, radii, colour, spines and planes.
+    void FitStitchRing(CNode& rGeometry);
+    // Bake: the region curve from the centre into the parent mesh (message 49 on a parent that is no
+    // mesh; the stitch is invalid when the fit fails).
+    void PlaceBakeRegion(CNode& rGeometry);
+    // Reverses ("Bake:Reverse") and rotates ("Bake:Rotate") a level's stitch loop and sets its loop
+    // angles; message 71 (with a red hint point) where the angles do not increase.
+    void OrderLoop(SStitchLodData& rData);
+    // Rolls the stitch-spine frames and the region slices so that their first axes turn toward the loop's
+    // first vertex.
+    void AlignFramesToSeam(SStitchLodData& rData);
+
+    // ---- Join geometry (one level of detail) ---------------------------------------------------------
+    // The placement the join operations read, taken from the last ring fit and the node values.
+    SStitchJoinFrame GetJoinFrame() const;
+    // The work record of a level: 0 the node's own, further ones from SetLodCount; null outside.
+    SStitchLodData* GetLodData(int32_t nLod);
+    // The parent side cut and the child side cut of a level (the band road) into the work record:
+    // message 79 for a node whose mesh cannot be stitched; nothing without a skin for the level.
+    void CutParentSide(SStitchLodData& rData, CNode& rParentGeometry, int32_t nLod);
+    void CutChildSide(SStitchLodData& rData, CNode& rChild, int32_t nLod);
+    // One side's loop from its cut points and cut skin; false (the caller raises its message) when no loop
+    // closes. Keeps the tolerance it closed with.
+    bool FindLoop(const std::vector<EyeVec3>& vCutPoints, const CSkin& rSkin,
+                  std::vector<SSkinVertex>& vLoop);
+    // One ring per band segment, sized by the two loops; message 76 when a loop has two vertices or fewer.
+    void PrepareStitchSpine(SStitchLodData& rData);
+    // The child's surface around the stitch with cylindrical coordinates (the first band skin).
+    void BuildChildBakeSkin(CNode& rChild, int32_t nLod);
+    // The band of a level: its rings (messages 77 and 78 with hint lines), its strips and its seam copies.
+    void BuildBandSurface(SStitchLodData& rData);
+    void ZipBandRings(SStitchLodData& rData);
+    void SplitBandSeam(SStitchLodData& rData);
+
+    // ---- Values --------------------------------------------------------------------------------------
+    float GetValueFloat(int32_t nRecord) const;
+    int32_t GetValueInt(int32_t nRecord) const;
+    bool GetValueBool(int32_t nRecord) const;
+    // The stored choice of a choice record (an edit's stored choice first).
+    int32_t GetValueChoice(int32_t nRecord) const;
+    // The generator's curve of a record at t with the node's edit profile added (as the node edits do).
+    float GetCurveValue(int32_t nRecord, float t) const;
+    // The style read from the node value.
+    int32_t GetStyle() const;
+
+    // ---- Data ----------------------------------------------------------------------------------------
+    SEditableValue m_aValues[c_nRecordCount];
+    int32_t m_anListValues[2] = {0, 0};
+    // Child bake skin, parent region skin, child region skin, parent blend skin, its backup, and a skin
+    // every compute resets.
+    std::array<CSkin, 6> m_aBandSkins;
+    SStitchLodData m_LodData;
+    std::vector<std::unique_ptr<SStitchLodData>> m_vLowerLods;
+    std::vector<SSpinePoint> m_vecParentSpine;
+    std::vector<SSpinePoint> m_vecStitchSpine;
+    float m_fReportedValue = 0.0f;
+    float m_fStitchRadius = 1.0f;
+    float m_fMinRadius = 0.0f;
+    float m_fToolRadius = -1.0f;
+    float m_vStatusColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float m_fBandAspect = 1.0f;
+    uint32_t m_anRandomSeeds[c_nSeedCount] = {};
+    std::vector<SStitchRingPoint> m_vecRing;
+    int32_t m_nRingMisses = 0;
+    std::vector<EyeVec3> m_vecHintPoints;
+    EyeVec3 m_vP0;
+    EyeVec3 m_vP1;
+    // Plane 0 in the first entry, plane 1 in the third, plane 2 in the fourth.
+    std::array<SPlane, 4> m_aPlanes;
+    int32_t m_anMaterialIds[4] = {-1, -1, -1, -1};
+    int32_t m_nStyle = 0;
+    std::vector<SRegionSlice> m_vecRegionSlices;
+    std::array<CSkin, 3> m_aBakeSkins;
+    float m_afChildTexRange[6] = {};
+    float m_fGizmoOffset = 0.0f;
+    bool m_bRebuildPending = false;
+    bool m_bBaking = false;
+    EyeVec3 m_vCenter;
+    EyeMatrix3 m_mFrame;
+    float m_fBandMaxV = 0.0f;
+    bool m_bInPlace = false;
+    bool m_bPlacementApplied = false;
+    float m_fFalloffDistance = 0.0f;
+    CNode* m_pParentGeometry = nullptr;
+    bool m_bExportBakeSkin = false;
+    float m_fLoopTolerance = 0.1f;
+    SDebugGeometry m_DebugGeometry;
+    int32_t m_nBandUvArea = -10;
 };
+
+// The kind's property records, for the schema tests.
+const TPropertyRecords& GetStitchPropertyRecords();

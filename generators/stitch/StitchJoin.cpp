@@ -1,0 +1,805 @@
+#include "generators/stitch/StitchJoin.h"
+
+#include "eye/RandomTable.h"
+#include "model/geometry/DebugGeometry.h"
+#include "model/geometry/RayCast.h"
+#include "model/geometry/Skin.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace
+{
+constexpr float c_fPi = 3.14159265358979f;
+constexpr float c_fRadiansToDegrees = 180.0f / c_fPi;
+
+// The distance of p from the axis through vPoint along the plane's unit normal, measured in the plane.
+float RadialDistance(const SPlane& rPlane, const EyeVec3& vPoint, const EyeVec3& p)
+{
+    const EyeVec3 vProjected = p - rPlane.m_vNormal * rPlane.SignedDistance(p);
+    return (vProjected - vPoint).Length();
+}
+
+// The triangles of a skin whose three indices name vertices.
+bool TriangleInside(const CSkin& rSkin, uint32_t k)
+{
+    return rSkin.m_pIndices[k] < rSkin.m_uiNumVertices && rSkin.m_pIndices[k + 1] < rSkin.m_uiNumVertices &&
+           rSkin.m_pIndices[k + 2] < rSkin.m_uiNumVertices;
+}
+
+// Copies the named vertices into region lists (region indices in order of first use).
+struct SRegionLists
+{
+    std::map<uint32_t, uint32_t> m_mapIndex;
+    std::vector<uint32_t> m_vIndices;
+
+    void AddTriangle(const CSkin& rSkin, uint32_t k)
+    {
+        for (uint32_t j = 0; j < 3; ++j)
+        {
+            const uint32_t uiSource = rSkin.m_pIndices[k + j];
+            const auto it = m_mapIndex.emplace(uiSource, static_cast<uint32_t>(m_mapIndex.size())).first;
+            m_vIndices.push_back(it->second);
+        }
+    }
+    std::vector<SSkinVertex> Vertices(const CSkin& rSkin) const
+    {
+        std::vector<SSkinVertex> v(m_mapIndex.size());
+        for (const auto& [uiSource, uiRegion] : m_mapIndex)
+        {
+            v[uiRegion] = rSkin.m_pVertices[uiSource];
+            v[uiRegion].m_fLodDataW = 1.0f;
+            v[uiRegion].m_fAmbientOcclusion = 1.0f;
+        }
+        return v;
+    }
+};
+
+void MakeDegenerate(CSkin& rSkin, uint32_t k)
+{
+    rSkin.m_pIndices[k] = rSkin.m_pIndices[k + 1] = rSkin.m_pIndices[k + 2] = 0;
+}
+
+float WeldTolerance(const SStitchJoinFrame& rFrame, const std::vector<SSkinVertex>& v)
+{
+    return rFrame.m_fWeldPositionScale * HalfMinimumVertexDistance(v);
+}
+
+// The angle in degrees between two vectors: 0 when either has no length.
+float AngleDegrees(const EyeVec3& a, const EyeVec3& b)
+{
+    const float fLengths = a.Length() * b.Length();
+    if (!(fLengths > 0.0f))
+        return 0.0f;
+    const float c = a.Dot(b) / fLengths;
+    if (c >= 1.0f)
+        return 0.0f;
+    if (c <= -1.0f)
+        return 180.0f;
+    return std::acos(c) * c_fRadiansToDegrees;
+}
+
+// The fraction of a turn counter-clockwise about Z from X to d (d across Z).
+float TurnFraction(const EyeVec3& X, const EyeVec3& Z, const EyeVec3& d)
+{
+    const float fAlpha = AngleDegrees(d, X);
+    return Z.Dot(X.Cross(d)) > 0.0f ? fAlpha / 360.0f : (360.0f - fAlpha) / 360.0f;
+}
+
+// The point of the line through a and b nearest to p.
+EyeVec3 FootOnLine(const EyeVec3& a, const EyeVec3& b, const EyeVec3& p)
+{
+    const EyeVec3 ab = b - a;
+    const float fLength2 = ab.Dot(ab);
+    if (!(fLength2 > 0.0f))
+        return a;
+    return a + ab * ((p - a).Dot(ab) / fLength2);
+}
+} // namespace
+
+// ---- Cutting
+// -----------------------------------------------------------------------------------------------
+
+int CutParentSide(const SStitchJoinFrame& rFrame, CSkin& rParent, CSkin& rRegion, CSkin& rPiece,
+                  std::vector<EyeVec3>& vCutPoints)
+{
+    const SPlane& rPlane0 = rFrame.m_aPlanes[0];
+    const SPlane& rPlane1 = rFrame.m_aPlanes[1];
+    const float H = rFrame.m_fClearance;
+    const float S = rFrame.m_fSpread;
+    int nRemoved = 0;
+    SRegionLists sRegion;
+    for (uint32_t k = 0; k + 2 < rParent.m_uiNumIndices; k += 3)
+    {
+        if (!TriangleInside(rParent, k))
+            continue;
+        float d[3], r[3];
+        int nAbove = 0, nAbovePlane1 = 0;
+        for (uint32_t j = 0; j < 3; ++j)
+        {
+            const EyeVec3& p = rParent.m_pVertices[rParent.m_pIndices[k + j]].m_vPosition;
+            d[j] = rPlane0.SignedDistance(p);
+            r[j] = RadialDistance(rPlane0, rFrame.m_vP0, p);
+            nAbove += d[j] > 0.0f ? 1 : 0;
+            nAbovePlane1 += rPlane1.IsAbove(p) ? 1 : 0;
+        }
+        if (nAbove == 0)
+            continue;
+        if (r[0] <= H && r[1] <= H && r[2] <= H)
+        {
+            if (nAbovePlane1 < 3)
+                sRegion.AddTriangle(rParent, k);
+            MakeDegenerate(rParent, k);
+            ++nRemoved;
+        }
+        else if (r[0] < H + d[0] * H * S && r[1] < H + d[1] * H * S && r[2] < H + d[2] * H * S)
+        {
+            MakeDegenerate(rParent, k);
+            ++nRemoved;
+        }
+    }
+
+    std::vector<SSkinVertex> vVertices = sRegion.Vertices(rParent);
+    std::vector<uint32_t> vIndices = sRegion.m_vIndices;
+    BuildSkinFromVertices(rRegion, vVertices, vIndices, nullptr);
+
+    std::vector<uint32_t> vNew;
+    vCutPoints.clear();
+    ClipTrianglesByPlane(rPlane0, vVertices, vIndices, rFrame.m_nWindMode, true, true, &vCutPoints, &vNew);
+    WeldVertices(vVertices, vIndices, WeldTolerance(rFrame, vVertices), rFrame.m_fWeldUvScale * 0.000001f,
+                 &vNew);
+    ClipTrianglesByPlane(rPlane1, vVertices, vIndices, rFrame.m_nWindMode, true, false, nullptr, nullptr);
+    WeldVertices(vVertices, vIndices, WeldTolerance(rFrame, vVertices), rFrame.m_fWeldUvScale * 0.000001f,
+                 &vNew);
+    BuildSkinFromVertices(rPiece, vVertices, vIndices, nullptr);
+
+    // The cut line follows the weld: one point per remapped cut vertex, in cut order.
+    vCutPoints.resize(vNew.size());
+    for (size_t i = 0; i < vNew.size(); ++i)
+        vCutPoints[i] = vNew[i] < vVertices.size() ? vVertices[vNew[i]].m_vPosition : EyeVec3();
+    return nRemoved;
+}
+
+int CutChildSide(const SStitchJoinFrame& rFrame, CSkin& rChild, CSkin& rRegion, CSkin& rPiece,
+                 std::vector<EyeVec3>& vCutPoints)
+{
+    const SPlane& rPlane1 = rFrame.m_aPlanes[1];
+    const float H2 = rFrame.m_fClearance * rFrame.m_fClearance;
+    int nRemoved = 0;
+    SRegionLists sRegion;
+    for (uint32_t k = 0; k + 2 < rChild.m_uiNumIndices; k += 3)
+    {
+        if (!TriangleInside(rChild, k))
+            continue;
+        int nAbove = 0;
+        bool bOutside = false;
+        for (uint32_t j = 0; j < 3; ++j)
+        {
+            const EyeVec3& p = rChild.m_pVertices[rChild.m_pIndices[k + j]].m_vPosition;
+            nAbove += rPlane1.IsAbove(p) ? 1 : 0;
+            const float r = RadialDistance(rPlane1, rFrame.m_vP1, p);
+            bOutside = bOutside || r * r > H2;
+        }
+        if (nAbove == 3 || bOutside)
+            continue;
+        sRegion.AddTriangle(rChild, k);
+        MakeDegenerate(rChild, k);
+        ++nRemoved;
+    }
+    std::vector<SSkinVertex> vVertices = sRegion.Vertices(rChild);
+    for (SSkinVertex& s : vVertices)
+        DefaultBranchWind(s.m_sBranchWind, rFrame.m_nWindMode);
+    std::vector<uint32_t> vIndices = sRegion.m_vIndices;
+    BuildSkinFromVertices(rRegion, vVertices, vIndices, nullptr);
+
+    vCutPoints.clear();
+    ClipTrianglesByPlane(rFrame.m_aPlanes[2], vVertices, vIndices, rFrame.m_nWindMode, true, true,
+                         &vCutPoints, nullptr);
+    WeldVertices(vVertices, vIndices, WeldTolerance(rFrame, vVertices), rFrame.m_fWeldUvScale * 0.000001f,
+                 nullptr);
+    BuildSkinFromVertices(rPiece, vVertices, vIndices, nullptr);
+    return nRemoved;
+}
+
+// ---- Loops
+// ---------------------------------------------------------------------------------------------------
+
+namespace
+{
+struct SLoopEdge
+{
+    EyeVec3 m_vStart;
+    EyeVec3 m_vEnd;
+    SSkinVertex m_sStart;
+    SSkinVertex m_sEnd;
+    float m_fTolerance = 0.0f;
+    uint32_t m_uiStart = 0;
+    uint32_t m_uiEnd = 0;
+};
+
+struct SLoopEdgeLess
+{
+    bool operator()(const SLoopEdge& a, const SLoopEdge& b) const
+    {
+        const float af[6] = {a.m_vStart.x, a.m_vStart.y, a.m_vStart.z, a.m_vEnd.x, a.m_vEnd.y, a.m_vEnd.z};
+        const float bf[6] = {b.m_vStart.x, b.m_vStart.y, b.m_vStart.z, b.m_vEnd.x, b.m_vEnd.y, b.m_vEnd.z};
+        for (int j = 0; j < 6; ++j)
+        {
+            if (std::fabs(af[j] - bf[j]) <= a.m_fTolerance)
+                continue;
+            return af[j] < bf[j];
+        }
+        return false;
+    }
+};
+
+bool Near(const EyeVec3& a, const EyeVec3& b, float t)
+{
+    if (t == 0.0f)
+        return a.x == b.x && a.y == b.y && a.z == b.z;
+    return std::fabs(a.x - b.x) < t && std::fabs(a.y - b.y) < t && std::fabs(a.z - b.z) < t;
+}
+
+bool IsCutVertex(const SSkinVertex& s)
+{
+    return s.m_fLodDataW < c_fCutLineThreshold;
+}
+
+bool WalkLoop(const SLoopSearch& rSearch, const std::vector<EyeVec3>& vCutPoints, const CSkin& rSkin, float a,
+              std::vector<SSkinVertex>& vLoop)
+{
+    vLoop.clear();
+    std::set<SLoopEdge, SLoopEdgeLess> setEdges;
+    auto Matches = [&](const EyeVec3& p)
+    {
+        for (const EyeVec3& q : vCutPoints)
+            if (Near(p, q, a))
+                return true;
+        return false;
+    };
+    for (uint32_t k = 0; k + 2 < rSkin.m_uiNumIndices; k += 3)
+    {
+        if (!TriangleInside(rSkin, k))
+            continue;
+        const uint32_t ai[3] = {rSkin.m_pIndices[k], rSkin.m_pIndices[k + 1], rSkin.m_pIndices[k + 2]};
+        const int aPairs[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+        for (const auto& rPair : aPairs)
+        {
+            const SSkinVertex& s0 = rSkin.m_pVertices[ai[rPair[0]]];
+            const SSkinVertex& s1 = rSkin.m_pVertices[ai[rPair[1]]];
+            if (!IsCutVertex(s0) || !IsCutVertex(s1) || !Matches(s0.m_vPosition) || !Matches(s1.m_vPosition))
+                continue;
+            SLoopEdge e;
+            e.m_vStart = s0.m_vPosition;
+            e.m_vEnd = s1.m_vPosition;
+            e.m_sStart = s0;
+            e.m_sEnd = s1;
+            e.m_fTolerance = a;
+            e.m_uiStart = ai[rPair[0]];
+            e.m_uiEnd = ai[rPair[1]];
+            setEdges.insert(e);
+        }
+    }
+    if (setEdges.size() < 3)
+        return false;
+
+    // The start edge: the end nearest in angle to the reference axis.
+    const EyeVec3 c = rSearch.m_vCentre;
+    const EyeVec3 r = rSearch.m_vReference;
+    float fBest = 360.0f;
+    auto itStart = setEdges.end();
+    bool bFromEnd = false;
+    int32_t i = 0;
+    for (auto it = setEdges.begin(); it != setEdges.end(); ++it, ++i)
+    {
+        if (i == rSearch.m_nDrawnEdge && rSearch.m_pDebug != nullptr)
+        {
+            const float afMagenta[4] = {1.0f, 0.0f, 1.0f, 1.0f};
+            rSearch.m_pDebug->AddLine(it->m_vStart, it->m_vEnd, afMagenta);
+        }
+        const float fStart = AngleDegrees(r, it->m_vStart - c);
+        const float fEnd = AngleDegrees(r, it->m_vEnd - c);
+        if (fStart < fBest || fEnd < fBest)
+        {
+            itStart = it;
+            bFromEnd = fEnd < fStart && fEnd < fBest;
+            fBest = std::min(fStart, fEnd);
+        }
+    }
+    const EyeVec3 s = bFromEnd ? itStart->m_vEnd : itStart->m_vStart;
+
+    // Each edge is entered at the side that meets the walk and left at its other side.
+    SLoopEdge sCurrent = *itStart;
+    bool bEnterAtEnd = bFromEnd;
+    const size_t nMostSteps = setEdges.size();
+    for (size_t nSteps = 0; nSteps < nMostSteps; ++nSteps)
+    {
+        vLoop.push_back(bEnterAtEnd ? sCurrent.m_sEnd : sCurrent.m_sStart);
+        vLoop.push_back(bEnterAtEnd ? sCurrent.m_sStart : sCurrent.m_sEnd);
+        const EyeVec3 q = bEnterAtEnd ? sCurrent.m_vStart : sCurrent.m_vEnd;
+        if (vLoop.size() > 2 && Near(q, s, a))
+        {
+            for (size_t j = 0; j + 2 < vLoop.size();)
+            {
+                if (Near(vLoop[j].m_vPosition, vLoop[j + 1].m_vPosition, a))
+                    vLoop.erase(vLoop.begin() + static_cast<std::ptrdiff_t>(j));
+                else
+                    ++j;
+            }
+            if (vLoop.size() <= 1)
+                return true;
+            EyeVec3 d0 = vLoop[0].m_vPosition - c, d1 = vLoop[1].m_vPosition - c;
+            d0.Normalize();
+            d1.Normalize();
+            if (rSearch.m_vAxis.Dot(d0.Cross(d1)) < 0.0f)
+                std::reverse(vLoop.begin(), vLoop.end());
+            return true;
+        }
+        setEdges.erase(sCurrent);
+        auto itNext = setEdges.begin();
+        for (; itNext != setEdges.end(); ++itNext)
+            if (Near(itNext->m_vStart, q, a) || Near(itNext->m_vEnd, q, a))
+                break;
+        if (itNext == setEdges.end())
+            return false;
+        bEnterAtEnd = !Near(itNext->m_vStart, q, a);
+        sCurrent = *itNext;
+    }
+    return false;
+}
+} // namespace
+
+bool FindStitchLoop(const SLoopSearch& rSearch, const std::vector<EyeVec3>& vCutPoints, const CSkin& rSkin,
+                    std::vector<SSkinVertex>& vLoop, float& rfTolerance)
+{
+    vLoop.clear();
+    float fLongest = 0.0f;
+    for (uint32_t k = 0; k + 2 < rSkin.m_uiNumIndices; k += 3)
+    {
+        if (!TriangleInside(rSkin, k))
+            continue;
+        const SSkinVertex* ap[3] = {&rSkin.m_pVertices[rSkin.m_pIndices[k]],
+                                    &rSkin.m_pVertices[rSkin.m_pIndices[k + 1]],
+                                    &rSkin.m_pVertices[rSkin.m_pIndices[k + 2]]};
+        const int aPairs[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+        for (const auto& rPair : aPairs)
+            if (IsCutVertex(*ap[rPair[0]]) && IsCutVertex(*ap[rPair[1]]))
+                fLongest =
+                    std::max(fLongest, (ap[rPair[0]]->m_vPosition - ap[rPair[1]]->m_vPosition).Length());
+    }
+    const float fBase = 0.01f * fLongest;
+    for (float m : {1.0f, 0.5f, 0.1f, 0.01f, 1.25f, 2.0f})
+    {
+        const float a = fBase * m;
+        if (WalkLoop(rSearch, vCutPoints, rSkin, a, vLoop))
+        {
+            rfTolerance = a;
+            return true;
+        }
+    }
+    return false;
+}
+
+void InsertBandRings(std::vector<SSpinePoint>& vSpine, int32_t nParentCount, int32_t nChildCount,
+                     const std::vector<float>& vFractions)
+{
+    if (vSpine.size() < 2)
+        return;
+    vSpine.erase(vSpine.begin() + 1, vSpine.end() - 1);
+    vSpine.front().m_nRingCount = nParentCount;
+    vSpine.back().m_nRingCount = nChildCount;
+    const SSpinePoint sFirst = vSpine.front();
+    const SSpinePoint sLast = vSpine.back();
+    for (float f : vFractions)
+    {
+        SSpinePoint s = sFirst;
+        s.m_vPosition = sFirst.m_vPosition + (sLast.m_vPosition - sFirst.m_vPosition) * f;
+        s.m_fDistance = sFirst.m_fDistance + (sLast.m_fDistance - sFirst.m_fDistance) * f;
+        s.m_fPercent = sFirst.m_fPercent + (sLast.m_fPercent - sFirst.m_fPercent) * f;
+        s.m_nRingCount = static_cast<int32_t>(static_cast<float>(nParentCount) +
+                                              static_cast<float>(nChildCount - nParentCount) * f);
+        vSpine.insert(vSpine.end() - 1, s);
+    }
+}
+
+// ---- The child's surface with cylindrical coordinates ----------------------------------------------------
+
+void BuildChildBakeSkin(const SStitchJoinFrame& rFrame, const CSkin& rChild, CSkin& rBake,
+                        float afTexRange[6])
+{
+    const SPlane& rPlane1 = rFrame.m_aPlanes[1];
+    const float H2 = rFrame.m_fClearance * rFrame.m_fClearance;
+    SRegionLists sRegion;
+    for (uint32_t k = 0; k + 2 < rChild.m_uiNumIndices; k += 3)
+    {
+        if (!TriangleInside(rChild, k))
+            continue;
+        int nAbove = 0;
+        bool bOutside = false;
+        for (uint32_t j = 0; j < 3; ++j)
+        {
+            const EyeVec3& p = rChild.m_pVertices[rChild.m_pIndices[k + j]].m_vPosition;
+            nAbove += rPlane1.IsAbove(p) ? 1 : 0;
+            const float r = RadialDistance(rPlane1, rFrame.m_vP1, p);
+            bOutside = bOutside || r * r > H2;
+        }
+        if (nAbove < 3 && !bOutside)
+            sRegion.AddTriangle(rChild, k);
+    }
+    std::vector<SSkinVertex> vVertices = sRegion.Vertices(rChild);
+    std::vector<uint32_t> vIndices = sRegion.m_vIndices;
+    ClipTrianglesByPlane(rFrame.m_aPlanes[0], vVertices, vIndices, rFrame.m_nWindMode, false, true, nullptr,
+                         nullptr);
+    ClipTrianglesByPlane(rPlane1, vVertices, vIndices, rFrame.m_nWindMode, false, true, nullptr, nullptr);
+
+    afTexRange[0] = FLT_MAX;
+    afTexRange[1] = -FLT_MAX;
+    afTexRange[2] = 1.0f;
+    afTexRange[3] = FLT_MAX;
+    afTexRange[4] = -FLT_MAX;
+    afTexRange[5] = 1.0f;
+    const EyeVec3 X = rFrame.AxisX();
+    const EyeVec3 Z = rFrame.AxisZ();
+    const float L = (rFrame.m_vP1 - rFrame.m_vP0).Length();
+    std::vector<SSkinVertexExtra> vExtras(vVertices.size());
+    for (SSkinVertexExtra& r : vExtras)
+        r.Reset();
+    auto Cylindrical = [&](const EyeVec3& p, float& s, float& t)
+    {
+        const EyeVec3 vFoot = FootOnLine(rFrame.m_vP0, rFrame.m_vP1, p);
+        t = L > 0.0f ? (vFoot - rFrame.m_vP0).Length() / L : 0.0f;
+        s = TurnFraction(X, Z, (p - vFoot).Normalized());
+    };
+    const size_t nTriangles = vIndices.size() / 3;
+    for (size_t n = 0; n < nTriangles; ++n)
+    {
+        float as[3];
+        for (size_t j = 0; j < 3; ++j)
+        {
+            const uint32_t i = vIndices[3 * n + j];
+            const SSkinVertex& v = vVertices[i];
+            afTexRange[0] = std::min(afTexRange[0], v.m_vTexCoords.x);
+            afTexRange[1] = std::max(afTexRange[1], v.m_vTexCoords.x);
+            afTexRange[3] = std::min(afTexRange[3], v.m_vTexCoords.y);
+            afTexRange[4] = std::max(afTexRange[4], v.m_vTexCoords.y);
+            float t = 0.0f;
+            Cylindrical(v.m_vPosition, as[j], t);
+            vExtras[i].m_vAmbientOcclusion[0] = as[j];
+            vExtras[i].m_vAmbientOcclusion[1] = t;
+        }
+        const bool bLow = as[0] < 0.33f || as[1] < 0.33f || as[2] < 0.33f;
+        const bool bHigh = as[0] > 0.667f || as[1] > 0.667f || as[2] > 0.667f;
+        if (!(bLow && bHigh))
+            continue;
+        // Copies on both sides of the seam; the triangle itself shows nothing.
+        for (int nSide = 0; nSide < 2; ++nSide)
+            for (size_t j = 0; j < 3; ++j)
+            {
+                const uint32_t i = vIndices[3 * n + j];
+                SSkinVertexExtra sExtra = vExtras[i];
+                float& s = sExtra.m_vAmbientOcclusion[0];
+                if (nSide == 0)
+                    while (s < 0.667f)
+                        s += 1.0f;
+                else
+                    while (s > 0.333f)
+                        s -= 1.0f;
+                vVertices.push_back(vVertices[i]);
+                vExtras.push_back(sExtra);
+                vIndices.push_back(static_cast<uint32_t>(vVertices.size() - 1));
+            }
+        vIndices[3 * n] = vIndices[3 * n + 1] = vIndices[3 * n + 2] = 0;
+    }
+    afTexRange[2] = afTexRange[1] - afTexRange[0];
+    afTexRange[5] = afTexRange[4] - afTexRange[3];
+    BuildSkinFromVertices(rBake, vVertices, vIndices, &vExtras);
+}
+
+// ---- The band
+// -------------------------------------------------------------------------------------------------
+
+namespace
+{
+// Cumulative lengths along a loop (one per vertex) and the total.
+float CumulativeLengths(const std::vector<SSkinVertex>& vLoop, std::vector<float>& vLengths)
+{
+    vLengths.assign(vLoop.size(), 0.0f);
+    for (size_t i = 1; i < vLoop.size(); ++i)
+        vLengths[i] = vLengths[i - 1] + (vLoop[i].m_vPosition - vLoop[i - 1].m_vPosition).Length();
+    return vLengths.empty() ? 0.0f : vLengths.back();
+}
+
+EyeVec3 PointAlongLoop(const std::vector<SSkinVertex>& vLoop, const std::vector<float>& vLengths,
+                       float fLength)
+{
+    if (vLoop.empty())
+        return EyeVec3();
+    for (size_t i = 1; i < vLoop.size(); ++i)
+        if (fLength <= vLengths[i])
+        {
+            const float fSpan = vLengths[i] - vLengths[i - 1];
+            const float t = fSpan > 0.0f ? (fLength - vLengths[i - 1]) / fSpan : 0.0f;
+            return vLoop[i - 1].m_vPosition + (vLoop[i].m_vPosition - vLoop[i - 1].m_vPosition) * t;
+        }
+    return vLoop.back().m_vPosition;
+}
+
+// A ray against a skin's scene: the hit vertex interpolated over the triangle (position, frame, texture
+// coordinates; the rest from the nearest corner) and the first two side-record floats.
+bool CastAt(const CRayCast& rScene, const CSkin& rSkin, const EyeVec3& o, const EyeVec3& d,
+            const EyeVec3& vAxis, SSkinVertex& rVertex, EyeVec2& rvSideCoords)
+{
+    SRayHit sHit;
+    // A ray along an edge of the mesh can slip between its two triangles: it is tried again turned a
+    // little about the stitch axis either way before it counts as a miss.
+    bool bHit = rScene.Intersect(o, d, sHit, FLT_MAX);
+    for (float fTurn : {0.0002f, -0.0002f})
+        if (!bHit)
+        {
+            const EyeVec3 vAcross = vAxis.Cross(d);
+            bHit = rScene.Intersect(o, (d + vAcross * fTurn).Normalized(), sHit, FLT_MAX);
+        }
+    if (!bHit || sHit.m_uiFirstIndex + 2 >= rSkin.m_uiNumIndices)
+        return false;
+    const uint32_t* pi = rSkin.m_pIndices + sHit.m_uiFirstIndex;
+    const float w[3] = {1.0f - sHit.m_fU - sHit.m_fV, sHit.m_fU, sHit.m_fV};
+    const int nNearest = w[0] >= w[1] && w[0] >= w[2] ? 0 : (w[1] >= w[2] ? 1 : 2);
+    rVertex = rSkin.m_pVertices[pi[nNearest]];
+    rVertex.m_vPosition = sHit.m_vPosition;
+    EyeVec3 n, b, t;
+    EyeVec2 uv;
+    rvSideCoords = EyeVec2();
+    for (int k = 0; k < 3; ++k)
+    {
+        const SSkinVertex& c = rSkin.m_pVertices[pi[k]];
+        n += c.m_vNormal * w[k];
+        b += c.m_vBinormal * w[k];
+        t += c.m_vTangent * w[k];
+        uv += c.m_vTexCoords * w[k];
+        const SSkinVertexExtra& e = rSkin.m_pVertexExtras[pi[k]];
+        rvSideCoords += EyeVec2(e.m_vAmbientOcclusion[0], e.m_vAmbientOcclusion[1]) * w[k];
+    }
+    rVertex.m_vNormal = n.Normalized();
+    rVertex.m_vBinormal = b.Normalized();
+    rVertex.m_vTangent = t.Normalized();
+    rVertex.m_vTexCoords = uv;
+    return true;
+}
+
+// Releases a scene when the build leaves.
+struct SScopedScene
+{
+    CRayCast m_cScene;
+    ~SScopedScene() { m_cScene.Release(); }
+};
+} // namespace
+
+EBandResult BuildBandRings(const SStitchJoinFrame& rFrame, std::vector<SSpinePoint>& vSpine,
+                           const SBandInput& rIn, CSkin& rBand, std::vector<EyeVec3>& vHints, float& rfMaxV)
+{
+    rBand.Reset();
+    if (vSpine.size() < 2 || rIn.m_pParentLoop == nullptr || rIn.m_pChildLoop == nullptr ||
+        rIn.m_pChildBake == nullptr || rIn.m_pParentRegion == nullptr)
+        return EBandResult::eBadSpine;
+    const std::vector<SSkinVertex>& vParentLoop = *rIn.m_pParentLoop;
+    const std::vector<SSkinVertex>& vChildLoop = *rIn.m_pChildLoop;
+    int32_t nTotal = 0;
+    for (SSpinePoint& s : vSpine)
+    {
+        s.m_nRingStart = nTotal;
+        nTotal += std::max(s.m_nRingCount, 0);
+    }
+    // The first ring stands on the parent loop and the last on the child loop: no ring may be larger.
+    if (vSpine.front().m_nRingCount > static_cast<int32_t>(vParentLoop.size()) ||
+        vSpine.back().m_nRingCount > static_cast<int32_t>(vChildLoop.size()))
+        return EBandResult::eBadSpine;
+    rBand.ResizeVertices(static_cast<uint32_t>(nTotal));
+
+    SScopedScene sChildScene, sParentScene;
+    sChildScene.m_cScene.Build(const_cast<CSkin*>(rIn.m_pChildBake));
+    sParentScene.m_cScene.Build(const_cast<CSkin*>(rIn.m_pParentRegion));
+
+    std::vector<float> vParentLengths, vChildLengths;
+    const float Lp = CumulativeLengths(vParentLoop, vParentLengths);
+    const float Lc = CumulativeLengths(vChildLoop, vChildLengths);
+    const float R = rFrame.m_fRadius;
+    const EyeVec3 Z = rFrame.AxisZ();
+    const EyeVec3 e = Z * (0.0001f * R);
+    for (size_t i = 0; i < vSpine.size(); ++i)
+    {
+        const SSpinePoint& rPoint = vSpine[i];
+        const bool bFirst = i == 0;
+        const bool bLast = i + 1 == vSpine.size();
+        const float f = rPoint.m_fPercent;
+        for (int32_t k = 0; k < rPoint.m_nRingCount; ++k)
+        {
+            SSkinVertex& q = rBand.m_pVertices[rPoint.m_nRingStart + k];
+            EyeVec3 o, d;
+            if (bFirst)
+            {
+                o = rPoint.m_vPosition + e;
+                d = (vParentLoop[static_cast<size_t>(k)].m_vPosition - rFrame.m_vP0).Normalized();
+            }
+            else if (bLast)
+            {
+                o = rPoint.m_vPosition - e;
+                d = (vChildLoop[static_cast<size_t>(k)].m_vPosition - rFrame.m_vP1).Normalized();
+            }
+            else
+            {
+                const float g = rPoint.m_nRingCount > 1
+                                    ? static_cast<float>(k) / static_cast<float>(rPoint.m_nRingCount - 1)
+                                    : 0.0f;
+                const EyeVec3 dp =
+                    (PointAlongLoop(vParentLoop, vParentLengths, g * Lp) - rFrame.m_vP0).Normalized();
+                const EyeVec3 dc =
+                    (PointAlongLoop(vChildLoop, vChildLengths, g * Lc) - rFrame.m_vP1).Normalized();
+                d = (dp + (dc - dp) * f).Normalized();
+                o = rPoint.m_vPosition;
+            }
+
+            SSkinVertex sChild;
+            EyeVec2 vST;
+            const EyeVec3 o0 = o;
+            SRandomStream uStream = 0;
+            ReduceSeed(uStream, 444);
+            bool bHit = false;
+            for (int nTry = 0; nTry < 10 && !bHit; ++nTry)
+            {
+                bHit = CastAt(sChildScene.m_cScene, *rIn.m_pChildBake, o, d, Z, sChild, vST);
+                if (!bHit)
+                {
+                    const float r1 = NextRandom(uStream), r2 = NextRandom(uStream), r3 = NextRandom(uStream);
+                    o = o0 + EyeVec3(r1, r2, r3) * (0.001f * R);
+                }
+            }
+            if (!bHit)
+            {
+                vHints.push_back(o);
+                vHints.push_back(o + d * (5.0f * R));
+                rBand.Reset();
+                return EBandResult::eChildMissed;
+            }
+            SSkinVertex sParent;
+            EyeVec2 vUnused;
+            if (!CastAt(sParentScene.m_cScene, *rIn.m_pParentRegion, o, d, Z, sParent, vUnused))
+            {
+                vHints.push_back(o);
+                vHints.push_back(o + d * (5.0f * R));
+                rBand.Reset();
+                return EBandResult::eParentMissed;
+            }
+            if (!bLast)
+            {
+                const float w = rIn.m_fnOverlap ? rIn.m_fnOverlap(f) : 0.0f;
+                LerpSkinVertex(q, sParent, sChild, w, rFrame.m_nWindMode);
+            }
+            else
+                q = sChild;
+            q.m_vTexCoords = vST;
+            if (bFirst)
+            {
+                q.m_vPosition = vParentLoop[static_cast<size_t>(k)].m_vPosition;
+                q.m_vTexCoords.y += rIn.m_fPinchLow * 0.01f;
+            }
+            if (bLast)
+            {
+                q.m_vPosition = vChildLoop[static_cast<size_t>(k)].m_vPosition;
+                q.m_vTexCoords.y -= rIn.m_fPinchHigh * 0.01f;
+            }
+            q.m_vTangent = Z.Cross(q.m_vNormal).Normalized();
+            q.m_vBinormal = q.m_vNormal.Cross(q.m_vTangent).Normalized();
+            q.m_fLodDataW = 1.0f;
+            q.m_fAmbientOcclusion = 1.0f;
+            rBand.m_pVertexExtras[rPoint.m_nRingStart + k].Reset();
+        }
+    }
+
+    if (rIn.m_bCylindrical)
+    {
+        const EyeVec3 A = vSpine.front().m_vPosition;
+        const EyeVec3 B = vSpine.back().m_vPosition;
+        const float b = rIn.m_fMaterialAspect > 0.0f ? R * 2.0f * c_fPi / rIn.m_fMaterialAspect : 1.0f;
+        const EyeVec3 X = rFrame.AxisX();
+        for (uint32_t n = 0; n < rBand.m_uiNumVertices; ++n)
+        {
+            SSkinVertex& p = rBand.m_pVertices[n];
+            const EyeVec3 vFoot = FootOnLine(A, B, p.m_vPosition);
+            p.m_vTexCoords.x = TurnFraction(X, Z, p.m_vPosition - vFoot) + rIn.m_fUShift;
+            p.m_vTexCoords.y = (A - vFoot).Length() / b * rIn.m_fVScale;
+            rfMaxV = std::max(rfMaxV, p.m_vTexCoords.y);
+        }
+    }
+    return EBandResult::eBuilt;
+}
+
+void ZipBandRings(std::vector<SSpinePoint>& vSpine, CSkin& rBand)
+{
+    uint32_t uiCount = 0;
+    for (size_t i = 0; i + 1 < vSpine.size(); ++i)
+        uiCount +=
+            3u * static_cast<uint32_t>(std::max(vSpine[i].m_nRingCount + vSpine[i + 1].m_nRingCount - 2, 0));
+    rBand.ResizeTriangleIndices(uiCount);
+    uint32_t uiWrite = 0;
+    auto U = [&](int32_t n) { return rBand.m_pVertices[n].m_vTexCoords.x; };
+    for (size_t i = 0; i + 1 < vSpine.size(); ++i)
+    {
+        vSpine[i].m_uiFirstIndex = uiWrite;
+        const int32_t c = vSpine[i].m_nRingStart, a = vSpine[i].m_nRingCount;
+        const int32_t dStart = vSpine[i + 1].m_nRingStart, bCount = vSpine[i + 1].m_nRingCount;
+        if (a <= 0 || bCount <= 0)
+            continue;
+        int32_t f = c, e = dStart;
+        float ml = U(c), mu = U(dStart);
+        float hl = 0.0f, hu = 0.0f;
+        auto Advance = [&](int32_t nStart, int32_t nCount, int32_t nCurrent, float& rfMax, float& rfHeight)
+        {
+            if (nCurrent - nStart < nCount - 1)
+            {
+                float u = U(nCurrent + 1);
+                while (rfMax - 0.25f > u)
+                    u += 1.0f;
+                rfMax = std::max(rfMax, u);
+                rfHeight = rfMax - U(nStart);
+            }
+            else
+                rfHeight = 9999.0f;
+        };
+        Advance(c, a, f, ml, hl);
+        Advance(dStart, bCount, e, mu, hu);
+        while (!(hl > 9000.0f && hu > 9000.0f) && uiWrite + 3 <= uiCount)
+        {
+            if (hl < hu)
+            {
+                rBand.m_pIndices[uiWrite++] = static_cast<uint32_t>(e);
+                rBand.m_pIndices[uiWrite++] = static_cast<uint32_t>(f);
+                rBand.m_pIndices[uiWrite++] = static_cast<uint32_t>(f + 1);
+                ++f;
+                Advance(c, a, f, ml, hl);
+            }
+            else
+            {
+                rBand.m_pIndices[uiWrite++] = static_cast<uint32_t>(e);
+                rBand.m_pIndices[uiWrite++] = static_cast<uint32_t>(f);
+                rBand.m_pIndices[uiWrite++] = static_cast<uint32_t>(e + 1);
+                ++e;
+                Advance(dStart, bCount, e, mu, hu);
+            }
+        }
+    }
+    rBand.SetTriangleIndexCount(uiWrite);
+}
+
+void SplitBandSeam(CSkin& rBand)
+{
+    std::vector<SSkinVertex> vCopies;
+    std::vector<uint32_t> vIndices;
+    for (uint32_t k = 0; k + 2 < rBand.m_uiNumIndices; k += 3)
+    {
+        if (!TriangleInside(rBand, k))
+            continue;
+        bool bHigh = false, bLow = false;
+        for (uint32_t j = 0; j < 3; ++j)
+        {
+            const float u = rBand.m_pVertices[rBand.m_pIndices[k + j]].m_vTexCoords.x;
+            bHigh = bHigh || u > 0.667f;
+            bLow = bLow || u < 0.33f;
+        }
+        if (!(bHigh && bLow))
+            continue;
+        for (uint32_t j = 0; j < 3; ++j)
+        {
+            SSkinVertex s = rBand.m_pVertices[rBand.m_pIndices[k + j]];
+            while (s.m_vTexCoords.x < 0.667f)
+                s.m_vTexCoords.x += 1.0f;
+            vIndices.push_back(rBand.m_uiNumVertices + static_cast<uint32_t>(vCopies.size()));
+            vCopies.push_back(s);
+        }
+        rBand.m_pIndices[k] = rBand.m_pIndices[k + 1] = rBand.m_pIndices[k + 2] = 0;
+    }
+    if (!vCopies.empty())
+        rBand.AppendVertices(vCopies, vIndices);
+}

@@ -1,0 +1,141 @@
+#pragma once
+// The join operations of a stitch, one level of detail at a time, on the skins they are given: the cuts
+// of the parent and the child, the loops along the cut lines, the rings of the stitch spine, the child's
+// surface with cylindrical coordinates and the band surface between the two loops.
+//
+// The placement a stitch's join operations read: the stitch centre and frame, its radius, the bottom and
+// top of the stitch along its axis and the three cut planes, with the values of the node that shape the
+// cuts. Taken from the node after its ring fit (CStitchNode::GetJoinFrame).
+
+#include "eye/EyeMath.h"
+#include "model/geometry/MeshClip.h"
+#include "model/graph/SpinePoint.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class CSkin;
+struct SDebugGeometry;
+
+struct SStitchJoinFrame
+{
+    // Centre C and frame (rows X, Y, Z; Z points out of the parent along the child).
+    EyeVec3 m_vCenter;
+    EyeMatrix3 m_mFrame;
+    // Stitch radius R.
+    float m_fRadius = 1.0f;
+    // Bottom and top of the stitch along Z.
+    EyeVec3 m_vP0;
+    EyeVec3 m_vP1;
+    // Plane 0: normal Z through P0; plane 1: normal Z through P1; plane 2: normal -Z through P1.
+    SPlane m_aPlanes[3];
+    // "Settings:Height" x R, the clearance radius H = "Settings:Clearance" x R and the cone widening S =
+    // "Settings:Clearance spread" / 10.
+    float m_fHeight = 0.0f;
+    float m_fClearance = 1.2f;
+    float m_fSpread = 0.0f;
+    // "Settings:Weld Scale:Position" and "Settings:Weld Scale:UV".
+    float m_fWeldPositionScale = 1.0f;
+    float m_fWeldUvScale = 1.0f;
+    // The model's wind mode (vertex interpolation and default wind blocks).
+    int m_nWindMode = 0;
+
+    EyeVec3 AxisX() const { return m_mFrame.GetRow(0); }
+    EyeVec3 AxisZ() const { return m_mFrame.GetRow(2); }
+};
+
+// ---- Cutting ---------------------------------------------------------------------------------------------
+
+// The parent side cut. Triangles of rParent reaching above plane 0 that lie wholly inside the clearance
+// cylinder (or the cone widening by H S per unit of height) are made degenerate in rParent; those inside
+// the cylinder and not wholly above plane 1 are gathered into rRegion (uncut), cut at plane 0 (the part
+// above discarded, cut vertices marked), welded and written to rPiece. vCutPoints gets the cut line (two
+// points per cut triangle, in cut order, after the weld). Answers the number of triangles taken from
+// rParent.
+int CutParentSide(const SStitchJoinFrame& rFrame, CSkin& rParent, CSkin& rRegion, CSkin& rPiece,
+                  std::vector<EyeVec3>& vCutPoints);
+
+// The child side cut: triangles of rChild not wholly above plane 1 whose vertices all lie within the
+// clearance of P1 are made degenerate in rChild, gathered into rRegion (with default wind blocks), cut at
+// plane 2 (the part below P1 discarded, cut vertices marked), welded and written to rPiece. vCutPoints gets
+// the unwelded cut points. Answers the number of triangles taken from rChild.
+int CutChildSide(const SStitchJoinFrame& rFrame, CSkin& rChild, CSkin& rRegion, CSkin& rPiece,
+                 std::vector<EyeVec3>& vCutPoints);
+
+// ---- Loops and the stitch spine --------------------------------------------------------------------------
+
+// The loop search's settings: the point and first axis the start edge is measured from (the parent
+// spine's first point), the frame's Z, and the edge drawn into the overlay (pDebug, may be null).
+struct SLoopSearch
+{
+    EyeVec3 m_vCentre;
+    EyeVec3 m_vReference;
+    EyeVec3 m_vAxis;
+    int32_t m_nDrawnEdge = 0;
+    SDebugGeometry* m_pDebug = nullptr;
+};
+
+// Turns the cut points of one side and the cut skin of that side into one closed loop of cut vertices,
+// ordered counter-clockwise about the axis, its last vertex repeating its first. Tries six tolerances from
+// the longest cut edge; answers whether a loop closed, with its tolerance in rfTolerance.
+bool FindStitchLoop(const SLoopSearch& rSearch, const std::vector<EyeVec3>& vCutPoints, const CSkin& rSkin,
+                    std::vector<SSkinVertex>& vLoop, float& rfTolerance);
+
+// Inserts one spine point per further band ring between the first and the last point at the fractions
+// (each from 0 to 1, the first 0 left out), sized between the parent and the child loop; the first and the
+// last point get the loop sizes.
+void InsertBandRings(std::vector<SSpinePoint>& vSpine, int32_t nParentCount, int32_t nChildCount,
+                     const std::vector<float>& vFractions);
+
+// The child's surface around the stitch (its triangles not wholly above plane 1 within the clearance of
+// P1), split at planes 0 and 1, with the cylindrical coordinates (s around Z from X, t along P0-P1) of each
+// vertex in the first two floats of its side record; triangles across the seam are copied to both sides.
+// afTexRange gets the smallest, largest and range of U, then of V.
+void BuildChildBakeSkin(const SStitchJoinFrame& rFrame, const CSkin& rChild, CSkin& rBake,
+                        float afTexRange[6]);
+
+// ---- The band ---------------------------------------------------------------------------------------------
+
+// What a band build reads besides the frame: the two loops, the skins its rays are cast against, the
+// overlap curve over the ring fraction, the texture-coordinate settings.
+struct SBandInput
+{
+    const std::vector<SSkinVertex>* m_pParentLoop = nullptr;
+    const std::vector<SSkinVertex>* m_pChildLoop = nullptr;
+    const CSkin* m_pChildBake = nullptr;
+    const CSkin* m_pParentRegion = nullptr;
+    std::function<float(float)> m_fnOverlap;
+    float m_fPinchLow = 0.0f;
+    float m_fPinchHigh = 0.0f;
+    float m_fUShift = 0.0f;
+    float m_fVScale = 1.0f;
+    // Cylindrical texture coordinates (in place, or the band uses existing maps), with the band
+    // material's width over height (1 when unknown).
+    bool m_bCylindrical = false;
+    float m_fMaterialAspect = 1.0f;
+};
+
+enum class EBandResult
+{
+    eBuilt,
+    // The spine has fewer than two points.
+    eBadSpine,
+    // Ten rays from one ring position missed the child (message 78).
+    eChildMissed,
+    // The ray that hit the child missed the parent (message 77).
+    eParentMissed,
+};
+
+// The band's ring vertices, one ring per spine point (each point's ring start set), from rays cast outward
+// against the child and the parent. A failure empties rBand and appends a hint line to vHints. rfMaxV gets
+// the largest V of cylindrical coordinates.
+EBandResult BuildBandRings(const SStitchJoinFrame& rFrame, std::vector<SSpinePoint>& vSpine,
+                           const SBandInput& rIn, CSkin& rBand, std::vector<EyeVec3>& vHints, float& rfMaxV);
+
+// The triangles between consecutive rings, zipped in the order of their U values.
+void ZipBandRings(std::vector<SSpinePoint>& vSpine, CSkin& rBand);
+
+// Replaces each band triangle across the texture seam (U above 0.667 and below 0.33 at once) by a copy
+// with the low U raised by whole units.
+void SplitBandSeam(CSkin& rBand);
