@@ -4,6 +4,9 @@
 # scripts/test names the failing cases and the slowest ones.
 
 # The listing needs no display; the program creates its QApplication only when the tests run.
+# ctest reads this file without a project, so it runs under the old policies unless told.
+cmake_policy(SET CMP0012 NEW)
+
 execute_process(COMMAND "${GROVIX_TEST_EXECUTABLE}" --gtest_list_tests
                 WORKING_DIRECTORY "${GROVIX_TEST_WORKING_DIR}"
                 TIMEOUT 120
