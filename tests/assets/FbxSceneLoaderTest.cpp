@@ -55,18 +55,46 @@ struct SFileCase
 };
 
 const SFileCase c_aFileCases[] = {
-    {"Z up, 30 fps", {2, 1, 1, -1, 0, 1}, 6, 30.0, 30.0, "", {0, 0, 0},
-     {0.0, {0, -10, 2}, {90, 0, 90}}, {30.0, {10, -10, 2}, {90, 0, 180}}},
+    {"Z up, 30 fps",
+     {2, 1, 1, -1, 0, 1},
+     6,
+     30.0,
+     30.0,
+     "",
+     {0, 0, 0},
+     {0.0, {0, -10, 2}, {90, 0, 90}},
+     {30.0, {10, -10, 2}, {90, 0, 180}}},
     // Y up: a world point (x, y, z) is (x, z, -y) in the file; the camera's turn about world Z is a turn
     // about the file's Y.
-    {"Y up, 30 fps", {1, 1, 2, 1, 0, 1}, 6, 30.0, 30.0, "", {0, 0, 0},
-     {0.0, {0, 2, 10}, {0, 90, 0}}, {30.0, {10, 2, 10}, {0, 180, 0}}},
+    {"Y up, 30 fps",
+     {1, 1, 2, 1, 0, 1},
+     6,
+     30.0,
+     30.0,
+     "",
+     {0, 0, 0},
+     {0.0, {0, 2, 10}, {0, 90, 0}},
+     {30.0, {10, 2, 10}, {0, 180, 0}}},
     // Frames count at 30 per second whatever the file's rate: frame 30 is the file's frame 24.
-    {"Z up, 24 fps", {2, 1, 1, -1, 0, 1}, 11, 24.0, 24.0, "", {0, 0, 0},
-     {0.0, {0, -10, 2}, {90, 0, 90}}, {24.0, {10, -10, 2}, {90, 0, 180}}},
+    {"Z up, 24 fps",
+     {2, 1, 1, -1, 0, 1},
+     11,
+     24.0,
+     24.0,
+     "",
+     {0, 0, 0},
+     {0.0, {0, -10, 2}, {90, 0, 90}},
+     {24.0, {10, -10, 2}, {90, 0, 180}}},
     // Under a rig 5 up in the world.
-    {"Y up, under a rig", {1, 1, 2, 1, 0, 1}, 6, 30.0, 30.0, "Rig", {0, 5, 0},
-     {0.0, {0, -3, 10}, {0, 90, 0}}, {30.0, {10, -3, 10}, {0, 180, 0}}},
+    {"Y up, under a rig",
+     {1, 1, 2, 1, 0, 1},
+     6,
+     30.0,
+     30.0,
+     "Rig",
+     {0, 5, 0},
+     {0.0, {0, -3, 10}, {0, 90, 0}},
+     {30.0, {10, -3, 10}, {0, 180, 0}}},
 };
 
 SFbxFixtureScene SceneOf(const SFileCase& rCase)
@@ -194,7 +222,8 @@ TEST_F(FbxSceneLoaderTest, TheCameraFollowsItsAnimationInTheProgramsAxes)
             m_pScene->SetCurrentCamera("ShotCam");
             ASSERT_TRUE(m_pScene->EvaluateCurrentCamera(sView));
             ExpectVec(sView.m_afEye, rFrame.vEye, 1e-4f, "eye");
-            const float afForward[3] = {sView.m_afCentre[0] - sView.m_afEye[0], sView.m_afCentre[1] - sView.m_afEye[1],
+            const float afForward[3] = {sView.m_afCentre[0] - sView.m_afEye[0],
+                                        sView.m_afCentre[1] - sView.m_afEye[1],
                                         sView.m_afCentre[2] - sView.m_afEye[2]};
             ExpectVec(afForward, rFrame.vForward, 1e-4f, "direction");
             ExpectVec(sView.m_afUp, {0, 0, 1}, 1e-4f, "up");
@@ -469,4 +498,98 @@ TEST_F(FbxSceneLoaderTest, TextConnectionsAreReadWhateverTheirLineLayout)
             << m_pScene->GetImportError();
         EXPECT_EQ(m_pScene->GetCameraCount(), c.m_nCameras);
     }
+}
+
+// The camera's lens as its attribute states it: aspect mode, film and gate fit, aperture mode, film
+// offsets, and orthographic projection in the 720 x 486 view; producer views by name.
+TEST_F(FbxSceneLoaderTest, LensAndProjectionKindComeFromTheCameraAttribute)
+{
+    auto P = [](const char* szName, double d)
+    {
+        return std::string("\t\t\tP: \"") + szName + "\", \"double\", \"Number\", \"\"," + std::to_string(d) +
+               "\n";
+    };
+    auto E = [](const char* szName, int n)
+    { return std::string("\t\t\tP: \"") + szName + "\", \"enum\", \"\", \"\"," + std::to_string(n) + "\n"; };
+    const double dDeg = 57.29577951308232;
+    struct SCase
+    {
+        const char* m_szName;
+        float m_fFieldOfView, m_fAspectWidth, m_fAspectHeight;
+        std::string m_strLens;
+        bool m_bOrthographic;
+        double m_dFov, m_dAspect, m_dOffsetX;
+    };
+    const SCase aCases[] = {
+        // Window-size aspect, a film of 1 by 0.5625 and no gate fit, vertical angle as stated.
+        {"window size", 30, 1920, 1080,
+         E("AspectRatioMode", 0) + P("FilmWidth", 1.0) + P("FilmHeight", 0.5625) + E("GateFit", 0) +
+             E("ApertureMode", 2),
+         false, 30.0, 1920.0 / 1080.0, 0.0},
+        // Horizontal gate fit: the film's height follows the aspect 2, the horizontal 60 degrees give
+        // the vertical angle through the film's ratio 0.5.
+        {"gate fit", 60, 2000, 1000,
+         P("FilmWidth", 1.0) + P("FilmHeight", 1.0) + E("GateFit", 2) + E("ApertureMode", 1), false,
+         2.0 * std::atan(std::tan(30.0 / dDeg) * 0.5) * dDeg, 2.0, 0.0},
+        // A 35 mm lens over a film one inch wide and half an inch high.
+        {"focal length", 40, 2000, 1000,
+         P("FilmWidth", 1.0) + P("FilmHeight", 0.5) + E("ApertureMode", 3) + P("FocalLength", 35.0), false,
+         2.0 * std::atan(12.7 / 70.0) * dDeg, 2.0, 0.0},
+        // A film offset of a tenth of the film's width moves the picture by a fifth of the view.
+        {"film offset", 30, 1000, 1000,
+         P("FilmWidth", 1.0) + P("FilmHeight", 1.0) + E("ApertureMode", 2) + P("FilmOffsetX", 0.1), false,
+         30.0, 1.0, 0.2},
+        {"orthographic", 30, 1920, 1080, E("CameraProjectionType", 1) + P("PixelAspectRatio", 1.0), true, 0,
+         0, 0},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        SFbxFixtureScene sScene = MovingCameraScene();
+        SFbxFixtureCamera& rCamera = sScene.m_vCameras[0];
+        rCamera.m_fFieldOfView = c.m_fFieldOfView;
+        rCamera.m_fAspectWidth = c.m_fAspectWidth;
+        rCamera.m_fAspectHeight = c.m_fAspectHeight;
+        rCamera.m_strExtraProperties = c.m_strLens;
+        Load(Write("lens.fbx", sScene));
+        m_pScene->SelectAnimStack(0);
+        float fFov = -7, fAspect = -7, fNear = -7, fFar = -7;
+        ASSERT_TRUE(ApplyFbxSceneCamera(m_pScene, "ShotCam", fFov, fAspect, fNear, fFar));
+        float afProjection[16];
+        glGetFloatv(GL_PROJECTION_MATRIX, afProjection);
+        float fRight = 0, fTop = 0;
+        EXPECT_EQ(m_pScene->IsOrthographic(fRight, fTop), c.m_bOrthographic);
+        if (c.m_bOrthographic)
+        {
+            EXPECT_FLOAT_EQ(fRight, 178.0f * 720.0f / 486.0f);
+            EXPECT_FLOAT_EQ(fTop, 178.0f);
+            EXPECT_NEAR(afProjection[0], 1.0 / fRight, 1e-6);
+            EXPECT_NEAR(afProjection[5], 1.0 / fTop, 1e-6);
+            EXPECT_EQ(afProjection[11], 0.0f);
+            // No field of view or aspect to hand back.
+            EXPECT_EQ(fFov, -7.0f);
+            EXPECT_EQ(fAspect, -7.0f);
+            EXPECT_EQ(GetFbxSceneCameraAspect(m_pScene), -1.0f);
+            continue;
+        }
+        EXPECT_NEAR(fFov, c.m_dFov, 1e-3);
+        EXPECT_NEAR(fAspect, c.m_dAspect, 1e-5);
+        EXPECT_NEAR(GetFbxSceneCameraAspect(m_pScene), c.m_dAspect, 1e-5);
+        EXPECT_NEAR(afProjection[5], 1.0 / std::tan(c.m_dFov / dDeg * 0.5), 1e-3);
+        EXPECT_NEAR(afProjection[8], c.m_dOffsetX, 1e-5);
+    }
+
+    // The producer views are offered by name in any scene: the top one looks down on the origin,
+    // orthographically; the perspective one is a perspective view.
+    Load(Write("producer.fbx", MovingCameraScene()));
+    float fFov = -7, fAspect = -7, fNear = -7, fFar = -7, fRight = 0, fTop = 0;
+    ASSERT_TRUE(ApplyFbxSceneCamera(m_pScene, "Producer Top", fFov, fAspect, fNear, fFar));
+    EXPECT_TRUE(m_pScene->IsOrthographic(fRight, fTop));
+    float afModelView[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, afModelView);
+    // The view's forward axis (minus the third row) points down the world's Z.
+    EXPECT_NEAR(afModelView[10], 1.0f, 1e-5f);
+    ASSERT_TRUE(ApplyFbxSceneCamera(m_pScene, "Producer Perspective", fFov, fAspect, fNear, fFar));
+    EXPECT_FALSE(m_pScene->IsOrthographic(fRight, fTop));
+    EXPECT_GT(GetFbxSceneCameraAspect(m_pScene), 0.0f);
 }
