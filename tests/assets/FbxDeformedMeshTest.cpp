@@ -7,7 +7,12 @@
 #include "platform/fbx/FbxFileScene.h"
 #include "platform/fbx/FbxRecord.h"
 #include "platform/fbx/FbxScene.h"
+#include "support/AssimpRestPose.h"
 #include "support/HeadlessApp.h"
+
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +152,20 @@ TEST(FbxDeformedMeshTest, SkinnedMeshesComeInThePoseOfTheirJoints)
         const SMeshData sLevel = LoadLevel(strPath);
         ASSERT_EQ(sLevel.m_vIndices.size(), 3u);
         EXPECT_EQ(Positions(sLevel), Sorted(c.m_vExpected));
+
+        // Assimp's own reading of the skin puts the vertices at the same places.
+        Assimp::Importer cImporter;
+        const aiScene* pScene = cImporter.ReadFile(strPath, aiProcess_Triangulate);
+        ASSERT_NE(pScene, nullptr) << cImporter.GetErrorString();
+        const std::vector<float> vPlaces = AssimpSkinnedPlaces(pScene);
+        std::vector<TPoint> vAssimp;
+        for (size_t i = 0; i + 2 < vPlaces.size(); i += 3)
+            vAssimp.push_back({std::round(vPlaces[i] * 1000.0f) / 1000.0f,
+                               std::round(vPlaces[i + 1] * 1000.0f) / 1000.0f,
+                               std::round(vPlaces[i + 2] * 1000.0f) / 1000.0f});
+        vAssimp = Sorted(vAssimp);
+        vAssimp.erase(std::unique(vAssimp.begin(), vAssimp.end()), vAssimp.end());
+        EXPECT_EQ(vAssimp, Positions(sLevel));
     }
 }
 
