@@ -8,6 +8,7 @@
 #include "platform/fbx/FbxRecord.h"
 #include "platform/fbx/FbxScene.h"
 #include "support/AssimpRestPose.h"
+#include "support/FbxDeformedFixture.h"
 #include "support/HeadlessApp.h"
 
 #include <assimp/Importer.hpp>
@@ -48,59 +49,6 @@ std::vector<TPoint> Sorted(std::vector<TPoint> v)
     return v;
 }
 
-struct SJoint
-{
-    double m_adTranslation[3] = {0, 0, 0};
-    double m_adRotation[3] = {0, 0, 0};
-    // Control point and weight pairs.
-    std::vector<std::pair<int, double>> m_vWeights;
-};
-
-// A triangle (0,0,0), (1,0,0), (0,1,0) bound to joints whose bind place is the origin; each joint then
-// stands at its own translation and rotation.
-FbxScene* SkinnedTriangle(FbxManager* pManager, const std::vector<SJoint>& vJoints, int nLinkMode,
-                          FbxMesh** ppMesh = nullptr)
-{
-    FbxScene* pScene = pManager->CreateScene("");
-    FbxNode* pNode = pManager->Make<FbxNode>("Leaf");
-    pScene->GetRootNode()->AddChild(pNode);
-    FbxMesh* pMesh = pManager->Make<FbxMesh>("Leaf");
-    pMesh->m_vControlPoints = {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}};
-    pMesh->BeginPolygon(-1, -1, -1, false);
-    for (int i = 0; i < 3; ++i)
-        pMesh->AddPolygon(i, -1);
-    pMesh->EndPolygon();
-    pNode->SetNodeAttribute(pMesh);
-    if (!vJoints.empty())
-    {
-        FbxSkin* pSkin = pManager->Make<FbxSkin>("Skin");
-        int n = 0;
-        for (const SJoint& rJoint : vJoints)
-        {
-            FbxNode* pBone = pManager->Make<FbxNode>("Joint" + std::to_string(n++));
-            pBone->SetNodeAttribute(pManager->Make<FbxSkeleton>(pBone->m_strName));
-            pScene->GetRootNode()->AddChild(pBone);
-            FbxCluster* pCluster = pManager->Make<FbxCluster>("Cluster");
-            pCluster->m_pLink = pBone;
-            pCluster->m_nLinkMode = nLinkMode;
-            pCluster->m_sTransform = pNode->EvaluateGlobalTransform();
-            pCluster->m_sTransformLink = pBone->EvaluateGlobalTransform();
-            for (const auto& [nPoint, dWeight] : rJoint.m_vWeights)
-                pCluster->AddControlPointIndex(nPoint, dWeight);
-            pSkin->AddCluster(pCluster);
-            for (int k = 0; k < 3; ++k)
-            {
-                pBone->m_adTranslation[k] = rJoint.m_adTranslation[k];
-                pBone->m_adRotation[k] = rJoint.m_adRotation[k];
-            }
-        }
-        pMesh->AddDeformer(pSkin);
-    }
-    if (ppMesh != nullptr)
-        *ppMesh = pMesh;
-    return pScene;
-}
-
 bool Export(FbxScene* pScene, const std::string& strPath)
 {
     FbxExporter cExporter;
@@ -125,21 +73,21 @@ TEST(FbxDeformedMeshTest, SkinnedMeshesComeInThePoseOfTheirJoints)
     const struct
     {
         const char* m_szName;
-        std::vector<SJoint> m_vJoints;
+        std::vector<SFbxFixtureJoint> m_vJoints;
         std::vector<TPoint> m_vExpected;
     } c_aCases[] = {
         {"no skin", {}, {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}}},
         {"one joint raised by 5",
-         {SJoint{{0, 0, 5}, {0, 0, 0}, {{0, 1.0}, {1, 1.0}, {2, 1.0}}}},
+         {SFbxFixtureJoint{{0, 0, 5}, {0, 0, 0}, {{0, 1.0}, {1, 1.0}, {2, 1.0}}}},
          {{0, 0, 5}, {0, 1, 5}, {1, 0, 5}}},
         // Half on a joint raised by 4, half on one at rest: half way up.
         {"two joints half each",
-         {SJoint{{0, 0, 4}, {0, 0, 0}, {{0, 0.5}, {1, 0.5}, {2, 0.5}}},
-          SJoint{{0, 0, 0}, {0, 0, 0}, {{0, 0.5}, {1, 0.5}, {2, 0.5}}}},
+         {SFbxFixtureJoint{{0, 0, 4}, {0, 0, 0}, {{0, 0.5}, {1, 0.5}, {2, 0.5}}},
+          SFbxFixtureJoint{{0, 0, 0}, {0, 0, 0}, {{0, 0.5}, {1, 0.5}, {2, 0.5}}}},
          {{0, 0, 2}, {0, 1, 2}, {1, 0, 2}}},
         // A joint turned a quarter about Z takes x to y and y to -x; point 0 has no weight and stays.
         {"turned joint",
-         {SJoint{{0, 0, 0}, {0, 0, 90}, {{1, 1.0}, {2, 1.0}}}},
+         {SFbxFixtureJoint{{0, 0, 0}, {0, 0, 90}, {{1, 1.0}, {2, 1.0}}}},
          {{-1, 0, 0}, {0, 0, 0}, {0, 1, 0}}},
     };
     for (const auto& c : c_aCases)
