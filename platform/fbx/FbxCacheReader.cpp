@@ -210,7 +210,7 @@ bool ReadPointCache2File(const std::string& strPath, double dFramesPerSecond, Fb
     std::memcpy(&fStart, s.data() + 20, 4);
     std::memcpy(&fRate, s.data() + 24, 4);
     std::memcpy(&nSamples, s.data() + 28, 4);
-    if (nPoints < 0 || nSamples < 0 || uint64_t(nPoints) > c_uiLargestFrame || !std::isfinite(fStart) ||
+    if (nPoints <= 0 || nSamples < 0 || uint64_t(nPoints) > c_uiLargestFrame || !std::isfinite(fStart) ||
         !std::isfinite(fRate))
     {
         rstrError = "its header is damaged";

@@ -70,6 +70,9 @@ class CBinaryReader
         i += 12;
         if (uiBytes > uiLimit - i || uint64_t(uiCount) * sizeof(T) > c_uiLargestArray)
             return false;
+        // zlib packs at most about 1032 to 1: a larger count cannot be in the bytes given.
+        if (uiEncoding == 1 && uint64_t(uiCount) * sizeof(T) > uint64_t(uiBytes) * 1100 + 64)
+            return false;
         rvOut.resize(uiCount);
         const uLongf uiWanted = uLongf(uiCount) * sizeof(T);
         if (uiEncoding == 0)
@@ -343,7 +346,8 @@ class CTextReader
         while (m_uiAt < uiSize)
         {
             const char c = m_strText[m_uiAt];
-            if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',')
+            // Zero bytes start no token: they are passed over like blanks.
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == '\0')
                 ++m_uiAt;
             else if (c == ';')
             {
@@ -370,8 +374,9 @@ class CTextReader
             return 'S';
         }
         size_t j = m_uiAt;
-        while (j < uiSize && std::strchr(" \t\r\n,;{}\"", m_strText[j]) == nullptr)
+        while (j < uiSize && m_strText[j] != '\0' && std::strchr(" \t\r\n,;{}\"", m_strText[j]) == nullptr)
             ++j;
+
         rstrToken = m_strText.substr(m_uiAt, j - m_uiAt);
         m_uiAt = j;
         if (!rstrToken.empty() && rstrToken.back() == ':')
