@@ -539,8 +539,11 @@ void CFbxSceneLoader::ReadMeshData(SMeshData& rData)
     std::vector<SFbxDeformedMesh> vDeformed;
     if (m_pFile != nullptr)
     {
+        // Before a stack is selected (mesh assets) the time is the file's time 0; afterwards the
+        // current time counts from the selected stack's start.
         double dStart = 0.0, dStop = 0.0;
-        m_pFile->StackSpan(dStart, dStop);
+        if (m_nCurrentStack >= 0)
+            m_pFile->StackSpan(dStart, dStop);
         for (const FbxFileObject* pModel : m_pFile->ObjectsOf("Model"))
         {
             const FbxFileObject* pGeometry = m_pFile->MeshOf(*pModel);

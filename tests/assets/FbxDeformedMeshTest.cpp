@@ -310,3 +310,89 @@ TEST(FbxDeformedMeshTest, VertexCachesGiveTheShapeOfTheirFrameAtTheTime)
         }
     }
 }
+
+namespace
+{
+// The skinned triangle's records with the clusters' link mode and the skin's skinning type (and
+// blend weights) set as a file states them.
+std::string SkinFileWithModes(const std::vector<SFbxFixtureJoint>& vJoints, const char* szMode,
+                              const char* szType, double dBlend)
+{
+    FbxManager* pManager = FbxManager::Create();
+    std::vector<FbxRecord> vRecords = SkinnedTriangle(pManager, vJoints, 0)->BuildRecords(7400);
+    pManager->Destroy();
+    for (FbxRecord& rTop : vRecords)
+        if (rTop.m_strName == "Objects")
+            for (FbxRecord& r : rTop.m_vChildren)
+            {
+                if (r.m_strName != "Deformer" || r.m_vValues.size() < 3)
+                    continue;
+                if (r.m_vValues[2].m_strBytes == "Skin")
+                {
+                    r.Child("SkinningType").Add(FbxValue::String(szType));
+                    r.Child("Indexes").Add(FbxValue::IntArray({0, 1, 2}));
+                    r.Child("BlendWeights").Add(FbxValue::DoubleArray({dBlend, dBlend, dBlend}));
+                }
+                else if (r.m_vValues[2].m_strBytes == "Cluster")
+                    for (FbxRecord& rChild : r.m_vChildren)
+                        if (rChild.m_strName == "Mode")
+                            rChild.m_vValues[0] = FbxValue::String(szMode);
+            }
+    std::string strBytes;
+    EXPECT_TRUE(EncodeFbxFile(vRecords, 7400, strBytes));
+    return strBytes;
+}
+} // namespace
+
+// How the weights of several joints combine: link modes and skinning types. Joint A stays at rest;
+// joint B is turned a quarter about Z (the turn cases) or raised by 4 (the weight-sum cases).
+TEST(FbxDeformedMeshTest, LinkModesAndSkinningTypesCombineTheJointsAsTheyDefine)
+{
+    const float h = 0.70710678f;
+    const SFbxFixtureJoint sRest{{0, 0, 0}, {0, 0, 0}, {{1, 0.5}}};
+    const SFbxFixtureJoint sTurned{{0, 0, 0}, {0, 0, 90}, {{1, 0.5}}};
+    const SFbxFixtureJoint sRaisedHalf{{0, 0, 4}, {0, 0, 0}, {{0, 0.5}, {1, 0.5}, {2, 0.5}}};
+    const struct
+    {
+        const char* m_szName;
+        std::vector<SFbxFixtureJoint> m_vJoints;
+        const char* m_szMode;
+        const char* m_szType;
+        double m_dBlend;
+        TPoint m_afPoint1; // where control point 1, (1, 0, 0), goes
+    } c_aCases[] = {
+        // Linear: the matrices average, the point cuts the corner of the arc.
+        {"linear", {sRest, sTurned}, "Normalize", "Linear", 0.0, {0.5f, 0.5f, 0}},
+        // Dual quaternions: the turns average, the point stays on the arc at 45 degrees.
+        {"dual quaternion", {sRest, sTurned}, "Normalize", "DualQuaternion", 0.0, {h, h, 0}},
+        {"blend half way", {sRest, sTurned}, "Normalize", "Blend", 0.5, {(0.5f + h) / 2, (0.5f + h) / 2, 0}},
+        // One joint of weight 0.5: normalised it moves the whole way, with total one the rest of
+        // the weight stays at the bind place, additive adds half the move.
+        {"normalise", {sRaisedHalf}, "Normalize", "Linear", 0.0, {1, 0, 4}},
+        {"total one", {sRaisedHalf}, "Total1", "Linear", 0.0, {1, 0, 2}},
+        {"additive", {sRaisedHalf}, "Additive", "Linear", 0.0, {1, 0, 2}},
+    };
+    QTemporaryDir cFolder;
+    for (const auto& c : c_aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        const std::string strPath = cFolder.filePath("modes.fbx").toStdString();
+        std::ofstream(strPath, std::ios::binary)
+            << SkinFileWithModes(c.m_vJoints, c.m_szMode, c.m_szType, c.m_dBlend);
+        FbxFileScene cFile;
+        std::string strError;
+        ASSERT_TRUE(cFile.Read(strPath, strError)) << strError;
+        const FbxFileObject* pModel = nullptr;
+        for (const FbxFileObject* p : cFile.ObjectsOf("Model"))
+            if (p->m_strName == "Leaf")
+                pModel = p;
+        ASSERT_NE(pModel, nullptr);
+        std::vector<std::array<double, 3>> vPoints;
+        std::vector<std::string> vProblems;
+        ASSERT_TRUE(cFile.DeformControlPoints(*pModel, 0.0, vPoints, vProblems));
+        ASSERT_EQ(vPoints.size(), 3u);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(vPoints[1][size_t(k)], c.m_afPoint1[size_t(k)], 1e-5) << k;
+        EXPECT_TRUE(vProblems.empty());
+    }
+}
