@@ -512,7 +512,10 @@ bool CFbxSceneLoader::ImportScene()
     auto pFile = std::make_unique<FbxFileScene>();
     std::string strFileError;
     if (pFile->Read(m_strFileName, strFileError))
+    {
         m_pFile = std::move(pFile);
+        m_pFile->PointCacheSpan(m_dCacheStart, m_dCacheStop);
+    }
     return true;
 }
 
@@ -623,6 +626,15 @@ bool CFbxSceneLoader::SelectAnimStack(int32_t nIndex)
         m_pFile->SelectStack(nIndex);
     m_dStartTime = 0.0;
     m_dStopTime = dDuration;
+    // Point caches that run before or past the stack widen its span (times count from the stack's
+    // start).
+    if (m_pFile != nullptr && m_dCacheStart <= m_dCacheStop)
+    {
+        double dStackStart = 0.0, dStackStop = 0.0;
+        m_pFile->StackSpan(dStackStart, dStackStop);
+        m_dStartTime = std::min(m_dStartTime, m_dCacheStart - dStackStart);
+        m_dStopTime = std::max(m_dStopTime, m_dCacheStop - dStackStart);
+    }
     m_dCurrentTime = m_dStartTime;
     m_nStatus = eStatusImported;
     return true;

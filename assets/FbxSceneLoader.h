@@ -125,6 +125,8 @@ class CFbxSceneLoader
     // when it cannot be followed.
     std::unique_ptr<FbxFileScene> m_pFile;
     std::vector<std::string> m_vReadProblems;
+    // The span the file's point caches cover, in the file's seconds (none found: start after stop).
+    double m_dCacheStart = 1.0, m_dCacheStop = -1.0;
     bool m_bLastOrthographic = false;
     float m_fLastOrthoRight = 1.0f, m_fLastOrthoTop = 1.0f;
     std::string m_strFileName;

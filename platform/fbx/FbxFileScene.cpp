@@ -547,8 +547,8 @@ bool FbxFileScene::DeformControlPoints(const FbxFileObject& rModel, double dSeco
     return bShapes || bSkins;
 }
 
-bool FbxFileScene::ApplyVertexCache(const FbxFileObject& rGeometry, double dSeconds,
-                                    std::vector<TPoint>& rvPoints, std::vector<std::string>& rvProblems) const
+bool FbxFileScene::ReadVertexCache(const FbxFileObject& rGeometry, FbxCacheFrames& rFrames,
+                                   std::string& rstrProblem) const
 {
     const FbxFileObject* pDeformer = nullptr;
     for (const FbxFileObject* p : Sources(rGeometry.m_nId, "Deformer"))
@@ -579,24 +579,55 @@ bool FbxFileScene::ApplyVertexCache(const FbxFileObject& rGeometry, double dSeco
     const std::string strCacheName = vNames.empty() ? rCache.m_strName : vNames.front();
     if (strPath.empty())
     {
-        rvProblems.push_back("its vertex cache " + strCacheName + " cannot be opened");
+        rstrProblem = "its vertex cache " + strCacheName + " cannot be opened";
         return false;
     }
-    FbxCacheFrames sFrames;
     std::string strError;
     const int nType = int(PropertyNumber(rCache, "CacheFileType", 2.0));
     const bool bRead =
-        nType == 1 ? ReadPointCache2File(strPath, FramesPerSecond(), sFrames, strError)
-                   : ReadMayaCacheFile(strPath, PropertyText(*pDeformer, "ChannelName"), sFrames, strError);
+        nType == 1 ? ReadPointCache2File(strPath, FramesPerSecond(), rFrames, strError)
+                   : ReadMayaCacheFile(strPath, PropertyText(*pDeformer, "ChannelName"), rFrames, strError);
     if (!bRead)
     {
-        rvProblems.push_back("its vertex cache " + strPath + " cannot be read: " + strError);
+        rstrProblem = "its vertex cache " + strPath + " cannot be read: " + strError;
         return false;
     }
-    if (sFrames.m_uiPoints != rvPoints.size())
+    const size_t uiPoints = ControlPoints(rGeometry).size();
+    if (rFrames.m_uiPoints != uiPoints)
     {
-        rvProblems.push_back("its vertex cache " + strPath + " holds " + std::to_string(sFrames.m_uiPoints) +
-                             " points for a mesh of " + std::to_string(rvPoints.size()));
+        rstrProblem = "its vertex cache " + strPath + " holds " + std::to_string(rFrames.m_uiPoints) +
+                      " points for a mesh of " + std::to_string(uiPoints);
+        return false;
+    }
+    return true;
+}
+
+bool FbxFileScene::PointCacheSpan(double& rdStart, double& rdStop) const
+{
+    bool bAny = false;
+    for (const FbxFileObject* pGeometry : ObjectsOf("Geometry"))
+    {
+        FbxCacheFrames sFrames;
+        std::string strProblem;
+        if (pGeometry->m_strType != "Mesh" || !ReadVertexCache(*pGeometry, sFrames, strProblem) ||
+            sFrames.m_vTimes.empty())
+            continue;
+        rdStart = bAny ? std::min(rdStart, sFrames.m_vTimes.front()) : sFrames.m_vTimes.front();
+        rdStop = bAny ? std::max(rdStop, sFrames.m_vTimes.back()) : sFrames.m_vTimes.back();
+        bAny = true;
+    }
+    return bAny;
+}
+
+bool FbxFileScene::ApplyVertexCache(const FbxFileObject& rGeometry, double dSeconds,
+                                    std::vector<TPoint>& rvPoints, std::vector<std::string>& rvProblems) const
+{
+    FbxCacheFrames sFrames;
+    std::string strProblem;
+    if (!ReadVertexCache(rGeometry, sFrames, strProblem))
+    {
+        if (!strProblem.empty())
+            rvProblems.push_back(strProblem);
         return false;
     }
     const std::vector<float> vPoints = sFrames.PointsAt(dSeconds);

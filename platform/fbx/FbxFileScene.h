@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+struct FbxCacheFrames;
+
 struct FbxFileObject
 {
     int64_t m_nId = 0;
@@ -99,6 +101,10 @@ class FbxFileScene
                              std::vector<std::array<double, 3>>& rvPoints,
                              std::vector<std::string>& rvProblems) const;
 
+    // The span (seconds) that the active vertex caches of the file's meshes cover together; false when
+    // no cache can be read.
+    bool PointCacheSpan(double& rdStart, double& rdStop) const;
+
     // The camera values of a camera model at a time; false when the model has no camera attribute.
     bool CameraValues(const FbxFileObject& rModel, double dSeconds, FbxFileCamera& rCamera) const;
 
@@ -113,6 +119,10 @@ class FbxFileScene
     };
     const FbxFileObject* CurveNodeFor(int64_t nObject, const std::string& strProperty) const;
     double CurveValue(const FbxFileObject& rCurve, double dSeconds) const;
+    // The frames of the geometry's first vertex cache when it is active and can be read; a cache that
+    // cannot be used gives its reason.
+    bool ReadVertexCache(const FbxFileObject& rGeometry, FbxCacheFrames& rFrames,
+                         std::string& rstrProblem) const;
     bool ApplyVertexCache(const FbxFileObject& rGeometry, double dSeconds,
                           std::vector<std::array<double, 3>>& rvPoints,
                           std::vector<std::string>& rvProblems) const;

@@ -593,3 +593,51 @@ TEST_F(FbxSceneLoaderTest, LensAndProjectionKindComeFromTheCameraAttribute)
     EXPECT_FALSE(m_pScene->IsOrthographic(fRight, fTop));
     EXPECT_GT(GetFbxSceneCameraAspect(m_pScene), 0.0f);
 }
+
+// A mesh whose point cache runs from frame -10 to frame 60 widens the one-second stack of the camera
+// file to the cache's span: the timeline reaches the cache's frames instead of stopping at the
+// stack's end.
+TEST_F(FbxSceneLoaderTest, PointCachesWidenTheStacksSpan)
+{
+    const std::string strCache = m_cDir.filePath("leaf.pc2").toStdString();
+    {
+        std::string s("POINTCACHE2\0", 12);
+        const int32_t anHead[2] = {1, 3};
+        const float afTime[2] = {-10.0f, 1.0f};
+        const int32_t nSamples = 71;
+        s.append(reinterpret_cast<const char*>(anHead), 8);
+        s.append(reinterpret_cast<const char*>(afTime), 8);
+        s.append(reinterpret_cast<const char*>(&nSamples), 4);
+        s.append(size_t(nSamples) * 9 * 4, '\0');
+        std::ofstream(strCache, std::ios::binary) << s;
+    }
+    std::string strText = FbxFixtureText(MovingCameraScene());
+    const std::string strObjects =
+        "\tGeometry: 801, \"Geometry::Leaf\", \"Mesh\" {\n\t\tVertices: *9 {\n\t\t\ta: "
+        "0,0,0,1,0,0,0,1,0\n\t\t}\n"
+        "\t\tPolygonVertexIndex: *3 {\n\t\t\ta: 0,1,-3\n\t\t}\n\t}\n"
+        "\tModel: 802, \"Model::Leaf\", \"Mesh\" {\n\t\tVersion: 232\n\t}\n"
+        "\tDeformer: 803, \"Deformer::LeafCache\", \"VertexCacheDeformer\" {\n\t\tProperties70:  {\n"
+        "\t\t\tP: \"ChannelName\", \"KString\", \"\", \"\", \"leaf\"\n\t\t\tP: \"Active\", \"bool\", \"\", "
+        "\"\",1\n"
+        "\t\t}\n\t}\n"
+        "\tCache: 804, \"Cache::LeafCache\", \"\" {\n\t\tProperties70:  {\n"
+        "\t\t\tP: \"CacheFileName\", \"KString\", \"XRefUrl\", \"\", \"leaf.pc2\"\n"
+        "\t\t\tP: \"CacheFileType\", \"enum\", \"\", \"\",1\n\t\t}\n\t}\n";
+    const std::string strConnections =
+        "\tC: \"OO\",802,0\n\tC: \"OO\",801,802\n\tC: \"OO\",803,801\n\tC: \"OO\",804,803\n";
+    strText.insert(strText.find('\n', strText.find("Objects:")) + 1, strObjects);
+    strText.insert(strText.find('\n', strText.find("Connections:")) + 1, strConnections);
+    const std::string strPath = m_cDir.filePath("cached.fbx").toStdString();
+    std::ofstream(strPath, std::ios::binary) << strText;
+
+    Load(strPath);
+    ASSERT_TRUE(m_pScene->SelectAnimStack(0));
+    EXPECT_NEAR(m_pScene->GetStartTime(), -10.0 / 30.0, 1e-9);
+    EXPECT_NEAR(m_pScene->GetStopTime(), 60.0 / 30.0, 1e-9);
+    EXPECT_NEAR(m_pScene->GetCurrentTime(), -10.0 / 30.0, 1e-9);
+    SetFbxSceneFrame(m_pScene, 50);
+    EXPECT_NEAR(m_pScene->GetCurrentTime(), 50.0 / 30.0, 1e-9);
+    SetFbxSceneFrame(m_pScene, 1000);
+    EXPECT_NEAR(m_pScene->GetCurrentTime(), 2.0, 1e-9);
+}
