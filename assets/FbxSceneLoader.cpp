@@ -747,7 +747,6 @@ bool CFbxSceneLoader::FindCurrentCamera(SFbxCameraView& rView, bool bOverscan)
     if (!m_pScene->EvaluateCamera(strName, m_dCurrentTime, sView))
         return false;
     // The lens values Assimp does not hand over, from the file's camera attribute.
-    const FbxFileObject* pModel = nullptr;
     if (m_pFile != nullptr)
         for (const FbxFileObject* p : m_pFile->ObjectsOf("Model"))
             if (p->m_strName == strName)
@@ -755,7 +754,6 @@ bool CFbxSceneLoader::FindCurrentCamera(SFbxCameraView& rView, bool bOverscan)
                 FbxFileCamera sCamera;
                 if (!m_pFile->CameraValues(*p, dFileTime, sCamera))
                     continue;
-                pModel = p;
                 sView.m_bOrthographic = sCamera.m_nProjection != 0;
                 if (!sView.m_bOrthographic)
                     PerspectiveFromLens(sCamera, bOverscan, sView);
@@ -771,6 +769,26 @@ bool CFbxSceneLoader::FindCurrentCamera(SFbxCameraView& rView, bool bOverscan)
                     {
                         sView.m_fOrthoRight = float(178.0 * (std::trunc(dPixel) * w) / h);
                         sView.m_fOrthoTop = 178.0f;
+                    }
+                }
+                // A camera aimed at a target node looks at where the target stands; up is made
+                // square to the new view direction.
+                if (const FbxFileObject* pTarget = m_pFile->Find(sCamera.m_nTarget))
+                {
+                    float afTarget[3];
+                    if (m_pScene->EvaluateNodePosition(pTarget->m_strName, m_dCurrentTime, afTarget))
+                    {
+                        float afForward[3], afRight[3], afUp[3];
+                        for (int k = 0; k < 3; ++k)
+                            afForward[k] = afTarget[k] - sView.m_afEye[k];
+                        Cross(afForward, sView.m_afUp, afRight);
+                        Cross(afRight, afForward, afUp);
+                        if (Normalise(afForward) && Normalise(afRight) && Normalise(afUp))
+                            for (int k = 0; k < 3; ++k)
+                            {
+                                sView.m_afCentre[k] = afTarget[k];
+                                sView.m_afUp[k] = afUp[k];
+                            }
                     }
                 }
                 // Roll turns the up vector about the view direction.
@@ -789,7 +807,6 @@ bool CFbxSceneLoader::FindCurrentCamera(SFbxCameraView& rView, bool bOverscan)
                 }
                 break;
             }
-    (void)pModel;
     rView = sView;
     return true;
 }

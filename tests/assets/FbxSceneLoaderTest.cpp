@@ -641,3 +641,83 @@ TEST_F(FbxSceneLoaderTest, PointCachesWidenTheStacksSpan)
     SetFbxSceneFrame(m_pScene, 1000);
     EXPECT_NEAR(m_pScene->GetCurrentTime(), 2.0, 1e-9);
 }
+
+namespace
+{
+// The text of a scene with the cameras ShotCam (at (0, -10, 2)) and Still (at (0, 0, 3)), a null node
+// Aim at (5, 5, 2) that Still is aimed at, and a camera switcher whose camera index has, when given,
+// a curve of that one value.
+std::string SwitcherSceneText(const double* pdIndex)
+{
+    SFbxFixtureScene sScene = MovingCameraScene();
+    SFbxFixtureCamera sStill;
+    sStill.m_strName = "Still";
+    sStill.m_afTranslation[2] = 3.0f;
+    sScene.m_vCameras.push_back(sStill);
+    std::string strText = FbxFixtureText(sScene);
+    const size_t uiLayer = strText.find("AnimationLayer: ") + 16;
+    const std::string strLayer = strText.substr(uiLayer, strText.find(',', uiLayer) - uiLayer);
+    const size_t uiStill = strText.find("Model::Still");
+    const size_t uiStillId = strText.rfind("Model: ", uiStill) + 7;
+    const std::string strStill = strText.substr(uiStillId, strText.find(',', uiStillId) - uiStillId);
+    std::string strObjects =
+        "\tNodeAttribute: 901, \"NodeAttribute::Camera Switcher\", \"CameraSwitcher\" {\n\t\tProperties70:  "
+        "{\n"
+        "\t\t\tP: \"Camera Index\", \"Integer\", \"\", \"A\",1\n\t\t}\n\t}\n"
+        "\tModel: 902, \"Model::Camera Switcher\", \"CameraSwitcher\" {\n\t\tVersion: 232\n\t}\n"
+        "\tModel: 905, \"Model::Aim\", \"Null\" {\n\t\tVersion: 232\n\t\tProperties70:  {\n"
+        "\t\t\tP: \"Lcl Translation\", \"Lcl Translation\", \"\", \"A\",5,5,2\n\t\t}\n\t}\n";
+    std::string strConnections =
+        "\tC: \"OO\",902,0\n\tC: \"OO\",901,902\n\tC: \"OO\",905,0\n\tC: \"OP\",905," + strStill +
+        ", \"LookAtProperty\"\n";
+    if (pdIndex != nullptr)
+    {
+        strObjects += "\tAnimationCurveNode: 903, \"AnimCurveNode::Camera Index\", \"\" {\n\t}\n"
+                      "\tAnimationCurve: 904, \"AnimCurve::\", \"\" {\n\t\tKeyTime: *1 {\n\t\t\ta: 0\n\t\t}\n"
+                      "\t\tKeyValueFloat: *1 {\n\t\t\ta: " +
+                      std::to_string(*pdIndex) + "\n\t\t}\n\t}\n";
+        strConnections += "\tC: \"OO\",903," + strLayer + "\n\tC: \"OP\",903,901, \"Camera Index\"\n" +
+                          "\tC: \"OP\",904,903, \"d|Camera Index\"\n";
+    }
+    strText.insert(strText.find('\n', strText.find("Objects:")) + 1, strObjects);
+    strText.insert(strText.find('\n', strText.find("Connections:")) + 1, strConnections);
+    return strText;
+}
+} // namespace
+
+// The camera switcher picks a camera node by its camera index (counted from 1, truncated); without a
+// curve the first camera node, outside the list the producer perspective view. A camera aimed at a
+// target node looks at it.
+TEST_F(FbxSceneLoaderTest, TheCameraSwitcherPicksACameraAndTargetsAimCameras)
+{
+    const double d1 = 1.0, d2 = 2.0, dHalf = 0.5, d5 = 5.0;
+    const struct
+    {
+        const char* m_szName;
+        const double* m_pdIndex;
+        float m_afEye[3];
+    } c_aCases[] = {
+        {"no curve", nullptr, {0, -10, 2}},    {"index 1", &d1, {0, -10, 2}},    {"index 2", &d2, {0, 0, 3}},
+        {"index 0.5", &dHalf, {-30, -30, 30}}, {"index 5", &d5, {-30, -30, 30}},
+    };
+    for (const auto& c : c_aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        const std::string strPath = m_cDir.filePath("switcher.fbx").toStdString();
+        std::ofstream(strPath, std::ios::binary) << SwitcherSceneText(c.m_pdIndex);
+        Load(strPath);
+        ASSERT_TRUE(m_pScene->SelectAnimStack(0));
+        ASSERT_TRUE(m_pScene->SetCurrentCamera("Camera Switcher"));
+        SFbxCameraView sView;
+        ASSERT_TRUE(m_pScene->EvaluateCurrentCamera(sView));
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(sView.m_afEye[k], c.m_afEye[k], 1e-4f) << k;
+    }
+    // Still looks at Aim: the view centre is the target's place.
+    ASSERT_TRUE(m_pScene->SetCurrentCamera("Still"));
+    SFbxCameraView sView;
+    ASSERT_TRUE(m_pScene->EvaluateCurrentCamera(sView));
+    EXPECT_NEAR(sView.m_afCentre[0], 5.0f, 1e-4f);
+    EXPECT_NEAR(sView.m_afCentre[1], 5.0f, 1e-4f);
+    EXPECT_NEAR(sView.m_afCentre[2], 2.0f, 1e-4f);
+}
