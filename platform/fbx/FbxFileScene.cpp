@@ -685,12 +685,11 @@ bool FbxFileScene::ApplyBlendShapes(const FbxFileObject& rGeometry, double dSeco
             {
                 if (k == 0 && w > 0.0 && w <= vFull[0])
                     pChosen = vShapes[0];
-                if (k + 1 < uiTargets && vFull[k] < w && w < vFull[k + 1])
+                // The last target also at its own full weight: the whole shape at the whole weight.
+                if (k + 1 < uiTargets && vFull[k] < w &&
+                    (w < vFull[k + 1] || (k + 2 == uiTargets && w <= vFull[k + 1])))
                     pChosen = vShapes[k + 1];
             }
-            // Past the last full weight the last target stays chosen.
-            if (pChosen == nullptr && w > vFull[uiTargets - 1])
-                pChosen = vShapes[uiTargets - 1];
             if (pChosen == nullptr)
                 continue;
             // A shape stores offsets from the base mesh for the control points it moves.

@@ -121,7 +121,7 @@ namespace
 {
 // The records of a scene with one blend-shape channel on the mesh: a shape that moves control point
 // 1 by (0, 0, 2) and point 2 by (0, 0, 4), at the channel's weight in percent.
-std::string BlendShapeFile(double dPercent, const std::vector<int32_t>& vIndexes)
+std::string BlendShapeFile(double dPercent, const std::vector<int32_t>& vIndexes, bool bInBetween = false)
 {
     FbxManager* pManager = FbxManager::Create();
     FbxMesh* pMesh = nullptr;
@@ -145,7 +145,19 @@ std::string BlendShapeFile(double dPercent, const std::vector<int32_t>& vIndexes
                 .Add(FbxValue::String("BlendShapeChannel"));
             rChannel.Child("Version").Add(FbxValue::Int(100));
             rChannel.Child("DeformPercent").Add(FbxValue::Double(dPercent));
-            rChannel.Child("FullWeights").Add(FbxValue::DoubleArray({100.0}));
+            rChannel.Child("FullWeights")
+                .Add(FbxValue::DoubleArray(bInBetween ? std::vector<double>{50.0, 100.0}
+                                                      : std::vector<double>{100.0}));
+            if (bInBetween)
+            {
+                // An in-between target at half weight: point 1 up by 1 (the full target lifts it by 2).
+                FbxRecord& rHalf = r.Child("Geometry");
+                rHalf.Add(FbxValue::Long(9004))
+                    .Add(FbxValue::String(FbxObjectName("HalfLifted", "Geometry")))
+                    .Add(FbxValue::String("Shape"));
+                rHalf.Child("Indexes").Add(FbxValue::IntArray({1}));
+                rHalf.Child("Vertices").Add(FbxValue::DoubleArray({0.0, 0.0, 1.0}));
+            }
             FbxRecord& rShape = r.Child("Geometry");
             rShape.Add(FbxValue::Long(9003))
                 .Add(FbxValue::String(FbxObjectName("Lifted", "Geometry")))
@@ -158,8 +170,13 @@ std::string BlendShapeFile(double dPercent, const std::vector<int32_t>& vIndexes
             rShape.Child("Vertices").Add(FbxValue::DoubleArray(vOffsets));
         }
         else if (r.m_strName == "Connections")
-            for (auto [nChild, nParent] :
-                 {std::pair<int64_t, int64_t>{9001, nGeometry}, {9002, 9001}, {9003, 9002}})
+            for (auto [nChild, nParent] : bInBetween
+                                              ? std::vector<std::pair<int64_t, int64_t>>{{9001, nGeometry},
+                                                                                         {9002, 9001},
+                                                                                         {9004, 9002},
+                                                                                         {9003, 9002}}
+                                              : std::vector<std::pair<int64_t, int64_t>>{
+                                                    {9001, nGeometry}, {9002, 9001}, {9003, 9002}})
                 r.Child("C")
                     .Add(FbxValue::String("OO"))
                     .Add(FbxValue::Long(nChild))
@@ -180,18 +197,25 @@ TEST(FbxDeformedMeshTest, BlendShapesMoveTheMeshByTheirWeight)
         std::vector<int32_t> m_vIndexes;
         std::vector<TPoint> m_vExpected;
         bool m_bProblem;
+        bool m_bInBetween = false;
     } c_aCases[] = {
         {0.0, {1, 2}, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, false},
         {50.0, {1, 2}, {{0, 0, 0}, {1, 0, 1}, {0, 1, 2}}, false},
         {100.0, {1, 2}, {{0, 0, 0}, {1, 0, 2}, {0, 1, 4}}, false},
         // An index the mesh does not have is named; the other offset still applies.
         {100.0, {1, 9}, {{0, 0, 0}, {1, 0, 2}, {0, 1, 0}}, true},
+        // With an in-between target at 50: up to 50 it is the one chosen, above it the full target,
+        // and at 100 the full target whole.
+        {40.0, {1, 2}, {{0, 0, 0}, {1, 0, 0.4f}, {0, 1, 0}}, false, true},
+        {75.0, {1, 2}, {{0, 0, 0}, {1, 0, 1.5f}, {0, 1, 3}}, false, true},
+        {100.0, {1, 2}, {{0, 0, 0}, {1, 0, 2}, {0, 1, 4}}, false, true},
     };
     for (const auto& c : c_aCases)
     {
         SCOPED_TRACE(c.m_dPercent);
         const std::string strPath = cFolder.filePath("shape.fbx").toStdString();
-        std::ofstream(strPath, std::ios::binary) << BlendShapeFile(c.m_dPercent, c.m_vIndexes);
+        std::ofstream(strPath, std::ios::binary)
+            << BlendShapeFile(c.m_dPercent, c.m_vIndexes, c.m_bInBetween);
         std::string strOutput;
         const SMeshData sLevel = LoadLevel(strPath, &strOutput);
         ASSERT_EQ(sLevel.m_vIndices.size(), 3u) << strOutput;
