@@ -976,8 +976,23 @@ bool FbxFileScene::CameraValues(const FbxFileObject& rModel, double dSeconds, Fb
     rCamera.m_dFilmOffsetX = Number("FilmOffsetX", 0.0);
     rCamera.m_dFilmOffsetY = Number("FilmOffsetY", 0.0);
     rCamera.m_dFieldOfView = AnimatedNumber(c, "FieldOfView", 0, dSeconds, rCamera.m_dFieldOfView);
-    rCamera.m_dFieldOfViewX = AnimatedNumber(c, "FieldOfViewX", 0, dSeconds, rCamera.m_dFieldOfViewX);
-    rCamera.m_dFieldOfViewY = AnimatedNumber(c, "FieldOfViewY", 0, dSeconds, rCamera.m_dFieldOfViewY);
+    const double dStaticX = Number("FieldOfViewX", rCamera.m_dFieldOfViewX);
+    const double dStaticY = Number("FieldOfViewY", rCamera.m_dFieldOfViewY);
+    rCamera.m_dFieldOfViewX = AnimatedNumber(c, "FieldOfViewX", 0, dSeconds, dStaticX);
+    rCamera.m_dFieldOfViewY = AnimatedNumber(c, "FieldOfViewY", 0, dSeconds, dStaticY);
+    // Both angles given: the film grows and shrinks with the animated angles, so that it still spans
+    // them at the lens the stored angles and film imply.
+    if (rCamera.m_nApertureMode == 0)
+    {
+        auto Scale = [](double dAngle, double dStatic)
+        {
+            const double dBase = std::tan(dStatic * c_dRadiansPerDegree * 0.5);
+            const double dFactor = std::tan(dAngle * c_dRadiansPerDegree * 0.5) / dBase;
+            return std::isfinite(dFactor) && dFactor > 0.0 ? dFactor : 1.0;
+        };
+        rCamera.m_dFilmWidth *= Scale(rCamera.m_dFieldOfViewX, dStaticX);
+        rCamera.m_dFilmHeight *= Scale(rCamera.m_dFieldOfViewY, dStaticY);
+    }
     bool bFocalCurve = false;
     const double dFocal = AnimatedNumber(c, "FocalLength", 0, dSeconds,
                                          Number("FocalLength", rCamera.m_dFocalLength), &bFocalCurve);

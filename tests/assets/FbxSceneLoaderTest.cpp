@@ -539,6 +539,11 @@ TEST_F(FbxSceneLoaderTest, LensAndProjectionKindComeFromTheCameraAttribute)
         {"film offset", 30, 1000, 1000,
          P("FilmWidth", 1.0) + P("FilmHeight", 1.0) + E("ApertureMode", 2) + P("FilmOffsetX", 0.1), false,
          30.0, 1.0, 0.2},
+        // Both angles stated: the vertical one is the view's.
+        {"both angles", 30, 1000, 1000,
+         P("FieldOfViewX", 50.0) + P("FieldOfViewY", 35.0) + P("FilmWidth", 1.0) + P("FilmHeight", 1.0) +
+             E("ApertureMode", 0),
+         false, 35.0, 1.0, 0.0},
         {"orthographic", 30, 1920, 1080, E("CameraProjectionType", 1) + P("PixelAspectRatio", 1.0), true, 0,
          0, 0},
     };
