@@ -69,8 +69,8 @@ class CFbxSceneLoader
     // the mesh nodes the selector after the last "#" of the level's file name names, with everything
     // below them (all mesh nodes without a selector), baked to the world and shared per node, and the
     // leaf placements of the whole file as leaf references. Meshes come in the pose of the current
-    // time (the first animation stack's start for mesh assets): a vertex cache gives the whole
-    // shape; otherwise blend shapes and then skins deform the stored control points. What cannot be
+    // time (the file's time 0 for mesh assets, the first stack driving the joints): a vertex cache gives the
+    // whole shape; otherwise blend shapes and then skins deform the stored control points. What cannot be
     // used (a cache that cannot be read, indices outside the mesh, weights that are not numbers) is
     // listed by GetReadProblems and leaves what it touches in its stored shape.
     void ReadMeshData(SMeshData& rData);

@@ -420,3 +420,88 @@ TEST(FbxDeformedMeshTest, LinkModesAndSkinningTypesCombineTheJointsAsTheyDefine)
         EXPECT_TRUE(vProblems.empty());
     }
 }
+
+// The joints stand where the file's first animation stack puts them at time 0, not at their stored
+// places: a joint stored at rest whose Z translation curve is 3 at time 0 (and 9 a second later)
+// carries the triangle 3 up.
+TEST(FbxDeformedMeshTest, JointsTakeThePoseOfTheFirstStackAtTimeZero)
+{
+    FbxManager* pManager = FbxManager::Create();
+    std::vector<FbxRecord> vRecords =
+        SkinnedTriangle(pManager, {SFbxFixtureJoint{{0, 0, 0}, {0, 0, 0}, {{0, 1.0}, {1, 1.0}, {2, 1.0}}}}, 0)
+            ->BuildRecords(7400);
+    pManager->Destroy();
+    int64_t nJoint = 0;
+    for (FbxRecord& rTop : vRecords)
+        if (rTop.m_strName == "Objects")
+        {
+            for (const FbxRecord& r : rTop.m_vChildren)
+                if (r.m_strName == "Model" && r.m_vValues.size() > 1 &&
+                    r.m_vValues[1].m_strBytes == FbxObjectName("Joint0", "Model"))
+                    nJoint = r.m_vValues[0].m_nInteger;
+            FbxRecord& rStack = rTop.Child("AnimationStack");
+            rStack.Add(FbxValue::Long(8001))
+                .Add(FbxValue::String(FbxObjectName("Take", "AnimStack")))
+                .Add(FbxValue::String(""));
+            rTop.Child("AnimationLayer")
+                .Add(FbxValue::Long(8002))
+                .Add(FbxValue::String(FbxObjectName("Base", "AnimLayer")))
+                .Add(FbxValue::String(""));
+            rTop.Child("AnimationCurveNode")
+                .Add(FbxValue::Long(8003))
+                .Add(FbxValue::String(FbxObjectName("T", "AnimCurveNode")))
+                .Add(FbxValue::String(""));
+            FbxRecord& rCurve = rTop.Child("AnimationCurve");
+            rCurve.Add(FbxValue::Long(8004))
+                .Add(FbxValue::String(FbxObjectName("", "AnimCurve")))
+                .Add(FbxValue::String(""));
+            FbxValue sTimes;
+            sTimes.m_cType = 'l';
+            sTimes.m_vLongs = {0, 46186158000LL};
+            rCurve.Child("KeyTime").Add(sTimes);
+            FbxValue sValues;
+            sValues.m_cType = 'f';
+            sValues.m_vFloats = {3.0f, 9.0f};
+            rCurve.Child("KeyValueFloat").Add(sValues);
+        }
+    ASSERT_NE(nJoint, 0);
+    for (FbxRecord& rTop : vRecords)
+        if (rTop.m_strName == "Connections")
+        {
+            auto Connect = [&rTop](int64_t nChild, int64_t nParent, const char* szProperty)
+            {
+                FbxRecord& r = rTop.Child("C");
+                r.Add(FbxValue::String(szProperty != nullptr ? "OP" : "OO"))
+                    .Add(FbxValue::Long(nChild))
+                    .Add(FbxValue::Long(nParent));
+                if (szProperty != nullptr)
+                    r.Add(FbxValue::String(szProperty));
+            };
+            Connect(8002, 8001, nullptr);
+            Connect(8003, 8002, nullptr);
+            Connect(8003, nJoint, "Lcl Translation");
+            Connect(8004, 8003, "d|Z");
+        }
+    std::string strBytes;
+    ASSERT_TRUE(EncodeFbxFile(vRecords, 7400, strBytes));
+    QTemporaryDir cFolder;
+    const std::string strPath = cFolder.filePath("animated.fbx").toStdString();
+    std::ofstream(strPath, std::ios::binary) << strBytes;
+    std::string strOutput;
+    const SMeshData sLevel = LoadLevel(strPath, &strOutput);
+    ASSERT_EQ(sLevel.m_vIndices.size(), 3u) << strOutput;
+    EXPECT_EQ(Positions(sLevel), Sorted({{0, 0, 3}, {1, 0, 3}, {0, 1, 3}}));
+
+    // Half a second in, the curve runs half way to 9.
+    FbxFileScene cFile;
+    std::string strError;
+    ASSERT_TRUE(cFile.Read(strPath, strError)) << strError;
+    for (const FbxFileObject* p : cFile.ObjectsOf("Model"))
+        if (p->m_strName == "Leaf")
+        {
+            std::vector<std::array<double, 3>> vPoints;
+            std::vector<std::string> vProblems;
+            ASSERT_TRUE(cFile.DeformControlPoints(*p, 0.5, vPoints, vProblems));
+            EXPECT_NEAR(vPoints[0][2], 6.0, 1e-5);
+        }
+}

@@ -7,6 +7,7 @@
 #include "platform/fbx/FbxFileScene.h"
 #include "platform/fbx/FbxReader.h"
 #include "platform/fbx/FbxRecord.h"
+#include "support/FbxBinaryReader.h"
 
 #include <gtest/gtest.h>
 
@@ -177,4 +178,48 @@ TEST(FbxReading, DamagedVertexCachesAreRefusedWithTheirReason)
     std::string strError;
     EXPECT_FALSE(ReadMayaCacheFile(cDir.filePath("m.xml").toStdString(), "", sFrames, strError));
     EXPECT_NE(strError.find("runs past its group"), std::string::npos) << strError;
+}
+
+// Every value type the format has is written with its payload and reads back, by our reader and by
+// the tests' own one; a type code the format does not have makes the encoding fail.
+TEST(FbxReading, EveryValueTypeIsWrittenAndReadBack)
+{
+    std::vector<FbxRecord> vRecords(1);
+    vRecords[0].m_strName = "Values";
+    FbxValue sShort, sFloat, sLongs, sFloats, sBools;
+    sShort.m_cType = 'Y';
+    sShort.m_nInteger = -12;
+    sFloat.m_cType = 'F';
+    sFloat.m_dReal = 2.5;
+    sLongs.m_cType = 'l';
+    sLongs.m_vLongs = {46186158000LL, -3};
+    sFloats.m_cType = 'f';
+    sFloats.m_vFloats.assign(64, 0.25f); // packed
+    sBools.m_cType = 'b';
+    sBools.m_vIntegers = {1, 0, 1};
+    vRecords[0].Add(sShort).Add(sFloat).Add(sLongs).Add(sFloats).Add(sBools);
+    std::string strBytes;
+    ASSERT_TRUE(EncodeFbxFile(vRecords, 7400, strBytes));
+
+    std::vector<FbxRecord> vOurs;
+    std::string strError;
+    ASSERT_TRUE(ReadFbxRecords(strBytes, vOurs, strError)) << strError;
+    SFbxFile sTheirs;
+    ASSERT_TRUE(ReadFbxBytes(strBytes, sTheirs, strError)) << strError;
+    for (const std::vector<FbxRecord>* pRead : {&vOurs, &sTheirs.m_vRecords})
+    {
+        ASSERT_FALSE(pRead->empty());
+        const FbxRecord& r = pRead->front();
+        ASSERT_EQ(r.m_vValues.size(), 5u);
+        EXPECT_EQ(r.m_vValues[0].m_nInteger, -12);
+        EXPECT_EQ(r.m_vValues[1].m_dReal, 2.5);
+        EXPECT_EQ(r.m_vValues[2].m_vLongs, sLongs.m_vLongs);
+        EXPECT_EQ(r.m_vValues[3].m_vFloats, sFloats.m_vFloats);
+        EXPECT_EQ(r.m_vValues[4].m_vIntegers, sBools.m_vIntegers);
+    }
+
+    FbxValue sUnknown;
+    sUnknown.m_cType = 'Q';
+    vRecords[0].Add(sUnknown);
+    EXPECT_FALSE(EncodeFbxFile(vRecords, 7400, strBytes));
 }
