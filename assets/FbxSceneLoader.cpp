@@ -694,13 +694,6 @@ double CFbxSceneLoader::GetStopTime() const
     return m_dStopTime;
 }
 
-bool CFbxSceneLoader::IsProducerCameraName(const std::string& strName)
-{
-    return std::find_if(std::begin(c_aszProducerCameras), std::end(c_aszProducerCameras),
-                        [&strName](const char* sz)
-                        { return strName == sz; }) != std::end(c_aszProducerCameras);
-}
-
 bool CFbxSceneLoader::FindCurrentCamera(SFbxCameraView& rView, bool bOverscan)
 {
     if (m_pScene == nullptr)

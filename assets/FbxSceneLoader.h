@@ -111,9 +111,6 @@ class CFbxSceneLoader
     // Whether the camera ApplyCamera loaded last is orthographic, and its half width and height.
     bool IsOrthographic(float& rfRight, float& rfTop) const;
 
-    // The cameras of the program's producer views, which every scene offers by name.
-    static bool IsProducerCameraName(const std::string& strName);
-
   private:
     // The camera (file camera, producer camera or the camera switcher's choice) that the current
     // name gives at the current time; false without one.

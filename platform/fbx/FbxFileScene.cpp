@@ -280,6 +280,9 @@ std::vector<const FbxFileObject*> FbxFileScene::Destinations(int64_t nId, const 
     std::vector<const FbxFileObject*> vOut;
     for (size_t i : vConnections)
     {
+        // Links to a property (a target's link to the camera it aims) make no parent.
+        if (!m_vConnections[i].m_strProperty.empty())
+            continue;
         const FbxFileObject* p = Find(m_vConnections[i].m_nParent);
         if (p != nullptr && (szClass == nullptr || p->m_strClass == szClass))
             vOut.push_back(p);

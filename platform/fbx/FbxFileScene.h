@@ -58,7 +58,7 @@ class FbxFileScene
     // a class, only those of it; with a property, only those connected to that property of nId.
     std::vector<const FbxFileObject*> Sources(int64_t nId, const char* szClass = nullptr,
                                               const char* szProperty = nullptr) const;
-    // Objects nId is connected to (its destinations), in file order.
+    // Objects nId is connected to as a whole (its destinations: parents, owners), in file order.
     std::vector<const FbxFileObject*> Destinations(int64_t nId, const char* szClass = nullptr) const;
     // Every object of a class, in file order.
     std::vector<const FbxFileObject*> ObjectsOf(const char* szClass) const;

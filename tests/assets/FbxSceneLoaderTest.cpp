@@ -4,6 +4,7 @@
 
 #include "assets/FbxSceneLoader.h"
 #include "platform/OpenGL.h"
+#include "platform/fbx/FbxFileScene.h"
 #include "support/AddressSpaceBound.h"
 #include "support/FbxCameraFixture.h"
 #include "support/TestEnvironment.h"
@@ -725,4 +726,16 @@ TEST_F(FbxSceneLoaderTest, TheCameraSwitcherPicksACameraAndTargetsAimCameras)
     EXPECT_NEAR(sView.m_afCentre[0], 5.0f, 1e-4f);
     EXPECT_NEAR(sView.m_afCentre[1], 5.0f, 1e-4f);
     EXPECT_NEAR(sView.m_afCentre[2], 2.0f, 1e-4f);
+
+    // The target's link to the camera that aims at it makes no parent of the camera: the target
+    // stands at its own place in the file's graph too.
+    FbxFileScene cFile;
+    std::string strError;
+    ASSERT_TRUE(cFile.Read(m_cDir.filePath("switcher.fbx").toStdString(), strError)) << strError;
+    const FbxFileObject* pAim = cFile.Find(905);
+    ASSERT_NE(pAim, nullptr);
+    const FbxMatrix mAim = cFile.WorldTransform(*pAim, 0.0);
+    EXPECT_NEAR(mAim.m[0][3], 5.0, 1e-9);
+    EXPECT_NEAR(mAim.m[1][3], 5.0, 1e-9);
+    EXPECT_NEAR(mAim.m[2][3], 2.0, 1e-9);
 }
