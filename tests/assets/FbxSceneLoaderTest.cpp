@@ -585,6 +585,21 @@ TEST_F(FbxSceneLoaderTest, LensAndProjectionKindComeFromTheCameraAttribute)
         EXPECT_NEAR(afProjection[8], c.m_dOffsetX, 1e-5);
     }
 
+    // Roll turns the up vector about the view: a quarter turn takes up (+Z) to the right (+X) of a
+    // camera looking along +Y.
+    {
+        SFbxFixtureScene sScene = MovingCameraScene();
+        sScene.m_vCameras[0].m_strExtraProperties = "\t\t\tP: \"Roll\", \"Roll\", \"\", \"A\",90\n";
+        Load(Write("roll.fbx", sScene));
+        m_pScene->SelectAnimStack(0);
+        ASSERT_TRUE(m_pScene->SetCurrentCamera("ShotCam"));
+        SFbxCameraView sView;
+        ASSERT_TRUE(m_pScene->EvaluateCurrentCamera(sView));
+        EXPECT_NEAR(sView.m_afUp[0], 1.0f, 1e-5f);
+        EXPECT_NEAR(sView.m_afUp[1], 0.0f, 1e-5f);
+        EXPECT_NEAR(sView.m_afUp[2], 0.0f, 1e-5f);
+    }
+
     // The producer views are offered by name in any scene: the top one looks down on the origin,
     // orthographically; the perspective one is a perspective view.
     Load(Write("producer.fbx", MovingCameraScene()));
