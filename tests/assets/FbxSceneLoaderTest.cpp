@@ -754,3 +754,37 @@ TEST_F(FbxSceneLoaderTest, TheCameraSwitcherPicksACameraAndTargetsAimCameras)
     EXPECT_NEAR(mAim.m[1][3], 5.0, 1e-9);
     EXPECT_NEAR(mAim.m[2][3], 2.0, 1e-9);
 }
+
+// A camera's field of view follows its curve along the timeline: 30 degrees at frame 0, 60 at frame
+// 30, half way at frame 15.
+TEST_F(FbxSceneLoaderTest, TheFieldOfViewFollowsItsCurve)
+{
+    SFbxFixtureScene sScene = MovingCameraScene();
+    sScene.m_vCameras[0].m_fFieldOfView = 30.0f;
+    sScene.m_vCameras[0].m_strExtraProperties = "\t\t\tP: \"ApertureMode\", \"enum\", \"\", \"\",2\n";
+    std::string strText = FbxFixtureText(sScene);
+    const size_t uiLayer = strText.find("AnimationLayer: ") + 16;
+    const std::string strLayer = strText.substr(uiLayer, strText.find(',', uiLayer) - uiLayer);
+    const size_t uiAttribute = strText.find("NodeAttribute: ") + 15;
+    const std::string strAttribute =
+        strText.substr(uiAttribute, strText.find(',', uiAttribute) - uiAttribute);
+    const std::string strObjects =
+        "\tAnimationCurveNode: 951, \"AnimCurveNode::FieldOfView\", \"\" {\n\t}\n"
+        "\tAnimationCurve: 952, \"AnimCurve::\", \"\" {\n\t\tKeyTime: *2 {\n\t\t\ta: 0,"
+        "46186158000\n\t\t}\n\t\tKeyValueFloat: *2 {\n\t\t\ta: 30,60\n\t\t}\n\t}\n";
+    const std::string strConnections = "\tC: \"OO\",951," + strLayer + "\n\tC: \"OP\",951," + strAttribute +
+                                       ", \"FieldOfView\"\n\tC: \"OP\",952,951, \"d|FieldOfView\"\n";
+    strText.insert(strText.find('\n', strText.find("Objects:")) + 1, strObjects);
+    strText.insert(strText.find('\n', strText.find("Connections:")) + 1, strConnections);
+    const std::string strPath = m_cDir.filePath("zoom.fbx").toStdString();
+    std::ofstream(strPath, std::ios::binary) << strText;
+    Load(strPath);
+    ASSERT_TRUE(m_pScene->SelectAnimStack(0));
+    for (auto [nFrame, fFov] : {std::pair{0, 30.0f}, std::pair{15, 45.0f}, std::pair{30, 60.0f}})
+    {
+        SetFbxSceneFrame(m_pScene, nFrame);
+        float fFieldOfView = 0, fAspect = 0, fNear = 0, fFar = 0;
+        ASSERT_TRUE(ApplyFbxSceneCamera(m_pScene, "ShotCam", fFieldOfView, fAspect, fNear, fFar));
+        EXPECT_NEAR(fFieldOfView, fFov, 1e-3f) << nFrame;
+    }
+}
