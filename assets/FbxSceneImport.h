@@ -6,6 +6,7 @@
 
 #include "assets/FbxSceneLoader.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +31,15 @@ struct SFbxLeafPlacement
     int32_t m_nMaterialGroup = 0;
 };
 
+// A mesh node's control points as the file stores them and as its deformers place them at the
+// loader's time, both in the mesh's own space.
+struct SFbxDeformedMesh
+{
+    std::string m_strNode;
+    std::vector<std::array<float, 3>> m_vRest;
+    std::vector<std::array<float, 3>> m_vDeformed;
+};
+
 // The mesh geometry of a scene: vertices, three indices per triangle into them, leaf placements.
 struct SFbxMeshGeometry
 {
@@ -47,8 +57,11 @@ class CFbxImportedScene
     // Appends the scene's mesh geometry: with a selector only the mesh nodes of that name (any letter
     // case) and everything below them, else every mesh node; vertices equal in all their values are
     // shared within one node. Leaf mesh nodes whose names hold "instance" or "anchor" give no geometry
-    // but a leaf placement, taken from the whole scene whatever the selector.
-    virtual void ReadMeshData(const std::string& strSelector, SFbxMeshGeometry& rGeometry) const = 0;
+    // but a leaf placement, taken from the whole scene whatever the selector. A mesh node named in
+    // vDeformed (the first of that name) takes, for each vertex at a control point's stored place,
+    // that control point's deformed place.
+    virtual void ReadMeshData(const std::string& strSelector, const std::vector<SFbxDeformedMesh>& vDeformed,
+                              SFbxMeshGeometry& rGeometry) const = 0;
 
     // Animation stacks in file order.
     virtual int32_t GetAnimStackCount() const = 0;
@@ -63,6 +76,10 @@ class CFbxImportedScene
     // The first camera of the name at a time (seconds from the selected stack's start); false, with
     // rView untouched, when no camera has the name.
     virtual bool EvaluateCamera(const std::string& strName, double dSeconds, SFbxCameraView& rView) const = 0;
+    // Where the first node of the name stands at a time (seconds from the selected stack's start), in
+    // the program's world; false when no node has the name.
+    virtual bool EvaluateNodePosition(const std::string& strName, double dSeconds,
+                                      float afPosition[3]) const = 0;
 };
 
 // The module's entry point: reads the file, with only Assimp's FBX reader. The caller owns the scene

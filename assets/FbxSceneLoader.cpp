@@ -7,10 +7,12 @@
 #include "assets/FbxSceneImport.h"
 #include "model/geometry/MeshInfo.h"
 #include "platform/OpenGL.h"
+#include "platform/fbx/FbxFileScene.h"
 
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -22,6 +24,158 @@ namespace
 {
 // Frame numbers count in the default time mode of FBX time: 30 frames per second.
 constexpr double c_dFramesPerSecond = 30.0;
+constexpr double c_dRadiansPerDegree = 0.017453292519943295;
+constexpr double c_dDegreesPerRadian = 57.29577951308232;
+
+const char* const c_aszProducerCameras[7] = {"Producer Perspective", "Producer Top",  "Producer Bottom",
+                                             "Producer Front",       "Producer Back", "Producer Right",
+                                             "Producer Left"};
+const char* const c_szCameraSwitcher = "Camera Switcher";
+
+// The program's producer views in its own world (Z up): a perspective view from the front left
+// above, and orthographic views along the axes, 4000 units out.
+void ProducerCameraView(int nIndex, SFbxCameraView& rView)
+{
+    static const float s_aafEye[7][3] = {{-30, -30, 30}, {0, 0, 4000}, {0, 0, -4000}, {0, -4000, 0},
+                                         {0, 4000, 0},   {4000, 0, 0}, {-4000, 0, 0}};
+    static const float s_aafUp[7][3] = {{0, 0, 1}, {0, 1, 0}, {0, 1, 0}, {0, 0, 1},
+                                        {0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+    rView = SFbxCameraView();
+    for (int k = 0; k < 3; ++k)
+    {
+        rView.m_afEye[k] = s_aafEye[nIndex][k];
+        rView.m_afCentre[k] = 0.0f;
+        rView.m_afUp[k] = s_aafUp[nIndex][k];
+    }
+    rView.m_bOrthographic = nIndex != 0;
+    rView.m_fNear = nIndex == 0 ? 0.1f : 10.0f;
+    rView.m_fFar = nIndex == 0 ? 1000.0f : 8000.0f;
+}
+
+void Cross(const float a[3], const float b[3], float out[3])
+{
+    const float x = a[1] * b[2] - a[2] * b[1], y = a[2] * b[0] - a[0] * b[2], z = a[0] * b[1] - a[1] * b[0];
+    out[0] = x;
+    out[1] = y;
+    out[2] = z;
+}
+
+bool Normalise(float v[3])
+{
+    const float d = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (!(d > 0.0f) || !std::isfinite(d))
+        return false;
+    for (int k = 0; k < 3; ++k)
+        v[k] /= d;
+    return true;
+}
+
+// The perspective values of a file camera: aspect by its aspect mode, the gate fit of its film to that
+// aspect, the vertical field of view by its aperture mode and the film offsets as a shift of the
+// projected image. Overscan fitting is left out of the aspect query.
+void PerspectiveFromLens(const FbxFileCamera& c, bool bOverscan, SFbxCameraView& rView)
+{
+    const double aw = c.m_dAspectWidth, ah = c.m_dAspectHeight, p = c.m_dPixelRatio;
+    double dAspect = 1.333333;
+    switch (c.m_nAspectMode)
+    {
+    case 0:
+        dAspect = aw / ah;
+        break;
+    case 1:
+        dAspect = aw;
+        break;
+    case 2:
+        dAspect = aw / ah * p;
+        break;
+    case 3:
+        dAspect = p / ah;
+        break;
+    case 4:
+        dAspect = p * aw;
+        break;
+    default:
+        break;
+    }
+    if (!(dAspect > 0.0) || !std::isfinite(dAspect))
+        dAspect = 1.333333;
+    double H = c.m_dFilmHeight, W = c.m_dFilmWidth * c.m_dSqueeze;
+    const bool bFilm = H > 0.0 && W > 0.0 && std::isfinite(H) && std::isfinite(W);
+    double A = bFilm ? H / W : 1.0 / dAspect;
+    double a = 1.0 / dAspect;
+    if (bFilm)
+    {
+        auto FitVertical = [&]()
+        {
+            W = H / a;
+            A = H / W;
+        };
+        auto FitHorizontal = [&]()
+        {
+            H = W * a;
+            A = H / W;
+        };
+        switch (c.m_nGateFit)
+        {
+        case 1:
+            FitVertical();
+            break;
+        case 2:
+            FitHorizontal();
+            break;
+        case 3:
+            if (A > a)
+                FitHorizontal();
+            else if (A < a)
+                FitVertical();
+            break;
+        case 4:
+            if (bOverscan)
+            {
+                if (W > H)
+                    H = W * a;
+                else
+                    W = H / a;
+                A = H / W;
+            }
+            break;
+        case 5:
+            a = A;
+            break;
+        default:
+            break;
+        }
+    }
+    dAspect = 1.0 / a;
+    auto VerticalFromHorizontal = [&](double dHorizontal)
+    { return 2.0 * std::atan(std::tan(dHorizontal * c_dRadiansPerDegree * 0.5) * A) * c_dDegreesPerRadian; };
+    double V = rView.m_fFieldOfView;
+    switch (c.m_nApertureMode)
+    {
+    case 0:
+        V = c.m_dFieldOfViewY;
+        break;
+    case 1:
+        V = VerticalFromHorizontal(c.m_dFieldOfView);
+        break;
+    case 2:
+        V = c.m_dFieldOfView;
+        break;
+    case 3:
+        // The horizontal angle the focal length (mm) gives over the film's width (inches).
+        if (c.m_dFocalLength > 0.0 && bFilm)
+            V = VerticalFromHorizontal(2.0 * std::atan(W * 25.4 * 0.5 / c.m_dFocalLength) *
+                                       c_dDegreesPerRadian);
+        break;
+    default:
+        break;
+    }
+    rView.m_fAspect = float(dAspect);
+    if (std::isfinite(V) && V > 0.0 && V < 180.0)
+        rView.m_fFieldOfView = float(V);
+    rView.m_fOffsetX = bFilm ? float(-(c.m_dFilmOffsetX / W * 2.0)) : 0.0f;
+    rView.m_fOffsetY = bFilm ? float(-(c.m_dFilmOffsetY / H * 2.0)) : 0.0f;
+}
 
 // The object-to-object connections of an FBX file ("OO" records: child, then parent), read from the
 // binary node tree or from the text, without Assimp. Object-to-property links ("OP") are left out:
@@ -353,6 +507,15 @@ bool CFbxSceneLoader::ImportScene()
     m_pScene.reset(pScene);
     m_strImportError.clear();
     m_nStatus = eStatusImported;
+    // The object graph of our own reading; without it meshes keep their stored shape and cameras the
+    // values Assimp gives.
+    auto pFile = std::make_unique<FbxFileScene>();
+    std::string strFileError;
+    if (pFile->Read(m_strFileName, strFileError))
+    {
+        m_pFile = std::move(pFile);
+        m_pFile->PointCacheSpan(m_dCacheStart, m_dCacheStop);
+    }
     return true;
 }
 
@@ -371,12 +534,46 @@ const std::string& CFbxSceneLoader::GetFileName() const
     return m_strFileName;
 }
 
-void CFbxSceneLoader::ReadMeshData(SMeshData& rData) const
+void CFbxSceneLoader::ReadMeshData(SMeshData& rData)
 {
+    m_vReadProblems.clear();
     if (m_nStatus != eStatusImported || m_pScene == nullptr)
         return;
+    std::vector<SFbxDeformedMesh> vDeformed;
+    if (m_pFile != nullptr)
+    {
+        // Before a stack is selected (mesh assets) the time is the file's time 0; afterwards the
+        // current time counts from the selected stack's start.
+        double dStart = 0.0, dStop = 0.0;
+        if (m_nCurrentStack >= 0)
+            m_pFile->StackSpan(dStart, dStop);
+        for (const FbxFileObject* pModel : m_pFile->ObjectsOf("Model"))
+        {
+            const FbxFileObject* pGeometry = m_pFile->MeshOf(*pModel);
+            if (pGeometry == nullptr)
+                continue;
+            std::vector<std::array<double, 3>> vPoints;
+            std::vector<std::string> vProblems;
+            const bool bDeformed =
+                m_pFile->DeformControlPoints(*pModel, dStart + m_dCurrentTime, vPoints, vProblems);
+            for (const std::string& strProblem : vProblems)
+                m_vReadProblems.push_back("the mesh " + pModel->m_strName + ": " + strProblem);
+            if (!bDeformed)
+                continue;
+            const std::vector<std::array<double, 3>> vRest = m_pFile->ControlPoints(*pGeometry);
+            SFbxDeformedMesh sMesh;
+            sMesh.m_strNode = pModel->m_strName;
+            for (size_t i = 0; i < vRest.size() && i < vPoints.size(); ++i)
+            {
+                sMesh.m_vRest.push_back({float(vRest[i][0]), float(vRest[i][1]), float(vRest[i][2])});
+                sMesh.m_vDeformed.push_back(
+                    {float(vPoints[i][0]), float(vPoints[i][1]), float(vPoints[i][2])});
+            }
+            vDeformed.push_back(std::move(sMesh));
+        }
+    }
     SFbxMeshGeometry sGeometry;
-    m_pScene->ReadMeshData(GetSuffixAfterLast(rData.m_strFilename, '#'), sGeometry);
+    m_pScene->ReadMeshData(GetSuffixAfterLast(rData.m_strFilename, '#'), vDeformed, sGeometry);
     const uint32_t uiBase = static_cast<uint32_t>(rData.m_vVertices.size());
     rData.m_vVertices.reserve(rData.m_vVertices.size() + sGeometry.m_vVertices.size());
     for (const SFbxMeshVertex& rRead : sGeometry.m_vVertices)
@@ -404,6 +601,11 @@ void CFbxSceneLoader::ReadMeshData(SMeshData& rData) const
     }
 }
 
+const std::vector<std::string>& CFbxSceneLoader::GetReadProblems() const
+{
+    return m_vReadProblems;
+}
+
 int32_t CFbxSceneLoader::GetAnimStackCount() const
 {
     return m_pScene != nullptr ? m_pScene->GetAnimStackCount() : 0;
@@ -420,8 +622,19 @@ bool CFbxSceneLoader::SelectAnimStack(int32_t nIndex)
     if (m_pScene == nullptr || !m_pScene->SelectAnimStack(nIndex, dDuration))
         return false;
     m_nCurrentStack = nIndex;
+    if (m_pFile != nullptr)
+        m_pFile->SelectStack(nIndex);
     m_dStartTime = 0.0;
     m_dStopTime = dDuration;
+    // Point caches that run before or past the stack widen its span (times count from the stack's
+    // start).
+    if (m_pFile != nullptr && m_dCacheStart <= m_dCacheStop)
+    {
+        double dStackStart = 0.0, dStackStop = 0.0;
+        m_pFile->StackSpan(dStackStart, dStackStop);
+        m_dStartTime = std::min(m_dStartTime, m_dCacheStart - dStackStart);
+        m_dStopTime = std::max(m_dStopTime, m_dCacheStop - dStackStart);
+    }
     m_dCurrentTime = m_dStartTime;
     m_nStatus = eStatusImported;
     return true;
@@ -481,23 +694,146 @@ double CFbxSceneLoader::GetStopTime() const
     return m_dStopTime;
 }
 
+bool CFbxSceneLoader::FindCurrentCamera(SFbxCameraView& rView, bool bOverscan)
+{
+    if (m_pScene == nullptr)
+        return false;
+    // Producer views by their exact names, before the file's own cameras.
+    for (int i = 0; i < 7; ++i)
+        if (m_strCurrentCamera == c_aszProducerCameras[i])
+        {
+            ProducerCameraView(i, rView);
+            return true;
+        }
+    double dStart = 0.0, dStop = 0.0;
+    if (m_pFile != nullptr)
+        m_pFile->StackSpan(dStart, dStop);
+    const double dFileTime = dStart + m_dCurrentTime;
+    std::string strName = m_strCurrentCamera;
+    if (strName == c_szCameraSwitcher)
+    {
+        // The switcher's camera index (counted from 1) picks a camera node; out of range, or without a
+        // switcher, the producer perspective view.
+        int nIndex = -1;
+        if (m_pFile != nullptr)
+            for (const FbxFileObject* pModel : m_pFile->ObjectsOf("Model"))
+            {
+                const std::vector<const FbxFileObject*> vAttributes =
+                    m_pFile->Sources(pModel->m_nId, "NodeAttribute");
+                if (vAttributes.empty() || vAttributes.front()->m_strType != "CameraSwitcher")
+                    continue;
+                bool bCurve = false;
+                const double d =
+                    m_pFile->AnimatedNumber(*vAttributes.front(), "Camera Index", 0, dFileTime, 1.0, &bCurve);
+                nIndex = bCurve ? int(std::trunc(d)) - 1 : 0;
+                break;
+            }
+        if (nIndex < 0 || nIndex >= GetCameraCount())
+        {
+            ProducerCameraView(0, rView);
+            return true;
+        }
+        strName = GetCameraName(nIndex);
+    }
+    SFbxCameraView sView = rView;
+    // A name no camera has gives no camera: the view keeps its own default.
+    if (!m_pScene->EvaluateCamera(strName, m_dCurrentTime, sView))
+        return false;
+    // The lens values Assimp does not hand over, from the file's camera attribute.
+    if (m_pFile != nullptr)
+        for (const FbxFileObject* p : m_pFile->ObjectsOf("Model"))
+            if (p->m_strName == strName)
+            {
+                FbxFileCamera sCamera;
+                if (!m_pFile->CameraValues(*p, dFileTime, sCamera))
+                    continue;
+                sView.m_bOrthographic = sCamera.m_nProjection != 0;
+                if (!sView.m_bOrthographic)
+                    PerspectiveFromLens(sCamera, bOverscan, sView);
+                else
+                {
+                    const double w = m_nViewportWidth, h = m_nViewportHeight, dPixel = sCamera.m_dPixelRatio;
+                    if (w < h)
+                    {
+                        sView.m_fOrthoRight = float(178.0 * dPixel);
+                        sView.m_fOrthoTop = float(178.0 * h / w);
+                    }
+                    else
+                    {
+                        sView.m_fOrthoRight = float(178.0 * (std::trunc(dPixel) * w) / h);
+                        sView.m_fOrthoTop = 178.0f;
+                    }
+                }
+                // A camera aimed at a target node looks at where the target stands; up is made
+                // square to the new view direction.
+                if (const FbxFileObject* pTarget = m_pFile->Find(sCamera.m_nTarget))
+                {
+                    float afTarget[3];
+                    if (m_pScene->EvaluateNodePosition(pTarget->m_strName, m_dCurrentTime, afTarget))
+                    {
+                        float afForward[3], afRight[3], afUp[3];
+                        for (int k = 0; k < 3; ++k)
+                            afForward[k] = afTarget[k] - sView.m_afEye[k];
+                        Cross(afForward, sView.m_afUp, afRight);
+                        Cross(afRight, afForward, afUp);
+                        if (Normalise(afForward) && Normalise(afRight) && Normalise(afUp))
+                            for (int k = 0; k < 3; ++k)
+                            {
+                                sView.m_afCentre[k] = afTarget[k];
+                                sView.m_afUp[k] = afUp[k];
+                            }
+                    }
+                }
+                // Roll turns the up vector about the view direction.
+                if (sCamera.m_dRoll != 0.0 && std::isfinite(sCamera.m_dRoll))
+                {
+                    float afForward[3], afRight[3];
+                    for (int k = 0; k < 3; ++k)
+                        afForward[k] = sView.m_afCentre[k] - sView.m_afEye[k];
+                    Cross(afForward, sView.m_afUp, afRight);
+                    if (Normalise(afForward) && Normalise(afRight))
+                    {
+                        const float r = float(sCamera.m_dRoll * c_dRadiansPerDegree);
+                        for (int k = 0; k < 3; ++k)
+                            sView.m_afUp[k] = sView.m_afUp[k] * std::cos(r) + afRight[k] * std::sin(r);
+                    }
+                }
+                break;
+            }
+    rView = sView;
+    return true;
+}
+
 bool CFbxSceneLoader::EvaluateCurrentCamera(SFbxCameraView& rView)
 {
-    return m_pScene != nullptr && m_pScene->EvaluateCamera(m_strCurrentCamera, m_dCurrentTime, rView);
+    return FindCurrentCamera(rView, false);
 }
 
 bool CFbxSceneLoader::ApplyCamera(float& rfFieldOfView, float& rfAspect, float& rfNear, float& rfFar)
 {
     SFbxCameraView sView;
-    if (!EvaluateCurrentCamera(sView))
+    if (!FindCurrentCamera(sView, true))
         return false;
+    m_bLastOrthographic = sView.m_bOrthographic;
+    m_fLastOrthoRight = sView.m_fOrthoRight;
+    m_fLastOrthoTop = sView.m_fOrthoTop;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(sView.m_fFieldOfView, sView.m_fAspect, sView.m_fNear, sView.m_fFar);
+    if (sView.m_bOrthographic)
+        glOrtho(-sView.m_fOrthoRight, sView.m_fOrthoRight, -sView.m_fOrthoTop, sView.m_fOrthoTop,
+                sView.m_fNear, sView.m_fFar);
+    else
+    {
+        glTranslated(sView.m_fOffsetX, sView.m_fOffsetY, 0.0);
+        gluPerspective(sView.m_fFieldOfView, sView.m_fAspect, sView.m_fNear, sView.m_fFar);
+    }
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     gluLookAt(sView.m_afEye[0], sView.m_afEye[1], sView.m_afEye[2], sView.m_afCentre[0], sView.m_afCentre[1],
               sView.m_afCentre[2], sView.m_afUp[0], sView.m_afUp[1], sView.m_afUp[2]);
+    // An orthographic camera has no field of view or aspect to hand back.
+    if (sView.m_bOrthographic)
+        return true;
     rfFieldOfView = sView.m_fFieldOfView;
     rfAspect = sView.m_fAspect;
     rfNear = sView.m_fNear;
@@ -508,7 +844,16 @@ bool CFbxSceneLoader::ApplyCamera(float& rfFieldOfView, float& rfAspect, float& 
 float CFbxSceneLoader::GetCameraAspect()
 {
     SFbxCameraView sView;
-    return EvaluateCurrentCamera(sView) ? sView.m_fAspect : -1.0f;
+    if (!FindCurrentCamera(sView, false) || sView.m_bOrthographic)
+        return -1.0f;
+    return sView.m_fAspect;
+}
+
+bool CFbxSceneLoader::IsOrthographic(float& rfRight, float& rfTop) const
+{
+    rfRight = m_fLastOrthoRight;
+    rfTop = m_fLastOrthoTop;
+    return m_bLastOrthographic;
 }
 
 void CreateFbxScene(TFbxSceneHolder& rpScene, const std::string& strFileName)

@@ -12,6 +12,7 @@
 #include <vector>
 
 class CFbxImportedScene;
+class FbxFileScene;
 struct SMeshData;
 
 // What a camera shows at one time, in the program's world: where it stands, where it looks (the view
@@ -26,6 +27,13 @@ struct SFbxCameraView
     float m_fAspect = 1.333333f;
     float m_fNear = 0.1f;
     float m_fFar = 100.0f;
+    // The film offsets as a shift of the projected image (x, y in the unit view square).
+    float m_fOffsetX = 0.0f;
+    float m_fOffsetY = 0.0f;
+    // Orthographic cameras: the half width and half height of the view volume.
+    bool m_bOrthographic = false;
+    float m_fOrthoRight = 1.0f;
+    float m_fOrthoTop = 1.0f;
 };
 
 class CFbxSceneLoader
@@ -60,8 +68,13 @@ class CFbxSceneLoader
     // Appends the imported scene's mesh geometry to the level (nothing before a successful import):
     // the mesh nodes the selector after the last "#" of the level's file name names, with everything
     // below them (all mesh nodes without a selector), baked to the world and shared per node, and the
-    // leaf placements of the whole file as leaf references.
-    void ReadMeshData(SMeshData& rData) const;
+    // leaf placements of the whole file as leaf references. Meshes come in the pose of the current
+    // time (the file's time 0 for mesh assets, the first stack driving the joints): a vertex cache gives the
+    // whole shape; otherwise blend shapes and then skins deform the stored control points. What cannot be
+    // used (a cache that cannot be read, indices outside the mesh, weights that are not numbers) is
+    // listed by GetReadProblems and leaves what it touches in its stored shape.
+    void ReadMeshData(SMeshData& rData);
+    const std::vector<std::string>& GetReadProblems() const;
 
     // Animation stacks: their names in file order; selecting one makes it drive the cameras, from its
     // start. False for an index outside the list.
@@ -92,12 +105,27 @@ class CFbxSceneLoader
     // must be current) and returns its vertical field of view, aspect and clip planes. Without a
     // current camera nothing is loaded, the outputs keep their values and the answer is false.
     bool ApplyCamera(float& rfFieldOfView, float& rfAspect, float& rfNear, float& rfFar);
-    // Width / height of the current camera at the current time; -1 without one.
+    // Width / height of the current camera at the current time; -1 without one and for an
+    // orthographic camera.
     float GetCameraAspect();
+    // Whether the camera ApplyCamera loaded last is orthographic, and its half width and height.
+    bool IsOrthographic(float& rfRight, float& rfTop) const;
 
   private:
+    // The camera (file camera, producer camera or the camera switcher's choice) that the current
+    // name gives at the current time; false without one.
+    bool FindCurrentCamera(SFbxCameraView& rView, bool bOverscan);
+
     // The imported scene; none before a successful import.
     std::unique_ptr<CFbxImportedScene> m_pScene;
+    // The same file's object graph, for what Assimp does not hand over (deformers, lens values); none
+    // when it cannot be followed.
+    std::unique_ptr<FbxFileScene> m_pFile;
+    std::vector<std::string> m_vReadProblems;
+    // The span the file's point caches cover, in the file's seconds (none found: start after stop).
+    double m_dCacheStart = 1.0, m_dCacheStop = -1.0;
+    bool m_bLastOrthographic = false;
+    float m_fLastOrthoRight = 1.0f, m_fLastOrthoTop = 1.0f;
     std::string m_strFileName;
     int32_t m_nStatus = eStatusNotLoadable;
     std::string m_strImportError;

@@ -173,7 +173,13 @@ void ReadMeshLevelFile(SMeshData& rLevel, const std::string& strPath, const std:
         TFbxSceneHolder pScene;
         CreateFbxScene(pScene, strPath);
         if (pScene && pScene->ImportScene())
+        {
             pScene->ReadMeshData(rLevel);
+            // Deformers that could not be used leave their part of the mesh in its stored shape.
+            for (const std::string& strProblem : pScene->GetReadProblems())
+                EyePrintf(g_pSysApp, "<warning>Mesh file [%s]: %s; that part keeps its stored shape.\n",
+                          strPath.c_str(), strProblem.c_str());
+        }
         else if (pScene && pstrReason != nullptr)
             *pstrReason = pScene->GetImportError();
         DeleteFbxScene(pScene);

@@ -1,7 +1,7 @@
 #include "render/CameraProjections.h"
+#include "model/graph/NodeServices.h"
 #include "render/CentralProjection.h"
 #include "render/OrthoProjection.h"
-#include "model/graph/NodeServices.h"
 #include "render/TreeWindow.h"
 
 #include "assets/FbxSceneLoader.h"
@@ -224,8 +224,12 @@ void CFbxCamera::ApplyProjection(bool bPick)
     float fFieldOfView = v->m_fFieldOfView, fAspect = m_fAspectRatio, fNear = v->m_fNearPlane,
           fFar = v->m_fFarPlane;
     // The scene loads both matrices itself; a name no camera of the scene has shows the default view.
-    if (pScene != nullptr && ApplyFbxSceneCamera(*pScene, m_strCameraName, fFieldOfView, fAspect, fNear, fFar))
+    bool bOrthographic = false;
+    if (pScene != nullptr &&
+        ApplyFbxSceneCamera(*pScene, m_strCameraName, fFieldOfView, fAspect, fNear, fFar))
     {
+        float fRight = 1.0f, fTop = 1.0f;
+        bOrthographic = (*pScene)->IsOrthographic(fRight, fTop);
         v->m_fFieldOfView = fFieldOfView;
         v->m_fNearPlane = fNear;
         v->m_fFarPlane = fFar;
@@ -238,9 +242,12 @@ void CFbxCamera::ApplyProjection(bool bPick)
             glLoadIdentity();
             int32_t nOriginX = 0, nOriginY = 0;
             GetViewOrigin(nOriginX, nOriginY);
-            gluPickMatrix(m_nMouseX + v->m_anViewport[0] - nOriginX, v->m_anViewport[1] + m_nMouseY - nOriginY,
-                          6.0, 6.0, v->m_anViewport);
-            gluPerspective(fFieldOfView, fAspect, fNear, fFar);
+            gluPickMatrix(m_nMouseX + v->m_anViewport[0] - nOriginX,
+                          v->m_anViewport[1] + m_nMouseY - nOriginY, 6.0, 6.0, v->m_anViewport);
+            if (bOrthographic)
+                glOrtho(-fRight, fRight, -fTop, fTop, fNear, fFar);
+            else
+                gluPerspective(fFieldOfView, fAspect, fNear, fFar);
             glGetDoublev(GL_PROJECTION_MATRIX, v->m_adPickProjection);
             glPopMatrix();
             glMatrixMode(GL_MODELVIEW);
@@ -255,7 +262,7 @@ void CFbxCamera::ApplyProjection(bool bPick)
         glLoadIdentity();
         gluLookAt(-30.0, -30.0, 30.0, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0);
     }
-    v->m_bOrthographic = false;
+    v->m_bOrthographic = bOrthographic;
     CaptureMatrices(bPick);
 }
 
@@ -416,7 +423,8 @@ void COrthoProjection::MatchSceneCamera(CSceneCamera* pCamera, const EyeBounds& 
     SetCameraType(pCamera, CSceneCamera::eKindOrthographic);
     SetCameraValue(pCamera, "Settings:Width", rView.fMaxX - rView.fMinX);
     SetCameraValue(pCamera, "Settings:Height", rView.fMaxY - rView.fMinY);
-    SetCameraValue(pCamera, "Settings:Depth", bBox ? BoxAxis(cSceneBox.vMax, d) - BoxAxis(cSceneBox.vMin, d) : 0.0f);
+    SetCameraValue(pCamera, "Settings:Depth",
+                   bBox ? BoxAxis(cSceneBox.vMax, d) - BoxAxis(cSceneBox.vMin, d) : 0.0f);
     // The camera sits at the bottom centre of the view rectangle, at the scene's centre in depth.
     float afPosition[3] = {0.0f, 0.0f, 0.0f};
     afPosition[u] = 0.5f * (rView.fMinX + rView.fMaxX);

@@ -236,11 +236,20 @@ class CAssimpFbxScene final : public CFbxImportedScene
 
     // The polygon vertex v of a mesh in the program's world (mWorld: the node's world transform,
     // mRotation: its rotation alone, both already in the program's axes).
+    // A vertex's place in its mesh's own space as the mesh's deformers put it: the deformed place of the
+    // control point stored where the vertex is.
+    using TDeformedPlaces = std::map<std::array<float, 3>, std::array<float, 3>>;
+
     static SFbxMeshVertex BakedVertex(const aiMesh& rMesh, uint32_t v, const aiMatrix4x4& mWorld,
-                                      const aiMatrix4x4& mRotation)
+                                      const aiMatrix4x4& mRotation, const TDeformedPlaces& rmapDeformed)
     {
         SFbxMeshVertex sVertex;
-        Store(sVertex.m_afPosition, mWorld * rMesh.mVertices[v]);
+        aiVector3D vPlace = rMesh.mVertices[v];
+        if (!rmapDeformed.empty() && std::isfinite(vPlace.x) && std::isfinite(vPlace.y) &&
+            std::isfinite(vPlace.z))
+            if (const auto it = rmapDeformed.find({vPlace.x, vPlace.y, vPlace.z}); it != rmapDeformed.end())
+                vPlace = aiVector3D(it->second[0], it->second[1], it->second[2]);
+        Store(sVertex.m_afPosition, mWorld * vPlace);
         if (rMesh.mNormals != nullptr)
             Store(sVertex.m_afNormal, Rotate(mRotation, rMesh.mNormals[v]));
         for (int nSet = 0; nSet < 2; ++nSet)
@@ -286,8 +295,22 @@ class CAssimpFbxScene final : public CFbxImportedScene
     };
 
     // The triangles of one mesh node (all its Assimp meshes), shared vertices in vertex order.
-    void AppendNodeGeometry(const aiNode* pNode, SFbxMeshGeometry& rGeometry) const
+    void AppendNodeGeometry(const aiNode* pNode, const std::vector<SFbxDeformedMesh>& vDeformed,
+                            SFbxMeshGeometry& rGeometry) const
     {
+        TDeformedPlaces mapDeformed;
+        for (const SFbxDeformedMesh& rMesh : vDeformed)
+            if (rMesh.m_strNode == pNode->mName.C_Str())
+            {
+                for (size_t i = 0; i < rMesh.m_vRest.size() && i < rMesh.m_vDeformed.size(); ++i)
+                {
+                    const std::array<float, 3>& a = rMesh.m_vRest[i];
+                    // A place that is not a number orders nothing: such a vertex stays where it is.
+                    if (std::isfinite(a[0]) && std::isfinite(a[1]) && std::isfinite(a[2]))
+                        mapDeformed.emplace(a, rMesh.m_vDeformed[i]);
+                }
+                break;
+            }
         const aiMatrix4x4 mFile = GlobalTransform(pNode, 0.0);
         const aiMatrix4x4 mWorld = m_mAxes * mFile;
         aiVector3D vScale, vPosition;
@@ -315,7 +338,7 @@ class CAssimpFbxScene final : public CFbxImportedScene
         std::map<SFbxMeshVertex, uint32_t, SVertexLess> mapShared;
         for (const auto& [pMesh, pFace] : vTriangles)
             for (uint32_t c = 0; c < 3; ++c)
-                mapShared.emplace(BakedVertex(*pMesh, pFace->mIndices[c], mWorld, mRotation), 0);
+                mapShared.emplace(BakedVertex(*pMesh, pFace->mIndices[c], mWorld, mRotation, mapDeformed), 0);
         rGeometry.m_vVertices.reserve(rGeometry.m_vVertices.size() + mapShared.size());
         for (auto& [sVertex, ruiIndex] : mapShared)
         {
@@ -325,22 +348,25 @@ class CAssimpFbxScene final : public CFbxImportedScene
         for (const auto& [pMesh, pFace] : vTriangles)
             for (uint32_t c = 0; c < 3; ++c)
                 rGeometry.m_vIndices.push_back(
-                    mapShared.find(BakedVertex(*pMesh, pFace->mIndices[c], mWorld, mRotation))->second);
+                    mapShared.find(BakedVertex(*pMesh, pFace->mIndices[c], mWorld, mRotation, mapDeformed))
+                        ->second);
     }
 
     // Mesh nodes from pNode down, each node before its children; an empty selector takes them all.
-    void CollectMeshGeometry(const aiNode* pNode, std::string strSelector, SFbxMeshGeometry& rGeometry) const
+    void CollectMeshGeometry(const aiNode* pNode, std::string strSelector,
+                             const std::vector<SFbxDeformedMesh>& vDeformed,
+                             SFbxMeshGeometry& rGeometry) const
     {
         if (pNode->mNumMeshes > 0 &&
             (strSelector.empty() || NamesEqualIgnoringCase(pNode->mName.C_Str(), strSelector)))
         {
             strSelector.clear();
             if (pNode->mNumChildren > 0 || !IsLeafPlacementName(pNode))
-                AppendNodeGeometry(pNode, rGeometry);
+                AppendNodeGeometry(pNode, vDeformed, rGeometry);
         }
         for (uint32_t i = 0; i < pNode->mNumChildren; ++i)
             if (pNode->mChildren[i] != nullptr)
-                CollectMeshGeometry(pNode->mChildren[i], strSelector, rGeometry);
+                CollectMeshGeometry(pNode->mChildren[i], strSelector, vDeformed, rGeometry);
     }
 
     // Leaf mesh nodes named as instances or anchors, from the whole scene; material numbers count
@@ -381,11 +407,12 @@ class CAssimpFbxScene final : public CFbxImportedScene
                 CollectLeafPlacements(pNode->mChildren[i], rmapMaterials, rGeometry);
     }
 
-    void ReadMeshData(const std::string& strSelector, SFbxMeshGeometry& rGeometry) const override
+    void ReadMeshData(const std::string& strSelector, const std::vector<SFbxDeformedMesh>& vDeformed,
+                      SFbxMeshGeometry& rGeometry) const override
     {
         if (m_pScene == nullptr || m_pScene->mRootNode == nullptr)
             return;
-        CollectMeshGeometry(m_pScene->mRootNode, strSelector, rGeometry);
+        CollectMeshGeometry(m_pScene->mRootNode, strSelector, vDeformed, rGeometry);
         std::map<std::string, int32_t> mapMaterials;
         CollectLeafPlacements(m_pScene->mRootNode, mapMaterials, rGeometry);
     }
@@ -470,6 +497,18 @@ class CAssimpFbxScene final : public CFbxImportedScene
         rView.m_fAspect = fAspect;
         rView.m_fNear = rCamera.mClipPlaneNear * fScale;
         rView.m_fFar = rCamera.mClipPlaneFar * fScale;
+        return true;
+    }
+
+    bool EvaluateNodePosition(const std::string& strName, double dSeconds, float afPosition[3]) const override
+    {
+        if (m_pScene == nullptr || m_pScene->mRootNode == nullptr)
+            return false;
+        const aiNode* pNode = m_pScene->mRootNode->FindNode(strName.c_str());
+        if (pNode == nullptr)
+            return false;
+        const aiMatrix4x4 mWorld = m_mAxes * GlobalTransform(pNode, dSeconds);
+        Store(afPosition, aiVector3D(mWorld.a4, mWorld.b4, mWorld.c4));
         return true;
     }
 

@@ -50,7 +50,8 @@ template <typename T> void PutArray(std::string& rstrOut, const std::vector<T>& 
         rstrOut.append(reinterpret_cast<const char*>(v.data()), uiBytes);
 }
 
-void EncodeValue(const FbxValue& v, std::string& rstrOut)
+// False for a type code the file format does not have.
+bool EncodeValue(const FbxValue& v, std::string& rstrOut)
 {
     rstrOut += v.m_cType;
     switch (v.m_cType)
@@ -58,8 +59,14 @@ void EncodeValue(const FbxValue& v, std::string& rstrOut)
     case 'C':
         rstrOut += static_cast<char>(v.m_nInteger != 0 ? 1 : 0);
         break;
+    case 'Y':
+        PutLittle<int16_t>(rstrOut, static_cast<int16_t>(v.m_nInteger));
+        break;
     case 'I':
         PutLittle<int32_t>(rstrOut, static_cast<int32_t>(v.m_nInteger));
+        break;
+    case 'F':
+        PutLittle<float>(rstrOut, static_cast<float>(v.m_dReal));
         break;
     case 'L':
         PutLittle<int64_t>(rstrOut, v.m_nInteger);
@@ -78,9 +85,24 @@ void EncodeValue(const FbxValue& v, std::string& rstrOut)
     case 'd':
         PutArray(rstrOut, v.m_vReals);
         break;
-    default:
+    case 'l':
+        PutArray(rstrOut, v.m_vLongs);
+        break;
+    case 'f':
+        PutArray(rstrOut, v.m_vFloats);
+        break;
+    case 'b':
+    {
+        std::vector<uint8_t> vBytes(v.m_vIntegers.size());
+        for (size_t i = 0; i < vBytes.size(); ++i)
+            vBytes[i] = v.m_vIntegers[i] != 0 ? 1 : 0;
+        PutArray(rstrOut, vBytes);
         break;
     }
+    default:
+        return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -166,7 +188,8 @@ bool EncodeFbxRecord(const FbxRecord& rRecord, uint32_t uiVersion, std::string& 
     rstrOut += rRecord.m_strName;
     const size_t uiValuesStart = rstrOut.size();
     for (const FbxValue& v : rRecord.m_vValues)
-        EncodeValue(v, rstrOut);
+        if (!EncodeValue(v, rstrOut))
+            return false;
     const size_t uiValueBytes = rstrOut.size() - uiValuesStart;
     for (const FbxRecord& rChild : rRecord.m_vChildren)
         if (!EncodeFbxRecord(rChild, uiVersion, rstrOut))

@@ -4,6 +4,9 @@
 #include "MainWindowTestSupport.h"
 
 #include "assets/FbxSceneLoader.h"
+#include "eye/ViewState.h"
+#include "render/3dDisplaySystem.h"
+#include "render/Projection.h"
 #include "render/TreeWindow.h"
 #include "support/FbxCameraFixture.h"
 #include "widgets/MessageConsole.h"
@@ -132,4 +135,30 @@ TEST_F(FbxCameraImportUserTest, WithoutTheImportModuleTheImportFailsWithItsReaso
     ImportCameraThroughTheMenu(strOther);
     ASSERT_TRUE(pTree->GetFbxCameraScene());
     EXPECT_EQ(pTree->GetFbxCameraScene()->GetCurrentCameraName(), "ShotCam");
+}
+
+TEST_F(FbxCameraImportUserTest, AnOrthographicCameraFileGivesAnOrthographicView)
+{
+    QTemporaryDir cDir;
+    ASSERT_TRUE(cDir.isValid());
+    const QString strCamera = cDir.filePath("plan.fbx");
+    SFbxFixtureScene sScene = MovingCameraScene();
+    sScene.m_vCameras[0].m_strExtraProperties =
+        "\t\t\tP: \"CameraProjectionType\", \"enum\", \"\", \"\",1\n"
+        "\t\t\tP: \"PixelAspectRatio\", \"double\", \"Number\", \"\",1\n";
+    ASSERT_TRUE(WriteFbxFixture(strCamera.toStdString(), sScene));
+    CTreeWindow* pTree = OpenWindowWithSample();
+    ASSERT_NE(pTree, nullptr);
+    C3dDisplaySystem* pSystem = pTree->Get3dDisplaySystem();
+    ASSERT_NE(pSystem, nullptr);
+    EXPECT_FALSE(pSystem->GetActiveViewState()->m_bOrthographic);
+
+    ImportCameraThroughTheMenu(strCamera);
+    ASSERT_TRUE(pTree->GetFbxCameraScene());
+    EXPECT_EQ(pSystem->GetActiveProjectionKind(), eProjectionFbxCamera);
+    // The next frame drawn looks through the file's camera: a parallel projection 178 units high.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pSystem->GetActiveViewState()->m_bOrthographic; }, 5000));
+    const SViewState* pView = pSystem->GetActiveViewState();
+    EXPECT_EQ(pView->m_adProjection[11], 0.0);
+    EXPECT_NEAR(pView->m_adProjection[5], 1.0 / 178.0, 1e-9);
 }

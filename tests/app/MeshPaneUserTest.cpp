@@ -5,7 +5,9 @@
 #include "assets/Assets.h"
 #include "editors/AssetMeshPane.h"
 #include "editors/OpenGLPreview.h"
+#include "model/geometry/MeshInfo.h"
 #include "render/TreeWindow.h"
+#include "support/FbxDeformedFixture.h"
 #include "widgets/DragSpinBox.h"
 
 #include <QAction>
@@ -621,3 +623,20 @@ TEST_F(MeshPaneUserTest, TheAddRemoveDialogDuplicatesRenamesReordersAndRemovesIn
     EXPECT_EQ(Listed(), (QStringList{"a", "b"}));
 }
 } // namespace
+
+TEST_F(MeshPaneUserTest, ARiggedFbxMeshComesInThePoseOfItsJoints)
+{
+    Open(m_strModel);
+    // The joint stands 5 above its bind place, carrying the whole triangle with it.
+    const QString strFile = m_strMeshes + "rigged.fbx";
+    ASSERT_TRUE(WriteSkinnedTriangle(
+        strFile.toStdString(), {SFbxFixtureJoint{{0, 0, 5}, {0, 0, 0}, {{0, 1.0}, {1, 1.0}, {2, 1.0}}}}));
+    Import(strFile);
+    ASSERT_EQ(Assets().GetMeshes().size(), 1u);
+    const SMeshData& rLevel = Mesh().m_vLods[0];
+    ASSERT_EQ(rLevel.m_vIndices.size(), 3u);
+    EXPECT_EQ(Child<QLabel>("m_pwStats")->text(), "V:3  F:1");
+    // Back at the file's size the triangle lies in the plane 5 up, not at its bind place 0.
+    for (const SMeshVertex& rVertex : rLevel.m_vVertices)
+        EXPECT_NEAR(rVertex.m_vPosition.z * rLevel.m_fOrigScale, 5.0f, 1e-4f);
+}

@@ -4,6 +4,7 @@
 
 #include "assets/FbxSceneLoader.h"
 #include "platform/OpenGL.h"
+#include "platform/fbx/FbxFileScene.h"
 #include "support/AddressSpaceBound.h"
 #include "support/FbxCameraFixture.h"
 #include "support/TestEnvironment.h"
@@ -55,18 +56,46 @@ struct SFileCase
 };
 
 const SFileCase c_aFileCases[] = {
-    {"Z up, 30 fps", {2, 1, 1, -1, 0, 1}, 6, 30.0, 30.0, "", {0, 0, 0},
-     {0.0, {0, -10, 2}, {90, 0, 90}}, {30.0, {10, -10, 2}, {90, 0, 180}}},
+    {"Z up, 30 fps",
+     {2, 1, 1, -1, 0, 1},
+     6,
+     30.0,
+     30.0,
+     "",
+     {0, 0, 0},
+     {0.0, {0, -10, 2}, {90, 0, 90}},
+     {30.0, {10, -10, 2}, {90, 0, 180}}},
     // Y up: a world point (x, y, z) is (x, z, -y) in the file; the camera's turn about world Z is a turn
     // about the file's Y.
-    {"Y up, 30 fps", {1, 1, 2, 1, 0, 1}, 6, 30.0, 30.0, "", {0, 0, 0},
-     {0.0, {0, 2, 10}, {0, 90, 0}}, {30.0, {10, 2, 10}, {0, 180, 0}}},
+    {"Y up, 30 fps",
+     {1, 1, 2, 1, 0, 1},
+     6,
+     30.0,
+     30.0,
+     "",
+     {0, 0, 0},
+     {0.0, {0, 2, 10}, {0, 90, 0}},
+     {30.0, {10, 2, 10}, {0, 180, 0}}},
     // Frames count at 30 per second whatever the file's rate: frame 30 is the file's frame 24.
-    {"Z up, 24 fps", {2, 1, 1, -1, 0, 1}, 11, 24.0, 24.0, "", {0, 0, 0},
-     {0.0, {0, -10, 2}, {90, 0, 90}}, {24.0, {10, -10, 2}, {90, 0, 180}}},
+    {"Z up, 24 fps",
+     {2, 1, 1, -1, 0, 1},
+     11,
+     24.0,
+     24.0,
+     "",
+     {0, 0, 0},
+     {0.0, {0, -10, 2}, {90, 0, 90}},
+     {24.0, {10, -10, 2}, {90, 0, 180}}},
     // Under a rig 5 up in the world.
-    {"Y up, under a rig", {1, 1, 2, 1, 0, 1}, 6, 30.0, 30.0, "Rig", {0, 5, 0},
-     {0.0, {0, -3, 10}, {0, 90, 0}}, {30.0, {10, -3, 10}, {0, 180, 0}}},
+    {"Y up, under a rig",
+     {1, 1, 2, 1, 0, 1},
+     6,
+     30.0,
+     30.0,
+     "Rig",
+     {0, 5, 0},
+     {0.0, {0, -3, 10}, {0, 90, 0}},
+     {30.0, {10, -3, 10}, {0, 180, 0}}},
 };
 
 SFbxFixtureScene SceneOf(const SFileCase& rCase)
@@ -194,7 +223,8 @@ TEST_F(FbxSceneLoaderTest, TheCameraFollowsItsAnimationInTheProgramsAxes)
             m_pScene->SetCurrentCamera("ShotCam");
             ASSERT_TRUE(m_pScene->EvaluateCurrentCamera(sView));
             ExpectVec(sView.m_afEye, rFrame.vEye, 1e-4f, "eye");
-            const float afForward[3] = {sView.m_afCentre[0] - sView.m_afEye[0], sView.m_afCentre[1] - sView.m_afEye[1],
+            const float afForward[3] = {sView.m_afCentre[0] - sView.m_afEye[0],
+                                        sView.m_afCentre[1] - sView.m_afEye[1],
                                         sView.m_afCentre[2] - sView.m_afEye[2]};
             ExpectVec(afForward, rFrame.vForward, 1e-4f, "direction");
             ExpectVec(sView.m_afUp, {0, 0, 1}, 1e-4f, "up");
@@ -468,5 +498,293 @@ TEST_F(FbxSceneLoaderTest, TextConnectionsAreReadWhateverTheirLineLayout)
         EXPECT_EQ(m_pScene->GetImportError().find("circle") != std::string::npos, c.m_bCircle)
             << m_pScene->GetImportError();
         EXPECT_EQ(m_pScene->GetCameraCount(), c.m_nCameras);
+    }
+}
+
+// The camera's lens as its attribute states it: aspect mode, film and gate fit, aperture mode, film
+// offsets, and orthographic projection in the 720 x 486 view; producer views by name.
+TEST_F(FbxSceneLoaderTest, LensAndProjectionKindComeFromTheCameraAttribute)
+{
+    auto P = [](const char* szName, double d)
+    {
+        return std::string("\t\t\tP: \"") + szName + "\", \"double\", \"Number\", \"\"," + std::to_string(d) +
+               "\n";
+    };
+    auto E = [](const char* szName, int n)
+    { return std::string("\t\t\tP: \"") + szName + "\", \"enum\", \"\", \"\"," + std::to_string(n) + "\n"; };
+    const double dDeg = 57.29577951308232;
+    struct SCase
+    {
+        const char* m_szName;
+        float m_fFieldOfView, m_fAspectWidth, m_fAspectHeight;
+        std::string m_strLens;
+        bool m_bOrthographic;
+        double m_dFov, m_dAspect, m_dOffsetX;
+    };
+    const SCase aCases[] = {
+        // Window-size aspect, a film of 1 by 0.5625 and no gate fit, vertical angle as stated.
+        {"window size", 30, 1920, 1080,
+         E("AspectRatioMode", 0) + P("FilmWidth", 1.0) + P("FilmHeight", 0.5625) + E("GateFit", 0) +
+             E("ApertureMode", 2),
+         false, 30.0, 1920.0 / 1080.0, 0.0},
+        // Horizontal gate fit: the film's height follows the aspect 2, the horizontal 60 degrees give
+        // the vertical angle through the film's ratio 0.5.
+        {"gate fit", 60, 2000, 1000,
+         P("FilmWidth", 1.0) + P("FilmHeight", 1.0) + E("GateFit", 2) + E("ApertureMode", 1), false,
+         2.0 * std::atan(std::tan(30.0 / dDeg) * 0.5) * dDeg, 2.0, 0.0},
+        // A 35 mm lens over a film one inch wide and half an inch high.
+        {"focal length", 40, 2000, 1000,
+         P("FilmWidth", 1.0) + P("FilmHeight", 0.5) + E("ApertureMode", 3) + P("FocalLength", 35.0), false,
+         2.0 * std::atan(12.7 / 70.0) * dDeg, 2.0, 0.0},
+        // A film offset of a tenth of the film's width moves the picture by a fifth of the view.
+        {"film offset", 30, 1000, 1000,
+         P("FilmWidth", 1.0) + P("FilmHeight", 1.0) + E("ApertureMode", 2) + P("FilmOffsetX", 0.1), false,
+         30.0, 1.0, 0.2},
+        // Both angles stated: the vertical one is the view's.
+        {"both angles", 30, 1000, 1000,
+         P("FieldOfViewX", 50.0) + P("FieldOfViewY", 35.0) + P("FilmWidth", 1.0) + P("FilmHeight", 1.0) +
+             E("ApertureMode", 0),
+         false, 35.0, 1.0, 0.0},
+        {"orthographic", 30, 1920, 1080, E("CameraProjectionType", 1) + P("PixelAspectRatio", 1.0), true, 0,
+         0, 0},
+    };
+    for (const SCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        SFbxFixtureScene sScene = MovingCameraScene();
+        SFbxFixtureCamera& rCamera = sScene.m_vCameras[0];
+        rCamera.m_fFieldOfView = c.m_fFieldOfView;
+        rCamera.m_fAspectWidth = c.m_fAspectWidth;
+        rCamera.m_fAspectHeight = c.m_fAspectHeight;
+        rCamera.m_strExtraProperties = c.m_strLens;
+        Load(Write("lens.fbx", sScene));
+        m_pScene->SelectAnimStack(0);
+        float fFov = -7, fAspect = -7, fNear = -7, fFar = -7;
+        ASSERT_TRUE(ApplyFbxSceneCamera(m_pScene, "ShotCam", fFov, fAspect, fNear, fFar));
+        float afProjection[16];
+        glGetFloatv(GL_PROJECTION_MATRIX, afProjection);
+        float fRight = 0, fTop = 0;
+        EXPECT_EQ(m_pScene->IsOrthographic(fRight, fTop), c.m_bOrthographic);
+        if (c.m_bOrthographic)
+        {
+            EXPECT_FLOAT_EQ(fRight, 178.0f * 720.0f / 486.0f);
+            EXPECT_FLOAT_EQ(fTop, 178.0f);
+            EXPECT_NEAR(afProjection[0], 1.0 / fRight, 1e-6);
+            EXPECT_NEAR(afProjection[5], 1.0 / fTop, 1e-6);
+            EXPECT_EQ(afProjection[11], 0.0f);
+            // No field of view or aspect to hand back.
+            EXPECT_EQ(fFov, -7.0f);
+            EXPECT_EQ(fAspect, -7.0f);
+            EXPECT_EQ(GetFbxSceneCameraAspect(m_pScene), -1.0f);
+            continue;
+        }
+        EXPECT_NEAR(fFov, c.m_dFov, 1e-3);
+        EXPECT_NEAR(fAspect, c.m_dAspect, 1e-5);
+        EXPECT_NEAR(GetFbxSceneCameraAspect(m_pScene), c.m_dAspect, 1e-5);
+        EXPECT_NEAR(afProjection[5], 1.0 / std::tan(c.m_dFov / dDeg * 0.5), 1e-3);
+        EXPECT_NEAR(afProjection[8], c.m_dOffsetX, 1e-5);
+    }
+
+    // Roll turns the up vector about the view: a quarter turn takes up (+Z) to the right (+X) of a
+    // camera looking along +Y.
+    {
+        SFbxFixtureScene sScene = MovingCameraScene();
+        sScene.m_vCameras[0].m_strExtraProperties = "\t\t\tP: \"Roll\", \"Roll\", \"\", \"A\",90\n";
+        Load(Write("roll.fbx", sScene));
+        m_pScene->SelectAnimStack(0);
+        ASSERT_TRUE(m_pScene->SetCurrentCamera("ShotCam"));
+        SFbxCameraView sView;
+        ASSERT_TRUE(m_pScene->EvaluateCurrentCamera(sView));
+        EXPECT_NEAR(sView.m_afUp[0], 1.0f, 1e-5f);
+        EXPECT_NEAR(sView.m_afUp[1], 0.0f, 1e-5f);
+        EXPECT_NEAR(sView.m_afUp[2], 0.0f, 1e-5f);
+    }
+
+    // The producer views are offered by name in any scene: the top one looks down on the origin,
+    // orthographically; the perspective one is a perspective view.
+    Load(Write("producer.fbx", MovingCameraScene()));
+    float fFov = -7, fAspect = -7, fNear = -7, fFar = -7, fRight = 0, fTop = 0;
+    ASSERT_TRUE(ApplyFbxSceneCamera(m_pScene, "Producer Top", fFov, fAspect, fNear, fFar));
+    EXPECT_TRUE(m_pScene->IsOrthographic(fRight, fTop));
+    float afModelView[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, afModelView);
+    // The view's forward axis (minus the third row) points down the world's Z.
+    EXPECT_NEAR(afModelView[10], 1.0f, 1e-5f);
+    ASSERT_TRUE(ApplyFbxSceneCamera(m_pScene, "Producer Perspective", fFov, fAspect, fNear, fFar));
+    EXPECT_FALSE(m_pScene->IsOrthographic(fRight, fTop));
+    EXPECT_GT(GetFbxSceneCameraAspect(m_pScene), 0.0f);
+}
+
+// A mesh whose point cache runs from frame -10 to frame 60 widens the one-second stack of the camera
+// file to the cache's span: the timeline reaches the cache's frames instead of stopping at the
+// stack's end.
+TEST_F(FbxSceneLoaderTest, PointCachesWidenTheStacksSpan)
+{
+    const std::string strCache = m_cDir.filePath("leaf.pc2").toStdString();
+    {
+        std::string s("POINTCACHE2\0", 12);
+        const int32_t anHead[2] = {1, 3};
+        const float afTime[2] = {-10.0f, 1.0f};
+        const int32_t nSamples = 71;
+        s.append(reinterpret_cast<const char*>(anHead), 8);
+        s.append(reinterpret_cast<const char*>(afTime), 8);
+        s.append(reinterpret_cast<const char*>(&nSamples), 4);
+        s.append(size_t(nSamples) * 9 * 4, '\0');
+        std::ofstream(strCache, std::ios::binary) << s;
+    }
+    std::string strText = FbxFixtureText(MovingCameraScene());
+    const std::string strObjects =
+        "\tGeometry: 801, \"Geometry::Leaf\", \"Mesh\" {\n\t\tVertices: *9 {\n\t\t\ta: "
+        "0,0,0,1,0,0,0,1,0\n\t\t}\n"
+        "\t\tPolygonVertexIndex: *3 {\n\t\t\ta: 0,1,-3\n\t\t}\n\t}\n"
+        "\tModel: 802, \"Model::Leaf\", \"Mesh\" {\n\t\tVersion: 232\n\t}\n"
+        "\tDeformer: 803, \"Deformer::LeafCache\", \"VertexCacheDeformer\" {\n\t\tProperties70:  {\n"
+        "\t\t\tP: \"ChannelName\", \"KString\", \"\", \"\", \"leaf\"\n\t\t\tP: \"Active\", \"bool\", \"\", "
+        "\"\",1\n"
+        "\t\t}\n\t}\n"
+        "\tCache: 804, \"Cache::LeafCache\", \"\" {\n\t\tProperties70:  {\n"
+        "\t\t\tP: \"CacheFileName\", \"KString\", \"XRefUrl\", \"\", \"leaf.pc2\"\n"
+        "\t\t\tP: \"CacheFileType\", \"enum\", \"\", \"\",1\n\t\t}\n\t}\n";
+    const std::string strConnections =
+        "\tC: \"OO\",802,0\n\tC: \"OO\",801,802\n\tC: \"OO\",803,801\n\tC: \"OO\",804,803\n";
+    strText.insert(strText.find('\n', strText.find("Objects:")) + 1, strObjects);
+    strText.insert(strText.find('\n', strText.find("Connections:")) + 1, strConnections);
+    const std::string strPath = m_cDir.filePath("cached.fbx").toStdString();
+    std::ofstream(strPath, std::ios::binary) << strText;
+
+    Load(strPath);
+    ASSERT_TRUE(m_pScene->SelectAnimStack(0));
+    EXPECT_NEAR(m_pScene->GetStartTime(), -10.0 / 30.0, 1e-9);
+    EXPECT_NEAR(m_pScene->GetStopTime(), 60.0 / 30.0, 1e-9);
+    EXPECT_NEAR(m_pScene->GetCurrentTime(), -10.0 / 30.0, 1e-9);
+    SetFbxSceneFrame(m_pScene, 50);
+    EXPECT_NEAR(m_pScene->GetCurrentTime(), 50.0 / 30.0, 1e-9);
+    SetFbxSceneFrame(m_pScene, 1000);
+    EXPECT_NEAR(m_pScene->GetCurrentTime(), 2.0, 1e-9);
+}
+
+namespace
+{
+// The text of a scene with the cameras ShotCam (at (0, -10, 2)) and Still (at (0, 0, 3)), a null node
+// Aim at (5, 5, 2) that Still is aimed at, and a camera switcher whose camera index has, when given,
+// a curve of that one value.
+std::string SwitcherSceneText(const double* pdIndex)
+{
+    SFbxFixtureScene sScene = MovingCameraScene();
+    SFbxFixtureCamera sStill;
+    sStill.m_strName = "Still";
+    sStill.m_afTranslation[2] = 3.0f;
+    sScene.m_vCameras.push_back(sStill);
+    std::string strText = FbxFixtureText(sScene);
+    const size_t uiLayer = strText.find("AnimationLayer: ") + 16;
+    const std::string strLayer = strText.substr(uiLayer, strText.find(',', uiLayer) - uiLayer);
+    const size_t uiStill = strText.find("Model::Still");
+    const size_t uiStillId = strText.rfind("Model: ", uiStill) + 7;
+    const std::string strStill = strText.substr(uiStillId, strText.find(',', uiStillId) - uiStillId);
+    std::string strObjects =
+        "\tNodeAttribute: 901, \"NodeAttribute::Camera Switcher\", \"CameraSwitcher\" {\n\t\tProperties70:  "
+        "{\n"
+        "\t\t\tP: \"Camera Index\", \"Integer\", \"\", \"A\",1\n\t\t}\n\t}\n"
+        "\tModel: 902, \"Model::Camera Switcher\", \"CameraSwitcher\" {\n\t\tVersion: 232\n\t}\n"
+        "\tModel: 905, \"Model::Aim\", \"Null\" {\n\t\tVersion: 232\n\t\tProperties70:  {\n"
+        "\t\t\tP: \"Lcl Translation\", \"Lcl Translation\", \"\", \"A\",5,5,2\n\t\t}\n\t}\n";
+    std::string strConnections =
+        "\tC: \"OO\",902,0\n\tC: \"OO\",901,902\n\tC: \"OO\",905,0\n\tC: \"OP\",905," + strStill +
+        ", \"LookAtProperty\"\n";
+    if (pdIndex != nullptr)
+    {
+        strObjects += "\tAnimationCurveNode: 903, \"AnimCurveNode::Camera Index\", \"\" {\n\t}\n"
+                      "\tAnimationCurve: 904, \"AnimCurve::\", \"\" {\n\t\tKeyTime: *1 {\n\t\t\ta: 0\n\t\t}\n"
+                      "\t\tKeyValueFloat: *1 {\n\t\t\ta: " +
+                      std::to_string(*pdIndex) + "\n\t\t}\n\t}\n";
+        strConnections += "\tC: \"OO\",903," + strLayer + "\n\tC: \"OP\",903,901, \"Camera Index\"\n" +
+                          "\tC: \"OP\",904,903, \"d|Camera Index\"\n";
+    }
+    strText.insert(strText.find('\n', strText.find("Objects:")) + 1, strObjects);
+    strText.insert(strText.find('\n', strText.find("Connections:")) + 1, strConnections);
+    return strText;
+}
+} // namespace
+
+// The camera switcher picks a camera node by its camera index (counted from 1, truncated); without a
+// curve the first camera node, outside the list the producer perspective view. A camera aimed at a
+// target node looks at it.
+TEST_F(FbxSceneLoaderTest, TheCameraSwitcherPicksACameraAndTargetsAimCameras)
+{
+    const double d1 = 1.0, d2 = 2.0, dHalf = 0.5, d5 = 5.0;
+    const struct
+    {
+        const char* m_szName;
+        const double* m_pdIndex;
+        float m_afEye[3];
+    } c_aCases[] = {
+        {"no curve", nullptr, {0, -10, 2}},    {"index 1", &d1, {0, -10, 2}},    {"index 2", &d2, {0, 0, 3}},
+        {"index 0.5", &dHalf, {-30, -30, 30}}, {"index 5", &d5, {-30, -30, 30}},
+    };
+    for (const auto& c : c_aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        const std::string strPath = m_cDir.filePath("switcher.fbx").toStdString();
+        std::ofstream(strPath, std::ios::binary) << SwitcherSceneText(c.m_pdIndex);
+        Load(strPath);
+        ASSERT_TRUE(m_pScene->SelectAnimStack(0));
+        ASSERT_TRUE(m_pScene->SetCurrentCamera("Camera Switcher"));
+        SFbxCameraView sView;
+        ASSERT_TRUE(m_pScene->EvaluateCurrentCamera(sView));
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(sView.m_afEye[k], c.m_afEye[k], 1e-4f) << k;
+    }
+    // Still looks at Aim: the view centre is the target's place.
+    ASSERT_TRUE(m_pScene->SetCurrentCamera("Still"));
+    SFbxCameraView sView;
+    ASSERT_TRUE(m_pScene->EvaluateCurrentCamera(sView));
+    EXPECT_NEAR(sView.m_afCentre[0], 5.0f, 1e-4f);
+    EXPECT_NEAR(sView.m_afCentre[1], 5.0f, 1e-4f);
+    EXPECT_NEAR(sView.m_afCentre[2], 2.0f, 1e-4f);
+
+    // The target's link to the camera that aims at it makes no parent of the camera: the target
+    // stands at its own place in the file's graph too.
+    FbxFileScene cFile;
+    std::string strError;
+    ASSERT_TRUE(cFile.Read(m_cDir.filePath("switcher.fbx").toStdString(), strError)) << strError;
+    const FbxFileObject* pAim = cFile.Find(905);
+    ASSERT_NE(pAim, nullptr);
+    const FbxMatrix mAim = cFile.WorldTransform(*pAim, 0.0);
+    EXPECT_NEAR(mAim.m[0][3], 5.0, 1e-9);
+    EXPECT_NEAR(mAim.m[1][3], 5.0, 1e-9);
+    EXPECT_NEAR(mAim.m[2][3], 2.0, 1e-9);
+}
+
+// A camera's field of view follows its curve along the timeline: 30 degrees at frame 0, 60 at frame
+// 30, half way at frame 15.
+TEST_F(FbxSceneLoaderTest, TheFieldOfViewFollowsItsCurve)
+{
+    SFbxFixtureScene sScene = MovingCameraScene();
+    sScene.m_vCameras[0].m_fFieldOfView = 30.0f;
+    sScene.m_vCameras[0].m_strExtraProperties = "\t\t\tP: \"ApertureMode\", \"enum\", \"\", \"\",2\n";
+    std::string strText = FbxFixtureText(sScene);
+    const size_t uiLayer = strText.find("AnimationLayer: ") + 16;
+    const std::string strLayer = strText.substr(uiLayer, strText.find(',', uiLayer) - uiLayer);
+    const size_t uiAttribute = strText.find("NodeAttribute: ") + 15;
+    const std::string strAttribute =
+        strText.substr(uiAttribute, strText.find(',', uiAttribute) - uiAttribute);
+    const std::string strObjects =
+        "\tAnimationCurveNode: 951, \"AnimCurveNode::FieldOfView\", \"\" {\n\t}\n"
+        "\tAnimationCurve: 952, \"AnimCurve::\", \"\" {\n\t\tKeyTime: *2 {\n\t\t\ta: 0,"
+        "46186158000\n\t\t}\n\t\tKeyValueFloat: *2 {\n\t\t\ta: 30,60\n\t\t}\n\t}\n";
+    const std::string strConnections = "\tC: \"OO\",951," + strLayer + "\n\tC: \"OP\",951," + strAttribute +
+                                       ", \"FieldOfView\"\n\tC: \"OP\",952,951, \"d|FieldOfView\"\n";
+    strText.insert(strText.find('\n', strText.find("Objects:")) + 1, strObjects);
+    strText.insert(strText.find('\n', strText.find("Connections:")) + 1, strConnections);
+    const std::string strPath = m_cDir.filePath("zoom.fbx").toStdString();
+    std::ofstream(strPath, std::ios::binary) << strText;
+    Load(strPath);
+    ASSERT_TRUE(m_pScene->SelectAnimStack(0));
+    for (auto [nFrame, fFov] : {std::pair{0, 30.0f}, std::pair{15, 45.0f}, std::pair{30, 60.0f}})
+    {
+        SetFbxSceneFrame(m_pScene, nFrame);
+        float fFieldOfView = 0, fAspect = 0, fNear = 0, fFar = 0;
+        ASSERT_TRUE(ApplyFbxSceneCamera(m_pScene, "ShotCam", fFieldOfView, fAspect, fNear, fFar));
+        EXPECT_NEAR(fFieldOfView, fFov, 1e-3f) << nFrame;
     }
 }

@@ -21,8 +21,10 @@
 #include "model/graph/NodeFactory.h"
 #include "model/tree/SceneObjectFactory.h"
 #include "model/tree/TreeModel.h"
+#include "platform/fbx/FbxScene.h"
 #include "render/3dDisplaySystem.h"
 #include "support/FbxCameraFixture.h"
+#include "support/FbxDeformedFixture.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -247,6 +249,19 @@ void WriteMeshSeeds(CTreeModel& rModel)
 
 // FBX camera scenes as the camera import reads them: a moving camera in a Z-up and a Y-up file, one
 // under a rig, two cameras at 24 frames per second.
+std::string ReadFileBytes(const std::string& strPath)
+{
+    std::string s;
+    if (std::FILE* pFile = std::fopen(strPath.c_str(), "rb"))
+    {
+        char ac[4096];
+        for (size_t n; (n = std::fread(ac, 1, sizeof(ac), pFile)) > 0;)
+            s.append(ac, n);
+        std::fclose(pFile);
+    }
+    return s;
+}
+
 void WriteFbxSeeds()
 {
     SFbxFixtureScene sMoving = MovingCameraScene();
@@ -269,6 +284,49 @@ void WriteFbxSeeds()
     sStill.m_fAspectHeight = 3.0f;
     sTwo.m_vCameras.push_back(sStill);
     WriteSeed("fbx", "two_cameras_24.fbx", std::string(1, char(11)) + FbxFixtureText(sTwo));
+
+    // Our own reader of the object graph: the camera texts, and a skinned mesh written by our layer.
+    WriteSeed("fbx_file", "moving_camera.fbx", std::string(1, char(7)) + FbxFixtureText(sMoving));
+    WriteSeed("fbx_file", "two_cameras_24.fbx", std::string(1, char(11)) + FbxFixtureText(sTwo));
+    const std::string strSkinned = g_strFolder + "/skinned.tmp.fbx";
+    if (WriteSkinnedTriangle(strSkinned,
+                             {SFbxFixtureJoint{{0, 0, 5}, {0, 0, 30}, {{0, 1.0}, {1, 0.5}, {2, 1.0}}},
+                              SFbxFixtureJoint{{1, 0, 0}, {0, 0, 0}, {{1, 0.5}}}}))
+        WriteSeed("fbx_file", "skinned.fbx", std::string(1, char(1)) + ReadFileBytes(strSkinned));
+    std::remove(strSkinned.c_str());
+
+    // Vertex caches: a Point Cache 2 file of two frames of three points, and Maya caches of both
+    // layouts written by our layer.
+    std::string strPc2("POINTCACHE2\0", 12);
+    const int32_t anHeader[2] = {1, 3};
+    const float afTimes[2] = {0.0f, 1.0f};
+    const int32_t nSamples = 2;
+    strPc2.append(reinterpret_cast<const char*>(anHeader), 8);
+    strPc2.append(reinterpret_cast<const char*>(afTimes), 8);
+    strPc2.append(reinterpret_cast<const char*>(&nSamples), 4);
+    for (int i = 0; i < 18; ++i)
+    {
+        const float f = float(i % 5);
+        strPc2.append(reinterpret_cast<const char*>(&f), 4);
+    }
+    WriteSeed("vertex_cache", "two_frames.pc2", std::string(1, char(1)) + strPc2);
+    for (const bool bMcx : {false, true})
+    {
+        FbxManager* pManager = FbxManager::Create();
+        FbxCache* pCache = pManager->Make<FbxCache>("Cache");
+        pCache->m_strAbsoluteFile = g_strFolder + "/cache.tmp.xml";
+        const float afPoints[9] = {0, 0, 1, 1, 0, 1, 0, 1, 1};
+        if (pCache->OpenFileForWrite(false, 30.0, "shape", bMcx) && pCache->Write(0, 0.0, afPoints, 3) &&
+            pCache->Write(0, 1.0 / 30.0, afPoints, 3) && pCache->CloseFile())
+        {
+            const std::string strData = g_strFolder + (bMcx ? "/cache.tmp.mcx" : "/cache.tmp.mc");
+            WriteSeed("vertex_cache", bMcx ? "one_file.mcx" : "one_file.mc",
+                      std::string(1, char(bMcx ? 2 : 0)) + ReadFileBytes(strData));
+            std::remove(strData.c_str());
+        }
+        std::remove(pCache->m_strAbsoluteFile.c_str());
+        pManager->Destroy();
+    }
 }
 
 // The shipped images of the data folder (small ones), and a small picture saved by FreeImage in each

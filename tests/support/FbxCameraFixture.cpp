@@ -40,7 +40,8 @@ std::string FbxFixtureText(const SFbxFixtureScene& rScene)
     std::ostringstream c; // connections
     SIds cIds;
     s << "; FBX 7.4.0 project file\n"
-      << "FBXHeaderExtension:  {\n\tFBXHeaderVersion: 1003\n\tFBXVersion: 7400\n\tCreator: \"grovix tests\"\n}\n"
+      << "FBXHeaderExtension:  {\n\tFBXHeaderVersion: 1003\n\tFBXVersion: 7400\n\tCreator: \"grovix "
+         "tests\"\n}\n"
       << "GlobalSettings:  {\n\tVersion: 1000\n\tProperties70:  {\n";
     IntSetting(s, "UpAxis", rScene.m_nUpAxis);
     IntSetting(s, "UpAxisSign", rScene.m_nUpAxisSign);
@@ -58,7 +59,8 @@ std::string FbxFixtureText(const SFbxFixtureScene& rScene)
     s << "\tAnimationStack: " << nStack << ", \"AnimStack::" << rScene.m_strStackName << "\", \"\" {\n"
       << "\t\tProperties70:  {\n"
       << "\t\t\tP: \"LocalStart\", \"KTime\", \"Time\", \"\",0\n"
-      << "\t\t\tP: \"LocalStop\", \"KTime\", \"Time\", \"\"," << Ticks(rScene.m_dStopFrame) << "\n\t\t}\n\t}\n"
+      << "\t\t\tP: \"LocalStop\", \"KTime\", \"Time\", \"\"," << Ticks(rScene.m_dStopFrame)
+      << "\n\t\t}\n\t}\n"
       << "\tAnimationLayer: " << nLayer << ", \"AnimLayer::BaseLayer\", \"\" {\n\t}\n";
     c << "\tC: \"OO\"," << nLayer << "," << nStack << "\n";
 
@@ -85,13 +87,15 @@ std::string FbxFixtureText(const SFbxFixtureScene& rScene)
         Number(s, "AspectHeight", rCamera.m_fAspectHeight);
         Number(s, "NearPlane", rCamera.m_fNear);
         Number(s, "FarPlane", rCamera.m_fFar);
+        s << rCamera.m_strExtraProperties;
         s << "\t\t}\n\t\tTypeFlags: \"Camera\"\n\t}\n"
           << "\tModel: " << nModel << ", \"Model::" << rCamera.m_strName << "\", \"Camera\" {\n"
           << "\t\tVersion: 232\n\t\tProperties70:  {\n";
         Vector(s, "Lcl Translation", rCamera.m_afTranslation);
         Vector(s, "Lcl Rotation", rCamera.m_afRotation);
         s << "\t\t}\n\t}\n";
-        c << "\tC: \"OO\"," << nModel << "," << nParent << "\n\tC: \"OO\"," << nAttribute << "," << nModel << "\n";
+        c << "\tC: \"OO\"," << nModel << "," << nParent << "\n\tC: \"OO\"," << nAttribute << "," << nModel
+          << "\n";
         if (rCamera.m_vKeys.empty())
             continue;
         // One curve node per transform part, one curve per axis.
@@ -100,8 +104,8 @@ std::string FbxFixtureText(const SFbxFixtureScene& rScene)
         for (int nPart = 0; nPart < 2; ++nPart)
         {
             const int64_t nCurveNode = cIds.Take();
-            const float* pafFirst = nPart == 0 ? rCamera.m_vKeys.front().m_afTranslation
-                                               : rCamera.m_vKeys.front().m_afRotation;
+            const float* pafFirst =
+                nPart == 0 ? rCamera.m_vKeys.front().m_afTranslation : rCamera.m_vKeys.front().m_afRotation;
             s << "\tAnimationCurveNode: " << nCurveNode << ", \"AnimCurveNode::" << aszNodes[nPart]
               << "\", \"\" {\n\t\tProperties70:  {\n";
             const char* const aszAxes[3] = {"d|X", "d|Y", "d|Z"};
@@ -114,7 +118,8 @@ std::string FbxFixtureText(const SFbxFixtureScene& rScene)
             {
                 const int64_t nCurve = cIds.Take();
                 const size_t n = rCamera.m_vKeys.size();
-                s << "\tAnimationCurve: " << nCurve << ", \"AnimCurve::\", \"\" {\n\t\tDefault: 0\n\t\tKeyVer: 4008\n"
+                s << "\tAnimationCurve: " << nCurve
+                  << ", \"AnimCurve::\", \"\" {\n\t\tDefault: 0\n\t\tKeyVer: 4008\n"
                   << "\t\tKeyTime: *" << n << " {\n\t\t\ta: ";
                 for (size_t k = 0; k < n; ++k)
                     s << (k > 0 ? "," : "") << Ticks(rCamera.m_vKeys[k].m_dFrame);

@@ -28,6 +28,8 @@ struct SFbxFixtureCamera
     float m_fAspectHeight = 1080.0f;
     float m_fNear = 0.5f;
     float m_fFar = 500.0f;
+    // More P records of the camera attribute's properties, as FBX text lines (lens and projection).
+    std::string m_strExtraProperties;
     // Translation and rotation keys; none: the camera does not move.
     std::vector<SFbxFixtureKey> m_vKeys;
 };
