@@ -308,7 +308,9 @@ TEST_F(MainWindowServicesTest, ExportWarningsComeOncePerTreeWindow)
             // Two tree windows: the second of another file (an open file is not opened twice).
             const QString strModel = nTree == 0 ? m_strModel : Path("second tree.gxm");
             if (nTree != 0 && !QFile::exists(strModel))
+            {
                 ASSERT_TRUE(QFile::copy(m_strModel, strModel));
+            }
             ASSERT_TRUE(m_pWindow->OpenModelFile(strModel, false, false));
             for (int nKind = 0; nKind < 4; ++nKind)
             {
